@@ -1,0 +1,46 @@
+# Two commands do all set-up on a fresh Debian 12 machine:
+#   make run    install what is missing, build optimised, write the demo data, run the game
+#   make test   install what is missing, build with ASan+UBSan, run every test
+# Further: make fuzz (FUZZ_SECONDS=60 per target), make bench, make clean.
+
+JOBS          ?= $(shell nproc)
+BUILD_TEST    ?= build/asan
+BUILD_RUN     ?= build/release
+BUILD_FUZZ    ?= build/fuzz
+FUZZ_SECONDS  ?= 60
+CMAKE_GEN     := -G Ninja
+
+.PHONY: all deps test run fuzz bench clean
+
+all: run
+
+deps:
+	@./scripts/install-deps.sh
+
+test: deps
+	cmake -S . -B $(BUILD_TEST) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDROVAK_SANITIZE=ON -DDROVAK_WERROR=ON
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+	cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDROVAK_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target drovak_fuzz_all
+	ctest --test-dir $(BUILD_FUZZ) --output-on-failure -j $(JOBS) --no-tests=ignore
+	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+
+run: deps
+	cmake -S . -B $(BUILD_RUN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_RUN) -j $(JOBS)
+	./scripts/run-game.sh $(BUILD_RUN)
+
+fuzz: deps
+	cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDROVAK_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target drovak_fuzz_all
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(BUILD_FUZZ) --output-on-failure -j $(JOBS) --timeout $$(( $(FUZZ_SECONDS) * 2 + 120 ))
+
+bench: deps
+	cmake -S . -B $(BUILD_RUN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_RUN) -j $(JOBS)
+	./scripts/run-benches.sh $(BUILD_RUN)
+
+clean:
+	rm -rf build

@@ -1,0 +1,118 @@
+// The vek framework: start-up and shut-down, output channels and the leveled
+// log, error and question boxes, progress reports, the assert entry, memory
+// and block pools. Every program and library of the system links it; it keeps
+// no threads and no locks.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+// Pointer-sized value: message parameters, user data, service-code values.
+using vekPtrInt = intptr_t;
+
+// ---- Framework state -------------------------------------------------------
+
+constexpr int VEK_TITLE_MAX = 256;
+
+const char* vekGetAppTitle();
+void vekSetAppTitle(const char* title);  // copies at most 255 characters
+void* vekGetInstance();
+void vekSetInstance(void* instance);
+void* vekGetMainWindow();
+void vekSetMainWindow(void* window);
+uint32_t vekGetStartupFlags();
+void vekSetStartupFlags(uint32_t flags);
+uint32_t vekGetLogLevel();
+void vekSetLogLevel(uint32_t level);
+
+// ---- Start-up and shut-down ------------------------------------------------
+
+int vekInit(const char* title);
+void vekTerm();
+
+// ---- Output channels -------------------------------------------------------
+
+using vekTEXTCB = int (*)(const char* text);
+using vekLOGCB = int (*)(uint32_t level, const char* text);
+
+constexpr int VEK_CHANNEL_BUFFER = 1024;
+constexpr int VEK_LOG_BUFFER = 4096;
+constexpr int VEK_BOX_BUFFER = 2048;
+
+#if defined(__GNUC__)
+#define VEK_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define VEK_PRINTF(f, a)
+#endif
+
+void vekPrint(const char* format, ...) VEK_PRINTF(1, 2);
+int vekMessage(const char* format, ...) VEK_PRINTF(1, 2);
+void vekWarning(const char* format, ...) VEK_PRINTF(1, 2);
+int vekError(const char* format, ...) VEK_PRINTF(1, 2);
+int vekLogPrintf(uint32_t level, const char* format, ...) VEK_PRINTF(2, 3);
+
+vekTEXTCB vekSetPrintCB(vekTEXTCB cb);
+vekTEXTCB vekSetMessageCB(vekTEXTCB cb);
+vekTEXTCB vekSetWarningCB(vekTEXTCB cb);
+vekTEXTCB vekSetErrorCB(vekTEXTCB cb);
+vekLOGCB vekSetLogCB(vekLOGCB cb);
+
+// ---- Boxes -----------------------------------------------------------------
+
+// Answer codes of the boxes.
+constexpr int VEK_IDOK = 1;
+constexpr int VEK_IDCANCEL = 2;
+constexpr int VEK_IDABORT = 3;
+constexpr int VEK_IDRETRY = 4;
+constexpr int VEK_IDIGNORE = 5;
+constexpr int VEK_IDYES = 6;
+constexpr int VEK_IDNO = 7;
+
+void vekErrorBox(const char* format, ...) VEK_PRINTF(1, 2);
+int vekQuestionBox(const char* format, ...) VEK_PRINTF(1, 2);
+
+// ---- Progress --------------------------------------------------------------
+
+// Operation codes of the model-file reader and writer.
+constexpr int VEK_PROGRESS_READ = 1;
+constexpr int VEK_PROGRESS_WRITE = 2;
+constexpr int VEK_PROGRESS_DONE = 4;
+constexpr int VEK_PROGRESS_STEP = 5;
+
+using vekPROGRESSCB = int32_t (*)(const void* objectOrName, int32_t operation, int32_t value);
+vekPROGRESSCB vekSetProgressCB(vekPROGRESSCB cb);
+int32_t vekProgress(const void* objectOrName, int32_t operation, int32_t value);
+
+// ---- Assert entry ----------------------------------------------------------
+
+using vekASSERTCB = int32_t (*)(const char* fileId, int32_t line, int32_t level);
+void vekSetAssertCB(vekASSERTCB hook);
+int vekSignalQuery(const char* fileId, int32_t line, int32_t level);
+int vekRaiseSignal(const char* fileId, int32_t line, int32_t level);
+
+// ---- Memory ----------------------------------------------------------------
+
+void* vekMalloc(size_t size);
+void* vekCalloc(size_t count, size_t size);
+void* vekRealloc(void* block, size_t size);
+void vekFree(void* block);
+char* vekStrDup(const char* text);
+
+// ---- Block pools -----------------------------------------------------------
+
+struct vekPOOL;
+
+vekPOOL* vekPoolCreate(uint32_t elementSize, int32_t capacity, int32_t growthCapacity);
+int vekPoolDestroy(vekPOOL* pool);
+void* vekPoolAlloc(vekPOOL* pool, int32_t count);
+void* vekPoolCalloc(vekPOOL* pool, int32_t count);
+int vekPoolFree(vekPOOL* pool, void* element);
+
+// ---- Bounded text helpers --------------------------------------------------
+
+// Copies at most capacity-1 bytes and always terminates (capacity > 0).
+void vekStrCopy(char* dst, size_t capacity, const char* src);
+// vsnprintf that always terminates; returns the bytes written (cut to capacity-1).
+int vekVFormat(char* dst, size_t capacity, const char* format, va_list args);
+int vekFormat(char* dst, size_t capacity, const char* format, ...) VEK_PRINTF(3, 4);

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the platform layer use.
+# A package already installed is skipped, so a second run costs nothing.
+set -e
+PKGS="cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev libgmock-dev \
+libbenchmark-dev libsdl2-dev libepoxy-dev libegl1-mesa-dev libgl1-mesa-dri libopenal-dev \
+libenet-dev libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev \
+libfreetype-dev fonts-dejavu-core libpng-dev pkg-config"
+missing=""
+for p in $PKGS; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
