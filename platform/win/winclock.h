@@ -1,0 +1,14 @@
+// Monotonic clocks: a millisecond counter and a high-resolution counter, both
+// replaceable by a test's own time source.
+#pragma once
+
+#include <cstdint>
+
+uint32_t winTimeMs();              // milliseconds since an arbitrary start, wraps
+uint64_t winPerfCounter();         // high-resolution ticks
+uint64_t winPerfFrequency();       // ticks per second
+void winSleepMs(uint32_t ms);
+
+// A test time source in nanoseconds; null restores the real clock.
+using winTIMESOURCE = uint64_t (*)();
+winTIMESOURCE winSetTimeSource(winTIMESOURCE source);

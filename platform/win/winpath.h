@@ -1,0 +1,56 @@
+// The path layer: every open, stat and directory walk of the project goes
+// through it. Data names use '\' and match without case; this layer accepts
+// '\' and '/', and resolves each component without case against the real
+// directory. Names that come from data can be checked to stay inside a folder.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Turns '\' into '/' and resolves each existing component without case.
+// Components that do not exist (a file about to be created) are kept as given.
+// When two entries differ only in case, the exact match wins, else the first
+// in byte order.
+std::string winResolvePath(const char* name);
+
+// True when `name` is relative and has no ".." component (either delimiter),
+// no drive prefix ("c:") and no leading delimiter: safe to join to a folder.
+bool winNameIsContained(const char* name);
+
+// Joins a relative data name to a folder after checking it stays inside.
+// Returns false (and leaves `out` empty) when the name would escape.
+bool winJoinContained(const char* folder, const char* name, std::string* out);
+
+// Wrappers of the C and POSIX calls over resolved names.
+FILE* winFopen(const char* name, const char* mode);
+int winOpen(const char* name, int flags, int mode = 0644);  // returns fd or -1
+int winStat(const char* name, struct stat* st);
+bool winExists(const char* name);
+bool winIsDirectory(const char* name);
+int winRemove(const char* name);                      // 0 success
+int winRename(const char* from, const char* to);      // 0 success, replaces `to`
+int winMkdir(const char* name);                       // 0 success or already there
+int winMkdirs(const char* name);                      // creates every missing level
+
+struct winDIRENTRY {
+  std::string name;     // as on disk
+  bool directory;
+  bool readOnly;
+  bool hidden;          // a leading '.'
+  uint64_t size;
+  int64_t mtimeNs;      // modification time, ns since 1970
+};
+
+// Lists a folder (without "." and ".."); false when it cannot be opened.
+bool winListDir(const char* folder, std::vector<winDIRENTRY>* out);
+
+// Writes a whole file atomically: a temporary name in the same folder, fsync,
+// then rename over the target. False (target untouched) on any failure.
+bool winWriteFileAtomic(const char* name, const void* data, size_t size);
+
+// The folder of the running program (from /proc/self/exe), without trailing '/'.
+std::string winProgramDir();

@@ -1,0 +1,32 @@
+// The per-user key/value store that takes the registry's place: one text file
+// under $XDG_CONFIG_HOME/drovak (folder overridable by DROVAK_CONFIG_HOME),
+// keys by path ("SOFTWARE\Vekstan Studio\VEK Shared"), matched without case;
+// typed values: text and 32-bit number. Every change is written atomically.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int WIN_REG_NONE = 0;
+constexpr int WIN_REG_TEXT = 1;
+constexpr int WIN_REG_DWORD = 4;
+
+// The folder of the store (and of the other per-user files: locks, config).
+std::string winConfigHome();
+
+// Reads. False when the key or value is missing or has another type.
+bool winRegGetText(const char* key, const char* value, std::string* out);
+bool winRegGetDword(const char* key, const char* value, uint32_t* out);
+int winRegValueType(const char* key, const char* value);  // WIN_REG_*
+bool winRegKeyExists(const char* key);
+
+// Writes (creating the key); false when the file cannot be written.
+bool winRegSetText(const char* key, const char* value, const char* text);
+bool winRegSetDword(const char* key, const char* value, uint32_t number);
+bool winRegCreateKey(const char* key);
+bool winRegDeleteValue(const char* key, const char* value);
+bool winRegDeleteKey(const char* key);  // and every key below it
+
+// Drops the cached contents so the next call reads the file again (tests,
+// and after another process may have written it).
+void winRegReload();
