@@ -19,6 +19,7 @@ std::string winResolvePath(const char* name);
 
 // True when `name` is relative and has no ".." component (either delimiter),
 // no drive prefix ("c:") and no leading delimiter: safe to join to a folder.
+// An empty name is refused too.
 bool winNameIsContained(const char* name);
 
 // Joins a relative data name to a folder after checking it stays inside.

@@ -27,6 +27,17 @@ bool winRegCreateKey(const char* key);
 bool winRegDeleteValue(const char* key, const char* value);
 bool winRegDeleteKey(const char* key);  // and every key below it
 
+// The store file itself (empty when no configuration folder can be found).
+std::string winRegFilePath();
+// Lines of the store file that could not be read at its last load; they were
+// reported on stderr and count as absent (the next write drops them).
+int winRegDamagedLines();
+
+// Where reports of damaged lines and failed writes go (default: stderr, when
+// null). Returns the previous receiver; the framework routes them to its log.
+using winREGREPORTER = void (*)(const char* text);
+winREGREPORTER winRegSetReporter(winREGREPORTER reporter);
+
 // Drops the cached contents so the next call reads the file again (tests,
 // and after another process may have written it).
 void winRegReload();

@@ -1,0 +1,26 @@
+// A fresh scratch folder per test under the folder CTest gives the program.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+inline std::string winTestScratch(const std::string& sub) {
+  const char* base = std::getenv("DROVAK_TEST_TMP");
+  std::string dir = std::string(base && *base ? base : "/tmp/drovak-test") + "/" + sub;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+inline void winTestWrite(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string winTestRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
