@@ -1,7 +1,7 @@
 // The vek framework: start-up and shut-down, output channels and the leveled
-// log, error and question boxes, progress reports, the assert entry, memory
-// and block pools. Every program and library of the system links it; it keeps
-// no threads and no locks.
+// log, error, warning and question boxes (or a box callback), progress
+// reports, the assert entry, memory and block pools. Every program and
+// library of the system links it; it keeps no threads and no locks.
 #pragma once
 
 #include <cstdarg>
@@ -71,6 +71,17 @@ constexpr int VEK_IDNO = 7;
 
 void vekErrorBox(const char* format, ...) VEK_PRINTF(1, 2);
 int vekQuestionBox(const char* format, ...) VEK_PRINTF(1, 2);
+// Warning box with OK and Cancel; returns the button pressed (VEK_IDCANCEL = 2).
+int vekWarningBox(const char* format, ...) VEK_PRINTF(1, 2);
+
+// Box styles the box callback receives.
+constexpr uint32_t VEK_BOX_ERROR = 16;    // error icon, OK
+constexpr uint32_t VEK_BOX_WARNING = 49;  // warning icon, OK and Cancel
+
+// Replaces the platform box of vekErrorBox and vekWarningBox; null restores
+// it. Returns the previous callback.
+using vekBOXCB = int (*)(const char* text, const char* caption, uint32_t style);
+vekBOXCB vekSetBoxCB(vekBOXCB cb);
 
 // ---- Progress --------------------------------------------------------------
 

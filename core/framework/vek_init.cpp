@@ -23,6 +23,7 @@ vekTEXTCB g_warningCB = nullptr;
 vekTEXTCB g_errorCB = nullptr;
 vekLOGCB g_logCB = nullptr;
 vekPROGRESSCB g_progressCB = nullptr;
+vekBOXCB g_boxCB = nullptr;
 vekASSERTCB g_userAssert = nullptr;
 // The support library's assert hook. That library does not exist on this
 // platform, so the hook stays null.
@@ -157,22 +158,46 @@ vekLOGCB vekSetLogCB(vekLOGCB cb) { vekLOGCB p = g_logCB; g_logCB = cb; return p
 
 // ---- boxes -----------------------------------------------------------------
 
-void vekErrorBox(const char* format, ...) {
+vekBOXCB vekSetBoxCB(vekBOXCB cb) {
+  vekBOXCB p = g_boxCB;
+  g_boxCB = cb;
+  return p;
+}
+
+namespace {
+
+// Formats a box text and shows it through the box callback (when one is
+// installed and the box has a callback style) or the platform box.
+int showBox(uint32_t callbackStyle, uint32_t platformStyle, const char* format, va_list ap) {
   char buf[VEK_BOX_BUFFER];
+  vekVFormat(buf, sizeof buf, format, ap);
+  if (g_boxCB && callbackStyle) return g_boxCB(buf, g_title, callbackStyle);
+  return winMessageBox(g_mainWindow, buf, g_title, platformStyle);
+}
+
+}  // namespace
+
+void vekErrorBox(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  vekVFormat(buf, sizeof buf, format, ap);
+  showBox(VEK_BOX_ERROR, WIN_MB_OK | WIN_MB_ICONERROR, format, ap);
   va_end(ap);
-  winMessageBox(g_mainWindow, buf, g_title, WIN_MB_OK | WIN_MB_ICONERROR);
+}
+
+int vekWarningBox(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int r = showBox(VEK_BOX_WARNING, WIN_MB_OKCANCEL | WIN_MB_ICONWARNING, format, ap);
+  va_end(ap);
+  return r;
 }
 
 int vekQuestionBox(const char* format, ...) {
-  char buf[VEK_BOX_BUFFER];
   va_list ap;
   va_start(ap, format);
-  vekVFormat(buf, sizeof buf, format, ap);
+  int r = showBox(0, WIN_MB_YESNO | WIN_MB_ICONQUESTION, format, ap);
   va_end(ap);
-  return winMessageBox(g_mainWindow, buf, g_title, WIN_MB_YESNO | WIN_MB_ICONQUESTION);
+  return r;
 }
 
 // ---- progress --------------------------------------------------------------

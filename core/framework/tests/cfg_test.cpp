@@ -1,0 +1,443 @@
+#include "core/framework/vekcfg.h"
+#include "platform/win/winbox.h"
+#include "platform/win/winpath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+std::string scratch(const char* name) {
+  const char* tmp = std::getenv("DROVAK_TEST_TMP");
+  std::string dir = std::string(tmp ? tmp : "/tmp") + "/cfg";
+  winMkdirs(dir.c_str());
+  return dir + "/" + name;
+}
+
+std::vector<uint8_t> readAll(const std::string& path) {
+  std::vector<uint8_t> out;
+  FILE* f = winFopen(path.c_str(), "rb");
+  if (!f) return out;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<uint8_t>(c));
+  std::fclose(f);
+  return out;
+}
+
+void writeAll(const std::string& path, const std::vector<uint8_t>& data) {
+  ASSERT_TRUE(winWriteFileAtomic(path.c_str(), data.data(), data.size()));
+}
+
+size_t find(const std::vector<uint8_t>& hay, const std::string& needle) {
+  std::vector<uint8_t> bytes(needle.begin(), needle.end());
+  auto it = std::search(hay.begin(), hay.end(), bytes.begin(), bytes.end());
+  EXPECT_NE(it, hay.end()) << needle;
+  return it == hay.end() ? 0 : static_cast<size_t>(it - hay.begin());
+}
+
+struct Missing {
+  vekPtrInt kind;
+  std::string section, key;
+};
+std::vector<Missing> g_missing;
+void missingCB(vekPtrInt kind, const char* section, const char* key) {
+  g_missing.push_back({kind, section ? section : "(null)", key ? key : "(null)"});
+}
+
+std::vector<std::string> g_warnings;
+int warningCB(const char* t) {
+  g_warnings.emplace_back(t ? t : "");
+  return 1;
+}
+
+struct Call {
+  std::string name;
+  int32_t op;
+  vekPtrInt data;
+};
+std::vector<Call> g_calls;
+int32_t g_getAnswer = 0;
+int32_t valueCB(vekCFGVALUE* v, int32_t op, vekPtrInt data) {
+  g_calls.push_back({v->name, op, data});
+  if (op == VEKCFG_OP_GET && g_getAnswer) {
+    *reinterpret_cast<int32_t*>(data) = g_getAnswer;
+    return 1;
+  }
+  return 0;
+}
+
+// One value of each type in section "Video" (and one in "Sound").
+void fillStore(vekPtrInt kind) {
+  ASSERT_EQ(vekCfgAddSection(kind, "Video"), 1);
+  ASSERT_EQ(vekCfgAddSection(kind, "Sound"), 1);
+  vekCFGVALUE* v = vekCfgAddInt(kind, "Video", "Width");
+  ASSERT_NE(v, nullptr);
+  vekCfgSetValueInfo(v, 7, 9, 0x0100, nullptr);
+  vekCfgSetDefault(v, 640);
+  vekCfgSetInt(kind, "Video", "Width", -1024);
+  vekCfgSetDefault(vekCfgAddFloat(kind, "Video", "Gamma"), 1.25);
+  vekCfgAddString(kind, "Video", "Driver", 40);
+  vekCfgSetString(kind, "Video", "Driver", "OpenGL \xE9t\xE9");
+  vekCfgAddString(kind, "Video", "Empty", 10);  // a string without text
+  vekCfgAddBinary(kind, "Video", "Blob", 8);
+  const uint8_t blob[5] = {0, 1, 2, 0xFF, 0};
+  vekCfgSetBinary(kind, "Video", "Blob", blob, 5);
+  // Vector values only come from files; make them as the reader would.
+  for (auto [name, type, n] : {std::tuple{"Pos2", VEKCFG_VEC2, 2}, std::tuple{"Pos3", VEKCFG_VEC3, 3}}) {
+    vekCFGVALUE* vec = vekCfgFindValue(vekCfgFindSection(kind, "Video"), name, 1);
+    vec->type = type;
+    vec->size = static_cast<uint16_t>(n * 4);
+    vec->data.block = vekMalloc(vec->size);
+    const float f[3] = {1.5f, -2.0f, 1e30f};
+    std::memcpy(vec->data.block, f, vec->size);
+  }
+  vekCfgAddInt(kind, "Sound", "Volume");
+  vekCfgSetInt(kind, "Sound", "Volume", 80);
+}
+
+void expectFilled(vekPtrInt kind) {
+  int32_t i = 0;
+  EXPECT_EQ(vekCfgGetInt(kind, "video", "WIDTH", &i), 1);
+  EXPECT_EQ(i, -1024);
+  float f = 0;
+  EXPECT_EQ(vekCfgGetFloat(kind, "Video", "Gamma", &f), 1);
+  EXPECT_EQ(f, 1.25f);
+  char text[64];
+  EXPECT_EQ(vekCfgGetString(kind, "Video", "Driver", text, sizeof text), 1);
+  EXPECT_STREQ(text, "OpenGL \xE9t\xE9");
+  EXPECT_EQ(vekCfgGetString(kind, "Video", "Empty", text, sizeof text), 1);
+  EXPECT_STREQ(text, "");
+  uint8_t blob[16];
+  int32_t size = sizeof blob;
+  EXPECT_EQ(vekCfgGetBinary(kind, "Video", "Blob", blob, &size), 1);
+  ASSERT_EQ(size, 5);
+  EXPECT_EQ(blob[3], 0xFF);
+  vekCFGSECTION* sec = vekCfgFindSection(kind, "Video");
+  vekCFGVALUE* p3 = vekCfgFindValue(sec, "Pos3", 0);
+  ASSERT_NE(p3, nullptr);
+  ASSERT_EQ(p3->type, VEKCFG_VEC3);
+  ASSERT_EQ(p3->size, 12);
+  float v3[3];
+  std::memcpy(v3, p3->data.block, 12);
+  EXPECT_EQ(v3[2], 1e30f);
+  vekCFGVALUE* width = vekCfgFindValue(sec, "Width", 0);
+  EXPECT_EQ(width->maximum, 0);
+  EXPECT_EQ(width->attributeA, 7);
+  EXPECT_EQ(width->flags & VEKCFG_NOT_LOADED, 0);  // it came from the file
+  EXPECT_EQ(vekCfgFindValue(sec, "Blob", 0)->maximum, 8);
+  EXPECT_EQ(vekCfgGetInt(kind, "Sound", "Volume", &i), 1);
+  EXPECT_EQ(i, 80);
+}
+
+std::vector<std::string> valueOrder(vekPtrInt kind, const char* section) {
+  std::vector<std::string> names;
+  uint32_t type;
+  for (int32_t k = 0; vekCFGVALUE* v = vekCfgGetValueAt(kind, section, k, &type); ++k) names.push_back(v->name);
+  return names;
+}
+
+class Stores : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winSetHeadless(1);
+    vekSetStartupFlags(0);
+    vekSetAppTitle("Store Test");
+    ASSERT_EQ(vekInit(nullptr), 1);
+    g_missing.clear();
+    g_warnings.clear();
+    g_calls.clear();
+    g_getAnswer = 0;
+    vekCfgSetMissingCB(missingCB);
+    vekSetWarningCB(warningCB);
+  }
+  void TearDown() override {
+    vekCfgSetMissingCB(nullptr);
+    vekSetWarningCB(nullptr);
+    vekTerm();
+    vekSetAppTitle("Vekstan Studio");
+  }
+};
+
+}  // namespace
+
+TEST_F(Stores, EveryTypeSurvivesARoundTripAndTwoReadsRestoreTheOrder) {
+  fillStore(VEKCFG_SESSION);
+  std::string path = scratch("roundtrip.vek");
+  ASSERT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  std::vector<uint8_t> first = readAll(path);
+  ASSERT_GE(first.size(), 4u);
+  EXPECT_EQ(std::string(first.begin(), first.begin() + 4), "CKEV");
+  std::vector<std::string> written = valueOrder(VEKCFG_SESSION, "Video");
+
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  EXPECT_TRUE(g_warnings.empty());
+  expectFilled(VEKCFG_SESSION);
+  std::vector<std::string> reversed(written.rbegin(), written.rend());
+  EXPECT_EQ(valueOrder(VEKCFG_SESSION, "Video"), reversed);
+
+  ASSERT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  EXPECT_EQ(valueOrder(VEKCFG_SESSION, "Video"), written);
+  ASSERT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  EXPECT_EQ(readAll(path), first);
+  EXPECT_TRUE(g_missing.empty());
+}
+
+TEST_F(Stores, LongNamesAndTextsAreCut) {
+  std::string longName(40, 'n');
+  ASSERT_EQ(vekCfgAddSection(VEKCFG_SESSION, longName.c_str()), 1);
+  vekCFGSECTION* sec = vekCfgFindSection(VEKCFG_SESSION, longName.c_str());
+  ASSERT_NE(sec, nullptr);
+  EXPECT_EQ(std::strlen(sec->name), 31u);
+  vekCFGSTORE* store = vekCfgGetStore(VEKCFG_SESSION);
+  std::memset(store->title, 't', sizeof store->title - 1);
+  std::string path = scratch("long.vek");
+  ASSERT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 1), 1);
+  EXPECT_EQ(std::strlen(store->title), 127u);
+  EXPECT_NE(vekCfgFindSection(VEKCFG_SESSION, longName.substr(0, 31).c_str()), nullptr);
+}
+
+// Damaged store files, each made from a good image; the ".bak" beside them is good.
+TEST_F(Stores, DamagedFileFallsBackToItsBackupAndIsRestored) {
+  struct Case {
+    const char* name;
+    void (*damage)(std::vector<uint8_t>*);
+  };
+  const Case cases[] = {
+      {"header magic", [](std::vector<uint8_t>* b) { (*b)[0] = 'X'; }},
+      {"cut short", [](std::vector<uint8_t>* b) { b->resize(b->size() / 2); }},
+      {"empty file", [](std::vector<uint8_t>* b) { b->clear(); }},
+      {"text too long", [](std::vector<uint8_t>* b) { (*b)[9] = 0x08; }},  // title length 2048+
+      {"int of size 2",
+       [](std::vector<uint8_t>* b) {
+         size_t at = find(*b, std::string("Width", 6));
+         (*b)[at + 6 + 2] = 2;
+       }},
+      {"unknown type",
+       [](std::vector<uint8_t>* b) {
+         size_t at = find(*b, std::string("Width", 6));
+         (*b)[at + 6] = 9;
+       }},
+      {"text without zero",
+       [](std::vector<uint8_t>* b) {
+         size_t at = find(*b, std::string("\xE9t\xE9", 4));
+         (*b)[at + 3] = 'x';
+       }},
+      {"vector of size 4",
+       [](std::vector<uint8_t>* b) {
+         size_t at = find(*b, std::string("Pos3", 5));
+         (*b)[at + 5 + 2] = 4;
+       }},
+      {"value magic",
+       [](std::vector<uint8_t>* b) {
+         size_t at = find(*b, std::string("Gamma", 6));
+         (*b)[at - 8] = 'Q';
+       }},
+  };
+  fillStore(VEKCFG_SESSION);
+  std::string path = scratch("damaged.vek");
+  ASSERT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  const std::vector<uint8_t> good = readAll(path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bad = good;
+    c.damage(&bad);
+    writeAll(path, bad);
+    writeAll(path + ".bak", good);
+    g_warnings.clear();
+    ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+    expectFilled(VEKCFG_SESSION);
+    EXPECT_FALSE(g_warnings.empty());
+    // Nothing of the damaged read is mixed in: one section of each name.
+    int videos = 0;
+    for (vekCFGSECTION* s = vekCfgGetStore(VEKCFG_SESSION)->sections; s; s = s->next)
+      videos += std::strcmp(s->name, "Video") == 0;
+    EXPECT_EQ(videos, 1);
+    // The caller's file was rewritten from the backup and reads well on its own.
+    winRemove((path + ".bak").c_str());
+    ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 1), 1);
+    expectFilled(VEKCFG_SESSION);
+  }
+}
+
+TEST_F(Stores, BothDamagedStartsAnewWithDefaultsAndAWarning) {
+  std::string path = scratch("both.vek");
+  writeAll(path, {'C', 'K', 'E', 'V', 0, 0});
+  writeAll(path + ".bak", {'n', 'o', 'p', 'e'});
+  vekCfgAddSection(VEKCFG_SESSION, "Old");
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 1), 1);
+  EXPECT_FALSE(g_warnings.empty());
+  vekCFGSTORE* store = vekCfgGetStore(VEKCFG_SESSION);
+  EXPECT_EQ(store->magic, VEKCFG_MAGIC);
+  EXPECT_STREQ(store->title, "Store Test");
+  EXPECT_STREQ(store->description, "Vekstan Studio configuration");
+  EXPECT_EQ(store->sections, nullptr);
+  // The new file is whole.
+  g_warnings.clear();
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  EXPECT_TRUE(g_warnings.empty());
+  EXPECT_STREQ(store->description, "Vekstan Studio configuration");
+}
+
+TEST_F(Stores, MissingFileIsCreatedQuietlyOrWithAWarningButNeverFatal) {
+  for (int32_t quiet : {1, 0}) {
+    std::string path = scratch(quiet ? "sub/missing-q.vek" : "sub/missing.vek");
+    winRemove(path.c_str());
+    g_warnings.clear();
+    ASSERT_EQ(_veksReadFile(VEKCFG_COMMON, path.c_str(), quiet), 1);
+    EXPECT_EQ(g_warnings.empty(), quiet == 1);
+    EXPECT_TRUE(winExists(path.c_str()));
+    EXPECT_EQ(vekCfgGetStore(VEKCFG_COMMON)->sections, nullptr);
+  }
+  EXPECT_EQ(_veksReadFile(VEKCFG_COMMON, nullptr, 1), 0);
+  EXPECT_EQ(_veksReadFile(77, "x", 1), 0);
+}
+
+TEST_F(Stores, BackupCopyIsTheFormerFile) {
+  std::string path = scratch("backup.vek");
+  vekCfgAddSection(VEKCFG_SESSION, "First");
+  ASSERT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 1), 1);
+  std::vector<uint8_t> firstImage = readAll(path);
+  vekCfgAddSection(VEKCFG_SESSION, "Second");
+  ASSERT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 1), 1);
+  EXPECT_EQ(readAll(path + ".bak"), firstImage);
+  EXPECT_NE(readAll(path), firstImage);
+  // A cleared store is not written.
+  _veksClear(VEKCFG_SESSION);
+  EXPECT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 0), 0);
+  EXPECT_EQ(_veksWriteFile(VEKCFG_APP, nullptr, 0), 0);
+}
+
+TEST_F(Stores, MissingKeysGoToTheCallbackAndTheDefaultSectionAnswersForMissingSections) {
+  vekCfgAddSection(VEKCFG_APP, "Net");
+  vekCfgAddInt(VEKCFG_APP, nullptr, "Shared");
+  vekCfgSetInt(VEKCFG_APP, nullptr, "Shared", 5);
+  vekCfgAddString(VEKCFG_APP, "Net", "Name", 20);
+  int32_t i = 0;
+  // Found in the default section because "Nowhere" does not exist...
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, "Nowhere", "shared", &i), 1);
+  EXPECT_EQ(i, 5);
+  EXPECT_TRUE(g_missing.empty());
+  // ...but an existing section is not left for the default one.
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, "Net", "Shared", &i), 0);
+  char buf[8];
+  float f;
+  EXPECT_EQ(vekCfgGetFloat(VEKCFG_APP, "Net", "Name", &f), 0);    // wrong type
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, "Net", "Name", &i), 0);      // a text has no int
+  EXPECT_EQ(vekCfgGetString(VEKCFG_APP, "Net", "Name", buf, 0), 0);  // no room: refused
+  vekCfgSetInt(VEKCFG_APP, "Net", "Nothing", 1);
+  ASSERT_EQ(g_missing.size(), 4u);
+  EXPECT_EQ(g_missing[0].key, "Shared");
+  EXPECT_EQ(g_missing[0].section, "Net");
+  EXPECT_EQ(g_missing[3].key, "Nothing");
+  EXPECT_EQ(g_missing[3].kind, VEKCFG_APP);
+  // Kinds 0 and 2 are the same store; unknown small kinds are none.
+  EXPECT_EQ(vekCfgGetStore(VEKCFG_APP), vekCfgGetStore(VEKCFG_APP2));
+  EXPECT_EQ(vekCfgGetStore(9), nullptr);
+  EXPECT_EQ(vekCfgGetStore(-1), nullptr);
+  EXPECT_EQ(vekCfgGetInt(9, nullptr, "Shared", &i), 0);  // no store, no default section
+  EXPECT_EQ(g_missing.size(), 5u);
+  EXPECT_EQ(vekCfgAddSection(VEKCFG_APP, nullptr), 0);
+  EXPECT_EQ(vekCfgAddInt(VEKCFG_APP, "NoSuchSection", "k"), nullptr);
+  EXPECT_EQ(vekCfgFindValue(nullptr, nullptr, 1), nullptr);
+}
+
+TEST_F(Stores, DefaultsLoseAgainstTheFileButRecordIntDefaults) {
+  vekCfgAddSection(VEKCFG_SESSION, "S");
+  vekCfgSetInt(VEKCFG_SESSION, "S", "Loaded", 0);  // missing yet
+  vekCFGVALUE* loaded = vekCfgAddInt(VEKCFG_SESSION, "S", "Loaded");
+  vekCFGVALUE* text = vekCfgAddString(VEKCFG_SESSION, "S", "Text", 30);
+  vekCfgSetInt(VEKCFG_SESSION, "S", "Loaded", 3);
+  vekCfgSetString(VEKCFG_SESSION, "S", "Text", "from file");
+  std::string path = scratch("defaults.vek");
+  ASSERT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  loaded = vekCfgAddInt(VEKCFG_SESSION, "S", "Loaded");
+  text = vekCfgAddString(VEKCFG_SESSION, "S", "Text", 30);
+  vekCFGVALUE* fresh = vekCfgAddInt(VEKCFG_SESSION, "S", "Fresh");
+  ASSERT_TRUE(loaded && text && fresh);
+
+  EXPECT_EQ(vekCfgSetDefaultInt(loaded, 99), 1);
+  EXPECT_EQ(loaded->data.i, 3);
+  EXPECT_EQ(loaded->defaultInt, 99);
+  EXPECT_TRUE(loaded->flags & VEKCFG_HAS_DEFAULT);
+  vekCfgSetDefault(text, "program");
+  char buf[32];
+  vekCfgGetString(VEKCFG_SESSION, "S", "Text", buf, sizeof buf);
+  EXPECT_STREQ(buf, "from file");
+
+  vekCfgSetDefaultInt(fresh, 10);
+  EXPECT_EQ(fresh->data.i, 10);
+  vekCfgSetInt(VEKCFG_SESSION, "S", "Fresh", 11);
+  vekCfgSetDefaultInt(fresh, 12);  // the setter did not make it "loaded"
+  EXPECT_EQ(fresh->data.i, 12);
+  EXPECT_EQ(vekCfgSetDefaultFloat(fresh, 1.0), 0);  // not a float
+  EXPECT_EQ(vekCfgSetDefaultInt(nullptr, 1), 0);
+}
+
+TEST_F(Stores, CallbacksSeeRegisterSetGetAndSave) {
+  vekCfgAddSection(VEKCFG_SESSION, "S");
+  vekCFGVALUE* v = vekCfgAddInt(VEKCFG_SESSION, "S", "Live");
+  vekCfgSetValueInfo(v, 0, 0, 0, valueCB);
+  vekCfgSetDefaultInt(v, 4);
+  vekCfgSetInt(VEKCFG_SESSION, "S", "Live", 6);
+  int32_t out = 0;
+  g_getAnswer = 77;
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_SESSION, "S", "Live", &out), 1);
+  EXPECT_EQ(out, 77);  // supplied by the callback
+  g_getAnswer = 0;
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_SESSION, "S", "Live", &out), 1);
+  EXPECT_EQ(out, 6);
+  std::string path = scratch("callbacks.vek");
+  ASSERT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  std::vector<int32_t> ops;
+  for (const Call& c : g_calls) ops.push_back(c.op);
+  EXPECT_EQ(ops, (std::vector<int32_t>{1, 2, 2, 3, 3, 6}));
+  EXPECT_EQ(g_calls[1].data, 4);
+  EXPECT_EQ(g_calls[2].data, 6);
+
+  // A value that came from a file is announced with its current value.
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  g_calls.clear();
+  vekCfgSetValueInfo(vekCfgAddInt(VEKCFG_SESSION, "S", "Live"), 1, 2, 0, valueCB);
+  ASSERT_EQ(g_calls.size(), 2u);
+  EXPECT_EQ(g_calls[1].op, VEKCFG_OP_SET);
+  EXPECT_EQ(g_calls[1].data, 6);
+}
+
+TEST_F(Stores, GettersAndSettersCutToTheirRoom) {
+  vekCfgAddSection(VEKCFG_SESSION, "S");
+  vekCfgAddString(VEKCFG_SESSION, "S", "Long", 5);
+  vekCfgSetString(VEKCFG_SESSION, "S", "Long", "abcdefghijklmnopqrst");  // maximum not enforced
+  char buf[8];
+  ASSERT_EQ(vekCfgGetString(VEKCFG_SESSION, "S", "Long", buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, "abcdefg");
+  vekCfgSetString(VEKCFG_SESSION, "S", "Long", nullptr);
+  ASSERT_EQ(vekCfgGetString(VEKCFG_SESSION, "S", "Long", buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, "");
+
+  vekCfgAddBinary(VEKCFG_SESSION, "S", "Bin", 3);
+  const uint8_t data[6] = {1, 2, 3, 4, 5, 6};
+  vekCfgSetBinary(VEKCFG_SESSION, "S", "Bin", data, 6);
+  uint8_t out[6] = {};
+  int32_t size = 2;
+  ASSERT_EQ(vekCfgGetBinary(VEKCFG_SESSION, "S", "Bin", out, &size), 1);
+  EXPECT_EQ(size, 2);
+  size = 6;
+  ASSERT_EQ(vekCfgGetBinary(VEKCFG_SESSION, "S", "Bin", out, &size), 1);
+  EXPECT_EQ(size, 3);
+  EXPECT_EQ(out[2], 3);
+  EXPECT_EQ(vekCfgGetValueAt(VEKCFG_SESSION, "S", -1, nullptr), nullptr);
+  EXPECT_EQ(vekCfgGetValueAt(VEKCFG_SESSION, "S", 2, nullptr), nullptr);
+  EXPECT_EQ(vekCfgGetValueAt(VEKCFG_SESSION, "Gone", 0, nullptr), nullptr);
+  uint32_t type = 0;
+  ASSERT_NE(vekCfgGetValueAt(VEKCFG_SESSION, "S", 0, &type), nullptr);
+  EXPECT_EQ(type, VEKCFG_BINARY);  // newest first
+}

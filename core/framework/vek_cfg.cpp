@@ -1,0 +1,418 @@
+// Configuration stores in memory: the three stores, the default section, the
+// section and value pools, typed getters and setters with their callbacks and
+// defaults, and the missing-key callback. Files are read and written by
+// vek_cfgfile.cpp; the stores come up and go down with vekInit/vekTerm.
+#include "core/framework/vek_cfglocal.h"
+
+#include <cstring>
+
+// ---- state -----------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t SECTION_CAPACITY = 50;
+constexpr int32_t SECTION_GROWTH = 20;
+constexpr int32_t VALUE_CAPACITY = 200;
+constexpr int32_t VALUE_GROWTH = 50;
+constexpr uint16_t MAX_SIZE = 0xFFFF;
+
+vekCFGSTORE* g_app = nullptr;
+vekCFGSTORE* g_common = nullptr;
+vekCFGSTORE* g_session = nullptr;
+vekCFGSECTION* g_default = nullptr;
+vekPOOL* g_sectionPool = nullptr;
+vekPOOL* g_valuePool = nullptr;
+
+void missingNothing(vekPtrInt, const char*, const char*) {}
+vekCFGMISSINGCB g_missing = missingNothing;
+
+// ---- internal functions ----------------------------------------------------
+
+void setName(char* dst, const char* name) { vekStrCopy(dst, VEKCFG_NAME_MAX, name); }
+
+bool hasBlock(uint16_t type) {
+  return type == VEKCFG_STRING || type == VEKCFG_BINARY || type == VEKCFG_VEC2 || type == VEKCFG_VEC3;
+}
+
+// Replaces a value's block by a copy of `size` bytes (none for 0).
+bool replaceBlock(vekCFGVALUE* v, const void* data, uint16_t size) {
+  void* copy = nullptr;
+  if (size) {
+    copy = vekMalloc(size);
+    if (!copy) return false;
+    std::memcpy(copy, data, size);
+  }
+  vekFree(v->data.block);
+  v->data.block = copy;
+  v->size = size;
+  return true;
+}
+
+// A string copy always ends in its zero, so the block stays a C text even
+// when a very long text is cut to the 16-bit size.
+bool replaceText(vekCFGVALUE* v, const char* text) {
+  if (!text) return replaceBlock(v, nullptr, 0);
+  size_t n = std::strlen(text);
+  if (n > MAX_SIZE - 1u) n = MAX_SIZE - 1u;
+  char* copy = static_cast<char*>(vekMalloc(n + 1));
+  if (!copy) return false;
+  std::memcpy(copy, text, n);
+  copy[n] = 0;
+  vekFree(v->data.block);
+  v->data.block = copy;
+  v->size = static_cast<uint16_t>(n + 1);
+  return true;
+}
+
+int32_t notify(vekCFGVALUE* v, int32_t op, vekPtrInt data) {
+  return v->callback ? v->callback(v, op, data) : 0;
+}
+
+vekPtrInt currentData(vekCFGVALUE* v) {
+  if (v->type == VEKCFG_INT) return v->data.i;
+  if (v->type == VEKCFG_FLOAT) return reinterpret_cast<vekPtrInt>(&v->data.f);
+  return reinterpret_cast<vekPtrInt>(v->data.block);
+}
+
+// The section a getter or setter looks in: the named one, else the default.
+vekCFGVALUE* lookup(vekPtrInt kind, const char* section, const char* key, uint16_t type) {
+  vekCFGSTORE* s = vekCfgGetStore(kind);
+  vekCFGSECTION* sec = (s && section) ? vekCfgFindSection(kind, section) : nullptr;
+  if (!sec) sec = g_default;
+  vekCFGVALUE* v = s ? vekCfgFindValue(sec, key, 0) : nullptr;
+  if (!v || (type && v->type != type)) {
+    g_missing(kind, section, key);
+    return nullptr;
+  }
+  return v;
+}
+
+vekCFGVALUE* addTyped(vekPtrInt kind, const char* section, const char* key) {
+  if (!vekCfgGetStore(kind)) return nullptr;
+  vekCFGSECTION* sec = vekCfgFindSection(kind, section);
+  return sec ? vekCfgFindValue(sec, key, 1) : nullptr;
+}
+
+// Int and float values always take their type, whatever they were.
+vekCFGVALUE* addWord(vekPtrInt kind, const char* section, const char* key, uint16_t type) {
+  vekCFGVALUE* v = addTyped(kind, section, key);
+  if (!v) return nullptr;
+  if (hasBlock(v->type)) replaceBlock(v, nullptr, 0);
+  v->type = type;
+  v->size = 4;
+  return v;
+}
+
+void freeValues(vekCFGSECTION* sec) {
+  vekCFGVALUE* v = sec->values;
+  while (v) {
+    vekCFGVALUE* next = v->next;
+    if (hasBlock(v->type)) vekFree(v->data.block);
+    vekPoolFree(g_valuePool, v);
+    v = next;
+  }
+  sec->values = nullptr;
+}
+
+}  // namespace
+
+// ---- internal functions shared with the file code --------------------------
+
+bool _vekNameEquals(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
+vekCFGSECTION* _veksNewSection(vekCFGSTORE* store, const char* name) {
+  if (!g_sectionPool) return nullptr;
+  auto* sec = static_cast<vekCFGSECTION*>(vekPoolCalloc(g_sectionPool, 1));
+  if (!sec) return nullptr;
+  setName(sec->name, name);
+  sec->store = store;
+  sec->next = store->sections;
+  store->sections = sec;
+  return sec;
+}
+
+vekCFGVALUE* _veksNewValue(vekCFGSECTION* section, const char* name) {
+  if (!g_valuePool) return nullptr;
+  auto* v = static_cast<vekCFGVALUE*>(vekPoolCalloc(g_valuePool, 1));
+  if (!v) return nullptr;
+  setName(v->name, name);
+  v->section = section;
+  v->next = section->values;
+  section->values = v;
+  return v;
+}
+
+int _vekCfgCreateStores() {
+  if (g_app) return 1;
+  g_app = static_cast<vekCFGSTORE*>(vekCalloc(1, sizeof(vekCFGSTORE)));
+  g_common = static_cast<vekCFGSTORE*>(vekCalloc(1, sizeof(vekCFGSTORE)));
+  g_session = static_cast<vekCFGSTORE*>(vekCalloc(1, sizeof(vekCFGSTORE)));
+  g_default = static_cast<vekCFGSECTION*>(vekCalloc(1, sizeof(vekCFGSECTION)));
+  g_sectionPool = vekPoolCreate(sizeof(vekCFGSECTION), SECTION_CAPACITY, SECTION_GROWTH);
+  g_valuePool = vekPoolCreate(sizeof(vekCFGVALUE), VALUE_CAPACITY, VALUE_GROWTH);
+  if (!g_app || !g_common || !g_session || !g_default || !g_sectionPool || !g_valuePool) {
+    _vekCfgDestroyStores();
+    return 0;
+  }
+  g_app->magic = g_common->magic = g_session->magic = VEKCFG_MAGIC;
+  return 1;
+}
+
+void _vekCfgDestroyStores() {
+  for (vekCFGSTORE* s : {g_app, g_common, g_session})
+    if (s) _veksClear(reinterpret_cast<vekPtrInt>(s));
+  if (g_default && g_valuePool) freeValues(g_default);
+  if (g_sectionPool) vekPoolDestroy(g_sectionPool);
+  if (g_valuePool) vekPoolDestroy(g_valuePool);
+  vekFree(g_app);
+  vekFree(g_common);
+  vekFree(g_session);
+  vekFree(g_default);
+  g_app = g_common = g_session = nullptr;
+  g_default = nullptr;
+  g_sectionPool = g_valuePool = nullptr;
+}
+
+void _veksClear(vekPtrInt kind) {
+  vekCFGSTORE* s = vekCfgGetStore(kind);
+  if (!s) return;
+  vekCFGSECTION* sec = s->sections;
+  while (sec) {
+    vekCFGSECTION* next = sec->next;
+    freeValues(sec);
+    vekPoolFree(g_sectionPool, sec);
+    sec = next;
+  }
+  std::memset(s, 0, sizeof *s);
+}
+
+// ---- public functions ------------------------------------------------------
+
+vekCFGSTORE* vekCfgGetStore(vekPtrInt kind) {
+  if (!g_app) return nullptr;
+  switch (kind) {
+    case VEKCFG_APP:
+    case VEKCFG_APP2: return g_app;
+    case VEKCFG_COMMON: return g_common;
+    case VEKCFG_SESSION: return g_session;
+    default: break;
+  }
+  // Small and negative numbers are kinds nobody defined, never records.
+  if (kind < 0x10000) return nullptr;
+  return reinterpret_cast<vekCFGSTORE*>(kind);
+}
+
+vekCFGSECTION* vekCfgGetDefaultSection() { return g_default; }
+vekPOOL* vekCfgSectionPool() { return g_sectionPool; }
+vekPOOL* vekCfgValuePool() { return g_valuePool; }
+
+int vekCfgAddSection(vekPtrInt kind, const char* section) {
+  vekCFGSTORE* s = vekCfgGetStore(kind);
+  if (!s || !section) return 0;
+  if (vekCfgFindSection(kind, section)) return 1;
+  return _veksNewSection(s, section) ? 1 : 0;
+}
+
+vekCFGSECTION* vekCfgFindSection(vekPtrInt kind, const char* section) {
+  if (!section) return g_default;
+  vekCFGSTORE* s = vekCfgGetStore(kind);
+  if (!s) return nullptr;
+  char name[VEKCFG_NAME_MAX];
+  setName(name, section);  // stored names were cut the same way
+  for (vekCFGSECTION* sec = s->sections; sec; sec = sec->next)
+    if (_vekNameEquals(sec->name, name)) return sec;
+  return nullptr;
+}
+
+vekCFGVALUE* vekCfgFindValue(vekCFGSECTION* section, const char* key, int32_t create) {
+  if (!section) section = g_default;
+  if (!section || !key) return nullptr;
+  char name[VEKCFG_NAME_MAX];
+  setName(name, key);
+  for (vekCFGVALUE* v = section->values; v; v = v->next)
+    if (_vekNameEquals(v->name, name)) return v;
+  if (!create) return nullptr;
+  vekCFGVALUE* v = _veksNewValue(section, name);
+  if (v) v->flags = VEKCFG_NOT_LOADED;
+  return v;
+}
+
+vekCFGVALUE* vekCfgAddInt(vekPtrInt kind, const char* section, const char* key) {
+  return addWord(kind, section, key, VEKCFG_INT);
+}
+
+vekCFGVALUE* vekCfgAddFloat(vekPtrInt kind, const char* section, const char* key) {
+  return addWord(kind, section, key, VEKCFG_FLOAT);
+}
+
+vekCFGVALUE* vekCfgAddString(vekPtrInt kind, const char* section, const char* key, uint16_t maximum) {
+  vekCFGVALUE* v = addTyped(kind, section, key);
+  if (!v) return nullptr;
+  v->maximum = maximum;
+  if (v->type == 0) {
+    v->type = VEKCFG_STRING;
+    v->size = 0;
+  }
+  return v;
+}
+
+vekCFGVALUE* vekCfgAddBinary(vekPtrInt kind, const char* section, const char* key, uint16_t maximum) {
+  vekCFGVALUE* v = addTyped(kind, section, key);
+  if (!v) return nullptr;
+  if (v->type == 0) {
+    v->type = VEKCFG_BINARY;
+    v->maximum = maximum;
+    v->size = 0;
+  }
+  return v;
+}
+
+int vekCfgSetValueInfo(vekCFGVALUE* v, uint16_t attributeA, uint16_t attributeB, uint16_t flags,
+                       vekCFGCB callback) {
+  if (!v) return 0;
+  v->attributeA = attributeA;
+  v->attributeB = attributeB;
+  v->flags |= flags;
+  v->callback = callback;
+  notify(v, VEKCFG_OP_REGISTER, 0);
+  if (!(v->flags & VEKCFG_NOT_LOADED) && v->type >= VEKCFG_INT && v->type <= VEKCFG_VEC3)
+    notify(v, VEKCFG_OP_SET, currentData(v));
+  return 1;
+}
+
+// A value read from a file keeps its value: the user's setting wins over the
+// program's default. Only an int records its default either way.
+int vekCfgSetDefaultInt(vekCFGVALUE* v, int32_t def) {
+  if (!v || v->type != VEKCFG_INT) return 0;
+  v->defaultInt = def;
+  v->flags |= VEKCFG_HAS_DEFAULT;
+  if (v->flags & VEKCFG_NOT_LOADED) {
+    v->data.i = def;
+    notify(v, VEKCFG_OP_SET, def);
+  }
+  return 1;
+}
+
+int vekCfgSetDefaultFloat(vekCFGVALUE* v, double def) {
+  if (!v || v->type != VEKCFG_FLOAT) return 0;
+  if (v->flags & VEKCFG_NOT_LOADED) {
+    v->data.f = static_cast<float>(def);
+    notify(v, VEKCFG_OP_SET, reinterpret_cast<vekPtrInt>(&v->data.f));
+  }
+  return 1;
+}
+
+int vekCfgSetDefaultString(vekCFGVALUE* v, const char* def) {
+  if (!v || v->type != VEKCFG_STRING) return 0;
+  if ((v->flags & VEKCFG_NOT_LOADED) && replaceText(v, def))
+    notify(v, VEKCFG_OP_SET, reinterpret_cast<vekPtrInt>(def));
+  return 1;
+}
+
+int vekCfgSetDefaultBinary(vekCFGVALUE* v, uint32_t size, const void* def) {
+  if (!v || v->type != VEKCFG_BINARY) return 0;
+  uint16_t n = static_cast<uint16_t>(size & 0xFFFF);
+  if (!def) n = 0;
+  if ((v->flags & VEKCFG_NOT_LOADED) && replaceBlock(v, def, n))
+    notify(v, VEKCFG_OP_SET, reinterpret_cast<vekPtrInt>(v->data.block));
+  return 1;
+}
+
+int vekCfgSetDefaultVector(vekCFGVALUE* v, const float* def) {
+  if (!v || (v->type != VEKCFG_VEC2 && v->type != VEKCFG_VEC3)) return 0;
+  if (!(v->flags & VEKCFG_NOT_LOADED)) return 1;
+  size_t want = v->type == VEKCFG_VEC2 ? 8 : 12;
+  if (v->data.block && def && v->size >= want) std::memcpy(v->data.block, def, want);
+  notify(v, VEKCFG_OP_SET, reinterpret_cast<vekPtrInt>(v->data.block));
+  return 1;
+}
+
+vekCFGVALUE* vekCfgGetValueAt(vekPtrInt kind, const char* section, int32_t index, uint32_t* type) {
+  if (index < 0 || !vekCfgGetStore(kind)) return nullptr;
+  vekCFGSECTION* sec = vekCfgFindSection(kind, section);
+  if (!sec) return nullptr;
+  vekCFGVALUE* v = sec->values;
+  for (int32_t i = 0; v && i < index; ++i) v = v->next;
+  if (v && type) *type = v->type;
+  return v;
+}
+
+// Int reads accept ints and floats (the raw word); a block value has no int
+// to give and counts as the wrong type.
+int vekCfgGetInt(vekPtrInt kind, const char* section, const char* key, int32_t* out) {
+  vekCFGVALUE* v = lookup(kind, section, key, 0);
+  if (!v) return 0;
+  if (v->type != VEKCFG_INT && v->type != VEKCFG_FLOAT) {
+    g_missing(kind, section, key);
+    return 0;
+  }
+  if (!out) return 0;
+  if (notify(v, VEKCFG_OP_GET, reinterpret_cast<vekPtrInt>(out))) return 1;
+  *out = v->data.i;
+  return 1;
+}
+
+int vekCfgGetFloat(vekPtrInt kind, const char* section, const char* key, float* out) {
+  vekCFGVALUE* v = lookup(kind, section, key, VEKCFG_FLOAT);
+  if (!v || !out) return 0;
+  if (notify(v, VEKCFG_OP_GET, reinterpret_cast<vekPtrInt>(out))) return 1;
+  *out = v->data.f;
+  return 1;
+}
+
+int vekCfgGetString(vekPtrInt kind, const char* section, const char* key, char* buffer, int32_t size) {
+  vekCFGVALUE* v = lookup(kind, section, key, VEKCFG_STRING);
+  if (!v || !buffer || size <= 0) return 0;
+  if (notify(v, VEKCFG_OP_GET, reinterpret_cast<vekPtrInt>(buffer))) return 1;
+  size_t n = v->data.block ? v->size : 0;
+  if (n > static_cast<size_t>(size)) n = static_cast<size_t>(size);
+  if (n) std::memcpy(buffer, v->data.block, n);
+  else buffer[0] = 0;
+  buffer[size - 1] = 0;
+  return 1;
+}
+
+int vekCfgGetBinary(vekPtrInt kind, const char* section, const char* key, void* buffer, int32_t* size) {
+  vekCFGVALUE* v = lookup(kind, section, key, VEKCFG_BINARY);
+  if (!v || !size) return 0;
+  if (notify(v, VEKCFG_OP_GET, reinterpret_cast<vekPtrInt>(buffer))) return 1;
+  size_t n = v->data.block ? v->size : 0;
+  size_t room = *size > 0 ? static_cast<size_t>(*size) : 0;
+  if (!buffer) room = 0;
+  if (n > room) n = room;
+  if (n) std::memcpy(buffer, v->data.block, n);
+  *size = static_cast<int32_t>(n);
+  return 1;
+}
+
+void vekCfgSetInt(vekPtrInt kind, const char* section, const char* key, int32_t value) {
+  vekCFGVALUE* v = lookup(kind, section, key, VEKCFG_INT);
+  if (!v) return;
+  v->data.i = value;
+  notify(v, VEKCFG_OP_SET, value);
+}
+
+void vekCfgSetString(vekPtrInt kind, const char* section, const char* key, const char* text) {
+  vekCFGVALUE* v = lookup(kind, section, key, VEKCFG_STRING);
+  if (!v || !replaceText(v, text)) return;
+  notify(v, VEKCFG_OP_SET, reinterpret_cast<vekPtrInt>(text));
+}
+
+void vekCfgSetBinary(vekPtrInt kind, const char* section, const char* key, const void* data, int32_t size) {
+  vekCFGVALUE* v = lookup(kind, section, key, VEKCFG_BINARY);
+  if (!v || !data || size < 0) return;
+  uint32_t n = static_cast<uint32_t>(size);
+  if (n > v->maximum) n = v->maximum;
+  if (!replaceBlock(v, data, static_cast<uint16_t>(n))) return;
+  notify(v, VEKCFG_OP_SET, reinterpret_cast<vekPtrInt>(data));
+}
+
+void vekCfgSetMissingCB(vekCFGMISSINGCB callback) { g_missing = callback ? callback : missingNothing; }

@@ -1,0 +1,334 @@
+// Store files: the 'VEKC' layout read and written field by field, the ".bak"
+// fallback, and the stores' part of vekInit/vekTerm. Every file goes through
+// the platform path layer; a store file is replaced atomically, so a crash
+// while saving leaves the old file whole.
+#include "core/framework/vek_cfglocal.h"
+#include "platform/win/winpath.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+// ---- types -----------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t TEXT_LENGTH_MAX = 1024;
+constexpr const char* DEFAULT_DESCRIPTION = "Vekstan Studio configuration";
+
+// Bounded little-endian reader over a file image; any failure is sticky.
+struct Reader {
+  const uint8_t* p;
+  size_t n;
+  size_t pos = 0;
+  bool bad = false;
+
+  bool take(size_t count, const uint8_t** out) {
+    if (bad || count > n - pos) {
+      bad = true;
+      return false;
+    }
+    *out = p + pos;
+    pos += count;
+    return true;
+  }
+  bool u16(uint16_t* v) {
+    const uint8_t* b;
+    if (!take(2, &b)) return false;
+    *v = static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return true;
+  }
+  bool u32(uint32_t* v) {
+    const uint8_t* b;
+    if (!take(4, &b)) return false;
+    *v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    return true;
+  }
+  bool skipExtra() {
+    uint32_t extra;
+    const uint8_t* b;
+    return u32(&extra) && take(extra, &b);
+  }
+  bool magic() {
+    uint32_t m;
+    if (!u32(&m)) return false;
+    if (m != VEKCFG_MAGIC) bad = true;
+    return !bad;
+  }
+  // A length-prefixed text, kept to capacity-1 characters.
+  bool text(char* dst, size_t capacity) {
+    uint32_t len;
+    const uint8_t* b;
+    if (!u32(&len)) return false;
+    if (len > TEXT_LENGTH_MAX) {
+      bad = true;
+      return false;
+    }
+    if (!take(len, &b)) return false;
+    size_t k = 0;
+    while (k < len && k + 1 < capacity && b[k]) {
+      dst[k] = static_cast<char>(b[k]);
+      ++k;
+    }
+    dst[k] = 0;
+    return true;
+  }
+};
+
+struct Writer {
+  std::vector<uint8_t>* out;
+  void u16(uint16_t v) {
+    out->push_back(static_cast<uint8_t>(v));
+    out->push_back(static_cast<uint8_t>(v >> 8));
+  }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void bytes(const void* data, size_t count) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), b, b + count);
+  }
+  void text(const char* t) {
+    uint32_t len = static_cast<uint32_t>(std::strlen(t) + 1);
+    u32(len);
+    bytes(t, len);
+  }
+};
+
+// ---- internal functions ----------------------------------------------------
+
+// The size a value of this type must have in a file; -1 = any (binary), 0 = unknown type.
+int expectedSize(uint16_t type) {
+  switch (type) {
+    case VEKCFG_INT:
+    case VEKCFG_FLOAT: return 4;
+    case VEKCFG_VEC2: return 8;
+    case VEKCFG_VEC3: return 12;
+    case VEKCFG_STRING:
+    case VEKCFG_BINARY: return -1;
+    default: return 0;
+  }
+}
+
+bool readValue(Reader& r, vekCFGSECTION* sec) {
+  char name[VEKCFG_NAME_MAX];
+  uint16_t type, size, maximum, attributeA;
+  if (!r.magic() || !r.text(name, sizeof name) || !r.u16(&type) || !r.u16(&size) || !r.u16(&maximum) ||
+      !r.u16(&attributeA))
+    return false;
+  int want = expectedSize(type);
+  if (want == 0 || (want > 0 && size != want)) return r.bad = true, false;
+  const uint8_t* data = nullptr;
+  if (size && !r.take(size, &data)) return false;
+  // A text must carry its zero, or it would be read past its block later.
+  if (type == VEKCFG_STRING && size && data[size - 1] != 0) return r.bad = true, false;
+  if (!r.skipExtra()) return false;
+
+  vekCFGVALUE* v = _veksNewValue(sec, name);
+  if (!v) return r.bad = true, false;
+  v->type = type;
+  v->size = size;
+  v->maximum = maximum;
+  v->attributeA = attributeA;
+  if (want == 4) {
+    uint32_t word = static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
+                    (static_cast<uint32_t>(data[2]) << 16) | (static_cast<uint32_t>(data[3]) << 24);
+    std::memcpy(&v->data.i, &word, 4);
+  } else if (size) {
+    v->data.block = vekMalloc(size);
+    if (!v->data.block) {
+      v->size = 0;
+      return r.bad = true, false;
+    }
+    std::memcpy(v->data.block, data, size);
+  }
+  return true;
+}
+
+bool readSection(Reader& r, vekCFGSTORE* store) {
+  char name[VEKCFG_NAME_MAX];
+  uint32_t count;
+  if (!r.magic() || !r.text(name, sizeof name) || !r.u32(&count) || !r.skipExtra()) return false;
+  vekCFGSECTION* sec = _veksNewSection(store, name);
+  if (!sec) return r.bad = true, false;
+  // Every value takes bytes, so a huge count ends at the end of the data.
+  for (uint32_t i = 0; i < count; ++i)
+    if (!readValue(r, sec)) return false;
+  return true;
+}
+
+// 1 read, 0 damaged, -1 cannot be opened.
+int readFileImage(const char* name, std::vector<uint8_t>* image) {
+  FILE* f = winFopen(name, "rb");
+  if (!f) return -1;
+  uint8_t buf[8192];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) image->insert(image->end(), buf, buf + got);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  return failed ? 0 : 1;
+}
+
+int readStoreFile(vekPtrInt kind, const char* name) {
+  std::vector<uint8_t> image;
+  int r = readFileImage(name, &image);
+  if (r <= 0) return r;
+  return _veksReadMemory(kind, image.data(), image.size());
+}
+
+std::string backupName(const char* name) { return std::string(name) + ".bak"; }
+
+bool writeImage(const char* name, const std::vector<uint8_t>& image) {
+  std::string folder(name);
+  size_t cut = folder.find_last_of("/\\");
+  if (cut != std::string::npos && cut > 0) {
+    folder.resize(cut);
+    winMkdirs(folder.c_str());
+  }
+  return winWriteFileAtomic(name, image.data(), image.size());
+}
+
+void warnStore(const char* format, const char* name) {
+  vekWarning(format, name);
+  vekLogPrintf(3, format, name);
+  vekLogPrintf(3, "\n");
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int _veksReadMemory(vekPtrInt kind, const void* data, size_t size) {
+  vekCFGSTORE* store = vekCfgGetStore(kind);
+  if (!store) return 0;
+  Reader r{static_cast<const uint8_t*>(data), data ? size : 0};
+  uint32_t version, count;
+  if (!r.magic()) return 0;
+  store->magic = VEKCFG_MAGIC;
+  if (!r.u32(&version) || !r.text(store->title, sizeof store->title) ||
+      !r.text(store->description, sizeof store->description) || !r.u32(&count) || !r.skipExtra())
+    return 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (!readSection(r, store)) return 0;
+  return r.bad ? 0 : 1;
+}
+
+int _veksWriteMemory(vekPtrInt kind, std::vector<uint8_t>* out) {
+  vekCFGSTORE* store = vekCfgGetStore(kind);
+  if (!store || !out || store->magic != VEKCFG_MAGIC) return 0;
+  Writer w{out};
+  out->clear();
+  w.u32(VEKCFG_MAGIC);
+  w.u32(VEKCFG_FILE_VERSION);
+  w.text(store->title);
+  w.text(store->description);
+  uint32_t sections = 0;
+  for (vekCFGSECTION* s = store->sections; s; s = s->next) ++sections;
+  w.u32(sections);
+  w.u32(0);
+  for (vekCFGSECTION* s = store->sections; s; s = s->next) {
+    // A value that never got a type cannot be read back: it is not saved.
+    uint32_t values = 0;
+    for (vekCFGVALUE* v = s->values; v; v = v->next)
+      if (expectedSize(v->type)) ++values;
+    w.u32(VEKCFG_MAGIC);
+    w.text(s->name);
+    w.u32(values);
+    w.u32(0);
+    for (vekCFGVALUE* v = s->values; v; v = v->next) {
+      if (!expectedSize(v->type)) continue;
+      if (v->callback) v->callback(v, VEKCFG_OP_SAVE, 0);
+      int want = expectedSize(v->type);
+      uint16_t size = want > 0 ? static_cast<uint16_t>(want) : (v->data.block ? v->size : 0);
+      w.u32(VEKCFG_MAGIC);
+      w.text(v->name);
+      w.u16(v->type);
+      w.u16(size);
+      w.u16(v->maximum);
+      w.u16(v->attributeA);
+      if (want == 4) {
+        uint32_t word;
+        std::memcpy(&word, &v->data.i, 4);
+        w.u32(word);
+      } else if (want > 0) {
+        // A vector without its block is saved as zeros, so the file stays readable.
+        uint8_t zeros[12] = {};
+        bool whole = v->data.block && v->size >= want;
+        w.bytes(whole ? v->data.block : zeros, static_cast<size_t>(want));
+      } else if (size) {
+        w.bytes(v->data.block, size);
+      }
+      w.u32(0);
+    }
+  }
+  return 1;
+}
+
+int _veksWriteFile(vekPtrInt kind, const char* fileName, int32_t backup) {
+  vekCFGSTORE* store = vekCfgGetStore(kind);
+  if (!store || store->magic != VEKCFG_MAGIC || !fileName) return 0;
+  if (backup) {
+    std::vector<uint8_t> old;
+    // A failed copy does not stop the save.
+    if (readFileImage(fileName, &old) == 1) writeImage(backupName(fileName).c_str(), old);
+  }
+  std::vector<uint8_t> image;
+  if (!_veksWriteMemory(kind, &image)) return 0;
+  return writeImage(fileName, image) ? 1 : 0;
+}
+
+// A damaged or missing file never stops the program before its backup was
+// tried; what a damaged read left behind is dropped, so the backup is read
+// into an empty store. When both fail the store starts anew.
+int _veksReadFile(vekPtrInt kind, const char* fileName, int32_t quiet) {
+  vekCFGSTORE* store = vekCfgGetStore(kind);
+  if (!store || !fileName) return 0;
+  _veksClear(kind);
+  int main = readStoreFile(kind, fileName);
+  if (main == 1) return 1;
+  if (main == 0 || !quiet) warnStore(main == 0 ? "Settings file %s is damaged" : "Settings file %s is missing",
+                                     fileName);
+  _veksClear(kind);
+  std::string bak = backupName(fileName);
+  int fromBackup = readStoreFile(kind, bak.c_str());
+  if (fromBackup == 1) {
+    warnStore("Settings restored from %s", bak.c_str());
+    if (!_veksWriteFile(kind, fileName, 0)) _vekShowFatalMessage("write", fileName, 0);
+    return 1;
+  }
+  _veksClear(kind);
+  if (main == 0 || fromBackup == 0 || !quiet) warnStore("Settings file %s created with its defaults", fileName);
+  store->magic = VEKCFG_MAGIC;
+  vekStrCopy(store->title, sizeof store->title, vekGetAppTitle());
+  vekStrCopy(store->description, sizeof store->description, DEFAULT_DESCRIPTION);
+  if (!_veksWriteFile(kind, fileName, 0)) _vekShowFatalMessage("Create", fileName, 0);
+  return 1;
+}
+
+// ---- start-up and shut-down ------------------------------------------------
+
+int _vekCfgStartup() {
+  if (vekCfgGetStore(VEKCFG_APP)) return 1;  // a second vekInit keeps the stores
+  if (!_vekCfgCreateStores()) return 0;
+  uint32_t flags = vekGetStartupFlags();
+  int32_t quiet = (flags & 0x40) ? 1 : 0;
+  const vekREGINFO* reg = vekGetRegInfo();
+  if ((flags & 0x10) && !_veksReadFile(VEKCFG_COMMON, reg->commonConfig, quiet))
+    _vekShowFatalMessage("Load", reg->commonConfig, 0);
+  if ((flags & 0x20) && !_veksReadFile(VEKCFG_APP, reg->appConfig, quiet))
+    _vekShowFatalMessage("Load", reg->appConfig, 0);
+  return 1;
+}
+
+void _vekCfgTeardown() {
+  vekCFGSTORE* app = vekCfgGetStore(VEKCFG_APP);
+  if (!app) return;
+  uint32_t flags = vekGetStartupFlags();
+  if ((flags & 0x20) && !(flags & 0x80) && app->magic == VEKCFG_MAGIC) {
+    const char* name = vekGetRegInfo()->appConfig;
+    if (!_veksWriteFile(VEKCFG_APP, name, 1)) warnStore("Settings file %s could not be saved", name);
+  }
+  _vekCfgDestroyStores();
+}

@@ -1,0 +1,176 @@
+// Configuration stores: named sections of named, typed values with callbacks
+// and defaults; 'VEKC' store files with a ".bak" copy; the registry set-up
+// that finds the shared and per-application folders and store file names.
+// Built on the block pools of vek.h, the platform path layer for every file
+// and the per-user registry store of platform/win.
+#pragma once
+
+#include "core/framework/vek.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// ---- Types -----------------------------------------------------------------
+
+constexpr uint32_t VEKCFG_MAGIC = 'VEKC';
+constexpr uint32_t VEKCFG_FILE_VERSION = 0x20000;
+
+// Store kinds. Any other value is taken as a pointer to a store record.
+constexpr vekPtrInt VEKCFG_APP = 0;
+constexpr vekPtrInt VEKCFG_COMMON = 1;
+constexpr vekPtrInt VEKCFG_APP2 = 2;  // a second name of the application store
+constexpr vekPtrInt VEKCFG_SESSION = 3;
+
+// Value types.
+constexpr uint16_t VEKCFG_INT = 1;
+constexpr uint16_t VEKCFG_STRING = 2;
+constexpr uint16_t VEKCFG_BINARY = 3;
+constexpr uint16_t VEKCFG_FLOAT = 4;
+constexpr uint16_t VEKCFG_VEC2 = 5;
+constexpr uint16_t VEKCFG_VEC3 = 6;
+
+// Value flags.
+constexpr uint16_t VEKCFG_NOT_LOADED = 0x8000;
+constexpr uint16_t VEKCFG_HAS_DEFAULT = 0x4000;
+
+// Callback operations.
+constexpr int32_t VEKCFG_OP_REGISTER = 1;
+constexpr int32_t VEKCFG_OP_SET = 2;
+constexpr int32_t VEKCFG_OP_GET = 3;
+constexpr int32_t VEKCFG_OP_SAVE = 6;
+
+constexpr int VEKCFG_NAME_MAX = 32;   // 31 characters and the zero
+constexpr int VEKCFG_TEXT_MAX = 128;  // title and description
+constexpr int VEK_PATH_MAX = 260;
+
+struct vekCFGSTORE;
+struct vekCFGSECTION;
+struct vekCFGVALUE;
+
+// data: int operations carry the value itself, the others a pointer.
+using vekCFGCB = int32_t (*)(vekCFGVALUE* value, int32_t operation, vekPtrInt data);
+using vekCFGMISSINGCB = void (*)(vekPtrInt storeKind, const char* section, const char* key);
+
+struct vekCFGSTORE {
+  uint32_t magic;  // VEKCFG_MAGIC while usable
+  char title[VEKCFG_TEXT_MAX];
+  char description[VEKCFG_TEXT_MAX];
+  vekCFGSECTION* sections;
+};
+
+struct vekCFGSECTION {
+  char name[VEKCFG_NAME_MAX];
+  vekCFGVALUE* values;
+  vekCFGSTORE* store;  // null for the default section
+  vekCFGSECTION* next;
+};
+
+struct vekCFGVALUE {
+  char name[VEKCFG_NAME_MAX];
+  uint16_t type;
+  uint16_t size;
+  union {
+    int32_t i;    // VEKCFG_INT
+    float f;      // VEKCFG_FLOAT
+    void* block;  // the other types; null when size is 0
+  } data;
+  int32_t defaultInt;
+  uint16_t maximum;
+  uint16_t attributeA;
+  uint16_t attributeB;
+  uint16_t flags;
+  vekCFGCB callback;
+  vekCFGSECTION* section;
+  vekCFGVALUE* next;
+};
+
+// Results of the registry set-up, filled by vekInitApp.
+struct vekREGINFO {
+  char sharedFilesDir[VEK_PATH_MAX];
+  char configFilesDir[VEK_PATH_MAX];
+  char localFilesDir[VEK_PATH_MAX];
+  char localFilesTbl[VEK_PATH_MAX];
+  char commonConfig[VEK_PATH_MAX];
+  uint32_t sharedVersion;
+  uint32_t appVersion;
+  char appConfig[VEK_PATH_MAX];
+  char sourcePath[VEK_PATH_MAX];
+  char installPath[VEK_PATH_MAX];
+};
+
+// The one exit code of every fatal stop of the framework.
+constexpr int VEK_EXIT_FATAL = 1;
+
+// ---- Stores ----------------------------------------------------------------
+
+vekCFGSTORE* vekCfgGetStore(vekPtrInt storeKind);  // null when the stores are down
+vekCFGSECTION* vekCfgGetDefaultSection();
+vekPOOL* vekCfgSectionPool();
+vekPOOL* vekCfgValuePool();
+
+int vekCfgAddSection(vekPtrInt storeKind, const char* section);
+vekCFGSECTION* vekCfgFindSection(vekPtrInt storeKind, const char* section);
+vekCFGVALUE* vekCfgFindValue(vekCFGSECTION* section, const char* key, int32_t create);
+
+vekCFGVALUE* vekCfgAddInt(vekPtrInt storeKind, const char* section, const char* key);
+vekCFGVALUE* vekCfgAddFloat(vekPtrInt storeKind, const char* section, const char* key);
+vekCFGVALUE* vekCfgAddString(vekPtrInt storeKind, const char* section, const char* key, uint16_t maximum);
+vekCFGVALUE* vekCfgAddBinary(vekPtrInt storeKind, const char* section, const char* key, uint16_t maximum);
+
+int vekCfgSetValueInfo(vekCFGVALUE* value, uint16_t attributeA, uint16_t attributeB, uint16_t flags,
+                       vekCFGCB callback);
+
+// Defaults by type (the variadic form of the original split by type).
+int vekCfgSetDefaultInt(vekCFGVALUE* value, int32_t def);
+int vekCfgSetDefaultFloat(vekCFGVALUE* value, double def);
+int vekCfgSetDefaultString(vekCFGVALUE* value, const char* def);
+int vekCfgSetDefaultBinary(vekCFGVALUE* value, uint32_t size, const void* def);
+int vekCfgSetDefaultVector(vekCFGVALUE* value, const float* def);  // 2 or 3 floats by type
+
+// The one name callers use; the overload picks the typed setter, which checks
+// the value's type.
+inline int vekCfgSetDefault(vekCFGVALUE* value, int32_t def) { return vekCfgSetDefaultInt(value, def); }
+inline int vekCfgSetDefault(vekCFGVALUE* value, double def) { return vekCfgSetDefaultFloat(value, def); }
+inline int vekCfgSetDefault(vekCFGVALUE* value, const char* def) { return vekCfgSetDefaultString(value, def); }
+inline int vekCfgSetDefault(vekCFGVALUE* value, uint32_t size, const void* def) {
+  return vekCfgSetDefaultBinary(value, size, def);
+}
+inline int vekCfgSetDefault(vekCFGVALUE* value, const float* def) { return vekCfgSetDefaultVector(value, def); }
+
+vekCFGVALUE* vekCfgGetValueAt(vekPtrInt storeKind, const char* section, int32_t index, uint32_t* type);
+
+int vekCfgGetInt(vekPtrInt storeKind, const char* section, const char* key, int32_t* out);
+int vekCfgGetFloat(vekPtrInt storeKind, const char* section, const char* key, float* out);
+int vekCfgGetString(vekPtrInt storeKind, const char* section, const char* key, char* buffer, int32_t size);
+int vekCfgGetBinary(vekPtrInt storeKind, const char* section, const char* key, void* buffer, int32_t* size);
+
+void vekCfgSetInt(vekPtrInt storeKind, const char* section, const char* key, int32_t value);
+void vekCfgSetString(vekPtrInt storeKind, const char* section, const char* key, const char* text);
+void vekCfgSetBinary(vekPtrInt storeKind, const char* section, const char* key, const void* data, int32_t size);
+
+void vekCfgSetMissingCB(vekCFGMISSINGCB callback);
+
+// ---- Store files -----------------------------------------------------------
+
+// Reads a store file into an empty store; a damaged or missing file falls
+// back to "<name>.bak", then to a new store with the default texts.
+int _veksReadFile(vekPtrInt storeKind, const char* fileName, int32_t quiet);
+// Writes atomically; with backup first copies the existing file to "<name>.bak".
+int _veksWriteFile(vekPtrInt storeKind, const char* fileName, int32_t backup);
+
+// The file layout in memory: the reader (1 good, 0 damaged; what was read
+// before the damage stays) and the writer.
+int _veksReadMemory(vekPtrInt storeKind, const void* data, size_t size);
+int _veksWriteMemory(vekPtrInt storeKind, std::vector<uint8_t>* out);
+// Frees every section and value of a store and clears its record.
+void _veksClear(vekPtrInt storeKind);
+
+// ---- Registry set-up -------------------------------------------------------
+
+const vekREGINFO* vekGetRegInfo();
+int _vekLoadCommonCfg(int32_t quiet);
+int _vekLoadAppCfg(const char* name, const char* version, int32_t quiet);
+
+// Logs, shows the fatal box and ends the process with VEK_EXIT_FATAL.
+[[noreturn]] void _vekShowFatalMessage(const char* operation, const char* argument, int32_t code);
