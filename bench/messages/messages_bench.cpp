@@ -1,0 +1,69 @@
+// Cost of a message: gmpSend to an address against a direct call through a
+// function pointer, and broadcasts over 1000 addresses in slot and priority
+// order. The send/direct ratio is printed as a counter of the send benchmark.
+#include "core/messages/gmp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr uint32_t BID = 'BNCH';
+constexpr int kAddresses = 1000;
+
+int32_t counting(uint32_t, gmpADDRESS*, vekPtrInt param, vekPtrInt userData, gmpADDRESS*) {
+  ++*reinterpret_cast<int64_t*>(userData);
+  return static_cast<int32_t>(param & 1) | 1;
+}
+
+// A framework with n addresses of spread priorities, all counting into one sum.
+struct Framework {
+  int64_t sum = 0;
+  gmpADDRESS* first = nullptr;
+  explicit Framework(int n) {
+    gmpInit(n + 16, 64, 64, 32);
+    for (int i = 0; i < n; ++i) {
+      gmpADDRESS* a = gmpCreateAddress(BID, i, GMPA_ENABLED, counting, reinterpret_cast<vekPtrInt>(&sum), (i * 7) % 13);
+      if (!first) first = a;
+    }
+  }
+  ~Framework() { gmpTerm(); }
+};
+
+gmpPROC volatile g_direct = counting;
+
+void BM_SendVsDirectCall(benchmark::State& state) {
+  Framework fw(1);
+  double sendSecs = 0, directSecs = 0;
+  constexpr int kBatch = 1000;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(gmpSend(fw.first, 300, i, nullptr));
+    auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i)
+      benchmark::DoNotOptimize(g_direct(300, nullptr, i, reinterpret_cast<vekPtrInt>(&fw.sum), fw.first));
+    auto t2 = std::chrono::steady_clock::now();
+    sendSecs += std::chrono::duration<double>(t1 - t0).count();
+    directSecs += std::chrono::duration<double>(t2 - t1).count();
+  }
+  double n = static_cast<double>(state.iterations()) * kBatch;
+  state.counters["send_ns"] = sendSecs / n * 1e9;
+  state.counters["direct_ns"] = directSecs / n * 1e9;
+  state.counters["send/direct"] = directSecs > 0 ? sendSecs / directSecs : 0;
+}
+BENCHMARK(BM_SendVsDirectCall);
+
+void BM_Broadcast1000(benchmark::State& state) {
+  Framework fw(kAddresses);
+  auto flags = static_cast<uint32_t>(state.range(0));
+  gmpBroadcast(299, 0, flags);  // builds the priority order once
+  for (auto _ : state) benchmark::DoNotOptimize(gmpBroadcast(300, 0, flags));
+  state.SetItemsProcessed(state.iterations() * kAddresses);
+  state.SetLabel(flags & GMPB_PRIORITY ? "priority order" : "slot order");
+}
+BENCHMARK(BM_Broadcast1000)->Arg(0)->Arg(GMPB_PRIORITY)->Arg(GMPB_PRIORITY | GMPB_ENABLED);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,291 @@
+// The message framework: addresses named by a class id and a number, classes,
+// the focus channels, sends, broadcasts, posted and timed messages, the frame
+// call, colour fades and rectangle moves, dialogs and the modal dialog stack.
+// Every game object, control, screen and service talks through it. It runs on
+// the main thread only and takes its time from the frame call, not a clock.
+#pragma once
+
+#include "core/framework/vek.h"
+
+#include <cstdint>
+
+// ---- Types -----------------------------------------------------------------
+
+struct gmpADDRESS;
+struct gmpCLASS;
+struct gmpDIALOG;
+
+// Handler of an address or class. A class handler called by a broadcast gets
+// 0 as user data and a null self. 0 means refused or not handled.
+using gmpPROC = int32_t (*)(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                            gmpADDRESS* self);
+// Pre-processor asked by gmpIsSystemMessage; nonzero takes the message, and
+// the handler returns *result.
+using gmpPREPROC = int32_t (*)(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                               gmpADDRESS* self, int32_t* result);
+// Post-processor run after every handler; its answer replaces the result.
+using gmpPOSTPROC = int32_t (*)(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                                gmpADDRESS* self, uint32_t classId, int32_t result);
+// Profile callback: before a handler (classId as is, result 0), after it
+// (classId | 0x80000000, the result) and once a frame with all zeros.
+using gmpPROFILECB = void (*)(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                              gmpADDRESS* self, uint32_t classId, int32_t result);
+
+struct gmpERRORINFO {
+  uint32_t classId;
+  uint32_t number;
+  uint32_t value;  // the message, or the value the failing call was given
+  gmpADDRESS* address;
+};
+using gmpERRORPROC = void (*)(int32_t code, gmpADDRESS* sender, vekPtrInt param, const gmpERRORINFO* info,
+                              gmpADDRESS* address);
+
+// Error codes handed to the error procedure.
+constexpr int32_t GMP_ERR_NO_ADDRESS = 1;   // destroy of an address that does not exist
+constexpr int32_t GMP_ERR_SEND = 2;         // send to a missing or null address
+constexpr int32_t GMP_ERR_DLG_ITEM = 16;    // a null address added to a dialog
+constexpr int32_t GMP_ERR_INVALID = 100;    // a pointer that is not a live address slot
+
+struct gmpRECT {
+  float x0, y0, x1, y1;
+};
+
+struct gmpFOCUSPARAM {
+  int32_t channel;     // 0-15
+  uint32_t classId;    // the other holder, 0 when none
+  uint32_t number;
+  vekPtrInt data;      // as given to gmpSetFocus
+};
+
+constexpr uint32_t GMP_MAGIC = 'GMPS';
+
+// One slot of the address table.
+struct gmpADDRESS {
+  uint32_t magic;       // GMP_MAGIC in every slot
+  uint32_t classId;     // 0 = free slot
+  uint32_t number;
+  uint32_t flags;       // GMPA_*; other bits belong to the owner
+  uint32_t animFlags;   // GMP_ANIM_*
+  int32_t priority;     // order of priority broadcasts, lower first
+  gmpPROC proc;
+  vekPtrInt userData;
+  gmpRECT rect;
+  uint32_t color;       // byte 0 the lowest
+  gmpDIALOG* dialog;    // the dialog that owns this address as an item
+  int32_t slot;
+  gmpCLASS* cls;
+  // Framework bookkeeping: a serial that changes with every creation and
+  // destruction of the slot (so a held pointer can tell it went stale), the
+  // dialog whose own address this is, and the destruction-in-progress mark.
+  uint32_t serial;
+  uint32_t dying;
+  gmpDIALOG* ownDialog;
+};
+
+constexpr uint32_t GMPA_SYSTEM = 0x0001;
+constexpr uint32_t GMPA_ENABLED = 0x0004;
+constexpr uint32_t GMPA_INSTANCE = 0x0008;
+constexpr uint32_t GMPA_NOFOCUS = 0x1000;
+constexpr uint32_t GMPA_TABSTOP = 0x2000;
+constexpr uint32_t GMPA_FOCUSED = 0x4000;
+
+constexpr uint32_t GMP_ANIM_MOVE = 0x04;
+constexpr uint32_t GMP_ANIM_FADE0 = 0x08;  // fades of colour bytes 0..3: 0x08 << channel
+constexpr uint32_t GMP_ANIM_FADES = 0x78;
+
+constexpr int GMP_CLASS_NAME = 32;
+
+struct gmpCLASS {
+  char name[GMP_CLASS_NAME];
+  uint32_t classId;
+  gmpPROC proc;
+  int32_t defaultPriority;
+};
+
+// ---- Messages of the framework ------------------------------------------------
+
+constexpr uint32_t GMP_CREATE = 1;
+constexpr uint32_t GMP_DESTROY = 2;
+constexpr uint32_t GMP_TIMER = 3;
+constexpr uint32_t GMP_SET_USERDATA = 4;
+constexpr uint32_t GMP_SYSTEM_STOP = 5;
+constexpr uint32_t GMP_SYSTEM_RESUME = 6;
+constexpr uint32_t GMP_SUSPENDED = 7;
+constexpr uint32_t GMP_RESUMED = 8;
+constexpr uint32_t GMP_SET_FOCUS = 9;
+constexpr uint32_t GMP_KILL_FOCUS = 10;
+constexpr uint32_t GMP_SET_RECT = 11;
+constexpr uint32_t GMP_SET_COLOR = 12;
+constexpr uint32_t GMP_ENABLE = 13;
+constexpr uint32_t GMP_INIT_DIALOG = 14;
+constexpr uint32_t GMP_TERM_DIALOG = 15;
+constexpr uint32_t GMP_DLG_SETFOCUS = 17;
+constexpr uint32_t GMP_DLG_KILLFOCUS = 18;
+constexpr uint32_t GMP_DLG_TABSTOP = 19;
+constexpr uint32_t GMP_DLG_ACTIVATE = 20;
+constexpr uint32_t GMP_DRAW = 21;
+constexpr uint32_t GMP_DRAW_ITEM = 22;
+constexpr uint32_t GMP_DLG_CLOSE = 23;
+constexpr uint32_t GMP_FIRST_USER = 100;  // the game's own messages start here
+
+// ---- Broadcast and timer flags ---------------------------------------------
+
+constexpr uint32_t GMPB_SYSTEM = 0x01;
+constexpr uint32_t GMPB_NOADDRESS = 0x02;
+constexpr uint32_t GMPB_STOP = 0x04;
+constexpr uint32_t GMPB_CLASSES = 0x08;
+constexpr uint32_t GMPB_CLASSFIRST = 0x10;
+constexpr uint32_t GMPB_PRIORITY = 0x20;
+constexpr uint32_t GMPB_NOSENDER = 0x40;
+constexpr uint32_t GMPB_ENABLED = 0x80;
+
+constexpr uint32_t GMPT_RUN_IDLE = 0x10000000;
+
+// ---- Framework start, classes and addresses -----------------------------------
+
+constexpr int32_t GMP_FOCUS_CHANNELS = 16;
+
+int gmpInit(int32_t addressCapacity, int32_t postedCapacity, int32_t timerCapacity, int32_t inlineBytes);
+int gmpTerm();
+int32_t gmpVersion();
+char* gmpID2Str(uint32_t id, char out[5]);
+
+int gmpInitClasses(int32_t capacity);
+int gmpRegisterClass(uint32_t classId, const char* name, gmpPROC proc, int32_t defaultPriority);
+// mode 0x1 with case; 0x2 the name may be followed by a blank in the text;
+// 0x4 either may be a prefix of the other.
+gmpCLASS* gmpFindClassName(const char* name, uint32_t mode);
+gmpCLASS* gmpFindClassID(uint32_t classId);
+
+gmpADDRESS* gmpCreateAddress(uint32_t classId, int32_t number, uint32_t flags, gmpPROC proc, vekPtrInt userData,
+                             int32_t priority);
+gmpADDRESS* gmpCreateAddressParam(uint32_t classId, int32_t number, uint32_t flags, gmpPROC proc,
+                                  vekPtrInt userData, vekPtrInt param, int32_t priority);
+void gmpDestroyAddress(uint32_t classId, int32_t number);
+int _gmpDestroyAddress(gmpADDRESS* address);
+int32_t gmpGetFreeNmb(uint32_t classId);
+gmpADDRESS* gmpFindAddress(uint32_t classId, int32_t number);
+gmpADDRESS* gmpGetNextAddress(gmpADDRESS* previous, uint32_t* classId, int32_t* number);
+
+int gmpSetUserData(gmpADDRESS* address, vekPtrInt userData);
+int gmpEnableAddress(gmpADDRESS* address, int32_t enable);
+int gmpSetRect(gmpADDRESS* address, const gmpRECT* rect);
+int gmpGetRect(gmpADDRESS* address, gmpRECT* out);
+int gmpSetColor(gmpADDRESS* address, uint32_t color);
+uint32_t gmpGetColor(gmpADDRESS* address);
+
+int gmpSetFocus(gmpADDRESS* address, int32_t channel, vekPtrInt data);
+gmpADDRESS* gmpGetFocus(int32_t channel);
+
+void gmpStopGMP();
+void gmpResumeGMP();
+int gmpIsGMPStopped();
+void gmpSetGMPIdle();
+void gmpClearGMPIdle();
+int gmpIsGMPIdle();
+
+gmpPREPROC gmpSetPreProc(gmpPREPROC proc);
+gmpPOSTPROC gmpSetPostProc(gmpPOSTPROC proc);
+gmpERRORPROC gmpRegisterErrorProc(gmpERRORPROC proc);
+gmpPROFILECB gmpRegisterProfileCB(gmpPROFILECB cb);
+int32_t gmpIsSystemMessage(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                           gmpADDRESS* self, int32_t* result);
+
+// ---- Dispatch, broadcasts, posted and timed messages, the frame ------------------
+
+extern float gmpElapsedTime;  // seconds of the current frame step
+extern float gmpTotalTime;
+extern float gmpFrameRate;    // measured every 16 frames
+extern uint32_t gmpFrameCount;
+
+int32_t gmpSend(gmpADDRESS* address, uint32_t message, vekPtrInt param, gmpADDRESS* sender);
+int32_t gmpSendTo(uint32_t classId, int32_t number, uint32_t message, vekPtrInt param, gmpADDRESS* sender);
+int gmpBroadcast(uint32_t message, vekPtrInt param, uint32_t flags);
+int gmpBroadcastClass(uint32_t classId, uint32_t message, vekPtrInt param, uint32_t flags);
+int gmpBroadcastEx(uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender, uint32_t* classId,
+                   int32_t* number);
+int gmpPostMessage(gmpADDRESS* address, uint32_t message, vekPtrInt param, int32_t paramLength,
+                   gmpADDRESS* sender);
+int gmpSetTimer(gmpADDRESS* address, uint32_t message, float delay, vekPtrInt param, int32_t paramLength,
+                gmpADDRESS* sender, int32_t runWhileIdle);
+int gmpKillTimer(gmpADDRESS* address, uint32_t message);
+// milliseconds, or -1 for 0.1 s, or -2 to keep the step set before.
+int32_t gmpCallFrame(int32_t milliseconds, float minimum, float maximum);
+void _gmpSetElapsedTime(uint32_t milliseconds, float minimum, float maximum);
+void gmpDisablePostProc();
+
+// ---- Colour fades and rectangle moves ------------------------------------------
+
+int gmpStartFade(gmpADDRESS* address, int32_t channel, uint8_t from, uint8_t to, float duration,
+                 uint32_t endMessage, int32_t runWhileIdle);
+int gmpStopFades(gmpADDRESS* address);
+int gmpStopMove(gmpADDRESS* address);
+// Starts a move of the rectangle from its current value to the target.
+int gmpStartMove(gmpADDRESS* address, const gmpRECT* target, float duration, uint32_t endMessage,
+                 int32_t runWhileIdle);
+
+// ---- Dialogs and the modal stack --------------------------------------------------
+
+constexpr uint32_t GMP_DIALOG_CLASS = '&DLG';
+constexpr int32_t GMP_DIALOG_STACK = 100;
+constexpr int32_t GMP_DIALOG_ITEMS = 50;  // item capacity of a pushed dialog
+constexpr int32_t GMP_DIALOG_GROW = 10;
+
+// Push flags.
+constexpr uint32_t GMPD_STOPCLOSE = 0x01;  // gmpCloseDialogs without force stops here
+constexpr uint32_t GMPD_DISABLE = 0x02;    // disable the dialogs below
+constexpr uint32_t GMPD_IDLE = 0x04;       // the framework is idle while this one is stacked
+constexpr uint32_t GMPD_NOSTACK = 0x08;    // create only, do not stack
+
+// gmpDlgBroadcast flags.
+constexpr uint32_t GMPDB_ENABLED = 0x01;   // enabled items only
+constexpr uint32_t GMPDB_CURRENT = 0x02;   // the current item, then the dialog when refused
+
+struct gmpDIALOG {
+  uint32_t magic;          // GMP_MAGIC while the record lives
+  uint32_t itemCapacity;
+  gmpADDRESS** items;      // in insertion order
+  int32_t itemCount;
+  gmpADDRESS* curItem;
+  vekPtrInt user;
+  gmpADDRESS* self;        // class '&DLG'; its user data is this record
+  uint32_t pushFlags;
+  float timerCountdown;    // one-shot timer, set by the owner, run on GMP_TIMER
+  uint32_t timerMessage;   // 0 = no timer
+  vekPtrInt timerParam;
+  uint32_t timerUnlocks;   // nonzero: firing also unlocks the dialog once
+  int32_t lockCount;
+  // Framework bookkeeping: list of live records, a serial to tell a record
+  // from a later one at the same place, destruction in progress.
+  gmpDIALOG* nextLive;
+  uint32_t serial;
+  uint32_t dying;
+};
+
+gmpDIALOG* gmpCreateDialog(uint32_t itemCapacity, uint32_t flags, gmpPROC proc, vekPtrInt param, vekPtrInt user,
+                           int32_t priority);
+int gmpDestroyDialog(gmpDIALOG* dialog, int32_t destroyItems);
+int gmpDlgAddItem(gmpDIALOG* dialog, gmpADDRESS* address);
+gmpADDRESS* gmpDlgCreateItem(gmpDIALOG* dialog, uint32_t classId, int32_t number, uint32_t flags);
+gmpADDRESS* gmpDlgFindItem(gmpDIALOG* dialog, uint32_t classId, int32_t number);
+int gmpDlgSetCurItem(gmpDIALOG* dialog, gmpADDRESS* item);
+int gmpDlgSetCurItemID(gmpDIALOG* dialog, uint32_t classId, int32_t number);
+gmpADDRESS* gmpDlgGetCurItem(gmpDIALOG* dialog, uint32_t* classId, int32_t* number);
+int32_t gmpDlgSend(gmpDIALOG* dialog, uint32_t message, vekPtrInt param, gmpADDRESS* sender);
+gmpDIALOG* gmpGetDialog(gmpADDRESS* address);
+int gmpIsAddressActive(gmpADDRESS* address);
+int gmpDlgSetTabStop(gmpDIALOG* dialog, gmpADDRESS* item, int32_t on);
+gmpADDRESS* gmpDlgNextItem(gmpDIALOG* dialog, gmpADDRESS* from);
+gmpADDRESS* gmpDlgPrevItem(gmpDIALOG* dialog, gmpADDRESS* from);
+int gmpDlgBroadcast(gmpDIALOG* dialog, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender);
+gmpADDRESS* gmpDlgHitTest(gmpDIALOG* dialog, const float point[2], int32_t focusableOnly);
+int gmpDlgLock(gmpDIALOG* dialog);
+int gmpDlgUnlock(gmpDIALOG* dialog);
+int gmpDlgIsLocked(gmpDIALOG* dialog);
+
+gmpDIALOG* gmpPushDialog(gmpPROC proc, vekPtrInt param, uint32_t pushFlags);
+gmpDIALOG* gmpGetTopDialog();
+int gmpPopDialog(gmpDIALOG* dialog, int32_t destroyItems, int32_t pop, int32_t activate);
+void gmpCloseDialogs(int32_t force);
+int32_t gmpDefDialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                         gmpADDRESS* self);

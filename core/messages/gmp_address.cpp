@@ -1,0 +1,465 @@
+// Message framework: start and end, the address table (find cache, free
+// numbers, high-water mark), classes, focus channels, the stop and idle
+// counters and the installable processors. Depends on the framework for
+// memory only. Slots live in one array, so a held address pointer never
+// dangles in memory; the slot serial tells whether it still names the same
+// address.
+#include "core/messages/gmp_local.h"
+
+#include <cstring>
+
+// ---- State -------------------------------------------------------------------
+
+_gmpSTATE _gmp;
+gmpPROFILECB _gmpProfileCB = nullptr;
+
+namespace {
+
+constexpr uint32_t TERMINATING = 0x8;  // gmpTerm in progress: no new addresses
+
+int lowerAscii(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool sameNameNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (lowerAscii(static_cast<unsigned char>(*a)) != lowerAscii(static_cast<unsigned char>(*b))) return false;
+    if (!*a) return true;
+  }
+}
+
+// Class name against a text by the rules of gmpFindClassName.
+bool classNameMatches(const char* cls, const char* text, uint32_t mode) {
+  for (;; ++cls, ++text) {
+    char c = *cls, t = *text;
+    if (!c && !t) return true;
+    if (!c) return isBlank(t) ? (mode & 0x6) != 0 : (mode & 0x4) != 0;
+    if (!t) return isBlank(c) && (mode & 0x4);
+    bool same = (mode & 0x1) ? c == t
+                             : lowerAscii(static_cast<unsigned char>(c)) == lowerAscii(static_cast<unsigned char>(t));
+    if (!same) return false;
+  }
+}
+
+void freeTables() {
+  vekFree(_gmp.table);
+  vekFree(_gmp.sorted);
+  vekFree(_gmp.numberBits);
+  vekFree(_gmp.anims);
+  vekFree(_gmp.classes);
+  _gmpQueuesFree();
+  std::memset(&_gmp, 0, sizeof _gmp);
+}
+
+void releaseSlot(gmpADDRESS* a) {
+  int32_t idx = a->slot;
+  if (a->ownDialog && a->ownDialog->self == a) a->ownDialog->self = nullptr;
+  a->classId = 0;
+  a->number = 0;
+  a->flags = 0;
+  a->animFlags = 0;
+  a->proc = nullptr;
+  a->userData = 0;
+  a->dialog = nullptr;
+  a->cls = nullptr;
+  a->ownDialog = nullptr;
+  a->dying = 0;
+  a->serial = ++_gmp.serials;
+  --_gmp.live;
+  _gmp.state |= _GMP_REBUILD;
+  // Entries are emptied in place: a nested broadcast may be walking the list.
+  for (int32_t i = 0; i < _gmp.sortedCount; ++i)
+    if (_gmp.sorted[i] == a) _gmp.sorted[i] = nullptr;
+  while (_gmp.highWater > 0 && _gmp.table[_gmp.highWater - 1].classId == 0) --_gmp.highWater;
+  if (idx < _gmp.searchStart) _gmp.searchStart = idx;
+  if (_gmp.cacheAddress == a) _gmp.cacheAddress = nullptr;
+}
+
+// Drops everything that refers to the address: focus, dialog membership,
+// posted and timed messages.
+void unlink(gmpADDRESS* a) {
+  for (int32_t ch = 0; ch < GMP_FOCUS_CHANNELS; ++ch)
+    if (_gmp.focus[ch] == a) gmpSetFocus(nullptr, ch, 0);
+  _gmpDialogForget(a);
+  _gmpQueuesForget(a);
+}
+
+// Installs a processor after gmpInit only; returns the one it replaces.
+template <class P>
+P installProc(P& slot, P proc) {
+  if (!_gmpReady()) return nullptr;
+  P old = slot;
+  slot = proc;
+  return old;
+}
+
+int32_t takeFreeSlot() {
+  for (int32_t i = _gmp.searchStart; i < _gmp.capacity; ++i)
+    if (_gmp.table[i].classId == 0) return i;
+  for (int32_t i = 0; i < _gmp.searchStart && i < _gmp.capacity; ++i)
+    if (_gmp.table[i].classId == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+// ---- Internal functions ---------------------------------------------------------
+
+bool _gmpIsSlot(const gmpADDRESS* a) {
+  if (!a || !_gmp.table) return false;
+  auto p = reinterpret_cast<uintptr_t>(a);
+  auto base = reinterpret_cast<uintptr_t>(_gmp.table);
+  if (p < base) return false;
+  uintptr_t off = p - base;
+  if (off % sizeof(gmpADDRESS) != 0) return false;
+  uintptr_t idx = off / sizeof(gmpADDRESS);
+  if (idx >= static_cast<uintptr_t>(_gmp.capacity)) return false;
+  return a->magic == GMP_MAGIC && a->slot == static_cast<int32_t>(idx);
+}
+
+bool _gmpCheckAddress(gmpADDRESS* a, uint32_t value) {
+  if (!a) return false;
+  if (_gmpIsLive(a)) return true;
+  _gmpError(GMP_ERR_INVALID, nullptr, 0, 0, 0, value, a);
+  return false;
+}
+
+void _gmpError(int32_t code, gmpADDRESS* sender, vekPtrInt param, uint32_t classId, uint32_t number,
+               uint32_t value, gmpADDRESS* address) {
+  if (!_gmp.errorProc) return;
+  gmpERRORINFO info{classId, number, value, address};
+  _gmp.errorProc(code, sender, param, &info, address);
+}
+
+// ---- Public functions: start and end ---------------------------------------------
+
+int gmpInit(int32_t addressCapacity, int32_t postedCapacity, int32_t timerCapacity, int32_t inlineBytes) {
+  if (_gmpReady() || addressCapacity <= 0) return 0;
+  std::memset(&_gmp, 0, sizeof _gmp);
+  size_t cap = static_cast<size_t>(addressCapacity);
+  _gmp.capacity = addressCapacity;
+  _gmp.table = static_cast<gmpADDRESS*>(vekCalloc(cap, sizeof(gmpADDRESS)));
+  _gmp.sorted = static_cast<gmpADDRESS**>(vekCalloc(cap, sizeof(gmpADDRESS*)));
+  _gmp.numberBits = static_cast<uint8_t*>(vekCalloc(cap / 8 + 1, 1));
+  _gmp.anims = static_cast<_gmpANIM*>(vekCalloc(cap, sizeof(_gmpANIM)));
+  if (!_gmp.table || !_gmp.sorted || !_gmp.numberBits || !_gmp.anims ||
+      !_gmpQueuesAlloc(postedCapacity, timerCapacity, inlineBytes)) {
+    freeTables();
+    return 0;
+  }
+  for (int32_t i = 0; i < addressCapacity; ++i) {
+    _gmp.table[i].magic = GMP_MAGIC;
+    _gmp.table[i].slot = i;
+  }
+  gmpFrameCount = 0;
+  gmpElapsedTime = 0.1f;
+  gmpTotalTime = 0;
+  gmpFrameRate = 0;
+  _gmp.state = _GMP_INITIALISED;
+  return 1;
+}
+
+int gmpTerm() {
+  // Refused from inside a handler: the tables are in use further up the stack.
+  if (!_gmpReady() || _gmp.depth > 0 || _gmp.inFrame || _gmp.dispatching > 0) return 0;
+  int left = _gmp.live;
+  _gmp.state |= TERMINATING;
+  _gmpDialogsTerm();
+  for (int32_t i = 0; i < _gmp.highWater; ++i)
+    if (_gmp.table[i].classId) _gmpDestroyAddress(&_gmp.table[i]);
+  freeTables();
+  return left == 0 ? 1 : 0;
+}
+
+int32_t gmpVersion() { return 0x3000; }
+
+char* gmpID2Str(uint32_t id, char out[5]) {
+  if (!out) return nullptr;
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((id >> (24 - 8 * i)) & 0xFF);
+  out[4] = 0;
+  return out;
+}
+
+// ---- Classes -----------------------------------------------------------------------
+
+int gmpInitClasses(int32_t capacity) {
+  if (!_gmpReady() || _gmp.classes || capacity <= 0) return 0;
+  _gmp.classes = static_cast<gmpCLASS*>(vekCalloc(static_cast<size_t>(capacity), sizeof(gmpCLASS)));
+  if (!_gmp.classes) return 0;
+  _gmp.classCapacity = capacity;
+  return 1;
+}
+
+int gmpRegisterClass(uint32_t classId, const char* name, gmpPROC proc, int32_t defaultPriority) {
+  if (!_gmpReady() || !_gmp.classes || !name || !proc || _gmp.classCount >= _gmp.classCapacity) return 0;
+  char cut[GMP_CLASS_NAME];
+  vekStrCopy(cut, sizeof cut, name);
+  for (int32_t i = 0; i < _gmp.classCount; ++i)
+    if (sameNameNoCase(_gmp.classes[i].name, cut)) return 0;
+  gmpCLASS* c = &_gmp.classes[_gmp.classCount++];
+  std::memcpy(c->name, cut, sizeof cut);
+  c->classId = classId;
+  c->proc = proc;
+  c->defaultPriority = defaultPriority;
+  return 1;
+}
+
+gmpCLASS* gmpFindClassName(const char* name, uint32_t mode) {
+  if (!_gmpReady() || !name || !*name) return nullptr;
+  for (int32_t i = 0; i < _gmp.classCount; ++i)
+    if (classNameMatches(_gmp.classes[i].name, name, mode)) return &_gmp.classes[i];
+  return nullptr;
+}
+
+gmpCLASS* gmpFindClassID(uint32_t classId) {
+  if (!_gmpReady()) return nullptr;
+  for (int32_t i = 0; i < _gmp.classCount; ++i)
+    if (_gmp.classes[i].classId == classId) return &_gmp.classes[i];
+  return nullptr;
+}
+
+// ---- Addresses -------------------------------------------------------------------
+
+gmpADDRESS* gmpCreateAddress(uint32_t classId, int32_t number, uint32_t flags, gmpPROC proc, vekPtrInt userData,
+                             int32_t priority) {
+  return gmpCreateAddressParam(classId, number, flags, proc, userData, 0, priority);
+}
+
+gmpADDRESS* gmpCreateAddressParam(uint32_t classId, int32_t number, uint32_t flags, gmpPROC proc,
+                                  vekPtrInt userData, vekPtrInt param, int32_t priority) {
+  if (!_gmpReady() || classId == 0 || (_gmp.state & TERMINATING)) return nullptr;
+  gmpCLASS* cls = nullptr;
+  if (!(proc && priority != -1)) cls = gmpFindClassID(classId);
+  if (!proc) {
+    if (!cls) return nullptr;
+    proc = cls->proc;
+  }
+  if (priority == -1) priority = cls ? cls->defaultPriority : 0;
+  if (number == -1) number = gmpGetFreeNmb(classId);
+  if (gmpFindAddress(classId, number)) return nullptr;
+  int32_t idx = takeFreeSlot();
+  if (idx < 0) return nullptr;
+
+  gmpADDRESS* a = &_gmp.table[idx];
+  a->classId = classId;
+  a->number = static_cast<uint32_t>(number);
+  a->flags = flags;
+  a->animFlags = 0;
+  a->priority = priority;
+  a->proc = proc;
+  a->userData = userData;
+  a->rect = gmpRECT{};
+  a->color = 0;
+  a->dialog = nullptr;
+  a->cls = cls;
+  a->dying = 0;
+  a->ownDialog = nullptr;
+  a->serial = ++_gmp.serials;
+  std::memset(&_gmp.anims[idx], 0, sizeof(_gmpANIM));
+  // Counted before GMP_CREATE, so the handler finds its own address and a
+  // creation or destruction inside it keeps the table consistent.
+  ++_gmp.live;
+  _gmp.state |= _GMP_REBUILD;
+  if (idx + 1 > _gmp.highWater) _gmp.highWater = idx + 1;
+  if (_gmp.searchStart < _gmp.capacity) ++_gmp.searchStart;
+
+  _gmpREF ref = _gmpHold(a);
+  int32_t r = _gmpSendLive(a, GMP_CREATE, param, nullptr);
+  if (!_gmpStill(ref)) return nullptr;  // destroyed by its own GMP_CREATE
+  if (r == 0) {
+    unlink(a);
+    if (_gmpStill(ref)) releaseSlot(a);
+    return nullptr;
+  }
+  return a;
+}
+
+void gmpDestroyAddress(uint32_t classId, int32_t number) {
+  if (!_gmpReady()) return;
+  gmpADDRESS* a = gmpFindAddress(classId, number);
+  if (!a) {
+    _gmpError(GMP_ERR_NO_ADDRESS, nullptr, 0, classId, static_cast<uint32_t>(number), 0, nullptr);
+    return;
+  }
+  _gmpDestroyAddress(a);
+}
+
+int _gmpDestroyAddress(gmpADDRESS* a) {
+  if (!_gmpReady()) return 0;
+  if (!_gmpIsLive(a)) {
+    _gmpError(GMP_ERR_INVALID, nullptr, 0, 0, 0, 0, a);
+    return 0;
+  }
+  if (a->dying) return 0;  // already being destroyed further up the stack
+  a->dying = 1;
+  unlink(a);
+  _gmpSendLive(a, GMP_DESTROY, 0, nullptr);
+  unlink(a);  // whatever the GMP_DESTROY handler set up again
+  releaseSlot(a);
+  return 1;
+}
+
+int32_t gmpGetFreeNmb(uint32_t classId) {
+  if (!_gmpReady() || classId == 0) return 0;
+  std::memset(_gmp.numberBits, 0, static_cast<size_t>(_gmp.capacity) / 8 + 1);
+  for (int32_t i = 0; i < _gmp.highWater; ++i) {
+    const gmpADDRESS& a = _gmp.table[i];
+    if (a.classId == classId && a.number < static_cast<uint32_t>(_gmp.capacity))
+      _gmp.numberBits[a.number >> 3] |= static_cast<uint8_t>(1u << (a.number & 7));
+  }
+  for (int32_t n = 0; n < _gmp.capacity; ++n)
+    if (!(_gmp.numberBits[n >> 3] & (1u << (n & 7)))) return n;
+  return _gmp.capacity;
+}
+
+gmpADDRESS* gmpFindAddress(uint32_t classId, int32_t number) {
+  if (!_gmpReady() || classId == 0) return nullptr;
+  auto n = static_cast<uint32_t>(number);
+  gmpADDRESS* c = _gmp.cacheAddress;
+  if (c && c->classId == classId && c->number == n) return c;
+  for (int32_t i = 0; i < _gmp.highWater; ++i) {
+    gmpADDRESS* a = &_gmp.table[i];
+    if (a->classId == classId && a->number == n) {
+      _gmp.cacheAddress = a;
+      return a;
+    }
+  }
+  return nullptr;
+}
+
+gmpADDRESS* gmpGetNextAddress(gmpADDRESS* previous, uint32_t* classId, int32_t* number) {
+  if (!_gmpReady()) return nullptr;
+  int32_t start = 0;
+  if (previous) {
+    if (!_gmpIsSlot(previous)) return nullptr;
+    start = previous->slot + 1;
+  }
+  for (int32_t i = start; i < _gmp.highWater; ++i) {
+    gmpADDRESS* a = &_gmp.table[i];
+    if (!a->classId) continue;
+    if (classId) *classId = a->classId;
+    if (number) *number = static_cast<int32_t>(a->number);
+    return a;
+  }
+  return nullptr;
+}
+
+int gmpSetUserData(gmpADDRESS* address, vekPtrInt userData) {
+  if (!_gmpReady() || !_gmpCheckAddress(address, GMP_SET_USERDATA)) return 0;
+  _gmpREF ref = _gmpHold(address);
+  if (!_gmpSendLive(address, GMP_SET_USERDATA, userData, nullptr) || !_gmpStill(ref)) return 0;
+  address->userData = userData;
+  return 1;
+}
+
+int gmpEnableAddress(gmpADDRESS* address, int32_t enable) {
+  if (!_gmpReady() || !_gmpCheckAddress(address, GMP_ENABLE)) return 0;
+  uint32_t flags = enable ? (address->flags | GMPA_ENABLED) : (address->flags & ~GMPA_ENABLED);
+  if (flags != address->flags) {
+    address->flags = flags;
+    int32_t value = enable;
+    _gmpSendLive(address, GMP_ENABLE, reinterpret_cast<vekPtrInt>(&value), nullptr);
+  }
+  return 1;
+}
+
+int gmpSetRect(gmpADDRESS* address, const gmpRECT* rect) {
+  if (!_gmpReady() || !rect || !_gmpCheckAddress(address, GMP_SET_RECT)) return 0;
+  gmpRECT r = *rect;
+  _gmpREF ref = _gmpHold(address);
+  _gmpSendLive(address, GMP_SET_RECT, reinterpret_cast<vekPtrInt>(&r), nullptr);
+  if (!_gmpStill(ref)) return 0;
+  address->rect = r;
+  return 1;
+}
+
+int gmpGetRect(gmpADDRESS* address, gmpRECT* out) {
+  if (!_gmpReady() || !out || !_gmpCheckAddress(address, 0)) return 0;
+  *out = address->rect;
+  return 1;
+}
+
+int gmpSetColor(gmpADDRESS* address, uint32_t color) {
+  if (!_gmpReady() || !_gmpCheckAddress(address, GMP_SET_COLOR)) return 0;
+  uint32_t c = color;
+  _gmpREF ref = _gmpHold(address);
+  _gmpSendLive(address, GMP_SET_COLOR, reinterpret_cast<vekPtrInt>(&c), nullptr);
+  if (!_gmpStill(ref)) return 0;
+  address->color = c;
+  return 1;
+}
+
+uint32_t gmpGetColor(gmpADDRESS* address) {
+  if (!_gmpReady() || !_gmpCheckAddress(address, 0)) return 0;
+  return address->color;
+}
+
+// ---- Focus channels ------------------------------------------------------------------
+
+int gmpSetFocus(gmpADDRESS* address, int32_t channel, vekPtrInt data) {
+  if (!_gmpReady() || channel < 0 || channel >= GMP_FOCUS_CHANNELS) return 0;
+  if (address) {
+    if (!_gmpCheckAddress(address, GMP_SET_FOCUS)) return 0;
+    gmpADDRESS* holder = _gmp.focus[channel];
+    gmpFOCUSPARAM p{channel, holder ? holder->classId : 0, holder ? holder->number : 0, data};
+    _gmpREF ref = _gmpHold(address);
+    if (!_gmpSendLive(address, GMP_SET_FOCUS, reinterpret_cast<vekPtrInt>(&p), nullptr)) return 0;
+    if (!_gmpStill(ref) || address->dying) return 0;
+  }
+  // The holder is read again: a handler above may have moved the focus, and a
+  // destroyed holder never stays in a channel.
+  gmpADDRESS* previous = _gmp.focus[channel];
+  _gmp.focus[channel] = address;
+  if (previous) {
+    gmpFOCUSPARAM p{channel, address ? address->classId : 0, address ? address->number : 0, data};
+    _gmpSendLive(previous, GMP_KILL_FOCUS, reinterpret_cast<vekPtrInt>(&p), nullptr);
+  }
+  return 1;
+}
+
+gmpADDRESS* gmpGetFocus(int32_t channel) {
+  if (!_gmpReady() || channel < 0 || channel >= GMP_FOCUS_CHANNELS) return nullptr;
+  return _gmp.focus[channel];
+}
+
+// ---- Stop and idle ----------------------------------------------------------------------
+
+void gmpStopGMP() {
+  if (!_gmpReady()) return;
+  if (_gmp.stopCount == 0) gmpBroadcast(GMP_SYSTEM_STOP, 0, GMPB_CLASSES);
+  ++_gmp.stopCount;
+}
+
+void gmpResumeGMP() {
+  if (!_gmpReady() || _gmp.stopCount <= 0) return;
+  if (--_gmp.stopCount == 0) gmpBroadcast(GMP_SYSTEM_RESUME, 0, GMPB_CLASSES);
+}
+
+int gmpIsGMPStopped() { return _gmpReady() && _gmp.stopCount > 0 ? 1 : 0; }
+
+void gmpSetGMPIdle() {
+  if (_gmpReady()) ++_gmp.idleCount;
+}
+
+void gmpClearGMPIdle() {
+  if (_gmpReady() && _gmp.idleCount > 0) --_gmp.idleCount;
+}
+
+int gmpIsGMPIdle() { return _gmpReady() && _gmp.idleCount > 0 ? 1 : 0; }
+
+// ---- Processors -------------------------------------------------------------------------
+
+gmpPREPROC gmpSetPreProc(gmpPREPROC proc) { return installProc(_gmp.preProc, proc); }
+gmpPOSTPROC gmpSetPostProc(gmpPOSTPROC proc) { return installProc(_gmp.postProc, proc); }
+gmpERRORPROC gmpRegisterErrorProc(gmpERRORPROC proc) { return installProc(_gmp.errorProc, proc); }
+
+gmpPROFILECB gmpRegisterProfileCB(gmpPROFILECB cb) {
+  _gmpProfileCB = cb;
+  return cb;
+}
+
+int32_t gmpIsSystemMessage(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                           gmpADDRESS* self, int32_t* result) {
+  if (!_gmpReady() || !_gmp.preProc) return 0;
+  int32_t dummy = 0;
+  return _gmp.preProc(message, sender, param, userData, self, result ? result : &dummy);
+}

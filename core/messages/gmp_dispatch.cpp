@@ -1,0 +1,410 @@
+// Message framework: the dispatch step every delivery goes through, sends,
+// broadcasts in slot or priority order, the posted ring with its inline
+// parameter buffers, the timer table and the frame call. Depends on the
+// framework for memory only. Handlers may send, post, create and destroy
+// while they run; every loop here re-reads what they may have changed.
+#include "core/messages/gmp_local.h"
+
+#include <algorithm>
+#include <cstring>
+
+// ---- State -------------------------------------------------------------------
+
+float gmpElapsedTime = 0.1f;
+float gmpTotalTime = 0;
+float gmpFrameRate = 0;
+uint32_t gmpFrameCount = 0;
+
+namespace {
+
+constexpr uint32_t PROFILE_AFTER = 0x80000000u;
+
+struct Outs {
+  uint32_t* classId;
+  int32_t* number;
+  bool reported;
+  void report(uint32_t id, int32_t n) {
+    if (reported) return;
+    reported = true;
+    if (classId) *classId = id;
+    if (number) *number = n;
+  }
+};
+
+void rebuildSorted() {
+  int32_t n = 0;
+  for (int32_t i = 0; i < _gmp.highWater; ++i)
+    if (_gmp.table[i].classId) _gmp.sorted[n++] = &_gmp.table[i];
+  std::sort(_gmp.sorted, _gmp.sorted + n, [](const gmpADDRESS* a, const gmpADDRESS* b) {
+    return a->priority != b->priority ? a->priority < b->priority : a->slot < b->slot;
+  });
+  for (int32_t i = n; i < _gmp.sortedCount; ++i) _gmp.sorted[i] = nullptr;
+  _gmp.sortedCount = n;
+  _gmp.state &= ~_GMP_REBUILD;
+}
+
+bool wanted(const gmpADDRESS* a, uint32_t classFilter, uint32_t flags, const gmpADDRESS* sender) {
+  if (!a->classId) return false;
+  if (classFilter && a->classId != classFilter) return false;
+  if ((flags & GMPB_NOSENDER) && a == sender) return false;
+  if ((flags & GMPB_SYSTEM) && !(a->flags & GMPA_SYSTEM)) return false;
+  if ((flags & GMPB_ENABLED) && !(a->flags & GMPA_ENABLED)) return false;
+  return true;
+}
+
+// One delivery of a broadcast; false when the pass must stop.
+bool visit(gmpADDRESS* a, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender, int& result,
+           Outs& outs) {
+  uint32_t id = a->classId;
+  auto number = static_cast<int32_t>(a->number);
+  if (_gmpSendLive(a, message, param, sender)) return true;
+  result = 0;
+  outs.report(id, number);
+  return !(flags & GMPB_STOP);
+}
+
+int addressPass(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender,
+                Outs& outs) {
+  int result = 1;
+  // Nested passes keep the old order: an outer pass may be walking it.
+  if ((flags & GMPB_PRIORITY) && (_gmp.state & _GMP_REBUILD) && _gmp.depth == 0) rebuildSorted();
+  ++_gmp.depth;
+  if (flags & GMPB_PRIORITY) {
+    for (int32_t i = 0; i < _gmp.sortedCount; ++i) {
+      gmpADDRESS* a = _gmp.sorted[i];
+      if (!a || !wanted(a, classFilter, flags, sender)) continue;
+      if (!visit(a, message, param, flags, sender, result, outs)) break;
+    }
+  } else {
+    for (int32_t i = 0; i < _gmp.highWater; ++i) {
+      gmpADDRESS* a = &_gmp.table[i];
+      if (!wanted(a, classFilter, flags, sender)) continue;
+      if (!visit(a, message, param, flags, sender, result, outs)) break;
+    }
+  }
+  --_gmp.depth;
+  return result;
+}
+
+int classPass(uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender, Outs& outs) {
+  int result = 1;
+  for (int32_t i = 0; i < _gmp.classCount; ++i) {
+    gmpCLASS* c = &_gmp.classes[i];
+    if (_gmpDispatch(c->classId, nullptr, c->proc, message, param, sender)) continue;
+    result = 0;
+    outs.report(c->classId, -1);
+    if (flags & GMPB_STOP) break;
+  }
+  return result;
+}
+
+int broadcast(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender,
+              uint32_t* classId, int32_t* number) {
+  if (!_gmpReady()) return 0;
+  Outs outs{classId, number, false};
+  if (!(flags & GMPB_CLASSES)) {
+    if (flags & GMPB_NOADDRESS) return 1;
+    return addressPass(classFilter, message, param, flags, sender, outs);
+  }
+  int result = 1;
+  bool addresses = !(flags & GMPB_NOADDRESS);
+  uint32_t addressFlags = flags & ~(GMPB_CLASSES | GMPB_CLASSFIRST);
+  if (addresses && !(flags & GMPB_CLASSFIRST)) {
+    if (!addressPass(classFilter, message, param, addressFlags, sender, outs)) {
+      result = 0;
+      if (flags & GMPB_STOP) return 0;
+    }
+  }
+  if (!classPass(message, param, flags, sender, outs)) {
+    result = 0;
+    if (flags & GMPB_STOP) return 0;
+  }
+  if (addresses && (flags & GMPB_CLASSFIRST))
+    if (!addressPass(classFilter, message, param, addressFlags, sender, outs)) result = 0;
+  return result;
+}
+
+// The param rules shared by posts and timers.
+bool paramFits(vekPtrInt param, int32_t length) {
+  return length <= 0 || (param && length <= _gmp.inlineBytes);
+}
+
+void fillEntry(_gmpENTRY* e, gmpADDRESS* target, uint32_t message, vekPtrInt param, int32_t length,
+               gmpADDRESS* sender) {
+  if (sender && !_gmpIsLive(sender)) sender = nullptr;
+  e->sender = sender;
+  e->senderId = sender ? sender->classId : 0;
+  e->senderNumber = sender ? sender->number : 0;
+  e->target = target;
+  e->targetId = target->classId;
+  e->targetNumber = target->number;
+  e->message = message;
+  e->flags = 0;
+  if (length > 0) {
+    std::memmove(e->inlineBuf, reinterpret_cast<const void*>(param), static_cast<size_t>(length));
+    e->param = reinterpret_cast<vekPtrInt>(e->inlineBuf);
+  } else {
+    e->param = param;
+  }
+}
+
+void clearSender(_gmpENTRY* e) {
+  e->sender = nullptr;
+  e->senderId = 0;
+  e->senderNumber = 0;
+}
+
+void deleteTimer(int32_t i) {
+  _gmpENTRY* e = &_gmp.timers[i];
+  uint8_t* buf = e->inlineBuf;
+  std::memset(e, 0, sizeof *e);
+  e->inlineBuf = buf;
+  if (i < _gmp.timerSearch) _gmp.timerSearch = i;
+  while (_gmp.timerHighWater > 0 && _gmp.timers[_gmp.timerHighWater - 1].targetId == 0) --_gmp.timerHighWater;
+}
+
+int32_t findTimer(const gmpADDRESS* a, uint32_t message) {
+  for (int32_t i = 0; i < _gmp.timerHighWater; ++i) {
+    const _gmpENTRY& e = _gmp.timers[i];
+    if (e.targetId && e.target == a && e.message == message) return i;
+  }
+  return -1;
+}
+
+void deliverPosted() {
+  // At most one ring's worth a frame: a handler that posts on every delivery
+  // gets its messages in later frames instead of holding this one forever.
+  for (int32_t n = 0; n < _gmp.ringCapacity && _gmp.head != _gmp.tail; ++n) {
+    _gmpENTRY* e = &_gmp.ring[_gmp.head];
+    // The entry stays claimed while its handler runs, so its inline param
+    // cannot be overwritten by a new post.
+    if (e->targetId) _gmpDispatch(e->targetId, e->target, nullptr, e->message, e->param, e->sender);
+    e->targetId = 0;
+    e->target = nullptr;
+    _gmp.head = (_gmp.head + 1) % _gmp.ringCapacity;
+  }
+}
+
+void runTimers() {
+  uint32_t pass = ++_gmp.timerPass;
+  bool idle = gmpIsGMPIdle() != 0;
+  for (int32_t i = 0; i < _gmp.timerHighWater; ++i) {
+    _gmpENTRY* e = &_gmp.timers[i];
+    // Timers set during this pass wait for the next frame.
+    if (!e->targetId || e->pass == pass) continue;
+    if (idle && !(e->flags & GMPT_RUN_IDLE)) continue;
+    e->countdown -= gmpElapsedTime;
+    if (!(e->countdown < 0)) continue;
+    // Copied out and freed before delivery, so the handler may set the same
+    // timer again and its param is not overwritten while read.
+    _gmpENTRY due = *e;
+    if (due.param == reinterpret_cast<vekPtrInt>(e->inlineBuf) && e->inlineBuf) {
+      std::memcpy(_gmp.timerScratch, e->inlineBuf, static_cast<size_t>(_gmp.inlineBytes));
+      due.param = reinterpret_cast<vekPtrInt>(_gmp.timerScratch);
+    }
+    deleteTimer(i);
+    _gmpDispatch(due.targetId, due.target, nullptr, due.message, due.param, due.sender);
+  }
+}
+
+}  // namespace
+
+// ---- Internal functions ---------------------------------------------------------
+
+int32_t _gmpDispatch(uint32_t classId, gmpADDRESS* address, gmpPROC proc, uint32_t message, vekPtrInt param,
+                     gmpADDRESS* sender) {
+  if (_gmpProfileCB) _gmpProfileCB(message, sender, param, 0, address, classId, 0);
+  bool post = _gmp.postProc != nullptr;
+  uint32_t savedSkip = _gmp.state & _GMP_SKIP_POST;
+  if (post) _gmp.state &= ~_GMP_SKIP_POST;
+  if (!proc) proc = address ? address->proc : nullptr;
+  vekPtrInt userData = address ? address->userData : 0;
+  _gmpREF self = _gmpHold(address);
+  _gmpREF from = _gmpIsSlot(sender) ? _gmpHold(sender) : _gmpREF{nullptr, 0};
+
+  ++_gmp.dispatching;
+  int32_t result = proc ? proc(message, sender, param, userData, address) : 0;
+  --_gmp.dispatching;
+
+  // An address destroyed by its handler (a dialog closed from its own
+  // procedure, say) is not handed on: its slot and user data are gone. A
+  // live one hands on its user data as it is now.
+  if (address) {
+    if (_gmpStill(self)) {
+      userData = address->userData;
+    } else {
+      address = nullptr;
+      userData = 0;
+    }
+  }
+  if (from.address && !_gmpStill(from)) sender = nullptr;
+  if (post) {
+    if (_gmp.postProc && !(_gmp.state & _GMP_SKIP_POST))
+      result = _gmp.postProc(message, sender, param, userData, address, classId, result);
+    _gmp.state = (_gmp.state & ~_GMP_SKIP_POST) | savedSkip;
+  }
+  if (_gmpProfileCB) _gmpProfileCB(message, sender, param, userData, address, classId | PROFILE_AFTER, result);
+  return result;
+}
+
+int _gmpQueuesAlloc(int32_t posted, int32_t timers, int32_t inlineBytes) {
+  _gmp.ringCapacity = std::max(posted, 0);
+  _gmp.timerCapacity = std::max(timers, 0);
+  _gmp.inlineBytes = std::max(inlineBytes, 0);
+  auto nRing = static_cast<size_t>(_gmp.ringCapacity);
+  auto nTimers = static_cast<size_t>(_gmp.timerCapacity);
+  if (nRing && !(_gmp.ring = static_cast<_gmpENTRY*>(vekCalloc(nRing, sizeof(_gmpENTRY))))) return 0;
+  if (nTimers && !(_gmp.timers = static_cast<_gmpENTRY*>(vekCalloc(nTimers, sizeof(_gmpENTRY))))) return 0;
+  if (_gmp.inlineBytes > 0) {
+    auto size = static_cast<size_t>(_gmp.inlineBytes);
+    _gmp.inlineBlock = static_cast<uint8_t*>(vekCalloc(nRing + nTimers + 1, size));
+    if (!_gmp.inlineBlock) return 0;
+    uint8_t* p = _gmp.inlineBlock;
+    for (size_t i = 0; i < nRing; ++i, p += size) _gmp.ring[i].inlineBuf = p;
+    for (size_t i = 0; i < nTimers; ++i, p += size) _gmp.timers[i].inlineBuf = p;
+    _gmp.timerScratch = p;
+  }
+  return 1;
+}
+
+void _gmpQueuesFree() {
+  vekFree(_gmp.ring);
+  vekFree(_gmp.timers);
+  vekFree(_gmp.inlineBlock);
+}
+
+void _gmpQueuesForget(gmpADDRESS* a) {
+  for (int32_t i = _gmp.head; i != _gmp.tail; i = (i + 1) % _gmp.ringCapacity) {
+    _gmpENTRY* e = &_gmp.ring[i];
+    if (e->target == a) {
+      e->targetId = 0;
+      e->target = nullptr;
+    }
+    if (e->sender == a) clearSender(e);
+  }
+  for (int32_t i = 0; i < _gmp.timerHighWater; ++i) {
+    _gmpENTRY* e = &_gmp.timers[i];
+    if (!e->targetId) continue;
+    if (e->target == a)
+      deleteTimer(i);
+    else if (e->sender == a)
+      clearSender(e);
+  }
+}
+
+// ---- Public functions -----------------------------------------------------------
+
+int32_t gmpSend(gmpADDRESS* address, uint32_t message, vekPtrInt param, gmpADDRESS* sender) {
+  if (!_gmpReady()) return 0;
+  if (!address) {
+    _gmpError(GMP_ERR_SEND, sender, param, 0, 0, message, nullptr);
+    return 0;
+  }
+  if (!_gmpCheckAddress(address, message)) return 0;
+  return _gmpSendLive(address, message, param, sender);
+}
+
+int32_t gmpSendTo(uint32_t classId, int32_t number, uint32_t message, vekPtrInt param, gmpADDRESS* sender) {
+  if (!_gmpReady()) return 0;
+  gmpADDRESS* a = gmpFindAddress(classId, number);
+  if (!a) {
+    _gmpError(GMP_ERR_SEND, sender, param, classId, static_cast<uint32_t>(number), message, nullptr);
+    return 0;
+  }
+  return _gmpSendLive(a, message, param, sender);
+}
+
+int gmpBroadcast(uint32_t message, vekPtrInt param, uint32_t flags) {
+  return broadcast(0, message, param, flags, nullptr, nullptr, nullptr);
+}
+
+int gmpBroadcastClass(uint32_t classId, uint32_t message, vekPtrInt param, uint32_t flags) {
+  return broadcast(classId, message, param, flags, nullptr, nullptr, nullptr);
+}
+
+int gmpBroadcastEx(uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender, uint32_t* classId,
+                   int32_t* number) {
+  return broadcast(0, message, param, flags, sender, classId, number);
+}
+
+int gmpPostMessage(gmpADDRESS* address, uint32_t message, vekPtrInt param, int32_t paramLength,
+                   gmpADDRESS* sender) {
+  if (!_gmpReady() || _gmp.ringCapacity <= 0 || !_gmpIsLive(address) || !paramFits(param, paramLength)) return 0;
+  int32_t next = (_gmp.tail + 1) % _gmp.ringCapacity;
+  if (next == _gmp.head) return 0;
+  fillEntry(&_gmp.ring[_gmp.tail], address, message, param, paramLength, sender);
+  _gmp.tail = next;
+  return 1;
+}
+
+int gmpSetTimer(gmpADDRESS* address, uint32_t message, float delay, vekPtrInt param, int32_t paramLength,
+                gmpADDRESS* sender, int32_t runWhileIdle) {
+  // Message 0 marks a free entry, so it cannot be timed.
+  if (!_gmpReady() || _gmp.timerCapacity <= 0 || message == 0 || !_gmpIsLive(address) ||
+      !paramFits(param, paramLength))
+    return 0;
+  int32_t idx = findTimer(address, message);
+  for (int32_t i = _gmp.timerSearch; idx < 0 && i < _gmp.timerCapacity; ++i)
+    if (!_gmp.timers[i].targetId) idx = i;
+  for (int32_t i = 0; idx < 0 && i < _gmp.timerSearch && i < _gmp.timerCapacity; ++i)
+    if (!_gmp.timers[i].targetId) idx = i;
+  if (idx < 0) return 0;
+  _gmpENTRY* e = &_gmp.timers[idx];
+  fillEntry(e, address, message, param, paramLength, sender);
+  e->countdown = delay;
+  e->flags = runWhileIdle ? GMPT_RUN_IDLE : 0;
+  e->pass = _gmp.timerPass;
+  if (idx + 1 > _gmp.timerHighWater) _gmp.timerHighWater = idx + 1;
+  return 1;
+}
+
+int gmpKillTimer(gmpADDRESS* address, uint32_t message) {
+  if (!_gmpReady() || !address || _gmp.timerCapacity <= 0) return 0;
+  int32_t idx = findTimer(address, message);
+  if (idx < 0) return 0;
+  deleteTimer(idx);
+  return 1;
+}
+
+void _gmpSetElapsedTime(uint32_t milliseconds, float minimum, float maximum) {
+  float step = static_cast<float>(milliseconds * 0.001);
+  if (step < minimum) step = minimum;
+  if (step > maximum) step = maximum;
+  gmpElapsedTime = step;
+}
+
+int32_t gmpCallFrame(int32_t milliseconds, float minimum, float maximum) {
+  if (!_gmpReady()) return 0;
+  if (_gmp.stopCount > 0) return _gmp.stopCount;
+  if (_gmp.depth > 0) return _gmp.depth;
+  // A frame called from a handler of this frame would deliver the entry
+  // whose handler is running a second time.
+  if (_gmp.inFrame) return 0;
+  _gmp.inFrame = 1;
+  if (_gmpProfileCB) _gmpProfileCB(0, nullptr, 0, 0, nullptr, 0, 0);
+  if (milliseconds != -2) {
+    float step = milliseconds == -1 ? 0.1f : static_cast<float>(milliseconds * 0.001);
+    if (step < minimum) step = minimum;
+    if (step > maximum) step = maximum;
+    gmpElapsedTime = step;
+  }
+  gmpTotalTime += gmpElapsedTime;
+  _gmp.rateAccumulator += gmpElapsedTime;
+  uint32_t before = gmpFrameCount++;
+  if ((before & 15) == 15 && _gmp.rateAccumulator > 0.001f) {
+    gmpFrameRate = 16.0f / _gmp.rateAccumulator;
+    _gmp.rateAccumulator = 0;
+  }
+  if (_gmp.ringCapacity > 0) deliverPosted();
+  runTimers();
+  for (int32_t i = 0; i < _gmp.highWater; ++i) {
+    gmpADDRESS* a = &_gmp.table[i];
+    if (a->classId && a->animFlags) _gmpAnimStep(a);
+  }
+  _gmp.inFrame = 0;
+  return _gmp.highWater;
+}
+
+void gmpDisablePostProc() {
+  if (_gmpReady()) _gmp.state |= _GMP_SKIP_POST;
+}

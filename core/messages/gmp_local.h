@@ -1,0 +1,132 @@
+// Internals of the message framework shared by its source files: the one
+// state record, the address check and the single dispatch step.
+#pragma once
+
+#include "core/messages/gmp.h"
+
+// One entry of the posted ring and of the timer table.
+struct _gmpENTRY {
+  uint32_t senderId;
+  uint32_t senderNumber;
+  gmpADDRESS* sender;
+  uint32_t targetId;   // 0: dropped (posted) or free (timer)
+  uint32_t targetNumber;
+  gmpADDRESS* target;
+  uint32_t message;
+  uint32_t flags;
+  vekPtrInt param;
+  float countdown;
+  uint32_t pass;       // timer pass in which the entry was set
+  uint8_t* inlineBuf;
+};
+
+struct _gmpFADE {
+  uint8_t from, to;
+  float elapsed;
+  float duration;
+  uint32_t endMessage;
+};
+
+struct _gmpANIM {
+  uint32_t runIdle;
+  gmpRECT moveStart, moveTarget;
+  float moveElapsed;
+  float moveDuration;
+  uint32_t moveEndMessage;
+  _gmpFADE fades[4];
+};
+
+// A held address with the serial it had, to tell whether it is still the same
+// live address after a handler ran.
+struct _gmpREF {
+  gmpADDRESS* address;
+  uint32_t serial;
+};
+
+constexpr uint32_t _GMP_INITIALISED = 0x1;
+constexpr uint32_t _GMP_REBUILD = 0x2;
+constexpr uint32_t _GMP_SKIP_POST = 0x4;
+
+struct _gmpSTATE {
+  uint32_t state;
+  int32_t capacity;
+  int32_t live;
+  int32_t highWater;
+  int32_t searchStart;
+  gmpADDRESS* table;
+  uint32_t serials;         // source of slot serials
+  // find cache
+  uint32_t cacheId;
+  uint32_t cacheNumber;
+  gmpADDRESS* cacheAddress;
+  uint8_t* numberBits;      // capacity / 8 + 1 bytes
+  gmpADDRESS** sorted;
+  int32_t sortedCount;      // entries filled at the last rebuild
+  gmpADDRESS* focus[GMP_FOCUS_CHANNELS];
+  gmpCLASS* classes;
+  int32_t classCount;
+  int32_t classCapacity;
+  int32_t stopCount;
+  int32_t idleCount;
+  gmpPREPROC preProc;
+  gmpPOSTPROC postProc;
+  gmpERRORPROC errorProc;
+  // posted ring
+  _gmpENTRY* ring;
+  int32_t ringCapacity;
+  int32_t head, tail;
+  // timers
+  _gmpENTRY* timers;
+  int32_t timerCapacity;
+  int32_t timerHighWater;
+  int32_t timerSearch;
+  uint32_t timerPass;
+  uint8_t* timerScratch;    // a due timer's inline param, copied out before delivery
+  int32_t inlineBytes;
+  uint8_t* inlineBlock;     // one block for all inline buffers
+  _gmpANIM* anims;
+  float rateAccumulator;
+  int32_t depth;            // broadcast nesting
+  int32_t inFrame;
+  int32_t dispatching;      // handler calls in progress
+  // dialogs
+  gmpDIALOG* liveDialogs;
+  uint32_t dialogSerials;
+  gmpDIALOG* stack[GMP_DIALOG_STACK];
+  int32_t stackDepth;
+};
+
+extern _gmpSTATE _gmp;
+extern gmpPROFILECB _gmpProfileCB;  // kept outside the state: may be set before gmpInit
+
+inline bool _gmpReady() { return (_gmp.state & _GMP_INITIALISED) != 0; }
+
+// The pointer lies on a slot of the address table (checked before the slot
+// is read) and that slot holds the magic and its own index.
+bool _gmpIsSlot(const gmpADDRESS* a);
+// A slot that holds a live address.
+inline bool _gmpIsLive(const gmpADDRESS* a) { return _gmpIsSlot(a) && a->classId != 0; }
+// As _gmpIsLive, reporting a bad pointer to the error procedure (code 100).
+bool _gmpCheckAddress(gmpADDRESS* a, uint32_t value);
+
+inline _gmpREF _gmpHold(gmpADDRESS* a) { return {a, a ? a->serial : 0}; }
+inline bool _gmpStill(const _gmpREF& r) { return r.address && r.address->classId && r.address->serial == r.serial; }
+
+void _gmpError(int32_t code, gmpADDRESS* sender, vekPtrInt param, uint32_t classId, uint32_t number,
+               uint32_t value, gmpADDRESS* address);
+
+// The single dispatch step of every delivery.
+int32_t _gmpDispatch(uint32_t classId, gmpADDRESS* address, gmpPROC proc, uint32_t message, vekPtrInt param,
+                     gmpADDRESS* sender);
+// Sends to a live address (no checks).
+inline int32_t _gmpSendLive(gmpADDRESS* a, uint32_t message, vekPtrInt param, gmpADDRESS* sender) {
+  return _gmpDispatch(a->classId, a, nullptr, message, param, sender);
+}
+
+// Parts of destruction and teardown that live beside their tables.
+void _gmpQueuesForget(gmpADDRESS* a);
+void _gmpQueuesFree();
+int _gmpQueuesAlloc(int32_t posted, int32_t timers, int32_t inlineBytes);
+void _gmpAnimStep(gmpADDRESS* a);
+void _gmpDialogForget(gmpADDRESS* a);
+void _gmpDialogsTerm();
