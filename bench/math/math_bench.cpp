@@ -1,0 +1,102 @@
+// Hot paths of the math library: the 4x4 product, quaternion slerp and spline
+// evaluation (forward scans through the cached segment, and the polynomial kind).
+#include <benchmark/benchmark.h>
+
+#include "math/r3d.h"
+
+namespace {
+
+void BM_MatrixMultiply(benchmark::State& state) {
+  r3dM a, b, out;
+  r3dMComposeTRS(1, 2, 3, 10, 20, 30, 1, 2, 3, &a);
+  r3dMComposeTRS(-4, 5, 6, 40, -50, 60, 1, 1, 1, &b);
+  for (auto _ : state) {
+    r3dMMultiply(&a, &b, &out);
+    benchmark::DoNotOptimize(out);
+    a.m[12] = out.m[12] * 0.5f;
+  }
+}
+BENCHMARK(BM_MatrixMultiply);
+
+void BM_MatrixInverse(benchmark::State& state) {
+  r3dM a, out;
+  r3dMComposeTRS(1, 2, 3, 10, 20, 30, 1, 2, 3, &a);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(r3dMInverse(&a, &out));
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_MatrixInverse);
+
+void BM_QuatSlerp(benchmark::State& state) {
+  const r3dV axis{0.48f, 0.6f, 0.64f};
+  r3dQ a, b, out;
+  r3dQFromAxisAngle(10, &axis, &a);
+  r3dQFromAxisAngle(250, &axis, &b);
+  float t = 0;
+  for (auto _ : state) {
+    r3dQSlerp(&a, &b, t, &out);
+    benchmark::DoNotOptimize(out);
+    t = t >= 1.0f ? 0.0f : t + 0.001f;
+  }
+}
+BENCHMARK(BM_QuatSlerp);
+
+r3dSpline* MakeSpline(int32_t kind, int keys) {
+  r3dSpline* s = r3dSplCreate(kind, R3D_SPL_WRAP, 0);
+  for (int i = 0; i < keys; ++i) {
+    if (kind == R3D_SPL_HERMITE) {
+      const r3dSPLKEYH k{0, static_cast<float>(i), static_cast<float>(i % 7), 0.5f, -0.5f};
+      r3dSplInsertKey(s, i, &k);
+    } else {
+      const r3dSPLKEY k{0, static_cast<float>(i), static_cast<float>(i % 7)};
+      r3dSplInsertKey(s, i, &k);
+    }
+  }
+  return s;
+}
+
+// Slowly rising parameter over a long curve: the cached forward scan.
+void BM_SplineEval(benchmark::State& state) {
+  const int32_t kind = static_cast<int32_t>(state.range(0));
+  const int keys = static_cast<int>(state.range(1));
+  r3dSpline* s = MakeSpline(kind, keys);
+  float t = 0;
+  const float step = 0.01f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(r3dSplEval(s, t, nullptr));
+    t += step;
+    if (t > keys) t = 0;
+  }
+  r3dSplDestroy(s);
+}
+BENCHMARK(BM_SplineEval)
+    ->Args({R3D_SPL_LINEAR, 256})
+    ->Args({R3D_SPL_HERMITE, 256})
+    ->Args({R3D_SPL_POLY, 4})
+    ->Args({R3D_SPL_POLY, 32});
+
+void BM_SplineEvalBezier(benchmark::State& state) {
+  r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, 0, 0);
+  for (int i = 0; i < 16; ++i) {
+    r3dSPLKEYB2 k{};
+    k.x = static_cast<float>(i);
+    k.y = static_cast<float>(i % 3);
+    k.in[0] = k.x - 0.4f;
+    k.in[1] = k.y;
+    k.out[0] = k.x + 0.2f;
+    k.out[1] = k.y + 0.5f;
+    r3dSplInsertKey(s, i, &k);
+  }
+  float t = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(r3dSplEval(s, t, nullptr));
+    t = t > 15.0f ? 0.0f : t + 0.013f;
+  }
+  r3dSplDestroy(s);
+}
+BENCHMARK(BM_SplineEvalBezier);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,44 @@
+// File-name functions: join, split, extension, drive, delimiters, quotes,
+// copy-pattern names, multi-selection lists and masks, plus a reader that
+// splits a command line into arguments. Results share one process-wide
+// 1024-byte buffer, valid until the next call; every result is bounded.
+// Depends on nothing but the C library; disk access is the path layer's.
+#pragma once
+
+#include <cstddef>
+
+constexpr int TFS_BUFFER = 1024;
+
+int tfsInit(const char* path);
+void tfsTerm();
+void tfsSetPathDelim(char delim);
+char tfsGetPathDelim();
+char tfsDetectPathDelim(const char* text);
+
+char* tfsAddSysDir(const char* name);
+char* tfsAddPath(const char* directory, const char* name);
+char* tfsAddExt(const char* name, const char* extension);
+char* tfsMakeFullName(const char* directory, const char* name, const char* extension);
+
+char* tfsGetPath(const char* path);
+char* tfsGetName(const char* path);
+char* tfsGetExt(const char* name);
+char* tfsGetDrive(const char* path);
+
+char* tfsReplaceDelim(const char* path, char delim);
+// The text itself when it does not start with a quote, else a copy without them.
+const char* tfsRemoveQuote(const char* text);
+// Replaces every `find` in place; -1 (text unchanged) when the result would not
+// fit `capacity` bytes or find is empty, else the number of replacements.
+int tfsReplace(char* text, size_t capacity, const char* find, const char* replacement);
+int tfsGetNChars(const char* text, char c);
+char* tfsGetDstName(const char* source, const char* pattern);
+// Walks "directory\0name\0name\0\0"; start with *cursor = list.
+char* tfsGetNextFile(const char* list, const char** cursor);
+// -1 when the whole name matches the mask ('*' any run, '?' one character,
+// '/' equals '\', no case); else how many name characters matched; 0 for null.
+int tfsCompareMask(const char* name, const char* mask);
+
+int tfsCmdlInit(const char* line);
+void tfsCmdlTerm();
+int tfsCmdlReadString(char* buffer, int size, int stripQuotes);

@@ -1,0 +1,86 @@
+// Writes the seed corpus of the chunk fuzzer into argv[1]: chunk trees made
+// with the library's own writer in both byte orders, typed chunks of every
+// kind, variables, and a tree with a damaged stretch for the resync scan.
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "core/dataio/tio.h"
+#include "math/geometry/r3dgeo.h"
+#include "platform/win/winpath.h"
+
+namespace {
+
+bool save(const std::string& folder, int index, tioHANDLE* h) {
+  std::string file = folder + "/seed-" + std::to_string(index);
+  bool ok = winWriteFileAtomic(file.c_str(), tiohGetMemoryPtr(h), static_cast<size_t>(tiohGetFileSize(h)));
+  tiohTermHandle(h);
+  if (!ok) std::fprintf(stderr, "cannot write %s\n", file.c_str());
+  return ok;
+}
+
+void typedTree(tioHANDLE* h) {
+  const float p[3] = {1, 2, 3};
+  const int32_t ip[3] = {-1, 0, 1};
+  BBOX box = {0, 0, 0, 1, 1, 1};
+  BPRIZM prism{};
+  prism.count = 4;
+  BSPHERE sphere = {{0, 0, 0}, 2};
+  BCYL cyl = {{0, 0, 0}, 1, 3};
+  tiohbCHUNK root, inner;
+  tiohbWriteChunk(h, &root, 0x0100, 0);
+  tiohbChWriteWord(h, 0x001, 7);
+  tiohbChWriteDWord(h, 0x002, 0x12345678);
+  tiohbChWriteString(h, 0x003, "a string");
+  tiohbChWriteFloat(h, 0x004, 0.5f);
+  tiohbChWritePoint(h, 0x005, p);
+  tiohbChWriteIPoint(h, 0x006, ip);
+  tiohbWriteChunk(h, &inner, 0x0C01, 3);
+  tiohbChWriteBBox(h, 0x010, &box);
+  tiohbChWriteBPrizm(h, 0x011, &prism);
+  tiohbChWriteBSphere(h, 0x012, &sphere);
+  tiohbChWriteBCyl(h, 0x013, &cyl);
+  tiohbUpdateChunk(h, &inner);
+  tioVAR* var = tioCreateVar(TIO_T_INTARRAY);
+  vekStrCopy(var->name, sizeof(var->name), "Counts");
+  tioFillVar(var, 3, ip);
+  tiohbChWriteVar(h, 0x020, var);
+  tioDestroyVar(var);
+  var = tioCreateVar(TIO_T_STRING);
+  tioFillVar(var, "value");
+  tiohbChWriteVar(h, 0x421, var);
+  tioDestroyVar(var);
+  tiohbChWriteDWord(h, 0x9022, 5);
+  tiohbUpdateChunk(h, &root);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  if (winMkdirs(argv[1]) != 0 || !tioInit()) return 1;
+  int index = 0;
+  bool ok = true;
+  for (uint32_t order : {0u, TIO_BIGENDIAN}) {
+    tioHANDLE* h = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY | order);
+    typedTree(h);
+    ok = save(argv[1], index++, h) && ok;
+  }
+  // A damaged stretch before a good chunk of the same id.
+  tioHANDLE* h = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY);
+  tiohbWriteWord(h, 0x0100);
+  tiohbWriteDWord(h, 3);
+  typedTree(h);
+  ok = save(argv[1], index++, h) && ok;
+  // Deep nesting.
+  h = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY);
+  tiohbCHUNK levels[40];
+  for (tiohbCHUNK& c : levels) tiohbWriteChunk(h, &c, 0x0100, 0);
+  for (int i = 39; i >= 0; --i) tiohbUpdateChunk(h, &levels[i]);
+  ok = save(argv[1], index++, h) && ok;
+  tioTerm();
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,40 @@
+// Seed writer of the keyframe track fuzzer: a few valid tracks of both names
+// and some damaged ones, written with the test byte layout into argv[1].
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "testing/chunkbytes.h"
+#include "testing/gpfbytes.h"
+
+using drovak::testing::GpfTrack;
+using drovak::testing::gpfTrackBytes;
+using drovak::testing::writeBytes;
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: seeds_gpf <folder>\n");
+    return 2;
+  }
+  std::string dir = argv[1];
+  GpfTrack car = drovak::testing::gpfSampleRoadcar();
+  GpfTrack cam;
+  cam.name = "ZEROCAM";
+  cam.channels = 7;
+  cam.endTime = 2;
+  for (int i = 0; i < 21; ++i) cam.values.push_back(static_cast<float>(i));
+  cam.keys = {{0.0f, 0}, {1.0f, 7}, {1.0f, 14}};
+  GpfTrack two = car;
+  two.keys.resize(2);
+  GpfTrack badIndex = car;
+  badIndex.keys[1].second = 99;
+  int ok = 1;
+  ok &= writeBytes(dir + "/roadcar.gpf", gpfTrackBytes(car));
+  ok &= writeBytes(dir + "/zerocam.gpf", gpfTrackBytes(cam));
+  ok &= writeBytes(dir + "/twokeys.gpf", gpfTrackBytes(two));
+  ok &= writeBytes(dir + "/badindex.gpf", gpfTrackBytes(badIndex));
+  std::vector<uint8_t> cut = gpfTrackBytes(car);
+  cut.resize(50);
+  ok &= writeBytes(dir + "/cut.gpf", cut);
+  return ok ? 0 : 1;
+}

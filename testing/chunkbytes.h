@@ -1,0 +1,46 @@
+// Test helpers for chunked binary files and scratch files: a byte builder
+// that lays out chunk headers by hand (so tests can also build damaged trees
+// the library's writer never makes), and small file helpers over the test's
+// scratch folder. Files go through the platform path layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace drovak::testing {
+
+class ChunkBytes {
+ public:
+  explicit ChunkBytes(bool bigEndian = false) : big_(bigEndian) {}
+
+  ChunkBytes& u8(uint8_t v);
+  ChunkBytes& u16(uint16_t v);
+  ChunkBytes& u32(uint32_t v);
+  ChunkBytes& f32(float v);
+  ChunkBytes& str(const std::string& s);  // characters and a zero byte
+  ChunkBytes& raw(const void* data, size_t size);
+
+  // Opens a chunk: id, a placeholder end, and the extra field when the id
+  // calls for one. Returns the chunk's start offset for close().
+  size_t open(uint16_t id, uint32_t extra = 0);
+  // Sets the end of the chunk opened at `start` to the current size.
+  ChunkBytes& close(size_t start);
+  // Overwrites the u32 at `at` (for damaged trees).
+  ChunkBytes& patch32(size_t at, uint32_t v);
+
+  size_t size() const { return b_.size(); }
+  const std::vector<uint8_t>& bytes() const { return b_; }
+
+ private:
+  std::vector<uint8_t> b_;
+  bool big_;
+};
+
+// The test's scratch folder (DROVAK_TEST_TMP, else /tmp), created on demand,
+// joined with `name`.
+std::string scratchPath(const std::string& name);
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> readBytes(const std::string& path);
+
+}  // namespace drovak::testing
