@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,7 @@ struct RegStore {
   std::string file;
   std::vector<RegKey> keys;
   int damaged = 0;
+  bool unreadable = false;  // the file is there but could not be read whole
 };
 
 // ---- state -----------------------------------------------------------------
@@ -235,7 +237,15 @@ void loadStore(RegStore& s, const std::string& file) {
   s.file = file;
   if (file.empty()) return;
   FILE* f = winFopen(file.c_str(), "rb");
-  if (!f) return;
+  if (!f) {
+    // Only a missing file is an empty store; any other failure must not let
+    // the next write replace what could not be read.
+    if (errno != ENOENT && errno != ENOTDIR) {
+      s.unreadable = true;
+      reportDamage(s, 0, "cannot be opened");
+    }
+    return;
+  }
   std::string data;
   char buf[8192];
   size_t n;
@@ -250,6 +260,7 @@ void loadStore(RegStore& s, const std::string& file) {
   bool readError = std::ferror(f) != 0;
   std::fclose(f);
   if (tooLarge || readError) {
+    s.unreadable = true;
     reportDamage(s, 0, tooLarge ? "file too large" : "read error");
     return;
   }
@@ -332,6 +343,10 @@ bool modify(F change) {
   }
   StoreLock lock(home);
   loadStore(g_store, home + "/" + kStoreName);
+  if (g_store.unreadable) {
+    report("the per-user store \"" + g_store.file + "\" could not be read; it is left as it is");
+    return false;
+  }
   RegStore copy = g_store;
   if (!change(copy)) return false;
   std::string text = serialise(copy);

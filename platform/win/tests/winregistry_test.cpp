@@ -183,6 +183,17 @@ TEST_F(WinRegistry, DamagedLinesAreReportedAndAbsent) {
   EXPECT_EQ(winRegDamagedLines(), 0);
 }
 
+TEST_F(WinRegistry, AStoreThatCannotBeReadIsNotReplacedByAWrite) {
+  // Larger than the reader takes: its contents are unknown, so a write of one
+  // value must not replace them.
+  std::string big = "[Kept]\nv=dword:1\n" + std::string(17u << 20, '#') + "\n";
+  winTestWrite(home_ + "/registry.txt", big);
+  EXPECT_FALSE(winRegSetDword(kShared, "a", 1));
+  EXPECT_EQ(std::filesystem::file_size(home_ + "/registry.txt"), big.size());
+  ASSERT_FALSE(g_reports.empty());
+  EXPECT_NE(g_reports.back().find("could not be read"), std::string::npos) << g_reports.back();
+}
+
 TEST_F(WinRegistry, UnwritableFolderFailsWithoutChangingTheStore) {
   winTestWrite(home_, "a file where the folder should be");
   EXPECT_FALSE(winRegSetDword(kShared, "a", 1));
