@@ -1,0 +1,1001 @@
+// Device-independent half of gfx8: formats, vertex formats, resources with
+// their CPU copies and locks, and the state-keeping device core that both the
+// OpenGL device and the recording fake build on.
+// Depends only on the standard library; no graphics headers here.
+
+#include "platform/gfx8/gfx8_local.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// ---- Internal functions ----------------------------------------------------
+
+namespace {
+
+bool _validFormat(uint32_t f) { return f > GFX8_FMT_UNKNOWN && f < GFX8_FMT_COUNT; }
+
+bool _textureFormat(uint32_t f) {
+  return _validFormat(f) && f != GFX8_FMT_D16 && f != GFX8_FMT_D24S8 && f != GFX8_FMT_D32 &&
+         f != GFX8_FMT_INDEX16;
+}
+
+uint32_t _expand(uint32_t v, uint32_t bits) {
+  // Replicates the high bits so that full scale maps to 255.
+  if (bits == 0) return 0;
+  uint32_t x = v << (8 - bits);
+  for (uint32_t have = bits; have < 8; have += bits) x |= x >> bits;
+  return x & 0xFF;
+}
+
+uint32_t _maxLevels(uint32_t w, uint32_t h) {
+  uint32_t n = 1;
+  while (w > 1 || h > 1) {
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+gfx8Matrix _gfx8Identity() {
+  gfx8Matrix m{};
+  for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+  return m;
+}
+
+gfx8Matrix _gfx8Multiply(const gfx8Matrix& a, const gfx8Matrix& b) {
+  gfx8Matrix r{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float s = 0.0f;
+      for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+      r.m[i][j] = s;
+    }
+  return r;
+}
+
+uint32_t _gfx8DecodePixel(uint32_t format, const uint8_t* p) {
+  uint32_t v16 = uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+  uint32_t a = 255, r = 0, g = 0, b = 0;
+  switch (format) {
+    case GFX8_FMT_A8R8G8B8: b = p[0]; g = p[1]; r = p[2]; a = p[3]; break;
+    case GFX8_FMT_X8R8G8B8:
+    case GFX8_FMT_R8G8B8: b = p[0]; g = p[1]; r = p[2]; break;
+    case GFX8_FMT_R5G6B5:
+      r = _expand(v16 >> 11, 5); g = _expand((v16 >> 5) & 63, 6); b = _expand(v16 & 31, 5); break;
+    case GFX8_FMT_A1R5G5B5: a = (v16 & 0x8000) ? 255 : 0; [[fallthrough]];
+    case GFX8_FMT_X1R5G5B5:
+      r = _expand((v16 >> 10) & 31, 5); g = _expand((v16 >> 5) & 31, 5); b = _expand(v16 & 31, 5);
+      break;
+    case GFX8_FMT_A4R4G4B4: a = _expand(v16 >> 12, 4); [[fallthrough]];
+    case GFX8_FMT_X4R4G4B4:
+      r = _expand((v16 >> 8) & 15, 4); g = _expand((v16 >> 4) & 15, 4); b = _expand(v16 & 15, 4);
+      break;
+    case GFX8_FMT_A8R3G3B2: a = v16 >> 8; [[fallthrough]];
+    case GFX8_FMT_R3G3B2:
+      r = _expand((p[0] >> 5) & 7, 3); g = _expand((p[0] >> 2) & 7, 3); b = _expand(p[0] & 3, 2);
+      break;
+    case GFX8_FMT_A8: a = p[0]; break;
+    default: return 0;
+  }
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+void _gfx8EncodePixel(uint32_t format, uint32_t argb, uint8_t* p) {
+  uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
+  uint32_t v = 0;
+  switch (format) {
+    case GFX8_FMT_A8R8G8B8:
+    case GFX8_FMT_X8R8G8B8: p[0] = uint8_t(b); p[1] = uint8_t(g); p[2] = uint8_t(r); p[3] = uint8_t(a); return;
+    case GFX8_FMT_R8G8B8: p[0] = uint8_t(b); p[1] = uint8_t(g); p[2] = uint8_t(r); return;
+    case GFX8_FMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
+    case GFX8_FMT_A1R5G5B5:
+    case GFX8_FMT_X1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
+    case GFX8_FMT_A4R4G4B4:
+    case GFX8_FMT_X4R4G4B4: v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
+    case GFX8_FMT_A8R3G3B2: v = (a << 8) | ((r >> 5) << 5) | ((g >> 5) << 2) | (b >> 6); break;
+    case GFX8_FMT_R3G3B2: p[0] = uint8_t(((r >> 5) << 5) | ((g >> 5) << 2) | (b >> 6)); return;
+    case GFX8_FMT_A8: p[0] = uint8_t(a); return;
+    default: return;
+  }
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+// ---- Public functions: formats and values ------------------------------------
+
+const char* gfx8ResultText(int32_t result) {
+  switch (result) {
+    case GFX8_OK: return "no error";
+    case GFX8_ERR_INVALIDCALL: return "invalid call";
+    case GFX8_ERR_NOTAVAILABLE: return "not available";
+    case GFX8_ERR_OUTOFVIDEOMEMORY: return "out of video memory";
+    case GFX8_ERR_DEVICELOST: return "device lost";
+    case GFX8_ERR_WASSTILLDRAWING: return "was still drawing";
+    case GFX8_ERR_FAILED: return "failed";
+    default: return "unknown error";
+  }
+}
+
+bool gfx8FormatIsCompressed(uint32_t f) { return f >= GFX8_FMT_DXT1 && f <= GFX8_FMT_DXT5; }
+
+uint32_t gfx8FormatBytesPerPixel(uint32_t f) {
+  switch (f) {
+    case GFX8_FMT_A8R8G8B8: case GFX8_FMT_X8R8G8B8: case GFX8_FMT_D24S8: case GFX8_FMT_D32: return 4;
+    case GFX8_FMT_R8G8B8: return 3;
+    case GFX8_FMT_R5G6B5: case GFX8_FMT_X1R5G5B5: case GFX8_FMT_A1R5G5B5: case GFX8_FMT_A4R4G4B4:
+    case GFX8_FMT_X4R4G4B4: case GFX8_FMT_A8R3G3B2: case GFX8_FMT_D16: case GFX8_FMT_INDEX16: return 2;
+    case GFX8_FMT_R3G3B2: case GFX8_FMT_A8: return 1;
+    default: return 0;
+  }
+}
+
+uint32_t gfx8FormatPitch(uint32_t f, uint32_t width) {
+  if (gfx8FormatIsCompressed(f)) return std::max(1u, (width + 3) / 4) * (f == GFX8_FMT_DXT1 ? 8 : 16);
+  return width * gfx8FormatBytesPerPixel(f);
+}
+
+uint32_t gfx8FormatImageSize(uint32_t f, uint32_t width, uint32_t height) {
+  uint32_t rows = gfx8FormatIsCompressed(f) ? std::max(1u, (height + 3) / 4) : height;
+  return gfx8FormatPitch(f, width) * rows;
+}
+
+uint32_t gfx8FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+float gfx8BitsFloat(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+uint32_t gfx8FvfTexCount(uint32_t fvf) {
+  return (fvf & GFX8_FVF_TEXCOUNT_MASK) >> GFX8_FVF_TEXCOUNT_SHIFT;
+}
+
+uint32_t gfx8FvfTexSize(uint32_t fvf, uint32_t set) {
+  static const uint32_t sizes[4] = {2, 3, 4, 1};
+  return sizes[(fvf >> (16 + 2 * set)) & 3];
+}
+
+uint32_t gfx8FvfStride(uint32_t fvf) {
+  uint32_t pos = fvf & GFX8_FVF_POSITION_MASK;
+  if (pos != GFX8_FVF_XYZ && pos != GFX8_FVF_XYZRHW) return 0;
+  uint32_t n = gfx8FvfTexCount(fvf);
+  if (n > GFX8_MAX_TEXCOORDS) return 0;
+  uint32_t s = pos == GFX8_FVF_XYZ ? 12 : 16;
+  if (fvf & GFX8_FVF_NORMAL) s += 12;
+  if (fvf & GFX8_FVF_DIFFUSE) s += 4;
+  if (fvf & GFX8_FVF_SPECULAR) s += 4;
+  for (uint32_t k = 0; k < n; ++k) s += 4 * gfx8FvfTexSize(fvf, k);
+  return s;
+}
+
+uint32_t gfx8PrimitiveVertices(uint32_t type, uint32_t n) {
+  if (n == 0) return 0;
+  switch (type) {
+    case GFX8_PT_POINTLIST: return n;
+    case GFX8_PT_LINELIST: return n * 2;
+    case GFX8_PT_LINESTRIP: return n + 1;
+    case GFX8_PT_TRIANGLELIST: return n * 3;
+    case GFX8_PT_TRIANGLESTRIP:
+    case GFX8_PT_TRIANGLEFAN: return n + 2;
+    default: return 0;
+  }
+}
+
+// ---- Resources -------------------------------------------------------------
+
+gfx8Resource::gfx8Resource(_gfx8DeviceCore* owner, uint32_t type) : _owner(owner), _type(type) {
+  if (_owner) _owner->_adopt(this);
+}
+
+gfx8Resource::~gfx8Resource() {
+  if (_owner) _owner->_forget(this);
+}
+
+uint32_t gfx8Resource::AddRef() { return ++_refs; }
+
+uint32_t gfx8Resource::Release() {
+  if (_refs == 0) return 0;
+  uint32_t left = --_refs;
+  if (left == 0) delete this;
+  return left;
+}
+
+gfx8BaseTexture::gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32_t width,
+                                 uint32_t height, uint32_t levels, uint32_t faces, uint32_t usage,
+                                 uint32_t format, uint32_t pool)
+    : gfx8Resource(owner, type), _format(format), _usage(usage), _pool(pool), _faces(faces) {
+  uint32_t most = _maxLevels(width, height);
+  _levels = (levels == 0 || levels > most) ? most : levels;
+  for (uint32_t f = 0; f < faces; ++f) {
+    uint32_t w = width, h = height;
+    for (uint32_t l = 0; l < _levels; ++l) {
+      _Image img{w, h, std::vector<uint8_t>(gfx8FormatImageSize(format, w, h))};
+      _images.push_back(std::move(img));
+      w = std::max(1u, w / 2);
+      h = std::max(1u, h / 2);
+    }
+  }
+  _dirty.assign(_images.size(), 1);
+  _locked.assign(_images.size(), 0);
+}
+
+gfx8BaseTexture::~gfx8BaseTexture() {
+  if (_owner) _owner->_textureGone(this);
+}
+
+gfx8BaseTexture::_Image* gfx8BaseTexture::_image(uint32_t face, uint32_t level) {
+  if (face >= _faces || level >= _levels) return nullptr;
+  return &_images[face * _levels + level];
+}
+
+gfx8Result gfx8BaseTexture::GetLevelDesc(uint32_t level, gfx8SurfaceDesc* desc) const {
+  if (!desc || level >= _levels) return GFX8_ERR_INVALIDCALL;
+  const _Image& img = _images[level];
+  *desc = {_format, GFX8_RTYPE_SURFACE, _usage, _pool, uint32_t(img.bits.size()), img.width, img.height};
+  return GFX8_OK;
+}
+
+gfx8Result gfx8BaseTexture::_lock(uint32_t face, uint32_t level, gfx8LockedRect* out,
+                                  const gfx8Rect* rect, uint32_t flags) {
+  _Image* img = _image(face, level);
+  if (!img || !out) return GFX8_ERR_INVALIDCALL;
+  uint32_t index = face * _levels + level;
+  if (_locked[index]) return GFX8_ERR_INVALIDCALL;
+  if (_usage & GFX8_USAGE_RENDERTARGET) return GFX8_ERR_INVALIDCALL;  // read them with CopyRects
+  uint32_t pitch = gfx8FormatPitch(_format, img->width);
+  size_t offset = 0;
+  if (rect) {
+    if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+        uint32_t(rect->right) > img->width || uint32_t(rect->bottom) > img->height)
+      return GFX8_ERR_INVALIDCALL;
+    if (gfx8FormatIsCompressed(_format)) {
+      if ((rect->left & 3) || (rect->top & 3)) return GFX8_ERR_INVALIDCALL;
+      offset = size_t(rect->top / 4) * pitch + size_t(rect->left / 4) * (_format == GFX8_FMT_DXT1 ? 8 : 16);
+    } else {
+      offset = size_t(rect->top) * pitch + size_t(rect->left) * gfx8FormatBytesPerPixel(_format);
+    }
+  }
+  out->pitch = int32_t(pitch);
+  out->bits = img->bits.data() + offset;
+  _locked[index] = (flags & GFX8_LOCK_READONLY) ? 2 : 1;
+  return GFX8_OK;
+}
+
+gfx8Result gfx8BaseTexture::_unlock(uint32_t face, uint32_t level) {
+  if (!_image(face, level)) return GFX8_ERR_INVALIDCALL;
+  uint32_t index = face * _levels + level;
+  if (!_locked[index]) return GFX8_ERR_INVALIDCALL;
+  if (_locked[index] == 1) {
+    _dirty[index] = 1;
+    _anyDirty = true;
+  }
+  _locked[index] = 0;
+  return GFX8_OK;
+}
+
+gfx8Result gfx8BaseTexture::_surface(uint32_t face, uint32_t level, gfx8Surface** out) {
+  _Image* img = _image(face, level);
+  if (!img || !out) return GFX8_ERR_INVALIDCALL;
+  gfx8Surface* s = new gfx8Surface(_owner, GFX8_SURF_TEXTURE);
+  s->_texture = this;
+  AddRef();
+  s->_face = face;
+  s->_level = level;
+  s->_format = _format;
+  s->_width = img->width;
+  s->_height = img->height;
+  *out = s;
+  return GFX8_OK;
+}
+
+gfx8Texture::gfx8Texture(_gfx8DeviceCore* owner, uint32_t width, uint32_t height, uint32_t levels,
+                         uint32_t usage, uint32_t format, uint32_t pool)
+    : gfx8BaseTexture(owner, GFX8_RTYPE_TEXTURE, width, height, levels, 1, usage, format, pool) {}
+
+gfx8Result gfx8Texture::LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
+                                 uint32_t flags) {
+  return _lock(0, level, out, rect, flags);
+}
+gfx8Result gfx8Texture::UnlockRect(uint32_t level) { return _unlock(0, level); }
+gfx8Result gfx8Texture::GetSurfaceLevel(uint32_t level, gfx8Surface** out) {
+  return _surface(0, level, out);
+}
+
+gfx8CubeTexture::gfx8CubeTexture(_gfx8DeviceCore* owner, uint32_t edge, uint32_t levels,
+                                 uint32_t usage, uint32_t format, uint32_t pool)
+    : gfx8BaseTexture(owner, GFX8_RTYPE_CUBETEXTURE, edge, edge, levels, 6, usage, format, pool) {}
+
+gfx8Result gfx8CubeTexture::LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out,
+                                     const gfx8Rect* rect, uint32_t flags) {
+  return _lock(face, level, out, rect, flags);
+}
+gfx8Result gfx8CubeTexture::UnlockRect(uint32_t face, uint32_t level) { return _unlock(face, level); }
+gfx8Result gfx8CubeTexture::GetCubeMapSurface(uint32_t face, uint32_t level, gfx8Surface** out) {
+  return _surface(face, level, out);
+}
+
+gfx8Surface::gfx8Surface(_gfx8DeviceCore* owner, uint32_t kind)
+    : gfx8Resource(owner, GFX8_RTYPE_SURFACE), _kind(kind) {}
+
+gfx8Surface::~gfx8Surface() {
+  if (_texture) _texture->Release();
+}
+
+gfx8Result gfx8Surface::GetDesc(gfx8SurfaceDesc* desc) const {
+  if (!desc) return GFX8_ERR_INVALIDCALL;
+  if (_texture) return _texture->GetLevelDesc(_level, desc);
+  uint32_t usage = _kind == GFX8_SURF_DEPTH ? GFX8_USAGE_DEPTHSTENCIL : GFX8_USAGE_RENDERTARGET;
+  *desc = {_format, GFX8_RTYPE_SURFACE, usage, GFX8_POOL_DEFAULT,
+           gfx8FormatImageSize(_format, _width, _height), _width, _height};
+  return GFX8_OK;
+}
+
+gfx8Result gfx8Surface::LockRect(gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags) {
+  if (!_texture) return GFX8_ERR_INVALIDCALL;  // frame and depth surfaces cannot be locked
+  return _texture->_lock(_face, _level, out, rect, flags);
+}
+
+gfx8Result gfx8Surface::UnlockRect() {
+  if (!_texture) return GFX8_ERR_INVALIDCALL;
+  return _texture->_unlock(_face, _level);
+}
+
+gfx8Buffer::gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, uint32_t usage,
+                       uint32_t fvf, uint32_t format, uint32_t pool)
+    : gfx8Resource(owner, type), _bits(size), _usage(usage), _pool(pool), _fvf(fvf), _format(format),
+      _dirtyLow(0), _dirtyHigh(size) {}
+
+gfx8Result gfx8Buffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
+  if (!data || _locked || offset > _bits.size()) return GFX8_ERR_INVALIDCALL;
+  if (size == 0) size = uint32_t(_bits.size()) - offset;
+  if (size > _bits.size() - offset) return GFX8_ERR_INVALIDCALL;
+  if ((flags & GFX8_LOCK_DISCARD) && (_usage & GFX8_USAGE_DYNAMIC)) _discarded = true;
+  _locked = true;
+  _lockLow = offset;
+  _lockHigh = offset + size;
+  _lockFlags = flags;
+  *data = _bits.data() + offset;
+  return GFX8_OK;
+}
+
+gfx8Result gfx8Buffer::Unlock() {
+  if (!_locked) return GFX8_ERR_INVALIDCALL;
+  _locked = false;
+  if (_lockFlags & GFX8_LOCK_READONLY) return GFX8_OK;
+  _maxIndex = -1;
+  if (_dirtyLow >= _dirtyHigh) {
+    _dirtyLow = _lockLow;
+    _dirtyHigh = _lockHigh;
+  } else {
+    _dirtyLow = std::min(_dirtyLow, _lockLow);
+    _dirtyHigh = std::max(_dirtyHigh, _lockHigh);
+  }
+  return GFX8_OK;
+}
+
+gfx8Result gfx8Buffer::GetDesc(gfx8BufferDesc* desc) const {
+  if (!desc) return GFX8_ERR_INVALIDCALL;
+  *desc = {_format, _usage, _pool, uint32_t(_bits.size()), _fvf};
+  return GFX8_OK;
+}
+
+gfx8VertexBuffer::gfx8VertexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage,
+                                   uint32_t fvf, uint32_t pool)
+    : gfx8Buffer(owner, GFX8_RTYPE_VERTEXBUFFER, size, usage, fvf, GFX8_FMT_UNKNOWN, pool) {}
+
+gfx8IndexBuffer::gfx8IndexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage,
+                                 uint32_t format, uint32_t pool)
+    : gfx8Buffer(owner, GFX8_RTYPE_INDEXBUFFER, size, usage, 0, format, pool) {}
+
+// ---- Device core -------------------------------------------------------------
+
+_gfx8DeviceCore::_gfx8DeviceCore(const gfx8PresentParams& params, const gfx8Caps& caps)
+    : _params(params), _caps(caps) {
+  _viewport = {0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f};
+  _material = {{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
+  std::fill(std::begin(_rs), std::end(_rs), 0u);
+  _rs[GFX8_RS_ZENABLE] = params.enableAutoDepthStencil ? GFX8_ZB_TRUE : GFX8_ZB_FALSE;
+  _rs[GFX8_RS_FILLMODE] = GFX8_FILL_SOLID;
+  _rs[GFX8_RS_SHADEMODE] = GFX8_SHADE_GOURAUD;
+  _rs[GFX8_RS_ZWRITEENABLE] = 1;
+  _rs[GFX8_RS_SRCBLEND] = GFX8_BLEND_ONE;
+  _rs[GFX8_RS_DESTBLEND] = GFX8_BLEND_ZERO;
+  _rs[GFX8_RS_CULLMODE] = GFX8_CULL_CCW;
+  _rs[GFX8_RS_ZFUNC] = GFX8_CMP_LESSEQUAL;
+  _rs[GFX8_RS_ALPHAFUNC] = GFX8_CMP_ALWAYS;
+  _rs[GFX8_RS_FOGEND] = gfx8FloatBits(1.0f);
+  _rs[GFX8_RS_FOGDENSITY] = gfx8FloatBits(1.0f);
+  _rs[GFX8_RS_TEXTUREFACTOR] = 0xFFFFFFFFu;
+  _rs[GFX8_RS_LIGHTING] = 1;
+  _rs[GFX8_RS_COLORVERTEX] = 1;
+  _rs[GFX8_RS_LOCALVIEWER] = 1;
+  _rs[GFX8_RS_DIFFUSEMATERIALSOURCE] = GFX8_MCS_COLOR1;
+  _rs[GFX8_RS_AMBIENTMATERIALSOURCE] = GFX8_MCS_MATERIAL;
+  _rs[GFX8_RS_MULTISAMPLEANTIALIAS] = 1;
+  for (uint32_t s = 0; s < GFX8_MAX_STAGES; ++s) {
+    uint32_t* t = _tss[s];
+    std::fill(t, t + GFX8_TSS_COUNT, 0u);
+    t[GFX8_TSS_COLOROP] = s == 0 ? GFX8_TOP_MODULATE : GFX8_TOP_DISABLE;
+    t[GFX8_TSS_ALPHAOP] = s == 0 ? GFX8_TOP_SELECTARG1 : GFX8_TOP_DISABLE;
+    t[GFX8_TSS_COLORARG1] = t[GFX8_TSS_ALPHAARG1] = GFX8_TA_TEXTURE;
+    t[GFX8_TSS_COLORARG2] = t[GFX8_TSS_ALPHAARG2] = GFX8_TA_CURRENT;
+    t[GFX8_TSS_TEXCOORDINDEX] = s;
+    t[GFX8_TSS_ADDRESSU] = t[GFX8_TSS_ADDRESSV] = GFX8_TADDRESS_WRAP;
+    t[GFX8_TSS_MAGFILTER] = t[GFX8_TSS_MINFILTER] = GFX8_TEXF_POINT;
+    t[GFX8_TSS_MIPFILTER] = GFX8_TEXF_NONE;
+    t[GFX8_TSS_MAXANISOTROPY] = 1;
+    _textures[s] = nullptr;
+  }
+  for (auto& m : _transform) m = _gfx8Identity();
+  for (uint32_t i = 0; i < GFX8_MAX_LIGHTS; ++i) {
+    _lights[i] = gfx8Light{GFX8_LIGHT_DIRECTIONAL, {1, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
+                           {0, 0, 0}, {0, 0, 1}, 0, 0, 0, 0, 0, 0, 0};
+    _lightOn[i] = false;
+  }
+  for (int i = 0; i < 256; ++i)
+    _gamma.red[i] = _gamma.green[i] = _gamma.blue[i] = uint16_t(i << 8 | i);
+  _backBuffer = new gfx8Surface(this, GFX8_SURF_BACKBUFFER);
+  _backBuffer->_format = params.backBufferFormat;
+  _backBuffer->_width = params.backBufferWidth;
+  _backBuffer->_height = params.backBufferHeight;
+  _target = _backBuffer;
+  _target->AddRef();
+  if (params.enableAutoDepthStencil) {
+    _depthSurface = new gfx8Surface(this, GFX8_SURF_DEPTH);
+    _depthSurface->_format = params.autoDepthStencilFormat;
+    _depthSurface->_width = params.backBufferWidth;
+    _depthSurface->_height = params.backBufferHeight;
+    _targetDepth = _depthSurface;
+    _targetDepth->AddRef();
+  }
+}
+
+_gfx8DeviceCore::~_gfx8DeviceCore() { _releaseAll(); }
+
+void _gfx8DeviceCore::_releaseAll() {
+  if (_released) return;
+  _released = true;
+  // Drop our own references, then cut every resource the caller still holds
+  // loose from the device so that its later Release touches nothing here.
+  for (auto& t : _textures)
+    if (t) { t->Release(); t = nullptr; }
+  if (_stream.vb) { _stream.vb->Release(); _stream.vb = nullptr; }
+  if (_indices) { _indices->Release(); _indices = nullptr; }
+  for (gfx8Surface** s : {&_target, &_targetDepth, &_backBuffer, &_depthSurface})
+    if (*s) { (*s)->Release(); *s = nullptr; }
+  std::set<gfx8Resource*> left;
+  left.swap(_resources);
+  for (gfx8Resource* r : left) {
+    _doReleaseNative(r);
+    r->_owner = nullptr;
+  }
+}
+
+void _gfx8DeviceCore::_forget(gfx8Resource* r) {
+  if (_resources.erase(r) == 0) return;
+  _doReleaseNative(r);
+}
+
+void _gfx8DeviceCore::_textureGone(gfx8BaseTexture* t) {
+  if (t->_pool == GFX8_POOL_SYSTEMMEM) return;
+  uint64_t bytes = 0;
+  for (auto& img : t->_images) bytes += img.bits.size();
+  _textureBytes -= std::min(_textureBytes, bytes);
+}
+
+uint32_t _gfx8DeviceCore::Release() {
+  _releaseAll();
+  delete this;
+  return 0;
+}
+
+gfx8Result _gfx8DeviceCore::GetDeviceCaps(gfx8Caps* caps) {
+  if (!caps) return GFX8_ERR_INVALIDCALL;
+  *caps = _caps;
+  return GFX8_OK;
+}
+
+uint32_t _gfx8DeviceCore::GetAvailableTextureMem() {
+  const uint64_t pool = 512ull << 20;  // what we claim to have
+  return uint32_t(pool - std::min(pool, _textureBytes));
+}
+
+uint64_t _gfx8DeviceCore::CallCount(uint32_t call) const {
+  return call < GFX8_CALL_COUNT ? _calls[call] : 0;
+}
+
+uint64_t _gfx8DeviceCore::RenderStateSetCount(uint32_t state) const {
+  return state < GFX8_RS_COUNT ? _rsCalls[state] : 0;
+}
+
+void _gfx8DeviceCore::ResetCounters() {
+  std::fill(std::begin(_calls), std::end(_calls), 0u);
+  std::fill(std::begin(_rsCalls), std::end(_rsCalls), 0u);
+  _nativeCalls = 0;
+}
+
+gfx8Result _gfx8DeviceCore::SetViewport(const gfx8Viewport* vp) {
+  ++_calls[GFX8_CALL_SETVIEWPORT];
+  if (!vp || vp->width == 0 || vp->height == 0 || !_target) return GFX8_ERR_INVALIDCALL;
+  if (uint64_t(vp->x) + vp->width > _target->_width || uint64_t(vp->y) + vp->height > _target->_height)
+    return GFX8_ERR_INVALIDCALL;
+  if (!(vp->minZ >= 0.0f && vp->maxZ <= 1.0f && vp->minZ <= vp->maxZ)) return GFX8_ERR_INVALIDCALL;
+  _viewport = *vp;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetViewport(gfx8Viewport* vp) {
+  if (!vp) return GFX8_ERR_INVALIDCALL;
+  *vp = _viewport;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::Clear(uint32_t count, const gfx8Rect* rects, uint32_t flags,
+                                  uint32_t colour, float z, uint32_t stencil) {
+  ++_calls[GFX8_CALL_CLEAR];
+  if ((count > 0 && !rects) || (flags & ~(GFX8_CLEAR_TARGET | GFX8_CLEAR_ZBUFFER | GFX8_CLEAR_STENCIL)))
+    return GFX8_ERR_INVALIDCALL;
+  if ((flags & (GFX8_CLEAR_ZBUFFER | GFX8_CLEAR_STENCIL)) && !_targetDepth) return GFX8_ERR_INVALIDCALL;
+  if ((flags & GFX8_CLEAR_STENCIL) && _targetDepth->_format != GFX8_FMT_D24S8)
+    return GFX8_ERR_INVALIDCALL;
+  // Clears stay inside the viewport, as the renderer expects.
+  gfx8Rect vp{int32_t(_viewport.x), int32_t(_viewport.y), int32_t(_viewport.x + _viewport.width),
+              int32_t(_viewport.y + _viewport.height)};
+  auto clip = [&](gfx8Rect r) {
+    r.left = std::max(r.left, vp.left);
+    r.top = std::max(r.top, vp.top);
+    r.right = std::min(r.right, vp.right);
+    r.bottom = std::min(r.bottom, vp.bottom);
+    return r;
+  };
+  if (count == 0) return _doClear(vp, flags, colour, z, stencil);
+  for (uint32_t i = 0; i < count; ++i) {
+    gfx8Rect r = clip(rects[i]);
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    gfx8Result res = _doClear(r, flags, colour, z, stencil);
+    if (res != GFX8_OK) return res;
+  }
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::BeginScene() {
+  ++_calls[GFX8_CALL_BEGINSCENE];
+  if (_inScene) return GFX8_ERR_INVALIDCALL;
+  _inScene = true;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::EndScene() {
+  ++_calls[GFX8_CALL_ENDSCENE];
+  if (!_inScene) return GFX8_ERR_INVALIDCALL;
+  _inScene = false;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::Present() {
+  ++_calls[GFX8_CALL_PRESENT];
+  if (_inScene) return GFX8_ERR_INVALIDCALL;
+  return _doPresent();
+}
+
+gfx8Result _gfx8DeviceCore::GetBackBuffer(uint32_t index, gfx8Surface** out) {
+  if (!out || index >= std::max(1u, _params.backBufferCount) || !_backBuffer) return GFX8_ERR_INVALIDCALL;
+  _backBuffer->AddRef();
+  *out = _backBuffer;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetFrontBuffer(gfx8Surface* dest) {
+  if (!dest || !dest->_texture || dest->_format != GFX8_FMT_A8R8G8B8) return GFX8_ERR_INVALIDCALL;
+  uint32_t w = _params.backBufferWidth, h = _params.backBufferHeight;
+  if (dest->_width < w || dest->_height < h) return GFX8_ERR_INVALIDCALL;
+  gfx8BaseTexture::_Image* img = dest->_texture->_image(dest->_face, dest->_level);
+  std::vector<uint32_t> px(size_t(w) * h);
+  gfx8Result r = _doReadFrame(true, gfx8Rect{0, 0, int32_t(w), int32_t(h)}, px.data());
+  if (r != GFX8_OK) return r;
+  uint32_t pitch = gfx8FormatPitch(dest->_format, dest->_width);
+  for (uint32_t y = 0; y < h; ++y)
+    std::memcpy(img->bits.data() + size_t(y) * pitch, px.data() + size_t(y) * w, size_t(w) * 4);
+  dest->_texture->_dirty[dest->_face * dest->_texture->_levels + dest->_level] = 1;
+  dest->_texture->_anyDirty = true;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* src, const gfx8Rect* rects, uint32_t count,
+                                      gfx8Surface* dest, const gfx8Point* points) {
+  if (!src || !dest || !dest->_texture || (count > 0 && !rects)) return GFX8_ERR_INVALIDCALL;
+  bool fromFrame = src->_kind == GFX8_SURF_BACKBUFFER;
+  if (!fromFrame && !src->_texture) return GFX8_ERR_INVALIDCALL;
+  uint32_t sf = src->_format, df = dest->_format;
+  bool sameKind = sf == df || (fromFrame && (df == GFX8_FMT_X8R8G8B8 || df == GFX8_FMT_A8R8G8B8));
+  if (!sameKind || gfx8FormatIsCompressed(df)) return GFX8_ERR_INVALIDCALL;
+  gfx8Rect whole{0, 0, int32_t(src->_width), int32_t(src->_height)};
+  uint32_t n = count ? count : 1;
+  gfx8BaseTexture::_Image* dimg = dest->_texture->_image(dest->_face, dest->_level);
+  uint32_t bpp = gfx8FormatBytesPerPixel(df);
+  uint32_t dpitch = gfx8FormatPitch(df, dest->_width);
+  for (uint32_t i = 0; i < n; ++i) {
+    gfx8Rect r = count ? rects[i] : whole;
+    gfx8Point p = points ? points[i] : gfx8Point{r.left, r.top};
+    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom ||
+        uint32_t(r.right) > src->_width || uint32_t(r.bottom) > src->_height || p.x < 0 || p.y < 0 ||
+        uint64_t(p.x) + uint32_t(r.right - r.left) > dest->_width ||
+        uint64_t(p.y) + uint32_t(r.bottom - r.top) > dest->_height)
+      return GFX8_ERR_INVALIDCALL;
+    uint32_t w = uint32_t(r.right - r.left), h = uint32_t(r.bottom - r.top);
+    if (fromFrame) {
+      std::vector<uint32_t> px(size_t(w) * h);
+      gfx8Result res = _doReadFrame(false, r, px.data());
+      if (res != GFX8_OK) return res;
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+          _gfx8EncodePixel(df, px[size_t(y) * w + x],
+                           dimg->bits.data() + size_t(p.y + y) * dpitch + size_t(p.x + x) * bpp);
+    } else {
+      gfx8BaseTexture::_Image* simg = src->_texture->_image(src->_face, src->_level);
+      uint32_t spitch = gfx8FormatPitch(sf, src->_width);
+      for (uint32_t y = 0; y < h; ++y)
+        std::memmove(dimg->bits.data() + size_t(p.y + y) * dpitch + size_t(p.x) * bpp,
+                     simg->bits.data() + size_t(r.top + y) * spitch + size_t(r.left) * bpp, size_t(w) * bpp);
+    }
+  }
+  dest->_texture->_dirty[dest->_face * dest->_texture->_levels + dest->_level] = 1;
+  dest->_texture->_anyDirty = true;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetRenderTarget(gfx8Surface** out) {
+  if (!out || !_target) return GFX8_ERR_INVALIDCALL;
+  _target->AddRef();
+  *out = _target;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetDepthStencilSurface(gfx8Surface** out) {
+  if (!out) return GFX8_ERR_INVALIDCALL;
+  if (!_targetDepth) return GFX8_ERR_NOTAVAILABLE;
+  _targetDepth->AddRef();
+  *out = _targetDepth;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::SetRenderTarget(gfx8Surface* target, gfx8Surface* depth) {
+  if (target && target->_kind != GFX8_SURF_BACKBUFFER &&
+      !(target->_texture && (target->_texture->_usage & GFX8_USAGE_RENDERTARGET)))
+    return GFX8_ERR_INVALIDCALL;
+  if (depth && depth->_kind != GFX8_SURF_DEPTH) return GFX8_ERR_INVALIDCALL;
+  gfx8Surface* t = target ? target : _target;
+  if (depth && (depth->_width < t->_width || depth->_height < t->_height)) return GFX8_ERR_INVALIDCALL;
+  t->AddRef();
+  if (depth) depth->AddRef();
+  _target->Release();
+  if (_targetDepth) _targetDepth->Release();
+  _target = t;
+  _targetDepth = depth;
+  _viewport = {0, 0, t->_width, t->_height, 0.0f, 1.0f};
+  return _doSetTarget();
+}
+
+gfx8Result _gfx8DeviceCore::CreateDepthStencilSurface(uint32_t width, uint32_t height,
+                                                      uint32_t format, gfx8Surface** out) {
+  ++_calls[GFX8_CALL_CREATE];
+  if (!out || width == 0 || height == 0 || width > _caps.maxTextureWidth ||
+      height > _caps.maxTextureHeight)
+    return GFX8_ERR_INVALIDCALL;
+  if (format != GFX8_FMT_D16 && format != GFX8_FMT_D24S8 && format != GFX8_FMT_D32)
+    return GFX8_ERR_INVALIDCALL;
+  gfx8Surface* s = new gfx8Surface(this, GFX8_SURF_DEPTH);
+  s->_format = format;
+  s->_width = width;
+  s->_height = height;
+  *out = s;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::SetGammaRamp(uint32_t, const gfx8GammaRamp* ramp) {
+  ++_calls[GFX8_CALL_SETGAMMARAMP];
+  if (!ramp) return GFX8_ERR_INVALIDCALL;
+  _gamma = *ramp;
+  _doGammaChanged();
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetGammaRamp(gfx8GammaRamp* ramp) {
+  if (!ramp) return GFX8_ERR_INVALIDCALL;
+  *ramp = _gamma;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::SetRenderState(uint32_t state, uint32_t value) {
+  ++_calls[GFX8_CALL_SETRENDERSTATE];
+  if (state >= GFX8_RS_COUNT) return GFX8_ERR_INVALIDCALL;
+  ++_rsCalls[state];
+  _rs[state] = value;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetRenderState(uint32_t state, uint32_t* value) {
+  if (state >= GFX8_RS_COUNT || !value) return GFX8_ERR_INVALIDCALL;
+  *value = _rs[state];
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
+  ++_calls[GFX8_CALL_SETTEXTURESTAGESTATE];
+  if (stage >= GFX8_MAX_STAGES || state >= GFX8_TSS_COUNT) return GFX8_ERR_INVALIDCALL;
+  _tss[stage][state] = value;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetTextureStageState(uint32_t stage, uint32_t state, uint32_t* value) {
+  if (stage >= GFX8_MAX_STAGES || state >= GFX8_TSS_COUNT || !value) return GFX8_ERR_INVALIDCALL;
+  *value = _tss[stage][state];
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::SetTransform(uint32_t kind, const gfx8Matrix* m) {
+  ++_calls[GFX8_CALL_SETTRANSFORM];
+  if (kind >= GFX8_TS_COUNT || !m) return GFX8_ERR_INVALIDCALL;
+  _transform[kind] = *m;
+  ++_versionTransform;
+  if (kind == GFX8_TS_VIEW) ++_versionLights;  // lights live in camera space
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetTransform(uint32_t kind, gfx8Matrix* m) {
+  if (kind >= GFX8_TS_COUNT || !m) return GFX8_ERR_INVALIDCALL;
+  *m = _transform[kind];
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::SetMaterial(const gfx8Material* m) {
+  ++_calls[GFX8_CALL_SETMATERIAL];
+  if (!m) return GFX8_ERR_INVALIDCALL;
+  _material = *m;
+  ++_versionMaterial;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetMaterial(gfx8Material* m) {
+  if (!m) return GFX8_ERR_INVALIDCALL;
+  *m = _material;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::SetLight(uint32_t index, const gfx8Light* light) {
+  ++_calls[GFX8_CALL_SETLIGHT];
+  if (index >= GFX8_MAX_LIGHTS || !light || light->type > GFX8_LIGHT_DIRECTIONAL)
+    return GFX8_ERR_INVALIDCALL;
+  if (light->type != GFX8_LIGHT_DIRECTIONAL && !(light->range >= 0.0f)) return GFX8_ERR_INVALIDCALL;
+  _lights[index] = *light;
+  ++_versionLights;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetLight(uint32_t index, gfx8Light* light) {
+  if (index >= GFX8_MAX_LIGHTS || !light) return GFX8_ERR_INVALIDCALL;
+  *light = _lights[index];
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::LightEnable(uint32_t index, int32_t on) {
+  ++_calls[GFX8_CALL_LIGHTENABLE];
+  if (index >= GFX8_MAX_LIGHTS) return GFX8_ERR_INVALIDCALL;
+  if (on) {
+    // Never more lights on than the caps promise.
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < GFX8_MAX_LIGHTS; ++i) count += (_lightOn[i] && i != index) ? 1 : 0;
+    if (count >= _caps.maxActiveLights) return GFX8_ERR_INVALIDCALL;
+  }
+  _lightOn[index] = on != 0;
+  ++_versionLights;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetLightEnable(uint32_t index, int32_t* on) {
+  if (index >= GFX8_MAX_LIGHTS || !on) return GFX8_ERR_INVALIDCALL;
+  *on = _lightOn[index] ? 1 : 0;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
+                                          uint32_t usage, uint32_t format, uint32_t pool,
+                                          gfx8Texture** out) {
+  ++_calls[GFX8_CALL_CREATE];
+  if (!out || width == 0 || height == 0 || !_textureFormat(format) || pool > GFX8_POOL_SYSTEMMEM)
+    return GFX8_ERR_INVALIDCALL;
+  if (width > _caps.maxTextureWidth || height > _caps.maxTextureHeight) return GFX8_ERR_INVALIDCALL;
+  if ((usage & GFX8_USAGE_RENDERTARGET) && pool != GFX8_POOL_DEFAULT) return GFX8_ERR_INVALIDCALL;
+  auto* t = new gfx8Texture(this, width, height, levels, usage, format, pool);
+  if (pool != GFX8_POOL_SYSTEMMEM)
+    for (auto& img : t->_images) _textureBytes += img.bits.size();
+  *out = t;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
+                                              uint32_t format, uint32_t pool,
+                                              gfx8CubeTexture** out) {
+  ++_calls[GFX8_CALL_CREATE];
+  if (!out || edge == 0 || edge > _caps.maxTextureWidth || !_textureFormat(format) ||
+      pool > GFX8_POOL_SYSTEMMEM || (usage & GFX8_USAGE_RENDERTARGET))
+    return GFX8_ERR_INVALIDCALL;
+  if (!(_caps.textureCaps & GFX8_TEXCAPS_CUBEMAP)) return GFX8_ERR_NOTAVAILABLE;
+  auto* t = new gfx8CubeTexture(this, edge, levels, usage, format, pool);
+  if (pool != GFX8_POOL_SYSTEMMEM)
+    for (auto& img : t->_images) _textureBytes += img.bits.size();
+  *out = t;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::UpdateTexture(gfx8BaseTexture* src, gfx8BaseTexture* dest) {
+  if (!src || !dest || src->GetType() != dest->GetType() || src->_format != dest->_format ||
+      src->_pool != GFX8_POOL_SYSTEMMEM || dest->_pool != GFX8_POOL_DEFAULT)
+    return GFX8_ERR_INVALIDCALL;
+  // Levels are matched by size: the source may carry more (larger) levels.
+  uint32_t skip = 0;
+  while (skip < src->_levels && src->_images[skip].width != dest->_images[0].width) ++skip;
+  if (skip == src->_levels || src->_images[skip].height != dest->_images[0].height ||
+      src->_levels - skip < dest->_levels)
+    return GFX8_ERR_INVALIDCALL;
+  for (uint32_t f = 0; f < dest->_faces; ++f)
+    for (uint32_t l = 0; l < dest->_levels; ++l) {
+      dest->_image(f, l)->bits = src->_image(f, l + skip)->bits;
+      dest->_dirty[f * dest->_levels + l] = 1;
+    }
+  dest->_anyDirty = true;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
+  ++_calls[GFX8_CALL_SETTEXTURE];
+  if (stage >= GFX8_MAX_STAGES) return GFX8_ERR_INVALIDCALL;
+  if (texture && texture->_pool == GFX8_POOL_SYSTEMMEM) return GFX8_ERR_INVALIDCALL;
+  if (texture) texture->AddRef();
+  if (_textures[stage]) _textures[stage]->Release();
+  _textures[stage] = texture;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::GetTexture(uint32_t stage, gfx8BaseTexture** out) {
+  if (stage >= GFX8_MAX_STAGES || !out) return GFX8_ERR_INVALIDCALL;
+  *out = _textures[stage];
+  if (*out) (*out)->AddRef();
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::CreateVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf,
+                                               uint32_t pool, gfx8VertexBuffer** out) {
+  ++_calls[GFX8_CALL_CREATE];
+  if (!out || size == 0 || pool > GFX8_POOL_SYSTEMMEM || size > (256u << 20)) return GFX8_ERR_INVALIDCALL;
+  if (fvf != 0 && gfx8FvfStride(fvf) == 0) return GFX8_ERR_INVALIDCALL;
+  *out = new gfx8VertexBuffer(this, size, usage, fvf, pool);
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::CreateIndexBuffer(uint32_t size, uint32_t usage, uint32_t format,
+                                              uint32_t pool, gfx8IndexBuffer** out) {
+  ++_calls[GFX8_CALL_CREATE];
+  if (!out || size == 0 || pool > GFX8_POOL_SYSTEMMEM || size > (256u << 20) ||
+      format != GFX8_FMT_INDEX16)
+    return GFX8_ERR_INVALIDCALL;
+  *out = new gfx8IndexBuffer(this, size, usage, format, pool);
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::SetStreamSource(uint32_t stream, gfx8VertexBuffer* vb, uint32_t stride) {
+  ++_calls[GFX8_CALL_SETSTREAMSOURCE];
+  if (stream != 0 || (vb && stride == 0)) return GFX8_ERR_INVALIDCALL;
+  if (vb) vb->AddRef();
+  if (_stream.vb) _stream.vb->Release();
+  _stream.vb = vb;
+  _stream.stride = stride;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::SetIndices(gfx8IndexBuffer* ib, uint32_t baseVertex) {
+  ++_calls[GFX8_CALL_SETINDICES];
+  if (ib) ib->AddRef();
+  if (_indices) _indices->Release();
+  _indices = ib;
+  _baseVertex = baseVertex;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::SetVertexShader(uint32_t fvf) {
+  ++_calls[GFX8_CALL_SETVERTEXSHADER];
+  if (gfx8FvfStride(fvf) == 0) return GFX8_ERR_INVALIDCALL;
+  _fvf = fvf;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::_checkDraw(uint32_t type, uint32_t count, uint32_t* vertices) {
+  *vertices = gfx8PrimitiveVertices(type, count);
+  if (*vertices == 0 || count > _caps.maxPrimitiveCount) return GFX8_ERR_INVALIDCALL;
+  if (!_stream.vb || _fvf == 0) return GFX8_ERR_INVALIDCALL;
+  if (_stream.stride < gfx8FvfStride(_fvf)) return GFX8_ERR_INVALIDCALL;
+  if (_stream.vb->_locked) return GFX8_ERR_INVALIDCALL;
+  return GFX8_OK;
+}
+
+gfx8Result _gfx8DeviceCore::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) {
+  ++_calls[GFX8_CALL_DRAWPRIMITIVE];
+  uint32_t vertices = 0;
+  gfx8Result r = _checkDraw(type, count, &vertices);
+  if (r != GFX8_OK) return r;
+  uint64_t stride = _stream.stride;
+  uint64_t end = (uint64_t(startVertex) + vertices - 1) * stride + gfx8FvfStride(_fvf);
+  if (end > _stream.vb->_bits.size()) return GFX8_ERR_INVALIDCALL;
+  return _doDraw(type, startVertex, vertices, false);
+}
+
+gfx8Result _gfx8DeviceCore::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex,
+                                                 uint32_t numVertices, uint32_t startIndex,
+                                                 uint32_t count) {
+  ++_calls[GFX8_CALL_DRAWINDEXEDPRIMITIVE];
+  uint32_t indices = 0;
+  gfx8Result r = _checkDraw(type, count, &indices);
+  if (r != GFX8_OK) return r;
+  if (!_indices || _indices->_locked) return GFX8_ERR_INVALIDCALL;
+  uint64_t endIndex = uint64_t(startIndex) + indices;
+  if (endIndex * 2 > _indices->_bits.size()) return GFX8_ERR_INVALIDCALL;
+  // Every index must land inside the vertex buffer: the GPU would read past it.
+  // The buffer's largest index settles most draws without a scan of the range.
+  uint64_t stride = _stream.stride, vbBytes = _stream.vb->_bits.size();
+  uint64_t limit = vbBytes < gfx8FvfStride(_fvf) ? 0 : (vbBytes - gfx8FvfStride(_fvf)) / stride + 1;
+  const uint8_t* ib = _indices->_bits.data();
+  if (_indices->_maxIndex < 0) {
+    uint32_t most = 0;
+    for (size_t i = 0; i + 1 < _indices->_bits.size(); i += 2) most = std::max(most, uint32_t(ib[i]) | (uint32_t(ib[i + 1]) << 8));
+    _indices->_maxIndex = int32_t(most);
+  }
+  if (uint64_t(_indices->_maxIndex) + _baseVertex >= limit) {
+    for (uint64_t i = startIndex; i < endIndex; ++i) {
+      uint32_t index = uint32_t(ib[2 * i]) | (uint32_t(ib[2 * i + 1]) << 8);
+      if (uint64_t(index) + _baseVertex >= limit) return GFX8_ERR_INVALIDCALL;
+    }
+  }
+  (void)minIndex;
+  (void)numVertices;
+  return _doDraw(type, startIndex, indices, true);
+}
+
+gfx8Caps _gfx8GlCaps(uint32_t maxTextureSize, uint32_t maxAnisotropy) {
+  gfx8Caps c{};
+  c.devCaps = GFX8_DEVCAPS_HWRASTERIZATION | GFX8_DEVCAPS_HWTRANSFORMANDLIGHT | GFX8_DEVCAPS_DRAWPRIMITIVES2;
+  c.caps2 = GFX8_CAPS2_FULLSCREENGAMMA | GFX8_CAPS2_CANRENDERWINDOWED;
+  c.primitiveMiscCaps = GFX8_PMISC_MASKZ | GFX8_PMISC_CULLNONE | GFX8_PMISC_CULLCW | GFX8_PMISC_CULLCCW;
+  // No W-buffer: depth is always z.
+  c.rasterCaps = GFX8_RASTER_FOGVERTEX | GFX8_RASTER_FOGTABLE | GFX8_RASTER_FOGRANGE | GFX8_RASTER_ZBIAS |
+                 GFX8_RASTER_MIPMAPLODBIAS | GFX8_RASTER_ZTEST | GFX8_RASTER_WFOG | GFX8_RASTER_ZFOG |
+                 (maxAnisotropy > 1 ? GFX8_RASTER_ANISOTROPY : 0);
+  c.zCmpCaps = c.alphaCmpCaps = 0xFF;
+  c.srcBlendCaps = c.destBlendCaps = (1u << GFX8_BLEND_COUNT) - 1;
+  c.shadeCaps = GFX8_SHADE_COLORGOURAUDRGB | GFX8_SHADE_SPECULARGOURAUDRGB | GFX8_SHADE_ALPHAGOURAUDBLEND |
+                GFX8_SHADE_FOGGOURAUD;
+  c.textureCaps = GFX8_TEXCAPS_PERSPECTIVE | GFX8_TEXCAPS_ALPHA | GFX8_TEXCAPS_PROJECTED |
+                  GFX8_TEXCAPS_CUBEMAP | GFX8_TEXCAPS_MIPMAP | GFX8_TEXCAPS_MIPCUBEMAP;
+  uint32_t filters = GFX8_FILTERCAPS_MINPOINT | GFX8_FILTERCAPS_MINLINEAR | GFX8_FILTERCAPS_MIPPOINT |
+                     GFX8_FILTERCAPS_MIPLINEAR | GFX8_FILTERCAPS_MAGPOINT | GFX8_FILTERCAPS_MAGLINEAR;
+  if (maxAnisotropy > 1) filters |= GFX8_FILTERCAPS_MINANISOTROPIC | GFX8_FILTERCAPS_MAGANISOTROPIC;
+  c.textureFilterCaps = c.cubeTextureFilterCaps = filters;
+  c.textureOpCaps = (1u << GFX8_TOP_COUNT) - 1;
+  c.maxTextureWidth = c.maxTextureHeight = maxTextureSize;
+  c.maxAnisotropy = maxAnisotropy;
+  c.maxTextureBlendStages = 4;
+  c.maxSimultaneousTextures = 4;
+  c.maxActiveLights = 8;
+  c.maxPrimitiveCount = 0xFFFFF;
+  c.maxVertexIndex = 0xFFFF;
+  c.maxStreams = 1;
+  return c;
+}

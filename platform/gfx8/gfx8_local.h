@@ -1,0 +1,145 @@
+// Shared core of the gfx8 devices: keeps every state, the resources and the
+// counters, checks arguments, and leaves clearing, drawing, presenting and
+// reading the frame to the implementation (OpenGL or the recording fake).
+// Internal to platform/gfx8.
+#pragma once
+
+#include "platform/gfx8/gfx8.h"
+
+#include <set>
+
+// ---- Types -----------------------------------------------------------------
+
+struct _gfx8Stream {
+  gfx8VertexBuffer* vb = nullptr;
+  uint32_t stride = 0;
+};
+
+class _gfx8DeviceCore : public gfx8Device {
+ public:
+  explicit _gfx8DeviceCore(const gfx8PresentParams& params, const gfx8Caps& caps);
+  ~_gfx8DeviceCore() override;
+
+  uint32_t Release() override;
+  gfx8Result GetDeviceCaps(gfx8Caps* caps) override;
+  gfx8Result TestCooperativeLevel() override { return GFX8_OK; }
+  uint32_t GetAvailableTextureMem() override;
+  gfx8Result ResourceManagerDiscardBytes(uint32_t) override { return GFX8_OK; }
+
+  gfx8Result SetViewport(const gfx8Viewport* vp) override;
+  gfx8Result GetViewport(gfx8Viewport* vp) override;
+  gfx8Result Clear(uint32_t count, const gfx8Rect* rects, uint32_t flags, uint32_t colour, float z,
+                   uint32_t stencil) override;
+  gfx8Result BeginScene() override;
+  gfx8Result EndScene() override;
+  gfx8Result Present() override;
+  gfx8Result GetBackBuffer(uint32_t index, gfx8Surface** out) override;
+  gfx8Result GetFrontBuffer(gfx8Surface* dest) override;
+  gfx8Result CopyRects(gfx8Surface* src, const gfx8Rect* rects, uint32_t count, gfx8Surface* dest,
+                       const gfx8Point* points) override;
+  gfx8Result GetRenderTarget(gfx8Surface** out) override;
+  gfx8Result GetDepthStencilSurface(gfx8Surface** out) override;
+  gfx8Result SetRenderTarget(gfx8Surface* target, gfx8Surface* depth) override;
+  gfx8Result CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                       gfx8Surface** out) override;
+  gfx8Result SetGammaRamp(uint32_t flags, const gfx8GammaRamp* ramp) override;
+  gfx8Result GetGammaRamp(gfx8GammaRamp* ramp) override;
+
+  gfx8Result SetRenderState(uint32_t state, uint32_t value) override;
+  gfx8Result GetRenderState(uint32_t state, uint32_t* value) override;
+  gfx8Result SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override;
+  gfx8Result GetTextureStageState(uint32_t stage, uint32_t state, uint32_t* value) override;
+  gfx8Result SetTransform(uint32_t kind, const gfx8Matrix* m) override;
+  gfx8Result GetTransform(uint32_t kind, gfx8Matrix* m) override;
+  gfx8Result SetMaterial(const gfx8Material* m) override;
+  gfx8Result GetMaterial(gfx8Material* m) override;
+  gfx8Result SetLight(uint32_t index, const gfx8Light* light) override;
+  gfx8Result GetLight(uint32_t index, gfx8Light* light) override;
+  gfx8Result LightEnable(uint32_t index, int32_t on) override;
+  gfx8Result GetLightEnable(uint32_t index, int32_t* on) override;
+
+  gfx8Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                           uint32_t format, uint32_t pool, gfx8Texture** out) override;
+  gfx8Result CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                               uint32_t pool, gfx8CubeTexture** out) override;
+  gfx8Result UpdateTexture(gfx8BaseTexture* src, gfx8BaseTexture* dest) override;
+  gfx8Result SetTexture(uint32_t stage, gfx8BaseTexture* texture) override;
+  gfx8Result GetTexture(uint32_t stage, gfx8BaseTexture** out) override;
+  gfx8Result CreateVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                gfx8VertexBuffer** out) override;
+  gfx8Result CreateIndexBuffer(uint32_t size, uint32_t usage, uint32_t format, uint32_t pool,
+                               gfx8IndexBuffer** out) override;
+
+  gfx8Result SetStreamSource(uint32_t stream, gfx8VertexBuffer* vb, uint32_t stride) override;
+  gfx8Result SetIndices(gfx8IndexBuffer* ib, uint32_t baseVertex) override;
+  gfx8Result SetVertexShader(uint32_t fvf) override;
+  gfx8Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) override;
+  gfx8Result DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t numVertices,
+                                  uint32_t startIndex, uint32_t count) override;
+
+  uint64_t CallCount(uint32_t call) const override;
+  uint64_t RenderStateSetCount(uint32_t state) const override;
+  uint64_t NativeCallCount() const override { return _nativeCalls; }
+  void ResetCounters() override;
+
+  // Resource bookkeeping (called by the resources).
+  void _adopt(gfx8Resource* r) { _resources.insert(r); }
+  void _forget(gfx8Resource* r);
+  void _textureGone(gfx8BaseTexture* t);
+
+  // ---- State (read by the implementations) ----
+  gfx8PresentParams _params;
+  gfx8Caps _caps;
+  gfx8Viewport _viewport;
+  gfx8Material _material;
+  uint32_t _rs[GFX8_RS_COUNT];
+  uint32_t _tss[GFX8_MAX_STAGES][GFX8_TSS_COUNT];
+  gfx8Matrix _transform[GFX8_TS_COUNT];
+  gfx8Light _lights[GFX8_MAX_LIGHTS];
+  bool _lightOn[GFX8_MAX_LIGHTS];
+  gfx8BaseTexture* _textures[GFX8_MAX_STAGES];
+  _gfx8Stream _stream;
+  gfx8IndexBuffer* _indices = nullptr;
+  uint32_t _baseVertex = 0;
+  uint32_t _fvf = 0;
+  gfx8GammaRamp _gamma;
+  bool _inScene = false;
+  gfx8Surface* _backBuffer = nullptr;
+  gfx8Surface* _depthSurface = nullptr;
+  gfx8Surface* _target = nullptr;       // current colour target (back buffer or texture level)
+  gfx8Surface* _targetDepth = nullptr;  // current depth surface (may be null)
+  uint64_t _textureBytes = 0;
+  // Versions bumped when a group of values changes, so implementations upload lazily.
+  uint32_t _versionTransform = 1, _versionLights = 1, _versionMaterial = 1;
+  uint64_t _nativeCalls = 0;
+
+ protected:
+  // ---- Implementation hooks ----
+  virtual gfx8Result _doClear(const gfx8Rect& rect, uint32_t flags, uint32_t colour, float z,
+                              uint32_t stencil) = 0;
+  virtual gfx8Result _doDraw(uint32_t type, uint32_t first, uint32_t vertexCount, bool indexed) = 0;
+  virtual gfx8Result _doPresent() = 0;
+  // Reads a rectangle of the back buffer (false) or of the last presented frame
+  // (true) as 0xAARRGGBB words, top row first.
+  virtual gfx8Result _doReadFrame(bool front, const gfx8Rect& rect, uint32_t* out) = 0;
+  virtual gfx8Result _doSetTarget() { return GFX8_OK; }
+  virtual void _doReleaseNative(gfx8Resource*) {}
+  virtual void _doGammaChanged() {}
+
+  gfx8Result _checkDraw(uint32_t type, uint32_t count, uint32_t* vertices);
+  uint64_t _calls[GFX8_CALL_COUNT] = {};
+  uint64_t _rsCalls[GFX8_RS_COUNT] = {};
+  std::set<gfx8Resource*> _resources;
+  bool _released = false;
+  void _releaseAll();
+};
+
+// ---- Internal functions ----------------------------------------------------
+
+gfx8Matrix _gfx8Identity();
+gfx8Matrix _gfx8Multiply(const gfx8Matrix& a, const gfx8Matrix& b);  // a then b (row vectors)
+// Converts one pixel of a non-block format to 0xAARRGGBB (as the device samples it).
+uint32_t _gfx8DecodePixel(uint32_t format, const uint8_t* p);
+void _gfx8EncodePixel(uint32_t format, uint32_t argb, uint8_t* p);
+// A caps record of what the OpenGL implementation does.
+gfx8Caps _gfx8GlCaps(uint32_t maxTextureSize, uint32_t maxAnisotropy);
