@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -192,7 +193,10 @@ struct tioStream {
       const char* at = std::strchr(text, h->terminator);
       if (at) len = static_cast<size_t>(at - text) + 1;
     }
-    if (len > static_cast<size_t>(INT32_MAX)) return 0;
+    if (len > static_cast<size_t>(INT32_MAX)) {
+      _tioShortWrite(h, EFBIG);
+      return 0;
+    }
     return B::write(h, text, len) ? static_cast<int>(len) : 0;
   }
 
@@ -219,7 +223,10 @@ struct tioStream {
   static int writeBlock(tioHANDLE* h, const void* buffer, int size, int count) {
     if (!buffer || size <= 0 || count <= 0) return 0;
     uint64_t total = static_cast<uint64_t>(size) * static_cast<uint64_t>(count);
-    if (total > static_cast<uint64_t>(INT32_MAX)) return 0;
+    if (total > static_cast<uint64_t>(INT32_MAX)) {
+      _tioShortWrite(h, EFBIG);
+      return 0;
+    }
     const unsigned char* src = static_cast<const unsigned char*>(buffer);
     if (!BE || (size != 2 && size != 4)) return B::write(h, src, static_cast<size_t>(total)) ? count : 0;
     unsigned char stage[4096];

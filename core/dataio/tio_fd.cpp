@@ -107,10 +107,14 @@ int32_t _seek(tioHANDLE* h, int32_t offset, int origin) {
       origin = 0;
     }
     if (origin == 0 && offset == h->position) return offset;
-    h->readFill = h->readAt = 0;
   }
   off_t at = lseek(h->fd, offset, whence[origin]);
-  if (at < 0 || at > INT32_MAX) return -1;
+  if (at < 0 || at > INT32_MAX) {
+    // A refused seek leaves the reads where they stood, read-ahead included.
+    if (at >= 0) lseek(h->fd, static_cast<off_t>(h->position) + (h->readFill - h->readAt), SEEK_SET);
+    return -1;
+  }
+  h->readFill = h->readAt = 0;
   h->position = static_cast<int32_t>(at);
   return h->position;
 }

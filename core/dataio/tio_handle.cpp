@@ -311,7 +311,8 @@ int tiohTermHandle(tioHANDLE* h) {
     default:
       return 0;
   }
-  if ((h->flags & TIO_DELETE) && h->fileName[0] && !h->tempName) winRemove(h->fileName);
+  // The named file goes, also when an older one stood where a writer's would have.
+  if ((h->flags & TIO_DELETE) && h->fileName[0]) winRemove(h->fileName);
   _tioFreeRecord(h);
   tioSetHandle(nullptr);
   return result;

@@ -181,6 +181,22 @@ TEST_P(StreamRoundTrip, ShortReadsSetTheErrorState) {
   tiohTermHandle(r);
 }
 
+TEST_P(StreamRoundTrip, ARefusedSeekKeepsTheReadPosition) {
+  tioHANDLE* w = openWrite();
+  ASSERT_NE(w, nullptr);
+  for (int b : {1, 2, 3, 4}) tiohbWriteByte(w, b);
+  finish(w);
+  tioHANDLE* r = openRead();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(tiohbReadByte(r), 1);
+  // Memory clamps a seek before the start; files refuse it and stay put.
+  const bool clamps = GetParam().back == Back::Memory;
+  EXPECT_EQ(tiohbSeek(r, -5, 0), clamps ? 0 : -1);
+  EXPECT_EQ(tiohbTell(r), clamps ? 0 : 1);
+  EXPECT_EQ(tiohbReadByte(r), clamps ? 1 : 2);
+  tiohTermHandle(r);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllBackEnds, StreamRoundTrip,
                          ::testing::Values(StreamCase{Back::File, false}, StreamCase{Back::File, true},
                                            StreamCase{Back::Fd, false}, StreamCase{Back::Fd, true},
@@ -209,6 +225,11 @@ TEST_F(Stream, ShortWritesSetTheErrorStateAndFailTheClose) {
   ASSERT_NE(small, nullptr);
   EXPECT_EQ(tiohbWriteByte(small, 1), 1);  // still in the buffer
   EXPECT_EQ(tiohTermHandle(small), 0);
+  // A block too large to count is refused as a failed write.
+  tioHANDLE* mem = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY);
+  EXPECT_EQ(tiohbWrite(mem, block.data(), 1 << 16, 1 << 16), 0);
+  EXPECT_EQ(tiohGetErrorState(mem), 1);
+  tiohTermHandle(mem);
 }
 
 TEST_F(Stream, MemoryEdgeCases) {
@@ -359,6 +380,13 @@ TEST_F(Stream, WritesReplaceTheTargetOnlyWhenComplete) {
   // Delete on close.
   h = tioInitFile(path.c_str(), TIO_READ | TIO_BINARY | TIO_DELETE);
   ASSERT_NE(h, nullptr);
+  EXPECT_EQ(tiohTermHandle(h), 1);
+  EXPECT_FALSE(winExists(path.c_str()));
+  // A writer that deletes on close leaves no file, not even an older one.
+  ASSERT_TRUE(writeBytes(path, {7}));
+  h = tioInitFile(path.c_str(), TIO_WRITE | TIO_BINARY | TIO_DELETE);
+  ASSERT_NE(h, nullptr);
+  tiohbWriteWord(h, 0x0201);
   EXPECT_EQ(tiohTermHandle(h), 1);
   EXPECT_FALSE(winExists(path.c_str()));
 }
