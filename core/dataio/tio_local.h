@@ -74,7 +74,7 @@ struct _tioSPAN {
   uint32_t end;
 };
 
-using tioLINECB = int32_t (*)(const char* line, uint32_t user);
+using tioLINECB = int32_t (*)(const char* line, vekPtrInt user);
 
 constexpr int TIO_LINE_BUFFER = 4096;
 constexpr int TIO_SCRATCH = 1024;
@@ -107,7 +107,7 @@ struct tioHANDLE {
   char* lineBuffer;
   char* readPointer;
   tioLINECB lineCallback;
-  uint32_t lineUser;
+  vekPtrInt lineUser;
   char indent[256];
   int32_t indentCount;
   char* savedNames[TIO_SAVED_CONSTANTS];

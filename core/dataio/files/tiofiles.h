@@ -8,13 +8,6 @@
 
 #include "core/dataio/tio.h"
 
-// ---- Name matching ---------------------------------------------------------
-
-// Case-insensitive wildcard match of a whole name: '*' any run (also empty),
-// '?' any one character, neither across a delimiter; '/' and '\' equal. Backtracks, so "*a.qv" matches
-// "banana.qv" and "*.qv" does not match "a.qvx". Null arguments never match.
-bool tioMatchMask(const char* name, const char* mask);
-
 // ---- Pack files ------------------------------------------------------------
 
 constexpr int TIO_PACK_MAX = 20;

@@ -1,5 +1,5 @@
 // File search over the open packs first, then the disk, with one wildcard
-// matcher for both. The disk part lists one folder through the platform path
+// matcher for both (tfsCompareMask: whole name, without case). The disk part lists one folder through the platform path
 // layer and reports names in byte order, so results do not depend on the
 // order the file system happens to keep.
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/dataio/files/tiofiles.h"
+#include "core/dataio/tfs.h"
 #include "core/framework/vek.h"
 #include "platform/win/winpath.h"
 
@@ -36,7 +37,7 @@ static void _startDisk(tioFINDSEARCH* s) {
   std::vector<winDIRENTRY> all;
   if (!winListDir(folder.c_str(), &all)) return;
   for (auto& e : all)
-    if (tioMatchMask(e.name.c_str(), pattern.c_str())) s->disk.push_back(std::move(e));
+    if (tfsCompareMask(e.name.c_str(), pattern.c_str()) == -1) s->disk.push_back(std::move(e));
   std::sort(s->disk.begin(), s->disk.end(),
             [](const winDIRENTRY& a, const winDIRENTRY& b) { return a.name < b.name; });
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/dataio/files/tiofiles.h"
+#include "core/dataio/tfs.h"
 #include "core/framework/vek.h"
 #include "platform/win/winpath.h"
 
@@ -79,6 +80,18 @@ static bool _relativeName(const tioPACK* p, const char* name, std::string* rest)
   for (char& c : *rest)
     if (c == '/') c = '\\';
   return true;
+}
+
+static int _delimiters(const char* s) {
+  int n = 0;
+  for (; *s; ++s) n += _isDelim(*s);
+  return n;
+}
+
+// The one matcher of packs and disk (whole name, without case); a packed name
+// matches only at the mask's own folder depth, as a disk search lists one folder.
+static bool _maskMatches(const char* name, const char* mask) {
+  return _delimiters(name) == _delimiters(mask) && tfsCompareMask(name, mask) == -1;
 }
 
 static int _slotOf(const tioPACK* p) {
@@ -406,7 +419,7 @@ int _tioPackFindMask(const char* mask, int n, tioFINDDATA* out) {
     std::string rest;
     if (!_relativeName(p, mask, &rest)) continue;
     for (int e = 0; e < p->entryCount; ++e) {
-      if (!tioMatchMask(p->entries[e].name, rest.c_str()) || n-- > 0) continue;
+      if (!_maskMatches(p->entries[e].name, rest.c_str()) || n-- > 0) continue;
       const char* base = std::strrchr(p->entries[e].name, '\\');
       vekStrCopy(out->name, sizeof out->name, base ? base + 1 : p->entries[e].name);
       out->flags = p->entries[e].flags;

@@ -32,7 +32,7 @@ constexpr uint32_t TIO_VAR_PROTECTED = 0x4;
 constexpr uint32_t TIO_VAR_HIDDEN = 0x20;
 
 // Line callback: nonzero skips the line (the same type as the library's own).
-using tioLINECB = int32_t (*)(const char* line, uint32_t user);
+using tioLINECB = int32_t (*)(const char* line, vekPtrInt user);
 
 // Longest word of tiohReadWord.
 constexpr int TIO_WORD_MAX = 64;
@@ -50,7 +50,7 @@ void _tiohDeclareChar(tioHANDLE* h, int c);
 void _tiohDeclareWords(tioHANDLE* h, int c);
 void _tiohDeclareWrong(tioHANDLE* h, int c);
 void tiohSetLineCB(tioHANDLE* h, tioLINECB cb);
-void tiohSetLineCBEx(tioHANDLE* h, tioLINECB cb, uint32_t user);
+void tiohSetLineCBEx(tioHANDLE* h, tioLINECB cb, vekPtrInt user);
 int tiohAddIncludeDir(tioHANDLE* h, const char* dir);
 void tiohDelIncludeDir(tioHANDLE* h, const char* dir);
 int tiohAddKeyword(tioHANDLE* h, const char* word, int32_t value);

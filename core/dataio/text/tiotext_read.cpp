@@ -161,7 +161,7 @@ void _tiohDeclareWrong(tioHANDLE* h, int c) {
 
 void tiohSetLineCB(tioHANDLE* h, tioLINECB cb) { tiohSetLineCBEx(h, cb, 0); }
 
-void tiohSetLineCBEx(tioHANDLE* h, tioLINECB cb, uint32_t user) {
+void tiohSetLineCBEx(tioHANDLE* h, tioLINECB cb, vekPtrInt user) {
   h = _tioH(h);
   if (!_tioTextReading(h)) return;
   h->lineCallback = cb;

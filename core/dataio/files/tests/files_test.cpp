@@ -31,18 +31,6 @@ void writeFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-TEST(Mask, WholeNameWithoutCaseAndWithBacktracking) {
-  struct Case { const char* name; const char* mask; bool match; } cases[] = {
-      {"a.qv", "*.qv", true},        {"a.qvx", "*.qv", false},     {"banana.qv", "*a.qv", true},
-      {"ab", "ab*", true},           {"abc", "ab*", true},         {"A.QV", "*.qv", true},
-      {"tex\\a.pxa", "tex/*.PXA", true}, {"tex\\a.pxa", "*.pxa", false}, {"abc", "a?c", true},
-      {"ac", "a?c", false},          {"", "*", true},              {"x", "", false},
-      {"aaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*c", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(tioMatchMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
-  EXPECT_FALSE(tioMatchMask(nullptr, "*"));
-}
-
 TEST(WholeFile, LoadAndSave) {
   std::string dir = tmpDir("whole");
   std::string path = dir + "/data.bin";

@@ -220,6 +220,11 @@ TEST_F(Packs, SearchListsPackEntriesThenDisk) {
   EXPECT_EQ(got, expect);
 
   EXPECT_EQ(tioFindFirstFile((folder + "/*.none").c_str(), &fd), nullptr);
+  EXPECT_EQ(tioFindFirstFile((folder + "/*.da").c_str(), &fd), nullptr);  // whole names only
+  s = tioFindFirstFile((folder + "/*k.DAT").c_str(), &fd);
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(fd.name, "disk.dat");
+  tioFindClose(s);
   s = tioFindFirstFile((folder + "/SUB/*.DAT").c_str(), &fd);
   ASSERT_NE(s, nullptr);
   EXPECT_STREQ(fd.name, "p3.dat");

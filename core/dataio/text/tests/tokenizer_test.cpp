@@ -136,12 +136,12 @@ TEST_F(TextReader, ErrorStateStopsReading) {
 TEST_F(TextReader, LineCallbackSkipsLines) {
   tioHANDLE* h = open("skip me\nkeep\n");
   tiohSetCStyle(h);
-  static int calls = 0;
-  calls = 0;
-  tiohSetLineCBEx(h, [](const char* line, uint32_t user) -> int32_t {
-    calls += static_cast<int>(user);
+  int calls = 0;
+  // The user value carries a pointer: it must survive at full width.
+  tiohSetLineCBEx(h, [](const char* line, vekPtrInt user) -> int32_t {
+    ++*reinterpret_cast<int*>(user);
     return std::strncmp(line, "skip", 4) == 0;
-  }, 1);
+  }, reinterpret_cast<vekPtrInt>(&calls));
   ASSERT_EQ(tiohReadLine(h), 1);
   EXPECT_STREQ(tiohReadWord(h, nullptr), "keep");
   EXPECT_EQ(calls, 2);

@@ -1,0 +1,17 @@
+// Writes the seed corpus of the expression fuzzer into argv[1] with the text writer.
+#include "fuzz/tiotext/text_seeds.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || tioInit() != 1) return 1;
+  const char* texts[] = {
+      "2 + 3 * 4\n10 - 4 - 3\n7 / 2.0\n-3 * 2\n'AB'\n",
+      "ai[1] + 1\naf[2] * f\na2[0] == MakeR2DV(1, 2)\nv * 2 + MakeR3DV(1, 1, 1)\n",
+      "s + \"x\" == \"textx\"\nStrLen(s) < 5 && i >= 7 || n\n",
+      "Int(-2.9) + Float(3) / 0\n(-2147483647 - 1) / -1\n(-2147483647 - 1) % -1\n",
+      "((((((((((1))))))))))\npow(2, 10) - abs(-1.5)\n0x10 | 010 ^ ~0 & !1\n",
+  };
+  int index = 0;
+  for (const char* text : texts) writeTextSeed(argv[1], index++, text);
+  tioTerm(0);
+  return 0;
+}
