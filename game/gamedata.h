@@ -1,0 +1,45 @@
+// Where the game finds its data below a data folder, and the text ids and
+// settings it reads from there. The program and the demo data builder share
+// these names so the files one writes are the files the other opens. Plain
+// constants only: no code, no dependencies.
+#pragma once
+
+#include <cstdint>
+
+// ---- Files below the data folder -------------------------------------------
+
+// The language folder holds one pair of string tables per language: the
+// library's texts in "System", the game's texts in "Game", same file name.
+#define DROVAK_LANGUAGE_DIR "Language"
+#define DROVAK_LANGUAGE_SYSTEM_DIR "System"
+#define DROVAK_LANGUAGE_GAME_DIR "Game"
+#define DROVAK_LANGUAGE_EXT "tbl"
+#define DROVAK_LANGUAGE_DEFAULT "English"
+
+// The user's settings store, in the configuration folder.
+#define DROVAK_SETTINGS_FILE "Drovak.vek"
+
+// The pack; its entries read as files below the folder the pack lies in.
+#define DROVAK_PACK_FILE "main.pak"
+#define DROVAK_PACK_TEXT_DIR "Text"
+#define DROVAK_PACK_README "readme.txt"
+
+// Text curves.
+#define DROVAK_SPLINE_DIR "Splines"
+#define DROVAK_SPLINE_DEMO "demo.spl"
+
+// ---- Texts of the game table -------------------------------------------------
+
+constexpr int32_t DROVAK_TEXT_TITLE = 1;
+constexpr int32_t DROVAK_TEXT_GREETING = 100;      // sub-id 0
+constexpr int32_t DROVAK_SUB_GREETING = 0;
+constexpr int32_t DROVAK_SUB_PACKED_FILES = 1;      // "packed files" heading
+constexpr int32_t DROVAK_SUB_SETTINGS = 2;          // "settings" heading
+constexpr int32_t DROVAK_TEXT_GOODBYE = 101;
+
+// ---- Settings the demo store carries -----------------------------------------
+
+#define DROVAK_SETTINGS_SECTION "Demo"
+#define DROVAK_SETTINGS_PLAYER "Player"  // string
+#define DROVAK_SETTINGS_LAPS "Laps"      // int
+#define DROVAK_SETTINGS_VOLUME "Volume"  // float

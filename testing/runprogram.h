@@ -1,0 +1,23 @@
+// Test helper that runs one of the project's programs as a child process and
+// collects its exit code and output, for tests of whole programs (the game
+// entry, data builders). Output goes through files in the test's scratch
+// folder, so a chatty child can never block on a full pipe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace drovak::testing {
+
+struct ProgramResult {
+  int exitCode = -1;  // -1 when it could not be started or did not exit normally
+  std::string out;    // standard output
+  std::string err;    // standard error
+};
+
+// Runs `program` with `args` (argv[1..]) and waits for it. `scratch` is a
+// folder for the two capture files.
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& scratch);
+
+}  // namespace drovak::testing

@@ -1,0 +1,192 @@
+// Tests of drovak-mkdata: the program is run into the scratch folder and every
+// file it writes is read back with the system's own readers (string tables,
+// settings store, pack, curve); a second run must give the same bytes, and
+// bad arguments must fail with a message and leave nothing half-written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/dataio/files/tiofiles.h"
+#include "core/dataio/tio.h"
+#include "core/framework/vek.h"
+#include "core/framework/vekcfg.h"
+#include "core/framework/vekstr.h"
+#include "game/gamedata.h"
+#include "math/r3d.h"
+#include "testing/chunkbytes.h"
+#include "testing/runprogram.h"
+
+namespace fs = std::filesystem;
+using drovak::testing::ProgramResult;
+using drovak::testing::runProgram;
+
+namespace {
+
+std::string scratch() {
+  std::string dir = drovak::testing::scratchPath("mkdata");
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every regular file below a folder with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = readFile(e.path());
+  return files;
+}
+
+ProgramResult mkdata(const std::vector<std::string>& args) {
+  return runProgram(DROVAK_MKDATA_PROGRAM, args, scratch());
+}
+
+class MkData : public ::testing::Test {
+ protected:
+  std::string out_;
+  void SetUp() override {
+    out_ = scratch() + "/out";
+    fs::remove_all(out_);
+    ProgramResult r = mkdata({out_});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    vekSetStartupFlags(0);
+    ASSERT_EQ(vekInit("mkdata test"), 1);
+    ASSERT_EQ(tioInit(), 1);
+  }
+  void TearDown() override {
+    tioPackFreeRoot(nullptr);
+    tioTerm(0);
+    vekTerm();
+  }
+  std::string path(const char* rel) const { return out_ + "/" + rel; }
+};
+
+}  // namespace
+
+TEST_F(MkData, StringTablesAreAnEnglishPairWithSubIdsAndAKey) {
+  const char* files[] = {DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/English.tbl",
+                         DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_SYSTEM_DIR "/English.tbl"};
+  for (const char* f : files) {
+    vekSTRTABLE* t = vekLoadTable(path(f).c_str());
+    ASSERT_NE(t, nullptr) << f;
+    EXPECT_GE(t->version >> 16, 2u) << f;  // a version that carries sub-ids
+    EXPECT_NE(t->keySeed, 0u);
+    EXPECT_NE(t->keyStep, 0u);
+    EXPECT_STREQ(t->language, "English");
+    EXPECT_STREQ(_vekGetString(t, DROVAK_TEXT_TITLE), "Drovak");
+    vekFreeTable(t);
+  }
+  vekSTRTABLE* game = vekLoadTable(path(files[0]).c_str());
+  ASSERT_NE(game, nullptr);
+  EXPECT_STREQ(_vekGetExString(game, DROVAK_TEXT_GREETING, DROVAK_SUB_GREETING), "Welcome to Drovak!");
+  EXPECT_STREQ(_vekGetExString(game, DROVAK_TEXT_GREETING, DROVAK_SUB_PACKED_FILES), "Packed files");
+  EXPECT_STREQ(_vekGetExString(game, DROVAK_TEXT_GREETING, DROVAK_SUB_SETTINGS), "Settings");
+  EXPECT_STREQ(_vekGetString(game, DROVAK_TEXT_GOODBYE), "Goodbye.");
+  // Texts are stored scrambled, never in clear.
+  EXPECT_EQ(readFile(path(files[0])).find("Welcome"), std::string::npos);
+  vekFreeTable(game);
+}
+
+TEST_F(MkData, SettingsStoreHoldsTypedValues) {
+  std::string image = readFile(path(DROVAK_SETTINGS_FILE));
+  ASSERT_FALSE(image.empty());
+  ASSERT_EQ(_veksReadMemory(VEKCFG_SESSION, image.data(), image.size()), 1);
+  EXPECT_STREQ(vekCfgGetStore(VEKCFG_SESSION)->title, "Drovak");
+  char player[64] = "";
+  int32_t laps = 0;
+  float volume = 0.0f;
+  uint32_t type = 0;
+  ASSERT_EQ(vekCfgGetString(VEKCFG_SESSION, DROVAK_SETTINGS_SECTION, DROVAK_SETTINGS_PLAYER, player, sizeof player), 1);
+  EXPECT_STREQ(player, "Player 1");
+  ASSERT_EQ(vekCfgGetInt(VEKCFG_SESSION, DROVAK_SETTINGS_SECTION, DROVAK_SETTINGS_LAPS, &laps), 1);
+  EXPECT_EQ(laps, 3);
+  ASSERT_EQ(vekCfgGetFloat(VEKCFG_SESSION, DROVAK_SETTINGS_SECTION, DROVAK_SETTINGS_VOLUME, &volume), 1);
+  EXPECT_FLOAT_EQ(volume, 0.75f);
+  // Exactly the three values, nothing stray.
+  EXPECT_NE(vekCfgGetValueAt(VEKCFG_SESSION, DROVAK_SETTINGS_SECTION, 2, &type), nullptr);
+  EXPECT_EQ(vekCfgGetValueAt(VEKCFG_SESSION, DROVAK_SETTINGS_SECTION, 3, &type), nullptr);
+}
+
+TEST_F(MkData, PackHoldsPlainTextFilesInASubfolder) {
+  tioPACK* pack = tioPackLoadRoot(path(DROVAK_PACK_FILE).c_str(), nullptr);
+  ASSERT_NE(pack, nullptr);
+  ASSERT_GE(pack->entryCount, 2);
+  ASSERT_LE(pack->entryCount, 3);
+  const std::string raw = readFile(path(DROVAK_PACK_FILE));
+  for (int i = 0; i < pack->entryCount; ++i) {
+    const tioPACKENTRY& e = pack->entries[i];
+    EXPECT_EQ(std::string(e.name).rfind(DROVAK_PACK_TEXT_DIR "\\", 0), 0u) << e.name;
+    EXPECT_EQ(e.flags & TIO_PACK_SCRAMBLED, 0u) << e.name;
+    EXPECT_GT(e.size, 0u);
+    // Opened by its name below the pack's folder, through the normal open.
+    std::string name = out_ + "/" + std::string(e.name);
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    tioHANDLE* h = tioInitFile(name.c_str(), TIO_READ | TIO_BINARY);
+    ASSERT_NE(h, nullptr) << name;
+    std::string text(static_cast<size_t>(tiohGetFileSize(h)), '\0');
+    EXPECT_EQ(tiohbRead(h, text.data(), 1, static_cast<int>(text.size())), static_cast<int>(text.size()));
+    EXPECT_EQ(tiohGetErrorState(h), 0);
+    tiohTermHandle(h);
+    EXPECT_EQ(text.size(), e.size);
+    EXPECT_NE(raw.find(text), std::string::npos) << "stored plain: " << name;
+  }
+  EXPECT_FALSE(fs::exists(path(DROVAK_PACK_TEXT_DIR)));  // packed only, nothing loose
+}
+
+TEST_F(MkData, CurveReadsBackAsARisingBezier) {
+  r3dSpline* s = r3dSplImportTxt(path(DROVAK_SPLINE_DIR "/" DROVAK_SPLINE_DEMO).c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->kind, R3D_SPL_BEZIER2);
+  EXPECT_EQ(s->keyCount, 3);
+  int32_t status = 0;
+  const struct {
+    float t, y;
+  } cases[] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}};
+  for (const auto& c : cases) EXPECT_NEAR(r3dSplEval(s, c.t, &status), c.y, 1e-3f) << c.t;
+  r3dSplDestroy(s);
+}
+
+TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
+  auto first = snapshot(out_);
+  ASSERT_EQ(first.size(), 5u);
+  ProgramResult r = mkdata({out_});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(snapshot(out_), first);
+}
+
+TEST(MkDataArguments, BadArgumentsFailWithAMessage) {
+  const std::string base = scratch() + "/bad";
+  fs::remove_all(base);
+  fs::create_directories(base);
+  std::ofstream(base + "/file") << "x";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {{}, 2, "usage"},
+      {{""}, 2, "usage"},
+      {{base + "/a", base + "/b"}, 2, "usage"},
+      {{base + "/file"}, 1, "not a folder"},
+      {{base + "/file/sub"}, 1, "cannot create folder"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = mkdata(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(readFile(base + "/file"), "x");
+  EXPECT_FALSE(fs::exists(base + "/a"));
+}
