@@ -266,6 +266,9 @@ gmpADDRESS* gmpCreateAddressParam(uint32_t classId, int32_t number, uint32_t fla
   int32_t r = _gmpSendLive(a, GMP_CREATE, param, nullptr);
   if (!_gmpStill(ref)) return nullptr;  // destroyed by its own GMP_CREATE
   if (r == 0) {
+    // Marked as going, so a KILL_FOCUS handler cannot take a channel again
+    // for the slot about to be freed.
+    a->dying = 1;
     unlink(a);
     if (_gmpStill(ref)) releaseSlot(a);
     return nullptr;

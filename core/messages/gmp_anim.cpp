@@ -16,8 +16,9 @@ bool fadeStep(gmpADDRESS* a, int channel, bool addTime) {
   if (addTime) f.elapsed += gmpElapsedTime;
   uint32_t endMessage = 0;
   int value;
-  // A duration of 0 or less is finished at once (no 0/0 at the start step).
-  if (f.duration <= 0 || f.elapsed > f.duration) {
+  // A duration of 0 or less is finished at once (no 0/0 at the start step);
+  // so is one that is not a number, which would never end and poison the byte.
+  if (!(f.duration > 0) || f.elapsed > f.duration) {
     value = f.to;
     a->animFlags &= ~(GMP_ANIM_FADE0 << channel);
     endMessage = f.endMessage;
@@ -43,7 +44,7 @@ void _gmpAnimStep(gmpADDRESS* a) {
   _gmpREF ref = _gmpHold(a);
   if ((a->animFlags & GMP_ANIM_MOVE) && running(anim)) {
     anim.moveElapsed += gmpElapsedTime;
-    if (anim.moveDuration <= 0 || anim.moveElapsed > anim.moveDuration) {
+    if (!(anim.moveDuration > 0) || anim.moveElapsed > anim.moveDuration) {
       a->animFlags &= ~GMP_ANIM_MOVE;
       gmpSetRect(a, &anim.moveTarget);
       if (!_gmpStill(ref)) return;

@@ -135,6 +135,21 @@ TEST_F(Gmp, FocusChannels) {
   EXPECT_EQ(gmpGetFocus(0), nullptr);
   EXPECT_EQ(gmpGetFocus(9), nullptr);
   EXPECT_EQ(g_log, (Log{"1.10", "1.10", "1.2"}));
+
+  // A refused creation that took a channel cannot take another one while it
+  // is being let go: no channel is left naming the freed slot.
+  Probe* grabby = probe();
+  grabby->on = [](uint32_t m, gmpADDRESS*, vekPtrInt, gmpADDRESS* self) {
+    if (m == GMP_CREATE) {
+      gmpSetFocus(self, 4, 0);
+      return 0;
+    }
+    if (m == GMP_KILL_FOCUS) gmpSetFocus(self, 5, 0);
+    return 1;
+  };
+  EXPECT_EQ(make(8, grabby), nullptr);
+  EXPECT_EQ(gmpGetFocus(4), nullptr);
+  EXPECT_EQ(gmpGetFocus(5), nullptr);
 }
 
 TEST_F(Gmp, StopAndIdleCounters) {

@@ -1,6 +1,8 @@
 // Colour fades and rectangle moves with their end messages.
 #include "core/messages/tests/gmp_fixture.h"
 
+#include <cmath>
+
 using namespace gmptest;
 
 namespace {
@@ -38,14 +40,22 @@ TEST_F(Gmp, FadeStepsAndEndMessage) {
   EXPECT_EQ(gmpStartFade(nullptr, 0, 0, 1, 1, 0, 0), 0);
 }
 
-TEST_F(Gmp, FadeOfNoDurationEndsAtOnce) {
-  for (float duration : {0.0f, -1.0f}) {
+TEST_F(Gmp, FadeAndMoveOfNoDurationEndAtOnce) {
+  for (float duration : {0.0f, -1.0f, std::nanf("")}) {
+    SCOPED_TRACE(duration);
     ColourLog log;
     Probe* p = probe();
     log.attach(p, 1);
     gmpADDRESS* a = make(-1, p);
     EXPECT_EQ(gmpStartFade(a, 1, 10, 200, duration, 901, 0), 1);
     EXPECT_EQ(log.values, (std::vector<int>{200, -901}));
+    EXPECT_EQ(a->animFlags, 0u);
+    gmpRECT target{1, 2, 3, 4}, now{};
+    gmpStartMove(a, &target, duration, 0, 0);
+    frames(1);
+    gmpGetRect(a, &now);
+    EXPECT_EQ(now.x0, 1.0f);
+    EXPECT_EQ(now.y1, 4.0f);
     EXPECT_EQ(a->animFlags, 0u);
   }
 }

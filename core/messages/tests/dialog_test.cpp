@@ -100,6 +100,32 @@ TEST_F(Dialogs, ItemsAndCurrentItem) {
   EXPECT_EQ(gmpDlgLock(d), 0);
 }
 
+TEST_F(Dialogs, DefaultHandler) {
+  gmpDIALOG* d = gmpCreateDialog(4, 0, dlgProc, 0, 0, 0);
+  gmpADDRESS* off = item(d, GMPA_TABSTOP, 1);
+  gmpADDRESS* first = item(d, GMPA_TABSTOP, 2);
+  item(d, 0, 3);
+  gmpEnableAddress(off, 0);
+  // Taking channel 0 makes the first focusable item current.
+  EXPECT_EQ(gmpSetFocus(d->self, 0, 0), 1);
+  EXPECT_EQ(d->curItem, first);
+  // Drawing reaches the enabled items, and nothing while the dialog is inactive.
+  g_log.clear();
+  EXPECT_EQ(gmpDlgSend(d, GMP_DRAW, 0, nullptr), 1);
+  EXPECT_EQ(g_log, (Log{"D0.21", "2.22", "3.22", "D0.22"}));
+  gmpEnableAddress(d->self, 0);
+  g_log.clear();
+  gmpDlgSend(d, GMP_DRAW, 0, nullptr);
+  EXPECT_EQ(g_log, (Log{"D0.21"}));
+  // Game messages pass; without a dialog record the framework's are refused.
+  EXPECT_EQ(gmpDefDialogProc(GMP_FIRST_USER, nullptr, 0, 0, nullptr), 1);
+  EXPECT_EQ(gmpDefDialogProc(GMP_DRAW, nullptr, 0, 12345, nullptr), 0);
+  g_log.clear();
+  EXPECT_EQ(gmpDestroyDialog(d, 0), 1);
+  ASSERT_FALSE(g_log.empty());
+  EXPECT_EQ(g_log.front(), "D0.15");
+}
+
 TEST_F(Dialogs, NextPrevAndTabStops) {
   gmpDIALOG* d = gmpCreateDialog(8, 0, dlgProc, 0, 0, 0);
   gmpADDRESS* n0 = item(d, GMPA_TABSTOP, 0);
