@@ -77,7 +77,8 @@ bool _readLineFloats(tioHANDLE* h, int n, float* out) {
     const char* p = tiohCurPointer(h);
     if (!p || !((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.')) return false;
     out[i] = tiohReadFloat(h);
-    if (tiohGetErrorState(h) || !std::isfinite(out[i])) return false;
+    // A lone sign or point reads as 0 without moving on: not a number.
+    if (tiohGetErrorState(h) || tiohCurPointer(h) == p || !std::isfinite(out[i])) return false;
   }
   return true;
 }

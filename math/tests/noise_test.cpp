@@ -146,6 +146,40 @@ TEST(Noise, ValueNoiseHitsTheLatticeValues) {
   noiseTerm();  // unmatched: ignored
 }
 
+// With a lattice of one entry every cell holds the same entry, so the kernel
+// kinds reduce to sums that can be written out directly.
+double CatmullRom(double d) {
+  return d < 1 ? (3 * d * d * d - 5 * d * d + 2) / 2 : (-d * d * d + 5 * d * d - 8 * d + 4) / 2;
+}
+
+TEST(Noise, KernelKindsSumTheirCells) {
+  const float e[4] = {0.2f, 0.7f, 0.4f, 0.6f};  // jitter x, y, z and a value
+  const r3dV p{3.3f, -1.6f, 0.45f};
+  const double f[3] = {p.x - std::floor(p.x), p.y - std::floor(p.y), p.z - std::floor(p.z)};
+  for (int kind = 2; kind <= 4; ++kind) {
+    NoisePtr g(noiseCreate(kind, 1));
+    ASSERT_NE(g, nullptr);
+    const bool jittered = kind != 2;
+    std::memcpy(g->entries, jittered ? e : e + 3, jittered ? sizeof(e) : sizeof(float));
+    const int reach = kind == 4 ? 1 : 2;
+    double want = 0;
+    for (int i = -reach; i <= reach; ++i)
+      for (int j = -reach; j <= reach; ++j)
+        for (int k = -reach; k <= reach; ++k) {
+          const double o[3] = {i + (jittered ? e[0] : 0.0), j + (jittered ? e[1] : 0.0),
+                               k + (jittered ? e[2] : 0.0)};
+          double d2 = 0;
+          for (int a = 0; a < 3; ++a) d2 += (f[a] - o[a]) * (f[a] - o[a]);
+          if (kind == 4) {
+            if (d2 <= 1) want += CatmullRom(std::sqrt(std::trunc(d2 * 500) * 0.002)) * e[3] * 0.5;
+          } else if (d2 <= 4) {
+            want += CatmullRom(std::sqrt(d2)) * e[3];
+          }
+        }
+    EXPECT_NEAR(noiseEvalUnit(g.get(), &p), want, 1e-4) << kind;
+  }
+}
+
 TEST(Noise, PointsOutsideTheIntegerRange) {
   NoisePtr g(noiseCreate(2, 256));
   noiseEval(g.get(), 1);

@@ -122,6 +122,8 @@ TEST_F(CurveFiles, DamagedTextRefused) {
       {"back.spl", "1\n\n1.000   0.000\n0.250   0.500\n0.750   1.000\n1.000   1.000\n\n0\n0\n"},  // x repeats
       {"huge.spl", "2000000000\n\n0.000   0.000\n0.250   0.500\n"},
       {"neg.spl", "-3\n\n0.000   0.000\n"},
+      {"sign.spl", "1\n\n-   0.000\n0.250   0.500\n0.750   1.000\n1.000   1.000\n\n0\n0\n"},
+      {"point.spl", "1\n\n0.000   0.000\n0.250   .\n0.750   1.000\n1.000   1.000\n\n0\n0\n"},
   };
   for (const Case& c : cases) {
     WriteBytes(c.name, c.text);
