@@ -240,7 +240,9 @@ bool _integrate(_Solver& s) {
   float uzEnd = std::sqrt(I);
   if (uzEnd < step) return true;
 
-  int kick = static_cast<int>(std::floor(uzEnd / step + 0.5f));
+  // A velocity that is not a number (broken input) must not reach the int conversion.
+  float kf = std::floor(uzEnd / step + 0.5f);
+  int kick = !(kf > 0.0f) ? 0 : (kf < 2.0e9f ? static_cast<int>(kf) : 2000000000);
   for (int i = 0; i < kick; ++i) {
     if (!_compressionStep(s, step, false)) return false;
     if (s.u.z > 0.0005f) break;

@@ -156,7 +156,9 @@ int r3dMeshAdjBuild(int32_t vertexCount, int32_t faceCount, const int32_t* faceS
                     const int32_t* const* faceVertices, r3dMeshAdj* adj) {
   if (!adj) return 0;
   _releaseLists(adj);
-  if (vertexCount < 0 || faceCount < 0 || (faceCount > 0 && (!faceSizes || !faceVertices))) {
+  // Counts beyond half the i32 range would overflow the headroom arithmetic.
+  if (vertexCount < 0 || faceCount < 0 || vertexCount > INT32_MAX / 2 || faceCount > INT32_MAX / 2 ||
+      (faceCount > 0 && (!faceSizes || !faceVertices))) {
     r3dMeshAdjFree(adj);
     return 0;
   }

@@ -163,6 +163,9 @@ TEST(MeshAdj, SmallFacesAndBadIndices) {
   Mesh negative({{0, -1, 2}});
   EXPECT_EQ(negative.build(4, &a), 0);
   EXPECT_EQ(r3dMeshAdjBuild(-1, 0, nullptr, nullptr, &a), 0);
+  // A vertex count whose headroom would overflow is refused before any arithmetic.
+  EXPECT_EQ(r3dMeshAdjBuild(INT32_MAX, 0, nullptr, nullptr, &a), 0);
+  EXPECT_EQ(a.vertices, nullptr);
   // Clear keeps the edge array for the next build.
   Mesh m({{0, 1, 2}});
   ASSERT_EQ(m.build(3, &a), 1);
