@@ -156,6 +156,9 @@ struct gfx8AdapterInfo {
 
 // Gamma ramp: 256 16-bit levels for each channel.
 struct gfx8GammaRamp { uint16_t red[256], green[256], blue[256]; };
+// SetGammaRamp flags: the ramp is used as given either way (no calibrator).
+constexpr uint32_t GFX8_SGR_NO_CALIBRATION = 0;
+constexpr uint32_t GFX8_SGR_CALIBRATE = 1;
 
 // ---- Capabilities ----------------------------------------------------------
 

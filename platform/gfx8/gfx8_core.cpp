@@ -28,6 +28,15 @@ uint32_t _expand(uint32_t v, uint32_t bits) {
   return x & 0xFF;
 }
 
+// Whether a texture's largest images fit: the level sizes are kept in 32 bits,
+// and a caps record may allow sides whose product would wrap them.
+bool _imageFits(uint32_t f, uint32_t w, uint32_t h, uint32_t faces) {
+  uint64_t pitch = gfx8FormatIsCompressed(f) ? uint64_t(std::max(1u, (w + 3) / 4)) * 16
+                                             : uint64_t(w) * gfx8FormatBytesPerPixel(f);
+  uint64_t rows = gfx8FormatIsCompressed(f) ? std::max(1u, (h + 3) / 4) : h;
+  return pitch * rows * faces <= (1ull << 30);
+}
+
 uint32_t _maxLevels(uint32_t w, uint32_t h) {
   uint32_t n = 1;
   while (w > 1 || h > 1) {
@@ -161,6 +170,7 @@ uint32_t gfx8FvfTexCount(uint32_t fvf) {
 
 uint32_t gfx8FvfTexSize(uint32_t fvf, uint32_t set) {
   static const uint32_t sizes[4] = {2, 3, 4, 1};
+  if (set >= GFX8_MAX_TEXCOORDS) return 0;  // no such set (and no shift past the word)
   return sizes[(fvf >> (16 + 2 * set)) & 3];
 }
 
@@ -179,15 +189,17 @@ uint32_t gfx8FvfStride(uint32_t fvf) {
 
 uint32_t gfx8PrimitiveVertices(uint32_t type, uint32_t n) {
   if (n == 0) return 0;
+  uint64_t v = 0;  // wide, so that a huge count is refused rather than wrapped
   switch (type) {
-    case GFX8_PT_POINTLIST: return n;
-    case GFX8_PT_LINELIST: return n * 2;
-    case GFX8_PT_LINESTRIP: return n + 1;
-    case GFX8_PT_TRIANGLELIST: return n * 3;
+    case GFX8_PT_POINTLIST: v = n; break;
+    case GFX8_PT_LINELIST: v = uint64_t(n) * 2; break;
+    case GFX8_PT_LINESTRIP: v = uint64_t(n) + 1; break;
+    case GFX8_PT_TRIANGLELIST: v = uint64_t(n) * 3; break;
     case GFX8_PT_TRIANGLESTRIP:
-    case GFX8_PT_TRIANGLEFAN: return n + 2;
+    case GFX8_PT_TRIANGLEFAN: v = uint64_t(n) + 2; break;
     default: return 0;
   }
+  return v > UINT32_MAX ? 0 : uint32_t(v);
 }
 
 // ---- Resources -------------------------------------------------------------
@@ -776,6 +788,13 @@ gfx8Result _gfx8DeviceCore::SetLight(uint32_t index, const gfx8Light* light) {
   if (index >= GFX8_MAX_LIGHTS || !light || light->type > GFX8_LIGHT_DIRECTIONAL)
     return GFX8_ERR_INVALIDCALL;
   if (light->type != GFX8_LIGHT_DIRECTIONAL && !(light->range >= 0.0f)) return GFX8_ERR_INVALIDCALL;
+  // A light that shines along a direction needs one: a zero (or not finite)
+  // vector would turn every lit colour into NaN.
+  if (light->type != GFX8_LIGHT_POINT) {
+    const gfx8Vector& d = light->direction;
+    float len2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (!(len2 > 0.0f) || !std::isfinite(len2)) return GFX8_ERR_INVALIDCALL;
+  }
   _lights[index] = *light;
   ++_versionLights;
   return GFX8_OK;
@@ -815,6 +834,7 @@ gfx8Result _gfx8DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint3
     return GFX8_ERR_INVALIDCALL;
   if (width > _caps.maxTextureWidth || height > _caps.maxTextureHeight) return GFX8_ERR_INVALIDCALL;
   if ((usage & GFX8_USAGE_RENDERTARGET) && pool != GFX8_POOL_DEFAULT) return GFX8_ERR_INVALIDCALL;
+  if (!_imageFits(format, width, height, 1)) return GFX8_ERR_OUTOFVIDEOMEMORY;
   auto* t = new gfx8Texture(this, width, height, levels, usage, format, pool);
   if (pool != GFX8_POOL_SYSTEMMEM)
     for (auto& img : t->_images) _textureBytes += img.bits.size();
@@ -830,6 +850,7 @@ gfx8Result _gfx8DeviceCore::CreateCubeTexture(uint32_t edge, uint32_t levels, ui
       pool > GFX8_POOL_SYSTEMMEM || (usage & GFX8_USAGE_RENDERTARGET))
     return GFX8_ERR_INVALIDCALL;
   if (!(_caps.textureCaps & GFX8_TEXCAPS_CUBEMAP)) return GFX8_ERR_NOTAVAILABLE;
+  if (!_imageFits(format, edge, edge, 6)) return GFX8_ERR_OUTOFVIDEOMEMORY;
   auto* t = new gfx8CubeTexture(this, edge, levels, usage, format, pool);
   if (pool != GFX8_POOL_SYSTEMMEM)
     for (auto& img : t->_images) _textureBytes += img.bits.size();
@@ -979,7 +1000,9 @@ gfx8Caps _gfx8GlCaps(uint32_t maxTextureSize, uint32_t maxAnisotropy) {
                  GFX8_RASTER_MIPMAPLODBIAS | GFX8_RASTER_ZTEST | GFX8_RASTER_WFOG | GFX8_RASTER_ZFOG |
                  (maxAnisotropy > 1 ? GFX8_RASTER_ANISOTROPY : 0);
   c.zCmpCaps = c.alphaCmpCaps = 0xFF;
-  c.srcBlendCaps = c.destBlendCaps = (1u << GFX8_BLEND_COUNT) - 1;
+  // Saturated source alpha is a source factor only (GL 3.3 refuses it as a destination).
+  c.srcBlendCaps = (1u << GFX8_BLEND_COUNT) - 1;
+  c.destBlendCaps = c.srcBlendCaps & ~(1u << GFX8_BLEND_SRCALPHASAT);
   c.shadeCaps = GFX8_SHADE_COLORGOURAUDRGB | GFX8_SHADE_SPECULARGOURAUDRGB | GFX8_SHADE_ALPHAGOURAUDBLEND |
                 GFX8_SHADE_FOGGOURAUD;
   c.textureCaps = GFX8_TEXCAPS_PERSPECTIVE | GFX8_TEXCAPS_ALPHA | GFX8_TEXCAPS_PROJECTED |

@@ -906,8 +906,9 @@ gfx8Result _GlDevice::ReadDisplayedFrame(std::vector<uint32_t>* pixels, uint32_t
 
 gfx8Result _GlDevice::_doSetTarget() {
   _current();
-  // Depth: the device's own buffer, or a surface made by CreateDepthStencilSurface.
-  GLuint depth = _backDepth;
+  // Depth: the device's own buffer, a surface made by CreateDepthStencilSurface,
+  // or none (a larger buffer left attached would also clip the colour target to its size).
+  GLuint depth = _targetDepth ? _backDepth : 0;
   if (_targetDepth && _targetDepth != _depthSurface) {
     if (_targetDepth->_native == 0) {
       GLC(glGenRenderbuffers(1, &_targetDepth->_native));

@@ -206,9 +206,11 @@ std::string _gfx8VertexSource(const _gfx8ProgramKey& k) {
   uint32_t vmode = (k.fog >> 3) & 3, tmode = (k.fog >> 1) & 3;
   if (k.fog && tmode == GFX8_FOG_NONE && vmode != GFX8_FOG_NONE && !rhw) {
     s += (k.fog & 32) ? "  float fd = length(P);\n" : "  float fd = abs(P.z);\n";
-    if (vmode == GFX8_FOG_LINEAR) s += "  vFog = (uFogParams.y - fd) / (uFogParams.y - uFogParams.x);\n";
-    if (vmode == GFX8_FOG_EXP) s += "  vFog = exp(-uFogParams.z * fd);\n";
-    if (vmode == GFX8_FOG_EXP2) s += "  vFog = exp(-(uFogParams.z * fd) * (uFogParams.z * fd));\n";
+    // Kept finite and in 0..1 before it is interpolated: an infinite factor
+    // (fog end at its start) would turn into NaN across the triangle.
+    if (vmode == GFX8_FOG_LINEAR) s += "  vFog = clamp((uFogParams.y - fd) / max(uFogParams.y - uFogParams.x, 1e-6), 0.0, 1.0);\n";
+    if (vmode == GFX8_FOG_EXP) s += "  vFog = clamp(exp(-uFogParams.z * fd), 0.0, 1.0);\n";
+    if (vmode == GFX8_FOG_EXP2) s += "  vFog = clamp(exp(-(uFogParams.z * fd) * (uFogParams.z * fd)), 0.0, 1.0);\n";
   } else {
     s += specular ? "  vFog = inSpecular.a;\n" : "  vFog = 1.0;\n";
   }
@@ -293,7 +295,7 @@ std::string _gfx8FragmentSource(const _gfx8ProgramKey& k) {
     uint32_t tmode = (k.fog >> 1) & 3;
     if (tmode != GFX8_FOG_NONE) {
       s += "  float fd = uFogUseW > 0.5 ? vEyeW : gl_FragCoord.z;\n  float f = 1.0;\n";
-      if (tmode == GFX8_FOG_LINEAR) s += "  f = (uFogParams.y - fd) / (uFogParams.y - uFogParams.x);\n";
+      if (tmode == GFX8_FOG_LINEAR) s += "  f = (uFogParams.y - fd) / max(uFogParams.y - uFogParams.x, 1e-6);\n";
       if (tmode == GFX8_FOG_EXP) s += "  f = exp(-uFogParams.z * fd);\n";
       if (tmode == GFX8_FOG_EXP2) s += "  f = exp(-(uFogParams.z * fd) * (uFogParams.z * fd));\n";
     } else {

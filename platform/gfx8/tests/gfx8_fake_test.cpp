@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -256,6 +257,20 @@ TEST_F(Gfx8Fake, TextureArgumentsAreChecked) {
   setup.adapters[0].caps.textureCaps &= ~GFX8_TEXCAPS_CUBEMAP;
   open();
   EXPECT_EQ(device->CreateCubeTexture(4, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &c), GFX8_ERR_NOTAVAILABLE);
+  // A caps record allowing huge sides must not let the image sizes wrap.
+  setup.adapters[0].caps = gfx8FakeDefaultCaps();
+  setup.adapters[0].caps.maxTextureWidth = setup.adapters[0].caps.maxTextureHeight = 1u << 16;
+  open();
+  EXPECT_EQ(device->CreateTexture(1u << 16, 1u << 16, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &t),
+            GFX8_ERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(device->CreateCubeTexture(1u << 15, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &c),
+            GFX8_ERR_OUTOFVIDEOMEMORY);
+  ASSERT_EQ(device->CreateTexture(8192, 8192, 1, 0, GFX8_FMT_A8, GFX8_POOL_SYSTEMMEM, &t), GFX8_OK);
+  gfx8LockedRect lr{};
+  ASSERT_EQ(t->LockRect(0, &lr, nullptr, GFX8_LOCK_READONLY), GFX8_OK);
+  EXPECT_EQ(lr.pitch, 8192);
+  t->UnlockRect(0);
+  t->Release();
 }
 
 TEST_F(Gfx8Fake, TextureMemoryIsAccountedWhileTexturesLive) {
@@ -350,6 +365,14 @@ TEST_F(Gfx8Fake, VertexFormatsHaveTheirStrides) {
       {GFX8_FVF_XYZ | gfx8FvfTex(9), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(gfx8FvfStride(c.fvf), c.stride) << std::hex << c.fvf;
+  EXPECT_EQ(gfx8FvfTexSize(~0u, GFX8_MAX_TEXCOORDS), 0u);  // no ninth set
+  EXPECT_EQ(gfx8FvfTexSize(gfx8FvfTexSize3(7), 7), 3u);
+  // Vertex counts of primitive counts, refused when they leave 32 bits.
+  EXPECT_EQ(gfx8PrimitiveVertices(GFX8_PT_TRIANGLELIST, 0x55555555u), 0xFFFFFFFFu);
+  EXPECT_EQ(gfx8PrimitiveVertices(GFX8_PT_TRIANGLELIST, 0x55555556u), 0u);
+  EXPECT_EQ(gfx8PrimitiveVertices(GFX8_PT_LINELIST, 0x80000000u), 0u);
+  EXPECT_EQ(gfx8PrimitiveVertices(GFX8_PT_TRIANGLEFAN, 0xFFFFFFFEu), 0u);
+  EXPECT_EQ(gfx8PrimitiveVertices(GFX8_PT_TRIANGLEFAN, 4), 6u);
   EXPECT_EQ(device->SetVertexShader(GFX8_FVF_DIFFUSE), GFX8_ERR_INVALIDCALL);
 }
 
@@ -365,6 +388,19 @@ TEST_F(Gfx8Fake, LightsAreKeptAndLimitedByTheCaps) {
   device->GetLight(3, &back);
   EXPECT_EQ(back.diffuse.g, 0.5f);
   EXPECT_EQ(device->SetLight(GFX8_MAX_LIGHTS, &l), GFX8_ERR_INVALIDCALL);
+  // Directional and spot lights need a direction; a point light does not.
+  gfx8Light aimed{};
+  aimed.range = 10;
+  for (uint32_t type : {GFX8_LIGHT_DIRECTIONAL, GFX8_LIGHT_SPOT}) {
+    aimed.type = type;
+    aimed.direction = {0, 0, 0};
+    EXPECT_EQ(device->SetLight(4, &aimed), GFX8_ERR_INVALIDCALL) << type;
+    aimed.direction = {0, std::nanf(""), 1};
+    EXPECT_EQ(device->SetLight(4, &aimed), GFX8_ERR_INVALIDCALL) << type;
+    aimed.direction = {0, 0, 2};
+    EXPECT_EQ(device->SetLight(4, &aimed), GFX8_OK) << type;
+  }
+  EXPECT_EQ(device->SetLight(5, &l), GFX8_OK);  // the point light above has no direction
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(device->LightEnable(i, 1), GFX8_OK);
   EXPECT_EQ(device->LightEnable(8, 1), GFX8_ERR_INVALIDCALL);  // the caps promise 8
   EXPECT_EQ(device->LightEnable(7, 1), GFX8_OK);                 // again: still 8

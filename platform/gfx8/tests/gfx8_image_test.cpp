@@ -470,7 +470,7 @@ TEST_F(Gfx8Image, GammaRampChangesOnlyWhatTheWindowShows) {
     uint16_t l = uint16_t(int(std::floor(255.0 * std::pow(i / 255.0, 1.0 / 2.0))) << 8);
     ramp.red[i] = ramp.green[i] = ramp.blue[i] = l;
   }
-  h.device->SetGammaRamp(0, &ramp);
+  ASSERT_EQ(h.device->SetGammaRamp(GFX8_SGR_CALIBRATE, &ramp), GFX8_OK);  // as the renderer asks
   h.device->Present();
   h.device->ReadDisplayedFrame(&shown, &w, &hh);
   auto g = [](int v) { return uint32_t(std::floor(255.0 * std::sqrt(v / 255.0))); };
@@ -503,6 +503,11 @@ TEST(Gfx8System, HeadlessAdapterOffersTheDriversModesAndFormats) {
   EXPECT_EQ(caps.textureCaps & GFX8_TEXCAPS_SQUAREONLY, 0u);
   EXPECT_EQ(caps.maxSimultaneousTextures, 4u);
   EXPECT_EQ(caps.maxActiveLights, 8u);
+  EXPECT_NE(caps.srcBlendCaps & (1u << GFX8_BLEND_SRCALPHASAT), 0u);
+  EXPECT_EQ(caps.destBlendCaps & (1u << GFX8_BLEND_SRCALPHASAT), 0u);  // a source factor only
+  for (uint32_t b : {GFX8_BLEND_ZERO, GFX8_BLEND_ONE, GFX8_BLEND_SRCCOLOR, GFX8_BLEND_INVSRCCOLOR,
+                     GFX8_BLEND_SRCALPHA, GFX8_BLEND_INVSRCALPHA, GFX8_BLEND_DESTCOLOR})
+    EXPECT_NE(caps.srcBlendCaps & caps.destBlendCaps & (1u << b), 0u) << b;
   gfx8AdapterInfo info{};
   ASSERT_EQ(sys->GetAdapterInfo(0, &info), GFX8_OK);
   EXPECT_NE(info.description[0], '\0');

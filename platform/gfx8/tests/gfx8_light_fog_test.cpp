@@ -166,6 +166,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FogCase{"vertex_exp", GFX8_FOG_NONE, GFX8_FOG_EXP, 0, 0, 0.05f, 0.60653066f}),
     [](const ::testing::TestParamInfo<FogCase>& i) { return std::string(i.param.name); });
 
+TEST_F(Gfx8LightFog, LinearFogWithStartAtEndIsAStep) {
+  // No range to fade over: nearer than the end stays clear, the end itself is fog.
+  h.device->SetRenderState(GFX8_RS_FOGENABLE, 1);
+  h.device->SetRenderState(GFX8_RS_FOGCOLOR, 0x0000FF);
+  h.device->SetRenderState(GFX8_RS_FOGSTART, gfx8FloatBits(10));
+  h.device->SetRenderState(GFX8_RS_FOGEND, gfx8FloatBits(10));
+  for (bool table : {true, false}) {
+    h.device->SetRenderState(GFX8_RS_FOGTABLEMODE, table ? GFX8_FOG_LINEAR : GFX8_FOG_NONE);
+    h.device->SetRenderState(GFX8_RS_FOGVERTEXMODE, table ? GFX8_FOG_NONE : GFX8_FOG_LINEAR);
+    EXPECT_COLOUR(centre(5, 0xFFFFFFFF), 0xFFFFFFu, 1) << table;
+    EXPECT_COLOUR(centre(10, 0xFFFFFFFF), 0x0000FFu, 1) << table;
+  }
+}
+
 TEST_F(Gfx8LightFog, FogOffLeavesTheColour) {
   h.device->SetRenderState(GFX8_RS_FOGTABLEMODE, GFX8_FOG_LINEAR);
   h.device->SetRenderState(GFX8_RS_FOGCOLOR, 0x0000FF);

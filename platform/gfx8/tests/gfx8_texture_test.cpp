@@ -289,16 +289,31 @@ TEST_F(Gfx8Texture, SystemMemoryCopyReachesTheDeviceTexture) {
   dev->Release();
 }
 
-TEST_F(Gfx8Texture, DrawingIntoATextureTarget) {
+// A texture target of the given side with its level surface, and the frame's
+// own target and depth to return to.
+struct _Target {
   gfx8Texture* rt = nullptr;
-  ASSERT_EQ(h.device->CreateTexture(32, 32, 1, GFX8_USAGE_RENDERTARGET, GFX8_FMT_X8R8G8B8, GFX8_POOL_DEFAULT, &rt),
-            GFX8_OK);
-  gfx8Surface* surface = nullptr;
-  gfx8Surface* back = nullptr;
-  gfx8Surface* depth = nullptr;
-  rt->GetSurfaceLevel(0, &surface);
-  h.device->GetRenderTarget(&back);
-  h.device->GetDepthStencilSurface(&depth);
+  gfx8Surface *surface = nullptr, *back = nullptr, *depth = nullptr;
+  bool open(gfx8Device* d, uint32_t side) {
+    if (d->CreateTexture(side, side, 1, GFX8_USAGE_RENDERTARGET, GFX8_FMT_X8R8G8B8, GFX8_POOL_DEFAULT, &rt) != GFX8_OK)
+      return false;
+    rt->GetSurfaceLevel(0, &surface);
+    d->GetRenderTarget(&back);
+    d->GetDepthStencilSurface(&depth);
+    return true;
+  }
+  ~_Target() {
+    for (gfx8Resource* r : {static_cast<gfx8Resource*>(surface), static_cast<gfx8Resource*>(back),
+                            static_cast<gfx8Resource*>(depth), static_cast<gfx8Resource*>(rt)})
+      if (r) r->Release();
+  }
+};
+
+TEST_F(Gfx8Texture, DrawingIntoATextureTarget) {
+  _Target target;
+  ASSERT_TRUE(target.open(h.device, 32));
+  gfx8Texture* rt = target.rt;
+  gfx8Surface *surface = target.surface, *back = target.back, *depth = target.depth;
   gfx8Surface* ownDepth = nullptr;
   ASSERT_EQ(h.device->CreateDepthStencilSurface(32, 32, GFX8_FMT_D16, &ownDepth), GFX8_OK);
   ASSERT_EQ(h.device->SetRenderTarget(surface, ownDepth), GFX8_OK);
@@ -319,10 +334,25 @@ TEST_F(Gfx8Texture, DrawingIntoATextureTarget) {
   EXPECT_COLOUR(h.at(32, 56), 0xFF0000u, 0);
   h.device->SetTexture(0, nullptr);
   ownDepth->Release();
-  surface->Release();
-  back->Release();
-  depth->Release();
-  rt->Release();
+}
+
+TEST_F(Gfx8Texture, TargetLargerThanTheFrameWithoutDepthIsDrawnWhole) {
+  _Target target;
+  ASSERT_TRUE(target.open(h.device, 128));
+  ASSERT_EQ(h.device->SetRenderTarget(target.surface, nullptr), GFX8_OK);  // no depth at all
+  h.device->Clear(0, nullptr, GFX8_CLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+  h.device->SetTextureStageState(0, GFX8_TSS_COLORARG1, GFX8_TA_DIFFUSE);
+  h.quad(99.5f, 99.5f, 119.5f, 119.5f, 0.5f, 0xFF00FF00);  // beyond the 64x64 frame
+  h.device->SetTextureStageState(0, GFX8_TSS_COLORARG1, GFX8_TA_TEXTURE);
+  ASSERT_EQ(h.device->SetRenderTarget(target.back, target.depth), GFX8_OK);
+  h.device->SetTexture(0, target.rt);
+  h.clear(0xFF000000);
+  h.quad(0, 0, 64, 64, 0.5f, 0xFFFFFFFF);  // pixel x shows texel 2x + 1
+  h.grab();
+  EXPECT_COLOUR(h.at(55, 55), 0x00FF00u, 0);  // texel 111
+  EXPECT_COLOUR(h.at(40, 40), 0xFF0000u, 0);  // texel 81: cleared
+  EXPECT_COLOUR(h.at(20, 60), 0xFF0000u, 0);
+  h.device->SetTexture(0, nullptr);
 }
 
 }  // namespace
