@@ -119,6 +119,22 @@ void r3dMRemoveScale(const r3dM* m, r3dV* scales, r3dM* out);
 void r3dMGetAngles(const r3dM* m, float* ax, float* ay, float* az);
 void r3dMToAngles(const r3dM* m, float* ax, float* ay, float* az);
 
+// ---- View and projection matrices (the device's conventions) --------------
+// Left-handed, row vectors: a point p maps to [p 1] x M, then divides by w.
+// Depth runs 0 at the near plane to 1 at the far plane. A negative aspect
+// mirrors x, which the renderer relies on.
+
+// 0 (out untouched) when eye and target coincide or up is parallel to the view.
+int r3dMLookAtLH(const r3dV* eye, const r3dV* target, const r3dV* up, r3dM* out);
+// fovY in radians; aspect = width / height. 0 (out untouched) for a zero
+// aspect, a field of view outside (0, pi) or near == far.
+int r3dMPerspectiveFovLH(float fovY, float aspect, float zNear, float zFar, r3dM* out);
+// 0 (out untouched) for a zero width or height, or near == far.
+int r3dMOrthoLH(float width, float height, float zNear, float zFar, r3dM* out);
+void r3dMTranspose(const r3dM* m, r3dM* out);  // out may be m
+// [x y z w] x M, all four components.
+void r3dMTransformVec4(const float in[4], float out[4], const r3dM* m);
+
 // ---- Oriented box and 2D ---------------------------------------------------
 
 void r3dOBoxCorners(const r3dOBOX* box, r3dV out[8]);
