@@ -76,7 +76,8 @@ static void _localNow(uint16_t out[8]) {
 }
 
 // Both times are local wall-clock fields; converting both the same way keeps the difference right.
-static int64_t _ticksOf(const uint16_t st[8]) {
+// Milliseconds, not 100 ns ticks: any year an index may hold (up to 65535) then fits in 64 bits.
+static int64_t _msOf(const uint16_t st[8]) {
   struct tm t = {};
   t.tm_year = st[0] - 1900;
   t.tm_mon = st[1] - 1;
@@ -84,8 +85,7 @@ static int64_t _ticksOf(const uint16_t st[8]) {
   t.tm_hour = st[4];
   t.tm_min = st[5];
   t.tm_sec = st[6];
-  return static_cast<int64_t>(timegm(&t)) * static_cast<int64_t>(_kTicksPerSecond) +
-         static_cast<int64_t>(st[7]) * 10000;
+  return static_cast<int64_t>(timegm(&t)) * 1000 + static_cast<int64_t>(st[7]);
 }
 
 // A plain name: no delimiter, no drive, not "." or "..".
@@ -352,15 +352,15 @@ int tioCompactCacheDate(tioCache* cache, int days) {
   if (!_valid(cache)) return 0;
   uint16_t now[8];
   _localNow(now);
-  int64_t nowTicks = _ticksOf(now);
-  int64_t limit = static_cast<int64_t>(days) * 24 * 3600 * static_cast<int64_t>(_kTicksPerSecond);
-  return _compact(cache, [&](const _tioCACHEENTRY& e) { return nowTicks - _ticksOf(e.added) > limit; });
+  int64_t nowMs = _msOf(now);
+  int64_t limit = static_cast<int64_t>(days) * 24 * 3600 * 1000;
+  return _compact(cache, [&](const _tioCACHEENTRY& e) { return nowMs - _msOf(e.added) > limit; });
 }
 
 int tioCompactCacheSize(tioCache* cache, int bytes) {
   if (!_valid(cache)) return 0;
   std::stable_sort(cache->entries.begin(), cache->entries.end(),
-                   [](const _tioCACHEENTRY& a, const _tioCACHEENTRY& b) { return _ticksOf(a.added) > _ticksOf(b.added); });
+                   [](const _tioCACHEENTRY& a, const _tioCACHEENTRY& b) { return _msOf(a.added) > _msOf(b.added); });
   int64_t sum = 0;
   bool full = bytes < 1;
   return _compact(cache, [&](const _tioCACHEENTRY& e) {

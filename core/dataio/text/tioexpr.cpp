@@ -64,7 +64,8 @@ static bool _expect(tioHANDLE* h, char c) {
 }
 
 static tioVAR* _applyUnary(const char* name, int32_t kind, tioVAR* v, tioCOMPILECB cb) {
-  uint8_t types[1] = {_typeByte(v)};
+  // Padded: records of the name may declare more operands than are given.
+  uint8_t types[TIO_FUNC_OPERANDS] = {_typeByte(v)};
   tioFUNC* f = tioFindFunc(name, kind, types);
   if (!f) {
     tioError("%s: bar operand (type error)", name);
@@ -239,7 +240,7 @@ static tioVAR* _translate(tioHANDLE* h, int32_t minPriority, tioCOMPILECB cb) {
     tioVAR* right = tiohTranslate(h, op->priority, cb);
     if (!right) return _fail(left);
     tioVAR* operands[2] = {left, right};
-    uint8_t types[2] = {_typeByte(left), _typeByte(right)};
+    uint8_t types[TIO_FUNC_OPERANDS] = {_typeByte(left), _typeByte(right)};
     tioFUNC* f = tioFindFunc(name.c_str(), TIO_FUNC_BINARY, types);
     if (!f) {
       tioError("%s - bad operands", name.c_str());
@@ -279,7 +280,11 @@ tioFUNC* tioRegisterFunc(const char* name, int32_t kind, uint32_t result, int32_
   if (!name || !*name || count < 0 || count > TIO_FUNC_OPERANDS || (count > 0 && !types) || !proc ||
       std::strlen(name) >= sizeof(tioFUNC::name) || kind < TIO_FUNC_PREFIX || kind > TIO_FUNC_FUNCTION)
     return nullptr;
-  if (!_tioStarted() || tioFindFunc(name, kind, types)) return nullptr;
+  // Compared over a padded copy: a record of the name with more operands must
+  // not make the lookup read past the caller's `count` bytes.
+  uint8_t padded[TIO_FUNC_OPERANDS] = {};
+  if (count) std::memcpy(padded, types, static_cast<size_t>(count));
+  if (!_tioStarted() || tioFindFunc(name, kind, types ? padded : nullptr)) return nullptr;
   tioHANDLE* h = _tioH(nullptr);
   tioFUNC* f = static_cast<tioFUNC*>(vekCalloc(1, sizeof(tioFUNC)));
   if (!f) return nullptr;

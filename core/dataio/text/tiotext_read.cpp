@@ -276,6 +276,8 @@ int tiohReadLine(tioHANDLE* h) {
       h->readPointer = h->lineBuffer;
       return 0;
     }
+    // The buffer is empty now, so count the includer on from its #include line here.
+    ++h->line;
   }
   return 0;
 }

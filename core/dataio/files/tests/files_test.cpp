@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,7 @@ TEST(FileCache, AddGetInvalidateAndCompact) {
   EXPECT_EQ(tioCompactCacheValid(c), 1);  // source 0 changed
   EXPECT_FALSE(winExists(caches[0].c_str()));
   EXPECT_EQ(tioCompactCacheDate(c, 1), 0);
+  EXPECT_EQ(tioCompactCacheDate(c, INT_MAX), 0);  // "never" must not overflow
   EXPECT_EQ(tioDelCacheRecord(c, sources[1].c_str()), 1);
   EXPECT_FALSE(winExists(caches[1].c_str()));
   EXPECT_TRUE(winExists(caches[2].c_str()));
@@ -174,6 +176,35 @@ TEST(FileCache, TamperedIndexCannotDeleteOutsideTheCache) {
   tioEmptyCache(c);
   tioCompactCacheValid(c);
   EXPECT_TRUE(winExists(victim.c_str()));
+  tioCloseCache(c);
+}
+
+TEST(FileCache, IndexTimesFarFromNowAreHandled) {
+  std::string dir = tmpDir("cache-times");
+  // Two entries added in the year 65535 and the year 0: neither may overflow the age arithmetic.
+  std::vector<unsigned char> b;
+  auto put16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i))); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+  put32('TXIO');
+  put32(0);
+  put32(2);
+  for (uint32_t year : {65535u, 0u}) {
+    put16(0x4652);
+    put32(2);
+    b.push_back(year ? 'a' : 'b');
+    b.push_back(0);
+    char name[64] = "1.bin";
+    b.insert(b.end(), name, name + 64);
+    b.resize(b.size() + 4 + 8 + 4 + 8, 0);
+    put16(year);
+    for (int i = 0; i < 7; ++i) put16(i == 0 || i == 2 ? 1 : 0);
+    put32(0);
+  }
+  ASSERT_TRUE(winWriteFileAtomic((dir + "/tiocache.dat").c_str(), b.data(), b.size()));
+  tioCache* c = tioOpenCache(dir.c_str(), nullptr, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(tioCompactCacheDate(c, 1), 1);  // only the entry of the year 0 is old
+  EXPECT_EQ(tioCompactCacheSize(c, 1000), 0);
   tioCloseCache(c);
 }
 

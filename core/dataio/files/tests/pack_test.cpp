@@ -196,6 +196,34 @@ TEST_F(Packs, DamagedPacksAreRefused) {
   EXPECT_EQ(readByName(dir_ + "/two.txt"), "ab");
 }
 
+TEST_F(Packs, SecondDirectoryIsRefused) {
+  // Built chunk by chunk: root, names size, an empty directory, optionally a second one.
+  auto build = [&](const std::string& path, bool twice) {
+    tioHANDLE* w = tioInitFile(path.c_str(), TIO_WRITE | TIO_BINARY | TIO_NOPACK);
+    ASSERT_NE(w, nullptr);
+    tiohbCHUNK root, d1, d2;
+    tiohbWriteChunk(w, &root, 0x5210, 0);
+    tiohbWriteFloat(w, 1.0f);
+    tiohbChWriteDWord(w, 0x3012, 0);
+    tiohbWriteChunk(w, &d1, 0x0613, 0);
+    tiohbUpdateChunk(w, &d1);
+    if (twice) {
+      tiohbWriteChunk(w, &d2, 0x0613, 0);
+      tiohbUpdateChunk(w, &d2);
+    }
+    tiohbUpdateChunk(w, &root);
+    ASSERT_EQ(tiohTermHandle(w), 1);
+  };
+  build(dir_ + "/once.pak", false);
+  build(dir_ + "/twice.pak", true);
+  tioPACK* once = tioPackLoadRoot((dir_ + "/once.pak").c_str(), nullptr);
+  EXPECT_NE(once, nullptr);
+  EXPECT_EQ(tioPackLoadRoot((dir_ + "/twice.pak").c_str(), nullptr), nullptr);
+  ASSERT_FALSE(g_errors.empty());
+  EXPECT_NE(g_errors.back().find("misplaced directory"), std::string::npos) << g_errors.back();
+  tioPackFreeRoot(once);
+}
+
 TEST_F(Packs, SearchListsPackEntriesThenDisk) {
   std::string folder = dir_ + "/search";
   winMkdirs((folder + "/sub").c_str());

@@ -174,6 +174,12 @@ TEST_F(Expressions, RegistrationKeepsLongestFirstAndRefusesShadowedNames) {
   EXPECT_EQ(tioRegisterFunc("<", 2, 1, 12, 2, ii, noop), nullptr);
   uint8_t many[21] = {};
   EXPECT_EQ(tioRegisterFunc("big", 4, 1, 0, 21, many, noop), nullptr);
+  // Types are compared over the given count only: a shorter overload reads no further.
+  uint8_t fff[3] = {2, 2, 2};
+  uint8_t f1[1] = {2};
+  EXPECT_NE(tioRegisterFunc("Three", 4, 2, 0, 3, fff, noop), nullptr);
+  EXPECT_NE(tioRegisterFunc("Three", 4, 2, 0, 1, f1, noop), nullptr);
+  EXPECT_EQ(tioRegisterFunc("Three", 4, 2, 0, 1, f1, noop), nullptr);
   // The current handle's table is searched first, then the default one.
   tioFUNC* f = tioFindFunc("<=", 2, nullptr);
   ASSERT_NE(f, nullptr);

@@ -157,3 +157,14 @@ TEST_F(Preprocessor, PragmasMarkVariables) {
   EXPECT_TRUE(errors_.empty()) << lastError();
   close(h);
 }
+
+TEST_F(Preprocessor, LineNumbersGoOnAfterAnInclude) {
+  write("numbered.txt", "#include \"numinc.txt\"\nafter\n#if 1\n");
+  write("numinc.txt", "in\n");
+  tioHANDLE* h = nullptr;
+  std::vector<std::string> words = readAll("numbered.txt", &h);
+  ASSERT_NE(h, nullptr);
+  tiohTermHandle(h);
+  EXPECT_EQ(words, (std::vector<std::string>{"in", "after"}));
+  EXPECT_EQ(warnings_, std::vector<std::string>{"Warning Unclosed '#if', started at line 3"});
+}
