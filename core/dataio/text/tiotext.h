@@ -9,6 +9,12 @@
 
 #include "core/dataio/tio.h"
 
+// The text layer plugs the typed variables' text forms and the operator
+// registration of tioInit into the core library. Every program that includes
+// this header has them installed before main, whatever the link order.
+void _tioRegisterTextForms();
+inline const bool _tioTextFormsInstalled = (_tioRegisterTextForms(), true);
+
 // ---- Tokenizer styles ------------------------------------------------------
 
 constexpr uint32_t TIO_STYLE_C = 0x1;

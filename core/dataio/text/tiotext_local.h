@@ -22,7 +22,6 @@ void _tioRegisterBuiltinFuncs();
 // Frees a handle's operator table.
 void _tioFreeFuncs(tioHANDLE* h);
 // Registers the text forms of the built-in variable types.
-void _tioRegisterTextForms();
 // Word read that never leaves the current line.
 char* _tiohReadWordInLine(tioHANDLE* h, const char* expected);
 // String read that tells a failure from an empty string.

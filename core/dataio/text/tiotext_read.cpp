@@ -91,9 +91,6 @@ static char* _readWord(tioHANDLE* h, const char* expected, bool thisLine) {
   return out;
 }
 
-// The text layer joins the library's start-up as soon as it is linked in:
-// every text read pulls this file in.
-[[maybe_unused]] static const bool s_installed = (_tioRegisterTextForms(), true);
 
 // ---- Public functions: configuration ------------------------------------------
 
