@@ -441,3 +441,82 @@ TEST_F(Stores, GettersAndSettersCutToTheirRoom) {
   ASSERT_NE(vekCfgGetValueAt(VEKCFG_SESSION, "S", 0, &type), nullptr);
   EXPECT_EQ(type, VEKCFG_BINARY);  // newest first
 }
+
+// The file layout, byte by byte: what the writer puts out, and a hand-made
+// image with extra bytes after the header, a section and a value.
+namespace {
+
+struct Image {
+  std::vector<uint8_t> b;
+  Image& u16(uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    return *this;
+  }
+  Image& u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  Image& text(const char* t) {
+    u32(static_cast<uint32_t>(std::strlen(t) + 1));
+    b.insert(b.end(), t, t + std::strlen(t) + 1);
+    return *this;
+  }
+  Image& raw(std::vector<uint8_t> bytes) {
+    b.insert(b.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+};
+
+}  // namespace
+
+TEST_F(Stores, FileLayoutIsWrittenAndReadFieldByField) {
+  vekCFGSTORE* store = vekCfgGetStore(VEKCFG_SESSION);
+  vekStrCopy(store->title, sizeof store->title, "T");
+  vekStrCopy(store->description, sizeof store->description, "Desc");
+  vekCfgAddSection(VEKCFG_SESSION, "Sec");
+  vekCfgSetValueInfo(vekCfgAddInt(VEKCFG_SESSION, "Sec", "I"), 7, 8, 0, nullptr);
+  vekCfgSetInt(VEKCFG_SESSION, "Sec", "I", 0x01020304);
+  vekCfgAddString(VEKCFG_SESSION, "Sec", "Str", 9);
+  vekCfgSetString(VEKCFG_SESSION, "Sec", "Str", "ab");
+  std::vector<uint8_t> written;
+  ASSERT_EQ(_veksWriteMemory(VEKCFG_SESSION, &written), 1);
+  Image want;
+  want.u32('VEKC').u32(0x20000).text("T").text("Desc").u32(1).u32(0);
+  want.u32('VEKC').text("Sec").u32(2).u32(0);
+  // Newest value first; attribute B is not saved.
+  want.u32('VEKC').text("Str").u16(2).u16(3).u16(9).u16(0).raw({'a', 'b', 0}).u32(0);
+  want.u32('VEKC').text("I").u16(1).u16(4).u16(0).u16(7).u32(0x01020304).u32(0);
+  EXPECT_EQ(written, want.b);
+
+  Image in;
+  in.u32('VEKC').u32(0x12345).text("Title").text("D").u32(2).u32(3).raw({9, 9, 9});
+  in.u32('VEKC').text("First").u32(2).u32(2).raw({8, 8});
+  in.u32('VEKC').text("F").u16(4).u16(4).u16(0).u16(5).raw({0, 0, 0xC0, 0x3F}).u32(1).raw({7});
+  in.u32('VEKC').text("Bin").u16(3).u16(0).u16(6).u16(0).u32(0);
+  in.u32('VEKC').text("Second").u32(1).u32(0);
+  in.u32('VEKC').text("V").u16(5).u16(8).u16(0).u16(0).raw({0, 0, 0x80, 0x3F, 0, 0, 0, 0x40}).u32(0);
+  _veksClear(VEKCFG_SESSION);
+  ASSERT_EQ(_veksReadMemory(VEKCFG_SESSION, in.b.data(), in.b.size()), 1);
+  EXPECT_STREQ(store->title, "Title");
+  EXPECT_STREQ(store->description, "D");
+  // Lists run in the reverse of the file order.
+  ASSERT_NE(store->sections, nullptr);
+  EXPECT_STREQ(store->sections->name, "Second");
+  EXPECT_EQ(valueOrder(VEKCFG_SESSION, "First"), (std::vector<std::string>{"Bin", "F"}));
+  float f = 0;
+  EXPECT_EQ(vekCfgGetFloat(VEKCFG_SESSION, "First", "F", &f), 1);
+  EXPECT_EQ(f, 1.5f);
+  vekCFGVALUE* bin = vekCfgFindValue(vekCfgFindSection(VEKCFG_SESSION, "First"), "Bin", 0);
+  ASSERT_NE(bin, nullptr);
+  EXPECT_EQ(bin->size, 0);
+  EXPECT_EQ(bin->maximum, 6);
+  EXPECT_EQ(bin->data.block, nullptr);
+  EXPECT_EQ(bin->flags, 0);
+  vekCFGVALUE* v = vekCfgFindValue(vekCfgFindSection(VEKCFG_SESSION, "Second"), "V", 0);
+  ASSERT_NE(v, nullptr);
+  float v2[2];
+  std::memcpy(v2, v->data.block, 8);
+  EXPECT_EQ(v2[0], 1.0f);
+  EXPECT_EQ(v2[1], 2.0f);
+}
