@@ -54,6 +54,19 @@ struct tioStream {
     return true;
   }
 
+  // Floats and points that the data's end cuts off consume what is left
+  // (memory then stands at its end); words and dwords do not move.
+  static bool getToEnd(tioHANDLE* h, void* out, size_t n) {
+    size_t left = B::avail(h);
+    if (left < n) {
+      unsigned char sink[12];
+      B::read(h, sink, std::min(left, sizeof(sink)));
+      _tioShortRead(h);
+      return false;
+    }
+    return get(h, out, n);
+  }
+
   static int readByte(tioHANDLE* h) { return B::getByte(h); }
 
   static uint16_t readWordLE(tioHANDLE* h) {
@@ -78,12 +91,12 @@ struct tioStream {
   }
   static float readFloatLE(tioHANDLE* h) {
     unsigned char b[4];
-    if (!get(h, b, 4)) return 0.0f;
+    if (!getToEnd(h, b, 4)) return 0.0f;
     return _tioBitsFloat(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
   }
   static float readFloatBE(tioHANDLE* h) {
     unsigned char b[4];
-    if (!get(h, b, 4)) return 0.0f;
+    if (!getToEnd(h, b, 4)) return 0.0f;
     return _tioBitsFloat((static_cast<uint32_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3]);
   }
 
@@ -118,7 +131,7 @@ struct tioStream {
   template <bool BE>
   static int readPoint(tioHANDLE* h, float* out, int n) {
     unsigned char b[12];
-    if (!out || !get(h, b, static_cast<size_t>(n) * 4)) return 0;
+    if (!out || !getToEnd(h, b, static_cast<size_t>(n) * 4)) return 0;
     for (int i = 0; i < n; ++i) {
       const unsigned char* q = b + 4 * i;
       uint32_t u = BE ? (static_cast<uint32_t>(q[0]) << 24) | (q[1] << 16) | (q[2] << 8) | q[3]

@@ -75,6 +75,13 @@ tioREPORTCB tioSetMessageCB(tioREPORTCB cb) {
   return old;
 }
 
+// The callbacks belong to the default handle: the last tioTerm drops them.
+void _tioResetReports() {
+  s_errorCB = nullptr;
+  s_warningCB = nullptr;
+  s_messageCB = nullptr;
+}
+
 int tiohGetErrorState(tioHANDLE* h) { return (_tioH(h)->flags & TIO_ERROR) ? 1 : 0; }
 
 tioHANDLE* tiohSetErrorState(tioHANDLE* h, int state) {

@@ -28,6 +28,7 @@ int _startExpressions() { return s_startHook ? s_startHook() : 1; }
 
 void _teardown() {
   _tioDestroyDefault();
+  _tioResetReports();
   _tioClearTypes();
   tfsTerm();
   vekFree(_tioLastError);

@@ -159,6 +159,9 @@ int32_t _tioStreamSize(tioHANDLE* h);
 // Memory handle that takes over a vekMalloc'ed buffer of `size` bytes.
 tioHANDLE* _tioInitMemoryOwn(void* data, int32_t size, uint32_t mode);
 
+// Drops the diagnostics callbacks (they live as long as the default handle).
+void _tioResetReports();
+
 // Error state helpers of the back ends.
 void _tioShortRead(tioHANDLE* h);
 void _tioShortWrite(tioHANDLE* h, int err);

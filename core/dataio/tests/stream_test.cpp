@@ -256,6 +256,24 @@ TEST_F(Stream, MemoryEdgeCases) {
   EXPECT_EQ(0, std::memcmp(tiohGetMemoryPtr(w), "AB23456789", 10));
   EXPECT_EQ(tiohbReadByte(w), 0);  // a write handle reads nothing
   tiohTermHandle(w);
+
+  // A float or point that the end cuts off gives 0 and leaves the position at the end.
+  for (uint32_t order : {0u, TIO_BIGENDIAN}) {
+    h = tioInitMemory(three, 3, TIO_READ | TIO_BINARY | order);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(tiohbReadFloat(h), 0.0f);
+    EXPECT_EQ(tiohbTell(h), 3);
+    EXPECT_EQ(tiohbSeek(h, 1, 0), 1);
+    EXPECT_EQ(tiohbReadFloat3210(h), 0.0f);
+    EXPECT_EQ(tiohbTell(h), 3);
+    float p[3] = {7, 7, 7};
+    EXPECT_EQ(tiohbSeek(h, 1, 0), 1);
+    EXPECT_EQ(tiohbReadPoint2D(h, p), 0);
+    EXPECT_EQ(tiohbTell(h), 3);
+    EXPECT_EQ(p[0], 7.0f);
+    EXPECT_EQ(tiohGetErrorState(h), 1);
+    tiohTermHandle(h);
+  }
 }
 
 TEST_F(Stream, StringCountsAgreeAcrossBackEnds) {
@@ -484,6 +502,12 @@ TEST_F(Stream, DiagnosticsCarryFileAndLinePrefixes) {
   EXPECT_EQ(tiohGetErrorState(nullptr), 0);
   EXPECT_STREQ(tiohGetLastError(nullptr), "");
   EXPECT_EQ(tiohGetLastErrorPos(nullptr), 0);
+  // The callbacks live with the default handle: a new start has none.
+  tioSetErrorCB(record);
+  tioTerm();
+  ASSERT_EQ(tioInit(), 1);
+  tioError("after restart");
+  EXPECT_EQ(reports().size(), 1u);
 }
 
 // A fake pack library: one entry, optionally scrambled by XOR 0x5A.
