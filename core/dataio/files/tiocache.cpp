@@ -353,8 +353,9 @@ int tioCompactCacheDate(tioCache* cache, int days) {
   uint16_t now[8];
   _localNow(now);
   int64_t nowMs = _msOf(now);
-  int64_t limit = static_cast<int64_t>(days) * 24 * 3600 * 1000;
-  return _compact(cache, [&](const _tioCACHEENTRY& e) { return nowMs - _msOf(e.added) > limit; });
+  // The age counts in whole days: an entry 36 hours old is one day old.
+  constexpr int64_t dayMs = 24LL * 3600 * 1000;
+  return _compact(cache, [&](const _tioCACHEENTRY& e) { return (nowMs - _msOf(e.added)) / dayMs > days; });
 }
 
 int tioCompactCacheSize(tioCache* cache, int bytes) {

@@ -174,10 +174,9 @@ static bool _readDirectory(tioPACK* p, tioHANDLE* h, uint32_t rootEnd, uint32_t 
             tioError("Damaged pack file %s: directory", p->path);
             return false;
           }
-          if (e.id != _kEntry) {
+          if (e.id != _kEntry) {  // a foreign chunk ends the directory
             tioWarning("Wrong chunk ID 0x%08X: 0x%08X expected", e.id, _kEntry);
-            tiohbSeek(h, static_cast<int32_t>(e.end), 0);
-            continue;
+            break;
           }
           if (count >= declared) {
             tioWarning("Unexpected chunk ID 0x%08X: too many chunks", _kEntry);

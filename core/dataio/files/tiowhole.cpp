@@ -107,7 +107,7 @@ void* tiobLoadMemory(const char* name, int* size) {
 }
 
 int tiobSaveMemory(const char* name, const void* data, int size) {
-  if (!name || (!data && size > 0) || size < 0) return 0;
+  if (!name || !data || size < 0) return 0;
   return winWriteFileAtomic(name, data, static_cast<size_t>(size)) ? 1 : 0;
 }
 

@@ -238,6 +238,7 @@ bool keysSection(tioHANDLE* h, scrpSCRIPT* script) {
   for (;;) {
     if (!nextLine(h)) return false;
     std::string key = firstWord(h);
+    if (key.empty() && !failed(h)) fail(h, "Key name expected");
     if (!need(h, !key.empty())) return false;
     if (strcasecmp(key.c_str(), "End") == 0) return endOfLine(h);
     uint32_t type = SCRP_FLOAT;
@@ -269,14 +270,14 @@ bool keysSection(tioHANDLE* h, scrpSCRIPT* script) {
     vekStrCopy(value.name, sizeof value.name, key.c_str());
     value.type = array ? (type | SCRP_ARRAY) : type;
     value.count = declared;
-    if (tiohReadChar(h, TIO_RC_TESTEND)) {
+    if (tiohReadChar(h, TIO_RC_PEEK | TIO_RC_THISLINE) != '=') {
       if (type != SCRP_INT || array) {
         fail(h, "Can't find value for non-integer variable");
         return false;
       }
       value.count = 0;
     } else {
-      if (!expect(h, '=')) return false;
+      expect(h, '=');
       size_t size = type == SCRP_R2DV ? 8 : type == SCRP_R3DV ? 12 : 4;
       std::vector<unsigned char> elements;
       for (int32_t n = 0;; ++n) {
@@ -368,23 +369,30 @@ bool compileExpression(tioHANDLE* h) {
   return true;
 }
 
+// A jump target: the next word of this line, never one of the next line.
+int32_t jumpLabel(tioHANDLE* h) {
+  std::string label;
+  if (!tiohReadChar(h, TIO_RC_TESTEND)) label = tiohReadWord(h, nullptr);
+  if (label.empty()) {
+    if (!failed(h)) fail(h, "Label name expected");
+    return -1;
+  }
+  return failed(h) ? -1 : labelIndex(h, label);
+}
+
 bool handlerLine(tioHANDLE* h, const std::string& first, char* lineStart) {
   if (strcasecmp(first.c_str(), "If") == 0) {
     if (!compileExpression(h)) return false;
-    std::string go = tiohReadWord(h, nullptr);
+    std::string go = tiohReadChar(h, TIO_RC_TESTEND) ? "" : tiohReadWord(h, nullptr);
     if (strcasecmp(go.c_str(), "goto") != 0) {
-      fail(h, "Undefined word %s ('goto' keyword expected)", go.c_str());
+      if (!failed(h)) fail(h, "Undefined word %s ('goto' keyword expected)", go.c_str());
       return false;
     }
-    std::string label = tiohReadWord(h, nullptr);
-    if (!need(h, !label.empty())) return false;
-    int32_t l = labelIndex(h, label);
+    int32_t l = jumpLabel(h);
     if (l < 0) return false;
     emit(SCRP_W_IFGOTO, l);
   } else if (strcasecmp(first.c_str(), "Goto") == 0) {
-    std::string label = tiohReadWord(h, nullptr);
-    if (!need(h, !label.empty())) return false;
-    int32_t l = labelIndex(h, label);
+    int32_t l = jumpLabel(h);
     if (l < 0) return false;
     emit(SCRP_W_GOTO, l);
   } else if (!first.empty() && tiohReadChar(h, TIO_RC_PEEK | TIO_RC_THISLINE) == ':') {

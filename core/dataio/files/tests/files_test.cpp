@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,31 @@ void writeFile(const std::string& path, const std::string& text) {
   ASSERT_TRUE(winWriteFileAtomic(path.c_str(), text.data(), text.size()));
 }
 
+// A cache index of entries with sources "a", "b" ..., the cache name "1.bin",
+// zero sizes and times, and the given added times (local time fields).
+void writeIndex(const std::string& dir, const std::vector<std::array<int, 8>>& added) {
+  std::vector<unsigned char> b;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  put('TXIO', 4);
+  put(0, 4);
+  put(static_cast<uint32_t>(added.size()), 4);
+  char source = 'a';
+  for (const auto& a : added) {
+    put(0x4652, 2);
+    put(2, 4);
+    b.push_back(static_cast<unsigned char>(source++));
+    b.push_back(0);
+    char name[64] = "1.bin";
+    b.insert(b.end(), name, name + 64);
+    b.resize(b.size() + 4 + 8 + 4 + 8, 0);
+    for (int v : a) put(static_cast<uint32_t>(v), 2);
+    put(0, 4);
+  }
+  ASSERT_TRUE(winWriteFileAtomic((dir + "/tiocache.dat").c_str(), b.data(), b.size()));
+}
+
 }  // namespace
 
 TEST(WholeFile, LoadAndSave) {
@@ -45,7 +72,8 @@ TEST(WholeFile, LoadAndSave) {
   vekFree(back);
 
   std::string empty = dir + "/empty.bin";
-  ASSERT_EQ(tiobSaveMemory(empty.c_str(), nullptr, 0), 1);
+  EXPECT_EQ(tiobSaveMemory(empty.c_str(), nullptr, 0), 0);  // a null buffer is refused, even for 0 bytes
+  ASSERT_EQ(tiobSaveMemory(empty.c_str(), bytes, 0), 1);
   back = static_cast<char*>(tiobLoadMemory(empty.c_str(), &size));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(size, 0);
@@ -182,29 +210,25 @@ TEST(FileCache, TamperedIndexCannotDeleteOutsideTheCache) {
 TEST(FileCache, IndexTimesFarFromNowAreHandled) {
   std::string dir = tmpDir("cache-times");
   // Two entries added in the year 65535 and the year 0: neither may overflow the age arithmetic.
-  std::vector<unsigned char> b;
-  auto put16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i))); };
-  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
-  put32('TXIO');
-  put32(0);
-  put32(2);
-  for (uint32_t year : {65535u, 0u}) {
-    put16(0x4652);
-    put32(2);
-    b.push_back(year ? 'a' : 'b');
-    b.push_back(0);
-    char name[64] = "1.bin";
-    b.insert(b.end(), name, name + 64);
-    b.resize(b.size() + 4 + 8 + 4 + 8, 0);
-    put16(year);
-    for (int i = 0; i < 7; ++i) put16(i == 0 || i == 2 ? 1 : 0);
-    put32(0);
-  }
-  ASSERT_TRUE(winWriteFileAtomic((dir + "/tiocache.dat").c_str(), b.data(), b.size()));
+  writeIndex(dir, {{65535, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0}});
   tioCache* c = tioOpenCache(dir.c_str(), nullptr, 0);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(tioCompactCacheDate(c, 1), 1);  // only the entry of the year 0 is old
   EXPECT_EQ(tioCompactCacheSize(c, 1000), 0);
+  tioCloseCache(c);
+}
+
+TEST(FileCache, AgeIsCountedInWholeDays) {
+  std::string dir = tmpDir("cache-age");
+  // One entry added 36 hours ago (local time fields, as the cache records them).
+  time_t then = time(nullptr) - 36 * 3600;
+  struct tm t;
+  localtime_r(&then, &t);
+  writeIndex(dir, {{t.tm_year + 1900, t.tm_mon + 1, t.tm_wday, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0}});
+  tioCache* c = tioOpenCache(dir.c_str(), nullptr, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(tioCompactCacheDate(c, 1), 0);  // one whole day old: not more than 1
+  EXPECT_EQ(tioCompactCacheDate(c, 0), 1);
   tioCloseCache(c);
 }
 

@@ -196,6 +196,36 @@ TEST_F(Packs, DamagedPacksAreRefused) {
   EXPECT_EQ(readByName(dir_ + "/two.txt"), "ab");
 }
 
+TEST_F(Packs, StoredPasswordReplacesTheGivenOne) {
+  std::string pak = dir_ + "/stored.pak";
+  ASSERT_TRUE(writePack(pak, "test pack", {{"s.txt", "hidden words", TIO_PACK_SCRAMBLED}}));
+  std::vector<unsigned char> v = load(pak);
+  ASSERT_EQ(v[10], 0x11);  // the description chunk follows the root header and version
+  ASSERT_EQ(v[11], 0x40);
+  v[10] = 0x14;  // ... and becomes a password chunk holding the same text
+  save(pak, v);
+  ASSERT_NE(tioPackLoadRoot(pak.c_str(), "wrong"), nullptr);
+  EXPECT_EQ(readByName(dir_ + "/s.txt"), "hidden words");
+}
+
+TEST_F(Packs, ForeignChunkEndsTheDirectory) {
+  std::string pak = dir_ + "/foreign.pak";
+  ASSERT_TRUE(writePack(pak, nullptr, {{"one.txt", "1", 0}, {"two.txt", "2", 0}}));
+  std::vector<unsigned char> v = load(pak);
+  size_t dir = 0;
+  while (dir + 1 < v.size() && !(v[dir] == 0x13 && v[dir + 1] == 0x06)) ++dir;
+  ASSERT_EQ(v[dir + 10], 0x20);  // the first entry chunk follows the directory header
+  ASSERT_EQ(v[dir + 11], 0x02);
+  v[dir + 10] = 0x21;
+  save(pak, v);
+  ASSERT_NE(tioPackLoadRoot(pak.c_str(), nullptr), nullptr);
+  ASSERT_FALSE(g_errors.empty());
+  EXPECT_NE(g_errors.front().find("Wrong chunk ID 0x00000221: 0x00000220 expected"), std::string::npos)
+      << g_errors.front();
+  // Reading stops at the foreign chunk: the entries after it are not read.
+  EXPECT_EQ(readByName(dir_ + "/two.txt"), "<none>");
+}
+
 TEST_F(Packs, SecondDirectoryIsRefused) {
   // Built chunk by chunk: root, names size, an empty directory, optionally a second one.
   auto build = [&](const std::string& path, bool twice) {
