@@ -219,7 +219,11 @@ std::string shown(const std::string& text) {
 int readPack(const std::string& data, const char* heading) {
   const std::string path = join(data, DROVAK_PACK_FILE);
   if (!winExists(path.c_str())) return failure("no pack file %s", path.c_str());
-  if (!tioPackLoadRoot(path.c_str(), TIO_PACK_PASSWORD_DEFAULT))
+  // The password is a setting; the built-in default only fills in for it.
+  char password[64];
+  if (!vekCfgGetString(VEKCFG_APP, DROVAK_SETTINGS_SECTION, TIO_PACK_PASSWORD_KEY, password, sizeof password))
+    vekStrCopy(password, sizeof password, TIO_PACK_PASSWORD_DEFAULT);
+  if (!tioPackLoadRoot(path.c_str(), password))
     return failure("cannot read the pack file %s", path.c_str());
   const std::string folder = join(data, DROVAK_PACK_TEXT_DIR);
   std::string list;
@@ -299,9 +303,10 @@ int run(const Options& o) {
   if (!vekGetExString(g_table, DROVAK_TEXT_GREETING, DROVAK_SUB_GREETING, greeting, sizeof greeting))
     return failure("the language table has no greeting (text %d)", static_cast<int>(DROVAK_TEXT_GREETING));
   std::printf("%s\n", shown(greeting).c_str());
-  if (int rc = readPack(o.data, _vekGetExString(g_table, DROVAK_TEXT_GREETING, DROVAK_SUB_PACKED_FILES)))
-    return rc;
+  // Settings first: they carry the pack password.
   if (int rc = readSettings(o.config, _vekGetExString(g_table, DROVAK_TEXT_GREETING, DROVAK_SUB_SETTINGS)))
+    return rc;
+  if (int rc = readPack(o.data, _vekGetExString(g_table, DROVAK_TEXT_GREETING, DROVAK_SUB_PACKED_FILES)))
     return rc;
   readCurve(o.data);
   return 0;
