@@ -99,7 +99,7 @@ tioVAR* bArith(tioFUNC* f, int32_t, tioVAR** v) {
       if (b > -1e-8f && b < 1e-8f) return fail(v, "Divide by zero");
       r = a / b;
       break;
-    case '%': return fail(v, "%%: Bad operands");
+    case '%': return fail(v, "%: Bad operands");
   }
   setFloat(v[0], r);
   return v[0];

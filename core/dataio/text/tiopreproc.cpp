@@ -162,17 +162,19 @@ static void _include(tioHANDLE* h) {
   std::string name = tiohReadStr(h, 80, "\"\"<>");
   if (name.empty()) return;
   tioHANDLE* sub = nullptr;
+  std::string tried = name;  // reported when nothing opens
   if (winNameIsContained(name.c_str())) {
-    sub = _openInclude(_join(_folderOf(h->fileName), name.c_str()));
+    tried = _join(_folderOf(h->fileName), name.c_str());
+    sub = _openInclude(tried);
     for (int pass = 0; pass < 2 && !sub; ++pass) {
       tioHANDLE* owner = pass == 0 ? h : _tioDefaultHandle();
       if (!owner) continue;
       for (const char* dir : owner->includeDirs)
-        if (dir && !sub) sub = _openInclude(_join(dir, name.c_str()));
+        if (dir && !sub) sub = _openInclude(tried = _join(dir, name.c_str()));
     }
   }
   if (!sub) {
-    tioError("Can't open include file %s", name.c_str());
+    tioError("Can't open include file %s", tried.c_str());
     return;
   }
   _tioINCLUDE& e = h->includeStack->entry[h->includeStack->depth++];

@@ -243,6 +243,7 @@ int tiohReadLine(tioHANDLE* h) {
   if (!_tioTextReading(h)) return 0;
   while (!_errorState(h)) {
     tioHANDLE* src = _tioTextSource(h);
+    src->terminator = h->terminator;  // an included stream reads as the handle does
     // The buffer keeps each line's end, so it is empty only before the first
     // line: the count names the line in the buffer (an include starts at 0).
     if (h->lineBuffer[0]) ++h->line;
@@ -441,12 +442,24 @@ float tiohReadFloat(tioHANDLE* h) {
   tiohSkipSpaces(h);
   char* p = h->readPointer;
   if ((*p >= '0' && *p <= '9') || *p == '+' || *p == '-' || *p == '.') {
-    const char* start = *p == '+' ? p + 1 : p;
+    // The standard conversion's forms without its locale: one sign, decimal
+    // or "0x" hexadecimal.
+    const char* s = p;
+    bool negative = *s == '-';
+    if (*s == '+' || *s == '-') ++s;
+    if (*s == '+' || *s == '-') return 0.0f;
+    const char* end = s + std::strlen(s);
     double value = 0;
-    auto res = std::from_chars(start, start + std::strlen(start), value);
+    std::from_chars_result res{};
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+      if (s[2] != '-') res = std::from_chars(s + 2, end, value, std::chars_format::hex);
+      if (s[2] == '-' || res.ec == std::errc::invalid_argument) res = {s + 1, std::errc()};  // just the "0"
+    } else {
+      res = std::from_chars(s, end, value);
+    }
     if (res.ec == std::errc() || res.ec == std::errc::result_out_of_range) {
       h->readPointer = const_cast<char*>(res.ptr);
-      return static_cast<float>(value);
+      return static_cast<float>(negative ? -value : value);
     }
     return 0.0f;
   }

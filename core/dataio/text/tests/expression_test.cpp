@@ -125,6 +125,21 @@ TEST_F(Expressions, ErrorsAreReportedOnce) {
   }
 }
 
+// The remainder's own check of its operands reports in its own words.
+TEST_F(Expressions, RemainderRefusesOtherOperandsByName) {
+  tioHANDLE* h = open("x\n");
+  uint8_t ii[2] = {1, 1};
+  tioFUNC* f = tioFindFunc("%", TIO_FUNC_BINARY, ii);
+  ASSERT_NE(f, nullptr);
+  tioVAR* ops[2] = {tioCreateVar(2), tioCreateVar(1)};
+  tioFillVar(ops[0], 7.0);
+  tioFillVar(ops[1], 2);
+  EXPECT_EQ(f->proc(f, 2, ops), nullptr);
+  EXPECT_EQ(lastError(), "Error %: Bad operands");
+  tioDestroyVar(ops[1]);
+  close(h);
+}
+
 TEST_F(Expressions, NestingDepthIsCapped) {
   std::string deep(5000, '(');
   deep += "1";

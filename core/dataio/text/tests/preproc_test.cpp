@@ -97,7 +97,7 @@ TEST_F(Preprocessor, DirectiveReportsAndProtection) {
       "Error End of line expected",
       "Error Can't open include file ../escape.txt",
       "Error Can't open include file /etc/passwd",
-      "Error Can't open include file nowhere.txt",
+      "Error Can't open include file " + dir_ + "/sys/nowhere.txt",  // the last path tried
       "Error '#else' without '#if'",
   };
   EXPECT_EQ(errors_, expectErrors);
@@ -167,4 +167,18 @@ TEST_F(Preprocessor, LineNumbersGoOnAfterAnInclude) {
   tiohTermHandle(h);
   EXPECT_EQ(words, (std::vector<std::string>{"in", "after"}));
   EXPECT_EQ(warnings_, std::vector<std::string>{"Warning Unclosed '#if', started at line 3"});
+}
+
+// An included file is read with the including handle's line terminator.
+TEST_F(Preprocessor, IncludesFollowTheHandlesTerminator) {
+  write("cr.txt", "#include \"crinc.txt\"\rafter\r");
+  write("crinc.txt", "one\rtwo\r");
+  tioHANDLE* h = tioInitFile((dir_ + "/cr.txt").c_str(), 0x3001);
+  ASSERT_NE(h, nullptr);
+  tiohSetCStyle(h);
+  tiohSetUnixStyle(h);
+  std::vector<std::string> words;
+  while (tiohReadLine(h)) words.push_back(tiohReadWord(h, nullptr));
+  tiohTermHandle(h);
+  EXPECT_EQ(words, (std::vector<std::string>{"one", "two", "after"}));
 }

@@ -46,6 +46,22 @@ TEST_F(TextReader, IntegersInEveryBase) {
   }
 }
 
+// Floats convert as the standard conversion does: hexadecimal included, one sign only.
+TEST_F(TextReader, FloatsConvertLikeTheStandardConversion) {
+  struct Case { const char* text; float value; const char* rest; } cases[] = {
+      {"0x10 x", 16.0f, " x"}, {"-0x1.8p1", -3.0f, ""}, {"0xg", 0.0f, "xg"},
+      {"+-5", 0.0f, "+-5"},  {"-+5", 0.0f, "-+5"},    {"+2.5e1;", 25.0f, ";"}, {"0x-5", 0.0f, "x-5"},
+  };
+  for (const auto& c : cases) {
+    tioHANDLE* h = open(c.text);
+    tiohSetCStyle(h);
+    ASSERT_EQ(tiohReadLine(h), 1);
+    EXPECT_FLOAT_EQ(tiohReadFloat(h), c.value) << c.text;
+    EXPECT_STREQ(tiohCurPointer(h), c.rest) << c.text;
+    close(h);
+  }
+}
+
 TEST_F(TextReader, FloatsWordsAndCharacters) {
   tioHANDLE* h = open("1.5 -2e3 .25 name: value\n  next\n");
   tiohSetCStyle(h);
@@ -218,4 +234,36 @@ TEST_F(TextReader, TypedVariablesInTextForm) {
     EXPECT_EQ(out, c.text);
     tioDestroyVar(v);
   }
+}
+
+// Records and the float, vector and word arrays have no text form; an empty
+// int array is closed at once so that its text reads back.
+TEST_F(TextReader, TypesWithoutTextFormAndTheEmptyArray) {
+  for (uint32_t type : {4u, 9u, 10u, 11u, 12u}) {
+    tioVAR* v = tioCreateVar(type);
+    ASSERT_NE(v, nullptr) << type;
+    tioHANDLE* w = tioInitMemory(nullptr, 0, 2);
+    EXPECT_EQ(tiohWriteTextVar(w, v), 0) << type;
+    EXPECT_EQ(tiohGetFileSize(w), 0) << type;
+    tiohTermHandle(w);
+    tioHANDLE* r = open("1: {1}\n");
+    tiohSetCStyle(r);
+    ASSERT_EQ(tiohReadLine(r), 1);
+    EXPECT_EQ(tiohReadTextVar(r, v), 0) << type;
+    close(r);
+    tioDestroyVar(v);
+  }
+  tioVAR* empty = tioCreateVar(8);
+  tioHANDLE* w = tioInitMemory(nullptr, 0, 2);
+  EXPECT_NE(tiohWriteTextVar(w, empty), 0);
+  std::string out(static_cast<const char*>(tiohGetMemoryPtr(w)), static_cast<size_t>(tiohGetFileSize(w)));
+  tiohTermHandle(w);
+  EXPECT_EQ(out, "0: {}");
+  tioHANDLE* r = open(out.c_str());
+  tiohSetCStyle(r);
+  ASSERT_EQ(tiohReadLine(r), 1);
+  EXPECT_NE(tiohReadTextVar(r, empty), 0);
+  EXPECT_EQ(empty->count, 0);
+  close(r);
+  tioDestroyVar(empty);
 }
