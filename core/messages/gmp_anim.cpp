@@ -35,7 +35,9 @@ bool fadeStep(gmpADDRESS* a, int channel, bool addTime) {
   return _gmpStill(ref);
 }
 
-float lerp(float from, float to, float t) { return from + (to - from) * t; }
+// Multiplied before divided, so a step that lands on a whole fraction of the
+// way gives the exact value.
+float moveValue(float from, float to, float elapsed, float duration) { return from + (to - from) * elapsed / duration; }
 
 }  // namespace
 
@@ -50,10 +52,11 @@ void _gmpAnimStep(gmpADDRESS* a) {
       if (!_gmpStill(ref)) return;
       if (anim.moveEndMessage) _gmpDispatch(a->classId, a, nullptr, anim.moveEndMessage, 0, nullptr);
     } else {
-      float t = anim.moveElapsed / anim.moveDuration;
+      float t = anim.moveElapsed, d = anim.moveDuration;
       const gmpRECT& s = anim.moveStart;
       const gmpRECT& e = anim.moveTarget;
-      gmpRECT r{lerp(s.x0, e.x0, t), lerp(s.y0, e.y0, t), lerp(s.x1, e.x1, t), lerp(s.y1, e.y1, t)};
+      gmpRECT r{moveValue(s.x0, e.x0, t, d), moveValue(s.y0, e.y0, t, d), moveValue(s.x1, e.x1, t, d),
+                moveValue(s.y1, e.y1, t, d)};
       gmpSetRect(a, &r);
     }
     if (!_gmpStill(ref)) return;

@@ -187,12 +187,13 @@ void deliverPosted() {
 
 void runTimers() {
   uint32_t pass = ++_gmp.timerPass;
-  bool idle = gmpIsGMPIdle() != 0;
   for (int32_t i = 0; i < _gmp.timerHighWater; ++i) {
     _gmpENTRY* e = &_gmp.timers[i];
     // Timers set during this pass wait for the next frame.
     if (!e->targetId || e->pass == pass) continue;
-    if (idle && !(e->flags & GMPT_RUN_IDLE)) continue;
+    // Asked for every entry: a handler of an earlier one may have made the
+    // framework idle.
+    if (gmpIsGMPIdle() && !(e->flags & GMPT_RUN_IDLE)) continue;
     e->countdown -= gmpElapsedTime;
     if (!(e->countdown < 0)) continue;
     // Copied out and freed before delivery, so the handler may set the same

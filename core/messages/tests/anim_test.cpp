@@ -111,6 +111,17 @@ TEST_F(Gmp, MoveStepsAndEndMessage) {
   EXPECT_FLOAT_EQ(rects[4].x1, 110.0f);
   EXPECT_EQ(ends, (std::vector<uint32_t>{910}));
 
+  // Each value is start + (target - start) x elapsed / duration, in that
+  // order: a third of 0..3 is exactly 1.
+  gmpRECT zero{0, 0, 0, 0}, three{3, 3, 3, 3};
+  gmpSetRect(a, &zero);
+  rects.clear();
+  gmpStartMove(a, &three, 0.3f, 0, 0);
+  frames(1);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0].x0, 1.0f);
+  gmpStopMove(a);
+
   // A move stopped half-way stays where it was.
   gmpStartMove(a, &start, 1.0f, 910, 0);
   frames(5);

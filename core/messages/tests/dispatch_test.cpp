@@ -80,7 +80,7 @@ TEST_F(Gmp, BroadcastFlags) {
   int32_t number = 0;
   EXPECT_EQ(gmpBroadcastEx(302, 0, GMPB_CLASSES | GMPB_CLASSFIRST | GMPB_STOP, nullptr, &id, &number), 0);
   EXPECT_EQ(g_log, (Log{"C0.302", "C1.302", "R.302"}));
-  EXPECT_EQ(id, 'REFU');
+  EXPECT_EQ(id, static_cast<uint32_t>('REFU'));
   EXPECT_EQ(number, -1);
 }
 
@@ -373,4 +373,24 @@ TEST_F(Gmp, FrameValues) {
   frames(13, 50);  // frame 16 ends the first measurement
   EXPECT_EQ(gmpFrameCount, 16u);
   EXPECT_NEAR(gmpFrameRate, 16.0f / (0.5f + 13 * 0.05f), 1e-3);
+}
+
+TEST_F(Gmp, IdleIsAskedAgainForEveryTimer) {
+  init(8, 2, 4, 8);
+  // The first timer's handler makes the framework idle; the second, due in
+  // the same frame but not marked to run while idle, then waits.
+  Probe* p = probe();
+  p->on = [](uint32_t m, gmpADDRESS*, vekPtrInt, gmpADDRESS*) {
+    if (m == 830) gmpSetGMPIdle();
+    return 1;
+  };
+  gmpADDRESS* a = make(1, p);
+  gmpSetTimer(a, 830, 0.05f, 0, 0, nullptr, 0);
+  gmpSetTimer(a, 831, 0.05f, 0, 0, nullptr, 0);
+  g_log.clear();
+  frames(2);
+  EXPECT_EQ(g_log, (Log{"1.830"}));
+  gmpClearGMPIdle();
+  frames(1);
+  EXPECT_EQ(g_log, (Log{"1.830", "1.831"}));
 }
