@@ -510,19 +510,23 @@ int r3dBBoxClipSeg(const r3dV* a, const r3dV* b, const BBOX* box, r3dV* outA, r3
     }
     code[e] = r3dBBoxOutcode(&q, &mn, &mx);
   };
+  // The outputs carry the ends as clipped so far on every path, a miss too.
+  auto done = [&](int result) {
+    if (outA) *outA = p[0];
+    if (outB) *outB = p[1];
+    return result;
+  };
   int passes = 0;
   while (code[0] | code[1]) {
     if (++passes > 1000) break;
-    if (code[0] & code[1]) return 0;
+    if (code[0] & code[1]) return done(0);
     for (int e = 0; e < 2; ++e) {
       if (!code[e]) continue;
       move(e);
-      if (code[0] & code[1]) return 0;
+      if (code[0] & code[1]) return done(0);
     }
   }
-  if (outA) *outA = p[0];
-  if (outB) *outB = p[1];
-  return 1;
+  return done(1);
 }
 
 int r3dIntersectSegBPrizm(const r3dV* start, const r3dV* dir, const BPRIZM* prism, r3dV* hit, float* dist,

@@ -395,28 +395,30 @@ int r2dRectClipSeg(const r3dV* a, const r3dV* b, const r2dPOLY* rectPoly, r3dV* 
   r2dCLIPRECT r;
   r2dRectFromPoly(rectPoly, &r);
   r3dV pa = *a, pb = *b;
-  *outA = pa;
-  *outB = pb;
+  // The outputs carry the ends as clipped so far on every path, a drop too.
+  auto done = [&](int result) {
+    *outA = pa;
+    *outB = pb;
+    return result;
+  };
   int ca = _outcode3(pa, r);
   int cb = _outcode3(pb, r);
   bool inside = ca == 0 && cb == 0;
   // Each move settles one side; a bounded number of passes guards against
   // rounding that would keep an end hopping between two sides.
   for (int pass = 0; (ca | cb) != 0; ++pass) {
-    if ((ca & cb) != 0 || pass >= 1000) return 1;
+    if ((ca & cb) != 0 || pass >= 1000) return done(1);
     if (ca != 0) {
       _moveEnd(pa, pb, ca, r);
       ca = _outcode3(pa, r);
-      if ((ca & cb) != 0) return 1;
+      if ((ca & cb) != 0) return done(1);
     }
     if (cb != 0) {
       _moveEnd(pb, pa, cb, r);
       cb = _outcode3(pb, r);
     }
   }
-  *outA = pa;
-  *outB = pb;
-  return inside ? -1 : 0;
+  return done(inside ? -1 : 0);
 }
 
 int r3dClipSegZ(float nearZ, float farZ, r3dV* a, r3dV* b) {

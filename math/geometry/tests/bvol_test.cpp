@@ -160,6 +160,13 @@ TEST(BBox, SegmentAndRayQueries) {
   a = v3(-1, 1.5f, 0.5f);
   e = v3(1.5f, 3, 0.5f);
   EXPECT_EQ(r3dBBoxClipSeg(&a, &e, &b, &oa, &ob), 0);  // misses past a corner
+  EXPECT_TRUE(NearV(oa, a, 0));  // the outputs start as the ends
+  EXPECT_TRUE(NearV(ob, e, 0));
+  a = v3(-1, 0.5f, 0.5f);
+  e = v3(0.5f, 3, 0.5f);
+  EXPECT_EQ(r3dBBoxClipSeg(&a, &e, &b, &oa, &ob), 0);  // a, moved onto x min, lies above
+  EXPECT_TRUE(NearV(oa, v3(0, 0.5f + 2.5f * 2 / 3, 0.5f)));
+  EXPECT_TRUE(NearV(ob, e, 0));
   BBOX flipped = box(1, 1, 1, 0, 0, 0);
   a = v3(-1, 0.5f, 0.5f);
   e = v3(2, 0.5f, 0.5f);

@@ -98,6 +98,16 @@ TEST(Camera, PlacementOperations) {
   EXPECT_TRUE(NearV(row3(c.matrix, 3), v3(0, 0, 7)));
   r3dCameraSetMatrix(&c, &shift, 0);
   EXPECT_TRUE(NearV(row3(c.matrix, 2), v3(0, 0, 1)));
+  // The frame is passed as position, Y, X, Z and lands as rows X, Y, Z, position.
+  r3dV fp = v3(1, 2, 3), fx = v3(0, 0, 1), fy = v3(0, 1, 0), fz = v3(-1, 0, 0);
+  r3dCameraSetFrame(&c, &fp, &fy, &fx, &fz);
+  EXPECT_TRUE(NearV(row3(c.matrix, 0), fx, 0));
+  EXPECT_TRUE(NearV(row3(c.matrix, 1), fy, 0));
+  EXPECT_TRUE(NearV(row3(c.matrix, 2), fz, 0));
+  EXPECT_TRUE(NearV(row3(c.matrix, 3), fp, 0));
+  // Mode 1 (m x camera) moves along the camera's own axes: +Z local is world -X.
+  r3dCameraSetMatrix(&c, &shift, 1);
+  EXPECT_TRUE(NearV(row3(c.matrix, 3), v3(-6, 2, 3)));
   // The inverse always matches the matrix.
   r3dM prod;
   r3dMMultiply(&c.matrix, &c.inverse, &prod);

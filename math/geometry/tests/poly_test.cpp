@@ -177,8 +177,10 @@ TEST(Clip, PlaneClipsTable) {
   // Cutting off one corner of a triangle grows it to four vertices.
   r3dPOLY big = makePoly({v3(0, 0, 0), v3(0, 4, 0), v3(4, 0, 0)});
   ASSERT_EQ(r3dPolyClipY(0, 1, &big, &out), 0);
-  EXPECT_EQ(out.count, 4);
-  for (int i = 0; i < out.count; ++i) EXPECT_LE(out.v[i].y, 1.0f);
+  ASSERT_EQ(out.count, 4);
+  // Kept vertices and crossings in walking order.
+  const r3dV below[4] = {v3(0, 0, 0), v3(0, 1, 0), v3(3, 1, 0), v3(4, 0, 0)};
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(NearV(out.v[i], below[i])) << i;
   ASSERT_EQ(r3dPolyClipY(1, 1, &big, &out), 0);
   EXPECT_EQ(out.count, 3);
   for (int i = 0; i < out.count; ++i) EXPECT_GE(out.v[i].y, 1.0f);
@@ -247,7 +249,13 @@ TEST(Clip, RectangleClipsTable) {
   // A polygon covering the whole rectangle becomes the rectangle.
   r2dPOLY cover = makePoly2({v2(-5, -5), v2(5, -5), v2(5, 5), v2(-5, 5)});
   ASSERT_EQ(r2dRectClipPoly(&cover, &rect, &out), 0);
-  EXPECT_EQ(out.count, 4);
+  ASSERT_EQ(out.count, 4);
+  // Stages x min, y min, x max, y max each start the walk at the first vertex.
+  const r2dV corners[4] = {v2(-1, 1), v2(-1, -1), v2(1, -1), v2(1, 1)};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(out.v[i].x, corners[i].x) << i;
+    EXPECT_FLOAT_EQ(out.v[i].y, corners[i].y) << i;
+  }
 }
 
 TEST(Clip, RectangleClipThatWouldNotFit) {
@@ -287,6 +295,10 @@ TEST(Clip, ScreenSegmentWithDepth) {
   a = v3(-3, 0, 1);
   b = v3(0, 3, 1);
   EXPECT_EQ(r2dRectClipSeg(&a, &b, &rect, &oa, &ob), 1);  // passes the corner outside
+  // The ends are clipped in the outputs: A, moved onto x min, is what shows
+  // that the rest lies above the rectangle.
+  EXPECT_TRUE(NearV(oa, v3(-1, 2, 1)));
+  EXPECT_TRUE(NearV(ob, b, 0));
 }
 
 TEST(Clip, DepthRangeOfSegment) {
