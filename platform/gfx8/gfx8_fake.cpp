@@ -58,7 +58,8 @@ class _FakeDevice : public _gfx8DeviceCore {
     const std::vector<uint32_t>& src = front ? record.presented : record.frame;
     uint32_t w = _params.backBufferWidth, rw = uint32_t(r.right - r.left);
     for (int32_t y = r.top; y < r.bottom; ++y)
-      std::memcpy(out + size_t(y - r.top) * rw, src.data() + size_t(y) * w + size_t(r.left), rw * 4);
+      for (uint32_t x = 0; x < rw; ++x)  // a shown frame is opaque, as the OpenGL device reads it
+        out[size_t(y - r.top) * rw + x] = src[size_t(y) * w + size_t(r.left) + x] | 0xFF000000u;
     return GFX8_OK;
   }
 };

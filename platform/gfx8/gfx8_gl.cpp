@@ -407,11 +407,22 @@ void _GlDevice::_makeKey(_gfx8ProgramKey* k) {
     uint32_t kind = _GFX8_TEX_NONE;
     if (_textures[s]) kind = _textures[s]->GetType() == GFX8_RTYPE_CUBETEXTURE ? _GFX8_TEX_CUBE : _GFX8_TEX_2D;
     uint32_t aop = t[GFX8_TSS_ALPHAOP] < GFX8_TOP_COUNT ? t[GFX8_TSS_ALPHAOP] : GFX8_TOP_DISABLE;
-    k->colour[s] = t[GFX8_TSS_COLOROP] | ((t[GFX8_TSS_COLORARG1] & 0x3F) << 8) |
-                   ((t[GFX8_TSS_COLORARG2] & 0x3F) << 16) | (kind << 24);
-    k->alpha[s] = aop | ((t[GFX8_TSS_ALPHAARG1] & 0x3F) << 8) | ((t[GFX8_TSS_ALPHAARG2] & 0x3F) << 16);
+    // An operation that reads the texture of a stage without one passes the
+    // current colour on, as the fixed-function device does (untextured draws
+    // under the default MODULATE(TEXTURE, CURRENT) keep their vertex colour).
+    auto word = [&](uint32_t op, uint32_t a1, uint32_t a2) {
+      bool reads = (op != GFX8_TOP_SELECTARG2 && (a1 & GFX8_TA_SELECTMASK) == GFX8_TA_TEXTURE) ||
+                   (op != GFX8_TOP_SELECTARG1 && (a2 & GFX8_TA_SELECTMASK) == GFX8_TA_TEXTURE);
+      if (kind == _GFX8_TEX_NONE && op != GFX8_TOP_DISABLE && reads)
+        return uint32_t(GFX8_TOP_SELECTARG1) | (uint32_t(GFX8_TA_CURRENT) << 8);
+      return op | ((a1 & 0x3F) << 8) | ((a2 & 0x3F) << 16);
+    };
+    k->colour[s] = word(t[GFX8_TSS_COLOROP], t[GFX8_TSS_COLORARG1], t[GFX8_TSS_COLORARG2]) | (kind << 24);
+    k->alpha[s] = word(aop, t[GFX8_TSS_ALPHAARG1], t[GFX8_TSS_ALPHAARG2]);
     uint32_t tci = t[GFX8_TSS_TEXCOORDINDEX], ttff = t[GFX8_TSS_TEXTURETRANSFORMFLAGS];
-    k->coords[s] = (tci & 7) | (((tci >> 16) & 3) << 4) | ((ttff & 7) << 8) |
+    // Counts beyond four name no transform: taken as none.
+    uint32_t count = (ttff & 7) <= 4 ? ttff & 7 : 0;
+    k->coords[s] = (tci & 7) | (((tci >> 16) & 3) << 4) | (count << 8) |
                    ((ttff & GFX8_TTFF_PROJECTED) ? 1u << 12 : 0u);
   }
 }
@@ -879,7 +890,6 @@ gfx8Result _GlDevice::_doPresent() {
 
 gfx8Result _GlDevice::_doReadFrame(bool front, const gfx8Rect& r, uint32_t* out) {
   _current();
-  if (!front && _target != _backBuffer) return GFX8_ERR_INVALIDCALL;
   GLC(glBindFramebuffer(GL_READ_FRAMEBUFFER, front ? _frontFbo : _backFbo));
   GLC(glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out));
   _boundFbo = ~0u;

@@ -199,6 +199,37 @@ TEST_F(Gfx8Fake, BackBufferCopiesIntoSixteenBitSurfaces) {
   t->Release();
 }
 
+TEST_F(Gfx8Fake, GrabsOfTheFrameAreOpaqueLikeTheDevicesAndWorkBesideATextureTarget) {
+  device->Clear(0, nullptr, GFX8_CLEAR_TARGET, 0x00FF0000, 1.0f, 0);
+  ASSERT_EQ(device->Present(), GFX8_OK);
+  gfx8Texture* t = nullptr;
+  gfx8Texture* rt = nullptr;
+  ASSERT_EQ(device->CreateTexture(64, 32, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_SYSTEMMEM, &t), GFX8_OK);
+  ASSERT_EQ(device->CreateTexture(16, 16, 1, GFX8_USAGE_RENDERTARGET, GFX8_FMT_A8R8G8B8, GFX8_POOL_DEFAULT, &rt),
+            GFX8_OK);
+  gfx8Surface *dst = nullptr, *back = nullptr, *target = nullptr;
+  t->GetSurfaceLevel(0, &dst);
+  rt->GetSurfaceLevel(0, &target);
+  device->GetBackBuffer(0, &back);
+  ASSERT_EQ(device->SetRenderTarget(target, nullptr), GFX8_OK);
+  auto first = [&] {
+    gfx8LockedRect lr{};
+    uint32_t px = 0;
+    if (dst->LockRect(&lr, nullptr, GFX8_LOCK_READONLY) == GFX8_OK) std::memcpy(&px, lr.bits, 4);
+    dst->UnlockRect();
+    return px;
+  };
+  EXPECT_EQ(device->CopyRects(back, nullptr, 0, dst, nullptr), GFX8_OK);
+  EXPECT_EQ(first(), 0xFFFF0000u);
+  EXPECT_EQ(device->GetFrontBuffer(dst), GFX8_OK);
+  EXPECT_EQ(first(), 0xFFFF0000u);
+  device->SetRenderTarget(back, nullptr);
+  for (gfx8Resource* r : {static_cast<gfx8Resource*>(dst), static_cast<gfx8Resource*>(back),
+                          static_cast<gfx8Resource*>(target), static_cast<gfx8Resource*>(t),
+                          static_cast<gfx8Resource*>(rt)})
+    r->Release();
+}
+
 TEST_F(Gfx8Fake, TextureLevelsPitchesAndLocks) {
   struct Case { uint32_t format, width, height; int32_t pitch0; uint32_t size0; };
   const Case cases[] = {{GFX8_FMT_R5G6B5, 16, 8, 32, 256},   {GFX8_FMT_A8, 16, 8, 16, 128},

@@ -138,6 +138,10 @@ float _lerpDiffuse(float a, float b) { return a * 0x80 / 255.0f + b * (1 - 0x80 
 float _lerpTexture(float a, float b) { return a * 0xC0 / 255.0f + b * (1 - 0xC0 / 255.0f); }
 float _modAlphaAdd(float a, float b) { return a + (0xC0 / 255.0f) * b; }  // texel alpha
 float _complement(float a, float) { return 1 - a; }
+float _mod4(float a, float b) { return 4 * a * b; }
+float _adds2(float a, float b) { return 2 * (a + b - 0.5f); }
+float _smooth(float a, float b) { return a + b - a * b; }
+float _modAddAlpha(float a, float b) { return a * b + 0xC0 / 255.0f; }  // texel alpha
 
 INSTANTIATE_TEST_SUITE_P(
     Ops, Gfx8Stages,
@@ -161,6 +165,16 @@ INSTANTIATE_TEST_SUITE_P(
                   _perChannel(kFactor, kDiffuse, _lerpTexture)},
         StageCase{"modulate alpha add colour", GFX8_TOP_MODULATEALPHA_ADDCOLOR, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE,
                   _perChannel(kTexel, kDiffuse, _modAlphaAdd)},
+        StageCase{"modulate4x", GFX8_TOP_MODULATE4X, GFX8_TA_DIFFUSE, GFX8_TA_TFACTOR,
+                  _perChannel(kDiffuse, kFactor, _mod4)},
+        StageCase{"addsigned2x", GFX8_TOP_ADDSIGNED2X, GFX8_TA_DIFFUSE, GFX8_TA_TFACTOR,
+                  _perChannel(kDiffuse, kFactor, _adds2)},
+        StageCase{"addsmooth", GFX8_TOP_ADDSMOOTH, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE,
+                  _perChannel(kTexel, kDiffuse, _smooth)},
+        StageCase{"blend current alpha", GFX8_TOP_BLENDCURRENTALPHA, GFX8_TA_TEXTURE, GFX8_TA_TFACTOR,
+                  _perChannel(kTexel, kFactor, _lerpDiffuse)},  // current of stage 0 is the diffuse colour
+        StageCase{"modulate colour add alpha", GFX8_TOP_MODULATECOLOR_ADDALPHA, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE,
+                  _perChannel(kTexel, kDiffuse, _modAddAlpha)},
         StageCase{"complement", GFX8_TOP_SELECTARG1, GFX8_TA_TFACTOR | GFX8_TA_COMPLEMENT, GFX8_TA_DIFFUSE,
                   _perChannel(kFactor, 0, _complement)},
         StageCase{"alpha replicate", GFX8_TOP_SELECTARG1, GFX8_TA_TEXTURE | GFX8_TA_ALPHAREPLICATE, GFX8_TA_DIFFUSE,
@@ -230,6 +244,34 @@ TEST_F(Gfx8Image, StagesChainThroughCurrent) {
   EXPECT_COLOUR(h.at(10, 10), gfx8TestArgb(255, 0x60, 0x50, 0x40), 2);
   h.device->SetTexture(0, nullptr);
   tex->Release();
+}
+
+TEST_F(Gfx8Image, StageReadingAMissingTexturePassesCurrentOn) {
+  struct Case { uint32_t stage, op, arg1, arg2; };
+  const Case cases[] = {
+      {0, GFX8_TOP_MODULATE, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE},    // the device's default stage 0
+      {0, GFX8_TOP_SELECTARG1, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE},
+      {0, GFX8_TOP_DOTPRODUCT3, GFX8_TA_TEXTURE, GFX8_TA_TFACTOR},
+      {1, GFX8_TOP_ADD, GFX8_TA_TEXTURE, GFX8_TA_CURRENT},
+      {1, GFX8_TOP_SELECTARG2, GFX8_TA_CURRENT, GFX8_TA_TEXTURE},
+  };
+  for (const Case& c : cases) {
+    h.reset();
+    h.device->SetTextureStageState(c.stage, GFX8_TSS_COLOROP, c.op);
+    h.device->SetTextureStageState(c.stage, GFX8_TSS_COLORARG1, c.arg1);
+    h.device->SetTextureStageState(c.stage, GFX8_TSS_COLORARG2, c.arg2);
+    h.device->SetTextureStageState(c.stage, GFX8_TSS_ALPHAOP, c.op);
+    h.device->SetTextureStageState(c.stage, GFX8_TSS_ALPHAARG1, c.arg1);
+    h.device->SetTextureStageState(c.stage, GFX8_TSS_ALPHAARG2, c.arg2);
+    // Alpha shown through a blend with the frame: half of the quad's 0x80 alpha.
+    h.device->SetRenderState(GFX8_RS_ALPHABLENDENABLE, 1);
+    h.device->SetRenderState(GFX8_RS_SRCBLEND, GFX8_BLEND_SRCALPHA);
+    h.device->SetRenderState(GFX8_RS_DESTBLEND, GFX8_BLEND_INVSRCALPHA);
+    h.clear(0xFF000000);
+    ASSERT_EQ(h.quad(0, 0, 64, 64, 0.5f, 0x80FF8040), GFX8_OK);
+    h.grab();
+    EXPECT_COLOUR(h.at(32, 32), 0x804020u, 2) << c.stage << " " << c.op;
+  }
 }
 
 // ---- Blending and alpha test ----

@@ -194,12 +194,13 @@ TEST_F(Gfx8Texture, TextureTransformTakesItsTranslationFromTheThirdRow) {
   gfx8Matrix m = gfx8TestIdentity();
   m.m[2][0] = 0.5f;  // u + 0.5
   h.device->SetTransform(GFX8_TS_TEXTURE0, &m);
-  for (uint32_t flags : {GFX8_TTFF_DISABLE, GFX8_TTFF_COUNT2}) {
+  // A count beyond four is no transform (and no projection).
+  for (uint32_t flags : {GFX8_TTFF_DISABLE, GFX8_TTFF_COUNT2, 7u | GFX8_TTFF_PROJECTED}) {
     h.device->SetTextureStageState(0, GFX8_TSS_TEXTURETRANSFORMFLAGS, flags);
     h.clear(0xFF000000);
-    h.quad(0, 0, 64, 64, 0.5f, 0xFFFFFFFF, 0, 0, 0.5f, 1);
+    ASSERT_EQ(h.quad(0, 0, 64, 64, 0.5f, 0xFFFFFFFF, 0, 0, 0.5f, 1), GFX8_OK) << flags;
     h.grab();
-    EXPECT_COLOUR(h.at(32, 32), flags ? 0x00FF00u : 0xFF0000u, 0) << flags;
+    EXPECT_COLOUR(h.at(32, 32), flags == GFX8_TTFF_COUNT2 ? 0x00FF00u : 0xFF0000u, 0) << flags;
   }
   h.device->SetTexture(0, nullptr);
   t->Release();
@@ -316,7 +317,11 @@ TEST_F(Gfx8Texture, DrawingIntoATextureTarget) {
   gfx8Surface *surface = target.surface, *back = target.back, *depth = target.depth;
   gfx8Surface* ownDepth = nullptr;
   ASSERT_EQ(h.device->CreateDepthStencilSurface(32, 32, GFX8_FMT_D16, &ownDepth), GFX8_OK);
+  h.clear(0xFF0000FF);
   ASSERT_EQ(h.device->SetRenderTarget(surface, ownDepth), GFX8_OK);
+  // The back buffer stays readable while a texture is the target.
+  h.grab();
+  EXPECT_COLOUR(h.at(40, 40), 0x0000FFu, 0);
   h.device->Clear(0, nullptr, GFX8_CLEAR_TARGET | GFX8_CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   h.device->SetTextureStageState(0, GFX8_TSS_COLORARG1, GFX8_TA_DIFFUSE);
   h.device->SetRenderState(GFX8_RS_ZENABLE, GFX8_ZB_TRUE);
