@@ -255,6 +255,11 @@ TEST_F(Stream, MemoryEdgeCases) {
   EXPECT_EQ(tiohGetFileSize(w), 10);
   EXPECT_EQ(0, std::memcmp(tiohGetMemoryPtr(w), "AB23456789", 10));
   EXPECT_EQ(tiohbReadByte(w), 0);  // a write handle reads nothing
+  // A write that starts inside and runs past the end grows the size to its end.
+  EXPECT_EQ(tiohbSeek(w, 8, 0), 8);
+  EXPECT_EQ(tiohbWriteDWord(w, 0x44434241), 4);
+  EXPECT_EQ(tiohGetFileSize(w), 12);
+  EXPECT_EQ(0, std::memcmp(tiohGetMemoryPtr(w), "AB234567ABCD", 12));
   tiohTermHandle(w);
 
   // A float or point that the end cuts off gives 0 and leaves the position at the end.

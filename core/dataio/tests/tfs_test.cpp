@@ -37,6 +37,8 @@ TEST_F(Tfs, BuildAndSplitNames) {
       {"getpath", tfsGetPath("C:\\dir\\file"), "C:\\dir"},
       {"getpath none", tfsGetPath("file"), ""},
       {"getpath trailing", tfsGetPath("C:\\dir\\"), "C:\\dir"},
+      {"getpath trailing /", tfsGetPath("a/dir/"), "a/dir"},
+      {"addpath drops leading /", tfsAddPath("C:\\dir", "/x.txt"), "C:\\dir\\x.txt"},
       {"getpath mixed", tfsGetPath("a/B\\c.Txt"), "a/B"},
       {"getname", tfsGetName("a/B\\c.Txt"), "c.Txt"},
       {"getname drive", tfsGetName("C:x"), "x"},

@@ -220,6 +220,13 @@ TEST_F(Stores, DamagedFileFallsBackToItsBackupAndIsRestored) {
          size_t at = find(*b, std::string("Width", 6));
          (*b)[at + 6 + 2] = 2;
        }},
+      {"int of size 2, the rest in step",
+       [](std::vector<uint8_t>* b) {
+         size_t at = find(*b, std::string("Width", 6));
+         (*b)[at + 6 + 2] = 2;
+         b->erase(b->begin() + static_cast<std::ptrdiff_t>(at + 6 + 8 + 2),
+                  b->begin() + static_cast<std::ptrdiff_t>(at + 6 + 8 + 4));
+       }},
       {"unknown type",
        [](std::vector<uint8_t>* b) {
          size_t at = find(*b, std::string("Width", 6));

@@ -308,6 +308,14 @@ TEST_F(Dialogs, PushDisablesBelowAndPopEnablesTopOnly) {
   gmpPopDialog(a, 0, 1, 0);
   EXPECT_EQ(gmpGetTopDialog(), nullptr);
   EXPECT_EQ(gmpPopDialog(nullptr, 0, 1, 0), 0);  // empty
+
+  // Without the flag the dialogs below stay enabled; with it every one below is disabled.
+  gmpDIALOG* x = gmpPushDialog(dlgProc, 0, 0);
+  gmpDIALOG* y = gmpPushDialog(dlgProc, 0, 0);
+  EXPECT_TRUE(x->self->flags & GMPA_ENABLED);
+  gmpPushDialog(dlgProc, 0, GMPD_DISABLE);
+  EXPECT_FALSE(x->self->flags & GMPA_ENABLED);
+  EXPECT_FALSE(y->self->flags & GMPA_ENABLED);
 }
 
 TEST_F(Dialogs, IdleAndNoStackFlags) {

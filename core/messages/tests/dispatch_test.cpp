@@ -82,6 +82,12 @@ TEST_F(Gmp, BroadcastFlags) {
   EXPECT_EQ(g_log, (Log{"C0.302", "C1.302", "R.302"}));
   EXPECT_EQ(id, static_cast<uint32_t>('REFU'));
   EXPECT_EQ(number, -1);
+  // Without a stop the pass goes on, but the first refusal is the one reported.
+  id = 0;
+  number = 0;
+  EXPECT_EQ(gmpBroadcastEx(300, 0, GMPB_CLASSES, nullptr, &id, &number), 0);
+  EXPECT_EQ(id, TID);
+  EXPECT_EQ(number, 2);
 }
 
 TEST_F(Gmp, PriorityOrderRebuildsLazilyAndNestsSafely) {
@@ -293,6 +299,25 @@ TEST_F(Gmp, TimerFiresInTheRightFrame) {
   g_log.clear();
   gmpCallFrame(0, 0, 1);
   EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(Gmp, TimersSetByATimerHandlerWaitForTheNextFrame) {
+  Probe* p = probe();
+  p->on = [](uint32_t m, gmpADDRESS*, vekPtrInt, gmpADDRESS* self) {
+    // The first takes the freed entry; the second lands in an entry still ahead in this pass.
+    if (m == 830) {
+      gmpSetTimer(self, 831, 0, 0, 0, nullptr, 0);
+      gmpSetTimer(self, 832, 0, 0, 0, nullptr, 0);
+    }
+    return 1;
+  };
+  gmpADDRESS* a = make(1, p);
+  ASSERT_EQ(gmpSetTimer(a, 830, 0, 0, 0, nullptr, 0), 1);
+  g_log.clear();
+  frames(1);
+  EXPECT_EQ(g_log, (Log{"1.830"}));
+  frames(1);
+  EXPECT_EQ(g_log, (Log{"1.830", "1.831", "1.832"}));
 }
 
 TEST_F(Gmp, TimersRearmCancelReplaceAndIdle) {
