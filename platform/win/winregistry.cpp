@@ -383,7 +383,7 @@ const RegValue* lookup(const char* key, const char* value) {
 std::string winConfigHome() {
   const char* over = std::getenv("DROVAK_CONFIG_HOME");
   if (over && *over) return over;
-  // The base directory specification ignores relative values.
+  // XDG base directories ignore relative values.
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/drovak";
   const char* home = std::getenv("HOME");
