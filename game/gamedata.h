@@ -28,6 +28,13 @@
 #define DROVAK_SPLINE_DIR "Splines"
 #define DROVAK_SPLINE_DEMO "demo.spl"
 
+// Race settings as text, read through the preprocessor and expressions:
+// "Key = expression" lines; the main file includes a second one.
+#define DROVAK_RACE_DIR "Settings"
+#define DROVAK_RACE_FILE "race.ini"
+#define DROVAK_RACE_INCLUDE "laps.inc"
+#define DROVAK_RACE_LAPS "Laps"
+
 // ---- Texts of the game table -------------------------------------------------
 
 constexpr int32_t DROVAK_TEXT_TITLE = 1;

@@ -5,6 +5,7 @@
 // Depends on the framework, data I/O with packs, the math library's curve
 // reader and the platform path layer.
 #include "core/dataio/files/tiofiles.h"
+#include "core/dataio/text/tiotext.h"
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "core/framework/vekapp.h"
@@ -61,7 +62,11 @@ int toStderr(const char* prefix, const char* text) {
 int printCB(const char* text) { return toStderr("", text); }
 int messageCB(const char* text) { return vekGetLogLevel() >= 8 ? toStderr("", text) : 0; }
 int warningCB(const char* text) { return toStderr("warning: ", text); }
-int errorCB(const char* text) { return toStderr("error: ", text); }
+int g_errors = 0;  // errors reported so far; a reader that reports one has failed
+int errorCB(const char* text) {
+  ++g_errors;
+  return toStderr("error: ", text);
+}
 int logCB(uint32_t level, const char* text) {
   if (!text) return 0;
   std::fprintf(stderr, "Level: %u; %s", level, text);
@@ -293,6 +298,33 @@ void readCurve(const std::string& data) {
   r3dSplDestroy(s);
 }
 
+// The race settings text, through the preprocessor and the expressions.
+int readRace(const std::string& data) {
+  const std::string path = join(join(data, DROVAK_RACE_DIR), DROVAK_RACE_FILE);
+  if (!winExists(path.c_str())) return 0;  // optional data
+  tioHANDLE* previous = tioGetHandle();
+  tioHANDLE* h = tioInitFile(path.c_str(), TIO_READ | TIO_PREPROCESS | TIO_EXPRESSIONS | TIO_DIAG_FILE | TIO_DIAG_LINE);
+  if (!h) return failure("cannot open %s", path.c_str());
+  tiohSetCStyle(h);
+  const int errorsBefore = g_errors;
+  int32_t laps = 0;
+  bool found = false;
+  while (!tiohGetErrorState(h) && tiohReadLine(h)) {
+    const char* key = tiohReadWord(h, nullptr);
+    if (!key || strcasecmp(key, DROVAK_RACE_LAPS) != 0) continue;
+    tiohReadChar(h, '=');
+    laps = tiohReadExp_I(h);
+    found = true;
+  }
+  // The preprocessor reports a missing include or variable and reads on.
+  const bool bad = tiohGetErrorState(h) != 0 || g_errors != errorsBefore;
+  tiohTermHandle(h);
+  tioSetHandle(previous);
+  if (bad || !found) return failure("cannot read the race settings %s", path.c_str());
+  std::printf("Race settings (%s/%s): laps %d\n", DROVAK_RACE_DIR, DROVAK_RACE_FILE, static_cast<int>(laps));
+  return 0;
+}
+
 // Everything after the framework started; the caller shuts down.
 int run(const Options& o) {
   if (!winIsDirectory(o.data.c_str()))
@@ -308,6 +340,7 @@ int run(const Options& o) {
     return rc;
   if (int rc = readPack(o.data, _vekGetExString(g_table, DROVAK_TEXT_GREETING, DROVAK_SUB_PACKED_FILES)))
     return rc;
+  if (int rc = readRace(o.data)) return rc;
   readCurve(o.data);
   return 0;
 }

@@ -73,6 +73,8 @@ TEST_F(Drovak, RunsOnTheDemoDataAndGreets) {
   EXPECT_EQ(countLines(r.out, DROVAK_PACK_README), 2) << r.out;  // listed, then read
   EXPECT_EQ(countLines(r.out, "read from a pack file"), 1) << r.out;
   EXPECT_EQ(countLines(r.out, "player \"Player 1\" laps 3 volume 0.75"), 1) << r.out;
+  // 3 from the included file plus 2, through the #if.
+  EXPECT_EQ(countLines(r.out, "Race settings (" DROVAK_RACE_DIR "/" DROVAK_RACE_FILE "): laps 5"), 1) << r.out;
   EXPECT_EQ(countLines(r.out, "not built yet"), 1) << r.out;
   EXPECT_EQ(r.err.find("error"), std::string::npos) << r.err;
 }
@@ -144,6 +146,14 @@ TEST_F(Drovak, FailuresEndWithAMessageAndNonZero) {
        "cannot read the pack file"},
       {"garbage pack", [](const std::string& d) { std::ofstream(d + "/" DROVAK_PACK_FILE) << "not a pack at all"; },
        {}, 1, "cannot read the pack file"},
+      {"race settings without their include",
+       [](const std::string& d) { fs::remove(d + "/" DROVAK_RACE_DIR "/" DROVAK_RACE_INCLUDE); }, {}, 1,
+       "cannot read the race settings"},
+      {"race settings with a broken expression",
+       [](const std::string& d) {
+         std::ofstream(d + "/" DROVAK_RACE_DIR "/" DROVAK_RACE_FILE) << DROVAK_RACE_LAPS " = (3 +\n";
+       },
+       {}, 1, "cannot read the race settings"},
       {"missing configuration folder", [](const std::string&) {}, {"-ini", "/nonexistent/drovak"}, 1,
        "no configuration folder"},
       {"missing data folder", [](const std::string& d) { fs::remove_all(d); }, {}, 1, "no data folder"},

@@ -5,6 +5,7 @@
 // replaces its file atomically; the same input gives the same bytes, so a
 // second run changes nothing.
 #include "core/dataio/files/tiofiles.h"
+#include "core/dataio/text/tiotext.h"
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
@@ -160,9 +161,37 @@ bool writeCurve(const std::string& out) {
   return true;
 }
 
+// Writes one text file with the text writer; the stream is written under a
+// temporary name and replaces the file only on a clean close.
+bool writeText(const std::string& path, const char* text) {
+  tioHANDLE* h = tioInitFile(path.c_str(), TIO_WRITE);
+  if (!h) return fail("cannot create " + path);
+  tiohPuts(h, "%s", text);
+  if (tiohTermHandle(h) != 1) return fail("cannot write " + path);
+  return true;
+}
+
+// Race settings that exercise the preprocessor: an include, defines, a
+// condition and an expression.
+bool writeRaceSettings(const std::string& out) {
+  const std::string dir = join(out, DROVAK_RACE_DIR);
+  if (!makeFolder(dir)) return false;
+  return writeText(join(dir, DROVAK_RACE_INCLUDE), "// Laps of a demo race.\n#define BASE_LAPS 3\n") &&
+         writeText(join(dir, DROVAK_RACE_FILE),
+                   "// Demo race settings.\n"
+                   "#include \"" DROVAK_RACE_INCLUDE "\"\n"
+                   "#define BONUS 2\n"
+                   "#if BASE_LAPS + BONUS > 4\n"
+                   DROVAK_RACE_LAPS " = BASE_LAPS + BONUS\n"
+                   "#else\n"
+                   DROVAK_RACE_LAPS " = 1\n"
+                   "#endif\n");
+}
+
 bool writeAll(const std::string& out) {
   if (!makeFolder(out)) return false;
-  return writeLanguage(out) && writeSettings(out) && writePack(out) && writeCurve(out);
+  return writeLanguage(out) && writeSettings(out) && writePack(out) && writeCurve(out) &&
+         writeRaceSettings(out);
 }
 
 }  // namespace

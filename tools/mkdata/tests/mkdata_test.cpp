@@ -160,7 +160,7 @@ TEST_F(MkData, CurveReadsBackAsARisingBezier) {
 
 TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   auto first = snapshot(out_);
-  ASSERT_EQ(first.size(), 5u);
+  ASSERT_EQ(first.size(), 7u);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
