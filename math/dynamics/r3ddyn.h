@@ -6,6 +6,7 @@
 // memory, and on the data I/O library for the track files. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/framework/vek.h"
@@ -159,6 +160,8 @@ float r3dVAngleStable(const r3dV* a, const r3dV* b);
 // ---- Keyframe tracks ---------------------------------------------------------
 
 ProfileTrack* prfTrackLoad(const char* fileName, const char* trackName);
+// The same parse from bytes in memory; the bytes are not kept.
+ProfileTrack* prfTrackLoadMemory(const void* data, size_t size, const char* trackName);
 void prfTrackFree(ProfileTrack* track);
 int prfTrackPlay(ProfileTrack* track, int32_t channels, float* out, float dt);
 int prfTrackSeek(ProfileTrack* track, float time);
