@@ -2,7 +2,7 @@
 // fallback, and the stores' part of vekInit/vekTerm. Every file goes through
 // the platform path layer; a store file is replaced atomically, so a crash
 // while saving leaves the old file whole.
-#include "core/framework/vek_cfglocal.h"
+#include "core/framework/vek_cfg_local.h"
 #include "platform/win/winpath.h"
 
 #include <cstdio>
