@@ -74,12 +74,6 @@ struct gmpADDRESS {
   gmpDIALOG* dialog;    // the dialog that owns this address as an item
   int32_t slot;
   gmpCLASS* cls;
-  // Framework bookkeeping: a serial that changes with every creation and
-  // destruction of the slot (so a held pointer can tell it went stale), the
-  // dialog whose own address this is, and the destruction-in-progress mark.
-  uint32_t serial;
-  uint32_t dying;
-  gmpDIALOG* ownDialog;
 };
 
 constexpr uint32_t GMPA_SYSTEM = 0x0001;
@@ -255,11 +249,6 @@ struct gmpDIALOG {
   vekPtrInt timerParam;
   uint32_t timerUnlocks;   // nonzero: firing also unlocks the dialog once
   int32_t lockCount;
-  // Framework bookkeeping: list of live records, a serial to tell a record
-  // from a later one at the same place, destruction in progress.
-  gmpDIALOG* nextLive;
-  uint32_t serial;
-  uint32_t dying;
 };
 
 gmpDIALOG* gmpCreateDialog(uint32_t itemCapacity, uint32_t flags, gmpPROC proc, vekPtrInt param, vekPtrInt user,
