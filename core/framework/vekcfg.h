@@ -153,10 +153,14 @@ void vekCfgSetMissingCB(vekCFGMISSINGCB callback);
 
 // ---- Store files -----------------------------------------------------------
 
-// Reads a store file into an empty store; a damaged or missing file falls
-// back to "<name>.bak", then to a new store with the default texts.
+// Reads a store file into an empty store. A damaged file is renamed to
+// "<name>.damaged"; it and a missing one fall back to "<name>.bak", then to a
+// new store with the default texts, which is written to the file. A file that
+// exists but cannot be read is left alone: the defaults stay in memory and
+// the store is not written over that file until it is read again.
 int _veksReadFile(vekPtrInt storeKind, const char* fileName, int32_t quiet);
 // Writes atomically; with backup first copies the existing file to "<name>.bak".
+// Refuses a file that the last read left alone.
 int _veksWriteFile(vekPtrInt storeKind, const char* fileName, int32_t backup);
 
 // The file layout in memory: the reader (1 good, 0 damaged; what was read
