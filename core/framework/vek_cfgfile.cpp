@@ -102,6 +102,17 @@ struct Writer {
   }
 };
 
+// A store file left as it is (unreadable, or damaged and impossible to set
+// aside): the store in memory is never written over it until it is read again.
+struct KeptFile {
+  const vekCFGSTORE* store;
+  std::string name;  // resolved
+};
+
+// ---- state -----------------------------------------------------------------
+
+std::vector<KeptFile> g_kept;
+
 // ---- internal functions ----------------------------------------------------
 
 // The size a value of this type must have in a file; -1 = any (binary), 0 = unknown type.
@@ -231,15 +242,6 @@ void warnStore(const char* format, ...) {
   vekWarning("%s", text);
   vekLogPrintf(3, "%s\n", text);
 }
-
-// Store files that exist but were left as they are (unreadable, or damaged
-// and impossible to set aside): the store in memory is never written over
-// them until the file is read again.
-struct KeptFile {
-  const vekCFGSTORE* store;
-  std::string name;  // resolved
-};
-std::vector<KeptFile> g_kept;
 
 bool isKept(const vekCFGSTORE* store, const char* name) {
   std::string resolved = winResolvePath(name);
