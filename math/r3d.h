@@ -3,7 +3,14 @@
 // splines with their curve files, noise fields, the game clock and the
 // library's own random generator. Depends on the framework for memory and
 // logging, on the data I/O library for the curve files and on the platform
-// clock. Plain functions on caller-owned records; main thread only.
+// clock.
+// Errors: results say it (0, null, a root count, a segment code); a damaged
+// curve file is also a warning; nothing ends the program.
+// Ownership: plain functions on caller-owned records; a spline from
+// r3dSplCreate, r3dSplDuplicate or an import is freed with r3dSplDestroy, a
+// noise generator with noiseDestroy.
+// Threads: main thread only (the random generator, angle tables, noise
+// curve and clock are process-wide state).
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,14 @@
 // that finds the shared and per-application folders and store file names.
 // Built on the block pools of vek.h, the platform path layer for every file
 // and the per-user registry store of platform/win.
+// Errors: calls answer 0 or null; a missing key goes to the missing-key
+// callback; a store file that cannot be loaded is a warning; only a store file
+// that _veksReadFile cannot create or rewrite, and a missing registry key or
+// value without quiet, end the program (_vekShowFatalMessage).
+// Ownership: the stores own their sections, values and value blocks; setters
+// and defaults copy what they are given, getters copy into the caller's
+// buffer; the records live until vekTerm, _veksClear or the next file read.
+// Threads: main thread only.
 #pragma once
 
 #include "core/framework/vek.h"

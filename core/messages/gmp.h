@@ -1,8 +1,18 @@
 // The message framework: addresses named by a class id and a number, classes,
 // the focus channels, sends, broadcasts, posted and timed messages, the frame
 // call, colour fades and rectangle moves, dialogs and the modal dialog stack.
-// Every game object, control, screen and service talks through it. It runs on
-// the main thread only and takes its time from the frame call, not a clock.
+// Every game object, control, screen and service talks through it. Depends
+// on the framework for memory only; it takes its time from the frame call,
+// not a clock.
+// Errors: calls answer 0 or null; bad addresses, failed sends and null dialog
+// items also go to the error procedure with a GMP_ERR_* code; calls before
+// gmpInit do nothing.
+// Ownership: the framework owns the address table, the classes and every
+// dialog record (freed by gmpDestroyDialog, gmpPopDialog or gmpTerm); a
+// posted or timed param is copied when given a length, else only the
+// pointer is kept and must outlive the delivery.
+// Threads: main thread only. Handlers may call back in; gmpTerm is refused
+// there and gmpCallFrame inside a broadcast does nothing.
 #pragma once
 
 #include "core/framework/vek.h"

@@ -1,5 +1,5 @@
-// Internals of math/dynamics shared by its sources, tests and the track
-// fuzzer: the byte source the ".gpf" reader parses from.
+// Internals of math/dynamics shared by its sources: the byte source the
+// ".gpf" reader parses from.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,13 @@
 // intersection tests, polygon clipping, bounding volumes, prism fitting, the
 // camera and its view frustum, collision shape records and mesh adjacency.
 // Depends on math/r3d.h for vectors, matrices, quaternions and the root
-// solvers, and on the framework for memory. Plain functions on caller-owned
-// records; main thread only (a few functions keep scratch state, noted below).
+// solvers, and on the framework for memory and warnings.
+// Errors: results say it (0, a count, a side code); bad mesh indices are
+// also a warning; nothing ends the program.
+// Ownership: plain functions on caller-owned records; a camera from
+// r3dCameraCreate goes back with r3dCameraDestroy, shape arrays with
+// shpFreeArrays, adjacency arrays with r3dMeshAdjFree.
+// Threads: main thread only (a few functions keep scratch state, noted below).
 #pragma once
 
 #include <cstdint>
