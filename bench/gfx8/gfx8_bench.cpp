@@ -32,7 +32,8 @@ struct Scene {
 
   bool open() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    system = gfx8CreateSystem();
+    const gfx8Imports imports{GFX8_IMPORTS_VERSION, nullptr, nullptr};
+    system = gfx8CreateSystem(&imports);
     if (!system) return false;
     gfx8PresentParams p{};
     p.backBufferWidth = 320;

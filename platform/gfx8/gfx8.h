@@ -624,6 +624,22 @@ class gfx8System {
                                   gfx8PresentParams* params, gfx8Device** out) = 0;
 };
 
+// ---- Imports: what the host lends gfx8 --------------------------------------
+
+// gfx8 knows nothing of the program around it: whatever it reports goes
+// through this record, handed over at creation. The version changes whenever
+// the record does, so a host built against another layout is refused.
+constexpr uint32_t GFX8_IMPORTS_VERSION = 1;
+
+struct gfx8Imports {
+  uint32_t version;  // GFX8_IMPORTS_VERSION
+  // Receives each warning as one finished line (ending in a newline), e.g. a
+  // shader the driver refuses; may be called from any gfx8 call. Null: silence.
+  void (*log)(void* context, const char* line);
+  void* logContext;  // handed back to log untouched
+};
+
 // The OpenGL system: needs SDL video (SDL_VIDEODRIVER=offscreen for headless
-// runs). Null when SDL video cannot start.
-gfx8System* gfx8CreateSystem();
+// runs). Null when imports is null or of another version, or when SDL video
+// cannot start. The record is copied; the system keeps no pointer to it.
+gfx8System* gfx8CreateSystem(const gfx8Imports* imports);

@@ -7,13 +7,12 @@
 #include "platform/gfx8/gfx8_gl_local.h"
 #include "platform/gfx8/gfx8_local.h"
 
-#include "core/framework/vek.h"
-
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -152,6 +151,18 @@ _TexLayout _texLayout(uint32_t f) {
   }
 }
 
+// Hands one warning line to the host's log, if it gave one.
+void _warn(const gfx8Imports& imports, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void _warn(const gfx8Imports& imports, const char* format, ...) {
+  if (!imports.log) return;
+  char line[2304];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  imports.log(imports.logContext, line);
+}
+
 bool _makeContext(SDL_Window* window, SDL_GLContext* out) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -165,7 +176,8 @@ bool _makeContext(SDL_Window* window, SDL_GLContext* out) {
 
 class _GlDevice : public _gfx8DeviceCore {
  public:
-  _GlDevice(const gfx8PresentParams& p, const gfx8Caps& caps) : _gfx8DeviceCore(p, caps) {}
+  _GlDevice(const gfx8PresentParams& p, const gfx8Caps& caps, const gfx8Imports& imports)
+      : _gfx8DeviceCore(p, caps), _imports(imports) {}
   ~_GlDevice() override { _shutdown(); }
   uint32_t Release() override {
     _shutdown();
@@ -202,6 +214,7 @@ class _GlDevice : public _gfx8DeviceCore {
   void _bindFbo(GLuint fbo);
   GLuint _targetFbo();
 
+  gfx8Imports _imports;
   SDL_Window* _window = nullptr;
   bool _ownWindow = false;
   SDL_GLContext _context = nullptr;
@@ -318,7 +331,7 @@ GLuint _GlDevice::_compile(const char* vs, const char* fs) {
     if (!ok) {
       char log[2048];
       glGetShaderInfoLog(sh, sizeof log, nullptr, log);
-      vekWarning("gfx8: shader does not compile: %s\n", log);
+      _warn(_imports, "gfx8: shader does not compile: %s\n", log);
       glDeleteShader(sh);
       return 0;
     }
@@ -341,7 +354,7 @@ GLuint _GlDevice::_compile(const char* vs, const char* fs) {
   if (!ok) {
     char log[2048];
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    vekWarning("gfx8: program does not link: %s\n", log);
+    _warn(_imports, "gfx8: program does not link: %s\n", log);
     glDeleteProgram(p);
     return 0;
   }
@@ -972,6 +985,8 @@ void _GlDevice::_doReleaseNative(gfx8Resource* r) {
 
 class _GlSystem : public gfx8System {
  public:
+  explicit _GlSystem(const gfx8Imports& host) : imports(host) {}
+  gfx8Imports imports;
   _Probe probe;
   gfx8Caps caps{};
   struct Adapter {
@@ -1031,7 +1046,7 @@ class _GlSystem : public gfx8System {
         p->backBufferHeight > caps.maxTextureHeight)
       return GFX8_ERR_INVALIDCALL;
     if (p->backBufferFormat == GFX8_FMT_UNKNOWN) p->backBufferFormat = GFX8_FMT_X8R8G8B8;
-    auto* d = new _GlDevice(*p, caps);
+    auto* d = new _GlDevice(*p, caps, imports);
     gfx8Result r = d->open(probe);
     if (r != GFX8_OK) {
       d->Release();
@@ -1075,13 +1090,14 @@ uint32_t _sdlFormat(uint32_t f) {
 
 // ---- Public functions --------------------------------------------------------
 
-gfx8System* gfx8CreateSystem() {
+gfx8System* gfx8CreateSystem(const gfx8Imports* imports) {
+  if (!imports || imports->version != GFX8_IMPORTS_VERSION) return nullptr;
   // SDL video (and with it the GL driver) stays up once started: unloading
   // and reloading the driver for every system costs more than keeping it.
   static bool videoUp = false;
   if (!videoUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   videoUp = true;
-  auto* sys = new _GlSystem();
+  auto* sys = new _GlSystem(*imports);
   if (!_probe(&sys->probe)) {
     sys->Release();
     return nullptr;

@@ -8,9 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+void _logToStderr(void*, const char* line) { std::fputs(line, stderr); }
+
+}  // namespace
+
 bool gfx8Harness::open(uint32_t w, uint32_t h, uint32_t format) {
   close();
-  system = gfx8CreateSystem();
+  const gfx8Imports imports{GFX8_IMPORTS_VERSION, _logToStderr, nullptr};
+  system = gfx8CreateSystem(&imports);
   if (!system) {
     std::fprintf(stderr, "gfx8 harness: no OpenGL 3.3 core context here\n");
     return false;
