@@ -78,14 +78,14 @@ _gfx8DeviceCore::_gfx8DeviceCore(const gfx8PresentParams& params, const gfx8Caps
   }
   for (int i = 0; i < 256; ++i)
     _gamma.red[i] = _gamma.green[i] = _gamma.blue[i] = uint16_t(i << 8 | i);
-  _backBuffer = new gfx8Surface(this, GFX8_SURF_BACKBUFFER);
+  _backBuffer = new _gfx8Surface(this, GFX8_SURF_BACKBUFFER);
   _backBuffer->_format = params.backBufferFormat;
   _backBuffer->_width = params.backBufferWidth;
   _backBuffer->_height = params.backBufferHeight;
   _target = _backBuffer;
   _target->AddRef();
   if (params.enableAutoDepthStencil) {
-    _depthSurface = new gfx8Surface(this, GFX8_SURF_DEPTH);
+    _depthSurface = new _gfx8Surface(this, GFX8_SURF_DEPTH);
     _depthSurface->_format = params.autoDepthStencilFormat;
     _depthSurface->_width = params.backBufferWidth;
     _depthSurface->_height = params.backBufferHeight;
@@ -105,22 +105,22 @@ void _gfx8DeviceCore::_releaseAll() {
     if (t) { t->Release(); t = nullptr; }
   if (_stream.vb) { _stream.vb->Release(); _stream.vb = nullptr; }
   if (_indices) { _indices->Release(); _indices = nullptr; }
-  for (gfx8Surface** s : {&_target, &_targetDepth, &_backBuffer, &_depthSurface})
+  for (_gfx8Surface** s : {&_target, &_targetDepth, &_backBuffer, &_depthSurface})
     if (*s) { (*s)->Release(); *s = nullptr; }
-  std::set<gfx8Resource*> left;
+  std::set<_gfx8Resource*> left;
   left.swap(_resources);
-  for (gfx8Resource* r : left) {
+  for (_gfx8Resource* r : left) {
     _doReleaseNative(r);
     r->_owner = nullptr;
   }
 }
 
-void _gfx8DeviceCore::_forget(gfx8Resource* r) {
+void _gfx8DeviceCore::_forget(_gfx8Resource* r) {
   if (_resources.erase(r) == 0) return;
   _doReleaseNative(r);
 }
 
-void _gfx8DeviceCore::_textureGone(gfx8BaseTexture* t) {
+void _gfx8DeviceCore::_textureGone(_gfx8BaseTexture* t) {
   if (t->_pool == GFX8_POOL_SYSTEMMEM) return;
   uint64_t bytes = 0;
   for (auto& img : t->_images) bytes += img.bits.size();
@@ -229,11 +229,12 @@ gfx8Result _gfx8DeviceCore::GetBackBuffer(uint32_t index, gfx8Surface** out) {
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::GetFrontBuffer(gfx8Surface* dest) {
+gfx8Result _gfx8DeviceCore::GetFrontBuffer(gfx8Surface* destSurface) {
+  _gfx8Surface* dest = _gfx8Of(destSurface);
   if (!dest || !dest->_texture || dest->_format != GFX8_FMT_A8R8G8B8) return GFX8_ERR_INVALIDCALL;
   uint32_t w = _params.backBufferWidth, h = _params.backBufferHeight;
   if (dest->_width < w || dest->_height < h) return GFX8_ERR_INVALIDCALL;
-  gfx8BaseTexture::_Image* img = dest->_texture->_image(dest->_face, dest->_level);
+  _gfx8BaseTexture::_Image* img = dest->_texture->_image(dest->_face, dest->_level);
   std::vector<uint32_t> px(size_t(w) * h);
   gfx8Result r = _doReadFrame(true, gfx8Rect{0, 0, int32_t(w), int32_t(h)}, px.data());
   if (r != GFX8_OK) return r;
@@ -245,8 +246,10 @@ gfx8Result _gfx8DeviceCore::GetFrontBuffer(gfx8Surface* dest) {
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* src, const gfx8Rect* rects, uint32_t count,
-                                      gfx8Surface* dest, const gfx8Point* points) {
+gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* srcSurface, const gfx8Rect* rects, uint32_t count,
+                                      gfx8Surface* destSurface, const gfx8Point* points) {
+  _gfx8Surface* src = _gfx8Of(srcSurface);
+  _gfx8Surface* dest = _gfx8Of(destSurface);
   if (!src || !dest || !dest->_texture || (count > 0 && !rects)) return GFX8_ERR_INVALIDCALL;
   bool fromFrame = src->_kind == GFX8_SURF_BACKBUFFER;
   if (!fromFrame && !src->_texture) return GFX8_ERR_INVALIDCALL;
@@ -255,7 +258,7 @@ gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* src, const gfx8Rect* rects, u
   if (!sameKind || gfx8FormatIsCompressed(df)) return GFX8_ERR_INVALIDCALL;
   gfx8Rect whole{0, 0, int32_t(src->_width), int32_t(src->_height)};
   uint32_t n = count ? count : 1;
-  gfx8BaseTexture::_Image* dimg = dest->_texture->_image(dest->_face, dest->_level);
+  _gfx8BaseTexture::_Image* dimg = dest->_texture->_image(dest->_face, dest->_level);
   uint32_t bpp = gfx8FormatBytesPerPixel(df);
   uint32_t dpitch = gfx8FormatPitch(df, dest->_width);
   for (uint32_t i = 0; i < n; ++i) {
@@ -276,7 +279,7 @@ gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* src, const gfx8Rect* rects, u
           _gfx8EncodePixel(df, px[size_t(y) * w + x],
                            dimg->bits.data() + size_t(p.y + y) * dpitch + size_t(p.x + x) * bpp);
     } else {
-      gfx8BaseTexture::_Image* simg = src->_texture->_image(src->_face, src->_level);
+      _gfx8BaseTexture::_Image* simg = src->_texture->_image(src->_face, src->_level);
       uint32_t spitch = gfx8FormatPitch(sf, src->_width);
       for (uint32_t y = 0; y < h; ++y)
         std::memmove(dimg->bits.data() + size_t(p.y + y) * dpitch + size_t(p.x) * bpp,
@@ -303,12 +306,14 @@ gfx8Result _gfx8DeviceCore::GetDepthStencilSurface(gfx8Surface** out) {
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::SetRenderTarget(gfx8Surface* target, gfx8Surface* depth) {
+gfx8Result _gfx8DeviceCore::SetRenderTarget(gfx8Surface* targetSurface, gfx8Surface* depthSurface) {
+  _gfx8Surface* target = _gfx8Of(targetSurface);
+  _gfx8Surface* depth = _gfx8Of(depthSurface);
   if (target && target->_kind != GFX8_SURF_BACKBUFFER &&
       !(target->_texture && (target->_texture->_usage & GFX8_USAGE_RENDERTARGET)))
     return GFX8_ERR_INVALIDCALL;
   if (depth && depth->_kind != GFX8_SURF_DEPTH) return GFX8_ERR_INVALIDCALL;
-  gfx8Surface* t = target ? target : _target;
+  _gfx8Surface* t = target ? target : _target;
   if (depth && (depth->_width < t->_width || depth->_height < t->_height)) return GFX8_ERR_INVALIDCALL;
   t->AddRef();
   if (depth) depth->AddRef();
@@ -328,7 +333,7 @@ gfx8Result _gfx8DeviceCore::CreateDepthStencilSurface(uint32_t width, uint32_t h
     return GFX8_ERR_INVALIDCALL;
   if (format != GFX8_FMT_D16 && format != GFX8_FMT_D24S8 && format != GFX8_FMT_D32)
     return GFX8_ERR_INVALIDCALL;
-  gfx8Surface* s = new gfx8Surface(this, GFX8_SURF_DEPTH);
+  _gfx8Surface* s = new _gfx8Surface(this, GFX8_SURF_DEPTH);
   s->_format = format;
   s->_width = width;
   s->_height = height;
@@ -458,7 +463,7 @@ gfx8Result _gfx8DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint3
   if (width > _caps.maxTextureWidth || height > _caps.maxTextureHeight) return GFX8_ERR_INVALIDCALL;
   if ((usage & GFX8_USAGE_RENDERTARGET) && pool != GFX8_POOL_DEFAULT) return GFX8_ERR_INVALIDCALL;
   if (!_imageFits(format, width, height, 1)) return GFX8_ERR_OUTOFVIDEOMEMORY;
-  auto* t = new gfx8Texture(this, width, height, levels, usage, format, pool);
+  auto* t = new _gfx8Texture(this, width, height, levels, usage, format, pool);
   if (pool != GFX8_POOL_SYSTEMMEM)
     for (auto& img : t->_images) _textureBytes += img.bits.size();
   *out = t;
@@ -474,15 +479,17 @@ gfx8Result _gfx8DeviceCore::CreateCubeTexture(uint32_t edge, uint32_t levels, ui
     return GFX8_ERR_INVALIDCALL;
   if (!(_caps.textureCaps & GFX8_TEXCAPS_CUBEMAP)) return GFX8_ERR_NOTAVAILABLE;
   if (!_imageFits(format, edge, edge, 6)) return GFX8_ERR_OUTOFVIDEOMEMORY;
-  auto* t = new gfx8CubeTexture(this, edge, levels, usage, format, pool);
+  auto* t = new _gfx8CubeTexture(this, edge, levels, usage, format, pool);
   if (pool != GFX8_POOL_SYSTEMMEM)
     for (auto& img : t->_images) _textureBytes += img.bits.size();
   *out = t;
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::UpdateTexture(gfx8BaseTexture* src, gfx8BaseTexture* dest) {
-  if (!src || !dest || src->GetType() != dest->GetType() || src->_format != dest->_format ||
+gfx8Result _gfx8DeviceCore::UpdateTexture(gfx8BaseTexture* srcTexture, gfx8BaseTexture* destTexture) {
+  _gfx8BaseTexture* src = _gfx8Of(srcTexture);
+  _gfx8BaseTexture* dest = _gfx8Of(destTexture);
+  if (!src || !dest || src->_type != dest->_type || src->_format != dest->_format ||
       src->_pool != GFX8_POOL_SYSTEMMEM || dest->_pool != GFX8_POOL_DEFAULT)
     return GFX8_ERR_INVALIDCALL;
   // Levels are matched by size: the source may carry more (larger) levels.
@@ -503,7 +510,7 @@ gfx8Result _gfx8DeviceCore::UpdateTexture(gfx8BaseTexture* src, gfx8BaseTexture*
 gfx8Result _gfx8DeviceCore::SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
   ++_calls[GFX8_CALL_SETTEXTURE];
   if (stage >= GFX8_MAX_STAGES) return GFX8_ERR_INVALIDCALL;
-  if (texture && texture->_pool == GFX8_POOL_SYSTEMMEM) return GFX8_ERR_INVALIDCALL;
+  if (texture && _gfx8Of(texture)->_pool == GFX8_POOL_SYSTEMMEM) return GFX8_ERR_INVALIDCALL;
   if (texture) texture->AddRef();
   if (_textures[stage]) _textures[stage]->Release();
   _textures[stage] = texture;
@@ -522,7 +529,7 @@ gfx8Result _gfx8DeviceCore::CreateVertexBuffer(uint32_t size, uint32_t usage, ui
   ++_calls[GFX8_CALL_CREATE];
   if (!out || size == 0 || pool > GFX8_POOL_SYSTEMMEM || size > (256u << 20)) return GFX8_ERR_INVALIDCALL;
   if (fvf != 0 && gfx8FvfStride(fvf) == 0) return GFX8_ERR_INVALIDCALL;
-  *out = new gfx8VertexBuffer(this, size, usage, fvf, pool);
+  *out = new _gfx8VertexBuffer(this, size, usage, fvf, pool);
   return GFX8_OK;
 }
 
@@ -532,7 +539,7 @@ gfx8Result _gfx8DeviceCore::CreateIndexBuffer(uint32_t size, uint32_t usage, uin
   if (!out || size == 0 || pool > GFX8_POOL_SYSTEMMEM || size > (256u << 20) ||
       format != GFX8_FMT_INDEX16)
     return GFX8_ERR_INVALIDCALL;
-  *out = new gfx8IndexBuffer(this, size, usage, format, pool);
+  *out = new _gfx8IndexBuffer(this, size, usage, format, pool);
   return GFX8_OK;
 }
 
@@ -541,7 +548,7 @@ gfx8Result _gfx8DeviceCore::SetStreamSource(uint32_t stream, gfx8VertexBuffer* v
   if (stream != 0 || (vb && stride == 0)) return GFX8_ERR_INVALIDCALL;
   if (vb) vb->AddRef();
   if (_stream.vb) _stream.vb->Release();
-  _stream.vb = vb;
+  _stream.vb = _gfx8Of(vb);
   _stream.stride = stride;
   return GFX8_OK;
 }
@@ -550,7 +557,7 @@ gfx8Result _gfx8DeviceCore::SetIndices(gfx8IndexBuffer* ib, uint32_t baseVertex)
   ++_calls[GFX8_CALL_SETINDICES];
   if (ib) ib->AddRef();
   if (_indices) _indices->Release();
-  _indices = ib;
+  _indices = _gfx8Of(ib);
   _baseVertex = baseVertex;
   return GFX8_OK;
 }

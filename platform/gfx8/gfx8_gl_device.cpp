@@ -649,7 +649,7 @@ gfx8Result _gfx8GlDevice::_doSetTarget() {
   }
   GLuint fbo = _backFbo;
   if (_target != _backBuffer) {
-    gfx8BaseTexture* t = _target->_texture;
+    _gfx8BaseTexture* t = _target->_texture;
     if (t->_native == 0) _uploadTexture(t);
     for (uint32_t s = 0; s < _GFX8_GL_STAGES; ++s) _gl.boundTex[s] = 0;
     _gl.activeUnit = -1;

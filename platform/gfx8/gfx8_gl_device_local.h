@@ -80,7 +80,7 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   gfx8Result _doPresent() override;
   gfx8Result _doReadFrame(bool front, const gfx8Rect& r, uint32_t* out) override;
   gfx8Result _doSetTarget() override;
-  void _doReleaseNative(gfx8Resource* r) override;
+  void _doReleaseNative(_gfx8Resource* r) override;
   void _doGammaChanged() override { _rampDirty = true; }
 
  private:
@@ -94,8 +94,8 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   void _uploadUniforms(_gfx8GlProgram* p);
   void _applyFixed();
   bool _bindTextures(const _gfx8ProgramKey& key);
-  void _uploadTexture(gfx8BaseTexture* t);
-  void _uploadBuffer(gfx8Buffer* b, GLenum target);
+  void _uploadTexture(_gfx8BaseTexture* t);
+  void _uploadBuffer(_gfx8Buffer* b, GLenum target);
   void _layout(uint64_t base);
   void _bindFbo(GLuint fbo);
   GLuint _targetFbo();

@@ -49,8 +49,8 @@ _TexLayout _texLayout(uint32_t f) {
 
 // ---- Resources -------------------------------------------------------------
 
-void _gfx8GlDevice::_uploadTexture(gfx8BaseTexture* t) {
-  bool cube = t->GetType() == GFX8_RTYPE_CUBETEXTURE;
+void _gfx8GlDevice::_uploadTexture(_gfx8BaseTexture* t) {
+  bool cube = t->_type == GFX8_RTYPE_CUBETEXTURE;
   GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
   _TexLayout lay = _texLayout(t->_format);
   bool fresh = t->_native == 0;
@@ -72,7 +72,7 @@ void _gfx8GlDevice::_uploadTexture(gfx8BaseTexture* t) {
       uint32_t index = f * t->_levels + l;
       if (!fresh && !t->_dirty[index]) continue;
       t->_dirty[index] = 0;
-      gfx8BaseTexture::_Image* img = t->_image(f, l);
+      _gfx8BaseTexture::_Image* img = t->_image(f, l);
       GLenum face = cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f) : GL_TEXTURE_2D;
       const uint8_t* bits = img->bits.data();
       if ((t->_usage & GFX8_USAGE_RENDERTARGET) && !fresh) continue;  // drawn into by GL, not by the CPU
@@ -100,7 +100,7 @@ void _gfx8GlDevice::_uploadTexture(gfx8BaseTexture* t) {
 bool _gfx8GlDevice::_bindTextures(const _gfx8ProgramKey& key) {
   for (uint32_t s = 0; s < _GFX8_GL_STAGES; ++s) {
     uint32_t kind = (key.colour[s] >> 24) & 3;
-    gfx8BaseTexture* t = kind ? _textures[s] : nullptr;
+    _gfx8BaseTexture* t = kind ? _gfx8Of(_textures[s]) : nullptr;
     if (!t) continue;
     GLenum target = kind == _GFX8_TEX_CUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     if (int(s) != _gl.activeUnit) {
@@ -146,7 +146,7 @@ bool _gfx8GlDevice::_bindTextures(const _gfx8ProgramKey& key) {
   return true;
 }
 
-void _gfx8GlDevice::_uploadBuffer(gfx8Buffer* b, GLenum target) {
+void _gfx8GlDevice::_uploadBuffer(_gfx8Buffer* b, GLenum target) {
   GLenum usage = (b->_usage & GFX8_USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
   if (b->_native == 0) {
     GLC(glGenBuffers(1, &b->_native));
@@ -167,7 +167,7 @@ void _gfx8GlDevice::_uploadBuffer(gfx8Buffer* b, GLenum target) {
 }
 
 void _gfx8GlDevice::_layout(uint64_t base) {
-  gfx8VertexBuffer* vb = _stream.vb;
+  _gfx8VertexBuffer* vb = _stream.vb;
   bool vbChanged = _gl.vb != vb->_native || vb->_dirtyLow < vb->_dirtyHigh;
   if (vbChanged || vb->_native == 0) {
     _uploadBuffer(vb, GL_ARRAY_BUFFER);
@@ -201,10 +201,10 @@ void _gfx8GlDevice::_layout(uint64_t base) {
   for (GLuint i = 0; i < 12; ++i) GLC(attr[i] ? glEnableVertexAttribArray(i) : glDisableVertexAttribArray(i));
 }
 
-void _gfx8GlDevice::_doReleaseNative(gfx8Resource* r) {
+void _gfx8GlDevice::_doReleaseNative(_gfx8Resource* r) {
   if (!r->_native || !_context) return;
   _current();
-  switch (r->GetType()) {
+  switch (r->_type) {
     case GFX8_RTYPE_TEXTURE:
     case GFX8_RTYPE_CUBETEXTURE:
       for (uint32_t s = 0; s < _GFX8_GL_STAGES; ++s)

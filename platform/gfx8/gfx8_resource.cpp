@@ -25,27 +25,27 @@ uint32_t _maxLevels(uint32_t w, uint32_t h) {
 
 // ---- Resources -------------------------------------------------------------
 
-gfx8Resource::gfx8Resource(_gfx8DeviceCore* owner, uint32_t type) : _owner(owner), _type(type) {
+_gfx8Resource::_gfx8Resource(_gfx8DeviceCore* owner, uint32_t type) : _owner(owner), _type(type) {
   if (_owner) _owner->_adopt(this);
 }
 
-gfx8Resource::~gfx8Resource() {
+_gfx8Resource::~_gfx8Resource() {
   if (_owner) _owner->_forget(this);
 }
 
-uint32_t gfx8Resource::AddRef() { return ++_refs; }
+uint32_t _gfx8Resource::_addRef() { return ++_refs; }
 
-uint32_t gfx8Resource::Release() {
+uint32_t _gfx8Resource::_release() {
   if (_refs == 0) return 0;
   uint32_t left = --_refs;
   if (left == 0) delete this;
   return left;
 }
 
-gfx8BaseTexture::gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32_t width,
-                                 uint32_t height, uint32_t levels, uint32_t faces, uint32_t usage,
-                                 uint32_t format, uint32_t pool)
-    : gfx8Resource(owner, type), _format(format), _usage(usage), _pool(pool), _faces(faces) {
+_gfx8BaseTexture::_gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32_t width,
+                                   uint32_t height, uint32_t levels, uint32_t faces, uint32_t usage,
+                                   uint32_t format, uint32_t pool)
+    : _gfx8Resource(owner, type), _format(format), _usage(usage), _pool(pool), _faces(faces) {
   uint32_t most = _maxLevels(width, height);
   _levels = (levels == 0 || levels > most) ? most : levels;
   for (uint32_t f = 0; f < faces; ++f) {
@@ -61,24 +61,24 @@ gfx8BaseTexture::gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32_t
   _locked.assign(_images.size(), 0);
 }
 
-gfx8BaseTexture::~gfx8BaseTexture() {
+_gfx8BaseTexture::~_gfx8BaseTexture() {
   if (_owner) _owner->_textureGone(this);
 }
 
-gfx8BaseTexture::_Image* gfx8BaseTexture::_image(uint32_t face, uint32_t level) {
+_gfx8BaseTexture::_Image* _gfx8BaseTexture::_image(uint32_t face, uint32_t level) {
   if (face >= _faces || level >= _levels) return nullptr;
   return &_images[face * _levels + level];
 }
 
-gfx8Result gfx8BaseTexture::GetLevelDesc(uint32_t level, gfx8SurfaceDesc* desc) const {
+gfx8Result _gfx8BaseTexture::_levelDesc(uint32_t level, gfx8SurfaceDesc* desc) const {
   if (!desc || level >= _levels) return GFX8_ERR_INVALIDCALL;
   const _Image& img = _images[level];
   *desc = {_format, GFX8_RTYPE_SURFACE, _usage, _pool, uint32_t(img.bits.size()), img.width, img.height};
   return GFX8_OK;
 }
 
-gfx8Result gfx8BaseTexture::_lock(uint32_t face, uint32_t level, gfx8LockedRect* out,
-                                  const gfx8Rect* rect, uint32_t flags) {
+gfx8Result _gfx8BaseTexture::_lock(uint32_t face, uint32_t level, gfx8LockedRect* out,
+                                   const gfx8Rect* rect, uint32_t flags) {
   _Image* img = _image(face, level);
   if (!img || !out) return GFX8_ERR_INVALIDCALL;
   uint32_t index = face * _levels + level;
@@ -103,7 +103,7 @@ gfx8Result gfx8BaseTexture::_lock(uint32_t face, uint32_t level, gfx8LockedRect*
   return GFX8_OK;
 }
 
-gfx8Result gfx8BaseTexture::_unlock(uint32_t face, uint32_t level) {
+gfx8Result _gfx8BaseTexture::_unlock(uint32_t face, uint32_t level) {
   if (!_image(face, level)) return GFX8_ERR_INVALIDCALL;
   uint32_t index = face * _levels + level;
   if (!_locked[index]) return GFX8_ERR_INVALIDCALL;
@@ -115,12 +115,12 @@ gfx8Result gfx8BaseTexture::_unlock(uint32_t face, uint32_t level) {
   return GFX8_OK;
 }
 
-gfx8Result gfx8BaseTexture::_surface(uint32_t face, uint32_t level, gfx8Surface** out) {
+gfx8Result _gfx8BaseTexture::_surface(uint32_t face, uint32_t level, gfx8Surface** out) {
   _Image* img = _image(face, level);
   if (!img || !out) return GFX8_ERR_INVALIDCALL;
-  gfx8Surface* s = new gfx8Surface(_owner, GFX8_SURF_TEXTURE);
+  _gfx8Surface* s = new _gfx8Surface(_owner, GFX8_SURF_TEXTURE);
   s->_texture = this;
-  AddRef();
+  _addRef();
   s->_face = face;
   s->_level = level;
   s->_format = _format;
@@ -130,64 +130,64 @@ gfx8Result gfx8BaseTexture::_surface(uint32_t face, uint32_t level, gfx8Surface*
   return GFX8_OK;
 }
 
-gfx8Texture::gfx8Texture(_gfx8DeviceCore* owner, uint32_t width, uint32_t height, uint32_t levels,
-                         uint32_t usage, uint32_t format, uint32_t pool)
-    : gfx8BaseTexture(owner, GFX8_RTYPE_TEXTURE, width, height, levels, 1, usage, format, pool) {}
+_gfx8Texture::_gfx8Texture(_gfx8DeviceCore* owner, uint32_t width, uint32_t height, uint32_t levels,
+                           uint32_t usage, uint32_t format, uint32_t pool)
+    : _gfx8TextureFaced(owner, GFX8_RTYPE_TEXTURE, width, height, levels, 1, usage, format, pool) {}
 
-gfx8Result gfx8Texture::LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
-                                 uint32_t flags) {
+gfx8Result _gfx8Texture::LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
+                                  uint32_t flags) {
   return _lock(0, level, out, rect, flags);
 }
-gfx8Result gfx8Texture::UnlockRect(uint32_t level) { return _unlock(0, level); }
-gfx8Result gfx8Texture::GetSurfaceLevel(uint32_t level, gfx8Surface** out) {
+gfx8Result _gfx8Texture::UnlockRect(uint32_t level) { return _unlock(0, level); }
+gfx8Result _gfx8Texture::GetSurfaceLevel(uint32_t level, gfx8Surface** out) {
   return _surface(0, level, out);
 }
 
-gfx8CubeTexture::gfx8CubeTexture(_gfx8DeviceCore* owner, uint32_t edge, uint32_t levels,
-                                 uint32_t usage, uint32_t format, uint32_t pool)
-    : gfx8BaseTexture(owner, GFX8_RTYPE_CUBETEXTURE, edge, edge, levels, 6, usage, format, pool) {}
+_gfx8CubeTexture::_gfx8CubeTexture(_gfx8DeviceCore* owner, uint32_t edge, uint32_t levels,
+                                   uint32_t usage, uint32_t format, uint32_t pool)
+    : _gfx8TextureFaced(owner, GFX8_RTYPE_CUBETEXTURE, edge, edge, levels, 6, usage, format, pool) {}
 
-gfx8Result gfx8CubeTexture::LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out,
-                                     const gfx8Rect* rect, uint32_t flags) {
+gfx8Result _gfx8CubeTexture::LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out,
+                                      const gfx8Rect* rect, uint32_t flags) {
   return _lock(face, level, out, rect, flags);
 }
-gfx8Result gfx8CubeTexture::UnlockRect(uint32_t face, uint32_t level) { return _unlock(face, level); }
-gfx8Result gfx8CubeTexture::GetCubeMapSurface(uint32_t face, uint32_t level, gfx8Surface** out) {
+gfx8Result _gfx8CubeTexture::UnlockRect(uint32_t face, uint32_t level) { return _unlock(face, level); }
+gfx8Result _gfx8CubeTexture::GetCubeMapSurface(uint32_t face, uint32_t level, gfx8Surface** out) {
   return _surface(face, level, out);
 }
 
-gfx8Surface::gfx8Surface(_gfx8DeviceCore* owner, uint32_t kind)
-    : gfx8Resource(owner, GFX8_RTYPE_SURFACE), _kind(kind) {}
+_gfx8Surface::_gfx8Surface(_gfx8DeviceCore* owner, uint32_t kind)
+    : _gfx8Faced(owner, GFX8_RTYPE_SURFACE), _kind(kind) {}
 
-gfx8Surface::~gfx8Surface() {
-  if (_texture) _texture->Release();
+_gfx8Surface::~_gfx8Surface() {
+  if (_texture) _texture->_release();
 }
 
-gfx8Result gfx8Surface::GetDesc(gfx8SurfaceDesc* desc) const {
+gfx8Result _gfx8Surface::GetDesc(gfx8SurfaceDesc* desc) const {
   if (!desc) return GFX8_ERR_INVALIDCALL;
-  if (_texture) return _texture->GetLevelDesc(_level, desc);
+  if (_texture) return _texture->_levelDesc(_level, desc);
   uint32_t usage = _kind == GFX8_SURF_DEPTH ? GFX8_USAGE_DEPTHSTENCIL : GFX8_USAGE_RENDERTARGET;
   *desc = {_format, GFX8_RTYPE_SURFACE, usage, GFX8_POOL_DEFAULT,
            gfx8FormatImageSize(_format, _width, _height), _width, _height};
   return GFX8_OK;
 }
 
-gfx8Result gfx8Surface::LockRect(gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags) {
+gfx8Result _gfx8Surface::LockRect(gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags) {
   if (!_texture) return GFX8_ERR_INVALIDCALL;  // frame and depth surfaces cannot be locked
   return _texture->_lock(_face, _level, out, rect, flags);
 }
 
-gfx8Result gfx8Surface::UnlockRect() {
+gfx8Result _gfx8Surface::UnlockRect() {
   if (!_texture) return GFX8_ERR_INVALIDCALL;
   return _texture->_unlock(_face, _level);
 }
 
-gfx8Buffer::gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, uint32_t usage,
-                       uint32_t fvf, uint32_t format, uint32_t pool)
-    : gfx8Resource(owner, type), _bits(size), _usage(usage), _pool(pool), _fvf(fvf), _format(format),
+_gfx8Buffer::_gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, uint32_t usage,
+                         uint32_t fvf, uint32_t format, uint32_t pool)
+    : _gfx8Resource(owner, type), _bits(size), _usage(usage), _pool(pool), _fvf(fvf), _format(format),
       _dirtyLow(0), _dirtyHigh(size) {}
 
-gfx8Result gfx8Buffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
+gfx8Result _gfx8Buffer::_lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
   if (!data || _locked || offset > _bits.size()) return GFX8_ERR_INVALIDCALL;
   if (size == 0) size = uint32_t(_bits.size()) - offset;
   if (size > _bits.size() - offset) return GFX8_ERR_INVALIDCALL;
@@ -200,7 +200,7 @@ gfx8Result gfx8Buffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint
   return GFX8_OK;
 }
 
-gfx8Result gfx8Buffer::Unlock() {
+gfx8Result _gfx8Buffer::_unlock() {
   if (!_locked) return GFX8_ERR_INVALIDCALL;
   _locked = false;
   if (_lockFlags & GFX8_LOCK_READONLY) return GFX8_OK;
@@ -215,16 +215,16 @@ gfx8Result gfx8Buffer::Unlock() {
   return GFX8_OK;
 }
 
-gfx8Result gfx8Buffer::GetDesc(gfx8BufferDesc* desc) const {
+gfx8Result _gfx8Buffer::_desc(gfx8BufferDesc* desc) const {
   if (!desc) return GFX8_ERR_INVALIDCALL;
   *desc = {_format, _usage, _pool, uint32_t(_bits.size()), _fvf};
   return GFX8_OK;
 }
 
-gfx8VertexBuffer::gfx8VertexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage,
-                                   uint32_t fvf, uint32_t pool)
-    : gfx8Buffer(owner, GFX8_RTYPE_VERTEXBUFFER, size, usage, fvf, GFX8_FMT_UNKNOWN, pool) {}
+_gfx8VertexBuffer::_gfx8VertexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage,
+                                     uint32_t fvf, uint32_t pool)
+    : _gfx8BufferFaced(owner, GFX8_RTYPE_VERTEXBUFFER, size, usage, fvf, GFX8_FMT_UNKNOWN, pool) {}
 
-gfx8IndexBuffer::gfx8IndexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage,
-                                 uint32_t format, uint32_t pool)
-    : gfx8Buffer(owner, GFX8_RTYPE_INDEXBUFFER, size, usage, 0, format, pool) {}
+_gfx8IndexBuffer::_gfx8IndexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage,
+                                   uint32_t format, uint32_t pool)
+    : _gfx8BufferFaced(owner, GFX8_RTYPE_INDEXBUFFER, size, usage, 0, format, pool) {}
