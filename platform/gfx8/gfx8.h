@@ -4,6 +4,19 @@
 // in an SDL window (or headless in SDL's offscreen driver), and a recording
 // fake for tests (gfx8_fake.h). Only our own types appear here; matrices are
 // row-vector (v' = v * M), colours are 0xAARRGGBB words, depth runs 0..1.
+// Depends on the standard library only; the OpenGL side uses SDL2 and
+// libepoxy inside the module, and nothing of the project: what it reports goes
+// to the host through the gfx8Imports record handed to gfx8CreateSystem.
+// Errors: calls answer a gfx8Result (GFX8_OK or a code, never an exception);
+// creation answers null; counts answer 0; warnings go to the imports' log.
+// Ownership: everything made is counted, starts with one reference and goes
+// with its last Release; calls that hand out a resource (GetBackBuffer,
+// GetRenderTarget, GetDepthStencilSurface, GetTexture, GetSurfaceLevel,
+// GetCubeMapSurface) add a reference the caller releases; a device holds its
+// own reference to what is set on it; a released device cuts loose whatever
+// the caller still holds, whose later Release then touches nothing of it.
+// Threads: none of its own and no locks; use a system and its devices from
+// one thread (the OpenGL device makes its context current on that thread).
 #pragma once
 
 #include <cstddef>
@@ -484,12 +497,14 @@ class gfx8Device {
   virtual gfx8Result BeginScene() = 0;
   virtual gfx8Result EndScene() = 0;
   virtual gfx8Result Present() = 0;
-  virtual gfx8Result GetBackBuffer(uint32_t index, gfx8Surface** out) = 0;
+  virtual gfx8Result GetBackBuffer(uint32_t index, gfx8Surface** out) = 0;  // adds a reference
   virtual gfx8Result GetFrontBuffer(gfx8Surface* dest) = 0;  // A8R8G8B8, at least screen size
   // Copy rectangles (whole surface when count is 0) between surfaces of one format;
   // the back buffer may be the source.
   virtual gfx8Result CopyRects(gfx8Surface* src, const gfx8Rect* rects, uint32_t count,
                                gfx8Surface* dest, const gfx8Point* points) = 0;
+  // Both add a reference. Without a depth surface set, GetDepthStencilSurface
+  // answers GFX8_ERR_NOTAVAILABLE.
   virtual gfx8Result GetRenderTarget(gfx8Surface** out) = 0;
   virtual gfx8Result GetDepthStencilSurface(gfx8Surface** out) = 0;
   virtual gfx8Result SetRenderTarget(gfx8Surface* target, gfx8Surface* depth) = 0;
