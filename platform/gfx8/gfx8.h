@@ -8,13 +8,15 @@
 // libepoxy inside the module, and nothing of the project: what it reports goes
 // to the host through the gfx8Imports record handed to gfx8CreateSystem.
 // Errors: calls answer a gfx8Result (GFX8_OK or a code, never an exception);
-// creation answers null; counts answer 0; warnings go to the imports' log.
-// Ownership: everything made is counted, starts with one reference and goes
-// with its last Release; calls that hand out a resource (GetBackBuffer,
-// GetRenderTarget, GetDepthStencilSurface, GetTexture, GetSurfaceLevel,
-// GetCubeMapSurface) add a reference the caller releases; a device holds its
-// own reference to what is set on it; a released device cuts loose whatever
-// the caller still holds, whose later Release then touches nothing of it.
+// gfx8CreateSystem answers null; counts of a bad index answer 0; warnings go
+// to the imports' log.
+// Ownership: a system or device goes with its Release; a resource starts with
+// one reference and goes with its last Release; calls that hand one out
+// (GetBackBuffer, GetRenderTarget, GetDepthStencilSurface, GetTexture,
+// GetSurfaceLevel, GetCubeMapSurface) add a reference the caller releases; a
+// device holds its own reference to what is set on it; a released device cuts
+// loose whatever the caller still holds, whose later Release then touches
+// nothing of it.
 // Threads: none of its own and no locks; use a system and its devices from
 // one thread (the OpenGL device makes its context current on that thread).
 #pragma once
