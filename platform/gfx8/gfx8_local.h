@@ -1,7 +1,9 @@
-// Shared core of the gfx8 devices: keeps every state, the resources and the
-// counters, checks arguments, and leaves clearing, drawing, presenting and
-// reading the frame to the implementation (OpenGL or the recording fake).
-// Internal to platform/gfx8.
+// Internal to platform/gfx8: the resources behind the public interfaces
+// (references, CPU copies of every image and buffer, lock state, GL object
+// names), and the shared core of the devices, which keeps every state, the
+// resources and the counters, checks arguments, and leaves clearing, drawing,
+// presenting and reading the frame to the implementation (OpenGL or the
+// recording fake).
 #pragma once
 
 #include "platform/gfx8/gfx8.h"
