@@ -14,9 +14,15 @@
 
 // ---- Process-wide error code ------------------------------------------------
 
-// Set by the open functions (and other libraries): 0 success, 1 out of memory,
-// 2 open failed, 3 the file exists although refused, 4 locked, 5 bad argument.
+// Set by the open functions (and other libraries) to one of the codes below.
 extern uint32_t vekErrorCode;
+
+constexpr uint32_t VEK_ERR_NONE = 0;
+constexpr uint32_t VEK_ERR_MEMORY = 1;    // out of memory
+constexpr uint32_t VEK_ERR_OPEN = 2;      // the open failed
+constexpr uint32_t VEK_ERR_EXISTS = 3;    // the file exists although refused
+constexpr uint32_t VEK_ERR_LOCKED = 4;    // locked by another program
+constexpr uint32_t VEK_ERR_ARGUMENT = 5;  // bad argument
 
 // ---- Open modes -------------------------------------------------------------
 
@@ -25,7 +31,7 @@ constexpr uint32_t TIO_WRITE = 0x2;
 constexpr uint32_t TIO_BINARY = 0x4;
 constexpr uint32_t TIO_NEWRW = 0x8;          // read and write a new binary file
 constexpr uint32_t TIO_APPEND = 0x10;
-constexpr uint32_t TIO_NOEXIST = 0x20;       // refuse an existing file (code 3)
+constexpr uint32_t TIO_NOEXIST = 0x20;       // refuse an existing file (VEK_ERR_EXISTS)
 constexpr uint32_t TIO_UPDATE = 0x40;        // both reading and writing stay enabled
 constexpr uint32_t TIO_DELETE = 0x80;        // delete the named file on close
 constexpr uint32_t TIO_DIAG_LINE = 0x100;    // reports carry "line %li; "
