@@ -141,9 +141,9 @@ using tioREPORTCB = int (*)(const char* text);
 // offset, size, flags and the pack's password when the name is packed.
 using tioPACKLOOKUP = int (*)(const char* name, uint32_t* offset, uint32_t* size, uint32_t* flags,
                               char* password, int passwordSize, tioHANDLE** handle);
-// Unscrambles a packed entry in place (entries flagged TIO_PACK_ENTRY_SCRAMBLED).
+// Unscrambles a packed entry in place (entries flagged TIO_PACK_SCRAMBLED).
 using tioPACKUNSCRAMBLE = void (*)(void* data, uint32_t size, const char* password);
-constexpr uint32_t TIO_PACK_ENTRY_SCRAMBLED = 0x20;
+constexpr uint32_t TIO_PACK_SCRAMBLED = 0x20;  // pack entry flag: stored scrambled
 
 // Called by the last tioTerm before the default handle goes (packs close here).
 using tioTERMHOOK = void (*)();
@@ -260,6 +260,8 @@ constexpr int TIOHB_DEPTH_MAX = 128;
 
 // True when the id's header carries the extra field (10 bytes instead of 6).
 inline bool tiohbHasExtra(uint32_t id) { return (id & 0x400) != 0 || (id & 0xF000) == 0x9000; }
+// Bytes of the id's header: u16 id, u32 absolute end, and the u32 extra field.
+inline uint32_t tiohbHeaderSize(uint32_t id) { return tiohbHasExtra(id) ? 10u : 6u; }
 
 // Reads a header and checks it against the enclosing chunks and the stream
 // size; damage sets the error state. Returns the extra, else id & 0xF000.

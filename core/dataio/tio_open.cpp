@@ -52,7 +52,7 @@ static tioHANDLE* _openPacked(const char* name, uint32_t mode) {
   char password[64] = {0};
   tioHANDLE* pack = nullptr;
   if (!s_lookup(name, &offset, &size, &flags, password, sizeof(password), &pack) || !pack) return nullptr;
-  if ((flags & TIO_PACK_ENTRY_SCRAMBLED) && !s_unscramble) return nullptr;
+  if ((flags & TIO_PACK_SCRAMBLED) && !s_unscramble) return nullptr;
   int32_t packSize = _tioStreamSize(pack);
   if (packSize < 0 || size >= static_cast<uint32_t>(INT32_MAX) || offset > static_cast<uint32_t>(packSize) ||
       size > static_cast<uint32_t>(packSize) - offset)
@@ -72,7 +72,7 @@ static tioHANDLE* _openPacked(const char* name, uint32_t mode) {
     vekFree(buffer);
     return nullptr;
   }
-  if (flags & TIO_PACK_ENTRY_SCRAMBLED) s_unscramble(buffer, size, password);
+  if (flags & TIO_PACK_SCRAMBLED) s_unscramble(buffer, size, password);
   tioHANDLE* h = _tioInitMemoryOwn(buffer, static_cast<int32_t>(size), mode);
   if (!h) {
     vekFree(buffer);

@@ -11,7 +11,6 @@
 // ---- Pack files ------------------------------------------------------------
 
 constexpr int TIO_PACK_MAX = 20;
-constexpr uint32_t TIO_PACK_SCRAMBLED = 0x20;  // entry flag: stored scrambled
 
 // Configuration key and default of the pack password the game passes to
 // tioPackLoadRoot. The scrambling is obfuscation, not protection.

@@ -570,7 +570,7 @@ TEST_F(Stream, OpenByNameLooksIntoThePackFirst) {
   tiohTermHandle(FakePack::handle());
   FakePack::handle() = tioInitMemory(scrambled.data(), 8, TIO_READ | TIO_BINARY);
   FakePack::size() = 6;
-  FakePack::flags() = TIO_PACK_ENTRY_SCRAMBLED;
+  FakePack::flags() = TIO_PACK_SCRAMBLED;
   h = tioInitFile("data\\packed.txt", TIO_READ | TIO_BINARY | TIO_WHOLE);
   ASSERT_NE(h, nullptr);
   tiohbRead(h, text, 1, 6);
