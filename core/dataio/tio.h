@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/framework/vek.h"
+#include "core/r3dtypes.h"
 
 // ---- Process-wide error code ------------------------------------------------
 
@@ -289,12 +290,9 @@ int tiohbChReadPoint(tioHANDLE* h, uint32_t id, float* out);
 int tiohbChReadIPoint(tioHANDLE* h, uint32_t id, int32_t* out);
 tioVAR* tiohbChReadVar(tioHANDLE* h, uint32_t id);
 
-// Bounding volumes (records of the geometry library). An id whose low 16 bits
-// are 0 moves the payload alone, without a header.
-struct BBOX;
-struct BPRIZM;
-struct BSPHERE;
-struct BCYL;
+// Bounding volumes (the records of core/r3dtypes.h that the geometry library
+// computes with). An id whose low 16 bits are 0 moves the payload alone,
+// without a header.
 int tiohbChWriteBBox(tioHANDLE* h, uint32_t id, const BBOX* box);
 int tiohbChWriteBPrizm(tioHANDLE* h, uint32_t id, const BPRIZM* prism);
 int tiohbChWriteBSphere(tioHANDLE* h, uint32_t id, const BSPHERE* sphere);

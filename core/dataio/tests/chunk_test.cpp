@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "core/dataio/tests/tio_fixture.h"
-#include "math/geometry/r3dgeo.h"
+#include "core/r3dtypes.h"
 #include "testing/chunkbytes.h"
 
 using drovak::testing::ChunkBytes;
