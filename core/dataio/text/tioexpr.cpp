@@ -141,7 +141,7 @@ static tioVAR* _operand(tioHANDLE* h, tioCOMPILECB cb) {
   tioVAR* v = nullptr;
   if (c == '"') {
     bool ok = false;
-    std::string text = _tiohReadStrEx(h, 256, nullptr, &ok);
+    std::string text = tiohReadStrEx(h, 256, nullptr, &ok);
     if (!ok) return nullptr;
     v = _newVar(TIO_T_STRING, "Not enought memory");
     if (!v) return nullptr;
@@ -260,7 +260,7 @@ static tioVAR* _translate(tioHANDLE* h, int32_t minPriority, tioCOMPILECB cb) {
 
 // ---- Public functions -------------------------------------------------------
 
-tioHANDLE* _tioExprHandle() { return s_exprHandle ? s_exprHandle : _tioH(nullptr); }
+tioHANDLE* tioExprHandle() { return s_exprHandle ? s_exprHandle : _tioH(nullptr); }
 
 void _tioFreeFuncs(tioHANDLE* h) {
   if (!h) return;

@@ -61,6 +61,13 @@ int tiohAddIncludeDir(tioHANDLE* h, const char* dir);
 void tiohDelIncludeDir(tioHANDLE* h, const char* dir);
 int tiohAddKeyword(tioHANDLE* h, const char* word, int32_t value);
 int32_t tiohCheckKeyword(tioHANDLE* h, const char* word);
+// The TIO_CHAR_* class of a character (0-255) under the handle's style.
+unsigned char tiohCharClass(tioHANDLE* h, int c);
+// Compares two names as the current handle's case rule says (strcmp order).
+int tioNameCompare(const char* a, const char* b);
+// The handle a null argument stands for: the current one, the default handle
+// when none is set (before tioInit an inert one); never null.
+tioHANDLE* tioCurrentHandle();
 
 // ---- Variables of the current handle ---------------------------------------
 
@@ -76,11 +83,16 @@ int tiohSkipSpaces(tioHANDLE* h);
 int tiohReadChar(tioHANDLE* h, int spec);
 char* tiohReadWord(tioHANDLE* h, const char* expected);
 char* tiohReadStr(tioHANDLE* h, int max, const char* quotes);
+// As tiohReadStr; *ok tells a string read (maybe empty) from a failure.
+char* tiohReadStrEx(tioHANDLE* h, int max, const char* quotes, bool* ok);
 int32_t tiohReadInt(tioHANDLE* h);
 float tiohReadFloat(tioHANDLE* h);
 int tiohReadPack(tioHANDLE* h, void* buffer, int max);
 char* tiohGetCurrentLine(tioHANDLE* h);
 char* tiohCurPointer(tioHANDLE* h);
+// Moves the read position to p, a position in the current line (as
+// tiohCurPointer gave it); 0 and nothing moved for any other pointer.
+int tiohSetCurPointer(tioHANDLE* h, const char* p);
 int tiohResetString(tioHANDLE* h);
 
 // ---- Writing ----------------------------------------------------------------
@@ -134,6 +146,9 @@ tioFUNC* tioRegisterFunc(const char* name, int32_t kind, uint32_t result, int32_
                          const uint8_t* types, tioFUNCPROC proc);
 tioFUNC* tioFindFunc(const char* text, int32_t kind, const uint8_t* types);
 tioVAR* tiohTranslate(tioHANDLE* h, int32_t minPriority, tioCOMPILECB compile);
+// The handle the expression being translated is read from (for operator
+// procs and compile callbacks that report or read on), else the current one.
+tioHANDLE* tioExprHandle();
 int32_t tiohReadExp_I(tioHANDLE* h);
 float tiohReadExp_F(tioHANDLE* h);
 
