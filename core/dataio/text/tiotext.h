@@ -117,7 +117,8 @@ constexpr int TIO_FUNC_MEMBER = 3;
 constexpr int TIO_FUNC_FUNCTION = 4;
 
 constexpr int TIO_FUNC_OPERANDS = 20;
-// Deepest nesting of the evaluator (parentheses, right operands, arguments).
+// Deepest nesting of the evaluator: parentheses and function arguments. A
+// chain of binary operators at one level does not nest, whatever its length.
 constexpr int TIO_EXPR_DEPTH = 200;
 
 struct tioFUNC;
