@@ -1,9 +1,21 @@
 // The tio data I/O library: stream handles over files, file descriptors and
 // memory; typed binary primitives in both byte orders; chunked binary files;
 // typed variables and variable lists; diagnostics with file and line prefixes.
-// Depends on the framework (memory, log) and on the platform path layer, which
-// every open by name goes through. Main thread only: the current handle, the
-// default handle and vekErrorCode are process-wide.
+// Depends on the framework (memory, log), on the platform path layer, which
+// every open by name goes through, and on the plain records of core/r3dtypes.h
+// for the bounding-volume chunks. The text and pack layers plug in through hooks.
+// Errors: opens by name return null and set vekErrorCode; a failed read or
+// write sets the handle's error state (tiohGetErrorState) and returns 0 or the
+// fill value noted below; reports go through tioError/tioWarning to the
+// callbacks of tioSetErrorCB and its kin (none set: no report).
+// Ownership: tiohTermHandle frees every handle; tioInitMemory copies the
+// caller's bytes; tioInitHandle takes over the descriptor once it returns a
+// handle (closing the handle closes it) and leaves it open and the caller's
+// when it refuses; tiohGetMemoryPtr is the handle's own buffer; variables
+// from tioCreateVar, tioDuplicateVar and tiohbChReadVar are freed with
+// tioDestroyVar, lists with tioVListDestroy; lists and tioAddVar keep copies.
+// Threads: main thread only; the current handle, the default handle and
+// vekErrorCode are process-wide.
 #pragma once
 
 #include <cstdarg>
@@ -171,8 +183,10 @@ tioTEXTFORM tioSetTextForm(tioTEXTFORM form);
 // ---- Handles ----------------------------------------------------------------
 
 tioHANDLE* tioInitFile(const char* name, uint32_t mode);
+// A handle over a copy of `length` bytes; the caller keeps its buffer.
 tioHANDLE* tioInitMemory(const void* data, int32_t length, uint32_t mode);
-// A handle over an open file descriptor, which it takes over and closes.
+// A handle over an open file descriptor, which it takes over and closes on
+// tiohTermHandle; a refused call (null) leaves the descriptor to the caller.
 tioHANDLE* tioInitHandle(int fd, uint32_t mode);
 int tiohTermHandle(tioHANDLE* h);
 

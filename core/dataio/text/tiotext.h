@@ -1,8 +1,14 @@
 // Text layer of the data I/O library: the line reader with its tokenizer
 // styles, token reads, the indenting text writer, the preprocessor, and the
 // expression evaluator with its operator and function table. Built on the
-// stream handles of core/dataio; text handles are those opened without the
-// binary mode bit. Main thread only, like the rest of the library.
+// stream handles of core/dataio (tio.h); text handles are those opened
+// without the binary mode bit.
+// Errors: reads report through tioError, set the handle's error state and
+// return 0, an empty string or null; a handle in error state reads nothing.
+// Ownership: words and strings read point into the handle's scratch buffer,
+// valid until the next read from it; tiohTranslate's result is the caller's
+// (tioDestroyVar); operator records live until the last tioTerm.
+// Threads: main thread only, like the rest of the library.
 #pragma once
 
 #include <cstdint>
