@@ -16,15 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/r3dtypes.h"
+
 // ---- Types -----------------------------------------------------------------
 
-struct r2dV {
-  float x, y;
-};
-
-struct r3dV {
-  float x, y, z;
-};
+// r2dV and r3dV come from core/r3dtypes.h, which core's file readers share.
 
 // Row-major 4x4; element k is row k / 4, column k % 4. Points are row vectors
 // (p' = p M): rows 0-2 are the images of the X, Y, Z axes, row 3 the position.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/dataio/tio.h"
 #include "platform/win/winpath.h"
 
 namespace drovak::testing {
@@ -41,7 +42,7 @@ ChunkBytes& ChunkBytes::raw(const void* data, size_t size) {
 size_t ChunkBytes::open(uint16_t id, uint32_t extra) {
   size_t start = b_.size();
   u16(id).u32(0);
-  if ((id & 0x400) || (id & 0xF000) == 0x9000) u32(extra);
+  if (tiohbHasExtra(id)) u32(extra);
   return start;
 }
 

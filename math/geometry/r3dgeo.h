@@ -14,11 +14,13 @@
 #include <cstdint>
 
 #include "core/framework/vek.h"
+#include "core/r3dtypes.h"
 #include "math/r3d.h"
 
 // ---- Types -----------------------------------------------------------------
 
-constexpr int32_t R3D_POLY_MAX = 20;
+// R3D_POLY_MAX and the bounding-volume records BBOX, BPRIZM, BSPHERE and BCYL
+// come from core/r3dtypes.h, shared with core's file readers.
 
 // Polygon of at most 20 vertices; its plane point is the first vertex.
 struct r3dPOLY {
@@ -35,31 +37,6 @@ struct r2dPOLY {
 // Clip rectangle of the screen clipping functions, min <= max on each axis.
 struct r2dCLIPRECT {
   float xmin, ymin, xmax, ymax;
-};
-
-// Axis-aligned box: minima then maxima.
-struct BBOX {
-  float minx, miny, minz;
-  float maxx, maxy, maxz;
-};
-
-// Vertical prism over a base polygon in the XZ plane (corners as x, z).
-struct BPRIZM {
-  int32_t count;
-  r2dV c[R3D_POLY_MAX];
-  float ymin, ymax;
-};
-
-struct BSPHERE {
-  r3dV centre;
-  float radius;
-};
-
-// Vertical cylinder standing on its bottom disc.
-struct BCYL {
-  r3dV centre;
-  float radius;
-  float height;
 };
 
 // Tagged bounding volume.
