@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/scratch.h"
+
 namespace drovak::testing {
 
 class ChunkBytes {
@@ -37,9 +39,6 @@ class ChunkBytes {
   bool big_;
 };
 
-// The test's scratch folder (DROVAK_TEST_TMP, else /tmp), created on demand,
-// joined with `name`.
-std::string scratchPath(const std::string& name);
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readBytes(const std::string& path);
 
