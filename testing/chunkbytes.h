@@ -2,6 +2,10 @@
 // that lays out chunk headers by hand (so tests can also build damaged trees
 // the library's writer never makes), and small file helpers over the test's
 // scratch folder. Files go through the platform path layer.
+// Depends on: platform/win (paths), testing/scratch.h.
+// Errors: writeBytes returns false, readBytes an empty vector; patch32 past
+// the end throws std::out_of_range. Ownership: bytes are returned by value.
+// Threads: a builder belongs to one thread; the file helpers to any.
 #pragma once
 
 #include <cstdint>
