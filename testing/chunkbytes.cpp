@@ -56,13 +56,6 @@ ChunkBytes& ChunkBytes::patch32(size_t at, uint32_t v) {
   return *this;
 }
 
-std::string scratchPath(const std::string& name) {
-  const char* dir = std::getenv("DROVAK_TEST_TMP");
-  std::string base = dir && *dir ? dir : "/tmp";
-  winMkdirs(base.c_str());
-  return base + "/" + name;
-}
-
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = winFopen(path.c_str(), "wb");
   if (!f) return false;

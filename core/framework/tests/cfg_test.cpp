@@ -1,6 +1,7 @@
 #include "core/framework/vekcfg.h"
 #include "platform/win/winbox.h"
 #include "platform/win/winpath.h"
+#include "testing/scratch.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,10 +18,7 @@
 namespace {
 
 std::string scratch(const char* name) {
-  const char* tmp = std::getenv("DROVAK_TEST_TMP");
-  std::string dir = std::string(tmp ? tmp : "/tmp") + "/cfg";
-  winMkdirs(dir.c_str());
-  return dir + "/" + name;
+  return drovak::testing::scratchDir("cfg") + "/" + name;
 }
 
 std::vector<uint8_t> readAll(const std::string& path) {

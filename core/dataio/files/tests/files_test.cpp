@@ -18,14 +18,12 @@
 #include "core/dataio/files/tiofiles.h"
 #include "core/framework/vek.h"
 #include "platform/win/winpath.h"
+#include "testing/scratch.h"
 
 namespace {
 
 std::string tmpDir(const char* sub) {
-  const char* base = std::getenv("DROVAK_TEST_TMP");
-  std::string dir = std::string(base ? base : "/tmp") + "/" + sub;
-  winMkdirs(dir.c_str());
-  return dir;
+  return drovak::testing::scratchDir(sub);
 }
 
 void writeFile(const std::string& path, const std::string& text) {
