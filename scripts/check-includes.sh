@@ -9,23 +9,18 @@
 #    plain records (LEAVES below, which must include nothing of the project) is
 #    open to every layer; tools/, testing/, bench/ and fuzz/ sit above them all;
 #  - only platform/ includes SDL, GL/epoxy, OpenAL, ENet, FFmpeg or ImGui.
-# scripts/check-includes.allow lists known breaks ("file header" a line) that are
-# reported but pass while they are being mended.
 set -e
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
-allow=scripts/check-includes.allow
-[ -f "$allow" ] || allow=/dev/null
 
 LAYERS="platform core math modeldb engine services gamelib game cars race ui setup"
-LEAVES="math/r3dtypes.h"
+LEAVES="core/r3dtypes.h"
 
 files=$(find . \( -path ./build -o -path './build-*' -o -path './.*' \) -prune -o -type f \
   \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print |
   sed 's|^\./||' | LC_ALL=C sort)
-# One awk over every file, so the allow list is checked against the whole tree.
 # shellcheck disable=SC2086
-awk -v layers="$LAYERS" -v leaves="$LEAVES" -v allowfile="$allow" '
+awk -v layers="$LAYERS" -v leaves="$LEAVES" '
 function top(p) { return substr(p, 1, index(p "/", "/") - 1) }
 function dir(p) { sub(/\/[^\/]*$/, "", p); return p }
 # The module folder of a file: its folder, with a trailing tests/... cut off.
@@ -35,9 +30,7 @@ function module(p,   d, i) {
   i = index(d "/", "/tests/")
   return i ? substr(d, 1, i - 1) : d
 }
-function report(file, line, text, why,   key) {
-  key = file " " text
-  if (key in allowed) { used[key] = 1; printf "%s:%d: allowed for now: %s: %s\n", file, line, why, text; return }
+function report(file, line, text, why) {
   printf "%s:%d: %s: %s\n", file, line, why, text
   bad++
 }
@@ -48,10 +41,6 @@ BEGIN {
   for (i in U) upper[U[i]] = 1
   n = split(leaves, V, " ")
   for (i = 1; i <= n; i++) leaf[V[i]] = 1
-  while ((getline a < allowfile) > 0) {
-    sub(/#.*/, "", a)
-    if (split(a, f, " ") == 2) allowed[f[1] " " f[2]] = 1
-  }
 }
 FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ /(^|\/)tests\//) }
 /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
@@ -81,7 +70,6 @@ FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ 
   }
 }
 END {
-  for (k in allowed) if (!(k in used)) printf "check-includes: no longer needed in the allow list: %s\n", k
   if (bad) { printf "check-includes: %d include(s) break the layout rules\n", bad; exit 1 }
   print "check-includes: ok"
 }' $files
