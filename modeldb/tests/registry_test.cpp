@@ -1,0 +1,1 @@
+#include "modeldb/tests/qvtest.h"
