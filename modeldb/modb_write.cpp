@@ -127,6 +127,13 @@ bool _writeEntry(modOBJECT* node, bool progress, int depth) {
   return !_failed();
 }
 
+// A failed save leaves the stream in its error state, so that closing a file
+// handle drops the temporary file and the old file stays.
+int _result(bool ok) {
+  if (!ok) tiohSetErrorState(nullptr, 1);
+  return ok && !_failed() ? 1 : 0;
+}
+
 void _writeStart(const char* fileName) {
   tiohbChWriteDWord(nullptr, MODB_SIGNATURE, MODB_FILE_VERSION);
   tiohbChWriteString(nullptr, MODB_FILE_NAME, fileName);
@@ -145,11 +152,11 @@ int modbSaveFile(const char* fileName, modOBJECT* root, const modOBJECT* header)
   vekProgress(fileName, VEK_PROGRESS_WRITE, modGetNObjects(root, MOD_MESH));
   const bool ok = _writeEntry(root, true, 0);
   vekProgress(nullptr, VEK_PROGRESS_DONE, 0);
-  return ok && !_failed() ? 1 : 0;
+  return _result(ok);
 }
 
 int _modbSaveEntry(modOBJECT* node) {
   if (!node) return 0;
   _writeStart("");
-  return _writeEntry(node, false, 0) && !_failed() ? 1 : 0;
+  return _result(_writeEntry(node, false, 0));
 }
