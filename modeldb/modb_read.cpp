@@ -423,19 +423,21 @@ static modOBJECT* _load(char* name, int32_t nameLength, int32_t* major, int32_t*
     for (int32_t i = 0; modKIND* kind = _modGetKind(i); ++i)
       if (!_modCallCBFunc(kind, nullptr, MOD_MSG_BEFORE_LOAD, reinterpret_cast<vekPtrInt>(kind))) return nullptr;
   }
-  modOBJECT* desc = nullptr;
-  if (!_modbReadHeader(name, nameLength, major, minor, &desc)) return nullptr;
-  tiohbCHUNK c;
-  if (!_modbNextChunk(nullptr, &c) || c.id != MODB_ENTRY) {
-    if (!_failed()) _modbError("Wrong entry chunk definition");
-    modDestroy(desc);
-    return nullptr;
-  }
   const char* file = tiohFileName(nullptr);
-  if (!image) vekProgress(file, VEK_PROGRESS_READ, tiohGetFileSize(nullptr));
-  modOBJECT* root = _modbReadEntry(nullptr, &c, image, !image, 0);
-  if (!image) vekProgress(nullptr, VEK_PROGRESS_DONE, 0);
+  modOBJECT* desc = nullptr;
+  modOBJECT* root = nullptr;
+  tiohbCHUNK c;
+  if (_modbReadHeader(name, nameLength, major, minor, &desc) && _modbNextChunk(nullptr, &c)) {
+    if (c.id != MODB_ENTRY) {
+      _modbError("Wrong entry chunk definition");
+    } else {
+      if (!image) vekProgress(file, VEK_PROGRESS_READ, tiohGetFileSize(nullptr));
+      root = _modbReadEntry(nullptr, &c, image, !image, 0);
+      if (!image) vekProgress(nullptr, VEK_PROGRESS_DONE, 0);
+    }
+  }
   if (!root) {
+    // Whatever went wrong was reported where it was found; this names the file.
     if (_failed()) tioError("Model file %s was not loaded", file);
     modDestroy(desc);
     return nullptr;
