@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kFileNameBuffer = 1024;
-constexpr int kConditionMax = 1023;
+constexpr int kConditionMax = 1022;
 constexpr int kStateNameBuffer = 64;
 constexpr int32_t kEntryHeader = 10;
 
