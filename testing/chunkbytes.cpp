@@ -56,6 +56,26 @@ ChunkBytes& ChunkBytes::patch32(size_t at, uint32_t v) {
   return *this;
 }
 
+ChunkBytes& ChunkBytes::chWord(uint16_t id, uint16_t v) {
+  return chunk(id, 2, [&](ChunkBytes& b) { b.u16(v); });
+}
+
+ChunkBytes& ChunkBytes::chDWord(uint16_t id, uint32_t v) {
+  return chunk(id, 4, [&](ChunkBytes& b) { b.u32(v); });
+}
+
+ChunkBytes& ChunkBytes::chFloat(uint16_t id, float v) {
+  return chunk(id, 4, [&](ChunkBytes& b) { b.f32(v); });
+}
+
+ChunkBytes& ChunkBytes::chString(uint16_t id, const std::string& s) {
+  return chunk(id, static_cast<uint32_t>(s.size() + 1), [&](ChunkBytes& b) { b.str(s); });
+}
+
+ChunkBytes& ChunkBytes::chPoint(uint16_t id, float x, float y, float z) {
+  return chunk(id, 12, [&](ChunkBytes& b) { b.f32(x).f32(y).f32(z); });
+}
+
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = winFopen(path.c_str(), "wb");
   if (!f) return false;

@@ -35,6 +35,24 @@ class ChunkBytes {
   // Overwrites the u32 at `at` (for damaged trees).
   ChunkBytes& patch32(size_t at, uint32_t v);
 
+  // A chunk around whatever `body` adds: open, body(*this), close. Nest
+  // calls to build any chunk tree.
+  template <class F>
+  ChunkBytes& chunk(uint16_t id, uint32_t extra, F&& body) {
+    size_t start = open(id, extra);
+    body(*this);
+    return close(start);
+  }
+  ChunkBytes& chunk(uint16_t id, uint32_t extra = 0) { return close(open(id, extra)); }
+  // Typed chunks; the id is written as given, type nibble included.
+  ChunkBytes& chWord(uint16_t id, uint16_t v);
+  ChunkBytes& chDWord(uint16_t id, uint32_t v);
+  ChunkBytes& chFloat(uint16_t id, float v);
+  ChunkBytes& chString(uint16_t id, const std::string& s);
+  ChunkBytes& chPoint(uint16_t id, float x, float y, float z);
+  // Appends another builder's bytes (offsets inside them are not moved).
+  ChunkBytes& append(const ChunkBytes& other) { return raw(other.bytes().data(), other.size()); }
+
   size_t size() const { return b_.size(); }
   const std::vector<uint8_t>& bytes() const { return b_; }
 

@@ -1,0 +1,73 @@
+// Internals of the model database shared by its own source files: the kind
+// table's implementation hook, the stand-in kind, and the chunk helpers that
+// kind handlers use to read counted data safely. Not for use outside modeldb/.
+#pragma once
+
+#include "modeldb/mod.h"
+
+// ---- Kind implementations ------------------------------------------------------
+
+// Node size and handler of one kind.
+struct _modKINDIMPL {
+  uint32_t nodeSize;
+  modKindProc handler;
+};
+
+// The built handler of a kind of modInit's table, or null while its kind is
+// not built; defined in modeldb/kinds/kind_table.cpp.
+const _modKINDIMPL* _modKindImpl(uint32_t code);
+
+// Stand-in for kinds that are not built yet: keeps the kind's chunks as raw
+// bytes and writes them back unchanged, so files round-trip.
+uint32_t _modRawNodeSize(uint32_t kindFlags);
+int32_t _modRawProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+
+// ---- Chunk helpers for kind handlers --------------------------------------------
+// MOD_MSG_LOAD hands over the chunk whose header was just read; the stream
+// stands at its payload. The entry reader checks afterwards that the stream
+// stands at the chunk's end, and destroys the node when the error state is set.
+
+// Bytes from the current position to the chunk's end (0 when past it).
+int64_t _modbChunkLeft(const tiohbCHUNK* chunk);
+// 1 when count elements of elementSize bytes fit in what is left of the chunk
+// (64-bit arithmetic); else reports the damage and sets the error state.
+int _modbCheckCount(modOBJECT* node, const tiohbCHUNK* chunk, uint64_t count, uint64_t elementSize);
+// Reports damage of a chunk with the file name, node and offset; sets the
+// stream's error state; returns 0.
+int _modbDamaged(modOBJECT* node, const tiohbCHUNK* chunk, const char* what);
+// Reads a zero-terminated string that must end inside the chunk: at most
+// max - 1 characters are kept, the rest up to the zero is skipped. 0 when the
+// chunk ends first (damage reported).
+int _modbReadString(modOBJECT* node, const tiohbCHUNK* chunk, char* buffer, int max);
+// The same, into a new vekMalloc'd string (the caller frees it); null on damage.
+char* _modbReadStringDup(modOBJECT* node, const tiohbCHUNK* chunk, int max);
+
+// ---- Key lists ------------------------------------------------------------------
+// One list of keys as nodes and kinds hold it.
+
+int _modKeyListAdd(int32_t* count, modKEY** keys, const char* name, const char* value);
+int _modKeyListDelete(int32_t* count, modKEY** keys, const char* name);
+void _modKeyListFree(int32_t* count, modKEY** keys);
+// Replaces the destination list by fresh copies of the source's; 0 on short memory.
+int _modKeyListCopy(int32_t* count, modKEY** keys, int32_t srcCount, const modKEY* srcKeys);
+
+// ---- Registry internals ------------------------------------------------------------
+
+// True while the kind's slot holds a live handler.
+bool _modKindLive(const modKIND* kind);
+// modCreate of a kind already looked up (registered).
+modOBJECT* _modCreateOfKind(modKIND* kind);
+// Frees a node record with its keys and node hooks; sends nothing.
+void _modFreeRecord(modOBJECT* node);
+// Case-insensitive equality of names (ASCII, whatever the locale).
+bool _modNameEqual(const char* a, const char* b);
+
+// ---- QV reader internals --------------------------------------------------------------
+
+// Reports an error through tioError and sets the current stream's error state.
+void _modbError(const char* format, ...) VEK_PRINTF(1, 2);
+// Reads the u32 payload of a chunk whose header was just read.
+bool _modbReadDWord(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t* value);
+// Reads the next chunk header; a header that does not fit its parent or the
+// file is reported with the file's name.
+bool _modbNextChunk(modOBJECT* node, tiohbCHUNK* chunk);

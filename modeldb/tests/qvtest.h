@@ -1,0 +1,57 @@
+// Helpers of the model database tests: a fixture that starts and ends the
+// database, QV round trips through memory, node-by-node tree comparison, and
+// capture of the data I/O library's error and warning reports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "modeldb/mod.h"
+
+namespace drovak::modtest {
+
+// Collects tioError and tioWarning texts while alive.
+class Reports {
+ public:
+  Reports();
+  ~Reports();
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+  // True when some error (warning) contains the text.
+  bool error(const std::string& text) const;
+  bool warning(const std::string& text) const;
+};
+
+// Starts tio and the database with its 25 kinds for each test; ends both,
+// checking that the registry comes back to empty.
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  Reports reports;
+};
+
+// Writes the tree with modbSaveFile to a memory stream; the file's bytes
+// (empty on failure).
+std::vector<uint8_t> saveQV(modOBJECT* root, const modOBJECT* header = nullptr, const char* name = "test.qv");
+// Reads bytes with modbLoadFile from a memory stream named `name`.
+modOBJECT* loadQV(const std::vector<uint8_t>& bytes, modOBJECT** header = nullptr, const char* name = "test.qv");
+// Reads bytes with modbLoadImage; the stream stays open and is handed out.
+modOBJECT* loadImageQV(const std::vector<uint8_t>& bytes, tioHANDLE** stream);
+
+// The chunks a node's kind writes for it (MOD_MSG_SAVE into memory).
+std::vector<uint8_t> kindBytes(modOBJECT* node);
+
+// Expects equal trees: per node the kind, ID, HierID, the three state words,
+// the name, the keys, the transform block (position, scale, rotation, flags)
+// and the kind data as its kind writes it; children in the same order.
+void expectSameTree(modOBJECT* a, modOBJECT* b);
+
+// Saves and loads a tree; expects success and equality, returns the copy
+// (the caller destroys it).
+modOBJECT* roundTrip(modOBJECT* root);
+
+}  // namespace drovak::modtest
