@@ -115,17 +115,19 @@ void BM_ChunksMemory(benchmark::State& state) { run(state, TIO_READ | TIO_BINARY
 void BM_ChunksFile(benchmark::State& state) { run(state, TIO_READ | TIO_BINARY, false); }
 void BM_ChunksDescriptor(benchmark::State& state) { run(state, TIO_READ | TIO_BINARY, true); }
 
-// Every iteration reads the file once plainly and walks it once through each
-// back end, so each ratio (fread time / walk time: 1 is as fast as fread) is
-// taken against a baseline of the same moment on a noisy machine.
+// Every iteration reads the file plainly and walks it through each back end,
+// so each ratio (fread time / walk time: 1 is as fast as fread) is taken
+// against a baseline of the same moment on a noisy machine. Each pass runs
+// once untimed first, so it is timed warm, as the separate benchmarks are.
 void BM_ChunksVsFread(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   File& f = file();
   std::vector<uint8_t> buffer(static_cast<size_t>(f.size));
   double freadSecs = 0, memorySecs = 0, descriptorSecs = 0, fileSecs = 0;
   auto timed = [](double& secs, auto&& body) {
-    auto t0 = Clock::now();
     bool ok = body();
+    auto t0 = Clock::now();
+    ok = body() && ok;
     secs += std::chrono::duration<double>(Clock::now() - t0).count();
     return ok;
   };
