@@ -6,11 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/cpu_clock.h"
 #include "core/dataio/tio.h"
 #include "platform/win/winpath.h"
 
@@ -120,15 +120,14 @@ void BM_ChunksDescriptor(benchmark::State& state) { run(state, TIO_READ | TIO_BI
 // against a baseline of the same moment on a noisy machine. Each pass runs
 // once untimed first, so it is timed warm, as the separate benchmarks are.
 void BM_ChunksVsFread(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   File& f = file();
   std::vector<uint8_t> buffer(static_cast<size_t>(f.size));
   double freadSecs = 0, memorySecs = 0, descriptorSecs = 0, fileSecs = 0;
   auto timed = [](double& secs, auto&& body) {
     bool ok = body();
-    auto t0 = Clock::now();
+    double t0 = benchThreadSeconds();
     ok = body() && ok;
-    secs += std::chrono::duration<double>(Clock::now() - t0).count();
+    secs += benchThreadSeconds() - t0;
     return ok;
   };
   for (auto _ : state) {

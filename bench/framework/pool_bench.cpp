@@ -6,25 +6,26 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <vector>
+
+#include "bench/cpu_clock.h"
 
 namespace {
 
 constexpr int kLive = 64;    // blocks alive at once, the size of a typical store section pool
-constexpr int kRounds = 16;  // churns a timing, so the clock's own cost stays small
+constexpr int kRounds = 64;  // churns a timing, so the clock's own cost stays small
 
 template <class Alloc, class Free>
 double churn(int rounds, Alloc alloc, Free release) {
   std::vector<void*> live(kLive);
-  auto t0 = std::chrono::steady_clock::now();
+  double t0 = benchThreadSeconds();
   for (int r = 0; r < rounds; ++r) {
     for (int i = 0; i < kLive; ++i) live[i] = alloc();
     benchmark::DoNotOptimize(live.data());
     for (int i = kLive - 1; i >= 0; --i) release(live[i]);
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return benchThreadSeconds() - t0;
 }
 
 void BM_PoolAllocFree(benchmark::State& state) {

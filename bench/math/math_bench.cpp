@@ -2,8 +2,7 @@
 // evaluation (forward scans through the cached segment, and the polynomial kind).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
+#include "bench/cpu_clock.h"
 #include "math/r3d.h"
 
 namespace {
@@ -82,7 +81,6 @@ BENCHMARK(BM_SplineEval)
 // iteration: the counter 32/4 is the cost of one evaluation of the long curve
 // over one of the short, both walked as BM_SplineEval walks them.
 void BM_SplinePoly32Vs4(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   constexpr int kBatch = 2000;
   struct Curve {
     r3dSpline* s;
@@ -90,13 +88,13 @@ void BM_SplinePoly32Vs4(benchmark::State& state) {
     float t = 0;
     double secs = 0;
     void batch() {
-      auto t0 = Clock::now();
+      double t0 = benchThreadSeconds();
       for (int i = 0; i < kBatch; ++i) {
         benchmark::DoNotOptimize(r3dSplEval(s, t, nullptr));
         t += 0.01f;
         if (t > keys) t = 0;
       }
-      secs += std::chrono::duration<double>(Clock::now() - t0).count();
+      secs += benchThreadSeconds() - t0;
     }
   };
   Curve longCurve{MakeSpline(R3D_SPL_POLY, 32), 32}, shortCurve{MakeSpline(R3D_SPL_POLY, 4), 4};
