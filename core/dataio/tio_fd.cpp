@@ -36,7 +36,18 @@ bool _buffered(tioHANDLE* h) {
 
 struct FdIO {
   static size_t avail(tioHANDLE*) { return SIZE_MAX; }
+  // Most reads are a few bytes that the read-ahead already holds: that case
+  // stays inline in the operations, the rest is a call.
   static size_t read(tioHANDLE* h, void* p, size_t n) {
+    if (n && n <= static_cast<size_t>(h->readFill - h->readAt)) {
+      std::memcpy(p, h->readAhead + h->readAt, n);
+      h->readAt += static_cast<int32_t>(n);
+      h->position += static_cast<int32_t>(n);
+      return n;
+    }
+    return readOn(h, p, n);
+  }
+  [[gnu::noinline]] static size_t readOn(tioHANDLE* h, void* p, size_t n) {
     unsigned char* out = static_cast<unsigned char*>(p);
     size_t got = 0;
     if (!_buffered(h)) {
