@@ -27,7 +27,9 @@ test: deps
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
 
 run: deps
-	cmake -S . -B $(BUILD_RUN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	@# A tree configured for release re-configures itself when a CMake file changes.
+	@grep -qs '^CMAKE_BUILD_TYPE:STRING=Release$$' $(BUILD_RUN)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD_RUN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_RUN) -j $(JOBS)
 	./scripts/run-game.sh $(BUILD_RUN)
 
