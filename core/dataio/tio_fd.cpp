@@ -1,6 +1,6 @@
 // Stream back end over a POSIX file descriptor (kind 2), the stand-in for
 // the Win32 file handle kind. Writes go straight to the descriptor; a handle
-// opened only for reading reads ahead in 64 KiB pieces. The position counter
+// opened only for reading reads ahead in 256 KiB pieces. The position counter
 // advances on every read and write.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kReadAhead = 65536;
+constexpr int32_t kReadAhead = 262144;
 
 size_t _readFd(int fd, void* p, size_t n) {
   size_t got = 0;

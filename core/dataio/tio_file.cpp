@@ -84,7 +84,7 @@ int _eof(tioHANDLE* h) {
 
 void _tioSetupFileOps(tioHANDLE* h) {
   // glibc reads a FILE in 4 KiB pieces unless it is handed a buffer (a size
-  // alone is ignored); files read get 64 KiB, as descriptors read ahead.
+  // alone is ignored); files read get 64 KiB.
   if (_readOnly(h) && !h->fileBuffer && (h->fileBuffer = static_cast<unsigned char*>(vekMalloc(kFileBuffer))) &&
       std::setvbuf(h->file, reinterpret_cast<char*>(h->fileBuffer), _IOFBF, kFileBuffer) != 0) {
     vekFree(h->fileBuffer);
@@ -93,23 +93,27 @@ void _tioSetupFileOps(tioHANDLE* h) {
   Ops::fill(h, _tell, _seek, _eof);
 }
 
-int32_t _tioStreamSize(tioHANDLE* h) {
+// Sizes that may have changed are asked of the system; apart, so the common
+// answers (memory, files read) stay small enough to inline.
+[[gnu::noinline]] static int32_t _askedSize(tioHANDLE* h) {
   struct stat st;
   switch (h->kind) {
-    case TIO_KIND_MEMORY:
-      return h->size;
     case TIO_KIND_FILE:
-      if (_readOnly(h)) return h->size;
       if (std::fflush(h->file) != 0) return -1;
       if (fstat(fileno(h->file), &st) != 0 || st.st_size > INT32_MAX) return -1;
       return static_cast<int32_t>(st.st_size);
     case TIO_KIND_FD:
-      if (_readOnly(h)) return h->size;
       if (fstat(h->fd, &st) != 0 || st.st_size > INT32_MAX) return -1;
       return static_cast<int32_t>(st.st_size);
     default:
       return -1;
   }
+}
+
+int32_t _tioStreamSize(tioHANDLE* h) {
+  if (h->kind == TIO_KIND_MEMORY || ((h->kind == TIO_KIND_FILE || h->kind == TIO_KIND_FD) && _readOnly(h)))
+    return h->size;
+  return _askedSize(h);
 }
 
 // Notes the size of a file opened for reading once: it does not change under us.
