@@ -7,7 +7,8 @@ libbenchmark-dev libsdl2-dev libepoxy-dev libegl1-mesa-dev libgl1-mesa-dri libop
 libenet-dev libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev \
 libfreetype-dev fonts-dejavu-core libpng-dev pkg-config"
 # One query for all: a package dpkg does not know is missing too (not listed).
-installed=" $(dpkg-query -W -f='${Package} ${Status}\n' $PKGS 2>/dev/null | awk '/ install ok installed$/ {printf "%s ", $1}')"
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' $PKGS 2>/dev/null |
+  awk '/ install ok installed$/ {printf "%s ", $1}')"
 missing=""
 for p in $PKGS; do
   case "$installed" in *" $p "*) ;; *) missing="$missing $p" ;; esac

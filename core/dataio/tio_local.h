@@ -164,9 +164,10 @@ tioHANDLE* _tioInitMemoryOwn(void* data, int32_t size, uint32_t mode);
 void _tioResetReports();
 
 // The next n bytes when the back end holds them in memory already (a memory
-// handle that reads, a descriptor's read-ahead), else null; _tioSkipPeeked
-// then moves past them as a read would. Lets the chunk reader decode a
-// header in place instead of through three operations.
+// handle whose readers _tioRestrictOps left alone, a descriptor's
+// read-ahead), else null; _tioSkipPeeked then moves past them as a read
+// would. Lets the chunk reader decode a header in place instead of through
+// three operations.
 inline const unsigned char* _tioPeek(const tioHANDLE* h, int32_t n) {
   if (h->kind == TIO_KIND_FD) return h->readFill - h->readAt >= n ? h->readAhead + h->readAt : nullptr;
   const bool readers = (h->flags & 0xB) != TIO_WRITE || (h->flags & TIO_UPDATE);
