@@ -1,6 +1,7 @@
 // .pxa pictures: every format through a file and into RGBA8, damaged headers
 // refused, embedded pictures in a chunk, single pixels, the buffer
 // conversion's fixed loops against its general rule, and images.
+#include <cstdio>
 #include <cstring>
 
 #include "modeldb/pictures/pictures_local.h"
