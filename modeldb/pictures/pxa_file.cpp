@@ -32,11 +32,6 @@ void _encode(const pxaHEADER* h, uint8_t* b) {
   std::memcpy(b + 60, h->reserved2, sizeof h->reserved2);
 }
 
-// The code of a failed open, from the stream layer's own.
-uint32_t _openFailure() {
-  return vekErrorCode == VEK_ERR_MEMORY ? PXA_ERR_MEMORY : vekErrorCode == VEK_ERR_OPEN ? PXA_ERR_OPEN : PXA_ERR_ARGUMENT;
-}
-
 bool _read(tioHANDLE* h, void* to, uint64_t size) {
   if (!size) return true;
   const int n = static_cast<int>(size);  // levels are bounded below 2^31 bytes
@@ -115,20 +110,12 @@ bool _writeAll(tioHANDLE* h, const pxaHEADER* header, const uint8_t* extra, uint
 // current handle. Sets the code.
 int _writeTo(const char* fileName, const pxaHEADER* header, const uint8_t* extra, uint32_t extraSize,
              uint8_t* const* levels) {
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = previous;
-  if (fileName && !(h = tioInitFile(fileName, TIO_WRITE | TIO_BINARY))) {
-    vekErrorCode = _openFailure();
-    tioSetHandle(previous);
-    return 0;
-  }
+  tioHANDLE* previous = nullptr;
+  tioHANDLE* h = nullptr;
+  if (fileName && !(h = _picOpen(fileName, TIO_WRITE | TIO_BINARY, &previous))) return 0;
   bool ok = _writeAll(h, header, extra, extraSize, levels);
-  if (fileName) {
-    // A failed write leaves the target as it was: the handle drops its temporary file.
-    if (!ok) tiohSetErrorState(h, 1);
-    ok = tiohTermHandle(h) == 1 && ok;
-    tioSetHandle(previous);
-  }
+  // A failed write leaves the target as it was: the handle drops its temporary file.
+  if (fileName) ok = _picClose(h, previous, !ok);
   vekErrorCode = ok ? PXA_ERR_NONE : PXA_ERR_IO;
   return ok ? 1 : 0;
 }
@@ -138,22 +125,13 @@ int _writeTo(const char* fileName, const pxaHEADER* header, const uint8_t* extra
 // ---- Public functions: files -----------------------------------------------
 
 pxaPICTURE* pxaLoadPicture(const char* fileName) {
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = previous;
-  if (fileName && !(h = tioInitFile(fileName, TIO_READ | TIO_BINARY))) {
-    vekErrorCode = _openFailure();
-    tioSetHandle(previous);
-    return nullptr;
-  }
+  tioHANDLE* previous = nullptr;
+  tioHANDLE* h = nullptr;
+  if (fileName && !(h = _picOpen(fileName, TIO_READ | TIO_BINARY, &previous))) return nullptr;
   pxaHEADER header;
   pxaPICTURE* p = nullptr;
   if (_readHeader(h, _left(h), true, &header)) p = _readBody(h, &header, header.dataOffset - PXA_HEADER_SIZE);
-  if (fileName) {
-    const uint32_t code = vekErrorCode;
-    tiohTermHandle(h);
-    tioSetHandle(previous);
-    vekErrorCode = code;
-  }
+  if (fileName) _picClose(h, previous, false);
   return p;
 }
 
@@ -166,19 +144,13 @@ int pxaLoadHeader(const char* fileName, pxaHEADER* header) {
     vekErrorCode = PXA_ERR_ARGUMENT;
     return 0;
   }
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = tioInitFile(fileName, TIO_READ | TIO_BINARY);
-  if (!h) {
-    vekErrorCode = _openFailure();
-    tioSetHandle(previous);
-    return 0;
-  }
+  tioHANDLE* previous;
+  tioHANDLE* h = _picOpen(fileName, TIO_READ | TIO_BINARY, &previous);
+  if (!h) return 0;
   pxaHEADER read;
   const bool ok = _readHeader(h, _left(h), true, &read);
-  const uint32_t code = ok ? PXA_ERR_NONE : vekErrorCode;
-  tiohTermHandle(h);
-  tioSetHandle(previous);
-  vekErrorCode = code;
+  if (ok) vekErrorCode = PXA_ERR_NONE;
+  _picClose(h, previous, false);
   if (ok) *header = read;
   return ok ? 1 : 0;
 }
