@@ -75,6 +75,14 @@ TEST(Image, GammaMips) {
     float gamma, want;
   };
   const Case cases[] = {{2.0f, std::sqrt(0.5f)}, {1.0f, 0.5f}, {std::nanf(""), std::pow(0.5f, 100.0f)}};
+  // A channel below 0 counts as 0 under a gamma (no power of it is real);
+  // with gamma 1 it is averaged as it is.
+  imPixelAt(im.get(), 0, 1)->g = -1.0f;
+  imPixelAt(im.get(), 1, 0)->g = 1.0f;
+  ASSERT_EQ(imGenerateAddGammaMipMaps(im.get(), 1, 2.2f), 1);
+  EXPECT_NEAR(imPixelAt(im->mips[0], 0, 0)->g, std::pow(0.25f, 1 / 2.2f), 1e-6f);
+  ASSERT_EQ(imGenerateAddGammaMipMaps(im.get(), 1, 1.0f), 1);
+  EXPECT_EQ(imPixelAt(im->mips[0], 0, 0)->g, 0.0f);
   for (const Case& c : cases) {
     ASSERT_EQ(imGenerateAddGammaMipMaps(im.get(), 1, c.gamma), 1);
     ASSERT_EQ(im->mipCount, 1);
