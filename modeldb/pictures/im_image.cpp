@@ -249,7 +249,8 @@ int imBuffer2Image(imIMAGE** image, const void* buffer, int32_t width, int32_t h
       float out[4] = {0, 0, 0, 0};
       for (int c = 0; c < 4; ++c)
         if (ch[c].on)
-          out[c] = static_cast<float>(static_cast<double>((v & masks[c]) >> ch[c].low) / std::ldexp(1.0, ch[c].bits));
+          out[c] =
+              static_cast<float>(static_cast<double>((v & masks[c]) >> ch[c].low) / std::ldexp(1.0, ch[c].bits));
       imPIXEL* p = imPixelAt(img, x, y);
       p->r = out[0];
       p->g = out[1];

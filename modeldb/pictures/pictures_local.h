@@ -64,7 +64,8 @@ int _pxaPicture2BufferGeneral(const pxaPICTURE* picture, int32_t level, void* bu
 // ---- Named files -------------------------------------------------------------------
 
 // Both file formats report a failed open with the same codes.
-static_assert(PXA_ERR_MEMORY == TGA_ERR_MEMORY && PXA_ERR_OPEN == TGA_ERR_OPEN && PXA_ERR_ARGUMENT == TGA_ERR_ARGUMENT);
+static_assert(PXA_ERR_MEMORY == TGA_ERR_MEMORY && PXA_ERR_OPEN == TGA_ERR_OPEN &&
+              PXA_ERR_ARGUMENT == TGA_ERR_ARGUMENT);
 
 // Opens a named file, noting the current handle in *previous. On failure:
 // null, the previous handle current again, and vekErrorCode 2 (out of

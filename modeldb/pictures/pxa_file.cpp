@@ -19,7 +19,8 @@ void _decode(const uint8_t* b, pxaHEADER* h) {
                         &h->height, &h->bytesPerPixel, &h->mipCount,   &h->channelCount};
   for (int i = 0; i < 9; ++i) *words[i] = _u32(b + 4 * i);
   std::memcpy(h->letters, b + 36, PXA_CHANNELS_MAX);
-  for (int i = 0; i < PXA_CHANNELS_MAX; ++i) h->ranges[i] = static_cast<uint16_t>(_imLoadPacked(b + 44 + 2 * i, 2));
+  for (int i = 0; i < PXA_CHANNELS_MAX; ++i)
+    h->ranges[i] = static_cast<uint16_t>(_imLoadPacked(b + 44 + 2 * i, 2));
   std::memcpy(h->reserved2, b + 60, sizeof h->reserved2);
 }
 

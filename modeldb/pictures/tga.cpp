@@ -67,14 +67,10 @@ bool _parseHeader(const uint8_t* b, tgaHEADER* h) {
   if (_colorMapped(t) != (h->colorMapType == 1)) return false;
   if (t != 1 && t != 2 && t != 9 && t != 10) return true;
   const int bits = _colorMapped(t) ? h->colorMapEntrySize : h->pixelDepth;
-  if (bits == 16 || (bits == 15 && _colorMapped(t)))
-    h->format = KIND16;
-  else if (bits == 24)
-    h->format = KIND24;
-  else if (bits == 32)
-    h->format = KIND32;
-  else
-    return false;
+  if (bits == 16 || (bits == 15 && _colorMapped(t))) h->format = KIND16;
+  else if (bits == 24) h->format = KIND24;
+  else if (bits == 32) h->format = KIND32;
+  else return false;
   return true;
 }
 
@@ -202,9 +198,11 @@ imIMAGE* _decode(const uint8_t* data, size_t size, tgaHEADER* headerOut) {
   std::vector<imPIXEL> row(h.width);
   for (uint32_t r = 0; ok && r < h.height; ++r) {
     ok = d.row(in, row.data(), h.width);
-    const int32_t y = (h.descriptor & TGA_TOP_TO_BOTTOM) ? h.height - 1 - static_cast<int32_t>(r) : static_cast<int32_t>(r);
+    const int32_t y =
+        (h.descriptor & TGA_TOP_TO_BOTTOM) ? h.height - 1 - static_cast<int32_t>(r) : static_cast<int32_t>(r);
     for (uint32_t i = 0; ok && i < h.width; ++i) {
-      const int32_t x = (h.descriptor & TGA_RIGHT_TO_LEFT) ? h.width - 1 - static_cast<int32_t>(i) : static_cast<int32_t>(i);
+      const int32_t x =
+          (h.descriptor & TGA_RIGHT_TO_LEFT) ? h.width - 1 - static_cast<int32_t>(i) : static_cast<int32_t>(i);
       *imPixelAt(image, x, y) = row[i];
     }
   }
@@ -246,8 +244,7 @@ int tgaLoadHeader(const char* fileName, tgaHEADER* header) {
   tgaHEADER read;
   if (tiohbRead(h, bytes, 1, TGA_HEADER_SIZE) != TGA_HEADER_SIZE || tiohGetErrorState(h))
     vekErrorCode = TGA_ERR_IO;
-  else
-    vekErrorCode = _parseHeader(bytes, &read) ? TGA_ERR_NONE : TGA_ERR_FORMAT;
+  else vekErrorCode = _parseHeader(bytes, &read) ? TGA_ERR_NONE : TGA_ERR_FORMAT;
   _picClose(h, previous, false);
   if (vekErrorCode != TGA_ERR_NONE) return 0;
   *header = read;

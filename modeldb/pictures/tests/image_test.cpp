@@ -2,8 +2,8 @@
 // without gamma, bilinear sampling and resampling, crop, tile, flip, rotate,
 // fills, state words, quantising and packed buffers.
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "modeldb/pictures/imimage.h"
@@ -198,7 +198,7 @@ TEST(Image, Rotate) {
     int32_t x, y;  // where the source pixel (2, 0) goes
     bool format;
   };
-  const Case cases[] = {{0, 3, 2, 2, 0, true}, {1, 2, 3, 0, 0, false}, {2, 3, 2, 0, 1, true},
+  const Case cases[] = {{0, 3, 2, 2, 0, true},  {1, 2, 3, 0, 0, false},  {2, 3, 2, 0, 1, true},
                         {3, 2, 3, 1, 2, false}, {-1, 2, 3, 1, 2, false}, {5, 2, 3, 0, 0, false}};
   for (const Case& c : cases) {
     ImagePtr r(imRotateImage(im.get(), c.turns));
@@ -256,7 +256,7 @@ TEST(Image, RoundPixel) {
 TEST(Image, PackedBuffers) {
   // R5 G6 B5 with 2 bytes of row padding; rows from the top.
   ImagePtr im(imCreateImage(2, 2));
-  *imPixelAt(im.get(), 0, 1) = imPIXEL{1, 0, 0, 1, 0};  // top left
+  *imPixelAt(im.get(), 0, 1) = imPIXEL{1, 0, 0, 1, 0};     // top left
   *imPixelAt(im.get(), 1, 0) = imPIXEL{0, 1, 0.5f, 0, 0};  // bottom right
   uint8_t buf[12];
   std::memset(buf, 0xEE, sizeof buf);
