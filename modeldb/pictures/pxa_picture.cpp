@@ -32,6 +32,7 @@ uint8_t* _pixel(const pxaPICTURE* p, int32_t x, int32_t y, int32_t level) {
 }
 
 // The image of level i of an image: the image itself or its mip image i - 1.
+imIMAGE* _imageLevel(imIMAGE* image, int32_t level) { return level == 0 ? image : image->mips[level - 1]; }
 const imIMAGE* _imageLevel(const imIMAGE* image, int32_t level) {
   return level == 0 ? image : image->mips[level - 1];
 }
@@ -42,7 +43,7 @@ void _copyToImage(const pxaPICTURE* p, imIMAGE* image) {
   const int32_t levels = 1 + image->mipCount;
   for (int32_t level = 0; level < levels && level < static_cast<int32_t>(p->header.mipCount); ++level) {
     if (level > 0 && ((_levelW(&p->header, level - 1) | _levelH(&p->header, level - 1)) & 1)) break;
-    imIMAGE* to = const_cast<imIMAGE*>(_imageLevel(image, level));
+    imIMAGE* to = _imageLevel(image, level);
     const int32_t w = static_cast<int32_t>(_levelW(&p->header, level));
     const int32_t h = static_cast<int32_t>(_levelH(&p->header, level));
     if (!to || to->width != w || to->height != h) break;
