@@ -56,7 +56,12 @@ int64_t _left(tioHANDLE* h) {
 // the bytes available from the header on. Sets the code on failure.
 bool _readHeader(tioHANDLE* h, int64_t left, bool file, pxaHEADER* out) {
   uint8_t bytes[PXA_HEADER_SIZE];
-  if (left >= 0 && left < PXA_HEADER_SIZE) {
+  // A stream that cannot say how much it holds cannot bound the counts.
+  if (left < 0) {
+    vekErrorCode = PXA_ERR_IO;
+    return false;
+  }
+  if (left < PXA_HEADER_SIZE) {
     vekErrorCode = PXA_ERR_FORMAT;
     return false;
   }
@@ -66,7 +71,7 @@ bool _readHeader(tioHANDLE* h, int64_t left, bool file, pxaHEADER* out) {
   }
   _decode(bytes, out);
   uint64_t need = _pxaPixelBytes(out) + (file ? static_cast<uint64_t>(out->dataOffset) : PXA_HEADER_SIZE);
-  if (!pxaHeaderIsSound(out) || (file && out->dataOffset < PXA_HEADER_SIZE) || left < 0 ||
+  if (!pxaHeaderIsSound(out) || (file && out->dataOffset < PXA_HEADER_SIZE) ||
       need > static_cast<uint64_t>(left)) {
     vekErrorCode = PXA_ERR_FORMAT;
     return false;

@@ -219,6 +219,9 @@ TEST_F(Files, NullNameReadsTheCurrentHandleAndLeavesItCurrent) {
   EXPECT_EQ(tioGetHandle(), h);
   EXPECT_EQ(tiohbTell(h), static_cast<int32_t>(bytes.size()));
   tiohTermHandle(h);
+  // Without a stream of its own the default handle holds nothing to read.
+  EXPECT_EQ(pxaLoadPicture(nullptr), nullptr);
+  EXPECT_EQ(vekErrorCode, PXA_ERR_IO);
 }
 
 TEST_F(Files, EmbeddedInAChunk) {
