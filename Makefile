@@ -1,5 +1,5 @@
 # Two commands do all set-up on a fresh Debian 12 machine:
-#   make run    install what is missing, build optimised, write the demo data, run the game
+#   make run    install what is missing, build the programs optimised, write the demo data, run the game
 #   make test   install what is missing, build with ASan+UBSan, run every test
 # Further: make fuzz (FUZZ_SECONDS=60 per target), make bench, make clean.
 
@@ -26,8 +26,10 @@ test: deps
 	ctest --test-dir $(BUILD_FUZZ) --output-on-failure -j $(JOBS) --no-tests=ignore
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
 
+# The release tree builds the programs and the demo data only; `make bench`
+# adds the benchmarks to the same tree, `make test` builds the tests elsewhere.
 run: deps
-	cmake -S . -B $(BUILD_RUN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_RUN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DDROVAK_TESTS=OFF -DDROVAK_BENCH=OFF
 	cmake --build $(BUILD_RUN) -j $(JOBS)
 	./scripts/run-game.sh $(BUILD_RUN)
 
@@ -38,7 +40,7 @@ fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(BUILD_FUZZ) --output-on-failure -j $(JOBS) --timeout $$(( $(FUZZ_SECONDS) * 2 + 120 ))
 
 bench: deps
-	cmake -S . -B $(BUILD_RUN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_RUN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DDROVAK_TESTS=OFF -DDROVAK_BENCH=ON
 	cmake --build $(BUILD_RUN) -j $(JOBS)
 	./scripts/run-benches.sh $(BUILD_RUN)
 

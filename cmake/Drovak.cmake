@@ -3,11 +3,17 @@
 
 set(DROVAK_TEST_TMP ${CMAKE_BINARY_DIR}/test-tmp)
 
-# drovak_module(<name> SOURCES ... [DEPS ...] [PUBLIC_INCLUDE dir])
-# Defines drovak_<name>; the repository root is on the include path of every module.
+# drovak_module(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# Defines the static library drovak_<name>. DEPS are linked PUBLIC (their headers
+# show in this module's headers), PRIVATE_DEPS only inside (third-party libraries
+# of platform/). The repository root is on the include path of every module.
+# Without tests a library is built only for the programs that link it.
 function(drovak_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(drovak_${name} STATIC ${M_SOURCES})
+  if(NOT DROVAK_TESTS)
+    set_target_properties(drovak_${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_include_directories(drovak_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(M_DEPS)
     target_link_libraries(drovak_${name} PUBLIC ${M_DEPS})
@@ -19,14 +25,15 @@ endfunction()
 
 # drovak_test(<name> SOURCES ... LIBS ... [ENV ...])
 # One GoogleTest program a call, run by CTest headless with its own
-# configuration home and scratch folder.
+# configuration home and scratch folder (DROVAK_TEST_TMP, read through
+# testing/scratch.h). ENV adds NAME=value pairs to the test's environment.
 function(drovak_test name)
   if(NOT DROVAK_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${name} COMMAND ${name})
   set(tmp ${DROVAK_TEST_TMP}/${name})
   set_tests_properties(${name} PROPERTIES
@@ -35,6 +42,7 @@ function(drovak_test name)
 endfunction()
 
 # drovak_bench(<name> SOURCES ... LIBS ...)
+# One Google Benchmark program a call; scripts/run-benches.sh runs them all.
 function(drovak_bench name)
   if(NOT DROVAK_BENCH)
     return()
@@ -46,8 +54,9 @@ function(drovak_bench name)
 endfunction()
 
 # drovak_fuzz(<name> SOURCES ... SEEDS ... LIBS ...)
-# Builds fuzz_<name> (libFuzzer) and seeds_<name>, a program that writes the
-# seed corpus with the project's own writers into the folder it is given.
+# Builds fuzz_<name> (libFuzzer, from SOURCES) and seeds_<name> (from SEEDS),
+# a program that writes the seed corpus with the project's own writers into the
+# folder it is given.
 # CTest runs a short pass over the seeds; `make fuzz` runs each target longer.
 function(drovak_fuzz name)
   if(NOT DROVAK_FUZZ)
@@ -66,4 +75,24 @@ function(drovak_fuzz name)
   set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 300
     ENVIRONMENT "DROVAK_HEADLESS=1;SDL_VIDEODRIVER=offscreen")
   set_property(GLOBAL APPEND PROPERTY DROVAK_FUZZERS ${name})
+endfunction()
+
+# drovak_check_links(<folder>)
+# A drovak_ name that no module defines would pass the configure step as a plain
+# -l flag and fail only at link time, or a module would silently go missing:
+# every target under <folder> is checked once all folders are read.
+function(drovak_check_links dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    foreach(lib ${libs})
+      if(lib MATCHES "^drovak_" AND NOT TARGET ${lib})
+        message(FATAL_ERROR "${t} links ${lib}, which no module defines")
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    drovak_check_links(${sub})
+  endforeach()
 endfunction()

@@ -2,6 +2,7 @@
 // settings it reads from there. The program and the demo data builder share
 // these names so the files one writes are the files the other opens. Plain
 // constants only: no code, no dependencies.
+// Errors: none. Ownership: none; string literals. Threads: any.
 #pragma once
 
 #include <cstdint>

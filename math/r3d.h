@@ -3,21 +3,24 @@
 // splines with their curve files, noise fields, the game clock and the
 // library's own random generator. Depends on the framework for memory and
 // logging, on the data I/O library for the curve files and on the platform
-// clock. Plain functions on caller-owned records; main thread only.
+// clock.
+// Errors: results say it (0, null, a root count, a segment code); a damaged
+// curve file is also a warning; nothing ends the program.
+// Ownership: plain functions on caller-owned records; a spline from
+// r3dSplCreate, r3dSplDuplicate or an import is freed with r3dSplDestroy, a
+// noise generator with noiseDestroy.
+// Threads: main thread only (the random generator, angle tables, noise
+// curve and clock are process-wide state).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/r3dtypes.h"
+
 // ---- Types -----------------------------------------------------------------
 
-struct r2dV {
-  float x, y;
-};
-
-struct r3dV {
-  float x, y, z;
-};
+// r2dV and r3dV come from core/r3dtypes.h, which core's file readers share.
 
 // Row-major 4x4; element k is row k / 4, column k % 4. Points are row vectors
 // (p' = p M): rows 0-2 are the images of the X, Y, Z axes, row 3 the position.

@@ -1,7 +1,11 @@
 // Value-style helpers on the math records for the math modules and their
 // users: arithmetic on r3dV/r2dV returning values, the library's normalising
 // rule and row-major matrix element access. The pointer-style functions of
-// r3d.h remain the public interface; these keep formulas readable.
+// r3d.h remain the public interface; these keep formulas readable. Depends on
+// math/r3d.h for the records only; all inline.
+// Errors: none reported; normalize answers 0 for a vector too short to scale.
+// Ownership: values in, values out; nothing is allocated.
+// Threads: pure functions, safe on any thread.
 #pragma once
 
 #include <cmath>

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the platform layer use.
 # A package already installed is skipped, so a second run costs nothing.
 set -e
-PKGS="cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev libgmock-dev \
+PKGS="cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev \
 libbenchmark-dev libsdl2-dev libepoxy-dev libegl1-mesa-dev libgl1-mesa-dri libopenal-dev \
 libenet-dev libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev \
 libfreetype-dev fonts-dejavu-core libpng-dev pkg-config"

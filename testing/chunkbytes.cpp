@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/dataio/tio.h"
 #include "platform/win/winpath.h"
 
 namespace drovak::testing {
@@ -41,7 +42,7 @@ ChunkBytes& ChunkBytes::raw(const void* data, size_t size) {
 size_t ChunkBytes::open(uint16_t id, uint32_t extra) {
   size_t start = b_.size();
   u16(id).u32(0);
-  if ((id & 0x400) || (id & 0xF000) == 0x9000) u32(extra);
+  if (tiohbHasExtra(id)) u32(extra);
   return start;
 }
 
@@ -73,13 +74,6 @@ ChunkBytes& ChunkBytes::chString(uint16_t id, const std::string& s) {
 
 ChunkBytes& ChunkBytes::chPoint(uint16_t id, float x, float y, float z) {
   return chunk(id, 12, [&](ChunkBytes& b) { b.f32(x).f32(y).f32(z); });
-}
-
-std::string scratchPath(const std::string& name) {
-  const char* dir = std::getenv("DROVAK_TEST_TMP");
-  std::string base = dir && *dir ? dir : "/tmp";
-  winMkdirs(base.c_str());
-  return base + "/" + name;
 }
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -2,11 +2,17 @@
 // that lays out chunk headers by hand (so tests can also build damaged trees
 // the library's writer never makes), and small file helpers over the test's
 // scratch folder. Files go through the platform path layer.
+// Depends on: platform/win (paths), testing/scratch.h.
+// Errors: writeBytes returns false, readBytes an empty vector; patch32 past
+// the end throws std::out_of_range. Ownership: bytes are returned by value.
+// Threads: a builder belongs to one thread; the file helpers to any.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "testing/scratch.h"
 
 namespace drovak::testing {
 
@@ -55,9 +61,6 @@ class ChunkBytes {
   bool big_;
 };
 
-// The test's scratch folder (DROVAK_TEST_TMP, else /tmp), created on demand,
-// joined with `name`.
-std::string scratchPath(const std::string& name);
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readBytes(const std::string& path);
 

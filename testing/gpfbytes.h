@@ -1,6 +1,9 @@
 // Test helper for keyframe track files (".gpf"): the system has no writer of
 // this format, so tests and the fuzzer's seed writer lay the bytes out here,
 // including damaged variants (counts that disagree with the data, bad names).
+// Depends on: the standard library.
+// Errors: none; any record is laid out as given. Ownership: bytes are returned
+// by value. Threads: any; no state.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,10 @@
 // collects its exit code and output, for tests of whole programs (the game
 // entry, data builders). Output goes through files in the test's scratch
 // folder, so a chatty child can never block on a full pipe.
+// Depends on: posix_spawn and waitpid; nothing of the project.
+// Errors: exitCode -1 when the program could not start or did not exit.
+// Ownership: the result is returned by value; the capture files stay in the
+// scratch folder. Threads: any, with a scratch folder of its own per call.
 #pragma once
 
 #include <string>

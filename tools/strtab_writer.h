@@ -2,6 +2,10 @@
 // reader accepts, with the texts scrambled by the same running key. Used by
 // the tests, the fuzz seeds and the demo data builder; its raw chunk call
 // lets tests build damaged tables too.
+// Depends on: platform/win (atomic file writes).
+// Errors: save returns false; the builders cannot fail. Ownership: bytes()
+// stays valid until the writer changes or goes. Threads: a writer belongs to
+// one thread.
 #pragma once
 
 #include <cstdint>

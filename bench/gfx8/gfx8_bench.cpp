@@ -5,6 +5,7 @@
 // changed states passed on (what the driver's state cache will do).
 
 #include "platform/gfx8/gfx8.h"
+#include "testing/gfx8device.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,9 +22,7 @@ constexpr uint32_t kFvf = GFX8_FVF_XYZ | GFX8_FVF_NORMAL | GFX8_FVF_DIFFUSE | gf
 
 struct Vertex { float x, y, z, nx, ny, nz; uint32_t c; float u, v; };
 
-struct Scene {
-  gfx8System* system = nullptr;
-  gfx8Device* device = nullptr;
+struct Scene : drovak::testing::Gfx8Device {
   gfx8VertexBuffer* vb = nullptr;
   gfx8IndexBuffer* ib = nullptr;
   gfx8Texture* textures[kTextures] = {};
@@ -31,19 +30,7 @@ struct Scene {
   bool known[GFX8_RS_COUNT] = {};
 
   bool open() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    system = gfx8CreateSystem();
-    if (!system) return false;
-    gfx8PresentParams p{};
-    p.backBufferWidth = 320;
-    p.backBufferHeight = 240;
-    p.backBufferFormat = GFX8_FMT_X8R8G8B8;
-    p.backBufferCount = 1;
-    p.swapEffect = GFX8_SWAP_COPY;
-    p.windowed = 1;
-    p.enableAutoDepthStencil = 1;
-    p.autoDepthStencilFormat = GFX8_FMT_D16;
-    if (system->CreateDevice(0, GFX8_VP_HARDWARE, &p, &device) != GFX8_OK) return false;
+    if (!drovak::testing::openGfx8Device(this, 320, 240)) return false;
     // One cube shared by every object: 24 vertices, 36 indices.
     std::vector<Vertex> v;
     std::vector<uint16_t> idx;
@@ -106,8 +93,7 @@ struct Scene {
       if (t) t->Release();
     if (vb) vb->Release();
     if (ib) ib->Release();
-    if (device) device->Release();
-    if (system) system->Release();
+    drovak::testing::closeGfx8Device(this);
   }
   void state(bool cached, uint32_t s, uint32_t v) {
     if (cached && known[s] && rs[s] == v) return;

@@ -1,8 +1,13 @@
 // File-name functions: join, split, extension, drive, delimiters, quotes,
 // copy-pattern names, multi-selection lists and masks, plus a reader that
-// splits a command line into arguments. Results share one process-wide
-// 1024-byte buffer, valid until the next call; every result is bounded.
-// Depends on nothing but the C library; disk access is the path layer's.
+// splits a command line into arguments. Names only, no disk access (that is
+// the path layer's). Depends on nothing but the C library.
+// Errors: nothing is reported; a result that would not fit is cut at
+// TFS_BUFFER - 1 characters, and a null input gives an empty result.
+// Ownership: results live in one process-wide TFS_BUFFER-byte buffer, valid
+// until the next call (tfsRemoveQuote may return its argument); callers copy
+// what they keep and free nothing; tfsCmdlReadString fills the caller's buffer.
+// Threads: main thread only (the shared buffer and the command-line reader).
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,21 @@
 // The tio data I/O library: stream handles over files, file descriptors and
 // memory; typed binary primitives in both byte orders; chunked binary files;
 // typed variables and variable lists; diagnostics with file and line prefixes.
-// Depends on the framework (memory, log) and on the platform path layer, which
-// every open by name goes through. Main thread only: the current handle, the
-// default handle and vekErrorCode are process-wide.
+// Depends on the framework (memory, log), on the platform path layer, which
+// every open by name goes through, and on the plain records of core/r3dtypes.h
+// for the bounding-volume chunks. The text and pack layers plug in through hooks.
+// Errors: opens by name return null and set vekErrorCode; a failed read or
+// write sets the handle's error state (tiohGetErrorState) and returns 0 or the
+// fill value noted below; reports go through tioError/tioWarning to the
+// callbacks of tioSetErrorCB and its kin (none set: no report).
+// Ownership: tiohTermHandle frees every handle; tioInitMemory copies the
+// caller's bytes; tioInitHandle takes over the descriptor once it returns a
+// handle (closing the handle closes it) and leaves it open and the caller's
+// when it refuses; tiohGetMemoryPtr is the handle's own buffer; variables
+// from tioCreateVar, tioDuplicateVar and tiohbChReadVar are freed with
+// tioDestroyVar, lists with tioVListDestroy; lists and tioAddVar keep copies.
+// Threads: main thread only; the current handle, the default handle and
+// vekErrorCode are process-wide.
 #pragma once
 
 #include <cstdarg>
@@ -11,12 +23,19 @@
 #include <cstdint>
 
 #include "core/framework/vek.h"
+#include "core/r3dtypes.h"
 
 // ---- Process-wide error code ------------------------------------------------
 
-// Set by the open functions (and other libraries): 0 success, 1 out of memory,
-// 2 open failed, 3 the file exists although refused, 4 locked, 5 bad argument.
+// Set by the open functions (and other libraries) to one of the codes below.
 extern uint32_t vekErrorCode;
+
+constexpr uint32_t VEK_ERR_NONE = 0;
+constexpr uint32_t VEK_ERR_MEMORY = 1;    // out of memory
+constexpr uint32_t VEK_ERR_OPEN = 2;      // the open failed
+constexpr uint32_t VEK_ERR_EXISTS = 3;    // the file exists although refused
+constexpr uint32_t VEK_ERR_LOCKED = 4;    // locked by another program
+constexpr uint32_t VEK_ERR_ARGUMENT = 5;  // bad argument
 
 // ---- Open modes -------------------------------------------------------------
 
@@ -25,7 +44,7 @@ constexpr uint32_t TIO_WRITE = 0x2;
 constexpr uint32_t TIO_BINARY = 0x4;
 constexpr uint32_t TIO_NEWRW = 0x8;          // read and write a new binary file
 constexpr uint32_t TIO_APPEND = 0x10;
-constexpr uint32_t TIO_NOEXIST = 0x20;       // refuse an existing file (code 3)
+constexpr uint32_t TIO_NOEXIST = 0x20;       // refuse an existing file (VEK_ERR_EXISTS)
 constexpr uint32_t TIO_UPDATE = 0x40;        // both reading and writing stay enabled
 constexpr uint32_t TIO_DELETE = 0x80;        // delete the named file on close
 constexpr uint32_t TIO_DIAG_LINE = 0x100;    // reports carry "line %li; "
@@ -135,9 +154,9 @@ using tioREPORTCB = int (*)(const char* text);
 // offset, size, flags and the pack's password when the name is packed.
 using tioPACKLOOKUP = int (*)(const char* name, uint32_t* offset, uint32_t* size, uint32_t* flags,
                               char* password, int passwordSize, tioHANDLE** handle);
-// Unscrambles a packed entry in place (entries flagged TIO_PACK_ENTRY_SCRAMBLED).
+// Unscrambles a packed entry in place (entries flagged TIO_PACK_SCRAMBLED).
 using tioPACKUNSCRAMBLE = void (*)(void* data, uint32_t size, const char* password);
-constexpr uint32_t TIO_PACK_ENTRY_SCRAMBLED = 0x20;
+constexpr uint32_t TIO_PACK_SCRAMBLED = 0x20;  // pack entry flag: stored scrambled
 
 // Called by the last tioTerm before the default handle goes (packs close here).
 using tioTERMHOOK = void (*)();
@@ -164,8 +183,10 @@ tioTEXTFORM tioSetTextForm(tioTEXTFORM form);
 // ---- Handles ----------------------------------------------------------------
 
 tioHANDLE* tioInitFile(const char* name, uint32_t mode);
+// A handle over a copy of `length` bytes; the caller keeps its buffer.
 tioHANDLE* tioInitMemory(const void* data, int32_t length, uint32_t mode);
-// A handle over an open file descriptor, which it takes over and closes.
+// A handle over an open file descriptor, which it takes over and closes on
+// tiohTermHandle; a refused call (null) leaves the descriptor to the caller.
 tioHANDLE* tioInitHandle(int fd, uint32_t mode);
 int tiohTermHandle(tioHANDLE* h);
 
@@ -254,6 +275,8 @@ constexpr int TIOHB_DEPTH_MAX = 128;
 
 // True when the id's header carries the extra field (10 bytes instead of 6).
 inline bool tiohbHasExtra(uint32_t id) { return (id & 0x400) != 0 || (id & 0xF000) == 0x9000; }
+// Bytes of the id's header: u16 id, u32 absolute end, and the u32 extra field.
+inline uint32_t tiohbHeaderSize(uint32_t id) { return tiohbHasExtra(id) ? 10u : 6u; }
 
 // Reads a header and checks it against the enclosing chunks and the stream
 // size; damage sets the error state. Returns the extra, else id & 0xF000.
@@ -281,12 +304,9 @@ int tiohbChReadPoint(tioHANDLE* h, uint32_t id, float* out);
 int tiohbChReadIPoint(tioHANDLE* h, uint32_t id, int32_t* out);
 tioVAR* tiohbChReadVar(tioHANDLE* h, uint32_t id);
 
-// Bounding volumes (records of the geometry library). An id whose low 16 bits
-// are 0 moves the payload alone, without a header.
-struct BBOX;
-struct BPRIZM;
-struct BSPHERE;
-struct BCYL;
+// Bounding volumes (the records of core/r3dtypes.h that the geometry library
+// computes with). An id whose low 16 bits are 0 moves the payload alone,
+// without a header.
 int tiohbChWriteBBox(tioHANDLE* h, uint32_t id, const BBOX* box);
 int tiohbChWriteBPrizm(tioHANDLE* h, uint32_t id, const BPRIZM* prism);
 int tiohbChWriteBSphere(tioHANDLE* h, uint32_t id, const BSPHERE* sphere);

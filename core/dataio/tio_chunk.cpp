@@ -8,8 +8,6 @@
 
 // ---- Internal functions -----------------------------------------------------------
 
-static uint32_t _headerSize(uint32_t id) { return tiohbHasExtra(id) ? 10u : 6u; }
-
 // Drops the chunks that do not hold `at`; the end of the innermost one that
 // does, else the stream size.
 static int64_t _enclosingEnd(tioHANDLE* h, uint32_t at, int32_t streamSize) {
@@ -46,7 +44,7 @@ bool _tiohbTypedHeader(tioHANDLE* h, uint32_t id, uint32_t type, uint32_t payloa
     tioError("%s chunk %04X; expected %04X", what, c->id, id);
     return false;
   }
-  if (static_cast<int64_t>(c->end) < static_cast<int64_t>(start) + _headerSize(c->id) + payload) {
+  if (static_cast<int64_t>(c->end) < static_cast<int64_t>(start) + tiohbHeaderSize(c->id) + payload) {
     _tiohbDamaged(h, c->id, start);
     return false;
   }
@@ -75,7 +73,7 @@ uint32_t tiohbReadChunk(tioHANDLE* h, tiohbCHUNK* chunk) {
     return 0;
   }
   int64_t limit = _enclosingEnd(h, static_cast<uint32_t>(start), size);
-  int64_t headerEnd = static_cast<int64_t>(start) + _headerSize(c.id);
+  int64_t headerEnd = static_cast<int64_t>(start) + tiohbHeaderSize(c.id);
   if (c.end < headerEnd || c.end > limit || c.end > static_cast<uint32_t>(size)) {
     _tiohbDamaged(h, c.id, start);
     return 0;
@@ -115,7 +113,7 @@ int tiohbWriteChunk_S(tioHANDLE* h, uint32_t id, uint32_t size) {
   h = _tioH(h);
   int32_t start = h->op.tell(h);
   if (start < 0) return 0;
-  uint64_t end = static_cast<uint64_t>(start) + _headerSize(id) + size;
+  uint64_t end = static_cast<uint64_t>(start) + tiohbHeaderSize(id) + size;
   if (end > UINT32_MAX) return 0;
   int ok = h->op.writeWord(h, static_cast<uint16_t>(id)) && h->op.writeDWord(h, static_cast<uint32_t>(end));
   if (ok && tiohbHasExtra(id)) ok = h->op.writeDWord(h, size) != 0;
@@ -130,7 +128,7 @@ int tiohbFindRestart(tioHANDLE* h, uint32_t id, int32_t /*unused*/, tiohbCHUNK* 
   if (size < 0 || pos < 0 || pos >= size) return 0;
   const bool be = (h->flags & TIO_BIGENDIAN) != 0;
   const uint16_t want = static_cast<uint16_t>(id);
-  const uint32_t header = _headerSize(want);
+  const uint32_t header = tiohbHeaderSize(want);
   int prev = h->op.readByte(h);
   ++pos;
   while (prev >= 0 && pos < size) {

@@ -1,9 +1,7 @@
 // Typed chunks of bounding volumes (type nibble 8): box, prism, sphere and
-// cylinder as lists of floats in the handle's byte order. Only the record
-// layouts of the geometry library are used, no code of it, so the data I/O
-// library does not link against math.
+// cylinder as lists of floats in the handle's byte order. The records are the
+// plain ones of core/r3dtypes.h, so the data I/O library needs nothing of math.
 #include "core/dataio/tio_chunk_local.h"
-#include "math/geometry/r3dgeo.h"
 
 // ---- Internal functions -----------------------------------------------------------
 

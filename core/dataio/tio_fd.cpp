@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "core/dataio/tio_backend.h"
+#include "core/dataio/tio_backend_local.h"
 
 // ---- Internal functions -----------------------------------------------------------
 

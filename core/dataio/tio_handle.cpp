@@ -11,7 +11,7 @@
 
 // ---- State ------------------------------------------------------------------------
 
-uint32_t vekErrorCode = 0;
+uint32_t vekErrorCode = VEK_ERR_NONE;
 
 namespace {
 
@@ -277,7 +277,7 @@ int tiohTermHandle(tioHANDLE* h) {
     h->flags &= ~TIO_WHOLE;
     bool ok = !(h->flags & TIO_ERROR);
     if (ok && (h->flags & TIO_NOEXIST) && winExists(h->fileName)) {
-      vekErrorCode = 3;
+      vekErrorCode = VEK_ERR_EXISTS;
       ok = false;
     }
     if (ok) ok = tiohMemFlushFile(h, h->fileName, (h->flags & TIO_APPEND) ? 1 : 0) == 1;

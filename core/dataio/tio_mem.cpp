@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/dataio/tio_backend.h"
+#include "core/dataio/tio_backend_local.h"
 
 // ---- Internal functions -----------------------------------------------------------
 

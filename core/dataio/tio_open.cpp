@@ -52,7 +52,7 @@ static tioHANDLE* _openPacked(const char* name, uint32_t mode) {
   char password[64] = {0};
   tioHANDLE* pack = nullptr;
   if (!s_lookup(name, &offset, &size, &flags, password, sizeof(password), &pack) || !pack) return nullptr;
-  if ((flags & TIO_PACK_ENTRY_SCRAMBLED) && !s_unscramble) return nullptr;
+  if ((flags & TIO_PACK_SCRAMBLED) && !s_unscramble) return nullptr;
   int32_t packSize = _tioStreamSize(pack);
   if (packSize < 0 || size >= static_cast<uint32_t>(INT32_MAX) || offset > static_cast<uint32_t>(packSize) ||
       size > static_cast<uint32_t>(packSize) - offset)
@@ -72,7 +72,7 @@ static tioHANDLE* _openPacked(const char* name, uint32_t mode) {
     vekFree(buffer);
     return nullptr;
   }
-  if (flags & TIO_PACK_ENTRY_SCRAMBLED) s_unscramble(buffer, size, password);
+  if (flags & TIO_PACK_SCRAMBLED) s_unscramble(buffer, size, password);
   tioHANDLE* h = _tioInitMemoryOwn(buffer, static_cast<int32_t>(size), mode);
   if (!h) {
     vekFree(buffer);
@@ -87,11 +87,11 @@ static tioHANDLE* _openWhole(const char* name, uint32_t mode) {
   if (!(mode & TIO_READ)) {
     tioHANDLE* h = tioInitMemory(nullptr, 0, mode);
     if (!h) {
-      vekErrorCode = 5;
+      vekErrorCode = VEK_ERR_ARGUMENT;
       return nullptr;
     }
     vekStrCopy(h->fileName, sizeof(h->fileName), name);
-    vekErrorCode = 0;
+    vekErrorCode = VEK_ERR_NONE;
     return h;
   }
   tioHANDLE* previous = tioGetHandle();
@@ -102,7 +102,7 @@ static tioHANDLE* _openWhole(const char* name, uint32_t mode) {
   if (!buffer) {
     tiohTermHandle(f);
     tioSetHandle(previous);
-    vekErrorCode = size >= 0 ? 1 : 5;
+    vekErrorCode = size >= 0 ? VEK_ERR_MEMORY : VEK_ERR_ARGUMENT;
     return nullptr;
   }
   bool ok = size == 0 || tiohbRead(f, buffer, 1, size) == size;
@@ -112,11 +112,11 @@ static tioHANDLE* _openWhole(const char* name, uint32_t mode) {
   if (!h) {
     vekFree(buffer);
     tioSetHandle(previous);
-    vekErrorCode = 5;
+    vekErrorCode = VEK_ERR_ARGUMENT;
     return nullptr;
   }
   vekStrCopy(h->fileName, sizeof(h->fileName), name);
-  vekErrorCode = 0;
+  vekErrorCode = VEK_ERR_NONE;
   return h;
 }
 
@@ -136,7 +136,7 @@ tioPACKUNSCRAMBLE tioSetPackUnscramble(tioPACKUNSCRAMBLE unscramble) {
 
 tioHANDLE* tioInitFile(const char* name, uint32_t mode) {
   if (!_tioStarted() || !name || !*name || std::strlen(name) >= TIO_NAME_MAX) {
-    vekErrorCode = 5;
+    vekErrorCode = VEK_ERR_ARGUMENT;
     return nullptr;
   }
   char fm[4] = {0, 'b', 0, 0};
@@ -147,7 +147,7 @@ tioHANDLE* tioInitFile(const char* name, uint32_t mode) {
       if (!(mode & TIO_NOPACK) && s_lookup) {
         tioHANDLE* h = _openPacked(name, mode & ~TIO_WHOLE);
         if (h) {
-          vekErrorCode = 0;
+          vekErrorCode = VEK_ERR_NONE;
           return h;
         }
       }
@@ -161,12 +161,12 @@ tioHANDLE* tioInitFile(const char* name, uint32_t mode) {
       mode |= TIO_BINARY;
       break;
     default:
-      vekErrorCode = 5;
+      vekErrorCode = VEK_ERR_ARGUMENT;
       return nullptr;
   }
   if (mode & TIO_WHOLE) return _openWhole(name, mode);
   if ((mode & TIO_NOEXIST) && winExists(name)) {
-    vekErrorCode = 3;
+    vekErrorCode = VEK_ERR_EXISTS;
     return nullptr;
   }
   if (mode & TIO_UPDATE) fm[2] = '+';
@@ -177,7 +177,7 @@ tioHANDLE* tioInitFile(const char* name, uint32_t mode) {
   }
   FILE* file = winFopen(temp.empty() ? name : temp.c_str(), fm);
   if (!file) {
-    vekErrorCode = 2;
+    vekErrorCode = VEK_ERR_OPEN;
     return nullptr;
   }
   tioHANDLE* h = _tioCreateRecord(mode);
@@ -188,7 +188,7 @@ tioHANDLE* tioInitFile(const char* name, uint32_t mode) {
   if (!h) {
     std::fclose(file);
     if (!temp.empty()) winRemove(temp.c_str());
-    vekErrorCode = 1;
+    vekErrorCode = VEK_ERR_MEMORY;
     return nullptr;
   }
   h->kind = TIO_KIND_FILE;
@@ -199,7 +199,7 @@ tioHANDLE* tioInitFile(const char* name, uint32_t mode) {
   if ((mode & 0xB) == TIO_READ && !(mode & TIO_UPDATE)) _tioFileNoteSize(h);
   _tioSetupFileOps(h);
   _activate(h);
-  vekErrorCode = 0;
+  vekErrorCode = VEK_ERR_NONE;
   return h;
 }
 

@@ -1,7 +1,15 @@
 // The vek framework: start-up and shut-down, output channels and the leveled
 // log, error, warning and question boxes (or a box callback), progress
 // reports, the assert entry, memory and block pools. Every program and
-// library of the system links it; it keeps no threads and no locks.
+// library of the system links it. Depends on platform/win for the boxes (and,
+// through vekInit, on the stores of vekcfg.h and the module binding).
+// Errors: calls answer 0 or null on failure; nothing is thrown. Only vekInit
+// can end the program, when a store file of vekcfg.h cannot be created.
+// Ownership: blocks of vekMalloc, vekCalloc, vekRealloc and vekStrDup are
+// freed with vekFree, from any library (one process heap); pool elements go
+// back with vekPoolFree, or all at once with vekPoolDestroy.
+// Threads: none and no locks; the state and callbacks belong to the main
+// thread (the memory functions alone are plain malloc and free).
 #pragma once
 
 #include <cstdarg>

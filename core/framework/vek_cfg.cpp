@@ -2,7 +2,7 @@
 // section and value pools, typed getters and setters with their callbacks and
 // defaults, and the missing-key callback. Files are read and written by
 // vek_cfgfile.cpp; the stores come up and go down with vekInit/vekTerm.
-#include "core/framework/vek_cfglocal.h"
+#include "core/framework/vek_cfg_local.h"
 
 #include <cstring>
 

@@ -1,14 +1,19 @@
 // Store files: the 'VEKC' layout read and written field by field, the ".bak"
-// fallback, and the stores' part of vekInit/vekTerm. Every file goes through
-// the platform path layer; a store file is replaced atomically, so a crash
-// while saving leaves the old file whole.
-#include "core/framework/vek_cfglocal.h"
+// fallback, the ".damaged" copy, and the stores' part of vekInit/vekTerm.
+// Every file goes through the platform path layer; a store file is replaced
+// atomically, so a crash while saving leaves the old file whole.
+#include "core/framework/vek_cfg_local.h"
 #include "platform/win/winpath.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // ---- types -----------------------------------------------------------------
 
@@ -97,6 +102,17 @@ struct Writer {
   }
 };
 
+// A store file left as it is (unreadable, or damaged and impossible to set
+// aside): the store in memory is never written over it until it is read again.
+struct KeptFile {
+  const vekCFGSTORE* store;
+  std::string name;  // resolved
+};
+
+// ---- state -----------------------------------------------------------------
+
+std::vector<KeptFile> g_kept;
+
 // ---- internal functions ----------------------------------------------------
 
 // The size a value of this type must have in a file; -1 = any (binary), 0 = unknown type.
@@ -159,26 +175,52 @@ bool readSection(Reader& r, vekCFGSTORE* store) {
   return true;
 }
 
-// 1 read, 0 damaged, -1 cannot be opened.
-int readFileImage(const char* name, std::vector<uint8_t>* image) {
+// What a read of a whole file came to.
+enum class FileRead { Read, Absent, Unreadable };
+
+// Only a name that names nothing counts as absent; anything that exists but
+// cannot be read (no permission, a folder, an I/O error) is the user's and
+// comes back with the reason.
+FileRead readFileImage(const char* name, std::vector<uint8_t>* image, std::string* why) {
+  struct stat st;
+  if (winStat(name, &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileRead::Absent;
+    *why = std::strerror(errno);
+    return FileRead::Unreadable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a plain file";
+    return FileRead::Unreadable;
+  }
   FILE* f = winFopen(name, "rb");
-  if (!f) return -1;
+  if (!f) {
+    if (errno == ENOENT) return FileRead::Absent;  // gone since the stat
+    *why = std::strerror(errno);
+    return FileRead::Unreadable;
+  }
   uint8_t buf[8192];
   size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) image->insert(image->end(), buf, buf + got);
   bool failed = std::ferror(f) != 0;
+  if (failed) *why = std::strerror(errno);
   std::fclose(f);
-  return failed ? 0 : 1;
+  return failed ? FileRead::Unreadable : FileRead::Read;
 }
 
-int readStoreFile(vekPtrInt kind, const char* name) {
+enum class StoreRead { Good, Damaged, Absent, Unreadable };
+
+StoreRead readStoreFile(vekPtrInt kind, const char* name, std::string* why) {
   std::vector<uint8_t> image;
-  int r = readFileImage(name, &image);
-  if (r <= 0) return r;
-  return _veksReadMemory(kind, image.data(), image.size());
+  switch (readFileImage(name, &image, why)) {
+    case FileRead::Absent: return StoreRead::Absent;
+    case FileRead::Unreadable: return StoreRead::Unreadable;
+    case FileRead::Read: break;
+  }
+  return _veksReadMemory(kind, image.data(), image.size()) ? StoreRead::Good : StoreRead::Damaged;
 }
 
 std::string backupName(const char* name) { return std::string(name) + ".bak"; }
+std::string damagedName(const char* name) { return std::string(name) + ".damaged"; }
 
 bool writeImage(const char* name, const std::vector<uint8_t>& image) {
   std::string folder(name);
@@ -190,10 +232,35 @@ bool writeImage(const char* name, const std::vector<uint8_t>& image) {
   return winWriteFileAtomic(name, image.data(), image.size());
 }
 
-void warnStore(const char* format, const char* name) {
-  vekWarning(format, name);
-  vekLogPrintf(3, format, name);
-  vekLogPrintf(3, "\n");
+void warnStore(const char* format, ...) VEK_PRINTF(1, 2);
+void warnStore(const char* format, ...) {
+  char text[VEK_BOX_BUFFER];
+  va_list args;
+  va_start(args, format);
+  vekVFormat(text, sizeof text, format, args);
+  va_end(args);
+  vekWarning("%s", text);
+  vekLogPrintf(3, "%s\n", text);
+}
+
+bool isKept(const vekCFGSTORE* store, const char* name) {
+  std::string resolved = winResolvePath(name);
+  for (const KeptFile& k : g_kept)
+    if (k.store == store && k.name == resolved) return true;
+  return false;
+}
+
+void forgetKept(const vekCFGSTORE* store) {
+  std::erase_if(g_kept, [store](const KeptFile& k) { return k.store == store; });
+}
+
+// An empty store with the default texts, as a new file gets them.
+void startAnew(vekPtrInt kind) {
+  _veksClear(kind);
+  vekCFGSTORE* store = vekCfgGetStore(kind);
+  store->magic = VEKCFG_MAGIC;
+  vekStrCopy(store->title, sizeof store->title, vekGetAppTitle());
+  vekStrCopy(store->description, sizeof store->description, DEFAULT_DESCRIPTION);
 }
 
 }  // namespace
@@ -268,41 +335,61 @@ int _veksWriteMemory(vekPtrInt kind, std::vector<uint8_t>* out) {
 
 int _veksWriteFile(vekPtrInt kind, const char* fileName, int32_t backup) {
   vekCFGSTORE* store = vekCfgGetStore(kind);
-  if (!store || store->magic != VEKCFG_MAGIC || !fileName) return 0;
+  if (!store || store->magic != VEKCFG_MAGIC || !fileName || isKept(store, fileName)) return 0;
   if (backup) {
     std::vector<uint8_t> old;
+    std::string why;
     // A failed copy does not stop the save.
-    if (readFileImage(fileName, &old) == 1) writeImage(backupName(fileName).c_str(), old);
+    if (readFileImage(fileName, &old, &why) == FileRead::Read) writeImage(backupName(fileName).c_str(), old);
   }
   std::vector<uint8_t> image;
   if (!_veksWriteMemory(kind, &image)) return 0;
   return writeImage(fileName, image) ? 1 : 0;
 }
 
-// A damaged or missing file never stops the program before its backup was
-// tried; what a damaged read left behind is dropped, so the backup is read
-// into an empty store. When both fail the store starts anew.
+// A damaged, missing or unreadable file never stops the program. The user's
+// file is never lost: only an absent file is created; a damaged one is set
+// aside as "<name>.damaged" before its ".bak" or a new store replaces it; an
+// unreadable one is left alone and the defaults live in memory only. What a
+// damaged read left behind is dropped, so the backup is read into an empty
+// store.
 int _veksReadFile(vekPtrInt kind, const char* fileName, int32_t quiet) {
   vekCFGSTORE* store = vekCfgGetStore(kind);
   if (!store || !fileName) return 0;
+  forgetKept(store);
   _veksClear(kind);
-  int main = readStoreFile(kind, fileName);
-  if (main == 1) return 1;
-  if (main == 0 || !quiet) warnStore(main == 0 ? "Settings file %s is damaged" : "Settings file %s is missing",
-                                     fileName);
+  std::string why;
+  StoreRead main = readStoreFile(kind, fileName, &why);
+  if (main == StoreRead::Good) return 1;
+  if (main == StoreRead::Unreadable) {
+    warnStore("Settings file %s cannot be read (%s): the defaults are used and the file is left as it is", fileName,
+              why.c_str());
+    startAnew(kind);
+    g_kept.push_back({store, winResolvePath(fileName)});
+    return 1;
+  }
+  if (main == StoreRead::Absent && !quiet) warnStore("Settings file %s is missing", fileName);
   _veksClear(kind);
   std::string bak = backupName(fileName);
-  int fromBackup = readStoreFile(kind, bak.c_str());
-  if (fromBackup == 1) {
+  StoreRead fromBackup = readStoreFile(kind, bak.c_str(), &why);
+  if (fromBackup != StoreRead::Good) startAnew(kind);
+  if (main == StoreRead::Damaged) {
+    std::string aside = damagedName(fileName);
+    if (winRename(fileName, aside.c_str()) != 0) {
+      warnStore("Settings file %s is damaged and could not be renamed to %s (%s): it is left as it is", fileName,
+                aside.c_str(), std::strerror(errno));
+      g_kept.push_back({store, winResolvePath(fileName)});
+      return 1;
+    }
+    warnStore("Settings file %s is damaged: it was kept as %s", fileName, aside.c_str());
+  }
+  if (fromBackup == StoreRead::Good) {
     warnStore("Settings restored from %s", bak.c_str());
     if (!_veksWriteFile(kind, fileName, 0)) _vekShowFatalMessage("write", fileName, 0);
     return 1;
   }
-  _veksClear(kind);
-  if (main == 0 || fromBackup == 0 || !quiet) warnStore("Settings file %s created with its defaults", fileName);
-  store->magic = VEKCFG_MAGIC;
-  vekStrCopy(store->title, sizeof store->title, vekGetAppTitle());
-  vekStrCopy(store->description, sizeof store->description, DEFAULT_DESCRIPTION);
+  if (main == StoreRead::Damaged || fromBackup == StoreRead::Damaged || fromBackup == StoreRead::Unreadable || !quiet)
+    warnStore("Settings file %s created with its defaults", fileName);
   if (!_veksWriteFile(kind, fileName, 0)) _vekShowFatalMessage("Create", fileName, 0);
   return 1;
 }
@@ -328,7 +415,10 @@ void _vekCfgTeardown() {
   uint32_t flags = vekGetStartupFlags();
   if ((flags & 0x20) && !(flags & 0x80) && app->magic == VEKCFG_MAGIC) {
     const char* name = vekGetRegInfo()->appConfig;
-    if (!_veksWriteFile(VEKCFG_APP, name, 1)) warnStore("Settings file %s could not be saved", name);
+    // A file left alone at start was warned about then; it stays as it is.
+    if (!isKept(app, name) && !_veksWriteFile(VEKCFG_APP, name, 1))
+      warnStore("Settings file %s could not be saved", name);
   }
+  g_kept.clear();
   _vekCfgDestroyStores();
 }

@@ -3,7 +3,7 @@
 // decorated name. Loading goes through the platform's module layer (dlopen);
 // a module that does not register itself while loading is registered by the
 // host right after, so both kinds of module bind the same way.
-#include "core/framework/vek_cfglocal.h"
+#include "core/framework/vek_cfg_local.h"
 #include "core/framework/vekapp.h"
 #include "platform/win/winmodule.h"
 

@@ -3,7 +3,7 @@
 // registry store of platform/win. Missing values take their defaults (unless
 // a caller wants them fatal); a write that fails is only a warning, since the
 // store belongs to the user and should always be writable.
-#include "core/framework/vek_cfglocal.h"
+#include "core/framework/vek_cfg_local.h"
 #include "platform/win/winbox.h"
 #include "platform/win/winpath.h"
 #include "platform/win/winregistry.h"

@@ -2,6 +2,15 @@
 // command line, and the helpers of the set-up dialogs. Modules are shared
 // libraries with their own copy of the framework; the host hands each one its
 // services through numbered codes sent to the module's vekDllInit export.
+// Depends on vek.h, the registry set-up of vekcfg.h and platform/win
+// (modules, dialogs, paths).
+// Errors: calls answer 0 or null; a registry key or value missing without
+// VEK_INIT_QUIET and a function vekFindRunTimeFunc must find (fatal set)
+// show a box and end the program with VEK_EXIT_FATAL; a module without
+// vekDllInit gets a box and stays unbound.
+// Ownership: loaded modules stay until vekFreeLibs; the command line owns the
+// copies its texts point into, until the next Parse or its destruction.
+// Threads: main thread only.
 #pragma once
 
 #include "core/framework/vek.h"

@@ -3,6 +3,14 @@
 // that finds the shared and per-application folders and store file names.
 // Built on the block pools of vek.h, the platform path layer for every file
 // and the per-user registry store of platform/win.
+// Errors: calls answer 0 or null; a missing key goes to the missing-key
+// callback; a store file that cannot be loaded is a warning; only a store file
+// that _veksReadFile cannot create or rewrite, and a missing registry key or
+// value without quiet, end the program (_vekShowFatalMessage).
+// Ownership: the stores own their sections, values and value blocks; setters
+// and defaults copy what they are given, getters copy into the caller's
+// buffer; the records live until vekTerm, _veksClear or the next file read.
+// Threads: main thread only.
 #pragma once
 
 #include "core/framework/vek.h"
@@ -153,10 +161,14 @@ void vekCfgSetMissingCB(vekCFGMISSINGCB callback);
 
 // ---- Store files -----------------------------------------------------------
 
-// Reads a store file into an empty store; a damaged or missing file falls
-// back to "<name>.bak", then to a new store with the default texts.
+// Reads a store file into an empty store. A damaged file is renamed to
+// "<name>.damaged"; it and a missing one fall back to "<name>.bak", then to a
+// new store with the default texts, which is written to the file. A file that
+// exists but cannot be read is left alone: the defaults stay in memory and
+// the store is not written over that file until it is read again.
 int _veksReadFile(vekPtrInt storeKind, const char* fileName, int32_t quiet);
 // Writes atomically; with backup first copies the existing file to "<name>.bak".
+// Refuses a file that the last read left alone.
 int _veksWriteFile(vekPtrInt storeKind, const char* fileName, int32_t backup);
 
 // The file layout in memory: the reader (1 good, 0 damaged; what was read

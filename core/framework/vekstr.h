@@ -2,7 +2,13 @@
 // optional sub-id) resolved through the current table, loaded from a chunked
 // table file of the chosen language whose texts are stored scrambled. The
 // reader checks every count and length against its chunk; dialog texts are
-// set through the dialog model of platform/win.
+// set through the dialog model of platform/win, files through its path layer.
+// Errors: a table file that cannot be opened, read or trusted gives null (the
+// reader logs what it refused at level 5); a missing text is 0 or "???".
+// Ownership: a loaded table is the caller's, freed with vekFreeTable (which
+// also clears vekCurTable when it was current); returned texts point into the
+// table and live as long as it does.
+// Threads: main thread only.
 #pragma once
 
 #include <cstddef>

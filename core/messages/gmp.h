@@ -1,8 +1,18 @@
 // The message framework: addresses named by a class id and a number, classes,
 // the focus channels, sends, broadcasts, posted and timed messages, the frame
 // call, colour fades and rectangle moves, dialogs and the modal dialog stack.
-// Every game object, control, screen and service talks through it. It runs on
-// the main thread only and takes its time from the frame call, not a clock.
+// Every game object, control, screen and service talks through it. Depends
+// on the framework for memory only; it takes its time from the frame call,
+// not a clock.
+// Errors: calls answer 0 or null; bad addresses, failed sends and null dialog
+// items also go to the error procedure with a GMP_ERR_* code; calls before
+// gmpInit do nothing.
+// Ownership: the framework owns the address table, the classes and every
+// dialog record (freed by gmpDestroyDialog, gmpPopDialog or gmpTerm); a
+// posted or timed param is copied when given a length, else only the
+// pointer is kept and must outlive the delivery.
+// Threads: main thread only. Handlers may call back in; gmpTerm is refused
+// there and gmpCallFrame inside a broadcast does nothing.
 #pragma once
 
 #include "core/framework/vek.h"
@@ -74,12 +84,6 @@ struct gmpADDRESS {
   gmpDIALOG* dialog;    // the dialog that owns this address as an item
   int32_t slot;
   gmpCLASS* cls;
-  // Framework bookkeeping: a serial that changes with every creation and
-  // destruction of the slot (so a held pointer can tell it went stale), the
-  // dialog whose own address this is, and the destruction-in-progress mark.
-  uint32_t serial;
-  uint32_t dying;
-  gmpDIALOG* ownDialog;
 };
 
 constexpr uint32_t GMPA_SYSTEM = 0x0001;
@@ -255,11 +259,6 @@ struct gmpDIALOG {
   vekPtrInt timerParam;
   uint32_t timerUnlocks;   // nonzero: firing also unlocks the dialog once
   int32_t lockCount;
-  // Framework bookkeeping: list of live records, a serial to tell a record
-  // from a later one at the same place, destruction in progress.
-  gmpDIALOG* nextLive;
-  uint32_t serial;
-  uint32_t dying;
 };
 
 gmpDIALOG* gmpCreateDialog(uint32_t itemCapacity, uint32_t flags, gmpPROC proc, vekPtrInt param, vekPtrInt user,

@@ -42,6 +42,7 @@ bool classNameMatches(const char* cls, const char* text, uint32_t mode) {
 
 void freeTables() {
   vekFree(_gmp.table);
+  vekFree(_gmp.slots);
   vekFree(_gmp.sorted);
   vekFree(_gmp.numberBits);
   vekFree(_gmp.anims);
@@ -52,7 +53,8 @@ void freeTables() {
 
 void releaseSlot(gmpADDRESS* a) {
   int32_t idx = a->slot;
-  if (a->ownDialog && a->ownDialog->self == a) a->ownDialog->self = nullptr;
+  _gmpSLOT& slot = _gmpSlotOf(a);
+  if (slot.ownDialog && slot.ownDialog->self == a) slot.ownDialog->self = nullptr;
   a->classId = 0;
   a->number = 0;
   a->flags = 0;
@@ -61,9 +63,9 @@ void releaseSlot(gmpADDRESS* a) {
   a->userData = 0;
   a->dialog = nullptr;
   a->cls = nullptr;
-  a->ownDialog = nullptr;
-  a->dying = 0;
-  a->serial = ++_gmp.serials;
+  slot.ownDialog = nullptr;
+  slot.dying = 0;
+  slot.serial = ++_gmp.serials;
   --_gmp.live;
   _gmp.state |= _GMP_REBUILD;
   // Entries are emptied in place: a nested broadcast may be walking the list.
@@ -138,10 +140,11 @@ int gmpInit(int32_t addressCapacity, int32_t postedCapacity, int32_t timerCapaci
   size_t cap = static_cast<size_t>(addressCapacity);
   _gmp.capacity = addressCapacity;
   _gmp.table = static_cast<gmpADDRESS*>(vekCalloc(cap, sizeof(gmpADDRESS)));
+  _gmp.slots = static_cast<_gmpSLOT*>(vekCalloc(cap, sizeof(_gmpSLOT)));
   _gmp.sorted = static_cast<gmpADDRESS**>(vekCalloc(cap, sizeof(gmpADDRESS*)));
   _gmp.numberBits = static_cast<uint8_t*>(vekCalloc(cap / 8 + 1, 1));
   _gmp.anims = static_cast<_gmpANIM*>(vekCalloc(cap, sizeof(_gmpANIM)));
-  if (!_gmp.table || !_gmp.sorted || !_gmp.numberBits || !_gmp.anims ||
+  if (!_gmp.table || !_gmp.slots || !_gmp.sorted || !_gmp.numberBits || !_gmp.anims ||
       !_gmpQueuesAlloc(postedCapacity, timerCapacity, inlineBytes)) {
     freeTables();
     return 0;
@@ -251,9 +254,7 @@ gmpADDRESS* gmpCreateAddressParam(uint32_t classId, int32_t number, uint32_t fla
   a->color = 0;
   a->dialog = nullptr;
   a->cls = cls;
-  a->dying = 0;
-  a->ownDialog = nullptr;
-  a->serial = ++_gmp.serials;
+  _gmp.slots[idx] = _gmpSLOT{++_gmp.serials, 0, nullptr};
   std::memset(&_gmp.anims[idx], 0, sizeof(_gmpANIM));
   // Counted before GMP_CREATE, so the handler finds its own address and a
   // creation or destruction inside it keeps the table consistent.
@@ -268,7 +269,7 @@ gmpADDRESS* gmpCreateAddressParam(uint32_t classId, int32_t number, uint32_t fla
   if (r == 0) {
     // Marked as going, so a KILL_FOCUS handler cannot take a channel again
     // for the slot about to be freed.
-    a->dying = 1;
+    _gmpSlotOf(a).dying = 1;
     unlink(a);
     if (_gmpStill(ref)) releaseSlot(a);
     return nullptr;
@@ -292,8 +293,9 @@ int _gmpDestroyAddress(gmpADDRESS* a) {
     _gmpError(GMP_ERR_INVALID, nullptr, 0, 0, 0, 0, a);
     return 0;
   }
-  if (a->dying) return 0;  // already being destroyed further up the stack
-  a->dying = 1;
+  _gmpSLOT& slot = _gmpSlotOf(a);
+  if (slot.dying) return 0;  // already being destroyed further up the stack
+  slot.dying = 1;
   unlink(a);
   _gmpSendLive(a, GMP_DESTROY, 0, nullptr);
   unlink(a);  // whatever the GMP_DESTROY handler set up again
@@ -406,7 +408,7 @@ int gmpSetFocus(gmpADDRESS* address, int32_t channel, vekPtrInt data) {
     gmpFOCUSPARAM p{channel, holder ? holder->classId : 0, holder ? holder->number : 0, data};
     _gmpREF ref = _gmpHold(address);
     if (!_gmpSendLive(address, GMP_SET_FOCUS, reinterpret_cast<vekPtrInt>(&p), nullptr)) return 0;
-    if (!_gmpStill(ref) || address->dying) return 0;
+    if (!_gmpStill(ref) || _gmpSlotOf(address).dying) return 0;
   }
   // The holder is read again: a handler above may have moved the focus, and a
   // destroyed holder never stays in a channel.

@@ -15,25 +15,29 @@ struct DlgRef {
   uint32_t serial;
 };
 
-gmpDIALOG* findLive(const gmpDIALOG* d) {
+// The live record of a dialog pointer; null for one that is not live.
+_gmpDIALOGREC* findLive(const gmpDIALOG* d) {
   if (!d) return nullptr;
-  for (gmpDIALOG* p = _gmp.liveDialogs; p; p = p->nextLive)
-    if (p == d) return p;
+  for (_gmpDIALOGREC* p = _gmp.liveDialogs; p; p = p->nextLive)
+    if (&p->dialog == d) return p;
   return nullptr;
 }
 
 bool isDialog(const gmpDIALOG* d) {
-  const gmpDIALOG* p = findLive(d);
-  return p && p->magic == GMP_MAGIC;
+  const _gmpDIALOGREC* p = findLive(d);
+  return p && p->dialog.magic == GMP_MAGIC;
 }
 
-DlgRef hold(gmpDIALOG* d) { return {d, d->serial}; }
-bool still(const DlgRef& r) { return isDialog(r.dialog) && r.dialog->serial == r.serial; }
+// The record around a dialog known to be live.
+_gmpDIALOGREC* recordOf(gmpDIALOG* d) { return reinterpret_cast<_gmpDIALOGREC*>(d); }
+
+DlgRef hold(gmpDIALOG* d) { return {d, recordOf(d)->serial}; }
+bool still(const DlgRef& r) { return isDialog(r.dialog) && recordOf(r.dialog)->serial == r.serial; }
 
 void unlinkLive(gmpDIALOG* d) {
-  for (gmpDIALOG** p = &_gmp.liveDialogs; *p; p = &(*p)->nextLive)
-    if (*p == d) {
-      *p = d->nextLive;
+  for (_gmpDIALOGREC** p = &_gmp.liveDialogs; *p; p = &(*p)->nextLive)
+    if (&(*p)->dialog == d) {
+      *p = (*p)->nextLive;
       return;
     }
 }
@@ -64,13 +68,14 @@ void freeRecord(gmpDIALOG* d) {
   if (d->self && _gmpIsLive(d->self)) {
     // The own address may outlive the record while its destruction is under
     // way further up the stack; it must not hand on the freed record.
-    if (d->self->ownDialog == d) d->self->ownDialog = nullptr;
+    _gmpSLOT& slot = _gmpSlotOf(d->self);
+    if (slot.ownDialog == d) slot.ownDialog = nullptr;
     if (d->self->userData == reinterpret_cast<vekPtrInt>(d)) d->self->userData = 0;
   }
   unlinkLive(d);
   d->magic = 0;
   vekFree(d->items);
-  vekFree(d);
+  vekFree(recordOf(d));
 }
 
 // Takes the top dialog off the stack and hands the stack to the one below.
@@ -122,7 +127,7 @@ void _gmpDialogForget(gmpADDRESS* a) {
 
 void _gmpDialogsTerm() {
   while (_gmp.liveDialogs) {
-    gmpDIALOG* d = _gmp.liveDialogs;
+    gmpDIALOG* d = &_gmp.liveDialogs->dialog;
     if (!gmpDestroyDialog(d, 0)) freeRecord(d);
   }
   _gmp.stackDepth = 0;
@@ -133,18 +138,19 @@ void _gmpDialogsTerm() {
 gmpDIALOG* gmpCreateDialog(uint32_t itemCapacity, uint32_t flags, gmpPROC proc, vekPtrInt param, vekPtrInt user,
                            int32_t priority) {
   if (!_gmpReady()) return nullptr;
-  auto* d = static_cast<gmpDIALOG*>(vekCalloc(1, sizeof(gmpDIALOG)));
-  if (!d) return nullptr;
+  auto* rec = static_cast<_gmpDIALOGREC*>(vekCalloc(1, sizeof(_gmpDIALOGREC)));
+  if (!rec) return nullptr;
+  gmpDIALOG* d = &rec->dialog;
   d->magic = GMP_MAGIC;
   d->itemCapacity = itemCapacity;
   d->user = user;
-  d->serial = ++_gmp.dialogSerials;
+  rec->serial = ++_gmp.dialogSerials;
   if (itemCapacity && !(d->items = static_cast<gmpADDRESS**>(vekCalloc(itemCapacity, sizeof(gmpADDRESS*))))) {
-    vekFree(d);
+    vekFree(rec);
     return nullptr;
   }
-  d->nextLive = _gmp.liveDialogs;
-  _gmp.liveDialogs = d;
+  rec->nextLive = _gmp.liveDialogs;
+  _gmp.liveDialogs = rec;
   DlgRef ref = hold(d);
   gmpADDRESS* a = gmpCreateAddress(GMP_DIALOG_CLASS, gmpGetFreeNmb(GMP_DIALOG_CLASS), flags, proc,
                                    reinterpret_cast<vekPtrInt>(d), priority);
@@ -162,12 +168,12 @@ gmpDIALOG* gmpCreateDialog(uint32_t itemCapacity, uint32_t flags, gmpPROC proc, 
     return nullptr;
   }
   d->self = a;
-  a->ownDialog = d;
+  _gmpSlotOf(a).ownDialog = d;
   _gmpREF self = _gmpHold(a);
   int32_t r = _gmpSendLive(a, GMP_INIT_DIALOG, param, nullptr);
   if (!still(ref)) return nullptr;  // its own init destroyed it
   if (r == 0) {
-    d->dying = 1;
+    rec->dying = 1;
     takeOffStack(d);
     if (_gmpStill(self)) _gmpDestroyAddress(a);
     freeRecord(d);
@@ -177,9 +183,9 @@ gmpDIALOG* gmpCreateDialog(uint32_t itemCapacity, uint32_t flags, gmpPROC proc, 
 }
 
 int gmpDestroyDialog(gmpDIALOG* dialog, int32_t destroyItems) {
-  if (!_gmpReady() || !isDialog(dialog) || dialog->dying) return 0;
+  if (!_gmpReady() || !isDialog(dialog) || recordOf(dialog)->dying) return 0;
   gmpDIALOG* d = dialog;
-  d->dying = 1;  // refuses a second destruction from the handlers below
+  recordOf(d)->dying = 1;  // refuses a second destruction from the handlers below
   takeOffStack(d);
   if (d->self) _gmpSendLive(d->self, GMP_TERM_DIALOG, 0, nullptr);
   int32_t budget = d->itemCount;

@@ -36,6 +36,23 @@ struct _gmpANIM {
   _gmpFADE fades[4];
 };
 
+// The framework's bookkeeping of one address slot, kept beside the public
+// record at the same index.
+struct _gmpSLOT {
+  uint32_t serial;       // changes with every creation and destruction of the slot
+  uint32_t dying;        // destruction in progress
+  gmpDIALOG* ownDialog;  // the dialog whose own address this is
+};
+
+// A dialog record with the framework's bookkeeping around it. The public
+// record comes first, so a pointer to one is a pointer to the other.
+struct _gmpDIALOGREC {
+  gmpDIALOG dialog;
+  _gmpDIALOGREC* nextLive;  // list of live records
+  uint32_t serial;          // tells a record from a later one at the same place
+  uint32_t dying;           // destruction in progress
+};
+
 // A held address with the serial it had, to tell whether it is still the same
 // live address after a handler ran.
 struct _gmpREF {
@@ -54,6 +71,7 @@ struct _gmpSTATE {
   int32_t highWater;
   int32_t searchStart;
   gmpADDRESS* table;
+  _gmpSLOT* slots;          // bookkeeping, one per slot of the table
   uint32_t serials;         // source of slot serials
   // find cache
   uint32_t cacheId;
@@ -90,7 +108,7 @@ struct _gmpSTATE {
   int32_t inFrame;
   int32_t dispatching;      // handler calls in progress
   // dialogs
-  gmpDIALOG* liveDialogs;
+  _gmpDIALOGREC* liveDialogs;
   uint32_t dialogSerials;
   gmpDIALOG* stack[GMP_DIALOG_STACK];
   int32_t stackDepth;
@@ -109,8 +127,13 @@ inline bool _gmpIsLive(const gmpADDRESS* a) { return _gmpIsSlot(a) && a->classId
 // As _gmpIsLive, reporting a bad pointer to the error procedure (code 100).
 bool _gmpCheckAddress(gmpADDRESS* a, uint32_t value);
 
-inline _gmpREF _gmpHold(gmpADDRESS* a) { return {a, a ? a->serial : 0}; }
-inline bool _gmpStill(const _gmpREF& r) { return r.address && r.address->classId && r.address->serial == r.serial; }
+// The bookkeeping of a slot (a pointer that _gmpIsSlot accepts).
+inline _gmpSLOT& _gmpSlotOf(const gmpADDRESS* a) { return _gmp.slots[a - _gmp.table]; }
+
+inline _gmpREF _gmpHold(gmpADDRESS* a) { return {a, _gmpIsSlot(a) ? _gmpSlotOf(a).serial : 0}; }
+inline bool _gmpStill(const _gmpREF& r) {
+  return _gmpIsSlot(r.address) && r.address->classId && _gmpSlotOf(r.address).serial == r.serial;
+}
 
 void _gmpError(int32_t code, gmpADDRESS* sender, vekPtrInt param, uint32_t classId, uint32_t number,
                uint32_t value, gmpADDRESS* address);

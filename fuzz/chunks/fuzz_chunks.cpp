@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "core/dataio/tio.h"
-#include "math/geometry/r3dgeo.h"
+#include "core/r3dtypes.h"
 
 namespace {
 

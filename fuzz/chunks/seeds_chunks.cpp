@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/dataio/tio.h"
-#include "math/geometry/r3dgeo.h"
+#include "core/r3dtypes.h"
 #include "platform/win/winpath.h"
 
 namespace {

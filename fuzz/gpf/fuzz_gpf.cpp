@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "math/dynamics/dyn_local.h"
+#include "math/dynamics/r3ddyn.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* name : {"ROADCAR", "ZEROCAM"}) {
-    ProfileTrack* t = _prfTrackReadMemory(data, size, name);
+    ProfileTrack* t = prfTrackLoadMemory(data, size, name);
     if (!t) continue;
     float out[64];
     if (t->channels <= 64) {

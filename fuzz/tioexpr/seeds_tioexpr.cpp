@@ -1,4 +1,6 @@
 // Writes the seed corpus of the expression fuzzer into argv[1] with the text writer.
+#include <string>
+
 #include "fuzz/tiotext/text_seeds.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +14,10 @@ int main(int argc, char** argv) {
   };
   int index = 0;
   for (const char* text : texts) writeTextSeed(argv[1], index++, text);
+  // A long flat chain across lines: no nesting, whatever its length.
+  std::string chain = "1";
+  for (int i = 1; i < 600; ++i) chain += (i % 7 == 0 ? " * 2" : i % 3 == 0 ? " -\n1" : " + 1");
+  writeTextSeed(argv[1], index++, (chain + "\n").c_str());
   tioTerm(0);
   return 0;
 }

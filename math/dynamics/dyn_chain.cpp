@@ -4,9 +4,9 @@
 // follow with exact length constraints solved per segment between driven
 // links (a tridiagonal system), then are projected back to their lengths.
 #include "math/dynamics/r3ddyn.h"
-#include "math/geometry/geo_local.h"
+#include "math/r3dvalue.h"
 
-using namespace geo;
+using namespace r3dval;
 
 // ---- State -------------------------------------------------------------------
 

@@ -4,9 +4,9 @@
 // phases, with sticking and sliding, and closed-form finishes; slow contacts
 // take a short rule instead. The resulting impulse is applied to the body.
 #include "math/dynamics/r3ddyn.h"
-#include "math/geometry/geo_local.h"
+#include "math/r3dvalue.h"
 
-using namespace geo;
+using namespace r3dval;
 
 // ---- Types -----------------------------------------------------------------
 
@@ -55,25 +55,25 @@ void _contactMatrix(_Solver& s, const rbCONTACT* c) {
   r3dM cm = identity(), cmt = identity(), rt = identity(), t1, t2, t3, iw, ic;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
-      M(cm, i, j) = M(s.frame, i, j);
-      M(cmt, i, j) = M(s.frame, j, i);
-      M(rt, i, j) = M(rot, j, i);
+      E(cm, i, j) = E(s.frame, i, j);
+      E(cmt, i, j) = E(s.frame, j, i);
+      E(rt, i, j) = E(rot, j, i);
     }
   rbM3Mul(&rt, &a->invInertia, &t1);
   rbM3Mul(&t1, &rot, &iw);
   rbM3Mul(&cm, &iw, &t2);
   rbM3Mul(&t2, &cmt, &ic);
   r3dM skew = identity();
-  M(skew, 0, 0) = 0, M(skew, 0, 1) = -s.r.z, M(skew, 0, 2) = s.r.y;
-  M(skew, 1, 0) = s.r.z, M(skew, 1, 1) = 0, M(skew, 1, 2) = -s.r.x;
-  M(skew, 2, 0) = -s.r.y, M(skew, 2, 1) = s.r.x, M(skew, 2, 2) = 0;
+  E(skew, 0, 0) = 0, E(skew, 0, 1) = -s.r.z, E(skew, 0, 2) = s.r.y;
+  E(skew, 1, 0) = s.r.z, E(skew, 1, 1) = 0, E(skew, 1, 2) = -s.r.x;
+  E(skew, 2, 0) = -s.r.y, E(skew, 2, 1) = s.r.x, E(skew, 2, 2) = 0;
   rbM3Mul(&skew, &ic, &t3);
   r3dM sis;
   rbM3Mul(&t3, &skew, &sis);
   s.K = identity();
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) M(s.K, i, j) = (i == j ? a->invMass : 0.0f) - M(sis, i, j);
-  M(s.K, 3, 3) = 1.0f;
+    for (int j = 0; j < 3; ++j) E(s.K, i, j) = (i == j ? a->invMass : 0.0f) - E(sis, i, j);
+  E(s.K, 3, 3) = 1.0f;
   for (float& x : s.Kinv.m) x = 0.0f;
   r3dMInverse(&s.K, &s.Kinv);
 }
@@ -88,14 +88,14 @@ bool _frictionDir(const r3dV& u, float mu, r3dV* d) {
 }
 
 bool _stickStable(const _Solver& s) {
-  float k22 = M(s.Kinv, 2, 2), k02 = M(s.Kinv, 0, 2), k12 = M(s.Kinv, 1, 2);
+  float k22 = E(s.Kinv, 2, 2), k02 = E(s.Kinv, 0, 2), k12 = E(s.Kinv, 1, 2);
   return s.mu * s.mu * k22 * k22 > k02 * k02 + k12 * k12;
 }
 
 // Direction (c, s) along which sliding keeps going; (1, 0) unless exactly
 // one direction qualifies. Returns whether one did.
 bool _slideDirection(const _Solver& sv, float* cOut, float* sOut) {
-  float A = M(sv.K, 0, 0), B = M(sv.K, 1, 1), C = M(sv.K, 0, 1), D = M(sv.K, 0, 2), E = M(sv.K, 1, 2);
+  float A = E(sv.K, 0, 0), B = E(sv.K, 1, 1), C = E(sv.K, 0, 1), D = E(sv.K, 0, 2), E = r3dval::E(sv.K, 1, 2);
   float mu = sv.mu;
   float h = mu * C, m1 = mu * (A - B), o = h + E;
   float roots[4] = {0, 0, 0, 0};
@@ -160,7 +160,7 @@ bool _compressionStep(_Solver& s, float step, bool work) {
 }
 
 void _finishSticking(_Solver& s) {
-  float k22 = M(s.Kinv, 2, 2);
+  float k22 = E(s.Kinv, 2, 2);
   s.u.x = s.u.y = 0;
   if (std::fabs(k22) < EPS_SQ) return;  // a singular matrix gives no impulse anyway
   if (s.compression) {
@@ -235,7 +235,7 @@ bool _integrate(_Solver& s) {
   s.compression = false;
   s.restitution = true;
   float I = -2 * s.e * s.W *
-            (M(s.K, 2, 2) - s.mu * std::sqrt(M(s.K, 2, 0) * M(s.K, 2, 0) + M(s.K, 2, 1) * M(s.K, 2, 1)));
+            (E(s.K, 2, 2) - s.mu * std::sqrt(E(s.K, 2, 0) * E(s.K, 2, 0) + E(s.K, 2, 1) * E(s.K, 2, 1)));
   if (I < EPS) I = 0;
   float uzEnd = std::sqrt(I);
   if (uzEnd < step) return true;

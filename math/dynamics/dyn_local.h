@@ -1,5 +1,5 @@
-// Internals of math/dynamics shared by its sources, tests and the track
-// fuzzer: the byte source the ".gpf" reader parses from.
+// Internals of math/dynamics shared by its sources: the byte source the
+// ".gpf" reader parses from.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,5 @@ struct _prfSOURCE {
 
 // Parses a track from the source; null on any inconsistency.
 ProfileTrack* _prfTrackRead(_prfSOURCE* src, const char* trackName);
-// Parses a track from bytes in memory.
-ProfileTrack* _prfTrackReadMemory(const void* data, size_t size, const char* trackName);
 // Opens the file through the data I/O layer and parses it.
 ProfileTrack* _prfTrackLoadFile(const char* fileName, const char* trackName);

@@ -4,9 +4,9 @@
 // tensors are applied to column vectors (rbM3MulVec); everything else keeps
 // the row-vector convention of math/r3d.h. Owners integrate positions.
 #include "math/dynamics/r3ddyn.h"
-#include "math/geometry/geo_local.h"
+#include "math/r3dvalue.h"
 
-using namespace geo;
+using namespace r3dval;
 
 // ---- Internal functions ----------------------------------------------------
 
@@ -21,7 +21,7 @@ r3dM _rotation(const r3dQ& q) {
 r3dM _transpose3(const r3dM& a) {
   r3dM t = identity();
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) M(t, i, j) = M(a, j, i);
+    for (int j = 0; j < 3; ++j) E(t, i, j) = E(a, j, i);
   return t;
 }
 
@@ -44,9 +44,9 @@ r3dV _m3(const r3dM& m, const r3dV& v) {
 void _diagTensor(r3dM* inertia, float x, float y, float z) {
   if (!inertia) return;
   *inertia = identity();
-  M(*inertia, 0, 0) = x;
-  M(*inertia, 1, 1) = y;
-  M(*inertia, 2, 2) = z;
+  E(*inertia, 0, 0) = x;
+  E(*inertia, 1, 1) = y;
+  E(*inertia, 2, 2) = z;
 }
 
 }  // namespace
@@ -76,27 +76,27 @@ void rbVelocityFromMatrices(const r3dM* m0, const r3dM* m1, float dt, r3dV* velo
   if (angularVelocity) {
     r3dM d = identity();
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) M(d, i, j) = (M(*m1, j, i) - M(*m0, j, i)) / dt;
+      for (int j = 0; j < 3; ++j) E(d, i, j) = (E(*m1, j, i) - E(*m0, j, i)) / dt;
     r3dM r0 = identity();
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) M(r0, i, j) = M(*m0, i, j);
+      for (int j = 0; j < 3; ++j) E(r0, i, j) = E(*m0, i, j);
     r3dM w;
     rbM3Mul(&d, &r0, &w);
-    *angularVelocity = V(M(w, 2, 1), M(w, 0, 2), M(w, 1, 0));
+    *angularVelocity = V(E(w, 2, 1), E(w, 0, 2), E(w, 1, 0));
   }
 }
 
 void rbM3MulVec(const r3dM* m, const r3dV* v, r3dV* out) {
-  r3dV r = V(M(*m, 0, 0) * v->x + M(*m, 0, 1) * v->y + M(*m, 0, 2) * v->z,
-             M(*m, 1, 0) * v->x + M(*m, 1, 1) * v->y + M(*m, 1, 2) * v->z,
-             M(*m, 2, 0) * v->x + M(*m, 2, 1) * v->y + M(*m, 2, 2) * v->z);
+  r3dV r = V(E(*m, 0, 0) * v->x + E(*m, 0, 1) * v->y + E(*m, 0, 2) * v->z,
+             E(*m, 1, 0) * v->x + E(*m, 1, 1) * v->y + E(*m, 1, 2) * v->z,
+             E(*m, 2, 0) * v->x + E(*m, 2, 1) * v->y + E(*m, 2, 2) * v->z);
   *out = r;
 }
 
 void rbM3Mul(const r3dM* a, const r3dM* b, r3dM* out) {
   r3dM r = identity();
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) M(r, i, j) = M(*a, i, 0) * M(*b, 0, j) + M(*a, i, 1) * M(*b, 1, j) + M(*a, i, 2) * M(*b, 2, j);
+    for (int j = 0; j < 3; ++j) E(r, i, j) = E(*a, i, 0) * E(*b, 0, j) + E(*a, i, 1) * E(*b, 1, j) + E(*a, i, 2) * E(*b, 2, j);
   *out = r;
 }
 

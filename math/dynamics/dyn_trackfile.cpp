@@ -43,7 +43,7 @@ size_t _readTio(void* user, void* buffer, size_t size) {
 
 // ---- Public functions ------------------------------------------------------
 
-ProfileTrack* _prfTrackReadMemory(const void* data, size_t size, const char* trackName) {
+ProfileTrack* prfTrackLoadMemory(const void* data, size_t size, const char* trackName) {
   _Mem m{static_cast<const uint8_t*>(data), data ? size : 0};
   _prfSOURCE src{&m, _readMem, m.left >= 40 ? m.left - 40 : 0};
   return _prfTrackRead(&src, trackName);

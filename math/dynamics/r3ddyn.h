@@ -2,10 +2,18 @@
 // contact solver, link chains (antennas) with exact length constraints, and
 // keyframe tracks read from ".gpf" profile files. Depends on math/r3d.h for
 // vectors, matrices, quaternions and root solvers (and the box record of the
-// geometry module), on the framework for
-// memory, and on the data I/O library for the track files. Main thread only.
+// geometry module), on the framework for memory and warnings, and on the
+// data I/O library for the track files.
+// Errors: results say it (0 or null); a track file is refused whole at its
+// first inconsistency; a chain asked for more links than it was made for is
+// a warning and a refusal.
+// Ownership: bodies, links and states are the caller's; a chain from
+// chainCreate goes back with chainDestroy, a track from prfTrackLoad or
+// prfTrackLoadMemory with prfTrackFree (the memory load keeps no pointer).
+// Threads: main thread only (chainForceHook is process-wide).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/framework/vek.h"
@@ -159,6 +167,8 @@ float r3dVAngleStable(const r3dV* a, const r3dV* b);
 // ---- Keyframe tracks ---------------------------------------------------------
 
 ProfileTrack* prfTrackLoad(const char* fileName, const char* trackName);
+// The same parse from bytes in memory; the bytes are not kept.
+ProfileTrack* prfTrackLoadMemory(const void* data, size_t size, const char* trackName);
 void prfTrackFree(ProfileTrack* track);
 int prfTrackPlay(ProfileTrack* track, int32_t channels, float* out, float dt);
 int prfTrackSeek(ProfileTrack* track, float time);

@@ -56,7 +56,7 @@ void r3dBPrizmFromExtent(float degrees, BPRIZM* prism) {
 
 int r3dBPrizmFromPoints(const r3dV* points, int32_t count, BPRIZM* prism) {
   if (!points || !prism || count < 2) {
-    vekErrorCode = 2;
+    vekErrorCode = VEK_ERR_OPEN;
     return 0;
   }
   float ymin = points[0].y, ymax = points[0].y;
@@ -77,6 +77,6 @@ int r3dBPrizmFromPoints(const r3dV* points, int32_t count, BPRIZM* prism) {
   r3dBPrizmFromExtent(static_cast<float>(bestAngle), prism);
   prism->ymin = ymin;
   prism->ymax = ymax;
-  vekErrorCode = 0;
+  vekErrorCode = VEK_ERR_NONE;
   return 1;
 }

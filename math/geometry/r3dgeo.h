@@ -2,18 +2,25 @@
 // intersection tests, polygon clipping, bounding volumes, prism fitting, the
 // camera and its view frustum, collision shape records and mesh adjacency.
 // Depends on math/r3d.h for vectors, matrices, quaternions and the root
-// solvers, and on the framework for memory. Plain functions on caller-owned
-// records; main thread only (a few functions keep scratch state, noted below).
+// solvers, and on the framework for memory and warnings.
+// Errors: results say it (0, a count, a side code); bad mesh indices are
+// also a warning; nothing ends the program.
+// Ownership: plain functions on caller-owned records; a camera from
+// r3dCameraCreate goes back with r3dCameraDestroy, shape arrays with
+// shpFreeArrays, adjacency arrays with r3dMeshAdjFree.
+// Threads: main thread only (a few functions keep scratch state, noted below).
 #pragma once
 
 #include <cstdint>
 
 #include "core/framework/vek.h"
+#include "core/r3dtypes.h"
 #include "math/r3d.h"
 
 // ---- Types -----------------------------------------------------------------
 
-constexpr int32_t R3D_POLY_MAX = 20;
+// R3D_POLY_MAX and the bounding-volume records BBOX, BPRIZM, BSPHERE and BCYL
+// come from core/r3dtypes.h, shared with core's file readers.
 
 // Polygon of at most 20 vertices; its plane point is the first vertex.
 struct r3dPOLY {
@@ -30,31 +37,6 @@ struct r2dPOLY {
 // Clip rectangle of the screen clipping functions, min <= max on each axis.
 struct r2dCLIPRECT {
   float xmin, ymin, xmax, ymax;
-};
-
-// Axis-aligned box: minima then maxima.
-struct BBOX {
-  float minx, miny, minz;
-  float maxx, maxy, maxz;
-};
-
-// Vertical prism over a base polygon in the XZ plane (corners as x, z).
-struct BPRIZM {
-  int32_t count;
-  r2dV c[R3D_POLY_MAX];
-  float ymin, ymax;
-};
-
-struct BSPHERE {
-  r3dV centre;
-  float radius;
-};
-
-// Vertical cylinder standing on its bottom disc.
-struct BCYL {
-  r3dV centre;
-  float radius;
-  float height;
 };
 
 // Tagged bounding volume.

@@ -20,11 +20,6 @@ using NoisePtr = std::unique_ptr<noiseGEN, NoiseDeleter>;
 
 const r3dV kPoints[] = {{0.5f, 0.25f, 0.75f}, {10.3f, -4.7f, 2.2f}, {-0.01f, 100.5f, -33.3f}, {3, 4, 5}};
 
-int32_t Hash(const noiseGEN* g, int x, int y, int z) {
-  const int m = g->size - 1;
-  return g->perm[(g->perm[(g->perm[z & m] + y) & m] + x) & m];
-}
-
 // ---- Noise -----------------------------------------------------------------
 
 TEST(Noise, CreateRefusesBadArguments) {
@@ -127,14 +122,26 @@ TEST(Noise, GradientStretch) {
 }
 
 TEST(Noise, ValueNoiseHitsTheLatticeValues) {
+  // A lattice of four set by hand: perm {2, 0, 3, 1}, values {-0.5, 0.25,
+  // 0.75, -1}. A lattice point takes the value of entry p[(p[(p[z & 3] + y) &
+  // 3] + x) & 3], worked out here:
+  //   (0, 0, 0):   p[0] = 2, p[2] = 3, p[3] = 1          -> 0.25
+  //   (3, 1, 4):   p[0] = 2, p[(2 + 1) & 3] = 1, p[(1 + 3) & 3] = 2 -> 0.75
+  //   (-2, 5, 17): p[1] = 0, p[(0 + 5) & 3] = 0, p[(0 - 2) & 3] = 3 -> -1
+  NoisePtr h(noiseCreate(1, 4));
+  ASSERT_NE(h, nullptr);
+  const int32_t perm[4] = {2, 0, 3, 1};
+  const float values[4] = {-0.5f, 0.25f, 0.75f, -1.0f};
+  std::memcpy(h->perm, perm, sizeof perm);
+  std::memcpy(h->entries, values, sizeof values);
+  const struct {
+    r3dV p;
+    float want;
+  } cases[] = {{{0, 0, 0}, 0.25f}, {{3, 1, 4}, 0.75f}, {{-2, 5, 17}, -1.0f}};
+  for (const auto& c : cases) EXPECT_NEAR(noiseEvalUnit(h.get(), &c.p), c.want, 1e-5f) << c.want;
+
   NoisePtr g(noiseCreate(1, 256));
   noiseEval(g.get(), 9);
-  const int pts[][3] = {{0, 0, 0}, {3, 1, 4}, {-2, 5, 17}};
-  const float* values = static_cast<const float*>(g->entries);
-  for (const auto& p : pts) {
-    const r3dV v{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
-    EXPECT_NEAR(noiseEvalUnit(g.get(), &v), values[Hash(g.get(), p[0], p[1], p[2])], 1e-5f);
-  }
   // Started or not, the module gives the same values.
   const float cold = noiseEvalUnit(g.get(), &kPoints[1]);
   ASSERT_EQ(noiseInit(), 1);
@@ -180,12 +187,34 @@ TEST(Noise, KernelKindsSumTheirCells) {
   }
 }
 
+// A coordinate that is not a number or lies beyond the integer range counts
+// as 0, so each odd point gives the value of a plain one. Bounds on the size
+// of a value, from the algorithm: the stretch clamps kind 0 to 1; kind 1
+// interpolates entries in -1..1 with four-point polynomials whose weights sum
+// in size to at most 1.632 on the interval used, per axis; the kernel kinds
+// add per cell visited (125, 125, 27) at most a kernel value of 1 times an
+// entry of at most 1 (kind 4: 0.5, halved again).
 TEST(Noise, PointsOutsideTheIntegerRange) {
-  NoisePtr g(noiseCreate(2, 256));
-  noiseEval(g.get(), 1);
+  const float bound[5] = {1.0f, 1.632f * 1.632f * 1.632f, 125.0f, 125.0f, 27 * 0.25f};
   const float inf = std::numeric_limits<float>::infinity();
-  const r3dV odd[] = {{inf, 0, 0}, {std::numeric_limits<float>::quiet_NaN(), 1, 2}, {3e30f, -3e30f, 0}};
-  for (const r3dV& p : odd) (void)noiseEvalUnit(g.get(), &p);  // must not fault
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    r3dV odd, plain;
+  } cases[] = {{{inf, 0, 0}, {0, 0, 0}},
+               {{nan, 1, 2}, {0, 1, 2}},
+               {{3e30f, -3e30f, 0}, {0, 0, 0}},
+               {{-inf, 0.5f, nan}, {0, 0.5f, 0}}};
+  for (int kind = 0; kind < 5; ++kind) {
+    NoisePtr g(noiseCreate(kind, 256));
+    ASSERT_NE(g, nullptr);
+    noiseEval(g.get(), 1);
+    for (const auto& c : cases) {
+      const float v = noiseEvalUnit(g.get(), &c.odd);
+      EXPECT_TRUE(std::isfinite(v)) << kind;
+      EXPECT_LE(std::fabs(v), bound[kind]) << kind;
+      EXPECT_EQ(v, noiseEvalUnit(g.get(), &c.plain)) << kind;
+    }
+  }
 }
 
 // ---- Approach functions ----------------------------------------------------

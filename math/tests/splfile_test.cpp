@@ -15,6 +15,7 @@
 #include "core/dataio/tio.h"
 #include "math/r3d.h"
 #include "math/tests/math_test_util.h"
+#include "testing/scratch.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ class CurveFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(tioInit(), 1);
-    const char* tmp = std::getenv("DROVAK_TEST_TMP");
-    dir_ = std::filesystem::path(tmp ? tmp : "/tmp") / "curves";
+    dir_ = drovak::testing::scratchPath("curves");
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

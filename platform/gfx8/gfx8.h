@@ -4,6 +4,21 @@
 // in an SDL window (or headless in SDL's offscreen driver), and a recording
 // fake for tests (gfx8_fake.h). Only our own types appear here; matrices are
 // row-vector (v' = v * M), colours are 0xAARRGGBB words, depth runs 0..1.
+// Depends on the standard library only; the OpenGL side uses SDL2 and
+// libepoxy inside the module, and nothing of the project: what it reports goes
+// to the host through the gfx8Imports record handed to gfx8CreateSystem.
+// Errors: calls answer a gfx8Result (GFX8_OK or a code, never an exception);
+// gfx8CreateSystem answers null; counts of a bad index answer 0; warnings go
+// to the imports' log.
+// Ownership: a system or device goes with its Release; a resource starts with
+// one reference and goes with its last Release; calls that hand one out
+// (GetBackBuffer, GetRenderTarget, GetDepthStencilSurface, GetTexture,
+// GetSurfaceLevel, GetCubeMapSurface) add a reference the caller releases; a
+// device holds its own reference to what is set on it; a released device cuts
+// loose whatever the caller still holds, whose later Release then touches
+// nothing of it.
+// Threads: none of its own and no locks; use a system and its devices from
+// one thread (the OpenGL device makes its context current on that thread).
 #pragma once
 
 #include <cstddef>
@@ -373,125 +388,67 @@ float gfx8BitsFloat(uint32_t bits);
 
 // ---- Resources -------------------------------------------------------------
 
-class gfx8Device;
-class _gfx8DeviceCore;
-class gfx8Surface;
+// Interfaces only: every resource is made by a device (CreateTexture and the
+// like) and destroyed by its last Release, never by delete.
 
 // Reference counted like the objects the renderer was written against:
 // created with one reference, Release answers the references left.
 class gfx8Resource {
  public:
-  uint32_t AddRef();
-  uint32_t Release();
-  uint32_t GetType() const { return _type; }
-
-  // Implementation data (GL object names and dirty marks); not for callers.
-  uint32_t _native = 0;
-  uint32_t _native2 = 0;
-  _gfx8DeviceCore* _owner;
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
+  virtual uint32_t GetType() const = 0;  // gfx8ResourceType
 
  protected:
-  gfx8Resource(_gfx8DeviceCore* owner, uint32_t type);
-  virtual ~gfx8Resource();
-  uint32_t _refs = 1;
-  uint32_t _type;
-  friend class _gfx8DeviceCore;
+  virtual ~gfx8Resource() = default;
 };
 
-// 2D textures and cube maps: a CPU copy of every image, uploaded when drawn.
+class gfx8Surface;
+
+// 2D textures and cube maps; images are uploaded when drawn.
 class gfx8BaseTexture : public gfx8Resource {
  public:
-  uint32_t GetLevelCount() const { return _levels; }
-  gfx8Result GetLevelDesc(uint32_t level, gfx8SurfaceDesc* desc) const;
-
-  // Implementation side.
-  struct _Image { uint32_t width, height; std::vector<uint8_t> bits; };
-  uint32_t _format, _usage, _pool, _levels, _faces;
-  std::vector<_Image> _images;        // face-major: face * levels + level
-  std::vector<uint8_t> _dirty;        // per image
-  std::vector<uint8_t> _locked;       // per image
-  bool _anyDirty = true;
-  _Image* _image(uint32_t face, uint32_t level);
-  gfx8Result _lock(uint32_t face, uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
-                   uint32_t flags);
-  gfx8Result _unlock(uint32_t face, uint32_t level);
-  gfx8Result _surface(uint32_t face, uint32_t level, gfx8Surface** out);
-
- protected:
-  gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32_t width, uint32_t height,
-                  uint32_t levels, uint32_t faces, uint32_t usage, uint32_t format, uint32_t pool);
-  ~gfx8BaseTexture() override;
+  virtual uint32_t GetLevelCount() const = 0;
+  virtual gfx8Result GetLevelDesc(uint32_t level, gfx8SurfaceDesc* desc) const = 0;
 };
 
 class gfx8Texture : public gfx8BaseTexture {
  public:
-  gfx8Result LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags);
-  gfx8Result UnlockRect(uint32_t level);
-  gfx8Result GetSurfaceLevel(uint32_t level, gfx8Surface** out);
-
-  gfx8Texture(_gfx8DeviceCore* owner, uint32_t width, uint32_t height, uint32_t levels,
-              uint32_t usage, uint32_t format, uint32_t pool);
+  virtual gfx8Result LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
+                              uint32_t flags) = 0;
+  virtual gfx8Result UnlockRect(uint32_t level) = 0;
+  virtual gfx8Result GetSurfaceLevel(uint32_t level, gfx8Surface** out) = 0;  // adds a reference
 };
 
 class gfx8CubeTexture : public gfx8BaseTexture {
  public:
-  gfx8Result LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
-                      uint32_t flags);
-  gfx8Result UnlockRect(uint32_t face, uint32_t level);
-  gfx8Result GetCubeMapSurface(uint32_t face, uint32_t level, gfx8Surface** out);
-
-  gfx8CubeTexture(_gfx8DeviceCore* owner, uint32_t edge, uint32_t levels, uint32_t usage,
-                  uint32_t format, uint32_t pool);
+  virtual gfx8Result LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out,
+                              const gfx8Rect* rect, uint32_t flags) = 0;
+  virtual gfx8Result UnlockRect(uint32_t face, uint32_t level) = 0;
+  // Adds a reference.
+  virtual gfx8Result GetCubeMapSurface(uint32_t face, uint32_t level, gfx8Surface** out) = 0;
 };
 
-// A surface is one image of a texture, the back buffer, or a depth surface.
-enum gfx8SurfaceKind : uint32_t { GFX8_SURF_TEXTURE = 0, GFX8_SURF_BACKBUFFER, GFX8_SURF_DEPTH };
-
+// A surface is one image of a texture (it keeps the texture alive), the back
+// buffer, or a depth surface. Only texture images can be locked.
 class gfx8Surface : public gfx8Resource {
  public:
-  gfx8Result GetDesc(gfx8SurfaceDesc* desc) const;
-  gfx8Result LockRect(gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags);
-  gfx8Result UnlockRect();
-
-  uint32_t _kind;
-  gfx8BaseTexture* _texture = nullptr;  // referenced while the surface lives
-  uint32_t _face = 0, _level = 0;
-  uint32_t _format = GFX8_FMT_UNKNOWN, _width = 0, _height = 0;
-  gfx8Surface(_gfx8DeviceCore* owner, uint32_t kind);
-  ~gfx8Surface() override;
+  virtual gfx8Result GetDesc(gfx8SurfaceDesc* desc) const = 0;
+  virtual gfx8Result LockRect(gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags) = 0;
+  virtual gfx8Result UnlockRect() = 0;
 };
 
-// Vertex and index buffers: a CPU copy and the range written since the last draw.
+// Vertex and index buffers.
 class gfx8Buffer : public gfx8Resource {
  public:
   // size 0 locks from offset to the end.
-  gfx8Result Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags);
-  gfx8Result Unlock();
-  gfx8Result GetDesc(gfx8BufferDesc* desc) const;
-
-  std::vector<uint8_t> _bits;
-  uint32_t _usage, _pool, _fvf, _format;
-  uint32_t _dirtyLow, _dirtyHigh;  // empty when low >= high
-  bool _locked = false, _discarded = false;
-  uint32_t _lockLow = 0, _lockHigh = 0, _lockFlags = 0;
-  int32_t _maxIndex = -1;  // largest 16-bit index held, -1 until counted after a write
-
- protected:
-  gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, uint32_t usage, uint32_t fvf,
-             uint32_t format, uint32_t pool);
+  virtual gfx8Result Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) = 0;
+  virtual gfx8Result Unlock() = 0;
+  virtual gfx8Result GetDesc(gfx8BufferDesc* desc) const = 0;
 };
 
-class gfx8VertexBuffer : public gfx8Buffer {
- public:
-  gfx8VertexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage, uint32_t fvf,
-                   uint32_t pool);
-};
-
-class gfx8IndexBuffer : public gfx8Buffer {
- public:
-  gfx8IndexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage, uint32_t format,
-                  uint32_t pool);
-};
+class gfx8VertexBuffer : public gfx8Buffer {};
+class gfx8IndexBuffer : public gfx8Buffer {};
 
 // ---- Device ----------------------------------------------------------------
 
@@ -542,12 +499,14 @@ class gfx8Device {
   virtual gfx8Result BeginScene() = 0;
   virtual gfx8Result EndScene() = 0;
   virtual gfx8Result Present() = 0;
-  virtual gfx8Result GetBackBuffer(uint32_t index, gfx8Surface** out) = 0;
+  virtual gfx8Result GetBackBuffer(uint32_t index, gfx8Surface** out) = 0;  // adds a reference
   virtual gfx8Result GetFrontBuffer(gfx8Surface* dest) = 0;  // A8R8G8B8, at least screen size
   // Copy rectangles (whole surface when count is 0) between surfaces of one format;
   // the back buffer may be the source.
   virtual gfx8Result CopyRects(gfx8Surface* src, const gfx8Rect* rects, uint32_t count,
                                gfx8Surface* dest, const gfx8Point* points) = 0;
+  // Both add a reference. Without a depth surface set, GetDepthStencilSurface
+  // answers GFX8_ERR_NOTAVAILABLE.
   virtual gfx8Result GetRenderTarget(gfx8Surface** out) = 0;
   virtual gfx8Result GetDepthStencilSurface(gfx8Surface** out) = 0;
   virtual gfx8Result SetRenderTarget(gfx8Surface* target, gfx8Surface* depth) = 0;
@@ -624,6 +583,22 @@ class gfx8System {
                                   gfx8PresentParams* params, gfx8Device** out) = 0;
 };
 
+// ---- Imports: what the host lends gfx8 --------------------------------------
+
+// gfx8 knows nothing of the program around it: whatever it reports goes
+// through this record, handed over at creation. The version changes whenever
+// the record does, so a host built against another layout is refused.
+constexpr uint32_t GFX8_IMPORTS_VERSION = 1;
+
+struct gfx8Imports {
+  uint32_t version;  // GFX8_IMPORTS_VERSION
+  // Receives each warning as one finished line (ending in a newline), e.g. a
+  // shader the driver refuses; may be called from any gfx8 call. Null: silence.
+  void (*log)(void* context, const char* line);
+  void* logContext;  // handed back to log untouched
+};
+
 // The OpenGL system: needs SDL video (SDL_VIDEODRIVER=offscreen for headless
-// runs). Null when SDL video cannot start.
-gfx8System* gfx8CreateSystem();
+// runs). Null when imports is null or of another version, or when SDL video
+// cannot start. The record is copied; the system keeps no pointer to it.
+gfx8System* gfx8CreateSystem(const gfx8Imports* imports);

@@ -2,6 +2,12 @@
 // the real device, counts the entry points, answers adapters, modes, formats
 // and caps chosen by the test, and clears a CPU frame so that grabs and
 // clear rectangles can be checked. Draws are only recorded.
+// Depends on gfx8.h and the standard library; touches no graphics library, so
+// driver tests run anywhere.
+// Errors: as gfx8.h; each adapter's answers can be set to fail on purpose.
+// Ownership: as gfx8.h; the setup is copied at creation; a record belongs to
+// its device and goes with it.
+// Threads: as gfx8.h, one thread.
 #pragma once
 
 #include "platform/gfx8/gfx8.h"

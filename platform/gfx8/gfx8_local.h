@@ -1,17 +1,172 @@
-// Shared core of the gfx8 devices: keeps every state, the resources and the
-// counters, checks arguments, and leaves clearing, drawing, presenting and
-// reading the frame to the implementation (OpenGL or the recording fake).
-// Internal to platform/gfx8.
+// Internal to platform/gfx8: the resources behind the public interfaces
+// (references, CPU copies of every image and buffer, lock state, GL object
+// names), and the shared core of the devices, which keeps every state, the
+// resources and the counters, checks arguments, and leaves clearing, drawing,
+// presenting and reading the frame to the implementation (OpenGL or the
+// recording fake).
 #pragma once
 
 #include "platform/gfx8/gfx8.h"
 
 #include <set>
+#include <vector>
 
 // ---- Types -----------------------------------------------------------------
 
+class _gfx8DeviceCore;
+
+// What every resource keeps behind its public face: the references, the
+// owning device (null once the device is gone) and the implementation's
+// object names.
+class _gfx8Resource {
+ public:
+  uint32_t _addRef();
+  uint32_t _release();  // destroys the resource at 0
+
+  uint32_t _native = 0;   // GL object name; 0 when none
+  uint32_t _native2 = 0;
+  _gfx8DeviceCore* _owner;
+  uint32_t _refs = 1;
+  uint32_t _type;         // gfx8ResourceType
+
+  _gfx8Resource(_gfx8DeviceCore* owner, uint32_t type);
+
+ protected:
+  virtual ~_gfx8Resource();
+};
+
+// A public face answered from the bookkeeping behind it.
+template <class Face, class Impl>
+class _gfx8Faced : public Face, public Impl {
+ public:
+  using Impl::Impl;
+  uint32_t AddRef() override { return this->_addRef(); }
+  uint32_t Release() override { return this->_release(); }
+  uint32_t GetType() const override { return this->_type; }
+};
+
+// 2D textures and cube maps: a CPU copy of every image, uploaded when drawn.
+class _gfx8BaseTexture : public _gfx8Resource {
+ public:
+  struct _Image { uint32_t width, height; std::vector<uint8_t> bits; };
+  uint32_t _format, _usage, _pool, _levels, _faces;
+  std::vector<_Image> _images;        // face-major: face * levels + level
+  std::vector<uint8_t> _dirty;        // per image
+  std::vector<uint8_t> _locked;       // per image
+  bool _anyDirty = true;
+  _Image* _image(uint32_t face, uint32_t level);
+  gfx8Result _levelDesc(uint32_t level, gfx8SurfaceDesc* desc) const;
+  gfx8Result _lock(uint32_t face, uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
+                   uint32_t flags);
+  gfx8Result _unlock(uint32_t face, uint32_t level);
+  gfx8Result _surface(uint32_t face, uint32_t level, gfx8Surface** out);
+
+  _gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32_t width, uint32_t height,
+                   uint32_t levels, uint32_t faces, uint32_t usage, uint32_t format, uint32_t pool);
+
+ protected:
+  ~_gfx8BaseTexture() override;
+};
+
+template <class Face>
+class _gfx8TextureFaced : public _gfx8Faced<Face, _gfx8BaseTexture> {
+ public:
+  using _gfx8Faced<Face, _gfx8BaseTexture>::_gfx8Faced;
+  uint32_t GetLevelCount() const override { return this->_levels; }
+  gfx8Result GetLevelDesc(uint32_t level, gfx8SurfaceDesc* desc) const override {
+    return this->_levelDesc(level, desc);
+  }
+};
+
+class _gfx8Texture final : public _gfx8TextureFaced<gfx8Texture> {
+ public:
+  _gfx8Texture(_gfx8DeviceCore* owner, uint32_t width, uint32_t height, uint32_t levels,
+               uint32_t usage, uint32_t format, uint32_t pool);
+  gfx8Result LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
+                      uint32_t flags) override;
+  gfx8Result UnlockRect(uint32_t level) override;
+  gfx8Result GetSurfaceLevel(uint32_t level, gfx8Surface** out) override;
+};
+
+class _gfx8CubeTexture final : public _gfx8TextureFaced<gfx8CubeTexture> {
+ public:
+  _gfx8CubeTexture(_gfx8DeviceCore* owner, uint32_t edge, uint32_t levels, uint32_t usage,
+                   uint32_t format, uint32_t pool);
+  gfx8Result LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
+                      uint32_t flags) override;
+  gfx8Result UnlockRect(uint32_t face, uint32_t level) override;
+  gfx8Result GetCubeMapSurface(uint32_t face, uint32_t level, gfx8Surface** out) override;
+};
+
+enum _gfx8SurfaceKind : uint32_t { GFX8_SURF_TEXTURE = 0, GFX8_SURF_BACKBUFFER, GFX8_SURF_DEPTH };
+
+class _gfx8Surface final : public _gfx8Faced<gfx8Surface, _gfx8Resource> {
+ public:
+  _gfx8Surface(_gfx8DeviceCore* owner, uint32_t kind);
+  ~_gfx8Surface() override;
+  gfx8Result GetDesc(gfx8SurfaceDesc* desc) const override;
+  gfx8Result LockRect(gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags) override;
+  gfx8Result UnlockRect() override;
+
+  uint32_t _kind;                          // _gfx8SurfaceKind
+  _gfx8BaseTexture* _texture = nullptr;    // referenced while the surface lives
+  uint32_t _face = 0, _level = 0;
+  uint32_t _format = GFX8_FMT_UNKNOWN, _width = 0, _height = 0;
+};
+
+// Vertex and index buffers: a CPU copy and the range written since the last draw.
+class _gfx8Buffer : public _gfx8Resource {
+ public:
+  std::vector<uint8_t> _bits;
+  uint32_t _usage, _pool, _fvf, _format;
+  uint32_t _dirtyLow, _dirtyHigh;  // empty when low >= high
+  bool _locked = false, _discarded = false;
+  uint32_t _lockLow = 0, _lockHigh = 0, _lockFlags = 0;
+  int32_t _maxIndex = -1;  // largest 16-bit index held, -1 until counted after a write
+
+  gfx8Result _lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags);
+  gfx8Result _unlock();
+  gfx8Result _desc(gfx8BufferDesc* desc) const;
+
+  _gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, uint32_t usage, uint32_t fvf,
+              uint32_t format, uint32_t pool);
+};
+
+template <class Face>
+class _gfx8BufferFaced : public _gfx8Faced<Face, _gfx8Buffer> {
+ public:
+  using _gfx8Faced<Face, _gfx8Buffer>::_gfx8Faced;
+  gfx8Result Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) override {
+    return this->_lock(offset, size, data, flags);
+  }
+  gfx8Result Unlock() override { return this->_unlock(); }
+  gfx8Result GetDesc(gfx8BufferDesc* desc) const override { return this->_desc(desc); }
+};
+
+class _gfx8VertexBuffer final : public _gfx8BufferFaced<gfx8VertexBuffer> {
+ public:
+  _gfx8VertexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage, uint32_t fvf,
+                    uint32_t pool);
+};
+
+class _gfx8IndexBuffer final : public _gfx8BufferFaced<gfx8IndexBuffer> {
+ public:
+  _gfx8IndexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage, uint32_t format,
+                   uint32_t pool);
+};
+
+// The implementation behind a public pointer (every resource is made here).
+inline _gfx8Surface* _gfx8Of(gfx8Surface* s) { return static_cast<_gfx8Surface*>(s); }
+inline _gfx8VertexBuffer* _gfx8Of(gfx8VertexBuffer* b) { return static_cast<_gfx8VertexBuffer*>(b); }
+inline _gfx8IndexBuffer* _gfx8Of(gfx8IndexBuffer* b) { return static_cast<_gfx8IndexBuffer*>(b); }
+inline _gfx8BaseTexture* _gfx8Of(gfx8BaseTexture* t) {
+  if (!t) return nullptr;
+  if (t->GetType() == GFX8_RTYPE_CUBETEXTURE) return static_cast<_gfx8CubeTexture*>(t);
+  return static_cast<_gfx8Texture*>(t);
+}
+
 struct _gfx8Stream {
-  gfx8VertexBuffer* vb = nullptr;
+  _gfx8VertexBuffer* vb = nullptr;
   uint32_t stride = 0;
 };
 
@@ -83,9 +238,9 @@ class _gfx8DeviceCore : public gfx8Device {
   void ResetCounters() override;
 
   // Resource bookkeeping (called by the resources).
-  void _adopt(gfx8Resource* r) { _resources.insert(r); }
-  void _forget(gfx8Resource* r);
-  void _textureGone(gfx8BaseTexture* t);
+  void _adopt(_gfx8Resource* r) { _resources.insert(r); }
+  void _forget(_gfx8Resource* r);
+  void _textureGone(_gfx8BaseTexture* t);
 
   // ---- State (read by the implementations) ----
   gfx8PresentParams _params;
@@ -99,15 +254,15 @@ class _gfx8DeviceCore : public gfx8Device {
   bool _lightOn[GFX8_MAX_LIGHTS];
   gfx8BaseTexture* _textures[GFX8_MAX_STAGES];
   _gfx8Stream _stream;
-  gfx8IndexBuffer* _indices = nullptr;
+  _gfx8IndexBuffer* _indices = nullptr;
   uint32_t _baseVertex = 0;
   uint32_t _fvf = 0;
   gfx8GammaRamp _gamma;
   bool _inScene = false;
-  gfx8Surface* _backBuffer = nullptr;
-  gfx8Surface* _depthSurface = nullptr;
-  gfx8Surface* _target = nullptr;       // current colour target (back buffer or texture level)
-  gfx8Surface* _targetDepth = nullptr;  // current depth surface (may be null)
+  _gfx8Surface* _backBuffer = nullptr;
+  _gfx8Surface* _depthSurface = nullptr;
+  _gfx8Surface* _target = nullptr;       // current colour target (back buffer or texture level)
+  _gfx8Surface* _targetDepth = nullptr;  // current depth surface (may be null)
   uint64_t _textureBytes = 0;
   // Versions bumped when a group of values changes, so implementations upload lazily.
   uint32_t _versionTransform = 1, _versionLights = 1, _versionMaterial = 1;
@@ -123,13 +278,13 @@ class _gfx8DeviceCore : public gfx8Device {
   // (true) as 0xAARRGGBB words, top row first.
   virtual gfx8Result _doReadFrame(bool front, const gfx8Rect& rect, uint32_t* out) = 0;
   virtual gfx8Result _doSetTarget() { return GFX8_OK; }
-  virtual void _doReleaseNative(gfx8Resource*) {}
+  virtual void _doReleaseNative(_gfx8Resource*) {}
   virtual void _doGammaChanged() {}
 
   gfx8Result _checkDraw(uint32_t type, uint32_t count, uint32_t* vertices);
   uint64_t _calls[GFX8_CALL_COUNT] = {};
   uint64_t _rsCalls[GFX8_RS_COUNT] = {};
-  std::set<gfx8Resource*> _resources;
+  std::set<_gfx8Resource*> _resources;
   bool _released = false;
   void _releaseAll();
 };

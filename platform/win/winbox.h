@@ -3,6 +3,10 @@
 // DROVAK_HEADLESS set, or in tests) they write their text to stderr and answer
 // from a scripted reply. Style bits and answer codes are the numbers callers
 // of the original interface pass and expect.
+// Depends on: SDL2 (message boxes) inside the module; nothing of the project.
+// Errors: a box always answers; one SDL cannot show goes to stderr and takes
+// the headless answer. Ownership: texts are only read during the call.
+// Threads: the main thread only (SDL boxes; the reply queue is not locked).
 #pragma once
 #include <cstdint>
 

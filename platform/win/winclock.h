@@ -1,5 +1,8 @@
 // Monotonic clocks: a millisecond counter and a high-resolution counter, both
 // replaceable by a test's own time source.
+// Depends on: the POSIX monotonic clock; nothing of the project.
+// Errors: none; the clocks cannot fail. Ownership: nothing is handed over.
+// Threads: any; the time source is swapped atomically.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,11 @@
 // The set-up dialogs fill and read it through the framework's helpers. Its
 // front end here is scripted: tests queue what a user would do, and a dialog
 // run with nothing queued presses its default button.
+// Depends on: the standard library; nothing of the project.
+// Errors: false, WIN_CTL_NONE or WIN_ITEM_ERR for a missing control, a wrong
+// kind or an index out of range; nothing is logged.
+// Ownership: winDialogCreate's dialog is the caller's, freed by winDialogDestroy;
+// texts are copied in and out. Threads: one thread (the script queue is not locked).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,10 @@
 // Module loading over dlopen/dlsym/dlclose. Exports looked up by a decorated
 // name ("_Name@8") are found by their undecorated extern "C" name.
+// Depends on: libdl; nothing of the project.
+// Errors: null or false, with the reason in winModuleError().
+// Ownership: a loaded module is the caller's, unloaded by winFreeModule; the
+// error text is valid until the next call on the same thread.
+// Threads: any; each thread keeps its own last error.
 #pragma once
 
 #include <string>

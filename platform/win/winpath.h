@@ -2,6 +2,11 @@
 // through it. Data names use '\' and match without case; this layer accepts
 // '\' and '/', and resolves each component without case against the real
 // directory. Names that come from data can be checked to stay inside a folder.
+// Depends on: the C library and POSIX file calls; nothing of the project.
+// Errors: as the wrapped call returns them (null, -1, false), errno set by it.
+// Ownership: a FILE* or descriptor opened here is the caller's to close;
+// names are only read during the call. Threads: any; the layer keeps no state
+// but an atomic counter for temporary names.
 #pragma once
 
 #include <sys/stat.h>

@@ -2,6 +2,10 @@
 // under $XDG_CONFIG_HOME/drovak (folder overridable by DROVAK_CONFIG_HOME),
 // keys by path ("SOFTWARE\Vekstan Studio\VEK Shared"), matched without case;
 // typed values: text and 32-bit number. Every change is written atomically.
+// Depends on: winpath.h for atomic writes; nothing above the platform layer.
+// Errors: false from each call; damaged lines and failed writes go to the
+// reporter (stderr unless one is set). Ownership: texts are copied in and out.
+// Threads: any; every call holds the store's lock.
 #pragma once
 
 #include <cstdint>

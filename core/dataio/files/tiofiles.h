@@ -1,7 +1,18 @@
 // File services of the data I/O library: pack files, file search over packs
 // and disk, lock files, whole-file load and save, the block swap file and the
 // file cache. Packs hook into open-by-name of the stream layer so packed data
-// reads like loose files. All disk access goes through the platform path layer.
+// reads like loose files. Depends on the stream layer (tio.h), the name
+// functions (tfs.h) and the platform path layer, which all disk access goes through.
+// Errors: calls fail by returning 0, null or a negative number, reporting
+// damaged or unwritable files through tioError; a damaged pack is refused
+// whole; lock calls also set vekErrorCode.
+// Ownership: each record has its closing call (tioPackFreeRoot or
+// tioPackCloseFile, tioFindClose, tiobBlkCloseFile, tioCloseCache);
+// tiobLoadMemory's buffer is freed with vekFree; tioPackStoreFile never
+// changes the caller's data; tioOpenCache keeps a pointer to the caller's
+// header, which must outlive the cache; tioGetCacheRecord's name is valid
+// until the next call on that cache.
+// Threads: main thread only (open packs and locks are process-wide).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +22,6 @@
 // ---- Pack files ------------------------------------------------------------
 
 constexpr int TIO_PACK_MAX = 20;
-constexpr uint32_t TIO_PACK_SCRAMBLED = 0x20;  // entry flag: stored scrambled
 
 // Configuration key and default of the pack password the game passes to
 // tioPackLoadRoot. The scrambling is obfuscation, not protection.

@@ -81,7 +81,7 @@ void tioSetLockInfo(const char* text) { vekStrCopy(s_lockInfo, sizeof s_lockInfo
 int tioLockFile(const char* name, char* owner, int ownerSize) {
   _locksReady();
   if (!name || !*name) {
-    vekErrorCode = 5;
+    vekErrorCode = VEK_ERR_ARGUMENT;
     return 0;
   }
   _tioLOCK* slot = nullptr;
@@ -91,12 +91,12 @@ int tioLockFile(const char* name, char* owner, int ownerSize) {
       break;
     }
   if (!slot) {
-    vekErrorCode = 1;
+    vekErrorCode = VEK_ERR_MEMORY;
     return 0;
   }
   std::string path = std::string(name) + ".$lock";
   if (path.size() >= sizeof slot->name) {
-    vekErrorCode = 5;
+    vekErrorCode = VEK_ERR_ARGUMENT;
     return 0;
   }
   bool busy = false;
@@ -106,7 +106,7 @@ int tioLockFile(const char* name, char* owner, int ownerSize) {
     if (ftruncate(fd, 0) != 0 || write(fd, s_lockInfo, n) != static_cast<ssize_t>(n)) {
       winRemove(path.c_str());
       close(fd);
-      vekErrorCode = 5;
+      vekErrorCode = VEK_ERR_ARGUMENT;
       return 0;
     }
     slot->fd = fd;
@@ -115,19 +115,19 @@ int tioLockFile(const char* name, char* owner, int ownerSize) {
       std::atexit(_releaseAll);
       s_atExitSet = true;
     }
-    vekErrorCode = 0;
+    vekErrorCode = VEK_ERR_NONE;
     return 1;
   }
   if (!busy) {
-    vekErrorCode = 2;
+    vekErrorCode = VEK_ERR_OPEN;
     return 0;
   }
-  vekErrorCode = 4;
+  vekErrorCode = VEK_ERR_LOCKED;
   if (owner && ownerSize > 0) {
     owner[0] = 0;
     int in = winOpen(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-      vekErrorCode = 5;
+      vekErrorCode = VEK_ERR_ARGUMENT;
       return 0;
     }
     int limit = ownerSize < 128 ? ownerSize : 128;
@@ -145,11 +145,11 @@ int tioUnlockFile(const char* name) {
     for (auto& l : s_locks)
       if (l.fd >= 0 && strcasecmp(l.name, path.c_str()) == 0) {
         _releaseSlot(&l);
-        vekErrorCode = 0;
+        vekErrorCode = VEK_ERR_NONE;
         return 1;
       }
   }
-  vekErrorCode = 2;
+  vekErrorCode = VEK_ERR_OPEN;
   return 0;
 }
 

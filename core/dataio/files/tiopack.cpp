@@ -31,7 +31,6 @@ static constexpr uint16_t _kEntryOffset = 0x3023;
 static constexpr uint16_t _kEntryFlags = 0x3024;
 static constexpr uint16_t _kData = 0x0630;
 static constexpr uint16_t _kFileData = 0x1431;
-static constexpr uint32_t _kExtraHeader = 10;
 static constexpr int32_t _kStateRead = -100;
 static constexpr int32_t _kStateWriting = -99;
 
@@ -116,8 +115,92 @@ static bool _chunkInside(uint32_t start, const tiohbCHUNK& c, uint32_t header, u
   return c.end >= start + header && c.end <= parentEnd;
 }
 
-static uint32_t _headerSize(uint16_t id) {
-  return ((id & 0x400) || (id & 0xF000) == 0x9000) ? _kExtraHeader : 6;
+// Reads the sub-chunks of one entry (name, size, offset, flags) up to the
+// entry's end; false rejects the pack.
+static bool _readEntry(tioPACK* p, tioHANDLE* h, const tiohbCHUNK& e, tioPACKENTRY* en, bool* named) {
+  while (!tiohGetErrorState(h) && static_cast<uint32_t>(tiohbTell(h)) < e.end) {
+    uint32_t ss = static_cast<uint32_t>(tiohbTell(h));
+    tiohbCHUNK s;
+    tiohbReadChunk(h, &s);
+    uint32_t hs = tiohbHeaderSize(s.id);
+    if (tiohGetErrorState(h) || !_chunkInside(ss, s, hs, e.end)) {
+      tioError("Damaged pack file %s: entry", p->path);
+      return false;
+    }
+    uint32_t payload = s.end - ss - hs;
+    if ((s.id == _kEntrySize || s.id == _kEntryOffset || s.id == _kEntryFlags) && payload >= 4) {
+      uint32_t v = tiohbReadDWord(h);
+      (s.id == _kEntrySize ? en->size : s.id == _kEntryOffset ? en->offset : en->flags) = v;
+    } else if (s.id == _kEntryName && !*named) {
+      char name[260];
+      uint32_t n = 0;
+      while (n + 1 < sizeof name && n < payload) {
+        int ch = tiohbReadByte(h);
+        if (ch <= 0) break;
+        name[n++] = static_cast<char>(ch == '/' ? '\\' : ch);
+      }
+      name[n] = 0;
+      if (n == 0 || static_cast<int64_t>(p->namesUsed) + n + 1 > p->namesSize) {
+        tioError("Damaged pack file %s: names exceed their size", p->path);
+        return false;
+      }
+      en->name = p->names + p->namesUsed;
+      std::memcpy(en->name, name, n + 1);
+      p->namesUsed += static_cast<int32_t>(n + 1);
+      *named = true;
+    } else {
+      tioWarning("Wrong chunk ID 0x%08X: 0x%08X expected", s.id, _kRoot);
+    }
+    tiohbSeek(h, static_cast<int32_t>(s.end), 0);
+  }
+  return true;
+}
+
+// Reads the entries of the directory chunk `dir` (which starts at `start`)
+// and checks each against the file; false rejects the pack.
+static bool _readEntries(tioPACK* p, tioHANDLE* h, const tiohbCHUNK& dir, uint32_t start, uint32_t fileSize) {
+  uint32_t declared = dir.extra;
+  uint32_t room = (dir.end - start - tiohbHeaderSize(dir.id)) / 6;  // every entry needs a header
+  if (declared > room) {
+    tioError("Damaged pack file %s: entry count", p->path);
+    return false;
+  }
+  p->entries = static_cast<tioPACKENTRY*>(vekCalloc(declared ? declared : 1, sizeof(tioPACKENTRY)));
+  if (!p->entries) {
+    tioError(nullptr);
+    return false;
+  }
+  uint32_t count = 0;
+  while (!tiohGetErrorState(h) && static_cast<uint32_t>(tiohbTell(h)) < dir.end) {
+    uint32_t es = static_cast<uint32_t>(tiohbTell(h));
+    tiohbCHUNK e;
+    tiohbReadChunk(h, &e);
+    if (tiohGetErrorState(h) || !_chunkInside(es, e, tiohbHeaderSize(e.id), dir.end)) {
+      tioError("Damaged pack file %s: directory", p->path);
+      return false;
+    }
+    if (e.id != _kEntry) {  // a foreign chunk ends the directory
+      tioWarning("Wrong chunk ID 0x%08X: 0x%08X expected", e.id, _kEntry);
+      break;
+    }
+    if (count >= declared) {
+      tioWarning("Unexpected chunk ID 0x%08X: too many chunks", _kEntry);
+      break;
+    }
+    tioPACKENTRY& en = p->entries[count];
+    bool named = false;
+    if (!_readEntry(p, h, e, &en, &named)) return false;
+    // The data of every entry must lie inside the pack file.
+    if (!named || en.size >= 0x7FFFFFFFu ||
+        static_cast<uint64_t>(en.offset) + tiohbHeaderSize(_kFileData) + en.size > fileSize) {
+      tioError("Damaged pack file %s: entry %u", p->path, count);
+      return false;
+    }
+    ++count;
+    tiohbSeek(h, static_cast<int32_t>(e.end), 0);
+  }
+  p->entryCount = static_cast<int32_t>(count);
+  return true;
 }
 
 // Reads the pack's directory and checks it against the file; false rejects the pack.
@@ -128,7 +211,7 @@ static bool _readDirectory(tioPACK* p, tioHANDLE* h, uint32_t rootEnd, uint32_t 
     if (start >= rootEnd) break;
     tiohbCHUNK c;
     tiohbReadChunk(h, &c);
-    if (tiohGetErrorState(h) || !_chunkInside(start, c, _headerSize(c.id), rootEnd)) {
+    if (tiohGetErrorState(h) || !_chunkInside(start, c, tiohbHeaderSize(c.id), rootEnd)) {
       tioError("Damaged pack file %s", p->path);
       return false;
     }
@@ -148,93 +231,18 @@ static bool _readDirectory(tioPACK* p, tioHANDLE* h, uint32_t rootEnd, uint32_t 
         haveNamesSize = true;
         break;
       }
-      case _kDirectory: {
+      case _kDirectory:
         if (!haveNamesSize || haveDirectory) {
           tioError("Damaged pack file %s: misplaced directory", p->path);
           return false;
         }
         haveDirectory = true;
-        uint32_t declared = c.extra;
-        uint32_t room = (c.end - start - _kExtraHeader) / 6;  // every entry needs a header
-        if (declared > room) {
-          tioError("Damaged pack file %s: entry count", p->path);
-          return false;
-        }
-        p->entries = static_cast<tioPACKENTRY*>(vekCalloc(declared ? declared : 1, sizeof(tioPACKENTRY)));
-        if (!p->entries) {
-          tioError(nullptr);
-          return false;
-        }
-        uint32_t count = 0;
-        while (!tiohGetErrorState(h) && static_cast<uint32_t>(tiohbTell(h)) < c.end) {
-          uint32_t es = static_cast<uint32_t>(tiohbTell(h));
-          tiohbCHUNK e;
-          tiohbReadChunk(h, &e);
-          if (tiohGetErrorState(h) || !_chunkInside(es, e, _headerSize(e.id), c.end)) {
-            tioError("Damaged pack file %s: directory", p->path);
-            return false;
-          }
-          if (e.id != _kEntry) {  // a foreign chunk ends the directory
-            tioWarning("Wrong chunk ID 0x%08X: 0x%08X expected", e.id, _kEntry);
-            break;
-          }
-          if (count >= declared) {
-            tioWarning("Unexpected chunk ID 0x%08X: too many chunks", _kEntry);
-            break;
-          }
-          tioPACKENTRY& en = p->entries[count];
-          bool named = false;
-          while (!tiohGetErrorState(h) && static_cast<uint32_t>(tiohbTell(h)) < e.end) {
-            uint32_t ss = static_cast<uint32_t>(tiohbTell(h));
-            tiohbCHUNK s;
-            tiohbReadChunk(h, &s);
-            uint32_t hs = _headerSize(s.id);
-            if (tiohGetErrorState(h) || !_chunkInside(ss, s, hs, e.end)) {
-              tioError("Damaged pack file %s: entry", p->path);
-              return false;
-            }
-            uint32_t payload = s.end - ss - hs;
-            if ((s.id == _kEntrySize || s.id == _kEntryOffset || s.id == _kEntryFlags) && payload >= 4) {
-              uint32_t v = tiohbReadDWord(h);
-              (s.id == _kEntrySize ? en.size : s.id == _kEntryOffset ? en.offset : en.flags) = v;
-            } else if (s.id == _kEntryName && !named) {
-              char name[260];
-              uint32_t n = 0;
-              while (n + 1 < sizeof name && n < payload) {
-                int ch = tiohbReadByte(h);
-                if (ch <= 0) break;
-                name[n++] = static_cast<char>(ch == '/' ? '\\' : ch);
-              }
-              name[n] = 0;
-              if (n == 0 || static_cast<int64_t>(p->namesUsed) + n + 1 > p->namesSize) {
-                tioError("Damaged pack file %s: names exceed their size", p->path);
-                return false;
-              }
-              en.name = p->names + p->namesUsed;
-              std::memcpy(en.name, name, n + 1);
-              p->namesUsed += static_cast<int32_t>(n + 1);
-              named = true;
-            } else {
-              tioWarning("Wrong chunk ID 0x%08X: 0x%08X expected", s.id, _kRoot);
-            }
-            tiohbSeek(h, static_cast<int32_t>(s.end), 0);
-          }
-          // The data of every entry must lie inside the pack file.
-          if (!named || en.size >= 0x7FFFFFFFu ||
-              static_cast<uint64_t>(en.offset) + _kExtraHeader + en.size > fileSize) {
-            tioError("Damaged pack file %s: entry %u", p->path, count);
-            return false;
-          }
-          ++count;
-          tiohbSeek(h, static_cast<int32_t>(e.end), 0);
-        }
-        p->entryCount = static_cast<int32_t>(count);
+        if (!_readEntries(p, h, c, start, fileSize)) return false;
         break;
-      }
       case _kDescription:
         break;
       case _kPassword: {
-        uint32_t payload = c.end - start - 6;
+        uint32_t payload = c.end - start - tiohbHeaderSize(c.id);
         char pw[32];
         uint32_t n = 0;
         for (uint32_t i = 0; i < payload; ++i) {
@@ -258,7 +266,7 @@ static bool _readDirectory(tioPACK* p, tioHANDLE* h, uint32_t rootEnd, uint32_t 
   }
   // The data chunk follows the root; only its header is kept.
   uint32_t start = static_cast<uint32_t>(tiohbTell(h));
-  if (start + _kExtraHeader <= fileSize) {
+  if (start + tiohbHeaderSize(_kData) <= fileSize) {
     tiohbReadChunk(h, &p->chunk);
     if (p->chunk.id == _kData && static_cast<int32_t>(p->chunk.extra) != p->entryCount)
       tioWarning("Wrong chunk 0x%08X length: %i, %i expected", p->chunk.id, static_cast<int>(p->chunk.extra),

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "core/dataio/tests/tio_fixture.h"
-#include "math/geometry/r3dgeo.h"
+#include "core/r3dtypes.h"
 #include "testing/chunkbytes.h"
 
 using drovak::testing::ChunkBytes;
@@ -33,6 +33,7 @@ TEST_F(Chunks, HeaderBytesAreExact) {
     uint32_t header;
   };
   for (Case c : {Case{0x0013, 6}, Case{0x0413, 10}, Case{0x9013, 10}}) {
+    EXPECT_EQ(tiohbHeaderSize(c.id), c.header) << c.id;
     w = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY);
     tiohbWriteWord(w, 0);  // start at 2
     tiohbCHUNK chunk;

@@ -329,13 +329,13 @@ TEST_F(Stream, OpenModesAndCodes) {
   ASSERT_TRUE(writeBytes(existing, {1, 2, 3}));
   std::string missing = scratchPath("no/such/folder/x.bin");
   const Case cases[] = {
-      {"", TIO_READ, false, 5},
-      {nullptr, TIO_READ, false, 5},
-      {existing.c_str(), TIO_READ | TIO_WRITE, false, 5},
-      {existing.c_str(), 0, false, 5},
-      {missing.c_str(), TIO_READ | TIO_BINARY, false, 2},
-      {existing.c_str(), TIO_WRITE | TIO_NOEXIST, false, 3},
-      {existing.c_str(), TIO_READ | TIO_BINARY, true, 0},
+      {"", TIO_READ, false, VEK_ERR_ARGUMENT},
+      {nullptr, TIO_READ, false, VEK_ERR_ARGUMENT},
+      {existing.c_str(), TIO_READ | TIO_WRITE, false, VEK_ERR_ARGUMENT},
+      {existing.c_str(), 0, false, VEK_ERR_ARGUMENT},
+      {missing.c_str(), TIO_READ | TIO_BINARY, false, VEK_ERR_OPEN},
+      {existing.c_str(), TIO_WRITE | TIO_NOEXIST, false, VEK_ERR_EXISTS},
+      {existing.c_str(), TIO_READ | TIO_BINARY, true, VEK_ERR_NONE},
   };
   for (const Case& c : cases) {
     vekErrorCode = 99;
@@ -562,7 +562,7 @@ TEST_F(Stream, OpenByNameLooksIntoThePackFirst) {
   tiohTermHandle(h);
   // Without the pack the disk is asked (and here has nothing).
   EXPECT_EQ(tioInitFile("data\\packed.txt", TIO_READ | TIO_BINARY | TIO_NOPACK), nullptr);
-  EXPECT_EQ(vekErrorCode, 2u);
+  EXPECT_EQ(vekErrorCode, VEK_ERR_OPEN);
   // An entry that would run past the pack is refused.
   FakePack::size() = 7;
   EXPECT_EQ(tioInitFile("data\\packed.txt", TIO_READ | TIO_BINARY), nullptr);
@@ -570,7 +570,7 @@ TEST_F(Stream, OpenByNameLooksIntoThePackFirst) {
   tiohTermHandle(FakePack::handle());
   FakePack::handle() = tioInitMemory(scrambled.data(), 8, TIO_READ | TIO_BINARY);
   FakePack::size() = 6;
-  FakePack::flags() = TIO_PACK_ENTRY_SCRAMBLED;
+  FakePack::flags() = TIO_PACK_SCRAMBLED;
   h = tioInitFile("data\\packed.txt", TIO_READ | TIO_BINARY | TIO_WHOLE);
   ASSERT_NE(h, nullptr);
   tiohbRead(h, text, 1, 6);
@@ -582,9 +582,9 @@ TEST_F(Stream, OpenByNameLooksIntoThePackFirst) {
 }
 
 TEST(StreamStartup, NothingOpensBeforeInitAndCallsAreHarmless) {
-  vekErrorCode = 0;
+  vekErrorCode = VEK_ERR_NONE;
   EXPECT_EQ(tioInitFile("x", TIO_READ), nullptr);
-  EXPECT_EQ(vekErrorCode, 5u);
+  EXPECT_EQ(vekErrorCode, VEK_ERR_ARGUMENT);
   EXPECT_EQ(tioInitMemory("x", 1, TIO_READ), nullptr);
   EXPECT_EQ(tiohbReadByte(nullptr), 0);
   EXPECT_EQ(tioInit(), 1);

@@ -1,8 +1,10 @@
 // The operator and function table of each handle and the precedence
 // evaluator. Operators of equal priority group to the right (10 - 4 - 3 is 9)
-// because stored data files were written against that; the depth of nesting
-// is capped so a hostile text cannot exhaust the stack. With a compile
-// callback every step is also handed to the caller (the script compiler).
+// because stored data files were written against that. Parentheses and
+// function arguments nest by recursion, capped so a hostile text cannot
+// exhaust the stack; a chain of binary operators is walked without recursion,
+// so any length of it evaluates. With a compile callback every step is also
+// handed to the caller (the script compiler).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,7 +143,7 @@ static tioVAR* _operand(tioHANDLE* h, tioCOMPILECB cb) {
   tioVAR* v = nullptr;
   if (c == '"') {
     bool ok = false;
-    std::string text = _tiohReadStrEx(h, 256, nullptr, &ok);
+    std::string text = tiohReadStrEx(h, 256, nullptr, &ok);
     if (!ok) return nullptr;
     v = _newVar(TIO_T_STRING, "Not enought memory");
     if (!v) return nullptr;
@@ -203,7 +205,8 @@ static tioVAR* _operand(tioHANDLE* h, tioCOMPILECB cb) {
   return v;
 }
 
-static tioVAR* _translate(tioHANDLE* h, int32_t minPriority, tioCOMPILECB cb) {
+// A prefix operator, an operand and a postfix operator: one term of a chain.
+static tioVAR* _term(tioHANDLE* h, tioCOMPILECB cb) {
   // 1. Prefix operator.
   const tioFUNC* prefix = nullptr;
   int c = tiohReadChar(h, TIO_RC_PEEK);
@@ -212,12 +215,12 @@ static tioVAR* _translate(tioHANDLE* h, int32_t minPriority, tioCOMPILECB cb) {
     if (prefix) h->readPointer += prefix->nameLength;
   }
   // 2-4. Operand, then the prefix applied to it alone.
-  tioVAR* left = _operand(h, cb);
-  if (!left) return nullptr;
+  tioVAR* v = _operand(h, cb);
+  if (!v) return nullptr;
   if (prefix) {
     std::string name = prefix->name;
-    left = _applyUnary(name.c_str(), TIO_FUNC_PREFIX, left, cb);
-    if (!left) return nullptr;
+    v = _applyUnary(name.c_str(), TIO_FUNC_PREFIX, v, cb);
+    if (!v) return nullptr;
   }
   // 5. Postfix operator on the same line.
   c = tiohReadChar(h, TIO_RC_PEEK | TIO_RC_THISLINE);
@@ -225,42 +228,81 @@ static tioVAR* _translate(tioHANDLE* h, int32_t minPriority, tioCOMPILECB cb) {
     if (const tioFUNC* post = tioFindFunc(h->readPointer, TIO_FUNC_POSTFIX, nullptr)) {
       h->readPointer += post->nameLength;
       std::string name = post->name;
-      left = _applyUnary(name.c_str(), TIO_FUNC_POSTFIX, left, cb);
-      if (!left) return nullptr;
+      v = _applyUnary(name.c_str(), TIO_FUNC_POSTFIX, v, cb);
     }
   }
-  // 6. Binary operators; the end of the line ends the expression.
+  return v;
+}
+
+// Applies the binary operator `op` names to left and right; both are consumed.
+static tioVAR* _combine(tioHANDLE* h, const tioFUNC* op, tioVAR* left, tioVAR* right, tioCOMPILECB cb) {
+  tioVAR* operands[2] = {left, right};
+  uint8_t types[TIO_FUNC_OPERANDS] = {_typeByte(left), _typeByte(right)};
+  tioFUNC* f = tioFindFunc(op->name, TIO_FUNC_BINARY, types);
+  if (!f) {
+    tioError("%s - bad operands", op->name);
+    return _fail(left, right);
+  }
+  if (!cb && ((left->flags | right->flags) & TIO_VAR_NOVALUE)) {
+    tioError("Uninitialized variable in expression");
+    return _fail(left, right);
+  }
+  if (cb && !cb(reinterpret_cast<vekPtrInt>(f), 2, operands)) return _fail(left, right);
+  s_exprHandle = h;
+  tioVAR* result = f->proc(f, 2, operands);
+  tioDestroyVar(right);
+  return result;
+}
+
+// A left operand waiting for the right side of its operator, with the lowest
+// priority the chain accepted before the operator raised it.
+struct _tioPENDING {
+  tioVAR* left;
+  const tioFUNC* op;
+  int32_t floor;
+};
+
+static tioVAR* _failPending(std::vector<_tioPENDING>& pending) {
+  for (const _tioPENDING& p : pending) tioDestroyVar(p.left);
+  pending.clear();
+  return nullptr;
+}
+
+// 6. Binary operators; the end of the line ends the expression. An operator of
+// at least the current floor waits with its left operand for a right side that
+// takes every operator of its own or a higher priority, so equal priorities
+// group to the right; a lower one first combines the waiting operators. The
+// chain is walked with a list instead of a call per operator, so its length
+// does not count against the nesting cap.
+static tioVAR* _translate(tioHANDLE* h, int32_t minPriority, tioCOMPILECB cb) {
+  tioVAR* left = _term(h, cb);
+  if (!left) return nullptr;
+  std::vector<_tioPENDING> pending;
+  int32_t floor = minPriority;
   for (;;) {
-    c = tiohReadChar(h, TIO_RC_PEEK | TIO_RC_THISLINE);
-    if (!c || _class(h, c) != TIO_CHAR_ORDINARY) return left;
-    const tioFUNC* op = tioFindFunc(h->readPointer, TIO_FUNC_BINARY, nullptr);
-    if (!op || op->priority < minPriority) return left;
-    h->readPointer += op->nameLength;
-    std::string name = op->name;
-    tioVAR* right = tiohTranslate(h, op->priority, cb);
-    if (!right) return _fail(left);
-    tioVAR* operands[2] = {left, right};
-    uint8_t types[TIO_FUNC_OPERANDS] = {_typeByte(left), _typeByte(right)};
-    tioFUNC* f = tioFindFunc(name.c_str(), TIO_FUNC_BINARY, types);
-    if (!f) {
-      tioError("%s - bad operands", name.c_str());
-      return _fail(left, right);
+    const tioFUNC* op = nullptr;
+    int c = tiohReadChar(h, TIO_RC_PEEK | TIO_RC_THISLINE);
+    if (c && _class(h, c) == TIO_CHAR_ORDINARY) op = tioFindFunc(h->readPointer, TIO_FUNC_BINARY, nullptr);
+    if (op && op->priority >= floor) {
+      h->readPointer += op->nameLength;
+      pending.push_back({left, op, floor});
+      floor = op->priority;
+      left = (h->flags & TIO_ERROR) ? nullptr : _term(h, cb);
+      if (!left) return _failPending(pending);
+      continue;
     }
-    if (!cb && ((left->flags | right->flags) & TIO_VAR_NOVALUE)) {
-      tioError("Uninitialized variable in expression");
-      return _fail(left, right);
-    }
-    if (cb && !cb(reinterpret_cast<vekPtrInt>(f), 2, operands)) return _fail(left, right);
-    s_exprHandle = h;
-    left = f->proc(f, 2, operands);
-    tioDestroyVar(right);
-    if (!left) return nullptr;
+    if (pending.empty()) return left;
+    _tioPENDING p = pending.back();
+    pending.pop_back();
+    left = _combine(h, p.op, p.left, left, cb);
+    if (!left) return _failPending(pending);
+    floor = p.floor;
   }
 }
 
 // ---- Public functions -------------------------------------------------------
 
-tioHANDLE* _tioExprHandle() { return s_exprHandle ? s_exprHandle : _tioH(nullptr); }
+tioHANDLE* tioExprHandle() { return s_exprHandle ? s_exprHandle : _tioH(nullptr); }
 
 void _tioFreeFuncs(tioHANDLE* h) {
   if (!h) return;

@@ -194,7 +194,7 @@ tioVAR* bLogic(tioFUNC* f, int32_t, tioVAR** v) {
 // ---- Index and member ----
 
 tioVAR* bIndex(tioFUNC*, int32_t, tioVAR** v) {
-  tioHANDLE* h = _tioExprHandle();
+  tioHANDLE* h = tioExprHandle();
   if (tiohReadChar(h, ']') != ']') {
     tioDestroyVar(v[0]);
     return nullptr;

@@ -1,8 +1,14 @@
 // Text layer of the data I/O library: the line reader with its tokenizer
 // styles, token reads, the indenting text writer, the preprocessor, and the
 // expression evaluator with its operator and function table. Built on the
-// stream handles of core/dataio; text handles are those opened without the
-// binary mode bit. Main thread only, like the rest of the library.
+// stream handles of core/dataio (tio.h); text handles are those opened
+// without the binary mode bit.
+// Errors: reads report through tioError, set the handle's error state and
+// return 0, an empty string or null; a handle in error state reads nothing.
+// Ownership: words and strings read point into the handle's scratch buffer,
+// valid until the next read from it; tiohTranslate's result is the caller's
+// (tioDestroyVar); operator records live until the last tioTerm.
+// Threads: main thread only, like the rest of the library.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +67,13 @@ int tiohAddIncludeDir(tioHANDLE* h, const char* dir);
 void tiohDelIncludeDir(tioHANDLE* h, const char* dir);
 int tiohAddKeyword(tioHANDLE* h, const char* word, int32_t value);
 int32_t tiohCheckKeyword(tioHANDLE* h, const char* word);
+// The TIO_CHAR_* class of a character (0-255) under the handle's style.
+unsigned char tiohCharClass(tioHANDLE* h, int c);
+// Compares two names as the current handle's case rule says (strcmp order).
+int tioNameCompare(const char* a, const char* b);
+// The handle a null argument stands for: the current one, the default handle
+// when none is set (before tioInit an inert one); never null.
+tioHANDLE* tioCurrentHandle();
 
 // ---- Variables of the current handle ---------------------------------------
 
@@ -76,11 +89,16 @@ int tiohSkipSpaces(tioHANDLE* h);
 int tiohReadChar(tioHANDLE* h, int spec);
 char* tiohReadWord(tioHANDLE* h, const char* expected);
 char* tiohReadStr(tioHANDLE* h, int max, const char* quotes);
+// As tiohReadStr; *ok tells a string read (maybe empty) from a failure.
+char* tiohReadStrEx(tioHANDLE* h, int max, const char* quotes, bool* ok);
 int32_t tiohReadInt(tioHANDLE* h);
 float tiohReadFloat(tioHANDLE* h);
 int tiohReadPack(tioHANDLE* h, void* buffer, int max);
 char* tiohGetCurrentLine(tioHANDLE* h);
 char* tiohCurPointer(tioHANDLE* h);
+// Moves the read position to p, a position in the current line (as
+// tiohCurPointer gave it); 0 and nothing moved for any other pointer.
+int tiohSetCurPointer(tioHANDLE* h, const char* p);
 int tiohResetString(tioHANDLE* h);
 
 // ---- Writing ----------------------------------------------------------------
@@ -105,7 +123,8 @@ constexpr int TIO_FUNC_MEMBER = 3;
 constexpr int TIO_FUNC_FUNCTION = 4;
 
 constexpr int TIO_FUNC_OPERANDS = 20;
-// Deepest nesting of the evaluator (parentheses, right operands, arguments).
+// Deepest nesting of the evaluator: parentheses and function arguments. A
+// chain of binary operators at one level does not nest, whatever its length.
 constexpr int TIO_EXPR_DEPTH = 200;
 
 struct tioFUNC;
@@ -134,6 +153,9 @@ tioFUNC* tioRegisterFunc(const char* name, int32_t kind, uint32_t result, int32_
                          const uint8_t* types, tioFUNCPROC proc);
 tioFUNC* tioFindFunc(const char* text, int32_t kind, const uint8_t* types);
 tioVAR* tiohTranslate(tioHANDLE* h, int32_t minPriority, tioCOMPILECB compile);
+// The handle the expression being translated is read from (for operator
+// procs and compile callbacks that report or read on), else the current one.
+tioHANDLE* tioExprHandle();
 int32_t tiohReadExp_I(tioHANDLE* h);
 float tiohReadExp_F(tioHANDLE* h);
 

@@ -21,12 +21,7 @@ bool _tioSkipping(const tioHANDLE* h);
 void _tioRegisterBuiltinFuncs();
 // Frees a handle's operator table.
 void _tioFreeFuncs(tioHANDLE* h);
-// Registers the text forms of the built-in variable types.
 // Word read that never leaves the current line.
 char* _tiohReadWordInLine(tioHANDLE* h, const char* expected);
-// String read that tells a failure from an empty string.
-char* _tiohReadStrEx(tioHANDLE* h, int max, const char* quotes, bool* ok);
-// The handle an expression is being read from (operators that read on, like "[").
-tioHANDLE* _tioExprHandle();
 // Frees every operator record (the last tioTerm).
 void _tioFreeAllFuncRecords();

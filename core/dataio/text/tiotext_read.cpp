@@ -200,6 +200,14 @@ int32_t tiohCheckKeyword(tioHANDLE* h, const char* word) {
   return v ? v->value.i : -1;
 }
 
+unsigned char tiohCharClass(tioHANDLE* h, int c) {
+  return c >= 0 && c <= 255 ? _tioH(h)->classes[c] : TIO_CHAR_WRONG;
+}
+
+int tioNameCompare(const char* a, const char* b) { return _tioNameCompare(a ? a : "", b ? b : ""); }
+
+tioHANDLE* tioCurrentHandle() { return _tioH(nullptr); }
+
 // ---- Public functions: variables of the current handle -------------------------
 
 int tioAddVar(tioVAR* var) {
@@ -313,7 +321,7 @@ char* tiohReadWord(tioHANDLE* h, const char* expected) { return _readWord(_tioH(
 // Reads a word on the current line only; the preprocessor's form.
 char* _tiohReadWordInLine(tioHANDLE* h, const char* expected) { return _readWord(_tioH(h), expected, true); }
 
-char* _tiohReadStrEx(tioHANDLE* h, int max, const char* quotes, bool* ok) {
+char* tiohReadStrEx(tioHANDLE* h, int max, const char* quotes, bool* ok) {
   h = _tioH(h);
   char* out = _empty(h);
   *ok = false;
@@ -385,7 +393,7 @@ char* _tiohReadStrEx(tioHANDLE* h, int max, const char* quotes, bool* ok) {
 
 char* tiohReadStr(tioHANDLE* h, int max, const char* quotes) {
   bool ok;
-  return _tiohReadStrEx(h, max, quotes, &ok);
+  return tiohReadStrEx(h, max, quotes, &ok);
 }
 
 int32_t tiohReadInt(tioHANDLE* h) {
@@ -499,6 +507,13 @@ int tiohReadPack(tioHANDLE* h, void* buffer, int max) {
 char* tiohGetCurrentLine(tioHANDLE* h) { return _tioH(h)->lineBuffer; }
 
 char* tiohCurPointer(tioHANDLE* h) { return _tioH(h)->readPointer; }
+
+int tiohSetCurPointer(tioHANDLE* h, const char* p) {
+  h = _tioH(h);
+  if (!h->lineBuffer || !p || p < h->lineBuffer || p > h->lineBuffer + std::strlen(h->lineBuffer)) return 0;
+  h->readPointer = h->lineBuffer + (p - h->lineBuffer);
+  return 1;
+}
 
 int tiohResetString(tioHANDLE* h) {
   h = _tioH(h);

@@ -70,7 +70,7 @@ int32_t readText(tioVAR* var, tioHANDLE* h) {
       return 1;
     case TIO_T_STRING: {
       bool ok = false;
-      const char* text = _tiohReadStrEx(h, TIO_SCRATCH, "\"\"", &ok);
+      const char* text = tiohReadStrEx(h, TIO_SCRATCH, "\"\"", &ok);
       return ok ? tioFillVar(var, text) : 0;
     }
     case TIO_T_R2DV:

@@ -1,12 +1,16 @@
 #include "core/framework/vekcfg.h"
 #include "platform/win/winbox.h"
 #include "platform/win/winpath.h"
+#include "testing/scratch.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -14,10 +18,7 @@
 namespace {
 
 std::string scratch(const char* name) {
-  const char* tmp = std::getenv("DROVAK_TEST_TMP");
-  std::string dir = std::string(tmp ? tmp : "/tmp") + "/cfg";
-  winMkdirs(dir.c_str());
-  return dir + "/" + name;
+  return drovak::testing::scratchDir("cfg") + "/" + name;
 }
 
 std::vector<uint8_t> readAll(const std::string& path) {
@@ -32,6 +33,12 @@ std::vector<uint8_t> readAll(const std::string& path) {
 
 void writeAll(const std::string& path, const std::vector<uint8_t>& data) {
   ASSERT_TRUE(winWriteFileAtomic(path.c_str(), data.data(), data.size()));
+}
+
+// The permission bits of a file, -1 when it cannot be stat'ed.
+int modeOf(const std::string& path) {
+  struct stat st;
+  return winStat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
 size_t find(const std::vector<uint8_t>& hay, const std::string& needle) {
@@ -54,6 +61,16 @@ std::vector<std::string> g_warnings;
 int warningCB(const char* t) {
   g_warnings.emplace_back(t ? t : "");
   return 1;
+}
+
+// Some warning names every one of the texts.
+bool warned(std::initializer_list<std::string> texts) {
+  for (const std::string& w : g_warnings) {
+    bool all = true;
+    for (const std::string& t : texts) all = all && w.find(t) != std::string::npos;
+    if (all) return true;
+  }
+  return false;
 }
 
 struct Call {
@@ -258,10 +275,15 @@ TEST_F(Stores, DamagedFileFallsBackToItsBackupAndIsRestored) {
     c.damage(&bad);
     writeAll(path, bad);
     writeAll(path + ".bak", good);
+    winRemove((path + ".damaged").c_str());
     g_warnings.clear();
     ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 0), 1);
     expectFilled(VEKCFG_SESSION);
     EXPECT_FALSE(g_warnings.empty());
+    // The damaged file is kept aside, byte for byte, and the warning says where.
+    EXPECT_TRUE(winExists((path + ".damaged").c_str()));
+    EXPECT_EQ(readAll(path + ".damaged"), bad);
+    EXPECT_TRUE(warned({path + " ", path + ".damaged"}));
     // Nothing of the damaged read is mixed in: one section of each name.
     int videos = 0;
     for (vekCFGSECTION* s = vekCfgGetStore(VEKCFG_SESSION)->sections; s; s = s->next)
@@ -276,11 +298,19 @@ TEST_F(Stores, DamagedFileFallsBackToItsBackupAndIsRestored) {
 
 TEST_F(Stores, BothDamagedStartsAnewWithDefaultsAndAWarning) {
   std::string path = scratch("both.vek");
-  writeAll(path, {'C', 'K', 'E', 'V', 0, 0});
+  const std::vector<uint8_t> bad = {'C', 'K', 'E', 'V', 0, 0};
+  writeAll(path, bad);
   writeAll(path + ".bak", {'n', 'o', 'p', 'e'});
+  // A read-only damaged file: the new store must not take over its mode.
+  ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+  winRemove((path + ".damaged").c_str());
   vekCfgAddSection(VEKCFG_SESSION, "Old");
   ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 1), 1);
   EXPECT_FALSE(g_warnings.empty());
+  EXPECT_TRUE(warned({path + " ", path + ".damaged"}));
+  EXPECT_EQ(readAll(path + ".damaged"), bad);
+  EXPECT_EQ(readAll(path + ".bak"), (std::vector<uint8_t>{'n', 'o', 'p', 'e'}));
+  EXPECT_EQ(modeOf(path) & 0600, 0600);
   vekCFGSTORE* store = vekCfgGetStore(VEKCFG_SESSION);
   EXPECT_EQ(store->magic, VEKCFG_MAGIC);
   EXPECT_STREQ(store->title, "Store Test");
@@ -301,10 +331,100 @@ TEST_F(Stores, MissingFileIsCreatedQuietlyOrWithAWarningButNeverFatal) {
     ASSERT_EQ(_veksReadFile(VEKCFG_COMMON, path.c_str(), quiet), 1);
     EXPECT_EQ(g_warnings.empty(), quiet == 1);
     EXPECT_TRUE(winExists(path.c_str()));
+    EXPECT_EQ(modeOf(path) & 0600, 0600);  // the owner may read and write it
+    EXPECT_FALSE(winExists((path + ".damaged").c_str()));
     EXPECT_EQ(vekCfgGetStore(VEKCFG_COMMON)->sections, nullptr);
   }
   EXPECT_EQ(_veksReadFile(VEKCFG_COMMON, nullptr, 1), 0);
   EXPECT_EQ(_veksReadFile(77, "x", 1), 0);
+}
+
+TEST_F(Stores, PreviousDamagedCopyIsReplacedByTheNewOne) {
+  std::string path = scratch("again.vek");
+  winRemove((path + ".bak").c_str());
+  writeAll(path + ".damaged", {'o', 'l', 'd'});
+  writeAll(path, {'V', 'E', 'K'});
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 1), 1);
+  EXPECT_EQ(readAll(path + ".damaged"), (std::vector<uint8_t>{'V', 'E', 'K'}));
+  EXPECT_TRUE(warned({path + " ", path + ".damaged"}));
+  // The fresh store was written and reads back without a word.
+  g_warnings.clear();
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 0), 1);
+  EXPECT_TRUE(g_warnings.empty());
+}
+
+namespace {
+
+// A file that exists but cannot be read stays as it is: the defaults live in
+// memory only, nothing is renamed, the ".bak" beside it is not used, and the
+// store is never written over it. Leaves the store read from a good file.
+void expectLeftAlone(const std::string& path, const char* reason, const std::string& goodPath) {
+  int mode = modeOf(path);
+  bool folder = winIsDirectory(path.c_str());
+  g_warnings.clear();
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 1), 1);
+  EXPECT_TRUE(warned({path, reason}));
+  vekCFGSTORE* store = vekCfgGetStore(VEKCFG_SESSION);
+  EXPECT_EQ(store->magic, VEKCFG_MAGIC);
+  EXPECT_STREQ(store->title, "Store Test");
+  EXPECT_EQ(store->sections, nullptr);
+  EXPECT_FALSE(winExists((path + ".damaged").c_str()));
+  vekCfgAddSection(VEKCFG_SESSION, "New");
+  EXPECT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 1), 0);
+  EXPECT_EQ(modeOf(path), mode);
+  EXPECT_EQ(winIsDirectory(path.c_str()), folder);
+  // Another name is still written; a read that succeeds frees the name again.
+  EXPECT_EQ(_veksWriteFile(VEKCFG_SESSION, goodPath.c_str(), 0), 1);
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, goodPath.c_str(), 1), 1);
+}
+
+class UnreadableStores : public Stores {
+ protected:
+  void SetUp() override {
+    Stores::SetUp();
+    fillStore(VEKCFG_SESSION);
+    goodPath = scratch("unreadable-good.vek");
+    ASSERT_EQ(_veksWriteFile(VEKCFG_SESSION, goodPath.c_str(), 0), 1);
+    good = readAll(goodPath);
+  }
+  // A path with a good ".bak" beside it and no ".damaged".
+  std::string prepare(const char* name) {
+    std::string path = scratch(name);
+    winRemove((path + ".damaged").c_str());
+    writeAll(path + ".bak", good);
+    return path;
+  }
+  std::string goodPath;
+  std::vector<uint8_t> good;
+};
+
+}  // namespace
+
+TEST_F(UnreadableStores, AFolderInThePlaceOfTheFileIsLeftAlone) {
+  std::string path = prepare("folder.vek");
+  winRemove(path.c_str());
+  ASSERT_EQ(winMkdirs(path.c_str()), 0);
+  ASSERT_TRUE(winIsDirectory(path.c_str()));
+  expectLeftAlone(path, "folder", goodPath);
+}
+
+TEST_F(UnreadableStores, AFileWithoutPermissionIsLeftAlone) {
+  std::string path = prepare("locked.vek");
+  ::chmod(path.c_str(), 0600);
+  writeAll(path, good);
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  FILE* f = winFopen(path.c_str(), "rb");
+  if (f) {
+    std::fclose(f);
+    ::chmod(path.c_str(), 0600);
+    GTEST_SKIP() << "a file without permissions is readable here (root)";
+  }
+  expectLeftAlone(path, "Permission denied", goodPath);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  EXPECT_EQ(readAll(path), good);
+  ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 1), 1);
+  expectFilled(VEKCFG_SESSION);
+  EXPECT_EQ(_veksWriteFile(VEKCFG_SESSION, path.c_str(), 1), 1);
 }
 
 TEST_F(Stores, BackupCopyIsTheFormerFile) {

@@ -26,6 +26,12 @@ bool logged(const std::string& line) {
   return false;
 }
 
+bool loggedPart(const std::string& part) {
+  for (const std::string& l : g_log)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
 class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,4 +132,23 @@ TEST_F(Registry, StoresFollowTheStartUpFlagsThroughInitAndTerm) {
   vekSetStartupFlags(0);
   vekTerm();
   EXPECT_EQ(vekCfgGetStore(VEKCFG_APP), nullptr);
+}
+
+// A folder in the place of the application's store file: the store runs on
+// its defaults and vekTerm does not try to save over the folder.
+TEST_F(Registry, AppStoreFileThatCannotBeReadIsNotSavedOverAtTerm) {
+  ASSERT_EQ(vekInitApp("Racer", "3.0", VEK_INIT_APP_STORE | VEK_INIT_QUIET), 1);
+  std::string appFile = vekGetRegInfo()->appConfig;
+  winRemove(appFile.c_str());
+  ASSERT_EQ(winMkdirs(appFile.c_str()), 0);
+  g_log.clear();
+  ASSERT_EQ(vekInit("Racer"), 1);
+  EXPECT_TRUE(loggedPart("is a folder"));
+  EXPECT_STREQ(vekCfgGetStore(VEKCFG_APP)->title, "Racer");
+  vekCfgAddSection(VEKCFG_APP, "Game");
+  vekTerm();
+  EXPECT_TRUE(winIsDirectory(appFile.c_str()));
+  EXPECT_FALSE(loggedPart("could not be saved"));
+  EXPECT_FALSE(winExists((appFile + ".damaged").c_str()));
+  winRemove(appFile.c_str());
 }

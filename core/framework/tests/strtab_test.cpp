@@ -3,6 +3,7 @@
 #include "platform/win/windialog.h"
 #include "platform/win/winpath.h"
 #include "tools/strtab_writer.h"
+#include "testing/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -233,8 +234,7 @@ TEST(StringTables, UnknownChunksAreSkippedAndTheKeyRunsAcrossChunks) {
   EXPECT_STREQ(t.t->language, "Fran\xE7" "ais");
   EXPECT_STREQ(_vekGetString(t.t, 1), "Caption");
 
-  std::string path = std::string(std::getenv("DROVAK_TEST_TMP") ? std::getenv("DROVAK_TEST_TMP") : "/tmp") +
-                     "/Lang/English.TBL";
+  std::string path = drovak::testing::scratchPath("Lang/English.TBL");
   winMkdirs((path.substr(0, path.rfind('/'))).c_str());
   ASSERT_TRUE(w.save(path.c_str()));
   TablePtr fromFile(vekLoadTable(path.c_str()));

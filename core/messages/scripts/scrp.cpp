@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "core/dataio/text/tiotext_local.h"
-
 // ---- State -----------------------------------------------------------------
 
 namespace {
@@ -119,7 +117,7 @@ int32_t compileCB(vekPtrInt code, int32_t, tioVAR** operands) {
     if (v->flags & TIO_VAR_NOVALUE) {
       int32_t c = _tioVListFindVar(s_constants, v->name, TIO_ANYTYPE);
       if (c < 0) {
-        fail(_tioExprHandle(), "FATAL: unresolved refernce %s can't be found in list", v->name);
+        fail(tioExprHandle(), "FATAL: unresolved refernce %s can't be found in list", v->name);
         return 0;
       }
       emit(SCRP_W_CONST, c);
@@ -128,7 +126,7 @@ int32_t compileCB(vekPtrInt code, int32_t, tioVAR** operands) {
     if (!v->name[0]) vekFormat(v->name, sizeof v->name, "var%i", s_literalCounter++);
     int32_t slot = -1;
     if (tioVListAddVarNmb(s_handler->variables, v, &slot) != 1 || slot < 0) {
-      fail(_tioExprHandle(), "Not enough memory to compile script");
+      fail(tioExprHandle(), "Not enough memory to compile script");
       return 0;
     }
     emit(SCRP_W_VAR, slot);
@@ -138,7 +136,7 @@ int32_t compileCB(vekPtrInt code, int32_t, tioVAR** operands) {
   if (f->kind == TIO_FUNC_FUNCTION) {
     if (tioFUNC* sf = scriptFunction(f->name)) {
       if (sf->kind != TIO_FUNC_FUNCTION) {
-        fail(_tioExprHandle(), "FATAL: operand %s can't be overloaded", f->name);
+        fail(tioExprHandle(), "FATAL: operand %s can't be overloaded", f->name);
         return 0;
       }
       emit(SCRP_W_SFUNC, reinterpret_cast<vekPtrInt>(sf));
@@ -212,13 +210,13 @@ std::string firstWord(tioHANDLE* h) {
   tiohSkipSpaces(h);
   const char* p = tiohCurPointer(h);
   if (!p || !*p || tiohGetCurrentLine(h) == nullptr) return "";
-  if (h->classes[static_cast<unsigned char>(*p)] != TIO_CHAR_WORD) return "";
+  if (tiohCharClass(h, static_cast<unsigned char>(*p)) != TIO_CHAR_WORD) return "";
   return tiohReadWord(h, nullptr);
 }
 
 bool keysSection(tioHANDLE* h, scrpSCRIPT* script) {
   bool ok = false;
-  std::string name = _tiohReadStrEx(h, SCRP_NAME, nullptr, &ok);
+  std::string name = tiohReadStrEx(h, SCRP_NAME, nullptr, &ok);
   if (!need(h, ok) || !endOfLine(h)) return false;
   scrpSECTION* sec = nullptr;
   for (int32_t i = 0; i < script->sectionCount; ++i)
@@ -407,7 +405,7 @@ bool handlerLine(tioHANDLE* h, const std::string& first, char* lineStart) {
     v->flags &= ~TIO_VAR_NOVALUE;
     v->value.i = s_handler->lineCount;
   } else {
-    h->readPointer = lineStart;
+    tiohSetCurPointer(h, lineStart);
     if (!compileExpression(h)) return false;
   }
   return endOfLine(h);
@@ -573,7 +571,7 @@ int32_t scrpGetConst(const char* name) {
 }
 
 void scrpSetupHandle() {
-  tioHANDLE* h = _tioH(nullptr);
+  tioHANDLE* h = tioCurrentHandle();
   tiohSetCStyle(h);
   for (int32_t i = 0; s_constants && i < s_constants->count; ++i)
     if (s_constants->slots[i]) tioAddVar(s_constants->slots[i]);
@@ -611,7 +609,7 @@ void scrpDestroy(scrpSCRIPT* script) {
 }
 
 scrpSCRIPT* _scrpConvertStream(const char* name) {
-  tioHANDLE* h = _tioH(nullptr);
+  tioHANDLE* h = tioCurrentHandle();
   scrpSCRIPT* script = scrpCreate();
   if (!script) {
     fail(h, "Not enough memory to compile script");
@@ -622,8 +620,8 @@ scrpSCRIPT* _scrpConvertStream(const char* name) {
     if (!need(h, *tiohReadWord(h, "Section") != 0)) break;
     std::string kind = tiohReadWord(h, nullptr);
     if (!need(h, !kind.empty())) break;
-    if (_tioNameCompare(kind.c_str(), "Keys") == 0) keysSection(h, script);
-    else if (_tioNameCompare(kind.c_str(), "OnMessage") == 0) handlerSection(h, script);
+    if (tioNameCompare(kind.c_str(), "Keys") == 0) keysSection(h, script);
+    else if (tioNameCompare(kind.c_str(), "OnMessage") == 0) handlerSection(h, script);
     else skipSection(h);
   }
   s_handler = nullptr;

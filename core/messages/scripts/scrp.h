@@ -1,8 +1,14 @@
 // Message scripts: texts of "Section Keys" value sections and "OnMessage"
 // handlers, compiled into key values and lines of postfix words that the
 // game's script runner executes. Expressions are those of the data I/O text
-// layer, compiled through its compile callback; named integer constants
-// (message numbers and the like) are visible to every script.
+// layer (tiotext.h), compiled through its compile callback; named integer
+// constants (message numbers and the like) are visible to every script.
+// Errors: a compile reports each error through tioError with the stream's file
+// and line, sets the stream's error state and yields null; the key getters
+// return -1 for a missing key or type.
+// Ownership: scrpDestroy frees a script and everything in it; the getters copy
+// into the caller's buffers; the constant list belongs to the module (scrpTerm).
+// Threads: main thread only (the constants and the compile state are process-wide).
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/dataio/tio.h"
-#include "math/dynamics/dyn_local.h"
 #include "math/dynamics/r3ddyn.h"
 #include "testing/chunkbytes.h"
 #include "testing/gpfbytes.h"
@@ -159,7 +158,7 @@ TEST_F(TrackTest, RefusedFiles) {
     std::string path = scratchPath("bad" + std::to_string(n++) + ".gpf");
     ASSERT_TRUE(writeBytes(path, bytes));
     EXPECT_EQ(prfTrackLoad(path.c_str(), c.ask), nullptr);
-    EXPECT_EQ(_prfTrackReadMemory(bytes.data(), bytes.size(), c.ask), nullptr);
+    EXPECT_EQ(prfTrackLoadMemory(bytes.data(), bytes.size(), c.ask), nullptr);
   }
   EXPECT_EQ(prfTrackLoad(scratchPath("missing.gpf").c_str(), "ROADCAR"), nullptr);
   EXPECT_EQ(prfTrackLoad(nullptr, "ROADCAR"), nullptr);

@@ -400,7 +400,7 @@ TEST(PrismFit, RectanglesAndErrors) {
   BPRIZM p{};
   vekErrorCode = 77;
   ASSERT_EQ(r3dBPrizmFromPoints(rect, 5, &p), 1);
-  EXPECT_EQ(vekErrorCode, 0u);
+  EXPECT_EQ(vekErrorCode, VEK_ERR_NONE);
   EXPECT_EQ(p.count, 4);
   EXPECT_NEAR(p.c[0].x, -1e-6f, 1e-7f);
   EXPECT_NEAR(p.c[0].y, -1e-6f, 1e-7f);
@@ -433,7 +433,7 @@ TEST(PrismFit, RectanglesAndErrors) {
   ASSERT_EQ(r3dBPrizmFromPoints(two, 2, &p), 1);
   r3dV one[] = {v3(0, 0, 0)};
   EXPECT_EQ(r3dBPrizmFromPoints(one, 1, &p), 0);
-  EXPECT_EQ(vekErrorCode, 2u);
+  EXPECT_EQ(vekErrorCode, VEK_ERR_OPEN);
   EXPECT_FLOAT_EQ(r3dBPrizmRotExtent(local, 4, 0), 6.0f);
 }
 

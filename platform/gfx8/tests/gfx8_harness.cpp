@@ -9,25 +9,7 @@
 #include <cstring>
 
 bool gfx8Harness::open(uint32_t w, uint32_t h, uint32_t format) {
-  close();
-  system = gfx8CreateSystem();
-  if (!system) {
-    std::fprintf(stderr, "gfx8 harness: no OpenGL 3.3 core context here\n");
-    return false;
-  }
-  gfx8PresentParams p{};
-  p.backBufferWidth = w;
-  p.backBufferHeight = h;
-  p.backBufferFormat = format;
-  p.backBufferCount = 1;
-  p.swapEffect = GFX8_SWAP_COPY;
-  p.windowed = 1;
-  p.enableAutoDepthStencil = 1;
-  p.autoDepthStencilFormat = GFX8_FMT_D16;
-  if (system->CreateDevice(0, GFX8_VP_HARDWARE, &p, &device) != GFX8_OK) {
-    std::fprintf(stderr, "gfx8 harness: device creation failed\n");
-    return false;
-  }
+  if (!drovak::testing::openGfx8Device(this, w, h, format)) return false;
   width = w;
   height = h;
   // States most tests want: no lighting, no culling, colour straight from the vertices.
@@ -75,12 +57,7 @@ void gfx8Harness::reset() {
   device->SetIndices(nullptr, 0);
 }
 
-void gfx8Harness::close() {
-  if (device) device->Release();
-  if (system) system->Release();
-  device = nullptr;
-  system = nullptr;
-}
+void gfx8Harness::close() { drovak::testing::closeGfx8Device(this); }
 
 gfx8Result gfx8Harness::draw(uint32_t fvf, const void* vertices, uint32_t stride, uint32_t count, uint32_t type,
                              uint32_t primitives) {

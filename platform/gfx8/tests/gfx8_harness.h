@@ -1,16 +1,16 @@
 // Image-test harness for gfx8: opens a small headless OpenGL device (SDL's
-// offscreen driver), draws vertex arrays through the public interface and
-// reads the frame back through CopyRects, top row first.
+// offscreen driver) through the shared set-up in testing/, draws vertex arrays
+// through the public interface and reads the frame back through CopyRects,
+// top row first.
 #pragma once
 
 #include "platform/gfx8/gfx8.h"
+#include "testing/gfx8device.h"
 
 #include <cstdint>
 #include <vector>
 
-struct gfx8Harness {
-  gfx8System* system = nullptr;
-  gfx8Device* device = nullptr;
+struct gfx8Harness : drovak::testing::Gfx8Device {
   uint32_t width = 0, height = 0;
   std::vector<uint32_t> frame;  // last grab, 0xAARRGGBB
   uint32_t savedRs[GFX8_RS_COUNT] = {};

@@ -534,8 +534,17 @@ TEST_F(Gfx8Image, ShownFrameKeepsTheTopRowOnTop) {
 
 namespace {
 
+// A host built against another imports record is refused before anything starts.
+TEST(Gfx8System, ImportsOfAnotherVersionAreRefused) {
+  const gfx8Imports older{GFX8_IMPORTS_VERSION - 1, nullptr, nullptr};
+  const gfx8Imports newer{GFX8_IMPORTS_VERSION + 1, nullptr, nullptr};
+  for (const gfx8Imports* imports : {static_cast<const gfx8Imports*>(nullptr), &older, &newer})
+    EXPECT_EQ(gfx8CreateSystem(imports), nullptr);
+}
+
 TEST(Gfx8System, HeadlessAdapterOffersTheDriversModesAndFormats) {
-  gfx8System* sys = gfx8CreateSystem();
+  const gfx8Imports silent{GFX8_IMPORTS_VERSION, nullptr, nullptr};  // no log: silence
+  gfx8System* sys = gfx8CreateSystem(&silent);
   ASSERT_NE(sys, nullptr);
   ASSERT_GE(sys->GetAdapterCount(), 1u);
   gfx8Caps caps{};

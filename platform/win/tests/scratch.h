@@ -1,15 +1,16 @@
-// A fresh scratch folder per test under the folder CTest gives the program.
+// A fresh scratch folder per test under the program's scratch folder
+// (testing/scratch.h), and whole-file helpers over it.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "testing/scratch.h"
+
 inline std::string winTestScratch(const std::string& sub) {
-  const char* base = std::getenv("DROVAK_TEST_TMP");
-  std::string dir = std::string(base && *base ? base : "/tmp/drovak-test") + "/" + sub;
+  std::string dir = drovak::testing::scratchPath(sub);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

@@ -18,14 +18,12 @@
 #include "core/dataio/files/tiofiles.h"
 #include "core/framework/vek.h"
 #include "platform/win/winpath.h"
+#include "testing/scratch.h"
 
 namespace {
 
 std::string tmpDir(const char* sub) {
-  const char* base = std::getenv("DROVAK_TEST_TMP");
-  std::string dir = std::string(base ? base : "/tmp") + "/" + sub;
-  winMkdirs(dir.c_str());
-  return dir;
+  return drovak::testing::scratchDir(sub);
 }
 
 void writeFile(const std::string& path, const std::string& text) {
@@ -236,10 +234,10 @@ TEST(LockFiles, ExclusiveAcrossProcessesWithOwnerText) {
   std::string name = tmpDir("locks") + "/shared.dat";
   tioSetLockInfo("holder one");
   ASSERT_EQ(tioLockFile(name.c_str(), nullptr, 0), 1);
-  EXPECT_EQ(vekErrorCode, 0u);
+  EXPECT_EQ(vekErrorCode, VEK_ERR_NONE);
   // Same process, second time: locked.
   EXPECT_EQ(tioLockFile(name.c_str(), nullptr, 0), 0);
-  EXPECT_EQ(vekErrorCode, 4u);
+  EXPECT_EQ(vekErrorCode, VEK_ERR_LOCKED);
 
   int pipefd[2];
   ASSERT_EQ(pipe(pipefd), 0);
@@ -261,12 +259,12 @@ TEST(LockFiles, ExclusiveAcrossProcessesWithOwnerText) {
   waitpid(child, &status, 0);
   ASSERT_GT(n, 0);
   report[n] = 0;
-  EXPECT_STREQ(report, "0 4 holder one");
+  EXPECT_EQ(std::string(report), "0 " + std::to_string(VEK_ERR_LOCKED) + " holder one");
 
   EXPECT_EQ(tioUnlockFile(name.c_str()), 1);
   EXPECT_FALSE(winExists((name + ".$lock").c_str()));
   EXPECT_EQ(tioUnlockFile(name.c_str()), 0);
-  EXPECT_EQ(vekErrorCode, 2u);
+  EXPECT_EQ(vekErrorCode, VEK_ERR_OPEN);
 
   // A holder that dies without unlocking leaves no stale lock.
   child = fork();
@@ -282,7 +280,7 @@ TEST(LockFiles, TenSlots) {
   for (int i = 0; i < TIO_LOCK_MAX; ++i)
     ASSERT_EQ(tioLockFile((dir + "/f" + std::to_string(i)).c_str(), nullptr, 0), 1) << i;
   EXPECT_EQ(tioLockFile((dir + "/f10").c_str(), nullptr, 0), 0);
-  EXPECT_EQ(vekErrorCode, 1u);
+  EXPECT_EQ(vekErrorCode, VEK_ERR_MEMORY);
   vekUserDllAttach(0);
   EXPECT_FALSE(winExists((dir + "/f0.$lock").c_str()));
   EXPECT_EQ(tioLockFile((dir + "/f10").c_str(), nullptr, 0), 1);

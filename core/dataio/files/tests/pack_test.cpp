@@ -12,6 +12,7 @@
 #include "core/dataio/text/tiotext.h"
 #include "core/framework/vek.h"
 #include "platform/win/winpath.h"
+#include "testing/scratch.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ class Packs : public ::testing::Test {
     g_errors.clear();
     tioSetErrorCB([](const char* t) { g_errors.push_back(t); return 1; });
     tioSetWarningCB([](const char* t) { g_errors.push_back(t); return 1; });
-    const char* base = std::getenv("DROVAK_TEST_TMP");
-    dir_ = std::string(base ? base : "/tmp") + "/packs";
+    dir_ = drovak::testing::scratchPath("packs");
     winMkdirs((dir_ + "/data/textures").c_str());
   }
   void TearDown() override {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/dataio/text/tests/text_fixture.h"
 
@@ -149,6 +150,138 @@ TEST_F(Expressions, NestingDepthIsCapped) {
   EXPECT_EQ(lastError(), "Error Expression nested too deeply");
   std::string fine = std::string(50, '(') + "1" + std::string(50, ')');
   EXPECT_TRUE(eval(fine.c_str()).ok);
+}
+
+// A chain of binary operators at one level is not nesting: any length of it
+// evaluates, with the kept grouping (equal priorities to the right).
+namespace {
+
+struct ChainOp {
+  const char* name;
+  int priority;
+};
+
+// The built-in integer operators a chain is made of, with their priorities.
+const ChainOp kChainOps[] = {{"+", 28}, {"-", 28}, {"*", 33}, {"<", 12}, {"==", 11},
+                             {"&", 6},  {"|", 6},  {"^", 6}};
+
+uint32_t applyChainOp(const char* op, uint32_t a, uint32_t b) {
+  switch (op[0]) {
+    case '+': return a + b;
+    case '-': return a - b;
+    case '*': return a * b;
+    case '<': return static_cast<int32_t>(a) < static_cast<int32_t>(b) ? 1 : 0;
+    case '=': return a == b ? 1 : 0;
+    case '&': return a & b;
+    case '|': return a | b;
+    default: return a ^ b;
+  }
+}
+
+// Terms 1-9 joined by the operators at `ops` (indexes into kChainOps); the
+// line breaks after an operator, which continues the expression.
+std::string chainText(const std::vector<uint32_t>& terms, const std::vector<int>& ops) {
+  std::string text = std::to_string(terms[0]);
+  for (size_t i = 0; i < ops.size(); ++i) {
+    text += std::string(" ") + kChainOps[ops[i]].name + (i % 50 == 49 ? "\n" : " ");
+    text += std::to_string(terms[i + 1]);
+  }
+  return text + "\n";
+}
+
+// The grouping by an independent route (two stacks): a waiting operator is
+// applied before the next one only when it binds strictly tighter, so equal
+// priorities group to the right. `postfix` gets the steps in their order.
+int32_t chainValue(const std::vector<uint32_t>& terms, const std::vector<int>& ops, std::string* postfix = nullptr) {
+  std::vector<uint32_t> values{terms[0]};
+  std::vector<int> waiting;
+  std::string steps = std::to_string(terms[0]) + " ";
+  auto reduce = [&] {
+    uint32_t b = values.back();
+    values.pop_back();
+    values.back() = applyChainOp(kChainOps[waiting.back()].name, values.back(), b);
+    steps += std::string(kChainOps[waiting.back()].name) + " ";
+    waiting.pop_back();
+  };
+  for (size_t i = 0; i < ops.size(); ++i) {
+    while (!waiting.empty() && kChainOps[waiting.back()].priority > kChainOps[ops[i]].priority) reduce();
+    waiting.push_back(ops[i]);
+    values.push_back(terms[i + 1]);
+    steps += std::to_string(terms[i + 1]) + " ";
+  }
+  while (!waiting.empty()) reduce();
+  if (postfix) *postfix = steps;
+  return static_cast<int32_t>(values.back());
+}
+
+void makeChain(size_t count, bool mixed, std::vector<uint32_t>* terms, std::vector<int>* ops) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  terms->assign(1, mixed ? 1 + next() % 9 : 1);
+  ops->clear();
+  for (size_t i = 1; i < count; ++i) {
+    ops->push_back(mixed ? static_cast<int>(next() % (sizeof kChainOps / sizeof kChainOps[0])) : 0);
+    terms->push_back(mixed ? 1 + next() % 9 : 1);
+  }
+}
+
+}  // namespace
+
+TEST_F(Expressions, ChainsOfAnyLengthEvaluateWithTheKeptGrouping) {
+  EXPECT_EQ(chainValue({10, 4, 3}, {1, 1}), 9) << "the reference groups as the evaluator does";
+  EXPECT_EQ(chainValue({2, 3, 4, 5}, {0, 2, 1}), 2 + (3 * 4 - 5));
+  struct Case { size_t terms; bool mixed; } cases[] = {{150, true}, {10000, false}, {10000, true}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> terms;
+    std::vector<int> ops;
+    makeChain(c.terms, c.mixed, &terms, &ops);
+    std::string text = chainText(terms, ops);
+    Result r = eval(text.c_str());
+    ASSERT_TRUE(r.ok) << c.terms << " terms: " << lastError();
+    EXPECT_EQ(r.type, 1u);
+    EXPECT_EQ(r.number, c.mixed ? chainValue(terms, ops) : static_cast<double>(c.terms)) << c.terms;
+  }
+}
+
+// The compile callback sees the operands as read and each operator when it
+// is applied: the postfix order of the kept grouping.
+TEST_F(Expressions, CompiledChainsHandEveryStepToTheCallbackInPostfixOrder) {
+  static std::string steps;
+  for (size_t count : {150, 10000}) {
+    steps.clear();
+    std::vector<uint32_t> terms;
+    std::vector<int> ops;
+    makeChain(count, true, &terms, &ops);
+    std::string text = chainText(terms, ops);
+    tioHANDLE* h = open(text.c_str(), 0x2001);
+    tiohSetCStyle(h);
+    ASSERT_EQ(tiohReadLine(h), 1);
+    tioVAR* v = tiohTranslate(h, 0, [](vekPtrInt code, int32_t, tioVAR** operands) -> int32_t {
+      steps += code == TIO_COMPILE_OPERAND ? std::to_string(operands[0]->value.i)
+                                           : std::string(reinterpret_cast<const tioFUNC*>(code)->name);
+      steps += " ";
+      return 1;
+    });
+    ASSERT_NE(v, nullptr) << count << ": " << lastError();
+    std::string postfix;
+    EXPECT_EQ(v->value.i, chainValue(terms, ops, &postfix)) << count;
+    EXPECT_EQ(steps, postfix) << count;
+    tioDestroyVar(v);
+    close(h);
+  }
+}
+
+TEST_F(Expressions, ParenthesesStillCountAgainstTheCap) {
+  for (int depth : {500, TIO_EXPR_DEPTH}) {
+    std::string deep = std::string(static_cast<size_t>(depth), '(') + "1 + 1" + std::string(static_cast<size_t>(depth), ')');
+    clearReports();
+    EXPECT_FALSE(eval(deep.c_str()).ok) << depth;
+    EXPECT_EQ(lastError(), "Error Expression nested too deeply") << depth;
+  }
+  std::string fine = std::string(TIO_EXPR_DEPTH - 1, '(') + "1 + 1" + std::string(TIO_EXPR_DEPTH - 1, ')');
+  Result r = eval(fine.c_str());
+  ASSERT_TRUE(r.ok) << lastError();
+  EXPECT_EQ(r.number, 2);
 }
 
 TEST_F(Expressions, NumberReadersTakeExpressionsWhenAllowed) {

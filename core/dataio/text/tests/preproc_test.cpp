@@ -8,14 +8,14 @@
 
 #include "core/dataio/text/tests/text_fixture.h"
 #include "platform/win/winpath.h"
+#include "testing/scratch.h"
 
 class Preprocessor : public TioTextFixture {
  protected:
   std::string dir_;
   void SetUp() override {
     TioTextFixture::SetUp();
-    const char* base = std::getenv("DROVAK_TEST_TMP");
-    dir_ = std::string(base ? base : "/tmp") + "/preproc";
+    dir_ = drovak::testing::scratchPath("preproc");
     winMkdirs((dir_ + "/sub").c_str());
     winMkdirs((dir_ + "/inc").c_str());
     winMkdirs((dir_ + "/sys").c_str());

@@ -124,6 +124,38 @@ TEST_F(TextReader, StringsWithAndWithoutEscapes) {
   }
 }
 
+// The calls a neighbour (the script compiler) reads with: character classes,
+// moving back to a saved position, name comparison, strings that tell a
+// failure from an empty string, and the handle a null argument stands for.
+TEST_F(TextReader, NeighbourCallsClassesPositionsNamesAndStrings) {
+  tioHANDLE* h = open("alpha  \"\" rest\n");
+  tiohSetCStyle(h);
+  EXPECT_EQ(tioCurrentHandle(), h);
+  EXPECT_EQ(tiohCharClass(h, 'a'), TIO_CHAR_WORD);
+  EXPECT_EQ(tiohCharClass(h, '+'), TIO_CHAR_ORDINARY);
+  EXPECT_EQ(tiohCharClass(h, 256), TIO_CHAR_WRONG);
+  ASSERT_EQ(tiohReadLine(h), 1);
+  const char* start = tiohCurPointer(h);
+  EXPECT_STREQ(tiohReadWord(h, nullptr), "alpha");
+  bool ok = false;
+  EXPECT_STREQ(tiohReadStrEx(h, 32, nullptr, &ok), "");
+  EXPECT_TRUE(ok);
+  EXPECT_STREQ(tiohReadStrEx(h, 32, nullptr, &ok), "");
+  EXPECT_FALSE(ok) << "no string: a failure, not an empty string";
+  tiohSetErrorState(h, 0);
+  const char* outside = "elsewhere";
+  EXPECT_EQ(tiohSetCurPointer(h, outside), 0);
+  EXPECT_EQ(tiohSetCurPointer(h, start), 1);
+  EXPECT_STREQ(tiohReadWord(h, nullptr), "alpha");
+  tiohSetCaseSensitive(h, 0);
+  EXPECT_EQ(tioNameCompare("Keys", "KEYS"), 0);
+  tiohSetCaseSensitive(h, 1);
+  EXPECT_NE(tioNameCompare("Keys", "KEYS"), 0);
+  close(h);
+  tioSetHandle(nullptr);
+  EXPECT_NE(tioCurrentHandle(), nullptr);
+}
+
 TEST_F(TextReader, KeywordsAndVariables) {
   tioHANDLE* h = open("x\n");
   tiohSetCStyle(h);

@@ -1,6 +1,6 @@
-// Device-independent half of gfx8: formats, vertex formats, resources with
-// their CPU copies and locks, and the state-keeping device core that both the
-// OpenGL device and the recording fake build on.
+// The state-keeping device core that both the OpenGL device and the
+// recording fake build on: every state, the resources and the counters,
+// arguments checked, and the caps record of what the OpenGL device does.
 // Depends only on the standard library; no graphics headers here.
 
 #include "platform/gfx8/gfx8_local.h"
@@ -20,14 +20,6 @@ bool _textureFormat(uint32_t f) {
          f != GFX8_FMT_INDEX16;
 }
 
-uint32_t _expand(uint32_t v, uint32_t bits) {
-  // Replicates the high bits so that full scale maps to 255.
-  if (bits == 0) return 0;
-  uint32_t x = v << (8 - bits);
-  for (uint32_t have = bits; have < 8; have += bits) x |= x >> bits;
-  return x & 0xFF;
-}
-
 // Whether a texture's largest images fit: the level sizes are kept in 32 bits,
 // and a caps record may allow sides whose product would wrap them.
 bool _imageFits(uint32_t f, uint32_t w, uint32_t h, uint32_t faces) {
@@ -37,376 +29,7 @@ bool _imageFits(uint32_t f, uint32_t w, uint32_t h, uint32_t faces) {
   return pitch * rows * faces <= (1ull << 30);
 }
 
-uint32_t _maxLevels(uint32_t w, uint32_t h) {
-  uint32_t n = 1;
-  while (w > 1 || h > 1) {
-    w = std::max(1u, w / 2);
-    h = std::max(1u, h / 2);
-    ++n;
-  }
-  return n;
-}
-
 }  // namespace
-
-gfx8Matrix _gfx8Identity() {
-  gfx8Matrix m{};
-  for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
-  return m;
-}
-
-gfx8Matrix _gfx8Multiply(const gfx8Matrix& a, const gfx8Matrix& b) {
-  gfx8Matrix r{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float s = 0.0f;
-      for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-      r.m[i][j] = s;
-    }
-  return r;
-}
-
-uint32_t _gfx8DecodePixel(uint32_t format, const uint8_t* p) {
-  uint32_t v16 = uint32_t(p[0]) | (uint32_t(p[1]) << 8);
-  uint32_t a = 255, r = 0, g = 0, b = 0;
-  switch (format) {
-    case GFX8_FMT_A8R8G8B8: b = p[0]; g = p[1]; r = p[2]; a = p[3]; break;
-    case GFX8_FMT_X8R8G8B8:
-    case GFX8_FMT_R8G8B8: b = p[0]; g = p[1]; r = p[2]; break;
-    case GFX8_FMT_R5G6B5:
-      r = _expand(v16 >> 11, 5); g = _expand((v16 >> 5) & 63, 6); b = _expand(v16 & 31, 5); break;
-    case GFX8_FMT_A1R5G5B5: a = (v16 & 0x8000) ? 255 : 0; [[fallthrough]];
-    case GFX8_FMT_X1R5G5B5:
-      r = _expand((v16 >> 10) & 31, 5); g = _expand((v16 >> 5) & 31, 5); b = _expand(v16 & 31, 5);
-      break;
-    case GFX8_FMT_A4R4G4B4: a = _expand(v16 >> 12, 4); [[fallthrough]];
-    case GFX8_FMT_X4R4G4B4:
-      r = _expand((v16 >> 8) & 15, 4); g = _expand((v16 >> 4) & 15, 4); b = _expand(v16 & 15, 4);
-      break;
-    case GFX8_FMT_A8R3G3B2: a = v16 >> 8; [[fallthrough]];
-    case GFX8_FMT_R3G3B2:
-      r = _expand((p[0] >> 5) & 7, 3); g = _expand((p[0] >> 2) & 7, 3); b = _expand(p[0] & 3, 2);
-      break;
-    case GFX8_FMT_A8: a = p[0]; break;
-    default: return 0;
-  }
-  return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
-void _gfx8EncodePixel(uint32_t format, uint32_t argb, uint8_t* p) {
-  uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
-  uint32_t v = 0;
-  switch (format) {
-    case GFX8_FMT_A8R8G8B8:
-    case GFX8_FMT_X8R8G8B8: p[0] = uint8_t(b); p[1] = uint8_t(g); p[2] = uint8_t(r); p[3] = uint8_t(a); return;
-    case GFX8_FMT_R8G8B8: p[0] = uint8_t(b); p[1] = uint8_t(g); p[2] = uint8_t(r); return;
-    case GFX8_FMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
-    case GFX8_FMT_A1R5G5B5:
-    case GFX8_FMT_X1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-    case GFX8_FMT_A4R4G4B4:
-    case GFX8_FMT_X4R4G4B4: v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-    case GFX8_FMT_A8R3G3B2: v = (a << 8) | ((r >> 5) << 5) | ((g >> 5) << 2) | (b >> 6); break;
-    case GFX8_FMT_R3G3B2: p[0] = uint8_t(((r >> 5) << 5) | ((g >> 5) << 2) | (b >> 6)); return;
-    case GFX8_FMT_A8: p[0] = uint8_t(a); return;
-    default: return;
-  }
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-// ---- Public functions: formats and values ------------------------------------
-
-const char* gfx8ResultText(int32_t result) {
-  switch (result) {
-    case GFX8_OK: return "no error";
-    case GFX8_ERR_INVALIDCALL: return "invalid call";
-    case GFX8_ERR_NOTAVAILABLE: return "not available";
-    case GFX8_ERR_OUTOFVIDEOMEMORY: return "out of video memory";
-    case GFX8_ERR_DEVICELOST: return "device lost";
-    case GFX8_ERR_WASSTILLDRAWING: return "was still drawing";
-    case GFX8_ERR_FAILED: return "failed";
-    default: return "unknown error";
-  }
-}
-
-bool gfx8FormatIsCompressed(uint32_t f) { return f >= GFX8_FMT_DXT1 && f <= GFX8_FMT_DXT5; }
-
-uint32_t gfx8FormatBytesPerPixel(uint32_t f) {
-  switch (f) {
-    case GFX8_FMT_A8R8G8B8: case GFX8_FMT_X8R8G8B8: case GFX8_FMT_D24S8: case GFX8_FMT_D32: return 4;
-    case GFX8_FMT_R8G8B8: return 3;
-    case GFX8_FMT_R5G6B5: case GFX8_FMT_X1R5G5B5: case GFX8_FMT_A1R5G5B5: case GFX8_FMT_A4R4G4B4:
-    case GFX8_FMT_X4R4G4B4: case GFX8_FMT_A8R3G3B2: case GFX8_FMT_D16: case GFX8_FMT_INDEX16: return 2;
-    case GFX8_FMT_R3G3B2: case GFX8_FMT_A8: return 1;
-    default: return 0;
-  }
-}
-
-uint32_t gfx8FormatPitch(uint32_t f, uint32_t width) {
-  if (gfx8FormatIsCompressed(f)) return std::max(1u, (width + 3) / 4) * (f == GFX8_FMT_DXT1 ? 8 : 16);
-  return width * gfx8FormatBytesPerPixel(f);
-}
-
-uint32_t gfx8FormatImageSize(uint32_t f, uint32_t width, uint32_t height) {
-  uint32_t rows = gfx8FormatIsCompressed(f) ? std::max(1u, (height + 3) / 4) : height;
-  return gfx8FormatPitch(f, width) * rows;
-}
-
-uint32_t gfx8FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
-float gfx8BitsFloat(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
-uint32_t gfx8FvfTexCount(uint32_t fvf) {
-  return (fvf & GFX8_FVF_TEXCOUNT_MASK) >> GFX8_FVF_TEXCOUNT_SHIFT;
-}
-
-uint32_t gfx8FvfTexSize(uint32_t fvf, uint32_t set) {
-  static const uint32_t sizes[4] = {2, 3, 4, 1};
-  if (set >= GFX8_MAX_TEXCOORDS) return 0;  // no such set (and no shift past the word)
-  return sizes[(fvf >> (16 + 2 * set)) & 3];
-}
-
-uint32_t gfx8FvfStride(uint32_t fvf) {
-  uint32_t pos = fvf & GFX8_FVF_POSITION_MASK;
-  if (pos != GFX8_FVF_XYZ && pos != GFX8_FVF_XYZRHW) return 0;
-  uint32_t n = gfx8FvfTexCount(fvf);
-  if (n > GFX8_MAX_TEXCOORDS) return 0;
-  uint32_t s = pos == GFX8_FVF_XYZ ? 12 : 16;
-  if (fvf & GFX8_FVF_NORMAL) s += 12;
-  if (fvf & GFX8_FVF_DIFFUSE) s += 4;
-  if (fvf & GFX8_FVF_SPECULAR) s += 4;
-  for (uint32_t k = 0; k < n; ++k) s += 4 * gfx8FvfTexSize(fvf, k);
-  return s;
-}
-
-uint32_t gfx8PrimitiveVertices(uint32_t type, uint32_t n) {
-  if (n == 0) return 0;
-  uint64_t v = 0;  // wide, so that a huge count is refused rather than wrapped
-  switch (type) {
-    case GFX8_PT_POINTLIST: v = n; break;
-    case GFX8_PT_LINELIST: v = uint64_t(n) * 2; break;
-    case GFX8_PT_LINESTRIP: v = uint64_t(n) + 1; break;
-    case GFX8_PT_TRIANGLELIST: v = uint64_t(n) * 3; break;
-    case GFX8_PT_TRIANGLESTRIP:
-    case GFX8_PT_TRIANGLEFAN: v = uint64_t(n) + 2; break;
-    default: return 0;
-  }
-  return v > UINT32_MAX ? 0 : uint32_t(v);
-}
-
-// ---- Resources -------------------------------------------------------------
-
-gfx8Resource::gfx8Resource(_gfx8DeviceCore* owner, uint32_t type) : _owner(owner), _type(type) {
-  if (_owner) _owner->_adopt(this);
-}
-
-gfx8Resource::~gfx8Resource() {
-  if (_owner) _owner->_forget(this);
-}
-
-uint32_t gfx8Resource::AddRef() { return ++_refs; }
-
-uint32_t gfx8Resource::Release() {
-  if (_refs == 0) return 0;
-  uint32_t left = --_refs;
-  if (left == 0) delete this;
-  return left;
-}
-
-gfx8BaseTexture::gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32_t width,
-                                 uint32_t height, uint32_t levels, uint32_t faces, uint32_t usage,
-                                 uint32_t format, uint32_t pool)
-    : gfx8Resource(owner, type), _format(format), _usage(usage), _pool(pool), _faces(faces) {
-  uint32_t most = _maxLevels(width, height);
-  _levels = (levels == 0 || levels > most) ? most : levels;
-  for (uint32_t f = 0; f < faces; ++f) {
-    uint32_t w = width, h = height;
-    for (uint32_t l = 0; l < _levels; ++l) {
-      _Image img{w, h, std::vector<uint8_t>(gfx8FormatImageSize(format, w, h))};
-      _images.push_back(std::move(img));
-      w = std::max(1u, w / 2);
-      h = std::max(1u, h / 2);
-    }
-  }
-  _dirty.assign(_images.size(), 1);
-  _locked.assign(_images.size(), 0);
-}
-
-gfx8BaseTexture::~gfx8BaseTexture() {
-  if (_owner) _owner->_textureGone(this);
-}
-
-gfx8BaseTexture::_Image* gfx8BaseTexture::_image(uint32_t face, uint32_t level) {
-  if (face >= _faces || level >= _levels) return nullptr;
-  return &_images[face * _levels + level];
-}
-
-gfx8Result gfx8BaseTexture::GetLevelDesc(uint32_t level, gfx8SurfaceDesc* desc) const {
-  if (!desc || level >= _levels) return GFX8_ERR_INVALIDCALL;
-  const _Image& img = _images[level];
-  *desc = {_format, GFX8_RTYPE_SURFACE, _usage, _pool, uint32_t(img.bits.size()), img.width, img.height};
-  return GFX8_OK;
-}
-
-gfx8Result gfx8BaseTexture::_lock(uint32_t face, uint32_t level, gfx8LockedRect* out,
-                                  const gfx8Rect* rect, uint32_t flags) {
-  _Image* img = _image(face, level);
-  if (!img || !out) return GFX8_ERR_INVALIDCALL;
-  uint32_t index = face * _levels + level;
-  if (_locked[index]) return GFX8_ERR_INVALIDCALL;
-  if (_usage & GFX8_USAGE_RENDERTARGET) return GFX8_ERR_INVALIDCALL;  // read them with CopyRects
-  uint32_t pitch = gfx8FormatPitch(_format, img->width);
-  size_t offset = 0;
-  if (rect) {
-    if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
-        uint32_t(rect->right) > img->width || uint32_t(rect->bottom) > img->height)
-      return GFX8_ERR_INVALIDCALL;
-    if (gfx8FormatIsCompressed(_format)) {
-      if ((rect->left & 3) || (rect->top & 3)) return GFX8_ERR_INVALIDCALL;
-      offset = size_t(rect->top / 4) * pitch + size_t(rect->left / 4) * (_format == GFX8_FMT_DXT1 ? 8 : 16);
-    } else {
-      offset = size_t(rect->top) * pitch + size_t(rect->left) * gfx8FormatBytesPerPixel(_format);
-    }
-  }
-  out->pitch = int32_t(pitch);
-  out->bits = img->bits.data() + offset;
-  _locked[index] = (flags & GFX8_LOCK_READONLY) ? 2 : 1;
-  return GFX8_OK;
-}
-
-gfx8Result gfx8BaseTexture::_unlock(uint32_t face, uint32_t level) {
-  if (!_image(face, level)) return GFX8_ERR_INVALIDCALL;
-  uint32_t index = face * _levels + level;
-  if (!_locked[index]) return GFX8_ERR_INVALIDCALL;
-  if (_locked[index] == 1) {
-    _dirty[index] = 1;
-    _anyDirty = true;
-  }
-  _locked[index] = 0;
-  return GFX8_OK;
-}
-
-gfx8Result gfx8BaseTexture::_surface(uint32_t face, uint32_t level, gfx8Surface** out) {
-  _Image* img = _image(face, level);
-  if (!img || !out) return GFX8_ERR_INVALIDCALL;
-  gfx8Surface* s = new gfx8Surface(_owner, GFX8_SURF_TEXTURE);
-  s->_texture = this;
-  AddRef();
-  s->_face = face;
-  s->_level = level;
-  s->_format = _format;
-  s->_width = img->width;
-  s->_height = img->height;
-  *out = s;
-  return GFX8_OK;
-}
-
-gfx8Texture::gfx8Texture(_gfx8DeviceCore* owner, uint32_t width, uint32_t height, uint32_t levels,
-                         uint32_t usage, uint32_t format, uint32_t pool)
-    : gfx8BaseTexture(owner, GFX8_RTYPE_TEXTURE, width, height, levels, 1, usage, format, pool) {}
-
-gfx8Result gfx8Texture::LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
-                                 uint32_t flags) {
-  return _lock(0, level, out, rect, flags);
-}
-gfx8Result gfx8Texture::UnlockRect(uint32_t level) { return _unlock(0, level); }
-gfx8Result gfx8Texture::GetSurfaceLevel(uint32_t level, gfx8Surface** out) {
-  return _surface(0, level, out);
-}
-
-gfx8CubeTexture::gfx8CubeTexture(_gfx8DeviceCore* owner, uint32_t edge, uint32_t levels,
-                                 uint32_t usage, uint32_t format, uint32_t pool)
-    : gfx8BaseTexture(owner, GFX8_RTYPE_CUBETEXTURE, edge, edge, levels, 6, usage, format, pool) {}
-
-gfx8Result gfx8CubeTexture::LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out,
-                                     const gfx8Rect* rect, uint32_t flags) {
-  return _lock(face, level, out, rect, flags);
-}
-gfx8Result gfx8CubeTexture::UnlockRect(uint32_t face, uint32_t level) { return _unlock(face, level); }
-gfx8Result gfx8CubeTexture::GetCubeMapSurface(uint32_t face, uint32_t level, gfx8Surface** out) {
-  return _surface(face, level, out);
-}
-
-gfx8Surface::gfx8Surface(_gfx8DeviceCore* owner, uint32_t kind)
-    : gfx8Resource(owner, GFX8_RTYPE_SURFACE), _kind(kind) {}
-
-gfx8Surface::~gfx8Surface() {
-  if (_texture) _texture->Release();
-}
-
-gfx8Result gfx8Surface::GetDesc(gfx8SurfaceDesc* desc) const {
-  if (!desc) return GFX8_ERR_INVALIDCALL;
-  if (_texture) return _texture->GetLevelDesc(_level, desc);
-  uint32_t usage = _kind == GFX8_SURF_DEPTH ? GFX8_USAGE_DEPTHSTENCIL : GFX8_USAGE_RENDERTARGET;
-  *desc = {_format, GFX8_RTYPE_SURFACE, usage, GFX8_POOL_DEFAULT,
-           gfx8FormatImageSize(_format, _width, _height), _width, _height};
-  return GFX8_OK;
-}
-
-gfx8Result gfx8Surface::LockRect(gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags) {
-  if (!_texture) return GFX8_ERR_INVALIDCALL;  // frame and depth surfaces cannot be locked
-  return _texture->_lock(_face, _level, out, rect, flags);
-}
-
-gfx8Result gfx8Surface::UnlockRect() {
-  if (!_texture) return GFX8_ERR_INVALIDCALL;
-  return _texture->_unlock(_face, _level);
-}
-
-gfx8Buffer::gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, uint32_t usage,
-                       uint32_t fvf, uint32_t format, uint32_t pool)
-    : gfx8Resource(owner, type), _bits(size), _usage(usage), _pool(pool), _fvf(fvf), _format(format),
-      _dirtyLow(0), _dirtyHigh(size) {}
-
-gfx8Result gfx8Buffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
-  if (!data || _locked || offset > _bits.size()) return GFX8_ERR_INVALIDCALL;
-  if (size == 0) size = uint32_t(_bits.size()) - offset;
-  if (size > _bits.size() - offset) return GFX8_ERR_INVALIDCALL;
-  if ((flags & GFX8_LOCK_DISCARD) && (_usage & GFX8_USAGE_DYNAMIC)) _discarded = true;
-  _locked = true;
-  _lockLow = offset;
-  _lockHigh = offset + size;
-  _lockFlags = flags;
-  *data = _bits.data() + offset;
-  return GFX8_OK;
-}
-
-gfx8Result gfx8Buffer::Unlock() {
-  if (!_locked) return GFX8_ERR_INVALIDCALL;
-  _locked = false;
-  if (_lockFlags & GFX8_LOCK_READONLY) return GFX8_OK;
-  _maxIndex = -1;
-  if (_dirtyLow >= _dirtyHigh) {
-    _dirtyLow = _lockLow;
-    _dirtyHigh = _lockHigh;
-  } else {
-    _dirtyLow = std::min(_dirtyLow, _lockLow);
-    _dirtyHigh = std::max(_dirtyHigh, _lockHigh);
-  }
-  return GFX8_OK;
-}
-
-gfx8Result gfx8Buffer::GetDesc(gfx8BufferDesc* desc) const {
-  if (!desc) return GFX8_ERR_INVALIDCALL;
-  *desc = {_format, _usage, _pool, uint32_t(_bits.size()), _fvf};
-  return GFX8_OK;
-}
-
-gfx8VertexBuffer::gfx8VertexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage,
-                                   uint32_t fvf, uint32_t pool)
-    : gfx8Buffer(owner, GFX8_RTYPE_VERTEXBUFFER, size, usage, fvf, GFX8_FMT_UNKNOWN, pool) {}
-
-gfx8IndexBuffer::gfx8IndexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage,
-                                 uint32_t format, uint32_t pool)
-    : gfx8Buffer(owner, GFX8_RTYPE_INDEXBUFFER, size, usage, 0, format, pool) {}
 
 // ---- Device core -------------------------------------------------------------
 
@@ -455,14 +78,14 @@ _gfx8DeviceCore::_gfx8DeviceCore(const gfx8PresentParams& params, const gfx8Caps
   }
   for (int i = 0; i < 256; ++i)
     _gamma.red[i] = _gamma.green[i] = _gamma.blue[i] = uint16_t(i << 8 | i);
-  _backBuffer = new gfx8Surface(this, GFX8_SURF_BACKBUFFER);
+  _backBuffer = new _gfx8Surface(this, GFX8_SURF_BACKBUFFER);
   _backBuffer->_format = params.backBufferFormat;
   _backBuffer->_width = params.backBufferWidth;
   _backBuffer->_height = params.backBufferHeight;
   _target = _backBuffer;
   _target->AddRef();
   if (params.enableAutoDepthStencil) {
-    _depthSurface = new gfx8Surface(this, GFX8_SURF_DEPTH);
+    _depthSurface = new _gfx8Surface(this, GFX8_SURF_DEPTH);
     _depthSurface->_format = params.autoDepthStencilFormat;
     _depthSurface->_width = params.backBufferWidth;
     _depthSurface->_height = params.backBufferHeight;
@@ -482,22 +105,22 @@ void _gfx8DeviceCore::_releaseAll() {
     if (t) { t->Release(); t = nullptr; }
   if (_stream.vb) { _stream.vb->Release(); _stream.vb = nullptr; }
   if (_indices) { _indices->Release(); _indices = nullptr; }
-  for (gfx8Surface** s : {&_target, &_targetDepth, &_backBuffer, &_depthSurface})
+  for (_gfx8Surface** s : {&_target, &_targetDepth, &_backBuffer, &_depthSurface})
     if (*s) { (*s)->Release(); *s = nullptr; }
-  std::set<gfx8Resource*> left;
+  std::set<_gfx8Resource*> left;
   left.swap(_resources);
-  for (gfx8Resource* r : left) {
+  for (_gfx8Resource* r : left) {
     _doReleaseNative(r);
     r->_owner = nullptr;
   }
 }
 
-void _gfx8DeviceCore::_forget(gfx8Resource* r) {
+void _gfx8DeviceCore::_forget(_gfx8Resource* r) {
   if (_resources.erase(r) == 0) return;
   _doReleaseNative(r);
 }
 
-void _gfx8DeviceCore::_textureGone(gfx8BaseTexture* t) {
+void _gfx8DeviceCore::_textureGone(_gfx8BaseTexture* t) {
   if (t->_pool == GFX8_POOL_SYSTEMMEM) return;
   uint64_t bytes = 0;
   for (auto& img : t->_images) bytes += img.bits.size();
@@ -606,11 +229,12 @@ gfx8Result _gfx8DeviceCore::GetBackBuffer(uint32_t index, gfx8Surface** out) {
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::GetFrontBuffer(gfx8Surface* dest) {
+gfx8Result _gfx8DeviceCore::GetFrontBuffer(gfx8Surface* destSurface) {
+  _gfx8Surface* dest = _gfx8Of(destSurface);
   if (!dest || !dest->_texture || dest->_format != GFX8_FMT_A8R8G8B8) return GFX8_ERR_INVALIDCALL;
   uint32_t w = _params.backBufferWidth, h = _params.backBufferHeight;
   if (dest->_width < w || dest->_height < h) return GFX8_ERR_INVALIDCALL;
-  gfx8BaseTexture::_Image* img = dest->_texture->_image(dest->_face, dest->_level);
+  _gfx8BaseTexture::_Image* img = dest->_texture->_image(dest->_face, dest->_level);
   std::vector<uint32_t> px(size_t(w) * h);
   gfx8Result r = _doReadFrame(true, gfx8Rect{0, 0, int32_t(w), int32_t(h)}, px.data());
   if (r != GFX8_OK) return r;
@@ -622,8 +246,10 @@ gfx8Result _gfx8DeviceCore::GetFrontBuffer(gfx8Surface* dest) {
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* src, const gfx8Rect* rects, uint32_t count,
-                                      gfx8Surface* dest, const gfx8Point* points) {
+gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* srcSurface, const gfx8Rect* rects, uint32_t count,
+                                      gfx8Surface* destSurface, const gfx8Point* points) {
+  _gfx8Surface* src = _gfx8Of(srcSurface);
+  _gfx8Surface* dest = _gfx8Of(destSurface);
   if (!src || !dest || !dest->_texture || (count > 0 && !rects)) return GFX8_ERR_INVALIDCALL;
   bool fromFrame = src->_kind == GFX8_SURF_BACKBUFFER;
   if (!fromFrame && !src->_texture) return GFX8_ERR_INVALIDCALL;
@@ -632,7 +258,7 @@ gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* src, const gfx8Rect* rects, u
   if (!sameKind || gfx8FormatIsCompressed(df)) return GFX8_ERR_INVALIDCALL;
   gfx8Rect whole{0, 0, int32_t(src->_width), int32_t(src->_height)};
   uint32_t n = count ? count : 1;
-  gfx8BaseTexture::_Image* dimg = dest->_texture->_image(dest->_face, dest->_level);
+  _gfx8BaseTexture::_Image* dimg = dest->_texture->_image(dest->_face, dest->_level);
   uint32_t bpp = gfx8FormatBytesPerPixel(df);
   uint32_t dpitch = gfx8FormatPitch(df, dest->_width);
   for (uint32_t i = 0; i < n; ++i) {
@@ -653,7 +279,7 @@ gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* src, const gfx8Rect* rects, u
           _gfx8EncodePixel(df, px[size_t(y) * w + x],
                            dimg->bits.data() + size_t(p.y + y) * dpitch + size_t(p.x + x) * bpp);
     } else {
-      gfx8BaseTexture::_Image* simg = src->_texture->_image(src->_face, src->_level);
+      _gfx8BaseTexture::_Image* simg = src->_texture->_image(src->_face, src->_level);
       uint32_t spitch = gfx8FormatPitch(sf, src->_width);
       for (uint32_t y = 0; y < h; ++y)
         std::memmove(dimg->bits.data() + size_t(p.y + y) * dpitch + size_t(p.x) * bpp,
@@ -680,12 +306,14 @@ gfx8Result _gfx8DeviceCore::GetDepthStencilSurface(gfx8Surface** out) {
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::SetRenderTarget(gfx8Surface* target, gfx8Surface* depth) {
+gfx8Result _gfx8DeviceCore::SetRenderTarget(gfx8Surface* targetSurface, gfx8Surface* depthSurface) {
+  _gfx8Surface* target = _gfx8Of(targetSurface);
+  _gfx8Surface* depth = _gfx8Of(depthSurface);
   if (target && target->_kind != GFX8_SURF_BACKBUFFER &&
       !(target->_texture && (target->_texture->_usage & GFX8_USAGE_RENDERTARGET)))
     return GFX8_ERR_INVALIDCALL;
   if (depth && depth->_kind != GFX8_SURF_DEPTH) return GFX8_ERR_INVALIDCALL;
-  gfx8Surface* t = target ? target : _target;
+  _gfx8Surface* t = target ? target : _target;
   if (depth && (depth->_width < t->_width || depth->_height < t->_height)) return GFX8_ERR_INVALIDCALL;
   t->AddRef();
   if (depth) depth->AddRef();
@@ -705,7 +333,7 @@ gfx8Result _gfx8DeviceCore::CreateDepthStencilSurface(uint32_t width, uint32_t h
     return GFX8_ERR_INVALIDCALL;
   if (format != GFX8_FMT_D16 && format != GFX8_FMT_D24S8 && format != GFX8_FMT_D32)
     return GFX8_ERR_INVALIDCALL;
-  gfx8Surface* s = new gfx8Surface(this, GFX8_SURF_DEPTH);
+  _gfx8Surface* s = new _gfx8Surface(this, GFX8_SURF_DEPTH);
   s->_format = format;
   s->_width = width;
   s->_height = height;
@@ -835,7 +463,7 @@ gfx8Result _gfx8DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint3
   if (width > _caps.maxTextureWidth || height > _caps.maxTextureHeight) return GFX8_ERR_INVALIDCALL;
   if ((usage & GFX8_USAGE_RENDERTARGET) && pool != GFX8_POOL_DEFAULT) return GFX8_ERR_INVALIDCALL;
   if (!_imageFits(format, width, height, 1)) return GFX8_ERR_OUTOFVIDEOMEMORY;
-  auto* t = new gfx8Texture(this, width, height, levels, usage, format, pool);
+  auto* t = new _gfx8Texture(this, width, height, levels, usage, format, pool);
   if (pool != GFX8_POOL_SYSTEMMEM)
     for (auto& img : t->_images) _textureBytes += img.bits.size();
   *out = t;
@@ -851,15 +479,17 @@ gfx8Result _gfx8DeviceCore::CreateCubeTexture(uint32_t edge, uint32_t levels, ui
     return GFX8_ERR_INVALIDCALL;
   if (!(_caps.textureCaps & GFX8_TEXCAPS_CUBEMAP)) return GFX8_ERR_NOTAVAILABLE;
   if (!_imageFits(format, edge, edge, 6)) return GFX8_ERR_OUTOFVIDEOMEMORY;
-  auto* t = new gfx8CubeTexture(this, edge, levels, usage, format, pool);
+  auto* t = new _gfx8CubeTexture(this, edge, levels, usage, format, pool);
   if (pool != GFX8_POOL_SYSTEMMEM)
     for (auto& img : t->_images) _textureBytes += img.bits.size();
   *out = t;
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::UpdateTexture(gfx8BaseTexture* src, gfx8BaseTexture* dest) {
-  if (!src || !dest || src->GetType() != dest->GetType() || src->_format != dest->_format ||
+gfx8Result _gfx8DeviceCore::UpdateTexture(gfx8BaseTexture* srcTexture, gfx8BaseTexture* destTexture) {
+  _gfx8BaseTexture* src = _gfx8Of(srcTexture);
+  _gfx8BaseTexture* dest = _gfx8Of(destTexture);
+  if (!src || !dest || src->_type != dest->_type || src->_format != dest->_format ||
       src->_pool != GFX8_POOL_SYSTEMMEM || dest->_pool != GFX8_POOL_DEFAULT)
     return GFX8_ERR_INVALIDCALL;
   // Levels are matched by size: the source may carry more (larger) levels.
@@ -880,7 +510,7 @@ gfx8Result _gfx8DeviceCore::UpdateTexture(gfx8BaseTexture* src, gfx8BaseTexture*
 gfx8Result _gfx8DeviceCore::SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
   ++_calls[GFX8_CALL_SETTEXTURE];
   if (stage >= GFX8_MAX_STAGES) return GFX8_ERR_INVALIDCALL;
-  if (texture && texture->_pool == GFX8_POOL_SYSTEMMEM) return GFX8_ERR_INVALIDCALL;
+  if (texture && _gfx8Of(texture)->_pool == GFX8_POOL_SYSTEMMEM) return GFX8_ERR_INVALIDCALL;
   if (texture) texture->AddRef();
   if (_textures[stage]) _textures[stage]->Release();
   _textures[stage] = texture;
@@ -899,7 +529,7 @@ gfx8Result _gfx8DeviceCore::CreateVertexBuffer(uint32_t size, uint32_t usage, ui
   ++_calls[GFX8_CALL_CREATE];
   if (!out || size == 0 || pool > GFX8_POOL_SYSTEMMEM || size > (256u << 20)) return GFX8_ERR_INVALIDCALL;
   if (fvf != 0 && gfx8FvfStride(fvf) == 0) return GFX8_ERR_INVALIDCALL;
-  *out = new gfx8VertexBuffer(this, size, usage, fvf, pool);
+  *out = new _gfx8VertexBuffer(this, size, usage, fvf, pool);
   return GFX8_OK;
 }
 
@@ -909,7 +539,7 @@ gfx8Result _gfx8DeviceCore::CreateIndexBuffer(uint32_t size, uint32_t usage, uin
   if (!out || size == 0 || pool > GFX8_POOL_SYSTEMMEM || size > (256u << 20) ||
       format != GFX8_FMT_INDEX16)
     return GFX8_ERR_INVALIDCALL;
-  *out = new gfx8IndexBuffer(this, size, usage, format, pool);
+  *out = new _gfx8IndexBuffer(this, size, usage, format, pool);
   return GFX8_OK;
 }
 
@@ -918,7 +548,7 @@ gfx8Result _gfx8DeviceCore::SetStreamSource(uint32_t stream, gfx8VertexBuffer* v
   if (stream != 0 || (vb && stride == 0)) return GFX8_ERR_INVALIDCALL;
   if (vb) vb->AddRef();
   if (_stream.vb) _stream.vb->Release();
-  _stream.vb = vb;
+  _stream.vb = _gfx8Of(vb);
   _stream.stride = stride;
   return GFX8_OK;
 }
@@ -927,7 +557,7 @@ gfx8Result _gfx8DeviceCore::SetIndices(gfx8IndexBuffer* ib, uint32_t baseVertex)
   ++_calls[GFX8_CALL_SETINDICES];
   if (ib) ib->AddRef();
   if (_indices) _indices->Release();
-  _indices = ib;
+  _indices = _gfx8Of(ib);
   _baseVertex = baseVertex;
   return GFX8_OK;
 }

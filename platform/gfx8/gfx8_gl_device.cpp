@@ -1,73 +1,21 @@
-// OpenGL 3.3 core implementation of gfx8 (libepoxy for the entry points, SDL2
-// for windows, displays and the context; headless through SDL's offscreen
-// driver on Mesa). The frame is drawn into an off-screen target whose row 0
-// is the top row; presenting copies it into the "front" target (the screen
-// grab reads that) and shows it in the window through the gamma ramp.
+// OpenGL 3.3 core device of gfx8 (libepoxy for the entry points, SDL2 for the
+// window and the context; headless through SDL's offscreen driver on Mesa):
+// generated programs, fixed-function states, drawing and the frame. The frame
+// is drawn into an off-screen target whose row 0 is the top row; presenting
+// copies it into the "front" target (the screen grab reads that) and shows it
+// in the window through the gamma ramp.
 
-#include "platform/gfx8/gfx8_gl_local.h"
-#include "platform/gfx8/gfx8_local.h"
-
-#include "core/framework/vek.h"
-
-#include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/gfx8/gfx8_gl_device_local.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <tuple>
 
-// ---- Types -----------------------------------------------------------------
+// ---- Internal functions ----------------------------------------------------
 
 namespace {
-
-// Counts every GL call for the benchmark's calls-per-frame figure.
-#define GLC(call) (++_nativeCalls, call)
-
-struct _Probe {
-  bool ok = false;
-  bool s3tc = false;
-  int maxTexture = 0;
-  float maxAniso = 1.0f;
-  char renderer[256] = {};
-  char version[256] = {};
-};
-
-struct _Program {
-  GLuint id = 0;
-  GLint uWorldView, uProj, uNormalMat, uViewport, uTexMat, uMatDiffuse, uMatAmbient, uMatSpecular,
-      uMatEmissive, uMatPower, uAmbient, uFogParams, uFogColor, uFogUseW, uAlphaRef, uTFactor;
-  GLint uLightPos, uLightDir, uLightAtt, uLightSpot, uLightDiffuse, uLightSpecular, uLightAmbient,
-      uLightRange;
-  uint32_t seenTransform = 0, seenLights = 0, seenMaterial = 0;
-  float misc[20] = {};  // last uploaded small values (ambient, fog, tfactor, alpha ref, viewport)
-  bool miscValid = false;
-  gfx8Matrix proj{}, texMat[4]{};  // last uploaded; most draws change only the world matrix
-  bool matValid = false;
-};
-
-// What we last told GL, to skip repeated calls.
-struct _GlCache {
-  GLuint program = ~0u;
-  int blend = -1;
-  GLenum src = 0, dst = 0;
-  int depthTest = -1, depthMask = -1;
-  GLenum depthFunc = 0;
-  int cull = -1;
-  GLenum cullFace = 0;
-  GLenum polygonMode = 0;
-  float offset = -1.0f;
-  gfx8Viewport viewport{~0u, ~0u, 0, 0, -1, -1};
-  GLuint boundTex[_GFX8_GL_STAGES] = {};
-  GLenum boundTarget[_GFX8_GL_STAGES] = {};
-  int activeUnit = -1;
-  GLuint vb = ~0u, ib = ~0u;
-  uint32_t layoutFvf = ~0u, layoutStride = ~0u;
-  uint64_t layoutBase = ~0ull;
-};
 
 const char* _quadVs =
     "#version 330 core\n"
@@ -120,39 +68,21 @@ GLenum _glPrimitive(uint32_t t) {
   }
 }
 
-GLenum _glAddress(uint32_t a) {
-  return a == GFX8_TADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : a == GFX8_TADDRESS_MIRROR ? GL_MIRRORED_REPEAT : GL_REPEAT;
+// Hands one warning line to the host's log, if it gave one.
+void _warn(const gfx8Imports& imports, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void _warn(const gfx8Imports& imports, const char* format, ...) {
+  if (!imports.log) return;
+  char line[2304];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  imports.log(imports.logContext, line);
 }
 
-// Upload layout of a texture format: internal format, pixel format and type, swizzle of alpha/colour.
-struct _TexLayout {
-  GLenum internal, format, type;
-  bool compressed, alphaOne, alphaOnly, convert;
-};
+}  // namespace
 
-_TexLayout _texLayout(uint32_t f) {
-  switch (f) {
-    case GFX8_FMT_A8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false, false, false, false};
-    case GFX8_FMT_X8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false, true, false, false};
-    case GFX8_FMT_R8G8B8: return {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, false, true, false, false};
-    case GFX8_FMT_R5G6B5: return {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, true, false, false};
-    case GFX8_FMT_A1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, false, false, false};
-    case GFX8_FMT_X1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, true, false, false};
-    case GFX8_FMT_A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, false, false, false};
-    case GFX8_FMT_X4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, true, false, false};
-    case GFX8_FMT_R3G3B2: return {GL_R3_G3_B2, GL_RGB, GL_UNSIGNED_BYTE_3_3_2, false, true, false, false};
-    case GFX8_FMT_A8: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, false, false, true, false};
-    case GFX8_FMT_A8R3G3B2: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false, false, false, true};
-    case GFX8_FMT_DXT1: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, false, false, false};
-    case GFX8_FMT_DXT2:
-    case GFX8_FMT_DXT3: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, false, false, false};
-    case GFX8_FMT_DXT4:
-    case GFX8_FMT_DXT5: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true, false, false, false};
-    default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false, false, false, false};
-  }
-}
-
-bool _makeContext(SDL_Window* window, SDL_GLContext* out) {
+bool _gfx8GlMakeContext(SDL_Window* window, SDL_GLContext* out) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -163,66 +93,7 @@ bool _makeContext(SDL_Window* window, SDL_GLContext* out) {
 
 // ---- The device ------------------------------------------------------------
 
-class _GlDevice : public _gfx8DeviceCore {
- public:
-  _GlDevice(const gfx8PresentParams& p, const gfx8Caps& caps) : _gfx8DeviceCore(p, caps) {}
-  ~_GlDevice() override { _shutdown(); }
-  uint32_t Release() override {
-    _shutdown();
-    delete this;
-    return 0;
-  }
-
-  gfx8Result open(const _Probe& probe);
-  gfx8Result ReadDisplayedFrame(std::vector<uint32_t>* pixels, uint32_t* w, uint32_t* h) override;
-
- protected:
-  gfx8Result _doClear(const gfx8Rect& r, uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
-  gfx8Result _doDraw(uint32_t type, uint32_t first, uint32_t count, bool indexed) override;
-  gfx8Result _doPresent() override;
-  gfx8Result _doReadFrame(bool front, const gfx8Rect& r, uint32_t* out) override;
-  gfx8Result _doSetTarget() override;
-  void _doReleaseNative(gfx8Resource* r) override;
-  void _doGammaChanged() override { _rampDirty = true; }
-
- private:
-  void _shutdown();
-  void _current() {
-    if (SDL_GL_GetCurrentContext() != _context) SDL_GL_MakeCurrent(_window, _context);
-  }
-  GLuint _compile(const char* vs, const char* fs);
-  _Program* _program(const _gfx8ProgramKey& key);
-  void _makeKey(_gfx8ProgramKey* key);
-  void _uploadUniforms(_Program* p);
-  void _applyFixed();
-  bool _bindTextures(const _gfx8ProgramKey& key);
-  void _uploadTexture(gfx8BaseTexture* t);
-  void _uploadBuffer(gfx8Buffer* b, GLenum target);
-  void _layout(uint64_t base);
-  void _bindFbo(GLuint fbo);
-  GLuint _targetFbo();
-
-  SDL_Window* _window = nullptr;
-  bool _ownWindow = false;
-  SDL_GLContext _context = nullptr;
-  GLuint _vao = 0, _emptyVao = 0;
-  GLuint _backFbo = 0, _backColour = 0, _backDepth = 0;
-  GLuint _frontFbo = 0, _frontColour = 0;
-  GLuint _showFbo = 0, _showColour = 0;
-  GLuint _rtFbo = 0;
-  GLuint _gammaProgram = 0, _rampTex = 0;
-  bool _rampDirty = true;
-  GLuint _samplers[_GFX8_GL_STAGES] = {};
-  uint32_t _samplerState[_GFX8_GL_STAGES][8] = {};
-  bool _samplerValid[_GFX8_GL_STAGES] = {};
-  bool _hasAniso = false;
-  GLuint _boundFbo = ~0u;
-  std::map<_gfx8ProgramKey, std::unique_ptr<_Program>> _programs;
-  _GlCache _gl;
-  bool _open = false;
-};
-
-gfx8Result _GlDevice::open(const _Probe& probe) {
+gfx8Result _gfx8GlDevice::open(const _gfx8GlProbe& probe) {
   _hasAniso = probe.maxAniso > 1.0f;
   if (_params.window) {
     _window = static_cast<SDL_Window*>(_params.window);
@@ -231,7 +102,7 @@ gfx8Result _GlDevice::open(const _Probe& probe) {
                                int(_params.backBufferHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     _ownWindow = true;
   }
-  if (!_window || !_makeContext(_window, &_context)) return GFX8_ERR_NOTAVAILABLE;
+  if (!_window || !_gfx8GlMakeContext(_window, &_context)) return GFX8_ERR_NOTAVAILABLE;
   SDL_GL_MakeCurrent(_window, _context);
   SDL_GL_SetSwapInterval(_params.swapEffect == GFX8_SWAP_COPY_VSYNC || _params.swapEffect == GFX8_SWAP_FLIP ? 1 : 0);
   _open = true;
@@ -285,7 +156,7 @@ gfx8Result _GlDevice::open(const _Probe& probe) {
   return glGetError() == GL_NO_ERROR ? GFX8_OK : GFX8_ERR_NOTAVAILABLE;
 }
 
-void _GlDevice::_shutdown() {
+void _gfx8GlDevice::_shutdown() {
   _releaseAll();  // resources lose their GL objects while the context lives
   if (_context) {
     _current();
@@ -308,7 +179,7 @@ void _GlDevice::_shutdown() {
   _window = nullptr;
 }
 
-GLuint _GlDevice::_compile(const char* vs, const char* fs) {
+GLuint _gfx8GlDevice::_compile(const char* vs, const char* fs) {
   auto stage = [&](GLenum kind, const char* src) -> GLuint {
     GLuint sh = GLC(glCreateShader(kind));
     GLC(glShaderSource(sh, 1, &src, nullptr));
@@ -318,7 +189,7 @@ GLuint _GlDevice::_compile(const char* vs, const char* fs) {
     if (!ok) {
       char log[2048];
       glGetShaderInfoLog(sh, sizeof log, nullptr, log);
-      vekWarning("gfx8: shader does not compile: %s\n", log);
+      _warn(_imports, "gfx8: shader does not compile: %s\n", log);
       glDeleteShader(sh);
       return 0;
     }
@@ -341,18 +212,18 @@ GLuint _GlDevice::_compile(const char* vs, const char* fs) {
   if (!ok) {
     char log[2048];
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    vekWarning("gfx8: program does not link: %s\n", log);
+    _warn(_imports, "gfx8: program does not link: %s\n", log);
     glDeleteProgram(p);
     return 0;
   }
   return p;
 }
 
-_Program* _GlDevice::_program(const _gfx8ProgramKey& key) {
+_gfx8GlProgram* _gfx8GlDevice::_program(const _gfx8ProgramKey& key) {
   auto it = _programs.find(key);
   if (it != _programs.end()) return it->second.get();
   std::string vs = _gfx8VertexSource(key), fs = _gfx8FragmentSource(key);
-  auto p = std::make_unique<_Program>();
+  auto p = std::make_unique<_gfx8GlProgram>();
   p->id = _compile(vs.c_str(), fs.c_str());
   if (!p->id) return nullptr;
   GLuint id = p->id;
@@ -375,12 +246,12 @@ _Program* _GlDevice::_program(const _gfx8ProgramKey& key) {
     GLint l = loc(name);
     if (l >= 0) GLC(glUniform1i(l, GLint(t)));
   }
-  _Program* raw = p.get();
+  _gfx8GlProgram* raw = p.get();
   _programs.emplace(key, std::move(p));
   return raw;
 }
 
-void _GlDevice::_makeKey(_gfx8ProgramKey* k) {
+void _gfx8GlDevice::_makeKey(_gfx8ProgramKey* k) {
   bool rhw = (_fvf & GFX8_FVF_POSITION_MASK) == GFX8_FVF_XYZRHW;
   k->fvf = _fvf;
   if (_rs[GFX8_RS_LIGHTING] && !rhw) {
@@ -427,7 +298,7 @@ void _GlDevice::_makeKey(_gfx8ProgramKey* k) {
   }
 }
 
-void _GlDevice::_uploadUniforms(_Program* p) {
+void _gfx8GlDevice::_uploadUniforms(_gfx8GlProgram* p) {
   bool rhw = (_fvf & GFX8_FVF_POSITION_MASK) == GFX8_FVF_XYZRHW;
   if (p->seenTransform != _versionTransform) {
     p->seenTransform = _versionTransform;
@@ -542,15 +413,15 @@ void _GlDevice::_uploadUniforms(_Program* p) {
   }
 }
 
-void _GlDevice::_bindFbo(GLuint fbo) {
+void _gfx8GlDevice::_bindFbo(GLuint fbo) {
   if (_boundFbo == fbo) return;
   GLC(glBindFramebuffer(GL_FRAMEBUFFER, fbo));
   _boundFbo = fbo;
 }
 
-GLuint _GlDevice::_targetFbo() { return _target == _backBuffer ? _backFbo : _rtFbo; }
+GLuint _gfx8GlDevice::_targetFbo() { return _target == _backBuffer ? _backFbo : _rtFbo; }
 
-void _GlDevice::_applyFixed() {
+void _gfx8GlDevice::_applyFixed() {
   bool blend = _rs[GFX8_RS_ALPHABLENDENABLE] != 0;
   if (int(blend) != _gl.blend) {
     _gl.blend = blend;
@@ -622,164 +493,12 @@ void _GlDevice::_applyFixed() {
   }
 }
 
-void _GlDevice::_uploadTexture(gfx8BaseTexture* t) {
-  bool cube = t->GetType() == GFX8_RTYPE_CUBETEXTURE;
-  GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-  _TexLayout lay = _texLayout(t->_format);
-  bool fresh = t->_native == 0;
-  if (fresh) {
-    GLC(glGenTextures(1, &t->_native));
-    GLC(glBindTexture(target, t->_native));
-    GLC(glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(t->_levels - 1)));
-    if (lay.alphaOne) GLC(glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, GL_ONE));
-    if (lay.alphaOnly) {
-      GLint sw[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
-      GLC(glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, sw));
-    }
-  } else {
-    GLC(glBindTexture(target, t->_native));
-  }
-  std::vector<uint8_t> converted;
-  for (uint32_t f = 0; f < t->_faces; ++f)
-    for (uint32_t l = 0; l < t->_levels; ++l) {
-      uint32_t index = f * t->_levels + l;
-      if (!fresh && !t->_dirty[index]) continue;
-      t->_dirty[index] = 0;
-      gfx8BaseTexture::_Image* img = t->_image(f, l);
-      GLenum face = cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f) : GL_TEXTURE_2D;
-      const uint8_t* bits = img->bits.data();
-      if ((t->_usage & GFX8_USAGE_RENDERTARGET) && !fresh) continue;  // drawn into by GL, not by the CPU
-      if (t->_usage & GFX8_USAGE_RENDERTARGET) bits = nullptr;
-      if (lay.compressed) {
-        GLC(glCompressedTexImage2D(face, GLint(l), lay.internal, GLsizei(img->width), GLsizei(img->height), 0,
-                                   GLsizei(img->bits.size()), bits));
-        continue;
-      }
-      if (lay.convert && bits) {
-        converted.resize(size_t(img->width) * img->height * 4);
-        uint32_t bpp = gfx8FormatBytesPerPixel(t->_format);
-        for (size_t i = 0; i < size_t(img->width) * img->height; ++i) {
-          uint32_t c = _gfx8DecodePixel(t->_format, bits + i * bpp);
-          std::memcpy(&converted[i * 4], &c, 4);
-        }
-        bits = converted.data();
-      }
-      GLC(glTexImage2D(face, GLint(l), GLint(lay.internal), GLsizei(img->width), GLsizei(img->height), 0, lay.format,
-                       lay.type, bits));
-    }
-  t->_anyDirty = false;
-}
-
-bool _GlDevice::_bindTextures(const _gfx8ProgramKey& key) {
-  for (uint32_t s = 0; s < _GFX8_GL_STAGES; ++s) {
-    uint32_t kind = (key.colour[s] >> 24) & 3;
-    gfx8BaseTexture* t = kind ? _textures[s] : nullptr;
-    if (!t) continue;
-    GLenum target = kind == _GFX8_TEX_CUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-    if (int(s) != _gl.activeUnit) {
-      _gl.activeUnit = int(s);
-      GLC(glActiveTexture(GL_TEXTURE0 + s));
-    }
-    if (t->_native == 0 || t->_anyDirty) {
-      _uploadTexture(t);
-      _gl.boundTex[s] = t->_native;
-      _gl.boundTarget[s] = target;
-    } else if (_gl.boundTex[s] != t->_native || _gl.boundTarget[s] != target) {
-      GLC(glBindTexture(target, t->_native));
-      _gl.boundTex[s] = t->_native;
-      _gl.boundTarget[s] = target;
-    }
-    // Sampler from the stage states.
-    const uint32_t* st = _tss[s];
-    uint32_t want[8] = {st[GFX8_TSS_ADDRESSU], st[GFX8_TSS_ADDRESSV], st[GFX8_TSS_MAGFILTER], st[GFX8_TSS_MINFILTER],
-                        st[GFX8_TSS_MIPFILTER], st[GFX8_TSS_MIPMAPLODBIAS], st[GFX8_TSS_MAXANISOTROPY],
-                        st[GFX8_TSS_MAXMIPLEVEL]};
-    if (_samplerValid[s] && std::memcmp(want, _samplerState[s], sizeof want) == 0) continue;
-    _samplerValid[s] = true;
-    std::memcpy(_samplerState[s], want, sizeof want);
-    GLuint sm = _samplers[s];
-    GLC(glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, GLint(_glAddress(want[0]))));
-    GLC(glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, GLint(_glAddress(want[1]))));
-    GLC(glSamplerParameteri(sm, GL_TEXTURE_WRAP_R, GLint(_glAddress(want[0]))));
-    bool magLinear = want[2] == GFX8_TEXF_LINEAR || want[2] == GFX8_TEXF_ANISOTROPIC;
-    bool minLinear = want[3] == GFX8_TEXF_LINEAR || want[3] == GFX8_TEXF_ANISOTROPIC;
-    GLenum minf = minLinear ? GL_LINEAR : GL_NEAREST;
-    if (want[4] == GFX8_TEXF_POINT) minf = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    if (want[4] >= GFX8_TEXF_LINEAR) minf = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    GLC(glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST));
-    GLC(glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, GLint(minf)));
-    GLC(glSamplerParameterf(sm, GL_TEXTURE_LOD_BIAS, gfx8BitsFloat(want[5])));
-    GLC(glSamplerParameterf(sm, GL_TEXTURE_MIN_LOD, float(want[7])));
-    if (_hasAniso) {
-      bool aniso = want[2] == GFX8_TEXF_ANISOTROPIC || want[3] == GFX8_TEXF_ANISOTROPIC;
-      float a = aniso ? float(std::clamp(want[6], 1u, _caps.maxAnisotropy)) : 1.0f;
-      GLC(glSamplerParameterf(sm, GL_TEXTURE_MAX_ANISOTROPY_EXT, a));
-    }
-  }
-  return true;
-}
-
-void _GlDevice::_uploadBuffer(gfx8Buffer* b, GLenum target) {
-  GLenum usage = (b->_usage & GFX8_USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-  if (b->_native == 0) {
-    GLC(glGenBuffers(1, &b->_native));
-    GLC(glBindBuffer(target, b->_native));
-    GLC(glBufferData(target, GLsizeiptr(b->_bits.size()), b->_bits.data(), usage));
-    b->_dirtyLow = b->_dirtyHigh = 0;
-    b->_discarded = false;
-    return;
-  }
-  GLC(glBindBuffer(target, b->_native));
-  if (b->_dirtyLow >= b->_dirtyHigh) return;
-  // A discarding lock hands the old storage back to the driver instead of waiting on it.
-  if (b->_discarded) GLC(glBufferData(target, GLsizeiptr(b->_bits.size()), nullptr, usage));
-  GLC(glBufferSubData(target, GLintptr(b->_dirtyLow), GLsizeiptr(b->_dirtyHigh - b->_dirtyLow),
-                      b->_bits.data() + b->_dirtyLow));
-  b->_dirtyLow = b->_dirtyHigh = 0;
-  b->_discarded = false;
-}
-
-void _GlDevice::_layout(uint64_t base) {
-  gfx8VertexBuffer* vb = _stream.vb;
-  bool vbChanged = _gl.vb != vb->_native || vb->_dirtyLow < vb->_dirtyHigh;
-  if (vbChanged || vb->_native == 0) {
-    _uploadBuffer(vb, GL_ARRAY_BUFFER);
-  }
-  if (_gl.vb == vb->_native && _gl.layoutFvf == _fvf && _gl.layoutStride == _stream.stride && _gl.layoutBase == base)
-    return;
-  if (_gl.vb != vb->_native) GLC(glBindBuffer(GL_ARRAY_BUFFER, vb->_native));
-  _gl.vb = vb->_native;
-  _gl.layoutFvf = _fvf;
-  _gl.layoutStride = _stream.stride;
-  _gl.layoutBase = base;
-  GLsizei stride = GLsizei(_stream.stride);
-  uintptr_t off = uintptr_t(base);
-  bool attr[12] = {};
-  auto ptr = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, uintptr_t at) {
-    GLC(glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(at)));
-    attr[loc] = true;
-  };
-  bool rhw = (_fvf & GFX8_FVF_POSITION_MASK) == GFX8_FVF_XYZRHW;
-  ptr(0, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, off);
-  off += rhw ? 16 : 12;
-  if (_fvf & GFX8_FVF_NORMAL) { ptr(1, 3, GL_FLOAT, GL_FALSE, off); off += 12; }
-  // Colours are 0xAARRGGBB words: bytes B, G, R, A in memory.
-  if (_fvf & GFX8_FVF_DIFFUSE) { ptr(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off); off += 4; }
-  if (_fvf & GFX8_FVF_SPECULAR) { ptr(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off); off += 4; }
-  for (uint32_t k = 0; k < gfx8FvfTexCount(_fvf); ++k) {
-    uint32_t n = gfx8FvfTexSize(_fvf, k);
-    ptr(4 + k, GLint(n), GL_FLOAT, GL_FALSE, off);
-    off += 4 * n;
-  }
-  for (GLuint i = 0; i < 12; ++i) GLC(attr[i] ? glEnableVertexAttribArray(i) : glDisableVertexAttribArray(i));
-}
-
-gfx8Result _GlDevice::_doDraw(uint32_t type, uint32_t first, uint32_t count, bool indexed) {
+gfx8Result _gfx8GlDevice::_doDraw(uint32_t type, uint32_t first, uint32_t count, bool indexed) {
   _current();
   _bindFbo(_targetFbo());
   _gfx8ProgramKey key;
   _makeKey(&key);
-  _Program* p = _program(key);
+  _gfx8GlProgram* p = _program(key);
   if (!p) return GFX8_ERR_INVALIDCALL;
   if (_gl.program != p->id) {
     _gl.program = p->id;
@@ -803,7 +522,7 @@ gfx8Result _GlDevice::_doDraw(uint32_t type, uint32_t first, uint32_t count, boo
   return GFX8_OK;
 }
 
-gfx8Result _GlDevice::_doClear(const gfx8Rect& r, uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
+gfx8Result _gfx8GlDevice::_doClear(const gfx8Rect& r, uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
   _current();
   _bindFbo(_targetFbo());
   GLC(glEnable(GL_SCISSOR_TEST));
@@ -831,7 +550,7 @@ gfx8Result _GlDevice::_doClear(const gfx8Rect& r, uint32_t flags, uint32_t colou
   return GFX8_OK;
 }
 
-gfx8Result _GlDevice::_doPresent() {
+gfx8Result _gfx8GlDevice::_doPresent() {
   _current();
   GLsizei w = GLsizei(_params.backBufferWidth), h = GLsizei(_params.backBufferHeight);
   GLC(glBindFramebuffer(GL_READ_FRAMEBUFFER, _backFbo));
@@ -888,7 +607,7 @@ gfx8Result _GlDevice::_doPresent() {
   return glGetError() == GL_NO_ERROR ? GFX8_OK : GFX8_ERR_DEVICELOST;
 }
 
-gfx8Result _GlDevice::_doReadFrame(bool front, const gfx8Rect& r, uint32_t* out) {
+gfx8Result _gfx8GlDevice::_doReadFrame(bool front, const gfx8Rect& r, uint32_t* out) {
   _current();
   GLC(glBindFramebuffer(GL_READ_FRAMEBUFFER, front ? _frontFbo : _backFbo));
   GLC(glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out));
@@ -898,7 +617,7 @@ gfx8Result _GlDevice::_doReadFrame(bool front, const gfx8Rect& r, uint32_t* out)
   return GFX8_OK;
 }
 
-gfx8Result _GlDevice::ReadDisplayedFrame(std::vector<uint32_t>* pixels, uint32_t* w, uint32_t* h) {
+gfx8Result _gfx8GlDevice::ReadDisplayedFrame(std::vector<uint32_t>* pixels, uint32_t* w, uint32_t* h) {
   if (!pixels || !w || !h) return GFX8_ERR_INVALIDCALL;
   _current();
   *w = _params.backBufferWidth;
@@ -914,7 +633,7 @@ gfx8Result _GlDevice::ReadDisplayedFrame(std::vector<uint32_t>* pixels, uint32_t
   return GFX8_OK;
 }
 
-gfx8Result _GlDevice::_doSetTarget() {
+gfx8Result _gfx8GlDevice::_doSetTarget() {
   _current();
   // Depth: the device's own buffer, a surface made by CreateDepthStencilSurface,
   // or none (a larger buffer left attached would also clip the colour target to its size).
@@ -930,7 +649,7 @@ gfx8Result _GlDevice::_doSetTarget() {
   }
   GLuint fbo = _backFbo;
   if (_target != _backBuffer) {
-    gfx8BaseTexture* t = _target->_texture;
+    _gfx8BaseTexture* t = _target->_texture;
     if (t->_native == 0) _uploadTexture(t);
     for (uint32_t s = 0; s < _GFX8_GL_STAGES; ++s) _gl.boundTex[s] = 0;
     _gl.activeUnit = -1;
@@ -944,177 +663,4 @@ gfx8Result _GlDevice::_doSetTarget() {
                                GLint(_target->_level)));
   GLC(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth));
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? GFX8_OK : GFX8_ERR_INVALIDCALL;
-}
-
-void _GlDevice::_doReleaseNative(gfx8Resource* r) {
-  if (!r->_native || !_context) return;
-  _current();
-  switch (r->GetType()) {
-    case GFX8_RTYPE_TEXTURE:
-    case GFX8_RTYPE_CUBETEXTURE:
-      for (uint32_t s = 0; s < _GFX8_GL_STAGES; ++s)
-        if (_gl.boundTex[s] == r->_native) _gl.boundTex[s] = 0;
-      GLC(glDeleteTextures(1, &r->_native));
-      break;
-    case GFX8_RTYPE_VERTEXBUFFER:
-    case GFX8_RTYPE_INDEXBUFFER:
-      if (_gl.vb == r->_native) _gl.vb = ~0u;
-      if (_gl.ib == r->_native) _gl.ib = ~0u;
-      GLC(glDeleteBuffers(1, &r->_native));
-      break;
-    case GFX8_RTYPE_SURFACE: GLC(glDeleteRenderbuffers(1, &r->_native)); break;
-    default: break;
-  }
-  r->_native = 0;
-}
-
-// ---- The system --------------------------------------------------------------
-
-class _GlSystem : public gfx8System {
- public:
-  _Probe probe;
-  gfx8Caps caps{};
-  struct Adapter {
-    std::vector<gfx8DisplayMode> modes;
-    gfx8DisplayMode desktop;
-    char name[256];
-  };
-  std::vector<Adapter> adapters;
-
-  uint32_t Release() override {
-    delete this;
-    return 0;
-  }
-  uint32_t GetAdapterCount() override { return uint32_t(adapters.size()); }
-  gfx8Result GetAdapterInfo(uint32_t a, gfx8AdapterInfo* info) override {
-    if (a >= adapters.size() || !info) return GFX8_ERR_INVALIDCALL;
-    *info = {};
-    std::snprintf(info->driver, sizeof info->driver, "OpenGL %.200s", probe.version);
-    std::snprintf(info->description, sizeof info->description, "%.200s on %.200s", probe.renderer, adapters[a].name);
-    info->versionHigh = (3u << 16) | 3u;
-    info->monitor = reinterpret_cast<void*>(uintptr_t(a + 1));
-    return GFX8_OK;
-  }
-  gfx8Result GetDeviceCaps(uint32_t a, gfx8Caps* c) override {
-    if (a >= adapters.size() || !c) return GFX8_ERR_INVALIDCALL;
-    *c = caps;
-    return GFX8_OK;
-  }
-  void* GetAdapterMonitor(uint32_t a) override {
-    return a < adapters.size() ? reinterpret_cast<void*>(uintptr_t(a + 1)) : nullptr;
-  }
-  uint32_t GetAdapterModeCount(uint32_t a) override { return a < adapters.size() ? uint32_t(adapters[a].modes.size()) : 0; }
-  gfx8Result EnumAdapterModes(uint32_t a, uint32_t i, gfx8DisplayMode* m) override {
-    if (a >= adapters.size() || !m || i >= adapters[a].modes.size()) return GFX8_ERR_INVALIDCALL;
-    *m = adapters[a].modes[i];
-    return GFX8_OK;
-  }
-  gfx8Result GetAdapterDisplayMode(uint32_t a, gfx8DisplayMode* m) override {
-    if (a >= adapters.size() || !m) return GFX8_ERR_INVALIDCALL;
-    *m = adapters[a].desktop;
-    return GFX8_OK;
-  }
-  gfx8Result CheckDeviceFormat(uint32_t a, uint32_t, uint32_t usage, uint32_t type, uint32_t format) override {
-    if (a >= adapters.size()) return GFX8_ERR_INVALIDCALL;
-    if (type == GFX8_RTYPE_SURFACE && (usage & GFX8_USAGE_DEPTHSTENCIL))
-      return (format == GFX8_FMT_D16 || format == GFX8_FMT_D24S8 || format == GFX8_FMT_D32) ? GFX8_OK
-                                                                                            : GFX8_ERR_NOTAVAILABLE;
-    if (format == GFX8_FMT_UNKNOWN || format >= GFX8_FMT_D16) return GFX8_ERR_NOTAVAILABLE;
-    if (gfx8FormatIsCompressed(format) && !probe.s3tc) return GFX8_ERR_NOTAVAILABLE;
-    if ((usage & GFX8_USAGE_RENDERTARGET) && format != GFX8_FMT_A8R8G8B8 && format != GFX8_FMT_X8R8G8B8)
-      return GFX8_ERR_NOTAVAILABLE;
-    return GFX8_OK;
-  }
-  gfx8Result CreateDevice(uint32_t a, uint32_t vp, gfx8PresentParams* p, gfx8Device** out) override {
-    if (a >= adapters.size() || !p || !out || vp < GFX8_VP_HARDWARE || vp > GFX8_VP_SOFTWARE) return GFX8_ERR_INVALIDCALL;
-    if (p->backBufferWidth == 0 || p->backBufferHeight == 0 || p->backBufferWidth > caps.maxTextureWidth ||
-        p->backBufferHeight > caps.maxTextureHeight)
-      return GFX8_ERR_INVALIDCALL;
-    if (p->backBufferFormat == GFX8_FMT_UNKNOWN) p->backBufferFormat = GFX8_FMT_X8R8G8B8;
-    auto* d = new _GlDevice(*p, caps);
-    gfx8Result r = d->open(probe);
-    if (r != GFX8_OK) {
-      d->Release();
-      return r;
-    }
-    *out = d;
-    return GFX8_OK;
-  }
-};
-
-bool _probe(_Probe* probe) {
-  SDL_Window* w = SDL_CreateWindow("gfx8", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (!w) return false;
-  SDL_GLContext c = nullptr;
-  if (_makeContext(w, &c)) {
-    SDL_GL_MakeCurrent(w, c);
-    if (epoxy_gl_version() >= 33) {
-      probe->ok = true;
-      probe->s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
-      glGetIntegerv(GL_MAX_TEXTURE_SIZE, &probe->maxTexture);
-      if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-          epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &probe->maxAniso);
-      std::snprintf(probe->renderer, sizeof probe->renderer, "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-      std::snprintf(probe->version, sizeof probe->version, "%s", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    }
-    SDL_GL_MakeCurrent(w, nullptr);
-    SDL_GL_DeleteContext(c);
-  }
-  SDL_DestroyWindow(w);
-  return probe->ok;
-}
-
-uint32_t _sdlFormat(uint32_t f) {
-  if (SDL_BITSPERPIXEL(f) == 16) return SDL_PIXELORDER(f) == SDL_PACKEDORDER_XRGB && SDL_PIXELLAYOUT(f) == SDL_PACKEDLAYOUT_565
-                                            ? GFX8_FMT_R5G6B5 : GFX8_FMT_X1R5G5B5;
-  return GFX8_FMT_X8R8G8B8;  // 24- and 32-bit desktops alike
-}
-
-}  // namespace
-
-// ---- Public functions --------------------------------------------------------
-
-gfx8System* gfx8CreateSystem() {
-  // SDL video (and with it the GL driver) stays up once started: unloading
-  // and reloading the driver for every system costs more than keeping it.
-  static bool videoUp = false;
-  if (!videoUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-  videoUp = true;
-  auto* sys = new _GlSystem();
-  if (!_probe(&sys->probe)) {
-    sys->Release();
-    return nullptr;
-  }
-  uint32_t maxTex = uint32_t(std::min(sys->probe.maxTexture, 8192));
-  sys->caps = _gfx8GlCaps(maxTex, uint32_t(std::min(sys->probe.maxAniso, 16.0f)));
-  int displays = std::max(1, SDL_GetNumVideoDisplays());
-  for (int d = 0; d < displays; ++d) {
-    _GlSystem::Adapter a{};
-    const char* name = SDL_GetDisplayName(d);
-    std::snprintf(a.name, sizeof a.name, "%s", name ? name : "display");
-    SDL_DisplayMode desk{};
-    if (SDL_GetDesktopDisplayMode(d, &desk) != 0 || desk.w <= 0) desk = {SDL_PIXELFORMAT_RGB888, 640, 480, 60, nullptr};
-    a.desktop = {uint32_t(desk.w), uint32_t(desk.h), uint32_t(desk.refresh_rate), _sdlFormat(desk.format)};
-    struct Size { uint32_t w, h, hz; };
-    std::vector<Size> sizes;
-    for (int i = 0; i < SDL_GetNumDisplayModes(d); ++i) {
-      SDL_DisplayMode m{};
-      if (SDL_GetDisplayMode(d, i, &m) == 0 && m.w > 0 && m.h > 0)
-        sizes.push_back({uint32_t(m.w), uint32_t(m.h), uint32_t(m.refresh_rate)});
-    }
-    // Headless displays list no real modes: offer the usual sizes up to the desktop.
-    if (sizes.empty())
-      for (Size s : {Size{640, 480, 60}, Size{800, 600, 60}, Size{1024, 768, 60}})
-        if (s.w <= a.desktop.width && s.h <= a.desktop.height) sizes.push_back(s);
-    if (sizes.empty()) sizes.push_back({640, 480, 60});
-    std::sort(sizes.begin(), sizes.end(), [](const Size& x, const Size& y) {
-      return std::tie(x.w, x.h, x.hz) < std::tie(y.w, y.h, y.hz);
-    });
-    // The frame is our own target, so every size works in 32 and 16 bits.
-    for (uint32_t f : {GFX8_FMT_X8R8G8B8, GFX8_FMT_R5G6B5})
-      for (const Size& s : sizes) a.modes.push_back({s.w, s.h, s.hz, f});
-    sys->adapters.push_back(a);
-  }
-  return sys;
 }

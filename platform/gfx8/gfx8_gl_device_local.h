@@ -1,0 +1,126 @@
+// Internal to the OpenGL implementation of gfx8: the device class its files
+// share (gfx8_gl_device.cpp: programs, fixed-function states, drawing and the
+// frame; gfx8_gl_resource.cpp: textures, buffers, vertex layout;
+// gfx8_gl_system.cpp: adapters and device creation) and its records of GL.
+#pragma once
+
+#include "platform/gfx8/gfx8_gl_local.h"
+#include "platform/gfx8/gfx8_local.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <map>
+#include <memory>
+
+// ---- Types -----------------------------------------------------------------
+
+// Counts every GL call for the benchmark's calls-per-frame figure.
+#define GLC(call) (++_nativeCalls, call)
+
+struct _gfx8GlProbe {
+  bool ok = false;
+  bool s3tc = false;
+  int maxTexture = 0;
+  float maxAniso = 1.0f;
+  char renderer[256] = {};
+  char version[256] = {};
+};
+
+struct _gfx8GlProgram {
+  GLuint id = 0;
+  GLint uWorldView, uProj, uNormalMat, uViewport, uTexMat, uMatDiffuse, uMatAmbient, uMatSpecular,
+      uMatEmissive, uMatPower, uAmbient, uFogParams, uFogColor, uFogUseW, uAlphaRef, uTFactor;
+  GLint uLightPos, uLightDir, uLightAtt, uLightSpot, uLightDiffuse, uLightSpecular, uLightAmbient,
+      uLightRange;
+  uint32_t seenTransform = 0, seenLights = 0, seenMaterial = 0;
+  float misc[20] = {};  // last uploaded small values (ambient, fog, tfactor, alpha ref, viewport)
+  bool miscValid = false;
+  gfx8Matrix proj{}, texMat[4]{};  // last uploaded; most draws change only the world matrix
+  bool matValid = false;
+};
+
+// What we last told GL, to skip repeated calls.
+struct _gfx8GlCache {
+  GLuint program = ~0u;
+  int blend = -1;
+  GLenum src = 0, dst = 0;
+  int depthTest = -1, depthMask = -1;
+  GLenum depthFunc = 0;
+  int cull = -1;
+  GLenum cullFace = 0;
+  GLenum polygonMode = 0;
+  float offset = -1.0f;
+  gfx8Viewport viewport{~0u, ~0u, 0, 0, -1, -1};
+  GLuint boundTex[_GFX8_GL_STAGES] = {};
+  GLenum boundTarget[_GFX8_GL_STAGES] = {};
+  int activeUnit = -1;
+  GLuint vb = ~0u, ib = ~0u;
+  uint32_t layoutFvf = ~0u, layoutStride = ~0u;
+  uint64_t layoutBase = ~0ull;
+};
+
+class _gfx8GlDevice : public _gfx8DeviceCore {
+ public:
+  _gfx8GlDevice(const gfx8PresentParams& p, const gfx8Caps& caps, const gfx8Imports& imports)
+      : _gfx8DeviceCore(p, caps), _imports(imports) {}
+  ~_gfx8GlDevice() override { _shutdown(); }
+  uint32_t Release() override {
+    _shutdown();
+    delete this;
+    return 0;
+  }
+
+  gfx8Result open(const _gfx8GlProbe& probe);
+  gfx8Result ReadDisplayedFrame(std::vector<uint32_t>* pixels, uint32_t* w, uint32_t* h) override;
+
+ protected:
+  gfx8Result _doClear(const gfx8Rect& r, uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+  gfx8Result _doDraw(uint32_t type, uint32_t first, uint32_t count, bool indexed) override;
+  gfx8Result _doPresent() override;
+  gfx8Result _doReadFrame(bool front, const gfx8Rect& r, uint32_t* out) override;
+  gfx8Result _doSetTarget() override;
+  void _doReleaseNative(_gfx8Resource* r) override;
+  void _doGammaChanged() override { _rampDirty = true; }
+
+ private:
+  void _shutdown();
+  void _current() {
+    if (SDL_GL_GetCurrentContext() != _context) SDL_GL_MakeCurrent(_window, _context);
+  }
+  GLuint _compile(const char* vs, const char* fs);
+  _gfx8GlProgram* _program(const _gfx8ProgramKey& key);
+  void _makeKey(_gfx8ProgramKey* key);
+  void _uploadUniforms(_gfx8GlProgram* p);
+  void _applyFixed();
+  bool _bindTextures(const _gfx8ProgramKey& key);
+  void _uploadTexture(_gfx8BaseTexture* t);
+  void _uploadBuffer(_gfx8Buffer* b, GLenum target);
+  void _layout(uint64_t base);
+  void _bindFbo(GLuint fbo);
+  GLuint _targetFbo();
+
+  gfx8Imports _imports;
+  SDL_Window* _window = nullptr;
+  bool _ownWindow = false;
+  SDL_GLContext _context = nullptr;
+  GLuint _vao = 0, _emptyVao = 0;
+  GLuint _backFbo = 0, _backColour = 0, _backDepth = 0;
+  GLuint _frontFbo = 0, _frontColour = 0;
+  GLuint _showFbo = 0, _showColour = 0;
+  GLuint _rtFbo = 0;
+  GLuint _gammaProgram = 0, _rampTex = 0;
+  bool _rampDirty = true;
+  GLuint _samplers[_GFX8_GL_STAGES] = {};
+  uint32_t _samplerState[_GFX8_GL_STAGES][8] = {};
+  bool _samplerValid[_GFX8_GL_STAGES] = {};
+  bool _hasAniso = false;
+  GLuint _boundFbo = ~0u;
+  std::map<_gfx8ProgramKey, std::unique_ptr<_gfx8GlProgram>> _programs;
+  _gfx8GlCache _gl;
+  bool _open = false;
+};
+
+// ---- Internal functions ----------------------------------------------------
+
+bool _gfx8GlMakeContext(SDL_Window* window, SDL_GLContext* out);

@@ -1,0 +1,166 @@
+// The OpenGL gfx8 system: checks the host's imports, starts SDL video, probes
+// a GL 3.3 core context once, lists an adapter per SDL display with its modes,
+// answers caps and formats, and creates devices.
+
+#include "platform/gfx8/gfx8_gl_device_local.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+#include <vector>
+
+// ---- The system --------------------------------------------------------------
+
+namespace {
+
+class _GlSystem : public gfx8System {
+ public:
+  explicit _GlSystem(const gfx8Imports& host) : imports(host) {}
+  gfx8Imports imports;
+  _gfx8GlProbe probe;
+  gfx8Caps caps{};
+  struct Adapter {
+    std::vector<gfx8DisplayMode> modes;
+    gfx8DisplayMode desktop;
+    char name[256];
+  };
+  std::vector<Adapter> adapters;
+
+  uint32_t Release() override {
+    delete this;
+    return 0;
+  }
+  uint32_t GetAdapterCount() override { return uint32_t(adapters.size()); }
+  gfx8Result GetAdapterInfo(uint32_t a, gfx8AdapterInfo* info) override {
+    if (a >= adapters.size() || !info) return GFX8_ERR_INVALIDCALL;
+    *info = {};
+    std::snprintf(info->driver, sizeof info->driver, "OpenGL %.200s", probe.version);
+    std::snprintf(info->description, sizeof info->description, "%.200s on %.200s", probe.renderer, adapters[a].name);
+    info->versionHigh = (3u << 16) | 3u;
+    info->monitor = reinterpret_cast<void*>(uintptr_t(a + 1));
+    return GFX8_OK;
+  }
+  gfx8Result GetDeviceCaps(uint32_t a, gfx8Caps* c) override {
+    if (a >= adapters.size() || !c) return GFX8_ERR_INVALIDCALL;
+    *c = caps;
+    return GFX8_OK;
+  }
+  void* GetAdapterMonitor(uint32_t a) override {
+    return a < adapters.size() ? reinterpret_cast<void*>(uintptr_t(a + 1)) : nullptr;
+  }
+  uint32_t GetAdapterModeCount(uint32_t a) override { return a < adapters.size() ? uint32_t(adapters[a].modes.size()) : 0; }
+  gfx8Result EnumAdapterModes(uint32_t a, uint32_t i, gfx8DisplayMode* m) override {
+    if (a >= adapters.size() || !m || i >= adapters[a].modes.size()) return GFX8_ERR_INVALIDCALL;
+    *m = adapters[a].modes[i];
+    return GFX8_OK;
+  }
+  gfx8Result GetAdapterDisplayMode(uint32_t a, gfx8DisplayMode* m) override {
+    if (a >= adapters.size() || !m) return GFX8_ERR_INVALIDCALL;
+    *m = adapters[a].desktop;
+    return GFX8_OK;
+  }
+  gfx8Result CheckDeviceFormat(uint32_t a, uint32_t, uint32_t usage, uint32_t type, uint32_t format) override {
+    if (a >= adapters.size()) return GFX8_ERR_INVALIDCALL;
+    if (type == GFX8_RTYPE_SURFACE && (usage & GFX8_USAGE_DEPTHSTENCIL))
+      return (format == GFX8_FMT_D16 || format == GFX8_FMT_D24S8 || format == GFX8_FMT_D32) ? GFX8_OK
+                                                                                            : GFX8_ERR_NOTAVAILABLE;
+    if (format == GFX8_FMT_UNKNOWN || format >= GFX8_FMT_D16) return GFX8_ERR_NOTAVAILABLE;
+    if (gfx8FormatIsCompressed(format) && !probe.s3tc) return GFX8_ERR_NOTAVAILABLE;
+    if ((usage & GFX8_USAGE_RENDERTARGET) && format != GFX8_FMT_A8R8G8B8 && format != GFX8_FMT_X8R8G8B8)
+      return GFX8_ERR_NOTAVAILABLE;
+    return GFX8_OK;
+  }
+  gfx8Result CreateDevice(uint32_t a, uint32_t vp, gfx8PresentParams* p, gfx8Device** out) override {
+    if (a >= adapters.size() || !p || !out || vp < GFX8_VP_HARDWARE || vp > GFX8_VP_SOFTWARE) return GFX8_ERR_INVALIDCALL;
+    if (p->backBufferWidth == 0 || p->backBufferHeight == 0 || p->backBufferWidth > caps.maxTextureWidth ||
+        p->backBufferHeight > caps.maxTextureHeight)
+      return GFX8_ERR_INVALIDCALL;
+    if (p->backBufferFormat == GFX8_FMT_UNKNOWN) p->backBufferFormat = GFX8_FMT_X8R8G8B8;
+    auto* d = new _gfx8GlDevice(*p, caps, imports);
+    gfx8Result r = d->open(probe);
+    if (r != GFX8_OK) {
+      d->Release();
+      return r;
+    }
+    *out = d;
+    return GFX8_OK;
+  }
+};
+
+bool _probe(_gfx8GlProbe* probe) {
+  SDL_Window* w = SDL_CreateWindow("gfx8", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!w) return false;
+  SDL_GLContext c = nullptr;
+  if (_gfx8GlMakeContext(w, &c)) {
+    SDL_GL_MakeCurrent(w, c);
+    if (epoxy_gl_version() >= 33) {
+      probe->ok = true;
+      probe->s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+      glGetIntegerv(GL_MAX_TEXTURE_SIZE, &probe->maxTexture);
+      if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+          epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &probe->maxAniso);
+      std::snprintf(probe->renderer, sizeof probe->renderer, "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+      std::snprintf(probe->version, sizeof probe->version, "%s", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    }
+    SDL_GL_MakeCurrent(w, nullptr);
+    SDL_GL_DeleteContext(c);
+  }
+  SDL_DestroyWindow(w);
+  return probe->ok;
+}
+
+uint32_t _sdlFormat(uint32_t f) {
+  if (SDL_BITSPERPIXEL(f) == 16) return SDL_PIXELORDER(f) == SDL_PACKEDORDER_XRGB && SDL_PIXELLAYOUT(f) == SDL_PACKEDLAYOUT_565
+                                            ? GFX8_FMT_R5G6B5 : GFX8_FMT_X1R5G5B5;
+  return GFX8_FMT_X8R8G8B8;  // 24- and 32-bit desktops alike
+}
+
+}  // namespace
+
+// ---- Public functions --------------------------------------------------------
+
+gfx8System* gfx8CreateSystem(const gfx8Imports* imports) {
+  if (!imports || imports->version != GFX8_IMPORTS_VERSION) return nullptr;
+  // SDL video (and with it the GL driver) stays up once started: unloading
+  // and reloading the driver for every system costs more than keeping it.
+  static bool videoUp = false;
+  if (!videoUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  videoUp = true;
+  auto* sys = new _GlSystem(*imports);
+  if (!_probe(&sys->probe)) {
+    sys->Release();
+    return nullptr;
+  }
+  uint32_t maxTex = uint32_t(std::min(sys->probe.maxTexture, 8192));
+  sys->caps = _gfx8GlCaps(maxTex, uint32_t(std::min(sys->probe.maxAniso, 16.0f)));
+  int displays = std::max(1, SDL_GetNumVideoDisplays());
+  for (int d = 0; d < displays; ++d) {
+    _GlSystem::Adapter a{};
+    const char* name = SDL_GetDisplayName(d);
+    std::snprintf(a.name, sizeof a.name, "%s", name ? name : "display");
+    SDL_DisplayMode desk{};
+    if (SDL_GetDesktopDisplayMode(d, &desk) != 0 || desk.w <= 0) desk = {SDL_PIXELFORMAT_RGB888, 640, 480, 60, nullptr};
+    a.desktop = {uint32_t(desk.w), uint32_t(desk.h), uint32_t(desk.refresh_rate), _sdlFormat(desk.format)};
+    struct Size { uint32_t w, h, hz; };
+    std::vector<Size> sizes;
+    for (int i = 0; i < SDL_GetNumDisplayModes(d); ++i) {
+      SDL_DisplayMode m{};
+      if (SDL_GetDisplayMode(d, i, &m) == 0 && m.w > 0 && m.h > 0)
+        sizes.push_back({uint32_t(m.w), uint32_t(m.h), uint32_t(m.refresh_rate)});
+    }
+    // Headless displays list no real modes: offer the usual sizes up to the desktop.
+    if (sizes.empty())
+      for (Size s : {Size{640, 480, 60}, Size{800, 600, 60}, Size{1024, 768, 60}})
+        if (s.w <= a.desktop.width && s.h <= a.desktop.height) sizes.push_back(s);
+    if (sizes.empty()) sizes.push_back({640, 480, 60});
+    std::sort(sizes.begin(), sizes.end(), [](const Size& x, const Size& y) {
+      return std::tie(x.w, x.h, x.hz) < std::tie(y.w, y.h, y.hz);
+    });
+    // The frame is our own target, so every size works in 32 and 16 bits.
+    for (uint32_t f : {GFX8_FMT_X8R8G8B8, GFX8_FMT_R5G6B5})
+      for (const Size& s : sizes) a.modes.push_back({s.w, s.h, s.hz, f});
+    sys->adapters.push_back(a);
+  }
+  return sys;
+}

@@ -1,0 +1,40 @@
+// Scratch folders of tests.
+#include "testing/scratch.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace drovak::testing {
+
+namespace {
+
+void makeFolder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+}
+
+}  // namespace
+
+const std::string& scratchRoot() {
+  static const std::string root = [] {
+    const char* env = std::getenv("DROVAK_TEST_TMP");
+    return env && *env ? std::string(env) : "/tmp/drovak-test-" + std::to_string(getpid());
+  }();
+  return root;
+}
+
+std::string scratchDir(const std::string& sub) {
+  std::string dir = sub.empty() ? scratchRoot() : scratchRoot() + "/" + sub;
+  makeFolder(dir);
+  return dir;
+}
+
+std::string scratchPath(const std::string& name) {
+  makeFolder(scratchRoot());
+  return scratchRoot() + "/" + name;
+}
+
+}  // namespace drovak::testing

@@ -1,0 +1,24 @@
+// Scratch folders of tests: the one place that reads DROVAK_TEST_TMP, the
+// folder CTest hands each test program (cmake/Drovak.cmake), so every test
+// writes under its own folder and a run by hand still has somewhere to write.
+// Depends on: the standard library only, so that platform/ tests can use it
+// without linking anything of the project.
+// Errors: a folder that cannot be made is still returned; the test's first
+// write there fails. Ownership: paths are returned by value. Threads: any; the
+// environment is read once, at the first call.
+#pragma once
+
+#include <string>
+
+namespace drovak::testing {
+
+// DROVAK_TEST_TMP, else /tmp/drovak-test-<pid>; made on demand.
+const std::string& scratchRoot();
+
+// The scratch folder, or its sub-folder `sub` ("a/b" allowed), made with its parents.
+std::string scratchDir(const std::string& sub = "");
+
+// The scratch folder (made) joined with `name`, a file or folder the caller makes.
+std::string scratchPath(const std::string& name);
+
+}  // namespace drovak::testing
