@@ -54,12 +54,12 @@ const _kFIELD kAseqFields[] = {
     _KF(modSEQUENCE, loopStart, 0x3055, _KF_DWORD, _KS_ALWAYS),
     _KF(modSEQUENCE, loopEnd, 0x3056, _KF_DWORD, _KS_ALWAYS),
 };
-const _kKIND kAseq{MOD_SEQUENCE, kAseqFields, std::size(kAseqFields), nullptr, nullptr, false};
-
 // Older files give the loop end as a time in seconds.
-int _aseqLoadOld(modSEQUENCE* seq, const tiohbCHUNK* c) {
+int _aseqLoad(modOBJECT* node, const tiohbCHUNK* c) {
+  if (c->id != 0x5053 && c->id != 0x5054) return -1;
+  modSEQUENCE* seq = reinterpret_cast<modSEQUENCE*>(node);
   float t = 0.0f;
-  if (!_kReadFloat(&seq->obj, c, &t)) return 0;
+  if (!_kReadFloat(node, c, &t)) return 0;
   const int32_t frames = _kToInt(t * static_cast<float>(seq->frameRate));
   if (c->id == 0x5053) {
     seq->loopEnd = (t > -0.000001f && t < 0.000001f) ? seq->frameCount : frames;
@@ -70,6 +70,8 @@ int _aseqLoadOld(modSEQUENCE* seq, const tiohbCHUNK* c) {
   return 1;
 }
 
+const _kKIND kAseq{.code = MOD_SEQUENCE, .fields = kAseqFields, .fieldCount = std::size(kAseqFields), .load = _aseqLoad};
+
 // ---- 'ANIM' ----
 
 constexpr uint32_t kAnimPose = 0x5410;
@@ -79,17 +81,13 @@ constexpr uint32_t kAnimName = 0x4012;
 
 void _animRelease(modOBJECT* node) {
   modANIM* a = reinterpret_cast<modANIM*>(node);
-  vekFree(a->entries);
-  a->entries = nullptr;
-  a->entryCount = 0;
+  _kFreeArray(&a->entries, &a->entryCount);
 }
 
 int _animDuplicate(modOBJECT* node) {
   modANIM* a = reinterpret_cast<modANIM*>(node);
   return _kDupArray(&a->entries, &a->entryCount);
 }
-
-const _kKIND kAnim{MOD_ANIMATION, nullptr, 0, _animRelease, _animDuplicate, false};
 
 int _animLoadPose(modANIM* a, const tiohbCHUNK* c) {
   if (c->extra != 9) {
@@ -134,7 +132,13 @@ int _animLoadEntries(modANIM* a, const tiohbCHUNK* c) {
   return 1;
 }
 
-int _animSave(const modANIM* a) {
+int _animLoad(modOBJECT* node, const tiohbCHUNK* c) {
+  modANIM* a = reinterpret_cast<modANIM*>(node);
+  return c->id == kAnimPose ? _animLoadPose(a, c) : c->id == kAnimEntries ? _animLoadEntries(a, c) : -1;
+}
+
+int _animSave(const modOBJECT* node) {
+  const modANIM* a = reinterpret_cast<const modANIM*>(node);
   const float pose[9] = {a->pos.x, a->pos.y, a->pos.z, a->rot.x, a->rot.y, a->rot.z, a->scale.x, a->scale.y, a->scale.z};
   int ok = _kWriteChunk(kAnimPose, 9, [&] { return tiohbWrite(nullptr, pose, 4, 9) == 9; });
   if (ok && a->entryCount > 0)
@@ -149,6 +153,12 @@ int _animSave(const modANIM* a) {
     });
   return ok;
 }
+
+const _kKIND kAnim{.code = MOD_ANIMATION,
+                   .load = _animLoad,
+                   .saveAfter = _animSave,
+                   .release = _animRelease,
+                   .duplicate = _animDuplicate};
 
 int _animRestoreName(modOBJECT* node) {
   modOBJECT* owner = modFindRootEx(node, MOD_MODEL, MOD_DYNAMIC, 0u);
@@ -191,8 +201,6 @@ int _splDuplicate(modOBJECT* node) {
   s->spline = r3dSplDuplicate(s->spline);
   return s->spline != nullptr;
 }
-
-const _kKIND kSpln{MOD_SPLINE, nullptr, 0, _splRelease, _splDuplicate, false};
 
 // Makes the node's spline again with another kind, keeping flags and value.
 int _splRemake(modSPLINE* s, int32_t kind) {
@@ -276,8 +284,8 @@ int _splLoadOldKeys(modSPLINE* s, const tiohbCHUNK* c) {
   return 1;
 }
 
-int _splLoad(modSPLINE* s, const tiohbCHUNK* c) {
-  modOBJECT* node = &s->obj;
+int _splLoad(modOBJECT* node, const tiohbCHUNK* c) {
+  modSPLINE* s = reinterpret_cast<modSPLINE*>(node);
   uint32_t v = 0;
   switch (c->id) {
     case 0x3057:
@@ -307,11 +315,12 @@ int _splLoad(modSPLINE* s, const tiohbCHUNK* c) {
     case kSplOldKeys:
       return _splLoadOldKeys(s, c);
     default:
-      return _kProc(kSpln, node, MOD_MSG_LOAD, reinterpret_cast<vekPtrInt>(c));
+      return -1;
   }
 }
 
-int _splSave(const modSPLINE* s) {
+int _splSave(const modOBJECT* node) {
+  const modSPLINE* s = reinterpret_cast<const modSPLINE*>(node);
   const r3dSpline* spl = s->spline;
   const int32_t count = spl ? spl->keyCount : 0;
   int ok = tiohbChWriteDWord(nullptr, 0x3057, s->channel) &&
@@ -328,6 +337,12 @@ int _splSave(const modSPLINE* s) {
            return 1;
          });
 }
+
+const _kKIND kSpln{.code = MOD_SPLINE,
+                   .load = _splLoad,
+                   .saveAfter = _splSave,
+                   .release = _splRelease,
+                   .duplicate = _splDuplicate};
 
 int _splRegister() {
   s_splKind = s_splKeySize = 0;
@@ -362,9 +377,7 @@ constexpr const char* kCnstName = "Constraint";
 
 void _cnstRelease(modOBJECT* node) {
   modCONSTRAINT* c = reinterpret_cast<modCONSTRAINT*>(node);
-  vekFree(c->items);
-  c->items = nullptr;
-  c->itemCount = 0;
+  _kFreeArray(&c->items, &c->itemCount);
 }
 
 int _cnstDuplicate(modOBJECT* node) {
@@ -377,10 +390,9 @@ const _kFIELD kCnstFields[] = {
     _KF(modCONSTRAINT, radius, 0x50A0, _KF_FLOAT, _KS_ALWAYS),
     _KF(modCONSTRAINT, p, 0x70A7, _KF_POINT, _KS_ALWAYS),
 };
-const _kKIND kCnst{MOD_CONSTRAINT, kCnstFields, std::size(kCnstFields), _cnstRelease, _cnstDuplicate, false};
-
-int _cnstLoadItems(modCONSTRAINT* cn, const tiohbCHUNK* c) {
-  modOBJECT* node = &cn->obj;
+int _cnstLoad(modOBJECT* node, const tiohbCHUNK* c) {
+  if (c->id != kCnstList) return -1;
+  modCONSTRAINT* cn = reinterpret_cast<modCONSTRAINT*>(node);
   const uint32_t n = c->extra;
   if (!_modbCheckCount(node, c, n, 4 * 6 + 4 + 4 + 1)) return 0;
   modCNSTITEM* items = n ? static_cast<modCNSTITEM*>(vekCalloc(n, sizeof(modCNSTITEM))) : nullptr;
@@ -411,7 +423,8 @@ int _cnstLoadItems(modCONSTRAINT* cn, const tiohbCHUNK* c) {
   return 1;
 }
 
-int _cnstSaveItems(const modCONSTRAINT* cn) {
+int _cnstSave(const modOBJECT* node) {
+  const modCONSTRAINT* cn = reinterpret_cast<const modCONSTRAINT*>(node);
   return _kWriteChunk(kCnstList, static_cast<uint32_t>(cn->itemCount), [&] {
     for (int32_t i = 0; i < cn->itemCount; ++i) {
       const modCNSTITEM& it = cn->items[i];
@@ -424,6 +437,14 @@ int _cnstSaveItems(const modCONSTRAINT* cn) {
     return 1;
   });
 }
+
+const _kKIND kCnst{.code = MOD_CONSTRAINT,
+                   .fields = kCnstFields,
+                   .fieldCount = std::size(kCnstFields),
+                   .load = _cnstLoad,
+                   .saveAfter = _cnstSave,
+                   .release = _cnstRelease,
+                   .duplicate = _cnstDuplicate};
 
 // Copies the name into each 'ANIM' below `node` with the ID, unless its kind
 // takes the name itself; the number of them.
@@ -465,11 +486,6 @@ int32_t _modAseqProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
     case MOD_MSG_INIT:
       seq->speed = 1.0f;
       return 1;
-    case MOD_MSG_LOAD: {
-      const tiohbCHUNK* c = reinterpret_cast<const tiohbCHUNK*>(parameter);
-      if (c->id == 0x5053 || c->id == 0x5054) return _aseqLoadOld(seq, c);
-      break;
-    }
     case MOD_MSG_SET_NAME: {
       // Outside an animated model the sequence still takes its name.
       const char* name = reinterpret_cast<const char*>(parameter);
@@ -488,14 +504,6 @@ int32_t _modAnimProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
     case MOD_MSG_INIT:
       a->scale = {1.0f, 1.0f, 1.0f};
       return 1;
-    case MOD_MSG_LOAD: {
-      const tiohbCHUNK* c = reinterpret_cast<const tiohbCHUNK*>(parameter);
-      if (c->id == kAnimPose) return _animLoadPose(a, c);
-      if (c->id == kAnimEntries) return _animLoadEntries(a, c);
-      break;
-    }
-    case MOD_MSG_SAVE:
-      return _animSave(a);
     case MOD_MSG_RESTORE_NAME:
       return _animRestoreName(node);
     default:
@@ -512,10 +520,6 @@ int32_t _modSplnProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
     case MOD_MSG_INIT:
       s->spline = r3dSplCreate(0, 0, 0);
       return s->spline != nullptr;
-    case MOD_MSG_LOAD:
-      return _splLoad(s, reinterpret_cast<const tiohbCHUNK*>(parameter));
-    case MOD_MSG_SAVE:
-      return _splSave(s);
     case MOD_MSG_RESTORE_NAME:
       return _splRestoreName(s);
     default:
@@ -535,13 +539,6 @@ int32_t _modCnstProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
     case MOD_MSG_RESTORE_NAME:
       vekStrCopy(node->name, sizeof(node->name), kCnstName);
       return 1;
-    case MOD_MSG_LOAD: {
-      const tiohbCHUNK* c = reinterpret_cast<const tiohbCHUNK*>(parameter);
-      if (c->id == kCnstList) return _cnstLoadItems(cn, c);
-      break;
-    }
-    case MOD_MSG_SAVE:
-      return _kProc(kCnst, node, message, parameter) && _cnstSaveItems(cn);
     default:
       break;
   }

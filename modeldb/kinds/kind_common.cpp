@@ -69,7 +69,7 @@ int _loadField(const _kKIND& kind, modOBJECT* node, const tiohbCHUNK* chunk) {
 }
 
 int _saveFields(const _kKIND& kind, const modOBJECT* node) {
-  int ok = 1;
+  int ok = !kind.saveBefore || kind.saveBefore(node);
   for (size_t i = 0; i < kind.fieldCount && ok; ++i) {
     const _kFIELD& f = kind.fields[i];
     if (f.save == _KS_NEVER || (node->exState & f.exStateOff)) continue;
@@ -96,7 +96,19 @@ int _saveFields(const _kKIND& kind, const modOBJECT* node) {
         break;
     }
   }
+  if (ok && kind.saveAfter) ok = kind.saveAfter(node);
   return ok && !tiohGetErrorState(nullptr);
+}
+
+// The owned strings of the table, then what the kind owns besides.
+void _release(const _kKIND& kind, modOBJECT* node) {
+  for (size_t i = 0; i < kind.fieldCount; ++i)
+    if (kind.fields[i].type == _KF_STRING) {
+      char** field = reinterpret_cast<char**>(reinterpret_cast<char*>(node) + kind.fields[i].offset);
+      vekFree(*field);
+      *field = nullptr;
+    }
+  if (kind.release) kind.release(node);
 }
 
 void _wrongChunk(const _kKIND& kind, modOBJECT* node, const tiohbCHUNK* chunk) {
@@ -110,12 +122,18 @@ void _wrongChunk(const _kKIND& kind, modOBJECT* node, const tiohbCHUNK* chunk) {
 
 int _copy(const _kKIND& kind, modOBJECT* node, const modOBJECT* source) {
   if (!source || source->kind != node->kind || source->kindRec != node->kindRec) return 0;
-  if (kind.release) kind.release(node);
+  _release(kind, node);
   const size_t start = _kindDataStart(node);
   if (node->kindRec->nodeSize > start)
     std::memcpy(reinterpret_cast<char*>(node) + start, reinterpret_cast<const char*>(source) + start,
                 node->kindRec->nodeSize - start);
-  return kind.duplicate ? kind.duplicate(node) : 1;
+  int ok = 1;
+  for (size_t i = 0; i < kind.fieldCount; ++i)
+    if (kind.fields[i].type == _KF_STRING &&
+        !_kDupString(reinterpret_cast<char**>(reinterpret_cast<char*>(node) + kind.fields[i].offset)))
+      ok = 0;
+  if (kind.duplicate && !kind.duplicate(node)) ok = 0;
+  return ok;
 }
 
 }  // namespace
@@ -171,12 +189,13 @@ int32_t _kProc(const _kKIND& kind, modOBJECT* node, uint32_t message, vekPtrInt 
       return 1;
     case MOD_MSG_FREE:
     case MOD_MSG_EMPTY:
-      if (node && kind.release) kind.release(node);
+      if (node) _release(kind, node);
       return 1;
     case MOD_MSG_LOAD: {
       const tiohbCHUNK* chunk = reinterpret_cast<const tiohbCHUNK*>(parameter);
       if (!node || !chunk) return 0;
-      const int r = _loadField(kind, node, chunk);
+      int r = kind.load ? kind.load(node, chunk) : -1;
+      if (r < 0) r = _loadField(kind, node, chunk);
       if (r >= 0) return r;
       _wrongChunk(kind, node, chunk);
       return !tiohGetErrorState(nullptr);

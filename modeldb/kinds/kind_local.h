@@ -39,20 +39,27 @@ struct _kFIELD {
   uint32_t exStateOff; // not written while ExState has one of these bits
 };
 
-// How a kind answers the messages it leaves to _kProc.
+// How a kind answers the messages it leaves to _kProc. Owned strings of the
+// field table (_KF_STRING) are freed and copied without help.
 struct _kKIND {
   uint32_t code;
-  const _kFIELD* fields;
-  size_t fieldCount;
-  // Frees owned data and clears its pointers and counts (FREE, EMPTY, and
-  // the destination of a copy); null when the kind owns nothing.
-  void (*release)(modOBJECT* node);
-  // After a plain copy of the record: replaces the borrowed pointers by new
-  // copies (null for those that failed); 0 on failure.
-  int (*duplicate)(modOBJECT* node);
+  const _kFIELD* fields = nullptr;
+  size_t fieldCount = 0;
+  // The kind's own chunks: 1 read, 0 failed, -1 not one of them (the table
+  // and then the wrong-chunk warning take it).
+  int (*load)(modOBJECT* node, const tiohbCHUNK* chunk) = nullptr;
+  // Chunks written before and after those of the table; 0 on failure.
+  int (*saveBefore)(const modOBJECT* node) = nullptr;
+  int (*saveAfter)(const modOBJECT* node) = nullptr;
+  // Frees owned data beyond the table's strings and clears its pointers and
+  // counts (FREE, EMPTY, and the destination of a copy).
+  void (*release)(modOBJECT* node) = nullptr;
+  // After a plain copy of the record: replaces the borrowed pointers beyond
+  // the table's strings by new copies (null for those that failed); 0 on failure.
+  int (*duplicate)(modOBJECT* node) = nullptr;
   // Sound kinds: unknown chunks give the short warning, header chunks are
   // skipped without one.
-  bool plainDiagnostics;
+  bool plainDiagnostics = false;
 };
 
 // A field of record `rec` (offset and size taken from the record).
@@ -104,6 +111,13 @@ inline tiohbCHUNK _kHeaderChunk(vekPtrInt parameter) {
 
 // A copy of a string (null stays null); false when memory ran out.
 bool _kDupString(char** text);
+// Frees an owned array and clears it and its count.
+template <class T>
+void _kFreeArray(T** data, int32_t* count) {
+  vekFree(*data);
+  *data = nullptr;
+  *count = 0;
+}
 // Replaces a borrowed array by a copy of its count elements (null stays
 // null); on failure the array is null, the count 0, the result 0.
 template <class T>

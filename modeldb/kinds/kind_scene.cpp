@@ -52,8 +52,6 @@ const _kFIELD kDescFields[] = {
     _KF_READ(0x306B, _KF_SKIP),                         _KF_READ(0x4068, _KF_SKIP),
     _KF_READ(0x506E, _KF_SKIP),
 };
-const _kKIND kDesc{MOD_DESCR, kDescFields, std::size(kDescFields), nullptr, nullptr, false};
-
 int _descLoad(modOBJECT* node, const tiohbCHUNK* c) {
   uint32_t code = 0;
   switch (c->id) {
@@ -76,28 +74,22 @@ int _descLoad(modOBJECT* node, const tiohbCHUNK* c) {
       return path[0] ? _addKey(node, c->id == 0x406F ? "TexPath" : "DBPath", path) : 1;
     }
     default:
-      return _kProc(kDesc, node, MOD_MSG_LOAD, reinterpret_cast<vekPtrInt>(c));
+      return -1;
   }
 }
 
-// ---- 'FOLD' ----
+const _kKIND kDesc{.code = MOD_DESCR, .fields = kDescFields, .fieldCount = std::size(kDescFields), .load = _descLoad};
 
-void _foldRelease(modOBJECT* node) {
-  modFOLDER* f = reinterpret_cast<modFOLDER*>(node);
-  vekFree(f->text);
-  f->text = nullptr;
-}
-int _foldDuplicate(modOBJECT* node) { return _kDupString(&reinterpret_cast<modFOLDER*>(node)->text); }
+// ---- 'FOLD' ----
 
 const _kFIELD kFoldFields[] = {
     _KF(modFOLDER, code, 0x307B, _KF_DWORD, _KS_ALWAYS),
     _KF_S(modFOLDER, text, 0x407C, _KS_PRESENT, 1024),
 };
-const _kKIND kFold{MOD_FOLDER, kFoldFields, std::size(kFoldFields), _foldRelease, _foldDuplicate, false};
+const _kKIND kFold{.code = MOD_FOLDER, .fields = kFoldFields, .fieldCount = std::size(kFoldFields)};
 
 // ---- 'EMPT' ----
 
-const _kKIND kEmpt{MOD_EMPTY, nullptr, 0, nullptr, nullptr, false};
 constexpr uint32_t kOptVarEntry = 0x80DE;  // MODB_OPT_VARENTRY
 
 int _emptNumbers(modOBJECT* node, const tiohbCHUNK* c, const char* prefix, bool floats) {
@@ -182,18 +174,13 @@ int _emptLoad(modOBJECT* node, const tiohbCHUNK* c) {
       return _kReadEntries(node, c, kOptVarEntry, "Wrong ChunkID: 0x%04X (MODB_OPT_VARENTRY expected)",
                            [&](int32_t, const tiohbCHUNK* e) { return _emptOption(node, e); }) >= 0;
     default:
-      return _kProc(kEmpt, node, MOD_MSG_LOAD, reinterpret_cast<vekPtrInt>(c));
+      return -1;
   }
 }
 
-// ---- 'MODL' ----
+const _kKIND kEmpt{.code = MOD_EMPTY, .load = _emptLoad};
 
-void _modlRelease(modOBJECT* node) {
-  modMODEL* m = reinterpret_cast<modMODEL*>(node);
-  vekFree(m->extFile);
-  m->extFile = nullptr;
-}
-int _modlDuplicate(modOBJECT* node) { return _kDupString(&reinterpret_cast<modMODEL*>(node)->extFile); }
+// ---- 'MODL' ----
 
 const _kFIELD kModlFields[] = {
     _KF(modMODEL, className, 0x404D, _KF_TEXT, _KS_ALWAYS),
@@ -203,7 +190,7 @@ const _kFIELD kModlFields[] = {
     _KF_X(modMODEL, initTime, 0x504A, _KF_FLOAT, _KS_ALWAYS, MOD_MOD_STX_NOINIT),
     _KF(modMODEL, name3, 0x404C, _KF_TEXT, _KS_ALWAYS),
 };
-const _kKIND kModl{MOD_MODEL, kModlFields, std::size(kModlFields), _modlRelease, _modlDuplicate, false};
+const _kKIND kModl{.code = MOD_MODEL, .fields = kModlFields, .fieldCount = std::size(kModlFields)};
 
 // ---- Placed things ----
 
@@ -214,10 +201,10 @@ const _kFIELD kInstFields[] = {
     _KF_READ(0x5073, _KF_TRS_SCALE),
     _KF_READ(0x7071, _KF_TRS_DIR),
 };
-const _kKIND kInst{MOD_INSTANCE, kInstFields, std::size(kInstFields), nullptr, nullptr, false};
+const _kKIND kInst{.code = MOD_INSTANCE, .fields = kInstFields, .fieldCount = std::size(kInstFields)};
 
 const _kFIELD kMarkFields[] = {_KF_READ(0x7070, _KF_TRS_POS), _KF_READ(0x7071, _KF_TRS_DIR)};
-const _kKIND kMark{MOD_MARKER, kMarkFields, std::size(kMarkFields), nullptr, nullptr, false};
+const _kKIND kMark{.code = MOD_MARKER, .fields = kMarkFields, .fieldCount = std::size(kMarkFields)};
 
 const _kFIELD kDynmFields[] = {
     _KF(modDYNAMIC, p, 0x70B1, _KF_POINT, _KS_ALWAYS),
@@ -228,7 +215,7 @@ const _kFIELD kDynmFields[] = {
     _KF_READ(0x5073, _KF_TRS_SCALE),
     _KF_READ(0x7071, _KF_TRS_DIR),
 };
-const _kKIND kDynm{MOD_DYNAMIC, kDynmFields, std::size(kDynmFields), nullptr, nullptr, false};
+const _kKIND kDynm{.code = MOD_DYNAMIC, .fields = kDynmFields, .fieldCount = std::size(kDynmFields)};
 
 // A placed node starts taking its position and direction from its transform.
 int32_t _placedProc(const _kKIND& kind, modOBJECT* node, uint32_t message, vekPtrInt parameter) {
@@ -251,25 +238,30 @@ const _kFIELD kLitdFields[] = {
     _KF_READ(0x7088, _KF_TRS_POS),
     _KF_READ(0x7089, _KF_TRS_DIR),
 };
-const _kKIND kLitd{MOD_LIGHT, kLitdFields, std::size(kLitdFields), nullptr, nullptr, false};
-
 // Older files hold 9 or 11 parameters; other lengths take the first 9.
-int _litdLoadParams(modLIGHT* light, const tiohbCHUNK* c) {
+int _litdLoad(modOBJECT* node, const tiohbCHUNK* c) {
+  if (c->id != kLightParams) return -1;
   if (c->extra < 9) {
-    _modWrongChunkLen(&light->obj, c, 9);
+    _modWrongChunkLen(node, c, 9);
     return 1;
   }
   const int n = c->extra == 11 ? 11 : c->extra == 15 ? 15 : 9;
-  return _kReadFloats(&light->obj, c, light->params, n);
+  return _kReadFloats(node, c, reinterpret_cast<modLIGHT*>(node)->params, n);
 }
 
-int _litdSaveParams(const modLIGHT* light) {
+int _litdSave(const modOBJECT* node) {
   return _kWriteChunk(kLightParams, MOD_LIGHT_PARAMS, [&] {
-    for (float p : light->params)
+    for (float p : reinterpret_cast<const modLIGHT*>(node)->params)
       if (!tiohbWriteFloat(nullptr, p)) return 0;
     return 1;
   });
 }
+
+const _kKIND kLitd{.code = MOD_LIGHT,
+                   .fields = kLitdFields,
+                   .fieldCount = std::size(kLitdFields),
+                   .load = _litdLoad,
+                   .saveAfter = _litdSave};
 
 // ---- 'CAMR' ----
 
@@ -281,7 +273,7 @@ const _kFIELD kCamrFields[] = {
     _KF(modCAMERA, params[2], 0x5084, _KF_FLOAT, _KS_ALWAYS), _KF(modCAMERA, params[3], 0x5085, _KF_FLOAT, _KS_ALWAYS),
     _KF(modCAMERA, params[4], 0x5086, _KF_FLOAT, _KS_ALWAYS), _KF(modCAMERA, params[5], 0x5087, _KF_FLOAT, _KS_ALWAYS),
 };
-const _kKIND kCamr{MOD_CAMERA, kCamrFields, std::size(kCamrFields), nullptr, nullptr, false};
+const _kKIND kCamr{.code = MOD_CAMERA, .fields = kCamrFields, .fieldCount = std::size(kCamrFields)};
 
 }  // namespace
 
@@ -304,8 +296,6 @@ int32_t _modDescProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
       if (c.id == kDescHeaderText) return _modbReadString(nullptr, &c, s_headerText, sizeof(s_headerText));
       break;
     }
-    case MOD_MSG_LOAD:
-      return _descLoad(node, reinterpret_cast<const tiohbCHUNK*>(parameter));
     case MOD_MSG_RESTORE_NAME: {
       const char* app = modFindKey(node, "App", nullptr);
       vekStrCopy(node->name, sizeof(node->name), app ? app : "Unknown scene type");
@@ -326,7 +316,6 @@ int32_t _modFoldProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
 }
 
 int32_t _modEmptProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
-  if (message == MOD_MSG_LOAD) return _emptLoad(node, reinterpret_cast<const tiohbCHUNK*>(parameter));
   return _kProc(kEmpt, node, message, parameter);
 }
 
@@ -351,21 +340,11 @@ int32_t _modDynmProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
 }
 
 int32_t _modLitdProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
-  modLIGHT* light = reinterpret_cast<modLIGHT*>(node);
-  switch (message) {
-    case MOD_MSG_INIT:
-      for (int i = 0; i < 3; ++i) light->colourA[i] = light->colourB[i] = 1.0f;
-      std::memcpy(light->params, kLightDefaults, sizeof(light->params));
-      return 1;
-    case MOD_MSG_LOAD: {
-      const tiohbCHUNK* c = reinterpret_cast<const tiohbCHUNK*>(parameter);
-      if (c->id == kLightParams) return _litdLoadParams(light, c);
-      break;
-    }
-    case MOD_MSG_SAVE:
-      return _kProc(kLitd, node, message, parameter) && _litdSaveParams(light);
-    default:
-      break;
+  if (message == MOD_MSG_INIT) {
+    modLIGHT* light = reinterpret_cast<modLIGHT*>(node);
+    for (int i = 0; i < 3; ++i) light->colourA[i] = light->colourB[i] = 1.0f;
+    std::memcpy(light->params, kLightDefaults, sizeof(light->params));
+    return 1;
   }
   return _kProc(kLitd, node, message, parameter);
 }

@@ -68,10 +68,9 @@ int _scriDuplicate(modOBJECT* node) {
   return s->text != nullptr;
 }
 
-const _kKIND kScri{MOD_SCRIPT, nullptr, 0, _scriRelease, _scriDuplicate, false};
-
-int _scriLoad(modSCRIPT* s, const tiohbCHUNK* c) {
-  modOBJECT* node = &s->obj;
+int _scriLoad(modOBJECT* node, const tiohbCHUNK* c) {
+  if (c->id != kScriptText) return -1;
+  modSCRIPT* s = reinterpret_cast<modSCRIPT*>(node);
   uint32_t length = 0;
   if (!_kReadDWord(node, c, &length) || !_modbCheckCount(node, c, length, 1)) return 0;
   char* text = static_cast<char*>(vekMalloc(static_cast<size_t>(length) + 1));
@@ -88,7 +87,8 @@ int _scriLoad(modSCRIPT* s, const tiohbCHUNK* c) {
   return 1;
 }
 
-int _scriSave(const modSCRIPT* s) {
+int _scriSave(const modOBJECT* node) {
+  const modSCRIPT* s = reinterpret_cast<const modSCRIPT*>(node);
   const uint32_t length = s->text ? s->length : 0;
   char* bytes = nullptr;
   if (length) {
@@ -103,6 +103,12 @@ int _scriSave(const modSCRIPT* s) {
   vekFree(bytes);
   return ok;
 }
+
+const _kKIND kScri{.code = MOD_SCRIPT,
+                   .load = _scriLoad,
+                   .saveAfter = _scriSave,
+                   .release = _scriRelease,
+                   .duplicate = _scriDuplicate};
 
 int _scriLoadHeader(vekPtrInt parameter) {
   const tiohbCHUNK c = _kHeaderChunk(parameter);
@@ -119,7 +125,6 @@ int _scriLoadHeader(vekPtrInt parameter) {
 // ---- Public functions ---------------------------------------------------------------------
 
 int32_t _modScriProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
-  modSCRIPT* s = reinterpret_cast<modSCRIPT*>(node);
   switch (message) {
     case MOD_MSG_BEFORE_LOAD:
       _resetScramble();
@@ -131,17 +136,9 @@ int32_t _modScriProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
              tiohbChWriteDWord(nullptr, kHeaderAddend, s_addend);
     case MOD_MSG_LOAD_HEADER:
       return _scriLoadHeader(parameter);
-    case MOD_MSG_LOAD: {
-      const tiohbCHUNK* c = reinterpret_cast<const tiohbCHUNK*>(parameter);
-      if (c->id == kScriptText) return _scriLoad(s, c);
-      break;
-    }
-    case MOD_MSG_SAVE:
-      return _scriSave(s);
     default:
-      break;
+      return _kProc(kScri, node, message, parameter);
   }
-  return _kProc(kScri, node, message, parameter);
 }
 
 // The caller's memory stream reads its own copy of the text, so the node

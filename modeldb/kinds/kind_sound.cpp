@@ -24,20 +24,18 @@ void _sondRelease(modOBJECT* node) {
   _freeNames(s->names, s->nameCount);
   s->names = nullptr;
   s->nameCount = 0;
-  vekFree(s->text);
-  s->text = nullptr;
 }
 
 int _sondDuplicate(modOBJECT* node) {
   modSOUND* s = reinterpret_cast<modSOUND*>(node);
-  int ok = _kDupString(&s->text);
   char** names = s->names;
-  if (!names) return ok;
+  if (!names) return 1;
   s->names = static_cast<char**>(vekCalloc(static_cast<size_t>(s->nameCount > 0 ? s->nameCount : 1), sizeof(char*)));
   if (!s->names) {
     s->nameCount = 0;
     return 0;
   }
+  int ok = 1;
   for (int32_t i = 0; i < s->nameCount; ++i) {
     s->names[i] = names[i];
     if (!_kDupString(&s->names[i])) ok = 0;
@@ -55,8 +53,6 @@ const _kFIELD kSondFields[] = {
     _KF_READ(0x30EB, _KF_SKIP),
     _KF_READ(0x50EE, _KF_SKIP),
 };
-const _kKIND kSond{MOD_SOUND, kSondFields, std::size(kSondFields), _sondRelease, _sondDuplicate, true};
-
 int _sondLoadNames(modSOUND* s, const tiohbCHUNK* c) {
   modOBJECT* node = &s->obj;
   const uint32_t n = c->extra;
@@ -76,18 +72,40 @@ int _sondLoadNames(modSOUND* s, const tiohbCHUNK* c) {
   return 1;
 }
 
-int _sondSave(const modSOUND* s) {
-  if (s->nameCount > 0 && !_kWriteChunk(kSondNames, static_cast<uint32_t>(s->nameCount), [&] {
-        for (int32_t i = 0; i < s->nameCount; ++i) {
-          const char* name = s->names[i] ? s->names[i] : "";
-          const int len = static_cast<int>(std::strlen(name)) + 1;
-          if (tiohbWrite(nullptr, name, 1, len) != len) return 0;
-        }
-        return 1;
-      }))
-    return 0;
-  return _kProc(kSond, const_cast<modOBJECT*>(&s->obj), MOD_MSG_SAVE, 0);
+// The names chunk, and a text read empty is no text.
+int _sondLoad(modOBJECT* node, const tiohbCHUNK* c) {
+  modSOUND* s = reinterpret_cast<modSOUND*>(node);
+  if (c->id == kSondNames) return _sondLoadNames(s, c);
+  if (c->id != kSondText) return -1;
+  char* text = _modbReadStringDup(node, c, kSondString);
+  if (!text) return 0;
+  vekFree(s->text);
+  s->text = text[0] ? text : nullptr;
+  if (!s->text) vekFree(text);
+  return 1;
 }
+
+int _sondSaveNames(const modOBJECT* node) {
+  const modSOUND* s = reinterpret_cast<const modSOUND*>(node);
+  if (s->nameCount <= 0) return 1;
+  return _kWriteChunk(kSondNames, static_cast<uint32_t>(s->nameCount), [&] {
+    for (int32_t i = 0; i < s->nameCount; ++i) {
+      const char* name = s->names[i] ? s->names[i] : "";
+      const int len = static_cast<int>(std::strlen(name)) + 1;
+      if (tiohbWrite(nullptr, name, 1, len) != len) return 0;
+    }
+    return 1;
+  });
+}
+
+const _kKIND kSond{.code = MOD_SOUND,
+                   .fields = kSondFields,
+                   .fieldCount = std::size(kSondFields),
+                   .load = _sondLoad,
+                   .saveBefore = _sondSaveNames,
+                   .release = _sondRelease,
+                   .duplicate = _sondDuplicate,
+                   .plainDiagnostics = true};
 
 const _kFIELD kSnchFields[] = {
     _KF(modSNDCHANNEL, valueA, 0x50E0, _KF_FLOAT, _KS_ALWAYS),
@@ -95,31 +113,15 @@ const _kFIELD kSnchFields[] = {
     _KF(modSNDCHANNEL, name, 0x40E2, _KF_TEXT, _KS_ALWAYS),
     _KF_READ(0x50E3, _KF_SKIP),
 };
-const _kKIND kSnch{MOD_SNDCHANNEL, kSnchFields, std::size(kSnchFields), nullptr, nullptr, true};
+const _kKIND kSnch{
+    .code = MOD_SNDCHANNEL, .fields = kSnchFields, .fieldCount = std::size(kSnchFields), .plainDiagnostics = true};
 
 }  // namespace
 
 // ---- Public functions: handlers ---------------------------------------------------------
 
 int32_t _modSondProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
-  modSOUND* s = reinterpret_cast<modSOUND*>(node);
-  switch (message) {
-    case MOD_MSG_LOAD: {
-      const tiohbCHUNK* c = reinterpret_cast<const tiohbCHUNK*>(parameter);
-      if (c->id == kSondNames) return _sondLoadNames(s, c);
-      const int ok = _kProc(kSond, node, message, parameter);
-      // An empty text is no text.
-      if (ok && c->id == kSondText && s->text && !s->text[0]) {
-        vekFree(s->text);
-        s->text = nullptr;
-      }
-      return ok;
-    }
-    case MOD_MSG_SAVE:
-      return _sondSave(s);
-    default:
-      return _kProc(kSond, node, message, parameter);
-  }
+  return _kProc(kSond, node, message, parameter);
 }
 
 int32_t _modSnchProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {

@@ -19,6 +19,11 @@ std::string key(const modOBJECT* n, const char* name) {
   return v ? v : "<none>";
 }
 
+// Expects each key's value ("<none>": no such key).
+void expectKeys(const modOBJECT* n, std::initializer_list<std::pair<const char*, const char*>> keys) {
+  for (const auto& [name, value] : keys) EXPECT_EQ(key(n, name), value) << name;
+}
+
 TEST_F(OldChunks, TransformPlacementChunks) {
   struct Case {
     uint32_t code;
@@ -146,8 +151,7 @@ TEST_F(OldChunks, DescriptorPathsAndIgnoredChunks) {
   });
   modOBJECT* n = loadQV(bytes);
   ASSERT_NE(n, nullptr);
-  EXPECT_EQ(key(n, "TexPath"), "tex\\path");
-  EXPECT_EQ(key(n, "DBPath"), "<none>");
+  expectKeys(n, {{"TexPath", "tex\\path"}, {"DBPath", "<none>"}});
   EXPECT_EQ(as<modDESC>(n)->value, 7u);
   EXPECT_TRUE(reports.warnings.empty());
   modDestroy(n);
@@ -182,13 +186,13 @@ TEST_F(OldChunks, EmptyNodeChunksBecomeKeys) {
   });
   modOBJECT* n = loadQV(bytes);
   ASSERT_NE(n, nullptr);
-  EXPECT_EQ(key(n, "OptInteger2"), "-2");
-  EXPECT_EQ(key(n, "OptInteger4"), "4");
-  EXPECT_EQ(key(n, "OptFloat1"), "0.500000");
-  EXPECT_EQ(key(n, "OptFloat3"), "-2.000000");
-  EXPECT_EQ(key(n, "NoteData"), "data");
-  EXPECT_EQ(key(n, "NoteComments"), "comments");
-  EXPECT_EQ(key(n, "OptString"), "option");
+  expectKeys(n, {{"OptInteger2", "-2"},
+                 {"OptInteger4", "4"},
+                 {"OptFloat1", "0.500000"},
+                 {"OptFloat3", "-2.000000"},
+                 {"NoteData", "data"},
+                 {"NoteComments", "comments"},
+                 {"OptString", "option"}});
   // Keys are saved by the entry, so they come back without the old chunks.
   modOBJECT* back = roundTrip(n);
   modDestroy(back);
@@ -230,14 +234,14 @@ TEST_F(OldChunks, OptionEntriesBecomeKeys) {
   modOBJECT* n = loadQV(bytes);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->kind, MOD_EMPTY);
-  EXPECT_EQ(key(n, "PrevClass"), "MOD_OPTIONS");
-  EXPECT_EQ(key(n, "Int"), "-7");
-  EXPECT_EQ(key(n, "Float"), "1.500000");
-  EXPECT_EQ(key(n, "Signed"), "-1");
-  EXPECT_EQ(key(n, "Text"), "hello");
-  EXPECT_EQ(key(n, "Pair"), "1.000000, 2.000000");
-  EXPECT_EQ(key(n, "Triple"), "1.000000, 2.000000, 3.000000");
-  EXPECT_EQ(key(n, "Record"), "<none>");
+  expectKeys(n, {{"PrevClass", "MOD_OPTIONS"},
+                 {"Int", "-7"},
+                 {"Float", "1.500000"},
+                 {"Signed", "-1"},
+                 {"Text", "hello"},
+                 {"Pair", "1.000000, 2.000000"},
+                 {"Triple", "1.000000, 2.000000, 3.000000"},
+                 {"Record", "<none>"}});
   EXPECT_TRUE(reports.warning("Can't load variable MOD_OPTIONS block Record"));
   modDestroy(n);
 }
