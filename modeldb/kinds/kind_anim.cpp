@@ -40,11 +40,6 @@ int32_t _splTypeOf(uint32_t channel) {
   return 0;
 }
 
-void _codeText(uint32_t code, char* out) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(code >> (24 - 8 * i));
-  out[4] = 0;
-}
-
 // ---- 'ASEQ' ----
 
 const _kFIELD kAseqFields[] = {
@@ -344,15 +339,10 @@ const _kKIND kSpln{.code = MOD_SPLINE,
                    .release = _splRelease,
                    .duplicate = _splDuplicate};
 
+// The names of channels are the application's to register.
 int _splRegister() {
   s_splKind = s_splKeySize = 0;
   s_splSpare = 0;
-  for (const _CHANNEL& c : kChannels) {
-    char name[32], value[8];
-    vekFormat(name, sizeof(name), "Name 0x%08X", c.code);
-    _codeText(c.code, value);
-    if (!_modRegAddKey(MOD_SPLINE, name, value)) return 0;
-  }
   return 1;
 }
 

@@ -39,6 +39,7 @@ TEST_F(KindCopy, CopyAndParameterMessagesGiveTheSameKindData) {
     for (modOBJECT* n : nodes(root)) {
       modOBJECT* d = modCreate(n->kind);
       ASSERT_NE(d, nullptr);
+      d->exState = n->exState;  // scrambling follows the header, which the parameter messages leave
       if (message == 0)
         EXPECT_EQ(modCopy(d, n), 1) << std::hex << n->kind;
       else

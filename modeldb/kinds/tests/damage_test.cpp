@@ -18,8 +18,8 @@ void splineState(ChunkBytes& e) { e.chDWord(0x305E, R3D_SPL_HERMITE).chDWord(0x3
 void hermiteKey(ChunkBytes& l) {
   l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(0).f32(1).f32(0).f32(0); });
 }
-void cnstItem(ChunkBytes& l) {
-  l.chunk(0x02A3, 0, [](ChunkBytes& i) { i.chDWord(0x30A4, 0).chFloat(0x50A5, 1).chString(0x40A6, "body"); });
+void cnstItem(ChunkBytes& l, const std::string& name = "body") {
+  l.chunk(0x02A3, 0, [&](ChunkBytes& i) { i.chDWord(0x30A4, 0).chFloat(0x50A5, 1).chString(0x40A6, name); });
 }
 void animEntry(ChunkBytes& l) { l.chDWord(0x3012, 1).chString(0x4012, "n").chDWord(0x3012, 2); }
 // A typed chunk with a payload of raw bytes.
@@ -44,7 +44,7 @@ const Case kCases[] = {
      "do not fit"},
     {"huge older key count", MOD_SPLINE, 0x10, [](ChunkBytes& e) { e.chunk(0x065A, 0xFFFFFFFF, [](ChunkBytes&) {}); },
      "do not fit"},
-    {"huge item count", MOD_CONSTRAINT, 0, [](ChunkBytes& e) { e.chunk(0x06A2, 0xFFFFFFFF, cnstItem); }, "do not fit"},
+    {"huge item count", MOD_CONSTRAINT, 0, [](ChunkBytes& e) { e.chunk(0x06A2, 0xFFFFFFFF, [](ChunkBytes& l) { cnstItem(l); }); }, "do not fit"},
     {"huge entry count", MOD_ANIMATION, 0, [](ChunkBytes& e) { e.chunk(0x8611, 0x40000000, animEntry); },
      "do not fit"},
     {"huge name count", MOD_SOUND, 0, [](ChunkBytes& e) { e.chunk(0x44E8, 0xFFFFFFFF, [](ChunkBytes& n) { n.str("a"); }); },
@@ -94,19 +94,26 @@ const Case kCases[] = {
      },
      "more entries than announced"},
     {"animation entry out of order", MOD_ANIMATION, 0,
-     [](ChunkBytes& e) { e.chunk(0x8611, 1, [](ChunkBytes& l) { l.chString(0x4012, "n").chDWord(0x3012, 1); }); },
+     [](ChunkBytes& e) {
+       e.chunk(0x8611, 1, [](ChunkBytes& l) { l.chString(0x4012, "twelve chars").chDWord(0x3012, 1); });
+     },
      "out of order"},
     {"animation entry cut short", MOD_ANIMATION, 0,
-     [](ChunkBytes& e) { e.chunk(0x8611, 1, [](ChunkBytes& l) { l.chDWord(0x3012, 1).chString(0x4012, "n"); }); },
+     [](ChunkBytes& e) {
+       e.chunk(0x8611, 1, [](ChunkBytes& l) { l.chDWord(0x3012, 1).chString(0x4012, "twelve chars"); });
+     },
      "cut short"},
-    {"foreign constraint entry", MOD_CONSTRAINT, 0, [](ChunkBytes& e) { e.chunk(0x06A2, 1, [](ChunkBytes& l) { l.chDWord(0x3004, 1); }); },
+    {"foreign constraint entry", MOD_CONSTRAINT, 0, [](ChunkBytes& e) { e.chunk(0x06A2, 0, [](ChunkBytes& l) { l.chDWord(0x3004, 1); }); },
      "MODB_MOD_CONSTRAINT chunk expected"},
     {"foreign key entry", MOD_SPLINE, 0,
      [](ChunkBytes& e) {
        splineState(e);
-       e.chunk(0x865D, 1, [](ChunkBytes& l) { l.chDWord(0x3004, 1); });
+       e.chunk(0x865D, 0, [](ChunkBytes& l) { l.chDWord(0x3004, 1); });
      },
      "Wrong MODB_SPL_KEYENTRY chunk definition"},
+    {"text without its zero", MOD_INSTANCE, 0, [](ChunkBytes& e) { rawChunk(e, 0x4072, "abc"); }, ""},
+    {"name without its zero", MOD_SOUND, 0, [](ChunkBytes& e) { e.chunk(0x44E8, 2, [](ChunkBytes& l) { l.str("a").raw("bc", 2); }); },
+     ""},
     {"unknown spline kind", MOD_SPLINE, 0, [](ChunkBytes& e) { e.chDWord(0x305E, 0x999); }, "Wrong spline type: 2457"},
     {"inner chunk past its entry", MOD_CONSTRAINT, 0,
      [](ChunkBytes& e) {
@@ -138,17 +145,19 @@ TEST_F(KindDamage, DamagedChunksFailTheLoad) {
   }
 }
 
+// The announced count must still fit in the list's bytes (long names here).
 TEST_F(KindDamage, FewerEntriesThanAnnouncedAreWhatIsRead) {
-  const auto bytes = oneEntry(MOD_CONSTRAINT, [](ChunkBytes& e) {
-    e.chunk(0x06A2, 3, [](ChunkBytes& l) {
-      cnstItem(l);
-      cnstItem(l);
+  const std::string name(40, 'b');
+  const auto bytes = oneEntry(MOD_CONSTRAINT, [&](ChunkBytes& e) {
+    e.chunk(0x06A2, 3, [&](ChunkBytes& l) {
+      cnstItem(l, name);
+      cnstItem(l, name);
     });
   });
   modOBJECT* n = loadQV(bytes);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(as<modCONSTRAINT>(n)->itemCount, 2);
-  EXPECT_STREQ(as<modCONSTRAINT>(n)->items[1].name, "body");
+  EXPECT_EQ(std::string(as<modCONSTRAINT>(n)->items[1].name), name);
   modDestroy(n);
 }
 

@@ -96,7 +96,7 @@ modOBJECT* everyKind() {
   s->channel = 'ROTY';
   r3dSplDestroy(s->spline);
   s->spline = hermite(3);
-  restoreName(spl);
+  modSetName(spl, "turn");
 
   modOBJECT* empty = child(model, MOD_SPLINE);
   as<modSPLINE>(empty)->channel = 'TREV';

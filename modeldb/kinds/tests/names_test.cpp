@@ -64,13 +64,18 @@ TEST_F(KindNames, AnimationNamesComeBackAfterLoadWhereverTheSequenceLies) {
 }
 
 TEST_F(KindNames, SplineNamesFromRegisteredKeys) {
+  // The application names the channels it knows.
+  ASSERT_TRUE(_modRegAddKey(MOD_SPLINE, "Name 0x524F5459", "Rotation Y"));
+  ASSERT_TRUE(_modRegAddKey(MOD_SPLINE, "name 0x54524556", "Events"));
   struct Case {
     uint32_t channel;
     const char* name;
     int32_t result;
   };
-  const Case cases[] = {{'ROTY', "ROTY", 1}, {'TREV', "TREV", 1}, {'CAMV', "CAMV", 1},
-                        {'ABCD', "Unknown spline: Name 0x41424344", 0}, {0, "Unknown spline: Name 0x00000000", 0}};
+  const Case cases[] = {{'ROTY', "Rotation Y", 1},
+                        {'TREV', "Events", 1},
+                        {'ROTX', "Unknown spline: Name 0x524F5458", 0},
+                        {0, "Unknown spline: Name 0x00000000", 0}};
   for (const Case& c : cases) {
     modOBJECT* s = make(MOD_SPLINE, nullptr);
     as<modSPLINE>(s)->channel = c.channel;
@@ -78,13 +83,6 @@ TEST_F(KindNames, SplineNamesFromRegisteredKeys) {
     EXPECT_STREQ(s->name, c.name);
     modDestroy(s);
   }
-  // The application may name channels its own way.
-  ASSERT_TRUE(_modRegAddKey(MOD_SPLINE, "Name 0x524F5459", "Rotation Y"));
-  modOBJECT* s = make(MOD_SPLINE, nullptr);
-  as<modSPLINE>(s)->channel = 'ROTY';
-  restore(s);
-  EXPECT_STREQ(s->name, "Rotation Y");
-  modDestroy(s);
 }
 
 TEST_F(KindNames, SplineKindOfEachChannel) {

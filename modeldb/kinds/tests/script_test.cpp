@@ -42,7 +42,7 @@ class ScriptKind : public ModelTest {
   }
 };
 
-const std::string kText = "Section Keys Car\n  Speed = 2.5\n  Gears (Int) = 5\nEnd\n";
+const std::string kText = "Section Keys \"Car\"\n  Speed = 2.5\n  Gears (Int) = 5\nEnd\n";
 
 TEST_F(ScriptKind, ConvertCompilesTheNodeTextUnderItsName) {
   modOBJECT* n = scriptNode(kText);
@@ -61,7 +61,7 @@ TEST_F(ScriptKind, ConvertCompilesTheNodeTextUnderItsName) {
 }
 
 TEST_F(ScriptKind, ConvertRefusesBadTextsAndOtherKinds) {
-  modOBJECT* n = scriptNode("Section Keys Car\n  Speed (Colour) = 1\nEnd\n");
+  modOBJECT* n = scriptNode("Section Keys \"Car\"\n  Speed (Colour) = 1\nEnd\n");
   EXPECT_EQ(convert(n), nullptr);
   EXPECT_FALSE(reports.errors.empty());
   modDestroy(n);
