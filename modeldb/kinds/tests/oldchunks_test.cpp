@@ -338,14 +338,22 @@ std::vector<uint8_t> splineKeys(bool kindChunk, bool sizeChunk, uint32_t channel
   });
 }
 
-TEST_F(OldChunks, SplineKindStateCarriesAcrossFiles) {
-  // Nothing set yet in this process (the kind registered afresh): the kind
-  // comes from the channel, with a warning; the key size is still unknown.
-  EXPECT_EQ(loadQV(splineKeys(false, false)), nullptr);
+TEST_F(OldChunks, SplineKeysBeforeAnyKindTakeTheKindOfTheirChannel) {
+  // Nothing set yet in this process (the kind registered afresh).
+  modOBJECT* n = loadQV(splineKeys(false, true));
+  ASSERT_NE(n, nullptr);
   EXPECT_TRUE(reports.warning("Unknown R3D spline type, use default"));
+  EXPECT_EQ(as<modSPLINE>(n)->spline->kind, R3D_SPL_HERMITE);
+  EXPECT_EQ(as<modSPLINE>(n)->spline->keyCount, 1);
+  modDestroy(n);
+}
+
+TEST_F(OldChunks, SplineKeysBeforeAnyKeySizeAreRefused) {
+  EXPECT_EQ(loadQV(splineKeys(false, false)), nullptr);
   EXPECT_TRUE(reports.error("Wrong spline keypoint size: 20, was 0"));
-  reports.warnings.clear();
-  reports.errors.clear();
+}
+
+TEST_F(OldChunks, SplineKindStateCarriesAcrossFiles) {
   // A file that sets both leaves them for the next file, which has neither.
   modOBJECT* first = loadQV(splineKeys(true, true));
   ASSERT_NE(first, nullptr);

@@ -1,6 +1,8 @@
 // Round trips of trees holding every built kind, and the chunk forms the
 // kinds write: which chunks go out when, in which order.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "modeldb/kinds/tests/kindtest.h"
@@ -181,6 +183,198 @@ TEST_F(KindRoundTrip, CreationDefaults) {
   modOBJECT* fold = modCreate(MOD_FOLDER);
   EXPECT_EQ(as<modFOLDER>(fold)->code, MOD_ALL);
   for (modOBJECT* n : {light, cam, inst, cnst, spl, desc, fold}) modDestroy(n);
+}
+
+}  // namespace
+
+namespace {
+
+class KindChunks : public ModelTest {};
+
+float f32at(const void* p) {
+  float f;
+  std::memcpy(&f, p, sizeof(f));
+  return f;
+}
+
+// The reader against the chunk tables, independently of the writer: entries
+// built by hand with the current chunks of each kind.
+TEST_F(KindChunks, CurrentChunksBuiltByHand) {
+  struct Case {
+    uint32_t code;
+    std::function<void(ChunkBytes&)> body;
+    std::function<void(modOBJECT*)> check;
+  };
+  const Case cases[] = {
+      {MOD_MODEL,
+       [](ChunkBytes& e) {
+         e.chString(0x404D, "cls").chString(0x404B, "two").chString(0x4048, "ext.qv");
+         e.chDWord(0x3049, 4).chFloat(0x504A, 1.5f).chString(0x404C, "three");
+       },
+       [](modOBJECT* n) {
+         const modMODEL* m = as<modMODEL>(n);
+         EXPECT_STREQ(m->className, "cls");
+         EXPECT_STREQ(m->name2, "two");
+         EXPECT_STREQ(m->name3, "three");
+         EXPECT_STREQ(m->extFile, "ext.qv");
+         EXPECT_EQ(m->initSequence, 4);
+         EXPECT_EQ(m->initTime, 1.5f);
+       }},
+      {MOD_DYNAMIC,
+       [](ChunkBytes& e) { e.chPoint(0x70B1, 1, 2, 3).chPoint(0x70B2, 4, 5, 6).chString(0x40B3, "t").chDWord(0x30B0, 9); },
+       [](modOBJECT* n) {
+         EXPECT_EQ(as<modDYNAMIC>(n)->p.z, 3.0f);
+         EXPECT_EQ(as<modDYNAMIC>(n)->q.x, 4.0f);
+         EXPECT_STREQ(as<modDYNAMIC>(n)->text, "t");
+       }},
+      {MOD_CAMERA,
+       [](ChunkBytes& e) {
+         e.chPoint(0x7080, 1, 2, 3).chPoint(0x7081, 0, 0, 1);
+         for (uint16_t i = 0; i < 6; ++i) e.chFloat(static_cast<uint16_t>(0x5082 + i), 10.0f + i);
+       },
+       [](modOBJECT* n) {
+         EXPECT_EQ(as<modCAMERA>(n)->pos.y, 2.0f);
+         EXPECT_EQ(as<modCAMERA>(n)->dir.z, 1.0f);
+         EXPECT_EQ(as<modCAMERA>(n)->params[0], 10.0f);
+         EXPECT_EQ(as<modCAMERA>(n)->params[5], 15.0f);
+       }},
+      {MOD_LIGHT, [](ChunkBytes& e) { e.chPoint(0x708A, 0.1f, 0.2f, 0.3f).chPoint(0x708C, 0.4f, 0.5f, 0.6f); },
+       [](modOBJECT* n) {
+         EXPECT_EQ(as<modLIGHT>(n)->colourA[2], 0.3f);
+         EXPECT_EQ(as<modLIGHT>(n)->colourB[0], 0.4f);
+       }},
+      {MOD_SEQUENCE,
+       [](ChunkBytes& e) { e.chDWord(0x3050, 30).chDWord(0x3051, 60).chFloat(0x5052, 2).chDWord(0x3055, 3).chDWord(0x3056, 40); },
+       [](modOBJECT* n) {
+         const modSEQUENCE* s = as<modSEQUENCE>(n);
+         EXPECT_EQ(s->frameRate, 30);
+         EXPECT_EQ(s->frameCount, 60);
+         EXPECT_EQ(s->speed, 2.0f);
+         EXPECT_EQ(s->loopStart, 3);
+         EXPECT_EQ(s->loopEnd, 40);
+       }},
+      {MOD_ANIMATION,
+       [](ChunkBytes& e) {
+         e.chunk(0x5410, 9, [](ChunkBytes& p) {
+           for (int i = 1; i <= 9; ++i) p.f32(static_cast<float>(i));
+         });
+         e.chunk(0x8611, 1, [](ChunkBytes& l) { l.chDWord(0x3012, 7).chString(0x4012, "bone").chDWord(0x3012, 8); });
+       },
+       [](modOBJECT* n) {
+         const modANIM* a = as<modANIM>(n);
+         EXPECT_EQ(a->pos.x, 1.0f);
+         EXPECT_EQ(a->rot.x, 4.0f);
+         EXPECT_EQ(a->scale.z, 9.0f);
+         ASSERT_EQ(a->entryCount, 1);
+         EXPECT_EQ(a->entries[0].value1, 7u);
+         EXPECT_STREQ(a->entries[0].name, "bone");
+         EXPECT_EQ(a->entries[0].value2, 8u);
+       }},
+      {MOD_SPLINE,
+       [](ChunkBytes& e) {
+         e.chDWord(0x3057, 'TRNX').chDWord(0x305E, R3D_SPL_STEP).chDWord(0x3058, 1).chDWord(0x3059, 5).chDWord(0x305D, 12);
+         e.chunk(0x865D, 2, [](ChunkBytes& l) {
+           l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(0).f32(10); });
+           l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(1).f32(20); });
+         });
+       },
+       [](modOBJECT* n) {
+         const r3dSpline* s = as<modSPLINE>(n)->spline;
+         EXPECT_EQ(as<modSPLINE>(n)->channel, static_cast<uint32_t>('TRNX'));
+         ASSERT_EQ(s->kind, R3D_SPL_STEP);
+         EXPECT_EQ(s->flags, 1u);
+         EXPECT_EQ(s->value, 5);
+         ASSERT_EQ(s->keyCount, 2);
+         EXPECT_EQ(f32at(static_cast<const char*>(r3dSplKey(s, 1)) + 8), 20.0f);
+       }},
+      {MOD_CONSTRAINT,
+       [](ChunkBytes& e) {
+         e.chFloat(0x50A1, 2).chFloat(0x50A0, 3).chPoint(0x70A7, 1, 1, 1);
+         e.chunk(0x06A2, 1, [](ChunkBytes& l) {
+           l.chunk(0x02A3, 0, [](ChunkBytes& i) { i.chDWord(0x30A4, 2).chFloat(0x50A5, 0.5f).chString(0x40A6, "arm"); });
+         });
+       },
+       [](modOBJECT* n) {
+         const modCONSTRAINT* c = as<modCONSTRAINT>(n);
+         EXPECT_EQ(c->volumeScale, 2.0f);
+         EXPECT_EQ(c->radius, 3.0f);
+         ASSERT_EQ(c->itemCount, 1);
+         EXPECT_EQ(c->items[0].type, MOD_CNST_CYLINDER);
+         EXPECT_EQ(c->items[0].radius, 0.5f);
+         EXPECT_STREQ(c->items[0].name, "arm");
+       }},
+      {MOD_SCRIPT, [](ChunkBytes& e) { e.chunk(0x807E, 0, [](ChunkBytes& s) { s.u32(3).raw("abc", 3); }); },
+       [](modOBJECT* n) { EXPECT_EQ(std::string(as<modSCRIPT>(n)->text, as<modSCRIPT>(n)->length), "abc"); }},
+      {MOD_SOUND,
+       [](ChunkBytes& e) {
+         e.chunk(0x44E8, 2, [](ChunkBytes& l) { l.str("one").str("two"); });
+         e.chString(0x40E9, "txt").chDWord(0x30EA, 1).chDWord(0x30EC, 2).chString(0x40ED, "link");
+         e.chDWord(0x30E7, 3).chDWord(0x30E6, 4).chDWord(0x30EB, 5).chFloat(0x50EE, 6);
+       },
+       [](modOBJECT* n) {
+         const modSOUND* s = as<modSOUND>(n);
+         ASSERT_EQ(s->nameCount, 2);
+         EXPECT_STREQ(s->names[1], "two");
+         EXPECT_STREQ(s->text, "txt");
+         EXPECT_STREQ(s->linked, "link");
+         EXPECT_EQ(s->valueA + s->valueB * 10 + s->valueC * 100 + s->valueD * 1000, 4321u);
+       }},
+      {MOD_SNDCHANNEL, [](ChunkBytes& e) { e.chFloat(0x50E0, 1).chFloat(0x50E1, 2).chString(0x40E2, "grp").chFloat(0x50E3, 3); },
+       [](modOBJECT* n) {
+         EXPECT_EQ(as<modSNDCHANNEL>(n)->valueB, 2.0f);
+         EXPECT_STREQ(as<modSNDCHANNEL>(n)->name, "grp");
+       }},
+      {MOD_FOLDER, [](ChunkBytes& e) { e.chDWord(0x307B, 'MESH').chString(0x407C, std::string(2000, 'f')); },
+       [](modOBJECT* n) {
+         EXPECT_EQ(as<modFOLDER>(n)->code, static_cast<uint32_t>('MESH'));
+         EXPECT_EQ(std::string(as<modFOLDER>(n)->text), std::string(1023, 'f'));
+       }},
+  };
+  for (const Case& c : cases) {
+    modOBJECT* n = loadQV(oneEntry(c.code, c.body));
+    ASSERT_NE(n, nullptr) << std::hex << c.code;
+    c.check(n);
+    modDestroy(n);
+  }
+  EXPECT_TRUE(reports.warnings.empty()) << reports.warnings.front();
+  EXPECT_TRUE(reports.errors.empty());
+}
+
+TEST_F(KindChunks, SoundKindsWarnShortlyAndSkipHeaderChunks) {
+  ChunkBytes b = fileStart();
+  b.chunk(MODB_HEADER_ENTRY, MOD_SOUND, [](ChunkBytes& h) { h.chString(MODB_KIND_NAME, "MOD_SOUND").chDWord(0x3899, 1); });
+  b.chunk(MODB_HEADER_ENTRY, MOD_CAMERA, [](ChunkBytes& h) { h.chString(MODB_KIND_NAME, "MOD_CAMERA").chDWord(0x3899, 1); });
+  entry(b, MOD_SOUND, 0, 0, [](ChunkBytes& e) { e.chDWord(0x3123, 1).chDWord(0x30EA, 9); });
+  modOBJECT* n = loadQV(b.bytes());
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(as<modSOUND>(n)->valueA, 9u);
+  ASSERT_EQ(reports.warnings.size(), 2u);
+  EXPECT_EQ(std::count_if(reports.warnings.begin(), reports.warnings.end(),
+                          [](const std::string& w) { return w.find("0x3899 (object") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(reports.warning("Wrong ChunkID: 0x3123"));
+  modDestroy(n);
+}
+
+// Every cut of a file is refused, and no byte changed anywhere makes the
+// reader crash, hang or leak.
+TEST_F(KindChunks, CutAndChangedFilesAreHandled) {
+  modOBJECT* root = everyKind();
+  const std::vector<uint8_t> file = saveQV(root);
+  modDestroy(root);
+  ASSERT_FALSE(file.empty());
+  for (size_t cut = 0; cut < file.size(); ++cut) {
+    modOBJECT* n = loadQV(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
+    EXPECT_EQ(n, nullptr) << cut;
+    modDestroy(n);
+  }
+  for (size_t at = 0; at < file.size(); ++at) {
+    for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(file[at] ^ 0x40)}) {
+      std::vector<uint8_t> changed = file;
+      changed[at] = value;
+      modDestroy(loadQV(changed));
+    }
+  }
 }
 
 }  // namespace
