@@ -22,12 +22,6 @@ const _modKINDIMPL* _modKindImpl(uint32_t code);
 uint32_t _modRawNodeSize(uint32_t kindFlags);
 int32_t _modRawProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
 
-// The kind data behind the header (and the transform block).
-inline void* _modKindData(modOBJECT* node) {
-  size_t at = sizeof(modOBJECT) + ((node->kindRec && (node->kindRec->flags & MODK_TRS)) ? sizeof(modTRS) : 0);
-  return reinterpret_cast<char*>(node) + at;
-}
-
 // ---- Chunk helpers for kind handlers --------------------------------------------
 // MOD_MSG_LOAD hands over the chunk whose header was just read; the stream
 // stands at its payload. The entry reader checks afterwards that the stream
@@ -47,3 +41,38 @@ int _modbDamaged(modOBJECT* node, const tiohbCHUNK* chunk, const char* what);
 int _modbReadString(modOBJECT* node, const tiohbCHUNK* chunk, char* buffer, int max);
 // The same, into a new vekMalloc'd string (the caller frees it); null on damage.
 char* _modbReadStringDup(modOBJECT* node, const tiohbCHUNK* chunk, int max);
+
+// ---- Key lists ------------------------------------------------------------------
+// One list of keys as nodes and kinds hold it.
+
+int _modKeyListAdd(int32_t* count, modKEY** keys, const char* name, const char* value);
+int _modKeyListDelete(int32_t* count, modKEY** keys, const char* name);
+void _modKeyListFree(int32_t* count, modKEY** keys);
+// Replaces the destination list by fresh copies of the source's; 0 on short memory.
+int _modKeyListCopy(int32_t* count, modKEY** keys, int32_t srcCount, const modKEY* srcKeys);
+
+// ---- Registry internals ------------------------------------------------------------
+
+// True while the kind's slot holds a live handler.
+bool _modKindLive(const modKIND* kind);
+// Frees a node record with its keys and node hooks; sends nothing.
+void _modFreeRecord(modOBJECT* node);
+// Case-insensitive equality of names (ASCII, whatever the locale).
+bool _modNameEqual(const char* a, const char* b);
+
+// ---- QV reader internals --------------------------------------------------------------
+
+// Reports an error through tioError and sets the current stream's error state.
+void _modbError(const char* format, ...) VEK_PRINTF(1, 2);
+// Reads the header of a QV file (signature, file name, header entries). The
+// description node goes to *header when asked, else it is destroyed.
+int _modbReadHeader(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header);
+// Reads the entry whose header was just read (image mode: only containers).
+modOBJECT* _modbReadEntry(modOBJECT* parent, const tiohbCHUNK* entry, bool image, bool progress, int depth);
+// Sends MOD_MSG_RESTORE_NAME to every node of the tree with MOD_ST_AUTONAME.
+void _modbRestoreNames(modOBJECT* root);
+// Reads the u32 payload of a chunk whose header was just read.
+bool _modbReadDWord(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t* value);
+// Reads the next chunk header; a header that does not fit its parent or the
+// file is reported with the file's name.
+bool _modbNextChunk(modOBJECT* node, tiohbCHUNK* chunk);

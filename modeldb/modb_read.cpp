@@ -1,1 +1,471 @@
-// (being written)
+// The QV reader: signature and file name, header entries into the header
+// description node, node entries with their common sub-chunks, keys, the
+// transform and nested children, and kind chunks handed to the kind. The
+// reader trusts nothing: headers must fit their parent and the file (the
+// chunk layer checks), counts must fit their chunk, nesting is bounded, and
+// any damage stops the load with the partial tree freed.
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+
+#include "modeldb/mod_local.h"
+
+// ---- Internal functions ---------------------------------------------------------------
+
+namespace {
+
+constexpr int kFileNameBuffer = 1024;
+constexpr int kConditionMax = 1023;
+constexpr int kStateNameBuffer = 64;
+constexpr int32_t kEntryHeader = 10;
+
+bool _failed() { return tiohGetErrorState(nullptr) != 0; }
+
+bool _isOldCode(uint32_t code) { return code == MOD_NOTE || code == MOD_OPTIONS; }
+
+uint32_t _kindOfCode(uint32_t code) { return _isOldCode(code) ? MOD_EMPTY : code; }
+
+void _seek(uint32_t offset) { tiohbSeek(nullptr, static_cast<int32_t>(offset), 0); }
+
+bool _readFloats(modOBJECT* node, const tiohbCHUNK* c, float* out, int count) {
+  if (!_modbCheckCount(node, c, static_cast<uint64_t>(count), 4)) return false;
+  for (int i = 0; i < count; ++i) out[i] = tiohbReadFloat(nullptr);
+  return !_failed();
+}
+
+// Entry 0x0A05: an optional name and an optional value.
+bool _readKeyEntry(modOBJECT* node, const tiohbCHUNK* entry) {
+  char name[MOD_NAME_MAX] = "";
+  char* value = nullptr;
+  while (!_failed() && tiohbTell(nullptr) < static_cast<int32_t>(entry->end)) {
+    tiohbCHUNK c;
+    if (!_modbNextChunk(node, &c)) break;
+    if (c.id == MODB_KEY_NAME) {
+      _modbReadString(node, &c, name, sizeof(name));
+    } else if (c.id == MODB_KEY_VALUE) {
+      vekFree(value);
+      value = _modbReadStringDup(node, &c, 0);
+      if (!value && !_failed()) _modbError("Not enough memory");
+    } else {
+      _modWrongChunk(node, &c, 0);
+    }
+    if (!_failed()) _seek(c.end);
+  }
+  bool ok = !_failed() && modAddKey(node, name, value);
+  if (!ok && !_failed()) _modbError("Not enough memory");
+  vekFree(value);
+  return ok;
+}
+
+// List 0x0604: the entries read (never more than announced) become keys;
+// keys the node had before stay.
+bool _readKeys(modOBJECT* node, const tiohbCHUNK* list) {
+  const uint32_t announced = list->extra;
+  if (!_modbCheckCount(node, list, announced, 6)) return false;
+  uint32_t read = 0;
+  while (!_failed() && tiohbTell(nullptr) < static_cast<int32_t>(list->end)) {
+    tiohbCHUNK c;
+    if (!_modbNextChunk(node, &c)) break;
+    if (c.id != MODB_KEY_ENTRY) {
+      _modWrongChunk(node, &c, 0);
+      continue;
+    }
+    if (read >= announced) {
+      _modbError("Too many 0x%08X entries (expected %i)", MODB_KEY_ENTRY, static_cast<int32_t>(announced));
+      break;
+    }
+    ++read;
+    if (!_readKeyEntry(node, &c)) break;
+    _seek(c.end);
+  }
+  return !_failed();
+}
+
+bool _readDWordList(modOBJECT* node, const tiohbCHUNK* c) {
+  if (c->extra < 5) {
+    tioError("Object %s: wrong DWORD_LIST length %i", node->name, static_cast<int32_t>(c->extra));
+    return false;
+  }
+  if (!_modbCheckCount(node, c, 5, 4)) return false;
+  uint32_t v[5];
+  for (uint32_t& x : v) x = tiohbReadDWord(nullptr);
+  if (_failed()) return false;
+  if (c->extra > 5) {
+    tioWarning("Object %s: wrong DWORD_LIST length %i", node->name, static_cast<int32_t>(c->extra));
+    _seek(c->end);
+  }
+  node->id = static_cast<int32_t>(v[0]);
+  node->hierId = static_cast<int32_t>(v[1]);
+  node->state = (node->state & ~MOD_ST_VISIBLE) | v[2];
+  node->exState |= v[3];
+  node->usrState |= v[4];
+  return true;
+}
+
+void _unexpectedTRS(modOBJECT* node, const tiohbCHUNK* c) {
+  tioWarning("Unexpected TRS chunk 0x%04X (object entry %s)", c->id, node->kindRec->name);
+  _seek(c->end);
+}
+
+// One sub-chunk of an entry; false ends the entry (the node is then freed).
+bool _readSubChunk(modOBJECT* node, const tiohbCHUNK* c, bool image, bool progress, int depth) {
+  modTRS* trs = modGetTRS(node);
+  uint32_t v = 0;
+  switch (c->id) {
+    case MODB_KEY_LIST:
+      return _readKeys(node, c);
+    case MODB_ID:
+      if (_modbReadDWord(node, c, &v)) node->id = static_cast<int32_t>(v);
+      return !_failed();
+    case MODB_STATE:
+      if (_modbReadDWord(node, c, &v)) node->state = (node->state & ~MOD_ST_VISIBLE) | v;
+      return !_failed();
+    case MODB_EXSTATE:
+      if (_modbReadDWord(node, c, &v)) node->exState |= v;
+      return !_failed();
+    case MODB_HIERID:
+      if (_modbReadDWord(node, c, &v)) node->hierId = static_cast<int32_t>(v);
+      return !_failed();
+    case MODB_NAME:
+      return _modbReadString(node, c, node->name, sizeof(node->name)) != 0;
+    case MODB_CONDITION: {
+      char* text = _modbReadStringDup(node, c, kConditionMax + 1);
+      if (!text) return false;
+      int ok = modAddKey(node, "Condition", text);
+      vekFree(text);
+      if (!ok) _modbError("Not enough memory");
+      return ok != 0;
+    }
+    case MODB_TRS_FLAGS:
+      if (!trs)
+        _unexpectedTRS(node, c);
+      else if (_modbReadDWord(node, c, &v))
+        trs->flags = v;
+      return !_failed();
+    case MODB_DWORD_LIST:
+      return _readDWordList(node, c);
+    case MODB_TRS: {
+      if (!trs) {
+        _unexpectedTRS(node, c);
+        return !_failed();
+      }
+      if (c->extra != 9) {
+        _modWrongChunkLen(node, c, 9);
+        return !_failed();
+      }
+      float f[9];
+      if (!_readFloats(node, c, f, 9)) return false;
+      trs->pos = {f[0], f[1], f[2]};
+      trs->scale = {f[3], f[4], f[5]};
+      trs->rot = {f[6], f[7], f[8]};
+      return true;
+    }
+    case MODB_ENTRY: {
+      const modKIND* kind = _modFindKind(_kindOfCode(c->extra));
+      if (image && (!kind || !(kind->flags & MODK_CONTAINER))) {
+        _seek(c->end);
+        return true;
+      }
+      // A child that fails alone is dropped; damage ends the whole load.
+      if (!_modbReadEntry(node, c, image, progress, depth + 1) && !_failed()) _seek(c->end);
+      return !_failed();
+    }
+    default:
+      if (_modCallCBFunc(nullptr, node, MOD_MSG_LOAD, reinterpret_cast<vekPtrInt>(c))) return !_failed();
+      if (!_failed()) _seek(c->end);
+      return false;
+  }
+}
+
+// A header entry 0x9A00 of a registered kind (or of all kinds, '0000'),
+// read into an 'EMPT' child of the description node.
+bool _readHeaderEntry(modOBJECT* desc, const tiohbCHUNK* entry) {
+  const uint32_t code = entry->extra;
+  modKIND* kind = code == MOD_ALL ? nullptr : _modFindKind(code);
+  modOBJECT* child = modCreate(MOD_EMPTY);
+  if (!child) {
+    _modbError("Not enough memory");
+    return false;
+  }
+  child->id = static_cast<int32_t>(code);
+  modAttach(child, desc);
+  char bitName[kStateNameBuffer] = "";
+  while (!_failed() && tiohbTell(nullptr) < static_cast<int32_t>(entry->end)) {
+    tiohbCHUNK c;
+    if (!_modbNextChunk(nullptr, &c)) break;
+    uint32_t v = 0;
+    switch (c.id) {
+      case MODB_KIND_NAME:
+        _modbReadString(child, &c, child->name, sizeof(child->name));
+        break;
+      case MODB_STATE_NAME:
+        _modbReadString(child, &c, bitName, sizeof(bitName));
+        break;
+      case MODB_STATE_BITS:
+      case MODB_EXSTATE_BITS:
+      case MODB_USRSTATE_BITS: {
+        if (!_modbReadDWord(child, &c, &v)) break;
+        const char* prefix = c.id == MODB_STATE_BITS ? "State " : c.id == MODB_EXSTATE_BITS ? "ExState " : "UsrState ";
+        char key[MOD_NAME_MAX + 16];
+        char value[16];
+        vekFormat(key, sizeof(key), "%s%s", prefix, bitName);
+        vekFormat(value, sizeof(value), "%08X", v);
+        if (!modAddKey(child, key, value)) _modbError("Not enough memory");
+        break;
+      }
+      default:
+        if (!kind) {
+          _modWrongChunk(nullptr, &c, code);
+          break;
+        }
+        modbHEADERCHUNK block{c.id, c.end, c.extra, kind};
+        if (!_modCallCBFunc(kind, nullptr, MOD_MSG_LOAD_HEADER, reinterpret_cast<vekPtrInt>(&block))) {
+          if (!_failed()) _modbError("Header entry of kind 0x%08X: chunk 0x%04X refused", code, c.id);
+          return false;
+        }
+        bitName[0] = 0;
+        break;
+    }
+    if (!_failed()) _seek(c.end);
+  }
+  return !_failed();
+}
+
+// Pre-order over a tree without recursion.
+template <class F>
+void _preOrder(modOBJECT* root, F f) {
+  modOBJECT* n = root;
+  while (n) {
+    f(n);
+    if (n->child) {
+      n = n->child;
+      continue;
+    }
+    while (n != root && n->next == n->parent->child) n = n->parent;
+    n = n == root ? nullptr : n->next;
+  }
+}
+
+}  // namespace
+
+// ---- Public functions: helpers -----------------------------------------------------------
+
+void _modbError(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vekVFormat(text, sizeof(text), format, args);
+  va_end(args);
+  tioError("%s", text);
+  tiohSetErrorState(nullptr, 1);
+}
+
+bool _modbReadDWord(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t* value) {
+  if (!_modbCheckCount(node, chunk, 1, 4)) return false;
+  *value = tiohbReadDWord(nullptr);
+  return !_failed();
+}
+
+bool _modbNextChunk(modOBJECT* node, tiohbCHUNK* chunk) {
+  const int32_t at = tiohbTell(nullptr);
+  tiohbReadChunk(nullptr, chunk);
+  if (!_failed()) return true;
+  tioError("Damaged model file %s: chunk 0x%04X at offset %i does not fit its parent or the file (object %s 0x%08X)",
+           tiohFileName(nullptr), chunk->id, at, node ? node->name : "", node ? node->kind : 0u);
+  return false;
+}
+
+void _modbRestoreNames(modOBJECT* root) {
+  if (!root) return;
+  _preOrder(root, [](modOBJECT* n) {
+    if (n->state & MOD_ST_AUTONAME) _modCallCBFunc(nullptr, n, MOD_MSG_RESTORE_NAME, 0);
+  });
+}
+
+int _modbReadHeader(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header) {
+  if (header) *header = nullptr;
+  modOBJECT* desc = modCreate(MOD_DESCR);
+  if (!desc || !modAddKey(desc, "App", "QV Header information")) {
+    modDestroy(desc);
+    _modbError("Not enough memory");
+    return 0;
+  }
+  auto fail = [&]() {
+    modDestroy(desc);
+    return 0;
+  };
+  // Signature.
+  tiohbCHUNK c;
+  if (!_modbNextChunk(nullptr, &c)) return fail();
+  int32_t maj = 0, min = 0;
+  if (c.id == MODB_SIGNATURE_OLD) {
+    float f[1];
+    if (!_readFloats(nullptr, &c, f, 1)) return fail();
+    if (!(std::fabs(f[0]) < 65536.0f)) {
+      _modbError("Wrong file signature 0x%04X: file is corrupted or not .QV format", c.id);
+      return fail();
+    }
+    maj = static_cast<int32_t>(f[0]);
+    min = static_cast<int32_t>((f[0] - static_cast<float>(maj)) * 100.0f + 0.05f);
+  } else if (c.id == MODB_SIGNATURE) {
+    uint32_t v = 0;
+    if (!_modbReadDWord(nullptr, &c, &v)) return fail();
+    maj = static_cast<int32_t>(v >> 16);
+    min = static_cast<int32_t>(v & 0xFFFF);
+  } else {
+    _modbError("Wrong file signature 0x%04X: file is corrupted or not .QV format", c.id);
+    return fail();
+  }
+  _seek(c.end);
+  if (major) *major = maj;
+  if (minor) *minor = min;
+  // File name.
+  char fileName[kFileNameBuffer];
+  if (!_modbNextChunk(nullptr, &c)) return fail();
+  if (c.id != MODB_FILE_NAME) {
+    _modbError("STRING chunk %04X; expected %04X", c.id, MODB_FILE_NAME);
+    return fail();
+  }
+  if (!_modbReadString(nullptr, &c, fileName, sizeof(fileName))) return fail();
+  _seek(c.end);
+  if (name && nameLength >= 0) {
+    std::strncpy(name, fileName, static_cast<size_t>(nameLength));
+    name[nameLength] = 0;
+  }
+  // Header entries, up to the first chunk without bit 0x800.
+  for (;;) {
+    if (_failed()) return fail();
+    const int32_t at = tiohbTell(nullptr);
+    if (!_modbNextChunk(nullptr, &c)) return fail();
+    if (!(c.id & 0x800)) {
+      tiohbSeek(nullptr, at, 0);
+      break;
+    }
+    if (c.id != MODB_HEADER_ENTRY) {
+      _modWrongChunk(nullptr, &c, 0);
+      continue;
+    }
+    const uint32_t code = c.extra;
+    if (_isOldCode(code)) {
+      _seek(c.end);
+      continue;
+    }
+    if (code != MOD_ALL && !_modFindKind(code)) {
+      tioWarning("Unregistered kind in header entry: 0x%08X", code);
+      _seek(c.end);
+      continue;
+    }
+    if (!_readHeaderEntry(desc, &c)) return fail();
+    _seek(c.end);
+  }
+  if (header)
+    *header = desc;
+  else
+    modDestroy(desc);
+  return 1;
+}
+
+modOBJECT* _modbReadEntry(modOBJECT* parent, const tiohbCHUNK* entry, bool image, bool progress, int depth) {
+  if (_failed()) return nullptr;
+  const uint32_t code = entry->extra;
+  if (!_modFindKind(_kindOfCode(code))) {
+    tioWarning("Unregistered kind: 0x%08X, skip this branch", code);
+    _seek(entry->end);
+    return nullptr;
+  }
+  if (depth > MODB_DEPTH_MAX) {
+    _modbError("Damaged model file %s: node entries nested deeper than %i (chunk 0x%04X ending at %u)",
+               tiohFileName(nullptr), MODB_DEPTH_MAX, entry->id, entry->end);
+    return nullptr;
+  }
+  modOBJECT* node = modCreate(_kindOfCode(code));
+  if (!node) {
+    _modbError("Not enough memory");
+    return nullptr;
+  }
+  if (parent) modAttach(node, parent);
+  node->fileOffset = tiohbTell(nullptr) - kEntryHeader;
+  node->file = tioGetHandle();
+  if (image) node->state |= MOD_ST_IMAGE;
+  if (_isOldCode(code) && !modAddKey(node, "PrevClass", code == MOD_NOTE ? "MOD_NOTE" : "MOD_OPTIONS")) {
+    _modbError("Not enough memory");
+    modDestroy(node);
+    return nullptr;
+  }
+  while (!_failed() && tiohbTell(nullptr) < static_cast<int32_t>(entry->end)) {
+    tiohbCHUNK c;
+    if (!_modbNextChunk(node, &c)) break;
+    if (!_readSubChunk(node, &c, image, progress, depth)) {
+      modDestroy(node);
+      return nullptr;
+    }
+    if (tiohbTell(nullptr) != static_cast<int32_t>(c.end)) {
+      tioWarning("Chunk 0x%08X was not succesfully loaded", c.end);
+      _seek(c.end);
+    }
+  }
+  if (!_failed() && progress && !vekProgress(node, VEK_PROGRESS_STEP, tiohbTell(nullptr)))
+    _modbError("Process was canceled by user");
+  if (_failed()) {
+    modDestroy(node);
+    return nullptr;
+  }
+  if (image) node->state |= MOD_ST_IMAGE;
+  return node;
+}
+
+// ---- Public functions -----------------------------------------------------------------------
+
+static modOBJECT* _load(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header,
+                        bool image) {
+  if (header) *header = nullptr;
+  if (!image) {
+    for (int32_t i = 0; modKIND* kind = _modGetKind(i); ++i)
+      if (!_modCallCBFunc(kind, nullptr, MOD_MSG_BEFORE_LOAD, reinterpret_cast<vekPtrInt>(kind))) return nullptr;
+  }
+  const char* file = tiohFileName(nullptr);
+  modOBJECT* desc = nullptr;
+  modOBJECT* root = nullptr;
+  tiohbCHUNK c;
+  if (_modbReadHeader(name, nameLength, major, minor, &desc) && _modbNextChunk(nullptr, &c)) {
+    if (c.id != MODB_ENTRY) {
+      _modbError("Wrong entry chunk definition");
+    } else {
+      if (!image) vekProgress(file, VEK_PROGRESS_READ, tiohGetFileSize(nullptr));
+      root = _modbReadEntry(nullptr, &c, image, !image, 0);
+      if (!image) vekProgress(nullptr, VEK_PROGRESS_DONE, 0);
+    }
+  }
+  if (!root) {
+    // Whatever went wrong was reported where it was found; this names the file.
+    if (_failed()) tioError("Model file %s was not loaded", file);
+    modDestroy(desc);
+    return nullptr;
+  }
+  _modbRestoreNames(root);
+  if (header)
+    *header = desc;
+  else
+    modDestroy(desc);
+  return root;
+}
+
+modOBJECT* modbLoadFile(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header) {
+  return _load(name, nameLength, major, minor, header, false);
+}
+
+modOBJECT* modbLoadImage(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header) {
+  return _load(name, nameLength, major, minor, header, true);
+}
+
+modOBJECT* _modbLoadEntry() {
+  tiohbCHUNK c;
+  if (!_modbNextChunk(nullptr, &c)) return nullptr;
+  if (c.id != MODB_ENTRY) {
+    _modbError("Wrong entry chunk definition");
+    return nullptr;
+  }
+  modOBJECT* node = _modbReadEntry(nullptr, &c, false, false, 0);
+  _modbRestoreNames(node);
+  return node;
+}

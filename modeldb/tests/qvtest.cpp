@@ -1,1 +1,171 @@
+// Helpers of the model database tests: database fixture, report capture,
+// QV round trips through memory streams and tree comparison.
 #include "modeldb/tests/qvtest.h"
+
+#include <cstring>
+
+namespace drovak::modtest {
+
+// ---- Reports -------------------------------------------------------------------------
+
+namespace {
+
+Reports* g_reports = nullptr;
+
+int _onError(const char* text) {
+  if (g_reports) g_reports->errors.emplace_back(text);
+  return 1;
+}
+
+int _onWarning(const char* text) {
+  if (g_reports) g_reports->warnings.emplace_back(text);
+  return 1;
+}
+
+bool _contains(const std::vector<std::string>& list, const std::string& text) {
+  for (const std::string& s : list)
+    if (s.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Opens a memory stream over a copy of the bytes and makes it current.
+tioHANDLE* _openBytes(const std::vector<uint8_t>& bytes, const char* name) {
+  tioHANDLE* h = tioInitMemory(bytes.data(), static_cast<int32_t>(bytes.size()), TIO_READ | TIO_BINARY);
+  if (!h) return nullptr;
+  tiohChangeFileName(h, name);
+  tioSetHandle(h);
+  return h;
+}
+
+}  // namespace
+
+Reports::Reports() { g_reports = this; }
+
+Reports::~Reports() {
+  if (g_reports == this) g_reports = nullptr;
+}
+
+bool Reports::error(const std::string& text) const { return _contains(errors, text); }
+bool Reports::warning(const std::string& text) const { return _contains(warnings, text); }
+
+// ---- Fixture ----------------------------------------------------------------------------
+
+void ModelTest::SetUp() {
+  ASSERT_EQ(tioInit(), 1);
+  tioSetErrorCB(_onError);
+  tioSetWarningCB(_onWarning);
+  ASSERT_EQ(modInit(), 1);
+}
+
+void ModelTest::TearDown() {
+  EXPECT_EQ(modTerm(), 0);
+  EXPECT_EQ(_modGetKind(0), nullptr);
+  tioSetErrorCB(nullptr);
+  tioSetWarningCB(nullptr);
+  tioTerm();
+}
+
+// ---- Round trips ----------------------------------------------------------------------------
+
+std::vector<uint8_t> saveQV(modOBJECT* root, const modOBJECT* header, const char* name) {
+  std::vector<uint8_t> out;
+  tioHANDLE* previous = tioGetHandle();
+  tioHANDLE* h = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY);
+  if (!h) return out;
+  tioSetHandle(h);
+  if (modbSaveFile(name, root, header)) {
+    const uint8_t* p = static_cast<const uint8_t*>(tiohGetMemoryPtr(h));
+    out.assign(p, p + tiohGetFileSize(h));
+  }
+  tiohTermHandle(h);
+  tioSetHandle(previous);
+  return out;
+}
+
+modOBJECT* loadQV(const std::vector<uint8_t>& bytes, modOBJECT** header, const char* name) {
+  tioHANDLE* previous = tioGetHandle();
+  tioHANDLE* h = _openBytes(bytes, name);
+  if (!h) return nullptr;
+  modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, header);
+  tiohTermHandle(h);
+  tioSetHandle(previous);
+  return root;
+}
+
+modOBJECT* loadImageQV(const std::vector<uint8_t>& bytes, tioHANDLE** stream) {
+  tioHANDLE* previous = tioGetHandle();
+  tioHANDLE* h = _openBytes(bytes, "image.qv");
+  *stream = h;
+  if (!h) return nullptr;
+  modOBJECT* root = modbLoadImage(nullptr, 0, nullptr, nullptr, nullptr);
+  tioSetHandle(previous);
+  return root;
+}
+
+std::vector<uint8_t> kindBytes(modOBJECT* node) {
+  std::vector<uint8_t> out;
+  tioHANDLE* previous = tioGetHandle();
+  tioHANDLE* h = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY);
+  if (!h) return out;
+  tioSetHandle(h);
+  if (_modCallCBFunc(nullptr, node, MOD_MSG_SAVE, 0)) {
+    const uint8_t* p = static_cast<const uint8_t*>(tiohGetMemoryPtr(h));
+    out.assign(p, p + tiohGetFileSize(h));
+  } else {
+    out.assign({0xBA, 0xD0});  // a failed save never compares equal to a good one
+  }
+  tiohTermHandle(h);
+  tioSetHandle(previous);
+  return out;
+}
+
+static void _expectSameNode(modOBJECT* a, modOBJECT* b) {
+  SCOPED_TRACE(std::string("node \"") + a->name + "\"");
+  EXPECT_EQ(a->kind, b->kind);
+  EXPECT_EQ(a->id, b->id);
+  EXPECT_EQ(a->hierId, b->hierId);
+  EXPECT_EQ(a->state & ~MOD_ST_IMAGE, b->state & ~MOD_ST_IMAGE);
+  EXPECT_EQ(a->exState, b->exState);
+  EXPECT_EQ(a->usrState, b->usrState);
+  EXPECT_STREQ(a->name, b->name);
+  ASSERT_EQ(a->keyCount, b->keyCount);
+  for (int32_t i = 0; i < a->keyCount; ++i) {
+    EXPECT_STREQ(a->keys[i].name, b->keys[i].name);
+    EXPECT_STREQ(a->keys[i].value ? a->keys[i].value : "(none)", b->keys[i].value ? b->keys[i].value : "(none)");
+  }
+  const modTRS* ta = modGetTRS(a);
+  const modTRS* tb = modGetTRS(b);
+  ASSERT_EQ(ta == nullptr, tb == nullptr);
+  if (ta) {
+    EXPECT_EQ(ta->flags, tb->flags);
+    EXPECT_EQ(0, std::memcmp(&ta->pos, &tb->pos, sizeof(r3dV)));
+    EXPECT_EQ(0, std::memcmp(&ta->scale, &tb->scale, sizeof(r3dV)));
+    EXPECT_EQ(0, std::memcmp(&ta->rot, &tb->rot, sizeof(r3dV)));
+  }
+  EXPECT_EQ(kindBytes(a), kindBytes(b));
+}
+
+void expectSameTree(modOBJECT* a, modOBJECT* b) {
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  _expectSameNode(a, b);
+  modOBJECT* ca = a->child;
+  modOBJECT* cb = b->child;
+  while (ca && cb) {
+    expectSameTree(ca, cb);
+    ca = modGetNextChild(a, ca);
+    cb = modGetNextChild(b, cb);
+  }
+  EXPECT_EQ(ca == nullptr, cb == nullptr) << "child counts differ below \"" << a->name << "\"";
+}
+
+modOBJECT* roundTrip(modOBJECT* root) {
+  std::vector<uint8_t> bytes = saveQV(root);
+  EXPECT_FALSE(bytes.empty());
+  modOBJECT* back = loadQV(bytes);
+  EXPECT_NE(back, nullptr);
+  if (back) expectSameTree(root, back);
+  return back;
+}
+
+}  // namespace drovak::modtest
