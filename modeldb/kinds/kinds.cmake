@@ -1,6 +1,20 @@
 # Sources and tests of the kinds, included by modeldb/CMakeLists.txt.
 set(MODELDB_KIND_SOURCES
   kinds/kind_table.cpp
+  kinds/kind_common.cpp
+  kinds/kind_scene.cpp
+  kinds/kind_anim.cpp
+  kinds/kind_script.cpp
+  kinds/kind_sound.cpp
 )
+# The script kind converts its text with the message-script compiler.
+set(MODELDB_KIND_DEPS drovak_core_messages_scripts)
 set(MODELDB_KIND_TESTS
+  kinds/tests/kindtest.cpp
+  kinds/tests/roundtrip_test.cpp
+  kinds/tests/oldchunks_test.cpp
+  kinds/tests/copy_test.cpp
+  kinds/tests/names_test.cpp
+  kinds/tests/damage_test.cpp
+  kinds/tests/script_test.cpp
 )
