@@ -187,3 +187,6 @@ int32_t modpSplGetType(const modOBJECT* spline);
 // the message script of a 'SCRI' node (null: a nameless script); the script
 // takes the node's name. Null on a compile error or for another kind.
 scrpSCRIPT* scrpConvert(modOBJECT* node);
+
+// Kinds of surfaces and space.
+#include "modeldb/mod_kinds2.h"

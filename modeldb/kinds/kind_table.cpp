@@ -1,6 +1,8 @@
 // Node sizes and handlers of the built kinds, for modInit's table. A kind
 // missing here is registered with the stand-in that keeps its chunks raw.
 #include "modeldb/kinds/kind_local.h"
+// Surface and space kinds: meshes, textures, materials, volumes, grids.
+#include "modeldb/kinds/kind2_local.h"
 
 const _modKINDIMPL* _modKindImpl(uint32_t code) {
   static const _modKINDIMPL desc{sizeof(modDESC), _modDescProc};
@@ -19,6 +21,7 @@ const _modKINDIMPL* _modKindImpl(uint32_t code) {
   static const _modKINDIMPL scri{sizeof(modSCRIPT), _modScriProc};
   static const _modKINDIMPL sond{sizeof(modSOUND), _modSondProc};
   static const _modKINDIMPL snch{sizeof(modSNDCHANNEL), _modSnchProc};
+  if (const _modKINDIMPL* k = _modKindImpl2(code)) return k;
   switch (code) {
     case MOD_DESCR: return &desc;
     case MOD_FOLDER: return &fold;

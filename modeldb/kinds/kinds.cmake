@@ -7,6 +7,11 @@ set(MODELDB_KIND_SOURCES
   kinds/kind_script.cpp
   kinds/kind_sound.cpp
 )
+# Surface and space kinds: meshes, textures, materials, volumes, grids.
+list(APPEND MODELDB_KIND_SOURCES
+  kinds/kind2_common.cpp
+  kinds/kind_mesh.cpp
+)
 # The script kind converts its text with the message-script compiler.
 set(MODELDB_KIND_DEPS drovak_core_messages_scripts)
 set(MODELDB_KIND_TESTS
@@ -17,4 +22,7 @@ set(MODELDB_KIND_TESTS
   kinds/tests/names_test.cpp
   kinds/tests/damage_test.cpp
   kinds/tests/script_test.cpp
+)
+list(APPEND MODELDB_KIND_TESTS
+  kinds/tests/mesh_test.cpp
 )

@@ -1,0 +1,99 @@
+// Shared pieces of the surface and space kinds (meshes, textures, materials,
+// volumes, collision grids, hiding data): their handlers for the kind table,
+// counted arrays read from and written to chunks, and the mesh's weight pools.
+// Builds on the common kind handling of kind_local.h.
+#pragma once
+
+#include <cstring>
+
+#include "modeldb/kinds/kind_local.h"
+
+// ---- Handlers -----------------------------------------------------------------
+
+// Node size and handler of a kind of this group, or null for other kinds.
+const _modKINDIMPL* _modKindImpl2(uint32_t code);
+
+int32_t _modMeshProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+
+// ---- Counted arrays ---------------------------------------------------------------
+// Readers check that count elements fit in what is left of the chunk before
+// they allocate (64-bit arithmetic), and give a new vekMalloc'd block (null
+// for a count of 0); 0 on damage or short memory, with the error reported.
+
+// Elements of 32-bit words read as floats (float, r2dV, r3dV).
+template <class T>
+int _k2ReadFloats(modOBJECT* node, const tiohbCHUNK* chunk, uint64_t count, T** out);
+int _k2ReadU32s(modOBJECT* node, const tiohbCHUNK* chunk, uint64_t count, uint32_t** out);
+// 16-bit values widened to 32 bits.
+int _k2ReadU16s(modOBJECT* node, const tiohbCHUNK* chunk, uint64_t count, uint32_t** out);
+int _k2ReadU16s(modOBJECT* node, const tiohbCHUNK* chunk, uint64_t count, uint16_t** out);
+int _k2ReadBytes(modOBJECT* node, const tiohbCHUNK* chunk, uint64_t count, uint8_t** out);
+
+// Writers of the elements alone; 0 on a write failure.
+template <class T>
+int _k2WriteFloats(const T* data, uint64_t count);
+int _k2WriteU32s(const uint32_t* data, uint64_t count);
+int _k2WriteU16s(const uint16_t* data, uint64_t count);
+int _k2WriteBytes(const uint8_t* data, uint64_t count);
+
+// A new block of count elements (zeroed), null for 0 or short memory.
+void* _k2Alloc(uint64_t count, uint64_t size);
+// Replaces a borrowed block by a copy of its count elements; null stays null.
+// On short memory the pointer becomes null and the result is false.
+template <class T>
+bool _k2Dup(T** data, uint64_t count) {
+  if (!*data) return true;
+  T* copy = static_cast<T*>(_k2Alloc(count ? count : 1, sizeof(T)));
+  if (copy && count) std::memcpy(static_cast<void*>(copy), *data, count * sizeof(T));
+  *data = copy;
+  return copy != nullptr;
+}
+// Reads a DWORD chunk's value into a signed field.
+inline int _k2ReadInt(modOBJECT* node, const tiohbCHUNK* chunk, int32_t* out) {
+  return _kReadDWord(node, chunk, reinterpret_cast<uint32_t*>(out));
+}
+
+// ---- Mesh weights -------------------------------------------------------------------
+
+// Gives each vertex counts[i] (not negative) zeroed influences in fresh pools,
+// replacing the old weights; 0 on short memory, without vertices, or for
+// counts that sum beyond 32 bits (the old weights then stay).
+int _modMeshSetWeights(modMESH* mesh, const int32_t* counts);
+// Frees the weights and their pools.
+void _modMeshFreeWeights(modMESH* mesh);
+
+// ---- Templates -------------------------------------------------------------------------
+
+template <class T>
+int _k2ReadFloats(modOBJECT* node, const tiohbCHUNK* chunk, uint64_t count, T** out) {
+  static_assert(sizeof(T) % sizeof(float) == 0);
+  constexpr size_t k = sizeof(T) / sizeof(float);
+  *out = nullptr;
+  if (!_modbCheckCount(node, chunk, count, sizeof(T))) return 0;
+  T* block = static_cast<T*>(_k2Alloc(count, sizeof(T)));
+  if (count && !block) return _kError("Not enough memory");
+  for (uint64_t i = 0; i < count; ++i) {
+    float v[k];
+    for (size_t j = 0; j < k; ++j) v[j] = tiohbReadFloat(nullptr);
+    std::memcpy(static_cast<void*>(block + i), v, sizeof(T));
+  }
+  if (tiohGetErrorState(nullptr)) {
+    vekFree(block);
+    return 0;
+  }
+  *out = block;
+  return 1;
+}
+
+template <class T>
+int _k2WriteFloats(const T* data, uint64_t count) {
+  static_assert(sizeof(T) % sizeof(float) == 0);
+  constexpr size_t k = sizeof(T) / sizeof(float);
+  for (uint64_t i = 0; i < count; ++i) {
+    float v[k];
+    std::memcpy(v, static_cast<const void*>(data + i), sizeof(T));
+    for (size_t j = 0; j < k; ++j)
+      if (!tiohbWriteFloat(nullptr, v[j])) return 0;
+  }
+  return 1;
+}
