@@ -135,7 +135,7 @@ int _animLoad(modOBJECT* node, const tiohbCHUNK* c) {
 int _animSave(const modOBJECT* node) {
   const modANIM* a = reinterpret_cast<const modANIM*>(node);
   const float pose[9] = {a->pos.x, a->pos.y, a->pos.z, a->rot.x, a->rot.y, a->rot.z, a->scale.x, a->scale.y, a->scale.z};
-  int ok = _kWriteChunk(kAnimPose, 9, [&] { return tiohbWrite(nullptr, pose, 4, 9) == 9; });
+  int ok = _kWriteChunk(kAnimPose, 9, [&] { return _kWriteWords(pose, 9); });
   if (ok && a->entryCount > 0)
     ok = _kWriteChunk(kAnimEntries, static_cast<uint32_t>(a->entryCount), [&] {
       for (int32_t i = 0; i < a->entryCount; ++i) {
@@ -224,7 +224,7 @@ int _splLoadKeys(modSPLINE* s, const tiohbCHUNK* c) {
   const int32_t n = _kReadEntries(node, c, kSplKeyEntry, "Wrong MODB_SPL_KEYENTRY chunk definition",
                                   [&](int32_t i, const tiohbCHUNK* e) {
                                     return _modbCheckCount(node, e, 1, static_cast<uint64_t>(size)) &&
-                                           tiohbRead(nullptr, r3dSplKey(s->spline, i), size, 1) == 1;
+                                           _kReadWords(r3dSplKey(s->spline, i), size / 4);
                                   });
   if (n < 0) return 0;
   s->spline->keyCount = n;
@@ -267,9 +267,7 @@ int _splLoadOldKeys(modSPLINE* s, const tiohbCHUNK* c) {
   const int32_t n = _kReadEntries(node, c, kSplKeyEntry, "Wrong MODB_SPL_KEYENTRY chunk definition",
                                   [&](int32_t i, const tiohbCHUNK* e) {
                                     uint32_t in[10], key[11] = {};
-                                    if (!_modbCheckCount(node, e, 1, kOldKeyBytes) ||
-                                        tiohbRead(nullptr, in, 4, 10) != 10)
-                                      return 0;
+                                    if (!_modbCheckCount(node, e, 1, kOldKeyBytes) || !_kReadWords(in, 10)) return 0;
                                     _splOldKey(kind, in, key);
                                     std::memcpy(r3dSplKey(s->spline, i), key, static_cast<size_t>(s->spline->keySize));
                                     return 1;
@@ -327,7 +325,7 @@ int _splSave(const modOBJECT* node) {
   return tiohbChWriteDWord(nullptr, 0x305D, static_cast<uint32_t>(spl->keySize)) &&
          _kWriteChunk(kSplKeys, static_cast<uint32_t>(count), [&] {
            for (int32_t i = 0; i < count; ++i)
-             if (!_kWriteChunk(kSplKeyEntry, 0, [&] { return tiohbWrite(nullptr, r3dSplKey(spl, i), spl->keySize, 1) == 1; }))
+             if (!_kWriteChunk(kSplKeyEntry, 0, [&] { return _kWriteWords(r3dSplKey(spl, i), spl->keySize / 4); }))
                return 0;
            return 1;
          });

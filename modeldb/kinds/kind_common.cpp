@@ -147,6 +147,23 @@ int _kReadFloats(modOBJECT* node, const tiohbCHUNK* chunk, float* out, int count
   return !tiohGetErrorState(nullptr);
 }
 
+int _kReadWords(void* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t w = tiohbReadDWord(nullptr);
+    std::memcpy(static_cast<char*>(out) + 4 * i, &w, 4);
+  }
+  return !tiohGetErrorState(nullptr);
+}
+
+int _kWriteWords(const void* words, int count) {
+  for (int i = 0; i < count; ++i) {
+    uint32_t w;
+    std::memcpy(&w, static_cast<const char*>(words) + 4 * i, 4);
+    if (!tiohbWriteDWord(nullptr, w)) return 0;
+  }
+  return 1;
+}
+
 bool _kDupString(char** text) {
   if (!*text) return true;
   *text = vekStrDup(*text);

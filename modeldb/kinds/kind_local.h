@@ -89,6 +89,10 @@ int32_t _kProc(const _kKIND& kind, modOBJECT* node, uint32_t message, vekPtrInt 
 // _modbReadDWord).
 int _kReadFloat(modOBJECT* node, const tiohbCHUNK* chunk, float* out);
 int _kReadFloats(modOBJECT* node, const tiohbCHUNK* chunk, float* out, int count);
+// Little-endian 32-bit words (key words: flags and floats alike) from and to
+// the stream; the caller checked the chunk holds them. 0 on failure.
+int _kReadWords(void* out, int count);
+int _kWriteWords(const void* words, int count);
 // Reads the chunks inside `parent` up to its end: read(chunk) reads one (and
 // may leave the stream anywhere inside it). 0 on failure.
 template <class F>
@@ -99,7 +103,8 @@ int _kReadChunks(modOBJECT* node, const tiohbCHUNK* parent, F&& read);
 // damage. The number of entries read, or -1.
 template <class F>
 int32_t _kReadEntries(modOBJECT* node, const tiohbCHUNK* list, uint32_t entry, const char* wrongId, F&& read);
-// Writes a chunk with an extra field around what body() writes; 0 on failure.
+// Writes a chunk (with the extra field when its id calls for one) around what
+// body() writes; 0 on failure.
 template <class F>
 int _kWriteChunk(uint32_t id, uint32_t extra, F&& body);
 
@@ -132,7 +137,7 @@ int _kReadChunks(modOBJECT* node, const tiohbCHUNK* parent, F&& read) {
   while (tiohbTell(nullptr) < static_cast<int32_t>(parent->end) && !tiohGetErrorState(nullptr)) {
     tiohbCHUNK c;
     if (!_modbNextChunk(node, &c) || !read(&c) || tiohGetErrorState(nullptr)) return 0;
-    // The entry's end, whatever read() left behind.
+    // The chunk's end, wherever read() left the stream.
     if (tiohbTell(nullptr) != static_cast<int32_t>(c.end)) tiohbSeek(nullptr, static_cast<int32_t>(c.end), 0);
   }
   return !tiohGetErrorState(nullptr);
