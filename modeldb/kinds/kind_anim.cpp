@@ -106,13 +106,13 @@ int _animLoadEntries(modANIM* a, const tiohbCHUNK* c) {
   if (n && !entries) return _kError("Not enough memory");
   uint32_t count = 0;
   int part = 0;
-  int ok = _kReadChunks(c, [&](const tiohbCHUNK* s) -> int {
+  int ok = _kReadChunks(node, c, [&](const tiohbCHUNK* s) -> int {
     if (s->id != (part == 1 ? kAnimName : kAnimValue)) return _modbDamaged(node, s, "animation entry out of order");
     if (count >= n) return _modbDamaged(node, s, "more entries than announced");
     modANIMENTRY& e = entries[count];
-    const int read = part == 0   ? _kReadDWord(node, s, &e.value1)
+    const int read = part == 0   ? _modbReadDWord(node, s, &e.value1)
                      : part == 1 ? _modbReadString(node, s, e.name, sizeof(e.name))
-                                 : _kReadDWord(node, s, &e.value2);
+                                 : _modbReadDWord(node, s, &e.value2);
     if (++part == 3) part = 0, ++count;
     return read;
   });
@@ -135,7 +135,7 @@ int _animLoad(modOBJECT* node, const tiohbCHUNK* c) {
 int _animSave(const modOBJECT* node) {
   const modANIM* a = reinterpret_cast<const modANIM*>(node);
   const float pose[9] = {a->pos.x, a->pos.y, a->pos.z, a->rot.x, a->rot.y, a->rot.z, a->scale.x, a->scale.y, a->scale.z};
-  int ok = _kWriteChunk(kAnimPose, 9, [&] { return tiohbWrite(nullptr, pose, 4, 9) == 9; });
+  int ok = _kWriteChunk(kAnimPose, 9, [&] { return _kWriteWords(pose, 9); });
   if (ok && a->entryCount > 0)
     ok = _kWriteChunk(kAnimEntries, static_cast<uint32_t>(a->entryCount), [&] {
       for (int32_t i = 0; i < a->entryCount; ++i) {
@@ -224,7 +224,7 @@ int _splLoadKeys(modSPLINE* s, const tiohbCHUNK* c) {
   const int32_t n = _kReadEntries(node, c, kSplKeyEntry, "Wrong MODB_SPL_KEYENTRY chunk definition",
                                   [&](int32_t i, const tiohbCHUNK* e) {
                                     return _modbCheckCount(node, e, 1, static_cast<uint64_t>(size)) &&
-                                           tiohbRead(nullptr, r3dSplKey(s->spline, i), size, 1) == 1;
+                                           _kReadWords(r3dSplKey(s->spline, i), size / 4);
                                   });
   if (n < 0) return 0;
   s->spline->keyCount = n;
@@ -267,9 +267,7 @@ int _splLoadOldKeys(modSPLINE* s, const tiohbCHUNK* c) {
   const int32_t n = _kReadEntries(node, c, kSplKeyEntry, "Wrong MODB_SPL_KEYENTRY chunk definition",
                                   [&](int32_t i, const tiohbCHUNK* e) {
                                     uint32_t in[10], key[11] = {};
-                                    if (!_modbCheckCount(node, e, 1, kOldKeyBytes) ||
-                                        tiohbRead(nullptr, in, 4, 10) != 10)
-                                      return 0;
+                                    if (!_modbCheckCount(node, e, 1, kOldKeyBytes) || !_kReadWords(in, 10)) return 0;
                                     _splOldKey(kind, in, key);
                                     std::memcpy(r3dSplKey(s->spline, i), key, static_cast<size_t>(s->spline->keySize));
                                     return 1;
@@ -284,27 +282,27 @@ int _splLoad(modOBJECT* node, const tiohbCHUNK* c) {
   uint32_t v = 0;
   switch (c->id) {
     case 0x3057:
-      return _kReadDWord(node, c, &s->channel);
+      return _modbReadDWord(node, c, &s->channel);
     case 0x305E:
-      if (!_kReadDWord(node, c, &v)) return 0;
+      if (!_modbReadDWord(node, c, &v)) return 0;
       s_splKind = static_cast<int32_t>(v);
       // A spline without keys takes the kind now, so it keeps it through a save.
       if (!s->spline || (s->spline->keyCount == 0 && s->spline->kind != s_splKind)) return _splRemake(s, s_splKind);
       return 1;
     case 0x3058:
-      if (!_kReadDWord(node, c, &v) || !_splOf(s)) return 0;
+      if (!_modbReadDWord(node, c, &v) || !_splOf(s)) return 0;
       s->spline->flags = v;
       return 1;
     case 0x3059:
-      if (!_kReadDWord(node, c, &v) || !_splOf(s)) return 0;
+      if (!_modbReadDWord(node, c, &v) || !_splOf(s)) return 0;
       s->spline->value = static_cast<int32_t>(v);
       return 1;
     case 0x305D:
-      if (!_kReadDWord(node, c, &v)) return 0;
+      if (!_modbReadDWord(node, c, &v)) return 0;
       s_splKeySize = static_cast<int32_t>(v);
       return 1;
     case 0x305C:
-      return _kReadDWord(node, c, &s_splSpare);
+      return _modbReadDWord(node, c, &s_splSpare);
     case kSplKeys:
       return _splLoadKeys(s, c);
     case kSplOldKeys:
@@ -327,7 +325,7 @@ int _splSave(const modOBJECT* node) {
   return tiohbChWriteDWord(nullptr, 0x305D, static_cast<uint32_t>(spl->keySize)) &&
          _kWriteChunk(kSplKeys, static_cast<uint32_t>(count), [&] {
            for (int32_t i = 0; i < count; ++i)
-             if (!_kWriteChunk(kSplKeyEntry, 0, [&] { return tiohbWrite(nullptr, r3dSplKey(spl, i), spl->keySize, 1) == 1; }))
+             if (!_kWriteChunk(kSplKeyEntry, 0, [&] { return _kWriteWords(r3dSplKey(spl, i), spl->keySize / 4); }))
                return 0;
            return 1;
          });
@@ -389,10 +387,10 @@ int _cnstLoad(modOBJECT* node, const tiohbCHUNK* c) {
   if (n && !items) return _kError("Not enough memory");
   const int32_t read = _kReadEntries(node, c, kCnstEntry, "MODB_MOD_CONSTRAINT chunk expected", [&](int32_t i, const tiohbCHUNK* e) {
     modCNSTITEM& it = items[i];
-    return _kReadChunks(e, [&](const tiohbCHUNK* f) -> int {
+    return _kReadChunks(node, e, [&](const tiohbCHUNK* f) -> int {
       switch (f->id) {
         case 0x30A4:
-          return _kReadDWord(node, f, &it.type);
+          return _modbReadDWord(node, f, &it.type);
         case 0x50A5:
           return _kReadFloat(node, f, &it.radius);
         case 0x40A6:

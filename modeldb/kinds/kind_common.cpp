@@ -3,7 +3,6 @@
 // place transform nodes, copies of records, and the answers to the messages
 // a kind has nothing of its own to do for.
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 
 #include "modeldb/kinds/kind_local.h"
@@ -30,7 +29,7 @@ int _loadField(const _kKIND& kind, modOBJECT* node, const tiohbCHUNK* chunk) {
     float v[3] = {};
     switch (f.type) {
       case _KF_DWORD:
-        return _kReadDWord(node, chunk, reinterpret_cast<uint32_t*>(at));
+        return _modbReadDWord(node, chunk, reinterpret_cast<uint32_t*>(at));
       case _KF_FLOAT:
         return _kReadFloat(node, chunk, reinterpret_cast<float*>(at));
       case _KF_POINT:
@@ -140,29 +139,29 @@ int _copy(const _kKIND& kind, modOBJECT* node, const modOBJECT* source) {
 
 // ---- Public functions ------------------------------------------------------------------
 
-int _kError(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vekVFormat(text, sizeof(text), format, args);
-  va_end(args);
-  tioError("%s", text);
-  tiohSetErrorState(nullptr, 1);
-  return 0;
-}
-
-int _kReadDWord(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t* out) {
-  if (!_modbCheckCount(node, chunk, 1, 4)) return 0;
-  *out = tiohbReadDWord(nullptr);
-  return !tiohGetErrorState(nullptr);
-}
-
 int _kReadFloat(modOBJECT* node, const tiohbCHUNK* chunk, float* out) { return _kReadFloats(node, chunk, out, 1); }
 
 int _kReadFloats(modOBJECT* node, const tiohbCHUNK* chunk, float* out, int count) {
   if (!_modbCheckCount(node, chunk, static_cast<uint64_t>(count), 4)) return 0;
   for (int i = 0; i < count; ++i) out[i] = tiohbReadFloat(nullptr);
   return !tiohGetErrorState(nullptr);
+}
+
+int _kReadWords(void* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t w = tiohbReadDWord(nullptr);
+    std::memcpy(static_cast<char*>(out) + 4 * i, &w, 4);
+  }
+  return !tiohGetErrorState(nullptr);
+}
+
+int _kWriteWords(const void* words, int count) {
+  for (int i = 0; i < count; ++i) {
+    uint32_t w;
+    std::memcpy(&w, static_cast<const char*>(words) + 4 * i, 4);
+    if (!tiohbWriteDWord(nullptr, w)) return 0;
+  }
+  return 1;
 }
 
 bool _kDupString(char** text) {

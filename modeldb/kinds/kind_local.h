@@ -83,23 +83,28 @@ struct _kKIND {
 // BEFORE_LOAD, EMPTY, ACK; INIT too, for kinds without defaults).
 int32_t _kProc(const _kKIND& kind, modOBJECT* node, uint32_t message, vekPtrInt parameter);
 
-// Reports an error (tioError) and sets the current stream's error state; 0.
-int _kError(const char* format, ...) VEK_PRINTF(1, 2);
-// Payload readers that first check the chunk holds the bytes.
-int _kReadDWord(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t* out);
+// Reports an error and sets the current stream's error state (_modbError); 0.
+#define _kError(...) (_modbError(__VA_ARGS__), 0)
+// Payload readers that first check the chunk holds the bytes (a u32:
+// _modbReadDWord).
 int _kReadFloat(modOBJECT* node, const tiohbCHUNK* chunk, float* out);
 int _kReadFloats(modOBJECT* node, const tiohbCHUNK* chunk, float* out, int count);
+// Little-endian 32-bit words (key words: flags and floats alike) from and to
+// the stream; the caller checked the chunk holds them. 0 on failure.
+int _kReadWords(void* out, int count);
+int _kWriteWords(const void* words, int count);
 // Reads the chunks inside `parent` up to its end: read(chunk) reads one (and
 // may leave the stream anywhere inside it). 0 on failure.
 template <class F>
-int _kReadChunks(const tiohbCHUNK* parent, F&& read);
+int _kReadChunks(modOBJECT* node, const tiohbCHUNK* parent, F&& read);
 // Reads the entries of a list chunk: each must have the id `entry` (else the
 // error `wrongId`, formatted with the id found, ends the read); read(index,
 // entryChunk) reads one; more entries than the list's extra announces is
 // damage. The number of entries read, or -1.
 template <class F>
 int32_t _kReadEntries(modOBJECT* node, const tiohbCHUNK* list, uint32_t entry, const char* wrongId, F&& read);
-// Writes a chunk with an extra field around what body() writes; 0 on failure.
+// Writes a chunk (with the extra field when its id calls for one) around what
+// body() writes; 0 on failure.
 template <class F>
 int _kWriteChunk(uint32_t id, uint32_t extra, F&& body);
 
@@ -128,12 +133,11 @@ int32_t _kToInt(float value);
 // ---- Templates ------------------------------------------------------------------------
 
 template <class F>
-int _kReadChunks(const tiohbCHUNK* parent, F&& read) {
+int _kReadChunks(modOBJECT* node, const tiohbCHUNK* parent, F&& read) {
   while (tiohbTell(nullptr) < static_cast<int32_t>(parent->end) && !tiohGetErrorState(nullptr)) {
     tiohbCHUNK c;
-    tiohbReadChunk(nullptr, &c);
-    if (tiohGetErrorState(nullptr) || !read(&c) || tiohGetErrorState(nullptr)) return 0;
-    // The entry's end, whatever read() left behind.
+    if (!_modbNextChunk(node, &c) || !read(&c) || tiohGetErrorState(nullptr)) return 0;
+    // The chunk's end, wherever read() left the stream.
     if (tiohbTell(nullptr) != static_cast<int32_t>(c.end)) tiohbSeek(nullptr, static_cast<int32_t>(c.end), 0);
   }
   return !tiohGetErrorState(nullptr);
@@ -142,7 +146,7 @@ int _kReadChunks(const tiohbCHUNK* parent, F&& read) {
 template <class F>
 int32_t _kReadEntries(modOBJECT* node, const tiohbCHUNK* list, uint32_t entry, const char* wrongId, F&& read) {
   int32_t n = 0;
-  const int ok = _kReadChunks(list, [&](const tiohbCHUNK* c) -> int {
+  const int ok = _kReadChunks(node, list, [&](const tiohbCHUNK* c) -> int {
     if (c->id != entry) return _kError(wrongId, c->id);
     if (static_cast<uint32_t>(n) >= list->extra) return _modbDamaged(node, c, "more entries than announced");
     return read(n++, c) ? 1 : 0;

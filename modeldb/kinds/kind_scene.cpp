@@ -56,12 +56,12 @@ int _descLoad(modOBJECT* node, const tiohbCHUNK* c) {
   uint32_t code = 0;
   switch (c->id) {
     case 0x3052: {
-      if (!_kReadDWord(node, c, &code)) return 0;
+      if (!_modbReadDWord(node, c, &code)) return 0;
       const char* app = _lookup(kFileTypes, std::size(kFileTypes), code);
       return app ? _addKey(node, "App", app) : 1;
     }
     case 0x3053: {
-      if (!_kReadDWord(node, c, &code)) return 0;
+      if (!_modbReadDWord(node, c, &code)) return 0;
       const char* app = modFindKey(node, "App", nullptr);
       if (!app || std::strcmp(app, kQvFile) != 0) return 1;
       const char* kind = _lookup(kQvKinds, std::size(kQvKinds), code);
@@ -125,14 +125,14 @@ int _emptText(modOBJECT* node, const tiohbCHUNK* c, const char* key) {
 int _emptOption(modOBJECT* node, const tiohbCHUNK* e) {
   char name[MOD_NAME_MAX];
   uint32_t type = 0;
-  if (!_modbReadString(node, e, name, sizeof(name)) || !_kReadDWord(node, e, &type)) return 0;
+  if (!_modbReadString(node, e, name, sizeof(name)) || !_modbReadDWord(node, e, &type)) return 0;
   char value[256];
   float f[3];
   uint32_t i = 0;
   switch (type) {
     case 1:
     case 3:
-      if (!_kReadDWord(node, e, &i)) return 0;
+      if (!_modbReadDWord(node, e, &i)) return 0;
       vekFormat(value, sizeof(value), "%i", static_cast<int32_t>(i));
       break;
     case 2:

@@ -72,7 +72,7 @@ int _scriLoad(modOBJECT* node, const tiohbCHUNK* c) {
   if (c->id != kScriptText) return -1;
   modSCRIPT* s = reinterpret_cast<modSCRIPT*>(node);
   uint32_t length = 0;
-  if (!_kReadDWord(node, c, &length) || !_modbCheckCount(node, c, length, 1)) return 0;
+  if (!_modbReadDWord(node, c, &length) || !_modbCheckCount(node, c, length, 1)) return 0;
   char* text = static_cast<char*>(vekMalloc(static_cast<size_t>(length) + 1));
   if (!text) return _kError("Not enough memory");
   if (length && tiohbRead(nullptr, text, 1, static_cast<int>(length)) != static_cast<int>(length)) {
@@ -115,7 +115,7 @@ int _scriLoadHeader(vekPtrInt parameter) {
   uint32_t* target = c.id == kHeaderSeed ? &s_seed : c.id == kHeaderMultiplier ? &s_multiplier
                                                  : c.id == kHeaderAddend       ? &s_addend
                                                                                  : nullptr;
-  if (target) return _kReadDWord(nullptr, &c, target);
+  if (target) return _modbReadDWord(nullptr, &c, target);
   _modWrongChunk(nullptr, &c, MOD_SCRIPT);
   return !tiohGetErrorState(nullptr);
 }

@@ -111,9 +111,6 @@ const Case kCases[] = {
        e.chunk(0x865D, 0, [](ChunkBytes& l) { l.chDWord(0x3004, 1); });
      },
      "Wrong MODB_SPL_KEYENTRY chunk definition"},
-    {"text without its zero", MOD_INSTANCE, 0, [](ChunkBytes& e) { rawChunk(e, 0x4072, "abc"); }, ""},
-    {"name without its zero", MOD_SOUND, 0, [](ChunkBytes& e) { e.chunk(0x44E8, 2, [](ChunkBytes& l) { l.str("a").raw("bc", 2); }); },
-     ""},
     {"unknown spline kind", MOD_SPLINE, 0, [](ChunkBytes& e) { e.chDWord(0x305E, 0x999); }, "Wrong spline type: 2457"},
     {"inner chunk past its entry", MOD_CONSTRAINT, 0,
      [](ChunkBytes& e) {
@@ -176,6 +173,24 @@ TEST_F(KindDamage, LongTextsAreCutToTheirFields) {
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(std::string(as<modSOUND>(n)->names[0]), std::string(255, 'x'));
   EXPECT_STREQ(as<modSOUND>(n)->names[1], "two");
+  modDestroy(n);
+}
+
+// A string cut short by its chunk's end ends there; the next chunk is read
+// as it stands.
+TEST_F(KindDamage, StringsWithoutTheirZeroStayInsideTheirChunk) {
+  const auto bytes = oneEntry(MOD_SOUND, [](ChunkBytes& e) {
+    rawChunk(e, 0x40ED, "abc");
+    e.chunk(0x44E8, 2, [](ChunkBytes& l) { l.str("a").raw("bc", 2); });
+    e.chDWord(0x30EA, 7);
+  });
+  modOBJECT* n = loadQV(bytes);
+  ASSERT_NE(n, nullptr);
+  const modSOUND* s = as<modSOUND>(n);
+  EXPECT_STREQ(s->linked, "abc");
+  ASSERT_EQ(s->nameCount, 2);
+  EXPECT_STREQ(s->names[1], "bc");
+  EXPECT_EQ(s->valueA, 7u);
   modDestroy(n);
 }
 

@@ -378,3 +378,34 @@ TEST_F(KindChunks, CutAndChangedFilesAreHandled) {
 }
 
 }  // namespace
+
+namespace {
+
+class SplineFiles : public ModelTest {};
+
+// Spline files hold one spline node; every kind of key comes back whole.
+TEST_F(SplineFiles, EveryKeyKindComesBack) {
+  for (int32_t kind : {R3D_SPL_STEP, R3D_SPL_LINEAR, R3D_SPL_LINEAR3, R3D_SPL_HERMITE, R3D_SPL_BEZIER2, R3D_SPL_BEZIER3,
+                       R3D_SPL_POLY}) {
+    r3dSpline* s = r3dSplCreate(kind, R3D_SPL_WRAP, 3);
+    ASSERT_TRUE(r3dSplSetKeyCount(s, 3));
+    for (int32_t i = 0; i < 3; ++i) {
+      float* k = static_cast<float*>(r3dSplKey(s, i));
+      for (int w = 1; w < s->keySize / 4; ++w) k[w] = static_cast<float>(i * 10 + w);
+    }
+    const std::string path = drovak::testing::scratchPath("kind.bspl");
+    ASSERT_EQ(_modbSaveSpl(s, path.c_str()), 1);
+    r3dSpline* back = _modbLoadSpl(path.c_str());
+    ASSERT_NE(back, nullptr) << std::hex << kind;
+    EXPECT_EQ(back->kind, kind);
+    EXPECT_EQ(back->flags, R3D_SPL_WRAP);
+    EXPECT_EQ(back->value, 3);
+    ASSERT_EQ(back->keyCount, 3);
+    EXPECT_EQ(std::memcmp(back->keys, s->keys, static_cast<size_t>(3 * s->keySize)), 0);
+    r3dSplDestroy(back);
+    r3dSplDestroy(s);
+  }
+  EXPECT_TRUE(reports.errors.empty());
+}
+
+}  // namespace
