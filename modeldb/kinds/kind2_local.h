@@ -50,7 +50,7 @@ bool _k2Dup(T** data, uint64_t count) {
 }
 // Reads a DWORD chunk's value into a signed field.
 inline int _k2ReadInt(modOBJECT* node, const tiohbCHUNK* chunk, int32_t* out) {
-  return _kReadDWord(node, chunk, reinterpret_cast<uint32_t*>(out));
+  return _modbReadDWord(node, chunk, reinterpret_cast<uint32_t*>(out));
 }
 
 // ---- Mesh weights -------------------------------------------------------------------

@@ -183,7 +183,7 @@ int _shareBaseUvs(modFACE* f, modINFOTYPE* layer) {
 
 int _oldLayerTex(modOBJECT* node, modFACE* f, const tiohbCHUNK* c, uint32_t code) {
   uint32_t ref = 0;
-  if (!_kReadDWord(node, c, &ref)) return 0;
+  if (!_modbReadDWord(node, c, &ref)) return 0;
   if (ref == 0xFFFFFFFF) return 1;
   modINFOTYPE* layer = _layer(f, code);
   if (!layer) return 0;
@@ -235,14 +235,14 @@ int _oldLayerUvs(modMESH* m, modFACE* f, const tiohbCHUNK* c, uint32_t code) {
 }
 
 int _loadLayer(modOBJECT* node, const modFACE* f, modINFOTYPE* layer, const tiohbCHUNK* e) {
-  return _kReadChunks(e, [&](const tiohbCHUNK* c) -> int {
+  return _kReadChunks(node, e, [&](const tiohbCHUNK* c) -> int {
     switch (c->id) {
       case kLayerTexRef:
         return _k2ReadInt(node, c, &layer->texRef);
       case kLayerCode:
-        return _kReadDWord(node, c, &layer->code);
+        return _modbReadDWord(node, c, &layer->code);
       case kLayerValueF:
-        return _kReadDWord(node, c, &layer->valueF);
+        return _modbReadDWord(node, c, &layer->valueF);
       case MODB_FACE_TEX_UVIND: {
         if (c->extra != static_cast<uint32_t>(f->cornerCount)) {
           // Reported, and the load goes on without the indices.
@@ -318,22 +318,22 @@ int _loadFaceChunk(modMESH* m, modFACE* f, const tiohbCHUNK* c) {
       return 1;
     }
     case kFaceColour:
-      return _kReadDWord(node, c, &f->colour);
+      return _modbReadDWord(node, c, &f->colour);
     case kFaceUnused: {
       uint32_t unused = 0;
-      return _kReadDWord(node, c, &unused);
+      return _modbReadDWord(node, c, &unused);
     }
     case kFaceTag:
       return _k2ReadInt(node, c, &f->tag);
     case kFaceValueD:
-      return _kReadDWord(node, c, &f->valueD);
+      return _modbReadDWord(node, c, &f->valueD);
     case kFaceNormal:
       return _kReadFloats(node, c, &f->normal.x, 3);
     case MODB_FACE_TEX_LIST:
       return _loadLayers(node, f, c);
     case kOldBaseTex: {
       uint32_t ref = 0;
-      if (!_kReadDWord(node, c, &ref)) return 0;
+      if (!_modbReadDWord(node, c, &ref)) return 0;
       modINFOTYPE* layer = _layer(f, kLayerBase);
       if (layer) layer->texRef = static_cast<int32_t>(ref);
       return layer != nullptr;
@@ -357,10 +357,10 @@ int _loadFaceChunk(modMESH* m, modFACE* f, const tiohbCHUNK* c) {
 int _loadFace(modMESH* m, modFACE* f, const tiohbCHUNK* e) {
   modOBJECT* node = &m->obj;
   uint32_t n = 0;
-  if (!_kReadDWord(node, e, &n)) return 0;
+  if (!_modbReadDWord(node, e, &n)) return 0;
   if (n > INT32_MAX) return _modbDamaged(node, e, "corner count out of range");
   f->cornerCount = static_cast<int32_t>(n);
-  return _kReadChunks(e, [&](const tiohbCHUNK* c) { return _loadFaceChunk(m, f, c); });
+  return _kReadChunks(node, e, [&](const tiohbCHUNK* c) { return _loadFaceChunk(m, f, c); });
 }
 
 int _loadFaces(modMESH* m, const tiohbCHUNK* c) {
@@ -432,11 +432,11 @@ struct _WEIGHTS {
 
 int _loadWeight(modOBJECT* node, modWEIGHT* w, const tiohbCHUNK* e) {
   uint32_t bones = 0;
-  if (!_kReadDWord(node, e, &bones)) return 0;
+  if (!_modbReadDWord(node, e, &bones)) return 0;
   // A count without room for its arrays is damage, not a reason to allocate.
   if (!_modbCheckCount(node, e, bones, 4)) return 0;
   w->boneCount = static_cast<int32_t>(bones);
-  return _kReadChunks(e, [&](const tiohbCHUNK* c) -> int {
+  return _kReadChunks(node, e, [&](const tiohbCHUNK* c) -> int {
     if (c->id != kWeightIds && c->id != kWeightValues) {
       _modWrongChunk(node, c, MOD_MESH);
       return 1;
@@ -464,7 +464,7 @@ int _loadWeights(modMESH* m, const tiohbCHUNK* c) {
   _WEIGHTS read;
   read.v = static_cast<modWEIGHT*>(_k2Alloc(static_cast<uint64_t>(m->vertCount), sizeof(modWEIGHT)));
   if (m->vertCount && !read.v) return _kError("Not enough memory");
-  const int ok = _kReadChunks(c, [&](const tiohbCHUNK* e) -> int {
+  const int ok = _kReadChunks(node, c, [&](const tiohbCHUNK* e) -> int {
     if (e->id != MODB_WEIGHT_ENTRY) return _kError("Wrong QV file: MODB_WEIGHT_ENTRY chunk expected, read 0x%08X", e->id);
     if (read.count >= m->vertCount) return _modbDamaged(node, e, "more weight entries than vertices");
     return _loadWeight(node, &read.v[read.count++], e);
@@ -490,10 +490,10 @@ int _loadWeights(modMESH* m, const tiohbCHUNK* c) {
 
 int _loadEnvEntry(modOBJECT* node, modENVENTRY* entry, const tiohbCHUNK* e) {
   uint32_t n = 0;
-  if (!_kReadDWord(node, e, &n)) return 0;
+  if (!_modbReadDWord(node, e, &n)) return 0;
   if (n > INT32_MAX) return _modbDamaged(node, e, "env count out of range");
   entry->count = static_cast<int32_t>(n);
-  return _kReadChunks(e, [&](const tiohbCHUNK* c) -> int {
+  return _kReadChunks(node, e, [&](const tiohbCHUNK* c) -> int {
     float** floats = c->id == kEnvA ? &entry->a : c->id == kEnvB ? &entry->b : c->id == kEnvC ? &entry->c : nullptr;
     if (!floats && c->id != kEnvValues) {
       _modWrongChunk(node, c, MOD_MESH);
@@ -535,7 +535,7 @@ int _loadEnv(modMESH* m, const tiohbCHUNK* c) {
 int _loadStripe(modOBJECT* node, modSTRIPE* s, const tiohbCHUNK* e) {
   bool found = false;
   tiohbCHUNK last{};
-  const int ok = _kReadChunks(e, [&](const tiohbCHUNK* c) -> int {
+  const int ok = _kReadChunks(node, e, [&](const tiohbCHUNK* c) -> int {
     last = *c;
     if (c->id != MODB_FACE_STRIPE_DATA || c->extra != kStripeWords || found) return 0;
     found = true;
@@ -635,11 +635,11 @@ int _meshLoad(modOBJECT* node, const tiohbCHUNK* c) {
       return _kReadFloats(node, c, &m->bindPos.x, 3) && _kReadFloats(node, c, &m->bindRot.x, 3) &&
              _kReadFloats(node, c, &m->bindScale.x, 3);
     case kValueA:
-      return _kReadDWord(node, c, &m->valueA);
+      return _modbReadDWord(node, c, &m->valueA);
     case kValueB:
-      return _kReadDWord(node, c, &m->valueB);
+      return _modbReadDWord(node, c, &m->valueB);
     case kValueC:
-      return _kReadDWord(node, c, &m->valueC);
+      return _modbReadDWord(node, c, &m->valueC);
     case kEnvList:
       return _loadEnv(m, c);
     case kStripeList:
