@@ -106,3 +106,122 @@ constexpr uint32_t MODB_WEIGHT_ENTRY = 0x322B;
 constexpr uint32_t MODB_ENV_ENTRY = 0x3233;
 constexpr uint32_t MODB_FACE_STRIPE_ENTRY = 0x0241;
 constexpr uint32_t MODB_FACE_STRIPE_DATA = 0x3442;
+
+// ---- Types: volumes, collision grids, hiding data ------------------------------
+
+struct r3dBVOL;
+
+// Volume types of 'EVOL' nodes.
+constexpr int32_t MOD_VOL_NONE = 0;
+constexpr int32_t MOD_VOL_BOX = 1;
+constexpr int32_t MOD_VOL_PRISM = 2;
+constexpr int32_t MOD_VOL_CYLINDER = 3;
+constexpr int32_t MOD_VOL_SPHERE = 4;
+constexpr int32_t MOD_VOL_OBOX = 5;  // origin and three edge vectors
+
+// ExState bits of 'EVOL' nodes: an active or a deactivated volume.
+constexpr uint32_t MOD_VOL_STX_ACTIVE = 0x01;
+constexpr uint32_t MOD_VOL_STX_DEACTIVE = 0x02;
+
+// 'EVOL': one enclosing volume.
+struct modVOLUME {
+  modOBJECT obj;
+  int32_t type;  // MOD_VOL_*
+  union {
+    BBOX box;
+    BPRIZM prism;
+    BCYL cyl;
+    BSPHERE sphere;
+    r3dOBOX obox;
+  };
+  float value;  // -1 at creation
+  char text[MOD_TEXT_MAX];
+};
+
+// 'CVOL': the names of the 'INST' or 'DYNM' nodes whose volumes its 'EVOL'
+// children are.
+struct modCHARVOL {
+  modOBJECT obj;
+  int32_t nameCount;
+  char** names;  // owned strings
+};
+
+// ExState bit of 'COLL' nodes: a local collision grid.
+constexpr uint32_t MOD_COLL_STX_LOCAL = 0x01;
+
+// Largest cell grid the collision and hiding kinds accept, so that a few
+// bytes of a file never ask for a huge table.
+constexpr int64_t MOD_GRID_CELLS_MAX = int64_t{1} << 24;
+
+// 'COLL': per cell of a voxel grid the meshes (by ID) that touch it, and per
+// entry optionally the set of the mesh's faces that do. Cell index =
+// (x * cellsY + y) * cellsZ + z. The grid header has the layout of the
+// voxel grids: cell counts, box, cell size.
+struct modCOLLISION {
+  modOBJECT obj;
+  int32_t cellsX, cellsY, cellsZ;
+  r3dV min, max;
+  r3dV cellSize;       // from the box and the counts; not saved
+  uint16_t* counts;    // entries per cell, or null
+  int32_t* starts;     // first entry of each cell: running sum of the counts
+  uint16_t* entries;   // mesh IDs, cell after cell
+  int32_t entryCount;
+  uint8_t** faceBits;  // per entry its bit set, all in one block that the
+                       // first pointer owns; or null
+  uint32_t* faceCounts;  // per entry the faces of its mesh (at least 1)
+};
+
+// Chunks of the collision grid in QV files.
+constexpr uint32_t MODB_COLL_STARTVOX = 0x809D;
+constexpr uint32_t MODB_COLL_VOXNMB = 0x809C;
+constexpr uint32_t MODB_COLL_NFACE_PEROBJ = 0x349F;
+constexpr uint32_t MODB_COLL_PERFACE_INFO = 0x1500;
+
+// One dynamic object of the hiding data.
+struct modHIDEOBJECT {
+  char name[MOD_TEXT_MAX];
+  uint8_t* cells;  // cellsX * cellsY * cellsZ / 8 + 1 bytes
+};
+
+// 'HHID': per cell of a voxel grid a visibility bit set, and per dynamic
+// object a set over the cells.
+struct modHIDING {
+  modOBJECT obj;
+  int32_t cellsX, cellsY, cellsZ;
+  r3dV min, max;
+  r3dV cellSize;  // from the box and the counts; not saved
+  int32_t bitCount;
+  uint8_t** cells;  // per cell null or bitCount / 8 + 1 bytes (owned); or null
+  int32_t objectCount;
+  modHIDEOBJECT* objects;
+};
+
+// A list of four-word entries whose fourth word is an owned buffer.
+struct modVOLLISTENTRY {
+  uint32_t value;
+  uint32_t a;
+  uint32_t b;
+  void* buffer;
+};
+struct modVOLLIST {
+  uint32_t value;
+  int32_t count;
+  modVOLLISTENTRY* entries;
+};
+
+// ---- Public functions: volumes and grids -------------------------------------------
+
+// The volume of an 'EVOL' node as a tagged bounding volume (an oriented box
+// becomes R3D_BVOL_OBOX); null for another node, a null descriptor or a
+// volume without shape.
+r3dBVOL* modVolToBVol(const modOBJECT* volume, r3dBVOL* out);
+// Frees the entries' buffers (last first) and the entry array; the count and
+// the list's value become 0.
+void modVolListFree(modVOLLIST* list);
+// The sum of a 'COLL' node's per-cell entry counts; 0 for another node or a
+// grid without counts or cells.
+int32_t modpCdtGetEntries(const modOBJECT* collision);
+// Computes a 'COLL' node's cell size, its per-cell starts and, when it has
+// face bit sets, where each entry's set begins in their block; 0 for another
+// node, a grid without counts, or short memory.
+int modpCdtFillEntries(modOBJECT* collision);

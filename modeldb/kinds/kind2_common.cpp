@@ -66,8 +66,16 @@ int _k2WriteBytes(const uint8_t* data, uint64_t count) {
 
 const _modKINDIMPL* _modKindImpl2(uint32_t code) {
   static const _modKINDIMPL mesh{sizeof(modMESH), _modMeshProc};
+  static const _modKINDIMPL evol{sizeof(modVOLUME), _modEvolProc};
+  static const _modKINDIMPL cvol{sizeof(modCHARVOL), _modCvolProc};
+  static const _modKINDIMPL coll{sizeof(modCOLLISION), _modCollProc};
+  static const _modKINDIMPL hhid{sizeof(modHIDING), _modHhidProc};
   switch (code) {
     case MOD_MESH: return &mesh;
+    case MOD_VOLUME: return &evol;
+    case MOD_CHARVOL: return &cvol;
+    case MOD_COLLISION: return &coll;
+    case MOD_HIDING: return &hhid;
     default: return nullptr;
   }
 }

@@ -14,6 +14,10 @@
 const _modKINDIMPL* _modKindImpl2(uint32_t code);
 
 int32_t _modMeshProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modEvolProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modCvolProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modCollProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modHhidProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
 
 // ---- Counted arrays ---------------------------------------------------------------
 // Readers check that count elements fit in what is left of the chunk before

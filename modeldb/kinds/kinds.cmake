@@ -11,6 +11,8 @@ set(MODELDB_KIND_SOURCES
 list(APPEND MODELDB_KIND_SOURCES
   kinds/kind2_common.cpp
   kinds/kind_mesh.cpp
+  kinds/kind_volume.cpp
+  kinds/kind_grid.cpp
 )
 # The script kind converts its text with the message-script compiler.
 set(MODELDB_KIND_DEPS drovak_core_messages_scripts)
@@ -25,4 +27,5 @@ set(MODELDB_KIND_TESTS
 )
 list(APPEND MODELDB_KIND_TESTS
   kinds/tests/mesh_test.cpp
+  kinds/tests/volume_test.cpp
 )
