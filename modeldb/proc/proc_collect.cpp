@@ -1,0 +1,1 @@
+#include "modeldb/proc/proc_local.h"
