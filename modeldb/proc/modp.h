@@ -135,6 +135,13 @@ int _modpTRSGetPosDir(const modOBJECT* node, r3dV* position, r3dV* direction);
 constexpr int MOD_EXT_PATHS = 10;     // search folders
 constexpr int MOD_EXT_PATH_MAX = 256;  // 255 characters and a zero
 
+// 1 when a file name taken from data may be used below a data folder: not
+// empty, not absolute (no leading '/', '\\' or drive), no "..".
+int modpIsSafeName(const char* name);
+// The value of a 'DESC' path key ("TexPath", "DBPath") when it passes
+// modpIsSafeName; null otherwise. Points at the node's key.
+const char* modpDescGetPath(const modOBJECT* descriptor, const char* key);
+
 // Empties the table and sets the mode (non-zero: files are read as images
 // and their streams stay open). 1.
 int modInitExtFiles(int imageMode);
