@@ -148,10 +148,13 @@ void modDelExtPath(const char* directory) {
 }
 
 const char* _modFindExtFile_Path(const char* name) {
-  if (!modpIsSafeName(name)) return nullptr;
+  if (!modpIsSafeName(name) || !_fits(name)) return nullptr;
   for (const char* slot : g_paths) {
     if (!slot[0]) continue;
-    const char* full = tfsMakeFullName(slot, name, "qv");
+    // Names in data may use either slash; the folder's own decides.
+    char local[MOD_EXT_PATH_MAX];
+    vekStrCopy(local, sizeof(local), tfsReplaceDelim(name, tfsDetectPathDelim(slot)));
+    const char* full = tfsMakeFullName(slot, local, "qv");
     if (!_fits(full)) continue;  // cut short it would name another file
     char path[MOD_EXT_PATH_MAX];
     vekStrCopy(path, sizeof(path), full);
