@@ -85,18 +85,32 @@ int _k2WriteU16s(const uint16_t* data, uint64_t count) { return _k2WriteBlock(da
 
 int _k2WriteBytes(const uint8_t* data, uint64_t count) { return _k2WriteBlock(data, count, 1, 1); }
 
+int _k2SkipHeaderChunk(vekPtrInt parameter) {
+  const tiohbCHUNK c = _kHeaderChunk(parameter);
+  tiohbSeek(nullptr, static_cast<int32_t>(c.end), 0);
+  return 1;
+}
+
 const _modKINDIMPL* _modKindImpl2(uint32_t code) {
   static const _modKINDIMPL mesh{sizeof(modMESH), _modMeshProc};
   static const _modKINDIMPL evol{sizeof(modVOLUME), _modEvolProc};
   static const _modKINDIMPL cvol{sizeof(modCHARVOL), _modCvolProc};
   static const _modKINDIMPL coll{sizeof(modCOLLISION), _modCollProc};
   static const _modKINDIMPL hhid{sizeof(modHIDING), _modHhidProc};
+  static const _modKINDIMPL texr{sizeof(modTEXTURE), _modTexrProc};
+  static const _modKINDIMPL gltx{sizeof(modGLBTEXTURE), _modGltxProc};
+  static const _modKINDIMPL matr{sizeof(modMATERIAL), _modMatrProc};
+  static const _modKINDIMPL mshd{sizeof(modMATSHADER), _modMshdProc};
   switch (code) {
     case MOD_MESH: return &mesh;
     case MOD_VOLUME: return &evol;
     case MOD_CHARVOL: return &cvol;
     case MOD_COLLISION: return &coll;
     case MOD_HIDING: return &hhid;
+    case MOD_TEXTURE: return &texr;
+    case MOD_GLBTEXTURE: return &gltx;
+    case MOD_MATERIAL: return &matr;
+    case MOD_MAT_SHADER: return &mshd;
     default: return nullptr;
   }
 }

@@ -18,6 +18,12 @@ int32_t _modEvolProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
 int32_t _modCvolProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
 int32_t _modCollProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
 int32_t _modHhidProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modTexrProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modGltxProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modMatrProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modMshdProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+// Skips a header chunk without a word (MOD_MSG_LOAD_HEADER); 1.
+int _k2SkipHeaderChunk(vekPtrInt parameter);
 
 // ---- Counted arrays ---------------------------------------------------------------
 // Readers check that count elements fit in what is left of the chunk before

@@ -293,11 +293,8 @@ int32_t _modEvolProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
     case MOD_MSG_LOAD:
       // Whatever the chunk held, the volume stays; only damage ends the load.
       return _kProc(kVol, node, message, parameter) || !tiohGetErrorState(nullptr);
-    case MOD_MSG_LOAD_HEADER: {
-      const tiohbCHUNK c = _kHeaderChunk(parameter);
-      tiohbSeek(nullptr, static_cast<int32_t>(c.end), 0);
-      return 1;
-    }
+    case MOD_MSG_LOAD_HEADER:
+      return _k2SkipHeaderChunk(parameter);
     case MOD_MSG_RESTORE_NAME:
       if (node->exState & MOD_VOL_STX_ACTIVE) {
         vekStrCopy(node->name, sizeof(node->name), "Active");
