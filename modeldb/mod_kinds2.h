@@ -196,7 +196,7 @@ struct modVOLUME {
     BSPHERE sphere;
     r3dOBOX obox;
   };
-  float value;  // -1 at creation
+  float margin;  // -1 at creation: none; model processing grows it
   char text[MOD_TEXT_MAX];
 };
 

@@ -25,7 +25,7 @@ modOBJECT* volume(int32_t type) {
   modOBJECT* n = modCreate(MOD_VOLUME);
   modVOLUME* v = as<modVOLUME>(n);
   v->type = type;
-  v->value = 2.5f;
+  v->margin = 2.5f;
   setText(v->text, "margin");
   float* f = reinterpret_cast<float*>(&v->obox);
   for (int i = 0; i < 12; ++i) f[i] = float(i + 1);
@@ -48,7 +48,7 @@ TEST_F(VolumeKind, EveryTypeRoundTripsAndConverts) {
     modOBJECT* back = roundTrip(root);
     ASSERT_NE(back, nullptr) << c.type;
     const modOBJECT* v = modFindObject(back, MOD_VOLUME);
-    EXPECT_EQ(as<modVOLUME>(const_cast<modOBJECT*>(v))->value, 2.5f);
+    EXPECT_EQ(as<modVOLUME>(const_cast<modOBJECT*>(v))->margin, 2.5f);
     r3dBVOL bv{};
     const r3dBVOL* r = modVolToBVol(v, &bv);
     EXPECT_EQ(r ? r->type : 0, c.bvol) << c.type;
@@ -66,7 +66,7 @@ TEST_F(VolumeKind, EveryTypeRoundTripsAndConverts) {
 
 TEST_F(VolumeKind, DefaultsAndUnknownTypes) {
   modOBJECT* v = modCreate(MOD_VOLUME);
-  EXPECT_EQ(as<modVOLUME>(v)->value, -1.0f);
+  EXPECT_EQ(as<modVOLUME>(v)->margin, -1.0f);
   as<modVOLUME>(v)->type = 7;
   const auto bytes = kindBytes(v);
   EXPECT_TRUE(reports.warning("Unknown MOD_VOLUME type: 7, ignored"));
