@@ -5,8 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "modeldb/kinds/kind2_local.h"
-#include "modeldb/kinds/tests/kindtest.h"
+#include "modeldb/kinds/tests/kind2test.h"
 #include "modeldb/pictures/pxa.h"
 
 using namespace drovak::modtest;
@@ -173,7 +172,7 @@ TEST_F(TextureKind, ShaderArgumentsRoundTrip) {
   modMATSHADER* sh = as<modMATSHADER>(s);
   sh->code = 'WATR';
   sh->argCount = 3;
-  sh->args = static_cast<modSHADERARG*>(_k2Alloc(3, sizeof(modSHADERARG)));
+  sh->args = array<modSHADERARG>(3);
   for (uint32_t i = 0; i < 3; ++i) sh->args[i].value = 10 * i;
   modOBJECT* back = roundTrip(root);
   ASSERT_NE(back, nullptr);

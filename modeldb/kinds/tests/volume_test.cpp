@@ -5,8 +5,7 @@
 #include <string>
 
 #include "math/geometry/r3dgeo.h"
-#include "modeldb/kinds/kind2_local.h"
-#include "modeldb/kinds/tests/kindtest.h"
+#include "modeldb/kinds/tests/kind2test.h"
 
 using namespace drovak::modtest;
 using namespace drovak::kindtest;
@@ -15,11 +14,6 @@ namespace {
 
 class VolumeKind : public ModelTest {};
 class GridKind : public ModelTest {};
-
-template <class T>
-T* array(size_t n) {
-  return static_cast<T*>(_k2Alloc(n, sizeof(T)));
-}
 
 modOBJECT* volume(int32_t type) {
   modOBJECT* n = modCreate(MOD_VOLUME);
@@ -467,18 +461,7 @@ const Damage kDamage[] = {
 };
 
 TEST_F(GridKind, DamagedChunksFailTheLoad) {
-  for (const Damage& d : kDamage) {
-    reports.errors.clear();
-    ChunkBytes b = fileStart();
-    entry(b, MOD_FOLDER, 0, 0, [&](ChunkBytes& root) {
-      entry(root, d.kind, 0, 0, [](ChunkBytes&) {});
-      entry(root, d.kind, 0, 0, d.body);
-    });
-    modOBJECT* n = loadQV(b.bytes());
-    EXPECT_EQ(n, nullptr) << d.what;
-    modDestroy(n);
-    EXPECT_TRUE(reports.error(d.error)) << d.what << ": " << (reports.errors.empty() ? "" : reports.errors.front());
-  }
+  for (const Damage& d : kDamage) expectRefused(reports, d.kind, d.body, d.error, d.what);
 }
 
 TEST_F(GridKind, ForeignChunksAreSkippedWithTheShortWarning) {
