@@ -76,27 +76,21 @@ int32_t voxGridWalkSeg(const voxGRID* g, const r3dV* p, const r3dV* q, int32_t* 
   }
   auto advance = [&](int axis) {
     cell[axis] += step[axis];
-    if (cell[axis] == end[axis])
-      tMax[axis] = NO_STEP;
-    else
-      tMax[axis] += tDelta[axis];
+    if (cell[axis] == end[axis]) tMax[axis] = NO_STEP;
+    else tMax[axis] += tDelta[axis];
   };
   int32_t written = 0;
   while (written < n && written < capacity) {
-    cells[written++] = static_cast<int32_t>(cell[2] + (cell[1] + static_cast<int64_t>(cell[0]) * counts[1]) * counts[2]);
+    cells[written++] =
+        static_cast<int32_t>(cell[2] + (cell[1] + static_cast<int64_t>(cell[0]) * counts[1]) * counts[2]);
     // Ties: y before x, and z before the smaller of the two.
     if (tMax[0] >= tMax[1]) {
-      if (tMax[2] > tMax[1])
-        advance(1);
-      else if (tMax[2] >= NO_STEP)
-        break;
-      else
-        advance(2);
+      if (tMax[2] > tMax[1]) advance(1);
+      else if (tMax[2] >= NO_STEP) break;
+      else advance(2);
     } else {
-      if (tMax[2] > tMax[0])
-        advance(0);
-      else
-        advance(2);
+      if (tMax[2] > tMax[0]) advance(0);
+      else advance(2);
     }
   }
   if (count) *count = written;

@@ -81,13 +81,18 @@ int imGenerateAddGammaMipMaps(imIMAGE* image, int32_t count, float gamma) {
           for (int32_t j = 0; j < d; ++j) {
             const imPIXEL* p = imPixelAt(image, x * d + i, y * d + j);
             const float v[4] = {p->r, p->g, p->b, p->a};
-            for (int c = 0; c < 4; ++c) sum[c] += std::pow(static_cast<double>(v[c]), g);
+            // Below 0 a power has no real value: such channels count as 0.
+            for (int c = 0; c < 4; ++c)
+              sum[c] += g == 1.0 ? v[c] : std::pow(std::fmax(static_cast<double>(v[c]), 0.0), g);
           }
         imPIXEL* q = imPixelAt(mip, x, y);
-        q->r = static_cast<float>(std::pow(sum[0] / area, inv));
-        q->g = static_cast<float>(std::pow(sum[1] / area, inv));
-        q->b = static_cast<float>(std::pow(sum[2] / area, inv));
-        q->a = static_cast<float>(std::pow(sum[3] / area, inv));
+        float out[4];
+        for (int c = 0; c < 4; ++c)
+          out[c] = static_cast<float>(g == 1.0 ? sum[c] / area : std::pow(sum[c] / area, inv));
+        q->r = out[0];
+        q->g = out[1];
+        q->b = out[2];
+        q->a = out[3];
       }
     image->mips[k - 1] = mip;
     image->mipCount = k;
@@ -128,8 +133,9 @@ imIMAGE* imResample(const imIMAGE* image, int32_t width, int32_t height) {
   if (!out) return nullptr;
   for (int32_t x = 0; x < width; ++x)
     for (int32_t y = 0; y < height; ++y) {
-      const r2dV at{static_cast<float>(image->width) * (static_cast<float>(x) + 0.5f) / static_cast<float>(width),
-                    static_cast<float>(image->height) * (static_cast<float>(y) + 0.5f) / static_cast<float>(height)};
+      const r2dV at{
+          static_cast<float>(image->width) * (static_cast<float>(x) + 0.5f) / static_cast<float>(width),
+          static_cast<float>(image->height) * (static_cast<float>(y) + 0.5f) / static_cast<float>(height)};
       imCalcAveragePixel(image, &at, imPixelAt(out, x, y));
     }
   return out;
@@ -170,7 +176,8 @@ imIMAGE* imResamplePreview(const imIMAGE* image, int32_t width, int32_t height, 
 // ---- Public functions: geometry --------------------------------------------
 
 imIMAGE* imCropImage(const imIMAGE* image, int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!image || x < 0 || y < 0 || x >= image->width || y >= image->height || width < 0 || height < 0) return nullptr;
+  if (!image || x < 0 || y < 0 || x >= image->width || y >= image->height || width < 0 || height < 0)
+    return nullptr;
   if (static_cast<int64_t>(x) + width > image->width || static_cast<int64_t>(y) + height > image->height)
     return nullptr;
   imIMAGE* out = _like(image, width, height);

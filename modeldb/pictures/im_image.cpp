@@ -21,6 +21,13 @@ bool _sameShape(const imIMAGE* a, const imIMAGE* b) {
   return a->width == b->width && a->height == b->height && a->mipCount == b->mipCount;
 }
 
+// Mip images of the same sizes (the counts already equal).
+bool _sameMips(const imIMAGE* a, const imIMAGE* b) {
+  for (int32_t i = 0; i < b->mipCount; ++i)
+    if (a->mips[i]->width != b->mips[i]->width || a->mips[i]->height != b->mips[i]->height) return false;
+  return true;
+}
+
 float _clamp(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
 
 // floor(levels x v), at most levels - 1, for v already in 0..0.999999.
@@ -94,14 +101,12 @@ imIMAGE* imDuplicateImage(const imIMAGE* image) {
 int imCopyImage(imIMAGE* dst, const imIMAGE* src) {
   if (!dst || !src || !_sameShape(dst, src)) return 0;
   if (dst == src) return 1;
+  if (!_sameMips(dst, src)) return 0;
   dst->format = src->format;
   std::memcpy(dst->pixels, src->pixels, _pixelCount(src) * sizeof(imPIXEL));
   for (int32_t i = 0; i < src->mipCount; ++i) {
-    imIMAGE* d = dst->mips[i];
-    const imIMAGE* s = src->mips[i];
-    if (d->width != s->width || d->height != s->height) return 0;
-    d->format = s->format;
-    std::memcpy(d->pixels, s->pixels, _pixelCount(s) * sizeof(imPIXEL));
+    dst->mips[i]->format = src->mips[i]->format;
+    std::memcpy(dst->mips[i]->pixels, src->mips[i]->pixels, _pixelCount(src->mips[i]) * sizeof(imPIXEL));
   }
   return 1;
 }
@@ -133,8 +138,7 @@ int imCopyStates(imIMAGE* dst, const imIMAGE* src) {
     const size_t n = _pixelCount(s);
     for (size_t i = 0; i < n; ++i) d->pixels[i].state = s->pixels[i].state;
   };
-  for (int32_t i = 0; i < src->mipCount; ++i)
-    if (dst->mips[i]->width != src->mips[i]->width || dst->mips[i]->height != src->mips[i]->height) return 0;
+  if (!_sameMips(dst, src)) return 0;
   copy(dst, src);
   for (int32_t i = 0; i < src->mipCount; ++i) copy(dst->mips[i], src->mips[i]);
   return 1;
@@ -245,7 +249,8 @@ int imBuffer2Image(imIMAGE** image, const void* buffer, int32_t width, int32_t h
       float out[4] = {0, 0, 0, 0};
       for (int c = 0; c < 4; ++c)
         if (ch[c].on)
-          out[c] = static_cast<float>(static_cast<double>((v & masks[c]) >> ch[c].low) / std::ldexp(1.0, ch[c].bits));
+          out[c] =
+              static_cast<float>(static_cast<double>((v & masks[c]) >> ch[c].low) / std::ldexp(1.0, ch[c].bits));
       imPIXEL* p = imPixelAt(img, x, y);
       p->r = out[0];
       p->g = out[1];

@@ -23,6 +23,7 @@ struct imPIXEL {
   float r, g, b, a;
   uint16_t state;
 };
+static_assert(sizeof(imPIXEL) == 20, "images are plain arrays of 20-byte pixels");
 
 struct imPIXEL_BYTE {
   uint8_t r, g, b, a;

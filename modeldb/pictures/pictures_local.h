@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "modeldb/pictures/pxa.h"
+#include "modeldb/pictures/tga.h"
 
 // ---- Masks and packed pixels ---------------------------------------------------
 
@@ -59,3 +60,18 @@ uint64_t _pxaPixelBytes(const pxaHEADER* h);
 // The general per-channel rule of pxaPicture2Buffer, without the fixed loops.
 int _pxaPicture2BufferGeneral(const pxaPICTURE* picture, int32_t level, void* buffer, int32_t pixelSize,
                               int32_t padding, uint32_t maskR, uint32_t maskG, uint32_t maskB, uint32_t maskA);
+
+// ---- Named files -------------------------------------------------------------------
+
+// Both file formats report a failed open with the same codes.
+static_assert(PXA_ERR_MEMORY == TGA_ERR_MEMORY && PXA_ERR_OPEN == TGA_ERR_OPEN &&
+              PXA_ERR_ARGUMENT == TGA_ERR_ARGUMENT);
+
+// Opens a named file, noting the current handle in *previous. On failure:
+// null, the previous handle current again, and vekErrorCode 2 (out of
+// memory), 3 (cannot be opened) or 6.
+tioHANDLE* _picOpen(const char* fileName, uint32_t mode, tioHANDLE** previous);
+// Closes a handle of _picOpen and makes the previous one current again;
+// vekErrorCode is kept. `failed` drops what a writing handle wrote. Returns
+// true when the handle closed cleanly and had not failed.
+bool _picClose(tioHANDLE* h, tioHANDLE* previous, bool failed);

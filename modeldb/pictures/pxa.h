@@ -39,9 +39,9 @@ struct pxaHEADER {
   uint32_t dataOffset;  // 160 + size of the extra block
   uint32_t width;
   uint32_t height;
-  uint32_t bytesPerPixel;  // 1..4
-  uint32_t mipCount;       // 1..10
-  uint32_t channelCount;   // 0..8
+  uint32_t bytesPerPixel;             // 1..4
+  uint32_t mipCount;                  // 1..10
+  uint32_t channelCount;              // 0..8
   char letters[PXA_CHANNELS_MAX];     // 'A', 'R', 'G', 'B', 'I', '1', '2', '3'
   uint16_t ranges[PXA_CHANNELS_MAX];  // pxaRange, or PXA_RANGE_NONE
   uint8_t reserved2[100];
@@ -73,7 +73,7 @@ constexpr int PXA_FMT_COUNT = 11;
 
 // Codes left in vekErrorCode.
 constexpr uint32_t PXA_ERR_NONE = 0;
-constexpr uint32_t PXA_ERR_IO = 1;        // read or write failure
+constexpr uint32_t PXA_ERR_IO = 1;  // read or write failure
 constexpr uint32_t PXA_ERR_MEMORY = 2;
 constexpr uint32_t PXA_ERR_OPEN = 3;      // cannot be opened, or no name
 constexpr uint32_t PXA_ERR_FORMAT = 4;    // bad format or header

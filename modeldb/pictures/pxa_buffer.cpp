@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr uint32_t ARGB4444[4] = {0x0F00, 0x00F0, 0x000F, 0xF000};          // R, G, B, A
-constexpr uint32_t ARGB8888[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};      // R, G, B, A
-constexpr uint32_t RGB888_LOW[3] = {0xFF0000, 0xFF00, 0xFF};                // R, G, B
-constexpr uint32_t RGB888_HIGH[3] = {0xFF000000, 0xFF0000, 0xFF00};         // R, G, B
+constexpr uint32_t ARGB4444[4] = {0x0F00, 0x00F0, 0x000F, 0xF000};      // R, G, B, A
+constexpr uint32_t ARGB8888[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};  // R, G, B, A
+constexpr uint32_t RGB888_LOW[3] = {0xFF0000, 0xFF00, 0xFF};            // R, G, B
+constexpr uint32_t RGB888_HIGH[3] = {0xFF000000, 0xFF0000, 0xFF00};     // R, G, B
 
 struct _Level {
   const uint8_t* pixels;
@@ -62,7 +62,9 @@ void _sources(const pxaHEADER* h, _pxaCHANNEL* src, bool* has) {
   }
 }
 
-bool _masksAre(const uint32_t* masks, const uint32_t* want, int n) { return !std::memcmp(masks, want, n * sizeof(uint32_t)); }
+bool _masksAre(const uint32_t* masks, const uint32_t* want, int n) {
+  return !std::memcmp(masks, want, n * sizeof(uint32_t));
+}
 
 // A fixed loop for this conversion, when there is one; false leaves it to
 // the general rule.

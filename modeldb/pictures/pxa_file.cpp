@@ -19,7 +19,8 @@ void _decode(const uint8_t* b, pxaHEADER* h) {
                         &h->height, &h->bytesPerPixel, &h->mipCount,   &h->channelCount};
   for (int i = 0; i < 9; ++i) *words[i] = _u32(b + 4 * i);
   std::memcpy(h->letters, b + 36, PXA_CHANNELS_MAX);
-  for (int i = 0; i < PXA_CHANNELS_MAX; ++i) h->ranges[i] = static_cast<uint16_t>(_imLoadPacked(b + 44 + 2 * i, 2));
+  for (int i = 0; i < PXA_CHANNELS_MAX; ++i)
+    h->ranges[i] = static_cast<uint16_t>(_imLoadPacked(b + 44 + 2 * i, 2));
   std::memcpy(h->reserved2, b + 60, sizeof h->reserved2);
 }
 
@@ -30,11 +31,6 @@ void _encode(const pxaHEADER* h, uint8_t* b) {
   std::memcpy(b + 36, h->letters, PXA_CHANNELS_MAX);
   for (int i = 0; i < PXA_CHANNELS_MAX; ++i) _imStorePacked(b + 44 + 2 * i, 2, h->ranges[i]);
   std::memcpy(b + 60, h->reserved2, sizeof h->reserved2);
-}
-
-// The code of a failed open, from the stream layer's own.
-uint32_t _openFailure() {
-  return vekErrorCode == VEK_ERR_MEMORY ? PXA_ERR_MEMORY : vekErrorCode == VEK_ERR_OPEN ? PXA_ERR_OPEN : PXA_ERR_ARGUMENT;
 }
 
 bool _read(tioHANDLE* h, void* to, uint64_t size) {
@@ -60,7 +56,12 @@ int64_t _left(tioHANDLE* h) {
 // the bytes available from the header on. Sets the code on failure.
 bool _readHeader(tioHANDLE* h, int64_t left, bool file, pxaHEADER* out) {
   uint8_t bytes[PXA_HEADER_SIZE];
-  if (left >= 0 && left < PXA_HEADER_SIZE) {
+  // A stream that cannot say how much it holds cannot bound the counts.
+  if (left < 0) {
+    vekErrorCode = PXA_ERR_IO;
+    return false;
+  }
+  if (left < PXA_HEADER_SIZE) {
     vekErrorCode = PXA_ERR_FORMAT;
     return false;
   }
@@ -70,7 +71,7 @@ bool _readHeader(tioHANDLE* h, int64_t left, bool file, pxaHEADER* out) {
   }
   _decode(bytes, out);
   uint64_t need = _pxaPixelBytes(out) + (file ? static_cast<uint64_t>(out->dataOffset) : PXA_HEADER_SIZE);
-  if (!pxaHeaderIsSound(out) || (file && out->dataOffset < PXA_HEADER_SIZE) || left < 0 ||
+  if (!pxaHeaderIsSound(out) || (file && out->dataOffset < PXA_HEADER_SIZE) ||
       need > static_cast<uint64_t>(left)) {
     vekErrorCode = PXA_ERR_FORMAT;
     return false;
@@ -115,20 +116,12 @@ bool _writeAll(tioHANDLE* h, const pxaHEADER* header, const uint8_t* extra, uint
 // current handle. Sets the code.
 int _writeTo(const char* fileName, const pxaHEADER* header, const uint8_t* extra, uint32_t extraSize,
              uint8_t* const* levels) {
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = previous;
-  if (fileName && !(h = tioInitFile(fileName, TIO_WRITE | TIO_BINARY))) {
-    vekErrorCode = _openFailure();
-    tioSetHandle(previous);
-    return 0;
-  }
+  tioHANDLE* previous = nullptr;
+  tioHANDLE* h = nullptr;
+  if (fileName && !(h = _picOpen(fileName, TIO_WRITE | TIO_BINARY, &previous))) return 0;
   bool ok = _writeAll(h, header, extra, extraSize, levels);
-  if (fileName) {
-    // A failed write leaves the target as it was: the handle drops its temporary file.
-    if (!ok) tiohSetErrorState(h, 1);
-    ok = tiohTermHandle(h) == 1 && ok;
-    tioSetHandle(previous);
-  }
+  // A failed write leaves the target as it was: the handle drops its temporary file.
+  if (fileName) ok = _picClose(h, previous, !ok);
   vekErrorCode = ok ? PXA_ERR_NONE : PXA_ERR_IO;
   return ok ? 1 : 0;
 }
@@ -138,22 +131,13 @@ int _writeTo(const char* fileName, const pxaHEADER* header, const uint8_t* extra
 // ---- Public functions: files -----------------------------------------------
 
 pxaPICTURE* pxaLoadPicture(const char* fileName) {
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = previous;
-  if (fileName && !(h = tioInitFile(fileName, TIO_READ | TIO_BINARY))) {
-    vekErrorCode = _openFailure();
-    tioSetHandle(previous);
-    return nullptr;
-  }
+  tioHANDLE* previous = nullptr;
+  tioHANDLE* h = nullptr;
+  if (fileName && !(h = _picOpen(fileName, TIO_READ | TIO_BINARY, &previous))) return nullptr;
   pxaHEADER header;
   pxaPICTURE* p = nullptr;
   if (_readHeader(h, _left(h), true, &header)) p = _readBody(h, &header, header.dataOffset - PXA_HEADER_SIZE);
-  if (fileName) {
-    const uint32_t code = vekErrorCode;
-    tiohTermHandle(h);
-    tioSetHandle(previous);
-    vekErrorCode = code;
-  }
+  if (fileName) _picClose(h, previous, false);
   return p;
 }
 
@@ -166,19 +150,13 @@ int pxaLoadHeader(const char* fileName, pxaHEADER* header) {
     vekErrorCode = PXA_ERR_ARGUMENT;
     return 0;
   }
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = tioInitFile(fileName, TIO_READ | TIO_BINARY);
-  if (!h) {
-    vekErrorCode = _openFailure();
-    tioSetHandle(previous);
-    return 0;
-  }
+  tioHANDLE* previous;
+  tioHANDLE* h = _picOpen(fileName, TIO_READ | TIO_BINARY, &previous);
+  if (!h) return 0;
   pxaHEADER read;
   const bool ok = _readHeader(h, _left(h), true, &read);
-  const uint32_t code = ok ? PXA_ERR_NONE : vekErrorCode;
-  tiohTermHandle(h);
-  tioSetHandle(previous);
-  vekErrorCode = code;
+  if (ok) vekErrorCode = PXA_ERR_NONE;
+  _picClose(h, previous, false);
   if (ok) *header = read;
   return ok ? 1 : 0;
 }

@@ -32,6 +32,7 @@ uint8_t* _pixel(const pxaPICTURE* p, int32_t x, int32_t y, int32_t level) {
 }
 
 // The image of level i of an image: the image itself or its mip image i - 1.
+imIMAGE* _imageLevel(imIMAGE* image, int32_t level) { return level == 0 ? image : image->mips[level - 1]; }
 const imIMAGE* _imageLevel(const imIMAGE* image, int32_t level) {
   return level == 0 ? image : image->mips[level - 1];
 }
@@ -42,7 +43,7 @@ void _copyToImage(const pxaPICTURE* p, imIMAGE* image) {
   const int32_t levels = 1 + image->mipCount;
   for (int32_t level = 0; level < levels && level < static_cast<int32_t>(p->header.mipCount); ++level) {
     if (level > 0 && ((_levelW(&p->header, level - 1) | _levelH(&p->header, level - 1)) & 1)) break;
-    imIMAGE* to = const_cast<imIMAGE*>(_imageLevel(image, level));
+    imIMAGE* to = _imageLevel(image, level);
     const int32_t w = static_cast<int32_t>(_levelW(&p->header, level));
     const int32_t h = static_cast<int32_t>(_levelH(&p->header, level));
     if (!to || to->width != w || to->height != h) break;
@@ -96,7 +97,8 @@ pxaPICTURE* pxaDuplicateImage(const pxaPICTURE* src) {
   pxaPICTURE* p = pxaCreateImage(&src->header);
   if (!p) return nullptr;
   for (uint32_t i = 0; i < src->header.mipCount; ++i)
-    std::memcpy(p->levels[i], src->levels[i], _pxaLevelPixels(&src->header, static_cast<int>(i)) * src->header.bytesPerPixel);
+    std::memcpy(p->levels[i], src->levels[i],
+                _pxaLevelPixels(&src->header, static_cast<int>(i)) * src->header.bytesPerPixel);
   if (!pxaSetExtraBlock(p, src->extra, src->extra ? src->extraSize : 0)) {
     pxaDestroyImage(p);
     return nullptr;
@@ -104,14 +106,16 @@ pxaPICTURE* pxaDuplicateImage(const pxaPICTURE* src) {
   return p;
 }
 
-uint8_t* pxaGetMipmap(const pxaPICTURE* p, int32_t level) { return _hasLevel(p, level) ? p->levels[level] : nullptr; }
+uint8_t* pxaGetMipmap(const pxaPICTURE* p, int32_t level) {
+  return _hasLevel(p, level) ? p->levels[level] : nullptr;
+}
 
 pxaPICTURE* pxaCropImage(const pxaPICTURE* src, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (!_hasLevel(src, 0) || x < 0 || y < 0 || width < 0 || height < 0) return nullptr;
   const pxaHEADER& sh = src->header;
   if (static_cast<uint64_t>(x) + static_cast<uint32_t>(width) > sh.width ||
-      static_cast<uint64_t>(y) + static_cast<uint32_t>(height) > sh.height || static_cast<uint32_t>(x) >= sh.width ||
-      static_cast<uint32_t>(y) >= sh.height)
+      static_cast<uint64_t>(y) + static_cast<uint32_t>(height) > sh.height ||
+      static_cast<uint32_t>(x) >= sh.width || static_cast<uint32_t>(y) >= sh.height)
     return nullptr;
   pxaHEADER h = sh;
   h.width = static_cast<uint32_t>(width);
@@ -195,7 +199,8 @@ void pxaSetImPixel(pxaPICTURE* p, int32_t x, int32_t y, int32_t level, const imP
 
 int pxaPXACopyToImage(const pxaPICTURE* p, imIMAGE* image) {
   if (!_hasLevel(p, 0) || !image) return 0;
-  if (static_cast<uint32_t>(image->width) != p->header.width || static_cast<uint32_t>(image->height) != p->header.height ||
+  if (static_cast<uint32_t>(image->width) != p->header.width ||
+      static_cast<uint32_t>(image->height) != p->header.height ||
       static_cast<uint32_t>(image->mipCount) + 1 != p->header.mipCount)
     return 0;
   _copyToImage(p, image);
@@ -208,7 +213,8 @@ imIMAGE* pxaPXA2Image(const pxaPICTURE* p) {
   if (!image) return nullptr;
   // Levels whose sides reach 0 have no image.
   for (uint32_t i = 1; i < p->header.mipCount && _levelW(&p->header, i) && _levelH(&p->header, i); ++i) {
-    imIMAGE* mip = imCreateImage(static_cast<int32_t>(_levelW(&p->header, i)), static_cast<int32_t>(_levelH(&p->header, i)));
+    imIMAGE* mip =
+        imCreateImage(static_cast<int32_t>(_levelW(&p->header, i)), static_cast<int32_t>(_levelH(&p->header, i)));
     if (!mip) {
       imDestroyImage(image);
       return nullptr;
@@ -239,7 +245,8 @@ pxaPICTURE* pxaImage2PXA(const imIMAGE* image, const pxaHEADER* header) {
   h.dataOffset = PXA_HEADER_SIZE;
   for (uint32_t level = 1; level < h.mipCount; ++level) {
     const imIMAGE* m = image->mips[level - 1];
-    if (!m || static_cast<uint32_t>(m->width) != _levelW(&h, level) || static_cast<uint32_t>(m->height) != _levelH(&h, level))
+    if (!m || static_cast<uint32_t>(m->width) != _levelW(&h, level) ||
+        static_cast<uint32_t>(m->height) != _levelH(&h, level))
       return nullptr;
   }
   pxaPICTURE* p = pxaCreateImage(&h);

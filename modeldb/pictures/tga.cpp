@@ -44,10 +44,6 @@ bool _sameFormat(const imFORMAT& a, const imFORMAT& b) {
 
 bool _colorMapped(uint8_t type) { return type == 1 || type == 9; }
 
-uint32_t _openFailure() {
-  return vekErrorCode == VEK_ERR_MEMORY ? TGA_ERR_MEMORY : vekErrorCode == VEK_ERR_OPEN ? TGA_ERR_OPEN : TGA_ERR_ARGUMENT;
-}
-
 // Decodes and checks the 18 header bytes. Grey and other types this reader
 // does not take keep an empty format, so that the loader can tell them apart
 // (code 5) from damaged headers (code 4).
@@ -71,14 +67,10 @@ bool _parseHeader(const uint8_t* b, tgaHEADER* h) {
   if (_colorMapped(t) != (h->colorMapType == 1)) return false;
   if (t != 1 && t != 2 && t != 9 && t != 10) return true;
   const int bits = _colorMapped(t) ? h->colorMapEntrySize : h->pixelDepth;
-  if (bits == 16 || (bits == 15 && _colorMapped(t)))
-    h->format = KIND16;
-  else if (bits == 24)
-    h->format = KIND24;
-  else if (bits == 32)
-    h->format = KIND32;
-  else
-    return false;
+  if (bits == 16 || (bits == 15 && _colorMapped(t))) h->format = KIND16;
+  else if (bits == 24) h->format = KIND24;
+  else if (bits == 32) h->format = KIND32;
+  else return false;
   return true;
 }
 
@@ -182,12 +174,6 @@ imIMAGE* _decode(const uint8_t* data, size_t size, tgaHEADER* headerOut) {
   } else {
     d.valueBytes = bits / 8;
   }
-  imIMAGE* image = imCreateImage(h.width, h.height);
-  if (!image) {
-    vekErrorCode = TGA_ERR_MEMORY;
-    return nullptr;
-  }
-  image->format = h.format;
   bool ok = in.take(h.idLength, &at);
   if (ok && mapped) {
     const size_t entry = (static_cast<size_t>(bits) + 1) / 8;
@@ -195,12 +181,28 @@ imIMAGE* _decode(const uint8_t* data, size_t size, tgaHEADER* headerOut) {
     for (size_t i = 0; ok && i < d.map.size(); ++i)
       if ((ok = in.take(entry, &at))) d.map[i] = _colour(at, bits);
   }
+  // The bytes left must be able to hold the pixels (a run packet of two or
+  // more bytes gives at most 128) before an image of that size is made.
+  const uint64_t pixels = static_cast<uint64_t>(h.width) * h.height;
+  const uint64_t most = h.imageType >= 9 ? in.left * 64 : in.left / static_cast<uint64_t>(d.valueBytes);
+  if (!ok || pixels > most) {
+    vekErrorCode = TGA_ERR_IO;
+    return nullptr;
+  }
+  imIMAGE* image = imCreateImage(h.width, h.height);
+  if (!image) {
+    vekErrorCode = TGA_ERR_MEMORY;
+    return nullptr;
+  }
+  image->format = h.format;
   std::vector<imPIXEL> row(h.width);
   for (uint32_t r = 0; ok && r < h.height; ++r) {
     ok = d.row(in, row.data(), h.width);
-    const int32_t y = (h.descriptor & TGA_TOP_TO_BOTTOM) ? h.height - 1 - static_cast<int32_t>(r) : static_cast<int32_t>(r);
+    const int32_t y =
+        (h.descriptor & TGA_TOP_TO_BOTTOM) ? h.height - 1 - static_cast<int32_t>(r) : static_cast<int32_t>(r);
     for (uint32_t i = 0; ok && i < h.width; ++i) {
-      const int32_t x = (h.descriptor & TGA_RIGHT_TO_LEFT) ? h.width - 1 - static_cast<int32_t>(i) : static_cast<int32_t>(i);
+      const int32_t x =
+          (h.descriptor & TGA_RIGHT_TO_LEFT) ? h.width - 1 - static_cast<int32_t>(i) : static_cast<int32_t>(i);
       *imPixelAt(image, x, y) = row[i];
     }
   }
@@ -235,24 +237,16 @@ int tgaLoadHeader(const char* fileName, tgaHEADER* header) {
     vekErrorCode = TGA_ERR_ARGUMENT;
     return 0;
   }
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = tioInitFile(fileName, TIO_READ | TIO_BINARY);
-  if (!h) {
-    vekErrorCode = _openFailure();
-    tioSetHandle(previous);
-    return 0;
-  }
+  tioHANDLE* previous;
+  tioHANDLE* h = _picOpen(fileName, TIO_READ | TIO_BINARY, &previous);
+  if (!h) return 0;
   uint8_t bytes[TGA_HEADER_SIZE];
-  uint32_t code = TGA_ERR_NONE;
   tgaHEADER read;
   if (tiohbRead(h, bytes, 1, TGA_HEADER_SIZE) != TGA_HEADER_SIZE || tiohGetErrorState(h))
-    code = TGA_ERR_IO;
-  else if (!_parseHeader(bytes, &read))
-    code = TGA_ERR_FORMAT;
-  tiohTermHandle(h);
-  tioSetHandle(previous);
-  vekErrorCode = code;
-  if (code != TGA_ERR_NONE) return 0;
+    vekErrorCode = TGA_ERR_IO;
+  else vekErrorCode = _parseHeader(bytes, &read) ? TGA_ERR_NONE : TGA_ERR_FORMAT;
+  _picClose(h, previous, false);
+  if (vekErrorCode != TGA_ERR_NONE) return 0;
   *header = read;
   return 1;
 }
@@ -262,17 +256,12 @@ imIMAGE* tgaLoadImage(const char* fileName, tgaHEADER* header) {
     vekErrorCode = TGA_ERR_OPEN;
     return nullptr;
   }
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = tioInitFile(fileName, TIO_READ | TIO_BINARY);
-  if (!h) {
-    vekErrorCode = _openFailure();
-    tioSetHandle(previous);
-    return nullptr;
-  }
+  tioHANDLE* previous;
+  tioHANDLE* h = _picOpen(fileName, TIO_READ | TIO_BINARY, &previous);
+  if (!h) return nullptr;
   std::vector<uint8_t> bytes;
   const bool read = _readAll(h, &bytes);
-  tiohTermHandle(h);
-  tioSetHandle(previous);
+  _picClose(h, previous, false);
   if (!read) {
     vekErrorCode = TGA_ERR_IO;
     return nullptr;
@@ -328,18 +317,12 @@ int tgaWriteImage(const imIMAGE* image, const char* fileName) {
       out.push_back(static_cast<uint8_t>(r));
       if (bytesPerPixel == 4) out.push_back(static_cast<uint8_t>(a));
     }
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = tioInitFile(fileName, TIO_WRITE | TIO_BINARY);
-  if (!h) {
-    vekErrorCode = _openFailure();
-    tioSetHandle(previous);
-    return 0;
-  }
+  tioHANDLE* previous;
+  tioHANDLE* h = _picOpen(fileName, TIO_WRITE | TIO_BINARY, &previous);
+  if (!h) return 0;
   const int n = static_cast<int>(out.size());
-  bool ok = tiohbWrite(h, out.data(), 1, n) == n && !tiohGetErrorState(h);
-  if (!ok) tiohSetErrorState(h, 1);
-  ok = tiohTermHandle(h) == 1 && ok;
-  tioSetHandle(previous);
+  const bool written = tiohbWrite(h, out.data(), 1, n) == n && !tiohGetErrorState(h);
+  const bool ok = _picClose(h, previous, !written);
   vekErrorCode = ok ? TGA_ERR_NONE : TGA_ERR_IO;
   return ok ? 1 : 0;
 }

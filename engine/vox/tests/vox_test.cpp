@@ -96,20 +96,34 @@ TEST(Vox, TieRules) {
     std::vector<std::vector<int32_t>> cells;
   };
   const Case cases[] = {
-      {"x and y", {4, 4, 1}, {0.5f, 0.5f, 0.5f}, {2.5f, 2.5f, 0.5f},
+      {"x and y",
+       {4, 4, 1},
+       {0.5f, 0.5f, 0.5f},
+       {2.5f, 2.5f, 0.5f},
        {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 2, 0}, {2, 2, 0}}},
-      {"x and y, falling", {4, 4, 1}, {2.5f, 2.5f, 0.5f}, {0.5f, 0.5f, 0.5f},
+      {"x and y, falling",
+       {4, 4, 1},
+       {2.5f, 2.5f, 0.5f},
+       {0.5f, 0.5f, 0.5f},
        {{2, 2, 0}, {2, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}},
-      {"x and z", {4, 1, 4}, {0.5f, 0.5f, 0.5f}, {2.5f, 0.5f, 2.5f},
+      {"x and z",
+       {4, 1, 4},
+       {0.5f, 0.5f, 0.5f},
+       {2.5f, 0.5f, 2.5f},
        {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 2}, {2, 0, 2}}},
-      {"y and z", {1, 4, 4}, {0.5f, 0.5f, 0.5f}, {0.5f, 2.5f, 2.5f},
+      {"y and z",
+       {1, 4, 4},
+       {0.5f, 0.5f, 0.5f},
+       {0.5f, 2.5f, 2.5f},
        {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 2}, {0, 2, 2}}},
-      {"all three", {4, 4, 4}, {0.5f, 0.5f, 0.5f}, {2.5f, 2.5f, 2.5f},
+      {"all three",
+       {4, 4, 4},
+       {0.5f, 0.5f, 0.5f},
+       {2.5f, 2.5f, 2.5f},
        {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 1, 2}, {1, 2, 2}, {2, 2, 2}}},
   };
   for (const Case& c : cases) {
-    const voxGRID g = Grid(c.n[0], c.n[1], c.n[2],
-                           BBOX{0, 0, 0, float(c.n[0]), float(c.n[1]), float(c.n[2])});
+    const voxGRID g = Grid(c.n[0], c.n[1], c.n[2], BBOX{0, 0, 0, float(c.n[0]), float(c.n[1]), float(c.n[2])});
     std::vector<int32_t> want;
     for (const auto& ijk : c.cells) want.push_back(Index(g, ijk[0], ijk[1], ijk[2]));
     EXPECT_EQ(Walk(g, c.p, c.q), want) << c.what;
@@ -170,8 +184,8 @@ TEST(Vox, RandomSegmentsAgainstBruteForce) {
       int32_t ijk[3];
       Unindex(g, cell, ijk);
       const float slack = 1e-3f;
-      const BBOX c{mins[0] + sizes[0] * ijk[0] - slack, mins[1] + sizes[1] * ijk[1] - slack,
-                   mins[2] + sizes[2] * ijk[2] - slack, mins[0] + sizes[0] * (ijk[0] + 1) + slack,
+      const BBOX c{mins[0] + sizes[0] * ijk[0] - slack,       mins[1] + sizes[1] * ijk[1] - slack,
+                   mins[2] + sizes[2] * ijk[2] - slack,       mins[0] + sizes[0] * (ijk[0] + 1) + slack,
                    mins[1] + sizes[1] * (ijk[1] + 1) + slack, mins[2] + sizes[2] * (ijk[2] + 1) + slack};
       r3dV ca, cb;
       EXPECT_TRUE(r3dBBoxClipSeg(&a, &b, &c, &ca, &cb)) << trial << " cell " << cell;

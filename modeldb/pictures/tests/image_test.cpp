@@ -2,8 +2,8 @@
 // without gamma, bilinear sampling and resampling, crop, tile, flip, rotate,
 // fills, state words, quantising and packed buffers.
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "modeldb/pictures/imimage.h"
@@ -75,6 +75,14 @@ TEST(Image, GammaMips) {
     float gamma, want;
   };
   const Case cases[] = {{2.0f, std::sqrt(0.5f)}, {1.0f, 0.5f}, {std::nanf(""), std::pow(0.5f, 100.0f)}};
+  // A channel below 0 counts as 0 under a gamma (no power of it is real);
+  // with gamma 1 it is averaged as it is.
+  imPixelAt(im.get(), 0, 1)->g = -1.0f;
+  imPixelAt(im.get(), 1, 0)->g = 1.0f;
+  ASSERT_EQ(imGenerateAddGammaMipMaps(im.get(), 1, 2.2f), 1);
+  EXPECT_NEAR(imPixelAt(im->mips[0], 0, 0)->g, std::pow(0.25f, 1 / 2.2f), 1e-6f);
+  ASSERT_EQ(imGenerateAddGammaMipMaps(im.get(), 1, 1.0f), 1);
+  EXPECT_EQ(imPixelAt(im->mips[0], 0, 0)->g, 0.0f);
   for (const Case& c : cases) {
     ASSERT_EQ(imGenerateAddGammaMipMaps(im.get(), 1, c.gamma), 1);
     ASSERT_EQ(im->mipCount, 1);
@@ -190,7 +198,7 @@ TEST(Image, Rotate) {
     int32_t x, y;  // where the source pixel (2, 0) goes
     bool format;
   };
-  const Case cases[] = {{0, 3, 2, 2, 0, true}, {1, 2, 3, 0, 0, false}, {2, 3, 2, 0, 1, true},
+  const Case cases[] = {{0, 3, 2, 2, 0, true},  {1, 2, 3, 0, 0, false},  {2, 3, 2, 0, 1, true},
                         {3, 2, 3, 1, 2, false}, {-1, 2, 3, 1, 2, false}, {5, 2, 3, 0, 0, false}};
   for (const Case& c : cases) {
     ImagePtr r(imRotateImage(im.get(), c.turns));
@@ -248,7 +256,7 @@ TEST(Image, RoundPixel) {
 TEST(Image, PackedBuffers) {
   // R5 G6 B5 with 2 bytes of row padding; rows from the top.
   ImagePtr im(imCreateImage(2, 2));
-  *imPixelAt(im.get(), 0, 1) = imPIXEL{1, 0, 0, 1, 0};  // top left
+  *imPixelAt(im.get(), 0, 1) = imPIXEL{1, 0, 0, 1, 0};     // top left
   *imPixelAt(im.get(), 1, 0) = imPIXEL{0, 1, 0.5f, 0, 0};  // bottom right
   uint8_t buf[12];
   std::memset(buf, 0xEE, sizeof buf);

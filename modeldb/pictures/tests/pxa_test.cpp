@@ -12,7 +12,8 @@ namespace {
 using Files = PictureFiles;
 
 std::vector<uint8_t> LevelBytes(const pxaPICTURE* p, int level) {
-  const size_t n = ((static_cast<size_t>(p->header.width) * p->header.height) >> (2 * level)) * p->header.bytesPerPixel;
+  const size_t n =
+      ((static_cast<size_t>(p->header.width) * p->header.height) >> (2 * level)) * p->header.bytesPerPixel;
   return std::vector<uint8_t>(p->levels[level], p->levels[level] + n);
 }
 
@@ -23,7 +24,8 @@ void ExpectSamePicture(const pxaPICTURE* a, const pxaPICTURE* b) {
   EXPECT_EQ(a->header.width, b->header.width);
   EXPECT_EQ(a->header.height, b->header.height);
   ASSERT_EQ(a->header.mipCount, b->header.mipCount);
-  for (uint32_t i = 0; i < a->header.mipCount; ++i) EXPECT_EQ(LevelBytes(a, int(i)), LevelBytes(b, int(i))) << "level " << i;
+  for (uint32_t i = 0; i < a->header.mipCount; ++i)
+    EXPECT_EQ(LevelBytes(a, int(i)), LevelBytes(b, int(i))) << "level " << i;
   ASSERT_EQ(a->extraSize, b->extraSize);
   if (a->extraSize) {
     EXPECT_EQ(0, std::memcmp(a->extra, b->extra, a->extraSize));
@@ -138,13 +140,20 @@ TEST_F(Files, DamagedHeadersAreRefused) {
     int bytes;
   };
   const Case cases[] = {
-      {"magic", 0, 'PXAN', 4},           {"header size", 8, 128, 4},
-      {"data offset below 160", 12, 159, 4}, {"data offset beyond the file", 12, 100000, 4},
-      {"width 0", 16, 0, 4},             {"width beyond the file", 16, 0xFFFFFFFF, 4},
-      {"height beyond the file", 20, 0x10000, 4}, {"bytes per pixel 0", 24, 0, 4},
-      {"bytes per pixel 5", 24, 5, 4},   {"mip count 0", 28, 0, 4},
-      {"mip count 11", 28, 11, 4},       {"channel count 9", 32, 9, 4},
-      {"range beyond the pixel", 44, 0x1008, 2}, {"range upside down", 46, 0x0308, 2},
+      {"magic", 0, 'PXAN', 4},
+      {"header size", 8, 128, 4},
+      {"data offset below 160", 12, 159, 4},
+      {"data offset beyond the file", 12, 100000, 4},
+      {"width 0", 16, 0, 4},
+      {"width beyond the file", 16, 0xFFFFFFFF, 4},
+      {"height beyond the file", 20, 0x10000, 4},
+      {"bytes per pixel 0", 24, 0, 4},
+      {"bytes per pixel 5", 24, 5, 4},
+      {"mip count 0", 28, 0, 4},
+      {"mip count 11", 28, 11, 4},
+      {"channel count 9", 32, 9, 4},
+      {"range beyond the pixel", 44, 0x1008, 2},
+      {"range upside down", 46, 0x0308, 2},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;
@@ -210,6 +219,9 @@ TEST_F(Files, NullNameReadsTheCurrentHandleAndLeavesItCurrent) {
   EXPECT_EQ(tioGetHandle(), h);
   EXPECT_EQ(tiohbTell(h), static_cast<int32_t>(bytes.size()));
   tiohTermHandle(h);
+  // Without a stream of its own the default handle holds nothing to read.
+  EXPECT_EQ(pxaLoadPicture(nullptr), nullptr);
+  EXPECT_EQ(vekErrorCode, PXA_ERR_IO);
 }
 
 TEST_F(Files, EmbeddedInAChunk) {
@@ -288,12 +300,18 @@ TEST(PxaPixels, FixedLoopsGiveTheGeneralBytes) {
     uint32_t r, g, b, a;
   };
   const Layout layouts[] = {
-      {4, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {4, 0xFF0000, 0xFF00, 0xFF, 0},
-      {4, 0xFF000000, 0xFF0000, 0xFF00, 0},    {4, 0xFF000000, 0xFF0000, 0xFF00, 0xFF},
-      {2, 0x0F00, 0x00F0, 0x000F, 0xF000},     {2, 0xF800, 0x07E0, 0x001F, 0},
-      {2, 0x7C00, 0x03E0, 0x001F, 0x8000},     {3, 0xFF0000, 0xFF00, 0xFF, 0},
-      {1, 0xE0, 0x1C, 0x03, 0},                {1, 0, 0, 0, 0xFF},
-      {1, 0xFF, 0xFF, 0xFF, 0},                {2, 0x00FF, 0x00FF, 0x00FF, 0xFF00},
+      {4, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+      {4, 0xFF0000, 0xFF00, 0xFF, 0},
+      {4, 0xFF000000, 0xFF0000, 0xFF00, 0},
+      {4, 0xFF000000, 0xFF0000, 0xFF00, 0xFF},
+      {2, 0x0F00, 0x00F0, 0x000F, 0xF000},
+      {2, 0xF800, 0x07E0, 0x001F, 0},
+      {2, 0x7C00, 0x03E0, 0x001F, 0x8000},
+      {3, 0xFF0000, 0xFF00, 0xFF, 0},
+      {1, 0xE0, 0x1C, 0x03, 0},
+      {1, 0, 0, 0, 0xFF},
+      {1, 0xFF, 0xFF, 0xFF, 0},
+      {2, 0x00FF, 0x00FF, 0x00FF, 0xFF00},
   };
   std::vector<pxaHEADER> sources;
   for (int id = 0; id < PXA_FMT_COUNT; ++id) {
@@ -320,8 +338,8 @@ TEST(PxaPixels, FixedLoopsGiveTheGeneralBytes) {
         std::vector<uint8_t> fast(6 * 5 * (l.size + padding), 0xAA), slow = fast;
         ASSERT_EQ(pxaPicture2Buffer(p.get(), level, fast.data(), l.size, padding, l.r, l.g, l.b, l.a), 1);
         ASSERT_EQ(_pxaPicture2BufferGeneral(p.get(), level, slow.data(), l.size, padding, l.r, l.g, l.b, l.a), 1);
-        EXPECT_EQ(fast, slow) << "source " << pxaHeaderCheckFormat(&h) << " size " << l.size << " masks " << std::hex
-                              << l.r << " " << l.g << " " << l.b << " " << l.a << " level " << level;
+        EXPECT_EQ(fast, slow) << "source " << pxaHeaderCheckFormat(&h) << " size " << l.size << " masks "
+                              << std::hex << l.r << " " << l.g << " " << l.b << " " << l.a << " level " << level;
       }
   }
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-using drovak::testing::TgaFile;
 using drovak::testing::tgaBytes;
+using drovak::testing::TgaFile;
 using drovak::testing::tgaRleRow;
 
 class Tga : public PictureFiles {
@@ -80,7 +80,8 @@ TEST_F(Tga, TrueColourInEveryLayout) {
     f.width = 3;
     f.height = 2;
     f.depth = static_cast<uint8_t>(8 * c.bytes);
-    f.descriptor = static_cast<uint8_t>((c.bottomUp ? 0 : TGA_TOP_TO_BOTTOM) | (c.rightToLeft ? TGA_RIGHT_TO_LEFT : 0));
+    f.descriptor =
+        static_cast<uint8_t>((c.bottomUp ? 0 : TGA_TOP_TO_BOTTOM) | (c.rightToLeft ? TGA_RIGHT_TO_LEFT : 0));
     f.id = "fixture";
     f.pixels = Join(Rows(c.bytes, c.bottomUp, c.rightToLeft), c.rle, c.bytes);
     tgaHEADER h;
@@ -177,12 +178,39 @@ TEST_F(Tga, RefusedFiles) {
     uint32_t code;
   };
   const Case cases[] = {
-      {"grey", [](TgaFile& f) { f.imageType = 3; f.depth = 8; }, TGA_ERR_UNSUPPORTED},
-      {"grey, run-length", [](TgaFile& f) { f.imageType = 11; f.depth = 8; }, TGA_ERR_UNSUPPORTED},
-      {"15-bit colour map", [](TgaFile& f) { f.colorMapType = 1; f.imageType = 1; f.mapLength = 1; f.mapEntryBits = 15; f.map = {0, 0}; f.depth = 8; }, TGA_ERR_UNSUPPORTED},
+      {"grey",
+       [](TgaFile& f) {
+         f.imageType = 3;
+         f.depth = 8;
+       },
+       TGA_ERR_UNSUPPORTED},
+      {"grey, run-length",
+       [](TgaFile& f) {
+         f.imageType = 11;
+         f.depth = 8;
+       },
+       TGA_ERR_UNSUPPORTED},
+      {"15-bit colour map",
+       [](TgaFile& f) {
+         f.colorMapType = 1;
+         f.imageType = 1;
+         f.mapLength = 1;
+         f.mapEntryBits = 15;
+         f.map = {0, 0};
+         f.depth = 8;
+       },
+       TGA_ERR_UNSUPPORTED},
       {"interleaved", [](TgaFile& f) { f.descriptor = 0x40; }, TGA_ERR_UNSUPPORTED},
       {"origin", [](TgaFile& f) { f.xOrigin = 1; }, TGA_ERR_UNSUPPORTED},
-      {"empty colour map", [](TgaFile& f) { f.colorMapType = 1; f.imageType = 1; f.mapLength = 0; f.mapEntryBits = 24; f.depth = 8; }, TGA_ERR_FORMAT},
+      {"empty colour map",
+       [](TgaFile& f) {
+         f.colorMapType = 1;
+         f.imageType = 1;
+         f.mapLength = 0;
+         f.mapEntryBits = 24;
+         f.depth = 8;
+       },
+       TGA_ERR_FORMAT},
       {"colour map type 2", [](TgaFile& f) { f.colorMapType = 2; }, TGA_ERR_FORMAT},
       {"mapped type without a map", [](TgaFile& f) { f.imageType = 1; }, TGA_ERR_FORMAT},
       {"true colour with a map", [](TgaFile& f) { f.colorMapType = 1; }, TGA_ERR_FORMAT},
@@ -190,10 +218,43 @@ TEST_F(Tga, RefusedFiles) {
       {"image type 12", [](TgaFile& f) { f.imageType = 12; }, TGA_ERR_FORMAT},
       {"depth 8", [](TgaFile& f) { f.depth = 8; }, TGA_ERR_FORMAT},
       {"width 0", [](TgaFile& f) { f.width = 0; }, TGA_ERR_FORMAT},
-      {"index of 12 bits", [](TgaFile& f) { f.colorMapType = 1; f.imageType = 1; f.mapLength = 1; f.mapEntryBits = 24; f.map = {0, 0, 0}; f.depth = 12; }, TGA_ERR_IO},
+      {"index of 12 bits",
+       [](TgaFile& f) {
+         f.colorMapType = 1;
+         f.imageType = 1;
+         f.mapLength = 1;
+         f.mapEntryBits = 24;
+         f.map = {0, 0, 0};
+         f.depth = 12;
+       },
+       TGA_ERR_IO},
       {"pixels cut short", [](TgaFile& f) { f.pixels.pop_back(); }, TGA_ERR_IO},
-      {"run across the row end", [](TgaFile& f) { f.imageType = 10; f.pixels = {0x83, 1, 2, 3, 0x82, 1, 2, 3}; }, TGA_ERR_IO},
-      {"raw packet across the row end", [](TgaFile& f) { f.imageType = 10; f.pixels = {0x03, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}; }, TGA_ERR_IO},
+      // Sides far beyond the bytes: refused before an image of that size is made.
+      {"sides beyond the data",
+       [](TgaFile& f) {
+         f.width = 65535;
+         f.height = 65535;
+       },
+       TGA_ERR_IO},
+      {"sides beyond the packets",
+       [](TgaFile& f) {
+         f.imageType = 10;
+         f.width = 65535;
+         f.height = 65535;
+       },
+       TGA_ERR_IO},
+      {"run across the row end",
+       [](TgaFile& f) {
+         f.imageType = 10;
+         f.pixels = {0x83, 1, 2, 3, 0x82, 1, 2, 3};
+       },
+       TGA_ERR_IO},
+      {"raw packet across the row end",
+       [](TgaFile& f) {
+         f.imageType = 10;
+         f.pixels = {0x03, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3};
+       },
+       TGA_ERR_IO},
   };
   for (const Case& c : cases) {
     TgaFile f = good;
@@ -242,7 +303,9 @@ TEST_F(Tga, WrittenFilesReadBack) {
     imFORMAT format;
     float step;  // one quantisation step
   };
-  const Case cases[] = {{{0, 32, {8, 8, 8, 8}}, 1 / 255.0f}, {{0, 24, {8, 8, 8, 0}}, 1 / 255.0f}, {{0, 16, {5, 5, 5, 1}}, 1 / 31.0f}};
+  const Case cases[] = {{{0, 32, {8, 8, 8, 8}}, 1 / 255.0f},
+                        {{0, 24, {8, 8, 8, 0}}, 1 / 255.0f},
+                        {{0, 16, {5, 5, 5, 1}}, 1 / 31.0f}};
   for (const Case& c : cases) {
     im->format = c.format;
     ASSERT_EQ(tgaWriteImage(im.get(), Path("w.tga").c_str()), 1);
@@ -260,7 +323,9 @@ TEST_F(Tga, WrittenFilesReadBack) {
         EXPECT_NEAR(a->g, b->g, c.step * 1.01f);
         EXPECT_NEAR(a->b, b->b, c.step * 1.01f);
         // One alpha bit: two levels, so from 0.5 on the bit is set.
-        const float alpha = c.format.bits[IM_CH_A] == 1 ? (a->a >= 0.5f ? 1.0f : 0.0f) : c.format.bits[IM_CH_A] ? a->a : 0.0f;
+        const float alpha = c.format.bits[IM_CH_A] == 1 ? (a->a >= 0.5f ? 1.0f : 0.0f)
+                            : c.format.bits[IM_CH_A]    ? a->a
+                                                        : 0.0f;
         EXPECT_NEAR(b->a, alpha, c.step * 1.01f);
       }
   }
