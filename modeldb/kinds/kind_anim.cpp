@@ -178,7 +178,11 @@ constexpr uint32_t kSplKeyEntry = 0x805B;  // MODB_SPL_KEYENTRY
 constexpr int kOldKeyBytes = 40;           // points A, B, C and a word
 
 // Older key lists take their channel from ExState; the first bit decides.
-constexpr _CHANNEL kOldChannels[] = {
+struct _OLDCHANNEL {
+  uint32_t bit;
+  uint32_t channel;
+};
+constexpr _OLDCHANNEL kOldChannels[] = {
     {0x01, 'TRNX'},  {0x02, 'TRNY'},  {0x04, 'TRNZ'},  {0x08, 'ROTX'},   {0x10, 'ROTY'},
     {0x20, 'ROTZ'},  {0x40, 'SCLX'},  {0x80, 'SCLY'},  {0x100, 'SCLZ'},  {0x200, 'LTIM'},
     {0x400, 'POST'}, {0x800, 'ROTT'}, {0x1000, 'SCLT'}, {0x100000, 'TREV'},
@@ -249,9 +253,9 @@ void _splOldKey(int32_t kind, const uint32_t* in, uint32_t* key) {
 int _splLoadOldKeys(modSPLINE* s, const tiohbCHUNK* c) {
   modOBJECT* node = &s->obj;
   s->channel = 0;
-  for (const _CHANNEL& ch : kOldChannels)
-    if (node->exState & ch.code) {
-      s->channel = static_cast<uint32_t>(ch.kind);
+  for (const _OLDCHANNEL& ch : kOldChannels)
+    if (node->exState & ch.bit) {
+      s->channel = ch.channel;
       break;
     }
   if (!s->channel) {
