@@ -408,4 +408,26 @@ TEST_F(SplineFiles, EveryKeyKindComesBack) {
   EXPECT_TRUE(reports.errors.empty());
 }
 
+// A spline file without its kind chunks reads its keys with the kind of the
+// spline file read before it (the kind state is process-wide).
+TEST_F(SplineFiles, FileWithoutKindChunksInheritsThePreviousFilesKind) {
+  r3dSpline* s = hermite(2);
+  const std::string first = drovak::testing::scratchPath("first.bspl");
+  ASSERT_EQ(_modbSaveSpl(s, first.c_str()), 1);
+  r3dSplDestroy(_modbLoadSpl(first.c_str()));
+  const std::string second = drovak::testing::scratchPath("second.bspl");
+  ASSERT_TRUE(drovak::testing::writeBytes(second, oneEntry(MOD_SPLINE, [](ChunkBytes& e) {
+    e.chunk(0x865D, 1, [](ChunkBytes& l) {
+      l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(4).f32(5).f32(6).f32(7); });
+    });
+  })));
+  r3dSpline* back = _modbLoadSpl(second.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->kind, R3D_SPL_HERMITE);
+  ASSERT_EQ(back->keyCount, 1);
+  EXPECT_EQ(static_cast<const r3dSPLKEYH*>(r3dSplKey(back, 0))->outSlope, 7.0f);
+  r3dSplDestroy(back);
+  r3dSplDestroy(s);
+}
+
 }  // namespace
