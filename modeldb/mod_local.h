@@ -55,6 +55,8 @@ int _modKeyListCopy(int32_t* count, modKEY** keys, int32_t srcCount, const modKE
 
 // True while the kind's slot holds a live handler.
 bool _modKindLive(const modKIND* kind);
+// modCreate of a kind already looked up (registered).
+modOBJECT* _modCreateOfKind(modKIND* kind);
 // Frees a node record with its keys and node hooks; sends nothing.
 void _modFreeRecord(modOBJECT* node);
 // Case-insensitive equality of names (ASCII, whatever the locale).
@@ -64,13 +66,6 @@ bool _modNameEqual(const char* a, const char* b);
 
 // Reports an error through tioError and sets the current stream's error state.
 void _modbError(const char* format, ...) VEK_PRINTF(1, 2);
-// Reads the header of a QV file (signature, file name, header entries). The
-// description node goes to *header when asked, else it is destroyed.
-int _modbReadHeader(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header);
-// Reads the entry whose header was just read (image mode: only containers).
-modOBJECT* _modbReadEntry(modOBJECT* parent, const tiohbCHUNK* entry, bool image, bool progress, int depth);
-// Sends MOD_MSG_RESTORE_NAME to every node of the tree with MOD_ST_AUTONAME.
-void _modbRestoreNames(modOBJECT* root);
 // Reads the u32 payload of a chunk whose header was just read.
 bool _modbReadDWord(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t* value);
 // Reads the next chunk header; a header that does not fit its parent or the

@@ -74,8 +74,9 @@ void _modFreeRecord(modOBJECT* node) {
 
 // ---- Public functions: life ------------------------------------------------------------
 
-modOBJECT* modCreate(uint32_t code) {
-  modKIND* kind = _modFindKind(code);
+modOBJECT* modCreate(uint32_t code) { return _modCreateOfKind(_modFindKind(code)); }
+
+modOBJECT* _modCreateOfKind(modKIND* kind) {
   if (!kind) return nullptr;
   modOBJECT* node = _allocNode(kind);
   if (!node) return nullptr;

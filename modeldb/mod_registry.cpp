@@ -127,8 +127,13 @@ void modUnRegisterType(uint32_t code) {
   _freeHookList(&kind->hooks);
 }
 
+// Files hold runs of nodes of one kind: the last slot found is tried first.
 extern "C" modKIND* _modFindKind(uint32_t code) {
+  static int32_t last = 0;
+  if (last < s_slotCount && s_kinds[last].code == code)
+    return _modKindLive(&s_kinds[last]) ? &s_kinds[last] : nullptr;
   modKIND* kind = _slotOf(code);
+  if (kind) last = static_cast<int32_t>(kind - s_kinds);
   return _modKindLive(kind) ? kind : nullptr;
 }
 

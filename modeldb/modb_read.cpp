@@ -15,11 +15,34 @@
 namespace {
 
 constexpr int kFileNameBuffer = 1024;
-constexpr int kConditionMax = 1023;
+constexpr int kConditionMax = 1022;
 constexpr int kStateNameBuffer = 64;
 constexpr int32_t kEntryHeader = 10;
 
 bool _failed() { return tiohGetErrorState(nullptr) != 0; }
+
+// One load: the stream, the mode, and whether any node needs its automatic
+// name once the tree is complete.
+struct Reader {
+  tioHANDLE* h;
+  bool image;
+  bool progress;
+  bool bigEndian;
+  int32_t autoNamed;
+};
+
+// n u32 words of the chunk in one read, in the stream's byte order.
+bool _readWords(Reader* r, modOBJECT* node, const tiohbCHUNK* c, uint32_t* out, int n) {
+  if (!_modbCheckCount(node, c, static_cast<uint64_t>(n), 4)) return false;
+  uint8_t b[4 * 9];
+  if (tiohbRead(r->h, b, 4, n) != n) return false;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* p = b + 4 * i;
+    out[i] = r->bigEndian ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
+                          : uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  }
+  return true;
+}
 
 bool _isOldCode(uint32_t code) { return code == MOD_NOTE || code == MOD_OPTIONS; }
 
@@ -81,15 +104,13 @@ bool _readKeys(modOBJECT* node, const tiohbCHUNK* list) {
   return !_failed();
 }
 
-bool _readDWordList(modOBJECT* node, const tiohbCHUNK* c) {
+bool _readDWordList(Reader* r, modOBJECT* node, const tiohbCHUNK* c) {
   if (c->extra < 5) {
     tioError("Object %s: wrong DWORD_LIST length %i", node->name, static_cast<int32_t>(c->extra));
     return false;
   }
-  if (!_modbCheckCount(node, c, 5, 4)) return false;
   uint32_t v[5];
-  for (uint32_t& x : v) x = tiohbReadDWord(nullptr);
-  if (_failed()) return false;
+  if (!_readWords(r, node, c, v, 5)) return false;
   if (c->extra > 5) {
     tioWarning("Object %s: wrong DWORD_LIST length %i", node->name, static_cast<int32_t>(c->extra));
     _seek(c->end);
@@ -107,9 +128,11 @@ void _unexpectedTRS(modOBJECT* node, const tiohbCHUNK* c) {
   _seek(c->end);
 }
 
+modOBJECT* _readEntry(Reader* r, modOBJECT* parent, const tiohbCHUNK* entry, int depth);
+
 // One sub-chunk of an entry; false ends the entry (the node is then freed).
-bool _readSubChunk(modOBJECT* node, const tiohbCHUNK* c, bool image, bool progress, int depth) {
-  modTRS* trs = modGetTRS(node);
+bool _readSubChunk(Reader* r, modOBJECT* node, const tiohbCHUNK* c, int depth) {
+  modTRS* trs = (c->id == MODB_TRS || c->id == MODB_TRS_FLAGS) ? modGetTRS(node) : nullptr;
   uint32_t v = 0;
   switch (c->id) {
     case MODB_KEY_LIST:
@@ -143,7 +166,7 @@ bool _readSubChunk(modOBJECT* node, const tiohbCHUNK* c, bool image, bool progre
         trs->flags = v;
       return !_failed();
     case MODB_DWORD_LIST:
-      return _readDWordList(node, c);
+      return _readDWordList(r, node, c);
     case MODB_TRS: {
       if (!trs) {
         _unexpectedTRS(node, c);
@@ -153,8 +176,10 @@ bool _readSubChunk(modOBJECT* node, const tiohbCHUNK* c, bool image, bool progre
         _modWrongChunkLen(node, c, 9);
         return !_failed();
       }
+      uint32_t w[9];
+      if (!_readWords(r, node, c, w, 9)) return false;
       float f[9];
-      if (!_readFloats(node, c, f, 9)) return false;
+      std::memcpy(f, w, sizeof(f));
       trs->pos = {f[0], f[1], f[2]};
       trs->scale = {f[3], f[4], f[5]};
       trs->rot = {f[6], f[7], f[8]};
@@ -162,12 +187,12 @@ bool _readSubChunk(modOBJECT* node, const tiohbCHUNK* c, bool image, bool progre
     }
     case MODB_ENTRY: {
       const modKIND* kind = _modFindKind(_kindOfCode(c->extra));
-      if (image && (!kind || !(kind->flags & MODK_CONTAINER))) {
+      if (r->image && (!kind || !(kind->flags & MODK_CONTAINER))) {
         _seek(c->end);
         return true;
       }
       // A child that fails alone is dropped; damage ends the whole load.
-      if (!_modbReadEntry(node, c, image, progress, depth + 1) && !_failed()) _seek(c->end);
+      if (!_readEntry(r, node, c, depth + 1) && !_failed()) _seek(c->end);
       return !_failed();
     }
     default:
@@ -246,43 +271,17 @@ void _preOrder(modOBJECT* root, F f) {
   }
 }
 
-}  // namespace
-
-// ---- Public functions: helpers -----------------------------------------------------------
-
-void _modbError(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  vekVFormat(text, sizeof(text), format, args);
-  va_end(args);
-  tioError("%s", text);
-  tiohSetErrorState(nullptr, 1);
-}
-
-bool _modbReadDWord(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t* value) {
-  if (!_modbCheckCount(node, chunk, 1, 4)) return false;
-  *value = tiohbReadDWord(nullptr);
-  return !_failed();
-}
-
-bool _modbNextChunk(modOBJECT* node, tiohbCHUNK* chunk) {
-  const int32_t at = tiohbTell(nullptr);
-  tiohbReadChunk(nullptr, chunk);
-  if (!_failed()) return true;
-  tioError("Damaged model file %s: chunk 0x%04X at offset %i does not fit its parent or the file (object %s 0x%08X)",
-           tiohFileName(nullptr), chunk->id, at, node ? node->name : "", node ? node->kind : 0u);
-  return false;
-}
-
-void _modbRestoreNames(modOBJECT* root) {
-  if (!root) return;
+// Automatic names come last: a kind may look at the whole tree for them.
+void _restoreNames(const Reader* r, modOBJECT* root) {
+  if (!root || r->autoNamed == 0) return;
   _preOrder(root, [](modOBJECT* n) {
     if (n->state & MOD_ST_AUTONAME) _modCallCBFunc(nullptr, n, MOD_MSG_RESTORE_NAME, 0);
   });
 }
 
-int _modbReadHeader(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header) {
+// Signature, file name and header entries; the description node goes to
+// *header.
+int _readHeader(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header) {
   if (header) *header = nullptr;
   modOBJECT* desc = modCreate(MOD_DESCR);
   if (!desc || !modAddKey(desc, "App", "QV Header information")) {
@@ -365,74 +364,78 @@ int _modbReadHeader(char* name, int32_t nameLength, int32_t* major, int32_t* min
   return 1;
 }
 
-modOBJECT* _modbReadEntry(modOBJECT* parent, const tiohbCHUNK* entry, bool image, bool progress, int depth) {
+modOBJECT* _readEntry(Reader* r, modOBJECT* parent, const tiohbCHUNK* entry, int depth) {
   if (_failed()) return nullptr;
   const uint32_t code = entry->extra;
-  if (!_modFindKind(_kindOfCode(code))) {
+  modKIND* kind = _modFindKind(_kindOfCode(code));
+  if (!kind) {
     tioWarning("Unregistered kind: 0x%08X, skip this branch", code);
     _seek(entry->end);
     return nullptr;
   }
   if (depth > MODB_DEPTH_MAX) {
     _modbError("Damaged model file %s: node entries nested deeper than %i (chunk 0x%04X ending at %u)",
-               tiohFileName(nullptr), MODB_DEPTH_MAX, entry->id, entry->end);
+               tiohFileName(r->h), MODB_DEPTH_MAX, entry->id, entry->end);
     return nullptr;
   }
-  modOBJECT* node = modCreate(_kindOfCode(code));
+  modOBJECT* node = _modCreateOfKind(kind);
   if (!node) {
     _modbError("Not enough memory");
     return nullptr;
   }
   if (parent) modAttach(node, parent);
-  node->fileOffset = tiohbTell(nullptr) - kEntryHeader;
-  node->file = tioGetHandle();
-  if (image) node->state |= MOD_ST_IMAGE;
+  int32_t at = tiohbTell(r->h);
+  node->fileOffset = at - kEntryHeader;
+  node->file = r->h;
   if (_isOldCode(code) && !modAddKey(node, "PrevClass", code == MOD_NOTE ? "MOD_NOTE" : "MOD_OPTIONS")) {
     _modbError("Not enough memory");
     modDestroy(node);
     return nullptr;
   }
-  while (!_failed() && tiohbTell(nullptr) < static_cast<int32_t>(entry->end)) {
+  bool failed = false;
+  while (at < static_cast<int32_t>(entry->end)) {
     tiohbCHUNK c;
-    if (!_modbNextChunk(node, &c)) break;
-    if (!_readSubChunk(node, &c, image, progress, depth)) {
-      modDestroy(node);
-      return nullptr;
+    if (!_modbNextChunk(node, &c) || !_readSubChunk(r, node, &c, depth)) {
+      failed = true;
+      break;
     }
-    if (tiohbTell(nullptr) != static_cast<int32_t>(c.end)) {
+    at = tiohbTell(r->h);
+    if (at != static_cast<int32_t>(c.end)) {
+      if (tiohGetErrorState(r->h)) {
+        failed = true;
+        break;
+      }
       tioWarning("Chunk 0x%08X was not succesfully loaded", c.end);
-      _seek(c.end);
+      at = tiohbSeek(r->h, static_cast<int32_t>(c.end), 0);
     }
   }
-  if (!_failed() && progress && !vekProgress(node, VEK_PROGRESS_STEP, tiohbTell(nullptr)))
-    _modbError("Process was canceled by user");
-  if (_failed()) {
+  if (!failed && r->progress && !vekProgress(node, VEK_PROGRESS_STEP, at)) _modbError("Process was canceled by user");
+  if (failed || tiohGetErrorState(r->h)) {
     modDestroy(node);
     return nullptr;
   }
-  if (image) node->state |= MOD_ST_IMAGE;
+  if (r->image) node->state |= MOD_ST_IMAGE;
+  if (node->state & MOD_ST_AUTONAME) ++r->autoNamed;
   return node;
 }
 
-// ---- Public functions -----------------------------------------------------------------------
-
-static modOBJECT* _load(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header,
-                        bool image) {
+modOBJECT* _load(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header, bool image) {
   if (header) *header = nullptr;
   if (!image) {
     for (int32_t i = 0; modKIND* kind = _modGetKind(i); ++i)
       if (!_modCallCBFunc(kind, nullptr, MOD_MSG_BEFORE_LOAD, reinterpret_cast<vekPtrInt>(kind))) return nullptr;
   }
-  const char* file = tiohFileName(nullptr);
+  Reader r{tioGetHandle(), image, !image, (tiohGetMode(nullptr) & TIO_BIGENDIAN) != 0, 0};
+  const char* file = tiohFileName(r.h);
   modOBJECT* desc = nullptr;
   modOBJECT* root = nullptr;
   tiohbCHUNK c;
-  if (_modbReadHeader(name, nameLength, major, minor, &desc) && _modbNextChunk(nullptr, &c)) {
+  if (_readHeader(name, nameLength, major, minor, &desc) && _modbNextChunk(nullptr, &c)) {
     if (c.id != MODB_ENTRY) {
       _modbError("Wrong entry chunk definition");
     } else {
-      if (!image) vekProgress(file, VEK_PROGRESS_READ, tiohGetFileSize(nullptr));
-      root = _modbReadEntry(nullptr, &c, image, !image, 0);
+      if (!image) vekProgress(file, VEK_PROGRESS_READ, tiohGetFileSize(r.h));
+      root = _readEntry(&r, nullptr, &c, 0);
       if (!image) vekProgress(nullptr, VEK_PROGRESS_DONE, 0);
     }
   }
@@ -442,12 +445,41 @@ static modOBJECT* _load(char* name, int32_t nameLength, int32_t* major, int32_t*
     modDestroy(desc);
     return nullptr;
   }
-  _modbRestoreNames(root);
+  _restoreNames(&r, root);
   if (header)
     *header = desc;
   else
     modDestroy(desc);
   return root;
+}
+
+}  // namespace
+
+// ---- Public functions ------------------------------------------------------------------------
+
+void _modbError(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vekVFormat(text, sizeof(text), format, args);
+  va_end(args);
+  tioError("%s", text);
+  tiohSetErrorState(nullptr, 1);
+}
+
+bool _modbReadDWord(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t* value) {
+  if (!_modbCheckCount(node, chunk, 1, 4)) return false;
+  *value = tiohbReadDWord(nullptr);
+  return !_failed();
+}
+
+bool _modbNextChunk(modOBJECT* node, tiohbCHUNK* chunk) {
+  const int32_t at = tiohbTell(nullptr);
+  tiohbReadChunk(nullptr, chunk);
+  if (!_failed()) return true;
+  tioError("Damaged model file %s: chunk 0x%04X at offset %i does not fit its parent or the file (object %s 0x%08X)",
+           tiohFileName(nullptr), chunk->id, at, node ? node->name : "", node ? node->kind : 0u);
+  return false;
 }
 
 modOBJECT* modbLoadFile(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header) {
@@ -465,7 +497,8 @@ modOBJECT* _modbLoadEntry() {
     _modbError("Wrong entry chunk definition");
     return nullptr;
   }
-  modOBJECT* node = _modbReadEntry(nullptr, &c, false, false, 0);
-  _modbRestoreNames(node);
+  Reader r{tioGetHandle(), false, false, (tiohGetMode(nullptr) & TIO_BIGENDIAN) != 0, 0};
+  modOBJECT* node = _readEntry(&r, nullptr, &c, 0);
+  _restoreNames(&r, node);
   return node;
 }

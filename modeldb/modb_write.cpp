@@ -18,7 +18,10 @@ bool _failed() { return tiohGetErrorState(nullptr) != 0; }
 bool _header(uint32_t id, uint32_t extra, uint32_t payload) {
   const int32_t at = tiohbTell(nullptr);
   const uint32_t size = tiohbHasExtra(id) ? 10 : 6;
-  if (at < 0 || static_cast<uint64_t>(at) + size + payload > INT32_MAX) return false;
+  if (at < 0 || static_cast<uint64_t>(at) + size + payload > INT32_MAX) {
+    tiohSetErrorState(nullptr, 1);
+    return false;
+  }
   tiohbWriteWord(nullptr, static_cast<uint16_t>(id));
   tiohbWriteDWord(nullptr, static_cast<uint32_t>(at) + size + payload);
   if (size == 10) tiohbWriteDWord(nullptr, extra);
@@ -72,7 +75,7 @@ bool _writeHeaderEntry(uint32_t code, modKIND* kind, const modOBJECT* header) {
   // Kind header chunks belong to the format, description or not.
   if (kind && !_modCallCBFunc(kind, nullptr, MOD_MSG_SAVE_HEADER, reinterpret_cast<vekPtrInt>(kind)))
     tioWarning("Can't save header data (kind 0x%08X", code);
-  tiohbUpdateChunk(nullptr, &c);
+  if (!tiohbUpdateChunk(nullptr, &c)) tiohSetErrorState(nullptr, 1);
   return !_failed();
 }
 

@@ -116,6 +116,7 @@ TEST_F(QV, EveryKindRoundTripsWithHeaderFieldsKeysAndTransforms) {
     n->usrState = 0x80000000u;
     modAddKey(n, "Index", std::to_string(i).c_str());
     modAddKey(n, "NoValue", nullptr);
+    modAddKey(n, "EmptyValue", "");  // stays apart from a key without value
     if (modTRS* t = modGetTRS(n)) {
       t->flags = 0x5;
       t->pos = {1.5f, -2.0f, 1e-7f};
