@@ -178,15 +178,17 @@ TEST_F(OldChunks, HeaderTextGoesToTheFirstDescriptorEntry) {
   modDestroy(desc);
 }
 
-TEST_F(OldChunks, EmptyNodeChunksBecomeKeys) {
-  const auto bytes = oneEntry(MOD_EMPTY, [](ChunkBytes& e) {
+TEST_F(OldChunks, NoteChunksBecomeKeys) {
+  const auto bytes = oneEntry(MOD_NOTE, [](ChunkBytes& e) {
     e.chunk(0x34E0, 4, [](ChunkBytes& p) { p.u32(1).u32(static_cast<uint32_t>(-2)).u32(3).u32(4); });
     e.chunk(0x54E1, 4, [](ChunkBytes& p) { p.f32(0.5f).f32(1.0f).f32(-2.0f).f32(3.25f); });
     e.chString(0x4060, "data").chString(0x4061, "comments").chString(0x40E2, "option");
   });
   modOBJECT* n = loadQV(bytes);
   ASSERT_NE(n, nullptr);
-  expectKeys(n, {{"OptInteger2", "-2"},
+  EXPECT_EQ(n->kind, MOD_EMPTY);
+  expectKeys(n, {{"PrevClass", "MOD_NOTE"},
+                 {"OptInteger2", "-2"},
                  {"OptInteger4", "4"},
                  {"OptFloat1", "0.500000"},
                  {"OptFloat3", "-2.000000"},
