@@ -445,3 +445,101 @@ TEST_F(SplineFiles, FileWithoutKindChunksInheritsThePreviousFilesKind) {
 }
 
 }  // namespace
+
+namespace {
+
+class KindBytes : public ModelTest {};
+
+// The writer against the chunk tables, byte for byte.
+TEST_F(KindBytes, WrittenBytesFollowTheChunkTables) {
+  struct Case {
+    uint32_t code;
+    std::function<void(modOBJECT*)> set;
+    std::function<void(ChunkBytes&)> expect;
+  };
+  const Case cases[] = {
+      {MOD_CAMERA, [](modOBJECT*) {},
+       [](ChunkBytes& b) {
+         b.chPoint(0x7080, 0, 0, -1).chPoint(0x7081, 0, 0, 0);
+         const float p[] = {0.0f, 0.7f, 1.0f, 50000.0f, 65.0f, 1.3333334f};
+         for (uint16_t i = 0; i < 6; ++i) b.chFloat(static_cast<uint16_t>(0x5082 + i), p[i]);
+       }},
+      {MOD_MODEL,
+       [](modOBJECT* n) {
+         n->exState = MOD_MOD_STX_NOINIT;
+         setText(as<modMODEL>(n)->name3, "z");
+       },
+       [](ChunkBytes& b) { b.chString(0x404D, "").chString(0x404B, "").chString(0x404C, "z"); }},
+      {MOD_SPLINE,
+       [](modOBJECT* n) {
+         modSPLINE* s = as<modSPLINE>(n);
+         s->channel = 'ROTY';
+         r3dSplDestroy(s->spline);
+         s->spline = hermite(1);
+       },
+       [](ChunkBytes& b) {
+         b.chDWord(0x3057, 'ROTY').chDWord(0x305E, R3D_SPL_HERMITE).chDWord(0x3058, R3D_SPL_EXTRAPOLATE);
+         b.chDWord(0x3059, 7).chDWord(0x305D, 20);
+         b.chunk(0x865D, 1, [](ChunkBytes& l) {
+           l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(0).f32(0).f32(0.5f).f32(-0.5f); });
+         });
+       }},
+      {MOD_CONSTRAINT,
+       [](modOBJECT* n) {
+         modCONSTRAINT* c = as<modCONSTRAINT>(n);
+         c->itemCount = 1;
+         c->items = static_cast<modCNSTITEM*>(vekCalloc(1, sizeof(modCNSTITEM)));
+         c->items[0] = {MOD_CNST_FACES, 2.0f, "hull"};
+       },
+       [](ChunkBytes& b) {
+         b.chFloat(0x50A1, 1).chFloat(0x50A0, -1).chPoint(0x70A7, 0, 0, 0);
+         b.chunk(0x06A2, 1, [](ChunkBytes& l) {
+           l.chunk(0x02A3, 0,
+                   [](ChunkBytes& i) { i.chDWord(0x30A4, MOD_CNST_FACES).chFloat(0x50A5, 2).chString(0x40A6, "hull"); });
+         });
+       }},
+      {MOD_ANIMATION,
+       [](modOBJECT* n) {
+         modANIM* a = as<modANIM>(n);
+         a->pos = {1, 2, 3};
+         a->entryCount = 1;
+         a->entries = static_cast<modANIMENTRY*>(vekCalloc(1, sizeof(modANIMENTRY)));
+         a->entries[0] = {5, "e", 6};
+       },
+       [](ChunkBytes& b) {
+         b.chunk(0x5410, 9, [](ChunkBytes& p) { p.f32(1).f32(2).f32(3).f32(0).f32(0).f32(0).f32(1).f32(1).f32(1); });
+         b.chunk(0x8611, 1, [](ChunkBytes& l) { l.chDWord(0x3012, 5).chString(0x4012, "e").chDWord(0x3012, 6); });
+       }},
+      {MOD_SCRIPT,
+       [](modOBJECT* n) {
+         as<modSCRIPT>(n)->length = 2;
+         as<modSCRIPT>(n)->text = vekStrDup("ab");
+       },
+       [](ChunkBytes& b) { b.chunk(0x807E, 0, [](ChunkBytes& s) { s.u32(2).raw("ab", 2); }); }},
+      {MOD_SOUND,
+       [](modOBJECT* n) {
+         modSOUND* s = as<modSOUND>(n);
+         s->nameCount = 2;
+         s->names = static_cast<char**>(vekCalloc(2, sizeof(char*)));
+         s->names[0] = vekStrDup("x");
+         s->names[1] = vekStrDup("yz");
+         s->text = vekStrDup("t");
+         s->valueD = 9;
+       },
+       [](ChunkBytes& b) {
+         b.chunk(0x44E8, 2, [](ChunkBytes& l) { l.str("x").str("yz"); });
+         b.chDWord(0x30EA, 0).chDWord(0x30EC, 0).chString(0x40ED, "").chDWord(0x30E7, 0).chDWord(0x30E6, 9);
+         b.chString(0x40E9, "t");
+       }},
+  };
+  for (const Case& c : cases) {
+    modOBJECT* n = modCreate(c.code);
+    c.set(n);
+    ChunkBytes expected;
+    c.expect(expected);
+    EXPECT_EQ(kindBytes(n), expected.bytes()) << std::hex << c.code;
+    modDestroy(n);
+  }
+}
+
+}  // namespace
