@@ -32,9 +32,11 @@ struct Reader {
 };
 
 // n u32 words of the chunk in one read, in the stream's byte order.
+constexpr int kWordsMax = 9;
+
 bool _readWords(Reader* r, modOBJECT* node, const tiohbCHUNK* c, uint32_t* out, int n) {
-  if (!_modbCheckCount(node, c, static_cast<uint64_t>(n), 4)) return false;
-  uint8_t b[4 * 9];
+  if (n > kWordsMax || !_modbCheckCount(node, c, static_cast<uint64_t>(n), 4)) return false;
+  uint8_t b[4 * kWordsMax];
   if (tiohbRead(r->h, b, 4, n) != n) return false;
   for (int i = 0; i < n; ++i) {
     const uint8_t* p = b + 4 * i;

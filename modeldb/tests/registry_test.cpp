@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Walks,
                                            WalkCase{"stopBack", 3, 0, true, 0, "dcb"},
                                            WalkCase{"destroyRestart", 0, 1, false, 1, "abcd"},
                                            WalkCase{"destroyRestartBack", 0, 1, true, 1, "dcba"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Registry, WalkWithoutChildrenOrCallback) {
   modOBJECT* lone = modCreate(MOD_FOLDER);
