@@ -14,7 +14,7 @@ namespace {
 // Built-in scramble parameters; a file's header entry may replace them for
 // that file. Obfuscation only: the format hides the text, it keeps no secret.
 constexpr uint32_t kSeed = 0x5D;
-constexpr uint32_t kMultiplier = 0x6B;
+constexpr uint32_t kMultiplier = 0x65;  // with an odd addend: a key of period 256
 constexpr uint32_t kAddend = 0x3D;
 constexpr uint64_t kModulus = 256;
 
