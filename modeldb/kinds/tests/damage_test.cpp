@@ -53,6 +53,14 @@ const Case kCases[] = {
      "do not fit"},
     {"huge script length", MOD_SCRIPT, 0,
      [](ChunkBytes& e) { e.chunk(0x807E, 0, [](ChunkBytes& s) { s.u32(0xFFFFFFF0u).raw("abc", 3); }); }, "do not fit"},
+    {"short option value", MOD_EMPTY, 0,
+     [](ChunkBytes& e) {
+       e.chunk(0x84DF, 1,
+               [](ChunkBytes& l) { l.chunk(0x80DE, 0, [](ChunkBytes& o) { o.str("v").u32(7).f32(1).f32(2); }); });
+     },
+     "do not fit"},
+    {"script longer than its chunk", MOD_SCRIPT, 0,
+     [](ChunkBytes& e) { e.chunk(0x807E, 0, [](ChunkBytes& s) { s.u32(4).raw("abc", 3); }); }, "do not fit"},
     {"short dword", MOD_DESCR, 0, [](ChunkBytes& e) { rawChunk(e, 0x3054, "ab"); }, "do not fit"},
     {"short point", MOD_CAMERA, 0, [](ChunkBytes& e) { rawChunk(e, 0x7080, "abcdefgh"); }, "do not fit"},
     {"short light parameters", MOD_LIGHT, 0,
