@@ -1,0 +1,2 @@
+// Texture manager: slots, paths, loads, hardware and lock callbacks, roles.
+#include "engine/txm/txm.h"
