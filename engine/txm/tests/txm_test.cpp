@@ -296,6 +296,11 @@ TEST_F(Txm, LoadFailuresSetTheirErrorCodes) {
     EXPECT_EQ(txmLoadTexture(t, c.refusePreload ? refuse : nullptr), 0);
     EXPECT_EQ(txmGetLastError(), c.error);
     EXPECT_FALSE(t->flags & TXM_SF_IN_VIDEO);
+    if (c.error == TXM_ERR_CUBE_FACE) {
+      // Back to unloaded: the next load tries the file and its faces again.
+      EXPECT_EQ(t->source, nullptr);
+      for (pxaPICTURE* face : t->faces) EXPECT_EQ(face, nullptr);
+    }
     txmDestroyTexture(t);
   }
   EXPECT_EQ(txmLoadTexture(nullptr, nullptr), 0);
