@@ -15,8 +15,8 @@ constexpr int MOD_TEXT_MAX = 64;  // fixed text fields: 63 characters and a zero
 // 'DESC': the file descriptor; "App", "TexPath" and "DBPath" are keys.
 struct modDESC {
   modOBJECT obj;
-  uint32_t value;               // 0x10000 at creation
-  char text[MOD_TEXT_MAX];      // header text
+  uint32_t value;           // 0x10000 at creation
+  char text[MOD_TEXT_MAX];  // header text
 };
 
 // 'FOLD': a folder for nodes of one kind ('0000': any kind).
@@ -90,10 +90,10 @@ struct modCAMERA {
 // mode 1, 0x04 in mode 2.
 struct modSEQUENCE {
   modOBJECT obj;
-  int32_t frameRate;   // frames per second
+  int32_t frameRate;  // frames per second
   int32_t frameCount;
-  float speed;         // 1 at creation
-  int32_t loopStart;   // counted from 1
+  float speed;        // 1 at creation
+  int32_t loopStart;  // counted from 1
   int32_t loopEnd;
 };
 

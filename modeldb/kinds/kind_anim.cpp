@@ -49,6 +49,7 @@ const _kFIELD kAseqFields[] = {
     _KF(modSEQUENCE, loopStart, 0x3055, _KF_DWORD, _KS_ALWAYS),
     _KF(modSEQUENCE, loopEnd, 0x3056, _KF_DWORD, _KS_ALWAYS),
 };
+
 // Older files give the loop end as a time in seconds.
 int _aseqLoad(modOBJECT* node, const tiohbCHUNK* c) {
   if (c->id != 0x5053 && c->id != 0x5054) return -1;
@@ -65,7 +66,8 @@ int _aseqLoad(modOBJECT* node, const tiohbCHUNK* c) {
   return 1;
 }
 
-const _kKIND kAseq{.code = MOD_SEQUENCE, .fields = kAseqFields, .fieldCount = std::size(kAseqFields), .load = _aseqLoad};
+const _kKIND kAseq{
+    .code = MOD_SEQUENCE, .fields = kAseqFields, .fieldCount = std::size(kAseqFields), .load = _aseqLoad};
 
 // ---- 'ANIM' ----
 
@@ -134,7 +136,8 @@ int _animLoad(modOBJECT* node, const tiohbCHUNK* c) {
 
 int _animSave(const modOBJECT* node) {
   const modANIM* a = reinterpret_cast<const modANIM*>(node);
-  const float pose[9] = {a->pos.x, a->pos.y, a->pos.z, a->rot.x, a->rot.y, a->rot.z, a->scale.x, a->scale.y, a->scale.z};
+  const float pose[9] = {a->pos.x, a->pos.y,   a->pos.z,   a->rot.x,  a->rot.y,
+                         a->rot.z, a->scale.x, a->scale.y, a->scale.z};
   int ok = _kWriteChunk(kAnimPose, 9, [&] { return _kWriteWords(pose, 9); });
   if (ok && a->entryCount > 0)
     ok = _kWriteChunk(kAnimEntries, static_cast<uint32_t>(a->entryCount), [&] {
@@ -178,9 +181,13 @@ constexpr uint32_t kSplKeyEntry = 0x805B;  // MODB_SPL_KEYENTRY
 constexpr int kOldKeyBytes = 40;           // points A, B, C and a word
 
 // Older key lists take their channel from ExState; the first bit decides.
-constexpr _CHANNEL kOldChannels[] = {
-    {0x01, 'TRNX'},  {0x02, 'TRNY'},  {0x04, 'TRNZ'},  {0x08, 'ROTX'},   {0x10, 'ROTY'},
-    {0x20, 'ROTZ'},  {0x40, 'SCLX'},  {0x80, 'SCLY'},  {0x100, 'SCLZ'},  {0x200, 'LTIM'},
+struct _OLDCHANNEL {
+  uint32_t bit;
+  uint32_t channel;
+};
+constexpr _OLDCHANNEL kOldChannels[] = {
+    {0x01, 'TRNX'},  {0x02, 'TRNY'},  {0x04, 'TRNZ'},   {0x08, 'ROTX'},     {0x10, 'ROTY'},
+    {0x20, 'ROTZ'},  {0x40, 'SCLX'},  {0x80, 'SCLY'},   {0x100, 'SCLZ'},    {0x200, 'LTIM'},
     {0x400, 'POST'}, {0x800, 'ROTT'}, {0x1000, 'SCLT'}, {0x100000, 'TREV'},
 };
 
@@ -249,9 +256,9 @@ void _splOldKey(int32_t kind, const uint32_t* in, uint32_t* key) {
 int _splLoadOldKeys(modSPLINE* s, const tiohbCHUNK* c) {
   modOBJECT* node = &s->obj;
   s->channel = 0;
-  for (const _CHANNEL& ch : kOldChannels)
-    if (node->exState & ch.code) {
-      s->channel = static_cast<uint32_t>(ch.kind);
+  for (const _OLDCHANNEL& ch : kOldChannels)
+    if (node->exState & ch.bit) {
+      s->channel = ch.channel;
       break;
     }
   if (!s->channel) {
@@ -331,11 +338,8 @@ int _splSave(const modOBJECT* node) {
          });
 }
 
-const _kKIND kSpln{.code = MOD_SPLINE,
-                   .load = _splLoad,
-                   .saveAfter = _splSave,
-                   .release = _splRelease,
-                   .duplicate = _splDuplicate};
+const _kKIND kSpln{
+    .code = MOD_SPLINE, .load = _splLoad, .saveAfter = _splSave, .release = _splRelease, .duplicate = _splDuplicate};
 
 // The names of channels are the application's to register.
 int _splRegister() {
@@ -385,22 +389,23 @@ int _cnstLoad(modOBJECT* node, const tiohbCHUNK* c) {
   if (!_modbCheckCount(node, c, n, 4 * 6 + 4 + 4 + 1)) return 0;
   modCNSTITEM* items = n ? static_cast<modCNSTITEM*>(vekCalloc(n, sizeof(modCNSTITEM))) : nullptr;
   if (n && !items) return _kError("Not enough memory");
-  const int32_t read = _kReadEntries(node, c, kCnstEntry, "MODB_MOD_CONSTRAINT chunk expected", [&](int32_t i, const tiohbCHUNK* e) {
-    modCNSTITEM& it = items[i];
-    return _kReadChunks(node, e, [&](const tiohbCHUNK* f) -> int {
-      switch (f->id) {
-        case 0x30A4:
-          return _modbReadDWord(node, f, &it.type);
-        case 0x50A5:
-          return _kReadFloat(node, f, &it.radius);
-        case 0x40A6:
-          return _modbReadString(node, f, it.name, sizeof(it.name));
-        default:
-          _modWrongChunk(node, f, MOD_CONSTRAINT);
-          return 1;
-      }
-    });
-  });
+  const int32_t read =
+      _kReadEntries(node, c, kCnstEntry, "MODB_MOD_CONSTRAINT chunk expected", [&](int32_t i, const tiohbCHUNK* e) {
+        modCNSTITEM& it = items[i];
+        return _kReadChunks(node, e, [&](const tiohbCHUNK* f) -> int {
+          switch (f->id) {
+            case 0x30A4:
+              return _modbReadDWord(node, f, &it.type);
+            case 0x50A5:
+              return _kReadFloat(node, f, &it.radius);
+            case 0x40A6:
+              return _modbReadString(node, f, it.name, sizeof(it.name));
+            default:
+              _modWrongChunk(node, f, MOD_CONSTRAINT);
+              return 1;
+          }
+        });
+      });
   if (read < 0) {
     vekFree(items);
     return 0;
@@ -477,7 +482,8 @@ int32_t _modAseqProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
     case MOD_MSG_SET_NAME: {
       // Outside an animated model the sequence still takes its name.
       const char* name = reinterpret_cast<const char*>(parameter);
-      if (modpSeqSetName(node, name) < 0 && name && name != node->name) vekStrCopy(node->name, sizeof(node->name), name);
+      if (modpSeqSetName(node, name) < 0 && name && name != node->name)
+        vekStrCopy(node->name, sizeof(node->name), name);
       return 1;
     }
     default:

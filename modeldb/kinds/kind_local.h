@@ -13,15 +13,15 @@
 // ---- Types --------------------------------------------------------------------
 
 enum _kTYPE : uint8_t {
-  _KF_DWORD,     // u32 at offset
-  _KF_FLOAT,     // float at offset
-  _KF_POINT,     // three floats at offset
-  _KF_TEXT,      // char[size] at offset
-  _KF_STRING,    // owned char* at offset, at most size - 1 characters
-  _KF_SKIP,      // read and ignored
-  _KF_TRS_POS,   // older chunks that place transform nodes: the position,
-  _KF_TRS_SCALE, // all three scale components,
-  _KF_TRS_DIR,   // a direction giving the rotation about Y
+  _KF_DWORD,      // u32 at offset
+  _KF_FLOAT,      // float at offset
+  _KF_POINT,      // three floats at offset
+  _KF_TEXT,       // char[size] at offset
+  _KF_STRING,     // owned char* at offset, at most size - 1 characters
+  _KF_SKIP,       // read and ignored
+  _KF_TRS_POS,    // older chunks that place transform nodes: the position,
+  _KF_TRS_SCALE,  // all three scale components,
+  _KF_TRS_DIR,    // a direction giving the rotation about Y
 };
 
 enum _kSAVE : uint8_t {
@@ -35,8 +35,8 @@ struct _kFIELD {
   _kTYPE type;
   _kSAVE save;
   uint32_t offset;
-  uint32_t size;       // texts and strings: the buffer size
-  uint32_t exStateOff; // not written while ExState has one of these bits
+  uint32_t size;        // texts and strings: the buffer size
+  uint32_t exStateOff;  // not written while ExState has one of these bits
 };
 
 // How a kind answers the messages it leaves to _kProc. Owned strings of the
@@ -65,15 +65,16 @@ struct _kKIND {
 // A field of record `rec` (offset and size taken from the record).
 #define _KF(rec, field, id, type, save) _KF_X(rec, field, id, type, save, 0)
 // The same, not written while ExState has a bit of exOff.
-#define _KF_X(rec, field, id, type, save, exOff)                                                              \
-  _kFIELD {                                                                                                   \
+#define _KF_X(rec, field, id, type, save, exOff)                                                                  \
+  _kFIELD {                                                                                                       \
     id, type, save, static_cast<uint32_t>(offsetof(rec, field)), static_cast<uint32_t>(sizeof(rec::field)), exOff \
   }
 // An owned string field of at most size - 1 characters.
 #define _KF_S(rec, field, id, save, size) \
   _kFIELD { id, _KF_STRING, save, static_cast<uint32_t>(offsetof(rec, field)), size, 0 }
 // A chunk that is read and not kept in a field (skipped, older transform chunks).
-#define _KF_READ(id, type) _kFIELD{id, type, _KS_NEVER, 0, 0, 0}
+#define _KF_READ(id, type) \
+  _kFIELD { id, type, _KS_NEVER, 0, 0, 0 }
 
 // ---- Functions ---------------------------------------------------------------------
 

@@ -46,12 +46,17 @@ constexpr _NAMED kQvKinds[] = {{'A000', kQvFile},
                                {'M_TM', "Vekstan QV Tovrinmark old file"}};
 
 const _kFIELD kDescFields[] = {
-    _KF(modDESC, value, 0x3054, _KF_DWORD, _KS_ALWAYS), _KF(modDESC, text, 0x4100, _KF_TEXT, _KS_PRESENT),
-    _KF_READ(0x3050, _KF_SKIP),                         _KF_READ(0x3051, _KF_SKIP),
-    _KF_READ(0x3069, _KF_SKIP),                         _KF_READ(0x306A, _KF_SKIP),
-    _KF_READ(0x306B, _KF_SKIP),                         _KF_READ(0x4068, _KF_SKIP),
+    _KF(modDESC, value, 0x3054, _KF_DWORD, _KS_ALWAYS),
+    _KF(modDESC, text, 0x4100, _KF_TEXT, _KS_PRESENT),
+    _KF_READ(0x3050, _KF_SKIP),
+    _KF_READ(0x3051, _KF_SKIP),
+    _KF_READ(0x3069, _KF_SKIP),
+    _KF_READ(0x306A, _KF_SKIP),
+    _KF_READ(0x306B, _KF_SKIP),
+    _KF_READ(0x4068, _KF_SKIP),
     _KF_READ(0x506E, _KF_SKIP),
 };
+
 int _descLoad(modOBJECT* node, const tiohbCHUNK* c) {
   uint32_t code = 0;
   switch (c->id) {
@@ -229,8 +234,8 @@ int32_t _placedProc(const _kKIND& kind, modOBJECT* node, uint32_t message, vekPt
 // ---- 'LITD' ----
 
 constexpr uint32_t kLightParams = 0x548B;
-constexpr float kLightDefaults[MOD_LIGHT_PARAMS] = {0.0f,  0.0f, 1.0f, 1.0f, 30.0f,      10.0f,       400.0f, 400.0f,
-                                                    1.0f,  1.0f, 2.0f, 0.5235988f, 0.08726646f, 0.75f,  0.5f};
+constexpr float kLightDefaults[MOD_LIGHT_PARAMS] = {0.0f, 0.0f, 1.0f, 1.0f,       30.0f,       10.0f, 400.0f, 400.0f,
+                                                    1.0f, 1.0f, 2.0f, 0.5235988f, 0.08726646f, 0.75f, 0.5f};
 
 const _kFIELD kLitdFields[] = {
     _KF(modLIGHT, colourA, 0x708A, _KF_POINT, _KS_ALWAYS),

@@ -14,7 +14,7 @@ namespace {
 // Built-in scramble parameters; a file's header entry may replace them for
 // that file. Obfuscation only: the format hides the text, it keeps no secret.
 constexpr uint32_t kSeed = 0x5D;
-constexpr uint32_t kMultiplier = 0x6B;
+constexpr uint32_t kMultiplier = 0x65;  // with an odd addend: a key of period 256
 constexpr uint32_t kAddend = 0x3D;
 constexpr uint64_t kModulus = 256;
 
@@ -97,8 +97,8 @@ int _scriSave(const modOBJECT* node) {
     if (s->obj.exState & MOD_SCRI_STX_SCRAMBLED) _scramble(bytes, length);
   }
   const int ok = _kWriteChunk(kScriptText, 0, [&] {
-    return tiohbWriteDWord(nullptr, length) && (!length || tiohbWrite(nullptr, bytes, 1, static_cast<int>(length)) ==
-                                                                   static_cast<int>(length));
+    return tiohbWriteDWord(nullptr, length) &&
+           (!length || tiohbWrite(nullptr, bytes, 1, static_cast<int>(length)) == static_cast<int>(length));
   });
   vekFree(bytes);
   return ok;
@@ -112,9 +112,10 @@ const _kKIND kScri{.code = MOD_SCRIPT,
 
 int _scriLoadHeader(vekPtrInt parameter) {
   const tiohbCHUNK c = _kHeaderChunk(parameter);
-  uint32_t* target = c.id == kHeaderSeed ? &s_seed : c.id == kHeaderMultiplier ? &s_multiplier
-                                                 : c.id == kHeaderAddend       ? &s_addend
-                                                                                 : nullptr;
+  uint32_t* target = c.id == kHeaderSeed         ? &s_seed
+                     : c.id == kHeaderMultiplier ? &s_multiplier
+                     : c.id == kHeaderAddend     ? &s_addend
+                                                 : nullptr;
   if (target) return _modbReadDWord(nullptr, &c, target);
   _modWrongChunk(nullptr, &c, MOD_SCRIPT);
   return !tiohGetErrorState(nullptr);

@@ -5,40 +5,30 @@
 #include "modeldb/kinds/kind2_local.h"
 
 const _modKINDIMPL* _modKindImpl(uint32_t code) {
-  static const _modKINDIMPL desc{sizeof(modDESC), _modDescProc};
-  static const _modKINDIMPL fold{sizeof(modFOLDER), _modFoldProc};
-  static const _modKINDIMPL empt{sizeof(modEMPTY), _modEmptProc};
-  static const _modKINDIMPL modl{sizeof(modMODEL), _modModlProc};
-  static const _modKINDIMPL inst{sizeof(modINSTANCE), _modInstProc};
-  static const _modKINDIMPL mark{sizeof(modMARKER), _modMarkProc};
-  static const _modKINDIMPL dynm{sizeof(modDYNAMIC), _modDynmProc};
-  static const _modKINDIMPL litd{sizeof(modLIGHT), _modLitdProc};
-  static const _modKINDIMPL camr{sizeof(modCAMERA), _modCamrProc};
-  static const _modKINDIMPL aseq{sizeof(modSEQUENCE), _modAseqProc};
-  static const _modKINDIMPL anim{sizeof(modANIM), _modAnimProc};
-  static const _modKINDIMPL spln{sizeof(modSPLINE), _modSplnProc};
-  static const _modKINDIMPL cnst{sizeof(modCONSTRAINT), _modCnstProc};
-  static const _modKINDIMPL scri{sizeof(modSCRIPT), _modScriProc};
-  static const _modKINDIMPL sond{sizeof(modSOUND), _modSondProc};
-  static const _modKINDIMPL snch{sizeof(modSNDCHANNEL), _modSnchProc};
   if (const _modKINDIMPL* k = _modKindImpl2(code)) return k;
-  switch (code) {
-    case MOD_DESCR: return &desc;
-    case MOD_FOLDER: return &fold;
-    case MOD_EMPTY: return &empt;
-    case MOD_MODEL: return &modl;
-    case MOD_INSTANCE: return &inst;
-    case MOD_MARKER: return &mark;
-    case MOD_DYNAMIC: return &dynm;
-    case MOD_LIGHT: return &litd;
-    case MOD_CAMERA: return &camr;
-    case MOD_SEQUENCE: return &aseq;
-    case MOD_ANIMATION: return &anim;
-    case MOD_SPLINE: return &spln;
-    case MOD_CONSTRAINT: return &cnst;
-    case MOD_SCRIPT: return &scri;
-    case MOD_SOUND: return &sond;
-    case MOD_SNDCHANNEL: return &snch;
-    default: return nullptr;
-  }
+  struct _ENTRY {
+    uint32_t code;
+    _modKINDIMPL impl;
+  };
+  static const _ENTRY kinds[] = {
+      {MOD_DESCR, {sizeof(modDESC), _modDescProc}},
+      {MOD_FOLDER, {sizeof(modFOLDER), _modFoldProc}},
+      {MOD_EMPTY, {sizeof(modEMPTY), _modEmptProc}},
+      {MOD_MODEL, {sizeof(modMODEL), _modModlProc}},
+      {MOD_INSTANCE, {sizeof(modINSTANCE), _modInstProc}},
+      {MOD_MARKER, {sizeof(modMARKER), _modMarkProc}},
+      {MOD_DYNAMIC, {sizeof(modDYNAMIC), _modDynmProc}},
+      {MOD_LIGHT, {sizeof(modLIGHT), _modLitdProc}},
+      {MOD_CAMERA, {sizeof(modCAMERA), _modCamrProc}},
+      {MOD_SEQUENCE, {sizeof(modSEQUENCE), _modAseqProc}},
+      {MOD_ANIMATION, {sizeof(modANIM), _modAnimProc}},
+      {MOD_SPLINE, {sizeof(modSPLINE), _modSplnProc}},
+      {MOD_CONSTRAINT, {sizeof(modCONSTRAINT), _modCnstProc}},
+      {MOD_SCRIPT, {sizeof(modSCRIPT), _modScriProc}},
+      {MOD_SOUND, {sizeof(modSOUND), _modSondProc}},
+      {MOD_SNDCHANNEL, {sizeof(modSNDCHANNEL), _modSnchProc}},
+  };
+  for (const _ENTRY& k : kinds)
+    if (k.code == code) return &k.impl;
+  return nullptr;
 }

@@ -84,3 +84,25 @@ TEST_F(KindCopy, EmptyFreesOwnedData) {
 }
 
 }  // namespace
+
+namespace {
+
+// An image keeps only containers; unfolding a model copies its kind data in
+// and brings its subtree back.
+TEST_F(KindCopy, UnfoldedModelEqualsTheSavedOne) {
+  modOBJECT* root = everyKind();
+  tioHANDLE* stream = nullptr;
+  modOBJECT* image = loadImageQV(saveQV(root), &stream);
+  ASSERT_NE(image, nullptr);
+  modOBJECT* model = modFindObject(image, MOD_MODEL);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->child, nullptr);
+  EXPECT_EQ(modFindObject(image, MOD_CAMERA), nullptr);
+  ASSERT_EQ(modbUnfoldImage(model), 1);
+  expectSameTree(modFindObject(root, MOD_MODEL), model);
+  modDestroy(image);
+  tiohTermHandle(stream);
+  modDestroy(root);
+}
+
+}  // namespace

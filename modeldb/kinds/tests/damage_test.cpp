@@ -44,15 +44,23 @@ const Case kCases[] = {
      "do not fit"},
     {"huge older key count", MOD_SPLINE, 0x10, [](ChunkBytes& e) { e.chunk(0x065A, 0xFFFFFFFF, [](ChunkBytes&) {}); },
      "do not fit"},
-    {"huge item count", MOD_CONSTRAINT, 0, [](ChunkBytes& e) { e.chunk(0x06A2, 0xFFFFFFFF, [](ChunkBytes& l) { cnstItem(l); }); }, "do not fit"},
-    {"huge entry count", MOD_ANIMATION, 0, [](ChunkBytes& e) { e.chunk(0x8611, 0x40000000, animEntry); },
-     "do not fit"},
-    {"huge name count", MOD_SOUND, 0, [](ChunkBytes& e) { e.chunk(0x44E8, 0xFFFFFFFF, [](ChunkBytes& n) { n.str("a"); }); },
-     "do not fit"},
+    {"huge item count", MOD_CONSTRAINT, 0,
+     [](ChunkBytes& e) { e.chunk(0x06A2, 0xFFFFFFFF, [](ChunkBytes& l) { cnstItem(l); }); }, "do not fit"},
+    {"huge entry count", MOD_ANIMATION, 0, [](ChunkBytes& e) { e.chunk(0x8611, 0x40000000, animEntry); }, "do not fit"},
+    {"huge name count", MOD_SOUND, 0,
+     [](ChunkBytes& e) { e.chunk(0x44E8, 0xFFFFFFFF, [](ChunkBytes& n) { n.str("a"); }); }, "do not fit"},
     {"huge option count", MOD_EMPTY, 0, [](ChunkBytes& e) { e.chunk(0x84DF, 0x10000000, [](ChunkBytes&) {}); },
      "do not fit"},
     {"huge script length", MOD_SCRIPT, 0,
      [](ChunkBytes& e) { e.chunk(0x807E, 0, [](ChunkBytes& s) { s.u32(0xFFFFFFF0u).raw("abc", 3); }); }, "do not fit"},
+    {"short option value", MOD_EMPTY, 0,
+     [](ChunkBytes& e) {
+       e.chunk(0x84DF, 1,
+               [](ChunkBytes& l) { l.chunk(0x80DE, 0, [](ChunkBytes& o) { o.str("v").u32(7).f32(1).f32(2); }); });
+     },
+     "do not fit"},
+    {"script longer than its chunk", MOD_SCRIPT, 0,
+     [](ChunkBytes& e) { e.chunk(0x807E, 0, [](ChunkBytes& s) { s.u32(4).raw("abc", 3); }); }, "do not fit"},
     {"short dword", MOD_DESCR, 0, [](ChunkBytes& e) { rawChunk(e, 0x3054, "ab"); }, "do not fit"},
     {"short point", MOD_CAMERA, 0, [](ChunkBytes& e) { rawChunk(e, 0x7080, "abcdefgh"); }, "do not fit"},
     {"short light parameters", MOD_LIGHT, 0,
@@ -103,7 +111,8 @@ const Case kCases[] = {
        e.chunk(0x8611, 1, [](ChunkBytes& l) { l.chDWord(0x3012, 1).chString(0x4012, "twelve chars"); });
      },
      "cut short"},
-    {"foreign constraint entry", MOD_CONSTRAINT, 0, [](ChunkBytes& e) { e.chunk(0x06A2, 0, [](ChunkBytes& l) { l.chDWord(0x3004, 1); }); },
+    {"foreign constraint entry", MOD_CONSTRAINT, 0,
+     [](ChunkBytes& e) { e.chunk(0x06A2, 0, [](ChunkBytes& l) { l.chDWord(0x3004, 1); }); },
      "MODB_MOD_CONSTRAINT chunk expected"},
     {"foreign key entry", MOD_SPLINE, 0,
      [](ChunkBytes& e) {
@@ -166,9 +175,8 @@ TEST_F(KindDamage, LongTextsAreCutToTheirFields) {
   EXPECT_EQ(std::string(as<modINSTANCE>(n)->name1), std::string(63, 'x'));
   EXPECT_STREQ(as<modINSTANCE>(n)->name2, "b");
   modDestroy(n);
-  const auto sound = oneEntry(MOD_SOUND, [&](ChunkBytes& e) {
-    e.chunk(0x44E8, 2, [&](ChunkBytes& l) { l.str(longText).str("two"); });
-  });
+  const auto sound = oneEntry(
+      MOD_SOUND, [&](ChunkBytes& e) { e.chunk(0x44E8, 2, [&](ChunkBytes& l) { l.str(longText).str("two"); }); });
   n = loadQV(sound);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(std::string(as<modSOUND>(n)->names[0]), std::string(255, 'x'));

@@ -152,5 +152,4 @@ modOBJECT* everyKind() {
   return root;
 }
 
-
 }  // namespace drovak::kindtest

@@ -23,8 +23,8 @@ int32_t restore(modOBJECT* n) { return _modCallCBFunc(nullptr, n, MOD_MSG_RESTOR
 
 TEST_F(KindNames, AnimationTakesTheNameOfItsSequence) {
   struct Case {
-    uint32_t owner;      // 0: no owner
-    bool seqDirect;      // the sequence is a direct child of the owner (else one level deeper)
+    uint32_t owner;  // 0: no owner
+    bool seqDirect;  // the sequence is a direct child of the owner (else one level deeper)
     int32_t seqId;
     const char* name;
     int32_t result;
@@ -90,10 +90,11 @@ TEST_F(KindNames, SplineKindOfEachChannel) {
     uint32_t channel;
     int32_t kind;
   };
-  const Case cases[] = {{'ROTY', R3D_SPL_HERMITE}, {'TRNZ', R3D_SPL_HERMITE}, {'CROL', R3D_SPL_HERMITE},
-                        {'LTIM', R3D_SPL_HERMITE}, {'POST', R3D_SPL_BEZIER3}, {'CPOY', R3D_SPL_BEZIER3},
-                        {'SCLT', R3D_SPL_BEZIER3}, {'TREV', R3D_SPL_STEP},    {'NODV', R3D_SPL_STEP},
-                        {'XXXX', 0}};
+  const Case cases[] = {{'ROTY', R3D_SPL_HERMITE}, {'TRNZ', R3D_SPL_HERMITE},
+                        {'CROL', R3D_SPL_HERMITE}, {'LTIM', R3D_SPL_HERMITE},
+                        {'POST', R3D_SPL_BEZIER3}, {'CPOY', R3D_SPL_BEZIER3},
+                        {'SCLT', R3D_SPL_BEZIER3}, {'TREV', R3D_SPL_STEP},
+                        {'NODV', R3D_SPL_STEP},    {'XXXX', 0}};
   for (const Case& c : cases) {
     modOBJECT* s = make(MOD_SPLINE, nullptr);
     as<modSPLINE>(s)->channel = c.channel;

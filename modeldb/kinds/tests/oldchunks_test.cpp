@@ -96,8 +96,8 @@ TEST_F(OldChunks, SequenceLoopEndFromTime) {
     int32_t loopEnd;
   };
   // Frame rate 25, frame count 80, loop start 5.
-  const Case cases[] = {{0x5053, 2.0f, 50}, {0x5053, 0.0f, 80}, {0x5053, 0.0000005f, 80}, {0x5054, 2.0f, 45},
-                        {0x5053, 1e30f, INT32_MAX}, {0x5053, NAN, 0}};
+  const Case cases[] = {{0x5053, 2.0f, 50}, {0x5053, 0.0f, 80},         {0x5053, 0.0000005f, 80},
+                        {0x5054, 2.0f, 45}, {0x5053, 1e30f, INT32_MAX}, {0x5053, NAN, 0}};
   for (const Case& c : cases) {
     const auto bytes = oneEntry(MOD_SEQUENCE, [&](ChunkBytes& e) {
       e.chDWord(0x3050, 25).chDWord(0x3051, 80).chDWord(0x3055, 5).chFloat(c.id, c.t);
@@ -159,9 +159,8 @@ TEST_F(OldChunks, DescriptorPathsAndIgnoredChunks) {
 
 TEST_F(OldChunks, HeaderTextGoesToTheFirstDescriptorEntry) {
   ChunkBytes b = fileStart();
-  b.chunk(MODB_HEADER_ENTRY, MOD_DESCR, [](ChunkBytes& h) {
-    h.chString(MODB_KIND_NAME, "MOD_DESCR").chString(0x4900, std::string(70, 'h'));
-  });
+  b.chunk(MODB_HEADER_ENTRY, MOD_DESCR,
+          [](ChunkBytes& h) { h.chString(MODB_KIND_NAME, "MOD_DESCR").chString(0x4900, std::string(70, 'h')); });
   entry(b, MOD_FOLDER, 0, 0, [](ChunkBytes& e) {
     entry(e, MOD_DESCR, 0, 0, [](ChunkBytes&) {});
     entry(e, MOD_DESCR, 0, 0, [](ChunkBytes&) {});
@@ -178,15 +177,17 @@ TEST_F(OldChunks, HeaderTextGoesToTheFirstDescriptorEntry) {
   modDestroy(desc);
 }
 
-TEST_F(OldChunks, EmptyNodeChunksBecomeKeys) {
-  const auto bytes = oneEntry(MOD_EMPTY, [](ChunkBytes& e) {
+TEST_F(OldChunks, NoteChunksBecomeKeys) {
+  const auto bytes = oneEntry(MOD_NOTE, [](ChunkBytes& e) {
     e.chunk(0x34E0, 4, [](ChunkBytes& p) { p.u32(1).u32(static_cast<uint32_t>(-2)).u32(3).u32(4); });
     e.chunk(0x54E1, 4, [](ChunkBytes& p) { p.f32(0.5f).f32(1.0f).f32(-2.0f).f32(3.25f); });
     e.chString(0x4060, "data").chString(0x4061, "comments").chString(0x40E2, "option");
   });
   modOBJECT* n = loadQV(bytes);
   ASSERT_NE(n, nullptr);
-  expectKeys(n, {{"OptInteger2", "-2"},
+  EXPECT_EQ(n->kind, MOD_EMPTY);
+  expectKeys(n, {{"PrevClass", "MOD_NOTE"},
+                 {"OptInteger2", "-2"},
                  {"OptInteger4", "4"},
                  {"OptFloat1", "0.500000"},
                  {"OptFloat3", "-2.000000"},
@@ -259,9 +260,8 @@ TEST_F(OldChunks, OptionListWithAForeignEntryEndsTheNode) {
 
 // An older key entry: points A, B, C and a word.
 void oldKey(ChunkBytes& l, float a0, float a1, float a2, float b0, float c0, uint32_t word) {
-  l.chunk(0x805B, 0, [&](ChunkBytes& k) {
-    k.f32(a0).f32(a1).f32(a2).f32(b0).f32(11).f32(12).f32(c0).f32(21).f32(22).u32(word);
-  });
+  l.chunk(0x805B, 0,
+          [&](ChunkBytes& k) { k.f32(a0).f32(a1).f32(a2).f32(b0).f32(11).f32(12).f32(c0).f32(21).f32(22).u32(word); });
 }
 
 TEST_F(OldChunks, SplineOlderKeyListTakesItsChannelFromExState) {
@@ -315,8 +315,8 @@ TEST_F(OldChunks, SplineOlderKeyListTakesItsChannelFromExState) {
 
 TEST_F(OldChunks, SplineOlderKeyListWithoutChannelIsDropped) {
   const auto bytes = oneEntry(
-      MOD_SPLINE,
-      [](ChunkBytes& e) { e.chunk(0x065A, 1, [](ChunkBytes& l) { oldKey(l, 0, 1, 2, 3, 4, 0); }); }, 0x2000);
+      MOD_SPLINE, [](ChunkBytes& e) { e.chunk(0x065A, 1, [](ChunkBytes& l) { oldKey(l, 0, 1, 2, 3, 4, 0); }); },
+      0x2000);
   modOBJECT* n = loadQV(bytes);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(as<modSPLINE>(n)->channel, 0u);
@@ -332,9 +332,8 @@ std::vector<uint8_t> splineKeys(bool kindChunk, bool sizeChunk, uint32_t channel
     if (kindChunk) e.chDWord(0x305E, R3D_SPL_HERMITE);
     if (sizeChunk) e.chDWord(0x305D, 20);
     e.chDWord(0x305C, 99);
-    e.chunk(0x865D, 1, [](ChunkBytes& l) {
-      l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(0.5f).f32(2).f32(0).f32(0); });
-    });
+    e.chunk(0x865D, 1,
+            [](ChunkBytes& l) { l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(0.5f).f32(2).f32(0).f32(0); }); });
   });
 }
 

@@ -97,7 +97,8 @@ TEST_F(KindRoundTrip, ChunksWrittenPerKindInOrder) {
       {MOD_MARKER, {}},
       {MOD_DYNAMIC, {{0x70B1, 0}, {0x70B2, 0}, {0x40B3, 0}}},
       {MOD_LIGHT, {{0x708A, 0}, {0x708C, 0}, {0x548B, 15}}},
-      {MOD_CAMERA, {{0x7080, 0}, {0x7081, 0}, {0x5082, 0}, {0x5083, 0}, {0x5084, 0}, {0x5085, 0}, {0x5086, 0}, {0x5087, 0}}},
+      {MOD_CAMERA,
+       {{0x7080, 0}, {0x7081, 0}, {0x5082, 0}, {0x5083, 0}, {0x5084, 0}, {0x5085, 0}, {0x5086, 0}, {0x5087, 0}}},
       {MOD_SEQUENCE, {{0x3050, 0}, {0x3051, 0}, {0x5052, 0}, {0x3055, 0}, {0x3056, 0}}},
       {MOD_ANIMATION, {{0x5410, 9}}},
       {MOD_SPLINE, {{0x3057, 0}, {0x305E, 0}, {0x3058, 0}, {0x3059, 0}}},
@@ -221,7 +222,9 @@ TEST_F(KindChunks, CurrentChunksBuiltByHand) {
          EXPECT_EQ(m->initTime, 1.5f);
        }},
       {MOD_DYNAMIC,
-       [](ChunkBytes& e) { e.chPoint(0x70B1, 1, 2, 3).chPoint(0x70B2, 4, 5, 6).chString(0x40B3, "t").chDWord(0x30B0, 9); },
+       [](ChunkBytes& e) {
+         e.chPoint(0x70B1, 1, 2, 3).chPoint(0x70B2, 4, 5, 6).chString(0x40B3, "t").chDWord(0x30B0, 9);
+       },
        [](modOBJECT* n) {
          EXPECT_EQ(as<modDYNAMIC>(n)->p.z, 3.0f);
          EXPECT_EQ(as<modDYNAMIC>(n)->q.x, 4.0f);
@@ -244,7 +247,9 @@ TEST_F(KindChunks, CurrentChunksBuiltByHand) {
          EXPECT_EQ(as<modLIGHT>(n)->colourB[0], 0.4f);
        }},
       {MOD_SEQUENCE,
-       [](ChunkBytes& e) { e.chDWord(0x3050, 30).chDWord(0x3051, 60).chFloat(0x5052, 2).chDWord(0x3055, 3).chDWord(0x3056, 40); },
+       [](ChunkBytes& e) {
+         e.chDWord(0x3050, 30).chDWord(0x3051, 60).chFloat(0x5052, 2).chDWord(0x3055, 3).chDWord(0x3056, 40);
+       },
        [](modOBJECT* n) {
          const modSEQUENCE* s = as<modSEQUENCE>(n);
          EXPECT_EQ(s->frameRate, 30);
@@ -272,7 +277,11 @@ TEST_F(KindChunks, CurrentChunksBuiltByHand) {
        }},
       {MOD_SPLINE,
        [](ChunkBytes& e) {
-         e.chDWord(0x3057, 'TRNX').chDWord(0x305E, R3D_SPL_STEP).chDWord(0x3058, 1).chDWord(0x3059, 5).chDWord(0x305D, 12);
+         e.chDWord(0x3057, 'TRNX')
+             .chDWord(0x305E, R3D_SPL_STEP)
+             .chDWord(0x3058, 1)
+             .chDWord(0x3059, 5)
+             .chDWord(0x305D, 12);
          e.chunk(0x865D, 2, [](ChunkBytes& l) {
            l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(0).f32(10); });
            l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(1).f32(20); });
@@ -291,7 +300,8 @@ TEST_F(KindChunks, CurrentChunksBuiltByHand) {
        [](ChunkBytes& e) {
          e.chFloat(0x50A1, 2).chFloat(0x50A0, 3).chPoint(0x70A7, 1, 1, 1);
          e.chunk(0x06A2, 1, [](ChunkBytes& l) {
-           l.chunk(0x02A3, 0, [](ChunkBytes& i) { i.chDWord(0x30A4, 2).chFloat(0x50A5, 0.5f).chString(0x40A6, "arm"); });
+           l.chunk(0x02A3, 0,
+                   [](ChunkBytes& i) { i.chDWord(0x30A4, 2).chFloat(0x50A5, 0.5f).chString(0x40A6, "arm"); });
          });
        },
        [](modOBJECT* n) {
@@ -319,7 +329,8 @@ TEST_F(KindChunks, CurrentChunksBuiltByHand) {
          EXPECT_STREQ(s->linked, "link");
          EXPECT_EQ(s->valueA + s->valueB * 10 + s->valueC * 100 + s->valueD * 1000, 4321u);
        }},
-      {MOD_SNDCHANNEL, [](ChunkBytes& e) { e.chFloat(0x50E0, 1).chFloat(0x50E1, 2).chString(0x40E2, "grp").chFloat(0x50E3, 3); },
+      {MOD_SNDCHANNEL,
+       [](ChunkBytes& e) { e.chFloat(0x50E0, 1).chFloat(0x50E1, 2).chString(0x40E2, "grp").chFloat(0x50E3, 3); },
        [](modOBJECT* n) {
          EXPECT_EQ(as<modSNDCHANNEL>(n)->valueB, 2.0f);
          EXPECT_STREQ(as<modSNDCHANNEL>(n)->name, "grp");
@@ -342,8 +353,10 @@ TEST_F(KindChunks, CurrentChunksBuiltByHand) {
 
 TEST_F(KindChunks, SoundKindsWarnShortlyAndSkipHeaderChunks) {
   ChunkBytes b = fileStart();
-  b.chunk(MODB_HEADER_ENTRY, MOD_SOUND, [](ChunkBytes& h) { h.chString(MODB_KIND_NAME, "MOD_SOUND").chDWord(0x3899, 1); });
-  b.chunk(MODB_HEADER_ENTRY, MOD_CAMERA, [](ChunkBytes& h) { h.chString(MODB_KIND_NAME, "MOD_CAMERA").chDWord(0x3899, 1); });
+  b.chunk(MODB_HEADER_ENTRY, MOD_SOUND,
+          [](ChunkBytes& h) { h.chString(MODB_KIND_NAME, "MOD_SOUND").chDWord(0x3899, 1); });
+  b.chunk(MODB_HEADER_ENTRY, MOD_CAMERA,
+          [](ChunkBytes& h) { h.chString(MODB_KIND_NAME, "MOD_CAMERA").chDWord(0x3899, 1); });
   entry(b, MOD_SOUND, 0, 0, [](ChunkBytes& e) { e.chDWord(0x3123, 1).chDWord(0x30EA, 9); });
   modOBJECT* n = loadQV(b.bytes());
   ASSERT_NE(n, nullptr);
@@ -406,6 +419,127 @@ TEST_F(SplineFiles, EveryKeyKindComesBack) {
     r3dSplDestroy(s);
   }
   EXPECT_TRUE(reports.errors.empty());
+}
+
+// A spline file without its kind chunks reads its keys with the kind of the
+// spline file read before it (the kind state is process-wide).
+TEST_F(SplineFiles, FileWithoutKindChunksInheritsThePreviousFilesKind) {
+  r3dSpline* s = hermite(2);
+  const std::string first = drovak::testing::scratchPath("first.bspl");
+  ASSERT_EQ(_modbSaveSpl(s, first.c_str()), 1);
+  r3dSplDestroy(_modbLoadSpl(first.c_str()));
+  const std::string second = drovak::testing::scratchPath("second.bspl");
+  ASSERT_TRUE(drovak::testing::writeBytes(second, oneEntry(MOD_SPLINE, [](ChunkBytes& e) {
+                                            e.chunk(0x865D, 1, [](ChunkBytes& l) {
+                                              l.chunk(0x805B, 0,
+                                                      [](ChunkBytes& k) { k.u32(0).f32(4).f32(5).f32(6).f32(7); });
+                                            });
+                                          })));
+  r3dSpline* back = _modbLoadSpl(second.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->kind, R3D_SPL_HERMITE);
+  ASSERT_EQ(back->keyCount, 1);
+  EXPECT_EQ(static_cast<const r3dSPLKEYH*>(r3dSplKey(back, 0))->outSlope, 7.0f);
+  r3dSplDestroy(back);
+  r3dSplDestroy(s);
+}
+
+}  // namespace
+
+namespace {
+
+class KindBytes : public ModelTest {};
+
+// The writer against the chunk tables, byte for byte.
+TEST_F(KindBytes, WrittenBytesFollowTheChunkTables) {
+  struct Case {
+    uint32_t code;
+    std::function<void(modOBJECT*)> set;
+    std::function<void(ChunkBytes&)> expect;
+  };
+  const Case cases[] = {
+      {MOD_CAMERA, [](modOBJECT*) {},
+       [](ChunkBytes& b) {
+         b.chPoint(0x7080, 0, 0, -1).chPoint(0x7081, 0, 0, 0);
+         const float p[] = {0.0f, 0.7f, 1.0f, 50000.0f, 65.0f, 1.3333334f};
+         for (uint16_t i = 0; i < 6; ++i) b.chFloat(static_cast<uint16_t>(0x5082 + i), p[i]);
+       }},
+      {MOD_MODEL,
+       [](modOBJECT* n) {
+         n->exState = MOD_MOD_STX_NOINIT;
+         setText(as<modMODEL>(n)->name3, "z");
+       },
+       [](ChunkBytes& b) { b.chString(0x404D, "").chString(0x404B, "").chString(0x404C, "z"); }},
+      {MOD_SPLINE,
+       [](modOBJECT* n) {
+         modSPLINE* s = as<modSPLINE>(n);
+         s->channel = 'ROTY';
+         r3dSplDestroy(s->spline);
+         s->spline = hermite(1);
+       },
+       [](ChunkBytes& b) {
+         b.chDWord(0x3057, 'ROTY').chDWord(0x305E, R3D_SPL_HERMITE).chDWord(0x3058, R3D_SPL_EXTRAPOLATE);
+         b.chDWord(0x3059, 7).chDWord(0x305D, 20);
+         b.chunk(0x865D, 1, [](ChunkBytes& l) {
+           l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(0).f32(0).f32(0.5f).f32(-0.5f); });
+         });
+       }},
+      {MOD_CONSTRAINT,
+       [](modOBJECT* n) {
+         modCONSTRAINT* c = as<modCONSTRAINT>(n);
+         c->itemCount = 1;
+         c->items = static_cast<modCNSTITEM*>(vekCalloc(1, sizeof(modCNSTITEM)));
+         c->items[0] = {MOD_CNST_FACES, 2.0f, "hull"};
+       },
+       [](ChunkBytes& b) {
+         b.chFloat(0x50A1, 1).chFloat(0x50A0, -1).chPoint(0x70A7, 0, 0, 0);
+         b.chunk(0x06A2, 1, [](ChunkBytes& l) {
+           l.chunk(0x02A3, 0,
+                   [](ChunkBytes& i) { i.chDWord(0x30A4, MOD_CNST_FACES).chFloat(0x50A5, 2).chString(0x40A6, "hull"); });
+         });
+       }},
+      {MOD_ANIMATION,
+       [](modOBJECT* n) {
+         modANIM* a = as<modANIM>(n);
+         a->pos = {1, 2, 3};
+         a->entryCount = 1;
+         a->entries = static_cast<modANIMENTRY*>(vekCalloc(1, sizeof(modANIMENTRY)));
+         a->entries[0] = {5, "e", 6};
+       },
+       [](ChunkBytes& b) {
+         b.chunk(0x5410, 9, [](ChunkBytes& p) { p.f32(1).f32(2).f32(3).f32(0).f32(0).f32(0).f32(1).f32(1).f32(1); });
+         b.chunk(0x8611, 1, [](ChunkBytes& l) { l.chDWord(0x3012, 5).chString(0x4012, "e").chDWord(0x3012, 6); });
+       }},
+      {MOD_SCRIPT,
+       [](modOBJECT* n) {
+         as<modSCRIPT>(n)->length = 2;
+         as<modSCRIPT>(n)->text = vekStrDup("ab");
+       },
+       [](ChunkBytes& b) { b.chunk(0x807E, 0, [](ChunkBytes& s) { s.u32(2).raw("ab", 2); }); }},
+      {MOD_SOUND,
+       [](modOBJECT* n) {
+         modSOUND* s = as<modSOUND>(n);
+         s->nameCount = 2;
+         s->names = static_cast<char**>(vekCalloc(2, sizeof(char*)));
+         s->names[0] = vekStrDup("x");
+         s->names[1] = vekStrDup("yz");
+         s->text = vekStrDup("t");
+         s->valueD = 9;
+       },
+       [](ChunkBytes& b) {
+         b.chunk(0x44E8, 2, [](ChunkBytes& l) { l.str("x").str("yz"); });
+         b.chDWord(0x30EA, 0).chDWord(0x30EC, 0).chString(0x40ED, "").chDWord(0x30E7, 0).chDWord(0x30E6, 9);
+         b.chString(0x40E9, "t");
+       }},
+  };
+  for (const Case& c : cases) {
+    modOBJECT* n = modCreate(c.code);
+    c.set(n);
+    ChunkBytes expected;
+    c.expect(expected);
+    EXPECT_EQ(kindBytes(n), expected.bytes()) << std::hex << c.code;
+    modDestroy(n);
+  }
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ std::vector<uint8_t> scrambledFile(uint32_t seed, uint32_t mul, uint32_t add, co
     h.chString(MODB_KIND_NAME, "MOD_SCRIPT").chDWord(0x3820, seed).chDWord(0x3821, mul).chDWord(0x3822, add);
   });
   entry(b, MOD_SCRIPT, MOD_SCRI_STX_SCRAMBLED, 0, [&](ChunkBytes& e) {
-    e.chunk(0x807E, 0, [&](ChunkBytes& s) { s.u32(static_cast<uint32_t>(bytes.size())).raw(bytes.data(), bytes.size()); });
+    e.chunk(0x807E, 0,
+            [&](ChunkBytes& s) { s.u32(static_cast<uint32_t>(bytes.size())).raw(bytes.data(), bytes.size()); });
   });
   return b.bytes();
 }
