@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/r3dtypes.h"
+#include "math/geometry/r3dgeo.h"
 #include "math/r3d.h"
 
 struct txmTEXTURE;
@@ -151,7 +152,7 @@ struct objINSTANCE {
   BBOX box;
   BPRIZM prism;
   BSPHERE sphere;
-  void* faceShapes;
+  shpSHAPE* faceShapes;  // one per face
   void* aux;
   int32_t queryStamp;
   r3dM* faceMatrices;
