@@ -116,13 +116,12 @@ int poseNode(objINSTANCE* node, void* user) {
         for (int i = 0; i < 9; i++) v[i] = tr.curves[i] ? r3dSplEval(tr.curves[i], w.o->time, nullptr) : tr.defaults[i];
         r3dMComposeTRS(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], &node->local);
       }
-      if (tr.visibility) {
-        if (std::fabs(r3dSplEval(tr.visibility, w.o->time, nullptr)) < kTiny) {
-          node->flags |= OBJ_HIDDEN;
-          return 1;  // a hidden part keeps its children's pose
-        }
-        node->flags &= ~OBJ_HIDDEN;
+      // A posed node is shown unless its visibility is zero now.
+      if (tr.visibility && std::fabs(r3dSplEval(tr.visibility, w.o->time, nullptr)) < kTiny) {
+        node->flags |= OBJ_HIDDEN;
+        return 1;  // a hidden part keeps its children's pose
       }
+      node->flags &= ~OBJ_HIDDEN;
     }
   }
   objForAllChild(node, poseNode, user);

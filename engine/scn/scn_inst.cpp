@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/framework/vek.h"
 #include "core/messages/scripts/scrp.h"
@@ -253,6 +255,28 @@ void measurePose(scnINSTANCE* o, r3dV pos, BBOX* box, BSPHERE* sphere) {
     box->maxy = std::max(box->maxy, b.maxy), box->maxz = std::max(box->maxz, b.maxz);
   }
   objExtendSphere(o->tree, sphere);
+}
+
+// The local matrices and hidden bits of a tree, in walk order.
+struct SavedPose {
+  std::vector<std::pair<r3dM, uint32_t>> nodes;
+};
+
+void walkPose(objINSTANCE* node, SavedPose& pose, bool restore, size_t& i) {
+  if (restore) {
+    if (i >= pose.nodes.size()) return;
+    node->local = pose.nodes[i].first;
+    node->flags = (node->flags & ~OBJ_HIDDEN) | pose.nodes[i].second;
+    i++;
+  } else {
+    pose.nodes.emplace_back(node->local, node->flags & OBJ_HIDDEN);
+  }
+  objINSTANCE* c = node->child;
+  if (!c) return;
+  do {
+    walkPose(c, pose, restore, i);
+    c = c->next;
+  } while (c != node->child);
 }
 
 struct AnimState {
@@ -550,6 +574,10 @@ int scnMakeSeqVolumes(scnINSTANCE* o, uint32_t mode, float /*step*/) {
   scnUpdate(o, SCND_INVERSE);
 
   const AnimState saved = saveAnim(o);
+  // Measuring every sequence must not leave the tree in the last one's pose.
+  SavedPose pose;
+  size_t walked = 0;
+  walkPose(o->tree, pose, false, walked);
   BBOX box;
   BSPHERE sphere;
   for (int32_t s = 0; s < o->seqCount; s++) {
@@ -559,6 +587,10 @@ int scnMakeSeqVolumes(scnINSTANCE* o, uint32_t mode, float /*step*/) {
     buildVolume(o, o->seqVols[s], kind, mode, box, sphere, pos);
   }
   for (int32_t s = 0; s < o->seqCount; s++) o->seqVols[s].flags |= SCNV_F_GROW;
+  if (o->seqCount > 0) {
+    walked = 0;
+    walkPose(o->tree, pose, true, walked);
+  }
   o->seq = saved.seq, o->time = saved.time, o->winStart = saved.winStart, o->winEnd = saved.winEnd;
   o->mode = saved.mode;
   scnMarkDirty(o, SCND_POSE | SCND_SKIN);
