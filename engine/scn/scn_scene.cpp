@@ -43,6 +43,18 @@ int bindBones(objINSTANCE* node, void* root) {
   return 1;
 }
 
+// Weights of a part left unbound must not point into the prototype's tree.
+int unbindBones(objINSTANCE* node, void*) {
+  for (int32_t i = 0; node->skinWeights && i < node->skinWeightCount; i++) node->skinWeights[i].bone = nullptr;
+  objForAllChild(node, unbindBones, nullptr);
+  return 1;
+}
+
+int bindRootChild(objINSTANCE* child, void* root) {
+  if (child->flags & (OBJ_HIDDEN | OBJ_ZERO_SCALE)) return unbindBones(child, nullptr);
+  return bindBones(child, root);
+}
+
 int setOwner(objINSTANCE* node, void* object) {
   node->owner = static_cast<scnINSTANCE*>(object);
   objForAllChild(node, setOwner, object);
@@ -185,8 +197,6 @@ scnPROTO* scnAllocProto(scnSCENE* scene) {
     std::memset(p, 0, sizeof *p);
     p->magic = SCN_PROTO_MAGIC;
     p->volScale = 1.0f;
-    p->initSeq = -1;
-    p->radius = -1.0f;
     callHook(p, SCN_HOOK_PROTO_SETUP);
     return p;
   }
@@ -224,7 +234,6 @@ scnINSTANCE* scnCreateInstProto(scnSCENE* scene, scnPROTO* proto, const scnPLACE
   o->prevSeq = -1;
   o->reqSeq = -1;
   o->scale = 1.0f;
-  o->layers = 0xFFFFFFFFu;
   scnMarkDirty(o, SCND_PLACEMENT | SCND_MATRICES);
   if (slot + 1 > scene->usedSlots) scene->usedSlots = slot + 1;
   o->next = scene->firstLive;
@@ -238,7 +247,7 @@ scnINSTANCE* scnCreateInstProto(scnSCENE* scene, scnPROTO* proto, const scnPLACE
       return nullptr;
     }
     // Hidden or collapsed parts hanging off the root carry no live skin.
-    objForAllVisibleChild(o->tree, bindBones, o->tree);
+    objForAllChild(o->tree, bindRootChild, o->tree);
   }
 
   o->flags = proto->flags;
@@ -332,7 +341,7 @@ void scnQueryOnly(scnSCENE* scene, scnINSTANCE* caller, uint32_t flagMask, uint3
     if (o == caller || !(o->flags & flagMask)) continue;
     if (o->flags & (SCNF_HIDDEN | SCNF_DISABLED | SCNF_NOCONSTRAINTS)) continue;
     if (!(o->flags & SCNF_DRAWN) || rootHiddenOrDisabled(o)) continue;
-    if (int32_t(layerMask) > 0 && !(o->layers & layerMask)) continue;
+    if (layerMask != 0 && !(o->layers & layerMask)) continue;
     o->flags &= ~SCNF_NOQUERY;
   }
 }
@@ -341,7 +350,7 @@ void scnQueryExclude(scnSCENE* scene, scnINSTANCE* caller, uint32_t flagMask, ui
   if (!scene) return;
   for (scnINSTANCE* o = scene->firstLive; o; o = o->next) {
     if ((o->flags & (flagMask | SCNF_HIDDEN | SCNF_DISABLED | SCNF_NOCONSTRAINTS)) || rootHiddenOrDisabled(o) ||
-        (int32_t(layerMask) > 0 && (o->layers & layerMask)))
+        (layerMask != 0 && (o->layers & layerMask)))
       o->flags |= SCNF_NOQUERY;
   }
   if (caller) caller->flags |= SCNF_NOQUERY;

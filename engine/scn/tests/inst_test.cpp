@@ -138,6 +138,40 @@ TEST_F(SceneTest, VolumeTypesAndTests) {
   EXPECT_FLOAT_EQ(poly.v[0].y, 1.0f);
 }
 
+TEST_F(SceneTest, FaceVolumePicksTheNodesFaces) {
+  objINSTANCE* root = scntest::EmptyNode("root", 0);
+  objINSTANCE* body = scntest::BoxNode("body", 1, r3dV{0, 0, 0}, 1.0f);
+  objAttach(root, body);
+  scnPROTO* p = Proto("rock", root);
+  p->vols[0].type = SCNV_FACES;
+  p->vols[0].node = body;
+  scnINSTANCE* o = scnCreateInstProto(scene, p, nullptr);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->flags & SCNF_FACEVOL, SCNF_FACEVOL);
+  EXPECT_EQ(o->flags & SCNF_PLACEVOL, 0u);
+  scnSetPos(o, 0, 0, 20, R3D_SET);
+
+  const r3dV above{0, 3, 20};
+  r3dV at;
+  float d = -1;
+  int32_t face = -1;
+  ASSERT_EQ(scnVolNearPoint(&above, o, 0, 5.0f, &at, &d, &face), 1);
+  EXPECT_NEAR(d, 2.0f, 1e-4f);
+  EXPECT_EQ(face, 3);  // the +Y quad
+  ExpectNear(o->vols[0].centre, r3dV{0, 0, 20});
+  r3dPOLY poly;
+  r3dV normal;
+  scnVolGetFace(o, 0, face, &poly, &normal);
+  ASSERT_EQ(poly.count, 4);
+  for (int32_t i = 0; i < 4; i++) EXPECT_FLOAT_EQ(poly.v[i].y, 1.0f);
+  EXPECT_FLOAT_EQ(poly.v[0].z + poly.v[2].z, 40.0f);
+  EXPECT_NEAR(std::fabs(normal.y), 1.0f, 1e-5f);
+
+  const r3dV start{0, 10, 20}, down{0, -1, 0};
+  EXPECT_EQ(scnVolHitRay(&start, &down, o, 0, 20.0f, &at, &d, &face), 1);
+  EXPECT_NEAR(at.y, 1.0f, 1e-4f);
+}
+
 TEST_F(SceneTest, PlacementDescriptor) {
   scnPLACEMENT pl;
   scnInitPlacement(nullptr, nullptr, &pl);

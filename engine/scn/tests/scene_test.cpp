@@ -162,6 +162,15 @@ TEST_F(SceneTest, CloneIsOwnedPlacedAndBoundToItsBones) {
   skin->skinVertices[0] = objSKINVERTEX{1, skin->skinWeights};
   objAttach(hip, skin);
   objAttach(root, hip);
+  // A hidden part off the root keeps no bone of the prototype's tree.
+  objINSTANCE* spare = scntest::BoxNode("spare", 3, r3dV{0, 0, 0}, 0.5f);
+  spare->flags |= OBJ_HIDDEN;
+  spare->skinVertices = static_cast<objSKINVERTEX*>(vekCalloc(8, sizeof(objSKINVERTEX)));
+  spare->skinWeights = static_cast<objSKINWEIGHT*>(vekCalloc(1, sizeof(objSKINWEIGHT)));
+  spare->skinWeightCount = 1;
+  spare->skinWeights[0] = objSKINWEIGHT{1.0f, r3dV{0, 0, 0}, hip, 1};
+  spare->skinVertices[0] = objSKINVERTEX{1, spare->skinWeights};
+  objAttach(root, spare);
   scnPROTO* p = Proto("walker", root);
   scnINSTANCE* o = scnCreateInstProto(scene, p, nullptr);
   ASSERT_NE(o, nullptr);
@@ -172,6 +181,9 @@ TEST_F(SceneTest, CloneIsOwnedPlacedAndBoundToItsBones) {
   EXPECT_NE(cloneSkin->skinWeights, skin->skinWeights);
   EXPECT_EQ(cloneSkin->skinWeights[0].bone, cloneHip);
   EXPECT_EQ(skin->skinWeights[0].bone, hip);
+  objINSTANCE* cloneSpare = objFindNameAll(o->tree, "spare");
+  ASSERT_NE(cloneSpare, nullptr);
+  EXPECT_EQ(cloneSpare->skinWeights[0].bone, nullptr);
   EXPECT_EQ(o->tree->flags & OBJ_PLACEMENT_ROOT, OBJ_PLACEMENT_ROOT);
   EXPECT_EQ(o->tree->owner, o);
   EXPECT_EQ(cloneSkin->owner, o);

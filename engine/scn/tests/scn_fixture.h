@@ -109,6 +109,8 @@ class SceneTest : public ::testing::Test {
     std::snprintf(p->name, sizeof p->name, "%s", name);
     p->tree = tree;
     p->flags = flags;
+    p->radius = -1.0f;  // from the box
+    p->initSeq = -1;
     scnProtoSetData(p, nullptr);
     return p;
   }
