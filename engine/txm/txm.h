@@ -129,6 +129,8 @@ using txmADDRHOOK = int (*)(txmTEXTURE* slot);
 int txmInit(txmERRORCB errorCb, int32_t count);
 void txmTerm();
 int32_t txmGetLastError();
+// For the driver's upload: a code it sets during TXM_HW_UPLOAD is kept.
+void txmSetLastError(int32_t error);
 
 void txmAttachHW(int32_t blockSize, txmHWCB hw, txmBINDHOOK bind, txmADDRHOOK addressing, txmLOCKCB lock);
 int txmInitHW();
