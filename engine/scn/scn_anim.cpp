@@ -17,6 +17,12 @@ constexpr float kFadePerUnit = 0.05f;  // seconds of cross-fade per unit of trav
 enum : int32_t { kModeOnce = 0, kModeClamp = 1, kModeWrap = 2 };
 enum : int32_t { kActionWrap = 0, kActionStop = 1 };
 
+// The animation writes the local matrix of a node with a track; the
+// placement root is left alone.
+bool posable(const objINSTANCE* node, const scnSEQUENCE* seq) {
+  return seq && seq->tracks && node->id >= 0 && node->id < seq->trackCount && !(node->flags & OBJ_PLACEMENT_ROOT);
+}
+
 scnSEQUENCE* current(const scnINSTANCE* o) {
   if (!o->seqs || o->seq < 0 || o->seq >= o->seqCount) return nullptr;
   return &o->seqs[o->seq];
@@ -105,7 +111,7 @@ struct PoseWalk {
 
 int poseNode(objINSTANCE* node, void* user) {
   auto& w = *static_cast<PoseWalk*>(user);
-  if (_scnPosable(node, w.s)) {
+  if (posable(node, w.s)) {
     scnSEQTRACK& tr = w.s->tracks[node->id];
     if (w.blend) {
       r3dMInterpolateTRS(&tr.fadeFrom, &tr.fadeTo, w.t, &node->local);
@@ -131,7 +137,7 @@ int poseNode(objINSTANCE* node, void* user) {
 // Calls `fn(node, track)` for every posable node of the tree.
 template <typename F>
 void forPosable(objINSTANCE* node, scnSEQUENCE* s, F& fn) {
-  if (_scnPosable(node, s)) fn(node, s->tracks[node->id]);
+  if (posable(node, s)) fn(node, s->tracks[node->id]);
   objINSTANCE* c = node->child;
   if (!c) return;
   do {
@@ -172,10 +178,6 @@ void skinNode(objINSTANCE* node) {
 }
 
 }  // namespace
-
-bool _scnPosable(const objINSTANCE* node, const scnSEQUENCE* seq) {
-  return seq && seq->tracks && node->id >= 0 && node->id < seq->trackCount && !(node->flags & OBJ_PLACEMENT_ROOT);
-}
 
 int32_t scnFindSeqName(const scnINSTANCE* o, const char* name) {
   if (!o || !name || !o->seqs) return -1;

@@ -90,7 +90,10 @@ void _scnFreeVolumes(scnBVOL* vols, int32_t count) {
   vekFree(vols);
 }
 
-void _scnFreeSequences(scnSEQUENCE* seqs, int32_t count) {
+namespace {
+
+// Frees the tracks and curves of a sequence array and the array.
+void freeSequences(scnSEQUENCE* seqs, int32_t count) {
   if (!seqs) return;
   for (int32_t s = 0; s < count; s++) {
     scnSEQUENCE& q = seqs[s];
@@ -102,6 +105,8 @@ void _scnFreeSequences(scnSEQUENCE* seqs, int32_t count) {
   }
   vekFree(seqs);
 }
+
+}  // namespace
 
 // ---- Scene -----------------------------------------------------------------
 
@@ -208,7 +213,7 @@ void scnFreeProto(scnSCENE* scene, scnPROTO* proto) {
   callHook(proto, SCN_HOOK_PROTO_FREE);
   if (scnProtoFreeCB) scnProtoFreeCB(proto, 0);
   objDestroy(proto->tree);
-  _scnFreeSequences(proto->seqs, proto->seqCount);
+  freeSequences(proto->seqs, proto->seqCount);
   _scnFreeVolumes(proto->vols, proto->volCount);
   _scnFreeVolumes(proto->seqVols, proto->seqCount > 0 ? proto->seqCount : 1);
   scrpDestroy(proto->script);
@@ -280,7 +285,7 @@ void scnDestroyInst(scnSCENE* scene, scnINSTANCE* o) {
   if (scnDestroyCB) scnDestroyCB(o, 0);
   objDestroy(o->tree);
   o->tree = nullptr;
-  if (o->flags & SCNF_OWNSEQ) _scnFreeSequences(o->seqs, o->seqCount);
+  if (o->flags & SCNF_OWNSEQ) freeSequences(o->seqs, o->seqCount);
   o->seqs = nullptr;
   _scnFreeVolumes(o->vols, o->volCount);
   _scnFreeVolumes(o->seqVols, o->seqCount);
