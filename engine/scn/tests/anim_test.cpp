@@ -219,6 +219,17 @@ TEST_F(PoseTest, CrossFadeOfOneUnitLastsAFifthOfATenth) {
   ExpectNear(Pos(body->local), r3dV{1, 0, 0});
 }
 
+TEST_F(PoseTest, CrossFadeStartsFromThePoseOfTheCurrentTime) {
+  scnSetAnim(o, 0, 0.0f);
+  scnUpdate(o, SCND_MATRICES);
+  scnAnimate(o, 0.25f, 0, nullptr);  // body x = 0.5, lid y = 1.5, not posed yet
+  scnStartAnim(o, 2, 0.0f, 1.0f);
+  ASSERT_EQ(o->fading, 1);
+  EXPECT_FLOAT_EQ(o->fadeDuration, 0.075f);  // the lid falls 1.5 (from the pose at 0 it would be 1)
+  scnUpdate(o, SCND_MATRICES);
+  ExpectNear(Pos(body->local), r3dV{0.5f, 0, 0});
+}
+
 TEST_F(PoseTest, ShortOrTurningCrossFades) {
   struct Case {
     float fade;
