@@ -306,6 +306,7 @@ void scnDestroy(scnSCENE* scene);
 void scnFreeLevel(scnSCENE* scene);
 void scnDestroyAllInst(scnSCENE* scene);
 scnPROTO* scnFindProtoName(scnSCENE* scene, const char* name);
+// A cleared slot with volume scale 1; the prototype hook runs with code 0.
 scnPROTO* scnAllocProto(scnSCENE* scene);
 void scnFreeProto(scnSCENE* scene, scnPROTO* proto);
 scnINSTANCE* scnCreateInstProto(scnSCENE* scene, scnPROTO* proto, const scnPLACEMENT* placement);
@@ -336,9 +337,12 @@ void scnMarkDirty(scnINSTANCE* object, uint32_t request);
 void scnUpdate(scnINSTANCE* object, uint32_t request);
 void scnSetUpdateCB(scnINSTANCE* object, scnUPDATECB callback, uint32_t user);
 void scnInitPlacement(const objINSTANCE* node, const char* parentName, scnPLACEMENT* out);
+// Null applies the default descriptor; the object takes over its script.
 void scnApplyPlacement(scnINSTANCE* object, const scnPLACEMENT* placement);
 int scnMakeVolumes(scnINSTANCE* object, scnPROTO* proto);
 int scnMakeSeqVolumes(scnINSTANCE* object, uint32_t mode, float step);
+// Takes over `seqVols` (vekCalloc, one per sequence and at least one) when
+// not null.
 int scnProtoSetData(scnPROTO* proto, scnBVOL* seqVols);
 int scnVolNearPoint(const r3dV* point, scnINSTANCE* object, int32_t vol, float radius, r3dV* outPoint,
                     float* outDist, int32_t* outFace);
@@ -347,6 +351,7 @@ int scnVolNearVSeg(const r3dV* point, float height, scnINSTANCE* object, int32_t
 int scnVolHitRay(const r3dV* start, const r3dV* dir, scnINSTANCE* object, int32_t vol, float length,
                  r3dV* outPoint, float* outDist, int32_t* outFace);
 void scnVolGetFace(scnINSTANCE* object, int32_t vol, int32_t face, r3dPOLY* outPoly, r3dV* outNormal);
+// Valid until the next call for a node of a scene object.
 BSPHERE* objGetBoundSphere(objINSTANCE* node);
 void scnRotateX(scnINSTANCE* object, float degrees, int mode);
 void scnRotateY(scnINSTANCE* object, float degrees, int mode);

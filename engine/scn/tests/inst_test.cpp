@@ -56,6 +56,48 @@ TEST_F(SceneTest, UpdateRecomputesOnlyWhatIsAskedAndDirty) {
   ExpectNear(Pos(o->invPlacement), r3dV{-5, -6, -7});
 }
 
+int g_updates = 0;
+uint32_t g_updateUser = 0;
+
+TEST_F(SceneTest, UpdateCallbackReplacesThePose) {
+  scnPROTO* p = BoxProto("box");
+  p->seqCount = 1;
+  p->seqs = scntest::Sequences(1, 2);
+  p->seqs[0].tracks[1].defaults[0] = 3.0f;
+  scnINSTANCE* o = scnCreateInstProto(scene, p, nullptr);
+  scnSetUpdateCB(
+      o, [](scnINSTANCE*, uint32_t user) { g_updates++, g_updateUser = user; }, 42);
+  g_updates = 0;
+  scnSetAnim(o, 0, 0.0f);
+  scnUpdate(o, SCND_POSE);
+  EXPECT_EQ(g_updates, 1);
+  EXPECT_EQ(g_updateUser, 42u);
+  ExpectNear(Pos(o->tree->child->local), r3dV{0, 0, 0});  // the callback posed nothing
+  EXPECT_EQ(o->dirty & (SCND_POSE | SCND_SKIN), 0u);
+  scnUpdate(o, SCND_POSE);
+  EXPECT_EQ(g_updates, 1);  // nothing dirty, nothing called
+  scnSetUpdateCB(o, nullptr, 0);
+  scnMarkDirty(o, SCND_POSE);
+  scnUpdate(o, SCND_POSE);
+  ExpectNear(Pos(o->tree->child->local), r3dV{3, 0, 0});
+}
+
+TEST_F(SceneTest, PrototypeWithoutVolumesGetsADefaultBox) {
+  scnPROTO* p = scnAllocProto(scene);
+  p->tree = scntest::EmptyNode("root", 0);
+  auto* seqVols = static_cast<scnBVOL*>(vekCalloc(1, sizeof(scnBVOL)));
+  ASSERT_EQ(scnProtoSetData(p, seqVols), 1);
+  ASSERT_EQ(p->volCount, 1);
+  EXPECT_EQ(p->vols[0].type, SCNV_BOX);
+  EXPECT_EQ(p->vols[0].node, p->tree);
+  EXPECT_FLOAT_EQ(p->vols[0].radius, -1.0f);
+  EXPECT_FLOAT_EQ(p->volScale, 1.0f);
+  EXPECT_EQ(p->seqVols, seqVols);
+  ASSERT_EQ(scnProtoSetData(p, nullptr), 1);  // volumes it has are kept
+  EXPECT_EQ(p->volCount, 1);
+  EXPECT_EQ(p->seqVols, seqVols);
+}
+
 TEST_F(SceneTest, BoxVolumeFollowsMovesAndHiddenNodesKeepTheirs) {
   // root -> body, with the volume on a named part that is not the root.
   objINSTANCE* root = scntest::EmptyNode("root", 0);
