@@ -509,7 +509,7 @@ int scnMakeVolumes(scnINSTANCE* o, scnPROTO* proto) {
     ok = scnMakeSeqVolumes(o, SCNV_BOX, 0.0f);
   } else {
     const int32_t n = protoSeqVolCount(proto);
-    if (proto->seqVolsMade && proto->seqVols) {
+    if (proto->seqVols) {
       if (o->seqCount > 0) {
         o->seqVols = static_cast<scnBVOL*>(vekCalloc(size_t(o->seqCount), sizeof(scnBVOL)));
         if (!o->seqVols) return 0;

@@ -223,7 +223,7 @@ void scnFreeProto(scnSCENE* scene, scnPROTO* proto) {
 // ---- Scene objects ---------------------------------------------------------
 
 scnINSTANCE* scnCreateInstProto(scnSCENE* scene, scnPROTO* proto, const scnPLACEMENT* placement) {
-  if (!scene || !proto) return nullptr;
+  if (!scene || !proto || proto->magic != SCN_PROTO_MAGIC) return nullptr;
   int32_t slot = 0;
   while (slot < SCN_MAX_INSTS && scene->insts[slot].magic) slot++;
   if (slot == SCN_MAX_INSTS) return nullptr;

@@ -334,6 +334,24 @@ TEST_F(SceneTest, ScriptValuesFallBackToThePrototype) {
   tioTerm(0);
 }
 
+TEST_F(SceneTest, GivenSequenceVolumesAreCompletedByTheFirstObject) {
+  scnPROTO* p = BoxProto("given");
+  p->seqCount = 2;
+  p->seqs = scntest::Sequences(2, 2);
+  auto* given = static_cast<scnBVOL*>(vekCalloc(2, sizeof(scnBVOL)));
+  given[0].type = SCNV_SPHERE;  // already made: kept as given
+  given[0].radius = 99.0f;
+  given[0].shape.sphere.radius = 99.0f;
+  ASSERT_EQ(scnProtoSetData(p, given), 1);
+  scnINSTANCE* o = scnCreateInstProto(scene, p, nullptr);
+  ASSERT_NE(o, nullptr);
+  EXPECT_FLOAT_EQ(o->seqVols[0].radius, 99.0f);
+  EXPECT_EQ(o->seqVols[1].type, SCNV_SPHERE);
+  EXPECT_LT(o->seqVols[1].radius, 10.0f);
+  EXPECT_EQ(p->seqVolsMade, 1);
+  EXPECT_FLOAT_EQ(p->seqVols[1].radius, o->seqVols[1].radius);
+}
+
 TEST_F(SceneTest, InstanceBoxAndSequenceVolumes) {
   // Two sequences that carry the body to different places.
   objINSTANCE* root = scntest::EmptyNode("root", 0);
@@ -354,6 +372,7 @@ TEST_F(SceneTest, InstanceBoxAndSequenceVolumes) {
   EXPECT_GT(a->seqVols[1].radius, 10.0f);  // grown from the placement over the moved body
 
   scnINSTANCE* b = scnCreateInstProto(scene, p, nullptr);  // copies the prototype's
+  ASSERT_NE(b->seqVols, a->seqVols);
   EXPECT_FLOAT_EQ(b->seqVols[1].radius, a->seqVols[1].radius);
   scnSetAnim(b, 1, 0.0f);
   EXPECT_FLOAT_EQ(b->curVol.radius, a->seqVols[1].radius);

@@ -44,6 +44,8 @@ TEST_F(SceneTest, PrototypeSlotsFillFindAndFree) {
   scnFreeProto(scene, protos[7]);
   EXPECT_EQ(protos[7]->magic, 0u);
   EXPECT_EQ(scnFindProtoName(scene, "Barrel"), nullptr);
+  EXPECT_EQ(scnCreateInstProto(scene, protos[7], nullptr), nullptr);  // a free slot makes nothing
+  EXPECT_EQ(scene->usedSlots, 0);
   EXPECT_EQ(scnAllocProto(scene), protos[7]);
   scnFreeProto(scene, nullptr);
   scnFreeProto(nullptr, protos[0]);
