@@ -230,6 +230,28 @@ TEST_F(PoseTest, CrossFadeStartsFromThePoseOfTheCurrentTime) {
   ExpectNear(Pos(body->local), r3dV{0.5f, 0, 0});
 }
 
+TEST_F(PoseTest, CrossFadeFollowsTheMovingTarget) {
+  scnSetAnim(o, 2, 0.0f);
+  scnUpdate(o, SCND_MATRICES);
+  scnStartAnim(o, 0, 0.0f, 1.0f);  // from x = 1 towards the sliding body at x = 0
+  ASSERT_EQ(o->fading, 1);
+  EXPECT_FLOAT_EQ(o->fadeDuration, 0.05f);
+  EXPECT_EQ(scnAnimate(o, 0.025f, 0, nullptr), 0);
+  EXPECT_FLOAT_EQ(o->time, 0.025f);  // the new sequence runs during the fade
+  scnUpdate(o, SCND_MATRICES);
+  ExpectNear(Pos(body->local), r3dV{0.5f * 1.0f + 0.5f * 0.05f, 0, 0});
+}
+
+TEST_F(PoseTest, StoppingKeepsTheLastPose) {
+  scnSetAnim(o, 0, 0.5f);  // not posed yet
+  scnSetAnim(o, -1, 0.0f);
+  EXPECT_EQ(o->seq, -1);
+  ExpectNear(Pos(body->local), r3dV{1, 0, 0});
+  scnSetPos(o, 0, 0, 0, R3D_SET);
+  scnUpdate(o, 0x3FF);
+  ExpectNear(Pos(body->local), r3dV{1, 0, 0});
+}
+
 TEST_F(PoseTest, ShortOrTurningCrossFades) {
   struct Case {
     float fade;
