@@ -229,7 +229,8 @@ int _objVisitCB(objINSTANCE* node, bool all, objWALKCB fn, void* user) {
 }
 
 bool _objFaceOk(const objINSTANCE* node, const objFACE* face) {
-  if (face->vertexCount < 3 || face->vertexCount > R3D_POLY_MAX || !face->vertices || !node->vertices) return false;
+  if (face->vertexCount < 3 || face->vertexCount > R3D_POLY_MAX || !face->vertices || !node->vertices)
+    return false;
   for (int32_t j = 0; j < face->vertexCount; ++j)
     if (face->vertices[j] >= node->vertexCount) return false;
   return true;
@@ -291,10 +292,8 @@ void objDetach(objINSTANCE* node) {
   if (!node) return;
   objINSTANCE* parent = node->parent;
   if (parent) {
-    if (node->next == node)
-      parent->child = nullptr;
-    else if (parent->child == node)
-      parent->child = node->next;
+    if (node->next == node) parent->child = nullptr;
+    else if (parent->child == node) parent->child = node->next;
   }
   node->prev->next = node->next;
   node->next->prev = node->prev;
@@ -345,11 +344,16 @@ void objFreeData(objINSTANCE* node) {
     vekFree(node->faceShapes);
     node->faceShapes = nullptr;
   }
-  void** owned[] = {reinterpret_cast<void**>(&node->faceNormals),   reinterpret_cast<void**>(&node->texturePool),
-                    reinterpret_cast<void**>(&node->rolePool),      reinterpret_cast<void**>(&node->indices),
-                    &node->aux,                                     reinterpret_cast<void**>(&node->faceMatrices),
-                    reinterpret_cast<void**>(&node->invFaceMatrices), &node->faceEdges,
-                    reinterpret_cast<void**>(&node->packets),       reinterpret_cast<void**>(&node->shaders)};
+  void** owned[] = {reinterpret_cast<void**>(&node->faceNormals),
+                    reinterpret_cast<void**>(&node->texturePool),
+                    reinterpret_cast<void**>(&node->rolePool),
+                    reinterpret_cast<void**>(&node->indices),
+                    &node->aux,
+                    reinterpret_cast<void**>(&node->faceMatrices),
+                    reinterpret_cast<void**>(&node->invFaceMatrices),
+                    &node->faceEdges,
+                    reinterpret_cast<void**>(&node->packets),
+                    reinterpret_cast<void**>(&node->shaders)};
   for (void** p : owned) {
     vekFree(*p);
     *p = nullptr;
@@ -375,7 +379,8 @@ int objForAllChild(objINSTANCE* node, objWALKCB cb, void* user) { return walk(no
 
 namespace {
 
-objINSTANCE* findFirst(objINSTANCE* node, bool all, bool (*match)(const objINSTANCE*, const void*), const void* key) {
+objINSTANCE* findFirst(objINSTANCE* node, bool all, bool (*match)(const objINSTANCE*, const void*),
+                       const void* key) {
   if (!node || !key) return nullptr;
   objINSTANCE* found = nullptr;
   _objVisit(node, all, [&](objINSTANCE* n) {

@@ -83,10 +83,8 @@ void objGetWorldAxisZ(const objINSTANCE* node, r3dV* out) { r3dMGetZAxis(&node->
 
 int objUpdateWorldMatrix(objINSTANCE* node) {
   if (!node) return 1;
-  if (node->parent)
-    r3dMMultiply(&node->local, &node->parent->world, &node->world);
-  else
-    node->world = node->local;
+  if (node->parent) r3dMMultiply(&node->local, &node->parent->world, &node->world);
+  else node->world = node->local;
   float sx, sy, sz;
   r3dMGetScale(&node->world, &sx, &sy, &sz);
   if (std::fabs(sx) < kZeroScale || std::fabs(sy) < kZeroScale || std::fabs(sz) < kZeroScale) {
@@ -319,7 +317,8 @@ int objCalcLocalVertexNormals(objINSTANCE* node) {
     if (!sumFaceNormals(n)) return;
     r3dM inv;
     if (!r3dMInverse(&n->world, &inv)) return;
-    for (int32_t i = 0; i < n->vertexCount; ++i) r3dMTransformDir(&n->vertexNormals[i], &n->vertexNormals[i], &inv);
+    for (int32_t i = 0; i < n->vertexCount; ++i)
+      r3dMTransformDir(&n->vertexNormals[i], &n->vertexNormals[i], &inv);
   });
   return 1;
 }

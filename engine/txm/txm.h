@@ -21,8 +21,8 @@
 
 constexpr int32_t TXM_NAME_SIZE = 48;
 constexpr int32_t TXM_PATH_COUNT = 12;
-constexpr int32_t TXM_PATH_MAX = 255;    // characters of a texture path
-constexpr int32_t TXM_FILE_SIZE = 256;   // bytes of a full file name, terminator included
+constexpr int32_t TXM_PATH_MAX = 255;   // characters of a texture path
+constexpr int32_t TXM_FILE_SIZE = 256;  // bytes of a full file name, terminator included
 
 // Load and creation flags.
 constexpr uint32_t TXM_CF_NEW_SLOT = 0x1;

@@ -30,10 +30,8 @@ bool roleSlots(int32_t role, int32_t* texSlot, int32_t* indexSlot) {
   struct Group {
     int32_t first, tex, index;
   };
-  constexpr Group groups[] = {{TXM_ROLE_BASE, 0, 0},
-                              {TXM_ROLE_LIGHT, 4, 8},
-                              {TXM_ROLE_ALPHA, 8, 4},
-                              {TXM_ROLE_DETAIL, 12, 12}};
+  constexpr Group groups[] = {
+      {TXM_ROLE_BASE, 0, 0}, {TXM_ROLE_LIGHT, 4, 8}, {TXM_ROLE_ALPHA, 8, 4}, {TXM_ROLE_DETAIL, 12, 12}};
   for (const Group& gr : groups) {
     if (role >= gr.first && role < gr.first + 4) {
       *texSlot = gr.tex + role - gr.first;
@@ -135,10 +133,8 @@ int txmBlendTextures(txmTEXTURE* first, txmTEXTURE* second, txmTEXTURE* target, 
         const int channels = all32 ? 4 : 3;
         for (int c = 0; c < channels; ++c) {
           uint32_t m = mix(channel(va, a.masks[c]), channel(vb, b.masks[c]), w);
-          if (to32)
-            out |= to8Bits(m, a.masks[c]) << (16 - 8 * c);
-          else
-            out |= place(m, t.masks[c]);
+          if (to32) out |= to8Bits(m, a.masks[c]) << (16 - 8 * c);
+          else out |= place(m, t.masks[c]);
         }
         if (all16) out |= loadPixel(pt, st) & ~(t.masks[0] | t.masks[1] | t.masks[2]) & 0xFFFFu;
         storePixel(pt, st, out);

@@ -44,7 +44,8 @@ objINSTANCE* makeMesh(const char* name, const std::vector<r3dV>& verts, const st
   for (const FaceSpec& f : faces) n->layerTotal += f.texture ? 1 : 0;
   n->faceVertexTotal = static_cast<int32_t>(vpool.size());
   n->faceVertexPool = owned(vpool);
-  n->texturePool = static_cast<txmTEXTURE**>(vekCalloc(static_cast<size_t>(n->layerTotal) + 1, sizeof(txmTEXTURE*)));
+  n->texturePool =
+      static_cast<txmTEXTURE**>(vekCalloc(static_cast<size_t>(n->layerTotal) + 1, sizeof(txmTEXTURE*)));
   n->rolePool = static_cast<int32_t*>(vekCalloc(static_cast<size_t>(n->layerTotal) + 1, sizeof(int32_t)));
   n->faces = static_cast<objFACE*>(vekCalloc(faces.size() + 1, sizeof(objFACE)));
   n->faceNormals = static_cast<r3dV*>(vekCalloc(faces.size() + 1, sizeof(r3dV)));
@@ -85,10 +86,8 @@ std::string walkNames(objINSTANCE* parent, bool visibleOnly) {
     *static_cast<std::string*>(user) += c->name;
     return 1;
   };
-  if (visibleOnly)
-    objForAllVisibleChild(parent, cb, &out);
-  else
-    objForAllChild(parent, cb, &out);
+  if (visibleOnly) objForAllVisibleChild(parent, cb, &out);
+  else objForAllChild(parent, cb, &out);
   return out;
 }
 
@@ -162,7 +161,9 @@ TEST(ObjLinks, WalkSkipsHiddenAndZeroScaleChildrenAndStopsOnZero) {
 TEST(ObjLinks, ACallbackMayDestroyEveryChildItVisits) {
   Tree t{makeNode("P")};
   for (const char* name : {"A", "B", "C"}) objAttach(t.root, makeNode(name));
-  EXPECT_EQ(objForAllChild(t.root, [](objINSTANCE* c, void*) { return objDestroy(c); }, nullptr), 1);
+  EXPECT_EQ(objForAllChild(
+                t.root, [](objINSTANCE* c, void*) { return objDestroy(c); }, nullptr),
+            1);
   EXPECT_EQ(t.root->child, nullptr);
 }
 
@@ -175,11 +176,8 @@ TEST(ObjClone, SharingRequestsDecideWhichArraysTheCloneBorrows) {
     bool verts, normals, faces;  // borrowed from the source
   };
   const Case cases[] = {
-      {0, 0x300, false, false, false},
-      {0x10, 0x310, true, true, false},
-      {0x20, 0x320, true, false, false},
-      {0x40, 0x340, false, false, true},
-      {0x70, 0x370, true, true, true},
+      {0, 0x300, false, false, false},   {0x10, 0x310, true, true, false}, {0x20, 0x320, true, false, false},
+      {0x40, 0x340, false, false, true}, {0x70, 0x370, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.share);
@@ -286,10 +284,8 @@ TEST(ObjWorld, ZeroScaleMarksTheNodeAndLeavesItsChildrenAlone) {
     EXPECT_EQ((t.root->flags & OBJ_ZERO_SCALE) != 0, k.zero);
     r3dV p;
     objGetWorldPos(c, &p);
-    if (k.zero)
-      expectV(p, 3, 3, 3);
-    else
-      expectV(p, 0, 0, 0);
+    if (k.zero) expectV(p, 3, 3, 3);
+    else expectV(p, 0, 0, 0);
   }
 }
 
@@ -432,7 +428,8 @@ TEST(ObjPackets, RunsOfLikeFacesMakePacketsAndOneShaderEach) {
 TEST(ObjPackets, DifferentTexturesCutAPacketAndOddKindsHaveNoFace) {
   txmTEXTURE* t1 = reinterpret_cast<txmTEXTURE*>(0x10);
   txmTEXTURE* t2 = reinterpret_cast<txmTEXTURE*>(0x20);
-  Tree t{makeMesh("M", {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, {{{0, 1, 2}, 1, t1}, {{0, 1, 2}, 1, t2}, {{0, 1, 2}, 1, t2}})};
+  Tree t{makeMesh("M", {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}},
+                  {{{0, 1, 2}, 1, t1}, {{0, 1, 2}, 1, t2}, {{0, 1, 2}, 1, t2}})};
   EXPECT_EQ(t.root->packetCount, 2);
   objPACKET strip{OBJ_PACKET_STRIP, 0, 1, t.root, {0, 0}}, odd{7, 0, 1, t.root, {0, 0}};
   EXPECT_EQ(objRenderPacketGetFace(&strip), -1);

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/dataio/files/tiofiles.h"
 #include "core/dataio/tio.h"
 #include "engine/txm/txm.h"
 #include "testing/scratch.h"
@@ -197,7 +199,8 @@ TEST_F(Txm, DestroyGivesTheSlotBackThroughTheDriver) {
 TEST_F(Txm, NamesThatWouldLeaveTheTexturePathsAreRefused) {
   writePicture("plain");
   const std::string tooLong(TXM_NAME_SIZE, 'x');
-  const char* refused[] = {"../plain", "..", "a/plain", "a\\plain", "c:plain", "pl*", "pl?in", "", tooLong.c_str()};
+  const char* refused[] = {"../plain", "..",    "a/plain", "a\\plain",     "c:plain",
+                           "pl*",      "pl?in", "",        tooLong.c_str()};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     EXPECT_EQ(txmFindFile(name, nullptr), nullptr);
@@ -237,6 +240,25 @@ TEST_F(Txm, PathsAreSearchedInOrderWithOneSeparatorAndBoundedNames) {
   EXPECT_EQ(added, TXM_PATH_COUNT - 3);
   txmClearPaths();
   EXPECT_EQ(txmFindFile("both", &tag), nullptr);
+}
+
+TEST_F(Txm, TexturesAreFoundAndLoadedFromOpenPacks) {
+  writePicture("loose");
+  std::ifstream in(path("loose.pxa"), std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  tioPACK* pack = tioPackInitFile(path("tex.pak").c_str(), "pw", "textures");
+  ASSERT_NE(pack, nullptr);
+  ASSERT_GE(tioPackAddFile(pack, "packed\\crate.pxa", 0), 0);
+  ASSERT_EQ(tioPackStoreHeader(pack), 1);
+  ASSERT_EQ(tioPackStoreFile(pack, 0, bytes.data(), static_cast<int>(bytes.size())), 1);
+  ASSERT_EQ(tioPackCloseFile(pack), 1);
+  ASSERT_NE(tioPackLoadRoot(path("tex.pak").c_str(), "pw"), nullptr);
+  ASSERT_EQ(txmAddPath((dir_ + "/packed").c_str(), 5), 1);  // pack entries sit below the pack's folder
+  txmTEXTURE* t = create("crate");
+  EXPECT_EQ(txmLoadTexture(t, nullptr), 1);
+  EXPECT_EQ(t->pathTag, 5);
+  EXPECT_EQ(t->width, 8);
+  tioPackFreeRoot(nullptr);
 }
 
 // ---- Loads ------------------------------------------------------------------------------------
@@ -296,9 +318,9 @@ TEST_F(Txm, SizesScalesMemoryAndAlphaComeFromThePicture) {
     bool alpha;
   };
   const Case cases[] = {
-      {PXA_FMT_RGB565, 256, 64, 256, 64, false}, {PXA_FMT_RGB565, 64, 256, 64, 256, false},
+      {PXA_FMT_RGB565, 256, 64, 256, 64, false},  {PXA_FMT_RGB565, 64, 256, 64, 256, false},
       {PXA_FMT_ARGB8888, 32, 32, 256, 256, true}, {PXA_FMT_A8, 8, 8, 256, 256, true},
-      {PXA_FMT_I8, 8, 8, 256, 256, false},         {PXA_FMT_ARGB1555, 8, 8, 256, 256, true},
+      {PXA_FMT_I8, 8, 8, 256, 256, false},        {PXA_FMT_ARGB1555, 8, 8, 256, 256, true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -432,8 +454,8 @@ TEST_F(Txm, FramesClearTheUsedMarkAndCallTheDriver) {
 // ---- Roles -------------------------------------------------------------------------------------
 
 TEST(TxmRoles, CodesMapToRoleNumbers) {
-  const std::pair<uint32_t, int32_t> codes[] = {{'BAS1', 0},    {'BAS4', 3},    {'LM_1', 16},
-                                                {'DET1', 256},  {'ALP1', 4096}, {'ALP4', 4099}};
+  const std::pair<uint32_t, int32_t> codes[] = {{'BAS1', 0},   {'BAS4', 3},    {'LM_1', 16},
+                                                {'DET1', 256}, {'ALP1', 4096}, {'ALP4', 4099}};
   for (const auto& c : codes) {
     int32_t role = -1;
     EXPECT_EQ(txmGetTextureRole(c.first, &role), 1);
@@ -460,7 +482,7 @@ TEST(TxmRoles, SortFillsRoleSlotsInBothOrders) {
   const int32_t later[] = {4096, 257, 0, 0};
   EXPECT_EQ(txmSortMaterialTextures(4, list, later, &out), 1);
   EXPECT_EQ(out.count, 4u);
-  EXPECT_EQ(out.textures[8], &a);   // alpha 1
+  EXPECT_EQ(out.textures[8], &a);  // alpha 1
   EXPECT_EQ(out.indices[4], 0);
   EXPECT_EQ(out.textures[13], &b);  // detail 2
   EXPECT_EQ(out.textures[0], &d);   // a later base 1 replaces the earlier
