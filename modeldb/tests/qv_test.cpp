@@ -131,11 +131,14 @@ TEST_F(QV, EveryKindRoundTripsWithHeaderFieldsKeysAndTransforms) {
 }
 
 TEST_F(QV, StandInKindKeepsItsChunksWhereverTheyMove) {
-  // A mesh (not built yet) with a typed chunk and a chunk tree inside a
-  // chunk; written behind a longer name and again, its ends must follow.
+  // A transform kind on the stand-in handler with a typed chunk and a chunk
+  // tree inside a chunk; written behind a longer name and again, its ends
+  // must follow.
+  constexpr uint32_t kStandIn = 'RAWK';
+  ASSERT_TRUE(modRegisterType(kStandIn, MODK_TRS, _modRawNodeSize(MODK_TRS), _modRawProc, "MOD_RAW"));
   auto file = [&](const std::string& name) {
     ChunkBytes b = start();
-    b.chunk(MODB_ENTRY, MOD_MESH, [&](ChunkBytes& e) {
+    b.chunk(MODB_ENTRY, kStandIn, [&](ChunkBytes& e) {
       e.chString(MODB_NAME, name);
       dwords(e, 0);
       e.chDWord(0x3201, 0xABCDEF01);

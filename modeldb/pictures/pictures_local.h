@@ -1,0 +1,61 @@
+// Internals of the picture library shared by its files: mask runs, packed
+// little-endian pixels, the .pxa field rules and the general path of the
+// buffer conversion (its fixed loops are checked against it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "modeldb/pictures/pxa.h"
+
+// ---- Masks and packed pixels ---------------------------------------------------
+
+// The lowest bit and bit count of a mask's one contiguous run of set bits;
+// false for 0 or a mask of several runs.
+inline bool _imMaskRun(uint32_t mask, int* low, int* bits) {
+  if (!mask) return false;
+  int l = __builtin_ctz(mask);
+  uint64_t run = static_cast<uint64_t>(mask) >> l;
+  if (run & (run + 1)) return false;
+  *low = l;
+  *bits = __builtin_popcountll(run);
+  return true;
+}
+
+inline uint32_t _imLoadPacked(const uint8_t* p, int size) {
+  uint32_t v = 0;
+  for (int i = 0; i < size; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+
+inline void _imStorePacked(uint8_t* p, int size, uint32_t v) {
+  for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// All ones in the low `bits` bits (bits 0..32).
+inline uint32_t _imOnes(int bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u; }
+
+// ---- .pxa fields ------------------------------------------------------------------
+
+// A channel of a header: its letter, lowest bit and bit count. A slot marked
+// "none" (0xFFFF) has no bits.
+struct _pxaCHANNEL {
+  char letter;
+  int low;
+  int bits;
+};
+
+// The channels of a header that hold bits, at most PXA_CHANNELS_MAX.
+int _pxaChannels(const pxaHEADER* h, _pxaCHANNEL* out);
+
+// Pixels of level i as stored: (width x height) >> 2i, in 64 bits.
+inline uint64_t _pxaLevelPixels(const pxaHEADER* h, int level) {
+  return (static_cast<uint64_t>(h->width) * h->height) >> (2 * level);
+}
+
+// Bytes of all levels as stored (no padding), in 64 bits.
+uint64_t _pxaPixelBytes(const pxaHEADER* h);
+
+// The general per-channel rule of pxaPicture2Buffer, without the fixed loops.
+int _pxaPicture2BufferGeneral(const pxaPICTURE* picture, int32_t level, void* buffer, int32_t pixelSize,
+                              int32_t padding, uint32_t maskR, uint32_t maskG, uint32_t maskB, uint32_t maskA);
