@@ -219,8 +219,9 @@ void plainReadFresh(const File& f) {
 enum class Via { kMemory, kFile, kDescriptor };
 
 // Open, load the tree, close; the tree is handed back for the caller to
-// destroy outside any timing. Null when the load failed.
-modOBJECT* load(const File& f, Via via) {
+// destroy outside any timing. Null when the load failed. Apart, so that a
+// profiler can count it alone.
+[[gnu::noinline]] modOBJECT* load(const File& f, Via via) {
   const uint32_t mode = TIO_READ | TIO_BINARY | (via == Via::kMemory ? TIO_WHOLE : 0u);
   tioHANDLE* h = via == Via::kDescriptor ? tioInitHandle(::open(f.path.c_str(), O_RDONLY), mode)
                                          : tioInitFile(f.path.c_str(), mode);
