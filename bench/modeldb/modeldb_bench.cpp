@@ -61,7 +61,7 @@ T* array(size_t n) {
 
 uint32_t levels(uint32_t side) {
   uint32_t n = 1;
-  while (side > 1 && n < PXA_LEVELS_MAX) side >>= 1, ++n;
+  for (; side > 1 && n < PXA_LEVELS_MAX; side >>= 1) ++n;
   return n;
 }
 
