@@ -21,9 +21,9 @@ constexpr int32_t MOD_MESH_MAX = 65535;
 
 // One texture layer of a face.
 struct modINFOTYPE {
-  int32_t texRef;      // ID of a 'GLTX' node of the model; -1: none
-  uint32_t* uvIndex;   // one index into the mesh's UV list per corner, or null
-  uint32_t code;       // 'BAS1'..'BAS4', 'LM_1'..'LM_8', 'DET1', 'ALP1'..'ALP4'
+  int32_t texRef;     // ID of a 'GLTX' node of the model; -1: none
+  uint32_t* uvIndex;  // one index into the mesh's UV list per corner, or null
+  uint32_t code;      // 'BAS1'..'BAS4', 'LM_1'..'LM_8', 'DET1', 'ALP1'..'ALP4'
   uint32_t valueF;
   modOBJECT* texture;  // the 'GLTX' node, bound at run time
 };
@@ -223,13 +223,13 @@ struct modCOLLISION {
   modOBJECT obj;
   int32_t cellsX, cellsY, cellsZ;
   r3dV min, max;
-  r3dV cellSize;       // from the box and the counts; not saved
-  uint16_t* counts;    // entries per cell, or null
-  int32_t* starts;     // first entry of each cell: running sum of the counts
-  uint16_t* entries;   // mesh IDs, cell after cell
+  r3dV cellSize;      // from the box and the counts; not saved
+  uint16_t* counts;   // entries per cell, or null
+  int32_t* starts;    // first entry of each cell: running sum of the counts
+  uint16_t* entries;  // mesh IDs, cell after cell
   int32_t entryCount;
-  uint8_t** faceBits;  // per entry its bit set, all in one block that the
-                       // first pointer owns; or null
+  uint8_t** faceBits;    // per entry its bit set, all in one block that the
+                         // first pointer owns; or null
   uint32_t* faceCounts;  // per entry the faces of its mesh (at least 1)
 };
 

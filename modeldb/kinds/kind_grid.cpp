@@ -58,7 +58,8 @@ int64_t _cellCount(const _GRID* g) {
 
 void _setCellSize(_GRID* g) {
   if (g->cellsX <= 0 || g->cellsY <= 0 || g->cellsZ <= 0) return;
-  g->cellSize = {(g->max.x - g->min.x) / static_cast<float>(g->cellsX), (g->max.y - g->min.y) / static_cast<float>(g->cellsY),
+  g->cellSize = {(g->max.x - g->min.x) / static_cast<float>(g->cellsX),
+                 (g->max.y - g->min.y) / static_cast<float>(g->cellsY),
                  (g->max.z - g->min.z) / static_cast<float>(g->cellsZ)};
 }
 
@@ -79,7 +80,8 @@ int _loadCells(modOBJECT* node, const tiohbCHUNK* c, _GRID* g, bool hasTables, i
     return _kError("Grid of %i x %i x %i cells refused: at most %lld cells are supported", n[0], n[1], n[2],
                    static_cast<long long>(MOD_GRID_CELLS_MAX));
   if (hasTables && (n[0] != g->cellsX || n[1] != g->cellsY || n[2] != g->cellsZ))
-    return _kError("Grid of %i x %i x %i cells redefined as %i x %i x %i", g->cellsX, g->cellsY, g->cellsZ, n[0], n[1], n[2]);
+    return _kError("Grid of %i x %i x %i cells redefined as %i x %i x %i", g->cellsX, g->cellsY, g->cellsZ, n[0],
+                   n[1], n[2]);
   g->cellsX = n[0];
   g->cellsY = n[1];
   g->cellsZ = n[2];
@@ -151,7 +153,8 @@ int _collCounts(modOBJECT* node, const tiohbCHUNK* c) {
   for (int64_t i = 0; i < cells; ++i) sum += counts[i];
   if (sum > INT32_MAX || (cd->entryCount && sum != cd->entryCount)) {
     vekFree(counts);
-    return _kError("Wrong chunk MODB_COLL_STARTVOX length (%i expected, %i read)", static_cast<int32_t>(sum), cd->entryCount);
+    return _kError("Wrong chunk MODB_COLL_STARTVOX length (%i expected, %i read)", static_cast<int32_t>(sum),
+                   cd->entryCount);
   }
   _collRelease(node);
   cd->counts = counts;
@@ -212,12 +215,9 @@ int _collFaceBits(modOBJECT* node, const tiohbCHUNK* c) {
 int _collLoad(modOBJECT* node, const tiohbCHUNK* c) {
   modCOLLISION* cd = _coll(node);
   switch (c->id) {
-    case kCollCells:
-      return _loadCells(node, c, _grid(&cd->cellsX), cd->counts != nullptr, INT32_MAX);
-    case kCollMin:
-      return _kReadFloats(node, c, &cd->min.x, 3);
-    case kCollMax:
-      return _kReadFloats(node, c, &cd->max.x, 3);
+    case kCollCells: return _loadCells(node, c, _grid(&cd->cellsX), cd->counts != nullptr, INT32_MAX);
+    case kCollMin: return _kReadFloats(node, c, &cd->min.x, 3);
+    case kCollMax: return _kReadFloats(node, c, &cd->max.x, 3);
     case kCollEntryCount: {
       uint32_t n = 0;
       if (!_modbReadDWord(node, c, &n)) return 0;
@@ -228,16 +228,11 @@ int _collLoad(modOBJECT* node, const tiohbCHUNK* c) {
       return 1;
     }
     case MODB_COLL_STARTVOX:
-    case kCollCountsOld:
-      return _collCounts(node, c);
-    case MODB_COLL_VOXNMB:
-      return _collEntries(node, c);
-    case MODB_COLL_NFACE_PEROBJ:
-      return _collFaceCounts(node, c);
-    case MODB_COLL_PERFACE_INFO:
-      return _collFaceBits(node, c);
-    default:
-      return -1;
+    case kCollCountsOld: return _collCounts(node, c);
+    case MODB_COLL_VOXNMB: return _collEntries(node, c);
+    case MODB_COLL_NFACE_PEROBJ: return _collFaceCounts(node, c);
+    case MODB_COLL_PERFACE_INFO: return _collFaceBits(node, c);
+    default: return -1;
   }
 }
 
@@ -281,10 +276,8 @@ int _collDuplicate(modOBJECT* node) {
     uint8_t* block = sourceBits[0];
     const bool copied = _k2Dup(&block, _bitSetTotal(cd));
     cd->faceBits = copied ? static_cast<uint8_t**>(_k2Alloc(entries, sizeof(uint8_t*))) : nullptr;
-    if (cd->faceBits)
-      cd->faceBits[0] = block;
-    else
-      vekFree(block);
+    if (cd->faceBits) cd->faceBits[0] = block;
+    else vekFree(block);
     ok = cd->faceBits && ok;
   }
   if (hadCounts && !cd->counts) return 0;
@@ -311,7 +304,9 @@ const _kKIND kColl{.code = MOD_COLLISION,
 modHIDING* _hide(modOBJECT* node) { return reinterpret_cast<modHIDING*>(node); }
 const modHIDING* _hide(const modOBJECT* node) { return reinterpret_cast<const modHIDING*>(node); }
 
-uint64_t _cellSetBytes(const modHIDING* h) { return static_cast<uint64_t>(h->bitCount > 0 ? h->bitCount : 0) / 8 + 1; }
+uint64_t _cellSetBytes(const modHIDING* h) {
+  return static_cast<uint64_t>(h->bitCount > 0 ? h->bitCount : 0) / 8 + 1;
+}
 uint64_t _objectSetBytes(const modHIDING* h) {
   return static_cast<uint64_t>(_cellCount(reinterpret_cast<const _GRID*>(&h->cellsX))) / 8 + 1;
 }
@@ -369,7 +364,8 @@ int _hideObjects(modOBJECT* node, const tiohbCHUNK* c) {
   return _kReadChunks(node, c, [&](const tiohbCHUNK* s) -> int {
     if (s->id != kHideObjectName && s->id != kHideObjectCells)
       return _kError("Error loading HH dynamic objects chunk information: unexpected chunk 0x%04X", s->id);
-    if (static_cast<uint32_t>(h->objectCount) >= c->extra) return _modbDamaged(node, s, "more entries than announced");
+    if (static_cast<uint32_t>(h->objectCount) >= c->extra)
+      return _modbDamaged(node, s, "more entries than announced");
     modHIDEOBJECT& o = objects[h->objectCount];
     if (s->id == kHideObjectName) return _modbReadString(node, s, o.name, sizeof(o.name));
     if (!_k2ReadBytes(node, s, setBytes, &o.cells)) return 0;
@@ -381,12 +377,9 @@ int _hideObjects(modOBJECT* node, const tiohbCHUNK* c) {
 int _hideLoad(modOBJECT* node, const tiohbCHUNK* c) {
   modHIDING* h = _hide(node);
   switch (c->id) {
-    case kHideCells:
-      return _loadCells(node, c, _grid(&h->cellsX), h->cells || h->objects, kHideAxisMax);
-    case kHideMin:
-      return _kReadFloats(node, c, &h->min.x, 3);
-    case kHideMax:
-      return _kReadFloats(node, c, &h->max.x, 3);
+    case kHideCells: return _loadCells(node, c, _grid(&h->cellsX), h->cells || h->objects, kHideAxisMax);
+    case kHideMin: return _kReadFloats(node, c, &h->min.x, 3);
+    case kHideMax: return _kReadFloats(node, c, &h->max.x, 3);
     case kHideBits: {
       uint32_t n = 0;
       if (!_modbReadDWord(node, c, &n)) return 0;
@@ -395,12 +388,9 @@ int _hideLoad(modOBJECT* node, const tiohbCHUNK* c) {
       h->bitCount = static_cast<int32_t>(n);
       return 1;
     }
-    case kHideCell:
-      return _hideCell(node, c);
-    case kHideObjects:
-      return _hideObjects(node, c);
-    default:
-      return -1;
+    case kHideCell: return _hideCell(node, c);
+    case kHideObjects: return _hideObjects(node, c);
+    default: return -1;
   }
 }
 
@@ -416,7 +406,8 @@ int _hideSave(const modOBJECT* node) {
       for (int32_t z = 0; z < h->cellsZ; ++z) {
         const uint8_t* set = h->cells[(static_cast<int64_t>(x) * h->cellsY + y) * h->cellsZ + z];
         if (set && !_kWriteChunk(kHideCell, 0, [&] {
-              return tiohbWriteWord(nullptr, static_cast<uint16_t>(x)) && tiohbWriteWord(nullptr, static_cast<uint16_t>(y)) &&
+              return tiohbWriteWord(nullptr, static_cast<uint16_t>(x)) &&
+                     tiohbWriteWord(nullptr, static_cast<uint16_t>(y)) &&
                      tiohbWriteWord(nullptr, static_cast<uint16_t>(z)) && _k2WriteBytes(set, cellBytes);
             }))
           return 0;
@@ -488,7 +479,8 @@ int modpCdtFillEntries(modOBJECT* collision) {
   _setCellSize(g);
   if (!cd->counts) return 0;
   const int64_t cells = _cellCount(g);
-  int32_t* starts = static_cast<int32_t*>(vekRealloc(cd->starts, static_cast<size_t>(cells ? cells : 1) * sizeof(int32_t)));
+  int32_t* starts =
+      static_cast<int32_t*>(vekRealloc(cd->starts, static_cast<size_t>(cells ? cells : 1) * sizeof(int32_t)));
   if (!starts) return 0;
   cd->starts = starts;
   int64_t at = 0;
@@ -515,13 +507,11 @@ int32_t _modCollProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
     case MOD_MSG_RESTORE_NAME:
       _setName(node, (node->exState & MOD_COLL_STX_LOCAL) ? kCollLocalName : kCollName);
       return 1;
-    case MOD_MSG_COPY_PARAMS:
-      return _collCopyParams(node, reinterpret_cast<const modOBJECT*>(parameter));
+    case MOD_MSG_COPY_PARAMS: return _collCopyParams(node, reinterpret_cast<const modOBJECT*>(parameter));
     case MOD_MSG_REPLACE_PARAMS:
       _collRelease(node);
       return _collCopyParams(node, reinterpret_cast<const modOBJECT*>(parameter));
-    default:
-      return _kProc(kColl, node, message, parameter);
+    default: return _kProc(kColl, node, message, parameter);
   }
 }
 
@@ -531,10 +521,7 @@ int32_t _modHhidProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
       node->state |= MOD_ST_AUTONAME;
       _setName(node, kHideName);
       return 1;
-    case MOD_MSG_RESTORE_NAME:
-      _setName(node, kHideName);
-      return 1;
-    default:
-      return _kProc(kHide, node, message, parameter);
+    case MOD_MSG_RESTORE_NAME: _setName(node, kHideName); return 1;
+    default: return _kProc(kHide, node, message, parameter);
   }
 }

@@ -34,8 +34,12 @@ TEST_F(VolumeKind, EveryTypeRoundTripsAndConverts) {
     int32_t type;
     int32_t bvol;  // 0: no descriptor
   };
-  const Case cases[] = {{MOD_VOL_NONE, 0},         {MOD_VOL_BOX, R3D_BVOL_BOX},       {MOD_VOL_PRISM, R3D_BVOL_PRISM},
-                        {MOD_VOL_CYLINDER, R3D_BVOL_CYL}, {MOD_VOL_SPHERE, R3D_BVOL_SPHERE}, {MOD_VOL_OBOX, R3D_BVOL_OBOX}};
+  const Case cases[] = {{MOD_VOL_NONE, 0},
+                        {MOD_VOL_BOX, R3D_BVOL_BOX},
+                        {MOD_VOL_PRISM, R3D_BVOL_PRISM},
+                        {MOD_VOL_CYLINDER, R3D_BVOL_CYL},
+                        {MOD_VOL_SPHERE, R3D_BVOL_SPHERE},
+                        {MOD_VOL_OBOX, R3D_BVOL_OBOX}};
   for (const Case& c : cases) {
     modOBJECT* root = modCreate(MOD_FOLDER);
     modAttach(volume(c.type), root);
@@ -141,7 +145,9 @@ TEST_F(VolumeKind, OlderInlineVolumesBecomeChildren) {
     e.chunk(0x80D0, 0, [](ChunkBytes& o) {
       o.u32(0).chunk(0x74D2, 2, [](ChunkBytes& p) { p.f32(-1).f32(-2).f32(-3).f32(1).f32(2).f32(3); });
     });
-    e.chunk(0x80D1, 0, [](ChunkBytes& o) { o.u32(3).chunk(0x82D4, 0, [](ChunkBytes& p) { p.f32(5).f32(1).f32(2).f32(3); }); });
+    e.chunk(0x80D1, 0, [](ChunkBytes& o) {
+      o.u32(3).chunk(0x82D4, 0, [](ChunkBytes& p) { p.f32(5).f32(1).f32(2).f32(3); });
+    });
     e.chunk(0x80D0, 0, [](ChunkBytes& o) {
       o.u32(1).chunk(0x82D3, 0, [](ChunkBytes& p) {
         for (int i = 0; i < 10; ++i) p.f32(float(i));
@@ -418,9 +424,10 @@ const Damage kDamage[] = {
        e.chunk(MODB_COLL_PERFACE_INFO, 0x1FFFFFFE, [](ChunkBytes& c) { c.u8(1); });
      },
      "do not fit"},
-    {"grid overflowing 32 bits", MOD_COLLISION, [](ChunkBytes& e) { cells(e, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF); },
-     "at most 16777216 cells"},
-    {"negative grid", MOD_COLLISION, [](ChunkBytes& e) { cells(e, 0xFFFFFFFF, 1, 1); }, "Grid of -1 x 1 x 1 cells refused"},
+    {"grid overflowing 32 bits", MOD_COLLISION,
+     [](ChunkBytes& e) { cells(e, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF); }, "at most 16777216 cells"},
+    {"negative grid", MOD_COLLISION, [](ChunkBytes& e) { cells(e, 0xFFFFFFFF, 1, 1); },
+     "Grid of -1 x 1 x 1 cells refused"},
     {"grid redefined after its counts", MOD_COLLISION,
      [](ChunkBytes& e) {
        cells(e, 1, 1, 1);
@@ -430,7 +437,8 @@ const Damage kDamage[] = {
      "redefined as 2 x 1 x 1"},
     {"hiding grid too wide for its coordinates", MOD_HIDING, [](ChunkBytes& e) { cells(e, 70000, 1, 1, 0x3490); },
      "Grid of 70000 x 1 x 1 cells refused"},
-    {"hiding grid too large", MOD_HIDING, [](ChunkBytes& e) { cells(e, 65536, 65536, 2, 0x3490); }, "at most 16777216 cells"},
+    {"hiding grid too large", MOD_HIDING, [](ChunkBytes& e) { cells(e, 65536, 65536, 2, 0x3490); },
+     "at most 16777216 cells"},
     {"hiding cell set cut short", MOD_HIDING,
      [](ChunkBytes& e) {
        cells(e, 1, 1, 1, 0x3490);
@@ -438,10 +446,13 @@ const Damage kDamage[] = {
        e.chunk(0x8094, 0, [](ChunkBytes& c) { c.u16(0).u16(0).u16(0).u32(1); });
      },
      "do not fit"},
-    {"huge object count", MOD_HIDING, [](ChunkBytes& e) { e.chunk(0x8495, 0xFFFFFFFF, [](ChunkBytes& c) { c.u32(0); }); },
-     "do not fit"},
+    {"huge object count", MOD_HIDING,
+     [](ChunkBytes& e) { e.chunk(0x8495, 0xFFFFFFFF, [](ChunkBytes& c) { c.u32(0); }); }, "do not fit"},
     {"foreign chunk among the objects", MOD_HIDING,
-     [](ChunkBytes& e) { e.chunk(0x8495, 1, [](ChunkBytes& c) { c.chDWord(0x3004, 1).chunk(0x8097, 0, [](ChunkBytes& s) { s.u8(1); }); }); },
+     [](ChunkBytes& e) {
+       e.chunk(0x8495, 1,
+               [](ChunkBytes& c) { c.chDWord(0x3004, 1).chunk(0x8097, 0, [](ChunkBytes& s) { s.u8(1); }); });
+     },
      "Error loading HH dynamic objects chunk information: unexpected chunk 0x3004"},
     {"more objects than announced", MOD_HIDING,
      [](ChunkBytes& e) {
