@@ -221,7 +221,9 @@ int _collLoad(modOBJECT* node, const tiohbCHUNK* c) {
     case kCollEntryCount: {
       uint32_t n = 0;
       if (!_modbReadDWord(node, c, &n)) return 0;
-      if (n > INT32_MAX || (cd->counts && n != static_cast<uint32_t>(cd->entryCount)))
+      // The per-entry tables already read were sized by the count they saw.
+      const bool sized = cd->counts || cd->entries || cd->faceCounts;
+      if (n > INT32_MAX || (sized && n != static_cast<uint32_t>(cd->entryCount)))
         return _kError("Wrong chunk MODB_COLL_STARTVOX length (%i expected, %i read)", cd->entryCount,
                        static_cast<int32_t>(n));
       cd->entryCount = static_cast<int32_t>(n);

@@ -370,6 +370,13 @@ const Damage kDamage[] = {
        counts(e, {1, 3});
      },
      "Wrong chunk MODB_COLL_STARTVOX length (4 expected, 5 read)"},
+    {"entry count changed after the face counts", MOD_COLLISION,
+     [](ChunkBytes& e) {
+       e.chDWord(0x309E, 1);
+       faceCounts(e, {3});
+       e.chDWord(0x309E, 5);
+     },
+     "Wrong chunk MODB_COLL_STARTVOX length (1 expected, 5 read)"},
     {"entries before counts", MOD_COLLISION, [](ChunkBytes& e) { voxnmb(e, 1); },
      "Unexpected chunk MODB_COLL_VOXNMB (MODB_COLL_STARTVOX chunk expected)"},
     {"entries cut short", MOD_COLLISION,
