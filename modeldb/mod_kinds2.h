@@ -215,15 +215,19 @@ constexpr uint32_t MOD_COLL_STX_LOCAL = 0x01;
 // bytes of a file never ask for a huge table.
 constexpr int64_t MOD_GRID_CELLS_MAX = int64_t{1} << 24;
 
-// 'COLL': per cell of a voxel grid the meshes (by ID) that touch it, and per
-// entry optionally the set of the mesh's faces that do. Cell index =
-// (x * cellsY + y) * cellsZ + z. The grid header has the layout of the
-// voxel grids: cell counts, box, cell size.
-struct modCOLLISION {
-  modOBJECT obj;
+// The header of a cell grid, laid out as the voxel grids' header (cell
+// counts, box, cell sizes). Cell index = (x * cellsY + y) * cellsZ + z.
+struct modGRID {
   int32_t cellsX, cellsY, cellsZ;
   r3dV min, max;
-  r3dV cellSize;      // from the box and the counts; not saved
+  r3dV cellSize;  // from the box and the counts; not saved
+};
+
+// 'COLL': per cell of a voxel grid the meshes (by ID) that touch it, and per
+// entry optionally the set of the mesh's faces that do.
+struct modCOLLISION {
+  modOBJECT obj;
+  modGRID grid;
   uint16_t* counts;   // entries per cell, or null
   int32_t* starts;    // first entry of each cell: running sum of the counts
   uint16_t* entries;  // mesh IDs, cell after cell
@@ -249,9 +253,7 @@ struct modHIDEOBJECT {
 // object a set over the cells.
 struct modHIDING {
   modOBJECT obj;
-  int32_t cellsX, cellsY, cellsZ;
-  r3dV min, max;
-  r3dV cellSize;  // from the box and the counts; not saved
+  modGRID grid;
   int32_t bitCount;
   uint8_t** cells;  // per cell null or bitCount / 8 + 1 bytes (owned); or null
   int32_t objectCount;

@@ -31,17 +31,6 @@ constexpr int64_t kHideAxisMax = 65536;  // cells are saved with 16-bit coordina
 
 // ---- Grid headers ---------------------------------------------------------------------
 
-// The header both kinds share, in the layout of the voxel grids.
-struct _GRID {
-  int32_t cellsX, cellsY, cellsZ;
-  r3dV min, max;
-  r3dV cellSize;
-};
-static_assert(offsetof(modCOLLISION, cellSize) - offsetof(modCOLLISION, cellsX) ==
-              offsetof(modHIDING, cellSize) - offsetof(modHIDING, cellsX));
-
-_GRID* _grid(int32_t* cellsX) { return reinterpret_cast<_GRID*>(cellsX); }
-
 // x * y * z, or -1 when negative or beyond MOD_GRID_CELLS_MAX.
 int64_t _cells(int32_t x, int32_t y, int32_t z) {
   if (x < 0 || y < 0 || z < 0) return -1;
@@ -51,12 +40,12 @@ int64_t _cells(int32_t x, int32_t y, int32_t z) {
 }
 
 // Cells of the grid; a grid beyond the bound has none, like one of 0 cells.
-int64_t _cellCount(const _GRID* g) {
+int64_t _cellCount(const modGRID* g) {
   const int64_t n = _cells(g->cellsX, g->cellsY, g->cellsZ);
   return n > 0 ? n : 0;
 }
 
-void _setCellSize(_GRID* g) {
+void _setCellSize(modGRID* g) {
   if (g->cellsX <= 0 || g->cellsY <= 0 || g->cellsZ <= 0) return;
   g->cellSize = {(g->max.x - g->min.x) / static_cast<float>(g->cellsX),
                  (g->max.y - g->min.y) / static_cast<float>(g->cellsY),
@@ -65,7 +54,7 @@ void _setCellSize(_GRID* g) {
 
 // Reads the cell counts (extra 3). A grid whose tables already exist keeps
 // its size: they were made for it.
-int _loadCells(modOBJECT* node, const tiohbCHUNK* c, _GRID* g, bool hasTables, int64_t axisMax) {
+int _loadCells(modOBJECT* node, const tiohbCHUNK* c, modGRID* g, bool hasTables, int64_t axisMax) {
   if (c->extra != 3) {
     _modWrongChunkLen(node, c, 3);
     return 1;
@@ -88,7 +77,7 @@ int _loadCells(modOBJECT* node, const tiohbCHUNK* c, _GRID* g, bool hasTables, i
   return 1;
 }
 
-int _saveGrid(const _GRID* g, uint32_t cellsId, uint32_t minId, uint32_t maxId) {
+int _saveGrid(const modGRID* g, uint32_t cellsId, uint32_t minId, uint32_t maxId) {
   return _kWriteChunk(cellsId, 3,
                       [&] {
                         return tiohbWriteDWord(nullptr, static_cast<uint32_t>(g->cellsX)) &&
@@ -134,7 +123,7 @@ void _collRelease(modOBJECT* node) {
 
 int _collCounts(modOBJECT* node, const tiohbCHUNK* c) {
   modCOLLISION* cd = _coll(node);
-  const int64_t cells = _cellCount(_grid(&cd->cellsX));
+  const int64_t cells = _cellCount(&cd->grid);
   uint16_t* counts = nullptr;
   if (c->id == kCollCountsOld) {
     uint8_t* bytes = nullptr;
@@ -215,9 +204,9 @@ int _collFaceBits(modOBJECT* node, const tiohbCHUNK* c) {
 int _collLoad(modOBJECT* node, const tiohbCHUNK* c) {
   modCOLLISION* cd = _coll(node);
   switch (c->id) {
-    case kCollCells: return _loadCells(node, c, _grid(&cd->cellsX), cd->counts != nullptr, INT32_MAX);
-    case kCollMin: return _kReadFloats(node, c, &cd->min.x, 3);
-    case kCollMax: return _kReadFloats(node, c, &cd->max.x, 3);
+    case kCollCells: return _loadCells(node, c, &cd->grid, cd->counts != nullptr, INT32_MAX);
+    case kCollMin: return _kReadFloats(node, c, &cd->grid.min.x, 3);
+    case kCollMax: return _kReadFloats(node, c, &cd->grid.max.x, 3);
     case kCollEntryCount: {
       uint32_t n = 0;
       if (!_modbReadDWord(node, c, &n)) return 0;
@@ -248,12 +237,12 @@ int _writeEntries(const modCOLLISION* cd, uint64_t entries) {
 
 int _collSave(const modOBJECT* node) {
   const modCOLLISION* cd = _coll(node);
-  const uint64_t cells = static_cast<uint64_t>(_cellCount(reinterpret_cast<const _GRID*>(&cd->cellsX)));
+  const uint64_t cells = static_cast<uint64_t>(_cellCount(&cd->grid));
   const uint64_t entries = static_cast<uint64_t>(cd->entryCount > 0 ? cd->entryCount : 0);
   const bool bits = cd->faceBits && cd->faceCounts && entries;
   const uint64_t total = bits ? _bitSetTotal(cd) : 0;
   if (total > UINT32_MAX) return 0;
-  return _saveGrid(reinterpret_cast<const _GRID*>(&cd->cellsX), kCollCells, kCollMin, kCollMax) &&
+  return _saveGrid(&cd->grid, kCollCells, kCollMin, kCollMax) &&
          tiohbChWriteDWord(nullptr, kCollEntryCount, static_cast<uint32_t>(entries)) &&
          (!cd->counts || (_kWriteChunk(MODB_COLL_STARTVOX, 0, [&] { return _k2WriteU16s(cd->counts, cells); }) &&
                           _kWriteChunk(MODB_COLL_VOXNMB, 0, [&] { return _writeEntries(cd, entries); }))) &&
@@ -265,7 +254,7 @@ int _collSave(const modOBJECT* node) {
 
 int _collDuplicate(modOBJECT* node) {
   modCOLLISION* cd = _coll(node);
-  const uint64_t cells = static_cast<uint64_t>(_cellCount(_grid(&cd->cellsX)));
+  const uint64_t cells = static_cast<uint64_t>(_cellCount(&cd->grid));
   const uint64_t entries = static_cast<uint64_t>(cd->entryCount > 0 ? cd->entryCount : 0);
   uint8_t* const* sourceBits = cd->faceBits;
   cd->faceBits = nullptr;
@@ -289,8 +278,7 @@ int _collDuplicate(modOBJECT* node) {
 // COPY_PARAMS takes the grid's size and box alone.
 int _collCopyParams(modOBJECT* node, const modOBJECT* source) {
   if (!source || source->kind != MOD_COLLISION) return 0;
-  _GRID* g = _grid(&_coll(node)->cellsX);
-  *g = *reinterpret_cast<const _GRID*>(&_coll(source)->cellsX);
+  _coll(node)->grid = _coll(source)->grid;
   return 1;
 }
 
@@ -309,9 +297,7 @@ const modHIDING* _hide(const modOBJECT* node) { return reinterpret_cast<const mo
 uint64_t _cellSetBytes(const modHIDING* h) {
   return static_cast<uint64_t>(h->bitCount > 0 ? h->bitCount : 0) / 8 + 1;
 }
-uint64_t _objectSetBytes(const modHIDING* h) {
-  return static_cast<uint64_t>(_cellCount(reinterpret_cast<const _GRID*>(&h->cellsX))) / 8 + 1;
-}
+uint64_t _objectSetBytes(const modHIDING* h) { return static_cast<uint64_t>(_cellCount(&h->grid)) / 8 + 1; }
 
 void _freeCells(modHIDING* h, int64_t cells) {
   if (h->cells)
@@ -327,7 +313,7 @@ void _freeObjects(modHIDING* h) {
 
 void _hideRelease(modOBJECT* node) {
   modHIDING* h = _hide(node);
-  _freeCells(h, _cellCount(_grid(&h->cellsX)));
+  _freeCells(h, _cellCount(&h->grid));
   _freeObjects(h);
 }
 
@@ -335,20 +321,20 @@ int _hideCell(modOBJECT* node, const tiohbCHUNK* c) {
   modHIDING* h = _hide(node);
   if (!_modbCheckCount(node, c, 3, 2)) return 0;
   const int32_t x = tiohbReadWord(nullptr), y = tiohbReadWord(nullptr), z = tiohbReadWord(nullptr);
-  if (x >= h->cellsX || y >= h->cellsY || z >= h->cellsZ) {
+  if (x >= h->grid.cellsX || y >= h->grid.cellsY || z >= h->grid.cellsZ) {
     tioWarning("Wrong voxel index: %i %i %i (skip)", x, y, z);
     tiohbSeek(nullptr, static_cast<int32_t>(c->end), 0);
     return 1;
   }
   uint8_t* set = nullptr;
   if (!_modbCheckCount(node, c, _cellSetBytes(h), 1)) return 0;
-  const int64_t cells = _cellCount(_grid(&h->cellsX));
+  const int64_t cells = _cellCount(&h->grid);
   if (!h->cells) {
     h->cells = static_cast<uint8_t**>(_k2Alloc(static_cast<uint64_t>(cells), sizeof(uint8_t*)));
     if (!h->cells) return _kError("Not enough memory to load voxels");
   }
   if (!_k2ReadBytes(node, c, _cellSetBytes(h), &set)) return 0;
-  uint8_t*& cell = h->cells[(static_cast<int64_t>(x) * h->cellsY + y) * h->cellsZ + z];
+  uint8_t*& cell = h->cells[(static_cast<int64_t>(x) * h->grid.cellsY + y) * h->grid.cellsZ + z];
   vekFree(cell);
   cell = set;
   return 1;
@@ -379,9 +365,9 @@ int _hideObjects(modOBJECT* node, const tiohbCHUNK* c) {
 int _hideLoad(modOBJECT* node, const tiohbCHUNK* c) {
   modHIDING* h = _hide(node);
   switch (c->id) {
-    case kHideCells: return _loadCells(node, c, _grid(&h->cellsX), h->cells || h->objects, kHideAxisMax);
-    case kHideMin: return _kReadFloats(node, c, &h->min.x, 3);
-    case kHideMax: return _kReadFloats(node, c, &h->max.x, 3);
+    case kHideCells: return _loadCells(node, c, &h->grid, h->cells || h->objects, kHideAxisMax);
+    case kHideMin: return _kReadFloats(node, c, &h->grid.min.x, 3);
+    case kHideMax: return _kReadFloats(node, c, &h->grid.max.x, 3);
     case kHideBits: {
       uint32_t n = 0;
       if (!_modbReadDWord(node, c, &n)) return 0;
@@ -400,13 +386,13 @@ int _hideSave(const modOBJECT* node) {
   const modHIDING* h = _hide(node);
   const uint64_t cellBytes = _cellSetBytes(h);
   const uint64_t objectBytes = _objectSetBytes(h);
-  if (!_saveGrid(reinterpret_cast<const _GRID*>(&h->cellsX), kHideCells, kHideMin, kHideMax) ||
+  if (!_saveGrid(&h->grid, kHideCells, kHideMin, kHideMax) ||
       !tiohbChWriteDWord(nullptr, kHideBits, static_cast<uint32_t>(h->bitCount)))
     return 0;
-  for (int32_t x = 0; h->cells && x < h->cellsX; ++x)
-    for (int32_t y = 0; y < h->cellsY; ++y)
-      for (int32_t z = 0; z < h->cellsZ; ++z) {
-        const uint8_t* set = h->cells[(static_cast<int64_t>(x) * h->cellsY + y) * h->cellsZ + z];
+  for (int32_t x = 0; h->cells && x < h->grid.cellsX; ++x)
+    for (int32_t y = 0; y < h->grid.cellsY; ++y)
+      for (int32_t z = 0; z < h->grid.cellsZ; ++z) {
+        const uint8_t* set = h->cells[(static_cast<int64_t>(x) * h->grid.cellsY + y) * h->grid.cellsZ + z];
         if (set && !_kWriteChunk(kHideCell, 0, [&] {
               return tiohbWriteWord(nullptr, static_cast<uint16_t>(x)) &&
                      tiohbWriteWord(nullptr, static_cast<uint16_t>(y)) &&
@@ -425,7 +411,7 @@ int _hideSave(const modOBJECT* node) {
 
 int _hideDuplicate(modOBJECT* node) {
   modHIDING* h = _hide(node);
-  const int64_t cells = _cellCount(_grid(&h->cellsX));
+  const int64_t cells = _cellCount(&h->grid);
   bool ok = true;
   if (h->cells) {
     uint8_t* const* source = h->cells;
@@ -467,7 +453,7 @@ void _setName(modOBJECT* node, const char* name) { vekStrCopy(node->name, sizeof
 int32_t modpCdtGetEntries(const modOBJECT* collision) {
   if (!collision || collision->kind != MOD_COLLISION) return 0;
   const modCOLLISION* cd = _coll(collision);
-  const int64_t cells = _cellCount(reinterpret_cast<const _GRID*>(&cd->cellsX));
+  const int64_t cells = _cellCount(&cd->grid);
   if (!cd->counts || !cells) return 0;
   int64_t sum = 0;
   for (int64_t i = 0; i < cells; ++i) sum += cd->counts[i];
@@ -477,7 +463,7 @@ int32_t modpCdtGetEntries(const modOBJECT* collision) {
 int modpCdtFillEntries(modOBJECT* collision) {
   if (!collision || collision->kind != MOD_COLLISION) return 0;
   modCOLLISION* cd = _coll(collision);
-  _GRID* g = _grid(&cd->cellsX);
+  modGRID* g = &cd->grid;
   _setCellSize(g);
   if (!cd->counts) return 0;
   const int64_t cells = _cellCount(g);

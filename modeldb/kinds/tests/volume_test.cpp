@@ -223,11 +223,11 @@ TEST_F(VolumeKind, CharacterVolumeNameComesBackWithItsBit) {
 modOBJECT* grid(bool bits) {
   modOBJECT* n = modCreate(MOD_COLLISION);
   modCOLLISION* cd = as<modCOLLISION>(n);
-  cd->cellsX = 2;
-  cd->cellsY = 1;
-  cd->cellsZ = 2;
-  cd->min = {0, 0, 0};
-  cd->max = {4, 1, 8};
+  cd->grid.cellsX = 2;
+  cd->grid.cellsY = 1;
+  cd->grid.cellsZ = 2;
+  cd->grid.min = {0, 0, 0};
+  cd->grid.max = {4, 1, 8};
   cd->counts = array<uint16_t>(4);
   const uint16_t counts[] = {1, 0, 2, 1};
   std::memcpy(cd->counts, counts, sizeof(counts));
@@ -253,8 +253,8 @@ TEST_F(GridKind, CollisionStartsAndBitSets) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(cd->starts[i], starts[i]) << i;
   const int offsets[] = {0, 2, 3, 5};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(cd->faceBits[i], cd->faceBits[0] + offsets[i]) << i;
-  EXPECT_EQ(cd->cellSize.x, 2.0f);
-  EXPECT_EQ(cd->cellSize.z, 4.0f);
+  EXPECT_EQ(cd->grid.cellSize.x, 2.0f);
+  EXPECT_EQ(cd->grid.cellSize.z, 4.0f);
   EXPECT_EQ(modpCdtGetEntries(n), 4);
   EXPECT_EQ(modpCdtGetEntries(nullptr), 0);
   EXPECT_STREQ(n->name, "Collision");
@@ -275,7 +275,7 @@ TEST_F(GridKind, CollisionRoundTripsWithAndWithoutBitSets) {
     EXPECT_STREQ(b->name, "Local collision");
     EXPECT_EQ(cd->starts[3], 3);
     EXPECT_EQ(cd->entries[3], 13);
-    EXPECT_EQ(cd->cellSize.z, 4.0f);
+    EXPECT_EQ(cd->grid.cellSize.z, 4.0f);
     if (bits) {
       EXPECT_EQ(cd->faceBits[3][0], 0xA5);
     }
@@ -317,8 +317,8 @@ TEST_F(GridKind, CollisionCopies) {
   // Parameters alone: the grid's size and box.
   modOBJECT* params = modCreate(MOD_COLLISION);
   EXPECT_TRUE(_modCallCBFunc(nullptr, params, MOD_MSG_COPY_PARAMS, reinterpret_cast<vekPtrInt>(copy)));
-  EXPECT_EQ(as<modCOLLISION>(params)->cellsZ, 2);
-  EXPECT_EQ(as<modCOLLISION>(params)->max.z, 8.0f);
+  EXPECT_EQ(as<modCOLLISION>(params)->grid.cellsZ, 2);
+  EXPECT_EQ(as<modCOLLISION>(params)->grid.max.z, 8.0f);
   EXPECT_EQ(as<modCOLLISION>(params)->counts, nullptr);
   modOBJECT* full = grid(true);
   EXPECT_TRUE(_modCallCBFunc(nullptr, full, MOD_MSG_REPLACE_PARAMS, reinterpret_cast<vekPtrInt>(params)));
@@ -496,10 +496,10 @@ TEST_F(GridKind, ForeignChunksAreSkippedWithTheShortWarning) {
 modOBJECT* hiding() {
   modOBJECT* n = modCreate(MOD_HIDING);
   modHIDING* h = as<modHIDING>(n);
-  h->cellsX = 2;
-  h->cellsY = 2;
-  h->cellsZ = 3;
-  h->max = {1, 1, 1};
+  h->grid.cellsX = 2;
+  h->grid.cellsY = 2;
+  h->grid.cellsZ = 3;
+  h->grid.max = {1, 1, 1};
   h->bitCount = 12;
   h->cells = array<uint8_t*>(12);
   h->cells[(0 * 2 + 1) * 3 + 2] = array<uint8_t>(2);
