@@ -560,6 +560,19 @@ TEST_F(MeshKind, DamagedChunksFailTheLoad) {
     expectRefused(reports, MOD_MESH, d.body, d.error, d.what, [](ChunkBytes& e) { verts(e, 2); });
 }
 
+// The largest mesh render objects can index loads whole.
+TEST_F(MeshKind, MeshesOf65535VerticesAndFacesLoad) {
+  modOBJECT* n = loadQV(oneEntry(MOD_MESH, [](ChunkBytes& e) {
+    verts(e, MOD_MESH_MAX);
+    faceList(e, MOD_MESH_MAX, MOD_MESH_MAX, 1, [](ChunkBytes& f) { u32s(f, 0x3419, {65534}); });
+  }));
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(as<modMESH>(n)->vertCount, 65535);
+  EXPECT_EQ(as<modMESH>(n)->faceCount, 65535);
+  EXPECT_EQ(as<modMESH>(n)->faces[65534].vertIndex[0], 65534u);
+  modDestroy(n);
+}
+
 // Lists holding fewer entries than announced keep those read.
 TEST_F(MeshKind, ShortListsKeepWhatIsRead) {
   modOBJECT* n = loadQV(oneEntry(MOD_MESH, [](ChunkBytes& e) {
