@@ -98,7 +98,9 @@ struct modMESH {
   modSTRIPE* stripes;
 };
 
-// Entry chunks of the mesh's lists in QV files.
+// Entry chunks of the mesh's lists in QV files. Face, weight and env entries
+// carry no extra field: their count (corners, bones, values) is the first
+// u32 of the payload.
 constexpr uint32_t MODB_FACE_ENTRY = 0x8218;
 constexpr uint32_t MODB_FACE_TEX_LIST = 0x063A;
 constexpr uint32_t MODB_FACE_TEX_UVIND = 0x343F;
