@@ -29,7 +29,10 @@ test: deps
 # The release tree builds the programs and the demo data only; `make bench`
 # adds the benchmarks to the same tree, `make test` builds the tests elsewhere.
 run: deps
-	cmake -S . -B $(BUILD_RUN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DDROVAK_TESTS=OFF -DDROVAK_BENCH=OFF
+	@# A tree configured for running re-configures itself when a CMake file changes.
+	@grep -qsx 'CMAKE_BUILD_TYPE:STRING=Release' $(BUILD_RUN)/CMakeCache.txt && \
+	  grep -qsx 'DROVAK_BENCH:BOOL=OFF' $(BUILD_RUN)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD_RUN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DDROVAK_TESTS=OFF -DDROVAK_BENCH=OFF
 	cmake --build $(BUILD_RUN) -j $(JOBS)
 	./scripts/run-game.sh $(BUILD_RUN)
 

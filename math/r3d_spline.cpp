@@ -5,6 +5,7 @@
 // framework's memory functions (splines are handed between libraries).
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/framework/vek.h"
 #include "math/math_local.h"
@@ -83,9 +84,104 @@ float _linear(float t, float t0, float t1, float v0, float v1) {
   return v0 + (v1 - v0) * (t - t0) / dt;
 }
 
+// What a polynomial evaluation needs that does not depend on the time: the
+// key times and the denominators ti - tj, made as _lagrange makes them. Keys
+// may be changed in place at any time, so an entry counts only while the key
+// times match it bit for bit, checked at every evaluation (n compares beside
+// n * n divisions). A few entries a thread. Shorter and longer curves are
+// evaluated as they are: below, the plain loops cost less than finding the
+// entry; above, an entry would grow large.
+constexpr int32_t kPolyCachedFrom = 6;
+constexpr int32_t kPolyCachedKeys = 64;
+constexpr int kPolyEntries = 4;
+
+struct _PolyEntry {
+  const r3dSpline* spline = nullptr;  // the last curve it was made for: looked at first
+  int32_t n = 0;
+  int32_t stride = 0;   // n rounded up to whole vectors of four
+  bool merged = false;  // keys share a time: evaluated as they are
+  std::vector<uint32_t> timeBits;
+  std::vector<double> times;
+  std::vector<double> columns;  // n columns of stride: column j holds ti - tj at i; 1 at j and past n
+  std::vector<double> weights;  // stride: one evaluation's products, 0 past n
+};
+
+uint32_t _timeBits(const r3dSpline* s, int32_t i) {
+  uint32_t u;
+  std::memcpy(&u, _keyBytes(s, i) + 4, sizeof(u));
+  return u;
+}
+
+void _makeEntry(_PolyEntry& e, const r3dSpline* s) {
+  const int32_t n = s->keyCount;
+  const auto un = static_cast<size_t>(n);
+  const size_t stride = (un + 3) & ~size_t{3};
+  e.n = n;
+  e.stride = static_cast<int32_t>(stride);
+  e.timeBits.resize(un);
+  e.times.resize(un);
+  e.columns.assign(stride * un, 1.0);
+  e.weights.assign(stride, 0.0);
+  e.merged = false;
+  for (int32_t i = 0; i < n; ++i) {
+    e.timeBits[static_cast<size_t>(i)] = _timeBits(s, i);
+    e.times[static_cast<size_t>(i)] = _time(s, i);
+  }
+  for (size_t j = 0; j < un; ++j)
+    for (size_t i = 0; i < un; ++i) {
+      if (i < j && e.times[i] == e.times[j]) e.merged = true;
+      if (i != j) e.columns[j * stride + i] = e.times[i] - e.times[j];
+    }
+}
+
+// The entry for the keys of s as they are now; null for short and long curves.
+_PolyEntry* _polyEntry(const r3dSpline* s) {
+  const int32_t n = s->keyCount;
+  if (n < kPolyCachedFrom || n > kPolyCachedKeys) return nullptr;
+  thread_local _PolyEntry entries[kPolyEntries];
+  thread_local int next = 0;
+  _PolyEntry* e = nullptr;
+  for (_PolyEntry& x : entries)
+    if (x.spline == s) e = &x;
+  if (!e) {
+    e = &entries[next];
+    next = (next + 1) % kPolyEntries;
+    e->spline = s;
+    e->n = -1;
+  }
+  bool same = e->n == n;
+  for (int32_t i = 0; same && i < n; ++i) same = e->timeBits[static_cast<size_t>(i)] == _timeBits(s, i);
+  if (!same) _makeEntry(*e, s);
+  return e;
+}
+
+// _lagrange over an entry without merged keys: every key's product gets its
+// factors in the same order (j rising, j == i left out) and the products are
+// summed in key order, so the value is the same bit for bit. Taken factor by
+// factor across all keys, the divisions and products of different keys run
+// side by side in whole vectors, as wide as the processor allows.
+[[gnu::target_clones("avx512f", "avx2", "default")]] float _lagrangeColumns(const r3dSpline* s, _PolyEntry& e,
+                                                                              float t) {
+  const int32_t n = e.n, stride = e.stride;
+  double* __restrict w = e.weights.data();
+  for (int32_t i = 0; i < stride; ++i) w[i] = i < n ? _value(s, i) : 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double a = t - e.times[static_cast<size_t>(j)];
+    const double* __restrict d = e.columns.data() + static_cast<size_t>(j) * static_cast<size_t>(stride);
+    for (int32_t i = 0; i < stride; ++i) {
+      const double scaled = w[i] * (a / d[i]);
+      w[i] = i == j ? w[i] : scaled;
+    }
+  }
+  double sum = 0.0;
+  for (int32_t i = 0; i < n; ++i) sum += w[i];
+  return static_cast<float>(sum);
+}
+
 // Polynomial through all keys. Keys sharing a time are merged (the first
 // counts) so that no factor divides by zero.
 float _lagrange(const r3dSpline* s, float t) {
+  if (_PolyEntry* e = _polyEntry(s); e && !e->merged) return _lagrangeColumns(s, *e, t);
   double sum = 0.0;
   for (int32_t i = 0; i < s->keyCount; ++i) {
     const double ti = _time(s, i);

@@ -6,11 +6,12 @@ PKGS="cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev \
 libbenchmark-dev libsdl2-dev libepoxy-dev libegl1-mesa-dev libgl1-mesa-dri libopenal-dev \
 libenet-dev libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev \
 libfreetype-dev fonts-dejavu-core libpng-dev pkg-config"
+# One query for all: a package dpkg does not know is missing too (not listed).
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' $PKGS 2>/dev/null |
+  awk '/ install ok installed$/ {printf "%s ", $1}')"
 missing=""
 for p in $PKGS; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $p"
-  fi
+  case "$installed" in *" $p "*) ;; *) missing="$missing $p" ;; esac
 done
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"

@@ -1,6 +1,7 @@
 // Reading a large chunked file: the memory back end (whole file), the FILE
 // back end and the descriptor back end walk the same chunk tree; a plain
-// fread of the same bytes gives the ceiling. Compare bytes_per_second.
+// fread of the same bytes gives the ceiling. Compare bytes_per_second, or the
+// speed ratios BM_ChunksVsFread measures pass by pass in one iteration.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_clock.h"
 #include "core/dataio/tio.h"
 #include "platform/win/winpath.h"
 
@@ -79,27 +81,33 @@ uint64_t walk(tioHANDLE* h) {
   return sum;
 }
 
+// One pass of the chunk walk; false when the stream reported an error.
+bool pass(const File& f, uint32_t mode, bool fd) {
+  tioHANDLE* h = fd ? tioInitHandle(open(f.path.c_str(), O_RDONLY), mode) : tioInitFile(f.path.c_str(), mode);
+  benchmark::DoNotOptimize(walk(h));
+  bool ok = !tiohGetErrorState(h);
+  tiohTermHandle(h);
+  return ok;
+}
+
+void freadPass(const File& f, std::vector<uint8_t>& buffer) {
+  FILE* in = winFopen(f.path.c_str(), "rb");
+  size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+  std::fclose(in);
+  benchmark::DoNotOptimize(got);
+}
+
 void run(benchmark::State& state, uint32_t mode, bool fd) {
   File& f = file();
-  for (auto _ : state) {
-    tioHANDLE* h = fd ? tioInitHandle(open(f.path.c_str(), O_RDONLY), mode)
-                      : tioInitFile(f.path.c_str(), mode);
-    benchmark::DoNotOptimize(walk(h));
-    if (tiohGetErrorState(h)) state.SkipWithError("read failed");
-    tiohTermHandle(h);
-  }
+  for (auto _ : state)
+    if (!pass(f, mode, fd)) state.SkipWithError("read failed");
   state.SetBytesProcessed(state.iterations() * f.size);
 }
 
 void BM_PlainFread(benchmark::State& state) {
   File& f = file();
   std::vector<uint8_t> buffer(static_cast<size_t>(f.size));
-  for (auto _ : state) {
-    FILE* in = winFopen(f.path.c_str(), "rb");
-    size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-    std::fclose(in);
-    benchmark::DoNotOptimize(got);
-  }
+  for (auto _ : state) freadPass(f, buffer);
   state.SetBytesProcessed(state.iterations() * f.size);
 }
 
@@ -107,6 +115,39 @@ void BM_ChunksMemory(benchmark::State& state) { run(state, TIO_READ | TIO_BINARY
 void BM_ChunksFile(benchmark::State& state) { run(state, TIO_READ | TIO_BINARY, false); }
 void BM_ChunksDescriptor(benchmark::State& state) { run(state, TIO_READ | TIO_BINARY, true); }
 
+// Every iteration reads the file plainly and walks it through each back end,
+// so each ratio (fread time / walk time: 1 is as fast as fread) is taken
+// against a baseline of the same moment on a noisy machine. Each pass runs
+// once untimed first, so it is timed warm, as the separate benchmarks are.
+void BM_ChunksVsFread(benchmark::State& state) {
+  File& f = file();
+  std::vector<uint8_t> buffer(static_cast<size_t>(f.size));
+  double freadSecs = 0, memorySecs = 0, descriptorSecs = 0, fileSecs = 0;
+  auto timed = [](double& secs, auto&& body) {
+    bool ok = body();
+    double t0 = benchThreadSeconds();
+    ok = body() && ok;
+    secs += benchThreadSeconds() - t0;
+    return ok;
+  };
+  for (auto _ : state) {
+    timed(freadSecs, [&] {
+      freadPass(f, buffer);
+      return true;
+    });
+    bool ok = timed(memorySecs, [&] { return pass(f, TIO_READ | TIO_BINARY | TIO_WHOLE, false); });
+    ok = timed(descriptorSecs, [&] { return pass(f, TIO_READ | TIO_BINARY, true); }) && ok;
+    ok = timed(fileSecs, [&] { return pass(f, TIO_READ | TIO_BINARY, false); }) && ok;
+    if (!ok) state.SkipWithError("read failed");
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["fread_ms"] = freadSecs / n * 1e3;
+  state.counters["memory/fread"] = memorySecs > 0 ? freadSecs / memorySecs : 0;
+  state.counters["descriptor/fread"] = descriptorSecs > 0 ? freadSecs / descriptorSecs : 0;
+  state.counters["file/fread"] = fileSecs > 0 ? freadSecs / fileSecs : 0;
+}
+
+BENCHMARK(BM_ChunksVsFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChunksMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChunksFile)->Unit(benchmark::kMillisecond);

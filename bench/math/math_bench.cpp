@@ -2,6 +2,7 @@
 // evaluation (forward scans through the cached segment, and the polynomial kind).
 #include <benchmark/benchmark.h>
 
+#include "bench/cpu_clock.h"
 #include "math/r3d.h"
 
 namespace {
@@ -75,6 +76,40 @@ BENCHMARK(BM_SplineEval)
     ->Args({R3D_SPL_HERMITE, 256})
     ->Args({R3D_SPL_POLY, 4})
     ->Args({R3D_SPL_POLY, 32});
+
+// The polynomial kind with 32 keys against 4, batch by batch in each
+// iteration: the counter 32/4 is the cost of one evaluation of the long curve
+// over one of the short, both walked as BM_SplineEval walks them.
+void BM_SplinePoly32Vs4(benchmark::State& state) {
+  constexpr int kBatch = 2000;
+  struct Curve {
+    r3dSpline* s;
+    int keys;
+    float t = 0;
+    double secs = 0;
+    void batch() {
+      double t0 = benchThreadSeconds();
+      for (int i = 0; i < kBatch; ++i) {
+        benchmark::DoNotOptimize(r3dSplEval(s, t, nullptr));
+        t += 0.01f;
+        if (t > keys) t = 0;
+      }
+      secs += benchThreadSeconds() - t0;
+    }
+  };
+  Curve longCurve{MakeSpline(R3D_SPL_POLY, 32), 32}, shortCurve{MakeSpline(R3D_SPL_POLY, 4), 4};
+  for (auto _ : state) {
+    longCurve.batch();
+    shortCurve.batch();
+  }
+  const double n = static_cast<double>(state.iterations()) * kBatch;
+  state.counters["keys32_ns"] = longCurve.secs / n * 1e9;
+  state.counters["keys4_ns"] = shortCurve.secs / n * 1e9;
+  state.counters["32/4"] = shortCurve.secs > 0 ? longCurve.secs / shortCurve.secs : 0;
+  r3dSplDestroy(longCurve.s);
+  r3dSplDestroy(shortCurve.s);
+}
+BENCHMARK(BM_SplinePoly32Vs4);
 
 void BM_SplineEvalBezier(benchmark::State& state) {
   r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, 0, 0);

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include "bench/cpu_clock.h"
 
 namespace {
 
@@ -36,16 +36,16 @@ gmpPROC volatile g_direct = counting;
 void BM_SendVsDirectCall(benchmark::State& state) {
   Framework fw(1);
   double sendSecs = 0, directSecs = 0;
-  constexpr int kBatch = 1000;
+  constexpr int kBatch = 20000;  // the clock's own cost stays small beside a batch
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = benchThreadSeconds();
     for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(gmpSend(fw.first, 300, i, nullptr));
-    auto t1 = std::chrono::steady_clock::now();
+    double t1 = benchThreadSeconds();
     for (int i = 0; i < kBatch; ++i)
       benchmark::DoNotOptimize(g_direct(300, nullptr, i, reinterpret_cast<vekPtrInt>(&fw.sum), fw.first));
-    auto t2 = std::chrono::steady_clock::now();
-    sendSecs += std::chrono::duration<double>(t1 - t0).count();
-    directSecs += std::chrono::duration<double>(t2 - t1).count();
+    double t2 = benchThreadSeconds();
+    sendSecs += t1 - t0;
+    directSecs += t2 - t1;
   }
   double n = static_cast<double>(state.iterations()) * kBatch;
   state.counters["send_ns"] = sendSecs / n * 1e9;

@@ -8,6 +8,11 @@
 
 // ---- Internal functions -----------------------------------------------------------
 
+static uint32_t _dword(const unsigned char* b, bool be) {
+  return be ? (static_cast<uint32_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3]
+            : b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
 // Drops the chunks that do not hold `at`; the end of the innermost one that
 // does, else the stream size.
 static int64_t _enclosingEnd(tioHANDLE* h, uint32_t at, int32_t streamSize) {
@@ -58,10 +63,22 @@ uint32_t tiohbReadChunk(tioHANDLE* h, tiohbCHUNK* chunk) {
   tiohbCHUNK c{};
   if (chunk) *chunk = c;
   if ((h->flags & TIO_ERROR) || h->kind == TIO_KIND_NONE) return 0;
-  int32_t start = h->op.tell(h);
-  c.id = h->op.readWord(h);
-  c.end = h->op.readDWord(h);
-  if (tiohbHasExtra(c.id)) c.extra = h->op.readDWord(h);
+  int32_t start;
+  if (const unsigned char* b = _tioPeek(h, 10)) {
+    // The back end holds the header already: decoded in place, as the
+    // operations would (tell is the position for such a back end).
+    const bool be = (h->flags & TIO_BIGENDIAN) != 0;
+    start = h->position;
+    c.id = static_cast<uint16_t>(be ? (b[0] << 8) | b[1] : b[0] | (b[1] << 8));
+    c.end = _dword(b + 2, be);
+    if (tiohbHasExtra(c.id)) c.extra = _dword(b + 6, be);
+    _tioSkipPeeked(h, static_cast<int32_t>(tiohbHeaderSize(c.id)));
+  } else {
+    start = h->op.tell(h);
+    c.id = h->op.readWord(h);
+    c.end = h->op.readDWord(h);
+    if (tiohbHasExtra(c.id)) c.extra = h->op.readDWord(h);
+  }
   if (chunk) *chunk = c;
   if (h->flags & TIO_ERROR) {
     if (start >= 0) tioError("Truncated chunk header at offset %i", start);
@@ -144,8 +161,7 @@ int tiohbFindRestart(tioHANDLE* h, uint32_t id, int32_t /*unused*/, tiohbCHUNK* 
     for (unsigned char& x : b) x = static_cast<unsigned char>(h->op.readByte(h));
     pos += 4;
     prev = b[3];
-    uint32_t end = be ? (static_cast<uint32_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3]
-                      : b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    uint32_t end = _dword(b, be);
     int64_t limit = _enclosingEnd(h, static_cast<uint32_t>(candidate), static_cast<int32_t>(size));
     if (end < candidate + 7 || end < candidate + header || end > limit) continue;
     uint32_t extra = want;

@@ -1,6 +1,6 @@
 // Stream back end over a POSIX file descriptor (kind 2), the stand-in for
 // the Win32 file handle kind. Writes go straight to the descriptor; a handle
-// opened only for reading reads ahead in 64 KiB pieces. The position counter
+// opened only for reading reads ahead in 256 KiB pieces. The position counter
 // advances on every read and write.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kReadAhead = 65536;
+constexpr int32_t kReadAhead = 262144;
 
 size_t _readFd(int fd, void* p, size_t n) {
   size_t got = 0;
@@ -36,7 +36,18 @@ bool _buffered(tioHANDLE* h) {
 
 struct FdIO {
   static size_t avail(tioHANDLE*) { return SIZE_MAX; }
+  // Most reads are a few bytes that the read-ahead already holds: that case
+  // stays inline in the operations, the rest is a call.
   static size_t read(tioHANDLE* h, void* p, size_t n) {
+    if (n && n <= static_cast<size_t>(h->readFill - h->readAt)) {
+      std::memcpy(p, h->readAhead + h->readAt, n);
+      h->readAt += static_cast<int32_t>(n);
+      h->position += static_cast<int32_t>(n);
+      return n;
+    }
+    return readOn(h, p, n);
+  }
+  [[gnu::noinline]] static size_t readOn(tioHANDLE* h, void* p, size_t n) {
     unsigned char* out = static_cast<unsigned char*>(p);
     size_t got = 0;
     if (!_buffered(h)) {

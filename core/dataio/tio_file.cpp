@@ -14,10 +14,21 @@
 
 namespace {
 
+constexpr size_t kFileBuffer = 65536;
+// Values up to a 3D point are read byte by byte: getc_unlocked is inline,
+// fread_unlocked a call with bookkeeping of its own.
+constexpr size_t kSmallRead = 12;
+
 struct FileIO {
   static size_t avail(tioHANDLE*) { return SIZE_MAX; }
   static size_t read(tioHANDLE* h, void* p, size_t n) {
-    size_t got = fread_unlocked(p, 1, n, h->file);
+    size_t got = 0;
+    if (n <= kSmallRead) {
+      unsigned char* out = static_cast<unsigned char*>(p);
+      for (int c; got < n && (c = getc_unlocked(h->file)) != EOF;) out[got++] = static_cast<unsigned char>(c);
+    } else {
+      got = fread_unlocked(p, 1, n, h->file);
+    }
     h->position += static_cast<int32_t>(got);
     return got;
   }
@@ -72,26 +83,37 @@ int _eof(tioHANDLE* h) {
 // ---- Public functions (library-internal) ------------------------------------------
 
 void _tioSetupFileOps(tioHANDLE* h) {
+  // glibc reads a FILE in 4 KiB pieces unless it is handed a buffer (a size
+  // alone is ignored); files read get 64 KiB.
+  if (_readOnly(h) && !h->fileBuffer && (h->fileBuffer = static_cast<unsigned char*>(vekMalloc(kFileBuffer))) &&
+      std::setvbuf(h->file, reinterpret_cast<char*>(h->fileBuffer), _IOFBF, kFileBuffer) != 0) {
+    vekFree(h->fileBuffer);
+    h->fileBuffer = nullptr;
+  }
   Ops::fill(h, _tell, _seek, _eof);
 }
 
-int32_t _tioStreamSize(tioHANDLE* h) {
+// Sizes that may have changed are asked of the system; apart, so the common
+// answers (memory, files read) stay small enough to inline.
+[[gnu::noinline]] static int32_t _askedSize(tioHANDLE* h) {
   struct stat st;
   switch (h->kind) {
-    case TIO_KIND_MEMORY:
-      return h->size;
     case TIO_KIND_FILE:
-      if (_readOnly(h)) return h->size;
       if (std::fflush(h->file) != 0) return -1;
       if (fstat(fileno(h->file), &st) != 0 || st.st_size > INT32_MAX) return -1;
       return static_cast<int32_t>(st.st_size);
     case TIO_KIND_FD:
-      if (_readOnly(h)) return h->size;
       if (fstat(h->fd, &st) != 0 || st.st_size > INT32_MAX) return -1;
       return static_cast<int32_t>(st.st_size);
     default:
       return -1;
   }
+}
+
+int32_t _tioStreamSize(tioHANDLE* h) {
+  if (h->kind == TIO_KIND_MEMORY || ((h->kind == TIO_KIND_FILE || h->kind == TIO_KIND_FD) && _readOnly(h)))
+    return h->size;
+  return _askedSize(h);
 }
 
 // Notes the size of a file opened for reading once: it does not change under us.
@@ -110,5 +132,7 @@ int _tioFileClose(tioHANDLE* h) {
   if (ok && h->tempName) ok = fsync(fileno(h->file)) == 0;
   if (std::fclose(h->file) != 0) ok = false;
   h->file = nullptr;
+  vekFree(h->fileBuffer);  // the FILE used it up to its close
+  h->fileBuffer = nullptr;
   return ok ? 1 : 0;
 }

@@ -92,10 +92,9 @@ void _tioRestrictOps(tioHANDLE* h) {
   }
 }
 
-tioHANDLE* _tioH(tioHANDLE* h) {
-  if (h) return h;
-  if (s_current) return s_current;
-  // Before tioInit: an inert handle, so calls are harmless.
+// Before tioInit: an inert handle, so calls are harmless. Apart from _tioH,
+// which every call goes through and which so stays small enough to inline.
+[[gnu::noinline]] static tioHANDLE* _inertHandle() {
   static tioHANDLE* inert = [] {
     static tioHANDLE record{};
     record.magic = 'TXIO';
@@ -105,6 +104,12 @@ tioHANDLE* _tioH(tioHANDLE* h) {
     return &record;
   }();
   return inert;
+}
+
+tioHANDLE* _tioH(tioHANDLE* h) {
+  if (h) return h;
+  if (s_current) return s_current;
+  return _inertHandle();
 }
 
 tioHANDLE* _tioDefaultHandle() { return s_default; }

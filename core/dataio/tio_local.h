@@ -103,6 +103,7 @@ struct tioHANDLE {
   unsigned char* readAhead;  // descriptors opened for reading: bytes read ahead
   int32_t readFill;
   int32_t readAt;
+  unsigned char* fileBuffer;  // FILE handles opened for reading: the stdio buffer
   // Text reader and writer.
   char* lineBuffer;
   char* readPointer;
@@ -161,6 +162,22 @@ tioHANDLE* _tioInitMemoryOwn(void* data, int32_t size, uint32_t mode);
 
 // Drops the diagnostics callbacks (they live as long as the default handle).
 void _tioResetReports();
+
+// The next n bytes when the back end holds them in memory already (a memory
+// handle whose readers _tioRestrictOps left alone, a descriptor's
+// read-ahead), else null; _tioSkipPeeked then moves past them as a read
+// would. Lets the chunk reader decode a header in place instead of through
+// three operations.
+inline const unsigned char* _tioPeek(const tioHANDLE* h, int32_t n) {
+  if (h->kind == TIO_KIND_FD) return h->readFill - h->readAt >= n ? h->readAhead + h->readAt : nullptr;
+  const bool readers = (h->flags & 0xB) != TIO_WRITE || (h->flags & TIO_UPDATE);
+  if (h->kind == TIO_KIND_MEMORY && readers) return h->size - h->position >= n ? h->data + h->position : nullptr;
+  return nullptr;
+}
+inline void _tioSkipPeeked(tioHANDLE* h, int32_t n) {
+  if (h->kind == TIO_KIND_FD) h->readAt += n;
+  h->position += n;
+}
 
 // Error state helpers of the back ends.
 void _tioShortRead(tioHANDLE* h);

@@ -14,6 +14,14 @@ struct vekPOOL {
   vekPOOL* next;
   vekPOOL* previous;
   bool root;          // a block of the root pool
+  // Search state, kept exact by every alloc and free: all elements below
+  // lowestFree are taken and freeCount markers are 0. A run freed from its
+  // middle leaves its head's markers counting past its new end; until the
+  // block is empty again (split) runs are stepped through one marker at a
+  // time instead of skipped by their markers.
+  uint32_t lowestFree;
+  uint32_t freeCount;
+  bool split;
 };
 
 namespace {
@@ -24,6 +32,9 @@ vekPOOL* g_root = nullptr;  // current first root block
 bool allocArrays(vekPOOL* p, uint32_t elementSize, uint32_t capacity) {
   p->elementSize = elementSize;
   p->capacity = capacity;
+  p->lowestFree = 0;
+  p->freeCount = capacity;
+  p->split = false;
   p->markers = static_cast<int32_t*>(vekCalloc(capacity, sizeof(int32_t)));
   p->storage = static_cast<uint8_t*>(vekCalloc(capacity, elementSize));
   if (!p->markers || !p->storage) {
@@ -48,23 +59,38 @@ vekPOOL* newRootBlock() {
   return b;
 }
 
-// First fit inside one block; null when it has no room.
+// Elements of the taken run at `at` that no fitting run can start in.
+uint32_t takenSpan(const vekPOOL* b, uint32_t at) {
+  return b->split ? 1 : static_cast<uint32_t>(b->markers[at]);
+}
+
+// First fit inside one block; null when it has no room. The search starts at
+// the lowest free element and jumps over taken runs whole.
 void* allocInBlock(vekPOOL* b, uint32_t count) {
-  if (count > b->capacity) return nullptr;
-  for (uint32_t start = 0; start + count <= b->capacity; ++start) {
+  if (count > b->freeCount) return nullptr;
+  uint32_t start = b->lowestFree;
+  while (start + count <= b->capacity) {
     uint32_t i = 0;
     while (i < count && b->markers[start + i] == 0) ++i;
     if (i == count) {
       for (uint32_t k = 0; k < count; ++k) b->markers[start + k] = static_cast<int32_t>(count - k);
+      b->freeCount -= count;
+      if (start == b->lowestFree) {
+        uint32_t low = start + count;
+        while (low < b->capacity && b->markers[low] != 0) low += takenSpan(b, low);
+        b->lowestFree = low;
+      }
       return b->storage + static_cast<size_t>(start) * b->elementSize;
     }
-    start += i;  // skip past the taken element that stopped the run
+    start += i + takenSpan(b, start + i);
   }
   return nullptr;
 }
 
 bool blockHolds(const vekPOOL* b, const void* p, uint32_t* index) {
   uintptr_t off = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(b->storage);
+  // The range first: the division below is paid only by the block that holds p.
+  if (off >= static_cast<uintptr_t>(b->capacity) * b->elementSize) return false;
   if (off % b->elementSize != 0) return false;
   uintptr_t idx = off / b->elementSize;
   if (idx >= b->capacity) return false;
@@ -96,8 +122,7 @@ vekPOOL* vekPoolCreate(uint32_t elementSize, int32_t capacity, int32_t growthCap
 int vekPoolDestroy(vekPOOL* pool) {
   if (!pool || pool->root) return 0;
   for (vekPOOL* b = pool; b; b = b->next)
-    for (uint32_t i = 0; i < b->capacity; ++i)
-      if (b->markers[i] != 0) return 0;
+    if (b->freeCount != b->capacity) return 0;
   vekPOOL* b = pool;
   while (b) {
     vekPOOL* next = b->next;
@@ -153,7 +178,15 @@ int vekPoolFree(vekPOOL* pool, void* element) {
     if (!blockHolds(b, element, &idx)) continue;
     int32_t n = b->markers[idx];
     if (static_cast<uint64_t>(idx) + static_cast<uint32_t>(n) > b->capacity) return 0;
-    for (int32_t k = 0; k < n; ++k) b->markers[idx + k] = 0;
+    if (n > 0 && idx > 0 && b->markers[idx - 1] > 1) b->split = true;
+    uint32_t freed = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      freed += b->markers[idx + k] != 0;
+      b->markers[idx + k] = 0;
+    }
+    b->freeCount += freed;
+    if (freed && idx < b->lowestFree) b->lowestFree = idx;
+    if (b->freeCount == b->capacity) b->split = false;
     return 1;
   }
   return 0;

@@ -212,8 +212,10 @@ void runTimers() {
 
 // ---- Internal functions ---------------------------------------------------------
 
-int32_t _gmpDispatch(uint32_t classId, gmpADDRESS* address, gmpPROC proc, uint32_t message, vekPtrInt param,
-                     gmpADDRESS* sender) {
+// The body of _gmpDispatch, inlined into gmpSend: a send is the commonest
+// delivery, and its call frame costs as much as the rest of it.
+[[gnu::always_inline]] static inline int32_t _dispatch(uint32_t classId, gmpADDRESS* address, gmpPROC proc,
+                                                        uint32_t message, vekPtrInt param, gmpADDRESS* sender) {
   if (_gmpProfileCB) _gmpProfileCB(message, sender, param, 0, address, classId, 0);
   bool post = _gmp.postProc != nullptr;
   uint32_t savedSkip = _gmp.state & _GMP_SKIP_POST;
@@ -226,6 +228,9 @@ int32_t _gmpDispatch(uint32_t classId, gmpADDRESS* address, gmpPROC proc, uint32
   ++_gmp.dispatching;
   int32_t result = proc ? proc(message, sender, param, userData, address) : 0;
   --_gmp.dispatching;
+  // What the handler may have destroyed matters only to a post-processor or
+  // a profile callback (one may have been registered by the handler).
+  if (!post && !_gmpProfileCB) return result;
 
   // An address destroyed by its handler (a dialog closed from its own
   // procedure, say) is not handed on: its slot and user data are gone. A
@@ -246,6 +251,11 @@ int32_t _gmpDispatch(uint32_t classId, gmpADDRESS* address, gmpPROC proc, uint32
   }
   if (_gmpProfileCB) _gmpProfileCB(message, sender, param, userData, address, classId | PROFILE_AFTER, result);
   return result;
+}
+
+int32_t _gmpDispatch(uint32_t classId, gmpADDRESS* address, gmpPROC proc, uint32_t message, vekPtrInt param,
+                     gmpADDRESS* sender) {
+  return _dispatch(classId, address, proc, message, param, sender);
 }
 
 int _gmpQueuesAlloc(int32_t posted, int32_t timers, int32_t inlineBytes) {
@@ -302,7 +312,7 @@ int32_t gmpSend(gmpADDRESS* address, uint32_t message, vekPtrInt param, gmpADDRE
     return 0;
   }
   if (!_gmpCheckAddress(address, message)) return 0;
-  return _gmpSendLive(address, message, param, sender);
+  return _dispatch(address->classId, address, nullptr, message, param, sender);
 }
 
 int32_t gmpSendTo(uint32_t classId, int32_t number, uint32_t message, vekPtrInt param, gmpADDRESS* sender) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "math/r3d.h"
 #include "math/tests/math_test_util.h"
@@ -204,6 +205,105 @@ TEST(SplineEval, PolynomialWithSharedTimesStaysFinite) {
   k[2] = {0, 1, 5};
   int32_t status;
   EXPECT_TRUE(std::isfinite(r3dSplEval(s.get(), 0.5f, &status)));
+}
+
+using Keys = std::vector<std::pair<float, float>>;
+
+// The polynomial as a plain loop: each key's factors in key order (keys that
+// share a time merged), the products summed in key order.
+float LagrangeByLoops(const Keys& keys, float t) {
+  double sum = 0.0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const double ti = keys[i].first;
+    bool duplicate = false;
+    for (size_t j = 0; j < i; ++j) duplicate = duplicate || keys[j].first == ti;
+    if (duplicate) continue;
+    double w = keys[i].second;
+    for (size_t j = 0; j < keys.size(); ++j) {
+      const double tj = keys[j].first;
+      if (j == i || tj == ti) continue;
+      w *= (t - tj) / (ti - tj);
+    }
+    sum += w;
+  }
+  return static_cast<float>(sum);
+}
+
+SplinePtr PolyOf(const Keys& keys) {
+  SplinePtr s(r3dSplCreate(R3D_SPL_POLY, R3D_SPL_CLAMP, 0));
+  for (const auto& k : keys) {
+    const r3dSPLKEY key{0, k.first, k.second};
+    EXPECT_GE(r3dSplInsertKey(s.get(), 0, &key), 0);
+  }
+  return s;
+}
+
+// Keys at times near 0, 1, 2, ... (from a fixed seed) on a parabola: the sum
+// then cancels heavily, so a factor taken in another order or rounded
+// otherwise shows in the float result.
+Keys Scattered(int n, uint32_t seed) {
+  Keys keys;
+  for (int i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float t = static_cast<float>(i) + 0.3f * static_cast<float>(seed >> 8) / 16777216.0f;
+    keys.push_back({t, 1.0f + 0.5f * t - 0.01f * t * t});
+  }
+  return keys;
+}
+
+// Between keys, away from them, the value is the loop's to the bit: for short
+// and long curves, curves longer than the cached ones and merged keys.
+void ExpectPolyBitsLikeLoops(r3dSpline* s, const Keys& keys) {
+  for (size_t k = 0; k + 1 < keys.size(); ++k)
+    for (float u : {0.1f, 0.25f, 0.4f, 0.5f, 0.6f, 0.75f, 0.9f}) {
+      if (keys[k + 1].first - keys[k].first < 0.1f) continue;  // the merged pair: at a key
+      const float t = keys[k].first + u * (keys[k + 1].first - keys[k].first);
+      int32_t status = 0;
+      const float got = r3dSplEval(s, t, &status);
+      const float want = LagrangeByLoops(keys, t);
+      uint32_t gotBits, wantBits;
+      std::memcpy(&gotBits, &got, 4);
+      std::memcpy(&wantBits, &want, 4);
+      EXPECT_EQ(gotBits, wantBits) << keys.size() << " keys, t " << t;
+      EXPECT_EQ(status, 1);
+    }
+}
+
+TEST(SplineEval, PolynomialIsTheLagrangeSumBitForBit) {
+  Keys merged = Scattered(10, 7);
+  merged[4].first = merged[3].first;  // shares a time with key 3, which counts
+  merged[4].second = 100.0f;
+  for (const Keys& keys : {Scattered(2, 1), Scattered(4, 2), Scattered(17, 3), Scattered(32, 4), Scattered(64, 5),
+                           Scattered(65, 6), merged}) {
+    SplinePtr s = PolyOf(keys);
+    ExpectPolyBitsLikeLoops(s.get(), keys);
+  }
+}
+
+TEST(SplineEval, PolynomialFollowsKeysChangedInPlace) {
+  // More curves than a thread keeps the factors of, evaluated in turn.
+  std::vector<Keys> keys;
+  std::vector<SplinePtr> curves;
+  for (int c = 0; c < 6; ++c) {
+    keys.push_back(Scattered(12, 100 + static_cast<uint32_t>(c)));
+    curves.push_back(PolyOf(keys.back()));
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (size_t c = 0; c < curves.size(); ++c) {
+      // A key's time and value moved through the key pointer, the order kept.
+      auto* k = static_cast<r3dSPLKEY*>(r3dSplKey(curves[c].get(), 5));
+      ASSERT_NE(k, nullptr);
+      k->time += 0.05f;
+      k->value -= 1.0f;
+      keys[c][5] = {k->time, k->value};
+      ExpectPolyBitsLikeLoops(curves[c].get(), keys[c]);
+    }
+  }
+  // A key added: the factors are made anew for thirteen keys.
+  const r3dSPLKEY added{0, 12.5f, 2.0f};
+  ASSERT_EQ(r3dSplInsertKey(curves[0].get(), 0, &added), 12);
+  keys[0].push_back({12.5f, 2.0f});
+  ExpectPolyBitsLikeLoops(curves[0].get(), keys[0]);
 }
 
 TEST(SplineEval, SingleKeyAndNoResult) {

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <cstring>
 #include <vector>
 
@@ -322,6 +324,40 @@ TEST_F(Chunks, TheFileBackEndReadsTheSameTree) {
   EXPECT_STREQ(text, "after");
   EXPECT_EQ(tiohGetErrorState(r), 0);
   tiohTermHandle(r);
+}
+
+// A file of nothing but headers, longer than a descriptor reads ahead at a
+// time: some header is cut by the end of the bytes read ahead, the others
+// are decoded from them, and every one comes back the same in both orders.
+TEST_F(Chunks, TheDescriptorBackEndReadsHeadersAcrossItsReadAhead) {
+  constexpr int kHeaders = 60000;  // about 400 KiB
+  auto idOf = [](int i) -> uint32_t { return i % 3 == 2 ? 0x0601 : 0x0201; };  // every third has an extra dword
+  for (uint32_t order : {0u, TIO_BIGENDIAN}) {
+    std::string path = drovak::testing::scratchPath("headers.bin");
+    tioHANDLE* w = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY | order);
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < kHeaders; ++i) {
+      tiohbCHUNK c;
+      ASSERT_EQ(tiohbWriteChunk(w, &c, idOf(i), static_cast<uint32_t>(i)), 1);
+      ASSERT_EQ(tiohbUpdateChunk(w, &c), 1);
+    }
+    ASSERT_EQ(tiohMemFlushFile(w, path.c_str(), 0), 1);
+    tiohTermHandle(w);
+    tioHANDLE* r = tioInitHandle(open(path.c_str(), O_RDONLY), TIO_READ | TIO_BINARY | order);
+    ASSERT_NE(r, nullptr);
+    for (int i = 0; i < kHeaders; ++i) {
+      const int32_t start = tiohbTell(r);
+      tiohbCHUNK c;
+      const uint32_t extra = tiohbReadChunk(r, &c);
+      ASSERT_EQ(c.id, idOf(i)) << "header " << i;
+      ASSERT_EQ(c.end, static_cast<uint32_t>(start) + (i % 3 == 2 ? 10u : 6u)) << "header " << i;
+      ASSERT_EQ(extra, i % 3 == 2 ? static_cast<uint32_t>(i) : 0u) << "header " << i;
+      ASSERT_EQ(tiohbTell(r), static_cast<int32_t>(c.end));
+    }
+    EXPECT_EQ(tiohGetErrorState(r), 0);
+    EXPECT_EQ(tiohbEof(r), 1);
+    tiohTermHandle(r);
+  }
 }
 
 }  // namespace

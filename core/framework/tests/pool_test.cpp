@@ -100,3 +100,78 @@ TEST(Pool, ManyPoolsGrowTheRootPool) {
   }
   for (vekPOOL* p : pools) EXPECT_EQ(vekPoolDestroy(p), 1);
 }
+
+// The original first fit, marker by marker, over every block in chain order:
+// the pool's run skipping and free counts must hand out the same elements,
+// also after runs freed from their middle and across growth blocks.
+TEST(Pool, RunSkippingMatchesMarkerByMarkerFirstFit) {
+  constexpr uint32_t kSize = 8, kFirst = 16, kGrowth = 12;
+  struct Block {
+    char* base;
+    std::vector<int32_t> markers;
+  };
+  std::vector<Block> model;
+  auto fits = [](const std::vector<int32_t>& m, uint32_t s, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k)
+      if (m[s + k] != 0) return false;
+    return true;
+  };
+  vekPOOL* p = vekPoolCreate(kSize, kFirst, kGrowth);
+  ASSERT_NE(p, nullptr);
+  std::vector<char*> handed;
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    if (handed.empty() || next(10) < 6) {
+      const uint32_t n = 1 + next(4);
+      char* got = static_cast<char*>(vekPoolAlloc(p, static_cast<int32_t>(n)));
+      ASSERT_NE(got, nullptr);
+      char* want = nullptr;
+      for (Block& b : model) {
+        for (uint32_t s = 0; !want && s + n <= b.markers.size(); ++s)
+          if (fits(b.markers, s, n)) {
+            for (uint32_t k = 0; k < n; ++k) b.markers[s + k] = static_cast<int32_t>(n - k);
+            want = b.base + s * kSize;
+          }
+        if (want) break;
+      }
+      if (!want) {  // a new block: the pool chose its storage
+        model.push_back({got, std::vector<int32_t>(model.empty() ? kFirst : kGrowth, 0)});
+        for (uint32_t k = 0; k < n; ++k) model.back().markers[k] = static_cast<int32_t>(n - k);
+        want = got;
+      }
+      ASSERT_EQ(got, want) << "step " << step << ", run of " << n;
+      handed.push_back(got);
+    } else {
+      // Mostly a run's first element; now and then one inside it, or one
+      // handed out before and freed since.
+      size_t pick = next(static_cast<uint32_t>(handed.size()));
+      char* at = handed[pick] + (next(8) == 0 ? kSize * next(3) : 0);
+      if (next(4) != 0) handed.erase(handed.begin() + static_cast<std::ptrdiff_t>(pick));
+      int want = 0;
+      for (Block& b : model) {
+        if (at < b.base || at >= b.base + b.markers.size() * kSize) continue;
+        const size_t idx = static_cast<size_t>(at - b.base) / kSize;
+        const int32_t n = b.markers[idx];
+        if (idx + static_cast<size_t>(n) > b.markers.size()) break;
+        for (int32_t k = 0; k < n; ++k) b.markers[idx + static_cast<size_t>(k)] = 0;
+        want = 1;
+        break;
+      }
+      ASSERT_EQ(vekPoolFree(p, at), want) << "step " << step;
+    }
+  }
+  // Everything still marked goes; then the pool is empty.
+  EXPECT_EQ(vekPoolDestroy(p), 0);
+  for (Block& b : model)
+    for (size_t i = 0; i < b.markers.size(); ++i)
+      if (b.markers[i] != 0) {
+        EXPECT_EQ(vekPoolFree(p, b.base + i * kSize), 1);
+        for (int32_t k = 0, n = b.markers[i]; k < n; ++k) b.markers[i + static_cast<size_t>(k)] = 0;
+      }
+  EXPECT_GT(model.size(), 2u);
+  EXPECT_EQ(vekPoolDestroy(p), 1);
+}
