@@ -1,0 +1,462 @@
+// Conversion of meshes built in code into render objects: fields, bounds,
+// state flags, faces and layers in their pools, bad indices skipped and
+// counted, skin influences, vertex take-over, texture lists and placements.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dataio/tio.h"
+#include "core/framework/vek.h"
+#include "engine/mod2/mod2.h"
+#include "engine/txm/txm.h"
+#include "math/r3d.h"
+#include "modeldb/mod_kinds.h"
+#include "modeldb/tests/qvtest.h"
+
+namespace {
+
+using drovak::modtest::ModelTest;
+
+struct Layer {
+  uint32_t code;
+  int32_t texRef;
+  std::vector<uint32_t> uv;  // one per corner; empty: the layer has none
+};
+
+struct Face {
+  std::vector<uint32_t> corners;
+  std::vector<Layer> layers;
+  uint32_t colour = 0x80102030u;
+  int32_t tag = -1;
+};
+
+Face tri(std::vector<uint32_t> corners) {
+  Face f;
+  f.corners = std::move(corners);
+  return f;
+}
+
+template <class T>
+T* dup(const std::vector<T>& v) {
+  if (v.empty()) return nullptr;
+  T* p = static_cast<T*>(vekMalloc(sizeof(T) * v.size()));
+  std::memcpy(p, v.data(), sizeof(T) * v.size());
+  return p;
+}
+
+// A unit-square mesh with the given faces; prism and sphere set.
+modOBJECT* makeMesh(const char* name, int32_t id, std::vector<r3dV> verts, std::vector<r2dV> uvs,
+                    const std::vector<Face>& faces) {
+  modOBJECT* node = modCreate(MOD_MESH);
+  modSetName(node, name);
+  node->id = id;
+  node->exState |= MOD_MESH_STX_PRISM | MOD_MESH_STX_SPHERE;
+  auto* m = reinterpret_cast<modMESH*>(node);
+  m->box = {0, 0, 0, 1, 1, 1};
+  m->prism.count = 4;
+  m->prism.c[0] = {0, 0};
+  m->prism.c[1] = {1, 0};
+  m->prism.c[2] = {1, 1};
+  m->prism.c[3] = {0, 1};
+  m->prism.ymin = 0;
+  m->prism.ymax = 1;
+  m->sphere = {{0.5f, 0.5f, 0.5f}, 0.9f};
+  m->vertCount = static_cast<int32_t>(verts.size());
+  m->verts = dup(verts);
+  m->uvCount = static_cast<int32_t>(uvs.size());
+  m->uvs = dup(uvs);
+  m->faceCount = static_cast<int32_t>(faces.size());
+  m->faces = static_cast<modFACE*>(vekCalloc(faces.size() + 1, sizeof(modFACE)));
+  for (size_t i = 0; i < faces.size(); ++i) {
+    modFACE& f = m->faces[i];
+    f.cornerCount = static_cast<int32_t>(faces[i].corners.size());
+    f.vertIndex = dup(faces[i].corners);
+    f.colour = faces[i].colour;
+    f.tag = faces[i].tag;
+    f.normal = {0, 1, 0};
+    f.infoCount = static_cast<int32_t>(faces[i].layers.size());
+    f.info = static_cast<modINFOTYPE*>(vekCalloc(faces[i].layers.size() + 1, sizeof(modINFOTYPE)));
+    for (size_t l = 0; l < faces[i].layers.size(); ++l) {
+      f.info[l].code = faces[i].layers[l].code;
+      f.info[l].texRef = faces[i].layers[l].texRef;
+      f.info[l].uvIndex = dup(faces[i].layers[l].uv);
+    }
+  }
+  return node;
+}
+
+const std::vector<r3dV> kQuad = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+const std::vector<r2dV> kQuadUV = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// Gives every vertex the listed (bone, bone ID, percent) weights, in the
+// layout of the mesh kind: three pools owned by the first record.
+struct W {
+  modOBJECT* bone;
+  uint32_t id;
+  float percent;
+};
+void setWeights(modOBJECT* node, const std::vector<std::vector<W>>& perVertex) {
+  auto* m = reinterpret_cast<modMESH*>(node);
+  size_t total = 0;
+  for (const auto& v : perVertex) total += v.size();
+  m->weights = static_cast<modWEIGHT*>(vekCalloc(perVertex.size(), sizeof(modWEIGHT)));
+  auto* ids = static_cast<uint32_t*>(vekCalloc(total + 1, sizeof(uint32_t)));
+  auto* ws = static_cast<float*>(vekCalloc(total + 1, sizeof(float)));
+  auto* bones = static_cast<modOBJECT**>(vekCalloc(total + 1, sizeof(modOBJECT*)));
+  size_t at = 0;
+  for (size_t v = 0; v < perVertex.size(); ++v) {
+    m->weights[v] = {static_cast<int32_t>(perVertex[v].size()), ids + at, ws + at, bones + at};
+    for (const W& w : perVertex[v]) {
+      ids[at] = w.id;
+      ws[at] = w.percent;
+      bones[at] = w.bone;
+      ++at;
+    }
+  }
+}
+
+std::vector<objINSTANCE*> g_seen;
+int32_t remember(objINSTANCE* o, modOBJECT*) {
+  g_seen.push_back(o);
+  return 0;
+}
+
+class Convert : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    ASSERT_EQ(txmInit(nullptr, 16), 1);
+    mod2SetOptions(MOD2_OPT_GAME);
+    mod2SetConvertCallback(remember);
+    mod2ResetErrorCount();
+    g_seen.clear();
+  }
+  void TearDown() override {
+    mod2SetConvertCallback(nullptr);
+    mod2SetOptions(0);
+    txmTerm();
+    ModelTest::TearDown();
+  }
+  // A list of `n` named textures "t0".."tn-1" known to the manager.
+  mod2TEXLIST list(int n) {
+    list_.clear();
+    for (int i = 0; i < n; ++i) {
+      std::string name = "t" + std::to_string(i);
+      txmCREATE c{name.c_str(), 0, 0};
+      list_.push_back(txmCreateTexture(&c));
+    }
+    return {n, list_.data()};
+  }
+  std::vector<txmTEXTURE*> list_;
+};
+
+TEST_F(Convert, FieldsFromTheMesh) {
+  modOBJECT* node = makeMesh("Body", 3, kQuad, kQuadUV, {{{0, 1, 2, 3}, {{'BAS1', -1, {0, 1, 2, 3}}}, 0x40ABCDEF, 7}});
+  modTRS* trs = modGetTRS(node);
+  trs->pos = {1, 2, 3};
+  trs->rot = {0, 90, 0};
+  objINSTANCE* o = mod2ConvertObj(node, nullptr);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(vekErrorCode, MOD2_ERR_NONE);
+  EXPECT_EQ(o->id, 3);
+  EXPECT_STREQ(o->name, "Body");
+  EXPECT_EQ(o->color, 0x40FFFFFFu);
+  r3dM expect;
+  r3dMComposeTRS(1, 2, 3, 0, 90, 0, 1, 1, 1, &expect);
+  EXPECT_EQ(std::memcmp(&o->local, &expect, sizeof expect), 0);
+  EXPECT_EQ(o->flags & (OBJ_HAS_PRISM | OBJ_HAS_SPHERE), OBJ_HAS_PRISM | OBJ_HAS_SPHERE);
+  EXPECT_FLOAT_EQ(o->sphere.radius, 0.9f);
+  ASSERT_EQ(o->vertexCount, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(o->vertexColors[i], 0xFFFFFFFFu);
+  ASSERT_EQ(o->faceCount, 1);
+  const objFACE& f = o->faces[0];
+  EXPECT_EQ(f.vertexCount, 4);
+  EXPECT_EQ(f.material, 7u);
+  EXPECT_EQ(f.layerCount, 1);
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(f.vertices[j], j);
+  EXPECT_GT(o->packetCount, 0);
+  EXPECT_GT(o->shaderCount, 0);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0], o);
+  objDestroy(o);
+  modDestroy(node);
+}
+
+TEST_F(Convert, NothingWithoutOptionsOrCallback) {
+  modOBJECT* node = makeMesh("A", 0, kQuad, kQuadUV, {tri({0, 1, 2})});
+  mod2SetOptions(0);
+  EXPECT_EQ(mod2ConvertObj(node, nullptr), nullptr);
+  mod2SetOptions(MOD2_OPT_GAME);
+  mod2SetConvertCallback(nullptr);
+  EXPECT_EQ(mod2ConvertObj(node, nullptr), nullptr);
+  modDestroy(node);
+}
+
+TEST_F(Convert, FlatBoxAndLowPrismGrow) {
+  modOBJECT* node = makeMesh("Flat", 0, kQuad, kQuadUV, {});
+  auto* m = reinterpret_cast<modMESH*>(node);
+  m->box = {0, 0, 0, 1, 0, 1};
+  m->prism.ymax = 0;
+  objINSTANCE* o = mod2ConvertObj(node, nullptr);
+  ASSERT_NE(o, nullptr);
+  EXPECT_NEAR(o->box.maxy - o->box.miny, 0.02f, 1e-6f);
+  EXPECT_NEAR(o->box.minx, -0.01f, 1e-6f);
+  EXPECT_NEAR(o->prism.ymax - o->prism.ymin, 0.02f, 1e-6f);
+  EXPECT_EQ(o->color, 0xFFFFFFFFu);  // no faces
+  objDestroy(o);
+  modDestroy(node);
+}
+
+TEST_F(Convert, MissingBoundsRefused) {
+  struct Case {
+    uint32_t clear;
+    uint32_t code;
+  } cases[] = {{MOD_MESH_STX_PRISM, MOD2_ERR_NO_PRISM}, {MOD_MESH_STX_SPHERE, MOD2_ERR_NO_SPHERE}};
+  for (const Case& c : cases) {
+    modOBJECT* node = makeMesh("NoBounds", 0, kQuad, kQuadUV, {});
+    node->exState &= ~c.clear;
+    EXPECT_EQ(mod2ConvertObj(node, nullptr), nullptr);
+    EXPECT_EQ(vekErrorCode, c.code);
+    node->exState |= MOD_MESH_STX_NOBBOX;  // no bounds asked for
+    objINSTANCE* o = mod2ConvertObj(node, nullptr);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->flags & (OBJ_HAS_PRISM | OBJ_HAS_SPHERE), 0u);
+    objDestroy(o);
+    modDestroy(node);
+  }
+}
+
+TEST_F(Convert, StateFlagsFromExState) {
+  struct Case {
+    uint32_t ex;
+    uint32_t flags;
+  } cases[] = {{0x4000, 0x83}, {0x20000, 0x200000}, {0x200, 0x80000}, {0x4200, 0x80083}};
+  for (const Case& c : cases) {
+    modOBJECT* node = makeMesh("S", 0, kQuad, kQuadUV, {});
+    node->exState |= c.ex;
+    objINSTANCE* o = mod2ConvertObj(node, nullptr);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->flags & ~(OBJ_HAS_PRISM | OBJ_HAS_SPHERE), c.flags) << std::hex << c.ex;
+    objDestroy(o);
+    modDestroy(node);
+  }
+}
+
+TEST_F(Convert, PentagonFails) {
+  std::vector<r3dV> five = {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {1, 0, 2}, {0, 0, 1}};
+  modOBJECT* node = makeMesh("Penta", 0, five, kQuadUV, {tri({0, 1, 2, 3, 4})});
+  EXPECT_EQ(mod2ConvertObj(node, nullptr), nullptr);
+  EXPECT_TRUE(g_seen.empty());
+  modDestroy(node);
+}
+
+TEST_F(Convert, LayersInterleavedWithTexturesAndRoles) {
+  mod2TEXLIST tl = list(2);
+  // Layer 0: base texture t1; layer 1: a code with no role (left out);
+  // layer 2: light map without texture; layer 3: no UV indices (skipped).
+  modOBJECT* node = makeMesh("L", 0, kQuad, kQuadUV,
+                             {{{0, 1, 2}, {{'BAS1', 1, {0, 1, 2}}, {'XXXX', 0, {0, 0, 0}}, {'LM_1', -1, {3, 2, 1}}, {'BAS2', 0, {}}}}});
+  objINSTANCE* o = mod2ConvertObj(node, &tl);
+  ASSERT_NE(o, nullptr);
+  const objFACE& f = o->faces[0];
+  EXPECT_EQ(f.infoCount, 4);
+  ASSERT_EQ(f.layerCount, 2);
+  EXPECT_EQ(f.textures[0], tl.textures[1]);
+  EXPECT_EQ(f.textures[1], nullptr);
+  int32_t base = -1, light = -1;
+  ASSERT_TRUE(txmGetTextureRole('BAS1', &base));
+  ASSERT_TRUE(txmGetTextureRole('LM_1', &light));
+  EXPECT_EQ(f.roles[0], base);
+  EXPECT_EQ(f.roles[1], light);
+  const uint16_t want[3][2] = {{0, 3}, {1, 2}, {2, 1}};  // corner j, converted layer i at j * 4 + i
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(f.uvs[j * 4 + i], want[j][i]) << j << " " << i;
+  EXPECT_EQ(mod2GetErrorCount(), 0);
+  EXPECT_EQ(o->faceVertexTotal, 3);
+  EXPECT_EQ(o->layerTotal, 4);
+  objDestroy(o);
+  modDestroy(node);
+}
+
+TEST_F(Convert, BadIndicesSkippedAndCounted) {
+  mod2TEXLIST tl = list(1);
+  struct Case {
+    const char* what;
+    Face face;
+    int32_t faces;   // faces kept
+    int32_t layers;  // layers converted in the first kept face
+  } cases[] = {
+      {"vertex index", {{0, 1, 9}, {{'BAS1', 0, {0, 1, 2}}}}, 0, 0},
+      {"UV index", {{0, 1, 2}, {{'BAS1', 0, {0, 1, 4}}, {'LM_1', 0, {0, 1, 2}}}}, 1, 1},
+      {"texture reference", {{0, 1, 2}, {{'BAS1', 1, {0, 1, 2}}}}, 1, 0},
+      {"negative texture reference", {{0, 1, 2}, {{'BAS1', -2, {0, 1, 2}}}}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    mod2ResetErrorCount();
+    modOBJECT* node = makeMesh("Bad", 0, kQuad, kQuadUV, {c.face, tri({0, 2, 3})});
+    objINSTANCE* o = mod2ConvertObj(node, &tl);
+    ASSERT_NE(o, nullptr) << c.what;
+    EXPECT_EQ(mod2GetErrorCount(), 1) << c.what;
+    EXPECT_EQ(o->faceCount, c.faces + 1) << c.what;
+    if (c.faces) {
+      EXPECT_EQ(o->faces[0].layerCount, c.layers) << c.what;
+    }
+    objDestroy(o);
+    modDestroy(node);
+  }
+}
+
+TEST_F(Convert, MeshIdThatDoesNotFitIsRefused) {
+  modOBJECT* node = makeMesh("Big", 40000, kQuad, kQuadUV, {});
+  EXPECT_EQ(mod2ConvertObj(node, nullptr), nullptr);
+  EXPECT_EQ(mod2GetErrorCount(), 1);
+  modDestroy(node);
+}
+
+TEST_F(Convert, VerticesTakenOverOrCopied) {
+  modOBJECT* node = makeMesh("V", 0, kQuad, kQuadUV, {tri({0, 1, 2})});
+  mod2SetOptions(MOD2_OPT_GAME | MOD2_OPT_COPY_VERTS);
+  objINSTANCE* a = mod2ConvertObj(node, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->vertexCount, 4);
+  EXPECT_NE(a->vertices, reinterpret_cast<modMESH*>(node)->verts);
+  mod2SetOptions(MOD2_OPT_GAME & ~MOD2_OPT_COPY_VERTS);
+  objINSTANCE* b = mod2ConvertObj(node, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->vertexCount, 4);
+  EXPECT_EQ(b->uvCount, 4);
+  EXPECT_EQ(reinterpret_cast<modMESH*>(node)->verts, nullptr);
+  // The second take finds no vertices; its face now points past them and is skipped.
+  objINSTANCE* c = mod2ConvertObj(node, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->vertexCount, 0);
+  EXPECT_EQ(c->faceCount, 0);
+  EXPECT_EQ(mod2GetErrorCount(), 1);
+  objDestroy(a);
+  objDestroy(b);
+  objDestroy(c);
+  modDestroy(node);
+}
+
+TEST_F(Convert, NoUVListGetsOneZeroPair) {
+  modOBJECT* node = makeMesh("NoUV", 0, kQuad, {}, {tri({0, 1, 2})});
+  objINSTANCE* o = mod2ConvertObj(node, nullptr);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->uvCount, 0);
+  ASSERT_NE(o->uvs, nullptr);
+  EXPECT_EQ(o->uvs[0].x, 0.0f);
+  objDestroy(o);
+  modDestroy(node);
+}
+
+TEST_F(Convert, SkinInfluencesInBoneSpace) {
+  modOBJECT* root = makeMesh("Root", 0, kQuad, kQuadUV, {});
+  modOBJECT* bone = makeMesh("Bone", 1, kQuad, kQuadUV, {});
+  modOBJECT* skin = makeMesh("Skin", 2, {{1, 0, 0}, {0, 1, 0}}, {}, {});
+  modAttach(bone, root);
+  modAttach(skin, root);
+  reinterpret_cast<modMESH*>(root)->bindPos = {0, 10, 0};
+  reinterpret_cast<modMESH*>(bone)->bindPos = {5, 0, 0};
+  reinterpret_cast<modMESH*>(skin)->bindPos = {0, 0, 2};
+  // Vertex 0: 60 + 30 is reported and becomes 60 + 40; vertex 1: one bone
+  // of the wrong kind (skipped and counted) and one good.
+  modOBJECT* notMesh = modCreate(MOD_FOLDER);
+  setWeights(skin, {{{root, 0, 60}, {bone, 1, 30}}, {{notMesh, 5, 50}, {bone, 1, 50}}});
+  objINSTANCE* o = mod2ConvertObj(skin, nullptr);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(mod2GetErrorCount(), 1);
+  ASSERT_EQ(o->skinWeightCount, 3);
+  const objSKINVERTEX& v0 = o->skinVertices[0];
+  ASSERT_EQ(v0.count, 2);
+  EXPECT_FLOAT_EQ(v0.first[0].weight, 0.6f);
+  EXPECT_FLOAT_EQ(v0.first[1].weight, 0.4f);
+  EXPECT_FLOAT_EQ(reinterpret_cast<modMESH*>(skin)->weights[0].weights[1], 40.0f);
+  // Bind pose of vertex 0: (1, 0, 0) + (0, 0, 2) + (0, 10, 0); in root space
+  // minus (0, 10, 0), in bone space minus (5, 10, 0).
+  const struct {
+    const objSKINWEIGHT& w;
+    r3dV p;
+    int32_t id;
+  } want[] = {{v0.first[0], {1, 0, 2}, 0}, {v0.first[1], {-4, 0, 2}, 1}};
+  for (const auto& c : want) {
+    EXPECT_NEAR(c.w.position.x, c.p.x, 1e-5f);
+    EXPECT_NEAR(c.w.position.y, c.p.y, 1e-5f);
+    EXPECT_NEAR(c.w.position.z, c.p.z, 1e-5f);
+    EXPECT_EQ(c.w.boneId, c.id);
+  }
+  EXPECT_EQ(o->skinVertices[1].count, 1);
+  EXPECT_EQ(o->skinVertices[1].first[0].boneId, 1);
+  objDestroy(o);
+  mod2SetOptions(MOD2_OPT_GAME | MOD2_OPT_NO_SKIN);
+  o = mod2ConvertObj(skin, nullptr);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->skinVertices, nullptr);
+  objDestroy(o);
+  modDestroy(notMesh);
+  modDestroy(root);
+}
+
+TEST_F(Convert, TextureListFromGltxNodes) {
+  list(2);  // "t0" and "t1" exist; "t9" does not
+  modOBJECT* model = modCreate(MOD_MODEL);
+  const struct {
+    const char* name;
+    int32_t id;
+    uint32_t ex;
+  } nodes[] = {{"t1", 0, 0x04 | 0x1000}, {"t9", 1, 0}, {"t0", 2, 0x08 | 0x80000}};
+  for (const auto& n : nodes) {
+    modOBJECT* g = modCreate(MOD_GLBTEXTURE);
+    modSetName(g, n.name);
+    g->id = n.id;
+    g->exState = n.ex;
+    modAttach(g, model);
+  }
+  mod2TEXLIST tl{};
+  ASSERT_EQ(mod2MakeTexList(model, &tl), 1);
+  ASSERT_EQ(tl.count, 3);
+  EXPECT_EQ(tl.textures[0], txmFind("t1"));
+  EXPECT_EQ(tl.textures[1], nullptr);
+  EXPECT_EQ(tl.textures[2], txmFind("t0"));
+  EXPECT_EQ(txmFind("t1")->flags & 0x411u, 0x11u);
+  EXPECT_EQ(txmFind("t0")->flags & 0x413u, 0x402u);
+  mod2FreeTexList(&tl);
+  // A gap in the IDs is refused.
+  modFindID(model, 1, MOD_GLBTEXTURE)->id = 7;
+  EXPECT_EQ(mod2MakeTexList(model, &tl), 0);
+  EXPECT_EQ(tl.textures, nullptr);
+  modDestroy(model);
+}
+
+TEST_F(Convert, PlacementDescriptors) {
+  modOBJECT* inst = modCreate(MOD_INSTANCE);
+  modSetName(inst, "A placement with a name longer than thirty-one letters");
+  modTRS* trs = modGetTRS(inst);
+  trs->pos = {1, 2, 3};
+  trs->rot = {0, 90, 0};
+  trs->scale = {2, 3, 4};
+  trs->flags &= ~0x01u;  // placed nodes start with it
+  scnPLACEMENT p;
+  ASSERT_EQ(mod2MakeInstDesc(inst, &p), 1);
+  EXPECT_EQ(p.seq, -1);
+  EXPECT_EQ(p.flags, 2u);
+  EXPECT_FLOAT_EQ(p.scale, 2.0f);
+  r3dM m;
+  r3dMComposeTRS(1, 2, 3, 0, 90, 0, 1, 1, 1, &m);
+  EXPECT_EQ(std::memcmp(&p.matrix, &m, sizeof m), 0);
+  EXPECT_EQ(std::strlen(p.name), 31u);
+  EXPECT_EQ(p.model, inst);
+  trs->flags |= 0x01;
+  ASSERT_EQ(mod2MakeInstDesc(inst, &p), 1);
+  EXPECT_EQ(p.flags, 0u);
+  EXPECT_FLOAT_EQ(p.pos.y, 2.0f);
+  EXPECT_NEAR(std::fabs(p.forward.x), 1.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(p.up.y, 1.0f);
+  modDestroy(inst);
+}
+
+}  // namespace
