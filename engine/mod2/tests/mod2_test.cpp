@@ -459,4 +459,233 @@ TEST_F(Convert, PlacementDescriptors) {
   modDestroy(inst);
 }
 
+// ---- Prototypes ----------------------------------------------------------------------
+
+class Proto : public Convert {
+ protected:
+  void SetUp() override {
+    Convert::SetUp();
+    scene = scnCreate();
+    ASSERT_NE(scene, nullptr);
+  }
+  void TearDown() override {
+    scnDestroy(scene);
+    for (modOBJECT* m : models) modDestroy(m);
+    Convert::TearDown();
+  }
+  modOBJECT* model(const char* name) {
+    modOBJECT* m = modCreate(MOD_MODEL);
+    modSetName(m, name);
+    m->exState |= MOD_MOD_STX_ANIMATION;
+    models.push_back(m);
+    return m;
+  }
+  static modOBJECT* sequence(modOBJECT* parent, int32_t id, int32_t rate, int32_t frames) {
+    modOBJECT* q = modCreate(MOD_SEQUENCE);
+    q->id = id;
+    auto* s = reinterpret_cast<modSEQUENCE*>(q);
+    s->frameRate = rate;
+    s->frameCount = frames;
+    modAttach(q, parent);
+    return q;
+  }
+  static modOBJECT* mesh(modOBJECT* parent, const char* name, int32_t id, float x) {
+    modOBJECT* m = makeMesh(name, id, kQuad, kQuadUV, {tri({0, 1, 2})});
+    modGetTRS(m)->pos = {x, 0, 0};
+    modGetTRS(m)->rot = {0, 10 * x, 0};
+    modAttach(m, parent);
+    return m;
+  }
+  static modOBJECT* anim(modOBJECT* part, int32_t seq, float y) {
+    modOBJECT* a = modCreate(MOD_ANIMATION);
+    a->id = seq;
+    reinterpret_cast<modANIM*>(a)->pos = {0, y, 0};
+    modAttach(a, part);
+    return a;
+  }
+  static modOBJECT* spline(modOBJECT* parent, uint32_t channel, int32_t kind, float time) {
+    modOBJECT* n = modCreate(MOD_SPLINE);
+    auto* s = reinterpret_cast<modSPLINE*>(n);
+    s->channel = channel;
+    r3dSplDestroy(s->spline);
+    s->spline = r3dSplCreate(kind, 0, 0);
+    r3dSPLKEY key{0, time, 1.0f};
+    r3dSplInsertKey(s->spline, 0, &key);
+    modAttach(n, parent);
+    return n;
+  }
+  scnSCENE* scene = nullptr;
+  std::vector<modOBJECT*> models;
+};
+
+TEST_F(Proto, SequencesGetAPosePerMesh) {
+  modOBJECT* m = model("Crane");
+  sequence(m, 0, 25, 50);
+  sequence(m, 1, 25, 25);
+  modOBJECT* base = mesh(m, "Base", 0, 1);
+  modOBJECT* arm = mesh(base, "Arm", 1, 2);
+  mesh(arm, "Hook", 2, 3);
+  scnPROTO* p = mod2MakeProto(m, scene, 0x100);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(vekErrorCode, MOD2_ERR_NONE);
+  EXPECT_STREQ(p->name, "Crane");
+  EXPECT_STREQ(p->className, "Crane");
+  EXPECT_EQ(p->flags & 0x140u, 0x140u);  // the caller's, and no volume list
+  EXPECT_EQ(p->model, m);
+  ASSERT_EQ(p->seqCount, 2);
+  for (int s = 0; s < 2; ++s) {
+    ASSERT_EQ(p->seqs[s].trackCount, 3);
+    for (int part = 0; part < 3; ++part) {
+      const scnSEQTRACK& t = p->seqs[s].tracks[part];
+      EXPECT_FLOAT_EQ(t.defaults[0], part + 1.0f);
+      EXPECT_FLOAT_EQ(t.defaults[4], 10.0f * (part + 1));
+      EXPECT_FLOAT_EQ(t.defaults[6], 1.0f);
+      r3dM want;
+      r3dMComposeTRS(part + 1.0f, 0, 0, 0, 10.0f * (part + 1), 0, 1, 1, 1, &want);
+      EXPECT_EQ(std::memcmp(&t.base, &want, sizeof want), 0) << s << " " << part;
+    }
+  }
+  // The root part carries the placement's scale node, the rest hang below it.
+  ASSERT_NE(p->tree, nullptr);
+  EXPECT_STREQ(p->tree->name, "Base");
+  objINSTANCE* dummy = objFindName(p->tree, "Dummy-scale");
+  ASSERT_NE(dummy, nullptr);
+  EXPECT_EQ(dummy->parent, p->tree);
+  EXPECT_EQ(dummy->id, -1);
+  EXPECT_TRUE(dummy->flags & OBJ_PLACEMENT_ROOT);
+  objINSTANCE* hook = objFindName(p->tree, "Hook");
+  ASSERT_NE(hook, nullptr);
+  EXPECT_STREQ(hook->parent->name, "Arm");
+  EXPECT_EQ(hook->parent->parent, dummy);
+  EXPECT_GE(scene->work.capacity, 4);
+  // Asked again by name: the same prototype.
+  EXPECT_EQ(mod2MakeProto(m, scene, 0), p);
+}
+
+TEST_F(Proto, SequenceWindows) {
+  struct Case {
+    uint32_t ex;
+    int32_t rate, frames, loopStart, loopEnd;
+    int32_t mode;
+    float length, start, end;
+  } cases[] = {
+      {0x04, 30, 60, 11, 45, 2, 2.0f, 1.0f / 3.0f, 1.5f},
+      {0x02, 10, 20, 1, 10, 1, 2.0f, 0.0f, 1.0f},
+      {0x00, 10, 20, 1, 10, 0, 2.0f, 0.0f, 2.0f},
+      {0x04, 0, 20, 1, 10, 0, 0.0f, 0.0f, 0.0f},  // no frame rate: empty, counted
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    mod2ResetErrorCount();
+    std::string name = "Seq" + std::to_string(n++);
+    modOBJECT* m = model(name.c_str());
+    modOBJECT* q = sequence(m, 0, c.rate, c.frames);
+    q->exState = c.ex;
+    reinterpret_cast<modSEQUENCE*>(q)->loopStart = c.loopStart;
+    reinterpret_cast<modSEQUENCE*>(q)->loopEnd = c.loopEnd;
+    mesh(m, "Part", 0, 0);
+    scnPROTO* p = mod2MakeProto(m, scene, 0);
+    ASSERT_NE(p, nullptr);
+    const scnSEQUENCE& s = p->seqs[0];
+    EXPECT_EQ(s.mode, c.mode) << name;
+    EXPECT_NEAR(s.length, c.length, 1e-5f) << name;
+    EXPECT_NEAR(s.winStart, c.start, 1e-5f) << name;
+    EXPECT_NEAR(s.winEnd, c.end, 1e-5f) << name;
+    EXPECT_EQ(mod2GetErrorCount(), c.rate > 0 ? 0 : 1) << name;
+  }
+}
+
+TEST_F(Proto, PosesAndSplines) {
+  modOBJECT* m = model("Door");
+  modOBJECT* q = sequence(m, 0, 25, 50);
+  modOBJECT* leaf = mesh(m, "Leaf", 0, 0);
+  modOBJECT* a = anim(leaf, 0, 4);
+  spline(a, 'ROTY', 0x211, 1.0f);
+  spline(a, 'NODV', 0x211, 2.0f);  // not constant: warned, kept
+  q->exState |= 0x01;
+  scnPROTO* p = mod2MakeProto(m, scene, 0);
+  ASSERT_NE(p, nullptr);
+  const scnSEQTRACK& t = p->seqs[0].tracks[0];
+  EXPECT_FLOAT_EQ(t.defaults[1], 4.0f);
+  EXPECT_EQ(t.flags, SCNT_SKIP);  // base-only cleared by the rotation spline
+  ASSERT_NE(t.curves[4], nullptr);
+  EXPECT_FLOAT_EQ(static_cast<r3dSPLKEY*>(r3dSplKey(t.curves[4], 0))->time, 0.96f);
+  ASSERT_NE(t.visibility, nullptr);
+  EXPECT_FLOAT_EQ(static_cast<r3dSPLKEY*>(r3dSplKey(t.visibility, 0))->time, 1.96f);
+  // The model's own spline is untouched.
+  EXPECT_FLOAT_EQ(static_cast<r3dSPLKEY*>(r3dSplKey(reinterpret_cast<modSPLINE*>(a->child)->spline, 0))->time, 1.0f);
+}
+
+TEST_F(Proto, SplineChannels) {
+  struct Case {
+    uint32_t channel;
+    int32_t kind;
+    int result;
+    uint32_t code;
+  } cases[] = {{'TRNX', 0x211, 1, MOD2_ERR_NONE}, {'SCLZ', 0x211, 1, MOD2_ERR_NONE}, {'TREV', 0x111, 1, MOD2_ERR_NONE},
+               {'NODV', 0x211, 1, MOD2_ERR_VISIBILITY}, {'ABCD', 0x211, 0, MOD2_ERR_SPLINE}};
+  modOBJECT* m = model("Splines");
+  modOBJECT* q = sequence(m, 0, 25, 50);
+  for (const Case& c : cases) {
+    scnSEQTRACK t{};
+    t.flags = SCNT_BASEONLY;
+    modOBJECT* n = spline(m, c.channel, c.kind, 1.0f);
+    vekErrorCode = 0;
+    EXPECT_EQ(mod2MakeSpline(n, m, q, &t), c.result);
+    EXPECT_EQ(vekErrorCode, c.code);
+    for (r3dSpline* s : t.curves) r3dSplDestroy(s);
+    r3dSplDestroy(t.visibility);
+  }
+}
+
+TEST_F(Proto, RefusedAndBadIds) {
+  modOBJECT* flat = model("Flat");
+  flat->exState = 0;
+  EXPECT_EQ(mod2MakeProto(flat, scene, 0), nullptr);
+  EXPECT_EQ(vekErrorCode, MOD2_ERR_NOT_ANIMATED);
+  // A part numbered past the meshes, a pose of a missing part: skipped, counted.
+  modOBJECT* m = model("Odd");
+  sequence(m, 0, 25, 50);
+  modOBJECT* good = mesh(m, "Good", 0, 0);
+  modOBJECT* stray = mesh(good, "Stray", 9, 0);
+  anim(stray, 0, 1);
+  scnPROTO* p = mod2MakeProto(m, scene, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(mod2GetErrorCount(), 2);
+  EXPECT_NE(objFindName(p->tree, "Stray"), nullptr);
+}
+
+TEST_F(Proto, ConstraintVolumes) {
+  modOBJECT* m = model("Boxed");
+  sequence(m, 0, 25, 50);
+  modOBJECT* body = mesh(m, "Body", 0, 0);
+  mesh(body, "Wheel", 1, 1);
+  modOBJECT* c = modCreate(MOD_CONSTRAINT);
+  auto* cn = reinterpret_cast<modCONSTRAINT*>(c);
+  cn->itemCount = 3;
+  cn->items = static_cast<modCNSTITEM*>(vekCalloc(3, sizeof(modCNSTITEM)));
+  cn->items[0] = {MOD_CNST_SPHERE, 2.5f, "Wheel"};
+  cn->items[1] = {7, 1.0f, "Body"};  // no such type: skipped, counted
+  cn->items[2] = {MOD_CNST_BOX, 0.0f, "Body"};
+  cn->volumeScale = 1.5f;
+  cn->radius = 4.0f;
+  modAttach(c, m);
+  scnPROTO* p = mod2MakeProto(m, scene, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(mod2GetErrorCount(), 1);
+  ASSERT_EQ(p->volCount, 2);
+  EXPECT_STREQ(p->vols[0].node->name, "Wheel");
+  EXPECT_EQ(p->vols[0].type, 4);
+  EXPECT_FLOAT_EQ(p->vols[0].radius, 2.5f);
+  EXPECT_EQ(p->vols[1].type, 1);
+  EXPECT_FLOAT_EQ(p->volScale, 1.5f);
+  EXPECT_FLOAT_EQ(p->radius, 4.0f);
+  EXPECT_EQ(p->flags & 0x40u, 0u);
+  // An item naming no object fails the prototype and leaves nothing behind.
+  std::strcpy(cn->items[0].name, "Missing");
+  modSetName(m, "Boxed2");
+  EXPECT_EQ(mod2MakeProto(m, scene, 0), nullptr);
+  EXPECT_EQ(scnFindProtoName(scene, "Boxed2"), nullptr);
+}
+
 }  // namespace
