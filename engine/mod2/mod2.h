@@ -1,8 +1,9 @@
 // Conversion of model nodes into engine records: one 'MESH' node into a
 // render object with its faces, texture layers, bounds and skin; the texture
 // list of a model's 'GLTX' nodes; scene prototypes of animated models with
-// their sequences, part poses, splines and volumes; placement descriptors from instance,
-// marker and dynamic nodes.
+// their sequences, part poses, splines and volumes; the static level with its
+// collision and hiding grids; placement descriptors from instance, marker and
+// dynamic nodes.
 // Depends on the model database and its kinds, render objects (engine/obj),
 // the texture manager (engine/txm) and the scene's placement record.
 // Errors: null or 0, a message on the error channel and vekErrorCode (the
@@ -91,6 +92,16 @@ scnPROTO* mod2MakeProto(modOBJECT* model, scnSCENE* scene, uint32_t flags);
 // sequence earlier, into the pose's slot for the node's channel; 0 for an
 // unknown channel or no spline.
 int mod2MakeSpline(modOBJECT* node, modOBJECT* parent, modOBJECT* sequence, scnSEQTRACK* pose);
+
+// ---- The level ------------------------------------------------------------------------
+
+// Makes the scene's static geometry from the level 'MODL' node (ExState 0x01):
+// the static object table (by mesh number) and tree, the collision grid of
+// the 'COLL' node with ID 0 and the hiding grid of the 'HHID' node with ID 0.
+// 1, or 0 (what was made stays in the scene, which scnFreeLevel frees).
+// Collision entries and meshes numbered past the level's meshes are skipped
+// and counted; hiding cells are copied unless MOD2_OPT_TAKE_HIDING.
+int mod2ConvertStatic(modOBJECT* level, scnSCENE* scene);
 
 // ---- Placements -----------------------------------------------------------------------
 

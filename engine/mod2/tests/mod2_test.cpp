@@ -688,4 +688,144 @@ TEST_F(Proto, ConstraintVolumes) {
   EXPECT_EQ(scnFindProtoName(scene, "Boxed2"), nullptr);
 }
 
+// ---- The level -------------------------------------------------------------------------
+
+class Level : public Proto {
+ protected:
+  // Meshes 0 (root), 1 and 2 below it, a dynamic holding mesh 3, a 2 x 1 x 1
+  // collision grid naming meshes 0, 7 (none such) and 2.
+  modOBJECT* level() {
+    modOBJECT* lv = model("Beach");
+    lv->exState = 0x01;
+    modOBJECT* root = mesh(lv, "Ground", 0, 0);
+    mesh(root, "Rock", 1, 1);
+    mesh(root, "Hut", 2, 2);
+    modOBJECT* dyn = modCreate(MOD_DYNAMIC);
+    modAttach(dyn, lv);
+    mesh(dyn, "Crate", 3, 0);
+    modOBJECT* node = modCreate(MOD_COLLISION);
+    auto* c = reinterpret_cast<modCOLLISION*>(node);
+    c->grid = {2, 1, 1, {0, 0, 0}, {10, 5, 5}, {}};
+    c->counts = static_cast<uint16_t*>(vekCalloc(2, sizeof(uint16_t)));
+    c->counts[0] = 2;
+    c->counts[1] = 1;
+    c->entries = static_cast<uint16_t*>(vekCalloc(3, sizeof(uint16_t)));
+    c->entries[0] = 0;
+    c->entries[1] = 7;
+    c->entries[2] = 2;
+    c->entryCount = 3;
+    modAttach(node, lv);
+    return lv;
+  }
+  static void hiding(modOBJECT* lv, int32_t bits) {
+    modOBJECT* node = modCreate(MOD_HIDING);
+    auto* h = reinterpret_cast<modHIDING*>(node);
+    h->grid = {1, 1, 2, {0, 0, 0}, {4, 4, 4}, {}};
+    h->bitCount = bits;
+    h->cells = static_cast<uint8_t**>(vekCalloc(2, sizeof(uint8_t*)));
+    h->cells[1] = static_cast<uint8_t*>(vekCalloc(1, 1));
+    h->cells[1][0] = 0x5;
+    modAttach(node, lv);
+  }
+};
+
+TEST_F(Level, StaticTreeTableAndGrid) {
+  modOBJECT* lv = level();
+  ASSERT_EQ(mod2ConvertStatic(lv, scene), 1);
+  EXPECT_EQ(vekErrorCode, MOD2_ERR_NONE);
+  EXPECT_EQ(mod2GetErrorCount(), 1);  // the entry naming mesh 7
+  EXPECT_STREQ(scene->levelName, "Beach");
+  EXPECT_EQ(scene->staticCount, 4);
+  EXPECT_EQ(scene->collisionMeshCount, 3);
+  ASSERT_NE(scene->level, nullptr);
+  EXPECT_STREQ(scene->level->name, "Ground");
+  const char* names[] = {"Ground", "Rock", "Hut"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(scene->statics[i], nullptr);
+    EXPECT_STREQ(scene->statics[i]->name, names[i]);
+    EXPECT_TRUE(scene->statics[i]->flags & OBJ_WORLD_VERTICES);
+  }
+  EXPECT_EQ(scene->statics[3], nullptr);  // inside a dynamic
+  EXPECT_EQ(scene->statics[1]->parent, scene->level);
+  const scnGRID* g = scene->grid;
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->cells.countX, 2);
+  EXPECT_FLOAT_EQ(g->cells.sizeX, 5.0f);
+  EXPECT_EQ(g->cellEntryCount[0], 1);
+  EXPECT_EQ(g->cellEntryCount[1], 1);
+  EXPECT_EQ(g->cellFirstEntry[1], 1);
+  EXPECT_EQ(g->entries[0], 0);
+  EXPECT_EQ(g->entries[1], 2);
+  EXPECT_NE(modFindID(lv, 0, MOD_COLLISION), nullptr);
+  scnFreeLevel(scene);
+}
+
+TEST_F(Level, GridTakenOverOrLeftOut) {
+  struct Case {
+    uint32_t options;
+    bool removeColl;
+    int result;
+    uint32_t code;
+    bool grid;
+    bool nodeStays;
+  } cases[] = {
+      {MOD2_OPT_GAME, true, 0, MOD2_ERR_NO_COLLISION, false, false},
+      {MOD2_OPT_GAME | MOD2_OPT_NO_COLLISION, true, 1, MOD2_ERR_NONE, false, false},
+      {MOD2_OPT_GAME, false, 1, MOD2_ERR_NONE, true, true},
+      {MOD2_OPT_GAME | MOD2_OPT_TAKE_COLLISION, false, 1, MOD2_ERR_NONE, true, false},
+  };
+  for (const Case& c : cases) {
+    modOBJECT* lv = level();
+    if (c.removeColl) modDestroy(modDetach(modFindID(lv, 0, MOD_COLLISION)));
+    mod2SetOptions(c.options);
+    EXPECT_EQ(mod2ConvertStatic(lv, scene), c.result);
+    EXPECT_EQ(vekErrorCode, c.code);
+    EXPECT_EQ(scene->grid != nullptr, c.grid);
+    EXPECT_EQ(modFindID(lv, 0, MOD_COLLISION) != nullptr, c.nodeStays);
+    scnFreeLevel(scene);
+  }
+  modOBJECT* lv = level();
+  lv->exState = 0;
+  EXPECT_EQ(mod2ConvertStatic(lv, scene), 0);
+  EXPECT_EQ(vekErrorCode, MOD2_ERR_NOT_LEVEL);
+}
+
+TEST_F(Level, HidingCellsWhenTheBitCountMatches) {
+  struct Case {
+    int32_t bits;
+    uint32_t options;
+    bool taken;
+  } cases[] = {{3, MOD2_OPT_GAME & ~MOD2_OPT_NO_HIDING, true},
+               {3, (MOD2_OPT_GAME & ~MOD2_OPT_NO_HIDING) | MOD2_OPT_TAKE_HIDING, true},
+               {2, MOD2_OPT_GAME & ~MOD2_OPT_NO_HIDING, false},
+               {3, MOD2_OPT_GAME, false}};
+  for (const Case& c : cases) {
+    modOBJECT* lv = level();
+    hiding(lv, c.bits);
+    mod2SetOptions(c.options);
+    ASSERT_EQ(mod2ConvertStatic(lv, scene), 1);
+    EXPECT_EQ(vekErrorCode, MOD2_ERR_NONE);
+    ASSERT_EQ(scene->cellLists != nullptr, c.taken);
+    if (c.taken) {
+      EXPECT_EQ(scene->cellCount[2], 2);
+      EXPECT_FLOAT_EQ(scene->cellSize.z, 2.0f);
+      EXPECT_EQ(scene->cellLists[0], nullptr);
+      ASSERT_NE(scene->cellLists[1], nullptr);
+      EXPECT_EQ(*static_cast<uint8_t*>(scene->cellLists[1]), 0x5);
+      const auto* h = reinterpret_cast<modHIDING*>(modFindID(lv, 0, MOD_HIDING));
+      EXPECT_EQ(h->cells[1] == nullptr, (c.options & MOD2_OPT_TAKE_HIDING) != 0);
+    }
+    scnFreeLevel(scene);
+  }
+}
+
+TEST_F(Level, MeshNumberPastTheTableIsCounted) {
+  modOBJECT* lv = level();
+  mesh(modFindID(lv, 0, MOD_MESH), "Stray", 40, 0);
+  ASSERT_EQ(mod2ConvertStatic(lv, scene), 1);
+  EXPECT_EQ(mod2GetErrorCount(), 2);  // the stray mesh and the collision entry
+  EXPECT_NE(objFindName(scene->level, "Stray"), nullptr);
+  scnFreeLevel(scene);
+}
+
 }  // namespace
