@@ -103,6 +103,14 @@ int mod2MakeSpline(modOBJECT* node, modOBJECT* parent, modOBJECT* sequence, scnS
 // and counted; hiding cells are copied unless MOD2_OPT_TAKE_HIDING.
 int mod2ConvertStatic(modOBJECT* level, scnSCENE* scene);
 
+// ---- Scripts ------------------------------------------------------------------------------
+
+// The compiled script of the first 'SCRI' node among the node and its direct
+// children; null with MOD2_OPT_NO_SCRIPTS, without such a node, for one marked
+// not to compile, one without text, or a compile error. `label` names the
+// script in messages.
+scrpSCRIPT* mod2CompileScript(modOBJECT* node, const char* label);
+
 // ---- Placements -----------------------------------------------------------------------
 
 // Fills a placement descriptor from an instance, marker or dynamic node; 1.

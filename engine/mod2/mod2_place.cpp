@@ -24,6 +24,7 @@ int mod2MakeInstDesc(modOBJECT* node, scnPLACEMENT* out) {
   }
   out->scale = trs ? trs->scale.x : 1.0f;
   std::strncpy(out->name, node->name, SCN_NAME_MAX - 1);
+  out->script = mod2CompileScript(node, node->name);
   out->model = node;
   return 1;
 }

@@ -321,6 +321,7 @@ scnPROTO* mod2MakeProto(modOBJECT* model, scnSCENE* scene, uint32_t flags) {
     vekError("FATAL: can't initialize BVol");
     return fail(scene, p, &list);
   }
+  p->script = mod2CompileScript(model, model->name);
   vekErrorCode = MOD2_ERR_NONE;
   return p;
 }

@@ -12,6 +12,7 @@
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
+#include "core/messages/scripts/scrp.h"
 #include "engine/mod2/mod2.h"
 #include "engine/txm/txm.h"
 #include "math/r3d.h"
@@ -465,12 +466,14 @@ class Proto : public Convert {
  protected:
   void SetUp() override {
     Convert::SetUp();
+    ASSERT_EQ(scrpInit(), 1);
     scene = scnCreate();
     ASSERT_NE(scene, nullptr);
   }
   void TearDown() override {
     scnDestroy(scene);
     for (modOBJECT* m : models) modDestroy(m);
+    scrpTerm();
     Convert::TearDown();
   }
   modOBJECT* model(const char* name) {
@@ -686,6 +689,45 @@ TEST_F(Proto, ConstraintVolumes) {
   modSetName(m, "Boxed2");
   EXPECT_EQ(mod2MakeProto(m, scene, 0), nullptr);
   EXPECT_EQ(scnFindProtoName(scene, "Boxed2"), nullptr);
+}
+
+TEST_F(Proto, ScriptsCompiled) {
+  const std::string text = "Section Keys \"Car\"\n  Speed = 2.5\nEnd\n";
+  struct Case {
+    uint32_t options;
+    uint32_t ex;
+    bool script;
+  } cases[] = {{MOD2_OPT_GAME, 0, true},
+               {MOD2_OPT_GAME | MOD2_OPT_NO_SCRIPTS, 0, false},
+               {MOD2_OPT_GAME, MOD_SCRI_STX_NOCOMPILE, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "Scripted" + std::to_string(n++);
+    modOBJECT* m = model(name.c_str());
+    mesh(m, "Body", 0, 0);
+    modOBJECT* inst = modCreate(MOD_INSTANCE);
+    modAttach(inst, m);
+    for (modOBJECT* owner : {m, inst}) {
+      modOBJECT* scri = modCreate(MOD_SCRIPT);
+      scri->exState = c.ex;
+      reinterpret_cast<modSCRIPT*>(scri)->length = static_cast<uint32_t>(text.size());
+      reinterpret_cast<modSCRIPT*>(scri)->text = vekStrDup(text.c_str());
+      modAttach(scri, owner);
+    }
+    mod2SetOptions(c.options);
+    scnPROTO* p = mod2MakeProto(m, scene, 0);
+    ASSERT_NE(p, nullptr);
+    scnPLACEMENT place;
+    mod2MakeInstDesc(inst, &place);
+    EXPECT_EQ(p->script != nullptr, c.script) << name;
+    EXPECT_EQ(place.script != nullptr, c.script) << name;
+    float speed = 0.0f;
+    if (c.script) {
+      EXPECT_EQ(scrpGetFloat(p->script, "Car", "Speed", &speed), 1);
+      EXPECT_EQ(speed, 2.5f);
+    }
+    scrpDestroy(place.script);
+  }
 }
 
 // ---- The level -------------------------------------------------------------------------
