@@ -1,6 +1,8 @@
 // The level model into the scene's static geometry: the static object tree
 // and table, the collision cell grid and the hiding grid.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
@@ -23,7 +25,7 @@ int64_t cellTotal(const modGRID& g) {
 
 // Entries naming a mesh past the level's meshes are left out (warned and
 // counted); the counts and starts are rebuilt over the entries kept.
-bool copyEntries(scnGRID* g, const modCOLLISION* c, int64_t cells, int32_t meshes) {
+bool copyEntries(scnGRID* g, const modCOLLISION* c, int64_t cells, int32_t meshes, std::vector<int32_t>& sourceOf) {
   g->cellEntryCount = static_cast<uint16_t*>(vekCalloc(static_cast<size_t>(cells), sizeof(uint16_t)));
   g->cellFirstEntry = static_cast<int32_t*>(vekCalloc(static_cast<size_t>(cells), sizeof(int32_t)));
   if (!g->cellEntryCount || !g->cellFirstEntry) {
@@ -52,6 +54,7 @@ bool copyEntries(scnGRID* g, const modCOLLISION* c, int64_t cells, int32_t meshe
         _mod2CountError();
         continue;
       }
+      sourceOf.push_back(read);
       g->entries[kept++] = c->entries[read];
       ++g->cellEntryCount[cell];
     }
@@ -59,43 +62,39 @@ bool copyEntries(scnGRID* g, const modCOLLISION* c, int64_t cells, int32_t meshe
   return true;
 }
 
-int makeGrid(modOBJECT* level, scnSCENE* scene) {
+// The collision node, or null when there is none or the grid failed.
+modCOLLISION* makeGrid(modOBJECT* level, scnSCENE* scene, std::vector<int32_t>& sourceOf) {
   modOBJECT* node = modFindID(level, 0, MOD_COLLISION | MODF_SHALLOW);
   auto* c = reinterpret_cast<modCOLLISION*>(node);
   const int64_t cells = c ? cellTotal(c->grid) : 0;
   if (!c || !cells || !c->counts) {
     vekErrorCode = MOD2_ERR_NO_COLLISION;
     vekError("Can't find collision detection information");
-    return 0;
+    return nullptr;
   }
   const int32_t meshes = modGetNObjects(node->parent, MOD_MESH);
   scnGRID* g = scnCreateGrid(c->grid.cellsX, c->grid.cellsY, c->grid.cellsZ, meshes);
   if (!g) {
     vekErrorCode = MOD2_ERR_MEMORY;
     vekError("Not enough memory to copy collision detection");
-    return 0;
+    return nullptr;
   }
   scene->grid = g;
   g->cells.box = {c->grid.min.x, c->grid.min.y, c->grid.min.z, c->grid.max.x, c->grid.max.y, c->grid.max.z};
   voxGridSetCellSize(&g->cells);
-  if (!copyEntries(g, c, cells, meshes)) {
+  if (!copyEntries(g, c, cells, meshes, sourceOf)) {
     vekErrorCode = MOD2_ERR_MEMORY;
-    return 0;
+    return nullptr;
   }
   g->meshMarks = static_cast<uint16_t*>(vekCalloc(static_cast<size_t>(meshes) + 1, sizeof(uint16_t)));
   if (!g->meshMarks) {
     vekErrorCode = MOD2_ERR_MEMORY;
     vekError("Not enough memory allocate IDProcessedList array");
-    return 0;
+    return nullptr;
   }
   g->flags &= ~kGridNoFaces;
-  if (mod2GetOptions() & MOD2_OPT_TAKE_COLLISION) {
-    // The grid holds its own copy; the node is no longer needed.
-    modDetach(node);
-    modDestroy(node);
-  }
   vekMessage("Memory requared for collision: %d", static_cast<int32_t>(scnGridGetDataSize(g)));
-  return 1;
+  return c;
 }
 
 // Hiding cells are copied unless the scene may take them from the node, so
@@ -135,6 +134,75 @@ void takeHiding(modOBJECT* level, scnSCENE* scene, int32_t meshesBelowFirst) {
                      (h->grid.max.y - h->grid.min.y) / static_cast<float>(h->grid.cellsY),
                      (h->grid.max.z - h->grid.min.z) / static_cast<float>(h->grid.cellsZ)};
   vekErrorCode = MOD2_ERR_NONE;
+}
+
+// Faces an entry may name: those of its mesh's object, within its own set.
+int32_t faceLimit(const scnSCENE* scene, const modCOLLISION* c, int32_t mesh, int32_t source) {
+  const objINSTANCE* o = mesh < scene->staticCount ? scene->statics[mesh] : nullptr;
+  const int64_t own = static_cast<int64_t>(c->faceCounts[source]);
+  return static_cast<int32_t>(std::min<int64_t>(o ? o->faceCount : 0, own));
+}
+
+bool bitSet(const uint8_t* bits, int32_t face) { return (bits[face >> 3] >> (face & 7)) & 1; }
+
+// Per entry of the grid the sorted face numbers whose bits are set; set bits
+// past the faces of the entry's mesh are left out (warned and counted). Each
+// static object then gets two face-long work arrays.
+bool convertPerFace(scnSCENE* scene, const modCOLLISION* c, const std::vector<int32_t>& sourceOf) {
+  scnGRID* g = scene->grid;
+  const int32_t entries = static_cast<int32_t>(sourceOf.size());
+  int64_t total = 0;
+  for (int32_t e = 0; e < entries; ++e) {
+    const int32_t src = sourceOf[e];
+    const uint8_t* bits = c->faceBits[src];
+    if (!bits || !c->faceCounts[src]) continue;
+    const int32_t limit = faceLimit(scene, c, g->entries[e], src);
+    const int32_t own = static_cast<int32_t>((c->faceCounts[src] - 1) / 8 + 1) * 8;
+    for (int32_t f = 0; f < own; ++f) total += bitSet(bits, f) && f < limit;
+    for (int32_t f = limit; f < own; ++f)
+      if (bitSet(bits, f) && f < static_cast<int32_t>(c->faceCounts[src])) {
+        vekWarning("Collision entry %d names face %d of %d", src, f, limit);
+        _mod2CountError();
+        break;
+      }
+  }
+  g->faces = static_cast<uint16_t*>(vekCalloc(static_cast<size_t>(total) + 1, sizeof(uint16_t)));
+  g->entryFaceCount = static_cast<uint16_t*>(vekCalloc(static_cast<size_t>(entries) + 1, sizeof(uint16_t)));
+  g->entryFirstFace = static_cast<int32_t*>(vekCalloc(static_cast<size_t>(entries) + 1, sizeof(int32_t)));
+  if (!g->faces || !g->entryFaceCount || !g->entryFirstFace) return false;
+  int32_t at = 0;
+  for (int32_t e = 0; e < entries; ++e) {
+    const int32_t src = sourceOf[e];
+    g->entryFirstFace[e] = at;
+    const uint8_t* bits = c->faceBits[src];
+    if (!bits || !c->faceCounts[src]) continue;
+    const int32_t limit = faceLimit(scene, c, g->entries[e], src);
+    for (int32_t f = 0; f < limit; ++f)
+      if (bitSet(bits, f)) {
+        g->faces[at++] = static_cast<uint16_t>(f);
+        ++g->entryFaceCount[e];
+      }
+  }
+  // Two 16-bit work arrays per static object, each set in one block.
+  const int32_t meshes = g->meshCapacity;
+  int64_t faces = 0;
+  for (int32_t m = 0; m < meshes && m < scene->staticCount; ++m)
+    if (scene->statics[m]) faces += scene->statics[m]->faceCount;
+  uint16_t*** sets[] = {&g->meshFaceMarks, &g->meshFaceMarks2};
+  void** blocks[] = {&g->meshFaceMarksBlock, &g->meshFaceMarks2Block};
+  for (int k = 0; k < 2; ++k) {
+    *sets[k] = static_cast<uint16_t**>(vekCalloc(static_cast<size_t>(meshes) + 1, sizeof(uint16_t*)));
+    auto* block = static_cast<uint16_t*>(vekCalloc(static_cast<size_t>(faces) + 1, sizeof(uint16_t)));
+    *blocks[k] = block;
+    if (!*sets[k] || !block) return false;
+    int64_t next = 0;
+    for (int32_t m = 0; m < meshes && m < scene->staticCount; ++m) {
+      if (!scene->statics[m]) continue;
+      (*sets[k])[m] = block + next;
+      next += scene->statics[m]->faceCount;
+    }
+  }
+  return true;
 }
 
 struct StaticWalk {
@@ -196,7 +264,15 @@ int mod2ConvertStatic(modOBJECT* level, scnSCENE* scene) {
     vekError("Not enough memory to create static ENV list");
     return 0;
   }
-  if (!(mod2GetOptions() & MOD2_OPT_NO_COLLISION) && !makeGrid(level, scene)) return 0;
+  const uint32_t options = mod2GetOptions();
+  std::vector<int32_t> sourceOf;
+  modCOLLISION* coll = nullptr;
+  if (!(options & MOD2_OPT_NO_COLLISION) && !(coll = makeGrid(level, scene, sourceOf))) return 0;
+  bool perFace = false;
+  if ((options & MOD2_OPT_PERFACE) && coll) {
+    perFace = coll->faceBits && coll->faceCounts && coll->entries;
+    if (!perFace) vekError("Can't find per-face collision detection information");
+  }
   if (!(mod2GetOptions() & MOD2_OPT_NO_HIDING)) takeHiding(level, scene, below);
   mod2TEXLIST list{};
   if (!mod2MakeTexList(level, &list)) return 0;
@@ -214,7 +290,18 @@ int mod2ConvertStatic(modOBJECT* level, scnSCENE* scene) {
       return 0;
     }
     objSetFlagsTree(scene->level, OBJ_WORLD_VERTICES);
+    if (options & MOD2_OPT_PERFACE) {
+      objCalcFaceNormals(scene->level, &scene->work);
+      if (objAllocFaceMatrices(scene->level)) objCalcFaceMatrices(scene->level);
+    }
   }
+  if (perFace) {
+    vekMessage("Converting perface CDT info...");
+    vekMessage(convertPerFace(scene, coll, sourceOf) ? "Converted OK..." : "Converting failed...");
+  }
+  // The grid holds its own copy; the node is released only after the per-face
+  // data were read from it.
+  if (coll && (options & MOD2_OPT_TAKE_COLLISION)) modDestroy(modDetach(&coll->obj));
   vekErrorCode = MOD2_ERR_NONE;
   return 1;
 }

@@ -870,4 +870,52 @@ TEST_F(Level, MeshNumberPastTheTableIsCounted) {
   scnFreeLevel(scene);
 }
 
+TEST_F(Level, PerFaceLists) {
+  modOBJECT* lv = model("Track");
+  lv->exState = 0x01;
+  modOBJECT* ground = makeMesh("Ground", 0, kQuad, kQuadUV, {tri({0, 1, 2}), tri({0, 2, 3}), tri({1, 2, 3})});
+  modAttach(ground, lv);
+  mesh(ground, "Rock", 1, 1);
+  modOBJECT* node = modCreate(MOD_COLLISION);
+  auto* c = reinterpret_cast<modCOLLISION*>(node);
+  c->grid = {1, 1, 1, {0, 0, 0}, {1, 1, 1}, {}};
+  c->counts = static_cast<uint16_t*>(vekCalloc(1, sizeof(uint16_t)));
+  c->counts[0] = 3;
+  c->entryCount = 3;
+  c->entries = static_cast<uint16_t*>(vekCalloc(3, sizeof(uint16_t)));
+  c->faceCounts = static_cast<uint32_t*>(vekCalloc(3, sizeof(uint32_t)));
+  c->faceBits = static_cast<uint8_t**>(vekCalloc(3, sizeof(uint8_t*)));
+  auto* block = static_cast<uint8_t*>(vekCalloc(3, 1));
+  // Mesh 0 faces 0 and 2; mesh 1 faces 0 and 1 (it has one: counted); mesh 9 (none such: counted).
+  const struct {
+    uint16_t mesh;
+    uint32_t faces;
+    uint8_t bits;
+  } entries[] = {{0, 3, 0x5}, {1, 2, 0x3}, {9, 1, 0x1}};
+  for (int e = 0; e < 3; ++e) {
+    c->entries[e] = entries[e].mesh;
+    c->faceCounts[e] = entries[e].faces;
+    c->faceBits[e] = block + e;
+    block[e] = entries[e].bits;
+  }
+  modAttach(node, lv);
+  mod2SetOptions(MOD2_OPT_GAME | MOD2_OPT_TAKE_COLLISION);
+  ASSERT_EQ(mod2ConvertStatic(lv, scene), 1);
+  EXPECT_EQ(mod2GetErrorCount(), 2);
+  const scnGRID* g = scene->grid;
+  ASSERT_NE(g->faces, nullptr);
+  EXPECT_EQ(g->cellEntryCount[0], 2);
+  EXPECT_EQ(g->entryFaceCount[0], 2);
+  EXPECT_EQ(g->entryFaceCount[1], 1);
+  EXPECT_EQ(g->entryFirstFace[1], 2);
+  const uint16_t faces[] = {0, 2, 0};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(g->faces[i], faces[i]);
+  ASSERT_NE(g->meshFaceMarks, nullptr);
+  EXPECT_EQ(g->meshFaceMarks[1], g->meshFaceMarks[0] + 3);
+  EXPECT_EQ(g->meshFaceMarks2[1], g->meshFaceMarks2[0] + 3);
+  EXPECT_NE(scene->statics[0]->faceMatrices, nullptr);
+  EXPECT_EQ(modFindID(lv, 0, MOD_COLLISION), nullptr);  // released after the per-face read
+  scnFreeLevel(scene);
+}
+
 }  // namespace
