@@ -282,6 +282,11 @@ void modSetUsrStateYes(modOBJECT* start, uint32_t bits, uint32_t flags);
 void modSetStateNo(modOBJECT* start, uint32_t bits, uint32_t flags);
 void modSetExStateNo(modOBJECT* start, uint32_t bits, uint32_t flags);
 void modSetUsrStateNo(modOBJECT* start, uint32_t bits, uint32_t flags);
+// Calls visit for every node passing flags, in the searches' order; a result
+// of 0 ends the walk and returns that node, else the walk goes on (null at
+// its end). A visit may change the node's children but not destroy the node.
+using modWalkProc = int (*)(modOBJECT* node, void* context);
+modOBJECT* modWalk(modOBJECT* start, uint32_t flags, modWalkProc visit, void* context);
 modOBJECT* modNotifyAll(modOBJECT* start, uint32_t message, vekPtrInt parameter, uint32_t flags, int stop);
 
 // Exported for modules; does nothing and returns 0.

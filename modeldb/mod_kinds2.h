@@ -107,6 +107,68 @@ constexpr uint32_t MODB_ENV_ENTRY = 0x3233;
 constexpr uint32_t MODB_FACE_STRIPE_ENTRY = 0x0241;
 constexpr uint32_t MODB_FACE_STRIPE_DATA = 0x3442;
 
+// ---- Types: textures and materials -----------------------------------------------
+
+struct pxaPICTURE;
+
+// 'TEXR': a texture reference by file name, with its mapping parameters.
+struct modTEXTURE {
+  modOBJECT obj;
+  char* fileName;  // owned; null when none
+  uint32_t valueA;
+  uint32_t valueB;
+  uint32_t pairC[2];  // 1, 1 at creation
+  float pairD[2];
+  float pairE[2];
+  uint32_t quadF[4];
+  uint32_t valueG;
+  float h[8];       // H1 to H8
+  uint32_t valueI;  // copied, not saved
+  r3dV offset;
+  r3dV rotation;
+  r3dV scale;  // 1, 1, 1 at creation
+  uint32_t pairJ[2];
+};
+
+// 'GLTX': a texture with its whole picture. Faces name it by its ID; its
+// name is the texture's name in the texture manager.
+struct modGLBTEXTURE {
+  modOBJECT obj;
+  uint32_t valueA;
+  uint32_t valueB;
+  pxaPICTURE* picture;  // owned, or null
+  char* name;           // owned, or null
+  void* texture;        // the texture manager's, bound at conversion; not saved
+};
+
+// 'MATR': a material.
+struct modMATERIAL {
+  modOBJECT obj;
+  uint32_t valueA;
+  float colour1[3];
+  float colour2[3];
+  float colour3[3];
+  float exponent;
+  float floatB, floatC, floatD;
+  uint32_t valueE;
+  float floatF;
+  int32_t shininess;  // 0 to 100, derived from the exponent by model processing
+};
+
+// One argument of a material shader; the words after the value stay 0.
+struct modSHADERARG {
+  uint32_t value;
+  uint32_t reserved[3];
+};
+
+// 'MSHD': a material shader; faces name it by its ID (their tag).
+struct modMATSHADER {
+  modOBJECT obj;
+  uint32_t code;
+  int32_t argCount;
+  modSHADERARG* args;  // owned
+};
+
 // ---- Types: volumes, collision grids, hiding data ------------------------------
 
 struct r3dBVOL;
@@ -134,7 +196,7 @@ struct modVOLUME {
     BSPHERE sphere;
     r3dOBOX obox;
   };
-  float value;  // -1 at creation
+  float margin;  // -1 at creation: none; model processing grows it
   char text[MOD_TEXT_MAX];
 };
 

@@ -208,6 +208,16 @@ void modSetUsrStateNo(modOBJECT* start, uint32_t bits, uint32_t flags) {
   _forAll(start, flags, [=](modOBJECT* n) { n->usrState &= ~bits; });
 }
 
+modOBJECT* modWalk(modOBJECT* start, uint32_t flags, modWalkProc visit, void* context) {
+  if (!visit) return nullptr;
+  auto step = [&](modOBJECT* n) { return visit(n, context) ? Step::Continue : Step::Found; };
+  Walk<decltype(step)> w{flags, step};
+  if (!w.run(start)) return w.found;
+  modOBJECT* root = modGetDBRoot();
+  if ((flags & MODF_DBROOT) && root && root != start) w.run(root);
+  return w.found;
+}
+
 modOBJECT* modNotifyAll(modOBJECT* start, uint32_t message, vekPtrInt parameter, uint32_t flags, int stop) {
   auto visit = [&](modOBJECT* n) {
     int32_t r = _modCallCBFunc(nullptr, n, message, parameter);

@@ -18,6 +18,12 @@ int32_t _modEvolProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
 int32_t _modCvolProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
 int32_t _modCollProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
 int32_t _modHhidProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modTexrProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modGltxProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modMatrProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+int32_t _modMshdProc(modOBJECT* node, uint32_t message, vekPtrInt parameter);
+// Skips a header chunk without a word (MOD_MSG_LOAD_HEADER); 1.
+int _k2SkipHeaderChunk(vekPtrInt parameter);
 
 // ---- Counted arrays ---------------------------------------------------------------
 // Readers check that count elements fit in what is left of the chunk before
@@ -68,36 +74,21 @@ void _modMeshFreeWeights(modMESH* mesh);
 
 // ---- Templates -------------------------------------------------------------------------
 
+// Reads count elements of `size` bytes each (byte order by the stream's,
+// element by element) into a new block; the caller has checked they fit.
+int _k2ReadBlock(uint64_t count, size_t size, size_t elementSize, void** out);
+int _k2WriteBlock(const void* data, uint64_t count, size_t size, size_t elementSize);
+
 template <class T>
 int _k2ReadFloats(modOBJECT* node, const tiohbCHUNK* chunk, uint64_t count, T** out) {
   static_assert(sizeof(T) % sizeof(float) == 0);
-  constexpr size_t k = sizeof(T) / sizeof(float);
   *out = nullptr;
   if (!_modbCheckCount(node, chunk, count, sizeof(T))) return 0;
-  T* block = static_cast<T*>(_k2Alloc(count, sizeof(T)));
-  if (count && !block) return _kError("Not enough memory");
-  for (uint64_t i = 0; i < count; ++i) {
-    float v[k];
-    for (size_t j = 0; j < k; ++j) v[j] = tiohbReadFloat(nullptr);
-    std::memcpy(static_cast<void*>(block + i), v, sizeof(T));
-  }
-  if (tiohGetErrorState(nullptr)) {
-    vekFree(block);
-    return 0;
-  }
-  *out = block;
-  return 1;
+  return _k2ReadBlock(count, sizeof(T), sizeof(float), reinterpret_cast<void**>(out));
 }
 
 template <class T>
 int _k2WriteFloats(const T* data, uint64_t count) {
   static_assert(sizeof(T) % sizeof(float) == 0);
-  constexpr size_t k = sizeof(T) / sizeof(float);
-  for (uint64_t i = 0; i < count; ++i) {
-    float v[k];
-    std::memcpy(v, static_cast<const void*>(data + i), sizeof(T));
-    for (size_t j = 0; j < k; ++j)
-      if (!tiohbWriteFloat(nullptr, v[j])) return 0;
-  }
-  return 1;
+  return _k2WriteBlock(data, count, sizeof(T), sizeof(float));
 }

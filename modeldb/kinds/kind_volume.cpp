@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kVolValue = 0x50DF;
+constexpr uint32_t kVolMargin = 0x50DF;
 constexpr uint32_t kVolText = 0x40D2;
 constexpr uint32_t kVolType = 0x30D0;
 constexpr uint32_t kVolBox = 0x80D3;
@@ -114,7 +114,7 @@ int _volSave(const modOBJECT* node) {
 }
 
 const _kFIELD kVolFields[] = {
-    _KF(modVOLUME, value, kVolValue, _KF_FLOAT, _KS_ALWAYS),
+    _KF(modVOLUME, margin, kVolMargin, _KF_FLOAT, _KS_ALWAYS),
     _KF(modVOLUME, text, kVolText, _KF_TEXT, _KS_ALWAYS),
     _KF(modVOLUME, type, kVolType, _KF_DWORD, _KS_ALWAYS),
 };
@@ -288,16 +288,13 @@ void modVolListFree(modVOLLIST* list) {
 int32_t _modEvolProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
   switch (message) {
     case MOD_MSG_INIT:
-      _vol(node)->value = -1.0f;
+      _vol(node)->margin = -1.0f;
       return 1;
     case MOD_MSG_LOAD:
       // Whatever the chunk held, the volume stays; only damage ends the load.
       return _kProc(kVol, node, message, parameter) || !tiohGetErrorState(nullptr);
-    case MOD_MSG_LOAD_HEADER: {
-      const tiohbCHUNK c = _kHeaderChunk(parameter);
-      tiohbSeek(nullptr, static_cast<int32_t>(c.end), 0);
-      return 1;
-    }
+    case MOD_MSG_LOAD_HEADER:
+      return _k2SkipHeaderChunk(parameter);
     case MOD_MSG_RESTORE_NAME:
       if (node->exState & MOD_VOL_STX_ACTIVE) {
         vekStrCopy(node->name, sizeof(node->name), "Active");

@@ -13,6 +13,7 @@ list(APPEND MODELDB_KIND_SOURCES
   kinds/kind_mesh.cpp
   kinds/kind_volume.cpp
   kinds/kind_grid.cpp
+  kinds/kind_texture.cpp
 )
 # The script kind converts its text with the message-script compiler.
 set(MODELDB_KIND_DEPS drovak_core_messages_scripts)
@@ -25,7 +26,10 @@ set(MODELDB_KIND_TESTS
   kinds/tests/damage_test.cpp
   kinds/tests/script_test.cpp
 )
+# Surface kinds: global textures embed a picture.
+list(APPEND MODELDB_KIND_DEPS drovak_modeldb_pictures)
 list(APPEND MODELDB_KIND_TESTS
   kinds/tests/mesh_test.cpp
   kinds/tests/volume_test.cpp
+  kinds/tests/texture_test.cpp
 )

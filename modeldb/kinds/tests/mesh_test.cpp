@@ -4,8 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "modeldb/kinds/kind2_local.h"
-#include "modeldb/kinds/tests/kindtest.h"
+#include "modeldb/kinds/tests/kind2test.h"
 
 using namespace drovak::modtest;
 using namespace drovak::kindtest;
@@ -13,11 +12,6 @@ using namespace drovak::kindtest;
 namespace {
 
 class MeshKind : public ModelTest {};
-
-template <class T>
-T* array(size_t n) {
-  return static_cast<T*>(_k2Alloc(n, sizeof(T)));
-}
 
 // A mesh with every array filled: 4 vertices, 2 faces (a triangle with two
 // layers, a quad with corner extras), weights of 2, 0, 3 and 1 bones, 2
@@ -534,18 +528,7 @@ const Damage kDamage[] = {
 };
 
 TEST_F(MeshKind, DamagedChunksFailTheLoad) {
-  for (const Damage& d : kDamage) {
-    reports.errors.clear();
-    ChunkBytes b = fileStart();
-    entry(b, MOD_FOLDER, 0, 0, [&](ChunkBytes& root) {
-      entry(root, MOD_MESH, 0, 0, [](ChunkBytes& e) { verts(e, 2); });
-      entry(root, MOD_MESH, 0, 0, d.body);
-    });
-    modOBJECT* n = loadQV(b.bytes());
-    EXPECT_EQ(n, nullptr) << d.what;
-    modDestroy(n);
-    EXPECT_TRUE(reports.error(d.error)) << d.what << ": " << (reports.errors.empty() ? "" : reports.errors.front());
-  }
+  for (const Damage& d : kDamage) expectRefused(reports, MOD_MESH, d.body, d.error, d.what, [](ChunkBytes& e) { verts(e, 2); });
 }
 
 // Lists holding fewer entries than announced keep those read.

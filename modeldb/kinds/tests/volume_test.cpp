@@ -5,8 +5,7 @@
 #include <string>
 
 #include "math/geometry/r3dgeo.h"
-#include "modeldb/kinds/kind2_local.h"
-#include "modeldb/kinds/tests/kindtest.h"
+#include "modeldb/kinds/tests/kind2test.h"
 
 using namespace drovak::modtest;
 using namespace drovak::kindtest;
@@ -16,16 +15,11 @@ namespace {
 class VolumeKind : public ModelTest {};
 class GridKind : public ModelTest {};
 
-template <class T>
-T* array(size_t n) {
-  return static_cast<T*>(_k2Alloc(n, sizeof(T)));
-}
-
 modOBJECT* volume(int32_t type) {
   modOBJECT* n = modCreate(MOD_VOLUME);
   modVOLUME* v = as<modVOLUME>(n);
   v->type = type;
-  v->value = 2.5f;
+  v->margin = 2.5f;
   setText(v->text, "margin");
   float* f = reinterpret_cast<float*>(&v->obox);
   for (int i = 0; i < 12; ++i) f[i] = float(i + 1);
@@ -48,7 +42,7 @@ TEST_F(VolumeKind, EveryTypeRoundTripsAndConverts) {
     modOBJECT* back = roundTrip(root);
     ASSERT_NE(back, nullptr) << c.type;
     const modOBJECT* v = modFindObject(back, MOD_VOLUME);
-    EXPECT_EQ(as<modVOLUME>(const_cast<modOBJECT*>(v))->value, 2.5f);
+    EXPECT_EQ(as<modVOLUME>(const_cast<modOBJECT*>(v))->margin, 2.5f);
     r3dBVOL bv{};
     const r3dBVOL* r = modVolToBVol(v, &bv);
     EXPECT_EQ(r ? r->type : 0, c.bvol) << c.type;
@@ -66,7 +60,7 @@ TEST_F(VolumeKind, EveryTypeRoundTripsAndConverts) {
 
 TEST_F(VolumeKind, DefaultsAndUnknownTypes) {
   modOBJECT* v = modCreate(MOD_VOLUME);
-  EXPECT_EQ(as<modVOLUME>(v)->value, -1.0f);
+  EXPECT_EQ(as<modVOLUME>(v)->margin, -1.0f);
   as<modVOLUME>(v)->type = 7;
   const auto bytes = kindBytes(v);
   EXPECT_TRUE(reports.warning("Unknown MOD_VOLUME type: 7, ignored"));
@@ -467,18 +461,7 @@ const Damage kDamage[] = {
 };
 
 TEST_F(GridKind, DamagedChunksFailTheLoad) {
-  for (const Damage& d : kDamage) {
-    reports.errors.clear();
-    ChunkBytes b = fileStart();
-    entry(b, MOD_FOLDER, 0, 0, [&](ChunkBytes& root) {
-      entry(root, d.kind, 0, 0, [](ChunkBytes&) {});
-      entry(root, d.kind, 0, 0, d.body);
-    });
-    modOBJECT* n = loadQV(b.bytes());
-    EXPECT_EQ(n, nullptr) << d.what;
-    modDestroy(n);
-    EXPECT_TRUE(reports.error(d.error)) << d.what << ": " << (reports.errors.empty() ? "" : reports.errors.front());
-  }
+  for (const Damage& d : kDamage) expectRefused(reports, d.kind, d.body, d.error, d.what);
 }
 
 TEST_F(GridKind, ForeignChunksAreSkippedWithTheShortWarning) {

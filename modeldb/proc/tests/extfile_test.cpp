@@ -1,0 +1,2 @@
+#include "modeldb/proc/modp.h"
+#include "modeldb/tests/qvtest.h"
