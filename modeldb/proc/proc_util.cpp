@@ -183,9 +183,3 @@ int _modpTRSGetPosDir(const modOBJECT* node, r3dV* position, r3dV* direction) {
   }
   return 1;
 }
-
-// ---- Public functions: textures -----------------------------------------------------------
-
-const char* modpTexExtractName(const modOBJECT* /*texture*/) { return nullptr; }
-
-modOBJECT* modpTexFindName(modOBJECT* /*start*/, const char* /*fileName*/) { return nullptr; }

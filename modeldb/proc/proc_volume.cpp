@@ -146,9 +146,9 @@ int modpVolCenter(modOBJECT* destination, const modOBJECT* source, float amount,
   if (!dst || !src) return 0;
   modVOLUME v = *src;
   int ok = 1;
-  if (v.value > -1.0f) {
-    v.value += amount;
-    if (v.value < kDegenerate) ok = 0;
+  if (v.margin > -1.0f) {
+    v.margin += amount;
+    if (v.margin < kDegenerate) ok = 0;
   }
   switch (v.type) {
     case MOD_VOL_BOX: {
@@ -190,7 +190,7 @@ int modpVolCenter(modOBJECT* destination, const modOBJECT* source, float amount,
     case MOD_VOL_CYLINDER: dst->cyl = v.cyl; break;
     default: dst->sphere = v.sphere; break;
   }
-  dst->value = v.value;
+  dst->margin = v.margin;
   if (valid) *valid = ok;
   return 1;
 }

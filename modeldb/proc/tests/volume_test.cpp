@@ -179,7 +179,7 @@ TEST_F(ProcVolume, GrowingBoxesAndSpheres) {
   EXPECT_EQ(vol(dst)->type, MOD_VOL_BOX);
   expectBox(vol(dst)->box, {-0.5f, -0.5f, -0.5f, 1.5f, 2.5f, 3.5f});
   expectBox(vol(src)->box, {0, 0, 0, 1, 2, 3});  // the source stays
-  EXPECT_FLOAT_EQ(vol(dst)->value, -1.0f);      // no margin: stays none
+  EXPECT_FLOAT_EQ(vol(dst)->margin, -1.0f);      // no margin: stays none
   // Shrinking by 1 where the extent is 1 inverts the box.
   ASSERT_EQ(modpVolCenter(dst, src, -1.0f, &valid), 1);
   EXPECT_EQ(valid, 0);
@@ -189,12 +189,12 @@ TEST_F(ProcVolume, GrowingBoxesAndSpheres) {
 
   vol(src)->type = MOD_VOL_SPHERE;
   vol(src)->sphere = {{1, 2, 3}, 1};
-  vol(src)->value = 0.5f;
+  vol(src)->margin = 0.5f;
   ASSERT_EQ(modpVolCenter(dst, src, 0.25f, &valid), 1);
   EXPECT_EQ(valid, 1);
   EXPECT_FLOAT_EQ(vol(dst)->sphere.radius, 1.25f);
   EXPECT_FLOAT_EQ(vol(dst)->sphere.centre.z, 3.0f);
-  EXPECT_FLOAT_EQ(vol(dst)->value, 0.75f);
+  EXPECT_FLOAT_EQ(vol(dst)->margin, 0.75f);
   ASSERT_EQ(modpVolCenter(dst, src, -0.5f, &valid), 1);  // the margin ends at 0
   EXPECT_EQ(valid, 0);
   ASSERT_EQ(modpVolCenter(dst, src, -1.0f, &valid), 1);
