@@ -81,6 +81,10 @@ TEST_F(MeshClean, EveryPassHasItsKey) {
     EXPECT_EQ(pass(root), 0);
     EXPECT_EQ(kindBytes(mesh), before);
     EXPECT_EQ(modGetNObjects(root, MOD_MESH), 3);
+    // Without the keys the same pass has work.
+    modDeleteKey(mesh, key);
+    modDeleteKey(leaf, key);
+    EXPECT_GT(pass(root), 0);
     modDestroy(root);
   }
 }
