@@ -69,18 +69,8 @@ void _mpFaceDropCorner(modFACE* f, int32_t corner) {
   f->cornerCount = n - 1;
 }
 
-void _mpFaceFree(modFACE* f) {
-  vekFree(f->vertIndex);
-  vekFree(f->cornerNormals);
-  vekFree(f->cornerBytes);
-  vekFree(f->cornerValues);
-  for (int32_t i = 0; i < f->infoCount; ++i) vekFree(f->info[i].uvIndex);
-  vekFree(f->info);
-  *f = modFACE{};
-}
-
 void _mpMeshDropFace(modMESH* m, int32_t face) {
-  _mpFaceFree(&m->faces[face]);
+  modMeshFreeFace(&m->faces[face]);
   std::copy(m->faces + face + 1, m->faces + m->faceCount, m->faces + face);
   --m->faceCount;
 }

@@ -213,7 +213,7 @@ int modpMeshInsertFace(modOBJECT* destination, const modOBJECT* source, int32_t 
   const int32_t first = ok ? _appendUvs(dm, uvs) : -1;
   ok = first >= 0 && _mpResize(&dm->faces, int64_t{dm->faceCount} + 1);
   if (!ok) {
-    _mpFaceFree(&nf);
+    modMeshFreeFace(&nf);
     return 0;
   }
   uint32_t next = static_cast<uint32_t>(first);

@@ -65,8 +65,6 @@ void _mpForCornerArrays(modFACE* f, F&& fn) {
 
 // Removes corner j from every per-corner array (no bounds check).
 void _mpFaceDropCorner(modFACE* f, int32_t corner);
-// Frees a face's arrays and layers.
-void _mpFaceFree(modFACE* f);
 // Removes face i from the face list (no bounds check).
 void _mpMeshDropFace(modMESH* m, int32_t face);
 
