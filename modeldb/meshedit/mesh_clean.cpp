@@ -155,7 +155,8 @@ int32_t _modpMeshCleanVertList(modOBJECT* mesh, float tolerance) {
   for (int32_t i = 0; i < n; ++i) {
     if (!keep[i]) continue;
     for (int32_t step : {-1, 1})
-      for (int32_t k = place[i] + step; k >= 0 && k < n && std::fabs(v[order[k]].x - v[i].x) < tolerance; k += step) {
+      for (int32_t k = place[i] + step; k >= 0 && k < n && std::fabs(v[order[k]].x - v[i].x) < tolerance;
+           k += step) {
         const int32_t j = order[k];
         if (j <= i || !keep[j] || !(std::fabs(v[j].y - v[i].y) < tolerance) ||
             !(std::fabs(v[j].z - v[i].z) < tolerance))
@@ -170,7 +171,8 @@ int32_t _modpMeshCleanVertList(modOBJECT* mesh, float tolerance) {
 }
 
 int32_t modpMeshCleanVertList(modOBJECT* start, float tolerance) {
-  return _mpPass(start, MODP_KEY_NOCLEANVERT, [&](modOBJECT* mesh) { return _modpMeshCleanVertList(mesh, tolerance); });
+  return _mpPass(start, MODP_KEY_NOCLEANVERT,
+                 [&](modOBJECT* mesh) { return _modpMeshCleanVertList(mesh, tolerance); });
 }
 
 // ---- Public functions: nodes ------------------------------------------------------------------
@@ -244,7 +246,8 @@ int32_t _modpMeshCleanEdges(modOBJECT* mesh, float tolerance) {
 }
 
 int32_t modpMeshCleanEdges(modOBJECT* start, float tolerance) {
-  return _mpPass(start, MODP_KEY_NOCLEANEDGES, [&](modOBJECT* mesh) { return _modpMeshCleanEdges(mesh, tolerance); });
+  return _mpPass(start, MODP_KEY_NOCLEANEDGES,
+                 [&](modOBJECT* mesh) { return _modpMeshCleanEdges(mesh, tolerance); });
 }
 
 int32_t _modpMeshCleanPoly(modOBJECT* mesh, float minimum) {
@@ -261,7 +264,8 @@ int32_t _modpMeshCleanPoly(modOBJECT* mesh, float minimum) {
     bool degenerate = f->cornerCount < 3 || valid.size() < 3;
     if (!degenerate) {
       int32_t a = 0, b = 0, c = 0;
-      const float areaSq = r3dPolyLargestTri(m->verts, static_cast<int32_t>(valid.size()), valid.data(), &a, &b, &c);
+      const float areaSq =
+          r3dPolyLargestTri(m->verts, static_cast<int32_t>(valid.size()), valid.data(), &a, &b, &c);
       r3dPOLY tri{};
       tri.count = 3;
       tri.v[0] = m->verts[a];

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kNormalEps = 1e-6f;     // shorter cross products are no direction
+constexpr float kNormalEps = 1e-6f;        // shorter cross products are no direction
 constexpr float kTriangleAreaSq = 1e-12f;  // the largest triangle must be larger than this
 
 void _unite(BBOX* box, const BBOX& other) {
@@ -128,7 +128,8 @@ void modpMeshCalcBBox(modOBJECT* start) {
 void modpMeshFreezeLTM(modOBJECT* start) {
   _mpForMeshes(start, [](modMESH* m) {
     modTRS& t = m->trs;
-    for (int32_t i = 0; m->verts && i < m->vertCount; ++i) r3dMTransformPoint(&m->verts[i], &m->verts[i], &t.world);
+    for (int32_t i = 0; m->verts && i < m->vertCount; ++i)
+      r3dMTransformPoint(&m->verts[i], &m->verts[i], &t.world);
     t.pos = {0.0f, 0.0f, 0.0f};
     t.rot = {0.0f, 0.0f, 0.0f};
     t.scale = {1.0f, 1.0f, 1.0f};

@@ -183,7 +183,8 @@ modOBJECT* modpMeshFindTexRef(modOBJECT* start, uint32_t mode, int32_t number, i
   });
 }
 
-modOBJECT* modpMeshFindTexRefEx(modOBJECT* start, uint32_t mode, int32_t number, void*, void*, modINFOTYPE** layer) {
+modOBJECT* modpMeshFindTexRefEx(modOBJECT* start, uint32_t mode, int32_t number, void*, void*,
+                                modINFOTYPE** layer) {
   return _forRefs(start, mode, number, [&](modMESH*, int32_t, modINFOTYPE* found) {
     if (layer) *layer = found;
     return true;

@@ -71,7 +71,8 @@ int32_t modpMeshInsertVert(modOBJECT* mesh, const r3dV* position) {
   r3dV* shapes = nullptr;
   const bool shaped = m->shapes && m->shapeCount > 0;
   if (shaped) {
-    shapes = static_cast<r3dV*>(vekMalloc(static_cast<size_t>(m->shapeCount) * static_cast<size_t>(n + 1) * sizeof(r3dV)));
+    shapes = static_cast<r3dV*>(
+        vekMalloc(static_cast<size_t>(m->shapeCount) * static_cast<size_t>(n + 1) * sizeof(r3dV)));
     if (!shapes) return -1;
     for (int32_t s = 0; s < m->shapeCount; ++s) {
       std::copy(m->shapes + static_cast<size_t>(s) * n, m->shapes + static_cast<size_t>(s + 1) * n,

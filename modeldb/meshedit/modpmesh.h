@@ -1,16 +1,12 @@
 // Mesh editing for tools and loaders: vertex, face and corner edits of 'MESH'
 // nodes, face normals, boxes and frozen transforms, the texture layers of
 // faces (info types) and their UVs, binding textures, shaders and skin bones
-// to the meshes of a model, and the cleaning passes that tidy meshes before
+// to the nodes of a model, and the cleaning passes that tidy meshes before
 // they are converted for rendering.
 // Depends on the model database (mesh records, nodes, keys), the geometry
 // library (polygons, boxes) and model processing (transform resets).
-// Errors: results only (0, -1 or null; nothing is changed for a node that is
-//   not a 'MESH', a bad face or a bad corner); indices read from the mesh are
-//   checked against its counts, and corners that point nowhere are skipped.
-// Ownership: the mesh keeps every array it holds; a layer pointer stays valid
-//   until its face's layers change; modpMeshGetLinArray's array is the caller's
-//   (vekFree); bound textures, shaders and bones are borrowed.
+// Errors: results only (0, -1 or null, nothing changed); indices read from a mesh are checked.
+// Ownership: meshes keep their arrays; modpMeshGetLinArray's array is the caller's (vekFree).
 // Threads: main thread only, as the database.
 #pragma once
 
@@ -23,9 +19,9 @@
 
 // ExState bits of 'MESH' nodes used by the editing and cleaning functions
 // (the no-box bit is the kind's MOD_MESH_STX_NOBBOX).
-constexpr uint32_t MODP_MESH_STX_SPLIT = 0x200;       // the geometry split off its parent mesh
-constexpr uint32_t MODP_MESH_STX_NOCLEAN = 0x8000;    // left alone by the edge, polygon and rotation passes
-constexpr uint32_t MODP_MESH_STX_BINDPOSE = 0x100000; // the bind pose was taken from the transform
+constexpr uint32_t MODP_MESH_STX_SPLIT = 0x200;        // the geometry split off its parent mesh
+constexpr uint32_t MODP_MESH_STX_NOCLEAN = 0x8000;     // left alone by the edge, polygon and rotation passes
+constexpr uint32_t MODP_MESH_STX_BINDPOSE = 0x100000;  // the bind pose was taken from the transform
 
 // Modes of the texture-reference functions (bits, may be combined).
 constexpr uint32_t MODP_TEX_LAYERS = 0x01;   // texture references of the face layers ('GLTX' IDs)
@@ -92,6 +88,8 @@ void modpMeshExpandInitTRS(modOBJECT* start);
 int modpFaceIsTextureBase(uint32_t code);
 int modpFaceIsTextureLightmap(uint32_t code);
 
+// A layer pointer holds until the face's layers change; bound textures,
+// shaders and bones are borrowed nodes.
 modINFOTYPE* modpMeshFaceFindInfoType(modOBJECT* mesh, int32_t face, uint32_t code);
 // The existing layer of that code, or a new one (texture -1, no UVs); null on failure.
 modINFOTYPE* modpMeshFaceAddInfoType(modOBJECT* mesh, int32_t face, uint32_t code);

@@ -66,8 +66,8 @@ TEST_F(MeshClean, EveryPassHasItsKey) {
     // Work for every pass: a lost vertex and UV, two vertices in one place, a
     // face with a repeated corner and a quad to rotate, a mesh below, an empty leaf.
     modOBJECT* root = modCreate(MOD_FOLDER);
-    modOBJECT* mesh = makeMesh({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 9, 0}, {7, 7, 7}},
-                               {{0, 1, 2}, {0, 2, 3, 4}});
+    modOBJECT* mesh =
+        makeMesh({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 9, 0}, {7, 7, 7}}, {{0, 1, 2}, {0, 2, 3, 4}});
     setUvs(mesh, {{0, 0}, {1, 1}});
     addLayer(mesh, 0, 'BAS1', {0, 0, 0});
     modOBJECT* below = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
@@ -132,8 +132,8 @@ TEST_F(MeshClean, LostUVsWithLayersOfSeveralFaces) {
 // ---- Merging vertices ------------------------------------------------------------------------
 
 TEST_F(MeshClean, ThreeVerticesInOnePlaceMergeIntoTheFirst) {
-  modOBJECT* mesh = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 0.0005f}, {2, 0, 0}, {0.0009f, 0, 0}},
-                             {{2, 1, 4}, {0, 3, 4}});
+  modOBJECT* mesh =
+      makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 0.0005f}, {2, 0, 0}, {0.0009f, 0, 0}}, {{2, 1, 4}, {0, 3, 4}});
   EXPECT_EQ(modpMeshCleanVertList(mesh, 0.001f), 2);
   EXPECT_EQ(rec(mesh)->vertCount, 3);
   expectNear(rec(mesh)->verts[2], {2, 0, 0});
@@ -158,7 +158,8 @@ int32_t mergeOneByOne(modOBJECT* mesh, float tolerance) {
   for (int32_t i = 0; i < rec(mesh)->vertCount; ++i)
     for (int32_t j = i + 1; j < rec(mesh)->vertCount;) {
       const r3dV a = rec(mesh)->verts[i], b = rec(mesh)->verts[j];
-      if (std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance) {
+      if (std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance &&
+          std::fabs(a.z - b.z) < tolerance) {
         modpMeshReplaceVertInd(mesh, static_cast<uint32_t>(j), static_cast<uint32_t>(i));
         modpMeshDeleteVert(mesh, j);
         ++merged;
@@ -178,8 +179,8 @@ TEST_F(MeshClean, MergeMatchesTheOneByOneAlgorithm) {
   };
   std::vector<r3dV> verts;
   for (int i = 0; i < 400; ++i)
-    verts.push_back({std::floor(next() * 6) * 0.01f + next() * 0.004f, std::floor(next() * 3) * 0.01f,
-                     next() * 0.006f});
+    verts.push_back(
+        {std::floor(next() * 6) * 0.01f + next() * 0.004f, std::floor(next() * 3) * 0.01f, next() * 0.006f});
   verts.push_back({NAN, 0, 0});
   std::vector<Corners> faces;
   for (uint32_t i = 0; i + 2 < verts.size(); i += 3) faces.push_back({i, i + 1, i + 2});
@@ -319,9 +320,13 @@ TEST_P(CleanEdges, CornersAndFaces) {
 INSTANTIATE_TEST_SUITE_P(
     Faces, CleanEdges,
     ::testing::Values(
-        EdgeCase{"quad with its two last corners together", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0.005f}}, 1,
+        EdgeCase{"quad with its two last corners together",
+                 {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0.005f}},
+                 1,
                  {0, 1, 3}},
-        EdgeCase{"the last corner on the first", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, 1,
+        EdgeCase{"the last corner on the first",
+                 {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}},
+                 1,
                  {0, 1, 2, 3}},
         EdgeCase{"triangle losing a corner", {{0, 0, 0}, {0, 0, 0}, {1, 1, 0}}, 2, {}},
         EdgeCase{"corner in line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}}, 1, {0, 2, 3}},
@@ -342,12 +347,12 @@ TEST_F(MeshClean, FrozenMeshesAreLeftAlone) {
 
 TEST_F(MeshClean, DegeneratePolygonsGo) {
   modOBJECT* mesh = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0.001f, 0}, {0.5f, 0, 0}},
-                             {{0, 1, 2},      // kept: area 0.5
-                              {0, 1, 3},      // sliver: area 0.0005
-                              {0, 1},         // two corners
-                              {0, 1, 9},      // a corner points nowhere
-                              {0, 4, 1, 2},   // the largest triangle 0, 1, 2 counts
-                              {0, 4, 1}}      // flat
+                             {{0, 1, 2},     // kept: area 0.5
+                              {0, 1, 3},     // sliver: area 0.0005
+                              {0, 1},        // two corners
+                              {0, 1, 9},     // a corner points nowhere
+                              {0, 4, 1, 2},  // the largest triangle 0, 1, 2 counts
+                              {0, 4, 1}}     // flat
   );
   EXPECT_EQ(_modpMeshCleanPoly(mesh, 0.01f), 4);
   ASSERT_EQ(rec(mesh)->faceCount, 2);
@@ -361,8 +366,8 @@ TEST_F(MeshClean, DegeneratePolygonsGo) {
 
 TEST_F(MeshClean, RotateBringsTheLargestTriangleFirst) {
   // Triangles by first corner: 0.05, 0.3, 2.75, 2.5 (areas).
-  modOBJECT* mesh = makeMesh({{0, 0, 0}, {1, 0, 0}, {1.1f, 0.1f, 0}, {0, 5, 0}},
-                             {{0, 1, 2, 3}, {0, 1, 2}, {2, 3, 0, 1}});
+  modOBJECT* mesh =
+      makeMesh({{0, 0, 0}, {1, 0, 0}, {1.1f, 0.1f, 0}, {0, 5, 0}}, {{0, 1, 2, 3}, {0, 1, 2}, {2, 3, 0, 1}});
   setUvs(mesh, {{0, 0}});
   addCornerExtras(mesh, 0, 0);
   addLayer(mesh, 0, 'BAS1', {0, 0, 0, 0});

@@ -67,9 +67,9 @@ TEST_P(DeleteVert, RenumbersAndDropsCorners) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteVert,
-                         ::testing::Values(DeleteCase{3, {1, 3, 5}, {1, 4}},    // the used corner goes
-                                           DeleteCase{0, {0, 1, 2}, {0, 1}},    // the first vertex
-                                           DeleteCase{5, {4, 5, 3, 5}, {4, 3}}, // used twice
+                         ::testing::Values(DeleteCase{3, {1, 3, 5}, {1, 4}},             // the used corner goes
+                                           DeleteCase{0, {0, 1, 2}, {0, 1}},             // the first vertex
+                                           DeleteCase{5, {4, 5, 3, 5}, {4, 3}},          // used twice
                                            DeleteCase{2, {0, kNone, 4}, {0, kNone, 3}},  // -1 stays -1
                                            DeleteCase{0, {5, 4, 3}, {4, 3, 2}}));
 
@@ -340,11 +340,11 @@ TEST_F(MeshEdit, InsertFaceVertFromAnotherMesh) {
 
 TEST_F(MeshEdit, InsertFaceVertRefusesBadPlaces) {
   modOBJECT* mesh = lineMesh(3, {{0, 1, 2}, {0, 9, 2}});
-  EXPECT_EQ(modpMeshInsertFaceVert(mesh, 0, 4, mesh, 0, 0), 0);   // beyond the end
+  EXPECT_EQ(modpMeshInsertFaceVert(mesh, 0, 4, mesh, 0, 0), 0);  // beyond the end
   EXPECT_EQ(modpMeshInsertFaceVert(mesh, 0, -1, mesh, 0, 0), 0);
-  EXPECT_EQ(modpMeshInsertFaceVert(mesh, 0, 0, mesh, 0, 3), 0);   // no such corner
-  EXPECT_EQ(modpMeshInsertFaceVert(mesh, 2, 0, mesh, 0, 0), 0);   // no such face
-  EXPECT_EQ(modpMeshInsertFaceVert(mesh, 0, 0, mesh, 1, 1), 0);   // its vertex points nowhere
+  EXPECT_EQ(modpMeshInsertFaceVert(mesh, 0, 0, mesh, 0, 3), 0);  // no such corner
+  EXPECT_EQ(modpMeshInsertFaceVert(mesh, 2, 0, mesh, 0, 0), 0);  // no such face
+  EXPECT_EQ(modpMeshInsertFaceVert(mesh, 0, 0, mesh, 1, 1), 0);  // its vertex points nowhere
   EXPECT_EQ(rec(mesh)->vertCount, 3);
   EXPECT_EQ(corners(mesh, 0), (Corners{0, 1, 2}));
   modDestroy(mesh);
