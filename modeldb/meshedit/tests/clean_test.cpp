@@ -444,3 +444,48 @@ TEST_F(MeshClean, LinArrayIndexesMeshesByID) {
 }
 
 }  // namespace
+
+// ---- Broken indices ---------------------------------------------------------------------------------
+
+// Corners and layers pointing outside their lists, corners without vertex and
+// faces without corners go through every edit and pass without harm, and the
+// mesh still saves and loads alike.
+TEST_F(MeshClean, BrokenIndicesGoThroughEveryFunction) {
+  modOBJECT* model = modCreate(MOD_MODEL);
+  modOBJECT* mesh = makeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}},
+                             {{0, 9, kNone, 2}, {kNone}, {}, {0, 1, 2, 3, 4}, {3, 0x10000, 1}});
+  modAttach(mesh, model);
+  setUvs(mesh, {{0, 0}, {1, 1}});
+  addLayer(mesh, 0, 'BAS1', {0, 99, 1, 1});
+  addLayer(mesh, 3, 'BAS1', {1, 1, 0, 5, 0});
+  addLayer(mesh, 4, 'LM_1', {kNone, 0, 0});
+  addWeights(mesh, {1, 0, 2, 0, 1});
+  r3dPOLY poly;
+  r3dV points[8];
+  int32_t count = 0;
+  r2dV uv[8];
+  for (int32_t f = 0; f < 5; ++f) {
+    modpMeshGetFaceWCS(mesh, f, &poly);
+    modpMeshGetFaceLCS(mesh, f, 8, &count, points);
+    modpMeshInsertFace(mesh, mesh, f);
+    if (rec(mesh)->faces[f].infoCount) modpFaceTexGetUV_R2DV(mesh, &rec(mesh)->faces[f].info[0], 8, uv);
+  }
+  modpMeshInsertFaceVert(mesh, 3, 2, mesh, 0, 0);
+  modpMeshInsertFaceVert(mesh, 2, 0, mesh, 3, 1);
+  modpMeshCalcNormals(model);
+  modpMeshCalcBBox(model);
+  modpMeshUnshareInfoTypeUVs(mesh, 'BAS1');
+  modpMeshSetTexPtr(model, MODP_TEX_LAYERS | MODP_TEX_SHADERS);
+  modpMeshSetWeightRef(model);
+  modpMeshRotatePoly(model);
+  modpMeshInvertFace(mesh, -1);
+  modpMeshDeleteVert(mesh, 0);
+  modpMeshRemoveLostUV(model);
+  modpMeshCleanVertList(model, 0.5f);
+  modpMeshRemoveLostVert(model);
+  modpMeshCleanEdges(model, 0.01f);
+  modpMeshCleanPoly(model, 0.01f);
+  modOBJECT* back = roundTrip(model);
+  modDestroy(back);
+  modDestroy(model);
+}
