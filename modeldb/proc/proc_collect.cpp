@@ -155,7 +155,7 @@ void modpCVolSetCVolPtr(modOBJECT* start) {
     modOBJECT* model = modFindRoot(n->parent, MOD_MODEL);
     if (!model) return false;  // a volume outside any model ends the whole walk
     const modCHARVOL* cv = reinterpret_cast<const modCHARVOL*>(n);
-    for (int32_t i = 0; i < cv->nameCount; ++i) {
+    for (int32_t i = 0; cv->names && i < cv->nameCount; ++i) {
       const char* name = cv->names[i];
       if (!name) continue;
       modOBJECT* user = modFindName(model, name, MOD_INSTANCE, MOD_CMP_CASE);
@@ -174,7 +174,7 @@ void modpCVolClearCVolPtr(modOBJECT* start, const modOBJECT* volume) {
 int32_t modpCVolFindName(const modOBJECT* volume, const char* name) {
   if (!_modpIs(volume, MOD_CHARVOL) || !name) return -1;
   const modCHARVOL* cv = reinterpret_cast<const modCHARVOL*>(volume);
-  for (int32_t i = 0; i < cv->nameCount; ++i)
+  for (int32_t i = 0; cv->names && i < cv->nameCount; ++i)
     if (cv->names[i] && std::strcmp(cv->names[i], name) == 0) return i;
   return -1;
 }
