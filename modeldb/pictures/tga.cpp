@@ -20,6 +20,8 @@ constexpr imFORMAT KIND32{IM_ORIGIN_TGA, 32, {8, 8, 8, 8}};
 // Known to the writer's list, but not writable.
 constexpr imFORMAT KIND15{IM_ORIGIN_TGA, 15, {5, 5, 5, 0}};
 
+constexpr uint64_t kMaxRun = 128;  // pixels of the longest run-length packet
+
 // A bounded reader over the file's bytes.
 struct _Bytes {
   const uint8_t* p;
@@ -181,6 +183,13 @@ imIMAGE* _decode(const uint8_t* data, size_t size, tgaHEADER* headerOut) {
     d.valueBytes = h.pixelDepth / 8;
   } else {
     d.valueBytes = bits / 8;
+  }
+  // A packet of at least one byte gives at most kMaxRun pixels: a header
+  // asking for more than the rest of the file can hold is cut short, and
+  // must not allocate its image first.
+  if (static_cast<uint64_t>(h.width) * h.height > static_cast<uint64_t>(in.left) * kMaxRun) {
+    vekErrorCode = TGA_ERR_IO;
+    return nullptr;
   }
   imIMAGE* image = imCreateImage(h.width, h.height);
   if (!image) {

@@ -192,6 +192,7 @@ TEST_F(Tga, RefusedFiles) {
       {"width 0", [](TgaFile& f) { f.width = 0; }, TGA_ERR_FORMAT},
       {"index of 12 bits", [](TgaFile& f) { f.colorMapType = 1; f.imageType = 1; f.mapLength = 1; f.mapEntryBits = 24; f.map = {0, 0, 0}; f.depth = 12; }, TGA_ERR_IO},
       {"pixels cut short", [](TgaFile& f) { f.pixels.pop_back(); }, TGA_ERR_IO},
+      {"more pixels than the file can hold", [](TgaFile& f) { f.imageType = 10; f.width = 65535; f.height = 65535; }, TGA_ERR_IO},
       {"run across the row end", [](TgaFile& f) { f.imageType = 10; f.pixels = {0x83, 1, 2, 3, 0x82, 1, 2, 3}; }, TGA_ERR_IO},
       {"raw packet across the row end", [](TgaFile& f) { f.imageType = 10; f.pixels = {0x03, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}; }, TGA_ERR_IO},
   };
