@@ -298,3 +298,37 @@ TEST_F(ProcExtFile, DescriptorPathKeys) {
   modDestroy(folder);
   modDestroy(desc);
 }
+
+TEST_F(ProcExtFile, ImageModeWithAModelOrALeafAsRoot) {
+  modInitExtFiles(1);
+  const std::string dir = folder("d");
+  addPath(dir);
+  // The file's root is the model itself: unfolding replaces the table's root.
+  modOBJECT* track = add(MOD_MODEL, nullptr, "track");
+  add(MOD_MESH, track, "ground");
+  writeBytes(dir + "/solo.qv", saveQV(track));
+  modDestroy(track);
+  // A root of a kind that holds no skeleton.
+  modOBJECT* marker = add(MOD_MARKER, nullptr, "spot");
+  add(MOD_MODEL, marker, "inner");
+  writeBytes(dir + "/leaf.qv", saveQV(marker));
+  modDestroy(marker);
+
+  modOBJECT* ref = reference("track", "solo");
+  modOBJECT* model = modLoadExtModel(ref);
+  ASSERT_NE(model, nullptr);
+  const int32_t solo = _modFindExtFile_Nmb("solo");
+  ASSERT_GE(solo, 0);
+  EXPECT_EQ(_modGetExtFile(solo), model);
+  EXPECT_NE(modFindObject(model, MOD_MESH), nullptr);
+
+  const int32_t leaf = modLoadExtFile("leaf");
+  ASSERT_GE(leaf, 0);
+  modDropExtFiles(-1, 0);
+  EXPECT_EQ(_modGetExtFile(solo), model);  // flushed to its skeleton
+  EXPECT_EQ(modFindObject(model, MOD_MESH), nullptr);
+  EXPECT_EQ(_modGetExtFile(leaf), nullptr);  // no skeleton: dropped whole
+  EXPECT_EQ(modLoadExtFile("leaf"), leaf);   // and free to load again
+  EXPECT_NE(_modGetExtFile(leaf), nullptr);
+  modDestroy(ref);
+}
