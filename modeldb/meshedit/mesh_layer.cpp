@@ -22,19 +22,6 @@ const modFACE* _layerFace(const modMESH* m, const modINFOTYPE* layer) {
   return nullptr;
 }
 
-template <class Put>
-int32_t _getUvs(const modOBJECT* mesh, const modINFOTYPE* layer, int32_t count, Put put) {
-  const modMESH* m = _mpMesh(mesh);
-  if (!m || !layer || !layer->uvIndex || count <= 0) return 0;
-  const modFACE* f = _layerFace(m, layer);
-  if (!f) return 0;
-  const int32_t n = std::min(count, _mpCorners(f));
-  for (int32_t c = 0; c < n; ++c)
-    if (!m->uvs || layer->uvIndex[c] >= static_cast<uint32_t>(m->uvCount)) return 0;
-  for (int32_t c = 0; c < n; ++c) put(c, m->uvs[layer->uvIndex[c]]);
-  return n;
-}
-
 // Nodes of one kind of a model by ID, each looked up once.
 class ByID {
  public:
@@ -161,17 +148,20 @@ int modpMeshUnshareInfoTypeUVs(modOBJECT* mesh, uint32_t code) {
   return 1;
 }
 
-int32_t modpFaceTexGetUV(const modOBJECT* mesh, const modINFOTYPE* layer, int32_t count, float* out) {
-  if (!out) return 0;
-  return _getUvs(mesh, layer, count, [&](int32_t c, const r2dV& uv) {
-    out[2 * c] = uv.x;
-    out[2 * c + 1] = uv.y;
-  });
+int32_t modpFaceTexGetUV(const modOBJECT* mesh, const modINFOTYPE* layer, int32_t count, r2dV* out) {
+  const modMESH* m = _mpMesh(mesh);
+  if (!m || !layer || !layer->uvIndex || !out || count <= 0) return 0;
+  const modFACE* f = _layerFace(m, layer);
+  if (!f) return 0;
+  const int32_t n = std::min(count, _mpCorners(f));
+  for (int32_t c = 0; c < n; ++c)
+    if (!m->uvs || layer->uvIndex[c] >= static_cast<uint32_t>(m->uvCount)) return 0;
+  for (int32_t c = 0; c < n; ++c) out[c] = m->uvs[layer->uvIndex[c]];
+  return n;
 }
 
 int32_t modpFaceTexGetUV_R2DV(const modOBJECT* mesh, const modINFOTYPE* layer, int32_t count, r2dV* out) {
-  if (!out) return 0;
-  return _getUvs(mesh, layer, count, [&](int32_t c, const r2dV& uv) { out[c] = uv; });
+  return modpFaceTexGetUV(mesh, layer, count, out);
 }
 
 // ---- Public functions: references -------------------------------------------------------------------

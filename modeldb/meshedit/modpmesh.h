@@ -103,10 +103,10 @@ int32_t modpMeshRemoveInfoType(modOBJECT* mesh, uint32_t code);
 // referenced more than once. 1, 0 when out of memory (nothing changed).
 int modpMeshUnshareInfoTypeUVs(modOBJECT* mesh, uint32_t code);
 // The UVs of a layer of one of the mesh's faces for its first count corners
-// (never more than the face has); out gets 2 floats / one r2dV per corner.
-// The count written; 0 for a layer without UVs, a layer of another mesh or an
-// index outside the UV list.
-int32_t modpFaceTexGetUV(const modOBJECT* mesh, const modINFOTYPE* layer, int32_t count, float* out);
+// (never more than the face has); the two forms are the same. The count
+// written; 0 for a layer without UVs, a layer of another mesh or an index
+// outside the UV list.
+int32_t modpFaceTexGetUV(const modOBJECT* mesh, const modINFOTYPE* layer, int32_t count, r2dV* out);
 int32_t modpFaceTexGetUV_R2DV(const modOBJECT* mesh, const modINFOTYPE* layer, int32_t count, r2dV* out);
 
 // ---- Texture, shader and bone references ---------------------------------------------------

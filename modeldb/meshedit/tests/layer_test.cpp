@@ -116,18 +116,18 @@ TEST_F(MeshLayer, LayerUvsForAtMostTheFacesCorners) {
   modINFOTYPE* layer = addLayer(mesh, 0, 'BAS1', {2, 0, 1});
   addLayer(mesh, 1, 'BAS1', {0, 7, 1});
   r2dV uv[4] = {};
-  float flat[8] = {};
+  r2dV all[4] = {};
   EXPECT_EQ(modpFaceTexGetUV_R2DV(mesh, layer, 2, uv), 2);
   EXPECT_FLOAT_EQ(uv[0].x, 4);
   EXPECT_FLOAT_EQ(uv[1].y, 1);
   EXPECT_FLOAT_EQ(uv[2].x, 0);
-  EXPECT_EQ(modpFaceTexGetUV(mesh, layer, 4, flat), 3);
-  EXPECT_FLOAT_EQ(flat[5], 3);
-  EXPECT_FLOAT_EQ(flat[6], 0);
+  EXPECT_EQ(modpFaceTexGetUV(mesh, layer, 4, all), 3);
+  EXPECT_FLOAT_EQ(all[2].y, 3);
+  EXPECT_FLOAT_EQ(all[3].x, 0);
   // An index outside the list, a layer of another mesh, a layer without UVs.
-  EXPECT_EQ(modpFaceTexGetUV(mesh, &rec(mesh)->faces[1].info[0], 3, flat), 0);
+  EXPECT_EQ(modpFaceTexGetUV(mesh, &rec(mesh)->faces[1].info[0], 3, all), 0);
   modOBJECT* other = lineMesh(3, {{0, 1, 2}});
-  EXPECT_EQ(modpFaceTexGetUV(other, layer, 3, flat), 0);
+  EXPECT_EQ(modpFaceTexGetUV(other, layer, 3, all), 0);
   modINFOTYPE* bare = addLayer(other, 0, 'LM_1');
   EXPECT_EQ(modpFaceTexGetUV_R2DV(other, bare, 3, uv), 0);
   modDestroy(other);
