@@ -47,8 +47,8 @@ int32_t modpMeshGetVertLCS(const modOBJECT* mesh, int32_t capacity, r3dV* out);
 // 1, 0 for a bad face or a corner without vertex.
 int modpMeshGetFaceWCS(const modOBJECT* mesh, int32_t face, r3dPOLY* out);
 // The corners of a face as stored; *count gets the corner count. 0 for a bad
-// face, a corner without vertex, or fewer than *count places in out (nothing
-// is written then).
+// face, a corner without vertex, or a capacity below the corner count
+// (nothing is written to out then).
 int modpMeshGetFaceLCS(const modOBJECT* mesh, int32_t face, int32_t capacity, int32_t* count, r3dV* out);
 // Appends a copy of a face of source (which may be the destination): its
 // vertices are found or added, its layers' UVs added. 1, 0 on failure.
