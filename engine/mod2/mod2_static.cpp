@@ -9,6 +9,7 @@
 #include "engine/mod2/mod2.h"
 #include "engine/mod2/mod2_local.h"
 #include "engine/vox/vox.h"
+#include "modeldb/meshedit/modpmesh.h"
 #include "modeldb/mod_kinds.h"
 #include "modeldb/proc/modp.h"
 
@@ -276,7 +277,9 @@ int mod2ConvertStatic(modOBJECT* level, scnSCENE* scene) {
   if (!(mod2GetOptions() & MOD2_OPT_NO_HIDING)) takeHiding(level, scene, below);
   mod2TEXLIST list{};
   if (!mod2MakeTexList(level, &list)) return 0;
+  // Static vertices are drawn and collided as world positions.
   modpTRSCalcLTM(level);
+  if (modOBJECT* first = modFindID(level, 0, MOD_MESH)) modpMeshFreezeLTM(first);
   StaticWalk w{scene, &list};
   if (!walkStatic(w, level, nullptr)) {
     vekError("Can't generate static objects tree");

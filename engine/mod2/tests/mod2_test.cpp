@@ -789,6 +789,9 @@ TEST_F(Level, StaticTreeTableAndGrid) {
   }
   EXPECT_EQ(scene->statics[3], nullptr);  // inside a dynamic
   EXPECT_EQ(scene->statics[1]->parent, scene->level);
+  // Transforms are frozen into the vertices: the rock stands at x = 1.
+  EXPECT_EQ(std::memcmp(&scene->statics[1]->local, &r3dMIdentity, sizeof(r3dM)), 0);
+  EXPECT_NEAR(scene->statics[1]->vertices[0].x, 1.0f, 1e-6f);
   const scnGRID* g = scene->grid;
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->cells.countX, 2);
