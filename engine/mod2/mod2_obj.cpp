@@ -376,9 +376,11 @@ bool convertSkin(objINSTANCE* o, modMESH* m) {
 objINSTANCE* mod2ConvertObj(modOBJECT* node, const mod2TEXLIST* textures) {
   if (!g_options || !g_callback || !node || node->kind != MOD_MESH) return nullptr;
   modMESH* m = asMesh(node);
-  if (node->id < -1 || node->id > INT16_MAX || m->vertCount > MOD_MESH_MAX || m->faceCount > MOD_MESH_MAX) {
+  if (node->id < -1 || node->id > INT16_MAX || m->vertCount > MOD_MESH_MAX || m->faceCount > MOD_MESH_MAX ||
+      m->uvCount > MOD_MESH_MAX) {
     vekErrorCode = MOD2_ERR_BAD_INDEX;
-    vekWarning("mod2ConvertObj(): mesh \"%s\" is too large or its ID %d does not fit", node->name, node->id);
+    vekWarning("mod2ConvertObj(): mesh \"%s\" has more than 65535 vertices, UVs or faces, or its ID %d does not fit",
+               node->name, node->id);
     ++g_errors;
     return nullptr;
   }

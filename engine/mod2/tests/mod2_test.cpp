@@ -312,11 +312,21 @@ TEST_F(Convert, BadIndicesSkippedAndCounted) {
   }
 }
 
-TEST_F(Convert, MeshIdThatDoesNotFitIsRefused) {
-  modOBJECT* node = makeMesh("Big", 40000, kQuad, kQuadUV, {});
-  EXPECT_EQ(mod2ConvertObj(node, nullptr), nullptr);
-  EXPECT_EQ(mod2GetErrorCount(), 1);
-  modDestroy(node);
+TEST_F(Convert, MeshesPast16BitsAreRefused) {
+  struct Case {
+    int32_t id;
+    int32_t uvCount;
+  } cases[] = {{40000, 4}, {-2, 4}, {0, 70000}};
+  for (const Case& c : cases) {
+    mod2ResetErrorCount();
+    modOBJECT* node = makeMesh("Big", c.id, kQuad, kQuadUV, {});
+    reinterpret_cast<modMESH*>(node)->uvCount = c.uvCount;  // only the count is read before refusing
+    EXPECT_EQ(mod2ConvertObj(node, nullptr), nullptr);
+    EXPECT_EQ(vekErrorCode, MOD2_ERR_BAD_INDEX);
+    EXPECT_EQ(mod2GetErrorCount(), 1);
+    reinterpret_cast<modMESH*>(node)->uvCount = 4;
+    modDestroy(node);
+  }
 }
 
 TEST_F(Convert, VerticesTakenOverOrCopied) {
