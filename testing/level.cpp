@@ -1,6 +1,7 @@
 #include "testing/level.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -188,6 +189,32 @@ LevelMesh quadMesh(const r3dV& a, const r3dV& b, const r3dV& c, const r3dV& d) {
   m.vertices = {a, b, c, d};
   m.faces = {{0, 1, 2, 3}};
   return m;
+}
+
+}  // namespace drovak::testing
+
+namespace drovak::testing {
+
+scnINSTANCE* addBall(scnSCENE* scene, const r3dV& at) {
+  objINSTANCE* root = objCreate();
+  LevelMesh box;
+  for (int i = 0; i < 8; i++)
+    box.vertices.push_back(r3dV{(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f});
+  box.faces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  objINSTANCE* body = makeNode(box, 1);
+  body->flags &= ~OBJ_WORLD_VERTICES;
+  objAttach(root, body);
+  scnPROTO* p = scnAllocProto(scene);
+  if (!p) return nullptr;
+  std::snprintf(p->name, sizeof p->name, "ball%d", scene->usedSlots);
+  p->tree = root;
+  p->radius = -1.0f;
+  p->initSeq = -1;
+  scnProtoSetData(p, nullptr);
+  p->vols[0].type = SCNV_SPHERE;
+  scnINSTANCE* o = scnCreateInstProto(scene, p, nullptr);
+  if (o) scnSetPos(o, at.x, at.y, at.z, R3D_SET);
+  return o;
 }
 
 }  // namespace drovak::testing

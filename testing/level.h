@@ -37,3 +37,11 @@ LevelMesh quadMesh(const r3dV& a, const r3dV& b, const r3dV& c, const r3dV& d);
 BBOX faceBox(const LevelMesh& mesh, int32_t f);
 
 }  // namespace drovak::testing
+
+namespace drovak::testing {
+
+// A scene object whose one volume is a sphere of radius sqrt(3) around `at`
+// (a box of half size 1 as its tree).
+scnINSTANCE* addBall(scnSCENE* scene, const r3dV& at);
+
+}  // namespace drovak::testing
