@@ -107,7 +107,8 @@ TEST_F(Collision, MultiContactKeepsSpacedContactsNearestFirst) {
     float spacing;
     int32_t count;
   };
-  for (const Case& c : {Case{0.1f, 2}, Case{1.0f, 1}}) {
+  // With spacing 0 the nearest is still stored once.
+  for (const Case& c : {Case{0.1f, 2}, Case{1.0f, 1}, Case{0.0f, 2}}) {
     cdtQUERY q = Query({9.8f, 0.3f, 5}, 0.5f, CDT_MULTI);
     q.contactCapacity = 4;
     q.margin = 0.2f;
@@ -200,6 +201,46 @@ TEST_F(Collision, SweepStepsPushOutAndNeverTunnel) {
   r3dV pos;
   ASSERT_EQ(cdtTestStep(&q, &pos, nullptr), 1);
   expectNear(pos, q.start);
+}
+
+// A test started from inside another (here from an object's update callback,
+// which the walk of an owned mesh runs) finds the shared list in use: it sees
+// no static geometry while the outer test still gets its contact.
+cdtQUERY gInner;
+int gInnerHit = -1;
+
+TEST_F(Collision, NestedTestSeesNoStaticGeometry) {
+  scnINSTANCE* ball = drovak::testing::addBall(scene, {50, 50, 50});
+  ASSERT_NE(ball, nullptr);
+  scene->statics[1]->owner = ball;
+  scnSetUpdateCB(ball, [](scnINSTANCE*, uint32_t) { gInnerHit = cdtTest(&gInner, nullptr); }, 0);
+  scnMarkDirty(ball, SCND_POSE);
+  ball->flags &= ~SCNF_PLACEVOL;  // volumes follow the pose, so an update runs the callback
+  gInner = Query({5, 0.3f, 5}, 0.5f, CDT_STATIC_ONLY);
+  cdtQUERY q = Query({9.7f, 2, 5}, 0.5f, CDT_STATIC_ONLY);
+  cdtRESULT res;
+  EXPECT_EQ(cdtTest(&q, &res), 1);
+  EXPECT_EQ(gInnerHit, 0);
+  EXPECT_EQ(cdtTest(&gInner, nullptr), 1);  // released afterwards
+  scene->statics[1]->owner = nullptr;
+}
+
+// The second push-out: a sphere pressed into a corner whose first push-out
+// still touches the other face is pushed again, away from that face.
+TEST_F(Collision, SecondPushOutLeavesTheCorner) {
+  cdtQUERY q = Query({9.7f, 0.3f, 5}, 0.5f);
+  q.start = {9.6f, 0.45f, 5};
+  r3dV pos;
+  cdtRESULT res;
+  ASSERT_EQ(cdtTestStep(&q, &pos, &res), 1);
+  EXPECT_EQ(res.flags & CDT_HIT, CDT_HIT);
+  cdtQUERY check = Query(pos, 0.5f);
+  const bool stuck = (res.flags & CDT_STUCK) != 0;
+  if (!stuck) {
+    EXPECT_EQ(cdtTest(&check, nullptr), 0);
+  } else {
+    expectNear(pos, q.start);
+  }
 }
 
 }  // namespace

@@ -141,4 +141,27 @@ TEST_F(Wall, ObjectVolumesBlockUnlessStaticOnlyOrInside) {
   EXPECT_NEAR(hit.dist, 10, 1e-4f);
 }
 
+// A cast started from inside another (from an object's update callback, which
+// the walk of an owned mesh runs) finds the shared list in use and sees no
+// static geometry; the outer cast still hits.
+scnSCENE* gScene = nullptr;
+int gInnerHit = -1;
+
+TEST_F(Wall, NestedCastSeesNoStaticGeometry) {
+  scnINSTANCE* ball = drovak::testing::addBall(scene, {50, 50, 50});
+  ASSERT_NE(ball, nullptr);
+  scene->statics[0]->owner = ball;
+  gScene = scene;
+  scnSetUpdateCB(ball, [](scnINSTANCE*, uint32_t) {
+    const r3dV a{5, 5, 5}, b{15, 5, 5};
+    gInnerHit = visCastSegment(gScene, &a, &b, nullptr, nullptr, 0, VIS_STATIC_ONLY, nullptr);
+  }, 0);
+  scnMarkDirty(ball, SCND_POSE);
+  ball->flags &= ~SCNF_PLACEVOL;  // volumes follow the pose, so an update runs the callback
+  const r3dV a{5, 5, 5}, b{15, 5, 5};
+  EXPECT_EQ(visIsVisible(scene, &a, &b, nullptr, nullptr, 0, VIS_STATIC_ONLY, nullptr), 0);
+  EXPECT_EQ(gInnerHit, 0);
+  scene->statics[0]->owner = nullptr;
+}
+
 }  // namespace
