@@ -225,21 +225,25 @@ TEST_F(Collision, NestedTestSeesNoStaticGeometry) {
   scene->statics[1]->owner = nullptr;
 }
 
-// The second push-out: a sphere pressed into a corner whose first push-out
-// still touches the other face is pushed again, away from that face.
+// A sphere pressed into the corner of floor and wall: pushed up off the floor
+// it still touches the wall, so it is pushed again, off the wall; with the
+// fall-back flag it returns to the start instead.
 TEST_F(Collision, SecondPushOutLeavesTheCorner) {
-  cdtQUERY q = Query({9.7f, 0.3f, 5}, 0.5f);
-  q.start = {9.6f, 0.45f, 5};
-  r3dV pos;
-  cdtRESULT res;
-  ASSERT_EQ(cdtTestStep(&q, &pos, &res), 1);
-  EXPECT_EQ(res.flags & CDT_HIT, CDT_HIT);
-  cdtQUERY check = Query(pos, 0.5f);
-  const bool stuck = (res.flags & CDT_STUCK) != 0;
-  if (!stuck) {
-    EXPECT_EQ(cdtTest(&check, nullptr), 0);
-  } else {
-    expectNear(pos, q.start);
+  struct Case {
+    uint32_t flags;
+    r3dV position;
+    uint32_t resultFlags;
+  };
+  const r3dV start{9.6f, 0.45f, 5};
+  for (const Case& c : {Case{0, {9.5f, 0.5f, 5}, CDT_HIT}, Case{CDT_FALLBACK_START, start, CDT_HIT | CDT_STUCK}}) {
+    cdtQUERY q = Query({9.7f, 0.3f, 5}, 0.5f, c.flags);
+    q.start = start;
+    r3dV pos;
+    cdtRESULT res;
+    ASSERT_EQ(cdtTestStep(&q, &pos, &res), 1);
+    EXPECT_EQ(res.flags, c.resultFlags);
+    EXPECT_EQ(res.index, 1);  // the last contact: the wall
+    expectNear(pos, c.position);
   }
 }
 
