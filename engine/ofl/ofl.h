@@ -1,0 +1,72 @@
+// Object/face lists and scene queries: the reusable list record, the stamped
+// walks of the level's collision grid (box ranges and segment walks) with
+// their face sources and filter, and the walks of a face volume's face grid.
+// Depends on engine/scn (scene, grid, static table), engine/obj (query
+// stamps of the level tree) and engine/vox (segment walks).
+// Errors: oflCreate gives null when out of memory; a full list ends a walk
+// early and keeps what it found; no messages.
+// Ownership: the caller owns a list; face sources in it point into the grid
+// and stay valid until the next query or until the level is freed.
+// Threads: main thread only; the stamp and grid marks are shared by all walks.
+#pragma once
+
+#include <cstdint>
+
+#include "core/r3dtypes.h"
+#include "engine/scn/scn.h"
+
+// Query flags read by scnQueryFilter (shared with collision and sight).
+constexpr uint32_t OFLQ_NO_UNOWNED = 0x01;   // drop meshes of no scene object
+constexpr uint32_t OFLQ_NO_OWNED = 0x02;     // drop meshes of a scene object
+constexpr uint32_t OFLQ_NO_MARKED = 0x20;    // drop mesh state 0x400000 and objects flagged 0x04
+constexpr uint32_t OFLQ_NO_STATE2 = 0x800;   // drop mesh state 0x02
+constexpr uint32_t OFLQ_NO_STATE4 = 0x1000;  // drop mesh state 0x04
+constexpr uint32_t OFLQ_NO_STATE100000 = 0x2000;
+
+// Below this radius scnQuery walks the segment instead of the box.
+constexpr float OFL_SEG_RADIUS = 1e-6f;
+
+struct OFL {
+  int32_t count;
+  int32_t* objects;  // static mesh numbers; face numbers for face-grid walks
+  uint16_t* runCounts;
+  int32_t* runStarts;
+  int32_t faceTotal;
+  uint16_t* faces;
+  int32_t objectCapacity;
+  int32_t faceCapacity;         // 0: object-only list without face sources
+  uint8_t** faceBits;           // per entry: the mesh's face bitmap, or null
+  uint16_t** faceLists;         // per entry: the mesh's face-number list, or null
+  uint16_t** faceListCounts;    // per entry: that list's length, or null
+  uint32_t reserved0;
+  uint16_t* ownMarks;  // used instead of the grid's mesh marks when set (mesh capacity entries)
+  uint32_t reserved1;
+  void* reserved2;  // freed with the list
+};
+
+OFL* oflCreate(int32_t objectCapacity, int32_t faceCapacity);
+void oflDestroy(OFL* list);
+
+// The current stamp of the walks over the scene grid.
+uint32_t scnQueryStamp();
+// Static meshes near the sweep of a sphere from p to q (radius >= 1e-6) or
+// along the segment p..q, filtered by `flags`. A grid not yet filled leaves
+// the list as it was.
+void scnQuery(scnSCENE* scene, const r3dV* p, const r3dV* q, float radius, uint32_t flags, OFL* list);
+void scnQueryBox(scnSCENE* scene, const r3dV* p, const r3dV* q, float radius, OFL* list, uint32_t stamp);
+void scnQuerySeg(scnSCENE* scene, const r3dV* p, const r3dV* q, OFL* list, uint32_t stamp);
+void scnQueryFilter(scnSCENE* scene, uint32_t flags, OFL* list);
+
+// Face numbers of a face grid (world-to-grid matrix applied to p and q).
+void scnGridFacesBox(scnGRID* grid, const r3dV* p, const r3dV* q, float radius, OFL* list);
+void scnGridFacesSeg(scnGRID* grid, const r3dV* p, const r3dV* q, OFL* list);
+
+// Candidate faces of list entry i for a mesh of faceCount faces: its bitmap,
+// its face list, or all faces. Start with *cursor = 0; -1 ends.
+int32_t oflNextFace(const OFL* list, int32_t i, int32_t faceCount, int32_t* cursor);
+
+// World polygons of a mesh's faces: oflPrepareMesh puts the mesh's world
+// vertices into the scene's work buffer (0 when that fails); oflFacePoly then
+// gives face f's polygon and unit normal (0 for a malformed face).
+int oflPrepareMesh(scnSCENE* scene, const objINSTANCE* mesh);
+int oflFacePoly(const scnSCENE* scene, const objINSTANCE* mesh, int32_t f, r3dPOLY* poly, r3dV* normal);
