@@ -1,88 +1,46 @@
-// Loading a level-sized QV file (about 10 MB: meshes with vertex and face
-// arrays, textures, many markers, instances, splines and cameras under
-// models and folders), written by the model writer at start, against a plain
-// read of the same file. Loading is the game's waiting time: the goal is at
-// least half the plain read's bytes per second. The last line prints the
-// ratio.
+// Loading a level-sized QV file (about 10 MB: meshes with vertices, normals,
+// UVs and textured faces, global textures with their mip chains, materials,
+// many markers and instances, cameras, and models with sequences and
+// splines), written by the model writer at start, against a plain read of the
+// same file. Every kind in the file is loaded by its own handler (MODL, FOLD,
+// GLTX, MATR, MESH, MARK, INST, CAMR, ASEQ, SPLN); none is on the stand-in
+// that keeps raw chunks. Loading is the game's waiting time: the goal is at
+// least half the plain read's bytes per second. BM_LoadVsRead times the plain
+// reads and the loads in turn in each iteration with the thread's CPU clock,
+// so each ratio is taken at one moment of a noisy machine; the last line
+// prints its ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/cpu_clock.h"
 #include "modeldb/mod.h"
+#include "modeldb/pictures/pxa.h"
 #include "platform/win/winpath.h"
 
 namespace {
 
-// ---- Bulk kinds ------------------------------------------------------------------------
-// The mesh and texture kinds carry the bulk of a level. Until their own
-// handlers exist, the benchmark stands in with kinds of the same codes whose
-// arrays are read in one piece, as a kind handler should read them.
-
-struct BulkNode {
-  modOBJECT obj;
-  modTRS trs;  // unused by 'GLTX', harmless
-  uint32_t count[2];
-  void* data[2];
-};
-
-constexpr uint32_t kArrayIds[2] = {0x7420, 0x2421};
-constexpr uint32_t kElementSize[2] = {12, 2};
-constexpr uint32_t kPixelsId = 0x8432;
-
-int32_t bulkProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
-  auto* n = reinterpret_cast<BulkNode*>(node);
-  switch (message) {
-    case MOD_MSG_FREE:
-    case MOD_MSG_EMPTY:
-      for (void*& d : n->data) {
-        vekFree(d);
-        d = nullptr;
-      }
-      return 1;
-    case MOD_MSG_SAVE:
-      for (int i = 0; i < 2; ++i) {
-        if (!n->count[i]) continue;
-        uint32_t id = node->kind == MOD_GLBTEXTURE ? kPixelsId : kArrayIds[i];
-        uint32_t size = node->kind == MOD_GLBTEXTURE ? 1 : kElementSize[i];
-        tiohbCHUNK c;
-        tiohbWriteChunk(nullptr, &c, id, n->count[i]);
-        tiohbWrite(nullptr, n->data[i], static_cast<int>(size), static_cast<int>(n->count[i]));
-        tiohbUpdateChunk(nullptr, &c);
-        if (node->kind == MOD_GLBTEXTURE) break;
-      }
-      return 1;
-    case MOD_MSG_LOAD: {
-      auto* c = reinterpret_cast<const tiohbCHUNK*>(parameter);
-      int i = c->id == kArrayIds[1] ? 1 : 0;
-      uint64_t size = c->id == kPixelsId ? 1 : kElementSize[i];
-      if (size * c->extra > static_cast<uint64_t>(c->end - tiohbTell(nullptr))) return 0;
-      n->count[i] = c->extra;
-      n->data[i] = vekMalloc(size * c->extra);
-      return tiohbRead(nullptr, n->data[i], static_cast<int>(size), static_cast<int>(c->extra)) ==
-             static_cast<int>(c->extra);
-    }
-    case MOD_MSG_SET_NAME:
-    case MOD_MSG_COPY:
-      return 0;
-    default:
-      return 1;
-  }
-}
-
-void useBulkKinds() {
-  modUnRegisterType(MOD_MESH);
-  modRegisterType(MOD_MESH, MODK_TRS, sizeof(BulkNode), bulkProc, "MOD_MESH");
-  modUnRegisterType(MOD_GLBTEXTURE);
-  modRegisterType(MOD_GLBTEXTURE, 0, sizeof(BulkNode), bulkProc, "MOD_GLBTEXTURE");
-}
-
 // ---- The level --------------------------------------------------------------------------
+
+constexpr int kTextures = 96;
+constexpr uint32_t kTextureSide = 128;  // RGB565, full mip chain: 44 KB
+constexpr int kMaterials = 20;
+constexpr int kMeshes = 200;
+constexpr int kMeshVerts = 96;
+constexpr int kMeshFaces = 150;  // triangles, one textured layer each
+constexpr int kMarkers = 3000;
+constexpr int kInstances = 1000;
+constexpr int kCameras = 10;
+constexpr int kProps = 100;  // models with 2 sequences and 5 splines each
+constexpr int kSplineKeys = 20;
 
 modOBJECT* add(uint32_t code, modOBJECT* parent, const std::string& name) {
   modOBJECT* n = modCreate(code);
@@ -91,38 +49,118 @@ modOBJECT* add(uint32_t code, modOBJECT* parent, const std::string& name) {
   return n;
 }
 
-void fill(modOBJECT* node, int i, uint32_t count, uint32_t size) {
-  auto* n = reinterpret_cast<BulkNode*>(node);
-  n->count[i] = count;
-  n->data[i] = vekMalloc(size_t(count) * size);
-  auto* bytes = static_cast<uint8_t*>(n->data[i]);
-  for (size_t k = 0; k < size_t(count) * size; ++k) bytes[k] = static_cast<uint8_t>(k * 31 + i);
+template <class T>
+T* as(modOBJECT* n) {
+  return reinterpret_cast<T*>(n);
+}
+
+template <class T>
+T* array(size_t n) {
+  return static_cast<T*>(vekCalloc(n, sizeof(T)));
+}
+
+uint32_t levels(uint32_t side) {
+  uint32_t n = 1;
+  for (; side > 1 && n < PXA_LEVELS_MAX; side >>= 1) ++n;
+  return n;
+}
+
+void texture(modOBJECT* node, int i) {
+  pxaHEADER h{};
+  pxaHeaderApplyFormat(&h, PXA_FMT_RGB565);
+  h.width = h.height = kTextureSide;
+  h.mipCount = levels(kTextureSide);
+  pxaPICTURE* p = pxaCreateImage(&h);
+  for (uint32_t l = 0; l < h.mipCount; ++l) {
+    const uint32_t side = kTextureSide >> l;
+    for (uint32_t k = 0; k < side * side * 2; ++k) p->levels[l][k] = static_cast<uint8_t>(k * 31 + i + l);
+  }
+  auto* g = as<modGLBTEXTURE>(node);
+  g->picture = p;
+  g->name = vekStrDup(("textures/beach/tex" + std::to_string(i)).c_str());
+  node->id = i;
+}
+
+// A bumpy grid patch: vertices with normals and UVs, triangles with one
+// textured layer whose UV indices are the corners' own.
+void mesh(modOBJECT* node, int i) {
+  auto* m = as<modMESH>(node);
+  m->vertCount = m->uvCount = kMeshVerts;
+  m->verts = array<r3dV>(kMeshVerts);
+  m->normals = array<r3dV>(kMeshVerts);
+  m->uvs = array<r2dV>(kMeshVerts);
+  for (int v = 0; v < kMeshVerts; ++v) {
+    m->verts[v] = {float(v % 12), float((v * 7 + i) % 5) * 0.1f, float(v / 12)};
+    m->normals[v] = {0.0f, 1.0f, 0.0f};
+    m->uvs[v] = {float(v % 12) / 11.0f, float(v / 12) / 7.0f};
+  }
+  m->box = {0, 0, 0, 11, 0.4f, 7};
+  m->faceCount = kMeshFaces;
+  m->faces = array<modFACE>(kMeshFaces);
+  for (int f = 0; f < kMeshFaces; ++f) {
+    modFACE& face = m->faces[f];
+    const uint32_t a = static_cast<uint32_t>((f / 2) % 77 + (f / 2) % 77 / 11);
+    face.cornerCount = 3;
+    face.vertIndex = array<uint32_t>(3);
+    face.vertIndex[0] = a;
+    face.vertIndex[1] = f % 2 ? a + 13 : a + 1;
+    face.vertIndex[2] = a + 12;
+    face.colour = 0xFFFFFFFF;
+    face.normal = {0.0f, 1.0f, 0.0f};
+    face.tag = -1;
+    face.infoCount = 1;
+    face.info = array<modINFOTYPE>(1);
+    face.info[0].texRef = (i + f / 50) % kTextures;
+    face.info[0].code = 'BAS1';
+    face.info[0].uvIndex = array<uint32_t>(3);
+    std::memcpy(face.info[0].uvIndex, face.vertIndex, 3 * sizeof(uint32_t));
+  }
+}
+
+void spline(modOBJECT* node, int i) {
+  auto* s = as<modSPLINE>(node);
+  r3dSplDestroy(s->spline);
+  s->spline = r3dSplCreate(R3D_SPL_LINEAR3, R3D_SPL_CLAMP, 0);
+  s->channel = 'TRNX';
+  for (int k = 0; k < kSplineKeys; ++k) {
+    r3dSPLKEY3 key{0, float(k), {float(i), float(k), 0.5f * k}};
+    r3dSplInsertKey(s->spline, k, &key);
+  }
 }
 
 modOBJECT* level() {
   modOBJECT* root = modCreate(MOD_MODEL);
   modSetName(root, "beach");
   modOBJECT* textures = add(MOD_FOLDER, root, "textures");
-  for (int i = 0; i < 80; ++i) fill(add(MOD_GLBTEXTURE, textures, "tex" + std::to_string(i)), 0, 64 * 1024, 1);
+  for (int i = 0; i < kTextures; ++i) texture(add(MOD_GLBTEXTURE, textures, "tex" + std::to_string(i)), i);
+  modOBJECT* materials = add(MOD_FOLDER, root, "materials");
+  for (int i = 0; i < kMaterials; ++i) {
+    modOBJECT* m = add(MOD_MATERIAL, materials, "mat" + std::to_string(i));
+    as<modMATERIAL>(m)->exponent = float(i);
+    as<modMATERIAL>(m)->colour1[0] = 1.0f;
+  }
   modOBJECT* statics = add(MOD_FOLDER, root, "static");
-  for (int i = 0; i < 300; ++i) {
-    modOBJECT* mesh = add(MOD_MESH, statics, "mesh" + std::to_string(i));
-    mesh->id = i;
-    fill(mesh, 0, 600, 12);
-    fill(mesh, 1, 3600, 2);
-    modGetTRS(mesh)->pos = {float(i), 0, 0};
+  for (int i = 0; i < kMeshes; ++i) {
+    modOBJECT* m = add(MOD_MESH, statics, "mesh" + std::to_string(i));
+    m->id = i;
+    mesh(m, i);
+    modGetTRS(m)->pos = {float(i), 0, 0};
   }
   modOBJECT* places = add(MOD_FOLDER, root, "placements");
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < kMarkers; ++i) {
     modOBJECT* m = add(MOD_MARKER, places, "marker" + std::to_string(i));
+    modGetTRS(m)->pos = {float(i % 100), 0, float(i / 100)};
     if (i % 10 == 0) modAddKey(m, "Class", "Checkpoint");
   }
-  for (int i = 0; i < 1000; ++i) add(MOD_INSTANCE, places, "inst" + std::to_string(i));
-  for (int i = 0; i < 10; ++i) add(MOD_CAMERA, root, "camera" + std::to_string(i));
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < kInstances; ++i) {
+    modOBJECT* n = add(MOD_INSTANCE, places, "inst" + std::to_string(i));
+    vekStrCopy(as<modINSTANCE>(n)->name1, MOD_TEXT_MAX, ("prop" + std::to_string(i % kProps)).c_str());
+  }
+  for (int i = 0; i < kCameras; ++i) add(MOD_CAMERA, root, "camera" + std::to_string(i));
+  for (int i = 0; i < kProps; ++i) {
     modOBJECT* prop = add(MOD_MODEL, root, "prop" + std::to_string(i));
     for (int s = 0; s < 2; ++s) add(MOD_SEQUENCE, prop, "seq" + std::to_string(s))->id = s;
-    for (int s = 0; s < 5; ++s) add(MOD_SPLINE, prop, "");
+    for (int s = 0; s < 5; ++s) spline(add(MOD_SPLINE, prop, ""), i * 5 + s);
   }
   return root;
 }
@@ -130,14 +168,15 @@ modOBJECT* level() {
 struct File {
   std::string dir, path;
   int64_t size = 0;
+  int64_t nodes = 0;
   File() {
     tioInit();
     modInit();
-    useBulkKinds();
     dir = "/tmp/drovak-modeldb-bench-" + std::to_string(getpid());
     winMkdirs(dir.c_str());
     path = dir + "/level.qv";
     modOBJECT* root = level();
+    nodes = modGetNObjects(root, MOD_ALL);
     tioHANDLE* h = tioInitFile(path.c_str(), TIO_WRITE | TIO_BINARY);
     tioSetHandle(h);
     modbSaveFile("level.qv", root, nullptr);
@@ -158,44 +197,60 @@ File& file() {
   return f;
 }
 
-double g_plain = 0, g_plainFresh = 0, g_load = 0;
+// ---- Passes -------------------------------------------------------------------------------
 
 // The file read into a buffer that stays: the ceiling of any reader.
-void BM_PlainRead(benchmark::State& state) {
-  File& f = file();
-  std::vector<uint8_t> buffer(static_cast<size_t>(f.size));
-  for (auto _ : state) {
-    FILE* in = winFopen(f.path.c_str(), "rb");
-    size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-    std::fclose(in);
-    benchmark::DoNotOptimize(got);
-  }
-  state.SetBytesProcessed(state.iterations() * f.size);
+void plainRead(const File& f, std::vector<uint8_t>& buffer) {
+  FILE* in = winFopen(f.path.c_str(), "rb");
+  size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+  std::fclose(in);
+  benchmark::DoNotOptimize(got);
 }
 
 // The same read into new memory each time, as any loader's bytes land.
-void BM_PlainReadFresh(benchmark::State& state) {
+void plainReadFresh(const File& f) {
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(f.size)]);
+  FILE* in = winFopen(f.path.c_str(), "rb");
+  size_t got = std::fread(buffer.get(), 1, static_cast<size_t>(f.size), in);
+  std::fclose(in);
+  benchmark::DoNotOptimize(got);
+}
+
+enum class Via { kMemory, kFile, kDescriptor };
+
+// Open, load the tree, close; the tree is handed back for the caller to
+// destroy outside any timing. Null when the load failed. Apart, so that a
+// profiler can count it alone.
+[[gnu::noinline]] modOBJECT* load(const File& f, Via via) {
+  const uint32_t mode = TIO_READ | TIO_BINARY | (via == Via::kMemory ? TIO_WHOLE : 0u);
+  tioHANDLE* h = via == Via::kDescriptor ? tioInitHandle(::open(f.path.c_str(), O_RDONLY), mode)
+                                         : tioInitFile(f.path.c_str(), mode);
+  tioSetHandle(h);
+  modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
+  tiohTermHandle(h);
+  return root;
+}
+
+// ---- Benchmarks --------------------------------------------------------------------------
+
+void BM_PlainRead(benchmark::State& state) {
   File& f = file();
-  for (auto _ : state) {
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(f.size)]);
-    FILE* in = winFopen(f.path.c_str(), "rb");
-    size_t got = std::fread(buffer.get(), 1, static_cast<size_t>(f.size), in);
-    std::fclose(in);
-    benchmark::DoNotOptimize(got);
-  }
+  std::vector<uint8_t> buffer(static_cast<size_t>(f.size));
+  for (auto _ : state) plainRead(f, buffer);
   state.SetBytesProcessed(state.iterations() * f.size);
 }
 
-// Open, load the tree, close; the tree is destroyed outside the timing.
-void load(benchmark::State& state, bool descriptor) {
+void BM_PlainReadFresh(benchmark::State& state) {
   File& f = file();
-  const uint32_t mode = TIO_READ | TIO_BINARY | (descriptor ? 0u : TIO_WHOLE);
+  for (auto _ : state) plainReadFresh(f);
+  state.SetBytesProcessed(state.iterations() * f.size);
+}
+
+void loadBench(benchmark::State& state, Via via) {
+  File& f = file();
   int64_t nodes = 0;
   for (auto _ : state) {
-    tioHANDLE* h = descriptor ? tioInitHandle(::open(f.path.c_str(), O_RDONLY), mode) : tioInitFile(f.path.c_str(), mode);
-    tioSetHandle(h);
-    modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
-    tiohTermHandle(h);
+    modOBJECT* root = load(f, via);
     if (!root) {
       state.SkipWithError("load failed");
       break;
@@ -209,44 +264,99 @@ void load(benchmark::State& state, bool descriptor) {
   state.SetBytesProcessed(state.iterations() * f.size);
 }
 
-void BM_LoadWholeFile(benchmark::State& state) { load(state, false); }
-void BM_LoadDescriptor(benchmark::State& state) { load(state, true); }
+void BM_LoadWholeFile(benchmark::State& state) { loadBench(state, Via::kMemory); }
+void BM_LoadFile(benchmark::State& state) { loadBench(state, Via::kFile); }
+void BM_LoadDescriptor(benchmark::State& state) { loadBench(state, Via::kDescriptor); }
+
+// Each iteration times every pass once, warm (each runs once untimed first),
+// on the thread's CPU clock; a ratio is plain-read time over load time, so 1
+// is as fast as the plain read. Trees are destroyed outside the timing.
+void BM_LoadVsRead(benchmark::State& state) {
+  File& f = file();
+  std::vector<uint8_t> buffer(static_cast<size_t>(f.size));
+  double kept = 0, fresh = 0, viaMemory = 0, viaFile = 0, viaDescriptor = 0;
+  auto timed = [](double& secs, auto&& body) {
+    body();
+    double t0 = benchThreadSeconds();
+    body();
+    secs += benchThreadSeconds() - t0;
+  };
+  bool ok = true;
+  auto timedLoad = [&](double& secs, Via via) {
+    for (int pass = 0; pass < 2; ++pass) {
+      double t0 = benchThreadSeconds();
+      modOBJECT* root = load(f, via);
+      if (pass) secs += benchThreadSeconds() - t0;
+      ok = ok && root && modGetNObjects(root, MOD_ALL) == f.nodes;
+      modDestroy(root);
+    }
+  };
+  for (auto _ : state) {
+    timed(kept, [&] { plainRead(f, buffer); });
+    timed(fresh, [&] { plainReadFresh(f); });
+    timedLoad(viaMemory, Via::kMemory);
+    timedLoad(viaFile, Via::kFile);
+    timedLoad(viaDescriptor, Via::kDescriptor);
+    if (!ok) {
+      state.SkipWithError("load failed");
+      break;
+    }
+  }
+  const double best = std::min({viaMemory, viaFile, viaDescriptor});
+  const double n = static_cast<double>(state.iterations());
+  state.counters["read_ms"] = kept / n * 1e3;
+  state.counters["memory_ms"] = viaMemory / n * 1e3;
+  state.counters["file_ms"] = viaFile / n * 1e3;
+  state.counters["fd_ms"] = viaDescriptor / n * 1e3;
+  state.counters["vs_kept"] = best > 0 ? kept / best : 0;
+  state.counters["vs_fresh"] = best > 0 ? fresh / best : 0;
+}
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWholeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDescriptor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadVsRead)->Unit(benchmark::kMillisecond);
 
-// Keeps the bytes per second of the runs for the closing line.
+// Keeps the ratios of BM_LoadVsRead for the closing line: the median
+// aggregate when repetitions ran, else the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  std::map<std::string, double> ratios;
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      auto it = r.counters.find("bytes_per_second");
-      if (it == r.counters.end()) continue;
-      const std::string name = r.benchmark_name();
-      if (name.rfind("BM_PlainReadFresh", 0) == 0)
-        g_plainFresh = it->second;
-      else if (name.rfind("BM_PlainRead", 0) == 0)
-        g_plain = it->second;
-      else if (name.rfind("BM_Load", 0) == 0 && it->second > g_load)
-        g_load = it->second;
+      if (r.run_name.function_name != "BM_LoadVsRead") continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type == Run::RT_Aggregate && !median) continue;
+      if (!median && medianSeen) continue;
+      medianSeen = medianSeen || median;
+      for (const char* key : {"vs_kept", "vs_fresh", "read_ms", "memory_ms", "file_ms", "fd_ms"}) {
+        auto it = r.counters.find(key);
+        if (it != r.counters.end()) ratios[key] = it->second;
+      }
     }
   }
+
+ private:
+  bool medianSeen = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::printf("level file: %.1f MB\n", static_cast<double>(file().size) / 1e6);
+  std::printf("level file: %.1f MB, %lld nodes; kinds, all on their own handlers: MODL FOLD GLTX MATR MESH "
+              "MARK INST CAMR ASEQ SPLN\n",
+              static_cast<double>(file().size) / 1e6, static_cast<long long>(file().nodes));
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_plain > 0 && g_plainFresh > 0 && g_load > 0)
-    std::printf("QV load %.0f MB/s: %.2f of a plain read into a kept buffer (%.0f MB/s), %.2f of one into new "
-                "memory (%.0f MB/s); goal 0.50\n",
-                g_load / 1e6, g_load / g_plain, g_plain / 1e6, g_load / g_plainFresh, g_plainFresh / 1e6);
+  auto& r = reporter.ratios;
+  if (r.count("vs_kept"))
+    std::printf("QV load (CPU time, best of memory %.2f ms, FILE %.2f ms, descriptor %.2f ms): %.2f of a plain "
+                "read into a kept buffer (%.2f ms), %.2f of one into new memory; goal 0.50\n",
+                r["memory_ms"], r["file_ms"], r["fd_ms"], r["vs_kept"], r["read_ms"], r["vs_fresh"]);
   benchmark::Shutdown();
   return 0;
 }

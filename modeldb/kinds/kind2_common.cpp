@@ -44,7 +44,8 @@ int _k2ReadBlock(uint64_t count, size_t size, size_t elementSize, void** out) {
   if (!count) return 1;
   const uint64_t elements = count * (size / elementSize);
   if (elements > INT32_MAX) return _kError("Not enough memory");
-  void* block = _k2Alloc(count, size);
+  // Not zeroed: the read fills every byte, or the block goes.
+  void* block = vekMalloc(static_cast<size_t>(count * size));
   if (!block) return _kError("Not enough memory");
   const int got = tiohbRead(nullptr, block, static_cast<int>(elementSize), static_cast<int>(elements));
   if (got != static_cast<int>(elements) || tiohGetErrorState(nullptr)) {

@@ -1,0 +1,62 @@
+// Engine services: the table of calls the engine makes into the sound
+// services and the game manager (prototype sound hook, sound channels,
+// instance address creation, driver-data callbacks, screen aspect, viewport
+// cameras, local players, typed key sequences). The engine calls through it;
+// the game installs its real services at start-up. Until then every entry is
+// a stand-in that does nothing and reports "none" or "off".
+// Depends on math/geometry for the camera record; game records are only
+// pointed at.
+// Errors: entries report as their services do; the stand-ins answer 0, null
+// or the documented constant.
+// Ownership: the installed table is copied; nothing is owned.
+// Threads: install on the main thread before use; calls from the main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "core/r3dtypes.h"
+#include "math/geometry/r3dgeo.h"
+
+struct gmpADDRESS;
+struct scnINSTANCE;
+
+// ---- Types -----------------------------------------------------------------
+
+constexpr uint32_t SVC_VERSION = 1;
+constexpr int32_t SVC_MAX_CAMERAS = 10;
+constexpr int32_t SVC_MAX_KEY_SEQUENCES = 150;
+
+// A viewport camera and the address bound to it.
+struct gmCAMERA {
+  r3dCamera camera;
+  gmpADDRESS* address;
+  uint32_t param;
+  int32_t viewport;
+};
+
+using svcKEYSEQCB = void (*)(const char* text);
+
+struct svcSERVICES {
+  uint32_t version;  // SVC_VERSION
+  // Sound services.
+  int32_t (*soundProtoHook)(void* record, int32_t code);
+  int32_t (*channelPlay)(void* channel, int32_t state);
+  void (*channelSetPosition)(void* channel, const r3dV* pos, const void* orientation, const r3dV* dir);
+  // Game manager.
+  int32_t (*createInstance)(scnINSTANCE* object);  // names the object's address
+  int32_t (*instCreateCB)(scnINSTANCE* object, intptr_t user);
+  int32_t (*instDestroyCB)(scnINSTANCE* object, intptr_t user);
+  float (*getScreenAspect)();
+  int32_t (*cameraGetCount)();
+  gmCAMERA* (*cameraGet)(int32_t index);
+  scnINSTANCE* (*getPlayerInst)(int32_t player);
+  int32_t (*addKeySequence)(const char* text, svcKEYSEQCB callback);
+};
+
+// ---- Functions -------------------------------------------------------------
+
+// The table in use; never null, every entry set.
+const svcSERVICES* svcGet();
+// Installs a table (copied); null entries keep the stand-ins, null or a table
+// of another version restores every stand-in. 1 when installed, 0 otherwise.
+int svcInstall(const svcSERVICES* services);
