@@ -275,6 +275,12 @@ struct modVOLLIST {
   modVOLLISTENTRY* entries;
 };
 
+// ---- Public functions: meshes ---------------------------------------------------------
+
+// Frees a face's per-corner arrays and its layers with their UV indices; its
+// pointers and counts become zero, the other fields stay.
+void modMeshFreeFace(modFACE* face);
+
 // ---- Public functions: volumes and grids -------------------------------------------
 
 // The volume of an 'EVOL' node as a tagged bounding volume (an oriented box

@@ -83,23 +83,8 @@ const modMESH* _mesh(const modOBJECT* node) { return reinterpret_cast<const modM
 
 // ---- Releasing --------------------------------------------------------------------------
 
-void _freeFace(modFACE* f) {
-  vekFree(f->vertIndex);
-  vekFree(f->cornerNormals);
-  vekFree(f->cornerBytes);
-  vekFree(f->cornerValues);
-  for (int32_t i = 0; i < f->infoCount; ++i) vekFree(f->info[i].uvIndex);
-  vekFree(f->info);
-  f->vertIndex = nullptr;
-  f->cornerNormals = nullptr;
-  f->cornerBytes = nullptr;
-  f->cornerValues = nullptr;
-  f->info = nullptr;
-  f->infoCount = 0;
-}
-
 void _freeFaces(modMESH* m) {
-  for (int32_t i = 0; i < m->faceCount; ++i) _freeFace(&m->faces[i]);
+  for (int32_t i = 0; i < m->faceCount; ++i) modMeshFreeFace(&m->faces[i]);
   _kFreeArray(&m->faces, &m->faceCount);
 }
 
@@ -839,6 +824,23 @@ const _kKIND kMesh{.code = MOD_MESH,
 }  // namespace
 
 // ---- Public functions --------------------------------------------------------------------------------------
+
+void modMeshFreeFace(modFACE* f) {
+  if (!f) return;
+  vekFree(f->vertIndex);
+  vekFree(f->cornerNormals);
+  vekFree(f->cornerBytes);
+  vekFree(f->cornerValues);
+  for (int32_t i = 0; i < f->infoCount; ++i) vekFree(f->info[i].uvIndex);
+  vekFree(f->info);
+  f->cornerCount = 0;
+  f->vertIndex = nullptr;
+  f->cornerNormals = nullptr;
+  f->cornerBytes = nullptr;
+  f->cornerValues = nullptr;
+  f->info = nullptr;
+  f->infoCount = 0;
+}
 
 int _modMeshSetWeights(modMESH* m, const int32_t* counts) {
   if (!m || !counts || m->vertCount <= 0) return 0;
