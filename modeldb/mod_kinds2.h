@@ -21,9 +21,9 @@ constexpr int32_t MOD_MESH_MAX = 65535;
 
 // One texture layer of a face.
 struct modINFOTYPE {
-  int32_t texRef;      // ID of a 'GLTX' node of the model; -1: none
-  uint32_t* uvIndex;   // one index into the mesh's UV list per corner, or null
-  uint32_t code;       // 'BAS1'..'BAS4', 'LM_1'..'LM_8', 'DET1', 'ALP1'..'ALP4'
+  int32_t texRef;     // ID of a 'GLTX' node of the model; -1: none
+  uint32_t* uvIndex;  // one index into the mesh's UV list per corner, or null
+  uint32_t code;      // 'BAS1'..'BAS4', 'LM_1'..'LM_8', 'DET1', 'ALP1'..'ALP4'
   uint32_t valueF;
   modOBJECT* texture;  // the 'GLTX' node, bound at run time
 };
@@ -98,7 +98,9 @@ struct modMESH {
   modSTRIPE* stripes;
 };
 
-// Entry chunks of the mesh's lists in QV files.
+// Entry chunks of the mesh's lists in QV files. Face, weight and env entries
+// carry no extra field: their count (corners, bones, values) is the first
+// u32 of the payload.
 constexpr uint32_t MODB_FACE_ENTRY = 0x8218;
 constexpr uint32_t MODB_FACE_TEX_LIST = 0x063A;
 constexpr uint32_t MODB_FACE_TEX_UVIND = 0x343F;
@@ -215,21 +217,25 @@ constexpr uint32_t MOD_COLL_STX_LOCAL = 0x01;
 // bytes of a file never ask for a huge table.
 constexpr int64_t MOD_GRID_CELLS_MAX = int64_t{1} << 24;
 
-// 'COLL': per cell of a voxel grid the meshes (by ID) that touch it, and per
-// entry optionally the set of the mesh's faces that do. Cell index =
-// (x * cellsY + y) * cellsZ + z. The grid header has the layout of the
-// voxel grids: cell counts, box, cell size.
-struct modCOLLISION {
-  modOBJECT obj;
+// The header of a cell grid, laid out as the voxel grids' header (cell
+// counts, box, cell sizes). Cell index = (x * cellsY + y) * cellsZ + z.
+struct modGRID {
   int32_t cellsX, cellsY, cellsZ;
   r3dV min, max;
-  r3dV cellSize;       // from the box and the counts; not saved
-  uint16_t* counts;    // entries per cell, or null
-  int32_t* starts;     // first entry of each cell: running sum of the counts
-  uint16_t* entries;   // mesh IDs, cell after cell
+  r3dV cellSize;  // from the box and the counts; not saved
+};
+
+// 'COLL': per cell of a voxel grid the meshes (by ID) that touch it, and per
+// entry optionally the set of the mesh's faces that do.
+struct modCOLLISION {
+  modOBJECT obj;
+  modGRID grid;
+  uint16_t* counts;   // entries per cell, or null
+  int32_t* starts;    // first entry of each cell: running sum of the counts
+  uint16_t* entries;  // mesh IDs, cell after cell
   int32_t entryCount;
-  uint8_t** faceBits;  // per entry its bit set, all in one block that the
-                       // first pointer owns; or null
+  uint8_t** faceBits;    // per entry its bit set, all in one block that the
+                         // first pointer owns; or null
   uint32_t* faceCounts;  // per entry the faces of its mesh (at least 1)
 };
 
@@ -249,9 +255,7 @@ struct modHIDEOBJECT {
 // object a set over the cells.
 struct modHIDING {
   modOBJECT obj;
-  int32_t cellsX, cellsY, cellsZ;
-  r3dV min, max;
-  r3dV cellSize;  // from the box and the counts; not saved
+  modGRID grid;
   int32_t bitCount;
   uint8_t** cells;  // per cell null or bitCount / 8 + 1 bytes (owned); or null
   int32_t objectCount;

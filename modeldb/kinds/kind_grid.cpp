@@ -31,17 +31,6 @@ constexpr int64_t kHideAxisMax = 65536;  // cells are saved with 16-bit coordina
 
 // ---- Grid headers ---------------------------------------------------------------------
 
-// The header both kinds share, in the layout of the voxel grids.
-struct _GRID {
-  int32_t cellsX, cellsY, cellsZ;
-  r3dV min, max;
-  r3dV cellSize;
-};
-static_assert(offsetof(modCOLLISION, cellSize) - offsetof(modCOLLISION, cellsX) ==
-              offsetof(modHIDING, cellSize) - offsetof(modHIDING, cellsX));
-
-_GRID* _grid(int32_t* cellsX) { return reinterpret_cast<_GRID*>(cellsX); }
-
 // x * y * z, or -1 when negative or beyond MOD_GRID_CELLS_MAX.
 int64_t _cells(int32_t x, int32_t y, int32_t z) {
   if (x < 0 || y < 0 || z < 0) return -1;
@@ -51,20 +40,21 @@ int64_t _cells(int32_t x, int32_t y, int32_t z) {
 }
 
 // Cells of the grid; a grid beyond the bound has none, like one of 0 cells.
-int64_t _cellCount(const _GRID* g) {
+int64_t _cellCount(const modGRID* g) {
   const int64_t n = _cells(g->cellsX, g->cellsY, g->cellsZ);
   return n > 0 ? n : 0;
 }
 
-void _setCellSize(_GRID* g) {
+void _setCellSize(modGRID* g) {
   if (g->cellsX <= 0 || g->cellsY <= 0 || g->cellsZ <= 0) return;
-  g->cellSize = {(g->max.x - g->min.x) / static_cast<float>(g->cellsX), (g->max.y - g->min.y) / static_cast<float>(g->cellsY),
+  g->cellSize = {(g->max.x - g->min.x) / static_cast<float>(g->cellsX),
+                 (g->max.y - g->min.y) / static_cast<float>(g->cellsY),
                  (g->max.z - g->min.z) / static_cast<float>(g->cellsZ)};
 }
 
 // Reads the cell counts (extra 3). A grid whose tables already exist keeps
 // its size: they were made for it.
-int _loadCells(modOBJECT* node, const tiohbCHUNK* c, _GRID* g, bool hasTables, int64_t axisMax) {
+int _loadCells(modOBJECT* node, const tiohbCHUNK* c, modGRID* g, bool hasTables, int64_t axisMax) {
   if (c->extra != 3) {
     _modWrongChunkLen(node, c, 3);
     return 1;
@@ -79,14 +69,15 @@ int _loadCells(modOBJECT* node, const tiohbCHUNK* c, _GRID* g, bool hasTables, i
     return _kError("Grid of %i x %i x %i cells refused: at most %lld cells are supported", n[0], n[1], n[2],
                    static_cast<long long>(MOD_GRID_CELLS_MAX));
   if (hasTables && (n[0] != g->cellsX || n[1] != g->cellsY || n[2] != g->cellsZ))
-    return _kError("Grid of %i x %i x %i cells redefined as %i x %i x %i", g->cellsX, g->cellsY, g->cellsZ, n[0], n[1], n[2]);
+    return _kError("Grid of %i x %i x %i cells redefined as %i x %i x %i", g->cellsX, g->cellsY, g->cellsZ, n[0],
+                   n[1], n[2]);
   g->cellsX = n[0];
   g->cellsY = n[1];
   g->cellsZ = n[2];
   return 1;
 }
 
-int _saveGrid(const _GRID* g, uint32_t cellsId, uint32_t minId, uint32_t maxId) {
+int _saveGrid(const modGRID* g, uint32_t cellsId, uint32_t minId, uint32_t maxId) {
   return _kWriteChunk(cellsId, 3,
                       [&] {
                         return tiohbWriteDWord(nullptr, static_cast<uint32_t>(g->cellsX)) &&
@@ -132,7 +123,7 @@ void _collRelease(modOBJECT* node) {
 
 int _collCounts(modOBJECT* node, const tiohbCHUNK* c) {
   modCOLLISION* cd = _coll(node);
-  const int64_t cells = _cellCount(_grid(&cd->cellsX));
+  const int64_t cells = _cellCount(&cd->grid);
   uint16_t* counts = nullptr;
   if (c->id == kCollCountsOld) {
     uint8_t* bytes = nullptr;
@@ -151,7 +142,8 @@ int _collCounts(modOBJECT* node, const tiohbCHUNK* c) {
   for (int64_t i = 0; i < cells; ++i) sum += counts[i];
   if (sum > INT32_MAX || (cd->entryCount && sum != cd->entryCount)) {
     vekFree(counts);
-    return _kError("Wrong chunk MODB_COLL_STARTVOX length (%i expected, %i read)", static_cast<int32_t>(sum), cd->entryCount);
+    return _kError("Wrong chunk MODB_COLL_STARTVOX length (%i expected, %i read)", static_cast<int32_t>(sum),
+                   cd->entryCount);
   }
   _collRelease(node);
   cd->counts = counts;
@@ -212,32 +204,26 @@ int _collFaceBits(modOBJECT* node, const tiohbCHUNK* c) {
 int _collLoad(modOBJECT* node, const tiohbCHUNK* c) {
   modCOLLISION* cd = _coll(node);
   switch (c->id) {
-    case kCollCells:
-      return _loadCells(node, c, _grid(&cd->cellsX), cd->counts != nullptr, INT32_MAX);
-    case kCollMin:
-      return _kReadFloats(node, c, &cd->min.x, 3);
-    case kCollMax:
-      return _kReadFloats(node, c, &cd->max.x, 3);
+    case kCollCells: return _loadCells(node, c, &cd->grid, cd->counts != nullptr, INT32_MAX);
+    case kCollMin: return _kReadFloats(node, c, &cd->grid.min.x, 3);
+    case kCollMax: return _kReadFloats(node, c, &cd->grid.max.x, 3);
     case kCollEntryCount: {
       uint32_t n = 0;
       if (!_modbReadDWord(node, c, &n)) return 0;
-      if (n > INT32_MAX || (cd->counts && n != static_cast<uint32_t>(cd->entryCount)))
+      // The per-entry tables already read were sized by the count they saw.
+      const bool sized = cd->counts || cd->entries || cd->faceCounts;
+      if (n > INT32_MAX || (sized && n != static_cast<uint32_t>(cd->entryCount)))
         return _kError("Wrong chunk MODB_COLL_STARTVOX length (%i expected, %i read)", cd->entryCount,
                        static_cast<int32_t>(n));
       cd->entryCount = static_cast<int32_t>(n);
       return 1;
     }
     case MODB_COLL_STARTVOX:
-    case kCollCountsOld:
-      return _collCounts(node, c);
-    case MODB_COLL_VOXNMB:
-      return _collEntries(node, c);
-    case MODB_COLL_NFACE_PEROBJ:
-      return _collFaceCounts(node, c);
-    case MODB_COLL_PERFACE_INFO:
-      return _collFaceBits(node, c);
-    default:
-      return -1;
+    case kCollCountsOld: return _collCounts(node, c);
+    case MODB_COLL_VOXNMB: return _collEntries(node, c);
+    case MODB_COLL_NFACE_PEROBJ: return _collFaceCounts(node, c);
+    case MODB_COLL_PERFACE_INFO: return _collFaceBits(node, c);
+    default: return -1;
   }
 }
 
@@ -251,12 +237,12 @@ int _writeEntries(const modCOLLISION* cd, uint64_t entries) {
 
 int _collSave(const modOBJECT* node) {
   const modCOLLISION* cd = _coll(node);
-  const uint64_t cells = static_cast<uint64_t>(_cellCount(reinterpret_cast<const _GRID*>(&cd->cellsX)));
+  const uint64_t cells = static_cast<uint64_t>(_cellCount(&cd->grid));
   const uint64_t entries = static_cast<uint64_t>(cd->entryCount > 0 ? cd->entryCount : 0);
   const bool bits = cd->faceBits && cd->faceCounts && entries;
   const uint64_t total = bits ? _bitSetTotal(cd) : 0;
   if (total > UINT32_MAX) return 0;
-  return _saveGrid(reinterpret_cast<const _GRID*>(&cd->cellsX), kCollCells, kCollMin, kCollMax) &&
+  return _saveGrid(&cd->grid, kCollCells, kCollMin, kCollMax) &&
          tiohbChWriteDWord(nullptr, kCollEntryCount, static_cast<uint32_t>(entries)) &&
          (!cd->counts || (_kWriteChunk(MODB_COLL_STARTVOX, 0, [&] { return _k2WriteU16s(cd->counts, cells); }) &&
                           _kWriteChunk(MODB_COLL_VOXNMB, 0, [&] { return _writeEntries(cd, entries); }))) &&
@@ -268,7 +254,7 @@ int _collSave(const modOBJECT* node) {
 
 int _collDuplicate(modOBJECT* node) {
   modCOLLISION* cd = _coll(node);
-  const uint64_t cells = static_cast<uint64_t>(_cellCount(_grid(&cd->cellsX)));
+  const uint64_t cells = static_cast<uint64_t>(_cellCount(&cd->grid));
   const uint64_t entries = static_cast<uint64_t>(cd->entryCount > 0 ? cd->entryCount : 0);
   uint8_t* const* sourceBits = cd->faceBits;
   cd->faceBits = nullptr;
@@ -281,10 +267,8 @@ int _collDuplicate(modOBJECT* node) {
     uint8_t* block = sourceBits[0];
     const bool copied = _k2Dup(&block, _bitSetTotal(cd));
     cd->faceBits = copied ? static_cast<uint8_t**>(_k2Alloc(entries, sizeof(uint8_t*))) : nullptr;
-    if (cd->faceBits)
-      cd->faceBits[0] = block;
-    else
-      vekFree(block);
+    if (cd->faceBits) cd->faceBits[0] = block;
+    else vekFree(block);
     ok = cd->faceBits && ok;
   }
   if (hadCounts && !cd->counts) return 0;
@@ -294,8 +278,7 @@ int _collDuplicate(modOBJECT* node) {
 // COPY_PARAMS takes the grid's size and box alone.
 int _collCopyParams(modOBJECT* node, const modOBJECT* source) {
   if (!source || source->kind != MOD_COLLISION) return 0;
-  _GRID* g = _grid(&_coll(node)->cellsX);
-  *g = *reinterpret_cast<const _GRID*>(&_coll(source)->cellsX);
+  _coll(node)->grid = _coll(source)->grid;
   return 1;
 }
 
@@ -311,10 +294,10 @@ const _kKIND kColl{.code = MOD_COLLISION,
 modHIDING* _hide(modOBJECT* node) { return reinterpret_cast<modHIDING*>(node); }
 const modHIDING* _hide(const modOBJECT* node) { return reinterpret_cast<const modHIDING*>(node); }
 
-uint64_t _cellSetBytes(const modHIDING* h) { return static_cast<uint64_t>(h->bitCount > 0 ? h->bitCount : 0) / 8 + 1; }
-uint64_t _objectSetBytes(const modHIDING* h) {
-  return static_cast<uint64_t>(_cellCount(reinterpret_cast<const _GRID*>(&h->cellsX))) / 8 + 1;
+uint64_t _cellSetBytes(const modHIDING* h) {
+  return static_cast<uint64_t>(h->bitCount > 0 ? h->bitCount : 0) / 8 + 1;
 }
+uint64_t _objectSetBytes(const modHIDING* h) { return static_cast<uint64_t>(_cellCount(&h->grid)) / 8 + 1; }
 
 void _freeCells(modHIDING* h, int64_t cells) {
   if (h->cells)
@@ -330,7 +313,7 @@ void _freeObjects(modHIDING* h) {
 
 void _hideRelease(modOBJECT* node) {
   modHIDING* h = _hide(node);
-  _freeCells(h, _cellCount(_grid(&h->cellsX)));
+  _freeCells(h, _cellCount(&h->grid));
   _freeObjects(h);
 }
 
@@ -338,20 +321,20 @@ int _hideCell(modOBJECT* node, const tiohbCHUNK* c) {
   modHIDING* h = _hide(node);
   if (!_modbCheckCount(node, c, 3, 2)) return 0;
   const int32_t x = tiohbReadWord(nullptr), y = tiohbReadWord(nullptr), z = tiohbReadWord(nullptr);
-  if (x >= h->cellsX || y >= h->cellsY || z >= h->cellsZ) {
+  if (x >= h->grid.cellsX || y >= h->grid.cellsY || z >= h->grid.cellsZ) {
     tioWarning("Wrong voxel index: %i %i %i (skip)", x, y, z);
     tiohbSeek(nullptr, static_cast<int32_t>(c->end), 0);
     return 1;
   }
   uint8_t* set = nullptr;
   if (!_modbCheckCount(node, c, _cellSetBytes(h), 1)) return 0;
-  const int64_t cells = _cellCount(_grid(&h->cellsX));
+  const int64_t cells = _cellCount(&h->grid);
   if (!h->cells) {
     h->cells = static_cast<uint8_t**>(_k2Alloc(static_cast<uint64_t>(cells), sizeof(uint8_t*)));
     if (!h->cells) return _kError("Not enough memory to load voxels");
   }
   if (!_k2ReadBytes(node, c, _cellSetBytes(h), &set)) return 0;
-  uint8_t*& cell = h->cells[(static_cast<int64_t>(x) * h->cellsY + y) * h->cellsZ + z];
+  uint8_t*& cell = h->cells[(static_cast<int64_t>(x) * h->grid.cellsY + y) * h->grid.cellsZ + z];
   vekFree(cell);
   cell = set;
   return 1;
@@ -369,7 +352,8 @@ int _hideObjects(modOBJECT* node, const tiohbCHUNK* c) {
   return _kReadChunks(node, c, [&](const tiohbCHUNK* s) -> int {
     if (s->id != kHideObjectName && s->id != kHideObjectCells)
       return _kError("Error loading HH dynamic objects chunk information: unexpected chunk 0x%04X", s->id);
-    if (static_cast<uint32_t>(h->objectCount) >= c->extra) return _modbDamaged(node, s, "more entries than announced");
+    if (static_cast<uint32_t>(h->objectCount) >= c->extra)
+      return _modbDamaged(node, s, "more entries than announced");
     modHIDEOBJECT& o = objects[h->objectCount];
     if (s->id == kHideObjectName) return _modbReadString(node, s, o.name, sizeof(o.name));
     if (!_k2ReadBytes(node, s, setBytes, &o.cells)) return 0;
@@ -381,12 +365,9 @@ int _hideObjects(modOBJECT* node, const tiohbCHUNK* c) {
 int _hideLoad(modOBJECT* node, const tiohbCHUNK* c) {
   modHIDING* h = _hide(node);
   switch (c->id) {
-    case kHideCells:
-      return _loadCells(node, c, _grid(&h->cellsX), h->cells || h->objects, kHideAxisMax);
-    case kHideMin:
-      return _kReadFloats(node, c, &h->min.x, 3);
-    case kHideMax:
-      return _kReadFloats(node, c, &h->max.x, 3);
+    case kHideCells: return _loadCells(node, c, &h->grid, h->cells || h->objects, kHideAxisMax);
+    case kHideMin: return _kReadFloats(node, c, &h->grid.min.x, 3);
+    case kHideMax: return _kReadFloats(node, c, &h->grid.max.x, 3);
     case kHideBits: {
       uint32_t n = 0;
       if (!_modbReadDWord(node, c, &n)) return 0;
@@ -395,12 +376,9 @@ int _hideLoad(modOBJECT* node, const tiohbCHUNK* c) {
       h->bitCount = static_cast<int32_t>(n);
       return 1;
     }
-    case kHideCell:
-      return _hideCell(node, c);
-    case kHideObjects:
-      return _hideObjects(node, c);
-    default:
-      return -1;
+    case kHideCell: return _hideCell(node, c);
+    case kHideObjects: return _hideObjects(node, c);
+    default: return -1;
   }
 }
 
@@ -408,15 +386,16 @@ int _hideSave(const modOBJECT* node) {
   const modHIDING* h = _hide(node);
   const uint64_t cellBytes = _cellSetBytes(h);
   const uint64_t objectBytes = _objectSetBytes(h);
-  if (!_saveGrid(reinterpret_cast<const _GRID*>(&h->cellsX), kHideCells, kHideMin, kHideMax) ||
+  if (!_saveGrid(&h->grid, kHideCells, kHideMin, kHideMax) ||
       !tiohbChWriteDWord(nullptr, kHideBits, static_cast<uint32_t>(h->bitCount)))
     return 0;
-  for (int32_t x = 0; h->cells && x < h->cellsX; ++x)
-    for (int32_t y = 0; y < h->cellsY; ++y)
-      for (int32_t z = 0; z < h->cellsZ; ++z) {
-        const uint8_t* set = h->cells[(static_cast<int64_t>(x) * h->cellsY + y) * h->cellsZ + z];
+  for (int32_t x = 0; h->cells && x < h->grid.cellsX; ++x)
+    for (int32_t y = 0; y < h->grid.cellsY; ++y)
+      for (int32_t z = 0; z < h->grid.cellsZ; ++z) {
+        const uint8_t* set = h->cells[(static_cast<int64_t>(x) * h->grid.cellsY + y) * h->grid.cellsZ + z];
         if (set && !_kWriteChunk(kHideCell, 0, [&] {
-              return tiohbWriteWord(nullptr, static_cast<uint16_t>(x)) && tiohbWriteWord(nullptr, static_cast<uint16_t>(y)) &&
+              return tiohbWriteWord(nullptr, static_cast<uint16_t>(x)) &&
+                     tiohbWriteWord(nullptr, static_cast<uint16_t>(y)) &&
                      tiohbWriteWord(nullptr, static_cast<uint16_t>(z)) && _k2WriteBytes(set, cellBytes);
             }))
           return 0;
@@ -432,7 +411,7 @@ int _hideSave(const modOBJECT* node) {
 
 int _hideDuplicate(modOBJECT* node) {
   modHIDING* h = _hide(node);
-  const int64_t cells = _cellCount(_grid(&h->cellsX));
+  const int64_t cells = _cellCount(&h->grid);
   bool ok = true;
   if (h->cells) {
     uint8_t* const* source = h->cells;
@@ -474,7 +453,7 @@ void _setName(modOBJECT* node, const char* name) { vekStrCopy(node->name, sizeof
 int32_t modpCdtGetEntries(const modOBJECT* collision) {
   if (!collision || collision->kind != MOD_COLLISION) return 0;
   const modCOLLISION* cd = _coll(collision);
-  const int64_t cells = _cellCount(reinterpret_cast<const _GRID*>(&cd->cellsX));
+  const int64_t cells = _cellCount(&cd->grid);
   if (!cd->counts || !cells) return 0;
   int64_t sum = 0;
   for (int64_t i = 0; i < cells; ++i) sum += cd->counts[i];
@@ -484,11 +463,12 @@ int32_t modpCdtGetEntries(const modOBJECT* collision) {
 int modpCdtFillEntries(modOBJECT* collision) {
   if (!collision || collision->kind != MOD_COLLISION) return 0;
   modCOLLISION* cd = _coll(collision);
-  _GRID* g = _grid(&cd->cellsX);
+  modGRID* g = &cd->grid;
   _setCellSize(g);
   if (!cd->counts) return 0;
   const int64_t cells = _cellCount(g);
-  int32_t* starts = static_cast<int32_t*>(vekRealloc(cd->starts, static_cast<size_t>(cells ? cells : 1) * sizeof(int32_t)));
+  int32_t* starts =
+      static_cast<int32_t*>(vekRealloc(cd->starts, static_cast<size_t>(cells ? cells : 1) * sizeof(int32_t)));
   if (!starts) return 0;
   cd->starts = starts;
   int64_t at = 0;
@@ -515,13 +495,11 @@ int32_t _modCollProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
     case MOD_MSG_RESTORE_NAME:
       _setName(node, (node->exState & MOD_COLL_STX_LOCAL) ? kCollLocalName : kCollName);
       return 1;
-    case MOD_MSG_COPY_PARAMS:
-      return _collCopyParams(node, reinterpret_cast<const modOBJECT*>(parameter));
+    case MOD_MSG_COPY_PARAMS: return _collCopyParams(node, reinterpret_cast<const modOBJECT*>(parameter));
     case MOD_MSG_REPLACE_PARAMS:
       _collRelease(node);
       return _collCopyParams(node, reinterpret_cast<const modOBJECT*>(parameter));
-    default:
-      return _kProc(kColl, node, message, parameter);
+    default: return _kProc(kColl, node, message, parameter);
   }
 }
 
@@ -531,10 +509,7 @@ int32_t _modHhidProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
       node->state |= MOD_ST_AUTONAME;
       _setName(node, kHideName);
       return 1;
-    case MOD_MSG_RESTORE_NAME:
-      _setName(node, kHideName);
-      return 1;
-    default:
-      return _kProc(kHide, node, message, parameter);
+    case MOD_MSG_RESTORE_NAME: _setName(node, kHideName); return 1;
+    default: return _kProc(kHide, node, message, parameter);
   }
 }

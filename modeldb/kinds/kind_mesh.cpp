@@ -70,9 +70,9 @@ constexpr uint32_t kLayerLm2 = 'LM_2';
 constexpr uint32_t kLayerLm3 = 'LM_3';
 
 // Smallest entries of the lists, to bound announced counts by the chunk.
-constexpr uint64_t kFaceEntryMin = 6 + 4;       // header and corner count
-constexpr uint64_t kLayerEntryMin = 6;          // an empty entry
-constexpr uint64_t kEnvEntryMin = 6 + 4;        // header and count
+constexpr uint64_t kFaceEntryMin = 6 + 4;  // header and corner count
+constexpr uint64_t kLayerEntryMin = 6;     // an empty entry
+constexpr uint64_t kEnvEntryMin = 6 + 4;   // header and count
 constexpr uint64_t kStripeEntryMin = 6 + 10 + 20;
 constexpr uint32_t kStripeWords = 5;
 constexpr uint32_t kBindFloats = 9;
@@ -212,7 +212,8 @@ int _oldLayerUvs(modMESH* m, modFACE* f, const tiohbCHUNK* c, uint32_t code) {
   if (!_k2ReadFloats(node, c, c->extra, &uvs)) return 0;
   const uint64_t total = static_cast<uint64_t>(m->uvCount) + c->extra;
   uint32_t* index = static_cast<uint32_t*>(_k2Alloc(c->extra, sizeof(uint32_t)));
-  r2dV* grown = total > INT32_MAX ? nullptr : static_cast<r2dV*>(vekRealloc(m->uvs, (total ? total : 1) * sizeof(r2dV)));
+  r2dV* grown =
+      total > INT32_MAX ? nullptr : static_cast<r2dV*>(vekRealloc(m->uvs, (total ? total : 1) * sizeof(r2dV)));
   if ((c->extra && !index) || !grown) {
     vekFree(uvs);
     vekFree(index);
@@ -237,12 +238,9 @@ int _oldLayerUvs(modMESH* m, modFACE* f, const tiohbCHUNK* c, uint32_t code) {
 int _loadLayer(modOBJECT* node, const modFACE* f, modINFOTYPE* layer, const tiohbCHUNK* e) {
   return _kReadChunks(node, e, [&](const tiohbCHUNK* c) -> int {
     switch (c->id) {
-      case kLayerTexRef:
-        return _k2ReadInt(node, c, &layer->texRef);
-      case kLayerCode:
-        return _modbReadDWord(node, c, &layer->code);
-      case kLayerValueF:
-        return _modbReadDWord(node, c, &layer->valueF);
+      case kLayerTexRef: return _k2ReadInt(node, c, &layer->texRef);
+      case kLayerCode: return _modbReadDWord(node, c, &layer->code);
+      case kLayerValueF: return _modbReadDWord(node, c, &layer->valueF);
       case MODB_FACE_TEX_UVIND: {
         if (c->extra != static_cast<uint32_t>(f->cornerCount)) {
           // Reported, and the load goes on without the indices.
@@ -255,9 +253,7 @@ int _loadLayer(modOBJECT* node, const modFACE* f, modINFOTYPE* layer, const tioh
         _replace(&layer->uvIndex, index);
         return 1;
       }
-      default:
-        _modWrongChunk(node, c, MOD_MESH);
-        return 1;
+      default: _modWrongChunk(node, c, MOD_MESH); return 1;
     }
   });
 }
@@ -268,11 +264,12 @@ int _loadLayers(modOBJECT* node, modFACE* f, const tiohbCHUNK* c) {
   f->info = static_cast<modINFOTYPE*>(_k2Alloc(c->extra, sizeof(modINFOTYPE)));
   if (c->extra && !f->info) return _kError("Not enough memory");
   for (uint32_t i = 0; i < c->extra; ++i) f->info[i].texRef = -1;
-  const int32_t read = _kReadEntries(node, c, kLayerEntry, "Wrong QV file: layer entry chunk expected, read 0x%08X",
-                                     [&](int32_t i, const tiohbCHUNK* e) {
-                                       f->infoCount = i + 1;
-                                       return _loadLayer(node, f, &f->info[i], e);
-                                     });
+  const int32_t read =
+      _kReadEntries(node, c, kLayerEntry, "Wrong QV file: layer entry chunk expected, read 0x%08X",
+                    [&](int32_t i, const tiohbCHUNK* e) {
+                      f->infoCount = i + 1;
+                      return _loadLayer(node, f, &f->info[i], e);
+                    });
   if (read < 0) return 0;
   f->infoCount = read;
   return 1;
@@ -317,20 +314,15 @@ int _loadFaceChunk(modMESH* m, modFACE* f, const tiohbCHUNK* c) {
       _replace(&f->cornerBytes, bytes);
       return 1;
     }
-    case kFaceColour:
-      return _modbReadDWord(node, c, &f->colour);
+    case kFaceColour: return _modbReadDWord(node, c, &f->colour);
     case kFaceUnused: {
       uint32_t unused = 0;
       return _modbReadDWord(node, c, &unused);
     }
-    case kFaceTag:
-      return _k2ReadInt(node, c, &f->tag);
-    case kFaceValueD:
-      return _modbReadDWord(node, c, &f->valueD);
-    case kFaceNormal:
-      return _kReadFloats(node, c, &f->normal.x, 3);
-    case MODB_FACE_TEX_LIST:
-      return _loadLayers(node, f, c);
+    case kFaceTag: return _k2ReadInt(node, c, &f->tag);
+    case kFaceValueD: return _modbReadDWord(node, c, &f->valueD);
+    case kFaceNormal: return _kReadFloats(node, c, &f->normal.x, 3);
+    case MODB_FACE_TEX_LIST: return _loadLayers(node, f, c);
     case kOldBaseTex: {
       uint32_t ref = 0;
       if (!_modbReadDWord(node, c, &ref)) return 0;
@@ -338,19 +330,12 @@ int _loadFaceChunk(modMESH* m, modFACE* f, const tiohbCHUNK* c) {
       if (layer) layer->texRef = static_cast<int32_t>(ref);
       return layer != nullptr;
     }
-    case kOldLm1Tex:
-      return _oldLayerTex(node, f, c, kLayerLm1);
-    case kOldLm2Tex:
-      return _oldLayerTex(node, f, c, kLayerLm2);
-    case kOldLmTexList:
-      return _oldLayerTexList(node, f, c);
-    case kOldBaseUvs:
-      return _oldLayerUvs(m, f, c, kLayerBase);
-    case kOldLm1Uvs:
-      return _oldLayerUvs(m, f, c, kLayerLm1);
-    default:
-      _modWrongChunk(node, c, MOD_MESH);
-      return 1;
+    case kOldLm1Tex: return _oldLayerTex(node, f, c, kLayerLm1);
+    case kOldLm2Tex: return _oldLayerTex(node, f, c, kLayerLm2);
+    case kOldLmTexList: return _oldLayerTexList(node, f, c);
+    case kOldBaseUvs: return _oldLayerUvs(m, f, c, kLayerBase);
+    case kOldLm1Uvs: return _oldLayerUvs(m, f, c, kLayerLm1);
+    default: _modWrongChunk(node, c, MOD_MESH); return 1;
   }
 }
 
@@ -374,11 +359,12 @@ int _loadFaces(modMESH* m, const tiohbCHUNK* c) {
   _freeFaces(m);
   m->faces = faces;
   // Counted as they come, so that a failed load frees what was read.
-  const int32_t read = _kReadEntries(node, c, MODB_FACE_ENTRY, "Wrong QV file: MODB_FACE_ENTRY chunk expected, read 0x%08X",
-                                     [&](int32_t i, const tiohbCHUNK* e) {
-                                       m->faceCount = i + 1;
-                                       return _loadFace(m, &faces[i], e);
-                                     });
+  const int32_t read =
+      _kReadEntries(node, c, MODB_FACE_ENTRY, "Wrong QV file: MODB_FACE_ENTRY chunk expected, read 0x%08X",
+                    [&](int32_t i, const tiohbCHUNK* e) {
+                      m->faceCount = i + 1;
+                      return _loadFace(m, &faces[i], e);
+                    });
   if (read < 0) return 0;
   m->faceCount = read;
   return 1;
@@ -392,7 +378,8 @@ int _loadVerts(modMESH* m, const tiohbCHUNK* c) {
     return _kError("Mesh \"%s\" has %u vertices: at most %i are supported", node->name, c->extra, MOD_MESH_MAX);
   // Normals, weights and shapes are sized by the vertex count.
   if (m->vertCount && c->extra != static_cast<uint32_t>(m->vertCount))
-    return _kError("Mesh \"%s\": a vertex list of %u redefines its %i vertices", node->name, c->extra, m->vertCount);
+    return _kError("Mesh \"%s\": a vertex list of %u redefines its %i vertices", node->name, c->extra,
+                   m->vertCount);
   r3dV* verts = nullptr;
   if (!_k2ReadFloats(node, c, c->extra, &verts)) return 0;
   _replace(&m->verts, verts);
@@ -442,8 +429,8 @@ int _loadWeight(modOBJECT* node, modWEIGHT* w, const tiohbCHUNK* e) {
       return 1;
     }
     if (w->boneCount && c->extra != static_cast<uint32_t>(w->boneCount))
-      return _kError("Wrong nBones number: %i (expected %i): chunk 0x%08X", static_cast<int32_t>(c->extra), w->boneCount,
-                     c->id);
+      return _kError("Wrong nBones number: %i (expected %i): chunk 0x%08X", static_cast<int32_t>(c->extra),
+                     w->boneCount, c->id);
     if (c->extra > INT32_MAX) return _modbDamaged(node, c, "bone count out of range");
     w->boneCount = static_cast<int32_t>(c->extra);
     if (c->id == kWeightIds) {
@@ -465,7 +452,8 @@ int _loadWeights(modMESH* m, const tiohbCHUNK* c) {
   read.v = static_cast<modWEIGHT*>(_k2Alloc(static_cast<uint64_t>(m->vertCount), sizeof(modWEIGHT)));
   if (m->vertCount && !read.v) return _kError("Not enough memory");
   const int ok = _kReadChunks(node, c, [&](const tiohbCHUNK* e) -> int {
-    if (e->id != MODB_WEIGHT_ENTRY) return _kError("Wrong QV file: MODB_WEIGHT_ENTRY chunk expected, read 0x%08X", e->id);
+    if (e->id != MODB_WEIGHT_ENTRY)
+      return _kError("Wrong QV file: MODB_WEIGHT_ENTRY chunk expected, read 0x%08X", e->id);
     if (read.count >= m->vertCount) return _modbDamaged(node, e, "more weight entries than vertices");
     return _loadWeight(node, &read.v[read.count++], e);
   });
@@ -494,7 +482,10 @@ int _loadEnvEntry(modOBJECT* node, modENVENTRY* entry, const tiohbCHUNK* e) {
   if (n > INT32_MAX) return _modbDamaged(node, e, "env count out of range");
   entry->count = static_cast<int32_t>(n);
   return _kReadChunks(node, e, [&](const tiohbCHUNK* c) -> int {
-    float** floats = c->id == kEnvA ? &entry->a : c->id == kEnvB ? &entry->b : c->id == kEnvC ? &entry->c : nullptr;
+    float** floats = c->id == kEnvA   ? &entry->a
+                     : c->id == kEnvB ? &entry->b
+                     : c->id == kEnvC ? &entry->c
+                                      : nullptr;
     if (!floats && c->id != kEnvValues) {
       _modWrongChunk(node, c, MOD_MESH);
       return 1;
@@ -522,11 +513,12 @@ int _loadEnv(modMESH* m, const tiohbCHUNK* c) {
   if (c->extra && !env) return _kError("Not enough memory");
   _freeEnv(m);
   m->env = env;
-  const int32_t read = _kReadEntries(node, c, MODB_ENV_ENTRY, "Wrong QV file: MODB_ENV_ENTRY chunk expected, read 0x%08X",
-                                     [&](int32_t i, const tiohbCHUNK* e) {
-                                       m->envCount = i + 1;
-                                       return _loadEnvEntry(node, &env[i], e);
-                                     });
+  const int32_t read =
+      _kReadEntries(node, c, MODB_ENV_ENTRY, "Wrong QV file: MODB_ENV_ENTRY chunk expected, read 0x%08X",
+                    [&](int32_t i, const tiohbCHUNK* e) {
+                      m->envCount = i + 1;
+                      return _loadEnvEntry(node, &env[i], e);
+                    });
   if (read < 0) return 0;
   m->envCount = read;
   return 1;
@@ -592,12 +584,9 @@ int _meshLoad(modOBJECT* node, const tiohbCHUNK* c) {
       m->sphere = {{v[1], v[2], v[3]}, v[0]};
       return 1;
     }
-    case kPointA:
-      return _kReadFloats(node, c, &m->pointA.x, 3);
-    case kPointB:
-      return _kReadFloats(node, c, &m->pointB.x, 3);
-    case kVerts:
-      return _loadVerts(m, c);
+    case kPointA: return _kReadFloats(node, c, &m->pointA.x, 3);
+    case kPointB: return _kReadFloats(node, c, &m->pointB.x, 3);
+    case kVerts: return _loadVerts(m, c);
     case kNormals: {
       if (c->extra != static_cast<uint32_t>(m->vertCount)) return _kError("Wrong normList definition");
       r3dV* normals = nullptr;
@@ -619,12 +608,9 @@ int _meshLoad(modOBJECT* node, const tiohbCHUNK* c) {
       m->pairCount = static_cast<int32_t>(c->extra);
       return 1;
     }
-    case kShapes:
-      return _loadShapes(m, c);
-    case kFaceList:
-      return _loadFaces(m, c);
-    case kWeightList:
-      return _loadWeights(m, c);
+    case kShapes: return _loadShapes(m, c);
+    case kFaceList: return _loadFaces(m, c);
+    case kWeightList: return _loadWeights(m, c);
     case kBind:
       if (c->extra != kBindFloats) {
         // Reported; the load goes on without the bind pose.
@@ -634,24 +620,18 @@ int _meshLoad(modOBJECT* node, const tiohbCHUNK* c) {
       }
       return _kReadFloats(node, c, &m->bindPos.x, 3) && _kReadFloats(node, c, &m->bindRot.x, 3) &&
              _kReadFloats(node, c, &m->bindScale.x, 3);
-    case kValueA:
-      return _modbReadDWord(node, c, &m->valueA);
-    case kValueB:
-      return _modbReadDWord(node, c, &m->valueB);
-    case kValueC:
-      return _modbReadDWord(node, c, &m->valueC);
-    case kEnvList:
-      return _loadEnv(m, c);
-    case kStripeList:
-      return _loadStripes(m, c);
+    case kValueA: return _modbReadDWord(node, c, &m->valueA);
+    case kValueB: return _modbReadDWord(node, c, &m->valueB);
+    case kValueC: return _modbReadDWord(node, c, &m->valueC);
+    case kEnvList: return _loadEnv(m, c);
+    case kStripeList: return _loadStripes(m, c);
     case kFaceOpacity: {
       if (!_modbCheckCount(node, c, 1, 2)) return 0;
       const uint32_t opacity = tiohbReadWord(nullptr) & 0xFFu;
       for (int32_t i = 0; i < m->faceCount; ++i) m->faces[i].colour = opacity * 0x1000000u + 0xFFFFFFu;
       return !tiohGetErrorState(nullptr);
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -673,9 +653,11 @@ int _saveFace(const modFACE* f) {
   return _kWriteChunk(MODB_FACE_ENTRY, 0, [&] {
     return tiohbWriteDWord(nullptr, n) &&
            (!f->vertIndex || _kWriteChunk(kFaceVerts, n, [&] { return _k2WriteU32s(f->vertIndex, n); })) &&
-           (!f->cornerNormals || _kWriteChunk(kFaceNormals, n, [&] { return _k2WriteFloats(f->cornerNormals, n); })) &&
+           (!f->cornerNormals ||
+            _kWriteChunk(kFaceNormals, n, [&] { return _k2WriteFloats(f->cornerNormals, n); })) &&
            (!f->cornerValues || _kWriteChunk(kFaceValues, n, [&] { return _k2WriteU32s(f->cornerValues, n); })) &&
-           tiohbChWriteDWord(nullptr, kFaceColour, f->colour) && tiohbChWriteDWord(nullptr, kFaceValueD, f->valueD) &&
+           tiohbChWriteDWord(nullptr, kFaceColour, f->colour) &&
+           tiohbChWriteDWord(nullptr, kFaceValueD, f->valueD) &&
            tiohbChWritePoint(nullptr, kFaceNormal, &f->normal.x) &&
            tiohbChWriteDWord(nullptr, kFaceTag, static_cast<uint32_t>(f->tag)) &&
            _kWriteChunk(MODB_FACE_TEX_LIST, static_cast<uint32_t>(f->infoCount),
@@ -696,7 +678,8 @@ int _saveWeights(const modMESH* m) {
       if (!_kWriteChunk(MODB_WEIGHT_ENTRY, 0, [&] {
             return tiohbWriteDWord(nullptr, n) &&
                    (!n || !w.boneIds || _kWriteChunk(kWeightIds, n, [&] { return _k2WriteU32s(w.boneIds, n); })) &&
-                   (!n || !w.weights || _kWriteChunk(kWeightValues, n, [&] { return _k2WriteFloats(w.weights, n); }));
+                   (!n || !w.weights ||
+                    _kWriteChunk(kWeightValues, n, [&] { return _k2WriteFloats(w.weights, n); }));
           }))
         return 0;
     }
@@ -740,23 +723,29 @@ int _meshSave(const modOBJECT* node) {
   const uint32_t nv = static_cast<uint32_t>(m->vertCount > 0 ? m->vertCount : 0);
   const uint64_t shapeVerts = static_cast<uint64_t>(m->shapeCount > 0 ? m->shapeCount : 0) * nv;
   if (shapeVerts > UINT32_MAX) return 0;
-  const float bind[kBindFloats] = {m->bindPos.x, m->bindPos.y, m->bindPos.z, m->bindRot.x, m->bindRot.y,
+  const float bind[kBindFloats] = {m->bindPos.x, m->bindPos.y,   m->bindPos.z,   m->bindRot.x,  m->bindRot.y,
                                    m->bindRot.z, m->bindScale.x, m->bindScale.y, m->bindScale.z};
   const float sphere[4] = {m->sphere.radius, m->sphere.centre.x, m->sphere.centre.y, m->sphere.centre.z};
-  return ((node->exState & MOD_MESH_STX_NOBBOX) || _kWriteChunk(kBox, 2, [&] {
-            return tiohbWritePoint3D(nullptr, &m->box.minx) && tiohbWritePoint3D(nullptr, &m->box.maxx);
-          })) &&
+  return ((node->exState & MOD_MESH_STX_NOBBOX) || _kWriteChunk(kBox, 2,
+                                                                [&] {
+                                                                  return tiohbWritePoint3D(nullptr,
+                                                                                           &m->box.minx) &&
+                                                                         tiohbWritePoint3D(nullptr, &m->box.maxx);
+                                                                })) &&
          (!(node->exState & MOD_MESH_STX_PRISM) || tiohbChWriteBPrizm(nullptr, kPrism, &m->prism)) &&
-         (!(node->exState & MOD_MESH_STX_SPHERE) || _kWriteChunk(kSphere, 0, [&] { return _k2WriteFloats(sphere, 4); })) &&
+         (!(node->exState & MOD_MESH_STX_SPHERE) ||
+          _kWriteChunk(kSphere, 0, [&] { return _k2WriteFloats(sphere, 4); })) &&
          (!nv || !m->verts || _kWriteChunk(kVerts, nv, [&] { return _k2WriteFloats(m->verts, nv); })) &&
          (!nv || !m->normals || _kWriteChunk(kNormals, nv, [&] { return _k2WriteFloats(m->normals, nv); })) &&
          (m->uvCount <= 0 || !m->uvs ||
-          _kWriteChunk(kUvs, static_cast<uint32_t>(m->uvCount), [&] { return _k2WriteFloats(m->uvs, m->uvCount); })) &&
-         (m->pairCount <= 0 || !m->pairs || _kWriteChunk(kPairs, static_cast<uint32_t>(m->pairCount), [&] {
-            return _k2WriteU32s(m->pairs, 2ull * m->pairCount);
-          })) &&
+          _kWriteChunk(kUvs, static_cast<uint32_t>(m->uvCount),
+                       [&] { return _k2WriteFloats(m->uvs, m->uvCount); })) &&
+         (m->pairCount <= 0 || !m->pairs ||
+          _kWriteChunk(kPairs, static_cast<uint32_t>(m->pairCount),
+                       [&] { return _k2WriteU32s(m->pairs, 2ull * m->pairCount); })) &&
          (!shapeVerts || !m->shapes ||
-          _kWriteChunk(kShapes, static_cast<uint32_t>(shapeVerts), [&] { return _k2WriteFloats(m->shapes, shapeVerts); })) &&
+          _kWriteChunk(kShapes, static_cast<uint32_t>(shapeVerts),
+                       [&] { return _k2WriteFloats(m->shapes, shapeVerts); })) &&
          _kWriteChunk(kFaceList, static_cast<uint32_t>(m->faceCount > 0 ? m->faceCount : 0),
                       [&] {
                         for (int32_t i = 0; i < m->faceCount; ++i)

@@ -23,7 +23,7 @@ enum _ATYPE : uint8_t {
 struct _AFIELD {
   uint16_t id;
   _ATYPE type;
-  uint16_t count;   // arrays: elements; strings: the buffer size
+  uint16_t count;  // arrays: elements; strings: the buffer size
   uint32_t offset;
 };
 
@@ -45,10 +45,8 @@ int _loadTable(const _AFIELD* table, size_t n, modOBJECT* node, const tiohbCHUNK
     const _AFIELD& f = table[i];
     if (f.id != c->id) continue;
     switch (f.type) {
-      case _A_DWORD:
-        return _modbReadDWord(node, c, _at<uint32_t>(node, f));
-      case _A_FLOAT:
-        return _kReadFloat(node, c, _at<float>(node, f));
+      case _A_DWORD: return _modbReadDWord(node, c, _at<uint32_t>(node, f));
+      case _A_FLOAT: return _kReadFloat(node, c, _at<float>(node, f));
       case _A_DWORDS:
       case _A_FLOATS:
         if (c->extra != f.count) {
@@ -77,12 +75,8 @@ int _saveTable(const _AFIELD* table, size_t n, const modOBJECT* node) {
     const _AFIELD& f = table[i];
     int ok = 1;
     switch (f.type) {
-      case _A_DWORD:
-        ok = tiohbChWriteDWord(nullptr, f.id, *_at<uint32_t>(node, f));
-        break;
-      case _A_FLOAT:
-        ok = tiohbChWriteFloat(nullptr, f.id, *_at<float>(node, f));
-        break;
+      case _A_DWORD: ok = tiohbChWriteDWord(nullptr, f.id, *_at<uint32_t>(node, f)); break;
+      case _A_FLOAT: ok = tiohbChWriteFloat(nullptr, f.id, *_at<float>(node, f)); break;
       case _A_DWORDS:
         ok = _kWriteChunk(f.id, f.count, [&] { return _k2WriteU32s(_at<uint32_t>(node, f), f.count); });
         break;
@@ -155,11 +149,11 @@ const _kKIND kTexr{.code = MOD_TEXTURE,
 // ---- 'MATR' -------------------------------------------------------------------------------
 
 const _AFIELD kMatrFields[] = {
-    _AF(modMATERIAL, valueA, 0x3020, _A_DWORD, 1),   _AF(modMATERIAL, colour1, 0x5421, _A_FLOATS, 3),
-    _AF(modMATERIAL, colour2, 0x5422, _A_FLOATS, 3), _AF(modMATERIAL, colour3, 0x5423, _A_FLOATS, 3),
-    _AF(modMATERIAL, exponent, 0x5024, _A_FLOAT, 1), _AF(modMATERIAL, floatB, 0x5025, _A_FLOAT, 1),
-    _AF(modMATERIAL, floatC, 0x5026, _A_FLOAT, 1),   _AF(modMATERIAL, floatD, 0x5027, _A_FLOAT, 1),
-    _AF(modMATERIAL, valueE, 0x3028, _A_DWORD, 1),   _AF(modMATERIAL, floatF, 0x5029, _A_FLOAT, 1),
+    _AF(modMATERIAL, valueA, 0x3020, _A_DWORD, 1),    _AF(modMATERIAL, colour1, 0x5421, _A_FLOATS, 3),
+    _AF(modMATERIAL, colour2, 0x5422, _A_FLOATS, 3),  _AF(modMATERIAL, colour3, 0x5423, _A_FLOATS, 3),
+    _AF(modMATERIAL, exponent, 0x5024, _A_FLOAT, 1),  _AF(modMATERIAL, floatB, 0x5025, _A_FLOAT, 1),
+    _AF(modMATERIAL, floatC, 0x5026, _A_FLOAT, 1),    _AF(modMATERIAL, floatD, 0x5027, _A_FLOAT, 1),
+    _AF(modMATERIAL, valueE, 0x3028, _A_DWORD, 1),    _AF(modMATERIAL, floatF, 0x5029, _A_FLOAT, 1),
     _AF(modMATERIAL, shininess, 0x302A, _A_DWORD, 1),
 };
 
@@ -200,7 +194,8 @@ int _mshdArgs(modOBJECT* node, const tiohbCHUNK* list) {
       return 1;
     }
     if (static_cast<uint32_t>(s->argCount) >= list->extra)
-      return _kError("Unexpected 0x%08X entry: too many arguments (%i)", kMshdEntry, static_cast<int32_t>(list->extra));
+      return _kError("Unexpected 0x%08X entry: too many arguments (%i)", kMshdEntry,
+                     static_cast<int32_t>(list->extra));
     if (s->argCount == capacity) {
       capacity = capacity ? 2 * capacity : 4;
       void* grown = vekRealloc(s->args, static_cast<size_t>(capacity) * sizeof(modSHADERARG));
@@ -224,12 +219,9 @@ int _mshdArgs(modOBJECT* node, const tiohbCHUNK* list) {
 
 int _mshdLoad(modOBJECT* node, const tiohbCHUNK* c) {
   switch (c->id) {
-    case kMshdCode:
-      return _modbReadDWord(node, c, &_mshd(node)->code);
-    case kMshdList:
-      return _mshdArgs(node, c);
-    default:
-      return -1;
+    case kMshdCode: return _modbReadDWord(node, c, &_mshd(node)->code);
+    case kMshdList: return _mshdArgs(node, c);
+    default: return -1;
   }
 }
 
@@ -318,10 +310,8 @@ int _gltxLoad(modOBJECT* node, const tiohbCHUNK* c) {
       g->valueA = tiohbReadWord(nullptr);
       g->valueB = tiohbReadWord(nullptr);
       return !tiohGetErrorState(nullptr);
-    case kGltxPicture:
-      return _gltxPicture(node, c);
-    case kGltxExtra:
-      return _gltxExtraBlock(node, c);
+    case kGltxPicture: return _gltxPicture(node, c);
+    case kGltxExtra: return _gltxExtraBlock(node, c);
     case kGltxName: {
       char* name = _modbReadStringDup(node, c, kGltxNameMax);
       if (!name) return 0;
@@ -329,8 +319,7 @@ int _gltxLoad(modOBJECT* node, const tiohbCHUNK* c) {
       g->name = name;
       return 1;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -346,7 +335,8 @@ int _gltxSave(const modOBJECT* node) {
   if (size) {
     if (!tiohbWriteChunk_S(nullptr, kGltxPicture, size) || !pxahWriteEmbedded(nullptr, g->picture)) return 0;
     const pxaPICTURE* p = g->picture;
-    if (p->extraSize && (!tiohbWriteChunk_S(nullptr, kGltxExtra, p->extraSize) || !_k2WriteBytes(p->extra, p->extraSize)))
+    if (p->extraSize &&
+        (!tiohbWriteChunk_S(nullptr, kGltxExtra, p->extraSize) || !_k2WriteBytes(p->extra, p->extraSize)))
       return 0;
   } else if (g->picture) {
     tioWarning("Texture \"%s\": its picture is not sound and is not saved", node->name);
@@ -386,15 +376,12 @@ int32_t _modMatrProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
     case MOD_MSG_FREE:
     case MOD_MSG_SAVE_HEADER:
     case MOD_MSG_BEFORE_LOAD:
-    case MOD_MSG_EMPTY:
-      return 1;
+    case MOD_MSG_EMPTY: return 1;
     case MOD_MSG_LOAD:
     case MOD_MSG_SAVE:
     case MOD_MSG_LOAD_HEADER:
-    case MOD_MSG_COPY:
-      return _kProc(kMatr, node, message, parameter);
-    default:
-      return 0;
+    case MOD_MSG_COPY: return _kProc(kMatr, node, message, parameter);
+    default: return 0;
   }
 }
 

@@ -51,26 +51,19 @@ const _SHAPE kShapes[] = {
 // Sets the shape of `type` from the floats of its chunk.
 void _setShape(modVOLUME* v, int32_t type, const float* f) {
   switch (type) {
-    case MOD_VOL_BOX:
-      v->box = {f[0], f[1], f[2], f[3], f[4], f[5]};
-      break;
+    case MOD_VOL_BOX: v->box = {f[0], f[1], f[2], f[3], f[4], f[5]}; break;
     case MOD_VOL_PRISM:
       v->prism.count = 4;
       v->prism.ymin = f[0];
       v->prism.ymax = f[1];
       for (int i = 0; i < 4; ++i) v->prism.c[i] = {f[2 + 2 * i], f[3 + 2 * i]};
       break;
-    case MOD_VOL_CYLINDER:
-      v->cyl = {{f[0], f[1], f[2]}, f[3], f[4]};
-      break;
-    case MOD_VOL_SPHERE:
-      v->sphere = {{f[0], f[1], f[2]}, f[3]};
-      break;
+    case MOD_VOL_CYLINDER: v->cyl = {{f[0], f[1], f[2]}, f[3], f[4]}; break;
+    case MOD_VOL_SPHERE: v->sphere = {{f[0], f[1], f[2]}, f[3]}; break;
     case MOD_VOL_OBOX:
       v->obox = {{f[0], f[1], f[2]}, {f[3], f[4], f[5]}, {f[6], f[7], f[8]}, {f[9], f[10], f[11]}};
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -95,21 +88,13 @@ int _volLoad(modOBJECT* node, const tiohbCHUNK* c) {
 int _volSave(const modOBJECT* node) {
   const modVOLUME* v = _vol(node);
   switch (v->type) {
-    case MOD_VOL_NONE:
-      return 1;
-    case MOD_VOL_BOX:
-      return tiohbChWriteBBox(nullptr, kVolBox, &v->box);
-    case MOD_VOL_PRISM:
-      return tiohbChWriteBPrizm(nullptr, kVolPrism, &v->prism);
-    case MOD_VOL_CYLINDER:
-      return tiohbChWriteBCyl(nullptr, kVolCyl, &v->cyl);
-    case MOD_VOL_SPHERE:
-      return tiohbChWriteBSphere(nullptr, kVolSphere, &v->sphere);
-    case MOD_VOL_OBOX:
-      return _kWriteChunk(kVolObox, 0, [&] { return _k2WriteFloats(&v->obox, 1); });
-    default:
-      tioWarning("Unknown MOD_VOLUME type: %i, ignored", v->type);
-      return 1;
+    case MOD_VOL_NONE: return 1;
+    case MOD_VOL_BOX: return tiohbChWriteBBox(nullptr, kVolBox, &v->box);
+    case MOD_VOL_PRISM: return tiohbChWriteBPrizm(nullptr, kVolPrism, &v->prism);
+    case MOD_VOL_CYLINDER: return tiohbChWriteBCyl(nullptr, kVolCyl, &v->cyl);
+    case MOD_VOL_SPHERE: return tiohbChWriteBSphere(nullptr, kVolSphere, &v->sphere);
+    case MOD_VOL_OBOX: return _kWriteChunk(kVolObox, 0, [&] { return _k2WriteFloats(&v->obox, 1); });
+    default: tioWarning("Unknown MOD_VOLUME type: %i, ignored", v->type); return 1;
   }
 }
 
@@ -212,13 +197,10 @@ int _cvolOldVolume(modOBJECT* node, const tiohbCHUNK* c) {
 
 int _cvolLoad(modOBJECT* node, const tiohbCHUNK* c) {
   switch (c->id) {
-    case kCvolNames:
-      return _cvolNames(node, c);
+    case kCvolNames: return _cvolNames(node, c);
     case kCvolOldActive:
-    case kCvolOldDeactive:
-      return _cvolOldVolume(node, c);
-    default:
-      return -1;
+    case kCvolOldDeactive: return _cvolOldVolume(node, c);
+    default: return -1;
   }
 }
 
@@ -266,8 +248,7 @@ r3dBVOL* modVolToBVol(const modOBJECT* volume, r3dBVOL* out) {
       out->type = R3D_BVOL_OBOX;
       out->obox = v->obox;
       return out;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -287,14 +268,11 @@ void modVolListFree(modVOLLIST* list) {
 
 int32_t _modEvolProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
   switch (message) {
-    case MOD_MSG_INIT:
-      _vol(node)->margin = -1.0f;
-      return 1;
+    case MOD_MSG_INIT: _vol(node)->margin = -1.0f; return 1;
     case MOD_MSG_LOAD:
       // Whatever the chunk held, the volume stays; only damage ends the load.
       return _kProc(kVol, node, message, parameter) || !tiohGetErrorState(nullptr);
-    case MOD_MSG_LOAD_HEADER:
-      return _k2SkipHeaderChunk(parameter);
+    case MOD_MSG_LOAD_HEADER: return _k2SkipHeaderChunk(parameter);
     case MOD_MSG_RESTORE_NAME:
       if (node->exState & MOD_VOL_STX_ACTIVE) {
         vekStrCopy(node->name, sizeof(node->name), "Active");
@@ -305,8 +283,7 @@ int32_t _modEvolProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
         return 1;
       }
       return 0;
-    default:
-      return _kProc(kVol, node, message, parameter);
+    default: return _kProc(kVol, node, message, parameter);
   }
 }
 

@@ -19,9 +19,10 @@ T* array(size_t n) {
 // Loads a file whose root folder holds a sound node of `kind` and then the
 // entry that body() writes; expects the load refused, the partial tree freed
 // and an error that holds `error`.
-inline void expectRefused(drovak::modtest::Reports& reports, uint32_t kind, const std::function<void(ChunkBytes&)>& body,
-                          const std::string& error, const char* what,
-                          const std::function<void(ChunkBytes&)>& sound = [](ChunkBytes&) {}) {
+inline void expectRefused(
+    drovak::modtest::Reports& reports, uint32_t kind, const std::function<void(ChunkBytes&)>& body,
+    const std::string& error, const char* what,
+    const std::function<void(ChunkBytes&)>& sound = [](ChunkBytes&) {}) {
   reports.errors.clear();
   ChunkBytes b = fileStart();
   entry(b, MOD_FOLDER, 0, 0, [&](ChunkBytes& root) {

@@ -309,7 +309,8 @@ TEST_F(MeshKind, OldOpacityWordSetsEveryFaceColour) {
   const auto bytes = oneEntry(MOD_MESH, [](ChunkBytes& e) {
     e.chunk(0x0617, 2, [](ChunkBytes& l) {
       for (int i = 0; i < 2; ++i)
-        l.chunk(MODB_FACE_ENTRY, 0, [](ChunkBytes& f) { f.u32(0).chDWord(0x3020, 0x12345678).chDWord(0x3021, 1); });
+        l.chunk(MODB_FACE_ENTRY, 0,
+                [](ChunkBytes& f) { f.u32(0).chDWord(0x3020, 0x12345678).chDWord(0x3021, 1); });
     });
     e.chWord(0x2022, 0x1C7);
   });
@@ -321,9 +322,8 @@ TEST_F(MeshKind, OldOpacityWordSetsEveryFaceColour) {
 
 // Reported as errors, yet the mesh loads without the chunk's data.
 TEST_F(MeshKind, ReportedChunksLetTheLoadGoOn) {
-  modOBJECT* n = loadQV(oneEntry(MOD_MESH, [](ChunkBytes& e) {
-    e.chunk(0x5438, 3, [](ChunkBytes& b) { b.f32(1).f32(2).f32(3); });
-  }));
+  modOBJECT* n = loadQV(oneEntry(
+      MOD_MESH, [](ChunkBytes& e) { e.chunk(0x5438, 3, [](ChunkBytes& b) { b.f32(1).f32(2).f32(3); }); }));
   ASSERT_NE(n, nullptr);
   EXPECT_TRUE(reports.error("Chunk 0x00005438: wrong length (9 expected, recive 3)"));
   EXPECT_EQ(as<modMESH>(n)->bindScale.x, 1.0f);
@@ -394,22 +394,40 @@ const Damage kDamage[] = {
     {"too many vertices", [](ChunkBytes& e) { verts(e, 65536); }, "has 65536 vertices: at most 65535"},
     {"too many faces", [](ChunkBytes& e) { faceList(e, 70000, 0, 0, kNoFace); }, "has 70000 faces: at most 65535"},
     {"huge face count", [](ChunkBytes& e) { faceList(e, 60000, 1, 0, kNoFace); }, "do not fit"},
-    {"more faces than announced", [](ChunkBytes& e) { faceList(e, 1, 2, 0, kNoFace); }, "more entries than announced"},
-    {"foreign face entry",
-     [](ChunkBytes& e) { e.chunk(0x0617, 1, [](ChunkBytes& l) { l.chDWord(0x3004, 1); }); },
+    {"more faces than announced", [](ChunkBytes& e) { faceList(e, 1, 2, 0, kNoFace); },
+     "more entries than announced"},
+    {"foreign face entry", [](ChunkBytes& e) { e.chunk(0x0617, 1, [](ChunkBytes& l) { l.chDWord(0x3004, 1); }); },
      "Wrong QV file: MODB_FACE_ENTRY chunk expected, read 0x00003004"},
-    {"index list longer than the face", [](ChunkBytes& e) { faceList(e, 1, 1, 3, [](ChunkBytes& f) { u32s(f, 0x3419, {0, 1, 2, 0}); }); },
+    {"index list longer than the face",
+     [](ChunkBytes& e) { faceList(e, 1, 1, 3, [](ChunkBytes& f) {
+                           u32s(f, 0x3419, {0, 1, 2, 0});
+                         }); },
      "chunk 0x3419 holds 4 corners, its face has 3"},
-    {"16-bit list shorter than the face", [](ChunkBytes& e) { faceList(e, 1, 1, 3, [](ChunkBytes& f) { u16s(f, 0x2419, {0, 1}); }); },
+    {"16-bit list shorter than the face",
+     [](ChunkBytes& e) { faceList(e, 1, 1, 3, [](ChunkBytes& f) {
+                           u16s(f, 0x2419, {0, 1});
+                         }); },
      "chunk 0x2419 holds 2 corners"},
     {"corner normals of another count",
-     [](ChunkBytes& e) { faceList(e, 1, 1, 2, [](ChunkBytes& f) { f.chunk(0x741A, 3, [](ChunkBytes& c) { for (int i = 0; i < 9; ++i) c.f32(0); }); }); },
+     [](ChunkBytes& e) {
+       faceList(e, 1, 1, 2, [](ChunkBytes& f) {
+         f.chunk(0x741A, 3, [](ChunkBytes& c) {
+           for (int i = 0; i < 9; ++i) c.f32(0);
+         });
+       });
+     },
      "chunk 0x741A holds 3 corners"},
-    {"corner bytes of another count", [](ChunkBytes& e) { faceList(e, 1, 1, 2, [](ChunkBytes& f) { f.chunk(0x1428, 1, [](ChunkBytes& c) { c.u8(1); }); }); },
+    {"corner bytes of another count",
+     [](ChunkBytes& e) {
+       faceList(e, 1, 1, 2, [](ChunkBytes& f) { f.chunk(0x1428, 1, [](ChunkBytes& c) { c.u8(1); }); });
+     },
      "chunk 0x1428 holds 1 corners"},
-    {"old UVs of another count", [](ChunkBytes& e) { faceList(e, 1, 1, 3, [](ChunkBytes& f) { uvPairs(f, 0x641B, 2); }); },
+    {"old UVs of another count",
+     [](ChunkBytes& e) { faceList(e, 1, 1, 3, [](ChunkBytes& f) { uvPairs(f, 0x641B, 2); }); },
      "chunk 0x641B holds 2 corners"},
-    {"huge corner list", [](ChunkBytes& e) { faceList(e, 1, 1, 0x40000000, [](ChunkBytes& f) { u32s(f, 0x3419, {}); }); }, "holds 0 corners"},
+    {"huge corner list",
+     [](ChunkBytes& e) { faceList(e, 1, 1, 0x40000000, [](ChunkBytes& f) { u32s(f, 0x3419, {}); }); },
+     "holds 0 corners"},
     {"huge corner count with its list",
      [](ChunkBytes& e) {
        faceList(e, 1, 1, 0x40000000, [](ChunkBytes& f) {
@@ -427,11 +445,14 @@ const Damage kDamage[] = {
        });
      },
      "MODB_FACE_TEX_LIST chunk error: mix old style and new style fields"},
-    {"huge layer count", [](ChunkBytes& e) { faceList(e, 1, 1, 1, [](ChunkBytes& f) { f.chunk(MODB_FACE_TEX_LIST, 0xFFFFFFFF); }); }, "do not fit"},
+    {"huge layer count",
+     [](ChunkBytes& e) { faceList(e, 1, 1, 1, [](ChunkBytes& f) { f.chunk(MODB_FACE_TEX_LIST, 0xFFFFFFFF); }); },
+     "do not fit"},
     {"more layers than announced",
      [](ChunkBytes& e) {
        faceList(e, 1, 1, 1, [](ChunkBytes& f) {
-         f.chunk(MODB_FACE_TEX_LIST, 1, [](ChunkBytes& l) { l.chunk(0x023B, 0).chunk(0x023B, 0).chunk(0x023B, 0); });
+         f.chunk(MODB_FACE_TEX_LIST, 1,
+                 [](ChunkBytes& l) { l.chunk(0x023B, 0).chunk(0x023B, 0).chunk(0x023B, 0); });
        });
      },
      "more entries than announced"},
@@ -447,7 +468,8 @@ const Damage kDamage[] = {
        verts(e, 3);
      },
      "a vertex list of 3 redefines its 2 vertices"},
-    {"shapes without vertices", [](ChunkBytes& e) { e.chunk(0x7439, 1, [](ChunkBytes& c) { c.f32(0).f32(0).f32(0); }); },
+    {"shapes without vertices",
+     [](ChunkBytes& e) { e.chunk(0x7439, 1, [](ChunkBytes& c) { c.f32(0).f32(0).f32(0); }); },
      "Unexpected shape vertex entry: nVert == 0"},
     {"huge shape list",
      [](ChunkBytes& e) {
@@ -455,8 +477,10 @@ const Damage kDamage[] = {
        e.chunk(0x7439, 0x7FFFFFFF, [](ChunkBytes& c) { c.f32(0); });
      },
      "do not fit"},
-    {"huge UV list", [](ChunkBytes& e) { e.chunk(0x7413, 0xFFFFFFFF, [](ChunkBytes& c) { c.f32(0); }); }, "do not fit"},
-    {"huge pair list", [](ChunkBytes& e) { e.chunk(0x3422, 0x80000000, [](ChunkBytes& c) { c.u32(0).u32(0); }); }, "do not fit"},
+    {"huge UV list", [](ChunkBytes& e) { e.chunk(0x7413, 0xFFFFFFFF, [](ChunkBytes& c) { c.f32(0); }); },
+     "do not fit"},
+    {"huge pair list", [](ChunkBytes& e) { e.chunk(0x3422, 0x80000000, [](ChunkBytes& c) { c.u32(0).u32(0); }); },
+     "do not fit"},
     {"bone lists of different lengths",
      [](ChunkBytes& e) {
        verts(e, 1);
@@ -472,7 +496,8 @@ const Damage kDamage[] = {
     {"huge bone count",
      [](ChunkBytes& e) {
        verts(e, 1);
-       e.chunk(0x062A, 0xFFFFFFFF, [](ChunkBytes& l) { l.chunk(MODB_WEIGHT_ENTRY, 0, [](ChunkBytes& w) { w.u32(0x7FFFFFFF); }); });
+       e.chunk(0x062A, 0xFFFFFFFF,
+               [](ChunkBytes& l) { l.chunk(MODB_WEIGHT_ENTRY, 0, [](ChunkBytes& w) { w.u32(0x7FFFFFFF); }); });
      },
      "do not fit"},
     {"more weights than vertices",
@@ -523,12 +548,29 @@ const Damage kDamage[] = {
      [](ChunkBytes& e) { e.chunk(0x0640, 1, [](ChunkBytes& l) { l.chString(0x4003, std::string(30, 's')); }); },
      "Wrong QV file: MODB_FACE_STRIPE_ENTRY chunk expected, read 0x00004003"},
     {"short box", [](ChunkBytes& e) { e.chunk(0x7414, 2, [](ChunkBytes& c) { c.f32(1).f32(2); }); }, "do not fit"},
-    {"short face entry", [](ChunkBytes& e) { e.chunk(0x0617, 1, [](ChunkBytes& l) { l.chunk(MODB_FACE_ENTRY, 0, [](ChunkBytes& f) { f.u16(3); }); }); },
+    {"short face entry",
+     [](ChunkBytes& e) {
+       e.chunk(0x0617, 1, [](ChunkBytes& l) { l.chunk(MODB_FACE_ENTRY, 0, [](ChunkBytes& f) { f.u16(3); }); });
+     },
      "do not fit"},
 };
 
 TEST_F(MeshKind, DamagedChunksFailTheLoad) {
-  for (const Damage& d : kDamage) expectRefused(reports, MOD_MESH, d.body, d.error, d.what, [](ChunkBytes& e) { verts(e, 2); });
+  for (const Damage& d : kDamage)
+    expectRefused(reports, MOD_MESH, d.body, d.error, d.what, [](ChunkBytes& e) { verts(e, 2); });
+}
+
+// The largest mesh render objects can index loads whole.
+TEST_F(MeshKind, MeshesOf65535VerticesAndFacesLoad) {
+  modOBJECT* n = loadQV(oneEntry(MOD_MESH, [](ChunkBytes& e) {
+    verts(e, MOD_MESH_MAX);
+    faceList(e, MOD_MESH_MAX, MOD_MESH_MAX, 1, [](ChunkBytes& f) { u32s(f, 0x3419, {65534}); });
+  }));
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(as<modMESH>(n)->vertCount, 65535);
+  EXPECT_EQ(as<modMESH>(n)->faceCount, 65535);
+  EXPECT_EQ(as<modMESH>(n)->faces[65534].vertIndex[0], 65534u);
+  modDestroy(n);
 }
 
 // Lists holding fewer entries than announced keep those read.

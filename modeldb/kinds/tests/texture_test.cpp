@@ -98,7 +98,9 @@ TEST_F(TextureKind, ArrayChunksOfAnotherLengthAreSkipped) {
     uint32_t extra;
     int expected;
   };
-  const Case cases[] = {{MOD_TEXTURE, 0x3433, 3, 2}, {MOD_TEXTURE, 0x3436, 2, 4}, {MOD_TEXTURE, 0x5441, 4, 3},
+  const Case cases[] = {{MOD_TEXTURE, 0x3433, 3, 2},
+                        {MOD_TEXTURE, 0x3436, 2, 4},
+                        {MOD_TEXTURE, 0x5441, 4, 3},
                         {MOD_MATERIAL, 0x5422, 2, 3}};
   for (const Case& c : cases) {
     reports.warnings.clear();
@@ -148,8 +150,9 @@ TEST_F(TextureKind, MaterialRoundTripsAndAnswersItsMessages) {
     uint32_t message;
     int32_t result;
   };
-  const Case cases[] = {{MOD_MSG_REGISTER, 1}, {MOD_MSG_EMPTY, 1},  {MOD_MSG_BEFORE_LOAD, 1},  {MOD_MSG_ACK, 0},
-                        {MOD_MSG_SET_NAME, 0}, {MOD_MSG_COPY_PARAMS, 0}, {MOD_MSG_REPLACE_PARAMS, 0}, {MOD_MSG_WALK, 0}};
+  const Case cases[] = {
+      {MOD_MSG_REGISTER, 1}, {MOD_MSG_EMPTY, 1},       {MOD_MSG_BEFORE_LOAD, 1},    {MOD_MSG_ACK, 0},
+      {MOD_MSG_SET_NAME, 0}, {MOD_MSG_COPY_PARAMS, 0}, {MOD_MSG_REPLACE_PARAMS, 0}, {MOD_MSG_WALK, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(_modCallCBFunc(nullptr, copy, c.message, reinterpret_cast<vekPtrInt>(m)), c.result) << c.message;
   modDestroy(copy);
@@ -308,18 +311,19 @@ TEST_F(TextureKind, DamagedPicturesFailTheLoad) {
 }
 
 TEST_F(TextureKind, ExtraBlocksBelongToThePictureBeforeThem) {
-  modOBJECT* n = loadQV(oneEntry(MOD_GLBTEXTURE, [](ChunkBytes& e) {
-    e.chunk(0x1433, 3, [](ChunkBytes& c) { c.raw("abc", 3); });
-  }));
+  modOBJECT* n = loadQV(
+      oneEntry(MOD_GLBTEXTURE, [](ChunkBytes& e) { e.chunk(0x1433, 3, [](ChunkBytes& c) { c.raw("abc", 3); }); }));
   ASSERT_NE(n, nullptr);
   EXPECT_TRUE(reports.warning("0x1433"));
   modDestroy(n);
-  n = loadQV(pictureFile(4, [](std::vector<uint8_t>&) {}, 8));
+  n = loadQV(pictureFile(
+      4, [](std::vector<uint8_t>&) {}, 8));
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(as<modGLBTEXTURE>(n)->picture->extraSize, 8u);
   modDestroy(n);
   reports.errors.clear();
-  n = loadQV(pictureFile(4, [](std::vector<uint8_t>&) {}, 0x7FFFFFFF));
+  n = loadQV(pictureFile(
+      4, [](std::vector<uint8_t>&) {}, 0x7FFFFFFF));
   EXPECT_EQ(n, nullptr);
   EXPECT_TRUE(reports.error("do not fit"));
   modDestroy(n);

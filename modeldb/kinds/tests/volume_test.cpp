@@ -34,8 +34,12 @@ TEST_F(VolumeKind, EveryTypeRoundTripsAndConverts) {
     int32_t type;
     int32_t bvol;  // 0: no descriptor
   };
-  const Case cases[] = {{MOD_VOL_NONE, 0},         {MOD_VOL_BOX, R3D_BVOL_BOX},       {MOD_VOL_PRISM, R3D_BVOL_PRISM},
-                        {MOD_VOL_CYLINDER, R3D_BVOL_CYL}, {MOD_VOL_SPHERE, R3D_BVOL_SPHERE}, {MOD_VOL_OBOX, R3D_BVOL_OBOX}};
+  const Case cases[] = {{MOD_VOL_NONE, 0},
+                        {MOD_VOL_BOX, R3D_BVOL_BOX},
+                        {MOD_VOL_PRISM, R3D_BVOL_PRISM},
+                        {MOD_VOL_CYLINDER, R3D_BVOL_CYL},
+                        {MOD_VOL_SPHERE, R3D_BVOL_SPHERE},
+                        {MOD_VOL_OBOX, R3D_BVOL_OBOX}};
   for (const Case& c : cases) {
     modOBJECT* root = modCreate(MOD_FOLDER);
     modAttach(volume(c.type), root);
@@ -141,7 +145,9 @@ TEST_F(VolumeKind, OlderInlineVolumesBecomeChildren) {
     e.chunk(0x80D0, 0, [](ChunkBytes& o) {
       o.u32(0).chunk(0x74D2, 2, [](ChunkBytes& p) { p.f32(-1).f32(-2).f32(-3).f32(1).f32(2).f32(3); });
     });
-    e.chunk(0x80D1, 0, [](ChunkBytes& o) { o.u32(3).chunk(0x82D4, 0, [](ChunkBytes& p) { p.f32(5).f32(1).f32(2).f32(3); }); });
+    e.chunk(0x80D1, 0, [](ChunkBytes& o) {
+      o.u32(3).chunk(0x82D4, 0, [](ChunkBytes& p) { p.f32(5).f32(1).f32(2).f32(3); });
+    });
     e.chunk(0x80D0, 0, [](ChunkBytes& o) {
       o.u32(1).chunk(0x82D3, 0, [](ChunkBytes& p) {
         for (int i = 0; i < 10; ++i) p.f32(float(i));
@@ -217,11 +223,11 @@ TEST_F(VolumeKind, CharacterVolumeNameComesBackWithItsBit) {
 modOBJECT* grid(bool bits) {
   modOBJECT* n = modCreate(MOD_COLLISION);
   modCOLLISION* cd = as<modCOLLISION>(n);
-  cd->cellsX = 2;
-  cd->cellsY = 1;
-  cd->cellsZ = 2;
-  cd->min = {0, 0, 0};
-  cd->max = {4, 1, 8};
+  cd->grid.cellsX = 2;
+  cd->grid.cellsY = 1;
+  cd->grid.cellsZ = 2;
+  cd->grid.min = {0, 0, 0};
+  cd->grid.max = {4, 1, 8};
   cd->counts = array<uint16_t>(4);
   const uint16_t counts[] = {1, 0, 2, 1};
   std::memcpy(cd->counts, counts, sizeof(counts));
@@ -247,8 +253,8 @@ TEST_F(GridKind, CollisionStartsAndBitSets) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(cd->starts[i], starts[i]) << i;
   const int offsets[] = {0, 2, 3, 5};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(cd->faceBits[i], cd->faceBits[0] + offsets[i]) << i;
-  EXPECT_EQ(cd->cellSize.x, 2.0f);
-  EXPECT_EQ(cd->cellSize.z, 4.0f);
+  EXPECT_EQ(cd->grid.cellSize.x, 2.0f);
+  EXPECT_EQ(cd->grid.cellSize.z, 4.0f);
   EXPECT_EQ(modpCdtGetEntries(n), 4);
   EXPECT_EQ(modpCdtGetEntries(nullptr), 0);
   EXPECT_STREQ(n->name, "Collision");
@@ -269,7 +275,7 @@ TEST_F(GridKind, CollisionRoundTripsWithAndWithoutBitSets) {
     EXPECT_STREQ(b->name, "Local collision");
     EXPECT_EQ(cd->starts[3], 3);
     EXPECT_EQ(cd->entries[3], 13);
-    EXPECT_EQ(cd->cellSize.z, 4.0f);
+    EXPECT_EQ(cd->grid.cellSize.z, 4.0f);
     if (bits) {
       EXPECT_EQ(cd->faceBits[3][0], 0xA5);
     }
@@ -311,8 +317,8 @@ TEST_F(GridKind, CollisionCopies) {
   // Parameters alone: the grid's size and box.
   modOBJECT* params = modCreate(MOD_COLLISION);
   EXPECT_TRUE(_modCallCBFunc(nullptr, params, MOD_MSG_COPY_PARAMS, reinterpret_cast<vekPtrInt>(copy)));
-  EXPECT_EQ(as<modCOLLISION>(params)->cellsZ, 2);
-  EXPECT_EQ(as<modCOLLISION>(params)->max.z, 8.0f);
+  EXPECT_EQ(as<modCOLLISION>(params)->grid.cellsZ, 2);
+  EXPECT_EQ(as<modCOLLISION>(params)->grid.max.z, 8.0f);
   EXPECT_EQ(as<modCOLLISION>(params)->counts, nullptr);
   modOBJECT* full = grid(true);
   EXPECT_TRUE(_modCallCBFunc(nullptr, full, MOD_MSG_REPLACE_PARAMS, reinterpret_cast<vekPtrInt>(params)));
@@ -364,6 +370,13 @@ const Damage kDamage[] = {
        counts(e, {1, 3});
      },
      "Wrong chunk MODB_COLL_STARTVOX length (4 expected, 5 read)"},
+    {"entry count changed after the face counts", MOD_COLLISION,
+     [](ChunkBytes& e) {
+       e.chDWord(0x309E, 1);
+       faceCounts(e, {3});
+       e.chDWord(0x309E, 5);
+     },
+     "Wrong chunk MODB_COLL_STARTVOX length (1 expected, 5 read)"},
     {"entries before counts", MOD_COLLISION, [](ChunkBytes& e) { voxnmb(e, 1); },
      "Unexpected chunk MODB_COLL_VOXNMB (MODB_COLL_STARTVOX chunk expected)"},
     {"entries cut short", MOD_COLLISION,
@@ -418,9 +431,10 @@ const Damage kDamage[] = {
        e.chunk(MODB_COLL_PERFACE_INFO, 0x1FFFFFFE, [](ChunkBytes& c) { c.u8(1); });
      },
      "do not fit"},
-    {"grid overflowing 32 bits", MOD_COLLISION, [](ChunkBytes& e) { cells(e, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF); },
-     "at most 16777216 cells"},
-    {"negative grid", MOD_COLLISION, [](ChunkBytes& e) { cells(e, 0xFFFFFFFF, 1, 1); }, "Grid of -1 x 1 x 1 cells refused"},
+    {"grid overflowing 32 bits", MOD_COLLISION,
+     [](ChunkBytes& e) { cells(e, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF); }, "at most 16777216 cells"},
+    {"negative grid", MOD_COLLISION, [](ChunkBytes& e) { cells(e, 0xFFFFFFFF, 1, 1); },
+     "Grid of -1 x 1 x 1 cells refused"},
     {"grid redefined after its counts", MOD_COLLISION,
      [](ChunkBytes& e) {
        cells(e, 1, 1, 1);
@@ -430,7 +444,8 @@ const Damage kDamage[] = {
      "redefined as 2 x 1 x 1"},
     {"hiding grid too wide for its coordinates", MOD_HIDING, [](ChunkBytes& e) { cells(e, 70000, 1, 1, 0x3490); },
      "Grid of 70000 x 1 x 1 cells refused"},
-    {"hiding grid too large", MOD_HIDING, [](ChunkBytes& e) { cells(e, 65536, 65536, 2, 0x3490); }, "at most 16777216 cells"},
+    {"hiding grid too large", MOD_HIDING, [](ChunkBytes& e) { cells(e, 65536, 65536, 2, 0x3490); },
+     "at most 16777216 cells"},
     {"hiding cell set cut short", MOD_HIDING,
      [](ChunkBytes& e) {
        cells(e, 1, 1, 1, 0x3490);
@@ -438,10 +453,13 @@ const Damage kDamage[] = {
        e.chunk(0x8094, 0, [](ChunkBytes& c) { c.u16(0).u16(0).u16(0).u32(1); });
      },
      "do not fit"},
-    {"huge object count", MOD_HIDING, [](ChunkBytes& e) { e.chunk(0x8495, 0xFFFFFFFF, [](ChunkBytes& c) { c.u32(0); }); },
-     "do not fit"},
+    {"huge object count", MOD_HIDING,
+     [](ChunkBytes& e) { e.chunk(0x8495, 0xFFFFFFFF, [](ChunkBytes& c) { c.u32(0); }); }, "do not fit"},
     {"foreign chunk among the objects", MOD_HIDING,
-     [](ChunkBytes& e) { e.chunk(0x8495, 1, [](ChunkBytes& c) { c.chDWord(0x3004, 1).chunk(0x8097, 0, [](ChunkBytes& s) { s.u8(1); }); }); },
+     [](ChunkBytes& e) {
+       e.chunk(0x8495, 1,
+               [](ChunkBytes& c) { c.chDWord(0x3004, 1).chunk(0x8097, 0, [](ChunkBytes& s) { s.u8(1); }); });
+     },
      "Error loading HH dynamic objects chunk information: unexpected chunk 0x3004"},
     {"more objects than announced", MOD_HIDING,
      [](ChunkBytes& e) {
@@ -478,10 +496,10 @@ TEST_F(GridKind, ForeignChunksAreSkippedWithTheShortWarning) {
 modOBJECT* hiding() {
   modOBJECT* n = modCreate(MOD_HIDING);
   modHIDING* h = as<modHIDING>(n);
-  h->cellsX = 2;
-  h->cellsY = 2;
-  h->cellsZ = 3;
-  h->max = {1, 1, 1};
+  h->grid.cellsX = 2;
+  h->grid.cellsY = 2;
+  h->grid.cellsZ = 3;
+  h->grid.max = {1, 1, 1};
   h->bitCount = 12;
   h->cells = array<uint8_t*>(12);
   h->cells[(0 * 2 + 1) * 3 + 2] = array<uint8_t>(2);
