@@ -282,6 +282,13 @@ inline uint32_t tiohbHeaderSize(uint32_t id) { return tiohbHasExtra(id) ? 10u : 
 // size; damage sets the error state. Returns the extra, else id & 0xF000.
 uint32_t tiohbReadChunk(tioHANDLE* h, tiohbCHUNK* chunk);
 int tiohbWriteChunk(tioHANDLE* h, tiohbCHUNK* chunk, uint32_t id, uint32_t extra);
+// The n bytes at the position of a little-endian reading stream when its back
+// end holds them in memory already and `nesting` more chunk levels could be
+// entered there, else null (read them with the operations then). Lets a reader
+// decode many small chunks in place; it must check each header as
+// tiohbReadChunk would. tiohbSkipPeeked moves past them as a read would.
+const unsigned char* tiohbPeekChunks(tioHANDLE* h, int32_t n, int nesting);
+void tiohbSkipPeeked(tioHANDLE* h, int32_t n);
 int tiohbUpdateChunk(tioHANDLE* h, tiohbCHUNK* chunk);
 // Header of a chunk with a known payload size; an extra-field id gets the
 // payload size as its extra.

@@ -103,6 +103,14 @@ uint32_t tiohbReadChunk(tioHANDLE* h, tiohbCHUNK* chunk) {
   return tiohbHasExtra(c.id) ? c.extra : (c.id & 0xF000u);
 }
 
+const unsigned char* tiohbPeekChunks(tioHANDLE* h, int32_t n, int nesting) {
+  h = _tioH(h);
+  if (n < 0 || (h->flags & (TIO_ERROR | TIO_BIGENDIAN)) || h->spanDepth + nesting > TIOHB_DEPTH_MAX) return nullptr;
+  return _tioPeek(h, n);
+}
+
+void tiohbSkipPeeked(tioHANDLE* h, int32_t n) { _tioSkipPeeked(_tioH(h), n); }
+
 int tiohbWriteChunk(tioHANDLE* h, tiohbCHUNK* chunk, uint32_t id, uint32_t extra) {
   h = _tioH(h);
   if (!chunk) return 0;

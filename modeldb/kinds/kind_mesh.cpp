@@ -3,6 +3,7 @@
 // morph shapes, env entries and stripes; the current chunks and the older
 // per-face layer chunks. Counts from files are checked against the chunk
 // before anything is allocated, and per-corner arrays must match their face.
+#include <cstring>
 #include <iterator>
 
 #include "modeldb/kinds/kind2_local.h"
@@ -324,7 +325,171 @@ int _loadFaceChunk(modMESH* m, modFACE* f, const tiohbCHUNK* c) {
   }
 }
 
+// ---- Loading: a face entry in one pass ----------------------------------------------------
+
+// The common form of a face entry, decoded from bytes already in memory. Any
+// other form (older chunks, unknown ids, damage, many layers) is left to the
+// chunk-by-chunk reader, which reports it; nothing is read or kept then.
+constexpr int kSpanLayersMax = 4;
+
+struct _SpanLayer {
+  int32_t texRef = -1;
+  uint32_t code = 0;
+  uint32_t valueF = 0;
+  const unsigned char* uvs = nullptr;
+};
+
+struct _SpanFace {
+  uint32_t corners = 0;
+  const unsigned char* verts = nullptr;
+  const unsigned char* values = nullptr;
+  uint32_t colour = 0, valueD = 0, tag = 0;
+  bool hasColour = false, hasValueD = false, hasTag = false, hasNormal = false;
+  unsigned char normal[12] = {};
+  bool hasLayers = false;
+  uint32_t layersAnnounced = 0;
+  int32_t layerCount = 0;
+  _SpanLayer layers[kSpanLayersMax];
+};
+
+uint32_t _spanU32(const unsigned char* b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24); }
+
+// The next sub-chunk header at `at` inside [at, end) with the checks of the
+// chunk reader; false when it does not fit (the slow reader reports that).
+bool _spanHeader(const unsigned char* base, uint32_t start, uint32_t at, uint32_t end, tiohbCHUNK* c) {
+  if (end - at < 6) return false;
+  const unsigned char* b = base + (at - start);
+  c->id = static_cast<uint16_t>(b[0] | (b[1] << 8));
+  c->end = _spanU32(b + 2);
+  c->extra = 0;
+  const uint32_t header = tiohbHeaderSize(c->id);
+  if (end - at < header) return false;
+  if (tiohbHasExtra(c->id)) c->extra = _spanU32(b + 6);
+  return c->end >= at + header && c->end <= end;
+}
+
+// Walks the chunks of [at, end): visit(chunk, payloadOffset) false stops the walk.
+template <class F>
+bool _spanChunks(const unsigned char* base, uint32_t start, uint32_t at, uint32_t end, F&& visit) {
+  while (at < end) {
+    tiohbCHUNK c;
+    if (!_spanHeader(base, start, at, end, &c)) return false;
+    if (!visit(c, at + tiohbHeaderSize(c.id))) return false;
+    at = c.end;
+  }
+  return true;
+}
+
+bool _spanLayers(const unsigned char* base, uint32_t start, const tiohbCHUNK& list, uint32_t at, _SpanFace* s) {
+  if (s->hasLayers || list.extra > (list.end - at) / kLayerEntryMin) return false;
+  s->hasLayers = true;
+  s->layersAnnounced = list.extra;
+  return _spanChunks(base, start, at, list.end, [&](const tiohbCHUNK& e, uint32_t eat) {
+    if (e.id != kLayerEntry || static_cast<uint32_t>(s->layerCount) >= list.extra || s->layerCount >= kSpanLayersMax)
+      return false;
+    _SpanLayer* l = &s->layers[s->layerCount++];
+    return _spanChunks(base, start, eat, e.end, [&](const tiohbCHUNK& c, uint32_t cat) {
+      const uint32_t left = c.end - cat;
+      const unsigned char* p = base + (cat - start);
+      switch (c.id) {
+        case kLayerTexRef: if (left < 4) return false; l->texRef = static_cast<int32_t>(_spanU32(p)); return true;
+        case kLayerCode: if (left < 4) return false; l->code = _spanU32(p); return true;
+        case kLayerValueF: if (left < 4) return false; l->valueF = _spanU32(p); return true;
+        case MODB_FACE_TEX_UVIND:
+          if (c.extra != s->corners || s->corners > left / 4) return false;
+          l->uvs = p;
+          return true;
+        default: return false;
+      }
+    });
+  });
+}
+
+bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s) {
+  if (end - start < 4) return false;
+  s->corners = _spanU32(base);
+  if (s->corners > INT32_MAX) return false;
+  return _spanChunks(base, start, start + 4, end, [&](const tiohbCHUNK& c, uint32_t at) {
+    const uint32_t left = c.end - at;
+    const unsigned char* p = base + (at - start);
+    switch (c.id) {
+      case kFaceVerts:
+      case kFaceValues:
+        if (c.extra != s->corners || s->corners > left / 4) return false;
+        (c.id == kFaceVerts ? s->verts : s->values) = p;
+        return true;
+      case kFaceColour: if (left < 4) return false; s->colour = _spanU32(p); s->hasColour = true; return true;
+      case kFaceValueD: if (left < 4) return false; s->valueD = _spanU32(p); s->hasValueD = true; return true;
+      case kFaceTag: if (left < 4) return false; s->tag = _spanU32(p); s->hasTag = true; return true;
+      case kFaceUnused: return left >= 4;
+      case kFaceNormal:
+        if (left < 12) return false;
+        std::memcpy(s->normal, p, 12);
+        s->hasNormal = true;
+        return true;
+      case MODB_FACE_TEX_LIST: return _spanLayers(base, start, c, at, s);
+      default: return false;
+    }
+  });
+}
+
+// A copy of `count` words of the span (null for none); false when memory ran out.
+bool _spanWords(const unsigned char* p, uint32_t count, uint32_t** out) {
+  *out = nullptr;
+  if (!p || !count) return true;
+  *out = static_cast<uint32_t*>(vekMalloc(static_cast<size_t>(count) * 4));
+  if (!*out) return false;
+  std::memcpy(*out, p, static_cast<size_t>(count) * 4);
+  return true;
+}
+
+// 1 when the face entry was read from the stream's buffer, 0 when it is left
+// to the chunk-by-chunk reader (the stream has not moved then).
+int _loadFaceSpan(modFACE* f, const tiohbCHUNK* e) {
+  const int32_t at = tiohbTell(nullptr);
+  if (at < 0 || static_cast<uint32_t>(at) > e->end) return 0;
+  const int32_t size = static_cast<int32_t>(e->end - static_cast<uint32_t>(at));
+  // Lists, entries and their arrays: three levels below the face entry.
+  const unsigned char* base = tiohbPeekChunks(nullptr, size, 3);
+  _SpanFace s;
+  if (!base || !_spanFace(base, static_cast<uint32_t>(at), e->end, &s)) return 0;
+  modINFOTYPE* info = nullptr;
+  if (s.hasLayers && s.layersAnnounced) {
+    info = static_cast<modINFOTYPE*>(_k2Alloc(s.layersAnnounced, sizeof(modINFOTYPE)));
+    if (!info) return 0;
+    for (uint32_t i = 0; i < s.layersAnnounced; ++i) info[i].texRef = -1;
+  }
+  uint32_t* verts = nullptr;
+  uint32_t* values = nullptr;
+  bool ok = _spanWords(s.verts, s.corners, &verts) && _spanWords(s.values, s.corners, &values);
+  for (int32_t i = 0; ok && i < s.layerCount; ++i) {
+    info[i].texRef = s.layers[i].texRef;
+    info[i].code = s.layers[i].code;
+    info[i].valueF = s.layers[i].valueF;
+    ok = _spanWords(s.layers[i].uvs, s.corners, &info[i].uvIndex);
+  }
+  if (!ok) {
+    for (int32_t i = 0; info && i < s.layerCount; ++i) vekFree(info[i].uvIndex);
+    vekFree(info);
+    vekFree(verts);
+    vekFree(values);
+    return 0;
+  }
+  f->cornerCount = static_cast<int32_t>(s.corners);
+  f->vertIndex = verts;
+  f->cornerValues = values;
+  f->info = info;
+  f->infoCount = s.layerCount;
+  if (s.hasColour) f->colour = s.colour;
+  if (s.hasValueD) f->valueD = s.valueD;
+  if (s.hasTag) f->tag = static_cast<int32_t>(s.tag);
+  if (s.hasNormal) std::memcpy(&f->normal.x, s.normal, 12);
+  tiohbSkipPeeked(nullptr, size);
+  return 1;
+}
+
 int _loadFace(modMESH* m, modFACE* f, const tiohbCHUNK* e) {
+  if (_loadFaceSpan(f, e)) return 1;
   modOBJECT* node = &m->obj;
   uint32_t n = 0;
   if (!_modbReadDWord(node, e, &n)) return 0;

@@ -1,5 +1,6 @@
 // The mesh kind: round trips of every array, deep copies, the weight pools,
 // the older per-face layer chunks built by hand, and damaged mesh chunks.
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -248,6 +249,70 @@ void uvPairs(ChunkBytes& f, uint16_t id, int n) {
 }
 
 const modFACE& face0(modOBJECT* n) { return as<modMESH>(n)->faces[0]; }
+
+// The same bytes through a FILE stream, which the one-pass face reader
+// leaves to the chunk-by-chunk one.
+modOBJECT* loadViaFile(const std::vector<uint8_t>& bytes) {
+  const std::string path = ::testing::TempDir() + "mesh_faces.qv";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return nullptr;
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  tioHANDLE* h = tioInitFile(path.c_str(), TIO_READ | TIO_BINARY);
+  if (!h) return nullptr;
+  tioSetHandle(h);
+  modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
+  tiohTermHandle(h);
+  std::remove(path.c_str());
+  return root;
+}
+
+TEST_F(MeshKind, FacesReadFromMemoryAndFileAlike) {
+  const auto layer = [](ChunkBytes& l, uint32_t code, bool uvs) {
+    l.chunk(0x023B, 0, [&](ChunkBytes& t) {
+      t.chDWord(0x303C, 7).chDWord(0x303D, code).chDWord(0x303E, 3);
+      if (uvs) u32s(t, MODB_FACE_TEX_UVIND, {1, 0, 1});
+    });
+  };
+  const Body faces[] = {
+      // The saved form with two layers.
+      [&](ChunkBytes& f) {
+        u32s(f, 0x3419, {2, 0, 1});
+        f.chDWord(0x3020, 0x80FF0000).chDWord(0x3025, 4).chPoint(0x7027, 0, 0, 1).chDWord(0x3022, 2);
+        f.chunk(MODB_FACE_TEX_LIST, 2, [&](ChunkBytes& l) {
+          layer(l, 'BAS1', true);
+          layer(l, 'LM_1', false);
+        });
+      },
+      // Repeated chunks, bytes past a word, fewer layers than announced.
+      [&](ChunkBytes& f) {
+        u32s(f, 0x3419, {0, 1, 2});
+        u32s(f, 0x3419, {2, 1, 0});
+        u32s(f, 0x3423, {5, 6, 7});
+        f.chunk(0x3020, 0, [](ChunkBytes& c) { c.u32(0x11223344).u32(9); });
+        f.chDWord(0x3021, 1).chDWord(0x3022, 0xFFFFFFFF);
+        f.chunk(MODB_FACE_TEX_LIST, 3, [&](ChunkBytes& l) { layer(l, 'BAS1', true); });
+      },
+      // More layers than the one-pass reader keeps.
+      [&](ChunkBytes& f) {
+        f.chunk(MODB_FACE_TEX_LIST, 5, [&](ChunkBytes& l) {
+          for (uint32_t i = 0; i < 5; ++i) layer(l, 'LM_1' + i, i % 2 == 0);
+        });
+      },
+  };
+  for (const Body& face : faces) {
+    const auto bytes = oneFace(3, face);
+    modOBJECT* a = loadQV(bytes);
+    modOBJECT* b = loadViaFile(bytes);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    expectSameTree(a, b);
+    EXPECT_EQ(kindBytes(a), kindBytes(b));
+    modDestroy(a);
+    modDestroy(b);
+  }
+  EXPECT_TRUE(reports.errors.empty());
+}
 
 TEST_F(MeshKind, SixteenBitIndicesReadLikeThirtyTwo) {
   modOBJECT* a = loadQV(oneFace(3, [](ChunkBytes& f) { u32s(f, 0x3419, {2, 0, 1}); }));
