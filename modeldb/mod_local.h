@@ -35,9 +35,9 @@ int _modbCheckCount(modOBJECT* node, const tiohbCHUNK* chunk, uint64_t count, ui
 // Reports damage of a chunk with the file name, node and offset; sets the
 // stream's error state; returns 0.
 int _modbDamaged(modOBJECT* node, const tiohbCHUNK* chunk, const char* what);
-// Reads a zero-terminated string that must end inside the chunk: at most
-// max - 1 characters are kept, the rest up to the zero is skipped. 0 when the
-// chunk ends first (damage reported).
+// Reads a zero-terminated string: at most max - 1 characters are kept, the
+// rest up to the zero is skipped; a string that the chunk's end cuts short
+// ends there (older writers left the zero out).
 int _modbReadString(modOBJECT* node, const tiohbCHUNK* chunk, char* buffer, int max);
 // The same, into a new vekMalloc'd string (the caller frees it); null on damage.
 char* _modbReadStringDup(modOBJECT* node, const tiohbCHUNK* chunk, int max);
