@@ -39,10 +39,10 @@
 // ---- Texts of the game table -------------------------------------------------
 
 constexpr int32_t DROVAK_TEXT_TITLE = 1;
-constexpr int32_t DROVAK_TEXT_GREETING = 100;      // sub-id 0
+constexpr int32_t DROVAK_TEXT_GREETING = 100;  // sub-id 0
 constexpr int32_t DROVAK_SUB_GREETING = 0;
-constexpr int32_t DROVAK_SUB_PACKED_FILES = 1;      // "packed files" heading
-constexpr int32_t DROVAK_SUB_SETTINGS = 2;          // "settings" heading
+constexpr int32_t DROVAK_SUB_PACKED_FILES = 1;  // "packed files" heading
+constexpr int32_t DROVAK_SUB_SETTINGS = 2;      // "settings" heading
 constexpr int32_t DROVAK_TEXT_GOODBYE = 101;
 
 // ---- Settings the demo store carries -----------------------------------------

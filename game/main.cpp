@@ -36,8 +36,8 @@ constexpr uint32_t GAME_INIT_FLAGS = 264;
 // The log goes to the terminal here, not to a log file: only the main steps
 // by default; -debug 5 shows what the game's log file will hold.
 constexpr uint32_t DEFAULT_LOG_LEVEL = 3;
-constexpr size_t SHOW_MAX = 200;     // characters of a data text shown
-constexpr int32_t READ_MAX = 4096;   // bytes of a packed text read
+constexpr size_t SHOW_MAX = 200;    // characters of a data text shown
+constexpr int32_t READ_MAX = 4096;  // bytes of a packed text read
 
 struct Options {
   std::string data;      // data folder
@@ -117,8 +117,10 @@ void usage(FILE* to) {
   std::fprintf(to,
                "usage: drovak [-data folder] [-ini folder] [-lang folder] [-debug level]\n"
                "  -data   the data folder (default: \"data\" beside the program, or one level up)\n"
-               "  -ini    the configuration folder with " DROVAK_SETTINGS_FILE " (default: the data folder)\n"
-               "  -lang   the language folder (default: " DROVAK_LANGUAGE_DIR " in the data folder)\n"
+               "  -ini    the configuration folder with " DROVAK_SETTINGS_FILE
+               " (default: the data folder)\n"
+               "  -lang   the language folder (default: " DROVAK_LANGUAGE_DIR
+               " in the data folder)\n"
                "  -debug  the log level on stderr (default 3)\n");
 }
 
@@ -228,8 +230,7 @@ int readPack(const std::string& data, const char* heading) {
   char password[64];
   if (!vekCfgGetString(VEKCFG_APP, DROVAK_SETTINGS_SECTION, TIO_PACK_PASSWORD_KEY, password, sizeof password))
     vekStrCopy(password, sizeof password, TIO_PACK_PASSWORD_DEFAULT);
-  if (!tioPackLoadRoot(path.c_str(), password))
-    return failure("cannot read the pack file %s", path.c_str());
+  if (!tioPackLoadRoot(path.c_str(), password)) return failure("cannot read the pack file %s", path.c_str());
   const std::string folder = join(data, DROVAK_PACK_TEXT_DIR);
   std::string list;
   tioFINDDATA found;
@@ -303,7 +304,8 @@ int readRace(const std::string& data) {
   const std::string path = join(join(data, DROVAK_RACE_DIR), DROVAK_RACE_FILE);
   if (!winExists(path.c_str())) return 0;  // optional data
   tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = tioInitFile(path.c_str(), TIO_READ | TIO_PREPROCESS | TIO_EXPRESSIONS | TIO_DIAG_FILE | TIO_DIAG_LINE);
+  tioHANDLE* h =
+      tioInitFile(path.c_str(), TIO_READ | TIO_PREPROCESS | TIO_EXPRESSIONS | TIO_DIAG_FILE | TIO_DIAG_LINE);
   if (!h) return failure("cannot open %s", path.c_str());
   tiohSetCStyle(h);
   const int errorsBefore = g_errors;

@@ -79,9 +79,7 @@ void _seedGradient(noiseGEN* g, int32_t i) {
   static_cast<r3dV*>(g->entries)[i] = V(r * std::cos(a), r * std::sin(a), z);
 }
 
-void _seedValue(noiseGEN* g, int32_t i) {
-  static_cast<float*>(g->entries)[i] = 2.0f * frand() - 1.0f;
-}
+void _seedValue(noiseGEN* g, int32_t i) { static_cast<float*>(g->entries)[i] = 2.0f * frand() - 1.0f; }
 
 void _seedJitter(noiseGEN* g, int32_t i, float scale, float offset) {
   _Jitter& e = static_cast<_Jitter*>(g->entries)[i];
@@ -154,8 +152,7 @@ float _evalCubic(const noiseGEN* g, const r3dV& p) {
     float vy[4];
     for (int b = 0; b < 4; ++b) {
       float vz[4];
-      for (int c = 0; c < 4; ++c)
-        vz[c] = _entry<float>(g, _hash(g, q.X + a - 2, q.Y + b - 2, q.Z + c - 2));
+      for (int c = 0; c < 4; ++c) vz[c] = _entry<float>(g, _hash(g, q.X + a - 2, q.Y + b - 2, q.Z + c - 2));
       vy[b] = _curve4(vz, q.fz + 2.0f);
     }
     vx[a] = _curve4(vy, q.fy + 2.0f);
@@ -215,8 +212,7 @@ const noiseKIND kKinds[5] = {
 
 void _fillKernel() {
   if (g_kernelReady) return;
-  for (int i = 0; i < KERNEL_ENTRIES; ++i)
-    g_kernel[i] = _kernel(std::sqrt(static_cast<float>(i) * 0.002f));
+  for (int i = 0; i < KERNEL_ENTRIES; ++i) g_kernel[i] = _kernel(std::sqrt(static_cast<float>(i) * 0.002f));
   g_kernelReady = true;
 }
 

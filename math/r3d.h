@@ -94,8 +94,8 @@ void r3dMFromPosDirXZ(const r3dV* pos, const r3dV* dir, r3dM* out);
 void r3dMFromPosDir(const r3dV* pos, const r3dV* dir, r3dM* out);
 int r3dMFromTwoVectors(const r3dV* a, const r3dV* b, r3dM* out);  // 0 for opposite vectors
 // S x Rx x Ry x Rz x T; 0 when a scale is below 0.005 in magnitude (built anyway).
-int r3dMComposeTRS(float tx, float ty, float tz, float ax, float ay, float az, float sx, float sy,
-                   float sz, r3dM* out);
+int r3dMComposeTRS(float tx, float ty, float tz, float ax, float ay, float az, float sx, float sy, float sz,
+                   r3dM* out);
 
 // ---- Matrices: modifiers (mode R3D_SET, R3D_LOCAL or R3D_GLOBAL) -----------
 
@@ -150,8 +150,8 @@ int r2dMInverse(const r2dM* m, r2dM* out);
 int r3dInit();
 void r3dTerm();
 
-constexpr int R3D_TABLE_TRIG = 3600;    // tenths of a degree
-constexpr int R3D_TABLE_ACOS = 30001;   // acos(i / 30000)
+constexpr int R3D_TABLE_TRIG = 3600;   // tenths of a degree
+constexpr int R3D_TABLE_ACOS = 30001;  // acos(i / 30000)
 extern float* r3dTableCos;
 extern float* r3dTableSin;
 extern float* r3dTableTan;
@@ -187,8 +187,7 @@ float r3dSolveCubicUnit(float a, float b, float c, float d);
 int r3dSolveQuartic(float a, float b, float c, float d, float* x1, float* x2, float* x3, float* x4);
 int r3dSolveLinear2(float a, float b, float c, float d, float e, float f, float* x, float* y);
 float r3dLerpRange(float a, float b, float c, float d, float v);
-float r3dBilinear(const r2dV* corner0, const r2dV* corner1, const r2dV* p, float a, float b,
-                  float c, float d);
+float r3dBilinear(const r2dV* corner0, const r2dV* corner1, const r2dV* p, float a, float b, float c, float d);
 int r3dRandPercent(float percent);
 float r3dAngleWrap360(float degrees);
 float r3dAngleWrap180(float degrees);
@@ -322,8 +321,8 @@ r3dSpline* r3dSplDuplicate(const r3dSpline* spline);
 int32_t r3dSplInsertKey(r3dSpline* spline, int32_t index, const void* key);
 int32_t r3dSplFindSegment(r3dSpline* spline, float t);
 float r3dSplEval(r3dSpline* spline, float t, int32_t* status);
-void* r3dSplKey(const r3dSpline* spline, int32_t index);  // null when out of range
-float* r3dSplKeyInHandle(const r3dSpline* spline, void* key);   // null for kinds without handles
+void* r3dSplKey(const r3dSpline* spline, int32_t index);       // null when out of range
+float* r3dSplKeyInHandle(const r3dSpline* spline, void* key);  // null for kinds without handles
 float* r3dSplKeyOutHandle(const r3dSpline* spline, void* key);
 size_t r3dSplKeySize(int32_t kind);  // 0 for a kind not in the table (and for kind 0)
 

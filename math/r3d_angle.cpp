@@ -97,10 +97,8 @@ void r3dVDecompose(const r3dV* a, const r3dV* b, const r3dV* c, float* x, float*
   const float dXY = a->x * b->y - b->x * a->y;
   const float dYZ = a->z * b->y - b->z * a->y;
   int plane;  // 0 XZ, 1 XY, 2 YZ
-  if (std::fabs(dXZ) > std::fabs(dXY))
-    plane = std::fabs(dXZ) > std::fabs(dYZ) ? 0 : 2;
-  else
-    plane = std::fabs(dXY) > std::fabs(dYZ) ? 1 : 2;
+  if (std::fabs(dXZ) > std::fabs(dXY)) plane = std::fabs(dXZ) > std::fabs(dYZ) ? 0 : 2;
+  else plane = std::fabs(dXY) > std::fabs(dYZ) ? 1 : 2;
   switch (plane) {
     case 0:
       *x = (b->z * c->x - b->x * c->z) / dXZ;

@@ -15,8 +15,7 @@ const r3dM r3dMIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 const float r3dAxisX[4] = {1, 0, 0, 0};
 const float r3dAxisY[4] = {0, 1, 0, 0};
 const float r3dAxisZ[4] = {0, 0, 1, 0};
-const r3dV r3dBoxFaceNormals[6] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1},
-                                   {-1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
+const r3dV r3dBoxFaceNormals[6] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
 
 // ---- Internal functions ----------------------------------------------------
 
@@ -109,18 +108,14 @@ void r3dMSetFrame(const r3dV* pos, const r3dV* x, const r3dV* y, const r3dV* z, 
 }
 
 // Fills in one absent axis; further absent axes count as zero.
-static void _frameAxes(const r3dV* x, const r3dV* y, const r3dV* z, r3dV& ox, r3dV& oy,
-                       r3dV& oz) {
+static void _frameAxes(const r3dV* x, const r3dV* y, const r3dV* z, r3dV& ox, r3dV& oy, r3dV& oz) {
   const r3dV zero = V(0, 0, 0);
   ox = x ? *x : zero;
   oy = y ? *y : zero;
   oz = z ? *z : zero;
-  if (!x)
-    ox = cross(oy, oz);
-  else if (!y)
-    oy = cross(oz, ox);
-  else if (!z)
-    oz = cross(ox, oy);
+  if (!x) ox = cross(oy, oz);
+  else if (!y) oy = cross(oz, ox);
+  else if (!z) oz = cross(ox, oy);
 }
 
 void r3dMMakeFrame(const r3dV* pos, const r3dV* x, const r3dV* y, const r3dV* z, r3dM* out) {
@@ -181,8 +176,8 @@ int r3dMFromTwoVectors(const r3dV* a, const r3dV* b, r3dM* out) {
   return 0;
 }
 
-int r3dMComposeTRS(float tx, float ty, float tz, float ax, float ay, float az, float sx, float sy,
-                   float sz, r3dM* out) {
+int r3dMComposeTRS(float tx, float ty, float tz, float ax, float ay, float az, float sx, float sy, float sz,
+                   r3dM* out) {
   *out = r3dMIdentity;
   r3dMTranslate(out, tx, ty, tz, R3D_LOCAL);
   if (std::fabs(az) >= EPS) r3dMRotateZ(out, az, R3D_LOCAL);
@@ -198,9 +193,7 @@ int r3dMComposeTRS(float tx, float ty, float tz, float ax, float ay, float az, f
 void r3dMTranslate(r3dM* m, float x, float y, float z, int mode) {
   r3dM& a = *m;
   switch (mode) {
-    case R3D_SET:
-      setRow(a, 3, V(x, y, z));
-      break;
+    case R3D_SET: setRow(a, 3, V(x, y, z)); break;
     case R3D_LOCAL:
       for (int j = 0; j < 3; ++j) E(a, 3, j) += x * E(a, 0, j) + y * E(a, 1, j) + z * E(a, 2, j);
       break;
@@ -209,8 +202,7 @@ void r3dMTranslate(r3dM* m, float x, float y, float z, int mode) {
       E(a, 3, 1) += y;
       E(a, 3, 2) += z;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -231,8 +223,7 @@ void r3dMScale(r3dM* m, float sx, float sy, float sz, int mode) {
       for (int r = 0; r < 4; ++r)
         for (int j = 0; j < 3; ++j) E(a, r, j) *= s[j];
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -242,12 +233,9 @@ void r3dMRotateZ(r3dM* m, float degrees, int mode) { _rotate(m, 2, degrees, mode
 
 void r3dMApply(r3dM* m, const r3dM* n, int mode) {
   r3dM t;
-  if (mode == R3D_SET)
-    t = *n;
-  else if (mode == R3D_GLOBAL)
-    r3dMMultiply(m, n, &t);
-  else
-    r3dMMultiply(n, m, &t);
+  if (mode == R3D_SET) t = *n;
+  else if (mode == R3D_GLOBAL) r3dMMultiply(m, n, &t);
+  else r3dMMultiply(n, m, &t);
   *m = t;
 }
 
@@ -261,8 +249,8 @@ void r3dMMultiply(const r3dM* a, const r3dM* b, r3dM* out) {
     for (int j = 0; j < 4; ++j)
       E(O, i, j) = E(A, i, 0) * E(B, 0, j) + E(A, i, 1) * E(B, 1, j) + E(A, i, 2) * E(B, 2, j);
   for (int j = 0; j < 4; ++j)
-    E(O, 3, j) = E(A, 3, 0) * E(B, 0, j) + E(A, 3, 1) * E(B, 1, j) + E(A, 3, 2) * E(B, 2, j) +
-                 E(A, 3, 3) * E(B, 3, j);
+    E(O, 3, j) =
+        E(A, 3, 0) * E(B, 0, j) + E(A, 3, 1) * E(B, 1, j) + E(A, 3, 2) * E(B, 2, j) + E(A, 3, 3) * E(B, 3, j);
 }
 
 float r3dMMinor3(const r3dM* m, int r0, int r1, int r2, int c0, int c1, int c2) {
@@ -375,8 +363,7 @@ void r3dOBoxCorners(const r3dOBOX* box, r3dV out[8]) {
 
 int r3dOBoxHasPoint(const r3dV* p, const r3dOBOX* box) {
   const float l[3] = {len(box->e1), len(box->e2), len(box->e3)};
-  r3dV u1 = mul(box->e1, 1.0f / l[0]), u2 = mul(box->e2, 1.0f / l[1]),
-       u3 = mul(box->e3, 1.0f / l[2]);
+  r3dV u1 = mul(box->e1, 1.0f / l[0]), u2 = mul(box->e2, 1.0f / l[1]), u3 = mul(box->e3, 1.0f / l[2]);
   r3dM inv;
   r3dMMakeInvFrame(&box->origin, &u1, &u2, &u3, &inv);
   r3dV q;

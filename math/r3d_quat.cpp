@@ -46,9 +46,7 @@ void r3dQSub(const r3dQ* a, const r3dQ* b, r3dQ* out) {
 
 void r3dQScale(r3dQ* q, float s) { r3dQScaleTo(q, s, q); }
 
-void r3dQScaleTo(const r3dQ* q, float s, r3dQ* out) {
-  *out = r3dQ{q->w * s, q->x * s, q->y * s, q->z * s};
-}
+void r3dQScaleTo(const r3dQ* q, float s, r3dQ* out) { *out = r3dQ{q->w * s, q->x * s, q->y * s, q->z * s}; }
 
 void r3dQMultiply(const r3dQ* a, const r3dQ* b, r3dQ* out) {
   r3dV av = V(a->x, a->y, a->z), bv = V(b->x, b->y, b->z);
@@ -86,8 +84,7 @@ void r3dQSlerpRaw(const r3dQ* a, const r3dQ* b, float t, r3dQ* out) {
       wa = 1.0f - t;
       wb = t;
     }
-    *out = r3dQ{wa * qa.w + wb * qb.w, wa * qa.x + wb * qb.x, wa * qa.y + wb * qb.y,
-                wa * qa.z + wb * qb.z};
+    *out = r3dQ{wa * qa.w + wb * qb.w, wa * qa.x + wb * qb.x, wa * qa.y + wb * qb.y, wa * qa.z + wb * qb.z};
     return;
   }
   // Opposite: blend towards a perpendicular quaternion; its scalar part is

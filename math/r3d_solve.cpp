@@ -69,10 +69,8 @@ int r3dSolveQuadratic(float a, float b, float c, float* x1, float* x2) {
 int r3dSolveCubic(float a, float b, float c, float d, float* x1, float* x2, float* x3) {
   if (std::fabs(a) < 0.00001f) {
     int n = r3dSolveQuadratic(b, c, d, x1, x2);
-    if (n == 2)
-      *x3 = *x2;
-    else if (n == 1)
-      *x3 = *x1;
+    if (n == 2) *x3 = *x2;
+    else if (n == 1) *x3 = *x1;
     return n;
   }
   const double h = static_cast<double>(b) / a, l = static_cast<double>(c) / a;
@@ -153,12 +151,9 @@ int r3dSolveQuartic(float a, float b, float c, float d, float* x1, float* x2, fl
     double sq[2] = {z * z - r, 2.0 * z - p};
     double root[2];
     for (int i = 0; i < 2; ++i) {
-      if (std::fabs(sq[i]) < EPS)
-        root[i] = 0.0;
-      else if (sq[i] > 0)
-        root[i] = std::sqrt(sq[i]);
-      else
-        return 0;
+      if (std::fabs(sq[i]) < EPS) root[i] = 0.0;
+      else if (sq[i] > 0) root[i] = std::sqrt(sq[i]);
+      else return 0;
     }
     const double u = root[0], v = root[1];
     const float sv = static_cast<float>(q >= 0 ? v : -v);
@@ -175,8 +170,7 @@ int r3dSolveQuartic(float a, float b, float c, float d, float* x1, float* x2, fl
     }
   } else {
     o[0] = 0.0f;
-    n = 1 + r3dSolveCubic(1.0f, 0.0f, static_cast<float>(p), static_cast<float>(q), &o[1], &o[2],
-                          &o[3]);
+    n = 1 + r3dSolveCubic(1.0f, 0.0f, static_cast<float>(p), static_cast<float>(q), &o[1], &o[2], &o[3]);
   }
   const double shift = A / 4.0;
   *x1 = static_cast<float>(o[0] - shift);
@@ -201,12 +195,9 @@ float r3dLerpRange(float a, float b, float c, float d, float v) {
   return a + (b - a) * (v - c) / (d - c);
 }
 
-float r3dBilinear(const r2dV* corner0, const r2dV* corner1, const r2dV* p, float a, float b,
-                  float c, float d) {
+float r3dBilinear(const r2dV* corner0, const r2dV* corner1, const r2dV* p, float a, float b, float c, float d) {
   // a (x0, y0), b (x0, y1), c (x1, y0), d (x1, y1)
-  auto frac = [](float v, float v0, float v1) {
-    return std::fabs(v1 - v0) < EPS ? 0.5f : (v - v0) / (v1 - v0);
-  };
+  auto frac = [](float v, float v0, float v1) { return std::fabs(v1 - v0) < EPS ? 0.5f : (v - v0) / (v1 - v0); };
   const float tx = frac(p->x, corner0->x, corner1->x);
   const float ty = frac(p->y, corner0->y, corner1->y);
   auto lerp = [](float u, float v, float t) { return u + (v - u) * t; };
@@ -215,9 +206,7 @@ float r3dBilinear(const r2dV* corner0, const r2dV* corner1, const r2dV* p, float
   return (xFirst + yFirst) / 2.0f;
 }
 
-int r3dRandPercent(float percent) {
-  return static_cast<float>(r3dRand()) * R3D_RAND_SCALE * 100.0f < percent;
-}
+int r3dRandPercent(float percent) { return static_cast<float>(r3dRand()) * R3D_RAND_SCALE * 100.0f < percent; }
 
 // ---- Public functions: angles and wrapping ---------------------------------
 

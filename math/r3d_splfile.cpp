@@ -48,8 +48,7 @@ struct _TextOut {
   void pair(const float* p, const char* after) {
     for (int i = 0; i < 2; ++i) {
       char buf[64];
-      auto r = std::to_chars(buf, buf + sizeof(buf) - 1, static_cast<double>(p[i]),
-                             std::chars_format::fixed, 3);
+      auto r = std::to_chars(buf, buf + sizeof(buf) - 1, static_cast<double>(p[i]), std::chars_format::fixed, 3);
       if (r.ec != std::errc()) {
         ok = false;
         return;
@@ -136,14 +135,10 @@ bool _readTextKeys(tioHANDLE* h, r3dSpline* s, int32_t n) {
 int _acvByte(float q, bool rescale, float lo, float hi) {
   double v = q;
   if (rescale) {
-    if (q < lo)
-      v = 1.0;
-    else if (q > hi)
-      v = 255.0;
-    else if (std::fabs(hi - lo) < 1e-6f)
-      v = 0.0;
-    else
-      v = (static_cast<double>(q) - lo) * 254.0 / (static_cast<double>(hi) - lo) + 1.0;
+    if (q < lo) v = 1.0;
+    else if (q > hi) v = 255.0;
+    else if (std::fabs(hi - lo) < 1e-6f) v = 0.0;
+    else v = (static_cast<double>(q) - lo) * 254.0 / (static_cast<double>(hi) - lo) + 1.0;
   }
   if (!std::isfinite(v)) return -1;
   const double r = v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5);

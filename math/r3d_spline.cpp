@@ -40,13 +40,12 @@ bool _knownKind(int32_t kind) {
 }
 
 bool _byTime(int32_t kind) {
-  return kind == R3D_SPL_STEP || kind == R3D_SPL_LINEAR || kind == R3D_SPL_LINEAR2 ||
-         kind == R3D_SPL_LINEAR3 || kind == R3D_SPL_HERMITE || kind == R3D_SPL_POLY;
+  return kind == R3D_SPL_STEP || kind == R3D_SPL_LINEAR || kind == R3D_SPL_LINEAR2 || kind == R3D_SPL_LINEAR3 ||
+         kind == R3D_SPL_HERMITE || kind == R3D_SPL_POLY;
 }
 
 bool _timeEvaluated(int32_t kind) {
-  return kind == R3D_SPL_STEP || kind == R3D_SPL_LINEAR || kind == R3D_SPL_HERMITE ||
-         kind == R3D_SPL_POLY;
+  return kind == R3D_SPL_STEP || kind == R3D_SPL_LINEAR || kind == R3D_SPL_HERMITE || kind == R3D_SPL_POLY;
 }
 
 uint8_t* _keyBytes(const r3dSpline* s, int32_t i) {
@@ -69,9 +68,7 @@ float _time(const r3dSpline* s, int32_t i) { return _word(s, i, 1); }
 float _value(const r3dSpline* s, int32_t i) { return _word(s, i, 2); }
 
 // Keys that lie inline behind the record belong to its allocation.
-bool _inlineKeys(const r3dSpline* s) {
-  return s->keys == reinterpret_cast<const uint8_t*>(s) + sizeof(r3dSpline);
-}
+bool _inlineKeys(const r3dSpline* s) { return s->keys == reinterpret_cast<const uint8_t*>(s) + sizeof(r3dSpline); }
 
 void _freeKeys(r3dSpline* s) {
   if (s->keys && !_inlineKeys(s)) vekFree(s->keys);
@@ -161,7 +158,7 @@ _PolyEntry* _polyEntry(const r3dSpline* s) {
 // factor across all keys, the divisions and products of different keys run
 // side by side in whole vectors, as wide as the processor allows.
 [[gnu::target_clones("avx512f", "avx2", "default")]] float _lagrangeColumns(const r3dSpline* s, _PolyEntry& e,
-                                                                              float t) {
+                                                                            float t) {
   const int32_t n = e.n, stride = e.stride;
   double* __restrict w = e.weights.data();
   for (int32_t i = 0; i < stride; ++i) w[i] = i < n ? _value(s, i) : 0.0;
@@ -204,10 +201,8 @@ float _segmentValue(const r3dSpline* sp, int32_t s, float t) {
   const float t0 = _time(sp, s), t1 = _time(sp, s + 1);
   const float v0 = _value(sp, s), v1 = _value(sp, s + 1);
   switch (sp->kind) {
-    case R3D_SPL_STEP:
-      return v0;
-    case R3D_SPL_LINEAR:
-      return _linear(t, t0, t1, v0, v1);
+    case R3D_SPL_STEP: return v0;
+    case R3D_SPL_LINEAR: return _linear(t, t0, t1, v0, v1);
     case R3D_SPL_HERMITE: {
       if (_flags(sp, s) == 1) return _linear(t, t0, t1, v0, v1);
       const float dt = t1 - t0;
@@ -223,22 +218,19 @@ float _segmentValue(const r3dSpline* sp, int32_t s, float t) {
       if (std::fabs(t0 - t) < EPS) return v0;
       if (std::fabs(t1 - t) < EPS) return v1;
       return _lagrange(sp, t);
-    default:
-      return 0.0f;
+    default: return 0.0f;
   }
 }
 
 float _extrapolate(r3dSpline* sp, int32_t where, float t) {
   const int32_t n = sp->keyCount;
   const bool before = where == R3D_SEG_BEFORE;
-  const int32_t e = before ? 0 : n - 1;      // end key
-  const int32_t o = before ? 1 : n - 2;      // its neighbour
+  const int32_t e = before ? 0 : n - 1;  // end key
+  const int32_t o = before ? 1 : n - 2;  // its neighbour
   const float te = _time(sp, e), ve = _value(sp, e);
   switch (sp->kind) {
-    case R3D_SPL_LINEAR:
-      return _linear(t, _time(sp, o), te, _value(sp, o), ve);
-    case R3D_SPL_HERMITE:
-      return ve + (t - te) * _word(sp, e, 3);  // the end key's in-slope, at both ends
+    case R3D_SPL_LINEAR: return _linear(t, _time(sp, o), te, _value(sp, o), ve);
+    case R3D_SPL_HERMITE: return ve + (t - te) * _word(sp, e, 3);  // the end key's in-slope, at both ends
     case R3D_SPL_POLY: {
       const float to = _time(sp, o);
       const float u = before ? te + 0.001f * (to - te) : te - 0.001f * (te - to);
@@ -247,8 +239,7 @@ float _extrapolate(r3dSpline* sp, int32_t where, float t) {
       const float vu = s >= 0 && s < n - 1 ? _segmentValue(sp, s, u) : ve;
       return ve + (vu - ve) * (t - te) / (u - te);
     }
-    default:
-      return ve;
+    default: return ve;
   }
 }
 
@@ -289,8 +280,7 @@ float _evalBezier2(const r3dSpline* sp, float t, int32_t* status) {
     if (!(t >= a.x - EPS && t <= b.x + EPS)) continue;
     const float x0 = a.x, x1 = a.out[0], x2 = b.in[0], x3 = b.x;
     const float y0 = a.y, y1 = a.out[1], y2 = b.in[1], y3 = b.y;
-    const float u = _bezierParam(x3 - 3 * x2 + 3 * x1 - x0, 3 * x0 - 6 * x1 + 3 * x2,
-                                 3 * x1 - 3 * x0, x0 - t);
+    const float u = _bezierParam(x3 - 3 * x2 + 3 * x1 - x0, 3 * x0 - 6 * x1 + 3 * x2, 3 * x1 - 3 * x0, x0 - t);
     const float v = 1.0f - u;
     *status = 1;
     return v * v * v * y0 + 3 * v * v * u * y1 + 3 * v * u * u * y2 + u * u * u * y3;
@@ -382,12 +372,9 @@ int32_t r3dSplInsertKey(r3dSpline* spline, int32_t index, const void* key) {
     float t;
     std::memcpy(&t, static_cast<const uint8_t*>(key) + 4, sizeof(t));
     const int32_t s = r3dSplFindSegment(spline, t);
-    if (s >= 0)
-      pos = s + 1;
-    else if (s == R3D_SEG_AFTER)
-      pos = spline->keyCount;
-    else if (s == R3D_SEG_BEFORE || s == R3D_SEG_EMPTY)
-      pos = 0;
+    if (s >= 0) pos = s + 1;
+    else if (s == R3D_SEG_AFTER) pos = spline->keyCount;
+    else if (s == R3D_SEG_BEFORE || s == R3D_SEG_EMPTY) pos = 0;
     else {
       // Keys out of order (or a NaN time): the interface reports 0 here, which
       // callers cannot tell from "inserted at 0", so say so in the log.

@@ -64,8 +64,7 @@ int r3dInit() {
     r3dTableSin[i] = static_cast<float>(std::sin(a));
     r3dTableTan[i] = static_cast<float>(std::tan(a));
   }
-  for (int i = 0; i < R3D_TABLE_ACOS; ++i)
-    r3dTableACos[i] = static_cast<float>(std::acos(i * (1.0 / 30000.0)));
+  for (int i = 0; i < R3D_TABLE_ACOS; ++i) r3dTableACos[i] = static_cast<float>(std::acos(i * (1.0 / 30000.0)));
   vekLogPrintf(5, "r3dInit() exit\n");
   return 1;
 }

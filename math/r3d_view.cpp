@@ -36,8 +36,7 @@ int r3dMLookAtLH(const r3dV* eye, const r3dV* target, const r3dV* up, r3dM* out)
 }
 
 int r3dMPerspectiveFovLH(float fovY, float aspect, float zNear, float zFar, r3dM* out) {
-  if (!(fovY > 0.0f && fovY < 3.14159265f) || aspect == 0.0f || !std::isfinite(aspect) || zNear == zFar)
-    return 0;
+  if (!(fovY > 0.0f && fovY < 3.14159265f) || aspect == 0.0f || !std::isfinite(aspect) || zNear == zFar) return 0;
   float yScale = 1.0f / std::tan(fovY * 0.5f);
   zero(out);
   out->m[0] = yScale / aspect;

@@ -36,9 +36,7 @@ double _run(_Stamps<T>& s, int op, T clockNow, T step, bool pauseSetsLast, Secon
   bool& paused = g_clock.paused;
   const T now = paused && op != TIM_RESUME && op != TIM_ABSOLUTE ? s.P : clockNow;
   switch (op) {
-    case TIM_RESET:
-      s.R = s.L = now;
-      return 0.0;
+    case TIM_RESET: s.R = s.L = now; return 0.0;
     case TIM_RESUME:
       if (paused) {  // resuming a running clock changes nothing
         s.R += now - s.P;
@@ -55,17 +53,14 @@ double _run(_Stamps<T>& s, int op, T clockNow, T step, bool pauseSetsLast, Secon
     case TIM_STEP:
       if (paused) s.P += step;  // stepping a running clock changes nothing
       return 0.0;
-    case TIM_ABSOLUTE:
-      return seconds(now, T{});
-    case TIM_GAME:
-      return seconds(now, s.R);
+    case TIM_ABSOLUTE: return seconds(now, T{});
+    case TIM_GAME: return seconds(now, s.R);
     case TIM_DELTA: {
       const double d = seconds(now, s.L);
       s.L = now;
       return d;
     }
-    default:
-      return -1.0;
+    default: return -1.0;
   }
 }
 
@@ -88,10 +83,9 @@ double timTimer(int operation) {
   if (c.path == 0) _timSelectPath(1);
   if (c.path == 1) {
     const double F = static_cast<double>(c.F);
-    return _run(c.counter, operation, winPerfCounter(), c.F / 10, true,
-                [F](uint64_t later, uint64_t earlier) {
-                  return static_cast<double>(static_cast<int64_t>(later - earlier)) / F;
-                });
+    return _run(c.counter, operation, winPerfCounter(), c.F / 10, true, [F](uint64_t later, uint64_t earlier) {
+      return static_cast<double>(static_cast<int64_t>(later - earlier)) / F;
+    });
   }
   return _run(c.millis, operation, static_cast<double>(winTimeMs()) * 0.001, 0.1, false,
               [](double later, double earlier) { return later - earlier; });

@@ -23,9 +23,9 @@ struct modOBJECT;
 struct modKIND;
 struct modHOOK;
 
-constexpr int MOD_NAME_MAX = 64;   // names: 63 characters and a zero
-constexpr int MOD_KIND_MAX = 40;   // slots of the kind table
-constexpr int MOD_ROOTEX_MAX = 10; // codes modFindRootEx looks at
+constexpr int MOD_NAME_MAX = 64;    // names: 63 characters and a zero
+constexpr int MOD_KIND_MAX = 40;    // slots of the kind table
+constexpr int MOD_ROOTEX_MAX = 10;  // codes modFindRootEx looks at
 
 // Kind handler, user function and walk callback: (node, message, parameter).
 // The node is null for kind-level messages; non-zero is success unless the
@@ -84,9 +84,9 @@ struct modTRSOBJECT {
 // One registered kind; the registry owns a table of MOD_KIND_MAX of them.
 struct modKIND {
   uint32_t code;
-  uint32_t flags;      // MODK_*
-  uint32_t nodeSize;   // header, transform block, kind data
-  uint32_t extraSize;  // application block of new nodes (modAppendStruct)
+  uint32_t flags;        // MODK_*
+  uint32_t nodeSize;     // header, transform block, kind data
+  uint32_t extraSize;    // application block of new nodes (modAppendStruct)
   modKindProc userFunc;  // replaces the handler in dispatch when set
   modKindProc handler;   // the kind's own handler
   char name[MOD_NAME_MAX];
@@ -168,31 +168,31 @@ constexpr uint32_t MODF_DBROOT = 0x00800000;
 constexpr uint32_t MODF_SHALLOW = 0x80000000;
 
 // Compare flags of modFindName.
-constexpr uint32_t MOD_CMP_CASE = 0x01;    // case-sensitive
-constexpr uint32_t MOD_CMP_PREFIX = 0x02;  // the node name begins with the search name
-constexpr uint32_t MOD_CMP_PART = 0x04;    // the search name occurs in the node name
-constexpr uint32_t MOD_CMP_NONE = 0x08;    // (without 0x04) the search ends at once
-constexpr uint32_t MOD_CMP_NOTSELF = 0x10; // skip the node whose name field is the search name
+constexpr uint32_t MOD_CMP_CASE = 0x01;     // case-sensitive
+constexpr uint32_t MOD_CMP_PREFIX = 0x02;   // the node name begins with the search name
+constexpr uint32_t MOD_CMP_PART = 0x04;     // the search name occurs in the node name
+constexpr uint32_t MOD_CMP_NONE = 0x08;     // (without 0x04) the search ends at once
+constexpr uint32_t MOD_CMP_NOTSELF = 0x10;  // skip the node whose name field is the search name
 
 // Kind messages. Parameters: see each line.
-constexpr uint32_t MOD_MSG_REGISTER = 1;        // node null, kind record; 0 refuses the kind
-constexpr uint32_t MOD_MSG_UNREGISTER = 2;      // node null, kind record
-constexpr uint32_t MOD_MSG_INIT = 3;            // new node; 0 fails the creation
-constexpr uint32_t MOD_MSG_FREE = 4;            // release kind data
-constexpr uint32_t MOD_MSG_WALK = 5;            // each child, the walk's argument
-constexpr uint32_t MOD_MSG_LOAD = 6;            // node, const tiohbCHUNK* just read; 0 aborts
-constexpr uint32_t MOD_MSG_SAVE = 7;            // node; write the kind's chunks; 0 aborts
-constexpr uint32_t MOD_MSG_SAVE_HEADER = 8;     // node null, kind record; 0 warns
-constexpr uint32_t MOD_MSG_LOAD_HEADER = 9;     // node null, modbHEADERCHUNK*; 0 aborts
-constexpr uint32_t MOD_MSG_BEFORE_LOAD = 10;    // node null, kind record; 0 aborts the load
-constexpr uint32_t MOD_MSG_COPY = 11;           // destination, const modOBJECT* source
-constexpr uint32_t MOD_MSG_EMPTY = 12;          // release kind data and reset it
-constexpr uint32_t MOD_MSG_SET_NAME = 13;       // node, const char*; non-zero: the kind took it
-constexpr uint32_t MOD_MSG_RESTORE_NAME = 14;   // node; write the automatic name
-constexpr uint32_t MOD_MSG_COPY_PARAMS = 15;    // destination, source
-constexpr uint32_t MOD_MSG_REPLACE_PARAMS = 16; // destination, source: empty, then copy
+constexpr uint32_t MOD_MSG_REGISTER = 1;         // node null, kind record; 0 refuses the kind
+constexpr uint32_t MOD_MSG_UNREGISTER = 2;       // node null, kind record
+constexpr uint32_t MOD_MSG_INIT = 3;             // new node; 0 fails the creation
+constexpr uint32_t MOD_MSG_FREE = 4;             // release kind data
+constexpr uint32_t MOD_MSG_WALK = 5;             // each child, the walk's argument
+constexpr uint32_t MOD_MSG_LOAD = 6;             // node, const tiohbCHUNK* just read; 0 aborts
+constexpr uint32_t MOD_MSG_SAVE = 7;             // node; write the kind's chunks; 0 aborts
+constexpr uint32_t MOD_MSG_SAVE_HEADER = 8;      // node null, kind record; 0 warns
+constexpr uint32_t MOD_MSG_LOAD_HEADER = 9;      // node null, modbHEADERCHUNK*; 0 aborts
+constexpr uint32_t MOD_MSG_BEFORE_LOAD = 10;     // node null, kind record; 0 aborts the load
+constexpr uint32_t MOD_MSG_COPY = 11;            // destination, const modOBJECT* source
+constexpr uint32_t MOD_MSG_EMPTY = 12;           // release kind data and reset it
+constexpr uint32_t MOD_MSG_SET_NAME = 13;        // node, const char*; non-zero: the kind took it
+constexpr uint32_t MOD_MSG_RESTORE_NAME = 14;    // node; write the automatic name
+constexpr uint32_t MOD_MSG_COPY_PARAMS = 15;     // destination, source
+constexpr uint32_t MOD_MSG_REPLACE_PARAMS = 16;  // destination, source: empty, then copy
 constexpr uint32_t MOD_MSG_ACK = 20;
-constexpr uint32_t MOD_MSG_SYSTEM_END = 50;     // messages from here on never reach a handler
+constexpr uint32_t MOD_MSG_SYSTEM_END = 50;  // messages from here on never reach a handler
 
 constexpr uint32_t MOD_HOOK_MAGIC = 'MHOK';
 constexpr uint32_t MOD_TRS_MARKER = 'MPOS';
@@ -353,7 +353,7 @@ constexpr int32_t MODB_FILE_NOT_OPENED = 5;
 // stream stands after the chunk's header.
 struct modbHEADERCHUNK {
   uint32_t id;
-  uint32_t end;    // absolute end offset
+  uint32_t end;  // absolute end offset
   uint32_t extra;
   modKIND* kind;
 };

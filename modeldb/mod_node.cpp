@@ -229,10 +229,8 @@ void modReattach(modOBJECT* source, modOBJECT* destination) {
   if (!source || !destination || modIsHierarchy(destination, source)) return;
   while (modOBJECT* child = source->child) {
     modDetach(child);
-    if (child->state & MOD_ST_DISCARD)
-      modDestroy(child);
-    else
-      modAttach(child, destination);
+    if (child->state & MOD_ST_DISCARD) modDestroy(child);
+    else modAttach(child, destination);
   }
 }
 

@@ -13,8 +13,8 @@
 namespace {
 
 struct RawChunk {
-  uint32_t at;      // offset in the bytes
-  int32_t origin;   // its start in the file it was read from
+  uint32_t at;     // offset in the bytes
+  int32_t origin;  // its start in the file it was read from
 };
 
 struct RawData {
@@ -117,7 +117,8 @@ int32_t _load(modOBJECT* node, const tiohbCHUNK* c) {
   const int64_t payloadAt = tiohbTell(nullptr);
   const int64_t left = _modbChunkLeft(c);
   const int64_t start = payloadAt - header;
-  if (start < 0 || int64_t(r->size) + header + left > INT32_MAX) return _modbDamaged(node, c, "kind data too large");
+  if (start < 0 || int64_t(r->size) + header + left > INT32_MAX)
+    return _modbDamaged(node, c, "kind data too large");
   const uint32_t at = r->size;
   const uint32_t total = header + static_cast<uint32_t>(left);
   if (!_grow(reinterpret_cast<void**>(&r->bytes), size_t(at) + total, 1) ||
@@ -201,21 +202,17 @@ int32_t _modRawProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
     case MOD_MSG_SAVE_HEADER:
     case MOD_MSG_LOAD_HEADER:  // header chunks of such kinds are not kept
     case MOD_MSG_BEFORE_LOAD:
-    case MOD_MSG_ACK:
-      return 1;
+    case MOD_MSG_ACK: return 1;
     case MOD_MSG_FREE:
     case MOD_MSG_EMPTY:
       if (node) _free(_raw(node));
       return 1;
-    case MOD_MSG_LOAD:
-      return node && parameter ? _load(node, reinterpret_cast<const tiohbCHUNK*>(parameter)) : 0;
-    case MOD_MSG_SAVE:
-      return node ? _save(node) : 0;
+    case MOD_MSG_LOAD: return node && parameter ? _load(node, reinterpret_cast<const tiohbCHUNK*>(parameter)) : 0;
+    case MOD_MSG_SAVE: return node ? _save(node) : 0;
     case MOD_MSG_COPY:
     case MOD_MSG_COPY_PARAMS:
     case MOD_MSG_REPLACE_PARAMS:
       return node && parameter ? _copy(node, reinterpret_cast<const modOBJECT*>(parameter)) : 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }

@@ -17,18 +17,18 @@ struct KindRow {
 
 // Slot order is also the order of header entries in saved files.
 constexpr KindRow kKinds[] = {
-    {MOD_DESCR, "MOD_DESCR", 0x12},       {MOD_MESH, "MOD_MESH", 0x01},
-    {MOD_LIGHT, "MOD_LIGHT", 0x09},       {MOD_CAMERA, "MOD_CAMERA", 0x08},
-    {MOD_TEXTURE, "MOD_TEXTURE", 0x00},   {MOD_MATERIAL, "MOD_MATERIAL", 0x08},
+    {MOD_DESCR, "MOD_DESCR", 0x12},           {MOD_MESH, "MOD_MESH", 0x01},
+    {MOD_LIGHT, "MOD_LIGHT", 0x09},           {MOD_CAMERA, "MOD_CAMERA", 0x08},
+    {MOD_TEXTURE, "MOD_TEXTURE", 0x00},       {MOD_MATERIAL, "MOD_MATERIAL", 0x08},
     {MOD_GLBTEXTURE, "MOD_GLBTEXTURE", 0x00}, {MOD_HIDING, "MOD_HIDING", 0x02},
-    {MOD_COLLISION, "MOD_COLLISION", 0x02}, {MOD_EMPTY, "MOD_EMPTY", 0x08},
-    {MOD_INSTANCE, "MOD_INSTANCE", 0x09}, {MOD_MARKER, "MOD_MARKER", 0x09},
-    {MOD_SEQUENCE, "MOD_SEQUENCE", 0x08}, {MOD_ANIMATION, "MOD_ANIMATION", 0x02},
-    {MOD_SPLINE, "MOD_SPLINE", 0x00},     {MOD_DYNAMIC, "MOD_DYNAMIC", 0x09},
+    {MOD_COLLISION, "MOD_COLLISION", 0x02},   {MOD_EMPTY, "MOD_EMPTY", 0x08},
+    {MOD_INSTANCE, "MOD_INSTANCE", 0x09},     {MOD_MARKER, "MOD_MARKER", 0x09},
+    {MOD_SEQUENCE, "MOD_SEQUENCE", 0x08},     {MOD_ANIMATION, "MOD_ANIMATION", 0x02},
+    {MOD_SPLINE, "MOD_SPLINE", 0x00},         {MOD_DYNAMIC, "MOD_DYNAMIC", 0x09},
     {MOD_CONSTRAINT, "MOD_CONSTRAINT", 0x00}, {MOD_CHARVOL, "MOD_CHARVOL", 0x00},
-    {MOD_VOLUME, "MOD_VOLUME", 0x00},     {MOD_SCRIPT, "MOD_SCRIPT", 0x00},
-    {MOD_MODEL, "MOD_MODEL", 0x10},       {MOD_MAT_SHADER, "MOD_MAT_SHADER", 0x00},
-    {MOD_FOLDER, "MOD_FOLDER", 0x18},     {MOD_SOUND, "MOD_SOUND", 0x00},
+    {MOD_VOLUME, "MOD_VOLUME", 0x00},         {MOD_SCRIPT, "MOD_SCRIPT", 0x00},
+    {MOD_MODEL, "MOD_MODEL", 0x10},           {MOD_MAT_SHADER, "MOD_MAT_SHADER", 0x00},
+    {MOD_FOLDER, "MOD_FOLDER", 0x18},         {MOD_SOUND, "MOD_SOUND", 0x00},
     {MOD_SNDCHANNEL, "MOD_SNDCHANNEL", 0x00},
 };
 
@@ -202,12 +202,10 @@ int32_t _modCallSystemFunc(modKIND* kind, modOBJECT* node, uint32_t message, vek
 int32_t _modPassSystemFunc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
   if (message >= MOD_MSG_SYSTEM_END) return 0;
   modKIND* kind = nullptr;
-  if (node)
-    kind = node->kindRec;
+  if (node) kind = node->kindRec;
   else if (message == MOD_MSG_LOAD_HEADER && parameter)
     kind = reinterpret_cast<const modbHEADERCHUNK*>(parameter)->kind;
-  else
-    kind = reinterpret_cast<modKIND*>(parameter);
+  else kind = reinterpret_cast<modKIND*>(parameter);
   if (!kind || !kind->handler) return 0;
   return kind->handler(node, message, parameter);
 }
@@ -321,10 +319,8 @@ void modInitFilter(modFILTER* filter) {
 void modSetActiveFilter(const modFILTER* filter) {
   if (!filter) return;
   for (int32_t i = 0; i < s_slotCount; ++i) {
-    if (filter->enable[i])
-      s_kinds[i].flags |= MODK_FILTERED;
-    else
-      s_kinds[i].flags &= ~MODK_FILTERED;
+    if (filter->enable[i]) s_kinds[i].flags |= MODK_FILTERED;
+    else s_kinds[i].flags &= ~MODK_FILTERED;
   }
 }
 

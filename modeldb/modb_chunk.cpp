@@ -56,10 +56,12 @@ void _modWrongChunk(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t code) {
 void _modWrongChunkLen(modOBJECT* node, const tiohbCHUNK* chunk, int32_t expected) {
   if (!chunk) return;
   const uint32_t code = node ? node->kind : 0;
-  tioWarning((chunk->id & 0x800) ? "Wrong chunk length %i (expected %i); ChunkID: 0x%04X (object 0x%08X header entry)"
-                                 : "Wrong chunk length %i (expected %i); ChunkID: 0x%04X (object 0x%08X entry)",
+  tioWarning((chunk->id & 0x800)
+                 ? "Wrong chunk length %i (expected %i); ChunkID: 0x%04X (object 0x%08X header entry)"
+                 : "Wrong chunk length %i (expected %i); ChunkID: 0x%04X (object 0x%08X entry)",
              static_cast<int32_t>(chunk->extra), expected, chunk->id, code);
-  if (static_cast<int64_t>(chunk->end) >= tiohbTell(nullptr)) tiohbSeek(nullptr, static_cast<int32_t>(chunk->end), 0);
+  if (static_cast<int64_t>(chunk->end) >= tiohbTell(nullptr))
+    tiohbSeek(nullptr, static_cast<int32_t>(chunk->end), 0);
 }
 
 int _modbDamaged(modOBJECT* node, const tiohbCHUNK* chunk, const char* what) {

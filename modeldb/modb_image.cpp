@@ -4,7 +4,9 @@
 
 // ---- Internal functions ---------------------------------------------------------------
 
-static bool _isContainer(const modOBJECT* node) { return node->kindRec && (node->kindRec->flags & MODK_CONTAINER); }
+static bool _isContainer(const modOBJECT* node) {
+  return node->kindRec && (node->kindRec->flags & MODK_CONTAINER);
+}
 
 // ---- Public functions -----------------------------------------------------------------------
 

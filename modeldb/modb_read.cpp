@@ -40,8 +40,9 @@ bool _readWords(Reader* r, modOBJECT* node, const tiohbCHUNK* c, uint32_t* out, 
   if (tiohbRead(r->h, b, 4, n) != n) return false;
   for (int i = 0; i < n; ++i) {
     const uint8_t* p = b + 4 * i;
-    out[i] = r->bigEndian ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
-                          : uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    out[i] = r->bigEndian
+                 ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
+                 : uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
   }
   return true;
 }
@@ -137,8 +138,7 @@ bool _readSubChunk(Reader* r, modOBJECT* node, const tiohbCHUNK* c, int depth) {
   modTRS* trs = (c->id == MODB_TRS || c->id == MODB_TRS_FLAGS) ? modGetTRS(node) : nullptr;
   uint32_t v = 0;
   switch (c->id) {
-    case MODB_KEY_LIST:
-      return _readKeys(node, c);
+    case MODB_KEY_LIST: return _readKeys(node, c);
     case MODB_ID:
       if (_modbReadDWord(node, c, &v)) node->id = static_cast<int32_t>(v);
       return !_failed();
@@ -151,8 +151,7 @@ bool _readSubChunk(Reader* r, modOBJECT* node, const tiohbCHUNK* c, int depth) {
     case MODB_HIERID:
       if (_modbReadDWord(node, c, &v)) node->hierId = static_cast<int32_t>(v);
       return !_failed();
-    case MODB_NAME:
-      return _modbReadString(node, c, node->name, sizeof(node->name)) != 0;
+    case MODB_NAME: return _modbReadString(node, c, node->name, sizeof(node->name)) != 0;
     case MODB_CONDITION: {
       char* text = _modbReadStringDup(node, c, kConditionMax + 1);
       if (!text) return false;
@@ -162,13 +161,10 @@ bool _readSubChunk(Reader* r, modOBJECT* node, const tiohbCHUNK* c, int depth) {
       return ok != 0;
     }
     case MODB_TRS_FLAGS:
-      if (!trs)
-        _unexpectedTRS(node, c);
-      else if (_modbReadDWord(node, c, &v))
-        trs->flags = v;
+      if (!trs) _unexpectedTRS(node, c);
+      else if (_modbReadDWord(node, c, &v)) trs->flags = v;
       return !_failed();
-    case MODB_DWORD_LIST:
-      return _readDWordList(r, node, c);
+    case MODB_DWORD_LIST: return _readDWordList(r, node, c);
     case MODB_TRS: {
       if (!trs) {
         _unexpectedTRS(node, c);
@@ -222,17 +218,15 @@ bool _readHeaderEntry(modOBJECT* desc, const tiohbCHUNK* entry) {
     if (!_modbNextChunk(nullptr, &c)) break;
     uint32_t v = 0;
     switch (c.id) {
-      case MODB_KIND_NAME:
-        _modbReadString(child, &c, child->name, sizeof(child->name));
-        break;
-      case MODB_STATE_NAME:
-        _modbReadString(child, &c, bitName, sizeof(bitName));
-        break;
+      case MODB_KIND_NAME: _modbReadString(child, &c, child->name, sizeof(child->name)); break;
+      case MODB_STATE_NAME: _modbReadString(child, &c, bitName, sizeof(bitName)); break;
       case MODB_STATE_BITS:
       case MODB_EXSTATE_BITS:
       case MODB_USRSTATE_BITS: {
         if (!_modbReadDWord(child, &c, &v)) break;
-        const char* prefix = c.id == MODB_STATE_BITS ? "State " : c.id == MODB_EXSTATE_BITS ? "ExState " : "UsrState ";
+        const char* prefix = c.id == MODB_STATE_BITS     ? "State "
+                             : c.id == MODB_EXSTATE_BITS ? "ExState "
+                                                         : "UsrState ";
         char key[MOD_NAME_MAX + 16];
         char value[16];
         vekFormat(key, sizeof(key), "%s%s", prefix, bitName);
@@ -359,10 +353,8 @@ int _readHeader(char* name, int32_t nameLength, int32_t* major, int32_t* minor, 
     if (!_readHeaderEntry(desc, &c)) return fail();
     _seek(c.end);
   }
-  if (header)
-    *header = desc;
-  else
-    modDestroy(desc);
+  if (header) *header = desc;
+  else modDestroy(desc);
   return 1;
 }
 
@@ -411,7 +403,8 @@ modOBJECT* _readEntry(Reader* r, modOBJECT* parent, const tiohbCHUNK* entry, int
       at = tiohbSeek(r->h, static_cast<int32_t>(c.end), 0);
     }
   }
-  if (!failed && r->progress && !vekProgress(node, VEK_PROGRESS_STEP, at)) _modbError("Process was canceled by user");
+  if (!failed && r->progress && !vekProgress(node, VEK_PROGRESS_STEP, at))
+    _modbError("Process was canceled by user");
   if (failed || tiohGetErrorState(r->h)) {
     modDestroy(node);
     return nullptr;
@@ -448,10 +441,8 @@ modOBJECT* _load(char* name, int32_t nameLength, int32_t* major, int32_t* minor,
     return nullptr;
   }
   _restoreNames(&r, root);
-  if (header)
-    *header = desc;
-  else
-    modDestroy(desc);
+  if (header) *header = desc;
+  else modDestroy(desc);
   return root;
 }
 
@@ -479,8 +470,9 @@ bool _modbNextChunk(modOBJECT* node, tiohbCHUNK* chunk) {
   const int32_t at = tiohbTell(nullptr);
   tiohbReadChunk(nullptr, chunk);
   if (!_failed()) return true;
-  tioError("Damaged model file %s: chunk 0x%04X at offset %i does not fit its parent or the file (object %s 0x%08X)",
-           tiohFileName(nullptr), chunk->id, at, node ? node->name : "", node ? node->kind : 0u);
+  tioError(
+      "Damaged model file %s: chunk 0x%04X at offset %i does not fit its parent or the file (object %s 0x%08X)",
+      tiohFileName(nullptr), chunk->id, at, node ? node->name : "", node ? node->kind : 0u);
   return false;
 }
 

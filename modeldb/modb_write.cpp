@@ -35,8 +35,10 @@ bool _hexValue(const char* text, uint32_t* value) {
   if (!text || !*text) return false;
   uint64_t v = 0;
   for (const char* p = text; *p; ++p) {
-    int d = (*p >= '0' && *p <= '9') ? *p - '0' : (*p >= 'a' && *p <= 'f') ? *p - 'a' + 10
-          : (*p >= 'A' && *p <= 'F') ? *p - 'A' + 10 : -1;
+    int d = (*p >= '0' && *p <= '9')   ? *p - '0'
+            : (*p >= 'a' && *p <= 'f') ? *p - 'a' + 10
+            : (*p >= 'A' && *p <= 'F') ? *p - 'A' + 10
+                                       : -1;
     if (d < 0) return false;
     v = v * 16 + static_cast<uint64_t>(d);
     if (v > UINT32_MAX) return false;
@@ -49,7 +51,8 @@ void _writeStateKeys(const modOBJECT* description) {
   static const struct {
     const char* prefix;
     uint32_t id;
-  } kPrefixes[] = {{"State ", MODB_STATE_BITS}, {"ExState ", MODB_EXSTATE_BITS}, {"UsrState ", MODB_USRSTATE_BITS}};
+  } kPrefixes[] = {
+      {"State ", MODB_STATE_BITS}, {"ExState ", MODB_EXSTATE_BITS}, {"UsrState ", MODB_USRSTATE_BITS}};
   for (int32_t i = 0; i < description->keyCount; ++i) {
     const modKEY& key = description->keys[i];
     uint32_t value = 0;
@@ -87,7 +90,8 @@ bool _writeKeys(const modOBJECT* node) {
     if (k.name[0]) payload += _stringChunkSize(k.name);
     if (k.value) payload += _stringChunkSize(k.value);
   }
-  if (payload > INT32_MAX || !_header(MODB_KEY_LIST, static_cast<uint32_t>(node->keyCount), static_cast<uint32_t>(payload)))
+  if (payload > INT32_MAX ||
+      !_header(MODB_KEY_LIST, static_cast<uint32_t>(node->keyCount), static_cast<uint32_t>(payload)))
     return false;
   for (int32_t i = 0; i < node->keyCount; ++i) {
     const modKEY& k = node->keys[i];

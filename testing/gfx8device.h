@@ -20,8 +20,7 @@ struct Gfx8Device {
 };
 
 // gfx8's warnings (a shader the driver refuses) go to stderr.
-bool openGfx8Device(Gfx8Device* out, uint32_t width, uint32_t height,
-                    uint32_t format = GFX8_FMT_X8R8G8B8);
+bool openGfx8Device(Gfx8Device* out, uint32_t width, uint32_t height, uint32_t format = GFX8_FMT_X8R8G8B8);
 // Releases the device, then the system; leaves both null.
 void closeGfx8Device(Gfx8Device* d);
 

@@ -16,7 +16,7 @@ namespace drovak::testing {
 
 struct GpfTrack {
   uint16_t version = 0x101;
-  std::string name;            // copied into the 18-byte field; 18 or more characters leave no NUL
+  std::string name;  // copied into the 18-byte field; 18 or more characters leave no NUL
   uint32_t reserved = 0;
   uint32_t channels = 1;
   float endTime = 0;

@@ -75,8 +75,8 @@ void StrTabWriter::data(const std::vector<StrTabEntry>& entries) {
 
 bool StrTabWriter::save(const char* path) const { return winWriteFileAtomic(path, m_out.data(), m_out.size()); }
 
-std::vector<uint8_t> StrTabWriter::build(uint32_t version, const std::string& language, uint32_t seed, uint32_t step,
-                                         const std::vector<StrTabEntry>& entries) {
+std::vector<uint8_t> StrTabWriter::build(uint32_t version, const std::string& language, uint32_t seed,
+                                         uint32_t step, const std::vector<StrTabEntry>& entries) {
   StrTabWriter w;
   w.header(version);
   w.key(seed, step);

@@ -32,10 +32,12 @@ void BM_PoolAllocFree(benchmark::State& state) {
   vekPOOL* pool = vekPoolCreate(32, 200, 50);
   double poolSecs = 0, mallocSecs = 0;
   for (auto _ : state) {
-    double secs = churn(kRounds, [&] { return vekPoolAlloc(pool, 1); }, [&](void* p) { vekPoolFree(pool, p); });
+    double secs = churn(
+        kRounds, [&] { return vekPoolAlloc(pool, 1); }, [&](void* p) { vekPoolFree(pool, p); });
     state.SetIterationTime(secs);
     poolSecs += secs;
-    mallocSecs += churn(kRounds, [] { return std::malloc(32); }, [](void* p) { std::free(p); });
+    mallocSecs += churn(
+        kRounds, [] { return std::malloc(32); }, [](void* p) { std::free(p); });
   }
   const double pairs = static_cast<double>(state.iterations()) * kRounds * kLive;
   state.counters["pool_ns"] = poolSecs / pairs * 1e9;
@@ -47,7 +49,9 @@ void BM_PoolAllocFree(benchmark::State& state) {
 BENCHMARK(BM_PoolAllocFree)->UseManualTime();
 
 void BM_MallocFree(benchmark::State& state) {
-  for (auto _ : state) churn(1, [] { return std::malloc(32); }, [](void* p) { std::free(p); });
+  for (auto _ : state)
+    churn(
+        1, [] { return std::malloc(32); }, [](void* p) { std::free(p); });
   state.SetItemsProcessed(state.iterations() * kLive);
 }
 BENCHMARK(BM_MallocFree);

@@ -22,7 +22,8 @@ std::vector<Tri> scene(int n) {
   for (Tri& t : tris) {
     r3dV c{_unit() * 100, _unit() * 100, _unit() * 100};
     t.poly.count = 3;
-    for (int k = 0; k < 3; ++k) t.poly.v[k] = r3dV{c.x + _unit() * 4 - 2, c.y + _unit() * 4 - 2, c.z + _unit() * 4 - 2};
+    for (int k = 0; k < 3; ++k)
+      t.poly.v[k] = r3dV{c.x + _unit() * 4 - 2, c.y + _unit() * 4 - 2, c.z + _unit() * 4 - 2};
     r3dPolyNormal(&t.poly, &t.normal);
   }
   return tris;

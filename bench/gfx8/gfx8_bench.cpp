@@ -20,7 +20,11 @@ constexpr uint32_t kObjects = 400;
 constexpr uint32_t kTextures = 8;
 constexpr uint32_t kFvf = GFX8_FVF_XYZ | GFX8_FVF_NORMAL | GFX8_FVF_DIFFUSE | gfx8FvfTex(1);
 
-struct Vertex { float x, y, z, nx, ny, nz; uint32_t c; float u, v; };
+struct Vertex {
+  float x, y, z, nx, ny, nz;
+  uint32_t c;
+  float u, v;
+};
 
 struct Scene : drovak::testing::Gfx8Device {
   gfx8VertexBuffer* vb = nullptr;
@@ -41,13 +45,15 @@ struct Scene : drovak::testing::Gfx8Device {
       for (int k = 0; k < 4; ++k) {
         float su = (k == 1 || k == 2) ? 1.0f : -1.0f, sv = k >= 2 ? 1.0f : -1.0f;
         v.push_back({n[f][0] + su * ax[0] + sv * ay[0], n[f][1] + su * ax[1] + sv * ay[1],
-                     n[f][2] + su * ax[2] + sv * ay[2], n[f][0], n[f][1], n[f][2], 0xFFFFFFFF, su > 0 ? 1.0f : 0.0f,
-                     sv > 0 ? 1.0f : 0.0f});
+                     n[f][2] + su * ax[2] + sv * ay[2], n[f][0], n[f][1], n[f][2], 0xFFFFFFFF,
+                     su > 0 ? 1.0f : 0.0f, sv > 0 ? 1.0f : 0.0f});
       }
       for (uint16_t i : {0, 1, 2, 0, 2, 3}) idx.push_back(uint16_t(base + i));
     }
-    device->CreateVertexBuffer(uint32_t(v.size() * sizeof(Vertex)), GFX8_USAGE_WRITEONLY, kFvf, GFX8_POOL_MANAGED, &vb);
-    device->CreateIndexBuffer(uint32_t(idx.size() * 2), GFX8_USAGE_WRITEONLY, GFX8_FMT_INDEX16, GFX8_POOL_MANAGED, &ib);
+    device->CreateVertexBuffer(uint32_t(v.size() * sizeof(Vertex)), GFX8_USAGE_WRITEONLY, kFvf, GFX8_POOL_MANAGED,
+                               &vb);
+    device->CreateIndexBuffer(uint32_t(idx.size() * 2), GFX8_USAGE_WRITEONLY, GFX8_FMT_INDEX16, GFX8_POOL_MANAGED,
+                              &ib);
     uint8_t* d = nullptr;
     vb->Lock(0, 0, &d, 0);
     std::memcpy(d, v.data(), v.size() * sizeof(Vertex));
@@ -120,7 +126,8 @@ struct Scene : drovak::testing::Gfx8Device {
       state(cached, GFX8_RS_FOGTABLEMODE, GFX8_FOG_EXP);
       state(cached, GFX8_RS_FOGDENSITY, gfx8FloatBits(0.02f));
       state(cached, GFX8_RS_TEXTUREFACTOR, 0xFF000000u | material * 0x101010u);
-      if (!cached || i == 0 || material != (i - 1) * kTextures / kObjects) device->SetTexture(0, textures[material]);
+      if (!cached || i == 0 || material != (i - 1) * kTextures / kObjects)
+        device->SetTexture(0, textures[material]);
       float a = float(i + n) * 0.37f;
       gfx8Matrix w{};
       w.m[0][0] = w.m[1][1] = w.m[2][2] = 0.4f * std::cos(a);
@@ -154,7 +161,8 @@ void _run(benchmark::State& st, bool cached) {
   st.counters["gl_calls_per_frame"] = double(scene.device->NativeCallCount()) / double(n);
   st.counters["api_calls_per_frame"] =
       double(scene.device->CallCount(GFX8_CALL_SETRENDERSTATE) + scene.device->CallCount(GFX8_CALL_SETTEXTURE) +
-             scene.device->CallCount(GFX8_CALL_SETTRANSFORM) + scene.device->CallCount(GFX8_CALL_DRAWINDEXEDPRIMITIVE)) /
+             scene.device->CallCount(GFX8_CALL_SETTRANSFORM) +
+             scene.device->CallCount(GFX8_CALL_DRAWINDEXEDPRIMITIVE)) /
       double(n);
   st.counters["objects"] = kObjects;
   scene.close();

@@ -24,7 +24,8 @@ struct Framework {
   explicit Framework(int n) {
     gmpInit(n + 16, 64, 64, 32);
     for (int i = 0; i < n; ++i) {
-      gmpADDRESS* a = gmpCreateAddress(BID, i, GMPA_ENABLED, counting, reinterpret_cast<vekPtrInt>(&sum), (i * 7) % 13);
+      gmpADDRESS* a =
+          gmpCreateAddress(BID, i, GMPA_ENABLED, counting, reinterpret_cast<vekPtrInt>(&sum), (i * 7) % 13);
       if (!first) first = a;
     }
   }

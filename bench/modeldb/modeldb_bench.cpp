@@ -347,16 +347,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::printf("level file: %.1f MB, %lld nodes; kinds, all on their own handlers: MODL FOLD GLTX MATR MESH "
-              "MARK INST CAMR ASEQ SPLN\n",
-              static_cast<double>(file().size) / 1e6, static_cast<long long>(file().nodes));
+  std::printf(
+      "level file: %.1f MB, %lld nodes; kinds, all on their own handlers: MODL FOLD GLTX MATR MESH "
+      "MARK INST CAMR ASEQ SPLN\n",
+      static_cast<double>(file().size) / 1e6, static_cast<long long>(file().nodes));
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& r = reporter.ratios;
   if (r.count("vs_kept"))
-    std::printf("QV load (CPU time, best of memory %.2f ms, FILE %.2f ms, descriptor %.2f ms): %.2f of a plain "
-                "read into a kept buffer (%.2f ms), %.2f of one into new memory; goal 0.50\n",
-                r["memory_ms"], r["file_ms"], r["fd_ms"], r["vs_kept"], r["read_ms"], r["vs_fresh"]);
+    std::printf(
+        "QV load (CPU time, best of memory %.2f ms, FILE %.2f ms, descriptor %.2f ms): %.2f of a plain "
+        "read into a kept buffer (%.2f ms), %.2f of one into new memory; goal 0.50\n",
+        r["memory_ms"], r["file_ms"], r["fd_ms"], r["vs_kept"], r["read_ms"], r["vs_fresh"]);
   benchmark::Shutdown();
   return 0;
 }

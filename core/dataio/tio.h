@@ -42,24 +42,24 @@ constexpr uint32_t VEK_ERR_ARGUMENT = 5;  // bad argument
 constexpr uint32_t TIO_READ = 0x1;
 constexpr uint32_t TIO_WRITE = 0x2;
 constexpr uint32_t TIO_BINARY = 0x4;
-constexpr uint32_t TIO_NEWRW = 0x8;          // read and write a new binary file
+constexpr uint32_t TIO_NEWRW = 0x8;  // read and write a new binary file
 constexpr uint32_t TIO_APPEND = 0x10;
-constexpr uint32_t TIO_NOEXIST = 0x20;       // refuse an existing file (VEK_ERR_EXISTS)
-constexpr uint32_t TIO_UPDATE = 0x40;        // both reading and writing stay enabled
-constexpr uint32_t TIO_DELETE = 0x80;        // delete the named file on close
-constexpr uint32_t TIO_DIAG_LINE = 0x100;    // reports carry "line %li; "
-constexpr uint32_t TIO_DIAG_FILE = 0x200;    // reports carry "file %s; "
+constexpr uint32_t TIO_NOEXIST = 0x20;     // refuse an existing file (VEK_ERR_EXISTS)
+constexpr uint32_t TIO_UPDATE = 0x40;      // both reading and writing stay enabled
+constexpr uint32_t TIO_DELETE = 0x80;      // delete the named file on close
+constexpr uint32_t TIO_DIAG_LINE = 0x100;  // reports carry "line %li; "
+constexpr uint32_t TIO_DIAG_FILE = 0x200;  // reports carry "file %s; "
 constexpr uint32_t TIO_PREPROCESS = 0x1000;
 constexpr uint32_t TIO_EXPRESSIONS = 0x2000;
-constexpr uint32_t TIO_POSITION = 0x4000;    // tell answers the handle's own counter
+constexpr uint32_t TIO_POSITION = 0x4000;  // tell answers the handle's own counter
 constexpr uint32_t TIO_BIGENDIAN = 0x8000;
 constexpr uint32_t TIO_TEXTBINARY = 0x10000;
 constexpr uint32_t TIO_ONELINE = 0x20000;
-constexpr uint32_t TIO_NOPACK = 0x80000;     // do not look into pack files
-constexpr uint32_t TIO_WHOLE = 0x800000;     // whole file through memory
-constexpr uint32_t TIO_CASE = 0x20000000;    // case-sensitive names while current
+constexpr uint32_t TIO_NOPACK = 0x80000;   // do not look into pack files
+constexpr uint32_t TIO_WHOLE = 0x800000;   // whole file through memory
+constexpr uint32_t TIO_CASE = 0x20000000;  // case-sensitive names while current
 constexpr uint32_t TIO_LINESTART = 0x40000000;
-constexpr uint32_t TIO_ERROR = 0x80000000;   // error state
+constexpr uint32_t TIO_ERROR = 0x80000000;  // error state
 
 // Handle kinds.
 constexpr int32_t TIO_KIND_NONE = 0;
@@ -152,8 +152,8 @@ using tioREPORTCB = int (*)(const char* text);
 
 // Pack lookup hook of open-by-name: 1 with the pack's handle, the entry's data
 // offset, size, flags and the pack's password when the name is packed.
-using tioPACKLOOKUP = int (*)(const char* name, uint32_t* offset, uint32_t* size, uint32_t* flags,
-                              char* password, int passwordSize, tioHANDLE** handle);
+using tioPACKLOOKUP = int (*)(const char* name, uint32_t* offset, uint32_t* size, uint32_t* flags, char* password,
+                              int passwordSize, tioHANDLE** handle);
 // Unscrambles a packed entry in place (entries flagged TIO_PACK_SCRAMBLED).
 using tioPACKUNSCRAMBLE = void (*)(void* data, uint32_t size, const char* password);
 constexpr uint32_t TIO_PACK_SCRAMBLED = 0x20;  // pack entry flag: stored scrambled

@@ -141,9 +141,13 @@ struct tioStream {
     return n * 4;
   }
   template <bool BE>
-  static int readPoint2D(tioHANDLE* h, float* out) { return readPoint<BE>(h, out, 2); }
+  static int readPoint2D(tioHANDLE* h, float* out) {
+    return readPoint<BE>(h, out, 2);
+  }
   template <bool BE>
-  static int readPoint3D(tioHANDLE* h, float* out) { return readPoint<BE>(h, out, 3); }
+  static int readPoint3D(tioHANDLE* h, float* out) {
+    return readPoint<BE>(h, out, 3);
+  }
 
   template <bool BE>
   static int readBlock(tioHANDLE* h, void* buffer, int size, int count) {
@@ -218,17 +222,19 @@ struct tioStream {
     if (!p) return 0;
     unsigned char b[12];
     for (int i = 0; i < n; ++i) {
-      if (BE)
-        putBE(b + 4 * i, _tioFloatBits(p[i]));
-      else
-        putLE(b + 4 * i, _tioFloatBits(p[i]));
+      if (BE) putBE(b + 4 * i, _tioFloatBits(p[i]));
+      else putLE(b + 4 * i, _tioFloatBits(p[i]));
     }
     return B::write(h, b, static_cast<size_t>(n) * 4) ? n * 4 : 0;
   }
   template <bool BE>
-  static int writePoint2D(tioHANDLE* h, const float* p) { return writePoint<BE>(h, p, 2); }
+  static int writePoint2D(tioHANDLE* h, const float* p) {
+    return writePoint<BE>(h, p, 2);
+  }
   template <bool BE>
-  static int writePoint3D(tioHANDLE* h, const float* p) { return writePoint<BE>(h, p, 3); }
+  static int writePoint3D(tioHANDLE* h, const float* p) {
+    return writePoint<BE>(h, p, 3);
+  }
 
   // The caller's buffer is never changed: swapped elements go through a
   // small staging buffer.

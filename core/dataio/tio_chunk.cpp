@@ -105,7 +105,8 @@ uint32_t tiohbReadChunk(tioHANDLE* h, tiohbCHUNK* chunk) {
 
 const unsigned char* tiohbPeekChunks(tioHANDLE* h, int32_t n, int nesting) {
   h = _tioH(h);
-  if (n < 0 || (h->flags & (TIO_ERROR | TIO_BIGENDIAN)) || h->spanDepth + nesting > TIOHB_DEPTH_MAX) return nullptr;
+  if (n < 0 || (h->flags & (TIO_ERROR | TIO_BIGENDIAN)) || h->spanDepth + nesting > TIOHB_DEPTH_MAX)
+    return nullptr;
   return _tioPeek(h, n);
 }
 

@@ -6,7 +6,8 @@
 // ---- Internal functions -----------------------------------------------------------
 
 static int _writeFloats(tioHANDLE* h, uint32_t id, const float* v, int n) {
-  if ((id & 0xFFFF) != 0 && !tiohbWriteChunk_S(h, id | (TIOHB_CUSTOM << 12), static_cast<uint32_t>(n) * 4)) return 0;
+  if ((id & 0xFFFF) != 0 && !tiohbWriteChunk_S(h, id | (TIOHB_CUSTOM << 12), static_cast<uint32_t>(n) * 4))
+    return 0;
   for (int i = 0; i < n; ++i)
     if (!tiohbWriteFloat(h, v[i])) return 0;
   return 1;

@@ -25,10 +25,8 @@ void _report(tioREPORTCB cb, const char* kind, const char* format, va_list args)
   int n = vekFormat(s_report, sizeof(s_report), "%s", kind);
   if (h->flags & TIO_DIAG_FILE) n += vekFormat(s_report + n, sizeof(s_report) - n, "file %s; ", tiohFileName(h));
   if (h->flags & TIO_DIAG_LINE) n += vekFormat(s_report + n, sizeof(s_report) - n, "line %i; ", h->line);
-  if (format)
-    vekVFormat(s_report + n, sizeof(s_report) - n, format, args);
-  else
-    vekStrCopy(s_report + n, sizeof(s_report) - n, "Not enough memory");
+  if (format) vekVFormat(s_report + n, sizeof(s_report) - n, format, args);
+  else vekStrCopy(s_report + n, sizeof(s_report) - n, "Not enough memory");
   cb(s_report);
 }
 
@@ -86,10 +84,8 @@ int tiohGetErrorState(tioHANDLE* h) { return (_tioH(h)->flags & TIO_ERROR) ? 1 :
 
 tioHANDLE* tiohSetErrorState(tioHANDLE* h, int state) {
   h = _tioH(h);
-  if (state)
-    h->flags |= TIO_ERROR;
-  else
-    h->flags &= ~TIO_ERROR;
+  if (state) h->flags |= TIO_ERROR;
+  else h->flags &= ~TIO_ERROR;
   return h;
 }
 

@@ -105,8 +105,7 @@ void _tioSetupFileOps(tioHANDLE* h) {
     case TIO_KIND_FD:
       if (fstat(h->fd, &st) != 0 || st.st_size > INT32_MAX) return -1;
       return static_cast<int32_t>(st.st_size);
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -120,10 +119,8 @@ int32_t _tioStreamSize(tioHANDLE* h) {
 void _tioFileNoteSize(tioHANDLE* h) {
   struct stat st;
   int fd = h->kind == TIO_KIND_FD ? h->fd : fileno(h->file);
-  if (fstat(fd, &st) == 0 && st.st_size <= INT32_MAX)
-    h->size = static_cast<int32_t>(st.st_size);
-  else
-    h->size = -1;
+  if (fstat(fd, &st) == 0 && st.st_size <= INT32_MAX) h->size = static_cast<int32_t>(st.st_size);
+  else h->size = -1;
 }
 
 int _tioFileClose(tioHANDLE* h) {

@@ -222,10 +222,8 @@ void _tioDestroyDefault() {
 
 int tioSetHandle(tioHANDLE* h) {
   // Membership first: a stale or foreign pointer is never read.
-  if (h && _live().count(h) && h->magic == 'TXIO')
-    s_current = h;
-  else
-    s_current = s_default;
+  if (h && _live().count(h) && h->magic == 'TXIO') s_current = h;
+  else s_current = s_default;
   if (s_current) {
     s_caseSensitive = (s_current->flags & TIO_CASE) != 0;
     s_current->style = (s_current->style & ~TIO_CASE) | (s_current->flags & TIO_CASE);
@@ -244,7 +242,8 @@ const char* tiohFileName(tioHANDLE* h) {
 
 void tiohChangeFileName(tioHANDLE* h, const char* name) {
   h = _tioH(h);
-  if (h->kind == TIO_KIND_FILE || h->kind == TIO_KIND_MEMORY) vekStrCopy(h->fileName, sizeof(h->fileName), name ? name : "");
+  if (h->kind == TIO_KIND_FILE || h->kind == TIO_KIND_MEMORY)
+    vekStrCopy(h->fileName, sizeof(h->fileName), name ? name : "");
 }
 
 int32_t tiohGetFileSize(tioHANDLE* h) { return _tioStreamSize(_tioH(h)); }
@@ -310,11 +309,8 @@ int tiohTermHandle(tioHANDLE* h) {
       result = _tioFdClose(h);
       if (_writes(h) && (h->flags & TIO_ERROR)) result = 0;
       break;
-    case TIO_KIND_MEMORY:
-      result = 1;
-      break;
-    default:
-      return 0;
+    case TIO_KIND_MEMORY: result = 1; break;
+    default: return 0;
   }
   // The named file goes, also when an older one stood where a writer's would have.
   if ((h->flags & TIO_DELETE) && h->fileName[0]) winRemove(h->fileName);

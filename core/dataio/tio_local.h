@@ -97,9 +97,9 @@ struct tioHANDLE {
   int fd;
   unsigned char* data;
   int32_t position;
-  int32_t size;      // memory: bytes of data; read-only files: size at open
-  int32_t capacity;  // memory: bytes allocated
-  char* tempName;    // files written under a temporary name until closed
+  int32_t size;              // memory: bytes of data; read-only files: size at open
+  int32_t capacity;          // memory: bytes allocated
+  char* tempName;            // files written under a temporary name until closed
   unsigned char* readAhead;  // descriptors opened for reading: bytes read ahead
   int32_t readFill;
   int32_t readAt;

@@ -78,6 +78,4 @@ int _eof(tioHANDLE* h) { return h->position >= h->size ? 1 : 0; }
 
 // ---- Public functions (library-internal) ------------------------------------------
 
-void _tioSetupMemOps(tioHANDLE* h) {
-  Ops::fill(h, _tell, _seek, _eof);
-}
+void _tioSetupMemOps(tioHANDLE* h) { Ops::fill(h, _tell, _seek, _eof); }

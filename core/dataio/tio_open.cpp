@@ -152,17 +152,13 @@ tioHANDLE* tioInitFile(const char* name, uint32_t mode) {
         }
       }
       break;
-    case TIO_WRITE:
-      fm[0] = (mode & TIO_APPEND) ? 'a' : 'w';
-      break;
+    case TIO_WRITE: fm[0] = (mode & TIO_APPEND) ? 'a' : 'w'; break;
     case TIO_NEWRW:
       fm[0] = 'w';
       fm[2] = '+';
       mode |= TIO_BINARY;
       break;
-    default:
-      vekErrorCode = VEK_ERR_ARGUMENT;
-      return nullptr;
+    default: vekErrorCode = VEK_ERR_ARGUMENT; return nullptr;
   }
   if (mode & TIO_WHOLE) return _openWhole(name, mode);
   if ((mode & TIO_NOEXIST) && winExists(name)) {

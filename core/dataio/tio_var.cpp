@@ -61,16 +61,11 @@ int32_t _numberHandler(tioVAR* var, uint32_t op, void* data) {
   const bool isFloat = var->type == TIO_T_FLOAT;
   switch (op) {
     case TIO_VOP_INIT:
-    case TIO_VOP_RELEASE:
-      return 1;
-    case TIO_VOP_COPY:
-      var->value = static_cast<const tioVAR*>(data)->value;
-      return 1;
+    case TIO_VOP_RELEASE: return 1;
+    case TIO_VOP_COPY: var->value = static_cast<const tioVAR*>(data)->value; return 1;
     case TIO_VOP_FILL:
-      if (isFloat)
-        var->value.f = static_cast<float>(va_arg(*args, double));
-      else
-        var->value.i = va_arg(*args, int32_t);
+      if (isFloat) var->value.f = static_cast<float>(va_arg(*args, double));
+      else var->value.i = va_arg(*args, int32_t);
       return 1;
     case TIO_VOP_GET:
       if (isFloat) {
@@ -84,8 +79,7 @@ int32_t _numberHandler(tioVAR* var, uint32_t op, void* data) {
       }
       return 1;
     case TIO_VOP_WRITETEXT:
-    case TIO_VOP_READTEXT:
-      return _textForm(var, op, h);
+    case TIO_VOP_READTEXT: return _textForm(var, op, h);
     case TIO_VOP_WRITEBIN:
       return isFloat ? tiohbWriteFloat(h, var->value.f) != 0 : tiohbWriteDWord(h, var->value.u) != 0;
     case TIO_VOP_READBIN: {
@@ -104,21 +98,16 @@ int32_t _numberHandler(tioVAR* var, uint32_t op, void* data) {
       if (!isFloat) return 0;
       var->value.i = _floatToInt(var->value.f);
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
 int32_t _recordHandler(tioVAR* var, uint32_t op, void* data) {
   switch (op) {
     case TIO_VOP_INIT:
-    case TIO_VOP_RELEASE:
-      return 1;
-    case TIO_VOP_COPY:
-      var->value = static_cast<const tioVAR*>(data)->value;
-      return 1;
-    default:
-      return 0;
+    case TIO_VOP_RELEASE: return 1;
+    case TIO_VOP_COPY: var->value = static_cast<const tioVAR*>(data)->value; return 1;
+    default: return 0;
   }
 }
 
@@ -126,16 +115,15 @@ int32_t _stringHandler(tioVAR* var, uint32_t op, void* data) {
   va_list* args = static_cast<va_list*>(data);
   tioHANDLE* h = static_cast<tioHANDLE*>(data);
   switch (op) {
-    case TIO_VOP_INIT:
-      var->value.s = nullptr;
-      return 1;
+    case TIO_VOP_INIT: var->value.s = nullptr; return 1;
     case TIO_VOP_RELEASE:
       vekFree(var->value.s);
       var->value.s = nullptr;
       return 1;
     case TIO_VOP_COPY:
     case TIO_VOP_FILL: {
-      const char* text = op == TIO_VOP_COPY ? static_cast<const tioVAR*>(data)->value.s : va_arg(*args, const char*);
+      const char* text =
+          op == TIO_VOP_COPY ? static_cast<const tioVAR*>(data)->value.s : va_arg(*args, const char*);
       char* copy = text ? vekStrDup(text) : nullptr;
       if (text && !copy) return 0;
       vekFree(var->value.s);
@@ -150,10 +138,8 @@ int32_t _stringHandler(tioVAR* var, uint32_t op, void* data) {
       return 1;
     }
     case TIO_VOP_WRITETEXT:
-    case TIO_VOP_READTEXT:
-      return _textForm(var, op, h);
-    case TIO_VOP_WRITEBIN:
-      return tiohbWriteString(h, var->value.s ? var->value.s : "") != 0;
+    case TIO_VOP_READTEXT: return _textForm(var, op, h);
+    case TIO_VOP_WRITEBIN: return tiohbWriteString(h, var->value.s ? var->value.s : "") != 0;
     case TIO_VOP_READBIN: {
       char buffer[1024];
       int got = tiohbReadString(h, buffer, sizeof(buffer));
@@ -172,8 +158,7 @@ int32_t _stringHandler(tioVAR* var, uint32_t op, void* data) {
       var->value.s = copy;
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -183,11 +168,8 @@ int32_t _vectorHandler(tioVAR* var, uint32_t op, void* data) {
   const int n = var->type == TIO_T_R2DV ? 2 : 3;
   switch (op) {
     case TIO_VOP_INIT:
-    case TIO_VOP_RELEASE:
-      return 1;
-    case TIO_VOP_COPY:
-      var->value = static_cast<const tioVAR*>(data)->value;
-      return 1;
+    case TIO_VOP_RELEASE: return 1;
+    case TIO_VOP_COPY: var->value = static_cast<const tioVAR*>(data)->value; return 1;
     case TIO_VOP_FILL: {
       const float* p = va_arg(*args, const float*);
       if (!p) return 0;
@@ -201,8 +183,7 @@ int32_t _vectorHandler(tioVAR* var, uint32_t op, void* data) {
       return 1;
     }
     case TIO_VOP_WRITETEXT:
-    case TIO_VOP_READTEXT:
-      return _textForm(var, op, h);
+    case TIO_VOP_READTEXT: return _textForm(var, op, h);
     case TIO_VOP_WRITEBIN:
       for (int i = 0; i < n; ++i)
         if (!tiohbWriteFloat(h, var->value.v[i])) return 0;
@@ -214,8 +195,7 @@ int32_t _vectorHandler(tioVAR* var, uint32_t op, void* data) {
       std::memcpy(var->value.v, v, sizeof(float) * n);
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -274,8 +254,7 @@ int32_t _arrayHandler(tioVAR* var, uint32_t op, void* data) {
       return n;
     }
     case TIO_VOP_WRITETEXT:
-    case TIO_VOP_READTEXT:
-      return var->type == TIO_T_INTARRAY ? _textForm(var, op, h) : 0;
+    case TIO_VOP_READTEXT: return var->type == TIO_T_INTARRAY ? _textForm(var, op, h) : 0;
     case TIO_VOP_WRITEBIN: {
       if (var->type != TIO_T_INTARRAY) return 0;
       if (!tiohbWriteDWord(h, static_cast<uint32_t>(var->count))) return 0;
@@ -284,10 +263,8 @@ int32_t _arrayHandler(tioVAR* var, uint32_t op, void* data) {
         if (!tiohbWriteDWord(h, static_cast<uint32_t>(e[i]))) return 0;
       return 1;
     }
-    case TIO_VOP_READBIN:
-      return var->type == TIO_T_INTARRAY ? _readIntArray(var, h) : 0;
-    default:
-      return 0;
+    case TIO_VOP_READBIN: return var->type == TIO_T_INTARRAY ? _readIntArray(var, h) : 0;
+    default: return 0;
   }
 }
 

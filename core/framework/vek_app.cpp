@@ -165,9 +165,7 @@ int32_t VEKApplicationWin::OnInit() {
   return 0;
 }
 
-void VEKApplicationWin::OnTerm() {
-  m_iconTitleFont = m_captionFont = m_waitCursor = nullptr;
-}
+void VEKApplicationWin::OnTerm() { m_iconTitleFont = m_captionFont = m_waitCursor = nullptr; }
 
 // ---- dialog helpers --------------------------------------------------------
 

@@ -64,9 +64,7 @@ bool replaceText(vekCFGVALUE* v, const char* text) {
   return true;
 }
 
-int32_t notify(vekCFGVALUE* v, int32_t op, vekPtrInt data) {
-  return v->callback ? v->callback(v, op, data) : 0;
-}
+int32_t notify(vekCFGVALUE* v, int32_t op, vekPtrInt data) { return v->callback ? v->callback(v, op, data) : 0; }
 
 vekPtrInt currentData(vekCFGVALUE* v) {
   if (v->type == VEKCFG_INT) return v->data.i;

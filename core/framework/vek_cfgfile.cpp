@@ -47,8 +47,8 @@ struct Reader {
   bool u32(uint32_t* v) {
     const uint8_t* b;
     if (!take(4, &b)) return false;
-    *v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    *v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+         (static_cast<uint32_t>(b[3]) << 24);
     return true;
   }
   bool skipExtra() {
@@ -362,8 +362,8 @@ int _veksReadFile(vekPtrInt kind, const char* fileName, int32_t quiet) {
   StoreRead main = readStoreFile(kind, fileName, &why);
   if (main == StoreRead::Good) return 1;
   if (main == StoreRead::Unreadable) {
-    warnStore("Settings file %s cannot be read (%s): the defaults are used and the file is left as it is", fileName,
-              why.c_str());
+    warnStore("Settings file %s cannot be read (%s): the defaults are used and the file is left as it is",
+              fileName, why.c_str());
     startAnew(kind);
     g_kept.push_back({store, winResolvePath(fileName)});
     return 1;
@@ -388,7 +388,8 @@ int _veksReadFile(vekPtrInt kind, const char* fileName, int32_t quiet) {
     if (!_veksWriteFile(kind, fileName, 0)) _vekShowFatalMessage("write", fileName, 0);
     return 1;
   }
-  if (main == StoreRead::Damaged || fromBackup == StoreRead::Damaged || fromBackup == StoreRead::Unreadable || !quiet)
+  if (main == StoreRead::Damaged || fromBackup == StoreRead::Damaged || fromBackup == StoreRead::Unreadable ||
+      !quiet)
     warnStore("Settings file %s created with its defaults", fileName);
   if (!_veksWriteFile(kind, fileName, 0)) _vekShowFatalMessage("Create", fileName, 0);
   return 1;

@@ -150,11 +150,31 @@ int vekLogPrintf(uint32_t level, const char* format, ...) {
   return g_logCB(level, buf);
 }
 
-vekTEXTCB vekSetPrintCB(vekTEXTCB cb) { vekTEXTCB p = g_printCB; g_printCB = cb; return p; }
-vekTEXTCB vekSetMessageCB(vekTEXTCB cb) { vekTEXTCB p = g_messageCB; g_messageCB = cb; return p; }
-vekTEXTCB vekSetWarningCB(vekTEXTCB cb) { vekTEXTCB p = g_warningCB; g_warningCB = cb; return p; }
-vekTEXTCB vekSetErrorCB(vekTEXTCB cb) { vekTEXTCB p = g_errorCB; g_errorCB = cb; return p; }
-vekLOGCB vekSetLogCB(vekLOGCB cb) { vekLOGCB p = g_logCB; g_logCB = cb; return p; }
+vekTEXTCB vekSetPrintCB(vekTEXTCB cb) {
+  vekTEXTCB p = g_printCB;
+  g_printCB = cb;
+  return p;
+}
+vekTEXTCB vekSetMessageCB(vekTEXTCB cb) {
+  vekTEXTCB p = g_messageCB;
+  g_messageCB = cb;
+  return p;
+}
+vekTEXTCB vekSetWarningCB(vekTEXTCB cb) {
+  vekTEXTCB p = g_warningCB;
+  g_warningCB = cb;
+  return p;
+}
+vekTEXTCB vekSetErrorCB(vekTEXTCB cb) {
+  vekTEXTCB p = g_errorCB;
+  g_errorCB = cb;
+  return p;
+}
+vekLOGCB vekSetLogCB(vekLOGCB cb) {
+  vekLOGCB p = g_logCB;
+  g_logCB = cb;
+  return p;
+}
 
 // ---- boxes -----------------------------------------------------------------
 
@@ -238,7 +258,7 @@ int vekRaiseSignal(const char* fileId, int32_t line, int32_t level) {
   // A breakpoint without a debugger would kill the process: only trap when
   // one is attached, otherwise say so and go on.
   if (r == 1 && !winDebugBreak())
-    vekError("Raise signal from %s, line %i: no debugger attached, continuing",
-             fileId ? fileId : "?", static_cast<int>(line));
+    vekError("Raise signal from %s, line %i: no debugger attached, continuing", fileId ? fileId : "?",
+             static_cast<int>(line));
   return r;
 }

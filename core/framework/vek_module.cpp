@@ -158,8 +158,9 @@ void* vekFindRunTimeFunc(vekMODULE module, const char* name, int32_t argumentByt
   if (found || !fatal) return found;
   if (module) {
     std::string file = winModulePath(module);
-    vekErrorBox("Module %s: missing run-time function %s (error code %i)", file.empty() ? "<Unknown>" : file.c_str(),
-                decorated.c_str(), static_cast<int>(CODE_PROC_NOT_FOUND));
+    vekErrorBox("Module %s: missing run-time function %s (error code %i)",
+                file.empty() ? "<Unknown>" : file.c_str(), decorated.c_str(),
+                static_cast<int>(CODE_PROC_NOT_FOUND));
   } else {
     vekErrorBox("Module <unknown>: missing run-time function %s", decorated.c_str());
   }

@@ -9,11 +9,11 @@ struct vekPOOL {
   uint32_t elementSize;
   uint32_t capacity;
   uint32_t growthCapacity;
-  int32_t* markers;   // 0 free; a run of n holds n, n-1, ... 1
-  uint8_t* storage;   // capacity * elementSize bytes
+  int32_t* markers;  // 0 free; a run of n holds n, n-1, ... 1
+  uint8_t* storage;  // capacity * elementSize bytes
   vekPOOL* next;
   vekPOOL* previous;
-  bool root;          // a block of the root pool
+  bool root;  // a block of the root pool
   // Search state, kept exact by every alloc and free: all elements below
   // lowestFree are taken and freeCount markers are 0. A run freed from its
   // middle leaves its head's markers counting past its new end; until the
@@ -60,9 +60,7 @@ vekPOOL* newRootBlock() {
 }
 
 // Elements of the taken run at `at` that no fitting run can start in.
-uint32_t takenSpan(const vekPOOL* b, uint32_t at) {
-  return b->split ? 1 : static_cast<uint32_t>(b->markers[at]);
-}
+uint32_t takenSpan(const vekPOOL* b, uint32_t at) { return b->split ? 1 : static_cast<uint32_t>(b->markers[at]); }
 
 // First fit inside one block; null when it has no room. The search starts at
 // the lowest free element and jumps over taken runs whole.

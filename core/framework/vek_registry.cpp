@@ -134,7 +134,8 @@ int _vekLoadAppCfg(const char* name, const char* version, int32_t quiet) {
   std::string key = std::string(KEY_STUDIO) + "\\" + name + "\\" + version;
   openKey(level, key.c_str(), quiet);
   g_reg.appVersion = readVersion(level, key.c_str(), quiet);
-  std::string configFile = readText(level, key.c_str(), "ConfigFile", std::string(name) + "_" + version + ".vek", quiet);
+  std::string configFile =
+      readText(level, key.c_str(), "ConfigFile", std::string(name) + "_" + version + ".vek", quiet);
   std::string install = readText(level, key.c_str(), "InstallPath", winProgramDir(), quiet);
   std::string source = readText(level, key.c_str(), "SourcePath", install, quiet);
   setPath(g_reg.appConfig, std::string(g_reg.configFilesDir) + configFile);

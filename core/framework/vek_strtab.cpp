@@ -107,8 +107,8 @@ struct Loader {
     if (avail < 8) return 0;  // the normal end
     uint32_t tag = le32(p), length = le32(p + 4);
     vekLogPrintf(5, "Load table: entry %08X, %i\n", tag, static_cast<int>(length));
-    bool known = tag == VEKSTR_TAG_HEADER || tag == VEKSTR_TAG_LANGUAGE || tag == VEKSTR_TAG_KEY ||
-                 tag == VEKSTR_TAG_DATA;
+    bool known =
+        tag == VEKSTR_TAG_HEADER || tag == VEKSTR_TAG_LANGUAGE || tag == VEKSTR_TAG_KEY || tag == VEKSTR_TAG_DATA;
     if (length < 8 || length > avail) {
       // A chunk that cannot hold its own header, or runs past the file: a
       // known one is a short read, an unknown one ends the table.

@@ -26,12 +26,12 @@ constexpr int VEKSTR_LANGUAGE_MAX = 64;
 
 struct vekSTRENTRY {
   uint32_t id;
-  uint32_t subId;      // 0 when the file carries none
-  const char* text;    // inside the table's text block
+  uint32_t subId;    // 0 when the file carries none
+  const char* text;  // inside the table's text block
 };
 
 struct vekSTRTABLE {
-  uint32_t version;    // 0 = no header seen
+  uint32_t version;  // 0 = no header seen
   char language[VEKSTR_LANGUAGE_MAX];
   uint32_t keySeed;
   uint32_t keyStep;

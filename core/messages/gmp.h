@@ -51,37 +51,37 @@ using gmpERRORPROC = void (*)(int32_t code, gmpADDRESS* sender, vekPtrInt param,
                               gmpADDRESS* address);
 
 // Error codes handed to the error procedure.
-constexpr int32_t GMP_ERR_NO_ADDRESS = 1;   // destroy of an address that does not exist
-constexpr int32_t GMP_ERR_SEND = 2;         // send to a missing or null address
-constexpr int32_t GMP_ERR_DLG_ITEM = 16;    // a null address added to a dialog
-constexpr int32_t GMP_ERR_INVALID = 100;    // a pointer that is not a live address slot
+constexpr int32_t GMP_ERR_NO_ADDRESS = 1;  // destroy of an address that does not exist
+constexpr int32_t GMP_ERR_SEND = 2;        // send to a missing or null address
+constexpr int32_t GMP_ERR_DLG_ITEM = 16;   // a null address added to a dialog
+constexpr int32_t GMP_ERR_INVALID = 100;   // a pointer that is not a live address slot
 
 struct gmpRECT {
   float x0, y0, x1, y1;
 };
 
 struct gmpFOCUSPARAM {
-  int32_t channel;     // 0-15
-  uint32_t classId;    // the other holder, 0 when none
+  int32_t channel;   // 0-15
+  uint32_t classId;  // the other holder, 0 when none
   uint32_t number;
-  vekPtrInt data;      // as given to gmpSetFocus
+  vekPtrInt data;  // as given to gmpSetFocus
 };
 
 constexpr uint32_t GMP_MAGIC = 'GMPS';
 
 // One slot of the address table.
 struct gmpADDRESS {
-  uint32_t magic;       // GMP_MAGIC in every slot
-  uint32_t classId;     // 0 = free slot
+  uint32_t magic;    // GMP_MAGIC in every slot
+  uint32_t classId;  // 0 = free slot
   uint32_t number;
-  uint32_t flags;       // GMPA_*; other bits belong to the owner
-  uint32_t animFlags;   // GMP_ANIM_*
-  int32_t priority;     // order of priority broadcasts, lower first
+  uint32_t flags;      // GMPA_*; other bits belong to the owner
+  uint32_t animFlags;  // GMP_ANIM_*
+  int32_t priority;    // order of priority broadcasts, lower first
   gmpPROC proc;
   vekPtrInt userData;
   gmpRECT rect;
-  uint32_t color;       // byte 0 the lowest
-  gmpDIALOG* dialog;    // the dialog that owns this address as an item
+  uint32_t color;     // byte 0 the lowest
+  gmpDIALOG* dialog;  // the dialog that owns this address as an item
   int32_t slot;
   gmpCLASS* cls;
 };
@@ -199,7 +199,7 @@ int32_t gmpIsSystemMessage(uint32_t message, gmpADDRESS* sender, vekPtrInt param
 
 extern float gmpElapsedTime;  // seconds of the current frame step
 extern float gmpTotalTime;
-extern float gmpFrameRate;    // measured every 16 frames
+extern float gmpFrameRate;  // measured every 16 frames
 extern uint32_t gmpFrameCount;
 
 int32_t gmpSend(gmpADDRESS* address, uint32_t message, vekPtrInt param, gmpADDRESS* sender);
@@ -242,22 +242,22 @@ constexpr uint32_t GMPD_IDLE = 0x04;       // the framework is idle while this o
 constexpr uint32_t GMPD_NOSTACK = 0x08;    // create only, do not stack
 
 // gmpDlgBroadcast flags.
-constexpr uint32_t GMPDB_ENABLED = 0x01;   // enabled items only
-constexpr uint32_t GMPDB_CURRENT = 0x02;   // the current item, then the dialog when refused
+constexpr uint32_t GMPDB_ENABLED = 0x01;  // enabled items only
+constexpr uint32_t GMPDB_CURRENT = 0x02;  // the current item, then the dialog when refused
 
 struct gmpDIALOG {
-  uint32_t magic;          // GMP_MAGIC while the record lives
+  uint32_t magic;  // GMP_MAGIC while the record lives
   uint32_t itemCapacity;
-  gmpADDRESS** items;      // in insertion order
+  gmpADDRESS** items;  // in insertion order
   int32_t itemCount;
   gmpADDRESS* curItem;
   vekPtrInt user;
-  gmpADDRESS* self;        // class '&DLG'; its user data is this record
+  gmpADDRESS* self;  // class '&DLG'; its user data is this record
   uint32_t pushFlags;
-  float timerCountdown;    // one-shot timer, set by the owner, run on GMP_TIMER
-  uint32_t timerMessage;   // 0 = no timer
+  float timerCountdown;   // one-shot timer, set by the owner, run on GMP_TIMER
+  uint32_t timerMessage;  // 0 = no timer
   vekPtrInt timerParam;
-  uint32_t timerUnlocks;   // nonzero: firing also unlocks the dialog once
+  uint32_t timerUnlocks;  // nonzero: firing also unlocks the dialog once
   int32_t lockCount;
 };
 

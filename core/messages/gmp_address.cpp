@@ -34,8 +34,9 @@ bool classNameMatches(const char* cls, const char* text, uint32_t mode) {
     if (!c && !t) return true;
     if (!c) return isBlank(t) ? (mode & 0x6) != 0 : (mode & 0x4) != 0;
     if (!t) return isBlank(c) && (mode & 0x4);
-    bool same = (mode & 0x1) ? c == t
-                             : lowerAscii(static_cast<unsigned char>(c)) == lowerAscii(static_cast<unsigned char>(t));
+    bool same = (mode & 0x1)
+                    ? c == t
+                    : lowerAscii(static_cast<unsigned char>(c)) == lowerAscii(static_cast<unsigned char>(t));
     if (!same) return false;
   }
 }

@@ -37,7 +37,9 @@ bool fadeStep(gmpADDRESS* a, int channel, bool addTime) {
 
 // Multiplied before divided, so a step that lands on a whole fraction of the
 // way gives the exact value.
-float moveValue(float from, float to, float elapsed, float duration) { return from + (to - from) * elapsed / duration; }
+float moveValue(float from, float to, float elapsed, float duration) {
+  return from + (to - from) * elapsed / duration;
+}
 
 }  // namespace
 

@@ -46,7 +46,9 @@ bool focusable(const gmpADDRESS* a) {
   return (a->flags & GMPA_ENABLED) && (a->flags & GMPA_TABSTOP) && !(a->flags & GMPA_NOFOCUS);
 }
 
-bool inside(const gmpRECT& r, const float* p) { return r.x0 <= p[0] && p[0] <= r.x1 && r.y0 <= p[1] && p[1] <= r.y1; }
+bool inside(const gmpRECT& r, const float* p) {
+  return r.x0 <= p[0] && p[0] <= r.x1 && r.y0 <= p[1] && p[1] <= r.y1;
+}
 
 int32_t indexOf(const gmpDIALOG* d, const gmpADDRESS* a) {
   for (int32_t i = 0; i < d->itemCount; ++i)
@@ -104,7 +106,8 @@ void takeOffStack(gmpDIALOG* d) {
     popTop(0);
     return;
   }
-  std::memmove(&_gmp.stack[at], &_gmp.stack[at + 1], sizeof(gmpDIALOG*) * static_cast<size_t>(_gmp.stackDepth - at - 1));
+  std::memmove(&_gmp.stack[at], &_gmp.stack[at + 1],
+               sizeof(gmpDIALOG*) * static_cast<size_t>(_gmp.stackDepth - at - 1));
   _gmp.stack[--_gmp.stackDepth] = nullptr;
   if (d->pushFlags & GMPD_IDLE) gmpClearGMPIdle();
 }
@@ -403,9 +406,7 @@ int gmpDlgUnlock(gmpDIALOG* dialog) {
   return 1;
 }
 
-int gmpDlgIsLocked(gmpDIALOG* dialog) {
-  return _gmpReady() && isDialog(dialog) && dialog->lockCount > 0 ? 1 : 0;
-}
+int gmpDlgIsLocked(gmpDIALOG* dialog) { return _gmpReady() && isDialog(dialog) && dialog->lockCount > 0 ? 1 : 0; }
 
 // ---- The modal stack -------------------------------------------------------------------
 
@@ -468,9 +469,7 @@ int32_t gmpDefDialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
   auto* d = reinterpret_cast<gmpDIALOG*>(userData);
   if (!_gmpReady() || !isDialog(d)) return 0;
   switch (message) {
-    case GMP_CREATE:
-      gmpEnableAddress(self, 1);
-      break;
+    case GMP_CREATE: gmpEnableAddress(self, 1); break;
     case GMP_TIMER:
       if (d->timerMessage) {
         d->timerCountdown -= gmpElapsedTime;
@@ -487,17 +486,12 @@ int32_t gmpDefDialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
       gmpDlgSetCurItem(d, cur ? cur : gmpDlgNextItem(d, nullptr));
       break;
     }
-    case GMP_INIT_DIALOG:
-      gmpSetFocus(self, 0, 0);
-      break;
+    case GMP_INIT_DIALOG: gmpSetFocus(self, 0, 0); break;
     case GMP_DRAW:
       if (gmpIsAddressActive(d->self)) gmpDlgBroadcast(d, GMP_DRAW_ITEM, 0, GMPDB_ENABLED, nullptr);
       break;
-    case GMP_DLG_CLOSE:
-      gmpPopDialog(d, 1, 1, 0);
-      break;
-    default:
-      break;
+    case GMP_DLG_CLOSE: gmpPopDialog(d, 1, 1, 0); break;
+    default: break;
   }
   return 1;
 }

@@ -125,9 +125,7 @@ int broadcast(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_t 
 }
 
 // The param rules shared by posts and timers.
-bool paramFits(vekPtrInt param, int32_t length) {
-  return length <= 0 || (param && length <= _gmp.inlineBytes);
-}
+bool paramFits(vekPtrInt param, int32_t length) { return length <= 0 || (param && length <= _gmp.inlineBytes); }
 
 void fillEntry(_gmpENTRY* e, gmpADDRESS* target, uint32_t message, vekPtrInt param, int32_t length,
                gmpADDRESS* sender) {
@@ -215,7 +213,7 @@ void runTimers() {
 // The body of _gmpDispatch, inlined into gmpSend: a send is the commonest
 // delivery, and its call frame costs as much as the rest of it.
 [[gnu::always_inline]] static inline int32_t _dispatch(uint32_t classId, gmpADDRESS* address, gmpPROC proc,
-                                                        uint32_t message, vekPtrInt param, gmpADDRESS* sender) {
+                                                       uint32_t message, vekPtrInt param, gmpADDRESS* sender) {
   if (_gmpProfileCB) _gmpProfileCB(message, sender, param, 0, address, classId, 0);
   bool post = _gmp.postProc != nullptr;
   uint32_t savedSkip = _gmp.state & _GMP_SKIP_POST;
@@ -296,10 +294,8 @@ void _gmpQueuesForget(gmpADDRESS* a) {
   for (int32_t i = 0; i < _gmp.timerHighWater; ++i) {
     _gmpENTRY* e = &_gmp.timers[i];
     if (!e->targetId) continue;
-    if (e->target == a)
-      deleteTimer(i);
-    else if (e->sender == a)
-      clearSender(e);
+    if (e->target == a) deleteTimer(i);
+    else if (e->sender == a) clearSender(e);
   }
 }
 

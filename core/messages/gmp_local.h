@@ -9,14 +9,14 @@ struct _gmpENTRY {
   uint32_t senderId;
   uint32_t senderNumber;
   gmpADDRESS* sender;
-  uint32_t targetId;   // 0: dropped (posted) or free (timer)
+  uint32_t targetId;  // 0: dropped (posted) or free (timer)
   uint32_t targetNumber;
   gmpADDRESS* target;
   uint32_t message;
   uint32_t flags;
   vekPtrInt param;
   float countdown;
-  uint32_t pass;       // timer pass in which the entry was set
+  uint32_t pass;  // timer pass in which the entry was set
   uint8_t* inlineBuf;
 };
 
@@ -71,15 +71,15 @@ struct _gmpSTATE {
   int32_t highWater;
   int32_t searchStart;
   gmpADDRESS* table;
-  _gmpSLOT* slots;          // bookkeeping, one per slot of the table
-  uint32_t serials;         // source of slot serials
+  _gmpSLOT* slots;   // bookkeeping, one per slot of the table
+  uint32_t serials;  // source of slot serials
   // find cache
   uint32_t cacheId;
   uint32_t cacheNumber;
   gmpADDRESS* cacheAddress;
-  uint8_t* numberBits;      // capacity / 8 + 1 bytes
+  uint8_t* numberBits;  // capacity / 8 + 1 bytes
   gmpADDRESS** sorted;
-  int32_t sortedCount;      // entries filled at the last rebuild
+  int32_t sortedCount;  // entries filled at the last rebuild
   gmpADDRESS* focus[GMP_FOCUS_CHANNELS];
   gmpCLASS* classes;
   int32_t classCount;
@@ -99,14 +99,14 @@ struct _gmpSTATE {
   int32_t timerHighWater;
   int32_t timerSearch;
   uint32_t timerPass;
-  uint8_t* timerScratch;    // a due timer's inline param, copied out before delivery
+  uint8_t* timerScratch;  // a due timer's inline param, copied out before delivery
   int32_t inlineBytes;
-  uint8_t* inlineBlock;     // one block for all inline buffers
+  uint8_t* inlineBlock;  // one block for all inline buffers
   _gmpANIM* anims;
   float rateAccumulator;
-  int32_t depth;            // broadcast nesting
+  int32_t depth;  // broadcast nesting
   int32_t inFrame;
-  int32_t dispatching;      // handler calls in progress
+  int32_t dispatching;  // handler calls in progress
   // dialogs
   _gmpDIALOGREC* liveDialogs;
   uint32_t dialogSerials;

@@ -84,7 +84,8 @@ bool convertFace(objINSTANCE* o, const modMESH* m, int32_t index, const modFACE&
     }
     int32_t role = 0;
     if (!txmGetTextureRole(l.code, &role)) {
-      vekLogPrintf(9, "_mod2ConvertFace: ERROR: mesh \"%s\" can't convert texInfoType (obj=%s, face=%d, indUV=%d)\n",
+      vekLogPrintf(9,
+                   "_mod2ConvertFace: ERROR: mesh \"%s\" can't convert texInfoType (obj=%s, face=%d, indUV=%d)\n",
                    m->obj.name, o->name, index, i);
       continue;
     }
@@ -379,8 +380,9 @@ objINSTANCE* mod2ConvertObj(modOBJECT* node, const mod2TEXLIST* textures) {
   if (node->id < -1 || node->id > INT16_MAX || m->vertCount > MOD_MESH_MAX || m->faceCount > MOD_MESH_MAX ||
       m->uvCount > MOD_MESH_MAX) {
     vekErrorCode = MOD2_ERR_BAD_INDEX;
-    vekWarning("mod2ConvertObj(): mesh \"%s\" has more than 65535 vertices, UVs or faces, or its ID %d does not fit",
-               node->name, node->id);
+    vekWarning(
+        "mod2ConvertObj(): mesh \"%s\" has more than 65535 vertices, UVs or faces, or its ID %d does not fit",
+        node->name, node->id);
     ++g_errors;
     return nullptr;
   }
@@ -395,9 +397,9 @@ objINSTANCE* mod2ConvertObj(modOBJECT* node, const mod2TEXLIST* textures) {
   o->color = m->faceCount > 0 && m->faces ? (m->faces[0].colour | 0x00FFFFFFu) : 0xFFFFFFFFu;
   o->reserved = 0xFFFFFFFFu;
   std::strncpy(o->name, node->name, OBJ_NAME_SIZE - 1);
-  const bool normalScale = r3dMComposeTRS(m->trs.pos.x, m->trs.pos.y, m->trs.pos.z, m->trs.rot.x, m->trs.rot.y,
-                                          m->trs.rot.z, m->trs.scale.x, m->trs.scale.y, m->trs.scale.z,
-                                          &o->local) != 0;
+  const bool normalScale =
+      r3dMComposeTRS(m->trs.pos.x, m->trs.pos.y, m->trs.pos.z, m->trs.rot.x, m->trs.rot.y, m->trs.rot.z,
+                     m->trs.scale.x, m->trs.scale.y, m->trs.scale.z, &o->local) != 0;
   setBounds(o, m);
   const char* failure = nullptr;
   if (!takePrismSphere(o, m)) {

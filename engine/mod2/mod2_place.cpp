@@ -19,8 +19,7 @@ int mod2MakeInstDesc(modOBJECT* node, scnPLACEMENT* out) {
     if (trs)
       r3dMComposeTRS(trs->pos.x, trs->pos.y, trs->pos.z, trs->rot.x, trs->rot.y, trs->rot.z, 1.0f, 1.0f, 1.0f,
                      &out->matrix);
-    else
-      out->matrix = r3dMIdentity;
+    else out->matrix = r3dMIdentity;
   }
   out->scale = trs ? trs->scale.x : 1.0f;
   std::strncpy(out->name, node->name, SCN_NAME_MAX - 1);

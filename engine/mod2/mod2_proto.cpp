@@ -177,14 +177,10 @@ bool walkSpline(Walk& w, modOBJECT* node, modOBJECT* seqNode, int32_t seq) {
 
 bool walk(Walk& w, modOBJECT* node, objINSTANCE* current, modOBJECT* seqNode, int32_t seq) {
   switch (node->kind) {
-    case MOD_MESH:
-      return walkMesh(w, node, current);
-    case MOD_ANIMATION:
-      return !w.animation || walkAnim(w, node);
-    case MOD_SPLINE:
-      return !w.animation || walkSpline(w, node, seqNode, seq);
-    default:
-      return walkChildren(w, node, nullptr, nullptr, -1);
+    case MOD_MESH: return walkMesh(w, node, current);
+    case MOD_ANIMATION: return !w.animation || walkAnim(w, node);
+    case MOD_SPLINE: return !w.animation || walkSpline(w, node, seqNode, seq);
+    default: return walkChildren(w, node, nullptr, nullptr, -1);
   }
 }
 
@@ -255,7 +251,8 @@ int mod2MakeSpline(modOBJECT* node, modOBJECT* parent, modOBJECT* seqNode, scnSE
     vekError("mod2MakeSpline(): not enough memory to copy spline");
     return 0;
   }
-  const auto* q = seqNode && seqNode->kind == MOD_SEQUENCE ? reinterpret_cast<const modSEQUENCE*>(seqNode) : nullptr;
+  const auto* q =
+      seqNode && seqNode->kind == MOD_SEQUENCE ? reinterpret_cast<const modSEQUENCE*>(seqNode) : nullptr;
   if (q && q->frameRate > 0 && copy->keys && copy->keySize >= 8) {
     const float shift = 1.0f / static_cast<float>(q->frameRate);
     auto* bytes = static_cast<uint8_t*>(copy->keys);
@@ -310,8 +307,8 @@ scnPROTO* mod2MakeProto(modOBJECT* model, scnSCENE* scene, uint32_t flags) {
     return fail(scene, p, &list);
   }
   if (!makeVolumes(p, model)) return fail(scene, p, &list);
-  auto* seqVols = static_cast<scnBVOL*>(
-      vekCalloc(static_cast<size_t>(p->seqCount > 0 ? p->seqCount : 1), sizeof(scnBVOL)));
+  auto* seqVols =
+      static_cast<scnBVOL*>(vekCalloc(static_cast<size_t>(p->seqCount > 0 ? p->seqCount : 1), sizeof(scnBVOL)));
   if (!seqVols) {
     vekError("Not enough memory");
     return fail(scene, p, &list);

@@ -26,7 +26,8 @@ int64_t cellTotal(const modGRID& g) {
 
 // Entries naming a mesh past the level's meshes are left out (warned and
 // counted); the counts and starts are rebuilt over the entries kept.
-bool copyEntries(scnGRID* g, const modCOLLISION* c, int64_t cells, int32_t meshes, std::vector<int32_t>& sourceOf) {
+bool copyEntries(scnGRID* g, const modCOLLISION* c, int64_t cells, int32_t meshes,
+                 std::vector<int32_t>& sourceOf) {
   g->cellEntryCount = static_cast<uint16_t*>(vekCalloc(static_cast<size_t>(cells), sizeof(uint16_t)));
   g->cellFirstEntry = static_cast<int32_t*>(vekCalloc(static_cast<size_t>(cells), sizeof(int32_t)));
   if (!g->cellEntryCount || !g->cellFirstEntry) {
@@ -45,7 +46,8 @@ bool copyEntries(scnGRID* g, const modCOLLISION* c, int64_t cells, int32_t meshe
     const int32_t n = c->counts[cell];
     for (int32_t k = 0; k < n; ++k, ++read) {
       if (read >= total) {
-        vekWarning("Collision grid: cell %lld names more entries than the grid holds", static_cast<long long>(cell));
+        vekWarning("Collision grid: cell %lld names more entries than the grid holds",
+                   static_cast<long long>(cell));
         _mod2CountError();
         return true;
       }

@@ -72,7 +72,11 @@ struct Walk {
   bool full = false;
 
   Walk(scnSCENE* s, OFL* l, uint32_t st)
-      : scene(s), g(s->grid), list(l), stamp(st), source(sourceOf(s->grid)),
+      : scene(s),
+        g(s->grid),
+        list(l),
+        stamp(st),
+        source(sourceOf(s->grid)),
         marks(l->ownMarks ? l->ownMarks : s->grid->meshMarks) {
     if (!list->faceBits || !list->faceLists || !list->faceListCounts) source = Source::All;
     list->count = 0;

@@ -34,10 +34,10 @@ struct OFL {
   int32_t faceTotal;
   uint16_t* faces;
   int32_t objectCapacity;
-  int32_t faceCapacity;         // 0: object-only list without face sources
-  uint8_t** faceBits;           // per entry: the mesh's face bitmap, or null
-  uint16_t** faceLists;         // per entry: the mesh's face-number list, or null
-  uint16_t** faceListCounts;    // per entry: that list's length, or null
+  int32_t faceCapacity;       // 0: object-only list without face sources
+  uint8_t** faceBits;         // per entry: the mesh's face bitmap, or null
+  uint16_t** faceLists;       // per entry: the mesh's face-number list, or null
+  uint16_t** faceListCounts;  // per entry: that list's length, or null
   uint32_t reserved0;
   uint16_t* ownMarks;  // used instead of the grid's mesh marks when set (mesh capacity entries)
   uint32_t reserved1;

@@ -78,7 +78,12 @@ enum : int32_t {
 constexpr uint32_t SCNV_F_GROW = 0x01;  // grow the enclosing sphere over the tree's vertices
 
 // Hook codes.
-enum : int32_t { SCN_HOOK_PROTO_SETUP = 0, SCN_HOOK_PROTO_FREE = 1, SCN_HOOK_INST_CREATED = 2, SCN_HOOK_INST_DESTROY = 3 };
+enum : int32_t {
+  SCN_HOOK_PROTO_SETUP = 0,
+  SCN_HOOK_PROTO_FREE = 1,
+  SCN_HOOK_INST_CREATED = 2,
+  SCN_HOOK_INST_DESTROY = 3
+};
 
 // Placement flags.
 constexpr uint32_t SCNP_CHILDMATRIX = 0x01;
@@ -279,7 +284,7 @@ struct scnSCENE {
   void* cellBlock;
   scnGRID* grid;
   char levelName[SCN_NAME_MAX];
-  scnPROTO* protos;  // SCN_MAX_PROTOS
+  scnPROTO* protos;    // SCN_MAX_PROTOS
   scnINSTANCE* insts;  // SCN_MAX_INSTS
   scnINSTANCE* firstLive;
   int32_t usedSlots;
@@ -294,10 +299,10 @@ struct scnVOLHIT {
 
 // ---- Hooks -----------------------------------------------------------------
 
-extern scnHOOK scnProtoHook;          // (prototype or object, SCN_HOOK_*)
-extern scnINSTCB scnCreateCB;         // last in scnCreateInstProto
-extern scnINSTCB scnDestroyCB;        // first in scnDestroyInst
-extern scnPROTOCB scnProtoFreeCB;     // in scnFreeProto after the hook
+extern scnHOOK scnProtoHook;       // (prototype or object, SCN_HOOK_*)
+extern scnINSTCB scnCreateCB;      // last in scnCreateInstProto
+extern scnINSTCB scnDestroyCB;     // first in scnDestroyInst
+extern scnPROTOCB scnProtoFreeCB;  // in scnFreeProto after the hook
 
 // ---- Scene, prototypes and objects ----------------------------------------
 
@@ -346,8 +351,8 @@ int scnMakeSeqVolumes(scnINSTANCE* object, uint32_t mode, float step);
 int scnProtoSetData(scnPROTO* proto, scnBVOL* seqVols);
 int scnVolNearPoint(const r3dV* point, scnINSTANCE* object, int32_t vol, float radius, r3dV* outPoint,
                     float* outDist, int32_t* outFace);
-int scnVolNearVSeg(const r3dV* point, float height, scnINSTANCE* object, int32_t vol, float radius,
-                   r3dV* outPoint, float* outDist, int32_t* outFace);
+int scnVolNearVSeg(const r3dV* point, float height, scnINSTANCE* object, int32_t vol, float radius, r3dV* outPoint,
+                   float* outDist, int32_t* outFace);
 int scnVolHitRay(const r3dV* start, const r3dV* dir, scnINSTANCE* object, int32_t vol, float length,
                  r3dV* outPoint, float* outDist, int32_t* outFace);
 void scnVolGetFace(scnINSTANCE* object, int32_t vol, int32_t face, r3dPOLY* outPoly, r3dV* outNormal);
@@ -363,8 +368,7 @@ void scnGetModelMatrix(const scnINSTANCE* object, r3dM* out);
 int scnIsFartherXZ(const scnINSTANCE* object, const r3dM* matrix, float limit);
 int scnGetScriptInt(const scnINSTANCE* object, const char* section, const char* key, int32_t* out);
 int scnGetScriptFloat(const scnINSTANCE* object, const char* section, const char* key, float* out);
-int scnGetScriptString(const scnINSTANCE* object, const char* section, const char* key, char* out,
-                       int32_t size);
+int scnGetScriptString(const scnINSTANCE* object, const char* section, const char* key, char* out, int32_t size);
 
 // ---- Animation -------------------------------------------------------------
 

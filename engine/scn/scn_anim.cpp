@@ -119,7 +119,8 @@ int poseNode(objINSTANCE* node, void* user) {
       node->local = tr.base;
       if (!(tr.flags & SCNT_BASEONLY)) {
         float v[9];
-        for (int i = 0; i < 9; i++) v[i] = tr.curves[i] ? r3dSplEval(tr.curves[i], w.o->time, nullptr) : tr.defaults[i];
+        for (int i = 0; i < 9; i++)
+          v[i] = tr.curves[i] ? r3dSplEval(tr.curves[i], w.o->time, nullptr) : tr.defaults[i];
         r3dMComposeTRS(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], &node->local);
       }
       // A posed node is shown unless its visibility is zero now.

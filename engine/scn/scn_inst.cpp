@@ -32,7 +32,9 @@ float length(r3dV a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 r3dV boxCentre(const BBOX& b) {
   return r3dV{(b.minx + b.maxx) * 0.5f, (b.miny + b.maxy) * 0.5f, (b.minz + b.maxz) * 0.5f};
 }
-float boxHalfDiagonal(const BBOX& b) { return length(r3dV{b.maxx - b.minx, b.maxy - b.miny, b.maxz - b.minz}) * 0.5f; }
+float boxHalfDiagonal(const BBOX& b) {
+  return length(r3dV{b.maxx - b.minx, b.maxy - b.miny, b.maxz - b.minz}) * 0.5f;
+}
 
 // Where a volume's local shape is anchored in the world.
 r3dV carrier(const scnINSTANCE* o, const scnBVOL& v) {
@@ -81,8 +83,7 @@ void enclosingSphere(scnINSTANCE* o, scnBVOL& v) {
       v.radius = length(sum) * 0.5f;
       break;
     }
-    default:
-      break;  // a cylinder keeps what its constraint gave it
+    default: break;  // a cylinder keeps what its constraint gave it
   }
   if ((v.flags & SCNV_F_GROW) && o->tree) {
     BSPHERE s{v.centre, v.radius};
@@ -164,8 +165,7 @@ void updateVolume(scnINSTANCE* o, scnBVOL& v, bool withFaces) {
       v.centre = boxCentre(v.node->box);
       v.radius = boxHalfDiagonal(v.node->box);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -196,11 +196,8 @@ void initVolume(scnINSTANCE* o, scnBVOL& v, float s) {
       v.local.f[0] = d.x, v.local.f[1] = d.y, v.local.f[2] = d.z;
       break;
     }
-    case SCNV_FACES:
-      faceNormals(o, node);
-      break;
-    default:
-      break;
+    case SCNV_FACES: faceNormals(o, node); break;
+    default: break;
   }
   enclosingSphere(o, v);
 }
@@ -399,10 +396,8 @@ void scnInitPlacement(const objINSTANCE* node, const char* parentName, scnPLACEM
   out->matrix = r3dMIdentity;
   const char* nodeName = node ? node->name : "";
   char name[2 * OBJ_NAME_SIZE + 2];
-  if (parentName)
-    std::snprintf(name, sizeof name, "%.63s.%.63s", parentName, nodeName);
-  else
-    std::snprintf(name, sizeof name, "%.63s", nodeName);
+  if (parentName) std::snprintf(name, sizeof name, "%.63s.%.63s", parentName, nodeName);
+  else std::snprintf(name, sizeof name, "%.63s", nodeName);
   _scnCopyName(out->name, name);
 }
 
@@ -414,22 +409,16 @@ void scnApplyPlacement(scnINSTANCE* o, const scnPLACEMENT* placement) {
     placement = &def;
   }
   const scnPLACEMENT& p = *placement;
-  if (p.flags & SCNP_MATRIX)
-    scnSetMatrix(o, &p.matrix, R3D_SET);
-  else
-    scnSetPosAxes(o, &p.pos, &p.forward, &p.up);
-  if (p.flags & SCNP_WINDOW)
-    scnSetAnimWindow(o, p.seq, p.winStart, p.winEnd, p.startTime);
-  else
-    scnSetAnim(o, p.seq, p.startTime);
+  if (p.flags & SCNP_MATRIX) scnSetMatrix(o, &p.matrix, R3D_SET);
+  else scnSetPosAxes(o, &p.pos, &p.forward, &p.up);
+  if (p.flags & SCNP_WINDOW) scnSetAnimWindow(o, p.seq, p.winStart, p.winEnd, p.startTime);
+  else scnSetAnim(o, p.seq, p.startTime);
   o->scale = p.scale;
   o->script = p.script;
   objINSTANCE* child = o->tree ? o->tree->child : nullptr;
   if (child) {
-    if (p.flags & SCNP_CHILDMATRIX)
-      child->local = p.childMatrix;
-    else if (child->flags & OBJ_PLACEMENT_ROOT)
-      r3dMScale(&child->local, p.scale, p.scale, p.scale, R3D_GLOBAL);
+    if (p.flags & SCNP_CHILDMATRIX) child->local = p.childMatrix;
+    else if (child->flags & OBJ_PLACEMENT_ROOT) r3dMScale(&child->local, p.scale, p.scale, p.scale, R3D_GLOBAL);
   }
   scnMarkDirty(o, SCND_PLACEMENT);
   if (p.name[0]) _scnCopyName(o->name, p.name);
@@ -525,8 +514,7 @@ int scnMakeVolumes(scnINSTANCE* o, scnPROTO* proto) {
       if (!proto->seqVols) return 0;
       if (o->seqCount > 0 && o->seqVols)
         std::memcpy(proto->seqVols, o->seqVols, sizeof(scnBVOL) * size_t(std::min<int32_t>(n, o->seqCount)));
-      else
-        proto->seqVols[0] = o->curVol;
+      else proto->seqVols[0] = o->curVol;
       proto->seqVolsMade = 1;
     }
   }
@@ -791,10 +779,8 @@ void scnSetPosAxes(scnINSTANCE* o, const r3dV* pos, const r3dV* forward, const r
 
 void scnGetModelMatrix(const scnINSTANCE* o, r3dM* out) {
   if (!o || !out) return;
-  if (o->tree && o->tree->child)
-    r3dMMultiply(&o->tree->child->local, &o->placement, out);
-  else
-    *out = o->placement;
+  if (o->tree && o->tree->child) r3dMMultiply(&o->tree->child->local, &o->placement, out);
+  else *out = o->placement;
 }
 
 int scnIsFartherXZ(const scnINSTANCE* o, const r3dM* m, float limit) {

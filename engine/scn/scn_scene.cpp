@@ -296,10 +296,8 @@ void scnDestroyInst(scnSCENE* scene, scnINSTANCE* o) {
   o->renderBlock = nullptr;
   o->script = nullptr;
 
-  if (o->prev)
-    o->prev->next = o->next;
-  else if (scene->firstLive == o)
-    scene->firstLive = o->next;
+  if (o->prev) o->prev->next = o->next;
+  else if (scene->firstLive == o) scene->firstLive = o->next;
   if (o->next) o->next->prev = o->prev;
   o->next = o->prev = nullptr;
   o->magic = 0;

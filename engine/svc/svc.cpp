@@ -14,9 +14,9 @@ gmCAMERA* noCamera(int32_t) { return nullptr; }
 scnINSTANCE* noPlayer(int32_t) { return nullptr; }
 int32_t noKeySequence(const char*, svcKEYSEQCB) { return 0; }
 
-constexpr svcSERVICES kStandIns{SVC_VERSION, noProtoHook,  noChannelPlay, noChannelSetPosition,
-                                noCreateInstance, noInstCB, noInstCB, fixedAspect,
-                                noCameras,        noCamera, noPlayer, noKeySequence};
+constexpr svcSERVICES kStandIns{SVC_VERSION,      noProtoHook, noChannelPlay, noChannelSetPosition,
+                                noCreateInstance, noInstCB,    noInstCB,      fixedAspect,
+                                noCameras,        noCamera,    noPlayer,      noKeySequence};
 
 svcSERVICES g_services = kStandIns;
 

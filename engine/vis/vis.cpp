@@ -80,7 +80,8 @@ int visCastStatic(scnSCENE* s, const r3dV* start, const r3dV* dir, float length,
     scnGRID* grid = nullptr;
     if (scnINSTANCE* o = mesh->owner) {
       scnUpdate(o, SCND_ALLVOLS);
-      if (mesh->boundVolume >= 0 && mesh->boundVolume < o->volCount && o->vols[mesh->boundVolume].type == SCNV_FACES)
+      if (mesh->boundVolume >= 0 && mesh->boundVolume < o->volCount &&
+          o->vols[mesh->boundVolume].type == SCNV_FACES)
         grid = o->vols[mesh->boundVolume].local.grid;
       if (grid && gFaceGrid) {
         scnGridFacesSeg(grid, start, &end, gFaceGrid);

@@ -38,8 +38,8 @@ struct visHIT {
 
 int visInit();
 void visTerm();
-int visCastSegment(scnSCENE* scene, const r3dV* a, const r3dV* b, OFL* list, scnVOLHIT* pairs,
-                   int32_t pairCount, uint32_t flags, visHIT* hit);
+int visCastSegment(scnSCENE* scene, const r3dV* a, const r3dV* b, OFL* list, scnVOLHIT* pairs, int32_t pairCount,
+                   uint32_t flags, visHIT* hit);
 int visCastRay(scnSCENE* scene, const r3dV* start, const r3dV* dir, float length, OFL* list, scnVOLHIT* pairs,
                int32_t pairCount, uint32_t flags, visHIT* hit);
 int visCastStatic(scnSCENE* scene, const r3dV* start, const r3dV* dir, float length, OFL* list, uint32_t flags,

@@ -4,12 +4,12 @@
 // a path inside the tree, and resolving is stable when repeated.
 #include "platform/win/winpath.h"
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

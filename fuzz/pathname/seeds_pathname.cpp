@@ -11,10 +11,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* names[] = {
-      "data\\models\\car.qv", "DATA/MODELS/CAR.QV", "Data\\\\Models//Car.QV\\", "ab", "Ab",
-      "data2\\sub\\new.txt",  "missing\\deeper\\x", ".\\data\\.\\README.txt",   "...\\a..b",
-      "..\\outside",          "data\\..\\..\\x",     "/etc/passwd",             "\\root",
-      "c:\\windows",          "C:relative",          "",
+      "data\\models\\car.qv",
+      "DATA/MODELS/CAR.QV",
+      "Data\\\\Models//Car.QV\\",
+      "ab",
+      "Ab",
+      "data2\\sub\\new.txt",
+      "missing\\deeper\\x",
+      ".\\data\\.\\README.txt",
+      "...\\a..b",
+      "..\\outside",
+      "data\\..\\..\\x",
+      "/etc/passwd",
+      "\\root",
+      "c:\\windows",
+      "C:relative",
+      "",
   };
   if (winMkdirs(argv[1]) != 0) return 1;
   int index = 0;

@@ -5,8 +5,8 @@
 #include "core/messages/scripts/scrp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = tioInit() == 1 && scrpInit() == 1 && scrpAddConst("GMP_CREATE", 1) &&
-                              scrpAddConst("LIMIT", 5);
+  static const bool started =
+      tioInit() == 1 && scrpInit() == 1 && scrpAddConst("GMP_CREATE", 1) && scrpAddConst("LIMIT", 5);
   if (!started) return 0;
   scrpSCRIPT* s = scrpConvertText("fuzz", reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
   if (s) {

@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
   w.chunk('XTRA', {1, 2, 3});
   w.header(0x20000);
   w.key(0, 0);
-  w.language("Fran\xE7" "ais");
+  w.language(
+      "Fran\xE7"
+      "ais");
   w.data({{5, 0, "plain"}});
   save("extra-chunk.tbl", w.bytes());
   return ok ? 0 : 1;

@@ -44,10 +44,12 @@ int main(int argc, char** argv) {
     ok = writeFile(source, "source text");
     const char* name = ok ? tioGetCacheRecord(cache, source.c_str(), i ? "tex" : ".bin", &valid) : nullptr;
     std::string cacheFile = name ? name : "";
-    ok = name && writeFile(cacheFile, "cached data") && tioAddCacheRecord(cache, source.c_str(), cacheFile.c_str()) == 1;
+    ok = name && writeFile(cacheFile, "cached data") &&
+         tioAddCacheRecord(cache, source.c_str(), cacheFile.c_str()) == 1;
   }
   ok = ok && saveIndex(folder, out, 2);
-  ok = ok && tioAddCacheRecord(cache, kCacheSource, (folder + "/100.dat").c_str()) == 1 && saveIndex(folder, out, 3);
+  ok = ok && tioAddCacheRecord(cache, kCacheSource, (folder + "/100.dat").c_str()) == 1 &&
+       saveIndex(folder, out, 3);
   ok = ok && tioDelCacheRecord(cache, (folder + "/source-1.txt").c_str()) == 1 && saveIndex(folder, out, 4);
   ok = ok && tioCompactCacheSize(cache, 12) >= 0 && saveIndex(folder, out, 5);
   ok = ok && tioEmptyCache(cache) == 1 && saveIndex(folder, out, 6);

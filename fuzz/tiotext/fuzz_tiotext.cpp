@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: tiohSetCStyle(h); break;
     case 1: tiohSetHRCStyle(h); break;
     case 2: tiohSetBasicStyle(h); break;
-    default: tiohSetCStyle(h); tiohSetUnixStyle(h); break;
+    default:
+      tiohSetCStyle(h);
+      tiohSetUnixStyle(h);
+      break;
   }
   if (pick & 4) tiohSetCaseSensitive(h, 0);
   unsigned char pack[64];
@@ -42,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1: tiohReadInt(h); break;
       case 2: tiohReadFloat(h); break;
       case 3: tiohReadStr(h, 64, (lines & 1) ? "\\\"\"''" : nullptr); break;
-      case 4: tiohReadChar(h, 0); tiohReadChar(h, ':'); break;
+      case 4:
+        tiohReadChar(h, 0);
+        tiohReadChar(h, ':');
+        break;
       case 5: tiohReadPack(h, pack, sizeof pack); break;
       case 6: tioDestroyVar(tiohTranslate(h, 0, nullptr)); break;
       default: tiohReadWord(h, "Pack"); break;

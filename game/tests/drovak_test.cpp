@@ -121,16 +121,25 @@ TEST_F(Drovak, FailuresEndWithAMessageAndNonZero) {
     int code;
     const char* message;
   } cases[] = {
-      {"no language", [](const std::string& d) { fs::remove_all(d + "/" DROVAK_LANGUAGE_DIR); }, {}, 1,
+      {"no language",
+       [](const std::string& d) { fs::remove_all(d + "/" DROVAK_LANGUAGE_DIR); },
+       {},
+       1,
        "no language tables"},
       {"game table without partner",
-       [](const std::string& d) { fs::remove(d + "/" DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/English.tbl"); },
-       {}, 1, "no language tables"},
+       [](const std::string& d) {
+         fs::remove(d + "/" DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/English.tbl");
+       },
+       {},
+       1,
+       "no language tables"},
       {"damaged table",
        [](const std::string& d) {
          fs::resize_file(d + "/" DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/English.tbl", 20);
        },
-       {}, 1, "no language tables"},
+       {},
+       1,
+       "no language tables"},
       {"table without greeting",
        [](const std::string& d) {
          StrTabWriter w;
@@ -140,21 +149,36 @@ TEST_F(Drovak, FailuresEndWithAMessageAndNonZero) {
          w.data({{DROVAK_TEXT_TITLE, 0, "Drovak"}});
          ASSERT_TRUE(w.save((d + "/" DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/English.tbl").c_str()));
        },
-       {}, 1, "no greeting"},
+       {},
+       1,
+       "no greeting"},
       {"no pack", [](const std::string& d) { fs::remove(d + "/" DROVAK_PACK_FILE); }, {}, 1, "no pack file"},
-      {"damaged pack", [](const std::string& d) { fs::resize_file(d + "/" DROVAK_PACK_FILE, 30); }, {}, 1,
+      {"damaged pack",
+       [](const std::string& d) { fs::resize_file(d + "/" DROVAK_PACK_FILE, 30); },
+       {},
+       1,
        "cannot read the pack file"},
-      {"garbage pack", [](const std::string& d) { std::ofstream(d + "/" DROVAK_PACK_FILE) << "not a pack at all"; },
-       {}, 1, "cannot read the pack file"},
+      {"garbage pack",
+       [](const std::string& d) { std::ofstream(d + "/" DROVAK_PACK_FILE) << "not a pack at all"; },
+       {},
+       1,
+       "cannot read the pack file"},
       {"race settings without their include",
-       [](const std::string& d) { fs::remove(d + "/" DROVAK_RACE_DIR "/" DROVAK_RACE_INCLUDE); }, {}, 1,
+       [](const std::string& d) { fs::remove(d + "/" DROVAK_RACE_DIR "/" DROVAK_RACE_INCLUDE); },
+       {},
+       1,
        "cannot read the race settings"},
       {"race settings with a broken expression",
        [](const std::string& d) {
          std::ofstream(d + "/" DROVAK_RACE_DIR "/" DROVAK_RACE_FILE) << DROVAK_RACE_LAPS " = (3 +\n";
        },
-       {}, 1, "cannot read the race settings"},
-      {"missing configuration folder", [](const std::string&) {}, {"-ini", "/nonexistent/drovak"}, 1,
+       {},
+       1,
+       "cannot read the race settings"},
+      {"missing configuration folder",
+       [](const std::string&) {},
+       {"-ini", "/nonexistent/drovak"},
+       1,
        "no configuration folder"},
       {"missing data folder", [](const std::string& d) { fs::remove_all(d); }, {}, 1, "no data folder"},
       {"option without value", [](const std::string&) {}, {"-lang"}, 2, "needs a value"},

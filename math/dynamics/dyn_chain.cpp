@@ -125,8 +125,7 @@ bool _solveSegment(chainWORK* w, const chainLINK* links, chainSTATE* s, int32_t 
   if (!w->invMass || !w->link || !w->lower || !w->diag || !w->upper || !w->rhs) return false;
   const chainLINK* L = links + first;
   chainSTATE* S = s + first;
-  for (int32_t k = 0; k <= m; ++k)
-    w->invMass[k] = _driven(L[k]) || !(L[k].mass > 0) ? 0.0f : 1.0f / L[k].mass;
+  for (int32_t k = 0; k <= m; ++k) w->invMass[k] = _driven(L[k]) || !(L[k].mass > 0) ? 0.0f : 1.0f / L[k].mass;
   for (int32_t k = 0; k < m; ++k) w->link[k] = sub(S[k].position, S[k + 1].position);
   auto known = [&](int32_t k) { return _driven(L[k]) ? S[k].accel : mul(S[k].force, w->invMass[k]); };
   for (int32_t k = 0; k < m; ++k) {

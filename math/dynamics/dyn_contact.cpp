@@ -24,9 +24,9 @@ struct _Solver {
   r3dV u{};      // relative velocity in contact coordinates (z normal)
   float mu = 0;
   float e = 0;
-  r3dM K{};     // collision matrix, [3][3] = 1
-  r3dM Kinv{};  // its inverse, zero when singular
-  r3dV r{};     // lever arm in contact coordinates
+  r3dM K{};      // collision matrix, [3][3] = 1
+  r3dM Kinv{};   // its inverse, zero when singular
+  r3dV r{};      // lever arm in contact coordinates
   r3dM frame{};  // contact frame: rows tangent, tangent, normal
 };
 
@@ -103,8 +103,7 @@ bool _slideDirection(const _Solver& sv, float* cOut, float* sOut) {
   if (std::fabs(o) >= EPS)
     n = r3dSolveQuartic(2 * (D + m1) / o, -6 * h / o, 2 * (D - m1) / o, (h - E) / o, &roots[0], &roots[1],
                         &roots[2], &roots[3]);
-  else
-    n = r3dSolveCubic(2 * (D + m1), -6 * h, 2 * (D - m1), h - E, &roots[0], &roots[1], &roots[2]);
+  else n = r3dSolveCubic(2 * (D + m1), -6 * h, 2 * (D - m1), h - E, &roots[0], &roots[1], &roots[2]);
   if (n > 4) n = 4;
   int found = 0;
   float fc = 1, fs = 0;
@@ -194,10 +193,8 @@ void _finishSliding(_Solver& s) {
 }
 
 void _finishAnalytic(_Solver& s) {
-  if (_stickStable(s))
-    _finishSticking(s);
-  else
-    _finishSliding(s);
+  if (_stickStable(s)) _finishSticking(s);
+  else _finishSliding(s);
 }
 
 void _resolveSlow(_Solver& s, float minSeparation, float t) {

@@ -96,7 +96,8 @@ void rbM3MulVec(const r3dM* m, const r3dV* v, r3dV* out) {
 void rbM3Mul(const r3dM* a, const r3dM* b, r3dM* out) {
   r3dM r = identity();
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) E(r, i, j) = E(*a, i, 0) * E(*b, 0, j) + E(*a, i, 1) * E(*b, 1, j) + E(*a, i, 2) * E(*b, 2, j);
+    for (int j = 0; j < 3; ++j)
+      E(r, i, j) = E(*a, i, 0) * E(*b, 0, j) + E(*a, i, 1) * E(*b, 1, j) + E(*a, i, 2) * E(*b, 2, j);
   *out = r;
 }
 

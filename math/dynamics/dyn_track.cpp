@@ -17,8 +17,8 @@ constexpr size_t PRF_HEADER = 40;
 constexpr size_t PRF_NAME = 18;
 
 uint32_t _u32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
 }
 
 float _f32(const uint8_t* p) {
@@ -132,14 +132,10 @@ int prfTrackPlay(ProfileTrack* track, int32_t channels, float* out, float dt) {
   float a = keys[k].time;
   float b = keys[k + 1].time;
   float w;
-  if (t < a)
-    w = 1.0f;
-  else if (t > b)
-    w = 0.0f;
-  else if (std::fabs(b - a) >= 1e-6f)
-    w = 1.0f - (t - a) / (b - a);
-  else
-    w = 0.0f;
+  if (t < a) w = 1.0f;
+  else if (t > b) w = 0.0f;
+  else if (std::fabs(b - a) >= 1e-6f) w = 1.0f - (t - a) / (b - a);
+  else w = 0.0f;
   const float* v0 = track->values + keys[k].index;
   const float* v1 = track->values + keys[k + 1].index;
   for (int32_t i = 0; i < channels; ++i) out[i] = (1.0f - w) * v1[i] + w * v0[i];

@@ -24,12 +24,12 @@
 
 struct RigidBody {
   float mass;
-  float invMass;       // set by the owner (1 / mass)
-  float friction;      // kept for the owner; not read here
-  float restitution;   // kept for the owner; not read here
-  r3dM inertia;        // body inertia tensor, 3 x 3 part, [3][3] = 1
-  r3dM invInertia;     // inverse body inertia, set by the owner
-  r3dV position;       // centre of mass, world
+  float invMass;      // set by the owner (1 / mass)
+  float friction;     // kept for the owner; not read here
+  float restitution;  // kept for the owner; not read here
+  r3dM inertia;       // body inertia tensor, 3 x 3 part, [3][3] = 1
+  r3dM invInertia;    // inverse body inertia, set by the owner
+  r3dV position;      // centre of mass, world
   r3dQ orientation;
   r3dM worldInvInertia;  // refreshed by rbUpdateWorldInvInertia
   r3dV velocity;
@@ -52,7 +52,7 @@ struct rbCONTACT {
 
 // ---- Types: link chains ----------------------------------------------------
 
-constexpr uint32_t CHAIN_DRIVEN = 0x1;        // position set by the owner
+constexpr uint32_t CHAIN_DRIVEN = 0x1;         // position set by the owner
 constexpr uint32_t CHAIN_REST_CHAINED = 0x80;  // on link 0: chained rest frames for bending
 
 struct chainLINK {
@@ -78,12 +78,12 @@ struct chainSTATE {
 // Solver work record for n links.
 struct chainWORK {
   int32_t n;
-  float* invMass;   // n
-  r3dV* link;       // n - 1
-  float* lower;     // n - 1
-  float* diag;      // n - 1
-  float* upper;     // n - 1
-  float* rhs;       // n - 1
+  float* invMass;  // n
+  r3dV* link;      // n - 1
+  float* lower;    // n - 1
+  float* diag;     // n - 1
+  float* upper;    // n - 1
+  float* rhs;      // n - 1
 };
 
 // A chain handle: a cell holding the work record.

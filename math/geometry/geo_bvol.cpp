@@ -179,10 +179,8 @@ void r3dBBoxFaces(const BBOX* box, r3dPOLY polys[6]) {
 }
 
 void r3dBBoxFacePoint(const BBOX* b, int32_t face, r3dV* p) {
-  if (face == 0 || face == 3 || face == 4)
-    *p = V(b->minx, b->miny, b->minz);
-  else if (face == 1 || face == 2 || face == 5)
-    *p = V(b->maxx, b->maxy, b->maxz);
+  if (face == 0 || face == 3 || face == 4) *p = V(b->minx, b->miny, b->minz);
+  else if (face == 1 || face == 2 || face == 5) *p = V(b->maxx, b->maxy, b->maxz);
 }
 
 int r3dBBoxFaceHasPoint(const BBOX* b, int32_t face, const r3dV* p) {
@@ -384,8 +382,7 @@ int r3dBCylTestPoint(const r3dV* p, const BCYL* cyl, r3dV* nearest, float* dist)
   if (h > cyl->radius) {
     if (dy >= 0 && dy <= cyl->height) {
       if (dist) *dist = h - cyl->radius;
-      if (nearest)
-        *nearest = V(cyl->centre.x + cyl->radius * dx / h, p->y, cyl->centre.z + cyl->radius * dz / h);
+      if (nearest) *nearest = V(cyl->centre.x + cyl->radius * dx / h, p->y, cyl->centre.z + cyl->radius * dz / h);
       return 1;
     }
     r3dV rim = cyl->centre;
@@ -468,8 +465,8 @@ int r3dBVolHasPoint(const r3dV* p, const r3dBVOL* v) {
 
 // ---- Rays, segments, nearest points ------------------------------------------
 
-int r3dIntersectSegBBox(const r3dV* start, const r3dV* dir, const BBOX* box, float length, r3dV* hit,
-                        float* dist, int32_t* face) {
+int r3dIntersectSegBBox(const r3dV* start, const r3dV* dir, const BBOX* box, float length, r3dV* hit, float* dist,
+                        int32_t* face) {
   if (r3dBBoxHasPoint(start, box)) return 2;
   for (int32_t i = 0; i < 6; ++i) {
     const r3dV& n = r3dBoxFaceNormals[i];

@@ -185,17 +185,14 @@ void r3dCameraSetMatrix(r3dCamera* cam, const r3dM* m, int mode) {
     cam->matrix = *m;
   } else if (mode == 1 || mode == 2) {
     r3dM r;
-    if (mode == 1)
-      r3dMMultiply(m, &cam->matrix, &r);
-    else
-      r3dMMultiply(&cam->matrix, m, &r);
+    if (mode == 1) r3dMMultiply(m, &cam->matrix, &r);
+    else r3dMMultiply(&cam->matrix, m, &r);
     cam->matrix = r;
   }
   r3dCameraUpdate(cam);
 }
 
-void r3dCameraSetFrame(r3dCamera* cam, const r3dV* pos, const r3dV* yAxis, const r3dV* xAxis,
-                       const r3dV* zAxis) {
+void r3dCameraSetFrame(r3dCamera* cam, const r3dV* pos, const r3dV* yAxis, const r3dV* xAxis, const r3dV* zAxis) {
   r3dMSetFrame(pos, xAxis, yAxis, zAxis, &cam->matrix);
   r3dCameraUpdate(cam);
 }
@@ -204,10 +201,8 @@ void r3dCameraSetDir(r3dCamera* cam, const r3dV* dir) {
   r3dV z = normalized(*dir);
   r3dV up = V(0, 1, 0);
   r3dV y = sub(up, mul(z, dot(up, z)));
-  if (len(y) < EPS)
-    y = V(1, 0, 0);
-  else
-    normalize(y);
+  if (len(y) < EPS) y = V(1, 0, 0);
+  else normalize(y);
   r3dV x = cross(z, y);
   r3dV pos = row(cam->matrix, 3);
   r3dMSetFrame(&pos, &x, &y, &z, &cam->matrix);
@@ -253,10 +248,8 @@ void r3dCameraToViewList(const r3dCamera* cam, int32_t count, const r3dV* in, in
 void r3dCameraProject(const r3dCamera* cam, const r3dV* p, r2dV* out) {
   float d = cam->viewDist;
   if (cam->flags & R3D_CAMERA_PERSPECTIVE) {
-    if (std::fabs(p->z) >= EPS)
-      *out = V2(d * p->x / p->z, d * p->y / p->z);
-    else
-      *out = V2(d * p->x * 1000000.0f, d * p->y * 1000000.0f);
+    if (std::fabs(p->z) >= EPS) *out = V2(d * p->x / p->z, d * p->y / p->z);
+    else *out = V2(d * p->x * 1000000.0f, d * p->y * 1000000.0f);
   } else {
     *out = V2(d * p->x, d * p->y);
   }

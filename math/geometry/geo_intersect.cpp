@@ -14,8 +14,7 @@ namespace {
 
 // Squared distance from p to the segment a..b in the plane of coordinates
 // (u, w); k is the third coordinate, kept from the end chosen or from a.
-float _segDistSq2(const r3dV& p, const r3dV& a, const r3dV& b, r3dV* nearest, float r3dV::*u,
-                  float r3dV::*w) {
+float _segDistSq2(const r3dV& p, const r3dV& a, const r3dV& b, r3dV* nearest, float r3dV::*u, float r3dV::*w) {
   r3dV scratch;
   r3dV& q = nearest ? *nearest : scratch;
   float du = b.*u - a.*u;
@@ -47,8 +46,8 @@ bool _polyOk(const r3dPOLY* poly) { return poly && poly->count >= 3 && poly->cou
 
 // Point to polygon with the world-to-frame and frame-to-world matrices given
 // and the polygon in frame coordinates.
-int _pointPolyNear(const r3dV& p, const r3dPOLY& poly, const r3dV& normal, int bothSides, r3dV* point,
-                   float* dist, float limit, const r3dM& toFrame, const r3dM& toWorld, const r3dPOLY& local) {
+int _pointPolyNear(const r3dV& p, const r3dPOLY& poly, const r3dV& normal, int bothSides, r3dV* point, float* dist,
+                   float limit, const r3dM& toFrame, const r3dM& toWorld, const r3dPOLY& local) {
   float h = dot(sub(p, poly.v[0]), normal);
   if (h > limit || h < -limit || (!bothSides && h < -EPS)) return 0;
   r3dV lp = xformPoint(p, toFrame);
@@ -81,9 +80,7 @@ int _pointPolyNear(const r3dV& p, const r3dPOLY& poly, const r3dV& normal, int b
 
 // ---- Polygons and triangles ------------------------------------------------
 
-void r3dPolyNormal(const r3dPOLY* poly, r3dV* out) {
-  r3dTriNormal(&poly->v[0], &poly->v[1], &poly->v[2], out);
-}
+void r3dPolyNormal(const r3dPOLY* poly, r3dV* out) { r3dTriNormal(&poly->v[0], &poly->v[1], &poly->v[2], out); }
 
 void r3dTriNormal(const r3dV* a, const r3dV* b, const r3dV* c, r3dV* out) {
   *out = normalized(cross(sub(*b, *a), sub(*c, *b)));
@@ -367,12 +364,9 @@ int r3dIntersectSegSphere(const r3dV* start, const r3dV* dir, const r3dV* centre
   float t1 = (r - f) / o;
   float t2 = (-f - r) / o;
   float t;
-  if (t2 > 0.0f)
-    t = t2;
-  else if (t1 >= 0.0f)
-    t = t1;
-  else
-    return 0;
+  if (t2 > 0.0f) t = t2;
+  else if (t1 >= 0.0f) t = t1;
+  else return 0;
   r3dV q = add(*start, mul(*dir, t));
   if (point) *point = q;
   if (dist) *dist = len(sub(q, *start));
@@ -448,14 +442,12 @@ int r3dSweepSphereEdge(const r3dV* centre, const r3dV* dir, float maxParam, cons
   return 1;
 }
 
-int r3dSweepSpherePoly(const r3dV* centre, const r3dV* dir, const r3dPOLY* poly, const r3dV* normal,
-                       float radius, float* param) {
+int r3dSweepSpherePoly(const r3dV* centre, const r3dV* dir, const r3dPOLY* poly, const r3dV* normal, float radius,
+                       float* param) {
   if (!_polyOk(poly)) return 0;
   r3dV n;
-  if (normal)
-    n = *normal;
-  else
-    r3dPolyNormal(poly, &n);
+  if (normal) n = *normal;
+  else r3dPolyNormal(poly, &n);
   float a = dot(n, *dir);
   if (a > -EPS) return 0;
   float b = dot(sub(*centre, poly->v[0]), n);

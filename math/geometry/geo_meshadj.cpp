@@ -62,11 +62,13 @@ int _reserveEdges(r3dMeshAdj* a, int32_t n) {
                        [a](r3dMeshAdjEdge* old, r3dMeshAdjEdge* fresh) {
                          for (int32_t i = 0; i < a->vertexCount; ++i) {
                            r3dMeshAdjVertex* v = &a->vertices[i];
-                           for (int32_t k = 0; k < v->edgeCount; ++k) v->edges[k] = _rebase(v->edges[k], old, fresh);
+                           for (int32_t k = 0; k < v->edgeCount; ++k)
+                             v->edges[k] = _rebase(v->edges[k], old, fresh);
                          }
                          for (int32_t i = 0; i < a->faceCount; ++i) {
                            r3dMeshAdjFace* f = &a->faces[i];
-                           for (int32_t k = 0; k < f->edgeCount; ++k) f->edges[k] = _rebase(f->edges[k], old, fresh);
+                           for (int32_t k = 0; k < f->edgeCount; ++k)
+                             f->edges[k] = _rebase(f->edges[k], old, fresh);
                          }
                        });
 }
@@ -102,8 +104,8 @@ int _linkEdge(r3dMeshAdjVertex* v, r3dMeshAdjEdge* e) {
     int32_t oldCap = v->edgeCapacity;
     int32_t cap = oldCap + v->growHint;
     if (cap < v->edgeCount + 1) cap = v->edgeCount + 1;
-    auto** list = static_cast<r3dMeshAdjEdge**>(
-        vekRealloc(v->edges, static_cast<size_t>(cap) * sizeof(r3dMeshAdjEdge*)));
+    auto** list =
+        static_cast<r3dMeshAdjEdge**>(vekRealloc(v->edges, static_cast<size_t>(cap) * sizeof(r3dMeshAdjEdge*)));
     if (!list) return 0;
     v->edges = list;
     int32_t hint = oldCap + v->growHint - cap;

@@ -76,8 +76,10 @@ int _polyClipPlane3(const r3dPOLY* poly, r3dPOLY* out, float r3dV::*k, float c, 
     return 1;
   }
   _Work<r3dV> w;
-  bool cut = keepAbove ? _clipPlane(poly->v, poly->count, k, c, [c](float v) { return v >= c; }, w)
-                       : _clipPlane(poly->v, poly->count, k, c, [c](float v) { return v <= c; }, w);
+  bool cut = keepAbove ? _clipPlane(
+                             poly->v, poly->count, k, c, [c](float v) { return v >= c; }, w)
+                       : _clipPlane(
+                             poly->v, poly->count, k, c, [c](float v) { return v <= c; }, w);
   if (w.count < 3) return 1;
   if (w.overflow || w.count > R3D_POLY_MAX) {
     vekWarning("polygon clip: the result of %d vertices does not fit\n", w.count);
@@ -157,13 +159,12 @@ int r3dIntersectRayPlanePN(const r3dV* start, const r3dV* dir, const r3dV* plane
   return 1;
 }
 
-int r3dIntersectRayPlane(const r3dV* start, const r3dV* dir, const r3dPOLY* poly, r3dV* hit,
-                         const r3dV* normal, float* dist) {
+int r3dIntersectRayPlane(const r3dV* start, const r3dV* dir, const r3dPOLY* poly, r3dV* hit, const r3dV* normal,
+                         float* dist) {
   return r3dIntersectRayPlanePN(start, dir, &poly->v[0], normal, hit, dist);
 }
 
-int r3dIntersectRayPolyN(const r3dV* start, const r3dV* dir, const r3dPOLY* poly, r3dV* hit,
-                         const r3dV* normal) {
+int r3dIntersectRayPolyN(const r3dV* start, const r3dV* dir, const r3dPOLY* poly, r3dV* hit, const r3dV* normal) {
   return r3dIntersectRayPlanePN(start, dir, &poly->v[0], normal, hit, nullptr);
 }
 
@@ -173,8 +174,7 @@ int r3dIntersectRayPoly(const r3dV* start, const r3dV* dir, const r3dPOLY* poly,
   return r3dIntersectRayPlanePN(start, dir, &poly->v[0], &n, hit, nullptr);
 }
 
-int r3dIntersectSegPoly(const r3dV* start, const r3dV* end, const r3dPOLY* poly, const r3dV* normal,
-                        r3dV* hit) {
+int r3dIntersectSegPoly(const r3dV* start, const r3dV* end, const r3dPOLY* poly, const r3dV* normal, r3dV* hit) {
   if (!poly || poly->count < 3 || poly->count > R3D_POLY_MAX) return 0;
   r3dV d = sub(*end, *start);
   float l = len(d);
@@ -344,8 +344,10 @@ int r2dPolyClipRect(const r2dPOLY* poly, const r2dCLIPRECT* rect, r2dPOLY* out, 
   for (const Stage& s : stages) {
     if (!(flags & s.bit)) continue;
     float c = s.c;
-    bool made = s.above ? _clipPlane(cur->v, cur->count, s.k, c, [c](float v) { return v >= c; }, *next)
-                        : _clipPlane(cur->v, cur->count, s.k, c, [c](float v) { return v <= c; }, *next);
+    bool made = s.above ? _clipPlane(
+                              cur->v, cur->count, s.k, c, [c](float v) { return v >= c; }, *next)
+                        : _clipPlane(
+                              cur->v, cur->count, s.k, c, [c](float v) { return v <= c; }, *next);
     cut = cut || made;
     if (next->overflow) {
       vekWarning("polygon clip: the result does not fit the work buffer\n");
@@ -444,10 +446,8 @@ void r3dVPerpendicular(const r3dV* v, r3dV* out) {
     *out = V(0, 0, 0);
     return;
   }
-  if (std::fabs(u.x) >= 0.8f)
-    *out = V(-u.y, u.x, 0.0f);
-  else
-    *out = V(0.0f, -u.z, u.y);
+  if (std::fabs(u.x) >= 0.8f) *out = V(-u.y, u.x, 0.0f);
+  else *out = V(0.0f, -u.z, u.y);
 }
 
 void r3dVRotateAxis(const r3dV* v, const r3dV* axis, float degrees, r3dV* out) {

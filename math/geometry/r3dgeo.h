@@ -155,8 +155,8 @@ void r3dPolyNormal(const r3dPOLY* poly, r3dV* out);
 void r3dTriNormal(const r3dV* a, const r3dV* b, const r3dV* c, r3dV* out);
 float r3dTriAreaSq(const r3dV* a, const r3dV* b, const r3dV* c);
 int r3dPolyIsFlat(const r3dPOLY* poly, float eps);
-float r3dPolyLargestTri(const r3dV* vertices, int32_t count, const int32_t* indices, int32_t* i,
-                        int32_t* j, int32_t* k);
+float r3dPolyLargestTri(const r3dV* vertices, int32_t count, const int32_t* indices, int32_t* i, int32_t* j,
+                        int32_t* k);
 float r3dPlaneDist(const r3dV* p, const r3dPOLY* poly, const r3dV* normal);
 float r3dPolyPlaneDist(const r3dV* p, const r3dPOLY* poly);
 void r2dPolyReverse(r2dPOLY* poly);
@@ -193,20 +193,18 @@ int r3dRayCylinderRoots(const r3dV* start, const r3dV* dir, const r3dV* base, co
                         float params[2], float heights[2]);
 int r3dSweepSphereEdge(const r3dV* centre, const r3dV* dir, float maxParam, const r3dV* e0, const r3dV* e1,
                        float radius, float* param);
-int r3dSweepSpherePoly(const r3dV* centre, const r3dV* dir, const r3dPOLY* poly, const r3dV* normal,
-                       float radius, float* param);
+int r3dSweepSpherePoly(const r3dV* centre, const r3dV* dir, const r3dPOLY* poly, const r3dV* normal, float radius,
+                       float* param);
 
 // ---- Rays and planes (front side only) -------------------------------------
 
-int r3dIntersectRayPolyN(const r3dV* start, const r3dV* dir, const r3dPOLY* poly, r3dV* hit,
-                         const r3dV* normal);
+int r3dIntersectRayPolyN(const r3dV* start, const r3dV* dir, const r3dPOLY* poly, r3dV* hit, const r3dV* normal);
 int r3dIntersectRayPoly(const r3dV* start, const r3dV* dir, const r3dPOLY* poly, r3dV* hit);
-int r3dIntersectRayPlane(const r3dV* start, const r3dV* dir, const r3dPOLY* poly, r3dV* hit,
-                         const r3dV* normal, float* dist);
+int r3dIntersectRayPlane(const r3dV* start, const r3dV* dir, const r3dPOLY* poly, r3dV* hit, const r3dV* normal,
+                         float* dist);
 int r3dIntersectRayPlanePN(const r3dV* start, const r3dV* dir, const r3dV* planePoint, const r3dV* normal,
                            r3dV* hit, float* dist);
-int r3dIntersectSegPoly(const r3dV* start, const r3dV* end, const r3dPOLY* poly, const r3dV* normal,
-                        r3dV* hit);
+int r3dIntersectSegPoly(const r3dV* start, const r3dV* end, const r3dPOLY* poly, const r3dV* normal, r3dV* hit);
 
 // ---- Points in polygons ----------------------------------------------------
 
@@ -287,16 +285,15 @@ int r3dBVolHasPoint(const r3dV* p, const r3dBVOL* bvol);
 
 // ---- Bounding volumes: rays, segments, nearest points ----------------------
 
-int r3dIntersectSegBBox(const r3dV* start, const r3dV* dir, const BBOX* box, float length, r3dV* hit,
-                        float* dist, int32_t* face);
+int r3dIntersectSegBBox(const r3dV* start, const r3dV* dir, const BBOX* box, float length, r3dV* hit, float* dist,
+                        int32_t* face);
 int r3dBBoxClipSeg(const r3dV* a, const r3dV* b, const BBOX* box, r3dV* outA, r3dV* outB);
 int r3dIntersectSegBPrizm(const r3dV* start, const r3dV* dir, const BPRIZM* prism, r3dV* hit, float* dist,
                           int32_t* face);
 int r3dIntersectRayBBox(const r3dV* p, const BBOX* box, r3dV* nearest, float* dist, int32_t* face);
 int r3dIntersectRayBPrizm(const r3dV* p, const BPRIZM* prism, r3dV* nearest, float* dist, int32_t* face);
 int r3dVSegBBoxNear(const r3dV* p, float height, const BBOX* box, r3dV* contact, float* dist, int32_t* face);
-int r3dVSegBPrizmNear(const r3dV* p, float height, const BPRIZM* prism, r3dV* contact, float* dist,
-                      int32_t* face);
+int r3dVSegBPrizmNear(const r3dV* p, float height, const BPRIZM* prism, r3dV* contact, float* dist, int32_t* face);
 
 // ---- Prism fitting (keeps the last extent in scratch state) ----------------
 
@@ -326,8 +323,7 @@ void r3dCameraMoveZ(r3dCamera* cam, float d);
 void r3dCameraPitch(r3dCamera* cam, float degrees);
 void r3dCameraYaw(r3dCamera* cam, float degrees);
 void r3dCameraSetMatrix(r3dCamera* cam, const r3dM* m, int mode);
-void r3dCameraSetFrame(r3dCamera* cam, const r3dV* pos, const r3dV* yAxis, const r3dV* xAxis,
-                       const r3dV* zAxis);
+void r3dCameraSetFrame(r3dCamera* cam, const r3dV* pos, const r3dV* yAxis, const r3dV* xAxis, const r3dV* zAxis);
 void r3dCameraSetDir(r3dCamera* cam, const r3dV* dir);
 void r3dCameraLookAt(r3dCamera* cam, const r3dV* point);
 void r3dCameraLevel(r3dCamera* cam);

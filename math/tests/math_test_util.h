@@ -11,27 +11,25 @@
 inline ::testing::AssertionResult NearV(const r3dV& a, const r3dV& b, float eps = 1e-4f) {
   if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs ("
-                                       << b.x << ", " << b.y << ", " << b.z << ")";
+  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
+                                       << b.y << ", " << b.z << ")";
 }
 
 inline ::testing::AssertionResult NearM(const r3dM& a, const r3dM& b, float eps = 1e-4f) {
   for (int k = 0; k < 16; ++k)
     if (!(std::fabs(a.m[k] - b.m[k]) <= eps))
-      return ::testing::AssertionFailure()
-             << "element " << k << ": " << a.m[k] << " vs " << b.m[k];
+      return ::testing::AssertionFailure() << "element " << k << ": " << a.m[k] << " vs " << b.m[k];
   return ::testing::AssertionSuccess();
 }
 
 // Equal as rotations: q and -q are the same turn.
 inline ::testing::AssertionResult NearQ(const r3dQ& a, const r3dQ& b, float eps = 1e-4f) {
   const float s = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z < 0 ? -1.0f : 1.0f;
-  if (std::fabs(a.w - s * b.w) <= eps && std::fabs(a.x - s * b.x) <= eps &&
-      std::fabs(a.y - s * b.y) <= eps && std::fabs(a.z - s * b.z) <= eps)
+  if (std::fabs(a.w - s * b.w) <= eps && std::fabs(a.x - s * b.x) <= eps && std::fabs(a.y - s * b.y) <= eps &&
+      std::fabs(a.z - s * b.z) <= eps)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << a.w << ", " << a.x << ", " << a.y << ", " << a.z
-                                       << ") vs (" << b.w << ", " << b.x << ", " << b.y << ", "
-                                       << b.z << ")";
+  return ::testing::AssertionFailure() << "(" << a.w << ", " << a.x << ", " << a.y << ", " << a.z << ") vs ("
+                                       << b.w << ", " << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 inline r3dV Xform(const r3dM& m, r3dV p) {

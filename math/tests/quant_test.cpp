@@ -20,18 +20,17 @@ TEST(Quantize, Codes) {
       {2, 12, 0, 1.5f, 4095},       // clamped high
       {-0.1f, 12, 0, 1.5f, 0},      // clamped low
       {1.5f, 12, 0, 1.5f, 4095},
-      {0.75f, 12, 0, 1.5f, 2048},   // 2047.5 rounds up
+      {0.75f, 12, 0, 1.5f, 2048},  // 2047.5 rounds up
       {180, 10, -180, 180, 1023},
       {-180, 10, -180, 180, 0},
-      {0, 10, -180, 180, 512},      // 511.5 rounds up
-      {3, 8, 3, 3, 0},              // empty range
-      {5, 8, 3, 3, 255},            // above the empty range
+      {0, 10, -180, 180, 512},                                            // 511.5 rounds up
+      {3, 8, 3, 3, 0},                                                    // empty range
+      {5, 8, 3, 3, 255},                                                  // above the empty range
       {std::numeric_limits<float>::quiet_NaN(), 16, -1.5f, 1.5f, 32768},  // NaN counts as 0
-      {1, 32, 0, 1, 0},             // 32 bits wrap to width 0
+      {1, 32, 0, 1, 0},                                                   // 32 bits wrap to width 0
       {1, 31, 0, 1, 0x7FFFFFFF},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(r3dQuantize(c.v, c.bits, c.lo, c.hi), c.code) << c.v << " " << c.bits;
+  for (const Case& c : cases) EXPECT_EQ(r3dQuantize(c.v, c.bits, c.lo, c.hi), c.code) << c.v << " " << c.bits;
 }
 
 TEST(Quantize, Dequantize) {
@@ -58,9 +57,9 @@ TEST(Quantize, DirectionWord) {
 TEST(Quantize, VectorWord) {
   const r3dV zero{0, 0, 0};
   const uint32_t w = r3dPackVector(&zero, 20, 0, 1.5f);
-  EXPECT_EQ(w & 0x3FF, 512u);          // yaw 0
-  EXPECT_EQ((w >> 10) & 0x3FF, 0u);    // pitch -90
-  EXPECT_EQ(w >> 20, 0u);              // length 0
+  EXPECT_EQ(w & 0x3FF, 512u);        // yaw 0
+  EXPECT_EQ((w >> 10) & 0x3FF, 0u);  // pitch -90
+  EXPECT_EQ(w >> 20, 0u);            // length 0
   r3dV back;
   r3dUnpackVector(w, 20, 0, 1.5f, &back);
   EXPECT_TRUE(NearV(back, zero, 1e-6f));

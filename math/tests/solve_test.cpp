@@ -25,12 +25,12 @@ TEST(Solve, Quadratic) {
     int n;
     float x1, x2;
   } cases[] = {
-      {1, 0, -1, 2, 1, -1},        // x1 is the + root
-      {1, 2, 1, 1, -1, -1},        // double root
-      {0, 0, 5, 0, 0, 0},          // no equation
-      {0, 2, -4, 1, 2, 2},         // linear
-      {1, 0, 1, 0, 0, 0},          // complex pair
-      {0.000001f, 2, -4, 1, 2, 2}, // tiny a counts as linear
+      {1, 0, -1, 2, 1, -1},         // x1 is the + root
+      {1, 2, 1, 1, -1, -1},         // double root
+      {0, 0, 5, 0, 0, 0},           // no equation
+      {0, 2, -4, 1, 2, 2},          // linear
+      {1, 0, 1, 0, 0, 0},           // complex pair
+      {0.000001f, 2, -4, 1, 2, 2},  // tiny a counts as linear
       {2, -10, 12, 2, 3, 2},
   };
   for (const Case& c : cases) {
@@ -49,14 +49,12 @@ TEST(Solve, Cubic) {
     int n;
     std::vector<float> roots;
   } cases[] = {
-      {1, -6, 11, -6, 3, {1, 2, 3}},
-      {2, -12, 22, -12, 3, {1, 2, 3}},
-      {0, 1, -3, 2, 2, {1, 2}},     // falls back to the quadratic
-      {1, 0, 0, -8, 1, {2}},        // one real root
-      {1, -3, 3, -1, 1, {1}},       // triple root
-      {1, 0, -3, 2, 2, {-2, 1}},    // (x - 1)^2 (x + 2): double root
-      {1, 0, 0, 0, 1, {0}},
-      {0, 0, 1, -5, 1, {5}},
+      {1, -6, 11, -6, 3, {1, 2, 3}}, {2, -12, 22, -12, 3, {1, 2, 3}},
+      {0, 1, -3, 2, 2, {1, 2}},   // falls back to the quadratic
+      {1, 0, 0, -8, 1, {2}},      // one real root
+      {1, -3, 3, -1, 1, {1}},     // triple root
+      {1, 0, -3, 2, 2, {-2, 1}},  // (x - 1)^2 (x + 2): double root
+      {1, 0, 0, 0, 1, {0}},          {0, 0, 1, -5, 1, {5}},
   };
   for (const Case& c : cases) {
     float x[3] = {99, 99, 99};
@@ -85,9 +83,9 @@ TEST(Solve, CubicUnit) {
   // A straight Bezier x(u) = u: the parameter equals the coordinate.
   for (float t : {0.1f, 0.25f, 0.6f, 0.9f}) {
     const float x0 = 0, x1 = 1.0f / 3, x2 = 2.0f / 3, x3 = 1;
-    EXPECT_NEAR(r3dSolveCubicUnit(x3 - 3 * x2 + 3 * x1 - x0 + 2e-3f, 3 * x0 - 6 * x1 + 3 * x2,
-                                  3 * x1 - 3 * x0, x0 - t),
-                t, 2e-3f);
+    EXPECT_NEAR(
+        r3dSolveCubicUnit(x3 - 3 * x2 + 3 * x1 - x0 + 2e-3f, 3 * x0 - 6 * x1 + 3 * x2, 3 * x1 - 3 * x0, x0 - t), t,
+        2e-3f);
   }
 }
 
@@ -142,8 +140,8 @@ TEST(Interp, LerpRangeAndBilinear) {
 TEST(Angles, Wrap) {
   struct Case {
     float in, w360, w180;
-  } cases[] = {{-360, 360, 0}, {720, 0, 0},   {-10, 350, -10}, {180, 180, -180},
-               {370, 10, 10},     {-190, 170, 170}, {0, 0, 0},     {359.5f, 359.5f, -0.5f}};
+  } cases[] = {{-360, 360, 0}, {720, 0, 0},      {-10, 350, -10}, {180, 180, -180},
+               {370, 10, 10},  {-190, 170, 170}, {0, 0, 0},       {359.5f, 359.5f, -0.5f}};
   for (const Case& c : cases) {
     EXPECT_NEAR(r3dAngleWrap360(c.in), c.w360, 1e-4f) << c.in;
     EXPECT_NEAR(r3dAngleWrap180(c.in), c.w180, 1e-4f) << c.in;
@@ -156,8 +154,8 @@ TEST(Angles, Wrap) {
 TEST(Angles, Approach) {
   struct Case {
     float cur, target, step, want;
-  } cases[] = {{350, 10, 5, 355},   {10, 350, 5, 5},     {0, 180, 5, 5},
-               {10, 10.05f, 5, 10.05f}, {10, 12, 5, 12}, {100, 50, 20, 80}, {5, 355, 20, 355}};
+  } cases[] = {{350, 10, 5, 355}, {10, 350, 5, 5},   {0, 180, 5, 5},   {10, 10.05f, 5, 10.05f},
+               {10, 12, 5, 12},   {100, 50, 20, 80}, {5, 355, 20, 355}};
   for (const Case& c : cases)
     EXPECT_NEAR(r3dAngleApproach(c.cur, c.target, c.step), c.want, 1e-3f) << c.cur << " " << c.target;
 }
@@ -226,7 +224,7 @@ TEST(VectorAngles, YawPitch) {
   struct Case {
     r3dV d;
     float yaw, pitch;
-  } cases[] = {{{0, -1, 0}, 0, -90}, {{0, 1, 0}, 0, 90}, {{0, 0, 1}, 0, 0},
+  } cases[] = {{{0, -1, 0}, 0, -90}, {{0, 1, 0}, 0, 90},    {{0, 0, 1}, 0, 0},
                {{1, 0, 0}, 90, 0},   {{-1, 1, 0}, -90, 45}, {{0, -1, -1}, 180, -45}};
   for (const Case& c : cases) {
     float yaw, pitch;
@@ -243,7 +241,9 @@ TEST(VectorAngles, YawPitch) {
 TEST(VectorAngles, Decompose) {
   struct Case {
     r3dV a, b;
-  } cases[] = {{{1, 0, 0}, {0, 0, 1}}, {{1, 2, 0}, {0, 1, 0}}, {{0, 1, 1}, {0, 1, -1}},
+  } cases[] = {{{1, 0, 0}, {0, 0, 1}},
+               {{1, 2, 0}, {0, 1, 0}},
+               {{0, 1, 1}, {0, 1, -1}},
                {{1, 1, 1}, {1, 1, -1}}};  // last: |dXZ| = |dYZ| ties go to YZ
   for (const Case& c : cases) {
     const r3dV v{c.a.x * 2 - c.b.x * 3, c.a.y * 2 - c.b.y * 3, c.a.z * 2 - c.b.z * 3};

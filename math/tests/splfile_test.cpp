@@ -100,7 +100,8 @@ TEST_F(CurveFiles, TextRoundTrip) {
 }
 
 TEST_F(CurveFiles, TextWithWindowsLineEnds) {
-  WriteBytes("crlf.spl", "1\r\n\r\n0.000   0.000\r\n0.250   0.500\r\n0.750   1.000\r\n1.000   1.000\r\n\r\n1\r\n-4\r\n");
+  WriteBytes("crlf.spl",
+             "1\r\n\r\n0.000   0.000\r\n0.250   0.500\r\n0.750   1.000\r\n1.000   1.000\r\n\r\n1\r\n-4\r\n");
   SplinePtr r(r3dSplImportTxt(Path("crlf.spl").c_str()));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->keyCount, 2);

@@ -30,8 +30,8 @@ void ExpectEval(r3dSpline* s, std::initializer_list<EvalCase> cases, float eps =
   for (const EvalCase& c : cases) {
     int32_t status = -7;
     const float v = r3dSplEval(s, c.t, &status);
-    EXPECT_NEAR(v, c.want, eps) << "kind " << std::hex << s->kind << std::dec << " flags "
-                                << s->flags << " t " << c.t;
+    EXPECT_NEAR(v, c.want, eps) << "kind " << std::hex << s->kind << std::dec << " flags " << s->flags << " t "
+                                << c.t;
     EXPECT_EQ(status, c.status) << "t " << c.t;
   }
 }
@@ -312,8 +312,7 @@ TEST(SplineEval, SingleKeyAndNoResult) {
   SplinePtr empty(r3dSplCreate(0x511, 0, 0));
   ExpectEval(empty.get(), {{0, 0, 0}});
   // Kinds without an evaluation.
-  SplinePtr pair(r3dSplCreate(0x221, 0, 0)), triple(r3dSplCreate(0x231, 0, 0)),
-      bez3(r3dSplCreate(0x431, 0, 0));
+  SplinePtr pair(r3dSplCreate(0x221, 0, 0)), triple(r3dSplCreate(0x231, 0, 0)), bez3(r3dSplCreate(0x431, 0, 0));
   const r3dSPLKEY2 k2{0, 0, {1, 2}};
   const r3dSPLKEY3 k3{0, 0, {1, 2, 3}};
   const r3dSPLKEYB3 kb{0, 0, 1, 2, 3, {0, 0, 0}, {1, 1, 1}};
@@ -335,8 +334,10 @@ TEST(SplineEval, Bezier) {
   const r3dSPLKEYB2 k[3] = {Bez(0, 0, -1, 0, 1.0f / 3, 2.0f / 3), Bez(1, 2, 2.0f / 3, 4.0f / 3, 4.0f / 3, 2),
                             Bez(2, 2, 5.0f / 3, 2, 3, 2)};
   for (int i = 0; i < 3; ++i) ASSERT_EQ(r3dSplInsertKey(s.get(), i, &k[i]), i);
-  ExpectEval(s.get(), {{-1, 0, 1}, {0, 0, 1}, {0.25f, 0.5f, 1}, {0.5f, 1, 1}, {1, 2, 1},
-                       {1.5f, 2, 1}, {2, 2, 1}, {5, 2, 1}}, 3e-3f);
+  ExpectEval(
+      s.get(),
+      {{-1, 0, 1}, {0, 0, 1}, {0.25f, 0.5f, 1}, {0.5f, 1, 1}, {1, 2, 1}, {1.5f, 2, 1}, {2, 2, 1}, {5, 2, 1}},
+      3e-3f);
   // Ease-in curve: monotonic between its ends.
   SplinePtr e(r3dSplCreate(0x421, 0, 0));
   const r3dSPLKEYB2 a = Bez(0, 0, -1, 0, 0.5f, 0), b = Bez(1, 1, 0.5f, 1, 2, 1);

@@ -109,7 +109,8 @@ int _animLoadEntries(modANIM* a, const tiohbCHUNK* c) {
   uint32_t count = 0;
   int part = 0;
   int ok = _kReadChunks(node, c, [&](const tiohbCHUNK* s) -> int {
-    if (s->id != (part == 1 ? kAnimName : kAnimValue)) return _modbDamaged(node, s, "animation entry out of order");
+    if (s->id != (part == 1 ? kAnimName : kAnimValue))
+      return _modbDamaged(node, s, "animation entry out of order");
     if (count >= n) return _modbDamaged(node, s, "more entries than announced");
     modANIMENTRY& e = entries[count];
     const int read = part == 0   ? _modbReadDWord(node, s, &e.value1)
@@ -271,14 +272,14 @@ int _splLoadOldKeys(modSPLINE* s, const tiohbCHUNK* c) {
   if (kind == 0) return _kError("Wrong spline type: %i", kind);
   if (!_modbCheckCount(node, c, c->extra, 6 + kOldKeyBytes) || !_splRemake(s, kind)) return 0;
   if (!r3dSplSetKeyCount(s->spline, static_cast<int32_t>(c->extra))) return _kError("Not enough memory");
-  const int32_t n = _kReadEntries(node, c, kSplKeyEntry, "Wrong MODB_SPL_KEYENTRY chunk definition",
-                                  [&](int32_t i, const tiohbCHUNK* e) {
-                                    uint32_t in[10], key[11] = {};
-                                    if (!_modbCheckCount(node, e, 1, kOldKeyBytes) || !_kReadWords(in, 10)) return 0;
-                                    _splOldKey(kind, in, key);
-                                    std::memcpy(r3dSplKey(s->spline, i), key, static_cast<size_t>(s->spline->keySize));
-                                    return 1;
-                                  });
+  const int32_t n = _kReadEntries(
+      node, c, kSplKeyEntry, "Wrong MODB_SPL_KEYENTRY chunk definition", [&](int32_t i, const tiohbCHUNK* e) {
+        uint32_t in[10], key[11] = {};
+        if (!_modbCheckCount(node, e, 1, kOldKeyBytes) || !_kReadWords(in, 10)) return 0;
+        _splOldKey(kind, in, key);
+        std::memcpy(r3dSplKey(s->spline, i), key, static_cast<size_t>(s->spline->keySize));
+        return 1;
+      });
   if (n < 0) return 0;
   s->spline->keyCount = n;
   return 1;
@@ -288,13 +289,13 @@ int _splLoad(modOBJECT* node, const tiohbCHUNK* c) {
   modSPLINE* s = reinterpret_cast<modSPLINE*>(node);
   uint32_t v = 0;
   switch (c->id) {
-    case 0x3057:
-      return _modbReadDWord(node, c, &s->channel);
+    case 0x3057: return _modbReadDWord(node, c, &s->channel);
     case 0x305E:
       if (!_modbReadDWord(node, c, &v)) return 0;
       s_splKind = static_cast<int32_t>(v);
       // A spline without keys takes the kind now, so it keeps it through a save.
-      if (!s->spline || (s->spline->keyCount == 0 && s->spline->kind != s_splKind)) return _splRemake(s, s_splKind);
+      if (!s->spline || (s->spline->keyCount == 0 && s->spline->kind != s_splKind))
+        return _splRemake(s, s_splKind);
       return 1;
     case 0x3058:
       if (!_modbReadDWord(node, c, &v) || !_splOf(s)) return 0;
@@ -308,14 +309,10 @@ int _splLoad(modOBJECT* node, const tiohbCHUNK* c) {
       if (!_modbReadDWord(node, c, &v)) return 0;
       s_splKeySize = static_cast<int32_t>(v);
       return 1;
-    case 0x305C:
-      return _modbReadDWord(node, c, &s_splSpare);
-    case kSplKeys:
-      return _splLoadKeys(s, c);
-    case kSplOldKeys:
-      return _splLoadOldKeys(s, c);
-    default:
-      return -1;
+    case 0x305C: return _modbReadDWord(node, c, &s_splSpare);
+    case kSplKeys: return _splLoadKeys(s, c);
+    case kSplOldKeys: return _splLoadOldKeys(s, c);
+    default: return -1;
   }
 }
 
@@ -338,8 +335,11 @@ int _splSave(const modOBJECT* node) {
          });
 }
 
-const _kKIND kSpln{
-    .code = MOD_SPLINE, .load = _splLoad, .saveAfter = _splSave, .release = _splRelease, .duplicate = _splDuplicate};
+const _kKIND kSpln{.code = MOD_SPLINE,
+                   .load = _splLoad,
+                   .saveAfter = _splSave,
+                   .release = _splRelease,
+                   .duplicate = _splDuplicate};
 
 // The names of channels are the application's to register.
 int _splRegister() {
@@ -389,23 +389,18 @@ int _cnstLoad(modOBJECT* node, const tiohbCHUNK* c) {
   if (!_modbCheckCount(node, c, n, 4 * 6 + 4 + 4 + 1)) return 0;
   modCNSTITEM* items = n ? static_cast<modCNSTITEM*>(vekCalloc(n, sizeof(modCNSTITEM))) : nullptr;
   if (n && !items) return _kError("Not enough memory");
-  const int32_t read =
-      _kReadEntries(node, c, kCnstEntry, "MODB_MOD_CONSTRAINT chunk expected", [&](int32_t i, const tiohbCHUNK* e) {
-        modCNSTITEM& it = items[i];
-        return _kReadChunks(node, e, [&](const tiohbCHUNK* f) -> int {
-          switch (f->id) {
-            case 0x30A4:
-              return _modbReadDWord(node, f, &it.type);
-            case 0x50A5:
-              return _kReadFloat(node, f, &it.radius);
-            case 0x40A6:
-              return _modbReadString(node, f, it.name, sizeof(it.name));
-            default:
-              _modWrongChunk(node, f, MOD_CONSTRAINT);
-              return 1;
-          }
-        });
-      });
+  const int32_t read = _kReadEntries(node, c, kCnstEntry, "MODB_MOD_CONSTRAINT chunk expected",
+                                     [&](int32_t i, const tiohbCHUNK* e) {
+                                       modCNSTITEM& it = items[i];
+                                       return _kReadChunks(node, e, [&](const tiohbCHUNK* f) -> int {
+                                         switch (f->id) {
+                                           case 0x30A4: return _modbReadDWord(node, f, &it.type);
+                                           case 0x50A5: return _kReadFloat(node, f, &it.radius);
+                                           case 0x40A6: return _modbReadString(node, f, it.name, sizeof(it.name));
+                                           default: _modWrongChunk(node, f, MOD_CONSTRAINT); return 1;
+                                         }
+                                       });
+                                     });
   if (read < 0) {
     vekFree(items);
     return 0;
@@ -476,9 +471,7 @@ int32_t modpSplGetType(const modOBJECT* spline) {
 int32_t _modAseqProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
   modSEQUENCE* seq = reinterpret_cast<modSEQUENCE*>(node);
   switch (message) {
-    case MOD_MSG_INIT:
-      seq->speed = 1.0f;
-      return 1;
+    case MOD_MSG_INIT: seq->speed = 1.0f; return 1;
     case MOD_MSG_SET_NAME: {
       // Outside an animated model the sequence still takes its name.
       const char* name = reinterpret_cast<const char*>(parameter);
@@ -486,8 +479,7 @@ int32_t _modAseqProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
         vekStrCopy(node->name, sizeof(node->name), name);
       return 1;
     }
-    default:
-      break;
+    default: break;
   }
   return _kProc(kAseq, node, message, parameter);
 }
@@ -495,13 +487,9 @@ int32_t _modAseqProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
 int32_t _modAnimProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
   modANIM* a = reinterpret_cast<modANIM*>(node);
   switch (message) {
-    case MOD_MSG_INIT:
-      a->scale = {1.0f, 1.0f, 1.0f};
-      return 1;
-    case MOD_MSG_RESTORE_NAME:
-      return _animRestoreName(node);
-    default:
-      break;
+    case MOD_MSG_INIT: a->scale = {1.0f, 1.0f, 1.0f}; return 1;
+    case MOD_MSG_RESTORE_NAME: return _animRestoreName(node);
+    default: break;
   }
   return _kProc(kAnim, node, message, parameter);
 }
@@ -509,15 +497,10 @@ int32_t _modAnimProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
 int32_t _modSplnProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
   modSPLINE* s = reinterpret_cast<modSPLINE*>(node);
   switch (message) {
-    case MOD_MSG_REGISTER:
-      return _splRegister();
-    case MOD_MSG_INIT:
-      s->spline = r3dSplCreate(0, 0, 0);
-      return s->spline != nullptr;
-    case MOD_MSG_RESTORE_NAME:
-      return _splRestoreName(s);
-    default:
-      return _kProc(kSpln, node, message, parameter);
+    case MOD_MSG_REGISTER: return _splRegister();
+    case MOD_MSG_INIT: s->spline = r3dSplCreate(0, 0, 0); return s->spline != nullptr;
+    case MOD_MSG_RESTORE_NAME: return _splRestoreName(s);
+    default: return _kProc(kSpln, node, message, parameter);
   }
 }
 
@@ -530,11 +513,8 @@ int32_t _modCnstProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
       cn->volumeScale = 1.0f;
       cn->radius = -1.0f;
       return 1;
-    case MOD_MSG_RESTORE_NAME:
-      vekStrCopy(node->name, sizeof(node->name), kCnstName);
-      return 1;
-    default:
-      break;
+    case MOD_MSG_RESTORE_NAME: vekStrCopy(node->name, sizeof(node->name), kCnstName); return 1;
+    default: break;
   }
   return _kProc(kCnst, node, message, parameter);
 }

@@ -16,7 +16,8 @@ size_t _kindDataStart(const modOBJECT* node) {
 }
 
 void _seekEnd(const tiohbCHUNK* chunk) {
-  if (tiohbTell(nullptr) != static_cast<int32_t>(chunk->end)) tiohbSeek(nullptr, static_cast<int32_t>(chunk->end), 0);
+  if (tiohbTell(nullptr) != static_cast<int32_t>(chunk->end))
+    tiohbSeek(nullptr, static_cast<int32_t>(chunk->end), 0);
 }
 
 // 1 read, 0 failed, -1 no field of the table has the chunk's id.
@@ -28,14 +29,10 @@ int _loadField(const _kKIND& kind, modOBJECT* node, const tiohbCHUNK* chunk) {
     modTRS* trs = modGetTRS(node);
     float v[3] = {};
     switch (f.type) {
-      case _KF_DWORD:
-        return _modbReadDWord(node, chunk, reinterpret_cast<uint32_t*>(at));
-      case _KF_FLOAT:
-        return _kReadFloat(node, chunk, reinterpret_cast<float*>(at));
-      case _KF_POINT:
-        return _kReadFloats(node, chunk, reinterpret_cast<float*>(at), 3);
-      case _KF_TEXT:
-        return _modbReadString(node, chunk, at, static_cast<int>(f.size));
+      case _KF_DWORD: return _modbReadDWord(node, chunk, reinterpret_cast<uint32_t*>(at));
+      case _KF_FLOAT: return _kReadFloat(node, chunk, reinterpret_cast<float*>(at));
+      case _KF_POINT: return _kReadFloats(node, chunk, reinterpret_cast<float*>(at), 3);
+      case _KF_TEXT: return _modbReadString(node, chunk, at, static_cast<int>(f.size));
       case _KF_STRING: {
         char* text = _modbReadStringDup(node, chunk, static_cast<int>(f.size));
         if (!text) return 0;
@@ -44,9 +41,7 @@ int _loadField(const _kKIND& kind, modOBJECT* node, const tiohbCHUNK* chunk) {
         *field = text;
         return 1;
       }
-      case _KF_SKIP:
-        _seekEnd(chunk);
-        return 1;
+      case _KF_SKIP: _seekEnd(chunk); return 1;
       case _KF_TRS_POS:
         if (!trs || !_kReadFloats(node, chunk, v, 3)) return 0;
         trs->pos = {v[0], v[1], v[2]};
@@ -74,15 +69,9 @@ int _saveFields(const _kKIND& kind, const modOBJECT* node) {
     if (f.save == _KS_NEVER || (node->exState & f.exStateOff)) continue;
     const char* at = reinterpret_cast<const char*>(node) + f.offset;
     switch (f.type) {
-      case _KF_DWORD:
-        ok = tiohbChWriteDWord(nullptr, f.id, *reinterpret_cast<const uint32_t*>(at));
-        break;
-      case _KF_FLOAT:
-        ok = tiohbChWriteFloat(nullptr, f.id, *reinterpret_cast<const float*>(at));
-        break;
-      case _KF_POINT:
-        ok = tiohbChWritePoint(nullptr, f.id, reinterpret_cast<const float*>(at));
-        break;
+      case _KF_DWORD: ok = tiohbChWriteDWord(nullptr, f.id, *reinterpret_cast<const uint32_t*>(at)); break;
+      case _KF_FLOAT: ok = tiohbChWriteFloat(nullptr, f.id, *reinterpret_cast<const float*>(at)); break;
+      case _KF_POINT: ok = tiohbChWritePoint(nullptr, f.id, reinterpret_cast<const float*>(at)); break;
       case _KF_TEXT:
         if (f.save == _KS_ALWAYS || at[0]) ok = tiohbChWriteString(nullptr, f.id, at);
         break;
@@ -91,8 +80,7 @@ int _saveFields(const _kKIND& kind, const modOBJECT* node) {
         if (f.save == _KS_ALWAYS || text) ok = tiohbChWriteString(nullptr, f.id, text);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   if (ok && kind.saveAfter) ok = kind.saveAfter(node);
@@ -184,8 +172,7 @@ int32_t _kProc(const _kKIND& kind, modOBJECT* node, uint32_t message, vekPtrInt 
     case MOD_MSG_INIT:
     case MOD_MSG_SAVE_HEADER:
     case MOD_MSG_BEFORE_LOAD:
-    case MOD_MSG_ACK:
-      return 1;
+    case MOD_MSG_ACK: return 1;
     case MOD_MSG_FREE:
     case MOD_MSG_EMPTY:
       if (node) _release(kind, node);
@@ -199,21 +186,17 @@ int32_t _kProc(const _kKIND& kind, modOBJECT* node, uint32_t message, vekPtrInt 
       _wrongChunk(kind, node, chunk);
       return !tiohGetErrorState(nullptr);
     }
-    case MOD_MSG_SAVE:
-      return node ? _saveFields(kind, node) : 0;
+    case MOD_MSG_SAVE: return node ? _saveFields(kind, node) : 0;
     case MOD_MSG_LOAD_HEADER: {
       const tiohbCHUNK chunk = _kHeaderChunk(parameter);
-      if (kind.plainDiagnostics)
-        _seekEnd(&chunk);
-      else
-        _modWrongChunk(nullptr, &chunk, kind.code);
+      if (kind.plainDiagnostics) _seekEnd(&chunk);
+      else _modWrongChunk(nullptr, &chunk, kind.code);
       return !tiohGetErrorState(nullptr);
     }
     case MOD_MSG_COPY:
     case MOD_MSG_COPY_PARAMS:
     case MOD_MSG_REPLACE_PARAMS:
       return node ? _copy(kind, node, reinterpret_cast<const modOBJECT*>(parameter)) : 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }

@@ -352,7 +352,9 @@ struct _SpanFace {
   _SpanLayer layers[kSpanLayersMax];
 };
 
-uint32_t _spanU32(const unsigned char* b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24); }
+uint32_t _spanU32(const unsigned char* b) {
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
 
 // The next sub-chunk header at `at` inside [at, end) with the checks of the
 // chunk reader; false when it does not fit (the slow reader reports that).
@@ -385,16 +387,26 @@ bool _spanLayers(const unsigned char* base, uint32_t start, const tiohbCHUNK& li
   s->hasLayers = true;
   s->layersAnnounced = list.extra;
   return _spanChunks(base, start, at, list.end, [&](const tiohbCHUNK& e, uint32_t eat) {
-    if (e.id != kLayerEntry || static_cast<uint32_t>(s->layerCount) >= list.extra || s->layerCount >= kSpanLayersMax)
+    if (e.id != kLayerEntry || static_cast<uint32_t>(s->layerCount) >= list.extra ||
+        s->layerCount >= kSpanLayersMax)
       return false;
     _SpanLayer* l = &s->layers[s->layerCount++];
     return _spanChunks(base, start, eat, e.end, [&](const tiohbCHUNK& c, uint32_t cat) {
       const uint32_t left = c.end - cat;
       const unsigned char* p = base + (cat - start);
       switch (c.id) {
-        case kLayerTexRef: if (left < 4) return false; l->texRef = static_cast<int32_t>(_spanU32(p)); return true;
-        case kLayerCode: if (left < 4) return false; l->code = _spanU32(p); return true;
-        case kLayerValueF: if (left < 4) return false; l->valueF = _spanU32(p); return true;
+        case kLayerTexRef:
+          if (left < 4) return false;
+          l->texRef = static_cast<int32_t>(_spanU32(p));
+          return true;
+        case kLayerCode:
+          if (left < 4) return false;
+          l->code = _spanU32(p);
+          return true;
+        case kLayerValueF:
+          if (left < 4) return false;
+          l->valueF = _spanU32(p);
+          return true;
         case MODB_FACE_TEX_UVIND:
           if (c.extra != s->corners || s->corners > left / 4) return false;
           l->uvs = p;
@@ -418,9 +430,21 @@ bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFac
         if (c.extra != s->corners || s->corners > left / 4) return false;
         (c.id == kFaceVerts ? s->verts : s->values) = p;
         return true;
-      case kFaceColour: if (left < 4) return false; s->colour = _spanU32(p); s->hasColour = true; return true;
-      case kFaceValueD: if (left < 4) return false; s->valueD = _spanU32(p); s->hasValueD = true; return true;
-      case kFaceTag: if (left < 4) return false; s->tag = _spanU32(p); s->hasTag = true; return true;
+      case kFaceColour:
+        if (left < 4) return false;
+        s->colour = _spanU32(p);
+        s->hasColour = true;
+        return true;
+      case kFaceValueD:
+        if (left < 4) return false;
+        s->valueD = _spanU32(p);
+        s->hasValueD = true;
+        return true;
+      case kFaceTag:
+        if (left < 4) return false;
+        s->tag = _spanU32(p);
+        s->hasTag = true;
+        return true;
       case kFaceUnused: return left >= 4;
       case kFaceNormal:
         if (left < 12) return false;

@@ -78,12 +78,12 @@ int _descLoad(modOBJECT* node, const tiohbCHUNK* c) {
       if (!_modbReadString(node, c, path, sizeof(path))) return 0;
       return path[0] ? _addKey(node, c->id == 0x406F ? "TexPath" : "DBPath", path) : 1;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
-const _kKIND kDesc{.code = MOD_DESCR, .fields = kDescFields, .fieldCount = std::size(kDescFields), .load = _descLoad};
+const _kKIND kDesc{
+    .code = MOD_DESCR, .fields = kDescFields, .fieldCount = std::size(kDescFields), .load = _descLoad};
 
 // ---- 'FOLD' ----
 
@@ -109,10 +109,8 @@ int _emptNumbers(modOBJECT* node, const tiohbCHUNK* c, const char* prefix, bool 
     float f;
     std::memcpy(&f, &v, sizeof(f));
     vekFormat(name, sizeof(name), "%s%i", prefix, i);
-    if (floats)
-      vekFormat(value, sizeof(value), "%f", static_cast<double>(f));
-    else
-      vekFormat(value, sizeof(value), "%i", static_cast<int32_t>(v));
+    if (floats) vekFormat(value, sizeof(value), "%f", static_cast<double>(f));
+    else vekFormat(value, sizeof(value), "%i", static_cast<int32_t>(v));
     if (tiohGetErrorState(nullptr) || !_addKey(node, name, value)) return 0;
   }
   return 1;
@@ -144,8 +142,7 @@ int _emptOption(modOBJECT* node, const tiohbCHUNK* e) {
       if (!_kReadFloats(node, e, f, 1)) return 0;
       vekFormat(value, sizeof(value), "%f", static_cast<double>(f[0]));
       break;
-    case 5:
-      return _emptText(node, e, name);
+    case 5: return _emptText(node, e, name);
     case 6:
       if (!_kReadFloats(node, e, f, 2)) return 0;
       vekFormat(value, sizeof(value), "%f, %f", static_cast<double>(f[0]), static_cast<double>(f[1]));
@@ -155,31 +152,23 @@ int _emptOption(modOBJECT* node, const tiohbCHUNK* e) {
       vekFormat(value, sizeof(value), "%f, %f, %f", static_cast<double>(f[0]), static_cast<double>(f[1]),
                 static_cast<double>(f[2]));
       break;
-    default:
-      tioWarning("Can't load variable MOD_OPTIONS block %s", name);
-      return 1;
+    default: tioWarning("Can't load variable MOD_OPTIONS block %s", name); return 1;
   }
   return _addKey(node, name, value);
 }
 
 int _emptLoad(modOBJECT* node, const tiohbCHUNK* c) {
   switch (c->id) {
-    case 0x34E0:
-      return _emptNumbers(node, c, "OptInteger", false);
-    case 0x54E1:
-      return _emptNumbers(node, c, "OptFloat", true);
-    case 0x4060:
-      return _emptText(node, c, "NoteData");
-    case 0x4061:
-      return _emptText(node, c, "NoteComments");
-    case 0x40E2:
-      return _emptText(node, c, "OptString");
+    case 0x34E0: return _emptNumbers(node, c, "OptInteger", false);
+    case 0x54E1: return _emptNumbers(node, c, "OptFloat", true);
+    case 0x4060: return _emptText(node, c, "NoteData");
+    case 0x4061: return _emptText(node, c, "NoteComments");
+    case 0x40E2: return _emptText(node, c, "OptString");
     case 0x84DF:
       if (!_modbCheckCount(node, c, c->extra, 6)) return 0;
       return _kReadEntries(node, c, kOptVarEntry, "Wrong ChunkID: 0x%04X (MODB_OPT_VARENTRY expected)",
                            [&](int32_t, const tiohbCHUNK* e) { return _emptOption(node, e); }) >= 0;
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -234,8 +223,8 @@ int32_t _placedProc(const _kKIND& kind, modOBJECT* node, uint32_t message, vekPt
 // ---- 'LITD' ----
 
 constexpr uint32_t kLightParams = 0x548B;
-constexpr float kLightDefaults[MOD_LIGHT_PARAMS] = {0.0f, 0.0f, 1.0f, 1.0f,       30.0f,       10.0f, 400.0f, 400.0f,
-                                                    1.0f, 1.0f, 2.0f, 0.5235988f, 0.08726646f, 0.75f, 0.5f};
+constexpr float kLightDefaults[MOD_LIGHT_PARAMS] = {
+    0.0f, 0.0f, 1.0f, 1.0f, 30.0f, 10.0f, 400.0f, 400.0f, 1.0f, 1.0f, 2.0f, 0.5235988f, 0.08726646f, 0.75f, 0.5f};
 
 const _kFIELD kLitdFields[] = {
     _KF(modLIGHT, colourA, 0x708A, _KF_POINT, _KS_ALWAYS),
@@ -273,10 +262,14 @@ const _kKIND kLitd{.code = MOD_LIGHT,
 constexpr float kCameraDefaults[MOD_CAMERA_PARAMS] = {0.0f, 0.7f, 1.0f, 50000.0f, 65.0f, 1.3333334f};
 
 const _kFIELD kCamrFields[] = {
-    _KF(modCAMERA, pos, 0x7080, _KF_POINT, _KS_ALWAYS),       _KF(modCAMERA, dir, 0x7081, _KF_POINT, _KS_ALWAYS),
-    _KF(modCAMERA, params[0], 0x5082, _KF_FLOAT, _KS_ALWAYS), _KF(modCAMERA, params[1], 0x5083, _KF_FLOAT, _KS_ALWAYS),
-    _KF(modCAMERA, params[2], 0x5084, _KF_FLOAT, _KS_ALWAYS), _KF(modCAMERA, params[3], 0x5085, _KF_FLOAT, _KS_ALWAYS),
-    _KF(modCAMERA, params[4], 0x5086, _KF_FLOAT, _KS_ALWAYS), _KF(modCAMERA, params[5], 0x5087, _KF_FLOAT, _KS_ALWAYS),
+    _KF(modCAMERA, pos, 0x7080, _KF_POINT, _KS_ALWAYS),
+    _KF(modCAMERA, dir, 0x7081, _KF_POINT, _KS_ALWAYS),
+    _KF(modCAMERA, params[0], 0x5082, _KF_FLOAT, _KS_ALWAYS),
+    _KF(modCAMERA, params[1], 0x5083, _KF_FLOAT, _KS_ALWAYS),
+    _KF(modCAMERA, params[2], 0x5084, _KF_FLOAT, _KS_ALWAYS),
+    _KF(modCAMERA, params[3], 0x5085, _KF_FLOAT, _KS_ALWAYS),
+    _KF(modCAMERA, params[4], 0x5086, _KF_FLOAT, _KS_ALWAYS),
+    _KF(modCAMERA, params[5], 0x5087, _KF_FLOAT, _KS_ALWAYS),
 };
 const _kKIND kCamr{.code = MOD_CAMERA, .fields = kCamrFields, .fieldCount = std::size(kCamrFields)};
 
@@ -293,9 +286,7 @@ int32_t _modDescProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
       s_headerText[0] = 0;
       return 1;
     case MOD_MSG_SAVE_HEADER:
-    case MOD_MSG_BEFORE_LOAD:
-      s_headerText[0] = 0;
-      return 1;
+    case MOD_MSG_BEFORE_LOAD: s_headerText[0] = 0; return 1;
     case MOD_MSG_LOAD_HEADER: {
       const tiohbCHUNK c = _kHeaderChunk(parameter);
       if (c.id == kDescHeaderText) return _modbReadString(nullptr, &c, s_headerText, sizeof(s_headerText));
@@ -306,8 +297,7 @@ int32_t _modDescProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
       vekStrCopy(node->name, sizeof(node->name), app ? app : "Unknown scene type");
       return 1;
     }
-    default:
-      break;
+    default: break;
   }
   return _kProc(kDesc, node, message, parameter);
 }

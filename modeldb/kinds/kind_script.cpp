@@ -127,18 +127,14 @@ int _scriLoadHeader(vekPtrInt parameter) {
 
 int32_t _modScriProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
   switch (message) {
-    case MOD_MSG_BEFORE_LOAD:
-      _resetScramble();
-      return 1;
+    case MOD_MSG_BEFORE_LOAD: _resetScramble(); return 1;
     case MOD_MSG_SAVE_HEADER:
       _resetScramble();
       return tiohbChWriteDWord(nullptr, kHeaderSeed, s_seed) &&
              tiohbChWriteDWord(nullptr, kHeaderMultiplier, s_multiplier) &&
              tiohbChWriteDWord(nullptr, kHeaderAddend, s_addend);
-    case MOD_MSG_LOAD_HEADER:
-      return _scriLoadHeader(parameter);
-    default:
-      return _kProc(kScri, node, message, parameter);
+    case MOD_MSG_LOAD_HEADER: return _scriLoadHeader(parameter);
+    default: return _kProc(kScri, node, message, parameter);
   }
 }
 

@@ -30,7 +30,8 @@ int _sondDuplicate(modOBJECT* node) {
   modSOUND* s = reinterpret_cast<modSOUND*>(node);
   char** names = s->names;
   if (!names) return 1;
-  s->names = static_cast<char**>(vekCalloc(static_cast<size_t>(s->nameCount > 0 ? s->nameCount : 1), sizeof(char*)));
+  s->names =
+      static_cast<char**>(vekCalloc(static_cast<size_t>(s->nameCount > 0 ? s->nameCount : 1), sizeof(char*)));
   if (!s->names) {
     s->nameCount = 0;
     return 0;

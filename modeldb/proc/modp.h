@@ -132,7 +132,7 @@ int _modpTRSGetPosDir(const modOBJECT* node, r3dV* position, r3dV* direction);
 
 // ---- External model files -------------------------------------------------------------
 
-constexpr int MOD_EXT_PATHS = 10;     // search folders
+constexpr int MOD_EXT_PATHS = 10;      // search folders
 constexpr int MOD_EXT_PATH_MAX = 256;  // 255 characters and a zero
 
 // 1 when a file name taken from data may be used below a data folder: not

@@ -14,7 +14,7 @@ enum class Field { None, State, ExState, UsrState };
 
 // The working record of the collect operations.
 struct Collector {
-  int32_t capacity;   // -1: grow without limit
+  int32_t capacity;  // -1: grow without limit
   int32_t count = 0;
   int32_t allocated;  // entries the block holds
   modOBJECT** entries;

@@ -14,9 +14,9 @@ namespace {
 struct ExtFile {
   char name[MOD_EXT_PATH_MAX];  // as requested; empty once dropped
   char path[MOD_EXT_PATH_MAX];
-  modOBJECT* root;     // null once dropped: the record is free again
-  tioHANDLE* stream;   // image mode only
-  uint32_t keep;       // non-zero: dropping leaves the tree alone
+  modOBJECT* root;    // null once dropped: the record is free again
+  tioHANDLE* stream;  // image mode only
+  uint32_t keep;      // non-zero: dropping leaves the tree alone
 };
 
 // ---- State ------------------------------------------------------------------------
@@ -67,10 +67,8 @@ modOBJECT* _read(const char* path, tioHANDLE** stream) {
   modOBJECT* root = g_imageMode ? modbLoadImage(nullptr, 0, nullptr, nullptr, nullptr)
                                 : modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
   tioSetHandle(previous);
-  if (root && g_imageMode)
-    *stream = h;
-  else
-    tiohTermHandle(h);
+  if (root && g_imageMode) *stream = h;
+  else tiohTermHandle(h);
   return root;
 }
 
@@ -178,7 +176,9 @@ int32_t _modFindExtFile_Nmb(const char* name) {
   return -1;
 }
 
-modOBJECT* _modGetExtFile(int32_t index) { return index >= 0 && index < g_fileCount ? g_files[index].root : nullptr; }
+modOBJECT* _modGetExtFile(int32_t index) {
+  return index >= 0 && index < g_fileCount ? g_files[index].root : nullptr;
+}
 
 int32_t modLoadExtFile(const char* name) {
   if (!name || !_fits(name)) return -1;
@@ -200,7 +200,8 @@ int32_t modLoadExtFile(const char* name) {
   for (int32_t i = 0; i < g_fileCount && index < 0; ++i)
     if (!g_files[i].root) index = i;
   if (index < 0) {
-    auto* grown = static_cast<ExtFile*>(vekRealloc(g_files, sizeof(ExtFile) * (static_cast<size_t>(g_fileCount) + 1)));
+    auto* grown =
+        static_cast<ExtFile*>(vekRealloc(g_files, sizeof(ExtFile) * (static_cast<size_t>(g_fileCount) + 1)));
     if (!grown) {
       // The loaded files stay as they are; only the new one is given up.
       if (stream) tiohTermHandle(stream);

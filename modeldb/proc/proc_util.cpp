@@ -104,7 +104,8 @@ int modpModSetScale(modOBJECT* model, float scale) {
   modOBJECT* mesh = modFindID(model, 1, MOD_MESH);
   if (!mesh || modGetNObjects(model, MOD_MESH) != 1) return 0;
   modGetTRS(mesh)->scale = {scale, scale, scale};
-  for (modOBJECT* c = modGetNextChildEx(mesh, nullptr, MOD_ANIMATION); c; c = modGetNextChildEx(mesh, c, MOD_ANIMATION))
+  for (modOBJECT* c = modGetNextChildEx(mesh, nullptr, MOD_ANIMATION); c;
+       c = modGetNextChildEx(mesh, c, MOD_ANIMATION))
     reinterpret_cast<modANIM*>(c)->scale = {scale, scale, scale};
   modpTRSCalcLTM(mesh);
   return 1;
@@ -143,13 +144,11 @@ int32_t modpSplEmptyClean(modOBJECT* start) { return start ? _cleanSplines(start
 int _modpTRSCalcLTM(modOBJECT* node) {
   modTRS* t = modGetTRS(node);
   if (!t) return 0;
-  r3dMComposeTRS(t->pos.x, t->pos.y, t->pos.z, t->rot.x, t->rot.y, t->rot.z, t->scale.x, t->scale.y,
-                 t->scale.z, &t->local);
+  r3dMComposeTRS(t->pos.x, t->pos.y, t->pos.z, t->rot.x, t->rot.y, t->rot.z, t->scale.x, t->scale.y, t->scale.z,
+                 &t->local);
   const modTRS* parent = node->parent ? modGetTRS(static_cast<const modOBJECT*>(node->parent)) : nullptr;
-  if (parent)
-    r3dMMultiply(&t->local, &parent->world, &t->world);
-  else
-    t->world = t->local;
+  if (parent) r3dMMultiply(&t->local, &parent->world, &t->world);
+  else t->world = t->local;
   return 1;
 }
 

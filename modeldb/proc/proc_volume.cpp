@@ -10,10 +10,12 @@
 
 namespace {
 
-constexpr float kDegenerate = 1e-6f;    // extents and sizes below it count as none
+constexpr float kDegenerate = 1e-6f;  // extents and sizes below it count as none
 constexpr float kSphereTolerance = 0.001f;
 
-modVOLUME* _volume(modOBJECT* node) { return _modpIs(node, MOD_VOLUME) ? reinterpret_cast<modVOLUME*>(node) : nullptr; }
+modVOLUME* _volume(modOBJECT* node) {
+  return _modpIs(node, MOD_VOLUME) ? reinterpret_cast<modVOLUME*>(node) : nullptr;
+}
 
 const modVOLUME* _volume(const modOBJECT* node) {
   return _modpIs(node, MOD_VOLUME) ? reinterpret_cast<const modVOLUME*>(node) : nullptr;
@@ -34,8 +36,8 @@ BBOX _enclosingBox(const modVOLUME& v) {
     case MOD_VOL_BOX: return v.box;
     case MOD_VOL_CYLINDER: {
       const BCYL& c = v.cyl;
-      return BBOX{c.centre.x - c.radius, c.centre.y, c.centre.z - c.radius,
-                  c.centre.x + c.radius, c.centre.y + c.height, c.centre.z + c.radius};
+      return BBOX{c.centre.x - c.radius, c.centre.y,           c.centre.z - c.radius, c.centre.x + c.radius,
+                  c.centre.y + c.height, c.centre.z + c.radius};
     }
     case MOD_VOL_SPHERE: {
       const BSPHERE& s = v.sphere;
@@ -70,7 +72,8 @@ BPRIZM _prismOfBox(const BBOX& b) {
   p.c[3] = {b.maxx, b.minz};
   p.ymin = b.miny;
   p.ymax = b.maxy;
-  const bool flat = b.maxx - b.minx < kDegenerate && b.maxy - b.miny < kDegenerate && b.maxz - b.minz < kDegenerate;
+  const bool flat =
+      b.maxx - b.minx < kDegenerate && b.maxy - b.miny < kDegenerate && b.maxz - b.minz < kDegenerate;
   if (!flat) r3dBPrizmNormalize(&p);
   return p;
 }
@@ -102,10 +105,8 @@ int modpVolChangeType(modOBJECT* node, int32_t type) {
       case MOD_VOL_SPHERE: v->sphere = BSPHERE{{0.0f, 0.0f, 0.0f}, 1.0f}; break;
       default: {
         const BBOX unit{0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
-        if (type == MOD_VOL_BOX)
-          v->box = unit;
-        else
-          v->prism = _prismOfBox(unit);
+        if (type == MOD_VOL_BOX) v->box = unit;
+        else v->prism = _prismOfBox(unit);
       }
     }
     v->type = type;

@@ -45,7 +45,8 @@ TEST_F(Keys, DeleteMovesTheRestForward) {
     const char* remove;
     const char* expect;
   };
-  for (const Case& c : {Case{"c", "a=1;b=2;"}, Case{"A", "b=2;c=3;"}, Case{"b", "a=1;c=3;"}, Case{"z", "a=1;b=2;c=3;"}}) {
+  for (const Case& c :
+       {Case{"c", "a=1;b=2;"}, Case{"A", "b=2;c=3;"}, Case{"b", "a=1;c=3;"}, Case{"z", "a=1;b=2;c=3;"}}) {
     modOBJECT* n = modCreate(MOD_EMPTY);
     modAddKey(n, "a", "1");
     modAddKey(n, "b", "2");

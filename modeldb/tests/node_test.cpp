@@ -22,8 +22,7 @@ int32_t ownedProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
   auto* n = reinterpret_cast<OwnedNode*>(node);
   switch (message) {
     case MOD_MSG_REGISTER:
-    case MOD_MSG_INIT:
-      return 1;
+    case MOD_MSG_INIT: return 1;
     case MOD_MSG_FREE:
     case MOD_MSG_EMPTY:
       if (message == MOD_MSG_FREE) ++g_frees;
@@ -35,8 +34,7 @@ int32_t ownedProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
       n->text = src->text ? vekStrDup(src->text) : nullptr;
       return src->text && std::strcmp(src->text, "refuse") == 0 ? 0 : 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -389,8 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NameSearch,
                                            NameCase{"ANK", MOD_CMP_PART, "yankee"},
                                            NameCase{"ANK", MOD_CMP_PART | MOD_CMP_CASE, ""},
                                            NameCase{"ank", MOD_CMP_PART | MOD_CMP_CASE, "yankee"},
-                                           NameCase{"Bravo", MOD_CMP_NONE, ""},
-                                           NameCase{"Brav", 0, ""}));
+                                           NameCase{"Bravo", MOD_CMP_NONE, ""}, NameCase{"Brav", 0, ""}));
 
 TEST_F(Searches, NameFieldItselfIsSkipped) {
   modOBJECT* twin = make(MOD_EMPTY, "Bravo", r);

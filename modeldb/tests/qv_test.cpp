@@ -30,9 +30,7 @@ int32_t autoProc(modOBJECT* node, uint32_t message, vekPtrInt) {
 int32_t splineProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
   auto* s = reinterpret_cast<modSPLINE*>(node);
   switch (message) {
-    case MOD_MSG_INIT:
-      s->spline = r3dSplCreate(0, 0, 0);
-      return s->spline != nullptr;
+    case MOD_MSG_INIT: s->spline = r3dSplCreate(0, 0, 0); return s->spline != nullptr;
     case MOD_MSG_FREE:
     case MOD_MSG_EMPTY:
       if (s->spline) r3dSplDestroy(s->spline);
@@ -65,8 +63,7 @@ int32_t splineProc(modOBJECT* node, uint32_t message, vekPtrInt parameter) {
       }
       return 1;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -187,19 +184,19 @@ TEST_F(QV, SmallEntryFileHasExactBytes) {
   std::vector<uint8_t> got(p, p + tiohGetFileSize(h));
   tiohTermHandle(h);
   const std::vector<uint8_t> golden = {
-      0x01, 0x38, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00,  // signature 0x3801, end 10, 6.0
-      0x02, 0x48, 0x11, 0x00, 0x00, 0x00, 0x00,                    // file name "", end 17
-      0x00, 0x92, 0x99, 0x00, 0x00, 0x00, 'K', 'R', 'A', 'M',      // entry, end 153, 'MARK'
-      0x03, 0x40, 0x23, 0x00, 0x00, 0x00, 'A', 0x00,               // name "A", end 35
-      0x08, 0x34, 0x41, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,  // dword list, end 65, 5 words
+      0x01, 0x38, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00,              // signature 0x3801, end 10, 6.0
+      0x02, 0x48, 0x11, 0x00, 0x00, 0x00, 0x00,                                // file name "", end 17
+      0x00, 0x92, 0x99, 0x00, 0x00, 0x00, 'K',  'R',  'A',  'M',               // entry, end 153, 'MARK'
+      0x03, 0x40, 0x23, 0x00, 0x00, 0x00, 'A',  0x00,                          // name "A", end 35
+      0x08, 0x34, 0x41, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,              // dword list, end 65, 5 words
       0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // ID 1, HierID 0, State 1
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                          // ExState, UsrState
-      0x04, 0x06, 0x61, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // key list, end 97, 1 key
-      0x05, 0x0A, 0x61, 0x00, 0x00, 0x00,                          // key entry, end 97
-      0x06, 0x48, 0x59, 0x00, 0x00, 0x00, 'k', 0x00,               // key name, end 89
-      0x07, 0x48, 0x61, 0x00, 0x00, 0x00, 'v', 0x00,               // key value, end 97
-      0x0A, 0x30, 0x6B, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,  // TRS flags, end 107
-      0x0B, 0x54, 0x99, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,  // TRS, end 153, 9 floats
+      0x04, 0x06, 0x61, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,              // key list, end 97, 1 key
+      0x05, 0x0A, 0x61, 0x00, 0x00, 0x00,                                      // key entry, end 97
+      0x06, 0x48, 0x59, 0x00, 0x00, 0x00, 'k',  0x00,                          // key name, end 89
+      0x07, 0x48, 0x61, 0x00, 0x00, 0x00, 'v',  0x00,                          // key value, end 97
+      0x0A, 0x30, 0x6B, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,              // TRS flags, end 107
+      0x0B, 0x54, 0x99, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,              // TRS, end 153, 9 floats
       0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // position 1, 0, 0
       0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F,  // scale 1, 1, 1
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB4, 0x42, 0x00, 0x00, 0x00, 0x00,  // rotation 0, 90, 0
@@ -232,8 +229,8 @@ TEST_F(QV, HeaderDescriptionCarriesStateBitNames) {
   modAddKey(mesh, "State Selected", "00000100");
   modAddKey(mesh, "ExState No box", "00000080");
   modAddKey(mesh, "UsrState Mine", "80000000");
-  modAddKey(mesh, "State Zero", "00000000");    // zero: not written
-  modAddKey(mesh, "state lower", "00000002");   // prefixes are case-sensitive
+  modAddKey(mesh, "State Zero", "00000000");   // zero: not written
+  modAddKey(mesh, "state lower", "00000002");  // prefixes are case-sensitive
   modAddKey(mesh, "State Text", "not hex");
   modOBJECT* header2 = nullptr;
   modOBJECT* back2 = loadQV(saveQV(root, header), &header2);
@@ -332,13 +329,14 @@ TEST_F(QV, SeparateFieldChunksConditionAndOldKinds) {
   ChunkBytes b = start();
   b.chunk(MODB_ENTRY, MOD_FOLDER, [&](ChunkBytes& e) {
     e.chDWord(MODB_ID, 12).chDWord(MODB_HIERID, 34);
-    e.chDWord(MODB_STATE, 0x40);   // State loses MOD_ST_VISIBLE
+    e.chDWord(MODB_STATE, 0x40);                              // State loses MOD_ST_VISIBLE
     e.chDWord(MODB_EXSTATE, 0x3).chDWord(MODB_EXSTATE, 0x8);  // ORed
     e.chString(MODB_CONDITION, "Mode == 2");
     e.chunk(MODB_ENTRY, MOD_NOTE, [&](ChunkBytes& n) { n.chString(MODB_NAME, "note"); });
     e.chunk(MODB_ENTRY, MOD_OPTIONS, [&](ChunkBytes& n) {
       n.chunk(MODB_KEY_LIST, 1, [](ChunkBytes& l) {
-        l.chunk(MODB_KEY_ENTRY, 0, [](ChunkBytes& k) { k.chString(MODB_KEY_NAME, "Level").chString(MODB_KEY_VALUE, "3"); });
+        l.chunk(MODB_KEY_ENTRY, 0,
+                [](ChunkBytes& k) { k.chString(MODB_KEY_NAME, "Level").chString(MODB_KEY_VALUE, "3"); });
       });
     });
   });

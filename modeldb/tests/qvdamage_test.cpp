@@ -40,7 +40,8 @@ ChunkBytes base(Marks* m, uint32_t keyCount = 1, uint32_t counted = 2, int extra
   b.chString(MODB_NAME, "root");
   m->keys = b.open(MODB_KEY_LIST, keyCount);
   for (int i = 0; i <= extraKeys; ++i)
-    b.chunk(MODB_KEY_ENTRY, 0, [](ChunkBytes& k) { k.chString(MODB_KEY_NAME, "a").chString(MODB_KEY_VALUE, "b"); });
+    b.chunk(MODB_KEY_ENTRY, 0,
+            [](ChunkBytes& k) { k.chString(MODB_KEY_NAME, "a").chString(MODB_KEY_VALUE, "b"); });
   b.close(m->keys);
   m->child = b.open(MODB_ENTRY, kCounted);
   m->counted = b.open(0x8401, counted);
@@ -66,7 +67,8 @@ class Damage : public ModelTest {
     bool named = false;
     for (const std::string& e : reports.errors) named = named || e.find("damaged.qv") != std::string::npos;
     EXPECT_TRUE(named) << "no error names the file";
-    EXPECT_TRUE(reports.error(expect)) << "missing: " << expect << (reports.errors.empty() ? "" : "; first: " + reports.errors[0]);
+    EXPECT_TRUE(reports.error(expect)) << "missing: " << expect
+                                       << (reports.errors.empty() ? "" : "; first: " + reports.errors[0]);
   }
 };
 
@@ -169,8 +171,8 @@ TEST_F(Damage, EveryTruncationIsRefused) {
   Marks m;
   const std::vector<uint8_t> full = base(&m).bytes();
   for (size_t n = 0; n < full.size(); ++n) {
-    modOBJECT* root = loadQV(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(n)), nullptr,
-                             "damaged.qv");
+    modOBJECT* root =
+        loadQV(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(n)), nullptr, "damaged.qv");
     EXPECT_EQ(root, nullptr) << "cut at " << n;
     modDestroy(root);
   }

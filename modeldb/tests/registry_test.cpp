@@ -40,11 +40,11 @@ class Registry : public ModelTest {
 };
 
 TEST_F(Registry, TwentyFiveKindsInTableOrder) {
-  const char* names[] = {"MOD_DESCR",   "MOD_MESH",     "MOD_LIGHT",     "MOD_CAMERA",    "MOD_TEXTURE",
-                         "MOD_MATERIAL", "MOD_GLBTEXTURE", "MOD_HIDING",  "MOD_COLLISION", "MOD_EMPTY",
-                         "MOD_INSTANCE", "MOD_MARKER",   "MOD_SEQUENCE",  "MOD_ANIMATION", "MOD_SPLINE",
-                         "MOD_DYNAMIC",  "MOD_CONSTRAINT", "MOD_CHARVOL", "MOD_VOLUME",    "MOD_SCRIPT",
-                         "MOD_MODEL",    "MOD_MAT_SHADER", "MOD_FOLDER",  "MOD_SOUND",     "MOD_SNDCHANNEL"};
+  const char* names[] = {"MOD_DESCR",    "MOD_MESH",       "MOD_LIGHT",    "MOD_CAMERA",    "MOD_TEXTURE",
+                         "MOD_MATERIAL", "MOD_GLBTEXTURE", "MOD_HIDING",   "MOD_COLLISION", "MOD_EMPTY",
+                         "MOD_INSTANCE", "MOD_MARKER",     "MOD_SEQUENCE", "MOD_ANIMATION", "MOD_SPLINE",
+                         "MOD_DYNAMIC",  "MOD_CONSTRAINT", "MOD_CHARVOL",  "MOD_VOLUME",    "MOD_SCRIPT",
+                         "MOD_MODEL",    "MOD_MAT_SHADER", "MOD_FOLDER",   "MOD_SOUND",     "MOD_SNDCHANNEL"};
   for (int i = 0; i < 25; ++i) {
     modKIND* k = _modGetKind(i);
     ASSERT_NE(k, nullptr);

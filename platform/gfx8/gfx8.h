@@ -103,11 +103,21 @@ enum gfx8CubeFace : uint32_t {
 
 // ---- Plain records ---------------------------------------------------------
 
-struct gfx8Colour { float r, g, b, a; };
-struct gfx8Vector { float x, y, z; };
-struct gfx8Matrix { float m[4][4]; };  // m[row][column], row vectors
-struct gfx8Rect { int32_t left, top, right, bottom; };  // right/bottom exclusive
-struct gfx8Point { int32_t x, y; };
+struct gfx8Colour {
+  float r, g, b, a;
+};
+struct gfx8Vector {
+  float x, y, z;
+};
+struct gfx8Matrix {
+  float m[4][4];
+};  // m[row][column], row vectors
+struct gfx8Rect {
+  int32_t left, top, right, bottom;
+};  // right/bottom exclusive
+struct gfx8Point {
+  int32_t x, y;
+};
 
 struct gfx8Viewport {
   uint32_t x, y, width, height;
@@ -144,7 +154,7 @@ struct gfx8SurfaceDesc {
   uint32_t type;    // gfx8ResourceType
   uint32_t usage;
   uint32_t pool;
-  uint32_t size;    // bytes of the image
+  uint32_t size;  // bytes of the image
   uint32_t width, height;
 };
 
@@ -153,7 +163,7 @@ struct gfx8BufferDesc {
   uint32_t usage;
   uint32_t pool;
   uint32_t size;
-  uint32_t fvf;     // vertex buffers only
+  uint32_t fvf;  // vertex buffers only
 };
 
 struct gfx8LockedRect {
@@ -166,11 +176,13 @@ struct gfx8AdapterInfo {
   char description[512];
   uint32_t versionHigh, versionLow;  // product.version, subversion.build in 16-bit halves
   uint32_t vendorId, deviceId;
-  void* monitor;                     // opaque monitor handle
+  void* monitor;  // opaque monitor handle
 };
 
 // Gamma ramp: 256 16-bit levels for each channel.
-struct gfx8GammaRamp { uint16_t red[256], green[256], blue[256]; };
+struct gfx8GammaRamp {
+  uint16_t red[256], green[256], blue[256];
+};
 // SetGammaRamp flags: the ramp is used as given either way (no calibrator).
 constexpr uint32_t GFX8_SGR_NO_CALIBRATION = 0;
 constexpr uint32_t GFX8_SGR_CALIBRATE = 1;
@@ -240,38 +252,38 @@ struct gfx8Caps {
 // ---- States ----------------------------------------------------------------
 
 enum gfx8RenderState : uint32_t {
-  GFX8_RS_ZENABLE = 0,        // gfx8ZBuffer
-  GFX8_RS_FILLMODE,           // gfx8Fill
-  GFX8_RS_SHADEMODE,          // gfx8Shade
+  GFX8_RS_ZENABLE = 0,  // gfx8ZBuffer
+  GFX8_RS_FILLMODE,     // gfx8Fill
+  GFX8_RS_SHADEMODE,    // gfx8Shade
   GFX8_RS_ZWRITEENABLE,
   GFX8_RS_ALPHATESTENABLE,
-  GFX8_RS_SRCBLEND,           // gfx8Blend
-  GFX8_RS_DESTBLEND,          // gfx8Blend
-  GFX8_RS_CULLMODE,           // gfx8Cull
-  GFX8_RS_ZFUNC,              // gfx8Cmp
-  GFX8_RS_ALPHAREF,           // 0..255
-  GFX8_RS_ALPHAFUNC,          // gfx8Cmp
+  GFX8_RS_SRCBLEND,   // gfx8Blend
+  GFX8_RS_DESTBLEND,  // gfx8Blend
+  GFX8_RS_CULLMODE,   // gfx8Cull
+  GFX8_RS_ZFUNC,      // gfx8Cmp
+  GFX8_RS_ALPHAREF,   // 0..255
+  GFX8_RS_ALPHAFUNC,  // gfx8Cmp
   GFX8_RS_DITHERENABLE,
   GFX8_RS_ALPHABLENDENABLE,
   GFX8_RS_FOGENABLE,
   GFX8_RS_SPECULARENABLE,
-  GFX8_RS_FOGCOLOR,           // 0x00RRGGBB
-  GFX8_RS_FOGTABLEMODE,       // gfx8FogMode
-  GFX8_RS_FOGSTART,           // float bits
-  GFX8_RS_FOGEND,             // float bits
-  GFX8_RS_FOGDENSITY,         // float bits
+  GFX8_RS_FOGCOLOR,      // 0x00RRGGBB
+  GFX8_RS_FOGTABLEMODE,  // gfx8FogMode
+  GFX8_RS_FOGSTART,      // float bits
+  GFX8_RS_FOGEND,        // float bits
+  GFX8_RS_FOGDENSITY,    // float bits
   GFX8_RS_EDGEANTIALIAS,
-  GFX8_RS_ZBIAS,              // 0..16, larger wins
+  GFX8_RS_ZBIAS,  // 0..16, larger wins
   GFX8_RS_RANGEFOGENABLE,
-  GFX8_RS_TEXTUREFACTOR,      // 0xAARRGGBB
+  GFX8_RS_TEXTUREFACTOR,  // 0xAARRGGBB
   GFX8_RS_LIGHTING,
-  GFX8_RS_AMBIENT,            // 0xAARRGGBB
-  GFX8_RS_FOGVERTEXMODE,      // gfx8FogMode
+  GFX8_RS_AMBIENT,        // 0xAARRGGBB
+  GFX8_RS_FOGVERTEXMODE,  // gfx8FogMode
   GFX8_RS_COLORVERTEX,
   GFX8_RS_LOCALVIEWER,
   GFX8_RS_NORMALIZENORMALS,
-  GFX8_RS_DIFFUSEMATERIALSOURCE,   // gfx8MaterialSource
-  GFX8_RS_AMBIENTMATERIALSOURCE,   // gfx8MaterialSource
+  GFX8_RS_DIFFUSEMATERIALSOURCE,  // gfx8MaterialSource
+  GFX8_RS_AMBIENTMATERIALSOURCE,  // gfx8MaterialSource
   GFX8_RS_MULTISAMPLEANTIALIAS,
   GFX8_RS_COUNT
 };
@@ -281,31 +293,46 @@ enum gfx8Fill : uint32_t { GFX8_FILL_POINT = 0, GFX8_FILL_WIREFRAME = 1, GFX8_FI
 enum gfx8Shade : uint32_t { GFX8_SHADE_FLAT = 0, GFX8_SHADE_GOURAUD = 1 };
 enum gfx8Cull : uint32_t { GFX8_CULL_NONE = 0, GFX8_CULL_CW = 1, GFX8_CULL_CCW = 2 };
 enum gfx8Cmp : uint32_t {
-  GFX8_CMP_NEVER = 0, GFX8_CMP_LESS, GFX8_CMP_EQUAL, GFX8_CMP_LESSEQUAL,
-  GFX8_CMP_GREATER, GFX8_CMP_NOTEQUAL, GFX8_CMP_GREATEREQUAL, GFX8_CMP_ALWAYS,
+  GFX8_CMP_NEVER = 0,
+  GFX8_CMP_LESS,
+  GFX8_CMP_EQUAL,
+  GFX8_CMP_LESSEQUAL,
+  GFX8_CMP_GREATER,
+  GFX8_CMP_NOTEQUAL,
+  GFX8_CMP_GREATEREQUAL,
+  GFX8_CMP_ALWAYS,
 };
 enum gfx8Blend : uint32_t {
-  GFX8_BLEND_ZERO = 0, GFX8_BLEND_ONE, GFX8_BLEND_SRCCOLOR, GFX8_BLEND_INVSRCCOLOR,
-  GFX8_BLEND_SRCALPHA, GFX8_BLEND_INVSRCALPHA, GFX8_BLEND_DESTALPHA, GFX8_BLEND_INVDESTALPHA,
-  GFX8_BLEND_DESTCOLOR, GFX8_BLEND_INVDESTCOLOR, GFX8_BLEND_SRCALPHASAT, GFX8_BLEND_COUNT
+  GFX8_BLEND_ZERO = 0,
+  GFX8_BLEND_ONE,
+  GFX8_BLEND_SRCCOLOR,
+  GFX8_BLEND_INVSRCCOLOR,
+  GFX8_BLEND_SRCALPHA,
+  GFX8_BLEND_INVSRCALPHA,
+  GFX8_BLEND_DESTALPHA,
+  GFX8_BLEND_INVDESTALPHA,
+  GFX8_BLEND_DESTCOLOR,
+  GFX8_BLEND_INVDESTCOLOR,
+  GFX8_BLEND_SRCALPHASAT,
+  GFX8_BLEND_COUNT
 };
 enum gfx8FogMode : uint32_t { GFX8_FOG_NONE = 0, GFX8_FOG_EXP, GFX8_FOG_EXP2, GFX8_FOG_LINEAR };
 enum gfx8MaterialSource : uint32_t { GFX8_MCS_MATERIAL = 0, GFX8_MCS_COLOR1, GFX8_MCS_COLOR2 };
 
 enum gfx8StageState : uint32_t {
-  GFX8_TSS_COLOROP = 0,       // gfx8TextureOp
-  GFX8_TSS_COLORARG1,         // gfx8TextureArg | modifiers
+  GFX8_TSS_COLOROP = 0,  // gfx8TextureOp
+  GFX8_TSS_COLORARG1,    // gfx8TextureArg | modifiers
   GFX8_TSS_COLORARG2,
   GFX8_TSS_ALPHAOP,
   GFX8_TSS_ALPHAARG1,
   GFX8_TSS_ALPHAARG2,
-  GFX8_TSS_TEXCOORDINDEX,     // set index | GFX8_TCI_* generation
-  GFX8_TSS_ADDRESSU,          // gfx8Address
+  GFX8_TSS_TEXCOORDINDEX,  // set index | GFX8_TCI_* generation
+  GFX8_TSS_ADDRESSU,       // gfx8Address
   GFX8_TSS_ADDRESSV,
-  GFX8_TSS_MAGFILTER,         // gfx8Filter
+  GFX8_TSS_MAGFILTER,  // gfx8Filter
   GFX8_TSS_MINFILTER,
   GFX8_TSS_MIPFILTER,
-  GFX8_TSS_MIPMAPLODBIAS,     // float bits
+  GFX8_TSS_MIPMAPLODBIAS,  // float bits
   GFX8_TSS_MAXMIPLEVEL,
   GFX8_TSS_MAXANISOTROPY,
   GFX8_TSS_TEXTURETRANSFORMFLAGS,  // GFX8_TTFF_*
@@ -313,17 +340,35 @@ enum gfx8StageState : uint32_t {
 };
 
 enum gfx8TextureOp : uint32_t {
-  GFX8_TOP_DISABLE = 0, GFX8_TOP_SELECTARG1, GFX8_TOP_SELECTARG2,
-  GFX8_TOP_MODULATE, GFX8_TOP_MODULATE2X, GFX8_TOP_MODULATE4X,
-  GFX8_TOP_ADD, GFX8_TOP_ADDSIGNED, GFX8_TOP_ADDSIGNED2X, GFX8_TOP_SUBTRACT, GFX8_TOP_ADDSMOOTH,
-  GFX8_TOP_BLENDDIFFUSEALPHA, GFX8_TOP_BLENDTEXTUREALPHA, GFX8_TOP_BLENDFACTORALPHA,
-  GFX8_TOP_BLENDCURRENTALPHA, GFX8_TOP_MODULATEALPHA_ADDCOLOR, GFX8_TOP_MODULATECOLOR_ADDALPHA,
-  GFX8_TOP_DOTPRODUCT3, GFX8_TOP_COUNT
+  GFX8_TOP_DISABLE = 0,
+  GFX8_TOP_SELECTARG1,
+  GFX8_TOP_SELECTARG2,
+  GFX8_TOP_MODULATE,
+  GFX8_TOP_MODULATE2X,
+  GFX8_TOP_MODULATE4X,
+  GFX8_TOP_ADD,
+  GFX8_TOP_ADDSIGNED,
+  GFX8_TOP_ADDSIGNED2X,
+  GFX8_TOP_SUBTRACT,
+  GFX8_TOP_ADDSMOOTH,
+  GFX8_TOP_BLENDDIFFUSEALPHA,
+  GFX8_TOP_BLENDTEXTUREALPHA,
+  GFX8_TOP_BLENDFACTORALPHA,
+  GFX8_TOP_BLENDCURRENTALPHA,
+  GFX8_TOP_MODULATEALPHA_ADDCOLOR,
+  GFX8_TOP_MODULATECOLOR_ADDALPHA,
+  GFX8_TOP_DOTPRODUCT3,
+  GFX8_TOP_COUNT
 };
 enum gfx8TextureArg : uint32_t {
-  GFX8_TA_DIFFUSE = 0, GFX8_TA_CURRENT = 1, GFX8_TA_TEXTURE = 2, GFX8_TA_TFACTOR = 3,
-  GFX8_TA_SPECULAR = 4, GFX8_TA_SELECTMASK = 0xF,
-  GFX8_TA_COMPLEMENT = 0x10, GFX8_TA_ALPHAREPLICATE = 0x20,
+  GFX8_TA_DIFFUSE = 0,
+  GFX8_TA_CURRENT = 1,
+  GFX8_TA_TEXTURE = 2,
+  GFX8_TA_TFACTOR = 3,
+  GFX8_TA_SPECULAR = 4,
+  GFX8_TA_SELECTMASK = 0xF,
+  GFX8_TA_COMPLEMENT = 0x10,
+  GFX8_TA_ALPHAREPLICATE = 0x20,
 };
 // Texture coordinate generation (TEXCOORDINDEX high bits); the set index is the low 16 bits.
 constexpr uint32_t GFX8_TCI_PASSTHRU = 0x00000;
@@ -342,14 +387,22 @@ enum gfx8Address : uint32_t { GFX8_TADDRESS_WRAP = 0, GFX8_TADDRESS_MIRROR, GFX8
 enum gfx8Filter : uint32_t { GFX8_TEXF_NONE = 0, GFX8_TEXF_POINT, GFX8_TEXF_LINEAR, GFX8_TEXF_ANISOTROPIC };
 
 enum gfx8TransformKind : uint32_t {
-  GFX8_TS_WORLD = 0, GFX8_TS_VIEW, GFX8_TS_PROJECTION,
-  GFX8_TS_TEXTURE0, GFX8_TS_TEXTURE1, GFX8_TS_TEXTURE2, GFX8_TS_TEXTURE3,
-  GFX8_TS_TEXTURE4, GFX8_TS_TEXTURE5, GFX8_TS_TEXTURE6, GFX8_TS_TEXTURE7,
+  GFX8_TS_WORLD = 0,
+  GFX8_TS_VIEW,
+  GFX8_TS_PROJECTION,
+  GFX8_TS_TEXTURE0,
+  GFX8_TS_TEXTURE1,
+  GFX8_TS_TEXTURE2,
+  GFX8_TS_TEXTURE3,
+  GFX8_TS_TEXTURE4,
+  GFX8_TS_TEXTURE5,
+  GFX8_TS_TEXTURE6,
+  GFX8_TS_TEXTURE7,
   GFX8_TS_COUNT
 };
 
-constexpr uint32_t GFX8_MAX_STAGES = 8;        // stage states kept
-constexpr uint32_t GFX8_MAX_LIGHTS = 10;       // light slots kept
+constexpr uint32_t GFX8_MAX_STAGES = 8;   // stage states kept
+constexpr uint32_t GFX8_MAX_LIGHTS = 10;  // light slots kept
 constexpr uint32_t GFX8_MAX_TEXCOORDS = 8;
 
 // ---- Vertex formats --------------------------------------------------------
@@ -372,8 +425,12 @@ uint32_t gfx8FvfTexSize(uint32_t fvf, uint32_t set);  // floats in set (1..4)
 uint32_t gfx8FvfStride(uint32_t fvf);                 // bytes per vertex; 0 when invalid
 
 enum gfx8Primitive : uint32_t {
-  GFX8_PT_POINTLIST = 1, GFX8_PT_LINELIST, GFX8_PT_LINESTRIP,
-  GFX8_PT_TRIANGLELIST, GFX8_PT_TRIANGLESTRIP, GFX8_PT_TRIANGLEFAN,
+  GFX8_PT_POINTLIST = 1,
+  GFX8_PT_LINELIST,
+  GFX8_PT_LINESTRIP,
+  GFX8_PT_TRIANGLELIST,
+  GFX8_PT_TRIANGLESTRIP,
+  GFX8_PT_TRIANGLEFAN,
 };
 uint32_t gfx8PrimitiveVertices(uint32_t type, uint32_t primitiveCount);  // 0 when invalid
 
@@ -414,16 +471,15 @@ class gfx8BaseTexture : public gfx8Resource {
 
 class gfx8Texture : public gfx8BaseTexture {
  public:
-  virtual gfx8Result LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
-                              uint32_t flags) = 0;
+  virtual gfx8Result LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags) = 0;
   virtual gfx8Result UnlockRect(uint32_t level) = 0;
   virtual gfx8Result GetSurfaceLevel(uint32_t level, gfx8Surface** out) = 0;  // adds a reference
 };
 
 class gfx8CubeTexture : public gfx8BaseTexture {
  public:
-  virtual gfx8Result LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out,
-                              const gfx8Rect* rect, uint32_t flags) = 0;
+  virtual gfx8Result LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
+                              uint32_t flags) = 0;
   virtual gfx8Result UnlockRect(uint32_t face, uint32_t level) = 0;
   // Adds a reference.
   virtual gfx8Result GetCubeMapSurface(uint32_t face, uint32_t level, gfx8Surface** out) = 0;
@@ -452,14 +508,19 @@ class gfx8IndexBuffer : public gfx8Buffer {};
 
 // ---- Device ----------------------------------------------------------------
 
-enum gfx8SwapEffect : uint32_t { GFX8_SWAP_DISCARD = 1, GFX8_SWAP_FLIP = 2, GFX8_SWAP_COPY = 3, GFX8_SWAP_COPY_VSYNC = 4 };
+enum gfx8SwapEffect : uint32_t {
+  GFX8_SWAP_DISCARD = 1,
+  GFX8_SWAP_FLIP = 2,
+  GFX8_SWAP_COPY = 3,
+  GFX8_SWAP_COPY_VSYNC = 4
+};
 
 struct gfx8PresentParams {
   uint32_t backBufferWidth, backBufferHeight;
   uint32_t backBufferFormat;  // gfx8Format
   uint32_t backBufferCount;
-  uint32_t swapEffect;        // gfx8SwapEffect
-  void* window;               // platform window (an SDL window); null: the device makes a hidden one
+  uint32_t swapEffect;  // gfx8SwapEffect
+  void* window;         // platform window (an SDL window); null: the device makes a hidden one
   int32_t windowed;
   int32_t enableAutoDepthStencil;
   uint32_t autoDepthStencilFormat;
@@ -468,17 +529,33 @@ struct gfx8PresentParams {
 
 // Vertex processing asked of CreateDevice.
 enum gfx8VertexProcessing : uint32_t {
-  GFX8_VP_HARDWARE = 1, GFX8_VP_MIXED = 2, GFX8_VP_SOFTWARE = 3,
+  GFX8_VP_HARDWARE = 1,
+  GFX8_VP_MIXED = 2,
+  GFX8_VP_SOFTWARE = 3,
 };
 
 // Entry points counted by every implementation (see gfx8Device::CallCount).
 enum gfx8Call : uint32_t {
-  GFX8_CALL_SETRENDERSTATE = 0, GFX8_CALL_SETTEXTURESTAGESTATE, GFX8_CALL_SETTRANSFORM,
-  GFX8_CALL_SETTEXTURE, GFX8_CALL_SETLIGHT, GFX8_CALL_LIGHTENABLE, GFX8_CALL_SETMATERIAL,
-  GFX8_CALL_SETVIEWPORT, GFX8_CALL_SETSTREAMSOURCE, GFX8_CALL_SETINDICES,
-  GFX8_CALL_SETVERTEXSHADER, GFX8_CALL_DRAWPRIMITIVE, GFX8_CALL_DRAWINDEXEDPRIMITIVE,
-  GFX8_CALL_CLEAR, GFX8_CALL_BEGINSCENE, GFX8_CALL_ENDSCENE, GFX8_CALL_PRESENT,
-  GFX8_CALL_SETGAMMARAMP, GFX8_CALL_CREATE, GFX8_CALL_COUNT
+  GFX8_CALL_SETRENDERSTATE = 0,
+  GFX8_CALL_SETTEXTURESTAGESTATE,
+  GFX8_CALL_SETTRANSFORM,
+  GFX8_CALL_SETTEXTURE,
+  GFX8_CALL_SETLIGHT,
+  GFX8_CALL_LIGHTENABLE,
+  GFX8_CALL_SETMATERIAL,
+  GFX8_CALL_SETVIEWPORT,
+  GFX8_CALL_SETSTREAMSOURCE,
+  GFX8_CALL_SETINDICES,
+  GFX8_CALL_SETVERTEXSHADER,
+  GFX8_CALL_DRAWPRIMITIVE,
+  GFX8_CALL_DRAWINDEXEDPRIMITIVE,
+  GFX8_CALL_CLEAR,
+  GFX8_CALL_BEGINSCENE,
+  GFX8_CALL_ENDSCENE,
+  GFX8_CALL_PRESENT,
+  GFX8_CALL_SETGAMMARAMP,
+  GFX8_CALL_CREATE,
+  GFX8_CALL_COUNT
 };
 
 class gfx8Device {
@@ -494,17 +571,17 @@ class gfx8Device {
   // Frame.
   virtual gfx8Result SetViewport(const gfx8Viewport* vp) = 0;
   virtual gfx8Result GetViewport(gfx8Viewport* vp) = 0;
-  virtual gfx8Result Clear(uint32_t count, const gfx8Rect* rects, uint32_t flags, uint32_t colour,
-                           float z, uint32_t stencil) = 0;
+  virtual gfx8Result Clear(uint32_t count, const gfx8Rect* rects, uint32_t flags, uint32_t colour, float z,
+                           uint32_t stencil) = 0;
   virtual gfx8Result BeginScene() = 0;
   virtual gfx8Result EndScene() = 0;
   virtual gfx8Result Present() = 0;
   virtual gfx8Result GetBackBuffer(uint32_t index, gfx8Surface** out) = 0;  // adds a reference
-  virtual gfx8Result GetFrontBuffer(gfx8Surface* dest) = 0;  // A8R8G8B8, at least screen size
+  virtual gfx8Result GetFrontBuffer(gfx8Surface* dest) = 0;                 // A8R8G8B8, at least screen size
   // Copy rectangles (whole surface when count is 0) between surfaces of one format;
   // the back buffer may be the source.
-  virtual gfx8Result CopyRects(gfx8Surface* src, const gfx8Rect* rects, uint32_t count,
-                               gfx8Surface* dest, const gfx8Point* points) = 0;
+  virtual gfx8Result CopyRects(gfx8Surface* src, const gfx8Rect* rects, uint32_t count, gfx8Surface* dest,
+                               const gfx8Point* points) = 0;
   // Both add a reference. Without a depth surface set, GetDepthStencilSurface
   // answers GFX8_ERR_NOTAVAILABLE.
   virtual gfx8Result GetRenderTarget(gfx8Surface** out) = 0;
@@ -515,8 +592,7 @@ class gfx8Device {
   virtual gfx8Result SetGammaRamp(uint32_t flags, const gfx8GammaRamp* ramp) = 0;
   virtual gfx8Result GetGammaRamp(gfx8GammaRamp* ramp) = 0;
   // What the window shows after the gamma ramp, top row first, 0xAARRGGBB words.
-  virtual gfx8Result ReadDisplayedFrame(std::vector<uint32_t>* pixels, uint32_t* width,
-                                        uint32_t* height) = 0;
+  virtual gfx8Result ReadDisplayedFrame(std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height) = 0;
 
   // States.
   virtual gfx8Result SetRenderState(uint32_t state, uint32_t value) = 0;
@@ -533,19 +609,18 @@ class gfx8Device {
   virtual gfx8Result GetLightEnable(uint32_t index, int32_t* on) = 0;
 
   // Resources.
-  virtual gfx8Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
-                                   uint32_t usage, uint32_t format, uint32_t pool,
-                                   gfx8Texture** out) = 0;
-  virtual gfx8Result CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
-                                       uint32_t format, uint32_t pool, gfx8CubeTexture** out) = 0;
+  virtual gfx8Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                   uint32_t format, uint32_t pool, gfx8Texture** out) = 0;
+  virtual gfx8Result CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                       uint32_t pool, gfx8CubeTexture** out) = 0;
   // Copies every level of a system-memory texture into a device texture of the same kind.
   virtual gfx8Result UpdateTexture(gfx8BaseTexture* src, gfx8BaseTexture* dest) = 0;
   virtual gfx8Result SetTexture(uint32_t stage, gfx8BaseTexture* texture) = 0;
   virtual gfx8Result GetTexture(uint32_t stage, gfx8BaseTexture** out) = 0;  // adds a reference
-  virtual gfx8Result CreateVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf,
-                                        uint32_t pool, gfx8VertexBuffer** out) = 0;
-  virtual gfx8Result CreateIndexBuffer(uint32_t size, uint32_t usage, uint32_t format,
-                                       uint32_t pool, gfx8IndexBuffer** out) = 0;
+  virtual gfx8Result CreateVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                        gfx8VertexBuffer** out) = 0;
+  virtual gfx8Result CreateIndexBuffer(uint32_t size, uint32_t usage, uint32_t format, uint32_t pool,
+                                       gfx8IndexBuffer** out) = 0;
 
   // Drawing.
   virtual gfx8Result SetStreamSource(uint32_t stream, gfx8VertexBuffer* vb, uint32_t stride) = 0;
@@ -579,8 +654,8 @@ class gfx8System {
   virtual gfx8Result GetAdapterDisplayMode(uint32_t adapter, gfx8DisplayMode* mode) = 0;
   virtual gfx8Result CheckDeviceFormat(uint32_t adapter, uint32_t adapterFormat, uint32_t usage,
                                        uint32_t resourceType, uint32_t format) = 0;
-  virtual gfx8Result CreateDevice(uint32_t adapter, uint32_t vertexProcessing,
-                                  gfx8PresentParams* params, gfx8Device** out) = 0;
+  virtual gfx8Result CreateDevice(uint32_t adapter, uint32_t vertexProcessing, gfx8PresentParams* params,
+                                  gfx8Device** out) = 0;
 };
 
 // ---- Imports: what the host lends gfx8 --------------------------------------

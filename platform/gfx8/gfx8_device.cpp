@@ -16,8 +16,7 @@ namespace {
 bool _validFormat(uint32_t f) { return f > GFX8_FMT_UNKNOWN && f < GFX8_FMT_COUNT; }
 
 bool _textureFormat(uint32_t f) {
-  return _validFormat(f) && f != GFX8_FMT_D16 && f != GFX8_FMT_D24S8 && f != GFX8_FMT_D32 &&
-         f != GFX8_FMT_INDEX16;
+  return _validFormat(f) && f != GFX8_FMT_D16 && f != GFX8_FMT_D24S8 && f != GFX8_FMT_D32 && f != GFX8_FMT_INDEX16;
 }
 
 // Whether a texture's largest images fit: the level sizes are kept in 32 bits,
@@ -72,12 +71,22 @@ _gfx8DeviceCore::_gfx8DeviceCore(const gfx8PresentParams& params, const gfx8Caps
   }
   for (auto& m : _transform) m = _gfx8Identity();
   for (uint32_t i = 0; i < GFX8_MAX_LIGHTS; ++i) {
-    _lights[i] = gfx8Light{GFX8_LIGHT_DIRECTIONAL, {1, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
-                           {0, 0, 0}, {0, 0, 1}, 0, 0, 0, 0, 0, 0, 0};
+    _lights[i] = gfx8Light{GFX8_LIGHT_DIRECTIONAL,
+                           {1, 1, 1, 0},
+                           {0, 0, 0, 0},
+                           {0, 0, 0, 0},
+                           {0, 0, 0},
+                           {0, 0, 1},
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0};
     _lightOn[i] = false;
   }
-  for (int i = 0; i < 256; ++i)
-    _gamma.red[i] = _gamma.green[i] = _gamma.blue[i] = uint16_t(i << 8 | i);
+  for (int i = 0; i < 256; ++i) _gamma.red[i] = _gamma.green[i] = _gamma.blue[i] = uint16_t(i << 8 | i);
   _backBuffer = new _gfx8Surface(this, GFX8_SURF_BACKBUFFER);
   _backBuffer->_format = params.backBufferFormat;
   _backBuffer->_width = params.backBufferWidth;
@@ -102,11 +111,23 @@ void _gfx8DeviceCore::_releaseAll() {
   // Drop our own references, then cut every resource the caller still holds
   // loose from the device so that its later Release touches nothing here.
   for (auto& t : _textures)
-    if (t) { t->Release(); t = nullptr; }
-  if (_stream.vb) { _stream.vb->Release(); _stream.vb = nullptr; }
-  if (_indices) { _indices->Release(); _indices = nullptr; }
+    if (t) {
+      t->Release();
+      t = nullptr;
+    }
+  if (_stream.vb) {
+    _stream.vb->Release();
+    _stream.vb = nullptr;
+  }
+  if (_indices) {
+    _indices->Release();
+    _indices = nullptr;
+  }
   for (_gfx8Surface** s : {&_target, &_targetDepth, &_backBuffer, &_depthSurface})
-    if (*s) { (*s)->Release(); *s = nullptr; }
+    if (*s) {
+      (*s)->Release();
+      *s = nullptr;
+    }
   std::set<_gfx8Resource*> left;
   left.swap(_resources);
   for (_gfx8Resource* r : left) {
@@ -144,9 +165,7 @@ uint32_t _gfx8DeviceCore::GetAvailableTextureMem() {
   return uint32_t(pool - std::min(pool, _textureBytes));
 }
 
-uint64_t _gfx8DeviceCore::CallCount(uint32_t call) const {
-  return call < GFX8_CALL_COUNT ? _calls[call] : 0;
-}
+uint64_t _gfx8DeviceCore::CallCount(uint32_t call) const { return call < GFX8_CALL_COUNT ? _calls[call] : 0; }
 
 uint64_t _gfx8DeviceCore::RenderStateSetCount(uint32_t state) const {
   return state < GFX8_RS_COUNT ? _rsCalls[state] : 0;
@@ -174,14 +193,13 @@ gfx8Result _gfx8DeviceCore::GetViewport(gfx8Viewport* vp) {
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::Clear(uint32_t count, const gfx8Rect* rects, uint32_t flags,
-                                  uint32_t colour, float z, uint32_t stencil) {
+gfx8Result _gfx8DeviceCore::Clear(uint32_t count, const gfx8Rect* rects, uint32_t flags, uint32_t colour, float z,
+                                  uint32_t stencil) {
   ++_calls[GFX8_CALL_CLEAR];
   if ((count > 0 && !rects) || (flags & ~(GFX8_CLEAR_TARGET | GFX8_CLEAR_ZBUFFER | GFX8_CLEAR_STENCIL)))
     return GFX8_ERR_INVALIDCALL;
   if ((flags & (GFX8_CLEAR_ZBUFFER | GFX8_CLEAR_STENCIL)) && !_targetDepth) return GFX8_ERR_INVALIDCALL;
-  if ((flags & GFX8_CLEAR_STENCIL) && _targetDepth->_format != GFX8_FMT_D24S8)
-    return GFX8_ERR_INVALIDCALL;
+  if ((flags & GFX8_CLEAR_STENCIL) && _targetDepth->_format != GFX8_FMT_D24S8) return GFX8_ERR_INVALIDCALL;
   // Clears stay inside the viewport, as the renderer expects.
   gfx8Rect vp{int32_t(_viewport.x), int32_t(_viewport.y), int32_t(_viewport.x + _viewport.width),
               int32_t(_viewport.y + _viewport.height)};
@@ -264,8 +282,8 @@ gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* srcSurface, const gfx8Rect* r
   for (uint32_t i = 0; i < n; ++i) {
     gfx8Rect r = count ? rects[i] : whole;
     gfx8Point p = points ? points[i] : gfx8Point{r.left, r.top};
-    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom ||
-        uint32_t(r.right) > src->_width || uint32_t(r.bottom) > src->_height || p.x < 0 || p.y < 0 ||
+    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || uint32_t(r.right) > src->_width ||
+        uint32_t(r.bottom) > src->_height || p.x < 0 || p.y < 0 ||
         uint64_t(p.x) + uint32_t(r.right - r.left) > dest->_width ||
         uint64_t(p.y) + uint32_t(r.bottom - r.top) > dest->_height)
       return GFX8_ERR_INVALIDCALL;
@@ -325,14 +343,12 @@ gfx8Result _gfx8DeviceCore::SetRenderTarget(gfx8Surface* targetSurface, gfx8Surf
   return _doSetTarget();
 }
 
-gfx8Result _gfx8DeviceCore::CreateDepthStencilSurface(uint32_t width, uint32_t height,
-                                                      uint32_t format, gfx8Surface** out) {
+gfx8Result _gfx8DeviceCore::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                                      gfx8Surface** out) {
   ++_calls[GFX8_CALL_CREATE];
-  if (!out || width == 0 || height == 0 || width > _caps.maxTextureWidth ||
-      height > _caps.maxTextureHeight)
+  if (!out || width == 0 || height == 0 || width > _caps.maxTextureWidth || height > _caps.maxTextureHeight)
     return GFX8_ERR_INVALIDCALL;
-  if (format != GFX8_FMT_D16 && format != GFX8_FMT_D24S8 && format != GFX8_FMT_D32)
-    return GFX8_ERR_INVALIDCALL;
+  if (format != GFX8_FMT_D16 && format != GFX8_FMT_D24S8 && format != GFX8_FMT_D32) return GFX8_ERR_INVALIDCALL;
   _gfx8Surface* s = new _gfx8Surface(this, GFX8_SURF_DEPTH);
   s->_format = format;
   s->_width = width;
@@ -413,8 +429,7 @@ gfx8Result _gfx8DeviceCore::GetMaterial(gfx8Material* m) {
 
 gfx8Result _gfx8DeviceCore::SetLight(uint32_t index, const gfx8Light* light) {
   ++_calls[GFX8_CALL_SETLIGHT];
-  if (index >= GFX8_MAX_LIGHTS || !light || light->type > GFX8_LIGHT_DIRECTIONAL)
-    return GFX8_ERR_INVALIDCALL;
+  if (index >= GFX8_MAX_LIGHTS || !light || light->type > GFX8_LIGHT_DIRECTIONAL) return GFX8_ERR_INVALIDCALL;
   if (light->type != GFX8_LIGHT_DIRECTIONAL && !(light->range >= 0.0f)) return GFX8_ERR_INVALIDCALL;
   // A light that shines along a direction needs one: a zero (or not finite)
   // vector would turn every lit colour into NaN.
@@ -454,9 +469,8 @@ gfx8Result _gfx8DeviceCore::GetLightEnable(uint32_t index, int32_t* on) {
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
-                                          uint32_t usage, uint32_t format, uint32_t pool,
-                                          gfx8Texture** out) {
+gfx8Result _gfx8DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                          uint32_t format, uint32_t pool, gfx8Texture** out) {
   ++_calls[GFX8_CALL_CREATE];
   if (!out || width == 0 || height == 0 || !_textureFormat(format) || pool > GFX8_POOL_SYSTEMMEM)
     return GFX8_ERR_INVALIDCALL;
@@ -470,12 +484,11 @@ gfx8Result _gfx8DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint3
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
-                                              uint32_t format, uint32_t pool,
-                                              gfx8CubeTexture** out) {
+gfx8Result _gfx8DeviceCore::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                              uint32_t pool, gfx8CubeTexture** out) {
   ++_calls[GFX8_CALL_CREATE];
-  if (!out || edge == 0 || edge > _caps.maxTextureWidth || !_textureFormat(format) ||
-      pool > GFX8_POOL_SYSTEMMEM || (usage & GFX8_USAGE_RENDERTARGET))
+  if (!out || edge == 0 || edge > _caps.maxTextureWidth || !_textureFormat(format) || pool > GFX8_POOL_SYSTEMMEM ||
+      (usage & GFX8_USAGE_RENDERTARGET))
     return GFX8_ERR_INVALIDCALL;
   if (!(_caps.textureCaps & GFX8_TEXCAPS_CUBEMAP)) return GFX8_ERR_NOTAVAILABLE;
   if (!_imageFits(format, edge, edge, 6)) return GFX8_ERR_OUTOFVIDEOMEMORY;
@@ -524,8 +537,8 @@ gfx8Result _gfx8DeviceCore::GetTexture(uint32_t stage, gfx8BaseTexture** out) {
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::CreateVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf,
-                                               uint32_t pool, gfx8VertexBuffer** out) {
+gfx8Result _gfx8DeviceCore::CreateVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                               gfx8VertexBuffer** out) {
   ++_calls[GFX8_CALL_CREATE];
   if (!out || size == 0 || pool > GFX8_POOL_SYSTEMMEM || size > (256u << 20)) return GFX8_ERR_INVALIDCALL;
   if (fvf != 0 && gfx8FvfStride(fvf) == 0) return GFX8_ERR_INVALIDCALL;
@@ -533,11 +546,10 @@ gfx8Result _gfx8DeviceCore::CreateVertexBuffer(uint32_t size, uint32_t usage, ui
   return GFX8_OK;
 }
 
-gfx8Result _gfx8DeviceCore::CreateIndexBuffer(uint32_t size, uint32_t usage, uint32_t format,
-                                              uint32_t pool, gfx8IndexBuffer** out) {
+gfx8Result _gfx8DeviceCore::CreateIndexBuffer(uint32_t size, uint32_t usage, uint32_t format, uint32_t pool,
+                                              gfx8IndexBuffer** out) {
   ++_calls[GFX8_CALL_CREATE];
-  if (!out || size == 0 || pool > GFX8_POOL_SYSTEMMEM || size > (256u << 20) ||
-      format != GFX8_FMT_INDEX16)
+  if (!out || size == 0 || pool > GFX8_POOL_SYSTEMMEM || size > (256u << 20) || format != GFX8_FMT_INDEX16)
     return GFX8_ERR_INVALIDCALL;
   *out = new _gfx8IndexBuffer(this, size, usage, format, pool);
   return GFX8_OK;
@@ -589,9 +601,8 @@ gfx8Result _gfx8DeviceCore::DrawPrimitive(uint32_t type, uint32_t startVertex, u
   return _doDraw(type, startVertex, vertices, false);
 }
 
-gfx8Result _gfx8DeviceCore::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex,
-                                                 uint32_t numVertices, uint32_t startIndex,
-                                                 uint32_t count) {
+gfx8Result _gfx8DeviceCore::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t numVertices,
+                                                 uint32_t startIndex, uint32_t count) {
   ++_calls[GFX8_CALL_DRAWINDEXEDPRIMITIVE];
   uint32_t indices = 0;
   gfx8Result r = _checkDraw(type, count, &indices);
@@ -606,7 +617,8 @@ gfx8Result _gfx8DeviceCore::DrawIndexedPrimitive(uint32_t type, uint32_t minInde
   const uint8_t* ib = _indices->_bits.data();
   if (_indices->_maxIndex < 0) {
     uint32_t most = 0;
-    for (size_t i = 0; i + 1 < _indices->_bits.size(); i += 2) most = std::max(most, uint32_t(ib[i]) | (uint32_t(ib[i + 1]) << 8));
+    for (size_t i = 0; i + 1 < _indices->_bits.size(); i += 2)
+      most = std::max(most, uint32_t(ib[i]) | (uint32_t(ib[i + 1]) << 8));
     _indices->_maxIndex = int32_t(most);
   }
   if (uint64_t(_indices->_maxIndex) + _baseVertex >= limit) {
@@ -635,8 +647,8 @@ gfx8Caps _gfx8GlCaps(uint32_t maxTextureSize, uint32_t maxAnisotropy) {
   c.destBlendCaps = c.srcBlendCaps & ~(1u << GFX8_BLEND_SRCALPHASAT);
   c.shadeCaps = GFX8_SHADE_COLORGOURAUDRGB | GFX8_SHADE_SPECULARGOURAUDRGB | GFX8_SHADE_ALPHAGOURAUDBLEND |
                 GFX8_SHADE_FOGGOURAUD;
-  c.textureCaps = GFX8_TEXCAPS_PERSPECTIVE | GFX8_TEXCAPS_ALPHA | GFX8_TEXCAPS_PROJECTED |
-                  GFX8_TEXCAPS_CUBEMAP | GFX8_TEXCAPS_MIPMAP | GFX8_TEXCAPS_MIPCUBEMAP;
+  c.textureCaps = GFX8_TEXCAPS_PERSPECTIVE | GFX8_TEXCAPS_ALPHA | GFX8_TEXCAPS_PROJECTED | GFX8_TEXCAPS_CUBEMAP |
+                  GFX8_TEXCAPS_MIPMAP | GFX8_TEXCAPS_MIPCUBEMAP;
   uint32_t filters = GFX8_FILTERCAPS_MINPOINT | GFX8_FILTERCAPS_MINLINEAR | GFX8_FILTERCAPS_MIPPOINT |
                      GFX8_FILTERCAPS_MIPLINEAR | GFX8_FILTERCAPS_MAGPOINT | GFX8_FILTERCAPS_MAGLINEAR;
   if (maxAnisotropy > 1) filters |= GFX8_FILTERCAPS_MINANISOTROPIC | GFX8_FILTERCAPS_MAGANISOTROPIC;

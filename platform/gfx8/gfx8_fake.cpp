@@ -91,15 +91,13 @@ class _FakeSystem : public gfx8System {
     return a < _setup.adapters.size() ? uint32_t(_setup.adapters[a].modes.size()) : 0;
   }
   gfx8Result EnumAdapterModes(uint32_t a, uint32_t i, gfx8DisplayMode* mode) override {
-    if (a >= _setup.adapters.size() || !mode || i >= _setup.adapters[a].modes.size())
-      return GFX8_ERR_INVALIDCALL;
+    if (a >= _setup.adapters.size() || !mode || i >= _setup.adapters[a].modes.size()) return GFX8_ERR_INVALIDCALL;
     if (_setup.adapters[a].modeResult != GFX8_OK) return _setup.adapters[a].modeResult;
     *mode = _setup.adapters[a].modes[i];
     return GFX8_OK;
   }
   gfx8Result GetAdapterDisplayMode(uint32_t a, gfx8DisplayMode* mode) override {
-    if (a >= _setup.adapters.size() || !mode || _setup.adapters[a].modes.empty())
-      return GFX8_ERR_INVALIDCALL;
+    if (a >= _setup.adapters.size() || !mode || _setup.adapters[a].modes.empty()) return GFX8_ERR_INVALIDCALL;
     *mode = _setup.adapters[a].modes.back();
     return GFX8_OK;
   }

@@ -18,10 +18,10 @@ struct gfx8FakeAdapter {
   gfx8AdapterInfo info;
   gfx8Caps caps;
   std::vector<gfx8DisplayMode> modes;
-  std::vector<uint32_t> textureFormats;       // formats CheckDeviceFormat accepts
-  gfx8Result capsResult = GFX8_OK;            // answer of GetDeviceCaps
-  gfx8Result infoResult = GFX8_OK;            // answer of GetAdapterInfo
-  gfx8Result modeResult = GFX8_OK;            // answer of EnumAdapterModes
+  std::vector<uint32_t> textureFormats;  // formats CheckDeviceFormat accepts
+  gfx8Result capsResult = GFX8_OK;       // answer of GetDeviceCaps
+  gfx8Result infoResult = GFX8_OK;       // answer of GetAdapterInfo
+  gfx8Result modeResult = GFX8_OK;       // answer of EnumAdapterModes
   // Answer of CreateDevice per vertex processing (index gfx8VertexProcessing - 1).
   gfx8Result createResult[3] = {GFX8_OK, GFX8_OK, GFX8_OK};
 };
@@ -35,7 +35,7 @@ struct gfx8FakeDraw {
   uint32_t type, first, vertices;  // first vertex or first index
   bool indexed;
   uint32_t fvf, baseVertex;
-  gfx8BaseTexture* texture0;       // not referenced: compare only
+  gfx8BaseTexture* texture0;  // not referenced: compare only
 };
 
 // A caps record of a capable adapter (what the OpenGL device reports);

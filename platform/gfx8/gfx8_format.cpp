@@ -43,22 +43,40 @@ uint32_t _gfx8DecodePixel(uint32_t format, const uint8_t* p) {
   uint32_t v16 = uint32_t(p[0]) | (uint32_t(p[1]) << 8);
   uint32_t a = 255, r = 0, g = 0, b = 0;
   switch (format) {
-    case GFX8_FMT_A8R8G8B8: b = p[0]; g = p[1]; r = p[2]; a = p[3]; break;
+    case GFX8_FMT_A8R8G8B8:
+      b = p[0];
+      g = p[1];
+      r = p[2];
+      a = p[3];
+      break;
     case GFX8_FMT_X8R8G8B8:
-    case GFX8_FMT_R8G8B8: b = p[0]; g = p[1]; r = p[2]; break;
+    case GFX8_FMT_R8G8B8:
+      b = p[0];
+      g = p[1];
+      r = p[2];
+      break;
     case GFX8_FMT_R5G6B5:
-      r = _expand(v16 >> 11, 5); g = _expand((v16 >> 5) & 63, 6); b = _expand(v16 & 31, 5); break;
+      r = _expand(v16 >> 11, 5);
+      g = _expand((v16 >> 5) & 63, 6);
+      b = _expand(v16 & 31, 5);
+      break;
     case GFX8_FMT_A1R5G5B5: a = (v16 & 0x8000) ? 255 : 0; [[fallthrough]];
     case GFX8_FMT_X1R5G5B5:
-      r = _expand((v16 >> 10) & 31, 5); g = _expand((v16 >> 5) & 31, 5); b = _expand(v16 & 31, 5);
+      r = _expand((v16 >> 10) & 31, 5);
+      g = _expand((v16 >> 5) & 31, 5);
+      b = _expand(v16 & 31, 5);
       break;
     case GFX8_FMT_A4R4G4B4: a = _expand(v16 >> 12, 4); [[fallthrough]];
     case GFX8_FMT_X4R4G4B4:
-      r = _expand((v16 >> 8) & 15, 4); g = _expand((v16 >> 4) & 15, 4); b = _expand(v16 & 15, 4);
+      r = _expand((v16 >> 8) & 15, 4);
+      g = _expand((v16 >> 4) & 15, 4);
+      b = _expand(v16 & 15, 4);
       break;
     case GFX8_FMT_A8R3G3B2: a = v16 >> 8; [[fallthrough]];
     case GFX8_FMT_R3G3B2:
-      r = _expand((p[0] >> 5) & 7, 3); g = _expand((p[0] >> 2) & 7, 3); b = _expand(p[0] & 3, 2);
+      r = _expand((p[0] >> 5) & 7, 3);
+      g = _expand((p[0] >> 2) & 7, 3);
+      b = _expand(p[0] & 3, 2);
       break;
     case GFX8_FMT_A8: a = p[0]; break;
     default: return 0;
@@ -71,8 +89,17 @@ void _gfx8EncodePixel(uint32_t format, uint32_t argb, uint8_t* p) {
   uint32_t v = 0;
   switch (format) {
     case GFX8_FMT_A8R8G8B8:
-    case GFX8_FMT_X8R8G8B8: p[0] = uint8_t(b); p[1] = uint8_t(g); p[2] = uint8_t(r); p[3] = uint8_t(a); return;
-    case GFX8_FMT_R8G8B8: p[0] = uint8_t(b); p[1] = uint8_t(g); p[2] = uint8_t(r); return;
+    case GFX8_FMT_X8R8G8B8:
+      p[0] = uint8_t(b);
+      p[1] = uint8_t(g);
+      p[2] = uint8_t(r);
+      p[3] = uint8_t(a);
+      return;
+    case GFX8_FMT_R8G8B8:
+      p[0] = uint8_t(b);
+      p[1] = uint8_t(g);
+      p[2] = uint8_t(r);
+      return;
     case GFX8_FMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
     case GFX8_FMT_A1R5G5B5:
     case GFX8_FMT_X1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
@@ -106,11 +133,21 @@ bool gfx8FormatIsCompressed(uint32_t f) { return f >= GFX8_FMT_DXT1 && f <= GFX8
 
 uint32_t gfx8FormatBytesPerPixel(uint32_t f) {
   switch (f) {
-    case GFX8_FMT_A8R8G8B8: case GFX8_FMT_X8R8G8B8: case GFX8_FMT_D24S8: case GFX8_FMT_D32: return 4;
+    case GFX8_FMT_A8R8G8B8:
+    case GFX8_FMT_X8R8G8B8:
+    case GFX8_FMT_D24S8:
+    case GFX8_FMT_D32: return 4;
     case GFX8_FMT_R8G8B8: return 3;
-    case GFX8_FMT_R5G6B5: case GFX8_FMT_X1R5G5B5: case GFX8_FMT_A1R5G5B5: case GFX8_FMT_A4R4G4B4:
-    case GFX8_FMT_X4R4G4B4: case GFX8_FMT_A8R3G3B2: case GFX8_FMT_D16: case GFX8_FMT_INDEX16: return 2;
-    case GFX8_FMT_R3G3B2: case GFX8_FMT_A8: return 1;
+    case GFX8_FMT_R5G6B5:
+    case GFX8_FMT_X1R5G5B5:
+    case GFX8_FMT_A1R5G5B5:
+    case GFX8_FMT_A4R4G4B4:
+    case GFX8_FMT_X4R4G4B4:
+    case GFX8_FMT_A8R3G3B2:
+    case GFX8_FMT_D16:
+    case GFX8_FMT_INDEX16: return 2;
+    case GFX8_FMT_R3G3B2:
+    case GFX8_FMT_A8: return 1;
     default: return 0;
   }
 }
@@ -137,9 +174,7 @@ float gfx8BitsFloat(uint32_t bits) {
   return f;
 }
 
-uint32_t gfx8FvfTexCount(uint32_t fvf) {
-  return (fvf & GFX8_FVF_TEXCOUNT_MASK) >> GFX8_FVF_TEXCOUNT_SHIFT;
-}
+uint32_t gfx8FvfTexCount(uint32_t fvf) { return (fvf & GFX8_FVF_TEXCOUNT_MASK) >> GFX8_FVF_TEXCOUNT_SHIFT; }
 
 uint32_t gfx8FvfTexSize(uint32_t fvf, uint32_t set) {
   static const uint32_t sizes[4] = {2, 3, 4, 1};

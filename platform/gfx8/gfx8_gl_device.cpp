@@ -36,7 +36,8 @@ const char* _gammaFs =
     "}\n";
 
 GLenum _glCompare(uint32_t f) {
-  static const GLenum m[8] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  static const GLenum m[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                              GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return m[f & 7];
 }
 
@@ -98,13 +99,15 @@ gfx8Result _gfx8GlDevice::open(const _gfx8GlProbe& probe) {
   if (_params.window) {
     _window = static_cast<SDL_Window*>(_params.window);
   } else {
-    _window = SDL_CreateWindow("gfx8", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(_params.backBufferWidth),
-                               int(_params.backBufferHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    _window =
+        SDL_CreateWindow("gfx8", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(_params.backBufferWidth),
+                         int(_params.backBufferHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     _ownWindow = true;
   }
   if (!_window || !_gfx8GlMakeContext(_window, &_context)) return GFX8_ERR_NOTAVAILABLE;
   SDL_GL_MakeCurrent(_window, _context);
-  SDL_GL_SetSwapInterval(_params.swapEffect == GFX8_SWAP_COPY_VSYNC || _params.swapEffect == GFX8_SWAP_FLIP ? 1 : 0);
+  SDL_GL_SetSwapInterval(_params.swapEffect == GFX8_SWAP_COPY_VSYNC || _params.swapEffect == GFX8_SWAP_FLIP ? 1
+                                                                                                            : 0);
   _open = true;
   GLsizei w = GLsizei(_params.backBufferWidth), h = GLsizei(_params.backBufferHeight);
   // X formats have no destination alpha: an RGB target reads 1 there, as blending expects.
@@ -127,7 +130,8 @@ gfx8Result _gfx8GlDevice::open(const _gfx8GlProbe& probe) {
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   };
   if (!makeTarget(&_backFbo, &_backColour, colourFormat, _params.enableAutoDepthStencil != 0) ||
-      !makeTarget(&_frontFbo, &_frontColour, GL_RGBA8, false) || !makeTarget(&_showFbo, &_showColour, GL_RGBA8, false))
+      !makeTarget(&_frontFbo, &_frontColour, GL_RGBA8, false) ||
+      !makeTarget(&_showFbo, &_showColour, GL_RGBA8, false))
     return GFX8_ERR_OUTOFVIDEOMEMORY;
   _boundFbo = ~0u;
   // The first frames are black, as a new device shows.
@@ -228,15 +232,29 @@ _gfx8GlProgram* _gfx8GlDevice::_program(const _gfx8ProgramKey& key) {
   if (!p->id) return nullptr;
   GLuint id = p->id;
   auto loc = [&](const char* name) { return glGetUniformLocation(id, name); };
-  p->uWorldView = loc("uWorldView"); p->uProj = loc("uProj"); p->uNormalMat = loc("uNormalMat");
-  p->uViewport = loc("uViewport"); p->uTexMat = loc("uTexMat"); p->uMatDiffuse = loc("uMatDiffuse");
-  p->uMatAmbient = loc("uMatAmbient"); p->uMatSpecular = loc("uMatSpecular"); p->uMatEmissive = loc("uMatEmissive");
-  p->uMatPower = loc("uMatPower"); p->uAmbient = loc("uAmbient"); p->uFogParams = loc("uFogParams");
-  p->uFogColor = loc("uFogColor"); p->uFogUseW = loc("uFogUseW"); p->uAlphaRef = loc("uAlphaRef");
+  p->uWorldView = loc("uWorldView");
+  p->uProj = loc("uProj");
+  p->uNormalMat = loc("uNormalMat");
+  p->uViewport = loc("uViewport");
+  p->uTexMat = loc("uTexMat");
+  p->uMatDiffuse = loc("uMatDiffuse");
+  p->uMatAmbient = loc("uMatAmbient");
+  p->uMatSpecular = loc("uMatSpecular");
+  p->uMatEmissive = loc("uMatEmissive");
+  p->uMatPower = loc("uMatPower");
+  p->uAmbient = loc("uAmbient");
+  p->uFogParams = loc("uFogParams");
+  p->uFogColor = loc("uFogColor");
+  p->uFogUseW = loc("uFogUseW");
+  p->uAlphaRef = loc("uAlphaRef");
   p->uTFactor = loc("uTFactor");
-  p->uLightPos = loc("uLightPos"); p->uLightDir = loc("uLightDir"); p->uLightAtt = loc("uLightAtt");
-  p->uLightSpot = loc("uLightSpot"); p->uLightDiffuse = loc("uLightDiffuse");
-  p->uLightSpecular = loc("uLightSpecular"); p->uLightAmbient = loc("uLightAmbient");
+  p->uLightPos = loc("uLightPos");
+  p->uLightDir = loc("uLightDir");
+  p->uLightAtt = loc("uLightAtt");
+  p->uLightSpot = loc("uLightSpot");
+  p->uLightDiffuse = loc("uLightDiffuse");
+  p->uLightSpecular = loc("uLightSpecular");
+  p->uLightAmbient = loc("uLightAmbient");
   p->uLightRange = loc("uLightRange");
   GLC(glUseProgram(id));
   _gl.program = id;
@@ -293,8 +311,8 @@ void _gfx8GlDevice::_makeKey(_gfx8ProgramKey* k) {
     uint32_t tci = t[GFX8_TSS_TEXCOORDINDEX], ttff = t[GFX8_TSS_TEXTURETRANSFORMFLAGS];
     // Counts beyond four name no transform: taken as none.
     uint32_t count = (ttff & 7) <= 4 ? ttff & 7 : 0;
-    k->coords[s] = (tci & 7) | (((tci >> 16) & 3) << 4) | (count << 8) |
-                   ((ttff & GFX8_TTFF_PROJECTED) ? 1u << 12 : 0u);
+    k->coords[s] =
+        (tci & 7) | (((tci >> 16) & 3) << 4) | (count << 8) | ((ttff & GFX8_TTFF_PROJECTED) ? 1u << 12 : 0u);
   }
 }
 
@@ -332,7 +350,8 @@ void _gfx8GlDevice::_uploadUniforms(_gfx8GlProgram* p) {
       }
       GLC(glUniformMatrix3fv(p->uNormalMat, 1, GL_TRUE, inv));
     }
-    if (p->uTexMat >= 0 && (fresh || std::memcmp(p->texMat, &_transform[GFX8_TS_TEXTURE0], sizeof p->texMat) != 0)) {
+    if (p->uTexMat >= 0 &&
+        (fresh || std::memcmp(p->texMat, &_transform[GFX8_TS_TEXTURE0], sizeof p->texMat) != 0)) {
       std::memcpy(p->texMat, &_transform[GFX8_TS_TEXTURE0], sizeof p->texMat);
       GLC(glUniformMatrix4fv(p->uTexMat, 4, GL_FALSE, &p->texMat[0].m[0][0]));
     }
@@ -348,19 +367,22 @@ void _gfx8GlDevice::_uploadUniforms(_gfx8GlProgram* p) {
   if (p->seenLights != _versionLights) {
     p->seenLights = _versionLights;
     float pos[3 * _GFX8_GL_LIGHTS] = {}, dir[3 * _GFX8_GL_LIGHTS] = {}, att[3 * _GFX8_GL_LIGHTS] = {},
-          spot[3 * _GFX8_GL_LIGHTS] = {}, dif[4 * _GFX8_GL_LIGHTS] = {}, spe[4 * _GFX8_GL_LIGHTS] = {},
-          amb[4 * _GFX8_GL_LIGHTS] = {}, range[_GFX8_GL_LIGHTS] = {};
+                  spot[3 * _GFX8_GL_LIGHTS] = {}, dif[4 * _GFX8_GL_LIGHTS] = {}, spe[4 * _GFX8_GL_LIGHTS] = {},
+                  amb[4 * _GFX8_GL_LIGHTS] = {}, range[_GFX8_GL_LIGHTS] = {};
     const gfx8Matrix& v = _transform[GFX8_TS_VIEW];
     uint32_t slot = 0;
     for (uint32_t i = 0; i < GFX8_MAX_LIGHTS && slot < _GFX8_GL_LIGHTS; ++i) {
       if (!_lightOn[i]) continue;
       const gfx8Light& l = _lights[i];
-      const float lp[3] = {l.position.x, l.position.y, l.position.z}, ld[3] = {l.direction.x, l.direction.y, l.direction.z};
+      const float lp[3] = {l.position.x, l.position.y, l.position.z},
+                  ld[3] = {l.direction.x, l.direction.y, l.direction.z};
       for (int c = 0; c < 3; ++c) {
         pos[3 * slot + c] = lp[0] * v.m[0][c] + lp[1] * v.m[1][c] + lp[2] * v.m[2][c] + v.m[3][c];
         dir[3 * slot + c] = ld[0] * v.m[0][c] + ld[1] * v.m[1][c] + ld[2] * v.m[2][c];
       }
-      att[3 * slot] = l.attenuation0; att[3 * slot + 1] = l.attenuation1; att[3 * slot + 2] = l.attenuation2;
+      att[3 * slot] = l.attenuation0;
+      att[3 * slot + 1] = l.attenuation1;
+      att[3 * slot + 2] = l.attenuation2;
       spot[3 * slot] = std::cos(l.theta * 0.5f);
       spot[3 * slot + 1] = std::cos(l.phi * 0.5f);
       spot[3 * slot + 2] = l.falloff;

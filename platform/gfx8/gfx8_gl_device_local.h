@@ -29,10 +29,9 @@ struct _gfx8GlProbe {
 
 struct _gfx8GlProgram {
   GLuint id = 0;
-  GLint uWorldView, uProj, uNormalMat, uViewport, uTexMat, uMatDiffuse, uMatAmbient, uMatSpecular,
-      uMatEmissive, uMatPower, uAmbient, uFogParams, uFogColor, uFogUseW, uAlphaRef, uTFactor;
-  GLint uLightPos, uLightDir, uLightAtt, uLightSpot, uLightDiffuse, uLightSpecular, uLightAmbient,
-      uLightRange;
+  GLint uWorldView, uProj, uNormalMat, uViewport, uTexMat, uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive,
+      uMatPower, uAmbient, uFogParams, uFogColor, uFogUseW, uAlphaRef, uTFactor;
+  GLint uLightPos, uLightDir, uLightAtt, uLightSpot, uLightDiffuse, uLightSpecular, uLightAmbient, uLightRange;
   uint32_t seenTransform = 0, seenLights = 0, seenMaterial = 0;
   float misc[20] = {};  // last uploaded small values (ambient, fog, tfactor, alpha ref, viewport)
   bool miscValid = false;

@@ -29,7 +29,8 @@ _TexLayout _texLayout(uint32_t f) {
     case GFX8_FMT_X8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false, true, false, false};
     case GFX8_FMT_R8G8B8: return {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, false, true, false, false};
     case GFX8_FMT_R5G6B5: return {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, true, false, false};
-    case GFX8_FMT_A1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, false, false, false};
+    case GFX8_FMT_A1R5G5B5:
+      return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, false, false, false};
     case GFX8_FMT_X1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, true, false, false};
     case GFX8_FMT_A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, false, false, false};
     case GFX8_FMT_X4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, true, false, false};
@@ -91,8 +92,8 @@ void _gfx8GlDevice::_uploadTexture(_gfx8BaseTexture* t) {
         }
         bits = converted.data();
       }
-      GLC(glTexImage2D(face, GLint(l), GLint(lay.internal), GLsizei(img->width), GLsizei(img->height), 0, lay.format,
-                       lay.type, bits));
+      GLC(glTexImage2D(face, GLint(l), GLint(lay.internal), GLsizei(img->width), GLsizei(img->height), 0,
+                       lay.format, lay.type, bits));
     }
   t->_anyDirty = false;
 }
@@ -118,9 +119,9 @@ bool _gfx8GlDevice::_bindTextures(const _gfx8ProgramKey& key) {
     }
     // Sampler from the stage states.
     const uint32_t* st = _tss[s];
-    uint32_t want[8] = {st[GFX8_TSS_ADDRESSU], st[GFX8_TSS_ADDRESSV], st[GFX8_TSS_MAGFILTER], st[GFX8_TSS_MINFILTER],
-                        st[GFX8_TSS_MIPFILTER], st[GFX8_TSS_MIPMAPLODBIAS], st[GFX8_TSS_MAXANISOTROPY],
-                        st[GFX8_TSS_MAXMIPLEVEL]};
+    uint32_t want[8] = {st[GFX8_TSS_ADDRESSU],      st[GFX8_TSS_ADDRESSV],   st[GFX8_TSS_MAGFILTER],
+                        st[GFX8_TSS_MINFILTER],     st[GFX8_TSS_MIPFILTER],  st[GFX8_TSS_MIPMAPLODBIAS],
+                        st[GFX8_TSS_MAXANISOTROPY], st[GFX8_TSS_MAXMIPLEVEL]};
     if (_samplerValid[s] && std::memcmp(want, _samplerState[s], sizeof want) == 0) continue;
     _samplerValid[s] = true;
     std::memcpy(_samplerState[s], want, sizeof want);
@@ -172,7 +173,8 @@ void _gfx8GlDevice::_layout(uint64_t base) {
   if (vbChanged || vb->_native == 0) {
     _uploadBuffer(vb, GL_ARRAY_BUFFER);
   }
-  if (_gl.vb == vb->_native && _gl.layoutFvf == _fvf && _gl.layoutStride == _stream.stride && _gl.layoutBase == base)
+  if (_gl.vb == vb->_native && _gl.layoutFvf == _fvf && _gl.layoutStride == _stream.stride &&
+      _gl.layoutBase == base)
     return;
   if (_gl.vb != vb->_native) GLC(glBindBuffer(GL_ARRAY_BUFFER, vb->_native));
   _gl.vb = vb->_native;
@@ -189,10 +191,19 @@ void _gfx8GlDevice::_layout(uint64_t base) {
   bool rhw = (_fvf & GFX8_FVF_POSITION_MASK) == GFX8_FVF_XYZRHW;
   ptr(0, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, off);
   off += rhw ? 16 : 12;
-  if (_fvf & GFX8_FVF_NORMAL) { ptr(1, 3, GL_FLOAT, GL_FALSE, off); off += 12; }
+  if (_fvf & GFX8_FVF_NORMAL) {
+    ptr(1, 3, GL_FLOAT, GL_FALSE, off);
+    off += 12;
+  }
   // Colours are 0xAARRGGBB words: bytes B, G, R, A in memory.
-  if (_fvf & GFX8_FVF_DIFFUSE) { ptr(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off); off += 4; }
-  if (_fvf & GFX8_FVF_SPECULAR) { ptr(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off); off += 4; }
+  if (_fvf & GFX8_FVF_DIFFUSE) {
+    ptr(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off);
+    off += 4;
+  }
+  if (_fvf & GFX8_FVF_SPECULAR) {
+    ptr(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off);
+    off += 4;
+  }
   for (uint32_t k = 0; k < gfx8FvfTexCount(_fvf); ++k) {
     uint32_t n = gfx8FvfTexSize(_fvf, k);
     ptr(4 + k, GLint(n), GL_FLOAT, GL_FALSE, off);

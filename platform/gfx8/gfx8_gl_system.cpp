@@ -35,7 +35,8 @@ class _GlSystem : public gfx8System {
     if (a >= adapters.size() || !info) return GFX8_ERR_INVALIDCALL;
     *info = {};
     std::snprintf(info->driver, sizeof info->driver, "OpenGL %.200s", probe.version);
-    std::snprintf(info->description, sizeof info->description, "%.200s on %.200s", probe.renderer, adapters[a].name);
+    std::snprintf(info->description, sizeof info->description, "%.200s on %.200s", probe.renderer,
+                  adapters[a].name);
     info->versionHigh = (3u << 16) | 3u;
     info->monitor = reinterpret_cast<void*>(uintptr_t(a + 1));
     return GFX8_OK;
@@ -48,7 +49,9 @@ class _GlSystem : public gfx8System {
   void* GetAdapterMonitor(uint32_t a) override {
     return a < adapters.size() ? reinterpret_cast<void*>(uintptr_t(a + 1)) : nullptr;
   }
-  uint32_t GetAdapterModeCount(uint32_t a) override { return a < adapters.size() ? uint32_t(adapters[a].modes.size()) : 0; }
+  uint32_t GetAdapterModeCount(uint32_t a) override {
+    return a < adapters.size() ? uint32_t(adapters[a].modes.size()) : 0;
+  }
   gfx8Result EnumAdapterModes(uint32_t a, uint32_t i, gfx8DisplayMode* m) override {
     if (a >= adapters.size() || !m || i >= adapters[a].modes.size()) return GFX8_ERR_INVALIDCALL;
     *m = adapters[a].modes[i];
@@ -62,8 +65,9 @@ class _GlSystem : public gfx8System {
   gfx8Result CheckDeviceFormat(uint32_t a, uint32_t, uint32_t usage, uint32_t type, uint32_t format) override {
     if (a >= adapters.size()) return GFX8_ERR_INVALIDCALL;
     if (type == GFX8_RTYPE_SURFACE && (usage & GFX8_USAGE_DEPTHSTENCIL))
-      return (format == GFX8_FMT_D16 || format == GFX8_FMT_D24S8 || format == GFX8_FMT_D32) ? GFX8_OK
-                                                                                            : GFX8_ERR_NOTAVAILABLE;
+      return (format == GFX8_FMT_D16 || format == GFX8_FMT_D24S8 || format == GFX8_FMT_D32)
+                 ? GFX8_OK
+                 : GFX8_ERR_NOTAVAILABLE;
     if (format == GFX8_FMT_UNKNOWN || format >= GFX8_FMT_D16) return GFX8_ERR_NOTAVAILABLE;
     if (gfx8FormatIsCompressed(format) && !probe.s3tc) return GFX8_ERR_NOTAVAILABLE;
     if ((usage & GFX8_USAGE_RENDERTARGET) && format != GFX8_FMT_A8R8G8B8 && format != GFX8_FMT_X8R8G8B8)
@@ -71,7 +75,8 @@ class _GlSystem : public gfx8System {
     return GFX8_OK;
   }
   gfx8Result CreateDevice(uint32_t a, uint32_t vp, gfx8PresentParams* p, gfx8Device** out) override {
-    if (a >= adapters.size() || !p || !out || vp < GFX8_VP_HARDWARE || vp > GFX8_VP_SOFTWARE) return GFX8_ERR_INVALIDCALL;
+    if (a >= adapters.size() || !p || !out || vp < GFX8_VP_HARDWARE || vp > GFX8_VP_SOFTWARE)
+      return GFX8_ERR_INVALIDCALL;
     if (p->backBufferWidth == 0 || p->backBufferHeight == 0 || p->backBufferWidth > caps.maxTextureWidth ||
         p->backBufferHeight > caps.maxTextureHeight)
       return GFX8_ERR_INVALIDCALL;
@@ -100,8 +105,10 @@ bool _probe(_gfx8GlProbe* probe) {
       if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
           epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &probe->maxAniso);
-      std::snprintf(probe->renderer, sizeof probe->renderer, "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-      std::snprintf(probe->version, sizeof probe->version, "%s", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+      std::snprintf(probe->renderer, sizeof probe->renderer, "%s",
+                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+      std::snprintf(probe->version, sizeof probe->version, "%s",
+                    reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     }
     SDL_GL_MakeCurrent(w, nullptr);
     SDL_GL_DeleteContext(c);
@@ -111,8 +118,10 @@ bool _probe(_gfx8GlProbe* probe) {
 }
 
 uint32_t _sdlFormat(uint32_t f) {
-  if (SDL_BITSPERPIXEL(f) == 16) return SDL_PIXELORDER(f) == SDL_PACKEDORDER_XRGB && SDL_PIXELLAYOUT(f) == SDL_PACKEDLAYOUT_565
-                                            ? GFX8_FMT_R5G6B5 : GFX8_FMT_X1R5G5B5;
+  if (SDL_BITSPERPIXEL(f) == 16)
+    return SDL_PIXELORDER(f) == SDL_PACKEDORDER_XRGB && SDL_PIXELLAYOUT(f) == SDL_PACKEDLAYOUT_565
+               ? GFX8_FMT_R5G6B5
+               : GFX8_FMT_X1R5G5B5;
   return GFX8_FMT_X8R8G8B8;  // 24- and 32-bit desktops alike
 }
 
@@ -140,9 +149,12 @@ gfx8System* gfx8CreateSystem(const gfx8Imports* imports) {
     const char* name = SDL_GetDisplayName(d);
     std::snprintf(a.name, sizeof a.name, "%s", name ? name : "display");
     SDL_DisplayMode desk{};
-    if (SDL_GetDesktopDisplayMode(d, &desk) != 0 || desk.w <= 0) desk = {SDL_PIXELFORMAT_RGB888, 640, 480, 60, nullptr};
+    if (SDL_GetDesktopDisplayMode(d, &desk) != 0 || desk.w <= 0)
+      desk = {SDL_PIXELFORMAT_RGB888, 640, 480, 60, nullptr};
     a.desktop = {uint32_t(desk.w), uint32_t(desk.h), uint32_t(desk.refresh_rate), _sdlFormat(desk.format)};
-    struct Size { uint32_t w, h, hz; };
+    struct Size {
+      uint32_t w, h, hz;
+    };
     std::vector<Size> sizes;
     for (int i = 0; i < SDL_GetNumDisplayModes(d); ++i) {
       SDL_DisplayMode m{};
@@ -154,9 +166,8 @@ gfx8System* gfx8CreateSystem(const gfx8Imports* imports) {
       for (Size s : {Size{640, 480, 60}, Size{800, 600, 60}, Size{1024, 768, 60}})
         if (s.w <= a.desktop.width && s.h <= a.desktop.height) sizes.push_back(s);
     if (sizes.empty()) sizes.push_back({640, 480, 60});
-    std::sort(sizes.begin(), sizes.end(), [](const Size& x, const Size& y) {
-      return std::tie(x.w, x.h, x.hz) < std::tie(y.w, y.h, y.hz);
-    });
+    std::sort(sizes.begin(), sizes.end(),
+              [](const Size& x, const Size& y) { return std::tie(x.w, x.h, x.hz) < std::tie(y.w, y.h, y.hz); });
     // The frame is our own target, so every size works in 32 and 16 bits.
     for (uint32_t f : {GFX8_FMT_X8R8G8B8, GFX8_FMT_R5G6B5})
       for (const Size& s : sizes) a.modes.push_back({s.w, s.h, s.hz, f});

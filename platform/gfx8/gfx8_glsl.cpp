@@ -97,7 +97,12 @@ const char* _cmp(uint32_t f) {
 
 std::array<uint32_t, 6 + 3 * _GFX8_GL_STAGES> _gfx8ProgramKey::words() const {
   std::array<uint32_t, 6 + 3 * _GFX8_GL_STAGES> w{};
-  w[0] = fvf; w[1] = lighting; w[2] = lightKinds; w[3] = fog; w[4] = alphaTest; w[5] = misc;
+  w[0] = fvf;
+  w[1] = lighting;
+  w[2] = lightKinds;
+  w[3] = fog;
+  w[4] = alphaTest;
+  w[5] = misc;
   for (uint32_t s = 0; s < _GFX8_GL_STAGES; ++s) {
     w[6 + s] = colour[s];
     w[6 + _GFX8_GL_STAGES + s] = alpha[s];
@@ -118,15 +123,15 @@ std::string _gfx8VertexSource(const _gfx8ProgramKey& k) {
   if (diffuse) s += "layout(location = 2) in vec4 aDiffuse;\n";
   if (specular) s += "layout(location = 3) in vec4 aSpecular;\n";
   for (uint32_t t = 0; t < sets; ++t) _add(s, "layout(location = %u) in vec4 aTex%u;\n", 4 + t, t);
-  s +=
-      "uniform mat4 uWorldView;\nuniform mat4 uProj;\nuniform mat3 uNormalMat;\n"
-      "uniform vec4 uViewport;\nuniform mat4 uTexMat[4];\n"
-      "uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;\nuniform float uMatPower;\n"
-      "uniform vec4 uAmbient;\nuniform vec3 uFogParams;\n"
-      "uniform vec3 uLightPos[8], uLightDir[8], uLightAtt[8], uLightSpot[8];\n"
-      "uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];\nuniform float uLightRange[8];\n"
-      "out float vFog;\nout float vEyeW;\n";
-  s += (k.misc & 4) ? "flat out vec4 vDiffuse;\nflat out vec4 vSpecular;\n" : "out vec4 vDiffuse;\nout vec4 vSpecular;\n";
+  s += "uniform mat4 uWorldView;\nuniform mat4 uProj;\nuniform mat3 uNormalMat;\n"
+       "uniform vec4 uViewport;\nuniform mat4 uTexMat[4];\n"
+       "uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;\nuniform float uMatPower;\n"
+       "uniform vec4 uAmbient;\nuniform vec3 uFogParams;\n"
+       "uniform vec3 uLightPos[8], uLightDir[8], uLightAtt[8], uLightSpot[8];\n"
+       "uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];\nuniform float uLightRange[8];\n"
+       "out float vFog;\nout float vEyeW;\n";
+  s += (k.misc & 4) ? "flat out vec4 vDiffuse;\nflat out vec4 vSpecular;\n"
+                    : "out vec4 vDiffuse;\nout vec4 vSpecular;\n";
   for (uint32_t t = 0; t < _GFX8_GL_STAGES; ++t)
     if (_stageSamples(k, t)) _add(s, "out vec4 vTex%u;\n", t);
   s += "void main() {\n";
@@ -135,21 +140,19 @@ std::string _gfx8VertexSource(const _gfx8ProgramKey& k) {
   s += normal ? "  vec3 N = uNormalMat * aNormal;\n" : "  vec3 N = vec3(0.0);\n";
   if (rhw) {
     // Screen pixels with centres on integers: shift by half a pixel into GL's rule.
-    s +=
-        "  float w = aPos.w != 0.0 ? 1.0 / aPos.w : 1.0;\n"
-        "  vec2 ndc = (aPos.xy + 0.5 - uViewport.xy) * 2.0 / uViewport.zw - 1.0;\n"
-        "  gl_Position = vec4(ndc * w, (2.0 * aPos.z - 1.0) * w, w);\n"
-        "  vec3 P = vec3(0.0);\n";
+    s += "  float w = aPos.w != 0.0 ? 1.0 / aPos.w : 1.0;\n"
+         "  vec2 ndc = (aPos.xy + 0.5 - uViewport.xy) * 2.0 / uViewport.zw - 1.0;\n"
+         "  gl_Position = vec4(ndc * w, (2.0 * aPos.z - 1.0) * w, w);\n"
+         "  vec3 P = vec3(0.0);\n";
   } else {
-    s +=
-        "  vec4 eye = uWorldView * vec4(aPos.xyz, 1.0);\n"
-        "  vec3 P = eye.xyz;\n"
-        "  vec4 c = uProj * eye;\n"
-        // Half-pixel shift, y down the frame, depth 0..1 into GL's -1..1.
-        "  c.x += c.w / uViewport.z;\n"
-        "  c.y = -c.y + c.w / uViewport.w;\n"
-        "  c.z = 2.0 * c.z - c.w;\n"
-        "  gl_Position = c;\n";
+    s += "  vec4 eye = uWorldView * vec4(aPos.xyz, 1.0);\n"
+         "  vec3 P = eye.xyz;\n"
+         "  vec4 c = uProj * eye;\n"
+         // Half-pixel shift, y down the frame, depth 0..1 into GL's -1..1.
+         "  c.x += c.w / uViewport.z;\n"
+         "  c.y = -c.y + c.w / uViewport.w;\n"
+         "  c.z = 2.0 * c.z - c.w;\n"
+         "  gl_Position = c;\n";
   }
   s += "  vEyeW = gl_Position.w;\n";
   if ((k.lighting & 8) && normal) s += "  N = normalize(N);\n";
@@ -161,7 +164,8 @@ std::string _gfx8VertexSource(const _gfx8ProgramKey& k) {
       if (cv && which == GFX8_MCS_COLOR2 && specular) return "inSpecular";
       return mat;
     };
-    _add(s, "  vec4 Md = %s;\n  vec4 Ma = %s;\n", src(dsrc, "uMatDiffuse").c_str(), src(asrc, "uMatAmbient").c_str());
+    _add(s, "  vec4 Md = %s;\n  vec4 Ma = %s;\n", src(dsrc, "uMatDiffuse").c_str(),
+         src(asrc, "uMatAmbient").c_str());
     s += "  vec3 amb = vec3(0.0), dif = vec3(0.0), spe = vec3(0.0);\n";
     s += (k.lighting & 4) ? "  vec3 V = normalize(-P);\n" : "  vec3 V = vec3(0.0, 0.0, -1.0);\n";
     for (uint32_t i = 0; i < _GFX8_GL_LIGHTS; ++i) {
@@ -172,7 +176,8 @@ std::string _gfx8VertexSource(const _gfx8ProgramKey& k) {
         _add(s, "    vec3 L = -normalize(uLightDir[%u]);\n    float att = 1.0;\n", i);
       } else {
         _add(s,
-             "    vec3 Lv = uLightPos[%u] - P;\n    float d = length(Lv);\n    vec3 L = d > 0.0 ? Lv / d : vec3(0.0, 0.0, -1.0);\n"
+             "    vec3 Lv = uLightPos[%u] - P;\n    float d = length(Lv);\n    vec3 L = d > 0.0 ? Lv / d : "
+             "vec3(0.0, 0.0, -1.0);\n"
              "    float den = uLightAtt[%u].x + uLightAtt[%u].y * d + uLightAtt[%u].z * d * d;\n"
              "    float att = d <= uLightRange[%u] ? 1.0 / max(den, 1e-6) : 0.0;\n",
              i, i, i, i, i);
@@ -180,7 +185,8 @@ std::string _gfx8VertexSource(const _gfx8ProgramKey& k) {
           _add(s,
                "    float rho = dot(-L, normalize(uLightDir[%u]));\n"
                "    float spot = rho > uLightSpot[%u].x ? 1.0 : (rho <= uLightSpot[%u].y ? 0.0 :\n"
-               "      pow((rho - uLightSpot[%u].y) / max(uLightSpot[%u].x - uLightSpot[%u].y, 1e-6), uLightSpot[%u].z));\n"
+               "      pow((rho - uLightSpot[%u].y) / max(uLightSpot[%u].x - uLightSpot[%u].y, 1e-6), "
+               "uLightSpot[%u].z));\n"
                "    att *= spot;\n",
                i, i, i, i, i, i, i);
       }
@@ -191,12 +197,13 @@ std::string _gfx8VertexSource(const _gfx8ProgramKey& k) {
            i, i);
       if (k.lighting & 2)
         _add(s,
-             "    if (nl > 0.0) spe += att * pow(max(dot(N, normalize(L + V)), 0.0), uMatPower) * uLightSpecular[%u].rgb;\n",
+             "    if (nl > 0.0) spe += att * pow(max(dot(N, normalize(L + V)), 0.0), uMatPower) * "
+             "uLightSpecular[%u].rgb;\n",
              i);
       s += "  }\n";
     }
-    s +=
-        "  vDiffuse = vec4(clamp(uMatEmissive.rgb + Ma.rgb * (uAmbient.rgb + amb) + Md.rgb * dif, 0.0, 1.0), clamp(Md.a, 0.0, 1.0));\n";
+    s += "  vDiffuse = vec4(clamp(uMatEmissive.rgb + Ma.rgb * (uAmbient.rgb + amb) + Md.rgb * dif, 0.0, 1.0), "
+         "clamp(Md.a, 0.0, 1.0));\n";
     s += (k.lighting & 2) ? "  vSpecular = vec4(clamp(spe * uMatSpecular.rgb, 0.0, 1.0), inSpecular.a);\n"
                           : "  vSpecular = vec4(0.0, 0.0, 0.0, inSpecular.a);\n";
   } else {
@@ -208,9 +215,11 @@ std::string _gfx8VertexSource(const _gfx8ProgramKey& k) {
     s += (k.fog & 32) ? "  float fd = length(P);\n" : "  float fd = abs(P.z);\n";
     // Kept finite and in 0..1 before it is interpolated: an infinite factor
     // (fog end at its start) would turn into NaN across the triangle.
-    if (vmode == GFX8_FOG_LINEAR) s += "  vFog = clamp((uFogParams.y - fd) / max(uFogParams.y - uFogParams.x, 1e-6), 0.0, 1.0);\n";
+    if (vmode == GFX8_FOG_LINEAR)
+      s += "  vFog = clamp((uFogParams.y - fd) / max(uFogParams.y - uFogParams.x, 1e-6), 0.0, 1.0);\n";
     if (vmode == GFX8_FOG_EXP) s += "  vFog = clamp(exp(-uFogParams.z * fd), 0.0, 1.0);\n";
-    if (vmode == GFX8_FOG_EXP2) s += "  vFog = clamp(exp(-(uFogParams.z * fd) * (uFogParams.z * fd)), 0.0, 1.0);\n";
+    if (vmode == GFX8_FOG_EXP2)
+      s += "  vFog = clamp(exp(-(uFogParams.z * fd) * (uFogParams.z * fd)), 0.0, 1.0);\n";
   } else {
     s += specular ? "  vFog = inSpecular.a;\n" : "  vFog = 1.0;\n";
   }
@@ -241,11 +250,11 @@ std::string _gfx8VertexSource(const _gfx8ProgramKey& k) {
 
 std::string _gfx8FragmentSource(const _gfx8ProgramKey& k) {
   std::string s = "#version 330 core\n";
-  s +=
-      "in float vFog;\nin float vEyeW;\n"
-      "uniform vec4 uTFactor;\nuniform vec3 uFogColor;\nuniform vec3 uFogParams;\n"
-      "uniform float uFogUseW;\nuniform float uAlphaRef;\n";
-  s += (k.misc & 4) ? "flat in vec4 vDiffuse;\nflat in vec4 vSpecular;\n" : "in vec4 vDiffuse;\nin vec4 vSpecular;\n";
+  s += "in float vFog;\nin float vEyeW;\n"
+       "uniform vec4 uTFactor;\nuniform vec3 uFogColor;\nuniform vec3 uFogParams;\n"
+       "uniform float uFogUseW;\nuniform float uAlphaRef;\n";
+  s += (k.misc & 4) ? "flat in vec4 vDiffuse;\nflat in vec4 vSpecular;\n"
+                    : "in vec4 vDiffuse;\nin vec4 vSpecular;\n";
   for (uint32_t t = 0; t < _GFX8_GL_STAGES; ++t) {
     if (!_stageSamples(k, t)) continue;
     _add(s, "in vec4 vTex%u;\n", t);
@@ -253,10 +262,9 @@ std::string _gfx8FragmentSource(const _gfx8ProgramKey& k) {
     if (kind == _GFX8_TEX_2D) _add(s, "uniform sampler2D uTex%u;\n", t);
     if (kind == _GFX8_TEX_CUBE) _add(s, "uniform samplerCube uTex%u;\n", t);
   }
-  s +=
-      "out vec4 oColour;\nvoid main() {\n"
-      "  vec4 diffuse = vDiffuse;\n  vec4 specular = vSpecular;\n"
-      "  vec4 current = diffuse;\n  vec4 texel = vec4(0.0, 0.0, 0.0, 1.0);\n";
+  s += "out vec4 oColour;\nvoid main() {\n"
+       "  vec4 diffuse = vDiffuse;\n  vec4 specular = vSpecular;\n"
+       "  vec4 current = diffuse;\n  vec4 texel = vec4(0.0, 0.0, 0.0, 1.0);\n";
   for (uint32_t t = 0; t < _GFX8_GL_STAGES; ++t) {
     if (!_stageActive(k, t)) break;
     uint32_t cop = k.colour[t] & 0xFF, aop = k.alpha[t] & 0xFF;
@@ -271,7 +279,8 @@ std::string _gfx8FragmentSource(const _gfx8ProgramKey& k) {
       else if (kind == _GFX8_TEX_CUBE) _add(s, "    texel = texture(uTex%u, tc.xyz);\n", t);
       else s += "    texel = vec4(0.0, 0.0, 0.0, 1.0);\n";
     }
-    _add(s, "    vec4 a1 = %s;\n    vec4 a2 = %s;\n", _arg(k.colour[t] >> 8).c_str(), _arg(k.colour[t] >> 16).c_str());
+    _add(s, "    vec4 a1 = %s;\n    vec4 a2 = %s;\n", _arg(k.colour[t] >> 8).c_str(),
+         _arg(k.colour[t] >> 16).c_str());
     _add(s, "    vec3 rgb = clamp((%s).rgb, 0.0, 1.0);\n", _op(cop).c_str());
     if (cop == GFX8_TOP_DOTPRODUCT3) {
       s += "    current = vec4(rgb, rgb.r);\n";

@@ -23,11 +23,11 @@ class _gfx8Resource {
   uint32_t _addRef();
   uint32_t _release();  // destroys the resource at 0
 
-  uint32_t _native = 0;   // GL object name; 0 when none
+  uint32_t _native = 0;  // GL object name; 0 when none
   uint32_t _native2 = 0;
   _gfx8DeviceCore* _owner;
   uint32_t _refs = 1;
-  uint32_t _type;         // gfx8ResourceType
+  uint32_t _type;  // gfx8ResourceType
 
   _gfx8Resource(_gfx8DeviceCore* owner, uint32_t type);
 
@@ -48,21 +48,23 @@ class _gfx8Faced : public Face, public Impl {
 // 2D textures and cube maps: a CPU copy of every image, uploaded when drawn.
 class _gfx8BaseTexture : public _gfx8Resource {
  public:
-  struct _Image { uint32_t width, height; std::vector<uint8_t> bits; };
+  struct _Image {
+    uint32_t width, height;
+    std::vector<uint8_t> bits;
+  };
   uint32_t _format, _usage, _pool, _levels, _faces;
-  std::vector<_Image> _images;        // face-major: face * levels + level
-  std::vector<uint8_t> _dirty;        // per image
-  std::vector<uint8_t> _locked;       // per image
+  std::vector<_Image> _images;   // face-major: face * levels + level
+  std::vector<uint8_t> _dirty;   // per image
+  std::vector<uint8_t> _locked;  // per image
   bool _anyDirty = true;
   _Image* _image(uint32_t face, uint32_t level);
   gfx8Result _levelDesc(uint32_t level, gfx8SurfaceDesc* desc) const;
-  gfx8Result _lock(uint32_t face, uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
-                   uint32_t flags);
+  gfx8Result _lock(uint32_t face, uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags);
   gfx8Result _unlock(uint32_t face, uint32_t level);
   gfx8Result _surface(uint32_t face, uint32_t level, gfx8Surface** out);
 
-  _gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32_t width, uint32_t height,
-                   uint32_t levels, uint32_t faces, uint32_t usage, uint32_t format, uint32_t pool);
+  _gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32_t width, uint32_t height, uint32_t levels,
+                   uint32_t faces, uint32_t usage, uint32_t format, uint32_t pool);
 
  protected:
   ~_gfx8BaseTexture() override;
@@ -80,18 +82,17 @@ class _gfx8TextureFaced : public _gfx8Faced<Face, _gfx8BaseTexture> {
 
 class _gfx8Texture final : public _gfx8TextureFaced<gfx8Texture> {
  public:
-  _gfx8Texture(_gfx8DeviceCore* owner, uint32_t width, uint32_t height, uint32_t levels,
-               uint32_t usage, uint32_t format, uint32_t pool);
-  gfx8Result LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
-                      uint32_t flags) override;
+  _gfx8Texture(_gfx8DeviceCore* owner, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+               uint32_t format, uint32_t pool);
+  gfx8Result LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags) override;
   gfx8Result UnlockRect(uint32_t level) override;
   gfx8Result GetSurfaceLevel(uint32_t level, gfx8Surface** out) override;
 };
 
 class _gfx8CubeTexture final : public _gfx8TextureFaced<gfx8CubeTexture> {
  public:
-  _gfx8CubeTexture(_gfx8DeviceCore* owner, uint32_t edge, uint32_t levels, uint32_t usage,
-                   uint32_t format, uint32_t pool);
+  _gfx8CubeTexture(_gfx8DeviceCore* owner, uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                   uint32_t pool);
   gfx8Result LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
                       uint32_t flags) override;
   gfx8Result UnlockRect(uint32_t face, uint32_t level) override;
@@ -108,8 +109,8 @@ class _gfx8Surface final : public _gfx8Faced<gfx8Surface, _gfx8Resource> {
   gfx8Result LockRect(gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags) override;
   gfx8Result UnlockRect() override;
 
-  uint32_t _kind;                          // _gfx8SurfaceKind
-  _gfx8BaseTexture* _texture = nullptr;    // referenced while the surface lives
+  uint32_t _kind;                        // _gfx8SurfaceKind
+  _gfx8BaseTexture* _texture = nullptr;  // referenced while the surface lives
   uint32_t _face = 0, _level = 0;
   uint32_t _format = GFX8_FMT_UNKNOWN, _width = 0, _height = 0;
 };
@@ -128,8 +129,8 @@ class _gfx8Buffer : public _gfx8Resource {
   gfx8Result _unlock();
   gfx8Result _desc(gfx8BufferDesc* desc) const;
 
-  _gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, uint32_t usage, uint32_t fvf,
-              uint32_t format, uint32_t pool);
+  _gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, uint32_t usage, uint32_t fvf, uint32_t format,
+              uint32_t pool);
 };
 
 template <class Face>
@@ -145,14 +146,12 @@ class _gfx8BufferFaced : public _gfx8Faced<Face, _gfx8Buffer> {
 
 class _gfx8VertexBuffer final : public _gfx8BufferFaced<gfx8VertexBuffer> {
  public:
-  _gfx8VertexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage, uint32_t fvf,
-                    uint32_t pool);
+  _gfx8VertexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage, uint32_t fvf, uint32_t pool);
 };
 
 class _gfx8IndexBuffer final : public _gfx8BufferFaced<gfx8IndexBuffer> {
  public:
-  _gfx8IndexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage, uint32_t format,
-                   uint32_t pool);
+  _gfx8IndexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage, uint32_t format, uint32_t pool);
 };
 
 // The implementation behind a public pointer (every resource is made here).
@@ -213,10 +212,10 @@ class _gfx8DeviceCore : public gfx8Device {
   gfx8Result LightEnable(uint32_t index, int32_t on) override;
   gfx8Result GetLightEnable(uint32_t index, int32_t* on) override;
 
-  gfx8Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                           uint32_t format, uint32_t pool, gfx8Texture** out) override;
-  gfx8Result CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                               uint32_t pool, gfx8CubeTexture** out) override;
+  gfx8Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                           uint32_t pool, gfx8Texture** out) override;
+  gfx8Result CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                               gfx8CubeTexture** out) override;
   gfx8Result UpdateTexture(gfx8BaseTexture* src, gfx8BaseTexture* dest) override;
   gfx8Result SetTexture(uint32_t stage, gfx8BaseTexture* texture) override;
   gfx8Result GetTexture(uint32_t stage, gfx8BaseTexture** out) override;
@@ -229,8 +228,8 @@ class _gfx8DeviceCore : public gfx8Device {
   gfx8Result SetIndices(gfx8IndexBuffer* ib, uint32_t baseVertex) override;
   gfx8Result SetVertexShader(uint32_t fvf) override;
   gfx8Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) override;
-  gfx8Result DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t numVertices,
-                                  uint32_t startIndex, uint32_t count) override;
+  gfx8Result DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                                  uint32_t count) override;
 
   uint64_t CallCount(uint32_t call) const override;
   uint64_t RenderStateSetCount(uint32_t state) const override;

@@ -42,9 +42,8 @@ uint32_t _gfx8Resource::_release() {
   return left;
 }
 
-_gfx8BaseTexture::_gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32_t width,
-                                   uint32_t height, uint32_t levels, uint32_t faces, uint32_t usage,
-                                   uint32_t format, uint32_t pool)
+_gfx8BaseTexture::_gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32_t width, uint32_t height,
+                                   uint32_t levels, uint32_t faces, uint32_t usage, uint32_t format, uint32_t pool)
     : _gfx8Resource(owner, type), _format(format), _usage(usage), _pool(pool), _faces(faces) {
   uint32_t most = _maxLevels(width, height);
   _levels = (levels == 0 || levels > most) ? most : levels;
@@ -77,8 +76,8 @@ gfx8Result _gfx8BaseTexture::_levelDesc(uint32_t level, gfx8SurfaceDesc* desc) c
   return GFX8_OK;
 }
 
-gfx8Result _gfx8BaseTexture::_lock(uint32_t face, uint32_t level, gfx8LockedRect* out,
-                                   const gfx8Rect* rect, uint32_t flags) {
+gfx8Result _gfx8BaseTexture::_lock(uint32_t face, uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
+                                   uint32_t flags) {
   _Image* img = _image(face, level);
   if (!img || !out) return GFX8_ERR_INVALIDCALL;
   uint32_t index = face * _levels + level;
@@ -134,21 +133,18 @@ _gfx8Texture::_gfx8Texture(_gfx8DeviceCore* owner, uint32_t width, uint32_t heig
                            uint32_t usage, uint32_t format, uint32_t pool)
     : _gfx8TextureFaced(owner, GFX8_RTYPE_TEXTURE, width, height, levels, 1, usage, format, pool) {}
 
-gfx8Result _gfx8Texture::LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
-                                  uint32_t flags) {
+gfx8Result _gfx8Texture::LockRect(uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags) {
   return _lock(0, level, out, rect, flags);
 }
 gfx8Result _gfx8Texture::UnlockRect(uint32_t level) { return _unlock(0, level); }
-gfx8Result _gfx8Texture::GetSurfaceLevel(uint32_t level, gfx8Surface** out) {
-  return _surface(0, level, out);
-}
+gfx8Result _gfx8Texture::GetSurfaceLevel(uint32_t level, gfx8Surface** out) { return _surface(0, level, out); }
 
-_gfx8CubeTexture::_gfx8CubeTexture(_gfx8DeviceCore* owner, uint32_t edge, uint32_t levels,
-                                   uint32_t usage, uint32_t format, uint32_t pool)
+_gfx8CubeTexture::_gfx8CubeTexture(_gfx8DeviceCore* owner, uint32_t edge, uint32_t levels, uint32_t usage,
+                                   uint32_t format, uint32_t pool)
     : _gfx8TextureFaced(owner, GFX8_RTYPE_CUBETEXTURE, edge, edge, levels, 6, usage, format, pool) {}
 
-gfx8Result _gfx8CubeTexture::LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out,
-                                      const gfx8Rect* rect, uint32_t flags) {
+gfx8Result _gfx8CubeTexture::LockRect(uint32_t face, uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect,
+                                      uint32_t flags) {
   return _lock(face, level, out, rect, flags);
 }
 gfx8Result _gfx8CubeTexture::UnlockRect(uint32_t face, uint32_t level) { return _unlock(face, level); }
@@ -167,8 +163,9 @@ gfx8Result _gfx8Surface::GetDesc(gfx8SurfaceDesc* desc) const {
   if (!desc) return GFX8_ERR_INVALIDCALL;
   if (_texture) return _texture->_levelDesc(_level, desc);
   uint32_t usage = _kind == GFX8_SURF_DEPTH ? GFX8_USAGE_DEPTHSTENCIL : GFX8_USAGE_RENDERTARGET;
-  *desc = {_format, GFX8_RTYPE_SURFACE, usage, GFX8_POOL_DEFAULT,
-           gfx8FormatImageSize(_format, _width, _height), _width, _height};
+  *desc = {
+      _format, GFX8_RTYPE_SURFACE, usage, GFX8_POOL_DEFAULT, gfx8FormatImageSize(_format, _width, _height), _width,
+      _height};
   return GFX8_OK;
 }
 
@@ -182,10 +179,16 @@ gfx8Result _gfx8Surface::UnlockRect() {
   return _texture->_unlock(_face, _level);
 }
 
-_gfx8Buffer::_gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, uint32_t usage,
-                         uint32_t fvf, uint32_t format, uint32_t pool)
-    : _gfx8Resource(owner, type), _bits(size), _usage(usage), _pool(pool), _fvf(fvf), _format(format),
-      _dirtyLow(0), _dirtyHigh(size) {}
+_gfx8Buffer::_gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, uint32_t usage, uint32_t fvf,
+                         uint32_t format, uint32_t pool)
+    : _gfx8Resource(owner, type),
+      _bits(size),
+      _usage(usage),
+      _pool(pool),
+      _fvf(fvf),
+      _format(format),
+      _dirtyLow(0),
+      _dirtyHigh(size) {}
 
 gfx8Result _gfx8Buffer::_lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
   if (!data || _locked || offset > _bits.size()) return GFX8_ERR_INVALIDCALL;
@@ -221,10 +224,10 @@ gfx8Result _gfx8Buffer::_desc(gfx8BufferDesc* desc) const {
   return GFX8_OK;
 }
 
-_gfx8VertexBuffer::_gfx8VertexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage,
-                                     uint32_t fvf, uint32_t pool)
+_gfx8VertexBuffer::_gfx8VertexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage, uint32_t fvf,
+                                     uint32_t pool)
     : _gfx8BufferFaced(owner, GFX8_RTYPE_VERTEXBUFFER, size, usage, fvf, GFX8_FMT_UNKNOWN, pool) {}
 
-_gfx8IndexBuffer::_gfx8IndexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage,
-                                   uint32_t format, uint32_t pool)
+_gfx8IndexBuffer::_gfx8IndexBuffer(_gfx8DeviceCore* owner, uint32_t size, uint32_t usage, uint32_t format,
+                                   uint32_t pool)
     : _gfx8BufferFaced(owner, GFX8_RTYPE_INDEXBUFFER, size, usage, 0, format, pool) {}

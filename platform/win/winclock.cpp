@@ -2,9 +2,9 @@
 // source in nanoseconds so that a test can replace it and step time exactly.
 #include "platform/win/winclock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
-#include <atomic>
 
 // ---- state -----------------------------------------------------------------
 

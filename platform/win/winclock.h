@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-uint32_t winTimeMs();              // milliseconds since an arbitrary start, wraps
-uint64_t winPerfCounter();         // high-resolution ticks
-uint64_t winPerfFrequency();       // ticks per second
+uint32_t winTimeMs();         // milliseconds since an arbitrary start, wraps
+uint64_t winPerfCounter();    // high-resolution ticks
+uint64_t winPerfFrequency();  // ticks per second
 void winSleepMs(uint32_t ms);
 
 // A test time source in nanoseconds; null restores the real clock.

@@ -34,7 +34,7 @@ winDIALOG* winDialogCreate(const char* caption);
 void winDialogDestroy(winDIALOG* dialog);
 // False for an id below 1, an id already used or an unknown kind.
 bool winDialogAddControl(winDIALOG* dialog, int id, int kind, const char* text);
-int winDialogControlKind(const winDIALOG* dialog, int id);  // WIN_CTL_NONE when missing
+int winDialogControlKind(const winDIALOG* dialog, int id);      // WIN_CTL_NONE when missing
 std::vector<int> winDialogControlIds(const winDIALOG* dialog);  // in the order added
 
 // Texts of controls; id 0 is the dialog's caption.
@@ -51,7 +51,7 @@ bool winItemSetData(winDIALOG* dialog, int id, int index, intptr_t data);
 intptr_t winItemGetData(const winDIALOG* dialog, int id, int index);  // WIN_ITEM_ERR when none
 int winItemCount(const winDIALOG* dialog, int id);                    // WIN_ITEM_ERR when not a list
 bool winItemGetText(const winDIALOG* dialog, int id, int index, std::string* out);
-int winItemGetSel(const winDIALOG* dialog, int id);  // WIN_ITEM_ERR when nothing is selected
+int winItemGetSel(const winDIALOG* dialog, int id);        // WIN_ITEM_ERR when nothing is selected
 bool winItemSetSel(winDIALOG* dialog, int id, int index);  // -1 clears the selection
 void winItemReset(winDIALOG* dialog, int id);
 

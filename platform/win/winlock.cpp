@@ -37,8 +37,8 @@ std::vector<HeldLock> g_held;
 
 // A plain file name: no delimiter, no "..", not "." and not empty.
 bool plainName(const char* name) {
-  return name && *name && !std::strchr(name, '/') && !std::strchr(name, '\\') &&
-         std::strcmp(name, ".") != 0 && winNameIsContained(name);
+  return name && *name && !std::strchr(name, '/') && !std::strchr(name, '\\') && std::strcmp(name, ".") != 0 &&
+         winNameIsContained(name);
 }
 
 // Drops entries inherited through fork: closing our copy of the descriptor

@@ -85,8 +85,7 @@ std::string winUndecorate(const char* name) {
 
 void* winFindExport(winMODULE module, const char* name) {
   if (!module || !name || !*name) {
-    setError(std::string("cannot find export \"") + (name ? name : "") +
-             "\": no module or no name given");
+    setError(std::string("cannot find export \"") + (name ? name : "") + "\": no module or no name given");
     return nullptr;
   }
   std::string plain = winUndecorate(name);

@@ -113,8 +113,7 @@ std::string winResolvePath(const char* name) {
 bool winNameIsContained(const char* name) {
   if (!name || !*name) return false;
   if (name[0] == '/' || name[0] == '\\') return false;
-  if (((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')) && name[1] == ':')
-    return false;
+  if (((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')) && name[1] == ':') return false;
   const char* p = name;
   while (*p) {
     const char* e = p;
@@ -209,8 +208,7 @@ bool winListDir(const char* folder, std::vector<winDIRENTRY>* out) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     struct stat st;
     // Follow links like an open would; a dangling link still lists as itself.
-    if (fstatat(dfd, e->d_name, &st, 0) != 0 && fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-      continue;
+    if (fstatat(dfd, e->d_name, &st, 0) != 0 && fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     winDIRENTRY entry;
     entry.name = e->d_name;
     entry.directory = S_ISDIR(st.st_mode);
@@ -222,8 +220,7 @@ bool winListDir(const char* folder, std::vector<winDIRENTRY>* out) {
   }
   closedir(d);
   // Directory order differs between file systems; callers get byte order.
-  std::sort(out->begin(), out->end(),
-            [](const winDIRENTRY& a, const winDIRENTRY& b) { return a.name < b.name; });
+  std::sort(out->begin(), out->end(), [](const winDIRENTRY& a, const winDIRENTRY& b) { return a.name < b.name; });
   return true;
 }
 

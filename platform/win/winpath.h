@@ -37,18 +37,18 @@ int winOpen(const char* name, int flags, int mode = 0644);  // returns fd or -1
 int winStat(const char* name, struct stat* st);
 bool winExists(const char* name);
 bool winIsDirectory(const char* name);
-int winRemove(const char* name);                      // 0 success
-int winRename(const char* from, const char* to);      // 0 success, replaces `to`
-int winMkdir(const char* name);                       // 0 success or already there
-int winMkdirs(const char* name);                      // creates every missing level
+int winRemove(const char* name);                  // 0 success
+int winRename(const char* from, const char* to);  // 0 success, replaces `to`
+int winMkdir(const char* name);                   // 0 success or already there
+int winMkdirs(const char* name);                  // creates every missing level
 
 struct winDIRENTRY {
-  std::string name;     // as on disk
+  std::string name;  // as on disk
   bool directory;
   bool readOnly;
-  bool hidden;          // a leading '.'
+  bool hidden;  // a leading '.'
   uint64_t size;
-  int64_t mtimeNs;      // modification time, ns since 1970
+  int64_t mtimeNs;  // modification time, ns since 1970
 };
 
 // Lists a folder (without "." and ".."); false when it cannot be opened.

@@ -92,9 +92,7 @@ std::string normaliseKey(const char* key) {
   return out;
 }
 
-bool needsEscape(unsigned char c) {
-  return c < 0x20 || c == 0x7F || std::strchr("%=[]#;", c) != nullptr;
-}
+bool needsEscape(unsigned char c) { return c < 0x20 || c == 0x7F || std::strchr("%=[]#;", c) != nullptr; }
 
 std::string escape(const std::string& s) {
   static const char hex[] = "0123456789ABCDEF";
@@ -391,8 +389,7 @@ std::string winConfigHome() {
   passwd pw;
   passwd* found = nullptr;
   char buf[4096];
-  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
-      found->pw_dir[0] == '/')
+  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir && found->pw_dir[0] == '/')
     return std::string(found->pw_dir) + "/.config/drovak";
   return {};
 }

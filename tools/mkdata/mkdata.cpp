@@ -179,19 +179,19 @@ bool writeRaceSettings(const std::string& out) {
   return writeText(join(dir, DROVAK_RACE_INCLUDE), "// Laps of a demo race.\n#define BASE_LAPS 3\n") &&
          writeText(join(dir, DROVAK_RACE_FILE),
                    "// Demo race settings.\n"
-                   "#include \"" DROVAK_RACE_INCLUDE "\"\n"
+                   "#include \"" DROVAK_RACE_INCLUDE
+                   "\"\n"
                    "#define BONUS 2\n"
-                   "#if BASE_LAPS + BONUS > 4\n"
-                   DROVAK_RACE_LAPS " = BASE_LAPS + BONUS\n"
-                   "#else\n"
-                   DROVAK_RACE_LAPS " = 1\n"
+                   "#if BASE_LAPS + BONUS > 4\n" DROVAK_RACE_LAPS
+                   " = BASE_LAPS + BONUS\n"
+                   "#else\n" DROVAK_RACE_LAPS
+                   " = 1\n"
                    "#endif\n");
 }
 
 bool writeAll(const std::string& out) {
   if (!makeFolder(out)) return false;
-  return writeLanguage(out) && writeSettings(out) && writePack(out) && writeCurve(out) &&
-         writeRaceSettings(out);
+  return writeLanguage(out) && writeSettings(out) && writePack(out) && writeCurve(out) && writeRaceSettings(out);
 }
 
 }  // namespace

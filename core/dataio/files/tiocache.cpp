@@ -104,9 +104,7 @@ static bool _ownName(const std::string& n) {
   return n.find("..") == std::string::npos;
 }
 
-static std::string _cachePath(const tioCache* c, const std::string& name) {
-  return c->directory + "/" + name;
-}
+static std::string _cachePath(const tioCache* c, const std::string& name) { return c->directory + "/" + name; }
 
 static void _deleteCacheFile(const tioCache* c, const std::string& name) {
   if (_ownName(name)) winRemove(_cachePath(c, name).c_str());
@@ -360,8 +358,9 @@ int tioCompactCacheDate(tioCache* cache, int days) {
 
 int tioCompactCacheSize(tioCache* cache, int bytes) {
   if (!_valid(cache)) return 0;
-  std::stable_sort(cache->entries.begin(), cache->entries.end(),
-                   [](const _tioCACHEENTRY& a, const _tioCACHEENTRY& b) { return _msOf(a.added) > _msOf(b.added); });
+  std::stable_sort(
+      cache->entries.begin(), cache->entries.end(),
+      [](const _tioCACHEENTRY& a, const _tioCACHEENTRY& b) { return _msOf(a.added) > _msOf(b.added); });
   int64_t sum = 0;
   bool full = bytes < 1;
   return _compact(cache, [&](const _tioCACHEENTRY& e) {
@@ -379,8 +378,9 @@ int tioCompactCacheLost(tioCache* cache) {
   int deleted = 0;
   for (const auto& f : list) {
     if (f.directory || strcasecmp(f.name.c_str(), "tiocache.dat") == 0 || !_ownName(f.name)) continue;
-    bool known = std::any_of(cache->entries.begin(), cache->entries.end(),
-                             [&](const _tioCACHEENTRY& e) { return strcasecmp(e.name.c_str(), f.name.c_str()) == 0; });
+    bool known = std::any_of(cache->entries.begin(), cache->entries.end(), [&](const _tioCACHEENTRY& e) {
+      return strcasecmp(e.name.c_str(), f.name.c_str()) == 0;
+    });
     if (!known && winRemove(_cachePath(cache, f.name).c_str()) == 0) ++deleted;
   }
   _writeIndex(cache);

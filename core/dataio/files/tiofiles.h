@@ -29,7 +29,7 @@ constexpr int TIO_PACK_MAX = 20;
 #define TIO_PACK_PASSWORD_DEFAULT "PlumbQuartzHexen"
 
 struct tioPACKENTRY {
-  char* name;       // relative to the pack's folder, '\' delimited
+  char* name;  // relative to the pack's folder, '\' delimited
   uint32_t size;
   uint32_t offset;  // offset of the entry's data chunk header
   uint32_t flags;
@@ -53,8 +53,8 @@ struct tioPACK {
 
 tioPACK* tioPackLoadRoot(const char* path, const char* password);
 int tioPackFreeRoot(tioPACK* pack);
-tioHANDLE* tioPackFindFile(tioPACK* pack, const char* name, uint32_t* offset, uint32_t* size,
-                           tioPACK** packOut, uint32_t* flags);
+tioHANDLE* tioPackFindFile(tioPACK* pack, const char* name, uint32_t* offset, uint32_t* size, tioPACK** packOut,
+                           uint32_t* flags);
 
 tioPACK* tioPackInitFile(const char* path, const char* password, const char* description);
 int tioPackAddFile(tioPACK* pack, const char* name, uint32_t flags);

@@ -1,7 +1,7 @@
 // File search over the open packs first, then the disk, with one wildcard
-// matcher for both (tfsCompareMask: whole name, without case). The disk part lists one folder through the platform path
-// layer and reports names in byte order, so results do not depend on the
-// order the file system happens to keep.
+// matcher for both (tfsCompareMask: whole name, without case). The disk part lists one folder through the platform
+// path layer and reports names in byte order, so results do not depend on the order the file system happens to
+// keep.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,7 +15,7 @@
 // ---- Types -----------------------------------------------------------------
 
 struct tioFINDSEARCH {
-  uint32_t magic;  // 'TXIO'
+  uint32_t magic;       // 'TXIO'
   int32_t packCounter;  // pack matches returned so far; -1 once the disk search began
   char mask[260];
   std::vector<winDIRENTRY> disk;

@@ -239,8 +239,7 @@ static bool _readDirectory(tioPACK* p, tioHANDLE* h, uint32_t rootEnd, uint32_t 
         haveDirectory = true;
         if (!_readEntries(p, h, c, start, fileSize)) return false;
         break;
-      case _kDescription:
-        break;
+      case _kDescription: break;
       case _kPassword: {
         uint32_t payload = c.end - start - tiohbHeaderSize(c.id);
         char pw[32];
@@ -254,9 +253,7 @@ static bool _readDirectory(tioPACK* p, tioHANDLE* h, uint32_t rootEnd, uint32_t 
         vekStrCopy(p->password, sizeof p->password, pw);
         break;
       }
-      default:
-        tioWarning("Wrong chunk ID 0x%08X", c.id);
-        break;
+      default: tioWarning("Wrong chunk ID 0x%08X", c.id); break;
     }
     tiohbSeek(h, static_cast<int32_t>(c.end), 0);
   }
@@ -498,7 +495,8 @@ static void _writeDirectory(tioPACK* p) {
 int tioPackStoreHeader(tioPACK* pack) {
   if (!pack || pack->magic != 'TXIO' || pack->state != _kStateWriting) return -1;
   uint32_t names = 0;
-  for (int i = 0; i < pack->entryCount; ++i) names += static_cast<uint32_t>(std::strlen(pack->entries[i].name) + 1);
+  for (int i = 0; i < pack->entryCount; ++i)
+    names += static_cast<uint32_t>(std::strlen(pack->entries[i].name) + 1);
   tiohbChWriteDWord(pack->handle, _kNamesSize, names);
   pack->dirOffset = tiohbTell(pack->handle);
   _writeDirectory(pack);

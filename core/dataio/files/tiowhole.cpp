@@ -194,8 +194,8 @@ int tiobBlkReAlloc(tiobBlkFile* file, uint16_t id, int bytes) {
       return _writeLink(file, cur, TIOB_BLK_LAST) ? 1 : 0;
     }
     if (ends) {
-      uint16_t more = tiobBlkAlloc(file, static_cast<int>(
-          std::min<int64_t>(0x7FFFFFFF, static_cast<int64_t>(needed - have) * file->blockSize)));
+      uint16_t more = tiobBlkAlloc(file, static_cast<int>(std::min<int64_t>(
+                                             0x7FFFFFFF, static_cast<int64_t>(needed - have) * file->blockSize)));
       if (more == TIOB_BLK_FREE) return 0;
       return _writeLink(file, cur, more) ? 1 : 0;
     }
@@ -205,8 +205,7 @@ int tiobBlkReAlloc(tiobBlkFile* file, uint16_t id, int bytes) {
 }
 
 int _tiobBlkExchange(tiobBlkFile* file, uint16_t id, int offset, int count, void* buffer, int write) {
-  if (!_blkValid(file) || !_idValid(file, id) || offset < 0 || count < 0 || (!buffer && count > 0))
-    return -1;
+  if (!_blkValid(file) || !_idValid(file, id) || offset < 0 || count < 0 || (!buffer && count > 0)) return -1;
   uint16_t cur = id;
   int steps = 0;
   while (offset >= file->blockSize) {  // whole blocks first

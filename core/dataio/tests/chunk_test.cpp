@@ -108,7 +108,7 @@ TEST_F(Chunks, TypedChunksRoundTripInBothOrders) {
     EXPECT_EQ(tiohbChWriteBCyl(w, 0x00A, &cyl), 1);
     EXPECT_EQ(tiohbChWriteVar(w, 0x00B, var), 1);
     EXPECT_EQ(tiohbChWriteVar(w, 0x40C, var), 1);  // with the extra field
-    EXPECT_EQ(tiohbChWriteBBox(w, 0, &box), 1);     // payload only
+    EXPECT_EQ(tiohbChWriteBBox(w, 0, &box), 1);    // payload only
     tiohbUpdateChunk(w, &root);
     std::vector<uint8_t> bytes = bytesOf(w);
     tiohTermHandle(w);
@@ -280,11 +280,11 @@ TEST_F(Chunks, NestingIsBounded) {
 
 TEST_F(Chunks, FindRestartResynchronises) {
   ChunkBytes b;
-  b.u8(0x34).u8(0x12);             // a false id at 0...
-  b.u32(3);                        // ...whose end is too small
-  b.u8(0xAA).u8(0x34).u8(0x12);    // another false id at 7, end past the file
+  b.u8(0x34).u8(0x12);           // a false id at 0...
+  b.u32(3);                      // ...whose end is too small
+  b.u8(0xAA).u8(0x34).u8(0x12);  // another false id at 7, end past the file
   b.u32(5000);
-  size_t real = b.open(0x1234);    // the real chunk at 14
+  size_t real = b.open(0x1234);  // the real chunk at 14
   b.u32(0x55).close(real);
   tioHANDLE* r = reader(b.bytes());
   tiohbCHUNK c{};
@@ -330,7 +330,7 @@ TEST_F(Chunks, TheFileBackEndReadsTheSameTree) {
 // time: some header is cut by the end of the bytes read ahead, the others
 // are decoded from them, and every one comes back the same in both orders.
 TEST_F(Chunks, TheDescriptorBackEndReadsHeadersAcrossItsReadAhead) {
-  constexpr int kHeaders = 60000;  // about 400 KiB
+  constexpr int kHeaders = 60000;                                              // about 400 KiB
   auto idOf = [](int i) -> uint32_t { return i % 3 == 2 ? 0x0601 : 0x0201; };  // every third has an extra dword
   for (uint32_t order : {0u, TIO_BIGENDIAN}) {
     std::string path = drovak::testing::scratchPath("headers.bin");

@@ -450,7 +450,7 @@ TEST_F(Stream, CurrentAndDefaultHandles) {
   tioHANDLE* b = tioInitMemory("xyz", 3, TIO_READ | TIO_BINARY);
   EXPECT_EQ(tioGetHandle(), b);
   tiohTermHandle(a);
-  EXPECT_EQ(tioGetHandle(), nullptr);  // closing makes the default current
+  EXPECT_EQ(tioGetHandle(), nullptr);    // closing makes the default current
   EXPECT_EQ(tiohbReadByte(nullptr), 0);  // the default handle does nothing
   EXPECT_EQ(tiohbWriteDWord(nullptr, 5), 0);
   EXPECT_EQ(tiohGetFileSize(nullptr), -1);

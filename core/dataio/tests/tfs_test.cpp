@@ -87,7 +87,7 @@ TEST_F(Tfs, ReplaceIsBoundedByTheCapacity) {
   EXPECT_STREQ(text, "a-b-c");
   EXPECT_EQ(tfsReplace(text, sizeof(text), "a", "aa"), 1);  // no re-scan of the insert
   EXPECT_STREQ(text, "aa-b-c");
-  EXPECT_EQ(tfsReplace(text, 8, "-", "=====") , -1);
+  EXPECT_EQ(tfsReplace(text, 8, "-", "====="), -1);
   EXPECT_STREQ(text, "aa-b-c");  // unchanged when it would not fit
   EXPECT_EQ(tfsReplace(text, sizeof(text), "", "x"), -1);
 }
@@ -100,9 +100,9 @@ TEST_F(Tfs, CompareMask) {
   };
   const Case cases[] = {
       {"abc", "ab*", -1},
-      {"ab", "ab*", -1},          // '*' matches an empty run
+      {"ab", "ab*", -1},  // '*' matches an empty run
       {"a.qv", "*.qv", -1},
-      {"a.qvx", "*.qv", 4},       // the whole name must match
+      {"a.qvx", "*.qv", 4},        // the whole name must match
       {"banana.qv", "*a.qv", -1},  // backtracking
       {"DATA/Car.QV", "data\\*.qv", -1},
       {"abd", "abc", 2},

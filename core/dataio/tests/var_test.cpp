@@ -111,17 +111,14 @@ TEST_F(Vars, BinaryFormsRoundTrip) {
       tioVAR* back = tioCreateVar(v->type);
       EXPECT_EQ(tiohReadBinVar(r, back), 1) << v->type;
       switch (v->type) {
-        case TIO_T_STRING:
-          EXPECT_STREQ(back->value.s, v->value.s ? v->value.s : "");
-          break;
+        case TIO_T_STRING: EXPECT_STREQ(back->value.s, v->value.s ? v->value.s : ""); break;
         case TIO_T_INTARRAY:
           ASSERT_EQ(back->count, v->count);
           if (v->count) {
             EXPECT_EQ(0, std::memcmp(back->value.p, v->value.p, 4 * v->count));
           }
           break;
-        default:
-          EXPECT_EQ(0, std::memcmp(&back->value, &v->value, sizeof(v->value))) << v->type;
+        default: EXPECT_EQ(0, std::memcmp(&back->value, &v->value, sizeof(v->value))) << v->type;
       }
       tioDestroyVar(back);
     }

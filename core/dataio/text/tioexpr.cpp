@@ -41,7 +41,7 @@ static tioFUNC* _findIn(tioHANDLE* h, const char* text, int32_t kind, const uint
     tioFUNC* f = _table(h)[i];
     if (f->kind != kind) continue;
     bool named = kind == TIO_FUNC_FUNCTION ? _tioNameCompare(text, f->name) == 0
-                                          : std::strncmp(text, f->name, static_cast<size_t>(f->nameLength)) == 0;
+                                           : std::strncmp(text, f->name, static_cast<size_t>(f->nameLength)) == 0;
     if (named && _typesMatch(f, types)) return f;
   }
   return nullptr;
@@ -338,7 +338,8 @@ tioFUNC* tioRegisterFunc(const char* name, int32_t kind, uint32_t result, int32_
   if (count) std::memcpy(f->types, types, static_cast<size_t>(count));
   f->priority = priority;
   f->proc = proc;
-  auto** grown = static_cast<tioFUNC**>(vekRealloc(h->ops, sizeof(tioFUNC*) * static_cast<size_t>(h->opCount + 1)));
+  auto** grown =
+      static_cast<tioFUNC**>(vekRealloc(h->ops, sizeof(tioFUNC*) * static_cast<size_t>(h->opCount + 1)));
   if (!grown) {
     vekFree(f);
     return nullptr;

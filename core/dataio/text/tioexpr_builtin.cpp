@@ -114,7 +114,8 @@ tioVAR* bConcat(tioFUNC*, int32_t, tioVAR** v) {
 
 tioVAR* bVecAdd(tioFUNC* f, int32_t, tioVAR** v) {
   for (int i = 0; i < vecLen(v[0]->type); ++i)
-    v[0]->value.v[i] = f->name[0] == '+' ? v[0]->value.v[i] + v[1]->value.v[i] : v[0]->value.v[i] - v[1]->value.v[i];
+    v[0]->value.v[i] =
+        f->name[0] == '+' ? v[0]->value.v[i] + v[1]->value.v[i] : v[0]->value.v[i] - v[1]->value.v[i];
   return v[0];
 }
 
@@ -211,8 +212,9 @@ tioVAR* bIndex(tioFUNC*, int32_t, tioVAR** v) {
   int32_t iv = 0;
   if (type == TIO_T_INTARRAY) iv = static_cast<const int32_t*>(a->value.p)[i];
   else if (type == TIO_T_FLOATARRAY) r[0] = static_cast<const float*>(a->value.p)[i];
-  else std::memcpy(r, static_cast<const float*>(a->value.p) + (type == TIO_T_R2DVARRAY ? 2 : 3) * i,
-                   sizeof(float) * (type == TIO_T_R2DVARRAY ? 2 : 3));
+  else
+    std::memcpy(r, static_cast<const float*>(a->value.p) + (type == TIO_T_R2DVARRAY ? 2 : 3) * i,
+                sizeof(float) * (type == TIO_T_R2DVARRAY ? 2 : 3));
   if (type == TIO_T_INTARRAY) {
     setInt(a, iv);
   } else if (type == TIO_T_FLOATARRAY) {
@@ -226,7 +228,10 @@ tioVAR* bIndex(tioFUNC*, int32_t, tioVAR** v) {
 
 tioVAR* bMember(tioFUNC*, int32_t, tioVAR** v) {
   const char* m = v[1]->value.s ? v[1]->value.s : "";
-  int index = !std::strcmp(m, "x") ? 0 : !std::strcmp(m, "y") ? 1 : (!std::strcmp(m, "z") && v[0]->type == TIO_T_R3DV) ? 2 : -1;
+  int index = !std::strcmp(m, "x")                                 ? 0
+              : !std::strcmp(m, "y")                               ? 1
+              : (!std::strcmp(m, "z") && v[0]->type == TIO_T_R3DV) ? 2
+                                                                   : -1;
   if (index < 0) return fail(v, "%s: bar extension for vector", m);
   setFloat(v[0], v[0]->value.v[index]);
   return v[0];

@@ -13,8 +13,6 @@
 
 // ---- Internal functions -----------------------------------------------------
 
-
-
 static int _includeDepth(const tioHANDLE* h) { return h->includeStack ? h->includeStack->depth : 0; }
 
 static _tioIFENTRY* _top(tioHANDLE* h) {
@@ -282,7 +280,8 @@ static void _dispatch(tioHANDLE* h, int skipping) {
 // ---- Public functions -------------------------------------------------------
 
 tioHANDLE* _tioTextSource(tioHANDLE* h) {
-  if (h->includeStack && h->includeStack->depth > 0) return h->includeStack->entry[h->includeStack->depth - 1].handle;
+  if (h->includeStack && h->includeStack->depth > 0)
+    return h->includeStack->entry[h->includeStack->depth - 1].handle;
   return h;
 }
 

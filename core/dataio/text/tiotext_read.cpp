@@ -2,11 +2,11 @@
 // that skips blank and comment lines and hands directive lines to the
 // preprocessor, and the token reads (characters, words, strings, integers,
 // floats, byte lists). Numbers are parsed without the C locale.
+#include <strings.h>
 #include <cctype>
 #include <charconv>
 #include <cstdarg>
 #include <cstring>
-#include <strings.h>
 
 #include "core/dataio/text/tiotext_local.h"
 
@@ -90,7 +90,6 @@ static char* _readWord(tioHANDLE* h, const char* expected, bool thisLine) {
   }
   return out;
 }
-
 
 // ---- Public functions: configuration ------------------------------------------
 
@@ -368,7 +367,10 @@ char* tiohReadStrEx(tioHANDLE* h, int max, const char* quotes, bool* ok) {
     if (escapes && c == '\\') {
       char e = *++p;
       switch (e) {
-        case '"': case '\'': case '?': case '\\': c = e; break;
+        case '"':
+        case '\'':
+        case '?':
+        case '\\': c = e; break;
         case 'a': c = 7; break;
         case 'b': c = 8; break;
         case 'f': c = 12; break;
@@ -377,9 +379,7 @@ char* tiohReadStrEx(tioHANDLE* h, int max, const char* quotes, bool* ok) {
         case 't': c = 9; break;
         case 'v': c = 11; break;
         case 0: continue;  // reported as unterminated above
-        default:
-          tioWarning("Undefined backslash sequence");
-          c = e;
+        default: tioWarning("Undefined backslash sequence"); c = e;
       }
     }
     out[n++] = c;

@@ -27,15 +27,9 @@ bool readVector(tioHANDLE* h, float* out, int n) {
 int32_t writeText(tioVAR* var, tioHANDLE* h) {
   switch (var->type) {
     case TIO_T_INT:
-    case TIO_T_DWORD:
-      tiohPuts(h, "%i", var->value.i);
-      return 1;
-    case TIO_T_FLOAT:
-      tiohPuts(h, "%f", static_cast<double>(var->value.f));
-      return 1;
-    case TIO_T_STRING:
-      tiohPuts(h, "\"%s\"", var->value.s ? var->value.s : "");
-      return 1;
+    case TIO_T_DWORD: tiohPuts(h, "%i", var->value.i); return 1;
+    case TIO_T_FLOAT: tiohPuts(h, "%f", static_cast<double>(var->value.f)); return 1;
+    case TIO_T_STRING: tiohPuts(h, "\"%s\"", var->value.s ? var->value.s : ""); return 1;
     case TIO_T_R2DV:
       tiohPuts(h, "{%f, %f}", static_cast<double>(var->value.v[0]), static_cast<double>(var->value.v[1]));
       return 1;
@@ -51,8 +45,7 @@ int32_t writeText(tioVAR* var, tioHANDLE* h) {
       for (int32_t i = 0; e && i < var->count; ++i) tiohPuts(h, "%i%c", e[i], i + 1 < var->count ? ',' : '}');
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -97,8 +90,7 @@ int32_t readText(tioVAR* var, tioHANDLE* h) {
       if (tiohReadChar(h, '}') != '}' || tiohGetErrorState(h)) return 0;
       return tioFillVar(var, count, elements.data());
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -17,9 +17,7 @@
 
 namespace {
 
-std::string scratch(const char* name) {
-  return drovak::testing::scratchDir("cfg") + "/" + name;
-}
+std::string scratch(const char* name) { return drovak::testing::scratchDir("cfg") + "/" + name; }
 
 std::vector<uint8_t> readAll(const std::string& path) {
   std::vector<uint8_t> out;
@@ -456,8 +454,8 @@ TEST_F(Stores, MissingKeysGoToTheCallbackAndTheDefaultSectionAnswersForMissingSe
   EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, "Net", "Shared", &i), 0);
   char buf[8];
   float f;
-  EXPECT_EQ(vekCfgGetFloat(VEKCFG_APP, "Net", "Name", &f), 0);    // wrong type
-  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, "Net", "Name", &i), 0);      // a text has no int
+  EXPECT_EQ(vekCfgGetFloat(VEKCFG_APP, "Net", "Name", &f), 0);       // wrong type
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, "Net", "Name", &i), 0);         // a text has no int
   EXPECT_EQ(vekCfgGetString(VEKCFG_APP, "Net", "Name", buf, 0), 0);  // no room: refused
   vekCfgSetInt(VEKCFG_APP, "Net", "Nothing", 1);
   ASSERT_EQ(g_missing.size(), 4u);

@@ -91,15 +91,24 @@ TEST_F(Modules, BindingSendsEveryServiceCodeAndUserDataOnlyToTheNewModule) {
   // A module calls through these, so each code must carry its own function.
   auto fn = [](auto* function) { return reinterpret_cast<vekPtrInt>(function); };
   const std::pair<uint32_t, vekPtrInt> functions[] = {
-      {VEK_DLL_ASSERT, fn(&vekRaiseSignal)},       {VEK_DLL_MESSAGE, fn(&vekMessage)},
-      {VEK_DLL_WARNING, fn(&vekWarning)},          {VEK_DLL_ERROR, fn(&vekError)},
-      {VEK_DLL_LOG, fn(&vekLogPrintf)},            {VEK_DLL_PROGRESS, fn(&vekProgress)},
-      {VEK_DLL_SET_PROGRESS, fn(&vekSetProgressCB)}, {VEK_DLL_PRINT, fn(&vekPrint)},
-      {VEK_DLL_MALLOC + 1, fn(&vekCalloc)},        {VEK_DLL_MALLOC + 2, fn(&vekRealloc)},
-      {VEK_DLL_MALLOC + 3, fn(&vekFree)},          {VEK_DLL_POOL + 0, fn(&vekPoolCreate)},
-      {VEK_DLL_POOL + 1, fn(&vekPoolDestroy)},     {VEK_DLL_POOL + 2, fn(&vekPoolAlloc)},
-      {VEK_DLL_POOL + 3, fn(&vekPoolCalloc)},      {VEK_DLL_CFG + 0, fn(&vekCfgGetStore)},
-      {VEK_DLL_CFG + 1, fn(&vekCfgGetDefaultSection)}, {VEK_DLL_CFG + 3, fn(vekCfgValuePool())},
+      {VEK_DLL_ASSERT, fn(&vekRaiseSignal)},
+      {VEK_DLL_MESSAGE, fn(&vekMessage)},
+      {VEK_DLL_WARNING, fn(&vekWarning)},
+      {VEK_DLL_ERROR, fn(&vekError)},
+      {VEK_DLL_LOG, fn(&vekLogPrintf)},
+      {VEK_DLL_PROGRESS, fn(&vekProgress)},
+      {VEK_DLL_SET_PROGRESS, fn(&vekSetProgressCB)},
+      {VEK_DLL_PRINT, fn(&vekPrint)},
+      {VEK_DLL_MALLOC + 1, fn(&vekCalloc)},
+      {VEK_DLL_MALLOC + 2, fn(&vekRealloc)},
+      {VEK_DLL_MALLOC + 3, fn(&vekFree)},
+      {VEK_DLL_POOL + 0, fn(&vekPoolCreate)},
+      {VEK_DLL_POOL + 1, fn(&vekPoolDestroy)},
+      {VEK_DLL_POOL + 2, fn(&vekPoolAlloc)},
+      {VEK_DLL_POOL + 3, fn(&vekPoolCalloc)},
+      {VEK_DLL_CFG + 0, fn(&vekCfgGetStore)},
+      {VEK_DLL_CFG + 1, fn(&vekCfgGetDefaultSection)},
+      {VEK_DLL_CFG + 3, fn(vekCfgValuePool())},
   };
   for (const auto& [code, value] : functions) EXPECT_EQ(valueOf(ra, code), value) << code;
 

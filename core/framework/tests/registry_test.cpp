@@ -89,7 +89,7 @@ TEST_F(Registry, FlagsSelectTheSteps) {
     uint32_t flags;
     const char* steps;
   };
-  const Case cases[] = {{0x108, "0"}, {0x08, "0"}, {0x04 | 0x40, "1"}, {0x10 | 0x40, "1"},
+  const Case cases[] = {{0x108, "0"},       {0x08, "0"},        {0x04 | 0x40, "1"}, {0x10 | 0x40, "1"},
                         {0x02 | 0x40, "2"}, {0x20 | 0x40, "3"}, {0x01 | 0x40, "1"}};
   for (const Case& c : cases) {
     g_log.clear();

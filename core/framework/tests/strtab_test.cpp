@@ -2,8 +2,8 @@
 #include "core/framework/vekstr.h"
 #include "platform/win/windialog.h"
 #include "platform/win/winpath.h"
-#include "tools/strtab_writer.h"
 #include "testing/scratch.h"
+#include "tools/strtab_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 namespace {
 
 const std::vector<StrTabEntry> kEntries = {
-    {30, 0, "Thirty"}, {12, 3, "Twelve three"}, {12, 0, "Twelve"}, {1, 0, "Caption"}, {7, 0, ""},
-    {40, 0, "Ten chars!"}, {0xFFFFFFF0u, 0, "high id"},
+    {30, 0, "Thirty"}, {12, 3, "Twelve three"}, {12, 0, "Twelve"},           {1, 0, "Caption"},
+    {7, 0, ""},        {40, 0, "Ten chars!"},   {0xFFFFFFF0u, 0, "high id"},
 };
 
 struct TablePtr {
@@ -91,9 +91,10 @@ TEST(StringTables, ConvertPtrResolvesIdsAndReferences) {
     const char* expected;  // null: the reference itself
   };
   const Case cases[] = {
-      {"#12", "Twelve"},   {"#12@3", "Twelve three"}, {"#12@0", "Twelve"}, {"#12x", nullptr},
-      {"#x", nullptr},     {"#", nullptr},            {"#12@", nullptr},   {"#12@3z", nullptr},
-      {"plain", nullptr},  {"#99", "???"},            {"#99999999999", nullptr},
+      {"#12", "Twelve"}, {"#12@3", "Twelve three"}, {"#12@0", "Twelve"},
+      {"#12x", nullptr}, {"#x", nullptr},           {"#", nullptr},
+      {"#12@", nullptr}, {"#12@3z", nullptr},       {"plain", nullptr},
+      {"#99", "???"},    {"#99999999999", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reference);
@@ -224,14 +225,18 @@ TEST(StringTables, UnknownChunksAreSkippedAndTheKeyRunsAcrossChunks) {
   w.chunk('XTRA', {1, 2, 3});
   w.header(0x20000);
   w.key(0xFFFFFFF0u, 0x11);
-  w.language("Fran\xE7" "ais");
+  w.language(
+      "Fran\xE7"
+      "ais");
   w.chunk('JUNK', {});
   w.data(kEntries);
   std::vector<uint8_t> image = w.bytes();
   image.push_back(0xEE);  // a trailing scrap shorter than a chunk header ends the file
   TablePtr t(load(image));
   ASSERT_NE(t.t, nullptr);
-  EXPECT_STREQ(t.t->language, "Fran\xE7" "ais");
+  EXPECT_STREQ(t.t->language,
+               "Fran\xE7"
+               "ais");
   EXPECT_STREQ(_vekGetString(t.t, 1), "Caption");
 
   std::string path = drovak::testing::scratchPath("Lang/English.TBL");

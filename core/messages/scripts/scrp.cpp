@@ -20,7 +20,7 @@ namespace {
 tioVLIST* s_constants = nullptr;
 tioFUNC** s_functions = nullptr;  // script functions; nothing in the system adds any
 int32_t s_functionCount = 0;
-int32_t s_literalCounter = 0;     // names "var%i" of literals, shared by all scripts
+int32_t s_literalCounter = 0;  // names "var%i" of literals, shared by all scripts
 
 // The handler and line being compiled.
 scrpHANDLER* s_handler = nullptr;
@@ -47,7 +47,9 @@ bool need(tioHANDLE* h, bool ok) {
   return ok && !failed(h);
 }
 
-bool expect(tioHANDLE* h, char c) { return need(h, tiohReadChar(h, static_cast<unsigned char>(c) | TIO_RC_THISLINE) == c); }
+bool expect(tioHANDLE* h, char c) {
+  return need(h, tiohReadChar(h, static_cast<unsigned char>(c) | TIO_RC_THISLINE) == c);
+}
 
 int32_t varHandler(tioVAR* var, uint32_t op, void* data) {
   va_list* args = static_cast<va_list*>(data);
@@ -55,32 +57,19 @@ int32_t varHandler(tioVAR* var, uint32_t op, void* data) {
   switch (op) {
     case TIO_VOP_INIT:
     case TIO_VOP_RELEASE:
-    case TIO_VOP_CONVERT:
-      return 1;
-    case TIO_VOP_COPY:
-      var->value.i = static_cast<const tioVAR*>(data)->value.i;
-      return 1;
-    case TIO_VOP_FILL:
-      var->value.i = va_arg(*args, int32_t);
-      return 1;
+    case TIO_VOP_CONVERT: return 1;
+    case TIO_VOP_COPY: var->value.i = static_cast<const tioVAR*>(data)->value.i; return 1;
+    case TIO_VOP_FILL: var->value.i = va_arg(*args, int32_t); return 1;
     case TIO_VOP_GET: {
       int32_t* out = va_arg(*args, int32_t*);
       if (out && !(var->flags & TIO_VAR_NOVALUE)) *out = var->value.i;
       return 1;
     }
-    case TIO_VOP_WRITETEXT:
-      tiohPuts(h, "%i", var->value.i);
-      return 1;
-    case TIO_VOP_WRITEBIN:
-      return tiohbWriteDWord(h, var->value.u) ? 1 : 0;
-    case TIO_VOP_READTEXT:
-      var->value.i = tiohReadInt(h);
-      return 1;
-    case TIO_VOP_READBIN:
-      var->value.u = tiohbReadDWord(h);
-      return tiohGetErrorState(h) ? 0 : 1;
-    default:
-      return 0;
+    case TIO_VOP_WRITETEXT: tiohPuts(h, "%i", var->value.i); return 1;
+    case TIO_VOP_WRITEBIN: return tiohbWriteDWord(h, var->value.u) ? 1 : 0;
+    case TIO_VOP_READTEXT: var->value.i = tiohReadInt(h); return 1;
+    case TIO_VOP_READBIN: var->value.u = tiohbReadDWord(h); return tiohGetErrorState(h) ? 0 : 1;
+    default: return 0;
   }
 }
 
@@ -148,9 +137,11 @@ int32_t compileCB(vekPtrInt code, int32_t, tioVAR** operands) {
 }
 
 uint32_t keyType(tioHANDLE* h, const char* word) {
-  struct { const char* name; uint32_t type; } names[] = {
-      {"Int", SCRP_INT}, {"Bool", SCRP_INT}, {"Float", SCRP_FLOAT},
-      {"r2dV", SCRP_R2DV}, {"r3dV", SCRP_R3DV}, {"String", SCRP_STRING}};
+  struct {
+    const char* name;
+    uint32_t type;
+  } names[] = {{"Int", SCRP_INT},   {"Bool", SCRP_INT},  {"Float", SCRP_FLOAT},
+               {"r2dV", SCRP_R2DV}, {"r3dV", SCRP_R3DV}, {"String", SCRP_STRING}};
   for (const auto& n : names)
     if (strcasecmp(word, n.name) == 0) return n.type;
   fail(h, "Wrong type: 'Int', 'Bool', 'Float', 'r3dV' or 'String' expected");
@@ -331,7 +322,8 @@ bool keysSection(tioHANDLE* h, scrpSCRIPT* script) {
     if (slot) {
       freeKey(slot);
     } else {
-      auto* grown = static_cast<scrpKEY*>(vekRealloc(sec->keys, sizeof(scrpKEY) * static_cast<size_t>(sec->count + 1)));
+      auto* grown =
+          static_cast<scrpKEY*>(vekRealloc(sec->keys, sizeof(scrpKEY) * static_cast<size_t>(sec->count + 1)));
       if (!grown) {
         freeKey(&value);
         fail(h, "Not enough memory to load data");
@@ -475,7 +467,8 @@ bool handlerSection(tioHANDLE* h, scrpSCRIPT* script) {
     ok = handlerLine(h, first, lineStart);
     s_line = nullptr;
     if (!ok) break;
-    auto* lines = static_cast<scrpLINE*>(vekRealloc(hd->lines, sizeof(scrpLINE) * static_cast<size_t>(hd->lineCount + 1)));
+    auto* lines =
+        static_cast<scrpLINE*>(vekRealloc(hd->lines, sizeof(scrpLINE) * static_cast<size_t>(hd->lineCount + 1)));
     vekPtrInt* copy = static_cast<vekPtrInt*>(vekMalloc(sizeof(vekPtrInt) * (words.size() + 1)));
     if (!lines || !copy) {
       if (lines) hd->lines = lines;
@@ -652,11 +645,12 @@ scrpSCRIPT* scrpConvertText(const char* name, const char* text, int32_t length) 
 int scrpGetInt(const scrpSCRIPT* script, const char* section, const char* key, int32_t* out) {
   const scrpKEY* k = findKey(script, section, key, isNumber);
   if (!k) return -1;
-  if (out) *out = k->type == SCRP_INT ? k->value.i
-                                      : (std::isnan(k->value.f) ? 0
-                                         : k->value.f >= 2147483647.0f ? INT32_MAX
-                                         : k->value.f <= -2147483648.0f ? INT32_MIN
-                                                                         : static_cast<int32_t>(k->value.f));
+  if (out)
+    *out = k->type == SCRP_INT ? k->value.i
+                               : (std::isnan(k->value.f)         ? 0
+                                  : k->value.f >= 2147483647.0f  ? INT32_MAX
+                                  : k->value.f <= -2147483648.0f ? INT32_MIN
+                                                                 : static_cast<int32_t>(k->value.f));
   return 1;
 }
 
@@ -674,7 +668,8 @@ int scrpGetString(const scrpSCRIPT* script, const char* section, const char* key
   return 1;
 }
 
-int32_t scrpGetFloatArray(const scrpSCRIPT* script, const char* section, const char* key, int32_t max, float* out) {
+int32_t scrpGetFloatArray(const scrpSCRIPT* script, const char* section, const char* key, int32_t max,
+                          float* out) {
   const scrpKEY* k = findKey(script, section, key, isFloatArray);
   if (!k || !out || max < 0) return -1;
   int32_t n = max < k->count ? max : k->count;

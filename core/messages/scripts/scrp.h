@@ -70,8 +70,8 @@ struct scrpLINE {
 
 struct scrpHANDLER {
   int32_t message;
-  int32_t pre;       // 1 PRE, 0 POST
-  tioVAR* sender;    // an int or a string, or null
+  int32_t pre;     // 1 PRE, 0 POST
+  tioVAR* sender;  // an int or a string, or null
   int32_t lineCount;
   scrpLINE* lines;
   tioVLIST* variables;  // operands, literals and labels the words refer to by index

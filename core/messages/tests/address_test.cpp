@@ -61,7 +61,7 @@ TEST_F(Gmp, ErrorsAndPointerChecks) {
 
 TEST_F(Gmp, ClassRegistryAndNameMatch) {
   EXPECT_EQ(gmpRegisterClass('CAR ', "Car", classProc<0>, 50), 1);
-  EXPECT_EQ(gmpRegisterClass('CAR2', "CAR", classProc<1>, 1), 0);     // same name without case
+  EXPECT_EQ(gmpRegisterClass('CAR2', "CAR", classProc<1>, 1), 0);      // same name without case
   EXPECT_EQ(gmpRegisterClass('CAR ', "Carrier", classProc<1>, 7), 1);  // same id is accepted
   EXPECT_EQ(gmpRegisterClass('NUL ', "Null", nullptr, 1), 0);
   EXPECT_EQ(gmpRegisterClass('LONG', "A123456789012345678901234567890123456789", classProc<2>, 3), 1);
@@ -75,7 +75,7 @@ TEST_F(Gmp, ClassRegistryAndNameMatch) {
     const char* expect;  // class name found, or null
   };
   const Case cases[] = {
-      {"Car player1", 2, "Car"}, {"Carrier", 2, "Carrier"}, {"car", 0, "Car"}, {"car", 1, nullptr},
+      {"Car player1", 2, "Car"}, {"Carrier", 2, "Carrier"}, {"car", 0, "Car"},    {"car", 1, nullptr},
       {"Carri", 2, nullptr},     {"Carri", 4, "Car"},       {"Car\tx", 2, "Car"}, {"Car x", 0, nullptr},
       {"", 7, nullptr},          {"Cartoon", 4, "Car"},
   };
@@ -207,8 +207,8 @@ TEST_F(Gmp, PropertySetters) {
 TEST_F(Gmp, InitAndTermRules) {
   EXPECT_EQ(gmpInit(10, 0, 0, 0), 0);  // already initialised
   make(1);
-  EXPECT_EQ(gmpTerm(), 0);             // an address was left
-  EXPECT_EQ(gmpTerm(), 0);             // not initialised
+  EXPECT_EQ(gmpTerm(), 0);  // an address was left
+  EXPECT_EQ(gmpTerm(), 0);  // not initialised
   EXPECT_EQ(gmpInit(0, 1, 1, 1), 0);
   EXPECT_EQ(gmpSetPreProc(nullptr), nullptr);
   EXPECT_EQ(gmpCreateAddress(TID, 0, 0, probeProc, 0, 0), nullptr);

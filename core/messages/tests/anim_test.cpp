@@ -12,7 +12,8 @@ struct ColourLog {
   std::vector<int> values;
   void attach(Probe* p, int byte = 3) {
     p->on = [this, byte](uint32_t m, gmpADDRESS*, vekPtrInt param, gmpADDRESS*) {
-      if (m == GMP_SET_COLOR) values.push_back(static_cast<int>((*reinterpret_cast<uint32_t*>(param) >> (8 * byte)) & 0xFF));
+      if (m == GMP_SET_COLOR)
+        values.push_back(static_cast<int>((*reinterpret_cast<uint32_t*>(param) >> (8 * byte)) & 0xFF));
       if (m >= 900) values.push_back(-static_cast<int>(m));
       return 1;
     };

@@ -176,7 +176,9 @@ TEST_F(Dialogs, HitTest) {
     gmpRECT rect;
   };
   const Item items[] = {
-      {GMPA_TABSTOP, {10, 10, 20, 20}}, {0, {15, 15, 30, 30}}, {GMPA_TABSTOP | GMPA_NOFOCUS, {40, 40, 50, 50}},
+      {GMPA_TABSTOP, {10, 10, 20, 20}},
+      {0, {15, 15, 30, 30}},
+      {GMPA_TABSTOP | GMPA_NOFOCUS, {40, 40, 50, 50}},
       {GMPA_TABSTOP, {60, 60, 70, 70}},
   };
   std::vector<gmpADDRESS*> a;
@@ -192,8 +194,8 @@ TEST_F(Dialogs, HitTest) {
     int expect;  // item index, -1 the dialog, -2 nothing
   };
   const Case cases[] = {
-      {20, 20, 0, 0}, {10, 15, 1, 0}, {25, 25, 0, 1}, {25, 25, 1, -1}, {45, 45, 0, -1}, {65, 65, 0, -1},
-      {100, 0, 0, -1}, {100.5f, 0, 0, -2},
+      {20, 20, 0, 0},  {10, 15, 1, 0},  {25, 25, 0, 1},  {25, 25, 1, -1},
+      {45, 45, 0, -1}, {65, 65, 0, -1}, {100, 0, 0, -1}, {100.5f, 0, 0, -2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));

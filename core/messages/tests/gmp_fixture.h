@@ -82,7 +82,8 @@ class Gmp : public ::testing::Test {
   }
   static int liveCount() {
     int n = 0;
-    for (gmpADDRESS* a = gmpGetNextAddress(nullptr, nullptr, nullptr); a; a = gmpGetNextAddress(a, nullptr, nullptr))
+    for (gmpADDRESS* a = gmpGetNextAddress(nullptr, nullptr, nullptr); a;
+         a = gmpGetNextAddress(a, nullptr, nullptr))
       ++n;
     return n;
   }

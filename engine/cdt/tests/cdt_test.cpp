@@ -78,7 +78,14 @@ TEST_F(Collision, SphereAndCapsuleContactsAgainstFloorWallEdgeAndCorner) {
       {"wall interior", {9.7f, 2, 5}, 0, 0, true, 1, {10, 2, 5}, 0.3f},
       {"corner: the nearer wall", {9.8f, 0.3f, 5}, 0, 0, true, 1, {10, 0.3f, 5}, 0.2f},
       {"capsule standing through the floor", {5, -0.5f, 5}, CDT_CAPSULE, 2, true, 0, {5, 0, 5}, 0},
-      {"capsule above the floor: faces below it are not in its slab", {5, 0.2f, 5}, CDT_CAPSULE, 2, false, 0, {}, 0},
+      {"capsule above the floor: faces below it are not in its slab",
+       {5, 0.2f, 5},
+       CDT_CAPSULE,
+       2,
+       false,
+       0,
+       {},
+       0},
       {"capsule above everything", {5, 6, 5}, CDT_CAPSULE, 2, false, 0, {}, 0},
   };
   for (const ContactCase& c : cases) {
@@ -174,10 +181,22 @@ TEST_F(Collision, SweepStepsPushOutAndNeverTunnel) {
       {"onto the floor", {5, 1, 5}, {5, 0.3f, 5}, 0, 0, 1, {5, 0.5f, 5}, CDT_HIT},
       {"through a thin wall", {6, 2, 5}, {14, 2, 5}, 0, 0, 1, {9.5f, 2, 5}, CDT_HIT},
       {"capsule sideways", {9.2f, 1, 5}, {9.7f, 1, 5}, CDT_CAPSULE | CDT_PUSH_XZ, 2, 1, {9.5f, 1, 5}, CDT_HIT},
-      {"capsule lands along y", {5, 0.1f, 5}, {5, -0.2f, 5}, CDT_CAPSULE | CDT_PUSH_Y, 2, 1, {5, 0.0001f, 5},
+      {"capsule lands along y",
+       {5, 0.1f, 5},
+       {5, -0.2f, 5},
+       CDT_CAPSULE | CDT_PUSH_Y,
+       2,
+       1,
+       {5, 0.0001f, 5},
        CDT_HIT},
-      {"capsule pushed along y against a wall is stuck", {9.6f, 1, 5}, {9.7f, 1, 5}, CDT_CAPSULE | CDT_PUSH_Y, 2, 1,
-       {9.6f, 1, 5}, CDT_HIT | CDT_STUCK},
+      {"capsule pushed along y against a wall is stuck",
+       {9.6f, 1, 5},
+       {9.7f, 1, 5},
+       CDT_CAPSULE | CDT_PUSH_Y,
+       2,
+       1,
+       {9.6f, 1, 5},
+       CDT_HIT | CDT_STUCK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,7 +232,8 @@ TEST_F(Collision, NestedTestSeesNoStaticGeometry) {
   scnINSTANCE* ball = drovak::testing::addBall(scene, {50, 50, 50});
   ASSERT_NE(ball, nullptr);
   scene->statics[1]->owner = ball;
-  scnSetUpdateCB(ball, [](scnINSTANCE*, uint32_t) { gInnerHit = cdtTest(&gInner, nullptr); }, 0);
+  scnSetUpdateCB(
+      ball, [](scnINSTANCE*, uint32_t) { gInnerHit = cdtTest(&gInner, nullptr); }, 0);
   scnMarkDirty(ball, SCND_POSE);
   ball->flags &= ~SCNF_PLACEVOL;  // volumes follow the pose, so an update runs the callback
   gInner = Query({5, 0.3f, 5}, 0.5f, CDT_STATIC_ONLY);

@@ -157,7 +157,8 @@ class Convert : public ModelTest {
 };
 
 TEST_F(Convert, FieldsFromTheMesh) {
-  modOBJECT* node = makeMesh("Body", 3, kQuad, kQuadUV, {{{0, 1, 2, 3}, {{'BAS1', -1, {0, 1, 2, 3}}}, 0x40ABCDEF, 7}});
+  modOBJECT* node =
+      makeMesh("Body", 3, kQuad, kQuadUV, {{{0, 1, 2, 3}, {{'BAS1', -1, {0, 1, 2, 3}}}, 0x40ABCDEF, 7}});
   modTRS* trs = modGetTRS(node);
   trs->pos = {1, 2, 3};
   trs->rot = {0, 90, 0};
@@ -260,8 +261,9 @@ TEST_F(Convert, LayersInterleavedWithTexturesAndRoles) {
   mod2TEXLIST tl = list(2);
   // Layer 0: base texture t1; layer 1: a code with no role (left out);
   // layer 2: light map without texture; layer 3: no UV indices (skipped).
-  modOBJECT* node = makeMesh("L", 0, kQuad, kQuadUV,
-                             {{{0, 1, 2}, {{'BAS1', 1, {0, 1, 2}}, {'XXXX', 0, {0, 0, 0}}, {'LM_1', -1, {3, 2, 1}}, {'BAS2', 0, {}}}}});
+  modOBJECT* node = makeMesh(
+      "L", 0, kQuad, kQuadUV,
+      {{{0, 1, 2}, {{'BAS1', 1, {0, 1, 2}}, {'XXXX', 0, {0, 0, 0}}, {'LM_1', -1, {3, 2, 1}}, {'BAS2', 0, {}}}}});
   objINSTANCE* o = mod2ConvertObj(node, &tl);
   ASSERT_NE(o, nullptr);
   const objFACE& f = o->faces[0];
@@ -626,7 +628,8 @@ TEST_F(Proto, PosesAndSplines) {
   ASSERT_NE(t.visibility, nullptr);
   EXPECT_FLOAT_EQ(static_cast<r3dSPLKEY*>(r3dSplKey(t.visibility, 0))->time, 1.96f);
   // The model's own spline is untouched.
-  EXPECT_FLOAT_EQ(static_cast<r3dSPLKEY*>(r3dSplKey(reinterpret_cast<modSPLINE*>(a->child)->spline, 0))->time, 1.0f);
+  EXPECT_FLOAT_EQ(static_cast<r3dSPLKEY*>(r3dSplKey(reinterpret_cast<modSPLINE*>(a->child)->spline, 0))->time,
+                  1.0f);
 }
 
 TEST_F(Proto, SplineChannels) {
@@ -635,8 +638,11 @@ TEST_F(Proto, SplineChannels) {
     int32_t kind;
     int result;
     uint32_t code;
-  } cases[] = {{'TRNX', 0x211, 1, MOD2_ERR_NONE}, {'SCLZ', 0x211, 1, MOD2_ERR_NONE}, {'TREV', 0x111, 1, MOD2_ERR_NONE},
-               {'NODV', 0x211, 1, MOD2_ERR_VISIBILITY}, {'ABCD', 0x211, 0, MOD2_ERR_SPLINE}};
+  } cases[] = {{'TRNX', 0x211, 1, MOD2_ERR_NONE},
+               {'SCLZ', 0x211, 1, MOD2_ERR_NONE},
+               {'TREV', 0x111, 1, MOD2_ERR_NONE},
+               {'NODV', 0x211, 1, MOD2_ERR_VISIBILITY},
+               {'ABCD', 0x211, 0, MOD2_ERR_SPLINE}};
   modOBJECT* m = model("Splines");
   modOBJECT* q = sequence(m, 0, 25, 50);
   for (const Case& c : cases) {

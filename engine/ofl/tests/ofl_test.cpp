@@ -58,9 +58,12 @@ FaceSet facesInCells(const std::vector<LevelMesh>& meshes, const voxGRID& g, con
 
 std::vector<int32_t> boxCells(const voxGRID& g, const BBOX& b) {
   std::vector<int32_t> out;
-  for (int32_t i = cellOf(b.minx, g.box.minx, g.sizeX, g.countX); i <= cellOf(b.maxx, g.box.minx, g.sizeX, g.countX); i++)
-    for (int32_t j = cellOf(b.miny, g.box.miny, g.sizeY, g.countY); j <= cellOf(b.maxy, g.box.miny, g.sizeY, g.countY); j++)
-      for (int32_t k = cellOf(b.minz, g.box.minz, g.sizeZ, g.countZ); k <= cellOf(b.maxz, g.box.minz, g.sizeZ, g.countZ); k++)
+  for (int32_t i = cellOf(b.minx, g.box.minx, g.sizeX, g.countX);
+       i <= cellOf(b.maxx, g.box.minx, g.sizeX, g.countX); i++)
+    for (int32_t j = cellOf(b.miny, g.box.miny, g.sizeY, g.countY);
+         j <= cellOf(b.maxy, g.box.miny, g.sizeY, g.countY); j++)
+      for (int32_t k = cellOf(b.minz, g.box.minz, g.sizeZ, g.countZ);
+           k <= cellOf(b.maxz, g.box.minz, g.sizeZ, g.countZ); k++)
         out.push_back(k + (j + i * g.countY) * g.countZ);
   return out;
 }
@@ -114,7 +117,8 @@ TEST_P(QueryVsBruteForce, RandomBoxesAndSegments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, QueryVsBruteForce,
-                         ::testing::Values(SourceCase{FaceSource::All, true}, SourceCase{FaceSource::Bitmap, false},
+                         ::testing::Values(SourceCase{FaceSource::All, true},
+                                           SourceCase{FaceSource::Bitmap, false},
                                            SourceCase{FaceSource::List, false}));
 
 TEST(Query, SegmentVisitsMeshesInCrossingOrder) {
@@ -205,20 +209,18 @@ TEST_P(Filter, DropsByTheFlagTable) {
   scnDestroy(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Filter,
-                         ::testing::Values(FilterCase{0, 0, false, 0, true}, FilterCase{0x01, 0, false, 0, false},
-                                           FilterCase{0x200000, 0, false, 0, false},
-                                           FilterCase{0, 0x10, true, 0, false}, FilterCase{0, 0x20, true, 0, false},
-                                           FilterCase{0, 0x40, true, 0, false}, FilterCase{0, 0, true, 0, true},
-                                           FilterCase{0, 0, false, 0x01, false}, FilterCase{0, 0, true, 0x01, true},
-                                           FilterCase{0, 0, true, 0x02, false}, FilterCase{0, 0, false, 0x02, true},
-                                           FilterCase{0x400000, 0, false, 0x20, false},
-                                           FilterCase{0, 0x04, true, 0x20, false},
-                                           FilterCase{0x400000, 0, false, 0, true},
-                                           FilterCase{0x02, 0, false, 0x800, false},
-                                           FilterCase{0x04, 0, false, 0x1000, false},
-                                           FilterCase{0x100000, 0, false, 0x2000, false},
-                                           FilterCase{0x100000, 0, false, 0x1000, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Filter,
+    ::testing::Values(FilterCase{0, 0, false, 0, true}, FilterCase{0x01, 0, false, 0, false},
+                      FilterCase{0x200000, 0, false, 0, false}, FilterCase{0, 0x10, true, 0, false},
+                      FilterCase{0, 0x20, true, 0, false}, FilterCase{0, 0x40, true, 0, false},
+                      FilterCase{0, 0, true, 0, true}, FilterCase{0, 0, false, 0x01, false},
+                      FilterCase{0, 0, true, 0x01, true}, FilterCase{0, 0, true, 0x02, false},
+                      FilterCase{0, 0, false, 0x02, true}, FilterCase{0x400000, 0, false, 0x20, false},
+                      FilterCase{0, 0x04, true, 0x20, false}, FilterCase{0x400000, 0, false, 0, true},
+                      FilterCase{0x02, 0, false, 0x800, false}, FilterCase{0x04, 0, false, 0x1000, false},
+                      FilterCase{0x100000, 0, false, 0x2000, false},
+                      FilterCase{0x100000, 0, false, 0x1000, true}));
 
 TEST(Query, NotFilledGridLeavesTheListAlone) {
   const auto meshes = drovak::testing::randomMeshes(9, 4, 3, kWorld, 1.0f);

@@ -39,17 +39,17 @@ struct StepCase {
 
 TEST_F(AnimTest, PlayModesAndWindowCrossings) {
   const StepCase cases[] = {
-      {1, 0, 1, 0.9f, 0.4f, 1, 1, 1.0f, 0.3f},    // stops at the end and reports the overshoot
-      {0, 0, 1, 0.5f, 5.0f, 0, 1, 1.0f, 0},       // wraps, but no farther than the end
+      {1, 0, 1, 0.9f, 0.4f, 1, 1, 1.0f, 0.3f},  // stops at the end and reports the overshoot
+      {0, 0, 1, 0.5f, 5.0f, 0, 1, 1.0f, 0},     // wraps, but no farther than the end
       {0, 0, 1, 0.5f, 0.2f, 0, 0, 0.7f, 0},
-      {1, 0, 1, 0.9f, 0.3f, 0, 1, 0.2f, 0},       // wraps past the end
-      {1, 0, 1, 0.1f, -0.3f, 0, 1, 0.8f, 0},      // wraps past the start
-      {1, 0, 1, 0.1f, -0.3f, 1, 1, 0.0f, -0.2f},  // stops at the start
-      {1, 0, 1, 0.9f, 0.3f, 2, 1, 1.2f, 0},       // other actions leave the time outside
+      {1, 0, 1, 0.9f, 0.3f, 0, 1, 0.2f, 0},        // wraps past the end
+      {1, 0, 1, 0.1f, -0.3f, 0, 1, 0.8f, 0},       // wraps past the start
+      {1, 0, 1, 0.1f, -0.3f, 1, 1, 0.0f, -0.2f},   // stops at the start
+      {1, 0, 1, 0.9f, 0.3f, 2, 1, 1.2f, 0},        // other actions leave the time outside
       {1, 0.5f, 0.5f, 0.5f, 0.3f, 0, 1, 0.5f, 0},  // an empty window
-      {0, 0, 1, 0.5f, 1e-7f, 0, 0, 0.5f, 0},      // no step
-      {2, 0, 1, 0.9f, 0.2f, 0, 0, 0.1f, 0},       // around the length
-      {2, 0.2f, 0.8f, 0.7f, 0.2f, 0, 1, 0.3f, 0}, // crossing the window end
+      {0, 0, 1, 0.5f, 1e-7f, 0, 0, 0.5f, 0},       // no step
+      {2, 0, 1, 0.9f, 0.2f, 0, 0, 0.1f, 0},        // around the length
+      {2, 0.2f, 0.8f, 0.7f, 0.2f, 0, 1, 0.3f, 0},  // crossing the window end
       {2, 0.2f, 0.8f, 0.7f, 0.2f, 1, 1, 0.8f, 0.1f},
       {2, 0.2f, 0.8f, 0.3f, -0.2f, 0, 1, 0.7f, 0},  // backwards across the start
       {2, 0.2f, 0.8f, 0.3f, -0.2f, 1, 1, 0.2f, -0.1f},
@@ -93,16 +93,14 @@ struct StartCase {
 TEST_F(AnimTest, StartingOnWindows) {
   // Length 2, own window [0.5, 1.5].
   const StartCase cases[] = {
-      {0, false, 0, 0, 0.25f, 0, 2, 0.25f},     {1, false, 0, 0, 0.25f, 0.5f, 1.5f, 0.75f},
-      {1, false, 0, 0, 5.0f, 0.5f, 1.5f, 1.5f},  {2, false, 0, 0, 2.0f, 0.5f, 1.5f, 0.5f},
+      {0, false, 0, 0, 0.25f, 0, 2, 0.25f},          {1, false, 0, 0, 0.25f, 0.5f, 1.5f, 0.75f},
+      {1, false, 0, 0, 5.0f, 0.5f, 1.5f, 1.5f},      {2, false, 0, 0, 2.0f, 0.5f, 1.5f, 0.5f},
       {0, true, 0.2f, 0.8f, 0.1f, 0.2f, 0.8f, 0.3f}, {1, true, 0.2f, 1.8f, 0.1f, 0.7f, 1.3f, 0.8f},
   };
   for (const StartCase& c : cases) {
     scnINSTANCE* o = Player(c.mode, 2.0f, 0.5f, 1.5f);
-    if (c.windowed)
-      scnSetAnimWindow(o, 0, c.a, c.b, c.offset);
-    else
-      scnSetAnim(o, 0, c.offset);
+    if (c.windowed) scnSetAnimWindow(o, 0, c.a, c.b, c.offset);
+    else scnSetAnim(o, 0, c.offset);
     EXPECT_EQ(o->seq, 0);
     EXPECT_EQ(o->mode, c.mode);
     EXPECT_FLOAT_EQ(o->winStart, c.winStart) << c.mode;
@@ -194,7 +192,7 @@ TEST_F(PoseTest, AZeroVisibilityHidesANodeAndKeepsItsChildren) {
   scnUpdate(o, SCND_MATRICES);
   EXPECT_EQ(body->flags & OBJ_HIDDEN, OBJ_HIDDEN);
   ExpectNear(Pos(lid->local), r3dV{0, 2, 0});  // not posed under a hidden parent
-  scnSetAnim(o, 0, 0.5f);  // no visibility channel: shown again
+  scnSetAnim(o, 0, 0.5f);                      // no visibility channel: shown again
   scnUpdate(o, SCND_MATRICES);
   EXPECT_EQ(body->flags & OBJ_HIDDEN, 0u);
 }
@@ -260,9 +258,9 @@ TEST_F(PoseTest, ShortOrTurningCrossFades) {
     float duration;
   };
   const Case cases[] = {
-      {0.005f, 0, false, 0},     // too short: plays at once
-      {-1.0f, 0, true, 0.05f},   // the needed time
-      {0.3f, 90, true, 0.3f},    // a quarter turn needs 0.5 s; the fade limits it
+      {0.005f, 0, false, 0},    // too short: plays at once
+      {-1.0f, 0, true, 0.05f},  // the needed time
+      {0.3f, 90, true, 0.3f},   // a quarter turn needs 0.5 s; the fade limits it
       {1.0f, 90, true, 0.5f},
   };
   for (const Case& c : cases) {

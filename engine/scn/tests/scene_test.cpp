@@ -218,14 +218,14 @@ struct MarkCase {
 
 TEST_F(SceneTest, QueryMarks) {
   const MarkCase cases[] = {
-      {SCNF_DRAWN | 0x2000, 0x4, 0, false, true, false},         // shares the layer
-      {SCNF_DRAWN | 0x2000, 0x8, 0, false, false, true},         // other layer
+      {SCNF_DRAWN | 0x2000, 0x4, 0, false, true, false},  // shares the layer
+      {SCNF_DRAWN | 0x2000, 0x8, 0, false, false, true},  // other layer
       {SCNF_DRAWN | 0x1000 | 0x2000, 0x4, 0, false, true, false},
       {SCNF_DRAWN | SCNF_HIDDEN | 0x2000, 0x4, 0, false, true, true},
       {SCNF_DRAWN | 0x2000, 0x4, OBJ_DISABLED, false, true, true},
-      {0x2000, 0x4, 0, false, true, true},                       // not drawn this frame
-      {SCNF_DRAWN, 0x4, 0, false, true, true},                   // no flag in the mask
-      {SCNF_DRAWN | 0x2000, 0x8, 0, true, true, true},           // the caller
+      {0x2000, 0x4, 0, false, true, true},              // not drawn this frame
+      {SCNF_DRAWN, 0x4, 0, false, true, true},          // no flag in the mask
+      {SCNF_DRAWN | 0x2000, 0x8, 0, true, true, true},  // the caller
   };
   scnPROTO* p = BoxProto("box");
   std::vector<scnINSTANCE*> objs;

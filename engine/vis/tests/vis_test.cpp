@@ -152,10 +152,13 @@ TEST_F(Wall, NestedCastSeesNoStaticGeometry) {
   ASSERT_NE(ball, nullptr);
   scene->statics[0]->owner = ball;
   gScene = scene;
-  scnSetUpdateCB(ball, [](scnINSTANCE*, uint32_t) {
-    const r3dV a{5, 5, 5}, b{15, 5, 5};
-    gInnerHit = visCastSegment(gScene, &a, &b, nullptr, nullptr, 0, VIS_STATIC_ONLY, nullptr);
-  }, 0);
+  scnSetUpdateCB(
+      ball,
+      [](scnINSTANCE*, uint32_t) {
+        const r3dV a{5, 5, 5}, b{15, 5, 5};
+        gInnerHit = visCastSegment(gScene, &a, &b, nullptr, nullptr, 0, VIS_STATIC_ONLY, nullptr);
+      },
+      0);
   scnMarkDirty(ball, SCND_POSE);
   ball->flags &= ~SCNF_PLACEVOL;  // volumes follow the pose, so an update runs the callback
   const r3dV a{5, 5, 5}, b{15, 5, 5};

@@ -111,7 +111,7 @@ TEST(Chain, AdjacentDrivenLinksAndRefusals) {
   c.next[1].position = sentinel;
   c.cur[1].position = v3(0, -LINK, 0);
   ASSERT_EQ(chainStep(c.h, 3, c.links.data(), c.prev, c.cur, c.next, 0, 0.01f, 0, 0.01f), 1);
-  EXPECT_TRUE(NearV(c.next[1].position, sentinel, 0));  // driven links are not written
+  EXPECT_TRUE(NearV(c.next[1].position, sentinel, 0));     // driven links are not written
   EXPECT_TRUE(NearV(c.cur[2].accel, v3(0, 0, 0), 1e-3f));  // hangs from the driven link
   // A massless free link makes the constraint system singular: the solve
   // fails, the link keeps its old acceleration and the step still succeeds.
@@ -159,6 +159,6 @@ TEST(Chain, StableAngle) {
     float deg;
   };
   const Case cases[] = {{v3(1, 0, 0), 0},    {v3(1, 1e-4f, 0), 0.0057296f}, {v3(0, 2, 0), 90},
-                        {v3(-1, 1, 0), 135}, {v3(-1, 0, 0), 180},          {v3(1, 1, 0), 45}};
+                        {v3(-1, 1, 0), 135}, {v3(-1, 0, 0), 180},           {v3(1, 1, 0), 45}};
   for (const Case& c : cases) EXPECT_NEAR(r3dVAngleStable(&x, &c.b), c.deg, 1e-4f) << c.deg;
 }

@@ -135,7 +135,8 @@ TEST(RigidBody, FreeFlightConservesMomentum) {
     // The owner turns the body by its angular velocity; momenta stay.
     r3dQ dq{0, b.angularVelocity.x * 0.005f, b.angularVelocity.y * 0.005f, b.angularVelocity.z * 0.005f}, q;
     r3dQMultiply(&dq, &b.orientation, &q);
-    b.orientation = r3dQ{b.orientation.w + q.w, b.orientation.x + q.x, b.orientation.y + q.y, b.orientation.z + q.z};
+    b.orientation =
+        r3dQ{b.orientation.w + q.w, b.orientation.x + q.x, b.orientation.y + q.y, b.orientation.z + q.z};
     r3dQNormalize(&b.orientation);
     rbIntegrate(&b, 0.01f);
   }

@@ -148,8 +148,8 @@ TEST_F(TrackTest, RefusedFiles) {
   cases.push_back({"header cut short", roadcar(), "ROADCAR", 30});
   cases.push_back({"huge counts", with([](GpfTrack& t) { t.valueCount = 0x7fffffff; }), "ROADCAR", 0});
   cases.push_back({"huge key count", with([](GpfTrack& t) { t.keyCount = 0xffffffff; }), "ROADCAR", 0});
-  cases.push_back({"name without terminator",
-                   with([](GpfTrack& t) { t.name = "ABCDEFGHIJKLMNOPQR"; }), "ABCDEFGHIJKLMNOPQR", 0});
+  cases.push_back({"name without terminator", with([](GpfTrack& t) { t.name = "ABCDEFGHIJKLMNOPQR"; }),
+                   "ABCDEFGHIJKLMNOPQR", 0});
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

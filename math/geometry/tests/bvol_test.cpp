@@ -57,8 +57,11 @@ TEST(BBox, GrowthAndPointTests) {
     r3dV p;
     int want;
   };
-  const Case cases[] = {{v3(0.5f, 0.5f, 0.5f), 1}, {v3(1.00009f, 0.5f, 0.5f), 1}, {v3(1.001f, 0.5f, 0.5f), 0},
-                        {v3(-0.00009f, 0, 0), 1},    {v3(0.5f, -0.1f, 0.5f), 0}};
+  const Case cases[] = {{v3(0.5f, 0.5f, 0.5f), 1},
+                        {v3(1.00009f, 0.5f, 0.5f), 1},
+                        {v3(1.001f, 0.5f, 0.5f), 0},
+                        {v3(-0.00009f, 0, 0), 1},
+                        {v3(0.5f, -0.1f, 0.5f), 0}};
   for (const Case& k : cases) EXPECT_EQ(r3dBBoxHasPoint(&k.p, &unit), k.want) << k.p.x << "," << k.p.y;
 
   BBOX side = box(1, 0, 0, 2, 1, 1);
@@ -160,7 +163,7 @@ TEST(BBox, SegmentAndRayQueries) {
   a = v3(-1, 1.5f, 0.5f);
   e = v3(1.5f, 3, 0.5f);
   EXPECT_EQ(r3dBBoxClipSeg(&a, &e, &b, &oa, &ob), 0);  // misses past a corner
-  EXPECT_TRUE(NearV(oa, a, 0));  // the outputs start as the ends
+  EXPECT_TRUE(NearV(oa, a, 0));                        // the outputs start as the ends
   EXPECT_TRUE(NearV(ob, e, 0));
   a = v3(-1, 0.5f, 0.5f);
   e = v3(0.5f, 3, 0.5f);
@@ -233,7 +236,7 @@ TEST(Prism, NormaliseValidateGrow) {
   BPRIZM before = s;
   r3dV shrink = v3(-1.5f, -0.1f, -0.1f);
   EXPECT_EQ(r3dBPrizmGrow(&s, &shrink, &shrink), 0);  // inverted along x
-  EXPECT_NE(std::memcmp(&s, &before, sizeof(s)), 0);    // but changed
+  EXPECT_NE(std::memcmp(&s, &before, sizeof(s)), 0);  // but changed
 }
 
 TEST(Prism, PointsFacesCentre) {
@@ -243,8 +246,8 @@ TEST(Prism, PointsFacesCentre) {
     r3dV p;
     int want;
   };
-  const Case cases[] = {{v3(1, 0.5f, 1), 1}, {v3(2, 0.5f, 1), 1}, {v3(1, 1.0009f, 1), 1},
-                        {v3(1, 1.01f, 1), 0}, {v3(3, 0.5f, 1), 0}};
+  const Case cases[] = {
+      {v3(1, 0.5f, 1), 1}, {v3(2, 0.5f, 1), 1}, {v3(1, 1.0009f, 1), 1}, {v3(1, 1.01f, 1), 0}, {v3(3, 0.5f, 1), 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(r3dBPrizmHasPoint(&c.p, &ccw), c.want);
     EXPECT_EQ(r3dBPrizmHasPoint(&c.p, &cw), c.want);
@@ -257,7 +260,8 @@ TEST(Prism, PointsFacesCentre) {
   for (int i = 0; i < 6; ++i) {
     r3dV n, fc = v3(0, 0, 0);
     r3dPolyNormal(&faces[i], &n);
-    for (int k = 0; k < 4; ++k) fc = v3(fc.x + faces[i].v[k].x / 4, fc.y + faces[i].v[k].y / 4, fc.z + faces[i].v[k].z / 4);
+    for (int k = 0; k < 4; ++k)
+      fc = v3(fc.x + faces[i].v[k].x / 4, fc.y + faces[i].v[k].y / 4, fc.z + faces[i].v[k].z / 4);
     // Outward: the normal points away from the centre.
     float out = n.x * (fc.x - centre.x) + n.y * (fc.y - centre.y) + n.z * (fc.z - centre.z);
     EXPECT_GT(out, 0) << "face " << i;

@@ -31,6 +31,4 @@ inline r2dPOLY makePoly2(std::initializer_list<r2dV> pts) {
 }
 
 // The unit square in the plane y = 0, wound so that its normal is +Y.
-inline r3dPOLY unitSquareXZ() {
-  return makePoly({v3(0, 0, 0), v3(0, 0, 1), v3(1, 0, 1), v3(1, 0, 0)});
-}
+inline r3dPOLY unitSquareXZ() { return makePoly({v3(0, 0, 0), v3(0, 0, 1), v3(1, 0, 1), v3(1, 0, 0)}); }

@@ -118,7 +118,8 @@ TEST(SegDist, SegmentSegmentTable) {
     r3dV onA, onB;
   };
   const Case cases[] = {
-      {"skew, crossing over", v3(-1, 0, 0), v3(1, 0, 0), v3(0, -1, 2), v3(0, 1, 2), 2.0f, v3(0, 0, 0), v3(0, 0, 2)},
+      {"skew, crossing over", v3(-1, 0, 0), v3(1, 0, 0), v3(0, -1, 2), v3(0, 1, 2), 2.0f, v3(0, 0, 0),
+       v3(0, 0, 2)},
       {"parallel side by side", v3(0, 0, 0), v3(10, 0, 0), v3(2, 1, 0), v3(5, 1, 0), 1.0f, v3(2, 0, 0),
        v3(2, 1, 0)},
       {"both clamped", v3(0, 0, 0), v3(1, 0, 0), v3(3, 0, 1), v3(3, 0, 2), std::sqrt(5.0f), v3(1, 0, 0),

@@ -40,8 +40,7 @@ TEST_F(KindCopy, CopyAndParameterMessagesGiveTheSameKindData) {
       modOBJECT* d = modCreate(n->kind);
       ASSERT_NE(d, nullptr);
       d->exState = n->exState;  // scrambling follows the header, which the parameter messages leave
-      if (message == 0)
-        EXPECT_EQ(modCopy(d, n), 1) << std::hex << n->kind;
+      if (message == 0) EXPECT_EQ(modCopy(d, n), 1) << std::hex << n->kind;
       else
         EXPECT_NE(_modCallCBFunc(nullptr, d, message, reinterpret_cast<vekPtrInt>(n)), 0) << std::hex << n->kind;
       EXPECT_EQ(kindBytes(d), kindBytes(n)) << std::hex << n->kind << " message " << message;

@@ -42,17 +42,19 @@ const Case kCases[] = {
        e.chunk(0x865D, 0x7FFFFFFF, hermiteKey);
      },
      "do not fit"},
-    {"huge older key count", MOD_SPLINE, 0x10, [](ChunkBytes& e) { e.chunk(0x065A, 0xFFFFFFFF, [](ChunkBytes&) {}); },
-     "do not fit"},
+    {"huge older key count", MOD_SPLINE, 0x10,
+     [](ChunkBytes& e) { e.chunk(0x065A, 0xFFFFFFFF, [](ChunkBytes&) {}); }, "do not fit"},
     {"huge item count", MOD_CONSTRAINT, 0,
      [](ChunkBytes& e) { e.chunk(0x06A2, 0xFFFFFFFF, [](ChunkBytes& l) { cnstItem(l); }); }, "do not fit"},
-    {"huge entry count", MOD_ANIMATION, 0, [](ChunkBytes& e) { e.chunk(0x8611, 0x40000000, animEntry); }, "do not fit"},
+    {"huge entry count", MOD_ANIMATION, 0, [](ChunkBytes& e) { e.chunk(0x8611, 0x40000000, animEntry); },
+     "do not fit"},
     {"huge name count", MOD_SOUND, 0,
      [](ChunkBytes& e) { e.chunk(0x44E8, 0xFFFFFFFF, [](ChunkBytes& n) { n.str("a"); }); }, "do not fit"},
     {"huge option count", MOD_EMPTY, 0, [](ChunkBytes& e) { e.chunk(0x84DF, 0x10000000, [](ChunkBytes&) {}); },
      "do not fit"},
     {"huge script length", MOD_SCRIPT, 0,
-     [](ChunkBytes& e) { e.chunk(0x807E, 0, [](ChunkBytes& s) { s.u32(0xFFFFFFF0u).raw("abc", 3); }); }, "do not fit"},
+     [](ChunkBytes& e) { e.chunk(0x807E, 0, [](ChunkBytes& s) { s.u32(0xFFFFFFF0u).raw("abc", 3); }); },
+     "do not fit"},
     {"short option value", MOD_EMPTY, 0,
      [](ChunkBytes& e) {
        e.chunk(0x84DF, 1,
@@ -120,7 +122,8 @@ const Case kCases[] = {
        e.chunk(0x865D, 0, [](ChunkBytes& l) { l.chDWord(0x3004, 1); });
      },
      "Wrong MODB_SPL_KEYENTRY chunk definition"},
-    {"unknown spline kind", MOD_SPLINE, 0, [](ChunkBytes& e) { e.chDWord(0x305E, 0x999); }, "Wrong spline type: 2457"},
+    {"unknown spline kind", MOD_SPLINE, 0, [](ChunkBytes& e) { e.chDWord(0x305E, 0x999); },
+     "Wrong spline type: 2457"},
     {"inner chunk past its entry", MOD_CONSTRAINT, 0,
      [](ChunkBytes& e) {
        e.chunk(0x06A2, 1, [](ChunkBytes& l) {
@@ -147,7 +150,8 @@ TEST_F(KindDamage, DamagedChunksFailTheLoad) {
     modOBJECT* n = loadQV(b.bytes());
     EXPECT_EQ(n, nullptr) << c.what;
     modDestroy(n);
-    EXPECT_TRUE(reports.error(c.error)) << c.what << ": " << (reports.errors.empty() ? "" : reports.errors.front());
+    EXPECT_TRUE(reports.error(c.error))
+        << c.what << ": " << (reports.errors.empty() ? "" : reports.errors.front());
   }
 }
 
@@ -169,7 +173,8 @@ TEST_F(KindDamage, FewerEntriesThanAnnouncedAreWhatIsRead) {
 
 TEST_F(KindDamage, LongTextsAreCutToTheirFields) {
   const std::string longText(300, 'x');
-  const auto bytes = oneEntry(MOD_INSTANCE, [&](ChunkBytes& e) { e.chString(0x4072, longText).chString(0x4074, "b"); });
+  const auto bytes =
+      oneEntry(MOD_INSTANCE, [&](ChunkBytes& e) { e.chString(0x4072, longText).chString(0x4074, "b"); });
   modOBJECT* n = loadQV(bytes);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(std::string(as<modINSTANCE>(n)->name1), std::string(63, 'x'));

@@ -25,8 +25,9 @@ inline ChunkBytes fileStart() {
 template <class F>
 void entry(ChunkBytes& b, uint32_t kind, uint32_t exState, int32_t id, F&& body) {
   b.chunk(MODB_ENTRY, kind, [&](ChunkBytes& e) {
-    e.chunk(MODB_DWORD_LIST, 5,
-            [&](ChunkBytes& d) { d.u32(static_cast<uint32_t>(id)).u32(0).u32(MOD_ST_VISIBLE).u32(exState).u32(0); });
+    e.chunk(MODB_DWORD_LIST, 5, [&](ChunkBytes& d) {
+      d.u32(static_cast<uint32_t>(id)).u32(0).u32(MOD_ST_VISIBLE).u32(exState).u32(0);
+    });
     body(e);
   });
 }

@@ -260,8 +260,9 @@ TEST_F(OldChunks, OptionListWithAForeignEntryEndsTheNode) {
 
 // An older key entry: points A, B, C and a word.
 void oldKey(ChunkBytes& l, float a0, float a1, float a2, float b0, float c0, uint32_t word) {
-  l.chunk(0x805B, 0,
-          [&](ChunkBytes& k) { k.f32(a0).f32(a1).f32(a2).f32(b0).f32(11).f32(12).f32(c0).f32(21).f32(22).u32(word); });
+  l.chunk(0x805B, 0, [&](ChunkBytes& k) {
+    k.f32(a0).f32(a1).f32(a2).f32(b0).f32(11).f32(12).f32(c0).f32(21).f32(22).u32(word);
+  });
 }
 
 TEST_F(OldChunks, SplineOlderKeyListTakesItsChannelFromExState) {
@@ -332,8 +333,9 @@ std::vector<uint8_t> splineKeys(bool kindChunk, bool sizeChunk, uint32_t channel
     if (kindChunk) e.chDWord(0x305E, R3D_SPL_HERMITE);
     if (sizeChunk) e.chDWord(0x305D, 20);
     e.chDWord(0x305C, 99);
-    e.chunk(0x865D, 1,
-            [](ChunkBytes& l) { l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(0.5f).f32(2).f32(0).f32(0); }); });
+    e.chunk(0x865D, 1, [](ChunkBytes& l) {
+      l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(0.5f).f32(2).f32(0).f32(0); });
+    });
   });
 }
 

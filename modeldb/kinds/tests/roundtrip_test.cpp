@@ -263,7 +263,8 @@ TEST_F(KindChunks, CurrentChunksBuiltByHand) {
          e.chunk(0x5410, 9, [](ChunkBytes& p) {
            for (int i = 1; i <= 9; ++i) p.f32(static_cast<float>(i));
          });
-         e.chunk(0x8611, 1, [](ChunkBytes& l) { l.chDWord(0x3012, 7).chString(0x4012, "bone").chDWord(0x3012, 8); });
+         e.chunk(0x8611, 1,
+                 [](ChunkBytes& l) { l.chDWord(0x3012, 7).chString(0x4012, "bone").chDWord(0x3012, 8); });
        },
        [](modOBJECT* n) {
          const modANIM* a = as<modANIM>(n);
@@ -398,8 +399,8 @@ class SplineFiles : public ModelTest {};
 
 // Spline files hold one spline node; every kind of key comes back whole.
 TEST_F(SplineFiles, EveryKeyKindComesBack) {
-  for (int32_t kind : {R3D_SPL_STEP, R3D_SPL_LINEAR, R3D_SPL_LINEAR3, R3D_SPL_HERMITE, R3D_SPL_BEZIER2, R3D_SPL_BEZIER3,
-                       R3D_SPL_POLY}) {
+  for (int32_t kind : {R3D_SPL_STEP, R3D_SPL_LINEAR, R3D_SPL_LINEAR3, R3D_SPL_HERMITE, R3D_SPL_BEZIER2,
+                       R3D_SPL_BEZIER3, R3D_SPL_POLY}) {
     r3dSpline* s = r3dSplCreate(kind, R3D_SPL_WRAP, 3);
     ASSERT_TRUE(r3dSplSetKeyCount(s, 3));
     for (int32_t i = 0; i < 3; ++i) {
@@ -494,8 +495,9 @@ TEST_F(KindBytes, WrittenBytesFollowTheChunkTables) {
        [](ChunkBytes& b) {
          b.chFloat(0x50A1, 1).chFloat(0x50A0, -1).chPoint(0x70A7, 0, 0, 0);
          b.chunk(0x06A2, 1, [](ChunkBytes& l) {
-           l.chunk(0x02A3, 0,
-                   [](ChunkBytes& i) { i.chDWord(0x30A4, MOD_CNST_FACES).chFloat(0x50A5, 2).chString(0x40A6, "hull"); });
+           l.chunk(0x02A3, 0, [](ChunkBytes& i) {
+             i.chDWord(0x30A4, MOD_CNST_FACES).chFloat(0x50A5, 2).chString(0x40A6, "hull");
+           });
          });
        }},
       {MOD_ANIMATION,
@@ -507,7 +509,8 @@ TEST_F(KindBytes, WrittenBytesFollowTheChunkTables) {
          a->entries[0] = {5, "e", 6};
        },
        [](ChunkBytes& b) {
-         b.chunk(0x5410, 9, [](ChunkBytes& p) { p.f32(1).f32(2).f32(3).f32(0).f32(0).f32(0).f32(1).f32(1).f32(1); });
+         b.chunk(0x5410, 9,
+                 [](ChunkBytes& p) { p.f32(1).f32(2).f32(3).f32(0).f32(0).f32(0).f32(1).f32(1).f32(1); });
          b.chunk(0x8611, 1, [](ChunkBytes& l) { l.chDWord(0x3012, 5).chString(0x4012, "e").chDWord(0x3012, 6); });
        }},
       {MOD_SCRIPT,

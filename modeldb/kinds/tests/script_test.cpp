@@ -32,7 +32,8 @@ class ScriptKind : public ModelTest {
   scrpSCRIPT* convert(modOBJECT* n) {
     tioHANDLE* previous = tioGetHandle();
     const modSCRIPT* s = as<modSCRIPT>(n);
-    tioHANDLE* h = tioInitMemory(s->text, static_cast<int32_t>(s->length), TIO_READ | TIO_DIAG_LINE | TIO_PREPROCESS);
+    tioHANDLE* h =
+        tioInitMemory(s->text, static_cast<int32_t>(s->length), TIO_READ | TIO_DIAG_LINE | TIO_PREPROCESS);
     EXPECT_NE(h, nullptr);
     tioSetHandle(h);
     scrpSCRIPT* script = scrpConvert(n);

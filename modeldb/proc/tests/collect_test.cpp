@@ -51,11 +51,9 @@ TEST_F(ProcCollect, FlagsChooseTheNodes) {
     const char* expected;
   };
   const Case cases[] = {
-      {MOD_ALL, "root;a;b;c;d;e;f;"},
-      {MOD_MESH, "a;c;e;"},
+      {MOD_ALL, "root;a;b;c;d;e;f;"},  {MOD_MESH, "a;c;e;"},
       {MOD_MESH | MODF_PRUNE, ""},  // the root is no mesh: its subtree is skipped
-      {MOD_TRS_MARKER, "a;b;c;e;f;"},
-      {MOD_ALL | MODF_SHALLOW, "root;a;d;f;"},
+      {MOD_TRS_MARKER, "a;b;c;e;f;"},  {MOD_ALL | MODF_SHALLOW, "root;a;d;f;"},
       {MOD_MESH | MODF_SHALLOW, "a;"},
   };
   modOBJECT* root = sampleTree();

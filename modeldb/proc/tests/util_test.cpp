@@ -63,7 +63,7 @@ TEST_F(ProcUtil, FindsWalkOnlyThroughContainersOfModels) {
   modOBJECT* desc = add(MOD_DESCR, root);
   modOBJECT* car = animatedModel(desc, "car");
   modOBJECT* mesh = add(MOD_MESH, root);
-  animatedModel(mesh, "hidden");  // below a mesh: never seen
+  animatedModel(mesh, "hidden");                   // below a mesh: never seen
   modOBJECT* inner = animatedModel(car, "wheel");  // models inside models are seen
   EXPECT_EQ(modpModFindName(root, "car", MOD_MOD_STX_ANIMATION), car);
   EXPECT_EQ(modpModFindName(root, "wheel", MOD_MOD_STX_ANIMATION), inner);
@@ -195,9 +195,9 @@ TEST_F(ProcUtil, ShininessFromExponent) {
     int32_t shininess;
   };
   const Case cases[] = {
-      {0.0f, 0}, {1000.0f, 100}, {10.0f, 35},  // 15 ln 11 = 35.97
-      {1.0f, 10},                              // 15 ln 2 = 10.4
-      {-0.5f, 0}, {-5.0f, 0}, {NAN, 0},        // no logarithm: no shine
+      {0.0f, 0},  {1000.0f, 100}, {10.0f, 35},  // 15 ln 11 = 35.97
+      {1.0f, 10},                               // 15 ln 2 = 10.4
+      {-0.5f, 0}, {-5.0f, 0},     {NAN, 0},     // no logarithm: no shine
   };
   modOBJECT* root = add(MOD_FOLDER, nullptr);
   for (const Case& c : cases) {
@@ -256,10 +256,8 @@ TEST_F(ProcUtil, PositionAndDirection) {
   };
   const Case cases[] = {
       {{0, 0, 0}, {3, 4, 5}, {0, 0, 1}},  // no rotation: Z whatever the scale
-      {{0, 90, 0}, {1, 1, 1}, {1, 0, 0}},
-      {{0, 90, 0}, {7, 7, 7}, {1, 0, 0}},
-      {{90, 0, 0}, {1, 1, 1}, {0, -1, 0}},
-      {{0, 0, 90}, {1, 1, 1}, {0, 0, 1}},  // about Z the Z axis stays
+      {{0, 90, 0}, {1, 1, 1}, {1, 0, 0}},  {{0, 90, 0}, {7, 7, 7}, {1, 0, 0}},
+      {{90, 0, 0}, {1, 1, 1}, {0, -1, 0}}, {{0, 0, 90}, {1, 1, 1}, {0, 0, 1}},  // about Z the Z axis stays
   };
   for (const Case& c : cases) {
     modOBJECT* m = modCreate(MOD_MARKER);

@@ -153,11 +153,11 @@ TEST_F(ProcVolume, PointTests) {
     int inside;
   };
   const Case cases[] = {
-      {box, {0.5f, 0.5f, 0.5f}, 1},     {box, {1.00005f, 0.5f, 0.5f}, 1},  // within the tolerance
-      {box, {1.01f, 0.5f, 0.5f}, 0},    {prism, {0.5f, 0.5f, 0.5f}, 1},
-      {prism, {0.5f, 2.0f, 0.5f}, 0},   {sphere, {0, 2.0005f, 0}, 1},
-      {sphere, {0, 2.01f, 0}, 0},       {cyl, {0, 0.5f, 0}, 0},  // cylinders hold no point
-      {obox, {1, 1, 1}, 1},             {obox, {0.1f, 0.1f, 1}, 0},
+      {box, {0.5f, 0.5f, 0.5f}, 1},   {box, {1.00005f, 0.5f, 0.5f}, 1},  // within the tolerance
+      {box, {1.01f, 0.5f, 0.5f}, 0},  {prism, {0.5f, 0.5f, 0.5f}, 1},
+      {prism, {0.5f, 2.0f, 0.5f}, 0}, {sphere, {0, 2.0005f, 0}, 1},
+      {sphere, {0, 2.01f, 0}, 0},     {cyl, {0, 0.5f, 0}, 0},  // cylinders hold no point
+      {obox, {1, 1, 1}, 1},           {obox, {0.1f, 0.1f, 1}, 0},
       {none, {0, 0, 0}, 0},
   };
   for (const Case& c : cases)

@@ -82,12 +82,19 @@ TEST_F(Gfx8Fake, DeviceCreationAnswersPerVertexProcessing) {
 }
 
 TEST_F(Gfx8Fake, StatesStartAtTheDeviceDefaultsAndRoundTrip) {
-  struct Case { uint32_t state, value; };
-  const Case defaults[] = {{GFX8_RS_ZENABLE, GFX8_ZB_TRUE},         {GFX8_RS_CULLMODE, GFX8_CULL_CCW},
-                           {GFX8_RS_ZFUNC, GFX8_CMP_LESSEQUAL},     {GFX8_RS_LIGHTING, 1},
-                           {GFX8_RS_TEXTUREFACTOR, 0xFFFFFFFF},     {GFX8_RS_FOGEND, gfx8FloatBits(1.0f)},
-                           {GFX8_RS_COLORVERTEX, 1},                {GFX8_RS_DIFFUSEMATERIALSOURCE, GFX8_MCS_COLOR1},
-                           {GFX8_RS_SRCBLEND, GFX8_BLEND_ONE},      {GFX8_RS_DESTBLEND, GFX8_BLEND_ZERO}};
+  struct Case {
+    uint32_t state, value;
+  };
+  const Case defaults[] = {{GFX8_RS_ZENABLE, GFX8_ZB_TRUE},
+                           {GFX8_RS_CULLMODE, GFX8_CULL_CCW},
+                           {GFX8_RS_ZFUNC, GFX8_CMP_LESSEQUAL},
+                           {GFX8_RS_LIGHTING, 1},
+                           {GFX8_RS_TEXTUREFACTOR, 0xFFFFFFFF},
+                           {GFX8_RS_FOGEND, gfx8FloatBits(1.0f)},
+                           {GFX8_RS_COLORVERTEX, 1},
+                           {GFX8_RS_DIFFUSEMATERIALSOURCE, GFX8_MCS_COLOR1},
+                           {GFX8_RS_SRCBLEND, GFX8_BLEND_ONE},
+                           {GFX8_RS_DESTBLEND, GFX8_BLEND_ZERO}};
   for (const Case& c : defaults) {
     uint32_t v = 0;
     ASSERT_EQ(device->GetRenderState(c.state, &v), GFX8_OK);
@@ -224,17 +231,21 @@ TEST_F(Gfx8Fake, GrabsOfTheFrameAreOpaqueLikeTheDevicesAndWorkBesideATextureTarg
   EXPECT_EQ(device->GetFrontBuffer(dst), GFX8_OK);
   EXPECT_EQ(first(), 0xFFFF0000u);
   device->SetRenderTarget(back, nullptr);
-  for (gfx8Resource* r : {static_cast<gfx8Resource*>(dst), static_cast<gfx8Resource*>(back),
-                          static_cast<gfx8Resource*>(target), static_cast<gfx8Resource*>(t),
-                          static_cast<gfx8Resource*>(rt)})
+  for (gfx8Resource* r :
+       {static_cast<gfx8Resource*>(dst), static_cast<gfx8Resource*>(back), static_cast<gfx8Resource*>(target),
+        static_cast<gfx8Resource*>(t), static_cast<gfx8Resource*>(rt)})
     r->Release();
 }
 
 TEST_F(Gfx8Fake, TextureLevelsPitchesAndLocks) {
-  struct Case { uint32_t format, width, height; int32_t pitch0; uint32_t size0; };
-  const Case cases[] = {{GFX8_FMT_R5G6B5, 16, 8, 32, 256},   {GFX8_FMT_A8, 16, 8, 16, 128},
-                        {GFX8_FMT_R8G8B8, 16, 8, 48, 384},   {GFX8_FMT_DXT1, 16, 8, 32, 64},
-                        {GFX8_FMT_DXT5, 16, 8, 64, 128},     {GFX8_FMT_DXT3, 2, 2, 16, 16}};
+  struct Case {
+    uint32_t format, width, height;
+    int32_t pitch0;
+    uint32_t size0;
+  };
+  const Case cases[] = {{GFX8_FMT_R5G6B5, 16, 8, 32, 256}, {GFX8_FMT_A8, 16, 8, 16, 128},
+                        {GFX8_FMT_R8G8B8, 16, 8, 48, 384}, {GFX8_FMT_DXT1, 16, 8, 32, 64},
+                        {GFX8_FMT_DXT5, 16, 8, 64, 128},   {GFX8_FMT_DXT3, 2, 2, 16, 16}};
   for (const Case& c : cases) {
     gfx8Texture* t = nullptr;
     ASSERT_EQ(device->CreateTexture(c.width, c.height, 0, 0, c.format, GFX8_POOL_MANAGED, &t), GFX8_OK);
@@ -384,7 +395,9 @@ TEST_F(Gfx8Fake, BufferLocksStayInsideTheBuffer) {
 }
 
 TEST_F(Gfx8Fake, VertexFormatsHaveTheirStrides) {
-  struct Case { uint32_t fvf, stride; };
+  struct Case {
+    uint32_t fvf, stride;
+  };
   const Case cases[] = {
       {GFX8_FVF_XYZ | GFX8_FVF_DIFFUSE, 16},
       {GFX8_FVF_XYZ | GFX8_FVF_NORMAL | GFX8_FVF_DIFFUSE | gfx8FvfTex(1) | gfx8FvfTexSize3(0), 40},
@@ -434,7 +447,7 @@ TEST_F(Gfx8Fake, LightsAreKeptAndLimitedByTheCaps) {
   EXPECT_EQ(device->SetLight(5, &l), GFX8_OK);  // the point light above has no direction
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(device->LightEnable(i, 1), GFX8_OK);
   EXPECT_EQ(device->LightEnable(8, 1), GFX8_ERR_INVALIDCALL);  // the caps promise 8
-  EXPECT_EQ(device->LightEnable(7, 1), GFX8_OK);                 // again: still 8
+  EXPECT_EQ(device->LightEnable(7, 1), GFX8_OK);               // again: still 8
   int32_t on = 0;
   device->GetLightEnable(8, &on);
   EXPECT_EQ(on, 0);

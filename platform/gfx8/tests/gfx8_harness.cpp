@@ -78,8 +78,8 @@ gfx8Result gfx8Harness::draw(uint32_t fvf, const void* vertices, uint32_t stride
 }
 
 gfx8Result gfx8Harness::drawIndexed(uint32_t fvf, const void* vertices, uint32_t stride, uint32_t count,
-                                    const uint16_t* indices, uint32_t indexCount, uint32_t baseVertex, uint32_t type,
-                                    uint32_t primitives) {
+                                    const uint16_t* indices, uint32_t indexCount, uint32_t baseVertex,
+                                    uint32_t type, uint32_t primitives) {
   gfx8VertexBuffer* vb = nullptr;
   gfx8IndexBuffer* ib = nullptr;
   device->CreateVertexBuffer(stride * count, GFX8_USAGE_WRITEONLY, fvf, GFX8_POOL_MANAGED, &vb);
@@ -104,8 +104,10 @@ gfx8Result gfx8Harness::drawIndexed(uint32_t fvf, const void* vertices, uint32_t
 
 gfx8Result gfx8Harness::quad(float x0, float y0, float x1, float y1, float z, uint32_t colour, float u0, float v0,
                              float u1, float v1) {
-  gfx8TestRhw v[4] = {{x0, y0, z, 1, colour, u0, v0}, {x1, y0, z, 1, colour, u1, v0},
-                      {x1, y1, z, 1, colour, u1, v1}, {x0, y1, z, 1, colour, u0, v1}};
+  gfx8TestRhw v[4] = {{x0, y0, z, 1, colour, u0, v0},
+                      {x1, y0, z, 1, colour, u1, v0},
+                      {x1, y1, z, 1, colour, u1, v1},
+                      {x0, y1, z, 1, colour, u0, v1}};
   return draw(GFX8_TEST_RHW_FVF, v, sizeof(gfx8TestRhw), 4, GFX8_PT_TRIANGLEFAN, 2);
 }
 
@@ -149,19 +151,28 @@ gfx8Texture* gfx8Harness::solidTexture(uint32_t format, uint32_t argb, uint32_t 
         // Encode through the byte layout each format has in memory.
         uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255, v = 0;
         switch (format) {
-          case GFX8_FMT_A8R8G8B8: case GFX8_FMT_X8R8G8B8: case GFX8_FMT_R8G8B8:
-            px[0] = uint8_t(b); px[1] = uint8_t(g); px[2] = uint8_t(r); px[3] = uint8_t(a); break;
+          case GFX8_FMT_A8R8G8B8:
+          case GFX8_FMT_X8R8G8B8:
+          case GFX8_FMT_R8G8B8:
+            px[0] = uint8_t(b);
+            px[1] = uint8_t(g);
+            px[2] = uint8_t(r);
+            px[3] = uint8_t(a);
+            break;
           case GFX8_FMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
-          case GFX8_FMT_A1R5G5B5: case GFX8_FMT_X1R5G5B5:
-            v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-          case GFX8_FMT_A4R4G4B4: case GFX8_FMT_X4R4G4B4:
-            v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
+          case GFX8_FMT_A1R5G5B5:
+          case GFX8_FMT_X1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
+          case GFX8_FMT_A4R4G4B4:
+          case GFX8_FMT_X4R4G4B4: v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
           case GFX8_FMT_A8R3G3B2: v = (a << 8) | ((r >> 5) << 5) | ((g >> 5) << 2) | (b >> 6); break;
           case GFX8_FMT_R3G3B2: px[0] = uint8_t(((r >> 5) << 5) | ((g >> 5) << 2) | (b >> 6)); break;
           case GFX8_FMT_A8: px[0] = uint8_t(a); break;
           default: break;
         }
-        if (bpp == 2) { px[0] = uint8_t(v); px[1] = uint8_t(v >> 8); }
+        if (bpp == 2) {
+          px[0] = uint8_t(v);
+          px[1] = uint8_t(v >> 8);
+        }
         std::memcpy(static_cast<uint8_t*>(lr.bits) + size_t(y) * lr.pitch + size_t(x) * bpp, px, bpp);
       }
     t->UnlockRect(l);

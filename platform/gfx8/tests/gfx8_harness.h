@@ -73,6 +73,6 @@ gfx8Matrix gfx8TestTranslation(float x, float y, float z);
 int gfx8TestDistance(uint32_t a, uint32_t b);
 uint32_t gfx8TestArgb(int a, int r, int g, int b);
 
-#define EXPECT_COLOUR(actual, expected, tolerance)                                                   \
-  EXPECT_LE(gfx8TestDistance((actual) | 0xFF000000u, (expected) | 0xFF000000u), (tolerance))         \
+#define EXPECT_COLOUR(actual, expected, tolerance)                                           \
+  EXPECT_LE(gfx8TestDistance((actual) | 0xFF000000u, (expected) | 0xFF000000u), (tolerance)) \
       << std::hex << "actual 0x" << (actual) << " expected 0x" << (expected)

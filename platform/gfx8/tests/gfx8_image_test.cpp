@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StageCase{"selectarg1 texture", GFX8_TOP_SELECTARG1, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE, kTexel},
         StageCase{"selectarg2 factor", GFX8_TOP_SELECTARG2, GFX8_TA_TEXTURE, GFX8_TA_TFACTOR, kFactor},
-        StageCase{"modulate", GFX8_TOP_MODULATE, GFX8_TA_DIFFUSE, GFX8_TA_TFACTOR, _perChannel(kDiffuse, kFactor, _mod)},
+        StageCase{"modulate", GFX8_TOP_MODULATE, GFX8_TA_DIFFUSE, GFX8_TA_TFACTOR,
+                  _perChannel(kDiffuse, kFactor, _mod)},
         StageCase{"modulate texture", GFX8_TOP_MODULATE, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE,
                   _perChannel(kTexel, kDiffuse, _mod)},
         StageCase{"modulate2x", GFX8_TOP_MODULATE2X, GFX8_TA_DIFFUSE, GFX8_TA_TFACTOR,
@@ -156,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"add", GFX8_TOP_ADD, GFX8_TA_TEXTURE, GFX8_TA_TFACTOR, _perChannel(kTexel, kFactor, _add)},
         StageCase{"addsigned", GFX8_TOP_ADDSIGNED, GFX8_TA_DIFFUSE, GFX8_TA_TFACTOR,
                   _perChannel(kDiffuse, kFactor, _adds)},
-        StageCase{"subtract", GFX8_TOP_SUBTRACT, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE, _perChannel(kTexel, kDiffuse, _sub)},
+        StageCase{"subtract", GFX8_TOP_SUBTRACT, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE,
+                  _perChannel(kTexel, kDiffuse, _sub)},
         StageCase{"blend factor alpha", GFX8_TOP_BLENDFACTORALPHA, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE,
                   _perChannel(kTexel, kDiffuse, _lerpFactor)},
         StageCase{"blend diffuse alpha", GFX8_TOP_BLENDDIFFUSEALPHA, GFX8_TA_TEXTURE, GFX8_TA_TFACTOR,
@@ -177,13 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
                   _perChannel(kTexel, kDiffuse, _modAddAlpha)},
         StageCase{"complement", GFX8_TOP_SELECTARG1, GFX8_TA_TFACTOR | GFX8_TA_COMPLEMENT, GFX8_TA_DIFFUSE,
                   _perChannel(kFactor, 0, _complement)},
-        StageCase{"alpha replicate", GFX8_TOP_SELECTARG1, GFX8_TA_TEXTURE | GFX8_TA_ALPHAREPLICATE, GFX8_TA_DIFFUSE,
-                  0xC0C0C0},
+        StageCase{"alpha replicate", GFX8_TOP_SELECTARG1, GFX8_TA_TEXTURE | GFX8_TA_ALPHAREPLICATE,
+                  GFX8_TA_DIFFUSE, 0xC0C0C0},
         // 4 * ((0x10-0x80)(0x40-0x80) + (0xF0-0x80)(0x80-0x80) + (0x80-0x80)(0x20-0x80)) / 255^2 = 0.55
         StageCase{"dot product", GFX8_TOP_DOTPRODUCT3, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE,
-                  0x010101u * uint32_t(std::lround(std::fmin(1.0f, 4.0f * (float(0x10 - 0x80) / 255 * float(0x40 - 0x80) / 255 +
-                                                                            float(0x80 - 0x80) / 255 * float(0x20 - 0x80) / 255)) *
-                                                   255))}),
+                  0x010101u * uint32_t(std::lround(
+                                  std::fmin(1.0f, 4.0f * (float(0x10 - 0x80) / 255 * float(0x40 - 0x80) / 255 +
+                                                          float(0x80 - 0x80) / 255 * float(0x20 - 0x80) / 255)) *
+                                  255))}),
     [](const ::testing::TestParamInfo<StageCase>& i) {
       std::string n = i.param.name;
       for (char& ch : n)
@@ -192,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(Gfx8Image, AlphaOperationsShowThroughAReplicatingStage) {
-  struct Case { uint32_t op, arg1, arg2; uint32_t alpha; };
+  struct Case {
+    uint32_t op, arg1, arg2;
+    uint32_t alpha;
+  };
   const Case cases[] = {
       {GFX8_TOP_SELECTARG1, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE, 0xC0},
       {GFX8_TOP_SELECTARG2, GFX8_TA_TEXTURE, GFX8_TA_TFACTOR, 0x40},
@@ -247,9 +253,11 @@ TEST_F(Gfx8Image, StagesChainThroughCurrent) {
 }
 
 TEST_F(Gfx8Image, StageReadingAMissingTexturePassesCurrentOn) {
-  struct Case { uint32_t stage, op, arg1, arg2; };
+  struct Case {
+    uint32_t stage, op, arg1, arg2;
+  };
   const Case cases[] = {
-      {0, GFX8_TOP_MODULATE, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE},    // the device's default stage 0
+      {0, GFX8_TOP_MODULATE, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE},  // the device's default stage 0
       {0, GFX8_TOP_SELECTARG1, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE},
       {0, GFX8_TOP_DOTPRODUCT3, GFX8_TA_TEXTURE, GFX8_TA_TFACTOR},
       {1, GFX8_TOP_ADD, GFX8_TA_TEXTURE, GFX8_TA_CURRENT},
@@ -277,16 +285,23 @@ TEST_F(Gfx8Image, StageReadingAMissingTexturePassesCurrentOn) {
 // ---- Blending and alpha test ----
 
 TEST_F(Gfx8Image, BlendModesMixSourceAndFrame) {
-  struct Case { uint32_t src, dst; uint32_t expected; };
+  struct Case {
+    uint32_t src, dst;
+    uint32_t expected;
+  };
   // Frame (0x40, 0x80, 0xC0); source (0xFF, 0x80, 0x00) with alpha 0x80.
   const float a = 0x80 / 255.0f;
-  auto mix = [](float s, float d, float fs, float fd) { return int(std::lround(std::fmin(255.0f, s * fs + d * fd))); };
+  auto mix = [](float s, float d, float fs, float fd) {
+    return int(std::lround(std::fmin(255.0f, s * fs + d * fd)));
+  };
   auto rgb = [&](float fs[3], float fd[3]) {
     const float s[3] = {255, 128, 0}, d[3] = {64, 128, 192};
-    return gfx8TestArgb(255, mix(s[0], d[0], fs[0], fd[0]), mix(s[1], d[1], fs[1], fd[1]), mix(s[2], d[2], fs[2], fd[2]));
+    return gfx8TestArgb(255, mix(s[0], d[0], fs[0], fd[0]), mix(s[1], d[1], fs[1], fd[1]),
+                        mix(s[2], d[2], fs[2], fd[2]));
   };
   float one[3] = {1, 1, 1}, zero[3] = {0, 0, 0}, sa[3] = {a, a, a}, isa[3] = {1 - a, 1 - a, 1 - a};
-  float sc[3] = {1.0f, 128 / 255.0f, 0}, isc[3] = {0, 127 / 255.0f, 1}, dc[3] = {64 / 255.0f, 128 / 255.0f, 192 / 255.0f};
+  float sc[3] = {1.0f, 128 / 255.0f, 0}, isc[3] = {0, 127 / 255.0f, 1},
+        dc[3] = {64 / 255.0f, 128 / 255.0f, 192 / 255.0f};
   const Case cases[] = {
       {GFX8_BLEND_ONE, GFX8_BLEND_ZERO, rgb(one, zero)},
       {GFX8_BLEND_ZERO, GFX8_BLEND_ONE, rgb(zero, one)},
@@ -309,7 +324,11 @@ TEST_F(Gfx8Image, BlendModesMixSourceAndFrame) {
 }
 
 TEST_F(Gfx8Image, AlphaTestComparesWithTheReference) {
-  struct Case { uint32_t func; uint32_t alpha; bool drawn; };
+  struct Case {
+    uint32_t func;
+    uint32_t alpha;
+    bool drawn;
+  };
   const Case cases[] = {
       {GFX8_CMP_GREATER, 0x80, false}, {GFX8_CMP_GREATER, 0x81, true}, {GFX8_CMP_GREATEREQUAL, 0x80, true},
       {GFX8_CMP_LESS, 0x7F, true},     {GFX8_CMP_LESS, 0x80, false},   {GFX8_CMP_EQUAL, 0x80, true},
@@ -359,7 +378,11 @@ TEST_F(Gfx8Image, DepthWriteOffLeavesTheBufferAlone) {
 
 // ---- Culling ----
 
-struct CullCase { bool mirrored; uint32_t cull; bool drawn; };
+struct CullCase {
+  bool mirrored;
+  uint32_t cull;
+  bool drawn;
+};
 
 TEST_F(Gfx8Image, CullingFollowsScreenWindingAlsoWithMirroredProjection) {
   // Seen from the origin: bottom-left, top, bottom-right = clockwise on screen.
@@ -400,8 +423,8 @@ TEST_F(Gfx8Image, PerspectiveMapsWorldUpToScreenTopAndMirrorsX) {
 }
 
 TEST_F(Gfx8Image, FlatShadingTakesTheFirstVertexColour) {
-  gfx8TestRhw tri[3] = {{0, 0, 0.5f, 1, 0xFFFF0000, 0, 0}, {64, 0, 0.5f, 1, 0xFF00FF00, 0, 0},
-                        {0, 64, 0.5f, 1, 0xFF0000FF, 0, 0}};
+  gfx8TestRhw tri[3] = {
+      {0, 0, 0.5f, 1, 0xFFFF0000, 0, 0}, {64, 0, 0.5f, 1, 0xFF00FF00, 0, 0}, {0, 64, 0.5f, 1, 0xFF0000FF, 0, 0}};
   h.device->SetRenderState(GFX8_RS_SHADEMODE, GFX8_SHADE_FLAT);
   h.clear(0xFF000000);
   h.draw(GFX8_TEST_RHW_FVF, tri, sizeof(gfx8TestRhw), 3, GFX8_PT_TRIANGLELIST, 1);
@@ -436,7 +459,8 @@ TEST_F(Gfx8Image, IndexedDrawingUsesTheBaseVertex) {
   }
   const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
   h.clear(0xFF000000);
-  ASSERT_EQ(h.drawIndexed(GFX8_TEST_RHW_FVF, v, sizeof(gfx8TestRhw), 8, idx, 6, 4, GFX8_PT_TRIANGLELIST, 2), GFX8_OK);
+  ASSERT_EQ(h.drawIndexed(GFX8_TEST_RHW_FVF, v, sizeof(gfx8TestRhw), 8, idx, 6, 4, GFX8_PT_TRIANGLELIST, 2),
+            GFX8_OK);
   h.grab();
   EXPECT_COLOUR(h.at(32, 32), 0x00FF00u, 0);
   EXPECT_COLOUR(h.at(8, 8), 0u, 0);
@@ -453,8 +477,10 @@ TEST_F(Gfx8Image, DynamicBufferTakesNoOverwriteAndDiscardLocks) {
                                          GFX8_POOL_DEFAULT, &vb),
             GFX8_OK);
   auto write = [&](uint32_t first, float x0, float x1, uint32_t colour, uint32_t flags) {
-    gfx8TestRhw q[4] = {{x0, 0, 0.5f, 1, colour, 0, 0}, {x1, 0, 0.5f, 1, colour, 0, 0},
-                        {x1, 64, 0.5f, 1, colour, 0, 0}, {x0, 64, 0.5f, 1, colour, 0, 0}};
+    gfx8TestRhw q[4] = {{x0, 0, 0.5f, 1, colour, 0, 0},
+                        {x1, 0, 0.5f, 1, colour, 0, 0},
+                        {x1, 64, 0.5f, 1, colour, 0, 0},
+                        {x0, 64, 0.5f, 1, colour, 0, 0}};
     uint8_t* p = nullptr;
     ASSERT_EQ(vb->Lock(first * stride, 4 * stride, &p, flags), GFX8_OK);
     std::memcpy(p, q, sizeof q);
@@ -577,7 +603,8 @@ TEST(Gfx8System, HeadlessAdapterOffersTheDriversModesAndFormats) {
   EXPECT_TRUE(found);
   for (uint32_t f = GFX8_FMT_A8R8G8B8; f <= GFX8_FMT_DXT5; ++f)
     EXPECT_EQ(sys->CheckDeviceFormat(0, GFX8_FMT_X8R8G8B8, 0, GFX8_RTYPE_TEXTURE, f), GFX8_OK) << f;
-  EXPECT_EQ(sys->CheckDeviceFormat(0, GFX8_FMT_X8R8G8B8, 0, GFX8_RTYPE_TEXTURE, GFX8_FMT_D16), GFX8_ERR_NOTAVAILABLE);
+  EXPECT_EQ(sys->CheckDeviceFormat(0, GFX8_FMT_X8R8G8B8, 0, GFX8_RTYPE_TEXTURE, GFX8_FMT_D16),
+            GFX8_ERR_NOTAVAILABLE);
   sys->Release();
 }
 
@@ -614,8 +641,10 @@ namespace {
 
 TEST_F(Gfx8Image, RepeatedDrawWithUnchangedStatesIsOneGlCall) {
   gfx8VertexBuffer* vb = nullptr;
-  gfx8TestRhw q[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {8, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                      {8, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+  gfx8TestRhw q[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                      {8, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                      {8, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                      {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
   ASSERT_EQ(h.device->CreateVertexBuffer(sizeof q, 0, GFX8_TEST_RHW_FVF, GFX8_POOL_MANAGED, &vb), GFX8_OK);
   uint8_t* p = nullptr;
   vb->Lock(0, 0, &p, 0);

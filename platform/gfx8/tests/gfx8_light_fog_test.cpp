@@ -83,7 +83,9 @@ TEST_F(Gfx8LightFog, PointLightAttenuatesWithDistanceAndStopsAtItsRange) {
   l.diffuse = {1, 1, 1, 1};
   l.position = {0, 0, 6};  // 4 in front of the wall at z = 10
   l.range = 50;
-  struct Case { float a0, a1, a2, expected; };
+  struct Case {
+    float a0, a1, a2, expected;
+  };
   const Case cases[] = {{1, 0, 0, 1.0f}, {0, 0.5f, 0, 0.5f}, {0, 0, 0.125f, 0.5f}, {1, 0.25f, 0, 0.5f}};
   for (const Case& c : cases) {
     l.attenuation0 = c.a0;
@@ -148,8 +150,10 @@ TEST_P(Gfx8Fog, FogAtAKnownDepth) {
   // Pre-transformed vertices at w = 1/rhw = 10 get the same table fog.
   if (c.table != GFX8_FOG_NONE) {
     h.clear(0xFF000000);
-    gfx8TestRhw q[4] = {{0, 0, 0.5f, 0.1f, 0xFFFFFFFF, 0, 0}, {64, 0, 0.5f, 0.1f, 0xFFFFFFFF, 0, 0},
-                        {64, 64, 0.5f, 0.1f, 0xFFFFFFFF, 0, 0}, {0, 64, 0.5f, 0.1f, 0xFFFFFFFF, 0, 0}};
+    gfx8TestRhw q[4] = {{0, 0, 0.5f, 0.1f, 0xFFFFFFFF, 0, 0},
+                        {64, 0, 0.5f, 0.1f, 0xFFFFFFFF, 0, 0},
+                        {64, 64, 0.5f, 0.1f, 0xFFFFFFFF, 0, 0},
+                        {0, 64, 0.5f, 0.1f, 0xFFFFFFFF, 0, 0}};
     h.draw(GFX8_TEST_RHW_FVF, q, sizeof(gfx8TestRhw), 4, GFX8_PT_TRIANGLEFAN, 2);
     h.grab();
     EXPECT_COLOUR(h.at(32, 32) & 0xFFFFFF, expected & 0xFFFFFF, 2) << c.name << " pre-transformed";

@@ -41,7 +41,9 @@ class Gfx8Texture : public ::testing::Test {
 };
 
 TEST_F(Gfx8Texture, PackedFormatsDecodeToTheirColours) {
-  struct Case { uint32_t format, argb, rgb, alpha; };
+  struct Case {
+    uint32_t format, argb, rgb, alpha;
+  };
   const Case cases[] = {
       {GFX8_FMT_A8R8G8B8, 0x80123456, 0x123456, 0x80}, {GFX8_FMT_X8R8G8B8, 0x00123456, 0x123456, 0xFF},
       {GFX8_FMT_R8G8B8, 0x00123456, 0x123456, 0xFF},   {GFX8_FMT_R5G6B5, 0x00FF8200, 0xFF8200, 0xFF},
@@ -64,12 +66,21 @@ TEST_F(Gfx8Texture, PackedFormatsDecodeToTheirColours) {
 // A 4x4 block: colour 0 red, colour 1 blue, rows of indices 0, 1, 0, 1.
 void _colourBlock(uint8_t* b) {
   const uint16_t c0 = 0xF800, c1 = 0x001F;
-  b[0] = uint8_t(c0); b[1] = uint8_t(c0 >> 8); b[2] = uint8_t(c1); b[3] = uint8_t(c1 >> 8);
-  b[4] = 0x00; b[5] = 0x55; b[6] = 0x00; b[7] = 0x55;
+  b[0] = uint8_t(c0);
+  b[1] = uint8_t(c0 >> 8);
+  b[2] = uint8_t(c1);
+  b[3] = uint8_t(c1 >> 8);
+  b[4] = 0x00;
+  b[5] = 0x55;
+  b[6] = 0x00;
+  b[7] = 0x55;
 }
 
 TEST_F(Gfx8Texture, CompressedBlocksDecode) {
-  struct Case { uint32_t format; uint32_t alphaTop, alphaRow1; };
+  struct Case {
+    uint32_t format;
+    uint32_t alphaTop, alphaRow1;
+  };
   const Case cases[] = {{GFX8_FMT_DXT1, 0xFF, 0xFF}, {GFX8_FMT_DXT3, 0x88, 0x33}, {GFX8_FMT_DXT5, 0xFF, 0x00}};
   for (const Case& c : cases) {
     gfx8Texture* t = nullptr;
@@ -123,8 +134,13 @@ TEST_F(Gfx8Texture, MipLevelFollowsTheScreenSizeAndBias) {
   }
   h.device->SetTexture(0, t);
   h.device->SetTextureStageState(0, GFX8_TSS_MIPFILTER, GFX8_TEXF_POINT);
-  struct Case { float size; float bias; uint32_t colour; };
-  const Case cases[] = {{16, 0, 0xFF0000}, {8, 0, 0x00FF00}, {4, 0, 0x0000FF}, {16, 1, 0x00FF00}, {8, -1, 0xFF0000}};
+  struct Case {
+    float size;
+    float bias;
+    uint32_t colour;
+  };
+  const Case cases[] = {
+      {16, 0, 0xFF0000}, {8, 0, 0x00FF00}, {4, 0, 0x0000FF}, {16, 1, 0x00FF00}, {8, -1, 0xFF0000}};
   for (const Case& c : cases) {
     h.device->SetTextureStageState(0, GFX8_TSS_MIPMAPLODBIAS, gfx8FloatBits(c.bias));
     h.clear(0xFF000000);
@@ -214,23 +230,31 @@ gfx8CubeTexture* _cube(gfx8Harness& h) {
   for (uint32_t f = 0; f < 6; ++f) {
     gfx8LockedRect lr{};
     c->LockRect(f, 0, &lr, nullptr, 0);
-    for (int i = 0; i < 4; ++i) std::memcpy(static_cast<uint8_t*>(lr.bits) + (i / 2) * lr.pitch + (i % 2) * 4, &kFaceColours[f], 4);
+    for (int i = 0; i < 4; ++i)
+      std::memcpy(static_cast<uint8_t*>(lr.bits) + (i / 2) * lr.pitch + (i % 2) * 4, &kFaceColours[f], 4);
     c->UnlockRect(f, 0);
   }
   return c;
 }
 
 TEST_F(Gfx8Texture, CubeMapPicksTheFaceOfTheMajorAxis) {
-  struct V { float x, y, z, rhw; uint32_t c; float s, t, r; };
+  struct V {
+    float x, y, z, rhw;
+    uint32_t c;
+    float s, t, r;
+  };
   const uint32_t fvf = GFX8_FVF_XYZRHW | GFX8_FVF_DIFFUSE | gfx8FvfTex(1) | gfx8FvfTexSize3(0);
   gfx8CubeTexture* cube = _cube(h);
   ASSERT_NE(cube, nullptr);
   h.device->SetTexture(0, cube);
-  const float dirs[6][3] = {{1, 0.2f, 0.1f}, {-1, 0.1f, 0.2f}, {0.2f, 1, 0.1f}, {0.1f, -1, 0.2f}, {0.2f, 0.1f, 1}, {0.1f, 0.2f, -1}};
+  const float dirs[6][3] = {{1, 0.2f, 0.1f},  {-1, 0.1f, 0.2f}, {0.2f, 1, 0.1f},
+                            {0.1f, -1, 0.2f}, {0.2f, 0.1f, 1},  {0.1f, 0.2f, -1}};
   for (uint32_t f = 0; f < 6; ++f) {
     const float* d = dirs[f];
-    V q[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, d[0], d[1], d[2]}, {64, 0, 0.5f, 1, 0xFFFFFFFF, d[0], d[1], d[2]},
-              {64, 64, 0.5f, 1, 0xFFFFFFFF, d[0], d[1], d[2]}, {0, 64, 0.5f, 1, 0xFFFFFFFF, d[0], d[1], d[2]}};
+    V q[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, d[0], d[1], d[2]},
+              {64, 0, 0.5f, 1, 0xFFFFFFFF, d[0], d[1], d[2]},
+              {64, 64, 0.5f, 1, 0xFFFFFFFF, d[0], d[1], d[2]},
+              {0, 64, 0.5f, 1, 0xFFFFFFFF, d[0], d[1], d[2]}};
     h.clear(0xFF000000);
     ASSERT_EQ(h.draw(fvf, q, sizeof(V), 4, GFX8_PT_TRIANGLEFAN, 2), GFX8_OK);
     h.grab();
@@ -248,10 +272,14 @@ TEST_F(Gfx8Texture, ReflectionVectorLooksIntoTheFaceTheNormalTurnsTo) {
   h.device->SetRenderState(GFX8_RS_LOCALVIEWER, 0);
   gfx8Matrix proj = gfx8TestPerspective(1.0f, 1.0f, 1.0f, 100.0f);
   h.device->SetTransform(GFX8_TS_PROJECTION, &proj);
-  struct Case { float nx, ny, nz; uint32_t face; };
+  struct Case {
+    float nx, ny, nz;
+    uint32_t face;
+  };
   const float s = 0.70710678f;
   // Facing the viewer the view ray comes straight back (-z); turned 45 degrees it goes sideways.
-  const Case cases[] = {{0, 0, -1, GFX8_CUBE_NEGATIVE_Z}, {s, 0, -s, GFX8_CUBE_POSITIVE_X}, {0, s, -s, GFX8_CUBE_POSITIVE_Y}};
+  const Case cases[] = {
+      {0, 0, -1, GFX8_CUBE_NEGATIVE_Z}, {s, 0, -s, GFX8_CUBE_POSITIVE_X}, {0, s, -s, GFX8_CUBE_POSITIVE_Y}};
   for (const Case& c : cases) {
     gfx8TestVertex q[4];
     const float p[4][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
@@ -281,7 +309,7 @@ TEST_F(Gfx8Texture, SystemMemoryCopyReachesTheDeviceTexture) {
     to->Release();
   }
   EXPECT_EQ(h.device->SetTexture(0, sys), GFX8_ERR_INVALIDCALL);  // system memory is not drawable
-  ASSERT_EQ(h.device->UpdateTexture(sys, dev), GFX8_OK);  // levels matched by size: 4x4 onwards
+  ASSERT_EQ(h.device->UpdateTexture(sys, dev), GFX8_OK);          // levels matched by size: 4x4 onwards
   uint32_t rgb = 0, alpha = 0;
   probe(dev, &rgb, &alpha);
   EXPECT_COLOUR(rgb, 0x00FF00u, 0);
@@ -296,7 +324,8 @@ struct _Target {
   gfx8Texture* rt = nullptr;
   gfx8Surface *surface = nullptr, *back = nullptr, *depth = nullptr;
   bool open(gfx8Device* d, uint32_t side) {
-    if (d->CreateTexture(side, side, 1, GFX8_USAGE_RENDERTARGET, GFX8_FMT_X8R8G8B8, GFX8_POOL_DEFAULT, &rt) != GFX8_OK)
+    if (d->CreateTexture(side, side, 1, GFX8_USAGE_RENDERTARGET, GFX8_FMT_X8R8G8B8, GFX8_POOL_DEFAULT, &rt) !=
+        GFX8_OK)
       return false;
     rt->GetSurfaceLevel(0, &surface);
     d->GetRenderTarget(&back);

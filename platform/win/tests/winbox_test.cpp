@@ -17,7 +17,10 @@ TEST(WinBox, HeadlessAnswersDefaultButtonThenScriptedReplies) {
   winSetHeadless(1);
   winClearBoxReplies();
   winSetBoxObserver(observe);
-  struct Case { uint32_t style; int expected; } cases[] = {
+  struct Case {
+    uint32_t style;
+    int expected;
+  } cases[] = {
       {WIN_MB_OK | WIN_MB_ICONERROR, WIN_IDOK},
       {WIN_MB_YESNO | WIN_MB_ICONQUESTION, WIN_IDYES},
       {WIN_MB_RETRYCANCEL | WIN_MB_ICONERROR | WIN_MB_DEFBUTTON2, WIN_IDCANCEL},

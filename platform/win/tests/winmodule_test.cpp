@@ -14,9 +14,15 @@ TEST(WinModule, UndecoratesOnlyDecoratedNames) {
     const char* name;
     const char* plain;
   } cases[] = {
-      {"_vekDllInit@8", "vekDllInit"}, {"@fast@12", "fast"},   {"vekDllInit", "vekDllInit"},
-      {"_plain", "_plain"},            {"_x@", "_x@"},         {"_x@1a", "_x@1a"},
-      {"_@4", "_@4"},                  {"_a@b@16", "a@b"},     {"", ""},
+      {"_vekDllInit@8", "vekDllInit"},
+      {"@fast@12", "fast"},
+      {"vekDllInit", "vekDllInit"},
+      {"_plain", "_plain"},
+      {"_x@", "_x@"},
+      {"_x@1a", "_x@1a"},
+      {"_@4", "_@4"},
+      {"_a@b@16", "a@b"},
+      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(winUndecorate(c.name), c.plain) << c.name;
 }

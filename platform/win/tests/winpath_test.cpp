@@ -2,8 +2,8 @@
 
 #include "platform/win/tests/scratch.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +16,8 @@ namespace {
 class WinPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = winTestScratch("winpath/" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    root_ =
+        winTestScratch("winpath/" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     winTestWrite(root_ + "/Data/Models/Car.QV", "car");
     winTestWrite(root_ + "/Data/readme.txt", "hello");
   }
@@ -34,8 +35,8 @@ TEST_F(WinPath, ResolvesEveryComponentWithoutCaseAndAcceptsBothDelimiters) {
       {"data\\\\models//car.qv", "/Data/Models/Car.QV"},
       {"data\\models\\", "/Data/Models/"},
       {"data\\.\\Models\\car.qv", "/Data/./Models/Car.QV"},
-      {"data\\models\\New.txt", "/Data/Models/New.txt"},   // missing file keeps its name
-      {"nodir\\SUB\\x.txt", "/nodir/SUB/x.txt"},            // nothing below a missing level
+      {"data\\models\\New.txt", "/Data/Models/New.txt"},  // missing file keeps its name
+      {"nodir\\SUB\\x.txt", "/nodir/SUB/x.txt"},          // nothing below a missing level
   };
   for (const Case& c : cases) {
     std::string name = root_ + "\\" + c.name;
@@ -65,10 +66,11 @@ TEST_F(WinPath, ContainmentRefusesEscapes) {
     const char* name;
     bool contained;
   } cases[] = {
-      {"models\\car.qv", true}, {"a/b/c.txt", true}, {"...", true}, {"a..b\\c", true},
-      {".\\x", true},           {"..", false},       {"..\\x", false}, {"a/../b", false},
-      {"a\\b\\..", false},      {"a\\..\\..\\b", false}, {"/etc/passwd", false}, {"\\x", false},
-      {"c:\\x", false},         {"C:x", false},      {"", false},
+      {"models\\car.qv", true}, {"a/b/c.txt", true},    {"...", true},
+      {"a..b\\c", true},        {".\\x", true},         {"..", false},
+      {"..\\x", false},         {"a/../b", false},      {"a\\b\\..", false},
+      {"a\\..\\..\\b", false},  {"/etc/passwd", false}, {"\\x", false},
+      {"c:\\x", false},         {"C:x", false},         {"", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(winNameIsContained(c.name), c.contained) << c.name;

@@ -107,7 +107,8 @@ TEST_F(MkData, SettingsStoreHoldsTypedValues) {
   int32_t laps = 0;
   float volume = 0.0f;
   uint32_t type = 0;
-  ASSERT_EQ(vekCfgGetString(VEKCFG_SESSION, DROVAK_SETTINGS_SECTION, DROVAK_SETTINGS_PLAYER, player, sizeof player), 1);
+  ASSERT_EQ(
+      vekCfgGetString(VEKCFG_SESSION, DROVAK_SETTINGS_SECTION, DROVAK_SETTINGS_PLAYER, player, sizeof player), 1);
   EXPECT_STREQ(player, "Player 1");
   ASSERT_EQ(vekCfgGetInt(VEKCFG_SESSION, DROVAK_SETTINGS_SECTION, DROVAK_SETTINGS_LAPS, &laps), 1);
   EXPECT_EQ(laps, 3);
@@ -151,9 +152,7 @@ TEST_F(MkData, CurveReadsBackAsARisingBezier) {
   EXPECT_EQ(s->kind, R3D_SPL_BEZIER2);
   EXPECT_EQ(s->keyCount, 3);
   int32_t status = 0;
-  const struct {
-    float t, y;
-  } cases[] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}};
+  const struct { float t, y; } cases[] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}};
   for (const auto& c : cases) EXPECT_NEAR(r3dSplEval(s, c.t, &status), c.y, 1e-3f) << c.t;
   r3dSplDestroy(s);
 }

@@ -22,9 +22,7 @@
 
 namespace {
 
-std::string tmpDir(const char* sub) {
-  return drovak::testing::scratchDir(sub);
-}
+std::string tmpDir(const char* sub) { return drovak::testing::scratchDir(sub); }
 
 void writeFile(const std::string& path, const std::string& text) {
   ASSERT_TRUE(winWriteFileAtomic(path.c_str(), text.data(), text.size()));
@@ -183,7 +181,9 @@ TEST(FileCache, TamperedIndexCannotDeleteOutsideTheCache) {
   writeFile(victim, "precious");
   // An index whose single entry names a file outside the cache folder.
   std::vector<unsigned char> b;
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i))); };
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
   put32('TXIO');
   put32(0);
   put32(1);

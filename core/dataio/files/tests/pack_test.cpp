@@ -30,8 +30,14 @@ class Packs : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(tioInit(), 1);
     g_errors.clear();
-    tioSetErrorCB([](const char* t) { g_errors.push_back(t); return 1; });
-    tioSetWarningCB([](const char* t) { g_errors.push_back(t); return 1; });
+    tioSetErrorCB([](const char* t) {
+      g_errors.push_back(t);
+      return 1;
+    });
+    tioSetWarningCB([](const char* t) {
+      g_errors.push_back(t);
+      return 1;
+    });
     dir_ = drovak::testing::scratchPath("packs");
     winMkdirs((dir_ + "/data/textures").c_str());
   }
@@ -78,9 +84,10 @@ class Packs : public ::testing::Test {
 TEST_F(Packs, WrittenAndReadBackPlainAndScrambled) {
   std::string pak = dir_ + "/data/main.pak";
   std::string secret = "scrambled text that must not appear in clear";
-  ASSERT_TRUE(writePack(pak, "Secret", {{"textures\\a.pxa", "plain bytes", 0},
-                                        {"textures/Deep/b.txt", secret, TIO_PACK_SCRAMBLED},
-                                        {"empty.txt", "", 0}}));
+  ASSERT_TRUE(writePack(pak, "Secret",
+                        {{"textures\\a.pxa", "plain bytes", 0},
+                         {"textures/Deep/b.txt", secret, TIO_PACK_SCRAMBLED},
+                         {"empty.txt", "", 0}}));
   std::vector<unsigned char> raw = load(pak);
   EXPECT_EQ(std::search(raw.begin(), raw.end(), secret.begin(), secret.end()), raw.end());
   EXPECT_EQ(std::search(raw.begin(), raw.end(), std::begin("Secret"), std::end("Secret") - 1), raw.end());
@@ -165,14 +172,21 @@ TEST_F(Packs, DamagedPacksAreRefused) {
   };
   size_t namesSize = find16(0x3012), dir = find16(0x0613), size = find16(0x3022), offset = find16(0x3023);
   ASSERT_LT(offset, base.size());
-  struct Case { const char* what; std::function<void(std::vector<unsigned char>&)> damage; } cases[] = {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<unsigned char>&)> damage;
+  } cases[] = {
       {"wrong root id", [](auto& v) { v[0] = 0x11; }},
       {"truncated", [](auto& v) { v.resize(v.size() / 2); }},
       {"root end past the file", [&](auto& v) { put32(v, 2, static_cast<uint32_t>(v.size() + 100)); }},
       {"entry size past the file", [&](auto& v) { put32(v, size + 6, 0xFFFFFFFFu); }},
       {"entry offset past the file", [&](auto& v) { put32(v, offset + 6, static_cast<uint32_t>(v.size())); }},
       {"names larger than declared", [&](auto& v) { put32(v, namesSize + 6, 3); }},
-      {"directory before names size", [&](auto& v) { v[namesSize] = 0x99; v[namesSize + 1] = 0x39; }},
+      {"directory before names size",
+       [&](auto& v) {
+         v[namesSize] = 0x99;
+         v[namesSize + 1] = 0x39;
+       }},
       {"entry count too large", [&](auto& v) { put32(v, dir + 6, 0x40000000); }},
       {"empty", [](auto& v) { v.clear(); }},
   };
@@ -257,9 +271,9 @@ TEST_F(Packs, SecondDirectoryIsRefused) {
 TEST_F(Packs, SearchListsPackEntriesThenDisk) {
   std::string folder = dir_ + "/search";
   winMkdirs((folder + "/sub").c_str());
-  ASSERT_TRUE(writePack(folder + "/s.pak", nullptr,
-                        {{"p1.dat", "1", 0}, {"other.txt", "2", 0}, {"P2.DAT", "3", TIO_PACK_SCRAMBLED},
-                         {"sub\\p3.dat", "4", 0}}));
+  ASSERT_TRUE(writePack(
+      folder + "/s.pak", nullptr,
+      {{"p1.dat", "1", 0}, {"other.txt", "2", 0}, {"P2.DAT", "3", TIO_PACK_SCRAMBLED}, {"sub\\p3.dat", "4", 0}}));
   ASSERT_EQ(tiobSaveMemory((folder + "/disk.dat").c_str(), "d", 1), 1);
   ASSERT_EQ(tiobSaveMemory((folder + "/.hidden.dat").c_str(), "h", 1), 1);
   winMkdirs((folder + "/folder.dat").c_str());
@@ -272,9 +286,11 @@ TEST_F(Packs, SearchListsPackEntriesThenDisk) {
   do got.emplace_back(fd.name, fd.flags);
   while (tioFindNextFile(s, &fd));
   EXPECT_EQ(tioFindClose(s), 1);
-  std::vector<std::pair<std::string, uint32_t>> expect = {
-      {"p1.dat", 0}, {"P2.DAT", TIO_PACK_SCRAMBLED}, {".hidden.dat", TIO_FA_HIDDEN}, {"disk.dat", 0},
-      {"folder.dat", TIO_FA_DIRECTORY}};
+  std::vector<std::pair<std::string, uint32_t>> expect = {{"p1.dat", 0},
+                                                          {"P2.DAT", TIO_PACK_SCRAMBLED},
+                                                          {".hidden.dat", TIO_FA_HIDDEN},
+                                                          {"disk.dat", 0},
+                                                          {"folder.dat", TIO_FA_DIRECTORY}};
   EXPECT_EQ(got, expect);
 
   EXPECT_EQ(tioFindFirstFile((folder + "/*.none").c_str(), &fd), nullptr);

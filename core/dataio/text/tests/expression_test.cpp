@@ -53,16 +53,37 @@ class Expressions : public TioTextFixture {
 };
 
 TEST_F(Expressions, NumbersWithTheKeptGroupingAndPriorities) {
-  struct Case { const char* text; uint32_t type; double value; } cases[] = {
-      {"2 + 3 * 4", 1, 14},        {"(2 + 3) * 4", 1, 20},     {"10 - 4 - 3", 1, 9},
-      {"2 * 3 - 1", 1, 5},         {"7 / 2", 1, 3},             {"7 / 2.0", 2, 3.5},
-      {"-3 * 2", 1, -6},           {"'AB'", 1, 'A' * 256 + 'B'}, {"7 % 3", 1, 1},
-      {"1 < 2 && 3 >= 3", 1, 1},   {"5 & 3 | 8", 1, 1},         {"6 ^ 3", 1, 5},
-      {"!0 + ~0", 1, 0},           {"2.5 == 2.5", 1, 1},        {"1 != 1.0", 1, 0},
-      {"Int(2.9)", 1, 2},          {"Int(-2.9)", 1, -2},        {"Int(16777217)", 1, 16777216},
-      {"Float(3) / 2", 2, 1.5},    {"pow(2, 10)", 2, 1024},     {"abs(-2.5)", 2, 2.5},
-      {"StrLen(\"abcd\")", 1, 4},  {"0x10 + 010", 1, 24},       {"-2147483647 - 1", 1, INT_MIN},
-      {"(-2147483647 - 1) / -1", 1, INT_MIN}, {"(-2147483647 - 1) % -1", 1, 0},
+  struct Case {
+    const char* text;
+    uint32_t type;
+    double value;
+  } cases[] = {
+      {"2 + 3 * 4", 1, 14},
+      {"(2 + 3) * 4", 1, 20},
+      {"10 - 4 - 3", 1, 9},
+      {"2 * 3 - 1", 1, 5},
+      {"7 / 2", 1, 3},
+      {"7 / 2.0", 2, 3.5},
+      {"-3 * 2", 1, -6},
+      {"'AB'", 1, 'A' * 256 + 'B'},
+      {"7 % 3", 1, 1},
+      {"1 < 2 && 3 >= 3", 1, 1},
+      {"5 & 3 | 8", 1, 1},
+      {"6 ^ 3", 1, 5},
+      {"!0 + ~0", 1, 0},
+      {"2.5 == 2.5", 1, 1},
+      {"1 != 1.0", 1, 0},
+      {"Int(2.9)", 1, 2},
+      {"Int(-2.9)", 1, -2},
+      {"Int(16777217)", 1, 16777216},
+      {"Float(3) / 2", 2, 1.5},
+      {"pow(2, 10)", 2, 1024},
+      {"abs(-2.5)", 2, 2.5},
+      {"StrLen(\"abcd\")", 1, 4},
+      {"0x10 + 010", 1, 24},
+      {"-2147483647 - 1", 1, INT_MIN},
+      {"(-2147483647 - 1) / -1", 1, INT_MIN},
+      {"(-2147483647 - 1) % -1", 1, 0},
       {"1 +\n 2", 1, 3},
   };
   for (const auto& c : cases) {
@@ -104,7 +125,10 @@ TEST_F(Expressions, VectorsStringsAndIndexes) {
 }
 
 TEST_F(Expressions, ErrorsAreReportedOnce) {
-  struct Case { const char* text; const char* error; } cases[] = {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
       {"7 / 0", "Error Divide by zero"},
       {"7 % 0", "Error Divide by zero"},
       {"7.0 / 0.000000001", "Error Divide by zero"},
@@ -162,8 +186,7 @@ struct ChainOp {
 };
 
 // The built-in integer operators a chain is made of, with their priorities.
-const ChainOp kChainOps[] = {{"+", 28}, {"-", 28}, {"*", 33}, {"<", 12}, {"==", 11},
-                             {"&", 6},  {"|", 6},  {"^", 6}};
+const ChainOp kChainOps[] = {{"+", 28}, {"-", 28}, {"*", 33}, {"<", 12}, {"==", 11}, {"&", 6}, {"|", 6}, {"^", 6}};
 
 uint32_t applyChainOp(const char* op, uint32_t a, uint32_t b) {
   switch (op[0]) {
@@ -192,7 +215,8 @@ std::string chainText(const std::vector<uint32_t>& terms, const std::vector<int>
 // The grouping by an independent route (two stacks): a waiting operator is
 // applied before the next one only when it binds strictly tighter, so equal
 // priorities group to the right. `postfix` gets the steps in their order.
-int32_t chainValue(const std::vector<uint32_t>& terms, const std::vector<int>& ops, std::string* postfix = nullptr) {
+int32_t chainValue(const std::vector<uint32_t>& terms, const std::vector<int>& ops,
+                   std::string* postfix = nullptr) {
   std::vector<uint32_t> values{terms[0]};
   std::vector<int> waiting;
   std::string steps = std::to_string(terms[0]) + " ";
@@ -230,7 +254,10 @@ void makeChain(size_t count, bool mixed, std::vector<uint32_t>* terms, std::vect
 TEST_F(Expressions, ChainsOfAnyLengthEvaluateWithTheKeptGrouping) {
   EXPECT_EQ(chainValue({10, 4, 3}, {1, 1}), 9) << "the reference groups as the evaluator does";
   EXPECT_EQ(chainValue({2, 3, 4, 5}, {0, 2, 1}), 2 + (3 * 4 - 5));
-  struct Case { size_t terms; bool mixed; } cases[] = {{150, true}, {10000, false}, {10000, true}};
+  struct Case {
+    size_t terms;
+    bool mixed;
+  } cases[] = {{150, true}, {10000, false}, {10000, true}};
   for (const Case& c : cases) {
     std::vector<uint32_t> terms;
     std::vector<int> ops;
@@ -273,7 +300,8 @@ TEST_F(Expressions, CompiledChainsHandEveryStepToTheCallbackInPostfixOrder) {
 
 TEST_F(Expressions, ParenthesesStillCountAgainstTheCap) {
   for (int depth : {500, TIO_EXPR_DEPTH}) {
-    std::string deep = std::string(static_cast<size_t>(depth), '(') + "1 + 1" + std::string(static_cast<size_t>(depth), ')');
+    std::string deep =
+        std::string(static_cast<size_t>(depth), '(') + "1 + 1" + std::string(static_cast<size_t>(depth), ')');
     clearReports();
     EXPECT_FALSE(eval(deep.c_str()).ok) << depth;
     EXPECT_EQ(lastError(), "Error Expression nested too deeply") << depth;

@@ -59,8 +59,8 @@ TEST_F(Preprocessor, ConditionalsDefinesAndIncludes) {
   write("sub/one.txt", "inone\n#include <two.txt>\n#include \"three.txt\"\nback\n#end\nskipped\n");
   write("inc/two.txt", "intwo\n");
   write("sys/three.txt", "inthree\n");
-  std::vector<std::string> expect = {"line1", "line2", "line3", "inone", "intwo", "inthree",
-                                     "back",  "after", "line4", "line5"};
+  std::vector<std::string> expect = {"line1",   "line2", "line3", "inone", "intwo",
+                                     "inthree", "back",  "after", "line4", "line5"};
   EXPECT_EQ(readAll("main.txt"), expect);
   EXPECT_TRUE(errors_.empty()) << lastError();
   EXPECT_TRUE(warnings_.empty()) << warnings_.front();
@@ -102,10 +102,8 @@ TEST_F(Preprocessor, DirectiveReportsAndProtection) {
   };
   EXPECT_EQ(errors_, expectErrors);
   std::vector<std::string> expectWarnings = {
-      "Warning #Warning directive: careful",
-      "Warning Constant missing was not defined",
-      "Warning Redefinition constant: Q",
-      "Warning Unknown pragma directive",
+      "Warning #Warning directive: careful",        "Warning Constant missing was not defined",
+      "Warning Redefinition constant: Q",           "Warning Unknown pragma directive",
       "Warning Unclosed '#if', started at line 22",
   };
   EXPECT_EQ(warnings_, expectWarnings);

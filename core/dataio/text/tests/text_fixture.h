@@ -17,9 +17,21 @@ class TioTextFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(tioInit(), 1);
     clearReports();
-    tioSetErrorCB([](const char* t) { errors_.push_back(t); all_.push_back(t); return 1; });
-    tioSetWarningCB([](const char* t) { warnings_.push_back(t); all_.push_back(t); return 1; });
-    tioSetMessageCB([](const char* t) { messages_.push_back(t); all_.push_back(t); return 1; });
+    tioSetErrorCB([](const char* t) {
+      errors_.push_back(t);
+      all_.push_back(t);
+      return 1;
+    });
+    tioSetWarningCB([](const char* t) {
+      warnings_.push_back(t);
+      all_.push_back(t);
+      return 1;
+    });
+    tioSetMessageCB([](const char* t) {
+      messages_.push_back(t);
+      all_.push_back(t);
+      return 1;
+    });
   }
   void TearDown() override {
     tioSetHandle(nullptr);

@@ -6,18 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "core/dataio/text/tiotext.h"
 #include "core/dataio/text/tests/text_fixture.h"
+#include "core/dataio/text/tiotext.h"
 
 using TextReader = TioTextFixture;
 
 TEST_F(TextReader, CommentAndBlankLinesAreSkippedPerStyle) {
-  struct Case { void (*style)(tioHANDLE*); const char* text; const char* firstWord; } cases[] = {
+  struct Case {
+    void (*style)(tioHANDLE*);
+    const char* text;
+    const char* firstWord;
+  } cases[] = {
       {tiohSetCStyle, "   // comment\n\n  alpha // tail\n", "alpha"},
       {tiohSetHRCStyle, "# comment\n  \t\n$beta@% # tail\n", "$beta@%"},
       {tiohSetBasicStyle, "' comment\n\ngamma ' tail\n", "gamma"},
       {tiohSetCStyle, "\r\n// crlf\r\ndelta\r\n", "delta"},
-      {[](tioHANDLE* h) { tiohSetCStyle(h); tiohSetUnixStyle(h); }, "// c\r\rEpsilon // tail\r", "Epsilon"},
+      {[](tioHANDLE* h) {
+         tiohSetCStyle(h);
+         tiohSetUnixStyle(h);
+       },
+       "// c\r\rEpsilon // tail\r", "Epsilon"},
   };
   for (const auto& c : cases) {
     tioHANDLE* h = open(c.text);
@@ -31,9 +39,13 @@ TEST_F(TextReader, CommentAndBlankLinesAreSkippedPerStyle) {
 }
 
 TEST_F(TextReader, IntegersInEveryBase) {
-  struct Case { const char* text; int32_t value; const char* rest; } cases[] = {
-      {"0x1F", 31, ""},   {"017", 15, ""},   {"-  12UL", -12, ""}, {"08", 0, "8"},
-      {"+7 x", 7, "x"},   {"42lu;", 42, ";"}, {"4294967295", -1, ""}, {"0XaB", 171, ""},
+  struct Case {
+    const char* text;
+    int32_t value;
+    const char* rest;
+  } cases[] = {
+      {"0x1F", 31, ""}, {"017", 15, ""},    {"-  12UL", -12, ""},   {"08", 0, "8"},
+      {"+7 x", 7, "x"}, {"42lu;", 42, ";"}, {"4294967295", -1, ""}, {"0XaB", 171, ""},
   };
   for (const auto& c : cases) {
     tioHANDLE* h = open(c.text);
@@ -48,9 +60,13 @@ TEST_F(TextReader, IntegersInEveryBase) {
 
 // Floats convert as the standard conversion does: hexadecimal included, one sign only.
 TEST_F(TextReader, FloatsConvertLikeTheStandardConversion) {
-  struct Case { const char* text; float value; const char* rest; } cases[] = {
-      {"0x10 x", 16.0f, " x"}, {"-0x1.8p1", -3.0f, ""}, {"0xg", 0.0f, "xg"},
-      {"+-5", 0.0f, "+-5"},  {"-+5", 0.0f, "-+5"},    {"+2.5e1;", 25.0f, ";"}, {"0x-5", 0.0f, "x-5"},
+  struct Case {
+    const char* text;
+    float value;
+    const char* rest;
+  } cases[] = {
+      {"0x10 x", 16.0f, " x"}, {"-0x1.8p1", -3.0f, ""}, {"0xg", 0.0f, "xg"},   {"+-5", 0.0f, "+-5"},
+      {"-+5", 0.0f, "-+5"},    {"+2.5e1;", 25.0f, ";"}, {"0x-5", 0.0f, "x-5"},
   };
   for (const auto& c : cases) {
     tioHANDLE* h = open(c.text);
@@ -71,7 +87,7 @@ TEST_F(TextReader, FloatsWordsAndCharacters) {
   EXPECT_FLOAT_EQ(tiohReadFloat(h), 0.25f);
   EXPECT_STREQ(tiohReadWord(h, "name"), "name");
   EXPECT_EQ(tiohReadChar(h, ':'), ':');
-  EXPECT_EQ(tiohReadChar(h, 0x200), 'v');  // peek
+  EXPECT_EQ(tiohReadChar(h, 0x200), 'v');      // peek
   EXPECT_STREQ(tiohReadWord(h, "VALUE"), "");  // C style is case-sensitive
   EXPECT_EQ(lastError(), "Error Undefined word value ('VALUE' keyword expected)");
   EXPECT_EQ(tiohLineNmb(h), 1);
@@ -104,7 +120,13 @@ TEST_F(TextReader, WordLengthLimit) {
 }
 
 TEST_F(TextReader, StringsWithAndWithoutEscapes) {
-  struct Case { const char* text; const char* quotes; int max; const char* value; const char* error; } cases[] = {
+  struct Case {
+    const char* text;
+    const char* quotes;
+    int max;
+    const char* value;
+    const char* error;
+  } cases[] = {
       {"\"a\\tb\"", "\\\"\"", 100, "a\tb", ""},
       {"\"a\\tb\"", nullptr, 100, "a\\tb", ""},
       {"<x y>", "<>", 100, "x y", ""},
@@ -186,10 +208,13 @@ TEST_F(TextReader, LineCallbackSkipsLines) {
   tiohSetCStyle(h);
   int calls = 0;
   // The user value carries a pointer: it must survive at full width.
-  tiohSetLineCBEx(h, [](const char* line, vekPtrInt user) -> int32_t {
-    ++*reinterpret_cast<int*>(user);
-    return std::strncmp(line, "skip", 4) == 0;
-  }, reinterpret_cast<vekPtrInt>(&calls));
+  tiohSetLineCBEx(
+      h,
+      [](const char* line, vekPtrInt user) -> int32_t {
+        ++*reinterpret_cast<int*>(user);
+        return std::strncmp(line, "skip", 4) == 0;
+      },
+      reinterpret_cast<vekPtrInt>(&calls));
   ASSERT_EQ(tiohReadLine(h), 1);
   EXPECT_STREQ(tiohReadWord(h, nullptr), "keep");
   EXPECT_EQ(calls, 2);
@@ -247,9 +272,17 @@ TEST_F(TextReader, WriterIndentsAndRoundTripsPacksAndConstants) {
 }
 
 TEST_F(TextReader, TypedVariablesInTextForm) {
-  struct Case { uint32_t type; const char* text; } cases[] = {
-      {1, "-42"}, {3, "7"}, {2, "2.500000"}, {5, "\"hello world\""},
-      {6, "{1.000000, -2.000000}"}, {7, "{1.000000, 2.000000, 3.000000}"}, {8, "3: {1,2,3}"},
+  struct Case {
+    uint32_t type;
+    const char* text;
+  } cases[] = {
+      {1, "-42"},
+      {3, "7"},
+      {2, "2.500000"},
+      {5, "\"hello world\""},
+      {6, "{1.000000, -2.000000}"},
+      {7, "{1.000000, 2.000000, 3.000000}"},
+      {8, "3: {1,2,3}"},
   };
   for (const auto& c : cases) {
     tioHANDLE* r = open(c.text);

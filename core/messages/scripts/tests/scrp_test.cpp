@@ -18,7 +18,10 @@ class Scripts : public ::testing::Test {
     ASSERT_EQ(tioInit(), 1);
     ASSERT_EQ(scrpInit(), 1);
     g_errors.clear();
-    tioSetErrorCB([](const char* t) { g_errors.push_back(t); return 1; });
+    tioSetErrorCB([](const char* t) {
+      g_errors.push_back(t);
+      return 1;
+    });
     scrpAddConst("GMP_CREATE", 1);
     scrpAddConst("LIMIT", 5);
   }
@@ -117,7 +120,9 @@ TEST_F(Scripts, HandlersCompileToPostfixWordsWithLabels) {
   EXPECT_EQ(h.sender->type, TIO_T_STRING);
   ASSERT_EQ(h.lineCount, 5);
 
-  auto varIndex = [&](const char* name) { return static_cast<vekPtrInt>(_tioVListFindVar(h.variables, name, TIO_ANYTYPE)); };
+  auto varIndex = [&](const char* name) {
+    return static_cast<vekPtrInt>(_tioVListFindVar(h.variables, name, TIO_ANYTYPE));
+  };
   vekPtrInt done = varIndex("done");
   ASSERT_GE(done, 0);
   EXPECT_EQ(h.variables->slots[done]->type, SCRP_T_LABEL);
@@ -155,14 +160,18 @@ TEST_F(Scripts, HandlersCompileToPostfixWordsWithLabels) {
 }
 
 TEST_F(Scripts, ErrorsFailTheCompile) {
-  struct Case { const char* text; const char* error; } cases[] = {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
       {"Section OnMessage PRE, 1\n Goto nowhere\nEnd\n", "Label nowhere not found"},
       {"Section OnMessage PRE, 1\nx:\nx:\nEnd\n", "x: label name already exist"},
       {"Section OnMessage PRE, 1\n LIMIT + 1\n Goto LIMIT\nEnd\n", "LIMIT: not a label"},
       {"Section OnMessage DURING, 1\nEnd\n", "Undefined word DURING (PRE or POST keyword expected)"},
       {"Section OnMessage PRE, 1\n 1 + 2 )\nEnd\n", "Extra characters in line )"},
       {"Section OnMessage PRE, 1, 2.5\nEnd\n", "Wrong sender identification: integer or )"},
-      {"Section Keys \"K\"\n a (Vector) = 1\nEnd\n", "Wrong type: 'Int', 'Bool', 'Float', 'r3dV' or 'String' expected"},
+      {"Section Keys \"K\"\n a (Vector) = 1\nEnd\n",
+       "Wrong type: 'Int', 'Bool', 'Float', 'r3dV' or 'String' expected"},
       {"Section Keys \"K\"\n a (String[2]) = \"x\"\nEnd\n", "Unexpected array dimension after 'String' keyword"},
       {"Section Keys \"K\"\n a (Int[0]) = 1\nEnd\n", "Wrong number of elements in array a: 0"},
       {"Section Keys \"K\"\n a (Float)\nEnd\n", "Can't find value for non-integer variable"},
@@ -172,8 +181,10 @@ TEST_F(Scripts, ErrorsFailTheCompile) {
       {"Section Keys \"K\"\n a (Int) 5\nEnd\n", "Extra characters in line 5"},
       {"Section OnMessage PRE, 1\n Goto\n x\nx:\nEnd\n", "Label name expected"},
       {"Section OnMessage PRE, 1\n If 1 goto\nx:\nEnd\n", "Label name expected"},
-      {"Section Keys \"K\"\n a (Int[2]) = 1, 2, 3\nEnd\n", "Wrong number of elements in array a: 3 values, 2 declared"},
-      {"Section Keys \"K\"\n a (Int[3]) = 1, 2\nEnd\n", "Wrong number of elements in array a: 2 values, 3 declared"},
+      {"Section Keys \"K\"\n a (Int[2]) = 1, 2, 3\nEnd\n",
+       "Wrong number of elements in array a: 3 values, 2 declared"},
+      {"Section Keys \"K\"\n a (Int[3]) = 1, 2\nEnd\n",
+       "Wrong number of elements in array a: 2 values, 3 declared"},
       {"Section Keys \"K\"\n a = 1\n", "Unexpected end of script: 'End' expected"},
       {"Keys\n", "Undefined word Keys ('Section' keyword expected)"},
   };
