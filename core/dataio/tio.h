@@ -286,7 +286,8 @@ int tiohbWriteChunk(tioHANDLE* h, tiohbCHUNK* chunk, uint32_t id, uint32_t extra
 // end holds them in memory already and `nesting` more chunk levels could be
 // entered there, else null (read them with the operations then). Lets a reader
 // decode many small chunks in place; it must check each header as
-// tiohbReadChunk would. tiohbSkipPeeked moves past them as a read would.
+// tiohbReadChunk would. tiohbSkipPeeked moves past them as a read would
+// (a count the back end does not hold is ignored).
 const unsigned char* tiohbPeekChunks(tioHANDLE* h, int32_t n, int nesting);
 void tiohbSkipPeeked(tioHANDLE* h, int32_t n);
 int tiohbUpdateChunk(tioHANDLE* h, tiohbCHUNK* chunk);

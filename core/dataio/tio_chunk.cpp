@@ -110,7 +110,11 @@ const unsigned char* tiohbPeekChunks(tioHANDLE* h, int32_t n, int nesting) {
   return _tioPeek(h, n);
 }
 
-void tiohbSkipPeeked(tioHANDLE* h, int32_t n) { _tioSkipPeeked(_tioH(h), n); }
+void tiohbSkipPeeked(tioHANDLE* h, int32_t n) {
+  h = _tioH(h);
+  // Only bytes the back end still holds can be skipped this way.
+  if (n > 0 && _tioPeek(h, n)) _tioSkipPeeked(h, n);
+}
 
 int tiohbWriteChunk(tioHANDLE* h, tiohbCHUNK* chunk, uint32_t id, uint32_t extra) {
   h = _tioH(h);

@@ -183,6 +183,21 @@ TEST_F(Chunks, WrongTypeIsReportedAndLeavesTheStreamAfterTheHeader) {
   tiohTermHandle(r);
 }
 
+TEST_F(Chunks, PeekedBytesAreSkippedOnlyWhereTheStreamHoldsThem) {
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6};
+  tioHANDLE* r = reader(bytes);
+  EXPECT_EQ(tiohbPeekChunks(r, 7, 1), nullptr);
+  const unsigned char* p = tiohbPeekChunks(r, 6, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[5], 6);
+  tiohbSkipPeeked(r, 4);
+  EXPECT_EQ(tiohbTell(r), 4);
+  tiohbSkipPeeked(r, 3);  // more than is left: ignored
+  tiohbSkipPeeked(r, -2);
+  EXPECT_EQ(tiohbTell(r), 4);
+  tiohTermHandle(r);
+}
+
 // Damaged trees: each is refused with the error state, never read past.
 TEST_F(Chunks, DamagedTreesAreRefused) {
   struct Case {
