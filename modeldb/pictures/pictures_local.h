@@ -54,7 +54,8 @@ inline uint64_t _pxaLevelPixels(const pxaHEADER* h, int level) {
   return (static_cast<uint64_t>(h->width) * h->height) >> (2 * level);
 }
 
-// Bytes of all levels as stored (no padding), in 64 bits.
+// Bytes of all levels as stored (no padding), in 64 bits; a level counts at
+// most 2^48 pixels, so the sum cannot wrap.
 uint64_t _pxaPixelBytes(const pxaHEADER* h);
 
 // The general per-channel rule of pxaPicture2Buffer, without the fixed loops.

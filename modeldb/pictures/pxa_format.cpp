@@ -1,5 +1,6 @@
 // .pxa headers: the format table, layouts from masks, the image formats that
 // match them, the layout rules every reader checks, and pixel packing.
+#include <algorithm>
 #include <cstring>
 
 #include "modeldb/pictures/pictures_local.h"
@@ -87,7 +88,10 @@ int _pxaChannels(const pxaHEADER* h, _pxaCHANNEL* out) {
 uint64_t _pxaPixelBytes(const pxaHEADER* h) {
   uint64_t total = 0;
   const uint32_t levels = h->mipCount < PXA_LEVELS_MAX ? h->mipCount : PXA_LEVELS_MAX;
-  for (uint32_t i = 0; i < levels; ++i) total += _pxaLevelPixels(h, static_cast<int>(i)) * h->bytesPerPixel;
+  // A level counts at most 2^48 pixels, far above any stream's size: sides
+  // near 2^31 would otherwise wrap the sum to a small count.
+  for (uint32_t i = 0; i < levels; ++i)
+    total += std::min(_pxaLevelPixels(h, static_cast<int>(i)), uint64_t{1} << 48) * h->bytesPerPixel;
   return total;
 }
 
@@ -222,7 +226,10 @@ uint32_t pxaGetRequestMem(const pxaHEADER* h, int32_t alignment) {
   uint64_t total = 0;
   const uint32_t levels = h->mipCount < PXA_LEVELS_MAX ? h->mipCount : PXA_LEVELS_MAX;
   for (uint32_t i = 0; i < levels; ++i) {
-    const uint64_t bytes = _pxaLevelPixels(h, static_cast<int>(i)) * h->bytesPerPixel;
+    // Checked in two steps so that the product cannot wrap.
+    const uint64_t pixels = _pxaLevelPixels(h, static_cast<int>(i));
+    if (pixels > UINT32_MAX || pixels * h->bytesPerPixel > UINT32_MAX) return 0;
+    const uint64_t bytes = pixels * h->bytesPerPixel;
     total += (bytes + a - 1) / a * a;
   }
   return total > UINT32_MAX ? 0 : static_cast<uint32_t>(total);

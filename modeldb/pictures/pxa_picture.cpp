@@ -62,9 +62,12 @@ pxaPICTURE* pxaCreateImage(const pxaHEADER* header) {
   if (!p) return nullptr;
   p->header = *header;
   for (uint32_t i = 0; i < header->mipCount; ++i) {
-    // Three pixels of headroom, as every reader of the levels expects.
-    const uint64_t bytes = (_pxaLevelPixels(header, static_cast<int>(i)) + 3) * header->bytesPerPixel;
-    if (bytes > LEVEL_BYTES_MAX || !(p->levels[i] = static_cast<uint8_t*>(vekCalloc(1, bytes)))) {
+    // Three pixels of headroom, as every reader of the levels expects. The
+    // pixels are bounded first: sides near 2^31 would wrap the product.
+    const uint64_t pixels = _pxaLevelPixels(header, static_cast<int>(i)) + 3;
+    const uint64_t bytes = pixels * header->bytesPerPixel;
+    if (pixels > LEVEL_BYTES_MAX || bytes > LEVEL_BYTES_MAX ||
+        !(p->levels[i] = static_cast<uint8_t*>(vekCalloc(1, bytes)))) {
       pxaDestroyImage(p);
       return nullptr;
     }

@@ -90,6 +90,12 @@ TEST(PxaFormat, RequestMemRoundsEachLevel) {
   EXPECT_EQ(pxaGetRequestMem(&h, 3), 0u);
   h.mipCount = 0;
   EXPECT_EQ(pxaGetRequestMem(&h, 1), 0u);
+  // 2^62 + 1 pixels at four bytes: 2^64 + 4 bytes, which must not wrap to 4.
+  pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
+  h.width = 1380655685u;
+  h.height = 3340214413u;
+  h.mipCount = 1;
+  EXPECT_EQ(pxaGetRequestMem(&h, 1), 0u);
 }
 
 // ---- Files -------------------------------------------------------------------
@@ -165,6 +171,25 @@ TEST_F(Files, DamagedHeadersAreRefused) {
     pxaHEADER h;
     EXPECT_EQ(pxaLoadHeader(Path("bad.pxa").c_str(), &h), 0) << c.what;
   }
+  // Sides of 2^31 at four bytes a pixel: 2^64 bytes, which must not wrap to
+  // a count the file seems to hold, nor to a small level.
+  std::vector<uint8_t> huge = good;
+  _imStorePacked(&huge[16], 4, 0x80000000u);
+  _imStorePacked(&huge[20], 4, 0x80000000u);
+  _imStorePacked(&huge[24], 4, 4);
+  _imStorePacked(&huge[28], 4, 1);
+  WriteBytes("huge.pxa", huge);
+  vekErrorCode = 0;
+  EXPECT_EQ(pxaLoadPicture(Path("huge.pxa").c_str()), nullptr);
+  EXPECT_EQ(vekErrorCode, PXA_ERR_FORMAT);
+  pxaHEADER hugeHeader;
+  EXPECT_EQ(pxaLoadHeader(Path("huge.pxa").c_str(), &hugeHeader), 0);
+  pxaHEADER sound{};
+  pxaHeaderApplyFormat(&sound, PXA_FMT_ARGB8888);
+  sound.width = sound.height = 0x80000000u;
+  sound.mipCount = 1;
+  ASSERT_EQ(pxaHeaderIsSound(&sound), 1);
+  EXPECT_EQ(pxaCreateImage(&sound), nullptr);
   std::vector<uint8_t> cut(good.begin(), good.end() - 1);
   WriteBytes("cut.pxa", cut);
   EXPECT_EQ(pxaLoadPicture(Path("cut.pxa").c_str()), nullptr);

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "modeldb/proc/modp.h"
+#include "modeldb/proc/tests/proctest.h"
 #include "modeldb/tests/qvtest.h"
 #include "testing/chunkbytes.h"
 #include "testing/scratch.h"
 
 using namespace drovak::modtest;
+using drovak::proctest::add;
 using drovak::testing::scratchDir;
 
 namespace {
@@ -37,13 +39,6 @@ class ProcExtFile : public ModelTest {
   std::string base;
   std::vector<std::string> added;
 };
-
-modOBJECT* add(uint32_t code, modOBJECT* parent, const char* name) {
-  modOBJECT* n = modCreate(code);
-  modSetName(n, name);
-  if (parent) modAttach(n, parent);
-  return n;
-}
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -3,21 +3,15 @@
 #include <string>
 
 #include "modeldb/proc/modp.h"
+#include "modeldb/proc/tests/proctest.h"
 #include "modeldb/tests/qvtest.h"
 
 using namespace drovak::modtest;
+using drovak::proctest::add;
 
 namespace {
 
 class ProcUtil : public ModelTest {};
-
-modOBJECT* add(uint32_t code, modOBJECT* parent, const char* name = nullptr, int32_t id = 0) {
-  modOBJECT* n = modCreate(code);
-  if (name) modSetName(n, name);
-  n->id = id;
-  if (parent) modAttach(n, parent);
-  return n;
-}
 
 modOBJECT* animatedModel(modOBJECT* parent, const char* name) {
   modOBJECT* m = add(MOD_MODEL, parent, name);
