@@ -15,9 +15,7 @@ constexpr float kMinRadius = 0.00001f;
 constexpr float kTiny = 1e-6f;
 constexpr uint32_t kOwnerSkip = SCNF_NOQUERY | SCNF_NOVOLSEARCH | SCNF_NOCONSTRAINTS;
 
-OFL* gStatic = nullptr;
-OFL* gFaceGrid = nullptr;
-bool gStaticInUse = false;
+oflOWN gOwn{};
 
 r3dV add(const r3dV& a, const r3dV& b) { return r3dV{a.x + b.x, a.y + b.y, a.z + b.z}; }
 r3dV sub(const r3dV& a, const r3dV& b) { return r3dV{a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -47,14 +45,6 @@ bool skipMesh(const cdtQUERY* q, objINSTANCE* mesh, const r3dV& centre, float ra
   return b && len(sub(b->centre, centre)) > b->radius + radius + kSphereSlack;
 }
 
-// A face grid the mesh's bound volume carries, or null.
-scnGRID* faceGrid(const objINSTANCE* mesh) {
-  const scnINSTANCE* o = mesh->owner;
-  if (!o || mesh->boundVolume < 0 || mesh->boundVolume >= o->volCount) return nullptr;
-  const scnBVOL& v = o->vols[mesh->boundVolume];
-  return v.type == SCNV_FACES ? v.local.grid : nullptr;
-}
-
 // Calls fn(face, contact point, distance) for each candidate face of list
 // entry i within `limit` of the shape; false when the mesh is skipped.
 template <typename Fn>
@@ -64,20 +54,20 @@ bool forContacts(cdtQUERY* q, OFL* list, int32_t i, const r3dV& centre, float ra
   if (!s->statics || m < 0 || m >= s->staticCount || !s->statics[m]) return false;
   objINSTANCE* mesh = s->statics[m];
   if (skipMesh(q, mesh, centre, radius)) return false;
-  scnGRID* grid = nullptr;
+  const OFL* gridFaces = nullptr;
   if (mesh->owner) {
     scnUpdate(mesh->owner, SCND_ALLVOLS);
-    grid = faceGrid(mesh);
+    scnGRID* grid = oflMeshFaceGrid(mesh);
     // The grid walk covers the whole reach, not only the cell of the end point.
-    if (grid && gFaceGrid) scnGridFacesBox(grid, &q->end, &q->end, radius, gFaceGrid);
-    else grid = nullptr;
+    if (grid && gOwn.faceGrid) {
+      scnGridFacesBox(grid, &q->end, &q->end, radius, gOwn.faceGrid);
+      gridFaces = gOwn.faceGrid;
+    }
   }
   if (!oflPrepareMesh(s, mesh)) return false;
   int32_t cursor = 0;
   for (;;) {
-    int32_t f;
-    if (grid) f = cursor < gFaceGrid->count ? gFaceGrid->objects[cursor++] : -1;
-    else f = oflNextFace(list, i, mesh->faceCount, &cursor);
+    const int32_t f = oflNextCandidate(list, i, gridFaces, mesh->faceCount, &cursor);
     if (f < 0) break;
     r3dPOLY poly;
     r3dV n, p;
@@ -129,24 +119,9 @@ void gatherMore(cdtQUERY* q, OFL* list, const r3dV& centre, float radius, float 
 
 }  // namespace
 
-int cdtInit() {
-  cdtTerm();
-  gStatic = oflCreate(CDT_STATIC_MESHES, CDT_STATIC_FACES);
-  gFaceGrid = oflCreate(CDT_GRID_FACES, 0);
-  if (!gStatic || !gFaceGrid) {
-    cdtTerm();
-    return 0;
-  }
-  return 1;
-}
+int cdtInit() { return oflOwnInit(&gOwn, CDT_STATIC_MESHES, CDT_STATIC_FACES, CDT_GRID_FACES); }
 
-void cdtTerm() {
-  oflDestroy(gStatic);
-  oflDestroy(gFaceGrid);
-  gStatic = nullptr;
-  gFaceGrid = nullptr;
-  gStaticInUse = false;
-}
+void cdtTerm() { oflOwnTerm(&gOwn); }
 
 int cdtTestStatic(cdtQUERY* q, cdtRESULT* result) {
   if (!q || !q->scene) return 0;
@@ -159,13 +134,9 @@ int cdtTestStatic(cdtQUERY* q, cdtRESULT* result) {
   OFL* list = q->staticList;
   bool taken = false;
   if (!list) {
-    if (gStaticInUse) {
-      vekError("collision test started inside another one: no static contact");
-      return 0;
-    }
-    if (!gStatic) return 0;
-    list = gStatic;
-    gStaticInUse = taken = true;
+    list = oflOwnTake(&gOwn, "collision test started inside another one: no static contact");
+    if (!list) return 0;
+    taken = true;
     scnQuery(q->scene, &centre, &centre, radius, q->flags, list);
   }
   const bool multi = (q->flags & CDT_MULTI) != 0;
@@ -183,17 +154,14 @@ int cdtTestStatic(cdtQUERY* q, cdtRESULT* result) {
       }
     });
   }
-  if (taken) gStaticInUse = false;
-  if (bestMesh < 0) return 0;
-  fill(result, q->scene, bestMesh, bestFace, bestPoint, best);
-  q->contactCount = 1;
-  if (multi && q->contactCapacity > 1) {
-    // The list is walked again; keep it from nested use meanwhile.
-    if (taken) gStaticInUse = true;
-    gatherMore(q, list, centre, radius, best, result);
-    if (taken) gStaticInUse = false;
+  if (bestMesh >= 0) {
+    fill(result, q->scene, bestMesh, bestFace, bestPoint, best);
+    q->contactCount = 1;
+    // The list is walked again, so it stays lent until then.
+    if (multi && q->contactCapacity > 1) gatherMore(q, list, centre, radius, best, result);
   }
-  return 1;
+  if (taken) oflOwnRelease(&gOwn);
+  return bestMesh >= 0 ? 1 : 0;
 }
 
 int cdtTestVolumes(cdtQUERY* q, cdtRESULT* result) {

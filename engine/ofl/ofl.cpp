@@ -230,6 +230,35 @@ void oflDestroy(OFL* l) {
   vekFree(l);
 }
 
+int oflOwnInit(oflOWN* own, int32_t meshes, int32_t faces, int32_t gridFaces) {
+  oflOwnTerm(own);
+  own->statics = oflCreate(meshes, faces);
+  own->faceGrid = oflCreate(gridFaces, 0);
+  if (!own->statics || !own->faceGrid) {
+    oflOwnTerm(own);
+    return 0;
+  }
+  return 1;
+}
+
+void oflOwnTerm(oflOWN* own) {
+  oflDestroy(own->statics);
+  oflDestroy(own->faceGrid);
+  *own = oflOWN{};
+}
+
+OFL* oflOwnTake(oflOWN* own, const char* nested) {
+  if (own->staticsInUse) {
+    vekError("%s", nested);
+    return nullptr;
+  }
+  if (!own->statics) return nullptr;
+  own->staticsInUse = true;
+  return own->statics;
+}
+
+void oflOwnRelease(oflOWN* own) { own->staticsInUse = false; }
+
 int32_t oflNextFace(const OFL* l, int32_t i, int32_t faceCount, int32_t* cursor) {
   if (!l || !cursor || i < 0 || i >= l->count) return -1;
   if (l->faceBits && l->faceBits[i]) {
@@ -372,6 +401,18 @@ int oflPrepareMesh(scnSCENE* s, const objINSTANCE* mesh) {
   if (!s || !mesh) return 0;
   if (mesh->vertexCount > s->work.capacity && !scnGrowWorkBuffer(s, mesh->vertexCount)) return 0;
   return objTransformVerts(&s->work, mesh, nullptr);
+}
+
+int32_t oflNextCandidate(const OFL* list, int32_t i, const OFL* gridFaces, int32_t faceCount, int32_t* cursor) {
+  if (!gridFaces) return oflNextFace(list, i, faceCount, cursor);
+  return *cursor >= 0 && *cursor < gridFaces->count ? gridFaces->objects[(*cursor)++] : -1;
+}
+
+scnGRID* oflMeshFaceGrid(const objINSTANCE* mesh) {
+  const scnINSTANCE* o = mesh->owner;
+  if (!o || mesh->boundVolume < 0 || mesh->boundVolume >= o->volCount) return nullptr;
+  const scnBVOL& v = o->vols[mesh->boundVolume];
+  return v.type == SCNV_FACES ? v.local.grid : nullptr;
 }
 
 int oflFacePoly(const scnSCENE* s, const objINSTANCE* mesh, int32_t f, r3dPOLY* poly, r3dV* normal) {

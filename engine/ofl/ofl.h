@@ -1,10 +1,12 @@
-// Object/face lists and scene queries: the reusable list record, the stamped
-// walks of the level's collision grid (box ranges and segment walks) with
-// their face sources and filter, and the walks of a face volume's face grid.
+// Object/face lists and scene queries: the reusable list record, the pair of
+// lists a query module keeps for itself, the stamped walks of the level's
+// collision grid (box ranges and segment walks) with their face sources and
+// filter, and the walks of a face volume's face grid.
 // Depends on engine/scn (scene, grid, static table), engine/obj (query
 // stamps of the level tree) and engine/vox (segment walks).
 // Errors: oflCreate gives null when out of memory; a full list ends a walk
-// early and keeps what it found; no messages.
+// early and keeps what it found; the only message is oflOwnTake's on a
+// nested take.
 // Ownership: the caller owns a list; face sources in it point into the grid
 // and stay valid until the next query or until the level is freed.
 // Threads: main thread only; the stamp and grid marks are shared by all walks.
@@ -47,6 +49,23 @@ struct OFL {
 OFL* oflCreate(int32_t objectCapacity, int32_t faceCapacity);
 void oflDestroy(OFL* list);
 
+// The lists a query module keeps for itself: the static meshes a query walks
+// when the caller brings no list, and the faces of one face grid. The static
+// list is lent out one query at a time.
+struct oflOWN {
+  OFL* statics;
+  OFL* faceGrid;
+  bool staticsInUse;
+};
+
+// Makes both lists (freeing any made before); 0 and nothing kept when out of memory.
+int oflOwnInit(oflOWN* own, int32_t meshes, int32_t faces, int32_t gridFaces);
+void oflOwnTerm(oflOWN* own);
+// Lends the static list, or null when it is missing or already lent
+// (`nested` is reported then). Give it back with oflOwnRelease.
+OFL* oflOwnTake(oflOWN* own, const char* nested);
+void oflOwnRelease(oflOWN* own);
+
 // The current stamp of the walks over the scene grid.
 uint32_t scnQueryStamp();
 // Static meshes near the sweep of a sphere from p to q (radius >= 1e-6) or
@@ -64,6 +83,10 @@ void scnGridFacesSeg(scnGRID* grid, const r3dV* p, const r3dV* q, OFL* list);
 // Candidate faces of list entry i for a mesh of faceCount faces: its bitmap,
 // its face list, or all faces. Start with *cursor = 0; -1 ends.
 int32_t oflNextFace(const OFL* list, int32_t i, int32_t faceCount, int32_t* cursor);
+// The same, but from `gridFaces` (a face-grid walk of the mesh) when not null.
+int32_t oflNextCandidate(const OFL* list, int32_t i, const OFL* gridFaces, int32_t faceCount, int32_t* cursor);
+// The face grid of the bound volume a mesh belongs to, or null.
+scnGRID* oflMeshFaceGrid(const objINSTANCE* mesh);
 
 // World polygons of a mesh's faces: oflPrepareMesh puts the mesh's world
 // vertices into the scene's work buffer (0 when that fails); oflFacePoly then

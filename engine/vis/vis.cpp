@@ -15,9 +15,7 @@ constexpr int32_t kScreenedFaces = 8;  // smaller meshes skip the bound tests
 constexpr uint32_t kCarrierMarked = 0x400000;
 constexpr uint32_t kObjectMarked = 0x04;
 
-OFL* gStatic = nullptr;
-OFL* gFaceGrid = nullptr;
-bool gStaticInUse = false;
+oflOWN gOwn{};
 
 // The bound tests of a mesh of many faces: its sphere, then its world box.
 bool preTest(objINSTANCE* mesh, const r3dV* start, const r3dV* dir, float best) {
@@ -35,24 +33,9 @@ bool preTest(objINSTANCE* mesh, const r3dV* start, const r3dV* dir, float best) 
 
 }  // namespace
 
-int visInit() {
-  visTerm();
-  gStatic = oflCreate(VIS_STATIC_MESHES, VIS_STATIC_FACES);
-  gFaceGrid = oflCreate(VIS_GRID_FACES, 0);
-  if (!gStatic || !gFaceGrid) {
-    visTerm();
-    return 0;
-  }
-  return 1;
-}
+int visInit() { return oflOwnInit(&gOwn, VIS_STATIC_MESHES, VIS_STATIC_FACES, VIS_GRID_FACES); }
 
-void visTerm() {
-  oflDestroy(gStatic);
-  oflDestroy(gFaceGrid);
-  gStatic = nullptr;
-  gFaceGrid = nullptr;
-  gStaticInUse = false;
-}
+void visTerm() { oflOwnTerm(&gOwn); }
 
 int visCastStatic(scnSCENE* s, const r3dV* start, const r3dV* dir, float length, OFL* list, uint32_t flags,
                   visHIT* hit) {
@@ -60,13 +43,9 @@ int visCastStatic(scnSCENE* s, const r3dV* start, const r3dV* dir, float length,
   const r3dV end{start->x + dir->x * length, start->y + dir->y * length, start->z + dir->z * length};
   bool taken = false;
   if (!list) {
-    if (gStaticInUse) {
-      vekError("sight cast started inside another one: no static hit");
-      return 0;
-    }
-    if (!gStatic) return 0;
-    list = gStatic;
-    gStaticInUse = taken = true;
+    list = oflOwnTake(&gOwn, "sight cast started inside another one: no static hit");
+    if (!list) return 0;
+    taken = true;
     scnQuery(s, start, &end, 0, flags, list);
   }
   float best = length;
@@ -77,25 +56,20 @@ int visCastStatic(scnSCENE* s, const r3dV* start, const r3dV* dir, float length,
     if (!s->statics || m < 0 || m >= s->staticCount || !s->statics[m]) continue;
     objINSTANCE* mesh = s->statics[m];
     if (!preTest(mesh, start, dir, best)) continue;
-    scnGRID* grid = nullptr;
+    const OFL* gridFaces = nullptr;
     if (scnINSTANCE* o = mesh->owner) {
       scnUpdate(o, SCND_ALLVOLS);
-      if (mesh->boundVolume >= 0 && mesh->boundVolume < o->volCount &&
-          o->vols[mesh->boundVolume].type == SCNV_FACES)
-        grid = o->vols[mesh->boundVolume].local.grid;
-      if (grid && gFaceGrid) {
-        scnGridFacesSeg(grid, start, &end, gFaceGrid);
-        vekMessage(" %d", gFaceGrid->count);
-      } else {
-        grid = nullptr;
+      scnGRID* grid = oflMeshFaceGrid(mesh);
+      if (grid && gOwn.faceGrid) {
+        scnGridFacesSeg(grid, start, &end, gOwn.faceGrid);
+        vekMessage(" %d", gOwn.faceGrid->count);
+        gridFaces = gOwn.faceGrid;
       }
     }
     if (!oflPrepareMesh(s, mesh)) continue;
     int32_t cursor = 0;
     for (;;) {
-      int32_t f;
-      if (grid) f = cursor < gFaceGrid->count ? gFaceGrid->objects[cursor++] : -1;
-      else f = oflNextFace(list, i, mesh->faceCount, &cursor);
+      const int32_t f = oflNextCandidate(list, i, gridFaces, mesh->faceCount, &cursor);
       if (f < 0) break;
       r3dPOLY poly;
       r3dV n;
@@ -112,7 +86,7 @@ int visCastStatic(scnSCENE* s, const r3dV* start, const r3dV* dir, float length,
       bestPoint = p;
     }
   }
-  if (taken) gStaticInUse = false;
+  if (taken) oflOwnRelease(&gOwn);
   if (bestMesh < 0) return 0;
   if (hit) {
     const objINSTANCE* mesh = s->statics[bestMesh];

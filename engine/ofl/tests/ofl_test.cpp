@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/framework/vek.h"
 #include "engine/vox/vox.h"
@@ -282,6 +283,39 @@ TEST(FaceGrid, SegmentTakesCellsInCrossingOrder) {
   EXPECT_EQ(got, (std::vector<int32_t>{12, 0, 8, 4}));
   oflDestroy(list);
   scnFreeGrid(g);
+}
+
+// The static list is lent to one query at a time; the face-grid candidates
+// come from the grid walk's list, not from the static list's sources.
+TEST(OwnLists, LentOnceAndCandidatesFromTheGridList) {
+  oflOWN own{};
+  ASSERT_EQ(oflOwnInit(&own, 4, 8, 3), 1);
+  ASSERT_NE(own.statics, nullptr);
+  ASSERT_NE(own.faceGrid, nullptr);
+  EXPECT_EQ(own.statics->faceCapacity, 8);
+  EXPECT_EQ(own.faceGrid->objectCapacity, 3);
+  OFL* lent = oflOwnTake(&own, "nested take in a test");
+  EXPECT_EQ(lent, own.statics);
+  EXPECT_EQ(oflOwnTake(&own, "nested take in a test"), nullptr);
+  oflOwnRelease(&own);
+  EXPECT_EQ(oflOwnTake(&own, "nested take in a test"), own.statics);
+  oflOwnRelease(&own);
+
+  own.faceGrid->count = 2;
+  own.faceGrid->objects[0] = 5;
+  own.faceGrid->objects[1] = 1;
+  int32_t cursor = 0;
+  std::vector<int32_t> got;
+  for (int32_t f; (f = oflNextCandidate(own.statics, 0, own.faceGrid, 100, &cursor)) >= 0;) got.push_back(f);
+  EXPECT_EQ(got, (std::vector<int32_t>{5, 1}));
+
+  oflOwnTerm(&own);
+  EXPECT_EQ(own.statics, nullptr);
+  EXPECT_EQ(own.faceGrid, nullptr);
+  EXPECT_EQ(oflOwnTake(&own, "nested take in a test"), nullptr);  // nothing to lend after the end
+  EXPECT_EQ(oflOwnInit(&own, -1, 0, 1), 0);                       // a failed make keeps nothing
+  EXPECT_EQ(own.statics, nullptr);
+  EXPECT_EQ(own.faceGrid, nullptr);
 }
 
 }  // namespace

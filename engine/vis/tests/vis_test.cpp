@@ -164,6 +164,7 @@ TEST_F(Wall, NestedCastSeesNoStaticGeometry) {
   const r3dV a{5, 5, 5}, b{15, 5, 5};
   EXPECT_EQ(visIsVisible(scene, &a, &b, nullptr, nullptr, 0, VIS_STATIC_ONLY, nullptr), 0);
   EXPECT_EQ(gInnerHit, 0);
+  EXPECT_EQ(visIsVisible(scene, &a, &b, nullptr, nullptr, 0, VIS_STATIC_ONLY, nullptr), 0);  // released afterwards
   scene->statics[0]->owner = nullptr;
 }
 
