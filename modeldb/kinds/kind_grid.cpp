@@ -59,10 +59,8 @@ int _loadCells(modOBJECT* node, const tiohbCHUNK* c, modGRID* g, bool hasTables,
     _modWrongChunkLen(node, c, 3);
     return 1;
   }
-  if (!_modbCheckCount(node, c, 3, 4)) return 0;
   int32_t n[3];
-  for (int32_t& v : n) v = static_cast<int32_t>(tiohbReadDWord(nullptr));
-  if (tiohGetErrorState(nullptr)) return 0;
+  if (!_modbCheckCount(node, c, 3, 4) || !_kReadWords(n, 3)) return 0;
   for (int32_t v : n)
     if (v < 0 || v > axisMax) return _kError("Grid of %i x %i x %i cells refused", n[0], n[1], n[2]);
   if (_cells(n[0], n[1], n[2]) < 0)

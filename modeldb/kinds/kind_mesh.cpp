@@ -76,6 +76,7 @@ constexpr uint64_t kLayerEntryMin = 6;     // an empty entry
 constexpr uint64_t kEnvEntryMin = 6 + 4;   // header and count
 constexpr uint64_t kStripeEntryMin = 6 + 10 + 20;
 constexpr uint32_t kStripeWords = 5;
+static_assert(sizeof(modSTRIPE::data) == 4 * kStripeWords);
 constexpr uint32_t kBindFloats = 9;
 constexpr uint32_t kWeightListExtra = 0xFFFFFFFF;
 
@@ -705,9 +706,7 @@ int _loadStripe(modOBJECT* node, modSTRIPE* s, const tiohbCHUNK* e) {
     last = *c;
     if (c->id != MODB_FACE_STRIPE_DATA || c->extra != kStripeWords || found) return 0;
     found = true;
-    if (!_modbCheckCount(node, c, kStripeWords, 4)) return 0;
-    for (uint32_t& word : s->data) word = tiohbReadDWord(nullptr);
-    return !tiohGetErrorState(nullptr);
+    return _modbCheckCount(node, c, kStripeWords, 4) && _kReadWords(s->data, static_cast<int>(kStripeWords));
   });
   if (tiohGetErrorState(nullptr)) return 0;
   if (!ok || !found)

@@ -54,9 +54,7 @@ int _loadTable(const _AFIELD* table, size_t n, modOBJECT* node, const tiohbCHUNK
           return 1;
         }
         if (f.type == _A_FLOATS) return _kReadFloats(node, c, _at<float>(node, f), f.count);
-        if (!_modbCheckCount(node, c, f.count, 4)) return 0;
-        for (uint16_t k = 0; k < f.count; ++k) _at<uint32_t>(node, f)[k] = tiohbReadDWord(nullptr);
-        return !tiohGetErrorState(nullptr);
+        return _modbCheckCount(node, c, f.count, 4) && _kReadWords(_at<uint32_t>(node, f), f.count);
       case _A_STRING: {
         char* text = _modbReadStringDup(node, c, f.count);
         if (!text) return 0;
