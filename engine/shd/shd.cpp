@@ -105,7 +105,11 @@ bool buildFaceFrame(const r3dPOLY* face) {
 bool project(const shdSOURCE& s, const r3dPOLY* face, const r3dV* normal, shdFACESOURCE* out) {
   FaceCache& c = g.face;
   const float radius = s.radius;
-  if (!c.valid) r3dVScale(normal, -1.0f, &c.light);
+  if (!c.valid) {
+    r3dVScale(normal, -1.0f, &c.light);
+    // A face without a normal has no plane to project onto.
+    if (!(r3dVDot(&c.light, &c.light) >= kTiny * kTiny)) return false;
+  }
   r3dV d;
   r3dVSub(&s.queryEnd, &face->v[0], &d);
   if (std::fabs(r3dVDot(&c.light, &d)) > radius) return false;

@@ -57,17 +57,17 @@ struct shdSOURCE {
   r3dV queryEnd;  // the position as of the last gathering
   float radius;
   float reserved1[3];
-  uint32_t color;        // ARGB; the renderer scales R, G, B by the intensity
-  txmTEXTURE* texture;   // kind 3 only, else null
-  r3dM matrix;           // applied by the renderer to the projected coordinates
-  uint8_t* shaded;       // one byte per static level object: 1 = reached
+  uint32_t color;       // ARGB; the renderer scales R, G, B by the intensity
+  txmTEXTURE* texture;  // kind 3 only, else null
+  r3dM matrix;          // applied by the renderer to the projected coordinates
+  uint8_t* shaded;      // one byte per static level object: 1 = reached
 };
 
 // One answer of shdNextFaceSource.
 struct shdFACESOURCE {
-  float intensity;          // 1 on the face plane, 1/255 at the edge of the reach
-  int32_t source;           // index for shdGetSource
-  r2dV uv[R3D_POLY_MAX];    // per face vertex
+  float intensity;        // 1 on the face plane, 1/255 at the edge of the reach
+  int32_t source;         // index for shdGetSource
+  r2dV uv[R3D_POLY_MAX];  // per face vertex
 };
 
 // ---- Life cycle --------------------------------------------------------------
@@ -96,7 +96,8 @@ void shdResetReceivers();
 // and its receiver index), or not (index -1, bit cleared).
 void shdMarkReceiver(objINSTANCE* node);
 // The next source that shades the face (world polygon and unit normal) of a
-// receiver: 1 with `out` filled, 0 when none is left. `first` starts over and
+// receiver: 1 with `out` filled, 0 when none is left (always for a zero
+// normal or a polygon of no or too many corners). `first` starts over and
 // drops the face cache; `reserved` is not read.
 int shdNextFaceSource(objINSTANCE* node, uint32_t reserved, const r3dPOLY* face, const r3dV* normal,
                       shdFACESOURCE* out, int first);
