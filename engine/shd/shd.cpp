@@ -14,6 +14,8 @@ namespace {
 
 constexpr int32_t kQueryObjects = 200;
 constexpr int32_t kQueryFaces = 2000;
+// The face list is made (and its failure reported) with the query list; no
+// walk of this module fills it yet.
 constexpr int32_t kFaceObjects = 300;
 constexpr int32_t kFaceFaces = 2000;
 constexpr float kTiny = 1e-6f;
