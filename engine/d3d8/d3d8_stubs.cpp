@@ -7,7 +7,7 @@
 
 #define D3D8_STAND_IN __attribute__((weak))
 
-D3D8_STAND_IN int32_t d3d8DrvProc(int32_t, void*, uint32_t) { return 0; }
+D3D8_STAND_IN int32_t d3d8DrvProc(int32_t, void*, uintptr_t) { return 0; }
 D3D8_STAND_IN int32_t _d3d8TexOptionsHook(int32_t) { return 0; }
 D3D8_STAND_IN int32_t d3d8rToggleFog(int32_t) { return 0; }
 D3D8_STAND_IN int32_t d3d8SetDepthTest(int32_t) { return 0; }
