@@ -214,15 +214,13 @@ struct InstCase {
 
 TEST_F(Culling, SceneObjectDistanceScalesWithTheViewport) {
   const InstCase cases[] = {
-      {800, 600, 125.0f, 0, true},   // factor 1.25
-      {800, 600, 125.5f, 0, false},
-      {640, 400, 83.0f, 0, true},    // factor 0.8333: the height decides
-      {640, 400, 84.0f, 0, false},
-      {640, 400, 1000.0f, SCNF_NODISTCULL, true},
+      {800, 600, 125.0f, 0, true},                                        // factor 1.25
+      {800, 600, 125.5f, 0, false},          {640, 400, 83.0f, 0, true},  // factor 0.8333: the height decides
+      {640, 400, 84.0f, 0, false},           {640, 400, 1000.0f, SCNF_NODISTCULL, true},
       {640, 400, 50.0f, SCNF_HIDDEN, false},
   };
-  scnSCENE* scene = drovak::testing::makeLevel({}, BBOX{-10, -10, -10, 10, 10, 10}, 1, 1, 1,
-                                               drovak::testing::FaceSource::All);
+  scnSCENE* scene =
+      drovak::testing::makeLevel({}, BBOX{-10, -10, -10, 10, 10, 10}, 1, 1, 1, drovak::testing::FaceSource::All);
   ASSERT_NE(scene, nullptr);
   for (const InstCase& c : cases) {
     scnINSTANCE* inst = drovak::testing::addBall(scene, r3dV{0, 0, c.distance});
@@ -249,9 +247,9 @@ TEST_F(Culling, StaticLevelMarksShadowReceiversUntilTheNextFrame) {
   const imPIXEL white{1, 1, 1, 1, 0};
   for (const char* name : {"sh_char", "shex_wht", "shex_wht_inv"})
     ASSERT_NE(txmCreateColorTexture(name, 4, 4, 1, PXA_FMT_ARGB8888, 0, 0, &white), nullptr);
-  scnSCENE* scene = drovak::testing::makeLevel(
-      {drovak::testing::quadMesh({-2, -1, 12}, {2, -1, 12}, {2, -1, 8}, {-2, -1, 8})},
-      BBOX{-50, -10, -50, 50, 10, 50}, 4, 1, 4, drovak::testing::FaceSource::All);
+  scnSCENE* scene =
+      drovak::testing::makeLevel({drovak::testing::quadMesh({-2, -1, 12}, {2, -1, 12}, {2, -1, 8}, {-2, -1, 8})},
+                                 BBOX{-50, -10, -50, 50, 10, 50}, 4, 1, 4, drovak::testing::FaceSource::All);
   ASSERT_NE(scene, nullptr);
   ASSERT_EQ(shdInit(), 1);
   ASSERT_EQ(shdInitMap(scene), 1);

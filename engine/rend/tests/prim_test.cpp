@@ -342,8 +342,9 @@ TEST_F(Primitives, DebugShapesDrawTheirEdges) {
        &obox, 12},
       {"cylinder", [](r3dCamera* c, const void* s) { rendDrawCylinder(c, static_cast<const BCYL*>(s), 1); }, &cyl,
        18 * 5},
-      {"sphere", [](r3dCamera* c, const void* s) { rendDrawSphere(c, static_cast<const BSPHERE*>(s), 1, nullptr); },
-       &ball, 18 * 18 * 2},
+      {"sphere",
+       [](r3dCamera* c, const void* s) { rendDrawSphere(c, static_cast<const BSPHERE*>(s), 1, nullptr); }, &ball,
+       18 * 18 * 2},
       {"sphere 6 x 4 turned",
        [](r3dCamera* c, const void* s) {
          const r3dV d{1, 0, 0};

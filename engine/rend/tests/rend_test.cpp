@@ -47,8 +47,8 @@ TEST_F(FrontEnd, EndViewRunsTheFlushesInSlotOrder) {
   ASSERT_EQ(rendRenderWorldPoly(3, wv, &glass), 1);
   ASSERT_EQ(rendRenderWorldPoly2(3, wv, &glass), 1);
   endView();
-  const std::vector<std::string> want = {"s9", "pbegin", "s11", "s18", "s15", "s18",  "s16",
-                                         "s18", "poly2", "pflush", "s12", "s10"};
+  const std::vector<std::string> want = {"s9",  "pbegin", "s11",   "s18",    "s15", "s18",
+                                         "s16", "s18",    "poly2", "pflush", "s12", "s10"};
   EXPECT_EQ(rec().calls, want);
   // Emptied: a second view draws nothing of them.
   rec().calls.clear();
