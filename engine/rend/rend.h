@@ -103,6 +103,9 @@ struct rendWVERTEX {
   float extra[REND_VERTEX_EXTRA];
 };
 
+// Drivers copy vertices word by word into their buffers.
+static_assert(sizeof(rendVERTEX) == 21 * 4 && sizeof(rendWVERTEX) == 20 * 4, "vertex layouts are plain words");
+
 constexpr uint32_t REND_LIGHT_POINT = 0;
 constexpr uint32_t REND_LIGHT_SPOT = 1;
 constexpr uint32_t REND_LIGHT_DIRECTIONAL = 2;
@@ -117,6 +120,8 @@ struct rendLIGHT {
   float attenuation[3];
   float inner, outer;  // cone angles
 };
+
+static_assert(sizeof(rendLIGHT) == 17 * 4, "the light record is plain words");
 
 // Render-target record handed to slot 20.
 constexpr uint32_t REND_RT_CREATED = 0x1;
