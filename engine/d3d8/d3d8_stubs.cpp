@@ -5,6 +5,8 @@
 
 #include "engine/d3d8/d3d8_sys_local.h"
 
+#include "core/framework/vek.h"
+
 #define D3D8_STAND_IN __attribute__((weak))
 
 D3D8_STAND_IN int32_t d3d8DrvProc(int32_t, void*, uintptr_t) { return 0; }
@@ -15,3 +17,7 @@ D3D8_STAND_IN int32_t d3d8SetMultiTexture(int32_t) { return 0; }
 D3D8_STAND_IN int32_t d3d8SetDepthWrite(int32_t) { return 0; }
 D3D8_STAND_IN int32_t _txmD3D8SetCompression(int32_t) { return 0; }
 D3D8_STAND_IN int32_t d3d8SetStageCount(int32_t) { return 0; }
+D3D8_STAND_IN int32_t d3d8CheckResult(int32_t result, const char* file, int32_t line) {
+  if (result) vekLogPrintf(0, "%s(%d) : %s\n", file, int(line), gfx8ResultText(result));
+  return result;
+}
