@@ -2,6 +2,7 @@
 // glyph quads and their drawing as screen polygons.
 #include "engine/font/font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -160,33 +161,31 @@ struct Layout {
 };
 
 // One glyph's quad, clipped to the rectangle; false when nothing is left.
-bool glyphQuad(const Layout& L, const fontGLYPH& g, int32_t x, int32_t y, int32_t width, uint32_t color,
+bool glyphQuad(const Layout& L, const fontGLYPH& g, int64_t x, int64_t y, int32_t width, uint32_t color,
                fontGLYPHQUAD* out) {
   const fontFONT* f = L.font;
   const int32_t height = pixels(f->glyphHeight * f->scale);
-  const int32_t left = x, top = y, right = x + width - 1, bottom = y + height - 1;
-  const int32_t cl = left > L.rect.left ? left : L.rect.left;
-  const int32_t ct = top > L.rect.top ? top : L.rect.top;
-  const int32_t cr = right < L.rect.right ? right : L.rect.right;
-  const int32_t cb = bottom < L.rect.bottom ? bottom : L.rect.bottom;
+  const int64_t left = x, top = y, right = x + width - 1, bottom = y + height - 1;
+  const int64_t cl = std::max<int64_t>(left, L.rect.left), ct = std::max<int64_t>(top, L.rect.top);
+  const int64_t cr = std::min<int64_t>(right, L.rect.right), cb = std::min<int64_t>(bottom, L.rect.bottom);
   if (cl > cr || ct > cb) return false;
   out->page = g.page;
   out->texture = f->textures[g.page];
-  out->left = cl;
-  out->top = ct;
-  out->right = cr;
-  out->bottom = cb;
+  out->left = static_cast<int32_t>(cl);
+  out->top = static_cast<int32_t>(ct);
+  out->right = static_cast<int32_t>(cr);
+  out->bottom = static_cast<int32_t>(cb);
   // Clipped-off pixels move the texel box; a scaled glyph maps back by the scale.
-  out->texLeft = g.x + ((L.flags & FONT_PROPORTIONAL) ? g.left : 0) + pixels((cl - left) / f->scale);
-  out->texTop = g.y + pixels((ct - top) / f->scale);
-  out->texRight = out->texLeft + pixels((cr - cl + 1) / f->scale) - 1;
-  out->texBottom = out->texTop + pixels((cb - ct + 1) / f->scale) - 1;
+  out->texLeft = g.x + ((L.flags & FONT_PROPORTIONAL) ? g.left : 0) + pixels(static_cast<float>(cl - left) / f->scale);
+  out->texTop = g.y + pixels(static_cast<float>(ct - top) / f->scale);
+  out->texRight = out->texLeft + pixels(static_cast<float>(cr - cl + 1) / f->scale) - 1;
+  out->texBottom = out->texTop + pixels(static_cast<float>(cb - ct + 1) / f->scale) - 1;
   out->color = color;
   return true;
 }
 
 // Lays out one line from x; false once the quad array is full.
-bool layoutLine(Layout& L, const char* line, int32_t x, int32_t y) {
+bool layoutLine(Layout& L, const char* line, int64_t x, int64_t y) {
   const int32_t spacing = fontGetSpacing(L.font, L.flags);
   for (const char* p = line; *p && *p != '\n'; ++p) {
     if (x > L.rect.right) break;
@@ -205,7 +204,7 @@ bool layoutLine(Layout& L, const char* line, int32_t x, int32_t y) {
 // The line cut so that it ends in "...": the first j characters, j the
 // smallest count whose j + 1 characters and the dots reach the width. The
 // result never overruns `out` (FONT_LINE_BUFFER bytes).
-void shortenLine(const fontFONT* font, const char* line, int32_t length, int32_t width, uint32_t flags,
+void shortenLine(const fontFONT* font, const char* line, int32_t length, int64_t width, uint32_t flags,
                  char* out) {
   char trial[FONT_TEXT_MAX + kDotCount + 1];
   int32_t j = length > 0 ? length - 1 : 0;
@@ -371,13 +370,13 @@ int32_t fontGetTextWidth(const fontFONT* font, const char* text, uint32_t flags)
 int32_t fontGetTextWidthN(const fontFONT* font, const char* text, int32_t n, uint32_t flags) {
   if (!font || !text) return 0;
   const int32_t spacing = fontGetSpacing(font, flags);
-  int32_t total = 0;
+  int64_t total = 0;  // wide: spacings are the caller's and may be large
   for (int32_t i = 0; i < n; ++i) {
     const int32_t w = fontGetCharWidth(font, static_cast<uint8_t>(text[i]), flags);
     if (w < 0) break;
     total += (i ? spacing : 0) + w;
   }
-  return total;
+  return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
 // ---- Public functions: layout and drawing ------------------------------------------------
@@ -397,15 +396,18 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
   }
 
   Layout L{font, *rect, flags, color, colorCount, colors, 0, quads, capacity, 0};
-  const int32_t width = rect->right - rect->left, height = rect->bottom - rect->top;
+  // Positions are wide: rectangles, offsets and sizes are the caller's.
+  const int64_t width = int64_t{rect->right} - rect->left, height = int64_t{rect->bottom} - rect->top;
   const bool shorten = (flags & FONT_SHORTEN) && hasGlyph(font, '.');
-  const int32_t block = pixels(((lineCount - 1) * font->lineGap + lineCount * font->glyphHeight) * font->scale);
-  int32_t py = rect->top + y;
+  const int32_t block =
+      pixels((static_cast<float>(lineCount - 1) * static_cast<float>(font->lineGap) +
+              static_cast<float>(lineCount * font->glyphHeight)) * font->scale);
+  int64_t py = int64_t{rect->top} + y;
   if (flags & FONT_BOTTOM)
     py += height - block;
   else if (flags & FONT_VCENTER)
     py += (height - block) / 2;
-  const int32_t step = pixels((font->lineGap + font->glyphHeight) * font->scale);
+  const int32_t step = pixels((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
   char shortened[FONT_LINE_BUFFER];
   bool room = true;
   for (int32_t i = 0; i < lineCount && room; ++i) {
@@ -419,7 +421,7 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
       lineWidth = fontGetTextWidth(font, line, flags);
     }
     if (lineWidth > 0) {
-      int32_t px = rect->left + x;
+      int64_t px = int64_t{rect->left} + x;
       if (flags & FONT_RIGHT)
         px += width - lineWidth;
       else if (flags & FONT_CENTER)

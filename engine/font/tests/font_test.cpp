@@ -436,6 +436,24 @@ TEST_F(Font, LayoutRefusesAndStopsAtCapacity) {
   EXPECT_EQ(n, 2);
 }
 
+TEST_F(Font, ExtremeSizesAndRectanglesStayInRange) {
+  FontPtr wide(fontCreate(0, "wide", INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, kCell, kCell, 2, 2, kTop, kTop, 5,
+                          kBottom));
+  ASSERT_TRUE(wide);
+  ASSERT_EQ(fontLoadPage(wide.get(), page_.c_str(), kChars, 0), 1);
+  EXPECT_GT(fontGetTextWidth(wide.get(), "A B A B", FONT_PROPORTIONAL), 0);
+  const fontRECT r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  fontGLYPHQUAD quads[8];
+  int32_t n = 0;
+  for (uint32_t flags : {FONT_PROPORTIONAL | FONT_RIGHT | FONT_BOTTOM, FONT_SHORTEN | FONT_CENTER | FONT_VCENTER}) {
+    EXPECT_EQ(fontLayoutText(wide.get(), "AB\nAB", &r, flags, 0, 0, nullptr, quads, 8, &n, INT32_MAX, INT32_MIN),
+              1);
+    for (int32_t i = 0; i < n; ++i) EXPECT_LE(quads[i].left, quads[i].right);
+  }
+  const r2dRECT huge{-1e30f, -1e30f, 1e30f, 1e30f};
+  fontDrawTextEx(wide.get(), "AB", &huge, FONT_PROPORTIONAL, 0, 1e30f, -1e30f);
+}
+
 // ---- Drawing -----------------------------------------------------------------------------
 
 TEST_F(Font, DrawsQuadsAsScreenPolygonsWithOneMaterialAPage) {
