@@ -13,6 +13,7 @@
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "engine/font/font.h"
+#include "engine/rhw/rhw.h"
 #include "engine/txm/txm.h"
 #include "testing/fontpage.h"
 #include "testing/rendrec.h"
@@ -504,6 +505,77 @@ TEST_F(Font, DrawsQuadsAsScreenPolygonsWithOneMaterialAPage) {
   EXPECT_EQ(fontDrawText(font_.get(), "   ", &rect, FONT_PROPORTIONAL, 0), 0);
   EXPECT_EQ(fontDrawText(font_.get(), "A", nullptr, 0, 0), 0);
   EXPECT_TRUE(rec.calls.empty());
+}
+
+// ---- With the hardware open ---------------------------------------------------------------
+
+// One windowed 640x480 driver whose every command succeeds, and a texture
+// side that takes every upload.
+rhwDRIVER g_driver;
+rhwMODE g_mode{640, 480, 0, 32, 60, 0};
+std::vector<uint32_t> g_linearWhileDrawing;
+
+int32_t driverProc(int32_t, void*, uintptr_t) { return 1; }
+int enumDevices() { return 1; }
+int32_t driverList(rhwDRIVER** out, int32_t) {
+  g_driver = rhwDRIVER{};
+  std::snprintf(g_driver.name, sizeof g_driver.name, "%s", "font test driver");
+  g_driver.caps = RHW_CAPS_HWRASTER | RHW_CAPS_USABLE | RHW_CAPS_WINDOW;
+  g_driver.proc = driverProc;
+  g_driver.modeCount = 1;
+  g_driver.modes = static_cast<rhwMODE**>(vekCalloc(2, sizeof(rhwMODE*)));
+  g_driver.modes[0] = &g_mode;
+  out[0] = &g_driver;
+  return 1;
+}
+void freeDriverList() {}
+int takeTexture(txmTEXTURE*, int32_t) { return 1; }
+int notePoly(int32_t, rendVERTEX*, const rendMATERIAL*) {
+  g_linearWhileDrawing.push_back(rhwGetRenderFlags(RHW_OPT_LINEAR));
+  return 1;
+}
+
+class FontHardware : public Font {
+ protected:
+  void SetUp() override {
+    const rhwDRIVERSOURCE source{enumDevices, driverList, freeDriverList};
+    rhwRegisterDriverSource(&source);
+    txmAttachHW(0, takeTexture, nullptr, nullptr, nullptr);
+    Font::SetUp();
+    ASSERT_EQ(rhwInit(), 1);
+    ASSERT_EQ(rhwSelectDriver(rhwFindDriver("font test driver")), 1);
+    ASSERT_EQ(rhwRequestMode(&g_mode, this, RHW_REQ_WINDOW), 1);
+    ASSERT_EQ(rhwInitHW(), 1);
+    g_linearWhileDrawing.clear();
+  }
+  void TearDown() override {
+    font_.reset();
+    rhwTerm();
+    rhwRegisterDriverSource(nullptr);
+    Font::TearDown();
+    txmAttachHW(0, nullptr, nullptr, nullptr, nullptr);
+  }
+};
+
+TEST_F(FontHardware, PagesLoadAtOnceAndEachFontSetsTheLinearFilter) {
+  // The fixture's page came before the hardware; a page added now is in
+  // video memory at once.
+  EXPECT_EQ(fontCheckTextures(font_.get()), 0);
+  FontPtr odd = makeFont(1);
+  ASSERT_EQ(fontLoadPage(odd.get(), page_.c_str(), kChars, 0), 1);
+  EXPECT_EQ(fontCheckTextures(odd.get()), 1);
+
+  RendRecorder rec;
+  rendSetScreenPolyCB(notePoly);
+  const r2dRECT rect{0, 0, 63, 31};
+  for (uint32_t before : {0u, RHW_OPT_LINEAR}) {
+    ASSERT_EQ(rhwSetRenderFlags(RHW_OPT_LINEAR, before != 0), 1);
+    g_linearWhileDrawing.clear();
+    ASSERT_EQ(fontDrawText(odd.get(), "AB", &rect, FONT_PROPORTIONAL, 0), 1);
+    ASSERT_EQ(fontDrawText(font_.get(), "A", &rect, FONT_PROPORTIONAL, 0), 1);
+    EXPECT_EQ(g_linearWhileDrawing, (std::vector<uint32_t>{RHW_OPT_LINEAR, RHW_OPT_LINEAR, 0}));
+    EXPECT_EQ(rhwGetRenderFlags(RHW_OPT_LINEAR), before);
+  }
 }
 
 }  // namespace
