@@ -3,7 +3,8 @@
 // pixel rectangles, tests points against rectangles, and draws filled or
 // framed rectangles, textured quads and lines as screen primitives.
 // Depends on engine/rend (materials, screen polygons and lines; nothing is
-// drawn until a driver fills its slots) and math/geometry (point tests).
+// drawn until a driver fills its slots), engine/txm (texture roles) and
+// math/geometry (point tests).
 // Errors: draw calls answer the front end's result; null arguments do nothing.
 // Ownership: rectangles and textures stay the caller's.
 // Threads: main thread only; the screen size is process-wide.
