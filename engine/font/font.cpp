@@ -1,0 +1,470 @@
+// Bitmap fonts: pages of glyph cells, glyph measuring, text layout into
+// glyph quads and their drawing as screen polygons.
+#include "engine/font/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/dataio/tfs.h"
+#include "core/framework/vek.h"
+#include "engine/rend/rend.h"
+#include "engine/rhw/rhw.h"
+#include "engine/txm/txm.h"
+#include "modeldb/pictures/pxa.h"
+
+// ---- Types -------------------------------------------------------------------
+
+namespace {
+
+// Page textures are made like other interface textures: kept source, no
+// search of the texture paths, a slot of their own.
+constexpr uint32_t kPageTextureFlags = 0x7;
+constexpr uint32_t kPageCreateFlags = 0x69;
+// Glyph positions are 16-bit.
+constexpr uint32_t kPageSideMax = 0xFFFF;
+// A channel this far from the black, clear background counts as ink.
+constexpr float kInk = 0.0001f;
+constexpr char kDots[] = "...";
+constexpr int32_t kDotCount = 3;
+
+// ---- State ---------------------------------------------------------------------
+
+// The quads of one drawn text and the material last made current by it.
+fontGLYPHQUAD g_quads[FONT_DRAW_QUADS];
+txmTEXTURE* g_cachedTexture = nullptr;
+bool g_cacheValid = false;
+
+// ---- Internal functions ----------------------------------------------------------
+
+// Whole pixels of a scaled size; far out-of-range values are held at a size
+// no screen reaches rather than overflowing the conversion.
+int32_t pixels(float v) {
+  if (!(v > -1e9f)) return v != v ? 0 : -1000000000;
+  if (v > 1e9f) return 1000000000;
+  return static_cast<int32_t>(v);
+}
+
+bool hasGlyph(const fontFONT* font, uint8_t c) { return font->glyphs[c].page >= 0; }
+
+bool hasPages(const fontFONT* font) {
+  for (const pxaPICTURE* p : font->pictures)
+    if (p) return true;
+  return false;
+}
+
+// The glyph drawn for a character: its own, else the default one, else none.
+const fontGLYPH* glyphFor(const fontFONT* font, uint8_t c) {
+  if (hasGlyph(font, c)) return &font->glyphs[c];
+  const auto d = static_cast<uint8_t>(font->defaultChar);
+  if (d && hasGlyph(font, d)) return &font->glyphs[d];
+  return nullptr;
+}
+
+bool inked(const pxaPICTURE* picture, int32_t x, int32_t y) {
+  imPIXEL px;
+  pxaGetImPixel(picture, x, y, 0, &px);
+  return std::fabs(px.r) >= kInk || std::fabs(px.g) >= kInk || std::fabs(px.b) >= kInk || std::fabs(px.a) >= kInk;
+}
+
+void measureGlyph(fontFONT* font, int32_t page, uint8_t c, int32_t cell, int32_t cellsPerRow) {
+  const pxaPICTURE* picture = font->pictures[page];
+  const int32_t cw = font->fixedWidth, ch = font->cellHeight;
+  const int32_t x0 = (cell % cellsPerRow) * cw, y0 = (cell / cellsPerRow) * ch;
+  int32_t first = -1, last = -1;
+  for (int32_t col = 0; col < cw; ++col)
+    for (int32_t row = 0; row < ch; ++row)
+      if (inked(picture, x0 + col, y0 + row)) {
+        if (first < 0) first = col;
+        last = col;
+        break;
+      }
+  fontGLYPH& g = font->glyphs[c];
+  g.page = page;
+  g.x = static_cast<uint16_t>(x0);
+  g.y = static_cast<uint16_t>(y0 + font->topRow);
+  g.left = static_cast<uint16_t>(first < 0 ? 0 : first);
+  g.width = static_cast<uint16_t>(first < 0 ? 0 : last - first + 1);
+}
+
+// Walks the character list over the page's cells.
+void measurePage(fontFONT* font, int32_t page, const char* chars, int32_t cellsPerRow, int32_t cells) {
+  int32_t cell = 0;
+  for (const char* p = chars; *p; ++p) {
+    const auto c = static_cast<uint8_t>(*p);
+    if (c == 10 || c == 13) {
+      cell = 0;
+      continue;
+    }
+    if (cell >= cells) {
+      vekWarning("fontLoadPage(): %s: characters past the last cell of page %d dropped\n", font->name,
+                 static_cast<int>(page));
+      return;
+    }
+    if (c != ' ') measureGlyph(font, page, c, cell, cellsPerRow);
+    ++cell;
+  }
+}
+
+// The page's picture and texture: the shared texture's, or a picture file
+// loaded into a new texture named after the file.
+bool openPage(const char* name, int shared, pxaPICTURE** picture, txmTEXTURE** texture) {
+  if (shared) {
+    txmTEXTURE* t = txmFind(name);
+    if (!t || !t->source) return false;
+    *picture = t->source;
+    *texture = t;
+    return true;
+  }
+  pxaPICTURE* p = pxaLoadPicture(name);
+  if (!p) return false;
+  char base[TXM_NAME_SIZE];
+  std::snprintf(base, sizeof base, "%s", tfsGetName(name));
+  char* dot = std::strrchr(base, '.');
+  if (dot) *dot = 0;
+  const txmCREATE create{base, kPageTextureFlags, kPageCreateFlags};
+  txmTEXTURE* t = txmCreateTexture(&create);
+  bool ok = t && txmSetTextureImage(t, p, 1);
+  ok = ok && (!rhwIsInitedHW() || txmLoadTexture(t, nullptr));
+  if (!ok) {
+    if (t) txmDestroyTexture(t);
+    pxaDestroyImage(p);
+    return false;
+  }
+  *picture = p;
+  *texture = t;
+  return true;
+}
+
+void closePage(fontFONT* font, int32_t page) {
+  if (!font->shared[page]) {
+    if (font->textures[page]) txmDestroyTexture(font->textures[page]);
+    pxaDestroyImage(font->pictures[page]);
+  }
+  font->pictures[page] = nullptr;
+  font->textures[page] = nullptr;
+  font->shared[page] = 0;
+}
+
+struct Layout {
+  const fontFONT* font;
+  fontRECT rect;
+  uint32_t flags;
+  uint32_t color;
+  int32_t colorCount;
+  const uint32_t* colors;
+  int32_t colorIndex;
+  fontGLYPHQUAD* quads;
+  int32_t capacity;
+  int32_t count;
+};
+
+// One glyph's quad, clipped to the rectangle; false when nothing is left.
+bool glyphQuad(const Layout& L, const fontGLYPH& g, int64_t x, int64_t y, int32_t width, uint32_t color,
+               fontGLYPHQUAD* out) {
+  const fontFONT* f = L.font;
+  const int32_t height = pixels(f->glyphHeight * f->scale);
+  const int64_t left = x, top = y, right = x + width - 1, bottom = y + height - 1;
+  const int64_t cl = std::max<int64_t>(left, L.rect.left), ct = std::max<int64_t>(top, L.rect.top);
+  const int64_t cr = std::min<int64_t>(right, L.rect.right), cb = std::min<int64_t>(bottom, L.rect.bottom);
+  if (cl > cr || ct > cb) return false;
+  out->page = g.page;
+  out->texture = f->textures[g.page];
+  out->left = static_cast<int32_t>(cl);
+  out->top = static_cast<int32_t>(ct);
+  out->right = static_cast<int32_t>(cr);
+  out->bottom = static_cast<int32_t>(cb);
+  // Clipped-off pixels move the texel box; a scaled glyph maps back by the scale.
+  out->texLeft = g.x + ((L.flags & FONT_PROPORTIONAL) ? g.left : 0) + pixels(static_cast<float>(cl - left) / f->scale);
+  out->texTop = g.y + pixels(static_cast<float>(ct - top) / f->scale);
+  out->texRight = out->texLeft + pixels(static_cast<float>(cr - cl + 1) / f->scale) - 1;
+  out->texBottom = out->texTop + pixels(static_cast<float>(cb - ct + 1) / f->scale) - 1;
+  out->color = color;
+  return true;
+}
+
+// Lays out one line from x; false once the quad array is full.
+bool layoutLine(Layout& L, const char* line, int64_t x, int64_t y) {
+  const int32_t spacing = fontGetSpacing(L.font, L.flags);
+  for (const char* p = line; *p && *p != '\n'; ++p) {
+    if (x > L.rect.right) break;
+    const uint32_t color = (L.colors && L.colorIndex < L.colorCount) ? L.colors[L.colorIndex] : L.color;
+    ++L.colorIndex;
+    const auto c = static_cast<uint8_t>(*p);
+    const int32_t width = fontGetCharWidth(L.font, c, L.flags);
+    if (width <= 0) continue;
+    const fontGLYPH* g = c == ' ' ? nullptr : glyphFor(L.font, c);
+    if (g && glyphQuad(L, *g, x, y, width, color, &L.quads[L.count]) && ++L.count == L.capacity) return false;
+    x += width + spacing;
+  }
+  return true;
+}
+
+// The line cut so that it ends in "...": the first j characters, j the
+// smallest count whose j + 1 characters and the dots reach the width. The
+// result never overruns `out` (FONT_LINE_BUFFER bytes).
+void shortenLine(const fontFONT* font, const char* line, int32_t length, int64_t width, uint32_t flags,
+                 char* out) {
+  char trial[FONT_TEXT_MAX + kDotCount + 1];
+  int32_t j = length > 0 ? length - 1 : 0;
+  for (int32_t k = 0; k + 1 <= length; ++k) {
+    std::memcpy(trial, line, static_cast<size_t>(k + 1));
+    std::memcpy(trial + k + 1, kDots, kDotCount + 1);
+    if (fontGetTextWidth(font, trial, flags) >= width) {
+      j = k;
+      break;
+    }
+  }
+  if (j > FONT_LINE_BUFFER - kDotCount - 1) j = FONT_LINE_BUFFER - kDotCount - 1;
+  std::memcpy(out, line, static_cast<size_t>(j));
+  std::memcpy(out + j, kDots, kDotCount + 1);
+}
+
+void drawQuad(const fontGLYPHQUAD& q, const fontFONT* font) {
+  if (!g_cacheValid || g_cachedTexture != q.texture) {
+    rendMATERIAL m{};
+    m.flags = RENDM_NO_DRIVER_XFORM | RENDM_BLEND | RENDM_ALPHA;
+    m.textureCount = 1;
+    m.textures[0] = q.texture;
+    m.roles[0] = TXM_ROLE_BASE;
+    rendSetMaterial(&m);
+    g_cachedTexture = q.texture;
+    g_cacheValid = true;
+  }
+  const float tu = font->texelWidth[q.page], tv = font->texelHeight[q.page];
+  const float ul = q.texLeft * tu, ur = (q.texRight + 1) * tu;
+  const float vt = q.texTop * tv, vb = (q.texBottom + 1) * tv;
+  // Pixel centres lie on whole coordinates: the quad covers its pixels whole.
+  const float l = q.left - 0.5f, t = q.top - 0.5f, r = q.right + 0.5f, b = q.bottom + 0.5f;
+  rendVERTEX v[4] = {};
+  const float corners[4][4] = {{l, t, ul, vt}, {l, b, ul, vb}, {r, b, ur, vb}, {r, t, ur, vt}};
+  for (int i = 0; i < 4; ++i) {
+    v[i].x = corners[i][0];
+    v[i].y = corners[i][1];
+    v[i].u = corners[i][2];
+    v[i].v = corners[i][3];
+    v[i].color = q.color;
+  }
+  rendRenderPolyCompat(4, v, nullptr);
+}
+
+fontRECT toPixelRect(const r2dRECT& r) {
+  return fontRECT{pixels(r.left), pixels(r.top), pixels(r.right), pixels(r.bottom)};
+}
+
+}  // namespace
+
+// ---- Public functions: fonts and pages ----------------------------------------------
+
+fontFONT* fontCreate(int32_t id, const char* name, int32_t propSpacing, int32_t fixedSpacing, int32_t lineGap,
+                     int32_t propBlank, int32_t fixedWidth, int32_t cellHeight, int32_t innerRow1,
+                     int32_t innerRow2, int32_t topRow, int32_t secondTopRow, int32_t lowerInnerRow,
+                     int32_t bottomRow) {
+  if (!name) return nullptr;
+  // Cells are counted by dividing the page by the cell size.
+  if (fixedWidth <= 0 || fixedWidth > INT16_MAX || cellHeight <= 0 || cellHeight > UINT16_MAX) return nullptr;
+  if (topRow < 0 || secondTopRow < 0 || bottomRow > cellHeight - 1 || lowerInnerRow > bottomRow ||
+      innerRow1 > lowerInnerRow || innerRow2 > lowerInnerRow || topRow > innerRow1 || secondTopRow > innerRow2)
+    return nullptr;
+  auto* f = static_cast<fontFONT*>(vekCalloc(1, sizeof(fontFONT)));
+  if (!f) return nullptr;
+  f->id = id;
+  std::snprintf(f->name, sizeof f->name, "%s", name);
+  f->scale = 1.0f;
+  f->propSpacing = propSpacing;
+  f->fixedSpacing = fixedSpacing;
+  f->lineGap = lineGap;
+  f->propBlank = propBlank;
+  f->fixedWidth = static_cast<int16_t>(fixedWidth);
+  f->cellHeight = static_cast<uint16_t>(cellHeight);
+  f->topRow = static_cast<uint16_t>(topRow);
+  f->secondTopRow = static_cast<uint16_t>(secondTopRow);
+  f->innerRow1 = static_cast<uint16_t>(innerRow1);
+  f->innerRow2 = static_cast<uint16_t>(innerRow2);
+  f->lowerInnerRow = static_cast<uint16_t>(lowerInnerRow);
+  f->bottomRow = static_cast<uint16_t>(bottomRow);
+  for (fontGLYPH& g : f->glyphs) g.page = -1;
+  f->glyphHeight = static_cast<int16_t>(bottomRow - topRow + 1);
+  f->secondHeight = static_cast<int16_t>(bottomRow - secondTopRow + 1);
+  return f;
+}
+
+void fontDestroy(fontFONT* font) {
+  if (!font) return;
+  for (int32_t i = 0; i < FONT_PAGES; ++i)
+    if (font->pictures[i]) closePage(font, i);
+  vekFree(font);
+}
+
+int fontLoadPage(fontFONT* font, const char* name, const char* chars, int shared) {
+  if (!font || !name || !*name || !chars || !*chars) return 0;
+  int32_t page = 0;
+  while (page < FONT_PAGES && font->pictures[page]) ++page;
+  if (page == FONT_PAGES) return 0;
+  pxaPICTURE* picture = nullptr;
+  txmTEXTURE* texture = nullptr;
+  if (!openPage(name, shared, &picture, &texture)) return 0;
+  font->pictures[page] = picture;
+  font->textures[page] = texture;
+  font->shared[page] = shared ? 1 : 0;
+  const uint32_t width = picture->header.width, height = picture->header.height;
+  const int32_t cellsPerRow = width > kPageSideMax ? 0 : static_cast<int32_t>(width) / font->fixedWidth;
+  const int32_t rows = height > kPageSideMax ? 0 : static_cast<int32_t>(height) / font->cellHeight;
+  if (cellsPerRow * rows == 0) {
+    closePage(font, page);
+    return 0;
+  }
+  measurePage(font, page, chars, cellsPerRow, cellsPerRow * rows);
+  font->texelWidth[page] = 1.0f / static_cast<float>(width);
+  font->texelHeight[page] = 1.0f / static_cast<float>(height);
+  font->halfTexelU[page] = 0.5f / static_cast<float>(width);
+  font->halfTexelV[page] = 0.5f / static_cast<float>(height);
+  return 1;
+}
+
+int fontCheckTextures(const fontFONT* font) {
+  if (!font) return 0;
+  for (int32_t i = 0; i < FONT_PAGES; ++i)
+    if (font->pictures[i] && !(font->textures[i]->flags & TXM_SF_IN_VIDEO)) return 0;
+  return 1;
+}
+
+void fontSetDefaultChar(fontFONT* font, int32_t ch) {
+  if (!font) return;
+  const auto c = static_cast<uint8_t>(ch);
+  font->defaultChar = static_cast<int16_t>(hasGlyph(font, c) ? c : 0);
+}
+
+// ---- Public functions: measuring ---------------------------------------------------------
+
+int32_t fontGetSpacing(const fontFONT* font, uint32_t flags) {
+  if (!font) return 0;
+  return pixels(((flags & FONT_PROPORTIONAL) ? font->propSpacing : font->fixedSpacing) * font->scale);
+}
+
+int32_t fontGetSpaceWidth(const fontFONT* font, uint32_t flags) {
+  if (!font) return 0;
+  return pixels(((flags & FONT_PROPORTIONAL) ? font->propBlank : font->fixedWidth) * font->scale);
+}
+
+int32_t fontGetHeight(const fontFONT* font) { return font ? pixels(font->glyphHeight * font->scale) : 0; }
+
+int32_t fontGetFixedWidth(const fontFONT* font) { return font ? pixels(font->fixedWidth * font->scale) : 0; }
+
+int32_t fontGetCharWidth(const fontFONT* font, int32_t ch, uint32_t flags) {
+  const auto c = static_cast<uint8_t>(ch);
+  if (c == 0) return FONT_END_OF_TEXT;
+  if (c == 10 || c == 13) return FONT_LINE_BREAK;
+  if (!font) return 0;
+  const fontGLYPH* g = c == ' ' ? nullptr : glyphFor(font, c);
+  if (!g) return fontGetSpaceWidth(font, flags);
+  if (!(flags & FONT_PROPORTIONAL)) return fontGetFixedWidth(font);
+  return pixels(g->width * font->scale);
+}
+
+int32_t fontGetTextWidth(const fontFONT* font, const char* text, uint32_t flags) {
+  return fontGetTextWidthN(font, text, INT32_MAX, flags);
+}
+
+int32_t fontGetTextWidthN(const fontFONT* font, const char* text, int32_t n, uint32_t flags) {
+  if (!font || !text) return 0;
+  const int32_t spacing = fontGetSpacing(font, flags);
+  int64_t total = 0;  // wide: spacings are the caller's and may be large
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t w = fontGetCharWidth(font, static_cast<uint8_t>(text[i]), flags);
+    if (w < 0) break;
+    total += (i ? spacing : 0) + w;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+}
+
+// ---- Public functions: layout and drawing ------------------------------------------------
+
+int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect, uint32_t flags, uint32_t color,
+                   int32_t colorCount, const uint32_t* colors, fontGLYPHQUAD* quads, int32_t capacity,
+                   int32_t* count, int32_t x, int32_t y) {
+  if (count) *count = 0;
+  if (!font || !text || !rect || !quads || !count || capacity <= 0 || !hasPages(font) || !*text) return 0;
+  char buffer[FONT_TEXT_MAX + 1];
+  std::snprintf(buffer, sizeof buffer, "%s", text);
+  const char* lines[FONT_LINES_MAX];
+  int32_t lineCount = 0;
+  for (const char* p = buffer; p && lineCount < FONT_LINES_MAX; p = std::strchr(p, '\n')) {
+    if (lineCount) ++p;
+    lines[lineCount++] = p;
+  }
+
+  Layout L{font, *rect, flags, color, colorCount, colors, 0, quads, capacity, 0};
+  // Positions are wide: rectangles, offsets and sizes are the caller's.
+  const int64_t width = int64_t{rect->right} - rect->left, height = int64_t{rect->bottom} - rect->top;
+  const bool shorten = (flags & FONT_SHORTEN) && hasGlyph(font, '.');
+  const int32_t block =
+      pixels((static_cast<float>(lineCount - 1) * static_cast<float>(font->lineGap) +
+              static_cast<float>(lineCount * font->glyphHeight)) * font->scale);
+  int64_t py = int64_t{rect->top} + y;
+  if (flags & FONT_BOTTOM)
+    py += height - block;
+  else if (flags & FONT_VCENTER)
+    py += (height - block) / 2;
+  const int32_t step = pixels((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
+  char shortened[FONT_LINE_BUFFER];
+  bool room = true;
+  for (int32_t i = 0; i < lineCount && room; ++i) {
+    if (i) ++L.colorIndex;  // the line break takes a colour too
+    const char* line = lines[i];
+    int32_t lineWidth = fontGetTextWidth(font, line, flags);
+    if (shorten && lineWidth >= width) {
+      const auto length = static_cast<int32_t>(std::strcspn(line, "\n"));
+      shortenLine(font, line, length, width, flags, shortened);
+      line = shortened;
+      lineWidth = fontGetTextWidth(font, line, flags);
+    }
+    if (lineWidth > 0) {
+      int64_t px = int64_t{rect->left} + x;
+      if (flags & FONT_RIGHT)
+        px += width - lineWidth;
+      else if (flags & FONT_CENTER)
+        px += (width - lineWidth) / 2;
+      room = layoutLine(L, line, px, py);
+    }
+    py += step;
+    if (py > rect->bottom) break;
+  }
+  *count = L.count;
+  return 1;
+}
+
+int fontDrawTextPix(const fontTEXT* t) {
+  if (t && t->font && t->text && !*t->text) return 1;
+  if (!t) return 0;
+  int32_t n = 0;
+  if (!fontLayoutText(t->font, t->text, &t->rect, t->flags, t->color, t->colorCount, t->colors, g_quads,
+                      FONT_DRAW_QUADS, &n, t->x, t->y) ||
+      n == 0)
+    return 0;
+  g_cacheValid = false;
+  const int saved = rhwGetRenderFlags(RHW_OPT_LINEAR) ? 1 : 0;
+  rhwSetRenderFlags(RHW_OPT_LINEAR, t->font->id & 1);
+  for (int32_t i = 0; i < n; ++i) drawQuad(g_quads[i], t->font);
+  rhwSetRenderFlags(RHW_OPT_LINEAR, saved);
+  return 1;
+}
+
+int fontDrawText(fontFONT* font, const char* text, const r2dRECT* rect, uint32_t flags, uint32_t color) {
+  return fontDrawTextEx(font, text, rect, flags, color, 0.0f, 0.0f);
+}
+
+int fontDrawTextEx(fontFONT* font, const char* text, const r2dRECT* rect, uint32_t flags, uint32_t color, float x,
+                   float y) {
+  if (!rect) return 0;
+  const fontTEXT t{font, text, toPixelRect(*rect), flags, color, 0, nullptr, pixels(x), pixels(y)};
+  return fontDrawTextPix(&t);
+}
+
+int fontDrawTextClip(fontFONT* font, const char* text, const r2dRECT* rect, uint32_t flags, uint32_t color,
+                     int32_t colorCount, const uint32_t* colors) {
+  if (!rect) return 0;
+  const fontTEXT t{font, text, toPixelRect(*rect), flags, color, colorCount, colors, 0, 0};
+  return fontDrawTextPix(&t);
+}

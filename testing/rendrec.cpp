@@ -1,0 +1,55 @@
+// A recording driver for the renderer front end (see rendrec.h).
+#include "testing/rendrec.h"
+
+namespace drovak::testing {
+
+namespace {
+
+RendRecorder* g_active = nullptr;
+
+void record(RendCall::Kind kind, const rendMATERIAL* material, int32_t count, const rendVERTEX* vertices) {
+  if (!g_active) return;
+  RendCall call{kind, material ? *material : *rendGetMaterial(), {}};
+  call.vertices.assign(vertices, vertices + count);
+  g_active->calls.push_back(std::move(call));
+}
+
+int onMaterial(const rendMATERIAL* material) {
+  record(RendCall::kMaterial, material, 0, nullptr);
+  return 1;
+}
+
+int onScreenPoly(int32_t count, rendVERTEX* vertices, const rendMATERIAL* material) {
+  record(RendCall::kScreenPoly, material, count, vertices);
+  return 1;
+}
+
+int onScreenLine(const rendVERTEX* a, const rendVERTEX* b, const rendMATERIAL* material) {
+  const rendVERTEX both[2] = {*a, *b};
+  record(RendCall::kScreenLine, material, 2, both);
+  return 1;
+}
+
+}  // namespace
+
+RendRecorder::RendRecorder() {
+  rendInit(64);
+  rendSetMaterialCB(onMaterial);
+  rendSetScreenPolyCB(onScreenPoly);
+  rendSetScreenLineCB(onScreenLine);
+  g_active = this;
+}
+
+RendRecorder::~RendRecorder() {
+  g_active = nullptr;
+  rendTerm();
+}
+
+std::vector<RendCall> RendRecorder::only(RendCall::Kind kind) const {
+  std::vector<RendCall> out;
+  for (const RendCall& c : calls)
+    if (c.kind == kind) out.push_back(c);
+  return out;
+}
+
+}  // namespace drovak::testing
