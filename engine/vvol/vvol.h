@@ -55,7 +55,9 @@ void vvolSetMapRoot(vvolMAPROOTCB callback);
 // The scene whose level and grid the volumes act on.
 void vvolSetScene(scnSCENE* scene);
 
-// Handler of the 'VVOL' address.
+// Handler of the 'VVOL' address. GMP_CREATE registers the typed keys "HH1"
+// (volumes off: every controlled object shows in every viewport) and "HH2"
+// (grid off: every static object shows); typing one again switches back.
 int32_t vvolProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
 int32_t vvolGetCount();
@@ -78,7 +80,7 @@ constexpr int32_t VMNG_TARGET_CALLBACK = 1;
 constexpr int32_t VMNG_TARGET_PLAYER = 10;
 constexpr int32_t VMNG_TARGET_CAMERA = 20;
 
-// Handler of the 'VMNG' address.
+// Handler of the 'VMNG' address; GMP_DESTROY also frees the map's volumes.
 int32_t vmngProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
 // Volumes whose names begin with the prefix (letter case aside) send to the
