@@ -26,6 +26,7 @@ int32_t gCapacity = 0;
 scnSCENE* gScene = nullptr;
 bool gVolumesOn = true;  // "HH1" switches
 bool gGridOn = true;     // "HH2" switches
+int32_t gGridBits = 0;   // bits in each cell set of the scene's grid
 
 modOBJECT* rootIsParam(vekPtrInt param) { return reinterpret_cast<modOBJECT*>(param); }
 vvolMAPROOTCB gMapRoot = rootIsParam;
@@ -138,8 +139,11 @@ int64_t gridCells(const modGRID& g) {
 }
 
 // Copies the "HH information" node's cell sets into the scene. A grid the
-// level conversion gave the scene stays: the scene frees one grid only.
+// level conversion gave the scene stays: the scene frees one grid only. That
+// one holds a bit for each collision mesh.
 bool loadGrid(modOBJECT* root) {
+  gGridBits = 0;
+  if (gScene && gScene->cellLists) gGridBits = gScene->collisionMeshCount;
   if (!gScene || gScene->cellLists || !root) return true;
   const auto* h = reinterpret_cast<const modHIDING*>(modFindID(root, VVOL_GRID_ID, MOD_HIDING));
   const int64_t cells = h ? gridCells(h->grid) : 0;
@@ -169,6 +173,7 @@ bool loadGrid(modOBJECT* root) {
   const modGRID& g = h->grid;
   gScene->cellLists = lists;
   gScene->cellBlock = nullptr;
+  gGridBits = h->bitCount;
   gScene->cellCount[0] = static_cast<int16_t>(g.cellsX);
   gScene->cellCount[1] = static_cast<int16_t>(g.cellsY);
   gScene->cellCount[2] = static_cast<int16_t>(g.cellsZ);
@@ -234,10 +239,9 @@ void vvolUpdateView(const r3dV* pos, int32_t viewport) {
   for (int32_t i = 0; i < gCount; i++) setBit(gVolumes[i].object, mask, !gVolumesOn || holds(gVolumes[i], pos));
   const uint8_t* cell = gGridOn ? cellAt(pos) : nullptr;
   if (!cell) return;
-  const int32_t bits = gScene->staticCount;
-  for (int32_t i = 0; i < bits; i++) {
+  for (int32_t i = 0; i < gScene->staticCount; i++) {
     objINSTANCE* o = gScene->statics[i];
-    if (!o || o->id < 0 || o->id >= bits) continue;
+    if (!o || o->id < 0 || o->id >= gGridBits) continue;
     setBit(o, mask, (cell[o->id >> 3] >> (o->id & 7)) & 1);
   }
 }
@@ -266,6 +270,7 @@ int32_t vvolProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpA
       return 1;
     case GMP_INIT_MAP: {
       gCount = 0;
+      gGridBits = 0;
       modOBJECT* root = _vvolMapRoot(param);
       Collect c{false};
       if (root) modWalk(root, MOD_MESH, collectMesh, &c);

@@ -173,13 +173,22 @@ TEST_F(Grid, AGridOfTheWrongSizeOrASecondOneIsNotTaken) {
   EXPECT_EQ(scene->cellLists, nullptr);
   EXPECT_TRUE(g_game.warned("HH information is corrupted"));
 
-  // A grid the level conversion gave the scene stays the scene's one.
+  // A grid the level conversion gave the scene stays the scene's one; its
+  // sets hold a bit for each collision mesh only (here objects 0 and 1).
   reinterpret_cast<modHIDING*>(modFindID(root, VVOL_GRID_ID, MOD_HIDING))->bitCount = kStatics;
   void** own = static_cast<void**>(vekCalloc(1, sizeof(void*)));
+  own[0] = vekCalloc(1, 1);
+  static_cast<uint8_t*>(own[0])[0] = 0x0E;
   scene->cellLists = own;
   scene->cellCount[0] = scene->cellCount[1] = scene->cellCount[2] = 1;
+  scene->cellOrigin = {0, 0, 0};
+  scene->cellSize = {100, 100, 100};
+  scene->collisionMeshCount = 2;
   ASSERT_EQ(initMap(), 1);
   EXPECT_EQ(scene->cellLists, own);
+  look(0, {5, 5, 5});
+  const std::vector<uint32_t> seen{0, 1, 1, 1};
+  for (int32_t i = 0; i < kStatics; i++) EXPECT_EQ(layers(i) & 1u, seen[static_cast<size_t>(i)]) << i;
 }
 
 }  // namespace
