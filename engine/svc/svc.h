@@ -53,6 +53,24 @@ struct svcSERVICES {
   int32_t (*addKeySequence)(const char* text, svcKEYSEQCB callback);
 };
 
+// ---- Messages of the game manager ------------------------------------------
+
+// What the game manager broadcasts to the engine's effect classes, past the
+// framework's own messages (core/messages/gmp.h).
+constexpr uint32_t GMP_TIMER_CLASS = 100;
+constexpr uint32_t GMP_AFTER_CAMERA_CHANGE = 103;  // parameter: the gmCAMERA
+constexpr uint32_t GMP_RENDER = 104;
+constexpr uint32_t GMP_INIT_APP = 105;
+constexpr uint32_t GMP_TERM_APP = 106;
+constexpr uint32_t GMP_INIT_MAP = 107;  // parameter: the map record
+constexpr uint32_t GMP_TERM_MAP = 108;
+constexpr uint32_t GMP_INIT = 109;
+constexpr uint32_t GMP_TERM = 110;
+constexpr uint32_t GM_INSTANCE_GONE = 125;
+// A watched point entered or left a trigger volume (any volume, not only fog).
+constexpr uint32_t GM_FOG_ENTER = 126;
+constexpr uint32_t GM_FOG_LEAVE = 127;
+
 // ---- Functions -------------------------------------------------------------
 
 // The table in use; never null, every entry set.
