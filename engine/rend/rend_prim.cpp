@@ -145,7 +145,7 @@ void _rendFlushScreenQueue() {
     // Far to near by the depth of the first vertex; an unordered depth sorts last.
     std::vector<int32_t> order(static_cast<size_t>(q.count));
     std::iota(order.begin(), order.end(), 0);
-    auto depth = [&q](int32_t i) {
+    auto depth = [&](int32_t i) {
       const float z = q.entries[i].v[0].z;
       return std::isnan(z) ? -INFINITY : z;
     };
