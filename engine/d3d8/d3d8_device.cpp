@@ -313,6 +313,7 @@ int d3d8GrabScreen(rhwGRAB* grab) {
       picture->header.width = width;
       picture->header.height = height;
       picture->header.mipCount = 1;
+      picture->header.dataOffset = PXA_HEADER_SIZE + picture->extraSize;
       _pxaHeaderApplyFormat(&picture->header, 0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0);
       const uint32_t bpp = picture->header.bytesPerPixel;
       auto* pixels = static_cast<uint8_t*>(vekCalloc(size_t(width) * height, bpp));
