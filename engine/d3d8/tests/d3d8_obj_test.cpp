@@ -12,6 +12,7 @@
 
 #include "engine/d3d8/d3d8_obj_local.h"
 #include "engine/d3d8/tests/d3d8_devtest.h"
+#include "engine/d3d8/tests/d3d8_errors.h"
 
 namespace {
 
@@ -105,8 +106,6 @@ class ObjMng : public d3d8test::DriverTest {
  protected:
   void SetUp() override {
     DriverTest::SetUp();
-    previousError_ = vekSetErrorCB(collectError);
-    errors_ = &errors;
     ASSERT_TRUE(d3d8rObjMngInit());
   }
   void TearDown() override {
@@ -116,8 +115,6 @@ class ObjMng : public d3d8test::DriverTest {
     }
     d3d8rObjMngTermHw();
     d3d8rObjMngTerm();
-    vekSetErrorCB(previousError_);
-    errors_ = nullptr;
     DriverTest::TearDown();
   }
   // Opens the fake device with the given render options.
@@ -129,11 +126,7 @@ class ObjMng : public d3d8test::DriverTest {
     objects_.push_back(o);
     return o;
   }
-  bool errorLogged(const std::string& text) const {
-    for (const std::string& e : errors)
-      if (e == text) return true;
-    return false;
-  }
+  bool errorLogged(const std::string& text) const { return errors.has(text); }
   // The bytes of a prepared pool's vertex range.
   std::vector<uint8_t> vertexBytes(const d3d8rPREPAREPOOL* p) {
     uint8_t* data = nullptr;
@@ -154,15 +147,9 @@ class ObjMng : public d3d8test::DriverTest {
     p->ib->Unlock();
     return out;
   }
-  std::vector<std::string> errors;
+  d3d8test::ErrorChannel errors;
 
  private:
-  static int collectError(const char* text) {
-    if (errors_ && text) errors_->emplace_back(text);
-    return 1;
-  }
-  static inline std::vector<std::string>* errors_ = nullptr;
-  vekTEXTCB previousError_ = nullptr;
   std::vector<objINSTANCE*> objects_;
 };
 
@@ -345,7 +332,7 @@ TEST_F(ObjMng, ShaderTexturesChooseTheFormat) {
     o->renderFlags |= c.renderFlags;
     EXPECT_EQ(_d3d8rVBFindVertexFormat(o, 0), c.format) << c.roles.size() << " textures, flags " << c.flags;
   }
-  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(errors.lines.empty());
 }
 
 TEST_F(ObjMng, TooManyTexturesAreReportedWithTheFormatTaken) {
