@@ -1,0 +1,3 @@
+// The render hardware manager.
+
+#include "engine/rhw/rhw.h"
