@@ -42,4 +42,4 @@ const rhwDRIVERSOURCE* d3d8GetDriverSource();
 
 // The procedure every driver record carries (rhwDRIVER::proc); commands are
 // RHW_CMD_*. Defined with the device code (d3d8_drv.cpp).
-int32_t d3d8DrvProc(int32_t command, void* data, uint32_t argument);
+int32_t d3d8DrvProc(int32_t command, void* data, uintptr_t argument);

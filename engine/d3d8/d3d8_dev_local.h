@@ -112,6 +112,24 @@ inline void d3d8CheckRelease(T** object, const char* file, int32_t line) {
 
 // ---- Driver procedure and device -------------------------------------------
 
+// The object renderer's and the textures' calls the procedure makes. The
+// defaults are theirs; a test stands in for them to see the procedure's own
+// rules (an object renderer failing on a new device, for one).
+struct d3d8RENDERERCALLS {
+  int (*init)();
+  void (*term)();
+  int (*initHw)();
+  void (*termHw)();
+  void (*installCallbacks)();
+  int (*beginFrame)();
+  int (*setFog)(uint32_t colour, float start, float end, float density);
+  void (*releaseBuffers)();
+  int (*texInit)();
+  void (*texReport)();
+};
+// Replaces the calls (null restores the defaults); answers the previous ones.
+d3d8RENDERERCALLS d3d8SetRendererCalls(const d3d8RENDERERCALLS* calls);
+
 // d3d8DrvProc itself is declared in d3d8.h.
 int32_t d3d8IsAttached();
 int32_t d3d8IsOpen();

@@ -11,15 +11,20 @@ namespace {
 
 bool attached = false;
 
+constexpr d3d8RENDERERCALLS kDefaultCalls = {d3d8rInit,       d3d8rTerm,      d3d8rInitHw,         d3d8rTermHw,
+                                             d3d8rInstallCallbacks, d3d8rBeginFrame, d3d8rSetFog, d3d8rReleaseBuffers,
+                                             txmD3D8Init,     txmD3D8Report};
+d3d8RENDERERCALLS calls = kDefaultCalls;
+
 // ---- Internal functions ----------------------------------------------------
 
 void detach() {
   // The system goes with the detach; a device still open on it goes first.
   if (d3d8IsOpen()) {
-    d3d8rTermHw();
+    calls.termHw();
     d3d8TermHW();
   }
-  d3d8rTerm();
+  calls.term();
   if (d3d8SystemPtr) D3D8_RELEASE(d3d8SystemPtr->system);
   attached = false;
 }
@@ -70,9 +75,9 @@ void lightSlot(int32_t index, const rendLIGHT* light) { d3d8SetLightCB(index, li
 // renderer part failed is closed again rather than reported open.
 int open() {
   if (!d3d8InitHW()) return 0;
-  if (!d3d8rInitHw()) {
+  if (!calls.initHw()) {
     vekLogPrintf(0, "d3d8DrvProc: the object renderer could not start on the device; closing it\n");
-    d3d8rTermHw();
+    calls.termHw();
     d3d8TermHW();
     rhwSetOpenError(RHW_OPENERR_OTHER);
     return 0;
@@ -102,6 +107,12 @@ int grab(rhwGRAB* g, bool whole) {
 
 int32_t d3d8IsAttached() { return attached ? 1 : 0; }
 
+d3d8RENDERERCALLS d3d8SetRendererCalls(const d3d8RENDERERCALLS* replacement) {
+  d3d8RENDERERCALLS previous = calls;
+  calls = replacement ? *replacement : kDefaultCalls;
+  return previous;
+}
+
 int32_t d3d8DrvProc(int32_t command, void* data, uint32_t argument) {
   if (!d3d8SystemPtr) return 0;
   switch (command) {
@@ -111,7 +122,7 @@ int32_t d3d8DrvProc(int32_t command, void* data, uint32_t argument) {
       d3d8ADAPTER* adapter = static_cast<d3d8ADAPTER*>(data);
       if (!adapter && sys->adapterCount > 0) adapter = &sys->adapters[sys->adapterCount - 1];
       if (!attach(adapter)) return 0;
-      return d3d8rInit() && txmD3D8Init() ? 1 : 0;
+      return calls.init() && calls.texInit() ? 1 : 0;
     }
     case RHW_CMD_SETMODE: {
       if (!d3d8SystemPtr->curAdapter) return 0;
@@ -122,22 +133,22 @@ int32_t d3d8DrvProc(int32_t command, void* data, uint32_t argument) {
       setMode(mode, reinterpret_cast<void*>(uintptr_t(argument)));
       return 1;
     }
-    case RHW_CMD_CALLBACKS: d3d8rInstallCallbacks(); return 1;
+    case RHW_CMD_CALLBACKS: calls.installCallbacks(); return 1;
     case RHW_CMD_OPEN: return open();
     case RHW_CMD_CLOSE:
-      d3d8rTermHw();
+      calls.termHw();
       d3d8TermHW();
       return 1;
-    case RHW_CMD_RELEASEBUFFERS: d3d8rReleaseBuffers(); return 1;
+    case RHW_CMD_RELEASEBUFFERS: calls.releaseBuffers(); return 1;
     case RHW_CMD_FREEMODES:
       freeModes();
-      txmD3D8Report();
+      calls.texReport();
       detach();
       return 1;
     case RHW_CMD_PRESENT: return d3d8Present(argument >> 16);
     case RHW_CMD_CLEAR: return d3d8Clear(static_cast<const rhwCLEAR*>(data));
     case RHW_CMD_BEGINFRAME: {
-      int frame = d3d8rBeginFrame();
+      int frame = calls.beginFrame();
       int scene = d3d8BeginScene();
       return frame && scene ? 1 : 0;
     }
@@ -145,7 +156,7 @@ int32_t d3d8DrvProc(int32_t command, void* data, uint32_t argument) {
     case RHW_CMD_FOG: {
       const rhwFOG* fog = static_cast<const rhwFOG*>(data);
       if (!fog) return 0;
-      d3d8rSetFog(fog->colour, fog->start, fog->end, fog->density);
+      calls.setFog(fog->colour, fog->start, fog->end, fog->density);
       return 1;
     }
     case RHW_CMD_GRAB: return grab(static_cast<rhwGRAB*>(data), true);

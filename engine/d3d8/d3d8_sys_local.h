@@ -5,7 +5,8 @@
 // rhwMODE, so the manager's pointers are the driver's records.
 // The option hooks stored in each record are declared here and defined by
 // the parts of the driver that own them (state cache, object renderer,
-// textures); d3d8_stubs.cpp holds weak stand-ins until each lands.
+// textures), as is the result check; d3d8_stubs.cpp holds weak stand-ins
+// until each lands.
 #pragma once
 
 #include <cstdint>
@@ -80,8 +81,16 @@ extern d3d8SYSTEM* d3d8SystemPtr;
 d3d8ADAPTER* _d3d8NewAdapter(d3d8SYSTEM* sys);
 // 1 when the adapter rasterizes in hardware (and logs the capability dump).
 int _d3d8CheckDeviceCaps(const gfx8Caps* caps);
-// Bits per pixel of an enumerated display format; 0 for one not taken.
+// Bits per pixel of a display format (16, 24 or 32); 0 for any other.
 int32_t _d3d8FormatBpp(uint32_t format);
+// Frees every adapter's enumerated mode block (driver command 6 and
+// d3d8FreeDrvList); the manager's pointers into it go stale.
+void _d3d8FreeModes(d3d8SYSTEM* sys);
+
+// The result check every part of the driver passes failing gfx8 calls to:
+// answers the result, logging a non-zero one with its file and line.
+// Defined with the device code.
+int32_t d3d8CheckResult(int32_t result, const char* file, int32_t line);
 
 // Option hooks stored in every driver record, in record order.
 int32_t _d3d8TexOptionsHook(int32_t value);  // render-state cache

@@ -100,7 +100,8 @@ constexpr int32_t RHW_OPENERR_NOTAVAILABLE = 2;
 constexpr int32_t RHW_OPENERR_OUTOFVIDEOMEMORY = 3;
 constexpr int32_t RHW_OPENERR_OTHER = 4;
 
-using rhwDRVPROC = int32_t (*)(int32_t command, void* data, uint32_t argument);
+// The argument is pointer-wide: command 1 carries the window handle in it.
+using rhwDRVPROC = int32_t (*)(int32_t command, void* data, uintptr_t argument);
 using rhwHOOK = int32_t (*)(int32_t value);
 
 struct rhwRECT {
