@@ -59,16 +59,6 @@ void setMode(d3d8MODE* mode, void* window) {
   sys->texFormatCount = 0;
 }
 
-void freeModes() {
-  d3d8SYSTEM* sys = d3d8SystemPtr;
-  for (int32_t i = 0; i < sys->adapterCount; ++i) {
-    vekFree(sys->adapters[i].enumModes);
-    sys->adapters[i].enumModes = nullptr;
-    sys->adapters[i].enumModeCount = 0;
-  }
-  sys->curMode = nullptr;
-}
-
 void lightSlot(int32_t index, const rendLIGHT* light) { d3d8SetLightCB(index, light); }
 
 // Open: the device, then the object renderer's part of it. A device whose
@@ -113,7 +103,7 @@ d3d8RENDERERCALLS d3d8SetRendererCalls(const d3d8RENDERERCALLS* replacement) {
   return previous;
 }
 
-int32_t d3d8DrvProc(int32_t command, void* data, uint32_t argument) {
+int32_t d3d8DrvProc(int32_t command, void* data, uintptr_t argument) {
   if (!d3d8SystemPtr) return 0;
   switch (command) {
     case RHW_CMD_ATTACH: {
@@ -128,9 +118,7 @@ int32_t d3d8DrvProc(int32_t command, void* data, uint32_t argument) {
       if (!d3d8SystemPtr->curAdapter) return 0;
       d3d8MODE* mode = data ? static_cast<d3d8MODE*>(data) : defaultMode();
       if (!mode) return 0;
-      // The argument is a 32-bit word: a window handle wider than that
-      // cannot travel here (the headless device makes its own window).
-      setMode(mode, reinterpret_cast<void*>(uintptr_t(argument)));
+      setMode(mode, reinterpret_cast<void*>(argument));
       return 1;
     }
     case RHW_CMD_CALLBACKS: calls.installCallbacks(); return 1;
@@ -141,11 +129,12 @@ int32_t d3d8DrvProc(int32_t command, void* data, uint32_t argument) {
       return 1;
     case RHW_CMD_RELEASEBUFFERS: calls.releaseBuffers(); return 1;
     case RHW_CMD_FREEMODES:
-      freeModes();
+      _d3d8FreeModes(d3d8SystemPtr);
+      d3d8SystemPtr->curMode = nullptr;
       calls.texReport();
       detach();
       return 1;
-    case RHW_CMD_PRESENT: return d3d8Present(argument >> 16);
+    case RHW_CMD_PRESENT: return d3d8Present(uint32_t(argument >> 16) & 0xFFFFu);
     case RHW_CMD_CLEAR: return d3d8Clear(static_cast<const rhwCLEAR*>(data));
     case RHW_CMD_BEGINFRAME: {
       int frame = calls.beginFrame();
