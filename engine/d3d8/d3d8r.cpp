@@ -305,6 +305,7 @@ void d3d8rInstallCallbacks() {
 int d3d8rBeginFrame() {
   d3d8rSTATE& s = d3d8rState;
   s.screenPos = s.worldPos = D3D8R_DYN_VERTICES;
+  s.triangles = s.polygons = s.projections = s.viewTriangles = s.viewPolygons = 0;
   wholeViewport();
   s.depthA = 1.0f;
   s.depthB = 0.0f;

@@ -122,7 +122,7 @@ int d3d8rDrawWorldLine(const rendWVERTEX* a, const rendWVERTEX* b, const rendMAT
 int d3d8rDrawScreenPoly(int32_t count, rendVERTEX* vertices, const rendMATERIAL* material);
 int d3d8rDrawWorldPoly(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 int d3d8rDrawWorldPolyMasked(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
-// Triangles and polygons drawn since the statistics were last cleared.
+// Triangles and polygons drawn since the frame began.
 void d3d8rGetStats(uint32_t* triangles, uint32_t* polygons);
 
 // Appends vertices to a dynamic buffer and draws them (the lock protocol of

@@ -7,6 +7,9 @@
 
 #include "engine/d3d8/tests/d3d8r_rig.h"
 #include "engine/rend/rend.h"
+#include "engine/shd/shd.h"
+#include "math/geometry/r3dgeo.h"
+#include "testing/level.h"
 
 namespace d3d8rtest {
 namespace {
@@ -299,6 +302,39 @@ TEST_F(D3d8rShaders, DirtBlendHalfWaySetsTheFactorInAllFourBytes) {
   d3d8rDrawObjTexBlend(o, base2, base2, alpha1, 0.5f);  // no shader of that texture
   EXPECT_EQ(rig.record()->draws.size() - before, 1u);
   rig.end();
+}
+
+TEST_F(D3d8rShaders, AReceivingFaceDrawsAtMostTwentyNineProjections) {
+  for (const char* name : {"sh_char", "shex_wht", "shex_wht_inv"}) rig.solid(name, 0xFFFFFFFF);
+  const BBOX world{-50, -10, -50, 50, 10, 50};
+  scnSCENE* scene = drovak::testing::makeLevel(
+      {drovak::testing::quadMesh({-2, 0, 2}, {2, 0, 2}, {2, 0, -2}, {-2, 0, -2})}, world, 2, 1, 2,
+      drovak::testing::FaceSource::All);
+  ASSERT_NE(scene, nullptr);
+  objINSTANCE* floor = scene->statics[0];
+  const BBOX& b = floor->box;
+  floor->prism = BPRIZM{4, {{b.minx, b.minz}, {b.maxx, b.minz}, {b.maxx, b.maxz}, {b.minx, b.maxz}}, b.miny, b.maxy};
+  r3dBPrizmInflate(&floor->prism, 0.01f, 0.01f, 0.01f);
+  floor->flags |= OBJ_HAS_PRISM;
+  ASSERT_EQ(shdInit(), 1);
+  ASSERT_EQ(shdInitMap(scene), 1);
+  const r3dV above{0.0f, 0.5f, 0.0f};
+  for (int i = 0; i < 30; ++i) shdAddSource(nullptr, &above, 1.0f, 0x80000000u, SHD_KIND_WHITE, 0, nullptr, nullptr);
+  rig.begin();  // the frame's receivers start here
+  shdGatherSources(scene);
+  shdMarkReceiver(floor);
+  ASSERT_TRUE(floor->flags & OBJ_SHADOW_RECEIVER);
+  d3d8rState.projections = 0;
+  size_t before = rig.record()->draws.size();
+  d3d8rDrawObjEffects(floor);
+  ASSERT_EQ(rig.record()->draws.size() - before, 29u);
+  EXPECT_EQ(d3d8rState.projections, 29u);
+  EXPECT_EQ(rig.record()->draws.back().type, uint32_t(GFX8_PT_TRIANGLEFAN));
+  EXPECT_EQ(rig.renderState(GFX8_RS_ZWRITEENABLE), 0u);
+  rig.end();
+  shdTermMap();
+  shdTerm();
+  scnDestroy(scene);
 }
 
 }  // namespace
