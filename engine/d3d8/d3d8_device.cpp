@@ -9,6 +9,7 @@
 
 #include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_dev_local.h"
+#include "engine/d3d8/d3d8_tex_local.h"
 #include "modeldb/pictures/pxa.h"
 
 // ---- State -----------------------------------------------------------------

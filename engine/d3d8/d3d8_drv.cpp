@@ -4,6 +4,8 @@
 
 #include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_dev_local.h"
+#include "engine/d3d8/d3d8_obj_local.h"
+#include "engine/d3d8/d3d8_tex_local.h"
 
 // ---- State -----------------------------------------------------------------
 

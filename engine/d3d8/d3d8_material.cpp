@@ -6,6 +6,7 @@
 // through the cache of d3d8_state.cpp.
 
 #include "engine/d3d8/d3d8_dev_local.h"
+#include "engine/d3d8/d3d8_tex_local.h"
 #include "engine/txm/txm.h"
 
 // ---- Internal functions ----------------------------------------------------

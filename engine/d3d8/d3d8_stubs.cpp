@@ -4,11 +4,11 @@
 // until then the driver records carry these, which do nothing and answer 0.
 
 #include "engine/d3d8/d3d8_dev_local.h"
+#include "engine/d3d8/d3d8_obj_local.h"
 
 #define D3D8_STAND_IN __attribute__((weak))
 
 D3D8_STAND_IN int32_t d3d8rToggleFog(int32_t) { return 0; }
-D3D8_STAND_IN int32_t _txmD3D8SetCompression(int32_t) { return 0; }
 
 // Called by the device code (d3d8_drv.cpp, d3d8_device.cpp, d3d8_material.cpp).
 // The set-ups answer 1 so that attach and open work before the object
@@ -20,9 +20,8 @@ D3D8_STAND_IN void d3d8rTermHw() {}
 D3D8_STAND_IN void d3d8rInstallCallbacks() {}
 D3D8_STAND_IN int d3d8rBeginFrame() { return 1; }
 D3D8_STAND_IN int d3d8rSetFog(uint32_t, float, float, float) { return 1; }
-D3D8_STAND_IN void d3d8rReleaseBuffers() {}
-D3D8_STAND_IN int txmD3D8Init() { return 1; }
-D3D8_STAND_IN void txmD3D8Report() {}
-D3D8_STAND_IN int _txmD3D8SetSource(txmTEXTURE*, int32_t) { return 0; }
-D3D8_STAND_IN int _txmD3D8SetAddress(txmTEXTURE*, int32_t) { return 0; }
-D3D8_STAND_IN extern const d3d8TEXFORMAT d3d8TexFormatList[] = {{0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0}}};
+
+// Called by the object manager (d3d8_obj.cpp).
+D3D8_STAND_IN int _d3d8rShaderSelect(objINSTANCE*, int32_t) { return 0; }
+D3D8_STAND_IN int _d3d8rShaderChangeObjColor(objINSTANCE*, int32_t) { return 0; }
+D3D8_STAND_IN int _d3d8rShaderRelease(objINSTANCE*, int32_t) { return 0; }

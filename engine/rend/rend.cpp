@@ -7,6 +7,7 @@
 #include "core/framework/vek.h"
 #include "engine/obj/obj.h"
 #include "engine/rend/rend_local.h"
+#include "engine/shd/shd.h"
 
 // ---- State -----------------------------------------------------------------
 
@@ -139,6 +140,7 @@ r3dV* rendGetWorkBuffer(int32_t* count) {
 
 int rendBeginFrame() {
   g_rend.frameOpen = 1;
+  shdResetReceivers();
   return 1;
 }
 
@@ -171,7 +173,7 @@ void rendEndView() {
 
 void rendSetMaterial(const rendMATERIAL* material) {
   if (!material) return;
-  g_rend.material = *material;
+  if (material != &g_rend.material) g_rend.material = *material;
   if (g_rend.drv.material) g_rend.drv.material(material);
 }
 

@@ -69,24 +69,81 @@ bool _clipPlane(const P* in, int32_t n, float P::*k, float c, Keep keep, _Work<P
   return cut;
 }
 
+// Clips in[0..n) against the plane coordinate k = c into out, which holds
+// `capacity` points; the count is written only on success.
+int _clipPlane3(const r3dV* in, int32_t n, int32_t capacity, r3dV* out, int32_t* outCount, float r3dV::*k, float c,
+                bool keepAbove) {
+  if (!in || n <= 0) return 1;
+  if (n > WORK_MAX) {
+    vekWarning("polygon clip: %d vertices exceed the record\n", n);
+    return 1;
+  }
+  _Work<r3dV> w;
+  bool cut = keepAbove ? _clipPlane(
+                             in, n, k, c, [c](float v) { return v >= c; }, w)
+                       : _clipPlane(
+                             in, n, k, c, [c](float v) { return v <= c; }, w);
+  if (w.count < 3) return 1;
+  if (w.overflow || w.count > capacity) {
+    vekWarning("polygon clip: the result of %d vertices does not fit\n", w.count);
+    return 1;
+  }
+  *outCount = w.count;
+  std::memcpy(out, w.v, sizeof(r3dV) * static_cast<size_t>(w.count));
+  return cut ? 0 : -1;
+}
+
 int _polyClipPlane3(const r3dPOLY* poly, r3dPOLY* out, float r3dV::*k, float c, bool keepAbove) {
   if (!poly || poly->count <= 0) return 1;
   if (poly->count > R3D_POLY_MAX) {
     vekWarning("polygon clip: %d vertices exceed the record\n", poly->count);
     return 1;
   }
-  _Work<r3dV> w;
-  bool cut = keepAbove ? _clipPlane(
-                             poly->v, poly->count, k, c, [c](float v) { return v >= c; }, w)
-                       : _clipPlane(
-                             poly->v, poly->count, k, c, [c](float v) { return v <= c; }, w);
-  if (w.count < 3) return 1;
-  if (w.overflow || w.count > R3D_POLY_MAX) {
-    vekWarning("polygon clip: the result of %d vertices does not fit\n", w.count);
+  return _clipPlane3(poly->v, poly->count, R3D_POLY_MAX, out->v, &out->count, k, c, keepAbove);
+}
+
+// Clips in[0..n) against the sides of rect named in flags into out, which
+// holds `capacity` points; the count is written only on success.
+int _clipRect2(const r2dV* in, int32_t n, const r2dCLIPRECT& r, uint32_t flags, int32_t capacity, r2dV* out,
+               int32_t* outCount) {
+  _Work<r2dV> a, b;
+  a.count = n;
+  std::memcpy(a.v, in, sizeof(r2dV) * static_cast<size_t>(n));
+  bool cut = false;
+  struct Stage {
+    uint32_t bit;
+    float r2dV::*k;
+    float c;
+    bool above;
+  } stages[4] = {{1, &r2dV::x, r.xmin, true},
+                 {8, &r2dV::y, r.ymin, true},
+                 {4, &r2dV::x, r.xmax, false},
+                 {2, &r2dV::y, r.ymax, false}};
+  _Work<r2dV>* cur = &a;
+  _Work<r2dV>* next = &b;
+  for (const Stage& s : stages) {
+    if (!(flags & s.bit)) continue;
+    float c = s.c;
+    bool made = s.above ? _clipPlane(
+                              cur->v, cur->count, s.k, c, [c](float v) { return v >= c; }, *next)
+                        : _clipPlane(
+                              cur->v, cur->count, s.k, c, [c](float v) { return v <= c; }, *next);
+    cut = cut || made;
+    if (next->overflow) {
+      vekWarning("polygon clip: the result does not fit the work buffer\n");
+      return 1;
+    }
+    if (next->count < 3) return 1;
+    std::swap(cur, next);
+  }
+  if (_same(cur->v[cur->count - 1], cur->v[0])) --cur->count;
+  if (cur->count < 3) return 1;
+  if (cur->count > capacity) {
+    vekWarning("polygon clip: the result of %d vertices does not fit\n", cur->count);
     return 1;
   }
-  out->count = w.count;
-  std::memcpy(out->v, w.v, sizeof(r3dV) * static_cast<size_t>(w.count));
+  *outCount = cur->count;
+  std::memcpy(out, cur->v, sizeof(r2dV) * static_cast<size_t>(cur->count));
   return cut ? 0 : -1;
 }
 
@@ -325,46 +382,7 @@ int r2dPolyClipRect(const r2dPOLY* poly, const r2dCLIPRECT* rect, r2dPOLY* out, 
     vekWarning("polygon clip: %d vertices exceed the record\n", poly->count);
     return 1;
   }
-  _Work<r2dV> a, b;
-  a.count = poly->count;
-  std::memcpy(a.v, poly->v, sizeof(r2dV) * static_cast<size_t>(poly->count));
-  bool cut = false;
-  const r2dCLIPRECT r = *rect;
-  struct Stage {
-    uint32_t bit;
-    float r2dV::*k;
-    float c;
-    bool above;
-  } stages[4] = {{1, &r2dV::x, r.xmin, true},
-                 {8, &r2dV::y, r.ymin, true},
-                 {4, &r2dV::x, r.xmax, false},
-                 {2, &r2dV::y, r.ymax, false}};
-  _Work<r2dV>* cur = &a;
-  _Work<r2dV>* next = &b;
-  for (const Stage& s : stages) {
-    if (!(flags & s.bit)) continue;
-    float c = s.c;
-    bool made = s.above ? _clipPlane(
-                              cur->v, cur->count, s.k, c, [c](float v) { return v >= c; }, *next)
-                        : _clipPlane(
-                              cur->v, cur->count, s.k, c, [c](float v) { return v <= c; }, *next);
-    cut = cut || made;
-    if (next->overflow) {
-      vekWarning("polygon clip: the result does not fit the work buffer\n");
-      return 1;
-    }
-    if (next->count < 3) return 1;
-    std::swap(cur, next);
-  }
-  if (_same(cur->v[cur->count - 1], cur->v[0])) --cur->count;
-  if (cur->count < 3) return 1;
-  if (cur->count > R3D_POLY_MAX) {
-    vekWarning("polygon clip: the result of %d vertices does not fit\n", cur->count);
-    return 1;
-  }
-  out->count = cur->count;
-  std::memcpy(out->v, cur->v, sizeof(r2dV) * static_cast<size_t>(cur->count));
-  return cut ? 0 : -1;
+  return _clipRect2(poly->v, poly->count, *rect, flags, R3D_POLY_MAX, out->v, &out->count);
 }
 
 int r2dPolyClipRectR(const r2dPOLY* poly, const r2dCLIPRECT* rect, r2dPOLY* out) {
@@ -391,6 +409,31 @@ int r2dRectClipPoly(const r2dPOLY* poly, const r2dPOLY* rectPoly, r2dPOLY* out) 
   r2dCLIPRECT r;
   r2dRectFromPoly(rectPoly, &r);
   return r2dPolyClipRectR(poly, &r, out);
+}
+
+int r3dPolyClipZList(float zc, int32_t count, const r3dV* in, int32_t capacity, int32_t* outCount, r3dV* out) {
+  return _clipPlane3(in, count, capacity, out, outCount, &r3dV::z, zc, true);
+}
+
+int r2dRectClipList(int32_t count, const r2dV* in, const r2dPOLY* rectPoly, int32_t capacity, int32_t* outCount,
+                    r2dV* out) {
+  if (!in || count <= 0) return 1;
+  if (count > WORK_MAX) {
+    vekWarning("polygon clip: %d vertices exceed the record\n", count);
+    return 1;
+  }
+  r2dCLIPRECT r;
+  r2dRectFromPoly(rectPoly, &r);
+  uint32_t flags = 0;
+  for (int32_t i = 0; i < count; ++i) flags |= static_cast<uint32_t>(r2dOutcode(&in[i], &r));
+  if (flags != 0) return _clipRect2(in, count, r, flags, capacity, out, outCount);
+  if (count > capacity) {
+    vekWarning("polygon clip: the result of %d vertices does not fit\n", count);
+    return 1;
+  }
+  if (out != in) std::memmove(out, in, sizeof(r2dV) * static_cast<size_t>(count));
+  *outCount = count;
+  return -1;
 }
 
 int r2dRectClipSeg(const r3dV* a, const r3dV* b, const r2dPOLY* rectPoly, r3dV* outA, r3dV* outB) {

@@ -234,6 +234,12 @@ int r2dRectClassify(const r2dPOLY* poly, const r2dPOLY* rectPoly, uint32_t* flag
 int r2dRectClipPoly(const r2dPOLY* poly, const r2dPOLY* rectPoly, r2dPOLY* out);
 int r2dRectClipSeg(const r3dV* a, const r3dV* b, const r2dPOLY* rectPoly, r3dV* outA, r3dV* outB);
 int r3dClipSegZ(float nearZ, float farZ, r3dV* a, r3dV* b);
+// Counted-list forms for buffers larger than a polygon record (each clip
+// plane can add a vertex): the output holds `capacity` points; the input may
+// hold up to 64.
+int r3dPolyClipZList(float zc, int32_t count, const r3dV* in, int32_t capacity, int32_t* outCount, r3dV* out);
+int r2dRectClipList(int32_t count, const r2dV* in, const r2dPOLY* rectPoly, int32_t capacity, int32_t* outCount,
+                    r2dV* out);
 
 // ---- Vector functions --------------------------------------------------------
 

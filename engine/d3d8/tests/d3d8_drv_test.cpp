@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/framework/vek.h"
+#include "engine/d3d8/d3d8_tex_local.h"
 #include "engine/d3d8/tests/d3d8_devtest.h"
 #include "engine/rend/rend.h"
 #include "modeldb/pictures/pxa.h"

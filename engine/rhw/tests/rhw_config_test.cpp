@@ -1,0 +1,158 @@
+#include "core/framework/vekcfg.h"
+#include "engine/rhw/tests/rhw_fixture.h"
+#include "platform/win/winbox.h"
+
+#include <string>
+
+namespace rhwtest {
+namespace {
+
+// The "RHW" section of store 0 in memory, as the hardware dialog leaves it.
+class Settings : public Manager {
+ protected:
+  void SetUp() override {
+    winSetHeadless(1);
+    vekSetStartupFlags(0);
+    ASSERT_EQ(vekInit(nullptr), 1);
+    Manager::SetUp();
+    writeSettings("");
+    std::vector<winDISPLAY> list = {display(0, 640, 480, 32, true, "a"), display(640, 640, 480, 32, false, "b")};
+    winSetDisplays(list.data(), 2);
+    driver = &addStandardDriver().drv;
+    ASSERT_EQ(rhwInit(), 1);
+    count = rhwGetDrivers(&drivers);
+  }
+  void TearDown() override {
+    Manager::TearDown();
+    vekTerm();
+    winSetHeadless(-1);
+  }
+  // All keys but `skip`, naming the standard driver's 640x480x16 mode.
+  static void writeSettings(const std::string& skip) {
+    ASSERT_EQ(vekCfgAddSection(VEKCFG_APP, "RHW"), 1);
+    if (skip != "Driver") vekCfgAddString(VEKCFG_APP, "RHW", "Driver", 400);
+    for (const char* key : {"XResolution", "YResolution", "BPP", "WindowMode", "WaitWSync", "WaitPending",
+                            "DeactOff", "ActOn", "ShowShift"})
+      if (skip != key) vekCfgAddInt(VEKCFG_APP, "RHW", key);
+    vekCfgSetString(VEKCFG_APP, "RHW", "Driver", "fake (recording adapter)");
+    vekCfgSetInt(VEKCFG_APP, "RHW", "XResolution", 640);
+    vekCfgSetInt(VEKCFG_APP, "RHW", "YResolution", 480);
+    vekCfgSetInt(VEKCFG_APP, "RHW", "BPP", 16);
+  }
+  int get(rhwDRIVER** d, rhwMODE** m, uint32_t* flags) { return rhwGetConfig(count, drivers, d, m, flags); }
+
+  rhwDRIVER* driver = nullptr;
+  rhwDRIVER** drivers = nullptr;
+  int32_t count = 0;
+};
+
+TEST_F(Settings, NameTheDriverModeAndFlags) {
+  vekCfgSetInt(VEKCFG_APP, "RHW", "WindowMode", 1);
+  vekCfgSetInt(VEKCFG_APP, "RHW", "WaitPending", 5);
+  vekCfgSetInt(VEKCFG_APP, "RHW", "ActOn", 0);
+  rhwDRIVER* d = nullptr;
+  rhwMODE* m = nullptr;
+  uint32_t flags = RHW_CFG_ACTON | RHW_CFG_SHOWSHIFT | 0x10003;  // other bits stay
+  ASSERT_EQ(get(&d, &m, &flags), 1);
+  EXPECT_EQ(d, driver);
+  EXPECT_EQ(m, rhwFindMode(driver, 640, 480, 16));
+  EXPECT_EQ(flags, RHW_CFG_WINDOWMODE | RHW_CFG_WAITPENDING | 0x10003);
+}
+
+TEST_F(Settings, FailWhenTheyNameNoDriverOrMode) {
+  struct Case {
+    const char* what;
+    const char* driverName;
+    int32_t bpp;
+  } cases[] = {
+      {"letter case differs", "Fake (recording adapter)", 16},
+      {"unknown driver", "other", 16},
+      {"no such mode", "fake (recording adapter)", 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vekCfgSetString(VEKCFG_APP, "RHW", "Driver", c.driverName);
+    vekCfgSetInt(VEKCFG_APP, "RHW", "BPP", c.bpp);
+    rhwDRIVER* d = driver;
+    rhwMODE* m = driver->modes[0];
+    uint32_t flags = 0;
+    EXPECT_EQ(get(&d, &m, &flags), 0);
+    EXPECT_EQ(m, nullptr);
+  }
+}
+
+TEST_F(Settings, FailWhenAKeyIsMissing) {
+  for (const char* key : {"Driver", "XResolution", "YResolution", "BPP"}) {
+    SCOPED_TRACE(key);
+    vekTerm();
+    ASSERT_EQ(vekInit(nullptr), 1);
+    writeSettings(key);
+    rhwDRIVER* d = nullptr;
+    rhwMODE* m = nullptr;
+    uint32_t flags = RHW_CFG_WINDOWMODE;
+    EXPECT_EQ(get(&d, &m, &flags), 0);
+    EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(flags, 0u);  // the flag keys read as they are
+  }
+}
+
+// A name longer than a driver's is no driver, even when it begins with one.
+TEST_F(Settings, ALongDriverNameIsRefusedNotCut) {
+  rhwTerm();
+  rec.drivers.clear();
+  std::string longest(RHW_NAME_SIZE - 1, 'n');
+  addStandardDriver(longest.c_str());
+  ASSERT_EQ(rhwInit(), 1);
+  count = rhwGetDrivers(&drivers);
+  rhwDRIVER* d = nullptr;
+  rhwMODE* m = nullptr;
+  uint32_t flags = 0;
+  vekCfgSetString(VEKCFG_APP, "RHW", "Driver", longest.c_str());
+  EXPECT_EQ(get(&d, &m, &flags), 1);
+  for (size_t extra : {1u, 2u, 100u}) {
+    SCOPED_TRACE(extra);
+    vekCfgSetString(VEKCFG_APP, "RHW", "Driver", (longest + std::string(extra, 'n')).c_str());
+    EXPECT_EQ(get(&d, &m, &flags), 0);
+    EXPECT_EQ(d, nullptr);
+  }
+}
+
+TEST_F(Settings, AMonitorOutsideTheTableIsIgnored) {
+  vekCfgAddInt(VEKCFG_APP, "RHW", "Monitor");
+  struct Case {
+    int32_t monitor, expected;
+  } cases[] = {{1, 1}, {0, 0}, {2, 0}, {-1, 0}, {10, 0}, {0x7FFFFFFF, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.monitor);
+    driver->monitorIndex = 0;
+    vekCfgSetInt(VEKCFG_APP, "RHW", "Monitor", c.monitor);
+    rhwDRIVER* d = nullptr;
+    rhwMODE* m = nullptr;
+    uint32_t flags = 0;
+    EXPECT_EQ(get(&d, &m, &flags), 1);
+    EXPECT_EQ(driver->monitorIndex, c.expected);
+    rhwUpdateWindowModes();  // and the table stays in bounds
+    EXPECT_EQ(driver->monitor, winDisplayHandle(c.expected));
+  }
+}
+
+TEST_F(Settings, WindowModeSwitches) {
+  int32_t value = -1;
+  vekCfgSetInt(VEKCFG_APP, "RHW", "WindowMode", 7);
+  EXPECT_EQ(rhwSetWindowMode(2), 1);
+  EXPECT_EQ(rhwSetWindowMode(2), 1);
+  ASSERT_EQ(vekCfgGetInt(VEKCFG_APP, "RHW", "WindowMode", &value), 1);
+  EXPECT_EQ(value, 1);  // toggled twice: on as before
+  EXPECT_EQ(rhwSetWindowMode(1), 1);
+  ASSERT_EQ(vekCfgGetInt(VEKCFG_APP, "RHW", "WindowMode", &value), 1);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(rhwSetWindowMode(2), 1);
+  ASSERT_EQ(vekCfgGetInt(VEKCFG_APP, "RHW", "WindowMode", &value), 1);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(rhwSetWindowMode(0), 1);
+  EXPECT_EQ(rhwSetWindowMode(3), 0);
+  EXPECT_EQ(rhwSetWindowMode(-1), 0);
+}
+
+}  // namespace
+}  // namespace rhwtest

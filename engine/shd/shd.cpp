@@ -1,0 +1,290 @@
+#include "engine/shd/shd.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/framework/vek.h"
+#include "engine/ofl/ofl.h"
+#include "engine/txm/txm.h"
+#include "math/geometry/r3dgeo.h"
+
+namespace {
+
+// ---- Types and state -------------------------------------------------------
+
+constexpr int32_t kQueryObjects = 200;
+constexpr int32_t kQueryFaces = 2000;
+// The face list is made (and its failure reported) with the query list; no
+// walk of this module fills it yet.
+constexpr int32_t kFaceObjects = 300;
+constexpr int32_t kFaceFaces = 2000;
+constexpr float kTiny = 1e-6f;
+// The gathering query sets none of the filter bits.
+constexpr uint32_t kGatherQuery = 0x04;
+// Intensity at the edge of a source's reach.
+constexpr float kEdgeIntensity = 1.0f / 255.0f;
+
+const char* const kTextureNames[SHD_TEX_COUNT] = {"sh_char", "shex_wht", "shex_wht_inv"};
+
+struct Receiver {
+  int32_t count;
+  uint8_t sources[SHD_RECEIVER_SOURCES];
+};
+static_assert(SHD_MAX_SOURCES <= 256, "receiver source indices are bytes");
+
+// The face being iterated: its frame, its vertices in that frame, the light axis.
+struct FaceCache {
+  bool valid;
+  r3dV light;
+  r3dM toFace;
+  r3dPOLY local;
+  int32_t next;  // position in the receiver's list
+};
+
+struct State {
+  bool initialised;
+  bool mapsMade;
+  txmTEXTURE* textures[SHD_TEX_COUNT];
+  OFL* objects;
+  OFL* faces;
+  int32_t mapSize;
+  int32_t sourceCount;
+  shdSOURCE sources[SHD_MAX_SOURCES];
+  int32_t receiverCount;
+  Receiver receivers[SHD_MAX_RECEIVERS];
+  FaceCache face;
+};
+
+State g{};
+
+// ---- Internal functions --------------------------------------------------------
+
+void freeMaps() {
+  for (shdSOURCE& s : g.sources) {
+    vekFree(s.shaded);
+    s.shaded = nullptr;
+  }
+  g.mapsMade = false;
+  g.mapSize = 0;
+  g.sourceCount = 0;
+  g.receiverCount = 0;
+}
+
+bool shadesObject(const shdSOURCE& s, const objINSTANCE* mesh) {
+  if (s.kind == SHD_KIND_MARKED && !(mesh->flags & SHD_OBJ_KIND4_TARGET)) return false;
+  float dist = 0;
+  // The source as a ray of no length: the distance from its position to the prism.
+  if (r3dIntersectRayBPrizm(&s.position, &mesh->prism, nullptr, &dist, nullptr) && dist > s.radius) return false;
+  return true;
+}
+
+void unmark(objINSTANCE* node) {
+  node->shadowReceiver = -1;
+  node->flags &= ~OBJ_SHADOW_RECEIVER;
+}
+
+// The world-to-face frame of the cached face: X axis, or the Y axis when X
+// lies along the light, made perpendicular to the light.
+bool buildFaceFrame(const r3dPOLY* face) {
+  FaceCache& c = g.face;
+  const r3dV axes[2] = {{1, 0, 0}, {0, 1, 0}};
+  for (const r3dV& axis : axes) {
+    r3dV u;
+    r3dVScale(&c.light, r3dVDot(&axis, &c.light), &u);
+    r3dVSub(&axis, &u, &u);
+    if (!r3dVNormalize(&u)) continue;
+    r3dV w;
+    r3dVCross(&u, &c.light, &w);
+    r3dMMakeInvFrame(&face->v[0], &u, &c.light, &w, &c.toFace);
+    c.local.count = face->count;
+    for (int32_t i = 0; i < face->count; i++) r3dMTransformPoint(&face->v[i], &c.local.v[i], &c.toFace);
+    c.valid = true;
+    return true;
+  }
+  return false;
+}
+
+bool project(const shdSOURCE& s, const r3dPOLY* face, const r3dV* normal, shdFACESOURCE* out) {
+  FaceCache& c = g.face;
+  const float radius = s.radius;
+  if (!c.valid) {
+    r3dVScale(normal, -1.0f, &c.light);
+    // A face without a normal has no plane to project onto.
+    if (!(r3dVDot(&c.light, &c.light) >= kTiny * kTiny)) return false;
+  }
+  r3dV d;
+  r3dVSub(&s.queryEnd, &face->v[0], &d);
+  if (std::fabs(r3dVDot(&c.light, &d)) > radius) return false;
+  if (!c.valid && !buildFaceFrame(face)) return false;
+  r3dV p;
+  r3dMTransformPoint(&s.queryEnd, &p, &c.toFace);
+  const float rest = radius * radius - p.y * p.y;
+  if (rest < kTiny) return false;
+  const float r = std::sqrt(rest);
+  if (!r2dPolyHitCircle(&c.local, &p, r)) return false;
+  const float k = SHD_DISC_SCALE / r;
+  for (int32_t i = 0; i < c.local.count; i++)
+    out->uv[i] = r2dV{0.5f + k * (c.local.v[i].x - p.x), 0.5f + k * (c.local.v[i].z - p.z)};
+  out->intensity = 1.0f;
+  if (s.kind >= SHD_KIND_WHITE && s.kind <= SHD_KIND_OWN && radius >= kTiny) {
+    const float t = p.y / radius;
+    out->intensity = std::pow(kEdgeIntensity, t * t);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Public functions ----------------------------------------------------------
+
+int shdInit() {
+  shdTerm();
+  int ok = 1;
+  for (int32_t i = 0; i < SHD_TEX_COUNT; i++) {
+    g.textures[i] = txmFind(kTextureNames[i]);
+    if (!g.textures[i]) {
+      vekError("shdInit: ERROR: can't find \"%s\" texture\n", kTextureNames[i]);
+      ok = 0;
+    }
+  }
+  g.objects = oflCreate(kQueryObjects, kQueryFaces);
+  if (!g.objects) {
+    vekError("shdInit: ERROR: can't create OFL for objects\n");
+    ok = 0;
+  }
+  g.faces = oflCreate(kFaceObjects, kFaceFaces);
+  if (!g.faces) {
+    vekError("shdInit: ERROR: can't create OFL for faces\n");
+    ok = 0;
+  }
+  g.initialised = g.objects && g.faces;
+  return ok;
+}
+
+void shdTerm() {
+  freeMaps();
+  oflDestroy(g.objects);
+  oflDestroy(g.faces);
+  g = State{};
+}
+
+int shdInitMap(scnSCENE* scene) {
+  if (!g.initialised) {
+    vekError("shdInitMap: ERROR: shdInit() do not called before myself\n");
+    return 0;
+  }
+  freeMaps();
+  const int32_t size = scene && scene->staticCount > 0 ? scene->staticCount : 0;
+  for (shdSOURCE& s : g.sources) {
+    s.shaded = static_cast<uint8_t*>(vekCalloc(size_t(size ? size : 1), 1));
+    if (!s.shaded) {
+      freeMaps();
+      vekError("shdInitMap: ERROR: malloc() failed on shdSourceList[].objIsShaded\n");
+      return 0;
+    }
+  }
+  g.mapSize = size;
+  g.mapsMade = true;
+  return 1;
+}
+
+void shdTermMap() { freeMaps(); }
+
+void shdAddSource(scnINSTANCE* owner, const r3dV* position, float radius, uint32_t color, int32_t kind,
+                  int32_t reserved, txmTEXTURE* texture, const r3dM* matrix) {
+  if (!g.mapsMade || !position) return;
+  if (!(radius >= kTiny)) {
+    vekError("shdAddSource: ERROR: please specify radius > 0\n");
+    return;
+  }
+  if (g.sourceCount >= SHD_MAX_SOURCES) {
+    vekError("shdAddSource: ERROR: maximum shadow sources is reached\n");
+    return;
+  }
+  shdSOURCE& s = g.sources[g.sourceCount++];
+  uint8_t* map = s.shaded;
+  s = shdSOURCE{};
+  s.owner = owner;
+  s.kind = kind;
+  s.reserved0 = reserved;
+  s.position = *position;
+  s.queryEnd = *position;
+  s.radius = radius;
+  s.color = color;
+  s.texture = kind == SHD_KIND_OWN ? texture : nullptr;
+  s.matrix = matrix ? *matrix : r3dMIdentity;
+  s.shaded = map;
+  std::memset(map, 0, size_t(g.mapSize));
+}
+
+void shdDropAllSources() { g.sourceCount = 0; }
+
+void shdGatherSources(scnSCENE* scene) {
+  if (!g.mapsMade || !scene) return;
+  scnClearFlagsAllInst(scene, SCNF_NOQUERY);
+  for (int32_t n = 0; n < g.sourceCount; n++) {
+    shdSOURCE& s = g.sources[n];
+    s.queryEnd = s.position;
+    g.objects->count = 0;  // a level without a grid leaves the list untouched
+    scnQuery(scene, &s.queryEnd, &s.queryEnd, s.radius, kGatherQuery, g.objects);
+    for (int32_t i = 0; i < g.objects->count; i++) {
+      const int32_t m = g.objects->objects[i];
+      if (m < 0 || m >= g.mapSize || m >= scene->staticCount || !scene->statics[m]) continue;
+      if (shadesObject(s, scene->statics[m])) s.shaded[m] = 1;
+    }
+  }
+}
+
+void shdResetReceivers() { g.receiverCount = 0; }
+
+void shdMarkReceiver(objINSTANCE* node) {
+  if (!g.mapsMade || !node) return;
+  const int32_t id = node->id;
+  if (node->owner || (node->renderFlags & OBJ_RF_BLENDED) || id < 0 || id >= g.mapSize ||
+      g.receiverCount >= SHD_MAX_RECEIVERS) {
+    unmark(node);
+    return;
+  }
+  Receiver& r = g.receivers[g.receiverCount];
+  r.count = 0;
+  for (int32_t n = 0; n < g.sourceCount && r.count < SHD_RECEIVER_SOURCES; n++)
+    if (g.sources[n].shaded[id]) r.sources[r.count++] = uint8_t(n);
+  if (!r.count) {
+    unmark(node);
+    return;
+  }
+  node->shadowReceiver = g.receiverCount++;
+  node->flags |= OBJ_SHADOW_RECEIVER;
+}
+
+int shdNextFaceSource(objINSTANCE* node, uint32_t, const r3dPOLY* face, const r3dV* normal, shdFACESOURCE* out,
+                      int first) {
+  if (first) {
+    g.face.valid = false;
+    g.face.next = 0;
+  }
+  if (!g.mapsMade || !node || !face || !normal || !out) return 0;
+  if (face->count < 1 || face->count > R3D_POLY_MAX) return 0;
+  const int32_t slot = node->shadowReceiver;
+  if (slot < 0 || slot >= g.receiverCount) return 0;
+  const Receiver& r = g.receivers[slot];
+  while (g.face.next < r.count) {
+    const int32_t n = r.sources[g.face.next++];
+    if (n >= g.sourceCount) continue;
+    if (project(g.sources[n], face, normal, out)) {
+      out->source = n;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int32_t shdGetSourceCount() { return g.sourceCount; }
+
+const shdSOURCE* shdGetSource(int32_t index) {
+  return index >= 0 && index < g.sourceCount ? &g.sources[index] : nullptr;
+}
+
+txmTEXTURE* shdGetTexture(int32_t slot) { return slot >= 0 && slot < SHD_TEX_COUNT ? g.textures[slot] : nullptr; }
+
+int32_t shdGetReceiverCount() { return g.receiverCount; }

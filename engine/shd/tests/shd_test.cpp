@@ -1,0 +1,392 @@
+#include "engine/shd/shd.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/framework/vek.h"
+#include "engine/txm/txm.h"
+#include "math/r3d.h"
+#include "testing/level.h"
+
+namespace {
+
+using drovak::testing::LevelMesh;
+using drovak::testing::quadMesh;
+
+constexpr BBOX kWorld{-50, -10, -50, 50, 10, 50};
+constexpr uint32_t kBlack = 0x80000000u;
+const float kQuarterPower = std::pow(1.0f / 255.0f, 0.25f);
+
+std::vector<std::string> g_errors;
+
+int errorCb(const char* text) {
+  g_errors.emplace_back(text ? text : "");
+  return 1;
+}
+
+bool logged(const std::string& part) {
+  for (const std::string& e : g_errors)
+    if (e.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// A floor quad of half size `half` at height y around (x, z), front side up.
+LevelMesh floorQuad(float x, float z, float y, float half) {
+  return quadMesh({x - half, y, z + half}, {x + half, y, z + half}, {x + half, y, z - half},
+                  {x - half, y, z - half});
+}
+
+// The world polygon and normal of face 0 of a static mesh.
+void face0(scnSCENE* s, int32_t mesh, r3dPOLY* poly, r3dV* normal) {
+  const objINSTANCE* n = s->statics[mesh];
+  poly->count = n->faces[0].vertexCount;
+  for (int32_t j = 0; j < poly->count; j++) poly->v[j] = n->vertices[n->faces[0].vertices[j]];
+  *normal = n->faceNormals[0];
+}
+
+void addSource(const r3dV& p, float radius, int32_t kind = SHD_KIND_WHITE) {
+  shdAddSource(nullptr, &p, radius, kBlack, kind, 0, nullptr, nullptr);
+}
+
+class Shadows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_errors.clear();
+    previous_ = vekSetErrorCB(errorCb);
+    ASSERT_EQ(txmInit(nullptr, 16), 1);
+    for (const char* name : {"sh_char", "shex_wht", "shex_wht_inv"}) makeTexture(name);
+  }
+  void TearDown() override {
+    shdTerm();
+    if (scene_) scnDestroy(scene_);
+    txmTerm();
+    vekSetErrorCB(previous_);
+  }
+  static txmTEXTURE* makeTexture(const char* name) {
+    const imPIXEL white{1, 1, 1, 1, 0};
+    return txmCreateColorTexture(name, 4, 4, 1, PXA_FMT_ARGB8888, 0, 0, &white);
+  }
+  // The level, with each mesh's prism its box grown a little (as the level
+  // converter grows thin ones), and the shadow module ready for it.
+  void level(const std::vector<LevelMesh>& meshes) {
+    scene_ = drovak::testing::makeLevel(meshes, kWorld, 4, 1, 4, drovak::testing::FaceSource::All);
+    for (int32_t m = 0; m < scene_->staticCount; m++) {
+      objINSTANCE* n = scene_->statics[m];
+      const BBOX& b = n->box;
+      n->prism =
+          BPRIZM{4, {{b.minx, b.minz}, {b.maxx, b.minz}, {b.maxx, b.maxz}, {b.minx, b.maxz}}, b.miny, b.maxy};
+      r3dBPrizmInflate(&n->prism, 0.01f, 0.01f, 0.01f);
+      n->flags |= OBJ_HAS_PRISM;
+    }
+    ASSERT_EQ(shdInit(), 1);
+    ASSERT_EQ(shdInitMap(scene_), 1);
+  }
+  // Gathers and marks every static mesh as drawn this frame.
+  void drawFrame() {
+    shdGatherSources(scene_);
+    shdResetReceivers();
+    for (int32_t m = 0; m < scene_->staticCount; m++) shdMarkReceiver(scene_->statics[m]);
+  }
+  // The sources shading face 0 of a mesh, in the order given.
+  std::vector<shdFACESOURCE> faceSources(int32_t mesh) {
+    r3dPOLY poly;
+    r3dV normal;
+    face0(scene_, mesh, &poly, &normal);
+    std::vector<shdFACESOURCE> out;
+    shdFACESOURCE one;
+    for (int first = 1; shdNextFaceSource(scene_->statics[mesh], 0, &poly, &normal, &one, first); first = 0)
+      out.push_back(one);
+    return out;
+  }
+
+  scnSCENE* scene_ = nullptr;
+  vekTEXTCB previous_ = nullptr;
+};
+
+// ---- Life cycle and sources -----------------------------------------------------
+
+TEST_F(Shadows, CallsBeforeInitialisationDoNothing) {
+  EXPECT_EQ(shdInitMap(nullptr), 0);
+  EXPECT_TRUE(logged("shdInitMap: ERROR: shdInit() do not called before myself"));
+  addSource({0, 1, 0}, 1.0f);
+  EXPECT_EQ(shdGetSourceCount(), 0);
+  EXPECT_EQ(shdGetSource(0), nullptr);
+}
+
+TEST_F(Shadows, MissingTextureFailsInitButKeepsTheModuleUsable) {
+  txmDestroyTexture(txmFind("shex_wht_inv"));
+  EXPECT_EQ(shdInit(), 0);
+  EXPECT_TRUE(logged("shdInit: ERROR: can't find \"shex_wht_inv\" texture"));
+  EXPECT_EQ(shdGetTexture(SHD_TEX_WHITE_INV), nullptr);
+  EXPECT_EQ(shdGetTexture(SHD_TEX_DEFAULT), txmFind("sh_char"));
+  EXPECT_EQ(shdGetTexture(SHD_TEX_WHITE), txmFind("shex_wht"));
+  EXPECT_EQ(shdGetTexture(SHD_TEX_COUNT), nullptr);
+  scene_ = drovak::testing::makeLevel({floorQuad(0, 0, 0, 2)}, kWorld, 2, 1, 2, drovak::testing::FaceSource::All);
+  EXPECT_EQ(shdInitMap(scene_), 1);
+}
+
+TEST_F(Shadows, HundredAndFirstSourceIsDroppedWithItsMessage) {
+  level({floorQuad(0, 0, 0, 2)});
+  for (int i = 0; i < SHD_MAX_SOURCES; i++) addSource({float(i), 1, 0}, 1.0f);
+  EXPECT_EQ(shdGetSourceCount(), SHD_MAX_SOURCES);
+  EXPECT_FALSE(logged("maximum"));
+  addSource({500, 1, 0}, 1.0f);
+  EXPECT_EQ(shdGetSourceCount(), SHD_MAX_SOURCES);
+  EXPECT_TRUE(logged("shdAddSource: ERROR: maximum shadow sources is reached"));
+  EXPECT_FLOAT_EQ(shdGetSource(SHD_MAX_SOURCES - 1)->position.x, float(SHD_MAX_SOURCES - 1));
+  shdDropAllSources();
+  EXPECT_EQ(shdGetSourceCount(), 0);
+}
+
+TEST_F(Shadows, RadiusZeroIsRefusedWithItsMessage) {
+  level({floorQuad(0, 0, 0, 2)});
+  for (float r : {0.0f, 1e-7f, -1.0f, NAN}) {
+    g_errors.clear();
+    addSource({0, 1, 0}, r);
+    EXPECT_EQ(shdGetSourceCount(), 0) << r;
+    EXPECT_TRUE(logged("shdAddSource: ERROR: please specify radius > 0")) << r;
+  }
+}
+
+TEST_F(Shadows, SourceKeepsItsRecordAndOnlyKindThreeItsTexture) {
+  level({floorQuad(0, 0, 0, 2)});
+  txmTEXTURE* own = makeTexture("own");
+  r3dM m = r3dMIdentity;
+  m.m[12] = 0.25f;
+  const r3dV p{1, 2, 3};
+  shdAddSource(nullptr, &p, 1.5f, 0x40102030u, SHD_KIND_OWN, 0, own, &m);
+  shdAddSource(nullptr, &p, 1.5f, 0x40102030u, SHD_KIND_WHITE, 0, own, nullptr);
+  const shdSOURCE* a = shdGetSource(0);
+  const shdSOURCE* b = shdGetSource(1);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->kind, SHD_KIND_OWN);
+  EXPECT_EQ(a->texture, own);
+  EXPECT_EQ(a->color, 0x40102030u);
+  EXPECT_FLOAT_EQ(a->radius, 1.5f);
+  EXPECT_FLOAT_EQ(a->matrix.m[12], 0.25f);
+  EXPECT_EQ(b->texture, nullptr);
+  EXPECT_EQ(std::memcmp(&b->matrix, &r3dMIdentity, sizeof(r3dM)), 0);
+}
+
+// ---- Gathering and receivers ------------------------------------------------------
+
+TEST_F(Shadows, GatheringMarksTheObjectsWithinReach) {
+  // Mesh 0 under the source, mesh 1 beside it within reach, mesh 2 out of
+  // reach, mesh 3 within reach but only for sources of every kind but 4.
+  std::vector<LevelMesh> meshes = {floorQuad(0, 0, 0, 1), floorQuad(2.5f, 0, 0, 1), floorQuad(10, 0, 0, 1),
+                                   floorQuad(0, 2.5f, 0, 1)};
+  meshes[1].flags |= SHD_OBJ_KIND4_TARGET;
+  meshes[0].flags |= SHD_OBJ_KIND4_TARGET;
+  level(meshes);
+  struct Case {
+    int32_t kind;
+    bool reached[4];
+  };
+  const Case cases[] = {
+      {SHD_KIND_WHITE, {true, true, false, true}},
+      {SHD_KIND_OWN, {true, true, false, true}},
+      {SHD_KIND_MARKED, {true, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    shdDropAllSources();
+    addSource({0, 1, 0}, 2.0f, c.kind);
+    drawFrame();
+    const shdSOURCE* s = shdGetSource(0);
+    ASSERT_NE(s, nullptr);
+    for (int32_t m = 0; m < 4; m++) {
+      EXPECT_EQ(s->shaded[m] != 0, c.reached[m]) << "kind " << c.kind << " mesh " << m;
+      const objINSTANCE* n = scene_->statics[m];
+      EXPECT_EQ((n->flags & OBJ_SHADOW_RECEIVER) != 0, c.reached[m]) << "kind " << c.kind << " mesh " << m;
+      EXPECT_EQ(n->shadowReceiver >= 0, c.reached[m]);
+    }
+  }
+  EXPECT_EQ(shdGetReceiverCount(), 2);
+}
+
+TEST_F(Shadows, BlendedOwnedAndOutOfRangeNodesNeverReceive) {
+  level({floorQuad(0, 0, 0, 2), floorQuad(1, 0, 0, 2)});
+  addSource({0, 1, 0}, 2.0f);
+  shdGatherSources(scene_);
+  shdResetReceivers();
+  objINSTANCE* blended = scene_->statics[0];
+  blended->renderFlags |= OBJ_RF_BLENDED;
+  blended->flags |= OBJ_SHADOW_RECEIVER;
+  shdMarkReceiver(blended);
+  EXPECT_EQ(blended->shadowReceiver, -1);
+  EXPECT_EQ(blended->flags & OBJ_SHADOW_RECEIVER, 0u);
+
+  objINSTANCE* other = scene_->statics[1];
+  for (int16_t id : {int16_t(-1), int16_t(2), int16_t(30000)}) {
+    other->id = id;
+    other->flags |= OBJ_SHADOW_RECEIVER;
+    shdMarkReceiver(other);
+    EXPECT_EQ(other->shadowReceiver, -1) << id;
+    EXPECT_EQ(other->flags & OBJ_SHADOW_RECEIVER, 0u) << id;
+  }
+  other->id = 1;
+  scnINSTANCE owner{};
+  other->owner = &owner;
+  shdMarkReceiver(other);
+  EXPECT_EQ(other->shadowReceiver, -1);
+  other->owner = nullptr;
+  shdMarkReceiver(other);
+  EXPECT_EQ(other->shadowReceiver, 0);
+  EXPECT_EQ(shdGetReceiverCount(), 1);
+}
+
+TEST_F(Shadows, ReceiverTableHoldsHundredNodesOfThirtySources) {
+  std::vector<LevelMesh> meshes;
+  for (int i = 0; i < SHD_MAX_RECEIVERS + 1; i++) meshes.push_back(floorQuad(0, 0, 0, 2));
+  level(meshes);
+  for (int i = 0; i < SHD_RECEIVER_SOURCES + 5; i++) addSource({0.01f * float(i), 0.5f, 0}, 1.0f);
+  drawFrame();
+  EXPECT_EQ(shdGetReceiverCount(), SHD_MAX_RECEIVERS);
+  EXPECT_EQ(scene_->statics[SHD_MAX_RECEIVERS - 1]->shadowReceiver, SHD_MAX_RECEIVERS - 1);
+  EXPECT_EQ(scene_->statics[SHD_MAX_RECEIVERS]->shadowReceiver, -1);
+  const std::vector<shdFACESOURCE> found = faceSources(0);
+  ASSERT_EQ(found.size(), size_t(SHD_RECEIVER_SOURCES));
+  for (int i = 0; i < SHD_RECEIVER_SOURCES; i++) EXPECT_EQ(found[size_t(i)].source, i);
+  EXPECT_TRUE(faceSources(SHD_MAX_RECEIVERS).empty());
+}
+
+// ---- Projection onto a face ---------------------------------------------------------
+
+TEST_F(Shadows, UVsAndIntensityOnAKnownFloor) {
+  // Face 0 of the floor runs (-2, 0, 2), (2, 0, 2), (2, 0, -2), (-2, 0, -2);
+  // its frame's X is world X and its Z is world -Z.
+  level({floorQuad(0, 0, 0, 2)});
+  const float radius = 2.0f;
+  addSource({0.5f, 1.0f, -0.5f}, radius);
+  drawFrame();
+  const std::vector<shdFACESOURCE> found = faceSources(0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].source, 0);
+  EXPECT_NEAR(found[0].intensity, kQuarterPower, 1e-5f);
+  EXPECT_NEAR(found[0].intensity, 0.25f, 0.01f);
+  const float k = SHD_DISC_SCALE / std::sqrt(radius * radius - 1.0f);
+  const float expect[4][2] = {{0.5f - 2.5f * k, 0.5f - 2.5f * k},
+                              {0.5f + 1.5f * k, 0.5f - 2.5f * k},
+                              {0.5f + 1.5f * k, 0.5f + 1.5f * k},
+                              {0.5f - 2.5f * k, 0.5f + 1.5f * k}};
+  for (int j = 0; j < 4; j++) {
+    EXPECT_NEAR(found[0].uv[j].x, expect[j][0], 1e-5f) << j;
+    EXPECT_NEAR(found[0].uv[j].y, expect[j][1], 1e-5f) << j;
+  }
+}
+
+TEST_F(Shadows, IntensityFallsFromOneOnThePlane) {
+  level({floorQuad(0, 0, 0, 2)});
+  struct Case {
+    float height;  // as a fraction of the radius
+    int32_t kind;
+    float intensity;
+  };
+  const Case cases[] = {
+      {0.0f, SHD_KIND_WHITE, 1.0f},
+      {0.5f, SHD_KIND_WHITE, kQuarterPower},
+      {0.5f, SHD_KIND_WHITE_INV, kQuarterPower},
+      {0.5f, SHD_KIND_OWN, kQuarterPower},
+      {-0.5f, SHD_KIND_WHITE, kQuarterPower},
+      {0.9f, SHD_KIND_WHITE, std::pow(1.0f / 255.0f, 0.81f)},
+      {0.5f, SHD_KIND_MARKED, 1.0f},
+  };
+  scene_->statics[0]->flags |= SHD_OBJ_KIND4_TARGET;
+  for (const Case& c : cases) {
+    shdDropAllSources();
+    addSource({0, 4.0f * c.height, 0}, 4.0f, c.kind);
+    drawFrame();
+    const std::vector<shdFACESOURCE> found = faceSources(0);
+    ASSERT_EQ(found.size(), 1u) << c.height << " kind " << c.kind;
+    EXPECT_NEAR(found[0].intensity, c.intensity, 1e-5f) << c.height << " kind " << c.kind;
+  }
+}
+
+TEST_F(Shadows, SourceBeyondItsReachShadesNothing) {
+  // Mesh 1's first face lies below its second: the source reaches the mesh's
+  // prism, but its height over that face exceeds the radius.
+  LevelMesh twoFloors = floorQuad(0, 0, -1.5f, 2);
+  const LevelMesh upper = floorQuad(0, 0, 1.0f, 2);
+  twoFloors.vertices.insert(twoFloors.vertices.end(), upper.vertices.begin(), upper.vertices.end());
+  twoFloors.faces.push_back({4, 5, 6, 7});
+  // A floor triangle over the half z >= x of its prism.
+  LevelMesh triangle = floorQuad(0, 0, 0, 2);
+  triangle.faces = {{0, 1, 3}};
+  level({floorQuad(0, 0, 0, 2), twoFloors, triangle});
+  addSource({0, 1.2f, 0}, 1.3f);
+  drawFrame();
+  ASSERT_GE(scene_->statics[1]->shadowReceiver, 0);
+  EXPECT_EQ(faceSources(0).size(), 1u);
+  EXPECT_TRUE(faceSources(1).empty());
+  // Over the empty half of the triangle's prism: the disc misses the face.
+  shdDropAllSources();
+  addSource({1.5f, 0.5f, -1.5f}, 1.0f);
+  drawFrame();
+  ASSERT_GE(scene_->statics[2]->shadowReceiver, 0);
+  EXPECT_TRUE(faceSources(2).empty());
+  EXPECT_EQ(faceSources(0).size(), 1u);
+}
+
+TEST_F(Shadows, FaceAlongTheXAxisTakesItsFrameFromY) {
+  // A wall in the plane x = 0 facing +X: the frame's X is world Y, its Z world Z.
+  level({quadMesh({0, 0, 2}, {0, 0, -2}, {0, 2, -2}, {0, 2, 2})});
+  ASSERT_NEAR(scene_->statics[0]->faceNormals[0].x, 1.0f, 1e-6f);
+  const float radius = 2.0f;
+  addSource({1.0f, 1.5f, 0.5f}, radius);
+  drawFrame();
+  const std::vector<shdFACESOURCE> found = faceSources(0);
+  ASSERT_EQ(found.size(), 1u);
+  const float k = SHD_DISC_SCALE / std::sqrt(radius * radius - 1.0f);
+  const r3dV corners[4] = {{0, 0, 2}, {0, 0, -2}, {0, 2, -2}, {0, 2, 2}};
+  for (int j = 0; j < 4; j++) {
+    EXPECT_NEAR(found[0].uv[j].x, 0.5f + k * (corners[j].y - 1.5f), 1e-5f) << j;
+    EXPECT_NEAR(found[0].uv[j].y, 0.5f + k * (corners[j].z - 0.5f), 1e-5f) << j;
+  }
+  EXPECT_NEAR(found[0].intensity, kQuarterPower, 1e-5f);
+}
+
+TEST_F(Shadows, BadFacesAndNodesGiveNoSource) {
+  level({floorQuad(0, 0, 0, 2)});
+  addSource({0, 0.5f, 0}, 1.0f);
+  drawFrame();
+  objINSTANCE* node = scene_->statics[0];
+  r3dPOLY poly;
+  r3dV normal;
+  face0(scene_, 0, &poly, &normal);
+  shdFACESOURCE out;
+  ASSERT_EQ(shdNextFaceSource(node, 0, &poly, &normal, &out, 1), 1);
+  EXPECT_EQ(shdNextFaceSource(node, 0, &poly, &normal, &out, 0), 0);
+  const r3dV zero{0, 0, 0};
+  EXPECT_EQ(shdNextFaceSource(node, 0, &poly, &zero, &out, 1), 0);  // no frame for a null normal
+  r3dPOLY bad = poly;
+  for (int32_t count : {0, -3, R3D_POLY_MAX + 1}) {
+    bad.count = count;
+    EXPECT_EQ(shdNextFaceSource(node, 0, &bad, &normal, &out, 1), 0) << count;
+  }
+  for (int32_t slot : {-1, 1, 1000}) {
+    node->shadowReceiver = slot;
+    EXPECT_EQ(shdNextFaceSource(node, 0, &poly, &normal, &out, 1), 0) << slot;
+  }
+  node->shadowReceiver = 0;
+  shdDropAllSources();
+  EXPECT_EQ(shdNextFaceSource(node, 0, &poly, &normal, &out, 1), 0);  // its sources are gone
+}
+
+TEST_F(Shadows, MapsFollowTheLevel) {
+  level({floorQuad(0, 0, 0, 2)});
+  addSource({0, 0.5f, 0}, 1.0f);
+  shdTermMap();
+  EXPECT_EQ(shdGetSourceCount(), 0);
+  addSource({0, 0.5f, 0}, 1.0f);
+  EXPECT_EQ(shdGetSourceCount(), 0);
+  shdMarkReceiver(scene_->statics[0]);
+  EXPECT_EQ(shdGetReceiverCount(), 0);
+  ASSERT_EQ(shdInitMap(scene_), 1);
+  addSource({0, 0.5f, 0}, 1.0f);
+  EXPECT_EQ(shdGetSourceCount(), 1);
+}
+
+}  // namespace
