@@ -119,7 +119,7 @@ struct d3d8RENDERERCALLS {
   void (*term)();
   int (*initHw)();
   void (*termHw)();
-  void (*installCallbacks)();
+  int (*installCallbacks)();
   int (*beginFrame)();
   int (*setFog)(uint32_t colour, float start, float end, float density);
   void (*releaseBuffers)();
@@ -193,16 +193,3 @@ int32_t d3d8SetDepthTest(int32_t on);
 int32_t d3d8SetDepthWrite(int32_t on);
 int32_t d3d8SetMultiTexture(int32_t on);
 int32_t d3d8SetStageCount(int32_t count);
-
-// ---- Calls into the object renderer ----------------------------------------
-
-// Declared here until its own header carries them (d3d8_stubs.cpp holds weak
-// stand-ins meanwhile); the textures' calls are in d3d8_tex_local.h, the
-// object manager's in d3d8_obj_local.h.
-int d3d8rInit();
-void d3d8rTerm();
-int d3d8rInitHw();
-void d3d8rTermHw();
-void d3d8rInstallCallbacks();
-int d3d8rBeginFrame();
-int d3d8rSetFog(uint32_t colour, float start, float end, float density);

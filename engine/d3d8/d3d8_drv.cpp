@@ -6,6 +6,7 @@
 #include "engine/d3d8/d3d8_dev_local.h"
 #include "engine/d3d8/d3d8_obj_local.h"
 #include "engine/d3d8/d3d8_tex_local.h"
+#include "engine/d3d8/d3d8r_local.h"
 
 // ---- State -----------------------------------------------------------------
 

@@ -1,10 +1,10 @@
-// Weak stand-ins for the driver procedure and the option hooks that other
-// parts of the driver define (device code, state cache, object renderer,
-// textures). Each part deletes its lines here when its definition lands;
-// until then the driver records carry these, which do nothing and answer 0.
+// Weak stand-ins for the object renderer's calls that the other parts of the
+// driver make, so that the driver links and its tests run until the object
+// renderer's sources land; this file goes with them.
 
 #include "engine/d3d8/d3d8_dev_local.h"
 #include "engine/d3d8/d3d8_obj_local.h"
+#include "engine/d3d8/d3d8r_local.h"
 
 #define D3D8_STAND_IN __attribute__((weak))
 
@@ -17,7 +17,7 @@ D3D8_STAND_IN int d3d8rInit() { return 1; }
 D3D8_STAND_IN void d3d8rTerm() {}
 D3D8_STAND_IN int d3d8rInitHw() { return 1; }
 D3D8_STAND_IN void d3d8rTermHw() {}
-D3D8_STAND_IN void d3d8rInstallCallbacks() {}
+D3D8_STAND_IN int d3d8rInstallCallbacks() { return 1; }
 D3D8_STAND_IN int d3d8rBeginFrame() { return 1; }
 D3D8_STAND_IN int d3d8rSetFog(uint32_t, float, float, float) { return 1; }
 
