@@ -12,6 +12,7 @@
 #include "engine/d3d8/d3d8_tex_local.h"
 #include "engine/d3d8/tests/d3d8_devtest.h"
 #include "engine/rend/rend.h"
+#include "engine/txm/txm.h"
 #include "modeldb/pictures/pxa.h"
 
 using d3d8test::DriverTest;
@@ -511,4 +512,39 @@ TEST_F(ProcTest, ReleaseCheckReportsReferencesLeftAndClearsThePointer) {
   D3D8_RELEASE(held);
   EXPECT_EQ(log.size(), 1u);
   D3D8_RELEASE(held);  // null: nothing
+}
+
+// ---- Through the render hardware manager -------------------------------------------
+
+TEST_F(DriverTest, TheManagerOpensDrawsAFrameAndClosesThroughTheProcedure) {
+  ASSERT_EQ(txmInit(nullptr, 16), 1);
+  rhwRegisterDriverSource(d3d8GetDriverSource());
+  ASSERT_EQ(rhwInit(), 1);
+  ASSERT_EQ(rhwSelectDriver(nullptr), 1);
+  rhwMODE* mode = rhwFindMode(nullptr, 640, 480, 32);
+  ASSERT_NE(mode, nullptr);
+  int window = 0;
+  ASSERT_EQ(rhwRequestMode(mode, &window, RHW_REQ_WINDOW), 1);
+  ASSERT_EQ(rhwInitHW(), 1);
+  ASSERT_NE(device(), nullptr);
+
+  // Options reach the hooks: depth writes off, then multi-texturing on.
+  ASSERT_EQ(rhwSetRenderFlags(RHW_OPT_DEPTHWRITE, 1), 1);
+  ASSERT_EQ(rhwSetRenderFlags(RHW_OPT_DEPTHWRITE, 0), 1);
+  EXPECT_EQ(renderState(GFX8_RS_ZWRITEENABLE), 0u);
+  ASSERT_EQ(rhwSetRenderFlags(RHW_OPT_MULTISTAGE, 1), 1);
+  EXPECT_EQ(d3d8SystemPtr->multiTexture, 1);
+
+  EXPECT_EQ(rhwBeginScene(), 1);
+  EXPECT_EQ(rhwClearBackBuffer(1, 1, 0xFF336699u), 1);
+  EXPECT_EQ(rhwEndScene(), 1);
+  EXPECT_EQ(rhwSwapBuffers(0, 1), 1);
+  EXPECT_EQ(gfx8FakeRecordOf(device())->presented[0], 0xFF336699u);
+
+  rhwTermHW();
+  EXPECT_EQ(d3d8SystemPtr->device, nullptr);
+  rhwTerm();
+  EXPECT_EQ(d3d8SystemPtr, nullptr);
+  rhwRegisterDriverSource(nullptr);
+  txmTerm();
 }
