@@ -236,11 +236,11 @@ TEST_P(PresentParamsTest, RequestFlagsChooseWindowBackBuffersAndSwapEffect) {
   EXPECT_EQ(vp.maxZ, 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PresentParamsTest,
-                         ::testing::Values(PresentCase{0, 0, 1, GFX8_SWAP_FLIP},
-                                           PresentCase{RHW_REQ_WINDOW, 1, 1, GFX8_SWAP_FLIP},
-                                           PresentCase{RHW_REQ_TRIPLE | RHW_REQ_VSYNC, 0, 2, GFX8_SWAP_COPY_VSYNC},
-                                           PresentCase{RHW_REQ_WINDOW | RHW_REQ_VSYNC, 1, 1, GFX8_SWAP_COPY_VSYNC}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresentParamsTest,
+    ::testing::Values(PresentCase{0, 0, 1, GFX8_SWAP_FLIP}, PresentCase{RHW_REQ_WINDOW, 1, 1, GFX8_SWAP_FLIP},
+                      PresentCase{RHW_REQ_TRIPLE | RHW_REQ_VSYNC, 0, 2, GFX8_SWAP_COPY_VSYNC},
+                      PresentCase{RHW_REQ_WINDOW | RHW_REQ_VSYNC, 1, 1, GFX8_SWAP_COPY_VSYNC}));
 
 TEST_F(ProcTest, OpenKeepsTheAcceptedTextureFormatsInListOrder) {
   setup.adapters[0].textureFormats = {GFX8_FMT_R5G6B5, GFX8_FMT_A8R8G8B8};
@@ -304,7 +304,7 @@ TEST_F(ProcTest, ClearWithoutTheColourFlagClearsOnlyDepth) {
 TEST_F(ProcTest, GrabOfTheBackBufferGivesTheWholeFrameTopDown) {
   ASSERT_EQ(open(), 1);
   rhwCLEAR black{0, 1, 0, 0, 0, 0, 1, 0xFF000000u};
-  rhwCLEAR corner{1, 1, 0, 0, 2, 1, 1, 0xFF112233u};       // two pixels of the top row
+  rhwCLEAR corner{1, 1, 0, 0, 2, 1, 1, 0xFF112233u};          // two pixels of the top row
   rhwCLEAR bottom{1, 1, 637, 479, 640, 480, 1, 0xFF445566u};  // three at the bottom right
   ASSERT_EQ(d3d8DrvProc(RHW_CMD_CLEAR, &black, 0), 1);
   ASSERT_EQ(d3d8DrvProc(RHW_CMD_CLEAR, &corner, 0), 1);
