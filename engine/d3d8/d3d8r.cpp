@@ -271,7 +271,7 @@ void d3d8rTermHw() {
 
 void d3d8rSetDefaultEnvTexture(txmTEXTURE* texture) { d3d8rState.defaultEnv = texture; }
 
-void d3d8rInstallCallbacks() {
+int d3d8rInstallCallbacks() {
   rendSetSoftTriCB(softTriNone);
   rendSetObjUpdateCB(_d3d8rObjUpdateCB);
   rendSetObjReleaseCB(_d3d8rObjReleaseCB);
@@ -298,6 +298,7 @@ void d3d8rInstallCallbacks() {
   rendSetObjBatchCB(_d3d8rObjBatchCB);
   if (dev())
     d3d8SetRenderState(GFX8_RS_FILLMODE, (modeFlags() & RHW_OPT_WIREFRAME) ? GFX8_FILL_WIREFRAME : GFX8_FILL_SOLID);
+  return 1;
 }
 
 // ---- Frames and views ------------------------------------------------------------

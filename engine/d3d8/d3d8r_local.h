@@ -101,7 +101,7 @@ int d3d8rInit();
 void d3d8rTerm();
 int d3d8rInitHw();
 void d3d8rTermHw();
-void d3d8rInstallCallbacks();
+int d3d8rInstallCallbacks();
 // The environment map of environment-mapped objects that name none.
 void d3d8rSetDefaultEnvTexture(txmTEXTURE* texture);
 int d3d8rBeginFrame();
