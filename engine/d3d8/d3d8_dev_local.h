@@ -17,7 +17,6 @@
 #include <cstdint>
 
 #include "engine/d3d8/d3d8_sys_local.h"
-#include "engine/txm/txm.h"
 #include "engine/rend/rend.h"
 #include "engine/rhw/rhw.h"
 #include "platform/gfx8/gfx8.h"
@@ -120,7 +119,7 @@ struct d3d8RENDERERCALLS {
   void (*term)();
   int (*initHw)();
   void (*termHw)();
-  void (*installCallbacks)();
+  int (*installCallbacks)();
   int (*beginFrame)();
   int (*setFog)(uint32_t colour, float start, float end, float density);
   void (*releaseBuffers)();
@@ -194,23 +193,3 @@ int32_t d3d8SetDepthTest(int32_t on);
 int32_t d3d8SetDepthWrite(int32_t on);
 int32_t d3d8SetMultiTexture(int32_t on);
 int32_t d3d8SetStageCount(int32_t count);
-
-// ---- Calls into the object renderer and the textures -------------------------
-
-// Declared here until their own headers carry them (d3d8_stubs.cpp holds
-// weak stand-ins meanwhile).
-int d3d8rInit();
-void d3d8rTerm();
-int d3d8rInitHw();
-void d3d8rTermHw();
-void d3d8rInstallCallbacks();
-int d3d8rBeginFrame();
-int d3d8rSetFog(uint32_t colour, float start, float end, float density);
-void d3d8rReleaseBuffers();
-int txmD3D8Init();
-void txmD3D8Report();
-int _txmD3D8SetSource(txmTEXTURE* slot, int32_t stage);
-int _txmD3D8SetAddress(txmTEXTURE* slot, int32_t stage);
-// The driver's texture formats in order of preference, ending with a format
-// of 0xFFFFFFFF; the device open keeps those the device accepts.
-extern const d3d8TEXFORMAT d3d8TexFormatList[];

@@ -9,6 +9,7 @@
 
 #include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_dev_local.h"
+#include "engine/d3d8/d3d8_tex_local.h"
 #include "modeldb/pictures/pxa.h"
 
 // ---- State -----------------------------------------------------------------
@@ -142,7 +143,8 @@ bool openDevice(d3d8SYSTEM* sys, int32_t* created) {
 
   vekLogPrintf(8, "Create material for viewport background.\n");
   sys->background = gfx8Material{};
-  sys->background.diffuse = sys->background.ambient = sys->background.specular = gfx8Colour{1.0f, 1.0f, 1.0f, 0.0f};
+  sys->background.diffuse = sys->background.ambient = sys->background.specular =
+      gfx8Colour{1.0f, 1.0f, 1.0f, 0.0f};
   if (D3D8_CHECK(dev->SetMaterial(&sys->background))) return false;
 
   vekLogPrintf(8, "d3d8InitHW: Before EnumTextureFormats()...\n");
@@ -237,8 +239,9 @@ int d3d8Clear(const rhwCLEAR* clear) {
   if (depthHasStencil()) flags |= GFX8_CLEAR_STENCIL;
   const gfx8Rect rect{clear->left, clear->top, clear->right, clear->bottom};
   const float z = clear->depth == 1 ? 1.0f : 0.0f;
-  return D3D8_CHECK(dev->Clear(clear->kind ? 1 : 0, clear->kind ? &rect : nullptr, flags, clear->colour, z, 0)) ? 0
-                                                                                                              : 1;
+  return D3D8_CHECK(dev->Clear(clear->kind ? 1 : 0, clear->kind ? &rect : nullptr, flags, clear->colour, z, 0))
+             ? 0
+             : 1;
 }
 
 int d3d8ClearAll() {

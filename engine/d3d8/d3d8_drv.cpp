@@ -4,6 +4,9 @@
 
 #include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_dev_local.h"
+#include "engine/d3d8/d3d8_obj_local.h"
+#include "engine/d3d8/d3d8_tex_local.h"
+#include "engine/d3d8/d3d8r_local.h"
 
 // ---- State -----------------------------------------------------------------
 
@@ -11,9 +14,9 @@ namespace {
 
 bool attached = false;
 
-constexpr d3d8RENDERERCALLS kDefaultCalls = {d3d8rInit,       d3d8rTerm,      d3d8rInitHw,         d3d8rTermHw,
-                                             d3d8rInstallCallbacks, d3d8rBeginFrame, d3d8rSetFog, d3d8rReleaseBuffers,
-                                             txmD3D8Init,     txmD3D8Report};
+constexpr d3d8RENDERERCALLS kDefaultCalls = {
+    d3d8rInit,       d3d8rTerm,   d3d8rInitHw,         d3d8rTermHw, d3d8rInstallCallbacks,
+    d3d8rBeginFrame, d3d8rSetFog, d3d8rReleaseBuffers, txmD3D8Init, txmD3D8Report};
 d3d8RENDERERCALLS calls = kDefaultCalls;
 
 // ---- Internal functions ----------------------------------------------------

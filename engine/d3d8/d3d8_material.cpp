@@ -6,6 +6,7 @@
 // through the cache of d3d8_state.cpp.
 
 #include "engine/d3d8/d3d8_dev_local.h"
+#include "engine/d3d8/d3d8_tex_local.h"
 #include "engine/txm/txm.h"
 
 // ---- Internal functions ----------------------------------------------------
@@ -168,7 +169,8 @@ void d3d8SetMaterialStages(uint32_t flags) {
     texCoords(next, 2);
     d3d8SetStageColour(next + 1, GFX8_TOP_DISABLE);
   }
-  if ((flags & D3D8_MAT_ENVMAP) && next < usable) d3d8SetStageColour(next, GFX8_TOP_MODULATEALPHA_ADDCOLOR, CUR, TEX);
+  if ((flags & D3D8_MAT_ENVMAP) && next < usable)
+    d3d8SetStageColour(next, GFX8_TOP_MODULATEALPHA_ADDCOLOR, CUR, TEX);
   if (flags & D3D8_MAT_TEXONLY) {
     d3d8SetStageColour(0, GFX8_TOP_SELECTARG1, TEX);
     d3d8SetStageAlpha(0, GFX8_TOP_SELECTARG1, TEX);
@@ -198,7 +200,8 @@ int d3d8SetMaterial(const rendMATERIAL* material) {
   txmROLES sorted;
   const txmROLES* roles = material->sorted;
   if (!roles) {
-    int32_t count = material->textureCount < REND_MATERIAL_TEXTURES ? material->textureCount : REND_MATERIAL_TEXTURES;
+    int32_t count =
+        material->textureCount < REND_MATERIAL_TEXTURES ? material->textureCount : REND_MATERIAL_TEXTURES;
     txmSortMaterialTextures(count, material->textures, material->roles, &sorted);
     roles = &sorted;
   }

@@ -9,8 +9,10 @@
 #include <cstring>
 
 #include "core/framework/vek.h"
+#include "engine/d3d8/d3d8_tex_local.h"
 #include "engine/d3d8/tests/d3d8_devtest.h"
 #include "engine/rend/rend.h"
+#include "engine/txm/txm.h"
 #include "modeldb/pictures/pxa.h"
 
 using d3d8test::DriverTest;
@@ -234,11 +236,11 @@ TEST_P(PresentParamsTest, RequestFlagsChooseWindowBackBuffersAndSwapEffect) {
   EXPECT_EQ(vp.maxZ, 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PresentParamsTest,
-                         ::testing::Values(PresentCase{0, 0, 1, GFX8_SWAP_FLIP},
-                                           PresentCase{RHW_REQ_WINDOW, 1, 1, GFX8_SWAP_FLIP},
-                                           PresentCase{RHW_REQ_TRIPLE | RHW_REQ_VSYNC, 0, 2, GFX8_SWAP_COPY_VSYNC},
-                                           PresentCase{RHW_REQ_WINDOW | RHW_REQ_VSYNC, 1, 1, GFX8_SWAP_COPY_VSYNC}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresentParamsTest,
+    ::testing::Values(PresentCase{0, 0, 1, GFX8_SWAP_FLIP}, PresentCase{RHW_REQ_WINDOW, 1, 1, GFX8_SWAP_FLIP},
+                      PresentCase{RHW_REQ_TRIPLE | RHW_REQ_VSYNC, 0, 2, GFX8_SWAP_COPY_VSYNC},
+                      PresentCase{RHW_REQ_WINDOW | RHW_REQ_VSYNC, 1, 1, GFX8_SWAP_COPY_VSYNC}));
 
 TEST_F(ProcTest, OpenKeepsTheAcceptedTextureFormatsInListOrder) {
   setup.adapters[0].textureFormats = {GFX8_FMT_R5G6B5, GFX8_FMT_A8R8G8B8};
@@ -302,7 +304,7 @@ TEST_F(ProcTest, ClearWithoutTheColourFlagClearsOnlyDepth) {
 TEST_F(ProcTest, GrabOfTheBackBufferGivesTheWholeFrameTopDown) {
   ASSERT_EQ(open(), 1);
   rhwCLEAR black{0, 1, 0, 0, 0, 0, 1, 0xFF000000u};
-  rhwCLEAR corner{1, 1, 0, 0, 2, 1, 1, 0xFF112233u};       // two pixels of the top row
+  rhwCLEAR corner{1, 1, 0, 0, 2, 1, 1, 0xFF112233u};          // two pixels of the top row
   rhwCLEAR bottom{1, 1, 637, 479, 640, 480, 1, 0xFF445566u};  // three at the bottom right
   ASSERT_EQ(d3d8DrvProc(RHW_CMD_CLEAR, &black, 0), 1);
   ASSERT_EQ(d3d8DrvProc(RHW_CMD_CLEAR, &corner, 0), 1);
@@ -510,4 +512,39 @@ TEST_F(ProcTest, ReleaseCheckReportsReferencesLeftAndClearsThePointer) {
   D3D8_RELEASE(held);
   EXPECT_EQ(log.size(), 1u);
   D3D8_RELEASE(held);  // null: nothing
+}
+
+// ---- Through the render hardware manager -------------------------------------------
+
+TEST_F(DriverTest, TheManagerOpensDrawsAFrameAndClosesThroughTheProcedure) {
+  ASSERT_EQ(txmInit(nullptr, 16), 1);
+  rhwRegisterDriverSource(d3d8GetDriverSource());
+  ASSERT_EQ(rhwInit(), 1);
+  ASSERT_EQ(rhwSelectDriver(nullptr), 1);
+  rhwMODE* mode = rhwFindMode(nullptr, 640, 480, 32);
+  ASSERT_NE(mode, nullptr);
+  int window = 0;
+  ASSERT_EQ(rhwRequestMode(mode, &window, RHW_REQ_WINDOW), 1);
+  ASSERT_EQ(rhwInitHW(), 1);
+  ASSERT_NE(device(), nullptr);
+
+  // Options reach the hooks: depth writes off, then multi-texturing on.
+  ASSERT_EQ(rhwSetRenderFlags(RHW_OPT_DEPTHWRITE, 1), 1);
+  ASSERT_EQ(rhwSetRenderFlags(RHW_OPT_DEPTHWRITE, 0), 1);
+  EXPECT_EQ(renderState(GFX8_RS_ZWRITEENABLE), 0u);
+  ASSERT_EQ(rhwSetRenderFlags(RHW_OPT_MULTISTAGE, 1), 1);
+  EXPECT_EQ(d3d8SystemPtr->multiTexture, 1);
+
+  EXPECT_EQ(rhwBeginScene(), 1);
+  EXPECT_EQ(rhwClearBackBuffer(1, 1, 0xFF336699u), 1);
+  EXPECT_EQ(rhwEndScene(), 1);
+  EXPECT_EQ(rhwSwapBuffers(0, 1), 1);
+  EXPECT_EQ(gfx8FakeRecordOf(device())->presented[0], 0xFF336699u);
+
+  rhwTermHW();
+  EXPECT_EQ(d3d8SystemPtr->device, nullptr);
+  rhwTerm();
+  EXPECT_EQ(d3d8SystemPtr, nullptr);
+  rhwRegisterDriverSource(nullptr);
+  txmTerm();
 }

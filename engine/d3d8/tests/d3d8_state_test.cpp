@@ -226,18 +226,17 @@ TEST_P(MaterialBlendTest, FlagsGiveTheBlendMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MaterialBlendTest,
-    ::testing::Values(MaterialBlendCase{0, 0, KEPT, KEPT}, MaterialBlendCase{RENDM_ALPHA | RENDM_ADD, 0, KEPT, KEPT},
-                      MaterialBlendCase{RENDM_BLEND, 1, KEPT, KEPT},
-                      MaterialBlendCase{RENDM_BLEND | RENDM_ALPHA, 1, GFX8_BLEND_SRCALPHA, GFX8_BLEND_INVSRCALPHA},
-                      MaterialBlendCase{RENDM_BLEND | RENDM_ALPHA | RENDM_ADD | RENDM_DARKEN, 1, GFX8_BLEND_SRCALPHA,
-                                        GFX8_BLEND_INVSRCALPHA},
-                      MaterialBlendCase{RENDM_BLEND | RENDM_ADD, 1, GFX8_BLEND_SRCALPHA, GFX8_BLEND_ONE},
-                      MaterialBlendCase{RENDM_BLEND | RENDM_ADD | RENDM_MULTIPLY, 1, GFX8_BLEND_SRCALPHA,
-                                        GFX8_BLEND_ONE},
-                      MaterialBlendCase{RENDM_BLEND | RENDM_DARKEN, 1, GFX8_BLEND_ZERO, GFX8_BLEND_INVSRCCOLOR},
-                      MaterialBlendCase{RENDM_BLEND | RENDM_DARKEN | RENDM_MULTIPLY, 1, GFX8_BLEND_ZERO,
-                                        GFX8_BLEND_INVSRCCOLOR},
-                      MaterialBlendCase{RENDM_BLEND | RENDM_MULTIPLY, 1, GFX8_BLEND_DESTCOLOR, GFX8_BLEND_SRCCOLOR}));
+    ::testing::Values(
+        MaterialBlendCase{0, 0, KEPT, KEPT}, MaterialBlendCase{RENDM_ALPHA | RENDM_ADD, 0, KEPT, KEPT},
+        MaterialBlendCase{RENDM_BLEND, 1, KEPT, KEPT},
+        MaterialBlendCase{RENDM_BLEND | RENDM_ALPHA, 1, GFX8_BLEND_SRCALPHA, GFX8_BLEND_INVSRCALPHA},
+        MaterialBlendCase{RENDM_BLEND | RENDM_ALPHA | RENDM_ADD | RENDM_DARKEN, 1, GFX8_BLEND_SRCALPHA,
+                          GFX8_BLEND_INVSRCALPHA},
+        MaterialBlendCase{RENDM_BLEND | RENDM_ADD, 1, GFX8_BLEND_SRCALPHA, GFX8_BLEND_ONE},
+        MaterialBlendCase{RENDM_BLEND | RENDM_ADD | RENDM_MULTIPLY, 1, GFX8_BLEND_SRCALPHA, GFX8_BLEND_ONE},
+        MaterialBlendCase{RENDM_BLEND | RENDM_DARKEN, 1, GFX8_BLEND_ZERO, GFX8_BLEND_INVSRCCOLOR},
+        MaterialBlendCase{RENDM_BLEND | RENDM_DARKEN | RENDM_MULTIPLY, 1, GFX8_BLEND_ZERO, GFX8_BLEND_INVSRCCOLOR},
+        MaterialBlendCase{RENDM_BLEND | RENDM_MULTIPLY, 1, GFX8_BLEND_DESTCOLOR, GFX8_BLEND_SRCCOLOR}));
 
 // ---- Stage set-ups ----------------------------------------------------------------
 
@@ -284,6 +283,7 @@ std::vector<StageValue> with(std::vector<StageValue> a, const std::vector<StageV
   return a;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, StagesTest,
     ::testing::Values(
@@ -333,6 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
         StagesCase{"secondMultipliesBeforeAdds", D3D8_MAT_SECONDMUL | D3D8_MAT_SECONDADD, 0, 0, 0,
                    with(kPlainStage0, {{1, COP, MOD}, {1, AOP, MOD}})}),
     [](const ::testing::TestParamInfo<StagesCase>& p) { return std::string(p.param.name); });
+// clang-format on
 
 // ---- Filters and hooks ---------------------------------------------------------------
 
@@ -354,7 +355,8 @@ TEST_P(FilterTest, OptionsAndCapsChooseTheFilters) {
   const FilterCase& c = GetParam();
   d3d8SystemPtr->curCaps->textureFilterCaps &= ~c.capsOff;
   d3d8SetMultiTexture(c.multiTexture);
-  for (uint32_t t : {GFX8_TSS_MAGFILTER, GFX8_TSS_MINFILTER, GFX8_TSS_MIPFILTER}) d3d8SetTextureStageState(1, t, 77);
+  for (uint32_t t : {GFX8_TSS_MAGFILTER, GFX8_TSS_MINFILTER, GFX8_TSS_MIPFILTER})
+    d3d8SetTextureStageState(1, t, 77);
   d3d8SetTextureFilters(c.linear, c.mipmaps, c.mipFilter, c.anisotropic);
   EXPECT_EQ(stageState(0, GFX8_TSS_MAGFILTER), c.mag0);
   EXPECT_EQ(stageState(0, GFX8_TSS_MINFILTER), c.min0);
@@ -368,6 +370,7 @@ TEST_P(FilterTest, OptionsAndCapsChooseTheFilters) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, FilterTest,
     ::testing::Values(
@@ -384,6 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"secondStageFiltersBetweenLevels", 0, 1, 1, 0, 0, 1, L, L, P, L, L, L},
         FilterCase{"secondStageWithoutMipmaps", 0, 1, 0, 1, 1, 1, A, A, N, A, A, N}),
     [](const ::testing::TestParamInfo<FilterCase>& p) { return std::string(p.param.name); });
+// clang-format on
 
 TEST_F(StateTest, TextureOptionsHookReadsTheModesOptions) {
   setModeFlags(RHW_REQ_WINDOW | RHW_OPT_LINEAR | RHW_OPT_MIPMAPS | RHW_OPT_MIPFILTER);
