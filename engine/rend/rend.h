@@ -28,9 +28,9 @@ struct txmROLES;
 // ---- Records ---------------------------------------------------------------
 
 constexpr int32_t REND_SLOT_COUNT = 26;
-constexpr int32_t REND_POLY_MAX = 20;          // most vertices of a submitted polygon
-constexpr int32_t REND_CLIP_MAX = 20 + 5;      // a 20-gon clipped against five planes
-constexpr int32_t REND_QUEUE_SIZE = 1200;      // entries of each transparent queue
+constexpr int32_t REND_POLY_MAX = 20;      // most vertices of a submitted polygon
+constexpr int32_t REND_CLIP_MAX = 20 + 5;  // a 20-gon clipped against five planes
+constexpr int32_t REND_QUEUE_SIZE = 1200;  // entries of each transparent queue
 constexpr int32_t REND_MATERIAL_TEXTURES = 8;
 constexpr int32_t REND_VERTEX_EXTRA = 14;
 
@@ -103,6 +103,9 @@ struct rendWVERTEX {
   float extra[REND_VERTEX_EXTRA];
 };
 
+// Drivers copy vertices word by word into their buffers.
+static_assert(sizeof(rendVERTEX) == 21 * 4 && sizeof(rendWVERTEX) == 20 * 4, "vertex layouts are plain words");
+
 constexpr uint32_t REND_LIGHT_POINT = 0;
 constexpr uint32_t REND_LIGHT_SPOT = 1;
 constexpr uint32_t REND_LIGHT_DIRECTIONAL = 2;
@@ -117,6 +120,8 @@ struct rendLIGHT {
   float attenuation[3];
   float inner, outer;  // cone angles
 };
+
+static_assert(sizeof(rendLIGHT) == 17 * 4, "the light record is plain words");
 
 // Render-target record handed to slot 20.
 constexpr uint32_t REND_RT_CREATED = 0x1;
@@ -161,32 +166,32 @@ using rendOBJBATCHCB = void (*)(int32_t end);
 
 // The table in slot order 0 to 25, then the driver type and the flag word.
 struct rendDRIVER {
-  rendSOFTTRICB softTri;          // 0
-  rendOBJPRETESTCB objPreTest;    // 1
-  rendOBJUPDATECB objUpdate;      // 2
-  rendOBJRELEASECB objRelease;    // 3
-  rendOBJSHARECB objShare;        // 4
-  rendOBJDRAWCB objDraw;          // 5
-  rendOBJPREDRAWCB objPreDraw;    // 6
-  rendOBJPOSTDRAWCB objPostDraw;  // 7
-  rendINSTFILTERCB instFilter;    // 8
-  rendBEGINVIEWCB beginView;      // 9
-  rendVIEWCB viewDone;            // 10
-  rendVIEWCB preFlush;            // 11
-  rendVIEWCB postFlush;           // 12
-  rendSCREENLINECB screenLine;    // 13
-  rendWORLDLINECB worldLine;      // 14
-  rendSCREENPOLYCB screenPoly;    // 15
-  rendWORLDPOLYCB worldPoly;      // 16
-  rendBLENDCB blend;              // 17
-  rendMATERIALCB material;        // 18
-  rendFLUSHCB flush;              // 19
+  rendSOFTTRICB softTri;            // 0
+  rendOBJPRETESTCB objPreTest;      // 1
+  rendOBJUPDATECB objUpdate;        // 2
+  rendOBJRELEASECB objRelease;      // 3
+  rendOBJSHARECB objShare;          // 4
+  rendOBJDRAWCB objDraw;            // 5
+  rendOBJPREDRAWCB objPreDraw;      // 6
+  rendOBJPOSTDRAWCB objPostDraw;    // 7
+  rendINSTFILTERCB instFilter;      // 8
+  rendBEGINVIEWCB beginView;        // 9
+  rendVIEWCB viewDone;              // 10
+  rendVIEWCB preFlush;              // 11
+  rendVIEWCB postFlush;             // 12
+  rendSCREENLINECB screenLine;      // 13
+  rendWORLDLINECB worldLine;        // 14
+  rendSCREENPOLYCB screenPoly;      // 15
+  rendWORLDPOLYCB worldPoly;        // 16
+  rendBLENDCB blend;                // 17
+  rendMATERIALCB material;          // 18
+  rendFLUSHCB flush;                // 19
   rendRENDERTARGETCB renderTarget;  // 20
-  rendSHADERCB shader;            // 21
-  rendSETLIGHTCB setLight;        // 22
-  rendLIGHTONCB lightOn;          // 23
-  rendAMBIENTCB ambient;          // 24
-  rendOBJBATCHCB objBatch;        // 25
+  rendSHADERCB shader;              // 21
+  rendSETLIGHTCB setLight;          // 22
+  rendLIGHTONCB lightOn;            // 23
+  rendAMBIENTCB ambient;            // 24
+  rendOBJBATCHCB objBatch;          // 25
   uint32_t type;
   uint16_t flags;
 };
@@ -283,7 +288,7 @@ int rendCullObjCamera(const r3dCamera* camera, const r3dFrustum* frustum, objINS
 int rendTestObjVolume(const r3dCamera* camera, const r3dFrustum* frustum, const objINSTANCE* object);
 void rendRenderObj(objINSTANCE* object, int32_t* clip);
 int rendDrawObj(objINSTANCE* object, int32_t clip, int32_t first, int32_t count);
-int rendRenderTree(objINSTANCE* object, int32_t* clip);  // 0 when the walk was stopped
+int rendRenderTree(objINSTANCE* object, int32_t* clip);        // 0 when the walk was stopped
 int rendRenderInst(scnINSTANCE* object, const int32_t* clip);  // clip null: the object's own volume test
 int rendRenderStatic(scnSCENE* scene);
 // 1 with the light-map brightness (0..1) at `point` of face `face`, else 0

@@ -279,6 +279,45 @@ TEST(Clip, RectangleClipThatWouldNotFit) {
   EXPECT_EQ(out.count, 12);
 }
 
+// The counted-list forms keep what a record cannot: a 20-gon grows to 21
+// at a plane and to 24 in a rectangle, within a capacity of 25.
+TEST(Clip, CountedListsHoldTheGrowth) {
+  r3dV ring3[R3D_POLY_MAX];
+  const r2dPOLY ring = regular2(R3D_POLY_MAX, 1.0f);
+  for (int i = 0; i < R3D_POLY_MAX; ++i) ring3[i] = v3(ring.v[i].x, 0, ring.v[i].y);
+  constexpr int32_t kCapacity = R3D_POLY_MAX + 5;
+  r3dV out3[kCapacity];
+  int32_t n = -7;
+  ASSERT_EQ(r3dPolyClipZList(-0.99f, R3D_POLY_MAX, ring3, kCapacity, &n, out3), 0);
+  EXPECT_EQ(n, R3D_POLY_MAX + 1);
+  for (int32_t i = 0; i < n; ++i) EXPECT_GE(out3[i].z, -0.99f);
+  EXPECT_EQ(r3dPolyClipZList(-2, R3D_POLY_MAX, ring3, kCapacity, &n, out3), -1);
+  EXPECT_EQ(n, R3D_POLY_MAX);
+  n = -7;
+  g_warning.clear();
+  vekTEXTCB old = vekSetWarningCB(_captureWarning);
+  EXPECT_EQ(r3dPolyClipZList(-0.99f, R3D_POLY_MAX, ring3, R3D_POLY_MAX, &n, out3), 1);
+  EXPECT_EQ(n, -7);
+  EXPECT_NE(g_warning.find("does not fit"), std::string::npos);
+
+  r2dPOLY rect = makePoly2({v2(-0.98f, -0.98f), v2(0.98f, -0.98f), v2(0.98f, 0.98f), v2(-0.98f, 0.98f)});
+  r2dV out2[kCapacity];
+  ASSERT_EQ(r2dRectClipList(R3D_POLY_MAX, ring.v, &rect, kCapacity, &n, out2), 0);
+  EXPECT_EQ(n, R3D_POLY_MAX + 4);
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_LE(std::fabs(out2[i].x), 0.98f + 1e-6f);
+    EXPECT_LE(std::fabs(out2[i].y), 0.98f + 1e-6f);
+  }
+  EXPECT_EQ(r2dRectClipList(R3D_POLY_MAX, ring.v, &rect, R3D_POLY_MAX, &n, out2), 1);
+  vekSetWarningCB(old);
+  r2dPOLY big = makePoly2({v2(-5, -5), v2(5, -5), v2(5, 5), v2(-5, 5)});
+  ASSERT_EQ(r2dRectClipList(R3D_POLY_MAX, ring.v, &big, kCapacity, &n, out2), -1);
+  EXPECT_EQ(n, R3D_POLY_MAX);
+  EXPECT_EQ(out2[3].x, ring.v[3].x);
+  const r2dV away[3] = {v2(5, 5), v2(6, 5), v2(6, 6)};
+  EXPECT_EQ(r2dRectClipList(3, away, &rect, kCapacity, &n, out2), 1);
+}
+
 TEST(Clip, ScreenSegmentWithDepth) {
   r2dPOLY rect = makePoly2({v2(-1, -1), v2(1, -1), v2(1, 1), v2(-1, 1)});
   r3dV a = v3(-0.5f, 0, 1), b = v3(0.5f, 0.5f, 2), oa, ob;
