@@ -68,8 +68,8 @@ struct d3d8STATECACHE {
   gfx8BaseTexture* texture[D3D8_CACHE_STAGES];
   bool textureKnown[D3D8_CACHE_STAGES];
   gfx8VertexBuffer* stream[D3D8_CACHE_STREAMS];
+  uint32_t stride[D3D8_CACHE_STREAMS];  // every stream's, so a new stride on a bound buffer is not lost
   bool streamKnown[D3D8_CACHE_STREAMS];
-  uint32_t stride0;
   uint32_t fvf;  // D3D8_FVF_NONE: none set yet
   gfx8IndexBuffer* indices;
   uint32_t baseVertex;

@@ -1,9 +1,7 @@
-// Render-state cache and material states: every render state, stage state,
-// texture, stream, index buffer and vertex format the driver sets goes
-// through here, so the device hears only of real changes; on top, the
-// initial states of a new device, material flags to blend modes and stage
-// set-ups, texture filters from the render options, and the depth and
-// multi-texture option hooks.
+// The render-state cache: every render state, stage state, texture, stream,
+// index buffer and vertex format the driver sets goes through here, so the
+// device hears only of real changes (the material states on top of it are in
+// d3d8_material.cpp).
 
 #include <cstring>
 
@@ -83,15 +81,14 @@ int d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
 int d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride) {
   gfx8Device* dev = device();
   if (!dev || stream >= uint32_t(D3D8_CACHE_STREAMS)) return 0;
-  // Only stream 0's stride is kept; another stream's stride change always goes through.
   bool same = d3d8StateCache.streamKnown[stream] && d3d8StateCache.stream[stream] == buffer &&
-              (stream != 0 || d3d8StateCache.stride0 == stride);
+              d3d8StateCache.stride[stream] == stride;
   if (same) return 1;
   d3d8StateCache.streamKnown[stream] = false;
   if (D3D8_CHECK(dev->SetStreamSource(stream, buffer, stride))) return 0;
   d3d8StateCache.stream[stream] = buffer;
+  d3d8StateCache.stride[stream] = stride;
   d3d8StateCache.streamKnown[stream] = true;
-  if (stream == 0) d3d8StateCache.stride0 = stride;
   return 1;
 }
 

@@ -89,9 +89,10 @@ TEST_F(StateTest, StageStatesTexturesStreamsFormatsAndIndicesReachTheDeviceOnlyO
 
   d3d8SetStreamSource(0, vb, 12);
   d3d8SetStreamSource(0, vb, 12);
-  d3d8SetStreamSource(0, vb, 16);  // stream 0's stride is part of the cache
+  d3d8SetStreamSource(0, vb, 16);  // the stride is part of the cache
   EXPECT_EQ(calls(GFX8_CALL_SETSTREAMSOURCE), 2u);
-  EXPECT_EQ(d3d8StateCache.stride0, 16u);
+  EXPECT_EQ(d3d8StateCache.stride[0], 16u);
+  EXPECT_EQ(d3d8SetStreamSource(D3D8_CACHE_STREAMS, vb, 16), 0);
 
   d3d8SetVertexShader(GFX8_FVF_XYZ | GFX8_FVF_DIFFUSE);
   d3d8SetVertexShader(GFX8_FVF_XYZ | GFX8_FVF_DIFFUSE);
