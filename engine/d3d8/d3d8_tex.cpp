@@ -23,26 +23,14 @@ bool envMapsOn() { return d3d8CurrentModeFlags() & RHW_OPT_ENVMAPS; }
 
 int answerNothing(txmTEXTURE*) { return 0; }
 
-// A texture about to be released leaves every stage the cache binds it to,
-// so the device holds no reference of its own and the release check sees
-// the last one go.
-template <class T>
-void releaseTexture(T*& texture) {
-  if (!texture) return;
-  if (device())
-    for (int32_t stage = 0; stage < D3D8_CACHE_STAGES; ++stage)
-      if (d3d8StateCache.texture[stage] == texture) d3d8SetTexture(uint32_t(stage), nullptr);
-  D3D8_RELEASE(texture);
-}
-
 // Releases every device texture of a slot's record, in the order the
 // deletion names them.
 void releaseAll(txmD3D8HWDATA* hw) {
-  releaseTexture(hw->device);
-  releaseTexture(hw->cube);
-  releaseTexture(hw->bump);
-  releaseTexture(hw->staging);
-  releaseTexture(hw->detail);
+  _txmD3D8Release(hw->device);
+  _txmD3D8Release(hw->cube);
+  _txmD3D8Release(hw->bump);
+  _txmD3D8Release(hw->staging);
+  _txmD3D8Release(hw->detail);
   hw->locked = nullptr;
 }
 
@@ -228,6 +216,12 @@ gfx8Surface* _txmD3D8GetSurface(txmTEXTURE* slot) {
   gfx8Surface* s = nullptr;
   if (!hw || !hw->device || D3D8_CHECK(hw->device->GetSurfaceLevel(0, &s))) return nullptr;
   return s;
+}
+
+void _txmD3D8Unbind(const gfx8BaseTexture* texture) {
+  if (!texture || !device()) return;
+  for (int32_t stage = 0; stage < D3D8_CACHE_STAGES; ++stage)
+    if (d3d8StateCache.texture[stage] == texture) d3d8SetTexture(uint32_t(stage), nullptr);
 }
 
 int32_t _txmD3D8SetCompression(int32_t on) {

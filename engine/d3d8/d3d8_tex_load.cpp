@@ -161,7 +161,7 @@ int loadBump(txmTEXTURE* slot, txmD3D8HWDATA* hw) {
   int ok = _txmD3D8BumpCopy(from, temp);
   if (ok) {
     vekLogPrintf(5, "_txmD3D8LoadTexture_PXA2D3D8_BumpMap: downloading texture into HW memory...\n");
-    if (src->bump) D3D8_RELEASE(src->bump);
+    _txmD3D8Release(src->bump);
     ok = !D3D8_CHECK(dev->CreateTexture(w, h, levels, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &src->bump));
   }
   if (ok) {
@@ -193,7 +193,7 @@ int loadDetail(txmTEXTURE* slot, txmD3D8HWDATA* hw) {
     return 0;
   }
   vekLogPrintf(9, "_txmD3D8LoadTexture_PXA2D3D8_DetailMap: downloading texture into HW memory...\n");
-  if (hw->detail) D3D8_RELEASE(hw->detail);
+  _txmD3D8Release(hw->detail);
   hw->detail = t;
   vekLogPrintf(9, "_txmD3D8LoadTexture_PXA2D3D8_DetailMap: updated OK...\n");
   return 1;
@@ -244,7 +244,7 @@ int txmD3D8LoadTexture(txmTEXTURE* slot) {
 
   if (slot->flags & TXM_D3D8_RENDERTARGET) {
     const uint32_t format = d3d8SystemPtr->curMode ? d3d8SystemPtr->curMode->display.format : GFX8_FMT_X8R8G8B8;
-    if (hw->device) D3D8_RELEASE(hw->device);
+    _txmD3D8Release(hw->device);
     if (D3D8_CHECK(dev->CreateTexture(uint32_t(slot->width), uint32_t(slot->height), 1, GFX8_USAGE_RENDERTARGET,
                                       format, GFX8_POOL_DEFAULT, &hw->device)))
       return failLoad(slot);
@@ -269,6 +269,11 @@ int txmD3D8LoadTexture(txmTEXTURE* slot) {
     return 0;
   }
   hw->mipCount = int32_t(slot->source->header.mipCount);
+  // What an earlier upload left (a slot is uploaded again only after a delete,
+  // so normally nothing) is replaced, not leaked.
+  _txmD3D8Release(hw->device);
+  _txmD3D8Release(hw->staging);
+  _txmD3D8Release(hw->cube);
   if (!((slot->flags & TXM_D3D8_CUBE) ? loadCube(slot, hw) : load2D(slot, hw))) return failLoad(slot);
 
   slot->driverWord = slot->memSize;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "engine/d3d8/d3d8_dev_local.h"
 #include "engine/d3d8/d3d8_sys_local.h"
 #include "engine/txm/txm.h"
 #include "modeldb/pictures/pxa.h"
@@ -128,3 +129,13 @@ int32_t _txmD3D8NearestFormatExt(int32_t x, int32_t y, int32_t z);
 // the old picture is released only when a new one was made. Null on failure.
 pxaPICTURE* _txmD3D8MakeSquare(pxaPICTURE* picture);
 int _txmD3D8BumpCopy(gfx8Texture* source, gfx8Texture* dest);
+
+// A texture about to be released leaves every stage the cache binds it to,
+// so the device keeps no reference and the release check sees the last one go.
+void _txmD3D8Unbind(const gfx8BaseTexture* texture);
+template <class T>
+void _txmD3D8Release(T*& texture) {
+  if (!texture) return;
+  _txmD3D8Unbind(texture);
+  D3D8_RELEASE(texture);
+}

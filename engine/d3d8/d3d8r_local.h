@@ -18,9 +18,6 @@
 
 // ---- Types -----------------------------------------------------------------
 
-// The texture manager's state bit of a render-target texture.
-constexpr uint32_t D3D8R_TXM_RENDERTARGET = 0x10000;
-
 // Vertices of each dynamic buffer; a lock that would reach it discards.
 constexpr uint32_t D3D8R_DYN_VERTICES = 2500;
 
@@ -94,7 +91,7 @@ struct d3d8rSTATE {
   // Transform cache: identity mark and last matrix of each kind.
   bool transformIdentity[GFX8_TS_COUNT];
   gfx8Matrix transform[GFX8_TS_COUNT];
-  txmTEXTURE* envDetail;  // never set: environment detail shaders are not drawn
+  txmTEXTURE* defaultEnv;
 };
 extern d3d8rSTATE d3d8rState;
 
@@ -105,6 +102,8 @@ void d3d8rTerm();
 int d3d8rInitHw();
 void d3d8rTermHw();
 int d3d8rInstallCallbacks();
+// The environment map of environment-mapped objects that name none.
+void d3d8rSetDefaultEnvTexture(txmTEXTURE* texture);
 int d3d8rBeginFrame();
 int d3d8rSetFog(uint32_t colour, float start, float end, float density);
 int32_t d3d8rToggleFog(int32_t on);  // answers the previous enabled flag
@@ -123,7 +122,7 @@ int d3d8rDrawWorldLine(const rendWVERTEX* a, const rendWVERTEX* b, const rendMAT
 int d3d8rDrawScreenPoly(int32_t count, rendVERTEX* vertices, const rendMATERIAL* material);
 int d3d8rDrawWorldPoly(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 int d3d8rDrawWorldPolyMasked(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
-// Triangles and polygons drawn since the statistics were last cleared.
+// Triangles and polygons drawn since the frame began.
 void d3d8rGetStats(uint32_t* triangles, uint32_t* polygons);
 
 // Appends vertices to a dynamic buffer and draws them (the lock protocol of

@@ -10,6 +10,7 @@
 
 #include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_dev_local.h"
+#include "engine/txm/txm.h"
 #include "platform/gfx8/gfx8_fake.h"
 
 namespace d3d8test {

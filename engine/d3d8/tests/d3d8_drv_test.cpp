@@ -276,6 +276,8 @@ TEST_F(ProcTest, FrameCommandsReachTheDevice) {
   EXPECT_EQ(device()->CallCount(GFX8_CALL_BEGINSCENE), 1u);
   EXPECT_EQ(device()->CallCount(GFX8_CALL_ENDSCENE), 1u);
   EXPECT_EQ(device()->CallCount(GFX8_CALL_PRESENT), 2u);
+  // Touching the back buffer for a pending frame is no leak.
+  for (const std::string& l : log) EXPECT_EQ(l.find("D3D8_CHECK_RELEASE"), std::string::npos) << l;
   // A second begin without an end is the device's error, reported as 0.
   EXPECT_EQ(d3d8DrvProc(RHW_CMD_BEGINFRAME, nullptr, 0), 1);
   EXPECT_EQ(d3d8DrvProc(RHW_CMD_BEGINFRAME, nullptr, 0), 0);
@@ -326,6 +328,7 @@ TEST_F(ProcTest, GrabOfTheBackBufferGivesTheWholeFrameTopDown) {
   EXPECT_EQ(out.pixel(0, 1), 0xFF000000u);
   EXPECT_EQ(out.pixel(639, 479), 0xFF445566u);
   EXPECT_EQ(out.pixel(636, 479), 0xFF000000u);
+  for (const std::string& l : log) EXPECT_EQ(l.find("D3D8_CHECK_RELEASE"), std::string::npos) << l;
 }
 
 TEST_F(ProcTest, GrabOfARectangleOfTheFrontBufferAfterPresent) {
