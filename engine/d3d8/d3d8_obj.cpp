@@ -7,6 +7,7 @@
 #include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_dev_local.h"
 #include "engine/d3d8/d3d8_obj_local.h"
+#include "engine/d3d8/d3d8r_local.h"
 #include "engine/rend/rend.h"
 #include "engine/txm/txm.h"
 #include "math/r3d.h"
@@ -37,8 +38,6 @@ ObjMng g;
 // ---- Internal functions ----------------------------------------------------
 
 gfx8Device* device() { return d3d8SystemPtr ? d3d8SystemPtr->device : nullptr; }
-
-bool envMapsOn() { return d3d8CurrentModeFlags() & RHW_OPT_ENVMAPS; }
 
 uint8_t* put(uint8_t* p, const void* src, uint32_t bytes) {
   std::memcpy(p, src, bytes);
@@ -313,7 +312,7 @@ d3d8rPREPAREPOOL* findFreePool() {
 // ---- Preparation -------------------------------------------------------------
 
 int32_t kindOf(const objINSTANCE* obj) {
-  if ((obj->flags & D3D8R_OBJ_ENVMAP) && envMapsOn()) return D3D8R_KIND_ENV;
+  if ((obj->flags & D3D8R_OBJ_ENVMAP) && _d3d8rEnvMapsOn()) return D3D8R_KIND_ENV;
   return (obj->flags & D3D8R_OBJ_LIT) ? D3D8R_KIND_LIT : D3D8R_KIND_PLAIN;
 }
 
@@ -717,7 +716,7 @@ int32_t _d3d8rVBFindVertexFormat(const objINSTANCE* obj, int32_t shader) {
              obj->name);
     return 6;
   }
-  if ((obj->flags & D3D8R_OBJ_ENVMAP) && envMapsOn()) {
+  if ((obj->flags & D3D8R_OBJ_ENVMAP) && _d3d8rEnvMapsOn()) {
     static const int32_t env[5] = {2, 7, 8, 9, 9};
     if (n == 4)
       vekError("_d3d8rVBFindVertexFormat: ERROR: \"%s\": Can't assign more, than 3 textures on matShader with "

@@ -175,11 +175,3 @@ const d3d8rPREPAREPOOL* d3d8rObjGetPrepared(const objINSTANCE* obj);
 const d3d8rVFORMAT* d3d8rGetVertexFormat(int32_t index);
 void d3d8rObjGetStats(d3d8rOBJSTATS* out);
 
-// ---- Calls into the object renderer --------------------------------------------
-
-// Declared here until d3d8r_local.h carries them (d3d8_stubs.cpp holds weak
-// stand-ins meanwhile): a shader's draw-routine record is selected, given the
-// object's colour and released by the object renderer.
-int _d3d8rShaderSelect(objINSTANCE* obj, int32_t shader);
-int _d3d8rShaderChangeObjColor(objINSTANCE* obj, int32_t shader);
-int _d3d8rShaderRelease(objINSTANCE* obj, int32_t shader);

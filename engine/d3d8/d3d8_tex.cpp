@@ -6,6 +6,7 @@
 #include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_dev_local.h"
 #include "engine/d3d8/d3d8_tex_local.h"
+#include "engine/d3d8/d3d8r_local.h"
 
 // ---- State -----------------------------------------------------------------
 
@@ -18,8 +19,6 @@ namespace {
 txmD3D8STATE& g = txmD3D8State;
 
 gfx8Device* device() { return d3d8SystemPtr ? d3d8SystemPtr->device : nullptr; }
-
-bool envMapsOn() { return d3d8CurrentModeFlags() & RHW_OPT_ENVMAPS; }
 
 int answerNothing(txmTEXTURE*) { return 0; }
 
@@ -168,7 +167,7 @@ int _txmD3D8SetSource(txmTEXTURE* slot, int32_t stage) {
     hw->lastFrame = g.frame;
   }
   if (slot->flags & TXM_D3D8_CUBE) {
-    if (!envMapsOn()) {
+    if (!_d3d8rEnvMapsOn()) {
       vekError("_txmD3D8SetSource: ERROR: Can't set cubemap texture in non-compatible environment\n");
       vekError("_txmD3D8SetSource: ERROR: this hardware doesn't support cube mapping!");
       return 1;
@@ -178,7 +177,7 @@ int _txmD3D8SetSource(txmTEXTURE* slot, int32_t stage) {
     return 1;
   }
   d3d8SetTexture(uint32_t(stage), hw->bump ? hw->bump : hw->device);
-  if (envMapsOn()) d3d8SetTextureStageState(uint32_t(stage), GFX8_TSS_TEXTURETRANSFORMFLAGS, GFX8_TTFF_COUNT2);
+  if (_d3d8rEnvMapsOn()) d3d8SetTextureStageState(uint32_t(stage), GFX8_TSS_TEXTURETRANSFORMFLAGS, GFX8_TTFF_COUNT2);
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/d3d8/d3d8_obj_local.h"
 #include "engine/d3d8/tests/d3d8_devtest.h"
 #include "engine/d3d8/tests/d3d8_errors.h"
+#include "engine/txm/txm.h"
 
 namespace {
 

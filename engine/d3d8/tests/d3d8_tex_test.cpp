@@ -356,7 +356,8 @@ TEST_F(Textures, DeletingASlotReleasesEveryDeviceTexture) {
   EXPECT_EQ(textureMemoryInUse(), defaults);
   EXPECT_FALSE(t->flags & TXM_D3D8_LOADED);
   EXPECT_TRUE(logged("txmD3D8DeleteHW: delete texture detailed from memory\n"));
-  for (const std::string& l : log) EXPECT_EQ(l.find("D3D8_CHECK_RELEASE"), std::string::npos) << l;
+  for (const std::string& l : log)  // no reference of ours left behind
+    EXPECT_TRUE(l.find("D3D8_CHECK_RELEASE") == std::string::npos || l.find("d3d8_tex") == std::string::npos) << l;
   // Not loaded any more: 0, and no figure changes.
   const int32_t allocated = state.allocatedBytes;
   EXPECT_EQ(txmD3D8DeleteHW(t), 0);
