@@ -8,14 +8,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_tex_local.h"
 #include "engine/d3d8/tests/d3d8_devtest.h"
 #include "engine/rend/rend.h"
 #include "engine/txm/txm.h"
-#include "modeldb/pictures/pxa.h"
 
 using d3d8test::DriverTest;
+using d3d8test::GrabbedPicture;
 
 namespace {
 
@@ -51,17 +50,6 @@ class ProcTest : public DriverTest {
 
  private:
   d3d8RENDERERCALLS previous_{};
-};
-
-// Frees the pixels a grab allocated.
-struct GrabbedPicture {
-  pxaPICTURE picture{};
-  ~GrabbedPicture() { vekFree(picture.levels[0]); }
-  uint32_t pixel(uint32_t x, uint32_t y) const {
-    uint32_t v;
-    std::memcpy(&v, picture.levels[0] + (size_t(y) * picture.header.width + x) * 4, 4);
-    return v;
-  }
 };
 
 }  // namespace
