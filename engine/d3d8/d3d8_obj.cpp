@@ -439,10 +439,49 @@ uint8_t* lockVertices(d3d8rPREPAREPOOL* p, int32_t count) {
 // The face's indices: first, second, last, third, second-to-last, ...
 int32_t putFaceIndices(const objFACE& face, uint16_t* out) {
   int32_t front = 1, back = face.vertexCount - 1, n = 0;
+  if (!face.vertices) return 0;
   if (face.vertexCount > 0) out[n++] = face.vertices[0];
   for (bool fromFront = true; front <= back; fromFront = !fromFront)
     out[n++] = face.vertices[fromFront ? front++ : back--];
   return n;
+}
+
+// The head of both updates: the object's container (made when missing), or
+// null after a failed preparation.
+d3d8rCONTAINER* updateContainer(objINSTANCE* obj, const char* who) {
+  d3d8rCONTAINER* c = containerOf(obj);
+  if (c && !tooManyShaders(obj, who)) return c;
+  failPreparation(obj);
+  return nullptr;
+}
+
+// Empties a filled pool that the request outgrew; true when the pool is to
+// be taken and filled from scratch.
+bool needsRefill(d3d8rPREPAREPOOL* p, bool outgrown) {
+  if (p && p->inUse && !p->refill && outgrown) {
+    emptyPool(p);
+    p->refill = 1;
+  }
+  return !p || p->refill;
+}
+
+// Writes the faces shader by shader from `first` on, at most `capacity`
+// elements: put(face, written so far) answers the elements written, and each
+// shader entry gets its first element and count.
+template <class Put>
+void fillShaders(const objINSTANCE* obj, d3d8rPREPAREPOOL* p, int32_t first, int32_t capacity, Put put) {
+  int32_t written = 0;
+  for (int32_t s = 0; s < obj->shaderCount; ++s) {
+    d3d8rPOOLSHADER& e = p->shaders[s];
+    e.primitive = p->primitive;
+    e.first = first + written;
+    forShaderFaces(obj, s, [&](int32_t f) {
+      if (written + obj->faces[f].vertexCount > capacity) return false;
+      written += put(f, written);
+      return true;
+    });
+    e.count = first + written - e.first;
+  }
 }
 
 }  // namespace
@@ -523,51 +562,35 @@ int _d3d8rObjUpdateCB(objINSTANCE* obj, uint32_t mask) {
 int _d3d8rObjUpdateCB_VB(objINSTANCE* obj, uint32_t mask) {
   if (!hasGeometry(obj)) return 0;
   const int32_t kind = kindOf(obj);
-  d3d8rCONTAINER* c = containerOf(obj);
-  if (!c || tooManyShaders(obj, "_d3d8rObjUpdateCB_VB")) return failPreparation(obj);
+  d3d8rCONTAINER* c = updateContainer(obj, "_d3d8rObjUpdateCB_VB");
+  if (!c) return 0;
   const int32_t total = faceVertexTotal(obj);
   d3d8rPREPAREPOOL* p = c->pool;
-  if (p && p->inUse && !p->refill && (stale(p, obj, mask, kind) || total > p->vertexCount)) {
-    emptyPool(p);
-    p->refill = 1;
-  }
-  bool fresh = false;
-  if (!p || p->refill) {
+  const bool fresh = needsRefill(p, p && (stale(p, obj, mask, kind) || total > p->vertexCount));
+  if (fresh) {
     if (!(p = takePool(c, "ERROR: _d3d8rObjUpdateCB_VB: Can't find free buffer to allocate\n")))
       return failPreparation(obj);
     setUpPool(p, obj, kind);
     p->vertexCount = total;
     if (!vbAlloc(p->format->index, usageOf(obj), total, &p->vbRecord, &p->baseVertex, &p->vb))
       return failPreparation(obj);
-    fresh = true;
+    mask = D3D8R_CHG_ALL;  // a new range holds nothing yet: fill every part of it
   }
   if (!p->format) {
     vekError("d3d8rObjUpdateCB_VB: ERROR: pVBType do not assigned to object \"%s\"\n", obj->name);
     return failPreparation(obj);
   }
-  // A new range holds nothing yet: fill every part of it.
-  if (fresh) mask = D3D8R_CHG_ALL;
-  uint8_t* data = lockVertices(p, p->vertexCount);
-  if (!data) return failPreparation(obj);
-  p->primitive = obj->faceCount * 3 == total ? D3D8R_PRIM_LIST : D3D8R_PRIM_FANS;
   if (!p->format->fillFace) {
-    p->vb->Unlock();
     vekError("_d3d8rObjUpdateCB_VB: ERROR: fillFaceCB for vertex do not assigned\n");
     return failPreparation(obj);
   }
+  uint8_t* data = lockVertices(p, p->vertexCount);
+  if (!data) return failPreparation(obj);
+  p->primitive = obj->faceCount * 3 == total ? D3D8R_PRIM_LIST : D3D8R_PRIM_FANS;
   const uint32_t size = p->format->size;
-  int32_t written = 0;
-  for (int32_t s = 0; s < obj->shaderCount; ++s) {
-    d3d8rPOOLSHADER& e = p->shaders[s];
-    e.primitive = p->primitive;
-    e.first = p->baseVertex + written;
-    forShaderFaces(obj, s, [&](int32_t f) {
-      if (written + obj->faces[f].vertexCount > p->vertexCount) return false;
-      written += p->format->fillFace(obj, f, data + size_t(written) * size, mask);
-      return true;
-    });
-    e.count = p->baseVertex + written - e.first;
-  }
+  fillShaders(obj, p, p->baseVertex, p->vertexCount, [&](int32_t f, int32_t written) {
+    return p->format->fillFace(obj, f, data + size_t(written) * size, mask);
+  });
   if (D3D8_CHECK(p->vb->Unlock())) return failPreparation(obj);
   return 1;
 }
@@ -575,17 +598,13 @@ int _d3d8rObjUpdateCB_VB(objINSTANCE* obj, uint32_t mask) {
 int _d3d8rObjUpdateCB_IB(objINSTANCE* obj, uint32_t mask) {
   if (!hasGeometry(obj)) return 0;
   const int32_t kind = kindOf(obj);
-  d3d8rCONTAINER* c = containerOf(obj);
-  if (!c || tooManyShaders(obj, "_d3d8rObjUpdateCB_IB")) return failPreparation(obj);
+  d3d8rCONTAINER* c = updateContainer(obj, "_d3d8rObjUpdateCB_IB");
+  if (!c) return 0;
   const int32_t indices = faceVertexTotal(obj);
   d3d8rPREPAREPOOL* p = c->pool;
-  if (p && p->inUse && !p->refill &&
-      (stale(p, obj, mask, kind) || indices > p->indexCount || obj->vertexCount > p->vertexCount)) {
-    emptyPool(p);
-    p->refill = 1;
-  }
-  bool fresh = false;
-  if (!p || p->refill) {
+  const bool fresh = needsRefill(
+      p, p && (stale(p, obj, mask, kind) || indices > p->indexCount || obj->vertexCount > p->vertexCount));
+  if (fresh) {
     if (!(p = takePool(c, "ERROR: _d3d8rObjUpdateCB_IB: Can't find free buffer to allocate\n")))
       return failPreparation(obj);
     setUpPool(p, obj, kind);
@@ -594,41 +613,26 @@ int _d3d8rObjUpdateCB_IB(objINSTANCE* obj, uint32_t mask) {
     if (!vbAlloc(p->format->index, usageOf(obj), p->vertexCount, &p->vbRecord, &p->baseVertex, &p->vb) ||
         !ibAlloc(indices, &p->ibRecord, &p->firstIndex, &p->ib, 0))
       return failPreparation(obj);
-    fresh = true;
-  }
-  if (!p->format) {
-    vekError("d3d8rObjUpdateCB_IB: ERROR: pVBType do not assigned to object \"%s\"\n", obj->name);
-    return failPreparation(obj);
+    mask = D3D8R_CHG_ALL;
   }
   if (!p->format->fillVertex) {
     vekError("_d3d8rObjUpdateCB_IB: ERROR: fillVertCB for vertex do not found\n");
     return failPreparation(obj);
   }
-  if (fresh) mask = D3D8R_CHG_ALL;
   uint8_t* data = lockVertices(p, p->vertexCount);
   if (!data) return failPreparation(obj);
   p->format->fillVertex(obj, 0, p->vertexCount, data, mask);
   if (D3D8_CHECK(p->vb->Unlock())) return failPreparation(obj);
   if (!fresh) return 1;
 
+  // A new index range: each face's corners, shader by shader.
   p->primitive = obj->faceCount * 3 == indices ? D3D8R_PRIM_LIST : D3D8R_PRIM_FANS;
   uint8_t* bytes = nullptr;
   if (D3D8_CHECK(p->ib->Lock(uint32_t(p->firstIndex) * 2, uint32_t(indices) * 2, &bytes, 0)))
     return failPreparation(obj);
   auto* out = reinterpret_cast<uint16_t*>(bytes);
-  int32_t written = 0;
-  for (int32_t s = 0; s < obj->shaderCount; ++s) {
-    d3d8rPOOLSHADER& e = p->shaders[s];
-    e.primitive = p->primitive;
-    e.first = p->firstIndex + written;
-    forShaderFaces(obj, s, [&](int32_t f) {
-      const objFACE& face = obj->faces[f];
-      if (!face.vertices || written + face.vertexCount > indices) return false;
-      written += putFaceIndices(face, out + written);
-      return true;
-    });
-    e.count = p->firstIndex + written - e.first;
-  }
+  fillShaders(obj, p, p->firstIndex, indices,
+              [&](int32_t f, int32_t written) { return putFaceIndices(obj->faces[f], out + written); });
   if (D3D8_CHECK(p->ib->Unlock())) return failPreparation(obj);
   return 1;
 }

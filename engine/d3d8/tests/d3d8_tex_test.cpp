@@ -25,15 +25,20 @@ imPIXEL pixel(uint32_t argb) {
                  float(argb >> 24) / 255.0f, 0};
 }
 
-// A 32-bit picture whose texel (x, y) of level 0 is 0xFF000000 | y << 8 | x.
-pxaPICTURE* gradient(uint32_t width, uint32_t height, uint32_t mips) {
+// An empty picture in a format of the picture library.
+pxaPICTURE* picture(int32_t format, uint32_t width, uint32_t height, uint32_t mips) {
   pxaHEADER h{};
   h.width = width;
   h.height = height;
   h.mipCount = mips;
   h.dataOffset = PXA_HEADER_SIZE;
-  pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
-  pxaPICTURE* p = pxaCreateImage(&h);
+  pxaHeaderApplyFormat(&h, format);
+  return pxaCreateImage(&h);
+}
+
+// A 32-bit picture whose texel (x, y) of level 0 is 0xFF000000 | y << 8 | x.
+pxaPICTURE* gradient(uint32_t width, uint32_t height, uint32_t mips) {
+  pxaPICTURE* p = picture(PXA_FMT_ARGB8888, width, height, mips);
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
       imPIXEL px = pixel(0xFF000000u | (y << 8) | x);
@@ -44,13 +49,7 @@ pxaPICTURE* gradient(uint32_t width, uint32_t height, uint32_t mips) {
 
 // A picture of one colour in a format of the picture library.
 pxaPICTURE* solid(int32_t format, uint32_t width, uint32_t height, uint32_t argb, uint32_t mips = 1) {
-  pxaHEADER h{};
-  h.width = width;
-  h.height = height;
-  h.mipCount = mips;
-  h.dataOffset = PXA_HEADER_SIZE;
-  pxaHeaderApplyFormat(&h, format);
-  pxaPICTURE* p = pxaCreateImage(&h);
+  pxaPICTURE* p = picture(format, width, height, mips);
   imPIXEL px = pixel(argb);
   for (uint32_t l = 0; l < mips; ++l) pxaFill(p, int32_t(l), &px);
   return p;
