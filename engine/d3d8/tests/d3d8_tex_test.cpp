@@ -95,9 +95,7 @@ class Textures : public d3d8test::DriverTest {
     tex->UnlockRect(0);
     return v;
   }
-  uint32_t textureMemoryInUse() {
-    return device() ? initialMemory - device()->GetAvailableTextureMem() : 0;
-  }
+  uint32_t textureMemoryInUse() { return device() ? initialMemory - device()->GetAvailableTextureMem() : 0; }
   int32_t formatOfTable(uint32_t format) {
     for (int32_t i = 0; i < d3d8SystemPtr->texFormatCount; ++i)
       if (d3d8SystemPtr->texFormats[i].format == format) return i;
@@ -139,8 +137,8 @@ TEST_F(Textures, PicturesTakeTheNearestDeviceFormat) {
       {all, PXA_FMT_RGB332, 0, GFX8_FMT_R3G3B2},
       {all, PXA_FMT_A8, 0, GFX8_FMT_A8},
       {all, PXA_FMT_ARGB8332, 0, GFX8_FMT_A8R3G3B2},
-      {all, PXA_FMT_I8, 0, GFX8_FMT_R5G6B5},    // intensity: nearest to 0, 5, 6, 5
-      {all, PXA_FMT_AI44, 0, GFX8_FMT_A4R4G4B4},  // with alpha: nearest to 4, 4, 4, 4
+      {all, PXA_FMT_I8, 0, GFX8_FMT_R5G6B5},            // intensity: nearest to 0, 5, 6, 5
+      {all, PXA_FMT_AI44, 0, GFX8_FMT_A4R4G4B4},        // with alpha: nearest to 4, 4, 4, 4
       {all, PXA_FMT_ARGB8888, 0x200, GFX8_FMT_R8G8B8},  // second choice: the table's first
       {{GFX8_FMT_A8R8G8B8, GFX8_FMT_X8R8G8B8, GFX8_FMT_A1R5G5B5, GFX8_FMT_A8R3G3B2, GFX8_FMT_X4R4G4B4},
        PXA_FMT_ARGB4444,
@@ -445,8 +443,11 @@ TEST_F(Textures, AutomaticBindingPicksTheStageFromTheFlags) {
     uint32_t flags;
     int32_t stage;
   };
-  const Case cases[] = {{0, TXM_D3D8_STAGE1_MULTI, 0}, {1, TXM_D3D8_STAGE1_MULTI, 1}, {1, TXM_D3D8_STAGE1_TWO, 1},
-                        {1, 0, 0}, {0, TXM_D3D8_STAGE1_TWO, 0}};
+  const Case cases[] = {{0, TXM_D3D8_STAGE1_MULTI, 0},
+                        {1, TXM_D3D8_STAGE1_MULTI, 1},
+                        {1, TXM_D3D8_STAGE1_TWO, 1},
+                        {1, 0, 0},
+                        {0, TXM_D3D8_STAGE1_TWO, 0}};
   for (const Case& c : cases) {
     d3d8SetMultiTexture(c.multi);
     t->flags = (t->flags & ~(TXM_D3D8_STAGE1_MULTI | TXM_D3D8_STAGE1_TWO)) | c.flags;
@@ -518,8 +519,9 @@ TEST_F(Textures, BumpUploadFillsTheSourceSlotsBumpTexture) {
   txmSetTextureImage(t2, p, 0);
   pxaDestroyImage(p);
   EXPECT_FALSE(txmLoadTexture(t2, nullptr));
-  EXPECT_TRUE(errors.has("_txmD3D8LoadTexture_PXA2D3D8_BumpMap: ERROR: Bump has other format, as base texture "
-                         "\"bumped2\"\n"));
+  EXPECT_TRUE(
+      errors.has("_txmD3D8LoadTexture_PXA2D3D8_BumpMap: ERROR: Bump has other format, as base texture "
+                 "\"bumped2\"\n"));
   EXPECT_EQ(txmGetLastError(), TXM_D3D8_ERR_FAILED);
   EXPECT_FALSE(t2->flags & TXM_D3D8_LOADED);
   EXPECT_EQ(deviceTexture(t2), nullptr);
