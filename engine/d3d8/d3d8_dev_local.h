@@ -106,6 +106,14 @@ inline void d3d8CheckRelease(T** object, const char* file, int32_t line) {
   }
   *object = nullptr;
 }
+// Gives back a reference to what the device itself keeps (the back buffer,
+// the render target): the device's own reference remains, so a count left
+// over is expected there and not reported.
+template <class T>
+inline void d3d8ReleaseDeviceOwned(T** object) {
+  if (*object) (*object)->Release();
+  *object = nullptr;
+}
 #define D3D8_CHECK(call) d3d8CheckResult(int32_t(call), __FILE__, __LINE__)
 #define D3D8_RELEASE(pointer) d3d8CheckRelease(&(pointer), __FILE__, __LINE__)
 

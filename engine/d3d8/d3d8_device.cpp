@@ -259,7 +259,7 @@ int d3d8Present(uint32_t pending) {
     // Touching the back buffer waits for the rendering still queued.
     gfx8Surface* back = nullptr;
     if (D3D8_CHECK(dev->GetBackBuffer(0, &back))) return 0;
-    D3D8_RELEASE(back);
+    d3d8ReleaseDeviceOwned(&back);
   }
   return D3D8_CHECK(dev->Present()) ? 0 : 1;
 }
@@ -304,7 +304,7 @@ int d3d8GrabScreen(rhwGRAB* grab) {
       gfx8Surface* back = nullptr;
       if (!D3D8_CHECK(dev->GetBackBuffer(0, &back))) {
         copied = !D3D8_CHECK(dev->CopyRects(back, nullptr, 0, surface, nullptr));
-        D3D8_RELEASE(back);
+        d3d8ReleaseDeviceOwned(&back);
       }
     }
     gfx8LockedRect locked{};

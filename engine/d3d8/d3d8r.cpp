@@ -125,10 +125,14 @@ int softTriNone(int32_t, const rendVERTEX*, const rendMATERIAL*) { return 0; }
 int postDrawNone(objINSTANCE*, int32_t, int32_t) { return 0; }
 void viewNone() {}
 
+// Surfaces of a holder are shared with the device or their texture, so
+// references may stay after ours: released without the release check.
 void releaseHolder(d3d8rHOLDER* h) {
   if (!h) return;
-  if (h->colour) D3D8_RELEASE(h->colour);
-  if (h->depth) D3D8_RELEASE(h->depth);
+  for (gfx8Surface** s : {&h->colour, &h->depth}) {
+    if (*s) (*s)->Release();
+    *s = nullptr;
+  }
 }
 
 }  // namespace
@@ -239,7 +243,7 @@ int d3d8rInitHw() {
   gfx8Surface* target = nullptr;
   if (D3D8_CHECK(dev()->GetRenderTarget(&target))) return 0;
   int ok = D3D8_CHECK(target->GetDesc(&d3d8SystemPtr->backBufferDesc)) == 0;
-  D3D8_RELEASE(target);
+  target->Release();  // the device keeps its own reference: no release check
   if (!ok) return 0;
   for (uint32_t k = 0; k < GFX8_TS_COUNT; ++k) {
     s.transformIdentity[k] = true;
@@ -257,6 +261,9 @@ void d3d8rTermHw() {
   d3d8rObjMngTermHw();
   vekLogPrintf(8, "In d3d8rObjDrawTermHw()\n");
   vekLogPrintf(8, "Out of d3d8rObjMngTermHw()\n");
+  // The device keeps a reference to its stream: leave it first, so the
+  // release check sees the last reference go.
+  if (dev() && (s.screenVB || s.worldVB)) d3d8SetStreamSource(0, nullptr, 0);
   if (s.screenVB) D3D8_RELEASE(s.screenVB);
   if (s.worldVB) D3D8_RELEASE(s.worldVB);
   s.screenPos = s.worldPos = D3D8R_DYN_VERTICES;
@@ -296,8 +303,8 @@ int d3d8rInstallCallbacks() {
   rendSetRenderTargetCB(d3d8rRenderTarget);
   rendSetShaderCB(_d3d8rShaderCB);
   rendSetObjBatchCB(_d3d8rObjBatchCB);
-  if (dev())
-    d3d8SetRenderState(GFX8_RS_FILLMODE, (modeFlags() & RHW_OPT_WIREFRAME) ? GFX8_FILL_WIREFRAME : GFX8_FILL_SOLID);
+  // Set past the cache, as at device open: no cached state holds the fill mode.
+  if (dev()) dev()->SetRenderState(GFX8_RS_FILLMODE, (modeFlags() & RHW_OPT_WIREFRAME) ? GFX8_FILL_WIREFRAME : GFX8_FILL_SOLID);
   return 1;
 }
 

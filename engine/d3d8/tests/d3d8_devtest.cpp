@@ -3,6 +3,8 @@
 
 #include "engine/d3d8/tests/d3d8_devtest.h"
 
+#include <cstring>
+
 namespace d3d8test {
 
 namespace {
@@ -19,7 +21,26 @@ int collect(uint32_t, const char* text) {
   return 1;
 }
 
+void clear(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) {
+  rhwCLEAR c{1, 1, left, top, right, bottom, 1, colour};
+  ASSERT_EQ(d3d8DrvProc(RHW_CMD_CLEAR, &c, 0), 1);
+}
+
 }  // namespace
+
+GrabbedPicture::~GrabbedPicture() { vekFree(picture.levels[0]); }
+
+uint32_t GrabbedPicture::pixel(uint32_t x, uint32_t y) const {
+  uint32_t v;
+  std::memcpy(&v, picture.levels[0] + (size_t(y) * picture.header.width + x) * 4, 4);
+  return v;
+}
+
+void drawKnownFrame() {
+  clear(0, 0, 640, 480, 0xFF000000u);
+  clear(0, 0, 2, 1, 0xFF112233u);
+  clear(637, 479, 640, 480, 0xFF445566u);
+}
 
 void DriverTest::SetUp() {
   current = this;

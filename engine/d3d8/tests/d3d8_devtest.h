@@ -10,9 +10,23 @@
 
 #include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_dev_local.h"
+#include "engine/txm/txm.h"
+#include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8_fake.h"
 
 namespace d3d8test {
+
+// A picture a screen grab filled; frees the pixels the grab allocated.
+struct GrabbedPicture {
+  pxaPICTURE picture{};
+  ~GrabbedPicture();
+  uint32_t pixel(uint32_t x, uint32_t y) const;  // 0xAARRGGBB
+};
+
+// Clears a 640 x 480 frame through the driver procedure: black, with two
+// pixels 0x112233 at the left of the top row and three 0x445566 at the right
+// of the bottom row.
+void drawKnownFrame();
 
 class DriverTest : public ::testing::Test {
  protected:

@@ -8,14 +8,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_tex_local.h"
 #include "engine/d3d8/tests/d3d8_devtest.h"
 #include "engine/rend/rend.h"
 #include "engine/txm/txm.h"
-#include "modeldb/pictures/pxa.h"
 
 using d3d8test::DriverTest;
+using d3d8test::GrabbedPicture;
 
 namespace {
 
@@ -51,17 +50,6 @@ class ProcTest : public DriverTest {
 
  private:
   d3d8RENDERERCALLS previous_{};
-};
-
-// Frees the pixels a grab allocated.
-struct GrabbedPicture {
-  pxaPICTURE picture{};
-  ~GrabbedPicture() { vekFree(picture.levels[0]); }
-  uint32_t pixel(uint32_t x, uint32_t y) const {
-    uint32_t v;
-    std::memcpy(&v, picture.levels[0] + (size_t(y) * picture.header.width + x) * 4, 4);
-    return v;
-  }
 };
 
 }  // namespace
@@ -276,6 +264,8 @@ TEST_F(ProcTest, FrameCommandsReachTheDevice) {
   EXPECT_EQ(device()->CallCount(GFX8_CALL_BEGINSCENE), 1u);
   EXPECT_EQ(device()->CallCount(GFX8_CALL_ENDSCENE), 1u);
   EXPECT_EQ(device()->CallCount(GFX8_CALL_PRESENT), 2u);
+  // Touching the back buffer for a pending frame is no leak.
+  for (const std::string& l : log) EXPECT_EQ(l.find("D3D8_CHECK_RELEASE"), std::string::npos) << l;
   // A second begin without an end is the device's error, reported as 0.
   EXPECT_EQ(d3d8DrvProc(RHW_CMD_BEGINFRAME, nullptr, 0), 1);
   EXPECT_EQ(d3d8DrvProc(RHW_CMD_BEGINFRAME, nullptr, 0), 0);
@@ -326,6 +316,7 @@ TEST_F(ProcTest, GrabOfTheBackBufferGivesTheWholeFrameTopDown) {
   EXPECT_EQ(out.pixel(0, 1), 0xFF000000u);
   EXPECT_EQ(out.pixel(639, 479), 0xFF445566u);
   EXPECT_EQ(out.pixel(636, 479), 0xFF000000u);
+  for (const std::string& l : log) EXPECT_EQ(l.find("D3D8_CHECK_RELEASE"), std::string::npos) << l;
 }
 
 TEST_F(ProcTest, GrabOfARectangleOfTheFrontBufferAfterPresent) {

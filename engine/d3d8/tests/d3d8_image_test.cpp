@@ -6,11 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
-#include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_dev_local.h"
-#include "modeldb/pictures/pxa.h"
+#include "engine/d3d8/tests/d3d8_devtest.h"
 
 namespace {
 
@@ -40,61 +38,47 @@ class GlDeviceTest : public ::testing::Test {
     }
     d3d8FreeDrvList();
   }
-  static void clear(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) {
-    rhwCLEAR c{1, 1, left, top, right, bottom, 1, colour};
-    ASSERT_EQ(d3d8DrvProc(RHW_CMD_CLEAR, &c, 0), 1);
-  }
-  // Black, two pixels at the top left, three at the bottom right.
-  static void drawKnownFrame() {
-    clear(0, 0, 640, 480, 0xFF000000u);
-    clear(0, 0, 2, 1, 0xFF112233u);
-    clear(637, 479, 640, 480, 0xFF445566u);
-  }
-
   d3d8ADAPTER* adapter_ = nullptr;
 };
 
-struct Grabbed {
-  pxaPICTURE picture{};
-  ~Grabbed() { vekFree(picture.levels[0]); }
-  uint32_t rgb(uint32_t x, uint32_t y) const {
-    uint32_t v;
-    std::memcpy(&v, picture.levels[0] + (size_t(y) * picture.header.width + x) * 4, 4);
-    return v & 0x00FFFFFFu;
-  }
-};
+using d3d8test::drawKnownFrame;
+
+// Red, green and blue of a grabbed pixel (the front buffer's alpha is the
+// device's).
+uint32_t rgb(const d3d8test::GrabbedPicture& p, uint32_t x, uint32_t y) { return p.pixel(x, y) & 0x00FFFFFFu; }
 
 TEST_F(GlDeviceTest, GrabOfTheBackBufferIsTopRowFirst) {
   drawKnownFrame();
-  Grabbed out;
+  d3d8test::GrabbedPicture out;
   rhwGRAB grab{0, 0, &out.picture, 0, 0, 0, 0};
   ASSERT_EQ(d3d8DrvProc(RHW_CMD_GRAB, &grab, 0), 1);
   ASSERT_EQ(out.picture.header.width, 640u);
   ASSERT_EQ(out.picture.header.height, 480u);
-  EXPECT_EQ(out.rgb(0, 0), 0x112233u);
-  EXPECT_EQ(out.rgb(1, 0), 0x112233u);
-  EXPECT_EQ(out.rgb(2, 0), 0u);
-  EXPECT_EQ(out.rgb(0, 479), 0u);
-  EXPECT_EQ(out.rgb(639, 479), 0x445566u);
-  EXPECT_EQ(out.rgb(639, 0), 0u);
+  EXPECT_EQ(rgb(out, 0, 0), 0x112233u);
+  EXPECT_EQ(rgb(out, 1, 0), 0x112233u);
+  EXPECT_EQ(rgb(out, 2, 0), 0u);
+  EXPECT_EQ(rgb(out, 0, 479), 0u);
+  EXPECT_EQ(rgb(out, 639, 479), 0x445566u);
+  EXPECT_EQ(rgb(out, 639, 0), 0u);
 }
 
 TEST_F(GlDeviceTest, GrabOfTheFrontBufferShowsThePresentedFrame) {
   drawKnownFrame();
   ASSERT_EQ(d3d8DrvProc(RHW_CMD_PRESENT, nullptr, 0), 1);
-  Grabbed out;
+  d3d8test::GrabbedPicture out;
   rhwGRAB grab{1, 0, &out.picture, 636, 478, 639, 479};
   ASSERT_EQ(d3d8DrvProc(RHW_CMD_GRABRECT, &grab, 0), 1);
   ASSERT_EQ(out.picture.header.width, 4u);
   ASSERT_EQ(out.picture.header.height, 2u);
-  EXPECT_EQ(out.rgb(0, 1), 0u);
-  EXPECT_EQ(out.rgb(1, 1), 0x445566u);
-  EXPECT_EQ(out.rgb(3, 1), 0x445566u);
-  EXPECT_EQ(out.rgb(3, 0), 0u);
+  EXPECT_EQ(rgb(out, 0, 1), 0u);
+  EXPECT_EQ(rgb(out, 1, 1), 0x445566u);
+  EXPECT_EQ(rgb(out, 3, 1), 0x445566u);
+  EXPECT_EQ(rgb(out, 3, 0), 0u);
 }
 
 TEST_F(GlDeviceTest, GammaRampShowsOnTheDisplayedFrame) {
-  clear(0, 0, 640, 480, 0xFF804000u);
+  rhwCLEAR grey{0, 1, 0, 0, 0, 0, 1, 0xFF804000u};
+  ASSERT_EQ(d3d8DrvProc(RHW_CMD_CLEAR, &grey, 0), 1);
   float gamma = 2.0f;
   ASSERT_EQ(d3d8DrvProc(RHW_CMD_GAMMA, &gamma, 0), 1);
   ASSERT_EQ(d3d8DrvProc(RHW_CMD_PRESENT, nullptr, 0), 1);
@@ -104,7 +88,8 @@ TEST_F(GlDeviceTest, GammaRampShowsOnTheDisplayedFrame) {
   ASSERT_EQ(shown.size(), size_t(w) * h);
   auto level = [](uint32_t v) { return uint32_t(std::floor(255.0 * std::pow(v * 0.003921569, 0.5))); };
   const uint32_t expected = (level(0x80) << 16) | (level(0x40) << 8);
-  for (size_t i : {size_t(0), shown.size() / 2, shown.size() - 1}) EXPECT_EQ(shown[i] & 0x00FFFFFFu, expected) << i;
+  for (size_t i : {size_t(0), shown.size() / 2, shown.size() - 1})
+    EXPECT_EQ(shown[i] & 0x00FFFFFFu, expected) << i;
 }
 
 }  // namespace

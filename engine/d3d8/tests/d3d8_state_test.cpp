@@ -127,6 +127,9 @@ TEST_F(StateTest, ANewDeviceStartsWithAnUnknownCache) {
 }
 
 TEST_F(StateTest, InitialStatesOfANewDevice) {
+  // Again on the open device, to see what the set-up itself sends.
+  device()->ResetCounters();
+  d3d8InitRenderStates();
   const std::pair<uint32_t, uint32_t> expected[] = {
       {GFX8_RS_ZENABLE, GFX8_ZB_TRUE},
       {GFX8_RS_ZWRITEENABLE, 1},
@@ -155,6 +158,7 @@ TEST_F(StateTest, InitialStatesOfANewDevice) {
   EXPECT_EQ(sets(GFX8_RS_CULLMODE), 2u);
   EXPECT_EQ(sets(GFX8_RS_LIGHTING), 2u);
   EXPECT_EQ(sets(GFX8_RS_ZENABLE), 1u);
+  EXPECT_EQ(sets(GFX8_RS_FILLMODE), 1u);
   EXPECT_EQ(d3d8GetCachedRenderState(GFX8_RS_FILLMODE), D3D8_CACHE_UNKNOWN);
   EXPECT_EQ(d3d8GetCachedRenderState(GFX8_RS_LIGHTING), 0u);
   EXPECT_EQ(d3d8StateCache.fvf, D3D8_FVF_NONE);

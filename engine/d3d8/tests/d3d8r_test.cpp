@@ -163,6 +163,39 @@ TEST_F(D3d8rFake, SelectingATargetNeverCreatedIsRefusedAndKeepsTheBackBuffer) {
   EXPECT_EQ(d3d8rRenderTarget(2, &rt), 1);  // other operations do nothing
 }
 
+TEST_F(D3d8rFake, RenderTargetsSwitchAndComeBack) {
+  const imPIXEL black{0, 0, 0, 1, 0};
+  txmTEXTURE* t = txmCreateColorTexture("target", 32, 32, 1, PXA_FMT_RGB888, 0x10000, TXM_CF_NEW_SLOT, &black);
+  ASSERT_TRUE(txmLoadTexture(t, nullptr));
+  rendRENDERTARGET rt{0, 32, 32, 16, t, nullptr};
+  ASSERT_EQ(d3d8rRenderTarget(REND_RT_CREATE, &rt), 1);
+  EXPECT_TRUE(rt.flags & REND_RT_CREATED);
+  auto targetWidth = [&] {
+    gfx8Surface* s = nullptr;
+    gfx8SurfaceDesc desc{};
+    rig.device()->GetRenderTarget(&s);
+    s->GetDesc(&desc);
+    s->Release();
+    return desc.width;
+  };
+  ASSERT_EQ(d3d8rRenderTarget(REND_RT_SELECT, &rt), 1);
+  EXPECT_EQ(targetWidth(), 32u);
+  // The frame's viewport fits the target.
+  d3d8rBeginFrame();
+  gfx8Viewport vp{};
+  rig.device()->GetViewport(&vp);
+  EXPECT_EQ(vp.width, 32u);
+  ASSERT_EQ(d3d8rRenderTarget(REND_RT_SELECT, nullptr), 1);
+  EXPECT_EQ(targetWidth(), 640u);
+  EXPECT_EQ(d3d8SystemPtr->backBufferDesc.width, 640u);
+  // Back on the back buffer the holder is empty: selecting it again is refused.
+  EXPECT_EQ(d3d8rRenderTarget(REND_RT_SELECT, nullptr), 0);
+  ASSERT_EQ(d3d8rRenderTarget(REND_RT_DESTROY, &rt), 1);
+  EXPECT_FALSE(rt.flags & REND_RT_CREATED);
+  EXPECT_EQ(d3d8rRenderTarget(REND_RT_SELECT, &rt), 0);
+  EXPECT_FALSE(rig.logged("D3D8_CHECK_RELEASE"));
+}
+
 TEST_F(D3d8rFake, FogClampsItsRangeAndTogglesTableFog) {
   rhwFOG fog{0xFF336699, -5.0f, -10.0f, 0.25f};
   ASSERT_EQ(d3d8DrvProc(RHW_CMD_FOG, &fog, 0), 1);
