@@ -166,5 +166,37 @@ TEST_F(D3d8rImage, TransparentQuadBehindAnOpaqueOneShowsOnlyBesideIt) {
   EXPECT_RGB(rig.pixel(48, 32), 0x008000u);
 }
 
+TEST_F(D3d8rImage, ScreenAndWorldPolygonsDrawTheirVertexColours) {
+  rendMATERIAL untextured{};
+  rig.begin();
+  d3d8SetMaterial(&untextured);
+  // A screen square over pixels 8..23 at camera depth 10, and a world square
+  // at depth 5 on the right half (world -x), counter-clockwise on the screen
+  // since world polygons are drawn culling clockwise ones.
+  rendVERTEX s[4] = {};
+  const float corners[4][2] = {{7.5f, 7.5f}, {23.5f, 7.5f}, {23.5f, 23.5f}, {7.5f, 23.5f}};
+  for (int i = 0; i < 4; ++i) {
+    s[i].x = corners[i][0];
+    s[i].y = corners[i][1];
+    s[i].z = 10.0f;
+    s[i].color = 0xFF00FF00;
+  }
+  EXPECT_EQ(d3d8rDrawScreenPoly(4, s, &untextured), 1);
+  rendWVERTEX w[4] = {};
+  const float at[4][2] = {{-4, -4}, {-4, 4}, {0, 4}, {0, -4}};
+  for (int i = 0; i < 4; ++i) {
+    w[i].x = at[i][0];
+    w[i].y = at[i][1];
+    w[i].z = 5.0f;
+    w[i].color = 0xFFFF0000;
+  }
+  EXPECT_EQ(d3d8rDrawWorldPoly(4, w, &untextured), 1);
+  rig.end();
+  EXPECT_RGB(rig.pixel(8, 8), 0x00FF00u);
+  EXPECT_RGB(rig.pixel(23, 23), 0x00FF00u);
+  EXPECT_RGB(rig.pixel(24, 24), 0x000000u);
+  EXPECT_RGB(rig.pixel(40, 32), 0xFF0000u);
+}
+
 }  // namespace
 }  // namespace d3d8rtest

@@ -131,6 +131,31 @@ TEST_F(D3d8rFake, WorldPolygonsAppendAndDiscardNearTheBufferEnd) {
   rig.end();
 }
 
+TEST_F(D3d8rFake, LinesAndMaskedPolygonsUseTheirBuffersAndStages) {
+  rig.begin();
+  rendVERTEX s[2] = {};
+  s[0].z = s[1].z = 10.0f;
+  rendWVERTEX w[3] = {};
+  ASSERT_EQ(d3d8rDrawScreenLine(&s[0], &s[1], nullptr), 1);
+  const gfx8FakeDraw screen = rig.record()->draws.back();
+  EXPECT_EQ(screen.type, uint32_t(GFX8_PT_LINELIST));
+  EXPECT_EQ(screen.fvf, D3D8R_SCREEN_FVF);
+  EXPECT_EQ(s[0].z, 10.0f);  // the line's vertices are converted in a copy
+  ASSERT_EQ(d3d8rDrawWorldLine(&w[0], &w[1], nullptr), 1);
+  EXPECT_EQ(rig.record()->draws.back().type, uint32_t(GFX8_PT_LINELIST));
+  EXPECT_EQ(rig.record()->draws.back().fvf, D3D8R_WORLD_FVF);
+  ASSERT_EQ(d3d8rDrawWorldPolyMasked(3, w, nullptr), 1);
+  EXPECT_EQ(rig.record()->draws.back().type, uint32_t(GFX8_PT_TRIANGLEFAN));
+  EXPECT_EQ(rig.stageState(1, GFX8_TSS_COLOROP), uint32_t(GFX8_TOP_SELECTARG1));
+  EXPECT_EQ(rig.stageState(1, GFX8_TSS_ALPHAOP), uint32_t(GFX8_TOP_MODULATE));
+  EXPECT_EQ(rig.stageState(1, GFX8_TSS_TEXCOORDINDEX), 1u);
+  EXPECT_EQ(rig.renderState(GFX8_RS_CULLMODE), uint32_t(GFX8_CULL_CCW));
+  // Polygons of more vertices than a clipped polygon can have are refused.
+  rendWVERTEX many[REND_CLIP_MAX + 1] = {};
+  EXPECT_EQ(d3d8rDrawWorldPoly(REND_CLIP_MAX + 1, many, nullptr), 0);
+  rig.end();
+}
+
 TEST_F(D3d8rFake, TransformsReachTheDeviceOnlyWhenTheyChange) {
   gfx8Device* d = rig.device();
   auto calls = [&] { return d->CallCount(GFX8_CALL_SETTRANSFORM); };
@@ -284,6 +309,28 @@ TEST_F(D3d8rShaders, AnAlphaMaskAloneIsNotSelectedAndFaceColoursNeedTheFactorFla
   _d3d8rShaderRelease(o, 0);
   ASSERT_EQ(_d3d8rShaderSelect(o, 0), 1);
   EXPECT_EQ(routine(o)->draw, _d3d8rDrawFaceColor);
+}
+
+TEST_F(D3d8rShaders, ObjectColourReachesTheEnvironmentColourOnlyWhenAsked) {
+  d3d8rSetDefaultEnvTexture(alpha1);
+  objINSTANCE* o = rig.quad({{base1, TXM_ROLE_BASE}}, 5.0f, 0xFFFFFFFF, 0, 0x40000000, 0x11223344);
+  ASSERT_NE(routine(o), nullptr);
+  EXPECT_EQ(routine(o)->data->envTexture, alpha1);
+  EXPECT_EQ(routine(o)->data->colour, 0x11223344u);
+  EXPECT_EQ(routine(o)->data->envWord, 3u);
+  struct Case {
+    uint32_t exFlags, colour, expected;
+  };
+  for (Case c : {Case{0, 0x55667788, 0x11223344}, Case{0x20, 0x55667788, 0x55667788}}) {
+    o->exFlags = c.exFlags;
+    o->color = c.colour;
+    EXPECT_EQ(_d3d8rShaderChangeObjColor(o, 0), 1);
+    EXPECT_EQ(routine(o)->data->colour, c.expected);
+  }
+  d3d8rSetDefaultEnvTexture(nullptr);
+  _d3d8rShaderRelease(o, 0);
+  EXPECT_EQ(_d3d8rShaderChangeObjColor(o, 0), 0);
+  EXPECT_TRUE(rig.logged("_d3d8rShaderChangeObjColor: ERROR: matShader has not been allocated"));
 }
 
 TEST_F(D3d8rShaders, SelectingTwiceLogsAndKeepsTheFirstRecord) {
