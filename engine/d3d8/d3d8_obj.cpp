@@ -59,7 +59,9 @@ const r3dV& positionAt(const objINSTANCE* obj, int32_t v) {
   return (v >= 0 && v < obj->vertexCount) ? obj->vertices[v] : kZero;
 }
 
-const r3dV& faceNormal(const objINSTANCE* obj, int32_t face) { return obj->faceNormals ? obj->faceNormals[face] : kZero; }
+const r3dV& faceNormal(const objINSTANCE* obj, int32_t face) {
+  return obj->faceNormals ? obj->faceNormals[face] : kZero;
+}
 
 // The normal format 15 writes: the vertex normal when, turned into world
 // space, it lies within 60 degrees of the face normal; else the face normal
@@ -109,15 +111,17 @@ int32_t fillFaceAs(const d3d8rVFORMAT& f, const objINSTANCE* obj, int32_t face, 
   const int32_t layers = fc.layerCount < f.pairs ? fc.layerCount : f.pairs;
   for (int32_t j = 0; j < fc.vertexCount; ++j, dest += f.size) {
     int32_t v = fc.vertices ? fc.vertices[j] : -1;
+    const bool known = v >= 0 && v < obj->vertexCount;
     r3dV normal = faceNormal(obj, face);
-    if (f.index == 15)
+    if (f.index == 15) {
       normal = smoothedNormal(obj, face, v);
-    else if (obj->vertexNormals && v >= 0 && v < obj->vertexCount)
+    } else if (obj->vertexNormals && known) {
       normal = obj->vertexNormals[v];
-    uint8_t* pairs = w.vertex(dest, positionAt(obj, v), &normal, v >= 0 && v < obj->vertexCount ? colourAt(obj, v) : 0xFFFFFFFFu);
+    }
+    uint8_t* pairs = w.vertex(dest, positionAt(obj, v), &normal, known ? colourAt(obj, v) : 0xFFFFFFFFu);
     for (int32_t k = 0; k < f.pairs; ++k) {
       r2dV uv{0.0f, 0.0f};
-      if (k < layers && fc.uvs && fc.infoCount > 0) uv = coordAt(obj, fc.uvs[j * fc.infoCount + k]);
+      if (k < layers && k < fc.infoCount && fc.uvs) uv = coordAt(obj, fc.uvs[j * fc.infoCount + k]);
       w.pair(pairs, k, uv);
     }
   }
@@ -149,24 +153,25 @@ int neverDrawn(const objINSTANCE*) { return 0; }
 
 constexpr uint32_t kXyzD = GFX8_FVF_XYZ | GFX8_FVF_DIFFUSE;
 constexpr uint32_t kXyzND = GFX8_FVF_XYZ | GFX8_FVF_NORMAL | GFX8_FVF_DIFFUSE;
+// Environment formats: n 2D sets, then the reflection vector's 3D set.
+constexpr uint32_t kEnv0 = kXyzND | gfx8FvfTex(1) | gfx8FvfTexSize3(0);
+constexpr uint32_t kEnv1 = kXyzND | gfx8FvfTex(2) | gfx8FvfTexSize3(1);
+constexpr uint32_t kEnv2 = kXyzND | gfx8FvfTex(3) | gfx8FvfTexSize3(2);
+constexpr uint32_t kEnv3 = kXyzND | gfx8FvfTex(4) | gfx8FvfTexSize3(3);
 
 // Index: size, vertex format, normal, pairs the face fill writes, blocks of
 // the vertex fill's sets, fills, check.
 const d3d8rVFORMAT kFormats[D3D8R_VFORMATS] = {
     {0, 0, 0, false, 0, {-1, -1, -1}, nullptr, nullptr, nullptr},
     {1, 16, kXyzD, false, 0, {-1, -1, -1}, fillFace<1>, fillVertex<1>, nullptr},
-    {2, 40, kXyzND | gfx8FvfTex(1) | gfx8FvfTexSize3(0), true, 0, {-1, -1, -1}, fillFace<2>, fillVertex<2>,
-     nullptr},
+    {2, 40, kEnv0, true, 0, {-1, -1, -1}, fillFace<2>, fillVertex<2>, nullptr},
     {3, 24, kXyzD | gfx8FvfTex(1), false, 1, {0, -1, -1}, fillFace<3>, fillVertex<3>, nullptr},
     {4, 32, kXyzD | gfx8FvfTex(2), false, 2, {0, 2, -1}, fillFace<4>, fillVertex<4>, nullptr},
     {5, 40, kXyzD | gfx8FvfTex(3), false, 3, {0, 2, 1}, fillFace<5>, fillVertex<5>, nullptr},
     {6, 48, kXyzD | gfx8FvfTex(4), false, 4, {-1, -1, -1}, fillFace<6>, nullptr, nullptr},
-    {7, 48, kXyzND | gfx8FvfTex(2) | gfx8FvfTexSize3(1), true, 1, {0, -1, -1}, fillFace<7>, fillVertex<7>,
-     nullptr},
-    {8, 56, kXyzND | gfx8FvfTex(3) | gfx8FvfTexSize3(2), true, 2, {0, 1, -1}, fillFace<8>, fillVertex<8>,
-     nullptr},
-    {9, 64, kXyzND | gfx8FvfTex(4) | gfx8FvfTexSize3(3), true, 3, {0, 2, 1}, fillFace<9>, fillVertex<9>,
-     nullptr},
+    {7, 48, kEnv1, true, 1, {0, -1, -1}, fillFace<7>, fillVertex<7>, nullptr},
+    {8, 56, kEnv2, true, 2, {0, 1, -1}, fillFace<8>, fillVertex<8>, nullptr},
+    {9, 64, kEnv3, true, 3, {0, 2, 1}, fillFace<9>, fillVertex<9>, nullptr},
     {10, 28, kXyzND, true, 0, {-1, -1, -1}, fillFace<10>, nullptr, nullptr},
     {11, 36, kXyzND | gfx8FvfTex(1), true, 1, {-1, -1, -1}, fillFace<11>, nullptr, nullptr},
     {12, 44, kXyzND | gfx8FvfTex(2), true, 2, {-1, -1, -1}, fillFace<12>, nullptr, nullptr},
@@ -200,7 +205,8 @@ void clearPool(d3d8rPREPAREPOOL* p) {
   p->vbRecord = p->ibRecord = -1;
 }
 
-int vbAlloc(int32_t format, uint32_t usage, int32_t count, int32_t* record, int32_t* base, gfx8VertexBuffer** out) {
+int vbAlloc(int32_t format, uint32_t usage, int32_t count, int32_t* record, int32_t* base,
+            gfx8VertexBuffer** out) {
   const d3d8rVFORMAT& f = kFormats[format];
   for (int32_t i = 0; i < D3D8R_BUFFER_RECORDS; ++i) {
     d3d8rVBRECORD& r = g.vbs[i];
@@ -223,8 +229,8 @@ int vbAlloc(int32_t format, uint32_t usage, int32_t count, int32_t* record, int3
     if (D3D8_CHECK(dev->CreateVertexBuffer(uint32_t(capacity) * f.size, GFX8_USAGE_WRITEONLY, f.fvf,
                                            GFX8_POOL_MANAGED, &vb)))
       return 0;
-    r = d3d8rVBRECORD{D3D8R_BUF_BATCH | ((usage & D3D8R_USE_DYNAMIC) ? D3D8R_BUF_DYNAMIC : 0u), format, g.batch, vb, 1,
-                      count, capacity};
+    const uint32_t flags = D3D8R_BUF_BATCH | ((usage & D3D8R_USE_DYNAMIC) ? D3D8R_BUF_DYNAMIC : 0u);
+    r = d3d8rVBRECORD{flags, format, g.batch, vb, 1, count, capacity};
     g.allocatedBytes += int64_t(capacity) * f.size;
     g.usedBytes += int64_t(count) * f.size;
     *record = i;
@@ -421,12 +427,11 @@ void setUpPool(d3d8rPREPAREPOOL* p, const objINSTANCE* obj, int32_t kind) {
 }
 
 bool stale(const d3d8rPREPAREPOOL* p, const objINSTANCE* obj, uint32_t mask, int32_t kind) {
-  return (mask & (D3D8R_CHG_REBUILD | D3D8R_CHG_RESELECTED)) || kind != p->kind || dynamicPool(p) != dynamicObj(obj);
+  return (mask & (D3D8R_CHG_REBUILD | D3D8R_CHG_RESELECTED)) || kind != p->kind ||
+         dynamicPool(p) != dynamicObj(obj);
 }
 
-uint32_t usageOf(const objINSTANCE* obj) {
-  return dynamicObj(obj) ? (D3D8R_USE_PRIVATE | D3D8R_USE_DYNAMIC) : 0u;
-}
+uint32_t usageOf(const objINSTANCE* obj) { return dynamicObj(obj) ? (D3D8R_USE_PRIVATE | D3D8R_USE_DYNAMIC) : 0u; }
 
 // Locks `count` vertices of the pool's range.
 uint8_t* lockVertices(d3d8rPREPAREPOOL* p, int32_t count) {
@@ -439,10 +444,59 @@ uint8_t* lockVertices(d3d8rPREPAREPOOL* p, int32_t count) {
 // The face's indices: first, second, last, third, second-to-last, ...
 int32_t putFaceIndices(const objFACE& face, uint16_t* out) {
   int32_t front = 1, back = face.vertexCount - 1, n = 0;
+  if (!face.vertices) return 0;
   if (face.vertexCount > 0) out[n++] = face.vertices[0];
   for (bool fromFront = true; front <= back; fromFront = !fromFront)
     out[n++] = face.vertices[fromFront ? front++ : back--];
   return n;
+}
+
+// A heap still holding elements stays, with a message.
+void destroyHeap(vekPOOL** heap, const char* name) {
+  if (!*heap) return;
+  if (vekPoolDestroy(*heap)) {
+    *heap = nullptr;
+    return;
+  }
+  vekError("d3d8rObjMngTermHW: ERROR: Can't destroy HEAP for %s\nthere is still exist some objects...", name);
+}
+
+// The head of both updates: the object's container (made when missing), or
+// null after a failed preparation.
+d3d8rCONTAINER* updateContainer(objINSTANCE* obj, const char* who) {
+  d3d8rCONTAINER* c = containerOf(obj);
+  if (c && !tooManyShaders(obj, who)) return c;
+  failPreparation(obj);
+  return nullptr;
+}
+
+// Empties a filled pool that the request outgrew; true when the pool is to
+// be taken and filled from scratch.
+bool needsRefill(d3d8rPREPAREPOOL* p, bool outgrown) {
+  if (p && p->inUse && !p->refill && outgrown) {
+    emptyPool(p);
+    p->refill = 1;
+  }
+  return !p || p->refill;
+}
+
+// Writes the faces shader by shader from `first` on, at most `capacity`
+// elements: put(face, written so far) answers the elements written, and each
+// shader entry gets its first element and count.
+template <class Put>
+void fillShaders(const objINSTANCE* obj, d3d8rPREPAREPOOL* p, int32_t first, int32_t capacity, Put put) {
+  int32_t written = 0;
+  for (int32_t s = 0; s < obj->shaderCount; ++s) {
+    d3d8rPOOLSHADER& e = p->shaders[s];
+    e.primitive = p->primitive;
+    e.first = first + written;
+    forShaderFaces(obj, s, [&](int32_t f) {
+      if (written + obj->faces[f].vertexCount > capacity) return false;
+      written += put(f, written);
+      return true;
+    });
+    e.count = first + written - e.first;
+  }
 }
 
 }  // namespace
@@ -462,20 +516,8 @@ int d3d8rObjMngInit() {
 }
 
 void d3d8rObjMngTerm() {
-  if (g.containers) {
-    if (vekPoolDestroy(g.containers))
-      g.containers = nullptr;
-    else
-      vekError("d3d8rObjMngTermHW: ERROR: Can't destroy HEAP for pHeapObjPreparePoolContainer\n"
-               "there is still exist some objects...");
-  }
-  if (g.poolHeap) {
-    if (vekPoolDestroy(g.poolHeap))
-      g.poolHeap = nullptr;
-    else
-      vekError("d3d8rObjMngTermHW: ERROR: Can't destroy HEAP for pHeapObjPreparePool\n"
-               "there is still exist some objects...");
-  }
+  destroyHeap(&g.containers, "pHeapObjPreparePoolContainer");
+  destroyHeap(&g.poolHeap, "pHeapObjPreparePool");
 }
 
 int _d3d8rObjMngInitHW() {
@@ -523,51 +565,35 @@ int _d3d8rObjUpdateCB(objINSTANCE* obj, uint32_t mask) {
 int _d3d8rObjUpdateCB_VB(objINSTANCE* obj, uint32_t mask) {
   if (!hasGeometry(obj)) return 0;
   const int32_t kind = kindOf(obj);
-  d3d8rCONTAINER* c = containerOf(obj);
-  if (!c || tooManyShaders(obj, "_d3d8rObjUpdateCB_VB")) return failPreparation(obj);
+  d3d8rCONTAINER* c = updateContainer(obj, "_d3d8rObjUpdateCB_VB");
+  if (!c) return 0;
   const int32_t total = faceVertexTotal(obj);
   d3d8rPREPAREPOOL* p = c->pool;
-  if (p && p->inUse && !p->refill && (stale(p, obj, mask, kind) || total > p->vertexCount)) {
-    emptyPool(p);
-    p->refill = 1;
-  }
-  bool fresh = false;
-  if (!p || p->refill) {
+  const bool fresh = needsRefill(p, p && (stale(p, obj, mask, kind) || total > p->vertexCount));
+  if (fresh) {
     if (!(p = takePool(c, "ERROR: _d3d8rObjUpdateCB_VB: Can't find free buffer to allocate\n")))
       return failPreparation(obj);
     setUpPool(p, obj, kind);
     p->vertexCount = total;
     if (!vbAlloc(p->format->index, usageOf(obj), total, &p->vbRecord, &p->baseVertex, &p->vb))
       return failPreparation(obj);
-    fresh = true;
+    mask = D3D8R_CHG_ALL;  // a new range holds nothing yet: fill every part of it
   }
   if (!p->format) {
     vekError("d3d8rObjUpdateCB_VB: ERROR: pVBType do not assigned to object \"%s\"\n", obj->name);
     return failPreparation(obj);
   }
-  // A new range holds nothing yet: fill every part of it.
-  if (fresh) mask = D3D8R_CHG_ALL;
-  uint8_t* data = lockVertices(p, p->vertexCount);
-  if (!data) return failPreparation(obj);
-  p->primitive = obj->faceCount * 3 == total ? D3D8R_PRIM_LIST : D3D8R_PRIM_FANS;
   if (!p->format->fillFace) {
-    p->vb->Unlock();
     vekError("_d3d8rObjUpdateCB_VB: ERROR: fillFaceCB for vertex do not assigned\n");
     return failPreparation(obj);
   }
+  uint8_t* data = lockVertices(p, p->vertexCount);
+  if (!data) return failPreparation(obj);
+  p->primitive = obj->faceCount * 3 == total ? D3D8R_PRIM_LIST : D3D8R_PRIM_FANS;
   const uint32_t size = p->format->size;
-  int32_t written = 0;
-  for (int32_t s = 0; s < obj->shaderCount; ++s) {
-    d3d8rPOOLSHADER& e = p->shaders[s];
-    e.primitive = p->primitive;
-    e.first = p->baseVertex + written;
-    forShaderFaces(obj, s, [&](int32_t f) {
-      if (written + obj->faces[f].vertexCount > p->vertexCount) return false;
-      written += p->format->fillFace(obj, f, data + size_t(written) * size, mask);
-      return true;
-    });
-    e.count = p->baseVertex + written - e.first;
-  }
+  fillShaders(obj, p, p->baseVertex, p->vertexCount, [&](int32_t f, int32_t written) {
+    return p->format->fillFace(obj, f, data + size_t(written) * size, mask);
+  });
   if (D3D8_CHECK(p->vb->Unlock())) return failPreparation(obj);
   return 1;
 }
@@ -575,17 +601,13 @@ int _d3d8rObjUpdateCB_VB(objINSTANCE* obj, uint32_t mask) {
 int _d3d8rObjUpdateCB_IB(objINSTANCE* obj, uint32_t mask) {
   if (!hasGeometry(obj)) return 0;
   const int32_t kind = kindOf(obj);
-  d3d8rCONTAINER* c = containerOf(obj);
-  if (!c || tooManyShaders(obj, "_d3d8rObjUpdateCB_IB")) return failPreparation(obj);
+  d3d8rCONTAINER* c = updateContainer(obj, "_d3d8rObjUpdateCB_IB");
+  if (!c) return 0;
   const int32_t indices = faceVertexTotal(obj);
   d3d8rPREPAREPOOL* p = c->pool;
-  if (p && p->inUse && !p->refill &&
-      (stale(p, obj, mask, kind) || indices > p->indexCount || obj->vertexCount > p->vertexCount)) {
-    emptyPool(p);
-    p->refill = 1;
-  }
-  bool fresh = false;
-  if (!p || p->refill) {
+  const bool fresh = needsRefill(
+      p, p && (stale(p, obj, mask, kind) || indices > p->indexCount || obj->vertexCount > p->vertexCount));
+  if (fresh) {
     if (!(p = takePool(c, "ERROR: _d3d8rObjUpdateCB_IB: Can't find free buffer to allocate\n")))
       return failPreparation(obj);
     setUpPool(p, obj, kind);
@@ -594,41 +616,26 @@ int _d3d8rObjUpdateCB_IB(objINSTANCE* obj, uint32_t mask) {
     if (!vbAlloc(p->format->index, usageOf(obj), p->vertexCount, &p->vbRecord, &p->baseVertex, &p->vb) ||
         !ibAlloc(indices, &p->ibRecord, &p->firstIndex, &p->ib, 0))
       return failPreparation(obj);
-    fresh = true;
-  }
-  if (!p->format) {
-    vekError("d3d8rObjUpdateCB_IB: ERROR: pVBType do not assigned to object \"%s\"\n", obj->name);
-    return failPreparation(obj);
+    mask = D3D8R_CHG_ALL;
   }
   if (!p->format->fillVertex) {
     vekError("_d3d8rObjUpdateCB_IB: ERROR: fillVertCB for vertex do not found\n");
     return failPreparation(obj);
   }
-  if (fresh) mask = D3D8R_CHG_ALL;
   uint8_t* data = lockVertices(p, p->vertexCount);
   if (!data) return failPreparation(obj);
   p->format->fillVertex(obj, 0, p->vertexCount, data, mask);
   if (D3D8_CHECK(p->vb->Unlock())) return failPreparation(obj);
   if (!fresh) return 1;
 
+  // A new index range: each face's corners, shader by shader.
   p->primitive = obj->faceCount * 3 == indices ? D3D8R_PRIM_LIST : D3D8R_PRIM_FANS;
   uint8_t* bytes = nullptr;
   if (D3D8_CHECK(p->ib->Lock(uint32_t(p->firstIndex) * 2, uint32_t(indices) * 2, &bytes, 0)))
     return failPreparation(obj);
   auto* out = reinterpret_cast<uint16_t*>(bytes);
-  int32_t written = 0;
-  for (int32_t s = 0; s < obj->shaderCount; ++s) {
-    d3d8rPOOLSHADER& e = p->shaders[s];
-    e.primitive = p->primitive;
-    e.first = p->firstIndex + written;
-    forShaderFaces(obj, s, [&](int32_t f) {
-      const objFACE& face = obj->faces[f];
-      if (!face.vertices || written + face.vertexCount > indices) return false;
-      written += putFaceIndices(face, out + written);
-      return true;
-    });
-    e.count = p->firstIndex + written - e.first;
-  }
+  fillShaders(obj, p, p->firstIndex, indices,
+              [&](int32_t f, int32_t written) { return putFaceIndices(obj->faces[f], out + written); });
   if (D3D8_CHECK(p->ib->Unlock())) return failPreparation(obj);
   return 1;
 }
@@ -711,17 +718,19 @@ int32_t _d3d8rVBFindVertexFormat(const objINSTANCE* obj, int32_t shader) {
   }
   if (obj->renderFlags & D3D8R_RF_ENVDETAIL) return 15;
   if (n > 4) {
-    vekError("_d3d8rVBFindVertexFormat: ERROR: \"%s\": Can't assign more, than 4 textures (3, in case with EMAP'om) "
-             "on matShader\n",
-             obj->name);
+    vekError(
+        "_d3d8rVBFindVertexFormat: ERROR: \"%s\": Can't assign more, than 4 textures (3, in case with EMAP'om) "
+        "on matShader\n",
+        obj->name);
     return 6;
   }
   if ((obj->flags & D3D8R_OBJ_ENVMAP) && _d3d8rEnvMapsOn()) {
     static const int32_t env[5] = {2, 7, 8, 9, 9};
     if (n == 4)
-      vekError("_d3d8rVBFindVertexFormat: ERROR: \"%s\": Can't assign more, than 3 textures on matShader with "
-               "EMAP'om\n",
-               obj->name);
+      vekError(
+          "_d3d8rVBFindVertexFormat: ERROR: \"%s\": Can't assign more, than 3 textures on matShader with "
+          "EMAP'om\n",
+          obj->name);
     return env[n];
   }
   if (obj->flags & D3D8R_OBJ_LIT) return 10 + n;

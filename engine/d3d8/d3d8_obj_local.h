@@ -23,7 +23,7 @@
 
 // ---- Types -----------------------------------------------------------------
 
-constexpr int32_t D3D8R_POOLS = 5000;          // prepare pools, one per prepared object
+constexpr int32_t D3D8R_POOLS = 5000;           // prepare pools, one per prepared object
 constexpr int32_t D3D8R_BUFFER_RECORDS = 5000;  // of vertex buffers, and of index buffers
 constexpr int32_t D3D8R_POOL_SHADERS = 50;      // shader entries of one pool
 constexpr int32_t D3D8R_VFORMATS = 16;          // format indices 1..15; 0 = none
@@ -65,11 +65,11 @@ using d3d8rCHECKCB = int (*)(const objINSTANCE* obj);
 
 // One entry of the vertex format table.
 struct d3d8rVFORMAT {
-  int32_t index;   // 1..15
-  uint32_t size;   // bytes per vertex
-  uint32_t fvf;    // 0 for format 15, which has none
-  bool normal;     // a normal follows the position
-  int32_t pairs;   // 2D coordinate pairs the face fill writes
+  int32_t index;      // 1..15
+  uint32_t size;      // bytes per vertex
+  uint32_t fvf;       // 0 for format 15, which has none
+  bool normal;        // a normal follows the position
+  int32_t pairs;      // 2D coordinate pairs the face fill writes
   int32_t blocks[3];  // coordinate block of each 2D set written by the vertex fill, -1 = none
   d3d8rFILLFACECB fillFace;
   d3d8rFILLVERTCB fillVertex;  // null: indexed objects cannot use the format
@@ -91,7 +91,7 @@ struct d3d8rPREPAREPOOL {
   int32_t inUse;
   int32_t refill;  // the buffers are gone or stale: prepare again before drawing
   gfx8VertexBuffer* vb;
-  gfx8IndexBuffer* ib;  // null for objects drawn without indices
+  gfx8IndexBuffer* ib;         // null for objects drawn without indices
   int32_t vbRecord, ibRecord;  // -1 = none
   int32_t baseVertex, vertexCount;
   int32_t firstIndex, indexCount;
@@ -174,4 +174,3 @@ const d3d8rPREPAREPOOL* d3d8rObjGetPrepared(const objINSTANCE* obj);
 // Entry 1..15 of the format table (null for other indices).
 const d3d8rVFORMAT* d3d8rGetVertexFormat(int32_t index);
 void d3d8rObjGetStats(d3d8rOBJSTATS* out);
-

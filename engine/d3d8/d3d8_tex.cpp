@@ -122,7 +122,8 @@ int txmD3D8DeleteHW(txmTEXTURE* slot) {
   if (hw->registry > 0 && hw->registry < TXM_D3D8_REGISTRY) g.registry[hw->registry] = txmD3D8REGENTRY{};
   hw->registry = 0;
   gfx8Device* dev = device();
-  vekLogPrintf(5, "txmD3D8DeleteHW: allocated texture memory = %d\n", dev ? int32_t(dev->GetAvailableTextureMem()) : 0);
+  vekLogPrintf(5, "txmD3D8DeleteHW: allocated texture memory = %d\n",
+               dev ? int32_t(dev->GetAvailableTextureMem()) : 0);
   return 1;
 }
 
@@ -177,7 +178,8 @@ int _txmD3D8SetSource(txmTEXTURE* slot, int32_t stage) {
     return 1;
   }
   d3d8SetTexture(uint32_t(stage), hw->bump ? hw->bump : hw->device);
-  if (_d3d8rEnvMapsOn()) d3d8SetTextureStageState(uint32_t(stage), GFX8_TSS_TEXTURETRANSFORMFLAGS, GFX8_TTFF_COUNT2);
+  if (_d3d8rEnvMapsOn())
+    d3d8SetTextureStageState(uint32_t(stage), GFX8_TSS_TEXTURETRANSFORMFLAGS, GFX8_TTFF_COUNT2);
   return 1;
 }
 
@@ -189,8 +191,8 @@ int _txmD3D8SetSourceAuto(txmTEXTURE* slot) {
   const bool multi = d3d8SystemPtr && d3d8SystemPtr->multiTexture;
   const bool two = multi && d3d8SystemPtr->stages >= 2;
   const uint32_t flags = slot->flags;
-  const bool second = (multi && (flags & (TXM_D3D8_STAGE1_MULTI | TXM_D3D8_CUBE))) ||
-                      (two && (flags & TXM_D3D8_STAGE1_TWO));
+  const bool second =
+      (multi && (flags & (TXM_D3D8_STAGE1_MULTI | TXM_D3D8_CUBE))) || (two && (flags & TXM_D3D8_STAGE1_TWO));
   return _txmD3D8SetSource(slot, second ? 1 : 0);
 }
 

@@ -113,14 +113,17 @@ int loadCube(txmTEXTURE* slot, txmD3D8HWDATA* hw) {
   if (!f) return 0;
   const gfx8Caps* c = caps();
   if (!c || !(c->textureCaps & GFX8_TEXCAPS_CUBEMAP)) {
-    vekError("_txmD3D8LoadTexture_PXA2D3D8_CubeMap: ERROR: how can this func be called, if CAPS with CubeMap "
-             "does not exist????");
+    vekError(
+        "_txmD3D8LoadTexture_PXA2D3D8_CubeMap: ERROR: how can this func be called, if CAPS with CubeMap "
+        "does not exist????");
     return 0;
   }
-  const uint32_t levels =
-      (c->cubeTextureFilterCaps & (GFX8_FILTERCAPS_MIPPOINT | GFX8_FILTERCAPS_MIPLINEAR)) ? uint32_t(hw->mipCount) : 1;
+  const uint32_t levels = (c->cubeTextureFilterCaps & (GFX8_FILTERCAPS_MIPPOINT | GFX8_FILTERCAPS_MIPLINEAR))
+                              ? uint32_t(hw->mipCount)
+                              : 1;
   gfx8CubeTexture* cube = nullptr;
-  if (D3D8_CHECK(device()->CreateCubeTexture(uint32_t(slot->width), levels, 0, f->format, GFX8_POOL_MANAGED, &cube))) {
+  if (D3D8_CHECK(
+          device()->CreateCubeTexture(uint32_t(slot->width), levels, 0, f->format, GFX8_POOL_MANAGED, &cube))) {
     vekError("_txmD3D8LoadTexture_PXA2D3D8_CubeMap: ERROR: Can't create cubemap texture!");
     vekError(" ...but there is a still exist CAPS with CubeMap supported????");
     return 0;
@@ -181,7 +184,7 @@ int loadDetail(txmTEXTURE* slot, txmD3D8HWDATA* hw) {
   gfx8Texture* t = nullptr;
   const int32_t w = pic ? int32_t(pic->header.width) : 0, h = pic ? int32_t(pic->header.height) : 0;
   bool ok = f && !D3D8_CHECK(device()->CreateTexture(uint32_t(w), uint32_t(h), pic->header.mipCount, 0, f->format,
-                                                      GFX8_POOL_MANAGED, &t));
+                                                     GFX8_POOL_MANAGED, &t));
   ok = ok && fillLevels(
                  pic, *f, w, h, levelsOf(pic->header.mipCount, t), &slot->memSize,
                  [&](uint32_t l, gfx8LockedRect* r) { return t->LockRect(l, r, nullptr, 0); },
@@ -363,7 +366,8 @@ int _txmD3D8BumpCopy(gfx8Texture* source, gfx8Texture* dest) {
     }
     // Every 32-bit pixel of the destination level, each side by its own pitch;
     // a smaller source level is read no further than it reaches.
-    const uint32_t w = dd.width < sd.width ? dd.width : sd.width, h = dd.height < sd.height ? dd.height : sd.height;
+    const uint32_t w = dd.width < sd.width ? dd.width : sd.width,
+                   h = dd.height < sd.height ? dd.height : sd.height;
     for (uint32_t y = 0; y < h; ++y)
       std::memcpy(static_cast<uint8_t*>(d.bits) + size_t(y) * uint32_t(d.pitch),
                   static_cast<const uint8_t*>(s.bits) + size_t(y) * uint32_t(s.pitch), size_t(w) * 4);

@@ -54,8 +54,8 @@ constexpr int32_t TXM_D3D8_ERR_FAILED = 13;
 // first word is the manager's pointer back to the slot).
 struct txmD3D8HWDATA {
   txmTEXTURE* slot;
-  int32_t format;    // index into the device's format table
-  int32_t mipCount;  // of the uploaded picture
+  int32_t format;        // index into the device's format table
+  int32_t mipCount;      // of the uploaded picture
   gfx8Texture* device;   // bound for drawing (2D uploads, render targets)
   gfx8Texture* staging;  // filled by a 2D upload before it becomes the device texture
   gfx8CubeTexture* cube;
@@ -63,9 +63,9 @@ struct txmD3D8HWDATA {
   gfx8Texture* detail;
   int32_t registry;  // 1..499, 0 = not registered
   uint32_t lastFrame;
-  int32_t stage;          // stage it was last bound to
+  int32_t stage;           // stage it was last bound to
   txmTEXTURE* bumpSource;  // given by the texture's creator (txmD3D8SetBumpSource)
-  gfx8Texture* locked;    // the texture a lock callback holds open, until mode 3
+  gfx8Texture* locked;     // the texture a lock callback holds open, until mode 3
 };
 
 // One registry entry; free while hw is null.

@@ -132,9 +132,9 @@ class ObjMng : public d3d8test::DriverTest {
   std::vector<uint8_t> vertexBytes(const d3d8rPREPAREPOOL* p) {
     uint8_t* data = nullptr;
     const uint32_t size = p->format->size;
-    EXPECT_EQ(p->vb->Lock(uint32_t(p->baseVertex) * size, uint32_t(p->vertexCount) * size, &data,
-                          GFX8_LOCK_READONLY),
-              GFX8_OK);
+    EXPECT_EQ(
+        p->vb->Lock(uint32_t(p->baseVertex) * size, uint32_t(p->vertexCount) * size, &data, GFX8_LOCK_READONLY),
+        GFX8_OK);
     std::vector<uint8_t> out(data, data + size_t(p->vertexCount) * size);
     p->vb->Unlock();
     return out;
@@ -174,9 +174,9 @@ TEST(ObjMngFormats, TableMatchesTheDeviceFormats) {
     int32_t set3;  // coordinate set of three floats, -1 none
   };
   const Case cases[] = {
-      {1, 16, 0, false, -1}, {2, 40, 1, true, 0},   {3, 24, 1, false, -1},  {4, 32, 2, false, -1},
-      {5, 40, 3, false, -1}, {6, 48, 4, false, -1}, {7, 48, 2, true, 1},    {8, 56, 3, true, 2},
-      {9, 64, 4, true, 3},   {10, 28, 0, true, -1}, {11, 36, 1, true, -1},  {12, 44, 2, true, -1},
+      {1, 16, 0, false, -1}, {2, 40, 1, true, 0},   {3, 24, 1, false, -1}, {4, 32, 2, false, -1},
+      {5, 40, 3, false, -1}, {6, 48, 4, false, -1}, {7, 48, 2, true, 1},   {8, 56, 3, true, 2},
+      {9, 64, 4, true, 3},   {10, 28, 0, true, -1}, {11, 36, 1, true, -1}, {12, 44, 2, true, -1},
       {13, 52, 3, true, -1}, {14, 60, 4, true, -1},
   };
   for (const Case& c : cases) {
@@ -239,10 +239,10 @@ TEST(ObjMngFormats, FillsWriteOnlyTheChangedParts) {
   const d3d8rVFORMAT* f = d3d8rGetVertexFormat(11);  // position, normal, colour, one pair
   std::vector<uint8_t> b(size_t(f->size) * 3, 0xEE);
   f->fillFace(o, 0, b.data(), D3D8R_CHG_COLOURS);
-  EXPECT_EQ(b[0], 0xEE);                        // position untouched
-  EXPECT_EQ(b[12], 0xEE);                       // normal untouched
-  EXPECT_EQ(wordAt(b, 24), 0xFF000000u);        // vertex 0's colour
-  EXPECT_EQ(b[28], 0xEE);                       // coordinates untouched
+  EXPECT_EQ(b[0], 0xEE);                  // position untouched
+  EXPECT_EQ(b[12], 0xEE);                 // normal untouched
+  EXPECT_EQ(wordAt(b, 24), 0xFF000000u);  // vertex 0's colour
+  EXPECT_EQ(b[28], 0xEE);                 // coordinates untouched
   objDestroy(o);
 }
 
@@ -253,7 +253,8 @@ TEST(ObjMngFormats, VertexFillsTakeTheirCoordinateBlocks) {
     int32_t index;
     std::vector<int32_t> blocks;
   };
-  const Case cases[] = {{1, {}}, {2, {}}, {3, {0}}, {4, {0, 2}}, {5, {0, 2, 1}}, {7, {0}}, {8, {0, 1}}, {9, {0, 2, 1}}};
+  const Case cases[] = {{1, {}},        {2, {}},  {3, {0}},    {4, {0, 2}},
+                        {5, {0, 2, 1}}, {7, {0}}, {8, {0, 1}}, {9, {0, 2, 1}}};
   for (const Case& c : cases) {
     const d3d8rVFORMAT* f = d3d8rGetVertexFormat(c.index);
     ASSERT_NE(f->fillVertex, nullptr) << c.index;
@@ -280,7 +281,7 @@ TEST(ObjMngFormats, SpecialFormatTurnsAwayNormalsFarFromTheFace) {
   objINSTANCE* o = makeMesh("smooth", 3, {{{0, 1, 2}, 0, {BAS1}}});
   o->faceNormals[0] = r3dV{0.0f, 0.0f, 1.0f};
   o->vertexNormals[1] = r3dV{0.0f, 1.0f, 0.0f};  // 90 degrees away: the face normal instead
-  r3dMSetRotY(&o->world, 90.0f);                   // the face normal is in world space
+  r3dMSetRotY(&o->world, 90.0f);                 // the face normal is in world space
   const d3d8rVFORMAT* f = d3d8rGetVertexFormat(15);
   std::vector<uint8_t> b(size_t(f->size) * 3);
   f->fillFace(o, 0, b.data(), D3D8R_CHG_ALL);
@@ -296,8 +297,8 @@ TEST(ObjMngFormats, SpecialFormatTurnsAwayNormalsFarFromTheFace) {
   // 90 degrees from the face, so it is replaced too; straighten the world.
   o->world = r3dMIdentity;
   f->fillFace(o, 0, b.data(), D3D8R_CHG_ALL);
-  EXPECT_EQ(floatAt(b, 12 + 8), 1.0f);                 // vertex 0 keeps its own normal
-  EXPECT_EQ(floatAt(b, f->size + 12 + 8), 1.0f);       // vertex 1 gets the face normal
+  EXPECT_EQ(floatAt(b, 12 + 8), 1.0f);            // vertex 0 keeps its own normal
+  EXPECT_EQ(floatAt(b, f->size + 12 + 8), 1.0f);  // vertex 1 gets the face normal
   EXPECT_EQ(floatAt(b, f->size + 12 + 4), 0.0f);
   EXPECT_EQ(f->check(o), 0);
   objDestroy(o);
@@ -341,12 +342,14 @@ TEST_F(ObjMng, TooManyTexturesAreReportedWithTheFormatTaken) {
   objINSTANCE* env = keep(makeMesh("shiny", 3, {{{0, 1, 2}, 0, {BAS1, BAS2, ALP1, LM}}}));
   env->flags |= D3D8R_OBJ_ENVMAP;
   EXPECT_EQ(_d3d8rVBFindVertexFormat(env, 0), 9);
-  EXPECT_TRUE(errorLogged("_d3d8rVBFindVertexFormat: ERROR: \"shiny\": Can't assign more, than 3 textures on "
-                          "matShader with EMAP'om\n"));
+  EXPECT_TRUE(
+      errorLogged("_d3d8rVBFindVertexFormat: ERROR: \"shiny\": Can't assign more, than 3 textures on "
+                  "matShader with EMAP'om\n"));
   objINSTANCE* many = keep(makeMesh("many", 3, {{{0, 1, 2}, 0, {BAS1, BAS2, BAS3, BAS4, LM}}}));
   EXPECT_EQ(_d3d8rVBFindVertexFormat(many, 0), 6);
-  EXPECT_TRUE(errorLogged("_d3d8rVBFindVertexFormat: ERROR: \"many\": Can't assign more, than 4 textures (3, in "
-                          "case with EMAP'om) on matShader\n"));
+  EXPECT_TRUE(
+      errorLogged("_d3d8rVBFindVertexFormat: ERROR: \"many\": Can't assign more, than 4 textures (3, in "
+                  "case with EMAP'om) on matShader\n"));
 }
 
 TEST_F(ObjMng, EnvironmentFlagCountsOnlyWithEnvironmentMapsOn) {
@@ -375,7 +378,8 @@ TEST_F(ObjMng, ObjectFormatIsTheLargestOfItsShaders) {
 TEST_F(ObjMng, FacesFillThePoolShaderByShader) {
   openWith();
   // Two shaders: two triangles of material 0, then a quad of material 1.
-  objINSTANCE* o = keep(makeMesh("faces", 6, {{{0, 1, 2}, 0, {BAS1}}, {{3, 4, 5}, 0, {BAS1}}, {{5, 4, 3, 0}, 1, {BAS1}}}));
+  objINSTANCE* o =
+      keep(makeMesh("faces", 6, {{{0, 1, 2}, 0, {BAS1}}, {{3, 4, 5}, 0, {BAS1}}, {{5, 4, 3, 0}, 1, {BAS1}}}));
   ASSERT_EQ(o->shaderCount, 2);
   ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_ALL), 1);
   const d3d8rPREPAREPOOL* p = d3d8rObjGetPrepared(o);
@@ -403,8 +407,8 @@ TEST_F(ObjMng, FacesFillThePoolShaderByShader) {
 
 TEST_F(ObjMng, IndexedObjectsTakeFaceCornersFrontAndBack) {
   openWith();
-  objINSTANCE* o = keep(makeMesh("indexed", 8, {{{1, 2, 3}, 0, {BAS1}}, {{4, 5, 6, 7}, 0, {BAS1}},
-                                                {{0, 1, 2, 3, 4}, 1, {BAS1}}}));
+  objINSTANCE* o = keep(
+      makeMesh("indexed", 8, {{{1, 2, 3}, 0, {BAS1}}, {{4, 5, 6, 7}, 0, {BAS1}}, {{0, 1, 2, 3, 4}, 1, {BAS1}}}));
   o->renderFlags |= D3D8R_RF_INDEXED;
   ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_ALL), 1);
   const d3d8rPREPAREPOOL* p = d3d8rObjGetPrepared(o);

@@ -25,15 +25,20 @@ imPIXEL pixel(uint32_t argb) {
                  float(argb >> 24) / 255.0f, 0};
 }
 
-// A 32-bit picture whose texel (x, y) of level 0 is 0xFF000000 | y << 8 | x.
-pxaPICTURE* gradient(uint32_t width, uint32_t height, uint32_t mips) {
+// An empty picture in a format of the picture library.
+pxaPICTURE* picture(int32_t format, uint32_t width, uint32_t height, uint32_t mips) {
   pxaHEADER h{};
   h.width = width;
   h.height = height;
   h.mipCount = mips;
   h.dataOffset = PXA_HEADER_SIZE;
-  pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
-  pxaPICTURE* p = pxaCreateImage(&h);
+  pxaHeaderApplyFormat(&h, format);
+  return pxaCreateImage(&h);
+}
+
+// A 32-bit picture whose texel (x, y) of level 0 is 0xFF000000 | y << 8 | x.
+pxaPICTURE* gradient(uint32_t width, uint32_t height, uint32_t mips) {
+  pxaPICTURE* p = picture(PXA_FMT_ARGB8888, width, height, mips);
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
       imPIXEL px = pixel(0xFF000000u | (y << 8) | x);
@@ -44,13 +49,7 @@ pxaPICTURE* gradient(uint32_t width, uint32_t height, uint32_t mips) {
 
 // A picture of one colour in a format of the picture library.
 pxaPICTURE* solid(int32_t format, uint32_t width, uint32_t height, uint32_t argb, uint32_t mips = 1) {
-  pxaHEADER h{};
-  h.width = width;
-  h.height = height;
-  h.mipCount = mips;
-  h.dataOffset = PXA_HEADER_SIZE;
-  pxaHeaderApplyFormat(&h, format);
-  pxaPICTURE* p = pxaCreateImage(&h);
+  pxaPICTURE* p = picture(format, width, height, mips);
   imPIXEL px = pixel(argb);
   for (uint32_t l = 0; l < mips; ++l) pxaFill(p, int32_t(l), &px);
   return p;
@@ -96,9 +95,7 @@ class Textures : public d3d8test::DriverTest {
     tex->UnlockRect(0);
     return v;
   }
-  uint32_t textureMemoryInUse() {
-    return device() ? initialMemory - device()->GetAvailableTextureMem() : 0;
-  }
+  uint32_t textureMemoryInUse() { return device() ? initialMemory - device()->GetAvailableTextureMem() : 0; }
   int32_t formatOfTable(uint32_t format) {
     for (int32_t i = 0; i < d3d8SystemPtr->texFormatCount; ++i)
       if (d3d8SystemPtr->texFormats[i].format == format) return i;
@@ -140,8 +137,8 @@ TEST_F(Textures, PicturesTakeTheNearestDeviceFormat) {
       {all, PXA_FMT_RGB332, 0, GFX8_FMT_R3G3B2},
       {all, PXA_FMT_A8, 0, GFX8_FMT_A8},
       {all, PXA_FMT_ARGB8332, 0, GFX8_FMT_A8R3G3B2},
-      {all, PXA_FMT_I8, 0, GFX8_FMT_R5G6B5},    // intensity: nearest to 0, 5, 6, 5
-      {all, PXA_FMT_AI44, 0, GFX8_FMT_A4R4G4B4},  // with alpha: nearest to 4, 4, 4, 4
+      {all, PXA_FMT_I8, 0, GFX8_FMT_R5G6B5},            // intensity: nearest to 0, 5, 6, 5
+      {all, PXA_FMT_AI44, 0, GFX8_FMT_A4R4G4B4},        // with alpha: nearest to 4, 4, 4, 4
       {all, PXA_FMT_ARGB8888, 0x200, GFX8_FMT_R8G8B8},  // second choice: the table's first
       {{GFX8_FMT_A8R8G8B8, GFX8_FMT_X8R8G8B8, GFX8_FMT_A1R5G5B5, GFX8_FMT_A8R3G3B2, GFX8_FMT_X4R4G4B4},
        PXA_FMT_ARGB4444,
@@ -446,8 +443,11 @@ TEST_F(Textures, AutomaticBindingPicksTheStageFromTheFlags) {
     uint32_t flags;
     int32_t stage;
   };
-  const Case cases[] = {{0, TXM_D3D8_STAGE1_MULTI, 0}, {1, TXM_D3D8_STAGE1_MULTI, 1}, {1, TXM_D3D8_STAGE1_TWO, 1},
-                        {1, 0, 0}, {0, TXM_D3D8_STAGE1_TWO, 0}};
+  const Case cases[] = {{0, TXM_D3D8_STAGE1_MULTI, 0},
+                        {1, TXM_D3D8_STAGE1_MULTI, 1},
+                        {1, TXM_D3D8_STAGE1_TWO, 1},
+                        {1, 0, 0},
+                        {0, TXM_D3D8_STAGE1_TWO, 0}};
   for (const Case& c : cases) {
     d3d8SetMultiTexture(c.multi);
     t->flags = (t->flags & ~(TXM_D3D8_STAGE1_MULTI | TXM_D3D8_STAGE1_TWO)) | c.flags;
@@ -519,8 +519,9 @@ TEST_F(Textures, BumpUploadFillsTheSourceSlotsBumpTexture) {
   txmSetTextureImage(t2, p, 0);
   pxaDestroyImage(p);
   EXPECT_FALSE(txmLoadTexture(t2, nullptr));
-  EXPECT_TRUE(errors.has("_txmD3D8LoadTexture_PXA2D3D8_BumpMap: ERROR: Bump has other format, as base texture "
-                         "\"bumped2\"\n"));
+  EXPECT_TRUE(
+      errors.has("_txmD3D8LoadTexture_PXA2D3D8_BumpMap: ERROR: Bump has other format, as base texture "
+                 "\"bumped2\"\n"));
   EXPECT_EQ(txmGetLastError(), TXM_D3D8_ERR_FAILED);
   EXPECT_FALSE(t2->flags & TXM_D3D8_LOADED);
   EXPECT_EQ(deviceTexture(t2), nullptr);
