@@ -204,7 +204,7 @@ int32_t fillShaders(objINSTANCE* node, objSHADER* out) {
       vekLogPrintf(8, "objBuildShaderList: ERROR: can't find start face for render packet #%d\n", i);
       return -1;
     }
-    if (out) out[n] = objSHADER{node->faces[face].material, i, 1, node, 0};
+    if (out) out[n] = objSHADER{node->faces[face].material, i, 1, node, 0, nullptr};
     ++n;
   }
   return n;

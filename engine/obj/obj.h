@@ -106,6 +106,7 @@ struct objSHADER {
   int32_t packetCount;
   objINSTANCE* owner;
   uint32_t reserved;
+  void* driver;  // the driver's draw-routine record of this shader; null when none
 };
 
 using objPREDRAWCB = void (*)(objINSTANCE* node, uint32_t user);
@@ -170,6 +171,9 @@ struct objINSTANCE {
   uint32_t preDrawUser;
   void* driverData;
   int32_t shadowReceiver;
+  // Read by the driver's shader selection; neither is owned by the node.
+  txmTEXTURE* envTexture;  // environment map; null: the front end's default
+  uint32_t* faceColors;    // per-face colours; null when the mesh has none
 };
 
 // The vertex work buffer the scene lends to transforms and picking; a caller

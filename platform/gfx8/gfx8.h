@@ -613,7 +613,8 @@ class gfx8Device {
                                    uint32_t format, uint32_t pool, gfx8Texture** out) = 0;
   virtual gfx8Result CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
                                        uint32_t pool, gfx8CubeTexture** out) = 0;
-  // Copies every level of a system-memory texture into a device texture of the same kind.
+  // Copies every level of a system-memory or managed texture into a device or
+  // managed texture of the same kind and format (another one).
   virtual gfx8Result UpdateTexture(gfx8BaseTexture* src, gfx8BaseTexture* dest) = 0;
   virtual gfx8Result SetTexture(uint32_t stage, gfx8BaseTexture* texture) = 0;
   virtual gfx8Result GetTexture(uint32_t stage, gfx8BaseTexture** out) = 0;  // adds a reference

@@ -502,8 +502,11 @@ gfx8Result _gfx8DeviceCore::CreateCubeTexture(uint32_t edge, uint32_t levels, ui
 gfx8Result _gfx8DeviceCore::UpdateTexture(gfx8BaseTexture* srcTexture, gfx8BaseTexture* destTexture) {
   _gfx8BaseTexture* src = _gfx8Of(srcTexture);
   _gfx8BaseTexture* dest = _gfx8Of(destTexture);
-  if (!src || !dest || src->_type != dest->_type || src->_format != dest->_format ||
-      src->_pool != GFX8_POOL_SYSTEMMEM || dest->_pool != GFX8_POOL_DEFAULT)
+  // System memory or managed into a device or managed texture: the driver
+  // fills a managed texture and copies it into another one (its lock and
+  // bump uploads).
+  if (!src || !dest || src == dest || src->_type != dest->_type || src->_format != dest->_format ||
+      (src->_pool != GFX8_POOL_SYSTEMMEM && src->_pool != GFX8_POOL_MANAGED) || dest->_pool == GFX8_POOL_SYSTEMMEM)
     return GFX8_ERR_INVALIDCALL;
   // Levels are matched by size: the source may carry more (larger) levels.
   uint32_t skip = 0;

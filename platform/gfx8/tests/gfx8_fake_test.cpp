@@ -346,6 +346,41 @@ TEST_F(Gfx8Fake, UpdateTextureMatchesLevelsBySize) {
   wrong->Release();
 }
 
+TEST_F(Gfx8Fake, UpdateTextureTakesManagedTexturesOnBothSides) {
+  struct Case {
+    uint32_t from, to;
+    gfx8Result result;
+  };
+  const Case cases[] = {
+      {GFX8_POOL_MANAGED, GFX8_POOL_MANAGED, GFX8_OK},
+      {GFX8_POOL_MANAGED, GFX8_POOL_DEFAULT, GFX8_OK},
+      {GFX8_POOL_SYSTEMMEM, GFX8_POOL_MANAGED, GFX8_OK},
+      {GFX8_POOL_DEFAULT, GFX8_POOL_MANAGED, GFX8_ERR_INVALIDCALL},
+      {GFX8_POOL_MANAGED, GFX8_POOL_SYSTEMMEM, GFX8_ERR_INVALIDCALL},
+  };
+  for (const Case& c : cases) {
+    gfx8Texture *from = nullptr, *to = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, GFX8_FMT_A8R8G8B8, c.from, &from), GFX8_OK);
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, GFX8_FMT_A8R8G8B8, c.to, &to), GFX8_OK);
+    gfx8LockedRect lr{};
+    from->LockRect(0, &lr, nullptr, 0);
+    static_cast<uint8_t*>(lr.bits)[0] = 0x5A;
+    from->UnlockRect(0);
+    EXPECT_EQ(device->UpdateTexture(from, to), c.result) << c.from << " -> " << c.to;
+    if (c.result == GFX8_OK) {
+      to->LockRect(0, &lr, nullptr, GFX8_LOCK_READONLY);
+      EXPECT_EQ(static_cast<uint8_t*>(lr.bits)[0], 0x5A);
+      to->UnlockRect(0);
+    }
+    from->Release();
+    to->Release();
+  }
+  gfx8Texture* self = nullptr;
+  device->CreateTexture(4, 4, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &self);
+  EXPECT_EQ(device->UpdateTexture(self, self), GFX8_ERR_INVALIDCALL);
+  self->Release();
+}
+
 TEST_F(Gfx8Fake, BufferLocksStayInsideTheBuffer) {
   gfx8VertexBuffer* vb = nullptr;
   const uint32_t fvf = GFX8_FVF_XYZ | GFX8_FVF_DIFFUSE;

@@ -1,7 +1,8 @@
 // Image tests of gfx8 textures: every format the renderer asks for decoded
 // to the right colour, compressed blocks, mip level choice and LOD bias,
 // addressing, texture transforms, cube-map faces and the camera-space
-// reflection vector, system-memory updates and drawing into a texture.
+// reflection vector, system-memory and managed updates and drawing into a
+// texture.
 
 #include "platform/gfx8/tests/gfx8_harness.h"
 
@@ -316,6 +317,21 @@ TEST_F(Gfx8Texture, SystemMemoryCopyReachesTheDeviceTexture) {
   staging->Release();
   sys->Release();
   dev->Release();
+}
+
+TEST_F(Gfx8Texture, ManagedCopyReachesAManagedTextureAlreadyDrawn) {
+  gfx8Texture* from = h.solidTexture(GFX8_FMT_A8R8G8B8, 0xFF0000FF, 8, 0);
+  gfx8Texture* to = h.solidTexture(GFX8_FMT_A8R8G8B8, 0xFFFF0000, 8, 0);
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
+  uint32_t rgb = 0, alpha = 0;
+  probe(to, &rgb, &alpha);  // uploaded once, so the copy must replace what the device holds
+  EXPECT_COLOUR(rgb, 0xFF0000u, 0);
+  ASSERT_EQ(h.device->UpdateTexture(from, to), GFX8_OK);
+  probe(to, &rgb, &alpha);
+  EXPECT_COLOUR(rgb, 0x0000FFu, 0);
+  from->Release();
+  to->Release();
 }
 
 // A texture target of the given side with its level surface, and the frame's

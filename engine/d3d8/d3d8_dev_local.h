@@ -1,0 +1,203 @@
+// Direct3D 8 driver, device side: the driver procedure with its commands,
+// attach and detach, device open and close with the HW -> mixed -> SW vertex
+// processing fallback, frame operations (clear, present, begin and end of
+// scene), the screen grab, depth range and W-buffer, the gamma ramp, the
+// hardware-light callbacks, the result and release checks every file of the
+// driver uses, and the render-state cache with the material states on top.
+// Depends on the system record (d3d8_sys_local.h), gfx8 for the device, the
+// front end's records (rend.h) and the manager's records (rhw.h).
+// Errors: 0 results; failing gfx8 calls go through d3d8CheckResult (two log
+// lines at level 0) and make the calling operation answer 0.
+// Ownership: the driver owns the device and its gfx8System while open; a
+// failed open leaves neither. The cache holds no references (it only
+// compares pointers); whatever is bound stays owned by its maker.
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/d3d8/d3d8_sys_local.h"
+#include "engine/rend/rend.h"
+#include "engine/rhw/rhw.h"
+#include "platform/gfx8/gfx8.h"
+
+// ---- Types -----------------------------------------------------------------
+
+// Commands, request flags, render options and open errors are the
+// manager's (RHW_CMD_*, RHW_REQ_*, RHW_OPT_*, RHW_OPENERR_* in rhw.h); the
+// material bits the front end reads itself are RENDM_* in rend.h.
+
+// Material flag bits only the driver reads (the first word of rendMATERIAL).
+constexpr uint32_t D3D8_MAT_TEXONLY = 0x200;          // stage 0 shows the texture alone
+constexpr uint32_t D3D8_MAT_NOTEXTURE = 0x400;        // stage 0 shows the vertex colour
+constexpr uint32_t D3D8_MAT_LIGHTMAP = 0x1000;        // has a light map (when light maps are on)
+constexpr uint32_t D3D8_MAT_DETAIL = 0x2000;          // adds the next texture
+constexpr uint32_t D3D8_MAT_ENVMAP = 0x4000;          // environment map
+constexpr uint32_t D3D8_MAT_BUMP = 0x8000;            // dot-product bump set-up
+constexpr uint32_t D3D8_MAT_FORCELIGHTMAP = 0x20000;  // light map in stage 1 whatever the options
+constexpr uint32_t D3D8_MAT_SECONDMUL = 0x1000000;    // stage 1 multiplies by a second texture
+constexpr uint32_t D3D8_MAT_SECONDADD = 0x2000000;    // stage 1 adds a second texture
+
+// Blend modes of d3d8SetBlendMode.
+constexpr int32_t D3D8_BLEND_OFF = 0;
+constexpr int32_t D3D8_BLEND_MULTIPLY = 1;
+constexpr int32_t D3D8_BLEND_ALPHA = 2;
+constexpr int32_t D3D8_BLEND_ADDALPHA = 3;
+constexpr int32_t D3D8_BLEND_DARKEN = 4;
+constexpr int32_t D3D8_BLEND_MULTIPLY2X = 5;
+constexpr int32_t D3D8_BLEND_ADD = 6;
+
+constexpr int32_t D3D8_CACHE_STAGES = 6;
+constexpr int32_t D3D8_CACHE_STREAMS = 10;
+constexpr uint32_t D3D8_CACHE_UNKNOWN = 0xFFFFFFFFu;  // "-1": the next request reaches the device
+constexpr uint32_t D3D8_FVF_NONE = 0x7FFFFFFFu;
+constexpr int32_t D3D8_LIGHTS = 10;
+
+// The render-state cache. Valid only while a device is open; every entry is
+// unknown after open, so the first request of any value reaches the device
+// (a known flag per entry rather than a -1 marker, which would swallow a
+// first request of 0xFFFFFFFF, the white texture factor). Nothing else may
+// set a cached state on the device, or the cache goes stale. Pointers are
+// compared only: the device keeps its own reference to what is bound, so a
+// released texture or buffer cannot come back at the same address meanwhile.
+struct d3d8STATECACHE {
+  uint32_t renderState[GFX8_RS_COUNT];
+  bool renderKnown[GFX8_RS_COUNT];
+  uint32_t stageState[D3D8_CACHE_STAGES][GFX8_TSS_COUNT];
+  bool stageKnown[D3D8_CACHE_STAGES][GFX8_TSS_COUNT];
+  gfx8BaseTexture* texture[D3D8_CACHE_STAGES];
+  bool textureKnown[D3D8_CACHE_STAGES];
+  gfx8VertexBuffer* stream[D3D8_CACHE_STREAMS];
+  uint32_t stride[D3D8_CACHE_STREAMS];  // every stream's, so a new stride on a bound buffer is not lost
+  bool streamKnown[D3D8_CACHE_STREAMS];
+  uint32_t fvf;  // D3D8_FVF_NONE: none set yet
+  gfx8IndexBuffer* indices;
+  uint32_t baseVertex;
+  bool indicesKnown;
+};
+extern d3d8STATECACHE d3d8StateCache;
+
+// Depth range as last given (nothing reads it for drawing).
+struct d3d8DEPTHRANGE {
+  float nearZ, farZ;
+  float invNear, invFar;
+  float scale;   // 0.9999 / (1/near - 1/far)
+  float offset;  // near / (far - near) + 0.9999
+};
+
+// One hardware light slot as last set.
+struct d3d8LIGHTSLOT {
+  int32_t enabled;
+  gfx8Light light;
+};
+
+// ---- Result and release checks ---------------------------------------------
+
+// Answers code; a non-zero code logs "file(line) : " and the result's text.
+int32_t d3d8CheckResult(int32_t code, const char* file, int32_t line);
+void d3d8LogReleaseProblem(const void* object, uint32_t refs, const char* file, int32_t line);
+// Releases *object (a gfx8 resource, device or system; null is skipped),
+// logs a reference count left over, and sets *object to null.
+template <class T>
+inline void d3d8CheckRelease(T** object, const char* file, int32_t line) {
+  if (*object) {
+    uint32_t refs = (*object)->Release();
+    if (refs) d3d8LogReleaseProblem(*object, refs, file, line);
+  }
+  *object = nullptr;
+}
+// Gives back a reference to what the device itself keeps (the back buffer,
+// the render target): the device's own reference remains, so a count left
+// over is expected there and not reported.
+template <class T>
+inline void d3d8ReleaseDeviceOwned(T** object) {
+  if (*object) (*object)->Release();
+  *object = nullptr;
+}
+#define D3D8_CHECK(call) d3d8CheckResult(int32_t(call), __FILE__, __LINE__)
+#define D3D8_RELEASE(pointer) d3d8CheckRelease(&(pointer), __FILE__, __LINE__)
+
+// ---- Driver procedure and device -------------------------------------------
+
+// The object renderer's and the textures' calls the procedure makes. The
+// defaults are theirs; a test stands in for them to see the procedure's own
+// rules (an object renderer failing on a new device, for one).
+struct d3d8RENDERERCALLS {
+  int (*init)();
+  void (*term)();
+  int (*initHw)();
+  void (*termHw)();
+  int (*installCallbacks)();
+  int (*beginFrame)();
+  int (*setFog)(uint32_t colour, float start, float end, float density);
+  void (*releaseBuffers)();
+  int (*texInit)();
+  void (*texReport)();
+};
+// Replaces the calls (null restores the defaults); answers the previous ones.
+d3d8RENDERERCALLS d3d8SetRendererCalls(const d3d8RENDERERCALLS* calls);
+
+// d3d8DrvProc itself is declared in d3d8.h.
+int32_t d3d8IsAttached();
+int32_t d3d8IsOpen();
+// Flags of the current mode (request flags and render options); 0 without one.
+uint32_t d3d8CurrentModeFlags();
+int d3d8InitHW();
+void d3d8TermHW();
+int d3d8IsDeviceReady();
+int d3d8Clear(const rhwCLEAR* clear);
+int d3d8ClearAll();
+int d3d8Present(uint32_t pending);
+int d3d8BeginScene();
+int d3d8EndScene();
+int d3d8GrabScreen(rhwGRAB* grab);
+void d3d8SetDepthRange(float nearZ, float farZ);
+const d3d8DEPTHRANGE* d3d8GetDepthRange();
+void d3d8SetWBuffer(int32_t on);
+void d3d8SetGamma(float gamma);
+const gfx8GammaRamp* d3d8GetGammaRamp();
+
+// Light callbacks (front-end slots 22, 23, 24), installed at open; the set
+// callback answers the device's result.
+int32_t d3d8SetLightCB(int32_t index, const rendLIGHT* source);
+void d3d8LightEnableCB(int32_t index, int32_t on);
+void d3d8SetAmbientCB(uint32_t colour);
+const d3d8LIGHTSLOT* d3d8GetLight(int32_t index);
+
+// ---- Render-state cache ----------------------------------------------------
+
+// Each answers 1, or 0 when the device refused (result check). Float render
+// states (fog start, end, density) and the LOD bias compare as floats.
+void d3d8ResetStateCache();
+int d3d8SetRenderState(uint32_t state, uint32_t value);
+int d3d8SetRenderStateF(uint32_t state, float value);
+int d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
+int d3d8SetTextureStageStateF(uint32_t stage, uint32_t type, float value);
+int d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture);
+int d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride);
+int d3d8SetVertexShader(uint32_t fvf);
+int d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex);
+// A stage's colour or alpha operation with its arguments, through the cache;
+// an argument given as D3D8_ARG_NONE is left as it is.
+constexpr uint32_t D3D8_ARG_NONE = 0xFFFFFFFFu;
+int d3d8SetStageColour(uint32_t stage, uint32_t op, uint32_t arg1 = D3D8_ARG_NONE, uint32_t arg2 = D3D8_ARG_NONE);
+int d3d8SetStageAlpha(uint32_t stage, uint32_t op, uint32_t arg1 = D3D8_ARG_NONE, uint32_t arg2 = D3D8_ARG_NONE);
+// The value a cached entry holds (D3D8_CACHE_UNKNOWN when unknown).
+uint32_t d3d8GetCachedRenderState(uint32_t state);
+uint32_t d3d8GetCachedStageState(uint32_t stage, uint32_t type);
+
+// ---- Material states -------------------------------------------------------
+
+void d3d8InitRenderStates();
+void d3d8SetMaterialBlend(uint32_t flags);
+void d3d8SetBlendMode(int32_t mode);
+void d3d8SetMaterialStages(uint32_t flags);
+int d3d8SetMaterial(const rendMATERIAL* material);
+void d3d8SetTextureFilters(int32_t linear, int32_t mipmaps, int32_t mipFilter, int32_t anisotropic);
+
+// Option hooks of the driver record.
+int32_t _d3d8TexOptionsHook(int32_t ignored);
+int32_t d3d8SetDepthTest(int32_t on);
+int32_t d3d8SetDepthWrite(int32_t on);
+int32_t d3d8SetMultiTexture(int32_t on);
+int32_t d3d8SetStageCount(int32_t count);

@@ -1,0 +1,281 @@
+// Material states: the initial states of a new device, the front end's
+// material flags turned into blend modes and texture-stage set-ups, a whole
+// material applied (its textures, texture factor and stages), texture
+// filters from the render options and the adapter's filter caps, and the
+// depth-test, depth-write and multi-texture option hooks. Every state goes
+// through the cache of d3d8_state.cpp.
+
+#include "engine/d3d8/d3d8_dev_local.h"
+#include "engine/d3d8/d3d8_tex_local.h"
+#include "engine/txm/txm.h"
+
+// ---- Internal functions ----------------------------------------------------
+
+namespace {
+
+constexpr uint32_t TEX = GFX8_TA_TEXTURE;
+constexpr uint32_t DIF = GFX8_TA_DIFFUSE;
+constexpr uint32_t CUR = GFX8_TA_CURRENT;
+constexpr uint32_t TFA = GFX8_TA_TFACTOR;
+
+uint32_t modeFlags() { return d3d8CurrentModeFlags(); }
+
+bool multiTexture() { return d3d8SystemPtr && d3d8SystemPtr->multiTexture; }
+
+int32_t usableStages() { return multiTexture() ? d3d8SystemPtr->stages : 1; }
+
+const gfx8Caps* adapterCaps() { return d3d8SystemPtr ? d3d8SystemPtr->curCaps : nullptr; }
+
+uint32_t blendBit(uint32_t blend) { return 1u << blend; }
+
+void texCoords(uint32_t stage, uint32_t set) { d3d8SetTextureStageState(stage, GFX8_TSS_TEXCOORDINDEX, set); }
+
+void disableStage(uint32_t stage) {
+  d3d8SetStageColour(stage, GFX8_TOP_DISABLE);
+  d3d8SetStageAlpha(stage, GFX8_TOP_DISABLE);
+}
+
+// Binding through the texture manager's hooks: only a texture already in
+// video memory is bound, and addressed only when binding worked.
+void hookBind(txmTEXTURE* texture) {
+  if (!texture || !(texture->flags & TXM_SF_IN_VIDEO)) return;
+  txmBINDHOOK bind = txmGetBindHook();
+  txmADDRHOOK address = txmGetAddressingHook();
+  if (bind && bind(texture) && address) address(texture);
+}
+
+bool lightMapsWanted(uint32_t flags) {
+  return (flags & D3D8_MAT_FORCELIGHTMAP) ||
+         (multiTexture() && (flags & D3D8_MAT_LIGHTMAP) && (modeFlags() & RHW_OPT_LIGHTMAPS));
+}
+
+}  // namespace
+
+// ---- Public functions --------------------------------------------------------
+
+void d3d8InitRenderStates() {
+  gfx8Device* dev = d3d8SystemPtr ? d3d8SystemPtr->device : nullptr;
+  d3d8BeginScene();
+  d3d8ResetStateCache();
+  d3d8SetRenderState(GFX8_RS_ZENABLE, GFX8_ZB_TRUE);
+  d3d8SetRenderState(GFX8_RS_ZWRITEENABLE, 1);
+  d3d8SetRenderState(GFX8_RS_ZFUNC, GFX8_CMP_LESSEQUAL);
+  d3d8SetRenderState(GFX8_RS_SHADEMODE, GFX8_SHADE_GOURAUD);
+  d3d8SetRenderState(GFX8_RS_ALPHAREF, 0);
+  d3d8SetRenderState(GFX8_RS_ALPHATESTENABLE, 0);
+  d3d8SetRenderState(GFX8_RS_ALPHAFUNC, GFX8_CMP_ALWAYS);
+  d3d8SetRenderState(GFX8_RS_DITHERENABLE, 0);
+  d3d8SetRenderState(GFX8_RS_FOGENABLE, 0);
+  d3d8SetRenderStateF(GFX8_RS_FOGSTART, 0.5f);
+  d3d8SetRenderStateF(GFX8_RS_FOGEND, 1.0f);
+  d3d8SetRenderState(GFX8_RS_FOGCOLOR, 0xFFB5B5FFu);
+  if (dev) {
+    // Set directly, past the cache, so their entries stay unknown; the
+    // culling and lighting entries are then made known through the cache.
+    D3D8_CHECK(dev->SetRenderState(GFX8_RS_CULLMODE, GFX8_CULL_NONE));
+    d3d8SetRenderState(GFX8_RS_CULLMODE, GFX8_CULL_NONE);
+    D3D8_CHECK(dev->SetRenderState(GFX8_RS_FILLMODE, GFX8_FILL_SOLID));
+    D3D8_CHECK(dev->SetRenderState(GFX8_RS_EDGEANTIALIAS, 0));
+    D3D8_CHECK(dev->SetRenderState(GFX8_RS_MULTISAMPLEANTIALIAS, 0));
+    D3D8_CHECK(dev->SetRenderState(GFX8_RS_LIGHTING, 0));
+    d3d8SetRenderState(GFX8_RS_LIGHTING, 0);
+    D3D8_CHECK(dev->SetRenderState(GFX8_RS_SPECULARENABLE, 0));
+    D3D8_CHECK(dev->SetRenderState(GFX8_RS_NORMALIZENORMALS, 0));
+    D3D8_CHECK(dev->SetRenderState(GFX8_RS_LOCALVIEWER, 0));
+  }
+  d3d8EndScene();
+}
+
+void d3d8SetMaterialBlend(uint32_t flags) {
+  if (!(flags & RENDM_BLEND)) d3d8SetBlendMode(D3D8_BLEND_OFF);
+  else if (flags & RENDM_ALPHA) d3d8SetBlendMode(D3D8_BLEND_ALPHA);
+  else if (flags & RENDM_ADD) d3d8SetBlendMode(D3D8_BLEND_ADDALPHA);
+  else if (flags & RENDM_DARKEN) d3d8SetBlendMode(D3D8_BLEND_DARKEN);
+  else if (flags & RENDM_MULTIPLY) d3d8SetBlendMode(D3D8_BLEND_MULTIPLY2X);
+  // 0x1 alone: blending stays as it was.
+}
+
+void d3d8SetBlendMode(int32_t mode) {
+  if (mode == D3D8_BLEND_OFF) {
+    d3d8SetRenderState(GFX8_RS_ALPHABLENDENABLE, 0);
+    return;
+  }
+  d3d8SetRenderState(GFX8_RS_ALPHABLENDENABLE, 1);
+  const gfx8Caps* caps = adapterCaps();
+  uint32_t src = caps ? caps->srcBlendCaps : 0, dest = caps ? caps->destBlendCaps : 0;
+  auto factors = [](uint32_t s, uint32_t d) {
+    d3d8SetRenderState(GFX8_RS_SRCBLEND, s);
+    d3d8SetRenderState(GFX8_RS_DESTBLEND, d);
+  };
+  switch (mode) {
+    case D3D8_BLEND_MULTIPLY:
+      if ((src & blendBit(GFX8_BLEND_ZERO)) && (dest & blendBit(GFX8_BLEND_SRCCOLOR)))
+        factors(GFX8_BLEND_ZERO, GFX8_BLEND_SRCCOLOR);
+      else if ((src & blendBit(GFX8_BLEND_DESTCOLOR)) && (dest & blendBit(GFX8_BLEND_ZERO)))
+        factors(GFX8_BLEND_DESTCOLOR, GFX8_BLEND_ZERO);
+      break;
+    case D3D8_BLEND_ALPHA: factors(GFX8_BLEND_SRCALPHA, GFX8_BLEND_INVSRCALPHA); break;
+    case D3D8_BLEND_ADDALPHA:
+      factors(GFX8_BLEND_SRCALPHA, (dest & blendBit(GFX8_BLEND_ONE)) ? GFX8_BLEND_ONE : GFX8_BLEND_INVSRCALPHA);
+      break;
+    case D3D8_BLEND_DARKEN: factors(GFX8_BLEND_ZERO, GFX8_BLEND_INVSRCCOLOR); break;
+    case D3D8_BLEND_MULTIPLY2X: factors(GFX8_BLEND_DESTCOLOR, GFX8_BLEND_SRCCOLOR); break;
+    case D3D8_BLEND_ADD: factors(GFX8_BLEND_ONE, GFX8_BLEND_ONE); break;
+    default: break;
+  }
+}
+
+void d3d8SetMaterialStages(uint32_t flags) {
+  disableStage(2);
+  disableStage(1);
+  texCoords(0, 0);
+  const uint32_t vertexColour = (flags & RENDM_FACTOR_COLOR) ? TFA : DIF;
+
+  if (flags & D3D8_MAT_NOTEXTURE) {
+    d3d8SetStageColour(0, GFX8_TOP_SELECTARG1, vertexColour);
+    d3d8SetStageAlpha(0, GFX8_TOP_SELECTARG1, vertexColour);
+    disableStage(1);
+    return;
+  }
+  if (flags & D3D8_MAT_BUMP) {
+    d3d8SetStageColour(0, GFX8_TOP_DOTPRODUCT3, TEX, TFA);
+    texCoords(0, 0);
+    d3d8SetStageAlpha(0, GFX8_TOP_DISABLE, TEX, DIF);
+    d3d8SetStageColour(1, GFX8_TOP_ADDSIGNED, TEX, CUR);
+    texCoords(1, 0);
+    return;
+  }
+  if (flags & RENDM_MULTIPLY) {
+    d3d8SetStageColour(0, GFX8_TOP_MODULATEALPHA_ADDCOLOR, DIF, TEX);
+    texCoords(0, 0);
+    d3d8SetStageAlpha(0, GFX8_TOP_SELECTARG1, DIF);
+    disableStage(1);
+    return;
+  }
+
+  // The textured case.
+  uint32_t next = 1;
+  if (lightMapsWanted(flags)) {
+    d3d8SetStageColour(1, GFX8_TOP_MODULATE, TEX, CUR);
+    texCoords(1, 1);
+    next = 2;
+  } else {
+    disableStage(1);
+  }
+  const uint32_t usable = uint32_t(usableStages());
+  if ((flags & D3D8_MAT_DETAIL) && next < usable) {
+    d3d8SetStageColour(next, GFX8_TOP_ADD, TEX, CUR);
+    d3d8SetStageAlpha(next, GFX8_TOP_DISABLE);
+    texCoords(next, 2);
+    d3d8SetStageColour(next + 1, GFX8_TOP_DISABLE);
+  }
+  if ((flags & D3D8_MAT_ENVMAP) && next < usable)
+    d3d8SetStageColour(next, GFX8_TOP_MODULATEALPHA_ADDCOLOR, CUR, TEX);
+  if (flags & D3D8_MAT_TEXONLY) {
+    d3d8SetStageColour(0, GFX8_TOP_SELECTARG1, TEX);
+    d3d8SetStageAlpha(0, GFX8_TOP_SELECTARG1, TEX);
+  } else {
+    d3d8SetStageColour(0, GFX8_TOP_MODULATE, TEX, vertexColour);
+    d3d8SetStageAlpha(0, GFX8_TOP_MODULATE, TEX, vertexColour);
+  }
+  if (flags & D3D8_MAT_SECONDMUL) {
+    texCoords(1, 1);
+    d3d8SetStageColour(1, GFX8_TOP_MODULATE, TEX, CUR);
+    d3d8SetStageAlpha(1, GFX8_TOP_MODULATE, TEX, CUR);
+  } else if (flags & D3D8_MAT_SECONDADD) {
+    d3d8SetStageColour(1, GFX8_TOP_ADD, TEX, CUR);
+    d3d8SetStageAlpha(1, GFX8_TOP_DISABLE);
+  }
+}
+
+int d3d8SetMaterial(const rendMATERIAL* material) {
+  if (!material) return 0;
+  const uint32_t flags = material->flags;
+  if (material->textureCount <= 0) {
+    d3d8SetMaterialBlend(flags);
+    d3d8SetMaterialStages(D3D8_MAT_NOTEXTURE);
+    return 1;
+  }
+  // Without a kept role record the sort is for this call only.
+  txmROLES sorted;
+  const txmROLES* roles = material->sorted;
+  if (!roles) {
+    int32_t count =
+        material->textureCount < REND_MATERIAL_TEXTURES ? material->textureCount : REND_MATERIAL_TEXTURES;
+    txmSortMaterialTextures(count, material->textures, material->roles, &sorted);
+    roles = &sorted;
+  }
+  d3d8SetMaterialBlend(flags);
+  txmTEXTURE* base1 = roles->textures[0];
+  txmTEXTURE* base2 = roles->textures[1];
+  txmTEXTURE* lightMap = roles->textures[4];
+  hookBind(base1);
+  if (base2) {
+    _txmD3D8SetSource(base2, 1);
+    _txmD3D8SetAddress(base2, 1);
+  } else if (lightMap) {
+    if (multiTexture() && (modeFlags() & RHW_OPT_LIGHTMAPS) && (flags & D3D8_MAT_LIGHTMAP)) hookBind(lightMap);
+  } else {
+    _txmD3D8SetSource(txmFind("white"), 1);
+  }
+  if (multiTexture() && usableStages() >= 2 && (flags & D3D8_MAT_ENVMAP) && !(flags & D3D8_MAT_LIGHTMAP) &&
+      (modeFlags() & RHW_OPT_ENVMAPS))
+    hookBind(material->envTexture);
+  if (flags & RENDM_FACTOR_COLOR) d3d8SetRenderState(GFX8_RS_TEXTUREFACTOR, material->factor);
+  d3d8SetMaterialStages(flags);
+  return 1;
+}
+
+void d3d8SetTextureFilters(int32_t linear, int32_t mipmaps, int32_t mipFilter, int32_t anisotropic) {
+  const gfx8Caps* caps = adapterCaps();
+  const uint32_t fc = caps ? caps->textureFilterCaps : 0;
+  auto choose = [&](uint32_t anisoCap, uint32_t linearCap) -> uint32_t {
+    if (anisotropic && (fc & anisoCap)) return GFX8_TEXF_ANISOTROPIC;
+    return (fc & linearCap) ? GFX8_TEXF_LINEAR : GFX8_TEXF_POINT;
+  };
+  const uint32_t mag = choose(GFX8_FILTERCAPS_MAGANISOTROPIC, GFX8_FILTERCAPS_MAGLINEAR);
+  const uint32_t min = choose(GFX8_FILTERCAPS_MINANISOTROPIC, GFX8_FILTERCAPS_MINLINEAR);
+  const uint32_t mip = (mipFilter && (fc & GFX8_FILTERCAPS_MIPLINEAR)) ? GFX8_TEXF_LINEAR : GFX8_TEXF_POINT;
+
+  d3d8SetTextureStageState(0, GFX8_TSS_MAGFILTER, linear ? mag : GFX8_TEXF_POINT);
+  d3d8SetTextureStageState(0, GFX8_TSS_MINFILTER, linear ? min : GFX8_TEXF_POINT);
+  d3d8SetTextureStageState(0, GFX8_TSS_MIPFILTER, mipmaps ? mip : GFX8_TEXF_NONE);
+  if (multiTexture()) {
+    // Stage 1 filters between mip levels whatever the option says.
+    d3d8SetTextureStageState(1, GFX8_TSS_MAGFILTER, linear ? mag : GFX8_TEXF_POINT);
+    d3d8SetTextureStageState(1, GFX8_TSS_MINFILTER, linear ? min : GFX8_TEXF_POINT);
+    d3d8SetTextureStageState(1, GFX8_TSS_MIPFILTER, mipmaps ? GFX8_TEXF_LINEAR : GFX8_TEXF_NONE);
+  }
+  d3d8SetTextureStageStateF(0, GFX8_TSS_MIPMAPLODBIAS, -1.0f);
+  if (multiTexture()) d3d8SetTextureStageStateF(1, GFX8_TSS_MIPMAPLODBIAS, -1.0f);
+}
+
+int32_t _d3d8TexOptionsHook(int32_t) {
+  const uint32_t mode = modeFlags();
+  d3d8SetTextureFilters((mode & RHW_OPT_LINEAR) != 0, (mode & RHW_OPT_MIPMAPS) != 0,
+                        (mode & RHW_OPT_MIPFILTER) != 0, (mode & RHW_OPT_ANISOTROPY) != 0);
+  return 1;
+}
+
+int32_t d3d8SetDepthTest(int32_t on) {
+  d3d8SetRenderState(GFX8_RS_ZFUNC, on ? GFX8_CMP_LESSEQUAL : GFX8_CMP_ALWAYS);
+  return 1;
+}
+
+int32_t d3d8SetDepthWrite(int32_t on) {
+  d3d8SetRenderState(GFX8_RS_ZWRITEENABLE, on ? 1 : 0);
+  return 1;
+}
+
+int32_t d3d8SetMultiTexture(int32_t on) {
+  if (!d3d8SystemPtr) return 1;
+  d3d8SystemPtr->multiTexture = on;
+  const d3d8ADAPTER* adapter = d3d8SystemPtr->curAdapter;
+  d3d8SystemPtr->stages = (on && adapter) ? adapter->maxSimultaneousTextures : 1;
+  return 1;
+}
+
+int32_t d3d8SetStageCount(int32_t count) {
+  if (d3d8SystemPtr) d3d8SystemPtr->stages = count;
+  return 1;
+}

@@ -1,0 +1,146 @@
+// The render-state cache: every render state, stage state, texture, stream,
+// index buffer and vertex format the driver sets goes through here, so the
+// device hears only of real changes (the material states on top of it are in
+// d3d8_material.cpp).
+
+#include <cstring>
+
+#include "engine/d3d8/d3d8_dev_local.h"
+
+// ---- State -----------------------------------------------------------------
+
+d3d8STATECACHE d3d8StateCache;
+
+namespace {
+
+// ---- Internal functions ----------------------------------------------------
+
+gfx8Device* device() { return d3d8SystemPtr ? d3d8SystemPtr->device : nullptr; }
+
+bool isFloatRenderState(uint32_t state) {
+  return state == GFX8_RS_FOGSTART || state == GFX8_RS_FOGEND || state == GFX8_RS_FOGDENSITY;
+}
+
+// Float states compare as floats (0.0 equals -0.0).
+bool sameValue(uint32_t cached, uint32_t value, bool isFloat) {
+  return isFloat ? gfx8BitsFloat(cached) == gfx8BitsFloat(value) : cached == value;
+}
+
+}  // namespace
+
+// ---- Public functions: cache -------------------------------------------------
+
+void d3d8ResetStateCache() {
+  d3d8StateCache = d3d8STATECACHE{};
+  d3d8StateCache.fvf = D3D8_FVF_NONE;
+}
+
+int d3d8SetRenderState(uint32_t state, uint32_t value) {
+  gfx8Device* dev = device();
+  if (!dev || state >= GFX8_RS_COUNT) return 0;
+  uint32_t& cached = d3d8StateCache.renderState[state];
+  if (d3d8StateCache.renderKnown[state] && sameValue(cached, value, isFloatRenderState(state))) return 1;
+  d3d8StateCache.renderKnown[state] = false;
+  if (D3D8_CHECK(dev->SetRenderState(state, value))) return 0;
+  cached = value;
+  d3d8StateCache.renderKnown[state] = true;
+  return 1;
+}
+
+int d3d8SetRenderStateF(uint32_t state, float value) { return d3d8SetRenderState(state, gfx8FloatBits(value)); }
+
+int d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  gfx8Device* dev = device();
+  if (!dev || type >= GFX8_TSS_COUNT) return 0;
+  if (stage >= uint32_t(D3D8_CACHE_STAGES)) return D3D8_CHECK(dev->SetTextureStageState(stage, type, value)) == 0;
+  uint32_t& cached = d3d8StateCache.stageState[stage][type];
+  if (d3d8StateCache.stageKnown[stage][type] && sameValue(cached, value, type == GFX8_TSS_MIPMAPLODBIAS)) return 1;
+  d3d8StateCache.stageKnown[stage][type] = false;
+  if (D3D8_CHECK(dev->SetTextureStageState(stage, type, value))) return 0;
+  cached = value;
+  d3d8StateCache.stageKnown[stage][type] = true;
+  return 1;
+}
+
+int d3d8SetTextureStageStateF(uint32_t stage, uint32_t type, float value) {
+  return d3d8SetTextureStageState(stage, type, gfx8FloatBits(value));
+}
+
+int d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
+  gfx8Device* dev = device();
+  if (!dev) return 0;
+  if (stage >= uint32_t(D3D8_CACHE_STAGES)) return D3D8_CHECK(dev->SetTexture(stage, texture)) == 0;
+  if (d3d8StateCache.textureKnown[stage] && d3d8StateCache.texture[stage] == texture) return 1;
+  d3d8StateCache.textureKnown[stage] = false;
+  if (D3D8_CHECK(dev->SetTexture(stage, texture))) return 0;
+  d3d8StateCache.texture[stage] = texture;
+  d3d8StateCache.textureKnown[stage] = true;
+  return 1;
+}
+
+int d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride) {
+  gfx8Device* dev = device();
+  if (!dev || stream >= uint32_t(D3D8_CACHE_STREAMS)) return 0;
+  bool same = d3d8StateCache.streamKnown[stream] && d3d8StateCache.stream[stream] == buffer &&
+              d3d8StateCache.stride[stream] == stride;
+  if (same) return 1;
+  d3d8StateCache.streamKnown[stream] = false;
+  if (D3D8_CHECK(dev->SetStreamSource(stream, buffer, stride))) return 0;
+  d3d8StateCache.stream[stream] = buffer;
+  d3d8StateCache.stride[stream] = stride;
+  d3d8StateCache.streamKnown[stream] = true;
+  return 1;
+}
+
+int d3d8SetVertexShader(uint32_t fvf) {
+  gfx8Device* dev = device();
+  if (!dev) return 0;
+  if (d3d8StateCache.fvf == fvf && fvf != D3D8_FVF_NONE) return 1;
+  d3d8StateCache.fvf = D3D8_FVF_NONE;
+  if (D3D8_CHECK(dev->SetVertexShader(fvf))) return 0;
+  d3d8StateCache.fvf = fvf;
+  return 1;
+}
+
+int d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex) {
+  gfx8Device* dev = device();
+  if (!dev) return 0;
+  if (d3d8StateCache.indicesKnown && d3d8StateCache.indices == buffer && d3d8StateCache.baseVertex == baseVertex)
+    return 1;
+  d3d8StateCache.indicesKnown = false;
+  if (D3D8_CHECK(dev->SetIndices(buffer, baseVertex))) return 0;
+  d3d8StateCache.indices = buffer;
+  d3d8StateCache.baseVertex = baseVertex;
+  d3d8StateCache.indicesKnown = true;
+  return 1;
+}
+
+namespace {
+
+int stageOp(uint32_t stage, uint32_t opType, uint32_t op, uint32_t arg1, uint32_t arg2) {
+  int ok = d3d8SetTextureStageState(stage, opType, op);
+  if (arg1 != D3D8_ARG_NONE) ok &= d3d8SetTextureStageState(stage, opType + 1, arg1);
+  if (arg2 != D3D8_ARG_NONE) ok &= d3d8SetTextureStageState(stage, opType + 2, arg2);
+  return ok;
+}
+
+}  // namespace
+
+int d3d8SetStageColour(uint32_t stage, uint32_t op, uint32_t arg1, uint32_t arg2) {
+  return stageOp(stage, GFX8_TSS_COLOROP, op, arg1, arg2);
+}
+
+int d3d8SetStageAlpha(uint32_t stage, uint32_t op, uint32_t arg1, uint32_t arg2) {
+  return stageOp(stage, GFX8_TSS_ALPHAOP, op, arg1, arg2);
+}
+
+uint32_t d3d8GetCachedRenderState(uint32_t state) {
+  if (state >= GFX8_RS_COUNT || !d3d8StateCache.renderKnown[state]) return D3D8_CACHE_UNKNOWN;
+  return d3d8StateCache.renderState[state];
+}
+
+uint32_t d3d8GetCachedStageState(uint32_t stage, uint32_t type) {
+  if (stage >= uint32_t(D3D8_CACHE_STAGES) || type >= GFX8_TSS_COUNT || !d3d8StateCache.stageKnown[stage][type])
+    return D3D8_CACHE_UNKNOWN;
+  return d3d8StateCache.stageState[stage][type];
+}

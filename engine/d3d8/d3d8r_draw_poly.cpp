@@ -1,0 +1,244 @@
+// Fans behind the front end's polygon slots, and the extra drawing done over
+// objects: the shadow projections on receiving faces, the environment detail
+// layers of the static scene and the two-texture blend of a car's dirt.
+// Depends on the shadow system (the sources reaching each face), the object
+// draw's stream set-up and the state cache.
+
+#include <cstring>
+
+#include "engine/d3d8/d3d8_dev_local.h"
+#include "engine/d3d8/d3d8_obj_local.h"
+#include "engine/d3d8/d3d8_tex_local.h"
+#include "engine/d3d8/d3d8r_local.h"
+#include "engine/shd/shd.h"
+
+// ---- Internal functions ----------------------------------------------------
+
+namespace {
+
+constexpr int32_t kFaceSources = 29;  // projections drawn on one face
+constexpr int32_t kDetailLevels = 6;
+constexpr uint32_t kMatProjection = 0x5;      // additive blending, one texture
+constexpr uint32_t kMatProjectionLit = 0x1005;  // the face's texture with the projection as light map
+
+gfx8Device* dev() { return d3d8SystemPtr ? d3d8SystemPtr->device : nullptr; }
+
+// Detail level of a base texture (1..6, 0 = none), kept by the level's
+// set-up in the first of the manager's free words.
+int32_t detailLevel(const txmTEXTURE* t) { return t ? int32_t(t->words[0]) : 0; }
+
+uint32_t scaleColour(uint32_t c, float k) {
+  auto ch = [&](int shift) { return uint32_t(float((c >> shift) & 0xFF) * k) & 0xFF; };
+  return (c & 0xFF000000) | ch(16) << 16 | ch(8) << 8 | ch(0);
+}
+
+float stageBias() {
+  uint32_t bits = d3d8GetCachedStageState(0, GFX8_TSS_MIPMAPLODBIAS);
+  if (bits == D3D8_CACHE_UNKNOWN && dev()) dev()->GetTextureStageState(0, GFX8_TSS_MIPMAPLODBIAS, &bits);
+  return gfx8BitsFloat(bits);
+}
+
+void applyProjectionMaterial(int32_t kind, const shdSOURCE* src, const objFACE& face) {
+  rendMATERIAL m{};
+  if (kind == SHD_KIND_WHITE) {
+    m.flags = kMatProjection;
+    m.textureCount = 1;
+    m.textures[0] = shdGetTexture(SHD_TEX_WHITE);
+    m.roles[0] = TXM_ROLE_BASE;
+    d3d8SetMaterial(&m);
+  } else if (kind == SHD_KIND_WHITE_INV) {
+    txmTEXTURE* inv = shdGetTexture(SHD_TEX_WHITE_INV);
+    m.flags = kMatProjectionLit;
+    m.textureCount = 2;
+    m.textures[0] = face.layerCount > 0 ? face.textures[0] : nullptr;
+    m.roles[0] = TXM_ROLE_BASE;
+    m.textures[1] = inv;
+    m.roles[1] = TXM_ROLE_LIGHT;
+    // Raised for the call only, so the texture side treats it like a target.
+    uint32_t saved = inv ? inv->flags : 0;
+    if (inv) inv->flags |= TXM_D3D8_RENDERTARGET;
+    d3d8SetMaterial(&m);
+    if (inv) inv->flags = saved;
+  } else if (kind == SHD_KIND_OWN) {
+    d3d8SetBlendMode(D3D8_BLEND_DARKEN);
+    d3d8SetMaterialStages(0);
+    txmTEXTURE* t = src->texture ? src->texture : shdGetTexture(SHD_TEX_DEFAULT);
+    if (!t) _txmD3D8SetSourceAuto(nullptr);
+    else if ((t->flags & TXM_SF_IN_VIDEO) && _txmD3D8SetSourceAuto(t)) _txmD3D8SetAddressCB(t);
+    d3d8SetRenderState(GFX8_RS_TEXTUREFACTOR, 0xFFFFFFFF);
+    _d3d8rAlphaOp(0, GFX8_TOP_SELECTARG1, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE);
+  }
+}
+
+// Draws the projections of the sources reaching one face.
+void faceProjections(objINSTANCE* obj, int32_t f) {
+  const objFACE& face = obj->faces[f];
+  const int32_t n = face.vertexCount;
+  if (n < 3 || n > R3D_POLY_MAX || !face.vertices) return;
+  r3dPOLY poly{};
+  poly.count = n;
+  for (int32_t j = 0; j < n; ++j) {
+    uint16_t vi = face.vertices[j];
+    if (vi >= obj->vertexCount) return;
+    poly.v[j] = obj->vertices[vi];
+    if (!(obj->flags & OBJ_WORLD_VERTICES)) r3dMTransformPoint(&poly.v[j], &poly.v[j], &obj->world);
+  }
+  r3dV normal;
+  if (obj->faceNormals) {
+    normal = obj->faceNormals[f];
+  } else {
+    r3dV a{poly.v[1].x - poly.v[0].x, poly.v[1].y - poly.v[0].y, poly.v[1].z - poly.v[0].z};
+    r3dV b{poly.v[2].x - poly.v[0].x, poly.v[2].y - poly.v[0].y, poly.v[2].z - poly.v[0].z};
+    r3dVCross(&a, &b, &normal);
+    r3dVNormalize(&normal);
+  }
+  shdFACESOURCE found[kFaceSources];
+  int32_t count = 0;
+  while (count < kFaceSources && shdNextFaceSource(obj, 0, &poly, &normal, &found[count], count == 0)) ++count;
+  for (int32_t i = count - 1; i >= 0; --i) {
+    const shdSOURCE* src = shdGetSource(found[i].source);
+    if (!src) continue;
+    applyProjectionMaterial(src->kind, src, face);
+    const uint32_t colour = scaleColour(src->color, found[i].intensity);
+    const float* m = src->matrix.m;
+    d3d8rWORLDVERTEX v[R3D_POLY_MAX];
+    for (int32_t j = 0; j < n; ++j) {
+      v[j] = d3d8rWORLDVERTEX{poly.v[j].x, poly.v[j].y, poly.v[j].z, colour, {}};
+      float u = found[i].uv[j].x, w = found[i].uv[j].y;
+      float pu = u * m[0] + w * m[4] + m[12], pv = u * m[1] + w * m[5] + m[13];
+      int pair = 0;
+      if (src->kind == SHD_KIND_WHITE_INV) {
+        // The face's own coordinates come first, under its texture.
+        if (face.layerCount > 0 && face.uvs && obj->uvs) {
+          uint16_t ui = face.uvs[j * face.infoCount];
+          if (ui < obj->uvCount) {
+            v[j].uv[0][0] = obj->uvs[ui].x;
+            v[j].uv[0][1] = obj->uvs[ui].y;
+          }
+        }
+        pair = 1;
+      }
+      v[j].uv[pair][0] = pu;
+      v[j].uv[pair][1] = pv;
+    }
+    ++d3d8rState.projections;
+    d3d8rDrawWorldFan(n, v);
+  }
+}
+
+}  // namespace
+
+// ---- Fans ----------------------------------------------------------------------
+
+int d3d8rDrawScreenFan(int32_t count, const d3d8rSCREENVERTEX* vertices) {
+  if (count < 3 || !vertices) return 0;
+  d3d8SetRenderState(GFX8_RS_CULLMODE, GFX8_CULL_NONE);
+  bool ok = _d3d8rDynDraw(false, vertices, uint32_t(count), GFX8_PT_TRIANGLEFAN, uint32_t(count - 2), 0);
+  ++d3d8rState.polygons;
+  return ok ? 1 : 0;
+}
+
+int d3d8rDrawWorldFan(int32_t count, const d3d8rWORLDVERTEX* vertices) {
+  if (count < 3 || !vertices) return 0;
+  const uint32_t before = d3d8GetCachedRenderState(GFX8_RS_ZBIAS);
+  d3d8SetRenderState(GFX8_RS_ZBIAS, 4);
+  bool ok = _d3d8rDynDraw(true, vertices, uint32_t(count), GFX8_PT_TRIANGLEFAN, uint32_t(count - 2), 0);
+  if (before == 0) d3d8SetRenderState(GFX8_RS_ZBIAS, 0);
+  return ok ? 1 : 0;
+}
+
+// ---- Shadow projections ----------------------------------------------------------
+
+void d3d8rDrawObjEffects(objINSTANCE* obj) {
+  if (!obj || !(obj->flags & OBJ_SHADOW_RECEIVER) || !obj->faces || !obj->vertices) return;
+  d3d8SetRenderState(GFX8_RS_ZBIAS, 3);
+  d3d8SetDepthWrite(0);
+  int32_t fog = d3d8rToggleFog(0);
+  // The projected faces are built in world space.
+  d3d8rSetTransform(GFX8_TS_WORLD, nullptr);
+  for (int32_t f = 0; f < obj->faceCount; ++f) faceProjections(obj, f);
+  d3d8rToggleFog(fog);
+}
+
+// ---- Environment detail -------------------------------------------------------------
+
+int d3d8rEnvDetailBegin(uint32_t, float* lodBias) {
+  if (!lodBias) return 0;
+  d3d8SetRenderState(GFX8_RS_CULLMODE, rendTestFlags(REND_F_CULL) ? GFX8_CULL_CW : GFX8_CULL_NONE);
+  d3d8SetRenderState(GFX8_RS_ZBIAS, 0);
+  d3d8SetDepthWrite(0);
+  *lodBias = stageBias();
+  d3d8SetBlendMode(D3D8_BLEND_MULTIPLY2X);
+  d3d8SetMaterialStages(0);
+  _d3d8rColourOp(0, GFX8_TOP_MODULATEALPHA_ADDCOLOR, GFX8_TA_TFACTOR, GFX8_TA_TEXTURE);
+  _d3d8rAlphaOp(0, GFX8_TOP_DISABLE, GFX8_TA_TEXTURE, GFX8_TA_DIFFUSE);
+  _d3d8rColourOp(1, GFX8_TOP_DISABLE, GFX8_TA_TEXTURE, GFX8_TA_CURRENT);
+  _d3d8rAlphaOp(1, GFX8_TOP_DISABLE, GFX8_TA_TEXTURE, GFX8_TA_CURRENT);
+  // The level scale of D3DTS_TEXTURE0 applies only with a transformed pair.
+  d3d8SetTextureStageState(0, GFX8_TSS_TEXTURETRANSFORMFLAGS, GFX8_TTFF_COUNT2);
+  return 1;
+}
+
+int d3d8rDrawEnvDetail(objINSTANCE* obj, txmTEXTURE* const* textures, const float* lodBias, const float* scales,
+                       const uint32_t* colours) {
+  if (!obj || !textures || !lodBias || !scales || !colours || !_d3d8rSetObjectStreams(obj)) return 0;
+  for (int32_t i = 0; i < obj->shaderCount; ++i) {
+    auto* rec = static_cast<d3d8rMATSHADER*>(obj->shaders[i].driver);
+    if (!rec || !rec->data) continue;
+    int32_t level = detailLevel(rec->data->roles.textures[0]);
+    int32_t second = detailLevel(rec->data->roles.textures[1]);
+    if (second != 0 && second < level) level = second;
+    if (level < 1 || level > kDetailLevels) continue;
+    const int32_t k = level - 1;
+    gfx8Matrix scale{};
+    scale.m[0][0] = scale.m[1][1] = scale.m[2][2] = scales[k];
+    scale.m[3][3] = 1.0f;
+    _d3d8rCacheTransform(GFX8_TS_TEXTURE0, &scale);
+    _d3d8rBind(textures[k], 0);
+    d3d8SetTextureStageStateF(0, GFX8_TSS_MIPMAPLODBIAS, lodBias[k]);
+    d3d8SetRenderState(GFX8_RS_TEXTUREFACTOR, colours[k]);
+    _d3d8rDrawShaderPrims(obj, i);
+  }
+  return 1;
+}
+
+int d3d8rEnvDetailEnd(uint32_t, float lodBias) {
+  d3d8SetTextureStageStateF(0, GFX8_TSS_MIPMAPLODBIAS, lodBias);
+  d3d8SetTextureStageState(0, GFX8_TSS_TEXTURETRANSFORMFLAGS, GFX8_TTFF_DISABLE);
+  d3d8rSetTransform(GFX8_TS_TEXTURE0, nullptr);
+  return 1;
+}
+
+// ---- Dirt blend ------------------------------------------------------------------------
+
+void d3d8rDrawObjTexBlend(objINSTANCE* obj, txmTEXTURE* faceTexture, txmTEXTURE* a, txmTEXTURE* b, float factor) {
+  if (!obj || !obj->shaders || !_d3d8rSetObjectStreams(obj)) return;
+  _d3d8rObjectDepthWrite(obj);
+  d3d8SetRenderState(GFX8_RS_ZBIAS, 0);
+  d3d8rSetTransform(GFX8_TS_TEXTURE1, nullptr);
+  d3d8SetTextureStageState(1, GFX8_TSS_TEXTURETRANSFORMFLAGS, GFX8_TTFF_COUNT2);
+  d3d8SetTextureStageState(1, GFX8_TSS_TEXCOORDINDEX, 0);
+  rendMATERIAL m{};
+  m.flags = RENDM_BLEND | RENDM_ALPHA;
+  m.textureCount = 2;
+  m.textures[0] = a;
+  m.roles[0] = TXM_ROLE_BASE;
+  m.textures[1] = b;
+  m.roles[1] = TXM_ROLE_BASE + 1;
+  d3d8SetMaterial(&m);
+  _d3d8rBind(a, 0);
+  _d3d8rBind(b, 1);
+  float f = factor < 0.0f ? 0.0f : (factor > 1.0f ? 1.0f : factor);
+  uint32_t byte = uint32_t(f * 255.0f) & 0xFF;
+  d3d8SetRenderState(GFX8_RS_TEXTUREFACTOR, byte * 0x01010101u);
+  _d3d8rColourOp(1, GFX8_TOP_BLENDFACTORALPHA, GFX8_TA_CURRENT, GFX8_TA_TEXTURE);
+  _d3d8rAlphaOp(1, GFX8_TOP_BLENDFACTORALPHA, GFX8_TA_CURRENT, GFX8_TA_TEXTURE);
+  for (int32_t i = 0; i < obj->shaderCount; ++i) {
+    const objSHADER& s = obj->shaders[i];
+    if (s.firstPacket < 0 || s.firstPacket >= obj->packetCount) continue;
+    int32_t face = objRenderPacketGetFace(&obj->packets[s.firstPacket]);
+    if (face < 0 || face >= obj->faceCount) continue;
+    const objFACE& fc = obj->faces[face];
+    if (fc.layerCount > 0 && fc.textures && fc.textures[0] == faceTexture) _d3d8rDrawShaderPrims(obj, i);
+  }
+}

@@ -1,0 +1,201 @@
+// Image tests of the object renderer on the headless OpenGL device: quads
+// drawn through each draw routine, a lit quad, fog and a transparent quad
+// behind an opaque one, probed in the middle of the 64x64 view and checked
+// against colours worked out by hand.
+
+
+#include "engine/d3d8/tests/d3d8r_rig.h"
+#include "engine/rend/rend.h"
+
+namespace d3d8rtest {
+namespace {
+
+constexpr uint32_t kOptions = RHW_OPT_LIGHTMAPS | RHW_OPT_ENVMAPS | RHW_OPT_MULTISTAGE | RHW_OPT_FOG;
+constexpr int kTolerance = 3;
+const int32_t B1 = TXM_ROLE_BASE, B2 = TXM_ROLE_BASE + 1, A1 = TXM_ROLE_ALPHA, LM = TXM_ROLE_LIGHT;
+
+#define EXPECT_RGB(actual, expected) \
+  EXPECT_LE(distance((actual), (expected)), kTolerance) << std::hex << "0x" << (actual) << " vs 0x" << (expected)
+
+// One device for the whole program: opening one costs far more than a frame.
+class D3d8rImage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    shared = new Rig;
+    if (!shared->open(true, kOptions)) return;
+    red = shared->solid("red", 0xFFFF0000);
+    blue = shared->solid("blue", 0xFF0000FF);
+    green = shared->solid("green", 0xFF00FF00);
+    grey = shared->solid("grey", 0xFF808080);
+    quarter = shared->solid("quarter", 0xFF404040);
+    halfAlpha = shared->solid("halfalpha", 0x80FFFFFF);
+    ready = true;
+  }
+  static void TearDownTestSuite() {
+    delete shared;
+    shared = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(ready) << "no headless OpenGL device"; }
+  void TearDown() override {
+    rig.clearObjects();
+    d3d8rToggleFog(0);
+    rendEnableLight(-1, 0);
+    d3d8rSetDefaultEnvTexture(nullptr);
+    d3d8SystemPtr->curMode->mode.curFlags = RHW_REQ_WINDOW | kOptions;
+  }
+  // Draws the objects in order in one view and reads the middle pixel.
+  uint32_t draw(std::initializer_list<objINSTANCE*> objects, uint32_t clear = 0xFF000000, uint32_t x = 32) {
+    rig.begin(clear);
+    for (objINSTANCE* o : objects) rendDrawObj(o, -1, 0, o->faceCount);
+    rig.end();
+    return rig.pixel(x, 32);
+  }
+  void fog(uint32_t colour, float density) {
+    rhwFOG f{colour, 0.0f, 100.0f, density};
+    d3d8DrvProc(RHW_CMD_FOG, &f, 0);
+    d3d8rToggleFog(1);
+  }
+  static inline Rig* shared = nullptr;
+  static inline bool ready = false;
+  static inline txmTEXTURE *red = nullptr, *blue = nullptr, *green = nullptr, *grey = nullptr, *quarter = nullptr,
+                           *halfAlpha = nullptr;
+  Rig& rig = *shared;
+};
+
+TEST_F(D3d8rImage, EachRoutineDrawsItsColours) {
+  struct Case {
+    const char* name;
+    std::vector<Layer> layers;
+    uint32_t vertex, renderFlags, clear, expected;
+  };
+  const Case cases[] = {
+      {"untextured", {}, 0xFF20C040, 0, 0xFF000000, 0x20C040},
+      {"base", {{red, B1}}, 0xFFFFFFFF, 0, 0xFF000000, 0xFF0000},
+      {"base times vertex colour", {{red, B1}}, 0xFF808080, 0, 0xFF000000, 0x800000},
+      {"base and light map", {{red, B1}, {grey, LM}}, 0xFFFFFFFF, 0, 0xFF000000, 0x800000},
+      // red x 0.25 + blue x 0.75
+      {"two layers", {{red, B1}, {blue, B2}, {quarter, A1}}, 0xFFFFFFFF, 0, 0xFF000000, 0x4000BF},
+      {"two layers and light map", {{red, B1}, {blue, B2}, {quarter, A1}, {grey, LM}}, 0xFFFFFFFF, 0, 0xFF000000,
+       0x200060},
+      // the second layer weighted by the vertex alpha (one half)
+      {"second add", {{red, B1}, {blue, B2}}, 0x80FFFFFF, 0, 0xFF000000, 0xFF0080},
+      {"second modulate", {{red, B1}, {grey, B2}}, 0xFFFFFFFF, 0x1000000, 0xFF000000, 0x800000},
+      // the mask's alpha one half, alpha blended over blue
+      {"alpha mask", {{red, B1}, {halfAlpha, A1}}, 0xFFFFFFFF, 0x3, 0xFF0000FF, 0x800080},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    objINSTANCE* o = rig.quad(c.layers, 5.0f, c.vertex, c.renderFlags);
+    EXPECT_RGB(draw({o}, c.clear), c.expected);
+  }
+}
+
+TEST_F(D3d8rImage, FaceColoursTakeTheObjectColour) {
+  objINSTANCE* o = rig.quad({{green, B1}}, 5.0f, 0xFFFFFFFF, 0x100);
+  static uint32_t colours[1] = {0xFFFFFFFF};
+  o->faceColors = colours;
+  o->color = 0xFF808080;
+  _d3d8rShaderRelease(o, 0);
+  ASSERT_EQ(_d3d8rShaderSelect(o, 0), 1);
+  EXPECT_RGB(draw({o}), 0x008000u);
+}
+
+TEST_F(D3d8rImage, EnvironmentMapIsAddedByTheEnvironmentColourAlpha) {
+  d3d8rSetDefaultEnvTexture(green);
+  objINSTANCE* o = rig.quad({{red, B1}}, 5.0f, 0xFFFFFFFF, 0, 0x40000000, 0x80FFFFFF);
+  // red + one half of green
+  EXPECT_RGB(draw({o}), 0xFF8000u);
+}
+
+TEST_F(D3d8rImage, FogMixesTheFogColourByDepth) {
+  fog(0xFF0000FF, 0.1386294f);  // exp(-0.1386 x 5): one half at depth 5
+  objINSTANCE* o = rig.quad({}, 5.0f, 0xFFFFFFFF);
+  EXPECT_RGB(draw({o}), 0x8080FFu);
+  d3d8rToggleFog(0);
+  EXPECT_RGB(draw({o}), 0xFFFFFFu);
+}
+
+TEST_F(D3d8rImage, TwoLayersUnderFogMatchOneLayerOfTheirMix) {
+  // The fog passes add up to the fog of a single layer of the mixed colour:
+  // half the fog colour on each of two added layers, or (with a light map)
+  // a pass multiplying by the fog factor and one adding the fog colour.
+  struct Case {
+    const char* name;
+    bool light;
+    uint32_t expected;  // mix x 0.5 + green x 0.5
+  };
+  for (Case c : {Case{"no light map", false, 0x20805F}, Case{"light map", true, 0x108030}}) {
+    SCOPED_TRACE(c.name);
+    fog(0xFF00FF00, 0.1386294f);
+    std::vector<Layer> layers = {{red, B1}, {blue, B2}, {quarter, A1}};
+    if (c.light) layers.push_back({grey, LM});
+    objINSTANCE* o = rig.quad(layers);
+    EXPECT_RGB(draw({o}), c.expected);
+    EXPECT_EQ(rig.renderState(GFX8_RS_FOGCOLOR) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(d3d8rGetFog(), 1);
+    rig.clearObjects();
+  }
+}
+
+TEST_F(D3d8rImage, LitQuadTakesTheLightAtItsAngle) {
+  rendLIGHT light{};
+  light.type = REND_LIGHT_DIRECTIONAL;
+  light.diffuse = 0x00FFFFFF;
+  // 60 degrees off the quad's normal: N.L = one half.
+  light.direction = r3dV{0.0f, 0.8660254f, 0.5f};
+  d3d8SystemPtr->curMode->mode.curFlags |= RHW_OPT_HWLIGHTS;
+  rendSetAmbient(0);
+  rendSetLight(0, &light);
+  rendEnableLight(0, 1);
+  rendEnableLight(-1, 1);
+  objINSTANCE* o = rig.quad({}, 5.0f, 0xFFFFFFFF, 0, 0x40000);
+  EXPECT_RGB(draw({o}), 0x808080u);
+}
+
+TEST_F(D3d8rImage, TransparentQuadBehindAnOpaqueOneShowsOnlyBesideIt) {
+  // The opaque red quad covers the left half of the view (world +x is on
+  // the left); the half-transparent green one lies behind, over all of it.
+  objINSTANCE* opaque = rig.quad({{red, B1}}, 5.0f);
+  for (int32_t v = 0; v < 4; ++v)
+    if (opaque->vertices[v].x < 0) opaque->vertices[v].x = 0;
+  rendObjMarkChanged(opaque, 0xFFFFFFFFu);
+  rendUpdateObj(opaque);
+  objINSTANCE* glass = rig.quad({{green, B1}}, 10.0f, 0x80FFFFFF, 0x3);
+  EXPECT_RGB(draw({opaque, glass}, 0xFF000000, 16), 0xFF0000u);
+  EXPECT_RGB(rig.pixel(48, 32), 0x008000u);
+}
+
+TEST_F(D3d8rImage, ScreenAndWorldPolygonsDrawTheirVertexColours) {
+  rendMATERIAL untextured{};
+  rig.begin();
+  d3d8SetMaterial(&untextured);
+  // A screen square over pixels 8..23 at camera depth 10, and a world square
+  // at depth 5 on the right half (world -x), counter-clockwise on the screen
+  // since world polygons are drawn culling clockwise ones.
+  rendVERTEX s[4] = {};
+  const float corners[4][2] = {{7.5f, 7.5f}, {23.5f, 7.5f}, {23.5f, 23.5f}, {7.5f, 23.5f}};
+  for (int i = 0; i < 4; ++i) {
+    s[i].x = corners[i][0];
+    s[i].y = corners[i][1];
+    s[i].z = 10.0f;
+    s[i].color = 0xFF00FF00;
+  }
+  EXPECT_EQ(d3d8rDrawScreenPoly(4, s, &untextured), 1);
+  rendWVERTEX w[4] = {};
+  const float at[4][2] = {{-4, -4}, {-4, 4}, {0, 4}, {0, -4}};
+  for (int i = 0; i < 4; ++i) {
+    w[i].x = at[i][0];
+    w[i].y = at[i][1];
+    w[i].z = 5.0f;
+    w[i].color = 0xFFFF0000;
+  }
+  EXPECT_EQ(d3d8rDrawWorldPoly(4, w, &untextured), 1);
+  rig.end();
+  EXPECT_RGB(rig.pixel(8, 8), 0x00FF00u);
+  EXPECT_RGB(rig.pixel(23, 23), 0x00FF00u);
+  EXPECT_RGB(rig.pixel(24, 24), 0x000000u);
+  EXPECT_RGB(rig.pixel(40, 32), 0xFF0000u);
+}
+
+}  // namespace
+}  // namespace d3d8rtest
