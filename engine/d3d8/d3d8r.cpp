@@ -5,7 +5,6 @@
 // Depends on the state cache and device of d3d8_dev_local.h, the object
 // manager (buffers of prepared objects) and the texture side (stage binding).
 
-#include <cmath>
 #include <cstring>
 
 #include "engine/d3d8/d3d8_dev_local.h"

@@ -119,6 +119,8 @@ int d3d8rFlush();
 int d3d8rRenderTarget(int32_t operation, rendRENDERTARGET* target);
 int d3d8rDrawScreenLine(const rendVERTEX* a, const rendVERTEX* b, const rendMATERIAL* material);
 int d3d8rDrawWorldLine(const rendWVERTEX* a, const rendWVERTEX* b, const rendMATERIAL* material);
+// Converts the vertices' camera depths in place (the material's first driver
+// word holds the depth offset of flag 0x100000 as float bits).
 int d3d8rDrawScreenPoly(int32_t count, rendVERTEX* vertices, const rendMATERIAL* material);
 int d3d8rDrawWorldPoly(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 int d3d8rDrawWorldPolyMasked(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);

@@ -3,7 +3,6 @@
 // behind an opaque one, probed in the middle of the 64x64 view and checked
 // against colours worked out by hand.
 
-#include <cmath>
 
 #include "engine/d3d8/tests/d3d8r_rig.h"
 #include "engine/rend/rend.h"

@@ -357,6 +357,30 @@ TEST_F(D3d8rShaders, TwoLayersUnderFogDrawWithHalfTheFogColourUntilTheEnd) {
   EXPECT_EQ(rig.renderState(GFX8_RS_FOGENABLE), 1u);
 }
 
+TEST_F(D3d8rShaders, TwoLayersWithALightMapUnderFogAddTwoFogPasses) {
+  rhwFOG fog{0xFF00FF00, 1.0f, 50.0f, 0.1f};
+  d3d8DrvProc(RHW_CMD_FOG, &fog, 0);
+  d3d8rToggleFog(1);
+  objINSTANCE* o = rig.quad(
+      {{base1, TXM_ROLE_BASE}, {base2, TXM_ROLE_BASE + 1}, {alpha1, TXM_ROLE_ALPHA}, {light, TXM_ROLE_LIGHT}});
+  rig.begin();
+  size_t before = rig.record()->draws.size();
+  rendDrawObj(o, -1, 0, o->faceCount);
+  EXPECT_EQ(rig.record()->draws.size() - before, 5u);
+  // The last pass adds the fog colour over the black texture; the end puts fog back.
+  EXPECT_EQ(rig.renderState(GFX8_RS_DESTBLEND), uint32_t(GFX8_BLEND_ONE));
+  EXPECT_EQ(rig.renderState(GFX8_RS_FOGCOLOR), 0xFF00FF00u);
+  EXPECT_EQ(rig.renderState(GFX8_RS_FOGENABLE), 1u);
+  EXPECT_EQ(d3d8rGetFog(), 1);
+  // A blended object stops after the light map.
+  o->renderFlags |= 0x1;
+  before = rig.record()->draws.size();
+  rendDrawObj(o, -1, 0, o->faceCount);
+  rendFlushDeferred();
+  EXPECT_EQ(rig.record()->draws.size() - before, 3u);
+  rig.end();
+}
+
 TEST_F(D3d8rShaders, AnObjectWithoutFogIsDrawnSoAndFogReturnsForTheNext) {
   rhwFOG fog{0xFF000000, 1.0f, 50.0f, 0.1f};
   d3d8DrvProc(RHW_CMD_FOG, &fog, 0);
