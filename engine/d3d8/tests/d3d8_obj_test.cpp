@@ -562,6 +562,23 @@ TEST_F(ObjMng, ShaderNoticesAnswerForKnownCodes) {
   EXPECT_EQ(_d3d8rShaderCB(4, o, 0), 0);
 }
 
+TEST_F(ObjMng, ReselectionMarksTheObjectWhenItsFormatChanged) {
+  openWith();
+  objINSTANCE* o = keep(makeTriangles("reselect", 1, {BAS1}));
+  ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_ALL), 1);
+  ASSERT_EQ(_d3d8rShaderCB(1, o, -1), 1);
+  EXPECT_NE(o->shaders[0].driver, nullptr);
+  EXPECT_EQ(o->changeMask & D3D8R_CHG_RESELECTED, 0u);  // still format 3
+  o->flags |= D3D8R_OBJ_LIT;
+  ASSERT_EQ(_d3d8rShaderCB(1, o, -1), 1);
+  EXPECT_EQ(o->changeMask & D3D8R_CHG_RESELECTED, D3D8R_CHG_RESELECTED);
+  EXPECT_TRUE(o->flags & OBJ_CHANGED);
+  ASSERT_EQ(_d3d8rObjUpdateCB(o, o->changeMask), 1);  // prepared again, in the lit format
+  EXPECT_EQ(d3d8rObjGetPrepared(o)->format->index, 11);
+  EXPECT_EQ(_d3d8rShaderCB(3, o, -1), 1);
+  EXPECT_EQ(o->shaders[0].driver, nullptr);
+}
+
 TEST_F(ObjMng, ObjectsWithoutGeometryAreNotPrepared) {
   openWith();
   objINSTANCE* empty = keep(objCreate());
