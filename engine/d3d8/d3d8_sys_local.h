@@ -5,8 +5,7 @@
 // rhwMODE, so the manager's pointers are the driver's records.
 // The option hooks stored in each record are declared here and defined by
 // the parts of the driver that own them (state cache, object renderer,
-// textures), as is the result check; d3d8_stubs.cpp holds weak stand-ins
-// until each lands.
+// textures), as is the result check.
 #pragma once
 
 #include <cstdint>
