@@ -375,26 +375,35 @@ int _loadFaceChunk(modMESH* m, modFACE* f, const tiohbCHUNK* c) {
 // chunk-by-chunk reader, which reports it; nothing is read or kept then.
 constexpr int kSpanLayersMax = 4;
 
+// Where a value lies, as an offset from the entry's payload; 0 (the corner
+// count's place) for none. Offsets, not pointers: a decoded form holds for
+// every entry with the same headers in the same places.
 struct _SpanLayer {
-  int32_t texRef;
-  uint32_t code;
-  uint32_t valueF;
-  const unsigned char* uvs;
+  uint32_t texRef, code, valueF, uvs;
 };
 
-// Only what a face entry sets is written: the record is made once a face,
-// and clearing it whole costs more than decoding a triangle.
 struct _SpanFace {
-  uint32_t corners = 0;
-  const unsigned char* verts = nullptr;
-  const unsigned char* values = nullptr;
-  uint32_t colour = 0, valueD = 0, tag = 0;
-  bool hasColour = false, hasValueD = false, hasTag = false, hasNormal = false;
-  unsigned char normal[12];  // when hasNormal
-  bool hasLayers = false;
-  uint32_t layersAnnounced = 0;
-  int32_t layerCount = 0;
+  uint32_t corners;
+  uint32_t verts, values, colour, valueD, tag, normal;
+  bool hasLayers;
+  uint32_t layersAnnounced;
+  int32_t layerCount;
   _SpanLayer layers[kSpanLayersMax];  // the first layerCount
+};
+
+// The headers of a decoded entry (offset, id, end, extra from the payload):
+// the next entries of a list mostly repeat them, and an entry that has the
+// same bytes in those places decodes alike, so it is checked header by header
+// instead of walked.
+constexpr int kShapeHeadersMax = 32;
+
+struct _SpanShape {
+  uint32_t size;  // payload bytes; 0: nothing recorded
+  int32_t count;  // headers; beyond kShapeHeadersMax: too many to record
+  struct {
+    uint32_t at, id, end, extra;
+  } headers[kShapeHeadersMax];
+  _SpanFace face;
 };
 
 uint32_t _spanU32(const unsigned char* b) {
@@ -410,10 +419,11 @@ struct _SpanChunk {
 };
 
 // The chunk at `at` inside [at, end), with the checks of the chunk reader;
-// `at` moves to its end. False when it does not fit (the slow reader reports
-// that). Inline: it runs a dozen times a face.
+// `at` moves to its end, `shape` (may be null) notes the header. False when
+// it does not fit (the slow reader reports that). Inline: it runs a dozen
+// times a face.
 [[gnu::always_inline]] inline bool _spanNext(const unsigned char* base, uint32_t start, uint32_t* at, uint32_t end,
-                                             _SpanChunk* c) {
+                                             _SpanChunk* c, _SpanShape* shape) {
   if (end - *at < 6) return false;
   const unsigned char* b = base + (*at - start);
   c->id = b[0] | (b[1] << 8);
@@ -423,38 +433,35 @@ struct _SpanChunk {
   if (c->end > end || c->end < *at + header) return false;
   c->extra = header > 6 ? _spanU32(b + 6) : 0;
   c->payload = *at + header;
+  if (shape && shape->count++ < kShapeHeadersMax)
+    shape->headers[shape->count - 1] = {*at - start, c->id, c->end - start, c->extra};
   *at = c->end;
   return true;
 }
 
 // Layer entries of a list whose header was read.
-bool _spanLayers(const unsigned char* base, uint32_t start, const _SpanChunk& list, _SpanFace* s) {
+bool _spanLayers(const unsigned char* base, uint32_t start, const _SpanChunk& list, _SpanFace* s,
+                 _SpanShape* shape) {
   if (s->hasLayers || list.extra > (list.end - list.payload) / kLayerEntryMin) return false;
   s->hasLayers = true;
   s->layersAnnounced = list.extra;
   _SpanChunk e, c;
   for (uint32_t at = list.payload; at < list.end;) {
-    if (!_spanNext(base, start, &at, list.end, &e) || e.id != kLayerEntry ||
+    if (!_spanNext(base, start, &at, list.end, &e, shape) || e.id != kLayerEntry ||
         static_cast<uint32_t>(s->layerCount) >= list.extra || s->layerCount >= kSpanLayersMax)
       return false;
     _SpanLayer* l = &s->layers[s->layerCount++];
-    *l = _SpanLayer{-1, 0, 0, nullptr};
+    *l = _SpanLayer{};
     for (uint32_t cat = e.payload; cat < e.end;) {
-      if (!_spanNext(base, start, &cat, e.end, &c)) return false;
+      if (!_spanNext(base, start, &cat, e.end, &c, shape)) return false;
       const uint32_t left = c.end - c.payload;
-      const unsigned char* p = base + (c.payload - start);
+      const uint32_t p = c.payload - start;
       switch (c.id) {
         case kLayerTexRef:
-          if (left < 4) return false;
-          l->texRef = static_cast<int32_t>(_spanU32(p));
-          break;
         case kLayerCode:
-          if (left < 4) return false;
-          l->code = _spanU32(p);
-          break;
         case kLayerValueF:
           if (left < 4) return false;
-          l->valueF = _spanU32(p);
+          (c.id == kLayerTexRef ? l->texRef : c.id == kLayerCode ? l->code : l->valueF) = p;
           break;
         case MODB_FACE_TEX_UVIND:
           if (c.extra != s->corners || s->corners > left / 4) return false;
@@ -467,15 +474,16 @@ bool _spanLayers(const unsigned char* base, uint32_t start, const _SpanChunk& li
   return true;
 }
 
-bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s) {
+bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s, _SpanShape* shape) {
+  *s = _SpanFace{};
   if (end - start < 4) return false;
   s->corners = _spanU32(base);
   if (s->corners > INT32_MAX) return false;
   _SpanChunk c;
   for (uint32_t at = start + 4; at < end;) {
-    if (!_spanNext(base, start, &at, end, &c)) return false;
+    if (!_spanNext(base, start, &at, end, &c, shape)) return false;
     const uint32_t left = c.end - c.payload;
-    const unsigned char* p = base + (c.payload - start);
+    const uint32_t p = c.payload - start;
     switch (c.id) {
       case kFaceVerts:
       case kFaceValues:
@@ -483,30 +491,20 @@ bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFac
         (c.id == kFaceVerts ? s->verts : s->values) = p;
         break;
       case kFaceColour:
-        if (left < 4) return false;
-        s->colour = _spanU32(p);
-        s->hasColour = true;
-        break;
       case kFaceValueD:
-        if (left < 4) return false;
-        s->valueD = _spanU32(p);
-        s->hasValueD = true;
-        break;
       case kFaceTag:
         if (left < 4) return false;
-        s->tag = _spanU32(p);
-        s->hasTag = true;
+        (c.id == kFaceColour ? s->colour : c.id == kFaceValueD ? s->valueD : s->tag) = p;
         break;
       case kFaceUnused:
         if (left < 4) return false;
         break;
       case kFaceNormal:
         if (left < 12) return false;
-        std::memcpy(s->normal, p, 12);
-        s->hasNormal = true;
+        s->normal = p;
         break;
       case MODB_FACE_TEX_LIST:
-        if (!_spanLayers(base, start, c, s)) return false;
+        if (!_spanLayers(base, start, c, s, shape)) return false;
         break;
       default: return false;
     }
@@ -514,12 +512,42 @@ bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFac
   return true;
 }
 
+// The entry decoded as the shape's when every recorded header is there again
+// (and the corner count, which the checks of the arrays use); false else.
+bool _spanSame(const _SpanShape& shape, const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s) {
+  if (!shape.size || shape.size != end - start || _spanU32(base) != shape.face.corners) return false;
+  for (int32_t i = 0; i < shape.count; ++i) {
+    const auto& h = shape.headers[i];
+    const unsigned char* b = base + h.at;
+    if (static_cast<uint32_t>(b[0] | (b[1] << 8)) != h.id || _spanU32(b + 2) != start + h.end ||
+        (tiohbHasExtra(h.id) && _spanU32(b + 6) != h.extra))
+      return false;
+  }
+  *s = shape.face;
+  return true;
+}
+
+// Decodes the entry, through the shape when it repeats one (which a decode
+// that walks records anew; `shape` may be null).
+bool _spanDecode(const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s, _SpanShape* shape) {
+  if (!shape) return _spanFace(base, start, end, s, nullptr);
+  if (_spanSame(*shape, base, start, end, s)) return true;
+  shape->size = 0;
+  shape->count = 0;
+  if (!_spanFace(base, start, end, s, shape)) return false;
+  if (shape->count <= kShapeHeadersMax) {
+    shape->size = end - start;
+    shape->face = *s;
+  }
+  return true;
+}
+
 // `count` words of the span copied to `at`, which moves past them; null for
 // none. Word by word: a face has a handful, too few for a call to memcpy.
-uint32_t* _spanWords(const unsigned char* p, uint32_t count, unsigned char** at) {
-  if (!p || !count) return nullptr;
+uint32_t* _spanWords(const unsigned char* base, uint32_t offset, uint32_t count, unsigned char** at) {
+  if (!offset || !count) return nullptr;
   auto* out = reinterpret_cast<uint32_t*>(*at);
-  for (uint32_t i = 0; i < count; ++i) out[i] = _spanU32(p + 4 * static_cast<size_t>(i));
+  for (uint32_t i = 0; i < count; ++i) out[i] = _spanU32(base + offset + 4 * static_cast<size_t>(i));
   *at += static_cast<size_t>(count) * 4;
   return out;
 }
@@ -534,9 +562,10 @@ modFACE* _newFace(modFACE* f) {
 // Decodes a face entry's payload [start, end), held in memory at `base`; 1
 // when read, its arrays in one block of the face store; 0 when it is left to
 // the chunk-by-chunk reader (nothing is kept then).
-int _faceFromSpan(modMESH* m, modFACE* f, const unsigned char* base, uint32_t start, uint32_t end, size_t hint) {
+int _faceFromSpan(modMESH* m, modFACE* f, const unsigned char* base, uint32_t start, uint32_t end, size_t hint,
+                  _SpanShape* shape) {
   _SpanFace s;
-  if (!_spanFace(base, start, end, &s)) return 0;
+  if (!_spanDecode(base, start, end, &s, shape)) return 0;
   // Every count was checked against the entry's bytes: the sum fits.
   const uint32_t infoCount = s.hasLayers ? s.layersAnnounced : 0;
   const uint64_t words = static_cast<uint64_t>(s.corners);
@@ -552,21 +581,22 @@ int _faceFromSpan(modMESH* m, modFACE* f, const unsigned char* base, uint32_t st
     info[i].texRef = -1;
   }
   for (int32_t i = 0; i < s.layerCount; ++i) {
-    info[i].texRef = s.layers[i].texRef;
-    info[i].code = s.layers[i].code;
-    info[i].valueF = s.layers[i].valueF;
-    info[i].uvIndex = _spanWords(s.layers[i].uvs, s.corners, &next);
+    const _SpanLayer& l = s.layers[i];
+    if (l.texRef) info[i].texRef = static_cast<int32_t>(_spanU32(base + l.texRef));
+    if (l.code) info[i].code = _spanU32(base + l.code);
+    if (l.valueF) info[i].valueF = _spanU32(base + l.valueF);
+    info[i].uvIndex = _spanWords(base, l.uvs, s.corners, &next);
   }
   f->cornerCount = static_cast<int32_t>(s.corners);
-  f->vertIndex = _spanWords(s.verts, s.corners, &next);
-  f->cornerValues = _spanWords(s.values, s.corners, &next);
+  f->vertIndex = _spanWords(base, s.verts, s.corners, &next);
+  f->cornerValues = _spanWords(base, s.values, s.corners, &next);
   f->info = info;
   f->infoCount = s.layerCount;
   f->stored = bytes != 0;
-  if (s.hasColour) f->colour = s.colour;
-  if (s.hasValueD) f->valueD = s.valueD;
-  if (s.hasTag) f->tag = static_cast<int32_t>(s.tag);
-  if (s.hasNormal) std::memcpy(&f->normal.x, s.normal, 12);
+  if (s.colour) f->colour = _spanU32(base + s.colour);
+  if (s.valueD) f->valueD = _spanU32(base + s.valueD);
+  if (s.tag) f->tag = static_cast<int32_t>(_spanU32(base + s.tag));
+  if (s.normal) std::memcpy(&f->normal.x, base + s.normal, 12);
   return 1;
 }
 
@@ -579,7 +609,7 @@ int _loadFaceSpan(modMESH* m, modFACE* f, const tiohbCHUNK* e, size_t hint) {
   const int32_t size = static_cast<int32_t>(e->end - static_cast<uint32_t>(at));
   // Lists, entries and their arrays: three levels below the face entry.
   const unsigned char* base = tiohbPeekChunks(nullptr, size, 3);
-  if (!base || !_faceFromSpan(m, f, base, static_cast<uint32_t>(at), e->end, hint)) return 0;
+  if (!base || !_faceFromSpan(m, f, base, static_cast<uint32_t>(at), e->end, hint, nullptr)) return 0;
   tiohbSkipPeeked(nullptr, size);
   return 1;
 }
@@ -590,6 +620,8 @@ int _loadFaceSpan(modMESH* m, modFACE* f, const tiohbCHUNK* e, size_t hint) {
 // stream stands after them, at the first entry left to the chunk reader.
 int32_t _loadFaceRun(modMESH* m, const tiohbCHUNK* list, size_t hint) {
   const uint32_t header = tiohbHeaderSize(MODB_FACE_ENTRY);
+  _SpanShape shape;
+  shape.size = 0;
   int32_t read = 0;
   while (static_cast<uint32_t>(read) < list->extra) {
     const int32_t at = tiohbTell(nullptr);
@@ -598,10 +630,11 @@ int32_t _loadFaceRun(modMESH* m, const tiohbCHUNK* list, size_t hint) {
     const unsigned char* b = tiohbPeekChunks(nullptr, static_cast<int32_t>(header), 4);
     _SpanChunk e;
     uint32_t next = static_cast<uint32_t>(at);
-    if (!b || !_spanNext(b, next, &next, list->end, &e) || e.id != MODB_FACE_ENTRY) break;
+    if (!b || !_spanNext(b, next, &next, list->end, &e, nullptr) || e.id != MODB_FACE_ENTRY) break;
     const int32_t size = static_cast<int32_t>(e.end - static_cast<uint32_t>(at));
     const unsigned char* base = tiohbPeekChunks(nullptr, size, 4);
-    if (!base || !_faceFromSpan(m, _newFace(&m->faces[read]), base + header, e.payload, e.end, hint)) break;
+    if (!base || !_faceFromSpan(m, _newFace(&m->faces[read]), base + header, e.payload, e.end, hint, &shape))
+      break;
     tiohbSkipPeeked(nullptr, size);
     m->faceCount = ++read;
   }
