@@ -402,6 +402,7 @@ struct _SpanShape {
   int32_t count;  // headers; beyond kShapeHeadersMax: too many to record
   struct {
     uint32_t at, id, end, extra;
+    bool hasExtra;
   } headers[kShapeHeadersMax];
   _SpanFace face;
 };
@@ -434,7 +435,7 @@ struct _SpanChunk {
   c->extra = header > 6 ? _spanU32(b + 6) : 0;
   c->payload = *at + header;
   if (shape && shape->count++ < kShapeHeadersMax)
-    shape->headers[shape->count - 1] = {*at - start, c->id, c->end - start, c->extra};
+    shape->headers[shape->count - 1] = {*at - start, c->id, c->end - start, c->extra, header > 6};
   *at = c->end;
   return true;
 }
@@ -520,7 +521,7 @@ bool _spanSame(const _SpanShape& shape, const unsigned char* base, uint32_t star
     const auto& h = shape.headers[i];
     const unsigned char* b = base + h.at;
     if (static_cast<uint32_t>(b[0] | (b[1] << 8)) != h.id || _spanU32(b + 2) != start + h.end ||
-        (tiohbHasExtra(h.id) && _spanU32(b + 6) != h.extra))
+        (h.hasExtra && _spanU32(b + 6) != h.extra))
       return false;
   }
   *s = shape.face;
