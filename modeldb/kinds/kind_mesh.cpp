@@ -553,10 +553,16 @@ uint32_t* _spanWords(const unsigned char* base, uint32_t offset, uint32_t count,
   return out;
 }
 
-// A face record as its entry finds it: empty, without a shader tag.
+// A face record as its entry finds it: empty, without a shader tag. Copied
+// from a ready record: clearing it in place compiles to a string store that
+// costs more than the rest of a face.
 modFACE* _newFace(modFACE* f) {
-  *f = modFACE{};
-  f->tag = -1;
+  static const modFACE kNew = [] {
+    modFACE n{};
+    n.tag = -1;
+    return n;
+  }();
+  std::memcpy(static_cast<void*>(f), &kNew, sizeof(modFACE));
   return f;
 }
 
