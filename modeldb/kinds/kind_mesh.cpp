@@ -623,8 +623,10 @@ int _loadFaceSpan(modMESH* m, modFACE* f, const tiohbCHUNK* e, size_t hint) {
 
 // The list's face entries from its start, headers included, while the
 // stream's buffer holds them whole and they have the common form: the header
-// gets the checks of the chunk reader. The count read (m->faceCount); the
-// stream stands after them, at the first entry left to the chunk reader.
+// gets the checks of the chunk reader. The rest of the list is taken in one
+// piece when the buffer holds it, else entry by entry. The count read
+// (m->faceCount); the stream stands after them, at the first entry left to
+// the chunk reader.
 int32_t _loadFaceRun(modMESH* m, const tiohbCHUNK* list, size_t hint) {
   const uint32_t header = tiohbHeaderSize(MODB_FACE_ENTRY);
   _SpanShape shape;
@@ -633,17 +635,31 @@ int32_t _loadFaceRun(modMESH* m, const tiohbCHUNK* list, size_t hint) {
   while (static_cast<uint32_t>(read) < list->extra) {
     const int32_t at = tiohbTell(nullptr);
     if (at < 0 || static_cast<uint64_t>(at) + header > list->end) break;
-    // The entry, its lists, their entries and arrays.
-    const unsigned char* b = tiohbPeekChunks(nullptr, static_cast<int32_t>(header), 4);
-    _SpanChunk e;
-    uint32_t next = static_cast<uint32_t>(at);
-    if (!b || !_spanNext(b, next, &next, list->end, &e, nullptr) || e.id != MODB_FACE_ENTRY) break;
-    const int32_t size = static_cast<int32_t>(e.end - static_cast<uint32_t>(at));
-    const unsigned char* base = tiohbPeekChunks(nullptr, size, 4);
-    if (!base || !_faceFromSpan(m, _newFace(&m->faces[read]), base + header, e.payload, e.end, hint, &shape))
-      break;
-    tiohbSkipPeeked(nullptr, size);
-    m->faceCount = ++read;
+    const uint32_t from = static_cast<uint32_t>(at);
+    // The entries, their lists, the lists' entries and arrays.
+    uint32_t stop = list->end;
+    const unsigned char* base = tiohbPeekChunks(nullptr, static_cast<int32_t>(stop - from), 4);
+    if (!base) {
+      const unsigned char* b = tiohbPeekChunks(nullptr, static_cast<int32_t>(header), 4);
+      _SpanChunk e;
+      uint32_t next = from;
+      if (!b || !_spanNext(b, from, &next, list->end, &e, nullptr)) break;
+      stop = e.end;
+      base = tiohbPeekChunks(nullptr, static_cast<int32_t>(stop - from), 4);
+      if (!base) break;
+    }
+    uint32_t done = from;
+    while (done < stop && static_cast<uint32_t>(read) < list->extra) {
+      _SpanChunk e;
+      uint32_t next = done;
+      if (!_spanNext(base, from, &next, stop, &e, nullptr) || e.id != MODB_FACE_ENTRY ||
+          !_faceFromSpan(m, _newFace(&m->faces[read]), base + (e.payload - from), e.payload, e.end, hint, &shape))
+        break;
+      done = e.end;
+      m->faceCount = ++read;
+    }
+    tiohbSkipPeeked(nullptr, static_cast<int32_t>(done - from));
+    if (done != stop) break;
   }
   return read;
 }
