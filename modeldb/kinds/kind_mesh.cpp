@@ -3,6 +3,8 @@
 // morph shapes, env entries and stripes; the current chunks and the older
 // per-face layer chunks. Counts from files are checked against the chunk
 // before anything is allocated, and per-corner arrays must match their face.
+// Face entries are read in one pass from the stream's buffer where they can
+// be, their arrays in the mesh's face store (the one home of that rule).
 #include <algorithm>
 #include <cstring>
 #include <iterator>
