@@ -41,6 +41,10 @@ struct modFACE {
   modINFOTYPE* info;  // the layers, in the order added
   int32_t tag;        // ID of the face's 'MSHD' node; -1: none
   modOBJECT* shader;  // the 'MSHD' node, bound at run time; copied, not saved
+  // The arrays lie in the mesh's face store (faces read from a file) instead
+  // of a block each: anything that grows or frees one calls modMeshOwnFace
+  // first. Zero for faces built by hand.
+  bool stored;
 };
 
 // Skin influences of one vertex. The arrays of all vertices lie one after the
@@ -96,6 +100,7 @@ struct modMESH {
   r3dV* shapes;  // shapeCount x vertCount positions, shape after shape
   int32_t stripeCount;
   modSTRIPE* stripes;
+  void* faceStore;  // the blocks holding the arrays of stored faces; never copied
 };
 
 // Entry chunks of the mesh's lists in QV files. Face, weight and env entries
@@ -278,8 +283,13 @@ struct modVOLLIST {
 // ---- Public functions: meshes ---------------------------------------------------------
 
 // Frees a face's per-corner arrays and its layers with their UV indices; its
-// pointers and counts become zero, the other fields stay.
+// pointers and counts become zero, the other fields stay. A stored face's
+// arrays go with its mesh's face store.
 void modMeshFreeFace(modFACE* face);
+// Gives a stored face a block of its own for each array (a face with its own
+// arrays stays as it is), so that they can be grown or freed one by one; 0 on
+// short memory, the face unchanged.
+int modMeshOwnFace(modFACE* face);
 
 // ---- Public functions: volumes and grids -------------------------------------------
 

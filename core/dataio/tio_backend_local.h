@@ -38,6 +38,80 @@ inline void _tioSwapElements(unsigned char* p, size_t bytes, int size) {
   }
 }
 
+// Read-ahead of the handles opened only for reading, shared by the file and
+// descriptor back ends: bytes come in kReadAhead pieces into h->readAhead,
+// so the many small reads of a chunked file are copies, the chunk reader can
+// decode in place (_tioPeek), and seeks inside the piece held move no file
+// offset. R provides:
+//   size_t rawRead(h, p, n)   reads up to n bytes from the file's offset
+//   bool buffered(h)          the handle reads ahead (its buffer allocated)
+// Without read-ahead (handles that also write) reads go to rawRead as they come.
+constexpr int32_t kTioReadAhead = 262144;
+// Reads of at least this many bytes that the piece no longer covers go
+// straight to their destination: one copy of a picture's pixels, not two.
+constexpr int32_t kTioReadDirect = 16384;
+
+template <class R>
+struct tioReadAhead {
+  static size_t avail(tioHANDLE*) { return SIZE_MAX; }
+  // Most reads are a few bytes that the piece already holds: that case stays
+  // inline in the operations, the rest is a call.
+  static size_t read(tioHANDLE* h, void* p, size_t n) {
+    if (n && n <= static_cast<size_t>(h->readFill - h->readAt)) {
+      std::memcpy(p, h->readAhead + h->readAt, n);
+      h->readAt += static_cast<int32_t>(n);
+      h->position += static_cast<int32_t>(n);
+      return n;
+    }
+    return readOn(h, p, n);
+  }
+  [[gnu::noinline]] static size_t readOn(tioHANDLE* h, void* p, size_t n) {
+    unsigned char* out = static_cast<unsigned char*>(p);
+    size_t got = 0;
+    if (!R::buffered(h)) {
+      got = R::rawRead(h, out, n);
+    } else {
+      while (got < n) {
+        if (h->readAt < h->readFill) {
+          size_t k = std::min(n - got, static_cast<size_t>(h->readFill - h->readAt));
+          std::memcpy(out + got, h->readAhead + h->readAt, k);
+          h->readAt += static_cast<int32_t>(k);
+          got += k;
+        } else if (n - got >= static_cast<size_t>(kTioReadDirect)) {
+          got += R::rawRead(h, out + got, n - got);
+          break;
+        } else {
+          size_t r = R::rawRead(h, h->readAhead, kTioReadAhead);
+          if (r == 0) break;
+          h->readFill = static_cast<int32_t>(r);
+          h->readAt = 0;
+        }
+      }
+    }
+    h->position += static_cast<int32_t>(got);
+    return got;
+  }
+  static int getByte(tioHANDLE* h) {
+    if (h->readAt < h->readFill) {
+      ++h->position;
+      return h->readAhead[h->readAt++];
+    }
+    unsigned char c;
+    return read(h, &c, 1) == 1 ? c : -1;
+  }
+};
+
+// A seek of a reading handle to an offset inside the piece it holds (the
+// position included) moves within the piece; false when it lies outside.
+inline bool _tioReadAheadSeek(tioHANDLE* h, int64_t target) {
+  if (!h->readAhead) return false;
+  const int64_t first = static_cast<int64_t>(h->position) - h->readAt;
+  if (target < first || target > static_cast<int64_t>(h->position) + (h->readFill - h->readAt)) return false;
+  h->readAt = static_cast<int32_t>(target - first);
+  h->position = static_cast<int32_t>(target);
+  return true;
+}
+
 // B provides:
 //   size_t avail(h)            bytes known to remain (SIZE_MAX when unknown)
 //   size_t read(h, p, n)       reads up to n bytes, advances the position

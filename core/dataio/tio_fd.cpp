@@ -1,6 +1,6 @@
 // Stream back end over a POSIX file descriptor (kind 2), the stand-in for
 // the Win32 file handle kind. Writes go straight to the descriptor; a handle
-// opened only for reading reads ahead in 256 KiB pieces. The position counter
+// opened only for reading reads ahead (tioReadAhead). The position counter
 // advances on every read and write.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kReadAhead = 262144;
-
 size_t _readFd(int fd, void* p, size_t n) {
   size_t got = 0;
   while (got < n) {
@@ -28,51 +26,16 @@ size_t _readFd(int fd, void* p, size_t n) {
 }
 
 // Read-ahead only where nothing else moves the descriptor's offset.
-bool _buffered(tioHANDLE* h) {
-  if ((h->flags & 0xB) != TIO_READ || (h->flags & TIO_UPDATE)) return false;
-  if (!h->readAhead) h->readAhead = static_cast<unsigned char*>(vekMalloc(kReadAhead));
-  return h->readAhead != nullptr;
-}
+struct FdRaw {
+  static size_t rawRead(tioHANDLE* h, void* p, size_t n) { return _readFd(h->fd, p, n); }
+  static bool buffered(tioHANDLE* h) {
+    if ((h->flags & 0xB) != TIO_READ || (h->flags & TIO_UPDATE)) return false;
+    if (!h->readAhead) h->readAhead = static_cast<unsigned char*>(vekMalloc(kTioReadAhead));
+    return h->readAhead != nullptr;
+  }
+};
 
-struct FdIO {
-  static size_t avail(tioHANDLE*) { return SIZE_MAX; }
-  // Most reads are a few bytes that the read-ahead already holds: that case
-  // stays inline in the operations, the rest is a call.
-  static size_t read(tioHANDLE* h, void* p, size_t n) {
-    if (n && n <= static_cast<size_t>(h->readFill - h->readAt)) {
-      std::memcpy(p, h->readAhead + h->readAt, n);
-      h->readAt += static_cast<int32_t>(n);
-      h->position += static_cast<int32_t>(n);
-      return n;
-    }
-    return readOn(h, p, n);
-  }
-  [[gnu::noinline]] static size_t readOn(tioHANDLE* h, void* p, size_t n) {
-    unsigned char* out = static_cast<unsigned char*>(p);
-    size_t got = 0;
-    if (!_buffered(h)) {
-      got = _readFd(h->fd, out, n);
-    } else {
-      while (got < n) {
-        if (h->readAt < h->readFill) {
-          size_t k = std::min(n - got, static_cast<size_t>(h->readFill - h->readAt));
-          std::memcpy(out + got, h->readAhead + h->readAt, k);
-          h->readAt += static_cast<int32_t>(k);
-          got += k;
-        } else if (n - got >= static_cast<size_t>(kReadAhead)) {
-          got += _readFd(h->fd, out + got, n - got);
-          break;
-        } else {
-          size_t r = _readFd(h->fd, h->readAhead, kReadAhead);
-          if (r == 0) break;
-          h->readFill = static_cast<int32_t>(r);
-          h->readAt = 0;
-        }
-      }
-    }
-    h->position += static_cast<int32_t>(got);
-    return got;
-  }
+struct FdIO : tioReadAhead<FdRaw> {
   static bool write(tioHANDLE* h, const void* p, size_t n) {
     size_t put = 0;
     while (put < n) {
@@ -87,14 +50,6 @@ struct FdIO {
       return false;
     }
     return true;
-  }
-  static int getByte(tioHANDLE* h) {
-    if (h->readAt < h->readFill) {
-      ++h->position;
-      return h->readAhead[h->readAt++];
-    }
-    unsigned char c;
-    return read(h, &c, 1) == 1 ? c : -1;
   }
 };
 
@@ -117,7 +72,7 @@ int32_t _seek(tioHANDLE* h, int32_t offset, int origin) {
       offset = static_cast<int32_t>(target);
       origin = 0;
     }
-    if (origin == 0 && offset == h->position) return offset;
+    if (origin == 0 && _tioReadAheadSeek(h, offset)) return offset;
   }
   off_t at = lseek(h->fd, offset, whence[origin]);
   if (at < 0 || at > INT32_MAX) {

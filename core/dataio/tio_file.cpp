@@ -14,24 +14,17 @@
 
 namespace {
 
-constexpr size_t kFileBuffer = 65536;
-// Values up to a 3D point are read byte by byte: getc_unlocked is inline,
-// fread_unlocked a call with bookkeeping of its own.
-constexpr size_t kSmallRead = 12;
+bool _readOnly(const tioHANDLE* h) { return (h->flags & 0xB) == TIO_READ && !(h->flags & TIO_UPDATE); }
 
-struct FileIO {
-  static size_t avail(tioHANDLE*) { return SIZE_MAX; }
-  static size_t read(tioHANDLE* h, void* p, size_t n) {
-    size_t got = 0;
-    if (n <= kSmallRead) {
-      unsigned char* out = static_cast<unsigned char*>(p);
-      for (int c; got < n && (c = getc_unlocked(h->file)) != EOF;) out[got++] = static_cast<unsigned char>(c);
-    } else {
-      got = fread_unlocked(p, 1, n, h->file);
-    }
-    h->position += static_cast<int32_t>(got);
-    return got;
-  }
+// Files read only read ahead in the handle's own buffer (given at set-up);
+// the FILE, unbuffered then, sees only whole pieces. Update streams keep the
+// stdio buffer and read through it.
+struct FileRaw {
+  static size_t rawRead(tioHANDLE* h, void* p, size_t n) { return fread_unlocked(p, 1, n, h->file); }
+  static bool buffered(tioHANDLE* h) { return h->readAhead != nullptr; }
+};
+
+struct FileIO : tioReadAhead<FileRaw> {
   static bool write(tioHANDLE* h, const void* p, size_t n) {
     size_t put = fwrite_unlocked(p, 1, n, h->file);
     h->position += static_cast<int32_t>(put);
@@ -41,20 +34,12 @@ struct FileIO {
     }
     return true;
   }
-  static int getByte(tioHANDLE* h) {
-    int c = getc_unlocked(h->file);
-    if (c == EOF) return -1;
-    ++h->position;
-    return c;
-  }
 };
 
 using Ops = tioStream<FileIO>;
 
-bool _readOnly(const tioHANDLE* h) { return (h->flags & 0xB) == TIO_READ && !(h->flags & TIO_UPDATE); }
-
 int32_t _tell(tioHANDLE* h) {
-  if (h->flags & TIO_POSITION) return h->position;
+  if ((h->flags & TIO_POSITION) || h->readAhead) return h->position;
   long at = std::ftell(h->file);
   return at < 0 || at > INT32_MAX ? -1 : static_cast<int32_t>(at);
 }
@@ -62,10 +47,18 @@ int32_t _tell(tioHANDLE* h) {
 int32_t _seek(tioHANDLE* h, int32_t offset, int origin) {
   static const int whence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
   if (origin < 0 || origin > 2) return -1;
-  // A read-only stream already there keeps its buffer (a seek would drop it).
-  // Update streams always seek: C needs one between reading and writing.
-  if (origin == 0 && offset == h->position && _readOnly(h) && !std::feof(h->file)) return offset;
+  // A reading stream keeps its piece for a seek inside it; the FILE stands
+  // ahead of the position by what is read ahead. Update streams always seek:
+  // C needs one between reading and writing.
+  if (h->readAhead && origin == 1) {
+    int64_t target = static_cast<int64_t>(h->position) + offset;
+    if (target < 0 || target > INT32_MAX) return -1;
+    offset = static_cast<int32_t>(target);
+    origin = 0;
+  }
+  if (origin == 0 && _tioReadAheadSeek(h, offset)) return offset;
   if (std::fseek(h->file, offset, whence[origin]) != 0) return -1;
+  h->readFill = h->readAt = 0;
   long at = std::ftell(h->file);
   if (at < 0 || at > INT32_MAX) return -1;
   h->position = static_cast<int32_t>(at);
@@ -73,7 +66,8 @@ int32_t _seek(tioHANDLE* h, int32_t offset, int origin) {
 }
 
 int _eof(tioHANDLE* h) {
-  if (std::feof(h->file)) return 1;
+  // Reading ahead meets the end before the position does.
+  if (std::feof(h->file) && h->readAt >= h->readFill) return 1;
   int32_t size = _tioStreamSize(h);
   return size >= 0 && h->position >= size ? 1 : 0;
 }
@@ -83,12 +77,11 @@ int _eof(tioHANDLE* h) {
 // ---- Public functions (library-internal) ------------------------------------------
 
 void _tioSetupFileOps(tioHANDLE* h) {
-  // glibc reads a FILE in 4 KiB pieces unless it is handed a buffer (a size
-  // alone is ignored); files read get 64 KiB.
-  if (_readOnly(h) && !h->fileBuffer && (h->fileBuffer = static_cast<unsigned char*>(vekMalloc(kFileBuffer))) &&
-      std::setvbuf(h->file, reinterpret_cast<char*>(h->fileBuffer), _IOFBF, kFileBuffer) != 0) {
-    vekFree(h->fileBuffer);
-    h->fileBuffer = nullptr;
+  // Without its own piece (short memory) a reading FILE keeps the stdio buffer.
+  if (_readOnly(h) && !h->readAhead && (h->readAhead = static_cast<unsigned char*>(vekMalloc(kTioReadAhead))) &&
+      std::setvbuf(h->file, nullptr, _IONBF, 0) != 0) {
+    vekFree(h->readAhead);
+    h->readAhead = nullptr;
   }
   Ops::fill(h, _tell, _seek, _eof);
 }
@@ -129,7 +122,5 @@ int _tioFileClose(tioHANDLE* h) {
   if (ok && h->tempName) ok = fsync(fileno(h->file)) == 0;
   if (std::fclose(h->file) != 0) ok = false;
   h->file = nullptr;
-  vekFree(h->fileBuffer);  // the FILE used it up to its close
-  h->fileBuffer = nullptr;
   return ok ? 1 : 0;
 }

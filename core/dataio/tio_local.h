@@ -100,10 +100,9 @@ struct tioHANDLE {
   int32_t size;              // memory: bytes of data; read-only files: size at open
   int32_t capacity;          // memory: bytes allocated
   char* tempName;            // files written under a temporary name until closed
-  unsigned char* readAhead;  // descriptors opened for reading: bytes read ahead
+  unsigned char* readAhead;  // files and descriptors opened for reading: bytes read ahead
   int32_t readFill;
   int32_t readAt;
-  unsigned char* fileBuffer;  // FILE handles opened for reading: the stdio buffer
   // Text reader and writer.
   char* lineBuffer;
   char* readPointer;
@@ -164,18 +163,19 @@ tioHANDLE* _tioInitMemoryOwn(void* data, int32_t size, uint32_t mode);
 void _tioResetReports();
 
 // The next n bytes when the back end holds them in memory already (a memory
-// handle whose readers _tioRestrictOps left alone, a descriptor's
-// read-ahead), else null; _tioSkipPeeked then moves past them as a read
+// handle whose readers _tioRestrictOps left alone, the read-ahead of a file
+// or descriptor), else null; _tioSkipPeeked then moves past them as a read
 // would. Lets the chunk reader decode a header in place instead of through
 // three operations.
 inline const unsigned char* _tioPeek(const tioHANDLE* h, int32_t n) {
-  if (h->kind == TIO_KIND_FD) return h->readFill - h->readAt >= n ? h->readAhead + h->readAt : nullptr;
+  if (h->kind == TIO_KIND_FD || h->kind == TIO_KIND_FILE)
+    return h->readFill - h->readAt >= n ? h->readAhead + h->readAt : nullptr;
   const bool readers = (h->flags & 0xB) != TIO_WRITE || (h->flags & TIO_UPDATE);
   if (h->kind == TIO_KIND_MEMORY && readers) return h->size - h->position >= n ? h->data + h->position : nullptr;
   return nullptr;
 }
 inline void _tioSkipPeeked(tioHANDLE* h, int32_t n) {
-  if (h->kind == TIO_KIND_FD) h->readAt += n;
+  if (h->kind == TIO_KIND_FD || h->kind == TIO_KIND_FILE) h->readAt += n;
   h->position += n;
 }
 

@@ -147,6 +147,9 @@ int tiohbWrite(tioHANDLE* h, const void* buffer, int size, int count) {
 
 int32_t tiohbTell(tioHANDLE* h) {
   h = _tioH(h);
+  // Memory and reading ahead: the position is the answer of the back end's
+  // tell, without the call (chunk readers ask at every chunk).
+  if (h->kind == TIO_KIND_MEMORY || h->readAhead) return h->position;
   return h->op.tell(h);
 }
 

@@ -136,10 +136,10 @@ int _kReadFloats(modOBJECT* node, const tiohbCHUNK* chunk, float* out, int count
 }
 
 int _kReadWords(void* out, int count) {
-  for (int i = 0; i < count; ++i) {
-    const uint32_t w = tiohbReadDWord(nullptr);
-    std::memcpy(static_cast<char*>(out) + 4 * i, &w, 4);
-  }
+  // One block read: the words come in the stream's byte order, as
+  // tiohbReadDWord gives them, without a call a word; a short read sets the
+  // error state.
+  if (count > 0) tiohbRead(nullptr, out, 4, count);
   return !tiohGetErrorState(nullptr);
 }
 

@@ -101,9 +101,11 @@ int _kReadChunks(modOBJECT* node, const tiohbCHUNK* parent, F&& read);
 // Reads the entries of a list chunk: each must have the id `entry` (else the
 // error `wrongId`, formatted with the id found, ends the read); read(index,
 // entryChunk) reads one; more entries than the list's extra announces is
-// damage. The number of entries read, or -1.
+// damage. `first`: entries the caller has read already (the stream after
+// them). The number of entries read in all, or -1.
 template <class F>
-int32_t _kReadEntries(modOBJECT* node, const tiohbCHUNK* list, uint32_t entry, const char* wrongId, F&& read);
+int32_t _kReadEntries(modOBJECT* node, const tiohbCHUNK* list, uint32_t entry, const char* wrongId, F&& read,
+                      int32_t first = 0);
 // Writes a chunk (with the extra field when its id calls for one) around what
 // body() writes; 0 on failure.
 template <class F>
@@ -145,8 +147,9 @@ int _kReadChunks(modOBJECT* node, const tiohbCHUNK* parent, F&& read) {
 }
 
 template <class F>
-int32_t _kReadEntries(modOBJECT* node, const tiohbCHUNK* list, uint32_t entry, const char* wrongId, F&& read) {
-  int32_t n = 0;
+int32_t _kReadEntries(modOBJECT* node, const tiohbCHUNK* list, uint32_t entry, const char* wrongId, F&& read,
+                      int32_t first) {
+  int32_t n = first;
   const int ok = _kReadChunks(node, list, [&](const tiohbCHUNK* c) -> int {
     if (c->id != entry) return _kError(wrongId, c->id);
     if (static_cast<uint32_t>(n) >= list->extra) return _modbDamaged(node, c, "more entries than announced");

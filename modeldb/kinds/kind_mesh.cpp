@@ -3,6 +3,9 @@
 // morph shapes, env entries and stripes; the current chunks and the older
 // per-face layer chunks. Counts from files are checked against the chunk
 // before anything is allocated, and per-corner arrays must match their face.
+// Face entries are read in one pass from the stream's buffer where they can
+// be, their arrays in the mesh's face store (the one home of that rule).
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -83,11 +86,52 @@ constexpr uint32_t kWeightListExtra = 0xFFFFFFFF;
 modMESH* _mesh(modOBJECT* node) { return reinterpret_cast<modMESH*>(node); }
 const modMESH* _mesh(const modOBJECT* node) { return reinterpret_cast<const modMESH*>(node); }
 
+// ---- The face store ----------------------------------------------------------------------
+
+// Faces read in one pass take their arrays from the mesh's face store, one
+// block a face, instead of a heap block an array: pieces chained newest
+// first, blocks taken from the newest in turn, all freed with the face list.
+struct _StorePiece {
+  _StorePiece* next;
+  size_t size;  // bytes after the header
+  size_t used;
+};
+constexpr size_t kStoreHeader = (sizeof(_StorePiece) + 7) & ~size_t{7};
+constexpr size_t kStorePieceMax = size_t{1} << 20;
+constexpr size_t kStoreBytesPerFace = 64;  // a first piece's guess: a textured triangle
+
+// `hint`: the bytes a first piece is likely to need; later pieces double.
+void* _storeTake(modMESH* m, size_t bytes, size_t hint) {
+  bytes = (bytes + 7) & ~size_t{7};
+  _StorePiece* p = static_cast<_StorePiece*>(m->faceStore);
+  if (!p || p->size - p->used < bytes) {
+    const size_t grown = p ? 2 * p->size : hint;
+    const size_t size = std::max(bytes, std::min(grown, kStorePieceMax));
+    auto* piece = static_cast<_StorePiece*>(vekMalloc(kStoreHeader + size));
+    if (!piece) return nullptr;
+    *piece = {p, size, 0};
+    m->faceStore = p = piece;
+  }
+  void* block = reinterpret_cast<unsigned char*>(p) + kStoreHeader + p->used;
+  p->used += bytes;
+  return block;
+}
+
+void _storeFree(modMESH* m) {
+  for (auto* p = static_cast<_StorePiece*>(m->faceStore); p;) {
+    _StorePiece* next = p->next;
+    vekFree(p);
+    p = next;
+  }
+  m->faceStore = nullptr;
+}
+
 // ---- Releasing --------------------------------------------------------------------------
 
 void _freeFaces(modMESH* m) {
   for (int32_t i = 0; i < m->faceCount; ++i) modMeshFreeFace(&m->faces[i]);
   _kFreeArray(&m->faces, &m->faceCount);
+  _storeFree(m);
 }
 
 void _freeEnvEntry(modENVENTRY* e) {
@@ -333,188 +377,297 @@ int _loadFaceChunk(modMESH* m, modFACE* f, const tiohbCHUNK* c) {
 // chunk-by-chunk reader, which reports it; nothing is read or kept then.
 constexpr int kSpanLayersMax = 4;
 
+// Where a value lies, as an offset from the entry's payload; 0 (the corner
+// count's place) for none. Offsets, not pointers: a decoded form holds for
+// every entry with the same headers in the same places.
 struct _SpanLayer {
-  int32_t texRef = -1;
-  uint32_t code = 0;
-  uint32_t valueF = 0;
-  const unsigned char* uvs = nullptr;
+  uint32_t texRef, code, valueF, uvs;
 };
 
 struct _SpanFace {
-  uint32_t corners = 0;
-  const unsigned char* verts = nullptr;
-  const unsigned char* values = nullptr;
-  uint32_t colour = 0, valueD = 0, tag = 0;
-  bool hasColour = false, hasValueD = false, hasTag = false, hasNormal = false;
-  unsigned char normal[12] = {};
-  bool hasLayers = false;
-  uint32_t layersAnnounced = 0;
-  int32_t layerCount = 0;
-  _SpanLayer layers[kSpanLayersMax];
+  uint32_t corners;
+  uint32_t verts, values, colour, valueD, tag, normal;
+  bool hasLayers;
+  uint32_t layersAnnounced;
+  int32_t layerCount;
+  _SpanLayer layers[kSpanLayersMax];  // the first layerCount
+};
+
+// The headers of a decoded entry (offset, id, end, extra from the payload):
+// the next entries of a list mostly repeat them, and an entry that has the
+// same bytes in those places decodes alike, so it is checked header by header
+// instead of walked.
+constexpr int kShapeHeadersMax = 32;
+
+struct _SpanShape {
+  uint32_t size;  // payload bytes; 0: nothing recorded
+  int32_t count;  // headers; beyond kShapeHeadersMax: too many to record
+  struct {
+    uint32_t at, id, end, extra;
+    bool hasExtra;
+  } headers[kShapeHeadersMax];
+  _SpanFace face;
 };
 
 uint32_t _spanU32(const unsigned char* b) {
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
 
-// The next sub-chunk header at `at` inside [at, end) with the checks of the
-// chunk reader; false when it does not fit (the slow reader reports that).
-bool _spanHeader(const unsigned char* base, uint32_t start, uint32_t at, uint32_t end, tiohbCHUNK* c) {
-  if (end - at < 6) return false;
-  const unsigned char* b = base + (at - start);
-  c->id = static_cast<uint16_t>(b[0] | (b[1] << 8));
+// A sub-chunk header read in place: its id, extra field, payload and end.
+struct _SpanChunk {
+  uint32_t id;
+  uint32_t extra;
+  uint32_t payload;
+  uint32_t end;
+};
+
+// The chunk at `at` inside [at, end), with the checks of the chunk reader;
+// `at` moves to its end, `shape` (may be null) notes the header. False when
+// it does not fit (the slow reader reports that). Inline: it runs a dozen
+// times a face.
+[[gnu::always_inline]] inline bool _spanNext(const unsigned char* base, uint32_t start, uint32_t* at, uint32_t end,
+                                             _SpanChunk* c, _SpanShape* shape) {
+  if (end - *at < 6) return false;
+  const unsigned char* b = base + (*at - start);
+  c->id = b[0] | (b[1] << 8);
   c->end = _spanU32(b + 2);
-  c->extra = 0;
   const uint32_t header = tiohbHeaderSize(c->id);
-  if (end - at < header) return false;
-  if (tiohbHasExtra(c->id)) c->extra = _spanU32(b + 6);
-  return c->end >= at + header && c->end <= end;
+  // An end inside [at + header, end] also puts the whole header inside.
+  if (c->end > end || c->end < *at + header) return false;
+  c->extra = header > 6 ? _spanU32(b + 6) : 0;
+  c->payload = *at + header;
+  if (shape && shape->count++ < kShapeHeadersMax)
+    shape->headers[shape->count - 1] = {*at - start, c->id, c->end - start, c->extra, header > 6};
+  *at = c->end;
+  return true;
 }
 
-// Walks the chunks of [at, end): visit(chunk, payloadOffset) false stops the walk.
-template <class F>
-bool _spanChunks(const unsigned char* base, uint32_t start, uint32_t at, uint32_t end, F&& visit) {
-  while (at < end) {
-    tiohbCHUNK c;
-    if (!_spanHeader(base, start, at, end, &c)) return false;
-    if (!visit(c, at + tiohbHeaderSize(c.id))) return false;
-    at = c.end;
+// Layer entries of a list whose header was read.
+bool _spanLayers(const unsigned char* base, uint32_t start, const _SpanChunk& list, _SpanFace* s,
+                 _SpanShape* shape) {
+  if (s->hasLayers || list.extra > (list.end - list.payload) / kLayerEntryMin) return false;
+  s->hasLayers = true;
+  s->layersAnnounced = list.extra;
+  _SpanChunk e, c;
+  for (uint32_t at = list.payload; at < list.end;) {
+    if (!_spanNext(base, start, &at, list.end, &e, shape) || e.id != kLayerEntry ||
+        static_cast<uint32_t>(s->layerCount) >= list.extra || s->layerCount >= kSpanLayersMax)
+      return false;
+    _SpanLayer* l = &s->layers[s->layerCount++];
+    *l = _SpanLayer{};
+    for (uint32_t cat = e.payload; cat < e.end;) {
+      if (!_spanNext(base, start, &cat, e.end, &c, shape)) return false;
+      const uint32_t left = c.end - c.payload;
+      const uint32_t p = c.payload - start;
+      switch (c.id) {
+        case kLayerTexRef:
+        case kLayerCode:
+        case kLayerValueF:
+          if (left < 4) return false;
+          (c.id == kLayerTexRef ? l->texRef : c.id == kLayerCode ? l->code : l->valueF) = p;
+          break;
+        case MODB_FACE_TEX_UVIND:
+          if (c.extra != s->corners || s->corners > left / 4) return false;
+          l->uvs = p;
+          break;
+        default: return false;
+      }
+    }
   }
   return true;
 }
 
-bool _spanLayers(const unsigned char* base, uint32_t start, const tiohbCHUNK& list, uint32_t at, _SpanFace* s) {
-  if (s->hasLayers || list.extra > (list.end - at) / kLayerEntryMin) return false;
-  s->hasLayers = true;
-  s->layersAnnounced = list.extra;
-  return _spanChunks(base, start, at, list.end, [&](const tiohbCHUNK& e, uint32_t eat) {
-    if (e.id != kLayerEntry || static_cast<uint32_t>(s->layerCount) >= list.extra ||
-        s->layerCount >= kSpanLayersMax)
-      return false;
-    _SpanLayer* l = &s->layers[s->layerCount++];
-    return _spanChunks(base, start, eat, e.end, [&](const tiohbCHUNK& c, uint32_t cat) {
-      const uint32_t left = c.end - cat;
-      const unsigned char* p = base + (cat - start);
-      switch (c.id) {
-        case kLayerTexRef:
-          if (left < 4) return false;
-          l->texRef = static_cast<int32_t>(_spanU32(p));
-          return true;
-        case kLayerCode:
-          if (left < 4) return false;
-          l->code = _spanU32(p);
-          return true;
-        case kLayerValueF:
-          if (left < 4) return false;
-          l->valueF = _spanU32(p);
-          return true;
-        case MODB_FACE_TEX_UVIND:
-          if (c.extra != s->corners || s->corners > left / 4) return false;
-          l->uvs = p;
-          return true;
-        default: return false;
-      }
-    });
-  });
-}
-
-bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s) {
+bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s, _SpanShape* shape) {
+  *s = _SpanFace{};
   if (end - start < 4) return false;
   s->corners = _spanU32(base);
   if (s->corners > INT32_MAX) return false;
-  return _spanChunks(base, start, start + 4, end, [&](const tiohbCHUNK& c, uint32_t at) {
-    const uint32_t left = c.end - at;
-    const unsigned char* p = base + (at - start);
+  _SpanChunk c;
+  for (uint32_t at = start + 4; at < end;) {
+    if (!_spanNext(base, start, &at, end, &c, shape)) return false;
+    const uint32_t left = c.end - c.payload;
+    const uint32_t p = c.payload - start;
     switch (c.id) {
       case kFaceVerts:
       case kFaceValues:
         if (c.extra != s->corners || s->corners > left / 4) return false;
         (c.id == kFaceVerts ? s->verts : s->values) = p;
-        return true;
+        break;
       case kFaceColour:
-        if (left < 4) return false;
-        s->colour = _spanU32(p);
-        s->hasColour = true;
-        return true;
       case kFaceValueD:
-        if (left < 4) return false;
-        s->valueD = _spanU32(p);
-        s->hasValueD = true;
-        return true;
       case kFaceTag:
         if (left < 4) return false;
-        s->tag = _spanU32(p);
-        s->hasTag = true;
-        return true;
-      case kFaceUnused: return left >= 4;
+        (c.id == kFaceColour ? s->colour : c.id == kFaceValueD ? s->valueD : s->tag) = p;
+        break;
+      case kFaceUnused:
+        if (left < 4) return false;
+        break;
       case kFaceNormal:
         if (left < 12) return false;
-        std::memcpy(s->normal, p, 12);
-        s->hasNormal = true;
-        return true;
-      case MODB_FACE_TEX_LIST: return _spanLayers(base, start, c, at, s);
+        s->normal = p;
+        break;
+      case MODB_FACE_TEX_LIST:
+        if (!_spanLayers(base, start, c, s, shape)) return false;
+        break;
       default: return false;
     }
-  });
-}
-
-// A copy of `count` words of the span (null for none); false when memory ran out.
-bool _spanWords(const unsigned char* p, uint32_t count, uint32_t** out) {
-  *out = nullptr;
-  if (!p || !count) return true;
-  *out = static_cast<uint32_t*>(vekMalloc(static_cast<size_t>(count) * 4));
-  if (!*out) return false;
-  std::memcpy(*out, p, static_cast<size_t>(count) * 4);
+  }
   return true;
 }
 
-// 1 when the face entry was read from the stream's buffer, 0 when it is left
-// to the chunk-by-chunk reader (the stream has not moved then).
-int _loadFaceSpan(modFACE* f, const tiohbCHUNK* e) {
+// The entry decoded as the shape's when every recorded header is there again
+// (and the corner count, which the checks of the arrays use); false else.
+bool _spanSame(const _SpanShape& shape, const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s) {
+  if (!shape.size || shape.size != end - start || _spanU32(base) != shape.face.corners) return false;
+  for (int32_t i = 0; i < shape.count; ++i) {
+    const auto& h = shape.headers[i];
+    const unsigned char* b = base + h.at;
+    if (static_cast<uint32_t>(b[0] | (b[1] << 8)) != h.id || _spanU32(b + 2) != start + h.end ||
+        (h.hasExtra && _spanU32(b + 6) != h.extra))
+      return false;
+  }
+  *s = shape.face;
+  return true;
+}
+
+// Decodes the entry, through the shape when it repeats one (which a decode
+// that walks records anew; `shape` may be null).
+bool _spanDecode(const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s, _SpanShape* shape) {
+  if (!shape) return _spanFace(base, start, end, s, nullptr);
+  if (_spanSame(*shape, base, start, end, s)) return true;
+  shape->size = 0;
+  shape->count = 0;
+  if (!_spanFace(base, start, end, s, shape)) return false;
+  if (shape->count <= kShapeHeadersMax) {
+    shape->size = end - start;
+    shape->face = *s;
+  }
+  return true;
+}
+
+// `count` words of the span copied to `at`, which moves past them; null for
+// none. Word by word: a face has a handful, too few for a call to memcpy.
+uint32_t* _spanWords(const unsigned char* base, uint32_t offset, uint32_t count, unsigned char** at) {
+  if (!offset || !count) return nullptr;
+  auto* out = reinterpret_cast<uint32_t*>(*at);
+  for (uint32_t i = 0; i < count; ++i) out[i] = _spanU32(base + offset + 4 * static_cast<size_t>(i));
+  *at += static_cast<size_t>(count) * 4;
+  return out;
+}
+
+// A face record as its entry finds it: empty, without a shader tag. Copied
+// from a ready record: clearing it in place compiles to a string store that
+// costs more than the rest of a face.
+modFACE* _newFace(modFACE* f) {
+  static const modFACE kNew = [] {
+    modFACE n{};
+    n.tag = -1;
+    return n;
+  }();
+  std::memcpy(static_cast<void*>(f), &kNew, sizeof(modFACE));
+  return f;
+}
+
+// Decodes a face entry's payload [start, end), held in memory at `base`; 1
+// when read, its arrays in one block of the face store; 0 when it is left to
+// the chunk-by-chunk reader (nothing is kept then).
+int _faceFromSpan(modMESH* m, modFACE* f, const unsigned char* base, uint32_t start, uint32_t end, size_t hint,
+                  _SpanShape* shape) {
+  _SpanFace s;
+  if (!_spanDecode(base, start, end, &s, shape)) return 0;
+  // Every count was checked against the entry's bytes: the sum fits.
+  const uint32_t infoCount = s.hasLayers ? s.layersAnnounced : 0;
+  const uint64_t words = static_cast<uint64_t>(s.corners);
+  uint64_t bytes = static_cast<uint64_t>(infoCount) * sizeof(modINFOTYPE) + (s.verts ? 4 * words : 0) +
+                   (s.values ? 4 * words : 0);
+  for (int32_t i = 0; i < s.layerCount; ++i) bytes += s.layers[i].uvs ? 4 * words : 0;
+  unsigned char* block = nullptr;
+  if (bytes && !(block = static_cast<unsigned char*>(_storeTake(m, static_cast<size_t>(bytes), hint)))) return 0;
+  modINFOTYPE* info = infoCount ? reinterpret_cast<modINFOTYPE*>(block) : nullptr;
+  unsigned char* next = block + static_cast<size_t>(infoCount) * sizeof(modINFOTYPE);
+  for (uint32_t i = 0; i < infoCount; ++i) {
+    info[i] = modINFOTYPE{};
+    info[i].texRef = -1;
+  }
+  for (int32_t i = 0; i < s.layerCount; ++i) {
+    const _SpanLayer& l = s.layers[i];
+    if (l.texRef) info[i].texRef = static_cast<int32_t>(_spanU32(base + l.texRef));
+    if (l.code) info[i].code = _spanU32(base + l.code);
+    if (l.valueF) info[i].valueF = _spanU32(base + l.valueF);
+    info[i].uvIndex = _spanWords(base, l.uvs, s.corners, &next);
+  }
+  f->cornerCount = static_cast<int32_t>(s.corners);
+  f->vertIndex = _spanWords(base, s.verts, s.corners, &next);
+  f->cornerValues = _spanWords(base, s.values, s.corners, &next);
+  f->info = info;
+  f->infoCount = s.layerCount;
+  f->stored = bytes != 0;
+  if (s.colour) f->colour = _spanU32(base + s.colour);
+  if (s.valueD) f->valueD = _spanU32(base + s.valueD);
+  if (s.tag) f->tag = static_cast<int32_t>(_spanU32(base + s.tag));
+  if (s.normal) std::memcpy(&f->normal.x, base + s.normal, 12);
+  return 1;
+}
+
+// The entry whose header was read, in one pass when the stream's buffer holds
+// it; 0 when it is left to the chunk-by-chunk reader (the stream has not
+// moved then).
+int _loadFaceSpan(modMESH* m, modFACE* f, const tiohbCHUNK* e, size_t hint) {
   const int32_t at = tiohbTell(nullptr);
   if (at < 0 || static_cast<uint32_t>(at) > e->end) return 0;
   const int32_t size = static_cast<int32_t>(e->end - static_cast<uint32_t>(at));
   // Lists, entries and their arrays: three levels below the face entry.
   const unsigned char* base = tiohbPeekChunks(nullptr, size, 3);
-  _SpanFace s;
-  if (!base || !_spanFace(base, static_cast<uint32_t>(at), e->end, &s)) return 0;
-  modINFOTYPE* info = nullptr;
-  if (s.hasLayers && s.layersAnnounced) {
-    info = static_cast<modINFOTYPE*>(_k2Alloc(s.layersAnnounced, sizeof(modINFOTYPE)));
-    if (!info) return 0;
-    for (uint32_t i = 0; i < s.layersAnnounced; ++i) info[i].texRef = -1;
-  }
-  uint32_t* verts = nullptr;
-  uint32_t* values = nullptr;
-  bool ok = _spanWords(s.verts, s.corners, &verts) && _spanWords(s.values, s.corners, &values);
-  for (int32_t i = 0; ok && i < s.layerCount; ++i) {
-    info[i].texRef = s.layers[i].texRef;
-    info[i].code = s.layers[i].code;
-    info[i].valueF = s.layers[i].valueF;
-    ok = _spanWords(s.layers[i].uvs, s.corners, &info[i].uvIndex);
-  }
-  if (!ok) {
-    for (int32_t i = 0; info && i < s.layerCount; ++i) vekFree(info[i].uvIndex);
-    vekFree(info);
-    vekFree(verts);
-    vekFree(values);
-    return 0;
-  }
-  f->cornerCount = static_cast<int32_t>(s.corners);
-  f->vertIndex = verts;
-  f->cornerValues = values;
-  f->info = info;
-  f->infoCount = s.layerCount;
-  if (s.hasColour) f->colour = s.colour;
-  if (s.hasValueD) f->valueD = s.valueD;
-  if (s.hasTag) f->tag = static_cast<int32_t>(s.tag);
-  if (s.hasNormal) std::memcpy(&f->normal.x, s.normal, 12);
+  if (!base || !_faceFromSpan(m, f, base, static_cast<uint32_t>(at), e->end, hint, nullptr)) return 0;
   tiohbSkipPeeked(nullptr, size);
   return 1;
 }
 
-int _loadFace(modMESH* m, modFACE* f, const tiohbCHUNK* e) {
-  if (_loadFaceSpan(f, e)) return 1;
+// The list's face entries from its start, headers included, while the
+// stream's buffer holds them whole and they have the common form: the header
+// gets the checks of the chunk reader. The rest of the list is taken in one
+// piece when the buffer holds it, else entry by entry. The count read
+// (m->faceCount); the stream stands after them, at the first entry left to
+// the chunk reader.
+int32_t _loadFaceRun(modMESH* m, const tiohbCHUNK* list, size_t hint) {
+  const uint32_t header = tiohbHeaderSize(MODB_FACE_ENTRY);
+  _SpanShape shape;
+  shape.size = 0;
+  int32_t read = 0;
+  while (static_cast<uint32_t>(read) < list->extra) {
+    const int32_t at = tiohbTell(nullptr);
+    if (at < 0 || static_cast<uint64_t>(at) + header > list->end) break;
+    const uint32_t from = static_cast<uint32_t>(at);
+    // The entries, their lists, the lists' entries and arrays.
+    uint32_t stop = list->end;
+    const unsigned char* base = tiohbPeekChunks(nullptr, static_cast<int32_t>(stop - from), 4);
+    if (!base) {
+      const unsigned char* b = tiohbPeekChunks(nullptr, static_cast<int32_t>(header), 4);
+      _SpanChunk e;
+      uint32_t next = from;
+      if (!b || !_spanNext(b, from, &next, list->end, &e, nullptr)) break;
+      stop = e.end;
+      base = tiohbPeekChunks(nullptr, static_cast<int32_t>(stop - from), 4);
+      if (!base) break;
+    }
+    uint32_t done = from;
+    while (done < stop && static_cast<uint32_t>(read) < list->extra) {
+      _SpanChunk e;
+      uint32_t next = done;
+      if (!_spanNext(base, from, &next, stop, &e, nullptr) || e.id != MODB_FACE_ENTRY ||
+          !_faceFromSpan(m, _newFace(&m->faces[read]), base + (e.payload - from), e.payload, e.end, hint, &shape))
+        break;
+      done = e.end;
+      m->faceCount = ++read;
+    }
+    tiohbSkipPeeked(nullptr, static_cast<int32_t>(done - from));
+    if (done != stop) break;
+  }
+  return read;
+}
+
+int _loadFace(modMESH* m, modFACE* f, const tiohbCHUNK* e, size_t hint) {
+  if (_loadFaceSpan(m, f, e, hint)) return 1;
   modOBJECT* node = &m->obj;
   uint32_t n = 0;
   if (!_modbReadDWord(node, e, &n)) return 0;
@@ -528,18 +681,21 @@ int _loadFaces(modMESH* m, const tiohbCHUNK* c) {
   if (c->extra > static_cast<uint32_t>(MOD_MESH_MAX))
     return _kError("Mesh \"%s\" has %u faces: at most %i are supported", node->name, c->extra, MOD_MESH_MAX);
   if (!_modbCheckCount(node, c, c->extra, kFaceEntryMin)) return 0;
-  modFACE* faces = static_cast<modFACE*>(_k2Alloc(c->extra, sizeof(modFACE)));
+  // Not cleared: each face record is set up as its entry comes (_newFace).
+  modFACE* faces = c->extra ? static_cast<modFACE*>(vekMalloc(c->extra * sizeof(modFACE))) : nullptr;
   if (c->extra && !faces) return _kError("Not enough memory to load face list");
-  for (uint32_t i = 0; i < c->extra; ++i) faces[i].tag = -1;
   _freeFaces(m);
   m->faces = faces;
+  const size_t hint = static_cast<size_t>(c->extra) * kStoreBytesPerFace;
   // Counted as they come, so that a failed load frees what was read.
-  const int32_t read =
-      _kReadEntries(node, c, MODB_FACE_ENTRY, "Wrong QV file: MODB_FACE_ENTRY chunk expected, read 0x%08X",
-                    [&](int32_t i, const tiohbCHUNK* e) {
-                      m->faceCount = i + 1;
-                      return _loadFace(m, &faces[i], e);
-                    });
+  const int32_t run = _loadFaceRun(m, c, hint);
+  const int32_t read = _kReadEntries(
+      node, c, MODB_FACE_ENTRY, "Wrong QV file: MODB_FACE_ENTRY chunk expected, read 0x%08X",
+      [&](int32_t i, const tiohbCHUNK* e) {
+        m->faceCount = i + 1;
+        return _loadFace(m, _newFace(&faces[i]), e, hint);
+      },
+      run);
   if (read < 0) return 0;
   m->faceCount = read;
   return 1;
@@ -937,6 +1093,7 @@ int _meshSave(const modOBJECT* node) {
 // After the record's plain copy: every borrowed array becomes the node's own.
 bool _dupFace(modFACE* f) {
   const uint64_t n = static_cast<uint64_t>(f->cornerCount > 0 ? f->cornerCount : 0);
+  f->stored = false;
   bool ok = _k2Dup(&f->vertIndex, n);
   ok = _k2Dup(&f->cornerNormals, n) && ok;
   ok = _k2Dup(&f->cornerBytes, n) && ok;
@@ -969,6 +1126,7 @@ bool _dupWeights(modMESH* m) {
 
 int _meshDuplicate(modOBJECT* node) {
   modMESH* m = _mesh(node);
+  m->faceStore = nullptr;  // the source's: every face gets arrays of its own
   const uint64_t nv = static_cast<uint64_t>(m->vertCount > 0 ? m->vertCount : 0);
   bool ok = _dupWeights(m);
   ok = _k2Dup(&m->verts, nv) && ok;
@@ -1015,12 +1173,15 @@ const _kKIND kMesh{.code = MOD_MESH,
 
 void modMeshFreeFace(modFACE* f) {
   if (!f) return;
-  vekFree(f->vertIndex);
-  vekFree(f->cornerNormals);
-  vekFree(f->cornerBytes);
-  vekFree(f->cornerValues);
-  for (int32_t i = 0; i < f->infoCount; ++i) vekFree(f->info[i].uvIndex);
-  vekFree(f->info);
+  if (!f->stored) {
+    vekFree(f->vertIndex);
+    vekFree(f->cornerNormals);
+    vekFree(f->cornerBytes);
+    vekFree(f->cornerValues);
+    for (int32_t i = 0; i < f->infoCount; ++i) vekFree(f->info[i].uvIndex);
+    vekFree(f->info);
+  }
+  f->stored = false;
   f->cornerCount = 0;
   f->vertIndex = nullptr;
   f->cornerNormals = nullptr;
@@ -1028,6 +1189,17 @@ void modMeshFreeFace(modFACE* f) {
   f->cornerValues = nullptr;
   f->info = nullptr;
   f->infoCount = 0;
+}
+
+int modMeshOwnFace(modFACE* f) {
+  if (!f || !f->stored) return 1;
+  modFACE own = *f;
+  if (!_dupFace(&own)) {
+    modMeshFreeFace(&own);
+    return 0;
+  }
+  *f = own;
+  return 1;
 }
 
 int _modMeshSetWeights(modMESH* m, const int32_t* counts) {

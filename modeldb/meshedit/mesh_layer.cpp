@@ -76,7 +76,7 @@ modINFOTYPE* modpMeshFaceFindInfoType(modOBJECT* mesh, int32_t face, uint32_t co
 modINFOTYPE* modpMeshFaceAddInfoType(modOBJECT* mesh, int32_t face, uint32_t code) {
   if (modINFOTYPE* layer = modpMeshFaceFindInfoType(mesh, face, code)) return layer;
   modFACE* f = _mpFace(_mpMesh(mesh), face);
-  if (!f || !_mpResize(&f->info, int64_t{f->infoCount} + 1)) return nullptr;
+  if (!f || !modMeshOwnFace(f) || !_mpResize(&f->info, int64_t{f->infoCount} + 1)) return nullptr;
   modINFOTYPE* layer = &f->info[f->infoCount++];
   *layer = modINFOTYPE{};
   layer->texRef = -1;
@@ -85,9 +85,9 @@ modINFOTYPE* modpMeshFaceAddInfoType(modOBJECT* mesh, int32_t face, uint32_t cod
 }
 
 int modpMeshFaceRemoveInfoType(modOBJECT* mesh, int32_t face, uint32_t code) {
-  modINFOTYPE* layer = modpMeshFaceFindInfoType(mesh, face, code);
-  if (!layer) return 0;
   modFACE* f = _mpFace(_mpMesh(mesh), face);
+  if (!modpMeshFaceFindInfoType(mesh, face, code) || !modMeshOwnFace(f)) return 0;
+  modINFOTYPE* layer = modpMeshFaceFindInfoType(mesh, face, code);
   vekFree(layer->uvIndex);
   *layer = f->info[--f->infoCount];
   if (f->infoCount == 0) {

@@ -276,6 +276,7 @@ int modpMeshInsertFaceVert(modOBJECT* destination, int32_t face, int32_t positio
   }
   // A face without vertex indices gets them, its other corners pointing nowhere.
   const int32_t n = _mpCorners(df);
+  if (!modMeshOwnFace(df)) return 0;
   if (!df->vertIndex) {
     df->vertIndex = static_cast<uint32_t*>(vekMalloc(static_cast<size_t>(n + 1) * sizeof(uint32_t)));
     if (!df->vertIndex) return 0;

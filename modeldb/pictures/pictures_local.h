@@ -38,6 +38,10 @@ inline uint32_t _imOnes(int bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bit
 
 // ---- .pxa fields ------------------------------------------------------------------
 
+// pxaCreateImage, with the pixels left as they come when `zeroed` is false
+// (for a reader that fills every one; the headroom is zero either way).
+pxaPICTURE* _pxaCreateLevels(const pxaHEADER* header, bool zeroed);
+
 // A channel of a header: its letter, lowest bit and bit count. A slot marked
 // "none" (0xFFFF) has no bits.
 struct _pxaCHANNEL {

@@ -82,7 +82,7 @@ bool _readHeader(tioHANDLE* h, int64_t left, bool file, pxaHEADER* out) {
 // Reads a picture from h after its header: the extra block of `extra`
 // bytes, then every level.
 pxaPICTURE* _readBody(tioHANDLE* h, const pxaHEADER* header, uint32_t extra) {
-  pxaPICTURE* p = pxaCreateImage(header);
+  pxaPICTURE* p = _pxaCreateLevels(header, false);
   if (!p || (extra && !(p->extra = static_cast<uint8_t*>(vekMalloc(extra))))) {
     pxaDestroyImage(p);
     vekErrorCode = PXA_ERR_MEMORY;

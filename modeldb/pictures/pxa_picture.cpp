@@ -56,7 +56,7 @@ void _copyToImage(const pxaPICTURE* p, imIMAGE* image) {
 
 // ---- Public functions: life cycle ------------------------------------------
 
-pxaPICTURE* pxaCreateImage(const pxaHEADER* header) {
+pxaPICTURE* _pxaCreateLevels(const pxaHEADER* header, bool zeroed) {
   if (!pxaHeaderIsSound(header)) return nullptr;
   auto* p = static_cast<pxaPICTURE*>(vekCalloc(1, sizeof(pxaPICTURE)));
   if (!p) return nullptr;
@@ -66,14 +66,18 @@ pxaPICTURE* pxaCreateImage(const pxaHEADER* header) {
     // pixels are bounded first: sides near 2^31 would wrap the product.
     const uint64_t pixels = _pxaLevelPixels(header, static_cast<int>(i)) + 3;
     const uint64_t bytes = pixels * header->bytesPerPixel;
+    const uint64_t headroom = 3ull * header->bytesPerPixel;
     if (pixels > LEVEL_BYTES_MAX || bytes > LEVEL_BYTES_MAX ||
-        !(p->levels[i] = static_cast<uint8_t*>(vekCalloc(1, bytes)))) {
+        !(p->levels[i] = static_cast<uint8_t*>(zeroed ? vekCalloc(1, bytes) : vekMalloc(bytes)))) {
       pxaDestroyImage(p);
       return nullptr;
     }
+    if (!zeroed) std::memset(p->levels[i] + (bytes - headroom), 0, headroom);
   }
   return p;
 }
+
+pxaPICTURE* pxaCreateImage(const pxaHEADER* header) { return _pxaCreateLevels(header, true); }
 
 void pxaDestroyImage(pxaPICTURE* p) {
   if (!p) return;

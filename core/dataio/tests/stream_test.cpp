@@ -197,6 +197,49 @@ TEST_P(StreamRoundTrip, ARefusedSeekKeepsTheReadPosition) {
   tiohTermHandle(r);
 }
 
+// Files and descriptors read ahead in pieces; seeks inside the piece held,
+// behind it and past it, absolute and relative, must read what memory reads.
+TEST_P(StreamRoundTrip, SeeksAroundTheReadAheadReadTheRightBytes) {
+  constexpr int32_t kSize = 700000;  // more than two pieces
+  auto byteAt = [](int32_t i) { return static_cast<uint8_t>(i * 7 + i / 251); };
+  std::vector<uint8_t> bytes(kSize);
+  for (int32_t i = 0; i < kSize; ++i) bytes[i] = byteAt(i);
+  tioHANDLE* w = openWrite();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(tiohbWrite(w, bytes.data(), 1, kSize), kSize);
+  finish(w);
+  tioHANDLE* r = openRead();
+  ASSERT_NE(r, nullptr);
+  struct Step {
+    int32_t offset;
+    int origin;
+    int32_t at;  // where the seek lands
+  };
+  const Step steps[] = {{10, 0, 10},
+                        {1000, 0, 1000},
+                        {-500, 1, 504},
+                        {300000, 0, 300000},
+                        {100, 0, 100},
+                        {262140, 0, 262140},
+                        {-8, 2, kSize - 8},
+                        {-400000, 1, 299996},
+                        {299990, 0, 299990},
+                        {600000, 0, 600000},
+                        {kSize - 4, 0, kSize - 4},
+                        {0, 0, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.at);
+    ASSERT_EQ(tiohbSeek(r, s.offset, s.origin), s.at);
+    EXPECT_EQ(tiohbTell(r), s.at);
+    uint8_t got[4] = {};
+    ASSERT_EQ(tiohbRead(r, got, 1, 4), 4);
+    for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(got[k], byteAt(s.at + k));
+    EXPECT_EQ(tiohbEof(r), s.at + 4 >= kSize ? 1 : 0);
+  }
+  EXPECT_EQ(tiohGetErrorState(r), 0);
+  tiohTermHandle(r);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllBackEnds, StreamRoundTrip,
                          ::testing::Values(StreamCase{Back::File, false}, StreamCase{Back::File, true},
                                            StreamCase{Back::Fd, false}, StreamCase{Back::Fd, true},

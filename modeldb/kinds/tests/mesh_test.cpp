@@ -250,15 +250,16 @@ void uvPairs(ChunkBytes& f, uint16_t id, int n) {
 
 const modFACE& face0(modOBJECT* n) { return as<modMESH>(n)->faces[0]; }
 
-// The same bytes through a FILE stream, which the one-pass face reader
-// leaves to the chunk-by-chunk one.
-modOBJECT* loadViaFile(const std::vector<uint8_t>& bytes) {
+// The same bytes through a FILE stream. One opened for update (the default)
+// reads no bytes ahead: the one-pass face reader leaves it to the
+// chunk-by-chunk one.
+modOBJECT* loadViaFile(const std::vector<uint8_t>& bytes, uint32_t mode = TIO_READ | TIO_BINARY | TIO_UPDATE) {
   const std::string path = ::testing::TempDir() + "mesh_faces.qv";
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return nullptr;
   std::fwrite(bytes.data(), 1, bytes.size(), out);
   std::fclose(out);
-  tioHANDLE* h = tioInitFile(path.c_str(), TIO_READ | TIO_BINARY);
+  tioHANDLE* h = tioInitFile(path.c_str(), mode);
   if (!h) return nullptr;
   tioSetHandle(h);
   modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
@@ -312,6 +313,68 @@ TEST_F(MeshKind, FacesReadFromMemoryAndFileAlike) {
     modDestroy(b);
   }
   EXPECT_TRUE(reports.errors.empty());
+}
+
+// A list whose entries repeat a form, change it in one place (a chunk id, a
+// corner count, an end) and come back to it: the one-pass reader checks each
+// entry against the form it decoded last, and reads what the chunk reader
+// reads, damage included.
+TEST_F(MeshKind, FaceListsOfChangingFormsReadAlikeInOnePass) {
+  // The saved form; `count` is the corner count the entry states.
+  const auto saved = [](uint32_t colourId, uint32_t corners, uint32_t count) {
+    return [=](ChunkBytes& f) {
+      f.u32(count);
+      f.chunk(0x3419, corners, [&](ChunkBytes& c) {
+        for (uint32_t i = 0; i < corners; ++i) c.u32(2 - i % 3);
+      });
+      f.chDWord(colourId, 0x80FF0000 + corners).chDWord(0x3025, 4).chPoint(0x7027, 0, 0, 1).chDWord(0x3022, 2);
+      f.chunk(MODB_FACE_TEX_LIST, 1, [&](ChunkBytes& l) {
+        l.chunk(0x023B, 0, [&](ChunkBytes& t) {
+          t.chDWord(0x303C, corners).chDWord(0x303D, 'BAS1').chDWord(0x303E, 3);
+          t.chunk(MODB_FACE_TEX_UVIND, corners, [&](ChunkBytes& c) {
+            for (uint32_t i = 0; i < corners; ++i) c.u32(i % 2);
+          });
+        });
+      });
+    };
+  };
+  const std::vector<std::vector<Body>> lists = {
+      {saved(0x3020, 3, 3), saved(0x3020, 3, 3), saved(0x3025, 3, 3), saved(0x3020, 3, 3), saved(0x3020, 4, 4),
+       saved(0x3020, 4, 4), saved(0x3020, 3, 3)},
+      // The stated corner count changes, the arrays do not: damage.
+      {saved(0x3020, 3, 3), saved(0x3020, 3, 3), saved(0x3020, 3, 4)},
+  };
+  for (const auto& list : lists) {
+    const auto bytes = oneEntry(MOD_MESH, [&](ChunkBytes& e) {
+      e.chunk(0x7411, 3, [](ChunkBytes& v) {
+        for (int i = 0; i < 9; ++i) v.f32(float(i));
+      });
+      e.chunk(0x0617, static_cast<uint32_t>(list.size()), [&](ChunkBytes& l) {
+        for (const Body& f : list) l.chunk(MODB_FACE_ENTRY, 0, f);
+      });
+    });
+    const size_t before = reports.errors.size();
+    modOBJECT* a = loadQV(bytes);
+    const std::vector<std::string> memory(reports.errors.begin() + before, reports.errors.end());
+    modOBJECT* b = loadViaFile(bytes);
+    const std::vector<std::string> file(reports.errors.begin() + before + memory.size(), reports.errors.end());
+    // The damage is reported alike (the file names differ, and closing an
+    // update handle after damage adds a report).
+    ASSERT_GE(file.size(), memory.size());
+    if (!memory.empty()) {
+      EXPECT_EQ(memory[0], file[0]);
+    }
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    if (a) {
+      expectSameTree(a, b);
+      EXPECT_EQ(kindBytes(a), kindBytes(b));
+      EXPECT_EQ(as<modMESH>(a)->faceCount, static_cast<int32_t>(list.size()));
+    } else {
+      EXPECT_TRUE(reports.error("holds 3 corners, its face has 4"));
+    }
+    modDestroy(a);
+    modDestroy(b);
+  }
 }
 
 TEST_F(MeshKind, SixteenBitIndicesReadLikeThirtyTwo) {
@@ -636,6 +699,51 @@ TEST_F(MeshKind, MeshesOf65535VerticesAndFacesLoad) {
   EXPECT_EQ(as<modMESH>(n)->faceCount, 65535);
   EXPECT_EQ(as<modMESH>(n)->faces[65534].vertIndex[0], 65534u);
   modDestroy(n);
+}
+
+// A face list of some megabytes: a file read only reads it in pieces, so
+// entries lie across the ends of pieces; it reads what memory and the
+// chunk-by-chunk reader read.
+TEST_F(MeshKind, LongFaceListsReadAlikeAcrossReadAheadPieces) {
+  const auto bytes = oneEntry(MOD_MESH, [](ChunkBytes& e) {
+    verts(e, 4);
+    e.chunk(0x0617, 12000, [](ChunkBytes& l) {
+      for (uint32_t i = 0; i < 12000; ++i)
+        l.chunk(MODB_FACE_ENTRY, 0, [&](ChunkBytes& f) {
+          const uint32_t corners = 3 + (i % 5 == 0);
+          f.u32(corners);
+          f.chunk(0x3419, corners, [&](ChunkBytes& c) {
+            for (uint32_t k = 0; k < corners; ++k) c.u32((i + k) % 4);
+          });
+          f.chDWord(0x3020, i).chDWord(0x3022, i % 3);
+          f.chunk(MODB_FACE_TEX_LIST, 1 + (i % 7 == 0), [&](ChunkBytes& t) {
+            for (uint32_t n = 0; n < 1 + (i % 7 == 0); ++n)
+              t.chunk(0x023B, 0, [&](ChunkBytes& y) {
+                y.chDWord(0x303C, i).chDWord(0x303D, 'BAS1' + n);
+                y.chunk(MODB_FACE_TEX_UVIND, corners, [&](ChunkBytes& c) {
+                  for (uint32_t k = 0; k < corners; ++k) c.u32(k);
+                });
+              });
+          });
+        });
+    });
+  });
+  ASSERT_GT(bytes.size(), 1000000u);
+  modOBJECT* memory = loadQV(bytes);
+  modOBJECT* pieces = loadViaFile(bytes, TIO_READ | TIO_BINARY);
+  modOBJECT* chunks = loadViaFile(bytes);
+  ASSERT_NE(memory, nullptr);
+  ASSERT_NE(pieces, nullptr);
+  ASSERT_NE(chunks, nullptr);
+  EXPECT_EQ(as<modMESH>(memory)->faceCount, 12000);
+  expectSameTree(memory, pieces);
+  expectSameTree(memory, chunks);
+  EXPECT_EQ(kindBytes(memory), kindBytes(pieces));
+  EXPECT_EQ(kindBytes(memory), kindBytes(chunks));
+  modDestroy(memory);
+  modDestroy(pieces);
+  modDestroy(chunks);
+  EXPECT_TRUE(reports.errors.empty());
 }
 
 // Lists holding fewer entries than announced keep those read.
