@@ -23,22 +23,23 @@ constexpr float kTiny = 1e-6f;
 constexpr uint32_t kWhite = 0xFFFFFFu;
 constexpr char kSection[] = "LENS_FLARE";
 constexpr char kDiscTexture[] = "sun_disc";
-constexpr const char* kFlareTextures[FLARE_COUNT] = {"lens_flare_1", "lens_flare_3", "lens_flare_2", "lens_flare_3",
-                                                     "shine"};
+constexpr const char* kFlareTextures[FLARE_COUNT] = {"lens_flare_1", "lens_flare_3", "lens_flare_2",
+                                                     "lens_flare_3", "shine"};
 // The disc's height keeps it round on a 4:3 screen of this aspect.
 constexpr float kAspectBase = 0.75f;
 
 flareSHINE* gShines = nullptr;  // FLARE_MAX_SHINES slots while the address lives
 uint32_t gShineClass = 0;
 
-char gMarker[FLARE_MARKER_MAX] = "";
+char gMarker[MOD_NAME_MAX] = "";
 uint32_t gSunClass = 0;
 int32_t gSunCount = 0;
 scnSCENE* gScene = nullptr;
 
 // ---- Colours ---------------------------------------------------------------------
 
-uint32_t byteOf(float v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+// 0..255, truncated; NaN counts as 0.
+uint32_t byteOf(float v) { return !(v > 0) ? 0 : v >= 255 ? 255 : static_cast<uint32_t>(v); }
 
 uint32_t argb(float alpha, const float rgb[3]) {
   return byteOf(alpha) << 24 | byteOf(rgb[0]) << 16 | byteOf(rgb[1]) << 8 | byteOf(rgb[2]);
@@ -120,9 +121,10 @@ struct Key {
 
 void readKeys(const Key* keys, int32_t count) {
   vekCfgAddSection(VEKCFG_SESSION, kSection);
+  vekCFGSECTION* section = vekCfgFindSection(VEKCFG_SESSION, kSection);
+  if (!section) return;  // no stores: every value stays 0
   for (int32_t i = 0; i < count; i++) {
-    if (!vekCfgFindValue(vekCfgFindSection(VEKCFG_SESSION, kSection), keys[i].name, 0))
-      vekCfgAddInt(VEKCFG_SESSION, kSection, keys[i].name);
+    if (!vekCfgFindValue(section, keys[i].name, 0)) vekCfgAddInt(VEKCFG_SESSION, kSection, keys[i].name);
     int32_t v = 0;
     vekCfgGetInt(VEKCFG_SESSION, kSection, keys[i].name, &v);
     *keys[i].value = static_cast<float>(v) * keys[i].scale;
@@ -202,8 +204,8 @@ void sightTest(flareSUN* sun, const r3dCamera* camera, float dt) {
   if (!(sun->rayTimer < 0)) return;
   sun->rayTimer = sun->settings.timeShootRay;
   const r3dV eye{camera->matrix.m[12], camera->matrix.m[13], camera->matrix.m[14]};
-  sun->visible = sun->present && visIsVisible(gScene, &eye, &sun->position, nullptr, nullptr, 0,
-                                              FLARE_SIGHT_FLAGS, nullptr);
+  sun->visible =
+      sun->present && visIsVisible(gScene, &eye, &sun->position, nullptr, nullptr, 0, FLARE_SIGHT_FLAGS, nullptr);
 }
 
 // The fade transitions; false when the sun stays hidden.
@@ -294,12 +296,11 @@ void drawFlares(flareSUN* sun, r3dCamera* camera) {
   static constexpr float kWhiteRgb[3] = {255, 255, 255};
   const flareSETTINGS& s = sun->settings;
   const float* colors[FLARE_COUNT] = {s.color1, kWhiteRgb, s.color3, kWhiteRgb, kWhiteRgb};
-  const uint32_t alpha = byteOf(sun->edgeAlpha * f);
+  const float alpha = sun->edgeAlpha * f;
   for (int32_t i = 0; i < FLARE_COUNT; i++) {
     const float half = camera->viewportW * s.size[i] * 0.5f;
     rendWVERTEX quad[4];
-    setQuad(quad, sun->flareScreen[i], half, half, camera->nearDist + kTiny,
-            alpha << 24 | (argb(0, colors[i]) & kWhite));
+    setQuad(quad, sun->flareScreen[i], half, half, camera->nearDist + kTiny, argb(alpha, colors[i]));
     drawQuad(camera, quad, FLARE_FLARE_MATERIAL, sun->flareTextures[i]);
   }
 }
@@ -370,7 +371,8 @@ void flareTermShine() {
 }
 
 int flareAddShine(const r3dV* position, const r3dV* facing, float halfSize, const r3dV* up, float alpha,
-                  txmTEXTURE* texture, flareSHINECB callback, float life, float fadeIn, float fadeOut, void* user) {
+                  txmTEXTURE* texture, flareSHINECB callback, float life, float fadeIn, float fadeOut,
+                  void* user) {
   if (!gShines || !position || !facing) return 0;
   flareSHINE* s = nullptr;
   for (int32_t i = 0; i < FLARE_MAX_SHINES && !s; i++)
@@ -451,17 +453,28 @@ void flareReadSettings(flareSETTINGS* out) {
   *out = flareSETTINGS{};
   constexpr float kHundredth = 0.01f;
   const Key keys[] = {
-      {"SizeSun", &out->sizeSun, kHundredth},     {"ColorRSun", &out->sunColor[0], 1},
-      {"ColorGSun", &out->sunColor[1], 1},        {"ColorBSun", &out->sunColor[2], 1},
-      {"TimeShootRay", &out->timeShootRay, kHundredth}, {"CamOffset", &out->camOffset, kHundredth},
-      {"Dist1", &out->dist[0], -kHundredth},      {"Dist2", &out->dist[1], -kHundredth},
-      {"Dist3", &out->dist[2], kHundredth},       {"Dist4", &out->dist[3], kHundredth},
-      {"Size1", &out->size[0], kHundredth},       {"Size2", &out->size[1], kHundredth},
-      {"Size3", &out->size[2], kHundredth},       {"Size4", &out->size[3], kHundredth},
-      {"Size5", &out->size[4], kHundredth},       {"ColorR1", &out->color1[0], 1},
-      {"ColorG1", &out->color1[1], 1},            {"ColorB1", &out->color1[2], 1},
-      {"ColorR3", &out->color3[0], 1},            {"ColorG3", &out->color3[1], 1},
-      {"ColorB3", &out->color3[2], 1},            {"FadeTime", &out->fadeTime, kHundredth},
+      {"SizeSun", &out->sizeSun, kHundredth},
+      {"ColorRSun", &out->sunColor[0], 1},
+      {"ColorGSun", &out->sunColor[1], 1},
+      {"ColorBSun", &out->sunColor[2], 1},
+      {"TimeShootRay", &out->timeShootRay, kHundredth},
+      {"CamOffset", &out->camOffset, kHundredth},
+      {"Dist1", &out->dist[0], -kHundredth},
+      {"Dist2", &out->dist[1], -kHundredth},
+      {"Dist3", &out->dist[2], kHundredth},
+      {"Dist4", &out->dist[3], kHundredth},
+      {"Size1", &out->size[0], kHundredth},
+      {"Size2", &out->size[1], kHundredth},
+      {"Size3", &out->size[2], kHundredth},
+      {"Size4", &out->size[3], kHundredth},
+      {"Size5", &out->size[4], kHundredth},
+      {"ColorR1", &out->color1[0], 1},
+      {"ColorG1", &out->color1[1], 1},
+      {"ColorB1", &out->color1[2], 1},
+      {"ColorR3", &out->color3[0], 1},
+      {"ColorG3", &out->color3[1], 1},
+      {"ColorB3", &out->color3[2], 1},
+      {"FadeTime", &out->fadeTime, kHundredth},
   };
   readKeys(keys, static_cast<int32_t>(sizeof keys / sizeof keys[0]));
 }

@@ -31,7 +31,6 @@ constexpr int32_t FLARE_SUN_PRIORITY = 81;
 
 constexpr int32_t FLARE_MAX_SHINES = 256;
 constexpr int32_t FLARE_COUNT = 5;  // lens-flare sprites of a sun
-constexpr int32_t FLARE_MARKER_MAX = 64;
 
 // Materials: glare sprites are blended world quads; the sun disc and the
 // flares are screen-space quads, the flares added on top.
@@ -63,15 +62,15 @@ enum : int32_t { FLARE_HIDDEN = 0, FLARE_FADE_IN = 1, FLARE_FADE_OUT = 2, FLARE_
 // Section "LENS_FLARE" of the tuning store: sizes, distances and times are
 // whole hundredths there, colours 0..255.
 struct flareSETTINGS {
-  float sizeSun;           // disc half width, as a share of the viewport width times 2
-  float sunColor[3];       // R, G, B
-  float timeShootRay;      // seconds between two sight tests
-  float camOffset;         // added to the projection distance for the flare line's base
-  float dist[4];           // flares 1 to 4 along the flare line (1 and 2 negative)
-  float size[FLARE_COUNT]; // flare half sizes, as shares of the viewport width times 2
-  float color1[3];         // flare 1
-  float color3[3];         // flare 3
-  float fadeTime;          // seconds of a fade in or out
+  float sizeSun;            // disc half width, as a share of the viewport width times 2
+  float sunColor[3];        // R, G, B
+  float timeShootRay;       // seconds between two sight tests
+  float camOffset;          // added to the projection distance for the flare line's base
+  float dist[4];            // flares 1 to 4 along the flare line (1 and 2 negative)
+  float size[FLARE_COUNT];  // flare half sizes, as shares of the viewport width times 2
+  float color1[3];          // flare 1
+  float color3[3];          // flare 3
+  float fadeTime;           // seconds of a fade in or out
 };
 
 struct flareSUN {

@@ -14,6 +14,7 @@
 #include "core/messages/gmp.h"
 #include "engine/flare/flare.h"
 #include "engine/svc/svc.h"
+#include "engine/txm/txm.h"
 #include "engine/vis/vis.h"
 #include "modeldb/mod.h"
 #include "testing/level.h"
@@ -104,7 +105,8 @@ class Flare : public ::testing::Test {
   // camera), or a scene with a wall out of the way.
   scnSCENE* level(bool blocking) {
     const float x = blocking ? 0.0f : 500.0f;
-    auto wall = drovak::testing::quadMesh({x - 50, -50, 50}, {x - 50, 50, 50}, {x + 50, 50, 50}, {x + 50, -50, 50});
+    auto wall =
+        drovak::testing::quadMesh({x - 50, -50, 50}, {x - 50, 50, 50}, {x + 50, 50, 50}, {x + 50, -50, 50});
     scnSCENE* s = drovak::testing::makeLevel({wall}, BBOX{-600, -100, 0, 600, 100, 200}, 2, 2, 2,
                                              drovak::testing::FaceSource::All);
     scenes.push_back(s);
@@ -140,16 +142,31 @@ class Flare : public ::testing::Test {
   std::vector<scnSCENE*> scenes;
 };
 
+// The material words the driver sees: blended world quads, blended screen
+// quads, added screen quads past the driver's transform.
+TEST(FlareMaterials, Words) {
+  EXPECT_EQ(FLARE_SHINE_MATERIAL, 0x80000003u);
+  EXPECT_EQ(FLARE_DISC_MATERIAL, 0xA0000003u);
+  EXPECT_EQ(FLARE_FLARE_MATERIAL, 0xA0200005u);
+}
+
 // ---- Glare sprites ---------------------------------------------------------------
 
 TEST(FlareShineAlpha, FadesInHoldsAndFadesOut) {
   struct Case {
     float life, age, fadeIn, fadeOut, expected;
   } cases[] = {
-      {2, -0.1f, 0.5f, 0.5f, 0},    {2, 0, 0.5f, 0.5f, 0},         {2, 0.25f, 0.5f, 0.5f, 100},
-      {2, 1, 0.5f, 0.5f, 200},      {2, 1.75f, 0.5f, 0.5f, 100},   {2, 2, 0.5f, 0.5f, 0},
-      {2, 3, 0.5f, 0.5f, 0},        {2, 0, 0, 0.5f, 200},          {2, 1.9f, 0.5f, 0, 200},
-      {2, 5e-8f, 1e-7f, 0.5f, 0},   {0.001f, 0.00099995f, 0, 1e-7f, 0},
+      {2, -0.1f, 0.5f, 0.5f, 0},
+      {2, 0, 0.5f, 0.5f, 0},
+      {2, 0.25f, 0.5f, 0.5f, 100},
+      {2, 1, 0.5f, 0.5f, 200},
+      {2, 1.75f, 0.5f, 0.5f, 100},
+      {2, 2, 0.5f, 0.5f, 0},
+      {2, 3, 0.5f, 0.5f, 0},
+      {2, 0, 0, 0.5f, 200},
+      {2, 1.9f, 0.5f, 0, 200},
+      {2, 5e-8f, 1e-7f, 0.5f, 0},
+      {0.001f, 0.00099995f, 0, 1e-7f, 0},
   };
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(flareShineAlpha(200, c.life, c.age, c.fadeIn, c.fadeOut), c.expected) << "age " << c.age;
@@ -314,6 +331,31 @@ TEST_F(Flare, DiscIsAScreenSquareAroundTheSun) {
   EXPECT_TRUE(polys().empty());
 }
 
+TEST_F(Flare, TexturesAreFoundByNameAndMayBeMissing) {
+  tune();
+  ASSERT_EQ(txmInit(nullptr, 16), 1);
+  txmTEXTURE* made[4];
+  const char* names[4] = {"sun_disc", "lens_flare_1", "lens_flare_2", "shine"};
+  for (int32_t i = 0; i < 4; i++) {
+    made[i] = txmCreateColorTexture(names[i], 2, 2, 1, PXA_FMT_ARGB4444, 0, 0, nullptr);
+    ASSERT_NE(made[i], nullptr);
+  }
+  ASSERT_EQ(flareInitSun(kMarker, FLARE_SUN_CLASS, FLARE_SUN_PRIORITY, 1), 1);
+  gmpBroadcast(GMP_INIT_APP, 0, 0);
+  placeSun({0, 0, 100});
+  render(&views[0]);
+  const std::vector<RendCall> discs = withFlags(FLARE_DISC_MATERIAL);
+  ASSERT_EQ(discs.size(), 1u);
+  EXPECT_EQ(discs[0].material.textures[0], made[0]);
+  // "lens_flare_3" (flares 2 and 4) does not exist: those draw untextured.
+  const txmTEXTURE* expected[FLARE_COUNT] = {made[1], nullptr, made[2], nullptr, made[3]};
+  const std::vector<RendCall> flares = withFlags(FLARE_FLARE_MATERIAL);
+  ASSERT_EQ(flares.size(), static_cast<size_t>(FLARE_COUNT));
+  for (int32_t i = 0; i < FLARE_COUNT; i++) EXPECT_EQ(flares[i].material.textures[0], expected[i]) << i;
+  flareTermSun();
+  txmTerm();
+}
+
 // The flare alpha of each frame as a wall comes and goes: the fade states
 // over 0.25 s steps with a fade time of 1 s; the sun at the view centre has
 // edge alpha 255.
@@ -329,14 +371,25 @@ TEST_F(Flare, FadeStatesFollowTheSightTests) {
     float timer;
     uint32_t alpha;  // of the flares; 0: none drawn
   } steps[] = {
-      {false, FLARE_HIDDEN, 0, 0},   {true, FLARE_FADE_IN, 1, 0},     {true, FLARE_FADE_IN, 0.75f, 63},
+      {false, FLARE_HIDDEN, 0, 0},
+      {true, FLARE_FADE_IN, 1, 0},
+      {true, FLARE_FADE_IN, 0.75f, 63},
       {true, FLARE_FADE_IN, 0.5f, 127},
       // Hidden halfway: fades out from the level it had reached.
-      {false, FLARE_FADE_OUT, 0.5f, 127}, {false, FLARE_FADE_OUT, 0.25f, 63},
-      {true, FLARE_FADE_IN, 0.75f, 63},   {true, FLARE_FADE_IN, 0.5f, 127}, {true, FLARE_FADE_IN, 0.25f, 191},
-      {true, FLARE_FADE_IN, 0, 255},      {true, FLARE_SHOWN, -0.25f, 255}, {true, FLARE_SHOWN, -0.25f, 255},
-      {false, FLARE_FADE_OUT, 1, 255},    {false, FLARE_FADE_OUT, 0.75f, 191}, {false, FLARE_FADE_OUT, 0.5f, 127},
-      {false, FLARE_FADE_OUT, 0.25f, 63}, {false, FLARE_FADE_OUT, 0, 0},     {false, FLARE_HIDDEN, -0.25f, 0},
+      {false, FLARE_FADE_OUT, 0.5f, 127},
+      {false, FLARE_FADE_OUT, 0.25f, 63},
+      {true, FLARE_FADE_IN, 0.75f, 63},
+      {true, FLARE_FADE_IN, 0.5f, 127},
+      {true, FLARE_FADE_IN, 0.25f, 191},
+      {true, FLARE_FADE_IN, 0, 255},
+      {true, FLARE_SHOWN, -0.25f, 255},
+      {true, FLARE_SHOWN, -0.25f, 255},
+      {false, FLARE_FADE_OUT, 1, 255},
+      {false, FLARE_FADE_OUT, 0.75f, 191},
+      {false, FLARE_FADE_OUT, 0.5f, 127},
+      {false, FLARE_FADE_OUT, 0.25f, 63},
+      {false, FLARE_FADE_OUT, 0, 0},
+      {false, FLARE_HIDDEN, -0.25f, 0},
       {false, FLARE_HIDDEN, -0.25f, 0},
   };
   int32_t n = 0;
@@ -407,8 +460,8 @@ TEST_F(Flare, FlaresLieOnTheLineThroughTheCentre) {
     EXPECT_NEAR(sun->flareScreen[i].x, screen.x, 1e-2) << i;
     EXPECT_NEAR(sun->flareScreen[i].y, screen.y, 1e-2) << i;
     // On the line from the centre through the sun.
-    const float cross = (sun->flareScreen[i].x - cx) * (sun->screen.y - cy) -
-                        (sun->flareScreen[i].y - cy) * (sun->screen.x - cx);
+    const float cross =
+        (sun->flareScreen[i].x - cx) * (sun->screen.y - cy) - (sun->flareScreen[i].y - cy) * (sun->screen.x - cx);
     EXPECT_NEAR(cross, 0, 1e-1) << i;
   }
   // The edge alpha: the smaller of the two axes' fall-offs.
