@@ -6,8 +6,11 @@
 // floor the driver's state cache can come down to. Each reports frames per
 // second, gfx8 and GL calls per frame and the share of the screen covered; the
 // program ends with the renderer's frame time over the floor's (best of the
-// repetitions) and the pixels in which their frames differ.
+// repetitions, by the wall clock and by this thread's CPU time, which holds
+// all the renderer adds: the rasterizer's work is the same) and the pixels in
+// which their frames differ.
 
+#include "bench/cpu_clock.h"
 #include "core/framework/vek.h"
 #include "engine/d3d8/d3d8.h"
 #include "engine/obj/obj.h"
@@ -62,7 +65,9 @@ struct Placement {
 
 // What one benchmark measured, for the closing comparison.
 struct Figures {
-  double msPerFrame = 0, gfx8Calls = 0, glCalls = 0;
+  double msPerFrame = 0;     // wall clock, best run
+  double cpuMsPerFrame = 0;  // this thread's CPU, best run: the rasterizer's threads are not in it
+  double gfx8Calls = 0, glCalls = 0;
   std::vector<uint32_t> frame;  // the first frame drawn
 };
 
@@ -107,7 +112,7 @@ Placement placement(int32_t i) {
   p.world.m[13] = (float(i / kColumns) - 7.0f) * 3.0f;
   p.world.m[14] = 40.0f + float(i / kColumns % 5) * 4.0f;
   p.world.m[15] = 1.0f;
-  p.texture = i % kTextures;
+  p.texture = i * kTextures / kObjects;
   p.glass = i % kGlassEvery == 2;
   return p;
 }
@@ -173,6 +178,7 @@ void measure(benchmark::State& st, gfx8Device* d, Figures* out, Frame frame) {
   d->ResetCounters();
   uint64_t n = 0;
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = benchThreadSeconds();
   for (auto _ : st) {
     frame();
     ++n;
@@ -181,7 +187,9 @@ void measure(benchmark::State& st, gfx8Device* d, Figures* out, Frame frame) {
   // The best run of several repetitions: others build and test on this machine too.
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / double(n);
+  const double cpuMs = (benchThreadSeconds() - cpuStart) * 1000.0 / double(n);
   if (out->msPerFrame == 0 || ms < out->msPerFrame) out->msPerFrame = ms;
+  if (out->cpuMsPerFrame == 0 || cpuMs < out->cpuMsPerFrame) out->cpuMsPerFrame = cpuMs;
   out->gfx8Calls = double(allCalls(d)) / double(n);
   out->glCalls = double(d->NativeCallCount()) / double(n);
   st.counters["fps"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
@@ -606,11 +614,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (int32_t corners : {3, 4}) {
     const Figures& r = g_renderer[corners - 3];
-    if (r.msPerFrame <= 0 || g_floor.msPerFrame <= 0) continue;
-    std::printf("faces of %d corners: renderer %.2f ms a frame (%.0f gfx8 calls, %.0f GL calls), floor %.2f ms "
-                "(%.0f, %.0f): %.2f x the floor; the frames differ in %zu of %u pixels\n",
-                corners, r.msPerFrame, r.gfx8Calls, r.glCalls, g_floor.msPerFrame, g_floor.gfx8Calls, g_floor.glCalls,
-                r.msPerFrame / g_floor.msPerFrame, differing(r.frame, g_floor.frame), kWidth * kHeight);
+    const Figures& f = g_floor;
+    if (r.msPerFrame <= 0 || f.msPerFrame <= 0 || r.cpuMsPerFrame <= 0 || f.cpuMsPerFrame <= 0) continue;
+    std::printf("faces of %d corners: renderer %.2f ms a frame (%.2f ms on this thread), %.0f gfx8 calls, %.0f GL "
+                "calls; floor %.2f ms (%.2f ms), %.0f, %.0f; renderer/floor %.2f (%.2f on this thread); the frames "
+                "differ in %zu of %u pixels\n",
+                corners, r.msPerFrame, r.cpuMsPerFrame, r.gfx8Calls, r.glCalls, f.msPerFrame, f.cpuMsPerFrame,
+                f.gfx8Calls, f.glCalls, r.msPerFrame / f.msPerFrame, r.cpuMsPerFrame / f.cpuMsPerFrame,
+                differing(r.frame, f.frame), kWidth * kHeight);
   }
   return 0;
 }
