@@ -48,8 +48,8 @@ constexpr uint32_t kOpaqueColour = 0xFFFFFFFF, kGlassColour = 0x80FFFFFF;
 constexpr uint32_t kGlassRenderFlags = 0x3;  // blended, by the vertex alpha
 // The driver's object state flag for nodes drawn with normals and lights.
 constexpr uint32_t kLitFlag = 0x40000;
-constexpr uint32_t kOptions = RHW_OPT_MULTISTAGE | RHW_OPT_FOG | RHW_OPT_HWLIGHTS | RHW_OPT_LINEAR |
-                              RHW_OPT_DEPTHTEST | RHW_OPT_DEPTHWRITE;
+constexpr uint32_t kOptions =
+    RHW_OPT_MULTISTAGE | RHW_OPT_FOG | RHW_OPT_HWLIGHTS | RHW_OPT_LINEAR | RHW_OPT_DEPTHTEST | RHW_OPT_DEPTHWRITE;
 
 struct CubeVertex {
   r3dV p, n;
@@ -100,7 +100,7 @@ std::array<CubeVertex, 24> cube(float half) {
 }
 
 // A grid of cubes 40 to 56 units ahead, rows by depth, each turned and tilted its own way;
-// materials change from one object to the next.
+// materials in runs, as a scene sorted by material hands them over.
 Placement placement(int32_t i) {
   Placement p{};
   const float a = float(i) * 0.37f, t = 0.5f + float(i % 3) * 0.2f;
@@ -124,7 +124,8 @@ std::vector<uint32_t> readFrame(gfx8Device* d) {
   std::vector<uint32_t> out;
   gfx8Texture* t = nullptr;
   gfx8Surface *dst = nullptr, *back = nullptr;
-  if (!d || d->CreateTexture(kWidth, kHeight, 1, 0, GFX8_FMT_X8R8G8B8, GFX8_POOL_SYSTEMMEM, &t) != GFX8_OK) return out;
+  if (!d || d->CreateTexture(kWidth, kHeight, 1, 0, GFX8_FMT_X8R8G8B8, GFX8_POOL_SYSTEMMEM, &t) != GFX8_OK)
+    return out;
   t->GetSurfaceLevel(0, &dst);
   d->GetBackBuffer(0, &back);
   gfx8LockedRect lr{};
@@ -454,7 +455,8 @@ class FloorScene : public drovak::testing::Gfx8Device {
     std::vector<FloorVertex> vertices;
     std::vector<uint16_t> indices;
     for (uint32_t colour : {kOpaqueColour, kGlassColour})
-      for (const CubeVertex& c : v) vertices.push_back({c.p.x, c.p.y, c.p.z, c.n.x, c.n.y, c.n.z, colour, c.uv.x, c.uv.y});
+      for (const CubeVertex& c : v)
+        vertices.push_back({c.p.x, c.p.y, c.p.z, c.n.x, c.n.y, c.n.z, colour, c.uv.x, c.uv.y});
     for (uint16_t base : {0, 24})
       for (uint16_t k : cubeCorners(3)) indices.push_back(uint16_t(base + k));
     if (device->CreateVertexBuffer(uint32_t(vertices.size() * sizeof(FloorVertex)), GFX8_USAGE_WRITEONLY,
@@ -482,10 +484,12 @@ class FloorScene : public drovak::testing::Gfx8Device {
     for (int32_t i = 0; i < kObjects; ++i) objects_.push_back(placement(i));
     // See-through objects last, farthest first, as the front end sorts them.
     std::stable_partition(objects_.begin(), objects_.end(), [](const Placement& p) { return !p.glass; });
-    auto far = [](const Placement& p) { return p.world.m[12] * p.world.m[12] + p.world.m[13] * p.world.m[13] +
-                                               p.world.m[14] * p.world.m[14]; };
+    auto far = [](const Placement& p) {
+      return p.world.m[12] * p.world.m[12] + p.world.m[13] * p.world.m[13] + p.world.m[14] * p.world.m[14];
+    };
     auto glass = std::find_if(objects_.begin(), objects_.end(), [](const Placement& p) { return p.glass; });
-    std::stable_sort(glass, objects_.end(), [&](const Placement& a, const Placement& b) { return far(a) > far(b); });
+    std::stable_sort(glass, objects_.end(),
+                     [&](const Placement& a, const Placement& b) { return far(a) > far(b); });
 
     gfx8Matrix m{};
     m.m[0][0] = 1.0f;  // 90 degrees across
@@ -602,7 +606,12 @@ void BM_FloorStraightOnGfx8(benchmark::State& st) {
   scene.close();
 }
 
-BENCHMARK(BM_RendererFrontEndAndDriver)->ArgName("corners")->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererFrontEndAndDriver)
+    ->ArgName("corners")
+    ->Arg(3)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FloorStraightOnGfx8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -616,12 +625,13 @@ int main(int argc, char** argv) {
     const Figures& r = g_renderer[corners - 3];
     const Figures& f = g_floor;
     if (r.msPerFrame <= 0 || f.msPerFrame <= 0 || r.cpuMsPerFrame <= 0 || f.cpuMsPerFrame <= 0) continue;
-    std::printf("faces of %d corners: renderer %.2f ms a frame (%.2f ms on this thread), %.0f gfx8 calls, %.0f GL "
-                "calls; floor %.2f ms (%.2f ms), %.0f, %.0f; renderer/floor %.2f (%.2f on this thread); the frames "
-                "differ in %zu of %u pixels\n",
-                corners, r.msPerFrame, r.cpuMsPerFrame, r.gfx8Calls, r.glCalls, f.msPerFrame, f.cpuMsPerFrame,
-                f.gfx8Calls, f.glCalls, r.msPerFrame / f.msPerFrame, r.cpuMsPerFrame / f.cpuMsPerFrame,
-                differing(r.frame, f.frame), kWidth * kHeight);
+    std::printf(
+        "faces of %d corners: renderer %.2f ms a frame (%.2f ms on this thread), %.0f gfx8 calls, %.0f GL "
+        "calls; floor %.2f ms (%.2f ms), %.0f, %.0f; renderer/floor %.2f (%.2f on this thread); the frames "
+        "differ in %zu of %u pixels\n",
+        corners, r.msPerFrame, r.cpuMsPerFrame, r.gfx8Calls, r.glCalls, f.msPerFrame, f.cpuMsPerFrame, f.gfx8Calls,
+        f.glCalls, r.msPerFrame / f.msPerFrame, r.cpuMsPerFrame / f.cpuMsPerFrame, differing(r.frame, f.frame),
+        kWidth * kHeight);
   }
   return 0;
 }
