@@ -46,8 +46,6 @@ constexpr uint32_t kClear = 0xFF203040, kFogColour = 0xFF8090A0, kAmbient = 0xFF
 constexpr float kFogDensity = 0.02f;
 constexpr uint32_t kOpaqueColour = 0xFFFFFFFF, kGlassColour = 0x80FFFFFF;
 constexpr uint32_t kGlassRenderFlags = 0x3;  // blended, by the vertex alpha
-// The driver's object state flag for nodes drawn with normals and lights.
-constexpr uint32_t kLitFlag = 0x40000;
 constexpr uint32_t kOptions =
     RHW_OPT_MULTISTAGE | RHW_OPT_FOG | RHW_OPT_HWLIGHTS | RHW_OPT_LINEAR | RHW_OPT_DEPTHTEST | RHW_OPT_DEPTHWRITE;
 
@@ -314,7 +312,7 @@ objINSTANCE* cubeNode(const Placement& at, txmTEXTURE* texture, int32_t corners)
     face.textures = n->texturePool + f;
     face.roles = n->rolePool + f;
   }
-  n->flags |= kLitFlag;
+  n->flags |= OBJ_LIT;
   n->renderFlags = at.glass ? kGlassRenderFlags : 0;
   n->local = n->world = at.world;
   n->layerMask = 0xFFFFFFFFu;

@@ -30,7 +30,7 @@ constexpr int32_t D3D8R_VFORMATS = 16;          // format indices 1..15; 0 = non
 
 // Object state flags read here.
 constexpr uint32_t D3D8R_OBJ_DYNAMIC = 0x800;  // rewritten often: never shares a buffer
-constexpr uint32_t D3D8R_OBJ_LIT = 0x40000;    // needs normals
+constexpr uint32_t D3D8R_OBJ_LIT = OBJ_LIT;    // needs normals
 constexpr uint32_t D3D8R_OBJ_ENVMAP = 0x40000000;
 // Object render flags read here.
 constexpr uint32_t D3D8R_RF_INDEXED = 0x800000;

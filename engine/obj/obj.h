@@ -34,6 +34,7 @@ constexpr uint32_t OBJ_CHANGED = 0x100;
 constexpr uint32_t OBJ_DRAWN = 0x200;
 constexpr uint32_t OBJ_BOX_INVALID = 0x2000;
 constexpr uint32_t OBJ_SHADOW_RECEIVER = 0x8000;
+constexpr uint32_t OBJ_LIT = 0x40000;  // drawn with normals and the lights
 constexpr uint32_t OBJ_HAS_PRISM = 0x10000000;
 constexpr uint32_t OBJ_HAS_SPHERE = 0x20000000;
 
