@@ -70,6 +70,7 @@ constexpr uint32_t GM_INSTANCE_GONE = 125;
 // A watched point entered or left a trigger volume (any volume, not only fog).
 constexpr uint32_t GM_FOG_ENTER = 126;
 constexpr uint32_t GM_FOG_LEAVE = 127;
+constexpr uint32_t GM_RELOAD_PARAMS = 133;  // tuning was reloaded
 
 // ---- Functions -------------------------------------------------------------
 
