@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/dataio/tio.h"
+#include "core/messages/scripts/scrp.h"
+#include "engine/dyna/dyna.h"
 #include "engine/r2d/r2d.h"
 #include "engine/rend/rend.h"
 #include "engine/rhw/rhw.h"
+#include "engine/scn/tests/scn_fixture.h"
 #include "engine/sscn/tests/sscn_stage.h"
 #include "testing/level.h"
 
@@ -211,6 +215,63 @@ TEST_F(Frame, MapSetUpAndEndSetTheDepthRangesAndTheLevelsDriverData) {
   ASSERT_NE(scene->statics[0]->driverData, nullptr);
   EXPECT_EQ(gmpSend(self, GMP_TERM_MAP, 0, nullptr), 1);
   EXPECT_EQ(scene->statics[0]->driverData, nullptr);
+}
+
+TEST_F(Frame, AnAnimatedDynamicIsStillDrawnAfterTheDeviceIsPreparedAgain) {
+  ASSERT_EQ(tioInit(), 1);
+  ASSERT_EQ(scrpInit(), 1);
+  objINSTANCE* root = scntest::EmptyNode("root", 6);
+  objINSTANCE* body = scntest::BoxNode("body", 7, r3dV{0, 0, 0}, 1.0f);
+  body->vertexColors = static_cast<uint32_t*>(vekCalloc(8, sizeof(uint32_t)));
+  for (int v = 0; v < 8; ++v) body->vertexColors[v] = 0xFF0000FFu;
+  objAttach(root, body);
+  scnPROTO* p = scnAllocProto(scene);
+  ASSERT_NE(p, nullptr);
+  std::snprintf(p->name, sizeof p->name, "turner");
+  p->tree = root;
+  p->radius = -1.0f;
+  p->initSeq = -1;
+  scnProtoSetData(p, nullptr);
+  scnPLACEMENT pl;
+  scnInitPlacement(nullptr, nullptr, &pl);
+  const char text[] =
+      "Section Keys \"Common\"\n  Anim1 = 650\nEnd\n"
+      "Section Keys \"Anim1\"\n  RotateY1 (String) = \"body, 90\"\nEnd\n";
+  pl.script = scrpConvertText("turner", text, int32_t(sizeof text - 1));
+  scnINSTANCE* o = scnCreateInstProto(scene, p, &pl);
+  ASSERT_NE(o, nullptr);
+  scnSetPos(o, 0, 0, 10, R3D_SET);
+  o->cullDist = 1000.0f;
+  objINSTANCE* clone = objFindName(o->tree, "body");
+  objBuildRenderPackets(clone, 0);
+  objBuildShaderList(clone);
+  gmpADDRESS* dyn = gmpCreateAddress(DYNA_CLASS, 0, 0, dynaProc, reinterpret_cast<vekPtrInt>(o), 0);
+  ASSERT_EQ(gmpSend(dyn, GMP_INIT, 0, nullptr), 1);
+  gmpSend(dyn, 650, 0, nullptr);
+  gmpElapsedTime = 0.1f;
+  for (int i = 0; i < 2; ++i) gmpSend(dyn, GMP_TIMER, 0, nullptr);
+  frame();
+
+  // The device prepares the object again: it must still reach the screen.
+  rendReleaseObjTree(o->tree);
+  auto drawsOfFrame = [&] {
+    rig.record()->draws.clear();
+    frame();
+    return rig.record()->draws.size();
+  };
+  g_log.clear();
+  const size_t with = drawsOfFrame();
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "draw 7"), 2);
+  o->flags |= SCNF_HIDDEN;
+  const size_t without = drawsOfFrame();
+  EXPECT_GT(with, without);
+  EXPECT_EQ(clone->renderFlags & 0x4000000u, 0u);
+
+  gmpDestroyAddress(DYNA_CLASS, 0);
+  scnDestroyInst(scene, o);
+  scnFreeProto(scene, p);
+  scrpTerm();
+  tioTerm(0);
 }
 
 // ---- Detail settings ----------------------------------------------------------------
