@@ -455,7 +455,8 @@ int32_t dynaProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt userD
     case GMP_RENDER:
       if (dynaDATA* d = dataOf(o)) {
         rendRenderInst(o, nullptr);
-        if (d->silhouettes) dynaDrawSilhouettes(d->silhouettes, reinterpret_cast<r3dCamera*>(param));
+        auto* view = reinterpret_cast<gmCAMERA*>(param);
+        if (d->silhouettes && view) dynaDrawSilhouettes(d->silhouettes, &view->camera);
         result = 1;
       }
       break;

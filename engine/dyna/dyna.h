@@ -93,7 +93,7 @@ struct dynaDATA {
 int32_t dummProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
 // GMP_TIMER steps the running animation, GMP_RENDER (parameter: the view's
-// r3dCamera) draws the object and, when it has its silhouette record, the
+// gmCAMERA) draws the object and, when it has its silhouette record, the
 // silhouettes; GMP_INIT reads the script properties. Any message that equals
 // an animation's trigger then starts that animation (the first that matches),
 // after sending the end notice of a running one.

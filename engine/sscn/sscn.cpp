@@ -123,7 +123,7 @@ void drawView(gmCAMERA* cam, int32_t i) {
   rendRenderStatic(gScene);
   detailPass(camera, i, fog);
   for (scnINSTANCE* o = scnGetNextInst(gScene, nullptr); o; o = scnGetNextInst(gScene, o)) o->flags &= ~SCNF_DRAWN;
-  gmpBroadcast(GMP_RENDER, reinterpret_cast<vekPtrInt>(camera), GMPB_PRIORITY);
+  gmpBroadcast(GMP_RENDER, reinterpret_cast<vekPtrInt>(cam), GMPB_PRIORITY);
   rhwSetRenderFlags(RHW_OPT_DEPTHWRITE, 0);
   rendFlushDeferred();
   const uint32_t alpha = gFade ? gmpGetColor(gFade) >> 24 : 0;

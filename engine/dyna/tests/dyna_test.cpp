@@ -194,11 +194,11 @@ TEST_F(DynaTest, AnimatingDynamicsKeepTheirRenderFlagsAndDrawNoSilhouettesWithou
   EXPECT_EQ(o->tree->renderFlags & 0x4000000u, 0u);
   EXPECT_EQ(objFindName(o->tree, "body")->renderFlags & 0x4000000u, 0u);
   EXPECT_EQ(data(o)->silhouettes, nullptr);
-  r3dCamera camera;
-  lookDownZ(&camera);
+  gmCAMERA view{};
+  lookDownZ(&view.camera);
   rendBeginFrame();
-  rendBeginView(&camera);
-  EXPECT_EQ(send(GMP_RENDER, reinterpret_cast<vekPtrInt>(&camera)), 1);
+  rendBeginView(&view.camera);
+  EXPECT_EQ(send(GMP_RENDER, reinterpret_cast<vekPtrInt>(&view)), 1);
   rendEndView();
   rendEndFrame();
   EXPECT_TRUE(rec.only(drovak::testing::RendCall::kScreenPoly).empty());
@@ -222,11 +222,11 @@ TEST_F(DynaTest, AToonDynamicOutlinesTheEdgesBetweenItsFrontAndBackFaces) {
   for (int32_t k = 0; k < 12; ++k) EXPECT_GE(s->objects[0].edges[k].faceB, 0);
   objUpdateFaceNormals(o->tree);
 
-  r3dCamera camera;
-  lookDownZ(&camera);
+  gmCAMERA view{};
+  lookDownZ(&view.camera);
   rendBeginFrame();
-  rendBeginView(&camera);
-  EXPECT_EQ(send(GMP_RENDER, reinterpret_cast<vekPtrInt>(&camera)), 1);
+  rendBeginView(&view.camera);
+  EXPECT_EQ(send(GMP_RENDER, reinterpret_cast<vekPtrInt>(&view)), 1);
   rendEndView();
   rendEndFrame();
   // The four edges of the face towards the camera, the others not.

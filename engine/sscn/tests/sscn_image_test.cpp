@@ -23,7 +23,7 @@ constexpr uint32_t kInk = 0xFFFF0000u;     // the text, pixels 8..23
 fontFONT* g_font = nullptr;
 
 // A game object's drawing: one solid glyph at pixels 8..23.
-void drawText(r3dCamera*) {
+void drawText(gmCAMERA*) {
   const r2dRECT at{8, 8, 200, 100};
   fontDrawText(g_font, "X", &at, 0, kInk);
 }

@@ -8,7 +8,7 @@
 namespace sscntest {
 
 std::vector<RenderSeen> g_seen;
-void (*g_onRender)(r3dCamera* camera) = nullptr;
+void (*g_onRender)(gmCAMERA* camera) = nullptr;
 
 namespace {
 
@@ -24,7 +24,7 @@ int32_t probeProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmp
   bool drawn = false;
   for (scnINSTANCE* o = scnGetNextInst(g_scene, nullptr); o; o = scnGetNextInst(g_scene, o))
     drawn = drawn || (o->flags & SCNF_DRAWN) != 0;
-  auto* camera = reinterpret_cast<r3dCamera*>(param);
+  auto* camera = reinterpret_cast<gmCAMERA*>(param);
   g_seen.push_back({camera, rendGetLayer(), drawn});
   if (g_onRender) g_onRender(camera);
   return 1;

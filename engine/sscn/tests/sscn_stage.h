@@ -55,13 +55,13 @@ class Stage : public ::testing::Test {
 // What the probe address saw on each GMP_RENDER: the camera, the layer and
 // whether any scene object was still marked as drawn.
 struct RenderSeen {
-  r3dCamera* camera;
+  gmCAMERA* camera;
   int32_t layer;
   bool drawnLeft;
 };
 extern std::vector<RenderSeen> g_seen;
 // Called by the probe on GMP_RENDER after it noted what it saw (the image
 // test draws its text here); null: nothing.
-extern void (*g_onRender)(r3dCamera* camera);
+extern void (*g_onRender)(gmCAMERA* camera);
 
 }  // namespace sscntest
