@@ -25,7 +25,7 @@ struct DummyData {
 };
 
 struct HalfEdge {
-  int32_t lo, hi;      // vertex numbers, lo < hi
+  int32_t lo, hi;  // vertex numbers, lo < hi
   int32_t face;
   int32_t cornerLo, cornerHi;
 };
@@ -385,10 +385,8 @@ int32_t dummProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt userData, g
     case GMP_INIT_APP:
     case GMP_TERM_APP:
     case GMP_INIT_MAP:
-    case GMP_TERM_MAP:
-      return 1;
-    default:
-      break;
+    case GMP_TERM_MAP: return 1;
+    default: break;
   }
   if (!o) return 0;
   switch (message) {
@@ -406,10 +404,8 @@ int32_t dummProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt userData, g
     case GMP_TIMER:
     case GMP_RENDER:
     case GMP_INIT:
-    case GMP_TERM:
-      return 1;
-    default:
-      return 0;
+    case GMP_TERM: return 1;
+    default: return 0;
   }
 }
 
@@ -425,9 +421,7 @@ int32_t dynaProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt userD
     case GMP_INIT_APP:
     case GMP_TERM_APP:
     case GMP_INIT_MAP:
-    case GMP_TERM_MAP:
-      result = 1;
-      break;
+    case GMP_TERM_MAP: result = 1; break;
     case GMP_CREATE:
       if (o) {
         auto* d = static_cast<dynaDATA*>(vekCalloc(1, sizeof(dynaDATA)));
@@ -472,8 +466,7 @@ int32_t dynaProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt userD
         result = 1;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (dynaDATA* d = dataOf(o))
     for (int32_t i = 0; i < DYNA_ANIMS; ++i)

@@ -45,15 +45,15 @@ struct dynaROTATION {
 };
 
 struct dynaANIM {
-  uint32_t flags;   // DYNA_ANIM_*
-  int32_t seq;      // -1: a rotation animation
-  float speed;      // the section's scale times the Common scale
-  float start;      // "from"
-  float end;        // "to"; 0: play from the start time on the whole sequence
+  uint32_t flags;     // DYNA_ANIM_*
+  int32_t seq;        // -1: a rotation animation
+  float speed;        // the section's scale times the Common scale
+  float start;        // "from"
+  float end;          // "to"; 0: play from the start time on the whole sequence
   uint32_t endClass;  // end notice: address and message (0: none)
   int32_t endNumber;
   uint32_t endMessage;
-  char levelExec[DYNA_EXEC_SIZE];  // kept; nothing acts on it
+  char levelExec[DYNA_EXEC_SIZE];             // kept; nothing acts on it
   dynaROTATION rotations[3][DYNA_ROTATIONS];  // about X, Y, Z
 };
 
@@ -79,7 +79,7 @@ struct silhANIM {
 
 struct dynaDATA {
   scnINSTANCE* object;
-  int32_t current;  // running animation, -1 none
+  int32_t current;                // running animation, -1 none
   uint32_t triggers[DYNA_ANIMS];  // message that starts animation i (0: not configured)
   dynaANIM anims[DYNA_ANIMS];
   silhANIM* silhouettes;  // null unless toon shaded

@@ -113,7 +113,8 @@ void drawView(gmCAMERA* cam, int32_t i) {
   r3dCamera* camera = &cam->camera;
   if (i > 0) {
     const auto x = static_cast<int32_t>(camera->viewportX), y = static_cast<int32_t>(camera->viewportY);
-    rhwClear(kClearDepth, kClearColour, SSCN_CLEAR_COLOUR, x, y, static_cast<int32_t>(camera->viewportX + camera->viewportW),
+    rhwClear(kClearDepth, kClearColour, SSCN_CLEAR_COLOUR, x, y,
+             static_cast<int32_t>(camera->viewportX + camera->viewportW),
              static_cast<int32_t>(camera->viewportY + camera->viewportH));
   }
   rendBeginView(camera);
@@ -166,24 +167,17 @@ void mapEnd() {
 
 int32_t classProc(uint32_t message) {
   switch (message) {
-    case GMP_INIT_APP:
-      return shdInit() ? 1 : 0;
-    case GMP_TERM_APP:
-      shdTerm();
-      return 1;
-    case GM_RELOAD_PARAMS:
-      rendRenderEnvirDetail();
-      return 1;
+    case GMP_INIT_APP: return shdInit() ? 1 : 0;
+    case GMP_TERM_APP: shdTerm(); return 1;
+    case GM_RELOAD_PARAMS: rendRenderEnvirDetail(); return 1;
     case GMP_INIT_MAP:
     case GMP_TERM_MAP:
     case GMP_DESTROY:
     case GMP_SET_USERDATA:
     case GMP_TIMER_CLASS:
     case GMP_INIT:
-    case GMP_TERM:
-      return 1;
-    default:
-      return 0;
+    case GMP_TERM: return 1;
+    default: return 0;
   }
 }
 
@@ -215,14 +209,9 @@ int32_t sscnProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
       gmpSetRect(self, &whole);
       return 1;
     }
-    case GMP_DRAW_ITEM:
-      drawAll();
-      return 1;
-    case GMP_INIT_MAP:
-      return mapSetUp();
-    case GMP_TERM_MAP:
-      mapEnd();
-      return 1;
+    case GMP_DRAW_ITEM: drawAll(); return 1;
+    case GMP_INIT_MAP: return mapSetUp();
+    case GMP_TERM_MAP: mapEnd(); return 1;
     case GM_INSTANCE_GONE: {
       auto* o = reinterpret_cast<scnINSTANCE*>(param);
       if (o && o->tree) rendReleaseObjTree(o->tree);
@@ -232,18 +221,14 @@ int32_t sscnProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
       }
       return 1;
     }
-    case GM_RELOAD_PARAMS:
-      rendRenderEnvirDetail();
-      return 1;
+    case GM_RELOAD_PARAMS: rendRenderEnvirDetail(); return 1;
     case GMP_INIT_APP:
     case GMP_TERM_APP:
     case GMP_DESTROY:
     case GMP_SET_USERDATA:
     case GMP_TIMER_CLASS:
     case GMP_INIT:
-    case GMP_TERM:
-      return 1;
-    default:
-      return 0;
+    case GMP_TERM: return 1;
+    default: return 0;
   }
 }

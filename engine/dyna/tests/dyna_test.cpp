@@ -177,7 +177,8 @@ TEST_F(DynaTest, BadPropertiesMakeTheInstanceFail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     g_errors.clear();
-    dynamic(std::string("Section Keys \"Common\"\n  Anim1 = 601\nEnd\nSection Keys \"Anim1\"\n") + c.section + "End\n");
+    dynamic(std::string("Section Keys \"Common\"\n  Anim1 = 601\nEnd\nSection Keys \"Anim1\"\n") + c.section +
+            "End\n");
     EXPECT_EQ(send(GMP_INIT), 0);
     ASSERT_FALSE(g_errors.empty());
     EXPECT_NE(g_errors.back().find(c.error), std::string::npos) << g_errors.back();
@@ -187,7 +188,8 @@ TEST_F(DynaTest, BadPropertiesMakeTheInstanceFail) {
 TEST_F(DynaTest, AnimatingDynamicsKeepTheirRenderFlagsAndDrawNoSilhouettesWithoutTheirRecord) {
   drovak::testing::RendRecorder rec;
   scnINSTANCE* o = dynamic(
-      "Section Keys \"Common\"\n  Anim1 = 650\nEnd\nSection Keys \"Anim1\"\n  RotateY1 (String) = \"body, 90\"\nEnd\n");
+      "Section Keys \"Common\"\n  Anim1 = 650\nEnd\nSection Keys \"Anim1\"\n  RotateY1 (String) = \"body, "
+      "90\"\nEnd\n");
   ASSERT_EQ(send(GMP_INIT), 1);
   send(650);
   frames(2, 0.1f);
@@ -297,7 +299,8 @@ TEST(Dummy, AnswersItsMessagesAndKeepsABackPointer) {
   EXPECT_EQ(dummProc(GMP_CREATE, nullptr, 0, user, nullptr), 1);
   ASSERT_NE(o.classData, nullptr);
   EXPECT_EQ(*static_cast<scnINSTANCE**>(o.classData), &o);
-  for (uint32_t m : {GMP_TIMER, GMP_RENDER, GMP_INIT, GMP_TERM}) EXPECT_EQ(dummProc(m, nullptr, 0, user, nullptr), 1);
+  for (uint32_t m : {GMP_TIMER, GMP_RENDER, GMP_INIT, GMP_TERM})
+    EXPECT_EQ(dummProc(m, nullptr, 0, user, nullptr), 1);
   for (uint32_t m : {GMP_TIMER_CLASS, GMP_INIT_APP, GMP_TERM_APP, GMP_INIT_MAP, GMP_TERM_MAP})
     EXPECT_EQ(dummProc(m, nullptr, 0, 0, nullptr), 1);
   EXPECT_EQ(dummProc(601, nullptr, 0, user, nullptr), 0);

@@ -57,7 +57,7 @@ class Image : public sscntest::Stage {
 
 TEST_F(Image, TheLevelAndTextOnTopAreDrawnAndTheFadeDarkensBoth) {
   frame(kClear);
-  EXPECT_RGB(rig.pixel(4, 40), kClear & 0xFFFFFF);   // outside the quad and the text
+  EXPECT_RGB(rig.pixel(4, 40), kClear & 0xFFFFFF);    // outside the quad and the text
   EXPECT_RGB(rig.pixel(32, 32), kGround & 0xFFFFFF);  // the level
   EXPECT_RGB(rig.pixel(12, 12), kInk & 0xFFFFFF);     // text over the clear colour
   EXPECT_RGB(rig.pixel(20, 20), kInk & 0xFFFFFF);     // text over the level

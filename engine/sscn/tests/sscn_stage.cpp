@@ -64,10 +64,10 @@ bool Stage::open(bool gl, const std::vector<Quad>& quads) {
 
   std::vector<drovak::testing::LevelMesh> meshes;
   for (const Quad& q : quads)
-    meshes.push_back(drovak::testing::quadMesh({q.x0, q.y0, q.z}, {q.x1, q.y0, q.z}, {q.x1, q.y1, q.z},
-                                               {q.x0, q.y1, q.z}));
-  scene = drovak::testing::makeLevel(meshes, BBOX{-50, -50, 0, 50, 50, 50}, 1, 1, 1,
-                                     drovak::testing::FaceSource::All);
+    meshes.push_back(
+        drovak::testing::quadMesh({q.x0, q.y0, q.z}, {q.x1, q.y0, q.z}, {q.x1, q.y1, q.z}, {q.x0, q.y1, q.z}));
+  scene =
+      drovak::testing::makeLevel(meshes, BBOX{-50, -50, 0, 50, 50, 50}, 1, 1, 1, drovak::testing::FaceSource::All);
   g_scene = scene;
   for (size_t i = 0; i < quads.size(); ++i) prepare(scene->statics[i], quads[i]);
   scene->level->layerMask = 0xFFFFFFFFu;

@@ -137,8 +137,8 @@ TEST_F(Frame, EachViewDrawsInOrderAndTheSecondIsClearedFirst) {
   g_log.clear();
   frame();
   const std::vector<std::string> view0 = {
-      "begin view 0", "fog 1", "draw 1", "draw 0", "render layer 0", "depth write 0", "screen poly 80000000",
-      "depth write 1", "depth write 0", "fog 0", "view done", "depth write 1"};
+      "begin view 0",         "fog 1",         "draw 1",        "draw 0", "render layer 0", "depth write 0",
+      "screen poly 80000000", "depth write 1", "depth write 0", "fog 0",  "view done",      "depth write 1"};
   std::vector<std::string> expected = view0;
   expected.push_back("clear 64,0-128,64 4F4F4F7F");
   for (std::string s : view0) {
@@ -191,7 +191,8 @@ TEST_F(Frame, TheDetailPassLendsTheObjectSlotAndGivesItBack) {
   frame();
   // Each quad is drawn once a view by the object slot; the pass walks the
   // level with fog off and on again before the objects are asked to draw.
-  const std::vector<std::string> head = {"begin view 0", "fog 1", "draw 1", "draw 0", "fog 0", "fog 1", "render layer 0"};
+  const std::vector<std::string> head = {"begin view 0", "fog 1", "draw 1",        "draw 0",
+                                         "fog 0",        "fog 1", "render layer 0"};
   ASSERT_GE(g_log.size(), head.size());
   EXPECT_EQ(std::vector<std::string>(g_log.begin(), g_log.begin() + head.size()), head);
   rendDRIVER now;
@@ -296,9 +297,9 @@ TEST_F(Detail, ValuesAreScaledAndClampedPerLevel) {
     float lodBias, scaleOut;
     uint32_t colour;
   } levels[] = {
-      {50, 64, 5, 0.0f, 0.5f, 0x3F606060u},    {0, 0, 0, -2.0f, 0.0f, 0x00808080u},
+      {50, 64, 5, 0.0f, 0.5f, 0x3F606060u},      {0, 0, 0, -2.0f, 0.0f, 0x00808080u},
       {150, 300, 200, 2.0f, 10.0f, 0xFF000000u}, {100, 256, 100, 2.0f, 10.0f, 0xFF000000u},
-      {-1, 128, 1, 2.0f, 0.1f, 0x7F404040u},   {25, 32, 50, -1.0f, 5.0f, 0x1F707070u},
+      {-1, 128, 1, 2.0f, 0.1f, 0x7F404040u},     {25, 32, 50, -1.0f, 5.0f, 0x1F707070u},
   };
   for (int32_t k = 0; k < SSCN_DETAIL_LEVELS; ++k) level(k, levels[k].bias, levels[k].density, levels[k].scale);
   setSession("Detail", "DistObj", 2000);
@@ -336,7 +337,8 @@ TEST_F(Detail, AMissingKeyIsReportedAndEndsTheReading) {
 }
 
 TEST_F(Detail, TheClassStartsTheShadowCodeAndAnswersTheFrameworksMessages) {
-  for (uint32_t m : {GMP_DESTROY, GMP_SET_USERDATA, GMP_TIMER_CLASS, GMP_INIT, GMP_TERM, GMP_INIT_MAP, GMP_TERM_MAP})
+  for (uint32_t m :
+       {GMP_DESTROY, GMP_SET_USERDATA, GMP_TIMER_CLASS, GMP_INIT, GMP_TERM, GMP_INIT_MAP, GMP_TERM_MAP})
     EXPECT_EQ(sscnProc(m, nullptr, 0, 0, nullptr), 1) << m;
   EXPECT_EQ(sscnProc(GMP_DRAW_ITEM, nullptr, 0, 0, nullptr), 0);
   // The shadow textures are not there: the start-up fails.
