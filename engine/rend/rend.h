@@ -311,6 +311,9 @@ int rendDrawLine3D(r3dCamera* camera, const r3dV* a, const r3dV* b, uint32_t col
 // 1 with the view-plane point (z: camera depth) and the screen point, or 0
 // when the point is not in front of the near plane or outside the window.
 int rendProjectPoint(const r3dCamera* camera, const r3dV* point, r3dV* view, r2dV* screen);
+// Screen pixel of a view-plane point (the camera's window, scale and
+// viewport; y grows downwards), wherever it lies.
+void rendViewToScreen(const r3dCamera* camera, const r2dV* view, r2dV* screen);
 
 // ---- Debug shapes ---------------------------------------------------------------
 

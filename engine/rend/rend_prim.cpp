@@ -382,6 +382,10 @@ int rendProjectPoint(const r3dCamera* camera, const r3dV* point, r3dV* view, r2d
   return 1;
 }
 
+void rendViewToScreen(const r3dCamera* camera, const r2dV* view, r2dV* screen) {
+  toScreen(camera, *view, &screen->x, &screen->y);
+}
+
 // ---- Public functions: debug shapes --------------------------------------------------
 
 void rendDrawBBox(r3dCamera* camera, const BBOX* box, uint32_t color) {

@@ -295,6 +295,22 @@ TEST_F(Primitives, ProjectPoint) {
   }
 }
 
+// View-plane points map to pixels through the window and the viewport,
+// inside the window or not.
+TEST_F(Primitives, ViewToScreen) {
+  const float hw = cam.windowW / 2, hh = cam.windowH / 2;
+  struct Case {
+    float x, y, sx, sy;
+  } cases[] = {{0, 0, 320, 240}, {-hw, hh, 0, 0}, {hw, -hh, 640, 480}, {2 * hw, 0, 960, 240}};
+  for (const Case& c : cases) {
+    const r2dV view{c.x, c.y};
+    r2dV screen{};
+    rendViewToScreen(&cam, &view, &screen);
+    EXPECT_NEAR(screen.x, c.sx, 1e-3f) << c.x;
+    EXPECT_NEAR(screen.y, c.sy, 1e-3f) << c.y;
+  }
+}
+
 TEST_F(Primitives, Line3DPrefersTheWorldSlotAndElseClipsToTheScreen) {
   const rendWVERTEX a = fromView(cam, 0, 0, 0.5f), b = fromView(cam, 0, 0, 10);
   const r3dV pa{a.x, a.y, a.z}, pb{b.x, b.y, b.z};

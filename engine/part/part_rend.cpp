@@ -1,0 +1,220 @@
+// Particles: the renderer. Each view collects the live particles of every
+// emitter into a fixed list during the render broadcast and draws them at
+// the end of the view as camera-facing screen quads, far to near.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/framework/vek.h"
+#include "engine/part/part_local.h"
+#include "engine/rend/rend.h"
+#include "engine/txm/txm.h"
+
+namespace {
+
+// ---- Types and state ---------------------------------------------------------
+
+constexpr float kTiny = 1e-6f;
+constexpr float kVirtualWidth = 640.0f;
+constexpr float kVirtualHeight = 480.0f;
+constexpr uint32_t kMaterialFlags = RENDM_BLEND | RENDM_ADD;  // the word the batch starts with
+constexpr uint32_t kBlendMask = RENDM_BLEND | RENDM_ALPHA | RENDM_ADD;
+constexpr uint32_t kBlendAdditive = RENDM_BLEND | RENDM_ADD;
+constexpr uint32_t kBlendAlpha = RENDM_BLEND | RENDM_ALPHA;
+
+struct Entry {
+  partPARTICLE* particle;
+  float key;  // depth + depth bias
+};
+
+struct State {
+  txmTEXTURE* texture = nullptr;  // "particle"
+  r3dCamera* camera = nullptr;
+  int32_t count = 0;
+  Entry list[PART_MAX_VISIBLE];
+};
+
+State g;
+
+// ---- Internal functions -------------------------------------------------------
+
+float clampByte(float v) { return v > 255.0f ? 255.0f : (v > 0.0f ? v : 0.0f); }
+
+uint32_t byteOf(float v) { return static_cast<uint32_t>(clampByte(v)); }
+
+float clampBetween(float v, float a, float b) {
+  const float lo = std::min(a, b), hi = std::max(a, b);
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Both half sizes in pixels, or false when either is too small to draw.
+bool halfSizes(const partEMITTER* e, const partPARTICLE* p, float* w, float* h) {
+  if (e->drawFlags & PART_DRAW_RAMP) {
+    *w = clampBetween(e->widthSlope * p->depth + e->widthIntercept, e->halfWidth[0], e->halfWidth[1]);
+    *h = clampBetween(e->heightSlope * p->depth + e->heightIntercept, e->halfHeight[0], e->halfHeight[1]);
+  } else {
+    *w = e->halfWidth[0] / p->depth;
+    *h = e->halfHeight[0] / p->depth;
+  }
+  if (!(std::fabs(*w) >= kTiny) || !(std::fabs(*h) >= kTiny)) return false;
+  *w *= p->widthScale * e->viewScale;
+  *h *= p->heightScale * e->viewScale;
+  return true;
+}
+
+uint32_t colorOf(const partEMITTER* e, const partPARTICLE* p) {
+  if (e->flags & PART_ADDITIVE) {
+    const float k = p->alpha / 256.0f;
+    return 0xFF000000u | byteOf(p->red * k) << 16 | byteOf(p->green * k) << 8 | byteOf(p->blue * k);
+  }
+  return byteOf(p->alpha) << 24 | byteOf(p->red) << 16 | byteOf(p->green) << 8 | byteOf(p->blue);
+}
+
+// The four corners about (cx, cy), turned by the particle's angle. The
+// cosine is always taken as the positive root, so angles past 90 degrees
+// turn back (180 leaves the quad as it is).
+void quad(const partPARTICLE* p, float cx, float cy, float w, float h, rendVERTEX v[4]) {
+  static const float kCorner[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+  float s = 0.0f, c = 1.0f;
+  if (std::fabs(p->angle) >= kTiny) {
+    s = std::sin(p->angle * R3D_DEG2RAD);
+    c = std::sqrt(std::max(0.0f, 1.0f - s * s));
+    if (std::fabs(p->angle) > 90.0f)
+      _partNoteOnce(0, "particles: angles past 90 degrees turn back (the cosine is kept positive)");
+  }
+  for (int k = 0; k < 4; ++k) {
+    const float dx = kCorner[k][0] * w, dy = kCorner[k][1] * h;
+    v[k].x = cx + dx * c - dy * s;
+    v[k].y = cy + dx * s + dy * c;
+    v[k].u = kCorner[k][0] > 0 ? 1.0f : 0.0f;
+    v[k].v = kCorner[k][1] > 0 ? 1.0f : 0.0f;
+  }
+}
+
+// Texture and depth-test word of one particle; the material is made current
+// again only when either changes.
+void useMaterial(rendMATERIAL* m, const partEMITTER* e, const partPARTICLE* p) {
+  txmTEXTURE* t = p->texture == -1 ? e->texture : g.texture;
+  uint32_t flags = m->flags & ~RENDM_NO_DRIVER_XFORM;
+  if (p->flags & PARTP_FRONT_END) flags |= RENDM_NO_DRIVER_XFORM;
+  if (t == m->textures[0] && flags == m->flags) return;
+  m->textures[0] = t;
+  m->flags = flags;
+  rendSetMaterial(m);
+}
+
+void drawOne(const rendDRIVER& drv, rendMATERIAL* m, partPARTICLE* p) {
+  partEMITTER* e = p->emitter;
+  r3dCamera* cam = g.camera;
+  if (e->preDrawCB) e->preDrawCB(cam, p);
+  useMaterial(m, e, p);
+  const r2dV view{p->viewX, p->viewY};
+  r2dV centre;
+  rendViewToScreen(cam, &view, &centre);
+  float w = 0.0f, h = 0.0f;
+  if (!halfSizes(e, p, &w, &h)) return;
+  const float d = std::max(e->depthBias + p->depth, cam->nearDist);
+  uint32_t color = colorOf(e, p);
+  if (e->drawCB) e->drawCB(e, p, &w, &h, &color);
+  rendVERTEX v[4] = {};
+  quad(p, centre.x, centre.y, w, h, v);
+  for (rendVERTEX& x : v) {
+    x.z = d;
+    x.rhw = cam->nearDist / d;
+    x.color = color;
+  }
+  const uint32_t blend = (e->flags & PART_ADDITIVE) ? kBlendAdditive : kBlendAlpha;
+  m->flags = (m->flags & ~kBlendMask) | blend;
+  rendSetBlend(blend);
+  if (drv.screenPoly) drv.screenPoly(4, v, m);
+}
+
+const rendPARTICLEHOOKS kHooks = {partRendBeginView, partRendEndView};
+
+}  // namespace
+
+// ---- Public functions -------------------------------------------------------------
+
+int partRendInit() {
+  g.texture = txmFind("particle");
+  g.camera = nullptr;
+  g.count = 0;
+  vekPrint("partRendInit: _PART_MAX_VISIBLE = %d\n", PART_MAX_VISIBLE);
+  rendSetParticleHooks(&kHooks);
+  return 1;
+}
+
+void partRendTerm() {
+  rendSetParticleHooks(nullptr);
+  if (g.texture) txmDestroyTexture(g.texture);
+  g.texture = nullptr;
+  g.camera = nullptr;
+  g.count = 0;
+}
+
+txmTEXTURE* partRendGetDefaultTexture() { return g.texture; }
+
+void partRendBeginView(r3dCamera* camera) {
+  g.camera = camera;
+  g.count = 0;
+}
+
+void partRendEmitter(r3dCamera* camera, partEMITTER* e) {
+  if (!camera || !e || !e->particles || (e->flags & PART_HIDDEN)) return;
+  e->viewScale = camera->viewportW / kVirtualWidth;
+  e->viewScaleY = camera->viewportH / kVirtualHeight;
+  const bool splines = e->colorSplines[0] && e->colorSplines[1] && e->colorSplines[2];
+  int32_t i = e->liveHead;
+  for (int32_t seen = 0; seen < e->capacity; ++seen) {
+    partPARTICLE* p = partGetParticle(e, i);
+    if (!p) break;
+    i = p->next;
+    if (p->life < 0.0f) continue;
+    r3dV v;
+    r3dCameraToView(camera, &p->position, &v);
+    if (!(v.z > camera->nearDist)) {
+      p->flags |= PARTP_BEHIND;
+      continue;
+    }
+    p->flags &= ~PARTP_BEHIND;
+    p->viewX = camera->viewDist / v.z * v.x;
+    p->viewY = camera->viewDist / v.z * v.y;
+    p->depth = v.z;
+    if (g.count >= PART_MAX_VISIBLE) continue;
+    const float age = p->lifetime > 0.0f ? p->life / p->lifetime : 0.0f;
+    p->alpha = e->alpha * ((e->drawFlags & PART_DRAW_NO_FADE) ? 1.0f : age);
+    if (splines) {
+      p->red = clampByte(r3dSplEval(e->colorSplines[0], age, nullptr));
+      p->green = clampByte(r3dSplEval(e->colorSplines[1], age, nullptr));
+      p->blue = clampByte(r3dSplEval(e->colorSplines[2], age, nullptr));
+    }
+    g.list[g.count++] = Entry{p, v.z + e->depthBias};
+  }
+}
+
+void partRendEndView() {
+  r3dCamera* cam = g.camera;
+  const int32_t n = g.count;
+  g.camera = nullptr;
+  g.count = 0;
+  if (n == 0 || !cam) return;
+  if (g.list[0].particle->emitter->drawFlags & PART_DRAW_UNSUPPORTED) {
+    _partNoteOnce(1, "particles: one emitter with the unsupported draw flag hides every particle of its view");
+    vekError("UNSUPPORTED");
+    return;
+  }
+  std::sort(g.list, g.list + n, [](const Entry& a, const Entry& b) { return a.key > b.key; });
+  rendMATERIAL m{};
+  m.flags = kMaterialFlags;
+  m.textureCount = 1;
+  m.textures[0] = g.texture;
+  m.roles[0] = TXM_ROLE_BASE;
+  rendSetMaterial(&m);
+  rendDRIVER drv;
+  rendGetDriver(&drv);
+  g.camera = cam;  // the callbacks may ask for it
+  for (int32_t k = 0; k < n; ++k) drawOne(drv, &m, g.list[k].particle);
+  g.camera = nullptr;
+}
+
+int32_t partRendGetCount() { return g.count; }
