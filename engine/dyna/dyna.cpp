@@ -38,6 +38,9 @@ constexpr uint32_t kDirtyFrame = SCND_NORMALS | SCND_MATRICES | SCND_POSE;
 constexpr uint32_t kChangedNormals = 16;  // the driver's change bit of vertex normals
 constexpr uint32_t kChangedAll = 0xFFFFFFFFu;
 constexpr int32_t kSeqNameSize = 64;
+// scnAnimate's actions at the window's edge.
+constexpr int32_t kAnimWrap = 0;
+constexpr int32_t kAnimClamp = 1;
 
 // ---- Internal functions -----------------------------------------------------
 
@@ -81,13 +84,12 @@ void frame(dynaDATA* d, gmpADDRESS* self) {
         if (r.part) kTurns[axis](&r.part->local, step * r.degreesPerSecond, R3D_GLOBAL);
     scnMarkDirty(o, kDirtyRotation);
   } else if (!(a.flags & DYNA_ANIM_ONCE)) {
-    scnAnimate(o, step, 0, nullptr);
-  } else if (scnAnimate(o, step, 1, nullptr) == 1) {
+    scnAnimate(o, step, kAnimWrap, nullptr);
+  } else if (scnAnimate(o, step, kAnimClamp, nullptr) == 1) {
     sendEnd(a, self);
     d->current = -1;
   }
-  // The driver's render flag that the toon look once set here is left alone:
-  // it picks a vertex format the driver never draws (see dynaProc).
+  // No render flag is set on the tree: see dynaProc.
   scnUpdate(o, kDirtyFrame);
   objCalcLocalVertexNormals(o->tree);
   rendObjMarkChangedTree(o->tree, kChangedNormals);
