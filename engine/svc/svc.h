@@ -70,7 +70,9 @@ constexpr uint32_t GM_INSTANCE_GONE = 125;
 // A watched point entered or left a trigger volume (any volume, not only fog).
 constexpr uint32_t GM_FOG_ENTER = 126;
 constexpr uint32_t GM_FOG_LEAVE = 127;
-constexpr uint32_t GM_RELOAD_PARAMS = 133;  // tuning was reloaded
+constexpr uint32_t GM_FRAME_TICK2 = 128;    // once a frame, after the timers
+constexpr uint32_t GM_RELOAD_PARAMS = 133;  // tuning settings changed: read them again
+constexpr uint32_t GM_FRAME_TICK3 = 138;    // once a frame, after the cameras moved
 
 // ---- Functions -------------------------------------------------------------
 
