@@ -19,6 +19,9 @@
 
 // ---- Types -----------------------------------------------------------------
 
+struct objINSTANCE;
+struct txmTEXTURE;
+
 constexpr int32_t D3D8_MAX_ADAPTERS = 10;
 
 // Makes the gfx8 system the driver enumerates and opens devices on (one per
@@ -43,3 +46,12 @@ const rhwDRIVERSOURCE* d3d8GetDriverSource();
 // The procedure every driver record carries (rhwDRIVER::proc); commands are
 // RHW_CMD_*. Defined with the device code (d3d8_drv.cpp).
 int32_t d3d8DrvProc(int32_t command, void* data, uintptr_t argument);
+
+// The environment detail pass of the static scene renderer: Begin prepares
+// the states and answers the stage's LOD bias to give back to End; between
+// them DrawEnvDetail draws the detail layers of an object's shaders with the
+// six levels' textures, LOD biases, scales and colours.
+int d3d8rEnvDetailBegin(uint32_t unused, float* lodBias);
+int d3d8rDrawEnvDetail(objINSTANCE* obj, txmTEXTURE* const* textures, const float* lodBias, const float* scales,
+                       const uint32_t* colours);
+int d3d8rEnvDetailEnd(uint32_t unused, float lodBias);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/framework/vek.h"
+#include "engine/d3d8/d3d8.h"
 #include "engine/obj/obj.h"
 #include "engine/rend/rend.h"
 #include "engine/txm/txm.h"
@@ -179,8 +180,5 @@ void _d3d8rEndAlphaTest(int32_t passes, d3d8rSHADERDATA* data);
 int d3d8rDrawScreenFan(int32_t count, const d3d8rSCREENVERTEX* vertices);
 int d3d8rDrawWorldFan(int32_t count, const d3d8rWORLDVERTEX* vertices);
 void d3d8rDrawObjEffects(objINSTANCE* obj);
-int d3d8rEnvDetailBegin(uint32_t unused, float* lodBias);
-int d3d8rDrawEnvDetail(objINSTANCE* obj, txmTEXTURE* const* textures, const float* lodBias, const float* scales,
-                       const uint32_t* colours);
-int d3d8rEnvDetailEnd(uint32_t unused, float lodBias);
+// The environment detail pass: public (d3d8.h).
 void d3d8rDrawObjTexBlend(objINSTANCE* obj, txmTEXTURE* faceTexture, txmTEXTURE* a, txmTEXTURE* b, float factor);
