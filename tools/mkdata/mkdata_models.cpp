@@ -386,28 +386,26 @@ modOBJECT* makeLevel(modOBJECT* root) {
   return makeScript("GateScript", script, gate) ? lv : nullptr;
 }
 
-modOBJECT* makeMainDB() {
-  modOBJECT* root = named(MOD_EMPTY, DEMO_MAIN_ROOT, nullptr);
-  if (!root) return nullptr;
+bool fillMainDB(modOBJECT* root) {
   modOBJECT* d = named(MOD_DESCR, "Descriptor", root);
-  if (!d) return root;
+  if (!d) return false;
   vekStrCopy(reinterpret_cast<modDESC*>(d)->text, MOD_TEXT_MAX, "Drovak demo data");
-  modAddKey(d, "App", "Drovak");
-  modAddKey(d, "TexPath", DEMO_TEXTURE_DIR);
-  modAddKey(d, "DBPath", DEMO_MODEL_DIR);
-  if (modOBJECT* cam = named(MOD_CAMERA, DEMO_MAIN_CAMERA, root)) {
-    auto* c = reinterpret_cast<modCAMERA*>(cam);
-    c->pos = {0, 8, 30};
-    c->dir = {0, -0.25f, -1};
-  }
+  if (!modAddKey(d, "App", "Drovak") || !modAddKey(d, "TexPath", DEMO_TEXTURE_DIR) ||
+      !modAddKey(d, "DBPath", DEMO_MODEL_DIR))
+    return false;
+  modOBJECT* cam = named(MOD_CAMERA, DEMO_MAIN_CAMERA, root);
+  if (!cam) return false;
+  auto* c = reinterpret_cast<modCAMERA*>(cam);
+  c->pos = {0, 8, 30};
+  c->dir = {0, -0.25f, -1};
   const char* const groups[2][2] = {{DEMO_SNCH_DIALOG, DEMO_SOUND_DIALOG}, {DEMO_SNCH_CONTROL, DEMO_SOUND_CONTROL}};
   for (const auto& g : groups) {
     modOBJECT* ch = named(MOD_SNDCHANNEL, g[0], root);
-    if (!ch) continue;
+    if (!ch) return false;
     vekStrCopy(reinterpret_cast<modSNDCHANNEL*>(ch)->name, MOD_TEXT_MAX, g[0]);
-    named(MOD_SOUND, g[1], ch);
+    if (!named(MOD_SOUND, g[1], ch)) return false;
   }
-  return root;
+  return true;
 }
 
 }  // namespace
@@ -419,10 +417,10 @@ namespace mkdata {
 bool writeMainDB(const std::string& out) {
   const std::string dir = join(out, DEMO_MODEL_DIR);
   if (!makeFolder(dir)) return false;
-  modOBJECT* root = makeMainDB();
-  if (!root) return fail("cannot build the main model database");
-  const bool ok = writeQV(join(dir, DEMO_MAIN_DB), root);
-  modDestroy(root);
+  modOBJECT* root = named(MOD_EMPTY, DEMO_MAIN_ROOT, nullptr);
+  const bool built = root && fillMainDB(root);
+  const bool ok = built ? writeQV(join(dir, DEMO_MAIN_DB), root) : fail("cannot build the main model database");
+  if (root) modDestroy(root);
   return ok;
 }
 
@@ -432,7 +430,7 @@ bool writeLevel(const std::string& out) {
   modOBJECT* root = named(MOD_EMPTY, DEMO_LEVEL_ROOT, nullptr);
   const bool built = root && makeLevel(root) && makeWindmill(root) && makeGate(root);
   const bool ok = built ? writeQV(join(dir, DEMO_LEVEL_DB), root) : fail("cannot build the level");
-  modDestroy(root);
+  if (root) modDestroy(root);
   return ok;
 }
 
