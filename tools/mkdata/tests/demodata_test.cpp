@@ -191,6 +191,13 @@ TEST_F(DemoLevel, NamedItemsTheEngineLooksFor) {
     ASSERT_NE(t, nullptr) << i;
     EXPECT_NE(txmFindFile(t->name, nullptr), nullptr) << t->name;
   }
+  // The ground is sand under its light map.
+  const auto* ground = reinterpret_cast<const modMESH*>(modFindName(level, DEMO_MESH_GROUND, MOD_MESH, 0));
+  ASSERT_NE(ground, nullptr);
+  ASSERT_EQ(ground->faces[0].infoCount, 2);
+  EXPECT_EQ(ground->faces[0].info[1].code, static_cast<uint32_t>('LM_1'));
+  EXPECT_STREQ(modFindID(level, ground->faces[0].info[1].texRef, MOD_GLBTEXTURE | MODF_SHALLOW)->name,
+               DEMO_TEX_LIGHTMAP);
   EXPECT_NE(modFindName(level, DEMO_SUN_MARKER, MOD_ALL, 0), nullptr);
   EXPECT_NE(modFindName(level, DEMO_TRIGGER_VOLUME, MOD_VOLUME, 0), nullptr);
   int found = 0;
