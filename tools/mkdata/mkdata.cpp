@@ -1,202 +1,14 @@
 // drovak-mkdata <outdir>: writes the demo data set for players without the
-// original data: the English string-table pair, the settings store, a pack of
-// small text files and a text curve, laid out as the game looks for them
-// (game/gamedata.h). Only the project's own writers are used, each of which
-// replaces its file atomically; the same input gives the same bytes, so a
-// second run changes nothing.
-#include "core/dataio/files/tiofiles.h"
-#include "core/dataio/text/tiotext.h"
+// original data (tools/mkdata/demodata.h lists what and where). The program
+// starts the framework and the data I/O library and hands over to
+// mkdataWriteAll; a second run changes nothing.
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
-#include "core/framework/vekcfg.h"
-#include "game/gamedata.h"
-#include "math/r3d.h"
 #include "platform/win/winpath.h"
-#include "tools/strtab_writer.h"
+#include "tools/mkdata/demodata.h"
+#include "tools/mkdata/mkdata_local.h"
 
 #include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
-
-// ---- types -----------------------------------------------------------------
-
-namespace {
-
-struct PackedText {
-  const char* name;  // below DROVAK_PACK_TEXT_DIR
-  const char* text;
-};
-
-// ---- state -----------------------------------------------------------------
-
-// Version 2 tables carry sub-ids; the key is any fixed nonzero pair.
-constexpr uint32_t TABLE_VERSION = 0x20000;
-constexpr uint32_t TABLE_SEED = 0x5A3C9E17;
-constexpr uint32_t TABLE_STEP = 0x00010F2B;
-
-const PackedText kPacked[] = {
-    {DROVAK_PACK_README, "Drovak demo data.\nThis text was read from a pack file.\n"},
-    {"tracks.txt", "Beach\nCountryside\nUrban\n"},
-    {"credits.txt", "Written by drovak-mkdata with the project's own writers.\n"},
-};
-
-std::string g_failure;  // the first data I/O error, for the final message
-
-// ---- internal functions ----------------------------------------------------
-
-int keepTioError(const char* text) {
-  if (g_failure.empty() && text) g_failure = text;
-  return 1;
-}
-
-bool fail(const std::string& what) {
-  std::fprintf(stderr, "drovak-mkdata: %s%s%s\n", what.c_str(), g_failure.empty() ? "" : ": ", g_failure.c_str());
-  return false;
-}
-
-std::string join(const std::string& a, const char* b) { return a + "/" + b; }
-
-bool makeFolder(const std::string& path) {
-  if (winMkdirs(path.c_str()) != 0 || !winIsDirectory(path.c_str())) return fail("cannot create folder " + path);
-  return true;
-}
-
-bool writeLanguage(const std::string& out) {
-  const std::string lang = join(out, DROVAK_LANGUAGE_DIR);
-  const std::string file = DROVAK_LANGUAGE_DEFAULT "." DROVAK_LANGUAGE_EXT;
-  const std::vector<StrTabEntry> game = {
-      {DROVAK_TEXT_TITLE, 0, "Drovak"},
-      {DROVAK_TEXT_GREETING, DROVAK_SUB_GREETING, "Welcome to Drovak!"},
-      {DROVAK_TEXT_GREETING, DROVAK_SUB_PACKED_FILES, "Packed files"},
-      {DROVAK_TEXT_GREETING, DROVAK_SUB_SETTINGS, "Settings"},
-      {DROVAK_TEXT_GOODBYE, 0, "Goodbye."},
-  };
-  const std::vector<StrTabEntry> system = {
-      {DROVAK_TEXT_TITLE, 0, "Drovak"},
-      {1009, 0, "OK"},
-      {1011, 0, "Exit"},
-  };
-  const struct {
-    const char* dir;
-    const std::vector<StrTabEntry>* entries;
-  } tables[] = {{DROVAK_LANGUAGE_GAME_DIR, &game}, {DROVAK_LANGUAGE_SYSTEM_DIR, &system}};
-  for (const auto& t : tables) {
-    const std::string dir = join(lang, t.dir);
-    if (!makeFolder(dir)) return false;
-    StrTabWriter w;
-    w.header(TABLE_VERSION);
-    w.key(TABLE_SEED, TABLE_STEP);
-    w.language(DROVAK_LANGUAGE_DEFAULT);
-    w.data(*t.entries);
-    const std::string path = join(dir, file.c_str());
-    if (!w.save(path.c_str())) return fail("cannot write " + path);
-  }
-  return true;
-}
-
-bool writeSettings(const std::string& out) {
-  vekCFGSTORE* store = vekCfgGetStore(VEKCFG_APP);
-  if (!store) return fail("the settings store is not available");
-  _veksClear(VEKCFG_APP);
-  store->magic = VEKCFG_MAGIC;
-  vekStrCopy(store->title, sizeof store->title, "Drovak");
-  vekStrCopy(store->description, sizeof store->description, "Drovak demo settings");
-  if (!vekCfgAddSection(VEKCFG_APP, DROVAK_SETTINGS_SECTION)) return fail("cannot add a settings section");
-  vekCFGVALUE* player = vekCfgAddString(VEKCFG_APP, DROVAK_SETTINGS_SECTION, DROVAK_SETTINGS_PLAYER, 32);
-  vekCFGVALUE* laps = vekCfgAddInt(VEKCFG_APP, DROVAK_SETTINGS_SECTION, DROVAK_SETTINGS_LAPS);
-  vekCFGVALUE* volume = vekCfgAddFloat(VEKCFG_APP, DROVAK_SETTINGS_SECTION, DROVAK_SETTINGS_VOLUME);
-  if (!player || !laps || !volume || !vekCfgSetDefault(player, "Player 1") || !vekCfgSetDefault(laps, 3) ||
-      !vekCfgSetDefault(volume, 0.75))
-    return fail("cannot add the settings values");
-  const std::string path = join(out, DROVAK_SETTINGS_FILE);
-  if (!_veksWriteFile(VEKCFG_APP, path.c_str(), 0)) return fail("cannot write " + path);
-  return true;
-}
-
-// Entries are stored plain: the demo has nothing to hide.
-bool writePack(const std::string& out) {
-  const std::string path = join(out, DROVAK_PACK_FILE);
-  tioPACK* pack = tioPackInitFile(path.c_str(), nullptr, "Drovak demo pack");
-  if (!pack) return fail("cannot create " + path);
-  bool ok = true;
-  for (const PackedText& f : kPacked) {
-    const std::string name = std::string(DROVAK_PACK_TEXT_DIR "\\") + f.name;
-    ok = ok && tioPackAddFile(pack, name.c_str(), 0) >= 0;
-  }
-  ok = ok && tioPackStoreHeader(pack) == 1;
-  int index = 0;
-  for (const PackedText& f : kPacked) {
-    std::string copy = f.text;
-    ok = ok && tioPackStoreFile(pack, index++, copy.data(), static_cast<int>(copy.size())) == 1;
-  }
-  if (!ok) {
-    // A stream closed in the error state drops its temporary file, so the
-    // old pack stays whole. The process ends right after; the record goes with it.
-    tiohSetErrorState(pack->handle, 1);
-    tiohTermHandle(pack->handle);
-    return fail("cannot write " + path);
-  }
-  if (tioPackCloseFile(pack) != 1) return fail("cannot write " + path);
-  return true;
-}
-
-// A gentle S-shaped curve of three keys from (0,0) to (1,1).
-bool writeCurve(const std::string& out) {
-  const std::string dir = join(out, DROVAK_SPLINE_DIR);
-  if (!makeFolder(dir)) return false;
-  r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
-  if (!s) return fail("cannot create a curve");
-  const r3dSPLKEYB2 keys[] = {
-      {0, 0.0f, 0.0f, 0.0f, {-0.25f, 0.0f}, {0.25f, 0.0f}},
-      {0, 0.0f, 0.5f, 0.5f, {0.35f, 0.3f}, {0.65f, 0.7f}},
-      {0, 0.0f, 1.0f, 1.0f, {0.75f, 1.0f}, {1.25f, 1.0f}},
-  };
-  bool ok = true;
-  for (int32_t k = 0; k < 3; ++k) ok = ok && r3dSplInsertKey(s, k, &keys[k]) == k;
-  const std::string path = join(dir, DROVAK_SPLINE_DEMO);
-  ok = ok && r3dSplExportTxt(s, path.c_str()) == 1;
-  r3dSplDestroy(s);
-  if (!ok) return fail("cannot write " + path);
-  return true;
-}
-
-// Writes one text file with the text writer; the stream is written under a
-// temporary name and replaces the file only on a clean close.
-bool writeText(const std::string& path, const char* text) {
-  tioHANDLE* h = tioInitFile(path.c_str(), TIO_WRITE);
-  if (!h) return fail("cannot create " + path);
-  tiohPuts(h, "%s", text);
-  if (tiohTermHandle(h) != 1) return fail("cannot write " + path);
-  return true;
-}
-
-// Race settings that exercise the preprocessor: an include, defines, a
-// condition and an expression.
-bool writeRaceSettings(const std::string& out) {
-  const std::string dir = join(out, DROVAK_RACE_DIR);
-  if (!makeFolder(dir)) return false;
-  return writeText(join(dir, DROVAK_RACE_INCLUDE), "// Laps of a demo race.\n#define BASE_LAPS 3\n") &&
-         writeText(join(dir, DROVAK_RACE_FILE),
-                   "// Demo race settings.\n"
-                   "#include \"" DROVAK_RACE_INCLUDE
-                   "\"\n"
-                   "#define BONUS 2\n"
-                   "#if BASE_LAPS + BONUS > 4\n" DROVAK_RACE_LAPS
-                   " = BASE_LAPS + BONUS\n"
-                   "#else\n" DROVAK_RACE_LAPS
-                   " = 1\n"
-                   "#endif\n");
-}
-
-bool writeAll(const std::string& out) {
-  if (!makeFolder(out)) return false;
-  return writeLanguage(out) && writeSettings(out) && writePack(out) && writeCurve(out) && writeRaceSettings(out);
-}
-
-}  // namespace
-
-// ---- public functions ------------------------------------------------------
 
 int main(int argc, char** argv) {
   if (argc != 2 || !argv[1][0]) {
@@ -218,9 +30,9 @@ int main(int argc, char** argv) {
     vekTerm();
     return 1;
   }
-  tioSetErrorCB(keepTioError);
-  tioSetWarningCB(keepTioError);
-  const bool ok = writeAll(argv[1]);
+  tioSetErrorCB(mkdata::keepTioError);
+  tioSetWarningCB(mkdata::keepTioError);
+  const bool ok = mkdataWriteAll(argv[1]);
   tioTerm(0);
   vekTerm();
   if (!ok) return 1;

@@ -1,6 +1,8 @@
-// Tests of drovak-mkdata: the program is run into the scratch folder and every
-// file it writes is read back with the system's own readers (string tables,
-// settings store, pack, curve); a second run must give the same bytes, and
+// Tests of drovak-mkdata: the program is run into the scratch folder and its
+// text and settings files are read back with the system's own readers (string
+// tables, settings store, pack, curve; the pictures and model databases have
+// their contract tests in demodata_test.cpp); a second run must give the same
+// bytes for every file, and
 // bad arguments must fail with a message and leave nothing half-written.
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "math/r3d.h"
 #include "testing/chunkbytes.h"
 #include "testing/runprogram.h"
+#include "tools/mkdata/demodata.h"
 
 namespace fs = std::filesystem;
 using drovak::testing::ProgramResult;
@@ -159,7 +162,11 @@ TEST_F(MkData, CurveReadsBackAsARisingBezier) {
 
 TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   auto first = snapshot(out_);
-  ASSERT_EQ(first.size(), 7u);
+  // Seven files of text and settings, the two model databases, and the
+  // pictures: 13 named textures, the detail levels, the cube map with its
+  // faces, the font page.
+  const size_t pictures = 13 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
+  ASSERT_EQ(first.size(), 7u + 2u + pictures);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);

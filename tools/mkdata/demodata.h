@@ -1,0 +1,137 @@
+// The demo data set: the names its consumers ask for (files, nodes, textures,
+// markers, script sections) and the one call that writes the whole set into a
+// folder. The builder is one module per consumer; each module's names live
+// here so that the builder, its contract tests, the level view and the
+// end-to-end test share them.
+// Depends on nothing; mkdataWriteAll needs the framework and the data I/O
+// library started (it starts and ends the model database itself).
+// Errors: mkdataWriteAll returns false after a message on stderr naming the
+// file. Ownership: none. Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+
+// ---- Folders below the data folder -------------------------------------------
+
+#define DEMO_TEXTURE_DIR "Textures"  // .pxa pictures, the texture manager's path
+#define DEMO_MODEL_DIR "Models"      // .qv model databases
+
+// ---- Main model database (interface) ---------------------------------------------
+
+#define DEMO_MAIN_DB "main.qv"
+#define DEMO_MAIN_ROOT "Drovak demo"
+#define DEMO_MAIN_CAMERA "Camera01"
+#define DEMO_SNCH_DIALOG "Dialog sounds"
+#define DEMO_SNCH_CONTROL "Control sounds"
+#define DEMO_SOUND_DIALOG "dlg_click"
+#define DEMO_SOUND_CONTROL "ctl_move"
+
+// ---- Level database --------------------------------------------------------------
+// Its root holds the level 'MODL' (ExState 0x01) and the prototype 'MODL's
+// (ExState 0x02). Meshes of the level are numbered 0..DEMO_LEVEL_MESHES-1 in
+// the order below; ground, ramp, wall, box and hut collide (they hang below
+// the ground), sea and buoy do not.
+
+#define DEMO_LEVEL_DB "beach.qv"
+#define DEMO_LEVEL_ROOT "Beach demo"
+#define DEMO_LEVEL_MODEL "Beach"
+#define DEMO_MESH_GROUND "Ground"
+#define DEMO_MESH_RAMP "Ramp"
+#define DEMO_MESH_WALL "Wall"
+#define DEMO_MESH_BOX "Box"
+#define DEMO_MESH_SEA "Sea_ANIMUS5"  // scrolls u smoothly at 0.5
+#define DEMO_MESH_BUOY "Buoy_BLINK2"  // blinks white to red
+#define DEMO_MESH_HUT "Hut"           // its "Visibility" key: drawn only from inside its box
+constexpr int32_t DEMO_LEVEL_MESHES = 7;
+constexpr int32_t DEMO_ID_GROUND = 0, DEMO_ID_RAMP = 1, DEMO_ID_WALL = 2, DEMO_ID_BOX = 3, DEMO_ID_HUT = 4,
+                  DEMO_ID_SEA = 5, DEMO_ID_BUOY = 6;
+// Ground: a square of DEMO_GROUND_HALF x 2 on a side around the origin at
+// y = 0, in 4 x 4 quads; the sea lies beyond x = DEMO_GROUND_HALF, the wall
+// stands along z = -DEMO_WALL_Z facing +z.
+constexpr float DEMO_GROUND_HALF = 20.0f;
+constexpr float DEMO_WALL_Z = 10.0f;
+constexpr float DEMO_WALL_HEIGHT = 4.0f;
+
+#define DEMO_SUN_MARKER "SUN_AF"
+#define DEMO_TRIGGER_VOLUME "Trigger_start"  // the 'EVOL' node; kinds bind by name prefix
+#define DEMO_VISIBILITY_KEY "Visibility"     // on DEMO_MESH_HUT, value "Self"
+#define DEMO_VISIBILITY_TYPE_KEY "VisibilityType"
+
+// Collision grid over the level: cells and box.
+constexpr int32_t DEMO_COLL_CELLS_X = 4, DEMO_COLL_CELLS_Y = 1, DEMO_COLL_CELLS_Z = 4;
+
+// Colours the camera must see (ARGB of the faces; the textures are white-ish
+// so that the face colour dominates).
+constexpr uint32_t DEMO_COLOUR_GROUND = 0xFFE0C890;  // sand
+constexpr uint32_t DEMO_COLOUR_WALL = 0xFFB04030;    // brick red
+constexpr uint32_t DEMO_COLOUR_SEA = 0xFF2060C0;     // sea blue
+constexpr uint32_t DEMO_COLOUR_RAMP = 0xFF808080;
+constexpr uint32_t DEMO_COLOUR_BOX = 0xFF30A040;
+constexpr uint32_t DEMO_COLOUR_SKY = 0xFF80B0E0;  // clear colour for the view
+
+// The animated prototype and its placement.
+#define DEMO_PROTO_WINDMILL "Windmill"
+#define DEMO_WINDMILL_SEQUENCE "Turn"
+#define DEMO_WINDMILL_HUB "Hub"
+#define DEMO_WINDMILL_SAILS "Sails"
+#define DEMO_WINDMILL_PLACEMENT "Windmill01"  // 'INST' in the level
+#define DEMO_WINDMILL_SECTION "Windmill"      // script section of the prototype
+#define DEMO_WINDMILL_SPEED_KEY "Speed"
+
+// The Dynamic object: a prototype with two sequences and a 'DYNM' placement
+// (text: the prototype's name) whose script has the sections Common, Anim1
+// and Anim2, each animation naming its sequence.
+#define DEMO_PROTO_GATE "Gate"
+#define DEMO_GATE_LEAF "GateLeaf"  // the part the sequences turn
+#define DEMO_GATE_OPEN "Open"
+#define DEMO_GATE_CLOSE "Close"
+#define DEMO_GATE_PLACEMENT "Gate01"
+constexpr int32_t DEMO_GATE_MSG_OPEN = 200;  // Common: Anim1
+constexpr int32_t DEMO_GATE_MSG_CLOSE = 201;  // Common: Anim2
+
+// ---- Textures ----------------------------------------------------------------------
+// Asked for by name by the engine; each is DEMO_TEXTURE_DIR\<name>.pxa.
+
+#define DEMO_TEX_SHADOW_CHAR "sh_char"
+#define DEMO_TEX_SHADOW_WHITE "shex_wht"
+#define DEMO_TEX_SHADOW_WHITE_INV "shex_wht_inv"
+#define DEMO_TEX_PARTICLE "particle"
+#define DEMO_TEX_SUN "sun_disc"
+#define DEMO_TEX_FLARE1 "lens_flare_1"
+#define DEMO_TEX_FLARE2 "lens_flare_2"
+#define DEMO_TEX_FLARE3 "lens_flare_3"
+#define DEMO_TEX_SHINE "shine"
+#define DEMO_TEX_DETAIL "detailer"  // and "detailer2".."detailer6"
+constexpr int32_t DEMO_DETAIL_LEVELS = 6;
+#define DEMO_TEX_CUBE "cubemap_racer"  // and its faces "cubemap_racer.1".."6"
+constexpr int32_t DEMO_CUBE_FACES = 6;
+// The level's global textures, 'GLTX' IDs 0..3 in this order.
+#define DEMO_TEX_SAND "sand"
+#define DEMO_TEX_LIGHTMAP "lm_ground"
+#define DEMO_TEX_ROCK "rock"
+#define DEMO_TEX_SEA "sea"
+constexpr int32_t DEMO_LEVEL_TEXTURES = 4;
+
+// ---- Font page ----------------------------------------------------------------------
+// DEMO_TEXTURE_DIR\albet16.pxa: cells of 16 x 16 pixels, 16 a row, holding
+// the characters 32..126 from the top left (DEMO_FONT_CHARS is the list for
+// fontLoadPage: a blank skips the cell of character 32).
+
+#define DEMO_FONT_PAGE "albet16"
+constexpr int32_t DEMO_FONT_CELL = 16;
+constexpr int32_t DEMO_FONT_COLUMNS = 16;
+constexpr int32_t DEMO_FONT_ROWS = 8;  // a page of 256 x 128
+constexpr int32_t DEMO_FONT_PIXELS = 13;    // FreeType em size
+constexpr int32_t DEMO_FONT_BASELINE = 12;  // row within a cell
+constexpr int32_t DEMO_FONT_TOP_ROW = 0;
+constexpr int32_t DEMO_FONT_BOTTOM_ROW = 15;
+#define DEMO_FONT_FIRST_CHAR 32
+#define DEMO_FONT_LAST_CHAR 126
+#define DEMO_FONT_TTF "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+// The character list: codes 32..126.
+const char* demoFontChars();
+
+// ---- The builder --------------------------------------------------------------------
+
+// Writes the whole demo set into `folder` (made when missing).
+bool mkdataWriteAll(const char* folder);

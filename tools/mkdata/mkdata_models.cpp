@@ -1,0 +1,437 @@
+// The model databases of the demo set: the main database (descriptor,
+// camera, the two sound-channel groups) and the beach level with its
+// prototypes (a windmill turning on a rotation spline, a gate that a Dynamic
+// placement opens and closes on messages). Meshes are written in world
+// coordinates with identity transforms, with their boxes, prisms and spheres.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/framework/vek.h"
+#include "math/r3d.h"
+#include "modeldb/mod.h"
+#include "tools/mkdata/demodata.h"
+#include "tools/mkdata/mkdata_local.h"
+
+// ---- types -----------------------------------------------------------------
+
+namespace {
+
+struct Layer {
+  uint32_t code;  // 'BAS1', 'LM_1', ...
+  int32_t texRef;
+};
+
+// One mesh: corners index `verts`; every vertex has its own UV pair.
+struct MeshSpec {
+  const char* name;
+  int32_t id;
+  std::vector<r3dV> verts;
+  std::vector<r2dV> uvs;
+  std::vector<std::vector<uint32_t>> faces;  // 3 or 4 corners, counter-clockwise from the front
+  uint32_t colour;
+  std::vector<Layer> layers;
+};
+
+// ---- internal functions ----------------------------------------------------
+
+template <class T>
+T* dup(const std::vector<T>& v) {
+  if (v.empty()) return nullptr;
+  auto* p = static_cast<T*>(vekMalloc(sizeof(T) * v.size()));
+  if (p) std::memcpy(p, v.data(), sizeof(T) * v.size());
+  return p;
+}
+
+r3dV sub(const r3dV& a, const r3dV& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+r3dV unitNormal(const r3dV& a, const r3dV& b, const r3dV& c) {
+  const r3dV u = sub(b, a), v = sub(c, a);
+  r3dV n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  const float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  if (l > 0.0f) n = {n.x / l, n.y / l, n.z / l};
+  return n;
+}
+
+BBOX boxOf(const std::vector<r3dV>& verts) {
+  BBOX b{verts[0].x, verts[0].y, verts[0].z, verts[0].x, verts[0].y, verts[0].z};
+  for (const r3dV& v : verts) {
+    b.minx = std::min(b.minx, v.x), b.miny = std::min(b.miny, v.y), b.minz = std::min(b.minz, v.z);
+    b.maxx = std::max(b.maxx, v.x), b.maxy = std::max(b.maxy, v.y), b.maxz = std::max(b.maxz, v.z);
+  }
+  return b;
+}
+
+modOBJECT* attach(modOBJECT* node, modOBJECT* parent) {
+  if (node && parent) modAttach(node, parent);
+  return node;
+}
+
+modOBJECT* named(uint32_t kind, const char* name, modOBJECT* parent) {
+  modOBJECT* n = modCreate(kind);
+  if (!n) return nullptr;
+  modSetName(n, name);
+  return attach(n, parent);
+}
+
+// A mesh node with its bounds: the box of its vertices, the prism over the
+// box's XZ rectangle and the sphere around the box.
+modOBJECT* makeMesh(const MeshSpec& s, modOBJECT* parent) {
+  modOBJECT* node = named(MOD_MESH, s.name, parent);
+  if (!node) return nullptr;
+  node->id = s.id;
+  node->exState |= MOD_MESH_STX_PRISM | MOD_MESH_STX_SPHERE;
+  auto* m = reinterpret_cast<modMESH*>(node);
+  const BBOX b = boxOf(s.verts);
+  m->box = b;
+  m->prism.count = 4;
+  m->prism.c[0] = {b.minx, b.minz};
+  m->prism.c[1] = {b.maxx, b.minz};
+  m->prism.c[2] = {b.maxx, b.maxz};
+  m->prism.c[3] = {b.minx, b.maxz};
+  m->prism.ymin = b.miny;
+  m->prism.ymax = b.maxy;
+  const r3dV half{(b.maxx - b.minx) / 2, (b.maxy - b.miny) / 2, (b.maxz - b.minz) / 2};
+  m->sphere = {{b.minx + half.x, b.miny + half.y, b.minz + half.z},
+               std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z)};
+  m->vertCount = static_cast<int32_t>(s.verts.size());
+  m->verts = dup(s.verts);
+  m->uvCount = static_cast<int32_t>(s.uvs.size());
+  m->uvs = dup(s.uvs);
+  m->faceCount = static_cast<int32_t>(s.faces.size());
+  m->faces = static_cast<modFACE*>(vekCalloc(s.faces.size() + 1, sizeof(modFACE)));
+  for (size_t i = 0; i < s.faces.size(); ++i) {
+    modFACE& f = m->faces[i];
+    const std::vector<uint32_t>& c = s.faces[i];
+    f.cornerCount = static_cast<int32_t>(c.size());
+    f.vertIndex = dup(c);
+    f.colour = s.colour;
+    f.tag = -1;
+    f.normal = unitNormal(s.verts[c[0]], s.verts[c[1]], s.verts[c[2]]);
+    f.infoCount = static_cast<int32_t>(s.layers.size());
+    f.info = static_cast<modINFOTYPE*>(vekCalloc(s.layers.size() + 1, sizeof(modINFOTYPE)));
+    for (size_t l = 0; l < s.layers.size(); ++l) {
+      f.info[l].code = s.layers[l].code;
+      f.info[l].texRef = s.layers[l].texRef;
+      f.info[l].uvIndex = dup(c);
+    }
+  }
+  return node;
+}
+
+// Quads of an axis-aligned box, each with its own four corners so that the
+// texture maps whole onto every side.
+MeshSpec boxSpec(const char* name, int32_t id, const BBOX& b, uint32_t colour, const std::vector<Layer>& layers) {
+  MeshSpec s{name, id, {}, {}, {}, colour, layers};
+  const float x0 = b.minx, y0 = b.miny, z0 = b.minz, x1 = b.maxx, y1 = b.maxy, z1 = b.maxz;
+  const r3dV sides[6][4] = {
+      {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},  // +z
+      {{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}},  // -z
+      {{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}},  // +x
+      {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},  // -x
+      {{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}},  // +y
+      {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},  // -y
+  };
+  const r2dV uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  for (const auto& side : sides) {
+    const auto first = static_cast<uint32_t>(s.verts.size());
+    for (int k = 0; k < 4; ++k) {
+      s.verts.push_back(side[k]);
+      s.uvs.push_back(uv[k]);
+    }
+    s.faces.push_back({first, first + 1, first + 2, first + 3});
+  }
+  return s;
+}
+
+// One quad a, b, c, d (front counter-clockwise), UVs over the whole texture
+// `repeat` times.
+MeshSpec quadSpec(const char* name, int32_t id, const r3dV (&q)[4], float repeat, uint32_t colour,
+                  const std::vector<Layer>& layers) {
+  return {name, id, {q[0], q[1], q[2], q[3]}, {{0, repeat}, {repeat, repeat}, {repeat, 0}, {0, 0}}, {{0, 1, 2, 3}},
+          colour, layers};
+}
+
+// The ground as n x n quads seen from above; the light map spans it once,
+// the sand repeats per quad.
+MeshSpec groundSpec(int32_t n) {
+  MeshSpec s{DEMO_MESH_GROUND, DEMO_ID_GROUND, {}, {}, {}, DEMO_COLOUR_GROUND, {{'BAS1', 0}, {'LM_1', 1}}};
+  const float h = DEMO_GROUND_HALF, step = 2 * h / n;
+  for (int32_t z = 0; z <= n; ++z)
+    for (int32_t x = 0; x <= n; ++x) {
+      s.verts.push_back({-h + x * step, 0, h - z * step});
+      s.uvs.push_back({static_cast<float>(x) / n, static_cast<float>(z) / n});
+    }
+  for (int32_t z = 0; z < n; ++z)
+    for (int32_t x = 0; x < n; ++x) {
+      const auto a = static_cast<uint32_t>(z * (n + 1) + x);
+      const auto row = static_cast<uint32_t>(n + 1);
+      s.faces.push_back({a, a + 1, a + 1 + row, a + row});
+    }
+  return s;
+}
+
+// Every collision mesh lists, per cell its face boxes touch, the set of its
+// faces that do.
+modOBJECT* makeCollision(modOBJECT* level, const std::vector<modOBJECT*>& meshes) {
+  modOBJECT* node = named(MOD_COLLISION, "Collision", level);
+  if (!node) return nullptr;
+  node->id = 0;
+  auto* c = reinterpret_cast<modCOLLISION*>(node);
+  const float h = DEMO_GROUND_HALF;
+  c->grid = {DEMO_COLL_CELLS_X, DEMO_COLL_CELLS_Y, DEMO_COLL_CELLS_Z, {-h, -1, -h}, {h, 2 * DEMO_WALL_HEIGHT, h}, {}};
+  const int32_t cells = DEMO_COLL_CELLS_X * DEMO_COLL_CELLS_Y * DEMO_COLL_CELLS_Z;
+  const float sx = 2 * h / DEMO_COLL_CELLS_X, sz = 2 * h / DEMO_COLL_CELLS_Z;
+  struct Entry {
+    uint16_t mesh;
+    uint32_t faces;
+    std::vector<uint8_t> bits;
+  };
+  std::vector<uint16_t> counts(static_cast<size_t>(cells), 0);
+  std::vector<Entry> entries;
+  for (int32_t x = 0; x < DEMO_COLL_CELLS_X; ++x)
+    for (int32_t z = 0; z < DEMO_COLL_CELLS_Z; ++z) {
+      const int32_t cell = (x * DEMO_COLL_CELLS_Y + 0) * DEMO_COLL_CELLS_Z + z;
+      const float cx0 = -h + x * sx, cx1 = cx0 + sx, cz0 = -h + z * sz, cz1 = cz0 + sz;
+      for (modOBJECT* node2 : meshes) {
+        const auto* m = reinterpret_cast<const modMESH*>(node2);
+        Entry e{static_cast<uint16_t>(node2->id), static_cast<uint32_t>(m->faceCount),
+                std::vector<uint8_t>((static_cast<size_t>(m->faceCount) + 7) / 8, 0)};
+        bool any = false;
+        for (int32_t f = 0; f < m->faceCount; ++f) {
+          std::vector<r3dV> corners;
+          for (int32_t k = 0; k < m->faces[f].cornerCount; ++k) corners.push_back(m->verts[m->faces[f].vertIndex[k]]);
+          const BBOX b = boxOf(corners);
+          if (b.maxx < cx0 || b.minx > cx1 || b.maxz < cz0 || b.minz > cz1) continue;
+          e.bits[static_cast<size_t>(f) / 8] |= static_cast<uint8_t>(1u << (f % 8));
+          any = true;
+        }
+        if (!any) continue;
+        ++counts[static_cast<size_t>(cell)];
+        entries.push_back(std::move(e));
+      }
+    }
+  c->counts = dup(counts);
+  c->entryCount = static_cast<int32_t>(entries.size());
+  c->entries = static_cast<uint16_t*>(vekCalloc(entries.size() + 1, sizeof(uint16_t)));
+  c->faceCounts = static_cast<uint32_t*>(vekCalloc(entries.size() + 1, sizeof(uint32_t)));
+  c->faceBits = static_cast<uint8_t**>(vekCalloc(entries.size() + 1, sizeof(uint8_t*)));
+  size_t total = 0;
+  for (const Entry& e : entries) total += e.bits.size();
+  auto* block = static_cast<uint8_t*>(vekCalloc(total + 1, 1));
+  if (!c->counts || !c->entries || !c->faceCounts || !c->faceBits || !block) {
+    vekFree(block);
+    return nullptr;
+  }
+  size_t at = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    c->entries[i] = entries[i].mesh;
+    c->faceCounts[i] = entries[i].faces;
+    c->faceBits[i] = block + at;
+    std::memcpy(block + at, entries[i].bits.data(), entries[i].bits.size());
+    at += entries[i].bits.size();
+  }
+  return modpCdtFillEntries(node) ? node : nullptr;
+}
+
+modOBJECT* makeScript(const char* name, const std::string& text, modOBJECT* parent) {
+  modOBJECT* node = named(MOD_SCRIPT, name, parent);
+  if (!node) return nullptr;
+  auto* s = reinterpret_cast<modSCRIPT*>(node);
+  s->length = static_cast<uint32_t>(text.size());
+  s->text = vekStrDup(text.c_str());
+  return s->text ? node : nullptr;
+}
+
+modOBJECT* makeSequence(modOBJECT* model, int32_t id, const char* name, int32_t rate, int32_t frames, bool loop) {
+  modOBJECT* q = named(MOD_SEQUENCE, name, model);
+  if (!q) return nullptr;
+  q->id = id;
+  auto* s = reinterpret_cast<modSEQUENCE*>(q);
+  s->frameRate = rate;
+  s->frameCount = frames;
+  s->loopStart = 1;
+  s->loopEnd = frames;
+  if (!loop) q->exState |= 0x02;  // played once
+  return q;
+}
+
+// The pose of `part` in sequence `seq` with one Hermite spline on `channel`
+// going linearly from `from` to `to` over `seconds`.
+bool makeTurn(modOBJECT* part, int32_t seq, uint32_t channel, float from, float to, float seconds) {
+  modOBJECT* a = modCreate(MOD_ANIMATION);
+  if (!a) return false;
+  a->id = seq;
+  attach(a, part);
+  modOBJECT* n = modCreate(MOD_SPLINE);
+  if (!n) return false;
+  attach(n, a);
+  auto* s = reinterpret_cast<modSPLINE*>(n);
+  s->channel = channel;
+  r3dSplDestroy(s->spline);
+  s->spline = r3dSplCreate(R3D_SPL_HERMITE, R3D_SPL_CLAMP, 0);
+  if (!s->spline) return false;
+  const float slope = (to - from) / seconds;
+  const r3dSPLKEYH keys[] = {{0, 0.0f, from, slope, slope}, {0, seconds, to, slope, slope}};
+  return r3dSplInsertKey(s->spline, 0, &keys[0]) == 0 && r3dSplInsertKey(s->spline, 1, &keys[1]) == 1;
+}
+
+void place(modOBJECT* node, const r3dV& pos, float yaw) {
+  modTRS* t = modGetTRS(node);
+  if (!t) return;
+  t->pos = pos;
+  t->rot = {0, yaw, 0};
+  t->flags &= ~0x01u;  // placed by the whole transform
+}
+
+// A windmill: a hub box, sails turning about z once every four seconds.
+modOBJECT* makeWindmill(modOBJECT* root) {
+  modOBJECT* m = named(MOD_MODEL, DEMO_PROTO_WINDMILL, root);
+  if (!m) return nullptr;
+  m->exState |= MOD_MOD_STX_ANIMATION;
+  const std::vector<Layer> rock = {{'BAS1', -1}};
+  if (!makeSequence(m, 0, DEMO_WINDMILL_SEQUENCE, 25, 100, true)) return nullptr;
+  modOBJECT* hub = makeMesh(boxSpec(DEMO_WINDMILL_HUB, 0, {-1, 0, -1, 1, 6, 1}, 0xFFF0F0F0, rock), m);
+  const r3dV sail[4] = {{-4, 5.5f, 1.1f}, {4, 5.5f, 1.1f}, {4, 6.5f, 1.1f}, {-4, 6.5f, 1.1f}};
+  modOBJECT* sails = hub ? makeMesh(quadSpec(DEMO_WINDMILL_SAILS, 1, sail, 1, 0xFFFFFFFF, rock), hub) : nullptr;
+  if (!sails || !makeTurn(sails, 0, 'ROTZ', 0, 360, 4)) return nullptr;
+  modOBJECT* c = named(MOD_CONSTRAINT, "Bounds", m);
+  if (!c) return nullptr;
+  auto* cn = reinterpret_cast<modCONSTRAINT*>(c);
+  cn->itemCount = 1;
+  cn->items = static_cast<modCNSTITEM*>(vekCalloc(1, sizeof(modCNSTITEM)));
+  if (!cn->items) return nullptr;
+  cn->items[0] = {MOD_CNST_BOX, 0.0f, DEMO_WINDMILL_HUB};
+  if (!makeScript("WindmillScript",
+                  "Section Keys \"" DEMO_WINDMILL_SECTION "\"\n  " DEMO_WINDMILL_SPEED_KEY " = 1.0\nEnd\n", m))
+    return nullptr;
+  return m;
+}
+
+// A gate leaf hinged at its left edge; "Open" turns it 90 degrees in a
+// second, "Close" back.
+modOBJECT* makeGate(modOBJECT* root) {
+  modOBJECT* m = named(MOD_MODEL, DEMO_PROTO_GATE, root);
+  if (!m) return nullptr;
+  m->exState |= MOD_MOD_STX_ANIMATION;
+  if (!makeSequence(m, 0, DEMO_GATE_OPEN, 25, 25, false) || !makeSequence(m, 1, DEMO_GATE_CLOSE, 25, 25, false))
+    return nullptr;
+  modOBJECT* leaf = makeMesh(boxSpec(DEMO_GATE_LEAF, 0, {0, 0, -0.1f, 3, 2, 0.1f}, 0xFFC08040, {{'BAS1', -1}}), m);
+  if (!leaf || !makeTurn(leaf, 0, 'ROTY', 0, 90, 1) || !makeTurn(leaf, 1, 'ROTY', 90, 0, 1)) return nullptr;
+  return m;
+}
+
+const char* const kLevelTextures[DEMO_LEVEL_TEXTURES] = {DEMO_TEX_SAND, DEMO_TEX_LIGHTMAP, DEMO_TEX_ROCK,
+                                                          DEMO_TEX_SEA};
+
+modOBJECT* makeLevel(modOBJECT* root) {
+  modOBJECT* lv = named(MOD_MODEL, DEMO_LEVEL_MODEL, root);
+  if (!lv) return nullptr;
+  lv->exState = 0x01;
+  for (int32_t i = 0; i < DEMO_LEVEL_TEXTURES; ++i) {
+    modOBJECT* t = named(MOD_GLBTEXTURE, kLevelTextures[i], lv);
+    if (!t) return nullptr;
+    t->id = i;
+  }
+  const std::vector<Layer> rock = {{'BAS1', 2}};
+  const float h = DEMO_GROUND_HALF, w = DEMO_WALL_Z;
+  modOBJECT* ground = makeMesh(groundSpec(DEMO_COLL_CELLS_X), lv);
+  if (!ground) return nullptr;
+  const r3dV ramp[4] = {{-12, 0, 6}, {-6, 0, 6}, {-6, 2, 0}, {-12, 2, 0}};
+  const r3dV wall[4] = {{-w, 0, -w}, {w, 0, -w}, {w, DEMO_WALL_HEIGHT, -w}, {-w, DEMO_WALL_HEIGHT, -w}};
+  const r3dV sea[4] = {{h, 0, 4 * h}, {8 * h, 0, 4 * h}, {8 * h, 0, -4 * h}, {h, 0, -4 * h}};
+  std::vector<modOBJECT*> colliders = {ground};
+  for (const MeshSpec& s : {quadSpec(DEMO_MESH_RAMP, DEMO_ID_RAMP, ramp, 2, DEMO_COLOUR_RAMP, rock),
+                            quadSpec(DEMO_MESH_WALL, DEMO_ID_WALL, wall, 4, DEMO_COLOUR_WALL, rock),
+                            boxSpec(DEMO_MESH_BOX, DEMO_ID_BOX, {5, 0, -3, 7, 2, -1}, DEMO_COLOUR_BOX, rock),
+                            boxSpec(DEMO_MESH_HUT, DEMO_ID_HUT, {-16, 0, -16, -12, 3, -12}, 0xFFA08060, rock)}) {
+    modOBJECT* node = makeMesh(s, ground);
+    if (!node) return nullptr;
+    colliders.push_back(node);
+  }
+  modOBJECT* hut = colliders.back();
+  if (!modAddKey(hut, DEMO_VISIBILITY_KEY, "Self") || !modAddKey(hut, DEMO_VISIBILITY_TYPE_KEY, "BBox"))
+    return nullptr;
+  if (!makeMesh(quadSpec(DEMO_MESH_SEA, DEMO_ID_SEA, sea, 8, DEMO_COLOUR_SEA, {{'BAS1', 3}}), lv) ||
+      !makeMesh(boxSpec(DEMO_MESH_BUOY, DEMO_ID_BUOY, {30, 0, 5, 31, 1.5f, 6}, 0xFFFFFFFF, {{'BAS1', -1}}), lv) ||
+      !makeCollision(lv, colliders))
+    return nullptr;
+  // The trigger volume across the start line, with a script of its own.
+  modOBJECT* vol = named(MOD_VOLUME, DEMO_TRIGGER_VOLUME, lv);
+  if (!vol) return nullptr;
+  vol->exState |= MOD_VOL_STX_ACTIVE;
+  auto* v = reinterpret_cast<modVOLUME*>(vol);
+  v->type = MOD_VOL_BOX;
+  v->box = {-2, 0, -8, 2, 3, 8};
+  if (!makeScript("TriggerScript", "Section Keys \"Trigger\"\n  Lap = 1\nEnd\n", vol)) return nullptr;
+  modOBJECT* sun = named(MOD_MARKER, DEMO_SUN_MARKER, lv);
+  modOBJECT* mill = named(MOD_INSTANCE, DEMO_WINDMILL_PLACEMENT, lv);
+  modOBJECT* gate = named(MOD_DYNAMIC, DEMO_GATE_PLACEMENT, lv);
+  if (!sun || !mill || !gate) return nullptr;
+  place(sun, {200, 120, -300}, 0);
+  place(mill, {-14, 0, 12}, 0);
+  std::strncpy(reinterpret_cast<modINSTANCE*>(mill)->name1, DEMO_PROTO_WINDMILL, MOD_TEXT_MAX - 1);
+  place(gate, {12, 0, 8}, 0);
+  std::strncpy(reinterpret_cast<modDYNAMIC*>(gate)->text, DEMO_PROTO_GATE, MOD_TEXT_MAX - 1);
+  const std::string script = std::string("Section Keys \"Common\"\n  Scale = 1.0\n  Anim1 (Int) = ") +
+                             std::to_string(DEMO_GATE_MSG_OPEN) + "\n  Anim2 (Int) = " +
+                             std::to_string(DEMO_GATE_MSG_CLOSE) +
+                             "\nEnd\n"
+                             "Section Keys \"Anim1\"\n  sequence (String) = \"" DEMO_GATE_OPEN
+                             "\"\n  cycle (Int) = 0\nEnd\n"
+                             "Section Keys \"Anim2\"\n  sequence (String) = \"" DEMO_GATE_CLOSE
+                             "\"\n  cycle (Int) = 0\nEnd\n";
+  return makeScript("GateScript", script, gate) ? lv : nullptr;
+}
+
+bool fillMainDB(modOBJECT* root) {
+  modOBJECT* d = named(MOD_DESCR, "Descriptor", root);
+  if (!d) return false;
+  vekStrCopy(reinterpret_cast<modDESC*>(d)->text, MOD_TEXT_MAX, "Drovak demo data");
+  if (!modAddKey(d, "App", "Drovak") || !modAddKey(d, "TexPath", DEMO_TEXTURE_DIR) ||
+      !modAddKey(d, "DBPath", DEMO_MODEL_DIR))
+    return false;
+  modOBJECT* cam = named(MOD_CAMERA, DEMO_MAIN_CAMERA, root);
+  if (!cam) return false;
+  auto* c = reinterpret_cast<modCAMERA*>(cam);
+  c->pos = {0, 8, 30};
+  c->dir = {0, -0.25f, -1};
+  const char* const groups[2][2] = {{DEMO_SNCH_DIALOG, DEMO_SOUND_DIALOG}, {DEMO_SNCH_CONTROL, DEMO_SOUND_CONTROL}};
+  for (const auto& g : groups) {
+    modOBJECT* ch = named(MOD_SNDCHANNEL, g[0], root);
+    if (!ch) return false;
+    vekStrCopy(reinterpret_cast<modSNDCHANNEL*>(ch)->name, MOD_TEXT_MAX, g[0]);
+    if (!named(MOD_SOUND, g[1], ch)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- module functions ------------------------------------------------------
+
+namespace mkdata {
+
+bool writeMainDB(const std::string& out) {
+  const std::string dir = join(out, DEMO_MODEL_DIR);
+  if (!makeFolder(dir)) return false;
+  modOBJECT* root = named(MOD_EMPTY, DEMO_MAIN_ROOT, nullptr);
+  const bool built = root && fillMainDB(root);
+  const bool ok = built ? writeQV(join(dir, DEMO_MAIN_DB), root) : fail("cannot build the main model database");
+  if (root) modDestroy(root);
+  return ok;
+}
+
+bool writeLevel(const std::string& out) {
+  const std::string dir = join(out, DEMO_MODEL_DIR);
+  if (!makeFolder(dir)) return false;
+  modOBJECT* root = named(MOD_EMPTY, DEMO_LEVEL_ROOT, nullptr);
+  const bool built = root && makeLevel(root) && makeWindmill(root) && makeGate(root);
+  const bool ok = built ? writeQV(join(dir, DEMO_LEVEL_DB), root) : fail("cannot build the level");
+  if (root) modDestroy(root);
+  return ok;
+}
+
+}  // namespace mkdata

@@ -1,0 +1,185 @@
+// The pictures of the demo set: the textures the engine asks for by name
+// (shadows, particle, sun and lens flare, detail, the racer cube map) and the
+// level's own, drawn procedurally in several pixel formats with their mip
+// levels; and the system font page, rendered from DejaVu Sans by FreeType
+// into cells of the bitmap-font layout.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "modeldb/pictures/pxa.h"
+#include "platform/fontraster/fontraster.h"
+#include "tools/mkdata/demodata.h"
+#include "tools/mkdata/mkdata_local.h"
+
+// ---- types -----------------------------------------------------------------
+
+namespace {
+
+// A pixel of a picture at (u, v) in 0..1 of its level, colour 0..1.
+using Paint = std::function<imPIXEL(float u, float v)>;
+
+struct Texture {
+  std::string name;
+  int format;
+  uint32_t side;
+  Paint paint;
+};
+
+// ---- internal functions ----------------------------------------------------
+
+imPIXEL rgba(float r, float g, float b, float a) { return {r, g, b, a, 0}; }
+
+// 1 at the centre, 0 from the rim outwards.
+float disc(float u, float v) {
+  const float du = u - 0.5f, dv = v - 0.5f;
+  const float d = 1.0f - std::sqrt(du * du + dv * dv) * 2.0f;
+  return d < 0.0f ? 0.0f : d;
+}
+
+// Every level down to 1 x 1, each painted anew so that small levels keep
+// their shape.
+pxaPICTURE* makePicture(int format, uint32_t side, const Paint& paint) {
+  pxaHEADER h{};
+  h.width = side;
+  h.height = side;
+  uint32_t levels = 1;
+  while ((side >> levels) > 0 && levels < static_cast<uint32_t>(PXA_LEVELS_MAX)) ++levels;
+  h.mipCount = levels;
+  h.dataOffset = PXA_HEADER_SIZE;
+  pxaHeaderApplyFormat(&h, format);
+  pxaPICTURE* p = pxaCreateImage(&h);
+  if (!p) return nullptr;
+  for (uint32_t l = 0; l < levels; ++l) {
+    const int32_t s = static_cast<int32_t>(side >> l);
+    for (int32_t y = 0; y < s; ++y)
+      for (int32_t x = 0; x < s; ++x) {
+        const imPIXEL px = paint((x + 0.5f) / s, (y + 0.5f) / s);
+        pxaSetImPixel(p, x, y, static_cast<int32_t>(l), &px);
+      }
+  }
+  return p;
+}
+
+float checker(float u, float v, int n) {
+  return ((static_cast<int>(u * n) + static_cast<int>(v * n)) & 1) ? 1.0f : 0.0f;
+}
+
+std::vector<Texture> textures() {
+  std::vector<Texture> t = {
+      {DEMO_TEX_SHADOW_CHAR, PXA_FMT_ARGB8888, 16, [](float u, float v) { return rgba(0, 0, 0, disc(u, v)); }},
+      {DEMO_TEX_SHADOW_WHITE, PXA_FMT_ARGB4444, 16,
+       [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
+      {DEMO_TEX_SHADOW_WHITE_INV, PXA_FMT_ARGB4444, 16,
+       [](float u, float v) { return rgba(1, 1, 1, 1.0f - disc(u, v)); }},
+      {DEMO_TEX_PARTICLE, PXA_FMT_ARGB8888, 16,
+       [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
+      {DEMO_TEX_SUN, PXA_FMT_ARGB8888, 16,
+       [](float u, float v) { return rgba(1, 0.95f, 0.7f, disc(u, v) > 0.3f ? 1.0f : disc(u, v) / 0.3f); }},
+      {DEMO_TEX_FLARE1, PXA_FMT_ARGB1555, 16,
+       [](float u, float v) { return rgba(1, 0.8f, 0.4f, disc(u, v) > 0.2f ? 1.0f : 0.0f); }},
+      {DEMO_TEX_FLARE2, PXA_FMT_ARGB4444, 16,
+       [](float u, float v) { return rgba(0.5f, 0.8f, 1, disc(u, v) * disc(u, v)); }},
+      {DEMO_TEX_FLARE3, PXA_FMT_AI88, 16,
+       [](float u, float v) {
+         const float d = disc(u, v);
+         return rgba(1, 1, 1, d > 0.1f && d < 0.3f ? 1.0f : 0.0f);
+       }},
+      {DEMO_TEX_SHINE, PXA_FMT_AI44, 8, [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
+      // Sand, a light map darker toward one corner, rock and sea: near white,
+      // so that the faces' colours show.
+      {DEMO_TEX_SAND, PXA_FMT_RGB565, 16,
+       [](float u, float v) {
+         const float c = 0.9f + 0.1f * checker(u, v, 4);
+         return rgba(c, c, c, 1);
+       }},
+      {DEMO_TEX_LIGHTMAP, PXA_FMT_RGB888, 16,
+       [](float u, float v) {
+         const float c = 1.0f - 0.3f * u * v;
+         return rgba(c, c, c, 1);
+       }},
+      {DEMO_TEX_ROCK, PXA_FMT_RGB332, 16,
+       [](float u, float v) {
+         const float c = 0.85f + 0.15f * checker(u, v, 2);
+         return rgba(c, c, c, 1);
+       }},
+      {DEMO_TEX_SEA, PXA_FMT_ARGB8332, 16,
+       [](float u, float v) {
+         const float c = 0.9f + 0.1f * std::sin(u * 6.2832f * 2.0f) * std::cos(v * 6.2832f);
+         return rgba(c, c, 1, 1);
+       }},
+  };
+  // Detail levels 1..6 ("detailer", "detailer2".."detailer6"), finer each.
+  for (int32_t d = 1; d <= DEMO_DETAIL_LEVELS; ++d) {
+    const std::string name = d == 1 ? std::string(DEMO_TEX_DETAIL) : DEMO_TEX_DETAIL + std::to_string(d);
+    const int n = 2 * d;
+    t.push_back({name, d % 2 ? PXA_FMT_I8 : PXA_FMT_RGB565, 16, [n](float u, float v) {
+                   const float c = 0.5f + 0.25f * checker(u, v, n);
+                   return rgba(c, c, c, 1);
+                 }});
+  }
+  // The cube map is found by its own name and loaded face by face: the base
+  // picture and the faces 1..6, each a tint of its axis.
+  t.push_back({DEMO_TEX_CUBE, PXA_FMT_RGB565, 8, [](float, float v) { return rgba(0.5f, 0.7f, 1 - 0.3f * v, 1); }});
+  for (int32_t f = 1; f <= DEMO_CUBE_FACES; ++f) {
+    const float r = f == 1 || f == 2 ? 1.0f : 0.5f, g = f == 3 || f == 4 ? 1.0f : 0.5f;
+    const float b = f >= 5 ? 1.0f : 0.5f;
+    t.push_back({std::string(DEMO_TEX_CUBE) + "." + std::to_string(f), PXA_FMT_RGB565, 8,
+                 [r, g, b](float, float v) { return rgba(r * (1 - 0.3f * v), g, b, 1); }});
+  }
+  return t;
+}
+
+}  // namespace
+
+// ---- module functions ------------------------------------------------------
+
+namespace mkdata {
+
+bool writeTextures(const std::string& out) {
+  const std::string dir = join(out, DEMO_TEXTURE_DIR);
+  if (!makeFolder(dir)) return false;
+  for (const Texture& t : textures())
+    if (!writePicture(dir, t.name, makePicture(t.format, t.side, t.paint))) return false;
+  return true;
+}
+
+// White glyphs whose alpha is FreeType's coverage on a clear page: the font
+// measures ink as any channel off (0, 0, 0, 0).
+bool writeFontPage(const std::string& out) {
+  const fontRasterCells cells{DEMO_FONT_CELL, DEMO_FONT_CELL, DEMO_FONT_COLUMNS, DEMO_FONT_ROWS, DEMO_FONT_BASELINE};
+  std::vector<uint8_t> grey;
+  std::string error;
+  if (!fontRasterRender(DEMO_FONT_TTF, DEMO_FONT_PIXELS, demoFontChars(), cells, &grey, &error))
+    return fail(std::string("cannot render the font page from " DEMO_FONT_TTF ": ") + error);
+  pxaHEADER h{};
+  h.width = static_cast<uint32_t>(DEMO_FONT_COLUMNS * DEMO_FONT_CELL);
+  h.height = static_cast<uint32_t>(DEMO_FONT_ROWS * DEMO_FONT_CELL);
+  h.mipCount = 1;
+  h.dataOffset = PXA_HEADER_SIZE;
+  pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
+  pxaPICTURE* p = pxaCreateImage(&h);
+  if (p) {
+    for (uint32_t y = 0; y < h.height; ++y)
+      for (uint32_t x = 0; x < h.width; ++x) {
+        const uint8_t a = grey[static_cast<size_t>(y) * h.width + x];
+        const imPIXEL px = a ? rgba(1, 1, 1, a / 255.0f) : rgba(0, 0, 0, 0);
+        pxaSetImPixel(p, static_cast<int32_t>(x), static_cast<int32_t>(y), 0, &px);
+      }
+  }
+  return writePicture(join(out, DEMO_TEXTURE_DIR), DEMO_FONT_PAGE, p);
+}
+
+}  // namespace mkdata
+
+// ---- public functions ------------------------------------------------------
+
+const char* demoFontChars() {
+  static const std::string chars = [] {
+    std::string s;
+    for (int c = DEMO_FONT_FIRST_CHAR; c <= DEMO_FONT_LAST_CHAR; ++c) s += static_cast<char>(c);
+    return s;
+  }();
+  return chars.c_str();
+}

@@ -1,0 +1,258 @@
+// Contract tests of the demo data set: mkdataWriteAll writes it once into a
+// scratch folder, then each group of consumers' files is read back with the
+// system's own readers (QV, .pxa, the texture manager's search, fonts, the
+// level conversion) and every name those consumers ask for must be there.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dataio/tio.h"
+#include "core/framework/vek.h"
+#include "core/messages/scripts/scrp.h"
+#include "engine/atx/atx.h"
+#include "engine/font/font.h"
+#include "engine/mod2/mod2.h"
+#include "engine/txm/txm.h"
+#include "modeldb/mod.h"
+#include "modeldb/pictures/pxa.h"
+#include "testing/scratch.h"
+#include "tools/mkdata/demodata.h"
+
+namespace {
+
+std::string g_out;
+
+int32_t keepObject(objINSTANCE*, modOBJECT*) { return 0; }
+
+class DemoData : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_out = drovak::testing::scratchPath("demodata");
+    vekSetStartupFlags(0);
+    ASSERT_EQ(vekInit("demodata test"), 1);
+    ASSERT_EQ(tioInit(), 1);
+    ASSERT_EQ(modInit(), 1);
+    ASSERT_EQ(scrpInit(), 1);
+    ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
+  }
+  static void TearDownTestSuite() {
+    scrpTerm();
+    modTerm();
+    tioTerm(0);
+    vekTerm();
+  }
+  void SetUp() override {
+    ASSERT_EQ(txmInit(nullptr, 64), 1);
+    ASSERT_EQ(txmAddPath(textureDir().c_str(), 1), 1);
+  }
+  void TearDown() override { txmTerm(); }
+
+  static std::string textureDir() { return g_out + "/" DEMO_TEXTURE_DIR; }
+  static std::string model(const char* file) { return g_out + "/" DEMO_MODEL_DIR "/" + file; }
+
+  // Reads a QV file with the model reader; null on failure.
+  static modOBJECT* loadQV(const std::string& path) {
+    tioHANDLE* previous = tioGetHandle();
+    tioHANDLE* h = tioInitFile(path.c_str(), TIO_READ | TIO_BINARY);
+    if (!h) return nullptr;
+    tioSetHandle(h);
+    modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
+    tiohTermHandle(h);
+    tioSetHandle(previous);
+    return root;
+  }
+};
+
+// ---- Pictures ------------------------------------------------------------------
+
+TEST_F(DemoData, TexturesTheEngineAsksForAreFoundAndLoad) {
+  std::vector<std::string> names = {DEMO_TEX_SHADOW_CHAR, DEMO_TEX_SHADOW_WHITE, DEMO_TEX_SHADOW_WHITE_INV,
+                                    DEMO_TEX_PARTICLE,    DEMO_TEX_SUN,          DEMO_TEX_FLARE1,
+                                    DEMO_TEX_FLARE2,      DEMO_TEX_FLARE3,       DEMO_TEX_SHINE,
+                                    DEMO_TEX_SAND,        DEMO_TEX_LIGHTMAP,     DEMO_TEX_ROCK,
+                                    DEMO_TEX_SEA,         DEMO_TEX_CUBE};
+  names.push_back(DEMO_TEX_DETAIL);
+  for (int d = 2; d <= DEMO_DETAIL_LEVELS; ++d) names.push_back(DEMO_TEX_DETAIL + std::to_string(d));
+  for (int f = 1; f <= DEMO_CUBE_FACES; ++f) names.push_back(std::string(DEMO_TEX_CUBE) + "." + std::to_string(f));
+  std::set<int> formats;
+  for (const std::string& name : names) {
+    const char* file = txmFindFile(name.c_str(), nullptr);
+    ASSERT_NE(file, nullptr) << name;
+    pxaPICTURE* p = pxaLoadPicture(file);
+    ASSERT_NE(p, nullptr) << name;
+    EXPECT_GT(p->header.mipCount, 1u) << name;
+    EXPECT_EQ(p->header.width >> (p->header.mipCount - 1), 1u) << name;  // down to one pixel
+    formats.insert(pxaHeaderCheckFormat(&p->header));
+    pxaDestroyImage(p);
+  }
+  EXPECT_GE(formats.size(), 8u);
+  EXPECT_EQ(formats.count(-1), 0u);
+}
+
+TEST_F(DemoData, FontPageMeasuresEveryPrintableCharacter) {
+  fontFONT* font = fontCreate(1, "system", 1, 0, 2, 4, DEMO_FONT_CELL, DEMO_FONT_CELL, DEMO_FONT_TOP_ROW,
+                              DEMO_FONT_BOTTOM_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_BOTTOM_ROW,
+                              DEMO_FONT_BOTTOM_ROW);
+  ASSERT_NE(font, nullptr);
+  const std::string page = textureDir() + "/" DEMO_FONT_PAGE ".pxa";
+  ASSERT_EQ(fontLoadPage(font, page.c_str(), demoFontChars(), 0), 1);
+  EXPECT_NE(txmFind(DEMO_FONT_PAGE), nullptr);
+  for (int c = DEMO_FONT_FIRST_CHAR + 1; c <= DEMO_FONT_LAST_CHAR; ++c) {
+    EXPECT_EQ(font->glyphs[c].page, 0) << c;
+    EXPECT_GT(font->glyphs[c].width, 0) << static_cast<char>(c);
+    EXPECT_LE(font->glyphs[c].left + font->glyphs[c].width, DEMO_FONT_CELL) << static_cast<char>(c);
+  }
+  EXPECT_LT(font->glyphs['i'].width, font->glyphs['W'].width);
+  EXPECT_GT(fontGetTextWidth(font, "Drovak", FONT_PROPORTIONAL), 30);
+  fontDestroy(font);
+}
+
+// ---- Main model database ---------------------------------------------------------
+
+TEST_F(DemoData, MainDatabaseHoldsDescriptorCameraAndSoundGroups) {
+  modOBJECT* root = loadQV(model(DEMO_MAIN_DB));
+  ASSERT_NE(root, nullptr);
+  const modOBJECT* desc = modFindObject(root, MOD_DESCR);
+  ASSERT_NE(desc, nullptr);
+  for (const char* key : {"App", "TexPath", "DBPath"}) {
+    int found = 0;
+    modFindKey(desc, key, &found);
+    EXPECT_EQ(found, 1) << key;
+  }
+  EXPECT_NE(modFindName(root, DEMO_MAIN_CAMERA, MOD_CAMERA, 0), nullptr);
+  for (const auto& g : {std::pair{DEMO_SNCH_DIALOG, DEMO_SOUND_DIALOG}, std::pair{DEMO_SNCH_CONTROL, DEMO_SOUND_CONTROL}}) {
+    modOBJECT* group = modFindName(root, g.first, MOD_SNDCHANNEL, 0);
+    ASSERT_NE(group, nullptr) << g.first;
+    const modOBJECT* sound = modGetNextChildEx(group, nullptr, MOD_SOUND);
+    ASSERT_NE(sound, nullptr) << g.first;
+    EXPECT_STREQ(sound->name, g.second);
+  }
+  modDestroy(root);
+}
+
+// ---- The level ----------------------------------------------------------------------
+
+class DemoLevel : public DemoData {
+ protected:
+  void SetUp() override {
+    DemoData::SetUp();
+    root = loadQV(model(DEMO_LEVEL_DB));
+    ASSERT_NE(root, nullptr);
+    level = modFindName(root, DEMO_LEVEL_MODEL, MOD_MODEL, 0);
+    ASSERT_NE(level, nullptr);
+    scene = scnCreate();
+    ASSERT_NE(scene, nullptr);
+    mod2SetOptions(MOD2_OPT_GAME);
+    mod2SetConvertCallback(keepObject);
+    mod2ResetErrorCount();
+  }
+  void TearDown() override {
+    scnDestroy(scene);
+    mod2SetConvertCallback(nullptr);
+    mod2SetOptions(0);
+    modDestroy(root);
+    DemoData::TearDown();
+  }
+  modOBJECT* root = nullptr;
+  modOBJECT* level = nullptr;
+  scnSCENE* scene = nullptr;
+};
+
+TEST_F(DemoLevel, ConvertsIntoTheStaticLevelWithoutErrors) {
+  EXPECT_EQ(level->exState & 0x01u, 0x01u);
+  ASSERT_EQ(mod2ConvertStatic(level, scene), 1);
+  EXPECT_EQ(mod2GetErrorCount(), 0);
+  ASSERT_EQ(scene->staticCount, DEMO_LEVEL_MESHES);
+  const struct {
+    int32_t id;
+    const char* name;
+  } meshes[] = {{DEMO_ID_GROUND, DEMO_MESH_GROUND}, {DEMO_ID_RAMP, DEMO_MESH_RAMP}, {DEMO_ID_WALL, DEMO_MESH_WALL},
+                {DEMO_ID_BOX, DEMO_MESH_BOX},       {DEMO_ID_HUT, DEMO_MESH_HUT},   {DEMO_ID_SEA, DEMO_MESH_SEA},
+                {DEMO_ID_BUOY, DEMO_MESH_BUOY}};
+  for (const auto& m : meshes) {
+    ASSERT_NE(scene->statics[m.id], nullptr) << m.name;
+    EXPECT_STREQ(scene->statics[m.id]->name, m.name);
+    EXPECT_EQ(scene->statics[m.id]->flags & (OBJ_HAS_PRISM | OBJ_HAS_SPHERE), OBJ_HAS_PRISM | OBJ_HAS_SPHERE);
+  }
+  ASSERT_NE(scene->grid, nullptr);
+  EXPECT_EQ(scene->grid->cells.countX, DEMO_COLL_CELLS_X);
+  EXPECT_NE(scene->grid->faces, nullptr);  // per-face sets were read
+  EXPECT_EQ(scene->collisionMeshCount, 5);
+  scnFreeLevel(scene);
+}
+
+TEST_F(DemoLevel, NamedItemsTheEngineLooksFor) {
+  // Global textures 0..n-1, each a picture in the texture folder.
+  for (int32_t i = 0; i < DEMO_LEVEL_TEXTURES; ++i) {
+    modOBJECT* t = modFindID(level, i, MOD_GLBTEXTURE | MODF_SHALLOW);
+    ASSERT_NE(t, nullptr) << i;
+    EXPECT_NE(txmFindFile(t->name, nullptr), nullptr) << t->name;
+  }
+  // The ground is sand under its light map.
+  const auto* ground = reinterpret_cast<const modMESH*>(modFindName(level, DEMO_MESH_GROUND, MOD_MESH, 0));
+  ASSERT_NE(ground, nullptr);
+  ASSERT_EQ(ground->faces[0].infoCount, 2);
+  EXPECT_EQ(ground->faces[0].info[1].code, static_cast<uint32_t>('LM_1'));
+  EXPECT_STREQ(modFindID(level, ground->faces[0].info[1].texRef, MOD_GLBTEXTURE | MODF_SHALLOW)->name,
+               DEMO_TEX_LIGHTMAP);
+  EXPECT_NE(modFindName(level, DEMO_SUN_MARKER, MOD_ALL, 0), nullptr);
+  EXPECT_NE(modFindName(level, DEMO_TRIGGER_VOLUME, MOD_VOLUME, 0), nullptr);
+  int found = 0;
+  EXPECT_STREQ(modFindKey(modFindName(level, DEMO_MESH_HUT, MOD_MESH, 0), DEMO_VISIBILITY_KEY, &found), "Self");
+  const struct {
+    const char* name;
+    uint32_t flag;
+  } animated[] = {{DEMO_MESH_SEA, ATEX_SCROLL_U}, {DEMO_MESH_BUOY, ATEX_BLINK}};
+  for (const auto& a : animated) {
+    atexENTRY e{};
+    EXPECT_EQ(atexParseName(a.name, &e), 1) << a.name;
+    EXPECT_TRUE(e.flags & a.flag) << a.name;
+  }
+}
+
+TEST_F(DemoLevel, PrototypesAndTheDynamicPlacement) {
+  modOBJECT* mill = modFindName(root, DEMO_PROTO_WINDMILL, MOD_MODEL, 0);
+  scnPROTO* p = mod2MakeProto(mill, scene, 0);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->seqCount, 1);
+  EXPECT_STREQ(p->seqs[0].name, DEMO_WINDMILL_SEQUENCE);
+  EXPECT_EQ(p->volCount, 1);
+  ASSERT_NE(p->script, nullptr);
+  float speed = 0;
+  EXPECT_EQ(scrpGetFloat(p->script, DEMO_WINDMILL_SECTION, DEMO_WINDMILL_SPEED_KEY, &speed), 1);
+  EXPECT_NE(objFindName(p->tree, DEMO_WINDMILL_SAILS), nullptr);
+  scnPROTO* gate = mod2MakeProto(modFindName(root, DEMO_PROTO_GATE, MOD_MODEL, 0), scene, 0);
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(mod2GetErrorCount(), 0);
+  ASSERT_EQ(gate->seqCount, 2);
+  EXPECT_NE(modFindName(level, DEMO_WINDMILL_PLACEMENT, MOD_INSTANCE, 0), nullptr);
+  // The Dynamic's script: two message-triggered animations naming sequences of its prototype.
+  modOBJECT* dyn = modFindName(level, DEMO_GATE_PLACEMENT, MOD_DYNAMIC, 0);
+  ASSERT_NE(dyn, nullptr);
+  EXPECT_STREQ(reinterpret_cast<modDYNAMIC*>(dyn)->text, DEMO_PROTO_GATE);
+  scnPLACEMENT place;
+  ASSERT_EQ(mod2MakeInstDesc(dyn, &place), 1);
+  ASSERT_NE(place.script, nullptr);
+  const struct {
+    const char* section;
+    int32_t message;
+    const char* sequence;
+  } anims[] = {{"Anim1", DEMO_GATE_MSG_OPEN, DEMO_GATE_OPEN}, {"Anim2", DEMO_GATE_MSG_CLOSE, DEMO_GATE_CLOSE}};
+  for (const auto& a : anims) {
+    int32_t message = 0;
+    EXPECT_EQ(scrpGetInt(place.script, "Common", a.section, &message), 1);
+    EXPECT_EQ(message, a.message);
+    char sequence[64] = {};
+    EXPECT_EQ(scrpGetString(place.script, a.section, "sequence", sizeof sequence, sequence), 1);
+    EXPECT_STREQ(sequence, a.sequence);
+    bool known = false;
+    for (int32_t s = 0; s < gate->seqCount; ++s) known = known || std::string(gate->seqs[s].name) == sequence;
+    EXPECT_TRUE(known) << sequence;
+  }
+  scrpDestroy(place.script);
+}
+
+}  // namespace
