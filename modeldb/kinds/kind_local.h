@@ -62,6 +62,11 @@ struct _kKIND {
   bool plainDiagnostics = false;
 };
 
+// A sub-chunk header read in place (_kSpanChunk): offsets in the stream.
+struct _kSPAN {
+  uint32_t id, extra, payload, end;
+};
+
 // A field of record `rec` (offset and size taken from the record).
 #define _KF(rec, field, id, type, save) _KF_X(rec, field, id, type, save, 0)
 // The same, not written while ExState has a bit of exOff.
@@ -113,9 +118,6 @@ int _kWriteChunk(uint32_t id, uint32_t extra, F&& body);
 // A sub-chunk header decoded from bytes in memory: `base` holds the stream
 // from offset `start` on, the chunk starts at `at` and must end inside
 // [at + header, end], as the chunk reader checks. False when it does not fit.
-struct _kSPAN {
-  uint32_t id, extra, payload, end;
-};
 [[gnu::always_inline]] inline bool _kSpanChunk(const unsigned char* base, uint32_t start, uint32_t at, uint32_t end,
                                                _kSPAN* c) {
   if (end - at < 6) return false;
