@@ -229,11 +229,21 @@ int _splLoadKeys(modSPLINE* s, const tiohbCHUNK* c) {
   if (size != s_splKeySize) return _kError("Wrong spline keypoint size: %i, was %i", size, s_splKeySize);
   if (!_modbCheckCount(node, c, c->extra, 6 + static_cast<uint64_t>(size)) || !_splRemake(s, s_splKind)) return 0;
   if (!r3dSplSetKeyCount(s->spline, static_cast<int32_t>(c->extra))) return _kError("Not enough memory");
-  const int32_t n = _kReadEntries(node, c, kSplKeyEntry, "Wrong MODB_SPL_KEYENTRY chunk definition",
-                                  [&](int32_t i, const tiohbCHUNK* e) {
-                                    return _modbCheckCount(node, e, 1, static_cast<uint64_t>(size)) &&
-                                           _kReadWords(r3dSplKey(s->spline, i), size / 4);
-                                  });
+  // Keys are words in the file's byte order, which an in-place run (little
+  // endian only) copies as they are.
+  const int32_t run =
+      _kEntryRun(c, kSplKeyEntry, 1, [&](int32_t i, const unsigned char* payload, uint32_t bytes) {
+        if (bytes < static_cast<uint32_t>(size)) return false;
+        std::memcpy(r3dSplKey(s->spline, i), payload, static_cast<size_t>(size));
+        return true;
+      });
+  const int32_t n = _kReadEntries(
+      node, c, kSplKeyEntry, "Wrong MODB_SPL_KEYENTRY chunk definition",
+      [&](int32_t i, const tiohbCHUNK* e) {
+        return _modbCheckCount(node, e, 1, static_cast<uint64_t>(size)) &&
+               _kReadWords(r3dSplKey(s->spline, i), size / 4);
+      },
+      run);
   if (n < 0) return 0;
   s->spline->keyCount = n;
   return 1;

@@ -6,6 +6,7 @@
 // Face entries are read in one pass from the stream's buffer where they can
 // be, their arrays in the mesh's face store (the one home of that rule).
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -391,6 +392,7 @@ struct _SpanFace {
   uint32_t layersAnnounced;
   int32_t layerCount;
   _SpanLayer layers[kSpanLayersMax];  // the first layerCount
+  uint64_t bytes;                     // the face's block: layer records, then arrays
 };
 
 // The headers of a decoded entry (offset, id, end, extra from the payload):
@@ -402,8 +404,14 @@ constexpr int kShapeHeadersMax = 32;
 struct _SpanShape {
   uint32_t size;  // payload bytes; 0: nothing recorded
   int32_t count;  // headers; beyond kShapeHeadersMax: too many to record
+  // A header is checked as the 8 bytes at its place: id, end (from the
+  // payload, shifted; the entry's place is added, which cannot carry: both
+  // are offsets in a stream shorter than 2 GB) and, when it has one, the low
+  // half of the extra field, under `mask`; the extra's high half apart.
   struct {
-    uint32_t at, id, end, extra;
+    uint64_t key, mask;
+    uint32_t at;
+    uint32_t extraHigh;
     bool hasExtra;
   } headers[kShapeHeadersMax];
   _SpanFace face;
@@ -413,31 +421,27 @@ uint32_t _spanU32(const unsigned char* b) {
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
 
-// A sub-chunk header read in place: its id, extra field, payload and end.
-struct _SpanChunk {
-  uint32_t id;
-  uint32_t extra;
-  uint32_t payload;
-  uint32_t end;
-};
+uint64_t _spanU64(const unsigned char* b) {
+  uint64_t v;
+  std::memcpy(&v, b, 8);
+  return std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
+}
 
 // The chunk at `at` inside [at, end), with the checks of the chunk reader;
 // `at` moves to its end, `shape` (may be null) notes the header. False when
 // it does not fit (the slow reader reports that). Inline: it runs a dozen
 // times a face.
+using _SpanChunk = _kSPAN;
 [[gnu::always_inline]] inline bool _spanNext(const unsigned char* base, uint32_t start, uint32_t* at, uint32_t end,
                                              _SpanChunk* c, _SpanShape* shape) {
-  if (end - *at < 6) return false;
-  const unsigned char* b = base + (*at - start);
-  c->id = b[0] | (b[1] << 8);
-  c->end = _spanU32(b + 2);
-  const uint32_t header = tiohbHeaderSize(c->id);
-  // An end inside [at + header, end] also puts the whole header inside.
-  if (c->end > end || c->end < *at + header) return false;
-  c->extra = header > 6 ? _spanU32(b + 6) : 0;
-  c->payload = *at + header;
-  if (shape && shape->count++ < kShapeHeadersMax)
-    shape->headers[shape->count - 1] = {*at - start, c->id, c->end - start, c->extra, header > 6};
+  if (!_kSpanChunk(base, start, *at, end, c)) return false;
+  if (shape && shape->count++ < kShapeHeadersMax) {
+    const bool hasExtra = c->payload - *at > 6;
+    shape->headers[shape->count - 1] = {c->id | static_cast<uint64_t>(c->end - start) << 16 |
+                                            static_cast<uint64_t>(hasExtra ? c->extra & 0xFFFF : 0) << 48,
+                                        hasExtra ? ~uint64_t{0} : (uint64_t{1} << 48) - 1, *at - start,
+                                        c->extra >> 16, hasExtra};
+  }
   *at = c->end;
   return true;
 }
@@ -512,45 +516,59 @@ bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFac
       default: return false;
     }
   }
+  // Every count was checked against the entry's bytes: the sum fits.
+  const uint64_t words = s->corners;
+  s->bytes = static_cast<uint64_t>(s->hasLayers ? s->layersAnnounced : 0) * sizeof(modINFOTYPE) +
+             (s->verts ? 4 * words : 0) + (s->values ? 4 * words : 0);
+  for (int32_t i = 0; i < s->layerCount; ++i) s->bytes += s->layers[i].uvs ? 4 * words : 0;
   return true;
 }
 
 // The entry decoded as the shape's when every recorded header is there again
 // (and the corner count, which the checks of the arrays use); false else.
-bool _spanSame(const _SpanShape& shape, const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s) {
+bool _spanSame(const _SpanShape& shape, const unsigned char* base, uint32_t start, uint32_t end) {
   if (!shape.size || shape.size != end - start || _spanU32(base) != shape.face.corners) return false;
+  const uint64_t place = static_cast<uint64_t>(start) << 16;
   for (int32_t i = 0; i < shape.count; ++i) {
     const auto& h = shape.headers[i];
     const unsigned char* b = base + h.at;
-    if (static_cast<uint32_t>(b[0] | (b[1] << 8)) != h.id || _spanU32(b + 2) != start + h.end ||
-        (h.hasExtra && _spanU32(b + 6) != h.extra))
+    if (((_spanU64(b) ^ (h.key + place)) & h.mask) ||
+        (h.hasExtra && static_cast<uint32_t>(b[8] | (b[9] << 8)) != h.extraHigh))
       return false;
   }
-  *s = shape.face;
   return true;
 }
 
 // Decodes the entry, through the shape when it repeats one (which a decode
-// that walks records anew; `shape` may be null).
-bool _spanDecode(const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s, _SpanShape* shape) {
-  if (!shape) return _spanFace(base, start, end, s, nullptr);
-  if (_spanSame(*shape, base, start, end, s)) return true;
+// that walks records anew; `shape` may be null): the decoded form, in `s` or
+// the shape's; null when the entry is left to the chunk reader.
+const _SpanFace* _spanDecode(const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s,
+                             _SpanShape* shape) {
+  if (!shape) return _spanFace(base, start, end, s, nullptr) ? s : nullptr;
+  if (_spanSame(*shape, base, start, end)) return &shape->face;
   shape->size = 0;
   shape->count = 0;
-  if (!_spanFace(base, start, end, s, shape)) return false;
-  if (shape->count <= kShapeHeadersMax) {
+  if (!_spanFace(base, start, end, s, shape)) return nullptr;
+  // Recorded when its headers are few and each has 8 bytes of the entry
+  // from its place on, as the check reads them.
+  bool fits = shape->count <= kShapeHeadersMax;
+  for (int32_t i = 0; fits && i < shape->count; ++i) fits = shape->headers[i].at + 8 <= end - start;
+  if (fits) {
     shape->size = end - start;
     shape->face = *s;
   }
-  return true;
+  return s;
 }
 
 // `count` words of the span copied to `at`, which moves past them; null for
-// none. Word by word: a face has a handful, too few for a call to memcpy.
+// none. A face has a handful, too few for a call to memcpy: a triangle's
+// three are copied as one block of known size.
 uint32_t* _spanWords(const unsigned char* base, uint32_t offset, uint32_t count, unsigned char** at) {
   if (!offset || !count) return nullptr;
   auto* out = reinterpret_cast<uint32_t*>(*at);
-  for (uint32_t i = 0; i < count; ++i) out[i] = _spanU32(base + offset + 4 * static_cast<size_t>(i));
+  if (count == 3) std::memcpy(out, base + offset, 12);
+  else
+    for (uint32_t i = 0; i < count; ++i) out[i] = _spanU32(base + offset + 4 * static_cast<size_t>(i));
   *at += static_cast<size_t>(count) * 4;
   return out;
 }
@@ -573,14 +591,12 @@ modFACE* _newFace(modFACE* f) {
 // the chunk-by-chunk reader (nothing is kept then).
 int _faceFromSpan(modMESH* m, modFACE* f, const unsigned char* base, uint32_t start, uint32_t end, size_t hint,
                   _SpanShape* shape) {
-  _SpanFace s;
-  if (!_spanDecode(base, start, end, &s, shape)) return 0;
-  // Every count was checked against the entry's bytes: the sum fits.
+  _SpanFace decoded;
+  const _SpanFace* sp = _spanDecode(base, start, end, &decoded, shape);
+  if (!sp) return 0;
+  const _SpanFace& s = *sp;
   const uint32_t infoCount = s.hasLayers ? s.layersAnnounced : 0;
-  const uint64_t words = static_cast<uint64_t>(s.corners);
-  uint64_t bytes = static_cast<uint64_t>(infoCount) * sizeof(modINFOTYPE) + (s.verts ? 4 * words : 0) +
-                   (s.values ? 4 * words : 0);
-  for (int32_t i = 0; i < s.layerCount; ++i) bytes += s.layers[i].uvs ? 4 * words : 0;
+  const uint64_t bytes = s.bytes;
   unsigned char* block = nullptr;
   if (bytes && !(block = static_cast<unsigned char*>(_storeTake(m, static_cast<size_t>(bytes), hint)))) return 0;
   modINFOTYPE* info = infoCount ? reinterpret_cast<modINFOTYPE*>(block) : nullptr;

@@ -1,7 +1,9 @@
 // Helpers of the model database tests: database fixture, report capture,
-// QV round trips through memory streams and tree comparison.
+// QV round trips through memory streams, loads through files, and tree
+// comparison.
 #include "modeldb/tests/qvtest.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace drovak::modtest {
@@ -89,6 +91,21 @@ modOBJECT* loadQV(const std::vector<uint8_t>& bytes, modOBJECT** header, const c
   modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, header);
   tiohTermHandle(h);
   tioSetHandle(previous);
+  return root;
+}
+
+modOBJECT* loadViaFile(const std::vector<uint8_t>& bytes, uint32_t mode) {
+  const std::string path = ::testing::TempDir() + "via_file.qv";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return nullptr;
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  tioHANDLE* h = tioInitFile(path.c_str(), mode);
+  if (!h) return nullptr;
+  tioSetHandle(h);
+  modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
+  tiohTermHandle(h);
+  std::remove(path.c_str());
   return root;
 }
 

@@ -41,6 +41,10 @@ std::vector<uint8_t> saveQV(modOBJECT* root, const modOBJECT* header = nullptr, 
 modOBJECT* loadQV(const std::vector<uint8_t>& bytes, modOBJECT** header = nullptr, const char* name = "test.qv");
 // Reads bytes with modbLoadImage; the stream stays open and is handed out.
 modOBJECT* loadImageQV(const std::vector<uint8_t>& bytes, tioHANDLE** stream);
+// The same bytes through a FILE stream. One opened for update (the default)
+// reads no bytes ahead: the readers that decode chunks in place leave them to
+// the chunk-by-chunk ones.
+modOBJECT* loadViaFile(const std::vector<uint8_t>& bytes, uint32_t mode = TIO_READ | TIO_BINARY | TIO_UPDATE);
 
 // The chunks a node's kind writes for it (MOD_MSG_SAVE into memory).
 std::vector<uint8_t> kindBytes(modOBJECT* node);

@@ -155,6 +155,100 @@ TEST_F(KindDamage, DamagedChunksFailTheLoad) {
   }
 }
 
+// Key lists are read in place from a stream that holds them in memory and
+// chunk by chunk from one that reads no bytes ahead: both keep the same keys
+// and report the same damage, wherever a list stops being plain.
+TEST_F(KindDamage, KeyListsReadAlikeInPlaceAndChunkByChunk) {
+  const auto key = [](ChunkBytes& l, float t, int spare = 0) {
+    l.chunk(0x805B, 0, [&](ChunkBytes& k) {
+      k.u32(1).f32(t).f32(2 * t).f32(0.5f).f32(-0.5f);
+      for (int i = 0; i < spare; ++i) k.u32(7);
+    });
+  };
+  struct List {
+    uint32_t announced;
+    Body body;
+    int32_t keys;       // read, when the load succeeds
+    const char* error;  // else a text of the first report
+  };
+  const List lists[] = {
+      {3,
+       [&](ChunkBytes& l) {
+         for (int i = 0; i < 3; ++i) key(l, float(i));
+       },
+       3, ""},
+      // Bytes past a key, fewer keys than announced.
+      {4,
+       [&](ChunkBytes& l) {
+         for (int i = 0; i < 3; ++i) key(l, float(i), i == 1 ? 8 : 0);
+       },
+       3, ""},
+      // A short key, a foreign chunk, more keys than announced (the counts
+      // announced fit the lists' bytes).
+      {2,
+       [&](ChunkBytes& l) {
+         key(l, 0);
+         l.chunk(0x805B, 0, [](ChunkBytes& k) { k.u32(0).f32(0); });
+         key(l, 2);
+       },
+       0, "do not fit"},
+      {2,
+       [&](ChunkBytes& l) {
+         key(l, 0);
+         l.chDWord(0x3004, 1);
+         key(l, 2);
+       },
+       0, "Wrong MODB_SPL_KEYENTRY chunk definition"},
+      {2,
+       [&](ChunkBytes& l) {
+         for (int i = 0; i < 3; ++i) key(l, float(i));
+       },
+       0, "more entries than announced"},
+      // A key whose end lies past its list.
+      {2,
+       [&](ChunkBytes& l) {
+         key(l, 0);
+         const size_t at = l.open(0x805B);
+         l.u32(0).f32(1).f32(0).f32(0).f32(0);
+         l.close(at);
+         l.patch32(at + 2, 0x7FFFFFFF);
+       },
+       0, "Damaged chunk 805B"},
+  };
+  for (const List& list : lists) {
+    const auto bytes = oneEntry(MOD_SPLINE, [&](ChunkBytes& e) {
+      splineState(e);
+      e.chunk(0x865D, list.announced, list.body);
+    });
+    // The first report of each load, without the file's name.
+    const auto first = [&](const std::string& name) {
+      std::string text = reports.errors.empty() ? "" : reports.errors.front();
+      const size_t at = text.find(name);
+      if (at != std::string::npos) text.erase(at, name.size());
+      reports.errors.clear();
+      return text;
+    };
+    reports.errors.clear();
+    modOBJECT* a = loadQV(bytes);
+    const std::string memory = first("test.qv");
+    modOBJECT* b = loadViaFile(bytes);
+    const std::string file = first(::testing::TempDir() + "via_file.qv");
+    ASSERT_EQ(a == nullptr, b == nullptr) << list.announced;
+    EXPECT_EQ(memory, file);
+    if (a) {
+      expectSameTree(a, b);
+      EXPECT_EQ(kindBytes(a), kindBytes(b));
+      EXPECT_EQ(as<modSPLINE>(a)->spline->keyCount, list.keys);
+      EXPECT_EQ(reinterpret_cast<r3dSPLKEYH*>(r3dSplKey(as<modSPLINE>(a)->spline, 2))->time, 2.0f);
+    } else {
+      EXPECT_EQ(list.keys, 0);
+      EXPECT_NE(memory.find(list.error), std::string::npos) << memory;
+    }
+    modDestroy(a);
+    modDestroy(b);
+  }
+}
+
 // The announced count must still fit in the list's bytes (long names here).
 TEST_F(KindDamage, FewerEntriesThanAnnouncedAreWhatIsRead) {
   const std::string name(40, 'b');

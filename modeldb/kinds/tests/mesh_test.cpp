@@ -250,24 +250,6 @@ void uvPairs(ChunkBytes& f, uint16_t id, int n) {
 
 const modFACE& face0(modOBJECT* n) { return as<modMESH>(n)->faces[0]; }
 
-// The same bytes through a FILE stream. One opened for update (the default)
-// reads no bytes ahead: the one-pass face reader leaves it to the
-// chunk-by-chunk one.
-modOBJECT* loadViaFile(const std::vector<uint8_t>& bytes, uint32_t mode = TIO_READ | TIO_BINARY | TIO_UPDATE) {
-  const std::string path = ::testing::TempDir() + "mesh_faces.qv";
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return nullptr;
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
-  std::fclose(out);
-  tioHANDLE* h = tioInitFile(path.c_str(), mode);
-  if (!h) return nullptr;
-  tioSetHandle(h);
-  modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
-  tiohTermHandle(h);
-  std::remove(path.c_str());
-  return root;
-}
-
 TEST_F(MeshKind, FacesReadFromMemoryAndFileAlike) {
   const auto layer = [](ChunkBytes& l, uint32_t code, bool uvs) {
     l.chunk(0x023B, 0, [&](ChunkBytes& t) {
@@ -321,10 +303,10 @@ TEST_F(MeshKind, FacesReadFromMemoryAndFileAlike) {
 // reads, damage included.
 TEST_F(MeshKind, FaceListsOfChangingFormsReadAlikeInOnePass) {
   // The saved form; `count` is the corner count the entry states.
-  const auto saved = [](uint32_t colourId, uint32_t corners, uint32_t count) {
+  const auto saved = [](uint32_t colourId, uint32_t corners, uint32_t count, uint32_t stated = 0) {
     return [=](ChunkBytes& f) {
       f.u32(count);
-      f.chunk(0x3419, corners, [&](ChunkBytes& c) {
+      f.chunk(0x3419, stated ? stated : corners, [&](ChunkBytes& c) {
         for (uint32_t i = 0; i < corners; ++i) c.u32(2 - i % 3);
       });
       f.chDWord(colourId, 0x80FF0000 + corners).chDWord(0x3025, 4).chPoint(0x7027, 0, 0, 1).chDWord(0x3022, 2);
@@ -343,8 +325,13 @@ TEST_F(MeshKind, FaceListsOfChangingFormsReadAlikeInOnePass) {
        saved(0x3020, 4, 4), saved(0x3020, 3, 3)},
       // The stated corner count changes, the arrays do not: damage.
       {saved(0x3020, 3, 3), saved(0x3020, 3, 3), saved(0x3020, 3, 4)},
+      // The index chunk's count changes in its high half only: damage.
+      {saved(0x3020, 3, 3), saved(0x3020, 3, 3), saved(0x3020, 3, 3, 0x10003)},
   };
+  const char* const damage[] = {"", "holds 3 corners, its face has 4", "holds 65539 corners, its face has 3"};
+  size_t index = 0;
   for (const auto& list : lists) {
+    const char* error = damage[index++];
     const auto bytes = oneEntry(MOD_MESH, [&](ChunkBytes& e) {
       e.chunk(0x7411, 3, [](ChunkBytes& v) {
         for (int i = 0; i < 9; ++i) v.f32(float(i));
@@ -370,7 +357,7 @@ TEST_F(MeshKind, FaceListsOfChangingFormsReadAlikeInOnePass) {
       EXPECT_EQ(kindBytes(a), kindBytes(b));
       EXPECT_EQ(as<modMESH>(a)->faceCount, static_cast<int32_t>(list.size()));
     } else {
-      EXPECT_TRUE(reports.error("holds 3 corners, its face has 4"));
+      EXPECT_TRUE(reports.error(error)) << error;
     }
     modDestroy(a);
     modDestroy(b);
