@@ -375,15 +375,20 @@ TEST_F(Emitters, InitialisersRandomiseNewParticlesOnePerKind) {
   ASSERT_EQ(partEmit(e, &tpl), 1);
   EXPECT_FLOAT_EQ(partGetParticle(e, e->liveTail)->lifetime, 7.0f);
   EXPECT_FLOAT_EQ(partGetParticle(e, e->liveTail)->heightScale, 1.0f);
-  // A complete template skips the initialisers and keeps its life.
+  // A complete template skips the initialisers and keeps its life and
+  // scales, but not its colour: every particle is born in the emitter's.
   tpl.flags = PARTP_COMPLETE;
   tpl.life = 0.25f;
   tpl.widthScale = 3;
+  tpl.red = tpl.green = tpl.blue = 255;
   ASSERT_EQ(partEmit(e, &tpl), 1);
   const partPARTICLE* p = partGetParticle(e, e->liveTail);
   EXPECT_FLOAT_EQ(p->life, 0.25f);
   EXPECT_FLOAT_EQ(p->lifetime, 0.0f);
   EXPECT_FLOAT_EQ(p->widthScale, 3.0f);
+  EXPECT_FLOAT_EQ(p->red, 10.0f);
+  EXPECT_FLOAT_EQ(p->green, 20.0f);
+  EXPECT_FLOAT_EQ(p->blue, 30.0f);
   partEndEmitter(e);
 }
 

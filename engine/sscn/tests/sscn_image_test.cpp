@@ -18,6 +18,7 @@ constexpr int kTolerance = 12;
 constexpr uint32_t kClear = 0xFF000040u;
 constexpr uint32_t kGround = 0xFF00C000u;  // the level quad, pixels 16..47 of the 64x64 view
 constexpr uint32_t kInk = 0xFFFF0000u;     // the text, pixels 8..23
+constexpr uint32_t kSpark = 0xFF0000FFu;   // the particle, opaque, pixels 26..37 about the middle
 
 #define EXPECT_RGB(actual, expected) \
   EXPECT_LE(distance((actual), (expected)), kTolerance) << std::hex << "0x" << (actual) << " vs 0x" << (expected)
@@ -55,7 +56,8 @@ class Image : public sscntest::Stage {
     spark();
   }
   // One blue particle in front of the level's middle: half size 240 / depth 4 x
-  // the view's 64 / 640 = 6 pixels.
+  // the view's 64 / 640 = 6 pixels. Particles are born in their emitter's
+  // colour, so the colour goes on the emitter, not the template.
   static void spark() {
     partEMITTER d{};
     d.drawFlags = PART_DRAW_NO_FADE;
@@ -63,7 +65,10 @@ class Image : public sscntest::Stage {
     d.emissionTime = 0;
     d.updateCB = [](partEMITTER*, partPARTICLE*, float*) { return 1; };
     d.cameraFilter = -1;
-    d.alpha = 255;
+    d.alpha = float(kSpark >> 24);
+    d.red = float((kSpark >> 16) & 0xFF);
+    d.green = float((kSpark >> 8) & 0xFF);
+    d.blue = float(kSpark & 0xFF);
     d.halfWidth[0] = d.halfHeight[0] = 240;
     partEMITTER* e = partCreateEmitter(&d, 100.0f, 0);
     ASSERT_NE(e, nullptr);
@@ -72,7 +77,6 @@ class Image : public sscntest::Stage {
     p.position = r3dV{0, 0, 4};
     p.lifetime = p.life = 100;
     p.widthScale = p.heightScale = 1;
-    p.blue = 255;
     ASSERT_EQ(partEmit(e, &p), 1);
   }
   void TearDown() override {
@@ -88,9 +92,8 @@ TEST_F(Image, TheLevelWithAParticleAndTextOnTopAreDrawnAndTheFadeDarkensThem) {
   frame(kClear);
   EXPECT_RGB(rig.pixel(4, 40), kClear & 0xFFFFFF);    // outside the quad and the text
   EXPECT_RGB(rig.pixel(20, 40), kGround & 0xFFFFFF);  // the level
-  // The particle covers the level's middle. Its colour is not probed: on this
-  // device particle quads come out black whatever their colour.
-  for (uint32_t x : {27u, 32u, 36u}) EXPECT_GT(distance(rig.pixel(x, 32), kGround & 0xFFFFFF), kTolerance) << x;
+  // The particle covers the level's middle in its own colour.
+  for (uint32_t x : {27u, 32u, 36u}) EXPECT_RGB(rig.pixel(x, 32), kSpark & 0xFFFFFF) << x;
   EXPECT_RGB(rig.pixel(24, 32), kGround & 0xFFFFFF);  // left of the particle
   EXPECT_RGB(rig.pixel(12, 12), kInk & 0xFFFFFF);     // text over the clear colour
   EXPECT_RGB(rig.pixel(20, 20), kInk & 0xFFFFFF);     // text over the level
