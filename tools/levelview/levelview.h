@@ -1,0 +1,64 @@
+// The level view: the demo level loaded from a data folder, converted and
+// drawn by the static scene renderer on the gfx8/OpenGL device at 640x480,
+// with its animated windmill, one particle and one line of text drawn by a
+// game object on top. It stands in for the game program in `make run`, and
+// the end-to-end test and the benchmark drive it frame by frame.
+// Depends on the whole engine (mod2, scn, sscn, rend, d3d8, txm, font, part)
+// and the demo data's names (tools/mkdata/demodata.h).
+// Errors: false after a message on stderr. Ownership: the view owns all it
+// made; close() (or the destructor) frees it. Threads: main thread only, one
+// view at a time (the engine's modules are process-wide).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "math/geometry/r3dgeo.h"
+
+struct scnINSTANCE;
+
+namespace levelview {
+
+constexpr int32_t kWidth = 640, kHeight = 480;
+constexpr uint32_t kTextColour = 0xFFFFFF00u;  // the caption's ink
+constexpr int32_t kTextX = 16, kTextY = 16;    // its top left pixel
+#define LEVELVIEW_CAPTION "Drovak demo level"
+
+class View {
+ public:
+  ~View() { close(); }
+  // Starts the framework, the driver (a window when there is a display) and
+  // the engine pieces; then loads the demo level of `dataFolder`.
+  bool open(const char* dataFolder);
+  // The two halves of open(): start-up, and load + convert of the level.
+  bool start(const char* dataFolder);
+  bool loadLevel();
+  void close();
+
+  // Puts the camera on the circle around the level at `degrees`, at the
+  // default height and radius.
+  void orbit(float degrees);
+  // Puts the camera at `eye` looking at `target`.
+  void look(const r3dV& eye, const r3dV& target);
+  // Moves the animation on by `dt` seconds and draws one frame; with
+  // `readBack` the frame is copied into image().
+  bool frame(float dt, bool readBack);
+
+  // The last frame read back, 0x00RRGGBB, kWidth x kHeight, top row first.
+  const std::vector<uint32_t>& image() const { return image_; }
+  uint32_t pixel(int32_t x, int32_t y) const;
+  // Screen pixel of a world point in the current camera; false when behind it.
+  bool project(const r3dV& point, int32_t* x, int32_t* y) const;
+  scnINSTANCE* windmill() const { return windmill_; }
+
+ private:
+  bool started_ = false;
+  scnINSTANCE* windmill_ = nullptr;
+  std::vector<uint32_t> image_;
+};
+
+// Writes a 24-bit PNG of 0x00RRGGBB pixels (top row first) to `path`,
+// through a temporary name; false on failure.
+bool writePng(const char* path, const uint32_t* pixels, int32_t width, int32_t height);
+
+}  // namespace levelview
