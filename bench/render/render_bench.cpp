@@ -20,6 +20,7 @@
 #include "modeldb/pictures/imimage.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"
+#include "platform/gfx8/gfx8_pass.h"
 #include "testing/gfx8device.h"
 
 #include <benchmark/benchmark.h>
@@ -206,39 +207,16 @@ void measure(benchmark::State& st, gfx8Device* d, Figures* out, Frame frame) {
 
 // The OpenGL system, passed through, so the benchmark can count the calls
 // made on the device the driver opens.
-class WatchedSystem final : public gfx8System {
+class WatchedSystem final : public gfx8PassSystem {
  public:
-  explicit WatchedSystem(gfx8System* inner) : inner_(inner) {}
-  uint32_t Release() override {
-    inner_->Release();
-    delete this;
-    return 0;
-  }
-  uint32_t GetAdapterCount() override { return inner_->GetAdapterCount(); }
-  gfx8Result GetAdapterInfo(uint32_t a, gfx8AdapterInfo* info) override { return inner_->GetAdapterInfo(a, info); }
-  gfx8Result GetDeviceCaps(uint32_t a, gfx8Caps* caps) override { return inner_->GetDeviceCaps(a, caps); }
-  void* GetAdapterMonitor(uint32_t a) override { return inner_->GetAdapterMonitor(a); }
-  uint32_t GetAdapterModeCount(uint32_t a) override { return inner_->GetAdapterModeCount(a); }
-  gfx8Result EnumAdapterModes(uint32_t a, uint32_t i, gfx8DisplayMode* m) override {
-    return inner_->EnumAdapterModes(a, i, m);
-  }
-  gfx8Result GetAdapterDisplayMode(uint32_t a, gfx8DisplayMode* m) override {
-    return inner_->GetAdapterDisplayMode(a, m);
-  }
-  gfx8Result CheckDeviceFormat(uint32_t a, uint32_t adapterFormat, uint32_t usage, uint32_t type,
-                               uint32_t format) override {
-    return inner_->CheckDeviceFormat(a, adapterFormat, usage, type, format);
-  }
+  using gfx8PassSystem::gfx8PassSystem;
   // Headless there is no program window: the device makes its own hidden one.
   gfx8Result CreateDevice(uint32_t a, uint32_t vp, gfx8PresentParams* params, gfx8Device** out) override {
     if (params) params->window = nullptr;
-    const gfx8Result r = inner_->CreateDevice(a, vp, params, out);
+    const gfx8Result r = gfx8PassSystem::CreateDevice(a, vp, params, out);
     if (r == GFX8_OK && out) g_device = *out;
     return r;
   }
-
- private:
-  gfx8System* inner_;
 };
 
 void logToStderr(void*, const char* line) { std::fputs(line, stderr); }

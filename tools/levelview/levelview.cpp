@@ -24,6 +24,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"
+#include "platform/gfx8/gfx8_pass.h"
 #include "tools/mkdata/demodata.h"
 
 namespace levelview {
@@ -53,36 +54,13 @@ struct State {
 
 // The system the driver opens: the OpenGL one, whose device makes its own
 // window since the view has no program window to hand it.
-class OwnWindowSystem final : public gfx8System {
+class OwnWindowSystem final : public gfx8PassSystem {
  public:
-  explicit OwnWindowSystem(gfx8System* inner) : inner_(inner) {}
-  uint32_t Release() override {
-    inner_->Release();
-    delete this;
-    return 0;
-  }
-  uint32_t GetAdapterCount() override { return inner_->GetAdapterCount(); }
-  gfx8Result GetAdapterInfo(uint32_t a, gfx8AdapterInfo* info) override { return inner_->GetAdapterInfo(a, info); }
-  gfx8Result GetDeviceCaps(uint32_t a, gfx8Caps* caps) override { return inner_->GetDeviceCaps(a, caps); }
-  void* GetAdapterMonitor(uint32_t a) override { return inner_->GetAdapterMonitor(a); }
-  uint32_t GetAdapterModeCount(uint32_t a) override { return inner_->GetAdapterModeCount(a); }
-  gfx8Result EnumAdapterModes(uint32_t a, uint32_t i, gfx8DisplayMode* m) override {
-    return inner_->EnumAdapterModes(a, i, m);
-  }
-  gfx8Result GetAdapterDisplayMode(uint32_t a, gfx8DisplayMode* m) override {
-    return inner_->GetAdapterDisplayMode(a, m);
-  }
-  gfx8Result CheckDeviceFormat(uint32_t a, uint32_t adapterFormat, uint32_t usage, uint32_t type,
-                               uint32_t format) override {
-    return inner_->CheckDeviceFormat(a, adapterFormat, usage, type, format);
-  }
+  using gfx8PassSystem::gfx8PassSystem;
   gfx8Result CreateDevice(uint32_t a, uint32_t vp, gfx8PresentParams* params, gfx8Device** out) override {
     if (params) params->window = nullptr;
-    return inner_->CreateDevice(a, vp, params, out);
+    return gfx8PassSystem::CreateDevice(a, vp, params, out);
   }
-
- private:
-  gfx8System* inner_;
 };
 
 gfx8System* ownWindowSystem() {
@@ -179,7 +157,8 @@ bool View::start(const char* dataFolder) {
   if (!rhwInit() || !rhwSelectDriver(nullptr)) return fail("no driver");
   rhwMODE* mode = rhwFindMode(nullptr, kWidth, kHeight, 32);
   if (!mode) return fail("no 640x480 mode");
-  if (!rhwRequestMode(mode, &g.window, RHW_REQ_WINDOW) || !rhwInitHW()) return fail("the device did not open", std::to_string(rhwGetOpenError()));
+  if (!rhwRequestMode(mode, &g.window, RHW_REQ_WINDOW) || !rhwInitHW())
+    return fail("the device did not open", std::to_string(rhwGetOpenError()));
   r2dInit(R2D_SCREEN_WIDTH, R2D_SCREEN_HEIGHT);
   rendClearFlags(REND_F_CULL);
   const std::string textures = g.data + "/" DEMO_TEXTURE_DIR;
