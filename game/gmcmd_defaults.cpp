@@ -1,0 +1,100 @@
+// The settings defaults of the game's modules in store 0: debug, video,
+// sound, input and network, registered in that order at start-up so that
+// every key a module reads exists (a missing one fails the start-up). Each
+// table belongs to its module and moves there when the module is built.
+// Depends on the settings store only.
+#include "game/gm_local.h"
+
+#include "core/framework/vekcfg.h"
+
+// ---- types -----------------------------------------------------------------
+
+namespace {
+
+// One default: section (null for the root of store 0), key, and either an
+// integer or, with a text maximum, a text.
+struct Default {
+  const char* section;
+  const char* key;
+  int32_t number;
+  uint16_t textMax = 0;
+  const char* text = nullptr;
+};
+
+// ---- internal functions ----------------------------------------------------
+
+vekCFGVALUE* addValue(const Default& d) {
+  if (d.textMax) {
+    vekCFGVALUE* v = vekCfgAddString(VEKCFG_APP, d.section, d.key, d.textMax);
+    return v && vekCfgSetDefault(v, d.text ? d.text : "") ? v : nullptr;
+  }
+  vekCFGVALUE* v = vekCfgAddInt(VEKCFG_APP, d.section, d.key);
+  return v && vekCfgSetDefault(v, d.number) ? v : nullptr;
+}
+
+// Sections first, then the values; 0 when one cannot be made.
+template <size_t N>
+int registerAll(const Default (&table)[N]) {
+  int ok = 1;
+  for (const Default& d : table) {
+    if (d.section && !vekCfgAddSection(VEKCFG_APP, d.section)) return 0;
+    if (!addValue(d)) ok = 0;
+  }
+  return ok;
+}
+
+// The debug module's switches; the console's Set command lists the root ones.
+const Default kDebug[] = {
+    {nullptr, "ShowDebug", 0},
+    {nullptr, "AdjustDebug", 0},
+    {nullptr, "GML_Fps", 0},
+    {nullptr, "FixedTime", 0},  // ms a frame in developer mode; 0 measures
+};
+
+const Default kVideo[] = {
+    {"Video", "VIDEO_LightMaps", 1}, {"Video", "VIDEO_Light", 1},       {"Video", "VIDEO_EnvMap", 1},
+    {"Video", "VIDEO_Gamma", 100},   {"Video", "VIDEO_TexQual", 1},     {"Video", "VIDEO_LMBrightness", 0},
+    {"Video", "VIDEO_Detailer", 1},  {"Video", "VIDEO_TripleBuf", 0},   {"Video", "FPS_Limit", 0},
+    {"Video", "VIDEO_Fog", 1},       {"Video", "VIDEO_FrontBuf", 0},    {nullptr, "ManualDisplay", 0},
+    {nullptr, "Alt+Enter", 1},       {nullptr, "AutoRunIntro", 1},      {nullptr, "RenderControlRect", 0},
+    {nullptr, "VIDEO_Anisotropy", 0}, {nullptr, "REND_BkColor", 0},     {nullptr, "REND_UseBkColor", 1},
+    {nullptr, "VIDEO_WBuf", 0},      {nullptr, "VIDEO_VSync", 0},       {nullptr, "VIDEO_Pending", 0},
+    {nullptr, "VIDEO_ForceRefreshRate", 0}, {nullptr, "ShowFPS", 0},   {nullptr, "REND_Ind", 1},
+    {nullptr, "Gamma_Changes", 1},   {nullptr, "VIDEO_UseFog", 1},      {nullptr, "REND_ZMin", 1},
+    {nullptr, "REND_ZMax", 1000},    {nullptr, "REND_ZMinStd", 1},      {nullptr, "REND_ZMaxStd", 1000},
+    {nullptr, "VIDEO_MultiStage", 1}, {nullptr, "VIDEO_MipMaps", 1},    {nullptr, "VIDEO_MipMapFilter", 0},
+    {nullptr, "Tex_Compress", 1},
+};
+
+const Default kSound[] = {
+    {nullptr, "SND_Init", 1},       {nullptr, "SNDCD_Init", 1},         {nullptr, "SNDMP_Init", 1},
+    {nullptr, "SNDTrack", 0, 256},  {"Sound", "Use_Sound", 1},          {"Sound", "Use_BkSound", 1},
+    {"Sound", "SoundVolume", 70},   {"Sound", "SoundQuality", 2},       {"Sound", "SoundBkVolume", 100},
+    {"Sound", "SoundCDVolume", 50},
+};
+
+const Default kInput[] = {
+    {"Input", "Use_Mouse", 0},
+    {"Input", "MouseSens", 50},
+    {nullptr, "Inp_Sync", 1},
+    {nullptr, "DblClick", 300},
+};
+
+const Default kNetwork[] = {
+    {nullptr, "NET_Init", 1},
+    {"Network", "curProviderId", 0},
+    {"Network", "serverName", 0, 128},
+    {"Network", "maxPlayersNum", 6},
+    {"Network", "sessionName", 0, 128, "Velmorith Race"},
+    {"Network", "portNum", 0},
+};
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int gmdRegisterDefaults() { return vekCfgAddSection(VEKCFG_APP, "Debug") && registerAll(kDebug) ? 1 : 0; }
+int gmVideoRegisterDefaults() { return registerAll(kVideo); }
+int gmsSoundRegisterDefaults() { return registerAll(kSound); }
+int gmInputRegisterDefaults() { return registerAll(kInput); }
+int gmnRegisterDefaults() { return registerAll(kNetwork); }
