@@ -11,8 +11,6 @@ class VEKCommandLine;
 
 // ---- program, game events and the main loop --------------------------------
 
-#include "core/framework/vek.h"
-
 struct gmpADDRESS;
 struct winWINDOW;
 

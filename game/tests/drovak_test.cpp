@@ -38,11 +38,12 @@ void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A configuration folder of its own with the command file given.
+// A configuration folder of its own: config.gm and the command file given.
 std::string configFolder(const std::string& name, const std::string& autoexec) {
   std::string dir = scratch() + "/" + name;
   fs::remove_all(dir);
   fs::create_directories(dir);
+  writeFile(dir + "/" GM_CONFIG_GM, "Database = \".\\Models\"\n");
   writeFile(dir + "/" GM_AUTOEXEC_GM, autoexec);
   return dir;
 }

@@ -297,3 +297,66 @@ TEST_F(Framework, WindowProcedureFromScriptedEvents) {
   winPumpEvents();
   EXPECT_EQ(g_seen, (std::vector<Seen>{{GM_ADR_RENDER, 0, 600, 7}, {'FOCU', 0, 600, 7}}));
 }
+
+namespace {
+
+// Developer mode for one test, with the framework's settings store up.
+class DeveloperMode {
+ public:
+  DeveloperMode() {
+    ok = vekInit("Drovak") && gmdRegisterDefaults();
+    VEKCommandLine dev;
+    dev.Parse("-dev");
+    ok = ok && _gmcParseCmdLine(&dev) && gmcIsDevMode();
+  }
+  ~DeveloperMode() {
+    _gmcResetOptions();
+    vekTerm();
+  }
+  bool ok = false;
+};
+
+}  // namespace
+
+TEST_F(Framework, FixedTimeReplacesTheStepInDeveloperMode) {
+  FakeClock clock;
+  {
+    DeveloperMode dev;
+    ASSERT_TRUE(dev.ok);
+    const struct {
+      int32_t fixed;
+      float step;
+    } cases[] = {{40, 0.04f}, {0, 0.02f}, {500, 0.2f}};
+    for (const auto& c : cases) {
+      vekCfgSetInt(VEKCFG_APP, nullptr, "FixedTime", c.fixed);
+      _gmSetFrameTiming(20, winTimeMs());
+      _gmFrame();
+      EXPECT_FLOAT_EQ(gmpElapsedTime, c.step) << c.fixed;
+    }
+  }
+  // Outside developer mode the setting is not read.
+  _gmSetFrameTiming(20, winTimeMs());
+  _gmFrame();
+  EXPECT_FLOAT_EQ(gmpElapsedTime, 0.02f);
+}
+
+// In developer mode F9 toggles the developer switch and F11 closes through
+// the same unload as the window's close.
+TEST_F(Framework, DeveloperKeysOfTheWindowProcedure) {
+  DeveloperMode dev;
+  ASSERT_TRUE(dev.ok);
+  ASSERT_TRUE(_gmCreateMainWindow());
+  const struct {
+    std::vector<const char*> keys;
+    int32_t devSwitch, closing;
+  } cases[] = {{{"F9"}, 1, 0}, {{"F9", "F9"}, 0, 0}, {{"F11"}, 0, 1}};
+  for (const auto& c : cases) {
+    gmDevSwitch = 0;
+    _gmQuitFlag = _gmClosingFlag = 0;
+    for (const char* k : c.keys) winPushEvent(keyDown(k));
+    winPumpEvents();
+    EXPECT_EQ(gmDevSwitch, c.devSwitch) << c.keys.size() << c.keys[0];
+    EXPECT_EQ(_gmClosingFlag, c.closing) << c.keys[0];
+    EXPECT_EQ(_gmQuitFlag, c.closing) << c.keys[0];
+  }
+}

@@ -55,6 +55,7 @@ class Process : public ::testing::Test {
     config_ = drovak::testing::scratchDir("process/" + name);
     fs::remove_all(config_);
     fs::create_directories(config_);
+    write(GM_CONFIG_GM, "Database = \".\\Models\"\n");
     _gmSetLoopHook(watchStartup);
   }
   void TearDown() override {
