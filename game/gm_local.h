@@ -86,6 +86,8 @@ void gmRenderTerm();
 int gmHardwareDialog();
 int gmHardwareDialogWrite();
 int gmHardwareIsAcquiring();
+int gmInitHardware(int32_t reacquire);  // opens the render device; sets the frame limit
+void gmReleaseHardware();
 int gmrLoadInterface();
 void gmrUnloadInterface();
 int32_t gmInitRaceInterface();

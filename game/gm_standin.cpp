@@ -3,8 +3,10 @@
 // the library's language set-up and map unloading. Each answers as its
 // module does when it has nothing to do, so the start-up, the frame and the
 // window procedure run whole; each goes when its module lands.
-// Depends on nothing but the process flags.
+// Depends on the process flags and the settings store.
 #include "game/gm_local.h"
+
+#include "core/framework/vekcfg.h"
 
 // ---- public functions ------------------------------------------------------
 
@@ -29,6 +31,13 @@ void gmRenderTerm() {}
 int gmHardwareDialog() { return 1; }
 int gmHardwareDialogWrite() { return 1; }
 int gmHardwareIsAcquiring() { return 0; }
+// Of the render device's opening only the frame limit exists yet.
+int gmInitHardware(int32_t) {
+  int32_t limit = 0;
+  gmSetFrameLimit(vekCfgGetInt(VEKCFG_APP, "Video", "FPS_Limit", &limit) ? limit : 0);
+  return 1;
+}
+void gmReleaseHardware() {}
 int gmrLoadInterface() { return 1; }
 void gmrUnloadInterface() {}
 int32_t gmInitRaceInterface() { return 1; }

@@ -43,6 +43,8 @@ int32_t debugLevel() {
   return 1;
 }
 
+int32_t hardware() { return gmInitHardware(0) ? 1 : 0; }
+
 int32_t autoexecGm() {
   vekPrint("Loading %s", GM_AUTOEXEC_GM);
   gmcExecFile(GM_AUTOEXEC_GM);  // the start-up goes on whatever it held
@@ -69,6 +71,7 @@ constexpr Stage kStages[] = {
     {4, "_GM_INIT_DEBUG", debugModule, debugModuleEnd, 504},
     {20, "_GM_INIT_CONFIG_GM", configGm, nullptr, 520},
     {21, "_GM_INIT_DEBUG_LEVEL", debugLevel, nullptr, 0},
+    {88, "_GM_INIT_HARDWARE", hardware, gmReleaseHardware, 588},
     {105, "_GM_INIT_AUTOEXEC_GM", autoexecGm, nullptr, 605},
     {107, "_GM_INIT_DEBUG_GM", debugGm, nullptr, 0},
     {GM_STAGE_LAST, "_GM_INIT_LAST", lastStage, nullptr, 0},
