@@ -63,7 +63,7 @@ void out(const char* format, ...) {
 void dateTime(const char* label, time_t t) {
   tm local{};
   if (localtime_r(&t, &local))
-    out("%s%i/%i/%i %i:%i:%i", label, local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
+    out("%s%i/%i/%i %i:%i:%i\n", label, local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
         local.tm_min, local.tm_sec);
 }
 
@@ -230,7 +230,6 @@ void _gmdDumpTextFile(const char* fileName) {
 void gmdDumpSystemInfo() {
   out("--- Building system information\n");
   dateTime("Local time: ", std::time(nullptr));
-  out("\n");
   utsname u{};
   if (uname(&u) == 0) out("System: %s %s %s %s\n", u.sysname, u.release, u.version, u.machine);
   else out("uname(): failed\n");

@@ -30,5 +30,6 @@ bool writeTextures(const std::string& out);
 bool writeFontPage(const std::string& out);
 bool writeMainDB(const std::string& out);
 bool writeLevel(const std::string& out);
+bool writeConfig(const std::string& out);
 
 }  // namespace mkdata

@@ -1,0 +1,30 @@
+// The demo data's "config.gm": the game's data path table for the set,
+// folders named relative to the data folder (where the game reads them from
+// when its configuration folder has no config.gm of its own). Written
+// through the platform path layer, replaced whole or not at all.
+#include "game/gamedata.h"
+#include "game/gm.h"
+#include "platform/win/winpath.h"
+#include "tools/mkdata/demodata.h"
+#include "tools/mkdata/mkdata_local.h"
+
+#include <string>
+
+// ---- module functions ------------------------------------------------------
+
+namespace mkdata {
+
+bool writeConfig(const std::string& out) {
+  static const char kText[] =
+      "# Data paths of the demo set, relative to the data folder.\n"
+      "Database = \"" DEMO_MODEL_DIR "\"\n"
+      "Texturepath = \"" DEMO_TEXTURE_DIR "\"\n"
+      "Splinepath = \"" DROVAK_SPLINE_DIR "\"\n"
+      "SettingsPath = \"" DROVAK_RACE_DIR "\"\n"
+      "PackFile = \"" DROVAK_PACK_FILE "\"\n";
+  const std::string path = join(out, GM_CONFIG_GM);
+  if (!winWriteFileAtomic(path.c_str(), kText, sizeof kText - 1)) return fail("cannot write " + path);
+  return true;
+}
+
+}  // namespace mkdata
