@@ -38,12 +38,13 @@ void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A configuration folder of its own: config.gm and the command file given.
-std::string configFolder(const std::string& name, const std::string& autoexec) {
+// A configuration folder of its own: the command file given and, unless the
+// demo data's is to be read, a config.gm.
+std::string configFolder(const std::string& name, const std::string& autoexec, bool ownConfigGm = true) {
   std::string dir = scratch() + "/" + name;
   fs::remove_all(dir);
   fs::create_directories(dir);
-  writeFile(dir + "/" GM_CONFIG_GM, "Database = \".\\Models\"\n");
+  if (ownConfigGm) writeFile(dir + "/" GM_CONFIG_GM, "Database = \".\\Models\"\n");
   writeFile(dir + "/" GM_AUTOEXEC_GM, autoexec);
   return dir;
 }
@@ -59,6 +60,17 @@ TEST(Drovak, QuitInAutoexecEndsWithZero) {
   EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
   // The settings file is written at every normal end.
   EXPECT_TRUE(fs::exists(config + "/" GM_SETTINGS_FILE));
+}
+
+// What `make run` does: the demo data the build wrote, its config.gm, and a
+// configuration folder that holds only the command file.
+TEST(Drovak, RunsOnTheDemoDataOfTheBuild) {
+  const std::string config = configFolder("demo", "Quit\n", false);
+  ProgramResult r = runGame({"-ini", config});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = readFile(config + "/" GM_LOG_FILE);
+  EXPECT_NE(log.find("Loading " GM_AUTOEXEC_GM), std::string::npos) << log;
+  EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
 }
 
 // The running game holds the instance lock (here: this test); a second start
