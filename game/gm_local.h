@@ -118,7 +118,13 @@ extern void* _gmScene;
 // ---- debug log and output callbacks ----------------------------------------
 // Start-up order: _gmcFindConfigFolder (reads -ini only, writes nothing),
 // the single-instance check, then _gmOpenLog, which truncates the log, so a
-// second start never wipes the running game's log.
+// second start never wipes the running game's log. Later: gmPathInit and
+// _gmcParseCmdLine; game event 2 runs gmcReadSettings(GM_SETTINGS_FILE), then
+// gmcRegisterModuleDefaults; the data I/O library gets _gmMessageCB,
+// _gmWarningCB and _gmErrorCB; gmdDumpConfig. Stages: _gmcReadConfigGM
+// (missing or bad: 520), gmcExecFile for the command files, and
+// _gmLogStartupClose at the debug-level stage (0) and the last stage (1).
+// Shutdown: gmcWriteSettings, then gmPathTerm.
 
 // Chooses the log's folder, sets the log level to 5, installs the five
 // framework callbacks and the assert hook, truncates the log and writes its

@@ -60,11 +60,15 @@ void out(const char* format, ...) {
   _gmLogCB(0, text);
 }
 
-void dateTime(const char* label, time_t t) {
+// Day/month/year hour:minute:second, as the report format has it; "" when
+// the time does not convert.
+std::string timeText(time_t t) {
   tm local{};
+  char text[64] = "";
   if (localtime_r(&t, &local))
-    out("%s%i/%i/%i %i:%i:%i\n", label, local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
-        local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%i/%i/%i %i:%i:%i", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
 }
 
 // The lines of /proc/cpuinfo that name the processors, and how many there are.
@@ -125,13 +129,9 @@ void listFolder(const std::string& folder, int32_t depth, int32_t* budget) {
     if (e.hidden) attrs[4] = 'h';
     if (e.readOnly) attrs[7] = 'r';
     if (link) attrs[8] = 'p';
-    char when[64] = "";
-    tm local{};
-    const time_t t = static_cast<time_t>(e.mtimeNs / 1000000000);
-    if (localtime_r(&t, &local))
-      std::snprintf(when, sizeof when, " W:%i/%i/%i %i:%i:%i", local.tm_mday, local.tm_mon + 1,
-                    local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
-    out("%s\t%llu bytes %s%s\n", path.c_str(), static_cast<unsigned long long>(e.size), attrs, when);
+    const std::string when = timeText(static_cast<time_t>(e.mtimeNs / 1000000000));
+    out("%s\t%llu bytes %s%s%s\n", path.c_str(), static_cast<unsigned long long>(e.size), attrs,
+        when.empty() ? "" : " W:", when.c_str());
     // Links are not followed: a loop would never end.
     if (e.directory && !link && depth + 1 < GM_DIAG_DEPTH) listFolder(path, depth + 1, budget);
   }
@@ -229,7 +229,7 @@ void _gmdDumpTextFile(const char* fileName) {
 
 void gmdDumpSystemInfo() {
   out("--- Building system information\n");
-  dateTime("Local time: ", std::time(nullptr));
+  out("Local time: %s\n", timeText(std::time(nullptr)).c_str());
   utsname u{};
   if (uname(&u) == 0) out("System: %s %s %s %s\n", u.sysname, u.release, u.version, u.machine);
   else out("uname(): failed\n");

@@ -309,6 +309,7 @@ TEST_F(GameConfig, LookupTriesThePreferredKindThenAll) {
   const Case cases[] = {
       {nullptr, "both.pxa", "all/b/both.pxa"},  {"High", "both.pxa", "high/a/both.pxa"},
       {"High", "common.pxa", "all/a/common.pxa"}, {"Low", "common.pxa", "all/a/common.pxa"},
+      {nullptr, "BOTH.PXA", "all/b/BOTH.PXA"},  {nullptr, "sub\\..\\both.pxa", nullptr},
       {nullptr, "missing.pxa", nullptr},        {nullptr, "../all/a/common.pxa", nullptr},
       {nullptr, "/etc/passwd", nullptr},
   };
