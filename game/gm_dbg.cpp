@@ -51,16 +51,12 @@ int32_t _gmdProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
                               GM_COMMAND_PRIORITY)
                  ? 1
                  : 0;
-    case GMP_DESTROY:
-      gmdClearKeySequences();
-      return 1;
+    case GMP_DESTROY: gmdClearKeySequences(); return 1;
     case GMP_TIMER:
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:
-    case GMP_TIMER_CLASS:
-      return 1;
-    default:
-      return message >= GMP_RENDER && message <= GMP_TERM ? 1 : 0;
+    case GMP_TIMER_CLASS: return 1;
+    default: return message >= GMP_RENDER && message <= GMP_TERM ? 1 : 0;
   }
 }
 

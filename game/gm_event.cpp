@@ -134,35 +134,35 @@ using EventFn = int32_t (*)();
 
 // Indexed by event number; null rows are numbers the core never calls.
 constexpr EventFn kEvents[GM_EVENT_COUNT] = {
-    preInit,                // 0 GM_EVENT_PRE_INIT
-    vekInitEvent,           // 1 GM_EVENT_VEK_INIT
-    readConfig,             // 2 GM_EVENT_READ_CONFIG
-    createGmp,              // 3 GM_EVENT_CREATE_GMP
-    notHandled,             // 4 GM_EVENT_INIT_LANGUAGE: the core runs the language set-up
-    notHandled,             // 5 GM_EVENT_STAGE
-    showSplash,             // 6 GM_EVENT_SHOW_SPLASH
-    scriptUser,             // 7 GM_EVENT_SCRIPT_USER
-    notHandled,             // 8 GM_EVENT_SOUND_INIT
-    gmRenderInit,           // 9 GM_EVENT_RENDER_INIT
-    hwDriver,               // 10 GM_EVENT_HWDRIVER
+    preInit,                  // 0 GM_EVENT_PRE_INIT
+    vekInitEvent,             // 1 GM_EVENT_VEK_INIT
+    readConfig,               // 2 GM_EVENT_READ_CONFIG
+    createGmp,                // 3 GM_EVENT_CREATE_GMP
+    notHandled,               // 4 GM_EVENT_INIT_LANGUAGE: the core runs the language set-up
+    notHandled,               // 5 GM_EVENT_STAGE
+    showSplash,               // 6 GM_EVENT_SHOW_SPLASH
+    scriptUser,               // 7 GM_EVENT_SCRIPT_USER
+    notHandled,               // 8 GM_EVENT_SOUND_INIT
+    gmRenderInit,             // 9 GM_EVENT_RENDER_INIT
+    hwDriver,                 // 10 GM_EVENT_HWDRIVER
     gmCreateSystemAddresses,  // 11 GM_EVENT_SYS_ADDR_USER
-    gmRegisterUIClasses,    // 12 GM_EVENT_INTERFACE_USER
-    nullptr,                // 13
-    classesUser,            // 14 GM_EVENT_CLASSES_USER
-    afterShow,              // 15 GM_EVENT_AFTER_SHOW
-    gmInitRaceInterface,    // 16 GM_EVENT_REND_USER
-    user1,                  // 17 GM_EVENT_USER1
-    lastStage,              // 18 GM_EVENT_LAST
-    startupFrame,           // 19 GM_EVENT_STARTUP_FRAME
-    nullptr,                // 20
-    notHandled,             // 21 GM_EVENT_TERM_SCRIPT_USER
-    termSound,              // 22 GM_EVENT_TERM_SOUND
-    termRender,             // 23 GM_EVENT_TERM_RENDER
-    termSysAddrUser,        // 24 GM_EVENT_TERM_SYS_ADDR_USER
-    termInterfaceUser,      // 25 GM_EVENT_TERM_INTERFACE_USER
-    termClassesUser,        // 26 GM_EVENT_TERM_CLASSES_USER
-    termRendUser,           // 27 GM_EVENT_TERM_REND_USER
-    termFirst,              // 28 GM_EVENT_TERM_FIRST
+    gmRegisterUIClasses,      // 12 GM_EVENT_INTERFACE_USER
+    nullptr,                  // 13
+    classesUser,              // 14 GM_EVENT_CLASSES_USER
+    afterShow,                // 15 GM_EVENT_AFTER_SHOW
+    gmInitRaceInterface,      // 16 GM_EVENT_REND_USER
+    user1,                    // 17 GM_EVENT_USER1
+    lastStage,                // 18 GM_EVENT_LAST
+    startupFrame,             // 19 GM_EVENT_STARTUP_FRAME
+    nullptr,                  // 20
+    notHandled,               // 21 GM_EVENT_TERM_SCRIPT_USER
+    termSound,                // 22 GM_EVENT_TERM_SOUND
+    termRender,               // 23 GM_EVENT_TERM_RENDER
+    termSysAddrUser,          // 24 GM_EVENT_TERM_SYS_ADDR_USER
+    termInterfaceUser,        // 25 GM_EVENT_TERM_INTERFACE_USER
+    termClassesUser,          // 26 GM_EVENT_TERM_CLASSES_USER
+    termRendUser,             // 27 GM_EVENT_TERM_REND_USER
+    termFirst,                // 28 GM_EVENT_TERM_FIRST
 };
 
 }  // namespace

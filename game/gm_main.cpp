@@ -67,13 +67,13 @@ int _gmCheckInstance() {
   if (winAcquireInstanceLock(GM_INSTANCE_LOCK)) return 1;
   // The running game's window is in another process: it cannot be raised
   // from here, so the user is told instead. Its log stays untouched.
-  std::fprintf(stderr,
-               "_gmCheckInstance(): Find successs: another game is running. Current instance canceled\n");
+  std::fprintf(stderr, "_gmCheckInstance(): Find successs: another game is running. Current instance canceled\n");
   return 0;
 }
 
 int _gmCreateMainWindow() {
-  _gmMainWindow = winCreateWindow(GM_WINDOW_CLASS, GM_WINDOW_TITLE, GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT, _gmWindowProc);
+  _gmMainWindow =
+      winCreateWindow(GM_WINDOW_CLASS, GM_WINDOW_TITLE, GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT, _gmWindowProc);
   if (!_gmMainWindow) {
     vekError("CreateWindowEx(): Failed with error code %i (%s)", -1, winWindowError());
     vekErrorBox("CreateWindowEx() fail. Error code %i", -1);

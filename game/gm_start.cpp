@@ -91,8 +91,8 @@ int32_t failCode(int32_t number) {
 // Reports a failed start-up; the shared library's report is not bound yet,
 // so the code goes to the error channel.
 void startupFail(int32_t number, int32_t subCode) {
-  vekError("Start-up failed at stage %i: code %i (%i)", static_cast<int>(number), static_cast<int>(failCode(number)),
-           static_cast<int>(subCode));
+  vekError("Start-up failed at stage %i: code %i (%i)", static_cast<int>(number),
+           static_cast<int>(failCode(number)), static_cast<int>(subCode));
   gmQuit();
 }
 
@@ -128,13 +128,9 @@ int32_t _gmDllProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE:
-      return 1;  // nothing to bind yet: the library's entry points come with the binding
-    case GMP_DESTROY:
-      gmdClearKeySequences();
-      return 1;
-    default:
-      return 0;
+    case GMP_CREATE: return 1;  // nothing to bind yet: the library's entry points come with the binding
+    case GMP_DESTROY: gmdClearKeySequences(); return 1;
+    default: return 0;
   }
 }
 
@@ -149,21 +145,15 @@ int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
       _gmResetGameEvents();
       gmpSetGMPIdle();  // the framework is idle during the start-up
       return 1;
-    case GMP_TIMER:
-      startupStep();
-      return 1;
-    case GMP_DRAW:
-      gmGameEvent(GM_EVENT_STARTUP_FRAME);
-      return 1;
+    case GMP_TIMER: startupStep(); return 1;
+    case GMP_DRAW: gmGameEvent(GM_EVENT_STARTUP_FRAME); return 1;
     case GMP_DESTROY:
       gmpClearGMPIdle();
       if (g_stage != GM_STAGE_LAST && g_stage != 0 && !g_silent) startupFail(g_stage, 0);
       return 1;
     case GMP_TIMER_CLASS:
-    case GMP_INIT_APP:
-      return 1;
-    default:
-      return 0;
+    case GMP_INIT_APP: return 1;
+    default: return 0;
   }
 }
 

@@ -20,7 +20,7 @@ intptr_t defaultHandling(winWINDOW* window, uint32_t message, uintptr_t wParam, 
   return winDefWindowProc(window, message, wParam, lParam);
 }
 
-void close() {
+void closeRequest() {
   if (_gmClosingFlag) return;
   // A close during the start-up only ends the loop: there is no map to
   // unload yet, and the shutdown tears down the stages that were reached.
@@ -72,42 +72,28 @@ intptr_t _gmWindowProc(winWINDOW* window, uint32_t message, uintptr_t wParam, in
   if (hook == 2) return result;
   if (hook != 1) {
     switch (message) {
-      case WIN_WM_CLOSE:
-        close();
-        return 0;
+      case WIN_WM_CLOSE: closeRequest(); return 0;
       case WIN_WM_ACTIVATEAPP:
         if (_gmClosingFlag || gmpFindAddress(GM_ADR_STARTUP, 0)) break;
         // Inside the pump the change is made now; outside it waits for the pump.
         if (_gmPumpingFlag) winSendMessage(window, GM_WM_ACTIVATE, wParam & 0xFFFFu, 0);
         else winPostMessage(window, GM_WM_ACTIVATE, wParam & 0xFFFFu, 0);
         return 0;
-      case GM_WM_ACTIVATE:
-        activate(wParam);
-        return 0;
+      case GM_WM_ACTIVATE: activate(wParam); return 0;
       case WIN_WM_COMPACTING:
         vekLogPrintf(0, "WM_COMPACTING received with compacting ration 0x%08X\n", static_cast<unsigned>(wParam));
         break;
-      case WIN_WM_KEYDOWN:
-        keyDown(wParam);
-        break;
-      case WIN_WM_SYSKEYDOWN:
-        return 0;
-      case WIN_WM_CHAR:
-        character(wParam, lParam);
-        return 0;
+      case WIN_WM_KEYDOWN: keyDown(wParam); break;
+      case WIN_WM_SYSKEYDOWN: return 0;
+      case WIN_WM_CHAR: character(wParam, lParam); return 0;
       case WIN_WM_SYSCOMMAND:
         if ((wParam & 0xFFF0u) == WIN_SC_KEYMENU) return 0;
         if ((wParam & 0xFFF0u) == WIN_SC_MAXIMIZE && gmpFindAddress(GM_ADR_RENDER, 0))
           gmpSendTo(GM_ADR_RENDER, 0, GM_WINDOW_MAXIMIZE, 0, nullptr);
         break;
-      case WIN_WM_INITMENUPOPUP:
-        winSendMessage(window, WIN_WM_CANCELMODE, 0, 0);
-        break;
-      case GM_WM_BROADCAST:
-        gmpBroadcast(static_cast<uint32_t>(wParam), static_cast<vekPtrInt>(lParam), 0);
-        break;
-      default:
-        break;
+      case WIN_WM_INITMENUPOPUP: winSendMessage(window, WIN_WM_CANCELMODE, 0, 0); break;
+      case GM_WM_BROADCAST: gmpBroadcast(static_cast<uint32_t>(wParam), static_cast<vekPtrInt>(lParam), 0); break;
+      default: break;
     }
   }
   return defaultHandling(window, message, wParam, lParam);

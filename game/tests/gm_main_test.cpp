@@ -104,8 +104,8 @@ gmCAMERA* cameraAt(int32_t i) { return i == 0 ? &g_camera : nullptr; }
 // camera placement to the bound address and its after-change broadcast, the
 // after-camera tick.
 TEST_F(Framework, FrameBroadcastsInTheirOrder) {
-  g_watched = {GMP_TIMER_CLASS, GMP_TIMER, GM_FRAME_TICK2, GMP_CAMERA_PLACE, GMP_AFTER_CAMERA_CHANGE,
-               GM_FRAME_TICK3};
+  g_watched = {GMP_TIMER_CLASS,         GMP_TIMER,     GM_FRAME_TICK2, GMP_CAMERA_PLACE,
+               GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK3};
   ASSERT_TRUE(gmpRegisterClass('CLSA', "RecordingClass", recorder, 50));
   ASSERT_NE(gmpCreateAddress('SYSB', 0, GMPA_SYSTEM | GMPA_ENABLED, recorder, 0, 20), nullptr);
   ASSERT_NE(gmpCreateAddress('OBJC', 0, GMPA_ENABLED, recorder, 0, 10), nullptr);
@@ -122,13 +122,21 @@ TEST_F(Framework, FrameBroadcastsInTheirOrder) {
   _gmFrame();
   const intptr_t cam = reinterpret_cast<intptr_t>(&g_camera);
   const std::vector<Seen> expected = {
-      {'SYSB', 0, GMP_TIMER_CLASS, 0},  {0, -1, GMP_TIMER_CLASS, 0},
-      {'OBJC', 0, GMP_TIMER, 0},        {'SYSB', 0, GMP_TIMER, 0},        {'CAMD', 0, GMP_TIMER, 0},
-      {'OBJC', 0, GM_FRAME_TICK2, 0},   {'SYSB', 0, GM_FRAME_TICK2, 0},   {'CAMD', 0, GM_FRAME_TICK2, 0},
+      {'SYSB', 0, GMP_TIMER_CLASS, 0},
+      {0, -1, GMP_TIMER_CLASS, 0},
+      {'OBJC', 0, GMP_TIMER, 0},
+      {'SYSB', 0, GMP_TIMER, 0},
+      {'CAMD', 0, GMP_TIMER, 0},
+      {'OBJC', 0, GM_FRAME_TICK2, 0},
+      {'SYSB', 0, GM_FRAME_TICK2, 0},
+      {'CAMD', 0, GM_FRAME_TICK2, 0},
       {'CAMD', 0, GMP_CAMERA_PLACE, cam},
-      {'OBJC', 0, GMP_AFTER_CAMERA_CHANGE, cam}, {'SYSB', 0, GMP_AFTER_CAMERA_CHANGE, cam},
+      {'OBJC', 0, GMP_AFTER_CAMERA_CHANGE, cam},
+      {'SYSB', 0, GMP_AFTER_CAMERA_CHANGE, cam},
       {'CAMD', 0, GMP_AFTER_CAMERA_CHANGE, cam},
-      {'OBJC', 0, GM_FRAME_TICK3, 0},   {'SYSB', 0, GM_FRAME_TICK3, 0},   {'CAMD', 0, GM_FRAME_TICK3, 0},
+      {'OBJC', 0, GM_FRAME_TICK3, 0},
+      {'SYSB', 0, GM_FRAME_TICK3, 0},
+      {'CAMD', 0, GM_FRAME_TICK3, 0},
   };
   EXPECT_EQ(g_seen, expected);
 }
@@ -144,10 +152,10 @@ TEST_F(Framework, StepIsClampedAndFiltered) {
     float step;
     uint32_t nextCarry;
   } cases[] = {
-      {"first frame", 0, 1000, 0.0001f, 510},  // 510 + 0.049
-      {"steady", 20, 30, 0.02f, 25},           // 15.3 + 9.8
+      {"first frame", 0, 1000, 0.0001f, 510},           // 510 + 0.049
+      {"steady", 20, 30, 0.02f, 25},                    // 15.3 + 9.8
       {"slow frame after 20 ms", 20, 500, 0.02f, 264},  // 255 + 9.8: the next step clamps
-      {"clamped", 264, 100, 0.2f, 149},        // 51 + 98
+      {"clamped", 264, 100, 0.2f, 149},                 // 51 + 98
       {"long stall", 5000, 0, 0.2f, 98},
   };
   for (const auto& c : cases) {
@@ -183,7 +191,10 @@ TEST_F(Framework, PacingByTheFrameLimit) {
     std::vector<uint32_t> slept;
   } cases[] = {
       {"unlimited", 0, {10, 50, 10}, {}},
-      {"30 a second", 30, {10, 10, 50, 10, 10, 10}, {23, 23, 6, 23}},  // grid 33 66 99(late) 132 165; the last pass quits
+      {"30 a second",
+       30,
+       {10, 10, 50, 10, 10, 10},
+       {23, 23, 6, 23}},  // grid 33 66 99(late) 132 165; the last pass quits
       {"above 1000: period 0", 2000, {10}, {}},
   };
   _gmSetLoopHook(pacedPass);
@@ -257,14 +268,24 @@ TEST_F(Framework, WindowProcedureFromScriptedEvents) {
     int32_t quit, closing, paused;
   };
   const std::vector<Case> cases = {
-      {"key during start-up goes to the start-up", true, {keyDown("F9")},
-       {{GM_ADR_STARTUP, 0, GMP_KEY_PRESSED, WIN_VK_F9}}, 0, 0, 0},
+      {"key during start-up goes to the start-up",
+       true,
+       {keyDown("F9")},
+       {{GM_ADR_STARTUP, 0, GMP_KEY_PRESSED, WIN_VK_F9}},
+       0,
+       0,
+       0},
       {"activation is not acted on during start-up", true, {activation(0)}, {}, 0, 0, 0},
       {"close during start-up only quits", true, {event(WIN_EVENT_CLOSE)}, {}, 1, 0, 0},
       {"character to the focus holder", false, {typed('q', 0)}, {{'FOCU', 0, GMP_KEY_PRESSED, 'q'}}, 0, 0, 0},
       {"repeated character ignored", false, {typed('q', 1)}, {}, 0, 0, 0},
-      {"maximize tells the render address", false, {event(WIN_EVENT_MAXIMIZE)},
-       {{GM_ADR_RENDER, 0, GM_WINDOW_MAXIMIZE, 0}}, 0, 0, 0},
+      {"maximize tells the render address",
+       false,
+       {event(WIN_EVENT_MAXIMIZE)},
+       {{GM_ADR_RENDER, 0, GM_WINDOW_MAXIMIZE, 0}},
+       0,
+       0,
+       0},
       {"deactivation pauses", false, {activation(0)}, {}, 0, 0, 1},
       {"reactivation resumes", false, {activation(0), activation(1)}, {}, 0, 0, 0},
       {"F9 outside developer mode does nothing", false, {keyDown("F9")}, {}, 0, 0, 0},

@@ -50,24 +50,59 @@ bool g_lastKeyRepeat = false;  // SDL's text events carry no repeat flag: the ke
 
 // Keys that have a virtual key besides letters, digits and F1-F24.
 const KeyEntry kKeys[] = {
-    {SDLK_BACKSPACE, 0x08},  {SDLK_TAB, 0x09},          {SDLK_RETURN, WIN_VK_RETURN},
-    {SDLK_KP_ENTER, 0x0D},   {SDLK_LSHIFT, 0x10},       {SDLK_RSHIFT, 0x10},
-    {SDLK_LCTRL, 0x11},      {SDLK_RCTRL, 0x11},        {SDLK_LALT, 0x12},
-    {SDLK_RALT, 0x12},       {SDLK_PAUSE, 0x13},        {SDLK_CAPSLOCK, 0x14},
-    {SDLK_ESCAPE, WIN_VK_ESCAPE}, {SDLK_SPACE, 0x20},   {SDLK_PAGEUP, 0x21},
-    {SDLK_PAGEDOWN, 0x22},   {SDLK_END, 0x23},          {SDLK_HOME, 0x24},
-    {SDLK_LEFT, 0x25},       {SDLK_UP, 0x26},           {SDLK_RIGHT, 0x27},
-    {SDLK_DOWN, 0x28},       {SDLK_PRINTSCREEN, 0x2C},  {SDLK_INSERT, 0x2D},
-    {SDLK_DELETE, 0x2E},     {SDLK_KP_0, 0x60},         {SDLK_KP_1, 0x61},
-    {SDLK_KP_2, 0x62},       {SDLK_KP_3, 0x63},         {SDLK_KP_4, 0x64},
-    {SDLK_KP_5, 0x65},       {SDLK_KP_6, 0x66},         {SDLK_KP_7, 0x67},
-    {SDLK_KP_8, 0x68},       {SDLK_KP_9, 0x69},         {SDLK_KP_MULTIPLY, 0x6A},
-    {SDLK_KP_PLUS, 0x6B},    {SDLK_KP_MINUS, 0x6D},     {SDLK_KP_PERIOD, 0x6E},
-    {SDLK_KP_DIVIDE, 0x6F},  {SDLK_NUMLOCKCLEAR, 0x90}, {SDLK_SCROLLLOCK, 0x91},
-    {SDLK_SEMICOLON, 0xBA},  {SDLK_EQUALS, 0xBB},       {SDLK_COMMA, 0xBC},
-    {SDLK_MINUS, 0xBD},      {SDLK_PERIOD, 0xBE},       {SDLK_SLASH, 0xBF},
-    {SDLK_BACKQUOTE, 0xC0},  {SDLK_LEFTBRACKET, 0xDB},  {SDLK_BACKSLASH, 0xDC},
-    {SDLK_RIGHTBRACKET, 0xDD}, {SDLK_QUOTE, 0xDE},
+    {SDLK_BACKSPACE, 0x08},
+    {SDLK_TAB, 0x09},
+    {SDLK_RETURN, WIN_VK_RETURN},
+    {SDLK_KP_ENTER, 0x0D},
+    {SDLK_LSHIFT, 0x10},
+    {SDLK_RSHIFT, 0x10},
+    {SDLK_LCTRL, 0x11},
+    {SDLK_RCTRL, 0x11},
+    {SDLK_LALT, 0x12},
+    {SDLK_RALT, 0x12},
+    {SDLK_PAUSE, 0x13},
+    {SDLK_CAPSLOCK, 0x14},
+    {SDLK_ESCAPE, WIN_VK_ESCAPE},
+    {SDLK_SPACE, 0x20},
+    {SDLK_PAGEUP, 0x21},
+    {SDLK_PAGEDOWN, 0x22},
+    {SDLK_END, 0x23},
+    {SDLK_HOME, 0x24},
+    {SDLK_LEFT, 0x25},
+    {SDLK_UP, 0x26},
+    {SDLK_RIGHT, 0x27},
+    {SDLK_DOWN, 0x28},
+    {SDLK_PRINTSCREEN, 0x2C},
+    {SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, 0x2E},
+    {SDLK_KP_0, 0x60},
+    {SDLK_KP_1, 0x61},
+    {SDLK_KP_2, 0x62},
+    {SDLK_KP_3, 0x63},
+    {SDLK_KP_4, 0x64},
+    {SDLK_KP_5, 0x65},
+    {SDLK_KP_6, 0x66},
+    {SDLK_KP_7, 0x67},
+    {SDLK_KP_8, 0x68},
+    {SDLK_KP_9, 0x69},
+    {SDLK_KP_MULTIPLY, 0x6A},
+    {SDLK_KP_PLUS, 0x6B},
+    {SDLK_KP_MINUS, 0x6D},
+    {SDLK_KP_PERIOD, 0x6E},
+    {SDLK_KP_DIVIDE, 0x6F},
+    {SDLK_NUMLOCKCLEAR, 0x90},
+    {SDLK_SCROLLLOCK, 0x91},
+    {SDLK_SEMICOLON, 0xBA},
+    {SDLK_EQUALS, 0xBB},
+    {SDLK_COMMA, 0xBC},
+    {SDLK_MINUS, 0xBD},
+    {SDLK_PERIOD, 0xBE},
+    {SDLK_SLASH, 0xBF},
+    {SDLK_BACKQUOTE, 0xC0},
+    {SDLK_LEFTBRACKET, 0xDB},
+    {SDLK_BACKSLASH, 0xDC},
+    {SDLK_RIGHTBRACKET, 0xDD},
+    {SDLK_QUOTE, 0xDE},
 };
 
 // ---- internal functions ----------------------------------------------------
@@ -86,7 +121,8 @@ winWINDOW* target(uint32_t sdlId) {
 }
 
 intptr_t pointParam(int32_t x, int32_t y) {
-  return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFFu) | ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
+  return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFFu) |
+                               ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
 }
 
 void queue(winWINDOW* w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -96,12 +132,8 @@ void queue(winWINDOW* w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
 // One event becomes its messages, as the original system would send them.
 void translate(winWINDOW* w, const winEVENT& e) {
   switch (e.kind) {
-    case WIN_EVENT_CLOSE:
-      queue(w, WIN_WM_CLOSE, 0, 0);
-      break;
-    case WIN_EVENT_ACTIVATE:
-      queue(w, WIN_WM_ACTIVATEAPP, e.active ? 1 : 0, 0);
-      break;
+    case WIN_EVENT_CLOSE: queue(w, WIN_WM_CLOSE, 0, 0); break;
+    case WIN_EVENT_ACTIVATE: queue(w, WIN_WM_ACTIVATEAPP, e.active ? 1 : 0, 0); break;
     case WIN_EVENT_KEY_DOWN:
     case WIN_EVENT_KEY_UP: {
       const uint32_t vk = winVirtualKey(e.key);
@@ -119,9 +151,7 @@ void translate(winWINDOW* w, const winEVENT& e) {
     case WIN_EVENT_CHAR:
       if (e.character) queue(w, WIN_WM_CHAR, e.character, 1 | (e.repeat ? WIN_KEY_REPEAT : 0));
       break;
-    case WIN_EVENT_MAXIMIZE:
-      queue(w, WIN_WM_SYSCOMMAND, WIN_SC_MAXIMIZE, 0);
-      break;
+    case WIN_EVENT_MAXIMIZE: queue(w, WIN_WM_SYSCOMMAND, WIN_SC_MAXIMIZE, 0); break;
     case WIN_EVENT_MOUSE_MOVE:
       queue(w, WIN_WM_MOUSEMOVE, static_cast<uint32_t>(e.buttons), pointParam(e.x, e.y));
       break;
@@ -129,14 +159,14 @@ void translate(winWINDOW* w, const winEVENT& e) {
     case WIN_EVENT_MOUSE_UP: {
       const bool down = e.kind == WIN_EVENT_MOUSE_DOWN;
       uint32_t message;
-      if (e.button == 1) message = down ? (e.clicks >= 2 ? WIN_WM_LBUTTONDBLCLK : WIN_WM_LBUTTONDOWN) : WIN_WM_LBUTTONUP;
+      if (e.button == 1)
+        message = down ? (e.clicks >= 2 ? WIN_WM_LBUTTONDBLCLK : WIN_WM_LBUTTONDOWN) : WIN_WM_LBUTTONUP;
       else if (e.button == 3) message = down ? WIN_WM_RBUTTONDOWN : WIN_WM_RBUTTONUP;
       else break;  // the game has no messages for other buttons
       queue(w, message, static_cast<uint32_t>(e.buttons), pointParam(e.x, e.y));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -163,9 +193,7 @@ void fromSdl(const SDL_Event& s) {
   winEVENT e;
   uint32_t id = 0;
   switch (s.type) {
-    case SDL_QUIT:
-      e.kind = WIN_EVENT_CLOSE;
-      break;
+    case SDL_QUIT: e.kind = WIN_EVENT_CLOSE; break;
     case SDL_WINDOWEVENT:
       id = s.window.windowID;
       if (s.window.event == SDL_WINDOWEVENT_CLOSE) e.kind = WIN_EVENT_CLOSE;
@@ -196,7 +224,8 @@ void fromSdl(const SDL_Event& s) {
       break;
     case SDL_MOUSEMOTION:
       id = s.motion.windowID;
-      e = {.kind = WIN_EVENT_MOUSE_MOVE, .x = s.motion.x, .y = s.motion.y, .buttons = mouseButtons(s.motion.state)};
+      e = {
+          .kind = WIN_EVENT_MOUSE_MOVE, .x = s.motion.x, .y = s.motion.y, .buttons = mouseButtons(s.motion.state)};
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -208,8 +237,7 @@ void fromSdl(const SDL_Event& s) {
            .buttons = mouseButtons(SDL_GetMouseState(nullptr, nullptr)),
            .clicks = s.button.clicks};
       break;
-    default:
-      return;
+    default: return;
   }
   if (e.kind) translate(target(id), e);
 }
@@ -350,7 +378,8 @@ uint32_t winVirtualKey(int32_t keycode) {
   if (keycode >= 'a' && keycode <= 'z') return static_cast<uint32_t>(keycode - 'a' + 'A');
   if (keycode >= '0' && keycode <= '9') return static_cast<uint32_t>(keycode);
   if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return WIN_VK_F1 + static_cast<uint32_t>(keycode - SDLK_F1);
-  if (keycode >= SDLK_F13 && keycode <= SDLK_F24) return WIN_VK_F1 + 12 + static_cast<uint32_t>(keycode - SDLK_F13);
+  if (keycode >= SDLK_F13 && keycode <= SDLK_F24)
+    return WIN_VK_F1 + 12 + static_cast<uint32_t>(keycode - SDLK_F13);
   for (const KeyEntry& k : kKeys)
     if (k.key == keycode) return k.vk;
   return 0;

@@ -24,7 +24,7 @@ constexpr uint32_t WIN_WM_CANCELMODE = 0x001F;
 constexpr uint32_t WIN_WM_COMPACTING = 0x0041;
 constexpr uint32_t WIN_WM_KEYDOWN = 0x0100;  // wParam virtual key, lParam repeat bits
 constexpr uint32_t WIN_WM_KEYUP = 0x0101;
-constexpr uint32_t WIN_WM_CHAR = 0x0102;  // wParam the character (code point)
+constexpr uint32_t WIN_WM_CHAR = 0x0102;        // wParam the character (code point)
 constexpr uint32_t WIN_WM_SYSKEYDOWN = 0x0104;  // a key with Alt held, or F10
 constexpr uint32_t WIN_WM_SYSKEYUP = 0x0105;
 constexpr uint32_t WIN_WM_SYSCOMMAND = 0x0112;  // wParam WIN_SC_*
@@ -64,10 +64,10 @@ using winWNDPROC = intptr_t (*)(winWINDOW* window, uint32_t message, uintptr_t w
 // A platform event as the pump sees it, before it becomes messages. SDL's
 // events are turned into these; a test pushes its own.
 constexpr int32_t WIN_EVENT_CLOSE = 1;
-constexpr int32_t WIN_EVENT_ACTIVATE = 2;    // active: 1 gained, 0 lost
-constexpr int32_t WIN_EVENT_KEY_DOWN = 3;    // key (keycode), repeat, alt
-constexpr int32_t WIN_EVENT_KEY_UP = 4;      // key, alt
-constexpr int32_t WIN_EVENT_CHAR = 5;        // character, repeat
+constexpr int32_t WIN_EVENT_ACTIVATE = 2;  // active: 1 gained, 0 lost
+constexpr int32_t WIN_EVENT_KEY_DOWN = 3;  // key (keycode), repeat, alt
+constexpr int32_t WIN_EVENT_KEY_UP = 4;    // key, alt
+constexpr int32_t WIN_EVENT_CHAR = 5;      // character, repeat
 constexpr int32_t WIN_EVENT_MAXIMIZE = 6;
 constexpr int32_t WIN_EVENT_MOUSE_MOVE = 7;  // x, y, buttons (WIN_MK_*)
 constexpr int32_t WIN_EVENT_MOUSE_DOWN = 8;  // x, y, button (1 left, 3 right), clicks

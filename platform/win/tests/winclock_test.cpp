@@ -60,7 +60,7 @@ TEST(WinClock, SleepUntilWaitsOnlyForWhatIsLeft) {
       {100, 133, {33}},
       {133, 133, {}},
       {150, 133, {}},
-      {(uint64_t{1} << 32) - 10, 20, {30}},  // ahead across the wrap
+      {(uint64_t{1} << 32) - 10, 20, {30}},        // ahead across the wrap
       {(uint64_t{1} << 32) + 5, 0xFFFFFFF0u, {}},  // behind across the wrap
   };
   for (const Case& c : cases) {

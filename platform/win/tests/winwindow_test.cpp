@@ -66,7 +66,7 @@ TEST_F(WinWindow, KeyNamesGiveVirtualKeys) {
   const struct {
     const char* name;
     uint32_t vk;
-  } cases[] = {{"a", 'A'}, {"Z", 'Z'}, {"7", '7'},        {"F1", 0x70},   {"F9", 0x78},    {"F11", 0x7A},
+  } cases[] = {{"a", 'A'},    {"Z", 'Z'},       {"7", '7'},       {"F1", 0x70},   {"F9", 0x78},    {"F11", 0x7A},
                {"F12", 0x7B}, {"Escape", 0x1B}, {"Return", 0x0D}, {"Left", 0x25}, {"Space", 0x20}, {"Tab", 0x09}};
   for (const auto& c : cases) {
     int32_t code = winKeycodeFromName(c.name);
