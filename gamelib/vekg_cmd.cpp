@@ -36,12 +36,18 @@ int32_t desktopDepth() {
   return winGetDisplay(0, &d) && d.depth > 0 ? d.depth : 32;
 }
 
+// The library's data I/O reports into the host's log.
+int logError(const char* text) { return vekLogPrintf(2, "%s\n", text ? text : ""); }
+int logWarning(const char* text) { return vekLogPrintf(3, "%s\n", text ? text : ""); }
+
 bool start() {
   if (!(r3dInit() & 1)) return false;
   if (!tioInit()) {
     r3dTerm();
     return false;
   }
+  tioSetErrorCB(logError);
+  tioSetWarningCB(logWarning);
   // The key and the section are made once; a failure undoes the start.
   if (!vekgCreateRegKey() || !vekgRhwDefaults(VEKCFG_APP)) {
     tioTerm(0);
