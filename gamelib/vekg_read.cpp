@@ -58,6 +58,9 @@ class Records {
 class Stream {
  public:
   Stream(const char* name, uint32_t mode) : m_previous(tioGetHandle()), m_h(tioInitFile(name, mode)) {}
+  Stream(const void* data, size_t size, uint32_t mode)
+      : m_previous(tioGetHandle()),
+        m_h(size <= INT32_MAX ? tioInitMemory(data, static_cast<int32_t>(size), mode) : nullptr) {}
   ~Stream() {
     if (m_h) tiohTermHandle(m_h);
     tioSetHandle(m_previous);
@@ -72,7 +75,10 @@ class Stream {
   tioHANDLE* m_h;
 };
 
-enum class Form { Text, Chunks };
+constexpr uint32_t BINARY_MODE = TIO_READ | TIO_BINARY;
+constexpr uint32_t TEXT_MODE = TIO_READ | TIO_PREPROCESS | TIO_DIAG_FILE | TIO_DIAG_LINE;
+// Results of a read besides a count: the stream failed, or its root is foreign.
+constexpr int32_t FAILED = -1, FOREIGN = -2;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -130,18 +136,17 @@ void readFields(tioHANDLE* h, uint32_t end, Apply apply) {
 // chunks `recordId` (at most the array's capacity, one warning past it).
 // -1 when the file cannot be opened or read; -2 for a foreign root.
 template <class T, class Apply>
-int32_t readChunkFile(const char* name, uint16_t rootId, uint16_t recordId, int32_t capacity, int32_t size,
-                      const char* tooMany, T*** out, Apply apply) {
-  Stream s(name, TIO_READ | TIO_BINARY);
+int32_t readChunks(const Stream& s, uint16_t rootId, uint16_t recordId, int32_t capacity, int32_t size,
+                   const char* tooMany, T*** out, Apply apply) {
   tioHANDLE* h = s.get();
-  if (!h) return -1;
+  if (!h) return FAILED;
   tiohbCHUNK root{};
   tiohbReadChunk(h, &root);
-  if (s.failed()) return -1;
-  if (root.id != rootId) return -2;
+  if (s.failed()) return FAILED;
+  if (root.id != rootId) return FOREIGN;
   tiohbReadFloat(h);
   Records<T> records(capacity);
-  if (!records.ok()) return -1;
+  if (!records.ok()) return FAILED;
   bool warned = false;
   while (!s.failed() && tiohbTell(h) < static_cast<int64_t>(root.end)) {
     tiohbCHUNK c{};
@@ -155,20 +160,20 @@ int32_t readChunkFile(const char* name, uint16_t rootId, uint16_t recordId, int3
       warned = true;
     } else {
       T* r = records.add(size);
-      if (!r) return -1;
+      if (!r) return FAILED;
       readFields(h, c.end, [&](const tiohbCHUNK& f) { return apply(h, f, r); });
     }
     if (!s.failed()) tiohbSeek(h, static_cast<int32_t>(c.end), 0);
   }
-  if (s.failed()) return -1;
+  if (s.failed()) return FAILED;
   return records.handOver(out);
 }
 
 constexpr const char* TOO_MANY_SLIDERS = "Too many sliders in file";
 
-int32_t readSliderChunks(const char* name, vekSlider*** out) {
-  const int32_t n = readChunkFile<vekSlider>(
-      name, VEKG_SLD_ROOT, VEKG_SLD_DEF, VEK_SLIDER_MAX, VEK_SLIDER_SIZE, TOO_MANY_SLIDERS, out,
+int32_t readSliderChunks(const Stream& s, vekSlider*** out) {
+  const int32_t n = readChunks<vekSlider>(
+      s, VEKG_SLD_ROOT, VEKG_SLD_DEF, VEK_SLIDER_MAX, VEK_SLIDER_SIZE, TOO_MANY_SLIDERS, out,
       [](tioHANDLE* h, const tiohbCHUNK& f, vekSlider* r) {
         switch (f.id) {
           case VEKG_SLD_NAME: readText(h, f, r->name, VEK_SLIDER_NAME, VEKG_SLD_NAME_KEY); break;
@@ -200,8 +205,7 @@ void restOfLine(tioHANDLE* h, char* out, int32_t size) {
 }
 
 // -1 when the file cannot be opened or read (the caller may take the copy).
-int32_t readSliderText(const char* name, vekSlider*** out) {
-  Stream s(name, TIO_READ | TIO_PREPROCESS | TIO_DIAG_FILE | TIO_DIAG_LINE);
+int32_t readSliderText(const Stream& s, vekSlider*** out) {
   tioHANDLE* h = s.get();
   if (!h) return -1;
   tiohSetCStyle(h);
@@ -258,23 +262,10 @@ int32_t readSliderText(const char* name, vekSlider*** out) {
   return records.handOver(out);
 }
 
-}  // namespace
-
-// ---- public functions ------------------------------------------------------
-
-int32_t vekgReadSliders(const char* fileName, vekSlider*** out) {
-  if (!fileName || !out) return -1;
-  if (extensionIs(fileName, "vek")) return readSliderChunks(fileName, out);
-  const int32_t n = readSliderText(fileName, out);
-  if (n >= 0 || !extensionIs(fileName, "ini")) return n;
-  return readSliderText(backupOf(fileName).c_str(), out);
-}
-
-int32_t vekgReadSoundDat(const char* fileName, vekSoundDatEntry*** out) {
-  if (!fileName || !out) return -1;
-  const int32_t n = readChunkFile<vekSoundDatEntry>(
-      fileName, VEKG_SND_ROOT, VEKG_SND_ENTRY, VEK_SOUNDDAT_MAX, VEK_SOUNDDAT_SIZE, "Too many sound entries in file",
-      out, [](tioHANDLE* h, const tiohbCHUNK& f, vekSoundDatEntry* e) {
+int32_t readSoundChunks(const Stream& s, vekSoundDatEntry*** out) {
+  return readChunks<vekSoundDatEntry>(
+      s, VEKG_SND_ROOT, VEKG_SND_ENTRY, VEK_SOUNDDAT_MAX, VEK_SOUNDDAT_SIZE, "Too many sound entries in file", out,
+      [](tioHANDLE* h, const tiohbCHUNK& f, vekSoundDatEntry* e) {
         switch (f.id) {
           case VEKG_SND_NAME: readText(h, f, e->name, VEK_SOUNDDAT_NAME, 0); break;
           case VEKG_SND_VALUE1: e->value1 = readDWord(h, f); break;
@@ -283,9 +274,37 @@ int32_t vekgReadSoundDat(const char* fileName, vekSoundDatEntry*** out) {
         }
         return true;
       });
-  if (n >= 0 || extensionIs(fileName, "bak")) return n < 0 ? -1 : n;
-  const int32_t fallback = vekgReadSoundDat(backupOf(fileName).c_str(), out);
-  return fallback;
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int32_t vekgReadSliders(const char* fileName, vekSlider*** out) {
+  if (!fileName || !out) return -1;
+  if (extensionIs(fileName, "vek")) return readSliderChunks(Stream(fileName, BINARY_MODE), out);
+  const int32_t n = readSliderText(Stream(fileName, TEXT_MODE), out);
+  if (n >= 0 || !extensionIs(fileName, "ini")) return n;
+  return readSliderText(Stream(backupOf(fileName).c_str(), TEXT_MODE), out);
+}
+
+int32_t vekgReadSoundDat(const char* fileName, vekSoundDatEntry*** out) {
+  if (!fileName || !out) return -1;
+  const int32_t n = readSoundChunks(Stream(fileName, BINARY_MODE), out);
+  if (n >= 0) return n;
+  return extensionIs(fileName, "bak") ? -1 : vekgReadSoundDat(backupOf(fileName).c_str(), out);
+}
+
+int32_t vekgReadSlidersMemory(const void* data, size_t size, bool text, vekSlider*** out) {
+  if (!data || !out) return -1;
+  return text ? readSliderText(Stream(data, size, TEXT_MODE), out)
+              : readSliderChunks(Stream(data, size, BINARY_MODE), out);
+}
+
+int32_t vekgReadSoundDatMemory(const void* data, size_t size, vekSoundDatEntry*** out) {
+  if (!data || !out) return -1;
+  const int32_t n = readSoundChunks(Stream(data, size, BINARY_MODE), out);
+  return n < 0 ? -1 : n;
 }
 
 void vekgFreeSliders(vekSlider** sliders, int32_t count) {

@@ -15,6 +15,7 @@
 // Threads: main thread only (the data I/O library's current handle).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,6 +69,11 @@ constexpr float VEKG_SND_VERSION = 1.0f;
 int32_t vekgReadSliders(const char* fileName, vekSlider*** out);
 // Falls back to the ".bak" file unless the name has that extension.
 int32_t vekgReadSoundDat(const char* fileName, vekSoundDatEntry*** out);
+
+// The same readers over bytes in memory (text: the text form of sliders);
+// no fall-back.
+int32_t vekgReadSlidersMemory(const void* data, size_t size, bool text, vekSlider*** out);
+int32_t vekgReadSoundDatMemory(const void* data, size_t size, vekSoundDatEntry*** out);
 
 void vekgFreeSliders(vekSlider** sliders, int32_t count);
 void vekgFreeSoundDat(vekSoundDatEntry** entries, int32_t count);
