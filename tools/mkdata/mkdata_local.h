@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct modOBJECT;
 struct pxaPICTURE;
@@ -30,5 +31,6 @@ bool writeTextures(const std::string& out);
 bool writeFontPage(const std::string& out);
 bool writeMainDB(const std::string& out);
 bool writeLevel(const std::string& out);
+bool writeGamelibData(const std::string& out);
 
 }  // namespace mkdata
