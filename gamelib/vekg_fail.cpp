@@ -66,7 +66,7 @@ std::string vekgFailReport(int32_t code, int32_t subCode) {
   std::string report = buf;
   const std::vector<std::string> lines = vekgErrorLines();
   if (!lines.empty()) report += std::string(shown(STR_MORE)) + "\n";
-  for (const std::string& l : lines) report += "  " + l + "\n";
+  for (const std::string& l : lines) report += "  " + l.substr(0, l.find_last_not_of("\r\n") + 1) + "\n";
   return report;
 }
 

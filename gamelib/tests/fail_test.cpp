@@ -1,4 +1,4 @@
-// Failure texts and the ring of the game's last error lines.
+// Failure texts, the ring of the game's last error lines and the folder table.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +51,18 @@ TEST(FailureTexts, ComeFromTheLibraryTableAndMissingOnesAreMarked) {
   vekgFreeLanguage();
   EXPECT_EQ(vekgLanguage(), nullptr);
   vekFreeTable(table);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FolderTable, KeepsFiftyEntriesAndIgnoresTheRest) {
+  const int32_t before = vekgPathCount();
+  for (int i = before; i < VEKG_PATHS + 1; ++i) vekgSetPath("Settings", ("folder" + std::to_string(i)).c_str());
+  EXPECT_EQ(vekgPathCount(), VEKG_PATHS);
+  vekgSetPath("Sound", "late");
+  EXPECT_EQ(vekgPathCount(), VEKG_PATHS);
 }
 
 }  // namespace
