@@ -38,8 +38,9 @@ constexpr uint16_t VEKG_SLD_FIRST_VALUE = 0x5029;
 constexpr uint16_t VEKG_SLD_LAST_VALUE = 0x502A;
 constexpr float VEKG_SLD_VERSION = 1.0f;
 // Every byte of a stored name before its zero is XORed with this key (an
-// obfuscation of the format, not a protection).
-constexpr uint8_t VEKG_SLD_NAME_KEY = 0xA7;
+// obfuscation of the format, not a protection). The key is a control
+// character, so no name holds it and no stored byte becomes the zero.
+constexpr uint8_t VEKG_SLD_NAME_KEY = 0x1B;
 
 // Text keywords, matched without case.
 #define VEKG_KW_KEY "Key"
