@@ -133,6 +133,67 @@ void _unexpectedTRS(modOBJECT* node, const tiohbCHUNK* c) {
 
 modOBJECT* _readEntry(Reader* r, modOBJECT* parent, const tiohbCHUNK* entry, int depth);
 
+// ---- Common sub-chunks from the stream's buffer -------------------------------------
+// Most sub-chunks of an entry are a name, the word list and the transform.
+// While the stream's buffer holds the entry, these are decoded in place; the
+// first chunk of another id or form, or whose header does not fit the entry,
+// is left to the chunk reader, which reads and reports it as before.
+
+// The payload [p, p + size) of a chunk of this id, taken when it has the
+// exact form the writer gives it; false (nothing changed) else.
+bool _commonChunk(modOBJECT* node, uint32_t id, uint32_t extra, const unsigned char* p, uint32_t size) {
+  switch (id) {
+    case MODB_NAME:
+      // A whole name and its zero, which ends the chunk.
+      if (size == 0 || size > sizeof(node->name) || std::memchr(p, 0, size) != p + size - 1) return false;
+      std::memcpy(node->name, p, size);
+      return true;
+    case MODB_DWORD_LIST:
+      if (extra != 5 || size != 20) return false;
+      node->id = static_cast<int32_t>(_modbLE32(p));
+      node->hierId = static_cast<int32_t>(_modbLE32(p + 4));
+      node->state = (node->state & ~MOD_ST_VISIBLE) | _modbLE32(p + 8);
+      node->exState |= _modbLE32(p + 12);
+      node->usrState |= _modbLE32(p + 16);
+      return true;
+    case MODB_TRS_FLAGS:
+    case MODB_TRS: {
+      modTRS* trs = modGetTRS(node);
+      if (!trs) return false;
+      if (id == MODB_TRS_FLAGS) {
+        if (size != 4) return false;
+        trs->flags = _modbLE32(p);
+        return true;
+      }
+      if (extra != 9 || size != 36) return false;
+      float f[9];
+      std::memcpy(f, p, sizeof(f));
+      trs->pos = {f[0], f[1], f[2]};
+      trs->scale = {f[3], f[4], f[5]};
+      trs->rot = {f[6], f[7], f[8]};
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// Decodes the common sub-chunks from the position up to `end` (the entry's
+// end, checked against its parent and the file); the stream stands after
+// them. Each header gets the checks of the chunk reader.
+void _readCommonRun(Reader* r, modOBJECT* node, uint32_t end) {
+  const int32_t at = tiohbTell(r->h);
+  if (at < 0 || static_cast<uint32_t>(at) >= end) return;
+  const uint32_t from = static_cast<uint32_t>(at);
+  const unsigned char* base = tiohbPeekChunks(r->h, static_cast<int32_t>(end - from), 1);
+  if (!base) return;
+  uint32_t done = from;
+  _modbSPAN c;
+  while (_modbSpanChunk(base, from, done, end, &c) &&
+         _commonChunk(node, c.id, c.extra, base + (c.payload - from), c.end - c.payload))
+    done = c.end;
+  tiohbSkipPeeked(r->h, static_cast<int32_t>(done - from));
+}
+
 // One sub-chunk of an entry; false ends the entry (the node is then freed).
 bool _readSubChunk(Reader* r, modOBJECT* node, const tiohbCHUNK* c, int depth) {
   modTRS* trs = (c->id == MODB_TRS || c->id == MODB_TRS_FLAGS) ? modGetTRS(node) : nullptr;
@@ -184,7 +245,7 @@ bool _readSubChunk(Reader* r, modOBJECT* node, const tiohbCHUNK* c, int depth) {
       return true;
     }
     case MODB_ENTRY: {
-      const modKIND* kind = _modFindKind(_kindOfCode(c->extra));
+      const modKIND* kind = r->image ? _modFindKind(_kindOfCode(c->extra)) : nullptr;
       if (r->image && (!kind || !(kind->flags & MODK_CONTAINER))) {
         _seek(c->end);
         return true;
@@ -388,6 +449,11 @@ modOBJECT* _readEntry(Reader* r, modOBJECT* parent, const tiohbCHUNK* entry, int
   }
   bool failed = false;
   while (at < static_cast<int32_t>(entry->end)) {
+    if (!r->bigEndian) {
+      _readCommonRun(r, node, entry->end);
+      at = tiohbTell(r->h);
+      if (at >= static_cast<int32_t>(entry->end)) break;
+    }
     tiohbCHUNK c;
     if (!_modbNextChunk(node, &c) || !_readSubChunk(r, node, &c, depth)) {
       failed = true;
