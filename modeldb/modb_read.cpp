@@ -178,20 +178,24 @@ bool _commonChunk(modOBJECT* node, uint32_t id, uint32_t extra, const unsigned c
 }
 
 // Decodes the common sub-chunks from the position up to `end` (the entry's
-// end, checked against its parent and the file); the stream stands after
-// them. Each header gets the checks of the chunk reader.
-void _readCommonRun(Reader* r, modOBJECT* node, uint32_t end) {
+// end, checked against its parent and the file), each header with the checks
+// of the chunk reader, and enters the next sub-chunk in place when its header
+// fits: true and its header in *next then; false when the entry is done or
+// the chunk reader is to read the next header.
+bool _readInPlace(Reader* r, modOBJECT* node, uint32_t end, tiohbCHUNK* next) {
   const int32_t at = tiohbTell(r->h);
-  if (at < 0 || static_cast<uint32_t>(at) >= end) return;
+  if (at < 0 || static_cast<uint32_t>(at) >= end) return false;
   const uint32_t from = static_cast<uint32_t>(at);
   const unsigned char* base = tiohbPeekChunks(r->h, static_cast<int32_t>(end - from), 1);
-  if (!base) return;
+  if (!base) return false;
   uint32_t done = from;
   _modbSPAN c;
-  while (_modbSpanChunk(base, from, done, end, &c) &&
+  bool fits;
+  while ((fits = _modbSpanChunk(base, from, done, end, &c)) &&
          _commonChunk(node, c.id, c.extra, base + (c.payload - from), c.end - c.payload))
     done = c.end;
   tiohbSkipPeeked(r->h, static_cast<int32_t>(done - from));
+  return fits && tiohbEnterPeeked(r->h, next);
 }
 
 // One sub-chunk of an entry; false ends the entry (the node is then freed).
@@ -449,13 +453,16 @@ modOBJECT* _readEntry(Reader* r, modOBJECT* parent, const tiohbCHUNK* entry, int
   }
   bool failed = false;
   while (at < static_cast<int32_t>(entry->end)) {
-    if (!r->bigEndian) {
-      _readCommonRun(r, node, entry->end);
+    tiohbCHUNK c;
+    if (r->bigEndian || !_readInPlace(r, node, entry->end, &c)) {
       at = tiohbTell(r->h);
       if (at >= static_cast<int32_t>(entry->end)) break;
+      if (!_modbNextChunk(node, &c)) {
+        failed = true;
+        break;
+      }
     }
-    tiohbCHUNK c;
-    if (!_modbNextChunk(node, &c) || !_readSubChunk(r, node, &c, depth)) {
+    if (!_readSubChunk(r, node, &c, depth)) {
       failed = true;
       break;
     }
