@@ -535,18 +535,20 @@ bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFac
 bool _spanSame(const _SpanShape& shape, const unsigned char* base, uint32_t start, uint32_t end) {
   if (!shape.size || shape.size != end - start || _modbLE32(base) != shape.face.corners) return false;
   const uint64_t place = static_cast<uint64_t>(start) << 16;
-  uint64_t diff = 0;
+  // Two headers a step into two sums; the plain headers' mask once at the end.
+  const auto* h = shape.headers;
+  uint64_t plain0 = 0, plain1 = 0, extra = 0;
   int32_t i = 0;
-  for (; i < shape.plain; ++i) {
-    const auto& h = shape.headers[i];
-    diff |= (_spanU64(base + h.at) ^ (h.key + place)) & kSpanLow48;
+  for (; i + 1 < shape.plain; i += 2) {
+    plain0 |= _spanU64(base + h[i].at) ^ (h[i].key + place);
+    plain1 |= _spanU64(base + h[i + 1].at) ^ (h[i + 1].key + place);
   }
-  for (; i < shape.count; ++i) {
-    const auto& h = shape.headers[i];
-    const unsigned char* b = base + h.at;
-    diff |= (_spanU64(b) ^ (h.key + place)) | (_spanU16(b + 8) ^ h.extraHigh);
+  if (i < shape.plain) plain0 |= _spanU64(base + h[i].at) ^ (h[i].key + place);
+  for (i = shape.plain; i < shape.count; ++i) {
+    const unsigned char* b = base + h[i].at;
+    extra |= (_spanU64(b) ^ (h[i].key + place)) | (_spanU16(b + 8) ^ h[i].extraHigh);
   }
-  return diff == 0;
+  return (((plain0 | plain1) & kSpanLow48) | extra) == 0;
 }
 
 // Decodes the entry, through the shape when it repeats one (which a decode
