@@ -107,6 +107,25 @@ bool _readKeys(modOBJECT* node, const tiohbCHUNK* list) {
   return !_failed();
 }
 
+// The five words of a DWORD_LIST: ID, HierID, State (whose visible bit the
+// word sets), ExState and UsrState (ORed).
+void _setWords(modOBJECT* node, const uint32_t* v) {
+  node->id = static_cast<int32_t>(v[0]);
+  node->hierId = static_cast<int32_t>(v[1]);
+  node->state = (node->state & ~MOD_ST_VISIBLE) | v[2];
+  node->exState |= v[3];
+  node->usrState |= v[4];
+}
+
+// The nine floats of a TRS chunk: position, scale, rotation.
+void _setTRS(modTRS* trs, const void* nine) {
+  float f[9];
+  std::memcpy(f, nine, sizeof(f));
+  trs->pos = {f[0], f[1], f[2]};
+  trs->scale = {f[3], f[4], f[5]};
+  trs->rot = {f[6], f[7], f[8]};
+}
+
 bool _readDWordList(Reader* r, modOBJECT* node, const tiohbCHUNK* c) {
   if (c->extra < 5) {
     tioError("Object %s: wrong DWORD_LIST length %i", node->name, static_cast<int32_t>(c->extra));
@@ -118,11 +137,7 @@ bool _readDWordList(Reader* r, modOBJECT* node, const tiohbCHUNK* c) {
     tioWarning("Object %s: wrong DWORD_LIST length %i", node->name, static_cast<int32_t>(c->extra));
     _seek(c->end);
   }
-  node->id = static_cast<int32_t>(v[0]);
-  node->hierId = static_cast<int32_t>(v[1]);
-  node->state = (node->state & ~MOD_ST_VISIBLE) | v[2];
-  node->exState |= v[3];
-  node->usrState |= v[4];
+  _setWords(node, v);
   return true;
 }
 
@@ -148,14 +163,13 @@ bool _commonChunk(modOBJECT* node, uint32_t id, uint32_t extra, const unsigned c
       if (size == 0 || size > sizeof(node->name) || std::memchr(p, 0, size) != p + size - 1) return false;
       std::memcpy(node->name, p, size);
       return true;
-    case MODB_DWORD_LIST:
+    case MODB_DWORD_LIST: {
       if (extra != 5 || size != 20) return false;
-      node->id = static_cast<int32_t>(_modbLE32(p));
-      node->hierId = static_cast<int32_t>(_modbLE32(p + 4));
-      node->state = (node->state & ~MOD_ST_VISIBLE) | _modbLE32(p + 8);
-      node->exState |= _modbLE32(p + 12);
-      node->usrState |= _modbLE32(p + 16);
+      const uint32_t v[5] = {_modbLE32(p), _modbLE32(p + 4), _modbLE32(p + 8), _modbLE32(p + 12),
+                             _modbLE32(p + 16)};
+      _setWords(node, v);
       return true;
+    }
     case MODB_TRS_FLAGS:
     case MODB_TRS: {
       modTRS* trs = modGetTRS(node);
@@ -166,11 +180,7 @@ bool _commonChunk(modOBJECT* node, uint32_t id, uint32_t extra, const unsigned c
         return true;
       }
       if (extra != 9 || size != 36) return false;
-      float f[9];
-      std::memcpy(f, p, sizeof(f));
-      trs->pos = {f[0], f[1], f[2]};
-      trs->scale = {f[3], f[4], f[5]};
-      trs->rot = {f[6], f[7], f[8]};
+      _setTRS(trs, p);
       return true;
     }
     default: return false;
@@ -241,11 +251,7 @@ bool _readSubChunk(Reader* r, modOBJECT* node, const tiohbCHUNK* c, int depth) {
       }
       uint32_t w[9];
       if (!_readWords(r, node, c, w, 9)) return false;
-      float f[9];
-      std::memcpy(f, w, sizeof(f));
-      trs->pos = {f[0], f[1], f[2]};
-      trs->scale = {f[3], f[4], f[5]};
-      trs->rot = {f[6], f[7], f[8]};
+      _setTRS(trs, w);
       return true;
     }
     case MODB_ENTRY: {

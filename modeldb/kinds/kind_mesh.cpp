@@ -568,8 +568,8 @@ const _SpanFace* _spanDecode(const unsigned char* base, uint32_t start, uint32_t
   for (int32_t i = 0; fits && i < shape->count; ++i) fits = shape->headers[i].at + 8 <= end - start;
   if (fits) {
     auto* h = shape->headers;
-    shape->plain = static_cast<int32_t>(
-        std::partition(h, h + shape->count, [](const auto& x) { return !x.hasExtra; }) - h);
+    shape->plain =
+        static_cast<int32_t>(std::partition(h, h + shape->count, [](const auto& x) { return !x.hasExtra; }) - h);
     shape->size = end - start;
     shape->face = *s;
   }

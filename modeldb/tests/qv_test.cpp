@@ -630,7 +630,8 @@ TEST_F(QV, SavesToFilesAndDescriptorsGiveTheBytesOfMemory) {
         save(h, entry, withLead);
         EXPECT_EQ(tiohTermHandle(h), 1);
         EXPECT_EQ(drovak::testing::readBytes(path), expected)
-            << (entry ? "entry" : "file") << (withLead ? " behind bytes" : "") << (descriptor ? " to a descriptor" : "");
+            << (entry ? "entry" : "file") << (withLead ? " behind bytes" : "")
+            << (descriptor ? " to a descriptor" : "");
       }
     }
   }
