@@ -60,7 +60,8 @@ void patterns(const char* a, const char* b) {
 }
 
 void replace(const char* a, const char* b, const char* c) {
-  for (size_t capacity : {std::strlen(a) + 1, static_cast<size_t>(TFS_BUFFER)}) {
+  // Room for the text alone, and room to grow.
+  for (size_t capacity : {std::strlen(a) + 1, std::strlen(a) + 1 + TFS_BUFFER}) {
     std::vector<char> text(capacity + 1, '\x7F');
     std::memcpy(text.data(), a, std::strlen(a) + 1);
     int n = tfsReplace(text.data(), capacity, b, c);
