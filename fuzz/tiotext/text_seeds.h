@@ -24,11 +24,13 @@ inline bool writeTextSeed(const std::string& folder, int index, const char* text
 }
 
 // The include files that lie beside the text fuzzer's "main.txt": definitions
-// with a conditional left open at their end, and a file that includes itself.
+// with a conditional left open at their end, and a file that includes them and
+// closes a conditional it did not open. ("main.txt" includes itself already;
+// each file opened costs a read-ahead buffer, so no more self-inclusion here.)
 constexpr const char* kIncludeDefs = "inc/defs.txt";
 constexpr const char* kIncludeDeep = "inc/deep.txt";
 inline bool writeIncludeFiles(const std::string& folder) {
   return writeTextFile(folder + "/" + kIncludeDefs,
                        "#define DEFS 2\n#define NAME \"defs\"\n#if DEFS > 1\ninside 1\n#else\n") &&
-         writeTextFile(folder + "/" + kIncludeDeep, "deep\n#include \"deep.txt\"\n#ifndef DEFS\n#endif\n");
+         writeTextFile(folder + "/" + kIncludeDeep, "deep\n#include \"defs.txt\"\n#ifndef DEFS\n#endif\n#endif\n");
 }
