@@ -1,7 +1,8 @@
 // Walks arbitrary bytes as a chunk tree in both byte orders: containers are
 // entered, typed chunks read with their readers, and after damage the resync
 // scan looks for the first id again. Nothing may read past the input or hang.
-// When the last byte is odd the little-endian walk is made once more from a
+// When the last byte ends in two set bits (a quarter of the runs: a file open
+// costs far more than a walk) the little-endian walk is made once more from a
 // file (the read-ahead back end, in the scratch folder of
 // testing/fuzzscratch.h) and must see the same chunks as from memory.
 #include <cstddef>
@@ -104,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Trace trace = read(h, data, size);
     if (order == 0) little = trace;
   }
-  if (size == 0 || !(data[size - 1] & 1)) return 0;
+  if (size == 0 || (data[size - 1] & 3) != 3) return 0;
   FILE* f = winFopen(file.c_str(), "wb");
   if (!f) return 0;
   bool written = std::fwrite(data, 1, size, f) == size;
