@@ -1,7 +1,7 @@
 // Fuzzes the path layer with names as they come from data files: the
 // containment check, joining to a folder and case-blind resolution against a
-// small scratch tree (testing/fuzzscratch.h). A name judged contained must resolve to
-// a path inside the tree, and resolving is stable when repeated.
+// small scratch tree (testing/fuzzscratch.h). A name judged contained must
+// resolve to a path inside the tree, and resolving is stable when repeated.
 #include "platform/win/winpath.h"
 #include "testing/fuzzscratch.h"
 

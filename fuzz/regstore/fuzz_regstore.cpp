@@ -1,6 +1,7 @@
 // Fuzzes the per-user store's reader with arbitrary file contents in a
-// scratch configuration folder (testing/fuzzscratch.h). Whatever was read, the file the
-// store writes back must read again without damage and keep the new value.
+// scratch configuration folder (testing/fuzzscratch.h). Whatever was read,
+// the file the store writes back must read again without damage and keep the
+// new value.
 #include "platform/win/winregistry.h"
 
 #include "platform/win/winpath.h"
