@@ -24,7 +24,6 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"
-#include "platform/gfx8/gfx8_pass.h"
 #include "tools/mkdata/demodata.h"
 
 namespace levelview {
@@ -38,11 +37,13 @@ constexpr float kOrbitRadius = 34.0f, kOrbitHeight = 10.0f;
 // default views; its half size is in the particle system's units.
 constexpr r3dV kSparkAt{0.0f, 9.0f, 0.0f};
 constexpr float kSparkHalfSize = 120.0f;
+constexpr uint32_t kVideoOptions = RHW_OPT_MULTISTAGE | RHW_OPT_LINEAR | RHW_OPT_MIPMAPS | RHW_OPT_MIPFILTER |
+                                   RHW_OPT_DEPTHTEST | RHW_OPT_DEPTHWRITE | RHW_OPT_LIGHTMAPS;
 
 // Everything the view made, process-wide as the engine's modules are.
 struct State {
   std::string data;
-  int window = 0;
+  void* window = nullptr;  // the program's window, handed to the driver
   gmCAMERA camera{};
   scnSCENE* scene = nullptr;
   modOBJECT* root = nullptr;
@@ -51,23 +52,6 @@ struct State {
   gmpADDRESS* draw = nullptr;
   bool framework = false, rhw = false, messages = false, particles = false;
 } g;
-
-// The system the driver opens: the OpenGL one, whose device makes its own
-// window since the view has no program window to hand it.
-class OwnWindowSystem final : public gfx8PassSystem {
- public:
-  using gfx8PassSystem::gfx8PassSystem;
-  gfx8Result CreateDevice(uint32_t a, uint32_t vp, gfx8PresentParams* params, gfx8Device** out) override {
-    if (params) params->window = nullptr;
-    return gfx8PassSystem::CreateDevice(a, vp, params, out);
-  }
-};
-
-gfx8System* ownWindowSystem() {
-  const gfx8Imports imports{GFX8_IMPORTS_VERSION, nullptr, nullptr};
-  gfx8System* s = gfx8CreateSystem(&imports);
-  return s ? new OwnWindowSystem(s) : nullptr;
-}
 
 int32_t cameraCount() { return 1; }
 gmCAMERA* cameraGet(int32_t i) { return i == 0 ? &g.camera : nullptr; }
@@ -135,9 +119,9 @@ bool loadModelTextures(modOBJECT* model) {
 
 // ---- Start-up -------------------------------------------------------------------
 
-bool View::open(const char* dataFolder) { return start(dataFolder) && loadLevel(); }
+bool View::open(const char* dataFolder, bool shown) { return start(dataFolder, shown) && loadLevel(); }
 
-bool View::start(const char* dataFolder) {
+bool View::start(const char* dataFolder, bool shown) {
   close();
   started_ = true;
   g = State{};
@@ -151,14 +135,18 @@ bool View::start(const char* dataFolder) {
   }
   if (tioInit() != 1 || modInit() != 1 || scrpInit() != 1) return fail("data readers");
   if (!txmInit(nullptr, 256) || !rendInit(1000) || !rendInitDeferred()) return fail("renderer");
-  d3d8SetSystemFactory(ownWindowSystem);
   rhwRegisterDriverSource(d3d8GetDriverSource());
   g.rhw = true;
   if (!rhwInit() || !rhwSelectDriver(nullptr)) return fail("no driver");
   rhwMODE* mode = rhwFindMode(nullptr, kWidth, kHeight, 32);
   if (!mode) return fail("no 640x480 mode");
-  if (!rhwRequestMode(mode, &g.window, RHW_REQ_WINDOW) || !rhwInitHW())
+  g.window = gfx8CreateWindow(kTitle, kWidth, kHeight, shown ? 1 : 0);
+  if (!g.window) return fail("no window");
+  if (!rhwRequestMode(mode, g.window, RHW_REQ_WINDOW) || !rhwInitHW())
     return fail("the device did not open", std::to_string(rhwGetOpenError()));
+  // The options of the default video settings: filtered, mipmapped textures
+  // on several stages, depth buffering and the light maps.
+  rhwSetRenderFlags(kVideoOptions, 1);
   r2dInit(R2D_SCREEN_WIDTH, R2D_SCREEN_HEIGHT);
   rendClearFlags(REND_F_CULL);
   const std::string textures = g.data + "/" DEMO_TEXTURE_DIR;
@@ -273,8 +261,8 @@ void View::close() {
     rhwTermHW();
     rhwTerm();
     rhwRegisterDriverSource(nullptr);
-    d3d8SetSystemFactory(nullptr);
   }
+  gfx8DestroyWindow(g.window);
   rendTermDeferred();
   rendTerm();
   txmTerm();

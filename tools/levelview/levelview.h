@@ -23,15 +23,17 @@ constexpr int32_t kWidth = 640, kHeight = 480;
 constexpr uint32_t kTextColour = 0xFFFFFF00u;  // the caption's ink
 constexpr int32_t kTextX = 16, kTextY = 16;    // its top left pixel
 #define LEVELVIEW_CAPTION "Drovak demo level"
+constexpr const char* kTitle = "Drovak";  // the window title
 
 class View {
  public:
   ~View() { close(); }
-  // Starts the framework, the driver (a window when there is a display) and
-  // the engine pieces; then loads the demo level of `dataFolder`.
-  bool open(const char* dataFolder);
+  // Starts the framework, the driver in a window of its own (shown, or hidden
+  // for headless runs) and the engine pieces; then loads the demo level of
+  // `dataFolder`.
+  bool open(const char* dataFolder, bool shown = false);
   // The two halves of open(): start-up, and load + convert of the level.
-  bool start(const char* dataFolder);
+  bool start(const char* dataFolder, bool shown = false);
   bool loadLevel();
   void close();
 

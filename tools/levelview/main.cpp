@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   const double seconds = argc > 3 ? std::atof(argv[3]) : 6.0;
   levelview::View view;
-  if (!view.open(argv[1])) return 1;
+  if (!view.open(argv[1], !offscreen)) return 1;
   constexpr float kDegreesPerSecond = 40.0f;
   if (offscreen) {
     // A few frames a tenth of a second apart; the last is kept.

@@ -60,14 +60,25 @@ constexpr float DEMO_WALL_HEIGHT = 4.0f;
 // Collision grid over the level: cells and box.
 constexpr int32_t DEMO_COLL_CELLS_X = 4, DEMO_COLL_CELLS_Y = 1, DEMO_COLL_CELLS_Z = 4;
 
-// Colours the camera must see (ARGB of the faces; the textures are white-ish
-// so that the face colour dominates).
-constexpr uint32_t DEMO_COLOUR_GROUND = 0xFFE0C890;  // sand
-constexpr uint32_t DEMO_COLOUR_WALL = 0xFFB04030;    // brick red
-constexpr uint32_t DEMO_COLOUR_SEA = 0xFF2060C0;     // sea blue
-constexpr uint32_t DEMO_COLOUR_RAMP = 0xFF808080;
-constexpr uint32_t DEMO_COLOUR_BOX = 0xFF30A040;
-constexpr uint32_t DEMO_COLOUR_SKY = 0xFF80B0E0;  // clear colour for the view
+// Colours the camera must see. The conversion carries no face colour into the
+// render data, so each surface's texture is painted flat in its colour (the
+// faces carry the same colour for tools that read them). Every value is
+// exact in its texture's pixel format: a pixel of an unlit surface is its
+// colour, one of the ground its colour times the light map's level there.
+constexpr uint32_t DEMO_COLOUR_GROUND = 0xFFE6CA94;  // sand, RGB565
+constexpr uint32_t DEMO_COLOUR_WALL = 0xFF926D55;    // rock, RGB332
+constexpr uint32_t DEMO_COLOUR_SEA = 0xFF246DAA;     // sea blue, ARGB8332
+constexpr uint32_t DEMO_COLOUR_RAMP = 0xFF888888;    // concrete, ARGB4444
+constexpr uint32_t DEMO_COLOUR_BOX = 0xFF996633;     // wood, ARGB4444
+constexpr uint32_t DEMO_COLOUR_PAINT = 0xFFFFFFFF;   // the buoy, RGB565
+constexpr uint32_t DEMO_COLOUR_SAIL = 0xFFEEEEEE;    // the windmill's sails, ARGB4444
+constexpr uint32_t DEMO_COLOUR_SKY = 0xFF80B0E0;     // clear colour for the view
+
+// The ground's light map: DEMO_LIGHTMAP_BLOCKS x DEMO_LIGHTMAP_BLOCKS flat
+// blocks over the whole ground, u along +x, v along -z, darker toward the
+// corner (+x, -z); the grey level (0..255) of block (bu, bv).
+constexpr int32_t DEMO_LIGHTMAP_BLOCKS = 4;
+constexpr int32_t demoLightMapLevel(int32_t bu, int32_t bv) { return 255 - 25 * (bu + bv); }
 
 // The animated prototype and its placement.
 #define DEMO_PROTO_WINDMILL "Windmill"
@@ -75,6 +86,9 @@ constexpr uint32_t DEMO_COLOUR_SKY = 0xFF80B0E0;  // clear colour for the view
 #define DEMO_WINDMILL_HUB "Hub"
 #define DEMO_WINDMILL_SAILS "Sails"
 #define DEMO_WINDMILL_PLACEMENT "Windmill01"  // 'INST' in the level
+// Where it stands, turned about y so that its sails face the level's middle.
+constexpr float DEMO_WINDMILL_X = -14.0f, DEMO_WINDMILL_Z = 12.0f, DEMO_WINDMILL_YAW = 90.0f;
+constexpr float DEMO_WINDMILL_HUB_Y = 5.0f;  // height of the sails' axis
 #define DEMO_WINDMILL_SECTION "Windmill"      // script section of the prototype
 #define DEMO_WINDMILL_SPEED_KEY "Speed"
 
@@ -105,12 +119,18 @@ constexpr int32_t DEMO_GATE_MSG_CLOSE = 201;  // Common: Anim2
 constexpr int32_t DEMO_DETAIL_LEVELS = 6;
 #define DEMO_TEX_CUBE "cubemap_racer"  // and its faces "cubemap_racer.1".."6"
 constexpr int32_t DEMO_CUBE_FACES = 6;
-// The level's global textures, 'GLTX' IDs 0..3 in this order.
+// The level's global textures, 'GLTX' IDs 0..6 in this order.
 #define DEMO_TEX_SAND "sand"
 #define DEMO_TEX_LIGHTMAP "lm_ground"
 #define DEMO_TEX_ROCK "rock"
 #define DEMO_TEX_SEA "sea"
-constexpr int32_t DEMO_LEVEL_TEXTURES = 4;
+#define DEMO_TEX_WOOD "wood"
+#define DEMO_TEX_CONCRETE "concrete"
+#define DEMO_TEX_PAINT "paint"
+constexpr int32_t DEMO_LEVEL_TEXTURES = 7;
+// The windmill's, IDs 0 and 1 ("wood" for the hub, then the sails'); the
+// gate's, ID 0 ("wood").
+#define DEMO_TEX_SAIL "sail"
 
 // ---- Font page ----------------------------------------------------------------------
 // DEMO_TEXTURE_DIR\albet16.pxa: cells of 16 x 16 pixels, 16 a row, holding

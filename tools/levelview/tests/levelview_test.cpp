@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
@@ -29,6 +30,25 @@ int distance(uint32_t a, uint32_t b) {
   return worst;
 }
 
+// The frame's 8-bit rounding and the device's expansion of narrow texture
+// channels differ from the picture reader's by a step or two.
+constexpr int kTolerance = 3;
+// The probes' camera: the level's middle, the windmill on the left, wall and box behind.
+constexpr float kOrbit = 46.0f;
+
+// A colour times a grey level (0..255), as the light-map stage multiplies.
+uint32_t lit(uint32_t colour, int32_t level) {
+  uint32_t out = 0;
+  for (int s : {0, 8, 16}) out |= uint32_t((channel(colour, s) * level + 127) / 255) << s;
+  return out;
+}
+
+// The middle of light-map block (bu, bv) on the ground.
+r3dV groundBlock(int32_t bu, int32_t bv) {
+  const float side = 2.0f * DEMO_GROUND_HALF / DEMO_LIGHTMAP_BLOCKS;
+  return r3dV{-DEMO_GROUND_HALF + (float(bu) + 0.5f) * side, 0.0f, DEMO_GROUND_HALF - (float(bv) + 0.5f) * side};
+}
+
 class LevelView : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -45,7 +65,7 @@ class LevelView : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     ASSERT_TRUE(view.open(g_data.c_str())) << "the level did not load, or no headless OpenGL device";
-    view.orbit(46.0f);
+    view.orbit(kOrbit);
   }
   // A world point's pixel, which must lie on the screen.
   uint32_t at(const r3dV& p) {
@@ -59,20 +79,42 @@ class LevelView : public ::testing::Test {
 };
 std::string LevelView::g_data;
 
-TEST_F(LevelView, TheLevelItsParticleAndItsCaptionAreDrawn) {
+// Each surface shows its texture's colour, the ground times its light map's
+// level under the point (the middle of a light-map block, where filtering
+// keeps the level exact); the sky is the clear colour.
+TEST_F(LevelView, SurfacesShowTheirColours) {
   ASSERT_TRUE(view.frame(0.1f, true));
-  // Sky: the clear colour above the horizon.
-  EXPECT_LE(distance(view.pixel(kWidth / 2, 60), DEMO_COLOUR_SKY), 4) << std::hex << view.pixel(kWidth / 2, 60);
-  // Ground: the light sand texture in front of the camera, near grey-white.
-  const uint32_t ground = at(r3dV{6.0f, 0.0f, 14.0f});
-  EXPECT_GT(distance(ground, DEMO_COLOUR_SKY), 40) << std::hex << ground;
-  for (int s : {0, 8, 16}) EXPECT_GE(channel(ground, s), 0xB0) << std::hex << ground;
-  // Wall: brick-textured, far from the sky and from the ground's brightness in its dark bricks.
-  const uint32_t wall = at(r3dV{2.0f, DEMO_WALL_HEIGHT * 0.5f, -DEMO_WALL_Z + 0.05f});
-  EXPECT_GT(distance(wall, DEMO_COLOUR_SKY), 40) << std::hex << wall;
-  // Sea: beyond the ground's edge, blue above red.
-  const uint32_t sea = at(r3dV{DEMO_GROUND_HALF + 2.0f, 0.0f, 0.0f});
-  EXPECT_GT(channel(sea, 0) - channel(sea, 16), 0x20) << std::hex << sea;
+  EXPECT_LE(distance(view.pixel(kWidth / 2, 60), DEMO_COLOUR_SKY), kTolerance) << std::hex << view.pixel(kWidth / 2, 60);
+  const float w = DEMO_WALL_Z;
+  const struct {
+    const char* name;
+    float orbit;  // degrees; the sea lies beyond the ground on the far side
+    r3dV at;
+    uint32_t colour;
+  } probes[] = {
+      {"ground, block (1, 1)", kOrbit, groundBlock(1, 1), lit(DEMO_COLOUR_GROUND, demoLightMapLevel(1, 1))},
+      {"ground, block (3, 0)", kOrbit, groundBlock(3, 0), lit(DEMO_COLOUR_GROUND, demoLightMapLevel(3, 0))},
+      {"ground, block (0, 1)", kOrbit, groundBlock(0, 1), lit(DEMO_COLOUR_GROUND, demoLightMapLevel(0, 1))},
+      {"wall", kOrbit, {2.0f, DEMO_WALL_HEIGHT * 0.5f, -w + 0.05f}, DEMO_COLOUR_WALL},
+      {"box", kOrbit, {6.0f, 1.0f, -0.95f}, DEMO_COLOUR_BOX},
+      {"ramp", kOrbit, {-9.0f, 1.0f, 3.0f}, DEMO_COLOUR_RAMP},
+      {"windmill's hub", kOrbit, {DEMO_WINDMILL_X + 1.05f, 1.0f, DEMO_WINDMILL_Z}, DEMO_COLOUR_BOX},
+      {"sea", 290.0f, {3.0f * DEMO_GROUND_HALF, 0.0f, -30.0f}, DEMO_COLOUR_SEA},
+  };
+  float drawn = kOrbit;
+  for (const auto& p : probes) {
+    if (p.orbit != drawn) {
+      view.orbit(drawn = p.orbit);
+      ASSERT_TRUE(view.frame(0.0f, true));
+    }
+    const uint32_t got = at(p.at);
+    EXPECT_LE(distance(got, p.colour), kTolerance) << p.name << ": got " << std::hex << got << ", expected "
+                                                   << (p.colour & 0xFFFFFF);
+  }
+}
+
+TEST_F(LevelView, TheParticleAndTheCaptionAreDrawn) {
+  ASSERT_TRUE(view.frame(0.1f, true));
   // The particle floats over the sky: its quad is not the sky's colour.
   int32_t sx = 0, sy = 0;
   ASSERT_TRUE(view.project(r3dV{0.0f, 9.0f, 0.0f}, &sx, &sy));
@@ -88,14 +130,32 @@ TEST_F(LevelView, TheLevelItsParticleAndItsCaptionAreDrawn) {
   EXPECT_EQ(below, 0);
 }
 
+// The windmill's sails turn: between two frames half a second apart many of
+// the pixels around their axis change, and some show the sails' colour.
 TEST_F(LevelView, TheWindmillTurnsBetweenFrames) {
   ASSERT_NE(view.windmill(), nullptr);
-  objINSTANCE* sails = objFindName(view.windmill()->tree, DEMO_WINDMILL_SAILS);
-  ASSERT_NE(sails, nullptr);
+  int32_t cx = 0, cy = 0, ex = 0, ey = 0;
+  ASSERT_TRUE(view.project(r3dV{DEMO_WINDMILL_X + 1.1f, DEMO_WINDMILL_HUB_Y, DEMO_WINDMILL_Z}, &cx, &cy));
+  ASSERT_TRUE(view.project(r3dV{DEMO_WINDMILL_X + 1.1f, DEMO_WINDMILL_HUB_Y + 4.0f, DEMO_WINDMILL_Z}, &ex, &ey));
+  const int32_t r = std::abs(ey - cy);
+  ASSERT_GT(r, 10);
+  const auto around = [&] {
+    std::vector<uint32_t> pixels;
+    for (int32_t y = cy - r; y <= cy + r; ++y)
+      for (int32_t x = cx - r; x <= cx + r; ++x) pixels.push_back(view.pixel(x, y));
+    return pixels;
+  };
   ASSERT_TRUE(view.frame(0.1f, true));
-  const r3dM before = sails->local;
+  const std::vector<uint32_t> before = around();
   ASSERT_TRUE(view.frame(0.5f, true));
-  EXPECT_NE(std::memcmp(&before, &sails->local, sizeof before), 0);
+  const std::vector<uint32_t> after = around();
+  int changed = 0, sail = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    changed += distance(before[i], after[i]) > 40;
+    sail += distance(after[i], DEMO_COLOUR_SAIL) <= kTolerance;
+  }
+  EXPECT_GT(changed, r * 4) << "radius " << r;
+  EXPECT_GT(sail, r * 4) << "radius " << r;
 }
 
 }  // namespace
