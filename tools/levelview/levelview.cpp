@@ -33,10 +33,8 @@ namespace {
 constexpr uint32_t kDrawClass = 'LVIW';
 constexpr float kNear = 0.5f, kFar = 400.0f;
 constexpr float kOrbitRadius = 34.0f, kOrbitHeight = 10.0f;
-// The particle floats above the level's middle, against the sky in the
-// default views; its half size is in the particle system's units.
-constexpr r3dV kSparkAt{0.0f, 9.0f, 0.0f};
-constexpr float kSparkHalfSize = 120.0f;
+// The particle's half size, in the particle system's units.
+constexpr float kSparkHalfSize = 400.0f;
 constexpr uint32_t kVideoOptions = RHW_OPT_MULTISTAGE | RHW_OPT_LINEAR | RHW_OPT_MIPMAPS | RHW_OPT_MIPFILTER |
                                    RHW_OPT_DEPTHTEST | RHW_OPT_DEPTHWRITE | RHW_OPT_LIGHTMAPS;
 
@@ -68,7 +66,7 @@ int32_t drawProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS
     rendRenderInst(o, nullptr);
   if (g.font) {
     const r2dRECT at{float(kTextX), float(kTextY), float(kWidth), float(kHeight)};
-    fontDrawText(g.font, LEVELVIEW_CAPTION, &at, 0, kTextColour);
+    fontDrawText(g.font, LEVELVIEW_CAPTION, &at, FONT_PROPORTIONAL, kTextColour);
   }
   return 1;
 }
@@ -175,15 +173,16 @@ bool View::start(const char* dataFolder, bool shown) {
   g.draw = gmpCreateAddress(kDrawClass, 0, 0, drawProc, 0, 0);
   if (!g.sscn || !g.draw) return fail("addresses");
 
-  g.font = fontCreate(1, DEMO_FONT_PAGE, 1, 0, 2, 4, DEMO_FONT_CELL, DEMO_FONT_CELL, DEMO_FONT_TOP_ROW,
-                      DEMO_FONT_BOTTOM_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_BOTTOM_ROW,
-                      DEMO_FONT_BOTTOM_ROW);
+  g.font = fontCreate(1, DEMO_FONT_PAGE, DEMO_FONT_SPACING, 0, DEMO_FONT_LINE_GAP, DEMO_FONT_BLANK, DEMO_FONT_CELL,
+                      DEMO_FONT_CELL, DEMO_FONT_TOP_ROW, DEMO_FONT_BOTTOM_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_TOP_ROW,
+                      DEMO_FONT_BOTTOM_ROW, DEMO_FONT_BOTTOM_ROW);
   const std::string page = textures + "/" DEMO_FONT_PAGE ".pxa";
   if (!g.font || fontLoadPage(g.font, page.c_str(), demoFontChars(), 0) != 1) return fail("font page", page);
   return true;
 }
 
-// A particle that stays: one blue spark above the level.
+// A particle that stays: one spark above the level. Particles are born in
+// their emitter's colour, so the colour goes on the emitter.
 static bool spark() {
   partEMITTER d{};
   d.drawFlags = PART_DRAW_NO_FADE;
@@ -191,7 +190,10 @@ static bool spark() {
   d.emissionTime = 0;
   d.updateCB = [](partEMITTER*, partPARTICLE*, float*) { return 1; };
   d.cameraFilter = -1;
-  d.alpha = 255;
+  d.alpha = float(kSparkColour >> 24);
+  d.red = float((kSparkColour >> 16) & 0xFF);
+  d.green = float((kSparkColour >> 8) & 0xFF);
+  d.blue = float(kSparkColour & 0xFF);
   d.halfWidth[0] = d.halfHeight[0] = kSparkHalfSize;
   partEMITTER* e = partCreateEmitter(&d, 1.0e6f, 0);
   if (!e) return false;
@@ -200,7 +202,6 @@ static bool spark() {
   p.position = kSparkAt;
   p.lifetime = p.life = 1.0e6f;
   p.widthScale = p.heightScale = 1;
-  p.blue = 255;
   return partEmit(e, &p) == 1;
 }
 

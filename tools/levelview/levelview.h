@@ -23,6 +23,10 @@ constexpr int32_t kWidth = 640, kHeight = 480;
 constexpr uint32_t kTextColour = 0xFFFFFF00u;  // the caption's ink
 constexpr int32_t kTextX = 16, kTextY = 16;    // its top left pixel
 #define LEVELVIEW_CAPTION "Drovak demo level"
+// The particle: it floats above the level's middle, against the sky in the
+// default views, opaque in the middle of its texture.
+constexpr r3dV kSparkAt{0.0f, 9.0f, 0.0f};
+constexpr uint32_t kSparkColour = 0xFFFF6020u;
 constexpr const char* kTitle = "Drovak";  // the window title
 
 class View {

@@ -145,6 +145,13 @@ constexpr int32_t DEMO_FONT_PIXELS = 13;    // FreeType em size
 constexpr int32_t DEMO_FONT_BASELINE = 12;  // row within a cell
 constexpr int32_t DEMO_FONT_TOP_ROW = 0;
 constexpr int32_t DEMO_FONT_BOTTOM_ROW = 15;
+// The page keeps no advances: the font measures each glyph's ink, so text is
+// set proportionally with DEMO_FONT_SPACING pixels between glyphs and blanks
+// DEMO_FONT_BLANK wide (DejaVu Sans's advance at this size). A fixed advance
+// would be the whole cell, far wider than the letters.
+constexpr int32_t DEMO_FONT_SPACING = 1;
+constexpr int32_t DEMO_FONT_BLANK = 4;
+constexpr int32_t DEMO_FONT_LINE_GAP = 2;
 #define DEMO_FONT_FIRST_CHAR 32
 #define DEMO_FONT_LAST_CHAR 126
 #define DEMO_FONT_TTF "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"

@@ -83,8 +83,9 @@ std::vector<Texture> textures() {
        [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
       {DEMO_TEX_SHADOW_WHITE_INV, PXA_FMT_ARGB4444, 16,
        [](float u, float v) { return rgba(1, 1, 1, 1.0f - disc(u, v)); }},
+      // A soft rim around an opaque core, where a particle shows its own colour.
       {DEMO_TEX_PARTICLE, PXA_FMT_ARGB8888, 16,
-       [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
+       [](float u, float v) { return rgba(1, 1, 1, disc(u, v) > 0.5f ? 1.0f : disc(u, v) / 0.5f); }},
       {DEMO_TEX_SUN, PXA_FMT_ARGB8888, 16,
        [](float u, float v) { return rgba(1, 0.95f, 0.7f, disc(u, v) > 0.3f ? 1.0f : disc(u, v) / 0.3f); }},
       {DEMO_TEX_FLARE1, PXA_FMT_ARGB1555, 16,

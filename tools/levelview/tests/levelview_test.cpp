@@ -14,6 +14,7 @@
 #include "core/framework/vek.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
+#include "modeldb/pictures/pxa.h"
 #include "testing/scratch.h"
 #include "tools/levelview/levelview.h"
 #include "tools/mkdata/demodata.h"
@@ -49,6 +50,33 @@ r3dV groundBlock(int32_t bu, int32_t bv) {
   return r3dV{-DEMO_GROUND_HALF + (float(bu) + 0.5f) * side, 0.0f, DEMO_GROUND_HALF - (float(bv) + 0.5f) * side};
 }
 
+// The caption's width from the font page itself: each glyph's inked columns
+// in its cell, blanks DEMO_FONT_BLANK wide, DEMO_FONT_SPACING between.
+int32_t captionWidth(const std::string& data) {
+  pxaPICTURE* page = pxaLoadPicture((data + "/" DEMO_TEXTURE_DIR "/" DEMO_FONT_PAGE ".pxa").c_str());
+  if (!page) return -1;
+  const std::string caption = LEVELVIEW_CAPTION;
+  int32_t width = DEMO_FONT_SPACING * (int32_t(caption.size()) - 1);
+  for (const char c : caption) {
+    if (c == ' ') {
+      width += DEMO_FONT_BLANK;
+      continue;
+    }
+    const int32_t cell = c - DEMO_FONT_FIRST_CHAR;
+    const int32_t x0 = cell % DEMO_FONT_COLUMNS * DEMO_FONT_CELL, y0 = cell / DEMO_FONT_COLUMNS * DEMO_FONT_CELL;
+    int32_t first = DEMO_FONT_CELL, last = -1;
+    for (int32_t y = 0; y < DEMO_FONT_CELL; ++y)
+      for (int32_t x = 0; x < DEMO_FONT_CELL; ++x) {
+        imPIXEL px{};
+        pxaGetImPixel(page, x0 + x, y0 + y, 0, &px);
+        if (px.a > 0.0f) first = std::min(first, x), last = std::max(last, x);
+      }
+    width += last - first + 1;
+  }
+  pxaDestroyImage(page);
+  return width;
+}
+
 class LevelView : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -74,6 +102,7 @@ class LevelView : public ::testing::Test {
     EXPECT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << "," << y;
     return view.pixel(x, y);
   }
+  static int32_t captionWidth() { return ::captionWidth(g_data); }
   static std::string g_data;
   levelview::View view;
 };
@@ -115,19 +144,36 @@ TEST_F(LevelView, SurfacesShowTheirColours) {
 
 TEST_F(LevelView, TheParticleAndTheCaptionAreDrawn) {
   ASSERT_TRUE(view.frame(0.1f, true));
-  // The particle floats over the sky: its quad is not the sky's colour.
+  // The particle floats over the sky, in its emitter's colour where its
+  // texture is opaque, blended into the sky toward its rim.
   int32_t sx = 0, sy = 0;
-  ASSERT_TRUE(view.project(r3dV{0.0f, 9.0f, 0.0f}, &sx, &sy));
-  EXPECT_GT(distance(view.pixel(sx, sy), DEMO_COLOUR_SKY), 40) << std::hex << view.pixel(sx, sy);
-  // The caption: ink pixels in its line, none below it.
+  ASSERT_TRUE(view.project(levelview::kSparkAt, &sx, &sy));
+  EXPECT_LE(distance(view.pixel(sx, sy), levelview::kSparkColour), kTolerance) << std::hex << view.pixel(sx, sy);
+  int spark = 0;
+  for (int32_t y = sy - 20; y <= sy + 20; ++y)
+    for (int32_t x = sx - 20; x <= sx + 20; ++x) spark += distance(view.pixel(x, y), levelview::kSparkColour) <= kTolerance;
+  EXPECT_GT(spark, 4);
+  EXPECT_LE(distance(view.pixel(sx, sy - 20), DEMO_COLOUR_SKY), kTolerance) << std::hex << view.pixel(sx, sy - 20);
+  // The caption: ink pixels in its line, none below it, set proportionally:
+  // its ink starts at its left edge and ends within the width of its glyphs'
+  // ink on the font page plus the spacing, far short of a cell a character.
   int ink = 0, below = 0;
+  int32_t left = kWidth, right = -1;
   for (int32_t y = levelview::kTextY; y < levelview::kTextY + 2 * DEMO_FONT_CELL; ++y)
     for (int32_t x = 0; x < kWidth; ++x) {
       const bool isInk = distance(view.pixel(x, y), levelview::kTextColour & 0xFFFFFF) <= 0x50;
       (y < levelview::kTextY + DEMO_FONT_CELL ? ink : below) += isInk ? 1 : 0;
+      if (isInk) left = std::min(left, x), right = std::max(right, x);
     }
   EXPECT_GT(ink, 100);
   EXPECT_EQ(below, 0);
+  const int32_t width = captionWidth();
+  ASSERT_GT(width, 0);
+  EXPECT_LT(width, int32_t(std::strlen(LEVELVIEW_CAPTION)) * DEMO_FONT_CELL / 2);
+  EXPECT_LE(left - levelview::kTextX, 1) << left;
+  EXPECT_GE(left, levelview::kTextX);
+  EXPECT_LT(right, levelview::kTextX + width) << right;
+  EXPECT_GE(right, levelview::kTextX + width - 3) << right;
 }
 
 // The windmill's sails turn: between two frames half a second apart many of
