@@ -10,7 +10,10 @@
 #include "core/framework/vek.h"
 #include "core/messages/gmp.h"
 #include "core/messages/scripts/scrp.h"
+#include "engine/atx/atx.h"
 #include "engine/d3d8/d3d8.h"
+#include "engine/dyna/dyna.h"
+#include "engine/flare/flare.h"
 #include "engine/font/font.h"
 #include "engine/mod2/mod2.h"
 #include "engine/part/part.h"
@@ -18,9 +21,12 @@
 #include "engine/rend/rend.h"
 #include "engine/rhw/rhw.h"
 #include "engine/scn/scn.h"
+#include "engine/shd/shd.h"
 #include "engine/sscn/sscn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "engine/vvol/vvol.h"
+#include "core/framework/vekcfg.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"
@@ -48,8 +54,36 @@ struct State {
   fontFONT* font = nullptr;
   gmpADDRESS* sscn = nullptr;
   gmpADDRESS* draw = nullptr;
-  bool framework = false, rhw = false, messages = false, particles = false;
+  // The engine's services that the game starts with a map.
+  gmpADDRESS* atex = nullptr;
+  gmpADDRESS* vvol = nullptr;
+  gmpADDRESS* vmng = nullptr;
+  gmpADDRESS* gate = nullptr;  // the Dynamic's address
+  scnINSTANCE* windmill = nullptr;
+  bool framework = false, rhw = false, messages = false, particles = false, shadows = false, map = false;
 } g;
+
+// The tuning of the sun and its lens flares (store 3, section "LENS_FLARE";
+// sizes and distances in hundredths, colours 0..255).
+constexpr struct {
+  const char* key;
+  int32_t value;
+} kLensFlare[] = {
+    {"SizeSun", 12}, {"ColorRSun", 255}, {"ColorGSun", 255}, {"ColorBSun", 255}, {"TimeShootRay", 10},
+    {"CamOffset", 0}, {"Dist1", 30},     {"Dist2", 60},       {"Dist3", 40},       {"Dist4", 80},
+    {"Size1", 6},     {"Size2", 4},      {"Size3", 8},        {"Size4", 5},        {"Size5", 20},
+    {"ColorR1", 255}, {"ColorG1", 200},  {"ColorB1", 120},    {"ColorR3", 120},    {"ColorG3", 200},
+    {"ColorB3", 255}, {"FadeTime", 20},
+};
+
+// Texture state: coordinates clamped in u and v, as the texture list gives a
+// clamped global texture; projected shadows and sprites must not repeat.
+constexpr uint32_t kClampUV = 0x03;
+
+// The textures the shadows and the sun ask for by name, clamped.
+constexpr const char* kEffectTextures[] = {DEMO_TEX_SHADOW_CHAR, DEMO_TEX_SHADOW_WHITE, DEMO_TEX_SHADOW_WHITE_INV,
+                                           DEMO_TEX_SUN,         DEMO_TEX_FLARE1,       DEMO_TEX_FLARE2,
+                                           DEMO_TEX_FLARE3,      DEMO_TEX_SHINE};
 
 int32_t cameraCount() { return 1; }
 gmCAMERA* cameraGet(int32_t i) { return i == 0 ? &g.camera : nullptr; }
@@ -59,11 +93,11 @@ bool fail(const char* what, const std::string& detail = {}) {
   return false;
 }
 
-// The game objects' share of a view: the windmill and the caption.
+// The view's share of a view: the windmill (a Dynamic draws itself) and the
+// caption.
 int32_t drawProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self) {
   if (!self || message != GMP_RENDER) return 1;
-  for (scnINSTANCE* o = scnGetNextInst(g.scene, nullptr); o; o = scnGetNextInst(g.scene, o))
-    rendRenderInst(o, nullptr);
+  if (g.windmill) rendRenderInst(g.windmill, nullptr);
   if (g.font) {
     const r2dRECT at{float(kTextX), float(kTextY), float(kWidth), float(kHeight)};
     fontDrawText(g.font, LEVELVIEW_CAPTION, &at, FONT_PROPORTIONAL, kTextColour);
@@ -94,8 +128,8 @@ modOBJECT* loadQV(const std::string& path) {
   return root;
 }
 
-bool loadTexture(const char* name) {
-  const txmCREATE create{name, 0, TXM_CF_LOAD_NOW};
+bool loadTexture(const char* name, uint32_t state = 0) {
+  const txmCREATE create{name, state, TXM_CF_LOAD_NOW};
   txmTEXTURE* t = txmCreateTexture(&create);
   if (!t || !txmLoadTexture(t, nullptr)) return fail("no texture", name);
   return true;
@@ -169,6 +203,15 @@ bool View::start(const char* dataFolder, bool shown) {
   if (partInitClass(PART_CLASS, PART_PRIORITY) != 1) return fail("particle class");
   if (!loadTexture(DEMO_TEX_PARTICLE) || partRendInit() != 1) return fail("particles");
   g.particles = true;
+  for (const char* name : kEffectTextures)
+    if (!loadTexture(name, kClampUV)) return false;
+  if (!shdInit()) return fail("shadows");
+  g.shadows = true;
+  vekCfgAddSection(VEKCFG_SESSION, "LENS_FLARE");
+  for (const auto& k : kLensFlare) {
+    vekCfgAddInt(VEKCFG_SESSION, "LENS_FLARE", k.key);
+    vekCfgSetInt(VEKCFG_SESSION, "LENS_FLARE", k.key, k.value);
+  }
   g.sscn = gmpCreateAddress(SSCN_CLASS, 0, 0, sscnProc, 0, SSCN_CLASS_PRIORITY);
   g.draw = gmpCreateAddress(kDrawClass, 0, 0, drawProc, 0, 0);
   if (!g.sscn || !g.draw) return fail("addresses");
@@ -205,6 +248,47 @@ static bool spark() {
   return partEmit(e, &p) == 1;
 }
 
+// A scene object of prototype `model` where placement node `place` puts it.
+static scnINSTANCE* placeProto(modOBJECT* model, modOBJECT* place) {
+  if (!loadModelTextures(model)) return nullptr;
+  scnPROTO* proto = mod2MakeProto(model, g.scene, 0);
+  scnPLACEMENT placement{};
+  if (!proto || mod2MakeInstDesc(place, &placement) != 1) return nullptr;
+  scnINSTANCE* o = scnCreateInstProto(g.scene, proto, &placement);
+  if (!o) return nullptr;
+  // The level is small: its objects are drawn at any distance.
+  o->flags |= SCNF_NODISTCULL;
+  allLayers(o->tree);
+  return o;
+}
+
+// What the game manager does when a map starts: the Dynamic gate gets its
+// address, and the animated textures, visibility and trigger volumes, the
+// sun and the shadow maps take the map.
+static bool startMap(modOBJECT* level) {
+  modOBJECT* gateModel = modFindName(g.root, DEMO_PROTO_GATE, MOD_MODEL, 0);
+  modOBJECT* gatePlace = modFindName(level, DEMO_GATE_PLACEMENT, MOD_DYNAMIC, 0);
+  scnINSTANCE* gate = gateModel && gatePlace ? placeProto(gateModel, gatePlace) : nullptr;
+  if (!gate) return false;
+  g.gate = gmpCreateAddress(DYNA_CLASS, 0, 0, dynaProc, reinterpret_cast<vekPtrInt>(gate), 0);
+  if (!g.gate || gmpSend(g.gate, GMP_INIT, 0, nullptr) != 1) return false;
+  atexSetScene(g.scene);
+  vvolSetScene(g.scene);
+  flareSetScene(g.scene);
+  g.atex = gmpCreateAddress(ATEX_CLASS, 0, 0, atexProc, 0, 0);
+  g.vvol = gmpCreateAddress(VVOL_CLASS, 0, 0, vvolProc, 0, 0);
+  g.vmng = gmpCreateAddress(VMNG_CLASS, 0, 0, vmngProc, 0, 0);
+  if (!g.atex || !g.vvol || !g.vmng) return false;
+  if (!flareInitSun(DEMO_SUN_MARKER, FLARE_SUN_CLASS, FLARE_SUN_PRIORITY, 1)) return false;
+  g.map = true;
+  const auto root = reinterpret_cast<vekPtrInt>(g.root);
+  for (gmpADDRESS* a : {g.atex, g.vvol, g.vmng, gmpFindAddress(FLARE_SUN_CLASS, 0)})
+    if (gmpSend(a, GMP_INIT_APP, 0, nullptr) != 1 || gmpSend(a, GMP_INIT_MAP, root, nullptr) != 1) return false;
+  // The trigger volume watches the view's camera.
+  vmngBindVolume(DEMO_TRIGGER_VOLUME, g.draw, VMNG_TARGET_CAMERA);
+  return shdInitMap(g.scene) == 1;
+}
+
 bool View::loadLevel() {
   const std::string file = g.data + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB;
   g.root = loadQV(file);
@@ -223,17 +307,11 @@ bool View::loadLevel() {
   rendUpdateObjTree(g.scene->level);
   sscnSetScene(g.scene);
 
-  scnPROTO* proto = mod2MakeProto(mill, g.scene, 0);
-  scnPLACEMENT placement{};
-  if (!proto || mod2MakeInstDesc(place, &placement) != 1) return fail("windmill prototype", file);
-  windmill_ = scnCreateInstProto(g.scene, proto, &placement);
-  if (!windmill_) return fail("windmill placement", file);
-  // The level is small: its objects are drawn at any distance.
-  windmill_->flags |= SCNF_NODISTCULL;
-  allLayers(windmill_->tree);
-  scnSetAnim(windmill_, 0, 0.0f);
+  g.windmill = placeProto(mill, place);
+  if (!g.windmill) return fail("windmill placement", file);
+  scnSetAnim(g.windmill, 0, 0.0f);
   if (!spark()) return fail("particle");
-  return true;
+  return startMap(level) || fail("the engine's services did not start", file);
 }
 
 void View::close() {
@@ -243,7 +321,14 @@ void View::close() {
     partKillAll();
     partRendTerm();
   }
-  if (g.messages) gmpTerm();
+  if (g.map)
+    for (gmpADDRESS* a : {g.atex, g.vvol, g.vmng}) gmpSend(a, GMP_TERM_MAP, 0, nullptr);
+  if (g.messages) {
+    flareTermSun();
+    gmpTerm();
+  }
+  shdTermMap();
+  if (g.shadows) shdTerm();
   sscnSetScene(nullptr);
   if (g.font) fontDestroy(g.font);
   if (g.scene) {
@@ -252,7 +337,6 @@ void View::close() {
     if (g.scene->level) rendReleaseObjTree(g.scene->level);
     scnDestroy(g.scene);
   }
-  windmill_ = nullptr;
   if (g.root) modDestroy(g.root);
   mod2SetConvertCallback(nullptr);
   mod2SetOptions(0);
@@ -291,9 +375,21 @@ void View::look(const r3dV& eye, const r3dV& target) {
 }
 
 bool View::frame(float dt, bool readBack) {
-  if (windmill_) {
-    scnAnimate(windmill_, dt, 0, nullptr);
-    scnApplyAnim(windmill_);
+  gmpElapsedTime = dt;
+  if (g.windmill) {
+    scnAnimate(g.windmill, dt, 0, nullptr);
+    scnApplyAnim(g.windmill);
+  }
+  if (g.map) {
+    // The game's frame: the timers step the Dynamic and test the trigger
+    // volumes; after the camera moved, the animated textures and the
+    // visibility volumes follow; the box casts its blob shadow.
+    const auto camera = reinterpret_cast<vekPtrInt>(&g.camera);
+    gmpSend(g.gate, GMP_TIMER, 0, nullptr);
+    gmpSend(g.vmng, GMP_TIMER, 0, nullptr);
+    gmpSend(g.atex, GMP_AFTER_CAMERA_CHANGE, camera, nullptr);
+    gmpSend(g.vvol, GMP_AFTER_CAMERA_CHANGE, camera, nullptr);
+    shdAddSource(nullptr, &kShadowAt, kShadowRadius, 0xFFFFFFFFu, SHD_KIND_OWN, 0, nullptr, nullptr);
   }
   rhwBeginScene();
   rhwClearBackBuffer(1, 1, DEMO_COLOUR_SKY);
@@ -315,6 +411,16 @@ bool View::frame(float dt, bool readBack) {
   }
   rhwSwapBuffers(0, 0);
   return ok;
+}
+
+scnSCENE* View::scene() const { return g.scene; }
+
+scnINSTANCE* View::windmill() const { return g.windmill; }
+
+scnINSTANCE* View::gate() const { return g.gate ? reinterpret_cast<scnINSTANCE*>(g.gate->userData) : nullptr; }
+
+void View::send(uint32_t message) {
+  if (g.gate) gmpSend(g.gate, message, 0, nullptr);
 }
 
 uint32_t View::pixel(int32_t x, int32_t y) const {

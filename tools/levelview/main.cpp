@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tools/levelview/levelview.h"
+#include "tools/mkdata/demodata.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   const double seconds = argc > 3 ? std::atof(argv[3]) : 6.0;
   levelview::View view;
   if (!view.open(argv[1], !offscreen)) return 1;
+  view.send(DEMO_GATE_MSG_OPEN);  // the gate swings open while the camera circles
   constexpr float kDegreesPerSecond = 40.0f;
   if (offscreen) {
     // A few frames a tenth of a second apart; the last is kept.

@@ -53,6 +53,8 @@ constexpr float DEMO_WALL_Z = 10.0f;
 constexpr float DEMO_WALL_HEIGHT = 4.0f;
 
 #define DEMO_SUN_MARKER "SUN_AF"
+// Low over the far side of the wall, so that the default views see it.
+constexpr float DEMO_SUN_X = -150.0f, DEMO_SUN_Y = 40.0f, DEMO_SUN_Z = -250.0f;
 #define DEMO_TRIGGER_VOLUME "Trigger_start"  // the 'EVOL' node; kinds bind by name prefix
 #define DEMO_VISIBILITY_KEY "Visibility"     // on DEMO_MESH_HUT, value "Self"
 #define DEMO_VISIBILITY_TYPE_KEY "VisibilityType"
@@ -96,7 +98,8 @@ constexpr float DEMO_WINDMILL_HUB_Y = 5.0f;  // height of the sails' axis
 // (text: the prototype's name) whose script has the sections Common, Anim1
 // and Anim2, each animation naming its sequence.
 #define DEMO_PROTO_GATE "Gate"
-#define DEMO_GATE_LEAF "GateLeaf"  // the part the sequences turn
+#define DEMO_GATE_POST "GatePost"  // the root part
+#define DEMO_GATE_LEAF "GateLeaf"  // the part the sequences turn, below the post
 #define DEMO_GATE_OPEN "Open"
 #define DEMO_GATE_CLOSE "Close"
 #define DEMO_GATE_PLACEMENT "Gate01"

@@ -341,11 +341,15 @@ modOBJECT* makeGate(modOBJECT* root) {
   m->exState |= MOD_MOD_STX_ANIMATION;
   if (!makeSequence(m, 0, DEMO_GATE_OPEN, 25, 25, false) || !makeSequence(m, 1, DEMO_GATE_CLOSE, 25, 25, false))
     return nullptr;
-  modOBJECT* leaf = makeMesh(boxSpec(DEMO_GATE_LEAF, 0, {0, 0, -0.1f, 3, 2, 0.1f}, DEMO_COLOUR_BOX, {{'BAS1', 0}}), m);
+  // The leaf hangs on a post: a model's root part stands where it is placed,
+  // only the parts below it move.
+  const std::vector<Layer> wood = {{'BAS1', 0}};
+  modOBJECT* post = makeMesh(boxSpec(DEMO_GATE_POST, 0, {-0.2f, 0, -0.2f, 0, 2.4f, 0.2f}, DEMO_COLOUR_BOX, wood), m);
+  modOBJECT* leaf = post ? makeMesh(boxSpec(DEMO_GATE_LEAF, 1, {0, 0, -0.1f, 3, 2, 0.1f}, DEMO_COLOUR_BOX, wood), post)
+                         : nullptr;
   if (!leaf || !makeTurn(leaf, 0, 'ROTY', 0, 90, 1) || !makeTurn(leaf, 1, 'ROTY', 90, 0, 1)) return nullptr;
   return m;
 }
-
 
 modOBJECT* makeLevel(modOBJECT* root) {
   modOBJECT* lv = named(MOD_MODEL, DEMO_LEVEL_MODEL, root);
@@ -389,7 +393,7 @@ modOBJECT* makeLevel(modOBJECT* root) {
   modOBJECT* mill = named(MOD_INSTANCE, DEMO_WINDMILL_PLACEMENT, lv);
   modOBJECT* gate = named(MOD_DYNAMIC, DEMO_GATE_PLACEMENT, lv);
   if (!sun || !mill || !gate) return nullptr;
-  place(sun, {200, 120, -300}, 0);
+  place(sun, {DEMO_SUN_X, DEMO_SUN_Y, DEMO_SUN_Z}, 0);
   place(mill, {DEMO_WINDMILL_X, 0, DEMO_WINDMILL_Z}, DEMO_WINDMILL_YAW);
   std::strncpy(reinterpret_cast<modINSTANCE*>(mill)->name1, DEMO_PROTO_WINDMILL, MOD_TEXT_MAX - 1);
   place(gate, {12, 0, 8}, 0);

@@ -31,6 +31,9 @@ struct Texture {
 
 imPIXEL rgba(float r, float g, float b, float a) { return {r, g, b, a, 0}; }
 
+// How much of the light a blob shadow takes at its middle.
+constexpr float kShadowDensity = 0.6f;
+
 // 1 at the centre, 0 from the rim outwards.
 float disc(float u, float v) {
   const float du = u - 0.5f, dv = v - 0.5f;
@@ -72,17 +75,29 @@ Paint flat(uint32_t argb) {
   return [px](float, float) { return px; };
 }
 
+// A disc that is 0 on the outer ring of pixels too: projected shadows clamp
+// their coordinates, which repeats the rim across the rest of the face.
+float blob(float u, float v) {
+  const float du = u - 0.5f, dv = v - 0.5f;
+  const float d = 1.0f - std::sqrt(du * du + dv * dv) / 0.45f;
+  return d < 0.0f ? 0.0f : d;
+}
+
 float checker(float u, float v, int n) {
   return ((static_cast<int>(u * n) + static_cast<int>(v * n)) & 1) ? 1.0f : 0.0f;
 }
 
 std::vector<Texture> textures() {
   std::vector<Texture> t = {
-      {DEMO_TEX_SHADOW_CHAR, PXA_FMT_ARGB8888, 16, [](float u, float v) { return rgba(0, 0, 0, disc(u, v)); }},
-      {DEMO_TEX_SHADOW_WHITE, PXA_FMT_ARGB4444, 16,
-       [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
+      // A blob shadow darkens by its colour (the frame times one minus it).
+      {DEMO_TEX_SHADOW_CHAR, PXA_FMT_ARGB8888, 16,
+       [](float u, float v) {
+         const float d = kShadowDensity * blob(u, v);
+         return rgba(d, d, d, d);
+       }},
+      {DEMO_TEX_SHADOW_WHITE, PXA_FMT_ARGB4444, 16, [](float u, float v) { return rgba(1, 1, 1, blob(u, v)); }},
       {DEMO_TEX_SHADOW_WHITE_INV, PXA_FMT_ARGB4444, 16,
-       [](float u, float v) { return rgba(1, 1, 1, 1.0f - disc(u, v)); }},
+       [](float u, float v) { return rgba(1, 1, 1, 1.0f - blob(u, v)); }},
       // A soft rim around an opaque core, where a particle shows its own colour.
       {DEMO_TEX_PARTICLE, PXA_FMT_ARGB8888, 16,
        [](float u, float v) { return rgba(1, 1, 1, disc(u, v) > 0.5f ? 1.0f : disc(u, v) / 0.5f); }},
@@ -97,7 +112,7 @@ std::vector<Texture> textures() {
          const float d = disc(u, v);
          return rgba(1, 1, 1, d > 0.1f && d < 0.3f ? 1.0f : 0.0f);
        }},
-      {DEMO_TEX_SHINE, PXA_FMT_AI44, 8, [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
+      {DEMO_TEX_SHINE, PXA_FMT_ARGB4444, 8, [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
       // The surfaces' textures, flat in their colours, and the ground's light
       // map in flat blocks, so that every pixel of them is known exactly.
       {DEMO_TEX_SAND, PXA_FMT_RGB565, 16, flat(DEMO_COLOUR_GROUND)},

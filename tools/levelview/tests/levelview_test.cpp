@@ -13,6 +13,7 @@
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "engine/obj/obj.h"
+#include "engine/atx/atx.h"
 #include "engine/scn/scn.h"
 #include "modeldb/pictures/pxa.h"
 #include "testing/scratch.h"
@@ -36,6 +37,12 @@ int distance(uint32_t a, uint32_t b) {
 constexpr int kTolerance = 3;
 // The probes' camera: the level's middle, the windmill on the left, wall and box behind.
 constexpr float kOrbit = 46.0f;
+
+// The sun disc's texture in the middle (white sun colour), and a distance in
+// pixels below the sun's middle that lies outside the disc but inside the
+// glare around it.
+constexpr uint32_t kSunDisc = 0xFFF2B2;
+constexpr int32_t kSunGlareAt = 45;
 
 // A colour times a grey level (0..255), as the light-map stage multiplies.
 uint32_t lit(uint32_t colour, int32_t level) {
@@ -125,7 +132,7 @@ TEST_F(LevelView, SurfacesShowTheirColours) {
       {"ground, block (3, 0)", kOrbit, groundBlock(3, 0), lit(DEMO_COLOUR_GROUND, demoLightMapLevel(3, 0))},
       {"ground, block (0, 1)", kOrbit, groundBlock(0, 1), lit(DEMO_COLOUR_GROUND, demoLightMapLevel(0, 1))},
       {"wall", kOrbit, {2.0f, DEMO_WALL_HEIGHT * 0.5f, -w + 0.05f}, DEMO_COLOUR_WALL},
-      {"box", kOrbit, {6.0f, 1.0f, -0.95f}, DEMO_COLOUR_BOX},
+      {"box, beyond the shadow's reach", kOrbit, {5.3f, 1.5f, -0.95f}, DEMO_COLOUR_BOX},
       {"ramp", kOrbit, {-9.0f, 1.0f, 3.0f}, DEMO_COLOUR_RAMP},
       {"windmill's hub", kOrbit, {DEMO_WINDMILL_X + 1.05f, 1.0f, DEMO_WINDMILL_Z}, DEMO_COLOUR_BOX},
       {"sea", 290.0f, {3.0f * DEMO_GROUND_HALF, 0.0f, -30.0f}, DEMO_COLOUR_SEA},
@@ -202,6 +209,54 @@ TEST_F(LevelView, TheWindmillTurnsBetweenFrames) {
   }
   EXPECT_GT(changed, r * 4) << "radius " << r;
   EXPECT_GT(sail, r * 4) << "radius " << r;
+}
+
+// The map's services show in the frame: the blob shadow darkens the ground
+// beside the box and leaves the ground beyond its reach as lit; the sun's disc
+// and glare add light where the sun is on the screen.
+TEST_F(LevelView, ShadowAndSunGlareShowInTheFrame) {
+  // A few frames: the sun's sight test finds it, its flares fade in.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(view.frame(0.1f, i == 3));
+  const uint32_t ground = lit(DEMO_COLOUR_GROUND, demoLightMapLevel(2, 2));
+  const r3dV shade = levelview::kShadowAt;
+  const uint32_t shaded = at(r3dV{shade.x, 0.0f, shade.z});
+  for (int s : {0, 8, 16}) EXPECT_LE(channel(shaded, s), channel(ground, s) * 7 / 10) << std::hex << shaded;
+  const uint32_t beyond = at(r3dV{shade.x, 0.0f, shade.z - 2.0f * levelview::kShadowRadius});
+  EXPECT_LE(distance(beyond, ground), kTolerance) << std::hex << beyond;
+  int32_t sx = 0, sy = 0;
+  ASSERT_TRUE(view.project(r3dV{DEMO_SUN_X, DEMO_SUN_Y, DEMO_SUN_Z}, &sx, &sy));
+  ASSERT_TRUE(sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight) << sx << "," << sy;
+  // The disc's opaque middle, the glare only adds to it.
+  const uint32_t sun = view.pixel(sx, sy), disc = kSunDisc;
+  for (int s : {0, 8, 16}) EXPECT_GE(channel(sun, s), channel(disc, s) - kTolerance) << std::hex << sun;
+  // Beside the disc the glare brightens the sky.
+  const uint32_t glare = view.pixel(sx, sy + kSunGlareAt);
+  for (int s : {0, 8, 16}) EXPECT_GE(channel(glare, s), channel(DEMO_COLOUR_SKY, s) + 8) << std::hex << glare;
+}
+
+// The Dynamic gate turns when its message arrives.
+TEST_F(LevelView, TheGateOpensOnItsMessage) {
+  ASSERT_NE(view.gate(), nullptr);
+  objINSTANCE* leaf = objFindName(view.gate()->tree, DEMO_GATE_LEAF);
+  ASSERT_NE(leaf, nullptr);
+  ASSERT_TRUE(view.frame(0.1f, false));
+  const r3dM closed = leaf->world;
+  view.send(DEMO_GATE_MSG_OPEN);
+  ASSERT_TRUE(view.frame(0.5f, false));
+  EXPECT_NE(std::memcmp(&closed, &leaf->world, sizeof closed), 0);
+}
+
+// The animated textures hold the sea and the buoy; the hut, visible only from
+// inside its box, leaves the default view and shows from within.
+TEST_F(LevelView, AnimatedTexturesAndVisibilityVolumesTakeTheLevel) {
+  ASSERT_TRUE(view.frame(0.1f, false));
+  EXPECT_EQ(atexGetCount(), 2);
+  const objINSTANCE* hut = view.scene()->statics[DEMO_ID_HUT];
+  ASSERT_NE(hut, nullptr);
+  EXPECT_EQ(hut->layerMask & 1u, 0u);
+  view.look(r3dV{-14.0f, 1.5f, -14.0f}, r3dV{-14.0f, 1.5f, 0.0f});
+  ASSERT_TRUE(view.frame(0.1f, false));
+  EXPECT_EQ(hut->layerMask & 1u, 1u);
 }
 
 }  // namespace
