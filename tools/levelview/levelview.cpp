@@ -1,6 +1,7 @@
 // The level view: start-up, level load, frames and read-back.
 #include "tools/levelview/levelview.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
+#include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/atx/atx.h"
@@ -26,7 +28,6 @@
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "engine/vvol/vvol.h"
-#include "core/framework/vekcfg.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"
@@ -85,6 +86,9 @@ constexpr const char* kEffectTextures[] = {DEMO_TEX_SHADOW_CHAR, DEMO_TEX_SHADOW
                                            DEMO_TEX_SUN,         DEMO_TEX_FLARE1,       DEMO_TEX_FLARE2,
                                            DEMO_TEX_FLARE3,      DEMO_TEX_SHINE};
 
+// The services' addresses that take a map.
+std::array<gmpADDRESS*, 4> mapAddresses() { return {g.atex, g.vvol, g.vmng, gmpFindAddress(FLARE_SUN_CLASS, 0)}; }
+
 int32_t cameraCount() { return 1; }
 gmCAMERA* cameraGet(int32_t i) { return i == 0 ? &g.camera : nullptr; }
 
@@ -93,8 +97,8 @@ bool fail(const char* what, const std::string& detail = {}) {
   return false;
 }
 
-// The view's share of a view: the windmill (a Dynamic draws itself) and the
-// caption.
+// What the view itself draws in each view: the windmill (the Dynamic gate
+// draws itself) and the caption.
 int32_t drawProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self) {
   if (!self || message != GMP_RENDER) return 1;
   if (g.windmill) rendRenderInst(g.windmill, nullptr);
@@ -282,7 +286,7 @@ static bool startMap(modOBJECT* level) {
   if (!flareInitSun(DEMO_SUN_MARKER, FLARE_SUN_CLASS, FLARE_SUN_PRIORITY, 1)) return false;
   g.map = true;
   const auto root = reinterpret_cast<vekPtrInt>(g.root);
-  for (gmpADDRESS* a : {g.atex, g.vvol, g.vmng, gmpFindAddress(FLARE_SUN_CLASS, 0)})
+  for (gmpADDRESS* a : mapAddresses())
     if (gmpSend(a, GMP_INIT_APP, 0, nullptr) != 1 || gmpSend(a, GMP_INIT_MAP, root, nullptr) != 1) return false;
   // The trigger volume watches the view's camera.
   vmngBindVolume(DEMO_TRIGGER_VOLUME, g.draw, VMNG_TARGET_CAMERA);
@@ -322,7 +326,10 @@ void View::close() {
     partRendTerm();
   }
   if (g.map)
-    for (gmpADDRESS* a : {g.atex, g.vvol, g.vmng}) gmpSend(a, GMP_TERM_MAP, 0, nullptr);
+    for (gmpADDRESS* a : mapAddresses()) {
+      gmpSend(a, GMP_TERM_MAP, 0, nullptr);
+      gmpSend(a, GMP_TERM_APP, 0, nullptr);
+    }
   if (g.messages) {
     flareTermSun();
     gmpTerm();
@@ -383,7 +390,7 @@ bool View::frame(float dt, bool readBack) {
   if (g.map) {
     // The game's frame: the timers step the Dynamic and test the trigger
     // volumes; after the camera moved, the animated textures and the
-    // visibility volumes follow; the box casts its blob shadow.
+    // visibility volumes follow; a blob shadow falls beside the box.
     const auto camera = reinterpret_cast<vekPtrInt>(&g.camera);
     gmpSend(g.gate, GMP_TIMER, 0, nullptr);
     gmpSend(g.vmng, GMP_TIMER, 0, nullptr);
