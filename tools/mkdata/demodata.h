@@ -103,6 +103,7 @@ constexpr float DEMO_WINDMILL_HUB_Y = 5.0f;  // height of the sails' axis
 #define DEMO_GATE_OPEN "Open"
 #define DEMO_GATE_CLOSE "Close"
 #define DEMO_GATE_PLACEMENT "Gate01"
+constexpr float DEMO_GATE_X = 12.0f, DEMO_GATE_Z = 8.0f;  // where it stands (the hinge)
 constexpr int32_t DEMO_GATE_MSG_OPEN = 200;  // Common: Anim1
 constexpr int32_t DEMO_GATE_MSG_CLOSE = 201;  // Common: Anim2
 

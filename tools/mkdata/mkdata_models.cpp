@@ -396,7 +396,7 @@ modOBJECT* makeLevel(modOBJECT* root) {
   place(sun, {DEMO_SUN_X, DEMO_SUN_Y, DEMO_SUN_Z}, 0);
   place(mill, {DEMO_WINDMILL_X, 0, DEMO_WINDMILL_Z}, DEMO_WINDMILL_YAW);
   std::strncpy(reinterpret_cast<modINSTANCE*>(mill)->name1, DEMO_PROTO_WINDMILL, MOD_TEXT_MAX - 1);
-  place(gate, {12, 0, 8}, 0);
+  place(gate, {DEMO_GATE_X, 0, DEMO_GATE_Z}, 0);
   std::strncpy(reinterpret_cast<modDYNAMIC*>(gate)->text, DEMO_PROTO_GATE, MOD_TEXT_MAX - 1);
   const std::string script = std::string("Section Keys \"Common\"\n  Scale = 1.0\n  Anim1 (Int) = ") +
                              std::to_string(DEMO_GATE_MSG_OPEN) + "\n  Anim2 (Int) = " +

@@ -234,7 +234,8 @@ TEST_F(LevelView, ShadowAndSunGlareShowInTheFrame) {
   for (int s : {0, 8, 16}) EXPECT_GE(channel(glare, s), channel(DEMO_COLOUR_SKY, s) + 8) << std::hex << glare;
 }
 
-// The Dynamic gate turns when its message arrives.
+// The Dynamic gate turns when its message arrives, and stays drawn: its
+// leaf's wood shows beside the hinge.
 TEST_F(LevelView, TheGateOpensOnItsMessage) {
   ASSERT_NE(view.gate(), nullptr);
   objINSTANCE* leaf = objFindName(view.gate()->tree, DEMO_GATE_LEAF);
@@ -242,8 +243,10 @@ TEST_F(LevelView, TheGateOpensOnItsMessage) {
   ASSERT_TRUE(view.frame(0.1f, false));
   const r3dM closed = leaf->world;
   view.send(DEMO_GATE_MSG_OPEN);
-  ASSERT_TRUE(view.frame(0.5f, false));
+  ASSERT_TRUE(view.frame(0.5f, true));
   EXPECT_NE(std::memcmp(&closed, &leaf->world, sizeof closed), 0);
+  const uint32_t wood = at(r3dV{DEMO_GATE_X + 0.2f, 1.0f, DEMO_GATE_Z});
+  EXPECT_LE(distance(wood, DEMO_COLOUR_BOX), kTolerance) << std::hex << wood;
 }
 
 // The animated textures hold the sea and the buoy; the hut, visible only from
