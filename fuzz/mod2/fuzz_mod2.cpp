@@ -4,6 +4,9 @@
 // grids; animated models into prototypes; instance and dynamic nodes into
 // placements with their scripts, and into instances of the prototype they
 // name; every mesh into a render object over its model's texture list.
+// Then the map starts for the modules that read the level's nodes: the
+// visibility volumes and grid, the trigger volumes with their scripts, and
+// the animated textures; a few camera points and animation steps follow.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +15,11 @@
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "core/messages/scripts/scrp.h"
+#include "engine/atx/atx.h"
 #include "engine/mod2/mod2.h"
+#include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "engine/vvol/vvol.h"
 #include "modeldb/mod.h"
 
 namespace {
@@ -72,6 +78,28 @@ void walkPlacements(Run& r, modOBJECT* node) {
   for (modOBJECT* c = node->child; c; c = modGetNextChild(node, c)) walkPlacements(r, c);
 }
 
+using MapProc = int32_t (*)(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+constexpr MapProc kMapProcs[] = {vvolProc, vmngProc, atexProc};
+
+// What the game does with the level when the map starts, and ends.
+void startMap(Run& r, modOBJECT* root) {
+  vvolSetScene(r.scene);
+  atexSetScene(r.scene);
+  for (MapProc proc : kMapProcs) proc(GMP_INIT_MAP, nullptr, reinterpret_cast<vekPtrInt>(root), 0, nullptr);
+  modOBJECT* volumes[8];
+  const int32_t n = vmngFindVolumes("", 8, volumes);
+  for (const r3dV& p : {r3dV{0, 0, 0}, r3dV{5, 1, 5}, r3dV{-20, 2, 30}}) {
+    vvolUpdateView(&p, 0);
+    vmngFindPointVolume(&p, n, volumes);
+    r3dV nearest;
+    vmngClosestPoint(&p, n, volumes, &nearest);
+  }
+  for (int step = 0; step < 3; ++step) atexAnimate(0.3f);
+  for (MapProc proc : kMapProcs) proc(GMP_TERM_MAP, nullptr, 0, 0, nullptr);
+  vvolSetScene(nullptr);
+  atexSetScene(nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -82,27 +110,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tioSetErrorCB([](const char*) { return 1; });
   tioSetWarningCB([](const char*) { return 1; });
   mod2SetConvertCallback(keepObject);
+  if (vvolProc(GMP_INIT_APP, nullptr, 0, 0, nullptr) != 1) std::abort();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  // The game's options leave hiding grids and sequences out; the second pass
-  // takes them, and the grids from the nodes instead of copying them.
-  for (uint32_t options : {MOD2_OPT_GAME, kEveryPart}) {
-    tioHANDLE* h = tioInitMemory(data, static_cast<int32_t>(size), TIO_READ | TIO_BINARY);
-    if (!h) std::abort();
-    modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
-    tiohTermHandle(h);
-    if (!root) return 0;
-    mod2SetOptions(options);
-    Run r{scnCreate()};
-    if (!r.scene) std::abort();
-    walkModels(r, root);
-    walkPlacements(r, root);
-    scrpDestroy(mod2CompileScript(root, "root"));
-    scnDestroy(r.scene);
-    modDestroy(root);
-  }
+  tioHANDLE* h = tioInitMemory(data, static_cast<int32_t>(size), TIO_READ | TIO_BINARY);
+  if (!h) std::abort();
+  modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
+  tiohTermHandle(h);
+  if (!root) return 0;
+  // The game's options leave hiding grids and sequences out; inputs of odd
+  // length take them, and the grids from the nodes instead of copies.
+  mod2SetOptions(size % 2 ? kEveryPart : MOD2_OPT_GAME);
+  Run r{scnCreate()};
+  if (!r.scene) std::abort();
+  walkModels(r, root);
+  walkPlacements(r, root);
+  startMap(r, root);
+  scrpDestroy(mod2CompileScript(root, "root"));
+  scnDestroy(r.scene);
+  modDestroy(root);
   return 0;
 }
