@@ -6,7 +6,8 @@
 // name; every mesh into a render object over its model's texture list.
 // Then the map starts for the modules that read the level's nodes: the
 // visibility volumes and grid, the trigger volumes with their scripts, and
-// the animated textures; a few camera points and animation steps follow.
+// the animated textures; a few camera points, collision sweeps and sight
+// lines over the converted grid, and animation steps follow.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,9 +17,11 @@
 #include "core/framework/vek.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/atx/atx.h"
+#include "engine/cdt/cdt.h"
 #include "engine/mod2/mod2.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "engine/vis/vis.h"
 #include "engine/vvol/vvol.h"
 #include "modeldb/mod.h"
 
@@ -81,6 +84,26 @@ void walkPlacements(Run& r, modOBJECT* node) {
 using MapProc = int32_t (*)(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
 constexpr MapProc kMapProcs[] = {vvolProc, vmngProc, atexProc};
 
+// A car-sized sphere falling through the point, and a sight line across it.
+void collide(scnSCENE* scene, const r3dV& p) {
+  cdtQUERY q{};
+  q.flags = CDT_PUSH_XZ | CDT_PUSH_Y;
+  q.radius = 0.5f;
+  q.scene = scene;
+  q.start = r3dV{p.x, p.y + 3.0f, p.z};
+  q.end = r3dV{p.x + 1.0f, p.y - 3.0f, p.z + 1.0f};
+  r3dV at = q.start;
+  cdtRESULT hit;
+  if (cdtTestMove(&q, &at, &hit) == 1) {
+    r3dPOLY poly;
+    r3dV normal;
+    cdtGetHitNormal(scene, &hit, &poly, &normal);
+  }
+  const r3dV a{p.x - 10.0f, p.y + 1.0f, p.z}, b{p.x + 10.0f, p.y - 1.0f, p.z};
+  visHIT seen;
+  visCastSegment(scene, &a, &b, nullptr, nullptr, 0, 0, &seen);
+}
+
 // What the game does with the level when the map starts, and ends.
 void startMap(Run& r, modOBJECT* root) {
   vvolSetScene(r.scene);
@@ -93,6 +116,7 @@ void startMap(Run& r, modOBJECT* root) {
     vmngFindPointVolume(&p, n, volumes);
     r3dV nearest;
     vmngClosestPoint(&p, n, volumes, &nearest);
+    collide(r.scene, p);
   }
   for (int step = 0; step < 3; ++step) atexAnimate(0.3f);
   for (MapProc proc : kMapProcs) proc(GMP_TERM_MAP, nullptr, 0, 0, nullptr);
@@ -110,7 +134,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tioSetErrorCB([](const char*) { return 1; });
   tioSetWarningCB([](const char*) { return 1; });
   mod2SetConvertCallback(keepObject);
-  if (vvolProc(GMP_INIT_APP, nullptr, 0, 0, nullptr) != 1) std::abort();
+  if (vvolProc(GMP_INIT_APP, nullptr, 0, 0, nullptr) != 1 || cdtInit() != 1 || visInit() != 1) std::abort();
   return 0;
 }
 

@@ -81,8 +81,7 @@ int main(int argc, char** argv) {
   }
   char scratch[] = "/tmp/drovak-seeds-mod2-XXXXXX";
   vekSetStartupFlags(0);
-  if (winMkdirs(argv[1]) != 0 || !mkdtemp(scratch)) return 1;
-  if (!vekInit("Drovak") || !tioInit()) return 1;
+  if (winMkdirs(argv[1]) != 0 || !vekInit("Drovak") || !tioInit() || !mkdtemp(scratch)) return 1;
   const std::string dir = argv[1];
   const std::string models = std::string(scratch) + "/" DEMO_MODEL_DIR "/";
   bool ok = mkdataWriteAll(scratch) && modInit();
