@@ -336,7 +336,8 @@ extern "C" int r3dSplExportTxt(const r3dSpline* spline, const char* fileName);
 extern "C" r3dSpline* r3dSplImportACV(const char* fileName);
 extern "C" int r3dSplExportACV(const r3dSpline* spline, const char* fileName);
 // The same readers over an open stream (a file, a pack entry, memory), read
-// from its position on; the stream stays open and the caller's.
+// from its position on; the stream stays open and the caller's (the text
+// reader leaves it in C style).
 r3dSpline* r3dSplhImportTxt(tioHANDLE* h);
 r3dSpline* r3dSplhImportACV(tioHANDLE* h);
 

@@ -1,7 +1,8 @@
 // Curve files: the text format of 2D Bezier segments (kind 0x421 splines) and
 // the .acv curves of image-editing programs (kind 0x511, big-endian words).
-// Files come through the data I/O library, which reads packs and disk and
-// writes under a temporary name, so a failed export leaves the old file.
+// Files come through the data I/O library, which reads packs, disk and
+// memory streams and writes under a temporary name, so a failed export leaves
+// the old file.
 // Numbers are printed and parsed independently of the locale.
 #include <charconv>
 #include <cmath>

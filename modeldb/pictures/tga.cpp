@@ -1,6 +1,6 @@
-// TGA files: the whole file is read into memory and decoded from there, every
-// count checked against the bytes that are left; written files are built in
-// memory and go to disk in one piece.
+// TGA files: the whole file (or the rest of a stream) is read into memory and
+// decoded from there, every count checked against the bytes that are left;
+// written files are built in memory and go to disk or the stream in one piece.
 #include <cstring>
 #include <vector>
 
