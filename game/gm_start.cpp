@@ -1,6 +1,5 @@
-// The two start-up addresses: '&DLL', which will bind the shared library,
-// and '&STA', which runs the start-up stages one per frame from a table and
-// destroys itself after the last, so the game runs. The table holds the
+// The start-up address '&STA', which runs the start-up stages one per frame
+// from a table and destroys itself after the last, so the game runs. The table holds the
 // stages whose work exists; each module adds its rows as it lands. A stage
 // that fails destroys '&STA', which reports the stage's code and quits; the
 // shutdown then tears down the stages below it, highest first.
@@ -123,16 +122,6 @@ void startupStep() {
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
-
-int32_t _gmDllProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  switch (message) {
-    case GMP_CREATE: return 1;  // nothing to bind yet: the library's entry points come with the binding
-    case GMP_DESTROY: gmdClearKeySequences(); return 1;
-    default: return 0;
-  }
-}
 
 int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self) {

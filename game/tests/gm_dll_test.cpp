@@ -1,0 +1,87 @@
+// The binding of the shared game library in-process: '&DLL' loads the real
+// library, installs its command address and the lookup, the language set-up
+// takes the demo language, and the destroy frees it all. The process cases
+// are in drovak_test.cpp.
+#include "game/gm_local.h"
+
+#include "core/dataio/tio.h"
+#include "core/framework/vekapp.h"
+#include "core/framework/vekcfg.h"
+#include "core/framework/vekstr.h"
+#include "core/messages/gmp.h"
+#include "engine/svc/svc.h"
+#include "gamelib/vekgame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The framework, data I/O and message framework the binding needs.
+class Binding : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vekSetStartupFlags(0);
+    ASSERT_EQ(vekInit("Drovak binding test"), 1);
+    ASSERT_EQ(tioInit(), 1);
+    ASSERT_TRUE(gmpInit(100, 50, 50, 150));
+    ASSERT_TRUE(gmpInitClasses(50));
+  }
+  void TearDown() override {
+    gmcTermLanguage();
+    gmpDestroyAddress(GM_ADR_DLL, 0);
+    gmpTerm();
+    tioTerm(0);
+    vekTerm();
+    vekFreeLibs();
+  }
+  static bool bind() { return gmpCreateAddress(GM_ADR_DLL, 0, GMPA_SYSTEM, _gmDllProc, 0, 1) != nullptr; }
+};
+
+}  // namespace
+
+TEST_F(Binding, LoadsTheLibraryWithItsCommandAddressAndFreesIt) {
+  ASSERT_TRUE(bind()) << gmDllPath();
+  EXPECT_EQ(gmDllIsLoaded(), 1);
+  EXPECT_NE(std::string(gmDllPath()).find(VEKGAME_LIBRARY), std::string::npos);
+  ASSERT_NE(gmpFindAddress(GM_CLASS_COMMAND, 0), nullptr);
+  // config.gm and the log reach the optional exports through the lookup.
+  ASSERT_NE(_gmLibraryLookup(), nullptr);
+  EXPECT_NE(_gmLibraryLookup()("SetPackFile", 8), nullptr);
+  EXPECT_NE(_gmLibraryLookup()("VEKGmdErrorCB", 4), nullptr);
+  EXPECT_EQ(_gmLibraryLookup()("VEKNoSuchExport", 4), nullptr);
+  // The library bound itself through the service codes.
+  ASSERT_EQ(vekModuleCount(), 1);
+  EXPECT_NE(vekModuleBoundMark(0), 0);
+  vekSlider** sliders = nullptr;
+  EXPECT_EQ(gmDllSettingsRead("no-such-file.ini", &sliders), -1);
+  // The handler's messages.
+  for (uint32_t m : {GMP_TIMER, GMP_TIMER_CLASS, GMP_RENDER, GMP_TERM_APP, GMP_TERM})
+    EXPECT_EQ(gmpSendTo(GM_ADR_DLL, 0, m, 0, nullptr), 1) << m;
+  EXPECT_EQ(gmpSendTo(GM_ADR_DLL, 0, GMP_TERM + 1, 0, nullptr), 0);
+
+  gmpDestroyAddress(GM_ADR_DLL, 0);
+  EXPECT_EQ(gmDllIsLoaded(), 0);
+  EXPECT_EQ(gmpFindAddress(GM_CLASS_COMMAND, 0), nullptr);
+  EXPECT_EQ(_gmLibraryLookup(), nullptr);
+  EXPECT_EQ(vekModuleHandle(0), nullptr);
+  // Without the library nothing is called.
+  EXPECT_EQ(gmDllFailInit(501, 0), -1);
+  EXPECT_EQ(gmDllFailLoad(705), nullptr);
+  EXPECT_EQ(gmcInitLanguage(), 0);
+}
+
+TEST_F(Binding, LanguageSetUpTakesTheDemoLanguage) {
+  ASSERT_TRUE(bind());
+  ASSERT_EQ(gmcInitLanguage(), 1);
+  vekSTRTABLE* table = gmcLanguageTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_STREQ(table->language, DROVAK_LANGUAGE_DEFAULT);
+  EXPECT_EQ(vekCurTable, table);
+  EXPECT_STREQ(gmcLanguageName(), "English");
+  EXPECT_STREQ(_vekGetString(nullptr, DROVAK_TEXT_TITLE), "Drovak");
+  gmcTermLanguage();
+  EXPECT_EQ(gmcLanguageTable(), nullptr);
+  EXPECT_EQ(vekCurTable, nullptr);
+}
