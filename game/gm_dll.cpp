@@ -17,7 +17,6 @@
 #include "platform/win/winpath.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 // ---- types -----------------------------------------------------------------
@@ -73,9 +72,8 @@ std::string libraryPath() {
   if (const char* forced = std::getenv(GM_DLL_PATH_ENV); forced && forced[0]) return forced;
   const std::string folders[] = {winProgramDir(), DROVAK_BUILD_GAMELIB_DIR, DROVAK_INSTALL_LIB_DIR};
   for (const std::string& folder : folders) {
-    std::error_code error;
     const std::string file = folder + "/" VEKGAME_LIBRARY;
-    if (!folder.empty() && std::filesystem::is_regular_file(file, error)) return file;
+    if (!folder.empty() && winExists(file.c_str()) && !winIsDirectory(file.c_str())) return file;
   }
   return std::string(DROVAK_INSTALL_LIB_DIR) + "/" VEKGAME_LIBRARY;
 }

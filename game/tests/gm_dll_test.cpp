@@ -11,9 +11,13 @@
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
 #include "gamelib/vekgame.h"
+#include "platform/win/winmodule.h"
+#include "testing/scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -84,4 +88,36 @@ TEST_F(Binding, LanguageSetUpTakesTheDemoLanguage) {
   gmcTermLanguage();
   EXPECT_EQ(gmcLanguageTable(), nullptr);
   EXPECT_EQ(vekCurTable, nullptr);
+}
+
+TEST_F(Binding, MissingLanguageFilesFailTheSetUp) {
+  const std::string empty = drovak::testing::scratchDir("gamedll/nolanguage");
+  std::filesystem::create_directories(empty);
+  VEKCommandLine cl;
+  cl.Parse(("-lang " + empty).c_str());
+  ASSERT_EQ(_gmcParseCmdLine(&cl), 1);
+  ASSERT_TRUE(bind());
+  EXPECT_EQ(gmcInitLanguage(), 0);
+  EXPECT_EQ(gmcLanguageTable(), nullptr);
+  _gmcResetOptions();
+}
+
+// GMP_INIT_APP hands the library the settings, script, spline and sound
+// folders, each type in the order of the path table.
+TEST_F(Binding, InitAppHandsTheLibraryItsFolders) {
+  ASSERT_EQ(gmPathInit(), 1);
+  gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SOUND, "/d/sound", 0, 0);
+  gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SCRIPT, "/d/script1", 0, 0);
+  gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_DB, "/d/models", 0, 0);
+  gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SETTINGS, "/d/settings", 0, 0);
+  gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SCRIPT, "/d/script2", 0, 0);
+  setenv(GM_DLL_PATH_ENV, DROVAK_VEKGAME_STUB, 1);
+  const bool bound = bind();
+  unsetenv(GM_DLL_PATH_ENV);
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(gmpSendTo(GM_ADR_DLL, 0, GMP_INIT_APP, 0, nullptr), 1);
+  auto calls = reinterpret_cast<const char* (*)()>(winFindExport(vekModuleHandle(0), "stubSetPathCalls"));
+  ASSERT_NE(calls, nullptr);
+  EXPECT_STREQ(calls(), "Settings=/d/settings;Script=/d/script1;Script=/d/script2;Sound=/d/sound;");
+  gmPathTerm();
 }
