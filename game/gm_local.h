@@ -11,6 +11,110 @@ class VEKCommandLine;
 
 // ---- program, game events and the main loop --------------------------------
 
+struct gmpADDRESS;
+struct winWINDOW;
+
+// Process flags, main thread only.
+extern int32_t _gmQuitFlag;     // set by gmQuit; the main loop ends at its next test
+extern int32_t _gmClosingFlag;  // a close became an unload with quit; later closes are ignored
+extern int32_t _gmPausedFlag;   // the application is inactive
+extern int32_t _gmPumpingFlag;  // the main loop is inside its message pump
+extern winWINDOW* _gmMainWindow;
+extern int32_t _gmIconId;  // the application icon id event 0 sets
+
+constexpr const char* GM_WINDOW_CLASS = "VEK_GAMES_MAINHWND";
+constexpr const char* GM_WINDOW_TITLE = "Vekstan Games";
+constexpr int32_t GM_WINDOW_WIDTH = 640;
+constexpr int32_t GM_WINDOW_HEIGHT = 480;
+// The single-instance lock carries the window class's name.
+constexpr const char* GM_INSTANCE_LOCK = "VEK_GAMES_MAINHWND.lock";
+
+// The window messages the game posts to itself.
+constexpr uint32_t GM_WM_ACTIVATE = 0x0400 + 5;   // wParam: active
+constexpr uint32_t GM_WM_BROADCAST = 0x0400 + 6;  // wParam message, lParam parameter
+
+int _gmCheckInstance();  // 1 when no other game runs, 0 when one does
+int _gmCreateMainWindow();
+void _gmDestroyMainWindow();
+void _gmMainLoop();
+void _gmFrame();
+intptr_t _gmWindowProc(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Frame timing: the carry is the next frame's step in ms, the last end the
+// clock at the end of the previous frame (both 0 before the first frame).
+void _gmSetFrameTiming(uint32_t carryMs, uint32_t lastEndMs);
+uint32_t _gmGetFrameCarry();
+
+// Tests: called at the end of every pass of the main loop, before the pacing
+// wait, with the number of the pass (from 0). Null removes it.
+using gmLOOPHOOK = void (*)(uint32_t pass);
+void _gmSetLoopHook(gmLOOPHOOK hook);
+
+// The staged start-up and the library binding addresses; each is the one
+// place the start-up stages and the library binding fill in.
+int32_t _gmDllProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                       gmpADDRESS* self);
+// The stage part of the shutdown: event 28, then every reached stage's
+// teardown from the highest down to stage 1.
+void _gmStartupTeardown();
+// Destroys '&STA' without reporting a failure (a close during start-up).
+void _gmStartupDestroySilently();
+int32_t _gmStartupStage();  // the stage to run next
+// The debug module's address '^DBG' 0; it creates the console command "Quit".
+int32_t _gmdProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+void gmdClearKeySequences();
+constexpr int32_t GM_STAGE_LAST = 110;
+
+void _gmResetGameEvents();  // tests: the last-stage call counter back to 0
+
+// The modules the events, the frame and the window procedure call that are
+// not built yet; gm_standin.cpp stands in for each until it lands.
+int32_t gmcSetDefaultSettings();
+void gmcSetDefaultChat();
+void gmcSaveBindings();
+void gmcApplyInput(int32_t menuMode);
+void gmInstallMessageProcessors();
+void gmRegisterScriptConstants();
+int32_t gmRegisterUIClasses();
+int32_t gmRegisterWorldClasses();
+int32_t gmCreateSystemAddresses();
+void gmDestroySystemAddresses();
+void gmrApplyVideoQuality();
+int32_t gmRenderInit();
+void gmRenderTerm();
+int gmHardwareDialog();
+int gmHardwareDialogWrite();
+int gmHardwareIsAcquiring();
+int gmInitHardware(int32_t reacquire);  // opens the render device; sets the frame limit
+void gmReleaseHardware();
+int gmrLoadInterface();
+void gmrUnloadInterface();
+int32_t gmInitRaceInterface();
+void gmTermRaceInterface();
+void gmStartupPictureDraw(int32_t lastStageCalls);
+void gmStartupPictureFree();
+void gmShowFirstScreen();
+void gmFreeSceneObjects();
+void gmsSoundInitDevice();
+void gmsSoundTerm();
+void gmsStartMusic();
+int32_t gmIntroStep();
+// Window hooks: 1 when they took the message (*result is the answer).
+int32_t gmIntroWndHook(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result);
+int gmInputWindowHook(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result);
+int gmFaceLoadAll();
+void gmFaceReset();
+int gmPlayerLoadAll();
+void gmPlayerFreeAll();
+int gmcInitLanguage();
+void gmcTermLanguage();
+// Map unloading; mode 4 unloads and then ends the program. 1 when started.
+int gmfUnloadScene(int32_t mode);
+constexpr int32_t GM_UNLOAD_QUIT = 4;
+// The scene record of the start-up; null until its stage exists.
+extern void* _gmScene;
+
 // ---- debug log and output callbacks ----------------------------------------
 // Start-up order: _gmcFindConfigFolder (reads -ini only, writes nothing),
 // the single-instance check, then _gmOpenLog, which truncates the log, so a

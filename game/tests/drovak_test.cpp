@@ -1,18 +1,19 @@
-// Tests of the game program against the demo data: drovak-mkdata writes the
-// data into the scratch folder, the game runs on it headless, and damaged or
-// missing data and wrong command lines end with a message and a non-zero exit.
+// Tests of the game program as a process: it runs headless on the demo data
+// with a configuration folder of its own, "Quit" in "autoexec.gm" ends it
+// with exit code 0, a second start while one runs leaves the running game's
+// log alone, and a wrong command line ends with a message.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "game/gamedata.h"
-#include "testing/chunkbytes.h"
+#include "game/gm_local.h"
+#include "platform/win/winlock.h"
 #include "testing/runprogram.h"
-#include "tools/strtab_writer.h"
+#include "testing/scratch.h"
 
 namespace fs = std::filesystem;
 using drovak::testing::ProgramResult;
@@ -20,181 +21,77 @@ using drovak::testing::runProgram;
 
 namespace {
 
-std::string scratch() {
-  std::string dir = drovak::testing::scratchPath("game");
-  fs::create_directories(dir);
-  return dir;
-}
+std::string scratch() { return drovak::testing::scratchDir("game"); }
 
 ProgramResult runGame(const std::vector<std::string>& args) {
   return runProgram(DROVAK_GAME_PROGRAM, args, scratch());
 }
 
-int countLines(const std::string& text, const std::string& part) {
-  int n = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (text.substr(start, end - start).find(part) != std::string::npos) ++n;
-    start = end + 1;
-  }
-  return n;
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
-class Drovak : public ::testing::Test {
- protected:
-  static std::string data_;
-  static void SetUpTestSuite() {
-    data_ = scratch() + "/data";
-    fs::remove_all(data_);
-    ProgramResult r = runProgram(DROVAK_MKDATA_PROGRAM, {data_}, scratch());
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-  }
-  // A fresh copy of the demo data for a test that changes it.
-  static std::string copyOfData(const std::string& name) {
-    std::string dir = scratch() + "/" + name;
-    fs::remove_all(dir);
-    fs::create_directories(fs::path(dir).parent_path());
-    fs::copy(data_, dir, fs::copy_options::recursive);
-    return dir;
-  }
-};
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string Drovak::data_;
+// A configuration folder of its own: the command file given and, unless the
+// demo data's is to be read, a config.gm.
+std::string configFolder(const std::string& name, const std::string& autoexec, bool ownConfigGm = true) {
+  std::string dir = scratch() + "/" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  if (ownConfigGm) writeFile(dir + "/" GM_CONFIG_GM, "Database = \".\\Models\"\n");
+  writeFile(dir + "/" GM_AUTOEXEC_GM, autoexec);
+  return dir;
+}
 
 }  // namespace
 
-TEST_F(Drovak, RunsOnTheDemoDataAndGreets) {
-  ProgramResult r = runGame({"-data", data_});
+TEST(Drovak, QuitInAutoexecEndsWithZero) {
+  const std::string config = configFolder("quit", "Quit\n");
+  ProgramResult r = runGame({"-ini", config});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("Welcome to Drovak!\n", 0), 0u) << r.out;
-  EXPECT_EQ(countLines(r.out, "Packed files: "), 1) << r.out;
-  EXPECT_EQ(countLines(r.out, DROVAK_PACK_README), 2) << r.out;  // listed, then read
-  EXPECT_EQ(countLines(r.out, "read from a pack file"), 1) << r.out;
-  EXPECT_EQ(countLines(r.out, "player \"Player 1\" laps 3 volume 0.75"), 1) << r.out;
-  // 3 from the included file plus 2, through the #if.
-  EXPECT_EQ(countLines(r.out, "Race settings (" DROVAK_RACE_DIR "/" DROVAK_RACE_FILE "): laps 5"), 1) << r.out;
-  EXPECT_EQ(countLines(r.out, "not built yet"), 1) << r.out;
-  EXPECT_EQ(r.err.find("error"), std::string::npos) << r.err;
+  const std::string log = readFile(config + "/" GM_LOG_FILE);
+  EXPECT_NE(log.find("Loading " GM_AUTOEXEC_GM), std::string::npos) << log;
+  EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
+  // The settings file is written at every normal end.
+  EXPECT_TRUE(fs::exists(config + "/" GM_SETTINGS_FILE));
 }
 
-// The build writes the demo data beside the program's folder; without -data
-// the program finds it there.
-TEST_F(Drovak, FindsTheBuildsDataByItself) {
-  ProgramResult r = runGame({});
+// What `make run` does: the demo data the build wrote, its config.gm, and a
+// configuration folder that holds only the command file.
+TEST(Drovak, RunsOnTheDemoDataOfTheBuild) {
+  const std::string config = configFolder("demo", "Quit\n", false);
+  ProgramResult r = runGame({"-ini", config});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("Welcome to Drovak!\n", 0), 0u) << r.out;
+  const std::string log = readFile(config + "/" GM_LOG_FILE);
+  EXPECT_NE(log.find("Loading " GM_AUTOEXEC_GM), std::string::npos) << log;
+  EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
 }
 
-TEST_F(Drovak, FoldersWithBlanksAndOwnConfigurationFolder) {
-  std::string data = copyOfData("with blank/data");
-  std::string ini = scratch() + "/empty config";
-  fs::remove_all(ini);
-  fs::create_directories(ini);
-  // A configuration folder without settings gets a new file with the defaults.
-  ProgramResult r = runGame({"-DATA", data, "-ini", ini, "-debug", "0", "-dev"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(countLines(r.out, "Welcome to Drovak!"), 1) << r.out;
-  EXPECT_EQ(countLines(r.out, "(none)"), 1) << r.out;
-  EXPECT_TRUE(fs::exists(ini + "/" DROVAK_SETTINGS_FILE));
+// The running game holds the instance lock (here: this test); a second start
+// ends with 0 before it opens, and so truncates, the log.
+TEST(Drovak, SecondInstanceLeavesTheRunningGamesLogIntact) {
+  const std::string config = configFolder("second", "Quit\n");
+  const std::string running = "the running game's log\n";
+  writeFile(config + "/" GM_LOG_FILE, running);
+  ASSERT_TRUE(winAcquireInstanceLock(GM_INSTANCE_LOCK));
+  ProgramResult r = runGame({"-ini", config});
+  winReleaseInstanceLock(GM_INSTANCE_LOCK);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("Current instance canceled"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(config + "/" GM_LOG_FILE), running);
+  EXPECT_FALSE(fs::exists(config + "/" GM_SETTINGS_FILE));
+  // Once the lock is free the game starts as usual.
+  r = runGame({"-ini", config});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(readFile(config + "/" GM_LOG_FILE), running);
 }
 
-// A damaged settings file is no reason to stop: it is replaced by one with
-// the defaults, and the user is told.
-TEST_F(Drovak, DamagedSettingsAreReplacedWithAWarning) {
-  std::string data = copyOfData("damaged settings");
-  const std::string settings = data + "/" DROVAK_SETTINGS_FILE;
-  fs::resize_file(settings, 10);
-  ProgramResult r = runGame({"-data", data});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
-  EXPECT_EQ(countLines(r.out, "(none)"), 1) << r.out;
-  EXPECT_GT(fs::file_size(settings), 10u);
-}
-
-TEST_F(Drovak, FailuresEndWithAMessageAndNonZero) {
-  const struct {
-    const char* name;
-    std::function<void(const std::string& data)> damage;
-    std::vector<std::string> extra;  // after -data <copy>
-    int code;
-    const char* message;
-  } cases[] = {
-      {"no language",
-       [](const std::string& d) { fs::remove_all(d + "/" DROVAK_LANGUAGE_DIR); },
-       {},
-       1,
-       "no language tables"},
-      {"game table without partner",
-       [](const std::string& d) {
-         fs::remove(d + "/" DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/English.tbl");
-       },
-       {},
-       1,
-       "no language tables"},
-      {"damaged table",
-       [](const std::string& d) {
-         fs::resize_file(d + "/" DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/English.tbl", 20);
-       },
-       {},
-       1,
-       "no language tables"},
-      {"table without greeting",
-       [](const std::string& d) {
-         StrTabWriter w;
-         w.header(0x20000);
-         w.key(7, 3);
-         w.language("English");
-         w.data({{DROVAK_TEXT_TITLE, 0, "Drovak"}});
-         ASSERT_TRUE(w.save((d + "/" DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/English.tbl").c_str()));
-       },
-       {},
-       1,
-       "no greeting"},
-      {"no pack", [](const std::string& d) { fs::remove(d + "/" DROVAK_PACK_FILE); }, {}, 1, "no pack file"},
-      {"damaged pack",
-       [](const std::string& d) { fs::resize_file(d + "/" DROVAK_PACK_FILE, 30); },
-       {},
-       1,
-       "cannot read the pack file"},
-      {"garbage pack",
-       [](const std::string& d) { std::ofstream(d + "/" DROVAK_PACK_FILE) << "not a pack at all"; },
-       {},
-       1,
-       "cannot read the pack file"},
-      {"race settings without their include",
-       [](const std::string& d) { fs::remove(d + "/" DROVAK_RACE_DIR "/" DROVAK_RACE_INCLUDE); },
-       {},
-       1,
-       "cannot read the race settings"},
-      {"race settings with a broken expression",
-       [](const std::string& d) {
-         std::ofstream(d + "/" DROVAK_RACE_DIR "/" DROVAK_RACE_FILE) << DROVAK_RACE_LAPS " = (3 +\n";
-       },
-       {},
-       1,
-       "cannot read the race settings"},
-      {"missing configuration folder",
-       [](const std::string&) {},
-       {"-ini", "/nonexistent/drovak"},
-       1,
-       "no configuration folder"},
-      {"missing data folder", [](const std::string& d) { fs::remove_all(d); }, {}, 1, "no data folder"},
-      {"option without value", [](const std::string&) {}, {"-lang"}, 2, "needs a value"},
-      {"unknown argument", [](const std::string&) {}, {"-speed", "9"}, 2, "unknown argument"},
-      {"bad log level", [](const std::string&) {}, {"-debug", "loud"}, 2, "-debug takes a level"},
-      {"quote in an argument", [](const std::string&) {}, {"-ini", "a\"b"}, 2, "double quote"},
-  };
-  int n = 0;
-  for (const auto& c : cases) {
-    std::string data = copyOfData("case" + std::to_string(n++));
-    c.damage(data);
-    std::vector<std::string> args = {"-data", data};
-    args.insert(args.end(), c.extra.begin(), c.extra.end());
-    ProgramResult r = runGame(args);
-    EXPECT_EQ(r.exitCode, c.code) << c.name << "\n" << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
-    EXPECT_EQ(countLines(r.out, "not built yet"), 0) << c.name;
-  }
+TEST(Drovak, QuoteInAnArgumentIsRefused) {
+  ProgramResult r = runGame({"-ini", "a\"b"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("double quote"), std::string::npos) << r.err;
 }

@@ -11,6 +11,7 @@
 namespace {
 
 std::atomic<winTIMESOURCE> g_source{nullptr};
+std::atomic<winSLEEPER> g_sleeper{nullptr};
 
 // ---- internal functions ----------------------------------------------------
 
@@ -44,3 +45,16 @@ void winSleepMs(uint32_t ms) {
 winTIMESOURCE winSetTimeSource(winTIMESOURCE source) {
   return g_source.exchange(source, std::memory_order_acq_rel);
 }
+
+void winSleepFor(uint32_t ms) {
+  winSLEEPER sleeper = g_sleeper.load(std::memory_order_acquire);
+  (sleeper ? sleeper : winSleepMs)(ms);
+}
+
+void winSleepUntilMs(uint32_t deadlineMs) {
+  // Signed difference: a deadline just past the wrap is still ahead.
+  int32_t left = static_cast<int32_t>(deadlineMs - winTimeMs());
+  if (left > 0) winSleepFor(static_cast<uint32_t>(left));
+}
+
+winSLEEPER winSetSleeper(winSLEEPER sleeper) { return g_sleeper.exchange(sleeper, std::memory_order_acq_rel); }

@@ -1,5 +1,6 @@
 // Monotonic clocks: a millisecond counter and a high-resolution counter, both
-// replaceable by a test's own time source.
+// replaceable by a test's own time source, and a sleep until a deadline whose
+// sleeper a test replaces too (so an injected clock sees every wait).
 // Depends on: the POSIX monotonic clock; nothing of the project.
 // Errors: none; the clocks cannot fail. Ownership: nothing is handed over.
 // Threads: any; the time source is swapped atomically.
@@ -15,3 +16,12 @@ void winSleepMs(uint32_t ms);
 // A test time source in nanoseconds; null restores the real clock.
 using winTIMESOURCE = uint64_t (*)();
 winTIMESOURCE winSetTimeSource(winTIMESOURCE source);
+
+// Sleeps until winTimeMs() reaches `deadlineMs` (compared across the wrap);
+// returns at once when the deadline has passed. Sleeps through the sleeper.
+void winSleepUntilMs(uint32_t deadlineMs);
+// The sleeper winSleepUntilMs and the window layer's waits use; null
+// restores winSleepMs. A test's sleeper advances its own time source.
+using winSLEEPER = void (*)(uint32_t ms);
+winSLEEPER winSetSleeper(winSLEEPER sleeper);
+void winSleepFor(uint32_t ms);  // through the sleeper

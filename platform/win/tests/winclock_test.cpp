@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 uint64_t g_fakeNs = 0;
@@ -37,6 +39,38 @@ TEST(WinClock, RealClockIsMonotonic) {
   uint64_t b = winPerfCounter();
   EXPECT_GT(b, a);
   EXPECT_EQ(winPerfFrequency(), 1000000000u);
+}
+
+std::vector<uint32_t> g_slept;
+void fakeSleeper(uint32_t ms) {
+  g_slept.push_back(ms);
+  g_fakeNs += uint64_t{ms} * 1000000u;
+}
+
+// The deadline is absolute: a wait ends at it whatever the start, a deadline
+// already past (also across the wrap) does not wait.
+TEST(WinClock, SleepUntilWaitsOnlyForWhatIsLeft) {
+  winSetTimeSource(fakeSource);
+  winSetSleeper(fakeSleeper);
+  struct Case {
+    uint64_t nowMs;
+    uint32_t deadline;
+    std::vector<uint32_t> slept;
+  } cases[] = {
+      {100, 133, {33}},
+      {133, 133, {}},
+      {150, 133, {}},
+      {(uint64_t{1} << 32) - 10, 20, {30}},        // ahead across the wrap
+      {(uint64_t{1} << 32) + 5, 0xFFFFFFF0u, {}},  // behind across the wrap
+  };
+  for (const Case& c : cases) {
+    g_fakeNs = c.nowMs * 1000000u;
+    g_slept.clear();
+    winSleepUntilMs(c.deadline);
+    EXPECT_EQ(g_slept, c.slept) << c.nowMs;
+  }
+  EXPECT_EQ(winSetSleeper(nullptr), fakeSleeper);
+  winSetTimeSource(nullptr);
 }
 
 }  // namespace

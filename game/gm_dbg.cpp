@@ -1,0 +1,65 @@
+// The seed of the debug module: its address '^DBG' 0 and the console command
+// "Quit", which closes the main window and so ends the program. The other
+// commands, the typed key sequences and the debug switches grow here.
+// Depends on the message framework and the game's command class '&CMD'.
+#include "game/gm_local.h"
+
+#include "core/messages/gmp.h"
+#include "engine/svc/svc.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+
+// ---- internal functions ----------------------------------------------------
+
+namespace {
+
+constexpr int32_t GM_COMMAND_PRIORITY = 10;
+
+// Whether the command's first word is `word` (without case).
+bool isCommand(const char* text, const char* word) {
+  if (!text) return false;
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  const size_t n = std::strlen(word);
+  if (strncasecmp(text, word, n) != 0) return false;
+  return text[n] == '\0' || std::isspace(static_cast<unsigned char>(text[n]));
+}
+
+int32_t quitCommand(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  if (message == GMP_CREATE || message == GMP_DESTROY) return 1;
+  if (message != GMP_COMMAND) return 0;
+  // 0 takes the command; 1 lets the next '&CMD' address try it.
+  if (!isCommand(reinterpret_cast<const char*>(param), "Quit")) return 1;
+  gmPostClose();
+  return 0;
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int32_t _gmdProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  switch (message) {
+    case GMP_CREATE:
+      return gmpCreateAddress(GM_CLASS_COMMAND, gmpGetFreeNmb(GM_CLASS_COMMAND), GMPA_SYSTEM, quitCommand, 0,
+                              GM_COMMAND_PRIORITY)
+                 ? 1
+                 : 0;
+    case GMP_DESTROY: gmdClearKeySequences(); return 1;
+    case GMP_TIMER:
+    case GMP_SYSTEM_STOP:
+    case GMP_SYSTEM_RESUME:
+    case GMP_TIMER_CLASS: return 1;
+    default: return message >= GMP_RENDER && message <= GMP_TERM ? 1 : 0;
+  }
+}
+
+// The key sequences come with the debug module's typed commands.
+void gmdKeyChar(uint32_t) {}
+void gmdClearKeySequences() {}

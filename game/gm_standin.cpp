@@ -1,0 +1,76 @@
+// Stand-ins for the game's modules that are not built yet: the settings tree,
+// the interface, sound, render and input layers, the intro, faces, players,
+// the library's language set-up and map unloading. Each answers as its
+// module does when it has nothing to do, so the start-up, the frame and the
+// window procedure run whole; each goes when its module lands.
+// Depends on the process flags and the settings store.
+#include "game/gm_local.h"
+
+#include "core/framework/vekcfg.h"
+
+// ---- public functions ------------------------------------------------------
+
+// Settings tree, chat texts, control bindings.
+int32_t gmcSetDefaultSettings() { return 1; }
+void gmcSetDefaultChat() {}
+void gmcSaveBindings() {}
+void gmcApplyInput(int32_t) {}
+
+// Message processors, script constants, classes and system addresses.
+void gmInstallMessageProcessors() {}
+void gmRegisterScriptConstants() {}
+int32_t gmRegisterUIClasses() { return 1; }
+int32_t gmRegisterWorldClasses() { return 1; }
+int32_t gmCreateSystemAddresses() { return 1; }
+void gmDestroySystemAddresses() {}
+
+// Render layer, hardware dialog, interface.
+void gmrApplyVideoQuality() {}
+int32_t gmRenderInit() { return 1; }
+void gmRenderTerm() {}
+int gmHardwareDialog() { return 1; }
+int gmHardwareDialogWrite() { return 1; }
+int gmHardwareIsAcquiring() { return 0; }
+// Of the render device's opening only the frame limit exists yet.
+int gmInitHardware(int32_t) {
+  int32_t limit = 0;
+  gmSetFrameLimit(vekCfgGetInt(VEKCFG_APP, "Video", "FPS_Limit", &limit) ? limit : 0);
+  return 1;
+}
+void gmReleaseHardware() {}
+int gmrLoadInterface() { return 1; }
+void gmrUnloadInterface() {}
+int32_t gmInitRaceInterface() { return 1; }
+void gmTermRaceInterface() {}
+void gmStartupPictureDraw(int32_t) {}
+void gmStartupPictureFree() {}
+void gmShowFirstScreen() {}
+void gmFreeSceneObjects() {}
+
+// Sound and intro.
+void gmsSoundInitDevice() {}
+void gmsSoundTerm() {}
+void gmsStartMusic() {}
+int32_t gmIntroStep() { return 1; }
+int32_t gmIntroWndHook(winWINDOW*, uint32_t, uintptr_t, intptr_t, intptr_t*) { return 0; }
+
+// Input layer.
+int gmInputWindowHook(winWINDOW*, uint32_t, uintptr_t, intptr_t, intptr_t*) { return 0; }
+
+// Faces and players.
+int gmFaceLoadAll() { return 1; }
+void gmFaceReset() {}
+int gmPlayerLoadAll() { return 1; }
+void gmPlayerFreeAll() {}
+
+// The library's language set-up.
+int gmcInitLanguage() { return 1; }
+void gmcTermLanguage() {}
+
+// With no map loaded there is nothing to unload: the unload that ends the
+// program ends it at once (the quit flag, not gmQuit: its close would come
+// back here).
+int gmfUnloadScene(int32_t mode) {
+  if (mode == GM_UNLOAD_QUIT) _gmQuitFlag = 1;
+  return 1;
+}

@@ -1,0 +1,123 @@
+// The whole process in-process and headless: start-up to the running game and
+// the shutdown, a close while the start-up still runs, and "Quit" from the
+// command file. The loop hook watches the start-up and scripts the close.
+#include "game/gm_local.h"
+
+#include "core/framework/vekapp.h"
+#include "core/messages/gmp.h"
+#include "platform/win/winwindow.h"
+#include "testing/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the hook saw.
+int32_t g_runningPass = -1;   // the first pass without '&STA'
+int32_t g_stageAtClose = -1;  // the stage when the close was scripted
+uint32_t g_closeAtPass = 0;
+bool g_closeWhenRunning = false;
+
+void closeEvent() {
+  winEVENT e;
+  e.kind = WIN_EVENT_CLOSE;
+  winPushEvent(e);
+}
+
+void watchStartup(uint32_t pass) {
+  const bool startup = gmpFindAddress(GM_ADR_STARTUP, 0) != nullptr;
+  if (!startup && g_runningPass < 0) {
+    g_runningPass = static_cast<int32_t>(pass);
+    if (g_closeWhenRunning) closeEvent();
+  }
+  if (!g_closeWhenRunning && pass == g_closeAtPass && startup) {
+    g_stageAtClose = _gmStartupStage();
+    closeEvent();
+  }
+  // A start-up that never ends would hang the test: end it here.
+  if (pass > 1000) _gmQuitFlag = 1;
+}
+
+class Process : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_runningPass = g_stageAtClose = -1;
+    g_closeAtPass = 0;
+    g_closeWhenRunning = false;
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    config_ = drovak::testing::scratchDir("process/" + name);
+    fs::remove_all(config_);
+    fs::create_directories(config_);
+    write(GM_CONFIG_GM, "Database = \".\\Models\"\n");
+    _gmSetLoopHook(watchStartup);
+  }
+  void TearDown() override {
+    _gmSetLoopHook(nullptr);
+    winClearEvents();
+  }
+  void write(const char* name, const std::string& text) {
+    std::ofstream(config_ + "/" + name, std::ios::binary) << text;
+  }
+  std::string log() const {
+    std::ifstream in(config_ + "/" GM_LOG_FILE, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  int run() {
+    const std::string commandLine = "-ini \"" + config_ + "\"";
+    vekApp.Init(commandLine.c_str());
+    int rc = gmcInitPreset();
+    vekApp.Term();
+    _gmcResetOptions();
+    return rc;
+  }
+  std::string config_;
+};
+
+}  // namespace
+
+TEST_F(Process, StartsUpToRunningAndShutsDownOnClose) {
+  write(GM_AUTOEXEC_GM, "");
+  g_closeWhenRunning = true;
+  EXPECT_EQ(run(), 0);
+  EXPECT_GE(g_runningPass, 0) << "the start-up never ended";
+  EXPECT_EQ(_gmStartupStage(), GM_STAGE_LAST);
+  const std::string text = log();
+  for (const char* line : {"GM_EVENT_VEK_INIT return code: 1", "GM_EVENT_READ_CONFIG return code: 1",
+                           "GM_EVENT_CREATE_GMP return code: 1", "_gmMainLoop: starting 0"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("Start-up failed"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(config_ + "/" GM_SETTINGS_FILE));
+  EXPECT_EQ(gmpFindAddress(GM_ADR_STARTUP, 0), nullptr);
+}
+
+// A close during the start-up ends the loop; '&STA' goes without a failure
+// report and only the stages reached are torn down.
+TEST_F(Process, CloseDuringStartupEndsWithoutAFailure) {
+  write(GM_AUTOEXEC_GM, "");
+  g_closeAtPass = 1;
+  EXPECT_EQ(run(), 0);
+  EXPECT_LT(g_runningPass, 0) << "the start-up should not have ended";
+  EXPECT_GT(g_stageAtClose, 0);
+  EXPECT_LT(g_stageAtClose, GM_STAGE_LAST);
+  EXPECT_EQ(log().find("Start-up failed"), std::string::npos) << log();
+  EXPECT_TRUE(fs::exists(config_ + "/" GM_SETTINGS_FILE));
+}
+
+TEST_F(Process, QuitInTheCommandFileEndsTheGame) {
+  write(GM_AUTOEXEC_GM, "Quit\n");
+  g_closeAtPass = UINT32_MAX;  // only the command file closes
+  EXPECT_EQ(run(), 0);
+  const std::string text = log();
+  EXPECT_NE(text.find("Loading " GM_AUTOEXEC_GM), std::string::npos) << text;
+  EXPECT_EQ(text.find("Start-up failed"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Unknown command"), std::string::npos) << text;
+}

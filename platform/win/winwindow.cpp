@@ -1,0 +1,404 @@
+// The main window over SDL, or a null window headless, and one message queue
+// for the thread. SDL's events and scripted events take one path: both become
+// winEVENTs, and one translation turns those into messages, so a scripted
+// test exercises the same table a player's keys go through.
+#include "platform/win/winwindow.h"
+
+#include "platform/win/winbox.h"
+#include "platform/win/winclock.h"
+
+#include <SDL.h>
+#include <strings.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+// ---- types -----------------------------------------------------------------
+
+struct winWINDOW {
+  std::string className;
+  winWNDPROC proc = nullptr;
+  SDL_Window* sdl = nullptr;  // null for a null window
+  uint32_t sdlId = 0;
+  int32_t visible = 0;
+  int32_t maximized = 0;
+};
+
+namespace {
+
+struct Message {
+  winWINDOW* window;
+  uint32_t message;
+  uintptr_t wParam;
+  intptr_t lParam;
+};
+
+struct KeyEntry {
+  SDL_Keycode key;
+  uint32_t vk;
+};
+
+// ---- state -----------------------------------------------------------------
+
+std::vector<winWINDOW*> g_windows;
+std::deque<Message> g_queue;
+std::deque<winEVENT> g_scripted;
+std::string g_error;
+bool g_lastKeyRepeat = false;  // SDL's text events carry no repeat flag: the key before them does
+
+// Keys that have a virtual key besides letters, digits and F1-F24.
+const KeyEntry kKeys[] = {
+    {SDLK_BACKSPACE, 0x08},
+    {SDLK_TAB, 0x09},
+    {SDLK_RETURN, WIN_VK_RETURN},
+    {SDLK_KP_ENTER, 0x0D},
+    {SDLK_LSHIFT, 0x10},
+    {SDLK_RSHIFT, 0x10},
+    {SDLK_LCTRL, 0x11},
+    {SDLK_RCTRL, 0x11},
+    {SDLK_LALT, 0x12},
+    {SDLK_RALT, 0x12},
+    {SDLK_PAUSE, 0x13},
+    {SDLK_CAPSLOCK, 0x14},
+    {SDLK_ESCAPE, WIN_VK_ESCAPE},
+    {SDLK_SPACE, 0x20},
+    {SDLK_PAGEUP, 0x21},
+    {SDLK_PAGEDOWN, 0x22},
+    {SDLK_END, 0x23},
+    {SDLK_HOME, 0x24},
+    {SDLK_LEFT, 0x25},
+    {SDLK_UP, 0x26},
+    {SDLK_RIGHT, 0x27},
+    {SDLK_DOWN, 0x28},
+    {SDLK_PRINTSCREEN, 0x2C},
+    {SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, 0x2E},
+    {SDLK_KP_0, 0x60},
+    {SDLK_KP_1, 0x61},
+    {SDLK_KP_2, 0x62},
+    {SDLK_KP_3, 0x63},
+    {SDLK_KP_4, 0x64},
+    {SDLK_KP_5, 0x65},
+    {SDLK_KP_6, 0x66},
+    {SDLK_KP_7, 0x67},
+    {SDLK_KP_8, 0x68},
+    {SDLK_KP_9, 0x69},
+    {SDLK_KP_MULTIPLY, 0x6A},
+    {SDLK_KP_PLUS, 0x6B},
+    {SDLK_KP_MINUS, 0x6D},
+    {SDLK_KP_PERIOD, 0x6E},
+    {SDLK_KP_DIVIDE, 0x6F},
+    {SDLK_NUMLOCKCLEAR, 0x90},
+    {SDLK_SCROLLLOCK, 0x91},
+    {SDLK_SEMICOLON, 0xBA},
+    {SDLK_EQUALS, 0xBB},
+    {SDLK_COMMA, 0xBC},
+    {SDLK_MINUS, 0xBD},
+    {SDLK_PERIOD, 0xBE},
+    {SDLK_SLASH, 0xBF},
+    {SDLK_BACKQUOTE, 0xC0},
+    {SDLK_LEFTBRACKET, 0xDB},
+    {SDLK_BACKSLASH, 0xDC},
+    {SDLK_RIGHTBRACKET, 0xDD},
+    {SDLK_QUOTE, 0xDE},
+};
+
+// ---- internal functions ----------------------------------------------------
+
+bool isLive(winWINDOW* w) {
+  for (winWINDOW* x : g_windows)
+    if (x == w) return true;
+  return false;
+}
+
+// Platform events go to the main window: the first one made.
+winWINDOW* target(uint32_t sdlId) {
+  for (winWINDOW* w : g_windows)
+    if (sdlId == 0 || w->sdlId == sdlId) return w;
+  return g_windows.empty() ? nullptr : g_windows.front();
+}
+
+intptr_t pointParam(int32_t x, int32_t y) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFFu) |
+                               ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
+}
+
+void queue(winWINDOW* w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (w) g_queue.push_back(Message{w, message, wParam, lParam});
+}
+
+// One event becomes its messages, as the original system would send them.
+void translate(winWINDOW* w, const winEVENT& e) {
+  switch (e.kind) {
+    case WIN_EVENT_CLOSE: queue(w, WIN_WM_CLOSE, 0, 0); break;
+    case WIN_EVENT_ACTIVATE: queue(w, WIN_WM_ACTIVATEAPP, e.active ? 1 : 0, 0); break;
+    case WIN_EVENT_KEY_DOWN:
+    case WIN_EVENT_KEY_UP: {
+      const uint32_t vk = winVirtualKey(e.key);
+      if (!vk) break;
+      const bool down = e.kind == WIN_EVENT_KEY_DOWN;
+      // Alt turns keys into system keys, and F10 is one on its own.
+      const bool sys = e.alt || vk == WIN_VK_F10;
+      intptr_t lParam = 1;
+      if (!down) lParam |= WIN_KEY_REPEAT | WIN_KEY_RELEASE;
+      else if (e.repeat) lParam |= WIN_KEY_REPEAT;
+      queue(w, down ? (sys ? WIN_WM_SYSKEYDOWN : WIN_WM_KEYDOWN) : (sys ? WIN_WM_SYSKEYUP : WIN_WM_KEYUP), vk,
+            lParam);
+      break;
+    }
+    case WIN_EVENT_CHAR:
+      if (e.character) queue(w, WIN_WM_CHAR, e.character, 1 | (e.repeat ? WIN_KEY_REPEAT : 0));
+      break;
+    case WIN_EVENT_MAXIMIZE: queue(w, WIN_WM_SYSCOMMAND, WIN_SC_MAXIMIZE, 0); break;
+    case WIN_EVENT_MOUSE_MOVE:
+      queue(w, WIN_WM_MOUSEMOVE, static_cast<uint32_t>(e.buttons), pointParam(e.x, e.y));
+      break;
+    case WIN_EVENT_MOUSE_DOWN:
+    case WIN_EVENT_MOUSE_UP: {
+      const bool down = e.kind == WIN_EVENT_MOUSE_DOWN;
+      uint32_t message;
+      if (e.button == 1)
+        message = down ? (e.clicks >= 2 ? WIN_WM_LBUTTONDBLCLK : WIN_WM_LBUTTONDOWN) : WIN_WM_LBUTTONUP;
+      else if (e.button == 3) message = down ? WIN_WM_RBUTTONDOWN : WIN_WM_RBUTTONUP;
+      else break;  // the game has no messages for other buttons
+      queue(w, message, static_cast<uint32_t>(e.buttons), pointParam(e.x, e.y));
+      break;
+    }
+    default: break;
+  }
+}
+
+// Decodes the first code point of SDL's UTF-8 text; 0 when malformed.
+uint32_t firstCodePoint(const char* text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  if (s[0] < 0x80) return s[0];
+  int n = s[0] >= 0xF0 ? 3 : s[0] >= 0xE0 ? 2 : s[0] >= 0xC0 ? 1 : -1;
+  if (n < 0 || s[0] >= 0xF8) return 0;
+  uint32_t c = s[0] & (0x3Fu >> n);
+  for (int i = 1; i <= n; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (s[i] & 0x3Fu);
+  }
+  return c;
+}
+
+int32_t mouseButtons(uint32_t state) {
+  return ((state & SDL_BUTTON_LMASK) ? WIN_MK_LBUTTON : 0) | ((state & SDL_BUTTON_RMASK) ? WIN_MK_RBUTTON : 0);
+}
+
+// One SDL event as winEVENTs for its window.
+void fromSdl(const SDL_Event& s) {
+  winEVENT e;
+  uint32_t id = 0;
+  switch (s.type) {
+    case SDL_QUIT: e.kind = WIN_EVENT_CLOSE; break;
+    case SDL_WINDOWEVENT:
+      id = s.window.windowID;
+      if (s.window.event == SDL_WINDOWEVENT_CLOSE) e.kind = WIN_EVENT_CLOSE;
+      else if (s.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) e = {.kind = WIN_EVENT_ACTIVATE, .active = 1};
+      else if (s.window.event == SDL_WINDOWEVENT_FOCUS_LOST) e = {.kind = WIN_EVENT_ACTIVATE, .active = 0};
+      else if (s.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+        // Already maximized by the platform: the message only tells the game.
+        if (winWINDOW* w = target(id)) w->maximized = 1;
+        e.kind = WIN_EVENT_MAXIMIZE;
+      } else if (s.window.event == SDL_WINDOWEVENT_RESTORED) {
+        if (winWINDOW* w = target(id)) w->maximized = 0;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      id = s.key.windowID;
+      e.kind = s.type == SDL_KEYDOWN ? WIN_EVENT_KEY_DOWN : WIN_EVENT_KEY_UP;
+      e.key = s.key.keysym.sym;
+      e.repeat = s.key.repeat;
+      e.alt = (s.key.keysym.mod & KMOD_ALT) ? 1 : 0;
+      if (s.type == SDL_KEYDOWN) g_lastKeyRepeat = s.key.repeat != 0;
+      break;
+    case SDL_TEXTINPUT:
+      id = s.text.windowID;
+      e.kind = WIN_EVENT_CHAR;
+      e.character = firstCodePoint(s.text.text);
+      e.repeat = g_lastKeyRepeat ? 1 : 0;
+      break;
+    case SDL_MOUSEMOTION:
+      id = s.motion.windowID;
+      e = {
+          .kind = WIN_EVENT_MOUSE_MOVE, .x = s.motion.x, .y = s.motion.y, .buttons = mouseButtons(s.motion.state)};
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      id = s.button.windowID;
+      e = {.kind = s.type == SDL_MOUSEBUTTONDOWN ? WIN_EVENT_MOUSE_DOWN : WIN_EVENT_MOUSE_UP,
+           .x = s.button.x,
+           .y = s.button.y,
+           .button = s.button.button,
+           .buttons = mouseButtons(SDL_GetMouseState(nullptr, nullptr)),
+           .clicks = s.button.clicks};
+      break;
+    default: return;
+  }
+  if (e.kind) translate(target(id), e);
+}
+
+bool anySdlWindow() {
+  for (winWINDOW* w : g_windows)
+    if (w->sdl) return true;
+  return false;
+}
+
+// Scripted events first, then the platform's; all become queued messages.
+void gatherEvents() {
+  while (!g_scripted.empty()) {
+    winEVENT e = g_scripted.front();
+    g_scripted.pop_front();
+    translate(target(0), e);
+  }
+  if (!anySdlWindow()) return;
+  SDL_Event s;
+  while (SDL_PollEvent(&s)) fromSdl(s);
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+winWINDOW* winCreateWindow(const char* className, const char* title, int32_t width, int32_t height,
+                           winWNDPROC proc) {
+  g_error.clear();
+  if (!className || !proc || width <= 0 || height <= 0) {
+    g_error = "bad window arguments";
+    return nullptr;
+  }
+  auto* w = new winWINDOW;
+  w->className = className;
+  w->proc = proc;
+  if (!winIsHeadless()) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      g_error = SDL_GetError();
+      delete w;
+      return nullptr;
+    }
+    w->sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                              SDL_WINDOW_HIDDEN);
+    if (!w->sdl) {
+      g_error = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      delete w;
+      return nullptr;
+    }
+    w->sdlId = SDL_GetWindowID(w->sdl);
+  }
+  g_windows.push_back(w);
+  return w;
+}
+
+const char* winWindowError() { return g_error.c_str(); }
+
+void winDestroyWindow(winWINDOW* window) {
+  if (!isLive(window)) return;
+  winPumpEvents();
+  std::erase_if(g_queue, [window](const Message& m) { return m.window == window; });
+  std::erase(g_windows, window);
+  if (window->sdl) {
+    SDL_DestroyWindow(window->sdl);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  delete window;
+}
+
+winWINDOW* winFindWindow(const char* className) {
+  if (!className) return nullptr;
+  for (winWINDOW* w : g_windows)
+    if (w->className == className) return w;
+  return nullptr;
+}
+
+void winShowWindow(winWINDOW* window, int32_t show) {
+  if (!isLive(window)) return;
+  window->visible = show ? 1 : 0;
+  if (window->sdl) {
+    if (show) SDL_ShowWindow(window->sdl);
+    else SDL_HideWindow(window->sdl);
+  }
+}
+
+int32_t winIsWindowVisible(winWINDOW* window) { return isLive(window) ? window->visible : 0; }
+int32_t winIsNullWindow(winWINDOW* window) { return isLive(window) && !window->sdl ? 1 : 0; }
+void* winNativeWindow(winWINDOW* window) { return isLive(window) ? window->sdl : nullptr; }
+
+int32_t winPostMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (!isLive(window)) return 0;
+  queue(window, message, wParam, lParam);
+  return 1;
+}
+
+intptr_t winSendMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (!isLive(window)) return 0;
+  return window->proc(window, message, wParam, lParam);
+}
+
+intptr_t winDefWindowProc(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  (void)lParam;
+  if (!isLive(window)) return 0;
+  if (message == WIN_WM_SYSCOMMAND && (wParam & 0xFFF0u) == WIN_SC_MAXIMIZE && !window->maximized) {
+    window->maximized = 1;
+    if (window->sdl) SDL_MaximizeWindow(window->sdl);
+  }
+  return 0;
+}
+
+int32_t winPumpEvents() {
+  gatherEvents();
+  int32_t n = 0;
+  while (!g_queue.empty()) {
+    Message m = g_queue.front();
+    g_queue.pop_front();
+    if (!isLive(m.window)) continue;
+    m.window->proc(m.window, m.message, m.wParam, m.lParam);
+    ++n;
+  }
+  return n;
+}
+
+int32_t winWaitEvent(uint32_t timeoutMs) {
+  if (!g_queue.empty() || !g_scripted.empty()) return 1;
+  if (anySdlWindow()) {
+    SDL_Event s;
+    if (!SDL_WaitEventTimeout(&s, static_cast<int>(timeoutMs))) return 0;
+    fromSdl(s);
+    return 1;
+  }
+  winSleepFor(timeoutMs);
+  return 0;
+}
+
+uint32_t winVirtualKey(int32_t keycode) {
+  if (keycode >= 'a' && keycode <= 'z') return static_cast<uint32_t>(keycode - 'a' + 'A');
+  if (keycode >= '0' && keycode <= '9') return static_cast<uint32_t>(keycode);
+  if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return WIN_VK_F1 + static_cast<uint32_t>(keycode - SDLK_F1);
+  if (keycode >= SDLK_F13 && keycode <= SDLK_F24)
+    return WIN_VK_F1 + 12 + static_cast<uint32_t>(keycode - SDLK_F13);
+  for (const KeyEntry& k : kKeys)
+    if (k.key == keycode) return k.vk;
+  return 0;
+}
+
+int32_t winKeycodeFromName(const char* name) {
+  if (!name || !*name) return 0;
+  if (!name[1]) {
+    char c = name[0];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return winVirtualKey(c) ? c : 0;
+  }
+  // SDL spells the names of keycodes without a display.
+  for (SDL_Keycode k = SDLK_F1; k <= SDLK_F12; ++k)
+    if (!strcasecmp(SDL_GetKeyName(k), name)) return k;
+  for (const KeyEntry& k : kKeys)
+    if (!strcasecmp(SDL_GetKeyName(k.key), name)) return k.key;
+  return 0;
+}
+
+void winPushEvent(const winEVENT& event) { g_scripted.push_back(event); }
+void winClearEvents() { g_scripted.clear(); }

@@ -1,0 +1,135 @@
+// The main window and its message queue: an SDL window (created hidden) or,
+// headless, a null window; the event pump that turns SDL's events, and the
+// events a test scripts, into numbered window messages for the window's
+// procedure; posted and sent messages; a wait with a time-out.
+// Message and key numbers are those callers of the original interface use
+// (close 0x10, key down 0x100 with virtual-key numbers, mouse 0x200-0x205 ...).
+// Depends on: SDL2 video inside the module; winclock.h for the headless wait;
+// nothing of the project above the platform.
+// Errors: creation answers null and winWindowError() tells why; calls on a
+// null pointer do nothing and answer 0.
+// Ownership: the layer owns the window records until winDestroyWindow.
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct winWINDOW;
+
+// ---- Messages --------------------------------------------------------------
+
+constexpr uint32_t WIN_WM_CLOSE = 0x0010;
+constexpr uint32_t WIN_WM_ACTIVATEAPP = 0x001C;  // wParam 1 active, 0 inactive
+constexpr uint32_t WIN_WM_CANCELMODE = 0x001F;
+constexpr uint32_t WIN_WM_COMPACTING = 0x0041;
+constexpr uint32_t WIN_WM_KEYDOWN = 0x0100;  // wParam virtual key, lParam repeat bits
+constexpr uint32_t WIN_WM_KEYUP = 0x0101;
+constexpr uint32_t WIN_WM_CHAR = 0x0102;        // wParam the character (code point)
+constexpr uint32_t WIN_WM_SYSKEYDOWN = 0x0104;  // a key with Alt held, or F10
+constexpr uint32_t WIN_WM_SYSKEYUP = 0x0105;
+constexpr uint32_t WIN_WM_SYSCOMMAND = 0x0112;  // wParam WIN_SC_*
+constexpr uint32_t WIN_WM_INITMENUPOPUP = 0x0117;
+constexpr uint32_t WIN_WM_MOUSEMOVE = 0x0200;  // lParam x | y << 16, wParam WIN_MK_*
+constexpr uint32_t WIN_WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WIN_WM_LBUTTONUP = 0x0202;
+constexpr uint32_t WIN_WM_LBUTTONDBLCLK = 0x0203;
+constexpr uint32_t WIN_WM_RBUTTONDOWN = 0x0204;
+constexpr uint32_t WIN_WM_RBUTTONUP = 0x0205;
+constexpr uint32_t WIN_WM_USER = 0x0400;
+
+constexpr uint32_t WIN_SC_MAXIMIZE = 0xF030;
+constexpr uint32_t WIN_SC_KEYMENU = 0xF100;
+
+constexpr uint32_t WIN_MK_LBUTTON = 0x01;
+constexpr uint32_t WIN_MK_RBUTTON = 0x02;
+
+// lParam of key and character messages: repeat count 1 in the low word, bit
+// 30 when the key was already down (an auto-repeat), bit 31 on release.
+constexpr intptr_t WIN_KEY_REPEAT = intptr_t{1} << 30;
+constexpr intptr_t WIN_KEY_RELEASE = intptr_t{1} << 31;
+
+// Virtual keys the game names.
+constexpr uint32_t WIN_VK_RETURN = 0x0D;
+constexpr uint32_t WIN_VK_ESCAPE = 0x1B;
+constexpr uint32_t WIN_VK_F1 = 0x70;
+constexpr uint32_t WIN_VK_F9 = 0x78;
+constexpr uint32_t WIN_VK_F10 = 0x79;
+constexpr uint32_t WIN_VK_F11 = 0x7A;
+
+// ---- Types -----------------------------------------------------------------
+
+// The window procedure: (window, message, wParam, lParam) -> result.
+using winWNDPROC = intptr_t (*)(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// A platform event as the pump sees it, before it becomes messages. SDL's
+// events are turned into these; a test pushes its own.
+constexpr int32_t WIN_EVENT_CLOSE = 1;
+constexpr int32_t WIN_EVENT_ACTIVATE = 2;  // active: 1 gained, 0 lost
+constexpr int32_t WIN_EVENT_KEY_DOWN = 3;  // key (keycode), repeat, alt
+constexpr int32_t WIN_EVENT_KEY_UP = 4;    // key, alt
+constexpr int32_t WIN_EVENT_CHAR = 5;      // character, repeat
+constexpr int32_t WIN_EVENT_MAXIMIZE = 6;
+constexpr int32_t WIN_EVENT_MOUSE_MOVE = 7;  // x, y, buttons (WIN_MK_*)
+constexpr int32_t WIN_EVENT_MOUSE_DOWN = 8;  // x, y, button (1 left, 3 right), clicks
+constexpr int32_t WIN_EVENT_MOUSE_UP = 9;    // x, y, button
+
+struct winEVENT {
+  int32_t kind = 0;
+  int32_t key = 0;         // platform keycode (winKeycodeFromName)
+  uint32_t character = 0;  // code point
+  int32_t repeat = 0;
+  int32_t alt = 0;
+  int32_t active = 0;
+  int32_t x = 0, y = 0;
+  int32_t button = 0;
+  int32_t buttons = 0;
+  int32_t clicks = 1;
+};
+
+// ---- Functions -------------------------------------------------------------
+
+// Creates the window hidden, `width` x `height`, titled `title`; `className`
+// is the name winFindWindow looks for. Headless (winIsHeadless) the window is
+// a null window: it has a queue and a procedure but nothing on screen.
+winWINDOW* winCreateWindow(const char* className, const char* title, int32_t width, int32_t height,
+                           winWNDPROC proc);
+// Why the last creation failed ("" when it did not).
+const char* winWindowError();
+// Dispatches what is still queued for the window, then destroys it.
+void winDestroyWindow(winWINDOW* window);
+// The live window of this process with that class name, null when none.
+winWINDOW* winFindWindow(const char* className);
+void winShowWindow(winWINDOW* window, int32_t show);
+int32_t winIsWindowVisible(winWINDOW* window);
+int32_t winIsNullWindow(winWINDOW* window);
+// The SDL window behind it (as an opaque pointer), null for a null window.
+void* winNativeWindow(winWINDOW* window);
+
+// Queues a message for the window; 1, or 0 for a null window.
+int32_t winPostMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Calls the window's procedure now and answers its result.
+intptr_t winSendMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// What a message that the procedure does not handle does: maximize and the
+// key menu act on the window, everything else answers 0. A close does not
+// destroy the window here: the owner does that.
+intptr_t winDefWindowProc(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Turns every pending platform and scripted event into messages and
+// dispatches the queue until it is empty (messages posted meanwhile too).
+// Answers the number of messages dispatched.
+int32_t winPumpEvents();
+// Blocks until an event or message waits or `timeoutMs` passes; 1 when one
+// waits. Headless it sleeps the time-out through the clock's sleeper when
+// nothing is scripted.
+int32_t winWaitEvent(uint32_t timeoutMs);
+
+// The virtual key of a platform keycode; 0 for a key without one.
+uint32_t winVirtualKey(int32_t keycode);
+// The keycode of a key name as the platform spells it ("F9", "a", "Escape",
+// "Left"), 0 when unknown. Lets tests script keys without the platform's headers.
+int32_t winKeycodeFromName(const char* name);
+
+// The scripted event source of tests: events pushed here are delivered by
+// the next pump, before the platform's own, in order.
+void winPushEvent(const winEVENT& event);
+void winClearEvents();
