@@ -45,9 +45,9 @@ struct ExportRow {
 };
 
 constexpr ExportRow kExports[X_COUNT] = {
-    {VEKG_INIT_DLL, false},     {VEKG_SET_PATH, false},      {VEKG_INIT_LANG, true},
-    {VEKG_SHOW_STARTUP, false}, {VEKG_SETTINGS_READ, true},  {VEKG_SOUNDDAT_READ, false},
-    {VEKG_FAIL_INIT_EX, false}, {VEKG_FAIL_INIT, true},      {VEKG_FAIL_LOAD, true},
+    {VEKG_INIT_DLL, false},     {VEKG_SET_PATH, false},     {VEKG_INIT_LANG, true},
+    {VEKG_SHOW_STARTUP, false}, {VEKG_SETTINGS_READ, true}, {VEKG_SOUNDDAT_READ, false},
+    {VEKG_FAIL_INIT_EX, false}, {VEKG_FAIL_INIT, true},     {VEKG_FAIL_LOAD, true},
     {VEKG_INIT_HWR, true},
 };
 

@@ -115,16 +115,14 @@ TEST(Drovak, StartUpWithAndWithoutTheLibrary) {
   };
   for (const auto& c : cases) {
     const std::string config = configFolder(c.name, "Quit\n");
-    if (c.library)
-      setenv(GM_DLL_PATH_ENV, c.library, 1);
-    else
-      unsetenv(GM_DLL_PATH_ENV);
+    if (c.library) setenv(GM_DLL_PATH_ENV, c.library, 1);
+    else unsetenv(GM_DLL_PATH_ENV);
     ProgramResult r = runGame({"-ini", config});
     unsetenv(GM_DLL_PATH_ENV);
     const std::string log = readFile(config + "/" GM_LOG_FILE);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err << log;
-    EXPECT_TRUE(log.find(c.text) != std::string::npos || r.err.find(c.text) != std::string::npos)
-        << c.name << "\n" << r.err << log;
+    const bool told = log.find(c.text) != std::string::npos || r.err.find(c.text) != std::string::npos;
+    EXPECT_TRUE(told) << c.name << "\n" << r.err << log;
     if (c.exitCode == 0) {
       EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
     }
