@@ -559,6 +559,14 @@ void d3d8rReleaseBuffers() {
 
 int _d3d8rObjUpdateCB(objINSTANCE* obj, uint32_t mask) {
   if (!obj) return 0;
+  // The first preparation leaves the object drawable whatever part it was
+  // asked for: one changed before it was ever drawn (an animation started
+  // first) comes with that part only, and the front end selects shaders only
+  // when asked to, so those it has not selected get their records here. No
+  // reselection mark: the preparation that follows is whole anyway.
+  if (!obj->driverData)
+    for (int32_t s = 0; s < obj->shaderCount && obj->shaders; ++s)
+      if (!obj->shaders[s].driver) _d3d8rShaderSelect(obj, s);
   return (obj->renderFlags & D3D8R_RF_INDEXED) ? _d3d8rObjUpdateCB_IB(obj, mask) : _d3d8rObjUpdateCB_VB(obj, mask);
 }
 

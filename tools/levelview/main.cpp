@@ -32,11 +32,8 @@ int main(int argc, char** argv) {
   levelview::View view;
   if (!view.open(argv[1], !offscreen)) return 1;
   constexpr float kDegreesPerSecond = 40.0f;
-  // The gate swings open while the camera circles. It is told after a first
-  // frame: a Dynamic whose animation starts before it was ever drawn is left
-  // undrawn by the driver.
+  // The gate swings open while the camera circles.
   view.orbit(30.0f);
-  if (!view.frame(0.0f, false)) return 1;
   view.send(DEMO_GATE_MSG_OPEN);
   if (offscreen) {
     // A few frames a tenth of a second apart; the last is kept.

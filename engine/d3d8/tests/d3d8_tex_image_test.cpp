@@ -37,8 +37,12 @@ class TexImage : public d3d8test::DriverTest {
   }
   // Draws the texture bound on stage 0 alone, point sampled, over the
   // 64 x 64 square at the top left, and grabs that square.
-  void drawAndGrab() {
+  void drawAndGrab(bool blend = false) {
     gfx8Device* dev = device();
+    // Blended over the black clear, a texel shows its colour times its alpha.
+    d3d8SetRenderState(GFX8_RS_ALPHABLENDENABLE, blend ? 1 : 0);
+    d3d8SetRenderState(GFX8_RS_SRCBLEND, GFX8_BLEND_SRCALPHA);
+    d3d8SetRenderState(GFX8_RS_DESTBLEND, GFX8_BLEND_INVSRCALPHA);
     d3d8SetStageColour(0, GFX8_TOP_SELECTARG1, GFX8_TA_TEXTURE);
     d3d8SetStageAlpha(0, GFX8_TOP_SELECTARG1, GFX8_TA_TEXTURE);
     d3d8SetStageColour(1, GFX8_TOP_DISABLE);
@@ -100,6 +104,32 @@ TEST_F(TexImage, UploadedTexelsAreDrawn) {
   EXPECT_EQ(at(48, 16), 0x00FF00u);
   EXPECT_EQ(at(16, 48), 0x0000FFu);
   EXPECT_EQ(at(48, 48), 0xFFFFFFu);
+}
+
+// A 4-bit alpha, 4-bit intensity picture draws its grey at its alpha.
+TEST_F(TexImage, AlphaIntensityTexelsAreDrawnWithTheirAlpha) {
+  const int32_t opened = open(RHW_REQ_WINDOW, 640, 480, GFX8_FMT_X8R8G8B8);
+  if (!adapter) GTEST_SKIP() << "no headless OpenGL 3.3 core device";
+  ASSERT_EQ(opened, 1);
+  ASSERT_TRUE(txmInitHW());
+  txmTEXTURE* t = txmCreateColorTexture("greys", 2, 2, 1, PXA_FMT_AI44, 0, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->source->header.bytesPerPixel, 1u);
+  // Alpha in the high nibble, intensity in the low one.
+  const uint8_t texels[4] = {0xFF, 0xF8, 0x8F, 0x0F};
+  std::memcpy(t->source->levels[0], texels, sizeof texels);
+  ASSERT_TRUE(txmLoadTexture(t, nullptr));
+  ASSERT_EQ(_txmD3D8SetSource(t, 0), 1);
+  ASSERT_EQ(_txmD3D8SetAddress(t, 0), 1);
+  drawAndGrab(true);
+  const struct {
+    uint32_t x, y;
+    int grey;  // intensity times alpha, nibbles widened to bytes
+  } probes[] = {{16, 16, 0xFF}, {48, 16, 0x88}, {16, 48, 0x88}, {48, 48, 0x00}};
+  for (const auto& p : probes) {
+    const uint32_t got = at(p.x, p.y);
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(int((got >> shift) & 0xFF), p.grey, 2) << std::hex << got;
+  }
 }
 
 }  // namespace

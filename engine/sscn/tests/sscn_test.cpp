@@ -219,48 +219,74 @@ TEST_F(Frame, MapSetUpAndEndSetTheDepthRangesAndTheLevelsDriverData) {
   EXPECT_EQ(scene->statics[0]->driverData, nullptr);
 }
 
-TEST_F(Frame, AnAnimatedDynamicIsStillDrawnAfterTheDeviceIsPreparedAgain) {
-  ASSERT_EQ(tioInit(), 1);
-  ASSERT_EQ(scrpInit(), 1);
-  objINSTANCE* root = scntest::EmptyNode("root", 6);
-  objINSTANCE* body = scntest::BoxNode("body", 7, r3dV{0, 0, 0}, 1.0f);
-  body->vertexColors = static_cast<uint32_t*>(vekCalloc(8, sizeof(uint32_t)));
-  for (int v = 0; v < 8; ++v) body->vertexColors[v] = 0xFF0000FFu;
-  objAttach(root, body);
-  scnPROTO* p = scnAllocProto(scene);
-  ASSERT_NE(p, nullptr);
-  std::snprintf(p->name, sizeof p->name, "turner");
-  p->tree = root;
-  p->radius = -1.0f;
-  p->initSeq = -1;
-  scnProtoSetData(p, nullptr);
-  scnPLACEMENT pl;
-  scnInitPlacement(nullptr, nullptr, &pl);
-  const char text[] =
-      "Section Keys \"Common\"\n  Anim1 = 650\nEnd\n"
-      "Section Keys \"Anim1\"\n  RotateY1 (String) = \"body, 90\"\nEnd\n";
-  pl.script = scrpConvertText("turner", text, int32_t(sizeof text - 1));
-  scnINSTANCE* o = scnCreateInstProto(scene, p, &pl);
-  ASSERT_NE(o, nullptr);
-  scnSetPos(o, 0, 0, 10, R3D_SET);
-  o->cullDist = 1000.0f;
-  objINSTANCE* clone = objFindName(o->tree, "body");
-  objBuildRenderPackets(clone, 0);
-  objBuildShaderList(clone);
-  gmpADDRESS* dyn = gmpCreateAddress(DYNA_CLASS, 0, 0, dynaProc, reinterpret_cast<vekPtrInt>(o), 0);
-  ASSERT_EQ(gmpSend(dyn, GMP_INIT, 0, nullptr), 1);
-  gmpSend(dyn, 650, 0, nullptr);
-  gmpElapsedTime = 0.1f;
-  for (int i = 0; i < 2; ++i) gmpSend(dyn, GMP_TIMER, 0, nullptr);
+// A Dynamic at (0, 0, 10): a blue box (id 7) under its root (id 6), which
+// its message 650 turns about Y.
+class Turner : public Frame {
+ protected:
+  void SetUp() override {
+    Frame::SetUp();
+    ASSERT_EQ(tioInit(), 1);
+    ASSERT_EQ(scrpInit(), 1);
+    objINSTANCE* root = scntest::EmptyNode("root", 6);
+    objINSTANCE* body = scntest::BoxNode("body", 7, r3dV{0, 0, 0}, 1.0f);
+    body->vertexColors = static_cast<uint32_t*>(vekCalloc(8, sizeof(uint32_t)));
+    for (int v = 0; v < 8; ++v) body->vertexColors[v] = 0xFF0000FFu;
+    objAttach(root, body);
+    proto = scnAllocProto(scene);
+    ASSERT_NE(proto, nullptr);
+    std::snprintf(proto->name, sizeof proto->name, "turner");
+    proto->tree = root;
+    proto->radius = -1.0f;
+    proto->initSeq = -1;
+    scnProtoSetData(proto, nullptr);
+    scnPLACEMENT pl;
+    scnInitPlacement(nullptr, nullptr, &pl);
+    const char text[] =
+        "Section Keys \"Common\"\n  Anim1 = 650\nEnd\n"
+        "Section Keys \"Anim1\"\n  RotateY1 (String) = \"body, 90\"\nEnd\n";
+    pl.script = scrpConvertText("turner", text, int32_t(sizeof text - 1));
+    o = scnCreateInstProto(scene, proto, &pl);
+    ASSERT_NE(o, nullptr);
+    scnSetPos(o, 0, 0, 10, R3D_SET);
+    o->cullDist = 1000.0f;
+    clone = objFindName(o->tree, "body");
+    objBuildRenderPackets(clone, 0);
+    objBuildShaderList(clone);
+    dyn = gmpCreateAddress(DYNA_CLASS, 0, 0, dynaProc, reinterpret_cast<vekPtrInt>(o), 0);
+    ASSERT_EQ(gmpSend(dyn, GMP_INIT, 0, nullptr), 1);
+  }
+  void TearDown() override {
+    if (dyn) gmpDestroyAddress(DYNA_CLASS, 0);
+    if (o) scnDestroyInst(scene, o);
+    if (proto) scnFreeProto(scene, proto);
+    scrpTerm();
+    tioTerm(0);
+    Frame::TearDown();
+  }
+  // Starts the turn and steps it twice.
+  void turn() {
+    gmpSend(dyn, 650, 0, nullptr);
+    gmpElapsedTime = 0.1f;
+    for (int i = 0; i < 2; ++i) gmpSend(dyn, GMP_TIMER, 0, nullptr);
+  }
+  // The device's draw calls of one frame.
+  size_t drawsOfFrame() {
+    rig.record()->draws.clear();
+    frame();
+    return rig.record()->draws.size();
+  }
+  scnPROTO* proto = nullptr;
+  scnINSTANCE* o = nullptr;
+  objINSTANCE* clone = nullptr;
+  gmpADDRESS* dyn = nullptr;
+};
+
+TEST_F(Turner, AnAnimatedDynamicIsStillDrawnAfterTheDeviceIsPreparedAgain) {
+  turn();
   frame();
 
   // The device prepares the object again: it must still reach the screen.
   rendReleaseObjTree(o->tree);
-  auto drawsOfFrame = [&] {
-    rig.record()->draws.clear();
-    frame();
-    return rig.record()->draws.size();
-  };
   g_log.clear();
   const size_t with = drawsOfFrame();
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "draw 7"), 2);
@@ -268,12 +294,19 @@ TEST_F(Frame, AnAnimatedDynamicIsStillDrawnAfterTheDeviceIsPreparedAgain) {
   const size_t without = drawsOfFrame();
   EXPECT_GT(with, without);
   EXPECT_EQ(clone->renderFlags & 0x4000000u, 0u);
+}
 
-  gmpDestroyAddress(DYNA_CLASS, 0);
-  scnDestroyInst(scene, o);
-  scnFreeProto(scene, p);
-  scrpTerm();
-  tioTerm(0);
+// Its animation's first step marks only the normals changed; the object's
+// first preparation must still make all of it, so the first frame shows it.
+TEST_F(Turner, ADynamicStartedBeforeItWasEverDrawnIsDrawnInItsFirstFrame) {
+  ASSERT_EQ(clone->driverData, nullptr);
+  turn();
+  g_log.clear();
+  const size_t with = drawsOfFrame();
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "draw 7"), 2);
+  o->flags |= SCNF_HIDDEN;
+  const size_t without = drawsOfFrame();
+  EXPECT_GT(with, without);
 }
 
 // ---- Detail settings ----------------------------------------------------------------

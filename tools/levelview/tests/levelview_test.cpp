@@ -249,6 +249,14 @@ TEST_F(LevelView, TheGateOpensOnItsMessage) {
   EXPECT_LE(distance(wood, DEMO_COLOUR_BOX), kTolerance) << std::hex << wood;
 }
 
+// Told before the view ever drew it, the gate still shows in the next frame.
+TEST_F(LevelView, TheGateOpenedBeforeItsFirstFrameIsDrawn) {
+  view.send(DEMO_GATE_MSG_OPEN);
+  ASSERT_TRUE(view.frame(0.5f, true));
+  const uint32_t wood = at(r3dV{DEMO_GATE_X + 0.2f, 1.0f, DEMO_GATE_Z});
+  EXPECT_LE(distance(wood, DEMO_COLOUR_BOX), kTolerance) << std::hex << wood;
+}
+
 // The animated textures hold the sea and the buoy; the hut, visible only from
 // inside its box, leaves the default view and shows from within.
 TEST_F(LevelView, AnimatedTexturesAndVisibilityVolumesTakeTheLevel) {
