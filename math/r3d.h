@@ -18,6 +18,8 @@
 
 #include "core/r3dtypes.h"
 
+struct tioHANDLE;
+
 // ---- Types -----------------------------------------------------------------
 
 // r2dV and r3dV come from core/r3dtypes.h, which core's file readers share.
@@ -333,6 +335,11 @@ extern "C" r3dSpline* r3dSplImportTxt(const char* fileName);
 extern "C" int r3dSplExportTxt(const r3dSpline* spline, const char* fileName);
 extern "C" r3dSpline* r3dSplImportACV(const char* fileName);
 extern "C" int r3dSplExportACV(const r3dSpline* spline, const char* fileName);
+// The same readers over an open stream (a file, a pack entry, memory), read
+// from its position on; the stream stays open and the caller's (the text
+// reader leaves it in C style).
+r3dSpline* r3dSplhImportTxt(tioHANDLE* h);
+r3dSpline* r3dSplhImportACV(tioHANDLE* h);
 
 // ---- Noise -----------------------------------------------------------------
 

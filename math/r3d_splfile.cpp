@@ -1,7 +1,8 @@
 // Curve files: the text format of 2D Bezier segments (kind 0x421 splines) and
 // the .acv curves of image-editing programs (kind 0x511, big-endian words).
-// Files come through the data I/O library, which reads packs and disk and
-// writes under a temporary name, so a failed export leaves the old file.
+// Files come through the data I/O library, which reads packs, disk and
+// memory streams and writes under a temporary name, so a failed export leaves
+// the old file.
 // Numbers are printed and parsed independently of the locale.
 #include <charconv>
 #include <cmath>
@@ -149,10 +150,9 @@ int _acvByte(float q, bool rescale, float lo, float hi) {
 
 // ---- Public functions ------------------------------------------------------
 
-r3dSpline* r3dSplImportTxt(const char* fileName) {
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = tioInitFile(fileName, TIO_READ);
+r3dSpline* r3dSplhImportTxt(tioHANDLE* h) {
   if (!h) return nullptr;
+  tioHANDLE* previous = tioGetHandle();
   tioSetHandle(h);
   tiohSetCStyle(h);
   r3dSpline* s = nullptr;
@@ -164,7 +164,16 @@ r3dSpline* r3dSplImportTxt(const char* fileName) {
       s = nullptr;
     }
   }
-  if (!s && n != 0) vekWarning("Curve file %s is damaged\n", fileName);
+  if (!s && n != 0) vekWarning("Curve file %s is damaged\n", tiohFileName(h));
+  tioSetHandle(previous);
+  return s;
+}
+
+r3dSpline* r3dSplImportTxt(const char* fileName) {
+  tioHANDLE* previous = tioGetHandle();
+  tioHANDLE* h = tioInitFile(fileName, TIO_READ);
+  if (!h) return nullptr;
+  r3dSpline* s = r3dSplhImportTxt(h);
   _close(h, previous, false);
   return s;
 }
@@ -201,9 +210,7 @@ int r3dSplExportTxt(const r3dSpline* spline, const char* fileName) {
   return ok ? 1 : 0;
 }
 
-r3dSpline* r3dSplImportACV(const char* fileName) {
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = tioInitFile(fileName, TIO_READ | TIO_BINARY);
+r3dSpline* r3dSplhImportACV(tioHANDLE* h) {
   if (!h) return nullptr;
   uint8_t head[6];
   r3dSpline* s = nullptr;
@@ -223,10 +230,18 @@ r3dSpline* r3dSplImportACV(const char* fileName) {
     ok = ok && r3dSplInsertKey(s, 0, &key) >= 0;
   }
   if (!ok) {
-    if (s) vekWarning("Curve file %s is damaged\n", fileName);
+    if (s) vekWarning("Curve file %s is damaged\n", tiohFileName(h));
     r3dSplDestroy(s);
     s = nullptr;
   }
+  return s;
+}
+
+r3dSpline* r3dSplImportACV(const char* fileName) {
+  tioHANDLE* previous = tioGetHandle();
+  tioHANDLE* h = tioInitFile(fileName, TIO_READ | TIO_BINARY);
+  if (!h) return nullptr;
+  r3dSpline* s = r3dSplhImportACV(h);
   _close(h, previous, false);
   return s;
 }

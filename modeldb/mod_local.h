@@ -71,3 +71,33 @@ bool _modbReadDWord(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t* value);
 // Reads the next chunk header; a header that does not fit its parent or the
 // file is reported with the file's name.
 bool _modbNextChunk(modOBJECT* node, tiohbCHUNK* chunk);
+
+// ---- Chunks read in place ---------------------------------------------------------
+// Readers that take chunks from the stream's buffer (tiohbPeekChunks), which
+// is only lent for little-endian streams.
+
+// A little-endian u32 in memory.
+inline uint32_t _modbLE32(const unsigned char* b) {
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+// A sub-chunk header read in place (_modbSpanChunk): offsets in the stream.
+struct _modbSPAN {
+  uint32_t id, extra, payload, end;
+};
+// A sub-chunk header decoded from bytes in memory: `base` holds the stream
+// from offset `start` on, the chunk starts at `at` and must end inside
+// [at + header, end], as the chunk reader checks. False when it does not fit.
+[[gnu::always_inline]] inline bool _modbSpanChunk(const unsigned char* base, uint32_t start, uint32_t at,
+                                                  uint32_t end, _modbSPAN* c) {
+  if (end - at < 6) return false;
+  const unsigned char* b = base + (at - start);
+  c->id = b[0] | (b[1] << 8);
+  c->end = _modbLE32(b + 2);
+  const uint32_t header = tiohbHeaderSize(c->id);
+  // An end inside [at + header, end] also puts the whole header inside.
+  if (c->end > end || c->end < at + header) return false;
+  c->extra = header > 6 ? _modbLE32(b + 6) : 0;
+  c->payload = at + header;
+  return true;
+}

@@ -18,10 +18,6 @@ modSPLINE* _splineNode(modOBJECT* node) {
   return reinterpret_cast<modSPLINE*>(node);
 }
 
-uint32_t _le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 }  // namespace
 
 // ---- Public functions -----------------------------------------------------------------------
@@ -44,7 +40,7 @@ int32_t modCheckFile(const char* path) {
   const uint32_t id = uint32_t(b[0]) | (uint32_t(b[1]) << 8);
   if (id == MODB_SIGNATURE_OLD) return MODB_FILE_OLD;
   if (id != MODB_SIGNATURE || got < 10) return MODB_FILE_UNKNOWN;
-  return _le32(b + 6) < MODB_FILE_VERSION ? MODB_FILE_QV_EARLY : MODB_FILE_QV;
+  return _modbLE32(b + 6) < MODB_FILE_VERSION ? MODB_FILE_QV_EARLY : MODB_FILE_QV;
 }
 
 extern "C" r3dSpline* _modbLoadSpl(const char* path) {

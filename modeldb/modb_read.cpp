@@ -107,6 +107,25 @@ bool _readKeys(modOBJECT* node, const tiohbCHUNK* list) {
   return !_failed();
 }
 
+// The five words of a DWORD_LIST: ID, HierID, State (whose visible bit the
+// word sets), ExState and UsrState (ORed).
+void _setWords(modOBJECT* node, const uint32_t* v) {
+  node->id = static_cast<int32_t>(v[0]);
+  node->hierId = static_cast<int32_t>(v[1]);
+  node->state = (node->state & ~MOD_ST_VISIBLE) | v[2];
+  node->exState |= v[3];
+  node->usrState |= v[4];
+}
+
+// The nine floats of a TRS chunk: position, scale, rotation.
+void _setTRS(modTRS* trs, const void* nine) {
+  float f[9];
+  std::memcpy(f, nine, sizeof(f));
+  trs->pos = {f[0], f[1], f[2]};
+  trs->scale = {f[3], f[4], f[5]};
+  trs->rot = {f[6], f[7], f[8]};
+}
+
 bool _readDWordList(Reader* r, modOBJECT* node, const tiohbCHUNK* c) {
   if (c->extra < 5) {
     tioError("Object %s: wrong DWORD_LIST length %i", node->name, static_cast<int32_t>(c->extra));
@@ -118,11 +137,7 @@ bool _readDWordList(Reader* r, modOBJECT* node, const tiohbCHUNK* c) {
     tioWarning("Object %s: wrong DWORD_LIST length %i", node->name, static_cast<int32_t>(c->extra));
     _seek(c->end);
   }
-  node->id = static_cast<int32_t>(v[0]);
-  node->hierId = static_cast<int32_t>(v[1]);
-  node->state = (node->state & ~MOD_ST_VISIBLE) | v[2];
-  node->exState |= v[3];
-  node->usrState |= v[4];
+  _setWords(node, v);
   return true;
 }
 
@@ -132,6 +147,66 @@ void _unexpectedTRS(modOBJECT* node, const tiohbCHUNK* c) {
 }
 
 modOBJECT* _readEntry(Reader* r, modOBJECT* parent, const tiohbCHUNK* entry, int depth);
+
+// ---- Common sub-chunks from the stream's buffer -------------------------------------
+// Most sub-chunks of an entry are a name, the word list and the transform.
+// While the stream's buffer holds the entry, these are decoded in place; the
+// first chunk of another id or form, or whose header does not fit the entry,
+// is left to the chunk reader, which reads and reports it as before.
+
+// The payload [p, p + size) of a chunk of this id, taken when it has the
+// exact form the writer gives it; false (nothing changed) else.
+bool _commonChunk(modOBJECT* node, uint32_t id, uint32_t extra, const unsigned char* p, uint32_t size) {
+  switch (id) {
+    case MODB_NAME:
+      // A whole name and its zero, which ends the chunk.
+      if (size == 0 || size > sizeof(node->name) || std::memchr(p, 0, size) != p + size - 1) return false;
+      std::memcpy(node->name, p, size);
+      return true;
+    case MODB_DWORD_LIST: {
+      if (extra != 5 || size != 20) return false;
+      const uint32_t v[5] = {_modbLE32(p), _modbLE32(p + 4), _modbLE32(p + 8), _modbLE32(p + 12),
+                             _modbLE32(p + 16)};
+      _setWords(node, v);
+      return true;
+    }
+    case MODB_TRS_FLAGS:
+    case MODB_TRS: {
+      modTRS* trs = modGetTRS(node);
+      if (!trs) return false;
+      if (id == MODB_TRS_FLAGS) {
+        if (size != 4) return false;
+        trs->flags = _modbLE32(p);
+        return true;
+      }
+      if (extra != 9 || size != 36) return false;
+      _setTRS(trs, p);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// Decodes the common sub-chunks from the position up to `end` (the entry's
+// end, checked against its parent and the file), each header with the checks
+// of the chunk reader, and enters the next sub-chunk in place when its header
+// fits: true and its header in *next then; false when the entry is done or
+// the chunk reader is to read the next header.
+bool _readInPlace(Reader* r, modOBJECT* node, uint32_t end, tiohbCHUNK* next) {
+  const int32_t at = tiohbTell(r->h);
+  if (at < 0 || static_cast<uint32_t>(at) >= end) return false;
+  const uint32_t from = static_cast<uint32_t>(at);
+  const unsigned char* base = tiohbPeekChunks(r->h, static_cast<int32_t>(end - from), 1);
+  if (!base) return false;
+  uint32_t done = from;
+  _modbSPAN c;
+  bool fits;
+  while ((fits = _modbSpanChunk(base, from, done, end, &c)) &&
+         _commonChunk(node, c.id, c.extra, base + (c.payload - from), c.end - c.payload))
+    done = c.end;
+  tiohbSkipPeeked(r->h, static_cast<int32_t>(done - from));
+  return fits && tiohbEnterPeeked(r->h, next);
+}
 
 // One sub-chunk of an entry; false ends the entry (the node is then freed).
 bool _readSubChunk(Reader* r, modOBJECT* node, const tiohbCHUNK* c, int depth) {
@@ -176,15 +251,11 @@ bool _readSubChunk(Reader* r, modOBJECT* node, const tiohbCHUNK* c, int depth) {
       }
       uint32_t w[9];
       if (!_readWords(r, node, c, w, 9)) return false;
-      float f[9];
-      std::memcpy(f, w, sizeof(f));
-      trs->pos = {f[0], f[1], f[2]};
-      trs->scale = {f[3], f[4], f[5]};
-      trs->rot = {f[6], f[7], f[8]};
+      _setTRS(trs, w);
       return true;
     }
     case MODB_ENTRY: {
-      const modKIND* kind = _modFindKind(_kindOfCode(c->extra));
+      const modKIND* kind = r->image ? _modFindKind(_kindOfCode(c->extra)) : nullptr;
       if (r->image && (!kind || !(kind->flags & MODK_CONTAINER))) {
         _seek(c->end);
         return true;
@@ -389,7 +460,15 @@ modOBJECT* _readEntry(Reader* r, modOBJECT* parent, const tiohbCHUNK* entry, int
   bool failed = false;
   while (at < static_cast<int32_t>(entry->end)) {
     tiohbCHUNK c;
-    if (!_modbNextChunk(node, &c) || !_readSubChunk(r, node, &c, depth)) {
+    if (r->bigEndian || !_readInPlace(r, node, entry->end, &c)) {
+      at = tiohbTell(r->h);
+      if (at >= static_cast<int32_t>(entry->end)) break;
+      if (!_modbNextChunk(node, &c)) {
+        failed = true;
+        break;
+      }
+    }
+    if (!_readSubChunk(r, node, &c, depth)) {
       failed = true;
       break;
     }

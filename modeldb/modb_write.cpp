@@ -146,6 +146,31 @@ void _writeStart(const char* fileName) {
   tiohbChWriteString(nullptr, MODB_FILE_NAME, fileName);
 }
 
+// Runs a save whose offsets start at 0. A file or descriptor stream gets the
+// bytes in one write from memory: patching each chunk's size on the stream
+// itself would seek back and flush once a chunk. A failed save writes
+// nothing and leaves the stream in its error state.
+template <class F>
+int _buffered(F&& save) {
+  tioHANDLE* out = tioGetHandle();
+  const int32_t kind = tiohGetKind(out);
+  if ((kind != TIO_KIND_FILE && kind != TIO_KIND_FD) || tiohbTell(out) != 0 || tiohGetErrorState(out))
+    return save();
+  constexpr uint32_t kKept = TIO_BIGENDIAN | TIO_DIAG_LINE | TIO_DIAG_FILE | TIO_CASE;
+  tioHANDLE* memory = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY | (tiohGetMode(out) & kKept));
+  tioSetHandle(out);
+  if (!memory) return save();
+  tiohChangeFileName(memory, tiohFileName(out));
+  tioSetHandle(memory);
+  int ok = save();
+  const int32_t size = tiohbTell(memory);
+  tioSetHandle(out);
+  if (ok && size > 0) ok = tiohbWrite(out, tiohGetMemoryPtr(memory), 1, size) == size;
+  tiohTermHandle(memory);
+  tioSetHandle(out);
+  return _result(ok != 0);
+}
+
 }  // namespace
 
 // ---- Public functions ---------------------------------------------------------------------------
@@ -153,17 +178,21 @@ void _writeStart(const char* fileName) {
 int modbSaveFile(const char* fileName, modOBJECT* root, const modOBJECT* header) {
   if (!root) return 0;
   if (!fileName) fileName = kUnknownName;
-  _writeStart(fileName);
-  _writeHeaderEntry(MOD_ALL, nullptr, header);
-  for (int32_t i = 0; modKIND* kind = _modGetKind(i); ++i) _writeHeaderEntry(kind->code, kind, header);
-  vekProgress(fileName, VEK_PROGRESS_WRITE, modGetNObjects(root, MOD_MESH));
-  const bool ok = _writeEntry(root, true, 0);
-  vekProgress(nullptr, VEK_PROGRESS_DONE, 0);
-  return _result(ok);
+  return _buffered([&] {
+    _writeStart(fileName);
+    _writeHeaderEntry(MOD_ALL, nullptr, header);
+    for (int32_t i = 0; modKIND* kind = _modGetKind(i); ++i) _writeHeaderEntry(kind->code, kind, header);
+    vekProgress(fileName, VEK_PROGRESS_WRITE, modGetNObjects(root, MOD_MESH));
+    const bool ok = _writeEntry(root, true, 0);
+    vekProgress(nullptr, VEK_PROGRESS_DONE, 0);
+    return _result(ok);
+  });
 }
 
 int _modbSaveEntry(modOBJECT* node) {
   if (!node) return 0;
-  _writeStart("");
-  return _result(_writeEntry(node, false, 0));
+  return _buffered([&] {
+    _writeStart("");
+    return _result(_writeEntry(node, false, 0));
+  });
 }

@@ -1,5 +1,7 @@
 // The demo level: the time to load and convert it (QV read, textures,
-// static level, windmill) against a plain read of its files, and the frames
+// static level, windmill, the Dynamic gate and the map's services: shadow
+// maps, animated textures, volumes, the sun) against a plain read of its
+// files, and the frames
 // per second of the level view at 640x480 headless, with the share of each
 // frame that this thread (the renderer, the driver and the state it hands to
 // OpenGL) spends, by its CPU time over the wall clock; the rest is llvmpipe's

@@ -8,7 +8,7 @@
 // least half the plain read's bytes per second. BM_LoadVsRead times the plain
 // reads and the loads in turn in each iteration with the thread's CPU clock,
 // so each ratio is taken at one moment of a noisy machine; the last line
-// prints its ratios.
+// prints its ratios. BM_SaveFile times the writer on a FILE stream.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -312,12 +312,34 @@ void BM_LoadVsRead(benchmark::State& state) {
   state.counters["vs_fresh"] = best > 0 ? fresh / best : 0;
 }
 
+// The level written through a FILE stream, as the tools write it (the file
+// goes to a temporary name and is renamed when whole). A few rounds: each
+// writes the whole file.
+void BM_SaveFile(benchmark::State& state) {
+  File& f = file();
+  modOBJECT* root = level();
+  const std::string path = f.dir + "/saved.qv";
+  for (auto _ : state) {
+    tioHANDLE* h = tioInitFile(path.c_str(), TIO_WRITE | TIO_BINARY);
+    tioSetHandle(h);
+    const int saved = modbSaveFile("saved.qv", root, nullptr);
+    if (!tiohTermHandle(h) || !saved) {
+      state.SkipWithError("save failed");
+      break;
+    }
+  }
+  modDestroy(root);
+  winRemove(path.c_str());
+  state.SetBytesProcessed(state.iterations() * f.size);
+}
+
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWholeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDescriptor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadVsRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Keeps the ratios of BM_LoadVsRead for the closing line: the median
 // aggregate when repetitions ran, else the one run.

@@ -290,6 +290,12 @@ int tiohbWriteChunk(tioHANDLE* h, tiohbCHUNK* chunk, uint32_t id, uint32_t extra
 // (a count the back end does not hold is ignored).
 const unsigned char* tiohbPeekChunks(tioHANDLE* h, int32_t n, int nesting);
 void tiohbSkipPeeked(tioHANDLE* h, int32_t n);
+// Reads the chunk header at the position as tiohbReadChunk does, in place,
+// when the back end holds it and it fits the chunks the reader is in and the
+// stream: 1, the reader is inside the chunk. Else 0, nothing moved or
+// reported (tiohbReadChunk then reads and reports it). For readers that
+// decode chunks in place and hand one on; little-endian streams only.
+int tiohbEnterPeeked(tioHANDLE* h, tiohbCHUNK* chunk);
 int tiohbUpdateChunk(tioHANDLE* h, tiohbCHUNK* chunk);
 // Header of a chunk with a known payload size; an extra-field id gets the
 // payload size as its extra.

@@ -116,6 +116,24 @@ void tiohbSkipPeeked(tioHANDLE* h, int32_t n) {
   if (n > 0 && _tioPeek(h, n)) _tioSkipPeeked(h, n);
 }
 
+int tiohbEnterPeeked(tioHANDLE* h, tiohbCHUNK* chunk) {
+  h = _tioH(h);
+  const unsigned char* b = (h->flags & (TIO_ERROR | TIO_BIGENDIAN)) ? nullptr : _tioPeek(h, 6);
+  if (!b || !chunk) return 0;
+  const uint16_t id = static_cast<uint16_t>(b[0] | (b[1] << 8));
+  const uint32_t header = tiohbHeaderSize(id);
+  if (!_tioPeek(h, static_cast<int32_t>(header))) return 0;
+  const uint32_t end = _dword(b + 2, false);
+  const int32_t start = h->position;
+  const int32_t size = _tioStreamSize(h);
+  if (start < 0 || size < 0 || end < static_cast<uint32_t>(start) + header || end > static_cast<uint32_t>(size) ||
+      end > _enclosingEnd(h, static_cast<uint32_t>(start), size) || !_push(h, static_cast<uint32_t>(start), end))
+    return 0;
+  *chunk = tiohbCHUNK{id, end, header == 10 ? _dword(b + 6, false) : 0};
+  _tioSkipPeeked(h, static_cast<int32_t>(header));
+  return 1;
+}
+
 int tiohbWriteChunk(tioHANDLE* h, tiohbCHUNK* chunk, uint32_t id, uint32_t extra) {
   h = _tioH(h);
   if (!chunk) return 0;

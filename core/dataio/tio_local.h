@@ -44,6 +44,9 @@ struct tioOPS {
 // preprocessor owns their meaning.
 constexpr int TIO_IF_DEPTH = 40;
 constexpr int TIO_INCLUDE_DEPTH = 20;
+// Files one text may include in all: a file that includes itself twice would
+// otherwise open 2^depth files before the depth stops it.
+constexpr int TIO_INCLUDE_TOTAL = 1024;
 constexpr int TIO_INCLUDE_DIRS = 10;
 
 struct _tioIFENTRY {
@@ -65,6 +68,7 @@ struct _tioINCLUDE {
 
 struct _tioINCLUDESTACK {
   int16_t depth;
+  int32_t opened;  // includes opened so far, against TIO_INCLUDE_TOTAL
   _tioINCLUDE entry[TIO_INCLUDE_DEPTH];
 };
 

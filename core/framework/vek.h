@@ -118,9 +118,22 @@ void* vekRealloc(void* block, size_t size);
 void vekFree(void* block);
 char* vekStrDup(const char* text);
 
-// ---- Block pools -----------------------------------------------------------
-
 struct vekPOOL;
+
+// A module library's copy of the framework allocates through its host: with
+// hooks set, the four calls above and vekPoolCalloc go through them, and a
+// null function answers null (vekFree: nothing). The hooks are read at each
+// call; null restores the process heap.
+struct vekMEMHOOKS {
+  void* (*malloc)(size_t size);
+  void* (*calloc)(size_t count, size_t size);
+  void* (*realloc)(void* block, size_t size);
+  void (*free)(void* block);
+  void* (*poolCalloc)(vekPOOL* pool, int32_t count);
+};
+void vekSetMemHooks(const vekMEMHOOKS* hooks);
+
+// ---- Block pools -----------------------------------------------------------
 
 vekPOOL* vekPoolCreate(uint32_t elementSize, int32_t capacity, int32_t growthCapacity);
 int vekPoolDestroy(vekPOOL* pool);

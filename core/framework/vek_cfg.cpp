@@ -22,6 +22,8 @@ vekCFGSTORE* g_session = nullptr;
 vekCFGSECTION* g_default = nullptr;
 vekPOOL* g_sectionPool = nullptr;
 vekPOOL* g_valuePool = nullptr;
+// Set in a module library's copy: the stores are the host's.
+const vekCFGHOOKS* g_hooks = nullptr;
 
 void missingNothing(vekPtrInt, const char*, const char*) {}
 vekCFGMISSINGCB g_missing = missingNothing;
@@ -76,7 +78,7 @@ vekPtrInt currentData(vekCFGVALUE* v) {
 vekCFGVALUE* lookup(vekPtrInt kind, const char* section, const char* key, uint16_t type) {
   vekCFGSTORE* s = vekCfgGetStore(kind);
   vekCFGSECTION* sec = (s && section) ? vekCfgFindSection(kind, section) : nullptr;
-  if (!sec) sec = g_default;
+  if (!sec) sec = vekCfgGetDefaultSection();
   vekCFGVALUE* v = s ? vekCfgFindValue(sec, key, 0) : nullptr;
   if (!v || (type && v->type != type)) {
     g_missing(kind, section, key);
@@ -127,8 +129,9 @@ bool _vekNameEquals(const char* a, const char* b) {
 }
 
 vekCFGSECTION* _veksNewSection(vekCFGSTORE* store, const char* name) {
-  if (!g_sectionPool) return nullptr;
-  auto* sec = static_cast<vekCFGSECTION*>(vekPoolCalloc(g_sectionPool, 1));
+  vekPOOL* pool = vekCfgSectionPool();
+  if (!pool) return nullptr;
+  auto* sec = static_cast<vekCFGSECTION*>(vekPoolCalloc(pool, 1));
   if (!sec) return nullptr;
   setName(sec->name, name);
   sec->store = store;
@@ -138,8 +141,9 @@ vekCFGSECTION* _veksNewSection(vekCFGSTORE* store, const char* name) {
 }
 
 vekCFGVALUE* _veksNewValue(vekCFGSECTION* section, const char* name) {
-  if (!g_valuePool) return nullptr;
-  auto* v = static_cast<vekCFGVALUE*>(vekPoolCalloc(g_valuePool, 1));
+  vekPOOL* pool = vekCfgValuePool();
+  if (!pool) return nullptr;
+  auto* v = static_cast<vekCFGVALUE*>(vekPoolCalloc(pool, 1));
   if (!v) return nullptr;
   setName(v->name, name);
   v->section = section;
@@ -195,6 +199,7 @@ void _veksClear(vekPtrInt kind) {
 // ---- public functions ------------------------------------------------------
 
 vekCFGSTORE* vekCfgGetStore(vekPtrInt kind) {
+  if (g_hooks) return g_hooks->store ? g_hooks->store(kind) : nullptr;
   if (!g_app) return nullptr;
   switch (kind) {
     case VEKCFG_APP:
@@ -208,9 +213,13 @@ vekCFGSTORE* vekCfgGetStore(vekPtrInt kind) {
   return reinterpret_cast<vekCFGSTORE*>(kind);
 }
 
-vekCFGSECTION* vekCfgGetDefaultSection() { return g_default; }
-vekPOOL* vekCfgSectionPool() { return g_sectionPool; }
-vekPOOL* vekCfgValuePool() { return g_valuePool; }
+vekCFGSECTION* vekCfgGetDefaultSection() {
+  if (g_hooks) return g_hooks->defaultSection ? g_hooks->defaultSection() : nullptr;
+  return g_default;
+}
+vekPOOL* vekCfgSectionPool() { return g_hooks ? g_hooks->sectionPool : g_sectionPool; }
+vekPOOL* vekCfgValuePool() { return g_hooks ? g_hooks->valuePool : g_valuePool; }
+void vekCfgSetHooks(const vekCFGHOOKS* hooks) { g_hooks = hooks; }
 
 int vekCfgAddSection(vekPtrInt kind, const char* section) {
   vekCFGSTORE* s = vekCfgGetStore(kind);
@@ -220,7 +229,7 @@ int vekCfgAddSection(vekPtrInt kind, const char* section) {
 }
 
 vekCFGSECTION* vekCfgFindSection(vekPtrInt kind, const char* section) {
-  if (!section) return g_default;
+  if (!section) return vekCfgGetDefaultSection();
   vekCFGSTORE* s = vekCfgGetStore(kind);
   if (!s) return nullptr;
   char name[VEKCFG_NAME_MAX];
@@ -231,7 +240,7 @@ vekCFGSECTION* vekCfgFindSection(vekPtrInt kind, const char* section) {
 }
 
 vekCFGVALUE* vekCfgFindValue(vekCFGSECTION* section, const char* key, int32_t create) {
-  if (!section) section = g_default;
+  if (!section) section = vekCfgGetDefaultSection();
   if (!section || !key) return nullptr;
   char name[VEKCFG_NAME_MAX];
   setName(name, key);

@@ -10,3 +10,6 @@ int _vekBindPendingModules();
 
 // The root pool of pool headers; created on first need.
 vekPOOL* _vekRootPool();
+
+// The memory hooks of a module library's copy (null in a program).
+const vekMEMHOOKS* _vekMemHooks();

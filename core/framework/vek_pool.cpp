@@ -96,6 +96,13 @@ bool blockHolds(const vekPOOL* b, const void* p, uint32_t* index) {
   return true;
 }
 
+// vekPoolCalloc of the framework's own pools, never a host's.
+void* zeroedRun(vekPOOL* pool, int32_t count) {
+  void* e = vekPoolAlloc(pool, count);
+  if (e) std::memset(e, 0, static_cast<size_t>(count) * pool->elementSize);
+  return e;
+}
+
 }  // namespace
 
 vekPOOL* _vekRootPool() {
@@ -107,7 +114,7 @@ vekPOOL* vekPoolCreate(uint32_t elementSize, int32_t capacity, int32_t growthCap
   if (capacity <= 0 || growthCapacity <= 0 || elementSize == 0) return nullptr;
   vekPOOL* root = _vekRootPool();
   if (!root) return nullptr;
-  vekPOOL* p = static_cast<vekPOOL*>(vekPoolCalloc(root, 1));
+  vekPOOL* p = static_cast<vekPOOL*>(zeroedRun(root, 1));
   if (!p) return nullptr;
   if (!allocArrays(p, elementSize, static_cast<uint32_t>(capacity))) {
     vekPoolFree(g_root, p);
@@ -151,7 +158,7 @@ void* vekPoolAlloc(vekPOOL* pool, int32_t count) {
     g_root = nb;
     return allocInBlock(nb, n);
   }
-  vekPOOL* nb = static_cast<vekPOOL*>(vekPoolCalloc(g_root, 1));
+  vekPOOL* nb = static_cast<vekPOOL*>(zeroedRun(g_root, 1));
   if (!nb) return nullptr;
   if (!allocArrays(nb, pool->elementSize, pool->growthCapacity)) {
     vekPoolFree(g_root, nb);
@@ -164,9 +171,8 @@ void* vekPoolAlloc(vekPOOL* pool, int32_t count) {
 }
 
 void* vekPoolCalloc(vekPOOL* pool, int32_t count) {
-  void* e = vekPoolAlloc(pool, count);
-  if (e) std::memset(e, 0, static_cast<size_t>(count) * pool->elementSize);
-  return e;
+  if (const vekMEMHOOKS* hooks = _vekMemHooks()) return hooks->poolCalloc ? hooks->poolCalloc(pool, count) : nullptr;
+  return zeroedRun(pool, count);
 }
 
 int vekPoolFree(vekPOOL* pool, void* element) {

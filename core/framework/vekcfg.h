@@ -117,6 +117,18 @@ vekCFGSECTION* vekCfgGetDefaultSection();
 vekPOOL* vekCfgSectionPool();
 vekPOOL* vekCfgValuePool();
 
+// A module library's copy of the framework works on its host's stores: with
+// hooks set, the four calls above answer through them (null where the host
+// lent nothing), so every store call below reaches the host's records. The
+// hooks are read at each call; null restores the copy's own stores.
+struct vekCFGHOOKS {
+  vekCFGSTORE* (*store)(vekPtrInt storeKind);
+  vekCFGSECTION* (*defaultSection)();
+  vekPOOL* sectionPool;
+  vekPOOL* valuePool;
+};
+void vekCfgSetHooks(const vekCFGHOOKS* hooks);
+
 int vekCfgAddSection(vekPtrInt storeKind, const char* section);
 vekCFGSECTION* vekCfgFindSection(vekPtrInt storeKind, const char* section);
 vekCFGVALUE* vekCfgFindValue(vekCFGSECTION* section, const char* key, int32_t create);

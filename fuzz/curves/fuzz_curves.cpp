@@ -1,27 +1,14 @@
-// Fuzzes both curve file readers with the same bytes, written to a scratch
-// file under /tmp. A curve that is read must hold keys in ascending order and
+// Fuzzes both curve file readers with the same bytes, read from memory
+// streams. A curve that is read must hold keys in ascending order and
 // evaluate to finite values at and between its keys.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "core/dataio/tio.h"
 #include "math/r3d.h"
 
 namespace {
-
-std::string g_dir;
-std::string g_file;
-
-void removeDir() {
-  std::error_code ec;
-  if (!g_dir.empty()) std::filesystem::remove_all(g_dir, ec);
-}
 
 void check(r3dSpline* s) {
   if (!s) return;
@@ -42,14 +29,17 @@ void check(r3dSpline* s) {
   r3dSplDestroy(s);
 }
 
+// One reader over a memory stream of the bytes; the stream is closed after.
+void read(const uint8_t* data, size_t size, uint32_t mode, r3dSpline* (*reader)(tioHANDLE*)) {
+  tioHANDLE* h = tioInitMemory(data, static_cast<int32_t>(size), mode);
+  if (!h) std::abort();
+  check(reader(h));
+  tiohTermHandle(h);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/drovak-fuzz-curves-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  g_dir = tmpl;
-  g_file = g_dir + "/curve";
-  std::atexit(removeDir);
   vekSetErrorCB([](const char*) { return 1; });
   vekSetWarningCB([](const char*) { return 1; });
   if (tioInit() != 1) std::abort();
@@ -58,11 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
-  FILE* f = std::fopen(g_file.c_str(), "wb");
-  if (!f) std::abort();
-  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-  check(r3dSplImportTxt(g_file.c_str()));
-  check(r3dSplImportACV(g_file.c_str()));
+  read(data, size, TIO_READ, r3dSplhImportTxt);
+  read(data, size, TIO_READ | TIO_BINARY, r3dSplhImportACV);
   return 0;
 }

@@ -1,24 +1,18 @@
 // Fuzzes the path layer with names as they come from data files: the
 // containment check, joining to a folder and case-blind resolution against a
-// small scratch tree made under /tmp. A name judged contained must resolve to
-// a path inside the tree, and resolving is stable when repeated.
+// small scratch tree (testing/fuzzscratch.h). A name judged contained must
+// resolve to a path inside the tree, and resolving is stable when repeated.
 #include "platform/win/winpath.h"
+#include "testing/fuzzscratch.h"
 
-#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
 std::string g_root;
-
-void removeRoot() {
-  std::error_code ec;
-  if (!g_root.empty()) std::filesystem::remove_all(g_root, ec);
-}
 
 void makeFile(const std::string& name) {
   if (FILE* f = winFopen((g_root + "/" + name).c_str(), "wb")) std::fclose(f);
@@ -27,10 +21,8 @@ void makeFile(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/drovak-fuzz-pathname-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  g_root = tmpl;
-  std::atexit(removeRoot);
+  g_root = drovak::testing::fuzzScratchDir("drovak-fuzz-pathname");
+  if (g_root.empty()) std::abort();
   winMkdirs((g_root + "/Data/Models").c_str());
   winMkdirs((g_root + "/data2/Sub").c_str());
   makeFile("Data/Models/Car.QV");

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "modeldb/mod.h"
+#include "modeldb/mod_kinds2.h"
+#include "modeldb/pictures/pxa.h"
 #include "platform/win/winpath.h"
 #include "testing/chunkbytes.h"
 
@@ -33,7 +35,25 @@ std::vector<uint8_t> written(modOBJECT* root, const modOBJECT* header, bool entr
   return out;
 }
 
-// A node of every kind, containers nesting the rest, with keys and transforms.
+// A 4 x 2 picture of two mip levels, for the texture node's embedded picture.
+pxaPICTURE* smallPicture() {
+  pxaHEADER h{};
+  pxaHeaderApplyFormat(&h, 0);
+  h.width = 4;
+  h.height = 2;
+  h.mipCount = 2;
+  pxaPICTURE* p = pxaCreateImage(&h);
+  for (int32_t level = 0; p && level < 2; ++level)
+    for (int32_t y = 0; y < (2 >> level); ++y)
+      for (int32_t x = 0; x < (4 >> level); ++x) {
+        const imPIXEL px{x / 4.0f, y / 2.0f, 0.5f, 1.0f, 0};
+        pxaSetImPixel(p, x, y, level, &px);
+      }
+  return p;
+}
+
+// A node of every kind, containers nesting the rest, with keys and transforms;
+// the texture node holds a picture.
 modOBJECT* everyKind() {
   modOBJECT* root = modCreate(MOD_FOLDER);
   modSetName(root, "level");
@@ -45,6 +65,7 @@ modOBJECT* everyKind() {
     n->id = i;
     modAddKey(n, "Index", std::to_string(i).c_str());
     if (modTRS* t = modGetTRS(n)) t->pos = {1.0f * i, 2, 3};
+    if (k->code == MOD_GLBTEXTURE) reinterpret_cast<modGLBTEXTURE*>(n)->picture = smallPicture();
     modAttach(n, i % 4 == 0 ? root : parent);
     if (k->flags & MODK_CONTAINER) parent = n;
   }

@@ -1,36 +1,28 @@
 // Fuzzes the per-user store's reader with arbitrary file contents in a
-// scratch configuration folder under /tmp. Whatever was read, the file the
-// store writes back must read again without damage and keep the new value.
+// scratch configuration folder (testing/fuzzscratch.h). Whatever was read,
+// the file the store writes back must read again without damage and keep the
+// new value.
 #include "platform/win/winregistry.h"
 
 #include "platform/win/winpath.h"
+#include "testing/fuzzscratch.h"
 
-#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
-std::string g_home;
 std::string g_file;
-
-void removeHome() {
-  std::error_code ec;
-  if (!g_home.empty()) std::filesystem::remove_all(g_home, ec);
-}
 
 void quiet(const char*) {}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/drovak-fuzz-regstore-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  g_home = tmpl;
-  std::atexit(removeHome);
-  setenv("DROVAK_CONFIG_HOME", g_home.c_str(), 1);
+  const std::string& home = drovak::testing::fuzzScratchDir("drovak-fuzz-regstore");
+  if (home.empty()) std::abort();
+  setenv("DROVAK_CONFIG_HOME", home.c_str(), 1);
   g_file = winRegFilePath();
   winRegSetReporter(quiet);
   return 0;

@@ -12,7 +12,9 @@
 
 #include "core/dataio/files/tiofiles.h"
 #include "core/framework/vek.h"
-#include "fuzz/tiocache/scratch.h"
+#include "fuzz/tiocache/cache_fixture.h"
+#include "platform/win/winpath.h"
+#include "testing/fuzzscratch.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ std::string loadIndex(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = tioInit() == 1;
-  static const std::string& folder = makeScratchFolder("drovak-fuzz-tiocache");
+  static const std::string& folder = drovak::testing::fuzzScratchDir("drovak-fuzz-tiocache");
   if (!started || folder.empty()) return 0;
   const std::string index = folder + "/tiocache.dat";
   FILE* f = winFopen(index.c_str(), "wb");

@@ -7,7 +7,9 @@
 
 #include "core/dataio/files/tiofiles.h"
 #include "core/framework/vek.h"
-#include "fuzz/tiocache/scratch.h"
+#include "fuzz/tiocache/cache_fixture.h"
+#include "platform/win/winpath.h"
+#include "testing/fuzzscratch.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ bool saveIndex(const std::string& folder, const std::string& out, int n) {
 int main(int argc, char** argv) {
   if (argc < 2 || tioInit() != 1) return 1;
   const std::string out = argv[1];
-  const std::string& folder = makeScratchFolder("drovak-seeds-tiocache");
+  const std::string& folder = drovak::testing::fuzzScratchDir("drovak-seeds-tiocache");
   if (folder.empty()) return 1;
   tioCache* cache = tioOpenCache(folder.c_str(), cacheHeader(), kCacheHeaderSize);
   bool ok = cache && saveIndex(folder, out, 0);

@@ -13,8 +13,11 @@ int main(int argc, char** argv) {
       "#warning careful\n#error bad\n#pragma include \"inc\"\n#include \"missing.txt\"\n#end\nafter\n",
       "#if 0\n#if 1\n#else\n#endif\n#else\nx\n#endif\n#if 1\n",
       "first\n#include \"main.txt\"\n#if 1\n#include <main.txt>\n#endif\nlast\n",
-      "(1 + 2) * 3 - 4 / 2 % 3 == 5 || !0 && ~1 < 2\nMakeR3DV(1, 2, 3) * 2 + MakeR3DV(1, 1, 1)\nInt(2.5) + pow(2, "
-      "3)\n",
+      "#include \"inc/defs.txt\"\nopen 1\n#endif\n#pragma include \"inc\"\n#include <deep.txt>\n#if DEFS == "
+      "2\nNAME\n#endif\n",
+      ("(1 + 2) * 3 - 4 / 2 % 3 == 5 || !0 && ~1 < 2\nMakeR3DV(1, 2, 3) * 2 + MakeR3DV(1, 1, 1)\nInt(2.5) + "
+       "pow(2, "
+       "3)\n"),
   };
   int index = 0;
   for (const char* text : texts)

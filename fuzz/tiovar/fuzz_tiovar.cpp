@@ -2,6 +2,8 @@
 // by line through a memory handle, into one variable of that type (so each
 // read replaces the value of the one before), and writes back every value it
 // accepts. The first byte picks the tokenizer style, Unix lines and the case mode.
+// The writer lives as long as the process and is rewound each run: a fresh
+// one would allocate its half-megabyte buffer anew every run.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = tioInit() == 1;
   if (!started || size < 1) return 0;
   const uint8_t pick = data[0];
-  tioHANDLE* w = tioInitMemory(nullptr, 0, TIO_WRITE);
+  static tioHANDLE* const w = tioInitMemory(nullptr, 0, TIO_WRITE);
   if (!w) return 0;
+  tiohSetErrorState(w, 0);
+  tiohbSeek(w, 0, 0);
   for (uint32_t type = TIO_T_INT; type <= TIO_T_WORDARRAY; ++type) {
     tioHANDLE* h = tioInitMemory(data + 1, static_cast<int32_t>(size - 1), TIO_READ);
     if (!h) break;
@@ -33,6 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tioDestroyVar(var);
     tiohTermHandle(h);
   }
-  tiohTermHandle(w);
   return 0;
 }

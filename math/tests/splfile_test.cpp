@@ -205,6 +205,44 @@ TEST_F(CurveFiles, DamagedAcvRefused) {
   EXPECT_EQ(r3dSplImportACV(Path("missing.acv").c_str()), nullptr);
 }
 
+// Both readers over memory streams read what they read from files, leave the
+// stream open and the caller's current handle current.
+TEST_F(CurveFiles, ReadersOverMemoryStreams) {
+  const std::string text = "1\n\n0.000   0.000\n0.250   0.500\n0.750   1.000\n1.000   1.000\n\n3\n4\n";
+  const std::string acv = Acv({0, 1, 0, 1, 0, 2, 0, 9, 0, 1, 0, 7, 0, 200});
+  tioHANDLE* mine = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY);
+  ASSERT_NE(mine, nullptr);
+  struct Case {
+    const std::string* bytes;
+    uint32_t mode;
+    r3dSpline* (*reader)(tioHANDLE*);
+    int32_t keys;
+  } cases[] = {{&text, TIO_READ, r3dSplhImportTxt, 2}, {&acv, TIO_READ | TIO_BINARY, r3dSplhImportACV, 2}};
+  for (const Case& c : cases) {
+    tioHANDLE* h = tioInitMemory(c.bytes->data(), static_cast<int32_t>(c.bytes->size()), c.mode);
+    ASSERT_NE(h, nullptr);
+    tioSetHandle(mine);
+    SplinePtr s(c.reader(h));
+    EXPECT_EQ(tioGetHandle(), mine);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->keyCount, c.keys);
+    EXPECT_EQ(tiohTermHandle(h), 1);  // still open
+  }
+  WriteBytes("m.spl", text);
+  SplinePtr fromFile(r3dSplImportTxt(Path("m.spl").c_str()));
+  ASSERT_NE(fromFile, nullptr);
+  EXPECT_EQ(fromFile->flags, 3u);
+  EXPECT_EQ(fromFile->value, 4);
+  // A damaged stream is refused like a damaged file.
+  const std::string cut = text.substr(0, 20);
+  tioHANDLE* h = tioInitMemory(cut.data(), static_cast<int32_t>(cut.size()), TIO_READ);
+  EXPECT_EQ(r3dSplhImportTxt(h), nullptr);
+  tiohTermHandle(h);
+  EXPECT_EQ(r3dSplhImportTxt(nullptr), nullptr);
+  EXPECT_EQ(r3dSplhImportACV(nullptr), nullptr);
+  tiohTermHandle(mine);
+}
+
 TEST_F(CurveFiles, AcvWriteAndRoundTrip) {
   SplinePtr s = Poly({{0, 10}, {64, 90.4f}, {255, 255}});
   ASSERT_EQ(r3dSplExportACV(s.get(), Path("w.acv").c_str()), 1);

@@ -62,11 +62,6 @@ struct _kKIND {
   bool plainDiagnostics = false;
 };
 
-// A sub-chunk header read in place (_kSpanChunk): offsets in the stream.
-struct _kSPAN {
-  uint32_t id, extra, payload, end;
-};
-
 // A field of record `rec` (offset and size taken from the record).
 #define _KF(rec, field, id, type, save) _KF_X(rec, field, id, type, save, 0)
 // The same, not written while ExState has a bit of exOff.
@@ -115,22 +110,6 @@ int32_t _kReadEntries(modOBJECT* node, const tiohbCHUNK* list, uint32_t entry, c
 // body() writes; 0 on failure.
 template <class F>
 int _kWriteChunk(uint32_t id, uint32_t extra, F&& body);
-// A sub-chunk header decoded from bytes in memory: `base` holds the stream
-// from offset `start` on, the chunk starts at `at` and must end inside
-// [at + header, end], as the chunk reader checks. False when it does not fit.
-[[gnu::always_inline]] inline bool _kSpanChunk(const unsigned char* base, uint32_t start, uint32_t at, uint32_t end,
-                                               _kSPAN* c) {
-  if (end - at < 6) return false;
-  const unsigned char* b = base + (at - start);
-  c->id = b[0] | (b[1] << 8);
-  c->end = b[2] | (b[3] << 8) | (b[4] << 16) | (static_cast<uint32_t>(b[5]) << 24);
-  const uint32_t header = tiohbHeaderSize(c->id);
-  // An end inside [at + header, end] also puts the whole header inside.
-  if (c->end > end || c->end < at + header) return false;
-  c->extra = header > 6 ? b[6] | (b[7] << 8) | (b[8] << 16) | (static_cast<uint32_t>(b[9]) << 24) : 0;
-  c->payload = at + header;
-  return true;
-}
 // The entries of a list chunk from the stream's place on, decoded in memory
 // while the stream's buffer holds the rest of the list: each header gets the
 // checks of the chunk reader, read(index, payload, bytes) takes one entry
@@ -196,9 +175,9 @@ int32_t _kEntryRun(const tiohbCHUNK* list, uint32_t entry, int nesting, F&& read
   const unsigned char* base = tiohbPeekChunks(nullptr, static_cast<int32_t>(list->end - from), nesting);
   if (!base) return n;
   uint32_t done = from;
-  _kSPAN e;
+  _modbSPAN e;
   while (done < list->end && static_cast<uint32_t>(n) < list->extra &&
-         _kSpanChunk(base, from, done, list->end, &e) && e.id == entry &&
+         _modbSpanChunk(base, from, done, list->end, &e) && e.id == entry &&
          read(n, base + (e.payload - from), e.end - e.payload)) {
     done = e.end;
     ++n;

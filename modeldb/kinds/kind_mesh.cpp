@@ -407,19 +407,18 @@ struct _SpanShape {
   // A header is checked as the 8 bytes at its place: id, end (from the
   // payload, shifted; the entry's place is added, which cannot carry: both
   // are offsets in a stream shorter than 2 GB) and, when it has one, the low
-  // half of the extra field, under `mask`; the extra's high half apart.
+  // half of the extra field; the extra's high half apart. Once recorded, the
+  // headers without an extra field come first (`plain` of them), so that
+  // the check needs no branch a header: a mismatch is rare.
+  int32_t plain;
   struct {
-    uint64_t key, mask;
+    uint64_t key;
     uint32_t at;
-    uint32_t extraHigh;
+    uint16_t extraHigh;
     bool hasExtra;
   } headers[kShapeHeadersMax];
   _SpanFace face;
 };
-
-uint32_t _spanU32(const unsigned char* b) {
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
 
 uint64_t _spanU64(const unsigned char* b) {
   uint64_t v;
@@ -427,20 +426,27 @@ uint64_t _spanU64(const unsigned char* b) {
   return std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
 }
 
+constexpr uint64_t kSpanLow48 = (uint64_t{1} << 48) - 1;
+
+uint16_t _spanU16(const unsigned char* b) {
+  uint16_t v;
+  std::memcpy(&v, b, 2);
+  return std::endian::native == std::endian::little ? v : __builtin_bswap16(v);
+}
+
 // The chunk at `at` inside [at, end), with the checks of the chunk reader;
 // `at` moves to its end, `shape` (may be null) notes the header. False when
 // it does not fit (the slow reader reports that). Inline: it runs a dozen
 // times a face.
-using _SpanChunk = _kSPAN;
+using _SpanChunk = _modbSPAN;
 [[gnu::always_inline]] inline bool _spanNext(const unsigned char* base, uint32_t start, uint32_t* at, uint32_t end,
                                              _SpanChunk* c, _SpanShape* shape) {
-  if (!_kSpanChunk(base, start, *at, end, c)) return false;
+  if (!_modbSpanChunk(base, start, *at, end, c)) return false;
   if (shape && shape->count++ < kShapeHeadersMax) {
     const bool hasExtra = c->payload - *at > 6;
     shape->headers[shape->count - 1] = {c->id | static_cast<uint64_t>(c->end - start) << 16 |
                                             static_cast<uint64_t>(hasExtra ? c->extra & 0xFFFF : 0) << 48,
-                                        hasExtra ? ~uint64_t{0} : (uint64_t{1} << 48) - 1, *at - start,
-                                        c->extra >> 16, hasExtra};
+                                        *at - start, static_cast<uint16_t>(c->extra >> 16), hasExtra};
   }
   *at = c->end;
   return true;
@@ -484,7 +490,7 @@ bool _spanLayers(const unsigned char* base, uint32_t start, const _SpanChunk& li
 bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFace* s, _SpanShape* shape) {
   *s = _SpanFace{};
   if (end - start < 4) return false;
-  s->corners = _spanU32(base);
+  s->corners = _modbLE32(base);
   if (s->corners > INT32_MAX) return false;
   _SpanChunk c;
   for (uint32_t at = start + 4; at < end;) {
@@ -527,16 +533,22 @@ bool _spanFace(const unsigned char* base, uint32_t start, uint32_t end, _SpanFac
 // The entry decoded as the shape's when every recorded header is there again
 // (and the corner count, which the checks of the arrays use); false else.
 bool _spanSame(const _SpanShape& shape, const unsigned char* base, uint32_t start, uint32_t end) {
-  if (!shape.size || shape.size != end - start || _spanU32(base) != shape.face.corners) return false;
+  if (!shape.size || shape.size != end - start || _modbLE32(base) != shape.face.corners) return false;
   const uint64_t place = static_cast<uint64_t>(start) << 16;
-  for (int32_t i = 0; i < shape.count; ++i) {
-    const auto& h = shape.headers[i];
-    const unsigned char* b = base + h.at;
-    if (((_spanU64(b) ^ (h.key + place)) & h.mask) ||
-        (h.hasExtra && static_cast<uint32_t>(b[8] | (b[9] << 8)) != h.extraHigh))
-      return false;
+  // Two headers a step into two sums; the plain headers' mask once at the end.
+  const auto* h = shape.headers;
+  uint64_t plain0 = 0, plain1 = 0, extra = 0;
+  int32_t i = 0;
+  for (; i + 1 < shape.plain; i += 2) {
+    plain0 |= _spanU64(base + h[i].at) ^ (h[i].key + place);
+    plain1 |= _spanU64(base + h[i + 1].at) ^ (h[i + 1].key + place);
   }
-  return true;
+  if (i < shape.plain) plain0 |= _spanU64(base + h[i].at) ^ (h[i].key + place);
+  for (i = shape.plain; i < shape.count; ++i) {
+    const unsigned char* b = base + h[i].at;
+    extra |= (_spanU64(b) ^ (h[i].key + place)) | (_spanU16(b + 8) ^ h[i].extraHigh);
+  }
+  return (((plain0 | plain1) & kSpanLow48) | extra) == 0;
 }
 
 // Decodes the entry, through the shape when it repeats one (which a decode
@@ -550,10 +562,14 @@ const _SpanFace* _spanDecode(const unsigned char* base, uint32_t start, uint32_t
   shape->count = 0;
   if (!_spanFace(base, start, end, s, shape)) return nullptr;
   // Recorded when its headers are few and each has 8 bytes of the entry
-  // from its place on, as the check reads them.
+  // from its place on, as the check reads them (a header with an extra
+  // field has 10 bytes).
   bool fits = shape->count <= kShapeHeadersMax;
   for (int32_t i = 0; fits && i < shape->count; ++i) fits = shape->headers[i].at + 8 <= end - start;
   if (fits) {
+    auto* h = shape->headers;
+    shape->plain =
+        static_cast<int32_t>(std::partition(h, h + shape->count, [](const auto& x) { return !x.hasExtra; }) - h);
     shape->size = end - start;
     shape->face = *s;
   }
@@ -568,7 +584,7 @@ uint32_t* _spanWords(const unsigned char* base, uint32_t offset, uint32_t count,
   auto* out = reinterpret_cast<uint32_t*>(*at);
   if (count == 3) std::memcpy(out, base + offset, 12);
   else
-    for (uint32_t i = 0; i < count; ++i) out[i] = _spanU32(base + offset + 4 * static_cast<size_t>(i));
+    for (uint32_t i = 0; i < count; ++i) out[i] = _modbLE32(base + offset + 4 * static_cast<size_t>(i));
   *at += static_cast<size_t>(count) * 4;
   return out;
 }
@@ -607,9 +623,9 @@ int _faceFromSpan(modMESH* m, modFACE* f, const unsigned char* base, uint32_t st
   }
   for (int32_t i = 0; i < s.layerCount; ++i) {
     const _SpanLayer& l = s.layers[i];
-    if (l.texRef) info[i].texRef = static_cast<int32_t>(_spanU32(base + l.texRef));
-    if (l.code) info[i].code = _spanU32(base + l.code);
-    if (l.valueF) info[i].valueF = _spanU32(base + l.valueF);
+    if (l.texRef) info[i].texRef = static_cast<int32_t>(_modbLE32(base + l.texRef));
+    if (l.code) info[i].code = _modbLE32(base + l.code);
+    if (l.valueF) info[i].valueF = _modbLE32(base + l.valueF);
     info[i].uvIndex = _spanWords(base, l.uvs, s.corners, &next);
   }
   f->cornerCount = static_cast<int32_t>(s.corners);
@@ -618,9 +634,9 @@ int _faceFromSpan(modMESH* m, modFACE* f, const unsigned char* base, uint32_t st
   f->info = info;
   f->infoCount = s.layerCount;
   f->stored = bytes != 0;
-  if (s.colour) f->colour = _spanU32(base + s.colour);
-  if (s.valueD) f->valueD = _spanU32(base + s.valueD);
-  if (s.tag) f->tag = static_cast<int32_t>(_spanU32(base + s.tag));
+  if (s.colour) f->colour = _modbLE32(base + s.colour);
+  if (s.valueD) f->valueD = _modbLE32(base + s.valueD);
+  if (s.tag) f->tag = static_cast<int32_t>(_modbLE32(base + s.tag));
   if (s.normal) std::memcpy(&f->normal.x, base + s.normal, 12);
   return 1;
 }

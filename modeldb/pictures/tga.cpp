@@ -1,6 +1,6 @@
-// TGA files: the whole file is read into memory and decoded from there, every
-// count checked against the bytes that are left; written files are built in
-// memory and go to disk in one piece.
+// TGA files: the whole file (or the rest of a stream) is read into memory and
+// decoded from there, every count checked against the bytes that are left;
+// written files are built in memory and go to disk or the stream in one piece.
 #include <cstring>
 #include <vector>
 
@@ -224,6 +224,60 @@ bool _readAll(tioHANDLE* h, std::vector<uint8_t>* out) {
   return n == 0 || (tiohbRead(h, out->data(), 1, n) == n && !tiohGetErrorState(h));
 }
 
+// The formats the writer knows; 15 bits among them, though it cannot write it.
+bool _writable(const imFORMAT& f) {
+  return _sameFormat(f, KIND16) || _sameFormat(f, KIND32) || _sameFormat(f, KIND24) || _sameFormat(f, KIND15);
+}
+
+// A whole uncompressed file of the image, or false with the code set; checked
+// in full before anything is written, so a refused image writes nothing.
+bool _encode(const imIMAGE* image, std::vector<uint8_t>* file) {
+  if (!image) {
+    vekErrorCode = TGA_ERR_ARGUMENT;
+    return false;
+  }
+  const imFORMAT& f = image->format;
+  if (!_writable(f)) {
+    vekErrorCode = TGA_ERR_FORMAT;
+    return false;
+  }
+  if (image->width < 1 || image->width > TGA_SIDE_MAX || image->height < 1 || image->height > TGA_SIDE_MAX) {
+    vekErrorCode = TGA_ERR_ARGUMENT;
+    return false;
+  }
+  if (_sameFormat(f, KIND15)) {
+    vekErrorCode = TGA_ERR_FORMAT;
+    return false;
+  }
+  const int bytesPerPixel = static_cast<int>(f.bitsPerPixel / 8);
+  std::vector<uint8_t>& out = *file;
+  out.assign(TGA_HEADER_SIZE, 0);
+  out[2] = 2;
+  _imStorePacked(&out[12], 2, static_cast<uint32_t>(image->width));
+  _imStorePacked(&out[14], 2, static_cast<uint32_t>(image->height));
+  out[16] = static_cast<uint8_t>(f.bitsPerPixel);
+  out[17] = TGA_TOP_TO_BOTTOM;
+  out.reserve(out.size() + static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * bytesPerPixel);
+  for (int32_t y = image->height - 1; y >= 0; --y)
+    for (int32_t x = 0; x < image->width; ++x) {
+      const imPIXEL* p = imPixelAt(image, x, y);
+      int32_t r, g, b, a;
+      if (bytesPerPixel == 2) {
+        imRoundPixel(p, 32, 32, 32, 2, &r, &g, &b, &a);
+        const uint32_t v = static_cast<uint32_t>(a << 15 | r << 10 | g << 5 | b);
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+        continue;
+      }
+      imRoundPixel(p, 256, 256, 256, 256, &r, &g, &b, &a);
+      out.push_back(static_cast<uint8_t>(b));
+      out.push_back(static_cast<uint8_t>(g));
+      out.push_back(static_cast<uint8_t>(r));
+      if (bytesPerPixel == 4) out.push_back(static_cast<uint8_t>(a));
+    }
+  return true;
+}
+
 }  // namespace
 
 // ---- Public functions --------------------------------------------------------------
@@ -259,11 +313,15 @@ imIMAGE* tgaLoadImage(const char* fileName, tgaHEADER* header) {
   tioHANDLE* previous;
   tioHANDLE* h = _picOpen(fileName, TIO_READ | TIO_BINARY, &previous);
   if (!h) return nullptr;
-  std::vector<uint8_t> bytes;
-  const bool read = _readAll(h, &bytes);
+  imIMAGE* image = tgahLoadImage(h, header);
   _picClose(h, previous, false);
-  if (!read) {
-    vekErrorCode = TGA_ERR_IO;
+  return image;
+}
+
+imIMAGE* tgahLoadImage(tioHANDLE* h, tgaHEADER* header) {
+  std::vector<uint8_t> bytes;
+  if (!h || !_readAll(h, &bytes)) {
+    vekErrorCode = h ? TGA_ERR_IO : TGA_ERR_ARGUMENT;
     return nullptr;
   }
   return _decode(bytes.data(), bytes.size(), header);
@@ -274,8 +332,7 @@ int tgaWriteImage(const imIMAGE* image, const char* fileName) {
     vekErrorCode = TGA_ERR_ARGUMENT;
     return 0;
   }
-  const imFORMAT& f = image->format;
-  if (!_sameFormat(f, KIND16) && !_sameFormat(f, KIND32) && !_sameFormat(f, KIND24) && !_sameFormat(f, KIND15)) {
+  if (!_writable(image->format)) {
     vekErrorCode = TGA_ERR_FORMAT;
     return 0;
   }
@@ -283,46 +340,27 @@ int tgaWriteImage(const imIMAGE* image, const char* fileName) {
     vekErrorCode = TGA_ERR_OPEN;
     return 0;
   }
-  // Checked before the file is opened: a refused image writes nothing.
-  if (image->width < 1 || image->width > TGA_SIDE_MAX || image->height < 1 || image->height > TGA_SIDE_MAX) {
-    vekErrorCode = TGA_ERR_ARGUMENT;
-    return 0;
-  }
-  if (_sameFormat(f, KIND15)) {
-    vekErrorCode = TGA_ERR_FORMAT;
-    return 0;
-  }
-  const int bytesPerPixel = static_cast<int>(f.bitsPerPixel / 8);
-  std::vector<uint8_t> out(TGA_HEADER_SIZE, 0);
-  out[2] = 2;
-  _imStorePacked(&out[12], 2, static_cast<uint32_t>(image->width));
-  _imStorePacked(&out[14], 2, static_cast<uint32_t>(image->height));
-  out[16] = static_cast<uint8_t>(f.bitsPerPixel);
-  out[17] = TGA_TOP_TO_BOTTOM;
-  out.reserve(out.size() + static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * bytesPerPixel);
-  for (int32_t y = image->height - 1; y >= 0; --y)
-    for (int32_t x = 0; x < image->width; ++x) {
-      const imPIXEL* p = imPixelAt(image, x, y);
-      int32_t r, g, b, a;
-      if (bytesPerPixel == 2) {
-        imRoundPixel(p, 32, 32, 32, 2, &r, &g, &b, &a);
-        const uint32_t v = static_cast<uint32_t>(a << 15 | r << 10 | g << 5 | b);
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-        continue;
-      }
-      imRoundPixel(p, 256, 256, 256, 256, &r, &g, &b, &a);
-      out.push_back(static_cast<uint8_t>(b));
-      out.push_back(static_cast<uint8_t>(g));
-      out.push_back(static_cast<uint8_t>(r));
-      if (bytesPerPixel == 4) out.push_back(static_cast<uint8_t>(a));
-    }
+  std::vector<uint8_t> out;
+  if (!_encode(image, &out)) return 0;
   tioHANDLE* previous;
   tioHANDLE* h = _picOpen(fileName, TIO_WRITE | TIO_BINARY, &previous);
   if (!h) return 0;
   const int n = static_cast<int>(out.size());
   const bool written = tiohbWrite(h, out.data(), 1, n) == n && !tiohGetErrorState(h);
   const bool ok = _picClose(h, previous, !written);
+  vekErrorCode = ok ? TGA_ERR_NONE : TGA_ERR_IO;
+  return ok ? 1 : 0;
+}
+
+int tgahWriteImage(const imIMAGE* image, tioHANDLE* h) {
+  std::vector<uint8_t> out;
+  if (!h) {
+    vekErrorCode = TGA_ERR_ARGUMENT;
+    return 0;
+  }
+  if (!_encode(image, &out)) return 0;
+  const int n = static_cast<int>(out.size());
+  const bool ok = tiohbWrite(h, out.data(), 1, n) == n && !tiohGetErrorState(h);
   vekErrorCode = ok ? TGA_ERR_NONE : TGA_ERR_IO;
   return ok ? 1 : 0;
 }

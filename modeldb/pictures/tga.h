@@ -14,6 +14,8 @@
 
 #include "modeldb/pictures/imimage.h"
 
+struct tioHANDLE;
+
 // ---- Types -----------------------------------------------------------------
 
 constexpr uint32_t TGA_HEADER_SIZE = 18;
@@ -57,3 +59,11 @@ imIMAGE* tgaLoadImage(const char* fileName, tgaHEADER* header);
 // The image's format chooses 16 (5 5 5 1), 24 or 32 bits; sides 1..16383.
 // A named file appears only whole.
 int tgaWriteImage(const imIMAGE* image, const char* fileName);
+
+// ---- Streams ---------------------------------------------------------------
+
+// The same over an open stream (a file, a pack entry, memory): the load takes
+// every byte from the stream's position to its end, the write appends the
+// whole file at the position. The stream stays open and the caller's.
+imIMAGE* tgahLoadImage(tioHANDLE* h, tgaHEADER* header);
+int tgahWriteImage(const imIMAGE* image, tioHANDLE* h);

@@ -1,6 +1,8 @@
 // The QV model file: round trips, the exact bytes of a small file, the old
 // entry forms, header descriptions, automatic names, images, file types and
 // spline files.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -360,6 +362,70 @@ TEST_F(QV, SeparateFieldChunksConditionAndOldKinds) {
   modDestroy(root);
 }
 
+// Sub-chunks that the reader takes from the stream's buffer give what the
+// chunk-by-chunk reader gives (a FILE stream for update lends no buffer):
+// entries of only such chunks, the last ending with its entry, and other
+// forms of the same ids in between, which are left to the chunk reader.
+TEST_F(QV, SubChunksReadInPlaceAsByTheChunkReader) {
+  auto floats = [](ChunkBytes& c, int n, float v) {
+    for (int i = 0; i < n; ++i) c.f32(v * static_cast<float>(i));
+  };
+  ChunkBytes b = start();
+  b.chunk(MODB_ENTRY, MOD_FOLDER, [&](ChunkBytes& e) {
+    e.chString(MODB_NAME, "root");
+    dwords(e, 7);
+    e.chunk(MODB_ENTRY, MOD_MARKER, [&](ChunkBytes& n) {
+      n.chString(MODB_NAME, std::string(MOD_NAME_MAX - 1, 'm'));
+      dwords(n, 1, MOD_ST_VISIBLE | 0x100);
+      n.chDWord(MODB_TRS_FLAGS, 3);
+      n.chunk(MODB_TRS, 9, [&](ChunkBytes& t) { floats(t, 9, 0.5f); });
+    });
+    e.chunk(MODB_ENTRY, MOD_MARKER, [&](ChunkBytes& n) {
+      n.chString(MODB_NAME, std::string(MOD_NAME_MAX + 16, 'x'));
+      n.chunk(MODB_NAME, 0, [](ChunkBytes& s) { s.raw("ab\0cd", 5); });
+      dwords(n, 2);
+      n.chunk(MODB_DWORD_LIST, 6, [](ChunkBytes& d) {
+        for (uint32_t i = 0; i < 6; ++i) d.u32(i + 20);
+      });
+      n.chunk(MODB_TRS, 8, [&](ChunkBytes& t) { floats(t, 8, 1.0f); });
+      n.chunk(MODB_TRS_FLAGS, 0, [](ChunkBytes& t) { t.u32(5).u32(6); });
+      n.chunk(MODB_NAME, 0, [](ChunkBytes& s) { s.raw("end", 3); });
+    });
+    e.chunk(MODB_ENTRY, MOD_FOLDER, [&](ChunkBytes& n) {
+      n.chDWord(MODB_TRS_FLAGS, 1);
+      n.chString(MODB_NAME, "");
+      n.chunk(MODB_TRS, 9, [&](ChunkBytes& t) { floats(t, 9, 2.0f); });
+      dwords(n, 3);
+    });
+  });
+  modOBJECT* inPlace = loadQV(b.bytes());
+  const std::vector<std::string> errors = reports.errors, warnings = reports.warnings;
+  reports.errors.clear();
+  reports.warnings.clear();
+  modOBJECT* chunked = loadViaFile(b.bytes());
+  ASSERT_NE(inPlace, nullptr);
+  ASSERT_NE(chunked, nullptr);
+  expectSameTree(inPlace, chunked);
+  EXPECT_EQ(reports.errors, errors);
+  EXPECT_EQ(reports.warnings, warnings);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(modGetNObjects(inPlace, MOD_ALL), 4);
+  modOBJECT* whole = inPlace->child;
+  EXPECT_EQ(std::string(whole->name), std::string(MOD_NAME_MAX - 1, 'm'));
+  EXPECT_EQ(whole->state, MOD_ST_VISIBLE | 0x100u);
+  EXPECT_EQ(modGetTRS(whole)->flags, 3u);
+  EXPECT_EQ(modGetTRS(whole)->rot.z, 4.0f);
+  modOBJECT* odd = whole->next;
+  EXPECT_STREQ(odd->name, "end");
+  EXPECT_EQ(odd->id, 20);
+  EXPECT_EQ(modGetTRS(odd)->flags, 5u);
+  EXPECT_EQ(modGetTRS(odd)->scale.x, 1.0f);  // the short transform is passed over
+  EXPECT_EQ(modGetTRS(odd->next), nullptr);
+  EXPECT_EQ(odd->next->id, 3);
+  modDestroy(chunked);
+  modDestroy(inPlace);
+}
+
 struct DWordListCase {
   uint32_t extra;
   bool loads;
@@ -529,6 +595,46 @@ TEST_F(QV, FailedSaveLeavesTheOldFile) {
   tiohTermHandle(h);
   EXPECT_EQ(drovak::testing::readBytes(path), (std::vector<uint8_t>{1, 2, 3}));
   modDestroy(auto1);
+  modDestroy(root);
+}
+
+// A save to a file or descriptor is built in memory and written at once: the
+// bytes are those of a save to memory, also behind bytes already in the
+// stream (which the save then writes in place); the stream stays current.
+TEST_F(QV, SavesToFilesAndDescriptorsGiveTheBytesOfMemory) {
+  modOBJECT* root = make(MOD_FOLDER, "r", nullptr);
+  modOBJECT* mark = make(MOD_MARKER, "m", root);
+  modAddKey(mark, "k", "v");
+  modGetTRS(mark)->pos = {1, 2, 3};
+  make(MOD_CAMERA, "c", mark);
+  const std::vector<uint8_t> lead = {9, 8, 7};
+  auto save = [&](tioHANDLE* h, bool entry, bool withLead) {
+    tioSetHandle(h);
+    if (withLead) tiohbWrite(h, lead.data(), 1, static_cast<int>(lead.size()));
+    EXPECT_EQ(entry ? _modbSaveEntry(root) : modbSaveFile("s.qv", root, nullptr), 1);
+    EXPECT_EQ(tioGetHandle(), h);
+  };
+  const std::string path = drovak::testing::scratchPath("save.qv");
+  for (const bool entry : {false, true}) {
+    for (const bool withLead : {false, true}) {
+      tioHANDLE* m = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY);
+      save(m, entry, withLead);
+      const uint8_t* p = static_cast<const uint8_t*>(tiohGetMemoryPtr(m));
+      const std::vector<uint8_t> expected(p, p + tiohGetFileSize(m));
+      tiohTermHandle(m);
+      for (const bool descriptor : {false, true}) {
+        tioHANDLE* h = descriptor ? tioInitHandle(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                                                  TIO_WRITE | TIO_BINARY)
+                                  : tioInitFile(path.c_str(), TIO_WRITE | TIO_BINARY);
+        ASSERT_NE(h, nullptr);
+        save(h, entry, withLead);
+        EXPECT_EQ(tiohTermHandle(h), 1);
+        EXPECT_EQ(drovak::testing::readBytes(path), expected)
+            << (entry ? "entry" : "file") << (withLead ? " behind bytes" : "")
+            << (descriptor ? " to a descriptor" : "");
+      }
+    }
+  }
   modDestroy(root);
 }
 

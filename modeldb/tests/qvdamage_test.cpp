@@ -112,6 +112,26 @@ std::vector<uint8_t> nested(int depth) {
   return b.bytes();
 }
 
+// A child entry of a name and the word list, and the parent's name behind
+// it; the list ends past the child (`overrun`), or the child's last bytes
+// are the start of a header.
+std::vector<uint8_t> inChild(bool overrun) {
+  ChunkBytes b;
+  b.chDWord(MODB_SIGNATURE, MODB_FILE_VERSION).chString(MODB_FILE_NAME, "damaged.qv");
+  b.chunk(MODB_ENTRY, MOD_FOLDER, [&](ChunkBytes& e) {
+    e.chunk(MODB_ENTRY, MOD_EMPTY, [&](ChunkBytes& n) {
+      n.chString(MODB_NAME, "child");
+      const size_t list = n.open(MODB_DWORD_LIST, 5);
+      for (uint32_t i = 0; i < 5; ++i) n.u32(0);
+      n.close(list);
+      if (overrun) n.patch32(list + 2, static_cast<uint32_t>(n.size() + 4));
+      else n.u16(static_cast<uint16_t>(MODB_NAME)).u16(0);
+    });
+    e.chString(MODB_NAME, "parent");
+  });
+  return b.bytes();
+}
+
 const Case kCases[] = {
     {"RootEndPastTheFile", [] { return patched([](const Marks& m) { return m.root; }, 100); },
      "does not fit its parent or the file"},
@@ -162,6 +182,9 @@ const Case kCases[] = {
        return b.bytes();
      },
      "does not fit its parent or the file"},
+    // A child's sub-chunks, which are read from the stream's buffer.
+    {"SubChunkEndPastItsEntry", [] { return inChild(true); }, "does not fit its parent or the file"},
+    {"TruncatedSubChunkHeaderInAnEntry", [] { return inChild(false); }, "does not fit its parent or the file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DamageCases, ::testing::ValuesIn(kCases),

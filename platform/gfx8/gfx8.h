@@ -678,3 +678,10 @@ struct gfx8Imports {
 // runs). Null when imports is null or of another version, or when SDL video
 // cannot start. The record is copied; the system keeps no pointer to it.
 gfx8System* gfx8CreateSystem(const gfx8Imports* imports);
+
+// A window for a device to draw in (gfx8PresentParams.window): an OpenGL
+// window of `width` x `height` titled `title` (UTF-8), shown, or hidden when
+// `shown` is 0 (headless runs). Starts SDL video when needed; null when it
+// cannot. The caller releases it with gfx8DestroyWindow after the device.
+void* gfx8CreateWindow(const char* title, uint32_t width, uint32_t height, int32_t shown);
+void gfx8DestroyWindow(void* window);

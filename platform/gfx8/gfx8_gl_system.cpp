@@ -1,6 +1,7 @@
 // The OpenGL gfx8 system: checks the host's imports, starts SDL video, probes
 // a GL 3.3 core context once, lists an adapter per SDL display with its modes,
-// answers caps and formats, and creates devices.
+// answers caps and formats, creates devices, and makes windows for hosts
+// that have none of their own.
 
 #include "platform/gfx8/gfx8_gl_device_local.h"
 
@@ -117,6 +118,15 @@ bool _probe(_gfx8GlProbe* probe) {
   return probe->ok;
 }
 
+// SDL video (and with it the GL driver) stays up once started: unloading
+// and reloading the driver for every system costs more than keeping it.
+bool _videoUp() {
+  static bool up = false;
+  if (!up && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  up = true;
+  return true;
+}
+
 uint32_t _sdlFormat(uint32_t f) {
   if (SDL_BITSPERPIXEL(f) == 16)
     return SDL_PIXELORDER(f) == SDL_PACKEDORDER_XRGB && SDL_PIXELLAYOUT(f) == SDL_PACKEDLAYOUT_565
@@ -130,12 +140,7 @@ uint32_t _sdlFormat(uint32_t f) {
 // ---- Public functions --------------------------------------------------------
 
 gfx8System* gfx8CreateSystem(const gfx8Imports* imports) {
-  if (!imports || imports->version != GFX8_IMPORTS_VERSION) return nullptr;
-  // SDL video (and with it the GL driver) stays up once started: unloading
-  // and reloading the driver for every system costs more than keeping it.
-  static bool videoUp = false;
-  if (!videoUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-  videoUp = true;
+  if (!imports || imports->version != GFX8_IMPORTS_VERSION || !_videoUp()) return nullptr;
   auto* sys = new _GlSystem(*imports);
   if (!_probe(&sys->probe)) {
     sys->Release();
@@ -174,4 +179,15 @@ gfx8System* gfx8CreateSystem(const gfx8Imports* imports) {
     sys->adapters.push_back(a);
   }
   return sys;
+}
+
+void* gfx8CreateWindow(const char* title, uint32_t width, uint32_t height, int32_t shown) {
+  if (!_videoUp() || width == 0 || height == 0) return nullptr;
+  const uint32_t flags = SDL_WINDOW_OPENGL | (shown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+  return SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
+                          int(height), flags);
+}
+
+void gfx8DestroyWindow(void* window) {
+  if (window) SDL_DestroyWindow(static_cast<SDL_Window*>(window));
 }

@@ -122,3 +122,21 @@ winMODULE winProgramModule() {
   static winMODULE self = dlopen(nullptr, RTLD_NOW);
   return self;
 }
+
+winMODULE winModuleOf(const void* address) {
+  Dl_info info{};
+  if (!address || !dladdr(address, &info) || !info.dli_fname) {
+    setError("no module holds that address");
+    return nullptr;
+  }
+  // The handle of a module already loaded; the lookup's own reference is
+  // dropped at once, so the handle stays valid exactly as long as the module.
+  dlerror();
+  void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) {
+    setError(std::string("cannot find module \"") + info.dli_fname + "\": " + dlText());
+    return nullptr;
+  }
+  dlclose(handle);
+  return handle;
+}

@@ -26,3 +26,6 @@ const char* winModuleError();
 std::string winModulePath(winMODULE module);
 // The running program itself, for looking up its exports.
 winMODULE winProgramModule();
+// The loaded module that holds an address (a library finds its own handle
+// this way); null when none does.
+winMODULE winModuleOf(const void* address);

@@ -1,6 +1,7 @@
 // The level view: start-up, level load, frames and read-back.
 #include "tools/levelview/levelview.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +9,13 @@
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
+#include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "core/messages/scripts/scrp.h"
+#include "engine/atx/atx.h"
 #include "engine/d3d8/d3d8.h"
+#include "engine/dyna/dyna.h"
+#include "engine/flare/flare.h"
 #include "engine/font/font.h"
 #include "engine/mod2/mod2.h"
 #include "engine/part/part.h"
@@ -18,13 +23,14 @@
 #include "engine/rend/rend.h"
 #include "engine/rhw/rhw.h"
 #include "engine/scn/scn.h"
+#include "engine/shd/shd.h"
 #include "engine/sscn/sscn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "engine/vvol/vvol.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"
-#include "platform/gfx8/gfx8_pass.h"
 #include "tools/mkdata/demodata.h"
 
 namespace levelview {
@@ -34,40 +40,54 @@ namespace {
 constexpr uint32_t kDrawClass = 'LVIW';
 constexpr float kNear = 0.5f, kFar = 400.0f;
 constexpr float kOrbitRadius = 34.0f, kOrbitHeight = 10.0f;
-// The particle floats above the level's middle, against the sky in the
-// default views; its half size is in the particle system's units.
-constexpr r3dV kSparkAt{0.0f, 9.0f, 0.0f};
-constexpr float kSparkHalfSize = 120.0f;
+// The particle's half size, in the particle system's units.
+constexpr float kSparkHalfSize = 400.0f;
+constexpr uint32_t kVideoOptions = RHW_OPT_MULTISTAGE | RHW_OPT_LINEAR | RHW_OPT_MIPMAPS | RHW_OPT_MIPFILTER |
+                                   RHW_OPT_DEPTHTEST | RHW_OPT_DEPTHWRITE | RHW_OPT_LIGHTMAPS;
 
 // Everything the view made, process-wide as the engine's modules are.
 struct State {
   std::string data;
-  int window = 0;
+  void* window = nullptr;  // the program's window, handed to the driver
   gmCAMERA camera{};
   scnSCENE* scene = nullptr;
   modOBJECT* root = nullptr;
   fontFONT* font = nullptr;
   gmpADDRESS* sscn = nullptr;
   gmpADDRESS* draw = nullptr;
-  bool framework = false, rhw = false, messages = false, particles = false;
+  // The engine's services that the game starts with a map.
+  gmpADDRESS* atex = nullptr;
+  gmpADDRESS* vvol = nullptr;
+  gmpADDRESS* vmng = nullptr;
+  gmpADDRESS* gate = nullptr;  // the Dynamic's address
+  scnINSTANCE* windmill = nullptr;
+  bool framework = false, rhw = false, messages = false, particles = false, shadows = false, map = false;
 } g;
 
-// The system the driver opens: the OpenGL one, whose device makes its own
-// window since the view has no program window to hand it.
-class OwnWindowSystem final : public gfx8PassSystem {
- public:
-  using gfx8PassSystem::gfx8PassSystem;
-  gfx8Result CreateDevice(uint32_t a, uint32_t vp, gfx8PresentParams* params, gfx8Device** out) override {
-    if (params) params->window = nullptr;
-    return gfx8PassSystem::CreateDevice(a, vp, params, out);
-  }
+// The tuning of the sun and its lens flares (store 3, section "LENS_FLARE";
+// sizes and distances in hundredths, colours 0..255).
+constexpr struct {
+  const char* key;
+  int32_t value;
+} kLensFlare[] = {
+    {"SizeSun", 12}, {"ColorRSun", 255}, {"ColorGSun", 255}, {"ColorBSun", 255}, {"TimeShootRay", 10},
+    {"CamOffset", 0}, {"Dist1", 30},     {"Dist2", 60},       {"Dist3", 40},       {"Dist4", 80},
+    {"Size1", 6},     {"Size2", 4},      {"Size3", 8},        {"Size4", 5},        {"Size5", 20},
+    {"ColorR1", 255}, {"ColorG1", 200},  {"ColorB1", 120},    {"ColorR3", 120},    {"ColorG3", 200},
+    {"ColorB3", 255}, {"FadeTime", 20},
 };
 
-gfx8System* ownWindowSystem() {
-  const gfx8Imports imports{GFX8_IMPORTS_VERSION, nullptr, nullptr};
-  gfx8System* s = gfx8CreateSystem(&imports);
-  return s ? new OwnWindowSystem(s) : nullptr;
-}
+// Texture state: coordinates clamped in u and v, as the texture list gives a
+// clamped global texture; projected shadows and sprites must not repeat.
+constexpr uint32_t kClampUV = 0x03;
+
+// The textures the shadows and the sun ask for by name, clamped.
+constexpr const char* kEffectTextures[] = {DEMO_TEX_SHADOW_CHAR, DEMO_TEX_SHADOW_WHITE, DEMO_TEX_SHADOW_WHITE_INV,
+                                           DEMO_TEX_SUN,         DEMO_TEX_FLARE1,       DEMO_TEX_FLARE2,
+                                           DEMO_TEX_FLARE3,      DEMO_TEX_SHINE};
+
+// The services' addresses that take a map.
+std::array<gmpADDRESS*, 4> mapAddresses() { return {g.atex, g.vvol, g.vmng, gmpFindAddress(FLARE_SUN_CLASS, 0)}; }
 
 int32_t cameraCount() { return 1; }
 gmCAMERA* cameraGet(int32_t i) { return i == 0 ? &g.camera : nullptr; }
@@ -77,14 +97,14 @@ bool fail(const char* what, const std::string& detail = {}) {
   return false;
 }
 
-// The game objects' share of a view: the windmill and the caption.
+// What the view itself draws in each view: the windmill (the Dynamic gate
+// draws itself) and the caption.
 int32_t drawProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self) {
   if (!self || message != GMP_RENDER) return 1;
-  for (scnINSTANCE* o = scnGetNextInst(g.scene, nullptr); o; o = scnGetNextInst(g.scene, o))
-    rendRenderInst(o, nullptr);
+  if (g.windmill) rendRenderInst(g.windmill, nullptr);
   if (g.font) {
     const r2dRECT at{float(kTextX), float(kTextY), float(kWidth), float(kHeight)};
-    fontDrawText(g.font, LEVELVIEW_CAPTION, &at, 0, kTextColour);
+    fontDrawText(g.font, LEVELVIEW_CAPTION, &at, FONT_PROPORTIONAL, kTextColour);
   }
   return 1;
 }
@@ -112,8 +132,8 @@ modOBJECT* loadQV(const std::string& path) {
   return root;
 }
 
-bool loadTexture(const char* name) {
-  const txmCREATE create{name, 0, TXM_CF_LOAD_NOW};
+bool loadTexture(const char* name, uint32_t state = 0) {
+  const txmCREATE create{name, state, TXM_CF_LOAD_NOW};
   txmTEXTURE* t = txmCreateTexture(&create);
   if (!t || !txmLoadTexture(t, nullptr)) return fail("no texture", name);
   return true;
@@ -135,9 +155,9 @@ bool loadModelTextures(modOBJECT* model) {
 
 // ---- Start-up -------------------------------------------------------------------
 
-bool View::open(const char* dataFolder) { return start(dataFolder) && loadLevel(); }
+bool View::open(const char* dataFolder, bool shown) { return start(dataFolder, shown) && loadLevel(); }
 
-bool View::start(const char* dataFolder) {
+bool View::start(const char* dataFolder, bool shown) {
   close();
   started_ = true;
   g = State{};
@@ -151,14 +171,18 @@ bool View::start(const char* dataFolder) {
   }
   if (tioInit() != 1 || modInit() != 1 || scrpInit() != 1) return fail("data readers");
   if (!txmInit(nullptr, 256) || !rendInit(1000) || !rendInitDeferred()) return fail("renderer");
-  d3d8SetSystemFactory(ownWindowSystem);
   rhwRegisterDriverSource(d3d8GetDriverSource());
   g.rhw = true;
   if (!rhwInit() || !rhwSelectDriver(nullptr)) return fail("no driver");
   rhwMODE* mode = rhwFindMode(nullptr, kWidth, kHeight, 32);
   if (!mode) return fail("no 640x480 mode");
-  if (!rhwRequestMode(mode, &g.window, RHW_REQ_WINDOW) || !rhwInitHW())
+  g.window = gfx8CreateWindow(kTitle, kWidth, kHeight, shown ? 1 : 0);
+  if (!g.window) return fail("no window");
+  if (!rhwRequestMode(mode, g.window, RHW_REQ_WINDOW) || !rhwInitHW())
     return fail("the device did not open", std::to_string(rhwGetOpenError()));
+  // The options of the default video settings: filtered, mipmapped textures
+  // on several stages, depth buffering and the light maps.
+  rhwSetRenderFlags(kVideoOptions, 1);
   r2dInit(R2D_SCREEN_WIDTH, R2D_SCREEN_HEIGHT);
   rendClearFlags(REND_F_CULL);
   const std::string textures = g.data + "/" DEMO_TEXTURE_DIR;
@@ -183,19 +207,29 @@ bool View::start(const char* dataFolder) {
   if (partInitClass(PART_CLASS, PART_PRIORITY) != 1) return fail("particle class");
   if (!loadTexture(DEMO_TEX_PARTICLE) || partRendInit() != 1) return fail("particles");
   g.particles = true;
+  for (const char* name : kEffectTextures)
+    if (!loadTexture(name, kClampUV)) return false;
+  if (!shdInit()) return fail("shadows");
+  g.shadows = true;
+  vekCfgAddSection(VEKCFG_SESSION, "LENS_FLARE");
+  for (const auto& k : kLensFlare) {
+    vekCfgAddInt(VEKCFG_SESSION, "LENS_FLARE", k.key);
+    vekCfgSetInt(VEKCFG_SESSION, "LENS_FLARE", k.key, k.value);
+  }
   g.sscn = gmpCreateAddress(SSCN_CLASS, 0, 0, sscnProc, 0, SSCN_CLASS_PRIORITY);
   g.draw = gmpCreateAddress(kDrawClass, 0, 0, drawProc, 0, 0);
   if (!g.sscn || !g.draw) return fail("addresses");
 
-  g.font = fontCreate(1, DEMO_FONT_PAGE, 1, 0, 2, 4, DEMO_FONT_CELL, DEMO_FONT_CELL, DEMO_FONT_TOP_ROW,
-                      DEMO_FONT_BOTTOM_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_BOTTOM_ROW,
-                      DEMO_FONT_BOTTOM_ROW);
+  g.font = fontCreate(1, DEMO_FONT_PAGE, DEMO_FONT_SPACING, 0, DEMO_FONT_LINE_GAP, DEMO_FONT_BLANK, DEMO_FONT_CELL,
+                      DEMO_FONT_CELL, DEMO_FONT_TOP_ROW, DEMO_FONT_BOTTOM_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_TOP_ROW,
+                      DEMO_FONT_BOTTOM_ROW, DEMO_FONT_BOTTOM_ROW);
   const std::string page = textures + "/" DEMO_FONT_PAGE ".pxa";
   if (!g.font || fontLoadPage(g.font, page.c_str(), demoFontChars(), 0) != 1) return fail("font page", page);
   return true;
 }
 
-// A particle that stays: one blue spark above the level.
+// A particle that stays: one spark above the level. Particles are born in
+// their emitter's colour, so the colour goes on the emitter.
 static bool spark() {
   partEMITTER d{};
   d.drawFlags = PART_DRAW_NO_FADE;
@@ -203,7 +237,10 @@ static bool spark() {
   d.emissionTime = 0;
   d.updateCB = [](partEMITTER*, partPARTICLE*, float*) { return 1; };
   d.cameraFilter = -1;
-  d.alpha = 255;
+  d.alpha = float(kSparkColour >> 24);
+  d.red = float((kSparkColour >> 16) & 0xFF);
+  d.green = float((kSparkColour >> 8) & 0xFF);
+  d.blue = float(kSparkColour & 0xFF);
   d.halfWidth[0] = d.halfHeight[0] = kSparkHalfSize;
   partEMITTER* e = partCreateEmitter(&d, 1.0e6f, 0);
   if (!e) return false;
@@ -212,8 +249,48 @@ static bool spark() {
   p.position = kSparkAt;
   p.lifetime = p.life = 1.0e6f;
   p.widthScale = p.heightScale = 1;
-  p.blue = 255;
   return partEmit(e, &p) == 1;
+}
+
+// A scene object of prototype `model` where placement node `place` puts it.
+static scnINSTANCE* placeProto(modOBJECT* model, modOBJECT* place) {
+  if (!loadModelTextures(model)) return nullptr;
+  scnPROTO* proto = mod2MakeProto(model, g.scene, 0);
+  scnPLACEMENT placement{};
+  if (!proto || mod2MakeInstDesc(place, &placement) != 1) return nullptr;
+  scnINSTANCE* o = scnCreateInstProto(g.scene, proto, &placement);
+  if (!o) return nullptr;
+  // The level is small: its objects are drawn at any distance.
+  o->flags |= SCNF_NODISTCULL;
+  allLayers(o->tree);
+  return o;
+}
+
+// What the game manager does when a map starts: the Dynamic gate gets its
+// address, and the animated textures, visibility and trigger volumes, the
+// sun and the shadow maps take the map.
+static bool startMap(modOBJECT* level) {
+  modOBJECT* gateModel = modFindName(g.root, DEMO_PROTO_GATE, MOD_MODEL, 0);
+  modOBJECT* gatePlace = modFindName(level, DEMO_GATE_PLACEMENT, MOD_DYNAMIC, 0);
+  scnINSTANCE* gate = gateModel && gatePlace ? placeProto(gateModel, gatePlace) : nullptr;
+  if (!gate) return false;
+  g.gate = gmpCreateAddress(DYNA_CLASS, 0, 0, dynaProc, reinterpret_cast<vekPtrInt>(gate), 0);
+  if (!g.gate || gmpSend(g.gate, GMP_INIT, 0, nullptr) != 1) return false;
+  atexSetScene(g.scene);
+  vvolSetScene(g.scene);
+  flareSetScene(g.scene);
+  g.atex = gmpCreateAddress(ATEX_CLASS, 0, 0, atexProc, 0, 0);
+  g.vvol = gmpCreateAddress(VVOL_CLASS, 0, 0, vvolProc, 0, 0);
+  g.vmng = gmpCreateAddress(VMNG_CLASS, 0, 0, vmngProc, 0, 0);
+  if (!g.atex || !g.vvol || !g.vmng) return false;
+  if (!flareInitSun(DEMO_SUN_MARKER, FLARE_SUN_CLASS, FLARE_SUN_PRIORITY, 1)) return false;
+  g.map = true;
+  const auto root = reinterpret_cast<vekPtrInt>(g.root);
+  for (gmpADDRESS* a : mapAddresses())
+    if (gmpSend(a, GMP_INIT_APP, 0, nullptr) != 1 || gmpSend(a, GMP_INIT_MAP, root, nullptr) != 1) return false;
+  // The trigger volume watches the view's camera.
+  vmngBindVolume(DEMO_TRIGGER_VOLUME, g.draw, VMNG_TARGET_CAMERA);
+  return shdInitMap(g.scene) == 1;
 }
 
 bool View::loadLevel() {
@@ -234,17 +311,11 @@ bool View::loadLevel() {
   rendUpdateObjTree(g.scene->level);
   sscnSetScene(g.scene);
 
-  scnPROTO* proto = mod2MakeProto(mill, g.scene, 0);
-  scnPLACEMENT placement{};
-  if (!proto || mod2MakeInstDesc(place, &placement) != 1) return fail("windmill prototype", file);
-  windmill_ = scnCreateInstProto(g.scene, proto, &placement);
-  if (!windmill_) return fail("windmill placement", file);
-  // The level is small: its objects are drawn at any distance.
-  windmill_->flags |= SCNF_NODISTCULL;
-  allLayers(windmill_->tree);
-  scnSetAnim(windmill_, 0, 0.0f);
+  g.windmill = placeProto(mill, place);
+  if (!g.windmill) return fail("windmill placement", file);
+  scnSetAnim(g.windmill, 0, 0.0f);
   if (!spark()) return fail("particle");
-  return true;
+  return startMap(level) || fail("the engine's services did not start", file);
 }
 
 void View::close() {
@@ -254,7 +325,17 @@ void View::close() {
     partKillAll();
     partRendTerm();
   }
-  if (g.messages) gmpTerm();
+  if (g.map)
+    for (gmpADDRESS* a : mapAddresses()) {
+      gmpSend(a, GMP_TERM_MAP, 0, nullptr);
+      gmpSend(a, GMP_TERM_APP, 0, nullptr);
+    }
+  if (g.messages) {
+    flareTermSun();
+    gmpTerm();
+  }
+  shdTermMap();
+  if (g.shadows) shdTerm();
   sscnSetScene(nullptr);
   if (g.font) fontDestroy(g.font);
   if (g.scene) {
@@ -263,7 +344,6 @@ void View::close() {
     if (g.scene->level) rendReleaseObjTree(g.scene->level);
     scnDestroy(g.scene);
   }
-  windmill_ = nullptr;
   if (g.root) modDestroy(g.root);
   mod2SetConvertCallback(nullptr);
   mod2SetOptions(0);
@@ -273,8 +353,8 @@ void View::close() {
     rhwTermHW();
     rhwTerm();
     rhwRegisterDriverSource(nullptr);
-    d3d8SetSystemFactory(nullptr);
   }
+  gfx8DestroyWindow(g.window);
   rendTermDeferred();
   rendTerm();
   txmTerm();
@@ -302,9 +382,21 @@ void View::look(const r3dV& eye, const r3dV& target) {
 }
 
 bool View::frame(float dt, bool readBack) {
-  if (windmill_) {
-    scnAnimate(windmill_, dt, 0, nullptr);
-    scnApplyAnim(windmill_);
+  gmpElapsedTime = dt;
+  if (g.windmill) {
+    scnAnimate(g.windmill, dt, 0, nullptr);
+    scnApplyAnim(g.windmill);
+  }
+  if (g.map) {
+    // The game's frame: the timers step the Dynamic and test the trigger
+    // volumes; after the camera moved, the animated textures and the
+    // visibility volumes follow; a blob shadow falls beside the box.
+    const auto camera = reinterpret_cast<vekPtrInt>(&g.camera);
+    gmpSend(g.gate, GMP_TIMER, 0, nullptr);
+    gmpSend(g.vmng, GMP_TIMER, 0, nullptr);
+    gmpSend(g.atex, GMP_AFTER_CAMERA_CHANGE, camera, nullptr);
+    gmpSend(g.vvol, GMP_AFTER_CAMERA_CHANGE, camera, nullptr);
+    shdAddSource(nullptr, &kShadowAt, kShadowRadius, 0xFFFFFFFFu, SHD_KIND_OWN, 0, nullptr, nullptr);
   }
   rhwBeginScene();
   rhwClearBackBuffer(1, 1, DEMO_COLOUR_SKY);
@@ -326,6 +418,16 @@ bool View::frame(float dt, bool readBack) {
   }
   rhwSwapBuffers(0, 0);
   return ok;
+}
+
+scnSCENE* View::scene() const { return g.scene; }
+
+scnINSTANCE* View::windmill() const { return g.windmill; }
+
+scnINSTANCE* View::gate() const { return g.gate ? reinterpret_cast<scnINSTANCE*>(g.gate->userData) : nullptr; }
+
+void View::send(uint32_t message) {
+  if (g.gate) gmpSend(g.gate, message, 0, nullptr);
 }
 
 uint32_t View::pixel(int32_t x, int32_t y) const {

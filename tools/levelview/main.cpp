@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tools/levelview/levelview.h"
+#include "tools/mkdata/demodata.h"
 
 namespace {
 
@@ -29,8 +30,14 @@ int main(int argc, char** argv) {
   if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   const double seconds = argc > 3 ? std::atof(argv[3]) : 6.0;
   levelview::View view;
-  if (!view.open(argv[1])) return 1;
+  if (!view.open(argv[1], !offscreen)) return 1;
   constexpr float kDegreesPerSecond = 40.0f;
+  // The gate swings open while the camera circles. It is told after a first
+  // frame: a Dynamic whose animation starts before it was ever drawn is left
+  // undrawn by the driver.
+  view.orbit(30.0f);
+  if (!view.frame(0.0f, false)) return 1;
+  view.send(DEMO_GATE_MSG_OPEN);
   if (offscreen) {
     // A few frames a tenth of a second apart; the last is kept.
     constexpr int kFrames = 5;

@@ -53,6 +53,8 @@ constexpr float DEMO_WALL_Z = 10.0f;
 constexpr float DEMO_WALL_HEIGHT = 4.0f;
 
 #define DEMO_SUN_MARKER "SUN_AF"
+// Low over the far side of the wall, so that the default views see it.
+constexpr float DEMO_SUN_X = -150.0f, DEMO_SUN_Y = 40.0f, DEMO_SUN_Z = -250.0f;
 #define DEMO_TRIGGER_VOLUME "Trigger_start"  // the 'EVOL' node; kinds bind by name prefix
 #define DEMO_VISIBILITY_KEY "Visibility"     // on DEMO_MESH_HUT, value "Self"
 #define DEMO_VISIBILITY_TYPE_KEY "VisibilityType"
@@ -60,14 +62,25 @@ constexpr float DEMO_WALL_HEIGHT = 4.0f;
 // Collision grid over the level: cells and box.
 constexpr int32_t DEMO_COLL_CELLS_X = 4, DEMO_COLL_CELLS_Y = 1, DEMO_COLL_CELLS_Z = 4;
 
-// Colours the camera must see (ARGB of the faces; the textures are white-ish
-// so that the face colour dominates).
-constexpr uint32_t DEMO_COLOUR_GROUND = 0xFFE0C890;  // sand
-constexpr uint32_t DEMO_COLOUR_WALL = 0xFFB04030;    // brick red
-constexpr uint32_t DEMO_COLOUR_SEA = 0xFF2060C0;     // sea blue
-constexpr uint32_t DEMO_COLOUR_RAMP = 0xFF808080;
-constexpr uint32_t DEMO_COLOUR_BOX = 0xFF30A040;
-constexpr uint32_t DEMO_COLOUR_SKY = 0xFF80B0E0;  // clear colour for the view
+// Colours the camera must see. The conversion carries no face colour into the
+// render data, so each surface's texture is painted flat in its colour (the
+// faces carry the same colour for tools that read them). Every value is
+// exact in its texture's pixel format: a pixel of an unlit surface is its
+// colour, one of the ground its colour times the light map's level there.
+constexpr uint32_t DEMO_COLOUR_GROUND = 0xFFE6CA94;  // sand, RGB565
+constexpr uint32_t DEMO_COLOUR_WALL = 0xFF926D55;    // rock, RGB332
+constexpr uint32_t DEMO_COLOUR_SEA = 0xFF246DAA;     // sea blue, ARGB8332
+constexpr uint32_t DEMO_COLOUR_RAMP = 0xFF888888;    // concrete, ARGB4444
+constexpr uint32_t DEMO_COLOUR_BOX = 0xFF996633;     // wood, ARGB4444
+constexpr uint32_t DEMO_COLOUR_PAINT = 0xFFFFFFFF;   // the buoy, RGB565
+constexpr uint32_t DEMO_COLOUR_SAIL = 0xFFEEEEEE;    // the windmill's sails, ARGB4444
+constexpr uint32_t DEMO_COLOUR_SKY = 0xFF80B0E0;     // clear colour for the view
+
+// The ground's light map: DEMO_LIGHTMAP_BLOCKS x DEMO_LIGHTMAP_BLOCKS flat
+// blocks over the whole ground, u along +x, v along -z, darker toward the
+// corner (+x, -z); the grey level (0..255) of block (bu, bv).
+constexpr int32_t DEMO_LIGHTMAP_BLOCKS = 4;
+constexpr int32_t demoLightMapLevel(int32_t bu, int32_t bv) { return 255 - 25 * (bu + bv); }
 
 // The animated prototype and its placement.
 #define DEMO_PROTO_WINDMILL "Windmill"
@@ -75,6 +88,9 @@ constexpr uint32_t DEMO_COLOUR_SKY = 0xFF80B0E0;  // clear colour for the view
 #define DEMO_WINDMILL_HUB "Hub"
 #define DEMO_WINDMILL_SAILS "Sails"
 #define DEMO_WINDMILL_PLACEMENT "Windmill01"  // 'INST' in the level
+// Where it stands, turned about y so that its sails face the level's middle.
+constexpr float DEMO_WINDMILL_X = -14.0f, DEMO_WINDMILL_Z = 12.0f, DEMO_WINDMILL_YAW = 90.0f;
+constexpr float DEMO_WINDMILL_HUB_Y = 5.0f;  // height of the sails' axis
 #define DEMO_WINDMILL_SECTION "Windmill"      // script section of the prototype
 #define DEMO_WINDMILL_SPEED_KEY "Speed"
 
@@ -82,10 +98,12 @@ constexpr uint32_t DEMO_COLOUR_SKY = 0xFF80B0E0;  // clear colour for the view
 // (text: the prototype's name) whose script has the sections Common, Anim1
 // and Anim2, each animation naming its sequence.
 #define DEMO_PROTO_GATE "Gate"
-#define DEMO_GATE_LEAF "GateLeaf"  // the part the sequences turn
+#define DEMO_GATE_POST "GatePost"  // the root part
+#define DEMO_GATE_LEAF "GateLeaf"  // the part the sequences turn, below the post
 #define DEMO_GATE_OPEN "Open"
 #define DEMO_GATE_CLOSE "Close"
 #define DEMO_GATE_PLACEMENT "Gate01"
+constexpr float DEMO_GATE_X = 12.0f, DEMO_GATE_Z = 8.0f;  // where it stands (the hinge)
 constexpr int32_t DEMO_GATE_MSG_OPEN = 200;  // Common: Anim1
 constexpr int32_t DEMO_GATE_MSG_CLOSE = 201;  // Common: Anim2
 
@@ -105,12 +123,18 @@ constexpr int32_t DEMO_GATE_MSG_CLOSE = 201;  // Common: Anim2
 constexpr int32_t DEMO_DETAIL_LEVELS = 6;
 #define DEMO_TEX_CUBE "cubemap_racer"  // and its faces "cubemap_racer.1".."6"
 constexpr int32_t DEMO_CUBE_FACES = 6;
-// The level's global textures, 'GLTX' IDs 0..3 in this order.
+// The level's global textures, 'GLTX' IDs 0..6 in this order.
 #define DEMO_TEX_SAND "sand"
 #define DEMO_TEX_LIGHTMAP "lm_ground"
 #define DEMO_TEX_ROCK "rock"
 #define DEMO_TEX_SEA "sea"
-constexpr int32_t DEMO_LEVEL_TEXTURES = 4;
+#define DEMO_TEX_WOOD "wood"
+#define DEMO_TEX_CONCRETE "concrete"
+#define DEMO_TEX_PAINT "paint"
+constexpr int32_t DEMO_LEVEL_TEXTURES = 7;
+// The windmill's, IDs 0 and 1 ("wood" for the hub, then the sails'); the
+// gate's, ID 0 ("wood").
+#define DEMO_TEX_SAIL "sail"
 
 // ---- Font page ----------------------------------------------------------------------
 // DEMO_TEXTURE_DIR\albet16.pxa: cells of 16 x 16 pixels, 16 a row, holding
@@ -125,6 +149,13 @@ constexpr int32_t DEMO_FONT_PIXELS = 13;    // FreeType em size
 constexpr int32_t DEMO_FONT_BASELINE = 12;  // row within a cell
 constexpr int32_t DEMO_FONT_TOP_ROW = 0;
 constexpr int32_t DEMO_FONT_BOTTOM_ROW = 15;
+// The page keeps no advances: the font measures each glyph's ink, so text is
+// set proportionally with DEMO_FONT_SPACING pixels between glyphs and blanks
+// DEMO_FONT_BLANK wide (DejaVu Sans's advance at this size). A fixed advance
+// would be the whole cell, far wider than the letters.
+constexpr int32_t DEMO_FONT_SPACING = 1;
+constexpr int32_t DEMO_FONT_BLANK = 4;
+constexpr int32_t DEMO_FONT_LINE_GAP = 2;
 #define DEMO_FONT_FIRST_CHAR 32
 #define DEMO_FONT_LAST_CHAR 126
 #define DEMO_FONT_TTF "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"

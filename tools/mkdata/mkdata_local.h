@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct modOBJECT;
 struct pxaPICTURE;
@@ -31,5 +32,6 @@ bool writeFontPage(const std::string& out);
 bool writeMainDB(const std::string& out);
 bool writeLevel(const std::string& out);
 bool writeConfig(const std::string& out);
+bool writeGamelibData(const std::string& out);
 
 }  // namespace mkdata

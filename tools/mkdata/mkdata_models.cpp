@@ -154,8 +154,8 @@ MeshSpec quadSpec(const char* name, int32_t id, const r3dV (&q)[4], float repeat
           colour, layers};
 }
 
-// The ground as n x n quads seen from above; the light map spans it once,
-// the sand repeats per quad.
+// The ground as n x n quads seen from above; both layers span it once (the
+// sand is flat, the light map in blocks).
 MeshSpec groundSpec(int32_t n) {
   MeshSpec s{DEMO_MESH_GROUND, DEMO_ID_GROUND, {}, {}, {}, DEMO_COLOUR_GROUND, {{'BAS1', 0}, {'LM_1', 1}}};
   const float h = DEMO_GROUND_HALF, step = 2 * h / n;
@@ -258,12 +258,14 @@ modOBJECT* makeSequence(modOBJECT* model, int32_t id, const char* name, int32_t 
   return q;
 }
 
-// The pose of `part` in sequence `seq` with one Hermite spline on `channel`
-// going linearly from `from` to `to` over `seconds`.
+// The pose of `part` in sequence `seq` (where the part stands) with one
+// Hermite spline on `channel` going linearly from `from` to `to` over
+// `seconds`.
 bool makeTurn(modOBJECT* part, int32_t seq, uint32_t channel, float from, float to, float seconds) {
   modOBJECT* a = modCreate(MOD_ANIMATION);
   if (!a) return false;
   a->id = seq;
+  if (const modTRS* t = modGetTRS(part)) reinterpret_cast<modANIM*>(a)->pos = t->pos;
   attach(a, part);
   modOBJECT* n = modCreate(MOD_SPLINE);
   if (!n) return false;
@@ -286,17 +288,38 @@ void place(modOBJECT* node, const r3dV& pos, float yaw) {
   t->flags &= ~0x01u;  // placed by the whole transform
 }
 
+// The model's global textures, 'GLTX' IDs 0..n-1 in the order given. A face
+// layer names one of them: the renderer draws no face whose base layer has
+// no texture.
+bool addTextures(modOBJECT* model, const std::vector<const char*>& names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    modOBJECT* t = named(MOD_GLBTEXTURE, names[i], model);
+    if (!t) return false;
+    t->id = static_cast<int32_t>(i);
+  }
+  return true;
+}
+
 // A windmill: a hub box, sails turning about z once every four seconds.
 modOBJECT* makeWindmill(modOBJECT* root) {
   modOBJECT* m = named(MOD_MODEL, DEMO_PROTO_WINDMILL, root);
-  if (!m) return nullptr;
+  if (!m || !addTextures(m, {DEMO_TEX_WOOD, DEMO_TEX_SAIL})) return nullptr;
   m->exState |= MOD_MOD_STX_ANIMATION;
-  const std::vector<Layer> rock = {{'BAS1', -1}};
   if (!makeSequence(m, 0, DEMO_WINDMILL_SEQUENCE, 25, 100, true)) return nullptr;
-  modOBJECT* hub = makeMesh(boxSpec(DEMO_WINDMILL_HUB, 0, {-1, 0, -1, 1, 6, 1}, 0xFFF0F0F0, rock), m);
-  const r3dV sail[4] = {{-4, 5.5f, 1.1f}, {4, 5.5f, 1.1f}, {4, 6.5f, 1.1f}, {-4, 6.5f, 1.1f}};
-  modOBJECT* sails = hub ? makeMesh(quadSpec(DEMO_WINDMILL_SAILS, 1, sail, 1, 0xFFFFFFFF, rock), hub) : nullptr;
-  if (!sails || !makeTurn(sails, 0, 'ROTZ', 0, 360, 4)) return nullptr;
+  modOBJECT* hub = makeMesh(boxSpec(DEMO_WINDMILL_HUB, 0, {-1, 0, -1, 1, 6, 1}, DEMO_COLOUR_BOX, {{'BAS1', 0}}), m);
+  // Two crossed bars around their own origin, which sits on the hub's front
+  // near its top: the turn about z spins them in place.
+  const r3dV bar[4] = {{-4, -0.5f, 0}, {4, -0.5f, 0}, {4, 0.5f, 0}, {-4, 0.5f, 0}};
+  MeshSpec cross = quadSpec(DEMO_WINDMILL_SAILS, 1, bar, 1, DEMO_COLOUR_SAIL, {{'BAS1', 1}});
+  for (int k = 0; k < 4; ++k) {
+    cross.verts.push_back({bar[k].y, bar[k].x, 0});
+    cross.uvs.push_back(cross.uvs[static_cast<size_t>(k)]);
+  }
+  cross.faces.push_back({4, 5, 6, 7});
+  modOBJECT* sails = hub ? makeMesh(cross, hub) : nullptr;
+  if (!sails) return nullptr;
+  modGetTRS(sails)->pos = {0, DEMO_WINDMILL_HUB_Y, 1.1f};
+  if (!makeTurn(sails, 0, 'ROTZ', 0, 360, 4)) return nullptr;
   modOBJECT* c = named(MOD_CONSTRAINT, "Bounds", m);
   if (!c) return nullptr;
   auto* cn = reinterpret_cast<modCONSTRAINT*>(c);
@@ -314,28 +337,28 @@ modOBJECT* makeWindmill(modOBJECT* root) {
 // second, "Close" back.
 modOBJECT* makeGate(modOBJECT* root) {
   modOBJECT* m = named(MOD_MODEL, DEMO_PROTO_GATE, root);
-  if (!m) return nullptr;
+  if (!m || !addTextures(m, {DEMO_TEX_WOOD})) return nullptr;
   m->exState |= MOD_MOD_STX_ANIMATION;
   if (!makeSequence(m, 0, DEMO_GATE_OPEN, 25, 25, false) || !makeSequence(m, 1, DEMO_GATE_CLOSE, 25, 25, false))
     return nullptr;
-  modOBJECT* leaf = makeMesh(boxSpec(DEMO_GATE_LEAF, 0, {0, 0, -0.1f, 3, 2, 0.1f}, 0xFFC08040, {{'BAS1', -1}}), m);
+  // The leaf hangs on a post: a model's root part stands where it is placed,
+  // only the parts below it move.
+  const std::vector<Layer> wood = {{'BAS1', 0}};
+  modOBJECT* post = makeMesh(boxSpec(DEMO_GATE_POST, 0, {-0.2f, 0, -0.2f, 0, 2.4f, 0.2f}, DEMO_COLOUR_BOX, wood), m);
+  modOBJECT* leaf = post ? makeMesh(boxSpec(DEMO_GATE_LEAF, 1, {0, 0, -0.1f, 3, 2, 0.1f}, DEMO_COLOUR_BOX, wood), post)
+                         : nullptr;
   if (!leaf || !makeTurn(leaf, 0, 'ROTY', 0, 90, 1) || !makeTurn(leaf, 1, 'ROTY', 90, 0, 1)) return nullptr;
   return m;
 }
-
-const char* const kLevelTextures[DEMO_LEVEL_TEXTURES] = {DEMO_TEX_SAND, DEMO_TEX_LIGHTMAP, DEMO_TEX_ROCK,
-                                                          DEMO_TEX_SEA};
 
 modOBJECT* makeLevel(modOBJECT* root) {
   modOBJECT* lv = named(MOD_MODEL, DEMO_LEVEL_MODEL, root);
   if (!lv) return nullptr;
   lv->exState = 0x01;
-  for (int32_t i = 0; i < DEMO_LEVEL_TEXTURES; ++i) {
-    modOBJECT* t = named(MOD_GLBTEXTURE, kLevelTextures[i], lv);
-    if (!t) return nullptr;
-    t->id = i;
-  }
-  const std::vector<Layer> rock = {{'BAS1', 2}};
+  if (!addTextures(lv, {DEMO_TEX_SAND, DEMO_TEX_LIGHTMAP, DEMO_TEX_ROCK, DEMO_TEX_SEA, DEMO_TEX_WOOD,
+                        DEMO_TEX_CONCRETE, DEMO_TEX_PAINT}))
+    return nullptr;
+  const std::vector<Layer> rock = {{'BAS1', 2}}, wood = {{'BAS1', 4}}, concrete = {{'BAS1', 5}};
   const float h = DEMO_GROUND_HALF, w = DEMO_WALL_Z;
   modOBJECT* ground = makeMesh(groundSpec(DEMO_COLL_CELLS_X), lv);
   if (!ground) return nullptr;
@@ -343,10 +366,10 @@ modOBJECT* makeLevel(modOBJECT* root) {
   const r3dV wall[4] = {{-w, 0, -w}, {w, 0, -w}, {w, DEMO_WALL_HEIGHT, -w}, {-w, DEMO_WALL_HEIGHT, -w}};
   const r3dV sea[4] = {{h, 0, 4 * h}, {8 * h, 0, 4 * h}, {8 * h, 0, -4 * h}, {h, 0, -4 * h}};
   std::vector<modOBJECT*> colliders = {ground};
-  for (const MeshSpec& s : {quadSpec(DEMO_MESH_RAMP, DEMO_ID_RAMP, ramp, 2, DEMO_COLOUR_RAMP, rock),
+  for (const MeshSpec& s : {quadSpec(DEMO_MESH_RAMP, DEMO_ID_RAMP, ramp, 2, DEMO_COLOUR_RAMP, concrete),
                             quadSpec(DEMO_MESH_WALL, DEMO_ID_WALL, wall, 4, DEMO_COLOUR_WALL, rock),
-                            boxSpec(DEMO_MESH_BOX, DEMO_ID_BOX, {5, 0, -3, 7, 2, -1}, DEMO_COLOUR_BOX, rock),
-                            boxSpec(DEMO_MESH_HUT, DEMO_ID_HUT, {-16, 0, -16, -12, 3, -12}, 0xFFA08060, rock)}) {
+                            boxSpec(DEMO_MESH_BOX, DEMO_ID_BOX, {5, 0, -3, 7, 2, -1}, DEMO_COLOUR_BOX, wood),
+                            boxSpec(DEMO_MESH_HUT, DEMO_ID_HUT, {-16, 0, -16, -12, 3, -12}, DEMO_COLOUR_BOX, wood)}) {
     modOBJECT* node = makeMesh(s, ground);
     if (!node) return nullptr;
     colliders.push_back(node);
@@ -355,7 +378,7 @@ modOBJECT* makeLevel(modOBJECT* root) {
   if (!modAddKey(hut, DEMO_VISIBILITY_KEY, "Self") || !modAddKey(hut, DEMO_VISIBILITY_TYPE_KEY, "BBox"))
     return nullptr;
   if (!makeMesh(quadSpec(DEMO_MESH_SEA, DEMO_ID_SEA, sea, 8, DEMO_COLOUR_SEA, {{'BAS1', 3}}), lv) ||
-      !makeMesh(boxSpec(DEMO_MESH_BUOY, DEMO_ID_BUOY, {30, 0, 5, 31, 1.5f, 6}, 0xFFFFFFFF, {{'BAS1', -1}}), lv) ||
+      !makeMesh(boxSpec(DEMO_MESH_BUOY, DEMO_ID_BUOY, {30, 0, 5, 31, 1.5f, 6}, DEMO_COLOUR_PAINT, {{'BAS1', 6}}), lv) ||
       !makeCollision(lv, colliders))
     return nullptr;
   // The trigger volume across the start line, with a script of its own.
@@ -370,10 +393,10 @@ modOBJECT* makeLevel(modOBJECT* root) {
   modOBJECT* mill = named(MOD_INSTANCE, DEMO_WINDMILL_PLACEMENT, lv);
   modOBJECT* gate = named(MOD_DYNAMIC, DEMO_GATE_PLACEMENT, lv);
   if (!sun || !mill || !gate) return nullptr;
-  place(sun, {200, 120, -300}, 0);
-  place(mill, {-14, 0, 12}, 0);
+  place(sun, {DEMO_SUN_X, DEMO_SUN_Y, DEMO_SUN_Z}, 0);
+  place(mill, {DEMO_WINDMILL_X, 0, DEMO_WINDMILL_Z}, DEMO_WINDMILL_YAW);
   std::strncpy(reinterpret_cast<modINSTANCE*>(mill)->name1, DEMO_PROTO_WINDMILL, MOD_TEXT_MAX - 1);
-  place(gate, {12, 0, 8}, 0);
+  place(gate, {DEMO_GATE_X, 0, DEMO_GATE_Z}, 0);
   std::strncpy(reinterpret_cast<modDYNAMIC*>(gate)->text, DEMO_PROTO_GATE, MOD_TEXT_MAX - 1);
   const std::string script = std::string("Section Keys \"Common\"\n  Scale = 1.0\n  Anim1 (Int) = ") +
                              std::to_string(DEMO_GATE_MSG_OPEN) + "\n  Anim2 (Int) = " +

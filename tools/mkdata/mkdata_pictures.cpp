@@ -31,6 +31,9 @@ struct Texture {
 
 imPIXEL rgba(float r, float g, float b, float a) { return {r, g, b, a, 0}; }
 
+// How much of the light a blob shadow takes at its middle.
+constexpr float kShadowDensity = 0.6f;
+
 // 1 at the centre, 0 from the rim outwards.
 float disc(float u, float v) {
   const float du = u - 0.5f, dv = v - 0.5f;
@@ -62,19 +65,42 @@ pxaPICTURE* makePicture(int format, uint32_t side, const Paint& paint) {
   return p;
 }
 
+// A channel value 0..255 as a level that the pixel writer's truncation keeps
+// exact in any channel width where the value is representable.
+float level8(uint32_t value) { return (static_cast<float>(value) + 0.5f) / 255.0f; }
+
+// Every pixel the ARGB colour `argb`.
+Paint flat(uint32_t argb) {
+  const imPIXEL px{level8(argb >> 16 & 0xFF), level8(argb >> 8 & 0xFF), level8(argb & 0xFF), level8(argb >> 24), 0};
+  return [px](float, float) { return px; };
+}
+
+// A disc that is 0 on the outer ring of pixels too: projected shadows clamp
+// their coordinates, which repeats the rim across the rest of the face.
+float blob(float u, float v) {
+  const float du = u - 0.5f, dv = v - 0.5f;
+  const float d = 1.0f - std::sqrt(du * du + dv * dv) / 0.45f;
+  return d < 0.0f ? 0.0f : d;
+}
+
 float checker(float u, float v, int n) {
   return ((static_cast<int>(u * n) + static_cast<int>(v * n)) & 1) ? 1.0f : 0.0f;
 }
 
 std::vector<Texture> textures() {
   std::vector<Texture> t = {
-      {DEMO_TEX_SHADOW_CHAR, PXA_FMT_ARGB8888, 16, [](float u, float v) { return rgba(0, 0, 0, disc(u, v)); }},
-      {DEMO_TEX_SHADOW_WHITE, PXA_FMT_ARGB4444, 16,
-       [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
+      // A blob shadow darkens by its colour (the frame times one minus it).
+      {DEMO_TEX_SHADOW_CHAR, PXA_FMT_ARGB8888, 16,
+       [](float u, float v) {
+         const float d = kShadowDensity * blob(u, v);
+         return rgba(d, d, d, d);
+       }},
+      {DEMO_TEX_SHADOW_WHITE, PXA_FMT_ARGB4444, 16, [](float u, float v) { return rgba(1, 1, 1, blob(u, v)); }},
       {DEMO_TEX_SHADOW_WHITE_INV, PXA_FMT_ARGB4444, 16,
-       [](float u, float v) { return rgba(1, 1, 1, 1.0f - disc(u, v)); }},
+       [](float u, float v) { return rgba(1, 1, 1, 1.0f - blob(u, v)); }},
+      // A soft rim around an opaque core, where a particle shows its own colour.
       {DEMO_TEX_PARTICLE, PXA_FMT_ARGB8888, 16,
-       [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
+       [](float u, float v) { return rgba(1, 1, 1, disc(u, v) > 0.5f ? 1.0f : disc(u, v) / 0.5f); }},
       {DEMO_TEX_SUN, PXA_FMT_ARGB8888, 16,
        [](float u, float v) { return rgba(1, 0.95f, 0.7f, disc(u, v) > 0.3f ? 1.0f : disc(u, v) / 0.3f); }},
       {DEMO_TEX_FLARE1, PXA_FMT_ARGB1555, 16,
@@ -86,29 +112,22 @@ std::vector<Texture> textures() {
          const float d = disc(u, v);
          return rgba(1, 1, 1, d > 0.1f && d < 0.3f ? 1.0f : 0.0f);
        }},
-      {DEMO_TEX_SHINE, PXA_FMT_AI44, 8, [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
-      // Sand, a light map darker toward one corner, rock and sea: near white,
-      // so that the faces' colours show.
-      {DEMO_TEX_SAND, PXA_FMT_RGB565, 16,
-       [](float u, float v) {
-         const float c = 0.9f + 0.1f * checker(u, v, 4);
-         return rgba(c, c, c, 1);
-       }},
+      {DEMO_TEX_SHINE, PXA_FMT_ARGB4444, 8, [](float u, float v) { return rgba(1, 1, 1, disc(u, v)); }},
+      // The surfaces' textures, flat in their colours, and the ground's light
+      // map in flat blocks, so that every pixel of them is known exactly.
+      {DEMO_TEX_SAND, PXA_FMT_RGB565, 16, flat(DEMO_COLOUR_GROUND)},
       {DEMO_TEX_LIGHTMAP, PXA_FMT_RGB888, 16,
        [](float u, float v) {
-         const float c = 1.0f - 0.3f * u * v;
+         const auto block = [](float at) { return static_cast<int32_t>(at * DEMO_LIGHTMAP_BLOCKS); };
+         const float c = level8(static_cast<uint32_t>(demoLightMapLevel(block(u), block(v))));
          return rgba(c, c, c, 1);
        }},
-      {DEMO_TEX_ROCK, PXA_FMT_RGB332, 16,
-       [](float u, float v) {
-         const float c = 0.85f + 0.15f * checker(u, v, 2);
-         return rgba(c, c, c, 1);
-       }},
-      {DEMO_TEX_SEA, PXA_FMT_ARGB8332, 16,
-       [](float u, float v) {
-         const float c = 0.9f + 0.1f * std::sin(u * 6.2832f * 2.0f) * std::cos(v * 6.2832f);
-         return rgba(c, c, 1, 1);
-       }},
+      {DEMO_TEX_ROCK, PXA_FMT_RGB332, 16, flat(DEMO_COLOUR_WALL)},
+      {DEMO_TEX_SEA, PXA_FMT_ARGB8332, 16, flat(DEMO_COLOUR_SEA)},
+      {DEMO_TEX_WOOD, PXA_FMT_ARGB4444, 16, flat(DEMO_COLOUR_BOX)},
+      {DEMO_TEX_CONCRETE, PXA_FMT_ARGB4444, 16, flat(DEMO_COLOUR_RAMP)},
+      {DEMO_TEX_PAINT, PXA_FMT_RGB565, 8, flat(DEMO_COLOUR_PAINT)},
+      {DEMO_TEX_SAIL, PXA_FMT_ARGB4444, 8, flat(DEMO_COLOUR_SAIL)},
   };
   // Detail levels 1..6 ("detailer", "detailer2".."detailer6"), finer each.
   for (int32_t d = 1; d <= DEMO_DETAIL_LEVELS; ++d) {

@@ -198,6 +198,63 @@ TEST_F(Chunks, PeekedBytesAreSkippedOnlyWhereTheStreamHoldsThem) {
   tiohTermHandle(r);
 }
 
+// A chunk entered in place is the one the reader is inside, as after
+// tiohbReadChunk: a header read in it is checked against its end. A header
+// that does not fit is left alone, without a report.
+TEST_F(Chunks, PeekedChunkIsEnteredOnlyWhereItFits) {
+  ChunkBytes b;
+  const size_t outer = b.open(0x0100);
+  const size_t inner = b.open(0x0401, 7);
+  const size_t child = b.open(0x3001);
+  b.u32(5).close(child);
+  b.close(inner).u16(0).close(outer);
+  const uint32_t outerEnd = static_cast<uint32_t>(b.size());
+  b.u32(0);  // the stream goes on after the outer chunk
+  const uint32_t innerEnd = static_cast<uint32_t>(child + 10);
+  // The outer chunk read, then the inner one entered in place.
+  auto enter = [&](const ChunkBytes& bytes, tiohbCHUNK* c, int* entered) {
+    tioHANDLE* r = reader(bytes.bytes());
+    tiohbCHUNK o;
+    tiohbReadChunk(r, &o);
+    *entered = tiohbEnterPeeked(r, c);
+    EXPECT_EQ(tiohbTell(r), static_cast<int32_t>(*entered ? inner + 10 : inner));
+    EXPECT_EQ(tiohGetErrorState(r), 0);
+    return r;
+  };
+  tiohbCHUNK c{};
+  int entered = 0;
+  tioHANDLE* r = enter(b, &c, &entered);
+  ASSERT_EQ(entered, 1);
+  EXPECT_EQ(c.id, 0x0401);
+  EXPECT_EQ(c.end, innerEnd);
+  EXPECT_EQ(c.extra, 7u);
+  tiohbReadChunk(r, &c);
+  EXPECT_EQ(c.id, 0x3001);
+  EXPECT_EQ(tiohGetErrorState(r), 0);
+  tiohTermHandle(r);
+  // The child's end passes the entered chunk's, not the outer's: damaged.
+  ChunkBytes longChild = b;
+  longChild.patch32(child + 2, innerEnd + 1);
+  r = enter(longChild, &c, &entered);
+  ASSERT_EQ(entered, 1);
+  tiohbReadChunk(r, &c);
+  EXPECT_NE(tiohGetErrorState(r), 0);
+  tiohTermHandle(r);
+  // Left alone: an end inside its header, past the outer chunk, past the stream.
+  for (uint32_t end : {static_cast<uint32_t>(inner + 9), outerEnd + 2, static_cast<uint32_t>(b.size() + 1)}) {
+    ChunkBytes bad = b;
+    bad.patch32(inner + 2, end);
+    r = enter(bad, &c, &entered);
+    EXPECT_EQ(entered, 0) << end;
+    tiohTermHandle(r);
+  }
+  // Big-endian streams lend no bytes.
+  r = reader(b.bytes(), TIO_BIGENDIAN);
+  EXPECT_EQ(tiohbEnterPeeked(r, &c), 0);
+  EXPECT_EQ(tiohbTell(r), 0);
+  tiohTermHandle(r);
+}
+
 // Damaged trees: each is refused with the error state, never read past.
 TEST_F(Chunks, DamagedTreesAreRefused) {
   struct Case {

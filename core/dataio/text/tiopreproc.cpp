@@ -152,7 +152,7 @@ static void _include(tioHANDLE* h) {
     h->readPointer += std::strlen(h->readPointer);
     return;
   }
-  if (h->includeStack->depth >= TIO_INCLUDE_DEPTH) {
+  if (h->includeStack->depth >= TIO_INCLUDE_DEPTH || h->includeStack->opened >= TIO_INCLUDE_TOTAL) {
     tioError("Too many included files");
     h->readPointer += std::strlen(h->readPointer);
     return;
@@ -175,6 +175,7 @@ static void _include(tioHANDLE* h) {
     tioError("Can't open include file %s", tried.c_str());
     return;
   }
+  ++h->includeStack->opened;
   _tioINCLUDE& e = h->includeStack->entry[h->includeStack->depth++];
   e.handle = sub;
   e.line = h->line;

@@ -350,4 +350,35 @@ TEST_F(Tga, WriterRefusals) {
   EXPECT_EQ(tgaWriteImage(im.get(), Path("ok.tga").c_str()), 1);
 }
 
+TEST_F(Tga, StreamsReadFromTheirPositionAndWriteWholeFiles) {
+  ImagePtr im(imCreateImage(3, 2));
+  im->format = imFORMAT{0, 32, {8, 8, 8, 8}};
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 2; ++y) *imPixelAt(im.get(), x, y) = imPIXEL{x / 2.0f, y * 1.0f, 0.5f, 1.0f, 0};
+  ASSERT_EQ(tgaWriteImage(im.get(), Path("f.tga").c_str()), 1);
+  tioHANDLE* out = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY);
+  ASSERT_NE(out, nullptr);
+  const uint8_t lead[3] = {7, 7, 7};
+  ASSERT_EQ(tiohbWrite(out, lead, 1, 3), 3);
+  ASSERT_EQ(tgahWriteImage(im.get(), out), 1);
+  const auto* p = static_cast<const uint8_t*>(tiohGetMemoryPtr(out));
+  const std::vector<uint8_t> bytes(p, p + tiohGetFileSize(out));
+  tiohTermHandle(out);
+  // The same file as the named writer's, after the bytes already there.
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 3, bytes.end()), ReadBytes("f.tga"));
+  tioHANDLE* in = tioInitMemory(bytes.data(), static_cast<int32_t>(bytes.size()), TIO_READ | TIO_BINARY);
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(tiohbSeek(in, 3, SEEK_SET), 3);
+  tgaHEADER h;
+  ImagePtr back(tgahLoadImage(in, &h));
+  tiohTermHandle(in);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(h.width, 3);
+  EXPECT_FLOAT_EQ(imPixelAt(back.get(), 2, 1)->r, 1.0f);
+  EXPECT_EQ(tgahLoadImage(nullptr, nullptr), nullptr);
+  EXPECT_EQ(vekErrorCode, TGA_ERR_ARGUMENT);
+  EXPECT_EQ(tgahWriteImage(im.get(), nullptr), 0);
+  EXPECT_EQ(vekErrorCode, TGA_ERR_ARGUMENT);
+}
+
 }  // namespace

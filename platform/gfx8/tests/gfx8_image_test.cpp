@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -17,6 +18,41 @@ class Gfx8Image : public ::testing::Test {
   void SetUp() override { ASSERT_NE(h.device, nullptr) << "no headless OpenGL 3.3 core device"; }
   gfx8Harness& h = gfx8Harness::sharedOrEmpty();
 };
+
+// A host without a window of its own asks gfx8 for one and hands it to the
+// device, which draws and presents in it; the window outlives the device.
+TEST(Gfx8Window, ADeviceDrawsAndPresentsInAWindowItsHostMade) {
+  ASSERT_NE(gfx8Harness::sharedOrEmpty().device, nullptr) << "no headless OpenGL 3.3 core device";
+  EXPECT_EQ(gfx8CreateWindow("test", 0, 16, 0), nullptr);
+  void* window = gfx8CreateWindow("test", 32, 16, 0);
+  ASSERT_NE(window, nullptr);
+  const gfx8Imports imports{GFX8_IMPORTS_VERSION, nullptr, nullptr};
+  gfx8System* system = gfx8CreateSystem(&imports);
+  ASSERT_NE(system, nullptr);
+  gfx8PresentParams p{};
+  p.backBufferWidth = 32;
+  p.backBufferHeight = 16;
+  p.backBufferFormat = GFX8_FMT_X8R8G8B8;
+  p.backBufferCount = 1;
+  p.swapEffect = GFX8_SWAP_COPY;
+  p.windowed = 1;
+  p.window = window;
+  gfx8Device* device = nullptr;
+  ASSERT_EQ(system->CreateDevice(0, GFX8_VP_HARDWARE, &p, &device), GFX8_OK);
+  EXPECT_EQ(device->Clear(0, nullptr, GFX8_CLEAR_TARGET, 0xFF2040C0, 1.0f, 0), GFX8_OK);
+  EXPECT_EQ(device->Present(), GFX8_OK);
+  std::vector<uint32_t> shown;
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(device->ReadDisplayedFrame(&shown, &w, &h), GFX8_OK);
+  ASSERT_EQ(w * h, 32u * 16u);
+  EXPECT_COLOUR(shown[0], 0x2040C0u, 0);
+  EXPECT_COLOUR(shown.back(), 0x2040C0u, 0);
+  device->Release();
+  system->Release();
+  gfx8DestroyWindow(window);
+  gfx8DestroyWindow(nullptr);
+  gfx8Harness::sharedOrEmpty().reset();
+}
 
 TEST_F(Gfx8Image, ClearRectanglesKeepTheirRowsInTheGrab) {
   h.clear(0xFF000000);

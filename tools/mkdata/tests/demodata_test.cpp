@@ -4,6 +4,7 @@
 // level conversion) and every name those consumers ask for must be there.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -73,7 +74,8 @@ TEST_F(DemoData, TexturesTheEngineAsksForAreFoundAndLoad) {
                                     DEMO_TEX_PARTICLE,    DEMO_TEX_SUN,          DEMO_TEX_FLARE1,
                                     DEMO_TEX_FLARE2,      DEMO_TEX_FLARE3,       DEMO_TEX_SHINE,
                                     DEMO_TEX_SAND,        DEMO_TEX_LIGHTMAP,     DEMO_TEX_ROCK,
-                                    DEMO_TEX_SEA,         DEMO_TEX_CUBE};
+                                    DEMO_TEX_SEA,         DEMO_TEX_WOOD,         DEMO_TEX_CONCRETE,
+                                    DEMO_TEX_PAINT,       DEMO_TEX_SAIL,         DEMO_TEX_CUBE};
   names.push_back(DEMO_TEX_DETAIL);
   for (int d = 2; d <= DEMO_DETAIL_LEVELS; ++d) names.push_back(DEMO_TEX_DETAIL + std::to_string(d));
   for (int f = 1; f <= DEMO_CUBE_FACES; ++f) names.push_back(std::string(DEMO_TEX_CUBE) + "." + std::to_string(f));
@@ -90,6 +92,49 @@ TEST_F(DemoData, TexturesTheEngineAsksForAreFoundAndLoad) {
   }
   EXPECT_GE(formats.size(), 8u);
   EXPECT_EQ(formats.count(-1), 0u);
+}
+
+// A pixel as the picture reader gives it, 0x00RRGGBB.
+uint32_t texel(const pxaPICTURE* p, int32_t x, int32_t y, int32_t level) {
+  imPIXEL px{};
+  pxaGetImPixel(p, x, y, level, &px);
+  const auto byte = [](float f) { return static_cast<uint32_t>(std::lround(f * 255.0f)); };
+  return byte(px.r) << 16 | byte(px.g) << 8 | byte(px.b);
+}
+
+// The renderer draws no face colour: the surfaces' textures carry it, exact
+// in their formats, and the ground's light map is flat in its blocks.
+TEST_F(DemoData, SurfaceTexturesAreFlatInTheirColours) {
+  const struct {
+    const char* name;
+    uint32_t colour;
+  } flat[] = {{DEMO_TEX_SAND, DEMO_COLOUR_GROUND}, {DEMO_TEX_ROCK, DEMO_COLOUR_WALL},
+              {DEMO_TEX_SEA, DEMO_COLOUR_SEA},     {DEMO_TEX_WOOD, DEMO_COLOUR_BOX},
+              {DEMO_TEX_CONCRETE, DEMO_COLOUR_RAMP}, {DEMO_TEX_PAINT, DEMO_COLOUR_PAINT},
+              {DEMO_TEX_SAIL, DEMO_COLOUR_SAIL}};
+  for (const auto& f : flat) {
+    pxaPICTURE* p = pxaLoadPicture(txmFindFile(f.name, nullptr));
+    ASSERT_NE(p, nullptr) << f.name;
+    int32_t off = 0;
+    for (uint32_t l = 0; l < p->header.mipCount; ++l) {
+      const auto side = static_cast<int32_t>(p->header.width >> l);
+      for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) off += texel(p, x, y, static_cast<int32_t>(l)) != (f.colour & 0xFFFFFF);
+    }
+    EXPECT_EQ(off, 0) << f.name << ": " << std::hex << texel(p, 0, 0, 0);
+    pxaDestroyImage(p);
+  }
+  pxaPICTURE* lm = pxaLoadPicture(txmFindFile(DEMO_TEX_LIGHTMAP, nullptr));
+  ASSERT_NE(lm, nullptr);
+  const auto side = static_cast<int32_t>(lm->header.width), block = side / DEMO_LIGHTMAP_BLOCKS;
+  int32_t off = 0;
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x) {
+      const auto grey = static_cast<uint32_t>(demoLightMapLevel(x / block, y / block));
+      off += texel(lm, x, y, 0) != (grey << 16 | grey << 8 | grey);
+    }
+  EXPECT_EQ(off, 0);
+  pxaDestroyImage(lm);
 }
 
 TEST_F(DemoData, FontPageMeasuresEveryPrintableCharacter) {

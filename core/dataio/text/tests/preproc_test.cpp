@@ -126,6 +126,15 @@ TEST_F(Preprocessor, NestingLimits) {
   EXPECT_EQ(lastError(), "Error Too many included files");
 }
 
+TEST_F(Preprocessor, IncludesAreCappedInAll) {
+  // Twice itself at every level: without a cap on the files opened in all,
+  // 2^20 opens before the depth stops it. Each opened file gives one line.
+  write("twice.txt", "x\n#include \"twice.txt\"\n#include \"twice.txt\"\n");
+  std::vector<std::string> words = readAll("twice.txt");
+  EXPECT_EQ(words.size(), 1025u);
+  EXPECT_EQ(lastError(), "Error Too many included files");
+}
+
 TEST_F(Preprocessor, EndInsideAnIncludeAndElseAcrossFiles) {
   write("outer.txt", "#if 1\n#include \"inner.txt\"\n#endif\nlast\n");
   write("inner.txt", "in\n#else\n#end\nnot\n");

@@ -1,0 +1,85 @@
+// Contract test of the demo data's slider and sound data files: read back with
+// the shared game library's readers, every name its consumers ask for is there.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/dataio/tio.h"
+#include "core/framework/vek.h"
+#include "gamelib/vekgdata.h"
+#include "testing/scratch.h"
+#include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_gamelib.h"
+
+namespace {
+
+std::string g_out;
+
+class DemoGamelibData : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_out = drovak::testing::scratchPath("demodata");
+    vekSetStartupFlags(0);
+    ASSERT_EQ(vekInit("demodata gamelib test"), 1);
+    ASSERT_EQ(tioInit(), 1);
+    ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
+  }
+  static void TearDownTestSuite() {
+    tioTerm(0);
+    vekTerm();
+  }
+};
+
+TEST_F(DemoGamelibData, SliderFilesHoldTheirDefinitions) {
+  const struct {
+    const char* file;
+    std::vector<std::pair<const char*, uint32_t>> sliders;  // name, kind flags
+  } files[] = {
+      {DEMO_SLIDER_TEXT,
+       {{DEMO_SLIDER_SPEED, VEK_SLIDER_FLOAT}, {DEMO_SLIDER_LAPS, 0}, {DEMO_SLIDER_CURVE, VEK_SLIDER_SPLINE}}},
+      {DEMO_SLIDER_CHUNKS, {{DEMO_SLIDER_HUD, VEK_SLIDER_FLOAT}}},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    vekSlider** sliders = nullptr;
+    const std::string path = g_out + "/" DEMO_SLIDER_DIR "/" + f.file;
+    const int32_t n = vekgReadSliders(path.c_str(), &sliders);
+    ASSERT_EQ(n, static_cast<int32_t>(f.sliders.size()));
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_STREQ(sliders[i]->name, f.sliders[static_cast<size_t>(i)].first);
+      EXPECT_EQ(sliders[i]->flags, f.sliders[static_cast<size_t>(i)].second);
+    }
+    if (f.file == std::string(DEMO_SLIDER_TEXT)) {
+      EXPECT_EQ(sliders[1]->current, DEMO_SLIDER_LAPS_VALUE);
+    }
+    vekgFreeSliders(sliders, n);
+  }
+}
+
+TEST_F(DemoGamelibData, SoundDataNamesTheSoundsAndChannelsOfTheMainDatabase) {
+  const struct {
+    const char* file;
+    const char* first;
+    const char* second;
+  } files[] = {{VEKG_SOUND_FILE, DEMO_SOUND_DIALOG, DEMO_SOUND_CONTROL},
+               {VEKG_CHANNEL_FILE, DEMO_SNCH_DIALOG, DEMO_SNCH_CONTROL}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    vekSoundDatEntry** entries = nullptr;
+    const std::string path = g_out + "/" DEMO_SOUND_DIR "/" + f.file;
+    const int32_t n = vekgReadSoundDat(path.c_str(), &entries);
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(entries[0]->name, f.first);
+    EXPECT_STREQ(entries[1]->name, f.second);
+    if (f.file == std::string(VEKG_SOUND_FILE)) {
+      EXPECT_EQ(entries[0]->value1, DEMO_SOUND_DIALOG_VOLUME);
+      EXPECT_EQ(entries[1]->value1, DEMO_SOUND_CONTROL_VOLUME);
+    } else {
+      EXPECT_NE(entries[0]->value2, 0u);  // audible
+      EXPECT_EQ(entries[1]->value2, 0u);  // muted
+    }
+    vekgFreeSoundDat(entries, n);
+  }
+}
+
+}  // namespace
