@@ -206,6 +206,45 @@ void gmGetProgramFilesDir(char* buffer, size_t size);
 void gmdDumpSystemInfo();
 void gmdDumpConfig();
 
+// ---- shared library binding ------------------------------------------------
+// '&DLL' 0 loads libVEKGame20.so while it is created and frees it when it is
+// destroyed. The file: $DROVAK_VEKGAME when set (tests), else the one beside
+// the program, else the build tree's, else the install tree's. vekLoadLib
+// binds it through the service codes (the game's allocator, pools, stores and
+// log); the library's command handler becomes a '&CMD' address. Exports are
+// looked up when first needed; a missing mandatory one ends the program with
+// the framework's message. Without the library every call below answers its
+// failure value and calls nothing.
+
+#define GM_DLL_PATH_ENV "DROVAK_VEKGAME"
+
+struct vekSTRTABLE;
+struct vekSlider;
+struct vekSoundDatEntry;
+
+int32_t gmDllIsLoaded();
+const char* gmDllPath();  // the file loaded or tried last; "" before
+// The start-up failure report: VEKFailInitEx (code, subCode), else
+// VEKFailInit (code), which is mandatory then. -1 when it cannot be shown.
+int32_t gmDllFailInit(int32_t code, int32_t subCode);
+const char* gmDllFailLoad(int32_t code);  // the text of a load failure, or null
+// The readers: the count with the array in *out, or -1. The sound data
+// reader is optional (-1 when missing).
+int32_t gmDllSettingsRead(const char* fileName, vekSlider*** out);
+int32_t gmDllSoundDatRead(const char* fileName, vekSoundDatEntry*** out);
+void* gmDllShowStartup(int32_t* textId);  // the splash window, or null
+int32_t gmDllInitHardware(void* hardware);  // 1 Continue, 0 Exit, -1 cannot run
+
+// Language set-up through the library's VEKGameInitLang: the Game table of
+// the language folder's pair becomes the current table (vekCurTable) until
+// gmcTermLanguage frees it. 1, or 0 when no pair exists or the choice was
+// cancelled.
+int gmcInitLanguage();
+void gmcTermLanguage();
+vekSTRTABLE* gmcLanguageTable();  // null before the set-up and after the end
+// String 2 of the table, or "English" when it is empty or missing.
+const char* gmcLanguageName();
+
 // ---- start-up stages and file lists ----------------------------------------
 // The script list (message scripts of the "Script" folders, of the database
 // and of the loaded map), the curve list (the "Spline" folders) and the

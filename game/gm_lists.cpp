@@ -129,13 +129,9 @@ scrpSCRIPT* compileFile(const std::string& path, const std::string& name) {
   return script;
 }
 
-// The library's reader while the library is bound, else the same reader
-// linked into the program.
-VEKSETTINGSREAD sliderReader() {
-  if (gmLIBLOOKUP lookup = _gmLibraryLookup())
-    return reinterpret_cast<VEKSETTINGSREAD>(lookup(VEKG_SETTINGS_READ.name, VEKG_SETTINGS_READ.argumentBytes));
-  return vekgReadSliders;
-}
+// The library's reader while the library is loaded, else (tests of the
+// lists alone) the same reader linked into the program.
+VEKSETTINGSREAD sliderReader() { return gmDllIsLoaded() ? gmDllSettingsRead : vekgReadSliders; }
 
 // One slider into its section of store 3, as a loaded value.
 void storeSlider(const char* section, const vekSlider& s) {
@@ -233,10 +229,6 @@ void gmcTermScripts() {
 
 int32_t _gmcInitSliders() {
   VEKSETTINGSREAD read = sliderReader();
-  if (!read) {
-    vekError("The shared library has no %s", VEKG_SETTINGS_READ.name);
-    return 0;
-  }
   for (const char* extension : {"ini", "vek"}) {
     walkType(GM_PATH_SETTINGS, [extension](const std::string& folder, const std::string& file) {
       if (!sameName(extensionOf(file), extension)) return true;

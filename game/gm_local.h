@@ -50,9 +50,7 @@ uint32_t _gmGetFrameCarry();
 using gmLOOPHOOK = void (*)(uint32_t pass);
 void _gmSetLoopHook(gmLOOPHOOK hook);
 
-// The staged start-up and the library binding addresses; each is the one
-// place the start-up stages and the library binding fill in.
-int32_t _gmDllProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// The staged start-up address; the one place the start-up stages fill in.
 int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self);
 // The stage part of the shutdown: event 28, then every reached stage's
@@ -107,8 +105,6 @@ int gmFaceLoadAll();
 void gmFaceReset();
 int gmPlayerLoadAll();
 void gmPlayerFreeAll();
-int gmcInitLanguage();
-void gmcTermLanguage();
 // Map unloading; mode 4 unloads and then ends the program. 1 when started.
 int gmfUnloadScene(int32_t mode);
 constexpr int32_t GM_UNLOAD_QUIT = 4;
@@ -198,6 +194,12 @@ void _gmdListFolder(const char* folder);
 // Copies a text file into the log, the pack password masked.
 void _gmdDumpTextFile(const char* fileName);
 
+// ---- shared library binding ------------------------------------------------
+
+// The address '&DLL' 0: creation loads and binds the library, GMP_INIT_APP
+// hands it the settings, script, spline and sound folders, destruction frees it.
+int32_t _gmDllProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+
 // ---- start-up stages and file lists ----------------------------------------
 
 // A start-up stage: its action answers 1 next, 0 fail, -1 run again next
@@ -217,8 +219,7 @@ void _gmStartupSetTable(const gmSTAGE* stages, int32_t count);
 constexpr int32_t GM_STAGE_HARDWARE = 88;
 // The failure code of a stage: its own, else 500.
 int32_t _gmStageFailCode(int32_t stage);
-// The failure report: the library's VEKFailInitEx, else VEKFailInit; the
-// last code reported (0 when none since the start-up began).
+// The last failure code reported (0 when none since the start-up began).
 int32_t _gmStartupFailCode();
 
 // The stages of the lists: each 1; the teardowns free what they built.

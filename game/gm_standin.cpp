@@ -1,8 +1,8 @@
 // Stand-ins for the game's modules that are not built yet: the settings tree,
-// the interface, sound, render and input layers, the intro, faces, players,
-// the library's language set-up and map unloading. Each answers as its
-// module does when it has nothing to do, so the start-up, the frame and the
-// window procedure run whole; each goes when its module lands.
+// the interface, sound, render and input layers, the intro, faces, players
+// and map unloading. Each answers as its module does when it has nothing to
+// do, so the start-up, the frame and the window procedure run whole; each
+// goes when its module lands.
 // Depends on the process flags and the settings store.
 #include "game/gm_local.h"
 
@@ -62,10 +62,6 @@ int gmFaceLoadAll() { return 1; }
 void gmFaceReset() {}
 int gmPlayerLoadAll() { return 1; }
 void gmPlayerFreeAll() {}
-
-// The library's language set-up.
-int gmcInitLanguage() { return 1; }
-void gmcTermLanguage() {}
 
 // With no map loaded there is nothing to unload: the unload that ends the
 // program ends it at once (the quit flag, not gmQuit: its close would come

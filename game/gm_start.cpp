@@ -1,6 +1,5 @@
-// The two start-up addresses: '&DLL', which will bind the shared library,
-// and '&STA', which runs the start-up stages one per frame from a table and
-// destroys itself after the last, so the game runs. The table holds the
+// The start-up address '&STA', which runs the start-up stages one per frame
+// from a table and destroys itself after the last, so the game runs. The table holds the
 // stages whose work exists; each module adds its rows as it lands. A stage
 // that fails destroys '&STA', which reports the stage's code and quits; the
 // shutdown then tears down the stages below it, highest first.
@@ -67,11 +66,8 @@ int32_t showSplash() {
   const int32_t rc = gmGameEvent(GM_EVENT_SHOW_SPLASH);
   if (rc == -1) return -1;
   if (rc == 2) return 1;
-  if (gmLIBLOOKUP lookup = _gmLibraryLookup()) {
-    auto show = reinterpret_cast<VEKSHOWSTARTUP>(lookup(VEKG_SHOW_STARTUP.name, VEKG_SHOW_STARTUP.argumentBytes));
-    int32_t textId = 0;
-    if (show && show(&textId)) vekLogPrintf(3, "Start-up picture window given; none is shown\n");
-  }
+  int32_t textId = 0;
+  if (gmDllShowStartup(&textId)) vekLogPrintf(3, "Start-up picture window given; none is shown\n");
   return rc == 0 ? 0 : 1;
 }
 
@@ -274,18 +270,12 @@ const gmSTAGE* findStage(int32_t number) {
   return nullptr;
 }
 
-// Reports a failed start-up through the library (VEKFailInitEx when it has
-// it, else VEKFailInit); while no library is bound, the error channel.
+// Reports a failed start-up on the error channel and through the library.
 void startupFail(int32_t number, int32_t subCode) {
   g_failCode = _gmStageFailCode(number);
   vekError("Start-up failed at stage %i: code %i (%i)", static_cast<int>(number), static_cast<int>(g_failCode),
            static_cast<int>(subCode));
-  if (gmLIBLOOKUP lookup = _gmLibraryLookup()) {
-    if (auto ex = reinterpret_cast<VEKFAILINITEX>(lookup(VEKG_FAIL_INIT_EX.name, VEKG_FAIL_INIT_EX.argumentBytes)))
-      ex(g_failCode, subCode);
-    else if (auto fail = reinterpret_cast<VEKFAILINIT>(lookup(VEKG_FAIL_INIT.name, VEKG_FAIL_INIT.argumentBytes)))
-      fail(g_failCode);
-  }
+  gmDllFailInit(g_failCode, subCode);
   gmQuit();
 }
 
@@ -316,17 +306,6 @@ void startupStep() {
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
-
-int32_t _gmDllProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  switch (message) {
-    case GMP_CREATE: return 1;  // nothing to bind yet: the library's entry points come with the binding
-    case GMP_INIT_APP: return 1;  // the library's data paths go with the binding
-    case GMP_DESTROY: gmdClearKeySequences(); return 1;
-    default: return 0;
-  }
-}
 
 int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self) {

@@ -1,16 +1,20 @@
 // Tests of the game program as a process: it runs headless on the demo data
 // with a configuration folder of its own, "Quit" in "autoexec.gm" ends it
 // with exit code 0, a second start while one runs leaves the running game's
-// log alone, and a wrong command line ends with a message.
+// log alone, a wrong command line ends with a message, and so does a missing
+// shared library or a missing mandatory export of it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/framework/vekcfg.h"
 #include "game/gm_local.h"
+#include "gamelib/vekgame.h"
 #include "platform/win/winlock.h"
 #include "testing/runprogram.h"
 #include "testing/scratch.h"
@@ -95,4 +99,33 @@ TEST(Drovak, QuoteInAnArgumentIsRefused) {
   ProgramResult r = runGame({"-ini", "a\"b"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("double quote"), std::string::npos) << r.err;
+}
+
+// The library the environment names: the build's own, a missing file, and a
+// library without the mandatory VEKGameInitLang.
+TEST(Drovak, StartUpWithAndWithoutTheLibrary) {
+  const struct {
+    const char* name;
+    const char* library;  // null: the build's own
+    int exitCode;
+    const char* text;  // in the log or on stderr
+  } cases[] = {
+      {"library", nullptr, 0, "Language: English"},
+      {"nolibrary", "/nonexistent/" VEKGAME_LIBRARY, 255, "The dynamic link library VEKGame20.dll can't be load"},
+      {"noexport", DROVAK_VEKGAME_STUB, VEK_EXIT_FATAL, "missing run-time function _VEKGameInitLang@8"},
+  };
+  for (const auto& c : cases) {
+    const std::string config = configFolder(c.name, "Quit\n");
+    if (c.library) setenv(GM_DLL_PATH_ENV, c.library, 1);
+    else unsetenv(GM_DLL_PATH_ENV);
+    ProgramResult r = runGame({"-ini", config});
+    unsetenv(GM_DLL_PATH_ENV);
+    const std::string log = readFile(config + "/" GM_LOG_FILE);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err << log;
+    const bool told = log.find(c.text) != std::string::npos || r.err.find(c.text) != std::string::npos;
+    EXPECT_TRUE(told) << c.name << "\n" << r.err << log;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
+    }
+  }
 }

@@ -7,14 +7,12 @@
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
-#include "gamelib/vekgame.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -144,43 +142,3 @@ TEST_F(Startup, CodesOfTheGameTable) {
 }
 
 
-namespace {
-
-std::vector<std::pair<int32_t, int32_t>> g_reported;
-int32_t failInitEx(int32_t code, int32_t subCode) {
-  g_reported.emplace_back(code, subCode);
-  return 1;
-}
-int32_t failInit(int32_t code) {
-  g_reported.emplace_back(code, -1);
-  return 1;
-}
-bool g_hasEx = true;
-void* lookup(const char* name, int32_t bytes) {
-  if (g_hasEx && std::string(name) == VEKG_FAIL_INIT_EX.name && bytes == VEKG_FAIL_INIT_EX.argumentBytes)
-    return reinterpret_cast<void*>(failInitEx);
-  if (std::string(name) == VEKG_FAIL_INIT.name && bytes == VEKG_FAIL_INIT.argumentBytes)
-    return reinterpret_cast<void*>(failInit);
-  return nullptr;
-}
-
-}  // namespace
-
-// The failure goes to the library's extended report when it has one, else
-// to the plain one; a start-up that ends well reports nothing.
-TEST_F(Startup, FailureIsReportedThroughTheLibrary) {
-  gmSetLibraryLookup(lookup);
-  for (bool hasEx : {true, false}) {
-    g_hasEx = hasEx;
-    g_reported.clear();
-    g_failAt = 9;
-    run();
-    const std::vector<std::pair<int32_t, int32_t>> want = {{509, hasEx ? 0 : -1}};
-    EXPECT_EQ(g_reported, want) << hasEx;
-  }
-  g_reported.clear();
-  g_failAt = -1;
-  run();
-  EXPECT_TRUE(g_reported.empty());
-  gmSetLibraryLookup(nullptr);
-}

@@ -1,0 +1,123 @@
+// The binding of the shared game library in-process: '&DLL' loads the real
+// library, installs its command address and the lookup, the language set-up
+// takes the demo language, and the destroy frees it all. The process cases
+// are in drovak_test.cpp.
+#include "game/gm_local.h"
+
+#include "core/dataio/tio.h"
+#include "core/framework/vekapp.h"
+#include "core/framework/vekcfg.h"
+#include "core/framework/vekstr.h"
+#include "core/messages/gmp.h"
+#include "engine/svc/svc.h"
+#include "gamelib/vekgame.h"
+#include "platform/win/winmodule.h"
+#include "testing/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The framework, data I/O and message framework the binding needs.
+class Binding : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vekSetStartupFlags(0);
+    ASSERT_EQ(vekInit("Drovak binding test"), 1);
+    ASSERT_EQ(tioInit(), 1);
+    ASSERT_TRUE(gmpInit(100, 50, 50, 150));
+    ASSERT_TRUE(gmpInitClasses(50));
+  }
+  void TearDown() override {
+    gmcTermLanguage();
+    gmpDestroyAddress(GM_ADR_DLL, 0);
+    gmpTerm();
+    tioTerm(0);
+    vekTerm();
+    vekFreeLibs();
+  }
+  static bool bind() { return gmpCreateAddress(GM_ADR_DLL, 0, GMPA_SYSTEM, _gmDllProc, 0, 1) != nullptr; }
+};
+
+}  // namespace
+
+TEST_F(Binding, LoadsTheLibraryWithItsCommandAddressAndFreesIt) {
+  ASSERT_TRUE(bind()) << gmDllPath();
+  EXPECT_EQ(gmDllIsLoaded(), 1);
+  EXPECT_NE(std::string(gmDllPath()).find(VEKGAME_LIBRARY), std::string::npos);
+  ASSERT_NE(gmpFindAddress(GM_CLASS_COMMAND, 0), nullptr);
+  // config.gm and the log reach the optional exports through the lookup.
+  ASSERT_NE(_gmLibraryLookup(), nullptr);
+  EXPECT_NE(_gmLibraryLookup()("SetPackFile", 8), nullptr);
+  EXPECT_NE(_gmLibraryLookup()("VEKGmdErrorCB", 4), nullptr);
+  EXPECT_EQ(_gmLibraryLookup()("VEKNoSuchExport", 4), nullptr);
+  // The library bound itself through the service codes.
+  ASSERT_EQ(vekModuleCount(), 1);
+  EXPECT_NE(vekModuleBoundMark(0), 0);
+  vekSlider** sliders = nullptr;
+  EXPECT_EQ(gmDllSettingsRead("no-such-file.ini", &sliders), -1);
+  // The handler's messages.
+  for (uint32_t m : {GMP_TIMER, GMP_TIMER_CLASS, GMP_RENDER, GMP_TERM_APP, GMP_TERM})
+    EXPECT_EQ(gmpSendTo(GM_ADR_DLL, 0, m, 0, nullptr), 1) << m;
+  EXPECT_EQ(gmpSendTo(GM_ADR_DLL, 0, GMP_TERM + 1, 0, nullptr), 0);
+
+  gmpDestroyAddress(GM_ADR_DLL, 0);
+  EXPECT_EQ(gmDllIsLoaded(), 0);
+  EXPECT_EQ(gmpFindAddress(GM_CLASS_COMMAND, 0), nullptr);
+  EXPECT_EQ(_gmLibraryLookup(), nullptr);
+  EXPECT_EQ(vekModuleHandle(0), nullptr);
+  // Without the library nothing is called.
+  EXPECT_EQ(gmDllFailInit(501, 0), -1);
+  EXPECT_EQ(gmDllFailLoad(705), nullptr);
+  EXPECT_EQ(gmcInitLanguage(), 0);
+}
+
+TEST_F(Binding, LanguageSetUpTakesTheDemoLanguage) {
+  ASSERT_TRUE(bind());
+  ASSERT_EQ(gmcInitLanguage(), 1);
+  vekSTRTABLE* table = gmcLanguageTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_STREQ(table->language, DROVAK_LANGUAGE_DEFAULT);
+  EXPECT_EQ(vekCurTable, table);
+  EXPECT_STREQ(gmcLanguageName(), "English");
+  EXPECT_STREQ(_vekGetString(nullptr, DROVAK_TEXT_TITLE), "Drovak");
+  gmcTermLanguage();
+  EXPECT_EQ(gmcLanguageTable(), nullptr);
+  EXPECT_EQ(vekCurTable, nullptr);
+}
+
+TEST_F(Binding, MissingLanguageFilesFailTheSetUp) {
+  const std::string empty = drovak::testing::scratchDir("gamedll/nolanguage");
+  std::filesystem::create_directories(empty);
+  VEKCommandLine cl;
+  cl.Parse(("-lang " + empty).c_str());
+  ASSERT_EQ(_gmcParseCmdLine(&cl), 1);
+  ASSERT_TRUE(bind());
+  EXPECT_EQ(gmcInitLanguage(), 0);
+  EXPECT_EQ(gmcLanguageTable(), nullptr);
+  _gmcResetOptions();
+}
+
+// GMP_INIT_APP hands the library the settings, script, spline and sound
+// folders, each type in the order of the path table.
+TEST_F(Binding, InitAppHandsTheLibraryItsFolders) {
+  ASSERT_EQ(gmPathInit(), 1);
+  gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SOUND, "/d/sound", 0, 0);
+  gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SCRIPT, "/d/script1", 0, 0);
+  gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_DB, "/d/models", 0, 0);
+  gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SETTINGS, "/d/settings", 0, 0);
+  gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SCRIPT, "/d/script2", 0, 0);
+  setenv(GM_DLL_PATH_ENV, DROVAK_VEKGAME_STUB, 1);
+  const bool bound = bind();
+  unsetenv(GM_DLL_PATH_ENV);
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(gmpSendTo(GM_ADR_DLL, 0, GMP_INIT_APP, 0, nullptr), 1);
+  auto calls = reinterpret_cast<const char* (*)()>(winFindExport(vekModuleHandle(0), "stubSetPathCalls"));
+  ASSERT_NE(calls, nullptr);
+  EXPECT_STREQ(calls(), "Settings=/d/settings;Script=/d/script1;Script=/d/script2;Sound=/d/sound;");
+  gmPathTerm();
+}

@@ -1,0 +1,33 @@
+// A stand-in for the shared game library that the binding accepts (it has
+// vekDllInit and VEKGameInitDll) but that lacks VEKGameInitLang, which the
+// language set-up must find. It keeps the folders VEKGameSetPath hands it,
+// which the tests read back through stubSetPathCalls.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#define STUB_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr uint32_t QUERY = 100;
+constexpr int32_t QUERY_ANSWER = 5;
+
+char g_calls[4096];
+
+// Answers every message 1: takes no command, creation and destruction succeed.
+int32_t handler(uint32_t, void*, intptr_t, intptr_t, void*) { return 1; }
+
+}  // namespace
+
+STUB_EXPORT int32_t vekDllInit(uint32_t code, intptr_t) { return code == QUERY ? QUERY_ANSWER : 1; }
+
+STUB_EXPORT void* VEKGameInitDll(int32_t) { return reinterpret_cast<void*>(&handler); }
+
+// Each call as "kind=folder;".
+STUB_EXPORT void VEKGameSetPath(const char* kind, const char* folder) {
+  const size_t used = std::strlen(g_calls);
+  std::snprintf(g_calls + used, sizeof g_calls - used, "%s=%s;", kind, folder);
+}
+
+STUB_EXPORT const char* stubSetPathCalls() { return g_calls; }
