@@ -30,9 +30,11 @@
 #define DROVAK_SPLINE_DEMO "demo.spl"
 
 // Race settings as text, read through the preprocessor and expressions:
-// "Key = expression" lines; the main file includes a second one.
+// "Key = expression" lines; the main file includes a second one. Every
+// ".ini" and ".vek" file of the settings folders is a slider file, so the
+// race text has an extension of its own.
 #define DROVAK_RACE_DIR "Settings"
-#define DROVAK_RACE_FILE "race.ini"
+#define DROVAK_RACE_FILE "race.txt"
 #define DROVAK_RACE_INCLUDE "laps.inc"
 #define DROVAK_RACE_LAPS "Laps"
 

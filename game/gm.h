@@ -244,3 +244,36 @@ void gmcTermLanguage();
 vekSTRTABLE* gmcLanguageTable();  // null before the set-up and after the end
 // String 2 of the table, or "English" when it is empty or missing.
 const char* gmcLanguageName();
+
+// ---- start-up stages and file lists ----------------------------------------
+// The script list (message scripts of the "Script" folders, of the database
+// and of the loaded map), the curve list (the "Spline" folders) and the
+// slider files (the "Settings" folders, into sections of store 3) are built
+// by the start-up stages and freed by their teardowns. Names are compared
+// without case; the first file of a name wins.
+
+struct scrpSCRIPT;
+struct r3dSpline;
+
+constexpr size_t GM_SPLINE_MAX = 500;  // curve files; later ones are ignored
+
+// The compiled script of that name, or null (reported as an error).
+scrpSCRIPT* gmcFindScript(const char* name);
+// Takes a compiled script into the list; mapScript 1 for a map's scripts,
+// which gmcFreeMapScripts destroys at each unload. 1, or 0 for no script.
+int32_t gmcAddScript(scrpSCRIPT* script, int32_t mapScript);
+void gmcFreeMapScripts();
+void gmcTermScripts();
+// The curve record of that name (its first field is the curve), or null; a
+// curve that failed to load is not found.
+r3dSpline** gmcFindSpline(const char* name);
+
+// Set when a settings lookup names a missing key; the start-up fails with
+// its own code at the check stage when it is set.
+void gmSetSettingsError();
+int32_t gmSettingsError();
+
+// Broadcast at the end of the start-up: the 2D screen size (two int32 as the
+// parameter), then that the tuning values of the slider files changed.
+constexpr uint32_t GM_MSG_SCREEN_SIZE = 132;
+constexpr uint32_t GM_MSG_SLIDERS_CHANGED = 133;

@@ -31,7 +31,8 @@ int32_t quitCommand(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   if (message == GMP_CREATE || message == GMP_DESTROY) return 1;
-  if (message != GMP_COMMAND) return 0;
+  // The framework's application messages (GMP_INIT_APP stops its broadcast at a 0).
+  if (message != GMP_COMMAND) return message >= GMP_RENDER && message <= GMP_TERM ? 1 : 0;
   // 0 takes the command; 1 lets the next '&CMD' address try it.
   if (!isCommand(reinterpret_cast<const char*>(param), "Quit")) return 1;
   gmPostClose();

@@ -199,3 +199,41 @@ void _gmdDumpTextFile(const char* fileName);
 // The address '&DLL' 0: creation loads and binds the library, GMP_INIT_APP
 // hands it the settings, script, spline and sound folders, destruction frees it.
 int32_t _gmDllProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+
+// ---- start-up stages and file lists ----------------------------------------
+
+// A start-up stage: its action answers 1 next, 0 fail, -1 run again next
+// frame (null: nothing to do, next); its teardown undoes it in the shutdown
+// (null: nothing); code is its failure code, 0 for a stage that cannot fail.
+struct gmSTAGE {
+  int32_t number;
+  const char* name;
+  int32_t (*action)();
+  void (*teardown)();
+  int32_t code;
+};
+// Tests: run the start-up over another table (sorted by number); null
+// restores the game's own.
+void _gmStartupSetTable(const gmSTAGE* stages, int32_t count);
+// A failure above this stage releases the render device before the report.
+constexpr int32_t GM_STAGE_HARDWARE = 88;
+// The failure code of a stage: its own, else 500.
+int32_t _gmStageFailCode(int32_t stage);
+// The last failure code reported (0 when none since the start-up began).
+int32_t _gmStartupFailCode();
+
+// The stages of the lists: each 1; the teardowns free what they built.
+int32_t _gmcInitScripts();
+int32_t _gmcInitSliders();
+void _gmcTermSliders();
+int32_t _gmcInitSplines();
+void _gmcTermSplines();
+int32_t _gmcSliderFileCount();
+int32_t _gmcSplineCount();
+// The value a float slider stores: the value at its position between the
+// values at its ends; 0 when the ends are the same position.
+double _gmSliderValue(int32_t first, int32_t last, int32_t current, float firstValue, float lastValue);
+// The database stages: the root of the first "DB" path naming a file, and
+// the compiled script nodes of it.
+int32_t _gmfLoadDatabase();
+int32_t _gmfLoadDatabaseScripts();

@@ -8,31 +8,108 @@
 #include "game/gm_local.h"
 
 #include "core/dataio/tio.h"
+#include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
+#include "core/messages/scripts/scrp.h"
+#include "engine/cdt/cdt.h"
+#include "engine/d3d8/d3d8.h"
+#include "engine/mod2/mod2.h"
+#include "engine/rend/rend.h"
+#include "engine/rhw/rhw.h"
+#include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "engine/vis/vis.h"
+#include "gamelib/vekgame.h"
+#include "math/r3d.h"
+#include "modeldb/mod.h"
+#include "modeldb/mod_kinds.h"
+#include "modeldb/proc/modp.h"
+#include "platform/win/winpath.h"
 
-// ---- types -----------------------------------------------------------------
-
-namespace {
-
-// A stage's action answers 1 next, 0 fail, -1 run again next frame.
-struct Stage {
-  int32_t number;
-  const char* name;
-  int32_t (*action)();
-  void (*teardown)();  // null: nothing to undo
-  int32_t code;        // failure code; 0 for a stage that cannot fail
-};
+#include <iterator>
+#include <string>
 
 // ---- state -----------------------------------------------------------------
 
+namespace {
+
 int32_t g_stage = 0;
 bool g_silent = false;  // the destroy of a close during start-up reports nothing
+int32_t g_failCode = 0;
+int32_t g_settingsError = 0;
 
 // ---- internal functions ----------------------------------------------------
 
-int32_t debugModule() { return gmpCreateAddress(GM_ADR_DEBUG, 0, GMPA_SYSTEM, _gmdProc, 0, 3) ? 1 : 0; }
-void debugModuleEnd() { gmpDestroyAddress(GM_ADR_DEBUG, 0); }
+// Runs a game event as a stage: -1 again, 0 fail, anything else next.
+template <int32_t Event>
+int32_t event() {
+  const int32_t rc = gmGameEvent(Event);
+  return rc == -1 ? -1 : rc != 0 ? 1 : 0;
+}
+// A game event as a stage whose only success is 1.
+template <int32_t Event>
+int32_t eventExactly() {
+  return gmGameEvent(Event) == 1 ? 1 : 0;
+}
+// The one event stage that asks again but succeeds only with 1.
+int32_t user1() {
+  const int32_t rc = gmGameEvent(GM_EVENT_USER1);
+  return rc == -1 ? -1 : rc == 1 ? 1 : 0;
+}
+template <int32_t Event>
+void eventTeardown() {
+  gmGameEvent(Event);
+}
+
+// The splash needs the library's window; without one the start-up goes on.
+int32_t showSplash() {
+  const int32_t rc = gmGameEvent(GM_EVENT_SHOW_SPLASH);
+  if (rc == -1) return -1;
+  if (rc == 2) return 1;
+  int32_t textId = 0;
+  if (gmDllShowStartup(&textId)) vekLogPrintf(3, "Start-up picture window given; none is shown\n");
+  return rc == 0 ? 0 : 1;
+}
+
+void missingKey(vekPtrInt, const char* section, const char* key) {
+  vekLogPrintf(2, "Missing settings key %s/%s\n", section ? section : "", key ? key : "");
+  gmSetSettingsError();
+}
+
+// The debug module also watches the settings lookups for missing keys.
+int32_t debugModule() {
+  if (!gmpCreateAddress(GM_ADR_DEBUG, 0, GMPA_SYSTEM, _gmdProc, 0, 3)) return 0;
+  vekCfgSetMissingCB(missingKey);
+  return 1;
+}
+void debugModuleEnd() {
+  vekCfgSetMissingCB(nullptr);
+  gmpDestroyAddress(GM_ADR_DEBUG, 0);
+}
+
+int32_t models() {
+  if (!modInit()) return 0;
+  // The game's mesh conversion hook comes with the level hooks.
+  mod2SetOptions(MOD2_OPT_GAME);
+  return 1;
+}
+void modelsEnd() { modTerm(); }
+
+int32_t modelsExt() { return modInitExtFiles(0) ? 1 : 0; }
+
+int32_t scene() {
+  _gmScene = scnCreate();
+  return _gmScene ? 1 : 0;
+}
+void sceneEnd() {
+  scnDestroy(static_cast<scnSCENE*>(_gmScene));
+  _gmScene = nullptr;
+}
+
+int32_t noise() { return noiseInit() ? 1 : 0; }
+int32_t vision() { return visInit() ? 1 : 0; }
+int32_t collision() { return cdtInit() ? 1 : 0; }
+int32_t scripts() { return scrpInit() ? 1 : 0; }
 
 int32_t configGm() { return _gmcReadConfigGM() ? 1 : 0; }
 
@@ -42,7 +119,52 @@ int32_t debugLevel() {
   return 1;
 }
 
+int32_t renderHardware() {
+  rhwRegisterDriverSource(d3d8GetDriverSource());
+  return rhwInit() ? 1 : 0;
+}
+void renderHardwareEnd() {
+  if (rhwIsInitedHW()) rhwTermHW();
+  rhwTerm();
+  rhwRegisterDriverSource(nullptr);
+}
+
+void databaseEnd() { modSetDBRoot(nullptr); }
+
 int32_t hardware() { return gmInitHardware(0) ? 1 : 0; }
+
+int32_t hardwareWait() { return gmHardwareIsAcquiring() ? -1 : 1; }
+
+// The classes decide: the first that answers 0 fails the stage. The 2D
+// screen size goes out either way.
+int32_t initApp() {
+  uint32_t refusedBy = 0;
+  int32_t refusedNumber = 0;
+  const int rc = gmpBroadcastEx(GMP_INIT_APP, 0, GMPB_CLASSES | GMPB_STOP, gmpFindAddress(GM_ADR_STARTUP, 0),
+                                &refusedBy, &refusedNumber);
+  if (!rc) vekError("GMP_INIT_APP refused by 0x%08X %i", static_cast<unsigned>(refusedBy), static_cast<int>(refusedNumber));
+  int32_t screen[2] = {GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT};
+  gmpBroadcast(GM_MSG_SCREEN_SIZE, reinterpret_cast<vekPtrInt>(screen), 0);
+  return rc ? 1 : 0;
+}
+void initAppEnd() {
+  gmpBroadcast(GMP_TERM_APP, 0, GMPB_CLASSES);
+  auto* sc = static_cast<scnSCENE*>(_gmScene);
+  if (!sc || !sc->protos) return;
+  for (int32_t i = 0; i < SCN_MAX_PROTOS; ++i)
+    if (sc->protos[i].magic == SCN_PROTO_MAGIC && sc->protos[i].tree) rendReleaseObjTree(sc->protos[i].tree);
+}
+
+int32_t sliderChange() {
+  gmpBroadcast(GM_MSG_SLIDERS_CHANGED, 0, GMPB_CLASSES);
+  return 1;
+}
+
+int32_t checkIni() {
+  if (!g_settingsError) return 1;
+  vekPrint("An error occured during vek_setup processing");
+  return 0;
+}
 
 int32_t autoexecGm() {
   vekPrint("Loading %s", GM_AUTOEXEC_GM);
@@ -66,32 +188,94 @@ int32_t lastStage() {
   return 1;
 }
 
-constexpr Stage kStages[] = {
+// Depth first below a node: every script node not marked as uncompiled
+// goes into the script list; 0 at the first that does not compile.
+int32_t compileScriptNodes(modOBJECT* parent) {
+  for (modOBJECT* node = modGetNextChild(parent, nullptr); node; node = modGetNextChild(parent, node)) {
+    if (node->kind == MOD_SCRIPT && !(node->exState & MOD_SCRI_STX_NOCOMPILE)) {
+      scrpSCRIPT* script = mod2CompileScript(node, node->name);
+      if (!script) return 0;
+      gmcAddScript(script, 0);
+    }
+    if (!compileScriptNodes(node)) return 0;
+  }
+  return 1;
+}
+
+// The stages whose work exists, by number. Numbers not listed are passed
+// over; those of modules still to come are named where they will go.
+constexpr gmSTAGE kStages[] = {
+    {0, "_GM_INIT_FIRST", nullptr, nullptr, 0},
+    {2, "_GM_INIT_SHOW_SPLASH", showSplash, nullptr, 502},
     {4, "_GM_INIT_DEBUG", debugModule, debugModuleEnd, 504},
+    // 5 _GM_INIT_DEBUG_RND: the debug module's drawing address.
+    {6, "_GM_INIT_DUMMY3", nullptr, nullptr, 0},
+    {7, "_GM_INIT_MODELS", models, modelsEnd, 507},
+    {8, "_GM_INIT_MODELS_EXT", modelsExt, modTermExtFiles, 508},
+    {10, "_GM_INIT_GMCAMERA", nullptr, nullptr, 510},
+    {11, "_GM_INIT_GMSCENE", scene, sceneEnd, 511},
+    {13, "_GM_INIT_NOISE_INIT", noise, noiseTerm, 513},
+    {14, "_GM_INIT_VISION_INIT", vision, visTerm, 514},
+    {15, "_GM_INIT_CDT_INIT", collision, cdtTerm, 515},
+    {17, "_GM_INIT_SCRIPT_INIT", scripts, scrpTerm, 517},
+    {18, "_GM_INIT_SCRIPT_USER", event<GM_EVENT_SCRIPT_USER>, eventTeardown<GM_EVENT_TERM_SCRIPT_USER>, 518},
     {20, "_GM_INIT_CONFIG_GM", configGm, nullptr, 520},
     {21, "_GM_INIT_DEBUG_LEVEL", debugLevel, nullptr, 0},
+    {22, "_GM_INIT_SLIDERS", _gmcInitSliders, _gmcTermSliders, 522},
+    {23, "_GM_INIT_SPLINES", _gmcInitSplines, _gmcTermSplines, 523},
+    {24, "_GM_INIT_SCRIPTS", _gmcInitScripts, gmcTermScripts, 524},
+    {25, "_GM_INIT_SOUNDMNG", eventExactly<GM_EVENT_SOUND_INIT>, eventTeardown<GM_EVENT_TERM_SOUND>, 525},
+    {27, "_GM_INIT_RENDER", eventExactly<GM_EVENT_RENDER_INIT>, eventTeardown<GM_EVENT_TERM_RENDER>, 527},
+    {29, "_GM_INIT_RHW", renderHardware, renderHardwareEnd, 529},
+    {31, "_GM_INIT_DATABASE", _gmfLoadDatabase, databaseEnd, 531},
+    {32, "_GM_INIT_LOAD_SCRP", _gmfLoadDatabaseScripts, nullptr, 532},
+    // 33 _GM_INIT_LOAD_MOD: the database's prototypes, with the prototype maker.
+    {35, "_GM_INIT_LOAD_SND_CHAN", nullptr, nullptr, 535},
+    {36, "_GM_INIT_LOAD_SOUNDS", nullptr, nullptr, 536},
+    // 38 _GM_INIT_HWDRIVER: the hardware choice of the render address.
+    // 39 'GSCD', 41 'GSMP', 43 'GINP', 47 'GRND', 49 'ATEX', 51 'VMNG',
+    // 53 'ZERO', 55 'VVOL', 56 'GNET': the system addresses, each with its module.
+    {45, "_GM_INIT_SYS_ADDR_INPUTR", nullptr, nullptr, 545},
+    {59, "_GM_INIT_SYS_ADDR_USER", event<GM_EVENT_SYS_ADDR_USER>, eventTeardown<GM_EVENT_TERM_SYS_ADDR_USER>, 559},
+    // 63 _GM_INIT_DBTEX: the database's textures, with the texture manager's start.
+    // 65..68: the interface classes '&DSK', '&MSG', '&CON', '&SCN'.
+    {72, "_GM_INIT_INTERFACE_USER", event<GM_EVENT_INTERFACE_USER>, eventTeardown<GM_EVENT_TERM_INTERFACE_USER>,
+     572},
+    // 76, 77: the engine's classes 'DUMM' and 'DYNA'.
+    {81, "_GM_INIT_CLASSES_USER", event<GM_EVENT_CLASSES_USER>, eventTeardown<GM_EVENT_TERM_CLASSES_USER>, 581},
+    // 85 _GM_INIT_SHOW_WND: showing the main window, with the splash window.
+    {86, "_GM_INIT_AFTER_SHOW", event<GM_EVENT_AFTER_SHOW>, nullptr, 586},
     {88, "_GM_INIT_HARDWARE", hardware, gmReleaseHardware, 588},
+    {89, "_GM_INIT_HW_WAIT", hardwareWait, nullptr, 0},
+    // 91 _GM_INIT_TEX_PRELOAD, 97 _GM_INIT_TEX_ALL: with the texture manager's start.
+    // 92 _GM_INIT_REND_SYS: the 2D drawing, system font and console of the render address.
+    {93, "_GM_INIT_REND_USER", event<GM_EVENT_REND_USER>, eventTeardown<GM_EVENT_TERM_REND_USER>, 593},
+    {95, "_GM_INIT_USER1", user1, nullptr, 595},
+    {99, "_GM_INIT_SOUND_AL", nullptr, nullptr, 599},
+    {101, "_GM_INIT_INIT_APP", initApp, initAppEnd, 601},
+    {102, "_GM_INIT_SLIDER_CHANGE", sliderChange, nullptr, 0},
+    {103, "_GM_INIT_CHECK_INI", checkIni, nullptr, 602},
     {105, "_GM_INIT_AUTOEXEC_GM", autoexecGm, nullptr, 605},
     {107, "_GM_INIT_DEBUG_GM", debugGm, nullptr, 0},
+    // 109 _GM_INIT_DEBUGMAP: the start-up map, with the map loader.
     {GM_STAGE_LAST, "_GM_INIT_LAST", lastStage, nullptr, 0},
 };
 
-const Stage* findStage(int32_t number) {
-  for (const Stage& s : kStages)
-    if (s.number == number) return &s;
+const gmSTAGE* g_table = kStages;
+int32_t g_tableSize = static_cast<int32_t>(std::size(kStages));
+
+const gmSTAGE* findStage(int32_t number) {
+  for (int32_t i = 0; i < g_tableSize; ++i)
+    if (g_table[i].number == number) return &g_table[i];
   return nullptr;
 }
 
-int32_t failCode(int32_t number) {
-  const Stage* s = findStage(number);
-  return s && s->code ? s->code : 500;
-}
-
-// Reports a failed start-up; the shared library's report is not bound yet,
-// so the code goes to the error channel.
+// Reports a failed start-up on the error channel and through the library.
 void startupFail(int32_t number, int32_t subCode) {
-  vekError("Start-up failed at stage %i: code %i (%i)", static_cast<int>(number),
-           static_cast<int>(failCode(number)), static_cast<int>(subCode));
+  g_failCode = _gmStageFailCode(number);
+  vekError("Start-up failed at stage %i: code %i (%i)", static_cast<int>(number), static_cast<int>(g_failCode),
+           static_cast<int>(subCode));
+  gmDllFailInit(g_failCode, subCode);
   gmQuit();
 }
 
@@ -103,14 +287,14 @@ void startupStep() {
     gmpDestroyAddress(GM_ADR_STARTUP, 0);
     return;
   }
-  const Stage* stage = nullptr;
+  const gmSTAGE* stage = nullptr;
   while (g_stage <= GM_STAGE_LAST && !(stage = findStage(g_stage))) ++g_stage;
   if (!stage) {
     gmpDestroyAddress(GM_ADR_STARTUP, 0);
     return;
   }
   vekLogPrintf(8, "Start-up stage %i %s\n", static_cast<int>(stage->number), stage->name);
-  int32_t rc = stage->action();
+  int32_t rc = stage->action ? stage->action() : 1;
   if (rc == -1) return;
   if (rc == 0) {
     gmpDestroyAddress(GM_ADR_STARTUP, 0);
@@ -131,6 +315,8 @@ int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
     case GMP_CREATE:
       g_stage = 0;
       g_silent = false;
+      g_failCode = 0;
+      g_settingsError = 0;
       _gmResetGameEvents();
       gmpSetGMPIdle();  // the framework is idle during the start-up
       return 1;
@@ -138,7 +324,10 @@ int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
     case GMP_DRAW: gmGameEvent(GM_EVENT_STARTUP_FRAME); return 1;
     case GMP_DESTROY:
       gmpClearGMPIdle();
-      if (g_stage != GM_STAGE_LAST && g_stage != 0 && !g_silent) startupFail(g_stage, 0);
+      if (g_stage == GM_STAGE_LAST || g_silent) return 1;
+      // The render device goes first, so the report can be seen.
+      if (g_stage > GM_STAGE_HARDWARE) gmReleaseHardware();
+      if (g_stage != 0) startupFail(g_stage, 0);
       return 1;
     case GMP_TIMER_CLASS:
     case GMP_INIT_APP: return 1;
@@ -158,5 +347,58 @@ void _gmStartupDestroySilently() {
 void _gmStartupTeardown() {
   gmGameEvent(GM_EVENT_TERM_FIRST);
   for (int32_t n = g_stage - 1; n >= 1; --n)
-    if (const Stage* s = findStage(n); s && s->teardown) s->teardown();
+    if (const gmSTAGE* s = findStage(n); s && s->teardown) s->teardown();
+}
+
+void _gmStartupSetTable(const gmSTAGE* stages, int32_t count) {
+  g_table = stages ? stages : kStages;
+  g_tableSize = stages ? count : static_cast<int32_t>(std::size(kStages));
+}
+
+int32_t _gmStageFailCode(int32_t number) {
+  const gmSTAGE* s = findStage(number);
+  return s && s->code ? s->code : 500;
+}
+
+int32_t _gmStartupFailCode() { return g_failCode; }
+
+void gmSetSettingsError() { g_settingsError = 1; }
+int32_t gmSettingsError() { return g_settingsError; }
+
+// The database root: the first "DB" path that names a file.
+int32_t _gmfLoadDatabase() {
+  // The description kind reads its own chunk; the game's reader for it
+  // comes with the prototype module.
+  vekLogPrintf(3, "Initialize database...\n");
+  const char* path = nullptr;
+  for (int32_t n = 0; (path = gmPathGet(GM_PATH_DB, n, 0)); ++n)
+    if (winExists(path) && !winIsDirectory(path)) break;
+  if (!path) return 0;
+  const std::string file = path;
+  tioHANDLE* previous = tioGetHandle();
+  tioHANDLE* h = tioInitFile(file.c_str(), TIO_READ | TIO_BINARY);
+  if (!h) {
+    tioSetHandle(previous);
+    vekError("Can't open %s", file.c_str());
+    return 0;
+  }
+  tioSetHandle(h);
+  modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
+  tiohTermHandle(h);
+  tioSetHandle(previous);
+  if (!root) {
+    vekError("Can't load %s", file.c_str());
+    return 0;
+  }
+  modSetDBRoot(root);
+  const size_t slash = file.find_last_of("/\\");
+  modAddExtPath(slash == std::string::npos ? "." : file.substr(0, slash).c_str());
+  return 1;
+}
+
+// Every script node of the database that is to be compiled goes into the
+// script list; one that does not compile fails the stage.
+int32_t _gmfLoadDatabaseScripts() {
+  modOBJECT* root = modGetDBRoot();
+  return root ? compileScriptNodes(root) : 1;
 }

@@ -18,6 +18,7 @@
 #include "platform/win/winlock.h"
 #include "testing/runprogram.h"
 #include "testing/scratch.h"
+#include "tools/mkdata/demodata.h"
 
 namespace fs = std::filesystem;
 using drovak::testing::ProgramResult;
@@ -46,7 +47,7 @@ std::string configFolder(const std::string& name, const std::string& autoexec, b
   std::string dir = scratch() + "/" + name;
   fs::remove_all(dir);
   fs::create_directories(dir);
-  if (ownConfigGm) writeFile(dir + "/" GM_CONFIG_GM, "Database = \".\\Models\"\n");
+  if (ownConfigGm) writeFile(dir + "/" GM_CONFIG_GM, "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n");
   writeFile(dir + "/" GM_AUTOEXEC_GM, autoexec);
   return dir;
 }

@@ -6,7 +6,13 @@
 #include "core/framework/vekapp.h"
 #include "core/messages/gmp.h"
 #include "platform/win/winwindow.h"
+#include "core/framework/vekcfg.h"
+#include "gamelib/vekgame.h"
+#include "math/r3d.h"
+#include "modeldb/mod.h"
 #include "testing/scratch.h"
+#include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_gamelib.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +25,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The demo database of the build's data folder.
+const std::string kConfig = "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n";
+
 // What the hook saw.
 int32_t g_runningPass = -1;   // the first pass without '&STA'
 int32_t g_stageAtClose = -1;  // the stage when the close was scripted
 uint32_t g_closeAtPass = 0;
 bool g_closeWhenRunning = false;
+// What the running game had of the demo data's lists.
+int32_t g_demoLaps = -1;
+bool g_demoCurve = false;
+bool g_databaseRoot = false;
 
 void closeEvent() {
   winEVENT e;
@@ -35,6 +48,9 @@ void watchStartup(uint32_t pass) {
   const bool startup = gmpFindAddress(GM_ADR_STARTUP, 0) != nullptr;
   if (!startup && g_runningPass < 0) {
     g_runningPass = static_cast<int32_t>(pass);
+    vekCfgGetInt(VEKCFG_SESSION, "demo_tuning", DEMO_SLIDER_LAPS, &g_demoLaps);
+    g_demoCurve = gmcFindSpline("demo") && *gmcFindSpline("demo");
+    g_databaseRoot = modGetDBRoot() != nullptr;
     if (g_closeWhenRunning) closeEvent();
   }
   if (!g_closeWhenRunning && pass == g_closeAtPass && startup) {
@@ -51,11 +67,13 @@ class Process : public ::testing::Test {
     g_runningPass = g_stageAtClose = -1;
     g_closeAtPass = 0;
     g_closeWhenRunning = false;
+    g_demoLaps = -1;
+    g_demoCurve = g_databaseRoot = false;
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     config_ = drovak::testing::scratchDir("process/" + name);
     fs::remove_all(config_);
     fs::create_directories(config_);
-    write(GM_CONFIG_GM, "Database = \".\\Models\"\n");
+    write(GM_CONFIG_GM, kConfig);
     _gmSetLoopHook(watchStartup);
   }
   void TearDown() override {
@@ -120,4 +138,45 @@ TEST_F(Process, QuitInTheCommandFileEndsTheGame) {
   EXPECT_NE(text.find("Loading " GM_AUTOEXEC_GM), std::string::npos) << text;
   EXPECT_EQ(text.find("Start-up failed"), std::string::npos) << text;
   EXPECT_EQ(text.find("Unknown command"), std::string::npos) << text;
+}
+
+// With no config.gm of its own the game reads the demo data's: the start-up
+// runs every stage to the last, with the database, the slider files in store
+// 3 and the curves; the shutdown frees them.
+TEST_F(Process, StartsOnTheDemoData) {
+  fs::remove(config_ + "/" GM_CONFIG_GM);
+  write(GM_AUTOEXEC_GM, "");
+  g_closeWhenRunning = true;
+  EXPECT_EQ(run(), 0);
+  EXPECT_GE(g_runningPass, 0) << log();
+  EXPECT_EQ(_gmStartupStage(), GM_STAGE_LAST);
+  EXPECT_EQ(log().find("Start-up failed"), std::string::npos) << log();
+  EXPECT_EQ(g_demoLaps, DEMO_SLIDER_LAPS_VALUE);
+  EXPECT_TRUE(g_demoCurve);
+  EXPECT_TRUE(g_databaseRoot);
+  EXPECT_EQ(modGetDBRoot(), nullptr);
+  EXPECT_EQ(gmcFindSpline("demo"), nullptr);
+}
+
+// The failing stage's code in the report; the stages below it are undone.
+TEST_F(Process, FailingStagesReportTheirCodes) {
+  struct Case {
+    const char* config;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"Database = \"Models/none.qv\"\n", "code 531"},
+      {"Database = \"Models/main.qv\"\nSet \"NoSuchKey\" 1\n", "code 602"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    write(GM_CONFIG_GM, c.config);
+    write(GM_AUTOEXEC_GM, "");
+    g_runningPass = -1;
+    g_closeAtPass = UINT32_MAX;
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(log().find(std::string("Start-up failed at stage ")), std::string::npos) << log();
+    EXPECT_NE(log().find(c.report), std::string::npos) << log();
+    EXPECT_EQ(modGetDBRoot(), nullptr);
+  }
 }

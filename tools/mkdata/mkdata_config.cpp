@@ -18,6 +18,7 @@ bool writeConfig(const std::string& out) {
   static const char kText[] =
       "# Data paths of the demo set, relative to the data folder.\n"
       "Database = \"" DEMO_MODEL_DIR "\"\n"
+      "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n"
       "Texturepath = \"" DEMO_TEXTURE_DIR "\"\n"
       "Splinepath = \"" DROVAK_SPLINE_DIR "\"\n"
       "SettingsPath = \"" DROVAK_RACE_DIR "\"\n"

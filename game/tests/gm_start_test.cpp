@@ -1,0 +1,144 @@
+// The staged start-up over a table of stub stages: the order with numbers
+// passed over, a stage that asks again, a failing stage with its code and
+// the teardown of exactly the stages reached, highest first, and the
+// failure codes of the game's own table.
+#include "game/gm_local.h"
+
+#include "core/framework/vekcfg.h"
+#include "core/messages/gmp.h"
+#include "engine/svc/svc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_calls;
+int32_t g_failAt = -1;   // the stub stage that fails
+int32_t g_againLeft = 0;  // frames stage 5 still asks again
+
+int32_t act(int32_t n) {
+  g_calls.push_back("run " + std::to_string(n));
+  return n == g_failAt ? 0 : 1;
+}
+template <int32_t N>
+int32_t stub() {
+  return act(N);
+}
+template <int32_t N>
+void undo() {
+  g_calls.push_back("undo " + std::to_string(N));
+}
+int32_t again5() {
+  if (g_againLeft > 0) {
+    --g_againLeft;
+    g_calls.push_back("again 5");
+    return -1;
+  }
+  return act(5);
+}
+int32_t last() {
+  g_calls.push_back("run 110");
+  gmpDestroyAddress(GM_ADR_STARTUP, 0);
+  return 1;
+}
+
+const gmSTAGE kStubs[] = {
+    {0, "first", nullptr, nullptr, 0},
+    {3, "three", stub<3>, undo<3>, 503},
+    {5, "five", again5, undo<5>, 505},
+    {9, "nine", stub<9>, nullptr, 509},
+    {40, "forty", stub<40>, undo<40>, 0},
+    {103, "check", stub<103>, undo<103>, 602},
+    {GM_STAGE_LAST, "last", last, nullptr, 0},
+};
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(vekInit("Drovak"), 1);
+    ASSERT_TRUE(gmpInit(100, 50, 50, 150));
+    ASSERT_TRUE(gmpInitClasses(10));
+    g_calls.clear();
+    g_failAt = -1;
+    g_againLeft = 0;
+    _gmQuitFlag = 0;
+    _gmStartupSetTable(kStubs, static_cast<int32_t>(std::size(kStubs)));
+  }
+  void TearDown() override {
+    _gmStartupSetTable(nullptr, 0);
+    gmpTerm();
+    vekTerm();
+  }
+  // One GMP_TIMER a frame until '&STA' is gone (at most frames), then the
+  // stage part of the shutdown.
+  int run(int frames = 200) {
+    if (!gmpCreateAddress(GM_ADR_STARTUP, 0, GMPA_SYSTEM | GMPA_ENABLED, _gmStartupProc, 0, 1)) return -1;
+    int f = 0;
+    while (gmpFindAddress(GM_ADR_STARTUP, 0) && f < frames) {
+      gmpSendTo(GM_ADR_STARTUP, 0, GMP_TIMER, 0, nullptr);
+      ++f;
+    }
+    g_calls.push_back("shutdown");
+    _gmStartupTeardown();
+    return f;
+  }
+};
+
+}  // namespace
+
+TEST_F(Startup, RunsTheStagesInOrderAndAgain) {
+  g_againLeft = 2;
+  EXPECT_EQ(run(), 9);  // one frame a stage, two more for stage 5
+  const std::vector<std::string> want = {"run 3",  "again 5", "again 5", "run 5", "run 9", "run 40",
+                                         "run 103", "run 110", "shutdown", "undo 103", "undo 40", "undo 5",
+                                         "undo 3"};
+  EXPECT_EQ(g_calls, want);
+  EXPECT_EQ(_gmStartupStage(), GM_STAGE_LAST);
+  EXPECT_EQ(_gmStartupFailCode(), 0);
+  EXPECT_EQ(_gmQuitFlag, 0);
+}
+
+// A failing stage reports its code (500 when it has none), quits, and the
+// shutdown undoes the stages below it only, highest first.
+TEST_F(Startup, FailureReportsItsCodeAndUndoesTheStagesReached) {
+  struct Case {
+    int32_t failAt;
+    int32_t code;
+    std::vector<std::string> undone;
+  };
+  const Case cases[] = {
+      {3, 503, {}},
+      {9, 509, {"undo 5", "undo 3"}},
+      {40, 500, {"undo 5", "undo 3"}},
+      {103, 602, {"undo 40", "undo 5", "undo 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failAt);
+    g_calls.clear();
+    g_failAt = c.failAt;
+    _gmQuitFlag = 0;
+    run();
+    EXPECT_EQ(_gmStartupStage(), c.failAt);
+    EXPECT_EQ(_gmStartupFailCode(), c.code);
+    EXPECT_EQ(_gmQuitFlag, 1);
+    const auto shutdown = std::find(g_calls.begin(), g_calls.end(), "shutdown");
+    ASSERT_NE(shutdown, g_calls.end());
+    EXPECT_EQ(std::vector<std::string>(shutdown + 1, g_calls.end()), c.undone);
+    EXPECT_EQ(g_calls[shutdown - g_calls.begin() - 1], "run " + std::to_string(c.failAt));
+  }
+}
+
+TEST_F(Startup, CodesOfTheGameTable) {
+  _gmStartupSetTable(nullptr, 0);
+  const std::pair<int32_t, int32_t> codes[] = {{7, 507},  {11, 511}, {22, 522}, {23, 523}, {24, 524},
+                                               {29, 529}, {31, 531}, {101, 601}, {103, 602}, {105, 605},
+                                               {21, 500}, {1, 500}, {111, 500}};
+  for (const auto& [stage, code] : codes) EXPECT_EQ(_gmStageFailCode(stage), code) << stage;
+}
+
+
