@@ -71,8 +71,8 @@ constexpr uint32_t GM_ADR_RENDER = 'GRND';
 constexpr uint32_t GM_ADR_UNLOAD = 'GUNL';
 
 // Messages of the game manager besides the engine's (engine/svc/svc.h).
-constexpr uint32_t GMP_CAMERA_PLACE = 102;  // to the address bound to a viewport camera
-constexpr uint32_t GMP_KEY_PRESSED = 112;   // parameter: pointer to the key or character
+constexpr uint32_t GMP_CAMERA_PLACE = 102;    // to the address bound to a viewport camera
+constexpr uint32_t GMP_KEY_PRESSED = 112;     // parameter: pointer to the key or character
 constexpr uint32_t GM_WINDOW_MAXIMIZE = 136;  // to 'GRND' 0 when the window is maximized
 
 // The frame-rate limit in frames a second, 0 unlimited: at most that many
@@ -232,7 +232,7 @@ const char* gmDllFailLoad(int32_t code);  // the text of a load failure, or null
 // reader is optional (-1 when missing).
 int32_t gmDllSettingsRead(const char* fileName, vekSlider*** out);
 int32_t gmDllSoundDatRead(const char* fileName, vekSoundDatEntry*** out);
-void* gmDllShowStartup(int32_t* textId);  // the splash window, or null
+void* gmDllShowStartup(int32_t* textId);    // the splash window, or null
 int32_t gmDllInitHardware(void* hardware);  // 1 Continue, 0 Exit, -1 cannot run
 
 // Language set-up through the library's VEKGameInitLang: the Game table of

@@ -137,13 +137,15 @@ VEKSETTINGSREAD sliderReader() { return gmDllIsLoaded() ? gmDllSettingsRead : ve
 void storeSlider(const char* section, const vekSlider& s) {
   if (s.flags & VEK_SLIDER_SPLINE) return;
   const bool isFloat = (s.flags & VEK_SLIDER_FLOAT) != 0;
-  vekCFGVALUE* v = isFloat ? vekCfgAddFloat(VEKCFG_SESSION, section, s.name) : vekCfgAddInt(VEKCFG_SESSION, section, s.name);
+  vekCFGVALUE* v =
+      isFloat ? vekCfgAddFloat(VEKCFG_SESSION, section, s.name) : vekCfgAddInt(VEKCFG_SESSION, section, s.name);
   if (!v) {
     vekLogPrintf(2, "veksCreateSection(%s) failed to create key %s\n", section, s.name);
     return;
   }
   v->data.i = s.current;
-  if (isFloat) v->data.f = static_cast<float>(_gmSliderValue(s.first, s.last, s.current, s.firstValue, s.lastValue));
+  if (isFloat)
+    v->data.f = static_cast<float>(_gmSliderValue(s.first, s.last, s.current, s.firstValue, s.lastValue));
   v->flags = 0;
 }
 
@@ -160,7 +162,8 @@ void freeSliderRec(SliderRec& r) {
 double _gmSliderValue(int32_t first, int32_t last, int32_t current, float firstValue, float lastValue) {
   const double range = static_cast<double>(last) - first;
   if (std::fabs(range) < 1e-6) return 0.0;
-  return firstValue + (static_cast<double>(current) - first) * (static_cast<double>(lastValue) - firstValue) / range;
+  return firstValue +
+         (static_cast<double>(current) - first) * (static_cast<double>(lastValue) - firstValue) / range;
 }
 
 // -- scripts --

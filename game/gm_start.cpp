@@ -142,7 +142,9 @@ int32_t initApp() {
   int32_t refusedNumber = 0;
   const int rc = gmpBroadcastEx(GMP_INIT_APP, 0, GMPB_CLASSES | GMPB_STOP, gmpFindAddress(GM_ADR_STARTUP, 0),
                                 &refusedBy, &refusedNumber);
-  if (!rc) vekError("GMP_INIT_APP refused by 0x%08X %i", static_cast<unsigned>(refusedBy), static_cast<int>(refusedNumber));
+  if (!rc)
+    vekError("GMP_INIT_APP refused by 0x%08X %i", static_cast<unsigned>(refusedBy),
+             static_cast<int>(refusedNumber));
   int32_t screen[2] = {GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT};
   gmpBroadcast(GM_MSG_SCREEN_SIZE, reinterpret_cast<vekPtrInt>(screen), 0);
   return rc ? 1 : 0;

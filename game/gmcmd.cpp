@@ -53,7 +53,9 @@ std::string g_settings;  // settings file path
 
 // ---- internal functions ----------------------------------------------------
 
-const VEKCommandLine* commandLineOf(const VEKCommandLine* given) { return given ? given : vekApp.GetCommandLine(); }
+const VEKCommandLine* commandLineOf(const VEKCommandLine* given) {
+  return given ? given : vekApp.GetCommandLine();
+}
 
 std::string defaultConfigFolder() { return winConfigHome(); }
 

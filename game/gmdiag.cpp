@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr int32_t kListMax = 400;   // entries of one folder listing
-constexpr int kLineMax = 4096;      // characters of a dumped text line
-constexpr int kBinaryShown = 128;   // bytes of a binary value
+constexpr int32_t kListMax = 400;                                         // entries of one folder listing
+constexpr int kLineMax = 4096;                                            // characters of a dumped text line
+constexpr int kBinaryShown = 128;                                         // bytes of a binary value
 constexpr uint16_t kStoreFlags = VEKCFG_NOT_LOADED | VEKCFG_HAS_DEFAULT;  // the store's own bits
 #define GM_MASK "********"
 
@@ -40,13 +40,13 @@ struct EditState {
   const char* name;
 };
 const EditState kEditStates[] = {
-    {1, "VEKS_CTL_STATIC"},    {2, "VEKS_CTL_EDIT"},     {4, "VEKS_CTL_COMBOLIST"}, {8, "VEKS_CTL_COMBOTEXT"},
-    {16, "VEKS_CTL_CHECKBOX"}, {32, "VEKS_CTL_CHECKBOX"}, {64, "VEKS_CTL_RADIOBOX"}, {128, "VEKS_CTL_TRACKBAR"},
+    {1, "VEKS_CTL_STATIC"},    {2, "VEKS_CTL_EDIT"},       {4, "VEKS_CTL_COMBOLIST"}, {8, "VEKS_CTL_COMBOTEXT"},
+    {16, "VEKS_CTL_CHECKBOX"}, {32, "VEKS_CTL_CHECKBOX"},  {64, "VEKS_CTL_RADIOBOX"}, {128, "VEKS_CTL_TRACKBAR"},
     {256, "VEKS_CTL_SPIN"},    {512, "VEKS_CTL_READONLY"},
 };
 
-const char* const kTypeNames[] = {"VEKS_KEY_NONE",   "VEKS_KEY_DWORD",  "VEKS_KEY_STRING", "VEKS_KEY_BINARY",
-                                  "VEKS_KEY_FLOAT",  "VEKS_KEY_FLOAT2", "VEKS_KEY_FLOAT3"};
+const char* const kTypeNames[] = {"VEKS_KEY_NONE",  "VEKS_KEY_DWORD",  "VEKS_KEY_STRING", "VEKS_KEY_BINARY",
+                                  "VEKS_KEY_FLOAT", "VEKS_KEY_FLOAT2", "VEKS_KEY_FLOAT3"};
 
 // ---- internal functions ----------------------------------------------------
 
@@ -121,7 +121,7 @@ void listFolder(const std::string& folder, int32_t depth, int32_t* budget) {
       return;
     }
     const std::string path = folder + "/" + e.name;
-    struct stat st{};
+    struct stat st {};
     const bool link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     // a c d e h n o r p s S t, as the report format has them; Linux knows d, h, r and links.
     char attrs[] = "------------";
@@ -152,7 +152,8 @@ std::string hexBytes(const void* data, size_t n) {
 void dumpValue(int32_t n, const vekCFGVALUE* v, const vekCFGSECTION* section) {
   if (v->section != section) out("    Option[%d]: Uncorrect pSect\n", static_cast<int>(n));
   out("    Option[%d]: name = \"%s\" curLen = %u dataLenMax = %u idCtrl = %u idDialog = %u cbFunc = %s\n",
-      static_cast<int>(n), v->name, v->size, v->maximum, v->attributeA, v->attributeB, v->callback ? "set" : "none");
+      static_cast<int>(n), v->name, v->size, v->maximum, v->attributeA, v->attributeB,
+      v->callback ? "set" : "none");
   const uint16_t edit = v->flags & static_cast<uint16_t>(~kStoreFlags);
   if (edit) {
     const char* state = nullptr;
@@ -172,7 +173,9 @@ void dumpValue(int32_t n, const vekCFGVALUE* v, const vekCFGSECTION* section) {
   }
   const float* f = static_cast<const float*>(v->data.block);
   switch (v->type) {
-    case VEKCFG_INT: out("    Option[%d]: %s = %d (0x%08X)\n", static_cast<int>(n), type, v->data.i, v->data.i); break;
+    case VEKCFG_INT:
+      out("    Option[%d]: %s = %d (0x%08X)\n", static_cast<int>(n), type, v->data.i, v->data.i);
+      break;
     case VEKCFG_STRING:
       out("    Option[%d]: %s = \"%s\"\n", static_cast<int>(n), type,
           v->data.block ? static_cast<const char*>(v->data.block) : "");
@@ -181,7 +184,9 @@ void dumpValue(int32_t n, const vekCFGVALUE* v, const vekCFGSECTION* section) {
       out("    Option[%d]: %s = %s\n", static_cast<int>(n), type,
           v->data.block ? hexBytes(v->data.block, v->size < kBinaryShown ? v->size : kBinaryShown).c_str() : "");
       break;
-    case VEKCFG_FLOAT: out("    Option[%d]: fvData = %f\n", static_cast<int>(n), static_cast<double>(v->data.f)); break;
+    case VEKCFG_FLOAT:
+      out("    Option[%d]: fvData = %f\n", static_cast<int>(n), static_cast<double>(v->data.f));
+      break;
     case VEKCFG_VEC2:
       if (f && v->size >= 2 * sizeof(float))
         out("    Option[%d]: %s = %f %f\n", static_cast<int>(n), type, static_cast<double>(f[0]),

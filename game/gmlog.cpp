@@ -37,10 +37,10 @@ constexpr int32_t kErrorLineArgBytes = 4;
 
 // ---- state -----------------------------------------------------------------
 
-std::mutex g_lock;        // every write and the close
-FILE* g_file = nullptr;   // under g_lock
-std::string g_path;       // the file opened last
-std::string g_fallback;   // tests: the folder used when the configuration folder cannot be written
+std::mutex g_lock;         // every write and the close
+FILE* g_file = nullptr;    // under g_lock
+std::string g_path;        // the file opened last
+std::string g_fallback;    // tests: the folder used when the configuration folder cannot be written
 int32_t g_levelGiven = 0;  // config.gm gave a non-zero Debuglevel
 gmLIBLOOKUP g_lookup = nullptr;
 TextFn g_errorLine = nullptr;  // found through g_lookup, kept once found
@@ -115,8 +115,7 @@ int _gmOpenLog() {
     // A read-only configuration folder must not lose the log silently.
     const std::string refused = std::string(gmcConfigFolder()) + "/" GM_LOG_FILE;
     f = openIn(fallbackFolder(), &path);
-    if (f)
-      std::fprintf(stderr, "drovak: cannot write %s; the log goes to %s\n", refused.c_str(), path.c_str());
+    if (f) std::fprintf(stderr, "drovak: cannot write %s; the log goes to %s\n", refused.c_str(), path.c_str());
     else
       std::fprintf(stderr, "drovak: cannot write %s nor a log in %s; no log is kept\n", refused.c_str(),
                    fallbackFolder().c_str());

@@ -61,9 +61,9 @@ const KeywordRow kKeywords[] = {
     {"Set", KW_SET, nullptr},
 };
 
-constexpr int kSetNameMax = 32;    // a key of store 0, with the zero
-constexpr int kSetTextMax = 256;   // a text value, with the zero
-constexpr int kPasswordMax = 32;   // what a pack keeps, with the zero
+constexpr int kSetNameMax = 32;   // a key of store 0, with the zero
+constexpr int kSetTextMax = 256;  // a text value, with the zero
+constexpr int kPasswordMax = 32;  // what a pack keeps, with the zero
 #define GM_PACK_FILE_EXPORT "SetPackFile"
 constexpr int32_t kPackFileArgBytes = 8;
 using PackFileFn = int (*)(const char* path, const char* password);
@@ -131,7 +131,8 @@ bool forEachOf(const char* kind, const char* type, Fn fn) {
 
 bool fileIn(const gmPATH_REC& r, const char* fileName) {
   std::string full;
-  if (!winJoinContained(r.path, withSlashes(fileName).c_str(), &full) || full.size() >= sizeof g_found) return false;
+  if (!winJoinContained(r.path, withSlashes(fileName).c_str(), &full) || full.size() >= sizeof g_found)
+    return false;
   // Packs first, as every open does.
   if (!tioPackFindFile(nullptr, full.c_str(), nullptr, nullptr, nullptr, nullptr) && !winExists(full.c_str()))
     return false;
@@ -325,7 +326,8 @@ const char* gmPathGet(const char* type, int32_t n, int32_t key) {
   };
   if (forEachOf(g_pref, type, [&](const gmPATH_REC& r) { return count(r, false); })) return hit->path;
   if (sameName(g_pref, GM_PATH_KIND_ALL)) return nullptr;
-  return forEachOf(GM_PATH_KIND_ALL, type, [&](const gmPATH_REC& r) { return count(r, true); }) ? hit->path : nullptr;
+  return forEachOf(GM_PATH_KIND_ALL, type, [&](const gmPATH_REC& r) { return count(r, true); }) ? hit->path
+                                                                                                : nullptr;
 }
 
 int32_t gmPathCount() { return static_cast<int32_t>(g_paths.size()); }

@@ -61,7 +61,9 @@ void* hostPoolCalloc(vekPOOL* pool, int32_t count) {
 }
 
 // The host prints the text as it stands and applies its own level.
-int hostLog(uint32_t level, const char* text) { return g_bind.log ? g_bind.log(level, "%s", text ? text : "") : 0; }
+int hostLog(uint32_t level, const char* text) {
+  return g_bind.log ? g_bind.log(level, "%s", text ? text : "") : 0;
+}
 
 const vekMEMHOOKS g_memHooks = {hostMalloc, hostCalloc, hostRealloc, hostFree, hostPoolCalloc};
 
@@ -102,7 +104,8 @@ int32_t vekgDllInit(uint32_t code, vekPtrInt value) {
   }
   if (inRange(code, VEK_DLL_SHARED_FILES_DIR, VEK_DLL_COMMON_CONFIG) ||
       inRange(code, VEK_DLL_APP_CONFIG, VEK_DLL_INSTALL_PATH)) {
-    const uint32_t slot = code < VEK_DLL_APP_CONFIG ? code - VEK_DLL_SHARED_FILES_DIR : code - VEK_DLL_APP_CONFIG + 5;
+    const uint32_t slot =
+        code < VEK_DLL_APP_CONFIG ? code - VEK_DLL_SHARED_FILES_DIR : code - VEK_DLL_APP_CONFIG + 5;
     const char* text = as<const char*>(value);
     vekStrCopy(g_bind.folders[slot], VEK_PATH_MAX, text ? text : "");
     return 1;

@@ -61,8 +61,8 @@ std::string vekgFailReport(int32_t code, int32_t subCode) {
   const char* sub = subCode == 0 ? shown(VEKG_STR_NO_SUBCODE) : shown(subCode);
   char buf[4 * VEKG_RING_LINE];
   std::snprintf(buf, sizeof buf, "%s\n%s <Unknown>\n%s %u\n%s\n%s %s\n", shown(STR_TITLE), shown(STR_MODULE),
-                shown(STR_CODE), static_cast<unsigned>(code), text ? text : shown(VEKG_STR_NO_TEXT), shown(STR_SUB),
-                sub);
+                shown(STR_CODE), static_cast<unsigned>(code), text ? text : shown(VEKG_STR_NO_TEXT),
+                shown(STR_SUB), sub);
   std::string report = buf;
   const std::vector<std::string> lines = vekgErrorLines();
   if (!lines.empty()) report += std::string(shown(STR_MORE)) + "\n";

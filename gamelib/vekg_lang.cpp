@@ -4,10 +4,10 @@
 // registry store, and the registry key made at start. The language dialog is
 // not built yet: where it would be shown, its default answer is taken (the
 // preselected pair, else the first by name) and the store keeps its values.
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "core/dataio/files/tiofiles.h"
 #include "core/framework/vekstr.h"
@@ -41,7 +41,8 @@ std::vector<std::string> systemTables(const char* folder) {
   const std::string mask = joinPath(folder, VEKG_LANG_SYSTEM_DIR, "*.tbl");
   tioFINDDATA found{};
   tioFINDSEARCH* search = tioFindFirstFile(mask.c_str(), &found);
-  for (bool more = search != nullptr; more && names.size() < VEKG_LANG_PAIRS; more = tioFindNextFile(search, &found))
+  for (bool more = search != nullptr; more && names.size() < VEKG_LANG_PAIRS;
+       more = tioFindNextFile(search, &found))
     if (!(found.flags & TIO_FA_DIRECTORY)) names.emplace_back(found.name);
   if (search) tioFindClose(search);
   return names;
@@ -82,7 +83,8 @@ vekSTRTABLE* vekgInitLang(const char* folder, int32_t* found) {
   int32_t count = 0;
   for (const std::string& name : systemTables(folder)) {
     vekSTRTABLE* system = vekLoadTable(joinPath(folder, VEKG_LANG_SYSTEM_DIR, name.c_str()).c_str());
-    vekSTRTABLE* game = system ? vekLoadTable(joinPath(folder, VEKG_LANG_GAME_DIR, name.c_str()).c_str()) : nullptr;
+    vekSTRTABLE* game =
+        system ? vekLoadTable(joinPath(folder, VEKG_LANG_GAME_DIR, name.c_str()).c_str()) : nullptr;
     if (system && game) {
       pairs[count++] = {system, game};
     } else {

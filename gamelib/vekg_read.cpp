@@ -3,9 +3,9 @@
 // are the host's. A walk trusts no end offset: the data I/O chunk reader
 // refuses a header whose end does not fit its parent or the file, and each
 // field's payload is checked against its chunk before it is read.
+#include <strings.h>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "core/dataio/text/tiotext.h"
 #include "core/dataio/tio.h"
@@ -95,7 +95,9 @@ std::string backupOf(const std::string& name) {
   return name.substr(0, name.size() - ext.size() - (ext.empty() ? 0 : 1)) + ".bak";
 }
 
-bool extensionIs(const std::string& name, const char* ext) { return strcasecmp(extensionOf(name).c_str(), ext) == 0; }
+bool extensionIs(const std::string& name, const char* ext) {
+  return strcasecmp(extensionOf(name).c_str(), ext) == 0;
+}
 
 // Room for `bytes` of payload before the chunk's end; damage otherwise.
 bool payload(tioHANDLE* h, const tiohbCHUNK& c, int32_t bytes) {
@@ -172,25 +174,27 @@ int32_t readChunks(const Stream& s, uint16_t rootId, uint16_t recordId, int32_t 
 constexpr const char* TOO_MANY_SLIDERS = "Too many sliders in file";
 
 int32_t readSliderChunks(const Stream& s, vekSlider*** out) {
-  const int32_t n = readChunks<vekSlider>(
-      s, VEKG_SLD_ROOT, VEKG_SLD_DEF, VEK_SLIDER_MAX, VEK_SLIDER_SIZE, TOO_MANY_SLIDERS, out,
-      [](tioHANDLE* h, const tiohbCHUNK& f, vekSlider* r) {
-        switch (f.id) {
-          case VEKG_SLD_NAME: readText(h, f, r->name, VEK_SLIDER_NAME, VEKG_SLD_NAME_KEY); break;
-          case VEKG_SLD_EXPLAIN: readText(h, f, r->explain, VEK_SLIDER_EXPLAIN, 0); break;
-          case VEKG_SLD_FIRST: r->first = static_cast<int32_t>(readDWord(h, f)); break;
-          case VEKG_SLD_LAST: r->last = static_cast<int32_t>(readDWord(h, f)); break;
-          case VEKG_SLD_CURRENT: r->current = static_cast<int32_t>(readDWord(h, f)); break;
-          case VEKG_SLD_SPLINE:
-            if (readDWord(h, f)) r->flags |= VEK_SLIDER_SPLINE;
-            break;
-          case VEKG_SLD_FLAGS: r->flags |= readDWord(h, f); break;
-          case VEKG_SLD_FIRST_VALUE: r->firstValue = readFloat(h, f); break;
-          case VEKG_SLD_LAST_VALUE: r->lastValue = readFloat(h, f); break;
-          default: return false;
-        }
-        return true;
-      });
+  const int32_t n =
+      readChunks<vekSlider>(s, VEKG_SLD_ROOT, VEKG_SLD_DEF, VEK_SLIDER_MAX, VEK_SLIDER_SIZE, TOO_MANY_SLIDERS, out,
+                            [](tioHANDLE* h, const tiohbCHUNK& f, vekSlider* r) {
+                              switch (f.id) {
+                                case VEKG_SLD_NAME:
+                                  readText(h, f, r->name, VEK_SLIDER_NAME, VEKG_SLD_NAME_KEY);
+                                  break;
+                                case VEKG_SLD_EXPLAIN: readText(h, f, r->explain, VEK_SLIDER_EXPLAIN, 0); break;
+                                case VEKG_SLD_FIRST: r->first = static_cast<int32_t>(readDWord(h, f)); break;
+                                case VEKG_SLD_LAST: r->last = static_cast<int32_t>(readDWord(h, f)); break;
+                                case VEKG_SLD_CURRENT: r->current = static_cast<int32_t>(readDWord(h, f)); break;
+                                case VEKG_SLD_SPLINE:
+                                  if (readDWord(h, f)) r->flags |= VEK_SLIDER_SPLINE;
+                                  break;
+                                case VEKG_SLD_FLAGS: r->flags |= readDWord(h, f); break;
+                                case VEKG_SLD_FIRST_VALUE: r->firstValue = readFloat(h, f); break;
+                                case VEKG_SLD_LAST_VALUE: r->lastValue = readFloat(h, f); break;
+                                default: return false;
+                              }
+                              return true;
+                            });
   return n < 0 ? -1 : n;
 }
 
@@ -263,17 +267,17 @@ int32_t readSliderText(const Stream& s, vekSlider*** out) {
 }
 
 int32_t readSoundChunks(const Stream& s, vekSoundDatEntry*** out) {
-  return readChunks<vekSoundDatEntry>(
-      s, VEKG_SND_ROOT, VEKG_SND_ENTRY, VEK_SOUNDDAT_MAX, VEK_SOUNDDAT_SIZE, "Too many sound entries in file", out,
-      [](tioHANDLE* h, const tiohbCHUNK& f, vekSoundDatEntry* e) {
-        switch (f.id) {
-          case VEKG_SND_NAME: readText(h, f, e->name, VEK_SOUNDDAT_NAME, 0); break;
-          case VEKG_SND_VALUE1: e->value1 = readDWord(h, f); break;
-          case VEKG_SND_VALUE2: e->value2 = readDWord(h, f); break;
-          default: return false;
-        }
-        return true;
-      });
+  return readChunks<vekSoundDatEntry>(s, VEKG_SND_ROOT, VEKG_SND_ENTRY, VEK_SOUNDDAT_MAX, VEK_SOUNDDAT_SIZE,
+                                      "Too many sound entries in file", out,
+                                      [](tioHANDLE* h, const tiohbCHUNK& f, vekSoundDatEntry* e) {
+                                        switch (f.id) {
+                                          case VEKG_SND_NAME: readText(h, f, e->name, VEK_SOUNDDAT_NAME, 0); break;
+                                          case VEKG_SND_VALUE1: e->value1 = readDWord(h, f); break;
+                                          case VEKG_SND_VALUE2: e->value2 = readDWord(h, f); break;
+                                          default: return false;
+                                        }
+                                        return true;
+                                      });
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ VEKG_EXPORT void* VEKShowStartup(int32_t*) { return nullptr; }
 
 VEKG_EXPORT void VEKGameSetPath(const char* kind, const char* folder) { vekgSetPath(kind, folder); }
 
-VEKG_EXPORT tioPACK* SetPackFile(const char* path, const char* password) { return vekgSetPackFile(path, password); }
+VEKG_EXPORT tioPACK* SetPackFile(const char* path, const char* password) {
+  return vekgSetPackFile(path, password);
+}
 
 VEKG_EXPORT int32_t VEKGameSetLanguage(vekSTRTABLE* table) {
   vekgSetLanguage(table);
@@ -74,7 +76,9 @@ VEKG_EXPORT const char* VEKFailLoad(int32_t code) { return vekgFailLoad(code); }
 
 VEKG_EXPORT int32_t VEKGmdErrorCB(const char* line) { return vekgErrorLine(line); }
 
-VEKG_EXPORT int32_t VEKSettingsRead(const char* fileName, vekSlider*** out) { return vekgReadSliders(fileName, out); }
+VEKG_EXPORT int32_t VEKSettingsRead(const char* fileName, vekSlider*** out) {
+  return vekgReadSliders(fileName, out);
+}
 
 VEKG_EXPORT int32_t VEKSoundDatRead(const char* fileName, vekSoundDatEntry*** out) {
   return vekgReadSoundDat(fileName, out);

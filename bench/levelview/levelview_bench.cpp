@@ -67,8 +67,9 @@ int main() {
     if (!view.loadLevel()) return 1;
     bestLoad = std::min(bestLoad, seconds(t0, Clock::now()));
   }
-  std::printf("load and convert the demo level: %.2f ms; plain read of its files (%zu bytes): %.3f ms; ratio %.1f\n",
-              bestLoad * 1e3, bytes, bestRead * 1e3, bestLoad / bestRead);
+  std::printf(
+      "load and convert the demo level: %.2f ms; plain read of its files (%zu bytes): %.3f ms; ratio %.1f\n",
+      bestLoad * 1e3, bytes, bestRead * 1e3, bestLoad / bestRead);
 
   levelview::View view;
   if (!view.open(data.c_str())) return 1;
@@ -86,7 +87,8 @@ int main() {
       bestCpu = benchThreadSeconds() - c0;
     }
   }
-  std::printf("demo view 640x480 headless: %.1f frames/s (%.2f ms a frame); renderer's thread %.2f ms a frame, %.0f%%\n",
-              kFrames / bestWall, bestWall * 1e3 / kFrames, bestCpu * 1e3 / kFrames, 100.0 * bestCpu / bestWall);
+  std::printf(
+      "demo view 640x480 headless: %.1f frames/s (%.2f ms a frame); renderer's thread %.2f ms a frame, %.0f%%\n",
+      kFrames / bestWall, bestWall * 1e3 / kFrames, bestCpu * 1e3 / kFrames, 100.0 * bestCpu / bestWall);
   return 0;
 }

@@ -171,7 +171,8 @@ void* vekPoolAlloc(vekPOOL* pool, int32_t count) {
 }
 
 void* vekPoolCalloc(vekPOOL* pool, int32_t count) {
-  if (const vekMEMHOOKS* hooks = _vekMemHooks()) return hooks->poolCalloc ? hooks->poolCalloc(pool, count) : nullptr;
+  if (const vekMEMHOOKS* hooks = _vekMemHooks())
+    return hooks->poolCalloc ? hooks->poolCalloc(pool, count) : nullptr;
   return zeroedRun(pool, count);
 }
 

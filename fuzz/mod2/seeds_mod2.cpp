@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
   const std::string models = std::string(scratch) + "/" DEMO_MODEL_DIR "/";
   bool ok = mkdataWriteAll(scratch) && modInit();
   const std::vector<uint8_t> level = fileBytes(models + DEMO_LEVEL_DB);
-  ok = ok && save(dir + "/" DEMO_LEVEL_DB, level) && save(dir + "/" DEMO_MAIN_DB, fileBytes(models + DEMO_MAIN_DB)) &&
-       eachModel(dir, level);
+  ok = ok && save(dir + "/" DEMO_LEVEL_DB, level) &&
+       save(dir + "/" DEMO_MAIN_DB, fileBytes(models + DEMO_MAIN_DB)) && eachModel(dir, level);
   std::error_code ec;
   std::filesystem::remove_all(scratch, ec);
   modTerm();

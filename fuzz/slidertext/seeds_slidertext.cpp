@@ -11,8 +11,9 @@
 
 int main(int argc, char** argv) {
   if (argc != 2 || !tioInit()) return 2;
-  std::vector<vekSlider> few = {vekgMakeSlider("Grip", VEK_SLIDER_FLOAT, 0, 100, 25, 0.5f, 2.5f, "Tyre grip; higher"),
-                                vekgMakeSlider("Curve", VEK_SLIDER_SPLINE, -5, 5, 0, -1, 1, "")};
+  std::vector<vekSlider> few = {
+      vekgMakeSlider("Grip", VEK_SLIDER_FLOAT, 0, 100, 25, 0.5f, 2.5f, "Tyre grip; higher"),
+      vekgMakeSlider("Curve", VEK_SLIDER_SPLINE, -5, 5, 0, -1, 1, "")};
   std::vector<vekSlider> many;
   for (int i = 0; i < VEK_SLIDER_MAX + 2; ++i) many.push_back(vekgMakeSlider("S", 0, 0, 9, i, 0, 1, "x"));
   const std::string texts[] = {

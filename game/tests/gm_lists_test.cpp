@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <cstdio>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -122,7 +122,8 @@ TEST_F(Lists, SliderFilesFillStoreThree) {
   ASSERT_TRUE(vekgWriteSliderFile((a + "/car.vek").c_str(), {vekgMakeSlider("Laps", 0, 1, 9, 8, 0.0f, 0.0f, "")}));
   ASSERT_TRUE(vekgWriteSliderFile((a + "/hud.vek").c_str(),
                                   {vekgMakeSlider("Scale", VEK_SLIDER_FLOAT, 0, 10, 5, 0.5f, 1.5f, "")}));
-  ASSERT_TRUE(vekgWriteSliderText((b + "/hud.ini").c_str(), {vekgMakeSlider("Scale", 0, 0, 10, 7, 0.0f, 0.0f, "")}));
+  ASSERT_TRUE(
+      vekgWriteSliderText((b + "/hud.ini").c_str(), {vekgMakeSlider("Scale", 0, 0, 10, 7, 0.0f, 0.0f, "")}));
   ASSERT_TRUE(vekgWriteSliderText((b + "/CAR.ini").c_str(), {vekgMakeSlider("Laps", 0, 1, 9, 2, 0.0f, 0.0f, "")}));
   ASSERT_EQ(_gmcInitSliders(), 1);
   EXPECT_EQ(_gmcSliderFileCount(), 2);

@@ -18,7 +18,7 @@
 namespace {
 
 std::vector<std::string> g_calls;
-int32_t g_failAt = -1;   // the stub stage that fails
+int32_t g_failAt = -1;    // the stub stage that fails
 int32_t g_againLeft = 0;  // frames stage 5 still asks again
 
 int32_t act(int32_t n) {
@@ -48,12 +48,9 @@ int32_t last() {
 }
 
 const gmSTAGE kStubs[] = {
-    {0, "first", nullptr, nullptr, 0},
-    {3, "three", stub<3>, undo<3>, 503},
-    {5, "five", again5, undo<5>, 505},
-    {9, "nine", stub<9>, nullptr, 509},
-    {40, "forty", stub<40>, undo<40>, 0},
-    {103, "check", stub<103>, undo<103>, 602},
+    {0, "first", nullptr, nullptr, 0},         {3, "three", stub<3>, undo<3>, 503},
+    {5, "five", again5, undo<5>, 505},         {9, "nine", stub<9>, nullptr, 509},
+    {40, "forty", stub<40>, undo<40>, 0},      {103, "check", stub<103>, undo<103>, 602},
     {GM_STAGE_LAST, "last", last, nullptr, 0},
 };
 
@@ -94,9 +91,9 @@ class Startup : public ::testing::Test {
 TEST_F(Startup, RunsTheStagesInOrderAndAgain) {
   g_againLeft = 2;
   EXPECT_EQ(run(), 9);  // one frame a stage, two more for stage 5
-  const std::vector<std::string> want = {"run 3",  "again 5", "again 5", "run 5", "run 9", "run 40",
-                                         "run 103", "run 110", "shutdown", "undo 103", "undo 40", "undo 5",
-                                         "undo 3"};
+  const std::vector<std::string> want = {"run 3",   "again 5", "again 5", "run 5",    "run 9",
+                                         "run 40",  "run 103", "run 110", "shutdown", "undo 103",
+                                         "undo 40", "undo 5",  "undo 3"};
   EXPECT_EQ(g_calls, want);
   EXPECT_EQ(_gmStartupStage(), GM_STAGE_LAST);
   EXPECT_EQ(_gmStartupFailCode(), 0);
@@ -135,10 +132,8 @@ TEST_F(Startup, FailureReportsItsCodeAndUndoesTheStagesReached) {
 
 TEST_F(Startup, CodesOfTheGameTable) {
   _gmStartupSetTable(nullptr, 0);
-  const std::pair<int32_t, int32_t> codes[] = {{7, 507},  {11, 511}, {22, 522}, {23, 523}, {24, 524},
+  const std::pair<int32_t, int32_t> codes[] = {{7, 507},  {11, 511}, {22, 522},  {23, 523},  {24, 524},
                                                {29, 529}, {31, 531}, {101, 601}, {103, 602}, {105, 605},
-                                               {21, 500}, {1, 500}, {111, 500}};
+                                               {21, 500}, {1, 500},  {111, 500}};
   for (const auto& [stage, code] : codes) EXPECT_EQ(_gmStageFailCode(stage), code) << stage;
 }
-
-

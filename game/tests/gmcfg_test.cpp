@@ -151,8 +151,7 @@ const ConfigCase kConfigCases[] = {
     {"preferences and quality",
      "Texturepath = \"Tex\"\nPreferences = \"High\"\nTexturepath = \"TexHi\", 2\nSplinepath = \"./Spl\"\n", 1,
      "All|TXM|D/Tex|0\nHigh|TXM|D/TexHi|2\nHigh|Spline|C/Spl|0\n", nullptr},
-    {"every record keyword",
-     "TrackPath = \"T\"\nSettingsPath = \"S\"\nScriptPath = \"Sc\"\n", 1,
+    {"every record keyword", "TrackPath = \"T\"\nSettingsPath = \"S\"\nScriptPath = \"Sc\"\n", 1,
      "All|Track|D/T|0\nAll|Settings|D/S|0\nAll|Script|D/Sc|0\n", nullptr},
     {"unknown keyword with a path", "GhostPath = \".\\Ghosts\"\n", 1, "All|GhostPath|C/Ghosts|0\n",
      "Undefined keyword GhostPath"},
@@ -272,12 +271,9 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
     const char* name;
   };
   const Wanted wanted[] = {
-      {GM_PATH_DB, DEMO_MAIN_DB},
-      {GM_PATH_DB, DEMO_LEVEL_DB},
-      {GM_PATH_TXM, DEMO_FONT_PAGE ".pxa"},
-      {GM_PATH_TXM, DEMO_TEX_SAND ".pxa"},
-      {GM_PATH_SPLINE, DROVAK_SPLINE_DEMO},
-      {GM_PATH_SETTINGS, DROVAK_RACE_FILE},
+      {GM_PATH_DB, DEMO_MAIN_DB},           {GM_PATH_DB, DEMO_LEVEL_DB},
+      {GM_PATH_TXM, DEMO_FONT_PAGE ".pxa"}, {GM_PATH_TXM, DEMO_TEX_SAND ".pxa"},
+      {GM_PATH_SPLINE, DROVAK_SPLINE_DEMO}, {GM_PATH_SETTINGS, DROVAK_RACE_FILE},
   };
   for (const Wanted& w : wanted) {
     EXPECT_NE(gmPathFindFile(w.type, w.name), nullptr) << w.type << " " << w.name;
@@ -307,10 +303,10 @@ TEST_F(GameConfig, LookupTriesThePreferredKindThenAll) {
     const char* found;  // below the data folder, or null
   };
   const Case cases[] = {
-      {nullptr, "both.pxa", "all/b/both.pxa"},  {"High", "both.pxa", "high/a/both.pxa"},
+      {nullptr, "both.pxa", "all/b/both.pxa"},    {"High", "both.pxa", "high/a/both.pxa"},
       {"High", "common.pxa", "all/a/common.pxa"}, {"Low", "common.pxa", "all/a/common.pxa"},
-      {nullptr, "BOTH.PXA", "all/b/BOTH.PXA"},  {nullptr, "sub\\..\\both.pxa", nullptr},
-      {nullptr, "missing.pxa", nullptr},        {nullptr, "../all/a/common.pxa", nullptr},
+      {nullptr, "BOTH.PXA", "all/b/BOTH.PXA"},    {nullptr, "sub\\..\\both.pxa", nullptr},
+      {nullptr, "missing.pxa", nullptr},          {nullptr, "../all/a/common.pxa", nullptr},
       {nullptr, "/etc/passwd", nullptr},
   };
   for (const Case& c : cases) {
@@ -603,7 +599,8 @@ TEST_F(GameConfig, AssertHookLogsAndGoesOn) {
   ASSERT_EQ(_gmOpenLog(), 1);
   EXPECT_EQ(_gmAssertCB("gmcmd.cpp", 12, 2), 1);
   _gmCloseLog();
-  EXPECT_NE(readFile(gmLogPath()).find("Level: 2; Assertion failed on gmcmd.cpp, 12; level 2\n"), std::string::npos);
+  EXPECT_NE(readFile(gmLogPath()).find("Level: 2; Assertion failed on gmcmd.cpp, 12; level 2\n"),
+            std::string::npos);
 }
 
 // ---- diagnostics and the password -----------------------------------------------------

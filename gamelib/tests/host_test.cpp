@@ -118,9 +118,9 @@ TEST_F(Host, TheLibraryRegistersAndAnswersTheServiceCodes) {
   } cases[] = {{VEK_DLL_QUERY, 5}, {7, 0}, {206, 0}, {VEK_DLL_POOL + 1, 1}, {VEK_DLL_APP_TITLE, 1}};
   for (const auto& c : cases) EXPECT_EQ(init(c.code, reinterpret_cast<vekPtrInt>("x")), c.answer) << c.code;
   // Every export the host looks up is there.
-  for (const vekgEXPORT& e : {VEKG_INIT_DLL, VEKG_SHOW_STARTUP, VEKG_SET_PATH, VEKG_SET_PACK_FILE, VEKG_SET_LANGUAGE,
-                              VEKG_INIT_LANG, VEKG_INIT_HWR, VEKG_FAIL_INIT, VEKG_FAIL_INIT_EX, VEKG_FAIL_LOAD,
-                              VEKG_ERROR_CB, VEKG_SETTINGS_READ, VEKG_SOUNDDAT_READ})
+  for (const vekgEXPORT& e : {VEKG_INIT_DLL, VEKG_SHOW_STARTUP, VEKG_SET_PATH, VEKG_SET_PACK_FILE,
+                              VEKG_SET_LANGUAGE, VEKG_INIT_LANG, VEKG_INIT_HWR, VEKG_FAIL_INIT, VEKG_FAIL_INIT_EX,
+                              VEKG_FAIL_LOAD, VEKG_ERROR_CB, VEKG_SETTINGS_READ, VEKG_SOUNDDAT_READ})
     EXPECT_NE(vekFindRunTimeFunc(s_lib, e.name, e.argumentBytes, 0), nullptr) << e.name;
   // Nothing of its own framework is visible.
   EXPECT_EQ(winFindExport(s_lib, "vekProcessDllAttach"), nullptr);
@@ -128,8 +128,8 @@ TEST_F(Host, TheLibraryRegistersAndAnswersTheServiceCodes) {
 }
 
 TEST_F(Host, TheHandlerAnswersItsMessages) {
-  for (uint32_t m : {VEKGAME_MSG_COMMAND, VEKGAME_MSG_TIMER_CLASS, 105u, 108u, VEKGAME_MSG_TERM,
-                     VEKGAME_MSG_RESTORE_FILTER})
+  for (uint32_t m :
+       {VEKGAME_MSG_COMMAND, VEKGAME_MSG_TIMER_CLASS, 105u, 108u, VEKGAME_MSG_TERM, VEKGAME_MSG_RESTORE_FILTER})
     EXPECT_EQ(m_handler(m, nullptr, 0, 0, nullptr), 1) << m;
   for (uint32_t m : {GMP_TIMER, 104u, 111u}) EXPECT_EQ(m_handler(m, nullptr, 0, 0, nullptr), 0) << m;
 }
@@ -138,8 +138,8 @@ TEST_F(Host, CreationRegistersTheVideoDefaultsInTheHostStore) {
   const struct {
     const char* key;
     int32_t value;
-  } cases[] = {{"XResolution", 640}, {"YResolution", 480}, {"WindowMode", 0}, {"WaitPending", 1},
-               {"ShowShift", 1},     {"Monitor", 0}};
+  } cases[] = {{"XResolution", 640}, {"YResolution", 480}, {"WindowMode", 0},
+               {"WaitPending", 1},   {"ShowShift", 1},     {"Monitor", 0}};
   for (const auto& c : cases) {
     int32_t v = -1;
     EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, "RHW", c.key, &v), 1) << c.key;

@@ -109,7 +109,7 @@ TEST(Preselect, Cases) {
     int32_t chosen;
     int32_t showShiftAfter;
   } cases[] = {
-      {{"English"}, nullptr, 0, 0, 1},              // one pair: show-shift counts as 1
+      {{"English"}, nullptr, 0, 0, 1},               // one pair: show-shift counts as 1
       {{"Deutsch", "English"}, "english", 1, 1, 1},  // any case
       {{"Deutsch", "English"}, "Français", 1, -1, 1},
       {{"Deutsch", "English"}, nullptr, 0, -1, 0},

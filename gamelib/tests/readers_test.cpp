@@ -96,7 +96,8 @@ void expectSame(const vekSlider& got, const vekSlider& want) {
 
 std::vector<vekSlider> numberedSliders(int n) {
   std::vector<vekSlider> v;
-  for (int i = 0; i < n; ++i) v.push_back(vekgMakeSlider(("S" + std::to_string(i)).c_str(), 0, 0, 10, i, 0, 0, ""));
+  for (int i = 0; i < n; ++i)
+    v.push_back(vekgMakeSlider(("S" + std::to_string(i)).c_str(), 0, 0, 10, i, 0, 0, ""));
   return v;
 }
 
@@ -233,7 +234,8 @@ std::vector<std::pair<const char*, std::vector<uint8_t>>> damagedSliderFiles() {
   ChunkBytes shortField;
   shortField.chunk(VEKG_SLD_ROOT, 0, [](ChunkBytes& root) {
     root.f32(1);
-    root.chunk(VEKG_SLD_DEF, 0, [](ChunkBytes& def) { def.chunk(VEKG_SLD_FIRST, 0, [](ChunkBytes& f) { f.u16(1); }); });
+    root.chunk(VEKG_SLD_DEF, 0,
+               [](ChunkBytes& def) { def.chunk(VEKG_SLD_FIRST, 0, [](ChunkBytes& f) { f.u16(1); }); });
   });
   out.emplace_back("dword field of two bytes", shortField.bytes());
   return out;
@@ -253,7 +255,8 @@ TEST_F(Readers, DamagedSliderChunksAreRefused) {
 
 TEST_F(Readers, SoundDataReadsBackWhatItsWriterWrote) {
   const std::string path = scratchPath(VEKG_SOUND_FILE);
-  ASSERT_TRUE(vekgWriteSoundDat(path.c_str(), {vekgMakeSoundDat("engine", 80, 1), vekgMakeSoundDat("horn", 0, 0)}));
+  ASSERT_TRUE(
+      vekgWriteSoundDat(path.c_str(), {vekgMakeSoundDat("engine", 80, 1), vekgMakeSoundDat("horn", 0, 0)}));
   SoundDat got(path);
   ASSERT_EQ(got.count, 2);
   EXPECT_EQ(got[0].size, VEK_SOUNDDAT_SIZE);
@@ -311,7 +314,8 @@ TEST_F(Readers, AForeignOrDamagedSoundFileFallsBackToItsBak) {
 
 TEST_F(Readers, AThousandSoundEntriesAtMostWithOneWarning) {
   std::vector<vekSoundDatEntry> many;
-  for (int i = 0; i < VEK_SOUNDDAT_MAX + 2; ++i) many.push_back(vekgMakeSoundDat(("s" + std::to_string(i)).c_str(), 1, 1));
+  for (int i = 0; i < VEK_SOUNDDAT_MAX + 2; ++i)
+    many.push_back(vekgMakeSoundDat(("s" + std::to_string(i)).c_str(), 1, 1));
   const std::string path = scratchPath("many.dat");
   ASSERT_TRUE(vekgWriteSoundDat(path.c_str(), many));
   SoundDat got(path);

@@ -70,10 +70,10 @@ constexpr struct {
   const char* key;
   int32_t value;
 } kLensFlare[] = {
-    {"SizeSun", 12}, {"ColorRSun", 255}, {"ColorGSun", 255}, {"ColorBSun", 255}, {"TimeShootRay", 10},
-    {"CamOffset", 0}, {"Dist1", 30},     {"Dist2", 60},       {"Dist3", 40},       {"Dist4", 80},
-    {"Size1", 6},     {"Size2", 4},      {"Size3", 8},        {"Size4", 5},        {"Size5", 20},
-    {"ColorR1", 255}, {"ColorG1", 200},  {"ColorB1", 120},    {"ColorR3", 120},    {"ColorG3", 200},
+    {"SizeSun", 12},  {"ColorRSun", 255}, {"ColorGSun", 255}, {"ColorBSun", 255}, {"TimeShootRay", 10},
+    {"CamOffset", 0}, {"Dist1", 30},      {"Dist2", 60},      {"Dist3", 40},      {"Dist4", 80},
+    {"Size1", 6},     {"Size2", 4},       {"Size3", 8},       {"Size4", 5},       {"Size5", 20},
+    {"ColorR1", 255}, {"ColorG1", 200},   {"ColorB1", 120},   {"ColorR3", 120},   {"ColorG3", 200},
     {"ColorB3", 255}, {"FadeTime", 20},
 };
 
@@ -221,8 +221,8 @@ bool View::start(const char* dataFolder, bool shown) {
   if (!g.sscn || !g.draw) return fail("addresses");
 
   g.font = fontCreate(1, DEMO_FONT_PAGE, DEMO_FONT_SPACING, 0, DEMO_FONT_LINE_GAP, DEMO_FONT_BLANK, DEMO_FONT_CELL,
-                      DEMO_FONT_CELL, DEMO_FONT_TOP_ROW, DEMO_FONT_BOTTOM_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_TOP_ROW,
-                      DEMO_FONT_BOTTOM_ROW, DEMO_FONT_BOTTOM_ROW);
+                      DEMO_FONT_CELL, DEMO_FONT_TOP_ROW, DEMO_FONT_BOTTOM_ROW, DEMO_FONT_TOP_ROW,
+                      DEMO_FONT_TOP_ROW, DEMO_FONT_BOTTOM_ROW, DEMO_FONT_BOTTOM_ROW);
   const std::string page = textures + "/" DEMO_FONT_PAGE ".pxa";
   if (!g.font || fontLoadPage(g.font, page.c_str(), demoFontChars(), 0) != 1) return fail("font page", page);
   return true;

@@ -39,7 +39,7 @@
 #define DEMO_MESH_RAMP "Ramp"
 #define DEMO_MESH_WALL "Wall"
 #define DEMO_MESH_BOX "Box"
-#define DEMO_MESH_SEA "Sea_ANIMUS5"  // scrolls u smoothly at 0.5
+#define DEMO_MESH_SEA "Sea_ANIMUS5"   // scrolls u smoothly at 0.5
 #define DEMO_MESH_BUOY "Buoy_BLINK2"  // blinks white to red
 #define DEMO_MESH_HUT "Hut"           // its "Visibility" key: drawn only from inside its box
 constexpr int32_t DEMO_LEVEL_MESHES = 7;
@@ -91,7 +91,7 @@ constexpr int32_t demoLightMapLevel(int32_t bu, int32_t bv) { return 255 - 25 * 
 // Where it stands, turned about y so that its sails face the level's middle.
 constexpr float DEMO_WINDMILL_X = -14.0f, DEMO_WINDMILL_Z = 12.0f, DEMO_WINDMILL_YAW = 90.0f;
 constexpr float DEMO_WINDMILL_HUB_Y = 5.0f;  // height of the sails' axis
-#define DEMO_WINDMILL_SECTION "Windmill"      // script section of the prototype
+#define DEMO_WINDMILL_SECTION "Windmill"     // script section of the prototype
 #define DEMO_WINDMILL_SPEED_KEY "Speed"
 
 // The Dynamic object: a prototype with two sequences and a 'DYNM' placement
@@ -104,8 +104,8 @@ constexpr float DEMO_WINDMILL_HUB_Y = 5.0f;  // height of the sails' axis
 #define DEMO_GATE_CLOSE "Close"
 #define DEMO_GATE_PLACEMENT "Gate01"
 constexpr float DEMO_GATE_X = 12.0f, DEMO_GATE_Z = 8.0f;  // where it stands (the hinge)
-constexpr int32_t DEMO_GATE_MSG_OPEN = 200;  // Common: Anim1
-constexpr int32_t DEMO_GATE_MSG_CLOSE = 201;  // Common: Anim2
+constexpr int32_t DEMO_GATE_MSG_OPEN = 200;               // Common: Anim1
+constexpr int32_t DEMO_GATE_MSG_CLOSE = 201;              // Common: Anim2
 
 // ---- Textures ----------------------------------------------------------------------
 // Asked for by name by the engine; each is DEMO_TEXTURE_DIR\<name>.pxa.
@@ -144,7 +144,7 @@ constexpr int32_t DEMO_LEVEL_TEXTURES = 7;
 #define DEMO_FONT_PAGE "albet16"
 constexpr int32_t DEMO_FONT_CELL = 16;
 constexpr int32_t DEMO_FONT_COLUMNS = 16;
-constexpr int32_t DEMO_FONT_ROWS = 8;  // a page of 256 x 128
+constexpr int32_t DEMO_FONT_ROWS = 8;       // a page of 256 x 128
 constexpr int32_t DEMO_FONT_PIXELS = 13;    // FreeType em size
 constexpr int32_t DEMO_FONT_BASELINE = 12;  // row within a cell
 constexpr int32_t DEMO_FONT_TOP_ROW = 0;

@@ -167,7 +167,6 @@ bool writeCurve(const std::string& out) {
   return true;
 }
 
-
 // Writes one text file with the text writer; the stream is written under a
 // temporary name and replaces the file only on a clean close.
 bool writeText(const std::string& path, const char* text) {
@@ -224,7 +223,6 @@ bool writePicture(const std::string& dir, const std::string& name, pxaPICTURE* p
 }
 
 }  // namespace mkdata
-
 
 // ---- public functions ------------------------------------------------------
 

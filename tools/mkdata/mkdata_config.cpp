@@ -17,11 +17,16 @@ namespace mkdata {
 bool writeConfig(const std::string& out) {
   static const char kText[] =
       "# Data paths of the demo set, relative to the data folder.\n"
-      "Database = \"" DEMO_MODEL_DIR "\"\n"
-      "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n"
-      "Texturepath = \"" DEMO_TEXTURE_DIR "\"\n"
-      "Splinepath = \"" DROVAK_SPLINE_DIR "\"\n"
-      "SettingsPath = \"" DROVAK_RACE_DIR "\"\n"
+      "Database = \"" DEMO_MODEL_DIR
+      "\"\n"
+      "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB
+      "\"\n"
+      "Texturepath = \"" DEMO_TEXTURE_DIR
+      "\"\n"
+      "Splinepath = \"" DROVAK_SPLINE_DIR
+      "\"\n"
+      "SettingsPath = \"" DROVAK_RACE_DIR
+      "\"\n"
       "PackFile = \"" DROVAK_PACK_FILE "\"\n";
   const std::string path = join(out, GM_CONFIG_GM);
   if (!winWriteFileAtomic(path.c_str(), kText, sizeof kText - 1)) return fail("cannot write " + path);

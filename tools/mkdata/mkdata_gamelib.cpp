@@ -12,7 +12,8 @@ bool writeGamelibData(const std::string& out) {
   const std::string sounds = join(out, DEMO_SOUND_DIR);
   if (!makeFolder(sliders) || !makeFolder(sounds)) return false;
   const std::vector<vekSlider> tuning = {
-      vekgMakeSlider(DEMO_SLIDER_SPEED, VEK_SLIDER_FLOAT, 0, 100, 50, 20.0f, 60.0f, "Top speed of the demo car; m/s"),
+      vekgMakeSlider(DEMO_SLIDER_SPEED, VEK_SLIDER_FLOAT, 0, 100, 50, 20.0f, 60.0f,
+                     "Top speed of the demo car; m/s"),
       vekgMakeSlider(DEMO_SLIDER_LAPS, 0, 1, 9, DEMO_SLIDER_LAPS_VALUE, 0.0f, 0.0f, "Laps of a demo race"),
       vekgMakeSlider(DEMO_SLIDER_CURVE, VEK_SLIDER_SPLINE, 0, 10, 5, 0.0f, 1.0f, "Steering response")};
   const std::vector<vekSlider> layout = {
@@ -27,7 +28,8 @@ bool writeGamelibData(const std::string& out) {
                                        vekgMakeSoundDat(DEMO_SOUND_CONTROL, DEMO_SOUND_CONTROL_VOLUME, 0)}))
     return fail("cannot write " + snd);
   // The dialog channel stays audible, the control channel is muted.
-  if (!vekgWriteSoundDat(chn.c_str(), {vekgMakeSoundDat(DEMO_SNCH_DIALOG, 0, 1), vekgMakeSoundDat(DEMO_SNCH_CONTROL, 0, 0)}))
+  if (!vekgWriteSoundDat(chn.c_str(),
+                         {vekgMakeSoundDat(DEMO_SNCH_DIALOG, 0, 1), vekgMakeSoundDat(DEMO_SNCH_CONTROL, 0, 0)}))
     return fail("cannot write " + chn);
   return true;
 }

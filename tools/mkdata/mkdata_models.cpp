@@ -150,8 +150,13 @@ MeshSpec boxSpec(const char* name, int32_t id, const BBOX& b, uint32_t colour, c
 // `repeat` times.
 MeshSpec quadSpec(const char* name, int32_t id, const r3dV (&q)[4], float repeat, uint32_t colour,
                   const std::vector<Layer>& layers) {
-  return {name, id, {q[0], q[1], q[2], q[3]}, {{0, repeat}, {repeat, repeat}, {repeat, 0}, {0, 0}}, {{0, 1, 2, 3}},
-          colour, layers};
+  return {name,
+          id,
+          {q[0], q[1], q[2], q[3]},
+          {{0, repeat}, {repeat, repeat}, {repeat, 0}, {0, 0}},
+          {{0, 1, 2, 3}},
+          colour,
+          layers};
 }
 
 // The ground as n x n quads seen from above; both layers span it once (the
@@ -181,7 +186,8 @@ modOBJECT* makeCollision(modOBJECT* level, const std::vector<modOBJECT*>& meshes
   node->id = 0;
   auto* c = reinterpret_cast<modCOLLISION*>(node);
   const float h = DEMO_GROUND_HALF;
-  c->grid = {DEMO_COLL_CELLS_X, DEMO_COLL_CELLS_Y, DEMO_COLL_CELLS_Z, {-h, -1, -h}, {h, 2 * DEMO_WALL_HEIGHT, h}, {}};
+  c->grid = {
+      DEMO_COLL_CELLS_X, DEMO_COLL_CELLS_Y, DEMO_COLL_CELLS_Z, {-h, -1, -h}, {h, 2 * DEMO_WALL_HEIGHT, h}, {}};
   const int32_t cells = DEMO_COLL_CELLS_X * DEMO_COLL_CELLS_Y * DEMO_COLL_CELLS_Z;
   const float sx = 2 * h / DEMO_COLL_CELLS_X, sz = 2 * h / DEMO_COLL_CELLS_Z;
   struct Entry {
@@ -202,7 +208,8 @@ modOBJECT* makeCollision(modOBJECT* level, const std::vector<modOBJECT*>& meshes
         bool any = false;
         for (int32_t f = 0; f < m->faceCount; ++f) {
           std::vector<r3dV> corners;
-          for (int32_t k = 0; k < m->faces[f].cornerCount; ++k) corners.push_back(m->verts[m->faces[f].vertIndex[k]]);
+          for (int32_t k = 0; k < m->faces[f].cornerCount; ++k)
+            corners.push_back(m->verts[m->faces[f].vertIndex[k]]);
           const BBOX b = boxOf(corners);
           if (b.maxx < cx0 || b.minx > cx1 || b.maxz < cz0 || b.minz > cz1) continue;
           e.bits[static_cast<size_t>(f) / 8] |= static_cast<uint8_t>(1u << (f % 8));
@@ -306,7 +313,8 @@ modOBJECT* makeWindmill(modOBJECT* root) {
   if (!m || !addTextures(m, {DEMO_TEX_WOOD, DEMO_TEX_SAIL})) return nullptr;
   m->exState |= MOD_MOD_STX_ANIMATION;
   if (!makeSequence(m, 0, DEMO_WINDMILL_SEQUENCE, 25, 100, true)) return nullptr;
-  modOBJECT* hub = makeMesh(boxSpec(DEMO_WINDMILL_HUB, 0, {-1, 0, -1, 1, 6, 1}, DEMO_COLOUR_BOX, {{'BAS1', 0}}), m);
+  modOBJECT* hub =
+      makeMesh(boxSpec(DEMO_WINDMILL_HUB, 0, {-1, 0, -1, 1, 6, 1}, DEMO_COLOUR_BOX, {{'BAS1', 0}}), m);
   // Two crossed bars around their own origin, which sits on the hub's front
   // near its top: the turn about z spins them in place.
   const r3dV bar[4] = {{-4, -0.5f, 0}, {4, -0.5f, 0}, {4, 0.5f, 0}, {-4, 0.5f, 0}};
@@ -344,9 +352,11 @@ modOBJECT* makeGate(modOBJECT* root) {
   // The leaf hangs on a post: a model's root part stands where it is placed,
   // only the parts below it move.
   const std::vector<Layer> wood = {{'BAS1', 0}};
-  modOBJECT* post = makeMesh(boxSpec(DEMO_GATE_POST, 0, {-0.2f, 0, -0.2f, 0, 2.4f, 0.2f}, DEMO_COLOUR_BOX, wood), m);
-  modOBJECT* leaf = post ? makeMesh(boxSpec(DEMO_GATE_LEAF, 1, {0, 0, -0.1f, 3, 2, 0.1f}, DEMO_COLOUR_BOX, wood), post)
-                         : nullptr;
+  modOBJECT* post =
+      makeMesh(boxSpec(DEMO_GATE_POST, 0, {-0.2f, 0, -0.2f, 0, 2.4f, 0.2f}, DEMO_COLOUR_BOX, wood), m);
+  modOBJECT* leaf =
+      post ? makeMesh(boxSpec(DEMO_GATE_LEAF, 1, {0, 0, -0.1f, 3, 2, 0.1f}, DEMO_COLOUR_BOX, wood), post)
+           : nullptr;
   if (!leaf || !makeTurn(leaf, 0, 'ROTY', 0, 90, 1) || !makeTurn(leaf, 1, 'ROTY', 90, 0, 1)) return nullptr;
   return m;
 }
@@ -366,10 +376,11 @@ modOBJECT* makeLevel(modOBJECT* root) {
   const r3dV wall[4] = {{-w, 0, -w}, {w, 0, -w}, {w, DEMO_WALL_HEIGHT, -w}, {-w, DEMO_WALL_HEIGHT, -w}};
   const r3dV sea[4] = {{h, 0, 4 * h}, {8 * h, 0, 4 * h}, {8 * h, 0, -4 * h}, {h, 0, -4 * h}};
   std::vector<modOBJECT*> colliders = {ground};
-  for (const MeshSpec& s : {quadSpec(DEMO_MESH_RAMP, DEMO_ID_RAMP, ramp, 2, DEMO_COLOUR_RAMP, concrete),
-                            quadSpec(DEMO_MESH_WALL, DEMO_ID_WALL, wall, 4, DEMO_COLOUR_WALL, rock),
-                            boxSpec(DEMO_MESH_BOX, DEMO_ID_BOX, {5, 0, -3, 7, 2, -1}, DEMO_COLOUR_BOX, wood),
-                            boxSpec(DEMO_MESH_HUT, DEMO_ID_HUT, {-16, 0, -16, -12, 3, -12}, DEMO_COLOUR_BOX, wood)}) {
+  for (const MeshSpec& s :
+       {quadSpec(DEMO_MESH_RAMP, DEMO_ID_RAMP, ramp, 2, DEMO_COLOUR_RAMP, concrete),
+        quadSpec(DEMO_MESH_WALL, DEMO_ID_WALL, wall, 4, DEMO_COLOUR_WALL, rock),
+        boxSpec(DEMO_MESH_BOX, DEMO_ID_BOX, {5, 0, -3, 7, 2, -1}, DEMO_COLOUR_BOX, wood),
+        boxSpec(DEMO_MESH_HUT, DEMO_ID_HUT, {-16, 0, -16, -12, 3, -12}, DEMO_COLOUR_BOX, wood)}) {
     modOBJECT* node = makeMesh(s, ground);
     if (!node) return nullptr;
     colliders.push_back(node);
@@ -378,7 +389,8 @@ modOBJECT* makeLevel(modOBJECT* root) {
   if (!modAddKey(hut, DEMO_VISIBILITY_KEY, "Self") || !modAddKey(hut, DEMO_VISIBILITY_TYPE_KEY, "BBox"))
     return nullptr;
   if (!makeMesh(quadSpec(DEMO_MESH_SEA, DEMO_ID_SEA, sea, 8, DEMO_COLOUR_SEA, {{'BAS1', 3}}), lv) ||
-      !makeMesh(boxSpec(DEMO_MESH_BUOY, DEMO_ID_BUOY, {30, 0, 5, 31, 1.5f, 6}, DEMO_COLOUR_PAINT, {{'BAS1', 6}}), lv) ||
+      !makeMesh(boxSpec(DEMO_MESH_BUOY, DEMO_ID_BUOY, {30, 0, 5, 31, 1.5f, 6}, DEMO_COLOUR_PAINT, {{'BAS1', 6}}),
+                lv) ||
       !makeCollision(lv, colliders))
     return nullptr;
   // The trigger volume across the start line, with a script of its own.
@@ -398,14 +410,13 @@ modOBJECT* makeLevel(modOBJECT* root) {
   std::strncpy(reinterpret_cast<modINSTANCE*>(mill)->name1, DEMO_PROTO_WINDMILL, MOD_TEXT_MAX - 1);
   place(gate, {DEMO_GATE_X, 0, DEMO_GATE_Z}, 0);
   std::strncpy(reinterpret_cast<modDYNAMIC*>(gate)->text, DEMO_PROTO_GATE, MOD_TEXT_MAX - 1);
-  const std::string script = std::string("Section Keys \"Common\"\n  Scale = 1.0\n  Anim1 (Int) = ") +
-                             std::to_string(DEMO_GATE_MSG_OPEN) + "\n  Anim2 (Int) = " +
-                             std::to_string(DEMO_GATE_MSG_CLOSE) +
-                             "\nEnd\n"
-                             "Section Keys \"Anim1\"\n  sequence (String) = \"" DEMO_GATE_OPEN
-                             "\"\n  cycle (Int) = 0\nEnd\n"
-                             "Section Keys \"Anim2\"\n  sequence (String) = \"" DEMO_GATE_CLOSE
-                             "\"\n  cycle (Int) = 0\nEnd\n";
+  const std::string script =
+      std::string("Section Keys \"Common\"\n  Scale = 1.0\n  Anim1 (Int) = ") +
+      std::to_string(DEMO_GATE_MSG_OPEN) + "\n  Anim2 (Int) = " + std::to_string(DEMO_GATE_MSG_CLOSE) +
+      "\nEnd\n"
+      "Section Keys \"Anim1\"\n  sequence (String) = \"" DEMO_GATE_OPEN
+      "\"\n  cycle (Int) = 0\nEnd\n"
+      "Section Keys \"Anim2\"\n  sequence (String) = \"" DEMO_GATE_CLOSE "\"\n  cycle (Int) = 0\nEnd\n";
   return makeScript("GateScript", script, gate) ? lv : nullptr;
 }
 
@@ -421,7 +432,8 @@ bool fillMainDB(modOBJECT* root) {
   auto* c = reinterpret_cast<modCAMERA*>(cam);
   c->pos = {0, 8, 30};
   c->dir = {0, -0.25f, -1};
-  const char* const groups[2][2] = {{DEMO_SNCH_DIALOG, DEMO_SOUND_DIALOG}, {DEMO_SNCH_CONTROL, DEMO_SOUND_CONTROL}};
+  const char* const groups[2][2] = {{DEMO_SNCH_DIALOG, DEMO_SOUND_DIALOG},
+                                    {DEMO_SNCH_CONTROL, DEMO_SOUND_CONTROL}};
   for (const auto& g : groups) {
     modOBJECT* ch = named(MOD_SNDCHANNEL, g[0], root);
     if (!ch) return false;

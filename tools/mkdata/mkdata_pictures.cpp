@@ -71,7 +71,8 @@ float level8(uint32_t value) { return (static_cast<float>(value) + 0.5f) / 255.0
 
 // Every pixel the ARGB colour `argb`.
 Paint flat(uint32_t argb) {
-  const imPIXEL px{level8(argb >> 16 & 0xFF), level8(argb >> 8 & 0xFF), level8(argb & 0xFF), level8(argb >> 24), 0};
+  const imPIXEL px{level8(argb >> 16 & 0xFF), level8(argb >> 8 & 0xFF), level8(argb & 0xFF), level8(argb >> 24),
+                   0};
   return [px](float, float) { return px; };
 }
 
@@ -140,7 +141,8 @@ std::vector<Texture> textures() {
   }
   // The cube map is found by its own name and loaded face by face: the base
   // picture and the faces 1..6, each a tint of its axis.
-  t.push_back({DEMO_TEX_CUBE, PXA_FMT_RGB565, 8, [](float, float v) { return rgba(0.5f, 0.7f, 1 - 0.3f * v, 1); }});
+  t.push_back(
+      {DEMO_TEX_CUBE, PXA_FMT_RGB565, 8, [](float, float v) { return rgba(0.5f, 0.7f, 1 - 0.3f * v, 1); }});
   for (int32_t f = 1; f <= DEMO_CUBE_FACES; ++f) {
     const float r = f == 1 || f == 2 ? 1.0f : 0.5f, g = f == 3 || f == 4 ? 1.0f : 0.5f;
     const float b = f >= 5 ? 1.0f : 0.5f;
@@ -167,7 +169,8 @@ bool writeTextures(const std::string& out) {
 // White glyphs whose alpha is FreeType's coverage on a clear page: the font
 // measures ink as any channel off (0, 0, 0, 0).
 bool writeFontPage(const std::string& out) {
-  const fontRasterCells cells{DEMO_FONT_CELL, DEMO_FONT_CELL, DEMO_FONT_COLUMNS, DEMO_FONT_ROWS, DEMO_FONT_BASELINE};
+  const fontRasterCells cells{DEMO_FONT_CELL, DEMO_FONT_CELL, DEMO_FONT_COLUMNS, DEMO_FONT_ROWS,
+                              DEMO_FONT_BASELINE};
   std::vector<uint8_t> grey;
   std::string error;
   if (!fontRasterRender(DEMO_FONT_TTF, DEMO_FONT_PIXELS, demoFontChars(), cells, &grey, &error))

@@ -12,8 +12,8 @@
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
-#include "engine/obj/obj.h"
 #include "engine/atx/atx.h"
+#include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "modeldb/pictures/pxa.h"
 #include "testing/scratch.h"
@@ -120,7 +120,8 @@ std::string LevelView::g_data;
 // keeps the level exact); the sky is the clear colour.
 TEST_F(LevelView, SurfacesShowTheirColours) {
   ASSERT_TRUE(view.frame(0.1f, true));
-  EXPECT_LE(distance(view.pixel(kWidth / 2, 60), DEMO_COLOUR_SKY), kTolerance) << std::hex << view.pixel(kWidth / 2, 60);
+  EXPECT_LE(distance(view.pixel(kWidth / 2, 60), DEMO_COLOUR_SKY), kTolerance)
+      << std::hex << view.pixel(kWidth / 2, 60);
   const float w = DEMO_WALL_Z;
   const struct {
     const char* name;
@@ -144,8 +145,8 @@ TEST_F(LevelView, SurfacesShowTheirColours) {
       ASSERT_TRUE(view.frame(0.0f, true));
     }
     const uint32_t got = at(p.at);
-    EXPECT_LE(distance(got, p.colour), kTolerance) << p.name << ": got " << std::hex << got << ", expected "
-                                                   << (p.colour & 0xFFFFFF);
+    EXPECT_LE(distance(got, p.colour), kTolerance)
+        << p.name << ": got " << std::hex << got << ", expected " << (p.colour & 0xFFFFFF);
   }
 }
 
@@ -158,7 +159,8 @@ TEST_F(LevelView, TheParticleAndTheCaptionAreDrawn) {
   EXPECT_LE(distance(view.pixel(sx, sy), levelview::kSparkColour), kTolerance) << std::hex << view.pixel(sx, sy);
   int spark = 0;
   for (int32_t y = sy - 20; y <= sy + 20; ++y)
-    for (int32_t x = sx - 20; x <= sx + 20; ++x) spark += distance(view.pixel(x, y), levelview::kSparkColour) <= kTolerance;
+    for (int32_t x = sx - 20; x <= sx + 20; ++x)
+      spark += distance(view.pixel(x, y), levelview::kSparkColour) <= kTolerance;
   EXPECT_GT(spark, 4);
   EXPECT_LE(distance(view.pixel(sx, sy - 20), DEMO_COLOUR_SKY), kTolerance) << std::hex << view.pixel(sx, sy - 20);
   // The caption: ink pixels in its line, none below it, set proportionally:

@@ -108,8 +108,8 @@ TEST_F(DemoData, SurfaceTexturesAreFlatInTheirColours) {
   const struct {
     const char* name;
     uint32_t colour;
-  } flat[] = {{DEMO_TEX_SAND, DEMO_COLOUR_GROUND}, {DEMO_TEX_ROCK, DEMO_COLOUR_WALL},
-              {DEMO_TEX_SEA, DEMO_COLOUR_SEA},     {DEMO_TEX_WOOD, DEMO_COLOUR_BOX},
+  } flat[] = {{DEMO_TEX_SAND, DEMO_COLOUR_GROUND},   {DEMO_TEX_ROCK, DEMO_COLOUR_WALL},
+              {DEMO_TEX_SEA, DEMO_COLOUR_SEA},       {DEMO_TEX_WOOD, DEMO_COLOUR_BOX},
               {DEMO_TEX_CONCRETE, DEMO_COLOUR_RAMP}, {DEMO_TEX_PAINT, DEMO_COLOUR_PAINT},
               {DEMO_TEX_SAIL, DEMO_COLOUR_SAIL}};
   for (const auto& f : flat) {
@@ -138,9 +138,9 @@ TEST_F(DemoData, SurfaceTexturesAreFlatInTheirColours) {
 }
 
 TEST_F(DemoData, FontPageMeasuresEveryPrintableCharacter) {
-  fontFONT* font = fontCreate(1, "system", 1, 0, 2, 4, DEMO_FONT_CELL, DEMO_FONT_CELL, DEMO_FONT_TOP_ROW,
-                              DEMO_FONT_BOTTOM_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_BOTTOM_ROW,
-                              DEMO_FONT_BOTTOM_ROW);
+  fontFONT* font =
+      fontCreate(1, "system", 1, 0, 2, 4, DEMO_FONT_CELL, DEMO_FONT_CELL, DEMO_FONT_TOP_ROW, DEMO_FONT_BOTTOM_ROW,
+                 DEMO_FONT_TOP_ROW, DEMO_FONT_TOP_ROW, DEMO_FONT_BOTTOM_ROW, DEMO_FONT_BOTTOM_ROW);
   ASSERT_NE(font, nullptr);
   const std::string page = textureDir() + "/" DEMO_FONT_PAGE ".pxa";
   ASSERT_EQ(fontLoadPage(font, page.c_str(), demoFontChars(), 0), 1);
@@ -168,7 +168,8 @@ TEST_F(DemoData, MainDatabaseHoldsDescriptorCameraAndSoundGroups) {
     EXPECT_EQ(found, 1) << key;
   }
   EXPECT_NE(modFindName(root, DEMO_MAIN_CAMERA, MOD_CAMERA, 0), nullptr);
-  for (const auto& g : {std::pair{DEMO_SNCH_DIALOG, DEMO_SOUND_DIALOG}, std::pair{DEMO_SNCH_CONTROL, DEMO_SOUND_CONTROL}}) {
+  for (const auto& g :
+       {std::pair{DEMO_SNCH_DIALOG, DEMO_SOUND_DIALOG}, std::pair{DEMO_SNCH_CONTROL, DEMO_SOUND_CONTROL}}) {
     modOBJECT* group = modFindName(root, g.first, MOD_SNDCHANNEL, 0);
     ASSERT_NE(group, nullptr) << g.first;
     const modOBJECT* sound = modGetNextChildEx(group, nullptr, MOD_SOUND);
