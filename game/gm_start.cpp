@@ -25,6 +25,7 @@
 #include "modeldb/mod_kinds.h"
 #include "modeldb/proc/modp.h"
 #include "platform/win/winpath.h"
+#include "platform/win/winwindow.h"
 
 #include <iterator>
 #include <string>
@@ -70,6 +71,14 @@ int32_t showSplash() {
   if (gmDllShowStartup(&textId)) vekLogPrintf(3, "Start-up picture window given; none is shown\n");
   return rc == 0 ? 0 : 1;
 }
+
+// The main window stays hidden until the subsystems are up; no splash window
+// is kept yet, so there is none to close here.
+int32_t showMainWindow() {
+  winShowWindow(_gmMainWindow, 1);
+  return 1;
+}
+void hideMainWindow() { winShowWindow(_gmMainWindow, 0); }
 
 void missingKey(vekPtrInt, const char* section, const char* key) {
   vekLogPrintf(2, "Missing settings key %s/%s\n", section ? section : "", key ? key : "");
@@ -245,7 +254,7 @@ constexpr gmSTAGE kStages[] = {
      572},
     // 76, 77: the engine's classes 'DUMM' and 'DYNA'.
     {81, "_GM_INIT_CLASSES_USER", event<GM_EVENT_CLASSES_USER>, eventTeardown<GM_EVENT_TERM_CLASSES_USER>, 581},
-    // 85 _GM_INIT_SHOW_WND: showing the main window, with the splash window.
+    {85, "_GM_INIT_SHOW_WND", showMainWindow, hideMainWindow, 0},
     {86, "_GM_INIT_AFTER_SHOW", event<GM_EVENT_AFTER_SHOW>, nullptr, 586},
     {88, "_GM_INIT_HARDWARE", hardware, gmReleaseHardware, 588},
     {89, "_GM_INIT_HW_WAIT", hardwareWait, nullptr, 0},

@@ -37,6 +37,7 @@ bool g_closeWhenRunning = false;
 int32_t g_demoLaps = -1;
 bool g_demoCurve = false;
 bool g_databaseRoot = false;
+bool g_windowShown = false;  // the main window when the game runs
 
 void closeEvent() {
   winEVENT e;
@@ -51,6 +52,7 @@ void watchStartup(uint32_t pass) {
     vekCfgGetInt(VEKCFG_SESSION, "demo_tuning", DEMO_SLIDER_LAPS, &g_demoLaps);
     g_demoCurve = gmcFindSpline("demo") && *gmcFindSpline("demo");
     g_databaseRoot = modGetDBRoot() != nullptr;
+    g_windowShown = winIsWindowVisible(_gmMainWindow) != 0;
     if (g_closeWhenRunning) closeEvent();
   }
   if (!g_closeWhenRunning && pass == g_closeAtPass && startup) {
@@ -68,7 +70,7 @@ class Process : public ::testing::Test {
     g_closeAtPass = 0;
     g_closeWhenRunning = false;
     g_demoLaps = -1;
-    g_demoCurve = g_databaseRoot = false;
+    g_demoCurve = g_databaseRoot = g_windowShown = false;
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     config_ = drovak::testing::scratchDir("process/" + name);
     fs::remove_all(config_);
@@ -108,6 +110,7 @@ TEST_F(Process, StartsUpToRunningAndShutsDownOnClose) {
   EXPECT_EQ(run(), 0);
   EXPECT_GE(g_runningPass, 0) << "the start-up never ended";
   EXPECT_EQ(_gmStartupStage(), GM_STAGE_LAST);
+  EXPECT_TRUE(g_windowShown) << "the main window is shown once the start-up has run";
   const std::string text = log();
   for (const char* line : {"GM_EVENT_VEK_INIT return code: 1", "GM_EVENT_READ_CONFIG return code: 1",
                            "GM_EVENT_CREATE_GMP return code: 1", "_gmMainLoop: starting 0"})
