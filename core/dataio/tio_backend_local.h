@@ -47,9 +47,21 @@ inline void _tioSwapElements(unsigned char* p, size_t bytes, int size) {
 //   bool buffered(h)          the handle reads ahead (its buffer allocated)
 // Without read-ahead (handles that also write) reads go to rawRead as they come.
 constexpr int32_t kTioReadAhead = 262144;
+constexpr int32_t kTioReadAheadMin = 4096;
 // Reads of at least this many bytes that the piece no longer covers go
 // straight to their destination: one copy of a picture's pixels, not two.
 constexpr int32_t kTioReadDirect = 16384;
+
+// The piece is no larger than the file noted at open (plus a byte to see its
+// end): texts opened by the hundred through includes do not each take a
+// whole piece. 1 when allocated.
+inline int _tioAllocReadAhead(tioHANDLE* h) {
+  const int32_t n =
+      h->size < 0 || h->size >= kTioReadAhead ? kTioReadAhead : std::max(h->size + 1, kTioReadAheadMin);
+  h->readAhead = static_cast<unsigned char*>(vekMalloc(n));
+  h->readAheadSize = h->readAhead ? n : 0;
+  return h->readAhead ? 1 : 0;
+}
 
 template <class R>
 struct tioReadAhead {
@@ -81,7 +93,7 @@ struct tioReadAhead {
           got += R::rawRead(h, out + got, n - got);
           break;
         } else {
-          size_t r = R::rawRead(h, h->readAhead, kTioReadAhead);
+          size_t r = R::rawRead(h, h->readAhead, static_cast<size_t>(h->readAheadSize));
           if (r == 0) break;
           h->readFill = static_cast<int32_t>(r);
           h->readAt = 0;

@@ -30,7 +30,7 @@ struct FdRaw {
   static size_t rawRead(tioHANDLE* h, void* p, size_t n) { return _readFd(h->fd, p, n); }
   static bool buffered(tioHANDLE* h) {
     if ((h->flags & 0xB) != TIO_READ || (h->flags & TIO_UPDATE)) return false;
-    if (!h->readAhead) h->readAhead = static_cast<unsigned char*>(vekMalloc(kTioReadAhead));
+    if (!h->readAhead) _tioAllocReadAhead(h);
     return h->readAhead != nullptr;
   }
 };

@@ -78,8 +78,7 @@ int _eof(tioHANDLE* h) {
 
 void _tioSetupFileOps(tioHANDLE* h) {
   // Without its own piece (short memory) a reading FILE keeps the stdio buffer.
-  if (_readOnly(h) && !h->readAhead && (h->readAhead = static_cast<unsigned char*>(vekMalloc(kTioReadAhead))) &&
-      std::setvbuf(h->file, nullptr, _IONBF, 0) != 0) {
+  if (_readOnly(h) && !h->readAhead && _tioAllocReadAhead(h) && std::setvbuf(h->file, nullptr, _IONBF, 0) != 0) {
     vekFree(h->readAhead);
     h->readAhead = nullptr;
   }

@@ -107,6 +107,7 @@ struct tioHANDLE {
   unsigned char* readAhead;  // files and descriptors opened for reading: bytes read ahead
   int32_t readFill;
   int32_t readAt;
+  int32_t readAheadSize;  // bytes of readAhead
   // Text reader and writer.
   char* lineBuffer;
   char* readPointer;
