@@ -274,6 +274,6 @@ void gmSetSettingsError();
 int32_t gmSettingsError();
 
 // Broadcast at the end of the start-up: the 2D screen size (two int32 as the
-// parameter), then that the tuning values of the slider files changed.
+// parameter), then that the tuning values of the slider files changed
+// (GM_RELOAD_PARAMS of the engine's services).
 constexpr uint32_t GM_MSG_SCREEN_SIZE = 132;
-constexpr uint32_t GM_MSG_SLIDERS_CHANGED = 133;

@@ -274,7 +274,7 @@ int32_t _gmcSliderFileCount() { return static_cast<int32_t>(g_sliders.size()); }
 int32_t _gmcInitSplines() {
   walkType(GM_PATH_SPLINE, [](const std::string& folder, const std::string& file) {
     const std::string extension = extensionOf(file);
-    if (!sameName(extension, "spl") && extension != "bspl") return true;
+    if (!sameName(extension, "spl") && !sameName(extension, "bspl")) return true;
     if (g_splines.size() >= GM_SPLINE_MAX) return true;
     for (const SplineRec& r : g_splines)
       if (sameName(r.path.substr(r.path.find_last_of('/') + 1), file)) return true;

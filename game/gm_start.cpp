@@ -167,7 +167,7 @@ void initAppEnd() {
 }
 
 int32_t sliderChange() {
-  gmpBroadcast(GM_MSG_SLIDERS_CHANGED, 0, GMPB_CLASSES);
+  gmpBroadcast(GM_RELOAD_PARAMS, 0, GMPB_CLASSES);
   return 1;
 }
 
@@ -386,17 +386,7 @@ int32_t _gmfLoadDatabase() {
     if (winExists(path) && !winIsDirectory(path)) break;
   if (!path) return 0;
   const std::string file = path;
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = tioInitFile(file.c_str(), TIO_READ | TIO_BINARY);
-  if (!h) {
-    tioSetHandle(previous);
-    vekError("Can't open %s", file.c_str());
-    return 0;
-  }
-  tioSetHandle(h);
-  modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
-  tiohTermHandle(h);
-  tioSetHandle(previous);
+  modOBJECT* root = modbLoadPath(file.c_str());
   if (!root) {
     vekError("Can't load %s", file.c_str());
     return 0;

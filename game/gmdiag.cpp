@@ -223,11 +223,19 @@ void _gmdDumpTextFile(const char* fileName) {
     return;
   }
   std::vector<char> line(kLineMax + 2);
+  // A line longer than the buffer comes in pieces: once its first piece is a
+  // password line, the rest of it is masked too.
+  bool atStart = true, masking = false;
   while (std::fgets(line.data(), static_cast<int>(line.size()), f)) {
     const size_t n = std::strlen(line.data());
     const bool end = n > 0 && line[n - 1] == '\n';
-    if (_gmcIsPasswordLine(line.data())) out(TIO_PACK_PASSWORD_KEY " " GM_MASK "\n");
-    else out("%s%s", line.data(), end ? "" : "\n");
+    if (atStart) masking = _gmcIsPasswordLine(line.data());
+    if (masking) {
+      if (atStart) out(TIO_PACK_PASSWORD_KEY " " GM_MASK "\n");
+    } else {
+      out("%s%s", line.data(), end ? "" : "\n");
+    }
+    atStart = end;
   }
   std::fclose(f);
 }

@@ -110,6 +110,41 @@ bool payload(tioHANDLE* h, const tiohbCHUNK& c, int32_t bytes) {
 uint32_t readDWord(tioHANDLE* h, const tiohbCHUNK& c) { return payload(h, c, 4) ? tiohbReadDWord(h) : 0; }
 float readFloat(tioHANDLE* h, const tiohbCHUNK& c) { return payload(h, c, 4) ? tiohbReadFloat(h) : 0.0f; }
 
+template <class T, class Apply>
+int32_t readChunks(const Stream& s, uint16_t rootId, uint16_t recordId, int32_t capacity, int32_t size,
+                   const char* tooMany, T*** out, Apply apply) {
+  tioHANDLE* h = s.get();
+  if (!h) return FAILED;
+  tiohbCHUNK root{};
+  tiohbReadChunk(h, &root);
+  if (s.failed()) return FAILED;
+  if (root.id != rootId) return FOREIGN;
+  readFloat(h, root);  // the version
+  if (s.failed()) return FAILED;
+  Records<T> records(capacity);
+  if (!records.ok()) return FAILED;
+  bool warned = false;
+  while (!s.failed() && tiohbTell(h) < static_cast<int64_t>(root.end)) {
+    tiohbCHUNK c{};
+    tiohbReadChunk(h, &c);
+    if (s.failed()) break;
+    if (c.id != recordId) {
+      tioWarning("Unexpected chunk 0x%08X, 0x%08X expecting", static_cast<unsigned>(c.id),
+                 static_cast<unsigned>(recordId));
+    } else if (records.full()) {
+      if (!warned) tioWarning("%s", tooMany);
+      warned = true;
+    } else {
+      T* r = records.add(size);
+      if (!r) return FAILED;
+      readFields(h, c.end, [&](const tiohbCHUNK& f) { return apply(h, f, r); });
+    }
+    if (!s.failed()) tiohbSeek(h, static_cast<int32_t>(c.end), 0);
+  }
+  if (s.failed()) return FAILED;
+  return records.handOver(out);
+}
+
 // A text chunk into a field of `size` bytes: the bytes up to its zero, cut to
 // the field; with a key, each stored byte before the zero is XORed with it.
 void readText(tioHANDLE* h, const tiohbCHUNK& c, char* out, int32_t size, uint8_t key) {
@@ -137,39 +172,6 @@ void readFields(tioHANDLE* h, uint32_t end, Apply apply) {
 // The records of a chunk file: root `rootId` with its version, then record
 // chunks `recordId` (at most the array's capacity, one warning past it).
 // -1 when the file cannot be opened or read; -2 for a foreign root.
-template <class T, class Apply>
-int32_t readChunks(const Stream& s, uint16_t rootId, uint16_t recordId, int32_t capacity, int32_t size,
-                   const char* tooMany, T*** out, Apply apply) {
-  tioHANDLE* h = s.get();
-  if (!h) return FAILED;
-  tiohbCHUNK root{};
-  tiohbReadChunk(h, &root);
-  if (s.failed()) return FAILED;
-  if (root.id != rootId) return FOREIGN;
-  tiohbReadFloat(h);
-  Records<T> records(capacity);
-  if (!records.ok()) return FAILED;
-  bool warned = false;
-  while (!s.failed() && tiohbTell(h) < static_cast<int64_t>(root.end)) {
-    tiohbCHUNK c{};
-    tiohbReadChunk(h, &c);
-    if (s.failed()) break;
-    if (c.id != recordId) {
-      tioWarning("Unexpected chunk 0x%08X, 0x%08X expecting", static_cast<unsigned>(c.id),
-                 static_cast<unsigned>(recordId));
-    } else if (records.full()) {
-      if (!warned) tioWarning("%s", tooMany);
-      warned = true;
-    } else {
-      T* r = records.add(size);
-      if (!r) return FAILED;
-      readFields(h, c.end, [&](const tiohbCHUNK& f) { return apply(h, f, r); });
-    }
-    if (!s.failed()) tiohbSeek(h, static_cast<int32_t>(c.end), 0);
-  }
-  if (s.failed()) return FAILED;
-  return records.handOver(out);
-}
 
 constexpr const char* TOO_MANY_SLIDERS = "Too many sliders in file";
 

@@ -364,6 +364,9 @@ struct modbHEADERCHUNK {
 // node, which the caller destroys. Returns the root, or null.
 modOBJECT* modbLoadFile(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header);
 int modbSaveFile(const char* fileName, modOBJECT* root, const modOBJECT* header);
+// Opens the QV file at path (with extra stream mode bits), reads it whole
+// and closes it; the current stream is kept. The root, or null.
+modOBJECT* modbLoadPath(const char* path, uint32_t extraMode = 0);
 // Reads only container nodes; the others stay in the file, whose handle the
 // caller keeps open until the image is dropped.
 modOBJECT* modbLoadImage(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header);

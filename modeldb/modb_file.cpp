@@ -1,5 +1,5 @@
-// Files the model database opens itself: the file-type check and spline
-// files (a minimal QV file holding one 'SPLN' entry).
+// Files the model database opens itself: whole QV files by name, the
+// file-type check and spline files (a minimal QV file holding one 'SPLN' entry).
 #include <cstring>
 
 #include "modeldb/mod_local.h"
@@ -21,6 +21,21 @@ modSPLINE* _splineNode(modOBJECT* node) {
 }  // namespace
 
 // ---- Public functions -----------------------------------------------------------------------
+
+modOBJECT* modbLoadPath(const char* path, uint32_t extraMode) {
+  if (!path) return nullptr;
+  tioHANDLE* previous = tioGetHandle();
+  tioHANDLE* h = tioInitFile(path, TIO_READ | TIO_BINARY | extraMode);
+  if (!h) {
+    tioSetHandle(previous);
+    return nullptr;
+  }
+  tioSetHandle(h);
+  modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
+  tiohTermHandle(h);
+  tioSetHandle(previous);
+  return root;
+}
 
 int32_t modCheckFile(const char* path) {
   if (!path) return MODB_FILE_NOT_OPENED;
@@ -45,16 +60,7 @@ int32_t modCheckFile(const char* path) {
 
 extern "C" r3dSpline* _modbLoadSpl(const char* path) {
   if (!path) return nullptr;
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = tioInitFile(path, TIO_READ | TIO_BINARY | TIO_WHOLE);
-  if (!h) {
-    tioSetHandle(previous);
-    return nullptr;
-  }
-  tioSetHandle(h);
-  modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
-  tiohTermHandle(h);
-  tioSetHandle(previous);
+  modOBJECT* root = modbLoadPath(path, TIO_WHOLE);
   modSPLINE* node = _splineNode(root);
   r3dSpline* spline = nullptr;
   if (node && !root->child) {

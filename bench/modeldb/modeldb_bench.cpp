@@ -319,8 +319,13 @@ void BM_SaveFile(benchmark::State& state) {
   File& f = file();
   modOBJECT* root = level();
   const std::string path = f.dir + "/saved.qv";
+  tioHANDLE* previous = tioGetHandle();
   for (auto _ : state) {
     tioHANDLE* h = tioInitFile(path.c_str(), TIO_WRITE | TIO_BINARY);
+    if (!h) {
+      state.SkipWithError("cannot open the file to save");
+      break;
+    }
     tioSetHandle(h);
     const int saved = modbSaveFile("saved.qv", root, nullptr);
     if (!tiohTermHandle(h) || !saved) {
@@ -328,6 +333,7 @@ void BM_SaveFile(benchmark::State& state) {
       break;
     }
   }
+  tioSetHandle(previous);
   modDestroy(root);
   winRemove(path.c_str());
   state.SetBytesProcessed(state.iterations() * f.size);

@@ -312,12 +312,10 @@ silhEDGE* dynaMakeEdges(const objINSTANCE* obj, int32_t* count) {
   std::stable_sort(half.begin(), half.end(),
                    [](const HalfEdge& x, const HalfEdge& y) { return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi; });
   std::vector<silhEDGE> edges;
-  int32_t pairs = 0;
   for (size_t i = 0; i < half.size(); ++i) {
     const HalfEdge& h = half[i];
     const bool same = i > 0 && half[i - 1].lo == h.lo && half[i - 1].hi == h.hi;
     if (!same) {
-      ++pairs;
       edges.push_back({h.face, -1, h.cornerLo, -1});
     } else {
       // A third face on the same pair takes face B over.
@@ -325,8 +323,6 @@ silhEDGE* dynaMakeEdges(const objINSTANCE* obj, int32_t* count) {
       edges.back().cornerB = h.cornerHi;
     }
   }
-  if (static_cast<int32_t>(edges.size()) != pairs)
-    vekError("_dynaInitSilhouette_InitOBJ: ERROR: edges list do not consistent!!!!!! for obj '%s'", obj->name);
   if (edges.empty()) return nullptr;
   auto* out = static_cast<silhEDGE*>(vekCalloc(edges.size(), sizeof(silhEDGE)));
   if (!out) return nullptr;

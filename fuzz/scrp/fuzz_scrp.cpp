@@ -1,6 +1,6 @@
 // Compiles arbitrary text as a message script. A script that compiles must be
-// whole for the script runner: every key reads back by its own name through
-// the getters, and every compiled word refers to a constant, variable or label
+// whole for the script runner: every key is looked up by its own name through
+// the getters (without a crash), and every compiled word refers to a constant, variable or label
 // that exists (a label to a line of its handler or the handler's end) or to a
 // function record.
 #include <cstddef>

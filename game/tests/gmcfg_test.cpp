@@ -631,6 +631,18 @@ TEST_F(GameConfig, ThePackPasswordNeverReachesTheLogNorTheSettingsStore) {
   EXPECT_NE(log.find("--- CFG (_veksLocalSect) information complete"), std::string::npos);
 }
 
+// The dump reads its command files in pieces: a password line longer than a
+// piece is masked whole, and the next line is shown again.
+TEST_F(GameConfig, ALongPasswordLineIsMaskedWhole) {
+  writeFile(config_ + "/" GM_CONFIG_GM,
+            "PackPassword =" + std::string(9000, ' ') + "\"SecretWordLong\"\nDatabase = \"Models\"\n");
+  ASSERT_EQ(_gmOpenLog(), 1);  // dumps config.gm
+  _gmCloseLog();
+  const std::string log = readFile(gmLogPath());
+  EXPECT_EQ(log.find("SecretWord"), std::string::npos);
+  EXPECT_NE(log.find("Database = \"Models\""), std::string::npos);
+}
+
 TEST_F(GameConfig, ConfigDumpShowsValuesAndCutsBinariesAt128Bytes) {
   ASSERT_EQ(_gmOpenLog(), 1);
   ASSERT_EQ(vekCfgAddSection(VEKCFG_APP, "Video"), 1);

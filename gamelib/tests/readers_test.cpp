@@ -238,6 +238,9 @@ std::vector<std::pair<const char*, std::vector<uint8_t>>> damagedSliderFiles() {
                [](ChunkBytes& def) { def.chunk(VEKG_SLD_FIRST, 0, [](ChunkBytes& f) { f.u16(1); }); });
   });
   out.emplace_back("dword field of two bytes", shortField.bytes());
+  // A root too short for its version, whatever bytes follow it.
+  std::vector<uint8_t> shortRoot = patched(2, 6);
+  out.emplace_back("root without room for its version", shortRoot);
   return out;
 }
 

@@ -121,16 +121,7 @@ void allLayers(objINSTANCE* tree) {
   if (tree) allLayersOf(tree, nullptr);
 }
 
-modOBJECT* loadQV(const std::string& path) {
-  tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = tioInitFile(path.c_str(), TIO_READ | TIO_BINARY);
-  if (!h) return nullptr;
-  tioSetHandle(h);
-  modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
-  tiohTermHandle(h);
-  tioSetHandle(previous);
-  return root;
-}
+modOBJECT* loadQV(const std::string& path) { return modbLoadPath(path.c_str()); }
 
 bool loadTexture(const char* name, uint32_t state = 0) {
   const txmCREATE create{name, state, TXM_CF_LOAD_NOW};

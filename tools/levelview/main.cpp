@@ -4,6 +4,7 @@
 // SDL_VIDEODRIVER=offscreen) it draws a few frames headless and writes the
 // last one to the PNG file. Exit code 0 on success.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,15 @@ int main(int argc, char** argv) {
   }
   const bool offscreen = headless();
   if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  const double seconds = argc > 3 ? std::atof(argv[3]) : 6.0;
+  double seconds = 6.0;
+  if (argc > 3) {
+    char* end = nullptr;
+    seconds = std::strtod(argv[3], &end);
+    if (end == argv[3] || *end || !std::isfinite(seconds) || seconds <= 0) {
+      std::fprintf(stderr, "drovak-levelview: seconds must be a number above 0, not \"%s\"\n", argv[3]);
+      return 2;
+    }
+  }
   levelview::View view;
   if (!view.open(argv[1], !offscreen)) return 1;
   constexpr float kDegreesPerSecond = 40.0f;

@@ -55,16 +55,7 @@ class DemoData : public ::testing::Test {
   static std::string model(const char* file) { return g_out + "/" DEMO_MODEL_DIR "/" + file; }
 
   // Reads a QV file with the model reader; null on failure.
-  static modOBJECT* loadQV(const std::string& path) {
-    tioHANDLE* previous = tioGetHandle();
-    tioHANDLE* h = tioInitFile(path.c_str(), TIO_READ | TIO_BINARY);
-    if (!h) return nullptr;
-    tioSetHandle(h);
-    modOBJECT* root = modbLoadFile(nullptr, 0, nullptr, nullptr, nullptr);
-    tiohTermHandle(h);
-    tioSetHandle(previous);
-    return root;
-  }
+  static modOBJECT* loadQV(const std::string& path) { return modbLoadPath(path.c_str()); }
 };
 
 // ---- Pictures ------------------------------------------------------------------
