@@ -277,3 +277,135 @@ int32_t gmSettingsError();
 // parameter), then that the tuning values of the slider files changed
 // (GM_RELOAD_PARAMS of the engine's services).
 constexpr uint32_t GM_MSG_SCREEN_SIZE = 132;
+
+// ---- settings tree and control layouts -------------------------------------
+// The game's part of the user's settings store with its defaults, the ten
+// control layouts (five presets, the players' own two, the two race layouts
+// and the in-race key layout) and the players' own bindings, kept in the
+// settings file as 44-byte records.
+
+// Registers the settings tree (game event 2); 0 when a section cannot be added.
+int32_t gmcSetDefaultSettings();
+// The defaults that need the language table (game event 6).
+void gmcSetDefaultChat();
+// Stores both players' own bindings and frees the layouts (game event 28).
+void gmcSaveBindings();
+
+// ---- prototypes, textures and the game's model database --------------------
+// A prototype is made once per model name and found again in the scene.
+// Texture nodes become texture-manager textures with flags derived from
+// the nodes' state words.
+
+struct modOBJECT;
+struct scnSCENE;
+struct scnPROTO;
+struct scnINSTANCE;
+struct scnPLACEMENT;
+struct objINSTANCE;
+
+// The scene's prototype of the named model below the file root (the
+// database root when null), made on first call; null on failure.
+scnPROTO* gmfFindProtoName(modOBJECT* fileRoot, scnSCENE* scene, const char* name);
+// The 'MODL' node of that name below the root (the database root when
+// null), or the first 'MODL' node when the name is null, unfolded and with
+// its external model resolved; null when missing or unreadable.
+modOBJECT* gmfLoadModel(modOBJECT* root, const char* name);
+// Creates the textures of every texture node below (and including) the
+// root with the pair {create flags, texture flags} completed per node;
+// 1, or 0 when a texture cannot be created.
+int32_t gmfCreateNodeTextures(modOBJECT* root, uint32_t createFlags, uint32_t textureFlags);
+// The texture manager's failure callback of the game: reports 800 + error
+// (800 for errors outside 1..13) through the shared library.
+void _gmfTextureFailCB(const char* file, int32_t error);
+// At the lowest render quality: drops the detail textures of a static model.
+void gmfStripDetailTextures(modOBJECT* staticModel);
+
+// ---- map loading and unloading ---------------------------------------------
+// 'GLOA' 0 loads a map one stage per frame (0..53) so that the loading
+// screen is drawn; 'GUNL' 0 unloads it (stages 0..7) in one of five modes.
+// A failed load reports its 7xx code through the shared library and
+// unloads with mode 1.
+
+constexpr uint32_t GM_ADR_LOAD = 'GLOA';
+constexpr int32_t GM_LOAD_LAST_STAGE = 53;
+constexpr int32_t GM_MAP_NAME_MAX = 260;    // with the zero
+constexpr int32_t GM_ENTRY_NAME_MAX = 64;   // with the zero
+#define GM_DEFAULT_ENTRY "LevelEntry"
+
+// Unload modes (the unloader's user data).
+constexpr int32_t GM_UNLOAD_PREVIOUS = 0;  // the loader's own unload of the last map
+constexpr int32_t GM_UNLOAD_CONSOLE = 1;   // back to the console (after a failed load)
+constexpr int32_t GM_UNLOAD_MAIN_MENU = 2;
+constexpr int32_t GM_UNLOAD_MODE_MENUS = 3;  // the menu screens of the game mode
+constexpr int32_t GM_UNLOAD_QUIT = 4;        // the window was closed: quit afterwards
+
+// The loader record; GMP_INIT_MAP carries a pointer to it.
+struct gmfLOADER {
+  char mapFile[GM_MAP_NAME_MAX];
+  char entryPoint[GM_ENTRY_NAME_MAX];
+  modOBJECT* fileRoot;     // the tree of a map file; null for a database map
+  modOBJECT* staticModel;  // the map's level 'MODL' node
+  int32_t stage;
+  int32_t hookResult;
+};
+const gmfLOADER* gmfGetLoader();
+
+// 1 when 'GLOA' was created; 0 for a null map, while a load runs, or for a
+// map name that is absolute or climbs out of its folder.
+int gmfLoadScene(const char* map, const char* entryPoint);
+// Creates 'GUNL' 0 with the mode; 1 when created.
+int gmfUnloadScene(int32_t mode);
+int32_t gmfGetLoadProgress();  // 0..100
+const char* gmfGetMapName();
+
+// The game's hook into every load and unload step (0..16): 1 go on, 0 fail,
+// -1 call again next frame.
+int32_t gmfLevelHook(int32_t step);
+
+// ---- game instances and viewport cameras -----------------------------------
+// A game object is a scene object bound to an address of its class. Focus
+// channel 4 + n holds what player n controls, 8 + n the car of local player
+// n, 12 + i what viewport camera i follows.
+
+constexpr int32_t GM_FOCUS_CONTROL = 4;
+constexpr int32_t GM_FOCUS_PLAYER_CAR = 8;
+constexpr int32_t GM_FOCUS_CAMERA = 12;
+
+struct gmCAMERA;
+struct gmpADDRESS;
+
+// Makes the scene object of a prototype of the scene and its address of the
+// class (the prototype's class when the name is null or empty); sendInit
+// sends GMP_INIT. Null on failure, with nothing left behind.
+scnINSTANCE* gmCreateInstance(scnSCENE* scene, const char* className, const char* protoName,
+                              const scnPLACEMENT* placement, int32_t sendInit);
+scnINSTANCE* gmGetControlInst(int32_t player);
+scnINSTANCE* gmGetPlayerInst(int32_t player);
+scnINSTANCE* gmGetCameraTargetInst(int32_t camera);
+float gmGetPlayerInstDist(int32_t player, const scnINSTANCE* object);  // 2000000 when either is missing
+
+gmCAMERA* gmCameraCreate(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t index);
+int32_t gmCameraDestroy(gmCAMERA* camera);  // only the last camera can go
+int32_t gmCameraGetCount();
+gmCAMERA* gmCameraGet(int32_t index);
+int32_t gmCameraSetTarget(gmCAMERA* camera, gmpADDRESS* address, intptr_t data);
+gmpADDRESS* gmCameraGetTarget(gmCAMERA* camera, intptr_t* data);
+gmCAMERA* gmCameraFindByInst(const scnINSTANCE* object);
+
+// ---- classes, the system addresses and the message processors --------------
+
+constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
+constexpr uint32_t GM_ADR_RACE = 'RACE';
+constexpr uint32_t GM_ADR_SCENE_SCRIPT = 'GLEX';
+
+// ---- race and world services -----------------------------------------------
+// What the game manager reads of the race and the world: the game mode, the
+// lap count, the tracks and the shared race flags.
+
+// The shared race flag word: 0x20 level running, 0x40 and 0x80 ghost time
+// trials, 0x10, 0x100, 0x200, 0x400 as the level hooks set and clear them.
+extern uint32_t gmRaceFlags;
+int32_t gmGetGameMode();  // 0..10
+void gmSetGameMode(int32_t mode);
+int32_t gmGetNLaps();
+void gmSetNLaps(int32_t laps);

@@ -68,9 +68,6 @@ void _gmResetGameEvents();  // tests: the last-stage call counter back to 0
 
 // The modules the events, the frame and the window procedure call that are
 // not built yet; gm_standin.cpp stands in for each until it lands.
-int32_t gmcSetDefaultSettings();
-void gmcSetDefaultChat();
-void gmcSaveBindings();
 void gmcApplyInput(int32_t menuMode);
 void gmInstallMessageProcessors();
 void gmRegisterScriptConstants();
@@ -105,9 +102,6 @@ int gmFaceLoadAll();
 void gmFaceReset();
 int gmPlayerLoadAll();
 void gmPlayerFreeAll();
-// Map unloading; mode 4 unloads and then ends the program. 1 when started.
-int gmfUnloadScene(int32_t mode);
-constexpr int32_t GM_UNLOAD_QUIT = 4;
 // The scene record of the start-up; null until its stage exists.
 extern void* _gmScene;
 

@@ -1,8 +1,8 @@
-// Stand-ins for the game's modules that are not built yet: the settings tree,
-// the interface, sound, render and input layers, the intro, faces, players
-// and map unloading. Each answers as its module does when it has nothing to
-// do, so the start-up, the frame and the window procedure run whole; each
-// goes when its module lands.
+// Stand-ins for the game's modules that are not built yet: the interface,
+// sound, render and input layers, the intro, faces, players, the race and
+// the world. Each answers as its module does when it has nothing to do, so
+// the start-up, the frame and the window procedure run whole; each goes when
+// its module lands.
 // Depends on the process flags and the settings store.
 #include "game/gm_local.h"
 
@@ -10,24 +10,39 @@
 
 // ---- public functions ------------------------------------------------------
 
+// ---- settings tree and control layouts ----
 // Settings tree, chat texts, control bindings.
 int32_t gmcSetDefaultSettings() { return 1; }
 void gmcSetDefaultChat() {}
 void gmcSaveBindings() {}
 void gmcApplyInput(int32_t) {}
 
-// Message processors, script constants, classes and system addresses.
+// ---- classes, instances and the message processors ----
+// Message processors, script constants, classes.
 void gmInstallMessageProcessors() {}
 void gmRegisterScriptConstants() {}
 int32_t gmRegisterUIClasses() { return 1; }
 int32_t gmRegisterWorldClasses() { return 1; }
+
+// ---- system addresses, level hooks, race and world ----
 int32_t gmCreateSystemAddresses() { return 1; }
 void gmDestroySystemAddresses() {}
 
-// Render layer, hardware dialog, interface.
-void gmrApplyVideoQuality() {}
+// ---- prototypes and the render start ----
 int32_t gmRenderInit() { return 1; }
 void gmRenderTerm() {}
+
+// ---- map loading and unloading ----
+// With no map loaded there is nothing to unload: the unload that ends the
+// program ends it at once (the quit flag, not gmQuit: its close would come
+// back here).
+int gmfUnloadScene(int32_t mode) {
+  if (mode == GM_UNLOAD_QUIT) _gmQuitFlag = 1;
+  return 1;
+}
+
+// ---- render layer, hardware dialog, interface ----
+void gmrApplyVideoQuality() {}
 int gmHardwareDialog() { return 1; }
 int gmHardwareDialogWrite() { return 1; }
 int gmHardwareIsAcquiring() { return 0; }
@@ -62,11 +77,3 @@ int gmFaceLoadAll() { return 1; }
 void gmFaceReset() {}
 int gmPlayerLoadAll() { return 1; }
 void gmPlayerFreeAll() {}
-
-// With no map loaded there is nothing to unload: the unload that ends the
-// program ends it at once (the quit flag, not gmQuit: its close would come
-// back here).
-int gmfUnloadScene(int32_t mode) {
-  if (mode == GM_UNLOAD_QUIT) _gmQuitFlag = 1;
-  return 1;
-}
