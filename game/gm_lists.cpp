@@ -10,6 +10,7 @@
 #include "game/gm_local.h"
 
 #include "core/dataio/files/tiofiles.h"
+#include "core/dataio/tfs.h"
 #include "core/dataio/tio.h"
 #include "core/framework/vekcfg.h"
 #include "core/messages/scripts/scrp.h"
@@ -63,15 +64,8 @@ constexpr size_t kScriptNameMax = 31;
 
 bool sameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-std::string extensionOf(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
-std::string stem(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
+// The name without its extension.
+std::string stem(const std::string& name) { return tfsAddExt(name.c_str(), nullptr); }
 
 // Calls add(folder, file) for every file below the folder, depth first in
 // listing order; folders whose name begins with "." are skipped. An add
@@ -170,7 +164,7 @@ double _gmSliderValue(int32_t first, int32_t last, int32_t current, float firstV
 
 int32_t _gmcInitScripts() {
   walkType(GM_PATH_SCRIPT, [](const std::string& folder, const std::string& file) {
-    if (!sameName(extensionOf(file), "ini")) return true;
+    if (!tfsHasExt(file.c_str(), "ini")) return true;
     for (const ScriptRec& r : g_scripts)
       if (sameName(r.name, file)) return true;
     ScriptRec rec;
@@ -234,7 +228,7 @@ int32_t _gmcInitSliders() {
   VEKSETTINGSREAD read = sliderReader();
   for (const char* extension : {"ini", "vek"}) {
     walkType(GM_PATH_SETTINGS, [extension](const std::string& folder, const std::string& file) {
-      if (!sameName(extensionOf(file), extension)) return true;
+      if (!tfsHasExt(file.c_str(), extension)) return true;
       const std::string section = stem(file);
       for (const SliderRec& r : g_sliders)
         if (sameName(r.section, section)) return true;
@@ -273,8 +267,7 @@ int32_t _gmcSliderFileCount() { return static_cast<int32_t>(g_sliders.size()); }
 
 int32_t _gmcInitSplines() {
   walkType(GM_PATH_SPLINE, [](const std::string& folder, const std::string& file) {
-    const std::string extension = extensionOf(file);
-    if (!sameName(extension, "spl") && !sameName(extension, "bspl")) return true;
+    if (!tfsHasExt(file.c_str(), "spl") && !tfsHasExt(file.c_str(), "bspl")) return true;
     if (g_splines.size() >= GM_SPLINE_MAX) return true;
     for (const SplineRec& r : g_splines)
       if (sameName(r.path.substr(r.path.find_last_of('/') + 1), file)) return true;
@@ -285,9 +278,8 @@ int32_t _gmcInitSplines() {
     return true;
   });
   for (SplineRec& r : g_splines) {
-    const std::string extension = extensionOf(r.path);
-    if (sameName(extension, "spl")) r.spline = r3dSplImportTxt(r.path.c_str());
-    else if (sameName(extension, "bspl")) r.spline = _modbLoadSpl(r.path.c_str());
+    if (tfsHasExt(r.path.c_str(), "spl")) r.spline = r3dSplImportTxt(r.path.c_str());
+    else if (tfsHasExt(r.path.c_str(), "bspl")) r.spline = _modbLoadSpl(r.path.c_str());
     else break;
     if (!r.spline) r.name.clear();
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/dataio/text/tiotext.h"
+#include "core/dataio/tfs.h"
 #include "core/dataio/tio.h"
 #include "gamelib/vekgdata.h"
 
@@ -82,22 +83,8 @@ constexpr int32_t FAILED = -1, FOREIGN = -2;
 
 // ---- internal functions ----------------------------------------------------
 
-std::string extensionOf(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  const size_t slash = name.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return name.substr(dot + 1);
-}
-
 // The same name with the extension "bak".
-std::string backupOf(const std::string& name) {
-  const std::string ext = extensionOf(name);
-  return name.substr(0, name.size() - ext.size() - (ext.empty() ? 0 : 1)) + ".bak";
-}
-
-bool extensionIs(const std::string& name, const char* ext) {
-  return strcasecmp(extensionOf(name).c_str(), ext) == 0;
-}
+std::string backupOf(const char* name) { return tfsAddExt(name, "bak"); }
 
 // Room for `bytes` of payload before the chunk's end; damage otherwise.
 bool payload(tioHANDLE* h, const tiohbCHUNK& c, int32_t bytes) {
@@ -288,9 +275,9 @@ int32_t readSoundChunks(const Stream& s, vekSoundDatEntry*** out) {
 
 int32_t vekgReadSliders(const char* fileName, vekSlider*** out) {
   if (!fileName || !out) return -1;
-  if (extensionIs(fileName, "vek")) return readSliderChunks(Stream(fileName, BINARY_MODE), out);
+  if (tfsHasExt(fileName, "vek")) return readSliderChunks(Stream(fileName, BINARY_MODE), out);
   const int32_t n = readSliderText(Stream(fileName, TEXT_MODE), out);
-  if (n >= 0 || !extensionIs(fileName, "ini")) return n;
+  if (n >= 0 || !tfsHasExt(fileName, "ini")) return n;
   return readSliderText(Stream(backupOf(fileName).c_str(), TEXT_MODE), out);
 }
 
@@ -298,7 +285,7 @@ int32_t vekgReadSoundDat(const char* fileName, vekSoundDatEntry*** out) {
   if (!fileName || !out) return -1;
   const int32_t n = readSoundChunks(Stream(fileName, BINARY_MODE), out);
   if (n >= 0) return n;
-  return extensionIs(fileName, "bak") ? -1 : vekgReadSoundDat(backupOf(fileName).c_str(), out);
+  return tfsHasExt(fileName, "bak") ? -1 : vekgReadSoundDat(backupOf(fileName).c_str(), out);
 }
 
 int32_t vekgReadSlidersMemory(const void* data, size_t size, bool text, vekSlider*** out) {

@@ -3,6 +3,8 @@
 // cut to the buffer's size. Splitting treats '/', '\' and ':' as delimiters.
 #include "core/dataio/tfs.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -31,6 +33,14 @@ char* _out(const std::string& text) {
 size_t _lastSplit(const std::string& s) { return s.find_last_of("/\\:"); }
 
 const char* _dropLead(const char* name) { return _isSplit(*name) ? name + 1 : name; }
+
+// The text after the last '.' of the last part, or "".
+std::string _ext(const std::string& n) {
+  size_t split = _lastSplit(n);
+  size_t dot = n.find_last_of('.');
+  if (dot == std::string::npos || (split != std::string::npos && dot < split)) return {};
+  return n.substr(dot + 1);
+}
 
 std::string _path(const std::string& p) {
   if (p.empty()) return {};
@@ -113,13 +123,11 @@ char* tfsGetName(const char* path) {
   return _out(cut == std::string::npos ? p : p.substr(cut + 1));
 }
 
-char* tfsGetExt(const char* name) {
-  if (!name) return _out("");
-  std::string n = name;
-  size_t split = _lastSplit(n);
-  size_t dot = n.find_last_of('.');
-  if (dot == std::string::npos || (split != std::string::npos && dot < split)) return _out("");
-  return _out(n.substr(dot + 1));
+char* tfsGetExt(const char* name) { return _out(name ? _ext(name) : std::string()); }
+
+bool tfsHasExt(const char* name, const char* extension) {
+  if (extension && *extension == '.') ++extension;
+  return strcasecmp(name ? _ext(name).c_str() : "", extension ? extension : "") == 0;
 }
 
 char* tfsGetDrive(const char* path) {

@@ -28,6 +28,9 @@ char* tfsMakeFullName(const char* directory, const char* name, const char* exten
 char* tfsGetPath(const char* path);
 char* tfsGetName(const char* path);
 char* tfsGetExt(const char* name);
+// Whether the name's extension is `extension` (a leading '.' allowed), without
+// case; null or no extension gives an empty one. Leaves the shared buffer alone.
+bool tfsHasExt(const char* name, const char* extension);
 char* tfsGetDrive(const char* path);
 
 char* tfsReplaceDelim(const char* path, char delim);

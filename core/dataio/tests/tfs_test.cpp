@@ -71,6 +71,25 @@ TEST_F(Tfs, BuildAndSplitNames) {
   EXPECT_EQ(tfsGetNChars("a.b.c", '.'), 2);
 }
 
+TEST_F(Tfs, ExtensionTestIgnoresCaseAndFoldersAndKeepsTheResultBuffer) {
+  struct Case {
+    const char* name;
+    const char* extension;
+    bool want;
+  };
+  const Case cases[] = {
+      {"Drovak.VEK", "vek", true},   {"a/b.ini", ".INI", true},   {"a.ini/b", "ini", false},
+      {"a.d\\c", "d", false},       {"c:x.bak", "bak", true},    {"x.spl", "bspl", false},
+      {"x.bspl", "spl", false},      {"plain", "", true},         {"plain", nullptr, true},
+      {"dot.", "", true},            {nullptr, "", true},         {nullptr, "ini", false},
+      {"two.tar.gz", "tar.gz", false},
+  };
+  const char* kept = tfsGetName("dir/kept.txt");
+  for (const Case& c : cases)
+    EXPECT_EQ(tfsHasExt(c.name, c.extension), c.want) << s(c.name) << " " << s(c.extension);
+  EXPECT_STREQ(kept, "kept.txt");
+}
+
 TEST_F(Tfs, ResultsAreBoundedAndMayBeFedBack) {
   std::string longName(3000, 'n');
   char* r = tfsAddPath("dir", longName.c_str());
