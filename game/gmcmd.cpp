@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -91,6 +90,19 @@ void setFolder(const char* value, std::string* target) {
   if (_gmcMakeConfigPath(value, folder, sizeof folder)) *target = folder;
 }
 
+// The configuration folder of the command line's first -ini into `folder`:
+// false when its value is missing or refused (the folder is left then, and
+// when there is no -ini).
+bool configOption(const VEKCommandLine* cl, std::string* folder) {
+  bool missing = false;
+  const char* value = cl->GetOptionValue(kOptionNames[OPT_INI], nullptr, &missing);
+  if (!value) return !missing;
+  char made[GM_PATH_MAX];
+  if (!_gmcMakeConfigPath(value, made, sizeof made)) return false;
+  *folder = made;
+  return true;
+}
+
 // A file of the configuration folder can be read, or (missing) created there.
 bool usableIn(const std::string& folder, const std::string& path) {
   if (FILE* f = winFopen(path.c_str(), "rb")) {
@@ -151,28 +163,13 @@ void _gmcSetDataFolder(const char* folder) { g_data = folder ? folder : ""; }
 
 void gmGetProgramFilesDir(char* buffer, size_t size) {
   if (!buffer || size == 0) return;
-  // XDG base directories ignore relative values.
-  const char* state = std::getenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  std::string folder;
-  if (state && state[0] == '/') folder = std::string(state) + "/drovak";
-  else if (home && home[0] == '/') folder = std::string(home) + "/.local/state/drovak";
-  vekStrCopy(buffer, size, folder.c_str());
+  vekStrCopy(buffer, size, winStateHome().c_str());
 }
 
 int _gmcFindConfigFolder(const VEKCommandLine* commandLine) {
   g_config = defaultConfigFolder();
   const VEKCommandLine* cl = commandLineOf(commandLine);
-  if (!cl) return 1;
-  for (int32_t i = 0; i < cl->GetArgCount(); ++i) {
-    if (optionOf(cl->GetArg(i, false)) != OPT_INI) continue;
-    const char* value = cl->GetArg(i + 1, true);
-    char folder[GM_PATH_MAX];
-    if (!value || !_gmcMakeConfigPath(value, folder, sizeof folder)) return 0;
-    g_config = folder;
-    ++i;
-  }
-  return 1;
+  return !cl || configOption(cl, &g_config) ? 1 : 0;
 }
 
 int _gmcParseCmdLine(const VEKCommandLine* commandLine) {
@@ -205,7 +202,9 @@ int _gmcParseCmdLine(const VEKCommandLine* commandLine) {
         vekSetLogLevel(leadingNumber(value));
         vekPrint("-debug mode level %i", static_cast<int>(vekGetLogLevel()));
         break;
-      case OPT_INI: setFolder(value, &g_config); break;
+      // Where -ini stands, so that folders after it are relative to it; its
+      // refused value leaves the default, as at the first look-up.
+      case OPT_INI: configOption(cl, &g_config); break;
       case OPT_MAP: setFolder(value, &g_map); break;
       case OPT_LANG:
         setFolder(value, &g_language);

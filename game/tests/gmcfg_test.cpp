@@ -353,6 +353,7 @@ const CommandLineCase kCommandLines[] = {
     {"-pref High -unknown", 1, 0, 5, "~", "", "High"},
     {"-dev -map", 0, 1, 5, "~", "", "All"},
     {"-debug", 0, 0, 5, "~", "", "All"},
+    {"-ini /games/a -map ./m.qv -INI /games/b", 1, 0, 5, "/games/a", "/games/a/m.qv", "All"},  // the first counts
 };
 
 TEST_F(GameConfig, CommandLineTable) {
@@ -372,6 +373,35 @@ TEST_F(GameConfig, CommandLineTable) {
     EXPECT_EQ(std::string(gmcConfigFolder()), config);
     EXPECT_STREQ(gmcStartupMap(), c.map);
     EXPECT_STREQ(gmPathGetPref(), c.pref);
+  }
+}
+
+// The folder is looked up twice, before the log opens and with the whole
+// command line: both take the first -ini, and neither takes a refused one.
+TEST_F(GameConfig, BothLookupsOfTheConfigurationFolderAgree) {
+  struct Case {
+    const char* line;
+    int found;  // the first look-up's answer
+    const char* config;
+  };
+  const Case cases[] = {
+      {"", 1, "~"},
+      {"-dev -ini /games/cfg", 1, "/games/cfg"},
+      {"-ini /games/a -ini /games/b", 1, "/games/a"},
+      {"-ini .sub", 0, "~"},
+      {"-ini .sub -ini /games/b", 0, "~"},
+  };
+  const std::string home = winConfigHome();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string config = c.config;
+    if (config[0] == '~') config = home + config.substr(1);
+    EXPECT_EQ(useCommandLine(c.line), c.found);
+    EXPECT_EQ(std::string(gmcConfigFolder()), config);
+    VEKCommandLine cl;
+    cl.Parse(c.line);
+    EXPECT_EQ(_gmcParseCmdLine(&cl), 1);
+    EXPECT_EQ(std::string(gmcConfigFolder()), config);
   }
 }
 

@@ -368,6 +368,17 @@ bool setTyped(const char* key, const char* value, const RegValue& v) {
   });
 }
 
+// The game's folder below an XDG base directory: $<variable>/drovak, else
+// $HOME<belowHome>/drovak; "" when neither is set. XDG base directories ignore
+// relative values.
+std::string xdgFolder(const char* variable, const char* belowHome) {
+  const char* base = std::getenv(variable);
+  if (base && base[0] == '/') return std::string(base) + "/drovak";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + belowHome + "/drovak";
+  return {};
+}
+
 const RegValue* lookup(const char* key, const char* value) {
   std::string path = normaliseKey(key);
   if (path.empty()) return nullptr;
@@ -381,11 +392,8 @@ const RegValue* lookup(const char* key, const char* value) {
 std::string winConfigHome() {
   const char* over = std::getenv("DROVAK_CONFIG_HOME");
   if (over && *over) return over;
-  // XDG base directories ignore relative values.
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/drovak";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.config/drovak";
+  std::string folder = xdgFolder("XDG_CONFIG_HOME", "/.config");
+  if (!folder.empty()) return folder;
   passwd pw;
   passwd* found = nullptr;
   char buf[4096];
@@ -393,6 +401,8 @@ std::string winConfigHome() {
     return std::string(found->pw_dir) + "/.config/drovak";
   return {};
 }
+
+std::string winStateHome() { return xdgFolder("XDG_STATE_HOME", "/.local/state"); }
 
 std::string winRegFilePath() { return storeFile(); }
 

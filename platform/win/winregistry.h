@@ -17,6 +17,9 @@ constexpr int WIN_REG_DWORD = 4;
 
 // The folder of the store (and of the other per-user files: locks, config).
 std::string winConfigHome();
+// The folder of per-user state kept when the configuration folder cannot be
+// written: $XDG_STATE_HOME/drovak, else ~/.local/state/drovak; "" without HOME.
+std::string winStateHome();
 
 // Reads. False when the key or value is missing or has another type.
 bool winRegGetText(const char* key, const char* value, std::string* out);

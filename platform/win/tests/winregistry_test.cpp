@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,6 +19,27 @@ const char* kShared = "SOFTWARE\\Vekstan Studio\\VEK Shared";
 
 std::vector<std::string> g_reports;
 void collect(const char* text) { g_reports.push_back(text); }
+
+// Sets (or, with null, unsets) environment variables for a scope, then puts
+// back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      value ? setenv(name, value, 1) : unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 class WinRegistry : public ::testing::Test {
  protected:
@@ -37,18 +62,36 @@ class WinRegistry : public ::testing::Test {
 TEST_F(WinRegistry, ConfigHomeFollowsOverrideThenXdgThenHome) {
   EXPECT_EQ(winConfigHome(), home_);
   EXPECT_EQ(winRegFilePath(), home_ + "/registry.txt");
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  std::string savedXdg = xdg ? xdg : "", savedHome = home ? home : "";
-  unsetenv("DROVAK_CONFIG_HOME");
-  setenv("XDG_CONFIG_HOME", "/xdg", 1);
-  EXPECT_EQ(winConfigHome(), "/xdg/drovak");
-  setenv("XDG_CONFIG_HOME", "relative", 1);  // ignored, as the base directory rules say
-  setenv("HOME", "/home/someone", 1);
+  {
+    ScopedEnv env{{"DROVAK_CONFIG_HOME", nullptr}, {"XDG_CONFIG_HOME", "/xdg"}, {"HOME", nullptr}};
+    EXPECT_EQ(winConfigHome(), "/xdg/drovak");
+  }
+  ScopedEnv env{{"DROVAK_CONFIG_HOME", nullptr},
+                {"XDG_CONFIG_HOME", "relative"},  // ignored, as the base directory rules say
+                {"HOME", "/home/someone"}};
   EXPECT_EQ(winConfigHome(), "/home/someone/.config/drovak");
-  xdg ? setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
-  home ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
-  setenv("DROVAK_CONFIG_HOME", home_.c_str(), 1);
+}
+
+// The state folder follows the same rules without the override; with neither
+// variable usable there is none (the caller then has no fallback).
+TEST_F(WinRegistry, StateHomeFollowsXdgThenHome) {
+  struct Case {
+    const char* state;
+    const char* home;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"/xdg/state", "/home/someone", "/xdg/state/drovak"},
+      {"relative", "/home/someone", "/home/someone/.local/state/drovak"},
+      {nullptr, "/home/someone", "/home/someone/.local/state/drovak"},
+      {nullptr, "relative", ""},
+      {"", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env{{"XDG_STATE_HOME", c.state}, {"HOME", c.home}};
+    EXPECT_EQ(winStateHome(), c.want) << (c.state ? c.state : "-") << " " << (c.home ? c.home : "-");
+  }
+  EXPECT_EQ(winConfigHome(), home_);  // the override is the configuration folder's alone
 }
 
 TEST_F(WinRegistry, RoundTripThroughTheFileWithKeysAndNamesWithoutCase) {
