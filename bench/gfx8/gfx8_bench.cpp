@@ -76,22 +76,9 @@ struct Scene : drovak::testing::Gfx8Device {
         textures[t]->UnlockRect(l);
       }
     }
-    gfx8Matrix proj{};
-    float ys = 1.0f / std::tan(0.5f);
-    proj.m[0][0] = ys * 0.75f;
-    proj.m[1][1] = ys;
-    proj.m[2][2] = 100.0f / 99.0f;
-    proj.m[2][3] = 1.0f;
-    proj.m[3][2] = -100.0f / 99.0f;
-    device->SetTransform(GFX8_TS_PROJECTION, &proj);
-    gfx8Light l{};
-    l.type = GFX8_LIGHT_DIRECTIONAL;
-    l.diffuse = {1, 1, 1, 1};
-    l.direction = {0.3f, -0.5f, 0.8f};
-    device->SetLight(0, &l);
-    device->LightEnable(0, 1);
-    gfx8Material m{{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
-    device->SetMaterial(&m);
+    const float ys = 1.0f / std::tan(0.5f);
+    drovak::testing::setPerspective(device, ys * 0.75f, ys, 1.0f, 100.0f);
+    drovak::testing::setWhiteLight(device, {0.3f, -0.5f, 0.8f});
     return true;
   }
   void close() {

@@ -21,6 +21,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"
 #include "platform/gfx8/gfx8_pass.h"
+#include "testing/camera.h"
 #include "testing/gfx8device.h"
 
 #include <benchmark/benchmark.h>
@@ -120,26 +121,8 @@ uint32_t textureColour(int32_t t) { return 0xFF000000u | uint32_t(0x402000 + t *
 
 // The back buffer, 0xRRGGBB words, top row first; empty when it cannot be read.
 std::vector<uint32_t> readFrame(gfx8Device* d) {
-  std::vector<uint32_t> out;
-  gfx8Texture* t = nullptr;
-  gfx8Surface *dst = nullptr, *back = nullptr;
-  if (!d || d->CreateTexture(kWidth, kHeight, 1, 0, GFX8_FMT_X8R8G8B8, GFX8_POOL_SYSTEMMEM, &t) != GFX8_OK)
-    return out;
-  t->GetSurfaceLevel(0, &dst);
-  d->GetBackBuffer(0, &back);
-  gfx8LockedRect lr{};
-  if (d->CopyRects(back, nullptr, 0, dst, nullptr) == GFX8_OK &&
-      dst->LockRect(&lr, nullptr, GFX8_LOCK_READONLY) == GFX8_OK) {
-    out.resize(size_t(kWidth) * kHeight);
-    for (uint32_t y = 0; y < kHeight; ++y) {
-      const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.bits) + y * lr.pitch);
-      for (uint32_t x = 0; x < kWidth; ++x) out[size_t(y) * kWidth + x] = row[x] & 0xFFFFFF;
-    }
-    dst->UnlockRect();
-  }
-  back->Release();
-  dst->Release();
-  t->Release();
+  std::vector<uint32_t> out = drovak::testing::readBackBuffer(d, kWidth, kHeight);
+  for (uint32_t& pixel : out) pixel &= 0xFFFFFF;
   return out;
 }
 
@@ -338,18 +321,7 @@ class RendererScene {
       objAttach(root_, cubeNode(p, textures_[p.texture], corners));
     }
 
-    r3dCameraInit(&camera_);
-    std::memset(camera_.matrix.m, 0, sizeof camera_.matrix.m);
-    camera_.matrix.m[0] = -1.0f;  // a right-handed frame looking down +z
-    camera_.matrix.m[5] = 1.0f;
-    camera_.matrix.m[10] = 1.0f;
-    camera_.matrix.m[15] = 1.0f;
-    r3dCameraSetFOVH(&camera_, 90.0f, float(kHeight) / float(kWidth));
-    r3dCameraSetViewDist(&camera_, 1.0f);
-    r3dCameraSetViewport(&camera_, 0, 0, float(kWidth), float(kHeight));
-    r3dCameraSetNear(&camera_, kNear);
-    r3dCameraSetFar(&camera_, kFar);
-    r3dCameraUpdate(&camera_);
+    drovak::testing::cameraDownZ(&camera_, float(kWidth), float(kHeight), kNear, kFar);
 
     light_.type = REND_LIGHT_DIRECTIONAL;
     light_.diffuse = 0xFFFFFFFF;
@@ -467,25 +439,13 @@ class FloorScene : public drovak::testing::Gfx8Device {
     std::stable_sort(glass, objects_.end(),
                      [&](const Placement& a, const Placement& b) { return far(a) > far(b); });
 
-    gfx8Matrix m{};
-    m.m[0][0] = 1.0f;  // 90 degrees across
-    m.m[1][1] = float(kWidth) / float(kHeight);
-    m.m[2][2] = kFar / (kFar - kNear);
-    m.m[2][3] = 1.0f;
-    m.m[3][2] = -kNear * kFar / (kFar - kNear);
-    device->SetTransform(GFX8_TS_PROJECTION, &m);
+    // 90 degrees across.
+    drovak::testing::setPerspective(device, 1.0f, float(kWidth) / float(kHeight), kNear, kFar);
     gfx8Matrix view{};
     view.m[0][0] = -1.0f;  // the renderer's camera frame
     view.m[1][1] = view.m[2][2] = view.m[3][3] = 1.0f;
     device->SetTransform(GFX8_TS_VIEW, &view);
-    gfx8Light l{};
-    l.type = GFX8_LIGHT_DIRECTIONAL;
-    l.diffuse = {1, 1, 1, 1};
-    l.direction = {0.3f, -0.5f, 0.8f};
-    device->SetLight(0, &l);
-    device->LightEnable(0, 1);
-    gfx8Material mat{{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
-    device->SetMaterial(&mat);
+    drovak::testing::setWhiteLight(device, {0.3f, -0.5f, 0.8f});
     device->SetTextureStageState(0, GFX8_TSS_MAGFILTER, GFX8_TEXF_LINEAR);
     device->SetTextureStageState(0, GFX8_TSS_MINFILTER, GFX8_TEXF_LINEAR);
     device->SetTextureStageState(0, GFX8_TSS_ALPHAOP, GFX8_TOP_MODULATE);

@@ -1,11 +1,8 @@
 // Writes the seed corpus of the model conversion fuzzer into argv[1]: the
-// demo data set's model files (written by its builder into a scratch folder
-// that is removed again), and each model of the level file on its own, as
-// the model writer writes it, with and without its collision grid.
-#include <unistd.h>
-
+// demo data set's model files (written by its builder into the fuzz programs'
+// scratch folder, removed at exit), and each model of the level file on its
+// own, as the model writer writes it, with and without its collision grid.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +10,8 @@
 #include "core/framework/vek.h"
 #include "modeldb/mod.h"
 #include "platform/win/winpath.h"
+#include "testing/chunkbytes.h"
+#include "testing/fuzzscratch.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {
@@ -21,16 +20,6 @@ bool save(const std::string& file, const std::vector<uint8_t>& bytes) {
   const bool ok = !bytes.empty() && winWriteFileAtomic(file.c_str(), bytes.data(), bytes.size());
   if (!ok) std::fprintf(stderr, "cannot write %s\n", file.c_str());
   return ok;
-}
-
-std::vector<uint8_t> fileBytes(const std::string& path) {
-  std::vector<uint8_t> out;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return out;
 }
 
 modOBJECT* load(const std::vector<uint8_t>& bytes) {
@@ -79,17 +68,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
     return 2;
   }
-  char scratch[] = "/tmp/drovak-seeds-mod2-XXXXXX";
   vekSetStartupFlags(0);
-  if (winMkdirs(argv[1]) != 0 || !vekInit("Drovak") || !tioInit() || !mkdtemp(scratch)) return 1;
+  const std::string& scratch = drovak::testing::fuzzScratchDir("drovak-seeds-mod2");
+  if (winMkdirs(argv[1]) != 0 || !vekInit("Drovak") || !tioInit() || scratch.empty()) return 1;
   const std::string dir = argv[1];
-  const std::string models = std::string(scratch) + "/" DEMO_MODEL_DIR "/";
-  bool ok = mkdataWriteAll(scratch) && modInit();
-  const std::vector<uint8_t> level = fileBytes(models + DEMO_LEVEL_DB);
+  const std::string models = scratch + "/" DEMO_MODEL_DIR "/";
+  bool ok = mkdataWriteAll(scratch.c_str()) && modInit();
+  const std::vector<uint8_t> level = drovak::testing::readBytes(models + DEMO_LEVEL_DB);
   ok = ok && save(dir + "/" DEMO_LEVEL_DB, level) &&
-       save(dir + "/" DEMO_MAIN_DB, fileBytes(models + DEMO_MAIN_DB)) && eachModel(dir, level);
-  std::error_code ec;
-  std::filesystem::remove_all(scratch, ec);
+       save(dir + "/" DEMO_MAIN_DB, drovak::testing::readBytes(models + DEMO_MAIN_DB)) && eachModel(dir, level);
   modTerm();
   tioTerm(0);
   vekTerm();

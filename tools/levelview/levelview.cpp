@@ -31,6 +31,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"
+#include "testing/spark.h"
 #include "tools/mkdata/demodata.h"
 
 namespace levelview {
@@ -219,29 +220,8 @@ bool View::start(const char* dataFolder, bool shown) {
   return true;
 }
 
-// A particle that stays: one spark above the level. Particles are born in
-// their emitter's colour, so the colour goes on the emitter.
-static bool spark() {
-  partEMITTER d{};
-  d.drawFlags = PART_DRAW_NO_FADE;
-  d.rate = 1;
-  d.emissionTime = 0;
-  d.updateCB = [](partEMITTER*, partPARTICLE*, float*) { return 1; };
-  d.cameraFilter = -1;
-  d.alpha = float(kSparkColour >> 24);
-  d.red = float((kSparkColour >> 16) & 0xFF);
-  d.green = float((kSparkColour >> 8) & 0xFF);
-  d.blue = float(kSparkColour & 0xFF);
-  d.halfWidth[0] = d.halfHeight[0] = kSparkHalfSize;
-  partEMITTER* e = partCreateEmitter(&d, 1.0e6f, 0);
-  if (!e) return false;
-  partPARTICLE p{};
-  p.flags = PARTP_COMPLETE;
-  p.position = kSparkAt;
-  p.lifetime = p.life = 1.0e6f;
-  p.widthScale = p.heightScale = 1;
-  return partEmit(e, &p) == 1;
-}
+// A particle that stays: one spark above the level.
+static bool spark() { return drovak::testing::emitStillSpark(kSparkColour, kSparkHalfSize, kSparkAt, 1.0e6f); }
 
 // A scene object of prototype `model` where placement node `place` puts it.
 static scnINSTANCE* placeProto(modOBJECT* model, modOBJECT* place) {

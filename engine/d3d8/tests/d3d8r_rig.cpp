@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "engine/rend/rend.h"
+#include "testing/camera.h"
+#include "testing/gfx8device.h"
 
 namespace d3d8rtest {
 
@@ -83,18 +85,7 @@ bool Rig::open(bool gl, uint32_t options) {
   txmInitHW();
   rendClearFlags(REND_F_CULL);
 
-  r3dCameraInit(&camera);
-  std::memset(camera.matrix.m, 0, sizeof camera.matrix.m);
-  camera.matrix.m[0] = -1.0f;  // a right-handed frame looking down +z
-  camera.matrix.m[5] = 1.0f;
-  camera.matrix.m[10] = 1.0f;
-  camera.matrix.m[15] = 1.0f;
-  r3dCameraSetFOVH(&camera, 90.0f, 1.0f);
-  r3dCameraSetViewDist(&camera, 1.0f);
-  r3dCameraSetViewport(&camera, 0, 0, 64, 64);
-  r3dCameraSetNear(&camera, 1.0f);
-  r3dCameraSetFar(&camera, 100.0f);
-  r3dCameraUpdate(&camera);
+  drovak::testing::cameraDownZ(&camera, 64, 64, 1.0f, 100.0f);
   return true;
 }
 
@@ -215,26 +206,9 @@ void Rig::end() {
   rendEndView();
   rendEndFrame();
   d3d8DrvProc(RHW_CMD_ENDFRAME, nullptr, 0);
-  frame.assign(size_t(kWidth) * kHeight, 0);
-  gfx8Device* d = device();
-  if (!d || record()) return;
-  gfx8Texture* t = nullptr;
-  gfx8Surface* dst = nullptr;
-  gfx8Surface* back = nullptr;
-  if (d->CreateTexture(kWidth, kHeight, 1, 0, GFX8_FMT_X8R8G8B8, GFX8_POOL_SYSTEMMEM, &t) != GFX8_OK) return;
-  t->GetSurfaceLevel(0, &dst);
-  d->GetBackBuffer(0, &back);
-  if (d->CopyRects(back, nullptr, 0, dst, nullptr) == GFX8_OK) {
-    gfx8LockedRect lr{};
-    if (dst->LockRect(&lr, nullptr, GFX8_LOCK_READONLY) == GFX8_OK) {
-      for (uint32_t y = 0; y < kHeight; ++y)
-        std::memcpy(&frame[size_t(y) * kWidth], static_cast<uint8_t*>(lr.bits) + size_t(y) * lr.pitch, kWidth * 4);
-      dst->UnlockRect();
-    }
-  }
-  back->Release();
-  dst->Release();
-  t->Release();
+  frame.clear();
+  if (!record()) frame = drovak::testing::readBackBuffer(device(), kWidth, kHeight);
+  if (frame.empty()) frame.assign(size_t(kWidth) * kHeight, 0);
 }
 
 uint32_t Rig::pixel(uint32_t x, uint32_t y) {

@@ -8,6 +8,7 @@
 #include "engine/part/part.h"
 #include "engine/sscn/tests/sscn_stage.h"
 #include "engine/txm/txm.h"
+#include "testing/spark.h"
 
 namespace {
 
@@ -56,29 +57,8 @@ class Image : public sscntest::Stage {
     spark();
   }
   // One blue particle in front of the level's middle: half size 240 / depth 4 x
-  // the view's 64 / 640 = 6 pixels. Particles are born in their emitter's
-  // colour, so the colour goes on the emitter, not the template.
-  static void spark() {
-    partEMITTER d{};
-    d.drawFlags = PART_DRAW_NO_FADE;
-    d.rate = 1;
-    d.emissionTime = 0;
-    d.updateCB = [](partEMITTER*, partPARTICLE*, float*) { return 1; };
-    d.cameraFilter = -1;
-    d.alpha = float(kSpark >> 24);
-    d.red = float((kSpark >> 16) & 0xFF);
-    d.green = float((kSpark >> 8) & 0xFF);
-    d.blue = float(kSpark & 0xFF);
-    d.halfWidth[0] = d.halfHeight[0] = 240;
-    partEMITTER* e = partCreateEmitter(&d, 100.0f, 0);
-    ASSERT_NE(e, nullptr);
-    partPARTICLE p{};
-    p.flags = PARTP_COMPLETE;
-    p.position = r3dV{0, 0, 4};
-    p.lifetime = p.life = 100;
-    p.widthScale = p.heightScale = 1;
-    ASSERT_EQ(partEmit(e, &p), 1);
-  }
+  // the view's 64 / 640 = 6 pixels.
+  static void spark() { ASSERT_TRUE(drovak::testing::emitStillSpark(kSpark, 240, r3dV{0, 0, 4}, 100)); }
   void TearDown() override {
     partRendTerm();
     g_font = nullptr;

@@ -116,24 +116,8 @@ void gfx8Harness::clear(uint32_t colour, float z) {
 }
 
 void gfx8Harness::grab() {
-  gfx8Texture* t = nullptr;
-  gfx8Surface* dst = nullptr;
-  gfx8Surface* back = nullptr;
-  frame.assign(size_t(width) * height, 0);
-  if (device->CreateTexture(width, height, 1, 0, GFX8_FMT_X8R8G8B8, GFX8_POOL_SYSTEMMEM, &t) != GFX8_OK) return;
-  t->GetSurfaceLevel(0, &dst);
-  device->GetBackBuffer(0, &back);
-  if (device->CopyRects(back, nullptr, 0, dst, nullptr) == GFX8_OK) {
-    gfx8LockedRect lr{};
-    if (dst->LockRect(&lr, nullptr, GFX8_LOCK_READONLY) == GFX8_OK) {
-      for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(&frame[size_t(y) * width], static_cast<uint8_t*>(lr.bits) + size_t(y) * lr.pitch, width * 4);
-      dst->UnlockRect();
-    }
-  }
-  back->Release();
-  dst->Release();
-  t->Release();
+  frame = drovak::testing::readBackBuffer(device, width, height);
+  if (frame.empty()) frame.assign(size_t(width) * height, 0);
 }
 
 gfx8Texture* gfx8Harness::solidTexture(uint32_t format, uint32_t argb, uint32_t size, uint32_t levels) {
