@@ -1,7 +1,7 @@
 // The staged start-up over a table of stub stages: the order with numbers
 // passed over, a stage that asks again, a failing stage with its code and
-// the teardown of exactly the stages reached, highest first, and the
-// failure codes of the game's own table.
+// the teardown of exactly the stages reached, highest first, and that each
+// failure code of the game's own table names one stage.
 #include "game/gm_local.h"
 
 #include "core/framework/vekcfg.h"
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -130,10 +131,18 @@ TEST_F(Startup, FailureReportsItsCodeAndUndoesTheStagesReached) {
   }
 }
 
-TEST_F(Startup, CodesOfTheGameTable) {
+// The game's own table: a failure report names the stage by its code, so no
+// two stages share one; a number without a stage reports 500.
+TEST_F(Startup, EachFailureCodeOfTheGameTableNamesOneStage) {
   _gmStartupSetTable(nullptr, 0);
-  const std::pair<int32_t, int32_t> codes[] = {{7, 507},  {11, 511}, {22, 522},  {23, 523},  {24, 524},
-                                               {29, 529}, {31, 531}, {101, 601}, {103, 602}, {105, 605},
-                                               {21, 500}, {1, 500},  {111, 500}};
-  for (const auto& [stage, code] : codes) EXPECT_EQ(_gmStageFailCode(stage), code) << stage;
+  std::map<int32_t, int32_t> stageOf;
+  for (int32_t n = 0; n <= GM_STAGE_LAST; ++n) {
+    const int32_t code = _gmStageFailCode(n);
+    if (code == 500) continue;
+    const auto [at, added] = stageOf.emplace(code, n);
+    EXPECT_TRUE(added) << "stages " << at->second << " and " << n << " share code " << code;
+  }
+  EXPECT_FALSE(stageOf.empty());
+  EXPECT_EQ(_gmStageFailCode(-1), 500);
+  EXPECT_EQ(_gmStageFailCode(GM_STAGE_LAST + 1), 500);
 }

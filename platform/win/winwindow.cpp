@@ -325,6 +325,7 @@ void winShowWindow(winWINDOW* window, int32_t show) {
 }
 
 int32_t winIsWindowVisible(winWINDOW* window) { return isLive(window) ? window->visible : 0; }
+int32_t winIsWindowMaximized(winWINDOW* window) { return isLive(window) ? window->maximized : 0; }
 int32_t winIsNullWindow(winWINDOW* window) { return isLive(window) && !window->sdl ? 1 : 0; }
 void* winNativeWindow(winWINDOW* window) { return isLive(window) ? window->sdl : nullptr; }
 

@@ -101,6 +101,9 @@ void winDestroyWindow(winWINDOW* window);
 winWINDOW* winFindWindow(const char* className);
 void winShowWindow(winWINDOW* window, int32_t show);
 int32_t winIsWindowVisible(winWINDOW* window);
+// 1 once the window is maximized (by the default handling or the platform),
+// 0 again when the platform restores it.
+int32_t winIsWindowMaximized(winWINDOW* window);
 int32_t winIsNullWindow(winWINDOW* window);
 // The SDL window behind it (as an opaque pointer), null for a null window.
 void* winNativeWindow(winWINDOW* window);
@@ -109,9 +112,9 @@ void* winNativeWindow(winWINDOW* window);
 int32_t winPostMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Calls the window's procedure now and answers its result.
 intptr_t winSendMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-// What a message that the procedure does not handle does: maximize and the
-// key menu act on the window, everything else answers 0. A close does not
-// destroy the window here: the owner does that.
+// What a message that the procedure does not handle does: maximize acts on
+// the window (once), everything answers 0. A close does not destroy the
+// window here: the owner does that.
 intptr_t winDefWindowProc(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Turns every pending platform and scripted event into messages and

@@ -198,12 +198,23 @@ TEST_F(WinWindow, HeadlessWaitSleepsTheTimeOut) {
   winSetTimeSource(nullptr);
 }
 
-// The maximize message's default handling maximizes once.
+// The maximize message's default handling maximizes (the low four bits of
+// the command are the platform's own); other commands and a close leave the
+// window as it is: its owner destroys it.
 TEST_F(WinWindow, DefaultHandlingOfMessages) {
+  EXPECT_FALSE(winIsWindowMaximized(window_));
+  EXPECT_EQ(winDefWindowProc(window_, WIN_WM_SYSCOMMAND, WIN_SC_KEYMENU, 0), 0);
+  EXPECT_EQ(winDefWindowProc(window_, WIN_WM_USER, WIN_SC_MAXIMIZE, 0), 0);
+  EXPECT_FALSE(winIsWindowMaximized(window_));
+  EXPECT_EQ(winDefWindowProc(window_, WIN_WM_SYSCOMMAND, WIN_SC_MAXIMIZE | 2, 0), 0);
+  EXPECT_TRUE(winIsWindowMaximized(window_));
   EXPECT_EQ(winDefWindowProc(window_, WIN_WM_SYSCOMMAND, WIN_SC_MAXIMIZE, 0), 0);
+  EXPECT_TRUE(winIsWindowMaximized(window_));
   EXPECT_EQ(winDefWindowProc(window_, WIN_WM_CLOSE, 0, 0), 0);
   EXPECT_EQ(winFindWindow("TEST_CLASS"), window_);  // a close does not destroy
   EXPECT_EQ(winDefWindowProc(nullptr, WIN_WM_CLOSE, 0, 0), 0);
+  EXPECT_FALSE(winIsWindowMaximized(nullptr));
+  EXPECT_TRUE(g_seen.empty());  // nothing went to the procedure
 }
 
 // With SDL video (the offscreen driver here) the window is SDL's, created
