@@ -78,10 +78,18 @@ TEST_F(Tfs, ExtensionTestIgnoresCaseAndFoldersAndKeepsTheResultBuffer) {
     bool want;
   };
   const Case cases[] = {
-      {"Drovak.VEK", "vek", true},   {"a/b.ini", ".INI", true},   {"a.ini/b", "ini", false},
-      {"a.d\\c", "d", false},       {"c:x.bak", "bak", true},    {"x.spl", "bspl", false},
-      {"x.bspl", "spl", false},      {"plain", "", true},         {"plain", nullptr, true},
-      {"dot.", "", true},            {nullptr, "", true},         {nullptr, "ini", false},
+      {"Drovak.VEK", "vek", true},
+      {"a/b.ini", ".INI", true},
+      {"a.ini/b", "ini", false},
+      {"a.d\\c", "d", false},
+      {"c:x.bak", "bak", true},
+      {"x.spl", "bspl", false},
+      {"x.bspl", "spl", false},
+      {"plain", "", true},
+      {"plain", nullptr, true},
+      {"dot.", "", true},
+      {nullptr, "", true},
+      {nullptr, "ini", false},
       {"two.tar.gz", "tar.gz", false},
   };
   const char* kept = tfsGetName("dir/kept.txt");
