@@ -231,3 +231,8 @@ double _gmSliderValue(int32_t first, int32_t last, int32_t current, float firstV
 // the compiled script nodes of it.
 int32_t _gmfLoadDatabase();
 int32_t _gmfLoadDatabaseScripts();
+
+// ---- classes, instances and the message processors -------------------------
+
+// The handler of the game's system address 'GSYS' (created by event 11).
+int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
