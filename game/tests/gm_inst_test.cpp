@@ -19,13 +19,6 @@
 #include <string>
 #include <vector>
 
-// Doubles of other areas' functions this program reaches; weak, so the real
-// ones win wherever their modules are linked in. Only values set and read
-// through them here are relied on.
-[[gnu::weak]] uint32_t gmRaceFlags = 0;
-[[gnu::weak]] int32_t gmScriptRun(const char*) { return 1; }
-[[gnu::weak]] void gmrConsolePrintf(gmpADDRESS*, const char*, ...) {}
-
 namespace {
 
 // ---- recording handlers ------------------------------------------------------

@@ -33,5 +33,6 @@ bool writeMainDB(const std::string& out);
 bool writeLevel(const std::string& out);
 bool writeConfig(const std::string& out);
 bool writeGamelibData(const std::string& out);
+bool writeScripts(const std::string& out);
 
 }  // namespace mkdata
