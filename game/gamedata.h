@@ -46,6 +46,18 @@ constexpr int32_t DROVAK_SUB_GREETING = 0;
 constexpr int32_t DROVAK_SUB_PACKED_FILES = 1;  // "packed files" heading
 constexpr int32_t DROVAK_SUB_SETTINGS = 2;      // "settings" heading
 constexpr int32_t DROVAK_TEXT_GOODBYE = 101;
+constexpr int32_t DROVAK_TEXT_SESSION_NAME = 410;  // default network session name
+constexpr int32_t DROVAK_TEXT_UNLOADING = 10800;   // corner caption while a map unloads
+constexpr int32_t DROVAK_TEXT_CHAT1 = 20090;       // default quick chat texts 1 and 2
+constexpr int32_t DROVAK_TEXT_CHAT2 = 20091;
+// Per track t (0..9): display name, three description lines, map name (the
+// level model's name the loaded map is matched against).
+constexpr int32_t DROVAK_TEXT_TRACK_NAME = 40000;
+constexpr int32_t DROVAK_TEXT_TRACK_TEXT1 = 40020;
+constexpr int32_t DROVAK_TEXT_TRACK_TEXT2 = 40030;
+constexpr int32_t DROVAK_TEXT_TRACK_TEXT3 = 40040;
+constexpr int32_t DROVAK_TEXT_TRACK_MAP = 40050;
+constexpr int32_t DROVAK_TEXT_LOADING = 41920;  // under the loading and start-up pictures
 
 // ---- Settings the demo store carries -----------------------------------------
 

@@ -113,9 +113,9 @@ const PlayerInput kPlayers[] = {
 constexpr uint16_t NAME_MAX = 256;
 // Texts of the game's string table: the first two quick chat texts and the
 // session name (a reference, as the network layer keeps its texts).
-constexpr int32_t TEXT_CHAT1 = 20090;
-constexpr int32_t TEXT_CHAT2 = 20091;
-constexpr uintptr_t TEXT_SESSION_NAME = 410;
+constexpr int32_t TEXT_CHAT1 = DROVAK_TEXT_CHAT1;
+constexpr int32_t TEXT_CHAT2 = DROVAK_TEXT_CHAT2;
+constexpr uintptr_t TEXT_SESSION_NAME = DROVAK_TEXT_SESSION_NAME;
 // The input modes of gmcApplyInput.
 constexpr int32_t INPUT_MENUS = 1;
 constexpr int32_t INPUT_RACE = 2;

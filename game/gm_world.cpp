@@ -16,11 +16,11 @@ uint32_t gmRaceFlags = 0;
 
 namespace {
 
-constexpr int32_t GM_TEXT_TRACK_NAME = 40000;
-constexpr int32_t GM_TEXT_TRACK_TEXT1 = 40020;
-constexpr int32_t GM_TEXT_TRACK_TEXT2 = 40030;
-constexpr int32_t GM_TEXT_TRACK_TEXT3 = 40040;
-constexpr int32_t GM_TEXT_TRACK_MAP = 40050;
+constexpr int32_t GM_TEXT_TRACK_NAME = DROVAK_TEXT_TRACK_NAME;
+constexpr int32_t GM_TEXT_TRACK_TEXT1 = DROVAK_TEXT_TRACK_TEXT1;
+constexpr int32_t GM_TEXT_TRACK_TEXT2 = DROVAK_TEXT_TRACK_TEXT2;
+constexpr int32_t GM_TEXT_TRACK_TEXT3 = DROVAK_TEXT_TRACK_TEXT3;
+constexpr int32_t GM_TEXT_TRACK_MAP = DROVAK_TEXT_TRACK_MAP;
 constexpr int32_t GM_TRACK_SHOTS = 5;
 
 // Screenshot base names, by track index.

@@ -77,6 +77,17 @@ bool writeLanguage(const std::string& out) {
       {DROVAK_TEXT_GREETING, DROVAK_SUB_PACKED_FILES, "Packed files"},
       {DROVAK_TEXT_GREETING, DROVAK_SUB_SETTINGS, "Settings"},
       {DROVAK_TEXT_GOODBYE, 0, "Goodbye."},
+      {DROVAK_TEXT_SESSION_NAME, 0, "Drovak race"},
+      {DROVAK_TEXT_UNLOADING, 0, "Please wait..."},
+      {DROVAK_TEXT_CHAT1, 0, "Good luck!"},
+      {DROVAK_TEXT_CHAT2, 0, "Well driven!"},
+      {DROVAK_TEXT_LOADING, 0, "Loading..."},
+      // The demo level is the first track; it is the only map there is.
+      {DROVAK_TEXT_TRACK_NAME, 0, "Beach demo"},
+      {DROVAK_TEXT_TRACK_TEXT1, 0, "A short lap of sand and concrete."},
+      {DROVAK_TEXT_TRACK_TEXT2, 0, "Mind the wall."},
+      {DROVAK_TEXT_TRACK_TEXT3, 0, "Sea on one side."},
+      {DROVAK_TEXT_TRACK_MAP, 0, DEMO_LEVEL_MODEL},
   };
   const std::vector<StrTabEntry> system = {
       {DROVAK_TEXT_TITLE, 0, "Drovak"},
