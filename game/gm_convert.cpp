@@ -18,17 +18,12 @@
 
 namespace {
 
-struct FlagRow {
-  uint32_t nodeBit;
-  uint32_t flag;
-};
-
 // ExState bits of a mesh and the render object's state flags they give.
-constexpr FlagRow kMeshStateFlags[] = {
+constexpr gmFLAGROW kMeshStateFlags[] = {
     {0x40000, 0x800000}, {0x8000000, 0x1000000}, {0x800, 0x2}, {0x20000, 0x200000}, {0x2, 0x1000},
 };
 // ExState bits of a mesh and the transparency mode they give, first match.
-constexpr FlagRow kBlendModes[] = {{0x1000, 1}, {0x2000, 2}, {0x40000000, 3}};
+constexpr gmFLAGROW kBlendModes[] = {{0x1000, 1}, {0x2000, 2}, {0x40000000, 3}};
 
 constexpr uint32_t MESH_STX_WHITE = 0x40003000;  // any: the colour becomes white
 constexpr uint32_t MESH_STX_TRANSLUCENT = 0x3000;
@@ -101,14 +96,10 @@ modOBJECT* firstDetailTexture(modOBJECT* model) {
 int32_t gmfMeshConvertHook(objINSTANCE* object, modOBJECT* mesh) {
   if (!object || !mesh) return 1;
   const uint32_t ex = mesh->exState;
-  for (const FlagRow& row : kMeshStateFlags)
-    if (ex & row.nodeBit) object->flags |= row.flag;
+  object->flags |= gmFlagsOf(kMeshStateFlags, ex);
   if (ex & MESH_STX_WHITE) object->color |= COLOUR_RGB;
-  for (const FlagRow& row : kBlendModes)
-    if (ex & row.nodeBit) {
-      objSetBlendTree(object, static_cast<int32_t>(row.flag), object->color >> 24);
-      break;
-    }
+  if (const uint32_t mode = gmFirstFlagOf(kBlendModes, ex))
+    objSetBlendTree(object, static_cast<int32_t>(mode), object->color >> 24);
   if (!(ex & MESH_STX_TRANSLUCENT)) object->color |= COLOUR_ALPHA;
   if (ex & MESH_STX_DRAW) object->renderFlags |= OBJ_STATE_DRAW;
   if (mesh->usrState & MESH_USR_STATE) object->flags |= OBJ_STATE_USR;
