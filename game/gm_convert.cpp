@@ -122,7 +122,8 @@ int32_t gmfMaterialFlags(modOBJECT* mesh, objINSTANCE* object) {
     object->exFlags |= 3;
     environmentMap(object);
   }
-  if (std::strcmp(name, "ENVIR_CAR_BODY_body") == 0 || std::strcmp(name, "ENVIR_CAR_BODY") == 0) object->exFlags |= 1;
+  if (std::strcmp(name, "ENVIR_CAR_BODY_body") == 0 || std::strcmp(name, "ENVIR_CAR_BODY") == 0)
+    object->exFlags |= 1;
   return 1;
 }
 
@@ -131,10 +132,8 @@ int32_t gmfTexModeFlags(const modOBJECT* node, txmTEXTURE* texture) {
   const uint32_t u = node->usrState;
   uint32_t mode = (u >> 4) & 0x3f;
   if (u & 0x800) mode |= 0x80;
-  if (u & 0x1000)
-    mode |= (u & 0x400) ? 0x300 : 0x200;
-  else if (u & 0x400)
-    mode |= 0x100;
+  if (u & 0x1000) mode |= (u & 0x400) ? 0x300 : 0x200;
+  else if (u & 0x400) mode |= 0x100;
   texture->words[TXM_WORD_MODE] = mode;
   return 1;
 }

@@ -33,9 +33,8 @@ namespace {
 
 // ExState bits of a texture node and the texture's state flags they give.
 constexpr gmFLAGROW kCreateFlags[] = {
-    {0x4, 0x1},          {0x8, 0x2},         {0x1000, 0x10},     {0x10000, 0x40},
-    {0x20000, 0x80},     {0x80000, 0x400},   {0x100000, 0x1000}, {0x40000, 0x2000},
-    {0x400000, 0x4000},  {0x200000, 0x8000},
+    {0x4, 0x1},       {0x8, 0x2},         {0x1000, 0x10},    {0x10000, 0x40},    {0x20000, 0x80},
+    {0x80000, 0x400}, {0x100000, 0x1000}, {0x40000, 0x2000}, {0x400000, 0x4000}, {0x200000, 0x8000},
 };
 
 // ExState bits of a texture node and the texture kind they give, first match.
@@ -206,7 +205,8 @@ void gmfTexLoadFlags(const modOBJECT* node, uint32_t* createFlags, uint32_t* tex
   const bool picture = pictureOf(node) != nullptr;
   const modOBJECT* parent = node->parent;
   uint32_t t = 0;
-  if ((node->exState & 0x2000) || (parent && parent->kind == MOD_MODEL && (parent->exState & MOD_MOD_STX_ANIMATION)))
+  if ((node->exState & 0x2000) ||
+      (parent && parent->kind == MOD_MODEL && (parent->exState & MOD_MOD_STX_ANIMATION)))
     t |= 0x8;
   if (node->state & 0x1000) t |= 0x10;
   if (node->usrState & 0x8) t |= 0x40;
