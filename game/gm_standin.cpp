@@ -84,21 +84,12 @@ void gmrMessagesPost(gmpADDRESS*, uint32_t, const char*, ...) {}
 int32_t gmrMessagesPrintAt(gmpADDRESS*, int32_t, int32_t, const uint32_t*, const char*, ...) { return 0; }
 void snmChannelStopAll() {}
 
-// Of other helpers' areas, weak so that theirs win when they land: the
-// prototype maker finds only what the scene has.
-[[gnu::weak]] scnPROTO* gmfFindProtoName(modOBJECT*, scnSCENE* scene, const char* name) {
-  return scnFindProtoName(scene, name);
-}
-
 // ---- system addresses, level hooks, race and world ----
-// Weak: the map loader, the cameras, the system address and the detail
-// texture strip of the other game manager modules replace them when they land.
+// Weak: the map loader replaces them when it lands.
 #define GM_WEAK __attribute__((weak))
-GM_WEAK const gmfLOADER* gmfGetLoader() { return nullptr; }
 GM_WEAK int gmfLoadScene(const char*, const char*) { return 0; }
 GM_WEAK int32_t gmfGetLoadProgress() { return 0; }
 GM_WEAK const char* gmfGetMapName() { return ""; }
-GM_WEAK void gmfStripDetailTextures(modOBJECT*) {}
 
 // A system address of a module not built: the life-cycle messages are taken, nothing else.
 int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
@@ -200,8 +191,11 @@ void gmSetupSplitCamera() {}
 int32_t _gmSetupMap() { return 1; }
 
 // ---- prototypes and the render start ----
-int32_t gmRenderInit() { return 1; }
-void gmRenderTerm() {}
+// Sound channels of a prototype: without sound there are none to collect.
+int32_t gmsSoundCollectChannelNodes(scnPROTO*, modOBJECT*) { return 1; }
+// The map loader's record: none until the map loader lands (it defines the
+// real one; this line goes at the merge).
+const gmfLOADER* gmfGetLoader() { return nullptr; }
 
 // ---- map loading and unloading ----
 // With no map loaded there is nothing to unload: the unload that ends the
@@ -217,8 +211,10 @@ void gmrApplyVideoQuality() {}
 int gmHardwareDialog() { return 1; }
 int gmHardwareDialogWrite() { return 1; }
 int gmHardwareIsAcquiring() { return 0; }
-// Of the render device's opening only the frame limit exists yet.
+// Of the render device's opening only the texture paths and the frame limit
+// exist yet.
 int gmInitHardware(int32_t) {
+  gmfSetTexturePaths();
   int32_t limit = 0;
   gmSetFrameLimit(vekCfgGetInt(VEKCFG_APP, "Video", "FPS_Limit", &limit) ? limit : 0);
   return 1;
