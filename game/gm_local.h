@@ -231,3 +231,60 @@ double _gmSliderValue(int32_t first, int32_t last, int32_t current, float firstV
 // the compiled script nodes of it.
 int32_t _gmfLoadDatabase();
 int32_t _gmfLoadDatabaseScripts();
+
+// ---- map loading and unloading ---------------------------------------------
+
+struct scnSCENE;
+struct scnGRID;
+
+// A loading stage of 'GLOA': its action answers 1 next, 0 fail, -1 run again
+// next frame (null: nothing to do, next); code is its failure code, 0 for
+// the common 700.
+struct gmLOADSTAGE {
+  int32_t number;
+  const char* name;
+  int32_t (*action)();
+  int32_t code;
+};
+constexpr int32_t GM_LOAD_FAIL_CODE = 700;
+// The loader's table, sorted by number; count gets its size.
+const gmLOADSTAGE* _gmfLoadStages(int32_t* count);
+// The failure code of a loading stage: its own, else 700.
+int32_t _gmfLoadFailCode(int32_t stage);
+// The last map failure code reported (0 when none since the last load began).
+int32_t _gmfLastLoadFailure();
+// The handlers of 'GLOA' and 'GUNL'.
+int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                     gmpADDRESS* self);
+int32_t _gmfUnloadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                       gmpADDRESS* self);
+int32_t _gmfUnloadStage();  // the stage 'GUNL' runs next
+// Whether a map was loaded (or its load begun) and not yet unloaded.
+int32_t _gmfMapLoaded();
+void _gmfSetMapLoaded(int32_t loaded);  // the unloader clears it with the level
+// The start-up stage of the -map option: loads it when no load runs.
+int32_t _gmfStartupMap();
+// The shutdown: a load or unload still running goes without a report, an
+// unload or a quit (the map's tree is released while the database is up).
+void _gmfDestroySilently();
+int32_t _gmfSilent();  // inside _gmfDestroySilently
+
+// The per-face collision file into the scene's grid. Whether the grid
+// already has per-face data (from the level file).
+int32_t _gmfHasPerFace(const scnGRID* grid);
+// The file at path: 1 loaded, or missing (the map loads without it); 0 for
+// a file of another format, a wrong entry count, or one too short for its
+// bitmaps (nothing is kept in the grid then).
+int32_t _gmfLoadCdtf(scnSCENE* scene, const char* path);
+// The same over the file's bytes.
+int32_t _gmfReadCdtf(scnSCENE* scene, const uint8_t* data, size_t size);
+// The bytes a file for this scene's level needs: header and padded bitmaps.
+int64_t _gmfCdtfSize(const scnSCENE* scene);
+
+// Sound and interface calls of the loader whose modules are not built yet
+// (gm_standin.cpp).
+void gmsSoundPause(int32_t pause);
+int32_t gmsSoundIsOn();
+int32_t snmLoadAllSounds();    // failures
+int32_t snmUnloadAllSounds();  // failures
+int32_t gmrDesktopSet(gmpADDRESS* desktop, const char* picture, const char* caption, uint32_t flags);

@@ -33,13 +33,13 @@ int32_t gmRenderInit() { return 1; }
 void gmRenderTerm() {}
 
 // ---- map loading and unloading ----
-// With no map loaded there is nothing to unload: the unload that ends the
-// program ends it at once (the quit flag, not gmQuit: its close would come
-// back here).
-int gmfUnloadScene(int32_t mode) {
-  if (mode == GM_UNLOAD_QUIT) _gmQuitFlag = 1;
-  return 1;
-}
+// The sound glue: pausing around a load, the map's sounds.
+void gmsSoundPause(int32_t) {}
+int32_t gmsSoundIsOn() { return 0; }
+int32_t snmLoadAllSounds() { return 0; }
+int32_t snmUnloadAllSounds() { return 0; }
+// The desktop's picture (the loading screen's background).
+int32_t gmrDesktopSet(gmpADDRESS*, const char*, const char*, uint32_t) { return 1; }
 
 // ---- render layer, hardware dialog, interface ----
 void gmrApplyVideoQuality() {}

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // ---- Folders below the data folder -------------------------------------------
 
@@ -161,6 +162,22 @@ constexpr int32_t DEMO_FONT_LINE_GAP = 2;
 #define DEMO_FONT_TTF "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 // The character list: codes 32..126.
 const char* demoFontChars();
+
+// ---- Per-face collision ----------------------------------------------------------
+// DEMO_MODEL_DIR/DEMO_LEVEL_CDTF beside the level: per cell-object entry of
+// the level's collision grid the faces of the entry's mesh that lie in the
+// cell (the set the level's 'COLL' node gives; all faces where it has none).
+
+#define DEMO_LEVEL_CDTF "beach.cdtf"
+
+struct modOBJECT;
+// A per-face collision file ("game/gm.h" gives the format): one bitmap per
+// entry, each as long as its object's faces need. Written to a temporary
+// name and renamed; false when it cannot be written.
+bool mkdataWriteCdtf(const char* path, const std::vector<std::vector<uint8_t>>& bitmaps);
+// The bitmaps of a level 'MODL' node from its 'COLL' node with ID 0, in the
+// grid's entry order; empty when it has no collision grid.
+std::vector<std::vector<uint8_t>> mkdataLevelCdtf(modOBJECT* level);
 
 // ---- The builder --------------------------------------------------------------------
 
