@@ -319,6 +319,18 @@ int32_t gmfCreateNodeTextures(modOBJECT* root, uint32_t createFlags, uint32_t te
 void _gmfTextureFailCB(const char* file, int32_t error);
 // At the lowest render quality: drops the detail textures of a static model.
 void gmfStripDetailTextures(modOBJECT* staticModel);
+// ORs the bits a texture node's state words give into the pair (create
+// flags: the texture's state flags; texture flags: its load flags).
+void gmfTexLoadFlags(const modOBJECT* node, uint32_t* createFlags, uint32_t* textureFlags);
+
+struct txmTEXTURE;
+// The conversion hooks: the model converter's callback for every render
+// object made from a mesh (state, material and draw flags from the mesh's
+// words and name); the material flags of mesh names; the mode word of a
+// texture from its node. Each answers 1.
+int32_t gmfMeshConvertHook(objINSTANCE* object, modOBJECT* mesh);
+int32_t gmfMaterialFlags(modOBJECT* mesh, objINSTANCE* object);
+int32_t gmfTexModeFlags(const modOBJECT* node, txmTEXTURE* texture);
 
 // ---- map loading and unloading ---------------------------------------------
 // 'GLOA' 0 loads a map one stage per frame (0..53) so that the loading

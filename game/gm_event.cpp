@@ -6,6 +6,8 @@
 #include "game/gm_local.h"
 
 #include "core/messages/gmp.h"
+#include "engine/rend/rend.h"
+#include "engine/txm/txm.h"
 
 // ---- state -----------------------------------------------------------------
 
@@ -22,6 +24,9 @@ constexpr int32_t GM_GMP_CLASSES = 50;
 // start-up ends on the 17th.
 constexpr int32_t GM_LAST_LOAD_CALL = 14;
 constexpr int32_t GM_LAST_END_CALL = 17;
+// The renderer's object records and the texture manager's slots.
+constexpr int32_t GM_REND_OBJECTS = 2000;
+constexpr int32_t GM_TXM_SLOTS = 500;
 
 int32_t g_lastStageCalls = 0;
 
@@ -58,6 +63,11 @@ int32_t showSplash() {
 int32_t scriptUser() {
   gmRegisterScriptConstants();
   return 1;
+}
+
+// Texture failures are reported through the shared library.
+int32_t renderInit() {
+  return rendInit(GM_REND_OBJECTS) && rendInitDeferred() && txmInit(_gmfTextureFailCB, GM_TXM_SLOTS) ? 1 : 0;
 }
 
 int32_t hwDriver() {
@@ -100,7 +110,9 @@ int32_t termSound() {
 }
 
 int32_t termRender() {
-  gmRenderTerm();
+  rendTerm();
+  rendTermDeferred();
+  txmTerm();
   return 1;
 }
 
@@ -143,7 +155,7 @@ constexpr EventFn kEvents[GM_EVENT_COUNT] = {
     showSplash,               // 6 GM_EVENT_SHOW_SPLASH
     scriptUser,               // 7 GM_EVENT_SCRIPT_USER
     notHandled,               // 8 GM_EVENT_SOUND_INIT
-    gmRenderInit,             // 9 GM_EVENT_RENDER_INIT
+    renderInit,               // 9 GM_EVENT_RENDER_INIT
     hwDriver,                 // 10 GM_EVENT_HWDRIVER
     gmCreateSystemAddresses,  // 11 GM_EVENT_SYS_ADDR_USER
     gmRegisterUIClasses,      // 12 GM_EVENT_INTERFACE_USER

@@ -76,8 +76,6 @@ int32_t gmRegisterWorldClasses();
 int32_t gmCreateSystemAddresses();
 void gmDestroySystemAddresses();
 void gmrApplyVideoQuality();
-int32_t gmRenderInit();
-void gmRenderTerm();
 int gmHardwareDialog();
 int gmHardwareDialogWrite();
 int gmHardwareIsAcquiring();
@@ -231,6 +229,42 @@ double _gmSliderValue(int32_t first, int32_t last, int32_t current, float firstV
 // the compiled script nodes of it.
 int32_t _gmfLoadDatabase();
 int32_t _gmfLoadDatabaseScripts();
+
+// ---- prototypes, textures and the game's model database --------------------
+
+struct scnPROTO;
+
+// Load flag of a light map made from a node's picture: a kept copy, shaded
+// with Video/VIDEO_LMBrightness.
+constexpr uint32_t GM_TEX_LIGHTMAP_COPY = 0x100;
+// Texture path tag of the language's own folder.
+constexpr int32_t GM_TXM_TAG_LANGUAGE = -1;
+
+// The texture manager's search paths: the language's folder, then the "TXM"
+// data paths from the quality Video/VIDEO_TexQual + 1 down to 0 (tag q + 1).
+void gmfSetTexturePaths();
+
+// The start-up stages of the database (after _gmfLoadDatabase and its
+// scripts): the prototypes of the models marked for start-up, the textures of
+// its texture nodes; the texture loads of mask 0x40, then of all (each fails
+// on any texture that does not load); the engine's 'ATEX', 'VMNG' and 'VVOL'
+// addresses with their teardowns; the classes 'DUMM' and 'DYNA'.
+int32_t _gmfLoadDatabaseModels();
+int32_t _gmfLoadDatabaseTextures();
+int32_t _gmfPreloadTextures();
+int32_t _gmfLoadAllTextures();
+int32_t _gmfCreateAnimTex();
+void _gmfDestroyAnimTex();
+int32_t _gmfCreateVolumeManager();
+void _gmfDestroyVolumeManager();
+int32_t _gmfCreateVisVolumes();
+void _gmfDestroyVisVolumes();
+int32_t _gmfRegisterDummy();
+int32_t _gmfRegisterDynamic();
+
+// The sound module's collection of a model's sound-channel nodes into its
+// prototype (a stand-in until the sound module lands).
+int32_t gmsSoundCollectChannelNodes(scnPROTO* proto, modOBJECT* model);
 
 // ---- map loading and unloading ---------------------------------------------
 

@@ -29,8 +29,11 @@ int32_t gmCreateSystemAddresses() { return 1; }
 void gmDestroySystemAddresses() {}
 
 // ---- prototypes and the render start ----
-int32_t gmRenderInit() { return 1; }
-void gmRenderTerm() {}
+// Sound channels of a prototype: without sound there are none to collect.
+int32_t gmsSoundCollectChannelNodes(scnPROTO*, modOBJECT*) { return 1; }
+// The map loader's record: none until the map loader lands (it defines the
+// real one; this line goes at the merge).
+const gmfLOADER* gmfGetLoader() { return nullptr; }
 
 // ---- map loading and unloading ----
 // The sound glue: pausing around a load, the map's sounds.
@@ -46,8 +49,10 @@ void gmrApplyVideoQuality() {}
 int gmHardwareDialog() { return 1; }
 int gmHardwareDialogWrite() { return 1; }
 int gmHardwareIsAcquiring() { return 0; }
-// Of the render device's opening only the frame limit exists yet.
+// Of the render device's opening only the texture paths and the frame limit
+// exist yet.
 int gmInitHardware(int32_t) {
+  gmfSetTexturePaths();
   int32_t limit = 0;
   gmSetFrameLimit(vekCfgGetInt(VEKCFG_APP, "Video", "FPS_Limit", &limit) ? limit : 0);
   return 1;

@@ -98,11 +98,14 @@ void debugModuleEnd() {
 
 int32_t models() {
   if (!modInit()) return 0;
-  // The game's mesh conversion hook comes with the level hooks.
   mod2SetOptions(MOD2_OPT_GAME);
+  mod2SetConvertCallback(gmfMeshConvertHook);
   return 1;
 }
-void modelsEnd() { modTerm(); }
+void modelsEnd() {
+  mod2SetConvertCallback(nullptr);
+  modTerm();
+}
 
 int32_t modelsExt() { return modInitExtFiles(0) ? 1 : 0; }
 
@@ -199,20 +202,6 @@ int32_t lastStage() {
   return 1;
 }
 
-// Depth first below a node: every script node not marked as uncompiled
-// goes into the script list; 0 at the first that does not compile.
-int32_t compileScriptNodes(modOBJECT* parent) {
-  for (modOBJECT* node = modGetNextChild(parent, nullptr); node; node = modGetNextChild(parent, node)) {
-    if (node->kind == MOD_SCRIPT && !(node->exState & MOD_SCRI_STX_NOCOMPILE)) {
-      scrpSCRIPT* script = mod2CompileScript(node, node->name);
-      if (!script) return 0;
-      gmcAddScript(script, 0);
-    }
-    if (!compileScriptNodes(node)) return 0;
-  }
-  return 1;
-}
-
 // The stages whose work exists, by number. Numbers not listed are passed
 // over; those of modules still to come are named where they will go.
 constexpr gmSTAGE kStages[] = {
@@ -240,28 +229,33 @@ constexpr gmSTAGE kStages[] = {
     {29, "_GM_INIT_RHW", renderHardware, renderHardwareEnd, 529},
     {31, "_GM_INIT_DATABASE", _gmfLoadDatabase, databaseEnd, 531},
     {32, "_GM_INIT_LOAD_SCRP", _gmfLoadDatabaseScripts, nullptr, 532},
-    // 33 _GM_INIT_LOAD_MOD: the database's prototypes, with the prototype maker.
+    {33, "_GM_INIT_LOAD_MOD", _gmfLoadDatabaseModels, nullptr, 533},
     {35, "_GM_INIT_LOAD_SND_CHAN", nullptr, nullptr, 535},
     {36, "_GM_INIT_LOAD_SOUNDS", nullptr, nullptr, 536},
     // 38 _GM_INIT_HWDRIVER: the hardware choice of the render address.
-    // 39 'GSCD', 41 'GSMP', 43 'GINP', 47 'GRND', 49 'ATEX', 51 'VMNG',
-    // 53 'ZERO', 55 'VVOL', 56 'GNET': the system addresses, each with its module.
+    // 39 'GSCD', 41 'GSMP', 43 'GINP', 47 'GRND', 53 'ZERO', 56 'GNET': the
+    // system addresses, each with its module.
     {45, "_GM_INIT_SYS_ADDR_INPUTR", nullptr, nullptr, 545},
+    {49, "_GM_INIT_SYS_ADDR_ANIMTEX", _gmfCreateAnimTex, _gmfDestroyAnimTex, 549},
+    {51, "_GM_INIT_SYS_ADDR_VOLMNG", _gmfCreateVolumeManager, _gmfDestroyVolumeManager, 551},
+    {55, "_GM_INIT_SYS_ADDR_VISVOL", _gmfCreateVisVolumes, _gmfDestroyVisVolumes, 555},
     {59, "_GM_INIT_SYS_ADDR_USER", event<GM_EVENT_SYS_ADDR_USER>, eventTeardown<GM_EVENT_TERM_SYS_ADDR_USER>, 559},
-    // 63 _GM_INIT_DBTEX: the database's textures, with the texture manager's start.
+    {63, "_GM_INIT_DBTEX", _gmfLoadDatabaseTextures, nullptr, 563},
     // 65..68: the interface classes '&DSK', '&MSG', '&CON', '&SCN'.
     {72, "_GM_INIT_INTERFACE_USER", event<GM_EVENT_INTERFACE_USER>, eventTeardown<GM_EVENT_TERM_INTERFACE_USER>,
      572},
-    // 76, 77: the engine's classes 'DUMM' and 'DYNA'.
+    {76, "_GM_INIT_CLASSES_DUMMY", _gmfRegisterDummy, nullptr, 576},
+    {77, "_GM_INIT_CLASSES_DYNAMIC", _gmfRegisterDynamic, nullptr, 577},
     {81, "_GM_INIT_CLASSES_USER", event<GM_EVENT_CLASSES_USER>, eventTeardown<GM_EVENT_TERM_CLASSES_USER>, 581},
     {85, "_GM_INIT_SHOW_WND", showMainWindow, hideMainWindow, 0},
     {86, "_GM_INIT_AFTER_SHOW", event<GM_EVENT_AFTER_SHOW>, nullptr, 586},
     {88, "_GM_INIT_HARDWARE", hardware, gmReleaseHardware, 588},
     {89, "_GM_INIT_HW_WAIT", hardwareWait, nullptr, 0},
-    // 91 _GM_INIT_TEX_PRELOAD, 97 _GM_INIT_TEX_ALL: with the texture manager's start.
+    {91, "_GM_INIT_TEX_PRELOAD", _gmfPreloadTextures, nullptr, 591},
     // 92 _GM_INIT_REND_SYS: the 2D drawing, system font and console of the render address.
     {93, "_GM_INIT_REND_USER", event<GM_EVENT_REND_USER>, eventTeardown<GM_EVENT_TERM_REND_USER>, 593},
     {95, "_GM_INIT_USER1", user1, nullptr, 595},
+    {97, "_GM_INIT_TEX_ALL", _gmfLoadAllTextures, nullptr, 597},
     {99, "_GM_INIT_SOUND_AL", nullptr, nullptr, 599},
     {101, "_GM_INIT_INIT_APP", initApp, initAppEnd, 601},
     {102, "_GM_INIT_SLIDER_CHANGE", sliderChange, nullptr, 0},
@@ -375,31 +369,3 @@ int32_t _gmStartupFailCode() { return g_failCode; }
 
 void gmSetSettingsError() { g_settingsError = 1; }
 int32_t gmSettingsError() { return g_settingsError; }
-
-// The database root: the first "DB" path that names a file.
-int32_t _gmfLoadDatabase() {
-  // The description kind reads its own chunk; the game's reader for it
-  // comes with the prototype module.
-  vekLogPrintf(3, "Initialize database...\n");
-  const char* path = nullptr;
-  for (int32_t n = 0; (path = gmPathGet(GM_PATH_DB, n, 0)); ++n)
-    if (winExists(path) && !winIsDirectory(path)) break;
-  if (!path) return 0;
-  const std::string file = path;
-  modOBJECT* root = modbLoadPath(file.c_str());
-  if (!root) {
-    vekError("Can't load %s", file.c_str());
-    return 0;
-  }
-  modSetDBRoot(root);
-  const size_t slash = file.find_last_of("/\\");
-  modAddExtPath(slash == std::string::npos ? "." : file.substr(0, slash).c_str());
-  return 1;
-}
-
-// Every script node of the database that is to be compiled goes into the
-// script list; one that does not compile fails the stage.
-int32_t _gmfLoadDatabaseScripts() {
-  modOBJECT* root = modGetDBRoot();
-  return root ? compileScriptNodes(root) : 1;
-}

@@ -74,7 +74,7 @@ struct txmTEXTURE {
   int32_t pathTag;  // tag of the path the file came from; 0 for a given picture
   uint32_t loadFlags;
   uint32_t flags;
-  uint32_t words[2];
+  uint32_t words[2];  // TXM_WORD_*: set by the texture's creator
   int32_t index;
   void* hwBlock;
   int32_t width, height;
@@ -87,7 +87,13 @@ struct txmTEXTURE {
   pxaPICTURE* faces[6];
   pxaPICTURE* derived[2];  // the driver's, freed with the slot
   uint32_t driver[8];
+  int32_t brightness;  // of a light map: the brightness its kept copy was last shaded with
 };
+
+// The two creator words: the kind (the detail level of a base texture, 1..6,
+// 0 none) and the game's mode word.
+constexpr int32_t TXM_WORD_KIND = 0;
+constexpr int32_t TXM_WORD_MODE = 1;
 
 struct txmCREATE {
   const char* name;

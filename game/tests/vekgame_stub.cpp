@@ -1,7 +1,8 @@
 // A stand-in for the shared game library that the binding accepts (it has
 // vekDllInit and VEKGameInitDll) but that lacks VEKGameInitLang, which the
 // language set-up must find. It keeps the folders VEKGameSetPath hands it,
-// which the tests read back through stubSetPathCalls.
+// which the tests read back through stubSetPathCalls, and the last code
+// VEKFailLoad was given (stubLastFailLoad).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@ constexpr uint32_t QUERY = 100;
 constexpr int32_t QUERY_ANSWER = 5;
 
 char g_calls[4096];
+int32_t g_failLoad = 0;
+char g_failText[64];
 
 // Answers every message 1: takes no command, creation and destruction succeed.
 int32_t handler(uint32_t, void*, intptr_t, intptr_t, void*) { return 1; }
@@ -31,3 +34,12 @@ STUB_EXPORT void VEKGameSetPath(const char* kind, const char* folder) {
 }
 
 STUB_EXPORT const char* stubSetPathCalls() { return g_calls; }
+
+// Answers the load failure's text.
+STUB_EXPORT const char* VEKFailLoad(int32_t code) {
+  g_failLoad = code;
+  std::snprintf(g_failText, sizeof g_failText, "load failure %d", static_cast<int>(code));
+  return g_failText;
+}
+
+STUB_EXPORT int32_t stubLastFailLoad() { return g_failLoad; }
