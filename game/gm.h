@@ -291,6 +291,32 @@ void gmcSetDefaultChat();
 // Stores both players' own bindings and frees the layouts (game event 28).
 void gmcSaveBindings();
 
+// The layouts (action maps, game/gm_layout.h): presets 0..4, chosen by the
+// settings Input/Player1Layout and Player2Layout (another value chooses the
+// player's own layout), the players' own layouts, the race layouts the cars
+// read and the in-race keys (every action in press mode).
+class INPActionMap;
+constexpr int32_t GM_LAYOUT_PRESETS = 5;
+constexpr int32_t GM_LAYOUT_OWN1 = 5;
+constexpr int32_t GM_LAYOUT_OWN2 = 6;
+constexpr int32_t GM_LAYOUT_RACE1 = 7;
+constexpr int32_t GM_LAYOUT_RACE2 = 8;
+constexpr int32_t GM_LAYOUT_KEYS = 9;
+constexpr int32_t GM_LAYOUT_COUNT = 10;
+// Null for a bad number and outside game events 2 to 28.
+INPActionMap* gmcGetLayout(int32_t layout);
+
+// The car actions of the layouts.
+constexpr int32_t GM_ACTION_BOOST = 1;
+constexpr int32_t GM_ACTION_LEFT = 2;
+constexpr int32_t GM_ACTION_RIGHT = 3;
+constexpr int32_t GM_ACTION_FORW = 4;
+constexpr int32_t GM_ACTION_BACK = 5;
+constexpr int32_t GM_ACTION_JUMP = 6;
+constexpr int32_t GM_ACTION_BRAKE = 7;
+constexpr int32_t GM_ACTION_RESET = 8;
+constexpr int32_t GM_CAR_ACTIONS = 8;
+
 // ---- prototypes, textures and the game's model database --------------------
 // A prototype is made once per model name and found again in the scene.
 // Texture nodes become texture-manager textures with flags derived from

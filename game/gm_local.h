@@ -169,6 +169,20 @@ int _gmcParseCmdLine(const VEKCommandLine* commandLine = nullptr);
 void _gmcResetOptions();
 void _gmcSetDataFolder(const char* folder);
 
+// One settings default of store 0: section (null for the root), key, and an
+// integer or, with a text maximum, a text; noDefault only registers the key.
+struct gmcDEFAULT {
+  const char* section;
+  const char* key;
+  int32_t number;
+  uint16_t textMax = 0;
+  const char* text = nullptr;
+  bool noDefault = false;
+};
+// Registers the table in order, each value's section first; 0 when a section
+// cannot be added (at once) or a value cannot be registered.
+int gmcRegisterDefaults(const gmcDEFAULT* table, size_t count);
+
 // The module defaults gmcRegisterModuleDefaults registers, each to be
 // completed by its module.
 int gmdRegisterDefaults();
@@ -229,6 +243,41 @@ double _gmSliderValue(int32_t first, int32_t last, int32_t current, float firstV
 // the compiled script nodes of it.
 int32_t _gmfLoadDatabase();
 int32_t _gmfLoadDatabaseScripts();
+
+// ---- settings tree and control layouts ----
+// The stored binding value of one action: a marker (1; 0 = nothing stored),
+// then the action's first two bindings as {kind (0 = none), code count,
+// three codes}, 44 bytes little-endian.
+
+class INPActionMap;
+
+constexpr int32_t GM_BINDING_RECORD_SIZE = 44;
+constexpr int32_t GM_BINDING_RECORD_BINDINGS = 2;
+
+struct gmcBINDING_RECORD {
+  int32_t marker;
+  struct {
+    int32_t kind;
+    int32_t count;
+    int32_t codes[3];
+  } bindings[GM_BINDING_RECORD_BINDINGS];
+};
+void _gmcEncodeBinding(const gmcBINDING_RECORD& record, uint8_t out[GM_BINDING_RECORD_SIZE]);
+void _gmcDecodeBinding(const uint8_t in[GM_BINDING_RECORD_SIZE], gmcBINDING_RECORD* record);
+
+// Builds the ten layouts, registers the Input section and reads the players'
+// own bindings; 0 when the section or a layout cannot be made.
+int32_t gmcSetDefaultInput();
+// One stored binding value of section/name into or out of a layout's action.
+// A value of another size or type, or with a kind, count or code out of
+// range, leaves the action as it is (with a warning naming the key).
+void _gmcReadBinding(const char* section, const char* name, INPActionMap* layout, int32_t action);
+void _gmcWriteBinding(const char* section, const char* name, const INPActionMap* layout, int32_t action);
+
+// The window mode of the input mode and the devices' switching between menus
+// and racing; stand-ins until the input devices exist.
+int32_t gmcSetWindowMode(int32_t mode);
+void _gmcSetInputDevices(int32_t mode);
 
 // ---- prototypes, textures and the game's model database --------------------
 

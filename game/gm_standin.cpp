@@ -11,11 +11,9 @@
 // ---- public functions ------------------------------------------------------
 
 // ---- settings tree and control layouts ----
-// Settings tree, chat texts, control bindings.
-int32_t gmcSetDefaultSettings() { return 1; }
-void gmcSetDefaultChat() {}
-void gmcSaveBindings() {}
-void gmcApplyInput(int32_t) {}
+// The menu cursor's window mode and the input devices of menus and races.
+int32_t gmcSetWindowMode(int32_t) { return 1; }
+void _gmcSetInputDevices(int32_t) {}
 
 // ---- classes, instances and the message processors ----
 // Message processors, script constants, classes.

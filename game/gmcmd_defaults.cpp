@@ -11,36 +11,21 @@
 
 namespace {
 
-// One default: section (null for the root of store 0), key, and either an
-// integer or, with a text maximum, a text.
-struct Default {
-  const char* section;
-  const char* key;
-  int32_t number;
-  uint16_t textMax = 0;
-  const char* text = nullptr;
-};
+using Default = gmcDEFAULT;
 
 // ---- internal functions ----------------------------------------------------
 
 vekCFGVALUE* addValue(const Default& d) {
-  if (d.textMax) {
-    vekCFGVALUE* v = vekCfgAddString(VEKCFG_APP, d.section, d.key, d.textMax);
-    return v && vekCfgSetDefault(v, d.text ? d.text : "") ? v : nullptr;
-  }
-  vekCFGVALUE* v = vekCfgAddInt(VEKCFG_APP, d.section, d.key);
-  return v && vekCfgSetDefault(v, d.number) ? v : nullptr;
+  vekCFGVALUE* v = d.textMax ? vekCfgAddString(VEKCFG_APP, d.section, d.key, d.textMax)
+                             : vekCfgAddInt(VEKCFG_APP, d.section, d.key);
+  if (!v || d.noDefault) return v;
+  const int set = d.textMax ? vekCfgSetDefault(v, d.text ? d.text : "") : vekCfgSetDefault(v, d.number);
+  return set ? v : nullptr;
 }
 
-// Sections first, then the values; 0 when one cannot be made.
 template <size_t N>
 int registerAll(const Default (&table)[N]) {
-  int ok = 1;
-  for (const Default& d : table) {
-    if (d.section && !vekCfgAddSection(VEKCFG_APP, d.section)) return 0;
-    if (!addValue(d)) ok = 0;
-  }
-  return ok;
+  return gmcRegisterDefaults(table, N);
 }
 
 // The debug module's switches; the console's Set command lists the root ones.
@@ -114,6 +99,17 @@ const Default kNetwork[] = {
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
+
+// Sections first, then the values; 0 when one cannot be made.
+int gmcRegisterDefaults(const gmcDEFAULT* table, size_t count) {
+  int ok = 1;
+  for (size_t i = 0; i < count; ++i) {
+    const gmcDEFAULT& d = table[i];
+    if (d.section && !vekCfgAddSection(VEKCFG_APP, d.section)) return 0;
+    if (!addValue(d)) ok = 0;
+  }
+  return ok;
+}
 
 int gmdRegisterDefaults() { return vekCfgAddSection(VEKCFG_APP, "Debug") && registerAll(kDebug) ? 1 : 0; }
 int gmVideoRegisterDefaults() { return registerAll(kVideo); }
