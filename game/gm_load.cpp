@@ -256,12 +256,18 @@ int32_t convertLocalCdt() {
   return _gmfLoadCdtf(s, name.c_str());
 }
 
-int32_t sendInitMap() {
-  return gmpBroadcastEx(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(&g_loader), GMPB_CLASSES, loader(), nullptr,
-                        nullptr)
-             ? 1
-             : 0;
+// A broadcast of the loader; the address that refuses it is named.
+int32_t broadcast(uint32_t message, vekPtrInt param, uint32_t flags) {
+  uint32_t refusedBy = 0;
+  int32_t refusedNumber = 0;
+  if (gmpBroadcastEx(message, param, flags, loader(), &refusedBy, &refusedNumber)) return 1;
+  char id[5];
+  vekError("Message %u refused by %s %i", static_cast<unsigned>(message), gmpID2Str(refusedBy, id),
+           static_cast<int>(refusedNumber));
+  return 0;
 }
+
+int32_t sendInitMap() { return broadcast(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(&g_loader), GMPB_CLASSES); }
 
 int32_t userInitMap() {
   g_loader.hookResult = gmfLevelHook(5);
@@ -300,9 +306,9 @@ int32_t loadInstances() {
 int32_t loadTextures() { return txmLoadAll(nullptr, 0) == 0 ? 1 : 0; }
 
 int32_t sendInit() {
-  const int rc = gmpBroadcastEx(GMP_INIT, 0, GMPB_PRIORITY, loader(), nullptr, nullptr);
+  const int32_t rc = broadcast(GMP_INIT, 0, GMPB_PRIORITY);
   if (gmsSoundIsOn() && snmLoadAllSounds() > 0) vekError("snmLoadAll() - some sounds are not loaded");
-  return rc ? 1 : 0;
+  return rc;
 }
 
 int32_t lastStage() {
@@ -461,6 +467,9 @@ int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       }
       gmsSoundPause(0);
       return 1;
+    // Its own broadcasts reach it too: it does not refuse them.
+    case GMP_INIT_MAP:
+    case GMP_INIT: return 1;
     default: return 0;
   }
 }

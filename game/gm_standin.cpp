@@ -29,9 +29,6 @@ void gmDestroySystemAddresses() {}
 // ---- prototypes and the render start ----
 // Sound channels of a prototype: without sound there are none to collect.
 int32_t gmsSoundCollectChannelNodes(scnPROTO*, modOBJECT*) { return 1; }
-// The map loader's record: none until the map loader lands (it defines the
-// real one; this line goes at the merge).
-const gmfLOADER* gmfGetLoader() { return nullptr; }
 
 // ---- map loading and unloading ----
 // The sound glue: pausing around a load, the map's sounds.
