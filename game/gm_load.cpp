@@ -289,7 +289,6 @@ int loadInstance(modOBJECT* node, void* failed) {
   }
   const auto* inst = reinterpret_cast<const modINSTANCE*>(node);
   if (!gmCreateInstance(scene(), inst->name2, inst->name1, &placement, 0)) {
-    scrpDestroy(placement.script);
     vekError("gmCreateInstance(): FALSE. Can't prepare instance %s", node->name);
     *static_cast<bool*>(failed) = true;
     return 0;
@@ -359,6 +358,12 @@ const gmLOADSTAGE* findStage(int32_t number) {
 // again, so a database read whole keeps its map.
 void releaseTree() {
   if (g_loader.fileRoot) {
+    // The prototypes made from the file stay in the scene without their nodes.
+    if (scnSCENE* s = scene(); s && s->protos)
+      for (int32_t i = 0; i < SCN_MAX_PROTOS; ++i) {
+        scnPROTO& p = s->protos[i];
+        if (p.magic == SCN_PROTO_MAGIC && p.model && modIsHierarchy(p.model, g_loader.fileRoot)) p.model = nullptr;
+      }
     modDestroy(g_loader.fileRoot);
   } else if (modOBJECT* model = g_loader.staticModel) {
     modOBJECT* root = modGetDBRoot();
@@ -423,10 +428,12 @@ int loadScene(const char* map, const char* entryPoint) {
     vekError("Can't load map %s: (the name is empty or too long)", map);
     return 0;
   }
+  // The names may be the record's own (gmfGetMapName): copied before it is cleared.
+  const std::string name = map;
+  const std::string entry = entryPoint && entryPoint[0] ? entryPoint : GM_DEFAULT_ENTRY;
   g_loader = gmfLOADER{};
-  vekStrCopy(g_loader.mapFile, sizeof g_loader.mapFile, map);
-  vekStrCopy(g_loader.entryPoint, sizeof g_loader.entryPoint,
-             entryPoint && entryPoint[0] ? entryPoint : GM_DEFAULT_ENTRY);
+  vekStrCopy(g_loader.mapFile, sizeof g_loader.mapFile, name.c_str());
+  vekStrCopy(g_loader.entryPoint, sizeof g_loader.entryPoint, entry.c_str());
   return gmpCreateAddress(GM_ADR_LOAD, 0, GMPA_SYSTEM | GMPA_ENABLED, _gmfLoadProc, 0, kLoadPriority) ? 1 : 0;
 }
 

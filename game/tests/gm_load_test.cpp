@@ -260,6 +260,8 @@ struct Seen {
   int32_t unloadStage = -1;
   bool levelAfterUnload = true;
   bool closed = false;
+  int32_t reloads = 0;  // loads of the same map still to start once one ended
+  int32_t completed = 0;
 };
 Seen g_seen;
 
@@ -285,6 +287,12 @@ void watchLoad(uint32_t pass) {
   if (g_seen.closed && _gmScene) g_seen.levelAfterUnload = static_cast<scnSCENE*>(_gmScene)->level != nullptr;
   if (!g_seen.closed && g_seen.loader && !busy) {
     g_seen.endStage = gmfGetLoader()->stage;
+    g_seen.completed += g_seen.endStage == GM_LOAD_LAST_STAGE;
+    if (g_seen.reloads > 0) {
+      --g_seen.reloads;
+      gmfLoadScene(gmfGetMapName(), nullptr);
+      return;
+    }
     g_seen.failure = _gmfLastLoadFailure();
     if (auto* s = static_cast<scnSCENE*>(_gmScene)) {
       g_seen.instances = 0;
@@ -480,4 +488,16 @@ TEST_F(MapRun, FailingStagesReportTheirCodes) {
     EXPECT_NE(log().find(c.message), std::string::npos) << log();
     EXPECT_EQ(_gmfMapLoaded(), 0) << "the unload of mode 1 ran";
   }
+}
+
+// A map of the database, loaded twice: the second load unloads the first
+// (mode 0) and reads the map again; the database keeps the map's model.
+TEST_F(MapRun, DatabaseMapLoadsAgain) {
+  config("Database = \"" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB "\"\n");
+  g_seen.reloads = 1;
+  EXPECT_EQ(run(DEMO_LEVEL_MODEL), 0);
+  EXPECT_EQ(g_seen.completed, 2) << log();
+  EXPECT_EQ(g_seen.failure, 0);
+  EXPECT_GE(g_seen.instances, 1);
+  EXPECT_TRUE(g_seen.unloadAfterClose);
 }
