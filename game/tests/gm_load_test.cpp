@@ -115,6 +115,38 @@ TEST_F(Bare, LoaderOwnsTheIdleCounter) {
   EXPECT_NE(gmpFindAddress(GM_ADR_UNLOAD, 0), nullptr);
 }
 
+// 'GUNL' runs one step a frame: the idle counter is set at step 3 and
+// cleared at step 7, the map counts as unloaded from step 4; the unload that
+// ends the program quits at its end, the others do not; with nothing loaded
+// the unload with quit ends at once.
+TEST_F(Bare, UnloaderStepsAndModes) {
+  for (int32_t mode : {GM_UNLOAD_PREVIOUS, GM_UNLOAD_CONSOLE, GM_UNLOAD_MAIN_MENU, GM_UNLOAD_MODE_MENUS,
+                       GM_UNLOAD_QUIT}) {
+    SCOPED_TRACE(mode);
+    _gmQuitFlag = 0;
+    _gmfSetMapLoaded(1);
+    ASSERT_EQ(gmfUnloadScene(mode), 1);
+    gmpADDRESS* unload = gmpFindAddress(GM_ADR_UNLOAD, 0);
+    ASSERT_NE(unload, nullptr);
+    EXPECT_EQ(gmfUnloadScene(mode), 0) << "one unload at a time";
+    std::vector<int32_t> idle;
+    for (int frame = 0; frame < 20 && gmpFindAddress(GM_ADR_UNLOAD, 0); ++frame) {
+      gmpSend(unload, GMP_TIMER, 0, nullptr);
+      idle.push_back(gmpIsGMPIdle());
+    }
+    EXPECT_EQ(gmpFindAddress(GM_ADR_UNLOAD, 0), nullptr);
+    EXPECT_EQ(idle, (std::vector<int32_t>{0, 0, 0, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(_gmfUnloadStage(), 7);
+    EXPECT_EQ(_gmfMapLoaded(), 0);
+    EXPECT_EQ(_gmQuitFlag, mode == GM_UNLOAD_QUIT ? 1 : 0);
+  }
+  _gmQuitFlag = 0;
+  ASSERT_EQ(gmfUnloadScene(GM_UNLOAD_QUIT), 1);
+  EXPECT_EQ(gmpFindAddress(GM_ADR_UNLOAD, 0), nullptr);
+  EXPECT_EQ(_gmQuitFlag, 1);
+  _gmQuitFlag = 0;
+}
+
 // ---- the per-face collision reader ------------------------------------------
 
 namespace {
