@@ -452,6 +452,11 @@ gmpADDRESS* gmCameraGetTarget(gmCAMERA* camera, intptr_t* data);
 gmCAMERA* gmCameraFindByInst(const scnINSTANCE* object);
 
 // ---- classes, the system addresses and the message processors --------------
+// Every class is registered once at start-up with its default priority;
+// message scripts know the framework's and the game's life-cycle messages by
+// name.
+
+constexpr uint32_t GMP_NOTIFY = 124;  // a control tells its dialog of a change
 
 constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
 constexpr uint32_t GM_ADR_RACE = 'RACE';

@@ -61,7 +61,7 @@ int32_t showSplash() {
 }
 
 int32_t scriptUser() {
-  gmRegisterScriptConstants();
+  gmRegisterScriptConsts();
   return 1;
 }
 

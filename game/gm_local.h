@@ -70,7 +70,6 @@ void _gmResetGameEvents();  // tests: the last-stage call counter back to 0
 // not built yet; gm_standin.cpp stands in for each until it lands.
 void gmcApplyInput(int32_t menuMode);
 void gmInstallMessageProcessors();
-void gmRegisterScriptConstants();
 int32_t gmRegisterUIClasses();
 int32_t gmRegisterWorldClasses();
 int32_t gmCreateSystemAddresses();
@@ -243,6 +242,125 @@ double _gmSliderValue(int32_t first, int32_t last, int32_t current, float firstV
 // the compiled script nodes of it.
 int32_t _gmfLoadDatabase();
 int32_t _gmfLoadDatabaseScripts();
+
+// ---- classes, instances and the message processors -------------------------
+// Game event 3 installs the processors and the engine's services of
+// instances and cameras, event 7 the script constants, events 12 and 14 the
+// interface and world classes; event 11 creates 'GSYS' 0 with _gmSysProc.
+
+struct gmpDIALOG;
+struct scnINSTANCE;
+
+// The handler of the game's system address 'GSYS' (created by event 11).
+int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+
+// The processors the framework runs around every handler (gmpSetPreProc,
+// gmpSetPostProc): the pre-processor keeps ticks from inactive instances and
+// keys from locked dialogs; the post-processor carries an instance's life
+// (active after GMP_INIT, address gone after GMP_TERM, scene object gone
+// with the address).
+int32_t gmPreProcessor(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                       gmpADDRESS* self, int32_t* result);
+int32_t gmPostProcessor(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self, uint32_t classId, int32_t result);
+
+// An instance's scene object: the layer word's active bit is set once it
+// accepted GMP_INIT; its distance limit is set before every GMP_INIT.
+constexpr uint32_t GM_INST_ACTIVE = 0x1;
+constexpr float GM_INST_INIT_DIST = 500.0f;
+constexpr float GM_NO_DISTANCE = 2000000.0f;  // gmGetPlayerInstDist without both objects
+// The scene object of an instance address (a live address with GMPA_INSTANCE
+// whose user data is a scene object), else null.
+scnINSTANCE* _gmInstOf(const gmpADDRESS* address);
+// Creates the instance address of a scene object of the scene: the class
+// (found by name, mode 2), its lowest free number, the class's handler and
+// priority; the description goes with GMP_CREATE. The object keeps class id,
+// number and address. Null when the class is missing or refuses.
+gmpADDRESS* _gmBindInstance(scnINSTANCE* object, const char* className, const void* description);
+
+// The registration tables. A row without a handler is registered by its
+// engine module (the particle class).
+struct gmCLASSDEF {
+  uint32_t classId;
+  const char* name;
+  int32_t priority;
+  int32_t (*proc)(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+};
+struct gmSCRIPTCONST {
+  const char* name;
+  int32_t value;
+};
+const gmCLASSDEF* _gmUIClassTable(int32_t* count);
+const gmCLASSDEF* _gmWorldClassTable(int32_t* count);
+const gmSCRIPTCONST* _gmScriptConstTable(int32_t* count);
+void gmRegisterScriptConsts();
+
+// 'GSYS' 0: the collision display switch ("constr") and the frame statistics.
+struct gmSYSSTATS {
+  float time;  // seconds gathered since the last derivation
+  int32_t frames;
+  float framesPerSecond;
+  float polysPerSecond;
+  float polysPerFrame;
+};
+int32_t _gmSysCollisionDisplay();
+void _gmSysToggleCollisionDisplay(const char* text);
+const gmSYSSTATS* _gmSysStats();
+int32_t _gmIsNetworkRace();  // game mode 7 (host) or 8 (client)
+void _gmSysReset();  // tests: switch off, statistics cleared
+
+// Stand-ins of modules not built yet (gm_standin.cpp, group "classes,
+// instances and the message processors"); each goes when its module lands.
+// -- the handler of every class whose module is not built: an empty object.
+int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                            gmpADDRESS* self);
+// -- network animation of replicated world objects and the race clock.
+struct netANIMSTATE;
+struct netANIMDESC {
+  int32_t sendRate;
+};
+netANIMSTATE* netAnimGetState(scnINSTANCE* object);
+void netAnimGetDesc(scnINSTANCE* object, netANIMDESC* out);
+int32_t netAnimInit(scnINSTANCE* object, netANIMSTATE* state, const netANIMDESC* desc);
+int32_t netAnimIsActive(const netANIMSTATE* state);
+int32_t netAnimProc(uint32_t message, vekPtrInt param, scnINSTANCE* object, netANIMSTATE* state);
+int32_t netAnimClockStart();
+void netAnimClockStop();
+void netAnimClockReset();
+void netAnimClockReceive(vekPtrInt packet);
+void netAnimClockUpdate(float step);
+// -- the cars' AI emulation checks.
+void carAIEmuRegister(gmpADDRESS* address);
+void carAIEmuUnregister(gmpADDRESS* address);
+// -- animated level objects, the face cache and the world collision pairs.
+int32_t animSetupTraces();
+int32_t animSetupFlora();
+int32_t animSetupHatchSmoke();
+int32_t animSetupRadars();
+int32_t animSetupSubmarines();
+void animUpdateRadars(float step);
+void animUpdateSubmarines(float step);
+void animResetRadars();
+void animResetSubmarines();
+int32_t objFaceCacheCreate();
+void objFaceCacheFree();
+int32_t ocolInit();
+int32_t ocolReset();
+int32_t ocolOnInstanceGone(scnINSTANCE* object);
+// -- the debug module's switches, key sequences and failure report.
+int32_t gmdAddDebugVar(const char* name, const char* keySequence, int32_t value);
+void gmdAddKeySequence(const char* text, void (*callback)(const char* text));
+void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t result);
+// -- the messages panel of the interface and the sound channels.
+constexpr uint32_t GM_ADR_MESSAGES = '&MSG';
+constexpr int32_t GM_MESSAGES_NUMBER = 10001;
+void gmrMessagesPost(gmpADDRESS* panel, uint32_t flags, const char* format, ...) VEK_PRINTF(3, 4);
+int32_t gmrMessagesPrintAt(gmpADDRESS* panel, int32_t line, int32_t column, const uint32_t* colors,
+                           const char* format, ...) VEK_PRINTF(5, 6);
+void snmChannelStopAll();
+// Of other helpers' areas: the console and the scene script player.
+void gmrConsolePrintf(gmpADDRESS* console, const char* format, ...) VEK_PRINTF(2, 3);
+int32_t gmScriptRun(const char* name);
 
 // ---- settings tree and control layouts ----
 // The stored binding value of one action: a marker (1; 0 = nothing stored),

@@ -7,6 +7,9 @@
 #include "game/gm_local.h"
 
 #include "core/framework/vekcfg.h"
+#include "core/messages/gmp.h"
+#include "engine/scn/scn.h"
+#include "engine/svc/svc.h"
 
 // ---- public functions ------------------------------------------------------
 
@@ -16,11 +19,75 @@ int32_t gmcSetWindowMode(int32_t) { return 1; }
 void _gmcSetInputDevices(int32_t) {}
 
 // ---- classes, instances and the message processors ----
-// Message processors, script constants, classes.
-void gmInstallMessageProcessors() {}
-void gmRegisterScriptConstants() {}
-int32_t gmRegisterUIClasses() { return 1; }
-int32_t gmRegisterWorldClasses() { return 1; }
+// Every class whose module is not built: an empty object or control that
+// takes its life-cycle messages and nothing else.
+int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                            gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  const bool framework = message >= GMP_CREATE && message <= GMP_TIMER;
+  const bool game = message == GMP_TIMER_CLASS || (message >= GMP_INIT_APP && message <= GMP_TERM);
+  return framework || game ? 1 : 0;
+}
+
+// Network animation: no object is replicated; the race clock does not run.
+netANIMSTATE* netAnimGetState(scnINSTANCE*) { return nullptr; }
+void netAnimGetDesc(scnINSTANCE*, netANIMDESC* out) { *out = netANIMDESC{}; }
+int32_t netAnimInit(scnINSTANCE*, netANIMSTATE*, const netANIMDESC*) { return 0; }
+int32_t netAnimIsActive(const netANIMSTATE*) { return 0; }
+int32_t netAnimProc(uint32_t, vekPtrInt, scnINSTANCE*, netANIMSTATE*) { return 1; }
+int32_t netAnimClockStart() { return 1; }
+void netAnimClockStop() {}
+void netAnimClockReset() {}
+void netAnimClockReceive(vekPtrInt) {}
+void netAnimClockUpdate(float) {}
+
+// AI emulation of the cars: nothing to check.
+void carAIEmuRegister(gmpADDRESS*) {}
+void carAIEmuUnregister(gmpADDRESS*) {}
+
+// Animated level objects, the face cache, the world collision pairs: a level
+// without any.
+int32_t animSetupTraces() { return 1; }
+int32_t animSetupFlora() { return 1; }
+int32_t animSetupHatchSmoke() { return 1; }
+int32_t animSetupRadars() { return 1; }
+int32_t animSetupSubmarines() { return 1; }
+void animUpdateRadars(float) {}
+void animUpdateSubmarines(float) {}
+void animResetRadars() {}
+void animResetSubmarines() {}
+int32_t objFaceCacheCreate() { return 1; }
+void objFaceCacheFree() {}
+int32_t ocolInit() { return 1; }
+int32_t ocolReset() { return 1; }
+int32_t ocolOnInstanceGone(scnINSTANCE*) { return 1; }
+
+// The debug module's switches and key sequences; its console report of a
+// refused life-cycle message goes to the log until the console exists.
+int32_t gmdAddDebugVar(const char*, const char*, int32_t) { return 1; }
+void gmdAddKeySequence(const char*, void (*)(const char*)) {}
+void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t) {
+  char id[5];
+  if (address)
+    vekLogPrintf(5, "Message %i failed on address %s, %i\n", static_cast<int>(message),
+                 gmpID2Str(address->classId, id), static_cast<int>(address->number));
+  else
+    vekLogPrintf(5, "Message %i failed on class %s\n", static_cast<int>(message), gmpID2Str(classId, id));
+}
+
+// The interface's messages panel (it exists with the interface) and the
+// sound channels (none play).
+void gmrMessagesPost(gmpADDRESS*, uint32_t, const char*, ...) {}
+int32_t gmrMessagesPrintAt(gmpADDRESS*, int32_t, int32_t, const uint32_t*, const char*, ...) { return 0; }
+void snmChannelStopAll() {}
+
+// Of other helpers' areas, weak so that theirs win when they land: the
+// prototype maker finds only what the scene has; no game mode is set.
+[[gnu::weak]] scnPROTO* gmfFindProtoName(modOBJECT*, scnSCENE* scene, const char* name) {
+  return scnFindProtoName(scene, name);
+}
+[[gnu::weak]] int32_t gmGetGameMode() { return 0; }
 
 // ---- system addresses, level hooks, race and world ----
 int32_t gmCreateSystemAddresses() { return 1; }

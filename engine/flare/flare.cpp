@@ -329,7 +329,7 @@ int32_t sunProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt userDa
       return 1;
     case GMP_RENDER: {
       auto* view = reinterpret_cast<gmCAMERA*>(param);
-      if (sun && view && static_cast<uint32_t>(view->viewport) == self->number) renderSun(sun, view);
+      if (sun && view && static_cast<uint32_t>(view->index) == self->number) renderSun(sun, view);
       return 1;
     }
     case GMP_INIT_APP:

@@ -292,7 +292,7 @@ int32_t partProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
       return 1;
     case GMP_RENDER: {
       auto* camera = reinterpret_cast<gmCAMERA*>(param);
-      if (e && camera && (e->cameraFilter == -1 || e->cameraFilter == camera->viewport))
+      if (e && camera && (e->cameraFilter == -1 || e->cameraFilter == camera->index))
         partRendEmitter(&camera->camera, e);
       return 1;
     }

@@ -26,12 +26,14 @@ constexpr uint32_t SVC_VERSION = 1;
 constexpr int32_t SVC_MAX_CAMERAS = 10;
 constexpr int32_t SVC_MAX_KEY_SEQUENCES = 150;
 
-// A viewport camera and the address bound to it.
+// A viewport camera of the game: its view, the address it follows (the last
+// holder seen of its focus channel) with the data given with it, and its
+// index 0..SVC_MAX_CAMERAS - 1, which also numbers the viewport.
 struct gmCAMERA {
   r3dCamera camera;
-  gmpADDRESS* address;
-  uint32_t param;
-  int32_t viewport;
+  gmpADDRESS* target;
+  intptr_t targetData;
+  int32_t index;
 };
 
 using svcKEYSEQCB = void (*)(const char* text);

@@ -259,7 +259,7 @@ int32_t vvolProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpA
       if (!camera) return 1;
       r3dV pos;
       r3dMGetPos(&camera->camera.matrix, &pos);
-      vvolUpdateView(&pos, camera->viewport);
+      vvolUpdateView(&pos, camera->index);
       return 1;
     }
     case GMP_INIT_APP: return grow(VVOL_GROW) ? 1 : 0;

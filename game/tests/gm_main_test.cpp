@@ -111,7 +111,7 @@ TEST_F(Framework, FrameBroadcastsInTheirOrder) {
   ASSERT_NE(gmpCreateAddress('OBJC', 0, GMPA_ENABLED, recorder, 0, 10), nullptr);
   gmpADDRESS* bound = gmpCreateAddress('CAMD', 0, GMPA_ENABLED, recorder, 0, 30);
   ASSERT_NE(bound, nullptr);
-  g_camera.address = bound;
+  g_camera.target = bound;
   svcSERVICES services{};
   services.version = SVC_VERSION;
   services.cameraGetCount = oneCamera;

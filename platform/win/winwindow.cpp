@@ -324,6 +324,12 @@ void winShowWindow(winWINDOW* window, int32_t show) {
   }
 }
 
+void winMinimizeWindow(winWINDOW* window, int32_t minimize) {
+  if (!isLive(window) || !window->sdl) return;
+  if (minimize) SDL_MinimizeWindow(window->sdl);
+  else SDL_RestoreWindow(window->sdl);
+}
+
 int32_t winIsWindowVisible(winWINDOW* window) { return isLive(window) ? window->visible : 0; }
 int32_t winIsNullWindow(winWINDOW* window) { return isLive(window) && !window->sdl ? 1 : 0; }
 void* winNativeWindow(winWINDOW* window) { return isLive(window) ? window->sdl : nullptr; }

@@ -100,6 +100,8 @@ void winDestroyWindow(winWINDOW* window);
 // The live window of this process with that class name, null when none.
 winWINDOW* winFindWindow(const char* className);
 void winShowWindow(winWINDOW* window, int32_t show);
+// Minimises the window (1) or restores it (0); nothing for a null window.
+void winMinimizeWindow(winWINDOW* window, int32_t minimize);
 int32_t winIsWindowVisible(winWINDOW* window);
 int32_t winIsNullWindow(winWINDOW* window);
 // The SDL window behind it (as an opaque pointer), null for a null window.

@@ -79,7 +79,7 @@ class Flare : public ::testing::Test {
     r3dCameraSetViewport(&v.camera, x, y, w, h);
     const r3dV pos{0, 0, 0}, dir{0, 0, 1}, up{0, 1, 0};
     r3dCameraSetPosDirUp(&v.camera, &pos, &dir, &up);
-    v.viewport = number;
+    v.index = number;
     return v;
   }
 

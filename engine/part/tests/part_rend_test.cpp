@@ -278,7 +278,7 @@ TEST_F(Renderer, ViewsSkipParticlesBehindHiddenEmittersAndOtherViewports) {
   camera.camera = cam;
   for (const Case& c : cases) {
     e->cameraFilter = c.filter;
-    camera.viewport = c.viewport;
+    camera.index = c.viewport;
     rendBeginView(&camera.camera);
     gmpBroadcast(GMP_RENDER, reinterpret_cast<vekPtrInt>(&camera), GMPB_PRIORITY);
     EXPECT_EQ(partRendGetCount(), c.collected) << c.filter;

@@ -105,7 +105,7 @@ void Stage::camera(int32_t i, float x, float y, float w, float h) {
   gmCAMERA& c = g_cameras[i];
   c = gmCAMERA{};
   c.camera = rig.camera;
-  c.viewport = i;
+  c.index = i;
   r3dCameraSetViewport(&c.camera, x, y, w, h);
   r3dCameraUpdate(&c.camera);
   if (i + 1 > g_cameraCount) g_cameraCount = i + 1;

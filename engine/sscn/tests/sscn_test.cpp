@@ -153,7 +153,7 @@ TEST_F(Frame, EachViewDrawsInOrderAndTheSecondIsClearedFirst) {
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_FALSE(g_seen[0].drawnLeft);
   EXPECT_EQ(g_seen[1].layer, 1);
-  EXPECT_EQ(g_seen[1].camera->viewport, 1);
+  EXPECT_EQ(g_seen[1].camera->index, 1);
 }
 
 TEST_F(Frame, FogAndTheOverlayFollowTheirSettings) {

@@ -27,7 +27,7 @@ class Visibility : public vvoltest::VolumeTest {
   // The camera change of viewport v with its camera at p.
   void look(int32_t v, const r3dV& p) {
     placeCamera(0, p);
-    g_game.cameras[0].viewport = v;
+    g_game.cameras[0].index = v;
     ASSERT_EQ(vvolProc(GMP_AFTER_CAMERA_CHANGE, nullptr, reinterpret_cast<vekPtrInt>(&g_game.cameras[0]), 0,
                        nullptr),
               1);

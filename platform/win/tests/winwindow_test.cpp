@@ -60,6 +60,8 @@ TEST_F(WinWindow, HeadlessWindowIsANullWindowCreatedHidden) {
   EXPECT_TRUE(winIsWindowVisible(window_));
   winShowWindow(window_, 0);
   EXPECT_FALSE(winIsWindowVisible(window_));
+  winMinimizeWindow(window_, 1);  // nothing to minimise headless
+  EXPECT_FALSE(winIsWindowVisible(window_));
 }
 
 TEST_F(WinWindow, KeyNamesGiveVirtualKeys) {
@@ -218,6 +220,10 @@ TEST(WinWindowSdl, SdlWindowIsCreatedHidden) {
   EXPECT_NE(winNativeWindow(w), nullptr);
   EXPECT_FALSE(winIsWindowVisible(w));
   winShowWindow(w, 1);
+  EXPECT_TRUE(winIsWindowVisible(w));
+  // Minimised and restored (the pause of the game), it stays a shown window.
+  winMinimizeWindow(w, 1);
+  winMinimizeWindow(w, 0);
   EXPECT_TRUE(winIsWindowVisible(w));
   winEVENT close;
   close.kind = WIN_EVENT_CLOSE;

@@ -1,0 +1,221 @@
+// The game's system address 'GSYS' 0: game-wide work of every frame (race
+// clock, animated level objects, frame statistics, objects that left the
+// level) and of every map (the world's per-map preparations, the race clock,
+// AI emulation and collision pairs), the pause, the race restart and the
+// developer's collision display.
+// Depends on the message framework, the scene and the renderer's lines; the
+// world, network and interface parts it drives are stand-ins until they land.
+#include "game/gm_local.h"
+
+#include "core/framework/vekcfg.h"
+#include "core/messages/gmp.h"
+#include "engine/part/part.h"
+#include "engine/rend/rend.h"
+#include "engine/scn/scn.h"
+#include "engine/svc/svc.h"
+#include "platform/win/winwindow.h"
+
+// ---- state -----------------------------------------------------------------
+
+namespace {
+
+// Messages of the race and the render address that 'GSYS' answers.
+constexpr uint32_t MSG_PAUSE = 131;  // parameter: pointer to the new paused state
+constexpr uint32_t MSG_RACE_START = 601;
+constexpr uint32_t MSG_RACE_CLOCK = 603;  // parameter: the clock packet
+constexpr uint32_t MSG_REOPEN_DEVICE = 634;
+constexpr uint32_t MSG_RACE_AGAIN = 638;
+constexpr uint32_t MSG_NET_START = 1015;  // the synchronised start of a network race
+
+constexpr uint32_t RACE_FLAG_CHECK_OUTSIDE = 0x10;
+constexpr float OUTSIDE_MARGIN = 100.0f;
+constexpr int32_t MENU_INPUT = 1, RACE_INPUT = 2;
+constexpr uint32_t CONSOLE_CLASS = '&CON';
+constexpr int32_t CONSOLE_NUMBER = 10000;
+constexpr uint32_t LINE_COLOR = 0xFFFFFFFFu;
+// The messages panel's alignment flags of the two statistics lines.
+constexpr uint32_t FPS_LINE_FLAGS = 0x410000, MEMORY_LINE_FLAGS = 0x110000;
+
+int32_t g_collisionDisplay = 0;
+gmSYSSTATS g_stats{};
+float g_polygons = 0;  // drawn since the last derivation; nothing counts them yet
+
+// ---- internal functions ----------------------------------------------------
+
+scnSCENE* scene() { return static_cast<scnSCENE*>(_gmScene); }
+
+void showStatistics() {
+  gmpADDRESS* panel = gmpFindAddress(GM_ADR_MESSAGES, GM_MESSAGES_NUMBER);
+  if (!panel) return;
+  int32_t show = 0;
+  if (!vekCfgGetInt(VEKCFG_APP, nullptr, "ShowFPS", &show) || !show) return;
+  // The three frame sections are not measured: they and their sum print 0.
+  const double none = 0.0;
+  gmrMessagesPost(panel, FPS_LINE_FLAGS, "FPS:%5.1f TRS:%4.1f+%4.1f+%4.1f=%4.1fms P/S:%6.1fK ",
+                  double(g_stats.framesPerSecond), none, none, none, none, double(g_stats.polysPerSecond) / 1000.0);
+  gmrMessagesPost(panel, MEMORY_LINE_FLAGS, "P/F:%4.1fK VVM:%5.2fM(%5.2fM) T/F:%5.2fM",
+                  double(g_stats.polysPerFrame) / 1000.0, none, none, none);
+  gmrMessagesPrintAt(panel, -1, 0, nullptr, "             TVM:%5.2fM(%5.2fM)", none, none);
+}
+
+void gatherStatistics() {
+  g_stats.time += gmpElapsedTime;
+  ++g_stats.frames;
+  if (g_stats.time <= 1.0f) return;
+  g_stats.framesPerSecond = static_cast<float>(g_stats.frames) / g_stats.time;
+  g_stats.polysPerSecond = g_polygons / g_stats.time;
+  g_stats.polysPerFrame = g_polygons / static_cast<float>(g_stats.frames);
+  g_stats.time = 0;
+  g_stats.frames = 0;
+  g_polygons = 0;
+}
+
+bool outside(const BBOX& box, const r3dV& p) {
+  return p.x < box.minx - OUTSIDE_MARGIN || p.x > box.maxx + OUTSIDE_MARGIN || p.y < box.miny - OUTSIDE_MARGIN ||
+         p.y > box.maxy + OUTSIDE_MARGIN || p.z < box.minz - OUTSIDE_MARGIN || p.z > box.maxz + OUTSIDE_MARGIN;
+}
+
+// An active object that left the level goes; a local player's car that did
+// ends the map.
+void removeStrays(gmpADDRESS* self) {
+  scnSCENE* sc = scene();
+  if (!sc || !sc->level || (sc->level->flags & OBJ_BOX_INVALID)) return;
+  const BBOX box = sc->level->box;
+  for (scnINSTANCE* o = sc->firstLive; o; o = o->next) {
+    if (!(o->layers & GM_INST_ACTIVE) || !o->address) continue;
+    r3dV pos;
+    r3dMGetPos(&o->placement, &pos);
+    if (!outside(box, pos)) continue;
+    if (o == gmGetPlayerInst(0) || o == gmGetPlayerInst(1)) {
+      gmrConsolePrintf(gmpFindAddress(CONSOLE_CLASS, CONSOLE_NUMBER), "Run time error: active instance outside scene");
+      gmfUnloadScene(GM_UNLOAD_CONSOLE);
+      return;
+    }
+    // Posted: the object goes next frame, not under this walk.
+    gmpPostMessage(o->address, GMP_TERM, 0, 0, self);
+  }
+}
+
+int32_t frame(gmpADDRESS* self) {
+  if (!gmpIsGMPIdle()) {
+    animUpdateRadars(gmpElapsedTime);
+    animUpdateSubmarines(gmpElapsedTime);
+  }
+  netAnimClockUpdate(gmpElapsedTime);
+  showStatistics();
+  gatherStatistics();
+  if (gmRaceFlags & RACE_FLAG_CHECK_OUTSIDE) removeStrays(self);
+  return 1;
+}
+
+// The edges of every face of a static collision mesh, in world space.
+void drawCollision(r3dCamera* camera) {
+  scnSCENE* sc = scene();
+  if (!sc || !sc->level || !sc->statics) return;
+  const int32_t meshes = sc->collisionMeshCount < sc->staticCount ? sc->collisionMeshCount : sc->staticCount;
+  for (int32_t m = 0; m < meshes; ++m) {
+    objINSTANCE* node = sc->statics[m];
+    if (!node || (node->flags & (OBJ_HIDDEN | OBJ_ZERO_SCALE)) || !node->faces || !node->vertices) continue;
+    for (int32_t f = 0; f < node->faceCount; ++f) {
+      const objFACE& face = node->faces[f];
+      if (!face.vertices) continue;
+      for (int32_t k = 0; k < face.vertexCount; ++k) {
+        const uint16_t i = face.vertices[k], j = face.vertices[(k + 1) % face.vertexCount];
+        if (i >= node->vertexCount || j >= node->vertexCount) continue;
+        r3dV a, b;
+        r3dMTransformPoint(&node->vertices[i], &a, &node->world);
+        r3dMTransformPoint(&node->vertices[j], &b, &node->world);
+        rendDrawLine3D(camera, &a, &b, LINE_COLOR);
+      }
+    }
+  }
+}
+
+int32_t initMap() {
+  animSetupTraces();
+  animSetupFlora();
+  animSetupHatchSmoke();
+  animSetupRadars();
+  animSetupSubmarines();
+  return objFaceCacheCreate() ? 1 : 0;
+}
+
+int32_t termMap() {
+  animResetRadars();
+  animResetSubmarines();
+  objFaceCacheFree();
+  return 1;
+}
+
+int32_t initRace(gmpADDRESS* self) {
+  netAnimClockStart();
+  if (!_gmIsNetworkRace()) netAnimClockReset();
+  carAIEmuRegister(self);
+  return ocolInit() ? 1 : 0;
+}
+
+int32_t termRace(gmpADDRESS* self) {
+  carAIEmuUnregister(self);
+  netAnimClockStop();
+  ocolReset();
+  return 1;
+}
+
+int32_t raceAgain() {
+  gmScriptRun("RaceAgain");
+  snmChannelStopAll();
+  partKillAll();
+  return 1;
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int32_t _gmSysCollisionDisplay() { return g_collisionDisplay; }
+void _gmSysToggleCollisionDisplay(const char*) { g_collisionDisplay = !g_collisionDisplay; }
+const gmSYSSTATS* _gmSysStats() { return &g_stats; }
+void _gmSysReset() {
+  g_collisionDisplay = 0;
+  g_stats = gmSYSSTATS{};
+  g_polygons = 0;
+}
+
+int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  switch (message) {
+    case GMP_CREATE: gmdAddDebugVar("spy", nullptr, 0); return 1;
+    case GMP_TIMER: return frame(self);
+    case GMP_SYSTEM_STOP: winMinimizeWindow(_gmMainWindow, 1); return 1;
+    case GMP_SYSTEM_RESUME: winMinimizeWindow(_gmMainWindow, 0); return 1;
+    case GMP_DESTROY:
+    case GMP_TIMER_CLASS:
+    case GMP_TERM_APP: return 1;
+    case GMP_RENDER:
+      if (g_collisionDisplay && param) drawCollision(&reinterpret_cast<gmCAMERA*>(param)->camera);
+      return 1;
+    case GMP_INIT_APP:
+      if (gmcIsDevMode()) gmdAddKeySequence("constr", _gmSysToggleCollisionDisplay);
+      return 1;
+    case GMP_INIT_MAP: return initMap();
+    case GMP_TERM_MAP: return termMap();
+    case GMP_INIT: return initRace(self);
+    case GMP_TERM: return termRace(self);
+    case GM_INSTANCE_GONE: ocolOnInstanceGone(reinterpret_cast<scnINSTANCE*>(param)); return 1;
+    case MSG_PAUSE:
+      if (param) gmcApplyInput(*reinterpret_cast<const int32_t*>(param) ? MENU_INPUT : RACE_INPUT);
+      return 1;
+    case MSG_RACE_START:
+      // The race runs whoever made the framework idle.
+      while (gmpIsGMPIdle()) gmpClearGMPIdle();
+      return 1;
+    case MSG_RACE_CLOCK: netAnimClockReceive(param); return 1;
+    case MSG_REOPEN_DEVICE: gmInitHardware(1); return 1;
+    case MSG_RACE_AGAIN: return raceAgain();
+    case MSG_NET_START:
+      if (_gmIsNetworkRace()) netAnimClockReset();
+      return 1;
+    default: return 0;
+  }
+}
