@@ -471,5 +471,37 @@ constexpr uint32_t GM_ADR_SCENE_SCRIPT = 'GLEX';
 extern uint32_t gmRaceFlags;
 int32_t gmGetGameMode();  // 0..10
 void gmSetGameMode(int32_t mode);
+// The lap count of the current mode: 5 in modes 0 and 5, the set count in
+// 1, 7, 8 and 9, 19 in 2 and 3, 3 in 4, 2 in 6, unlimited in 10, else 1.
 int32_t gmGetNLaps();
-void gmSetNLaps(int32_t laps);
+void gmSetNLaps(int32_t laps);  // the set count of the single, network and split-screen modes
+
+constexpr int32_t GM_MODE_COUNT = 11;  // game modes 0..10; other values are refused
+constexpr int32_t GM_TRACK_COUNT = 10;
+constexpr int32_t GM_CAR_COUNT = 3;
+constexpr int32_t GM_LAPS_MIN = 1, GM_LAPS_MAX = 20, GM_LAPS_DEFAULT = 5;
+
+// Current track 0..9 and car type 0..2 of the race settings; other values are refused.
+int32_t gmGetCurTrack();
+void gmSetCurTrack(int32_t track);
+int32_t gmGetCurCar();
+void gmSetCurCar(int32_t car);
+
+// Texts of a track from the language table: display name (GM_TRACK_NAME_MAX
+// bytes), map name (GM_TRACK_NAME_MAX) and three descriptions
+// (GM_TRACK_TEXT_MAX each); any output may be null. 1, or 0 for a track
+// outside 0..9.
+constexpr int32_t GM_TRACK_NAME_MAX = 32;
+constexpr int32_t GM_TRACK_TEXT_MAX = 256;
+int32_t gmGetTrackInfo(int32_t track, char* name, char* map, char* text1, char* text2, char* text3);
+// The screenshot texture name of a track into name (GM_TRACK_NAME_MAX
+// bytes, or null): n = -1 the large shot, 0..4 the others. 5 (the number
+// of shots), or 0 for a track or n out of range.
+int32_t gmGetTrackShotName(int32_t track, int32_t n, char* name);
+// AccessCash, RaceTariff and Place1..3 of the track's section of
+// "championship.ini"; a missing key leaves its output alone, null outputs
+// are skipped. 1, or 0 for a track out of range or without the script.
+int32_t gmGetTrackPrices(int32_t track, int32_t* accessCash, int32_t* raceTariff, int32_t prizes[3]);
+
+// Whether the current selection may be raced (the menus ask before a race).
+int32_t gmfVerifyRace();

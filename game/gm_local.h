@@ -254,6 +254,147 @@ struct scnINSTANCE;
 // The handler of the game's system address 'GSYS' (created by event 11).
 int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
+// ---- level hooks, the race address and the game's system addresses ---------
+
+struct gmCAMERA;
+struct gmPLAYER;
+struct gmpDIALOG;
+struct fontFONT;
+struct modOBJECT;
+struct r2dRECT;
+struct scnINSTANCE;
+
+// The game's messages of the race and the level.
+constexpr uint32_t GM_MSG_SHOW_PAGE = 137;   // to a menu dialog; parameter: the page's screen procedure
+constexpr uint32_t GM_MSG_SCRIPT_MAP = 600;  // to 'GLEX' 0; parameter: the map's static model
+constexpr uint32_t GM_MSG_RACE_START = 601;
+constexpr uint32_t GM_MSG_LAP_DONE = 602;    // parameter: the car's scene object
+constexpr uint32_t GM_MSG_RACE_STATS = 603;  // parameter: a length byte, then the data
+constexpr uint32_t GM_MSG_MAP_START = 608;   // to 'RACE' 0 from level hook 5
+constexpr uint32_t GM_MSG_RACE_AGAIN = 638;
+constexpr uint32_t GM_NET_MSG_START = 9;  // the timed network start
+constexpr int32_t GM_NET_START_DELAY_MS = 1000;
+constexpr int32_t GM_RACE_STATS_MAX = 64;  // bytes of a statistics record
+
+// Game modes the hooks and the race address tell apart.
+constexpr int32_t GM_MODE_SINGLE = 1, GM_MODE_TIME_TRIAL = 2, GM_MODE_GHOST = 3, GM_MODE_CHAMP_PRACTICE = 4,
+                  GM_MODE_CHAMP = 5, GM_MODE_NET_SERVER = 7, GM_MODE_NET_CLIENT = 8, GM_MODE_SPLIT = 9,
+                  GM_MODE_SPLIT_LAPS = 10;
+
+// The race flags the level hooks set and clear.
+constexpr uint32_t GM_RACE_FLAG_10 = 0x10;
+constexpr uint32_t GM_RACE_FLAG_RUNNING = 0x20;
+constexpr uint32_t GM_RACE_FLAG_GHOSTS = 0x40 | 0x80;
+constexpr uint32_t GM_RACE_FLAG_100 = 0x100;
+constexpr uint32_t GM_RACE_FLAG_200 = 0x200;
+constexpr uint32_t GM_RACE_FLAG_MENUS = 0x400;  // held while the unload pushes the menus
+
+// The message scripts the race address needs in the script list.
+#define GM_SCRIPT_CHAMPIONSHIP "championship.ini"
+#define GM_SCRIPT_AI_LAYOUTS "AIlayouts.ini"
+#define GM_MAP2PL_ENTRY "2PLEntry"
+
+// The handler of 'RACE' 0 and of the '&CMD' address of event 11 (Map2Pl).
+int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t _gmMap2PlCmd(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// The return to the menus' display mode after a race, one step a frame of
+// the unload: 1 done, -1 again.
+int32_t gmfMapStartStep();
+// Pushes the main menu with the page of the game mode (after a race).
+void gmfReturnToMenus();
+// The set lap count (gmSetNLaps), whatever the mode.
+int32_t gmGetSetNLaps();
+// The send rate of a bandwidth level 0..4 (states a second).
+int32_t gmRaceSendRate(int32_t bpsLevel);
+
+// Tests: the map loader's calls the hooks make; null restores the loader's own.
+struct gmfLOADERCALLS {
+  const gmfLOADER* (*getLoader)();
+  int (*loadScene)(const char* map, const char* entryPoint);
+  int32_t (*getProgress)();
+  const char* (*getMapName)();
+};
+void _gmfSetLoaderCalls(const gmfLOADERCALLS* calls);
+// Tests: the hooks' state back to its start; the progress hook 2 stored;
+// the return sequence's counter; the menu dialog hook 7 pushed.
+void _gmfResetLevelHooks();
+int32_t _gmfShownProgress();
+int32_t _gmfReturnCounter();
+int32_t _gmfRaceDisplay();
+gmpDIALOG* _gmfMenuDialog();
+// Tests: the race state back to creation.
+void _gmResetWorld();
+
+// Stand-ins of modules not built yet (gm_standin.cpp, group "system
+// addresses, level hooks, race and world"); each goes when its module lands.
+// -- other helpers' modules; weak, so the real ones win when they land.
+int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// -- system addresses of modules not built: an idle system address.
+int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                         gmpADDRESS* self);
+// -- the scene script player 'GLEX'.
+int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t gmScriptRun(const char* name);
+// -- sound, input and network.
+void snmSet3DEnabled(int32_t enabled);
+void gmInputSetProperty(int32_t property, intptr_t value);  // InputDeviceManager::SetProperty
+constexpr int32_t GM_INPUT_EXCLUSIVE = 11;
+int32_t gmnIsSessionActive();
+int32_t gmServerRegister(gmpADDRESS* address, int32_t sendsPerSecond);
+// -- interface: console, progress bar, frames, fonts, screens, lobby.
+void gmrConsolePrintf(gmpADDRESS* console, const char* format, ...) VEK_PRINTF(2, 3);
+gmpADDRESS* gmrGetProgressBar();  // the progress bar control of the loading screen, or null
+void gmrProgressSetPos(gmpADDRESS* bar, int32_t position);
+void gmrDrawFrame(const r2dRECT* rect, int32_t color, int32_t style);
+void gmrDrawCornerCaption(int32_t textId);
+fontFONT* gmrGetInterfaceFont();
+int32_t gmrMenuFrameProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrMainMenu(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrRaceHud(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrSingleRace(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrTimeTrial(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrChampionship(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrChampionshipWon(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrMultiplayer(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrNetServer(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrNetClient(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrLobby(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrTwoPlayers(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmRaceNet_CreateDataBlocks();
+void gmRaceNet_FreeDataBlocks();
+int32_t gmRaceNet_GetWaitSync();
+void gmRaceNet_SetWaitSync(int32_t wait);
+int32_t gmRaceNet_GetNumPlayers();
+int32_t gmRaceNet_IsPlayerSynced(int32_t player);
+void gmRaceNet_SendTimedToAll(uint32_t message, int32_t baseDelayMs);
+int32_t gmRaceNet_GetBpsLevel();
+// -- player profiles.
+gmPLAYER* gmPlayerGetCurrent();
+int32_t gmPlayerIsTrackOpen(const gmPLAYER* player, int32_t track);
+int32_t gmPlayerIsCarEnabled(const gmPLAYER* player, int32_t car);
+int32_t gmPlayerGetCar(const gmPLAYER* player);
+int32_t gmPlayerChampionshipWon(const gmPLAYER* player);  // the championship was just completed
+// -- the race and the world: referee, checkpoints, racers, cars.
+void gmRaceSetDefaultStart(const float position[3], const float direction[3]);
+void raceResetMapInfo();
+void raceAddStatKey();  // the typed key sequence "stat"
+void raceClearState();
+int32_t raceReadCheckpoints(modOBJECT* staticModel);
+void raceResetViews();
+int32_t gmCollectRacerNode(modOBJECT* staticModel);
+void gmFreeRacerNodes();
+int32_t carResetInitZones(modOBJECT* staticModel);
+void carResetTermZones();
+int32_t raceInitTable();
+void raceClearTable();
+void raceRefereeStep(float step);
+void raceDrawInfo(gmCAMERA* camera);
+void raceStartClock();
+void raceTakeStats(const uint8_t* data, int32_t length);
+void gmRunFinishScript(scnINSTANCE* car);
+void gmSetupSplitCamera();
+int32_t _gmSetupMap();
+
 // The processors the framework runs around every handler (gmpSetPreProc,
 // gmpSetPostProc): the pre-processor keeps ticks from inactive instances and
 // keys from locked dialogs; the post-processor carries an instance's life

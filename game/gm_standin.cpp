@@ -11,6 +11,8 @@
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 
+#include <cstdarg>
+
 // ---- public functions ------------------------------------------------------
 
 // ---- settings tree and control layouts ----
@@ -90,8 +92,120 @@ void snmChannelStopAll() {}
 [[gnu::weak]] int32_t gmGetGameMode() { return 0; }
 
 // ---- system addresses, level hooks, race and world ----
-int32_t gmCreateSystemAddresses() { return 1; }
-void gmDestroySystemAddresses() {}
+// Weak: the map loader, the cameras, the system address and the detail
+// texture strip of the other game manager modules replace them when they land.
+#define GM_WEAK __attribute__((weak))
+GM_WEAK int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                           gmpADDRESS* self) {
+  return gmIdleSystemProc(message, sender, param, userData, self);
+}
+GM_WEAK const gmfLOADER* gmfGetLoader() { return nullptr; }
+GM_WEAK int gmfLoadScene(const char*, const char*) { return 0; }
+GM_WEAK int32_t gmfGetLoadProgress() { return 0; }
+GM_WEAK const char* gmfGetMapName() { return ""; }
+GM_WEAK void gmfStripDetailTextures(modOBJECT*) {}
+GM_WEAK int32_t gmCameraGetCount() { return 0; }
+GM_WEAK gmCAMERA* gmCameraGet(int32_t) { return nullptr; }
+GM_WEAK int32_t gmCameraDestroy(gmCAMERA*) { return 0; }
+
+// A system address of a module not built: the life-cycle messages are taken, nothing else.
+int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                         gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  return message < GMP_FIRST_USER || message == GMP_TIMER_CLASS || (message >= GMP_RENDER && message <= GMP_TERM)
+             ? 1
+             : 0;
+}
+
+// The scene script player 'GLEX': takes a map's scripts and runs any script.
+int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  return message == GM_MSG_SCRIPT_MAP ? 1 : gmIdleSystemProc(message, sender, param, userData, self);
+}
+int32_t gmScriptRun(const char*) { return 1; }
+
+// Sound (3D switch), input (exclusive mode), network session and packet server.
+void snmSet3DEnabled(int32_t) {}
+void gmInputSetProperty(int32_t, intptr_t) {}
+int32_t gmnIsSessionActive() { return 0; }
+int32_t gmServerRegister(gmpADDRESS*, int32_t) { return 1; }
+
+// Interface: the console prints on the print channel; no progress bar,
+// frame, caption or font exists yet.
+void gmrConsolePrintf(gmpADDRESS*, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vekVFormat(text, sizeof text, format, args);
+  va_end(args);
+  vekPrint("%s", text);
+}
+gmpADDRESS* gmrGetProgressBar() { return nullptr; }
+void gmrProgressSetPos(gmpADDRESS*, int32_t) {}
+void gmrDrawFrame(const r2dRECT*, int32_t, int32_t) {}
+void gmrDrawCornerCaption(int32_t) {}
+fontFONT* gmrGetInterfaceFont() { return nullptr; }
+// Screens: empty dialogs; a menu frame remembers the page it was asked to show.
+int32_t gmrMenuFrameProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                         gmpADDRESS* self) {
+  // A dialog's own address carries its record as user data.
+  if (message == GM_MSG_SHOW_PAGE && userData) reinterpret_cast<gmpDIALOG*>(userData)->user = param;
+  return gmpDefDialogProc(message, sender, param, userData, self);
+}
+#define GM_SCREEN_STANDIN(name)                                                                               \
+  int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) { \
+    return gmpDefDialogProc(message, sender, param, userData, self);                                          \
+  }
+GM_SCREEN_STANDIN(gmrScrMainMenu)
+GM_SCREEN_STANDIN(gmrScrRaceHud)
+GM_SCREEN_STANDIN(gmrScrSingleRace)
+GM_SCREEN_STANDIN(gmrScrTimeTrial)
+GM_SCREEN_STANDIN(gmrScrChampionship)
+GM_SCREEN_STANDIN(gmrScrChampionshipWon)
+GM_SCREEN_STANDIN(gmrScrMultiplayer)
+GM_SCREEN_STANDIN(gmrScrNetServer)
+GM_SCREEN_STANDIN(gmrScrNetClient)
+GM_SCREEN_STANDIN(gmrScrLobby)
+GM_SCREEN_STANDIN(gmrScrTwoPlayers)
+#undef GM_SCREEN_STANDIN
+// The lobby: no session, no players (weak: tests play a host).
+int32_t gmRaceNet_CreateDataBlocks() { return 1; }
+void gmRaceNet_FreeDataBlocks() {}
+GM_WEAK int32_t gmRaceNet_GetWaitSync() { return 0; }
+GM_WEAK void gmRaceNet_SetWaitSync(int32_t) {}
+GM_WEAK int32_t gmRaceNet_GetNumPlayers() { return 0; }
+GM_WEAK int32_t gmRaceNet_IsPlayerSynced(int32_t) { return 0; }
+GM_WEAK void gmRaceNet_SendTimedToAll(uint32_t, int32_t) {}
+int32_t gmRaceNet_GetBpsLevel() { return 0; }
+
+// Player profiles: none selected (weak: tests select one).
+GM_WEAK gmPLAYER* gmPlayerGetCurrent() { return nullptr; }
+GM_WEAK int32_t gmPlayerIsTrackOpen(const gmPLAYER*, int32_t) { return 0; }
+GM_WEAK int32_t gmPlayerIsCarEnabled(const gmPLAYER*, int32_t) { return 0; }
+GM_WEAK int32_t gmPlayerGetCar(const gmPLAYER*) { return 0; }
+GM_WEAK int32_t gmPlayerChampionshipWon(const gmPLAYER*) { return 0; }
+#undef GM_WEAK
+
+// The race and the world: nothing to read, collect or referee.
+void gmRaceSetDefaultStart(const float*, const float*) {}
+void raceResetMapInfo() {}
+void raceAddStatKey() {}
+void raceClearState() {}
+int32_t raceReadCheckpoints(modOBJECT*) { return 1; }
+void raceResetViews() {}
+int32_t gmCollectRacerNode(modOBJECT*) { return 1; }
+void gmFreeRacerNodes() {}
+int32_t carResetInitZones(modOBJECT*) { return 1; }
+void carResetTermZones() {}
+int32_t raceInitTable() { return 1; }
+void raceClearTable() {}
+void raceRefereeStep(float) {}
+void raceDrawInfo(gmCAMERA*) {}
+void raceStartClock() {}
+void raceTakeStats(const uint8_t*, int32_t) {}
+void gmRunFinishScript(scnINSTANCE*) {}
+void gmSetupSplitCamera() {}
+int32_t _gmSetupMap() { return 1; }
 
 // ---- prototypes and the render start ----
 // Sound channels of a prototype: without sound there are none to collect.

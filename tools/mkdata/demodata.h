@@ -163,6 +163,26 @@ constexpr int32_t DEMO_FONT_LINE_GAP = 2;
 // The character list: codes 32..126.
 const char* demoFontChars();
 
+// ---- Message scripts ----------------------------------------------------------------
+// The "Script" folder's message scripts the race address needs: the
+// championship's prices of every track and the AI layout of the first track
+// with the AI player it names.
+
+#define DEMO_SCRIPT_DIR "Scripts"
+#define DEMO_SCRIPT_CHAMPIONSHIP "championship.ini"
+#define DEMO_SCRIPT_AI_LAYOUTS "AIlayouts.ini"
+constexpr int32_t DEMO_CHAMP_TRACKS = 10;  // sections "Track1".."Track10"
+// Prices of section "Track<i>", i = 1..10.
+constexpr int32_t demoAccessCash(int32_t i) { return 1000 * (i - 1); }
+constexpr int32_t demoRaceTariff(int32_t i) { return 100 * i; }
+constexpr int32_t demoPrize(int32_t i, int32_t place) { return (4 - place) * 500 * i; }  // place 1..3
+#define DEMO_AI_LAYOUT_SECTION "AIRace1"
+#define DEMO_AI_PLAYER_SECTION "AIPlayer1"
+#define DEMO_AI_PATH "Track1_AI1"
+#define DEMO_AI_PLAYER_PATH "Track1_Player"
+#define DEMO_AI_GHOST_PATH "Track1"
+#define DEMO_AI_FACE "face1"
+
 // ---- Per-face collision ----------------------------------------------------------
 // DEMO_MODEL_DIR/DEMO_LEVEL_CDTF beside the level: per cell-object entry of
 // the level's collision grid the faces of the entry's mesh that lie in the

@@ -30,6 +30,8 @@ bool writeConfig(const std::string& out) {
       "\"\n"
       "SettingsPath = \"" DROVAK_RACE_DIR
       "\"\n"
+      "ScriptPath = \"" DEMO_SCRIPT_DIR
+      "\"\n"
       "PackFile = \"" DROVAK_PACK_FILE "\"\n";
   const std::string path = join(out, GM_CONFIG_GM);
   if (!winWriteFileAtomic(path.c_str(), kText, sizeof kText - 1)) return fail("cannot write " + path);

@@ -34,5 +34,6 @@ bool writeLevel(const std::string& out);
 bool writeLevelCdtf(const std::string& out);
 bool writeConfig(const std::string& out);
 bool writeGamelibData(const std::string& out);
+bool writeScripts(const std::string& out);
 
 }  // namespace mkdata

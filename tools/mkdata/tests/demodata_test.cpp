@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -168,6 +170,50 @@ TEST_F(DemoData, MainDatabaseHoldsDescriptorCameraAndSoundGroups) {
     EXPECT_STREQ(sound->name, g.second);
   }
   modDestroy(root);
+}
+
+// ---- Message scripts ------------------------------------------------------------------
+
+// Both scripts compile, and every key the race reads is there: the prices of
+// every championship track, the AI layout of the first track and its player.
+TEST_F(DemoData, RaceScriptsCompileWithEveryKeyTheRaceReads) {
+  auto compile = [](const char* name) {
+    const std::string path = g_out + "/" DEMO_SCRIPT_DIR "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return scrpConvertText(name, text.c_str(), static_cast<int32_t>(text.size()));
+  };
+  scrpSCRIPT* champ = compile(DEMO_SCRIPT_CHAMPIONSHIP);
+  ASSERT_NE(champ, nullptr);
+  for (int32_t i = 1; i <= DEMO_CHAMP_TRACKS; ++i) {
+    const std::string section = "Track" + std::to_string(i);
+    const std::pair<const char*, int32_t> keys[] = {{"AccessCash", demoAccessCash(i)},
+                                                    {"RaceTariff", demoRaceTariff(i)},
+                                                    {"Place1", demoPrize(i, 1)},
+                                                    {"Place2", demoPrize(i, 2)},
+                                                    {"Place3", demoPrize(i, 3)}};
+    for (const auto& [key, value] : keys) {
+      int32_t read = -1;
+      EXPECT_EQ(scrpGetInt(champ, section.c_str(), key, &read), 1) << section << "/" << key;
+      EXPECT_EQ(read, value) << section << "/" << key;
+    }
+  }
+  scrpDestroy(champ);
+
+  scrpSCRIPT* ai = compile(DEMO_SCRIPT_AI_LAYOUTS);
+  ASSERT_NE(ai, nullptr);
+  float coeff = 0;
+  EXPECT_EQ(scrpGetFloat(ai, DEMO_AI_LAYOUT_SECTION, "CoeffCommonOpponents", &coeff), 1);
+  int32_t value = 0;
+  for (const char* key : {"AI1Ref", "AI1Car", "AI1Boost", "AI1Reson", "AI1Tires", "AI1Races", "Demo1Ref"})
+    EXPECT_EQ(scrpGetInt(ai, DEMO_AI_LAYOUT_SECTION, key, &value), 1) << key;
+  char text[128];
+  for (const char* key : {"AI1Path", "PlayerPath", "GhostPath", "Demo1Path"})
+    EXPECT_EQ(scrpGetString(ai, DEMO_AI_LAYOUT_SECTION, key, sizeof text, text), 1) << key;
+  for (const char* key : {"Skin", "Car"}) EXPECT_EQ(scrpGetInt(ai, DEMO_AI_PLAYER_SECTION, key, &value), 1) << key;
+  EXPECT_EQ(scrpGetString(ai, DEMO_AI_PLAYER_SECTION, "Face", sizeof text, text), 1);
+  EXPECT_STREQ(text, DEMO_AI_FACE);
+  scrpDestroy(ai);
 }
 
 // ---- The level ----------------------------------------------------------------------

@@ -1,0 +1,141 @@
+// The race system address 'RACE' 0: drives the race machinery of the world
+// through the framework's life-cycle and race messages. It checks at its
+// creation that the championship and AI layout scripts were loaded, prepares
+// each map for a race, builds the race table, runs the referee every frame
+// and, on a network host, starts the race once every player is in sync.
+// Depends on the message framework, the script list, the viewport cameras
+// and the race, world and lobby services.
+#include "game/gm_local.h"
+
+#include "core/messages/gmp.h"
+#include "engine/svc/svc.h"
+
+#include <cstring>
+
+// ---- state -----------------------------------------------------------------
+
+namespace {
+
+// Sends a second by bandwidth level, the cars' table of state rates.
+constexpr int32_t kSendRates[] = {4, 6, 10, 15, 25};
+
+// Where a racer starts on a map without start data.
+constexpr float kDefaultStartPosition[3] = {0.0f, 0.0f, 0.0f};
+constexpr float kDefaultStartDirection[3] = {0.0f, 0.0f, 1.0f};
+
+const scrpSCRIPT* g_championship = nullptr;
+const scrpSCRIPT* g_aiLayouts = nullptr;
+
+// ---- internal functions ----------------------------------------------------
+
+int32_t create() {
+  g_championship = gmcFindScript(GM_SCRIPT_CHAMPIONSHIP);
+  g_aiLayouts = gmcFindScript(GM_SCRIPT_AI_LAYOUTS);
+  if (!g_championship || !g_aiLayouts) return 0;
+  gmSetGameMode(0);
+  gmSetNLaps(GM_LAPS_DEFAULT);
+  return 1;
+}
+
+bool everyPlayerSynced() {
+  const int32_t players = gmRaceNet_GetNumPlayers();
+  for (int32_t i = 0; i < players; ++i)
+    if (!gmRaceNet_IsPlayerSynced(i)) return false;
+  return true;
+}
+
+void timer() {
+  if (!gmpIsGMPIdle()) raceRefereeStep(gmpElapsedTime);
+  if (gmGetGameMode() != GM_MODE_NET_SERVER || !gmRaceNet_GetWaitSync() || !everyPlayerSynced()) return;
+  gmRaceNet_SendTimedToAll(GM_NET_MSG_START, GM_NET_START_DELAY_MS);
+  gmRaceNet_SetWaitSync(0);
+}
+
+int32_t initApp() {
+  gmRaceSetDefaultStart(kDefaultStartPosition, kDefaultStartDirection);
+  raceResetMapInfo();
+  if (gmcIsDevMode()) raceAddStatKey();
+  if (gmRaceNet_CreateDataBlocks()) return 1;
+  vekError("gmRaceNet_Init() failed");
+  return 0;
+}
+
+// GMP_INIT_MAP carries the loader record; every step must succeed.
+int32_t initMap(vekPtrInt param) {
+  const auto* loader = reinterpret_cast<const gmfLOADER*>(param);
+  modOBJECT* model = loader ? loader->staticModel : nullptr;
+  raceClearState();
+  const int32_t laps = gmGetSetNLaps();
+  if (laps < GM_LAPS_MIN || laps > GM_LAPS_MAX) gmSetNLaps(GM_LAPS_DEFAULT);
+  if (!raceReadCheckpoints(model)) return 0;
+  raceResetViews();
+  if (!gmCollectRacerNode(model)) return 0;
+  return carResetInitZones(model) ? 1 : 0;
+}
+
+void termMap() {
+  carResetTermZones();
+  raceResetMapInfo();
+  gmFreeRacerNodes();
+  raceClearState();
+  // Only the last camera can go, so they go from the last down.
+  for (int32_t n = gmCameraGetCount(); n > 0; --n)
+    if (!gmCameraDestroy(gmCameraGet(n - 1))) break;
+}
+
+int32_t init(gmpADDRESS* self) {
+  gmFreeRacerNodes();
+  const int32_t mode = gmGetGameMode();
+  if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT)
+    gmServerRegister(self, gmRaceSendRate(gmRaceNet_GetBpsLevel()));
+  return raceInitTable() ? 1 : 0;
+}
+
+// A length byte, then at most GM_RACE_STATS_MAX bytes of it are taken.
+void stats(vekPtrInt param) {
+  const auto* packet = reinterpret_cast<const uint8_t*>(param);
+  if (!packet) return;
+  uint8_t record[GM_RACE_STATS_MAX] = {};
+  const int32_t length = packet[0] < GM_RACE_STATS_MAX ? packet[0] : GM_RACE_STATS_MAX;
+  std::memcpy(record, packet + 1, static_cast<size_t>(length));
+  raceTakeStats(record, length);
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int32_t gmRaceSendRate(int32_t bpsLevel) {
+  constexpr int32_t levels = static_cast<int32_t>(sizeof kSendRates / sizeof kSendRates[0]);
+  return kSendRates[bpsLevel < 0 ? 0 : bpsLevel >= levels ? levels - 1 : bpsLevel];
+}
+
+int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  switch (message) {
+    case GMP_CREATE: return create();
+    case GMP_DESTROY:
+      g_championship = nullptr;
+      g_aiLayouts = nullptr;
+      return 1;
+    case GMP_TIMER: timer(); return 1;
+    case GMP_SYSTEM_STOP:
+    case GMP_SYSTEM_RESUME:
+    case GMP_TIMER_CLASS: return 1;
+    case GMP_RENDER: raceDrawInfo(reinterpret_cast<gmCAMERA*>(param)); return 1;
+    case GMP_INIT_APP: return initApp();
+    case GMP_TERM_APP: gmRaceNet_FreeDataBlocks(); return 1;
+    case GMP_INIT_MAP: return initMap(param);
+    case GMP_TERM_MAP: termMap(); return 1;
+    case GMP_INIT: return init(self);
+    case GMP_TERM: raceClearTable(); return 1;
+    case GM_RELOAD_PARAMS: gmSetupSplitCamera(); return 1;
+    case GM_MSG_RACE_START: raceStartClock(); return 1;
+    case GM_MSG_LAP_DONE: gmRunFinishScript(reinterpret_cast<scnINSTANCE*>(param)); return 1;
+    case GM_MSG_RACE_STATS: stats(param); return 1;
+    case GM_MSG_MAP_START: return _gmSetupMap() ? 1 : 0;
+    case GM_MSG_RACE_AGAIN: raceInitTable(); return 1;
+    default: return 0;
+  }
+}

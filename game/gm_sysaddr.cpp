@@ -1,0 +1,81 @@
+// The game's system addresses: created in a fixed order by game event 11
+// and destroyed by event 24 (the command address and the AI emulation stay
+// until the message framework ends). Addresses of modules not built yet
+// answer as idle system addresses.
+// Depends on the message framework and the light effects of the engine.
+#include "game/gm_local.h"
+
+#include "core/messages/gmp.h"
+#include "engine/flare/flare.h"
+
+#include <iterator>
+
+// ---- state -----------------------------------------------------------------
+
+namespace {
+
+struct SystemAddress {
+  uint32_t classId;
+  int32_t priority;
+  gmpPROC proc;
+  uint32_t flags;
+};
+
+constexpr uint32_t GM_ADR_SERVER = 'GSRV';
+constexpr uint32_t GM_ADR_AI_EMULATION = 'GAIE';
+constexpr uint32_t GM_ADR_INTERFACE = 'G_IF';
+constexpr uint32_t GM_ADR_SOUND = 'GSND';
+constexpr uint32_t GM_ADR_MENU_CURSOR = 'GMSI';
+constexpr int32_t GM_COMMAND_PRIORITY = 10;
+#define GM_SUN_MARKER "SUN_AF"
+constexpr int32_t GM_SUN_VIEWS = 2;
+
+// Event 11's order up to the light effects; the '&CMD' address and 'GMSI' follow them.
+constexpr SystemAddress kFirst[] = {
+    {GM_ADR_SERVER, 99, gmIdleSystemProc, GMPA_SYSTEM},   {GM_ADR_AI_EMULATION, 99, gmIdleSystemProc, GMPA_SYSTEM},
+    {GM_ADR_SYSTEM, 1, _gmSysProc, GMPA_SYSTEM},          {GM_ADR_INTERFACE, 81, gmIdleSystemProc, GMPA_SYSTEM},
+    {GM_ADR_RACE, 2, _gmRaceProc, GMPA_SYSTEM},           {GM_ADR_SOUND, 80, gmIdleSystemProc, GMPA_SYSTEM},
+    {GM_ADR_SCENE_SCRIPT, 18, gmScriptProc, GMPA_SYSTEM}, {'A_CP', 20, gmIdleSystemProc, GMPA_SYSTEM},
+    {'WTRL', 79, gmIdleSystemProc, GMPA_SYSTEM},          {'FOG$', 20, gmIdleSystemProc, GMPA_SYSTEM},
+    {'WSPL', 21, gmIdleSystemProc, GMPA_SYSTEM},          {'BRMN', 55, gmIdleSystemProc, GMPA_SYSTEM},
+};
+constexpr SystemAddress kMenuCursor = {GM_ADR_MENU_CURSOR, 10, gmIdleSystemProc, GMPA_SYSTEM | GMPA_ENABLED};
+
+// Event 24's order; 'G_IF' goes after the light effects.
+constexpr uint32_t kDestroyed[] = {
+    GM_ADR_SYSTEM, GM_ADR_RACE, GM_ADR_SOUND, GM_ADR_SCENE_SCRIPT, 'A_CP',       'WTRL',
+    'FOG$',        'WSPL',      'BRMN',       GM_ADR_MENU_CURSOR,  GM_ADR_SERVER};
+
+// ---- internal functions ----------------------------------------------------
+
+bool create(const SystemAddress& a) {
+  if (gmpCreateAddress(a.classId, 0, a.flags, a.proc, 0, a.priority)) return true;
+  char id[5];
+  vekError("Can't create system address %s", gmpID2Str(a.classId, id));
+  return false;
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+// Every address is tried, also after a failure.
+int32_t gmCreateSystemAddresses() {
+  bool ok = true;
+  for (const SystemAddress& a : kFirst) ok = create(a) && ok;
+  ok = flareInitShine(FLARE_SHINE_CLASS, FLARE_SHINE_PRIORITY) && ok;
+  ok = flareInitSun(GM_SUN_MARKER, FLARE_SUN_CLASS, FLARE_SUN_PRIORITY, GM_SUN_VIEWS) && ok;
+  ok = gmpCreateAddress(GM_CLASS_COMMAND, gmpGetFreeNmb(GM_CLASS_COMMAND), GMPA_SYSTEM, _gmMap2PlCmd, 0,
+                        GM_COMMAND_PRIORITY) &&
+       ok;
+  ok = create(kMenuCursor) && ok;
+  return ok ? 1 : 0;
+}
+
+void gmDestroySystemAddresses() {
+  for (uint32_t classId : kDestroyed)
+    if (gmpFindAddress(classId, 0)) gmpDestroyAddress(classId, 0);
+  flareTermShine();
+  flareTermSun();
+  if (gmpFindAddress(GM_ADR_INTERFACE, 0)) gmpDestroyAddress(GM_ADR_INTERFACE, 0);
+}
