@@ -474,10 +474,7 @@ int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       }
       gmsSoundPause(0);
       return 1;
-    // Its own broadcasts reach it too: it does not refuse them.
-    case GMP_INIT_MAP:
-    case GMP_INIT: return 1;
-    default: return 0;
+    default: return _gmfMapBroadcast(message);
   }
 }
 
@@ -527,3 +524,7 @@ void _gmfDestroySilently() {
 }
 
 int32_t _gmfSilent() { return g_silent; }
+
+int32_t _gmfMapBroadcast(uint32_t message) {
+  return message == GMP_INIT_MAP || message == GMP_INIT || message == GMP_TERM_MAP || message == GMP_TERM ? 1 : 0;
+}

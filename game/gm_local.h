@@ -610,6 +610,9 @@ int32_t _gmfStartupMap();
 // unload or a quit (the map's tree is released while the database is up).
 void _gmfDestroySilently();
 int32_t _gmfSilent();  // inside _gmfDestroySilently
+// The loader's and unloader's answer to the broadcasts of a map's start and
+// end, which reach them too: 1, they never refuse one; 0 for other messages.
+int32_t _gmfMapBroadcast(uint32_t message);
 
 // The per-face collision file into the scene's grid. Whether the grid
 // already has per-face data (from the level file).

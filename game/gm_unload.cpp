@@ -99,7 +99,7 @@ int32_t _gmfUnloadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
     case GMP_DESTROY:
       if (!_gmfSilent()) unloadEnd(static_cast<int32_t>(userData));
       return 1;
-    default: return 0;
+    default: return _gmfMapBroadcast(message);
   }
 }
 

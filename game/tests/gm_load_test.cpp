@@ -129,16 +129,25 @@ TEST_F(Bare, UnloaderStepsAndModes) {
     gmpADDRESS* unload = gmpFindAddress(GM_ADR_UNLOAD, 0);
     ASSERT_NE(unload, nullptr);
     EXPECT_EQ(gmfUnloadScene(mode), 0) << "one unload at a time";
-    std::vector<int32_t> idle;
-    for (int frame = 0; frame < 20 && gmpFindAddress(GM_ADR_UNLOAD, 0); ++frame) {
+    // The idle state after each step, by the step that ran (a level hook
+    // may ask for more frames at a step).
+    std::map<int32_t, int32_t> idle;
+    for (int frame = 0; frame < 200 && gmpFindAddress(GM_ADR_UNLOAD, 0); ++frame) {
+      const int32_t step = _gmfUnloadStage();
+      const bool last = step == 7;
       gmpSend(unload, GMP_TIMER, 0, nullptr);
-      idle.push_back(gmpIsGMPIdle());
+      if (!last) idle[step] = gmpIsGMPIdle();
     }
     EXPECT_EQ(gmpFindAddress(GM_ADR_UNLOAD, 0), nullptr);
-    EXPECT_EQ(idle, (std::vector<int32_t>{0, 0, 0, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(idle, (std::map<int32_t, int32_t>{{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}));
     EXPECT_EQ(_gmfUnloadStage(), 7);
     EXPECT_EQ(_gmfMapLoaded(), 0);
     EXPECT_EQ(_gmQuitFlag, mode == GM_UNLOAD_QUIT ? 1 : 0);
+    // The menus' own hooks may keep the framework idle; the others leave it running.
+    if (mode != GM_UNLOAD_MAIN_MENU && mode != GM_UNLOAD_MODE_MENUS) {
+      EXPECT_FALSE(gmpIsGMPIdle());
+    }
+    while (gmpIsGMPIdle()) gmpClearGMPIdle();
   }
   _gmQuitFlag = 0;
   ASSERT_EQ(gmfUnloadScene(GM_UNLOAD_QUIT), 1);

@@ -89,6 +89,7 @@ constexpr int32_t demoLightMapLevel(int32_t bu, int32_t bv) { return 255 - 25 * 
 #define DEMO_WINDMILL_HUB "Hub"
 #define DEMO_WINDMILL_SAILS "Sails"
 #define DEMO_WINDMILL_PLACEMENT "Windmill01"  // 'INST' in the level
+#define DEMO_WINDMILL_CLASS "Dummy"           // the registered class its instances get
 // Where it stands, turned about y so that its sails face the level's middle.
 constexpr float DEMO_WINDMILL_X = -14.0f, DEMO_WINDMILL_Z = 12.0f, DEMO_WINDMILL_YAW = 90.0f;
 constexpr float DEMO_WINDMILL_HUB_Y = 5.0f;  // height of the sails' axis
