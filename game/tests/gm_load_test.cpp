@@ -289,6 +289,8 @@ TEST_F(Cdtf, MissingFileLoadsWithout) {
 
 namespace {
 
+constexpr const char* kMapScript = "LevelMessages";
+
 struct Seen {
   bool loader = false;     // 'GLOA' was seen
   int32_t maxStage = -1;   // the highest loading stage seen
@@ -303,6 +305,8 @@ struct Seen {
   bool closed = false;
   int32_t reloads = 0;  // loads of the same map still to start once one ended
   int32_t completed = 0;
+  bool mapScript = false;       // the level's message script while loaded
+  bool mapScriptAfter = false;  // and after the unload
 };
 Seen g_seen;
 
@@ -326,9 +330,12 @@ void watchLoad(uint32_t pass) {
     g_seen.unloadStage = _gmfUnloadStage();
   }
   if (g_seen.closed && _gmScene) g_seen.levelAfterUnload = static_cast<scnSCENE*>(_gmScene)->level != nullptr;
+  if (g_seen.closed && g_seen.mapScript && !gmpFindAddress(GM_ADR_UNLOAD, 0) && !_gmfMapLoaded())
+    g_seen.mapScriptAfter = gmcFindScript(kMapScript) != nullptr;
   if (!g_seen.closed && g_seen.loader && !busy) {
     g_seen.endStage = gmfGetLoader()->stage;
     g_seen.completed += g_seen.endStage == GM_LOAD_LAST_STAGE;
+    g_seen.mapScript = g_seen.endStage == GM_LOAD_LAST_STAGE && gmcFindScript(kMapScript);
     if (g_seen.reloads > 0) {
       --g_seen.reloads;
       gmfLoadScene(gmfGetMapName(), nullptr);
@@ -360,6 +367,23 @@ bool saveQV(const std::string& path, modOBJECT* root) {
   return saved && closed == 1;
 }
 
+bool addScript(modOBJECT* parent, const char* name, const char* text, uint32_t exState) {
+  modOBJECT* node = modCreate(MOD_SCRIPT);
+  if (!node || !parent) return false;
+  modSetName(node, name);
+  node->exState |= exState;
+  auto* s = reinterpret_cast<modSCRIPT*>(node);
+  s->text = vekStrDup(text);
+  s->length = static_cast<uint32_t>(std::strlen(text));
+  return modAttach(node, parent) != 0;
+}
+
+modOBJECT* addFolder(modOBJECT* parent) {
+  modOBJECT* node = modCreate(MOD_FOLDER);
+  if (node) modAttach(node, parent);
+  return node;
+}
+
 std::string demoFolder() { return std::string(gmcDataFolder()) + "/" DEMO_MODEL_DIR; }
 
 // Map files made from the demo level: the level without its own per-face
@@ -387,6 +411,9 @@ class MapRun : public ::testing::Test {
         c->faceCounts = nullptr;
       }
       entries_ = static_cast<uint32_t>(bitmaps.size());
+      // The level's command script and a message script in a folder.
+      ok = ok && addScript(level, "Autoexec.gm", "LevelHello 1\n", MOD_SCRI_STX_NOCOMPILE) &&
+           addScript(addFolder(level), kMapScript, "Section Keys \"K\"\n  a = 1\nEnd\n", 0);
       for (const char* name : {"flat", "wrongcount", "short", "nocdtf"})
         ok = ok && saveQV(maps_ + "/" + name + ".qv", root);
       auto more = bitmaps;
@@ -397,13 +424,8 @@ class MapRun : public ::testing::Test {
       const std::string shortFile = readFile(maps_ + "/short.cdtf");
       writeFile(maps_ + "/short.cdtf", shortFile.substr(0, shortFile.size() - 4));
       // A message script of the level that does not compile.
-      modOBJECT* script = modCreate(MOD_SCRIPT);
-      modSetName(script, "Broken");
-      auto* s = reinterpret_cast<modSCRIPT*>(script);
-      s->text = vekStrDup("Section OnMessage DURING, 1\nEnd\n");
-      s->length = static_cast<uint32_t>(std::strlen(s->text));
-      modAttach(script, level);
-      ok = ok && saveQV(maps_ + "/badscript.qv", root);
+      ok = ok && addScript(level, "Broken", "Section OnMessage DURING, 1\nEnd\n", 0) &&
+           saveQV(maps_ + "/badscript.qv", root);
       modDestroy(root);
     } else {
       ok = false;
@@ -499,6 +521,11 @@ TEST_F(MapRun, PerFaceFileBesideTheMap) {
     if (c.perFace) {
       EXPECT_EQ(g_seen.cdtfEntries, entries_);
     }
+    // The level's scripts: its commands ran, its message script was there
+    // while it was loaded.
+    EXPECT_NE(log().find("Unknown command LevelHello 1"), std::string::npos) << log();
+    EXPECT_EQ(g_seen.mapScript, c.end == GM_LOAD_LAST_STAGE);
+    EXPECT_FALSE(g_seen.mapScriptAfter);
     if (c.failure) {
       EXPECT_NE(log().find("Error loading map (error code 35)"), std::string::npos) << log();
     }
