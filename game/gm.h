@@ -420,6 +420,16 @@ constexpr uint32_t GM_CDTF_HEADER_SIZE = 20;
 constexpr int64_t gmCdtfBitmapBytes(int64_t faces) { return faces > 0 ? (faces - 1) / 8 + 1 : 1; }
 // The file offset after padding.
 constexpr int64_t gmCdtfPad(int64_t offset) { return (offset + 3) & ~int64_t{3}; }
+// Reads a per-face collision file's bytes into the scene's grid: 1 read,
+// 0 for another format, a wrong entry count, a file too short for its
+// bitmaps, or a grid that has per-face data already (nothing is kept then).
+int32_t gmfReadCdtf(scnSCENE* scene, const uint8_t* data, size_t size);
+
+// Called after every step of 'GLOA' with the stage, its name and the step's
+// result (1 next, 0 fail, -1 again): measurements and tests watch a load
+// with it. Null removes it.
+using gmfSTAGEHOOK = void (*)(int32_t stage, const char* name, int32_t result);
+void gmfSetStageHook(gmfSTAGEHOOK hook);
 
 // ---- game instances and viewport cameras -----------------------------------
 // A game object is a scene object bound to an address of its class. Focus

@@ -174,7 +174,7 @@ int64_t _gmfCdtfSize(const scnSCENE* scene) {
   return offset;
 }
 
-int32_t _gmfReadCdtf(scnSCENE* scene, const uint8_t* data, size_t size) {
+int32_t gmfReadCdtf(scnSCENE* scene, const uint8_t* data, size_t size) {
   if (!scene || (!data && size)) return 0;
   const uint32_t expected = entryCount(scene);
   if (size < GM_CDTF_HEADER_SIZE) {
@@ -225,5 +225,5 @@ int32_t _gmfLoadCdtf(scnSCENE* scene, const char* path) {
   std::vector<uint8_t> data(static_cast<size_t>(_gmfCdtfSize(scene)));
   const size_t got = std::fread(data.data(), 1, data.size(), file);
   std::fclose(file);
-  return _gmfReadCdtf(scene, data.data(), got);
+  return gmfReadCdtf(scene, data.data(), got);
 }

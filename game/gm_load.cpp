@@ -48,6 +48,7 @@ gmfLOADER g_loader{};
 int32_t g_lastFailure = 0;
 int32_t g_mapLoaded = 0;
 int32_t g_silent = 0;
+gmfSTAGEHOOK g_stageHook = nullptr;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -404,6 +405,7 @@ void loadStep() {
   const gmLOADSTAGE* stage = findStage(number);
   if (stage) vekLogPrintf(8, "Map stage %i %s\n", static_cast<int>(number), stage->name);
   const int32_t rc = stage && stage->action ? stage->action() : 1;
+  if (g_stageHook) g_stageHook(number, stage ? stage->name : "", rc);
   if (rc == -1 || number == GM_LOAD_LAST_STAGE) return;
   if (rc == 0) {
     gmpDestroyAddress(GM_ADR_LOAD, 0);
@@ -524,6 +526,8 @@ void _gmfDestroySilently() {
 }
 
 int32_t _gmfSilent() { return g_silent; }
+
+void gmfSetStageHook(gmfSTAGEHOOK hook) { g_stageHook = hook; }
 
 int32_t _gmfMapBroadcast(uint32_t message) {
   return message == GMP_INIT_MAP || message == GMP_INIT || message == GMP_TERM_MAP || message == GMP_TERM ? 1 : 0;

@@ -621,8 +621,6 @@ int32_t _gmfHasPerFace(const scnGRID* grid);
 // a file of another format, a wrong entry count, or one too short for its
 // bitmaps (nothing is kept in the grid then).
 int32_t _gmfLoadCdtf(scnSCENE* scene, const char* path);
-// The same over the file's bytes.
-int32_t _gmfReadCdtf(scnSCENE* scene, const uint8_t* data, size_t size);
 // The bytes a file for this scene's level needs: header and padded bitmaps.
 int64_t _gmfCdtfSize(const scnSCENE* scene);
 

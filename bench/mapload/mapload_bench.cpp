@@ -1,23 +1,21 @@
 // The demo map's load in the game, headless and in-process: the time of
-// each loading stage (one a frame) and of the whole load from the request
-// to "Loading complete", against a plain read of the map's files (the level
-// database, its per-face collision file and the pictures). Best of the
-// repetitions; each runs the start-up with -map and ends with the unload.
+// each loading stage (one a frame, the frame's drawing included) and of the
+// whole load, against a plain read of the map's files (the level database,
+// its per-face collision file and the pictures). Each repetition runs the
+// start-up with -map on the build's demo data, and the close after the last
+// stage unloads the map and ends the game. Best of the repetitions.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "core/dataio/tio.h"
-#include "core/framework/vek.h"
 #include "core/framework/vekapp.h"
-#include "core/messages/gmp.h"
-#include "game/gm_local.h"
-#include "platform/win/winwindow.h"
+#include "game/gm.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {
@@ -41,48 +39,29 @@ size_t plainRead(const std::string& data) {
   return bytes;
 }
 
-// One run: the frame time of every pass while 'GLOA' exists goes to the
-// stage it ran.
+// One load: the time from one step to the next goes to the stage that ran.
 struct Run {
-  std::vector<double> stage = std::vector<double>(GM_LOAD_LAST_STAGE + 1, 0.0);
+  std::map<int32_t, std::pair<std::string, double>> stages;
   double total = 0;
-  bool loading = false, done = false, closed = false;
-  int32_t lastStage = 0;
+  bool done = false;
   Clock::time_point last;
 };
 Run g_run;
 
-void hook(uint32_t pass) {
+void stepped(int32_t stage, const char* name, int32_t result) {
   const Clock::time_point now = Clock::now();
-  const bool loading = gmpFindAddress(GM_ADR_LOAD, 0) != nullptr;
-  if (loading && !g_run.loading) gmSetFrameLimit(0);  // frames as fast as they come
-  if (g_run.loading) {
-    const double t = seconds(g_run.last, now);
-    g_run.stage[static_cast<size_t>(g_run.lastStage)] += t;
-    g_run.total += t;
+  if (stage == 0) {
+    gmSetFrameLimit(0);  // frames as fast as they come
+  } else {
+    auto& s = g_run.stages[stage];
+    s.first = name;
+    s.second += seconds(g_run.last, now);
+    g_run.total += seconds(g_run.last, now);
   }
-  if (g_run.loading && !loading) g_run.done = gmfGetLoader()->stage == GM_LOAD_LAST_STAGE;
-  g_run.loading = loading;
-  g_run.lastStage = gmfGetLoader()->stage;
   g_run.last = now;
-  const bool busy = gmpFindAddress(GM_ADR_STARTUP, 0) || loading || gmpFindAddress(GM_ADR_UNLOAD, 0);
-  if (!busy && (g_run.done || pass > 3000) && !g_run.closed) {
-    g_run.closed = true;
-    winEVENT e;
-    e.kind = WIN_EVENT_CLOSE;
-    winPushEvent(e);
-  }
-  if (pass > 6000) _gmQuitFlag = 1;
-}
-
-bool runOnce(const std::string& config) {
-  g_run = Run();
-  const std::string commandLine = "-dev -ini \"" + config + "\" -map " DEMO_LEVEL_DB;
-  vekApp.Init(commandLine.c_str());
-  gmcInitPreset();
-  vekApp.Term();
-  _gmcResetOptions();
-  return g_run.done;
+  if (stage == GM_LOAD_LAST_STAGE) g_run.done = true;
+  // The end of the load either way closes the game: the map is unloaded first.
+  if (stage == GM_LOAD_LAST_STAGE || result == 0) gmPostClose();
 }
 
 }  // namespace
@@ -90,44 +69,36 @@ bool runOnce(const std::string& config) {
 int main() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("DROVAK_HEADLESS", "1", 1);
-  const auto base = std::filesystem::temp_directory_path() / "drovak-mapload-bench";
-  const std::string data = (base / "data").string(), config = (base / "config").string();
+  const std::string config = (std::filesystem::temp_directory_path() / "drovak-mapload-bench").string();
   std::filesystem::create_directories(config);
+  std::filesystem::remove(config + "/" GM_CONFIG_GM);  // the demo data's config.gm is read
   std::ofstream(config + "/" GM_AUTOEXEC_GM) << "";
-  vekSetStartupFlags(0);
-  if (vekInit("mapload bench") != 1 || tioInit() != 1) return 1;
-  const bool written = mkdataWriteAll(data.c_str());
-  tioTerm(0);
-  vekTerm();
-  if (!written) return 1;
-  std::filesystem::copy_file(data + "/" GM_CONFIG_GM, config + "/" GM_CONFIG_GM,
-                             std::filesystem::copy_options::overwrite_existing);
+  const std::string commandLine = "-dev -ini \"" + config + "\" -map " DEMO_LEVEL_DB;
 
   double bestRead = 1e9;
   size_t bytes = 0;
   Run best;
   best.total = 1e9;
-  _gmSetLoopHook(hook);
+  gmfSetStageHook(stepped);
   for (int r = 0; r < kRepetitions; ++r) {
-    auto t0 = Clock::now();
-    bytes = plainRead(data);
-    bestRead = std::min(bestRead, seconds(t0, Clock::now()));
-    _gmcSetDataFolder(data.c_str());
-    if (!runOnce(config)) {
+    g_run = Run();
+    vekApp.Init(commandLine.c_str());
+    gmcInitPreset();
+    vekApp.Term();
+    if (!g_run.done) {
       std::fprintf(stderr, "the demo map did not load; see %s/%s\n", config.c_str(), GM_LOG_FILE);
       return 1;
     }
     if (g_run.total < best.total) best = g_run;
+    const auto t0 = Clock::now();
+    bytes = plainRead(gmcDataFolder());
+    bestRead = std::min(bestRead, seconds(t0, Clock::now()));
   }
-  _gmSetLoopHook(nullptr);
-  int32_t count = 0;
-  const gmLOADSTAGE* stages = _gmfLoadStages(&count);
-  for (int32_t i = 0; i < count; ++i) {
-    const double t = best.stage[static_cast<size_t>(stages[i].number)];
-    if (t > 0) std::printf("  stage %2d %-18s %8.3f ms\n", stages[i].number, stages[i].name, t * 1e3);
-  }
-  std::printf("load of the demo map (%d stages, one a frame): %.2f ms; plain read of its files (%zu bytes): %.3f ms; "
-              "ratio %.1f\n",
-              GM_LOAD_LAST_STAGE + 1, best.total * 1e3, bytes, bestRead * 1e3, best.total / bestRead);
+  gmfSetStageHook(nullptr);
+  for (const auto& [stage, s] : best.stages)
+    std::printf("  stage %2d %-18s %8.3f ms\n", stage, s.first.c_str(), s.second * 1e3);
+  std::printf("load of the demo map (stages 1..%d, one a frame): %.2f ms; plain read of its files (%zu bytes): "
+              "%.3f ms; ratio %.1f\n",
+              GM_LOAD_LAST_STAGE, best.total * 1e3, bytes, bestRead * 1e3, best.total / bestRead);
   return 0;
 }

@@ -10,7 +10,7 @@
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "fuzz/cdtf/cdtf_shape.h"
-#include "game/gm_local.h"
+#include "game/gm.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CdtfShape shape = cdtfShapeOf(data);
   scnSCENE* scene = makeScene(shape);
   if (!scene) return 0;
-  if (_gmfReadCdtf(scene, data + kShapeBytes, size - kShapeBytes)) {
+  if (gmfReadCdtf(scene, data + kShapeBytes, size - kShapeBytes)) {
     const scnGRID* g = scene->grid;
     for (uint32_t e = 0; e < g->entryCount; ++e) {
       const int32_t faces = scene->statics[g->entries[e]]->faceCount;

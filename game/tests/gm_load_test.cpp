@@ -206,7 +206,7 @@ class Cdtf : public ::testing::Test {
     return readFile(path);
   }
   int32_t read(const std::string& bytes) {
-    return _gmfReadCdtf(scene_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return gmfReadCdtf(scene_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   scnSCENE* scene_ = nullptr;
 };
