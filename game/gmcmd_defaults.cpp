@@ -1,7 +1,8 @@
 // The settings defaults of the game's modules in store 0: debug, video,
 // sound, input and network, registered in that order at start-up so that
 // every key a module reads exists (a missing one fails the start-up). Each
-// table belongs to its module and moves there when the module is built.
+// table belongs to its module and moves there when the module is built; the
+// settings tree registers its own table through the same helper.
 // Depends on the settings store only.
 #include "game/gm_local.h"
 
