@@ -18,17 +18,12 @@
 
 namespace {
 
-struct FlagRow {
-  uint32_t nodeBit;
-  uint32_t flag;
-};
-
 // ExState bits of a mesh and the render object's state flags they give.
-constexpr FlagRow kMeshStateFlags[] = {
+constexpr gmFLAGROW kMeshStateFlags[] = {
     {0x40000, 0x800000}, {0x8000000, 0x1000000}, {0x800, 0x2}, {0x20000, 0x200000}, {0x2, 0x1000},
 };
 // ExState bits of a mesh and the transparency mode they give, first match.
-constexpr FlagRow kBlendModes[] = {{0x1000, 1}, {0x2000, 2}, {0x40000000, 3}};
+constexpr gmFLAGROW kBlendModes[] = {{0x1000, 1}, {0x2000, 2}, {0x40000000, 3}};
 
 constexpr uint32_t MESH_STX_WHITE = 0x40003000;  // any: the colour becomes white
 constexpr uint32_t MESH_STX_TRANSLUCENT = 0x3000;
@@ -101,14 +96,10 @@ modOBJECT* firstDetailTexture(modOBJECT* model) {
 int32_t gmfMeshConvertHook(objINSTANCE* object, modOBJECT* mesh) {
   if (!object || !mesh) return 1;
   const uint32_t ex = mesh->exState;
-  for (const FlagRow& row : kMeshStateFlags)
-    if (ex & row.nodeBit) object->flags |= row.flag;
+  object->flags |= gmFlagsOf(kMeshStateFlags, ex);
   if (ex & MESH_STX_WHITE) object->color |= COLOUR_RGB;
-  for (const FlagRow& row : kBlendModes)
-    if (ex & row.nodeBit) {
-      objSetBlendTree(object, static_cast<int32_t>(row.flag), object->color >> 24);
-      break;
-    }
+  if (const uint32_t mode = gmFirstFlagOf(kBlendModes, ex))
+    objSetBlendTree(object, static_cast<int32_t>(mode), object->color >> 24);
   if (!(ex & MESH_STX_TRANSLUCENT)) object->color |= COLOUR_ALPHA;
   if (ex & MESH_STX_DRAW) object->renderFlags |= OBJ_STATE_DRAW;
   if (mesh->usrState & MESH_USR_STATE) object->flags |= OBJ_STATE_USR;
@@ -131,7 +122,8 @@ int32_t gmfMaterialFlags(modOBJECT* mesh, objINSTANCE* object) {
     object->exFlags |= 3;
     environmentMap(object);
   }
-  if (std::strcmp(name, "ENVIR_CAR_BODY_body") == 0 || std::strcmp(name, "ENVIR_CAR_BODY") == 0) object->exFlags |= 1;
+  if (std::strcmp(name, "ENVIR_CAR_BODY_body") == 0 || std::strcmp(name, "ENVIR_CAR_BODY") == 0)
+    object->exFlags |= 1;
   return 1;
 }
 
@@ -140,10 +132,8 @@ int32_t gmfTexModeFlags(const modOBJECT* node, txmTEXTURE* texture) {
   const uint32_t u = node->usrState;
   uint32_t mode = (u >> 4) & 0x3f;
   if (u & 0x800) mode |= 0x80;
-  if (u & 0x1000)
-    mode |= (u & 0x400) ? 0x300 : 0x200;
-  else if (u & 0x400)
-    mode |= 0x100;
+  if (u & 0x1000) mode |= (u & 0x400) ? 0x300 : 0x200;
+  else if (u & 0x400) mode |= 0x100;
   texture->words[TXM_WORD_MODE] = mode;
   return 1;
 }

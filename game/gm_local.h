@@ -548,6 +548,28 @@ constexpr uint32_t GM_TEX_LIGHTMAP_COPY = 0x100;
 // Texture path tag of the language's own folder.
 constexpr int32_t GM_TXM_TAG_LANGUAGE = -1;
 
+// A row of the tables that turn node state words into flags: a bit of the
+// node's word and the flag it gives.
+struct gmFLAGROW {
+  uint32_t nodeBit;
+  uint32_t flag;
+};
+// The flags of every row whose bit the word has.
+template <size_t N>
+uint32_t gmFlagsOf(const gmFLAGROW (&rows)[N], uint32_t word) {
+  uint32_t flags = 0;
+  for (const gmFLAGROW& row : rows)
+    if (word & row.nodeBit) flags |= row.flag;
+  return flags;
+}
+// The flag of the first row whose bit the word has, else 0.
+template <size_t N>
+uint32_t gmFirstFlagOf(const gmFLAGROW (&rows)[N], uint32_t word) {
+  for (const gmFLAGROW& row : rows)
+    if (word & row.nodeBit) return row.flag;
+  return 0;
+}
+
 // The texture manager's search paths: the language's folder, then the "TXM"
 // data paths from the quality Video/VIDEO_TexQual + 1 down to 0 (tag q + 1).
 void gmfSetTexturePaths();

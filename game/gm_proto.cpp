@@ -31,26 +31,19 @@
 
 namespace {
 
-// One row of the node-to-flag tables: a bit of a node word and the flag it gives.
-struct FlagRow {
-  uint32_t nodeBit;
-  uint32_t flag;
-};
-
 // ExState bits of a texture node and the texture's state flags they give.
-constexpr FlagRow kCreateFlags[] = {
-    {0x4, 0x1},          {0x8, 0x2},         {0x1000, 0x10},     {0x10000, 0x40},
-    {0x20000, 0x80},     {0x80000, 0x400},   {0x100000, 0x1000}, {0x40000, 0x2000},
-    {0x400000, 0x4000},  {0x200000, 0x8000},
+constexpr gmFLAGROW kCreateFlags[] = {
+    {0x4, 0x1},       {0x8, 0x2},         {0x1000, 0x10},    {0x10000, 0x40},    {0x20000, 0x80},
+    {0x80000, 0x400}, {0x100000, 0x1000}, {0x40000, 0x2000}, {0x400000, 0x4000}, {0x200000, 0x8000},
 };
 
 // ExState bits of a texture node and the texture kind they give, first match.
-constexpr FlagRow kTextureKinds[] = {
+constexpr gmFLAGROW kTextureKinds[] = {
     {0x800000, 1}, {0x1000000, 2}, {0x2000000, 3}, {0x4000000, 4}, {0x8000000, 5}, {0x10000000, 6},
 };
 
 // UsrState bits of a model and the conversion flags of its prototype.
-constexpr FlagRow kProtoFlags[] = {
+constexpr gmFLAGROW kProtoFlags[] = {
     {0x10, 0x20000}, {0x8, 0x40}, {0x4, 0x200}, {0x20, 0x400000}, {0x40, 0x400}, {0x100, 0x2000},
 };
 constexpr uint32_t PROTO_FLAGS_ALWAYS = 0x4;
@@ -80,18 +73,6 @@ constexpr int32_t DUMM_PRIORITY = 30;
 constexpr int32_t DYNA_PRIORITY = 61;
 
 // ---- internal functions ----------------------------------------------------
-
-uint32_t flagsOf(const FlagRow* rows, size_t count, uint32_t word) {
-  uint32_t flags = 0;
-  for (size_t i = 0; i < count; ++i)
-    if (word & rows[i].nodeBit) flags |= rows[i].flag;
-  return flags;
-}
-
-template <size_t N>
-uint32_t flagsOf(const FlagRow (&rows)[N], uint32_t word) {
-  return flagsOf(rows, N, word);
-}
 
 scnSCENE* gameScene() { return static_cast<scnSCENE*>(_gmScene); }
 
@@ -146,11 +127,7 @@ int createNodeTexture(modOBJECT* node, void* context) {
     vekError("Can't create texture %s", node->name);
     return 0;
   }
-  for (const FlagRow& row : kTextureKinds)
-    if (node->exState & row.nodeBit) {
-      texture->words[TXM_WORD_KIND] = row.flag;
-      break;
-    }
+  if (const uint32_t kind = gmFirstFlagOf(kTextureKinds, node->exState)) texture->words[TXM_WORD_KIND] = kind;
   gmfTexModeFlags(node, texture);
   if (textureFlags & GM_TEX_LIGHTMAP_COPY) {
     int32_t brightness = 0;
@@ -211,7 +188,7 @@ scnPROTO* gmfFindProtoName(modOBJECT* fileRoot, scnSCENE* scene, const char* nam
   modpTRSCalcLTM(model);
   if (!gmfCreateNodeTextures(model, 0, 0)) vekWarning("Model %s: not every texture was made", model->name);
   vekLogPrintf(8, "gmfFindProtoName():mod2ConvertProto()\n");
-  const uint32_t flags = PROTO_FLAGS_ALWAYS | flagsOf(kProtoFlags, model->usrState);
+  const uint32_t flags = PROTO_FLAGS_ALWAYS | gmFlagsOf(kProtoFlags, model->usrState);
   scnPROTO* proto = mod2MakeProto(model, scene, flags);
   if (!proto) return nullptr;
   rendBeginObjects();
@@ -228,13 +205,14 @@ void gmfTexLoadFlags(const modOBJECT* node, uint32_t* createFlags, uint32_t* tex
   const bool picture = pictureOf(node) != nullptr;
   const modOBJECT* parent = node->parent;
   uint32_t t = 0;
-  if ((node->exState & 0x2000) || (parent && parent->kind == MOD_MODEL && (parent->exState & MOD_MOD_STX_ANIMATION)))
+  if ((node->exState & 0x2000) ||
+      (parent && parent->kind == MOD_MODEL && (parent->exState & MOD_MOD_STX_ANIMATION)))
     t |= 0x8;
   if (node->state & 0x1000) t |= 0x10;
   if (node->usrState & 0x8) t |= 0x40;
   if ((node->exState & 0x8000) || picture) t |= 0x20;
   if ((node->exState & GLTX_STX_LIGHTMAP) && picture) t |= GM_TEX_LIGHTMAP_COPY;
-  uint32_t c = flagsOf(kCreateFlags, node->exState);
+  uint32_t c = gmFlagsOf(kCreateFlags, node->exState);
   if ((node->exState & GLTX_STX_LIGHTMAP) && picture) c |= 0x800;
   *createFlags |= c;
   *textureFlags |= t;
@@ -322,6 +300,7 @@ int32_t _gmfCreateVisVolumes() {
 void _gmfDestroyVisVolumes() {
   gmpDestroyAddress(VVOL_CLASS, 0);
   vvolSetScene(nullptr);
+  vvolSetMapRoot(nullptr);
 }
 
 int32_t _gmfRegisterDummy() { return gmpRegisterClass(DUMM_CLASS, "Dummy", dummProc, DUMM_PRIORITY) ? 1 : 0; }

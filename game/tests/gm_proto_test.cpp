@@ -173,7 +173,7 @@ TEST_F(Proto, AModelOfAFileRootIsFoundBelowIt) {
   EXPECT_EQ(gmfFindProtoName(nullptr, scene, "Gate"), nullptr);  // not in the database
   EXPECT_NE(gmfFindProtoName(file, scene, "Gate"), nullptr);
   EXPECT_EQ(gmfLoadModel(file, nullptr), level);  // the level model of the file
-  scnDestroy(scene);  // the prototypes point at the model
+  scnDestroy(scene);                              // the prototypes point at the model
   scene = scnCreate();
   _gmScene = scene;
   modDestroy(file);
