@@ -59,9 +59,12 @@ int32_t netAnimPost(uint32_t message, vekPtrInt param, gmpADDRESS* self, scnINST
   return result;
 }
 
-// The engine's service: the address of a scene object made without one.
+// The engine's service: the address of a scene object made without one; an
+// object keeps the address it has.
 int32_t bindService(scnINSTANCE* object) {
-  return object && object->magic == SCN_INST_MAGIC && _gmBindInstance(object, object->className, nullptr) ? 1 : 0;
+  if (!object || object->magic != SCN_INST_MAGIC) return 0;
+  if (_gmInstOf(object->address) == object) return 1;
+  return _gmBindInstance(object, object->className, nullptr) ? 1 : 0;
 }
 
 }  // namespace
@@ -129,6 +132,11 @@ scnINSTANCE* gmCreateInstance(scnSCENE* scene, const char* className, const char
     // object with the address, and without one it goes here.
     if (gmpFindAddress(classId, number) == address) _gmpDestroyAddress(address);
     if (object->magic == SCN_INST_MAGIC && object->address == address) scnDestroyInst(scene, object);
+    return nullptr;
+  }
+  // An object that ended itself inside its GMP_INIT is not handed out.
+  if (object->magic != SCN_INST_MAGIC || gmpFindAddress(classId, number) != address) {
+    vekLogPrintf(6, "gmCreateInstance(): gone at GMP_INIT\n");
     return nullptr;
   }
   vekLogPrintf(6, "gmCreateInstance(): Success\n");

@@ -56,6 +56,8 @@ constexpr uint32_t OBJECT_CLASS = 'OBJT';
 constexpr uint32_t SELF_ENDING_CLASS = 'SELF';  // ends itself inside its own tick
 constexpr uint32_t CHAIN_CLASS = 'CHAN';        // its end also ends the next of its class
 constexpr uint32_t BYSTANDER = 'BYST';          // a plain address that hears everything
+constexpr uint32_t REFUSER = 'NOFO';            // a plain address that refuses every focus
+constexpr uint32_t ENDS_AT_INIT = 'EINI';       // ends itself inside its GMP_INIT
 constexpr int32_t OBJECT_PRIORITY = 40;
 
 // The handler of every test address: asks the processors first, as every
@@ -67,7 +69,10 @@ int32_t objectProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
   const uint32_t classId = self ? self->classId : 0;
   switch (message) {
     case GMP_CREATE: return g_createAnswer;
-    case GMP_INIT: return g_initAnswer;
+    case GMP_INIT:
+      if (classId == ENDS_AT_INIT) gmpSend(self, GMP_TERM, 0, nullptr);
+      return g_initAnswer;
+    case GMP_SET_FOCUS: return classId == REFUSER ? 0 : 1;
     case GMP_TIMER:
       if (classId == SELF_ENDING_CLASS) gmpSend(self, GMP_TERM, 0, nullptr);
       return 1;
@@ -96,12 +101,14 @@ class Instances : public ::testing::Test {
     ASSERT_TRUE(gmpRegisterClass(OBJECT_CLASS, "Object", objectProc, OBJECT_PRIORITY));
     ASSERT_TRUE(gmpRegisterClass(SELF_ENDING_CLASS, "SelfEnding", objectProc, 41));
     ASSERT_TRUE(gmpRegisterClass(CHAIN_CLASS, "Chain", objectProc, 42));
+    ASSERT_TRUE(gmpRegisterClass(ENDS_AT_INIT, "EndsAtInit", objectProc, 43));
     scene = scnCreate();
     ASSERT_NE(scene, nullptr);
     _gmScene = scene;
     proto("box", "Object");
     proto("ender", "SelfEnding");
     proto("link", "Chain");
+    proto("brief", "EndsAtInit");
     g_seen.clear();
     g_initAnswer = g_createAnswer = 1;
     g_errors = 0;
@@ -176,6 +183,7 @@ TEST_F(Instances, CreationFailuresLeaveNothingBehind) {
       {"box", "NoSuchClass", 1, 1, 0},
       {"box", nullptr, 0, 1, 0},  // the handler refuses GMP_CREATE
       {"box", nullptr, 1, 0, 1},  // ... or the GMP_INIT asked for
+      {"brief", nullptr, 1, 1, 1},  // gone inside its accepted GMP_INIT
   };
   for (const Case& c : cases) {
     g_createAnswer = c.createAnswer;
@@ -183,6 +191,7 @@ TEST_F(Instances, CreationFailuresLeaveNothingBehind) {
     EXPECT_EQ(create(c.proto, c.sendInit, c.className), nullptr) << c.proto << " " << c.createAnswer;
     EXPECT_EQ(liveObjects(), 0) << c.proto;
     EXPECT_EQ(gmpFindAddress(OBJECT_CLASS, 0), nullptr) << c.proto;
+    EXPECT_EQ(gmpFindAddress(ENDS_AT_INIT, 0), nullptr) << c.proto;
   }
   EXPECT_EQ(g_errors, 0);
 }
@@ -391,6 +400,40 @@ TEST_F(Instances, ACameraReportsTheHolderOfItsChannel) {
   EXPECT_EQ(gmGetCameraTargetInst(0), nullptr);
   EXPECT_EQ(gmGetCameraTargetInst(1), nullptr);
   EXPECT_EQ(gmCameraSetTarget(nullptr, a->address, 0), 0);
+
+  // A refused focus leaves the camera as it was.
+  ASSERT_EQ(gmCameraSetTarget(c0, a->address, 9), 1);
+  gmpADDRESS* refuser = gmpCreateAddress(REFUSER, 0, 0, objectProc, 0, 10);
+  ASSERT_NE(refuser, nullptr);
+  EXPECT_EQ(gmCameraSetTarget(c0, refuser, 3), 0);
+  EXPECT_EQ(gmCameraGetTarget(c0, &data), a->address);
+  EXPECT_EQ(data, 9);
+}
+
+TEST_F(Instances, TheEngineReachesCamerasPlayersAndAddressesThroughItsServices) {
+  const svcSERVICES* svc = svcGet();
+  gmCAMERA* c0 = gmCameraCreate(0, 0, 640, 480, 0);
+  EXPECT_EQ(svc->cameraGetCount(), 1);
+  EXPECT_EQ(svc->cameraGet(0), c0);
+  EXPECT_EQ(svc->cameraGet(1), nullptr);
+
+  // A scene object made by the engine gets the address of its class.
+  scnINSTANCE* o = scnCreateInstProto(scene, scnFindProtoName(scene, "box"), nullptr);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(svc->createInstance(o), 1);
+  EXPECT_EQ(o->classId, OBJECT_CLASS);
+  EXPECT_EQ(_gmInstOf(o->address), o);
+  gmpADDRESS* bound = o->address;
+  EXPECT_EQ(svc->createInstance(o), 1);  // it keeps its address
+  EXPECT_EQ(o->address, bound);
+  EXPECT_EQ(gmpFindAddress(OBJECT_CLASS, 1), nullptr);
+  scnINSTANCE* orphan = scnCreateInstProto(scene, scnFindProtoName(scene, "box"), nullptr);
+  ASSERT_NE(orphan, nullptr);
+  std::snprintf(orphan->className, sizeof orphan->className, "%s", "NoSuchClass");
+  EXPECT_EQ(svc->createInstance(orphan), 0);
+  EXPECT_EQ(svc->createInstance(nullptr), 0);
+  ASSERT_TRUE(gmpSetFocus(o->address, GM_FOCUS_PLAYER_CAR + 0, 0));
+  EXPECT_EQ(svc->getPlayerInst(0), o);
 }
 
 // ---- locked dialogs ---------------------------------------------------------------------
