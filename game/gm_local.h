@@ -327,8 +327,6 @@ void _gmResetWorld();
 
 // Stand-ins of modules not built yet (gm_standin.cpp, group "system
 // addresses, level hooks, race and world"); each goes when its module lands.
-// -- other helpers' modules; weak, so the real ones win when they land.
-int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 // -- system addresses of modules not built: an idle system address.
 int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);

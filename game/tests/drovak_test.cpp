@@ -47,7 +47,9 @@ std::string configFolder(const std::string& name, const std::string& autoexec, b
   std::string dir = scratch() + "/" + name;
   fs::remove_all(dir);
   fs::create_directories(dir);
-  if (ownConfigGm) writeFile(dir + "/" GM_CONFIG_GM, "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n");
+  if (ownConfigGm)
+    writeFile(dir + "/" GM_CONFIG_GM,
+              "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\nScriptPath = \"" DEMO_SCRIPT_DIR "\"\n");
   writeFile(dir + "/" GM_AUTOEXEC_GM, autoexec);
   return dir;
 }

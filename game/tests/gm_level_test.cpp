@@ -329,6 +329,16 @@ TEST_F(Level, RaceAnswersItsMessagesOnly) {
   EXPECT_EQ(gmRaceSendRate(9), 25);
 }
 
+// Level hook 5 sets the map up through the race address; without it the load fails.
+TEST_F(Level, MapStartHookAsksTheRace) {
+  EXPECT_EQ(gmfLevelHook(5), 0);
+  addRaceScripts();
+  ASSERT_NE(createRace(), nullptr);
+  EXPECT_EQ(gmfLevelHook(5), 1);
+  EXPECT_EQ(gmfLevelHook(4), 1);
+  EXPECT_EQ(gmfLevelHook(6), 1);
+}
+
 // ---- the game's system addresses -------------------------------------------
 
 // Event 11 creates every address; event 24 destroys them but the AI

@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The demo database of the build's data folder.
-const std::string kConfig = "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n";
+// The demo database and message scripts of the build's data folder.
+#define SCRIPT_PATH_LINE "ScriptPath = \"" DEMO_SCRIPT_DIR "\"\n"
+const std::string kConfig = "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n" SCRIPT_PATH_LINE;
 
 // What the hook saw.
 int32_t g_runningPass = -1;   // the first pass without '&STA'
@@ -169,7 +170,7 @@ TEST_F(Process, FailingStagesReportTheirCodes) {
   };
   const Case cases[] = {
       {"Database = \"Models/none.qv\"\n", "code 531"},
-      {"Database = \"Models/main.qv\"\nSet \"NoSuchKey\" 1\n", "code 602"},
+      {"Database = \"Models/main.qv\"\n" SCRIPT_PATH_LINE "Set \"NoSuchKey\" 1\n", "code 602"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
