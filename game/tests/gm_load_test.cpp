@@ -305,6 +305,7 @@ struct Seen {
   bool closed = false;
   int32_t reloads = 0;  // loads of the same map still to start once one ended
   int32_t completed = 0;
+  bool closeEarly = false;      // close once the start-up map's load began, before the start-up ends
   bool mapScript = false;       // the level's message script while loaded
   bool mapScriptAfter = false;  // and after the unload
 };
@@ -319,6 +320,10 @@ void closeEvent() {
 // Once the load has ended either way and nothing runs any more, the hook
 // closes the window: the unload with quit runs after a loaded map.
 void watchLoad(uint32_t pass) {
+  if (g_seen.closeEarly && !g_seen.closed && gmpFindAddress(GM_ADR_LOAD, 0) && gmpFindAddress(GM_ADR_STARTUP, 0)) {
+    g_seen.closed = true;
+    closeEvent();
+  }
   if (gmpFindAddress(GM_ADR_LOAD, 0)) {
     g_seen.loader = true;
     g_seen.maxStage = std::max(g_seen.maxStage, gmfGetLoader()->stage);
@@ -568,4 +573,19 @@ TEST_F(MapRun, DatabaseMapLoadsAgain) {
   EXPECT_EQ(g_seen.failure, 0);
   EXPECT_GE(g_seen.instances, 1);
   EXPECT_TRUE(g_seen.unloadAfterClose);
+}
+
+// A close while the start-up map's load has begun and the start-up still
+// runs ends the program: no unload against what the shutdown tears down,
+// no failure report of the load.
+TEST_F(MapRun, CloseWhileTheStartupMapLoads) {
+  config("");
+  g_seen.closeEarly = true;
+  EXPECT_EQ(run(DEMO_LEVEL_DB), 0);
+  EXPECT_TRUE(g_seen.closed);
+  EXPECT_FALSE(g_seen.unloadAfterClose);
+  const std::string text = log();
+  EXPECT_EQ(text.find("Error loading map"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Start-up failed"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Loading complete"), std::string::npos) << text;
 }
