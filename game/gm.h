@@ -400,6 +400,37 @@ const char* gmfGetMapName();
 // -1 call again next frame.
 int32_t gmfLevelHook(int32_t step);
 
+// Path types the loader searches: map files, and the per-face collision
+// files of database maps.
+#define GM_PATH_SCENE "ScenePath"
+#define GM_PATH_CDTF "CDTFPath"
+#define GM_MAP_EXT "qv"
+
+// The per-face collision file ("<map>.cdtf"), little-endian: the magic, the
+// major and minor version texts, the magic again, the entry count (the
+// level's cell-object entries), then per entry in the grid's order a face
+// bitmap (bit m of byte l marks face l * 8 + m) padded to a multiple of 4 of
+// the file offset. The writer of the demo data uses the same constants.
+#define GM_CDTF_EXT "cdtf"
+constexpr uint32_t GM_CDTF_MAGIC = 'CDTF';
+constexpr uint32_t GM_CDTF_MAJOR = 0x31202020;
+constexpr uint32_t GM_CDTF_MINOR = 0x30202020;
+constexpr uint32_t GM_CDTF_HEADER_SIZE = 20;
+// Bytes of the bitmap of an object with that many faces (one for none).
+constexpr int64_t gmCdtfBitmapBytes(int64_t faces) { return faces > 0 ? (faces - 1) / 8 + 1 : 1; }
+// The file offset after padding.
+constexpr int64_t gmCdtfPad(int64_t offset) { return (offset + 3) & ~int64_t{3}; }
+// Reads a per-face collision file's bytes into the scene's grid: 1 read,
+// 0 for another format, a wrong entry count, a file too short for its
+// bitmaps, or a grid that has per-face data already (nothing is kept then).
+int32_t gmfReadCdtf(scnSCENE* scene, const uint8_t* data, size_t size);
+
+// Called after every step of 'GLOA' with the stage, its name and the step's
+// result (1 next, 0 fail, -1 again): measurements and tests watch a load
+// with it. Null removes it.
+using gmfSTAGEHOOK = void (*)(int32_t stage, const char* name, int32_t result);
+void gmfSetStageHook(gmfSTAGEHOOK hook);
+
 // ---- game instances and viewport cameras -----------------------------------
 // A game object is a scene object bound to an address of its class. Focus
 // channel 4 + n holds what player n controls, 8 + n the car of local player

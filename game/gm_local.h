@@ -243,41 +243,6 @@ double _gmSliderValue(int32_t first, int32_t last, int32_t current, float firstV
 int32_t _gmfLoadDatabase();
 int32_t _gmfLoadDatabaseScripts();
 
-// ---- settings tree and control layouts ----
-// The stored binding value of one action: a marker (1; 0 = nothing stored),
-// then the action's first two bindings as {kind (0 = none), code count,
-// three codes}, 44 bytes little-endian.
-
-class INPActionMap;
-
-constexpr int32_t GM_BINDING_RECORD_SIZE = 44;
-constexpr int32_t GM_BINDING_RECORD_BINDINGS = 2;
-
-struct gmcBINDING_RECORD {
-  int32_t marker;
-  struct {
-    int32_t kind;
-    int32_t count;
-    int32_t codes[3];
-  } bindings[GM_BINDING_RECORD_BINDINGS];
-};
-void _gmcEncodeBinding(const gmcBINDING_RECORD& record, uint8_t out[GM_BINDING_RECORD_SIZE]);
-void _gmcDecodeBinding(const uint8_t in[GM_BINDING_RECORD_SIZE], gmcBINDING_RECORD* record);
-
-// Builds the ten layouts, registers the Input section and reads the players'
-// own bindings; 0 when the section or a layout cannot be made.
-int32_t gmcSetDefaultInput();
-// One stored binding value of section/name into or out of a layout's action.
-// A value of another size or type, or with a kind, count or code out of
-// range, leaves the action as it is (with a warning naming the key).
-void _gmcReadBinding(const char* section, const char* name, INPActionMap* layout, int32_t action);
-void _gmcWriteBinding(const char* section, const char* name, const INPActionMap* layout, int32_t action);
-
-// The window mode of the input mode and the devices' switching between menus
-// and racing; stand-ins until the input devices exist.
-int32_t gmcSetWindowMode(int32_t mode);
-void _gmcSetInputDevices(int32_t mode);
-
 // ---- classes, instances and the message processors -------------------------
 // Game event 3 installs the processors and the engine's services of
 // instances and cameras, event 7 the script constants, events 12 and 14 the
@@ -288,114 +253,6 @@ struct scnINSTANCE;
 
 // The handler of the game's system address 'GSYS' (created by event 11).
 int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-
-// The processors the framework runs around every handler (gmpSetPreProc,
-// gmpSetPostProc): the pre-processor keeps ticks from inactive instances and
-// keys from locked dialogs; the post-processor carries an instance's life
-// (active after GMP_INIT, address gone after GMP_TERM, scene object gone
-// with the address).
-int32_t gmPreProcessor(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                       gmpADDRESS* self, int32_t* result);
-int32_t gmPostProcessor(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                        gmpADDRESS* self, uint32_t classId, int32_t result);
-
-// An instance's scene object: the layer word's active bit is set once it
-// accepted GMP_INIT; its distance limit is set before every GMP_INIT.
-constexpr uint32_t GM_INST_ACTIVE = 0x1;
-constexpr float GM_INST_INIT_DIST = 500.0f;
-constexpr float GM_NO_DISTANCE = 2000000.0f;  // gmGetPlayerInstDist without both objects
-// The scene object of an instance address (a live address with GMPA_INSTANCE
-// whose user data is a scene object), else null.
-scnINSTANCE* _gmInstOf(const gmpADDRESS* address);
-// Creates the instance address of a scene object of the scene: the class
-// (found by name, mode 2), its lowest free number, the class's handler and
-// priority; the description goes with GMP_CREATE. The object keeps class id,
-// number and address. Null when the class is missing or refuses.
-gmpADDRESS* _gmBindInstance(scnINSTANCE* object, const char* className, const void* description);
-
-// The registration tables. A row without a handler is registered by its
-// engine module (the particle class).
-struct gmCLASSDEF {
-  uint32_t classId;
-  const char* name;
-  int32_t priority;
-  int32_t (*proc)(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-};
-struct gmSCRIPTCONST {
-  const char* name;
-  int32_t value;
-};
-const gmCLASSDEF* _gmUIClassTable(int32_t* count);
-const gmCLASSDEF* _gmWorldClassTable(int32_t* count);
-const gmSCRIPTCONST* _gmScriptConstTable(int32_t* count);
-void gmRegisterScriptConsts();
-
-// 'GSYS' 0: the collision display switch ("constr") and the frame statistics.
-struct gmSYSSTATS {
-  float time;  // seconds gathered since the last derivation
-  int32_t frames;
-  float framesPerSecond;
-  float polysPerSecond;
-  float polysPerFrame;
-};
-int32_t _gmSysCollisionDisplay();
-void _gmSysToggleCollisionDisplay(const char* text);
-const gmSYSSTATS* _gmSysStats();
-int32_t _gmIsNetworkRace();  // game mode 7 (host) or 8 (client)
-void _gmSysReset();  // tests: switch off, statistics cleared
-
-// Stand-ins of modules not built yet (gm_standin.cpp, group "classes,
-// instances and the message processors"); each goes when its module lands.
-// -- the handler of every class whose module is not built: an empty object.
-int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                            gmpADDRESS* self);
-// -- network animation of replicated world objects and the race clock.
-struct netANIMSTATE;
-struct netANIMDESC {
-  int32_t sendRate;
-};
-netANIMSTATE* netAnimGetState(scnINSTANCE* object);
-void netAnimGetDesc(scnINSTANCE* object, netANIMDESC* out);
-int32_t netAnimInit(scnINSTANCE* object, netANIMSTATE* state, const netANIMDESC* desc);
-int32_t netAnimIsActive(const netANIMSTATE* state);
-int32_t netAnimProc(uint32_t message, vekPtrInt param, scnINSTANCE* object, netANIMSTATE* state);
-int32_t netAnimClockStart();
-void netAnimClockStop();
-void netAnimClockReset();
-void netAnimClockReceive(vekPtrInt packet);
-void netAnimClockUpdate(float step);
-// -- the cars' AI emulation checks.
-void carAIEmuRegister(gmpADDRESS* address);
-void carAIEmuUnregister(gmpADDRESS* address);
-// -- animated level objects, the face cache and the world collision pairs.
-int32_t animSetupTraces();
-int32_t animSetupFlora();
-int32_t animSetupHatchSmoke();
-int32_t animSetupRadars();
-int32_t animSetupSubmarines();
-void animUpdateRadars(float step);
-void animUpdateSubmarines(float step);
-void animResetRadars();
-void animResetSubmarines();
-int32_t objFaceCacheCreate();
-void objFaceCacheFree();
-int32_t ocolInit();
-int32_t ocolReset();
-int32_t ocolOnInstanceGone(scnINSTANCE* object);
-// -- the debug module's switches, key sequences and failure report.
-int32_t gmdAddDebugVar(const char* name, const char* keySequence, int32_t value);
-void gmdAddKeySequence(const char* text, void (*callback)(const char* text));
-void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t result);
-// -- the messages panel of the interface and the sound channels.
-constexpr uint32_t GM_ADR_MESSAGES = '&MSG';
-constexpr int32_t GM_MESSAGES_NUMBER = 10001;
-void gmrMessagesPost(gmpADDRESS* panel, uint32_t flags, const char* format, ...) VEK_PRINTF(3, 4);
-int32_t gmrMessagesPrintAt(gmpADDRESS* panel, int32_t line, int32_t column, const uint32_t* colors,
-                           const char* format, ...) VEK_PRINTF(5, 6);
-void snmChannelStopAll();
-// Of other helpers' areas: the console and the scene script player.
-void gmrConsolePrintf(gmpADDRESS* console, const char* format, ...) VEK_PRINTF(2, 3);
-int32_t gmScriptRun(const char* name);
 
 // ---- level hooks, the race address and the game's system addresses ---------
 
@@ -536,6 +393,149 @@ void gmRunFinishScript(scnINSTANCE* car);
 void gmSetupSplitCamera();
 int32_t _gmSetupMap();
 
+// The processors the framework runs around every handler (gmpSetPreProc,
+// gmpSetPostProc): the pre-processor keeps ticks from inactive instances and
+// keys from locked dialogs; the post-processor carries an instance's life
+// (active after GMP_INIT, address gone after GMP_TERM, scene object gone
+// with the address).
+int32_t gmPreProcessor(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                       gmpADDRESS* self, int32_t* result);
+int32_t gmPostProcessor(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self, uint32_t classId, int32_t result);
+
+// An instance's scene object: the layer word's active bit is set once it
+// accepted GMP_INIT; its distance limit is set before every GMP_INIT.
+constexpr uint32_t GM_INST_ACTIVE = 0x1;
+constexpr float GM_INST_INIT_DIST = 500.0f;
+constexpr float GM_NO_DISTANCE = 2000000.0f;  // gmGetPlayerInstDist without both objects
+// The scene object of an instance address (a live address with GMPA_INSTANCE
+// whose user data is a scene object), else null.
+scnINSTANCE* _gmInstOf(const gmpADDRESS* address);
+// Creates the instance address of a scene object of the scene: the class
+// (found by name, mode 2), its lowest free number, the class's handler and
+// priority; the description goes with GMP_CREATE. The object keeps class id,
+// number and address. Null when the class is missing or refuses.
+gmpADDRESS* _gmBindInstance(scnINSTANCE* object, const char* className, const void* description);
+
+// The registration tables. A row without a handler is registered by its
+// engine module (the particle class).
+struct gmCLASSDEF {
+  uint32_t classId;
+  const char* name;
+  int32_t priority;
+  int32_t (*proc)(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+};
+struct gmSCRIPTCONST {
+  const char* name;
+  int32_t value;
+};
+const gmCLASSDEF* _gmUIClassTable(int32_t* count);
+const gmCLASSDEF* _gmWorldClassTable(int32_t* count);
+const gmSCRIPTCONST* _gmScriptConstTable(int32_t* count);
+void gmRegisterScriptConsts();
+
+// 'GSYS' 0: the collision display switch ("constr") and the frame statistics.
+struct gmSYSSTATS {
+  float time;  // seconds gathered since the last derivation
+  int32_t frames;
+  float framesPerSecond;
+  float polysPerSecond;
+  float polysPerFrame;
+};
+int32_t _gmSysCollisionDisplay();
+void _gmSysToggleCollisionDisplay(const char* text);
+const gmSYSSTATS* _gmSysStats();
+int32_t _gmIsNetworkRace();  // game mode 7 (host) or 8 (client)
+void _gmSysReset();  // tests: switch off, statistics cleared
+
+// Stand-ins of modules not built yet (gm_standin.cpp, group "classes,
+// instances and the message processors"); each goes when its module lands.
+// -- the handler of every class whose module is not built: an empty object.
+int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                            gmpADDRESS* self);
+// -- network animation of replicated world objects and the race clock.
+struct netANIMSTATE;
+struct netANIMDESC {
+  int32_t sendRate;
+};
+netANIMSTATE* netAnimGetState(scnINSTANCE* object);
+void netAnimGetDesc(scnINSTANCE* object, netANIMDESC* out);
+int32_t netAnimInit(scnINSTANCE* object, netANIMSTATE* state, const netANIMDESC* desc);
+int32_t netAnimIsActive(const netANIMSTATE* state);
+int32_t netAnimProc(uint32_t message, vekPtrInt param, scnINSTANCE* object, netANIMSTATE* state);
+int32_t netAnimClockStart();
+void netAnimClockStop();
+void netAnimClockReset();
+void netAnimClockReceive(vekPtrInt packet);
+void netAnimClockUpdate(float step);
+// -- the cars' AI emulation checks.
+void carAIEmuRegister(gmpADDRESS* address);
+void carAIEmuUnregister(gmpADDRESS* address);
+// -- animated level objects, the face cache and the world collision pairs.
+int32_t animSetupTraces();
+int32_t animSetupFlora();
+int32_t animSetupHatchSmoke();
+int32_t animSetupRadars();
+int32_t animSetupSubmarines();
+void animUpdateRadars(float step);
+void animUpdateSubmarines(float step);
+void animResetRadars();
+void animResetSubmarines();
+int32_t objFaceCacheCreate();
+void objFaceCacheFree();
+int32_t ocolInit();
+int32_t ocolReset();
+int32_t ocolOnInstanceGone(scnINSTANCE* object);
+// -- the debug module's switches, key sequences and failure report.
+int32_t gmdAddDebugVar(const char* name, const char* keySequence, int32_t value);
+void gmdAddKeySequence(const char* text, void (*callback)(const char* text));
+void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t result);
+// -- the messages panel of the interface and the sound channels.
+constexpr uint32_t GM_ADR_MESSAGES = '&MSG';
+constexpr int32_t GM_MESSAGES_NUMBER = 10001;
+void gmrMessagesPost(gmpADDRESS* panel, uint32_t flags, const char* format, ...) VEK_PRINTF(3, 4);
+int32_t gmrMessagesPrintAt(gmpADDRESS* panel, int32_t line, int32_t column, const uint32_t* colors,
+                           const char* format, ...) VEK_PRINTF(5, 6);
+void snmChannelStopAll();
+// Of other helpers' areas: the console and the scene script player.
+void gmrConsolePrintf(gmpADDRESS* console, const char* format, ...) VEK_PRINTF(2, 3);
+int32_t gmScriptRun(const char* name);
+
+// ---- settings tree and control layouts ----
+// The stored binding value of one action: a marker (1; 0 = nothing stored),
+// then the action's first two bindings as {kind (0 = none), code count,
+// three codes}, 44 bytes little-endian.
+
+class INPActionMap;
+
+constexpr int32_t GM_BINDING_RECORD_SIZE = 44;
+constexpr int32_t GM_BINDING_RECORD_BINDINGS = 2;
+
+struct gmcBINDING_RECORD {
+  int32_t marker;
+  struct {
+    int32_t kind;
+    int32_t count;
+    int32_t codes[3];
+  } bindings[GM_BINDING_RECORD_BINDINGS];
+};
+void _gmcEncodeBinding(const gmcBINDING_RECORD& record, uint8_t out[GM_BINDING_RECORD_SIZE]);
+void _gmcDecodeBinding(const uint8_t in[GM_BINDING_RECORD_SIZE], gmcBINDING_RECORD* record);
+
+// Builds the ten layouts, registers the Input section and reads the players'
+// own bindings; 0 when the section or a layout cannot be made.
+int32_t gmcSetDefaultInput();
+// One stored binding value of section/name into or out of a layout's action.
+// A value of another size or type, or with a kind, count or code out of
+// range, leaves the action as it is (with a warning naming the key).
+void _gmcReadBinding(const char* section, const char* name, INPActionMap* layout, int32_t action);
+void _gmcWriteBinding(const char* section, const char* name, const INPActionMap* layout, int32_t action);
+
+// The window mode of the input mode and the devices' switching between menus
+// and racing; stand-ins until the input devices exist.
+int32_t gmcSetWindowMode(int32_t mode);
+void _gmcSetInputDevices(int32_t mode);
+
 // ---- prototypes, textures and the game's model database --------------------
 
 struct scnPROTO;
@@ -593,3 +593,61 @@ int32_t _gmfRegisterDynamic();
 // The sound module's collection of a model's sound-channel nodes into its
 // prototype (a stand-in until the sound module lands).
 int32_t gmsSoundCollectChannelNodes(scnPROTO* proto, modOBJECT* model);
+
+// ---- map loading and unloading ---------------------------------------------
+
+struct scnSCENE;
+struct scnGRID;
+
+// A loading stage of 'GLOA': its action answers 1 next, 0 fail, -1 run again
+// next frame (null: nothing to do, next); code is its failure code, 0 for
+// the common 700.
+struct gmLOADSTAGE {
+  int32_t number;
+  const char* name;
+  int32_t (*action)();
+  int32_t code;
+};
+constexpr int32_t GM_LOAD_FAIL_CODE = 700;
+// The loader's table, sorted by number; count gets its size.
+const gmLOADSTAGE* _gmfLoadStages(int32_t* count);
+// The failure code of a loading stage: its own, else 700.
+int32_t _gmfLoadFailCode(int32_t stage);
+// The last map failure code reported (0 when none since the last load began).
+int32_t _gmfLastLoadFailure();
+// The handlers of 'GLOA' and 'GUNL'.
+int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                     gmpADDRESS* self);
+int32_t _gmfUnloadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                       gmpADDRESS* self);
+int32_t _gmfUnloadStage();  // the stage 'GUNL' runs next
+// Whether a map was loaded (or its load begun) and not yet unloaded.
+int32_t _gmfMapLoaded();
+void _gmfSetMapLoaded(int32_t loaded);  // the unloader clears it with the level
+// The start-up stage of the -map option: loads it when no load runs.
+int32_t _gmfStartupMap();
+// The shutdown: a load or unload still running goes without a report, an
+// unload or a quit (the map's tree is released while the database is up).
+void _gmfDestroySilently();
+int32_t _gmfSilent();  // inside _gmfDestroySilently
+// The loader's and unloader's answer to the broadcasts of a map's start and
+// end, which reach them too: 1, they never refuse one; 0 for other messages.
+int32_t _gmfMapBroadcast(uint32_t message);
+
+// The per-face collision file into the scene's grid. Whether the grid
+// already has per-face data (from the level file).
+int32_t _gmfHasPerFace(const scnGRID* grid);
+// The file at path: 1 loaded, or missing (the map loads without it); 0 for
+// a file of another format, a wrong entry count, or one too short for its
+// bitmaps (nothing is kept in the grid then).
+int32_t _gmfLoadCdtf(scnSCENE* scene, const char* path);
+// The bytes a file for this scene's level needs: header and padded bitmaps.
+int64_t _gmfCdtfSize(const scnSCENE* scene);
+
+// Sound and interface calls of the loader whose modules are not built yet
+// (gm_standin.cpp).
+void gmsSoundPause(int32_t pause);
+int32_t gmsSoundIsOn();
+int32_t snmLoadAllSounds();    // failures
+int32_t snmUnloadAllSounds();  // failures
+int32_t gmrDesktopSet(gmpADDRESS* desktop, const char* picture, const char* caption, uint32_t flags);

@@ -36,6 +36,7 @@ int32_t announcedEvent(int32_t event, const char* name) {
 void shutdown() {
   // A close during the start-up leaves '&STA': it goes without a report.
   _gmStartupDestroySilently();
+  _gmfDestroySilently();
   _gmStartupTeardown();
   gmcTermLanguage();
   gmpDestroyAddress(GM_ADR_DLL, 0);

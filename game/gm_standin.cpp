@@ -85,11 +85,6 @@ int32_t gmrMessagesPrintAt(gmpADDRESS*, int32_t, int32_t, const uint32_t*, const
 void snmChannelStopAll() {}
 
 // ---- system addresses, level hooks, race and world ----
-// Weak: the map loader replaces them when it lands.
-#define GM_WEAK __attribute__((weak))
-GM_WEAK int gmfLoadScene(const char*, const char*) { return 0; }
-GM_WEAK int32_t gmfGetLoadProgress() { return 0; }
-GM_WEAK const char* gmfGetMapName() { return ""; }
 
 // A system address of a module not built: the life-cycle messages are taken, nothing else.
 int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
@@ -152,6 +147,7 @@ GM_SCREEN_STANDIN(gmrScrLobby)
 GM_SCREEN_STANDIN(gmrScrTwoPlayers)
 #undef GM_SCREEN_STANDIN
 // The lobby: no session, no players (weak: tests play a host).
+#define GM_WEAK __attribute__((weak))
 int32_t gmRaceNet_CreateDataBlocks() { return 1; }
 void gmRaceNet_FreeDataBlocks() {}
 GM_WEAK int32_t gmRaceNet_GetWaitSync() { return 0; }
@@ -193,18 +189,15 @@ int32_t _gmSetupMap() { return 1; }
 // ---- prototypes and the render start ----
 // Sound channels of a prototype: without sound there are none to collect.
 int32_t gmsSoundCollectChannelNodes(scnPROTO*, modOBJECT*) { return 1; }
-// The map loader's record: none until the map loader lands (it defines the
-// real one; this line goes at the merge).
-const gmfLOADER* gmfGetLoader() { return nullptr; }
 
 // ---- map loading and unloading ----
-// With no map loaded there is nothing to unload: the unload that ends the
-// program ends it at once (the quit flag, not gmQuit: its close would come
-// back here).
-int gmfUnloadScene(int32_t mode) {
-  if (mode == GM_UNLOAD_QUIT) _gmQuitFlag = 1;
-  return 1;
-}
+// The sound glue: pausing around a load, the map's sounds.
+void gmsSoundPause(int32_t) {}
+int32_t gmsSoundIsOn() { return 0; }
+int32_t snmLoadAllSounds() { return 0; }
+int32_t snmUnloadAllSounds() { return 0; }
+// The desktop's picture (the loading screen's background).
+int32_t gmrDesktopSet(gmpADDRESS*, const char*, const char*, uint32_t) { return 1; }
 
 // ---- render layer, hardware dialog, interface ----
 void gmrApplyVideoQuality() {}

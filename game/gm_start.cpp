@@ -262,7 +262,7 @@ constexpr gmSTAGE kStages[] = {
     {103, "_GM_INIT_CHECK_INI", checkIni, nullptr, 602},
     {105, "_GM_INIT_AUTOEXEC_GM", autoexecGm, nullptr, 605},
     {107, "_GM_INIT_DEBUG_GM", debugGm, nullptr, 0},
-    // 109 _GM_INIT_DEBUGMAP: the start-up map, with the map loader.
+    {109, "_GM_INIT_DEBUGMAP", _gmfStartupMap, nullptr, 0},
     {GM_STAGE_LAST, "_GM_INIT_LAST", lastStage, nullptr, 0},
 };
 

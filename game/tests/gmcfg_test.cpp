@@ -265,7 +265,9 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   _gmcSetDataFolder(demo.c_str());
   ASSERT_EQ(_gmcReadConfigGM(), 1);  // the configuration folder has none
-  EXPECT_TRUE(g_reports.empty()) << g_reports.front();
+  // The map files' path type is the game's own word, warned about and kept.
+  ASSERT_EQ(g_reports.size(), 1u) << g_reports.front();
+  EXPECT_NE(g_reports.front().find("Undefined keyword " GM_PATH_SCENE), std::string::npos) << g_reports.front();
   struct Wanted {
     const char* type;
     const char* name;
@@ -274,6 +276,7 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
       {GM_PATH_DB, DEMO_MAIN_DB},           {GM_PATH_DB, DEMO_LEVEL_DB},
       {GM_PATH_TXM, DEMO_FONT_PAGE ".pxa"}, {GM_PATH_TXM, DEMO_TEX_SAND ".pxa"},
       {GM_PATH_SPLINE, DROVAK_SPLINE_DEMO}, {GM_PATH_SETTINGS, DROVAK_RACE_FILE},
+      {GM_PATH_SCENE, DEMO_LEVEL_DB},
   };
   for (const Wanted& w : wanted) {
     EXPECT_NE(gmPathFindFile(w.type, w.name), nullptr) << w.type << " " << w.name;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // ---- Folders below the data folder -------------------------------------------
 
@@ -88,6 +89,7 @@ constexpr int32_t demoLightMapLevel(int32_t bu, int32_t bv) { return 255 - 25 * 
 #define DEMO_WINDMILL_HUB "Hub"
 #define DEMO_WINDMILL_SAILS "Sails"
 #define DEMO_WINDMILL_PLACEMENT "Windmill01"  // 'INST' in the level
+#define DEMO_WINDMILL_CLASS "Dummy"           // the registered class its instances get
 // Where it stands, turned about y so that its sails face the level's middle.
 constexpr float DEMO_WINDMILL_X = -14.0f, DEMO_WINDMILL_Z = 12.0f, DEMO_WINDMILL_YAW = 90.0f;
 constexpr float DEMO_WINDMILL_HUB_Y = 5.0f;  // height of the sails' axis
@@ -181,6 +183,22 @@ constexpr int32_t demoPrize(int32_t i, int32_t place) { return (4 - place) * 500
 #define DEMO_AI_PLAYER_PATH "Track1_Player"
 #define DEMO_AI_GHOST_PATH "Track1"
 #define DEMO_AI_FACE "face1"
+
+// ---- Per-face collision ----------------------------------------------------------
+// DEMO_MODEL_DIR/DEMO_LEVEL_CDTF beside the level: per cell-object entry of
+// the level's collision grid the faces of the entry's mesh that lie in the
+// cell (the set the level's 'COLL' node gives; all faces where it has none).
+
+#define DEMO_LEVEL_CDTF "beach.cdtf"
+
+struct modOBJECT;
+// A per-face collision file ("game/gm.h" gives the format): one bitmap per
+// entry, each as long as its object's faces need. Written to a temporary
+// name and renamed; false when it cannot be written.
+bool mkdataWriteCdtf(const char* path, const std::vector<std::vector<uint8_t>>& bitmaps);
+// The bitmaps of a level 'MODL' node from its 'COLL' node with ID 0, in the
+// grid's entry order; empty when it has no collision grid.
+std::vector<std::vector<uint8_t>> mkdataLevelCdtf(modOBJECT* level);
 
 // ---- The builder --------------------------------------------------------------------
 

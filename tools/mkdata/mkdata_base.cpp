@@ -248,7 +248,8 @@ bool mkdataWriteAll(const char* folder) {
   if (ownDatabase && !modInit()) return fail("the model database did not start");
   const bool ok = writeLanguage(out) && writeSettings(out) && writePack(out) && writeCurve(out) &&
                   writeRaceSettings(out) && writeTextures(out) && writeFontPage(out) && writeMainDB(out) &&
-                  writeLevel(out) && writeConfig(out) && writeGamelibData(out) && writeScripts(out);
+                  writeLevel(out) && writeLevelCdtf(out) && writeConfig(out) && writeGamelibData(out) &&
+                  writeScripts(out);
   if (ownDatabase) modTerm();
   return ok;
 }

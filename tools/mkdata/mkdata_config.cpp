@@ -21,6 +21,9 @@ bool writeConfig(const std::string& out) {
       "\"\n"
       "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB
       "\"\n"
+      // Map files named by -map or the Map command are found here.
+      GM_PATH_SCENE " = \"" DEMO_MODEL_DIR
+      "\"\n"
       "Texturepath = \"" DEMO_TEXTURE_DIR
       "\"\n"
       "Splinepath = \"" DROVAK_SPLINE_DIR

@@ -31,6 +31,7 @@ bool writeTextures(const std::string& out);
 bool writeFontPage(const std::string& out);
 bool writeMainDB(const std::string& out);
 bool writeLevel(const std::string& out);
+bool writeLevelCdtf(const std::string& out);
 bool writeConfig(const std::string& out);
 bool writeGamelibData(const std::string& out);
 bool writeScripts(const std::string& out);

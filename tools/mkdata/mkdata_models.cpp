@@ -312,6 +312,7 @@ modOBJECT* makeWindmill(modOBJECT* root) {
   modOBJECT* m = named(MOD_MODEL, DEMO_PROTO_WINDMILL, root);
   if (!m || !addTextures(m, {DEMO_TEX_WOOD, DEMO_TEX_SAIL})) return nullptr;
   m->exState |= MOD_MOD_STX_ANIMATION;
+  vekStrCopy(reinterpret_cast<modMODEL*>(m)->className, MOD_TEXT_MAX, DEMO_WINDMILL_CLASS);
   if (!makeSequence(m, 0, DEMO_WINDMILL_SEQUENCE, 25, 100, true)) return nullptr;
   modOBJECT* hub =
       makeMesh(boxSpec(DEMO_WINDMILL_HUB, 0, {-1, 0, -1, 1, 6, 1}, DEMO_COLOUR_BOX, {{'BAS1', 0}}), m);
