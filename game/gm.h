@@ -366,8 +366,8 @@ int32_t gmfTexModeFlags(const modOBJECT* node, txmTEXTURE* texture);
 
 constexpr uint32_t GM_ADR_LOAD = 'GLOA';
 constexpr int32_t GM_LOAD_LAST_STAGE = 53;
-constexpr int32_t GM_MAP_NAME_MAX = 260;    // with the zero
-constexpr int32_t GM_ENTRY_NAME_MAX = 64;   // with the zero
+constexpr int32_t GM_MAP_NAME_MAX = 260;   // with the zero
+constexpr int32_t GM_ENTRY_NAME_MAX = 64;  // with the zero
 #define GM_DEFAULT_ENTRY "LevelEntry"
 
 // Unload modes (the unloader's user data).

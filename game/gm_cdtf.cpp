@@ -10,8 +10,8 @@
 #include "engine/scn/scn.h"
 #include "platform/win/winpath.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -50,11 +50,11 @@ struct Built {
   uint16_t* values = nullptr;
 
   void release() {
-    for (void* p : {static_cast<void*>(entryBits), static_cast<void*>(entryBitsBlock),
-                    static_cast<void*>(entryFaceCount), static_cast<void*>(entryFirstFace),
-                    static_cast<void*>(faces), static_cast<void*>(bitsLength), static_cast<void*>(marks),
-                    static_cast<void*>(marksBlock), static_cast<void*>(marks2), static_cast<void*>(marks2Block),
-                    static_cast<void*>(values)})
+    for (void* p :
+         {static_cast<void*>(entryBits), static_cast<void*>(entryBitsBlock), static_cast<void*>(entryFaceCount),
+          static_cast<void*>(entryFirstFace), static_cast<void*>(faces), static_cast<void*>(bitsLength),
+          static_cast<void*>(marks), static_cast<void*>(marksBlock), static_cast<void*>(marks2),
+          static_cast<void*>(marks2Block), static_cast<void*>(values)})
       vekFree(p);
     *this = Built();
   }

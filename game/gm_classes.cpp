@@ -68,18 +68,12 @@ constexpr gmCLASSDEF kUIClasses[] = {
 
 // The world's objects; the particles register through their engine module.
 constexpr gmCLASSDEF kWorldClasses[] = {
-    {'$CAR', "Car", 50, _gmStandInClassProc},
-    {'STON', "Stone", 51, _gmStandInClassProc},
-    {'PEOP', "People", 55, _gmStandInClassProc},
-    {'GULL', "Seagull", 56, _gmStandInClassProc},
-    {'CRAB', "Crab", 57, _gmStandInClassProc},
-    {'SPDR', "Spider", 58, _gmStandInClassProc},
-    {'DOG$', "Dog", 60, _gmStandInClassProc},
-    {'GUAM', "Guard", 62, _gmStandInClassProc},
-    {'VULT', "Vulture", 54, _gmStandInClassProc},
-    {'RDCR', "RoadCar", 59, _gmStandInClassProc},
-    {PARTICLE_CLASS, nullptr, 81, nullptr},
-    {'SHIN', "Shine", 65, _gmStandInClassProc},
+    {'$CAR', "Car", 50, _gmStandInClassProc},      {'STON', "Stone", 51, _gmStandInClassProc},
+    {'PEOP', "People", 55, _gmStandInClassProc},   {'GULL', "Seagull", 56, _gmStandInClassProc},
+    {'CRAB', "Crab", 57, _gmStandInClassProc},     {'SPDR', "Spider", 58, _gmStandInClassProc},
+    {'DOG$', "Dog", 60, _gmStandInClassProc},      {'GUAM', "Guard", 62, _gmStandInClassProc},
+    {'VULT', "Vulture", 54, _gmStandInClassProc},  {'RDCR', "RoadCar", 59, _gmStandInClassProc},
+    {PARTICLE_CLASS, nullptr, 81, nullptr},        {'SHIN', "Shine", 65, _gmStandInClassProc},
     {'CARD', "CarDummy", 80, _gmStandInClassProc},
 };
 
@@ -90,8 +84,8 @@ int32_t registerAll(const gmCLASSDEF* rows, int32_t count) {
   int32_t all = 1;
   for (int32_t i = 0; i < count; ++i) {
     const gmCLASSDEF& c = rows[i];
-    const int ok = c.proc ? gmpRegisterClass(c.classId, c.name, c.proc, c.priority)
-                          : partInitClass(c.classId, c.priority);
+    const int ok =
+        c.proc ? gmpRegisterClass(c.classId, c.name, c.proc, c.priority) : partInitClass(c.classId, c.priority);
     if (!ok) {
       char id[5];
       vekError("Class %s not registered", gmpID2Str(c.classId, id));

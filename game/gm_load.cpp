@@ -152,8 +152,8 @@ int32_t levelAutoexec() {
   const auto* script = reinterpret_cast<const modSCRIPT*>(node);
   const size_t length = script->text ? strnlen(script->text, script->length) : 0;
   tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = script->text && length ? tioInitMemory(script->text, static_cast<int32_t>(length), TIO_READ)
-                                        : nullptr;
+  tioHANDLE* h =
+      script->text && length ? tioInitMemory(script->text, static_cast<int32_t>(length), TIO_READ) : nullptr;
   if (!h) {
     vekError("Can't initialize " GM_LEVEL_AUTOEXEC " level script");
     return 0;
@@ -443,8 +443,7 @@ int loadScene(const char* map, const char* entryPoint) {
 
 // ---- public functions ------------------------------------------------------
 
-int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                     gmpADDRESS* self) {
+int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {

@@ -398,8 +398,8 @@ int32_t _gmSetupMap();
 // keys from locked dialogs; the post-processor carries an instance's life
 // (active after GMP_INIT, address gone after GMP_TERM, scene object gone
 // with the address).
-int32_t gmPreProcessor(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                       gmpADDRESS* self, int32_t* result);
+int32_t gmPreProcessor(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self,
+                       int32_t* result);
 int32_t gmPostProcessor(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self, uint32_t classId, int32_t result);
 
@@ -446,7 +446,7 @@ int32_t _gmSysCollisionDisplay();
 void _gmSysToggleCollisionDisplay(const char* text);
 const gmSYSSTATS* _gmSysStats();
 int32_t _gmIsNetworkRace();  // game mode 7 (host) or 8 (client)
-void _gmSysReset();  // tests: switch off, statistics cleared
+void _gmSysReset();          // tests: switch off, statistics cleared
 
 // Stand-ins of modules not built yet (gm_standin.cpp, group "classes,
 // instances and the message processors"); each goes when its module lands.
@@ -616,8 +616,7 @@ int32_t _gmfLoadFailCode(int32_t stage);
 // The last map failure code reported (0 when none since the last load began).
 int32_t _gmfLastLoadFailure();
 // The handlers of 'GLOA' and 'GUNL'.
-int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                     gmpADDRESS* self);
+int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 int32_t _gmfUnloadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self);
 int32_t _gmfUnloadStage();  // the stage 'GUNL' runs next

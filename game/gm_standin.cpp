@@ -74,8 +74,7 @@ void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t clas
   if (address)
     vekLogPrintf(5, "Message %i failed on address %s, %i\n", static_cast<int>(message),
                  gmpID2Str(address->classId, id), static_cast<int>(address->number));
-  else
-    vekLogPrintf(5, "Message %i failed on class %s\n", static_cast<int>(message), gmpID2Str(classId, id));
+  else vekLogPrintf(5, "Message %i failed on class %s\n", static_cast<int>(message), gmpID2Str(classId, id));
 }
 
 // The interface's messages panel (it exists with the interface) and the

@@ -111,9 +111,8 @@ int gmfUnloadScene(int32_t mode) {
     _gmQuitFlag = 1;
     return 1;
   }
-  return gmpCreateAddress(GM_ADR_UNLOAD, 0, GMPA_SYSTEM | GMPA_ENABLED, _gmfUnloadProc, mode, kUnloadPriority)
-             ? 1
-             : 0;
+  return gmpCreateAddress(GM_ADR_UNLOAD, 0, GMPA_SYSTEM | GMPA_ENABLED, _gmfUnloadProc, mode, kUnloadPriority) ? 1
+                                                                                                               : 0;
 }
 
 int32_t _gmfUnloadStage() { return g_stage; }

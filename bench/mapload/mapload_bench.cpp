@@ -101,8 +101,9 @@ int main() {
     else std::printf("  stage %2d %-18s %8.3f ms\n", stage, s.first.c_str(), s.second * 1e3);
   }
   std::printf("  the frames of the numbers without a stage: %.3f ms\n", unnamed * 1e3);
-  std::printf("load of the demo map (stages 1..%d, one a frame): %.2f ms; plain read of its files (%zu bytes): "
-              "%.3f ms; ratio %.1f\n",
-              GM_LOAD_LAST_STAGE, best.total * 1e3, bytes, bestRead * 1e3, best.total / bestRead);
+  std::printf(
+      "load of the demo map (stages 1..%d, one a frame): %.2f ms; plain read of its files (%zu bytes): "
+      "%.3f ms; ratio %.1f\n",
+      GM_LOAD_LAST_STAGE, best.total * 1e3, bytes, bestRead * 1e3, best.total / bestRead);
   return 0;
 }

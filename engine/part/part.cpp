@@ -13,7 +13,7 @@ namespace {
 
 // ---- Types and state ---------------------------------------------------------
 
-constexpr float kSubStep = 0.02f;      // longest sub-step of a moving emitter
+constexpr float kSubStep = 0.02f;       // longest sub-step of a moving emitter
 constexpr float kSubStepRest = 0.001f;  // a rest this short is not stepped
 constexpr int32_t kLogInconsistent = 5;
 
@@ -397,9 +397,7 @@ int partAddInit(partEMITTER* emitter, partMODIFIER* init) {
 int32_t partModFollowProc(int32_t code, partMODIFIER* self, partEMITTER* emitter, void* arg, float) {
   auto* object = static_cast<scnINSTANCE*>(self->data);
   switch (code) {
-    case PART_CB_CREATE:
-      self->data = arg;
-      return arg != nullptr;
+    case PART_CB_CREATE: self->data = arg; return arg != nullptr;
     case PART_CB_STEP:
       if (object) {
         r3dMGetPos(&object->placement, &emitter->position);
@@ -439,7 +437,8 @@ int partSetInitLife(partEMITTER* emitter, float base, float spread) {
   return setInit(emitter, PART_INIT_LIFE, v);
 }
 
-int partSetInitSize(partEMITTER* emitter, float widthBase, float widthSpread, float heightBase, float heightSpread) {
+int partSetInitSize(partEMITTER* emitter, float widthBase, float widthSpread, float heightBase,
+                    float heightSpread) {
   const float v[4] = {widthBase, widthSpread, heightBase, heightSpread};
   return setInit(emitter, PART_INIT_SIZE, v);
 }

@@ -61,7 +61,7 @@ struct svcSERVICES {
 // framework's own messages (core/messages/gmp.h).
 constexpr uint32_t GMP_TIMER_CLASS = 100;
 constexpr uint32_t GMP_AFTER_CAMERA_CHANGE = 103;  // parameter: the gmCAMERA
-constexpr uint32_t GMP_RENDER = 104;  // parameter: the gmCAMERA of the view being drawn
+constexpr uint32_t GMP_RENDER = 104;               // parameter: the gmCAMERA of the view being drawn
 constexpr uint32_t GMP_INIT_APP = 105;
 constexpr uint32_t GMP_TERM_APP = 106;
 constexpr uint32_t GMP_INIT_MAP = 107;  // parameter: the map record

@@ -158,10 +158,8 @@ bool loadGrid(modOBJECT* root) {
   for (int64_t i = 0; ok && i < cells; i++) {
     if (!h->cells[i]) continue;
     lists[i] = vekMalloc(bytes);
-    if (lists[i])
-      std::memcpy(lists[i], h->cells[i], bytes);
-    else
-      ok = false;
+    if (lists[i]) std::memcpy(lists[i], h->cells[i], bytes);
+    else ok = false;
   }
   if (!ok) {
     if (lists)
@@ -203,10 +201,8 @@ const uint8_t* cellAt(const r3dV* p) {
 }
 
 void setBit(objINSTANCE* o, uint32_t mask, bool on) {
-  if (on)
-    o->layerMask |= mask;
-  else
-    o->layerMask &= ~mask;
+  if (on) o->layerMask |= mask;
+  else o->layerMask &= ~mask;
 }
 
 void switchVolumes(const char*) { gVolumesOn = !gVolumesOn; }

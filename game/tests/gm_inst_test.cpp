@@ -81,7 +81,6 @@ int32_t objectProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
 
 void countErrors(int32_t, gmpADDRESS*, vekPtrInt, const gmpERRORINFO*, gmpADDRESS*) { ++g_errors; }
 
-
 // ---- the fixture -------------------------------------------------------------
 
 class Instances : public ::testing::Test {
@@ -137,9 +136,7 @@ class Instances : public ::testing::Test {
     for (scnINSTANCE* o = scene->firstLive; o; o = o->next) ++n;
     return n;
   }
-  static void place(scnINSTANCE* o, float x, float y, float z) {
-    scnSetPos(o, x, y, z, R3D_SET);
-  }
+  static void place(scnINSTANCE* o, float x, float y, float z) { scnSetPos(o, x, y, z, R3D_SET); }
 
   scnSCENE* scene = nullptr;
 };
@@ -172,11 +169,10 @@ TEST_F(Instances, CreationFailuresLeaveNothingBehind) {
     const char* className;
     int32_t createAnswer, initAnswer, sendInit;
   } cases[] = {
-      {"missing", nullptr, 1, 1, 0},  // no such prototype
-      {"box", "NoSuchClass", 1, 1, 0},
-      {"box", nullptr, 0, 1, 0},  // the handler refuses GMP_CREATE
-      {"box", nullptr, 1, 0, 1},  // ... or the GMP_INIT asked for
-      {"brief", nullptr, 1, 1, 1},  // gone inside its accepted GMP_INIT
+      {"missing", nullptr, 1, 1, 0},                               // no such prototype
+      {"box", "NoSuchClass", 1, 1, 0}, {"box", nullptr, 0, 1, 0},  // the handler refuses GMP_CREATE
+      {"box", nullptr, 1, 0, 1},                                   // ... or the GMP_INIT asked for
+      {"brief", nullptr, 1, 1, 1},                                 // gone inside its accepted GMP_INIT
   };
   for (const Case& c : cases) {
     g_createAnswer = c.createAnswer;
@@ -459,20 +455,20 @@ TEST_F(Instances, InputNeverReachesTheControlsOfALockedDialog) {
 
 TEST(ClassTables, IdsNamesAndPriorities) {
   const gmCLASSDEF ui[] = {
-      {'&CCK', "GMR_Cockpit", 99, nullptr},   {'&ENM', "GMR_Enum", 99, nullptr},
-      {'&EDT', "GMR_Edit", 99, nullptr},      {'&STT', "GMR_Static", 99, nullptr},
-      {'&BTN', "GMR_Button", 99, nullptr},    {'&HKY', "GMR_HotKey", 99, nullptr},
-      {'&SLD', "GMR_Slider", 99, nullptr},    {'&PGS', "GMR_Progress", 99, nullptr},
+      {'&CCK', "GMR_Cockpit", 99, nullptr},      {'&ENM', "GMR_Enum", 99, nullptr},
+      {'&EDT', "GMR_Edit", 99, nullptr},         {'&STT', "GMR_Static", 99, nullptr},
+      {'&BTN', "GMR_Button", 99, nullptr},       {'&HKY', "GMR_HotKey", 99, nullptr},
+      {'&SLD', "GMR_Slider", 99, nullptr},       {'&PGS', "GMR_Progress", 99, nullptr},
       {'&MBB', "GMR_MsgBoxButton", 99, nullptr}, {'&HDR', "GMR_Header", 99, nullptr},
-      {'&SHS', "GMR_ShotList", 99, nullptr},  {'&TBL', "GMR_Table", 99, nullptr},
-      {'&VSB', "GMR_VSrollBar", 99, nullptr}, {'&APV', "GMR_AnimPreview", 99, nullptr},
-      {'&CHA', "GMR_ChatConsole", 99, nullptr}, {'&MPR', "GMR_MapRacer", 99, nullptr},
+      {'&SHS', "GMR_ShotList", 99, nullptr},     {'&TBL', "GMR_Table", 99, nullptr},
+      {'&VSB', "GMR_VSrollBar", 99, nullptr},    {'&APV', "GMR_AnimPreview", 99, nullptr},
+      {'&CHA', "GMR_ChatConsole", 99, nullptr},  {'&MPR', "GMR_MapRacer", 99, nullptr},
   };
   const gmCLASSDEF world[] = {
-      {'$CAR', "Car", 50, nullptr},     {'STON', "Stone", 51, nullptr},   {'PEOP', "People", 55, nullptr},
-      {'GULL', "Seagull", 56, nullptr}, {'CRAB', "Crab", 57, nullptr},    {'SPDR', "Spider", 58, nullptr},
-      {'DOG$', "Dog", 60, nullptr},     {'GUAM', "Guard", 62, nullptr},   {'VULT', "Vulture", 54, nullptr},
-      {'RDCR', "RoadCar", 59, nullptr}, {'PART', PART_CLASS_NAME, 81, nullptr}, {'SHIN', "Shine", 65, nullptr},
+      {'$CAR', "Car", 50, nullptr},      {'STON', "Stone", 51, nullptr},         {'PEOP', "People", 55, nullptr},
+      {'GULL', "Seagull", 56, nullptr},  {'CRAB', "Crab", 57, nullptr},          {'SPDR', "Spider", 58, nullptr},
+      {'DOG$', "Dog", 60, nullptr},      {'GUAM', "Guard", 62, nullptr},         {'VULT', "Vulture", 54, nullptr},
+      {'RDCR', "RoadCar", 59, nullptr},  {'PART', PART_CLASS_NAME, 81, nullptr}, {'SHIN', "Shine", 65, nullptr},
       {'CARD', "CarDummy", 80, nullptr},
   };
   ASSERT_TRUE(gmpInit(1000, 500, 500, 150));
@@ -514,12 +510,30 @@ TEST_F(Instances, AClassNotBuiltAnswersAsAnEmptyObject) {
 
 TEST(ScriptConstants, NamesAndValues) {
   const gmSCRIPTCONST expected[] = {
-      {"TRUE", 1},           {"FALSE", 0},           {"NULL", 0},            {"GMP_CREATE", 1},
-      {"GMP_DESTROY", 2},    {"GMP_TIMER", 3},       {"GMP_SET_USERDATA", 4}, {"GMP_SYSTEM_STOP", 5},
-      {"GMP_SYSTEM_RESUME", 6}, {"GMP_SUSPENDED", 7}, {"GMP_RESUMED", 8},      {"GMP_SET_FOCUS", 9},
-      {"GMP_KILL_FOCUS", 10}, {"GMP_TIMER_CLASS", 100}, {"GMP_INIT_APP", 105}, {"GMP_TERM_APP", 106},
-      {"GMP_INIT_MAP", 107}, {"GMP_TERM_MAP", 108},  {"GMP_INIT", 109},       {"GMP_TERM", 110},
-      {"GMP_KEY_PRESSED", 112}, {"GMP_INIT_DIALOG", 14}, {"GMP_TERM_DIALOG", 15}, {"GMP_NOTIFY", 124},
+      {"TRUE", 1},
+      {"FALSE", 0},
+      {"NULL", 0},
+      {"GMP_CREATE", 1},
+      {"GMP_DESTROY", 2},
+      {"GMP_TIMER", 3},
+      {"GMP_SET_USERDATA", 4},
+      {"GMP_SYSTEM_STOP", 5},
+      {"GMP_SYSTEM_RESUME", 6},
+      {"GMP_SUSPENDED", 7},
+      {"GMP_RESUMED", 8},
+      {"GMP_SET_FOCUS", 9},
+      {"GMP_KILL_FOCUS", 10},
+      {"GMP_TIMER_CLASS", 100},
+      {"GMP_INIT_APP", 105},
+      {"GMP_TERM_APP", 106},
+      {"GMP_INIT_MAP", 107},
+      {"GMP_TERM_MAP", 108},
+      {"GMP_INIT", 109},
+      {"GMP_TERM", 110},
+      {"GMP_KEY_PRESSED", 112},
+      {"GMP_INIT_DIALOG", 14},
+      {"GMP_TERM_DIALOG", 15},
+      {"GMP_NOTIFY", 124},
   };
   int32_t count = 0;
   const gmSCRIPTCONST* table = _gmScriptConstTable(&count);
@@ -556,11 +570,23 @@ TEST_F(SystemAddress, AnswersTable) {
     vekPtrInt param;
     int32_t result;
   } cases[] = {
-      {GMP_TIMER_CLASS, 0, 1}, {GMP_TERM_APP, 0, 1},  {GMP_SYSTEM_STOP, 0, 1}, {GMP_SYSTEM_RESUME, 0, 1},
-      {GMP_INIT_APP, 0, 1},    {GMP_INIT_MAP, 0, 1},  {GMP_INIT, 0, 1},        {GMP_TERM, 0, 1},
-      {GMP_TERM_MAP, 0, 1},    {GM_INSTANCE_GONE, 0, 1}, {131, reinterpret_cast<vekPtrInt>(&paused), 1},
-      {131, 0, 1},             {1015, 0, 1},          {GMP_RENDER, 0, 1},      {GMP_DRAW, 0, 0},
-      {602, 0, 0},             {GMP_KEY_PRESSED, 0, 0},
+      {GMP_TIMER_CLASS, 0, 1},
+      {GMP_TERM_APP, 0, 1},
+      {GMP_SYSTEM_STOP, 0, 1},
+      {GMP_SYSTEM_RESUME, 0, 1},
+      {GMP_INIT_APP, 0, 1},
+      {GMP_INIT_MAP, 0, 1},
+      {GMP_INIT, 0, 1},
+      {GMP_TERM, 0, 1},
+      {GMP_TERM_MAP, 0, 1},
+      {GM_INSTANCE_GONE, 0, 1},
+      {131, reinterpret_cast<vekPtrInt>(&paused), 1},
+      {131, 0, 1},
+      {1015, 0, 1},
+      {GMP_RENDER, 0, 1},
+      {GMP_DRAW, 0, 0},
+      {602, 0, 0},
+      {GMP_KEY_PRESSED, 0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(send(c.message, c.param), c.result) << c.message;
 }

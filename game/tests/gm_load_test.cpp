@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -36,9 +36,7 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A bare message framework: the loader's own addresses without the game.
 class Bare : public ::testing::Test {
@@ -120,8 +118,8 @@ TEST_F(Bare, LoaderOwnsTheIdleCounter) {
 // ends the program quits at its end, the others do not; with nothing loaded
 // the unload with quit ends at once.
 TEST_F(Bare, UnloaderStepsAndModes) {
-  for (int32_t mode : {GM_UNLOAD_PREVIOUS, GM_UNLOAD_CONSOLE, GM_UNLOAD_MAIN_MENU, GM_UNLOAD_MODE_MENUS,
-                       GM_UNLOAD_QUIT}) {
+  for (int32_t mode :
+       {GM_UNLOAD_PREVIOUS, GM_UNLOAD_CONSOLE, GM_UNLOAD_MAIN_MENU, GM_UNLOAD_MODE_MENUS, GM_UNLOAD_QUIT}) {
     SCOPED_TRACE(mode);
     _gmQuitFlag = 0;
     _gmfSetMapLoaded(1);
@@ -328,8 +326,8 @@ void watchLoad(uint32_t pass) {
     g_seen.loader = true;
     g_seen.maxStage = std::max(g_seen.maxStage, gmfGetLoader()->stage);
   }
-  const bool busy = gmpFindAddress(GM_ADR_STARTUP, 0) || gmpFindAddress(GM_ADR_LOAD, 0) ||
-                    gmpFindAddress(GM_ADR_UNLOAD, 0);
+  const bool busy =
+      gmpFindAddress(GM_ADR_STARTUP, 0) || gmpFindAddress(GM_ADR_LOAD, 0) || gmpFindAddress(GM_ADR_UNLOAD, 0);
   if (g_seen.closed && gmpFindAddress(GM_ADR_UNLOAD, 0)) {
     g_seen.unloadAfterClose = true;
     g_seen.unloadStage = _gmfUnloadStage();

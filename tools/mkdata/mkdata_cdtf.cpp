@@ -51,7 +51,8 @@ std::vector<std::vector<uint8_t>> mkdataLevelCdtf(modOBJECT* level) {
     std::vector<uint8_t> bits(static_cast<size_t>(gmCdtfBitmapBytes(faces)), 0);
     const bool own = c->faceBits && c->faceCounts && c->faceBits[e] && c->faceCounts[e] == uint32_t(faces);
     for (int32_t f = 0; f < faces; ++f)
-      if (!own || (c->faceBits[e][f / 8] >> (f % 8) & 1)) bits[static_cast<size_t>(f / 8)] |= uint8_t(1u << (f % 8));
+      if (!own || (c->faceBits[e][f / 8] >> (f % 8) & 1))
+        bits[static_cast<size_t>(f / 8)] |= uint8_t(1u << (f % 8));
     bitmaps.push_back(std::move(bits));
   }
   return bitmaps;

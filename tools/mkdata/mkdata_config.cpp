@@ -19,8 +19,7 @@ bool writeConfig(const std::string& out) {
       "# Data paths of the demo set, relative to the data folder.\n"
       "Database = \"" DEMO_MODEL_DIR
       "\"\n"
-      "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB
-      "\"\n"
+      "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n"
       // Map files named by -map or the Map command are found here.
       GM_PATH_SCENE " = \"" DEMO_MODEL_DIR
       "\"\n"

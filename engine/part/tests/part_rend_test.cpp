@@ -151,8 +151,8 @@ TEST_F(Renderer, ColoursFadeWithAgeOrArePremultipliedForAdditiveEmitters) {
     uint32_t color, blend;
   } cases[] = {
       {0, PART_DRAW_NO_FADE, 0.5f, 0xC80A141Eu, RENDM_BLEND | RENDM_ALPHA},
-      {0, 0, 0.5f, 0x640A141Eu, RENDM_BLEND | RENDM_ALPHA},     // alpha 200 x 0.5
-      {0, 0, 0.0f, 0x000A141Eu, RENDM_BLEND | RENDM_ALPHA},     // at the end of its life
+      {0, 0, 0.5f, 0x640A141Eu, RENDM_BLEND | RENDM_ALPHA},            // alpha 200 x 0.5
+      {0, 0, 0.0f, 0x000A141Eu, RENDM_BLEND | RENDM_ALPHA},            // at the end of its life
       {PART_ADDITIVE, 0, 0.5f, 0xFF03070Bu, RENDM_BLEND | RENDM_ADD},  // x 100 / 256
       {PART_ADDITIVE, PART_DRAW_NO_FADE, 1, 0xFF070F17u, RENDM_BLEND | RENDM_ADD},
   };
@@ -194,10 +194,10 @@ TEST_F(Renderer, SizesComeFromTheDepthRampWithBiasAndScales) {
     float w, h, drawnZ;
   } cases[] = {
       {0, 10, 0, 1, 10, 5, 10},
-      {0, 10, 5, 2, 20, 5, 15},  // the bias moves the depth, not the size
+      {0, 10, 5, 2, 20, 5, 15},   // the bias moves the depth, not the size
       {0, 10, -20, 1, 10, 5, 1},  // never nearer than the near plane
       {PART_DRAW_RAMP, 25, 0, 1, 2.5f, 5, 25},
-      {PART_DRAW_RAMP, 5, 0, 1, 4, 2, 5},   // clamped to the near sizes
+      {PART_DRAW_RAMP, 5, 0, 1, 4, 2, 5},    // clamped to the near sizes
       {PART_DRAW_RAMP, 80, 0, 1, 1, 8, 80},  // and to the far ones
   };
   for (const Case& c : cases) {
@@ -237,9 +237,8 @@ TEST_F(Renderer, AnglesTurnTheQuadWithAPositiveCosine) {
   struct Case {
     float angle, s, c;
   } cases[] = {
-      {0, 0, 1},   {180, 0, 1},  // 180 degrees leaves the quad as it is
-      {90, 1, 0},  {270, -1, 0},
-      {30, 0.5f, 0.8660254f},  {150, 0.5f, 0.8660254f},  // past 90 the quad turns back
+      {0, 0, 1},  {180, 0, 1},  // 180 degrees leaves the quad as it is
+      {90, 1, 0}, {270, -1, 0}, {30, 0.5f, 0.8660254f}, {150, 0.5f, 0.8660254f},  // past 90 the quad turns back
   };
   const float corner[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
   for (const Case& c : cases) {
@@ -303,8 +302,7 @@ TEST_F(Renderer, TheUnsupportedFlagOfTheFirstCollectedEmitterHidesTheWholeView) 
 TEST_F(Renderer, AViewCollectsAtMostTheVisibleCap) {
   partEMITTER* e = emitter();
   ASSERT_GT(e->capacity, PART_MAX_VISIBLE + 10);
-  for (int32_t k = 0; k < PART_MAX_VISIBLE + 10; ++k)
-    put(e, {0, 0, 10.0f + static_cast<float>(k) * 0.001f});
+  for (int32_t k = 0; k < PART_MAX_VISIBLE + 10; ++k) put(e, {0, 0, 10.0f + static_cast<float>(k) * 0.001f});
   rendBeginView(&cam);
   partRendEmitter(&cam, e);
   EXPECT_EQ(partRendGetCount(), PART_MAX_VISIBLE);
@@ -335,9 +333,9 @@ TEST_F(Renderer, MaterialFollowsTheParticleTextureAndFrontEndFlag) {
     got.push_back({c.kind, c.material.textures[0], (c.material.flags & RENDM_NO_DRIVER_XFORM) != 0});
   const Seen want[] = {
       {RendCall::kMaterial, particle, false},  // the batch starts with the default texture
-      {RendCall::kMaterial, spark, true},      {RendCall::kScreenPoly, spark, true},
-      {RendCall::kMaterial, particle, true},   {RendCall::kScreenPoly, particle, true},
-      {RendCall::kMaterial, particle, false},  {RendCall::kScreenPoly, particle, false},
+      {RendCall::kMaterial, spark, true},     {RendCall::kScreenPoly, spark, true},
+      {RendCall::kMaterial, particle, true},  {RendCall::kScreenPoly, particle, true},
+      {RendCall::kMaterial, particle, false}, {RendCall::kScreenPoly, particle, false},
   };
   ASSERT_EQ(got.size(), std::size(want));
   for (size_t k = 0; k < got.size(); ++k) {

@@ -28,9 +28,9 @@ class Visibility : public vvoltest::VolumeTest {
   void look(int32_t v, const r3dV& p) {
     placeCamera(0, p);
     g_game.cameras[0].index = v;
-    ASSERT_EQ(vvolProc(GMP_AFTER_CAMERA_CHANGE, nullptr, reinterpret_cast<vekPtrInt>(&g_game.cameras[0]), 0,
-                       nullptr),
-              1);
+    ASSERT_EQ(
+        vvolProc(GMP_AFTER_CAMERA_CHANGE, nullptr, reinterpret_cast<vekPtrInt>(&g_game.cameras[0]), 0, nullptr),
+        1);
   }
   uint32_t layers(int32_t i) const { return scene->statics[i]->layerMask; }
 
@@ -66,9 +66,9 @@ TEST_F(Visibility, LayerBitsFollowTheCameraBetweenVolumes) {
     r3dV camera;
     bool one, two, three;  // bit 1 of objects 1, 2, 3
   } steps[] = {
-      {{5, 5, 5}, true, false, false},        {{24.5f, 0, 0}, false, true, false},
-      {{25.5f, 0, 0}, false, false, false},   {{40.25f, 5, 5}, false, false, true},
-      {{41, 5, 5}, false, false, false},      {{10, 10, 10}, true, false, false},  // the box's corner
+      {{5, 5, 5}, true, false, false},      {{24.5f, 0, 0}, false, true, false},
+      {{25.5f, 0, 0}, false, false, false}, {{40.25f, 5, 5}, false, false, true},
+      {{41, 5, 5}, false, false, false},    {{10, 10, 10}, true, false, false},  // the box's corner
   };
   for (const Step& s : steps) {
     look(1, s.camera);

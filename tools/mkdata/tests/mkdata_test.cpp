@@ -97,9 +97,9 @@ TEST_F(MkData, StringTablesAreAnEnglishPairWithSubIdsAndAKey) {
   EXPECT_STREQ(_vekGetExString(game, DROVAK_TEXT_GREETING, DROVAK_SUB_SETTINGS), "Settings");
   EXPECT_STREQ(_vekGetString(game, DROVAK_TEXT_GOODBYE), "Goodbye.");
   // Every text the game asks the table for has one (a missing one reads "???").
-  for (int32_t id : {DROVAK_TEXT_SESSION_NAME, DROVAK_TEXT_UNLOADING, DROVAK_TEXT_CHAT1, DROVAK_TEXT_CHAT2,
-                     DROVAK_TEXT_LOADING, DROVAK_TEXT_TRACK_NAME, DROVAK_TEXT_TRACK_TEXT1, DROVAK_TEXT_TRACK_TEXT2,
-                     DROVAK_TEXT_TRACK_TEXT3})
+  for (int32_t id :
+       {DROVAK_TEXT_SESSION_NAME, DROVAK_TEXT_UNLOADING, DROVAK_TEXT_CHAT1, DROVAK_TEXT_CHAT2, DROVAK_TEXT_LOADING,
+        DROVAK_TEXT_TRACK_NAME, DROVAK_TEXT_TRACK_TEXT1, DROVAK_TEXT_TRACK_TEXT2, DROVAK_TEXT_TRACK_TEXT3})
     EXPECT_STRNE(_vekGetString(game, id), "???") << id;
   // The demo level is the first track, matched by its model's name.
   EXPECT_STREQ(_vekGetString(game, DROVAK_TEXT_TRACK_MAP), DEMO_LEVEL_MODEL);
