@@ -255,7 +255,10 @@ void gatherEvents() {
     g_scripted.pop_front();
     translate(target(0), e);
   }
-  if (!anySdlWindow()) return;
+  // SDL turns SIGINT and SIGTERM into a quit event once any of its video
+  // is up (display queries do that headless too): poll then as well, or
+  // such a signal would be swallowed and the program never end.
+  if (!anySdlWindow() && !winSdlEventsUp()) return;
   SDL_Event s;
   while (SDL_PollEvent(&s)) fromSdl(s);
 }
@@ -295,6 +298,8 @@ winWINDOW* winCreateWindow(const char* className, const char* title, int32_t wid
 }
 
 const char* winWindowError() { return g_error.c_str(); }
+
+int winSdlEventsUp() { return SDL_WasInit(SDL_INIT_EVENTS) ? 1 : 0; }
 
 void winDestroyWindow(winWINDOW* window) {
   if (!isLive(window)) return;

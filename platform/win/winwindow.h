@@ -119,6 +119,9 @@ intptr_t winSendMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, i
 // window here: the owner does that.
 intptr_t winDefWindowProc(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
+// Whether SDL's event queue is up (its video was started by a window or a
+// display query); headless it then also carries SIGINT and SIGTERM as a close.
+int winSdlEventsUp();
 // Turns every pending platform and scripted event into messages and
 // dispatches the queue until it is empty (messages posted meanwhile too).
 // Answers the number of messages dispatched.

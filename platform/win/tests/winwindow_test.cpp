@@ -3,8 +3,10 @@
 #include "platform/win/winbox.h"
 #include "platform/win/winclock.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -149,6 +151,18 @@ TEST_F(WinWindow, ScriptedEventsBecomeWindowMessages) {
     EXPECT_EQ(g_seen, c.seen) << n;
     ++n;
   }
+}
+
+// SDL turns SIGTERM into a quit once its video is up, which the render
+// device's enumeration does headless too: the signal must still reach the
+// null window as a close, or a headless game could not be stopped.
+TEST_F(WinWindow, TerminationSignalClosesTheHeadlessWindow) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video here: " << SDL_GetError();
+  ASSERT_TRUE(winSdlEventsUp());
+  std::raise(SIGTERM);
+  EXPECT_EQ(winPumpEvents(), 1);
+  EXPECT_EQ(g_seen, (std::vector<Seen>{{WIN_WM_CLOSE, 0, 0}}));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);  // gives SIGTERM its old handler back
 }
 
 intptr_t g_posted = 0;
