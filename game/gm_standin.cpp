@@ -183,7 +183,9 @@ void raceStartClock() {}
 void raceTakeStats(const uint8_t*, int32_t) {}
 void gmRunFinishScript(scnINSTANCE*) {}
 void gmSetupSplitCamera() {}
-int32_t _gmSetupMap() { return 1; }
+// The race set-up: no racers yet; the one full-screen viewport of a
+// single-player race, which 'RACE' destroys when the map ends.
+int32_t _gmSetupMap() { return gmCameraCreate(0, 0, GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT, 0) ? 1 : 0; }
 
 // ---- prototypes and the render start ----
 // Sound channels of a prototype: without sound there are none to collect.

@@ -295,6 +295,8 @@ struct Seen {
   int32_t endStage = -1;   // the loader's stage once it was gone
   int32_t failure = 0;     // the code reported
   int32_t instances = -1;  // scene objects once loaded
+  int32_t cameras = -1;    // viewport cameras once loaded
+  int32_t camerasAfterUnload = -1;
   uint32_t cdtfEntries = 0;
   bool perFace = false;
   bool unloadAfterClose = false;
@@ -332,6 +334,7 @@ void watchLoad(uint32_t pass) {
     g_seen.unloadAfterClose = true;
     g_seen.unloadStage = _gmfUnloadStage();
   }
+  if (g_seen.closed && !busy) g_seen.camerasAfterUnload = gmCameraGetCount();
   if (g_seen.closed && _gmScene) g_seen.levelAfterUnload = static_cast<scnSCENE*>(_gmScene)->level != nullptr;
   if (g_seen.closed && g_seen.mapScript && !gmpFindAddress(GM_ADR_UNLOAD, 0) && !_gmfMapLoaded())
     g_seen.mapScriptAfter = gmcFindScript(kMapScript) != nullptr;
@@ -345,6 +348,7 @@ void watchLoad(uint32_t pass) {
       return;
     }
     g_seen.failure = _gmfLastLoadFailure();
+    g_seen.cameras = gmCameraGetCount();
     if (auto* s = static_cast<scnSCENE*>(_gmScene)) {
       g_seen.instances = 0;
       for (scnINSTANCE* o = s->firstLive; o; o = o->next) ++g_seen.instances;
@@ -491,12 +495,14 @@ TEST_F(MapRun, DemoMapLoadsAndTheCloseUnloadsAndQuits) {
   EXPECT_EQ(g_seen.endStage, GM_LOAD_LAST_STAGE) << text;
   EXPECT_EQ(g_seen.failure, 0) << text;
   EXPECT_GE(g_seen.instances, 1) << text;
+  EXPECT_EQ(g_seen.cameras, 1) << text;  // the race set-up's viewport
   EXPECT_TRUE(g_seen.perFace) << "the demo level carries its own per-face data";
   EXPECT_NE(text.find("Loading complete"), std::string::npos) << text;
   EXPECT_NE(text.find("CDTF information is found in QV file"), std::string::npos) << text;
   EXPECT_TRUE(g_seen.unloadAfterClose);
   EXPECT_EQ(_gmfUnloadStage(), 7);
   EXPECT_FALSE(g_seen.levelAfterUnload);
+  EXPECT_EQ(g_seen.camerasAfterUnload, 0);
   EXPECT_EQ(_gmfMapLoaded(), 0);
 }
 
