@@ -74,8 +74,9 @@ class Device final : public inp8Device, public inp8Listener {
   bool IsAcquired() const override { return acquired_; }
   int32_t Poll() override {
     const int32_t result = Ready(source_->info.kind);
-    if (result == INP8_OK) source_->Update();
-    return result;
+    if (result != INP8_OK) return result;
+    source_->Update();  // may find the device unplugged
+    return lost_ ? Ready(source_->info.kind) : INP8_OK;
   }
 
   int32_t GetKeyboardState(inp8KeyboardState* state) override {
@@ -196,19 +197,15 @@ class Script final : public inp8Source, public inp8Script {
   }
   void ReadJoystick(inp8JoystickState* state) override { *state = joy_; }
   std::string ButtonName(int32_t index) const override {
-    return index >= 0 && index < info.buttons ? "Button " + std::to_string(index) : "";
+    return index >= 0 && index < info.buttons ? _inp8ButtonName(index) : "";
   }
   std::string AxisName(int32_t axis) const override {
-    static const char* const names[INP8_AXES] = {"X Axis", "Y Axis", "Z Axis", "X Rotation", "Y Rotation",
-                                                 "Z Rotation"};
-    return axis >= 0 && axis < info.axes ? names[axis] : "";
+    return axis >= 0 && axis < info.axes ? _inp8AxisName(axis) : "";
   }
   std::string SliderName(int32_t slider) const override {
-    return slider >= 0 && slider < info.sliders ? "Slider " + std::to_string(slider) : "";
+    return slider >= 0 && slider < info.sliders ? _inp8SliderName(slider) : "";
   }
-  std::string HatName(int32_t hat) const override {
-    return hat >= 0 && hat < info.hats ? "Hat " + std::to_string(hat) : "";
-  }
+  std::string HatName(int32_t hat) const override { return hat >= 0 && hat < info.hats ? _inp8HatName(hat) : ""; }
 
  private:
   void SetKey(int32_t scan, bool down) {
@@ -314,6 +311,18 @@ void inp8Source::Broadcast(const inp8KeyEvent& event) {
 void inp8Source::Lose(bool focusOnly) {
   for (inp8Listener* listener : listeners) listener->OnLost(focusOnly);
 }
+
+std::string _inp8AxisName(int32_t axis) {
+  static const char* const names[INP8_AXES] = {"X Axis",     "Y Axis",     "Z Axis",
+                                               "X Rotation", "Y Rotation", "Z Rotation"};
+  return axis >= 0 && axis < INP8_AXES ? names[axis] : "";
+}
+
+std::string _inp8SliderName(int32_t slider) { return "Slider " + std::to_string(slider); }
+
+std::string _inp8ButtonName(int32_t button) { return "Button " + std::to_string(button); }
+
+std::string _inp8HatName(int32_t hat) { return "Hat " + std::to_string(hat); }
 
 uint32_t _inp8HatAngle(bool up, bool right, bool down, bool left) {
   const int32_t x = (right ? 1 : 0) - (left ? 1 : 0), y = (up ? 1 : 0) - (down ? 1 : 0);

@@ -27,9 +27,9 @@ enum inp8Result : int32_t {
   INP8_ERR_INPUTLOST = 2,    // focus or the device was lost: acquire again
   INP8_ERR_ACQUIRED = 3,     // the call needs an unacquired device
   INP8_ERR_INVALIDPARAM = 4,
-  INP8_ERR_NOTFOUND = 5,     // no such device, or it was unplugged
-  INP8_ERR_WRONGKIND = 6,    // a state read of another kind of device
-  INP8_ERR_OTHERHASPRIO = 7, // foreground device without the focus
+  INP8_ERR_NOTFOUND = 5,      // no such device, or it was unplugged
+  INP8_ERR_WRONGKIND = 6,     // a state read of another kind of device
+  INP8_ERR_OTHERHASPRIO = 7,  // foreground device without the focus
 };
 const char* inp8ResultText(int32_t result);  // never null
 

@@ -30,10 +30,22 @@ class inp8Source {
   virtual void ReadJoystick(inp8JoystickState* state) { (void)state; }
   virtual void OnAcquire(uint32_t level) { (void)level; }
   virtual void OnUnacquire(uint32_t level) { (void)level; }
-  virtual std::string ButtonName(int32_t index) const { (void)index; return ""; }
-  virtual std::string AxisName(int32_t axis) const { (void)axis; return ""; }
-  virtual std::string SliderName(int32_t slider) const { (void)slider; return ""; }
-  virtual std::string HatName(int32_t hat) const { (void)hat; return ""; }
+  virtual std::string ButtonName(int32_t index) const {
+    (void)index;
+    return "";
+  }
+  virtual std::string AxisName(int32_t axis) const {
+    (void)axis;
+    return "";
+  }
+  virtual std::string SliderName(int32_t slider) const {
+    (void)slider;
+    return "";
+  }
+  virtual std::string HatName(int32_t hat) const {
+    (void)hat;
+    return "";
+  }
 
   void Broadcast(const inp8KeyEvent& event);
   void Lose(bool focusOnly);
@@ -43,5 +55,10 @@ class inp8Source {
 
 // The platform's sources: keyboard, mouse, then one a joystick (SDL side).
 std::vector<std::unique_ptr<inp8Source>> _inp8PlatformSources();
+// Generic names of a joystick's objects, for devices without names of their own.
+std::string _inp8AxisName(int32_t axis);  // by INP8_AXIS_*
+std::string _inp8SliderName(int32_t slider);
+std::string _inp8ButtonName(int32_t button);
+std::string _inp8HatName(int32_t hat);
 // Hundredths of degrees of a hat's direction bits, or INP8_HAT_CENTRED.
 uint32_t _inp8HatAngle(bool up, bool right, bool down, bool left);

@@ -25,50 +25,110 @@ struct ScanPair {
 // The one table both directions are built from.
 constexpr ScanPair kScanTable[] = {
     {INP8_SC_ESCAPE, SDL_SCANCODE_ESCAPE},
-    {0x02, SDL_SCANCODE_1}, {0x03, SDL_SCANCODE_2}, {0x04, SDL_SCANCODE_3}, {0x05, SDL_SCANCODE_4},
-    {0x06, SDL_SCANCODE_5}, {0x07, SDL_SCANCODE_6}, {0x08, SDL_SCANCODE_7}, {0x09, SDL_SCANCODE_8},
-    {0x0A, SDL_SCANCODE_9}, {INP8_SC_0, SDL_SCANCODE_0},
-    {INP8_SC_MINUS, SDL_SCANCODE_MINUS}, {INP8_SC_EQUALS, SDL_SCANCODE_EQUALS},
-    {INP8_SC_BACK, SDL_SCANCODE_BACKSPACE}, {INP8_SC_TAB, SDL_SCANCODE_TAB},
-    {INP8_SC_Q, SDL_SCANCODE_Q}, {INP8_SC_W, SDL_SCANCODE_W}, {INP8_SC_E, SDL_SCANCODE_E},
-    {INP8_SC_R, SDL_SCANCODE_R}, {INP8_SC_T, SDL_SCANCODE_T}, {INP8_SC_Y, SDL_SCANCODE_Y},
-    {INP8_SC_U, SDL_SCANCODE_U}, {INP8_SC_I, SDL_SCANCODE_I}, {INP8_SC_O, SDL_SCANCODE_O},
+    {0x02, SDL_SCANCODE_1},
+    {0x03, SDL_SCANCODE_2},
+    {0x04, SDL_SCANCODE_3},
+    {0x05, SDL_SCANCODE_4},
+    {0x06, SDL_SCANCODE_5},
+    {0x07, SDL_SCANCODE_6},
+    {0x08, SDL_SCANCODE_7},
+    {0x09, SDL_SCANCODE_8},
+    {0x0A, SDL_SCANCODE_9},
+    {INP8_SC_0, SDL_SCANCODE_0},
+    {INP8_SC_MINUS, SDL_SCANCODE_MINUS},
+    {INP8_SC_EQUALS, SDL_SCANCODE_EQUALS},
+    {INP8_SC_BACK, SDL_SCANCODE_BACKSPACE},
+    {INP8_SC_TAB, SDL_SCANCODE_TAB},
+    {INP8_SC_Q, SDL_SCANCODE_Q},
+    {INP8_SC_W, SDL_SCANCODE_W},
+    {INP8_SC_E, SDL_SCANCODE_E},
+    {INP8_SC_R, SDL_SCANCODE_R},
+    {INP8_SC_T, SDL_SCANCODE_T},
+    {INP8_SC_Y, SDL_SCANCODE_Y},
+    {INP8_SC_U, SDL_SCANCODE_U},
+    {INP8_SC_I, SDL_SCANCODE_I},
+    {INP8_SC_O, SDL_SCANCODE_O},
     {INP8_SC_P, SDL_SCANCODE_P},
-    {INP8_SC_LBRACKET, SDL_SCANCODE_LEFTBRACKET}, {INP8_SC_RBRACKET, SDL_SCANCODE_RIGHTBRACKET},
-    {INP8_SC_RETURN, SDL_SCANCODE_RETURN}, {INP8_SC_LCONTROL, SDL_SCANCODE_LCTRL},
-    {INP8_SC_A, SDL_SCANCODE_A}, {INP8_SC_S, SDL_SCANCODE_S}, {INP8_SC_D, SDL_SCANCODE_D},
-    {INP8_SC_F, SDL_SCANCODE_F}, {INP8_SC_G, SDL_SCANCODE_G}, {INP8_SC_H, SDL_SCANCODE_H},
-    {INP8_SC_J, SDL_SCANCODE_J}, {INP8_SC_K, SDL_SCANCODE_K}, {INP8_SC_L, SDL_SCANCODE_L},
-    {INP8_SC_SEMICOLON, SDL_SCANCODE_SEMICOLON}, {INP8_SC_APOSTROPHE, SDL_SCANCODE_APOSTROPHE},
-    {INP8_SC_GRAVE, SDL_SCANCODE_GRAVE}, {INP8_SC_LSHIFT, SDL_SCANCODE_LSHIFT},
+    {INP8_SC_LBRACKET, SDL_SCANCODE_LEFTBRACKET},
+    {INP8_SC_RBRACKET, SDL_SCANCODE_RIGHTBRACKET},
+    {INP8_SC_RETURN, SDL_SCANCODE_RETURN},
+    {INP8_SC_LCONTROL, SDL_SCANCODE_LCTRL},
+    {INP8_SC_A, SDL_SCANCODE_A},
+    {INP8_SC_S, SDL_SCANCODE_S},
+    {INP8_SC_D, SDL_SCANCODE_D},
+    {INP8_SC_F, SDL_SCANCODE_F},
+    {INP8_SC_G, SDL_SCANCODE_G},
+    {INP8_SC_H, SDL_SCANCODE_H},
+    {INP8_SC_J, SDL_SCANCODE_J},
+    {INP8_SC_K, SDL_SCANCODE_K},
+    {INP8_SC_L, SDL_SCANCODE_L},
+    {INP8_SC_SEMICOLON, SDL_SCANCODE_SEMICOLON},
+    {INP8_SC_APOSTROPHE, SDL_SCANCODE_APOSTROPHE},
+    {INP8_SC_GRAVE, SDL_SCANCODE_GRAVE},
+    {INP8_SC_LSHIFT, SDL_SCANCODE_LSHIFT},
     {INP8_SC_BACKSLASH, SDL_SCANCODE_BACKSLASH},
-    {INP8_SC_Z, SDL_SCANCODE_Z}, {INP8_SC_X, SDL_SCANCODE_X}, {INP8_SC_C, SDL_SCANCODE_C},
-    {INP8_SC_V, SDL_SCANCODE_V}, {INP8_SC_B, SDL_SCANCODE_B}, {INP8_SC_N, SDL_SCANCODE_N},
+    {INP8_SC_Z, SDL_SCANCODE_Z},
+    {INP8_SC_X, SDL_SCANCODE_X},
+    {INP8_SC_C, SDL_SCANCODE_C},
+    {INP8_SC_V, SDL_SCANCODE_V},
+    {INP8_SC_B, SDL_SCANCODE_B},
+    {INP8_SC_N, SDL_SCANCODE_N},
     {INP8_SC_M, SDL_SCANCODE_M},
-    {INP8_SC_COMMA, SDL_SCANCODE_COMMA}, {INP8_SC_PERIOD, SDL_SCANCODE_PERIOD},
-    {INP8_SC_SLASH, SDL_SCANCODE_SLASH}, {INP8_SC_RSHIFT, SDL_SCANCODE_RSHIFT},
-    {INP8_SC_MULTIPLY, SDL_SCANCODE_KP_MULTIPLY}, {INP8_SC_LALT, SDL_SCANCODE_LALT},
-    {INP8_SC_SPACE, SDL_SCANCODE_SPACE}, {INP8_SC_CAPITAL, SDL_SCANCODE_CAPSLOCK},
-    {0x3B, SDL_SCANCODE_F1}, {0x3C, SDL_SCANCODE_F2}, {0x3D, SDL_SCANCODE_F3}, {0x3E, SDL_SCANCODE_F4},
-    {0x3F, SDL_SCANCODE_F5}, {0x40, SDL_SCANCODE_F6}, {INP8_SC_F7, SDL_SCANCODE_F7},
-    {INP8_SC_F8, SDL_SCANCODE_F8}, {0x43, SDL_SCANCODE_F9}, {INP8_SC_F10, SDL_SCANCODE_F10},
-    {INP8_SC_NUMLOCK, SDL_SCANCODE_NUMLOCKCLEAR}, {INP8_SC_SCROLL, SDL_SCANCODE_SCROLLLOCK},
-    {INP8_SC_NUMPAD7, SDL_SCANCODE_KP_7}, {INP8_SC_NUMPAD8, SDL_SCANCODE_KP_8},
-    {INP8_SC_NUMPAD9, SDL_SCANCODE_KP_9}, {INP8_SC_SUBTRACT, SDL_SCANCODE_KP_MINUS},
-    {INP8_SC_NUMPAD4, SDL_SCANCODE_KP_4}, {INP8_SC_NUMPAD5, SDL_SCANCODE_KP_5},
-    {INP8_SC_NUMPAD6, SDL_SCANCODE_KP_6}, {INP8_SC_ADD, SDL_SCANCODE_KP_PLUS},
-    {INP8_SC_NUMPAD1, SDL_SCANCODE_KP_1}, {INP8_SC_NUMPAD2, SDL_SCANCODE_KP_2},
-    {INP8_SC_NUMPAD3, SDL_SCANCODE_KP_3}, {INP8_SC_NUMPAD0, SDL_SCANCODE_KP_0},
-    {INP8_SC_DECIMAL, SDL_SCANCODE_KP_PERIOD}, {INP8_SC_OEM102, SDL_SCANCODE_NONUSBACKSLASH},
-    {INP8_SC_F11, SDL_SCANCODE_F11}, {INP8_SC_F12, SDL_SCANCODE_F12},
-    {INP8_SC_NUMPADENTER, SDL_SCANCODE_KP_ENTER}, {INP8_SC_RCONTROL, SDL_SCANCODE_RCTRL},
-    {INP8_SC_DIVIDE, SDL_SCANCODE_KP_DIVIDE}, {INP8_SC_SYSRQ, SDL_SCANCODE_PRINTSCREEN},
-    {INP8_SC_RALT, SDL_SCANCODE_RALT}, {INP8_SC_PAUSE, SDL_SCANCODE_PAUSE},
-    {INP8_SC_HOME, SDL_SCANCODE_HOME}, {INP8_SC_UP, SDL_SCANCODE_UP}, {INP8_SC_PRIOR, SDL_SCANCODE_PAGEUP},
-    {INP8_SC_LEFT, SDL_SCANCODE_LEFT}, {INP8_SC_RIGHT, SDL_SCANCODE_RIGHT}, {INP8_SC_END, SDL_SCANCODE_END},
-    {INP8_SC_DOWN, SDL_SCANCODE_DOWN}, {INP8_SC_NEXT, SDL_SCANCODE_PAGEDOWN},
-    {INP8_SC_INSERT, SDL_SCANCODE_INSERT}, {INP8_SC_DELETE, SDL_SCANCODE_DELETE},
-    {INP8_SC_LWIN, SDL_SCANCODE_LGUI}, {INP8_SC_RWIN, SDL_SCANCODE_RGUI}, {INP8_SC_APPS, SDL_SCANCODE_APPLICATION},
+    {INP8_SC_COMMA, SDL_SCANCODE_COMMA},
+    {INP8_SC_PERIOD, SDL_SCANCODE_PERIOD},
+    {INP8_SC_SLASH, SDL_SCANCODE_SLASH},
+    {INP8_SC_RSHIFT, SDL_SCANCODE_RSHIFT},
+    {INP8_SC_MULTIPLY, SDL_SCANCODE_KP_MULTIPLY},
+    {INP8_SC_LALT, SDL_SCANCODE_LALT},
+    {INP8_SC_SPACE, SDL_SCANCODE_SPACE},
+    {INP8_SC_CAPITAL, SDL_SCANCODE_CAPSLOCK},
+    {0x3B, SDL_SCANCODE_F1},
+    {0x3C, SDL_SCANCODE_F2},
+    {0x3D, SDL_SCANCODE_F3},
+    {0x3E, SDL_SCANCODE_F4},
+    {0x3F, SDL_SCANCODE_F5},
+    {0x40, SDL_SCANCODE_F6},
+    {INP8_SC_F7, SDL_SCANCODE_F7},
+    {INP8_SC_F8, SDL_SCANCODE_F8},
+    {0x43, SDL_SCANCODE_F9},
+    {INP8_SC_F10, SDL_SCANCODE_F10},
+    {INP8_SC_NUMLOCK, SDL_SCANCODE_NUMLOCKCLEAR},
+    {INP8_SC_SCROLL, SDL_SCANCODE_SCROLLLOCK},
+    {INP8_SC_NUMPAD7, SDL_SCANCODE_KP_7},
+    {INP8_SC_NUMPAD8, SDL_SCANCODE_KP_8},
+    {INP8_SC_NUMPAD9, SDL_SCANCODE_KP_9},
+    {INP8_SC_SUBTRACT, SDL_SCANCODE_KP_MINUS},
+    {INP8_SC_NUMPAD4, SDL_SCANCODE_KP_4},
+    {INP8_SC_NUMPAD5, SDL_SCANCODE_KP_5},
+    {INP8_SC_NUMPAD6, SDL_SCANCODE_KP_6},
+    {INP8_SC_ADD, SDL_SCANCODE_KP_PLUS},
+    {INP8_SC_NUMPAD1, SDL_SCANCODE_KP_1},
+    {INP8_SC_NUMPAD2, SDL_SCANCODE_KP_2},
+    {INP8_SC_NUMPAD3, SDL_SCANCODE_KP_3},
+    {INP8_SC_NUMPAD0, SDL_SCANCODE_KP_0},
+    {INP8_SC_DECIMAL, SDL_SCANCODE_KP_PERIOD},
+    {INP8_SC_OEM102, SDL_SCANCODE_NONUSBACKSLASH},
+    {INP8_SC_F11, SDL_SCANCODE_F11},
+    {INP8_SC_F12, SDL_SCANCODE_F12},
+    {INP8_SC_NUMPADENTER, SDL_SCANCODE_KP_ENTER},
+    {INP8_SC_RCONTROL, SDL_SCANCODE_RCTRL},
+    {INP8_SC_DIVIDE, SDL_SCANCODE_KP_DIVIDE},
+    {INP8_SC_SYSRQ, SDL_SCANCODE_PRINTSCREEN},
+    {INP8_SC_RALT, SDL_SCANCODE_RALT},
+    {INP8_SC_PAUSE, SDL_SCANCODE_PAUSE},
+    {INP8_SC_HOME, SDL_SCANCODE_HOME},
+    {INP8_SC_UP, SDL_SCANCODE_UP},
+    {INP8_SC_PRIOR, SDL_SCANCODE_PAGEUP},
+    {INP8_SC_LEFT, SDL_SCANCODE_LEFT},
+    {INP8_SC_RIGHT, SDL_SCANCODE_RIGHT},
+    {INP8_SC_END, SDL_SCANCODE_END},
+    {INP8_SC_DOWN, SDL_SCANCODE_DOWN},
+    {INP8_SC_NEXT, SDL_SCANCODE_PAGEDOWN},
+    {INP8_SC_INSERT, SDL_SCANCODE_INSERT},
+    {INP8_SC_DELETE, SDL_SCANCODE_DELETE},
+    {INP8_SC_LWIN, SDL_SCANCODE_LGUI},
+    {INP8_SC_RWIN, SDL_SCANCODE_RGUI},
+    {INP8_SC_APPS, SDL_SCANCODE_APPLICATION},
 };
 
 struct ScanMaps {
@@ -90,6 +150,7 @@ const ScanMaps& Maps() {
 int SDLCALL WatchEvents(void* user, SDL_Event* event);
 
 // The system keyboard and mouse: one source each, SDL keeps their state.
+// Their state is what the window layer's last event pump left.
 class SdlKeyboard final : public inp8Source {
  public:
   SdlKeyboard() {
@@ -201,10 +262,8 @@ class SdlJoystick final : public inp8Source {
     }
   }
   ~SdlJoystick() override {
-    if (pad_)
-      SDL_GameControllerClose(pad_);
-    else if (stick_)
-      SDL_JoystickClose(stick_);
+    if (pad_) SDL_GameControllerClose(pad_);
+    else if (stick_) SDL_JoystickClose(stick_);
   }
   bool Opened() const { return stick_ != nullptr; }
 
@@ -222,34 +281,33 @@ class SdlJoystick final : public inp8Source {
       state->sliders[i] = (int32_t{SDL_JoystickGetAxis(stick_, INP8_AXES + i)} + 32768) * INP8_SLIDER_MAX / 65535;
     for (int32_t i = 0; i < info.hats; ++i) {
       const Uint8 hat = SDL_JoystickGetHat(stick_, i);
-      state->hats[i] = _inp8HatAngle(hat & SDL_HAT_UP, hat & SDL_HAT_RIGHT, hat & SDL_HAT_DOWN, hat & SDL_HAT_LEFT);
+      state->hats[i] =
+          _inp8HatAngle(hat & SDL_HAT_UP, hat & SDL_HAT_RIGHT, hat & SDL_HAT_DOWN, hat & SDL_HAT_LEFT);
     }
-    for (int32_t i = 0; i < info.buttons; ++i) state->buttons[i] = SDL_JoystickGetButton(stick_, i) ? INP8_DOWN : 0;
+    for (int32_t i = 0; i < info.buttons; ++i)
+      state->buttons[i] = SDL_JoystickGetButton(stick_, i) ? INP8_DOWN : 0;
   }
   std::string ButtonName(int32_t index) const override {
     if (index < 0 || index >= info.buttons) return "";
     if (pad_) return Text(SDL_GameControllerGetStringForButton(PadButton(index)));
-    return "Button " + std::to_string(index);
+    return _inp8ButtonName(index);
   }
   std::string AxisName(int32_t axis) const override {
     if (axis < 0 || axis >= info.axes) return "";
-    if (pad_) return Text(SDL_GameControllerGetStringForAxis(kPadAxes[axis]));
-    static const char* const names[INP8_AXES] = {"X Axis", "Y Axis", "Z Axis", "X Rotation", "Y Rotation",
-                                                 "Z Rotation"};
-    return names[axis];
+    return pad_ ? Text(SDL_GameControllerGetStringForAxis(kPadAxes[axis])) : _inp8AxisName(axis);
   }
   std::string SliderName(int32_t slider) const override {
-    return slider >= 0 && slider < info.sliders ? "Slider " + std::to_string(slider) : "";
+    return slider >= 0 && slider < info.sliders ? _inp8SliderName(slider) : "";
   }
   std::string HatName(int32_t hat) const override {
     if (hat < 0 || hat >= info.hats) return "";
-    return pad_ ? "D-Pad" : "Hat " + std::to_string(hat);
+    return pad_ ? "D-Pad" : _inp8HatName(hat);
   }
 
  private:
   static constexpr SDL_GameControllerAxis kPadAxes[INP8_AXES] = {
-      SDL_CONTROLLER_AXIS_LEFTX,       SDL_CONTROLLER_AXIS_LEFTY,  SDL_CONTROLLER_AXIS_TRIGGERLEFT,
-      SDL_CONTROLLER_AXIS_RIGHTX,      SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
+      SDL_CONTROLLER_AXIS_LEFTX,  SDL_CONTROLLER_AXIS_LEFTY,  SDL_CONTROLLER_AXIS_TRIGGERLEFT,
+      SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
 
   static std::string Text(const char* text) { return text ? text : ""; }
   // Pad buttons in SDL's order with the four pad directions taken out.
@@ -257,7 +315,8 @@ class SdlJoystick final : public inp8Source {
     return static_cast<SDL_GameControllerButton>(index < SDL_CONTROLLER_BUTTON_DPAD_UP ? index : index + 4);
   }
   void ReadPad(inp8JoystickState* state) {
-    for (int32_t i = 0; i < INP8_AXES; ++i) state->axes[i] = AxisValue(SDL_GameControllerGetAxis(pad_, kPadAxes[i]));
+    for (int32_t i = 0; i < INP8_AXES; ++i)
+      state->axes[i] = AxisValue(SDL_GameControllerGetAxis(pad_, kPadAxes[i]));
     state->hats[0] = _inp8HatAngle(SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_UP),
                                    SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
                                    SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_DOWN),

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/input8/input8.h"
+#include "platform/input8/input8_local.h"
 
 namespace {
 
@@ -21,20 +22,34 @@ struct KeyCase {
 
 // Every key the settings' control presets bind.
 const KeyCase kPresetKeys[] = {
-    {"Up", SDL_SCANCODE_UP, 0xC8},         {"Down", SDL_SCANCODE_DOWN, 0xD0},
-    {"Left", SDL_SCANCODE_LEFT, 0xCB},     {"Right", SDL_SCANCODE_RIGHT, 0xCD},
-    {"Left Shift", SDL_SCANCODE_LSHIFT, 0x2A}, {"Right Shift", SDL_SCANCODE_RSHIFT, 0x36},
-    {"Space", SDL_SCANCODE_SPACE, 0x39},   {"B", SDL_SCANCODE_B, 0x30},
-    {"R", SDL_SCANCODE_R, 0x13},           {"Tab", SDL_SCANCODE_TAB, 0x0F},
-    {"A", SDL_SCANCODE_A, 0x1E},           {"D", SDL_SCANCODE_D, 0x20},
-    {"W", SDL_SCANCODE_W, 0x11},           {"S", SDL_SCANCODE_S, 0x1F},
-    {"Left Alt", SDL_SCANCODE_LALT, 0x38}, {"Z", SDL_SCANCODE_Z, 0x2C},
-    {"C", SDL_SCANCODE_C, 0x2E},           {"Escape", SDL_SCANCODE_ESCAPE, 0x01},
-    {"Pause", SDL_SCANCODE_PAUSE, 0xC5},   {"1", SDL_SCANCODE_1, 0x02},
-    {"2", SDL_SCANCODE_2, 0x03},           {"3", SDL_SCANCODE_3, 0x04},
-    {"4", SDL_SCANCODE_4, 0x05},           {"5", SDL_SCANCODE_5, 0x06},
-    {"6", SDL_SCANCODE_6, 0x07},           {"7", SDL_SCANCODE_7, 0x08},
-    {"F7", SDL_SCANCODE_F7, 0x41},         {"F8", SDL_SCANCODE_F8, 0x42},
+    {"Up", SDL_SCANCODE_UP, 0xC8},
+    {"Down", SDL_SCANCODE_DOWN, 0xD0},
+    {"Left", SDL_SCANCODE_LEFT, 0xCB},
+    {"Right", SDL_SCANCODE_RIGHT, 0xCD},
+    {"Left Shift", SDL_SCANCODE_LSHIFT, 0x2A},
+    {"Right Shift", SDL_SCANCODE_RSHIFT, 0x36},
+    {"Space", SDL_SCANCODE_SPACE, 0x39},
+    {"B", SDL_SCANCODE_B, 0x30},
+    {"R", SDL_SCANCODE_R, 0x13},
+    {"Tab", SDL_SCANCODE_TAB, 0x0F},
+    {"A", SDL_SCANCODE_A, 0x1E},
+    {"D", SDL_SCANCODE_D, 0x20},
+    {"W", SDL_SCANCODE_W, 0x11},
+    {"S", SDL_SCANCODE_S, 0x1F},
+    {"Left Alt", SDL_SCANCODE_LALT, 0x38},
+    {"Z", SDL_SCANCODE_Z, 0x2C},
+    {"C", SDL_SCANCODE_C, 0x2E},
+    {"Escape", SDL_SCANCODE_ESCAPE, 0x01},
+    {"Pause", SDL_SCANCODE_PAUSE, 0xC5},
+    {"1", SDL_SCANCODE_1, 0x02},
+    {"2", SDL_SCANCODE_2, 0x03},
+    {"3", SDL_SCANCODE_3, 0x04},
+    {"4", SDL_SCANCODE_4, 0x05},
+    {"5", SDL_SCANCODE_5, 0x06},
+    {"6", SDL_SCANCODE_6, 0x07},
+    {"7", SDL_SCANCODE_7, 0x08},
+    {"F7", SDL_SCANCODE_F7, 0x41},
+    {"F8", SDL_SCANCODE_F8, 0x42},
 };
 
 TEST(Input8ScanCodes, PresetKeysRoundTrip) {
@@ -52,8 +67,8 @@ TEST(Input8ScanCodes, EveryControlKeyHasItsOwnSdlKey) {
                              0x2B, 0x56, 0x3A, 0x27, 0x28, 0x1C, 0x2A, 0x36, 0x33, 0x34, 0x35, 0x1D, 0x9D,
                              0xDB, 0x38, 0xB8, 0x39, 0xDC, 0xDD, 0xD2, 0xD3, 0xC7, 0xCF, 0xC9, 0xD1, 0xCB,
                              0xCD, 0xC8, 0xD0, 0x45, 0x52, 0x53, 0x9C, 0x4E, 0x4A, 0x37, 0xB5};
-  const int32_t runs[][2] = {{0x3B, 0x44}, {0x02, 0x0B}, {0x10, 0x19}, {0x1E, 0x26}, {0x2C, 0x32},
-                             {0x4F, 0x51}, {0x4B, 0x4D}, {0x47, 0x49}};
+  const int32_t runs[][2] = {{0x3B, 0x44}, {0x02, 0x0B}, {0x10, 0x19}, {0x1E, 0x26},
+                             {0x2C, 0x32}, {0x4F, 0x51}, {0x4B, 0x4D}, {0x47, 0x49}};
   for (const auto& run : runs)
     for (int32_t scan = run[0]; scan <= run[1]; ++scan) scans.insert(scan);
   std::set<int32_t> sdlKeys;
@@ -71,6 +86,28 @@ TEST(Input8ScanCodes, EveryControlKeyHasItsOwnSdlKey) {
   EXPECT_EQ(inp8ScanFromSdl(SDL_SCANCODE_UNKNOWN), 0);
   EXPECT_EQ(inp8ScanFromSdl(SDL_NUM_SCANCODES), 0);
   EXPECT_EQ(inp8KeyName(0), "");
+}
+
+// A hat's direction bits give its angle clockwise from forward.
+TEST(Input8Hats, DirectionBitsGiveTheAngle) {
+  struct Case {
+    bool up, right, down, left;
+    uint32_t angle;
+  };
+  const Case cases[] = {
+      {false, false, false, false, INP8_HAT_CENTRED},
+      {true, false, false, false, 0},
+      {true, true, false, false, 4500},
+      {false, true, false, false, 9000},
+      {false, true, true, false, 13500},
+      {false, false, true, false, 18000},
+      {false, false, true, true, 22500},
+      {false, false, false, true, 27000},
+      {true, false, false, true, 31500},
+      {true, false, true, false, INP8_HAT_CENTRED},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(_inp8HatAngle(c.up, c.right, c.down, c.left), c.angle) << c.up << c.right << c.down << c.left;
 }
 
 // ---- Scripted devices ------------------------------------------------------
@@ -152,8 +189,8 @@ TEST(Input8Scripted, JoystickAxesWithDeadZone) {
     int32_t deadZone, value, expected;
   };
   const Case cases[] = {
-      {0, -10000, -10000}, {0, 5000, 5000},     {0, 20000, 10000},  {50, 50, 0},
-      {50, -10000, -10000}, {1000, 1000, 0},    {1000, -999, 0},    {1000, 5500, 5000},
+      {0, -10000, -10000},  {0, 5000, 5000},      {0, 20000, 10000}, {50, 50, 0},
+      {50, -10000, -10000}, {1000, 1000, 0},      {1000, -999, 0},   {1000, 5500, 5000},
       {1000, -5500, -5000}, {1000, 10000, 10000}, {10000, 10000, 0},
   };
   Rig rig(INP8_KIND_JOYSTICK);
