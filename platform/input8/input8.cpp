@@ -13,24 +13,9 @@ namespace {
 
 // ---- Types -----------------------------------------------------------------
 
-bool ValidLevel(uint32_t flags) {
-  const uint32_t known = INP8_COOP_EXCLUSIVE | INP8_COOP_NONEXCLUSIVE | INP8_COOP_FOREGROUND |
-                         INP8_COOP_BACKGROUND | INP8_COOP_NOWINKEY;
-  if (flags & ~known) return false;
-  const bool exclusive = flags & INP8_COOP_EXCLUSIVE, shared = flags & INP8_COOP_NONEXCLUSIVE;
-  const bool fore = flags & INP8_COOP_FOREGROUND, back = flags & INP8_COOP_BACKGROUND;
-  if (exclusive == shared || fore == back) return false;
-  return !(flags & INP8_COOP_NOWINKEY) || (exclusive && fore);
-}
-
-int32_t ApplyDeadZone(int32_t value, int32_t deadZone) {
-  if (deadZone <= 0) return value;
-  const int32_t size = value < 0 ? -value : value;
-  if (size <= deadZone) return 0;
-  if (deadZone >= INP8_DEADZONE_MAX) return 0;
-  const int64_t scaled = int64_t{size - deadZone} * INP8_AXIS_MAX / (INP8_DEADZONE_MAX - deadZone);
-  return value < 0 ? -static_cast<int32_t>(scaled) : static_cast<int32_t>(scaled);
-}
+// The cooperative-level and dead-zone rules, kept alike for every source.
+bool ValidLevel(uint32_t flags);
+int32_t ApplyDeadZone(int32_t value, int32_t deadZone);
 
 class System;
 
@@ -280,7 +265,26 @@ class System final : public inp8System {
   bool focused_ = true;
 };
 
-// ---- Public functions ------------------------------------------------------
+// ---- Internal functions ----------------------------------------------------
+
+bool ValidLevel(uint32_t flags) {
+  const uint32_t known = INP8_COOP_EXCLUSIVE | INP8_COOP_NONEXCLUSIVE | INP8_COOP_FOREGROUND |
+                         INP8_COOP_BACKGROUND | INP8_COOP_NOWINKEY;
+  if (flags & ~known) return false;
+  const bool exclusive = flags & INP8_COOP_EXCLUSIVE, shared = flags & INP8_COOP_NONEXCLUSIVE;
+  const bool fore = flags & INP8_COOP_FOREGROUND, back = flags & INP8_COOP_BACKGROUND;
+  if (exclusive == shared || fore == back) return false;
+  return !(flags & INP8_COOP_NOWINKEY) || (exclusive && fore);
+}
+
+int32_t ApplyDeadZone(int32_t value, int32_t deadZone) {
+  if (deadZone <= 0) return value;
+  const int32_t size = value < 0 ? -value : value;
+  if (size <= deadZone) return 0;
+  if (deadZone >= INP8_DEADZONE_MAX) return 0;
+  const int64_t scaled = int64_t{size - deadZone} * INP8_AXIS_MAX / (INP8_DEADZONE_MAX - deadZone);
+  return value < 0 ? -static_cast<int32_t>(scaled) : static_cast<int32_t>(scaled);
+}
 
 Device::Device(System* system, inp8Source* source) : system_(system), source_(source) {
   source_->listeners.push_back(this);
@@ -330,6 +334,8 @@ uint32_t _inp8HatAngle(bool up, bool right, bool down, bool left) {
   static const uint32_t angles[3][3] = {{22500, 27000, 31500}, {18000, INP8_HAT_CENTRED, 0}, {13500, 9000, 4500}};
   return angles[x + 1][y + 1];
 }
+
+// ---- Public functions ------------------------------------------------------
 
 const char* inp8ResultText(int32_t result) {
   switch (result) {
