@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace drovak::testing {
@@ -35,6 +37,19 @@ std::string scratchDir(const std::string& sub) {
 std::string scratchPath(const std::string& name) {
   makeFolder(scratchRoot());
   return scratchRoot() + "/" + name;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) makeFolder(parent.string());
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 }  // namespace drovak::testing

@@ -21,4 +21,9 @@ std::string scratchDir(const std::string& sub = "");
 // The scratch folder (made) joined with `name`, a file or folder the caller makes.
 std::string scratchPath(const std::string& name);
 
+// A whole file as text ("" when it cannot be read), and a text written as a
+// whole file, its folders made first.
+std::string readText(const std::string& path);
+void writeText(const std::string& path, const std::string& text);
+
 }  // namespace drovak::testing

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/cpu_clock.h"
+#include "bench/plain_read.h"
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "tools/levelview/levelview.h"
@@ -30,18 +31,7 @@ constexpr int kFrames = 60;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 // Reads the level's database and every picture of the texture folder.
-size_t plainRead(const std::string& data) {
-  std::vector<std::filesystem::path> files{data + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB};
-  for (const auto& e : std::filesystem::directory_iterator(data + "/" DEMO_TEXTURE_DIR)) files.push_back(e.path());
-  size_t bytes = 0;
-  std::vector<char> buffer;
-  for (const auto& f : files) {
-    std::ifstream in(f, std::ios::binary);
-    buffer.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    bytes += buffer.size();
-  }
-  return bytes;
-}
+size_t plainRead(const std::string& data) { return benchPlainReadLevel(data); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/plain_read.h"
 #include "core/framework/vekapp.h"
 #include "game/gm.h"
 #include "tools/mkdata/demodata.h"
@@ -26,17 +27,7 @@ constexpr int kRepetitions = 3;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 size_t plainRead(const std::string& data) {
-  std::vector<std::filesystem::path> files{data + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB,
-                                           data + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_CDTF};
-  for (const auto& e : std::filesystem::directory_iterator(data + "/" DEMO_TEXTURE_DIR)) files.push_back(e.path());
-  size_t bytes = 0;
-  std::vector<char> buffer;
-  for (const auto& f : files) {
-    std::ifstream in(f, std::ios::binary);
-    buffer.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    bytes += buffer.size();
-  }
-  return bytes;
+  return benchPlainReadLevel(data, {data + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_CDTF});
 }
 
 // One load: the time from one step to the next goes to the stage that ran.

@@ -26,20 +26,14 @@ using drovak::testing::runProgram;
 
 namespace {
 
+using drovak::testing::readText;
+using drovak::testing::writeText;
+
 std::string scratch() { return drovak::testing::scratchDir("game"); }
 
 ProgramResult runGame(const std::vector<std::string>& args) {
   return runProgram(DROVAK_GAME_PROGRAM, args, scratch());
 }
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A configuration folder of its own: the command file given and, unless the
 // demo data's is to be read, a config.gm.
@@ -48,9 +42,9 @@ std::string configFolder(const std::string& name, const std::string& autoexec, b
   fs::remove_all(dir);
   fs::create_directories(dir);
   if (ownConfigGm)
-    writeFile(dir + "/" GM_CONFIG_GM,
+    writeText(dir + "/" GM_CONFIG_GM,
               "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\nScriptPath = \"" DEMO_SCRIPT_DIR "\"\n");
-  writeFile(dir + "/" GM_AUTOEXEC_GM, autoexec);
+  writeText(dir + "/" GM_AUTOEXEC_GM, autoexec);
   return dir;
 }
 
@@ -60,7 +54,7 @@ TEST(Drovak, QuitInAutoexecEndsWithZero) {
   const std::string config = configFolder("quit", "Quit\n");
   ProgramResult r = runGame({"-ini", config});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string log = readFile(config + "/" GM_LOG_FILE);
+  const std::string log = readText(config + "/" GM_LOG_FILE);
   EXPECT_NE(log.find("Loading " GM_AUTOEXEC_GM), std::string::npos) << log;
   EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
   // The settings file is written at every normal end.
@@ -73,7 +67,7 @@ TEST(Drovak, RunsOnTheDemoDataOfTheBuild) {
   const std::string config = configFolder("demo", "Quit\n", false);
   ProgramResult r = runGame({"-ini", config});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string log = readFile(config + "/" GM_LOG_FILE);
+  const std::string log = readText(config + "/" GM_LOG_FILE);
   EXPECT_NE(log.find("Loading " GM_AUTOEXEC_GM), std::string::npos) << log;
   EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
 }
@@ -83,18 +77,18 @@ TEST(Drovak, RunsOnTheDemoDataOfTheBuild) {
 TEST(Drovak, SecondInstanceLeavesTheRunningGamesLogIntact) {
   const std::string config = configFolder("second", "Quit\n");
   const std::string running = "the running game's log\n";
-  writeFile(config + "/" GM_LOG_FILE, running);
+  writeText(config + "/" GM_LOG_FILE, running);
   ASSERT_TRUE(winAcquireInstanceLock(GM_INSTANCE_LOCK));
   ProgramResult r = runGame({"-ini", config});
   winReleaseInstanceLock(GM_INSTANCE_LOCK);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("Current instance canceled"), std::string::npos) << r.err;
-  EXPECT_EQ(readFile(config + "/" GM_LOG_FILE), running);
+  EXPECT_EQ(readText(config + "/" GM_LOG_FILE), running);
   EXPECT_FALSE(fs::exists(config + "/" GM_SETTINGS_FILE));
   // Once the lock is free the game starts as usual.
   r = runGame({"-ini", config});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(readFile(config + "/" GM_LOG_FILE), running);
+  EXPECT_NE(readText(config + "/" GM_LOG_FILE), running);
 }
 
 TEST(Drovak, QuoteInAnArgumentIsRefused) {
@@ -122,7 +116,7 @@ TEST(Drovak, StartUpWithAndWithoutTheLibrary) {
     else unsetenv(GM_DLL_PATH_ENV);
     ProgramResult r = runGame({"-ini", config});
     unsetenv(GM_DLL_PATH_ENV);
-    const std::string log = readFile(config + "/" GM_LOG_FILE);
+    const std::string log = readText(config + "/" GM_LOG_FILE);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err << log;
     const bool told = log.find(c.text) != std::string::npos || r.err.find(c.text) != std::string::npos;
     EXPECT_TRUE(told) << c.name << "\n" << r.err << log;

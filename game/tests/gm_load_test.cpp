@@ -29,14 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using drovak::testing::readText;
+using drovak::testing::writeText;
 
 // A bare message framework: the loader's own addresses without the game.
 class Bare : public ::testing::Test {
@@ -201,7 +195,7 @@ class Cdtf : public ::testing::Test {
   std::string file(const std::vector<std::vector<uint8_t>>& bitmaps) {
     const std::string path = drovak::testing::scratchPath("cdtf.bin");
     EXPECT_TRUE(mkdataWriteCdtf(path.c_str(), bitmaps));
-    return readFile(path);
+    return readText(path);
   }
   int32_t read(const std::string& bytes) {
     return gmfReadCdtf(scene_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -428,8 +422,8 @@ class MapRun : public ::testing::Test {
       ok = ok && mkdataWriteCdtf((maps_ + "/flat.cdtf").c_str(), bitmaps) &&
            mkdataWriteCdtf((maps_ + "/wrongcount.cdtf").c_str(), more) &&
            mkdataWriteCdtf((maps_ + "/short.cdtf").c_str(), bitmaps);
-      const std::string shortFile = readFile(maps_ + "/short.cdtf");
-      writeFile(maps_ + "/short.cdtf", shortFile.substr(0, shortFile.size() - 4));
+      const std::string shortFile = readText(maps_ + "/short.cdtf");
+      writeText(maps_ + "/short.cdtf", shortFile.substr(0, shortFile.size() - 4));
       // A message script of the level that does not compile.
       ok = ok && addScript(level, "Broken", "Section OnMessage DURING, 1\nEnd\n", 0) &&
            saveQV(maps_ + "/badscript.qv", root);
@@ -453,7 +447,7 @@ class MapRun : public ::testing::Test {
     config_ = drovak::testing::scratchDir("maprun/" + name);
     fs::remove_all(config_);
     fs::create_directories(config_);
-    writeFile(config_ + "/" GM_AUTOEXEC_GM, "");
+    writeText(config_ + "/" GM_AUTOEXEC_GM, "");
     _gmSetLoopHook(watchLoad);
   }
   void TearDown() override {
@@ -463,8 +457,8 @@ class MapRun : public ::testing::Test {
   // The demo data's config.gm, with the fixture maps' folder first when
   // asked; the log stays open after the start-up.
   void config(const std::string& extra) {
-    writeFile(config_ + "/" GM_CONFIG_GM,
-              "Debuglevel = 5\n" + extra + readFile(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
+    writeText(config_ + "/" GM_CONFIG_GM,
+              "Debuglevel = 5\n" + extra + readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
   }
   int run(const std::string& map) {
     const std::string commandLine = "-dev -ini \"" + config_ + "\" -map " + map;
@@ -474,7 +468,7 @@ class MapRun : public ::testing::Test {
     _gmcResetOptions();
     return rc;
   }
-  std::string log() const { return readFile(config_ + "/" GM_LOG_FILE); }
+  std::string log() const { return readText(config_ + "/" GM_LOG_FILE); }
   static std::string maps_;
   static uint32_t entries_;
   std::string config_;

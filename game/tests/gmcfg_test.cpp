@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using drovak::testing::readText;
+using drovak::testing::writeText;
+
 std::vector<std::string> g_reports;  // warnings and errors of the framework and the data I/O library
 std::vector<std::string> g_missing;  // keys the store was asked for and lacked
 
@@ -44,18 +47,6 @@ std::string folder(const std::string& name) {
   return dir;
 }
 
-void writeFile(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool reported(const std::string& part) {
   for (const std::string& r : g_reports)
     if (r.find(part) != std::string::npos) return true;
@@ -65,7 +56,7 @@ bool reported(const std::string& part) {
 // A folder that cannot be made whatever the user's rights: it lies below a file.
 std::string unwritableFolder(const std::string& name) {
   const std::string file = drovak::testing::scratchPath(name + ".file");
-  writeFile(file, "not a folder");
+  writeText(file, "not a folder");
   return file + "/config";
 }
 
@@ -120,7 +111,7 @@ class GameConfig : public ::testing::Test {
   }
 
   int readConfig(const std::string& text) {
-    writeFile(config_ + "/" GM_CONFIG_GM, text);
+    writeText(config_ + "/" GM_CONFIG_GM, text);
     return _gmcReadConfigGM();
   }
 
@@ -185,7 +176,7 @@ TEST_F(GameConfig, ConfigScriptCases) {
 
 TEST_F(GameConfig, MissingConfigScriptFailsAndTheDataFolderOneStandsIn) {
   EXPECT_EQ(_gmcReadConfigGM(), 0);
-  writeFile(data_ + "/" GM_CONFIG_GM, "Database = \"Models\"\n");
+  writeText(data_ + "/" GM_CONFIG_GM, "Database = \"Models\"\n");
   EXPECT_EQ(_gmcReadConfigGM(), 1);
   EXPECT_EQ(records(), "All|DB|" + data_ + "/Models|0\n");
   // The configuration folder's own script wins.
@@ -294,9 +285,9 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
 
 TEST_F(GameConfig, LookupTriesThePreferredKindThenAll) {
   for (const char* d : {"all/a", "all/b", "high/a"}) fs::create_directories(data_ + "/" + d);
-  writeFile(data_ + "/all/a/common.pxa", "x");
-  writeFile(data_ + "/all/b/both.pxa", "x");
-  writeFile(data_ + "/high/a/both.pxa", "x");
+  writeText(data_ + "/all/a/common.pxa", "x");
+  writeText(data_ + "/all/b/both.pxa", "x");
+  writeText(data_ + "/high/a/both.pxa", "x");
   ASSERT_EQ(readConfig("Texturepath = \"all/a\"\nTexturepath = \"all/b\", 1\n"
                        "Preferences = \"High\"\nTexturepath = \"high\\a\", 1\n"),
             1);
@@ -452,7 +443,7 @@ TEST_F(GameConfig, SettingsRoundTripKeepsABackupAndADamagedFileFallsBackToIt) {
   EXPECT_EQ(lapsSetting(), 9);
 
   // The main file damaged: the copy of the write before it takes its place.
-  writeFile(path, "CKEV but not a store");
+  writeText(path, "CKEV but not a store");
   _veksClear(VEKCFG_APP);
   ASSERT_EQ(gmcReadSettings(GM_SETTINGS_FILE), 1);
   EXPECT_EQ(lapsSetting(), 7);
@@ -524,7 +515,7 @@ TEST_F(GameConfig, CommandFileLinesGoToTheFirstHandlerThatTakesThem) {
   });
   g_done[0].clear();
   g_done[1].clear();
-  writeFile(config_ + "/" GM_AUTOEXEC_GM, "# start-up commands\nOther  map beach\r\nNope 1\nQuit\n");
+  writeText(config_ + "/" GM_AUTOEXEC_GM, "# start-up commands\nOther  map beach\r\nNope 1\nQuit\n");
   EXPECT_EQ(gmcExecFile(GM_AUTOEXEC_GM), 1);
   EXPECT_EQ(g_done[1].front(), "Other  map beach");
   EXPECT_EQ(g_done[0].size() + g_done[1].size(), 2u);  // "Quit" carried out once only
@@ -565,7 +556,7 @@ TEST_F(GameConfig, LogFiltersByLevelWritesThePrefixAndKeepsPercentSigns) {
   vekMessage("now a message");
   _gmCloseLog();
   vekWarning("after the close");
-  const std::string log = readFile(config_ + "/" GM_LOG_FILE);
+  const std::string log = readText(config_ + "/" GM_LOG_FILE);
   EXPECT_EQ(log.find("per-frame"), std::string::npos);
   EXPECT_EQ(log.find("message text"), std::string::npos);
   EXPECT_NE(log.find("Level: 2; before the library\n"), std::string::npos);
@@ -592,16 +583,16 @@ TEST_F(GameConfig, LogGoesToTheFallbackFolderWhenTheConfigurationFolderIsUnwrita
   EXPECT_EQ(std::string(gmLogPath()), state + "/" GM_LOG_FILE);
   EXPECT_NE(err.find(state + "/" GM_LOG_FILE), std::string::npos) << err;
   vekWarning("kept");
-  EXPECT_NE(readFile(state + "/" GM_LOG_FILE).find("Level: 5; kept\n"), std::string::npos);
+  EXPECT_NE(readText(state + "/" GM_LOG_FILE).find("Level: 5; kept\n"), std::string::npos);
 }
 
 TEST_F(GameConfig, OpeningTheLogTruncatesItButFindingTheFolderDoesNot) {
   const std::string path = config_ + "/" GM_LOG_FILE;
-  writeFile(path, "the running game's log\n");
+  writeText(path, "the running game's log\n");
   ASSERT_EQ(useCommandLine(("-ini " + config_).c_str()), 1);
-  EXPECT_EQ(readFile(path), "the running game's log\n");
+  EXPECT_EQ(readText(path), "the running game's log\n");
   ASSERT_EQ(_gmOpenLog(), 1);
-  EXPECT_EQ(readFile(path).find("the running game's log"), std::string::npos);
+  EXPECT_EQ(readText(path).find("the running game's log"), std::string::npos);
 }
 
 TEST_F(GameConfig, LogClosesAtTheEndOfStartUpUnlessADebuglevelWasGiven) {
@@ -632,7 +623,7 @@ TEST_F(GameConfig, AssertHookLogsAndGoesOn) {
   ASSERT_EQ(_gmOpenLog(), 1);
   EXPECT_EQ(_gmAssertCB("gmcmd.cpp", 12, 2), 1);
   _gmCloseLog();
-  EXPECT_NE(readFile(gmLogPath()).find("Level: 2; Assertion failed on gmcmd.cpp, 12; level 2\n"),
+  EXPECT_NE(readText(gmLogPath()).find("Level: 2; Assertion failed on gmcmd.cpp, 12; level 2\n"),
             std::string::npos);
 }
 
@@ -643,7 +634,7 @@ TEST_F(GameConfig, ThePackPasswordNeverReachesTheLogNorTheSettingsStore) {
       "PackPassword = \"SecretWordOne\"\n"
       "  set \"PackPassword\" \"SecretWordTwo\"\n"
       "Database = \"Models\"\n";
-  writeFile(config_ + "/" GM_CONFIG_GM, script);
+  writeText(config_ + "/" GM_CONFIG_GM, script);
   ASSERT_EQ(_gmOpenLog(), 1);  // dumps config.gm
   vekSetLogLevel(100);
   ASSERT_EQ(_gmcReadConfigGM(), 1);
@@ -657,7 +648,7 @@ TEST_F(GameConfig, ThePackPasswordNeverReachesTheLogNorTheSettingsStore) {
   gmdDumpConfig();
   gmdDumpSystemInfo();
   _gmCloseLog();
-  const std::string log = readFile(gmLogPath());
+  const std::string log = readText(gmLogPath());
   EXPECT_EQ(log.find("SecretWord"), std::string::npos);
   EXPECT_NE(log.find("Database = \"Models\""), std::string::npos);
   EXPECT_NE(log.find("name = \"" TIO_PACK_PASSWORD_KEY "\""), std::string::npos);
@@ -667,11 +658,11 @@ TEST_F(GameConfig, ThePackPasswordNeverReachesTheLogNorTheSettingsStore) {
 // The dump reads its command files in pieces: a password line longer than a
 // piece is masked whole, and the next line is shown again.
 TEST_F(GameConfig, ALongPasswordLineIsMaskedWhole) {
-  writeFile(config_ + "/" GM_CONFIG_GM,
+  writeText(config_ + "/" GM_CONFIG_GM,
             "PackPassword =" + std::string(9000, ' ') + "\"SecretWordLong\"\nDatabase = \"Models\"\n");
   ASSERT_EQ(_gmOpenLog(), 1);  // dumps config.gm
   _gmCloseLog();
-  const std::string log = readFile(gmLogPath());
+  const std::string log = readText(gmLogPath());
   EXPECT_EQ(log.find("SecretWord"), std::string::npos);
   EXPECT_NE(log.find("Database = \"Models\""), std::string::npos);
 }
@@ -687,7 +678,7 @@ TEST_F(GameConfig, ConfigDumpShowsValuesAndCutsBinariesAt128Bytes) {
   vekCfgSetBinary(VEKCFG_APP, "Video", "Blob", bytes.data(), 200);
   gmdDumpConfig();
   _gmCloseLog();
-  const std::string log = readFile(gmLogPath());
+  const std::string log = readText(gmLogPath());
   EXPECT_NE(log.find("Section[1]: name = \"Video\""), std::string::npos);
   EXPECT_NE(log.find("VEKS_KEY_DWORD = 100 (0x00000064)"), std::string::npos);
   std::string hex;
@@ -697,15 +688,15 @@ TEST_F(GameConfig, ConfigDumpShowsValuesAndCutsBinariesAt128Bytes) {
 
 TEST_F(GameConfig, FolderListingPutsASubfolderBeforeTheNextEntryAndEndsOnALoop) {
   const std::string top = folder("listing");
-  writeFile(top + "/a.txt", "a");
-  writeFile(top + "/b/inner.txt", "inner");
-  writeFile(top + "/c.txt", "c");
+  writeText(top + "/a.txt", "a");
+  writeText(top + "/b/inner.txt", "inner");
+  writeText(top + "/c.txt", "c");
   fs::create_directory_symlink(top, top + "/b/loop");
   ASSERT_EQ(_gmOpenLog(), 1);
   _gmdListFolder(top.c_str());
   _gmdDumpTextFile((top + "/missing.gm").c_str());
   _gmCloseLog();
-  const std::string log = readFile(gmLogPath());
+  const std::string log = readText(gmLogPath());
   const size_t a = log.find(top + "/a.txt\t1 bytes");
   const size_t b = log.find(top + "/b\t");
   const size_t inner = log.find(top + "/b/inner.txt\t5 bytes");
