@@ -61,6 +61,22 @@ int32_t _gmdProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
   }
 }
 
+// '^DBG' 1, the drawing half: it keeps the screenshot buffer, which comes
+// with the screenshots.
+int32_t _gmdDrawProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  switch (message) {
+    case GMP_CREATE:
+    case GMP_DESTROY:
+    case GMP_TIMER:
+    case GMP_SYSTEM_STOP:
+    case GMP_SYSTEM_RESUME:
+    case GMP_TIMER_CLASS: return 1;
+    default: return message >= GMP_RENDER && message <= GMP_TERM ? 1 : 0;
+  }
+}
+
 // The key sequences come with the debug module's typed commands.
 void gmdKeyChar(uint32_t) {}
 void gmdClearKeySequences() {}

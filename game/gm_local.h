@@ -62,6 +62,8 @@ int32_t _gmStartupStage();  // the stage to run next
 // The debug module's address '^DBG' 0; it creates the console command "Quit".
 int32_t _gmdProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 void gmdClearKeySequences();
+// '^DBG' 1, the debug module's drawing address.
+int32_t _gmdDrawProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 constexpr int32_t GM_STAGE_LAST = 110;
 
 void _gmResetGameEvents();  // tests: the last-stage call counter back to 0

@@ -96,6 +96,20 @@ void debugModuleEnd() {
   gmpDestroyAddress(GM_ADR_DEBUG, 0);
 }
 
+int32_t debugDraw() { return gmpCreateAddress(GM_ADR_DEBUG, 1, GMPA_SYSTEM, _gmdDrawProc, 0, 90) ? 1 : 0; }
+void debugDrawEnd() { gmpDestroyAddress(GM_ADR_DEBUG, 1); }
+
+// The system addresses of the CD audio, the music player, the debug camera
+// and the network: idle until their modules answer for them.
+template <uint32_t classId, int32_t priority>
+int32_t systemAddress() {
+  return gmpCreateAddress(classId, 0, GMPA_SYSTEM, gmIdleSystemProc, 0, priority) ? 1 : 0;
+}
+template <uint32_t classId>
+void destroyAddress() {
+  gmpDestroyAddress(classId, 0);
+}
+
 int32_t models() {
   if (!modInit()) return 0;
   mod2SetOptions(MOD2_OPT_GAME);
@@ -208,7 +222,7 @@ constexpr gmSTAGE kStages[] = {
     {0, "_GM_INIT_FIRST", nullptr, nullptr, 0},
     {2, "_GM_INIT_SHOW_SPLASH", showSplash, nullptr, 502},
     {4, "_GM_INIT_DEBUG", debugModule, debugModuleEnd, 504},
-    // 5 _GM_INIT_DEBUG_RND: the debug module's drawing address.
+    {5, "_GM_INIT_DEBUG_RND", debugDraw, debugDrawEnd, 505},
     {6, "_GM_INIT_DUMMY3", nullptr, nullptr, 0},
     {7, "_GM_INIT_MODELS", models, modelsEnd, 507},
     {8, "_GM_INIT_MODELS_EXT", modelsExt, modTermExtFiles, 508},
@@ -233,12 +247,16 @@ constexpr gmSTAGE kStages[] = {
     {35, "_GM_INIT_LOAD_SND_CHAN", nullptr, nullptr, 535},
     {36, "_GM_INIT_LOAD_SOUNDS", nullptr, nullptr, 536},
     // 38 _GM_INIT_HWDRIVER: the hardware choice of the render address.
-    // 39 'GSCD', 41 'GSMP', 43 'GINP', 47 'GRND', 53 'ZERO', 56 'GNET': the
-    // system addresses, each with its module.
+    {39, "_GM_INIT_SYS_ADDR_SNDCD", systemAddress<'GSCD', 80>, destroyAddress<'GSCD'>, 539},
+    {41, "_GM_INIT_SYS_ADDR_SNDMP", systemAddress<'GSMP', 80>, destroyAddress<'GSMP'>, 541},
+    // 43 'GINP', 47 'GRND': the input and render system addresses.
     {45, "_GM_INIT_SYS_ADDR_INPUTR", nullptr, nullptr, 545},
     {49, "_GM_INIT_SYS_ADDR_ANIMTEX", _gmfCreateAnimTex, _gmfDestroyAnimTex, 549},
     {51, "_GM_INIT_SYS_ADDR_VOLMNG", _gmfCreateVolumeManager, _gmfDestroyVolumeManager, 551},
+    {53, "_GM_INIT_SYS_ADDR_ZERO", systemAddress<'ZERO', 80>, destroyAddress<'ZERO'>, 553},
     {55, "_GM_INIT_SYS_ADDR_VISVOL", _gmfCreateVisVolumes, _gmfDestroyVisVolumes, 555},
+    // The framework's end destroys 'GNET' with the remaining addresses.
+    {56, "_GM_INIT_SYS_ADDR_NETWORK", systemAddress<'GNET', 18>, nullptr, 500},
     {59, "_GM_INIT_SYS_ADDR_USER", event<GM_EVENT_SYS_ADDR_USER>, eventTeardown<GM_EVENT_TERM_SYS_ADDR_USER>, 559},
     {63, "_GM_INIT_DBTEX", _gmfLoadDatabaseTextures, nullptr, 563},
     // 65..68: the interface classes '&DSK', '&MSG', '&CON', '&SCN'.
