@@ -88,7 +88,11 @@ int32_t user1() {
 int32_t lastStage() {
   const int32_t calls = ++g_lastStageCalls;
   if (calls == GM_LAST_LOAD_CALL) {
-    if (!gmrLoadInterface()) return 0;
+    // Without its interface the game would run with no menu at all.
+    if (!gmrLoadInterface()) {
+      _gmStartupSetFailCode(GM_FAIL_INTERFACE);
+      return 0;
+    }
     gmStartupPictureFree();
     if (!gmcIsDevMode()) gmsStartMusic();
     return -1;

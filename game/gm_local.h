@@ -228,6 +228,10 @@ constexpr int32_t GM_STAGE_HARDWARE = 88;
 int32_t _gmStageFailCode(int32_t stage);
 // The last failure code reported (0 when none since the start-up began).
 int32_t _gmStartupFailCode();
+// A stage that fails for a reason of its own names the code the report
+// gives instead of the stage's (the interface failing at the last stage).
+void _gmStartupSetFailCode(int32_t code);
+constexpr int32_t GM_FAIL_INTERFACE = 610;
 
 // The stages of the lists: each 1; the teardowns free what they built.
 int32_t _gmcInitScripts();

@@ -37,6 +37,7 @@ namespace {
 int32_t g_stage = 0;
 bool g_silent = false;  // the destroy of a close during start-up reports nothing
 int32_t g_failCode = 0;
+int32_t g_ownFailCode = 0;  // a stage's own code for its failure, 0 for the table's
 int32_t g_settingsError = 0;
 
 // ---- internal functions ----------------------------------------------------
@@ -295,7 +296,7 @@ const gmSTAGE* findStage(int32_t number) {
 
 // Reports a failed start-up on the error channel and through the library.
 void startupFail(int32_t number, int32_t subCode) {
-  g_failCode = _gmStageFailCode(number);
+  g_failCode = g_ownFailCode ? g_ownFailCode : _gmStageFailCode(number);
   vekError("Start-up failed at stage %i: code %i (%i)", static_cast<int>(number), static_cast<int>(g_failCode),
            static_cast<int>(subCode));
   gmDllFailInit(g_failCode, subCode);
@@ -339,6 +340,7 @@ int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
       g_stage = 0;
       g_silent = false;
       g_failCode = 0;
+      g_ownFailCode = 0;
       g_settingsError = 0;
       _gmResetGameEvents();
       gmpSetGMPIdle();  // the framework is idle during the start-up
@@ -384,6 +386,7 @@ int32_t _gmStageFailCode(int32_t number) {
 }
 
 int32_t _gmStartupFailCode() { return g_failCode; }
+void _gmStartupSetFailCode(int32_t code) { g_ownFailCode = code; }
 
 void gmSetSettingsError() { g_settingsError = 1; }
 int32_t gmSettingsError() { return g_settingsError; }

@@ -26,6 +26,11 @@ int32_t act(int32_t n) {
   g_calls.push_back("run " + std::to_string(n));
   return n == g_failAt ? 0 : 1;
 }
+// Stage 9 fails with a code of its own instead of the table's.
+int32_t ownCode9() {
+  if (g_failAt == 9) _gmStartupSetFailCode(GM_FAIL_INTERFACE);
+  return act(9);
+}
 template <int32_t N>
 int32_t stub() {
   return act(N);
@@ -50,7 +55,7 @@ int32_t last() {
 
 const gmSTAGE kStubs[] = {
     {0, "first", nullptr, nullptr, 0},         {3, "three", stub<3>, undo<3>, 503},
-    {5, "five", again5, undo<5>, 505},         {9, "nine", stub<9>, nullptr, 509},
+    {5, "five", again5, undo<5>, 505},         {9, "nine", ownCode9, nullptr, 509},
     {40, "forty", stub<40>, undo<40>, 0},      {103, "check", stub<103>, undo<103>, 602},
     {GM_STAGE_LAST, "last", last, nullptr, 0},
 };
@@ -111,7 +116,7 @@ TEST_F(Startup, FailureReportsItsCodeAndUndoesTheStagesReached) {
   };
   const Case cases[] = {
       {3, 503, {}},
-      {9, 509, {"undo 5", "undo 3"}},
+      {9, GM_FAIL_INTERFACE, {"undo 5", "undo 3"}},
       {40, 500, {"undo 5", "undo 3"}},
       {103, 602, {"undo 40", "undo 5", "undo 3"}},
   };
