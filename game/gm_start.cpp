@@ -110,6 +110,10 @@ void destroyAddress() {
   gmpDestroyAddress(classId, 0);
 }
 
+int32_t inputAddress() {
+  return gmpCreateAddress(GM_ADR_INPUT, 0, GMPA_SYSTEM | GMPA_ENABLED, gmInputProc, 0, GM_INPUT_PRIORITY) ? 1 : 0;
+}
+
 int32_t models() {
   if (!modInit()) return 0;
   mod2SetOptions(MOD2_OPT_GAME);
@@ -249,7 +253,8 @@ constexpr gmSTAGE kStages[] = {
     // 38 _GM_INIT_HWDRIVER: the hardware choice of the render address.
     {39, "_GM_INIT_SYS_ADDR_SNDCD", systemAddress<'GSCD', 80>, destroyAddress<'GSCD'>, 539},
     {41, "_GM_INIT_SYS_ADDR_SNDMP", systemAddress<'GSMP', 80>, destroyAddress<'GSMP'>, 541},
-    // 43 'GINP', 47 'GRND': the input and render system addresses.
+    {43, "_GM_INIT_SYS_ADDR_INPUT", inputAddress, destroyAddress<GM_ADR_INPUT>, 543},
+    // 47 'GRND': the render system address.
     {45, "_GM_INIT_SYS_ADDR_INPUTR", nullptr, nullptr, 545},
     {49, "_GM_INIT_SYS_ADDR_ANIMTEX", _gmfCreateAnimTex, _gmfDestroyAnimTex, 549},
     {51, "_GM_INIT_SYS_ADDR_VOLMNG", _gmfCreateVolumeManager, _gmfDestroyVolumeManager, 551},
