@@ -24,6 +24,7 @@ struct winWINDOW {
   uint32_t sdlId = 0;
   int32_t visible = 0;
   int32_t maximized = 0;
+  int32_t minimized = 0;
 };
 
 namespace {
@@ -46,6 +47,8 @@ std::vector<winWINDOW*> g_windows;
 std::deque<Message> g_queue;
 std::deque<winEVENT> g_scripted;
 std::string g_error;
+winWINDOW* g_active = nullptr;            // the window with the focus
+std::vector<std::string> g_registered;  // registered message names by id
 bool g_lastKeyRepeat = false;  // SDL's text events carry no repeat flag: the key before them does
 
 // Keys that have a virtual key besides letters, digits and F1-F24.
@@ -133,7 +136,12 @@ void queue(winWINDOW* w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
 void translate(winWINDOW* w, const winEVENT& e) {
   switch (e.kind) {
     case WIN_EVENT_CLOSE: queue(w, WIN_WM_CLOSE, 0, 0); break;
-    case WIN_EVENT_ACTIVATE: queue(w, WIN_WM_ACTIVATEAPP, e.active ? 1 : 0, 0); break;
+    case WIN_EVENT_ACTIVATE:
+      if (e.active) g_active = w;
+      else if (g_active == w) g_active = nullptr;
+      queue(w, WIN_WM_ACTIVATEAPP, e.active ? 1 : 0, 0);
+      queue(w, WIN_WM_ACTIVATE, e.active ? 1 : 0, 0);
+      break;
     case WIN_EVENT_KEY_DOWN:
     case WIN_EVENT_KEY_UP: {
       const uint32_t vk = winVirtualKey(e.key);
@@ -204,7 +212,9 @@ void fromSdl(const SDL_Event& s) {
         if (winWINDOW* w = target(id)) w->maximized = 1;
         e.kind = WIN_EVENT_MAXIMIZE;
       } else if (s.window.event == SDL_WINDOWEVENT_RESTORED) {
-        if (winWINDOW* w = target(id)) w->maximized = 0;
+        if (winWINDOW* w = target(id)) w->maximized = w->minimized = 0;
+      } else if (s.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        if (winWINDOW* w = target(id)) w->minimized = 1;
       }
       break;
     case SDL_KEYDOWN:
@@ -294,6 +304,7 @@ winWINDOW* winCreateWindow(const char* className, const char* title, int32_t wid
     w->sdlId = SDL_GetWindowID(w->sdl);
   }
   g_windows.push_back(w);
+  if (!g_active) g_active = w;
   return w;
 }
 
@@ -306,6 +317,7 @@ void winDestroyWindow(winWINDOW* window) {
   winPumpEvents();
   std::erase_if(g_queue, [window](const Message& m) { return m.window == window; });
   std::erase(g_windows, window);
+  if (g_active == window) g_active = nullptr;
   if (window->sdl) {
     SDL_DestroyWindow(window->sdl);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -330,9 +342,24 @@ void winShowWindow(winWINDOW* window, int32_t show) {
 }
 
 void winMinimizeWindow(winWINDOW* window, int32_t minimize) {
-  if (!isLive(window) || !window->sdl) return;
+  if (!isLive(window)) return;
+  window->minimized = minimize ? 1 : 0;
+  if (!window->sdl) return;
   if (minimize) SDL_MinimizeWindow(window->sdl);
   else SDL_RestoreWindow(window->sdl);
+}
+
+int32_t winIsWindowMinimized(winWINDOW* window) { return isLive(window) ? window->minimized : 0; }
+int32_t winIsWindow(winWINDOW* window) { return isLive(window) ? 1 : 0; }
+winWINDOW* winGetActiveWindow() { return g_active; }
+
+uint32_t winRegisterWindowMessage(const char* name) {
+  if (!name || !*name) return 0;
+  for (size_t i = 0; i < g_registered.size(); ++i)
+    if (g_registered[i] == name) return WIN_WM_REGISTERED_FIRST + static_cast<uint32_t>(i);
+  if (g_registered.size() > WIN_WM_REGISTERED_LAST - WIN_WM_REGISTERED_FIRST) return 0;
+  g_registered.emplace_back(name);
+  return WIN_WM_REGISTERED_FIRST + static_cast<uint32_t>(g_registered.size() - 1);
 }
 
 int32_t winIsWindowVisible(winWINDOW* window) { return isLive(window) ? window->visible : 0; }

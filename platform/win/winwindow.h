@@ -18,6 +18,7 @@ struct winWINDOW;
 
 // ---- Messages --------------------------------------------------------------
 
+constexpr uint32_t WIN_WM_ACTIVATE = 0x0006;  // wParam 1 active, 0 inactive (after WM_ACTIVATEAPP)
 constexpr uint32_t WIN_WM_CLOSE = 0x0010;
 constexpr uint32_t WIN_WM_ACTIVATEAPP = 0x001C;  // wParam 1 active, 0 inactive
 constexpr uint32_t WIN_WM_CANCELMODE = 0x001F;
@@ -35,7 +36,14 @@ constexpr uint32_t WIN_WM_LBUTTONUP = 0x0202;
 constexpr uint32_t WIN_WM_LBUTTONDBLCLK = 0x0203;
 constexpr uint32_t WIN_WM_RBUTTONDOWN = 0x0204;
 constexpr uint32_t WIN_WM_RBUTTONUP = 0x0205;
+constexpr uint32_t WIN_WM_ENTERMENULOOP = 0x0211;
+constexpr uint32_t WIN_WM_EXITMENULOOP = 0x0212;
+constexpr uint32_t WIN_WM_ENTERSIZEMOVE = 0x0231;
+constexpr uint32_t WIN_WM_EXITSIZEMOVE = 0x0232;
 constexpr uint32_t WIN_WM_USER = 0x0400;
+// Registered messages (winRegisterWindowMessage) take ids in this range.
+constexpr uint32_t WIN_WM_REGISTERED_FIRST = 0xC000;
+constexpr uint32_t WIN_WM_REGISTERED_LAST = 0xFFFF;
 
 constexpr uint32_t WIN_SC_MAXIMIZE = 0xF030;
 constexpr uint32_t WIN_SC_KEYMENU = 0xF100;
@@ -100,8 +108,16 @@ void winDestroyWindow(winWINDOW* window);
 // The live window of this process with that class name, null when none.
 winWINDOW* winFindWindow(const char* className);
 void winShowWindow(winWINDOW* window, int32_t show);
-// Minimises the window (1) or restores it (0); nothing for a null window.
+// Minimises the window (1) or restores it (0); a null window only records it.
 void winMinimizeWindow(winWINDOW* window, int32_t minimize);
+// 1 while the window is minimised.
+int32_t winIsWindowMinimized(winWINDOW* window);
+// 1 while the window exists (made and not yet destroyed).
+int32_t winIsWindow(winWINDOW* window);
+// The window that has the focus, null when none of ours has it. A
+// window made while none has it takes it (headless nothing else would give
+// it); activation events move it.
+winWINDOW* winGetActiveWindow();
 int32_t winIsWindowVisible(winWINDOW* window);
 // 1 once the window is maximized (by the default handling or the platform),
 // 0 again when the platform restores it.
@@ -109,6 +125,11 @@ int32_t winIsWindowMaximized(winWINDOW* window);
 int32_t winIsNullWindow(winWINDOW* window);
 // The SDL window behind it (as an opaque pointer), null for a null window.
 void* winNativeWindow(winWINDOW* window);
+
+// The id of a message named `name`, the same for the same name within the
+// process, in WIN_WM_REGISTERED_FIRST to WIN_WM_REGISTERED_LAST; 0 for a null
+// or empty name or when every id is taken.
+uint32_t winRegisterWindowMessage(const char* name);
 
 // Queues a message for the window; 1, or 0 for a null window.
 int32_t winPostMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -124,6 +145,7 @@ intptr_t winDefWindowProc(winWINDOW* window, uint32_t message, uintptr_t wParam,
 int winSdlEventsUp();
 // Turns every pending platform and scripted event into messages and
 // dispatches the queue until it is empty (messages posted meanwhile too).
+// A focus change gives WIN_WM_ACTIVATEAPP, then WIN_WM_ACTIVATE.
 // Answers the number of messages dispatched.
 int32_t winPumpEvents();
 // Blocks until an event or message waits or `timeoutMs` passes; 1 when one

@@ -123,8 +123,8 @@ TEST_F(WinWindow, ScriptedEventsBecomeWindowMessages) {
     std::vector<Seen> seen;
   } cases[] = {
       {close, {{WIN_WM_CLOSE, 0, 0}}},
-      {active, {{WIN_WM_ACTIVATEAPP, 1, 0}}},
-      {inactive, {{WIN_WM_ACTIVATEAPP, 0, 0}}},
+      {active, {{WIN_WM_ACTIVATEAPP, 1, 0}, {WIN_WM_ACTIVATE, 1, 0}}},
+      {inactive, {{WIN_WM_ACTIVATEAPP, 0, 0}, {WIN_WM_ACTIVATE, 0, 0}}},
       {key(WIN_EVENT_KEY_DOWN, "F9"), {{WIN_WM_KEYDOWN, WIN_VK_F9, 1}}},
       {key(WIN_EVENT_KEY_DOWN, "a", 1), {{WIN_WM_KEYDOWN, 'A', 1 | WIN_KEY_REPEAT}}},
       {key(WIN_EVENT_KEY_UP, "a"), {{WIN_WM_KEYUP, 'A', 1 | WIN_KEY_REPEAT | WIN_KEY_RELEASE}}},

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "services/input/inp.h"
+TEST(InputDeviceManager, Placeholder3) {}
