@@ -54,7 +54,7 @@ constexpr int32_t EDGE_STOP = 10;         // the cursor stops this many pixels b
 constexpr float MOVE_THRESHOLD = 0.001f;  // of the screen, between two move messages
 constexpr uint32_t CURSOR_MATERIAL = RENDM_NO_DRIVER_XFORM | RENDM_ALPHA | RENDM_BLEND;
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
-constexpr int32_t NAME_MAX = 256;
+constexpr int32_t JOY_NAME_MAX = 256;
 
 // Player 1 first: a joystick named by both players is player 1's.
 constexpr JoystickOwner kJoystickOwners[] = {
@@ -110,7 +110,7 @@ void menuDevice(INPDevice* dev) {
   }
 }
 
-void raceDevice(INPDevice* dev, const char (&names)[2][NAME_MAX]) {
+void raceDevice(INPDevice* dev, const char (&names)[2][JOY_NAME_MAX]) {
   switch (dev->GetType()) {
     case INP_KIND_KEYBOARD: dev->SetEnabled(true); return;
     case INP_KIND_MOUSE:
@@ -268,8 +268,8 @@ int32_t gmcSetWindowMode(int32_t mode) {
 void _gmcSetInputDevices(int32_t mode) {
   InputDeviceManager* manager = gmInputGetManager();
   if (!manager || (mode != INPUT_MENUS && mode != INPUT_RACE)) return;
-  char names[2][NAME_MAX];
-  for (int32_t p = 0; p < 2; ++p) playerJoystick(kJoystickOwners[p], names[p], NAME_MAX);
+  char names[2][JOY_NAME_MAX];
+  for (int32_t p = 0; p < 2; ++p) playerJoystick(kJoystickOwners[p], names[p], JOY_NAME_MAX);
   for (int32_t i = 0; i < manager->GetNDevices(); ++i) {
     INPDevice* dev = manager->GetDevice(i);
     if (!dev) continue;

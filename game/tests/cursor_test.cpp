@@ -13,6 +13,7 @@
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "platform/input8/input8.h"
+#include "platform/win/winbox.h"
 #include "platform/win/winwindow.h"
 #include "services/input/inp.h"
 

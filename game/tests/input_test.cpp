@@ -10,6 +10,7 @@
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
 #include "platform/input8/input8.h"
+#include "platform/win/winbox.h"
 #include "platform/win/winwindow.h"
 #include "services/input/inp.h"
 
