@@ -19,9 +19,9 @@
 #include "platform/win/winwindow.h"
 #include "services/input/inp.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 
 // ---- types -----------------------------------------------------------------
 
@@ -170,7 +170,8 @@ bool readMouse(int32_t width, int32_t height, int32_t* event) {
 void cursorEvent(const int32_t* position, int32_t event, gmpADDRESS* sender) {
   if (g_cursor.doubleClickMs >= 0.0f) {
     g_cursor.doubleClickMs += gmpElapsedTime * 1000.0f;
-    if (g_cursor.doubleClickMs > static_cast<float>(quietInt(nullptr, "DblClick", 0))) g_cursor.doubleClickMs = -1.0f;
+    if (g_cursor.doubleClickMs > static_cast<float>(quietInt(nullptr, "DblClick", 0)))
+      g_cursor.doubleClickMs = -1.0f;
   }
   int32_t width = 0, height = 0;
   screenSize(&width, &height);
@@ -199,7 +200,8 @@ void cursorEvent(const int32_t* position, int32_t event, gmpADDRESS* sender) {
     g_cursor.lastMove[0] = point[0];
     g_cursor.lastMove[1] = point[1];
   }
-  if (const uint32_t message = messageOf(event)) gmpSend(item, message, reinterpret_cast<vekPtrInt>(point), sender);
+  if (const uint32_t message = messageOf(event))
+    gmpSend(item, message, reinterpret_cast<vekPtrInt>(point), sender);
 }
 
 // A window mouse message forwarded by the window hook.
@@ -288,13 +290,17 @@ int32_t gmCursorProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
     case GMP_SYSTEM_RESUME:
     case GMP_TIMER_CLASS:
     case GMP_TERM_APP:
+    // A map's start and end are taken too: the loader fails a map on any refusal.
+    case GMP_INIT_MAP:
+    case GMP_TERM_MAP:
     case GMP_INIT:
     case GMP_TERM: return 1;
     case GMP_TIMER: frame(self); return 1;
     case GMP_DRAW: draw(); return 1;
     case GMP_INIT_APP: g_cursor.texture = txmFind("cursor"); return 1;
     case GM_MSG_WINDOW_MOUSE:
-      if (g_cursor.mode == GM_CURSOR_SYSTEM && param) windowMouse(reinterpret_cast<const gmWINMOUSE*>(param), self);
+      if (g_cursor.mode == GM_CURSOR_SYSTEM && param)
+        windowMouse(reinterpret_cast<const gmWINMOUSE*>(param), self);
       return 1;
     case GM_MSG_SCREEN_SIZE:
       if (const auto* size = reinterpret_cast<const int32_t*>(param)) {

@@ -31,9 +31,9 @@ struct MenuKey {
 
 // ---- state -----------------------------------------------------------------
 
-constexpr int32_t KEY_ESCAPE = 1, KEY_BACKSPACE = 30, KEY_TAB = 31, KEY_ENTER = 57, KEY_LSHIFT = 58,
-                  KEY_LALT = 72, KEY_SPACE = 73, KEY_INSERT = 78, KEY_DELETE = 79, KEY_HOME = 80, KEY_END = 81,
-                  KEY_PAGE_UP = 82, KEY_PAGE_DOWN = 83, KEY_LEFT = 84, KEY_RIGHT = 85, KEY_UP = 86, KEY_DOWN = 87,
+constexpr int32_t KEY_ESCAPE = 1, KEY_BACKSPACE = 30, KEY_TAB = 31, KEY_ENTER = 57, KEY_LSHIFT = 58, KEY_LALT = 72,
+                  KEY_SPACE = 73, KEY_INSERT = 78, KEY_DELETE = 79, KEY_HOME = 80, KEY_END = 81, KEY_PAGE_UP = 82,
+                  KEY_PAGE_DOWN = 83, KEY_LEFT = 84, KEY_RIGHT = 85, KEY_UP = 86, KEY_DOWN = 87,
                   KEY_PAD_ENTER = 100;
 constexpr int32_t JOY_BUTTON1 = 1, JOY_X_NEG = 23, JOY_X_POS = 24, JOY_Y_NEG = 25, JOY_Y_POS = 26, JOY_RZ_NEG = 31,
                   JOY_RZ_POS = 32;

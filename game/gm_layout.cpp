@@ -5,8 +5,6 @@
 // Depends on the input devices (kinds, control values, flags and names).
 #include "game/gm_layout.h"
 
-#include "services/input/inp.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -28,11 +26,9 @@ constexpr size_t TEXT_SIZE = 256;
 char g_text[TEXT_SIZE];
 
 // The keyboard's modifier keys (both Shifts, Ctrls and Alts), named first.
+constexpr int32_t kModifiers[] = {58, 69, 70, 77, 72, 74};
 bool isModifier(int32_t code) {
-  switch (code) {
-    case 58: case 69: case 70: case 77: case 72: case 74: return true;
-    default: return false;
-  }
+  return std::find(std::begin(kModifiers), std::end(kModifiers), code) != std::end(kModifiers);
 }
 
 // Appends a control's name to the display text, the separator before every

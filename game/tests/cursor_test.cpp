@@ -66,7 +66,8 @@ int drawPoly(int32_t count, rendVERTEX* vertices, const rendMATERIAL*) {
 // The messages the items got, as "item:message" joined by blanks.
 std::string seen() {
   std::string s;
-  for (const Seen& e : g_seen) s += (s.empty() ? "" : " ") + std::to_string(e.item) + ":" + std::to_string(e.message);
+  for (const Seen& e : g_seen)
+    s += (s.empty() ? "" : " ") + std::to_string(e.item) + ":" + std::to_string(e.message);
   return s;
 }
 
@@ -163,11 +164,8 @@ TEST_F(MenuCursor, WindowAndFullScreenChooseTheCursorAndTheDevices) {
     int32_t cursor;
     bool mouse;
   } cases[] = {
-      {1, 1, GM_CURSOR_SYSTEM, false},
-      {0, 1, GM_CURSOR_DRAWN, true},
-      {1, 2, GM_CURSOR_NONE, false},
-      {0, 2, GM_CURSOR_NONE, false},
-      {1, 3, GM_CURSOR_NONE, false},
+      {1, 1, GM_CURSOR_SYSTEM, false}, {0, 1, GM_CURSOR_DRAWN, true}, {1, 2, GM_CURSOR_NONE, false},
+      {0, 2, GM_CURSOR_NONE, false},   {1, 3, GM_CURSOR_NONE, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(&c - cases);
@@ -330,7 +328,8 @@ TEST_F(MenuCursor, ANamedJoystickDrivesPlayerOnesDigitalLayout) {
   EXPECT_FALSE(wheel->IsEnabled());
   EXPECT_EQ(pad->GetProperty(INP_PROP_DEADZONE), 0);
   INPActionMap* race = gmcGetLayout(GM_LAYOUT_RACE1);
-  for (int32_t a = GM_ACTION_BOOST; a <= GM_ACTION_RESET; ++a) EXPECT_EQ(race->GetAction(a)->mode, INP_MODE_DIGITAL);
+  for (int32_t a = GM_ACTION_BOOST; a <= GM_ACTION_RESET; ++a)
+    EXPECT_EQ(race->GetAction(a)->mode, INP_MODE_DIGITAL);
   // Half way left steers fully: the third joystick preset in digital mode.
   g_joystick->SetAxis(INP8_AXIS_X, -5000);
   manager->ProcessFrame();

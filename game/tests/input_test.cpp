@@ -201,9 +201,10 @@ TEST_F(GameInput, BindingsAreEqualWithTheSameKindAndDeviceAndACodeInCommon) {
     const INPBinding* b;
     bool equal;
   } cases[] = {
-      {&shiftTab, &tab, true},   {&tab, &shiftTab, true},        {&tab, &tabOfKeyboard, false},
-      {&tab, &joyTab, false},    {&tab, nullptr, false},          {&empty, &empty, false},
-      {&tab, &empty, false},     {&tabOfKeyboard, &tabOfKeyboard, true},
+      {&shiftTab, &tab, true},       {&tab, &shiftTab, true},
+      {&tab, &tabOfKeyboard, false}, {&tab, &joyTab, false},
+      {&tab, nullptr, false},        {&empty, &empty, false},
+      {&tab, &empty, false},         {&tabOfKeyboard, &tabOfKeyboard, true},
   };
   for (const auto& c : cases) EXPECT_EQ(c.a->IsEqual(c.b), c.equal) << (&c - cases);
 }
@@ -374,7 +375,8 @@ TEST_F(GameInput, MenuActionsMoveTheFocusBetweenTheItemsOfAScreen) {
     uint8_t key;
     int32_t item;
   } steps[] = {
-      {INP8_SC_DOWN, 1}, {INP8_SC_TAB, 2}, {INP8_SC_RIGHT, 0}, {INP8_SC_UP, 2}, {INP8_SC_LEFT, 1}, {INP8_SC_HOME, 1},
+      {INP8_SC_DOWN, 1}, {INP8_SC_TAB, 2},  {INP8_SC_RIGHT, 0},
+      {INP8_SC_UP, 2},   {INP8_SC_LEFT, 1}, {INP8_SC_HOME, 1},
   };
   for (const auto& s : steps) {
     tap(s.key);
