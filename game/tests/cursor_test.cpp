@@ -2,22 +2,13 @@
 // which devices the menus and a race use, window against full screen, hover,
 // clicks and double clicks on the items of a screen, the cursor's edges and
 // its drawing, and the race layouts read through the devices.
-#include "game/gm_layout.h"
-#include "game/gm_local.h"
+#include "game/tests/input_fixture.h"
 
-#include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
-#include "core/messages/gmp.h"
 #include "engine/r2d/r2d.h"
 #include "engine/rend/rend.h"
-#include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
-#include "platform/input8/input8.h"
-#include "platform/win/winbox.h"
 #include "platform/win/winwindow.h"
-#include "services/input/inp.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -52,12 +43,6 @@ int32_t itemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
   return 1;
 }
 
-int32_t screenProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  return gmDefDialogProc(message, sender, param, userData, self);
-}
-
 int drawPoly(int32_t count, rendVERTEX* vertices, const rendMATERIAL*) {
   g_drawn.assign(vertices, vertices + count);
   return 1;
@@ -71,43 +56,20 @@ std::string seen() {
   return s;
 }
 
-INPDevice* deviceOfType(InputDeviceManager* manager, int32_t type) {
-  for (int32_t i = 0; i < manager->GetNDevices(); ++i)
-    if (manager->GetDevice(i)->GetType() == type) return manager->GetDevice(i);
-  return nullptr;
-}
-
 void putInt(const char* section, const char* key, int32_t value) {
   ASSERT_EQ(vekCfgAddSection(VEKCFG_APP, section), 1);
   ASSERT_NE(vekCfgAddInt(VEKCFG_APP, section, key), nullptr);
   vekCfgSetInt(VEKCFG_APP, section, key, value);
 }
 
-class MenuCursor : public ::testing::Test {
+class MenuCursor : public InputFixture {
  protected:
   void SetUp() override {
-    winSetHeadless(1);
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_EQ(gmInputRegisterDefaults(), 1);
+    InputFixture::SetUp();
     ASSERT_EQ(gmcSetDefaultInput(), 1);
-    ASSERT_TRUE(gmpInit(1000, 500, 500, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
-    gmInstallMessageProcessors();
     ASSERT_TRUE(gmpRegisterClass(ITEM, "Item", itemProc, 41));
-    inpSetSystemFactory([] {
-      std::unique_ptr<inp8System> system = inp8CreateSystem(false);
-      system->AddScript(INP8_KIND_KEYBOARD, "Keyboard");
-      g_mouse = system->AddScript(INP8_KIND_MOUSE, "Mouse");
-      g_joystick = system->AddScript(INP8_KIND_JOYSTICK, "Pad");
-      system->AddScript(INP8_KIND_JOYSTICK, "Wheel");
-      return system;
-    });
-    ginp = gmpCreateAddress(GM_ADR_INPUT, 0, GMPA_SYSTEM | GMPA_ENABLED, gmInputProc, 0, GM_INPUT_PRIORITY);
-    ASSERT_NE(ginp, nullptr);
-    ASSERT_EQ(gmpSend(ginp, GMP_INIT_APP, 0, nullptr), 1);
-    manager = gmInputGetManager();
-    ASSERT_NE(manager, nullptr);
+    g_mouse = g_scripts.mouse;
+    g_joystick = g_scripts.pad;
     _gmCursorReset();
     gmsi = gmpCreateAddress(GM_ADR_MENU_CURSOR, 0, GMPA_SYSTEM | GMPA_ENABLED, gmCursorProc, 0, 10);
     ASSERT_NE(gmsi, nullptr);
@@ -117,12 +79,9 @@ class MenuCursor : public ::testing::Test {
     g_drawn.clear();
   }
   void TearDown() override {
-    gmpTerm();
-    gmcSaveBindings();
-    inpSetSystemFactory({});
-    g_mouse = g_joystick = nullptr;
     rendSetScreenPolyCB(nullptr);
-    vekTerm();
+    gmcSaveBindings();  // frees the layouts
+    InputFixture::TearDown();
   }
 
   // Items 0 (left half), 1 (upper right quarter) and 2 (lower right quarter).
@@ -149,9 +108,7 @@ class MenuCursor : public ::testing::Test {
     EXPECT_EQ(gmIntroWndHook(nullptr, message, 0, (y << 16) | x, nullptr), 0);
   }
 
-  gmpADDRESS* ginp = nullptr;
   gmpADDRESS* gmsi = nullptr;
-  InputDeviceManager* manager = nullptr;
 };
 
 TEST_F(MenuCursor, WindowAndFullScreenChooseTheCursorAndTheDevices) {

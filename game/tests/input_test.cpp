@@ -2,46 +2,17 @@
 // action maps over scripted devices (combination masking, press and level
 // modes, analog and digital sources), 'GINP' handing the device values to
 // the focus holder, and the screens' menu navigation by the menu map.
-#include "game/gm_layout.h"
-#include "game/gm_local.h"
+#include "game/tests/input_fixture.h"
 
-#include "core/framework/vek.h"
-#include "core/framework/vekcfg.h"
-#include "core/messages/gmp.h"
-#include "engine/svc/svc.h"
-#include "platform/input8/input8.h"
-#include "platform/win/winbox.h"
 #include "platform/win/winwindow.h"
-#include "services/input/inp.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-// ---- scripted devices ------------------------------------------------------
-
 inp8Script* g_keyboard = nullptr;
 inp8Script* g_joystick = nullptr;
-
-// The devices 'GINP' makes: a scripted keyboard, mouse and joystick "Pad".
-void scriptedDevices() {
-  inpSetSystemFactory([] {
-    std::unique_ptr<inp8System> system = inp8CreateSystem(false);
-    g_keyboard = system->AddScript(INP8_KIND_KEYBOARD, "Keyboard");
-    system->AddScript(INP8_KIND_MOUSE, "Mouse");
-    g_joystick = system->AddScript(INP8_KIND_JOYSTICK, "Pad");
-    return system;
-  });
-}
-
-INPDevice* deviceOfType(InputDeviceManager* manager, int32_t type) {
-  for (int32_t i = 0; i < manager->GetNDevices(); ++i)
-    if (manager->GetDevice(i)->GetType() == type) return manager->GetDevice(i);
-  return nullptr;
-}
 
 // The active actions of a map, as "a b c".
 std::string activeActions(const INPActionMap* map) {
@@ -97,44 +68,20 @@ int32_t itemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
   }
 }
 
-int32_t screenProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  return gmDefDialogProc(message, sender, param, userData, self);
-}
-
 // ---- fixture ---------------------------------------------------------------
 
-class GameInput : public ::testing::Test {
+class GameInput : public InputFixture {
  protected:
   void SetUp() override {
-    winSetHeadless(1);
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_EQ(gmInputRegisterDefaults(), 1);
-    ASSERT_TRUE(gmpInit(1000, 500, 500, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
-    gmInstallMessageProcessors();
+    InputFixture::SetUp();
     ASSERT_TRUE(gmpRegisterClass(HOLDER, "Holder", holderProc, 40));
     ASSERT_TRUE(gmpRegisterClass(ITEM, "Item", itemProc, 41));
-    scriptedDevices();
-    ginp = gmpCreateAddress(GM_ADR_INPUT, 0, GMPA_SYSTEM | GMPA_ENABLED, gmInputProc, 0, GM_INPUT_PRIORITY);
-    ASSERT_NE(ginp, nullptr);
-    ASSERT_EQ(gmpSend(ginp, GMP_INIT_APP, 0, nullptr), 1);
-    manager = gmInputGetManager();
-    ASSERT_NE(manager, nullptr);
-    ASSERT_NE(g_keyboard, nullptr);
+    g_keyboard = g_scripts.keyboard;
+    g_joystick = g_scripts.pad;
     g_seen.clear();
     g_holderActions.clear();
     g_taker = -1;
     g_takenAction = 0;
-  }
-  void TearDown() override {
-    gmpTerm();
-    EXPECT_EQ(gmInputGetManager(), nullptr);
-    inpSetSystemFactory({});
-    g_keyboard = g_joystick = nullptr;
-    vekTerm();
   }
 
   // One frame of 'GINP': the devices run, the focus holder gets their values.
@@ -156,9 +103,6 @@ class GameInput : public ::testing::Test {
     g_keyboard->KeyUp(scan);
     frame();
   }
-
-  gmpADDRESS* ginp = nullptr;
-  InputDeviceManager* manager = nullptr;
 };
 
 int32_t curItem(gmpDIALOG* d) {
