@@ -81,6 +81,51 @@ TEST_F(WinWindow, KeyNamesGiveVirtualKeys) {
   EXPECT_EQ(winVirtualKey(0), 0u);
 }
 
+TEST_F(WinWindow, RegisteredMessagesAreOneIdPerName) {
+  const uint32_t a = winRegisterWindowMessage("TestMessageA");
+  const uint32_t b = winRegisterWindowMessage("TestMessageB");
+  EXPECT_GE(a, WIN_WM_REGISTERED_FIRST);
+  EXPECT_LE(a, WIN_WM_REGISTERED_LAST);
+  EXPECT_GE(b, WIN_WM_REGISTERED_FIRST);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(winRegisterWindowMessage("TestMessageA"), a);
+  EXPECT_EQ(winRegisterWindowMessage(""), 0u);
+  EXPECT_EQ(winRegisterWindowMessage(nullptr), 0u);
+  // Such a message reaches the procedure like any other.
+  winPostMessage(window_, a, 3, 4);
+  winPumpEvents();
+  EXPECT_EQ(g_seen, (std::vector<Seen>{{a, 3, 4}}));
+}
+
+TEST_F(WinWindow, FocusMinimisingAndExistence) {
+  EXPECT_TRUE(winIsWindow(window_));
+  EXPECT_EQ(winGetActiveWindow(), window_);  // the first window takes the focus
+  winEVENT e;
+  e.kind = WIN_EVENT_ACTIVATE;
+  e.active = 0;
+  winPushEvent(e);
+  winPumpEvents();
+  EXPECT_EQ(winGetActiveWindow(), nullptr);
+  e.active = 1;
+  winPushEvent(e);
+  winPumpEvents();
+  EXPECT_EQ(winGetActiveWindow(), window_);
+
+  EXPECT_FALSE(winIsWindowMinimized(window_));
+  winMinimizeWindow(window_, 1);
+  EXPECT_TRUE(winIsWindowMinimized(window_));
+  winMinimizeWindow(window_, 0);
+  EXPECT_FALSE(winIsWindowMinimized(window_));
+
+  winWINDOW* other = winCreateWindow("OTHER", "Other", 64, 64, recordProc);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(winGetActiveWindow(), window_);  // made while another has the focus
+  winDestroyWindow(other);
+  EXPECT_FALSE(winIsWindow(other));
+  EXPECT_FALSE(winIsWindow(nullptr));
+  EXPECT_FALSE(winIsWindowMinimized(nullptr));
+}
+
 // Every kind of scripted event and the messages the procedure gets for it.
 TEST_F(WinWindow, ScriptedEventsBecomeWindowMessages) {
   winEVENT close;
