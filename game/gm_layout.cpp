@@ -5,10 +5,16 @@
 // Depends on the input devices (kinds, control values, flags and names).
 #include "game/gm_layout.h"
 
+#include "services/input/inp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+
+static_assert(INP_KIND_KEYBOARD == INP_TYPE_KEYBOARD && INP_KIND_MOUSE == INP_TYPE_MOUSE &&
+                  INP_KIND_JOYSTICK == INP_TYPE_JOYSTICK,
+              "a binding's kind is its device's type");
 
 // ---- internal functions ----------------------------------------------------
 

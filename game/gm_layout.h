@@ -10,15 +10,16 @@
 
 #include <cstdint>
 
-#include "services/input/inp.h"
+class INPDevice;
+class InputDeviceManager;
 
 // ---- types -----------------------------------------------------------------
 
-// Device kinds: the devices' own type numbers.
+// Device kinds: the devices' own type numbers (INPDevice::GetType).
 constexpr int32_t INP_KIND_NONE = 0;
-constexpr int32_t INP_KIND_KEYBOARD = INP_TYPE_KEYBOARD;
-constexpr int32_t INP_KIND_MOUSE = INP_TYPE_MOUSE;
-constexpr int32_t INP_KIND_JOYSTICK = INP_TYPE_JOYSTICK;
+constexpr int32_t INP_KIND_KEYBOARD = 1;
+constexpr int32_t INP_KIND_MOUSE = 2;
+constexpr int32_t INP_KIND_JOYSTICK = 3;
 
 constexpr int32_t INP_BINDING_KEYS = 3;  // codes a binding holds
 constexpr int32_t INP_ACTION_BINDINGS = 4;
