@@ -254,8 +254,8 @@ constexpr gmSTAGE kStages[] = {
     {39, "_GM_INIT_SYS_ADDR_SNDCD", systemAddress<'GSCD', 80>, destroyAddress<'GSCD'>, 539},
     {41, "_GM_INIT_SYS_ADDR_SNDMP", systemAddress<'GSMP', 80>, destroyAddress<'GSMP'>, 541},
     {43, "_GM_INIT_SYS_ADDR_INPUT", inputAddress, destroyAddress<GM_ADR_INPUT>, 543},
-    // 47 'GRND': the render system address.
     {45, "_GM_INIT_SYS_ADDR_INPUTR", nullptr, nullptr, 545},
+    // 47 'GRND': the render system address.
     {49, "_GM_INIT_SYS_ADDR_ANIMTEX", _gmfCreateAnimTex, _gmfDestroyAnimTex, 549},
     {51, "_GM_INIT_SYS_ADDR_VOLMNG", _gmfCreateVolumeManager, _gmfDestroyVolumeManager, 551},
     {53, "_GM_INIT_SYS_ADDR_ZERO", systemAddress<'ZERO', 80>, destroyAddress<'ZERO'>, 553},
