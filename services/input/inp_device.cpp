@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "services/input/inp.h"
 #include "services/input/inp_local.h"
@@ -76,4 +77,14 @@ void _inpSetLevel(inp8Device* device, intptr_t window, uint32_t flags) {
   if (wasAcquired) device->Unacquire();
   device->SetCooperativeLevel(window, flags);
   if (wasAcquired) device->Acquire();
+}
+
+void _inpNextFrame(float* current, float* previous, int32_t n) {
+  std::memcpy(previous, current, sizeof(float) * static_cast<size_t>(n));
+  std::memset(current, 0, sizeof(float) * static_cast<size_t>(n));
+}
+
+int32_t _inpAcquire(inp8Device* device, bool acquired) {
+  if (!device) return INP8_OK;
+  return acquired ? device->Acquire() : device->Unacquire();
 }

@@ -4,7 +4,6 @@
 // platform/input8 for the state, dead zone and names, and on the math
 // library's 0.1-degree sine and cosine tables for the hats.
 #include <cmath>
-#include <cstring>
 
 #include "math/r3d.h"
 #include "services/input/inp.h"
@@ -82,15 +81,10 @@ intptr_t DEV_JOYSTICK::GetProperty(int32_t id) const {
   return 0;
 }
 
-void DEV_JOYSTICK::SetAcquired(bool acquired) {
-  if (!device_) return;
-  if (acquired) device_->Acquire();
-  else device_->Unacquire();
-}
+void DEV_JOYSTICK::SetAcquired(bool acquired) { _inpAcquire(device_.get(), acquired); }
 
 void DEV_JOYSTICK::ProcessFrame(int32_t) {
-  std::memcpy(previous_, current_, sizeof current_);
-  std::memset(current_, 0, sizeof current_);
+  _inpNextFrame(current_, previous_, INP_JOYSTICK_CONTROLS);
   if (!device_) return;
   const int32_t polled = device_->Poll();
   if (polled == INP8_ERR_INPUTLOST) device_->Acquire();

@@ -130,22 +130,14 @@ intptr_t DEV_KEYBOARD::GetProperty(int32_t id) const {
 
 void DEV_KEYBOARD::SetAcquired(bool acquired) {
   acquired_ = acquired;
-  if (!device_) return;
-  if (acquired) device_->Acquire();
-  else device_->Unacquire();
+  _inpAcquire(device_.get(), acquired);
 }
 
 void DEV_KEYBOARD::ProcessFrame(int32_t) {
-  std::memcpy(previous_, current_, sizeof current_);
-  std::memset(current_, 0, sizeof current_);
+  _inpNextFrame(current_, previous_, INP_KEYBOARD_CONTROLS);
   if (!device_) return;
   inp8KeyboardState state;
-  int32_t result = device_->GetKeyboardState(&state);
-  if (result == INP8_ERR_INPUTLOST) {
-    device_->Acquire();
-    result = device_->GetKeyboardState(&state);
-  }
-  if (result != INP8_OK) {
+  if (_inpReadRetrying(device_.get(), [&] { return device_->GetKeyboardState(&state); }) != INP8_OK) {
     vekLogPrintf(7, "DEV_KEYBOARD::ProcessFrame: WARNING: while(true) error\n");
     return;
   }

@@ -52,11 +52,12 @@ intptr_t DEV_MOUSE::GetProperty(int32_t id) const {
 }
 
 void DEV_MOUSE::SetAcquired(bool acquired) {
+  // Only a successful acquisition counts; only a counted one is undone.
   if (!device_) return;
   if (acquired) {
-    if (device_->Acquire() == INP8_OK) acquired_ = true;
+    if (_inpAcquire(device_.get(), true) == INP8_OK) acquired_ = true;
   } else if (acquired_) {
-    device_->Unacquire();
+    _inpAcquire(device_.get(), false);
     acquired_ = false;
   }
 }
@@ -65,12 +66,7 @@ void DEV_MOUSE::ProcessFrame(int32_t) {
   std::fill(std::begin(controls_), std::end(controls_), 0.0f);
   if (!device_) return;
   inp8MouseState state;
-  int32_t result = device_->GetMouseState(&state);
-  if (result == INP8_ERR_INPUTLOST) {
-    device_->Acquire();
-    result = device_->GetMouseState(&state);
-  }
-  if (result != INP8_OK) return;
+  if (_inpReadRetrying(device_.get(), [&] { return device_->GetMouseState(&state); }) != INP8_OK) return;
   left_ = (state.buttons[0] & INP8_DOWN) != 0;
   right_ = (state.buttons[1] & INP8_DOWN) != 0;
   middle_ = (state.buttons[2] & INP8_DOWN) != 0;
