@@ -4,6 +4,8 @@
 // the focus holder, and the screens' menu navigation by the menu map.
 #include "game/tests/input_fixture.h"
 
+#include "core/framework/vekcfg.h"
+#include "engine/rend/rend.h"
 #include "platform/win/winwindow.h"
 
 #include <string>
@@ -66,6 +68,20 @@ int32_t itemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
     case GM_MSG_MENU_ACTIONS: return 0;  // the items leave navigation to the screen
     default: return 1;
   }
+}
+
+// The render address: it hears the window-mode switch.
+int32_t renderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  g_seen.push_back({self->classId, static_cast<int32_t>(self->number), message});
+  return 1;
+}
+
+int32_t g_lines = 0;
+int countLine(const rendVERTEX*, const rendVERTEX*, const rendMATERIAL*) {
+  ++g_lines;
+  return 1;
 }
 
 // ---- fixture ---------------------------------------------------------------
@@ -400,5 +416,30 @@ TEST_F(GameInput, PropertiesAndTheWindowHookReachTheDevicesWhileGinpLives) {
   EXPECT_EQ(gmInputWindowHook(nullptr, WIN_WM_ENTERSIZEMOVE, 0, 0, &result), 0);
   gmInputSetProperty(INP_PROP_SPLIT_SHIFT, 0);  // nothing to reach
 }
+
+TEST_F(GameInput, AltEnterAsksTheRenderAddressToSwitchTheWindowMode) {
+  gmpDIALOG* d = pushScreen(2);
+  ASSERT_NE(gmpCreateAddress(GM_ADR_RENDER, 0, GMPA_SYSTEM | GMPA_ENABLED, renderProc, 0, 20), nullptr);
+  g_keyboard->KeyDown(INP8_SC_LALT);
+  tap(INP8_SC_RETURN);
+  EXPECT_EQ(countSeen(GM_WINDOW_MAXIMIZE, GM_ADR_RENDER, 0), 1);
+  EXPECT_EQ(curItem(d), 0);
+  EXPECT_EQ(g_takenAction, 0);  // not also an accept
+}
+
+TEST_F(GameInput, AScreenFramesItsItemsWhenTheSettingAsks) {
+  gmpDIALOG* d = pushScreen(3);
+  ASSERT_NE(vekCfgAddInt(VEKCFG_APP, nullptr, "RenderControlRect"), nullptr);
+  rendSetScreenLineCB(countLine);
+  for (int32_t on : {0, 1}) {
+    vekCfgSetInt(VEKCFG_APP, nullptr, "RenderControlRect", on);
+    g_lines = 0;
+    EXPECT_EQ(gmpSend(d->self, GMP_DRAW, 0, nullptr), 1);
+    EXPECT_EQ(g_lines, on * 3 * 4) << on;  // four edges an item
+  }
+  rendSetScreenLineCB(nullptr);
+}
+
+TEST(GameInputStartup, TheInputAddressHasItsOwnStartupStage) { EXPECT_EQ(_gmStageFailCode(43), 543); }
 
 }  // namespace
