@@ -11,10 +11,11 @@
 #include <cstdint>
 
 class INPDevice;
+class InputDeviceManager;
 
 // ---- types -----------------------------------------------------------------
 
-// Device kinds (the devices' own type numbers).
+// Device kinds: the devices' own type numbers (INPDevice::GetType).
 constexpr int32_t INP_KIND_NONE = 0;
 constexpr int32_t INP_KIND_KEYBOARD = 1;
 constexpr int32_t INP_KIND_MOUSE = 2;
@@ -31,19 +32,36 @@ constexpr int32_t INP_MODE_LEVEL = 0;
 constexpr int32_t INP_MODE_PRESS = 1;
 constexpr int32_t INP_MODE_DIGITAL = 2;
 
+// Action flags of a frame: active, and what its active bindings read.
+constexpr int32_t INP_AF_ACTIVE = 0x1;
+constexpr int32_t INP_AF_ANALOG = 0x2;
+constexpr int32_t INP_AF_FLAG1 = 0x4;  // a key with control flag 1
+constexpr int32_t INP_AF_DIGITAL = 0x8;
+
 struct INPBinding {
   int32_t keyCount = 0;  // 0 = empty slot
   int32_t keys[INP_BINDING_KEYS] = {};
   int32_t kind = INP_KIND_NONE;
   INPDevice* device = nullptr;  // null matches every device of the kind
 
+  // That device and its kind (kind 0 for null or a device of no known kind).
+  void SetDevice(INPDevice* dev);
   // That kind, no particular device.
   void SetDeviceKind(int32_t deviceKind);
   void SetKey(int32_t code);
+  void SetKeyPair(int32_t first, int32_t second);
   // The first count codes (count cut to 0..INP_BINDING_KEYS).
   void SetKeys(int32_t count, const int32_t* codes);
   // The kind; *out (when given) the device or null.
   int32_t GetDevice(INPDevice** out) const;
+  // Same kind, the same device (null differs from any), a code in common;
+  // false for a null other or an empty binding.
+  bool IsEqual(const INPBinding* other) const;
+  // Display text, valid until the next call: the names of the codes joined
+  // by the separator, a keyboard's modifiers first; "???" for an empty
+  // binding or one without a device to name its codes (a keyboard binding
+  // falls back to the manager's keyboard).
+  const char* GetText(InputDeviceManager* manager, char separator) const;
 };
 
 struct INPAction {
@@ -69,6 +87,12 @@ class INPActionMap {
   void SetAllModes(int32_t mode);
   // Count, largest key count and every action of the other map.
   void Copy(const INPActionMap& other);
+  // Value and flags of every action to 0.
+  void ClearValues();
+  // This frame's values and flags from the enabled devices of the manager:
+  // bindings with more keys first, so the keys of a held combination do not
+  // also count for a binding of fewer of them.
+  void Update(InputDeviceManager* manager);
 
   int32_t GetActionCount() const { return m_count; }
   int32_t GetMaxKeyCount() const { return m_maxKeys; }

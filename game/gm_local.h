@@ -339,7 +339,7 @@ int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
 // -- the scene script player 'GLEX'.
 int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 int32_t gmScriptRun(const char* name);
-// -- sound, input and network.
+// -- sound and network; the input layer's device properties (gm_input.cpp).
 void snmSet3DEnabled(int32_t enabled);
 void gmInputSetProperty(int32_t property, intptr_t value);  // InputDeviceManager::SetProperty
 constexpr int32_t GM_INPUT_EXCLUSIVE = 11;
@@ -537,8 +537,9 @@ int32_t gmcSetDefaultInput();
 void _gmcReadBinding(const char* section, const char* name, INPActionMap* layout, int32_t action);
 void _gmcWriteBinding(const char* section, const char* name, const INPActionMap* layout, int32_t action);
 
-// The window mode of the input mode and the devices' switching between menus
-// and racing; stand-ins until the input devices exist.
+// The window mode of an input mode (1 menus, 2 race; the cursor mode and
+// the devices' full-screen property follow) and the devices' switching
+// between menus and racing (gm_cursor.cpp).
 int32_t gmcSetWindowMode(int32_t mode);
 void _gmcSetInputDevices(int32_t mode);
 
@@ -656,3 +657,68 @@ int32_t gmsSoundIsOn();
 int32_t snmLoadAllSounds();    // failures
 int32_t snmUnloadAllSounds();  // failures
 int32_t gmrDesktopSet(gmpADDRESS* desktop, const char* picture, const char* caption, uint32_t flags);
+
+// ---- game input layer and menu cursor ----
+// 'GINP' 0 owns the input device manager, drives it once a frame and hands
+// its values to the holder of focus channel 0; the screens read the menu map
+// through gmDefDialogProc. 'GMSI' 0 is the menu cursor: hover, click and
+// double click of the interface item under the mouse.
+
+class InputDeviceManager;
+
+constexpr uint32_t GM_ADR_INPUT = 'GINP';
+constexpr int32_t GM_INPUT_PRIORITY = 16;
+constexpr uint32_t GM_ADR_MENU_CURSOR = 'GMSI';
+
+// Messages of the input layer, the menu navigation and the cursor.
+constexpr uint32_t GM_MSG_DEVICE_VALUES = 111;  // parameter: the device manager
+constexpr uint32_t GM_MSG_CURSOR_ENTER = 113;
+constexpr uint32_t GM_MSG_CURSOR_LEAVE = 114;
+// Cursor events to the item under the cursor; parameter: the point as two
+// floats, fractions of the screen's width and height.
+constexpr uint32_t GM_MSG_LEFT_DOWN = 115;
+constexpr uint32_t GM_MSG_RIGHT_DOWN = 116;
+constexpr uint32_t GM_MSG_LEFT_UP = 117;
+constexpr uint32_t GM_MSG_RIGHT_UP = 118;
+constexpr uint32_t GM_MSG_CURSOR_MOVE = 119;
+constexpr uint32_t GM_MSG_DOUBLE_CLICK = 122;
+constexpr uint32_t GM_MSG_CURSOR_TEXTURE = 120;  // parameter: txmTEXTURE** the hovered item may replace
+constexpr uint32_t GM_MSG_WINDOW_MOUSE = 121;    // parameter: gmWINMOUSE
+constexpr uint32_t GM_MSG_TAKES_ACTION = 123;    // parameter: int32_t* menu action; non-zero takes it
+constexpr uint32_t GM_MSG_DLG_ACTIVATED = 139;   // a screen to itself when it becomes active
+constexpr uint32_t GM_MSG_MENU_ACTIONS = 140;    // parameter: the menu map
+
+// Actions of the menu map (all in press mode).
+constexpr int32_t GM_MENU_LEFT = 1, GM_MENU_RIGHT = 2, GM_MENU_UP = 3, GM_MENU_DOWN = 4, GM_MENU_HOME = 5,
+                  GM_MENU_END = 6, GM_MENU_PAGE_UP = 7, GM_MENU_PAGE_DOWN = 8, GM_MENU_NEXT = 9, GM_MENU_PREV = 10,
+                  GM_MENU_ACCEPT = 11, GM_MENU_CANCEL = 12, GM_MENU_SPACE = 13, GM_MENU_BACKSPACE = 14,
+                  GM_MENU_INSERT = 15, GM_MENU_DELETE = 16, GM_MENU_WINDOW_MODE = 17;
+
+// A window mouse message as the window hook forwards it to 'GMSI'.
+struct gmWINMOUSE {
+  winWINDOW* window;
+  uint32_t message;
+  uintptr_t wParam;
+  intptr_t lParam;  // the position: x in the low, y in the high 16 bits
+};
+
+// The handler of 'GINP' 0 (start-up stage 43).
+int32_t gmInputProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// The device manager and the menu map of 'GINP'; null before it exists.
+InputDeviceManager* gmInputGetManager();
+INPActionMap* gmInputGetMenuMap();
+// The default procedure of the interface screens: menu navigation by the
+// menu map; whatever it does not finish goes on to gmpDefDialogProc.
+int32_t gmDefDialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self);
+
+// Cursor modes: none (racing), drawn and moved by the mouse device (full
+// screen), the system cursor through the window's mouse messages.
+constexpr int32_t GM_CURSOR_NONE = 1, GM_CURSOR_DRAWN = 2, GM_CURSOR_SYSTEM = 3;
+// The handler of 'GMSI' 0 (game event 11).
+int32_t gmCursorProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t gmCursorMode();
+void gmCursorGetPos(int32_t* x, int32_t* y);  // pixels
+// Tests: the cursor back to its start (mode 1, no texture, buttons up, the
+// double-click timer stopped).
+void _gmCursorReset();

@@ -10,15 +10,11 @@
 #include "core/messages/gmp.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "platform/win/winwindow.h"
 
 #include <cstdarg>
 
 // ---- public functions ------------------------------------------------------
-
-// ---- settings tree and control layouts ----
-// The menu cursor's window mode and the input devices of menus and races.
-int32_t gmcSetWindowMode(int32_t) { return 1; }
-void _gmcSetInputDevices(int32_t) {}
 
 // ---- classes, instances and the message processors ----
 // Every class whose module is not built: an empty object or control that
@@ -101,9 +97,8 @@ int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
 }
 int32_t gmScriptRun(const char*) { return 1; }
 
-// Sound (3D switch), input (exclusive mode), network session and packet server.
+// Sound (3D switch), network session and packet server.
 void snmSet3DEnabled(int32_t) {}
-void gmInputSetProperty(int32_t, intptr_t) {}
 int32_t gmnIsSessionActive() { return 0; }
 int32_t gmServerRegister(gmpADDRESS*, int32_t) { return 1; }
 
@@ -127,11 +122,11 @@ int32_t gmrMenuFrameProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
                          gmpADDRESS* self) {
   // A dialog's own address carries its record as user data.
   if (message == GM_MSG_SHOW_PAGE && userData) reinterpret_cast<gmpDIALOG*>(userData)->user = param;
-  return gmpDefDialogProc(message, sender, param, userData, self);
+  return gmDefDialogProc(message, sender, param, userData, self);
 }
 #define GM_SCREEN_STANDIN(name)                                                                               \
   int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) { \
-    return gmpDefDialogProc(message, sender, param, userData, self);                                          \
+    return gmDefDialogProc(message, sender, param, userData, self);                                           \
   }
 GM_SCREEN_STANDIN(gmrScrMainMenu)
 GM_SCREEN_STANDIN(gmrScrRaceHud)
@@ -228,10 +223,16 @@ void gmsSoundInitDevice() {}
 void gmsSoundTerm() {}
 void gmsStartMusic() {}
 int32_t gmIntroStep() { return 1; }
-int32_t gmIntroWndHook(winWINDOW*, uint32_t, uintptr_t, intptr_t, intptr_t*) { return 0; }
-
-// Input layer.
-int gmInputWindowHook(winWINDOW*, uint32_t, uintptr_t, intptr_t, intptr_t*) { return 0; }
+// The intro's window hook: no intro plays; the window's mouse messages go to
+// the menu cursor, which takes them in window mode.
+int32_t gmIntroWndHook(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t*) {
+  if (message >= WIN_WM_MOUSEMOVE && message <= WIN_WM_RBUTTONUP) {
+    gmWINMOUSE mouse{window, message, wParam, lParam};
+    if (gmpFindAddress(GM_ADR_MENU_CURSOR, 0))
+      gmpSendTo(GM_ADR_MENU_CURSOR, 0, GM_MSG_WINDOW_MOUSE, reinterpret_cast<vekPtrInt>(&mouse), nullptr);
+  }
+  return 0;
+}
 
 // Faces and players.
 int gmFaceLoadAll() { return 1; }

@@ -111,6 +111,10 @@ void destroyAddress() {
   gmpDestroyAddress(classId, 0);
 }
 
+int32_t inputAddress() {
+  return gmpCreateAddress(GM_ADR_INPUT, 0, GMPA_SYSTEM | GMPA_ENABLED, gmInputProc, 0, GM_INPUT_PRIORITY) ? 1 : 0;
+}
+
 int32_t models() {
   if (!modInit()) return 0;
   mod2SetOptions(MOD2_OPT_GAME);
@@ -250,8 +254,9 @@ constexpr gmSTAGE kStages[] = {
     // 38 _GM_INIT_HWDRIVER: the hardware choice of the render address.
     {39, "_GM_INIT_SYS_ADDR_SNDCD", systemAddress<'GSCD', 80>, destroyAddress<'GSCD'>, 539},
     {41, "_GM_INIT_SYS_ADDR_SNDMP", systemAddress<'GSMP', 80>, destroyAddress<'GSMP'>, 541},
-    // 43 'GINP', 47 'GRND': the input and render system addresses.
+    {43, "_GM_INIT_SYS_ADDR_INPUT", inputAddress, destroyAddress<GM_ADR_INPUT>, 543},
     {45, "_GM_INIT_SYS_ADDR_INPUTR", nullptr, nullptr, 545},
+    // 47 'GRND': the render system address.
     {49, "_GM_INIT_SYS_ADDR_ANIMTEX", _gmfCreateAnimTex, _gmfDestroyAnimTex, 549},
     {51, "_GM_INIT_SYS_ADDR_VOLMNG", _gmfCreateVolumeManager, _gmfDestroyVolumeManager, 551},
     {53, "_GM_INIT_SYS_ADDR_ZERO", systemAddress<'ZERO', 80>, destroyAddress<'ZERO'>, 553},

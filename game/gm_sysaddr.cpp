@@ -25,7 +25,6 @@ constexpr uint32_t GM_ADR_SERVER = 'GSRV';
 constexpr uint32_t GM_ADR_AI_EMULATION = 'GAIE';
 constexpr uint32_t GM_ADR_INTERFACE = 'G_IF';
 constexpr uint32_t GM_ADR_SOUND = 'GSND';
-constexpr uint32_t GM_ADR_MENU_CURSOR = 'GMSI';
 constexpr int32_t GM_COMMAND_PRIORITY = 10;
 #define GM_SUN_MARKER "SUN_AF"
 constexpr int32_t GM_SUN_VIEWS = 2;
@@ -39,7 +38,7 @@ constexpr SystemAddress kFirst[] = {
     {'WTRL', 79, gmIdleSystemProc, GMPA_SYSTEM},          {'FOG$', 20, gmIdleSystemProc, GMPA_SYSTEM},
     {'WSPL', 21, gmIdleSystemProc, GMPA_SYSTEM},          {'BRMN', 55, gmIdleSystemProc, GMPA_SYSTEM},
 };
-constexpr SystemAddress kMenuCursor = {GM_ADR_MENU_CURSOR, 10, gmIdleSystemProc, GMPA_SYSTEM | GMPA_ENABLED};
+constexpr SystemAddress kMenuCursor = {GM_ADR_MENU_CURSOR, 10, gmCursorProc, GMPA_SYSTEM | GMPA_ENABLED};
 
 // Event 24's order; 'G_IF' goes after the light effects.
 constexpr uint32_t kDestroyed[] = {
