@@ -46,6 +46,9 @@ static_assert(PAGE_LOAD_FLAGS == 101);
 fontFONT* g_fonts[GM_FONT_COUNT] = {};
 // The text pages' textures, made here; the fonts only share them.
 std::vector<txmTEXTURE*> g_pageTextures;
+// The digits page's texture when made here (a database without it), freed
+// with the digits font.
+txmTEXTURE* g_digitsTexture = nullptr;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -58,6 +61,10 @@ fontFONT* createFont(const FontShape& s) {
 void freeFont(int32_t kind) {
   fontDestroy(g_fonts[kind]);
   g_fonts[kind] = nullptr;
+  if (kind == GM_FONT_DIGITS && g_digitsTexture) {
+    txmDestroyTexture(g_digitsTexture);
+    g_digitsTexture = nullptr;
+  }
 }
 
 // After the text fonts that shared them.
@@ -123,16 +130,25 @@ int32_t addTextPages(fontFONT* font, const char* stem) {
   return ok;
 }
 
+// The database brings the digits texture with its picture; a database
+// without it leaves it to the texture paths, like a text page.
+void findDigitsTexture() {
+  if (txmFind(DROVAK_FONT_DIGITS_PAGE)) return;
+  const txmCREATE create{DROVAK_FONT_DIGITS_PAGE, PAGE_STATE_FLAGS, PAGE_LOAD_FLAGS};
+  g_digitsTexture = txmCreateTexture(&create);
+}
+
 int32_t initDigits() {
-  fontFONT* font = createFont(kDigits);
+  g_fonts[GM_FONT_DIGITS] = createFont(kDigits);
+  fontFONT* font = g_fonts[GM_FONT_DIGITS];
   if (!font) return 0;
+  findDigitsTexture();
   if (!fontLoadPage(font, DROVAK_FONT_DIGITS_PAGE, DROVAK_FONT_DIGITS_CHARS, 1)) {
     vekError("Can't add the font page %s", DROVAK_FONT_DIGITS_PAGE);
-    fontDestroy(font);
+    freeFont(GM_FONT_DIGITS);
     return 0;
   }
   fontSetDefaultChar(font, DIGITS_MISSING);
-  g_fonts[GM_FONT_DIGITS] = font;
   return 1;
 }
 

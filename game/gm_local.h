@@ -661,7 +661,8 @@ struct gmpRECT;
 
 // The three fonts: 1, or 0 (the text fonts freed, the digits font kept
 // until gmTermFonts). The digits page is the texture DROVAK_FONT_DIGITS_PAGE,
-// which must hold its source picture; the text pages are those of
+// which must hold its source picture (the database's; without one it is
+// loaded from the texture paths); the text pages are those of
 // game/gamedata.h (a page without its character list is skipped).
 int32_t gmInitFonts();
 void gmTermFonts();

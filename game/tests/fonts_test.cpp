@@ -93,13 +93,16 @@ class Fonts : public ::testing::Test {
     ASSERT_EQ(_gmcParseCmdLine(&line), 1);
     ASSERT_EQ(gmcLanguageFolder(), folder);
   }
-  // A text page with its character list (none for a null list).
-  void writePage(const std::string& name, const char* chars, int32_t cells = 16) {
-    const std::string picture = folder_ + "/" + name + ".pxa";
-    pxaPICTURE* p = page(TEXT_CELL_W, TEXT_CELL_H, cells);
-    const int written = pxaWriteFile(picture.c_str(), p);
+  // <name>.pxa in the language's own folder.
+  void writePicture(const std::string& name, pxaPICTURE* p) {
+    const std::string file = folder_ + "/" + name + ".pxa";
+    const int written = pxaWriteFile(file.c_str(), p);
     pxaDestroyImage(p);
     ASSERT_EQ(written, 1);
+  }
+  // A text page with its character list (none for a null list).
+  void writePage(const std::string& name, const char* chars, int32_t cells = 16) {
+    writePicture(name, page(TEXT_CELL_W, TEXT_CELL_H, cells));
     if (chars) writeText(folder_ + "/" + name + "." DROVAK_FONT_LIST_EXT, chars);
   }
   // The digits texture as the database leaves it: its picture in memory.
@@ -175,6 +178,19 @@ TEST_F(Fonts, MissingPagesFailTheSetUp) {
     EXPECT_EQ(gmGetFont(GM_FONT_LARGE), nullptr);
     gmTermFonts();
   }
+}
+
+// A database without the digits texture leaves it to the texture paths; the
+// texture made for it goes with the font.
+TEST_F(Fonts, DigitsTextureFromTheTexturePaths) {
+  writePage(DROVAK_FONT_SMALL_STEM "_a", "AB*");
+  writePage(DROVAK_FONT_LARGE_STEM "_a", "AB*");
+  writePicture(DROVAK_FONT_DIGITS_PAGE, page(DIGITS_CELL_W, DIGITS_CELL_H, 15));
+  ASSERT_EQ(gmInitFonts(), 1);
+  EXPECT_EQ(glyphPage(GM_FONT_DIGITS, '0'), 0);
+  EXPECT_NE(txmFind(DROVAK_FONT_DIGITS_PAGE), nullptr);
+  gmTermFonts();
+  EXPECT_EQ(txmFind(DROVAK_FONT_DIGITS_PAGE), nullptr);
 }
 
 // A page without its character list is skipped (its texture goes with it);

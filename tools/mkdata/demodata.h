@@ -219,10 +219,10 @@ bool mkdataWriteAll(const char* folder);
 // cells of DEMO_DIGITS_CELL_W x DEMO_DIGITS_CELL_H; the cursor texture
 // DEMO_TEXTURE_DIR/cursor.pxa is an arrow of DEMO_CURSOR_SIZE pixels, its tip
 // at the top left. The main database has a 'GLTX' node for each of
-// "cock_num", "cursor" and DEMO_FONT_PAGE, so that they are in the texture
-// manager after the start-up's database textures; the two font pages keep
-// their pictures after the upload (the fonts read them) and load with the
-// first textures (mask 64).
+// "cock_num", "cursor" and DEMO_FONT_PAGE holding a copy of its picture, so
+// that they are in the texture manager after the start-up's database
+// textures whatever the texture paths; the two font pages load with the
+// first textures (mask 64) and keep their pictures, which the fonts read.
 
 constexpr int32_t DEMO_TEXT_FONT_PAGES = 2;
 constexpr int32_t DEMO_TEXT_FONT_CELL_W = 25, DEMO_TEXT_FONT_CELL_H = 28;

@@ -34,10 +34,9 @@ constexpr TextFont kTextFonts[] = {
 constexpr int32_t kDigitsPixels = 44;
 constexpr int32_t kDigitsBaseline = 54;  // the digits' glyph rows are 16..55
 
-// The game's texture bits of a 'GLTX' node: the picture stays in memory
-// after its upload (exState), the texture loads with the first textures of
-// the start-up, mask 64 (usrState).
-constexpr uint32_t kGltxKeepPicture = 0x8000;
+// The game's texture bit of a 'GLTX' node (usrState) that loads it with the
+// first textures of the start-up, mask 64. A node's own picture stays in
+// memory after the upload, where the fonts read it.
 constexpr uint32_t kGltxFirstLoad = 0x8;
 
 constexpr int32_t kFirstChar = 32, kLastChar = 126;
@@ -90,7 +89,9 @@ bool writeTextFont(const std::string& dir, const TextFont& font) {
   return true;
 }
 
-// The texture nodes go beside the database's other nodes, below its root.
+// The texture nodes go beside the database's other nodes, below its root,
+// each with a copy of its picture from the textures folder: the game then
+// finds them without any texture path.
 bool addTextureNodes(const std::string& out) {
   const std::string path = mkdata::join(mkdata::join(out, DEMO_MODEL_DIR), DEMO_MAIN_DB);
   modOBJECT* root = modbLoadPath(path.c_str());
@@ -107,11 +108,14 @@ bool addTextureNodes(const std::string& out) {
       break;
     }
     modSetName(node, n.name);
-    if (n.fontPage) {
-      node->exState |= kGltxKeepPicture;
-      node->usrState |= kGltxFirstLoad;
-    }
     modAttach(node, root);
+    if (n.fontPage) node->usrState |= kGltxFirstLoad;
+    const std::string file = mkdata::join(mkdata::join(out, DEMO_TEXTURE_DIR), n.name) + ".pxa";
+    auto* texture = reinterpret_cast<modGLBTEXTURE*>(node);
+    if (!(texture->picture = pxaLoadPicture(file.c_str()))) {
+      ok = false;
+      break;
+    }
   }
   ok = ok && mkdata::writeQV(path, root);
   modDestroy(root);
