@@ -65,3 +65,18 @@ constexpr int32_t DROVAK_TEXT_LOADING = 41920;  // under the loading and start-u
 #define DROVAK_SETTINGS_PLAYER "Player"  // string
 #define DROVAK_SETTINGS_LAPS "Laps"      // int
 #define DROVAK_SETTINGS_VOLUME "Volume"  // float
+
+// ---- Fonts of the interface ----------------------------------------------------
+
+// The text fonts' pages lie in the language's own folder (the language folder
+// joined with the language's name): every "<stem>*.pxa" picture, each with
+// its character list "<name>.dat" beside it, which names the characters of
+// the page's cells in order (a blank skips a cell, a line break starts again
+// at cell 0). The cockpit digits are the texture "cock_num" with the digit
+// characters in its cells; the menu cursor is the texture "cursor".
+#define DROVAK_FONT_SMALL_STEM "Velm20"
+#define DROVAK_FONT_LARGE_STEM "Velm26"
+#define DROVAK_FONT_LIST_EXT "dat"
+#define DROVAK_FONT_DIGITS_PAGE "cock_num"
+#define DROVAK_FONT_DIGITS_CHARS "0123456789:'/.,"
+#define DROVAK_CURSOR_TEXTURE "cursor"

@@ -515,3 +515,22 @@ int32_t gmGetTrackPrices(int32_t track, int32_t* accessCash, int32_t* raceTariff
 
 // Whether the current selection may be raced (the menus ask before a race).
 int32_t gmfVerifyRace();
+
+// ---- fonts and in-race interface -------------------------------------------
+// The interface's three bitmap fonts and the race controls exist from game
+// event 16 (start-up stage 93) to event 27. The fonts belong to the game
+// manager: callers borrow them and never free them.
+
+struct fontFONT;
+
+enum gmFONT : int32_t {
+  GM_FONT_DIGITS = 0,  // the cockpit's numbers, "0123456789:'/.,"
+  GM_FONT_SMALL = 1,   // the small text font: the interface font
+  GM_FONT_LARGE = 2,   // the large text font
+  GM_FONT_COUNT = 3,
+};
+// Null while the font does not exist, and for a kind outside the three.
+fontFONT* gmGetFont(int32_t kind);
+
+// The racers' environment cube map ("cubemap_racer"), or null.
+txmTEXTURE* gmGetRacerCubeMap();

@@ -722,3 +722,46 @@ void gmCursorGetPos(int32_t* x, int32_t* y);  // pixels
 // Tests: the cursor back to its start (mode 1, no texture, buttons up, the
 // double-click timer stopped).
 void _gmCursorReset();
+
+// ---- fonts and in-race interface ----
+// Game event 16 builds the fonts (gm_fonts.cpp) and the in-race controls
+// (gm_raceui.cpp); event 27 frees them.
+
+struct gmpRECT;
+
+// The three fonts: 1, or 0 (the text fonts freed, the digits font kept
+// until gmTermFonts). The digits page is the texture DROVAK_FONT_DIGITS_PAGE,
+// which must hold its source picture (the database's; without one it is
+// loaded from the texture paths); the text pages are those of
+// game/gamedata.h (a page without its character list is skipped).
+int32_t gmInitFonts();
+void gmTermFonts();
+constexpr int32_t GM_FONT_LIST_MAX = 4096;  // bytes of a page's character list
+
+// The in-race controls, found by class and number.
+constexpr uint32_t GM_CLASS_COCKPIT = '&CCK';
+constexpr uint32_t GM_CLASS_MINIMAP = '&MPR';
+constexpr uint32_t GM_CLASS_PROGRESS = '&PGS';
+constexpr uint32_t GM_CLASS_CHAT = '&CHA';
+constexpr uint32_t GM_CLASS_STATIC_SCENE = '&SCN';
+constexpr int32_t GM_COCKPIT_NUMBER = 10004;
+constexpr int32_t GM_SPLIT_COCKPIT_NUMBER = 10005;
+constexpr int32_t GM_MINIMAP_NUMBER = 10006;  // and the second, 10007
+constexpr int32_t GM_PROGRESS_NUMBER = 10008;
+constexpr int32_t GM_CHAT_NUMBER = 10009;
+constexpr int32_t GM_STATIC_SCENE_NUMBER = 10003;
+#define GM_RACER_CUBE_MAP "cubemap_racer"
+// The root dialog the set-up pushed, or null.
+gmpDIALOG* _gmRaceRootDialog();
+
+// Stand-ins of the interface calls the set-up makes (gm_standin.cpp, group
+// "fonts and in-race interface"); each goes when the interface lands.
+int32_t gmrSplitCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                            gmpADDRESS* self);
+int32_t gmrScrRoot(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Rectangle from the layout keys "<name>X0", "Y0", "SX", "SY" of a section of store 3.
+int32_t gmrLayoutControl(gmpADDRESS* control, const char* section, const char* name);
+int32_t gmrChatConsoleSetRect(gmpADDRESS* console, const gmpRECT* rect);
+int32_t gmrChatConsoleSetup(gmpADDRESS* console, int32_t kindLimit, fontFONT* font, uint32_t textFlags,
+                            int32_t capacity, int32_t visibleRows, uint32_t mode, float lifetime, int32_t panel);
+int32_t gmrProgressSetRange(gmpADDRESS* bar, int32_t low, int32_t high, int32_t step);

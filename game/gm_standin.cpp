@@ -102,8 +102,9 @@ void snmSet3DEnabled(int32_t) {}
 int32_t gmnIsSessionActive() { return 0; }
 int32_t gmServerRegister(gmpADDRESS*, int32_t) { return 1; }
 
-// Interface: the console prints on the print channel; no progress bar,
-// frame, caption or font exists yet.
+// Interface: the console prints on the print channel; the progress bar is
+// the in-race control, the interface font the small text font; no frame or
+// caption is drawn yet.
 void gmrConsolePrintf(gmpADDRESS*, const char* format, ...) {
   char text[1024];
   va_list args;
@@ -112,11 +113,11 @@ void gmrConsolePrintf(gmpADDRESS*, const char* format, ...) {
   va_end(args);
   vekPrint("%s", text);
 }
-gmpADDRESS* gmrGetProgressBar() { return nullptr; }
+gmpADDRESS* gmrGetProgressBar() { return gmpFindAddress(GM_CLASS_PROGRESS, GM_PROGRESS_NUMBER); }
 void gmrProgressSetPos(gmpADDRESS*, int32_t) {}
 void gmrDrawFrame(const r2dRECT*, int32_t, int32_t) {}
 void gmrDrawCornerCaption(int32_t) {}
-fontFONT* gmrGetInterfaceFont() { return nullptr; }
+fontFONT* gmrGetInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
 // Screens: empty dialogs; a menu frame remembers the page it was asked to show.
 int32_t gmrMenuFrameProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self) {
@@ -211,8 +212,6 @@ int gmInitHardware(int32_t) {
 void gmReleaseHardware() {}
 int gmrLoadInterface() { return 1; }
 void gmrUnloadInterface() {}
-int32_t gmInitRaceInterface() { return 1; }
-void gmTermRaceInterface() {}
 void gmStartupPictureDraw(int32_t) {}
 void gmStartupPictureFree() {}
 void gmShowFirstScreen() {}
@@ -239,3 +238,22 @@ int gmFaceLoadAll() { return 1; }
 void gmFaceReset() {}
 int gmPlayerLoadAll() { return 1; }
 void gmPlayerFreeAll() {}
+
+// ---- fonts and in-race interface ----
+// The controls and screens of the race: the split cockpit is an empty
+// control, the root screen an empty dialog; layout, chat console and
+// progress bar keep nothing to draw.
+int32_t gmrSplitCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                            gmpADDRESS* self) {
+  return _gmStandInClassProc(message, sender, param, userData, self);
+}
+int32_t gmrScrRoot(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  return gmpDefDialogProc(message, sender, param, userData, self);
+}
+int32_t gmrLayoutControl(gmpADDRESS* control, const char*, const char*) { return control ? 1 : 0; }
+int32_t gmrChatConsoleSetRect(gmpADDRESS* console, const gmpRECT*) { return console ? 1 : 0; }
+int32_t gmrChatConsoleSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int32_t, int32_t, uint32_t, float,
+                            int32_t) {
+  return console && font ? 1 : 0;
+}
+int32_t gmrProgressSetRange(gmpADDRESS* bar, int32_t, int32_t, int32_t) { return bar ? 1 : 0; }

@@ -204,3 +204,32 @@ std::vector<std::vector<uint8_t>> mkdataLevelCdtf(modOBJECT* level);
 
 // Writes the whole demo set into `folder` (made when missing).
 bool mkdataWriteAll(const char* folder);
+
+// ---- Cockpit and interface fonts --------------------------------------------------
+
+#include <string>
+
+// The text fonts' pages in the language's own folder
+// (DROVAK_LANGUAGE_DIR/DROVAK_LANGUAGE_DEFAULT, game/gamedata.h names the
+// files): "<stem>_<n>.pxa" with its character list "<stem>_<n>.dat", n = 0 ..
+// DEMO_TEXT_FONT_PAGES - 1; the characters 32..126 are split over the pages,
+// each page holding DEMO_TEXT_FONT_COLUMNS x DEMO_TEXT_FONT_ROWS cells of
+// DEMO_TEXT_FONT_CELL_W x DEMO_TEXT_FONT_CELL_H pixels (the cell the game's
+// text fonts use). The digits texture DEMO_TEXTURE_DIR/cock_num.pxa holds
+// cells of DEMO_DIGITS_CELL_W x DEMO_DIGITS_CELL_H; the cursor texture
+// DEMO_TEXTURE_DIR/cursor.pxa is an arrow of DEMO_CURSOR_SIZE pixels, its tip
+// at the top left. The main database has a 'GLTX' node for each of
+// "cock_num", "cursor" and DEMO_FONT_PAGE holding a copy of its picture, so
+// that they are in the texture manager after the start-up's database
+// textures whatever the texture paths; the two font pages load with the
+// first textures (mask 64) and keep their pictures, which the fonts read.
+
+constexpr int32_t DEMO_TEXT_FONT_PAGES = 2;
+constexpr int32_t DEMO_TEXT_FONT_CELL_W = 25, DEMO_TEXT_FONT_CELL_H = 28;
+constexpr int32_t DEMO_TEXT_FONT_COLUMNS = 10, DEMO_TEXT_FONT_ROWS = 5;
+constexpr int32_t DEMO_DIGITS_CELL_W = 32, DEMO_DIGITS_CELL_H = 64;
+constexpr int32_t DEMO_DIGITS_COLUMNS = 8, DEMO_DIGITS_ROWS = 2;
+constexpr int32_t DEMO_CURSOR_SIZE = 32;
+// Page n of a text font's stem ("<stem>_<n>"), and its character list.
+std::string demoTextFontPage(const char* stem, int32_t n);
+std::string demoTextFontChars(int32_t n);

@@ -2,9 +2,11 @@
 // reporting, folders, and the writers of whole files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+struct fontRasterCells;
 struct modOBJECT;
 struct pxaPICTURE;
 
@@ -35,5 +37,14 @@ bool writeLevelCdtf(const std::string& out);
 bool writeConfig(const std::string& out);
 bool writeGamelibData(const std::string& out);
 bool writeScripts(const std::string& out);
+
+// ---- fonts and in-race interface ----
+// A page of glyphs rendered from the demo's TrueType font, chars[i] in cell
+// i, written as <dir>/<name>.pxa.
+bool writeGlyphPage(const std::string& dir, const std::string& name, int32_t pixels, const std::string& chars,
+                    const fontRasterCells& cells);
+// The interface fonts' pages and lists, the digits and cursor textures, and
+// their texture nodes in the main database (after writeMainDB).
+bool writeFonts(const std::string& out);
 
 }  // namespace mkdata

@@ -168,16 +168,15 @@ bool writeTextures(const std::string& out) {
 
 // White glyphs whose alpha is FreeType's coverage on a clear page: the font
 // measures ink as any channel off (0, 0, 0, 0).
-bool writeFontPage(const std::string& out) {
-  const fontRasterCells cells{DEMO_FONT_CELL, DEMO_FONT_CELL, DEMO_FONT_COLUMNS, DEMO_FONT_ROWS,
-                              DEMO_FONT_BASELINE};
+bool writeGlyphPage(const std::string& dir, const std::string& name, int32_t pixels, const std::string& chars,
+                    const fontRasterCells& cells) {
   std::vector<uint8_t> grey;
   std::string error;
-  if (!fontRasterRender(DEMO_FONT_TTF, DEMO_FONT_PIXELS, demoFontChars(), cells, &grey, &error))
-    return fail(std::string("cannot render the font page from " DEMO_FONT_TTF ": ") + error);
+  if (!fontRasterRender(DEMO_FONT_TTF, pixels, chars, cells, &grey, &error))
+    return fail("cannot render the font page " + name + " from " DEMO_FONT_TTF ": " + error);
   pxaHEADER h{};
-  h.width = static_cast<uint32_t>(DEMO_FONT_COLUMNS * DEMO_FONT_CELL);
-  h.height = static_cast<uint32_t>(DEMO_FONT_ROWS * DEMO_FONT_CELL);
+  h.width = static_cast<uint32_t>(cells.columns * cells.cellWidth);
+  h.height = static_cast<uint32_t>(cells.rows * cells.cellHeight);
   h.mipCount = 1;
   h.dataOffset = PXA_HEADER_SIZE;
   pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
@@ -190,7 +189,13 @@ bool writeFontPage(const std::string& out) {
         pxaSetImPixel(p, static_cast<int32_t>(x), static_cast<int32_t>(y), 0, &px);
       }
   }
-  return writePicture(join(out, DEMO_TEXTURE_DIR), DEMO_FONT_PAGE, p);
+  return writePicture(dir, name, p);
+}
+
+bool writeFontPage(const std::string& out) {
+  const fontRasterCells cells{DEMO_FONT_CELL, DEMO_FONT_CELL, DEMO_FONT_COLUMNS, DEMO_FONT_ROWS,
+                              DEMO_FONT_BASELINE};
+  return writeGlyphPage(join(out, DEMO_TEXTURE_DIR), DEMO_FONT_PAGE, DEMO_FONT_PIXELS, demoFontChars(), cells);
 }
 
 }  // namespace mkdata

@@ -1,0 +1,156 @@
+// The interface's font data of the demo set: the small and large text fonts'
+// pages with their character lists in the language's own folder, the cockpit
+// digits and the menu cursor as textures, and the texture nodes that put the
+// digits, the cursor and the system font page into the texture manager at
+// start-up (added to the main database written before).
+#include <string>
+
+#include "core/dataio/files/tiofiles.h"
+#include "game/gamedata.h"
+#include "modeldb/mod.h"
+#include "modeldb/pictures/pxa.h"
+#include "platform/fontraster/fontraster.h"
+#include "tools/mkdata/demodata.h"
+#include "tools/mkdata/mkdata_local.h"
+
+// ---- types -----------------------------------------------------------------
+
+namespace {
+
+struct TextFont {
+  const char* stem;
+  int32_t pixels;    // FreeType em size
+  int32_t baseline;  // row within a cell
+};
+
+// ---- state -----------------------------------------------------------------
+
+// The small font's glyphs fill the whole cell height; the large font's lie
+// in rows 5..25 of theirs.
+constexpr TextFont kTextFonts[] = {
+    {DROVAK_FONT_SMALL_STEM, 17, 21},
+    {DROVAK_FONT_LARGE_STEM, 19, 20},
+};
+constexpr int32_t kDigitsPixels = 44;
+constexpr int32_t kDigitsBaseline = 54;  // the digits' glyph rows are 16..55
+
+// The game's texture bit of a 'GLTX' node (usrState) that loads it with the
+// first textures of the start-up, mask 64. A node's own picture stays in
+// memory after the upload, where the fonts read it.
+constexpr uint32_t kGltxFirstLoad = 0x8;
+
+constexpr int32_t kFirstChar = 32, kLastChar = 126;
+constexpr int32_t kCellsPerPage = DEMO_TEXT_FONT_COLUMNS * DEMO_TEXT_FONT_ROWS;
+static_assert(DEMO_TEXT_FONT_PAGES * kCellsPerPage >= kLastChar - kFirstChar + 1);
+
+// ---- internal functions ----------------------------------------------------
+
+// An arrow with its tip at the top left: a head (a triangle whose upper
+// edge runs down the left side) and a tail slanting down to the right.
+bool inArrow(float u, float v) {
+  const bool head = u >= 0.0f && v >= u && v <= 0.75f - 0.3636f * u;
+  const float du = u - 0.2f, dv = v - 0.55f;
+  const float along = du * 0.447f + dv * 0.894f, across = du * 0.894f - dv * 0.447f;
+  const bool tail = along >= 0.0f && along <= 0.42f && across >= -0.07f && across <= 0.07f;
+  return head || tail;
+}
+
+pxaPICTURE* makeCursor() {
+  pxaHEADER h{};
+  h.width = h.height = static_cast<uint32_t>(DEMO_CURSOR_SIZE);
+  h.mipCount = 1;
+  h.dataOffset = PXA_HEADER_SIZE;
+  pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
+  pxaPICTURE* p = pxaCreateImage(&h);
+  if (!p) return nullptr;
+  const float n = static_cast<float>(DEMO_CURSOR_SIZE);
+  const auto inside = [n](int32_t x, int32_t y) { return inArrow((x + 0.5f) / n, (y + 0.5f) / n); };
+  for (int32_t y = 0; y < DEMO_CURSOR_SIZE; ++y)
+    for (int32_t x = 0; x < DEMO_CURSOR_SIZE; ++x) {
+      const bool in = inside(x, y);
+      const bool rim = in && !(inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1));
+      const float c = rim ? 0.0f : 1.0f;
+      const imPIXEL px{c, c, c, in ? 1.0f : 0.0f, 0};
+      pxaSetImPixel(p, x, y, 0, &px);
+    }
+  return p;
+}
+
+bool writeTextFont(const std::string& dir, const TextFont& font) {
+  const fontRasterCells cells{DEMO_TEXT_FONT_CELL_W, DEMO_TEXT_FONT_CELL_H, DEMO_TEXT_FONT_COLUMNS,
+                              DEMO_TEXT_FONT_ROWS, font.baseline};
+  for (int32_t n = 0; n < DEMO_TEXT_FONT_PAGES; ++n) {
+    const std::string page = demoTextFontPage(font.stem, n), chars = demoTextFontChars(n);
+    if (!mkdata::writeGlyphPage(dir, page, font.pixels, chars, cells)) return false;
+    const std::string list = dir + "/" + page + "." DROVAK_FONT_LIST_EXT;
+    if (tiobSaveMemory(list.c_str(), chars.data(), static_cast<int>(chars.size())) != 1)
+      return mkdata::fail("cannot write " + list);
+  }
+  return true;
+}
+
+// The texture nodes go beside the database's other nodes, below its root,
+// each with a copy of its picture from the textures folder: the game then
+// finds them without any texture path.
+bool addTextureNodes(const std::string& out) {
+  const std::string path = mkdata::join(mkdata::join(out, DEMO_MODEL_DIR), DEMO_MAIN_DB);
+  modOBJECT* root = modbLoadPath(path.c_str());
+  if (!root) return mkdata::fail("cannot read " + path);
+  const struct {
+    const char* name;
+    bool fontPage;
+  } nodes[] = {{DROVAK_FONT_DIGITS_PAGE, true}, {DEMO_FONT_PAGE, true}, {DROVAK_CURSOR_TEXTURE, false}};
+  bool ok = true;
+  for (const auto& n : nodes) {
+    modOBJECT* node = modCreate(MOD_GLBTEXTURE);
+    if (!node) {
+      ok = false;
+      break;
+    }
+    modSetName(node, n.name);
+    modAttach(node, root);
+    if (n.fontPage) node->usrState |= kGltxFirstLoad;
+    const std::string file = mkdata::join(mkdata::join(out, DEMO_TEXTURE_DIR), n.name) + ".pxa";
+    auto* texture = reinterpret_cast<modGLBTEXTURE*>(node);
+    if (!(texture->picture = pxaLoadPicture(file.c_str()))) {
+      ok = false;
+      break;
+    }
+  }
+  ok = ok && mkdata::writeQV(path, root);
+  modDestroy(root);
+  return ok ? true : mkdata::fail("cannot add the texture nodes to " + path);
+}
+
+}  // namespace
+
+// ---- module functions ------------------------------------------------------
+
+namespace mkdata {
+
+bool writeFonts(const std::string& out) {
+  const std::string language = join(join(out, DROVAK_LANGUAGE_DIR), DROVAK_LANGUAGE_DEFAULT);
+  if (!makeFolder(language)) return false;
+  for (const TextFont& font : kTextFonts)
+    if (!writeTextFont(language, font)) return false;
+  const std::string textures = join(out, DEMO_TEXTURE_DIR);
+  const fontRasterCells digits{DEMO_DIGITS_CELL_W, DEMO_DIGITS_CELL_H, DEMO_DIGITS_COLUMNS, DEMO_DIGITS_ROWS,
+                               kDigitsBaseline};
+  return writeGlyphPage(textures, DROVAK_FONT_DIGITS_PAGE, kDigitsPixels, DROVAK_FONT_DIGITS_CHARS, digits) &&
+         writePicture(textures, DROVAK_CURSOR_TEXTURE, makeCursor()) && addTextureNodes(out);
+}
+
+}  // namespace mkdata
+
+// ---- public functions ------------------------------------------------------
+
+std::string demoTextFontPage(const char* stem, int32_t n) { return std::string(stem) + "_" + std::to_string(n); }
+
+// Page n holds the next kCellsPerPage characters from 32 on; the blank of
+// page 0 skips its first cell.
+std::string demoTextFontChars(int32_t n) {
+  std::string chars;
+  const int32_t first = kFirstChar + n * kCellsPerPage;
+  for (int32_t c = first; c < first + kCellsPerPage && c <= kLastChar; ++c) chars += static_cast<char>(c);
+  return chars;
+}
