@@ -158,7 +158,9 @@ void applyRenderFlags() {
 void placeWindow() {
   if (!g.mode) return;
   const int32_t left = g.driver ? g.driver->monitorRect.left : 0, top = g.driver ? g.driver->monitorRect.top : 0;
-  winPlaceWindow(_gmMainWindow, left, top, g.mode->width, g.mode->height, (g.request & RHW_REQ_WINDOW) ? 0 : 1);
+  // The manager drops the window request for a mode that cannot have one.
+  const int32_t full = rhwGetRenderFlags(RHW_REQ_WINDOW) ? 0 : 1;
+  winPlaceWindow(_gmMainWindow, left, top, g.mode->width, g.mode->height, full);
 }
 
 void applyEnvMap() {
@@ -503,7 +505,14 @@ int32_t _gmHardwareDriverStage() {
 int32_t _gmCreateRenderAddress() {
   return gmpCreateAddress(GM_ADR_RENDER, 0, GMPA_SYSTEM, gmRenderProc, 0, kRenderPriority) ? 1 : 0;
 }
-void _gmDestroyRenderAddress() { gmpDestroyAddress(GM_ADR_RENDER, 0); }
+// The manager's records go with it after this (its own teardown is later).
+void _gmDestroyRenderAddress() {
+  gmpDestroyAddress(GM_ADR_RENDER, 0);
+  gmReleaseHardware();
+  g.driver = nullptr;
+  g.mode = nullptr;
+  g.request = 0;
+}
 
 int32_t _gmRegisterInterfaceClass(uint32_t classId) {
   for (const InterfaceClass& c : kInterface)

@@ -438,6 +438,7 @@ TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
     for (int i = 0; i < 4; ++i) gmpDestroyAddress(classes[i], numbers[i]);
   };
   const std::string folder = drovak::testing::scratchDir("render/pages");
+  fs::remove_all(folder);
   fs::create_directories(folder);
   ASSERT_EQ(txmAddPath(folder.c_str(), 1), 1);
   EXPECT_EQ(gmInitRenderSystem(), 1);  // no page anywhere
