@@ -219,17 +219,23 @@ struct ShareWalk {
   int32_t share;
 };
 
-int shareNode(objINSTANCE* node, void* user) {
-  const auto* walk = static_cast<const ShareWalk*>(user);
-  if (objINSTANCE* source = sameIdIn(walk->protoTree, node)) rendShareObjData(source, node, walk->share);
-  return 1;
+// A node the prototype cannot share with (no such id, no data yet) gets
+// driver data of its own.
+void shareNode(objINSTANCE* node, const ShareWalk& walk) {
+  objINSTANCE* source = sameIdIn(walk.protoTree, node);
+  if (source && rendShareObjData(source, node, walk.share)) return;
+  if (walk.share) {
+    rendObjMarkChanged(node, ~0u);
+    rendUpdateObj(node);
+  }
 }
 
-// Both the root and every child of an object's tree.
-void shareTree(objINSTANCE* tree, objINSTANCE* protoTree, int32_t share) {
-  ShareWalk walk{protoTree, share};
-  shareNode(tree, &walk);
-  objForAllChild(tree, shareNode, &walk);
+// The node, then its children's trees (a walk sees one level only).
+int shareTree(objINSTANCE* node, void* user) {
+  const auto* walk = static_cast<const ShareWalk*>(user);
+  shareNode(node, *walk);
+  objForAllChild(node, shareTree, user);
+  return 1;
 }
 
 objINSTANCE* protoTreeOf(const scnINSTANCE* o) { return o->proto ? o->proto->tree : nullptr; }
@@ -239,7 +245,8 @@ int32_t instanceCreated(scnINSTANCE* o, vekPtrInt) {
   if (!o || !o->tree) return 1;
   rendBeginObjects();
   if (objINSTANCE* proto = protoTreeOf(o)) {
-    shareTree(o->tree, proto, 1);
+    ShareWalk walk{proto, 1};
+    shareTree(o->tree, &walk);
   } else {
     rendObjMarkChangedTree(o->tree, ~0u);
     rendUpdateObjTree(o->tree);
@@ -251,7 +258,10 @@ int32_t instanceCreated(scnINSTANCE* o, vekPtrInt) {
 int32_t instanceDestroyed(scnINSTANCE* o, vekPtrInt) {
   if (!o || !o->tree) return 1;
   rendBeginObjects();
-  if (objINSTANCE* proto = protoTreeOf(o)) shareTree(o->tree, proto, 0);
+  if (objINSTANCE* proto = protoTreeOf(o)) {
+    ShareWalk walk{proto, 0};
+    shareTree(o->tree, &walk);
+  }
   rendReleaseObjTree(o->tree);
   rendEndObjects();
   return 1;

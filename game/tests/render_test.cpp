@@ -266,6 +266,50 @@ TEST_F(Render, WindowModeSwitchIsDeclinedWhileBusy) {
   EXPECT_EQ(_gmAcquireState(), GM_ACQUIRE_IDLE);
 }
 
+// A re-apply gives light maps the current brightness: each leaves the
+// hardware and is loaded again from its kept copy, shaded; with light maps
+// off, those of the light-map kind are not loaded at all.
+TEST_F(Render, ReapplyShadesLightMapsAgain) {
+  store(driver_.c_str(), 640, 480, 1);
+  pxaHEADER h{};
+  pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
+  h.width = h.height = 4;
+  h.mipCount = 1;
+  pxaPICTURE* picture = pxaCreateImage(&h);
+  ASSERT_NE(picture, nullptr);
+  for (int i = 0; i < 16; ++i) reinterpret_cast<uint32_t*>(picture->levels[0])[i] = 0xFF000000u;
+  const txmCREATE lightMap{"lm_test", 0x800, TXM_LF_KEEP_COPY};
+  const txmCREATE kind{"lm_kind", 0x10, 0};
+  txmTEXTURE* t = txmCreateTexture(&lightMap);
+  txmTEXTURE* k = txmCreateTexture(&kind);
+  ASSERT_TRUE(t && k);
+  ASSERT_EQ(txmSetTextureImage(t, picture, 1), 1);
+  ASSERT_EQ(txmSetTextureImage(k, picture, 1), 1);
+  pxaDestroyImage(picture);
+  ASSERT_EQ(gmInitHardware(0), 1);
+  runAcquisition();
+  ASSERT_EQ(rhwIsInitedHW(), 1);
+  auto firstPixel = [&] { return reinterpret_cast<const uint32_t*>(t->source->levels[0])[0]; };
+
+  setInt("Video", "VIDEO_LMBrightness", 100);
+  ASSERT_EQ(gmInitHardware(1), 1);
+  runAcquisition();
+  EXPECT_EQ(t->brightness, 100);
+  EXPECT_NE(t->flags & TXM_SF_IN_VIDEO, 0u);
+  EXPECT_EQ(firstPixel(), 0xFF808080u);
+  EXPECT_EQ(k->loadFlags & TXM_LF_EXCLUDED, 0u);
+
+  setInt("Video", "VIDEO_LMBrightness", 0);
+  ASSERT_EQ(gmInitHardware(1), 1);
+  runAcquisition();
+  EXPECT_EQ(firstPixel(), 0xFF000000u);
+
+  setInt("Video", "VIDEO_LightMaps", 0);
+  ASSERT_EQ(gmInitHardware(1), 1);
+  runAcquisition();
+  EXPECT_NE(k->loadFlags & TXM_LF_EXCLUDED, 0u);
+}
+
 // Fog needs both switches; the other options follow their settings.
 TEST_F(Render, RenderFlagsFollowTheSettings) {
   store(driver_.c_str(), 640, 480, 1);

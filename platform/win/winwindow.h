@@ -1,7 +1,9 @@
 // The main window and its message queue: an SDL window (created hidden) or,
 // headless, a null window; the event pump that turns SDL's events, and the
 // events a test scripts, into numbered window messages for the window's
-// procedure; posted and sent messages; a wait with a time-out.
+// procedure; posted and sent messages; a wait with a time-out; the surface
+// an OpenGL device draws in and the window's placement (window or desktop
+// full screen).
 // Message and key numbers are those callers of the original interface use
 // (close 0x10, key down 0x100 with virtual-key numbers, mouse 0x200-0x205 ...).
 // Depends on: SDL2 video inside the module; winclock.h for the headless wait;
