@@ -79,9 +79,6 @@ void gmDestroySystemAddresses();
 void gmrApplyVideoQuality();
 int gmHardwareDialog();
 int gmHardwareDialogWrite();
-int gmHardwareIsAcquiring();
-int gmInitHardware(int32_t reacquire);  // opens the render device; sets the frame limit
-void gmReleaseHardware();
 int gmrLoadInterface();
 void gmrUnloadInterface();
 int32_t gmInitRaceInterface();
@@ -232,6 +229,10 @@ int32_t _gmStartupFailCode();
 // gives instead of the stage's (the interface failing at the last stage).
 void _gmStartupSetFailCode(int32_t code);
 constexpr int32_t GM_FAIL_INTERFACE = 610;
+
+// Reports the failure of a stage with a sub-code through the library (its
+// code, else 500) and, with quit, ends the program.
+void _gmStartupFail(int32_t stage, int32_t subCode, int32_t quit);
 
 // The stages of the lists: each 1; the teardowns free what they built.
 int32_t _gmcInitScripts();
@@ -765,3 +766,89 @@ int32_t gmrChatConsoleSetRect(gmpADDRESS* console, const gmpRECT* rect);
 int32_t gmrChatConsoleSetup(gmpADDRESS* console, int32_t kindLimit, fontFONT* font, uint32_t textFlags,
                             int32_t capacity, int32_t visibleRows, uint32_t mode, float lifetime, int32_t panel);
 int32_t gmrProgressSetRange(gmpADDRESS* bar, int32_t low, int32_t high, int32_t step);
+
+// ---- render system address ----
+// 'GRND' 0 (stage 47) opens the render device one step a frame: states 2 to
+// 5 at start-up (stage 88), 2 to 11 when settings or the window mode change.
+
+struct fontFONT;
+struct pxaPICTURE;
+struct rhwDRIVER;
+struct rhwMONITOR;
+struct txmTEXTURE;
+
+// The record the set-up dialog and the configuration read: the render
+// hardware's drivers and monitors.
+struct gmHARDWARE {
+  int32_t driverCount;
+  rhwDRIVER** drivers;
+  int32_t monitorCount;
+  rhwMONITOR* monitors;
+  int32_t currentMonitor;
+  int32_t defaultMonitor;
+};
+
+// Acquisition states: idle (device ready or closed), failed (until the next
+// gmInitHardware), then one step a frame.
+constexpr int32_t GM_ACQUIRE_IDLE = 0;
+constexpr int32_t GM_ACQUIRE_FAILED = 1;
+constexpr int32_t GM_ACQUIRE_FIRST = 2;
+constexpr int32_t GM_ACQUIRE_LAST = 11;
+
+// Broadcast while the device is acquired late enough to draw; sent to the
+// top screen's address once the device opened.
+constexpr uint32_t GM_MSG_ACQUIRE_DRAW = 101;
+constexpr uint32_t GM_MSG_SCREEN_OPEN = 139;
+
+// The system interface addresses the render system creates.
+constexpr uint32_t GM_ADR_CONSOLE = '&CON';
+constexpr int32_t GM_CONSOLE_NUMBER = 10000;
+constexpr uint32_t GM_ADR_DESKTOP = '&DSK';
+constexpr int32_t GM_DESKTOP_NUMBER = 10002;
+constexpr uint32_t GM_ADR_STATSCENE = '&SCN';
+constexpr int32_t GM_STATSCENE_NUMBER = 10003;
+
+// Ask 0: the stored choice must resolve; ask 1: the shared library's set-up
+// dialog until it does (first pass also when ShowShift is off or Shift is
+// held). 1, or 0 without a driver or when the dialog is left with Exit.
+int32_t gmChooseHardware(int32_t ask);
+// Starts opening the device (reapply 0 at start-up loads the first textures
+// too); sets the frame limit. 1, or 0 when the configuration or the request
+// is refused.
+int gmInitHardware(int32_t reapply);
+void gmReleaseHardware();  // ends an acquisition and closes the device
+int gmHardwareIsAcquiring();
+// Stage 92: 2D drawing, the system font "English", the four interface
+// addresses ('&MSG' enabled). 1, or 0.
+int32_t gmInitRenderSystem();
+void gmTermRenderSystem();
+fontFONT* gmGetSystemFont();  // null outside the render system's life
+float gmGetScreenAspect();    // 4/3
+// The texture manager's load callback: a light map's kept pixels, shaded
+// with its brightness, become the picture that goes to the hardware. 1.
+int gmLightMapBrightnessCB(txmTEXTURE* slot, int32_t operation);
+// Every colour channel (R, G, B, I) of every kept pixel moves brightness x
+// 0.5 % of the way to its maximum, clamped to the channel; 0 copies. 1, or 0
+// for pictures of different layouts.
+int32_t gmShadeLightMap(const pxaPICTURE* kept, pxaPICTURE* target, int32_t brightness);
+int32_t gmRenderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+
+// The start-up stages of the render system: 38 (game event 10, then the
+// hardware choice), 47 ('GRND' 0), 65 to 68 (the interface classes).
+int32_t _gmHardwareDriverStage();
+int32_t _gmCreateRenderAddress();
+void _gmDestroyRenderAddress();
+int32_t _gmRegisterInterfaceClass(uint32_t classId);
+template <uint32_t ClassId>
+int32_t _gmInterfaceClassStage() {
+  return _gmRegisterInterfaceClass(ClassId);
+}
+
+// Tests: the acquisition's state and load-all flag, the request flags; the
+// set-up dialog replaced (null: the library's); everything back to start.
+int32_t _gmAcquireState();
+int32_t _gmAcquireLoadAll();
+uint32_t _gmHardwareRequest();
+using gmHWDIALOG = int32_t (*)(void* hardware);
+void _gmSetHardwareDialog(gmHWDIALOG dialog);
+void _gmResetRender();

@@ -74,7 +74,8 @@ int _gmCheckInstance() {
 
 int _gmCreateMainWindow() {
   _gmMainWindow =
-      winCreateWindow(GM_WINDOW_CLASS, GM_WINDOW_TITLE, GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT, _gmWindowProc);
+      winCreateWindow(GM_WINDOW_CLASS, GM_WINDOW_TITLE, GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT, _gmWindowProc,
+                      WIN_WINDOW_OPENGL);
   if (!_gmMainWindow) {
     vekError("CreateWindowEx(): Failed with error code %i (%s)", -1, winWindowError());
     vekErrorBox("CreateWindowEx() fail. Error code %i", -1);

@@ -8,6 +8,7 @@
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
+#include "engine/rhw/rhw.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "platform/win/winwindow.h"
@@ -198,18 +199,44 @@ int32_t gmrDesktopSet(gmpADDRESS*, const char*, const char*, uint32_t) { return 
 
 // ---- render layer, hardware dialog, interface ----
 void gmrApplyVideoQuality() {}
-int gmHardwareDialog() { return 1; }
-int gmHardwareDialogWrite() { return 1; }
-int gmHardwareIsAcquiring() { return 0; }
-// Of the render device's opening only the texture paths and the frame limit
-// exist yet.
-int gmInitHardware(int32_t) {
-  gmfSetTexturePaths();
-  int32_t limit = 0;
-  gmSetFrameLimit(vekCfgGetInt(VEKCFG_APP, "Video", "FPS_Limit", &limit) ? limit : 0);
+// The start-up hardware dialog as it answers when it is not shown: the
+// stored driver, else the first; 800 x 600, else 640 x 480, in a window or
+// full screen as Video/VIDEO_RunInWindow says; written into the RHW section.
+namespace {
+rhwMODE* g_hardwareMode = nullptr;
+int32_t g_hardwareWindow = 0;
+}  // namespace
+int gmHardwareDialog() {
+  g_hardwareMode = nullptr;
+  rhwDRIVER** drivers = nullptr;
+  if (rhwGetDrivers(&drivers) <= 0) return 0;
+  char name[RHW_NAME_SIZE] = "";
+  vekCfgGetString(VEKCFG_APP, "RHW", "Driver", name, sizeof name);
+  rhwDRIVER* driver = rhwFindDriver(name);
+  if (!driver) driver = drivers[0];
+  g_hardwareWindow = 0;
+  vekCfgGetInt(VEKCFG_APP, "Video", "VIDEO_RunInWindow", &g_hardwareWindow);
+  if (g_hardwareWindow) {
+    if (!(driver->caps & RHW_CAPS_WINDOW)) return 0;
+    g_hardwareMode = rhwFindWindowMode(driver, 800, 600);
+    if (!g_hardwareMode) g_hardwareMode = rhwFindWindowMode(driver, 640, 480);
+  } else {
+    const int32_t sizes[][3] = {{800, 600, 32}, {800, 600, 16}, {640, 480, 32}, {640, 480, 16}};
+    for (const auto& m : sizes)
+      if (!g_hardwareMode) g_hardwareMode = rhwFindMode(driver, m[0], m[1], m[2]);
+  }
+  if (!g_hardwareMode) return 0;
+  vekCfgSetString(VEKCFG_APP, "RHW", "Driver", driver->name);
   return 1;
 }
-void gmReleaseHardware() {}
+int gmHardwareDialogWrite() {
+  if (!g_hardwareMode) return 0;
+  vekCfgSetInt(VEKCFG_APP, "RHW", "XResolution", g_hardwareMode->width);
+  vekCfgSetInt(VEKCFG_APP, "RHW", "YResolution", g_hardwareMode->height);
+  vekCfgSetInt(VEKCFG_APP, "RHW", "BPP", g_hardwareMode->bpp);
+  vekCfgSetInt(VEKCFG_APP, "RHW", "WindowMode", g_hardwareWindow);
+  return 1;
+}
 int gmrLoadInterface() { return 1; }
 void gmrUnloadInterface() {}
 void gmStartupPictureDraw(int32_t) {}

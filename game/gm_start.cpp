@@ -251,12 +251,12 @@ constexpr gmSTAGE kStages[] = {
     {33, "_GM_INIT_LOAD_MOD", _gmfLoadDatabaseModels, nullptr, 533},
     {35, "_GM_INIT_LOAD_SND_CHAN", nullptr, nullptr, 535},
     {36, "_GM_INIT_LOAD_SOUNDS", nullptr, nullptr, 536},
-    // 38 _GM_INIT_HWDRIVER: the hardware choice of the render address.
+    {38, "_GM_INIT_HWDRIVER", _gmHardwareDriverStage, nullptr, 538},
     {39, "_GM_INIT_SYS_ADDR_SNDCD", systemAddress<'GSCD', 80>, destroyAddress<'GSCD'>, 539},
     {41, "_GM_INIT_SYS_ADDR_SNDMP", systemAddress<'GSMP', 80>, destroyAddress<'GSMP'>, 541},
     {43, "_GM_INIT_SYS_ADDR_INPUT", inputAddress, destroyAddress<GM_ADR_INPUT>, 543},
     {45, "_GM_INIT_SYS_ADDR_INPUTR", nullptr, nullptr, 545},
-    // 47 'GRND': the render system address.
+    {47, "_GM_INIT_SYS_ADDR_RENDER", _gmCreateRenderAddress, _gmDestroyRenderAddress, 547},
     {49, "_GM_INIT_SYS_ADDR_ANIMTEX", _gmfCreateAnimTex, _gmfDestroyAnimTex, 549},
     {51, "_GM_INIT_SYS_ADDR_VOLMNG", _gmfCreateVolumeManager, _gmfDestroyVolumeManager, 551},
     {53, "_GM_INIT_SYS_ADDR_ZERO", systemAddress<'ZERO', 80>, destroyAddress<'ZERO'>, 553},
@@ -265,7 +265,10 @@ constexpr gmSTAGE kStages[] = {
     {56, "_GM_INIT_SYS_ADDR_NETWORK", systemAddress<'GNET', 18>, nullptr, 500},
     {59, "_GM_INIT_SYS_ADDR_USER", event<GM_EVENT_SYS_ADDR_USER>, eventTeardown<GM_EVENT_TERM_SYS_ADDR_USER>, 559},
     {63, "_GM_INIT_DBTEX", _gmfLoadDatabaseTextures, nullptr, 563},
-    // 65..68: the interface classes '&DSK', '&MSG', '&CON', '&SCN'.
+    {65, "_GM_INIT_INTERFACE_DSK", _gmInterfaceClassStage<GM_ADR_DESKTOP>, nullptr, 565},
+    {66, "_GM_INIT_INTERFACE_MSG", _gmInterfaceClassStage<GM_ADR_MESSAGES>, nullptr, 566},
+    {67, "_GM_INIT_INTERFACE_CON", _gmInterfaceClassStage<GM_ADR_CONSOLE>, nullptr, 567},
+    {68, "_GM_INIT_INTERFACE_SCN", _gmInterfaceClassStage<GM_ADR_STATSCENE>, nullptr, 568},
     {72, "_GM_INIT_INTERFACE_USER", event<GM_EVENT_INTERFACE_USER>, eventTeardown<GM_EVENT_TERM_INTERFACE_USER>,
      572},
     {76, "_GM_INIT_CLASSES_DUMMY", _gmfRegisterDummy, nullptr, 576},
@@ -276,7 +279,7 @@ constexpr gmSTAGE kStages[] = {
     {88, "_GM_INIT_HARDWARE", hardware, gmReleaseHardware, 588},
     {89, "_GM_INIT_HW_WAIT", hardwareWait, nullptr, 0},
     {91, "_GM_INIT_TEX_PRELOAD", _gmfPreloadTextures, nullptr, 591},
-    // 92 _GM_INIT_REND_SYS: the 2D drawing, system font and console of the render address.
+    {92, "_GM_INIT_REND_SYS", gmInitRenderSystem, gmTermRenderSystem, 592},
     {93, "_GM_INIT_REND_USER", event<GM_EVENT_REND_USER>, eventTeardown<GM_EVENT_TERM_REND_USER>, 593},
     {95, "_GM_INIT_USER1", user1, nullptr, 595},
     {97, "_GM_INIT_TEX_ALL", _gmfLoadAllTextures, nullptr, 597},
@@ -297,15 +300,6 @@ const gmSTAGE* findStage(int32_t number) {
   for (int32_t i = 0; i < g_tableSize; ++i)
     if (g_table[i].number == number) return &g_table[i];
   return nullptr;
-}
-
-// Reports a failed start-up on the error channel and through the library.
-void startupFail(int32_t number, int32_t subCode) {
-  g_failCode = g_ownFailCode ? g_ownFailCode : _gmStageFailCode(number);
-  vekError("Start-up failed at stage %i: code %i (%i)", static_cast<int>(number), static_cast<int>(g_failCode),
-           static_cast<int>(subCode));
-  gmDllFailInit(g_failCode, subCode);
-  gmQuit();
 }
 
 // One step: numbers without a stage are passed over in the same frame.
@@ -357,7 +351,7 @@ int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
       if (g_stage == GM_STAGE_LAST || g_silent) return 1;
       // The render device goes first, so the report can be seen.
       if (g_stage > GM_STAGE_HARDWARE) gmReleaseHardware();
-      if (g_stage != 0) startupFail(g_stage, 0);
+      if (g_stage != 0) _gmStartupFail(g_stage, 0, 1);
       return 1;
     case GMP_TIMER_CLASS:
     case GMP_INIT_APP: return 1;
@@ -366,6 +360,15 @@ int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
 }
 
 int32_t _gmStartupStage() { return g_stage; }
+
+// Reported on the error channel and through the library.
+void _gmStartupFail(int32_t stage, int32_t subCode, int32_t quit) {
+  g_failCode = g_ownFailCode ? g_ownFailCode : _gmStageFailCode(stage);
+  vekError("Start-up failed at stage %i: code %i (%i)", static_cast<int>(stage), static_cast<int>(g_failCode),
+           static_cast<int>(subCode));
+  gmDllFailInit(g_failCode, subCode);
+  if (quit) gmQuit();
+}
 
 void _gmStartupDestroySilently() {
   if (!gmpFindAddress(GM_ADR_STARTUP, 0)) return;

@@ -25,6 +25,14 @@ struct winWINDOW {
   int32_t visible = 0;
   int32_t maximized = 0;
   int32_t minimized = 0;
+
+  int32_t width = 0, height = 0;
+  SDL_Window* surface = nullptr;  // a null window's drawing surface, made on demand
+  struct {
+    int32_t placed = 0;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t fullScreen = 0;
+  } placement;
 };
 
 namespace {
@@ -50,6 +58,8 @@ std::string g_error;
 winWINDOW* g_active = nullptr;            // the window with the focus
 std::vector<std::string> g_registered;  // registered message names by id
 bool g_lastKeyRepeat = false;  // SDL's text events carry no repeat flag: the key before them does
+bool g_scriptedShift = false;   // a scripted Shift key is down
+constexpr uint32_t kVkShift = 0x10;
 
 // Keys that have a virtual key besides letters, digits and F1-F24.
 const KeyEntry kKeys[] = {
@@ -147,6 +157,7 @@ void translate(winWINDOW* w, const winEVENT& e) {
       const uint32_t vk = winVirtualKey(e.key);
       if (!vk) break;
       const bool down = e.kind == WIN_EVENT_KEY_DOWN;
+      if (vk == kVkShift) g_scriptedShift = down;
       // Alt turns keys into system keys, and F10 is one on its own.
       const bool sys = e.alt || vk == WIN_VK_F10;
       intptr_t lParam = 1;
@@ -278,7 +289,7 @@ void gatherEvents() {
 // ---- public functions ------------------------------------------------------
 
 winWINDOW* winCreateWindow(const char* className, const char* title, int32_t width, int32_t height,
-                           winWNDPROC proc) {
+                           winWNDPROC proc, uint32_t flags) {
   g_error.clear();
   if (!className || !proc || width <= 0 || height <= 0) {
     g_error = "bad window arguments";
@@ -287,14 +298,17 @@ winWINDOW* winCreateWindow(const char* className, const char* title, int32_t wid
   auto* w = new winWINDOW;
   w->className = className;
   w->proc = proc;
+  w->width = width;
+  w->height = height;
   if (!winIsHeadless()) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       g_error = SDL_GetError();
       delete w;
       return nullptr;
     }
+    const uint32_t sdlFlags = SDL_WINDOW_HIDDEN | ((flags & WIN_WINDOW_OPENGL) ? SDL_WINDOW_OPENGL : 0);
     w->sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                              SDL_WINDOW_HIDDEN);
+                              sdlFlags);
     if (!w->sdl) {
       g_error = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -318,6 +332,11 @@ void winDestroyWindow(winWINDOW* window) {
   std::erase_if(g_queue, [window](const Message& m) { return m.window == window; });
   std::erase(g_windows, window);
   if (g_active == window) g_active = nullptr;
+
+  if (window->surface) {
+    SDL_DestroyWindow(window->surface);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
   if (window->sdl) {
     SDL_DestroyWindow(window->sdl);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -366,6 +385,53 @@ int32_t winIsWindowVisible(winWINDOW* window) { return isLive(window) ? window->
 int32_t winIsWindowMaximized(winWINDOW* window) { return isLive(window) ? window->maximized : 0; }
 int32_t winIsNullWindow(winWINDOW* window) { return isLive(window) && !window->sdl ? 1 : 0; }
 void* winNativeWindow(winWINDOW* window) { return isLive(window) ? window->sdl : nullptr; }
+
+void* winDrawingSurface(winWINDOW* window) {
+  if (!isLive(window)) return nullptr;
+  if (window->sdl) return window->sdl;
+  if (!window->surface) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    window->surface = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window->width,
+                                       window->height, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (!window->surface) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  return window->surface;
+}
+
+int32_t winPlaceWindow(winWINDOW* window, int32_t left, int32_t top, int32_t width, int32_t height,
+                       int32_t fullScreen) {
+  if (!isLive(window) || width <= 0 || height <= 0) return 0;
+  window->placement = {1, left, top, width, height, fullScreen ? 1 : 0};
+  SDL_Window* w = window->sdl;
+  if (!w) {
+    winShowWindow(window, 1);
+    return 1;
+  }
+  // Out of full screen first, so the size and position apply to the window.
+  if (SDL_SetWindowFullscreen(w, 0) != 0) return 0;
+  SDL_SetWindowSize(w, width, height);
+  SDL_SetWindowPosition(w, left, top);
+  if (fullScreen && SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return 0;
+  winShowWindow(window, 1);
+  return 1;
+}
+
+int32_t winGetPlacement(winWINDOW* window, int32_t* left, int32_t* top, int32_t* width, int32_t* height,
+                        int32_t* fullScreen) {
+  if (!isLive(window) || !window->placement.placed) return 0;
+  const auto& p = window->placement;
+  if (left) *left = p.left;
+  if (top) *top = p.top;
+  if (width) *width = p.width;
+  if (height) *height = p.height;
+  if (fullScreen) *fullScreen = p.fullScreen;
+  return 1;
+}
+
+int32_t winIsShiftDown() {
+  if (g_scriptedShift) return 1;
+  return SDL_WasInit(SDL_INIT_VIDEO) && (SDL_GetModState() & KMOD_SHIFT) ? 1 : 0;
+}
 
 int32_t winPostMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (!isLive(window)) return 0;
@@ -440,4 +506,7 @@ int32_t winKeycodeFromName(const char* name) {
 }
 
 void winPushEvent(const winEVENT& event) { g_scripted.push_back(event); }
-void winClearEvents() { g_scripted.clear(); }
+void winClearEvents() {
+  g_scripted.clear();
+  g_scriptedShift = false;
+}

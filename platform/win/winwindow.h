@@ -1,7 +1,9 @@
 // The main window and its message queue: an SDL window (created hidden) or,
 // headless, a null window; the event pump that turns SDL's events, and the
 // events a test scripts, into numbered window messages for the window's
-// procedure; posted and sent messages; a wait with a time-out.
+// procedure; posted and sent messages; a wait with a time-out; the surface
+// an OpenGL device draws in and the window's placement (window or desktop
+// full screen).
 // Message and key numbers are those callers of the original interface use
 // (close 0x10, key down 0x100 with virtual-key numbers, mouse 0x200-0x205 ...).
 // Depends on: SDL2 video inside the module; winclock.h for the headless wait;
@@ -99,8 +101,10 @@ struct winEVENT {
 // Creates the window hidden, `width` x `height`, titled `title`; `className`
 // is the name winFindWindow looks for. Headless (winIsHeadless) the window is
 // a null window: it has a queue and a procedure but nothing on screen.
+// With WIN_WINDOW_OPENGL an OpenGL device can draw in it (winDrawingSurface).
+constexpr uint32_t WIN_WINDOW_OPENGL = 0x1;
 winWINDOW* winCreateWindow(const char* className, const char* title, int32_t width, int32_t height,
-                           winWNDPROC proc);
+                           winWNDPROC proc, uint32_t flags = 0);
 // Why the last creation failed ("" when it did not).
 const char* winWindowError();
 // Dispatches what is still queued for the window, then destroys it.
@@ -130,6 +134,27 @@ void* winNativeWindow(winWINDOW* window);
 // process, in WIN_WM_REGISTERED_FIRST to WIN_WM_REGISTERED_LAST; 0 for a null
 // or empty name or when every id is taken.
 uint32_t winRegisterWindowMessage(const char* name);
+
+// The SDL window an OpenGL device draws in: the window's own (made with
+// WIN_WINDOW_OPENGL), or for a null window a hidden one of the window's size made on the first call (SDL's
+// offscreen driver headless) and kept until winDestroyWindow. Null when SDL
+// video cannot start.
+void* winDrawingSurface(winWINDOW* window);
+// Places the window and shows it. In a window: a client area of width x
+// height at (left, top), leaving full screen; the platform adds its own
+// frame. Full screen: the desktop of the display holding (left, top), without
+// a mode switch, so compositors and several monitors behave; the device's
+// frame is scaled into it. A null window only records the placement.
+// 1, or 0 for a dead window, a size of 0 or a call the platform refused.
+int32_t winPlaceWindow(winWINDOW* window, int32_t left, int32_t top, int32_t width, int32_t height,
+                       int32_t fullScreen);
+// The last placement asked (any pointer may be null); 0 for a dead window or
+// one never placed.
+int32_t winGetPlacement(winWINDOW* window, int32_t* left, int32_t* top, int32_t* width, int32_t* height,
+                        int32_t* fullScreen);
+// Whether a Shift key is held: the platform's keyboard state, or a Shift key
+// down that scripted events delivered and no key up has released yet.
+int32_t winIsShiftDown();
 
 // Queues a message for the window; 1, or 0 for a null window.
 int32_t winPostMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -303,3 +303,4 @@ TEST(WinWindowSdl, SdlWindowIsCreatedHidden) {
   winDestroyWindow(w);
   EXPECT_EQ(winFindWindow("SDL_CLASS"), nullptr);
 }
+

@@ -1,0 +1,599 @@
+// The render system address 'GRND' and the video hardware: the acquisition
+// state by state on the real driver (headless on llvmpipe) driven by
+// GMP_TIMER, its failures, the window-mode switch, the render flags, the
+// hardware choice with a stand-in for the library's set-up dialog, the light
+// maps' shading, the render system; and whole runs of the game on the demo
+// data that read back the frame the opened device drew.
+#include "game/gm_local.h"
+
+#include "core/dataio/tio.h"
+#include "core/framework/vekapp.h"
+#include "core/framework/vekcfg.h"
+#include "core/messages/gmp.h"
+#include "engine/d3d8/d3d8.h"
+#include "engine/font/font.h"
+#include "engine/rend/rend.h"
+#include "engine/rhw/rhw.h"
+#include "engine/scn/scn.h"
+#include "engine/svc/svc.h"
+#include "engine/txm/txm.h"
+#include "modeldb/pictures/pxa.h"
+#include "platform/win/winbox.h"
+#include "platform/win/winwindow.h"
+#include "testing/scratch.h"
+#include "tools/mkdata/demodata.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_errors;
+int onError(const char* text) { return g_errors.emplace_back(text), 1; }
+bool hasError(const std::string& text) {
+  for (const std::string& line : g_errors)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+intptr_t quietProc(winWINDOW*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+using drovak::testing::readText;
+using drovak::testing::writeText;
+
+
+// The set-up dialog's stand-in: counts its calls, then writes the choice it
+// was given (or none) and answers as the user did.
+struct Dialog {
+  int32_t calls = 0;
+  std::string writes;  // the driver name it stores; "" keeps the stored one
+  int32_t answer = 1;
+} g_dialog;
+int32_t dialogStandIn(void*) {
+  ++g_dialog.calls;
+  if (!g_dialog.writes.empty()) vekCfgSetString(VEKCFG_APP, "RHW", "Driver", g_dialog.writes.c_str());
+  return g_dialog.answer;
+}
+
+// The device through the real driver, the settings the hardware reads and
+// 'GRND' 0 with a null main window.
+class Render : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    winSetHeadless(1);
+    g_errors.clear();
+    g_dialog = Dialog();
+    ASSERT_EQ(vekInit("Drovak"), 1);
+    ASSERT_EQ(tioInit(), 1);
+    vekSetErrorCB(onError);
+    ASSERT_TRUE(gmpInit(200, 100, 100, 150));
+    ASSERT_TRUE(gmpInitClasses(50));
+    ASSERT_EQ(gmVideoRegisterDefaults(), 1);
+    registerRhw();
+    ASSERT_EQ(txmInit(nullptr, 100), 1);
+    rhwRegisterDriverSource(d3d8GetDriverSource());
+    ASSERT_EQ(rhwInit(), 1);
+    rhwDRIVER** drivers = nullptr;
+    ASSERT_GT(rhwGetDrivers(&drivers), 0);
+    driver_ = drivers[0]->name;
+    _gmMainWindow = winCreateWindow(GM_WINDOW_CLASS, GM_WINDOW_TITLE, 640, 480, quietProc);
+    ASSERT_NE(_gmMainWindow, nullptr);
+    ASSERT_EQ(_gmCreateRenderAddress(), 1);
+    _gmQuitFlag = 0;
+  }
+  void TearDown() override {
+    _gmSetHardwareDialog(nullptr);
+    _gmResetRender();
+    gmpTerm();
+    winDestroyWindow(_gmMainWindow);
+    _gmMainWindow = nullptr;
+    rhwTerm();
+    rhwRegisterDriverSource(nullptr);
+    txmTerm();
+    vekSetErrorCB(nullptr);
+    _gmcResetOptions();
+    _gmQuitFlag = 0;
+    winClearEvents();
+    tioTerm();
+    vekTerm();
+  }
+  // What the shared library registers for the video set-up.
+  static void registerRhw() {
+    ASSERT_EQ(vekCfgAddSection(VEKCFG_APP, "RHW"), 1);
+    ASSERT_NE(vekCfgAddString(VEKCFG_APP, "RHW", "Driver", RHW_NAME_SIZE), nullptr);
+    for (const char* key :
+         {"XResolution", "YResolution", "BPP", "WindowMode", "WaitWSync", "WaitPending", "DeactOff", "ActOn",
+          "ShowShift", "Monitor"})
+      ASSERT_NE(vekCfgAddInt(VEKCFG_APP, "RHW", key), nullptr) << key;
+  }
+  void store(const char* driver, int32_t width, int32_t height, int32_t window, int32_t showShift = 1) {
+    vekCfgSetString(VEKCFG_APP, "RHW", "Driver", driver);
+    vekCfgSetInt(VEKCFG_APP, "RHW", "XResolution", width);
+    vekCfgSetInt(VEKCFG_APP, "RHW", "YResolution", height);
+    vekCfgSetInt(VEKCFG_APP, "RHW", "BPP", 32);
+    vekCfgSetInt(VEKCFG_APP, "RHW", "WindowMode", window);
+    vekCfgSetInt(VEKCFG_APP, "RHW", "ShowShift", showShift);
+  }
+  static void setInt(const char* section, const char* key, int32_t value) {
+    vekCfgSetInt(VEKCFG_APP, section, key, value);
+  }
+  static int32_t getInt(const char* section, const char* key) {
+    int32_t v = -1;
+    vekCfgGetInt(VEKCFG_APP, section, key, &v);
+    return v;
+  }
+  static int32_t tick() { return gmpSendTo(GM_ADR_RENDER, 0, GMP_TIMER, 0, nullptr); }
+  // The states after each frame until the acquisition ends (at most 20).
+  static std::vector<int32_t> runAcquisition() {
+    std::vector<int32_t> states;
+    for (int i = 0; i < 20 && gmHardwareIsAcquiring() && _gmAcquireState() != GM_ACQUIRE_FAILED; ++i) {
+      tick();
+      states.push_back(_gmAcquireState());
+    }
+    return states;
+  }
+  static void setDevMode(bool on) {
+    _gmcResetOptions();
+    if (!on) return;
+    VEKCommandLine line;
+    line.Parse("-dev");
+    ASSERT_EQ(_gmcParseCmdLine(&line), 1);
+  }
+  std::string driver_;
+};
+
+}  // namespace
+
+// Start-up: states 2 to 5, the device opens at 4, the first textures and
+// the end at 5; the framework is idle meanwhile and the window placed. A
+// re-apply with the same choice keeps the device and runs 2 to 11.
+TEST_F(Render, AcquisitionRunsStateByState) {
+  store(driver_.c_str(), 640, 480, 1);
+  ASSERT_EQ(gmInitHardware(0), 1);
+  EXPECT_EQ(_gmAcquireState(), GM_ACQUIRE_FIRST);
+  EXPECT_EQ(_gmAcquireLoadAll(), 1);
+  EXPECT_EQ(gmpIsGMPIdle(), 1);
+  EXPECT_EQ(rhwIsInitedHW(), 0);
+  std::vector<int32_t> states;
+  std::vector<int32_t> open;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(tick(), 1);
+    states.push_back(_gmAcquireState());
+    open.push_back(rhwIsInitedHW());
+  }
+  EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 5, GM_ACQUIRE_IDLE}));
+  EXPECT_EQ(open, (std::vector<int32_t>{0, 0, 1, 1}));
+  EXPECT_EQ(gmpIsGMPIdle(), 0);
+  EXPECT_EQ(gmHardwareIsAcquiring(), 0);
+  EXPECT_NE(scnCreateCB, nullptr);  // the scene's objects get their driver data
+  int32_t left = -1, top = -1, width = 0, height = 0, full = -1;
+  ASSERT_EQ(winGetPlacement(_gmMainWindow, &left, &top, &width, &height, &full), 1);
+  EXPECT_EQ(std::vector<int32_t>({left, top, width, height, full}), std::vector<int32_t>({0, 0, 640, 480, 0}));
+  EXPECT_EQ(_gmHardwareRequest() & RHW_REQ_WINDOW, RHW_REQ_WINDOW);
+
+  ASSERT_EQ(gmInitHardware(1), 1);
+  EXPECT_EQ(_gmAcquireLoadAll(), 0);
+  EXPECT_EQ(runAcquisition(), (std::vector<int32_t>{3, 4, 5, 6, 7, 8, 9, 10, 11, GM_ACQUIRE_IDLE}));
+  EXPECT_EQ(rhwIsInitedHW(), 1);
+  EXPECT_EQ(tick(), 1);  // idle: nothing happens
+  EXPECT_EQ(_gmAcquireState(), GM_ACQUIRE_IDLE);
+
+  gmpSendTo(GM_ADR_RENDER, 0, GMP_SYSTEM_STOP, 0, nullptr);
+  EXPECT_EQ(rhwIsInitedHW(), 0);
+  EXPECT_EQ(gmpSendTo(GM_ADR_RENDER, 0, GMP_SYSTEM_RESUME, 0, nullptr), 1);
+  EXPECT_EQ(_gmAcquireState(), GM_ACQUIRE_FIRST);
+}
+
+// A device that does not open fails the start-up with 588 and a sub-code of
+// the driver's last error; a texture that does not load with sub-code 0.
+// The state stays failed and the program quits.
+TEST_F(Render, FailuresReportTheHardwareStageWithSubCodes) {
+  // Front-buffer rendering in a window is refused by the driver's open.
+  setDevMode(true);
+  setInt("Video", "VIDEO_FrontBuf", 1);
+  store(driver_.c_str(), 640, 480, 1);
+  const std::tuple<int32_t, int32_t> cases[] = {{RHW_OPENERR_INVALIDCALL, 1000},
+                                                {RHW_OPENERR_NOTAVAILABLE, 1001},
+                                                {RHW_OPENERR_OUTOFVIDEOMEMORY, 1002},
+                                                {RHW_OPENERR_OTHER, 1003},
+                                                {RHW_OPENERR_NONE, 1003}};
+  for (const auto& [error, subCode] : cases) {
+    g_errors.clear();
+    _gmQuitFlag = 0;
+    ASSERT_EQ(gmInitHardware(0), 1);
+    rhwSetOpenError(error);
+    runAcquisition();
+    EXPECT_EQ(_gmAcquireState(), GM_ACQUIRE_FAILED) << error;
+    EXPECT_EQ(rhwIsInitedHW(), 0);
+    EXPECT_EQ(_gmStartupFailCode(), 588);
+    EXPECT_TRUE(hasError("code 588 (" + std::to_string(subCode) + ")")) << error;
+    EXPECT_EQ(_gmQuitFlag, 1);
+    tick();
+    EXPECT_EQ(_gmAcquireState(), GM_ACQUIRE_FAILED);
+    EXPECT_EQ(gmHardwareIsAcquiring(), 1);
+  }
+
+  // A texture of the first set without a file.
+  setDevMode(false);
+  setInt("Video", "VIDEO_FrontBuf", 0);
+  const txmCREATE missing{"no_such_texture", 0, 0x40};
+  ASSERT_NE(txmCreateTexture(&missing), nullptr);
+  g_errors.clear();
+  ASSERT_EQ(gmInitHardware(0), 1);
+  EXPECT_EQ(runAcquisition(), (std::vector<int32_t>{3, 4, 5, GM_ACQUIRE_FAILED}));
+  EXPECT_TRUE(hasError("code 588 (0)"));
+}
+
+// The window-mode switch (message 136) is declined while the device is
+// acquired, during the start-up and during a map load, and then leaves the
+// setting alone; otherwise it toggles the setting and re-opens the device.
+TEST_F(Render, WindowModeSwitchIsDeclinedWhileBusy) {
+  store(driver_.c_str(), 640, 480, 1);
+  auto toggle = [] { return gmpSendTo(GM_ADR_RENDER, 0, GM_WINDOW_MAXIMIZE, 0, nullptr); };
+  ASSERT_EQ(gmInitHardware(0), 1);
+  EXPECT_EQ(toggle(), 0);  // acquiring
+  EXPECT_EQ(getInt("RHW", "WindowMode"), 1);
+  runAcquisition();
+  ASSERT_EQ(rhwIsInitedHW(), 1);
+  for (uint32_t busy : {GM_ADR_STARTUP, GM_ADR_LOAD}) {
+    ASSERT_NE(gmpCreateAddress(busy, 0, GMPA_SYSTEM, gmIdleSystemProc, 0, 1), nullptr);
+    EXPECT_EQ(toggle(), 0);
+    EXPECT_EQ(getInt("RHW", "WindowMode"), 1);
+    gmpDestroyAddress(busy, 0);
+  }
+  // Twice in a row: the first starts a re-acquisition, the second is declined.
+  EXPECT_EQ(toggle(), 1);
+  EXPECT_EQ(getInt("RHW", "WindowMode"), 0);
+  EXPECT_EQ(_gmAcquireState(), GM_ACQUIRE_FIRST);
+  EXPECT_EQ(toggle(), 0);
+  EXPECT_EQ(getInt("RHW", "WindowMode"), 0);
+  runAcquisition();
+  int32_t full = -1;
+  ASSERT_EQ(winGetPlacement(_gmMainWindow, nullptr, nullptr, nullptr, nullptr, &full), 1);
+  EXPECT_EQ(full, 1);
+  // With the switch turned off the message is taken and nothing happens.
+  setInt(nullptr, "Alt+Enter", 0);
+  EXPECT_EQ(toggle(), 1);
+  EXPECT_EQ(getInt("RHW", "WindowMode"), 0);
+  EXPECT_EQ(_gmAcquireState(), GM_ACQUIRE_IDLE);
+}
+
+// A re-apply gives light maps the current brightness: each leaves the
+// hardware and is loaded again from its kept copy, shaded; with light maps
+// off, those of the light-map kind are not loaded at all.
+TEST_F(Render, ReapplyShadesLightMapsAgain) {
+  store(driver_.c_str(), 640, 480, 1);
+  pxaHEADER h{};
+  pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
+  h.width = h.height = 4;
+  h.mipCount = 1;
+  pxaPICTURE* picture = pxaCreateImage(&h);
+  ASSERT_NE(picture, nullptr);
+  for (int i = 0; i < 16; ++i) reinterpret_cast<uint32_t*>(picture->levels[0])[i] = 0xFF000000u;
+  const txmCREATE lightMap{"lm_test", 0x800, TXM_LF_KEEP_COPY};
+  const txmCREATE kind{"lm_kind", 0x10, 0};
+  txmTEXTURE* t = txmCreateTexture(&lightMap);
+  txmTEXTURE* k = txmCreateTexture(&kind);
+  ASSERT_TRUE(t && k);
+  ASSERT_EQ(txmSetTextureImage(t, picture, 1), 1);
+  ASSERT_EQ(txmSetTextureImage(k, picture, 1), 1);
+  pxaDestroyImage(picture);
+  ASSERT_EQ(gmInitHardware(0), 1);
+  runAcquisition();
+  ASSERT_EQ(rhwIsInitedHW(), 1);
+  auto firstPixel = [&] { return reinterpret_cast<const uint32_t*>(t->source->levels[0])[0]; };
+
+  setInt("Video", "VIDEO_LMBrightness", 100);
+  ASSERT_EQ(gmInitHardware(1), 1);
+  runAcquisition();
+  EXPECT_EQ(t->brightness, 100);
+  EXPECT_NE(t->flags & TXM_SF_IN_VIDEO, 0u);
+  EXPECT_EQ(firstPixel(), 0xFF808080u);
+  EXPECT_EQ(k->loadFlags & TXM_LF_EXCLUDED, 0u);
+
+  setInt("Video", "VIDEO_LMBrightness", 0);
+  ASSERT_EQ(gmInitHardware(1), 1);
+  runAcquisition();
+  EXPECT_EQ(firstPixel(), 0xFF000000u);
+
+  setInt("Video", "VIDEO_LightMaps", 0);
+  ASSERT_EQ(gmInitHardware(1), 1);
+  runAcquisition();
+  EXPECT_NE(k->loadFlags & TXM_LF_EXCLUDED, 0u);
+}
+
+// Fog needs both switches; the other options follow their settings.
+TEST_F(Render, RenderFlagsFollowTheSettings) {
+  store(driver_.c_str(), 640, 480, 1);
+  rhwDRIVER* d = rhwFindDriver(driver_.c_str());
+  ASSERT_NE(d, nullptr);
+  const bool fogCaps = (d->caps & RHW_CAPS_FOG) != 0;
+  const std::tuple<int32_t, int32_t, bool> cases[] = {{1, 1, true}, {1, 0, false}, {0, 1, false}};
+  for (const auto& [useFog, fog, on] : cases) {
+    setInt(nullptr, "VIDEO_UseFog", useFog);
+    setInt("Video", "VIDEO_Fog", fog);
+    setInt(nullptr, "VIDEO_MipMaps", fog);
+    ASSERT_EQ(gmInitHardware(1), 1);
+    runAcquisition();
+    ASSERT_EQ(rhwIsInitedHW(), 1);
+    EXPECT_EQ(rhwGetRenderFlags(RHW_OPT_FOG) != 0, on && fogCaps) << useFog << fog;
+    EXPECT_EQ(rhwGetRenderFlags(RHW_OPT_MIPMAPS) != 0, fog != 0);
+    EXPECT_NE(rhwGetRenderFlags(RHW_OPT_LINEAR), 0u);
+  }
+}
+
+// Front-buffer rendering is asked for in developer mode only; triple
+// buffering and vertical sync from their settings.
+TEST_F(Render, RequestFlagsFromTheSettings) {
+  store(driver_.c_str(), 640, 480, 0);
+  setInt("Video", "VIDEO_FrontBuf", 1);
+  setInt("Video", "VIDEO_TripleBuf", 1);
+  setInt(nullptr, "VIDEO_VSync", 1);
+  for (bool dev : {false, true}) {
+    setDevMode(dev);
+    ASSERT_EQ(gmInitHardware(1), 1);
+    EXPECT_EQ(_gmHardwareRequest(), (dev ? RHW_REQ_FRONT : 0u) | RHW_REQ_TRIPLE | RHW_REQ_VSYNC) << dev;
+    gmReleaseHardware();
+  }
+  setInt("Video", "FPS_Limit", 30);
+  ASSERT_EQ(gmInitHardware(1), 1);
+  EXPECT_EQ(gmGetFrameLimit(), 30);
+}
+
+// The hardware choice: ShowShift lets a stored choice through unless Shift is
+// held; a stored driver that no longer exists opens the dialog until a usable
+// one is chosen or Exit is; without asking, only the stored choice counts.
+TEST_F(Render, ChooseHardwareShowsTheDialogWhenWanted) {
+  _gmSetHardwareDialog(dialogStandIn);
+  struct Case {
+    const char* name;
+    std::string stored;
+    int32_t showShift;
+    bool shift;
+    std::string writes;
+    int32_t answer;
+    int32_t ask;
+    int32_t result;
+    int32_t calls;
+  };
+  const Case cases[] = {
+      {"stored choice, no shift", driver_, 1, false, "", 1, 1, 1, 0},
+      {"shift held", driver_, 1, true, "", 1, 1, 1, 1},
+      {"ShowShift off", driver_, 0, false, "", 1, 1, 1, 1},
+      {"driver gone, then chosen", "Gone driver", 1, false, driver_, 1, 1, 1, 1},
+      {"driver gone, Exit", "Gone driver", 1, false, "", 0, 1, 0, 1},
+      {"dialog cannot run", "Gone driver", 1, false, "", -1, 1, 0, 1},
+      {"not asked, stored", driver_, 0, false, "", 1, 0, 1, 0},
+      {"not asked, gone", "Gone driver", 1, false, "", 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    store(c.stored.c_str(), 640, 480, 1, c.showShift);
+    g_dialog = Dialog{0, c.writes, c.answer};
+    winClearEvents();
+    if (c.shift) {
+      winEVENT e;
+      e.kind = WIN_EVENT_KEY_DOWN;
+      e.key = winKeycodeFromName("Left Shift");
+      winPushEvent(e);
+      winPumpEvents();
+    }
+    EXPECT_EQ(gmChooseHardware(c.ask), c.result) << c.name;
+    EXPECT_EQ(g_dialog.calls, c.calls) << c.name;
+  }
+}
+
+// The light maps' shading over the pixel formats: each colour channel moves
+// brightness x 0.5 % towards its maximum, clamped to the channel; alpha and
+// the other channels keep their bits.
+TEST(LightMap, ShadingOverPixelFormats) {
+  struct Case {
+    int format;
+    uint32_t in;
+    int32_t brightness;
+    uint32_t out;
+  };
+  const Case cases[] = {
+      {PXA_FMT_I8, 0x00, 100, 0x80},          {PXA_FMT_I8, 0xFF, 100, 0xFF},
+      {PXA_FMT_I8, 100, 50, 139},             {PXA_FMT_I8, 0x00, 150, 192},
+      {PXA_FMT_I8, 200, 150, 242},            {PXA_FMT_I8, 0x37, 0, 0x37},
+      {PXA_FMT_RGB565, 0x0000, 100, 0x8410},  {PXA_FMT_RGB565, 0xFFFF, 100, 0xFFFF},
+      {PXA_FMT_RGB565, 0x0000, 200, 0xFFFF},  {PXA_FMT_RGB565, 0x1234, 0, 0x1234},
+      {PXA_FMT_RGB888, 0x0000FF, 100, 0x8080FF}, {PXA_FMT_ARGB8888, 0x80000000, 100, 0x80808080},
+      {PXA_FMT_ARGB4444, 0xF000, 100, 0xF888}, {PXA_FMT_ARGB1555, 0x8000, 100, 0xC210},
+  };
+  for (const Case& c : cases) {
+    pxaHEADER h{};
+    pxaHeaderApplyFormat(&h, c.format);
+    h.width = h.height = 1;
+    h.mipCount = 1;
+    pxaPICTURE* kept = pxaCreateImage(&h);
+    pxaPICTURE* target = pxaCreateImage(&h);
+    ASSERT_TRUE(kept && target);
+    for (uint32_t b = 0; b < h.bytesPerPixel; ++b) kept->levels[0][b] = uint8_t(c.in >> (8 * b));
+    EXPECT_EQ(gmShadeLightMap(kept, target, c.brightness), 1);
+    uint32_t out = 0;
+    for (uint32_t b = 0; b < h.bytesPerPixel; ++b) out |= uint32_t(target->levels[0][b]) << (8 * b);
+    EXPECT_EQ(out, c.out) << "format " << c.format << " in 0x" << std::hex << c.in << " b " << std::dec
+                          << c.brightness;
+    pxaDestroyImage(kept);
+    pxaDestroyImage(target);
+  }
+}
+
+// The callback acts only on a light map holding both pictures, as a picture
+// goes to the hardware; pictures of different layouts are left alone.
+TEST(LightMap, CallbackActsOnLightMapsBeingUploaded) {
+  pxaHEADER h{};
+  pxaHeaderApplyFormat(&h, PXA_FMT_I8);
+  h.width = h.height = 2;
+  h.mipCount = 2;
+  pxaPICTURE* kept = pxaCreateImage(&h);
+  pxaPICTURE* source = pxaCreateImage(&h);
+  ASSERT_TRUE(kept && source);
+  kept->levels[0][0] = 0;
+  kept->levels[1][0] = 0;
+  txmTEXTURE t{};
+  t.flags = 0x800;
+  t.source = source;
+  t.copy = kept;
+  t.brightness = 100;
+  EXPECT_EQ(gmLightMapBrightnessCB(&t, TXM_HW_ATTACH), 1);
+  EXPECT_EQ(source->levels[0][0], 0);
+  t.flags = 0;
+  EXPECT_EQ(gmLightMapBrightnessCB(&t, TXM_HW_UPLOAD), 1);
+  EXPECT_EQ(source->levels[0][0], 0);
+  t.flags = 0x800;
+  EXPECT_EQ(gmLightMapBrightnessCB(&t, TXM_HW_UPLOAD), 1);
+  EXPECT_EQ(source->levels[0][0], 128);
+  EXPECT_EQ(source->levels[1][0], 128);  // every level
+  t.copy = nullptr;
+  EXPECT_EQ(gmLightMapBrightnessCB(&t, TXM_HW_UPLOAD), 1);
+
+  pxaHEADER other = h;
+  other.width = 1;
+  pxaPICTURE* small = pxaCreateImage(&other);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(gmShadeLightMap(kept, small, 100), 0);
+  pxaDestroyImage(small);
+  pxaDestroyImage(kept);
+  pxaDestroyImage(source);
+  EXPECT_FLOAT_EQ(gmGetScreenAspect(), 1.3333334f);
+}
+
+// The render system: the system font from the page texture, the four
+// interface addresses of the registered classes ('&MSG' enabled); a page
+// file that does not load fails it without keeping the font, data without
+// any page runs without the font.
+TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
+  const uint32_t classes[] = {GM_ADR_DESKTOP, GM_ADR_MESSAGES, GM_ADR_CONSOLE, GM_ADR_STATSCENE};
+  const int32_t numbers[] = {GM_DESKTOP_NUMBER, GM_MESSAGES_NUMBER, GM_CONSOLE_NUMBER, GM_STATSCENE_NUMBER};
+  for (uint32_t c : classes) ASSERT_EQ(_gmRegisterInterfaceClass(c), 1);
+  EXPECT_EQ(_gmRegisterInterfaceClass('&XYZ'), 0);
+  // The framework destroys the addresses; here between the tries.
+  auto destroyAddresses = [&] {
+    for (int i = 0; i < 4; ++i) gmpDestroyAddress(classes[i], numbers[i]);
+  };
+  const std::string folder = drovak::testing::scratchDir("render/pages");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  ASSERT_EQ(txmAddPath(folder.c_str(), 1), 1);
+  EXPECT_EQ(gmInitRenderSystem(), 1);  // no page anywhere
+  EXPECT_EQ(gmGetSystemFont(), nullptr);
+  gmTermRenderSystem();
+  destroyAddresses();
+  writeText(folder + "/albet16.pxa", "not a picture");
+  EXPECT_EQ(gmInitRenderSystem(), 0);
+  EXPECT_EQ(gmGetSystemFont(), nullptr);
+  gmTermRenderSystem();
+  destroyAddresses();
+  txmClearPaths();
+
+  pxaHEADER h{};
+  pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
+  h.width = 256;
+  h.height = 128;
+  h.mipCount = 1;
+  pxaPICTURE* page = pxaCreateImage(&h);
+  ASSERT_NE(page, nullptr);
+  const txmCREATE create{"albet16", 0, 0};
+  txmTEXTURE* texture = txmCreateTexture(&create);
+  ASSERT_NE(texture, nullptr);
+  ASSERT_EQ(txmSetTextureImage(texture, page, 1), 1);
+  pxaDestroyImage(page);
+
+  ASSERT_EQ(gmInitRenderSystem(), 1);
+  EXPECT_NE(gmGetSystemFont(), nullptr);
+  const std::tuple<uint32_t, int32_t, int32_t> addresses[] = {{GM_ADR_CONSOLE, GM_CONSOLE_NUMBER, 0},
+                                                              {GM_ADR_MESSAGES, GM_MESSAGES_NUMBER, 1},
+                                                              {GM_ADR_DESKTOP, GM_DESKTOP_NUMBER, 0},
+                                                              {GM_ADR_STATSCENE, GM_STATSCENE_NUMBER, 0}};
+  for (const auto& [classId, number, enabled] : addresses) {
+    gmpADDRESS* a = gmpFindAddress(classId, number);
+    ASSERT_NE(a, nullptr) << number;
+    EXPECT_EQ((a->flags & GMPA_ENABLED) != 0, enabled != 0) << number;
+  }
+  gmTermRenderSystem();
+  EXPECT_EQ(gmGetSystemFont(), nullptr);
+}
+
+// ---- whole runs of the game ---------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kBackground = 0x336699;
+
+struct Frame {
+  bool loaded = false;
+  bool grabbed = false;
+  int32_t acquireAtLoad = -1;
+  size_t background = 0;  // pixels of the background colour
+  size_t pixels = 0;
+  bool closed = false;
+};
+Frame g_frame;
+
+// Once the map is loaded and nothing is busy any more, the frame just drawn
+// is read back, then the window is closed.
+void watchFrame(uint32_t pass) {
+  const bool busy = gmpFindAddress(GM_ADR_STARTUP, 0) || gmpFindAddress(GM_ADR_LOAD, 0) ||
+                    gmpFindAddress(GM_ADR_UNLOAD, 0) || gmHardwareIsAcquiring();
+  if (!g_frame.closed && !busy && _gmfMapLoaded() && rhwIsInitedHW()) {
+    g_frame.loaded = true;
+    g_frame.acquireAtLoad = _gmAcquireState();
+    pxaPICTURE picture{};
+    if (rhwGrabScreen(0, &picture) && picture.levels[0]) {
+      g_frame.grabbed = true;
+      const auto* words = reinterpret_cast<const uint32_t*>(picture.levels[0]);
+      g_frame.pixels = size_t(picture.header.width) * picture.header.height;
+      for (size_t i = 0; i < g_frame.pixels; ++i) g_frame.background += (words[i] & 0xFFFFFFu) == kBackground;
+    }
+    vekFree(picture.levels[0]);
+    g_frame.closed = true;
+    winEVENT e;
+    e.kind = WIN_EVENT_CLOSE;
+    winPushEvent(e);
+  }
+  if (pass > 5000) _gmQuitFlag = 1;
+}
+
+}  // namespace
+
+// Start-up to the demo map headless: the hardware is chosen, 'GRND' opens
+// the device at stage 88, the map's load re-opens it for the race display,
+// and the frame drawn while the map is shown reads back in the background
+// colour of the settings; the close then ends the program cleanly.
+TEST(RenderRun, StartupToTheDemoMapDrawsFrames) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  g_frame = Frame();
+  const std::string config = drovak::testing::scratchDir("renderrun");
+  fs::remove_all(config);
+  fs::create_directories(config);
+  writeText(config + "/" GM_AUTOEXEC_GM, "");
+  writeText(config + "/" GM_CONFIG_GM, "Debuglevel = 5\nSet \"REND_BkColor\" " + std::to_string(kBackground) +
+                                           "\n" + readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
+  _gmSetLoopHook(watchFrame);
+  const std::string commandLine = "-dev -ini \"" + config + "\" -map " DEMO_LEVEL_DB;
+  vekApp.Init(commandLine.c_str());
+  const int rc = gmcInitPreset();
+  vekApp.Term();
+  _gmcResetOptions();
+  _gmSetLoopHook(nullptr);
+  winClearEvents();
+  const std::string log = readText(config + "/" GM_LOG_FILE);
+  EXPECT_EQ(rc, 0) << log;
+  EXPECT_TRUE(g_frame.loaded) << log;
+  EXPECT_TRUE(g_frame.grabbed);
+  EXPECT_EQ(g_frame.acquireAtLoad, GM_ACQUIRE_IDLE);
+  EXPECT_GT(g_frame.pixels, 0u);
+  EXPECT_GT(g_frame.background, 0u) << "the frame is empty";
+  EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
+  EXPECT_EQ(rhwIsInitedHW(), 0);  // released by the shutdown
+}

@@ -1,0 +1,95 @@
+// The window as an OpenGL device's surface and its placement: a null
+// window's hidden surface, an SDL window made for OpenGL, window and desktop
+// full screen, and the Shift state of scripted keys. Mesa's GL driver leaks
+// a few bytes when its windows come and go, so leak checking is off here.
+#include "platform/win/winwindow.h"
+
+#include "platform/win/winbox.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+intptr_t quietProc(winWINDOW*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+winEVENT key(int32_t kind, const char* name) {
+  winEVENT e;
+  e.kind = kind;
+  e.key = winKeycodeFromName(name);
+  return e;
+}
+
+class WinWindowGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winSetHeadless(1);
+    winClearEvents();
+    window_ = winCreateWindow("TEST_CLASS", "Test", 640, 480, quietProc);
+    ASSERT_NE(window_, nullptr) << winWindowError();
+  }
+  void TearDown() override {
+    winDestroyWindow(window_);
+    winSetHeadless(-1);
+  }
+  winWINDOW* window_ = nullptr;
+};
+
+}  // namespace
+
+// A null window records where it was placed and draws into a hidden surface
+// of its own, made once; Shift delivered by scripted keys is held until released.
+TEST_F(WinWindowGl, NullWindowRecordsPlacementAndHasAHiddenSurface) {
+  int32_t left = -1, top = -1, width = 0, height = 0, full = -1;
+  EXPECT_EQ(winGetPlacement(window_, &left, &top, &width, &height, &full), 0);  // never placed
+  EXPECT_EQ(winPlaceWindow(window_, 0, 0, 0, 480, 0), 0);
+  ASSERT_EQ(winPlaceWindow(window_, 10, 20, 800, 600, 1), 1);
+  ASSERT_EQ(winGetPlacement(window_, &left, &top, &width, &height, &full), 1);
+  EXPECT_EQ(std::vector<int32_t>({left, top, width, height, full}), std::vector<int32_t>({10, 20, 800, 600, 1}));
+  EXPECT_TRUE(winIsWindowVisible(window_));
+  EXPECT_EQ(winPlaceWindow(nullptr, 0, 0, 640, 480, 0), 0);
+
+  void* surface = winDrawingSurface(window_);
+  ASSERT_NE(surface, nullptr) << SDL_GetError();
+  EXPECT_EQ(winDrawingSurface(window_), surface);
+  auto* sdl = static_cast<SDL_Window*>(surface);
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL);
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN);
+  EXPECT_EQ(winDrawingSurface(nullptr), nullptr);
+
+  EXPECT_EQ(winIsShiftDown(), 0);
+  winPushEvent(key(WIN_EVENT_KEY_DOWN, "Left Shift"));
+  winPumpEvents();
+  EXPECT_EQ(winIsShiftDown(), 1);
+  winPushEvent(key(WIN_EVENT_KEY_UP, "Left Shift"));
+  winPumpEvents();
+  EXPECT_EQ(winIsShiftDown(), 0);
+}
+
+// An SDL window is its own surface; full screen is the desktop kind and a
+// later window placement leaves it.
+TEST(WinWindowGlSdl, PlacementSwitchesBetweenWindowAndDesktopFullScreen) {
+  winSetHeadless(0);
+  winWINDOW* w = winCreateWindow("SDL_CLASS", "Vekstan Games", 640, 480, quietProc, WIN_WINDOW_OPENGL);
+  winSetHeadless(-1);
+  ASSERT_NE(w, nullptr) << winWindowError();
+  auto* sdl = static_cast<SDL_Window*>(winNativeWindow(w));
+  EXPECT_EQ(winDrawingSurface(w), sdl);
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL);
+
+  ASSERT_EQ(winPlaceWindow(w, 0, 0, 800, 600, 0), 1);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdl, &width, &height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+  EXPECT_TRUE(winIsWindowVisible(w));
+  EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
+
+  ASSERT_EQ(winPlaceWindow(w, 0, 0, 640, 480, 1), 1);
+  EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  ASSERT_EQ(winPlaceWindow(w, 0, 0, 640, 480, 0), 1);
+  EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
+  winDestroyWindow(w);
+}
