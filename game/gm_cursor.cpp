@@ -284,12 +284,14 @@ int32_t gmCursorProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE:
+    // The texture belongs to the texture manager, which ends after the
+    // application: it is forgotten with it, so no later draw reaches it.
     case GMP_DESTROY:
+    case GMP_TERM_APP: g_cursor.texture = nullptr; return 1;
+    case GMP_CREATE:
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:
     case GMP_TIMER_CLASS:
-    case GMP_TERM_APP:
     // A map's start and end are taken too: the loader fails a map on any refusal.
     case GMP_INIT_MAP:
     case GMP_TERM_MAP:
