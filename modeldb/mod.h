@@ -8,6 +8,11 @@
 // Ownership: a detached node belongs to its holder, an attached node to its
 //   tree; modDestroy frees a node with its subtree, keys and node hooks.
 // Threads: main thread only; the registry, root and search state are global.
+//   A load from a stream held whole in memory decodes the face lists of its
+//   meshes ahead on worker threads (modbSetLoadThreads; parked between loads,
+//   ended by modTerm), which read the stream's bytes and write only faces not
+//   yet handed to a mesh, and are done with the load before it returns;
+//   everything else, hooks and reports included, runs on the calling thread.
 #pragma once
 
 #include <cstddef>
@@ -364,6 +369,12 @@ struct modbHEADERCHUNK {
 // node, which the caller destroys. Returns the root, or null.
 modOBJECT* modbLoadFile(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header);
 int modbSaveFile(const char* fileName, modOBJECT* root, const modOBJECT* header);
+// Threads of a load held in memory (the caller's included) that decode
+// face lists: 1 keeps every list on the calling thread; 0 (the start value)
+// takes one a hardware thread, at most 4. The tree and the reports are the
+// same with any count.
+void modbSetLoadThreads(int32_t threads);
+int32_t modbGetLoadThreads();
 // Opens the QV file at path (with extra stream mode bits), reads it whole
 // and closes it; the current stream is kept. The root, or null.
 modOBJECT* modbLoadPath(const char* path, uint32_t extraMode = 0);

@@ -72,6 +72,26 @@ bool _modbReadDWord(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t* value);
 // file is reported with the file's name.
 bool _modbNextChunk(modOBJECT* node, tiohbCHUNK* chunk);
 
+// ---- Face lists decoded ahead ------------------------------------------------------
+// A load whose stream is held whole in memory (tiohbHeldBytes) has worker
+// threads decode the face lists of mesh entries found by a walk of the
+// entry headers, into face arrays of their own; the mesh reader takes a
+// list's result when it comes to that list and decodes the rest of the list
+// itself, as it would have. Defined in kinds/kind_mesh.cpp.
+
+struct _modFACEAHEAD;
+// Walks the entries in [from, end) of the bytes `handle` holds (file) and
+// wakes the workers; null when there is nothing to decode ahead or one
+// thread is asked for. Only a mesh read from that handle takes a result.
+_modFACEAHEAD* _modMeshAheadStart(tioHANDLE* handle, const unsigned char* file, uint32_t from, uint32_t end,
+                                  int threads);
+// Ends the load's decoding ahead (workers still on a list stop at the next
+// face; this waits for them) and frees the results no mesh took; restores
+// the load this one was nested in.
+void _modMeshAheadStop(_modFACEAHEAD* ahead);
+// Ends the workers (modTerm).
+void _modMeshAheadTerm();
+
 // ---- Chunks read in place ---------------------------------------------------------
 // Readers that take chunks from the stream's buffer (tiohbPeekChunks), which
 // is only lent for little-endian streams.

@@ -366,5 +366,6 @@ int32_t modTerm() {
   for (int32_t i = 0; i < s_slotCount; ++i) s_kinds[i] = modKIND{};
   s_slotCount = 0;
   _freeHookList(&s_globalHooks);
+  _modMeshAheadTerm();
   return 0;
 }

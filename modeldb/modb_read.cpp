@@ -4,9 +4,11 @@
 // reader trusts nothing: headers must fit their parent and the file (the
 // chunk layer checks), counts must fit their chunk, nesting is bounded, and
 // any damage stops the load with the partial tree freed.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <thread>
 
 #include "modeldb/mod_local.h"
 
@@ -18,6 +20,11 @@ constexpr int kFileNameBuffer = 1024;
 constexpr int kConditionMax = 1022;
 constexpr int kStateNameBuffer = 64;
 constexpr int32_t kEntryHeader = 10;
+constexpr int32_t kLoadThreadsMax = 4;
+
+// ---- State -------------------------------------------------------------------------
+
+int32_t s_loadThreads = 0;  // 0: one a hardware thread, up to kLoadThreadsMax
 
 bool _failed() { return tiohGetErrorState(nullptr) != 0; }
 
@@ -504,7 +511,17 @@ modOBJECT* _load(char* name, int32_t nameLength, int32_t* major, int32_t* minor,
   modOBJECT* desc = nullptr;
   modOBJECT* root = nullptr;
   tiohbCHUNK c;
-  if (_readHeader(name, nameLength, major, minor, &desc) && _modbNextChunk(nullptr, &c)) {
+  _modFACEAHEAD* ahead = nullptr;
+  const bool headerRead = _readHeader(name, nameLength, major, minor, &desc);
+  if (headerRead) {
+    int32_t size = 0;
+    const unsigned char* held = image ? nullptr : tiohbHeldBytes(r.h, &size);
+    const int32_t at = tiohbTell(r.h);
+    if (held && at >= 0 && at <= size)
+      ahead = _modMeshAheadStart(r.h, held, static_cast<uint32_t>(at), static_cast<uint32_t>(size),
+                                 modbGetLoadThreads());
+  }
+  if (headerRead && _modbNextChunk(nullptr, &c)) {
     if (c.id != MODB_ENTRY) {
       _modbError("Wrong entry chunk definition");
     } else {
@@ -513,6 +530,7 @@ modOBJECT* _load(char* name, int32_t nameLength, int32_t* major, int32_t* minor,
       if (!image) vekProgress(nullptr, VEK_PROGRESS_DONE, 0);
     }
   }
+  _modMeshAheadStop(ahead);
   if (!root) {
     // Whatever went wrong was reported where it was found; this names the file.
     if (_failed()) tioError("Model file %s was not loaded", file);
@@ -553,6 +571,14 @@ bool _modbNextChunk(modOBJECT* node, tiohbCHUNK* chunk) {
       "Damaged model file %s: chunk 0x%04X at offset %i does not fit its parent or the file (object %s 0x%08X)",
       tiohFileName(nullptr), chunk->id, at, node ? node->name : "", node ? node->kind : 0u);
   return false;
+}
+
+void modbSetLoadThreads(int32_t threads) { s_loadThreads = std::max(threads, 0); }
+
+int32_t modbGetLoadThreads() {
+  if (s_loadThreads > 0) return s_loadThreads;
+  const int32_t hardware = static_cast<int32_t>(std::thread::hardware_concurrency());
+  return std::clamp(hardware, 1, kLoadThreadsMax);
 }
 
 modOBJECT* modbLoadFile(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header) {

@@ -8,13 +8,19 @@
 // least half the plain read's bytes per second. BM_LoadVsRead times the plain
 // reads and the loads in turn in each iteration with the thread's CPU clock,
 // so each ratio is taken at one moment of a noisy machine; the last line
-// prints its ratios. BM_SaveFile times the writer on a FILE stream.
+// prints its ratios. A load held in memory decodes face lists on worker
+// threads, whose work the calling thread's CPU clock does not see: that load
+// is also timed on the wall clock, with the workers and with one thread, beside
+// the plain read on the wall clock. BM_SaveFile times the writer on a FILE
+// stream.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -268,35 +274,49 @@ void BM_LoadWholeFile(benchmark::State& state) { loadBench(state, Via::kMemory);
 void BM_LoadFile(benchmark::State& state) { loadBench(state, Via::kFile); }
 void BM_LoadDescriptor(benchmark::State& state) { loadBench(state, Via::kDescriptor); }
 
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // Each iteration times every pass once, warm (each runs once untimed first),
 // on the thread's CPU clock; a ratio is plain-read time over load time, so 1
-// is as fast as the plain read. Trees are destroyed outside the timing.
+// is as fast as the plain read. Trees are destroyed outside the timing. The
+// kept read and the loads held in memory are timed on the wall clock too.
 void BM_LoadVsRead(benchmark::State& state) {
   File& f = file();
   std::vector<uint8_t> buffer(static_cast<size_t>(f.size));
   double kept = 0, fresh = 0, viaMemory = 0, viaFile = 0, viaDescriptor = 0;
-  auto timed = [](double& secs, auto&& body) {
+  double keptWall = 0, memoryWall = 0, serial = 0, serialWall = 0, unused = 0;
+  auto timed = [](double& secs, double& wall, auto&& body) {
     body();
-    double t0 = benchThreadSeconds();
+    double t0 = benchThreadSeconds(), w0 = wallSeconds();
     body();
     secs += benchThreadSeconds() - t0;
+    wall += wallSeconds() - w0;
   };
   bool ok = true;
-  auto timedLoad = [&](double& secs, Via via) {
+  auto timedLoad = [&](double& secs, double& wall, Via via) {
     for (int pass = 0; pass < 2; ++pass) {
-      double t0 = benchThreadSeconds();
+      double t0 = benchThreadSeconds(), w0 = wallSeconds();
       modOBJECT* root = load(f, via);
-      if (pass) secs += benchThreadSeconds() - t0;
+      if (pass) {
+        secs += benchThreadSeconds() - t0;
+        wall += wallSeconds() - w0;
+      }
       ok = ok && root && modGetNObjects(root, MOD_ALL) == f.nodes;
       modDestroy(root);
     }
   };
+  const int32_t threads = modbGetLoadThreads();
   for (auto _ : state) {
-    timed(kept, [&] { plainRead(f, buffer); });
-    timed(fresh, [&] { plainReadFresh(f); });
-    timedLoad(viaMemory, Via::kMemory);
-    timedLoad(viaFile, Via::kFile);
-    timedLoad(viaDescriptor, Via::kDescriptor);
+    timed(kept, keptWall, [&] { plainRead(f, buffer); });
+    timed(fresh, unused, [&] { plainReadFresh(f); });
+    timedLoad(viaMemory, memoryWall, Via::kMemory);
+    modbSetLoadThreads(1);
+    timedLoad(serial, serialWall, Via::kMemory);
+    modbSetLoadThreads(threads);
+    timedLoad(viaFile, unused, Via::kFile);
+    timedLoad(viaDescriptor, unused, Via::kDescriptor);
     if (!ok) {
       state.SkipWithError("load failed");
       break;
@@ -310,6 +330,11 @@ void BM_LoadVsRead(benchmark::State& state) {
   state.counters["fd_ms"] = viaDescriptor / n * 1e3;
   state.counters["vs_kept"] = best > 0 ? kept / best : 0;
   state.counters["vs_fresh"] = best > 0 ? fresh / best : 0;
+  state.counters["serial_ms"] = serial / n * 1e3;
+  state.counters["wread_ms"] = keptWall / n * 1e3;
+  state.counters["wmemory_ms"] = memoryWall / n * 1e3;
+  state.counters["wserial_ms"] = serialWall / n * 1e3;
+  state.counters["threads"] = threads;
 }
 
 // The level written through a FILE stream, as the tools write it (the file
@@ -360,7 +385,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (r.run_type == Run::RT_Aggregate && !median) continue;
       if (!median && medianSeen) continue;
       medianSeen = medianSeen || median;
-      for (const char* key : {"vs_kept", "vs_fresh", "read_ms", "memory_ms", "file_ms", "fd_ms"}) {
+      for (const char* key : {"vs_kept", "vs_fresh", "read_ms", "memory_ms", "file_ms", "fd_ms", "wread_ms",
+                              "wmemory_ms", "wserial_ms", "serial_ms", "threads"}) {
         auto it = r.counters.find(key);
         if (it != r.counters.end()) ratios[key] = it->second;
       }
@@ -375,6 +401,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // Threads of the loads held in memory: DROVAK_LOAD_THREADS, else the reader's choice.
+  if (const char* threads = std::getenv("DROVAK_LOAD_THREADS")) modbSetLoadThreads(std::atoi(threads));
   std::printf(
       "level file: %.1f MB, %lld nodes; kinds, all on their own handlers: MODL FOLD GLTX MATR MESH "
       "MARK INST CAMR ASEQ SPLN\n",
@@ -387,6 +415,12 @@ int main(int argc, char** argv) {
         "QV load (CPU time, best of memory %.2f ms, FILE %.2f ms, descriptor %.2f ms): %.2f of a plain "
         "read into a kept buffer (%.2f ms), %.2f of one into new memory; goal 0.50\n",
         r["memory_ms"], r["file_ms"], r["fd_ms"], r["vs_kept"], r["read_ms"], r["vs_fresh"]);
+  if (r.count("wmemory_ms") && r["wmemory_ms"] > 0 && r["wserial_ms"] > 0)
+    std::printf(
+        "QV load held in memory, %.0f threads against 1: CPU time of the calling thread %.2f ms against %.2f ms; "
+        "wall clock %.2f ms against %.2f ms, %.2f and %.2f of a plain read into a kept buffer (%.2f ms)\n",
+        r["threads"], r["memory_ms"], r["serial_ms"], r["wmemory_ms"], r["wserial_ms"],
+        r["wread_ms"] / r["wmemory_ms"], r["wread_ms"] / r["wserial_ms"], r["wread_ms"]);
   benchmark::Shutdown();
   return 0;
 }

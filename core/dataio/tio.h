@@ -290,6 +290,11 @@ int tiohbWriteChunk(tioHANDLE* h, tiohbCHUNK* chunk, uint32_t id, uint32_t extra
 // (a count the back end does not hold is ignored).
 const unsigned char* tiohbPeekChunks(tioHANDLE* h, int32_t n, int nesting);
 void tiohbSkipPeeked(tioHANDLE* h, int32_t n);
+// The whole stream in memory from offset 0, *size bytes, when it stays there
+// unchanged until the handle is closed (a little-endian memory handle opened
+// for reading only), else null. Lets a reader hand parts of it to other
+// threads while it reads on.
+const unsigned char* tiohbHeldBytes(tioHANDLE* h, int32_t* size);
 // Reads the chunk header at the position as tiohbReadChunk does, in place,
 // when the back end holds it and it fits the chunks the reader is in and the
 // stream: 1, the reader is inside the chunk. Else 0, nothing moved or

@@ -116,6 +116,15 @@ void tiohbSkipPeeked(tioHANDLE* h, int32_t n) {
   if (n > 0 && _tioPeek(h, n)) _tioSkipPeeked(h, n);
 }
 
+const unsigned char* tiohbHeldBytes(tioHANDLE* h, int32_t* size) {
+  h = _tioH(h);
+  if (h->kind != TIO_KIND_MEMORY || (h->flags & (TIO_WRITE | TIO_UPDATE | TIO_NEWRW | TIO_BIGENDIAN)) ||
+      !(h->flags & TIO_READ) || !h->data || h->size < 0)
+    return nullptr;
+  if (size) *size = h->size;
+  return h->data;
+}
+
 int tiohbEnterPeeked(tioHANDLE* h, tiohbCHUNK* chunk) {
   h = _tioH(h);
   const unsigned char* b = (h->flags & (TIO_ERROR | TIO_BIGENDIAN)) ? nullptr : _tioPeek(h, 6);

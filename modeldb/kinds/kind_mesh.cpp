@@ -4,17 +4,56 @@
 // per-face layer chunks. Counts from files are checked against the chunk
 // before anything is allocated, and per-corner arrays must match their face.
 // Face entries are read in one pass from the stream's buffer where they can
-// be, their arrays in the mesh's face store (the one home of that rule).
+// be, their arrays in the mesh's face store (the one home of that rule). A
+// load held in memory decodes face lists ahead on worker threads (the only
+// part of the model database that runs off the calling thread): they write
+// only face arrays and store pieces of their own, which a mesh takes over.
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "modeldb/kinds/kind2_local.h"
 
 // ---- Types and constants --------------------------------------------------------------
 
+// One face list decoded ahead: the list chunk, and what a worker (or the
+// calling thread, when it comes first) decoded of it. Faces and store belong
+// to the list until a mesh takes them.
+struct _AheadList {
+  uint32_t payload, end, extra;
+  modFACE* faces;  // extra records, the first `read` decoded
+  void* store;
+  int32_t read;
+  uint32_t stop;           // offset after the entries decoded
+  std::atomic<int> state;  // kAheadFree, kAheadTaken, kAheadDone
+};
+
+// The lists of one load in file order, and the load it is nested in.
+struct _modFACEAHEAD {
+  tioHANDLE* handle;  // the stream whose bytes `file` holds
+  const unsigned char* file;
+  size_t count;
+  _AheadList* lists;
+  std::atomic<size_t> taken;  // the calling thread's place in `lists`
+  std::atomic<size_t> next;   // the next list for a worker
+  std::atomic<bool> stopping;
+  int users;  // workers on it (under the pool's lock)
+  _modFACEAHEAD* outer;
+};
+
 namespace {
+
+constexpr int kAheadFree = 0;
+constexpr int kAheadTaken = 1;
+constexpr int kAheadDone = 2;
 
 constexpr uint32_t kBox = 0x7414;
 constexpr uint32_t kPrism = 0x8215;
@@ -101,30 +140,39 @@ constexpr size_t kStoreHeader = (sizeof(_StorePiece) + 7) & ~size_t{7};
 constexpr size_t kStorePieceMax = size_t{1} << 20;
 constexpr size_t kStoreBytesPerFace = 64;  // a first piece's guess: a textured triangle
 
+// A new piece of `size` bytes on top of the chain; false when memory ran out.
+bool _storeAdd(void** store, size_t size) {
+  auto* piece = static_cast<_StorePiece*>(vekMalloc(kStoreHeader + size));
+  if (!piece) return false;
+  *piece = {static_cast<_StorePiece*>(*store), size, 0};
+  *store = piece;
+  return true;
+}
+
 // `hint`: the bytes a first piece is likely to need; later pieces double.
-void* _storeTake(modMESH* m, size_t bytes, size_t hint) {
+// Without `grow` (a worker thread, which allocates nothing) null when the
+// newest piece is full.
+void* _storeTake(void** store, size_t bytes, size_t hint, bool grow) {
   bytes = (bytes + 7) & ~size_t{7};
-  _StorePiece* p = static_cast<_StorePiece*>(m->faceStore);
+  _StorePiece* p = static_cast<_StorePiece*>(*store);
   if (!p || p->size - p->used < bytes) {
+    if (!grow) return nullptr;
     const size_t grown = p ? 2 * p->size : hint;
-    const size_t size = std::max(bytes, std::min(grown, kStorePieceMax));
-    auto* piece = static_cast<_StorePiece*>(vekMalloc(kStoreHeader + size));
-    if (!piece) return nullptr;
-    *piece = {p, size, 0};
-    m->faceStore = p = piece;
+    if (!_storeAdd(store, std::max(bytes, std::min(grown, kStorePieceMax)))) return nullptr;
+    p = static_cast<_StorePiece*>(*store);
   }
   void* block = reinterpret_cast<unsigned char*>(p) + kStoreHeader + p->used;
   p->used += bytes;
   return block;
 }
 
-void _storeFree(modMESH* m) {
-  for (auto* p = static_cast<_StorePiece*>(m->faceStore); p;) {
+void _storeFree(void** store) {
+  for (auto* p = static_cast<_StorePiece*>(*store); p;) {
     _StorePiece* next = p->next;
     vekFree(p);
     p = next;
   }
-  m->faceStore = nullptr;
+  *store = nullptr;
 }
 
 // ---- Releasing --------------------------------------------------------------------------
@@ -132,7 +180,7 @@ void _storeFree(modMESH* m) {
 void _freeFaces(modMESH* m) {
   for (int32_t i = 0; i < m->faceCount; ++i) modMeshFreeFace(&m->faces[i]);
   _kFreeArray(&m->faces, &m->faceCount);
-  _storeFree(m);
+  _storeFree(&m->faceStore);
 }
 
 void _freeEnvEntry(modENVENTRY* e) {
@@ -603,10 +651,10 @@ modFACE* _newFace(modFACE* f) {
 }
 
 // Decodes a face entry's payload [start, end), held in memory at `base`; 1
-// when read, its arrays in one block of the face store; 0 when it is left to
-// the chunk-by-chunk reader (nothing is kept then).
-int _faceFromSpan(modMESH* m, modFACE* f, const unsigned char* base, uint32_t start, uint32_t end, size_t hint,
-                  _SpanShape* shape) {
+// when read, its arrays in one block of the face store (_storeTake); 0 when
+// it is left to the chunk-by-chunk reader (nothing is kept then).
+int _faceFromSpan(void** store, bool grow, modFACE* f, const unsigned char* base, uint32_t start, uint32_t end,
+                  size_t hint, _SpanShape* shape) {
   _SpanFace decoded;
   const _SpanFace* sp = _spanDecode(base, start, end, &decoded, shape);
   if (!sp) return 0;
@@ -614,7 +662,8 @@ int _faceFromSpan(modMESH* m, modFACE* f, const unsigned char* base, uint32_t st
   const uint32_t infoCount = s.hasLayers ? s.layersAnnounced : 0;
   const uint64_t bytes = s.bytes;
   unsigned char* block = nullptr;
-  if (bytes && !(block = static_cast<unsigned char*>(_storeTake(m, static_cast<size_t>(bytes), hint)))) return 0;
+  if (bytes && !(block = static_cast<unsigned char*>(_storeTake(store, static_cast<size_t>(bytes), hint, grow))))
+    return 0;
   modINFOTYPE* info = infoCount ? reinterpret_cast<modINFOTYPE*>(block) : nullptr;
   unsigned char* next = block + static_cast<size_t>(infoCount) * sizeof(modINFOTYPE);
   for (uint32_t i = 0; i < infoCount; ++i) {
@@ -650,22 +699,22 @@ int _loadFaceSpan(modMESH* m, modFACE* f, const tiohbCHUNK* e, size_t hint) {
   const int32_t size = static_cast<int32_t>(e->end - static_cast<uint32_t>(at));
   // Lists, entries and their arrays: three levels below the face entry.
   const unsigned char* base = tiohbPeekChunks(nullptr, size, 3);
-  if (!base || !_faceFromSpan(m, f, base, static_cast<uint32_t>(at), e->end, hint, nullptr)) return 0;
+  if (!base || !_faceFromSpan(&m->faceStore, true, f, base, static_cast<uint32_t>(at), e->end, hint, nullptr))
+    return 0;
   tiohbSkipPeeked(nullptr, size);
   return 1;
 }
 
-// The list's face entries from its start, headers included, while the
-// stream's buffer holds them whole and they have the common form: the header
-// gets the checks of the chunk reader. The rest of the list is taken in one
-// piece when the buffer holds it, else entry by entry. The count read
-// (m->faceCount); the stream stands after them, at the first entry left to
-// the chunk reader.
-int32_t _loadFaceRun(modMESH* m, const tiohbCHUNK* list, size_t hint) {
+// The list's face entries from entry `read` on (at the stream's place),
+// headers included, while the stream's buffer holds them whole and they have
+// the common form: the header gets the checks of the chunk reader. The rest
+// of the list is taken in one piece when the buffer holds it, else entry by
+// entry. The count read (m->faceCount); the stream stands after them, at the
+// first entry left to the chunk reader.
+int32_t _loadFaceRun(modMESH* m, const tiohbCHUNK* list, size_t hint, int32_t read) {
   const uint32_t header = tiohbHeaderSize(MODB_FACE_ENTRY);
   _SpanShape shape;
   shape.size = 0;
-  int32_t read = 0;
   while (static_cast<uint32_t>(read) < list->extra) {
     const int32_t at = tiohbTell(nullptr);
     if (at < 0 || static_cast<uint64_t>(at) + header > list->end) break;
@@ -687,7 +736,8 @@ int32_t _loadFaceRun(modMESH* m, const tiohbCHUNK* list, size_t hint) {
       _SpanChunk e;
       uint32_t next = done;
       if (!_spanNext(base, from, &next, stop, &e, nullptr) || e.id != MODB_FACE_ENTRY ||
-          !_faceFromSpan(m, _newFace(&m->faces[read]), base + (e.payload - from), e.payload, e.end, hint, &shape))
+          !_faceFromSpan(&m->faceStore, true, _newFace(&m->faces[read]), base + (e.payload - from), e.payload,
+                         e.end, hint, &shape))
         break;
       done = e.end;
       m->faceCount = ++read;
@@ -708,19 +758,165 @@ int _loadFace(modMESH* m, modFACE* f, const tiohbCHUNK* e, size_t hint) {
   return _kReadChunks(node, e, [&](const tiohbCHUNK* c) { return _loadFaceChunk(m, f, c); });
 }
 
+// ---- Loading: face lists decoded ahead -------------------------------------------------
+
+_modFACEAHEAD* s_ahead = nullptr;  // the load in progress on the calling thread
+
+// A list chunk the walk accepts has the counts _loadFaces accepts.
+bool _aheadFits(const _modbSPAN& c) {
+  return c.extra && c.extra <= static_cast<uint32_t>(MOD_MESH_MAX) &&
+         c.extra <= (c.end - c.payload) / kFaceEntryMin;
+}
+
+// The face lists of mesh entries in [at, end), found through entry headers
+// alone (the reader checks them again when it comes there).
+void _aheadWalk(const unsigned char* file, uint32_t at, uint32_t end, bool mesh, int depth,
+                std::vector<_modbSPAN>* out) {
+  _modbSPAN c;
+  for (; at < end && _modbSpanChunk(file, 0, at, end, &c); at = c.end) {
+    if (c.id == MODB_ENTRY && depth < MODB_DEPTH_MAX)
+      _aheadWalk(file, c.payload, c.end, c.extra == MOD_MESH, depth + 1, out);
+    else if (mesh && c.id == kFaceList && _aheadFits(c)) out->push_back(c);
+  }
+}
+
+// Decodes the list as _loadFaceRun would from its start, into the list's own
+// faces and store piece, when no other thread has taken it; a worker stops
+// early when the load ends (a run cut short is still a run).
+void _aheadRun(_modFACEAHEAD* a, _AheadList* l) {
+  int expected = kAheadFree;
+  if (!l->state.compare_exchange_strong(expected, kAheadTaken)) return;
+  const size_t hint = static_cast<size_t>(l->extra) * kStoreBytesPerFace;
+  _SpanShape shape;
+  shape.size = 0;
+  uint32_t at = l->payload;
+  int32_t read = 0;
+  while (static_cast<uint32_t>(read) < l->extra && !a->stopping.load(std::memory_order_relaxed)) {
+    _SpanChunk e;
+    uint32_t next = at;
+    if (!_spanNext(a->file, 0, &next, l->end, &e, nullptr) || e.id != MODB_FACE_ENTRY ||
+        !_faceFromSpan(&l->store, false, _newFace(&l->faces[read]), a->file + e.payload, e.payload, e.end, hint,
+                       &shape))
+      break;
+    at = e.end;
+    ++read;
+  }
+  l->read = read;
+  l->stop = at;
+  l->state.store(kAheadDone, std::memory_order_release);
+}
+
+// Lists in file order, skipping those the calling thread has passed.
+void _aheadWork(_modFACEAHEAD* a) {
+  for (size_t i; !a->stopping.load() && (i = a->next.fetch_add(1)) < a->count;)
+    if (i >= a->taken.load(std::memory_order_relaxed)) _aheadRun(a, &a->lists[i]);
+}
+
+// The workers: started by the first load that asks for them, parked between
+// loads (starting threads for each load costs more than a load here), ended
+// by modTerm. When a load ends, workers on it stop at the next face, and the
+// load waits for that: the caller may free the bytes once it returns.
+struct _AheadPool {
+  std::mutex lock;
+  std::condition_variable wake;      // a load to help, or quit
+  std::condition_variable idle;      // a worker left an ended load
+  _modFACEAHEAD* current = nullptr;  // the load to help
+  uint64_t generation = 0;           // loads published
+  bool quit = false;
+  std::vector<std::thread> threads;
+};
+
+_AheadPool* s_pool = nullptr;  // never freed while threads may wait on it
+
+void _aheadWorker(_AheadPool* pool) {
+  uint64_t seen = 0;
+  std::unique_lock<std::mutex> hold(pool->lock);
+  for (;;) {
+    pool->wake.wait(hold, [&] { return pool->quit || (pool->current && pool->generation != seen); });
+    if (pool->quit) return;
+    seen = pool->generation;
+    _modFACEAHEAD* a = pool->current;
+    ++a->users;
+    hold.unlock();
+    _aheadWork(a);
+    hold.lock();
+    if (--a->users == 0 && a->stopping) pool->idle.notify_all();
+  }
+}
+
+void _aheadFree(_modFACEAHEAD* a) {
+  for (size_t i = 0; i < a->count; ++i) {
+    vekFree(a->lists[i].faces);
+    _storeFree(&a->lists[i].store);
+  }
+  delete[] a->lists;
+  delete a;
+}
+
+// The pool with at least `workers` threads; null when none could be started.
+_AheadPool* _aheadPool(size_t workers) {
+  if (!s_pool) s_pool = new (std::nothrow) _AheadPool;
+  if (!s_pool) return nullptr;
+  try {
+    while (s_pool->threads.size() < workers) s_pool->threads.emplace_back(_aheadWorker, s_pool);
+  } catch (...) {
+    // Fewer workers; the calling thread decodes what they leave.
+  }
+  return s_pool->threads.empty() ? nullptr : s_pool;
+}
+
+// The list whose payload starts at `payload` decoded ahead, or decoded here
+// when no worker has taken it yet; null when the walk did not find it or a
+// worker is still on it (the calling thread does not wait: it reads the list
+// itself, as without workers).
+_AheadList* _aheadTake(uint32_t payload, const tiohbCHUNK* c) {
+  _modFACEAHEAD* a = s_ahead;
+  if (!a || tioGetHandle() != a->handle) return nullptr;
+  size_t i = a->taken.load(std::memory_order_relaxed);
+  while (i < a->count && a->lists[i].payload < payload) ++i;
+  if (i == a->count) {
+    a->taken.store(i, std::memory_order_relaxed);
+    return nullptr;
+  }
+  _AheadList* l = &a->lists[i];
+  if (l->payload != payload || l->end != c->end || l->extra != c->extra || !l->faces || !l->store) {
+    a->taken.store(i, std::memory_order_relaxed);
+    return nullptr;
+  }
+  a->taken.store(i + 1, std::memory_order_relaxed);
+  _aheadRun(a, l);
+  return l->state.load(std::memory_order_acquire) == kAheadDone ? l : nullptr;
+}
+
 int _loadFaces(modMESH* m, const tiohbCHUNK* c) {
   modOBJECT* node = &m->obj;
   if (c->extra > static_cast<uint32_t>(MOD_MESH_MAX))
     return _kError("Mesh \"%s\" has %u faces: at most %i are supported", node->name, c->extra, MOD_MESH_MAX);
   if (!_modbCheckCount(node, c, c->extra, kFaceEntryMin)) return 0;
+  // A list decoded ahead counts when the stream's buffer would have given
+  // _loadFaceRun the same bytes.
+  const int32_t at = tiohbTell(nullptr);
+  _AheadList* ahead = at >= 0 ? _aheadTake(static_cast<uint32_t>(at), c) : nullptr;
+  if (ahead && !tiohbPeekChunks(nullptr, static_cast<int32_t>(c->end - static_cast<uint32_t>(at)), 4))
+    ahead = nullptr;
   // Not cleared: each face record is set up as its entry comes (_newFace).
-  modFACE* faces = c->extra ? static_cast<modFACE*>(vekMalloc(c->extra * sizeof(modFACE))) : nullptr;
+  modFACE* faces = ahead      ? ahead->faces
+                   : c->extra ? static_cast<modFACE*>(vekMalloc(c->extra * sizeof(modFACE)))
+                              : nullptr;
   if (c->extra && !faces) return _kError("Not enough memory to load face list");
   _freeFaces(m);
   m->faces = faces;
+  int32_t run = 0;
+  if (ahead) {
+    m->faceStore = ahead->store;
+    m->faceCount = run = ahead->read;
+    ahead->faces = nullptr;
+    ahead->store = nullptr;
+    tiohbSkipPeeked(nullptr, static_cast<int32_t>(ahead->stop - static_cast<uint32_t>(at)));
+  }
   const size_t hint = static_cast<size_t>(c->extra) * kStoreBytesPerFace;
   // Counted as they come, so that a failed load frees what was read.
-  const int32_t run = _loadFaceRun(m, c, hint);
+  run = _loadFaceRun(m, c, hint, run);
   const int32_t read = _kReadEntries(
       node, c, MODB_FACE_ENTRY, "Wrong QV file: MODB_FACE_ENTRY chunk expected, read 0x%08X",
       [&](int32_t i, const tiohbCHUNK* e) {
@@ -1202,6 +1398,89 @@ const _kKIND kMesh{.code = MOD_MESH,
 }  // namespace
 
 // ---- Public functions --------------------------------------------------------------------------------------
+
+_modFACEAHEAD* _modMeshAheadStart(tioHANDLE* handle, const unsigned char* file, uint32_t from, uint32_t end,
+                                  int threads) {
+  if (threads <= 1 || !file) return nullptr;
+  std::vector<_modbSPAN> found;
+  try {
+    _aheadWalk(file, from, end, false, 0, &found);
+  } catch (...) {
+    return nullptr;  // short memory: the load reads every list itself
+  }
+  _AheadPool* pool = found.empty() ? nullptr : _aheadPool(static_cast<size_t>(threads - 1));
+  if (!pool) return nullptr;
+  auto* a = new (std::nothrow) _modFACEAHEAD;
+  auto* lists = new (std::nothrow) _AheadList[found.size()];
+  if (!a || !lists) {
+    delete a;
+    delete[] lists;
+    return nullptr;
+  }
+  a->handle = handle;
+  a->file = file;
+  a->count = found.size();
+  a->lists = lists;
+  a->taken = 0;
+  a->next = 0;
+  a->stopping = false;
+  a->users = 0;
+  // Workers allocate nothing: each list gets its records and the first
+  // store piece _storeTake would give it here.
+  for (size_t i = 0; i < found.size(); ++i) {
+    const _modbSPAN& c = found[i];
+    _AheadList& l = lists[i];
+    l.payload = c.payload;
+    l.end = c.end;
+    l.extra = c.extra;
+    l.faces = static_cast<modFACE*>(vekMalloc(c.extra * sizeof(modFACE)));
+    l.store = nullptr;
+    const size_t hint = static_cast<size_t>(c.extra) * kStoreBytesPerFace;
+    if (!l.faces || !_storeAdd(&l.store, std::min(hint, kStorePieceMax))) {
+      vekFree(l.faces);
+      l.faces = nullptr;
+    }
+    l.read = 0;
+    l.stop = c.payload;
+    l.state = l.faces ? kAheadFree : kAheadDone;
+  }
+  a->outer = s_ahead;
+  s_ahead = a;
+  {
+    std::lock_guard<std::mutex> hold(pool->lock);
+    pool->current = a;
+    ++pool->generation;
+  }
+  pool->wake.notify_all();
+  return a;
+}
+
+void _modMeshAheadStop(_modFACEAHEAD* a) {
+  if (!a) return;
+  s_ahead = a->outer;
+  a->stopping = true;
+  {
+    std::unique_lock<std::mutex> hold(s_pool->lock);
+    // A nested load's outer load is helped again.
+    s_pool->current = s_ahead;
+    ++s_pool->generation;
+    s_pool->idle.wait(hold, [a] { return a->users == 0; });
+  }
+  if (s_ahead) s_pool->wake.notify_all();
+  _aheadFree(a);
+}
+
+void _modMeshAheadTerm() {
+  if (!s_pool) return;
+  {
+    std::lock_guard<std::mutex> hold(s_pool->lock);
+    s_pool->quit = true;
+  }
+  s_pool->wake.notify_all();
+  for (std::thread& t : s_pool->threads) t.join();
+  delete s_pool;
+  s_pool = nullptr;
+}
 
 void modMeshFreeFace(modFACE* f) {
   if (!f) return;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "testing/scratch.h"
+
 namespace drovak::modtest {
 
 // ---- Reports -------------------------------------------------------------------------
@@ -94,8 +96,10 @@ modOBJECT* loadQV(const std::vector<uint8_t>& bytes, modOBJECT** header, const c
   return root;
 }
 
+std::string viaFilePath() { return drovak::testing::scratchPath("via_file.qv"); }
+
 modOBJECT* loadViaFile(const std::vector<uint8_t>& bytes, uint32_t mode) {
-  const std::string path = ::testing::TempDir() + "via_file.qv";
+  const std::string path = viaFilePath();
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return nullptr;
   std::fwrite(bytes.data(), 1, bytes.size(), out);

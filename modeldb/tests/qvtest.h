@@ -45,6 +45,9 @@ modOBJECT* loadImageQV(const std::vector<uint8_t>& bytes, tioHANDLE** stream);
 // reads no bytes ahead: the readers that decode chunks in place leave them to
 // the chunk-by-chunk ones.
 modOBJECT* loadViaFile(const std::vector<uint8_t>& bytes, uint32_t mode = TIO_READ | TIO_BINARY | TIO_UPDATE);
+// The file loadViaFile writes, in the test program's own scratch folder (test
+// programs run side by side).
+std::string viaFilePath();
 
 // The chunks a node's kind writes for it (MOD_MSG_SAVE into memory).
 std::vector<uint8_t> kindBytes(modOBJECT* node);

@@ -198,6 +198,37 @@ TEST_F(Chunks, PeekedBytesAreSkippedOnlyWhereTheStreamHoldsThem) {
   tiohTermHandle(r);
 }
 
+// Only a memory stream opened for reading alone lends its whole bytes, which
+// stay where they are for the handle's life; files (read ahead in pieces) and
+// streams that can be written do not.
+TEST_F(Chunks, HeldBytesAreThoseOfReadOnlyMemoryStreams) {
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6};
+  tioHANDLE* r = reader(bytes);
+  tiohbSkipPeeked(r, 2);
+  int32_t size = 0;
+  const unsigned char* held = tiohbHeldBytes(r, &size);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(held, held + size), bytes);
+  EXPECT_EQ(tiohbPeekChunks(r, 1, 1), held + 2);
+  tiohTermHandle(r);
+  std::vector<uint8_t> data = bytes;
+  for (uint32_t mode :
+       {TIO_READ | TIO_BINARY | TIO_UPDATE, TIO_WRITE | TIO_BINARY, TIO_READ | TIO_BINARY | TIO_BIGENDIAN}) {
+    tioHANDLE* h = tioInitMemory(data.data(), static_cast<int32_t>(data.size()), mode);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(tiohbHeldBytes(h, &size), nullptr) << std::hex << mode;
+    tiohTermHandle(h);
+  }
+  const std::string path = drovak::testing::scratchPath("held.bin");
+  tioHANDLE* w = tioInitFile(path.c_str(), TIO_WRITE | TIO_BINARY);
+  tiohbWriteDWord(w, 7);
+  tiohTermHandle(w);
+  tioHANDLE* f = tioInitFile(path.c_str(), TIO_READ | TIO_BINARY);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(tiohbHeldBytes(f, &size), nullptr);
+  tiohTermHandle(f);
+}
+
 // A chunk entered in place is the one the reader is inside, as after
 // tiohbReadChunk: a header read in it is checked against its end. A header
 // that does not fit is left alone, without a report.

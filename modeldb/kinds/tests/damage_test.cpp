@@ -232,7 +232,7 @@ TEST_F(KindDamage, KeyListsReadAlikeInPlaceAndChunkByChunk) {
     modOBJECT* a = loadQV(bytes);
     const std::string memory = first("test.qv");
     modOBJECT* b = loadViaFile(bytes);
-    const std::string file = first(::testing::TempDir() + "via_file.qv");
+    const std::string file = first(viaFilePath());
     ASSERT_EQ(a == nullptr, b == nullptr) << list.announced;
     EXPECT_EQ(memory, file);
     if (a) {

@@ -749,4 +749,192 @@ TEST_F(MeshKind, ShortListsKeepWhatIsRead) {
   modDestroy(n);
 }
 
+// ---- Face lists decoded ahead -------------------------------------------------------------
+
+// A file whose root folder holds `meshes` meshes (every fifth with a mesh
+// below it); mesh i gets the entry chunks body(e, i) writes.
+std::vector<uint8_t> manyMeshes(int meshes, const std::function<void(ChunkBytes&, int)>& body) {
+  ChunkBytes b = fileStart();
+  entry(b, MOD_FOLDER, 0, 0, [&](ChunkBytes& root) {
+    for (int i = 0; i < meshes; ++i)
+      entry(root, MOD_MESH, 0, i, [&](ChunkBytes& e) {
+        body(e, i);
+        if (i % 5 == 0) entry(e, MOD_MESH, 0, 1000 + i, [&](ChunkBytes& below) { body(below, i + 1); });
+      });
+  });
+  return b.bytes();
+}
+
+// A face in the saved form: `corners` corners, `layers` textured layers.
+void savedFace(ChunkBytes& l, int i, uint32_t corners, uint32_t layers) {
+  l.chunk(MODB_FACE_ENTRY, 0, [&](ChunkBytes& f) {
+    f.u32(corners);
+    f.chunk(0x3419, corners, [&](ChunkBytes& c) {
+      for (uint32_t k = 0; k < corners; ++k) c.u32((i + k) % 3);
+    });
+    f.chDWord(0x3020, 0x80000000u + i).chDWord(0x3025, 4).chPoint(0x7027, 0, 0, 1).chDWord(0x3022, i % 4);
+    f.chunk(MODB_FACE_TEX_LIST, layers, [&](ChunkBytes& t) {
+      for (uint32_t n = 0; n < layers; ++n)
+        t.chunk(0x023B, 0, [&](ChunkBytes& y) {
+          y.chDWord(0x303C, i + n).chDWord(0x303D, 'BAS1' + n).chDWord(0x303E, n);
+          y.chunk(MODB_FACE_TEX_UVIND, corners, [&](ChunkBytes& c) {
+            for (uint32_t k = 0; k < corners; ++k) c.u32(k % 2);
+          });
+        });
+    });
+  });
+}
+
+struct AheadCase {
+  const char* what;
+  std::function<void(ChunkBytes&, int)> mesh;  // the chunks of mesh i
+};
+
+// Face lists that the workers decode whole, in part (forms left to the chunk
+// reader, faces past the store piece a worker is given, short lists) or not
+// at all (damage), and chunks after a list that change its faces.
+const AheadCase kAheadCases[] = {
+    {"saved form",
+     [](ChunkBytes& e, int i) {
+       verts(e, 3);
+       e.chunk(0x0617, 40, [&](ChunkBytes& l) {
+         for (int f = 0; f < 40; ++f) savedFace(l, i + f, 3, 1);
+       });
+     }},
+    {"faces larger than a worker's store piece",
+     [](ChunkBytes& e, int i) {
+       e.chunk(0x0617, 12, [&](ChunkBytes& l) {
+         for (int f = 0; f < 12; ++f) savedFace(l, i + f, 40, 2);
+       });
+     }},
+    {"corner normals and many layers from the middle on",
+     [](ChunkBytes& e, int i) {
+       e.chunk(0x0617, 30, [&](ChunkBytes& l) {
+         for (int f = 0; f < 30; ++f) {
+           if (f < 10 + i % 7) {
+             savedFace(l, i + f, 3, 1);
+           } else if (f % 2) {
+             savedFace(l, i + f, 3, 6);
+           } else {
+             l.chunk(MODB_FACE_ENTRY, 0, [&](ChunkBytes& c) {
+               c.u32(3);
+               u32s(c, 0x3419, {0, 1, 2});
+               c.chunk(0x741A, 3, [&](ChunkBytes& n) {
+                 for (int k = 0; k < 9; ++k) n.f32(float(i + k));
+               });
+             });
+           }
+         }
+       });
+     }},
+    {"fewer faces than announced, then the old opacity word",
+     [](ChunkBytes& e, int i) {
+       e.chunk(0x0617, 20, [&](ChunkBytes& l) {
+         for (int f = 0; f < 8 + i % 5; ++f) savedFace(l, i + f, 3, 1);
+       });
+       e.chunk(0x2022, 0, [&](ChunkBytes& c) { c.u16(static_cast<uint16_t>(0x40 + i)); });
+     }},
+    {"unknown chunks in faces of later meshes",
+     [](ChunkBytes& e, int i) {
+       e.chunk(0x0617, 10, [&](ChunkBytes& l) {
+         for (int f = 0; f < 10; ++f) {
+           if (i > 20 && f == 4) {
+             l.chunk(MODB_FACE_ENTRY, 0, [&](ChunkBytes& c) {
+               c.u32(3);
+               u32s(c, 0x3419, {0, 1, 2});
+               c.chDWord(0x3099, static_cast<uint32_t>(i));
+             });
+           } else {
+             savedFace(l, i + f, 3, 1);
+           }
+         }
+       });
+     }},
+    {"damaged faces in two meshes: the first in the file is reported",
+     [](ChunkBytes& e, int i) {
+       e.chunk(0x0617, 10, [&](ChunkBytes& l) {
+         for (int f = 0; f < 10; ++f) {
+           if ((i == 17 || i == 33) && f == 6) {
+             l.chunk(MODB_FACE_ENTRY, 0, [&](ChunkBytes& c) {
+               c.u32(4);
+               u32s(c, 0x3419, {0, 1, static_cast<uint32_t>(i)});
+             });
+           } else {
+             savedFace(l, i + f, 3, 1);
+           }
+         }
+       });
+     }},
+};
+
+class FacesAhead : public MeshKind {
+ protected:
+  void TearDown() override {
+    modbSetLoadThreads(0);
+    MeshKind::TearDown();
+  }
+};
+
+// With workers the tree, its saved bytes and the reports are those of a
+// load on one thread, load after load.
+TEST_F(FacesAhead, ListsReadAsOnOneThread) {
+  for (const AheadCase& c : kAheadCases) {
+    const auto bytes = manyMeshes(40, c.mesh);
+    reports.errors.clear();
+    reports.warnings.clear();
+    modbSetLoadThreads(1);
+    modOBJECT* serial = loadQV(bytes);
+    const std::vector<std::string> errors = reports.errors, warnings = reports.warnings;
+    const std::vector<uint8_t> saved = serial ? saveQV(serial) : std::vector<uint8_t>{};
+    modbSetLoadThreads(4);
+    for (int round = 0; round < 3; ++round) {
+      reports.errors.clear();
+      reports.warnings.clear();
+      modOBJECT* ahead = loadQV(bytes);
+      ASSERT_EQ(ahead == nullptr, serial == nullptr) << c.what;
+      EXPECT_EQ(reports.errors, errors) << c.what;
+      EXPECT_EQ(reports.warnings, warnings) << c.what;
+      if (ahead) {
+        expectSameTree(serial, ahead);
+        EXPECT_EQ(saveQV(ahead), saved) << c.what;
+      }
+      modDestroy(ahead);
+    }
+    modDestroy(serial);
+  }
+}
+
+// Faces of a mesh read with workers are the mesh's own to grow and free.
+TEST_F(FacesAhead, LoadedFacesCanBeEdited) {
+  modbSetLoadThreads(4);
+  modOBJECT* root = loadQV(manyMeshes(40, kAheadCases[0].mesh));
+  ASSERT_NE(root, nullptr);
+  int meshes = 0;
+  for (modOBJECT* n = root->child; n; n = modGetNextChild(root, n)) {
+    modMESH* m = as<modMESH>(n);
+    ASSERT_EQ(m->faceCount, 40);
+    ++meshes;
+    modFACE& grown = m->faces[0];
+    ASSERT_TRUE(modMeshOwnFace(&grown));
+    auto* more = static_cast<uint32_t*>(vekRealloc(grown.vertIndex, 8 * sizeof(uint32_t)));
+    ASSERT_NE(more, nullptr);
+    for (int k = 3; k < 8; ++k) more[k] = 7;
+    grown.vertIndex = more;
+    modMeshFreeFace(&m->faces[1]);
+    EXPECT_EQ(m->faces[2].vertIndex[0], static_cast<uint32_t>(n->id + 2) % 3);
+  }
+  EXPECT_EQ(meshes, 40);
+  modDestroy(root);
+}
+
+TEST_F(FacesAhead, ThreadCount) {
+  modbSetLoadThreads(1);
+  EXPECT_EQ(modbGetLoadThreads(), 1);
+  modbSetLoadThreads(0);
+  EXPECT_GE(modbGetLoadThreads(), 1);
+  EXPECT_LE(modbGetLoadThreads(), 4);
+  modbSetLoadThreads(-3);
+  EXPECT_GE(modbGetLoadThreads(), 1);
+}
+
 }  // namespace
