@@ -110,7 +110,8 @@ int32_t analyze() {
     vekStrCopy(g_loader.mapFile, sizeof g_loader.mapFile, found);
   }
   tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* file = tioInitFile(g_loader.mapFile, TIO_READ);
+  // Held whole in memory, the map's meshes decode on the loader's threads.
+  tioHANDLE* file = tioInitFile(g_loader.mapFile, TIO_READ | TIO_WHOLE);
   if (!file) {
     vekError("Error opening file %s", g_loader.mapFile);
     return 0;

@@ -249,7 +249,7 @@ int32_t _gmfLoadDatabase() {
     if (winExists(path) && !winIsDirectory(path)) break;
   if (!path) return 0;
   const std::string file = path;
-  modOBJECT* root = modbLoadPath(file.c_str());
+  modOBJECT* root = modbLoadPath(file.c_str(), TIO_WHOLE);  // in memory: meshes decode on threads
   if (!root) {
     vekError("Can't load %s", file.c_str());
     return 0;
