@@ -744,13 +744,11 @@ constexpr uint32_t GM_CLASS_COCKPIT = '&CCK';
 constexpr uint32_t GM_CLASS_MINIMAP = '&MPR';
 constexpr uint32_t GM_CLASS_PROGRESS = '&PGS';
 constexpr uint32_t GM_CLASS_CHAT = '&CHA';
-constexpr uint32_t GM_CLASS_STATIC_SCENE = '&SCN';
 constexpr int32_t GM_COCKPIT_NUMBER = 10004;
 constexpr int32_t GM_SPLIT_COCKPIT_NUMBER = 10005;
 constexpr int32_t GM_MINIMAP_NUMBER = 10006;  // and the second, 10007
 constexpr int32_t GM_PROGRESS_NUMBER = 10008;
 constexpr int32_t GM_CHAT_NUMBER = 10009;
-constexpr int32_t GM_STATIC_SCENE_NUMBER = 10003;
 #define GM_RACER_CUBE_MAP "cubemap_racer"
 // The root dialog the set-up pushed, or null.
 gmpDIALOG* _gmRaceRootDialog();

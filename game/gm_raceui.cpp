@@ -123,7 +123,7 @@ int32_t gmInitRaceInterface() {
 void gmTermRaceInterface() {
   g_cubeMap = nullptr;
   gmTermFonts();
-  gmpDestroyAddress(GM_CLASS_STATIC_SCENE, GM_STATIC_SCENE_NUMBER);
+  gmpDestroyAddress(GM_ADR_STATSCENE, GM_STATSCENE_NUMBER);
   destroyControls();
   if (g_root) gmpPopDialog(nullptr, 1, 1, 0);
   g_root = nullptr;

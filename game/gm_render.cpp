@@ -18,6 +18,7 @@
 #include "engine/rend/rend.h"
 #include "engine/rhw/rhw.h"
 #include "engine/scn/scn.h"
+#include "engine/sscn/sscn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "platform/win/winwindow.h"
@@ -42,8 +43,8 @@ constexpr int32_t kSubCodeLoad = 0;
 constexpr uint32_t kLoadMask = 0x40;  // the textures the start-up needs first
 constexpr uint32_t kRendIndexed = 0x4;
 constexpr uint32_t kDriverIndexed = RHW_CAPS_ALWAYS20;
-constexpr uint32_t kTexLightMap = 0x800;      // state flag: a light map with a kept copy
-constexpr uint32_t kTexLightMapKind = 0x10;   // state flag: of the light-map kind
+constexpr uint32_t kTexLightMap = 0x800;     // state flag: a light map with a kept copy
+constexpr uint32_t kTexLightMapKind = 0x10;  // state flag: of the light-map kind
 constexpr const char* kEnvMapName = "cubemap_racer";
 
 constexpr const char* kFontName = "English";
@@ -136,15 +137,12 @@ void applyRenderFlags() {
     const char* section;
     const char* key;
     uint32_t option;
-  } kOptions[] = {{nullptr, "VIDEO_WBuf", RHW_OPT_WBUFFER},
-                  {nullptr, "VIDEO_MultiStage", RHW_OPT_MULTISTAGE},
-                  {nullptr, "VIDEO_MipMaps", RHW_OPT_MIPMAPS},
-                  {nullptr, "VIDEO_Anisotropy", RHW_OPT_ANISOTROPY},
-                  {nullptr, "VIDEO_MipMapFilter", RHW_OPT_MIPFILTER},
-                  {"Video", "VIDEO_LightMaps", RHW_OPT_LIGHTMAPS},
-                  {"Video", "VIDEO_Light", RHW_OPT_HWLIGHTS},
-                  {"Video", "VIDEO_EnvMap", RHW_OPT_ENVMAPS},
-                  {nullptr, "Tex_Compress", RHW_OPT_COMPRESS}};
+  } kOptions[] = {
+      {nullptr, "VIDEO_WBuf", RHW_OPT_WBUFFER},           {nullptr, "VIDEO_MultiStage", RHW_OPT_MULTISTAGE},
+      {nullptr, "VIDEO_MipMaps", RHW_OPT_MIPMAPS},        {nullptr, "VIDEO_Anisotropy", RHW_OPT_ANISOTROPY},
+      {nullptr, "VIDEO_MipMapFilter", RHW_OPT_MIPFILTER}, {"Video", "VIDEO_LightMaps", RHW_OPT_LIGHTMAPS},
+      {"Video", "VIDEO_Light", RHW_OPT_HWLIGHTS},         {"Video", "VIDEO_EnvMap", RHW_OPT_ENVMAPS},
+      {nullptr, "Tex_Compress", RHW_OPT_COMPRESS}};
   for (const auto& o : kOptions) rhwSetRenderFlags(o.option, isSet(o.section, o.key) ? 1 : 0);
   rhwSetRenderFlags(RHW_OPT_FOG, isSet(nullptr, "VIDEO_UseFog") && isSet("Video", "VIDEO_Fog") ? 1 : 0);
   rhwSetRenderFlags(RHW_OPT_LINEAR, 1);
@@ -179,7 +177,7 @@ bool openDevice() {
   if (!rhwIsInitedHW() && !rhwInitHW()) {
     const int32_t error = rhwGetOpenError();
     fail(error >= RHW_OPENERR_INVALIDCALL && error <= RHW_OPENERR_OUTOFVIDEOMEMORY ? kSubCodeOpen + error - 1
-                                                                                    : kSubCodeOpenOther);
+                                                                                   : kSubCodeOpenOther);
     return false;
   }
   if (gmpDIALOG* top = gmpGetTopDialog(); top && top->self) gmpSend(top->self, GM_MSG_SCREEN_OPEN, 0, nullptr);
@@ -212,7 +210,9 @@ void reapplyTextures() {
   }
 }
 
-objINSTANCE* sameIdIn(objINSTANCE* tree, const objINSTANCE* node) { return tree ? objFindID(tree, node->id) : nullptr; }
+objINSTANCE* sameIdIn(objINSTANCE* tree, const objINSTANCE* node) {
+  return tree ? objFindID(tree, node->id) : nullptr;
+}
 
 struct ShareWalk {
   objINSTANCE* protoTree;
@@ -313,7 +313,8 @@ void step() {
 // The window-mode switch; declined while the device or the game is busy.
 int32_t switchWindowMode() {
   if (!isSet(nullptr, "Alt+Enter")) return 1;
-  if (g.acquire != GM_ACQUIRE_IDLE || gmpFindAddress(GM_ADR_STARTUP, 0) || gmpFindAddress(GM_ADR_LOAD, 0)) return 0;
+  if (g.acquire != GM_ACQUIRE_IDLE || gmpFindAddress(GM_ADR_STARTUP, 0) || gmpFindAddress(GM_ADR_LOAD, 0))
+    return 0;
   if (rhwIsInitedHW() && rhwSetWindowMode(2)) gmInitHardware(1);
   return 1;
 }
@@ -525,8 +526,13 @@ void _gmDestroyRenderAddress() {
 }
 
 int32_t _gmRegisterInterfaceClass(uint32_t classId) {
+  // The static scene renderer is the engine's; the other three come with the interface.
   for (const InterfaceClass& c : kInterface)
-    if (c.classId == classId) return gmpRegisterClass(c.classId, c.name, _gmStandInClassProc, c.priority) ? 1 : 0;
+    if (c.classId == classId)
+      return gmpRegisterClass(c.classId, c.name, classId == GM_ADR_STATSCENE ? sscnProc : _gmStandInClassProc,
+                              c.priority)
+                 ? 1
+                 : 0;
   return 0;
 }
 

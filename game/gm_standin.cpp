@@ -8,6 +8,7 @@
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
+#include "engine/r2d/r2d.h"
 #include "engine/rhw/rhw.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
@@ -131,7 +132,6 @@ int32_t gmrMenuFrameProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
     return gmDefDialogProc(message, sender, param, userData, self);                                           \
   }
 GM_SCREEN_STANDIN(gmrScrMainMenu)
-GM_SCREEN_STANDIN(gmrScrRaceHud)
 GM_SCREEN_STANDIN(gmrScrSingleRace)
 GM_SCREEN_STANDIN(gmrScrTimeTrial)
 GM_SCREEN_STANDIN(gmrScrChampionship)
@@ -142,6 +142,26 @@ GM_SCREEN_STANDIN(gmrScrNetClient)
 GM_SCREEN_STANDIN(gmrScrLobby)
 GM_SCREEN_STANDIN(gmrScrTwoPlayers)
 #undef GM_SCREEN_STANDIN
+// The race HUD holds the race's overlays: the static scene renderer that
+// draws the map, the cockpits, the mini-maps and the chat console.
+int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                      gmpADDRESS* self) {
+  if (message == GMP_INIT_DIALOG && userData) {
+    auto* dialog = reinterpret_cast<gmpDIALOG*>(userData);
+    const struct {
+      uint32_t classId;
+      int32_t number;
+    } overlays[] = {{GM_ADR_STATSCENE, GM_STATSCENE_NUMBER},     {GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},
+                    {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER}, {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER},
+                    {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1},   {GM_CLASS_CHAT, GM_CHAT_NUMBER}};
+    for (const auto& o : overlays)
+      if (gmpADDRESS* item = gmpFindAddress(o.classId, o.number)) {
+        gmpDlgAddItem(dialog, item);
+        gmpEnableAddress(item, 1);
+      }
+  }
+  return gmDefDialogProc(message, sender, param, userData, self);
+}
 // The lobby: no session, no players (weak: tests play a host).
 #define GM_WEAK __attribute__((weak))
 int32_t gmRaceNet_CreateDataBlocks() { return 1; }
@@ -182,7 +202,12 @@ void gmRunFinishScript(scnINSTANCE*) {}
 void gmSetupSplitCamera() {}
 // The race set-up: no racers yet; the one full-screen viewport of a
 // single-player race, which 'RACE' destroys when the map ends.
-int32_t _gmSetupMap() { return gmCameraCreate(0, 0, GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT, 0) ? 1 : 0; }
+// The view covers the screen of the current display mode.
+int32_t _gmSetupMap() {
+  const int32_t width = r2dGetScreenWidth(), height = r2dGetScreenHeight();
+  return gmCameraCreate(0, 0, width > 0 ? width : GM_WINDOW_WIDTH, height > 0 ? height : GM_WINDOW_HEIGHT, 0) ? 1
+                                                                                                              : 0;
+}
 
 // ---- prototypes and the render start ----
 // Sound channels of a prototype: without sound there are none to collect.
@@ -279,8 +304,8 @@ int32_t gmrScrRoot(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
 }
 int32_t gmrLayoutControl(gmpADDRESS* control, const char*, const char*) { return control ? 1 : 0; }
 int32_t gmrChatConsoleSetRect(gmpADDRESS* console, const gmpRECT*) { return console ? 1 : 0; }
-int32_t gmrChatConsoleSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int32_t, int32_t, uint32_t, float,
-                            int32_t) {
+int32_t gmrChatConsoleSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int32_t, int32_t, uint32_t,
+                            float, int32_t) {
   return console && font ? 1 : 0;
 }
 int32_t gmrProgressSetRange(gmpADDRESS* bar, int32_t, int32_t, int32_t) { return bar ? 1 : 0; }

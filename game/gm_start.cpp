@@ -17,6 +17,7 @@
 #include "engine/rend/rend.h"
 #include "engine/rhw/rhw.h"
 #include "engine/scn/scn.h"
+#include "engine/sscn/sscn.h"
 #include "engine/svc/svc.h"
 #include "engine/vis/vis.h"
 #include "gamelib/vekgame.h"
@@ -128,11 +129,14 @@ void modelsEnd() {
 
 int32_t modelsExt() { return modInitExtFiles(0) ? 1 : 0; }
 
+// The static scene renderer draws the scene of the loaded map.
 int32_t scene() {
   _gmScene = scnCreate();
+  sscnSetScene(static_cast<scnSCENE*>(_gmScene));
   return _gmScene ? 1 : 0;
 }
 void sceneEnd() {
+  sscnSetScene(nullptr);
   scnDestroy(static_cast<scnSCENE*>(_gmScene));
   _gmScene = nullptr;
 }

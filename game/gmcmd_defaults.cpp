@@ -16,9 +16,9 @@ using Default = gmcDEFAULT;
 
 // ---- internal functions ----------------------------------------------------
 
-vekCFGVALUE* addValue(const Default& d) {
-  vekCFGVALUE* v = d.textMax ? vekCfgAddString(VEKCFG_APP, d.section, d.key, d.textMax)
-                             : vekCfgAddInt(VEKCFG_APP, d.section, d.key);
+vekCFGVALUE* addValue(const Default& d, vekPtrInt store = VEKCFG_APP) {
+  vekCFGVALUE* v =
+      d.textMax ? vekCfgAddString(store, d.section, d.key, d.textMax) : vekCfgAddInt(store, d.section, d.key);
   if (!v || d.noDefault) return v;
   const int set = d.textMax ? vekCfgSetDefault(v, d.text ? d.text : "") : vekCfgSetDefault(v, d.number);
   return set ? v : nullptr;
@@ -74,6 +74,25 @@ const Default kVideo[] = {
     {nullptr, "Tex_Compress", 1},
 };
 
+// The static scene's environment detail, in the session store beside the
+// slider files that may bring their own values.
+const Default kDetail[] = {
+    {"Detail", "LODBias", 26},  {"Detail", "LODBias2", 14}, {"Detail", "LODBias3", 23}, {"Detail", "LODBias4", 50},
+    {"Detail", "LODBias5", 50}, {"Detail", "LODBias6", 50}, {"Detail", "Density", 0},   {"Detail", "Density1", 0},
+    {"Detail", "Density2", 0},  {"Detail", "Density3", 0},  {"Detail", "Density4", 0},  {"Detail", "Density5", 0},
+    {"Detail", "Density6", 0},  {"Detail", "DistObj", 0},   {"Detail", "Scale", 60},    {"Detail", "Scale1", 60},
+    {"Detail", "Scale2", 60},   {"Detail", "Scale3", 60},   {"Detail", "Scale4", 60},   {"Detail", "Scale5", 60},
+    {"Detail", "Scale6", 60},
+};
+
+int registerDetail() {
+  if (!vekCfgAddSection(VEKCFG_SESSION, "Detail")) return 0;
+  int ok = 1;
+  for (const Default& d : kDetail)
+    if (!addValue(d, VEKCFG_SESSION)) ok = 0;
+  return ok;
+}
+
 const Default kSound[] = {
     {nullptr, "SND_Init", 1},       {nullptr, "SNDCD_Init", 1},   {nullptr, "SNDMP_Init", 1},
     {nullptr, "SNDTrack", 0, 256},  {"Sound", "Use_Sound", 1},    {"Sound", "Use_BkSound", 1},
@@ -113,7 +132,7 @@ int gmcRegisterDefaults(const gmcDEFAULT* table, size_t count) {
 }
 
 int gmdRegisterDefaults() { return vekCfgAddSection(VEKCFG_APP, "Debug") && registerAll(kDebug) ? 1 : 0; }
-int gmVideoRegisterDefaults() { return registerAll(kVideo); }
+int gmVideoRegisterDefaults() { return registerAll(kVideo) && registerDetail(); }
 int gmsSoundRegisterDefaults() { return registerAll(kSound); }
 int gmInputRegisterDefaults() { return registerAll(kInput); }
 int gmnRegisterDefaults() { return registerAll(kNetwork); }

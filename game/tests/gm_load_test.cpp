@@ -401,6 +401,7 @@ class MapRun : public ::testing::Test {
     bool ok = true;
     // Without per-face data in the level, with good, bad and no ".cdtf".
     if (modOBJECT* root = modbLoadPath(beach.c_str())) {
+      ok = ok && saveLevelDatabase(root);
       modOBJECT* level = modFindName(root, DEMO_LEVEL_MODEL, MOD_MODEL, 0);
       const auto bitmaps = mkdataLevelCdtf(level);
       auto* c = reinterpret_cast<modCOLLISION*>(modFindID(level, 0, MOD_COLLISION | MODF_SHALLOW));
@@ -441,6 +442,30 @@ class MapRun : public ::testing::Test {
     vekTerm();
     ASSERT_TRUE(ok);
   }
+  // The level as a database of its own: the level file with the main
+  // database's textures, which the engine's classes ask for by name.
+  static bool saveLevelDatabase(modOBJECT* level) {
+    const std::string main = demoFolder() + "/" DEMO_MAIN_DB;
+    modOBJECT* db = modbLoadPath(main.c_str());
+    if (!db) return false;
+    std::vector<modOBJECT*> moved;  // the children form a ring
+    if (modOBJECT* first = db->child) {
+      modOBJECT* n = first;
+      do {
+        if (n->kind == MOD_GLBTEXTURE) moved.push_back(n);
+        n = n->next;
+      } while (n != first);
+    }
+    for (modOBJECT*& n : moved)
+      if (!modAttach(modDetach(n), level)) n = nullptr;
+    const bool ok = saveQV(maps_ + "/" + kLevelDatabase, level);
+    for (modOBJECT* n : moved)
+      if (n) modAttach(modDetach(n), db);
+    modDestroy(db);
+    return ok && !moved.empty();
+  }
+  static constexpr const char* kLevelDatabase = "leveldb.qv";
+
   void SetUp() override {
     g_seen = Seen();
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -564,7 +589,7 @@ TEST_F(MapRun, FailingStagesReportTheirCodes) {
 // A map of the database, loaded twice: the second load unloads the first
 // (mode 0) and reads the map again; the database keeps the map's model.
 TEST_F(MapRun, DatabaseMapLoadsAgain) {
-  config("Database = \"" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB "\"\n");
+  config("Database = \"" + maps_ + "/" + kLevelDatabase + "\"\n");
   g_seen.reloads = 1;
   EXPECT_EQ(run(DEMO_LEVEL_MODEL), 0);
   EXPECT_EQ(g_seen.completed, 2) << log();

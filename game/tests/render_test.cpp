@@ -48,7 +48,6 @@ intptr_t quietProc(winWINDOW*, uint32_t, uintptr_t, intptr_t) { return 0; }
 using drovak::testing::readText;
 using drovak::testing::writeText;
 
-
 // The set-up dialog's stand-in: counts its calls, then writes the choice it
 // was given (or none) and answers as the user did.
 struct Dialog {
@@ -109,9 +108,8 @@ class Render : public ::testing::Test {
   static void registerRhw() {
     ASSERT_EQ(vekCfgAddSection(VEKCFG_APP, "RHW"), 1);
     ASSERT_NE(vekCfgAddString(VEKCFG_APP, "RHW", "Driver", RHW_NAME_SIZE), nullptr);
-    for (const char* key :
-         {"XResolution", "YResolution", "BPP", "WindowMode", "WaitWSync", "WaitPending", "DeactOff", "ActOn",
-          "ShowShift", "Monitor"})
+    for (const char* key : {"XResolution", "YResolution", "BPP", "WindowMode", "WaitWSync", "WaitPending",
+                            "DeactOff", "ActOn", "ShowShift", "Monitor"})
       ASSERT_NE(vekCfgAddInt(VEKCFG_APP, "RHW", key), nullptr) << key;
   }
   void store(const char* driver, int32_t width, int32_t height, int32_t window, int32_t showShift = 1) {
@@ -401,13 +399,20 @@ TEST(LightMap, ShadingOverPixelFormats) {
     uint32_t out;
   };
   const Case cases[] = {
-      {PXA_FMT_I8, 0x00, 100, 0x80},          {PXA_FMT_I8, 0xFF, 100, 0xFF},
-      {PXA_FMT_I8, 100, 50, 139},             {PXA_FMT_I8, 0x00, 150, 192},
-      {PXA_FMT_I8, 200, 150, 242},            {PXA_FMT_I8, 0x37, 0, 0x37},
-      {PXA_FMT_RGB565, 0x0000, 100, 0x8410},  {PXA_FMT_RGB565, 0xFFFF, 100, 0xFFFF},
-      {PXA_FMT_RGB565, 0x0000, 200, 0xFFFF},  {PXA_FMT_RGB565, 0x1234, 0, 0x1234},
-      {PXA_FMT_RGB888, 0x0000FF, 100, 0x8080FF}, {PXA_FMT_ARGB8888, 0x80000000, 100, 0x80808080},
-      {PXA_FMT_ARGB4444, 0xF000, 100, 0xF888}, {PXA_FMT_ARGB1555, 0x8000, 100, 0xC210},
+      {PXA_FMT_I8, 0x00, 100, 0x80},
+      {PXA_FMT_I8, 0xFF, 100, 0xFF},
+      {PXA_FMT_I8, 100, 50, 139},
+      {PXA_FMT_I8, 0x00, 150, 192},
+      {PXA_FMT_I8, 200, 150, 242},
+      {PXA_FMT_I8, 0x37, 0, 0x37},
+      {PXA_FMT_RGB565, 0x0000, 100, 0x8410},
+      {PXA_FMT_RGB565, 0xFFFF, 100, 0xFFFF},
+      {PXA_FMT_RGB565, 0x0000, 200, 0xFFFF},
+      {PXA_FMT_RGB565, 0x1234, 0, 0x1234},
+      {PXA_FMT_RGB888, 0x0000FF, 100, 0x8080FF},
+      {PXA_FMT_ARGB8888, 0x80000000, 100, 0x80808080},
+      {PXA_FMT_ARGB4444, 0xF000, 100, 0xF888},
+      {PXA_FMT_ARGB1555, 0x8000, 100, 0xC210},
   };
   for (const Case& c : cases) {
     pxaHEADER h{};
@@ -568,8 +573,8 @@ void watchFrame(uint32_t pass) {
 
 // Start-up to the demo map headless: the hardware is chosen, 'GRND' opens
 // the device at stage 88, the map's load re-opens it for the race display,
-// and the frame drawn while the map is shown reads back in the background
-// colour of the settings; the close then ends the program cleanly.
+// and the frame drawn while the map is shown holds the map drawn over the
+// background colour of the settings; the close then ends the program cleanly.
 TEST(RenderRun, StartupToTheDemoMapDrawsFrames) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   g_frame = Frame();
@@ -593,7 +598,9 @@ TEST(RenderRun, StartupToTheDemoMapDrawsFrames) {
   EXPECT_TRUE(g_frame.grabbed);
   EXPECT_EQ(g_frame.acquireAtLoad, GM_ACQUIRE_IDLE);
   EXPECT_GT(g_frame.pixels, 0u);
-  EXPECT_GT(g_frame.background, 0u) << "the frame is empty";
+  // The race HUD's static scene draws the map over the cleared frame.
+  EXPECT_GT(g_frame.pixels - g_frame.background, g_frame.pixels / 4) << "the map is not drawn";
+  printf("frame: %zu of %zu pixels in the background colour\n", g_frame.background, g_frame.pixels);
   EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
   EXPECT_EQ(rhwIsInitedHW(), 0);  // released by the shutdown
 }

@@ -99,7 +99,25 @@ bool addTextureNodes(const std::string& out) {
   const struct {
     const char* name;
     bool fontPage;
-  } nodes[] = {{DROVAK_FONT_DIGITS_PAGE, true}, {DEMO_FONT_PAGE, true}, {DROVAK_CURSOR_TEXTURE, false}};
+  } nodes[] = {{DROVAK_FONT_DIGITS_PAGE, true},
+               {DEMO_FONT_PAGE, true},
+               {DROVAK_CURSOR_TEXTURE, false},
+               // What the engine's effect classes ask for by name when the application starts.
+               {DEMO_TEX_SHADOW_CHAR, false},
+               {DEMO_TEX_SHADOW_WHITE, false},
+               {DEMO_TEX_SHADOW_WHITE_INV, false},
+               {DEMO_TEX_PARTICLE, false},
+               {DEMO_TEX_SUN, false},
+               {DEMO_TEX_FLARE1, false},
+               {DEMO_TEX_FLARE2, false},
+               {DEMO_TEX_FLARE3, false},
+               {DEMO_TEX_SHINE, false},
+               {DEMO_TEX_DETAIL, false},
+               {DEMO_TEX_DETAIL "2", false},
+               {DEMO_TEX_DETAIL "3", false},
+               {DEMO_TEX_DETAIL "4", false},
+               {DEMO_TEX_DETAIL "5", false},
+               {DEMO_TEX_DETAIL "6", false}};
   bool ok = true;
   for (const auto& n : nodes) {
     modOBJECT* node = modCreate(MOD_GLBTEXTURE);

@@ -219,6 +219,23 @@ TEST_F(Frame, MapSetUpAndEndSetTheDepthRangesAndTheLevelsDriverData) {
   EXPECT_EQ(scene->statics[0]->driverData, nullptr);
 }
 
+// The game registers the range keys as whole numbers: they count as present,
+// with nothing reported missing.
+TEST_F(Frame, DepthRangeKeysMayBeWholeNumbers) {
+  for (const char* key : {"REND_ZMin", "REND_ZMax"}) vekCfgAddInt(VEKCFG_APP, nullptr, key);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "REND_ZMin", 2);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "REND_ZMax", 800);
+  static int missing = 0;
+  missing = 0;
+  vekCfgSetMissingCB([](vekPtrInt, const char*, const char*) { ++missing; });
+  g_log.clear();
+  gmpSend(self, GMP_INIT_MAP, 0, nullptr);
+  gmpSend(self, GMP_TERM_MAP, 0, nullptr);  // no Std keys: the range stays
+  vekCfgSetMissingCB(nullptr);
+  EXPECT_EQ(g_log, std::vector<std::string>{"depth range 2 800"});
+  EXPECT_EQ(missing, 0);
+}
+
 // A Dynamic at (0, 0, 10): a blue box (id 7) under its root (id 6), which
 // its message 650 turns about Y.
 class Turner : public Frame {
