@@ -49,6 +49,154 @@ void carSetState(carCAR_DATA* car, const carSTATE_VEC* state);
 // The wheel spheres, then the body spheres, world space; count out.
 void carGetCollisionSpheres(carCAR_DATA* car, int32_t* count, carCOLL_SPHERE* spheres);
 
+// What the physics reads of the loaded map: its scene (collision and line of
+// sight), the surface kind of a touched face (0..9, 0 none), which the world
+// code above the cars knows, and the car of local player 0 (rated when it
+// rams another car). A null scene touches nothing; null hooks answer 0 and
+// no car.
+struct carPHYS_WORLD {
+  scnSCENE* scene;
+  int32_t (*surfaceKind)(const cdtRESULT* hit);
+  carCAR_DATA* (*playerCar)();
+};
+void carSetPhysWorld(const carPHYS_WORLD* world);
+const carPHYS_WORLD* carGetPhysWorld();
+
+// Limits of the contact lists.
+constexpr int32_t CAR_MAX_CONTACTS = 50;
+constexpr int32_t CAR_MAX_SPHERES = CAR_MAX_WHEELS + 9;
+constexpr int32_t CAR_MAX_FORCES = 32;
+constexpr int32_t CAR_MAX_PIECES = 16;
+
+// The tyre frame of one wheel contact.
+struct carTYRE_FRAME {
+  int32_t wheel;
+  float radius;         // effects query only
+  objINSTANCE* object;  // effects query only
+  r3dV point;
+  r3dV lever;  // point − body position
+  r3dV normal;
+  r3dV lateral;
+  r3dV longitudinal;
+  cdtRESULT hit;
+};
+
+// Gathers the force pairs that the body sums.
+struct carFORCES {
+  int32_t count;
+  r3dV points[CAR_MAX_FORCES];
+  r3dV forces[CAR_MAX_FORCES];
+};
+
+void carAddForce(carFORCES* f, const r3dV& point, const r3dV& force);  // dropped when full
+// Angle between two directions in degrees; 0 when either is shorter than 1e-6.
+float carAngleDeg(const r3dV& a, const r3dV& b);
+int32_t carHeld(const carCAR_DATA* car, int32_t action);
+
+using carDERIVATIVE_FN = void (*)(carCAR_DATA* car, float dt, carSTATE_VEC* derivative, int32_t count,
+                                  carCONTACT* contacts, const r3dV* linear, const r3dV* angular);
+
+// Step and integrator (car_phys.cpp).
+void carStepAll(float frameTime);
+// The same over a list of car records (the ready cars, in list order).
+void carStepCars(carCAR_DATA** cars, int32_t count, float frameTime);
+// The pieces of a frame: 0.02 s pieces and two halves of the rest; count out.
+int32_t carSplitFrame(float frameTime, float* pieces, int32_t max);
+void carStepPiece(carCAR_DATA* car, float dt);
+void carSubStep(carCAR_DATA* car, float dt);
+void carStateDerivative(carCAR_DATA* car, float dt, carSTATE_VEC* derivative, int32_t count, carCONTACT* contacts,
+                        const r3dV* linear, const r3dV* angular);
+void carEulerStep(carCAR_DATA* car, const carSTATE_VEC* state, float dt, carSTATE_VEC* out, carDERIVATIVE_FN fn,
+                  int32_t count, carCONTACT* contacts, const r3dV* linear, const r3dV* angular);
+float carLimitStep(carCAR_DATA* car, float dt, int32_t count, carCONTACT* contacts);
+void carMarkContact(carCAR_DATA* car);
+// The car's matrix (scene object frame) from its body.
+void carGetCarMatrix(const carCAR_DATA* car, r3dM* m);
+void carSyncSceneObject(carCAR_DATA* car);
+void carGetStatePos(const carSTATE_VEC* s, r3dV* out);
+void carSetStatePos(carSTATE_VEC* s, const r3dV* v);
+void carGetStateQuat(const carSTATE_VEC* s, r3dQ* out);
+void carSetStateQuat(carSTATE_VEC* s, const r3dQ* q);
+void carGetStateMomentum(const carSTATE_VEC* s, r3dV* out);
+void carSetStateMomentum(carSTATE_VEC* s, const r3dV* v);
+void carGetStateAngMomentum(const carSTATE_VEC* s, r3dV* out);
+void carSetStateAngMomentum(carSTATE_VEC* s, const r3dV* v);
+void carGetStateSprings(const carSTATE_VEC* s, float out[CAR_MAX_WHEELS]);
+void carSetStateSprings(carSTATE_VEC* s, const float lengths[CAR_MAX_WHEELS]);
+float carGetStateSteer(const carSTATE_VEC* s);
+void carSetStateSteer(carSTATE_VEC* s, float degrees);
+
+// Tyres, engine and drive (car_drive.cpp).
+int32_t carDriveForces(carCAR_DATA* car, float dt, int32_t count, carCONTACT* wheelContacts, carFORCES* out);
+int32_t carTyreForces(carCAR_DATA* car, float dt, carFORCES* out, int32_t count, carCONTACT* wheelContacts);
+void carSelectTyres(carCAR_DATA* car, float dt, int32_t* tyreCount, carTYRE_FRAME* frames, carFORCES* out,
+                    int32_t count, carCONTACT* wheelContacts, int32_t* brake);
+void carBuildTyreFrame(const carCAR_DATA* car, const carCONTACT* contact, float steerDegrees, carTYRE_FRAME* frame);
+float carEngineForce(carCAR_DATA* car, float* restriction);
+float carDragForce(const carCAR_DATA* car, r3dV* force);
+float carTyreGrip(carCAR_DATA* car, int32_t rear);
+int32_t carIsDrifting(const carCAR_DATA* car);
+void carSurfaceDrag(carCAR_DATA* car, float dt, int32_t count, carCONTACT* wheelContacts, carFORCES* out);
+
+// Contacts, response, suspension and wheels (car_contact.cpp).
+constexpr int32_t carSPHERES_WHEELS = 0;
+constexpr int32_t carSPHERES_BODY = 1;
+constexpr int32_t carSPHERES_ALL = 2;
+void carGetWheelHub(const carCAR_DATA* car, int32_t wheel, int32_t withClearance, r3dV* hub);
+void carGetWheelDirs(const carCAR_DATA* car, int32_t wheel, r3dV* rolling, r3dV* axle);
+int32_t carFindContacts(carCAR_DATA* car, RigidBody* body, float probe, int32_t* count, carCONTACT* contacts,
+                        int32_t max, int32_t mode, int32_t multi, int32_t wheelLimit, carCONTACT* wheelBuffer);
+int32_t carContactsAll(carCAR_DATA* car, float probe, int32_t mode, int32_t* count, carCONTACT* contacts, int32_t max);
+int32_t carContactsMulti(carCAR_DATA* car, float probe, int32_t mode, int32_t* count, carCONTACT* contacts,
+                         int32_t max);
+int32_t carContactsWheels(carCAR_DATA* car, float probe, int32_t* count, carCONTACT* contacts, int32_t max,
+                          carCONTACT* wheelBuffer);
+// 1 when any sphere of the mode is within `probe` of geometry.
+int32_t carSpheresTouch(carCAR_DATA* car, float probe, int32_t mode);
+void carAddContactEvents(carCAR_DATA* car, int32_t bodyList, int32_t count, const carCONTACT* contacts);
+void carClearContactEvents(carCAR_DATA* car);
+void carCollisionBisect(carCAR_DATA* car, const carSTATE_VEC* start, float t, int32_t wheelCount,
+                        carCONTACT* wheelContacts, int32_t* count, carCONTACT* contacts, int32_t max, float* tOut,
+                        const r3dV* linear, const r3dV* angular);
+void carApplyBodyFriction(int32_t count, carCONTACT* contacts, float t);
+int32_t carPushOutContacts(int32_t count, carCONTACT* contacts, int32_t mode);
+void carContactImpulse(carCONTACT* contact, float dv, r3dV* impulse);
+void carComputeForces(carCAR_DATA* car, float dt, int32_t count, carCONTACT* wheelContacts);
+void carSpringTorque(carCAR_DATA* car, float dt, r3dV* torque, int32_t count, carCONTACT* wheelContacts);
+void carSpringForces(carCAR_DATA* car, float dt, carFORCES* out, int32_t project, int32_t count,
+                     carCONTACT* wheelContacts);
+float carSpringForce(const carWHEEL* wheel, float dt);
+void carSpringForceTotal(carCAR_DATA* car, float dt, r3dV* force, int32_t count, carCONTACT* wheelContacts);
+int32_t carProbeWheels(carCAR_DATA* car, float dt, int32_t afterCollision, int32_t* jammed);
+int32_t carWheelQuery(carCAR_DATA* car, int32_t wheel, cdtRESULT* hit);
+int32_t carSeatWheel(carCAR_DATA* car, int32_t wheel, float limit, const cdtRESULT* hit);
+void carDropWheel(carCAR_DATA* car, int32_t wheel, float amount);
+int32_t carWheelJammed(carCAR_DATA* car, const r3dV* hub, float radius);
+void carSetClearance(carCAR_DATA* car);
+void carUpdateWheelSpin(carCAR_DATA* car, float dt);
+int32_t carGetWheelContact(carCAR_DATA* car, RigidBody* body, int32_t wheel, float probe, carCONTACT* contact);
+int32_t carGetWheelTyreFrame(carCAR_DATA* car, int32_t wheel, float probe, carTYRE_FRAME* frame);
+int32_t carGetWheelSlip(carCAR_DATA* car, int32_t wheel, float probe, float* lateralSpeed, carTYRE_FRAME* frame);
+float carGetWheelSpinSlip(const carCAR_DATA* car, int32_t wheel, float* totalSpin, float* slip);
+int32_t carCopyContactEvents(const carCAR_DATA* car, carEVENTS* buffer);
+
+// What the step calls in car parts still to come; weak stand-ins in
+// car_phys_standin.cpp answer as those parts do with nothing to do.
+void carPreStep(carCAR_DATA* car, float dt);
+void carBoostStep(carCAR_DATA* car, int32_t boostAndForwHeld, float dt);
+int32_t carDevMove(carCAR_DATA* car, float dt);
+void carRollStep(carCAR_DATA* car, float dt);
+void carAddBoost(carCAR_DATA* car, float energy);
+void carPathDriver(carCAR_DATA* car, float dt);
+void carRecordFrame(carCAR_DATA* car, float dt);
+void carAntennaUpdate(carCAR_DATA* car);
+void carAntennaStep(carCAR_DATA* car, float dt);
+void carNetRemoteStep(carCAR_DATA* car, float dt);
+void carNetSend(carCAR_DATA* car, float dt);
+void carNetAgePartners(carCAR_DATA* car, float dt);
+int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point, r3dV* normal,
+                            float* surfaceHeight, float* depth);
+
 // ---- stand-ins of modules not built yet (car_standin.cpp) ----------------------------
 // -- race set-up of a car
 int32_t carRaceSetup(carCAR_DATA* car, const carCREATE* create);

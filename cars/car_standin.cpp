@@ -10,15 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-// ---- physics (go when the physics files land) ----------------------------------
-
-__attribute__((weak)) void carStep(float) {}
-__attribute__((weak)) void carGetState(const carCAR_DATA*, carSTATE_VEC* state) {
-  std::memset(state, 0, sizeof *state);
-}
-__attribute__((weak)) void carSetState(carCAR_DATA*, const carSTATE_VEC*) {}
-__attribute__((weak)) void carGetCollisionSpheres(carCAR_DATA*, int32_t* count, carCOLL_SPHERE*) { *count = 0; }
-
 // ---- race set-up of a car ----------------------------------------------------------
 
 // Without paths or opponents the set-up takes the set-up's file name and
