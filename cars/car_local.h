@@ -198,18 +198,13 @@ int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV*
                             float* surfaceHeight, float* depth);
 
 // ---- stand-ins of modules not built yet (car_standin.cpp) ----------------------------
-// -- race set-up of a car
-int32_t carRaceSetup(carCAR_DATA* car, const carCREATE* create);
-int32_t carInitPhysics(carCAR_DATA* car);
-void carFreeBuffers(carCAR_DATA* car);
 // -- input: the actions present in a player's map after an update; count
 int32_t carInputActions(int32_t player, vekPtrInt deviceValues, carACTION* out, int32_t max);
 // -- paths
 float carPathLastTime(const carPATH* path);
 void carPathCopy(carPATH* to, const carPATH* from, int32_t count);
-// -- reset zones and the lap restart of the player control
+// -- reset zones
 void carReset(carCAR_DATA* car, int32_t gate);
-void carRestartLap(carCAR_DATA* car);
 void carBindShortcutVolumes(carCAR_DATA* car);
 // -- deformation lattice
 int32_t carCreateLattice(carCAR_DATA* car);
@@ -259,3 +254,71 @@ int32_t gmrFindSkinTextures(int32_t type, int32_t skin, txmTEXTURE** first, txmT
 void gmrCockpitShowMessage(int32_t message, float seconds);
 void gmrTimeToText(float seconds, int32_t style, char* text, int32_t size);
 void gmrPostRaceText(int32_t textId, const char* name, const char* text);
+
+// ---- race set-up and control ----------------------------------------------------
+
+// Race set-up and start placement (car_setup.cpp).
+int32_t carRaceSetup(carCAR_DATA* car, const carCREATE* create);
+int32_t carInitPhysics(carCAR_DATA* car);
+// Paths freed; in multi-ghost races a ghost's path first goes back to its file.
+void carFreeBuffers(carCAR_DATA* car);
+int32_t carLoadOpponent(carCAR_DATA* car, const carCREATE* create);
+// Coefficients outside 0.5..2 are taken as 1 before they get here.
+void carSetAICoeff(carCAR_DATA* car, float value);
+// The path's resonator, booster and tyre levels (the skin stays) on the
+// car's slot of its type and on its models; levels outside the tables are
+// refused with a log line.
+void carApplyPathUpgrades(carCAR_DATA* car, const carPATH* path);
+void carSetupWheelCount(carCAR_DATA* car);
+void carSetupWheels(carCAR_DATA* car);
+// (0, centre-of-mass height, 0); the height.
+float carGetCoMOffset(const carCAR_DATA* car, r3dV* offset);
+// Mass (1 below 1e-6) spread over the model's box in the car's own frame.
+void carSetMassProperties(carCAR_DATA* car, float mass);
+void carRankAIPaths();
+int32_t carSetupGhostRace(carCAR_DATA* car);
+void carPathStartDirection(const carCAR_DATA* car, r3dV* direction);
+void carPlaceOnPath(carCAR_DATA* car);
+
+// Player control, boost, jump, resets, pushes and holds (car_control.cpp).
+void carPreStep(carCAR_DATA* car, float dt);
+void carSteer(carCAR_DATA* car, float dt);
+// 0..1; an analog action is shaped by the player's joystick sensitivity.
+float carControlAmount(const carCAR_DATA* car, int32_t action);
+// boostHeld: Boost and Forw both held.
+void carBoostStep(carCAR_DATA* car, int32_t boostHeld, float dt);
+void carAddBoost(carCAR_DATA* car, float amount);
+float carGetKnockCount(scnINSTANCE* object);
+void carJump(carCAR_DATA* car, float dt);
+// 1 when local player 0's car is flown by the debug controls this frame.
+int32_t carDevMove(carCAR_DATA* car, float dt);
+void carApplyPushImpulse(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
+// The same push sent to the car's owner; the local copy stays as it was.
+void carApplyPushImpulseNet(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
+void carHoldStart(carCAR_DATA* car);
+void carHoldPlace(carCAR_DATA* car, const r3dM* matrix);
+void carHoldRelease(carCAR_DATA* car, const r3dV* velocity);  // velocity may be null
+void carResetToGate(carCAR_DATA* car);
+void carRestartLap(carCAR_DATA* car);
+
+// What set-up and control call in parts not built yet (car_standin.cpp).
+// Paths: a sample holds a whole state; loads answer 1 or 0.
+int32_t carPathLoad(carCAR_DATA* car, carPATH* path, const char* fileName);
+int32_t carPathSave(const carPATH* path, const char* fileName);
+int32_t carCreatePath(carCAR_DATA* car, carPATH* path);
+void carPathFree(carPATH* path);
+int32_t carPathResizeSamples(carPATH* path, int32_t samples);
+int32_t carPathResizeCrush(carPATH* path, int32_t crushSounds);
+float carPathSampleTime(const carPATH* path, int32_t index);
+void carPathSampleState(const carPATH* path, int32_t index, carSTATE_VEC* state);
+void carPathDrive(carCAR_DATA* car, carPATH* path, float dt);
+// AI route, resets and recovery, network impulses, race table and selection.
+int32_t carAIPathStartIndex(const carCAR_DATA* car);
+void carAIOffPathStep(carCAR_DATA* car, carPATH* path, float dt);
+void carAILeavePath(carCAR_DATA* car);
+void carResetChecks(carCAR_DATA* car, float dt);
+void carFlipUpright(carCAR_DATA* car);
+void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular);
+int32_t raceInitTable();
+int32_t gmGetAILevel();
+int32_t gmZeroMoveCamera(r3dM* matrix, vekPtrInt source, int32_t noTilt);

@@ -10,31 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-// ---- race set-up of a car ----------------------------------------------------------
-
-// Without paths or opponents the set-up takes the set-up's file name and
-// kind and makes the part objects; the body starts at the car's placement.
-int32_t carRaceSetup(carCAR_DATA* car, const carCREATE*) {
-  if (car->setup) {
-    std::snprintf(car->fileName, sizeof car->fileName, "%s", car->setup->fileName);
-    car->kind = car->setup->kind;
-    car->profileWriting = car->setup->profileWriting;
-  }
-  car->followed = &car->paths[0];
-  car->recorded = &car->recording;
-  return carCreatePartAnims(car, car->setup);
-}
-
-int32_t carInitPhysics(carCAR_DATA* car) {
-  if (!carInitPartAnims(car)) return 0;
-  const float* m = car->gameObject->placement.m;
-  car->body.position = {m[12], m[13], m[14]};
-  car->wheelCount = carGetCdtParams(car->type)->wheelCount;
-  return 1;
-}
-
-void carFreeBuffers(carCAR_DATA*) {}
-
 // ---- input ---------------------------------------------------------------------------
 
 int32_t carInputActions(int32_t, vekPtrInt, carACTION*, int32_t) { return 0; }
@@ -47,7 +22,6 @@ void carPathCopy(carPATH*, const carPATH*, int32_t) {}
 // ---- reset zones ---------------------------------------------------------------------
 
 void carReset(carCAR_DATA*, int32_t) {}
-void carRestartLap(carCAR_DATA*) {}
 void carBindShortcutVolumes(carCAR_DATA*) {}
 
 // ---- deformation lattice -------------------------------------------------------------
@@ -133,3 +107,28 @@ void gmrTimeToText(float, int32_t, char* text, int32_t size) {
   if (text && size > 0) text[0] = 0;
 }
 void gmrPostRaceText(int32_t, const char*, const char*) {}
+
+// ---- race set-up and control ----------------------------------------------------
+
+// Paths: without the path files no path loads, none is made, nothing is
+// saved; a sample of an empty path is the zero state.
+int32_t carPathLoad(carCAR_DATA*, carPATH*, const char*) { return 0; }
+int32_t carPathSave(const carPATH*, const char*) { return 0; }
+int32_t carCreatePath(carCAR_DATA*, carPATH*) { return 0; }
+void carPathFree(carPATH*) {}
+int32_t carPathResizeSamples(carPATH*, int32_t) { return 0; }
+int32_t carPathResizeCrush(carPATH*, int32_t) { return 0; }
+float carPathSampleTime(const carPATH*, int32_t) { return 0.0f; }
+void carPathSampleState(const carPATH*, int32_t, carSTATE_VEC* state) { std::memset(state, 0, sizeof *state); }
+void carPathDrive(carCAR_DATA*, carPATH*, float) {}
+// AI route, resets and recovery, network impulses, the race table and the
+// race selection's AI level (normal).
+int32_t carAIPathStartIndex(const carCAR_DATA*) { return 0; }
+void carAIOffPathStep(carCAR_DATA*, carPATH*, float) {}
+void carAILeavePath(carCAR_DATA*) {}
+void carResetChecks(carCAR_DATA*, float) {}
+void carFlipUpright(carCAR_DATA*) {}
+void carNetSendImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV*, const r3dV*) {}
+int32_t raceInitTable() { return 1; }
+int32_t gmGetAILevel() { return 1; }
+int32_t gmZeroMoveCamera(r3dM*, vekPtrInt, int32_t) { return 0; }
