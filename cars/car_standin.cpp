@@ -110,25 +110,26 @@ void gmrPostRaceText(int32_t, const char*, const char*) {}
 
 // ---- race set-up and control ----------------------------------------------------
 
+// Weak, so that tests can watch what set-up and control ask of them.
 // Paths: without the path files no path loads, none is made, nothing is
 // saved; a sample of an empty path is the zero state.
-int32_t carPathLoad(carCAR_DATA*, carPATH*, const char*) { return 0; }
-int32_t carPathSave(const carPATH*, const char*) { return 0; }
-int32_t carCreatePath(carCAR_DATA*, carPATH*) { return 0; }
-void carPathFree(carPATH*) {}
-int32_t carPathResizeSamples(carPATH*, int32_t) { return 0; }
-int32_t carPathResizeCrush(carPATH*, int32_t) { return 0; }
-float carPathSampleTime(const carPATH*, int32_t) { return 0.0f; }
-void carPathSampleState(const carPATH*, int32_t, carSTATE_VEC* state) { std::memset(state, 0, sizeof *state); }
-void carPathDrive(carCAR_DATA*, carPATH*, float) {}
+__attribute__((weak)) int32_t carPathLoad(carCAR_DATA*, carPATH*, const char*) { return 0; }
+__attribute__((weak)) int32_t carPathSave(const carPATH*, const char*) { return 0; }
+__attribute__((weak)) int32_t carCreatePath(carCAR_DATA*, carPATH*) { return 0; }
+__attribute__((weak)) void carPathFree(carPATH*) {}
+__attribute__((weak)) int32_t carPathResizeSamples(carPATH*, int32_t) { return 0; }
+__attribute__((weak)) int32_t carPathResizeCrush(carPATH*, int32_t) { return 0; }
+__attribute__((weak)) float carPathSampleTime(const carPATH*, int32_t) { return 0.0f; }
+__attribute__((weak)) void carPathSampleState(const carPATH*, int32_t, carSTATE_VEC* state) { std::memset(state, 0, sizeof *state); }
+__attribute__((weak)) void carPathDrive(carCAR_DATA*, carPATH*, float) {}
 // AI route, resets and recovery, network impulses, the race table and the
 // race selection's AI level (normal).
-int32_t carAIPathStartIndex(const carCAR_DATA*) { return 0; }
-void carAIOffPathStep(carCAR_DATA*, carPATH*, float) {}
-void carAILeavePath(carCAR_DATA*) {}
-void carResetChecks(carCAR_DATA*, float) {}
-void carFlipUpright(carCAR_DATA*) {}
-void carNetSendImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV*, const r3dV*) {}
-int32_t raceInitTable() { return 1; }
-int32_t gmGetAILevel() { return 1; }
-int32_t gmZeroMoveCamera(r3dM*, vekPtrInt, int32_t) { return 0; }
+__attribute__((weak)) int32_t carAIPathStartIndex(const carCAR_DATA*) { return 0; }
+__attribute__((weak)) void carAIOffPathStep(carCAR_DATA*, carPATH*, float) {}
+__attribute__((weak)) void carAILeavePath(carCAR_DATA*) {}
+__attribute__((weak)) void carResetChecks(carCAR_DATA*, float) {}
+__attribute__((weak)) void carFlipUpright(carCAR_DATA*) {}
+__attribute__((weak)) void carNetSendImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV*, const r3dV*) {}
+__attribute__((weak)) int32_t raceInitTable() { return 1; }
+__attribute__((weak)) int32_t gmGetAILevel() { return 1; }
+__attribute__((weak)) int32_t gmZeroMoveCamera(r3dM*, vekPtrInt, int32_t) { return 0; }
