@@ -263,8 +263,11 @@ struct carSETUP {
   int32_t profileWriting;  // the car records a path of its own
 };
 
-// The creation record handed with GMP_CREATE of a car.
+// The creation record handed with GMP_CREATE of a car; a car made without
+// one (a map's own marker) has no set-up.
+constexpr uint32_t CAR_CREATE_MAGIC = 'CSET';
 struct carCREATE {
+  uint32_t magic;  // CAR_CREATE_MAGIC
   carSETUP* setup;
 };
 
@@ -517,7 +520,17 @@ struct carCAR_DATA {
   carUPGRADE_SLOT upgrades[CAR_TYPE_COUNT];
   int32_t lodCount;
   scnINSTANCE* lodInst[CAR_LOD_COUNT];
-  int32_t holdFlags;  // held by an inhabitant
+  void* sound;  // car sound channels
+  int32_t inResetZone;
+  int32_t resetZone;
+  float resetZoneTime;
+  float lightLevel[4];  // light-level state of the effects
+  int32_t held;         // held by an inhabitant
+  int32_t placed;
+  float holdTime;
+  float sinceRelease;
+  int32_t ghostRecording;  // local player 0 records laps for the ghost
+  int32_t jumpLatch;
   int32_t latticeMark;
   carWORLD_BLOCK world;
 };
@@ -545,10 +558,32 @@ int32_t carChooseLOD(const r3dV* cameraPos, const carCAR_DATA* car);
 
 // ---- tuning --------------------------------------------------------------------
 
+#define CAR_SCRIPT_UPGRADES "UPGRADES.ini"
+#define CAR_SCRIPT_AI_COEFFS "aiCommonCoeffs.ini"
+#define CAR_SCRIPT_AI_SHIFTS "aiShiftsFuncWaitAccel.ini"
+
+// What the tuning reads, listed by the reader itself (the data's contract).
+struct carTUNING_KEY {
+  const char* section;  // per-type sections with the type number + 1 filled in
+  const char* key;
+  int32_t isFloat;  // a float key must be stored as a float slider; else an integer
+};
+struct carSCRIPT_ARRAY {
+  const char* script;
+  const char* section;
+  const char* key;
+  int32_t max;  // floats of the array; 0 for a single float key
+};
+const carTUNING_KEY* carTuningKeys(int32_t* count);
+const char* const* carTuningCurves(int32_t* count);
+const carSCRIPT_ARRAY* carTuningArrays(int32_t* count);
+
 int32_t carInitTuning();
 void carReadTuning(int32_t loadCurves);
 void carTermTuning();  // tests: tables back to the state before loading
 float carClampLerp(float lo, float hi, float x0, float x1, float x);
+// The slider rule: v below 1 gives lo, above n gives hi, else linear between.
+float carSliderValue(int32_t v, float lo, float hi, int32_t n);
 const carENGINE_PARAMS* carGetEngineParams(int32_t type);
 const carSTEER_PARAMS* carGetSteerParams(int32_t type);
 carTIRE_PARAMS* carGetTireParams(int32_t type);
@@ -572,8 +607,16 @@ int32_t carGetExhaustPoint(scnINSTANCE* car, scnINSTANCE* object, int32_t unused
 // 1 when the levels (0..3) and the skin (0..3) of a set-up or a file may be used.
 int32_t carValidUpgrades(int32_t resonator, int32_t booster, int32_t tire, int32_t skin);
 
+// The names a car model must hold for its type: the upgrade parts of every
+// tree, and the tyre textures of the levels 0..3.
+int32_t carUpgradeNames(int32_t type, const char** names, int32_t max);
+int32_t carTireTextureNames(int32_t type, const char** names, int32_t max);
+
 // ---- part objects ------------------------------------------------------------------
 
+// The running-gear names of the tree of a detail level (−1 the car itself,
+// 0, 1; level 2 needs none); count written.
+int32_t carPartNames(int32_t type, int32_t level, const char** names, int32_t max);
 int32_t carCreatePartAnims(carCAR_DATA* car, const carSETUP* setup);
 int32_t carInitPartAnims(carCAR_DATA* car);
 void carFreePartAnims(carCAR_DATA* car);
@@ -587,3 +630,5 @@ float carGetTopSpeedRating(scnINSTANCE* car);
 float carGetBoostRating(scnINSTANCE* car);
 float carGetDistance(scnINSTANCE* car);
 float carGetRaceValue(scnINSTANCE* car);
+// The "Player" object a 'CARD' object found at GMP_INIT, or null.
+scnINSTANCE* carDummyPlayer(scnINSTANCE* dummy);

@@ -1,13 +1,21 @@
-// Internals of the cars module: calls between its files, the stand-ins of the
-// modules the cars use but that are not built yet, and the physics entry
-// points the class and the set-up call. Nothing outside cars/ includes it.
+// Internals of the cars module: calls between its files, the physics entry
+// points the class and the set-up call, and the stand-ins of the modules the
+// cars use that are not built yet. Nothing outside cars/ includes it.
 #pragma once
 
 #include "cars/car.h"
 
 #include <cstdint>
 
-struct scrpSCRIPT;
+// ---- messages ----------------------------------------------------------------
+
+constexpr uint32_t CAR_MSG_RACE_START = 601;
+constexpr uint32_t CAR_MSG_LAP_DONE = 602;  // parameter: the car's scene object
+constexpr uint32_t CAR_MSG_RACE_RESTART = 638;
+constexpr uint32_t CAR_MSG_NET_LEFT = 1005;  // parameter: the player's lobby record
+constexpr uint32_t CAR_MSG_NET_STATE = 1009;
+constexpr uint32_t CAR_MSG_NET_IMPULSE = 1010;
+constexpr uint32_t CAR_MSG_NET_BESTLAP = 1017;
 
 // ---- class ---------------------------------------------------------------------
 
@@ -17,24 +25,20 @@ int32_t _carCreate(scnINSTANCE* object, const carCREATE* create);
 void _carDestroy(scnINSTANCE* object);
 int32_t _carInitInstance(carCAR_DATA* car);
 void _carTermInstance(carCAR_DATA* car);
-// The game object of a car address (its user data), or null.
-scnINSTANCE* _carObjectOf(gmpADDRESS* address);
+int32_t _carIsNetworkRace();  // game modes 7 and 8
 
-// ---- tuning ----------------------------------------------------------------------
-
-// Sections and keys the tuning reads, one list for the reader and the data
-// contract: "%d" in a section name is the car type plus one.
-struct carTUNING_KEY {
-  const char* section;
-  const char* key;
-  int32_t isFloat;  // float keys must be stored as floats
+// One action of the player's action map: its code 0..9, state bits and amount.
+struct carACTION {
+  int32_t code;
+  int32_t state;  // bit 0 held, bit 1 analog, bits 2 and 3 the source bits
+  float amount;
 };
-// Every store-3 key the tuning reads, with the per-type sections expanded.
-int32_t _carTuningKeys(const carTUNING_KEY** keys);
-// Per-type curve names and the scripts the tuning takes.
-const char* _carEngineCurveName(int32_t type);
-const char* _carRestrictCurveName(int32_t type);
-const char* _carUpgradeArrayName(int32_t type);
+carCONTROL carControlFromAction(int32_t state, float amount);
+
+// ---- upgrades --------------------------------------------------------------------
+
+// The levels on the three detail levels, then on the car itself.
+int32_t carSetupAllUpgrades(carCAR_DATA* car, int32_t resonator, int32_t booster, int32_t tire, int32_t skin);
 
 // ---- physics (implemented by the physics files) ------------------------------------
 
@@ -193,49 +197,65 @@ void carNetAgePartners(carCAR_DATA* car, float dt);
 int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point, r3dV* normal,
                             float* surfaceHeight, float* depth);
 
-// ---- race set-up (stand-in until its module lands) ---------------------------------
-
+// ---- stand-ins of modules not built yet (car_standin.cpp) ----------------------------
+// -- race set-up of a car
 int32_t carRaceSetup(carCAR_DATA* car, const carCREATE* create);
 int32_t carInitPhysics(carCAR_DATA* car);
 void carFreeBuffers(carCAR_DATA* car);
-
-// ---- stand-ins of modules the cars call ----------------------------------------------
-
+// -- input: the actions present in a player's map after an update; count
+int32_t carInputActions(int32_t player, vekPtrInt deviceValues, carACTION* out, int32_t max);
+// -- paths
+float carPathLastTime(const carPATH* path);
+void carPathCopy(carPATH* to, const carPATH* from, int32_t count);
+// -- reset zones and the lap restart of the player control
+void carReset(carCAR_DATA* car, int32_t gate);
+void carRestartLap(carCAR_DATA* car);
+void carBindShortcutVolumes(carCAR_DATA* car);
+// -- deformation lattice
+int32_t carCreateLattice(carCAR_DATA* car);
+int32_t carInitLattice(carCAR_DATA* car);
+void carUpdateLattice(carCAR_DATA* car);
+void carDestroyLattice(carCAR_DATA* car);
+// -- antenna
+int32_t carAntennaInit(carCAR_DATA* car);
+void carAntennaFree(carCAR_DATA* car);
+// -- chase camera
+void carCameraInit(carCAR_DATA* car);
+void carCameraUpdate(carCAR_DATA* car, float frameTime);
+void carCameraApply(gmCAMERA* camera, carCAR_DATA* car);
+// -- render extras and effects
+int32_t carRenderInitChar(carCAR_DATA* car);
+void carRenderShadow(carCAR_DATA* car);
+void carRender(gmCAMERA* camera, carCAR_DATA* car);
+void carSFXInitAll();
+int32_t carSFXCreate(carCAR_DATA* car);
+void carSFXFree(carCAR_DATA* car);
+void carSFXFrame(carCAR_DATA* car, float frameTime);
+void carSFXClearDirt(carCAR_DATA* car);
+// -- network
+void carNetRegister(carCAR_DATA* car);
+void carNetUnregister(carCAR_DATA* car);
+int32_t carNetPlayerAddress(vekPtrInt lobbyRecord);
+int32_t carNetSenderId(vekPtrInt message);
+void carNetReceiveState(carCAR_DATA* car, vekPtrInt message);
+void carNetReceiveImpulse(carCAR_DATA* car, vekPtrInt message);
+void carNetReceiveSync(carCAR_DATA* car, vekPtrInt message);
+void carNetSendBestLap(carCAR_DATA* car);
+// -- sounds
 void carSoundInit();
 void carSoundTerm();
 void carSoundBudget();
 void carSoundFrame(carCAR_DATA* car, uint32_t message);
 void carSoundDelete(carCAR_DATA* car);
 void carSoundSetTunnel(carCAR_DATA* car);
-void carSFXInitAll();
-int32_t carSFXCreate(carCAR_DATA* car);
-void carSFXFree(carCAR_DATA* car);
-void carSFXFrame(carCAR_DATA* car, float frameTime);
-int32_t carAntennaInit(carCAR_DATA* car);
-void carAntennaFree(carCAR_DATA* car);
-int32_t carRenderInitChar(carCAR_DATA* car);
-void carRenderShadow(carCAR_DATA* car);
-void carRender(gmCAMERA* camera, carCAR_DATA* car);
-void carCameraInit(carCAR_DATA* car);
-void carCameraUpdate(carCAR_DATA* car, float frameTime);
-void carCameraApply(gmCAMERA* camera, carCAR_DATA* car);
-void carNetRegister(carCAR_DATA* car);
-void carNetUnregister(carCAR_DATA* car);
-void carNetReceiveState(carCAR_DATA* car, vekPtrInt param);
-void carNetReceiveImpulse(carCAR_DATA* car, vekPtrInt param);
-void carNetReceiveSync(carCAR_DATA* car, vekPtrInt param);
-void carNetSendBestLap(carCAR_DATA* car);
-void carReset(carCAR_DATA* car, int32_t gate);
-void carRestartLap(carCAR_DATA* car);
-int32_t carCreateLattice(carCAR_DATA* car);
-int32_t carInitLattice(carCAR_DATA* car);
-void carUpdateLattice(carCAR_DATA* car);
-void carDestroyLattice(carCAR_DATA* car);
+// -- race and world
 int32_t raceGetCarInfo(scnINSTANCE* car, int32_t* lap, float* lapTime);
+void raceSetCarLap(scnINSTANCE* car, int32_t lap);
 float raceGetAvgSpeed(scnINSTANCE* car);
 void ocolFrame(float frameTime);
 void bmngStopBurst(void* emitter);
-int32_t gmRaceFlags();
-int32_t gmGetGameMode();
+// -- interface
 int32_t gmrFindSkinTextures(int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second);
-void raceReplaceTexture(scnINSTANCE* object, const char* prefix, txmTEXTURE* texture);
+void gmrCockpitShowMessage(int32_t message, float seconds);
+void gmrTimeToText(float seconds, int32_t style, char* text, int32_t size);
+void gmrPostRaceText(int32_t textId, const char* name, const char* text);

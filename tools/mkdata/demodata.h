@@ -204,3 +204,24 @@ std::vector<std::vector<uint8_t>> mkdataLevelCdtf(modOBJECT* level);
 
 // Writes the whole demo set into `folder` (made when missing).
 bool mkdataWriteAll(const char* folder);
+
+// ---- Cars ------------------------------------------------------------------------
+// DEMO_MODEL_DIR/DEMO_CAR_DB holds the car of type 0 (DEMO_CAR_MODEL, class
+// DEMO_CAR_CLASS) and its detail prototypes "Car1LOD1".."Car1LOD3", each a
+// body DEMO_CAR_BODY with the running gear and the twelve upgrade parts
+// below it; DEMO_TEXTURE_DIR holds "tire3_1".."tire3_4" and the skins
+// "car_askin11".."car_askin14"; DEMO_SLIDER_DIR every tuning section of the
+// three car types; DEMO_SCRIPT_DIR the upgrade and AI scripts; the curve
+// folder the engine, steering and AI curves. The names the cars read are the
+// cars' own (cars/car.h); the contract test checks them against these files.
+
+#define DEMO_CAR_DB "car.qv"
+#define DEMO_CAR_ROOT "Car demo"
+#define DEMO_CAR_MODEL "Overkill"
+#define DEMO_CAR_CLASS "Car"
+#define DEMO_CAR_BODY "ENVIR_CAR_BODY_body"
+constexpr int32_t DEMO_CAR_SKINS = 4;
+
+// Writes the car's files into `folder`; needs the framework and the data I/O
+// library started.
+bool mkdataWriteCar(const char* folder);
