@@ -188,6 +188,8 @@ int32_t carDevMove(carCAR_DATA* car, float dt);
 void carRollStep(carCAR_DATA* car, float dt);
 void carAddBoost(carCAR_DATA* car, float energy);
 void carPathDriver(carCAR_DATA* car, float dt);
+// The ghost recording of local player 0's car: catch up with the followed
+// path, then record a sample.
 void carRecordFrame(carCAR_DATA* car, float dt);
 void carAntennaUpdate(carCAR_DATA* car);
 void carAntennaStep(carCAR_DATA* car, float dt);

@@ -203,7 +203,7 @@ void stepCar(carCAR_DATA* car, float dt) {
   if (raceState(car) == 1) carUpdateWheelSpin(car, dt);
   carNetAgePartners(car, dt);
   carNetSend(car, dt);
-  carRecordFrame(car, dt);
+  if (car->ghostRecording) carRecordFrame(car, dt);
 }
 
 }  // namespace
@@ -412,7 +412,9 @@ int32_t carSplitFrame(float frameTime, float* pieces, int32_t max) {
 void carSubStep(carCAR_DATA* car, float dt) {
   carRollStep(car, dt);
   if (car->rolling) return;
-  if (car->holdFlags & 1) return;
+  car->holdTime += dt;
+  car->sinceRelease += dt;
+  if (car->held) return;
   updateRestTimers(car, dt);
   if (restIfIdle(car)) return;
   float remaining = dt;
