@@ -4,6 +4,7 @@
 // scripted run whose final state must hash the same on every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -603,32 +604,56 @@ TEST_F(CarPhysics, MomentaAreClampedLinearPerMassAngularNot) {
 }
 
 TEST_F(CarPhysics, StuckCarLiftsAndCountsToFive) {
-  // A body sphere 2 mm into the ground: the first lift (3 mm) frees it.
-  placeTestCar(car.get(), {0, 0.1f, -3}, 0);
+  // On its roof, a body sphere 2 mm into the ground: every lift frees it.
+  // Each stuck piece in a row lifts twice as far; a settling car is not reset
+  // at five and goes on lifting by 0.096.
+  struct Case {
+    int32_t before;
+    int32_t settling;
+    float lift;
+    int32_t after;
+  };
+  const Case cases[] = {{0, 0, 0.003f, 1}, {1, 0, 0.006f, 2}, {2, 0, 0.012f, 3},
+                        {3, 0, 0.024f, 4}, {4, 0, 0.048f, 5}, {5, 1, 0.096f, 5}};
   carSTATE_VEC s;
-  carGetState(car.get(), &s);
-  carCOLL_SPHERE spheres[CAR_MAX_SPHERES];
-  int32_t n = 0;
-  carGetCollisionSpheres(car.get(), &n, spheres);
-  s.v[1] -= spheres[4].y - spheres[4].radius + 0.002f;
-  for (int32_t i = 0; i < 4; i++) s.v[carSV_SPRINGS + i] = car->wheels[i].minLength;
-  carSetState(car.get(), &s);
-  ASSERT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_BODY), 1);
-  const float y = car->body.position.y;
-  carSubStep(car.get(), kStep);
-  EXPECT_EQ(car->stuckCount, 1);
-  EXPECT_NEAR(car->body.position.y, y + 0.003f, 1e-6f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    car = newCar();
+    placeTestCar(car.get(), {0, 0.1f, -3}, 0);
+    carGetState(car.get(), &s);
+    const r3dQ roof{0, 0, 0, 1};
+    carSetStateQuat(&s, &roof);
+    carSetState(car.get(), &s);
+    carCOLL_SPHERE spheres[CAR_MAX_SPHERES];
+    int32_t n = 0;
+    carGetCollisionSpheres(car.get(), &n, spheres);
+    float lowest = 1e9f;
+    for (int32_t i = 4; i < n; i++) lowest = std::min(lowest, spheres[i].y - spheres[i].radius);
+    s.v[1] -= lowest + 0.002f;
+    carSetState(car.get(), &s);
+    ASSERT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_WHEELS), 0);
+    ASSERT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_BODY), 1);
+    car->stuckCount = c.before;
+    car->settling = c.settling;
+    const float y = car->body.position.y;
+    carSubStep(car.get(), kStep);
+    EXPECT_EQ(car->stuckCount, c.after);
+    EXPECT_NEAR(car->body.position.y, y + c.lift, 1e-6f);
+  }
 
   // Pressed into the side wall: every lift touches too, so the car stays;
   // the count stops at five.
   car = newCar();
   placeTestCar(car.get(), {-2.96f, 0.3f, 0}, 0);
   ASSERT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_BODY), 1);
-  carGetState(car.get(), &s);
+  const r3dV at = car->body.position;
   for (int32_t i = 1; i <= 7; i++) {
     carSubStep(car.get(), kStep);
     EXPECT_EQ(car->stuckCount, i < 5 ? i : 5);
   }
+  EXPECT_EQ(car->body.position.x, at.x);
+  EXPECT_EQ(car->body.position.y, at.y);
+  EXPECT_EQ(car->body.position.z, at.z);
 }
 
 // ---- a whole scripted run -----------------------------------------------------------------
@@ -651,7 +676,7 @@ uint64_t scriptedRun(carCAR_DATA* car, CarPhysics* self, std::vector<uint64_t>* 
   releaseControls(car);
   const ScriptStep script[] = {
       {90, carCTL_FORW, 0}, {40, carCTL_FORW, 10}, {60, carCTL_FORW, -8}, {30, carCTL_BRAKE, 0},
-      {60, carCTL_BACK, 0}, {40, carCTL_BACK, 15}, {50, carCTL_FORW, 0}, {50, 0, 0},
+      {60, carCTL_BACK, 0}, {40, carCTL_BACK, 15}, {50, carCTL_FORW, 0},  {50, 0, 0},
   };
   carCAR_DATA* list[1] = {car};
   uint64_t h = 1469598103934665603ull;
