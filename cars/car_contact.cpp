@@ -21,10 +21,8 @@ using namespace r3dval;
 namespace {
 
 constexpr float kGravity = 10.0f;
-constexpr float kWheelProbe = 0.006f;    // wheel spheres within this touch the ground
 constexpr float kSlowSpeed = 1.388889f;  // 5 km/h
-constexpr float kNoLimit = 2000000.0f;
-constexpr int32_t kHitLimit = 5;  // hits of one sphere query
+constexpr int32_t kHitLimit = 5;         // hits of one sphere query
 constexpr int32_t kBisections = 5;
 constexpr int32_t kPushPasses = 10;
 constexpr int32_t kSeatTries = 5;
@@ -336,14 +334,14 @@ void carCollisionBisect(carCAR_DATA* car, const carSTATE_VEC* start, float t, in
       continue;
     }
     lo = tt;
-    if (carContactsMulti(car, kWheelProbe, carSPHERES_ALL, count, contacts, max) && *count > 0) {
+    if (carContactsMulti(car, CAR_WHEEL_PROBE, carSPHERES_ALL, count, contacts, max) && *count > 0) {
       found = 1;
       break;
     }
     w = 0.5f;
   }
   advance(lo);
-  if (!found) carContactsMulti(car, kWheelProbe, carSPHERES_ALL, count, contacts, max);
+  if (!found) carContactsMulti(car, CAR_WHEEL_PROBE, carSPHERES_ALL, count, contacts, max);
   *tOut = lo;
 }
 
@@ -414,7 +412,7 @@ int32_t carPushOutContacts(int32_t count, carCONTACT* contacts, int32_t mode) {
 float carSpringForce(const carWHEEL* wheel, float dt) {
   const float e = (wheel->clearance + wheel->length - wheel->restLength) * wheel->stiffness;
   float c = dt > 0.001f ? wheel->lengthChange * wheel->damping / dt : 0.0f;
-  const float cap = kNoLimit * std::fabs(e);
+  const float cap = CAR_NO_LIMIT * std::fabs(e);
   if (std::fabs(c) >= cap) c = c < 0 ? -cap : cap;
   return -e - c;
 }
@@ -477,7 +475,7 @@ void carComputeForces(carCAR_DATA* car, float dt, int32_t count, carCONTACT* whe
   if (solved && std::fabs(car->steerAngle) < 0.2f && !car->rolling) {
     const r3dV l = body.angularMomentum, zero = V(0, 0, 0);
     r3dV moved;
-    mathApproachV(&l, &zero, kNoLimit * dt, 1.0f, &moved);
+    mathApproachV(&l, &zero, CAR_NO_LIMIT * dt, 1.0f, &moved);
     body.torque = add(body.torque, sub(moved, l));
   }
 }
@@ -633,7 +631,7 @@ void carUpdateWheelSpin(carCAR_DATA* car, float dt) {
   if (player) {
     carCONTACT list[CAR_MAX_CONTACTS];
     int32_t n = 0;
-    touching = carContactsWheels(car, kWheelProbe, &n, list, CAR_MAX_CONTACTS, buffer);
+    touching = carContactsWheels(car, CAR_WHEEL_PROBE, &n, list, CAR_MAX_CONTACTS, buffer);
   }
   const r3dV up = carAxis(car, 1);
   const carCONTROL& forw = car->controls[carCTL_FORW];
@@ -702,7 +700,7 @@ int32_t carGetWheelTyreFrame(carCAR_DATA* car, int32_t wheel, float probe, carTY
 int32_t carGetWheelSlip(carCAR_DATA* car, int32_t wheel, float probe, float* lateralSpeed, carTYRE_FRAME* frame) {
   carTYRE_FRAME local;
   if (!frame) frame = &local;
-  if (!carGetWheelTyreFrame(car, wheel, probe > kWheelProbe ? probe : kWheelProbe, frame)) return 0;
+  if (!carGetWheelTyreFrame(car, wheel, probe > CAR_WHEEL_PROBE ? probe : CAR_WHEEL_PROBE, frame)) return 0;
   r3dV v;
   rbPointVelocity(&car->body, &frame->point, &v);
   if (lateralSpeed) *lateralSpeed = dot(v, frame->lateral);

@@ -25,7 +25,6 @@ constexpr float kKmh = 3.6f;
 constexpr float kKmhToMs = 0.2777778f;
 constexpr float kDriveSlope = 46.0f;  // degrees: steeper faces give no drive
 constexpr float kSlideLimit = 0.0005f;
-constexpr float kTiny = 1e-6f;
 
 float clampAbs(float v, float limit) { return v > limit ? limit : (v < -limit ? -limit : v); }
 
@@ -62,7 +61,7 @@ int32_t chooseWheels(const carCAR_DATA* car, int32_t count, const carCONTACT* wc
 bool solve(int32_t k, const float a[2][2], const float b[2], float lambda[2]) {
   lambda[0] = lambda[1] = 0.0f;
   if (k == 1) {
-    if (std::fabs(a[0][0]) > kTiny) lambda[0] = b[0] / a[0][0];
+    if (std::fabs(a[0][0]) > EPS) lambda[0] = b[0] / a[0][0];
     return true;
   }
   r2dM m{{a[0][0], a[0][1], 0, a[1][0], a[1][1], 0, 0, 0, 1}};
@@ -75,7 +74,7 @@ bool solve(int32_t k, const float a[2][2], const float b[2], float lambda[2]) {
   // Singular: one constraint carries it all, checked against the first row's
   // right side (a zero coefficient drops both).
   if (std::fabs(a[0][0]) <= std::fabs(a[0][1])) {
-    if (std::fabs(a[0][1]) < kTiny) return false;
+    if (std::fabs(a[0][1]) < EPS) return false;
     lambda[1] = b[0] / a[0][1];
     if (std::fabs(b[0] - a[1][1] * lambda[1]) > 0.0001f) lambda[1] = 0.0f;
   } else {
@@ -164,14 +163,14 @@ float carEngineForce(carCAR_DATA* car, float* restriction) {
     const float q = ep->resonatorFactors[level];
     const float w = std::fabs(car->controls[carCTL_FORW].value) * k * q;
     // A zero throttle or factor would divide by zero below.
-    if (w < kTiny) return 0.0f;
+    if (w < EPS) return 0.0f;
     if (u >= top * kKmhToMs * q) return 0.0f;
     int32_t status = 0;
     force = r3dSplEval(ep->engineCurve, u * kKmh / w, &status) * (boosting ? 1.2f : 1.0f);
     if (force < 0.0f) force = 0.0f;
     force *= ep->resonatorCurveValues[level];
     if (restriction && ep->restrictCurve) {
-      const float d = boosting && std::fabs(k) > kTiny ? w / k : w;
+      const float d = boosting && std::fabs(k) > EPS ? w / k : w;
       *restriction = r3dSplEval(ep->restrictCurve, u * kKmh / d, &status);
     }
   }
@@ -199,7 +198,7 @@ void carSurfaceDrag(carCAR_DATA* car, float, int32_t, carCONTACT* wheelContacts,
     } else {
       const float h = r - depth;
       if (h > 0.9f * r) coeff = tp->coeffWater;
-      else if (h >= 0.3f * r) coeff = 0.6f * r < kTiny ? 0.0f : tp->coeffWater * (h - 0.3f * r) / (0.6f * r);
+      else if (h >= 0.3f * r) coeff = 0.6f * r < EPS ? 0.0f : tp->coeffWater * (h - 0.3f * r) / (0.6f * r);
     }
     carAddForce(out, p, mul(u, -(coeff * speed2)));
   }
@@ -263,7 +262,7 @@ void carSelectTyres(carCAR_DATA* car, float dt, int32_t* tyreCount, carTYRE_FRAM
     if (!b) continue;
     r3dV v;
     rbPointVelocity(&car->body, &frames[j].point, &v);
-    if (len(v) < kTiny) continue;
+    if (len(v) < EPS) continue;
     r3dV slide = sub(v, mul(frames[j].normal, dot(v, frames[j].normal)));
     if (normalize(slide)) frames[j].lateral = slide;
   }

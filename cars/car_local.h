@@ -62,6 +62,10 @@ struct carPHYS_WORLD {
 void carSetPhysWorld(const carPHYS_WORLD* world);
 const carPHYS_WORLD* carGetPhysWorld();
 
+// Wheel spheres within this distance of geometry touch the ground.
+constexpr float CAR_WHEEL_PROBE = 0.006f;
+// "No limit" of the physics: a time, a rate or a distance never reached.
+constexpr float CAR_NO_LIMIT = 2000000.0f;
 // Limits of the contact lists.
 constexpr int32_t CAR_MAX_CONTACTS = 50;
 constexpr int32_t CAR_MAX_SPHERES = CAR_MAX_WHEELS + 9;
@@ -188,6 +192,8 @@ int32_t carDevMove(carCAR_DATA* car, float dt);
 void carRollStep(carCAR_DATA* car, float dt);
 void carAddBoost(carCAR_DATA* car, float energy);
 void carPathDriver(carCAR_DATA* car, float dt);
+// The ghost recording of local player 0's car: catch up with the followed
+// path, then record a sample.
 void carRecordFrame(carCAR_DATA* car, float dt);
 void carAntennaUpdate(carCAR_DATA* car);
 void carAntennaStep(carCAR_DATA* car, float dt);

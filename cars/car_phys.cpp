@@ -24,11 +24,8 @@ carPHYS_WORLD gWorld{};
 
 constexpr float kPiece = 0.02f;
 constexpr float kPieceRest = 0.038f;  // above this another whole piece is cut
-constexpr float kWheelProbe = 0.006f;
 constexpr float kRestProbe = 0.03f;
-constexpr float kSlowSpeed = 0.3611111f;  // 1.3 km/h
-constexpr float kNoContact = 2000000.0f;
-constexpr float kNoLimit = 2000000.0f;
+constexpr float kRestSpeed = 0.3611111f;  // 1.3 km/h
 constexpr float kDone = 0.0001f;
 constexpr int32_t kPasses = 3;
 constexpr int32_t kHalvings = 10;
@@ -68,12 +65,12 @@ void updateRestTimers(carCAR_DATA* car, float dt) {
       carHeld(car, carCTL_RIGHT) || carHeld(car, carCTL_JUMP)) {
     t[kSlow] = 0.0f;
     t[kNoRotation] = 0.0f;
-    t[kSinceContact] = kNoContact;
+    t[kSinceContact] = CAR_NO_LIMIT;
     t[kContactTime] = 0.0f;
   }
   const RigidBody& b = car->body;
   const float v = len(b.velocity), p = len(b.momentum);
-  t[kSlow] = (v > p ? v : p) >= kSlowSpeed ? 0.0f : t[kSlow] + dt;
+  t[kSlow] = (v > p ? v : p) >= kRestSpeed ? 0.0f : t[kSlow] + dt;
   t[kNoRotation] = len(b.angularVelocity) >= 1.0f ? 0.0f : t[kNoRotation] + dt;
   t[kSinceContact] += dt;
   t[kContactTime] = t[kSinceContact] < 0.1f ? t[kContactTime] + dt : 0.0f;
@@ -139,7 +136,7 @@ float subStepPass(carCAR_DATA* car, float remaining) {
   carCONTACT list[CAR_MAX_CONTACTS];
   carCONTACT wheels[CAR_MAX_WHEELS];
   int32_t nw = 0;
-  if (carContactsWheels(car, kWheelProbe, &nw, list, CAR_MAX_CONTACTS, wheels)) carMarkContact(car);
+  if (carContactsWheels(car, CAR_WHEEL_PROBE, &nw, list, CAR_MAX_CONTACTS, wheels)) carMarkContact(car);
   carSTATE_VEC s;
   carGetState(car, &s);
   float t = carLimitStep(car, remaining, nw, wheels);
@@ -203,7 +200,7 @@ void stepCar(carCAR_DATA* car, float dt) {
   if (raceState(car) == 1) carUpdateWheelSpin(car, dt);
   carNetAgePartners(car, dt);
   carNetSend(car, dt);
-  carRecordFrame(car, dt);
+  if (car->ghostRecording) carRecordFrame(car, dt);
 }
 
 }  // namespace
@@ -363,7 +360,7 @@ float carLimitStep(carCAR_DATA* car, float dt, int32_t count, carCONTACT* contac
   }
   if (!blocked) return dt;
   carSetState(car, &s);
-  float limit = kNoLimit;
+  float limit = CAR_NO_LIMIT;
   for (int32_t i = 0; i < na; i++) {
     const r3dV c = V(a[i].x, a[i].y, a[i].z);
     r3dV v;
@@ -412,6 +409,8 @@ int32_t carSplitFrame(float frameTime, float* pieces, int32_t max) {
 void carSubStep(carCAR_DATA* car, float dt) {
   carRollStep(car, dt);
   if (car->rolling) return;
+  car->holdTime += dt;
+  car->sinceRelease += dt;
   if (car->held) return;
   updateRestTimers(car, dt);
   if (restIfIdle(car)) return;

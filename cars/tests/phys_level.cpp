@@ -84,7 +84,7 @@ void setTuning(r3dSpline* engine) {
   tp->angleDriftOn = 20.0f;
   tp->speedDriftOn = 10.0f;
   tp->coeffDriftRear = 0.5f;
-  tp->coeffDeepSand = 0.6f;
+  tp->coeffDeepSand = 0.1f;
   tp->coeffWater = 0.8f;
   std::memcpy(tp->upgradeFactors, res, sizeof res);
   tp->speedAngMaxRel = 120.0f;

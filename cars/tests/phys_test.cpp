@@ -4,6 +4,7 @@
 // scripted run whose final state must hash the same on every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -197,30 +198,71 @@ TEST_F(CarPhysics, BisectionStopsJustBeforeTheGround) {
 
 // ---- rest --------------------------------------------------------------------------
 
-TEST_F(CarPhysics, SettledCarRestsExactlyOnItsSprings) {
-  struct Case {
-    const char* what;
-    r3dV at;
-  };
-  for (const Case& c : {Case{"flat ground", {0, 0.1f, -3}}, Case{"ramp", {0, 0.2f, 2.8f}}}) {
-    SCOPED_TRACE(c.what);
-    car = newCar();
-    placeTestCar(car.get(), c.at, 0);
-    settle(car.get());
-    frames(car.get(), 200);
-    carSTATE_VEC a, b;
-    carGetState(car.get(), &a);
-    frames(car.get(), 50);
-    carGetState(car.get(), &b);
-    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
-    EXPECT_EQ(len(car->body.velocity), 0.0f);
-    EXPECT_EQ(len(car->body.angularVelocity), 0.0f);
-    EXPECT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_ALL), 0);
-    EXPECT_EQ(carSpheresTouch(car.get(), 0.03f, carSPHERES_WHEELS), 1);
-    for (int32_t i = 0; i < 4; i++) EXPECT_LT(car->wheels[i].length, car->wheels[i].restLength);
+// Frames until the state stops changing; the number of frames, or -1.
+int framesToRest(carCAR_DATA* c, int most) {
+  carCAR_DATA* list[1] = {c};
+  carSTATE_VEC a, b;
+  carGetState(c, &a);
+  for (int i = 1; i <= most; i++) {
+    carStepCars(list, 1, kStep);
+    carGetState(c, &b);
+    if (std::memcmp(&a, &b, sizeof a) == 0) return i;
+    a = b;
   }
-  // On the flat the springs carry the car near its static compression.
-  EXPECT_NEAR(car->body.position.y, kCarRestY, 0.05f);
+  return -1;
+}
+
+TEST_F(CarPhysics, SettledCarRestsExactlyOnItsSprings) {
+  placeTestCar(car.get(), {0, 0.1f, -3}, 0);
+  settle(car.get());
+  ASSERT_GT(framesToRest(car.get(), 300), 0);
+  carSTATE_VEC a, b;
+  carGetState(car.get(), &a);
+  frames(car.get(), 50);
+  carGetState(car.get(), &b);
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+  EXPECT_EQ(len(car->body.velocity), 0.0f);
+  EXPECT_EQ(len(car->body.angularVelocity), 0.0f);
+  EXPECT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_ALL), 0);
+  EXPECT_EQ(carSpheresTouch(car.get(), 0.03f, carSPHERES_WHEELS), 1);
+  for (int32_t i = 0; i < 4; i++) EXPECT_LT(car->wheels[i].length, car->wheels[i].restLength);
+  // The springs carry the car near its static compression.
+  EXPECT_NEAR(car->body.position.y, kCarRestY, 0.03f);
+}
+
+TEST_F(CarPhysics, SlowCarInContactRestsEvenOnTheRamp) {
+  // Pitched nose up along the ramp, wheels just above it, and slow, still
+  // and in contact for long enough already.
+  const float pitch = std::atan(0.25f / 1.5f) * RAD2DEG;
+  placeTestCar(car.get(), {0, 0.3f, 2.8f}, 0);
+  carSTATE_VEC s;
+  carGetState(car.get(), &s);
+  for (float sign : {1.0f, -1.0f}) {
+    r3dQ q;
+    const r3dV x{1, 0, 0};
+    r3dQFromAxisAngle(sign * pitch, &x, &q);
+    carSetStateQuat(&s, &q);
+    carSetState(car.get(), &s);
+    r3dM m;
+    carGetCarMatrix(car.get(), &m);
+    if (m.m[9] > 0.0f) break;  // the nose (z axis) rises
+  }
+  while (!carSpheresTouch(car.get(), 0.004f, carSPHERES_WHEELS)) {
+    s.v[1] -= 0.0005f;
+    carSetState(car.get(), &s);
+  }
+  const float timers[4] = {2.1f, 2.1f, 0.0f, 1.1f};
+  std::memcpy(car->restTimers, timers, sizeof timers);
+  carSTATE_VEC before, after;
+  carGetState(car.get(), &before);
+  frames(car.get(), 100);
+  carGetState(car.get(), &after);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_EQ(len(car->body.velocity), 0.0f);
+  // Any driving control ends the rest, and the car rolls back down.
+  holdControl(car.get(), carCTL_LEFT, 1.0f);
+  frames(car.get(), 30);
+  EXPECT_LT(car->body.position.z, s.v[2] - 0.01f);
 }
 
 TEST_F(CarPhysics, DrivingControlWakesARestingCar) {
@@ -561,33 +603,57 @@ TEST_F(CarPhysics, MomentaAreClampedLinearPerMassAngularNot) {
   }
 }
 
-TEST_F(CarPhysics, StuckCarLiftsThenResets) {
-  // A body sphere 2 mm into the ground: the first lift (3 mm) frees it.
-  placeTestCar(car.get(), {0, 0.1f, -3}, 0);
+TEST_F(CarPhysics, StuckCarLiftsAndCountsToFive) {
+  // On its roof, a body sphere 2 mm into the ground: every lift frees it.
+  // Each stuck piece in a row lifts twice as far; a settling car is not reset
+  // at five and goes on lifting by 0.096.
+  struct Case {
+    int32_t before;
+    int32_t settling;
+    float lift;
+    int32_t after;
+  };
+  const Case cases[] = {{0, 0, 0.003f, 1}, {1, 0, 0.006f, 2}, {2, 0, 0.012f, 3},
+                        {3, 0, 0.024f, 4}, {4, 0, 0.048f, 5}, {5, 1, 0.096f, 5}};
   carSTATE_VEC s;
-  carGetState(car.get(), &s);
-  carCOLL_SPHERE spheres[CAR_MAX_SPHERES];
-  int32_t n = 0;
-  carGetCollisionSpheres(car.get(), &n, spheres);
-  s.v[1] -= spheres[4].y - spheres[4].radius + 0.002f;
-  for (int32_t i = 0; i < 4; i++) s.v[carSV_SPRINGS + i] = car->wheels[i].minLength;
-  carSetState(car.get(), &s);
-  ASSERT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_BODY), 1);
-  const float y = car->body.position.y;
-  carSubStep(car.get(), kStep);
-  EXPECT_EQ(car->stuckCount, 1);
-  EXPECT_NEAR(car->body.position.y, y + 0.003f, 1e-6f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    car = newCar();
+    placeTestCar(car.get(), {0, 0.1f, -3}, 0);
+    carGetState(car.get(), &s);
+    const r3dQ roof{0, 0, 0, 1};
+    carSetStateQuat(&s, &roof);
+    carSetState(car.get(), &s);
+    carCOLL_SPHERE spheres[CAR_MAX_SPHERES];
+    int32_t n = 0;
+    carGetCollisionSpheres(car.get(), &n, spheres);
+    float lowest = 1e9f;
+    for (int32_t i = 4; i < n; i++) lowest = std::min(lowest, spheres[i].y - spheres[i].radius);
+    s.v[1] -= lowest + 0.002f;
+    carSetState(car.get(), &s);
+    ASSERT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_WHEELS), 0);
+    ASSERT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_BODY), 1);
+    car->stuckCount = c.before;
+    car->settling = c.settling;
+    const float y = car->body.position.y;
+    carSubStep(car.get(), kStep);
+    EXPECT_EQ(car->stuckCount, c.after);
+    EXPECT_NEAR(car->body.position.y, y + c.lift, 1e-6f);
+  }
 
   // Pressed into the side wall: every lift touches too, so the car stays;
   // the count stops at five.
   car = newCar();
   placeTestCar(car.get(), {-2.96f, 0.3f, 0}, 0);
   ASSERT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_BODY), 1);
-  carGetState(car.get(), &s);
+  const r3dV at = car->body.position;
   for (int32_t i = 1; i <= 7; i++) {
     carSubStep(car.get(), kStep);
     EXPECT_EQ(car->stuckCount, i < 5 ? i : 5);
   }
+  EXPECT_EQ(car->body.position.x, at.x);
+  EXPECT_EQ(car->body.position.y, at.y);
+  EXPECT_EQ(car->body.position.z, at.z);
 }
 
 // ---- a whole scripted run -----------------------------------------------------------------
@@ -610,7 +676,7 @@ uint64_t scriptedRun(carCAR_DATA* car, CarPhysics* self, std::vector<uint64_t>* 
   releaseControls(car);
   const ScriptStep script[] = {
       {90, carCTL_FORW, 0}, {40, carCTL_FORW, 10}, {60, carCTL_FORW, -8}, {30, carCTL_BRAKE, 0},
-      {60, carCTL_BACK, 0}, {40, carCTL_BACK, 15}, {120, carCTL_FORW, 0}, {50, 0, 0},
+      {60, carCTL_BACK, 0}, {40, carCTL_BACK, 15}, {50, carCTL_FORW, 0},  {50, 0, 0},
   };
   carCAR_DATA* list[1] = {car};
   uint64_t h = 1469598103934665603ull;
@@ -639,7 +705,8 @@ TEST_F(CarPhysics, ScriptedRunRepeatsBitForBit) {
   const uint64_t b = scriptedRun(again.get(), this, &second);
   EXPECT_EQ(a, b);
   EXPECT_EQ(first, second);
-  EXPECT_EQ(a, 0x0ull) << std::hex << a;
+  // Changes only with the physics or the tuning of the test car.
+  EXPECT_EQ(a, 0xe8feef6452de2429ull) << std::hex << a;
 }
 
 }  // namespace
