@@ -133,10 +133,13 @@ void carSteer(carCAR_DATA* car, float dt) {
   }
   const int32_t sameWay = target == 0.0f || input == 0.0f || (target > 0.0f) == (input > 0.0f);
   car->steerInput = mathApproach(input, target, sameWay ? rate : kReturnRate, dt);
-  float v = sp->curve ? r3dSplEval(sp->curve, std::fabs(car->steerInput), nullptr) : 0.0f;
-  if (car->steerInput > 0.0f) v = -v;
-  car->steerCurveValue = v;
-  car->steerAngle = v;
+  // Without a curve the keys do not steer: the angle is left as it is.
+  if (sp->curve) {
+    float v = r3dSplEval(sp->curve, std::fabs(car->steerInput), nullptr);
+    if (car->steerInput > 0.0f) v = -v;
+    car->steerCurveValue = v;
+    car->steerAngle = v;
+  }
   const carCONTROL& l = car->controls[carCTL_LEFT];
   const carCONTROL& r = car->controls[carCTL_RIGHT];
   if ((l.flags & carCTLF_HELD) && (l.flags & carCTLF_ANALOG)) {

@@ -175,7 +175,7 @@ TEST(CarDrive, SixCarRunRepeatsBitForBit) {
   EXPECT_EQ(first, second);
   EXPECT_EQ(a, b);
   // Golden: any change of the physics, the set-up or the control shows here.
-  EXPECT_EQ(first, 0xd6975f3e0c245486ull) << std::hex << first;
+  EXPECT_EQ(first, 0xad598b3d317f3232ull) << std::hex << first;
 }
 
 }  // namespace

@@ -140,6 +140,10 @@ void placeTestCar(carCAR_DATA* car, const r3dV& position, float headingDegrees) 
   const r3dV up{0, 1, 0};
   r3dQFromAxisAngle(headingDegrees, &up, &b.orientation);
   const float dx[4] = {0.1f, -0.1f, 0.1f, -0.1f}, dz[4] = {0.12f, 0.12f, -0.12f, -0.12f};
+  // The part objects' rest points, from which the control's pre-step sets
+  // the same mounts up again every frame.
+  car->anim[0].wheelCount = 4;
+  for (int32_t i = 0; i < 4; i++) car->anim[0].restPoints[i] = r3dV{dx[i], kMountY, dz[i]};
   for (int32_t i = 0; i < 4; i++) {
     carWHEEL& w = car->wheels[i];
     w.radius = kWheelRadius;
