@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/cpu_clock.h"
-#include "cars/car_local.h"
+#include "cars/car.h"
 #include "cars/tests/drive_rig.h"
 #include "math/r3dvalue.h"
 
