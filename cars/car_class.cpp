@@ -336,12 +336,14 @@ int32_t _carCreate(scnINSTANCE* object, const carCREATE* create) {
   int32_t type = 0;
   if (!scnGetScriptInt(object, "Geometry", "typeCar", &type) || type < 0 || type >= CAR_TYPE_COUNT) type = 0;
   car->type = type;
-  if (!createLods(car, object)) return 0;
-  if (!carRaceSetup(car, create)) {
+  // A refused creation gets no GMP_DESTROY: what was made goes here.
+  bool ok = createLods(car, object) != 0;
+  if (ok && !carRaceSetup(car, create)) {
     vekLogPrintf(1, "Car can't create physics subsystem\n");
-    return 0;
+    ok = false;
   }
-  return 1;
+  if (!ok) _carDestroy(object);
+  return ok ? 1 : 0;
 }
 
 void _carDestroy(scnINSTANCE* object) {

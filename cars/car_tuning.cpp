@@ -80,24 +80,21 @@ const char* keep(Names* n, const std::string& text) {
   return n->texts.back().c_str();
 }
 
-// A missing or mistyped key leaves the field and fails the start-up.
+// A missing or mistyped key leaves the field; the store reports it to its
+// missing-key callback, which fails the start-up.
 bool getInt(const std::string& section, const char* key, int32_t* out) {
   if (g_list) {
     g_list->keys.push_back({keep(g_list, section), key, 0});
     return false;
   }
-  if (vekCfgGetInt(STORE, section.c_str(), key, out)) return true;
-  gmSetSettingsError();
-  return false;
+  return vekCfgGetInt(STORE, section.c_str(), key, out) != 0;
 }
 bool getFloat(const std::string& section, const char* key, float* out) {
   if (g_list) {
     g_list->keys.push_back({keep(g_list, section), key, 1});
     return false;
   }
-  if (vekCfgGetFloat(STORE, section.c_str(), key, out)) return true;
-  gmSetSettingsError();
-  return false;
+  return vekCfgGetFloat(STORE, section.c_str(), key, out) != 0;
 }
 
 // Slider lo..hi over 1..n, then × scale + add; the field keeps its value when missing.

@@ -202,7 +202,7 @@ struct Part {
   int32_t texture;  // GLTX ID
 };
 
-constexpr int32_t TEX_SKIN = 0, TEX_TIRE = 1;
+constexpr int32_t TEX_SKIN = 0, TEX_TIRE = DEMO_CAR_SKINS;  // GLTX IDs: the skins, then the tyres
 // The wheels' local Z is their axle (the spin is about Z, the tyre width is its scale).
 const Part kParts[] = {
     {"WHEEL_FRONT_LEFT", nullptr, {-0.12f, 0.05f, 0.12f}, {0.05f, 0.05f, 0.02f}, 90, TEX_TIRE},
@@ -354,29 +354,30 @@ modOBJECT* node(uint32_t kind, const char* name, modOBJECT* parent) {
   return n;
 }
 
-// A box mesh of half size h around the node's origin; one texture layer.
-modOBJECT* boxMesh(const char* name, int32_t id, const r3dV& h, int32_t texture, modOBJECT* parent) {
+// A box mesh of half size h around c in the node's frame; one texture layer.
+modOBJECT* boxMesh(const char* name, int32_t id, const r3dV& c, const r3dV& h, int32_t texture,
+                   modOBJECT* parent) {
   modOBJECT* n = node(MOD_MESH, name, parent);
   if (!n) return nullptr;
   n->id = id;
   n->exState |= MOD_MESH_STX_PRISM | MOD_MESH_STX_SPHERE;
   auto* m = reinterpret_cast<modMESH*>(n);
-  m->box = {-h.x, -h.y, -h.z, h.x, h.y, h.z};
+  m->box = {c.x - h.x, c.y - h.y, c.z - h.z, c.x + h.x, c.y + h.y, c.z + h.z};
   m->prism.count = 4;
-  m->prism.c[0] = {-h.x, -h.z};
-  m->prism.c[1] = {h.x, -h.z};
-  m->prism.c[2] = {h.x, h.z};
-  m->prism.c[3] = {-h.x, h.z};
-  m->prism.ymin = -h.y;
-  m->prism.ymax = h.y;
-  m->sphere = {{0, 0, 0}, std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z)};
+  m->prism.c[0] = {c.x - h.x, c.z - h.z};
+  m->prism.c[1] = {c.x + h.x, c.z - h.z};
+  m->prism.c[2] = {c.x + h.x, c.z + h.z};
+  m->prism.c[3] = {c.x - h.x, c.z + h.z};
+  m->prism.ymin = c.y - h.y;
+  m->prism.ymax = c.y + h.y;
+  m->sphere = {c, std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z)};
   m->vertCount = 8;
   m->verts = static_cast<r3dV*>(vekCalloc(8, sizeof(r3dV)));
   m->uvCount = 8;
   m->uvs = static_cast<r2dV*>(vekCalloc(8, sizeof(r2dV)));
   if (!m->verts || !m->uvs) return nullptr;
   for (int32_t i = 0; i < 8; ++i) {
-    m->verts[i] = {(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
+    m->verts[i] = {c.x + ((i & 1) ? h.x : -h.x), c.y + ((i & 2) ? h.y : -h.y), c.z + ((i & 4) ? h.z : -h.z)};
     m->uvs[i] = {(i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f};
   }
   static const uint32_t kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
@@ -417,26 +418,27 @@ void placeNode(modOBJECT* n, const r3dV& pos, float yaw) {
 modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
   modOBJECT* model = node(MOD_MODEL, name, root);
   if (!model) return nullptr;
+  // Prototypes are made only of models marked for animation.
+  model->exState |= MOD_MOD_STX_ANIMATION;
   vekStrCopy(reinterpret_cast<modMODEL*>(model)->className, MOD_TEXT_MAX, DEMO_CAR_CLASS);
-  const char* const textures[] = {"car_askin11", "tire3_1", "tire3_2", "tire3_3", "tire3_4"};
-  for (int32_t i = 0; i < 5; ++i) {
-    modOBJECT* t = node(MOD_GLBTEXTURE, textures[i], model);
+  // Every skin and tyre texture is named, so that all of them exist.
+  for (int32_t i = 0; i < DEMO_CAR_SKINS + 4; ++i) {
+    const std::string texture = i < DEMO_CAR_SKINS ? typed("car_askin1%d", i + 1) : typed("tire3_%d", i - 3);
+    modOBJECT* t = node(MOD_GLBTEXTURE, texture.c_str(), model);
     if (!t) return nullptr;
     t->id = i;
   }
-  // A box body 0.18 x 0.06 x 0.34 m riding 5 cm above the ground.
-  modOBJECT* body = boxMesh(DEMO_CAR_BODY, 0, {0.09f, 0.03f, 0.17f}, TEX_SKIN, model);
+  // A box body 0.18 x 0.06 x 0.34 m riding 5 cm above the ground. It is the
+  // root part, which stands at the car's origin: its box is placed by its vertices.
+  modOBJECT* body = boxMesh(DEMO_CAR_BODY, 0, {0, 0.08f, 0}, {0.09f, 0.03f, 0.17f}, TEX_SKIN, model);
   if (!body) return nullptr;
-  placeNode(body, {0, 0.08f, 0}, 0);
   std::map<std::string, modOBJECT*> made;
   int32_t id = 1;
   for (const Part& p : kParts) {
     modOBJECT* parent = p.parent ? made[p.parent] : body;
-    // Parts hang below the body, which sits 0.08 m up: positions are the car's.
-    const r3dV pos = p.parent ? p.pos : r3dV{p.pos.x, p.pos.y - 0.08f, p.pos.z};
-    modOBJECT* n = parent ? boxMesh(p.name, id++, p.half, p.texture, parent) : nullptr;
+    modOBJECT* n = parent ? boxMesh(p.name, id++, {0, 0, 0}, p.half, p.texture, parent) : nullptr;
     if (!n) return nullptr;
-    placeNode(n, pos, p.yaw);
+    placeNode(n, p.pos, p.yaw);
     made[p.name] = n;
   }
   return model;
