@@ -582,6 +582,65 @@ TEST_F(CarPhysics, SpinSlipIsFullAtTwentyRadiansASecond) {
   }
 }
 
+TEST_F(CarPhysics, WheelSpinFollowsThrottleGroundAndBrake) {
+  placeTestCar(car.get(), {0, 0.1f, -3}, 0);
+  settle(car.get());
+  const float maxSpin = carGetTireParams(0)->speedAngMaxRel;
+  struct Case {
+    const char* what;
+    int32_t action;
+    float value;
+    float target;  // drive spin after long enough, at standstill
+  };
+  // Touching the ground the target falls with the speed, to 0 at 4 m/s.
+  const float k = 1.0f - len(car->body.velocity) / 4.0f;
+  ASSERT_GT(k, 0.0f);
+  const Case cases[] = {
+      {"throttle", carCTL_FORW, 1.0f, maxSpin},
+      {"light throttle does nothing", carCTL_FORW, 0.3f, 0.0f},
+      {"back", carCTL_BACK, 1.0f, -maxSpin},
+      {"brake", carCTL_BRAKE, 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    releaseControls(car.get());
+    holdControl(car.get(), c.action, c.value);
+    car->brake = c.action == carCTL_BRAKE;
+    for (int32_t i = 0; i < 4; i++) car->wheels[i].driveSpin = 0.5f * maxSpin;
+    for (int i = 0; i < 200; i++) carUpdateWheelSpin(car.get(), kStep);
+    for (int32_t i = 0; i < 4; i++) {
+      EXPECT_NEAR(car->wheels[i].driveSpin, c.target * k, 1e-3f);
+      EXPECT_LE(std::fabs(car->wheels[i].spin), 6.2831855f);
+      if (car->brake) {
+        EXPECT_EQ(car->wheels[i].rollingSpin, 0.0f);
+      }
+    }
+  }
+}
+
+TEST_F(CarPhysics, WheelContactIsCachedForTheFrame) {
+  placeTestCar(car.get(), {0, 0.1f, -3}, 0);
+  settle(car.get());
+  carCONTACT c;
+  ASSERT_EQ(carGetWheelContact(car.get(), &car->body, 0, CAR_WHEEL_PROBE, &c), 1);
+  EXPECT_NEAR(c.rb.pointA.y, 0.0f, 1e-5f);
+  EXPECT_NEAR(c.rb.normal.y, 1.0f, 1e-5f);
+  float lateral = 1.0f;
+  carTYRE_FRAME frame;
+  ASSERT_EQ(carGetWheelSlip(car.get(), 0, 0.0f, &lateral, &frame), 1);
+  EXPECT_EQ(frame.wheel, 0);
+  EXPECT_EQ(frame.radius, car->wheels[0].radius);
+  EXPECT_NEAR(lateral, 0.0f, 0.05f);
+  // Lifted off the ground the cached contact stays until the next frame.
+  carSTATE_VEC s;
+  carGetState(car.get(), &s);
+  s.v[1] += 1.0f;
+  carSetState(car.get(), &s);
+  EXPECT_EQ(carGetWheelContact(car.get(), &car->body, 0, CAR_WHEEL_PROBE, nullptr), 1);
+  car->wheelContactValid[0] = 0;
+  EXPECT_EQ(carGetWheelContact(car.get(), &car->body, 0, CAR_WHEEL_PROBE, nullptr), 0);
+}
+
 // ---- limits, stuck cars --------------------------------------------------------------------
 
 TEST_F(CarPhysics, MomentaAreClampedLinearPerMassAngularNot) {
