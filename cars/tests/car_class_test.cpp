@@ -212,8 +212,14 @@ TEST_F(SceneTest, TheCarLevelIsTheSmallestOverTheCameras) {
   gmCAMERA* far = gmCameraCreate(0, 0, 64, 64, 0);
   gmCAMERA* near = gmCameraCreate(0, 0, 64, 64, 1);
   ASSERT_TRUE(far && near);
-  far->camera.matrix.m[12] = t[2] + 1.0f;
-  near->camera.matrix.m[12] = t[0] + 0.1f;
+  // Beside the car wherever the start's settle left it.
+  const r3dV at = car->body.position;
+  for (gmCAMERA* c : {far, near}) {
+    c->camera.matrix.m[13] = at.y;
+    c->camera.matrix.m[14] = at.z;
+  }
+  far->camera.matrix.m[12] = at.x + t[2] + 1.0f;
+  near->camera.matrix.m[12] = at.x + t[0] + 0.1f;
   gmpSend(object->address, GMP_AFTER_CAMERA_CHANGE, reinterpret_cast<vekPtrInt>(far), nullptr);
   EXPECT_EQ(car->lod, 2);
   gmpSend(object->address, GMP_AFTER_CAMERA_CHANGE, reinterpret_cast<vekPtrInt>(near), nullptr);
