@@ -177,6 +177,8 @@ constexpr uint32_t GM_CLASS_COMMAND = '&CMD';
 constexpr uint32_t GMP_COMMAND = 16;
 
 int32_t gmcIsDevMode();
+// Developer mode: a typed key sequence calls back with its text.
+void gmdAddKeySequence(const char* text, void (*callback)(const char* text));
 const char* gmcConfigFolder();    // no trailing delimiter
 const char* gmcDataFolder();      // the demo data folder
 const char* gmcLanguageFolder();  // -lang, else "Language" below the configuration or data folder
@@ -467,6 +469,18 @@ gmCAMERA* gmCameraFindByInst(const scnINSTANCE* object);
 // name.
 
 constexpr uint32_t GMP_NOTIFY = 124;  // a control tells its dialog of a change
+
+// A module above the game manager gives a class of the game's tables its
+// handler; the class table uses it when the classes register (until then a
+// stand-in answers). A null proc puts the stand-in back.
+using gmCLASSPROC = int32_t (*)(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData,
+                                gmpADDRESS* self);
+void gmSetClassProc(uint32_t classId, gmCLASSPROC proc);
+// The handler set for a class, or null.
+gmCLASSPROC gmGetClassProc(uint32_t classId);
+// The program defines it: the layers above the game manager install their
+// class handlers there; the program's entry calls it before the start-up.
+void gmInstallProgramClasses();
 
 constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
 constexpr uint32_t GM_ADR_RACE = 'RACE';

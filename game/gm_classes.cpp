@@ -77,6 +77,13 @@ constexpr gmCLASSDEF kWorldClasses[] = {
     {'CARD', "CarDummy", 80, _gmStandInClassProc},
 };
 
+// Handlers installed by the modules above the game manager.
+struct InstalledProc {
+  uint32_t classId;
+  gmCLASSPROC proc;
+};
+InstalledProc g_installed[8] = {};
+
 // ---- internal functions ----------------------------------------------------
 
 // Every row is tried; 1 when all registered.
@@ -84,8 +91,9 @@ int32_t registerAll(const gmCLASSDEF* rows, int32_t count) {
   int32_t all = 1;
   for (int32_t i = 0; i < count; ++i) {
     const gmCLASSDEF& c = rows[i];
-    const int ok =
-        c.proc ? gmpRegisterClass(c.classId, c.name, c.proc, c.priority) : partInitClass(c.classId, c.priority);
+    const gmCLASSPROC installed = gmGetClassProc(c.classId);
+    const gmpPROC proc = installed && c.proc ? installed : c.proc;
+    const int ok = proc ? gmpRegisterClass(c.classId, c.name, proc, c.priority) : partInitClass(c.classId, c.priority);
     if (!ok) {
       char id[5];
       vekError("Class %s not registered", gmpID2Str(c.classId, id));
@@ -98,6 +106,29 @@ int32_t registerAll(const gmCLASSDEF* rows, int32_t count) {
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
+
+void gmSetClassProc(uint32_t classId, gmCLASSPROC proc) {
+  InstalledProc* free = nullptr;
+  for (InstalledProc& p : g_installed) {
+    if (p.proc && p.classId == classId) {
+      p.proc = proc;
+      return;
+    }
+    if (!p.proc && !free) free = &p;
+  }
+  if (!proc) return;
+  if (!free) {
+    vekError("gmSetClassProc: no room for another class handler");
+    return;
+  }
+  *free = {classId, proc};
+}
+
+gmCLASSPROC gmGetClassProc(uint32_t classId) {
+  for (const InstalledProc& p : g_installed)
+    if (p.proc && p.classId == classId) return p.proc;
+  return nullptr;
+}
 
 const gmCLASSDEF* _gmUIClassTable(int32_t* count) {
   *count = static_cast<int32_t>(std::size(kUIClasses));

@@ -495,7 +495,6 @@ int32_t ocolReset();
 int32_t ocolOnInstanceGone(scnINSTANCE* object);
 // -- the debug module's switches, key sequences and failure report.
 int32_t gmdAddDebugVar(const char* name, const char* keySequence, int32_t value);
-void gmdAddKeySequence(const char* text, void (*callback)(const char* text));
 void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t result);
 // -- the messages panel of the interface and the sound channels.
 constexpr uint32_t GM_ADR_MESSAGES = '&MSG';

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "drovak: arguments cannot contain a double quote\n");
     return EXIT_USAGE;
   }
+  gmInstallProgramClasses();
   vekApp.SetComMode(GM_COM_MODE);
   vekApp.Init(text.c_str());
   int rc = gmcInitPreset();

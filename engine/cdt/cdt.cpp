@@ -96,7 +96,8 @@ void fill(cdtRESULT* r, scnSCENE* s, int32_t m, int32_t face, const r3dV& p, flo
   r->flags |= CDT_HIT;
 }
 
-// Multi-contact mode: further contacts within reach of the nearest, spaced apart.
+// Multi-contact mode: further contacts within reach of the nearest, spaced
+// apart, each with its own face (the cars read the surface of every contact).
 void gatherMore(cdtQUERY* q, OFL* list, const r3dV& centre, float radius, float nearest, cdtRESULT* out) {
   const float limit = (nearest < q->radius ? nearest : q->radius) + q->margin;
   const cdtRESULT first = out[0];
@@ -112,7 +113,7 @@ void gatherMore(cdtQUERY* q, OFL* list, const r3dV& centre, float radius, float 
         if (len(sub(out[k].point, p)) < q->spacing) return;
       cdtRESULT& r = out[q->contactCount++];
       std::memset(&r, 0, sizeof r);
-      fill(&r, q->scene, m, 0, p, d);
+      fill(&r, q->scene, m, f, p, d);
     });
   }
 }

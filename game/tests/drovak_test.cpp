@@ -19,6 +19,7 @@
 #include "testing/runprogram.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_gamelib.h"
 
 namespace fs = std::filesystem;
 using drovak::testing::ProgramResult;
@@ -36,14 +37,16 @@ ProgramResult runGame(const std::vector<std::string>& args) {
 }
 
 // A configuration folder of its own: the command file given and, unless the
-// demo data's is to be read, a config.gm.
+// demo data's is to be read, a config.gm (the car tuning in the settings
+// folder is needed at start-up).
 std::string configFolder(const std::string& name, const std::string& autoexec, bool ownConfigGm = true) {
   std::string dir = scratch() + "/" + name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   if (ownConfigGm)
     writeText(dir + "/" GM_CONFIG_GM,
-              "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\nScriptPath = \"" DEMO_SCRIPT_DIR "\"\n");
+              "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\nScriptPath = \"" DEMO_SCRIPT_DIR
+              "\"\nSettingsPath = \"" DEMO_SLIDER_DIR "\"\n");
   writeText(dir + "/" GM_AUTOEXEC_GM, autoexec);
   return dir;
 }

@@ -222,7 +222,9 @@ bool mkdataWriteAll(const char* folder);
 // "cock_num", "cursor" and DEMO_FONT_PAGE holding a copy of its picture, so
 // that they are in the texture manager after the start-up's database
 // textures whatever the texture paths; the two font pages load with the
-// first textures (mask 64) and keep their pictures, which the fonts read.
+// first textures (mask 64) and keep their pictures, which the fonts read. So
+// does every texture the engine's effect classes ask for by name when the
+// application starts (shadows, particle, sun, flares, shine, detail levels).
 
 constexpr int32_t DEMO_TEXT_FONT_PAGES = 2;
 constexpr int32_t DEMO_TEXT_FONT_CELL_W = 25, DEMO_TEXT_FONT_CELL_H = 28;
@@ -233,3 +235,74 @@ constexpr int32_t DEMO_CURSOR_SIZE = 32;
 // Page n of a text font's stem ("<stem>_<n>"), and its character list.
 std::string demoTextFontPage(const char* stem, int32_t n);
 std::string demoTextFontChars(int32_t n);
+
+// ---- Cars ------------------------------------------------------------------------
+// DEMO_MODEL_DIR/DEMO_CAR_DB holds the car of type 0 (DEMO_CAR_MODEL, class
+// DEMO_CAR_CLASS) and its detail prototypes "Car1LOD1".."Car1LOD3", each a
+// body DEMO_CAR_BODY with the running gear and the twelve upgrade parts
+// below it; DEMO_TEXTURE_DIR holds "tire3_1".."tire3_4" and the skins
+// "car_askin11".."car_askin14"; DEMO_SLIDER_DIR every tuning section of the
+// three car types; DEMO_SCRIPT_DIR the upgrade and AI scripts; the curve
+// folder the engine, steering and AI curves. The names the cars read are the
+// cars' own (cars/car.h); the contract test checks them against these files.
+
+#define DEMO_CAR_DB "car.qv"
+#define DEMO_CAR_ROOT "Car demo"
+#define DEMO_CAR_MODEL "Overkill"
+#define DEMO_CAR_CLASS "Car"
+#define DEMO_CAR_BODY "ENVIR_CAR_BODY_body"
+constexpr int32_t DEMO_CAR_SKINS = 4;
+
+// Writes the car's files into `folder`; needs the framework and the data I/O
+// library started.
+bool mkdataWriteCar(const char* folder);
+
+// ---- Flat test level of the cars ---------------------------------------------------
+// DEMO_MODEL_DIR/DEMO_TEST_DB: a flat level to drive the demo car on, at the
+// car's scale (a toy of about 0.34 m): the ground (DEMO_TEST_TILES x
+// DEMO_TEST_TILES tiles of DEMO_TEST_TILE m around the origin at y = 0) with
+// two tiles taken by a sand patch and a water pool, a ramp, a wall, the car
+// markers and the car's prototypes copied from DEMO_CAR_DB. Every mesh but
+// the water surface collides, cell by cell as the beach does, and
+// DEMO_TEST_CDTF holds its per-face collision. A surface other than the
+// plain ground is a material ('MSHD' node of the level, ID = the faces' tag,
+// code DEMO_TEST_SURFACE_CODE) whose first argument is the material flags
+// word that the surface kinds are read from (flag 0x4: kind 3).
+
+#define DEMO_TEST_DB "testflat.qv"
+#define DEMO_TEST_CDTF "testflat.cdtf"
+#define DEMO_TEST_ROOT "Flat test"
+#define DEMO_TEST_MODEL "Flat"
+#define DEMO_TEST_GROUND "Ground"
+#define DEMO_TEST_RAMP "Ramp"
+#define DEMO_TEST_WALL "Wall"
+#define DEMO_TEST_SAND "Sand"
+#define DEMO_TEST_POOL "Pool"               // the basin
+#define DEMO_TEST_WATER "Water_pool"        // its surface; does not collide
+#define DEMO_TEST_PLAYER "Player"           // 'INST' car markers of the prototype DEMO_CAR_MODEL
+#define DEMO_TEST_AI1 "AI1"
+#define DEMO_TEST_AI2 "AI2"
+constexpr int32_t DEMO_TEST_ID_GROUND = 0, DEMO_TEST_ID_RAMP = 1, DEMO_TEST_ID_WALL = 2, DEMO_TEST_ID_SAND = 3,
+                  DEMO_TEST_ID_POOL = 4, DEMO_TEST_ID_WATER = 5;
+constexpr uint32_t DEMO_TEST_SURFACE_CODE = 'SURF';
+constexpr int32_t DEMO_TEST_SAND_MATERIAL = 1;      // 'MSHD' ID of the sand
+constexpr uint32_t DEMO_TEST_SAND_FLAGS = 0x4;     // surface kind 3
+constexpr int32_t DEMO_TEST_SAND_KIND = 3;
+constexpr int32_t DEMO_TEST_TILES = 6;
+constexpr float DEMO_TEST_TILE = 4.0f;
+constexpr float DEMO_TEST_HALF = DEMO_TEST_TILES * DEMO_TEST_TILE / 2;
+// Tiles by their lower corner (x, z): the sand and the pool.
+constexpr float DEMO_TEST_SAND_X = 4.0f, DEMO_TEST_SAND_Z = -4.0f;
+constexpr float DEMO_TEST_POOL_X = -8.0f, DEMO_TEST_POOL_Z = -4.0f;
+constexpr float DEMO_TEST_POOL_DEPTH = 0.1f;   // floor below the ground, an inset of 1 m sloping down
+constexpr float DEMO_TEST_WATER_Y = -0.03f;
+// The ramp: x -1..1, from (z DEMO_TEST_RAMP_Z0, y 0) up to (z DEMO_TEST_RAMP_Z1, y DEMO_TEST_RAMP_TOP).
+constexpr float DEMO_TEST_RAMP_Z0 = 2.0f, DEMO_TEST_RAMP_Z1 = 4.0f, DEMO_TEST_RAMP_TOP = 0.4f;
+// The wall: a box x -6..6, z DEMO_TEST_WALL_Z..+0.3, DEMO_TEST_WALL_HEIGHT high.
+constexpr float DEMO_TEST_WALL_Z = 8.0f, DEMO_TEST_WALL_HEIGHT = 0.5f;
+// The markers stand at z DEMO_TEST_START_Z facing +z: the player at x 0, the AI cars 1 m to each side.
+constexpr float DEMO_TEST_START_Z = -6.0f;
+
+// Writes the test level and its collision file into `folder`; needs the
+// framework and the data I/O library started, and DEMO_CAR_DB written first.
+bool mkdataWriteTestLevel(const char* folder);

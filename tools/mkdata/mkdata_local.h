@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "math/r3d.h"
+
 struct fontRasterCells;
 struct modOBJECT;
 struct pxaPICTURE;
@@ -22,6 +24,47 @@ bool makeFolder(const std::string& path);
 bool writeQV(const std::string& path, modOBJECT* root);
 // Takes the picture (frees it) and writes it as <dir>/<name>.pxa.
 bool writePicture(const std::string& dir, const std::string& name, pxaPICTURE* picture);
+
+// ---- Meshes of the level databases (mkdata_models.cpp) ---------------------------
+
+struct Layer {
+  uint32_t code;  // 'BAS1', 'LM_1', ...
+  int32_t texRef;
+};
+
+// One mesh: corners index `verts`; every vertex has its own UV pair.
+struct MeshSpec {
+  const char* name;
+  int32_t id;
+  std::vector<r3dV> verts;
+  std::vector<r2dV> uvs;
+  std::vector<std::vector<uint32_t>> faces;  // 3 or 4 corners, counter-clockwise from the front
+  uint32_t colour;
+  std::vector<Layer> layers;
+  int32_t tag = -1;  // the faces' material ('MSHD' ID), -1 none
+};
+
+modOBJECT* attach(modOBJECT* node, modOBJECT* parent);
+// A node of the kind with the name below the parent (none: a root); null on failure.
+modOBJECT* named(uint32_t kind, const char* name, modOBJECT* parent);
+// A mesh node with its bounds: the box of its vertices, the prism over the
+// box's XZ rectangle and the sphere around the box.
+modOBJECT* makeMesh(const MeshSpec& s, modOBJECT* parent);
+// Quads of an axis-aligned box, each with its own four corners.
+MeshSpec boxSpec(const char* name, int32_t id, const BBOX& b, uint32_t colour, const std::vector<Layer>& layers);
+// One quad a, b, c, d (front counter-clockwise), UVs over the whole texture
+// `repeat` times.
+MeshSpec quadSpec(const char* name, int32_t id, const r3dV (&q)[4], float repeat, uint32_t colour,
+                  const std::vector<Layer>& layers);
+// The collision grid (one cell high) over `box`: every collision mesh lists,
+// per cell its face boxes touch, the set of its faces that do.
+modOBJECT* makeCollision(modOBJECT* level, const std::vector<modOBJECT*>& meshes, const BBOX& box, int32_t cellsX,
+                         int32_t cellsZ);
+modOBJECT* makeScript(const char* name, const std::string& text, modOBJECT* parent);
+// Position and turn about y of a node with a transform.
+void place(modOBJECT* node, const r3dV& pos, float yaw);
+// The model's global textures, 'GLTX' IDs 0..n-1 in the order given.
+bool addTextures(modOBJECT* model, const std::vector<const char*>& names);
 
 // The modules, each writing the files of one group of consumers.
 bool writeLanguage(const std::string& out);

@@ -15,27 +15,11 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 
-// ---- types -----------------------------------------------------------------
-
-namespace {
-
-struct Layer {
-  uint32_t code;  // 'BAS1', 'LM_1', ...
-  int32_t texRef;
-};
-
-// One mesh: corners index `verts`; every vertex has its own UV pair.
-struct MeshSpec {
-  const char* name;
-  int32_t id;
-  std::vector<r3dV> verts;
-  std::vector<r2dV> uvs;
-  std::vector<std::vector<uint32_t>> faces;  // 3 or 4 corners, counter-clockwise from the front
-  uint32_t colour;
-  std::vector<Layer> layers;
-};
+using namespace mkdata;
 
 // ---- internal functions ----------------------------------------------------
+
+namespace {
 
 template <class T>
 T* dup(const std::vector<T>& v) {
@@ -63,6 +47,10 @@ BBOX boxOf(const std::vector<r3dV>& verts) {
   }
   return b;
 }
+
+}  // namespace
+
+namespace mkdata {
 
 modOBJECT* attach(modOBJECT* node, modOBJECT* parent) {
   if (node && parent) modAttach(node, parent);
@@ -108,7 +96,7 @@ modOBJECT* makeMesh(const MeshSpec& s, modOBJECT* parent) {
     f.cornerCount = static_cast<int32_t>(c.size());
     f.vertIndex = dup(c);
     f.colour = s.colour;
-    f.tag = -1;
+    f.tag = s.tag;
     f.normal = unitNormal(s.verts[c[0]], s.verts[c[1]], s.verts[c[2]]);
     f.infoCount = static_cast<int32_t>(s.layers.size());
     f.info = static_cast<modINFOTYPE*>(vekCalloc(s.layers.size() + 1, sizeof(modINFOTYPE)));
@@ -159,6 +147,10 @@ MeshSpec quadSpec(const char* name, int32_t id, const r3dV (&q)[4], float repeat
           layers};
 }
 
+}  // namespace mkdata
+
+namespace {
+
 // The ground as n x n quads seen from above; both layers span it once (the
 // sand is flat, the light map in blocks).
 MeshSpec groundSpec(int32_t n) {
@@ -178,18 +170,19 @@ MeshSpec groundSpec(int32_t n) {
   return s;
 }
 
-// Every collision mesh lists, per cell its face boxes touch, the set of its
-// faces that do.
-modOBJECT* makeCollision(modOBJECT* level, const std::vector<modOBJECT*>& meshes) {
+}  // namespace
+
+namespace mkdata {
+
+modOBJECT* makeCollision(modOBJECT* level, const std::vector<modOBJECT*>& meshes, const BBOX& box, int32_t cellsX,
+                         int32_t cellsZ) {
   modOBJECT* node = named(MOD_COLLISION, "Collision", level);
   if (!node) return nullptr;
   node->id = 0;
   auto* c = reinterpret_cast<modCOLLISION*>(node);
-  const float h = DEMO_GROUND_HALF;
-  c->grid = {
-      DEMO_COLL_CELLS_X, DEMO_COLL_CELLS_Y, DEMO_COLL_CELLS_Z, {-h, -1, -h}, {h, 2 * DEMO_WALL_HEIGHT, h}, {}};
-  const int32_t cells = DEMO_COLL_CELLS_X * DEMO_COLL_CELLS_Y * DEMO_COLL_CELLS_Z;
-  const float sx = 2 * h / DEMO_COLL_CELLS_X, sz = 2 * h / DEMO_COLL_CELLS_Z;
+  c->grid = {cellsX, 1, cellsZ, {box.minx, box.miny, box.minz}, {box.maxx, box.maxy, box.maxz}, {}};
+  const int32_t cells = cellsX * cellsZ;
+  const float sx = (box.maxx - box.minx) / float(cellsX), sz = (box.maxz - box.minz) / float(cellsZ);
   struct Entry {
     uint16_t mesh;
     uint32_t faces;
@@ -197,10 +190,10 @@ modOBJECT* makeCollision(modOBJECT* level, const std::vector<modOBJECT*>& meshes
   };
   std::vector<uint16_t> counts(static_cast<size_t>(cells), 0);
   std::vector<Entry> entries;
-  for (int32_t x = 0; x < DEMO_COLL_CELLS_X; ++x)
-    for (int32_t z = 0; z < DEMO_COLL_CELLS_Z; ++z) {
-      const int32_t cell = (x * DEMO_COLL_CELLS_Y + 0) * DEMO_COLL_CELLS_Z + z;
-      const float cx0 = -h + x * sx, cx1 = cx0 + sx, cz0 = -h + z * sz, cz1 = cz0 + sz;
+  for (int32_t x = 0; x < cellsX; ++x)
+    for (int32_t z = 0; z < cellsZ; ++z) {
+      const int32_t cell = x * cellsZ + z;
+      const float cx0 = box.minx + float(x) * sx, cx1 = cx0 + sx, cz0 = box.minz + float(z) * sz, cz1 = cz0 + sz;
       for (modOBJECT* node2 : meshes) {
         const auto* m = reinterpret_cast<const modMESH*>(node2);
         Entry e{static_cast<uint16_t>(node2->id), static_cast<uint32_t>(m->faceCount),
@@ -252,6 +245,10 @@ modOBJECT* makeScript(const char* name, const std::string& text, modOBJECT* pare
   return s->text ? node : nullptr;
 }
 
+}  // namespace mkdata
+
+namespace {
+
 modOBJECT* makeSequence(modOBJECT* model, int32_t id, const char* name, int32_t rate, int32_t frames, bool loop) {
   modOBJECT* q = named(MOD_SEQUENCE, name, model);
   if (!q) return nullptr;
@@ -287,6 +284,10 @@ bool makeTurn(modOBJECT* part, int32_t seq, uint32_t channel, float from, float 
   return r3dSplInsertKey(s->spline, 0, &keys[0]) == 0 && r3dSplInsertKey(s->spline, 1, &keys[1]) == 1;
 }
 
+}  // namespace
+
+namespace mkdata {
+
 void place(modOBJECT* node, const r3dV& pos, float yaw) {
   modTRS* t = modGetTRS(node);
   if (!t) return;
@@ -306,6 +307,10 @@ bool addTextures(modOBJECT* model, const std::vector<const char*>& names) {
   }
   return true;
 }
+
+}  // namespace mkdata
+
+namespace {
 
 // A windmill: a hub box, sails turning about z once every four seconds.
 modOBJECT* makeWindmill(modOBJECT* root) {
@@ -392,7 +397,7 @@ modOBJECT* makeLevel(modOBJECT* root) {
   if (!makeMesh(quadSpec(DEMO_MESH_SEA, DEMO_ID_SEA, sea, 8, DEMO_COLOUR_SEA, {{'BAS1', 3}}), lv) ||
       !makeMesh(boxSpec(DEMO_MESH_BUOY, DEMO_ID_BUOY, {30, 0, 5, 31, 1.5f, 6}, DEMO_COLOUR_PAINT, {{'BAS1', 6}}),
                 lv) ||
-      !makeCollision(lv, colliders))
+      !makeCollision(lv, colliders, {-h, -1, -h, h, 2 * DEMO_WALL_HEIGHT, h}, DEMO_COLL_CELLS_X, DEMO_COLL_CELLS_Z))
     return nullptr;
   // The trigger volume across the start line, with a script of its own.
   modOBJECT* vol = named(MOD_VOLUME, DEMO_TRIGGER_VOLUME, lv);

@@ -133,6 +133,39 @@ TEST_F(Collision, MultiContactKeepsSpacedContactsNearestFirst) {
   }
 }
 
+// Further contacts name their own face: a floor (face 0) and a wall (face 1)
+// in one mesh.
+TEST(CollisionMesh, FurtherContactsKeepTheirFace) {
+  ASSERT_EQ(cdtInit(), 1);
+  LevelMesh floor = facing({0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}, {0, 1, 0});
+  const LevelMesh wall = facing({10, 0, 0}, {10, 5, 0}, {10, 5, 10}, {10, 0, 10}, {-1, 0, 0});
+  floor.vertices.insert(floor.vertices.end(), wall.vertices.begin(), wall.vertices.end());
+  std::vector<uint16_t> face;
+  for (uint16_t v : wall.faces[0]) face.push_back(uint16_t(v + 4));
+  floor.faces.push_back(face);
+  scnSCENE* scene = drovak::testing::makeLevel({floor}, BBOX{-5, -5, -5, 30, 10, 30}, 4, 3, 4, FaceSource::List);
+  cdtQUERY q{};
+  q.flags = CDT_MULTI;
+  q.radius = 0.5f;
+  q.contactCapacity = 4;
+  q.margin = 0.2f;
+  q.spacing = 0.1f;
+  q.start = q.end = r3dV{9.7f, 0.2f, 5};
+  q.scene = scene;
+  cdtRESULT res[4];
+  ASSERT_EQ(cdtTest(&q, res), 1);
+  ASSERT_EQ(q.contactCount, 2);
+  EXPECT_EQ(res[0].face, 0);
+  EXPECT_NEAR(res[0].dist, 0.2f, 1e-4f);
+  EXPECT_EQ(res[1].face, 1);
+  EXPECT_NEAR(res[1].dist, 0.3f, 1e-4f);
+  r3dV n;
+  ASSERT_EQ(cdtGetHitNormal(scene, &res[1], nullptr, &n), 1);
+  expectNear(n, {-1, 0, 0});
+  scnDestroy(scene);
+  cdtTerm();
+}
+
 TEST_F(Collision, ObjectVolumesAndTheNearestOfBoth) {
   const float r3 = std::sqrt(3.0f);
   scnINSTANCE* ball = drovak::testing::addBall(scene, {20, 5, 20});

@@ -1,0 +1,634 @@
+// The cars: class '$CAR' and its record, the tuning tables shared by all cars,
+// the racer set-up record, the upgrade parts of the models, the state queries
+// and the placeholder class 'CARD'. Depends on the game manager (settings,
+// scripts, curves, scene), the rigid bodies of the math layer and the
+// collision records of the engine; the physics of every car lives here too.
+// Errors: calls answer 1/0 and log the reason; a missing tuning key sets the
+// game manager's settings error, which fails the start-up.
+// Ownership: the class allocates each car record at GMP_CREATE and frees it at
+// GMP_DESTROY; the set-up record belongs to the race code; tuning tables are
+// the module's and read-only once loaded.
+// Threads: main thread only.
+#pragma once
+
+#include "core/messages/gmp.h"
+#include "engine/cdt/cdt.h"
+#include "math/dynamics/r3ddyn.h"
+#include "math/r3d.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct scnINSTANCE;
+struct objINSTANCE;
+struct txmTEXTURE;
+struct r3dSpline;
+struct gmCAMERA;
+
+// ---- kinds, types and sizes --------------------------------------------------
+
+constexpr uint32_t CAR_CLASS_ID = '$CAR';
+constexpr uint32_t CAR_DUMMY_CLASS_ID = 'CARD';
+
+constexpr int32_t carKIND_PLAYER = 0;
+constexpr int32_t carKIND_AI = 1;
+constexpr int32_t carKIND_GHOST = 2;
+constexpr int32_t carKIND_PLAYBACK = 3;
+constexpr int32_t carKIND_REMOTE = 4;
+
+constexpr int32_t carTYPE_OVERKILL = 0;
+constexpr int32_t carTYPE_BUGGY = 1;
+constexpr int32_t carTYPE_HUMMER = 2;
+constexpr int32_t CAR_TYPE_COUNT = 3;
+
+constexpr int32_t CAR_MAX_WHEELS = 6;
+constexpr int32_t CAR_LOD_COUNT = 3;
+constexpr int32_t CAR_MAX_CAMERAS = 10;
+constexpr int32_t CAR_CONTROL_COUNT = 10;
+constexpr int32_t CAR_LAP_FLAGS = 10;
+constexpr int32_t CAR_UPGRADE_LEVELS = 4;  // levels 0..3 of resonator, booster, tyre and skin
+constexpr int32_t CAR_MAX_EVENTS = 20;
+constexpr int32_t CAR_MAX_RESET_ZONES = 20;
+constexpr int32_t CAR_MAX_SHORTCUTS = 3;
+constexpr int32_t CAR_PATH_SLOTS = 3;
+constexpr size_t CAR_FILE_NAME = 512;
+
+// Action codes of the controls.
+constexpr int32_t carCTL_BOOST = 1;
+constexpr int32_t carCTL_LEFT = 2;
+constexpr int32_t carCTL_RIGHT = 3;
+constexpr int32_t carCTL_FORW = 4;
+constexpr int32_t carCTL_BACK = 5;
+constexpr int32_t carCTL_JUMP = 6;
+constexpr int32_t carCTL_BRAKE = 7;
+constexpr int32_t carCTL_RESET = 8;
+
+// Control flags.
+constexpr int32_t carCTLF_HELD = 1;
+constexpr int32_t carCTLF_SOURCE_A = 2;
+constexpr int32_t carCTLF_ANALOG = 4;
+constexpr int32_t carCTLF_SOURCE_B = 8;
+
+// Messages of the car class beyond the framework's.
+constexpr uint32_t CAR_MSG_CONTROLS = 111;
+constexpr uint32_t CAR_MSG_SHORTCUT = 126;
+constexpr uint32_t CAR_MSG_SHOW = 129;
+constexpr uint32_t CAR_MSG_HIDE = 130;
+constexpr uint32_t CAR_MSG_EFFECTS = 635;
+
+// ---- state vector ------------------------------------------------------------
+
+// The dynamic state of a car, integrated over its whole length; recorded in
+// paths and sent over the network as it is.
+constexpr int32_t carSV_POS = 0;          // 3: centre of mass, world
+constexpr int32_t carSV_QUAT = 3;         // 4: orientation, r3dQ order
+constexpr int32_t carSV_MOMENTUM = 7;     // 3
+constexpr int32_t carSV_ANGMOMENTUM = 10;  // 3
+constexpr int32_t carSV_SPRINGS = 13;     // 6: spring lengths
+constexpr int32_t carSV_SPRING_DELTA = 19;  // 6: change at the last wheel probe
+constexpr int32_t carSV_STEER = 25;       // 1: front wheel angle, degrees
+constexpr int32_t carSV_CLEARANCE = 26;   // 6
+constexpr int32_t carSV_SIZE = 32;
+
+struct carSTATE_VEC {
+  float v[carSV_SIZE];
+};
+
+// ---- tuning records ------------------------------------------------------------
+
+// "ENGINE%d" and "UPGRADES.ini". Curves stay out of the float block.
+struct carENGINE_PARAMS {
+  float boostSpeedUp;    // the boost rate
+  float boostSpeedDown;
+  float speedBaseMax;    // km/h
+  float speedBoostMax;   // km/h
+  float boostRatio;      // boost top speed / base top speed
+  float boosterFactors[CAR_UPGRADE_LEVELS];
+  float resonatorFactors[CAR_UPGRADE_LEVELS];
+  float resonatorCurveValues[CAR_UPGRADE_LEVELS];
+  r3dSpline* restrictCurve;  // null when missing
+  r3dSpline* engineCurve;    // null when missing
+};
+
+// "STEERING%d".
+struct carSTEER_PARAMS {
+  r3dSpline* curve;  // "steering%d"; null when missing
+  float angleSteer;
+};
+
+// "Tires%d".
+struct carTIRE_PARAMS {
+  float coeffFront;
+  float coeffRear;
+  float rearScratch;  // written by the tyre grip of the drive step
+  float angleDriftOn;
+  float speedDriftOn;
+  float coeffDriftRear;
+  float coeffDeepSand;
+  float coeffWater;
+  float upgradeFactors[CAR_UPGRADE_LEVELS];
+  float speedAngMaxRel;
+};
+
+// "RESISTANCE%d".
+struct carRESIST_PARAMS {
+  float frictionBearings;
+  float airResistance;
+};
+
+// "CDT%d": wheel and collision geometry.
+struct carCDT_PARAMS {
+  int32_t wheelCount;  // 4, or 6 for type 2
+  float wheelRadius[CAR_MAX_WHEELS];  // two front wheels first
+  float sphereRadius[4];
+  r3dV sphereOffset[4];
+  r3dV centralOffset[3];  // only z is read
+  float centerMassY;
+  float roofShiftLeft;
+  float roofShiftRight;
+};
+
+// "Springs%d".
+struct carSPRING_PARAMS {
+  float momentX;
+  float momentZ;
+  float length;       // rest length
+  float lenMin;       // already × rest length
+  float lenMax;       // already × rest length
+  float kPos;         // static compression, already × (rest − minimum)
+  float unused;
+  float kSpeed;
+  float dx;
+  float touchPoint;
+  float dz;
+  float lenAxe;
+  float angleUpMax;    // degrees
+  float angleDownMax;  // degrees
+};
+
+// "MAX_IMPULSE" and "XXX".
+struct carIMPULSE_PARAMS {
+  float maxImpAng;     // 1 before loading
+  float maxImpLinear;  // 20 before loading; per unit of mass
+  float coeffPeople;   // 1 before loading
+  float momentFloorBackABS;
+};
+
+// An axis controller of the chase camera (its stepping is the camera's).
+struct carAXIS_PARAMS {
+  float rest;
+  float deadZone;
+  float rangeBelow;
+  float rangeAbove;
+  float pullSpeed;
+  float clampSpeed;
+  float falloff;
+};
+
+// "CAMERA" / "Camera" (one section in the case-blind store).
+struct carCAMERA_PARAMS {
+  carAXIS_PARAMS distXZ;
+  carAXIS_PARAMS height;
+  carAXIS_PARAMS angle;
+  float visTurn;
+  float angleUp;
+  float angleUpSpeed;
+  float angleUpDirAdd;
+  float angleUpSpeedDirAdd;
+};
+
+// AI curves and scripts.
+constexpr int32_t CAR_AI_RANKS = 5;
+constexpr int32_t CAR_AI_SHIFTS = 10;
+struct carAI_PARAMS {
+  r3dSpline* waitAccelChamp[CAR_AI_RANKS];  // "FuncWaitAccel%d"
+  r3dSpline* waitAccel[CAR_AI_RANKS];       // "FuncWaitAccel%d_A"
+  float frontShifts[CAR_AI_SHIFTS];
+  int32_t frontShiftCount;
+  float commonCoeffs[4];  // easy, normal, hard, ultra
+};
+
+// "LOD", "CarRender", "CarLight", "CarEnvMap".
+struct carRENDER_PARAMS {
+  float lodDist[CAR_LOD_COUNT];
+  float shadowSize[CAR_TYPE_COUNT];
+  float shadowShift[CAR_TYPE_COUNT];
+  int32_t ambientI;
+  int32_t directI;
+  float angleAzimuth;
+  float angleElevation;
+  uint8_t envMapGRE1;
+  uint8_t envMapGRE2;
+  uint8_t envMapBody;
+  uint8_t envMapUpgrades;
+};
+
+// Loose-prop shapes: spheres in the prop's own frame.
+constexpr int32_t carPROP_BALLON = 0;
+constexpr int32_t carPROP_KETTLE = 1;
+constexpr int32_t carPROP_SHELL = 2;
+constexpr int32_t carPROP_BUCKET = 3;
+constexpr int32_t carPROP_BOTTLE = 4;
+constexpr int32_t carPROP_CYLINDER = 5;
+constexpr int32_t CAR_PROP_SHAPES = 6;
+constexpr int32_t CAR_PROP_MAX_SPHERES = 6;
+struct carPROP_SHAPE {
+  int32_t count;
+  r3dV centre[CAR_PROP_MAX_SPHERES];
+  float radius[CAR_PROP_MAX_SPHERES];
+};
+
+// ---- the racer set-up ----------------------------------------------------------
+
+// One racer of a race, filled by the race code before the car is created;
+// the car keeps a pointer. Race code fields first, then the car's own.
+struct carSETUP {
+  int32_t kind;       // carKIND_*
+  int32_t raceState;  // 0 waiting, 1 racing, 2 finish phase
+  char name[16];
+  int32_t racerIndex;  // 0..5; the player number in split screen
+  int32_t tires;       // 0..3
+  int32_t boost;       // booster level 0..3
+  int32_t resonator;   // 0..3
+  int32_t skin;        // 0..3
+  int32_t carType;     // 0..2
+  int32_t number;      // AI 1..5, ghost 0..3, demo 1..5 or lobby index
+  float personalCoeff;  // the "driving" coefficient, 1.0
+  float commonCoeff;    // the "opponent" coefficient
+  scnINSTANCE* gameObject;
+  void* face;
+  char fileName[260];  // path or ghost file, empty when none
+  void* netPlayer;     // lobby player handle, null for local racers
+  int32_t netPlayerId;  // sender id of this car's state messages
+  int32_t profileWriting;  // the car records a path of its own
+};
+
+// The creation record handed with GMP_CREATE of a car; a car made without
+// one (a map's own marker) has no set-up.
+constexpr uint32_t CAR_CREATE_MAGIC = 'CSET';
+struct carCREATE {
+  uint32_t magic;  // CAR_CREATE_MAGIC
+  carSETUP* setup;
+};
+
+// ---- records of the car ----------------------------------------------------------
+
+struct carCONTROL {
+  int32_t flags;  // carCTLF_*
+  float value;    // 0..1
+};
+
+// A contact: the rigid-body part first, so the body solver takes it as it is.
+struct carCONTACT {
+  rbCONTACT rb;
+  cdtRESULT hit;
+  int32_t inContact;
+  int32_t wheelSphere;
+};
+
+struct carCOLL_SPHERE {
+  float x, y, z, radius;
+};
+
+struct carEVENT {
+  r3dV normal;
+  r3dV velocity;
+  cdtRESULT hit;
+  int32_t headOn;
+  int32_t wall;
+  float impactSpeed;  // km/h
+  float angle;        // degrees
+  r3dV faceNormal;
+};
+
+struct carSURFACE_HIT {
+  int32_t surface;  // 0 = none pending
+  int32_t headOn;
+  float impactSpeed;
+};
+
+struct carEVENTS {
+  carSURFACE_HIT surfaceHit;
+  int32_t wheelCount;
+  int32_t bodyCount;
+  carEVENT wheel[CAR_MAX_EVENTS];
+  carEVENT body[CAR_MAX_EVENTS];
+};
+
+struct carWHEEL {
+  float radius;
+  float spin;         // radians, −2π..2π
+  float rollingSpin;  // rad/s
+  float groundSpin;
+  float driveSpin;
+  r3dV mount;  // spring top, car frame
+  float stiffness;
+  float damping;
+  float length;
+  float restLength;
+  float minLength;
+  float maxLength;
+  float staticCompression;
+  float lengthChange;
+  float clearance;
+  r3dV driveForce;
+};
+
+struct carPATH_REC;
+struct carCRUSH_SOUND;
+
+struct carPATH {
+  int32_t index;
+  float time;
+  int32_t booster;
+  int32_t resonator;
+  int32_t tire;
+  int32_t count;
+  carPATH_REC* samples;
+  int32_t crushCount;
+  carCRUSH_SOUND* crush;
+  int32_t capacity;  // samples allocated (may exceed count)
+  int32_t crushCapacity;
+};
+
+// The upgrade parts of one car type in one car.
+struct carUPGRADE_SLOT {
+  int32_t resonator;
+  int32_t booster;
+  int32_t tire;
+  int32_t skin;
+  r3dV exhaustPoints[CAR_UPGRADE_LEVELS];  // car frame
+  r3dV exhaustDirs[CAR_UPGRADE_LEVELS];
+  txmTEXTURE* tireTextures[CAR_UPGRADE_LEVELS];
+  objINSTANCE* resonatorParts[CAR_UPGRADE_LEVELS];  // "booster_n"
+  objINSTANCE* exhaustEnds[CAR_UPGRADE_LEVELS];     // "booster_n_end"
+  objINSTANCE* boosterParts[CAR_UPGRADE_LEVELS];    // "compressor_n"
+};
+
+// The named running gear of one tree of a car (the car's own tree and its
+// detail levels 0 and 1; level 2 is never animated).
+constexpr int32_t CAR_ANIM_TREES = 4;  // level −1, 0, 1, 2
+constexpr int32_t CAR_ANIM_MAX_AXLES = 3;
+constexpr int32_t CAR_ANIM_MAX_ARMS = 12;
+constexpr int32_t CAR_ANIM_MAX_SPRINGS = 12;
+struct carANIM_PART {
+  objINSTANCE* object;
+  r3dM bind;  // local matrix as loaded
+};
+struct carANIM_SPRING {
+  carANIM_PART part;
+  int32_t axle;  // attached axle (type 0), −1 none
+  float restLength;
+  r3dV anchor;  // in the axle's frame
+};
+struct carPART_ANIM {
+  int32_t found;  // the create procedure succeeded for this tree
+  int32_t wheelCount;
+  r3dV restPoints[CAR_MAX_WHEELS];  // in the tree's scene-object frame
+  carANIM_PART wheels[CAR_MAX_WHEELS];
+  int32_t steeredCount;
+  carANIM_PART steered[4];
+  int32_t axleCount;
+  carANIM_PART axles[CAR_ANIM_MAX_AXLES];
+  float axleRestHeight[CAR_ANIM_MAX_AXLES];
+  int32_t armCount;
+  carANIM_PART arms[CAR_ANIM_MAX_ARMS];
+  int32_t springCount;
+  carANIM_SPRING springs[CAR_ANIM_MAX_SPRINGS];
+};
+
+// The block the race and world code owns in each car record.
+struct carWORLD_BLOCK {
+  int32_t noCollision;  // playback cars and ghosts in ghost time trials
+  int32_t signalLost;   // controls cut
+  int32_t objectHits;   // hits on world objects
+  float hitTimers[6];   // car contact, stone, people, dog bonus, dog message, road-car message
+  int32_t crashRequest[2];
+  float peopleEventTime;
+  float waterTime;
+  float waterThreshold;
+  float waterStayStart;
+  float lastRescue;
+  int32_t rescueCount;
+  float roadCarIncident;
+  float dogIncident;
+  float guardIncident;
+  float roadCarTextTimer;
+  int32_t bulletHits;
+  void* burst;  // the car's burst emitter
+  int32_t reserved[16];
+};
+
+// The network block of a car (remote history, send state, contact partners).
+struct carNET_BLOCK {
+  int32_t newState;  // cleared after each physics step
+  int32_t hold;      // the owner left the session
+  int32_t savedValid;
+  carSTATE_VEC saved;
+  int32_t reserved[64];
+};
+
+// The path-driver and camera state of a car (AI route, replay cursor).
+struct carDRIVER_BLOCK {
+  int32_t rank;
+  int32_t aiState[8];
+  float aiFloats[16];
+  int32_t pathSlot;  // index of the followed slot
+  int32_t cycle;
+  float camera[32];
+};
+
+struct carBOOST_STATE {
+  int32_t wasHeld;
+  int32_t locked;
+  float holdTime;
+  float boostTime;
+  int32_t boosting;
+  float energy;
+  int32_t knockCount;
+};
+
+struct carSFX;
+
+// One car. Zero-filled at creation; fields are grouped by who writes them.
+struct carCAR_DATA {
+  float steerInput;
+  int32_t rolling;
+  float extensionTimer;
+  int32_t wheelJammed;
+  int32_t ready;
+  scnINSTANCE* gameObject;
+  scnINSTANCE* ghostCar;
+  int32_t shortcut[CAR_LAP_FLAGS];
+  int32_t ghostActive;
+  int32_t springsActive;
+  int32_t replayActive;
+  int32_t kind;
+  int32_t type;
+  int32_t lodPerCamera[CAR_MAX_CAMERAS];
+  int32_t lod;  // −1 the own model, 0..2 the LOD instances
+  int32_t onRecordedPath;
+  int32_t profileWriting;
+  int32_t settling;
+  carSTATE_VEC startState;
+  float aiFinishTime;
+  int32_t wheelContactValid[CAR_MAX_WHEELS];
+  carCONTACT wheelContact[CAR_MAX_WHEELS];
+  char fileName[CAR_FILE_NAME];
+  float jumpTimer;
+  carDRIVER_BLOCK driver;
+  carNET_BLOCK net;
+  carPATH paths[CAR_PATH_SLOTS];
+  carPATH recording;
+  carPATH* followed;
+  carPATH* recorded;
+  int32_t resetZoneCount;
+  void* resetZones[CAR_MAX_RESET_ZONES];
+  int32_t shortcutCount;
+  void* shortcuts[CAR_MAX_SHORTCUTS];
+  float freeFlightTime;
+  float commonCoeff;
+  float personalCoeff;
+  float resetTimer;
+  carEVENTS events;
+  int32_t lightHit;
+  int32_t heavyHit;
+  float worldContactTimers[6];
+  r3dV bodyHalf;
+  r3dV bodyCentre;
+  carBOOST_STATE boost;
+  carCONTROL controls[CAR_CONTROL_COUNT];
+  carCONTROL prevControls[CAR_CONTROL_COUNT];
+  int32_t brake;
+  int32_t gear;  // 0 forward, −1 reverse
+  RigidBody body;
+  int32_t wheelCount;
+  carWHEEL wheels[CAR_MAX_WHEELS];
+  float steerAngle;  // degrees
+  float steerCurveValue;
+  float restTimers[4];  // slow, no rotation, since contact, contact
+  float hitMeasure[9];
+  int32_t stuckCount;
+  void* render;   // render extras
+  void* antenna;
+  r3dV lastPos;
+  float distance;
+  carSETUP* setup;
+  carSFX* sfx;
+  txmTEXTURE* skinTextures[2];
+  carPART_ANIM anim[CAR_ANIM_TREES];  // by level + 1, for the car's type
+  carUPGRADE_SLOT upgrades[CAR_TYPE_COUNT];
+  int32_t lodCount;
+  scnINSTANCE* lodInst[CAR_LOD_COUNT];
+  void* sound;  // car sound channels
+  int32_t inResetZone;
+  int32_t resetZone;
+  float resetZoneTime;
+  float lightLevel[4];  // light-level state of the effects
+  int32_t held;         // held by an inhabitant
+  int32_t placed;
+  float holdTime;
+  float sinceRelease;
+  int32_t ghostRecording;  // local player 0 records laps for the ghost
+  int32_t jumpLatch;
+  int32_t latticeMark;
+  carWORLD_BLOCK world;
+};
+
+// ---- class handlers ----------------------------------------------------------
+
+int32_t carClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                     gmpADDRESS* self);
+int32_t carDummyProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                     gmpADDRESS* self);
+// Puts both handlers into the game's class table (before the classes register).
+void carInstallClasses();
+
+// ---- cars of the race ------------------------------------------------------------
+
+// The car record of a scene object: its user data when the object is a '$CAR'.
+carCAR_DATA* carOf(scnINSTANCE* object);
+// All '$CAR' objects in address order; count 0 unless every listed car is ready.
+void carGetReadyCars(int32_t* count, scnINSTANCE** cars);
+// The same with the readiness check only when check is 1.
+void carListCars(int32_t* count, scnINSTANCE** cars, int32_t check);
+void carUpdateLOD(carCAR_DATA* car, int32_t cameraIndex);
+// −1 the own model, 0..2 the LOD instances.
+int32_t carChooseLOD(const r3dV* cameraPos, const carCAR_DATA* car);
+
+// ---- tuning --------------------------------------------------------------------
+
+#define CAR_SCRIPT_UPGRADES "UPGRADES.ini"
+#define CAR_SCRIPT_AI_COEFFS "aiCommonCoeffs.ini"
+#define CAR_SCRIPT_AI_SHIFTS "aiShiftsFuncWaitAccel.ini"
+
+// What the tuning reads, listed by the reader itself (the data's contract).
+struct carTUNING_KEY {
+  const char* section;  // per-type sections with the type number + 1 filled in
+  const char* key;
+  int32_t isFloat;  // a float key must be stored as a float slider; else an integer
+};
+struct carSCRIPT_ARRAY {
+  const char* script;
+  const char* section;
+  const char* key;
+  int32_t max;  // floats of the array; 0 for a single float key
+};
+const carTUNING_KEY* carTuningKeys(int32_t* count);
+const char* const* carTuningCurves(int32_t* count);
+const carSCRIPT_ARRAY* carTuningArrays(int32_t* count);
+
+int32_t carInitTuning();
+void carReadTuning(int32_t loadCurves);
+void carTermTuning();  // tests: tables back to the state before loading
+float carClampLerp(float lo, float hi, float x0, float x1, float x);
+// The slider rule: v below 1 gives lo, above n gives hi, else linear between.
+float carSliderValue(int32_t v, float lo, float hi, int32_t n);
+const carENGINE_PARAMS* carGetEngineParams(int32_t type);
+const carSTEER_PARAMS* carGetSteerParams(int32_t type);
+carTIRE_PARAMS* carGetTireParams(int32_t type);
+const carRESIST_PARAMS* carGetResistParams(int32_t type);
+const carCDT_PARAMS* carGetCdtParams(int32_t type);
+const carSPRING_PARAMS* carGetSpringParams(int32_t type);
+const carIMPULSE_PARAMS* carGetImpulseParams();
+const carCAMERA_PARAMS* carGetCameraParams();
+const carAI_PARAMS* carGetAIParams();
+const carRENDER_PARAMS* carGetRenderParams();
+const carPROP_SHAPE* carGetPropShape(int32_t shape);
+
+// ---- upgrades --------------------------------------------------------------------
+
+int32_t carSetupUpgrades(int32_t scaleTires, int32_t lod, scnINSTANCE* car, scnINSTANCE* object, int32_t type,
+                         int32_t resonator, int32_t booster, int32_t tire, int32_t skin);
+float carTireFactor(int32_t tire);
+float carGetTireFactor(scnINSTANCE* car);
+void carScaleWheels(int32_t count, objINSTANCE** objects, float value, int32_t mode);
+int32_t carGetExhaustPoint(scnINSTANCE* car, scnINSTANCE* object, int32_t unused, r3dV* point, r3dV* dir);
+// 1 when the levels (0..3) and the skin (0..3) of a set-up or a file may be used.
+int32_t carValidUpgrades(int32_t resonator, int32_t booster, int32_t tire, int32_t skin);
+
+// The names a car model must hold for its type: the upgrade parts of every
+// tree, and the tyre textures of the levels 0..3.
+int32_t carUpgradeNames(int32_t type, const char** names, int32_t max);
+int32_t carTireTextureNames(int32_t type, const char** names, int32_t max);
+
+// ---- part objects ------------------------------------------------------------------
+
+// The running-gear names of the tree of a detail level (−1 the car itself,
+// 0, 1; level 2 needs none); count written.
+int32_t carPartNames(int32_t type, int32_t level, const char** names, int32_t max);
+int32_t carCreatePartAnims(carCAR_DATA* car, const carSETUP* setup);
+int32_t carInitPartAnims(carCAR_DATA* car);
+void carFreePartAnims(carCAR_DATA* car);
+void carGetWheelMount(const carCAR_DATA* car, int32_t wheel, r3dV* point);
+
+// ---- queries ----------------------------------------------------------------------
+
+float carGetSpeed(scnINSTANCE* car, r3dV* velocity);
+float carGetRaceSpeed(scnINSTANCE* car);
+float carGetTopSpeedRating(scnINSTANCE* car);
+float carGetBoostRating(scnINSTANCE* car);
+float carGetDistance(scnINSTANCE* car);
+float carGetRaceValue(scnINSTANCE* car);
+// The "Player" object a 'CARD' object found at GMP_INIT, or null.
+scnINSTANCE* carDummyPlayer(scnINSTANCE* dummy);

@@ -1,0 +1,330 @@
+// Internals of the cars module: calls between its files, the physics entry
+// points the class and the set-up call, and the stand-ins of the modules the
+// cars use that are not built yet. Nothing outside cars/ includes it.
+#pragma once
+
+#include "cars/car.h"
+
+#include <cstdint>
+
+// ---- messages ----------------------------------------------------------------
+
+constexpr uint32_t CAR_MSG_RACE_START = 601;
+constexpr uint32_t CAR_MSG_LAP_DONE = 602;  // parameter: the car's scene object
+constexpr uint32_t CAR_MSG_RACE_RESTART = 638;
+constexpr uint32_t CAR_MSG_NET_LEFT = 1005;  // parameter: the player's lobby record
+constexpr uint32_t CAR_MSG_NET_STATE = 1009;
+constexpr uint32_t CAR_MSG_NET_IMPULSE = 1010;
+constexpr uint32_t CAR_MSG_NET_BESTLAP = 1017;
+
+// ---- class ---------------------------------------------------------------------
+
+int32_t _carClassInit();
+void _carClassTerm();
+int32_t _carCreate(scnINSTANCE* object, const carCREATE* create);
+void _carDestroy(scnINSTANCE* object);
+int32_t _carInitInstance(carCAR_DATA* car);
+void _carTermInstance(carCAR_DATA* car);
+int32_t _carIsNetworkRace();  // game modes 7 and 8
+
+// One action of the player's action map: its code 0..9, state bits and amount.
+struct carACTION {
+  int32_t code;
+  int32_t state;  // bit 0 held, bit 1 analog, bits 2 and 3 the source bits
+  float amount;
+};
+carCONTROL carControlFromAction(int32_t state, float amount);
+
+// ---- upgrades --------------------------------------------------------------------
+
+// The levels on the three detail levels, then on the car itself.
+int32_t carSetupAllUpgrades(carCAR_DATA* car, int32_t resonator, int32_t booster, int32_t tire, int32_t skin);
+
+// ---- physics (implemented by the physics files) ------------------------------------
+
+// Steps every ready car by the frame time.
+void carStep(float frameTime);
+void carGetState(const carCAR_DATA* car, carSTATE_VEC* state);
+void carSetState(carCAR_DATA* car, const carSTATE_VEC* state);
+// The wheel spheres, then the body spheres, world space; count out.
+void carGetCollisionSpheres(carCAR_DATA* car, int32_t* count, carCOLL_SPHERE* spheres);
+
+// What the physics reads of the loaded map: its scene (collision and line of
+// sight), the surface kind of a touched face (0..9, 0 none), which the world
+// code above the cars knows, and the car of local player 0 (rated when it
+// rams another car). A null scene touches nothing; null hooks answer 0 and
+// no car.
+struct carPHYS_WORLD {
+  scnSCENE* scene;
+  int32_t (*surfaceKind)(const cdtRESULT* hit);
+  carCAR_DATA* (*playerCar)();
+};
+void carSetPhysWorld(const carPHYS_WORLD* world);
+const carPHYS_WORLD* carGetPhysWorld();
+
+// Wheel spheres within this distance of geometry touch the ground.
+constexpr float CAR_WHEEL_PROBE = 0.006f;
+// "No limit" of the physics: a time, a rate or a distance never reached.
+constexpr float CAR_NO_LIMIT = 2000000.0f;
+// Limits of the contact lists.
+constexpr int32_t CAR_MAX_CONTACTS = 50;
+constexpr int32_t CAR_MAX_SPHERES = CAR_MAX_WHEELS + 9;
+constexpr int32_t CAR_MAX_FORCES = 32;
+constexpr int32_t CAR_MAX_PIECES = 16;
+
+// The tyre frame of one wheel contact.
+struct carTYRE_FRAME {
+  int32_t wheel;
+  float radius;         // effects query only
+  objINSTANCE* object;  // effects query only
+  r3dV point;
+  r3dV lever;  // point − body position
+  r3dV normal;
+  r3dV lateral;
+  r3dV longitudinal;
+  cdtRESULT hit;
+};
+
+// Gathers the force pairs that the body sums.
+struct carFORCES {
+  int32_t count;
+  r3dV points[CAR_MAX_FORCES];
+  r3dV forces[CAR_MAX_FORCES];
+};
+
+void carAddForce(carFORCES* f, const r3dV& point, const r3dV& force);  // dropped when full
+// Angle between two directions in degrees; 0 when either is shorter than 1e-6.
+float carAngleDeg(const r3dV& a, const r3dV& b);
+int32_t carHeld(const carCAR_DATA* car, int32_t action);
+
+using carDERIVATIVE_FN = void (*)(carCAR_DATA* car, float dt, carSTATE_VEC* derivative, int32_t count,
+                                  carCONTACT* contacts, const r3dV* linear, const r3dV* angular);
+
+// Step and integrator (car_phys.cpp).
+void carStepAll(float frameTime);
+// The same over a list of car records (the ready cars, in list order).
+void carStepCars(carCAR_DATA** cars, int32_t count, float frameTime);
+// The pieces of a frame: 0.02 s pieces and two halves of the rest; count out.
+int32_t carSplitFrame(float frameTime, float* pieces, int32_t max);
+void carStepPiece(carCAR_DATA* car, float dt);
+void carSubStep(carCAR_DATA* car, float dt);
+void carStateDerivative(carCAR_DATA* car, float dt, carSTATE_VEC* derivative, int32_t count, carCONTACT* contacts,
+                        const r3dV* linear, const r3dV* angular);
+void carEulerStep(carCAR_DATA* car, const carSTATE_VEC* state, float dt, carSTATE_VEC* out, carDERIVATIVE_FN fn,
+                  int32_t count, carCONTACT* contacts, const r3dV* linear, const r3dV* angular);
+float carLimitStep(carCAR_DATA* car, float dt, int32_t count, carCONTACT* contacts);
+void carMarkContact(carCAR_DATA* car);
+// The car's matrix (scene object frame) from its body.
+void carGetCarMatrix(const carCAR_DATA* car, r3dM* m);
+void carSyncSceneObject(carCAR_DATA* car);
+void carGetStatePos(const carSTATE_VEC* s, r3dV* out);
+void carSetStatePos(carSTATE_VEC* s, const r3dV* v);
+void carGetStateQuat(const carSTATE_VEC* s, r3dQ* out);
+void carSetStateQuat(carSTATE_VEC* s, const r3dQ* q);
+void carGetStateMomentum(const carSTATE_VEC* s, r3dV* out);
+void carSetStateMomentum(carSTATE_VEC* s, const r3dV* v);
+void carGetStateAngMomentum(const carSTATE_VEC* s, r3dV* out);
+void carSetStateAngMomentum(carSTATE_VEC* s, const r3dV* v);
+void carGetStateSprings(const carSTATE_VEC* s, float out[CAR_MAX_WHEELS]);
+void carSetStateSprings(carSTATE_VEC* s, const float lengths[CAR_MAX_WHEELS]);
+float carGetStateSteer(const carSTATE_VEC* s);
+void carSetStateSteer(carSTATE_VEC* s, float degrees);
+
+// Tyres, engine and drive (car_drive.cpp).
+int32_t carDriveForces(carCAR_DATA* car, float dt, int32_t count, carCONTACT* wheelContacts, carFORCES* out);
+int32_t carTyreForces(carCAR_DATA* car, float dt, carFORCES* out, int32_t count, carCONTACT* wheelContacts);
+void carSelectTyres(carCAR_DATA* car, float dt, int32_t* tyreCount, carTYRE_FRAME* frames, carFORCES* out,
+                    int32_t count, carCONTACT* wheelContacts, int32_t* brake);
+void carBuildTyreFrame(const carCAR_DATA* car, const carCONTACT* contact, float steerDegrees, carTYRE_FRAME* frame);
+float carEngineForce(carCAR_DATA* car, float* restriction);
+float carDragForce(const carCAR_DATA* car, r3dV* force);
+float carTyreGrip(carCAR_DATA* car, int32_t rear);
+int32_t carIsDrifting(const carCAR_DATA* car);
+void carSurfaceDrag(carCAR_DATA* car, float dt, int32_t count, carCONTACT* wheelContacts, carFORCES* out);
+
+// Contacts, response, suspension and wheels (car_contact.cpp).
+constexpr int32_t carSPHERES_WHEELS = 0;
+constexpr int32_t carSPHERES_BODY = 1;
+constexpr int32_t carSPHERES_ALL = 2;
+void carGetWheelHub(const carCAR_DATA* car, int32_t wheel, int32_t withClearance, r3dV* hub);
+void carGetWheelDirs(const carCAR_DATA* car, int32_t wheel, r3dV* rolling, r3dV* axle);
+int32_t carFindContacts(carCAR_DATA* car, RigidBody* body, float probe, int32_t* count, carCONTACT* contacts,
+                        int32_t max, int32_t mode, int32_t multi, int32_t wheelLimit, carCONTACT* wheelBuffer);
+int32_t carContactsAll(carCAR_DATA* car, float probe, int32_t mode, int32_t* count, carCONTACT* contacts, int32_t max);
+int32_t carContactsMulti(carCAR_DATA* car, float probe, int32_t mode, int32_t* count, carCONTACT* contacts,
+                         int32_t max);
+int32_t carContactsWheels(carCAR_DATA* car, float probe, int32_t* count, carCONTACT* contacts, int32_t max,
+                          carCONTACT* wheelBuffer);
+// 1 when any sphere of the mode is within `probe` of geometry.
+int32_t carSpheresTouch(carCAR_DATA* car, float probe, int32_t mode);
+void carAddContactEvents(carCAR_DATA* car, int32_t bodyList, int32_t count, const carCONTACT* contacts);
+void carClearContactEvents(carCAR_DATA* car);
+void carCollisionBisect(carCAR_DATA* car, const carSTATE_VEC* start, float t, int32_t wheelCount,
+                        carCONTACT* wheelContacts, int32_t* count, carCONTACT* contacts, int32_t max, float* tOut,
+                        const r3dV* linear, const r3dV* angular);
+void carApplyBodyFriction(int32_t count, carCONTACT* contacts, float t);
+int32_t carPushOutContacts(int32_t count, carCONTACT* contacts, int32_t mode);
+void carContactImpulse(carCONTACT* contact, float dv, r3dV* impulse);
+void carComputeForces(carCAR_DATA* car, float dt, int32_t count, carCONTACT* wheelContacts);
+void carSpringTorque(carCAR_DATA* car, float dt, r3dV* torque, int32_t count, carCONTACT* wheelContacts);
+void carSpringForces(carCAR_DATA* car, float dt, carFORCES* out, int32_t project, int32_t count,
+                     carCONTACT* wheelContacts);
+float carSpringForce(const carWHEEL* wheel, float dt);
+void carSpringForceTotal(carCAR_DATA* car, float dt, r3dV* force, int32_t count, carCONTACT* wheelContacts);
+int32_t carProbeWheels(carCAR_DATA* car, float dt, int32_t afterCollision, int32_t* jammed);
+int32_t carWheelQuery(carCAR_DATA* car, int32_t wheel, cdtRESULT* hit);
+int32_t carSeatWheel(carCAR_DATA* car, int32_t wheel, float limit, const cdtRESULT* hit);
+void carDropWheel(carCAR_DATA* car, int32_t wheel, float amount);
+int32_t carWheelJammed(carCAR_DATA* car, const r3dV* hub, float radius);
+void carSetClearance(carCAR_DATA* car);
+void carUpdateWheelSpin(carCAR_DATA* car, float dt);
+int32_t carGetWheelContact(carCAR_DATA* car, RigidBody* body, int32_t wheel, float probe, carCONTACT* contact);
+int32_t carGetWheelTyreFrame(carCAR_DATA* car, int32_t wheel, float probe, carTYRE_FRAME* frame);
+int32_t carGetWheelSlip(carCAR_DATA* car, int32_t wheel, float probe, float* lateralSpeed, carTYRE_FRAME* frame);
+float carGetWheelSpinSlip(const carCAR_DATA* car, int32_t wheel, float* totalSpin, float* slip);
+int32_t carCopyContactEvents(const carCAR_DATA* car, carEVENTS* buffer);
+
+// What the step calls in car parts still to come; weak stand-ins in
+// car_phys_standin.cpp answer as those parts do with nothing to do.
+void carPreStep(carCAR_DATA* car, float dt);
+void carBoostStep(carCAR_DATA* car, int32_t boostAndForwHeld, float dt);
+int32_t carDevMove(carCAR_DATA* car, float dt);
+void carRollStep(carCAR_DATA* car, float dt);
+void carAddBoost(carCAR_DATA* car, float energy);
+void carPathDriver(carCAR_DATA* car, float dt);
+// The ghost recording of local player 0's car: catch up with the followed
+// path, then record a sample.
+void carRecordFrame(carCAR_DATA* car, float dt);
+void carAntennaUpdate(carCAR_DATA* car);
+void carAntennaStep(carCAR_DATA* car, float dt);
+void carNetRemoteStep(carCAR_DATA* car, float dt);
+void carNetSend(carCAR_DATA* car, float dt);
+void carNetAgePartners(carCAR_DATA* car, float dt);
+int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point, r3dV* normal,
+                            float* surfaceHeight, float* depth);
+
+// ---- stand-ins of modules not built yet (car_standin.cpp) ----------------------------
+// -- input: the actions present in a player's map after an update; count
+int32_t carInputActions(int32_t player, vekPtrInt deviceValues, carACTION* out, int32_t max);
+// -- paths
+float carPathLastTime(const carPATH* path);
+void carPathCopy(carPATH* to, const carPATH* from, int32_t count);
+// -- reset zones
+void carReset(carCAR_DATA* car, int32_t gate);
+void carBindShortcutVolumes(carCAR_DATA* car);
+// -- deformation lattice
+int32_t carCreateLattice(carCAR_DATA* car);
+int32_t carInitLattice(carCAR_DATA* car);
+void carUpdateLattice(carCAR_DATA* car);
+void carDestroyLattice(carCAR_DATA* car);
+// -- antenna
+int32_t carAntennaInit(carCAR_DATA* car);
+void carAntennaFree(carCAR_DATA* car);
+// -- chase camera
+void carCameraInit(carCAR_DATA* car);
+void carCameraUpdate(carCAR_DATA* car, float frameTime);
+void carCameraApply(gmCAMERA* camera, carCAR_DATA* car);
+// -- render extras and effects
+int32_t carRenderInitChar(carCAR_DATA* car);
+void carRenderShadow(carCAR_DATA* car);
+void carRender(gmCAMERA* camera, carCAR_DATA* car);
+void carSFXInitAll();
+int32_t carSFXCreate(carCAR_DATA* car);
+void carSFXFree(carCAR_DATA* car);
+void carSFXFrame(carCAR_DATA* car, float frameTime);
+void carSFXClearDirt(carCAR_DATA* car);
+// -- network
+void carNetRegister(carCAR_DATA* car);
+void carNetUnregister(carCAR_DATA* car);
+int32_t carNetPlayerAddress(vekPtrInt lobbyRecord);
+int32_t carNetSenderId(vekPtrInt message);
+void carNetReceiveState(carCAR_DATA* car, vekPtrInt message);
+void carNetReceiveImpulse(carCAR_DATA* car, vekPtrInt message);
+void carNetReceiveSync(carCAR_DATA* car, vekPtrInt message);
+void carNetSendBestLap(carCAR_DATA* car);
+// -- sounds
+void carSoundInit();
+void carSoundTerm();
+void carSoundBudget();
+void carSoundFrame(carCAR_DATA* car, uint32_t message);
+void carSoundDelete(carCAR_DATA* car);
+void carSoundSetTunnel(carCAR_DATA* car);
+// -- race and world
+int32_t raceGetCarInfo(scnINSTANCE* car, int32_t* lap, float* lapTime);
+void raceSetCarLap(scnINSTANCE* car, int32_t lap);
+float raceGetAvgSpeed(scnINSTANCE* car);
+void ocolFrame(float frameTime);
+void bmngStopBurst(void* emitter);
+// -- interface
+int32_t gmrFindSkinTextures(int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second);
+void gmrCockpitShowMessage(int32_t message, float seconds);
+void gmrTimeToText(float seconds, int32_t style, char* text, int32_t size);
+void gmrPostRaceText(int32_t textId, const char* name, const char* text);
+
+// ---- race set-up and control ----------------------------------------------------
+
+// Race set-up and start placement (car_setup.cpp).
+int32_t carRaceSetup(carCAR_DATA* car, const carCREATE* create);
+int32_t carInitPhysics(carCAR_DATA* car);
+// Paths freed; in multi-ghost races a ghost's path first goes back to its file.
+void carFreeBuffers(carCAR_DATA* car);
+int32_t carLoadOpponent(carCAR_DATA* car, const carCREATE* create);
+// Coefficients outside 0.5..2 are taken as 1 before they get here.
+void carSetAICoeff(carCAR_DATA* car, float value);
+// The path's resonator, booster and tyre levels (the skin stays) on the
+// car's slot of its type and on its models; levels outside the tables are
+// refused with a log line.
+void carApplyPathUpgrades(carCAR_DATA* car, const carPATH* path);
+void carSetupWheelCount(carCAR_DATA* car);
+void carSetupWheels(carCAR_DATA* car);
+// (0, centre-of-mass height, 0); the height.
+float carGetCoMOffset(const carCAR_DATA* car, r3dV* offset);
+// Mass (1 below 1e-6) spread over the model's box in the car's own frame.
+void carSetMassProperties(carCAR_DATA* car, float mass);
+void carRankAIPaths();
+int32_t carSetupGhostRace(carCAR_DATA* car);
+void carPathStartDirection(const carCAR_DATA* car, r3dV* direction);
+void carPlaceOnPath(carCAR_DATA* car);
+
+// Player control, boost, jump, resets, pushes and holds (car_control.cpp).
+void carPreStep(carCAR_DATA* car, float dt);
+void carSteer(carCAR_DATA* car, float dt);
+// 0..1; an analog action is shaped by the player's joystick sensitivity.
+float carControlAmount(const carCAR_DATA* car, int32_t action);
+// boostHeld: Boost and Forw both held.
+void carBoostStep(carCAR_DATA* car, int32_t boostHeld, float dt);
+void carAddBoost(carCAR_DATA* car, float amount);
+float carGetKnockCount(scnINSTANCE* object);
+void carJump(carCAR_DATA* car, float dt);
+// 1 when local player 0's car is flown by the debug controls this frame.
+int32_t carDevMove(carCAR_DATA* car, float dt);
+void carApplyPushImpulse(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
+// The same push sent to the car's owner; the local copy stays as it was.
+void carApplyPushImpulseNet(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
+void carHoldStart(carCAR_DATA* car);
+void carHoldPlace(carCAR_DATA* car, const r3dM* matrix);
+void carHoldRelease(carCAR_DATA* car, const r3dV* velocity);  // velocity may be null
+void carResetToGate(carCAR_DATA* car);
+void carRestartLap(carCAR_DATA* car);
+
+// What set-up and control call in parts not built yet (car_standin.cpp).
+// Paths: a sample holds a whole state; loads answer 1 or 0.
+int32_t carPathLoad(carCAR_DATA* car, carPATH* path, const char* fileName);
+int32_t carPathSave(const carPATH* path, const char* fileName);
+int32_t carCreatePath(carCAR_DATA* car, carPATH* path);
+void carPathFree(carPATH* path);
+int32_t carPathResizeSamples(carPATH* path, int32_t samples);
+int32_t carPathResizeCrush(carPATH* path, int32_t crushSounds);
+float carPathSampleTime(const carPATH* path, int32_t index);
+void carPathSampleState(const carPATH* path, int32_t index, carSTATE_VEC* state);
+void carPathDrive(carCAR_DATA* car, carPATH* path, float dt);
+// AI route, resets and recovery, network impulses, race table and selection.
+int32_t carAIPathStartIndex(const carCAR_DATA* car);
+void carAIOffPathStep(carCAR_DATA* car, carPATH* path, float dt);
+void carAILeavePath(carCAR_DATA* car);
+void carResetChecks(carCAR_DATA* car, float dt);
+void carFlipUpright(carCAR_DATA* car);
+void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular);
+int32_t raceInitTable();
+int32_t gmGetAILevel();
+int32_t gmZeroMoveCamera(r3dM* matrix, vekPtrInt source, int32_t noTilt);

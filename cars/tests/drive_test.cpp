@@ -1,0 +1,181 @@
+// The drive harness: cars brought to the start by the race set-up on the
+// physics' test level and driven by scripted control timelines with the
+// fixed step. It checks what a player sees (the start at rest, steering and
+// boost timing, a jump, the Reset control, the wall and the ramp) and that
+// whole runs of several cars repeat bit for bit, against golden hashes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "cars/car_local.h"
+#include "cars/tests/drive_rig.h"
+#include "math/r3dvalue.h"
+
+using namespace r3dval;
+using drovak::testing::Cue;
+using drovak::testing::DriveRig;
+using drovak::testing::kCarRestY;
+using drovak::testing::kDriveStep;
+
+namespace {
+
+constexpr int32_t kSecond = 50;  // frames
+
+TEST(CarDrive, AJumpNeedsTheGroundAFreshPressAndHalfASecond) {
+  DriveRig rig;
+  carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(0, 0.2f, -6), 0.0f);
+  ASSERT_NE(car, nullptr);
+  rig.startRace();
+  rig.run(kSecond);
+  // Jump held from 1 s to 3 s: one jump only; the latch waits for a release.
+  const std::vector<std::vector<Cue>> held = {{{1.0f, 3.0f, carCTL_JUMP, 1.0f, 0}}};
+  int32_t jumps = 0;
+  float top = car->body.position.y;
+  for (int f = 0; f < 2 * kSecond; f++) {
+    const float before = car->jumpTimer;
+    rig.run(1, held);
+    if (car->jumpTimer < before) jumps++;
+    top = std::fmax(top, car->body.position.y);
+  }
+  EXPECT_EQ(jumps, 1);
+  EXPECT_GT(top, kCarRestY + 0.05f);
+  // Pressed again at once after landing and release: jumps again.
+  rig.run(kSecond / 2);
+  const float t = rig.time();
+  const float before = car->jumpTimer;
+  rig.run(1, {{{t, t + 1.0f, carCTL_JUMP, 1.0f, 0}}});
+  EXPECT_LT(car->jumpTimer, before);
+  // In the air a press does nothing.
+  const float airborne = car->jumpTimer;
+  rig.run(kSecond / 10);
+  rig.run(1, {{{0.0f, 100.0f, carCTL_JUMP, 1.0f, 0}}});
+  EXPECT_GT(car->jumpTimer, airborne);
+}
+
+TEST(CarDrive, BoostStartsNineTenthsAfterTheRaceStartAndStopsWithForw) {
+  DriveRig rig;
+  carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(0, 0.2f, -8), 0.0f);
+  ASSERT_NE(car, nullptr);
+  rig.startRace();
+  const std::vector<std::vector<Cue>> cues = {
+      {{0.0f, 2.0f, carCTL_BOOST, 1.0f, 0}, {0.0f, 1.5f, carCTL_FORW, 1.0f, 0}}};
+  float first = -1.0f, last = -1.0f;
+  for (int f = 0; f < 2 * kSecond; f++) {
+    rig.run(1, cues);
+    if (car->boost.boosting) {
+      if (first < 0.0f) first = rig.time();
+      last = rig.time();
+    }
+  }
+  EXPECT_NEAR(first, 0.92f, 0.021f);
+  EXPECT_NEAR(last, 1.5f, 0.021f);
+  EXPECT_EQ(car->boost.boosting, 0);
+  EXPECT_GT(car->body.position.z, -8.0f + 0.5f);
+}
+
+TEST(CarDrive, ResetHeldActsOncePerSecond) {
+  DriveRig rig;
+  carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(0, 0.2f, -6), 0.0f);
+  ASSERT_NE(car, nullptr);
+  rig.startRace();
+  int32_t resets = 0;
+  for (int f = 0; f < 7 * kSecond / 2; f++) {
+    const float before = car->resetTimer;
+    rig.run(1, {{{0.0f, 10.0f, carCTL_RESET, 1.0f, 0}}});
+    if (car->resetTimer < before) resets++;
+  }
+  EXPECT_EQ(resets, 3);
+}
+
+// The heading of a car: the angle of its forward axis about +y.
+float heading(const carCAR_DATA* car) {
+  r3dM m;
+  carGetCarMatrix(car, &m);
+  return std::atan2(E(m, 2, 0), E(m, 2, 2)) * R3D_RAD2DEG;
+}
+
+TEST(CarDrive, LeftAndRightTurnTheCarOppositeWays) {
+  float turned[2] = {};
+  for (int k = 0; k < 2; k++) {
+    DriveRig rig;
+    carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(0, 0.2f, -8), 0.0f);
+    ASSERT_NE(car, nullptr);
+    rig.startRace();
+    const int32_t action = k == 0 ? carCTL_LEFT : carCTL_RIGHT;
+    const float h0 = heading(car);
+    rig.run(2 * kSecond, {{{0.0f, 10.0f, carCTL_FORW, 1.0f, 0}, {0.5f, 10.0f, action, 1.0f, 0}}});
+    // Left turns the wheels the positive way, never beyond the curve's angle.
+    EXPECT_GT(k == 0 ? car->steerAngle : -car->steerAngle, drovak::testing::kAngleSteer - 1e-3f);
+    EXPECT_LE(std::fabs(car->steerAngle), drovak::testing::kSteerMax);
+    turned[k] = heading(car) - h0;
+  }
+  EXPECT_GT(std::fabs(turned[0]), 10.0f);
+  EXPECT_GT(std::fabs(turned[1]), 10.0f);
+  EXPECT_LT(turned[0] * turned[1], 0.0f);
+}
+
+TEST(CarDrive, TheWallStopsACarDrivingIntoIt) {
+  DriveRig rig;
+  carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(5, 0.2f, 0), 0.0f);
+  ASSERT_NE(car, nullptr);
+  rig.startRace();
+  float furthest = 0.0f;
+  for (int f = 0; f < 10 * kSecond; f++) {
+    rig.run(1, {{{0.0f, 100.0f, carCTL_FORW, 1.0f, 0}}});
+    furthest = std::fmax(furthest, car->body.position.z);
+  }
+  EXPECT_GT(furthest, 6.0f);   // it got into the sand
+  EXPECT_LT(furthest, 10.0f);  // and never through the wall at z = 10
+}
+
+TEST(CarDrive, ACarClimbsTheRamp) {
+  DriveRig rig;
+  carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(0, 0.2f, -1), 0.0f);
+  ASSERT_NE(car, nullptr);
+  rig.startRace();
+  float highest = 0.0f;
+  for (int f = 0; f < 4 * kSecond; f++) {
+    rig.run(1, {{{0.0f, 100.0f, carCTL_FORW, 1.0f, 0}}});
+    highest = std::fmax(highest, car->body.position.y);
+  }
+  EXPECT_GT(highest, kCarRestY + 0.15f);
+}
+
+// Six cars, each with its own timeline, for ten seconds.
+uint64_t sixCarRun(std::vector<uint64_t>* checkpoints) {
+  DriveRig rig;
+  for (int i = 0; i < 6; i++) {
+    const float x = -7.5f + 2.5f * float(i);
+    if (!rig.addCar(carKIND_PLAYER, V(x, 0.2f, -8), 0.0f)) return 0;
+  }
+  rig.startRace();
+  std::vector<std::vector<Cue>> cues(6);
+  for (int i = 0; i < 6; i++) {
+    const float s = 0.3f * float(i);
+    cues[size_t(i)] = {{0.0f + s, 6.0f, carCTL_FORW, 1.0f, 0},
+                       {1.0f + s, 2.0f + s, i % 2 ? carCTL_LEFT : carCTL_RIGHT, 1.0f, 0},
+                       {2.5f, 4.0f + s, carCTL_BOOST, 1.0f, 0},
+                       {3.0f + s, 3.1f + s, carCTL_JUMP, 1.0f, 0},
+                       {6.0f, 7.0f + s, carCTL_BRAKE, 1.0f, 0},
+                       {7.0f + s, 9.0f, carCTL_BACK, 1.0f, 0}};
+  }
+  for (int k = 0; k < 10; k++) {
+    rig.run(kSecond, cues);
+    if (checkpoints) checkpoints->push_back(rig.hash());
+  }
+  return rig.hash();
+}
+
+TEST(CarDrive, SixCarRunRepeatsBitForBit) {
+  std::vector<uint64_t> a, b;
+  const uint64_t first = sixCarRun(&a);
+  const uint64_t second = sixCarRun(&b);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(a, b);
+  // Golden: any change of the physics, the set-up or the control shows here.
+  EXPECT_EQ(first, 0xad598b3d317f3232ull) << std::hex << first;
+}
+
+}  // namespace

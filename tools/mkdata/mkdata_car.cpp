@@ -1,0 +1,466 @@
+// The demo data module of the cars: one toy car of type 0 (its model and
+// three detail prototypes with the running gear and all twelve upgrade
+// parts), its tyre and skin textures, every tuning section of the three car
+// types as slider files, the upgrade and AI scripts and the curves. The
+// numbers make a small, drivable radio-controlled car: about 0.34 m long,
+// wheels of 5 cm, 30 km/h flat out; types 2 and 3 get copies of type 1's
+// numbers. The cars' contract test reads all of it back.
+#include "cars/car.h"
+#include "core/framework/vek.h"
+#include "gamelib/vekgdata.h"
+#include "game/gamedata.h"
+#include "math/r3d.h"
+#include "modeldb/mod.h"
+#include "modeldb/pictures/pxa.h"
+#include "platform/win/winpath.h"
+#include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_gamelib.h"
+#include "tools/mkdata/mkdata_local.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+// ---- types -----------------------------------------------------------------
+
+namespace {
+
+// One tuning key: an integer slider position (or a plain integer), or a float.
+struct Key {
+  const char* section;  // "%d" is the car type + 1 (1..3)
+  const char* key;
+  bool isFloat;
+  float value;  // the position of an integer slider, or the float
+  const char* why;
+};
+
+// Positions are on the reader's slider (1..100 unless it says 1..N); the
+// comments give what the reader makes of them.
+const Key kKeys[] = {
+    {"MAX_IMPULSE", "maxImpAng", true, 1.0f, "angular momentum limit"},
+    {"MAX_IMPULSE", "maxImpLinear", true, 20.0f, "momentum limit per unit of mass"},
+    {"MAX_IMPULSE", "coeffPeople", true, 1.0f, "push of the inhabitants"},
+    {"ENGINE%d", "boostSpeedUp", false, 50, "0.79 a second: a full boost in about a second"},
+    {"ENGINE%d", "boostSpeedDown", false, 50, "5.5: the boost fades in a fifth of a second"},
+    {"ENGINE%d", "speedBaseMax", false, 30, "30.1 km/h: brisk for a toy"},
+    {"ENGINE%d", "speedBoostMax", false, 40, "40.1 km/h with boost"},
+    {"STEERING%d", "angleSteer", false, 30, "29 degrees of front wheel angle"},
+    {"Tires%d", "CoeffFrontTires", false, 8, "0.8 of 1..10: good grip"},
+    {"Tires%d", "CoeffRearTires", false, 8, "0.8: no oversteer at rest"},
+    {"Tires%d", "angleDriftOn", false, 20, "drifts beyond 20 degrees of slip"},
+    {"Tires%d", "speedDriftOn", false, 15, "and above 15 km/h"},
+    {"Tires%d", "coeffDriftRear", false, 50, "0.55 of the rear grip while drifting"},
+    {"Tires%d", "coeffDeepSand", false, 50, "sand halves the grip"},
+    {"Tires%d", "coeffWater", false, 30, "water leaves 0.29"},
+    {"Tires%d", "SpeedAngMaxREL", true, 1.5f, "relative limit of the spin"},
+    {"CDT%d", "CdtRadWheel", false, 45, "0.05 m wheels, as the model"},
+    {"CDT%d", "coeffRadBackWheels", false, 1, "rear wheels as big as the front"},
+    {"CDT%d", "CdtRadUp", false, 18, "body spheres of 0.06 m"},
+    {"CDT%d", "CdtRadUp2", false, 18, ""},
+    {"CDT%d", "CdtRadUp3", false, 18, ""},
+    {"CDT%d", "CdtRadUp4", false, 18, ""},
+    {"CDT%d", "CdtDeltaX", false, 51, "spheres on the middle line (0.003 m)"},
+    {"CDT%d", "CdtDeltaY", false, 57, "0.04 m above the origin, inside the body"},
+    {"CDT%d", "CdtDeltaZ", false, 67, "front sphere 0.1 m ahead"},
+    {"CDT%d", "CdtDeltaX2", false, 51, ""},
+    {"CDT%d", "CdtDeltaY2", false, 57, ""},
+    {"CDT%d", "CdtDeltaZ2", false, 51, "middle sphere"},
+    {"CDT%d", "CdtDeltaX3", false, 51, ""},
+    {"CDT%d", "CdtDeltaY3", false, 57, ""},
+    {"CDT%d", "CdtDeltaZ3", false, 34, "rear sphere 0.1 m behind"},
+    {"CDT%d", "CdtDeltaX4", false, 51, ""},
+    {"CDT%d", "CdtDeltaY4", false, 57, ""},
+    {"CDT%d", "CdtDeltaZ4", false, 51, ""},
+    {"CDT%d", "CdtDeltaZ_CENTRAL", false, 51, "no central shift"},
+    {"CDT%d", "CdtDeltaZ_CENTRAL2", false, 51, ""},
+    {"CDT%d", "CdtDeltaZ_CENTRAL3", false, 51, ""},
+    {"CDT%d", "CenterMassOY", false, 25, "0.048 m: low, hard to roll"},
+    {"CDT%d", "shiftRoofBaseLefter", true, 0.06f, "side spheres at the body's edges"},
+    {"CDT%d", "shiftRoofBaseRighter", true, 0.06f, ""},
+    {"Springs%d", "coeffMomentOX", false, 34, "1.0"},
+    {"Springs%d", "coeffMomentOZ", false, 1, "1.0"},
+    {"Springs%d", "length", false, 19, "0.1 m springs"},
+    {"Springs%d", "lenMin", false, 50, "compress to half"},
+    {"Springs%d", "lenMax", false, 50, "stretch to 1.55"},
+    {"Springs%d", "kPos", false, 50, "rests half way down its travel"},
+    {"Springs%d", "kSpeed", false, 34, "damping 4: settles in a bounce or two"},
+    {"Springs%d", "dx", false, 50, "mounts half way in"},
+    {"Springs%d", "touchPoint", false, 50, ""},
+    {"Springs%d", "dz", false, 50, ""},
+    {"Springs%d", "lenAxe", false, 34, "0.1 m axle arm"},
+    {"Springs%d", "angleProcUpMax", false, 34, "30 degrees"},
+    {"Springs%d", "angleProcDownMax", false, 34, "30 degrees"},
+    {"RESISTANCE%d", "coeffFrictionBearings", false, 10, "0.91: rolls out slowly"},
+    {"RESISTANCE%d", "coeffAirResistance", false, 20, "0.019"},
+    {"CAMERA", "defDistXZ", false, 50, "1 m behind"},
+    {"CAMERA", "defDistY", false, 34, "0.4 m above"},
+    {"CAMERA", "accDistY", false, 50, ""},
+    {"CAMERA", "accAlpha", false, 50, ""},
+    {"CAMERA", "VisTurn", false, 51, "no pitch"},
+    {"CAMERA", "CDT_AngleUp", true, 10.0f, ""},
+    {"CAMERA", "CDT_AngleUpSpeed", true, 30.0f, ""},
+    {"CAMERA", "CDT_AngleUp_DIR_ADD", true, 0.0f, ""},
+    {"CAMERA", "CDT_AngleUp_SPEED_DIR_ADD", true, 0.0f, ""},
+    {"BALLON", "radius", false, 50, "props of about 5 cm"},
+    {"BALLON", "shift0", false, 30, ""},
+    {"BALLON", "shift1", false, 50, ""},
+    {"BALLON", "shift2", false, 70, ""},
+    {"KETTLE", "radius", false, 50, ""},
+    {"KETTLE", "shiftX1", false, 60, ""},
+    {"KETTLE", "shiftY1", false, 55, ""},
+    {"KETTLE", "shiftY2", false, 65, ""},
+    {"KETTLE", "shiftZ1", false, 51, ""},
+    {"SHELL", "radius", false, 40, ""},
+    {"SHELL", "shift0", false, 40, ""},
+    {"SHELL", "shift1", false, 50, ""},
+    {"SHELL", "shift2", false, 60, ""},
+    {"BUCKET", "radiusSmall", true, 0.03f, ""},
+    {"BUCKET", "dxSmall", true, 0.04f, ""},
+    {"BUCKET", "dySmall", true, 0.03f, ""},
+    {"BUCKET", "dzSmall", true, 0.04f, ""},
+    {"BUCKET", "radiusMiddle", true, 0.05f, ""},
+    {"BUCKET", "dyMiddle", true, 0.06f, ""},
+    {"BUCKET", "radiusUp", true, 0.05f, ""},
+    {"BUCKET", "dyUp", true, 0.1f, ""},
+    {"BOTTLE", "radius", false, 30, ""},
+    {"BOTTLE", "shift0", false, 34, ""},
+    {"BOTTLE", "shift1", false, 50, ""},
+    {"BOTTLE", "shift2", false, 70, ""},
+    {"CYLINDER", "radius", false, 40, ""},
+    {"CYLINDER", "shift1", false, 30, ""},
+    {"CYLINDER", "shift2", false, 70, ""},
+    {"LOD", "DistLOD1SwitchOn", false, 31, "5 m"},
+    {"LOD", "Delta12", false, 50, "then 5 m more"},
+    {"LOD", "Delta23", false, 50, "and 5 m more"},
+    {"CarRender", "ShadowSize1", false, 30, "0.3 m shadow"},
+    {"CarRender", "ShadowSize2", false, 30, ""},
+    {"CarRender", "ShadowSize3", false, 30, ""},
+    {"CarRender", "ShadowShift1", false, 50, "centred"},
+    {"CarRender", "ShadowShift2", false, 50, ""},
+    {"CarRender", "ShadowShift3", false, 50, ""},
+    {"CarLight", "AmbientI", false, 80, ""},
+    {"CarLight", "DirectI", false, 200, ""},
+    {"CarLight", "AngleAzimuth", false, 45, ""},
+    {"CarLight", "AngleElevation", false, 60, ""},
+    {"CarEnvMap", "EnvMapGRE1", false, 128, ""},
+    {"CarEnvMap", "EnvMapGRE2", false, 128, ""},
+    {"CarEnvMap", "EnvMapBody", false, 96, "a faint shine"},
+    {"CarEnvMap", "EnvMapUpgrades", false, 160, ""},
+    {"XXX", "momentFloorBackABS", true, 0.5f, "roll push of a car on its side"},
+    {"WheelsVisual", "SpringLength", false, 50, "drawn springs of 5.5 cm"},
+};
+
+// Upgrade factors by level 0..3: each level a little stronger.
+const char* const kUpgrades =
+    "// Upgrade factors of the three car types by level 0..3.\n"
+    "Section Keys \"RESONATORS\"\n"
+    "  OverkillUpgrades (Float[4]) = 1.0, 1.05, 1.1, 1.15\n"
+    "  OverkillUpgrades_SPL_OY (Float[4]) = 1.0, 1.05, 1.1, 1.15\n"
+    "  BuggyUpgrades (Float[4]) = 1.0, 1.05, 1.1, 1.15\n"
+    "  BuggyUpgrades_SPL_OY (Float[4]) = 1.0, 1.05, 1.1, 1.15\n"
+    "  HummerUpgrades (Float[4]) = 1.0, 1.05, 1.1, 1.15\n"
+    "  HummerUpgrades_SPL_OY (Float[4]) = 1.0, 1.05, 1.1, 1.15\n"
+    "End\n"
+    "Section Keys \"BOOSTERS\"\n"
+    "  OverkillUpgrades (Float[4]) = 1.0, 1.1, 1.2, 1.3\n"
+    "  BuggyUpgrades (Float[4]) = 0.9, 1.0, 1.1, 1.2\n"
+    "  HummerUpgrades (Float[4]) = 1.1, 1.2, 1.3, 1.4\n"
+    "End\n"
+    "Section Keys \"TIRES\"\n"
+    "  OverkillUpgrades (Float[4]) = 1.0, 1.05, 1.1, 1.15\n"
+    "  BuggyUpgrades (Float[4]) = 1.0, 1.05, 1.1, 1.15\n"
+    "  HummerUpgrades (Float[4]) = 1.0, 1.05, 1.1, 1.15\n"
+    "End\n";
+
+const char* const kAICoeffs =
+    "// Speed of the opponents by difficulty.\n"
+    "Section Keys \"CommonCoeffs\"\n"
+    "  easy = 0.85\n"
+    "  normal = 0.95\n"
+    "  hard = 1.0\n"
+    "  ultra = 1.05\n"
+    "End\n";
+
+const char* const kAIShifts =
+    "// Distance shifts of the opponents by place gap.\n"
+    "Section Keys \"eqSHIFTS\"\n"
+    "  frontShifts (Float[10]) = 0, 1, 2, 3, 4, 5, 6, 7, 8, 9\n"
+    "End\n";
+
+// A node of the car model: a box around its own origin, placed at pos
+// (turned by yaw degrees about y) below its parent.
+struct Part {
+  const char* name;
+  const char* parent;  // null: below the body
+  r3dV pos;
+  r3dV half;
+  float yaw;
+  int32_t texture;  // GLTX ID
+};
+
+constexpr int32_t TEX_SKIN = 0, TEX_TIRE = DEMO_CAR_SKINS;  // GLTX IDs: the skins, then the tyres
+// The wheels' local Z is their axle (the spin is about Z, the tyre width is its scale).
+const Part kParts[] = {
+    {"WHEEL_FRONT_LEFT", nullptr, {-0.12f, 0.05f, 0.12f}, {0.05f, 0.05f, 0.02f}, 90, TEX_TIRE},
+    {"WHEEL_FRONT_RIGHT", nullptr, {0.12f, 0.05f, 0.12f}, {0.05f, 0.05f, 0.02f}, 90, TEX_TIRE},
+    {"WHEEL_REAR_LEFT", nullptr, {-0.12f, 0.05f, -0.12f}, {0.05f, 0.05f, 0.02f}, 90, TEX_TIRE},
+    {"WHEEL_REAR_RIGHT", nullptr, {0.12f, 0.05f, -0.12f}, {0.05f, 0.05f, 0.02f}, 90, TEX_TIRE},
+    {"AXLE_FRONT_LEFT_SUPPORT", nullptr, {-0.09f, 0.05f, 0.12f}, {0.01f, 0.01f, 0.01f}, 0, TEX_SKIN},
+    {"AXLE_FRONT_RIGHT_SUPPORT", nullptr, {0.09f, 0.05f, 0.12f}, {0.01f, 0.01f, 0.01f}, 0, TEX_SKIN},
+    {"FRONT_AXLE", nullptr, {0, 0.05f, 0.12f}, {0.1f, 0.005f, 0.005f}, 0, TEX_SKIN},
+    {"REAR_AXLE", nullptr, {0, 0.05f, -0.12f}, {0.1f, 0.005f, 0.005f}, 0, TEX_SKIN},
+    {"SPRING_FRONT_1", nullptr, {-0.06f, 0.08f, 0.12f}, {0.005f, 0.02f, 0.005f}, 0, TEX_SKIN},
+    {"SPRING_FRONT_2", nullptr, {-0.03f, 0.08f, 0.12f}, {0.005f, 0.02f, 0.005f}, 0, TEX_SKIN},
+    {"SPRING_FRONT_3", nullptr, {0.03f, 0.08f, 0.12f}, {0.005f, 0.02f, 0.005f}, 0, TEX_SKIN},
+    {"SPRING_FRONT_4", nullptr, {0.06f, 0.08f, 0.12f}, {0.005f, 0.02f, 0.005f}, 0, TEX_SKIN},
+    {"SPRING_REAR_1", nullptr, {-0.06f, 0.08f, -0.12f}, {0.005f, 0.02f, 0.005f}, 0, TEX_SKIN},
+    {"SPRING_REAR_2", nullptr, {-0.03f, 0.08f, -0.12f}, {0.005f, 0.02f, 0.005f}, 0, TEX_SKIN},
+    {"SPRING_REAR_3", nullptr, {0.03f, 0.08f, -0.12f}, {0.005f, 0.02f, 0.005f}, 0, TEX_SKIN},
+    {"SPRING_REAR_4", nullptr, {0.06f, 0.08f, -0.12f}, {0.005f, 0.02f, 0.005f}, 0, TEX_SKIN},
+    // Exhausts (resonators) side by side at the back, their ends pointing back.
+    {"booster_1", nullptr, {-0.045f, 0.12f, -0.15f}, {0.01f, 0.01f, 0.03f}, 0, TEX_SKIN},
+    {"booster_2", nullptr, {-0.015f, 0.12f, -0.15f}, {0.01f, 0.01f, 0.03f}, 0, TEX_SKIN},
+    {"booster_3", nullptr, {0.015f, 0.12f, -0.15f}, {0.01f, 0.01f, 0.03f}, 0, TEX_SKIN},
+    {"booster_4", nullptr, {0.045f, 0.12f, -0.15f}, {0.01f, 0.01f, 0.03f}, 0, TEX_SKIN},
+    {"booster_1_end", "booster_1", {0, 0, -0.03f}, {0.002f, 0.002f, 0.002f}, 180, TEX_SKIN},
+    {"booster_2_end", "booster_2", {0, 0, -0.03f}, {0.002f, 0.002f, 0.002f}, 180, TEX_SKIN},
+    {"booster_3_end", "booster_3", {0, 0, -0.03f}, {0.002f, 0.002f, 0.002f}, 180, TEX_SKIN},
+    {"booster_4_end", "booster_4", {0, 0, -0.03f}, {0.002f, 0.002f, 0.002f}, 180, TEX_SKIN},
+    // Boost compressors in a row on the roof.
+    {"compressor_1", nullptr, {0, 0.125f, 0.06f}, {0.015f, 0.015f, 0.01f}, 0, TEX_SKIN},
+    {"compressor_2", nullptr, {0, 0.125f, 0.03f}, {0.015f, 0.015f, 0.01f}, 0, TEX_SKIN},
+    {"compressor_3", nullptr, {0, 0.125f, 0.0f}, {0.015f, 0.015f, 0.01f}, 0, TEX_SKIN},
+    {"compressor_4", nullptr, {0, 0.125f, -0.03f}, {0.015f, 0.015f, 0.01f}, 0, TEX_SKIN},
+};
+
+// ---- internal functions ----------------------------------------------------
+
+std::string typed(const char* pattern, int32_t number) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, pattern, static_cast<int>(number));
+  return buf;
+}
+
+// The store matches sections without case, so "CAMERA" and "Camera" are one file.
+std::string fold(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool writeSliders(const std::string& out) {
+  const std::string dir = mkdata::join(out, DEMO_SLIDER_DIR);
+  if (!mkdata::makeFolder(dir)) return false;
+  std::map<std::string, std::pair<std::string, std::vector<vekSlider>>> files;
+  for (const Key& k : kKeys) {
+    const bool perType = std::strstr(k.section, "%d") != nullptr;
+    for (int32_t t = 1; t <= (perType ? CAR_TYPE_COUNT : 1); ++t) {
+      const std::string section = perType ? typed(k.section, t) : k.section;
+      auto& file = files[fold(section)];
+      if (file.first.empty()) file.first = section;
+      file.second.push_back(k.isFloat ? vekgMakeSlider(k.key, VEK_SLIDER_FLOAT, 0, 1, 1, 0.0f, k.value, k.why)
+                                      : vekgMakeSlider(k.key, 0, 0, 1000, static_cast<int32_t>(k.value), 0.0f,
+                                                       0.0f, k.why));
+    }
+  }
+  for (const auto& [folded, file] : files) {
+    const std::string path = mkdata::join(dir, (file.first + ".ini").c_str());
+    if (!vekgWriteSliderText(path.c_str(), file.second)) return mkdata::fail("cannot write " + path);
+  }
+  return true;
+}
+
+bool writeScripts(const std::string& out) {
+  const std::string dir = mkdata::join(out, DEMO_SCRIPT_DIR);
+  if (!mkdata::makeFolder(dir)) return false;
+  const std::pair<const char*, const char*> scripts[] = {
+      {CAR_SCRIPT_UPGRADES, kUpgrades}, {CAR_SCRIPT_AI_COEFFS, kAICoeffs},
+      {CAR_SCRIPT_AI_SHIFTS, kAIShifts}};
+  for (const auto& [name, text] : scripts) {
+    const std::string path = mkdata::join(dir, name);
+    if (!winWriteFileAtomic(path.c_str(), text, std::strlen(text))) return mkdata::fail("cannot write " + path);
+  }
+  return true;
+}
+
+// A straight curve from (0, a) to (1, b), clamped: a Bezier segment with its
+// handles on the line (the curve files hold Bezier curves).
+bool writeCurve(const std::string& dir, const std::string& name, float a, float b) {
+  r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
+  if (!s) return mkdata::fail("cannot create a curve");
+  const float d = (b - a) / 3.0f;
+  const r3dSPLKEYB2 keys[2] = {{0, 0.0f, 0.0f, a, {-1.0f / 3, a - d}, {1.0f / 3, a + d}},
+                               {0, 0.0f, 1.0f, b, {2.0f / 3, b - d}, {4.0f / 3, b + d}}};
+  const std::string path = mkdata::join(dir, (name + ".spl").c_str());
+  const bool ok = r3dSplInsertKey(s, 0, &keys[0]) == 0 && r3dSplInsertKey(s, 1, &keys[1]) == 1 &&
+                  r3dSplExportTxt(s, path.c_str()) == 1;
+  r3dSplDestroy(s);
+  return ok ? true : mkdata::fail("cannot write " + path);
+}
+
+bool writeCurves(const std::string& out) {
+  const std::string dir = mkdata::join(out, DROVAK_SPLINE_DIR);
+  if (!mkdata::makeFolder(dir)) return false;
+  static const char* const kTypes[CAR_TYPE_COUNT] = {"OVERKILL", "BUGGY", "HUMMER"};
+  for (int32_t t = 0; t < CAR_TYPE_COUNT; ++t) {
+    // The engine pulls hardest from rest and fades towards top speed; no restriction.
+    if (!writeCurve(dir, kTypes[t], 1.0f, 0.2f) || !writeCurve(dir, std::string(kTypes[t]) + "_RESTRICT", 1, 1) ||
+        !writeCurve(dir, typed("steering%d", t + 1), 0.0f, 1.0f))  // steering follows the key linearly
+      return false;
+  }
+  for (int32_t r = 1; r <= 5; ++r)  // opponents keep their recorded pace
+    if (!writeCurve(dir, typed("FuncWaitAccel%d", r), 1, 1) || !writeCurve(dir, typed("FuncWaitAccel%d_A", r), 1, 1))
+      return false;
+  return true;
+}
+
+// A one-level picture of one colour.
+pxaPICTURE* flatPicture(uint32_t argb) {
+  pxaHEADER h{};
+  h.width = h.height = 8;
+  h.mipCount = 1;
+  h.dataOffset = PXA_HEADER_SIZE;
+  pxaHeaderApplyFormat(&h, PXA_FMT_RGB565);
+  pxaPICTURE* p = pxaCreateImage(&h);
+  if (!p) return nullptr;
+  const imPIXEL px{(argb >> 16 & 0xFF) / 255.0f, (argb >> 8 & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f, 1.0f, 0};
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) pxaSetImPixel(p, x, y, 0, &px);
+  return p;
+}
+
+bool writeTextures(const std::string& out) {
+  const std::string dir = mkdata::join(out, DEMO_TEXTURE_DIR);
+  if (!mkdata::makeFolder(dir)) return false;
+  for (int32_t n = 1; n <= 4; ++n) {
+    // Tyres darker with each level; skins in four colours.
+    const uint32_t grey = 0x60 - 0x10 * static_cast<uint32_t>(n);
+    if (!mkdata::writePicture(dir, typed("tire3_%d", n), flatPicture(grey << 16 | grey << 8 | grey))) return false;
+    static const uint32_t kSkins[4] = {0xD02020, 0x2040D0, 0x20A040, 0xE0C020};
+    if (!mkdata::writePicture(dir, typed("car_askin1%d", n), flatPicture(kSkins[n - 1]))) return false;
+  }
+  return true;
+}
+
+modOBJECT* node(uint32_t kind, const char* name, modOBJECT* parent) {
+  modOBJECT* n = modCreate(kind);
+  if (!n) return nullptr;
+  modSetName(n, name);
+  if (parent) modAttach(n, parent);
+  return n;
+}
+
+// A box mesh of half size h around c in the node's frame; one texture layer.
+modOBJECT* boxMesh(const char* name, int32_t id, const r3dV& c, const r3dV& h, int32_t texture,
+                   modOBJECT* parent) {
+  modOBJECT* n = node(MOD_MESH, name, parent);
+  if (!n) return nullptr;
+  n->id = id;
+  n->exState |= MOD_MESH_STX_PRISM | MOD_MESH_STX_SPHERE;
+  auto* m = reinterpret_cast<modMESH*>(n);
+  m->box = {c.x - h.x, c.y - h.y, c.z - h.z, c.x + h.x, c.y + h.y, c.z + h.z};
+  m->prism.count = 4;
+  m->prism.c[0] = {c.x - h.x, c.z - h.z};
+  m->prism.c[1] = {c.x + h.x, c.z - h.z};
+  m->prism.c[2] = {c.x + h.x, c.z + h.z};
+  m->prism.c[3] = {c.x - h.x, c.z + h.z};
+  m->prism.ymin = c.y - h.y;
+  m->prism.ymax = c.y + h.y;
+  m->sphere = {c, std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z)};
+  m->vertCount = 8;
+  m->verts = static_cast<r3dV*>(vekCalloc(8, sizeof(r3dV)));
+  m->uvCount = 8;
+  m->uvs = static_cast<r2dV*>(vekCalloc(8, sizeof(r2dV)));
+  if (!m->verts || !m->uvs) return nullptr;
+  for (int32_t i = 0; i < 8; ++i) {
+    m->verts[i] = {c.x + ((i & 1) ? h.x : -h.x), c.y + ((i & 2) ? h.y : -h.y), c.z + ((i & 4) ? h.z : -h.z)};
+    m->uvs[i] = {(i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f};
+  }
+  static const uint32_t kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                        {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  static const r3dV kNormals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+  m->faceCount = 6;
+  m->faces = static_cast<modFACE*>(vekCalloc(7, sizeof(modFACE)));
+  if (!m->faces) return nullptr;
+  for (int32_t f = 0; f < 6; ++f) {
+    modFACE& face = m->faces[f];
+    face.cornerCount = 4;
+    face.vertIndex = static_cast<uint32_t*>(vekMalloc(4 * sizeof(uint32_t)));
+    face.info = static_cast<modINFOTYPE*>(vekCalloc(2, sizeof(modINFOTYPE)));
+    if (!face.vertIndex || !face.info) return nullptr;
+    std::memcpy(face.vertIndex, kQuads[f], sizeof kQuads[f]);
+    face.colour = 0xFFFFFFFF;
+    face.tag = -1;
+    face.normal = kNormals[f];
+    face.infoCount = 1;
+    face.info[0].code = 'BAS1';
+    face.info[0].texRef = texture;
+    face.info[0].uvIndex = static_cast<uint32_t*>(vekMalloc(4 * sizeof(uint32_t)));
+    if (!face.info[0].uvIndex) return nullptr;
+    std::memcpy(face.info[0].uvIndex, kQuads[f], sizeof kQuads[f]);
+  }
+  return n;
+}
+
+void placeNode(modOBJECT* n, const r3dV& pos, float yaw) {
+  modTRS* t = modGetTRS(n);
+  if (!t) return;
+  t->pos = pos;
+  t->rot = {0, yaw, 0};
+  t->flags &= ~0x01u;
+}
+
+// One car tree: the body as the root part, every other part below it.
+modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
+  modOBJECT* model = node(MOD_MODEL, name, root);
+  if (!model) return nullptr;
+  // Prototypes are made only of models marked for animation.
+  model->exState |= MOD_MOD_STX_ANIMATION;
+  vekStrCopy(reinterpret_cast<modMODEL*>(model)->className, MOD_TEXT_MAX, DEMO_CAR_CLASS);
+  // Every skin and tyre texture is named, so that all of them exist.
+  for (int32_t i = 0; i < DEMO_CAR_SKINS + 4; ++i) {
+    const std::string texture = i < DEMO_CAR_SKINS ? typed("car_askin1%d", i + 1) : typed("tire3_%d", i - 3);
+    modOBJECT* t = node(MOD_GLBTEXTURE, texture.c_str(), model);
+    if (!t) return nullptr;
+    t->id = i;
+  }
+  // A box body 0.18 x 0.06 x 0.34 m riding 5 cm above the ground. It is the
+  // root part, which stands at the car's origin: its box is placed by its vertices.
+  modOBJECT* body = boxMesh(DEMO_CAR_BODY, 0, {0, 0.08f, 0}, {0.09f, 0.03f, 0.17f}, TEX_SKIN, model);
+  if (!body) return nullptr;
+  std::map<std::string, modOBJECT*> made;
+  int32_t id = 1;
+  for (const Part& p : kParts) {
+    modOBJECT* parent = p.parent ? made[p.parent] : body;
+    modOBJECT* n = parent ? boxMesh(p.name, id++, {0, 0, 0}, p.half, p.texture, parent) : nullptr;
+    if (!n) return nullptr;
+    placeNode(n, p.pos, p.yaw);
+    made[p.name] = n;
+  }
+  return model;
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+bool mkdataWriteCar(const char* folder) {
+  const std::string out = folder;
+  const bool ownDatabase = _modFindKind(MOD_MESH) == nullptr;
+  if (ownDatabase && !modInit()) return mkdata::fail("the model database did not start");
+  bool ok = writeSliders(out) && writeScripts(out) && writeCurves(out) && writeTextures(out);
+  if (ok) {
+    const std::string dir = mkdata::join(out, DEMO_MODEL_DIR);
+    modOBJECT* root = mkdata::makeFolder(dir) ? node(MOD_EMPTY, DEMO_CAR_ROOT, nullptr) : nullptr;
+    bool built = root && makeCarModel(DEMO_CAR_MODEL, root);
+    for (int32_t i = 1; built && i <= 3; ++i) built = makeCarModel(typed("Car1LOD%d", i).c_str(), root) != nullptr;
+    ok = built ? mkdata::writeQV(mkdata::join(dir, DEMO_CAR_DB), root) : mkdata::fail("cannot build the car");
+    if (root) modDestroy(root);
+  }
+  if (ownDatabase) modTerm();
+  return ok;
+}
