@@ -41,9 +41,10 @@ std::string configFolder(const std::string& name, const std::string& autoexec, b
   std::string dir = scratch() + "/" + name;
   fs::remove_all(dir);
   fs::create_directories(dir);
+  // The cars' tuning (slider files of the settings folder) is needed at start-up.
   if (ownConfigGm)
-    writeText(dir + "/" GM_CONFIG_GM,
-              "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\nScriptPath = \"" DEMO_SCRIPT_DIR "\"\n");
+    writeText(dir + "/" GM_CONFIG_GM, "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\nScriptPath = \"" DEMO_SCRIPT_DIR
+                                      "\"\nSettingsPath = \"" DROVAK_RACE_DIR "\"\n");
   writeText(dir + "/" GM_AUTOEXEC_GM, autoexec);
   return dir;
 }

@@ -173,9 +173,12 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // library's two slider and two sound data files, the two model databases
   // and the level's per-face collision file, the pictures: 17 named
   // textures, the detail levels, the cube map with its faces, the font page;
-  // and the race's two message scripts.
+  // and the race's two message scripts. The car: 32 slider files (six
+  // sections for each of the three types and 14 shared ones), 3 scripts,
+  // 19 curves, 8 pictures (tyres and skins) and its model database.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
-  ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u);
+  const size_t car = 32 + 3 + 19 + 8 + 1;
+  ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + car);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
