@@ -13,10 +13,10 @@
 #include "engine/svc/svc.h"
 #include "game/gm.h"
 
+#include <strings.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 // ---- state -----------------------------------------------------------------
 
@@ -26,9 +26,6 @@ constexpr int32_t FOCUS_PLAYER0 = 4;  // local player 0's controls
 constexpr int32_t FOCUS_PLAYER1 = 5;
 constexpr int32_t FOCUS_CAMERA0 = 12;
 constexpr int32_t FOCUS_CAMERA1 = 13;
-constexpr uint32_t RACE_GHOST_OWN = 0x40;
-constexpr uint32_t RACE_GHOST_MULTI = 0x80;
-constexpr uint32_t RACE_LEVEL_RUNNING = 0x20;
 constexpr uint32_t SCN_LATTICE_MARK = 0x2;  // object state flag of a lattice car
 constexpr uint32_t OBJ_LIT_FLAG = OBJ_LIT;
 constexpr float CAMERA_SNAP = 2000000.0f;  // a step long enough to put the camera in place
@@ -39,8 +36,6 @@ constexpr int32_t TEXT_BEST_LAP = 20100;
 const char* const kBodyNames[2] = {"ENVIR_CAR_BODY_body", "ENVIR_CAR_BODY"};
 
 // ---- internal functions ----------------------------------------------------
-
-bool ghostMode() { return (gmRaceFlags & (RACE_GHOST_OWN | RACE_GHOST_MULTI)) != 0; }
 
 bool isLocalPlayer0(const carCAR_DATA* car) { return car->gameObject && gmGetPlayerInst(0) == car->gameObject; }
 
@@ -61,12 +56,11 @@ void prepareTree(scnINSTANCE* object, bool created) {
     if (created)
       vekLogPrintf(5, "object with environment map to be scaled for \"%s\"(\"%s\") is found...\n", object->name,
                    object->className);
-    else
-      vekLogPrintf(5, "CAR: %s object with environment map to be scaled is found...\n", object->name);
+    else vekLogPrintf(5, "CAR: %s object with environment map to be scaled is found...\n", object->name);
     body->color = 0x00ffffffu | (static_cast<uint32_t>(carGetRenderParams()->envMapBody) << 24);
   } else if (created) {
-    vekLogPrintf(5, "CAR \"%s\"(\"%s\") can't find car object with environment map to be scaled...\n", object->name,
-                 object->className);
+    vekLogPrintf(5, "CAR \"%s\"(\"%s\") can't find car object with environment map to be scaled...\n",
+                 object->name, object->className);
   } else {
     vekLogPrintf(5, "CAR: %s can't find car object with environment map to be scaled...\n", object->name);
   }
@@ -216,7 +210,7 @@ void setFocus(carCAR_DATA* car, const gmpFOCUSPARAM* focus) {
 }
 
 void consoleC1(const char* text) {
-  if (!(gmRaceFlags & RACE_LEVEL_RUNNING) || !text || strcasecmp(text, "C1") != 0) return;
+  if (!(gmRaceFlags & GM_RACE_FLAG_RUNNING) || !text || strcasecmp(text, "C1") != 0) return;
   gmpADDRESS* car = gmpFindAddress(CAR_CLASS_ID, 0);
   if (!car) return;
   gmpSetFocus(car, FOCUS_PLAYER0, 0);
@@ -267,12 +261,12 @@ int32_t instanceMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) 
     case 134: break;
     case CAR_MSG_RACE_START:
       if (car->setup) car->setup->raceState = 1;
-      if (ghostMode() && isLocalPlayer0(car)) car->ghostRecording = 1;
+      if (carGhostMode() && isLocalPlayer0(car)) car->ghostRecording = 1;
       break;
     case CAR_MSG_LAP_DONE:
       if (reinterpret_cast<scnINSTANCE*>(param) != object) break;
       carNetSendBestLap(car);
-      if (ghostMode() && isLocalPlayer0(car)) ghostLapDone(car);
+      if (carGhostMode() && isLocalPlayer0(car)) ghostLapDone(car);
       break;
     case CAR_MSG_EFFECTS:
       if (!gmpIsGMPIdle()) carSFXFrame(car, gmpElapsedTime);
@@ -425,6 +419,8 @@ carCONTROL carControlFromAction(int32_t state, float amount) {
 
 // ---- public functions ------------------------------------------------------
 
+bool carGhostMode() { return (gmRaceFlags & GM_RACE_FLAG_GHOSTS) != 0; }
+
 carCAR_DATA* carOf(scnINSTANCE* object) {
   if (!object || object->magic != SCN_INST_MAGIC || object->classId != CAR_CLASS_ID) return nullptr;
   return static_cast<carCAR_DATA*>(object->classData);
@@ -480,8 +476,7 @@ void carInstallClasses() {
   gmSetClassProc(CAR_DUMMY_CLASS_ID, carDummyProc);
 }
 
-int32_t carClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                     gmpADDRESS* self) {
+int32_t carClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {

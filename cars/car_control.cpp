@@ -46,8 +46,6 @@ int32_t gPendingPlacement = 1;
 
 int32_t raceState(const carCAR_DATA* car) { return car->setup ? car->setup->raceState : 1; }
 
-int32_t ghostMode() { return (gmRaceFlags & 0xC0) != 0; }
-
 int32_t held(const carCAR_DATA* car, int32_t action) { return (car->controls[action].flags & carCTLF_HELD) != 0; }
 
 void clearControls(carCAR_DATA* car) {
@@ -233,7 +231,7 @@ void carResetToGate(carCAR_DATA* car) {
 }
 
 void carRestartLap(carCAR_DATA* car) {
-  if (!ghostMode()) return;
+  if (!carGhostMode()) return;
   car->resetTimer = 0.0f;
   carSetState(car, &car->startState);
   if (car->recorded) {
@@ -290,7 +288,7 @@ void carPreStep(carCAR_DATA* car, float dt) {
   if (car->kind == carKIND_PLAYER) {
     car->resetTimer += dt;
     if (held(car, carCTL_RESET) && car->resetTimer > kResetRepeat) {
-      if (ghostMode()) carRestartLap(car);
+      if (carGhostMode()) carRestartLap(car);
       else carResetToGate(car);
     }
   }

@@ -26,6 +26,7 @@ void _carDestroy(scnINSTANCE* object);
 int32_t _carInitInstance(carCAR_DATA* car);
 void _carTermInstance(carCAR_DATA* car);
 int32_t _carIsNetworkRace();  // game modes 7 and 8
+bool carGhostMode();          // a time trial against stored ghosts
 
 // One action of the player's action map: its code 0..9, state bits and amount.
 struct carACTION {
@@ -135,7 +136,8 @@ int32_t carDriveForces(carCAR_DATA* car, float dt, int32_t count, carCONTACT* wh
 int32_t carTyreForces(carCAR_DATA* car, float dt, carFORCES* out, int32_t count, carCONTACT* wheelContacts);
 void carSelectTyres(carCAR_DATA* car, float dt, int32_t* tyreCount, carTYRE_FRAME* frames, carFORCES* out,
                     int32_t count, carCONTACT* wheelContacts, int32_t* brake);
-void carBuildTyreFrame(const carCAR_DATA* car, const carCONTACT* contact, float steerDegrees, carTYRE_FRAME* frame);
+void carBuildTyreFrame(const carCAR_DATA* car, const carCONTACT* contact, float steerDegrees,
+                       carTYRE_FRAME* frame);
 float carEngineForce(carCAR_DATA* car, float* restriction);
 float carDragForce(const carCAR_DATA* car, r3dV* force);
 float carTyreGrip(carCAR_DATA* car, int32_t rear);
@@ -150,7 +152,8 @@ void carGetWheelHub(const carCAR_DATA* car, int32_t wheel, int32_t withClearance
 void carGetWheelDirs(const carCAR_DATA* car, int32_t wheel, r3dV* rolling, r3dV* axle);
 int32_t carFindContacts(carCAR_DATA* car, RigidBody* body, float probe, int32_t* count, carCONTACT* contacts,
                         int32_t max, int32_t mode, int32_t multi, int32_t wheelLimit, carCONTACT* wheelBuffer);
-int32_t carContactsAll(carCAR_DATA* car, float probe, int32_t mode, int32_t* count, carCONTACT* contacts, int32_t max);
+int32_t carContactsAll(carCAR_DATA* car, float probe, int32_t mode, int32_t* count, carCONTACT* contacts,
+                       int32_t max);
 int32_t carContactsMulti(carCAR_DATA* car, float probe, int32_t mode, int32_t* count, carCONTACT* contacts,
                          int32_t max);
 int32_t carContactsWheels(carCAR_DATA* car, float probe, int32_t* count, carCONTACT* contacts, int32_t max,

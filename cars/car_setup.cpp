@@ -30,7 +30,7 @@ constexpr float kCoeffMin = 0.5f;
 constexpr float kCoeffMax = 2.0f;
 constexpr int32_t kSettleSteps = 100;
 constexpr float kSettleStep = 0.02f;
-constexpr float kStartRaise = 0.3f;      // a player's start above its path sample; the ghost's ray start
+constexpr float kStartRaise = 0.3f;  // a player's start above its path sample; the ghost's ray start
 constexpr float kGhostClearance = 0.003f;
 constexpr float kGhostSpringSag = 0.95f;  // of the static compression
 constexpr float kStartWalk = 9.0f;        // path length that gives the start direction
@@ -146,7 +146,7 @@ int32_t carRaceSetup(carCAR_DATA* car, const carCREATE* create) {
   }
   if (!carCreatePartAnims(car, s)) return 0;
   if (car->kind == carKIND_GHOST) {
-    if (gmRaceFlags & 0x80) {
+    if (gmRaceFlags & GM_RACE_FLAG_GHOST_MULTI) {
       carPathLoad(car, car->followed, car->fileName);
       carApplyPathUpgrades(car, car->followed);
     }
@@ -163,7 +163,7 @@ int32_t carLoadOpponent(carCAR_DATA* car, const carCREATE* create) {
   car->profileWriting = s->profileWriting;
   car->personalCoeff = validCoeff(s->personalCoeff);
   carSetAICoeff(car, validCoeff(s->commonCoeff));
-  if (s->kind == carKIND_PLAYER && (gmRaceFlags & 0xC0)) car->profileWriting = 1;
+  if (s->kind == carKIND_PLAYER && carGhostMode()) car->profileWriting = 1;
   if (car->profileWriting && !carCreatePath(car, car->recorded)) {
     vekLogPrintf(1, "Not enough memory to allocate data for write profile\n");
     return 0;
@@ -368,7 +368,7 @@ int32_t carInitPhysics(carCAR_DATA* car) {
   if (car->kind == carKIND_PLAYBACK) car->replayActive = 1;
   if (!carInitPartAnims(car)) return 0;
   car->boost.energy = carGetBoostRating(car->gameObject);
-  if (gmRaceFlags & 0xC0) {
+  if (carGhostMode()) {
     if (car->kind == carKIND_GHOST) {
       if (!hasSamples(car->followed)) setHidden(car, 1);
       car->replayActive = 1;
@@ -433,8 +433,8 @@ int32_t carInitPhysics(carCAR_DATA* car) {
 
 void carFreeBuffers(carCAR_DATA* car) {
   carPATH* f = car->followed;
-  if ((gmRaceFlags & 0x80) && car->kind == carKIND_GHOST && car->fileName[0] && hasSamples(f) &&
-      !carPathSave(f, car->fileName))
+  if ((gmRaceFlags & GM_RACE_FLAG_GHOST_MULTI) && car->kind == carKIND_GHOST && car->fileName[0] &&
+      hasSamples(f) && !carPathSave(f, car->fileName))
     vekLogPrintf(1, "tioInitFile failed. Impossible to update the best profile for multi-ghost race\n");
   carPathFree(&car->recording);
   for (carPATH& p : car->paths) carPathFree(&p);

@@ -290,8 +290,6 @@ constexpr int32_t GM_MODE_SINGLE = 1, GM_MODE_TIME_TRIAL = 2, GM_MODE_GHOST = 3,
 
 // The race flags the level hooks set and clear.
 constexpr uint32_t GM_RACE_FLAG_10 = 0x10;
-constexpr uint32_t GM_RACE_FLAG_RUNNING = 0x20;
-constexpr uint32_t GM_RACE_FLAG_GHOSTS = 0x40 | 0x80;
 constexpr uint32_t GM_RACE_FLAG_100 = 0x100;
 constexpr uint32_t GM_RACE_FLAG_200 = 0x200;
 constexpr uint32_t GM_RACE_FLAG_MENUS = 0x400;  // held while the unload pushes the menus
