@@ -27,20 +27,6 @@ namespace {
 constexpr int kCars = 6;
 constexpr int kFrames = 500;  // ten seconds
 
-std::vector<std::vector<Cue>> timelines() {
-  std::vector<std::vector<Cue>> cues(kCars);
-  for (int i = 0; i < kCars; i++) {
-    const float s = 0.3f * float(i);
-    cues[size_t(i)] = {{0.0f + s, 6.0f, carCTL_FORW, 1.0f, 0},
-                       {1.0f + s, 2.0f + s, i % 2 ? carCTL_LEFT : carCTL_RIGHT, 1.0f, 0},
-                       {2.5f, 4.0f + s, carCTL_BOOST, 1.0f, 0},
-                       {3.0f + s, 3.1f + s, carCTL_JUMP, 1.0f, 0},
-                       {6.0f, 7.0f + s, carCTL_BRAKE, 1.0f, 0},
-                       {7.0f + s, 9.0f, carCTL_BACK, 1.0f, 0}};
-  }
-  return cues;
-}
-
 // The baseline: the six bodies as the set-up left them, integrated freely.
 double freeBodies(const DriveRig& rig) {
   std::vector<RigidBody> bodies;
@@ -57,7 +43,7 @@ double freeBodies(const DriveRig& rig) {
 }
 
 void BM_SixCarsScripted(benchmark::State& state) {
-  const std::vector<std::vector<Cue>> cues = timelines();
+  const std::vector<std::vector<Cue>> cues = drovak::testing::sixCarTimelines();
   double carSecs = 0, baseSecs = 0;
   uint64_t hash = 0, first = 0;
   bool same = true;

@@ -101,6 +101,18 @@ void DriveRig::startRace() {
 
 carCAR_DATA* DriveRig::car(int32_t i) const { return cars_[size_t(i)]->car; }
 
+std::vector<std::vector<Cue>> sixCarTimelines() {
+  std::vector<std::vector<Cue>> cues(6);
+  for (int i = 0; i < 6; i++) {
+    const float s = 0.3f * float(i);
+    cues[size_t(i)] = {
+        {0.0f + s, 6.0f, carCTL_FORW, 1.0f, 0},  {1.0f + s, 2.0f + s, i % 2 ? carCTL_LEFT : carCTL_RIGHT, 1.0f, 0},
+        {2.5f, 4.0f + s, carCTL_BOOST, 1.0f, 0}, {3.0f + s, 3.1f + s, carCTL_JUMP, 1.0f, 0},
+        {6.0f, 7.0f + s, carCTL_BRAKE, 1.0f, 0}, {7.0f + s, 9.0f, carCTL_BACK, 1.0f, 0}};
+  }
+  return cues;
+}
+
 void applyCues(carCAR_DATA* car, const std::vector<Cue>& cues, float t) {
   for (carCONTROL& c : car->controls) c = carCONTROL{};
   for (const Cue& c : cues)
@@ -111,7 +123,8 @@ void DriveRig::run(int32_t frames, const std::vector<std::vector<Cue>>& cues) {
   std::vector<carCAR_DATA*> list;
   for (auto& e : cars_) list.push_back(e->car);
   for (int32_t f = 0; f < frames; f++) {
-    for (size_t i = 0; i < list.size(); i++) applyCues(list[i], i < cues.size() ? cues[i] : std::vector<Cue>{}, time_);
+    for (size_t i = 0; i < list.size(); i++)
+      applyCues(list[i], i < cues.size() ? cues[i] : std::vector<Cue>{}, time_);
     carStepCars(list.data(), int32_t(list.size()), kDriveStep);
     time_ += kDriveStep;
   }

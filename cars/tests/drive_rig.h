@@ -72,6 +72,10 @@ class DriveRig {
 
 void applyCues(carCAR_DATA* car, const std::vector<Cue>& cues, float t);
 
+// The six-car run of the golden hash and the benchmark: each car drives,
+// turns, boosts, jumps, brakes and backs up, car i 0.3 i seconds later.
+std::vector<std::vector<Cue>> sixCarTimelines();
+
 // The model of the test cars: one node holding the corners of the body box,
 // placed by `placement`; freed with objDestroy.
 objINSTANCE* carBoxModel(const r3dM& placement);

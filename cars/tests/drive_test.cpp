@@ -150,16 +150,7 @@ uint64_t sixCarRun(std::vector<uint64_t>* checkpoints) {
     if (!rig.addCar(carKIND_PLAYER, V(x, 0.2f, -8), 0.0f)) return 0;
   }
   rig.startRace();
-  std::vector<std::vector<Cue>> cues(6);
-  for (int i = 0; i < 6; i++) {
-    const float s = 0.3f * float(i);
-    cues[size_t(i)] = {{0.0f + s, 6.0f, carCTL_FORW, 1.0f, 0},
-                       {1.0f + s, 2.0f + s, i % 2 ? carCTL_LEFT : carCTL_RIGHT, 1.0f, 0},
-                       {2.5f, 4.0f + s, carCTL_BOOST, 1.0f, 0},
-                       {3.0f + s, 3.1f + s, carCTL_JUMP, 1.0f, 0},
-                       {6.0f, 7.0f + s, carCTL_BRAKE, 1.0f, 0},
-                       {7.0f + s, 9.0f, carCTL_BACK, 1.0f, 0}};
-  }
+  const std::vector<std::vector<Cue>> cues = drovak::testing::sixCarTimelines();
   for (int k = 0; k < 10; k++) {
     rig.run(kSecond, cues);
     if (checkpoints) checkpoints->push_back(rig.hash());
