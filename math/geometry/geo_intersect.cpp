@@ -44,12 +44,18 @@ float _segDistSq2(const r3dV& p, const r3dV& a, const r3dV& b, r3dV* nearest, fl
 
 bool _polyOk(const r3dPOLY* poly) { return poly && poly->count >= 3 && poly->count <= R3D_POLY_MAX; }
 
+// Whether p is within `limit` of the polygon's plane (and on its front side
+// unless both sides count).
+bool _nearPlane(const r3dV& p, const r3dPOLY& poly, const r3dV& normal, int bothSides, float limit) {
+  float h = dot(sub(p, poly.v[0]), normal);
+  return !(h > limit || h < -limit || (!bothSides && h < -EPS));
+}
+
 // Point to polygon with the world-to-frame and frame-to-world matrices given
 // and the polygon in frame coordinates.
 int _pointPolyNear(const r3dV& p, const r3dPOLY& poly, const r3dV& normal, int bothSides, r3dV* point, float* dist,
                    float limit, const r3dM& toFrame, const r3dM& toWorld, const r3dPOLY& local) {
-  float h = dot(sub(p, poly.v[0]), normal);
-  if (h > limit || h < -limit || (!bothSides && h < -EPS)) return 0;
+  if (!_nearPlane(p, poly, normal, bothSides, limit)) return 0;
   r3dV lp = xformPoint(p, toFrame);
   if (r3dPolyHasPointXZ(&local, &lp)) {
     if (dist) *dist = std::fabs(lp.y);
@@ -260,6 +266,8 @@ int r3dSegSegNear(const r3dV* a0, const r3dV* a1, const r3dV* b0, const r3dV* b1
 int r3dPointPolyNear(const r3dV* p, const r3dPOLY* poly, const r3dV* normal, int bothSides, r3dV* point,
                      float* dist, float limit) {
   if (!_polyOk(poly)) return 0;
+  // The plane test first: most faces fail it, and it needs no frame.
+  if (!_nearPlane(*p, *poly, *normal, bothSides, limit)) return 0;
   r3dV x = sub(poly->v[1], poly->v[0]);
   normalize(x);
   r3dV y = *normal;
