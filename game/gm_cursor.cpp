@@ -75,15 +75,6 @@ Cursor g_cursor;
 
 // ---- internal functions ----------------------------------------------------
 
-// A setting of store 0 without reporting it missing: read by input modes
-// that also run before the settings they read exist.
-int32_t quietInt(const char* section, const char* key, int32_t missing) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_APP, section);
-  int32_t value = missing;
-  if (s && vekCfgFindValue(s, key, 0)) vekCfgGetInt(VEKCFG_APP, section, key, &value);
-  return value;
-}
-
 void screenSize(int32_t* width, int32_t* height) {
   *width = r2dGetScreenWidth();
   *height = r2dGetScreenHeight();
@@ -121,8 +112,8 @@ void raceDevice(INPDevice* dev, const char (&names)[2][JOY_NAME_MAX]) {
       for (int32_t p = 0; p < 2; ++p) {
         const char* own = dev->GetName();
         if (!names[p][0] || !own || strcasecmp(own, names[p]) != 0) continue;
-        dev->SetProperty(INP_PROP_SENS, quietInt("Input", kJoystickOwners[p].sens, 0));
-        dev->SetProperty(INP_PROP_DEADZONE, quietInt("Input", kJoystickOwners[p].deadZone, 0));
+        dev->SetProperty(INP_PROP_SENS, gmcQuietInt("Input", kJoystickOwners[p].sens, 0));
+        dev->SetProperty(INP_PROP_DEADZONE, gmcQuietInt("Input", kJoystickOwners[p].deadZone, 0));
         dev->SetEnabled(true);
         return;
       }
@@ -170,7 +161,7 @@ bool readMouse(int32_t width, int32_t height, int32_t* event) {
 void cursorEvent(const int32_t* position, int32_t event, gmpADDRESS* sender) {
   if (g_cursor.doubleClickMs >= 0.0f) {
     g_cursor.doubleClickMs += gmpElapsedTime * 1000.0f;
-    if (g_cursor.doubleClickMs > static_cast<float>(quietInt(nullptr, "DblClick", 0)))
+    if (g_cursor.doubleClickMs > static_cast<float>(gmcQuietInt(nullptr, "DblClick", 0)))
       g_cursor.doubleClickMs = -1.0f;
   }
   int32_t width = 0, height = 0;
@@ -260,7 +251,7 @@ void draw() {
 // ---- public functions ------------------------------------------------------
 
 int32_t gmcSetWindowMode(int32_t mode) {
-  const bool exclusive = quietInt("RHW", "WindowMode", 0) == 0 || mode == INPUT_RACE;
+  const bool exclusive = gmcQuietInt("RHW", "WindowMode", 0) == 0 || mode == INPUT_RACE;
   gmInputSetProperty(INP_PROP_FULLSCREEN, exclusive ? 1 : 0);
   if (mode != INPUT_MENUS) g_cursor.mode = GM_CURSOR_NONE;
   else g_cursor.mode = exclusive ? GM_CURSOR_DRAWN : GM_CURSOR_SYSTEM;

@@ -87,18 +87,11 @@ INPActionMap* buildMenuMap() {
   return map;
 }
 
-int32_t rootSetting(const char* key, int32_t missing) {
-  vekCFGSECTION* root = vekCfgFindSection(VEKCFG_APP, nullptr);
-  int32_t value = missing;
-  if (root && vekCfgFindValue(root, key, 0)) vekCfgGetInt(VEKCFG_APP, nullptr, key, &value);
-  return value;
-}
-
 int32_t create() {
   g_manager = new (std::nothrow) InputDeviceManager;
   if (!g_manager) return 0;
   g_manager->SetProperty(INP_PROP_WINDOW, reinterpret_cast<intptr_t>(_gmMainWindow));
-  g_manager->SetProperty(INP_PROP_SYNC, rootSetting("Inp_Sync", 0));
+  g_manager->SetProperty(INP_PROP_SYNC, gmcQuietInt(nullptr, "Inp_Sync", 0));
   for (int32_t i = 0; i < g_manager->GetNDevices(); ++i)
     if (INPDevice* dev = g_manager->GetDevice(i)) dev->SetEnabled(true);
   g_menuMap = buildMenuMap();
@@ -173,7 +166,7 @@ int32_t menuActions(gmpDIALOG* d, vekPtrInt param, gmpADDRESS* self) {
 
 // The items' rectangles as white frames, a layout aid switched by a setting.
 void drawItemFrames(const gmpDIALOG* d) {
-  if (!rootSetting("RenderControlRect", 0)) return;
+  if (!gmcQuietInt(nullptr, "RenderControlRect", 0)) return;
   for (int32_t i = 0; i < d->itemCount; ++i) {
     const gmpRECT& r = d->items[i]->rect;
     const r2dRECT rect{r.x0, r.y0, r.x1, r.y1};

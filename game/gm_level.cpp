@@ -232,18 +232,10 @@ int32_t networkCheck() {
   return 0;
 }
 
-// Whether a setting of store 0 exists and is 0, without reporting a missing key.
-bool settingIsZero(const char* section, const char* key) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_APP, section);
-  vekCFGVALUE* v = s ? vekCfgFindValue(s, key, 0) : nullptr;
-  int32_t value = 1;
-  return v && vekCfgGetInt(VEKCFG_APP, section, key, &value) && value == 0;
-}
-
 int32_t afterLoad() {
   const gmfLOADER* loader = g_loader.getLoader();
   modOBJECT* model = loader ? loader->staticModel : nullptr;
-  if (model && settingIsZero("Video", "RenderQual")) gmfStripDetailTextures(model);
+  if (model && gmcQuietInt("Video", "RenderQual", 1) == 0) gmfStripDetailTextures(model);
   const int32_t track = trackOfMap(model ? model->name : nullptr);
   if (track < 0) {
     vekError("Map is not compatible with level list");

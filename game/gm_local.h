@@ -533,6 +533,11 @@ int32_t gmcSetDefaultInput();
 // A value of another size or type, or with a kind, count or code out of
 // range, leaves the action as it is (with a warning naming the key).
 void _gmcReadBinding(const char* section, const char* name, INPActionMap* layout, int32_t action);
+// A setting of store 0 asked without the missing-key report (section null:
+// the root): whether it exists, and its integer or `missing`. For readers
+// that may run before the settings they read are registered.
+int32_t gmcHasSetting(const char* section, const char* key);
+int32_t gmcQuietInt(const char* section, const char* key, int32_t missing);
 void _gmcWriteBinding(const char* section, const char* name, const INPActionMap* layout, int32_t action);
 
 // The window mode of an input mode (1 menus, 2 race; the cursor mode and

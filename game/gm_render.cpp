@@ -91,12 +91,6 @@ int32_t setting(const char* section, const char* key, int32_t fallback = 0) {
 }
 bool isSet(const char* section, const char* key) { return setting(section, key) != 0; }
 
-// Whether a key exists, asked without the missing-key report.
-bool present(const char* section, const char* key) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_APP, section);
-  return s && vekCfgFindValue(s, key, 0);
-}
-
 void fillHardware(gmHARDWARE* hw) {
   *hw = gmHARDWARE{};
   hw->driverCount = rhwGetDrivers(&hw->drivers);
@@ -148,7 +142,7 @@ void applyRenderFlags() {
   rhwSetRenderFlags(RHW_OPT_LINEAR, 1);
   if (isSet(nullptr, "REND_Ind") && g.driver && (g.driver->caps & kDriverIndexed)) rendSetFlags(kRendIndexed);
   else rendClearFlags(kRendIndexed);
-  if (isSet(nullptr, "Gamma_Changes") && present("Video", "VIDEO_Gamma"))
+  if (isSet(nullptr, "Gamma_Changes") && gmcHasSetting("Video", "VIDEO_Gamma"))
     rhwSetGamma(static_cast<float>(setting("Video", "VIDEO_Gamma", 100)) * 0.01f);
 }
 

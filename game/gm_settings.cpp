@@ -422,6 +422,17 @@ void gmcSaveBindings() {
   freeLayouts();
 }
 
+int32_t gmcHasSetting(const char* section, const char* key) {
+  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_APP, section);
+  return s && vekCfgFindValue(s, key, 0) ? 1 : 0;
+}
+
+int32_t gmcQuietInt(const char* section, const char* key, int32_t missing) {
+  int32_t value = missing;
+  if (gmcHasSetting(section, key)) vekCfgGetInt(VEKCFG_APP, section, key, &value);
+  return value;
+}
+
 INPActionMap* gmcGetLayout(int32_t layout) {
   return layout >= 0 && layout < GM_LAYOUT_COUNT ? g_layouts[layout] : nullptr;
 }
