@@ -600,7 +600,6 @@ TEST(RenderRun, StartupToTheDemoMapDrawsFrames) {
   EXPECT_GT(g_frame.pixels, 0u);
   // The race HUD's static scene draws the map over the cleared frame.
   EXPECT_GT(g_frame.pixels - g_frame.background, g_frame.pixels / 4) << "the map is not drawn";
-  printf("frame: %zu of %zu pixels in the background colour\n", g_frame.background, g_frame.pixels);
   EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
   EXPECT_EQ(rhwIsInitedHW(), 0);  // released by the shutdown
 }
