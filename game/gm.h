@@ -470,9 +470,10 @@ gmCAMERA* gmCameraFindByInst(const scnINSTANCE* object);
 
 constexpr uint32_t GMP_NOTIFY = 124;  // a control tells its dialog of a change
 
-// A module above the game manager gives a class of the game's tables its
-// handler; the class table uses it when the classes register (until then a
-// stand-in answers). A null proc puts the stand-in back.
+// A module above the game manager gives a class of the game's tables, or a
+// system address, its handler; the classes and the system addresses take it
+// when they are registered and created (until then a stand-in answers). A
+// null proc puts the stand-in back.
 using gmCLASSPROC = int32_t (*)(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData,
                                 gmpADDRESS* self);
 void gmSetClassProc(uint32_t classId, gmCLASSPROC proc);
@@ -533,6 +534,42 @@ int32_t gmGetTrackPrices(int32_t track, int32_t* accessCash, int32_t* raceTariff
 
 // Whether the current selection may be raced (the menus ask before a race).
 int32_t gmfVerifyRace();
+
+// The race module above the game manager lends 'RACE', 'GSYS' and the scene
+// script player its services through this table, once, before the start-up
+// (from gmInstallProgramClasses). An entry left null keeps the game's own
+// answer for a map without a race: nothing to read, collect or referee, one
+// full-screen viewport, a race clock that does not run.
+struct gmRACESERVICES {
+  // 'RACE' 0 by message.
+  void (*resetStartPose)();                                  // GMP_INIT_APP
+  void (*clearMapInfo)();                                    // GMP_INIT_APP, GMP_TERM_MAP
+  void (*registerDebugSwitch)();                             // GMP_INIT_APP in developer mode
+  void (*clearRacers)();                                     // racers and their set-up records
+  int32_t (*readMapInfo)(modOBJECT* staticModel);            // the checkpoints; 0 fails the map
+  void (*resetGuides)();                                     // both players' guidance
+  int32_t (*collectRacers)(modOBJECT* staticModel);          // the car markers; 0 fails the map
+  void (*freeRacerNodes)();                                  // the markers not turned into cars
+  int32_t (*setupMap)();                                     // 608: cameras, racers, cars, focus
+  int32_t (*initTable)();                                    // GMP_INIT and 638
+  void (*termTable)();                                       // GMP_TERM
+  void (*update)(float step);                                // GMP_TIMER while not idle
+  void (*debugDraw)(gmCAMERA* camera);                       // GMP_RENDER
+  void (*start)();                                           // 601
+  void (*runFinishScript)(scnINSTANCE* car);                 // 602
+  void (*setupSplitCamera)();                                // 133
+  void (*setStatPacket)(const uint8_t* data, int32_t size);  // 603
+  // The race clock, driven by 'GSYS' 0.
+  int32_t (*clockStart)();
+  void (*clockStop)();
+  void (*clockReset)();
+  void (*clockReceive)(intptr_t packet);
+  void (*clockUpdate)(float step);
+  // The scene scripts' countdown (Show3).
+  void (*countdownSound)();
+};
+// Copies the non-null entries over the current ones.
+void gmSetRaceServices(const gmRACESERVICES& services);
 
 // ---- fonts and in-race interface -------------------------------------------
 // The interface's three bitmap fonts and the race controls exist from game

@@ -82,7 +82,7 @@ struct InstalledProc {
   uint32_t classId;
   gmCLASSPROC proc;
 };
-InstalledProc g_installed[8] = {};
+InstalledProc g_installed[16] = {};
 
 // ---- internal functions ----------------------------------------------------
 

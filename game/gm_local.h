@@ -377,26 +377,11 @@ int32_t gmPlayerIsTrackOpen(const gmPLAYER* player, int32_t track);
 int32_t gmPlayerIsCarEnabled(const gmPLAYER* player, int32_t car);
 int32_t gmPlayerGetCar(const gmPLAYER* player);
 int32_t gmPlayerChampionshipWon(const gmPLAYER* player);  // the championship was just completed
-// -- the race and the world: referee, checkpoints, racers, cars.
-void gmRaceSetDefaultStart(const float position[3], const float direction[3]);
-void raceResetMapInfo();
-void raceAddStatKey();  // the typed key sequence "stat"
-void raceClearState();
-int32_t raceReadCheckpoints(modOBJECT* staticModel);
-void raceResetViews();
-int32_t gmCollectRacerNode(modOBJECT* staticModel);
-void gmFreeRacerNodes();
+// -- the cars' reset volumes.
 int32_t carResetInitZones(modOBJECT* staticModel);
 void carResetTermZones();
-int32_t raceInitTable();
-void raceClearTable();
-void raceRefereeStep(float step);
-void raceDrawInfo(gmCAMERA* camera);
-void raceStartClock();
-void raceTakeStats(const uint8_t* data, int32_t length);
-void gmRunFinishScript(scnINSTANCE* car);
-void gmSetupSplitCamera();
-int32_t _gmSetupMap();
+// The race services in use (gmSetRaceServices): every entry is set.
+const gmRACESERVICES& _gmRace();
 
 // The processors the framework runs around every handler (gmpSetPreProc,
 // gmpSetPostProc): the pre-processor keeps ticks from inactive instances and
@@ -458,7 +443,7 @@ void _gmSysReset();          // tests: switch off, statistics cleared
 // -- the handler of every class whose module is not built: an empty object.
 int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                             gmpADDRESS* self);
-// -- network animation of replicated world objects and the race clock.
+// -- network animation of replicated world objects.
 struct netANIMSTATE;
 struct netANIMDESC {
   int32_t sendRate;
@@ -468,11 +453,6 @@ void netAnimGetDesc(scnINSTANCE* object, netANIMDESC* out);
 int32_t netAnimInit(scnINSTANCE* object, netANIMSTATE* state, const netANIMDESC* desc);
 int32_t netAnimIsActive(const netANIMSTATE* state);
 int32_t netAnimProc(uint32_t message, vekPtrInt param, scnINSTANCE* object, netANIMSTATE* state);
-int32_t netAnimClockStart();
-void netAnimClockStop();
-void netAnimClockReset();
-void netAnimClockReceive(vekPtrInt packet);
-void netAnimClockUpdate(float step);
 // -- the cars' AI emulation checks.
 void carAIEmuRegister(gmpADDRESS* address);
 void carAIEmuUnregister(gmpADDRESS* address);

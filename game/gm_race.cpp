@@ -8,6 +8,7 @@
 #include "game/gm_local.h"
 
 #include "core/messages/gmp.h"
+#include "engine/r2d/r2d.h"
 #include "engine/svc/svc.h"
 
 #include <cstring>
@@ -19,14 +20,53 @@ namespace {
 // Sends a second by bandwidth level, the cars' table of state rates.
 constexpr int32_t kSendRates[] = {4, 6, 10, 15, 25};
 
-// Where a racer starts on a map without start data.
-constexpr float kDefaultStartPosition[3] = {0.0f, 0.0f, 0.0f};
-constexpr float kDefaultStartDirection[3] = {0.0f, 0.0f, 1.0f};
-
 const scrpSCRIPT* g_championship = nullptr;
 const scrpSCRIPT* g_aiLayouts = nullptr;
 
 // ---- internal functions ----------------------------------------------------
+
+// The answers without a race module: a map without a race.
+void nothing() {}
+int32_t accepted() { return 1; }
+int32_t acceptedMap(modOBJECT*) { return 1; }
+void noStep(float) {}
+void noCamera(gmCAMERA*) {}
+void noCar(scnINSTANCE*) {}
+void noPacket(const uint8_t*, int32_t) {}
+void noClockPacket(intptr_t) {}
+// The one full-screen viewport of a single-player race over the screen of
+// the current display mode; 'RACE' destroys it when the map ends.
+int32_t fullScreenView() {
+  const int32_t width = r2dGetScreenWidth(), height = r2dGetScreenHeight();
+  return gmCameraCreate(0, 0, width > 0 ? width : GM_WINDOW_WIDTH, height > 0 ? height : GM_WINDOW_HEIGHT, 0) ? 1
+                                                                                                              : 0;
+}
+
+gmRACESERVICES g_services = {
+    .resetStartPose = nothing,
+    .clearMapInfo = nothing,
+    .registerDebugSwitch = nothing,
+    .clearRacers = nothing,
+    .readMapInfo = acceptedMap,
+    .resetGuides = nothing,
+    .collectRacers = acceptedMap,
+    .freeRacerNodes = nothing,
+    .setupMap = fullScreenView,
+    .initTable = accepted,
+    .termTable = nothing,
+    .update = noStep,
+    .debugDraw = noCamera,
+    .start = nothing,
+    .runFinishScript = noCar,
+    .setupSplitCamera = nothing,
+    .setStatPacket = noPacket,
+    .clockStart = accepted,
+    .clockStop = nothing,
+    .clockReset = nothing,
+    .clockReceive = noClockPacket,
+    .clockUpdate = noStep,
+    .countdownSound = nothing,
+};
 
 int32_t create() {
   g_championship = gmcFindScript(GM_SCRIPT_CHAMPIONSHIP);
@@ -45,16 +85,16 @@ bool everyPlayerSynced() {
 }
 
 void timer() {
-  if (!gmpIsGMPIdle()) raceRefereeStep(gmpElapsedTime);
+  if (!gmpIsGMPIdle()) g_services.update(gmpElapsedTime);
   if (gmGetGameMode() != GM_MODE_NET_SERVER || !gmRaceNet_GetWaitSync() || !everyPlayerSynced()) return;
   gmRaceNet_SendTimedToAll(GM_NET_MSG_START, GM_NET_START_DELAY_MS);
   gmRaceNet_SetWaitSync(0);
 }
 
 int32_t initApp() {
-  gmRaceSetDefaultStart(kDefaultStartPosition, kDefaultStartDirection);
-  raceResetMapInfo();
-  if (gmcIsDevMode()) raceAddStatKey();
+  g_services.resetStartPose();
+  g_services.clearMapInfo();
+  if (gmcIsDevMode()) g_services.registerDebugSwitch();
   if (gmRaceNet_CreateDataBlocks()) return 1;
   vekError("gmRaceNet_Init() failed");
   return 0;
@@ -64,31 +104,31 @@ int32_t initApp() {
 int32_t initMap(vekPtrInt param) {
   const auto* loader = reinterpret_cast<const gmfLOADER*>(param);
   modOBJECT* model = loader ? loader->staticModel : nullptr;
-  raceClearState();
+  g_services.clearRacers();
   const int32_t laps = gmGetSetNLaps();
   if (laps < GM_LAPS_MIN || laps > GM_LAPS_MAX) gmSetNLaps(GM_LAPS_DEFAULT);
-  if (!raceReadCheckpoints(model)) return 0;
-  raceResetViews();
-  if (!gmCollectRacerNode(model)) return 0;
+  if (!g_services.readMapInfo(model)) return 0;
+  g_services.resetGuides();
+  if (!g_services.collectRacers(model)) return 0;
   return carResetInitZones(model) ? 1 : 0;
 }
 
 void termMap() {
   carResetTermZones();
-  raceResetMapInfo();
-  gmFreeRacerNodes();
-  raceClearState();
+  g_services.clearMapInfo();
+  g_services.freeRacerNodes();
+  g_services.clearRacers();
   // Only the last camera can go, so they go from the last down.
   for (int32_t n = gmCameraGetCount(); n > 0; --n)
     if (!gmCameraDestroy(gmCameraGet(n - 1))) break;
 }
 
 int32_t init(gmpADDRESS* self) {
-  gmFreeRacerNodes();
+  g_services.freeRacerNodes();
   const int32_t mode = gmGetGameMode();
   if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT)
     gmServerRegister(self, gmRaceSendRate(gmRaceNet_GetBpsLevel()));
-  return raceInitTable() ? 1 : 0;
+  return g_services.initTable() ? 1 : 0;
 }
 
 // A length byte, then at most GM_RACE_STATS_MAX bytes of it are taken.
@@ -98,12 +138,43 @@ void stats(vekPtrInt param) {
   uint8_t record[GM_RACE_STATS_MAX] = {};
   const int32_t length = packet[0] < GM_RACE_STATS_MAX ? packet[0] : GM_RACE_STATS_MAX;
   std::memcpy(record, packet + 1, static_cast<size_t>(length));
-  raceTakeStats(record, length);
+  g_services.setStatPacket(record, length);
 }
 
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
+
+void gmSetRaceServices(const gmRACESERVICES& services) {
+#define GM_TAKE(entry) \
+  if (services.entry) g_services.entry = services.entry
+  GM_TAKE(resetStartPose);
+  GM_TAKE(clearMapInfo);
+  GM_TAKE(registerDebugSwitch);
+  GM_TAKE(clearRacers);
+  GM_TAKE(readMapInfo);
+  GM_TAKE(resetGuides);
+  GM_TAKE(collectRacers);
+  GM_TAKE(freeRacerNodes);
+  GM_TAKE(setupMap);
+  GM_TAKE(initTable);
+  GM_TAKE(termTable);
+  GM_TAKE(update);
+  GM_TAKE(debugDraw);
+  GM_TAKE(start);
+  GM_TAKE(runFinishScript);
+  GM_TAKE(setupSplitCamera);
+  GM_TAKE(setStatPacket);
+  GM_TAKE(clockStart);
+  GM_TAKE(clockStop);
+  GM_TAKE(clockReset);
+  GM_TAKE(clockReceive);
+  GM_TAKE(clockUpdate);
+  GM_TAKE(countdownSound);
+#undef GM_TAKE
+}
+
+const gmRACESERVICES& _gmRace() { return g_services; }
 
 int32_t gmRaceSendRate(int32_t bpsLevel) {
   constexpr int32_t levels = static_cast<int32_t>(sizeof kSendRates / sizeof kSendRates[0]);
@@ -123,19 +194,19 @@ int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:
     case GMP_TIMER_CLASS: return 1;
-    case GMP_RENDER: raceDrawInfo(reinterpret_cast<gmCAMERA*>(param)); return 1;
+    case GMP_RENDER: g_services.debugDraw(reinterpret_cast<gmCAMERA*>(param)); return 1;
     case GMP_INIT_APP: return initApp();
     case GMP_TERM_APP: gmRaceNet_FreeDataBlocks(); return 1;
     case GMP_INIT_MAP: return initMap(param);
     case GMP_TERM_MAP: termMap(); return 1;
     case GMP_INIT: return init(self);
-    case GMP_TERM: raceClearTable(); return 1;
-    case GM_RELOAD_PARAMS: gmSetupSplitCamera(); return 1;
-    case GM_MSG_RACE_START: raceStartClock(); return 1;
-    case GM_MSG_LAP_DONE: gmRunFinishScript(reinterpret_cast<scnINSTANCE*>(param)); return 1;
+    case GMP_TERM: g_services.termTable(); return 1;
+    case GM_RELOAD_PARAMS: g_services.setupSplitCamera(); return 1;
+    case GM_MSG_RACE_START: g_services.start(); return 1;
+    case GM_MSG_LAP_DONE: g_services.runFinishScript(reinterpret_cast<scnINSTANCE*>(param)); return 1;
     case GM_MSG_RACE_STATS: stats(param); return 1;
-    case GM_MSG_MAP_START: return _gmSetupMap() ? 1 : 0;
-    case GM_MSG_RACE_AGAIN: raceInitTable(); return 1;
+    case GM_MSG_MAP_START: return g_services.setupMap() ? 1 : 0;
+    case GM_MSG_RACE_AGAIN: g_services.initTable(); return 1;
     default: return 0;
   }
 }

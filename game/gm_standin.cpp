@@ -30,17 +30,12 @@ int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt para
   return framework || game ? 1 : 0;
 }
 
-// Network animation: no object is replicated; the race clock does not run.
+// Network animation: no object is replicated.
 netANIMSTATE* netAnimGetState(scnINSTANCE*) { return nullptr; }
 void netAnimGetDesc(scnINSTANCE*, netANIMDESC* out) { *out = netANIMDESC{}; }
 int32_t netAnimInit(scnINSTANCE*, netANIMSTATE*, const netANIMDESC*) { return 0; }
 int32_t netAnimIsActive(const netANIMSTATE*) { return 0; }
 int32_t netAnimProc(uint32_t, vekPtrInt, scnINSTANCE*, netANIMSTATE*) { return 1; }
-int32_t netAnimClockStart() { return 1; }
-void netAnimClockStop() {}
-void netAnimClockReset() {}
-void netAnimClockReceive(vekPtrInt) {}
-void netAnimClockUpdate(float) {}
 
 // AI emulation of the cars: nothing to check.
 void carAIEmuRegister(gmpADDRESS*) {}
@@ -181,33 +176,9 @@ GM_WEAK int32_t gmPlayerGetCar(const gmPLAYER*) { return 0; }
 GM_WEAK int32_t gmPlayerChampionshipWon(const gmPLAYER*) { return 0; }
 #undef GM_WEAK
 
-// The race and the world: nothing to read, collect or referee.
-void gmRaceSetDefaultStart(const float*, const float*) {}
-void raceResetMapInfo() {}
-void raceAddStatKey() {}
-void raceClearState() {}
-int32_t raceReadCheckpoints(modOBJECT*) { return 1; }
-void raceResetViews() {}
-int32_t gmCollectRacerNode(modOBJECT*) { return 1; }
-void gmFreeRacerNodes() {}
+// The cars' reset volumes: none.
 int32_t carResetInitZones(modOBJECT*) { return 1; }
 void carResetTermZones() {}
-int32_t raceInitTable() { return 1; }
-void raceClearTable() {}
-void raceRefereeStep(float) {}
-void raceDrawInfo(gmCAMERA*) {}
-void raceStartClock() {}
-void raceTakeStats(const uint8_t*, int32_t) {}
-void gmRunFinishScript(scnINSTANCE*) {}
-void gmSetupSplitCamera() {}
-// The race set-up: no racers yet; the one full-screen viewport of a
-// single-player race, which 'RACE' destroys when the map ends.
-// The view covers the screen of the current display mode.
-int32_t _gmSetupMap() {
-  const int32_t width = r2dGetScreenWidth(), height = r2dGetScreenHeight();
-  return gmCameraCreate(0, 0, width > 0 ? width : GM_WINDOW_WIDTH, height > 0 ? height : GM_WINDOW_HEIGHT, 0) ? 1
-                                                                                                              : 0;
-}
 
 // ---- prototypes and the render start ----
 // Sound channels of a prototype: without sound there are none to collect.

@@ -103,7 +103,7 @@ int32_t frame(gmpADDRESS* self) {
     animUpdateRadars(gmpElapsedTime);
     animUpdateSubmarines(gmpElapsedTime);
   }
-  netAnimClockUpdate(gmpElapsedTime);
+  _gmRace().clockUpdate(gmpElapsedTime);
   showStatistics();
   gatherStatistics();
   if (gmRaceFlags & RACE_FLAG_CHECK_OUTSIDE) removeStrays(self);
@@ -150,15 +150,15 @@ int32_t termMap() {
 }
 
 int32_t initRace(gmpADDRESS* self) {
-  netAnimClockStart();
-  if (!_gmIsNetworkRace()) netAnimClockReset();
+  _gmRace().clockStart();
+  if (!_gmIsNetworkRace()) _gmRace().clockReset();
   carAIEmuRegister(self);
   return ocolInit() ? 1 : 0;
 }
 
 int32_t termRace(gmpADDRESS* self) {
   carAIEmuUnregister(self);
-  netAnimClockStop();
+  _gmRace().clockStop();
   ocolReset();
   return 1;
 }
@@ -212,11 +212,11 @@ int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
       // The race runs whoever made the framework idle.
       while (gmpIsGMPIdle()) gmpClearGMPIdle();
       return 1;
-    case MSG_RACE_CLOCK: netAnimClockReceive(param); return 1;
+    case MSG_RACE_CLOCK: _gmRace().clockReceive(param); return 1;
     case MSG_REOPEN_DEVICE: gmInitHardware(1); return 1;
     case MSG_RACE_AGAIN: return raceAgain();
     case MSG_NET_START:
-      if (_gmIsNetworkRace()) netAnimClockReset();
+      if (_gmIsNetworkRace()) _gmRace().clockReset();
       return 1;
     default: return 0;
   }

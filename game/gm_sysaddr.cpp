@@ -47,8 +47,10 @@ constexpr uint32_t kDestroyed[] = {
 
 // ---- internal functions ----------------------------------------------------
 
+// A handler installed by a module above the game manager replaces ours.
 bool create(const SystemAddress& a) {
-  if (gmpCreateAddress(a.classId, 0, a.flags, a.proc, 0, a.priority)) return true;
+  const gmCLASSPROC installed = gmGetClassProc(a.classId);
+  if (gmpCreateAddress(a.classId, 0, a.flags, installed ? installed : a.proc, 0, a.priority)) return true;
   char id[5];
   vekError("Can't create system address %s", gmpID2Str(a.classId, id));
   return false;
