@@ -571,6 +571,81 @@ struct gmRACESERVICES {
 // Copies the non-null entries over the current ones.
 void gmSetRaceServices(const gmRACESERVICES& services);
 
+// ---- player profiles and faces ----------------------------------------------
+// At most GM_PLAYER_MAX profiles, loaded at start-up from the "PlayerPath"
+// folders (".scp" files), one of them current. The profile list owns the
+// profiles and their face pictures; callers never free them.
+
+struct pxaPICTURE;
+
+constexpr int32_t GM_PLAYER_MAX = 20;
+constexpr int32_t GM_PLAYER_NAME_MAX = 16;  // with the terminator
+constexpr int32_t GM_PLAYER_RACE_LIST = 20;
+constexpr float GM_PLAYER_NO_RECORD = 2000000.0f;
+
+struct gmPLAYER_CAR {
+  int32_t available;  // 0 or 1
+  int32_t boost;      // upgrade levels 0..3
+  int32_t resonator;
+  int32_t tires;
+  int32_t skin;  // skin code
+};
+
+struct gmPLAYER_RECORD {
+  float time;  // seconds; GM_PLAYER_NO_RECORD = none
+  int32_t car;
+  gmPLAYER_CAR carState;  // the car at the time of the record
+  uint16_t date[4];       // day, month, year, 0
+  uint16_t clock[4];      // hour, minute, second, millisecond
+};
+
+struct gmPLAYER_TRACK {
+  gmPLAYER_RECORD bestLap;
+  gmPLAYER_RECORD secondRecord;
+  gmPLAYER_RECORD raceList[GM_PLAYER_RACE_LIST];  // by the race's lap count
+  float time;                                     // race time summed over the races on the track
+  int32_t raceCount;
+  int32_t bestPlace;  // 0 = first; 0x7FFFFFFF = none
+  float trackDistance;
+};
+
+struct gmPLAYER {
+  char name[GM_PLAYER_NAME_MAX];  // compared without case
+  char file[260];                 // the profile's ".scp" file
+  pxaPICTURE* face;               // never null after load or create
+  float playTime;
+  int32_t cash;
+  int32_t score;
+  float distance;
+  gmPLAYER_CAR cars[GM_CAR_COUNT];
+  gmPLAYER_TRACK tracks[GM_TRACK_COUNT];
+  int32_t lastTrack;
+  int32_t lastCar;
+  int32_t lastLaps;
+  int32_t lastAILevel;
+  int32_t netColor;  // 0..9
+  char netName[GM_PLAYER_NAME_MAX];
+};
+
+gmPLAYER* gmPlayerGetCurrent();
+// Makes it current (or none) and restores its last track, car, lap count
+// and opponent level into the race choice.
+void gmPlayerSelect(gmPLAYER* player);
+gmPLAYER* gmPlayerGet(int32_t index);      // null outside the list
+gmPLAYER* gmPlayerFind(const char* name);  // without case; the first of equal names
+
+// The face textures the interface draws: slot 0 the current player, 1..5
+// the opponents' slots. Null for another slot.
+txmTEXTURE* gmFaceGetTexture(int32_t slot);
+// Gives slot 1..5 a copy of the picture (null: no picture). 1, or 0 for
+// another slot or a texture that does not load.
+int32_t gmFaceSetTexture(int32_t slot, const pxaPICTURE* picture);
+// The face named "face1.tga", else the first face; null without faces. With
+// copy set the caller owns the copy, else the picture stays the list's.
+pxaPICTURE* gmFaceGetDefault(int32_t copy);
+// The face of that file name (without case), as gmFaceGetDefault.
+pxaPICTURE* gmFaceFind(const char* fileName, int32_t copy);
+
 // ---- fonts and in-race interface -------------------------------------------
 // The interface's three bitmap fonts and the race controls exist from game
 // event 16 (start-up stage 93) to event 27. The fonts belong to the game

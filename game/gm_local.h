@@ -372,7 +372,6 @@ int32_t gmRaceNet_IsPlayerSynced(int32_t player);
 void gmRaceNet_SendTimedToAll(uint32_t message, int32_t baseDelayMs);
 int32_t gmRaceNet_GetBpsLevel();
 // -- player profiles.
-gmPLAYER* gmPlayerGetCurrent();
 int32_t gmPlayerIsTrackOpen(const gmPLAYER* player, int32_t track);
 int32_t gmPlayerIsCarEnabled(const gmPLAYER* player, int32_t car);
 int32_t gmPlayerGetCar(const gmPLAYER* player);

@@ -170,6 +170,9 @@ int32_t gmRaceNet_GetBpsLevel() { return 0; }
 
 // Player profiles: none selected (weak: tests select one).
 GM_WEAK gmPLAYER* gmPlayerGetCurrent() { return nullptr; }
+GM_WEAK void gmPlayerSelect(gmPLAYER*) {}
+GM_WEAK gmPLAYER* gmPlayerGet(int32_t) { return nullptr; }
+GM_WEAK gmPLAYER* gmPlayerFind(const char*) { return nullptr; }
 GM_WEAK int32_t gmPlayerIsTrackOpen(const gmPLAYER*, int32_t) { return 0; }
 GM_WEAK int32_t gmPlayerIsCarEnabled(const gmPLAYER*, int32_t) { return 0; }
 GM_WEAK int32_t gmPlayerGetCar(const gmPLAYER*) { return 0; }
@@ -258,6 +261,10 @@ int32_t gmIntroWndHook(winWINDOW* window, uint32_t message, uintptr_t wParam, in
 
 // Faces and players.
 int gmFaceLoadAll() { return 1; }
+txmTEXTURE* gmFaceGetTexture(int32_t) { return nullptr; }
+int32_t gmFaceSetTexture(int32_t slot, const pxaPICTURE*) { return slot >= 1 && slot <= 5 ? 1 : 0; }
+pxaPICTURE* gmFaceGetDefault(int32_t) { return nullptr; }
+pxaPICTURE* gmFaceFind(const char*, int32_t) { return nullptr; }
 void gmFaceReset() {}
 int gmPlayerLoadAll() { return 1; }
 void gmPlayerFreeAll() {}
