@@ -515,6 +515,9 @@ int32_t gmGetCurTrack();
 void gmSetCurTrack(int32_t track);
 int32_t gmGetCurCar();
 void gmSetCurCar(int32_t car);
+// Opponent level of a single race: 0 easy, 1 normal, 2 hard, 3 ultra.
+int32_t gmGetAILevel();
+void gmSetAILevel(int32_t level);
 
 // Texts of a track from the language table: display name (GM_TRACK_NAME_MAX
 // bytes), map name (GM_TRACK_NAME_MAX) and three descriptions

@@ -32,6 +32,7 @@ int32_t g_mode = 0;
 int32_t g_laps = GM_LAPS_DEFAULT;
 int32_t g_track = 0;
 int32_t g_car = 0;
+int32_t g_aiLevel = 0;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -80,6 +81,9 @@ void gmSetCurCar(int32_t car) {
   if (car >= 0 && car < GM_CAR_COUNT) g_car = car;
 }
 
+int32_t gmGetAILevel() { return g_aiLevel; }
+void gmSetAILevel(int32_t level) { g_aiLevel = level; }
+
 int32_t gmGetTrackInfo(int32_t track, char* name, char* map, char* text1, char* text2, char* text3) {
   if (!validTrack(track)) return 0;
   copyText(GM_TEXT_TRACK_NAME + track, name, GM_TRACK_NAME_MAX);
@@ -125,5 +129,6 @@ void _gmResetWorld() {
   g_laps = GM_LAPS_DEFAULT;
   g_track = 0;
   g_car = 0;
+  g_aiLevel = 0;
   gmRaceFlags = 0;
 }
