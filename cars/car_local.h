@@ -329,5 +329,4 @@ void carResetChecks(carCAR_DATA* car, float dt);
 void carFlipUpright(carCAR_DATA* car);
 void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular);
 int32_t raceInitTable();
-int32_t gmGetAILevel();
 int32_t gmZeroMoveCamera(r3dM* matrix, vekPtrInt source, int32_t noTilt);

@@ -131,5 +131,4 @@ __attribute__((weak)) void carResetChecks(carCAR_DATA*, float) {}
 __attribute__((weak)) void carFlipUpright(carCAR_DATA*) {}
 __attribute__((weak)) void carNetSendImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV*, const r3dV*) {}
 __attribute__((weak)) int32_t raceInitTable() { return 1; }
-__attribute__((weak)) int32_t gmGetAILevel() { return 1; }
 __attribute__((weak)) int32_t gmZeroMoveCamera(r3dM*, vekPtrInt, int32_t) { return 0; }

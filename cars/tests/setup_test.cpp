@@ -64,7 +64,6 @@ void carPathSampleState(const carPATH*, int32_t i, carSTATE_VEC* s) {
   *s = carSTATE_VEC{};
   carSetStatePos(s, &gSamples[size_t(i)]);
 }
-int32_t gmGetAILevel() { return gAILevel; }
 
 namespace {
 
@@ -206,11 +205,13 @@ TEST_F(CarSetup, SingleRaceTakesTheCommonCoefficientOfItsDifficulty) {
   for (int i = 0; i < 4; i++) ai->commonCoeffs[i] = levels[i];
   gmSetGameMode(1);
   for (gAILevel = 0; gAILevel < 5; gAILevel++) {
+    gmSetAILevel(gAILevel);
     Rec r(carKIND_AI);
     carSetAICoeff(r.car, 1.5f);
     EXPECT_FLOAT_EQ(r.car->commonCoeff, gAILevel < 4 ? levels[gAILevel] : 1.5f);
   }
   gAILevel = 1;
+  gmSetAILevel(gAILevel);
 }
 
 TEST_F(CarSetup, OpponentsLoadTheirSecondAndThirdPaths) {
