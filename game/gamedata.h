@@ -58,6 +58,7 @@ constexpr int32_t DROVAK_TEXT_TRACK_TEXT2 = 40030;
 constexpr int32_t DROVAK_TEXT_TRACK_TEXT3 = 40040;
 constexpr int32_t DROVAK_TEXT_TRACK_MAP = 40050;
 constexpr int32_t DROVAK_TEXT_LOADING = 41920;  // under the loading and start-up pictures
+constexpr int32_t DROVAK_TEXT_DEFAULT_PLAYER = 40507;  // the name of the first profile
 
 // ---- Settings the demo store carries -----------------------------------------
 
