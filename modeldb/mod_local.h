@@ -72,39 +72,25 @@ bool _modbReadDWord(modOBJECT* node, const tiohbCHUNK* chunk, uint32_t* value);
 // file is reported with the file's name.
 bool _modbNextChunk(modOBJECT* node, tiohbCHUNK* chunk);
 
-// ---- Face lists decoded and pixels copied ahead ------------------------------------
+// ---- Face lists decoded ahead ------------------------------------------------------
 // A load whose stream is held whole in memory (tiohbHeldBytes) has worker
 // threads decode the face lists of mesh entries found by a walk of the
 // entry headers, into face arrays of their own; the mesh reader takes a
 // list's result when it comes to that list and decodes the rest of the list
-// itself, as it would have. A quiet load (no code from outside the database
-// runs until it returns: no hooks, no progress report) also has them copy
-// pixel levels, which the load waits for before it returns or frees a
-// picture. Defined in kinds/kind_mesh.cpp.
+// itself, as it would have. Defined in kinds/kind_mesh.cpp.
 
-struct _modAHEAD;
+struct _modFACEAHEAD;
 // Walks the entries in [from, end) of the bytes `handle` holds (file) and
-// wakes the workers; null when there is nothing to do ahead or one thread is
-// asked for. Only a read from that handle takes a result or queues a copy.
-_modAHEAD* _modAheadStart(tioHANDLE* handle, const unsigned char* file, uint32_t from, uint32_t end, int threads,
-                          bool quiet);
-// Ends the load's work ahead (its copies done, workers still on a list stop
-// at the next face; this waits for them) and frees the results no mesh took;
-// restores the load this one was nested in.
-void _modAheadStop(_modAHEAD* ahead);
+// wakes the workers; null when there is nothing to decode ahead or one
+// thread is asked for. Only a mesh read from that handle takes a result.
+_modFACEAHEAD* _modMeshAheadStart(tioHANDLE* handle, const unsigned char* file, uint32_t from, uint32_t end,
+                                  int threads);
+// Ends the load's decoding ahead (workers still on a list stop at the next
+// face; this waits for them) and frees the results no mesh took; restores
+// the load this one was nested in.
+void _modMeshAheadStop(_modFACEAHEAD* ahead);
 // Ends the workers (modTerm).
-void _modAheadTerm();
-// Queues a copy of the `bytes` held at offset `at` of the current stream to
-// `to`, for the workers of a quiet load from that stream: true, done by the
-// time the load returns or _modAheadSettle does. False (nothing queued): the
-// caller reads them; so for small copies.
-bool _modAheadCopy(void* to, int32_t at, uint64_t bytes);
-// Every copy queued by the load in progress done; before memory a copy may
-// write to is freed.
-void _modAheadSettle();
-// True when a hook is registered for any kind or all kinds (node hooks
-// aside: a load's nodes have none).
-bool _modAnyHooks();
+void _modMeshAheadTerm();
 
 // ---- Chunks read in place ---------------------------------------------------------
 // Readers that take chunks from the stream's buffer (tiohbPeekChunks), which

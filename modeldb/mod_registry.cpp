@@ -192,12 +192,6 @@ int32_t _modCallCBFunc(modKIND* kind, modOBJECT* node, uint32_t message, vekPtrI
   return proc ? proc(node, message, parameter) : 0;
 }
 
-bool _modAnyHooks() {
-  for (int32_t i = 0; i < s_slotCount; ++i)
-    if (s_kinds[i].hooks) return true;
-  return s_globalHooks != nullptr;
-}
-
 int32_t _modCallSystemFunc(modKIND* kind, modOBJECT* node, uint32_t message, vekPtrInt parameter) {
   if (message >= MOD_MSG_SYSTEM_END) return 0;
   if (!kind && node) kind = node->kindRec;
@@ -372,6 +366,6 @@ int32_t modTerm() {
   for (int32_t i = 0; i < s_slotCount; ++i) s_kinds[i] = modKIND{};
   s_slotCount = 0;
   _freeHookList(&s_globalHooks);
-  _modAheadTerm();
+  _modMeshAheadTerm();
   return 0;
 }

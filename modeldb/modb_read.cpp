@@ -500,14 +500,6 @@ modOBJECT* _readEntry(Reader* r, modOBJECT* parent, const tiohbCHUNK* entry, int
   return node;
 }
 
-// No code from outside the database runs during the load: no hook, no
-// progress report (whose callback would see the nodes before the load ends).
-bool _quietLoad() {
-  const vekPROGRESSCB progress = vekSetProgressCB(nullptr);
-  vekSetProgressCB(progress);
-  return !progress && !_modAnyHooks();
-}
-
 modOBJECT* _load(char* name, int32_t nameLength, int32_t* major, int32_t* minor, modOBJECT** header, bool image) {
   if (header) *header = nullptr;
   if (!image) {
@@ -519,15 +511,15 @@ modOBJECT* _load(char* name, int32_t nameLength, int32_t* major, int32_t* minor,
   modOBJECT* desc = nullptr;
   modOBJECT* root = nullptr;
   tiohbCHUNK c;
-  _modAHEAD* ahead = nullptr;
+  _modFACEAHEAD* ahead = nullptr;
   const bool headerRead = _readHeader(name, nameLength, major, minor, &desc);
   if (headerRead) {
     int32_t size = 0;
     const unsigned char* held = image ? nullptr : tiohbHeldBytes(r.h, &size);
     const int32_t at = tiohbTell(r.h);
     if (held && at >= 0 && at <= size)
-      ahead = _modAheadStart(r.h, held, static_cast<uint32_t>(at), static_cast<uint32_t>(size),
-                             modbGetLoadThreads(), _quietLoad());
+      ahead = _modMeshAheadStart(r.h, held, static_cast<uint32_t>(at), static_cast<uint32_t>(size),
+                                 modbGetLoadThreads());
   }
   if (headerRead && _modbNextChunk(nullptr, &c)) {
     if (c.id != MODB_ENTRY) {
@@ -538,7 +530,7 @@ modOBJECT* _load(char* name, int32_t nameLength, int32_t* major, int32_t* minor,
       if (!image) vekProgress(nullptr, VEK_PROGRESS_DONE, 0);
     }
   }
-  _modAheadStop(ahead);
+  _modMeshAheadStop(ahead);
   if (!root) {
     // Whatever went wrong was reported where it was found; this names the file.
     if (_failed()) tioError("Model file %s was not loaded", file);

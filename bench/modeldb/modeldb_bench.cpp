@@ -8,11 +8,11 @@
 // least half the plain read's bytes per second. BM_LoadVsRead times the plain
 // reads and the loads in turn in each iteration with the thread's CPU clock,
 // so each ratio is taken at one moment of a noisy machine; the last line
-// prints its ratios. A load held in memory decodes face lists and copies
-// texture pixels on worker threads, whose work the calling thread's CPU clock
-// does not see: that load is also timed on the wall clock, with the workers
-// and with one thread, beside the plain read on the wall clock. BM_SaveFile
-// times the writer on a FILE stream.
+// prints its ratios. A load held in memory decodes face lists on worker
+// threads, whose work the calling thread's CPU clock does not see: that load
+// is also timed on the wall clock, with the workers and with one thread, beside
+// the plain read on the wall clock. BM_SaveFile times the writer on a FILE
+// stream.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -7,8 +7,7 @@
 // be, their arrays in the mesh's face store (the one home of that rule). A
 // load held in memory decodes face lists ahead on worker threads (the only
 // part of the model database that runs off the calling thread): they write
-// only face arrays and store pieces of their own, which a mesh takes over,
-// and the pixel levels the texture kind hands them to copy (_modAheadCopy).
+// only face arrays and store pieces of their own, which a mesh takes over.
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -37,33 +36,17 @@ struct _AheadList {
   std::atomic<int> state;  // kAheadFree, kAheadTaken, kAheadDone
 };
 
-// One copy of held bytes into a node's memory.
-struct _AheadCopy {
-  void* to;
-  const unsigned char* from;
-  size_t bytes;
-};
-
-// The lists of one load in file order, its queue of copies, and the load it
-// is nested in.
-struct _modAHEAD {
+// The lists of one load in file order, and the load it is nested in.
+struct _modFACEAHEAD {
   tioHANDLE* handle;  // the stream whose bytes `file` holds
   const unsigned char* file;
-  uint32_t size;  // of `file`
-  bool copying;   // copies may be queued
   size_t count;
   _AheadList* lists;
   std::atomic<size_t> taken;  // the calling thread's place in `lists`
   std::atomic<size_t> next;   // the next list for a worker
   std::atomic<bool> stopping;
   int users;  // workers on it (under the pool's lock)
-  // Under the pool's lock: the copies queued, the first one no thread has
-  // taken, the ones done, and whether the calling thread waits for them.
-  std::vector<_AheadCopy> copies;
-  size_t copyNext, copyDone;
-  size_t unwoken;  // bytes queued since workers were last woken
-  bool settling;
-  _modAHEAD* outer;
+  _modFACEAHEAD* outer;
 };
 
 namespace {
@@ -71,11 +54,6 @@ namespace {
 constexpr int kAheadFree = 0;
 constexpr int kAheadTaken = 1;
 constexpr int kAheadDone = 2;
-// Smaller copies are done at once: queueing them costs about as much.
-constexpr uint64_t kAheadCopyMin = 4096;
-// Idle workers are woken for copies in batches: a wake costs the calling
-// thread a system call.
-constexpr size_t kAheadWakeBytes = size_t{256} << 10;
 
 constexpr uint32_t kBox = 0x7414;
 constexpr uint32_t kPrism = 0x8215;
@@ -780,9 +758,9 @@ int _loadFace(modMESH* m, modFACE* f, const tiohbCHUNK* e, size_t hint) {
   return _kReadChunks(node, e, [&](const tiohbCHUNK* c) { return _loadFaceChunk(m, f, c); });
 }
 
-// ---- Loading: face lists decoded and pixels copied ahead --------------------------------
+// ---- Loading: face lists decoded ahead -------------------------------------------------
 
-_modAHEAD* s_ahead = nullptr;  // the load in progress on the calling thread
+_modFACEAHEAD* s_ahead = nullptr;  // the load in progress on the calling thread
 
 // A list chunk the walk accepts has the counts _loadFaces accepts.
 bool _aheadFits(const _modbSPAN& c) {
@@ -805,7 +783,7 @@ void _aheadWalk(const unsigned char* file, uint32_t at, uint32_t end, bool mesh,
 // Decodes the list as _loadFaceRun would from its start, into the list's own
 // faces and store piece, when no other thread has taken it; a worker stops
 // early when the load ends (a run cut short is still a run).
-void _aheadRun(_modAHEAD* a, _AheadList* l) {
+void _aheadRun(_modFACEAHEAD* a, _AheadList* l) {
   int expected = kAheadFree;
   if (!l->state.compare_exchange_strong(expected, kAheadTaken)) return;
   const size_t hint = static_cast<size_t>(l->extra) * kStoreBytesPerFace;
@@ -828,83 +806,45 @@ void _aheadRun(_modAHEAD* a, _AheadList* l) {
   l->state.store(kAheadDone, std::memory_order_release);
 }
 
+// Lists in file order, skipping those the calling thread has passed.
+void _aheadWork(_modFACEAHEAD* a) {
+  for (size_t i; !a->stopping.load() && (i = a->next.fetch_add(1)) < a->count;)
+    if (i >= a->taken.load(std::memory_order_relaxed)) _aheadRun(a, &a->lists[i]);
+}
+
 // The workers: started by the first load that asks for them, parked between
 // loads (starting threads for each load costs more than a load here), ended
-// by modTerm. When a load ends, its copies are done first; workers on it
-// stop at the next face, and the load waits for that: the caller may free
-// the bytes once it returns.
+// by modTerm. When a load ends, workers on it stop at the next face, and the
+// load waits for that: the caller may free the bytes once it returns.
 struct _AheadPool {
   std::mutex lock;
-  std::condition_variable wake;     // a load to help, a copy queued, or quit
-  std::condition_variable idle;     // a worker left an ended load
-  std::condition_variable settled;  // the last queued copy was done
-  _modAHEAD* current = nullptr;     // the load to help
-  uint64_t generation = 0;          // loads published
+  std::condition_variable wake;      // a load to help, or quit
+  std::condition_variable idle;      // a worker left an ended load
+  _modFACEAHEAD* current = nullptr;  // the load to help
+  uint64_t generation = 0;           // loads published
   bool quit = false;
   std::vector<std::thread> threads;
 };
 
 _AheadPool* s_pool = nullptr;  // never freed while threads may wait on it
 
-// Takes and does the next queued copy, if any (hold is the pool's lock).
-bool _aheadCopyNext(_AheadPool* pool, _modAHEAD* a, std::unique_lock<std::mutex>& hold) {
-  if (a->copyNext == a->copies.size()) return false;
-  const _AheadCopy c = a->copies[a->copyNext++];
-  hold.unlock();
-  std::memcpy(c.to, c.from, c.bytes);
-  hold.lock();
-  if (++a->copyDone == a->copies.size() && a->settling) pool->settled.notify_all();
-  return true;
-}
-
-// Lists in file order, skipping those the calling thread has passed, then
-// the copies queued, until there is nothing to do or the load ends or a
-// nested one starts. Called and left with the pool's lock held.
-void _aheadWork(_AheadPool* pool, _modAHEAD* a, std::unique_lock<std::mutex>& hold) {
-  while (!a->stopping.load() && pool->current == a && !pool->quit) {
-    if (a->next.load() < a->count) {
-      hold.unlock();
-      const size_t i = a->next.fetch_add(1);
-      if (i < a->count && i >= a->taken.load(std::memory_order_relaxed)) _aheadRun(a, &a->lists[i]);
-      hold.lock();
-    } else if (!_aheadCopyNext(pool, a, hold)) {
-      return;
-    }
-  }
-}
-
-// A worker waits off any load (an ended load does not wait for it) until a
-// load is published or the current one queues copies.
 void _aheadWorker(_AheadPool* pool) {
   uint64_t seen = 0;
   std::unique_lock<std::mutex> hold(pool->lock);
   for (;;) {
-    pool->wake.wait(hold, [&] {
-      const _modAHEAD* a = pool->current;
-      return pool->quit || (a && (pool->generation != seen || a->copyNext < a->copies.size()));
-    });
+    pool->wake.wait(hold, [&] { return pool->quit || (pool->current && pool->generation != seen); });
     if (pool->quit) return;
     seen = pool->generation;
-    _modAHEAD* a = pool->current;
+    _modFACEAHEAD* a = pool->current;
     ++a->users;
-    _aheadWork(pool, a, hold);
+    hold.unlock();
+    _aheadWork(a);
+    hold.lock();
     if (--a->users == 0 && a->stopping) pool->idle.notify_all();
   }
 }
 
-// Every copy queued so far done: the calling thread does those no worker
-// has taken and waits for the rest.
-void _aheadSettle(_modAHEAD* a) {
-  if (!a || !a->copying) return;
-  std::unique_lock<std::mutex> hold(s_pool->lock);
-  while (_aheadCopyNext(s_pool, a, hold)) {
-  }
-  a->settling = true;
-  s_pool->settled.wait(hold, [a] { return a->copyDone == a->copies.size(); });
-  a->settling = false;
-}
-
-void _aheadFree(_modAHEAD* a) {
+void _aheadFree(_modFACEAHEAD* a) {
   for (size_t i = 0; i < a->count; ++i) {
     vekFree(a->lists[i].faces);
     _storeFree(&a->lists[i].store);
@@ -930,7 +870,7 @@ _AheadPool* _aheadPool(size_t workers) {
 // worker is still on it (the calling thread does not wait: it reads the list
 // itself, as without workers).
 _AheadList* _aheadTake(uint32_t payload, const tiohbCHUNK* c) {
-  _modAHEAD* a = s_ahead;
+  _modFACEAHEAD* a = s_ahead;
   if (!a || tioGetHandle() != a->handle) return nullptr;
   size_t i = a->taken.load(std::memory_order_relaxed);
   while (i < a->count && a->lists[i].payload < payload) ++i;
@@ -1459,8 +1399,8 @@ const _kKIND kMesh{.code = MOD_MESH,
 
 // ---- Public functions --------------------------------------------------------------------------------------
 
-_modAHEAD* _modAheadStart(tioHANDLE* handle, const unsigned char* file, uint32_t from, uint32_t end, int threads,
-                          bool quiet) {
+_modFACEAHEAD* _modMeshAheadStart(tioHANDLE* handle, const unsigned char* file, uint32_t from, uint32_t end,
+                                  int threads) {
   if (threads <= 1 || !file) return nullptr;
   std::vector<_modbSPAN> found;
   try {
@@ -1468,12 +1408,9 @@ _modAHEAD* _modAheadStart(tioHANDLE* handle, const unsigned char* file, uint32_t
   } catch (...) {
     return nullptr;  // short memory: the load reads every list itself
   }
-  _AheadPool* pool = found.empty() && !quiet ? nullptr : _aheadPool(static_cast<size_t>(threads - 1));
+  _AheadPool* pool = found.empty() ? nullptr : _aheadPool(static_cast<size_t>(threads - 1));
   if (!pool) return nullptr;
-  // A load nested in another one (a hook's, say) has its outer load's
-  // copies done first: its workers move to the nested load.
-  _aheadSettle(s_ahead);
-  auto* a = new (std::nothrow) _modAHEAD;
+  auto* a = new (std::nothrow) _modFACEAHEAD;
   auto* lists = new (std::nothrow) _AheadList[found.size()];
   if (!a || !lists) {
     delete a;
@@ -1482,10 +1419,6 @@ _modAHEAD* _modAheadStart(tioHANDLE* handle, const unsigned char* file, uint32_t
   }
   a->handle = handle;
   a->file = file;
-  a->size = end;
-  a->copying = quiet;
-  a->copyNext = a->copyDone = a->unwoken = 0;
-  a->settling = false;
   a->count = found.size();
   a->lists = lists;
   a->taken = 0;
@@ -1522,9 +1455,8 @@ _modAHEAD* _modAheadStart(tioHANDLE* handle, const unsigned char* file, uint32_t
   return a;
 }
 
-void _modAheadStop(_modAHEAD* a) {
+void _modMeshAheadStop(_modFACEAHEAD* a) {
   if (!a) return;
-  _aheadSettle(a);
   s_ahead = a->outer;
   a->stopping = true;
   {
@@ -1538,32 +1470,7 @@ void _modAheadStop(_modAHEAD* a) {
   _aheadFree(a);
 }
 
-bool _modAheadCopy(void* to, int32_t at, uint64_t bytes) {
-  _modAHEAD* a = s_ahead;
-  if (!a || !a->copying || bytes < kAheadCopyMin || tioGetHandle() != a->handle || at < 0 ||
-      static_cast<uint32_t>(at) > a->size || bytes > a->size - static_cast<uint32_t>(at))
-    return false;
-  bool wake = false;
-  {
-    std::lock_guard<std::mutex> hold(s_pool->lock);
-    try {
-      a->copies.push_back({to, a->file + at, static_cast<size_t>(bytes)});
-    } catch (...) {
-      return false;  // short memory: the caller copies
-    }
-    a->unwoken += static_cast<size_t>(bytes);
-    if (a->unwoken >= kAheadWakeBytes) {
-      a->unwoken = 0;
-      wake = true;
-    }
-  }
-  if (wake) s_pool->wake.notify_all();
-  return true;
-}
-
-void _modAheadSettle() { _aheadSettle(s_ahead); }
-
-void _modAheadTerm() {
+void _modMeshAheadTerm() {
   if (!s_pool) return;
   {
     std::lock_guard<std::mutex> hold(s_pool->lock);

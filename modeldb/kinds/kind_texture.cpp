@@ -251,17 +251,11 @@ constexpr int kGltxNameMax = 1024;  // 1023 characters and a zero
 
 modGLBTEXTURE* _gltx(modOBJECT* node) { return reinterpret_cast<modGLBTEXTURE*>(node); }
 
-// Before a picture goes: no copy of a load is still to land in it.
-void _gltxDropPicture(modGLBTEXTURE* g) {
-  if (g->picture) _modAheadSettle();
-  pxaDestroyImage(g->picture);
-  g->picture = nullptr;
-}
-
 void _gltxRelease(modOBJECT* node) {
   modGLBTEXTURE* g = _gltx(node);
-  _gltxDropPicture(g);
+  pxaDestroyImage(g->picture);
   vekFree(g->name);
+  g->picture = nullptr;
   g->name = nullptr;
 }
 
@@ -275,26 +269,15 @@ int _gltxDuplicate(modOBJECT* node) {
   return ok;
 }
 
-// A level of a load held in memory is left to the load's workers (its bytes
-// are bounded by the chunk already); others are read here.
-int _gltxLevel(tioHANDLE* h, uint8_t* level, uint64_t bytes, void*) {
-  const int32_t at = tiohbTell(h);
-  const int32_t n = static_cast<int32_t>(bytes), end = at + n;
-  const bool ok = _modAheadCopy(level, at, bytes) ? tiohbSeek(h, end, 0) == end
-                                                  : tiohbRead(h, level, 1, n) == n && !tiohGetErrorState(h);
-  if (!ok) _modAheadSettle();  // the picture is freed then
-  return ok ? 1 : 0;
-}
-
 int _gltxPicture(modOBJECT* node, const tiohbCHUNK* c) {
   modGLBTEXTURE* g = _gltx(node);
   const int64_t left = _modbChunkLeft(c);
-  pxaPICTURE* picture = pxahReadEmbeddedBy(nullptr, static_cast<uint32_t>(left), _gltxLevel, nullptr);
+  pxaPICTURE* picture = pxahReadEmbedded(nullptr, static_cast<uint32_t>(left));
   if (!picture) {
     if (vekErrorCode == PXA_ERR_MEMORY) return _kError("Not enough memory");
     return _modbDamaged(node, c, "picture header or pixels damaged");
   }
-  _gltxDropPicture(g);
+  pxaDestroyImage(g->picture);
   g->picture = picture;
   tiohbSeek(nullptr, static_cast<int32_t>(c->end), 0);
   return 1;

@@ -134,11 +134,6 @@ int pxaWriteBufferToFile(const char* fileName, const pxaHEADER* header, const vo
 // pass pxaHeaderIsSound and its pixels fit in `size`. Null and a PXA_ERR_
 // code on failure; the stream is left after the bytes read.
 pxaPICTURE* pxahReadEmbedded(tioHANDLE* h, uint32_t size);
-// As pxahReadEmbedded, with each level's `bytes` pixels (already bounded by
-// `size`) taken by `read`, which moves h past them: 1, or 0 when it failed
-// (the picture is then freed). Lets a reader fill levels some other way.
-using pxaLEVELREAD = int (*)(tioHANDLE* h, uint8_t* level, uint64_t bytes, void* user);
-pxaPICTURE* pxahReadEmbeddedBy(tioHANDLE* h, uint32_t size, pxaLEVELREAD read, void* user);
 // Writes the header (data offset 160 + extra block size) and every level,
 // without the extra block; 1, or 0 with a code (a picture that is not sound:
 // PXA_ERR_FORMAT, nothing written; a write failure: PXA_ERR_IO).

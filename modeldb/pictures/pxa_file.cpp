@@ -79,12 +79,9 @@ bool _readHeader(tioHANDLE* h, int64_t left, bool file, pxaHEADER* out) {
   return true;
 }
 
-int _readLevel(tioHANDLE* h, uint8_t* level, uint64_t bytes, void*) { return _read(h, level, bytes); }
-
 // Reads a picture from h after its header: the extra block of `extra`
-// bytes, then every level (by `read`).
-pxaPICTURE* _readBody(tioHANDLE* h, const pxaHEADER* header, uint32_t extra, pxaLEVELREAD read = _readLevel,
-                      void* user = nullptr) {
+// bytes, then every level.
+pxaPICTURE* _readBody(tioHANDLE* h, const pxaHEADER* header, uint32_t extra) {
   pxaPICTURE* p = _pxaCreateLevels(header, false);
   if (!p || (extra && !(p->extra = static_cast<uint8_t*>(vekMalloc(extra))))) {
     pxaDestroyImage(p);
@@ -94,7 +91,7 @@ pxaPICTURE* _readBody(tioHANDLE* h, const pxaHEADER* header, uint32_t extra, pxa
   p->extraSize = extra;
   bool ok = _read(h, p->extra, extra);
   for (uint32_t i = 0; ok && i < header->mipCount; ++i)
-    ok = read(h, p->levels[i], _pxaLevelPixels(header, static_cast<int>(i)) * header->bytesPerPixel, user) != 0;
+    ok = _read(h, p->levels[i], _pxaLevelPixels(header, static_cast<int>(i)) * header->bytesPerPixel);
   if (!ok) {
     pxaDestroyImage(p);
     vekErrorCode = PXA_ERR_IO;
@@ -197,16 +194,10 @@ int pxaWriteBufferToFile(const char* fileName, const pxaHEADER* header, const vo
 
 // ---- Public functions: embedded pictures ----------------------------------------
 
-pxaPICTURE* pxahReadEmbedded(tioHANDLE* h, uint32_t size) { return pxahReadEmbeddedBy(h, size, _readLevel, nullptr); }
-
-pxaPICTURE* pxahReadEmbeddedBy(tioHANDLE* h, uint32_t size, pxaLEVELREAD read, void* user) {
+pxaPICTURE* pxahReadEmbedded(tioHANDLE* h, uint32_t size) {
   pxaHEADER header;
-  if (!read) {
-    vekErrorCode = PXA_ERR_ARGUMENT;
-    return nullptr;
-  }
   if (!_readHeader(h, size, false, &header)) return nullptr;
-  return _readBody(h, &header, 0, read, user);
+  return _readBody(h, &header, 0);
 }
 
 int pxahWriteEmbedded(tioHANDLE* h, const pxaPICTURE* p) {

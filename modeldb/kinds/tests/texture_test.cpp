@@ -329,7 +329,7 @@ TEST_F(TextureKind, ExtraBlocksBelongToThePictureBeforeThem) {
   modDestroy(n);
 }
 
-// ---- Pictures copied ahead ---------------------------------------------------------------
+// ---- Pictures in loads with workers ------------------------------------------------------
 
 // A picture chunk of `side` x `side` RGB565 pixels, three levels, each byte
 // from the texture's number; `patch` may spoil its payload.
@@ -350,14 +350,25 @@ void pictureChunk(ChunkBytes& e, int i, uint32_t side,
   e.chunk(0x8232, 0, [&](ChunkBytes& c) { c.raw(payload.data(), payload.size()); });
 }
 
-// Textures with `body` each, meshes between them: the load's workers copy
-// the larger levels while the reader goes on.
+// Textures with `body` each, meshes between them: a load held in memory
+// has workers while the reader goes on.
 std::vector<uint8_t> manyTextures(int textures, const std::function<void(ChunkBytes&, int)>& body) {
   ChunkBytes b = fileStart();
   entry(b, MOD_FOLDER, 0, 0, [&](ChunkBytes& root) {
     for (int i = 0; i < textures; ++i) {
       entry(root, MOD_GLBTEXTURE, 0, i, [&](ChunkBytes& e) { body(e, i); });
-      if (i % 4 == 0) entry(root, MOD_MESH, 0, 100 + i, [](ChunkBytes&) {});
+      if (i % 4 == 0)
+        entry(root, MOD_MESH, 0, 100 + i, [](ChunkBytes& m) {
+          m.chunk(0x0617, 8, [](ChunkBytes& l) {
+            for (uint32_t f = 0; f < 8; ++f)
+              l.chunk(MODB_FACE_ENTRY, 0, [&](ChunkBytes& c) {
+                c.u32(3);
+                c.chunk(0x3419, 3, [&](ChunkBytes& v) {
+                  for (uint32_t k = 0; k < 3; ++k) v.u32((f + k) % 3);
+                });
+              });
+          });
+        });
     }
   });
   return b.bytes();
@@ -371,9 +382,9 @@ class PicturesAhead : public TextureKind {
   }
 };
 
-// Pictures whose levels workers copy: whole, replaced by a later picture of
-// the same texture, in loads that fail after copies were queued (the partial
-// tree is freed), and pictures too large for their chunk.
+// Pictures read while workers run: whole, replaced by a later picture of the
+// same texture, in loads that fail after many pictures were read (the
+// partial tree is freed), and pictures too large for their chunk.
 TEST_F(PicturesAhead, PicturesReadAsOnOneThread) {
   struct Case {
     const char* what;
@@ -387,7 +398,7 @@ TEST_F(PicturesAhead, PicturesReadAsOnOneThread) {
          e.chDWord(0x3099, 1);
          pictureChunk(e, i + 50, 128);
        }},
-      {"damaged picture after copies were queued",
+      {"damaged picture after many pictures",
        [](ChunkBytes& e, int i) { pictureChunk(e, i, 64, [&](std::vector<uint8_t>& p) { p[24] = i == 21 ? 7 : 2; }); }},
       {"damaged chunk after a picture of the same texture",
        [](ChunkBytes& e, int i) {
@@ -406,32 +417,6 @@ TEST_F(PicturesAhead, PicturesReadAsOnOneThread) {
          });
        }}};
   for (const Case& c : cases) expectLoadsAsOnOneThread(reports, manyTextures(32, c.texture), c.what);
-}
-
-// A hook sees every picture whole as soon as its chunk is read: with hooks
-// registered the workers copy nothing.
-int32_t s_seenWhole = 0;
-
-int32_t pixelsHook(modOBJECT* node, uint32_t message, vekPtrInt, modHOOK*) {
-  if (message != MOD_MSG_LOAD || !node || node->kind != MOD_GLBTEXTURE) return 1;
-  const pxaPICTURE* p = as<modGLBTEXTURE>(node)->picture;
-  if (p && p->levels[0][4096] == static_cast<uint8_t>(4096 * 7 + node->id)) ++s_seenWhole;
-  return 1;
-}
-
-TEST_F(PicturesAhead, HooksSeeWholePictures) {
-  modHOOK* hook = modRegisterHook(MOD_ALL, pixelsHook);
-  ASSERT_NE(hook, nullptr);
-  modbSetLoadThreads(4);
-  s_seenWhole = 0;
-  modOBJECT* root = loadQV(manyTextures(32, [](ChunkBytes& e, int i) {
-    pictureChunk(e, i, 64);
-    e.chDWord(0x3099, 1);  // a chunk the hook sees after the picture
-  }));
-  modUnRegisterHook(hook);
-  ASSERT_NE(root, nullptr);
-  EXPECT_EQ(s_seenWhole, 32);
-  modDestroy(root);
 }
 
 }  // namespace
