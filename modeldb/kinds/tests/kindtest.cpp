@@ -152,4 +152,29 @@ modOBJECT* everyKind() {
   return root;
 }
 
+void expectLoadsAsOnOneThread(modtest::Reports& reports, const std::vector<uint8_t>& bytes, const char* what) {
+  using namespace drovak::modtest;
+  reports.errors.clear();
+  reports.warnings.clear();
+  modbSetLoadThreads(1);
+  modOBJECT* serial = loadQV(bytes);
+  const std::vector<std::string> errors = reports.errors, warnings = reports.warnings;
+  const std::vector<uint8_t> saved = serial ? saveQV(serial) : std::vector<uint8_t>{};
+  modbSetLoadThreads(4);
+  for (int round = 0; round < 3; ++round) {
+    reports.errors.clear();
+    reports.warnings.clear();
+    modOBJECT* ahead = loadQV(bytes);
+    EXPECT_EQ(ahead == nullptr, serial == nullptr) << what;
+    EXPECT_EQ(reports.errors, errors) << what;
+    EXPECT_EQ(reports.warnings, warnings) << what;
+    if (ahead && serial) {
+      expectSameTree(serial, ahead);
+      EXPECT_EQ(saveQV(ahead), saved) << what;
+    }
+    modDestroy(ahead);
+  }
+  modDestroy(serial);
+}
+
 }  // namespace drovak::kindtest

@@ -46,6 +46,11 @@ modOBJECT* everyKind();
 // A kind 0x311 spline of `keys` keys.
 r3dSpline* hermite(int keys);
 
+// Loads `bytes` on one thread, then a few times with workers (leaving the
+// count at 4): the same tree, saved bytes, errors and warnings each time.
+// `what` names the case in failures.
+void expectLoadsAsOnOneThread(modtest::Reports& reports, const std::vector<uint8_t>& bytes, const char* what);
+
 inline void setText(char* field, const char* text) { vekStrCopy(field, MOD_TEXT_MAX, text); }
 
 template <class T>

@@ -878,30 +878,7 @@ class FacesAhead : public MeshKind {
 // With workers the tree, its saved bytes and the reports are those of a
 // load on one thread, load after load.
 TEST_F(FacesAhead, ListsReadAsOnOneThread) {
-  for (const AheadCase& c : kAheadCases) {
-    const auto bytes = manyMeshes(40, c.mesh);
-    reports.errors.clear();
-    reports.warnings.clear();
-    modbSetLoadThreads(1);
-    modOBJECT* serial = loadQV(bytes);
-    const std::vector<std::string> errors = reports.errors, warnings = reports.warnings;
-    const std::vector<uint8_t> saved = serial ? saveQV(serial) : std::vector<uint8_t>{};
-    modbSetLoadThreads(4);
-    for (int round = 0; round < 3; ++round) {
-      reports.errors.clear();
-      reports.warnings.clear();
-      modOBJECT* ahead = loadQV(bytes);
-      ASSERT_EQ(ahead == nullptr, serial == nullptr) << c.what;
-      EXPECT_EQ(reports.errors, errors) << c.what;
-      EXPECT_EQ(reports.warnings, warnings) << c.what;
-      if (ahead) {
-        expectSameTree(serial, ahead);
-        EXPECT_EQ(saveQV(ahead), saved) << c.what;
-      }
-      modDestroy(ahead);
-    }
-    modDestroy(serial);
-  }
+  for (const AheadCase& c : kAheadCases) expectLoadsAsOnOneThread(reports, manyMeshes(40, c.mesh), c.what);
 }
 
 // Faces of a mesh read with workers are the mesh's own to grow and free.

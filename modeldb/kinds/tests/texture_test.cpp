@@ -329,4 +329,94 @@ TEST_F(TextureKind, ExtraBlocksBelongToThePictureBeforeThem) {
   modDestroy(n);
 }
 
+// ---- Pictures in loads with workers ------------------------------------------------------
+
+// A picture chunk of `side` x `side` RGB565 pixels, three levels, each byte
+// from the texture's number; `patch` may spoil its payload.
+void pictureChunk(ChunkBytes& e, int i, uint32_t side,
+                  const std::function<void(std::vector<uint8_t>&)>& patch = nullptr) {
+  pxaPICTURE* p = picture(side, 3);
+  for (uint32_t l = 0; l < 3; ++l) {
+    const uint32_t bytes = (side >> l) * (side >> l) * 2;
+    for (uint32_t k = 0; k < bytes; ++k) p->levels[l][k] = static_cast<uint8_t>(k * 7 + i + l);
+  }
+  modOBJECT* g = modCreate(MOD_GLBTEXTURE);
+  as<modGLBTEXTURE>(g)->picture = p;
+  const std::vector<uint8_t> kind = kindBytes(g);
+  modDestroy(g);
+  // The kind's bytes: 0x2431 (10 + 4 bytes), then 0x8232 (6 + payload).
+  std::vector<uint8_t> payload(kind.begin() + 20, kind.end());
+  if (patch) patch(payload);
+  e.chunk(0x8232, 0, [&](ChunkBytes& c) { c.raw(payload.data(), payload.size()); });
+}
+
+// Textures with `body` each, meshes between them: a load held in memory
+// has workers while the reader goes on.
+std::vector<uint8_t> manyTextures(int textures, const std::function<void(ChunkBytes&, int)>& body) {
+  ChunkBytes b = fileStart();
+  entry(b, MOD_FOLDER, 0, 0, [&](ChunkBytes& root) {
+    for (int i = 0; i < textures; ++i) {
+      entry(root, MOD_GLBTEXTURE, 0, i, [&](ChunkBytes& e) { body(e, i); });
+      if (i % 4 == 0)
+        entry(root, MOD_MESH, 0, 100 + i, [](ChunkBytes& m) {
+          m.chunk(0x0617, 8, [](ChunkBytes& l) {
+            for (uint32_t f = 0; f < 8; ++f)
+              l.chunk(MODB_FACE_ENTRY, 0, [&](ChunkBytes& c) {
+                c.u32(3);
+                c.chunk(0x3419, 3, [&](ChunkBytes& v) {
+                  for (uint32_t k = 0; k < 3; ++k) v.u32((f + k) % 3);
+                });
+              });
+          });
+        });
+    }
+  });
+  return b.bytes();
+}
+
+class PicturesAhead : public TextureKind {
+ protected:
+  void TearDown() override {
+    modbSetLoadThreads(0);
+    TextureKind::TearDown();
+  }
+};
+
+// Pictures read while workers run: whole, replaced by a later picture of the
+// same texture, in loads that fail after many pictures were read (the
+// partial tree is freed), and pictures too large for their chunk.
+TEST_F(PicturesAhead, PicturesReadAsOnOneThread) {
+  struct Case {
+    const char* what;
+    std::function<void(ChunkBytes&, int)> texture;
+  };
+  const Case cases[] = {
+      {"pictures", [](ChunkBytes& e, int i) { pictureChunk(e, i, 64 + 32 * (i % 3)); }},
+      {"a second picture replaces the first",
+       [](ChunkBytes& e, int i) {
+         pictureChunk(e, i, 64);
+         e.chDWord(0x3099, 1);
+         pictureChunk(e, i + 50, 128);
+       }},
+      {"damaged picture after many pictures",
+       [](ChunkBytes& e, int i) { pictureChunk(e, i, 64, [&](std::vector<uint8_t>& p) { p[24] = i == 21 ? 7 : 2; }); }},
+      {"damaged chunk after a picture of the same texture",
+       [](ChunkBytes& e, int i) {
+         pictureChunk(e, i, 64);
+         if (i == 25) e.chunk(0x1433, 0x7FFFFFFF, [](ChunkBytes& c) { c.raw("abcdefgh", 8); });
+       }},
+      {"pixels beyond their chunk",
+       [](ChunkBytes& e, int i) {
+         pictureChunk(e, i, 64, [&](std::vector<uint8_t>& p) {
+           if (i == 27) p.resize(p.size() - 1);
+         });
+       }},
+      {"huge sides", [](ChunkBytes& e, int i) {
+         pictureChunk(e, i, 64, [&](std::vector<uint8_t>& p) {
+           if (i == 29) p[17] = p[18] = p[21] = p[22] = 0x7F;
+         });
+       }}};
+  for (const Case& c : cases) expectLoadsAsOnOneThread(reports, manyTextures(32, c.texture), c.what);
+}
+
 }  // namespace
