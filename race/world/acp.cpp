@@ -125,10 +125,11 @@ void freeResources() {
 // The next checkpoint of a local player's car; false when the car is not in
 // the race.
 bool playerNext(int32_t player, int32_t* next) {
+  raceCAR_INFO entry{};
   scnINSTANCE* car = gmGetPlayerInst(player);
-  (void)car;
-  (void)next;
-  return false;  // the race table is not built yet: nobody is in the race
+  if (!car || !raceGetEntry(car, &entry)) return false;
+  *next = entry.nextCheckpoint;
+  return true;
 }
 
 void colorMarkers(int32_t next) {
@@ -343,7 +344,7 @@ int32_t acpHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intpt
 }
 
 void acpInstall() {
-  gmSetClassProc(ACP_ADDRESS, acpHandlerCB);
+  gmSetClassProc(GM_ADR_ACP, acpHandlerCB);
   gmRACESERVICES services{};
   services.countdownSound = countdownSound;
   gmSetRaceServices(services);

@@ -14,11 +14,11 @@
 
 #include <cstdint>
 
+#include "race/race.h"  // the arrows' address and the referee's messages to them
+
 struct gmpADDRESS;
 
 // ---- checkpoint arrows -----------------------------------------------------
-
-constexpr uint32_t ACP_ADDRESS = 'A_CP';  // number 0, a system address of the game
 
 // What the arrows ask for in the data: the tuning section of store 3 with
 // its keys (hundredths), the sound-channel nodes of the game database and
@@ -37,10 +37,9 @@ constexpr uint32_t ACP_ADDRESS = 'A_CP';  // number 0, a system address of the g
 constexpr int32_t ACP_FRAMES = 3;
 constexpr int32_t ACP_CHECKPOINT_STATES = 5;  // passed, missed, countdown, reset, wrong way
 
-// Messages the arrows take besides the life cycle.
+// Messages 'A_CP' 0 (GM_ADR_ACP) takes besides the life cycle and the
+// referee's GM_ACP_PASSED and GM_ACP_MISSED.
 constexpr uint32_t GM_ACP_ARROW = 604;   // parameter: acpARROW_QUERY
-constexpr uint32_t GM_ACP_PASSED = 605;  // a viewport player passed a checkpoint
-constexpr uint32_t GM_ACP_MISSED = 606;  // a viewport player drives away from the next checkpoint
 constexpr uint32_t GM_ACP_RESET = 607;   // a local player's car was reset
 constexpr uint32_t GM_ACP_NOTICE = 636;  // the cockpit first shows its wrong-way notice
 
