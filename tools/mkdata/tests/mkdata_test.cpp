@@ -20,6 +20,7 @@
 #include "core/framework/vekstr.h"
 #include "game/gamedata.h"
 #include "math/r3d.h"
+#include "race/world/world.h"
 #include "testing/chunkbytes.h"
 #include "testing/runprogram.h"
 #include "tools/mkdata/demodata.h"
@@ -177,10 +178,12 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // digits and cursor textures, two text fonts' pages with their lists; the
   // car's 63 files (its database, textures, tuning sliders, scripts and
   // curves); the cars' flat test level and its per-face collision file; the
-  // player faces.
+  // player faces; the checkpoint arrows' frames of both kinds and their
+  // tuning slider file.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
-  ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 63u + 2u + DEMO_FACE_COUNT);
+  const size_t arrows = 2 * ACP_FRAMES + 1;
+  ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 63u + 2u + DEMO_FACE_COUNT + arrows);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
