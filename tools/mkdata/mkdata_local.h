@@ -80,11 +80,8 @@ bool writeLevelCdtf(const std::string& out);
 bool writeConfig(const std::string& out);
 bool writeGamelibData(const std::string& out);
 bool writeScripts(const std::string& out);
-<<<<<<< HEAD
 bool writeFaces(const std::string& out);
-=======
 bool writeWorldTuning(const std::string& out);
->>>>>>> w-acp
 
 // ---- fonts and in-race interface ----
 // A page of glyphs rendered from the demo's TrueType font, chars[i] in cell
