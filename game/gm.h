@@ -747,7 +747,9 @@ txmTEXTURE* gmGetRacerCubeMap();
 #define GM_SCRIPT_CHAMPIONSHIP "championship.ini"
 #define GM_SCRIPT_AI_LAYOUTS "AIlayouts.ini"
 
-// Runs a scene script of the loaded map: 1 started, 0 missing or refused.
+// Compiles the named scene script (map's nodes first, then the database's)
+// and starts it: 1, or 0 for a null name, while a script runs, or when the
+// script is missing or does not compile (reported with its name and line).
 int32_t gmScriptRun(const char* name);
 
 constexpr int32_t GM_LOBBY_PLAYERS_MAX = 6;
