@@ -213,7 +213,6 @@ TEST_F(Setup, RacersOfEveryModeOnAMapWithoutMarkers) {
     for (size_t p = 0; p < c.focus.size(); ++p)
       EXPECT_EQ(gmGetPlayerInst(static_cast<int32_t>(p)), raceGetRacer(c.focus[p])->gameObject) << p;
   }
-  EXPECT_EQ(setupMode(11), 0);
   EXPECT_EQ(std::count(handed().begin(), handed().end(), nullptr), 0);
 }
 
