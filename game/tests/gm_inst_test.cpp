@@ -11,6 +11,7 @@
 #include "engine/part/part.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "testing/level.h"
 
 #include <gtest/gtest.h>
 
@@ -118,14 +119,8 @@ class Instances : public ::testing::Test {
 
   // A prototype of the scene: an empty tree of the class.
   scnPROTO* proto(const char* name, const char* className) {
-    scnPROTO* p = scnAllocProto(scene);
+    scnPROTO* p = drovak::testing::addProto(scene, name, className);
     EXPECT_NE(p, nullptr);
-    std::snprintf(p->name, sizeof p->name, "%s", name);
-    std::snprintf(p->className, sizeof p->className, "%s", className);
-    p->tree = objCreate();
-    p->radius = -1.0f;
-    p->initSeq = -1;
-    scnProtoSetData(p, nullptr);
     return p;
   }
   scnINSTANCE* create(const char* protoName, int32_t sendInit = 0, const char* className = nullptr) {

@@ -20,13 +20,13 @@
 #include "core/framework/vekstr.h"
 #include "core/messages/gmp.h"
 #include "core/messages/scripts/scrp.h"
-#include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "game/gm.h"
 #include "modeldb/mod.h"
 #include "race/race_local.h"
+#include "testing/level.h"
 #include "testing/scratch.h"
 
 namespace racetest {
@@ -155,14 +155,8 @@ class RaceTest : public ::testing::Test {
   }
 
   scnPROTO* proto(const char* name, const char* className) {
-    scnPROTO* p = scnAllocProto(scene);
+    scnPROTO* p = drovak::testing::addProto(scene, name, className);
     EXPECT_NE(p, nullptr);
-    std::snprintf(p->name, sizeof p->name, "%s", name);
-    std::snprintf(p->className, sizeof p->className, "%s", className);
-    p->tree = objCreate();
-    p->radius = -1.0f;
-    p->initSeq = -1;
-    scnProtoSetData(p, nullptr);
     return p;
   }
 
