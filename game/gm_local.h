@@ -830,9 +830,9 @@ void _gmResetRender();
 // every name, text, count and nesting is checked, and a script that does not
 // compile leaves no command behind.
 
-constexpr int32_t GM_SCRIPT_NAME_MAX = 64;    // quoted object, marker and camera names, with the zero
-constexpr int32_t GM_SCRIPT_TEXT_MAX = 256;   // quoted texts, with the zero
-constexpr int32_t GM_SCRIPT_GROW = 100;       // commands added when the list is full
+constexpr int32_t GM_SCRIPT_NAME_MAX = 64;        // quoted object, marker and camera names, with the zero
+constexpr int32_t GM_SCRIPT_TEXT_MAX = 256;       // quoted texts, with the zero
+constexpr int32_t GM_SCRIPT_GROW = 100;           // commands added when the list is full
 constexpr int32_t GM_SCRIPT_MAX_COMMANDS = 4000;  // of one script with its includes
 constexpr int32_t GM_SCRIPT_INCLUDE_DEPTH = 16;   // scripts open at once: the script and its includes
 constexpr int32_t GM_SCRIPT_ARGS = 2;
@@ -846,13 +846,13 @@ enum gmSCRIPTKEYWORD : int32_t {
   GM_KW_SHOW2, GM_KW_SHOW1, GM_KW_START_RACE, GM_KW_SHOW_FINISH, GM_KW_SHOW_TABLE, GM_KW_ENTER_DEMO, GM_KW_SHOW_WIN,
   GM_KW_HIDE_WIN, GM_KW_SHOW_SYNC, GM_KW_NET_START_RACE,
   GM_KW_LAST = GM_KW_NET_START_RACE,
-  GM_BLOCK_INIT_MAP = 100, GM_BLOCK_INIT, GM_BLOCK_RENDER, GM_BLOCK_PRESS_KEY, GM_BLOCK_SYNC,
+  GM_BLOCK_INIT_MAP = 100, GM_BLOCK_INIT, GM_BLOCK_RENDER, GM_BLOCK_PRESS_KEY, GM_BLOCK_SYNC
 };
 
 // Argument kinds.
 enum gmSCRIPTARGKIND : int32_t {
   GM_ARG_WORD = 0, GM_ARG_NONE, GM_ARG_INT, GM_ARG_FLOAT, GM_ARG_TEXT, GM_ARG_NAME, GM_ARG_PLAYER, GM_ARG_CONTROL,
-  GM_ARG_FOLLOW, GM_ARG_ADDRESS, GM_ARG_MARKER, GM_ARG_CAMERA, GM_ARG_ALL,
+  GM_ARG_FOLLOW, GM_ARG_ADDRESS, GM_ARG_MARKER, GM_ARG_CAMERA, GM_ARG_ALL
 };
 
 struct gmSCRIPT_ARG {

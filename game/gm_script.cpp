@@ -34,8 +34,8 @@ enum List : int32_t { DB_SCRIPTS, DB_MARKERS, DB_CAMERAS, MAP_SCRIPTS, MAP_MARKE
 enum class Step { Waiting, Blocked };
 
 constexpr uint32_t form(gmSCRIPTARGKIND kind) { return 1u << kind; }
-constexpr uint32_t kObject = form(GM_ARG_NAME) | form(GM_ARG_PLAYER) | form(GM_ARG_CONTROL) | form(GM_ARG_FOLLOW) |
-                             form(GM_ARG_ADDRESS);
+constexpr uint32_t kObject =
+    form(GM_ARG_NAME) | form(GM_ARG_PLAYER) | form(GM_ARG_CONTROL) | form(GM_ARG_FOLLOW) | form(GM_ARG_ADDRESS);
 constexpr uint32_t kPlace = form(GM_ARG_MARKER) | form(GM_ARG_CAMERA);
 constexpr uint32_t kBinding = form(GM_ARG_NONE) | form(GM_ARG_NAME) | form(GM_ARG_ADDRESS);
 
@@ -100,7 +100,7 @@ constexpr BlockWord kBlocks[] = {{"GMP_INIT_MAP", GM_BLOCK_INIT_MAP, GM_SCRIPT_G
 constexpr struct {
   const char* name;
   int32_t value;
-} kAlignment[] = {{"IF_LEFT", 0x10000},  {"IF_CENTERX", 0x20000}, {"IF_RIGHT", 0x40000},   {"IF_BLINK", 0x80000},
+} kAlignment[] = {{"IF_LEFT", 0x10000}, {"IF_CENTERX", 0x20000},  {"IF_RIGHT", 0x40000},  {"IF_BLINK", 0x80000},
                   {"IF_TOP", 0x100000}, {"IF_CENTERY", 0x200000}, {"IF_BOTTOM", 0x400000}};
 
 // The object forms "$Active", "$Focus", "$Follow" and their highest number:
@@ -449,9 +449,9 @@ bool compileScript(Build& b, const std::string& name) {
   const auto* node = reinterpret_cast<const modSCRIPT*>(findNode(DB_SCRIPTS, name.c_str()));
   const size_t length = node && node->text ? strnlen(node->text, node->length) : 0;
   tioHANDLE* previous = tioGetHandle();
-  tioHANDLE* h = length && length < 0x7FFFFFFF
-                     ? tioInitMemory(node->text, static_cast<int32_t>(length), TIO_READ | TIO_DIAG_LINE | TIO_DIAG_FILE)
-                     : nullptr;
+  tioHANDLE* h = length && length < 0x7FFFFFFF ? tioInitMemory(node->text, static_cast<int32_t>(length),
+                                                               TIO_READ | TIO_DIAG_LINE | TIO_DIAG_FILE)
+                                               : nullptr;
   if (!h) {
     tioSetHandle(previous);
     vekPrint("Script %s not found or has no body", name.c_str());
@@ -557,7 +557,9 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
       if (c.args[1].kind == GM_ARG_INT) vekCfgSetInt(VEKCFG_APP, nullptr, a.payload.text, c.args[1].ival);
       else vekCfgSetString(VEKCFG_APP, nullptr, a.payload.text, c.args[1].payload.text);
       break;
-    case GM_KW_CONSOLE: gmrConsolePrintf(gmpFindAddress(GM_ADR_CONSOLE, GM_CONSOLE_NUMBER), "%s", a.payload.text); break;
+    case GM_KW_CONSOLE:
+      gmrConsolePrintf(gmpFindAddress(GM_ADR_CONSOLE, GM_CONSOLE_NUMBER), "%s", a.payload.text);
+      break;
     case GM_KW_MESSAGE:
       gmrMessagesPost(gmpFindAddress(GM_ADR_MESSAGES, GM_MESSAGES_NUMBER), static_cast<uint32_t>(a.ival), "%s",
                       c.args[1].payload.text);
@@ -573,7 +575,9 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
     case GM_KW_SET_FOCUS:
     case GM_KW_SET_FOCUS2: gmpSetFocus(addressOf(a), GM_FOCUS_CONTROL + c.keyword - GM_KW_SET_FOCUS, 0); break;
     case GM_KW_SET_ACTIVE:
-    case GM_KW_SET_ACTIVE2: gmpSetFocus(addressOf(a), GM_FOCUS_PLAYER_CAR + c.keyword - GM_KW_SET_ACTIVE, 0); break;
+    case GM_KW_SET_ACTIVE2:
+      gmpSetFocus(addressOf(a), GM_FOCUS_PLAYER_CAR + c.keyword - GM_KW_SET_ACTIVE, 0);
+      break;
     case GM_KW_SHOW_INSTANCE:
     case GM_KW_HIDE_INSTANCE: {
       const uint32_t message = c.keyword == GM_KW_SHOW_INSTANCE ? GM_MSG_SHOW_OBJECT : GM_MSG_HIDE_OBJECT;
@@ -638,7 +642,8 @@ Step step(gmpADDRESS* self) {
   g.stepping = true;
   if (g.label[0] && (g.flags & GM_SCRIPT_KEY)) {
     int32_t i = g.current;
-    while (i < g.count && !(g.cmds[i].keyword == GM_KW_LABEL && strcasecmp(g.cmds[i].args[0].payload.text, g.label) == 0))
+    while (i < g.count &&
+           !(g.cmds[i].keyword == GM_KW_LABEL && strcasecmp(g.cmds[i].args[0].payload.text, g.label) == 0))
       ++i;
     g.current = i;
     if (i < g.count) g.clock = g.cmds[i].time;

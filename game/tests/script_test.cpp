@@ -499,8 +499,9 @@ TEST_F(Script, ObjectsByNameFocusAndCamera) {
   scnINSTANCE* car = object("car");
   ASSERT_NE(car, nullptr);
   scnSetPos(car, 0, 0, 10, R3D_SET);
-  script("Bind", "0 CameraFollow \"car\"\n0 SetActive \"car\"\n0 SetFocus $Active\n0 ShowInstance \"car\"\n"
-                 "0 HideInstance All\n0 CameraInterest $Active\n1 CameraFollow \"gone\"\n1 SetFocus None\n9 NOP\n");
+  script("Bind",
+         "0 CameraFollow \"car\"\n0 SetActive \"car\"\n0 SetFocus $Active\n0 ShowInstance \"car\"\n"
+         "0 HideInstance All\n0 CameraInterest $Active\n1 CameraFollow \"gone\"\n1 SetFocus None\n9 NOP\n");
   load();
   ASSERT_EQ(gmScriptRun("Bind"), 1);
   frames(1);
@@ -549,7 +550,7 @@ TEST_F(Script, NetworkStartTimer) {
   const uint8_t shortDelay[2] = {0xE8, 0x03};
   gmnRECV_REC received{GM_NET_MSG_START, shortDelay, 2, nullptr, 0, 0};
   send(GM_MSG_NET_START, reinterpret_cast<vekPtrInt>(&received));  // too short to hold the delay
-  const uint8_t delay[4] = {0xE8, 0x03, 0, 0};                      // 1000 ms
+  const uint8_t delay[4] = {0xE8, 0x03, 0, 0};                     // 1000 ms
   received = {GM_NET_MSG_START, delay, 4, nullptr, 0, 0};
   send(GM_MSG_NET_START, reinterpret_cast<vekPtrInt>(&received));
   gmpCallFrame(500, 0.0f, 1.0f);
