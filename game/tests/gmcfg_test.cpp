@@ -256,9 +256,16 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   _gmcSetDataFolder(demo.c_str());
   ASSERT_EQ(_gmcReadConfigGM(), 1);  // the configuration folder has none
-  // The map files' path type is the game's own word, warned about and kept.
-  ASSERT_EQ(g_reports.size(), 1u) << g_reports.front();
-  EXPECT_NE(g_reports.front().find("Undefined keyword " GM_PATH_SCENE), std::string::npos) << g_reports.front();
+  // The map files', faces' and profiles' path types are the game's own
+  // words, warned about and kept.
+  ASSERT_EQ(g_reports.size(), 3u) << g_reports.front();
+  EXPECT_NE(g_reports[0].find("Undefined keyword " GM_PATH_SCENE), std::string::npos) << g_reports[0];
+  EXPECT_NE(g_reports[1].find("Undefined keyword " GM_PATH_FACES), std::string::npos) << g_reports[1];
+  EXPECT_NE(g_reports[2].find("Undefined keyword " GM_PATH_PLAYER), std::string::npos) << g_reports[2];
+  // New profiles go to the configuration folder, never the data folder.
+  const char* players = gmPathGet(GM_PATH_PLAYER, 0, 0);
+  ASSERT_NE(players, nullptr);
+  EXPECT_EQ(std::string(players), std::string(gmcConfigFolder()) + "/" DEMO_PLAYER_DIR);
   struct Wanted {
     const char* type;
     const char* name;
@@ -267,7 +274,7 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
       {GM_PATH_DB, DEMO_MAIN_DB},           {GM_PATH_DB, DEMO_LEVEL_DB},
       {GM_PATH_TXM, DEMO_FONT_PAGE ".pxa"}, {GM_PATH_TXM, DEMO_TEX_SAND ".pxa"},
       {GM_PATH_SPLINE, DROVAK_SPLINE_DEMO}, {GM_PATH_SETTINGS, DROVAK_RACE_FILE},
-      {GM_PATH_SCENE, DEMO_LEVEL_DB},
+      {GM_PATH_SCENE, DEMO_LEVEL_DB},       {GM_PATH_FACES, GM_FACE_DEFAULT_FILE},
   };
   for (const Wanted& w : wanted) {
     EXPECT_NE(gmPathFindFile(w.type, w.name), nullptr) << w.type << " " << w.name;
