@@ -58,6 +58,11 @@ constexpr int32_t DROVAK_TEXT_TRACK_TEXT2 = 40030;
 constexpr int32_t DROVAK_TEXT_TRACK_TEXT3 = 40040;
 constexpr int32_t DROVAK_TEXT_TRACK_MAP = 40050;
 constexpr int32_t DROVAK_TEXT_LOADING = 41920;  // under the loading and start-up pictures
+// The race set-up's names: car type t (0..2) at 40220 + t, AI player n
+// (1..7) at 40500 + n - 1, the two split-screen players at 40508 and 40509.
+constexpr int32_t DROVAK_TEXT_CAR_TYPE = 40220;
+constexpr int32_t DROVAK_TEXT_AI_NAME = 40500;
+constexpr int32_t DROVAK_TEXT_SPLIT_NAME = 40508;
 constexpr int32_t DROVAK_TEXT_DEFAULT_PLAYER = 40507;  // the name of the first profile
 
 // ---- Settings the demo store carries -----------------------------------------
@@ -81,3 +86,10 @@ constexpr int32_t DROVAK_TEXT_DEFAULT_PLAYER = 40507;  // the name of the first 
 #define DROVAK_FONT_DIGITS_PAGE "cock_num"
 #define DROVAK_FONT_DIGITS_CHARS "0123456789:'/.,"
 #define DROVAK_CURSOR_TEXTURE "cursor"
+
+// ---- Scene scripts -------------------------------------------------------------
+
+// A script node ('SCRI') is a scene script when its second state word has
+// this bit; the scene script player lists only those. Their text is not a
+// message script, so writers also set the node's "not compiled" bit (0x04).
+constexpr uint32_t DROVAK_SCENE_SCRIPT_STATE = 0x10;

@@ -3,8 +3,6 @@
 // goes when its module lands.
 #include "race/race_local.h"
 
-#include "core/framework/vekcfg.h"
-
 // ---- interface of the referee ----------------------------------------------
 // The cockpit, the finish results, the profile's best lap, the chat and the
 // message console: no-ops until the interface lands. A test may watch them.
@@ -39,13 +37,3 @@ void gmrChatPost(int32_t, int32_t textId, const char*, int32_t argumentTextId) {
 }
 void gmrMessageLine(int32_t line, const char*) { watch("messageLine", line, 0.0f); }
 
-// ---- race choice of the split screen ----------------------------------------
-// Weak: the race choice's own answer replaces it. The same keys it reads.
-
-__attribute__((weak)) int32_t gmGetTwoPlayersLag(int32_t* value) {
-  if (!value) return 0;
-  int32_t type = 1;
-  vekCfgGetInt(VEKCFG_APP, "TwoPlayers", "lagType", &type);
-  vekCfgGetInt(VEKCFG_APP, "TwoPlayers", type == 2 ? "fixedNLaps" : "lagMetre", value);
-  return type;
-}

@@ -195,6 +195,18 @@ LevelMesh quadMesh(const r3dV& a, const r3dV& b, const r3dV& c, const r3dV& d) {
 
 namespace drovak::testing {
 
+scnPROTO* addProto(scnSCENE* scene, const char* name, const char* className) {
+  scnPROTO* p = scnAllocProto(scene);
+  if (!p) return nullptr;
+  std::snprintf(p->name, sizeof p->name, "%s", name);
+  std::snprintf(p->className, sizeof p->className, "%s", className);
+  p->tree = objCreate();
+  p->radius = -1.0f;
+  p->initSeq = -1;
+  scnProtoSetData(p, nullptr);
+  return p;
+}
+
 scnINSTANCE* addBall(scnSCENE* scene, const r3dV& at) {
   objINSTANCE* root = objCreate();
   LevelMesh box;

@@ -44,4 +44,7 @@ namespace drovak::testing {
 // (a box of half size 1 as its tree).
 scnINSTANCE* addBall(scnSCENE* scene, const r3dV& at);
 
+// A prototype of the scene: an empty tree, the name and the class name.
+scnPROTO* addProto(scnSCENE* scene, const char* name, const char* className);
+
 }  // namespace drovak::testing

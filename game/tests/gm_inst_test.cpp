@@ -11,6 +11,7 @@
 #include "engine/part/part.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "testing/level.h"
 
 #include <gtest/gtest.h>
 
@@ -118,14 +119,8 @@ class Instances : public ::testing::Test {
 
   // A prototype of the scene: an empty tree of the class.
   scnPROTO* proto(const char* name, const char* className) {
-    scnPROTO* p = scnAllocProto(scene);
+    scnPROTO* p = drovak::testing::addProto(scene, name, className);
     EXPECT_NE(p, nullptr);
-    std::snprintf(p->name, sizeof p->name, "%s", name);
-    std::snprintf(p->className, sizeof p->className, "%s", className);
-    p->tree = objCreate();
-    p->radius = -1.0f;
-    p->initSeq = -1;
-    scnProtoSetData(p, nullptr);
     return p;
   }
   scnINSTANCE* create(const char* protoName, int32_t sendInit = 0, const char* className = nullptr) {
@@ -161,6 +156,20 @@ TEST_F(Instances, AnInstanceIsASceneObjectBoundToAnAddressOfItsClass) {
   EXPECT_EQ(countSeen(GMP_CREATE), 2);
   EXPECT_EQ(countSeen(GMP_INIT), 0);  // not asked for
   EXPECT_EQ(a->layers & GM_INST_ACTIVE, 0u);
+}
+
+// The class gets the caller's creation record, never the placement.
+TEST_F(Instances, TheCreationRecordIsTheCallersOwn) {
+  scnPLACEMENT placement;
+  scnInitPlacement(nullptr, nullptr, &placement);
+  const int32_t record = 7;
+  ASSERT_NE(gmCreateInstance(scene, nullptr, "box", &placement, 0), nullptr);
+  ASSERT_NE(gmCreateInstanceParam(scene, nullptr, "box", &placement, &record, 0), nullptr);
+  std::vector<vekPtrInt> params;
+  for (const Seen& s : g_seen)
+    if (s.message == GMP_CREATE) params.push_back(s.param);
+  EXPECT_EQ(params, (std::vector<vekPtrInt>{0, reinterpret_cast<vekPtrInt>(&record)}));
+  EXPECT_EQ(gmGetScene(), scene);
 }
 
 TEST_F(Instances, CreationFailuresLeaveNothingBehind) {

@@ -13,6 +13,7 @@
 #include "core/messages/scripts/scrp.h"
 #include "engine/flare/flare.h"
 #include "engine/svc/svc.h"
+#include "modeldb/mod.h"
 #include "platform/win/winbox.h"
 #include "testing/scratch.h"
 #include "tools/strtab_writer.h"
@@ -120,6 +121,7 @@ class Level : public ::testing::Test {
     ASSERT_EQ(tioInit(), 1);
     ASSERT_EQ(scrpInit(), 1);
     ASSERT_EQ(gmPathInit(), 1);
+    ASSERT_TRUE(modInit());  // the scene script player keeps its nodes in the model database
     ASSERT_TRUE(gmpInit(1000, 500, 500, 150));
     ASSERT_TRUE(gmpInitClasses(50));
     _gmcResetOptions();
@@ -153,6 +155,7 @@ class Level : public ::testing::Test {
   void TearDown() override {
     _gmfResetLevelHooks();
     gmpTerm();
+    modTerm();
     _gmfSetLoaderCalls(nullptr);
     vekFreeTable(table_);
     gmcTermScripts();
@@ -400,11 +403,26 @@ TEST_F(Level, MapSelectsItsTrack) {
   EXPECT_EQ(gmfLevelHook(0), 1);
   EXPECT_EQ(gmGetCurTrack(), 5);
 
+  // The map's level holds the entry script hook 3 starts.
+  modOBJECT* level = modCreate(MOD_MODEL);
+  modOBJECT* entry = modCreate(MOD_SCRIPT);
+  ASSERT_TRUE(level && entry);
+  modSetName(level, "elsewhere");
+  modSetName(entry, GM_DEFAULT_ENTRY);
+  entry->exState |= DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE;
+  reinterpret_cast<modSCRIPT*>(entry)->text = vekStrDup("0 NOP\n");
+  reinterpret_cast<modSCRIPT*>(entry)->length = 6;
+  modAttach(entry, level);
+  g_loader.record.staticModel = level;
   gmpCreateAddress(GM_ADR_SCENE_SCRIPT, 0, GMPA_SYSTEM, gmScriptProc, 0, 18);
   std::strcpy(g_loader.record.entryPoint, GM_DEFAULT_ENTRY);
   EXPECT_EQ(gmfLevelHook(3), 1);
   EXPECT_TRUE(has(g_errors, "Map is not compatible with level list"));
   EXPECT_EQ(gmGetCurTrack(), 5);
+  gmScriptStop();
+  gmpDestroyAddress(GM_ADR_SCENE_SCRIPT, 0);
+  g_loader.record.staticModel = nullptr;
+  modDestroy(level);
 }
 
 // Hook 1 switches to the race display on its first call; in developer mode

@@ -338,3 +338,7 @@ constexpr float DEMO_TEST_START_Z = -6.0f;
 // Writes the test level and its collision file into `folder`; needs the
 // framework and the data I/O library started, and DEMO_CAR_DB written first.
 bool mkdataWriteTestLevel(const char* folder);
+
+// The scenic level's entry scene script (named GM_DEFAULT_ENTRY): the level
+// has no race, so it only waits for the map's start.
+#define DEMO_LEVEL_ENTRY_SCRIPT "0 Block GMP_INIT\n"

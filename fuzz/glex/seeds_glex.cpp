@@ -1,0 +1,31 @@
+// Writes the seed corpus of the scene script fuzzer into argv[1]: the demo
+// level's entry script and scripts like those of the player's tests, each
+// "Fuzz", a zero byte, then "Other".
+#include <fstream>
+#include <string>
+
+#include "tools/mkdata/demodata.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 1;
+  const std::string pairs[][2] = {
+      {DEMO_LEVEL_ENTRY_SCRIPT, ""},
+      {"0 Block GMP_INIT\n0 CameraFollow $Active\n0 SetFocus $Active\n1 Show3\n2 Show2\n3 Show1\n4 StartRace\n",
+       ""},
+      {"0 NOP\nInclude \"Other\"\n9 Show1\n", "1 Set \"Laps\" = 3\n2 Set \"Who\" = \"Ann\"\n"},
+      {"Include \"Other\"\n", "Include \"Fuzz\"\n"},
+      {"0 Message IF_LEFT | IF_TOP, \"go\"\n0 Console \"hello\"\n0 Label start\n0 OnKey Any Goto start\n"
+       "0 Block PressKey\n0 LoadMap \"beach.qv\", \"RaceEntry\"\n",
+       ""},
+      {"0 SetCamera Marker \"m1\"\n0 TranslateCamera Camera \"c1\" 2.5\n0 CameraInterest $Follow$3\n"
+       "0 SetPosition \"car\" Camera \"c1\"\n0 ShowInstance All\n0 HideInstance 'OBJT' 3\n0 Dance\n",
+       ""},
+  };
+  int n = 0;
+  for (const auto& p : pairs) {
+    std::ofstream out(std::string(argv[1]) + "/seed-" + std::to_string(n++), std::ios::binary);
+    out << p[0] << '\0' << p[1];
+    if (!out) return 1;
+  }
+  return 0;
+}
