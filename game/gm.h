@@ -667,3 +667,8 @@ fontFONT* gmGetFont(int32_t kind);
 
 // The racers' environment cube map ("cubemap_racer"), or null.
 txmTEXTURE* gmGetRacerCubeMap();
+
+// ---- the loaded map --------------------------------------------------------
+// The game's scene: the loaded map and its game objects; null before the
+// start-up made it. The cars collide and look through it.
+scnSCENE* gmGetScene();
