@@ -34,7 +34,7 @@ void carAntennaFree(carCAR_DATA*) {}
 
 // ---- water ---------------------------------------------------------------------------
 
-int32_t objIsUnderWater(const r3dV*, float* depth) {
+__attribute__((weak)) int32_t objIsUnderWater(const r3dV*, float* depth) {
   if (depth) *depth = 0.0f;
   return 0;
 }
