@@ -200,6 +200,21 @@ bool mkdataWriteCdtf(const char* path, const std::vector<std::vector<uint8_t>>& 
 // grid's entry order; empty when it has no collision grid.
 std::vector<std::vector<uint8_t>> mkdataLevelCdtf(modOBJECT* level);
 
+// ---- Player faces and profiles -------------------------------------------------------
+// DEMO_FACES_DIR holds "face1.tga" .. "face<DEMO_FACE_COUNT>.tga", TGA
+// pictures of the face size (game/gm.h), each of its own colour; new
+// profiles go to DEMO_PLAYER_DIR of the configuration folder (the data
+// folder may not be writable). DEMO_CONFIG_PROFILE_LINES are config.gm's
+// lines of both path types, for every config.gm that starts the game.
+
+#define DEMO_FACES_DIR "Faces"
+#define DEMO_PLAYER_DIR "Players"
+constexpr int32_t DEMO_FACE_COUNT = 3;
+constexpr int32_t DEMO_DEFAULT_CASH = 1500;  // championship.ini Common/DefaultCash; Car1 alone is enabled
+#define DEMO_CONFIG_PROFILE_LINES "FacesPath = \"" DEMO_FACES_DIR "\"\nPlayerPath = \"./" DEMO_PLAYER_DIR "\"\n"
+// The colour 0xAARRGGBB of face n, 1..DEMO_FACE_COUNT.
+constexpr uint32_t demoFaceColour(int32_t n) { return 0xFF000000u | (0x40u * static_cast<uint32_t>(n)) << 16 | 0x8060u; }
+
 // ---- The builder --------------------------------------------------------------------
 
 // Writes the whole demo set into `folder` (made when missing).

@@ -31,7 +31,9 @@ bool writeConfig(const std::string& out) {
       "\"\n"
       "ScriptPath = \"" DEMO_SCRIPT_DIR
       "\"\n"
-      "PackFile = \"" DROVAK_PACK_FILE "\"\n";
+      "PackFile = \"" DROVAK_PACK_FILE "\"\n"
+      // Faces below the data folder; profiles in the configuration folder.
+      DEMO_CONFIG_PROFILE_LINES;
   const std::string path = join(out, GM_CONFIG_GM);
   if (!winWriteFileAtomic(path.c_str(), kText, sizeof kText - 1)) return fail("cannot write " + path);
   return true;

@@ -32,6 +32,14 @@ std::string championship() {
   return text;
 }
 
+// What a new player profile starts with: the money and the cars it owns.
+std::string profileStart() {
+  std::string text = "Section Keys \"Common\"\n" + intKey("DefaultCash", DEMO_DEFAULT_CASH) + "End\n";
+  for (int32_t car = 1; car <= 3; ++car)
+    text += "Section Keys \"Car" + std::to_string(car) + "\"\n" + intKey("IsEnabled", car == 1 ? 1 : 0) + "End\n";
+  return text;
+}
+
 // One opponent and one demo racer on the first track, both AI player 1.
 std::string aiLayouts() {
   return "// AI layout of the first demo track.\n"
@@ -62,7 +70,7 @@ namespace mkdata {
 bool writeScripts(const std::string& out) {
   const std::string dir = join(out, DEMO_SCRIPT_DIR);
   if (!makeFolder(dir)) return false;
-  return write(dir, DEMO_SCRIPT_CHAMPIONSHIP, championship()) && write(dir, DEMO_SCRIPT_AI_LAYOUTS, aiLayouts());
+  return write(dir, DEMO_SCRIPT_CHAMPIONSHIP, championship() + profileStart()) && write(dir, DEMO_SCRIPT_AI_LAYOUTS, aiLayouts());
 }
 
 }  // namespace mkdata
