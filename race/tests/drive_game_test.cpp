@@ -136,9 +136,9 @@ class ScriptedInput final : public inp8System {
 TEST(DriveGame, ThrottleClimbsTheRampAndTheWallStopsTheCar) {
   const std::string config = drovak::testing::scratchDir("drivegame");
   // Every frame steps the framework by the same time.
-  drovak::testing::writeText(config + "/" GM_AUTOEXEC_GM, "Set \"FixedTime\" " + std::to_string(kStepMs) + "\n");
+  drovak::testing::writeText(config + "/" GM_AUTOEXEC_GM, "");
   drovak::testing::writeText(config + "/" GM_CONFIG_GM,
-                             "Debuglevel = 5\n" +
+                             "Debuglevel = 5\nSet \"FixedTime\" " + std::to_string(kStepMs) + "\n" +
                                  drovak::testing::readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
   inpSetSystemFactory([] { return std::unique_ptr<inp8System>(std::make_unique<ScriptedInput>()); });
   gmInstallProgramClasses();
