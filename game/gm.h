@@ -450,6 +450,13 @@ struct gmpADDRESS;
 // sends GMP_INIT. Null on failure, with nothing left behind.
 scnINSTANCE* gmCreateInstance(scnSCENE* scene, const char* className, const char* protoName,
                               const scnPLACEMENT* placement, int32_t sendInit);
+// The same, and the class's handler gets the caller's creation record with
+// GMP_CREATE (null: none). gmCreateInstance hands none: a handler never
+// reads the placement as a record of its own.
+scnINSTANCE* gmCreateInstanceParam(scnSCENE* scene, const char* className, const char* protoName,
+                                   const scnPLACEMENT* placement, const void* create, int32_t sendInit);
+// The scene of the game's maps; null before the start-up made it.
+scnSCENE* gmGetScene();
 scnINSTANCE* gmGetControlInst(int32_t player);
 scnINSTANCE* gmGetPlayerInst(int32_t player);
 scnINSTANCE* gmGetCameraTargetInst(int32_t camera);
@@ -509,6 +516,8 @@ constexpr int32_t GM_MODE_COUNT = 11;  // game modes 0..10; other values are ref
 constexpr int32_t GM_TRACK_COUNT = 10;
 constexpr int32_t GM_CAR_COUNT = 3;
 constexpr int32_t GM_LAPS_MIN = 1, GM_LAPS_MAX = 20, GM_LAPS_DEFAULT = 5;
+// A network race sends its lap count in 4 bits: gmGetNLaps gives at most this there.
+constexpr int32_t GM_NET_LAPS_MAX = 15;
 
 // Current track 0..9 and car type 0..2 of the race settings; other values are refused.
 int32_t gmGetCurTrack();
@@ -667,3 +676,35 @@ fontFONT* gmGetFont(int32_t kind);
 
 // The racers' environment cube map ("cubemap_racer"), or null.
 txmTEXTURE* gmGetRacerCubeMap();
+
+// ---- race set-up: scripts and the lobby ------------------------------------
+// What the race set-up reads of the script list, the scene script player
+// and the lobby. Until the interface lands the lobby's stand-ins answer an
+// empty lobby.
+
+// The message scripts the race address needs in the script list.
+#define GM_SCRIPT_CHAMPIONSHIP "championship.ini"
+#define GM_SCRIPT_AI_LAYOUTS "AIlayouts.ini"
+
+// Runs a scene script of the loaded map: 1 started, 0 missing or refused.
+int32_t gmScriptRun(const char* name);
+
+constexpr int32_t GM_LOBBY_PLAYERS_MAX = 6;
+// One player of the lobby; racer j of a network race is the player whose
+// address number is j.
+struct gmRaceNet_PLAYER {
+  int32_t state;  // 1 local, 2 remote
+  char name[16];  // at most 10 characters; copy it bounded
+  int32_t colour;
+  int32_t car;  // car type 0..2
+  int32_t skin;
+  int32_t tires;
+  int32_t boost;
+  int32_t resonator;
+  int32_t flags;    // bit 0 ready, 1 synchronised, 2 locked
+  int32_t addrNum;  // race address number, -1 while unknown
+  void* player;     // the network library's player
+};
+int32_t gmRaceNet_GetNumPlayers();
+// 1 and a copy of player n, or 0 and a cleared record.
+int32_t gmRaceNet_GetPlayer(int32_t n, gmRaceNet_PLAYER* out);

@@ -99,6 +99,11 @@ gmpADDRESS* _gmBindInstance(scnINSTANCE* object, const char* className, const vo
 
 scnINSTANCE* gmCreateInstance(scnSCENE* scene, const char* className, const char* protoName,
                               const scnPLACEMENT* placement, int32_t sendInit) {
+  return gmCreateInstanceParam(scene, className, protoName, placement, nullptr, sendInit);
+}
+
+scnINSTANCE* gmCreateInstanceParam(scnSCENE* scene, const char* className, const char* protoName,
+                                   const scnPLACEMENT* placement, const void* create, int32_t sendInit) {
   const char* proto = protoName ? protoName : "";
   vekLogPrintf(6, "gmCreateInstance(): Find prototype %s\n", proto);
   scnPROTO* p = gmfFindProtoName(nullptr, scene, protoName);
@@ -116,7 +121,7 @@ scnINSTANCE* gmCreateInstance(scnSCENE* scene, const char* className, const char
     vekError("gmCreateInstance(): scnCreateInstProto() failed");
     return nullptr;
   }
-  gmpADDRESS* address = _gmBindInstance(object, cls, placement);
+  gmpADDRESS* address = _gmBindInstance(object, cls, create);
   if (!address) {
     vekError("gmCreateInstance(): gmpCreateAddressParam() failed");
     // A handler that refused GMP_CREATE got no GMP_DESTROY: the object is
@@ -142,6 +147,8 @@ scnINSTANCE* gmCreateInstance(scnSCENE* scene, const char* className, const char
   vekLogPrintf(6, "gmCreateInstance(): Success\n");
   return object;
 }
+
+scnSCENE* gmGetScene() { return static_cast<scnSCENE*>(_gmScene); }
 
 scnINSTANCE* gmGetControlInst(int32_t player) { return focusInst(GM_FOCUS_CONTROL + player); }
 scnINSTANCE* gmGetPlayerInst(int32_t player) { return focusInst(GM_FOCUS_PLAYER_CAR + player); }

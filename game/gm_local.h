@@ -294,9 +294,6 @@ constexpr uint32_t GM_RACE_FLAG_100 = 0x100;
 constexpr uint32_t GM_RACE_FLAG_200 = 0x200;
 constexpr uint32_t GM_RACE_FLAG_MENUS = 0x400;  // held while the unload pushes the menus
 
-// The message scripts the race address needs in the script list.
-#define GM_SCRIPT_CHAMPIONSHIP "championship.ini"
-#define GM_SCRIPT_AI_LAYOUTS "AIlayouts.ini"
 #define GM_MAP2PL_ENTRY "2PLEntry"
 
 // The handler of 'RACE' 0 and of the '&CMD' address of event 11 (Map2Pl).

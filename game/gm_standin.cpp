@@ -167,6 +167,10 @@ GM_WEAK int32_t gmRaceNet_GetNumPlayers() { return 0; }
 GM_WEAK int32_t gmRaceNet_IsPlayerSynced(int32_t) { return 0; }
 GM_WEAK void gmRaceNet_SendTimedToAll(uint32_t, int32_t) {}
 int32_t gmRaceNet_GetBpsLevel() { return 0; }
+GM_WEAK int32_t gmRaceNet_GetPlayer(int32_t, gmRaceNet_PLAYER* out) {
+  if (out) *out = gmRaceNet_PLAYER{};
+  return 0;
+}
 
 // Player profiles: none selected (weak: tests select one).
 GM_WEAK gmPLAYER* gmPlayerGetCurrent() { return nullptr; }

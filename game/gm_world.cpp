@@ -57,9 +57,10 @@ int32_t gmGetNLaps() {
     case 0:
     case GM_MODE_CHAMP: return 5;
     case GM_MODE_SINGLE:
-    case GM_MODE_NET_SERVER:
-    case GM_MODE_NET_CLIENT:
     case GM_MODE_SPLIT: return g_laps;
+    // The race information of a network race carries the lap in 4 bits.
+    case GM_MODE_NET_SERVER:
+    case GM_MODE_NET_CLIENT: return g_laps < GM_NET_LAPS_MAX ? g_laps : GM_NET_LAPS_MAX;
     case GM_MODE_TIME_TRIAL:
     case GM_MODE_GHOST: return 19;
     case GM_MODE_CHAMP_PRACTICE: return 3;

@@ -163,6 +163,20 @@ TEST_F(Instances, AnInstanceIsASceneObjectBoundToAnAddressOfItsClass) {
   EXPECT_EQ(a->layers & GM_INST_ACTIVE, 0u);
 }
 
+// The class gets the caller's creation record, never the placement.
+TEST_F(Instances, TheCreationRecordIsTheCallersOwn) {
+  scnPLACEMENT placement;
+  scnInitPlacement(nullptr, nullptr, &placement);
+  const int32_t record = 7;
+  ASSERT_NE(gmCreateInstance(scene, nullptr, "box", &placement, 0), nullptr);
+  ASSERT_NE(gmCreateInstanceParam(scene, nullptr, "box", &placement, &record, 0), nullptr);
+  std::vector<vekPtrInt> params;
+  for (const Seen& s : g_seen)
+    if (s.message == GMP_CREATE) params.push_back(s.param);
+  EXPECT_EQ(params, (std::vector<vekPtrInt>{0, reinterpret_cast<vekPtrInt>(&record)}));
+  EXPECT_EQ(gmGetScene(), scene);
+}
+
 TEST_F(Instances, CreationFailuresLeaveNothingBehind) {
   struct Case {
     const char* proto;

@@ -1,0 +1,311 @@
+// The tracks' opponent tables: which AI opponents race where, with which
+// car, upgrades, face and recorded path; the recorded paths of the players,
+// network racers and ghosts; the mini-map tables; the money format.
+// Depends on the script list ("AIlayouts.ini"), the data path table, the
+// faces of the game manager, the texture manager and the language table.
+#include "race/race_local.h"
+
+#include "cars/car.h"
+#include "core/framework/vekcfg.h"
+#include "core/framework/vekstr.h"
+#include "core/messages/scripts/scrp.h"
+#include "engine/txm/txm.h"
+#include "modeldb/proc/modp.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// ---- types -----------------------------------------------------------------
+
+namespace {
+
+struct TrackMap {
+  float world[RACE_TRACK_MAP_POINTS][2];      // (x, z) in metres
+  float map[RACE_TRACK_MAP_POINTS][2];        // (u, v) x 512
+  float marks[RACE_TRACK_MAP_MARKS][2];       // (u, v) x 512; (0, 0) past the last checkpoint
+};
+
+// ---- state -----------------------------------------------------------------
+
+constexpr float MAP_TEXTURE_SIZE = 512.0f;
+constexpr int32_t AI_NAME_MAX = 16;
+constexpr int32_t FACE_NAME_MAX = 128;
+constexpr int32_t SCRIPT_TEXT_MAX = 260;
+constexpr int32_t GROUP_MAX = 15, DECIMALS_MAX = 15;
+constexpr const char* EURO_SIGN = "\x88";
+constexpr const char* PATH_EXT = ".dat";
+constexpr const char* FACE_EXT = ".tga";
+
+raceFACEFIND g_faceFind = gmFaceFind;
+raceFACEDEFAULT g_faceDefault = gmFaceGetDefault;
+
+// The mini-maps, by track index.
+constexpr TrackMap kTrackMaps[GM_TRACK_COUNT] = {
+    {{{-18.323f, -10.897f}, {-28.028f, 23.016f}, {-0.002f, -9.417f}},
+     {{210, 252}, {125, 285}, {234, 294}},
+     {{316, 213}, {174, 341}, {166, 279}, {260, 102}}},
+    {{{-4.729f, -29.402f}, {-57.255f, -27.652f}, {7.858f, 23.748f}},
+     {{225, 180}, {147, 282}, {343, 236}},
+     {{275, 111}, {137, 399}, {218, 290}, {345, 252}}},
+    {{{56.994f, -67.272f}, {-48.363f, 11.098f}, {-37.472f, -37.090f}},
+     {{74, 222}, {392, 228}, {304, 304}},
+     {{285, 339}, {309, 339}, {360, 170}, {254, 185}, {78, 241}}},
+    {{{19.051f, -72.294f}, {-36.978f, -36.610f}, {64.694f, 23.494f}},
+     {{109, 196}, {154, 350}, {352, 140}},
+     {{276, 242}, {345, 130}, {227, 229}, {102, 184}, {144, 370}}},
+    {{{-27.229f, 11.027f}, {33.128f, 38.586f}, {14.506f, -49.819f}},
+     {{164, 188}, {153, 380}, {377, 235}},
+     {{180, 263}, {215, 124}, {171, 236}, {231, 326}, {376, 233}, {318, 84}}},
+    {{{-16.759f, 39.283f}, {-79.668f, -14.828f}, {18.392f, 11.452f}},
+     {{277, 327}, {88, 317}, {300, 222}},
+     {{374, 106}, {110, 265}, {203, 352}, {365, 186}}},
+    {{{-72.889f, -34.100f}, {-63.047f, 42.411f}, {12.705f, 32.667f}},
+     {{74, 274}, {228, 378}, {333, 223}},
+     {{106, 298}, {196, 339}, {273, 191}, {391, 142}, {246, 297}}},
+    {{{-48.963f, 15.002f}, {37.444f, 13.423f}, {43.375f, -59.481f}},
+     {{91, 309}, {360, 300}, {371, 76}},
+     {{311, 106}, {258, 190}, {310, 260}, {292, 286}, {190, 268}, {169, 316}, {350, 249}}},
+    {{{-23.312f, 41.315f}, {36.898f, 30.005f}, {-25.369f, -41.338f}},
+     {{358, 323}, {370, 157}, {139, 272}},
+     {{370, 308}, {217, 277}, {78, 333}, {261, 229}, {379, 119}}},
+    {{{41.932f, -56.758f}, {-80.347f, 12.027f}, {4.384f, 54.511f}},
+     {{229, 398}, {372, 85}, {157, 141}},
+     {{135, 311}, {133, 174}, {371, 79}, {298, 267}, {209, 399}}},
+};
+
+// ---- internal functions ----------------------------------------------------
+
+bool validTrack(int32_t track) { return track >= 0 && track < GM_TRACK_COUNT; }
+
+std::string raceSection(int32_t track) { return "AIRace" + std::to_string(track + 1); }
+std::string key(const char* format, int32_t n) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, static_cast<int>(n));
+  return text;
+}
+
+// The track's script section and a reader of its keys; every read answers
+// whether the key exists.
+struct Layout {
+  const scrpSCRIPT* script;
+  std::string section;
+  bool getInt(const std::string& k, int32_t* out) const {
+    return script && scrpGetInt(script, section.c_str(), k.c_str(), out) == 1;
+  }
+  bool getFloat(const std::string& k, float* out) const {
+    return script && scrpGetFloat(script, section.c_str(), k.c_str(), out) == 1;
+  }
+  bool getString(const std::string& k, char* out, int32_t size) const {
+    return script && scrpGetString(script, section.c_str(), k.c_str(), size, out) == 1;
+  }
+};
+Layout layout(int32_t track) { return {_raceAILayouts(), raceSection(track)}; }
+
+// The bit of AI%iRaces that lets an opponent into a race of the mode.
+int32_t raceMaskBit(int32_t mode) {
+  switch (mode) {
+    case 1: {
+      const int32_t level = gmGetAILevel();
+      if (level == 0) return 1;
+      if (level == 1) return 2;
+      return level == 2 || level == 3 ? 4 : 0;
+    }
+    case 5: return 4;
+    case 4: return 1;
+    default: return 0;
+  }
+}
+
+// A face of the list by its file name; a name without extension is also
+// tried as a picture file.
+pxaPICTURE* findFace(const char* name) {
+  if (!modpIsSafeName(name)) return nullptr;
+  if (pxaPICTURE* face = g_faceFind(name, 0)) return face;
+  if (std::strchr(name, '.')) return nullptr;
+  return g_faceFind((std::string(name) + FACE_EXT).c_str(), 0);
+}
+
+// The path file named by a key of the track's section; 0 when the key is missing.
+int32_t pathFromKey(const Layout& l, const std::string& k, carSETUP* setup, const char* suffix = "") {
+  char name[SCRIPT_TEXT_MAX] = {};
+  if (!l.getString(k, name, sizeof name)) return 0;
+  _raceFindPathFile(setup, (std::string(name) + suffix).c_str());
+  return 1;
+}
+
+// The digits of a non-negative integer; width > 0 pads with zeros.
+std::string digits(int64_t value, int32_t width) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*lld", static_cast<int>(width), static_cast<long long>(value));
+  return text;
+}
+
+int64_t power10(int32_t n) {
+  int64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+}  // namespace
+
+// ---- internal functions of the module --------------------------------------
+
+void _raceSetFaceCalls(raceFACEFIND find, raceFACEDEFAULT fallback) {
+  g_faceFind = find ? find : gmFaceFind;
+  g_faceDefault = fallback ? fallback : gmFaceGetDefault;
+}
+
+const scrpSCRIPT* _raceAILayouts() { return gmcFindScript(GM_SCRIPT_AI_LAYOUTS); }
+
+void _raceFindPathFile(carSETUP* setup, const char* name) {
+  setup->fileName[0] = '\0';
+  if (!name || !modpIsSafeName(name)) return;
+  const char* full = gmPathFindFile(RACE_PATH_CAR_PROFILES, (std::string(name) + PATH_EXT).c_str());
+  if (full && std::strlen(full) < sizeof setup->fileName) vekStrCopy(setup->fileName, sizeof setup->fileName, full);
+}
+
+// ---- public functions ------------------------------------------------------
+
+int32_t gmIsAIInRace(int32_t track, int32_t number, int32_t mode) {
+  if (!validTrack(track)) return 0;
+  int32_t races = 0;
+  if (!layout(track).getInt(key("AI%iRaces", number), &races)) return 0;
+  return (races & raceMaskBit(mode)) != 0 ? 1 : 0;
+}
+
+int32_t gmReadAIPlayer(int32_t player, carSETUP* setup) {
+  if (!setup || player < 1 || player > RACE_AI_PLAYERS || !_raceAILayouts()) return 0;
+  vekStrCopy(setup->name, sizeof setup->name, _vekGetString(vekCurTable, DROVAK_TEXT_AI_NAME + player - 1));
+  const Layout l{_raceAILayouts(), "AIPlayer" + std::to_string(player)};
+  char face[FACE_NAME_MAX] = {};
+  if (!l.getInt("Skin", &setup->skin) || !l.getInt("Car", &setup->carType) || !l.getString("Face", face, sizeof face))
+    return 0;
+  pxaPICTURE* picture = findFace(face);
+  if (!picture) picture = g_faceDefault(0);
+  setup->face = picture;
+  return picture ? 1 : 0;
+}
+
+int32_t gmReadAIOpponent(int32_t track, carSETUP* setup) {
+  if (!setup || !validTrack(track)) return 0;
+  const Layout l = layout(track);
+  const int32_t n = setup->number;
+  setup->personalCoeff = setup->commonCoeff = 1.0f;
+  int32_t ref = 0, car = 0;
+  if (!l.getFloat("CoeffCommonOpponents", &setup->commonCoeff) || !l.getInt(key("AI%iRef", n), &ref) ||
+      !gmReadAIPlayer(ref, setup) || !l.getInt(key("AI%iCar", n), &car))
+    return 0;
+  if (!l.getInt(key("AI%iBoost", n), &setup->boost) || !l.getInt(key("AI%iReson", n), &setup->resonator) ||
+      !l.getInt(key("AI%iTires", n), &setup->tires))
+    return 0;
+  return pathFromKey(l, key("AI%iPath", n), setup);
+}
+
+int32_t gmReadDemoOpponent(int32_t track, carSETUP* setup) {
+  if (!setup || !validTrack(track)) return 0;
+  const Layout l = layout(track);
+  int32_t ref = 0;
+  if (!l.getInt(key("Demo%iRef", setup->number), &ref) || !gmReadAIPlayer(ref, setup)) return 0;
+  setup->boost = setup->resonator = setup->tires = 0;
+  return pathFromKey(l, key("Demo%iPath", setup->number), setup);
+}
+
+int32_t gmGetPlayerPathFile(int32_t track, carSETUP* setup, int32_t player) {
+  if (!setup || !validTrack(track)) return 0;
+  return pathFromKey(layout(track), "PlayerPath", setup, player == 1 ? "2" : "");
+}
+
+int32_t gmGetNetPathFile(int32_t track, carSETUP* setup) {
+  if (!setup || !validTrack(track)) return 0;
+  const int32_t index = setup->racerIndex;
+  return pathFromKey(layout(track), index == 0 ? std::string("PlayerPath") : key("AI%iPath", index), setup);
+}
+
+int32_t gmGetGhostFile(int32_t track, carSETUP* setup) {
+  if (!setup || !validTrack(track)) return 0;
+  setup->tires = setup->boost = setup->resonator = setup->skin = 0;
+  setup->number = 0;
+  setup->face = nullptr;
+  setup->fileName[0] = '\0';
+  char sub[SCRIPT_TEXT_MAX] = {};
+  if (!layout(track).getString("GhostPath", sub, sizeof sub)) return 0;
+  const char* folder = gmPathGet(RACE_PATH_GHOSTS, 0, 0);
+  if (!folder || !modpIsSafeName(sub)) return 0;
+  char file[32];
+  std::snprintf(file, sizeof file, "Track%i_Car%i.scg", static_cast<int>(track + 1),
+                static_cast<int>(setup->carType + 1));
+  const std::string full = std::string(folder) + "/" + sub + "/" + file;
+  if (full.size() >= sizeof setup->fileName) return 0;
+  vekStrCopy(setup->fileName, sizeof setup->fileName, full.c_str());
+  return 1;
+}
+
+txmTEXTURE* gmLoadTrackMap(int32_t track, float* worldPoints, float* mapPoints) {
+  if (!validTrack(track)) return nullptr;
+  const std::string name = "trackmap_" + std::to_string(track + 1);
+  const txmCREATE create{name.c_str(), 0, TXM_CF_NEW_SLOT | TXM_CF_MUST_EXIST};
+  txmTEXTURE* texture = txmCreateTexture(&create);
+  if (!texture) return nullptr;
+  if (!txmLoadTexture(texture, nullptr)) {
+    txmDestroyTexture(texture);
+    return nullptr;
+  }
+  const TrackMap& m = kTrackMaps[track];
+  for (int32_t i = 0; i < RACE_TRACK_MAP_POINTS; ++i)
+    for (int32_t c = 0; c < 2; ++c) {
+      if (worldPoints) worldPoints[i * 2 + c] = m.world[i][c];
+      if (mapPoints) mapPoints[i * 2 + c] = m.map[i][c] / MAP_TEXTURE_SIZE;
+    }
+  return texture;
+}
+
+int32_t gmGetTrackMapCheckpoint(int32_t track, int32_t checkpoint, float* uv) {
+  if (!validTrack(track) || checkpoint < 0 || checkpoint >= RACE_TRACK_MAP_MARKS || !uv) return 0;
+  uv[0] = kTrackMaps[track].marks[checkpoint][0] / MAP_TEXTURE_SIZE;
+  uv[1] = kTrackMaps[track].marks[checkpoint][1] / MAP_TEXTURE_SIZE;
+  return 1;
+}
+
+int32_t gmFormatMoney(float amount, char* buffer, int32_t size) {
+  int32_t currency = 0;
+  if (!vekCfgGetInt(VEKCFG_APP, nullptr, "Currency", &currency)) currency = 0;
+  return gmFormatNumber(amount, currency, 3, 0, buffer, size);
+}
+
+int32_t gmFormatNumber(float value, int32_t currency, int32_t groupWidth, int32_t decimals, char* buffer,
+                       int32_t size) {
+  if (!buffer || size < 1 || groupWidth < 0 || groupWidth > GROUP_MAX || decimals < 0 || decimals > DECIMALS_MAX ||
+      (currency != 0 && currency != 1))
+    return 0;
+  std::string text = currency == 0 ? "$" : EURO_SIGN;
+  if (value < 0.0f) text += "-";
+  // Through 64 bits with a clamp: NaN counts as 0, huge amounts stop at the top.
+  const double magnitude = std::isnan(value) ? 0.0 : std::fabs(static_cast<double>(value));
+  constexpr double TOP = 9223372036854775807.0;  // rounds up to 2^63
+  int64_t whole = magnitude >= TOP ? INT64_MAX : static_cast<int64_t>(magnitude);
+  int64_t fraction = 0;
+  if (decimals > 0 && whole < INT64_MAX) {
+    const int64_t scale = power10(decimals);
+    fraction = std::llround((magnitude - static_cast<double>(whole)) * static_cast<double>(scale));
+    if (fraction >= scale) {  // rounded up to the next whole number
+      fraction = 0;
+      ++whole;
+    }
+  }
+  if (groupWidth == 0) {
+    text += digits(whole, 0);
+  } else {
+    const int64_t base = power10(groupWidth);
+    std::string groups;
+    while (whole >= base) {
+      groups = " " + digits(whole % base, groupWidth) + groups;
+      whole /= base;
+    }
+    text += digits(whole, 0) + groups;
+  }
+  if (decimals > 0) text += "." + digits(fraction, decimals);
+  vekStrCopy(buffer, static_cast<size_t>(size), text.c_str());
+  return 1;
+}
