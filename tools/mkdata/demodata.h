@@ -207,16 +207,13 @@ constexpr int32_t DEMO_AI_RACES = 7;  // every single race level, championship a
 
 // ---- Race texts -------------------------------------------------------------------
 // The game's string table holds, besides the track texts of game/gamedata.h
-// (the first track the beach, the others the demo race map), the car types'
-// names, the AI players' names, the split-screen players' names, the race's
-// event texts and the lap ordinals (string id lap + DEMO_TEXT_LAP_ORDINAL for
-// laps 1..DEMO_RACE_MAX_LAPS).
+// (the first track the beach, the others the demo race map), the car types',
+// AI players' and split-screen players' names at the race set-up's ids
+// (game/gamedata.h), the race's event texts and the lap ordinals (string id
+// lap + DEMO_TEXT_LAP_ORDINAL for laps 1..DEMO_RACE_MAX_LAPS).
 
-constexpr int32_t DEMO_TEXT_CAR_TYPE = 40220;  // car types 0..2
 constexpr int32_t DEMO_CAR_TYPES = 3;
-constexpr int32_t DEMO_TEXT_AI_NAME = 40500;  // AI players 1..7: id + n - 1
 constexpr int32_t DEMO_AI_PLAYERS = 7;
-constexpr int32_t DEMO_TEXT_SPLIT_NAME = 40508;    // split-screen players 1 and 2
 constexpr int32_t DEMO_TEXT_CAR_FINISHED = 20106;  // "%s" the car's name
 constexpr int32_t DEMO_TEXT_CAR_LAP = 20108;       // "%s" the car's name, "%s" the lap's ordinal
 constexpr int32_t DEMO_TEXT_LAP_ORDINAL = 2;

@@ -65,11 +65,11 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
     t->push_back({DROVAK_TEXT_TRACK_MAP + id, 0, DEMO_TEST_MODEL});
   }
   const char* const cars[DEMO_CAR_TYPES] = {"Overkill", "Buggy", "Hummer"};
-  for (int32_t i = 0; i < DEMO_CAR_TYPES; ++i) t->push_back({uint32_t(DEMO_TEXT_CAR_TYPE + i), 0, cars[i]});
+  for (int32_t i = 0; i < DEMO_CAR_TYPES; ++i) t->push_back({uint32_t(DROVAK_TEXT_CAR_TYPE + i), 0, cars[i]});
   const char* const drivers[DEMO_AI_PLAYERS] = {"Rusty", "Sandy", "Bolt", "Pebble", "Turbo", "Zigzag", "Dash"};
-  for (int32_t i = 0; i < DEMO_AI_PLAYERS; ++i) t->push_back({uint32_t(DEMO_TEXT_AI_NAME + i), 0, drivers[i]});
-  t->push_back({DEMO_TEXT_SPLIT_NAME, 0, "Player 1"});
-  t->push_back({DEMO_TEXT_SPLIT_NAME + 1, 0, "Player 2"});
+  for (int32_t i = 0; i < DEMO_AI_PLAYERS; ++i) t->push_back({uint32_t(DROVAK_TEXT_AI_NAME + i), 0, drivers[i]});
+  t->push_back({DROVAK_TEXT_SPLIT_NAME, 0, "Player 1"});
+  t->push_back({DROVAK_TEXT_SPLIT_NAME + 1, 0, "Player 2"});
   t->push_back({DEMO_TEXT_CAR_FINISHED, 0, "%s has finished"});
   t->push_back({DEMO_TEXT_CAR_LAP, 0, "%s starts the %s lap"});
   for (int32_t lap = 1; lap <= DEMO_RACE_MAX_LAPS; ++lap)

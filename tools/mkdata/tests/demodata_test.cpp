@@ -26,6 +26,7 @@
 #include "game/gm.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
+#include "race/race.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
@@ -292,14 +293,16 @@ TEST_F(DemoData, RaceTextsOfTracksCarsPlayersAndLaps) {
                                    "." DROVAK_LANGUAGE_EXT;
   vekSTRTABLE* t = vekLoadTable(file.c_str());
   ASSERT_NE(t, nullptr);
-  std::vector<int32_t> ids = {DEMO_TEXT_SPLIT_NAME, DEMO_TEXT_SPLIT_NAME + 1, DEMO_TEXT_CAR_FINISHED,
+  std::vector<int32_t> ids = {DROVAK_TEXT_SPLIT_NAME, DROVAK_TEXT_SPLIT_NAME + 1, DEMO_TEXT_CAR_FINISHED,
                               DEMO_TEXT_CAR_LAP};
   for (int32_t i = 0; i < DEMO_CHAMP_TRACKS; ++i)
     for (int32_t base : {DROVAK_TEXT_TRACK_NAME, DROVAK_TEXT_TRACK_TEXT1, DROVAK_TEXT_TRACK_TEXT2,
                          DROVAK_TEXT_TRACK_TEXT3, DROVAK_TEXT_TRACK_MAP})
       ids.push_back(base + i);
-  for (int32_t i = 0; i < DEMO_CAR_TYPES; ++i) ids.push_back(DEMO_TEXT_CAR_TYPE + i);
-  for (int32_t i = 0; i < DEMO_AI_PLAYERS; ++i) ids.push_back(DEMO_TEXT_AI_NAME + i);
+  for (int32_t i = 0; i < DEMO_CAR_TYPES; ++i) ids.push_back(DROVAK_TEXT_CAR_TYPE + i);
+  EXPECT_EQ(DEMO_AI_PLAYERS, RACE_AI_PLAYERS);
+  EXPECT_EQ(DEMO_CAR_TYPES, GM_CAR_COUNT);
+  for (int32_t i = 0; i < DEMO_AI_PLAYERS; ++i) ids.push_back(DROVAK_TEXT_AI_NAME + i);
   for (int32_t lap = 1; lap <= DEMO_RACE_MAX_LAPS; ++lap) ids.push_back(lap + DEMO_TEXT_LAP_ORDINAL);
   for (int32_t id : ids) EXPECT_STRNE(_vekGetString(t, id), "???") << id;
   EXPECT_STREQ(_vekGetString(t, DROVAK_TEXT_TRACK_MAP), DEMO_LEVEL_MODEL);
@@ -314,6 +317,8 @@ TEST_F(DemoData, RaceTextsOfTracksCarsPlayersAndLaps) {
 
 // The recorded paths' and the ghosts' path types, with their folders.
 TEST_F(DemoData, ConfigurationNamesThePathAndGhostFolders) {
+  EXPECT_STREQ(DEMO_PATH_CAR_PROFILES, RACE_PATH_CAR_PROFILES);
+  EXPECT_STREQ(DEMO_PATH_GHOSTS, RACE_PATH_GHOSTS);
   std::ifstream in(g_out + "/" GM_CONFIG_GM);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find(DEMO_PATH_CAR_PROFILES " = \"" DEMO_CAR_PROFILES_DIR "\""), std::string::npos) << text;
