@@ -632,3 +632,8 @@ float carGetDistance(scnINSTANCE* car);
 float carGetRaceValue(scnINSTANCE* car);
 // The "Player" object a 'CARD' object found at GMP_INIT, or null.
 scnINSTANCE* carDummyPlayer(scnINSTANCE* dummy);
+
+// ---- for the referee ----
+
+// Adds boost energy up to what the car's booster holds.
+void carAddBoost(carCAR_DATA* car, float amount);

@@ -122,13 +122,12 @@ __attribute__((weak)) int32_t carPathResizeCrush(carPATH*, int32_t) { return 0; 
 __attribute__((weak)) float carPathSampleTime(const carPATH*, int32_t) { return 0.0f; }
 __attribute__((weak)) void carPathSampleState(const carPATH*, int32_t, carSTATE_VEC* state) { std::memset(state, 0, sizeof *state); }
 __attribute__((weak)) void carPathDrive(carCAR_DATA*, carPATH*, float) {}
-// AI route, resets and recovery, network impulses, the race table and the
-// race selection's AI level (normal).
+// AI route, resets and recovery, network impulses and the race selection's
+// AI level (normal).
 __attribute__((weak)) int32_t carAIPathStartIndex(const carCAR_DATA*) { return 0; }
 __attribute__((weak)) void carAIOffPathStep(carCAR_DATA*, carPATH*, float) {}
 __attribute__((weak)) void carAILeavePath(carCAR_DATA*) {}
 __attribute__((weak)) void carResetChecks(carCAR_DATA*, float) {}
 __attribute__((weak)) void carFlipUpright(carCAR_DATA*) {}
 __attribute__((weak)) void carNetSendImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV*, const r3dV*) {}
-__attribute__((weak)) int32_t raceInitTable() { return 1; }
 __attribute__((weak)) int32_t gmZeroMoveCamera(r3dM*, vekPtrInt, int32_t) { return 0; }

@@ -63,6 +63,7 @@ constexpr int32_t DROVAK_TEXT_LOADING = 41920;  // under the loading and start-u
 constexpr int32_t DROVAK_TEXT_CAR_TYPE = 40220;
 constexpr int32_t DROVAK_TEXT_AI_NAME = 40500;
 constexpr int32_t DROVAK_TEXT_SPLIT_NAME = 40508;
+constexpr int32_t DROVAK_TEXT_DEFAULT_PLAYER = 40507;  // the name of the first profile
 
 // ---- Settings the demo store carries -----------------------------------------
 

@@ -637,6 +637,7 @@ struct gmPLAYER {
   int32_t lastAILevel;
   int32_t netColor;  // 0..9
   char netName[GM_PLAYER_NAME_MAX];
+  int32_t championshipWon;  // set by the race finish, read by the menus; not stored
 };
 
 gmPLAYER* gmPlayerGetCurrent();
@@ -645,6 +646,66 @@ gmPLAYER* gmPlayerGetCurrent();
 void gmPlayerSelect(gmPLAYER* player);
 gmPLAYER* gmPlayerGet(int32_t index);      // null outside the list
 gmPLAYER* gmPlayerFind(const char* name);  // without case; the first of equal names
+
+// Path types of the data path table: the profile folders (the first one
+// takes new profiles and must be writable) and the face picture folders.
+#define GM_PATH_PLAYER "PlayerPath"
+#define GM_PATH_FACES "FacesPath"
+#define GM_PLAYER_EXT "scp"
+#define GM_PLAYER_BACKUP_EXT "bak"
+constexpr int32_t GM_PLAYER_NO_PLACE = 0x7FFFFFFF;      // bestPlace of a track never finished
+
+// One profile file: the profile, or null for a file that cannot be read. A
+// damaged ".scp" is deleted and its ".bak" copy read in its place; the
+// profile is not added to the list (the caller frees it with gmPlayerFree).
+gmPLAYER* gmPlayerLoad(const char* path);
+// Frees a profile that is not in the list (one gmPlayerLoad gave) and its face.
+void gmPlayerFree(gmPLAYER* player);
+// A new profile in the list with the starting values and the face (copied;
+// null: the default face); its file is named after the name in the first
+// "PlayerPath" folder and not yet written. Null at GM_PLAYER_MAX profiles,
+// without a "PlayerPath" folder, starting values or a face.
+gmPLAYER* gmPlayerCreate(const char* name, const pxaPICTURE* face);
+// Writes the profile to the file (null: its own file), keeping the previous
+// file as ".bak"; the last track, car and opponent level are taken from the
+// race choice first. 1, or 0 when it could not be written whole.
+int32_t gmPlayerSave(const char* file, gmPLAYER* player);
+// Deletes the profile's file and the profile. Refused (0) for none, the only
+// or the current profile, a name not in the list, or a file that stays.
+int32_t gmPlayerRemove(gmPLAYER* player);
+// Money and cars from "championship.ini" (Common/DefaultCash, CarN/IsEnabled),
+// score 0, last track 0. 0 without DefaultCash.
+int32_t gmPlayerSetStartValues(gmPLAYER* player);
+// Whether the profile (null: the current one) may race the track 0..9, and
+// whether a car type 0..2 is the profile's.
+int32_t gmPlayerIsTrackOpen(const gmPLAYER* player, int32_t track);
+int32_t gmPlayerIsCarEnabled(const gmPLAYER* player, int32_t car);
+int32_t gmPlayerGetCar(const gmPLAYER* player);           // the car of the last race
+int32_t gmPlayerChampionshipWon(const gmPLAYER* player);  // the championship was just completed
+// *allFirst = 1 when every track but the last was won. 1, or 0 for a null argument.
+int32_t gmPlayerCheckTracks(const gmPLAYER* player, int32_t* allFirst);
+// The profile's rank title from the language table; "" for none.
+const char* gmPlayerGetRankTitle(const gmPLAYER* player);
+// The colour word 0x00RRGGBB of a network colour index 0..9; white otherwise.
+uint32_t gmPlayerGetColor(int32_t index);
+// The championship screen holds this while it runs: tracks open by the
+// championship data alone are then not open.
+void gmPlayerSetChampionshipRunning(int32_t running);
+
+// The face pictures: at most GM_FACE_MAX TGA files of GM_FACE_WIDTH x
+// GM_FACE_HEIGHT from the "FacesPath" folders, "face1.tga" first and the
+// default. Pictures handed out without the copy flag stay the list's.
+constexpr int32_t GM_FACE_MAX = 20;
+constexpr int32_t GM_FACE_WIDTH = 128, GM_FACE_HEIGHT = 256;
+constexpr int32_t GM_FACE_SLOTS = 6;  // texture slots: the current player and five opponents
+#define GM_FACE_DEFAULT_FILE "face1.tga"
+int32_t gmFaceGetCount();
+// A copy of face index's picture (the caller frees it) and its file name
+// into name (size bytes, may be null); null outside the list.
+pxaPICTURE* gmFaceGet(int32_t index, char* name, size_t size);
+// Gives slot 0 a copy of the profile's face and loads it; null leaves the
+// slot without hardware (1). 0 for a profile without face or a failed load.
+int32_t gmFaceSetPlayerTexture(const gmPLAYER* player);
 
 // The face textures the interface draws: slot 0 the current player, 1..5
 // the opponents' slots. Null for another slot.

@@ -1,8 +1,8 @@
 // Stand-ins for the game's modules that are not built yet: the interface,
-// sound, render and input layers, the intro, faces, players, the race and
-// the world. Each answers as its module does when it has nothing to do, so
-// the start-up, the frame and the window procedure run whole; each goes when
-// its module lands.
+// sound, render and input layers, the intro, the profiles' console commands,
+// the race and the world. Each answers as its module does when it has
+// nothing to do, so the start-up, the frame and the window procedure run
+// whole; each goes when its module lands.
 // Depends on the process flags and the settings store.
 #include "game/gm_local.h"
 
@@ -172,16 +172,10 @@ GM_WEAK int32_t gmRaceNet_GetPlayer(int32_t, gmRaceNet_PLAYER* out) {
   return 0;
 }
 
-// Player profiles: none selected (weak: tests select one).
-GM_WEAK gmPLAYER* gmPlayerGetCurrent() { return nullptr; }
-GM_WEAK void gmPlayerSelect(gmPLAYER*) {}
-GM_WEAK gmPLAYER* gmPlayerGet(int32_t) { return nullptr; }
-GM_WEAK gmPLAYER* gmPlayerFind(const char*) { return nullptr; }
-GM_WEAK int32_t gmPlayerIsTrackOpen(const gmPLAYER*, int32_t) { return 0; }
-GM_WEAK int32_t gmPlayerIsCarEnabled(const gmPLAYER*, int32_t) { return 0; }
-GM_WEAK int32_t gmPlayerGetCar(const gmPLAYER*) { return 0; }
-GM_WEAK int32_t gmPlayerChampionshipWon(const gmPLAYER*) { return 0; }
 #undef GM_WEAK
+
+// The profiles' console commands: none yet.
+int32_t gmPlayerCreateCommands() { return 1; }
 
 // The cars' reset volumes: none.
 int32_t carResetInitZones(modOBJECT*) { return 1; }
@@ -262,16 +256,6 @@ int32_t gmIntroWndHook(winWINDOW* window, uint32_t message, uintptr_t wParam, in
   }
   return 0;
 }
-
-// Faces and players.
-int gmFaceLoadAll() { return 1; }
-txmTEXTURE* gmFaceGetTexture(int32_t) { return nullptr; }
-int32_t gmFaceSetTexture(int32_t slot, const pxaPICTURE*) { return slot >= 1 && slot <= 5 ? 1 : 0; }
-pxaPICTURE* gmFaceGetDefault(int32_t) { return nullptr; }
-pxaPICTURE* gmFaceFind(const char*, int32_t) { return nullptr; }
-void gmFaceReset() {}
-int gmPlayerLoadAll() { return 1; }
-void gmPlayerFreeAll() {}
 
 // ---- fonts and in-race interface ----
 // The controls and screens of the race: the split cockpit is an empty

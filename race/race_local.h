@@ -32,3 +32,68 @@ const scrpSCRIPT* _raceAILayouts();
 // The full name of the recorded path "<name>.dat" into the record's path
 // file; empty when the name is unsafe or no such file exists.
 void _raceFindPathFile(carSETUP* setup, const char* name);
+
+struct r3dCamera;
+
+// ---- checkpoints and guidance ----------------------------------------------
+
+// Where a car is and where it looks: its scene object's placement.
+r3dV _raceCarPos(const scnINSTANCE* car);
+r3dV _raceCarForward(const scnINSTANCE* car);
+// The gate test on a point.
+int32_t _raceGateTestPoint(const raceGATE* gate, const r3dV* point, float* fraction);
+// One frame of a player's guidance with the camera's forward axis; answers
+// whether the car goes the wrong way.
+int32_t _raceGuideStep(raceGUIDE* guide, const r3dV* forward, const raceCAR_INFO* entry, float dt);
+raceGUIDE* _raceGuide(int32_t player);  // null for another player
+int32_t _raceDebugDrawOn();
+
+// ---- race table and referee --------------------------------------------------
+
+constexpr float RACE_PASS_RADIUS = 1.6f;
+constexpr float RACE_PASS_RADIUS_AI = 2.88f;
+constexpr float RACE_CHECKPOINT_BOOST = 10.0f;
+constexpr float RACE_START_SPEED = 7.0f;  // m/s, before the average means something
+constexpr float RACE_LAG_END_TIME = 7.5f;
+constexpr int32_t RACE_MSG_LINE_DIST = 8;  // message console lines of the referee
+constexpr int32_t RACE_MSG_LINE_LAG = 9;
+// Texts and cockpit messages.
+constexpr int32_t RACE_TEXT_FINISHED = 20106;
+constexpr int32_t RACE_TEXT_LAP = 20108;
+constexpr int32_t RACE_TEXT_LAP_ORDINAL = 2;  // + lap
+constexpr int32_t RACE_CHAT_EVENT = 1;
+constexpr int32_t RACE_COCKPIT_FINISHED = 8;
+constexpr int32_t RACE_COCKPIT_BEST_LAP = 10;
+constexpr float RACE_COCKPIT_SHOW_TIME = 2.0f;
+
+// The progress of an entry along the gates (also used by raceSetLap).
+void _raceUpdateProgress(raceCAR_INFO* entry, float dt);
+// The table's order: finished before racing before waiting; finished ones
+// by race time (mode 10: by their last place), the others by distance.
+bool _raceEntryBefore(const raceCAR_INFO& a, const raceCAR_INFO& b, int32_t mode);
+float _raceLagTime();  // the split-screen lag time gathered so far
+
+// The race choice's split-screen lag setting (race choice and racers);
+// race_standin.cpp answers from the settings until it lands.
+int32_t gmGetTwoPlayersLag(int32_t* value);
+
+// The interface's part of the referee; race_standin.cpp has them as no-ops
+// until the interface lands.
+void gmrCockpitSetRaceList(const raceCAR_INFO* table, int32_t count);
+void gmrFinishSetResults(const raceCAR_INFO* table, int32_t count);
+void gmrCockpitSetStanding(const raceCAR_INFO* entry, int32_t player);
+void gmrCockpitSetGauges(int32_t player, float speed, float topSpeed, float boostRating, float boostEnergy);
+void gmrCockpitSetOvertaking(int32_t side, float strength);
+void gmrCockpitShowMessage(int32_t cockpit, int32_t message, float seconds, float fade, int32_t param);
+void gmrCockpitShowLapTime(int32_t cockpit, float time);
+void gmrCockpitSetWrongWay(int32_t player, int32_t wrongWay);
+void gmrProfileUpdateBestLap(scnINSTANCE* car, float time);
+void gmrChatPost(int32_t kind, int32_t textId, const char* name, int32_t argumentTextId);
+void gmrMessageLine(int32_t line, const char* text);
+// Tests watch those calls: the call's name, a number and a value of it.
+using raceUIWATCH = void (*)(const char* call, int32_t number, float value);
+void _raceSetUIWatch(raceUIWATCH watch);
+
+// ---- race clock ----------------------------------------------------------------
+
+const netSNAPRING* _raceClockRing();  // the client's ring of host clocks

@@ -336,7 +336,10 @@ int32_t fillByKind(carSETUP* s, const gmPLAYER* profile, int32_t mode) {
 }
 
 // The finish place of a car in the race table; -1 while unknown.
-int32_t finishPlace(scnINSTANCE*) { return -1; }
+int32_t finishPlace(scnINSTANCE* car) {
+  const raceCAR_INFO* entry = raceFindEntry(car);
+  return entry ? entry->finishPlace : -1;
+}
 
 void runFinishScriptService(scnINSTANCE* car) { gmRunFinishScript(car); }
 

@@ -167,8 +167,12 @@ bool nameIsPlain(const char* name) {
   return name && *name && !std::strpbrk(name, "/\\:*?") && !std::strstr(name, "..");
 }
 
+// Leading '*' mark a slot no file backs ("*DefaultPlayer", "**0"): such a
+// name is never looked up as a file (txmFindFile refuses it).
 bool createNameOk(const char* name) {
-  return nameIsPlain(name) && std::strlen(name) < static_cast<size_t>(TXM_NAME_SIZE);
+  if (!name || std::strlen(name) >= static_cast<size_t>(TXM_NAME_SIZE)) return false;
+  const char* rest = name + std::strspn(name, "*");
+  return rest == name ? nameIsPlain(name) : !*rest || nameIsPlain(rest);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ std::string configFolder(const std::string& name, const std::string& autoexec, b
   if (ownConfigGm)
     writeText(dir + "/" GM_CONFIG_GM,
               "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\nScriptPath = \"" DEMO_SCRIPT_DIR
-              "\"\nSettingsPath = \"" DEMO_SLIDER_DIR "\"\n");
+              "\"\nSettingsPath = \"" DEMO_SLIDER_DIR "\"\n" DEMO_CONFIG_PROFILE_LINES);
   writeText(dir + "/" GM_AUTOEXEC_GM, autoexec);
   return dir;
 }

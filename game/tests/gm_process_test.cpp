@@ -25,9 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The demo database and message scripts of the build's data folder.
+// The demo database, message scripts and faces of the build's data folder.
 #define SCRIPT_PATH_LINE "ScriptPath = \"" DEMO_SCRIPT_DIR "\"\n"
-const std::string kConfig = "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n" SCRIPT_PATH_LINE;
+const std::string kConfig =
+    "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n" SCRIPT_PATH_LINE DEMO_CONFIG_PROFILE_LINES;
 
 // What the hook saw.
 int32_t g_runningPass = -1;   // the first pass without '&STA'
@@ -170,7 +171,8 @@ TEST_F(Process, FailingStagesReportTheirCodes) {
   };
   const Case cases[] = {
       {"Database = \"Models/none.qv\"\n", "code 531"},
-      {"Database = \"Models/main.qv\"\n" SCRIPT_PATH_LINE "Set \"NoSuchKey\" 1\n", "code 602"},
+      {"Database = \"Models/main.qv\"\n" SCRIPT_PATH_LINE DEMO_CONFIG_PROFILE_LINES "Set \"NoSuchKey\" 1\n",
+       "code 602"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);

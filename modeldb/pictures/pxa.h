@@ -99,6 +99,10 @@ uint32_t pxaHeaderMakePixelDWord(const pxaHEADER* header, const imPIXEL* pixel);
 // pixel 1..4 non-zero, 1..10 levels, at most 8 channels, each channel's bit
 // range inside the pixel. The file-size rule is the readers' own.
 int pxaHeaderIsSound(const pxaHEADER* header);
+// The header's PXA_HEADER_SIZE bytes as files lay them out, for formats that
+// store a header apart from its pixels.
+void pxaHeaderDecode(const uint8_t* bytes, pxaHEADER* header);
+void pxaHeaderEncode(const pxaHEADER* header, uint8_t* bytes);
 
 // ---- Pictures ------------------------------------------------------------------
 

@@ -14,7 +14,9 @@ namespace {
 
 uint32_t _u32(const uint8_t* p) { return _imLoadPacked(p, 4); }
 
-void _decode(const uint8_t* b, pxaHEADER* h) {
+}  // namespace
+
+void pxaHeaderDecode(const uint8_t* b, pxaHEADER* h) {
   uint32_t* words[9] = {&h->magic,  &h->reserved,      &h->headerSize, &h->dataOffset,  &h->width,
                         &h->height, &h->bytesPerPixel, &h->mipCount,   &h->channelCount};
   for (int i = 0; i < 9; ++i) *words[i] = _u32(b + 4 * i);
@@ -24,7 +26,7 @@ void _decode(const uint8_t* b, pxaHEADER* h) {
   std::memcpy(h->reserved2, b + 60, sizeof h->reserved2);
 }
 
-void _encode(const pxaHEADER* h, uint8_t* b) {
+void pxaHeaderEncode(const pxaHEADER* h, uint8_t* b) {
   const uint32_t words[9] = {h->magic,  h->reserved,      h->headerSize, h->dataOffset,  h->width,
                              h->height, h->bytesPerPixel, h->mipCount,   h->channelCount};
   for (int i = 0; i < 9; ++i) _imStorePacked(b + 4 * i, 4, words[i]);
@@ -32,6 +34,8 @@ void _encode(const pxaHEADER* h, uint8_t* b) {
   for (int i = 0; i < PXA_CHANNELS_MAX; ++i) _imStorePacked(b + 44 + 2 * i, 2, h->ranges[i]);
   std::memcpy(b + 60, h->reserved2, sizeof h->reserved2);
 }
+
+namespace {
 
 bool _read(tioHANDLE* h, void* to, uint64_t size) {
   if (!size) return true;
@@ -69,7 +73,7 @@ bool _readHeader(tioHANDLE* h, int64_t left, bool file, pxaHEADER* out) {
     vekErrorCode = PXA_ERR_IO;
     return false;
   }
-  _decode(bytes, out);
+  pxaHeaderDecode(bytes, out);
   uint64_t need = _pxaPixelBytes(out) + (file ? static_cast<uint64_t>(out->dataOffset) : PXA_HEADER_SIZE);
   if (!pxaHeaderIsSound(out) || (file && out->dataOffset < PXA_HEADER_SIZE) ||
       need > static_cast<uint64_t>(left)) {
@@ -105,7 +109,7 @@ pxaPICTURE* _readBody(tioHANDLE* h, const pxaHEADER* header, uint32_t extra) {
 bool _writeAll(tioHANDLE* h, const pxaHEADER* header, const uint8_t* extra, uint32_t extraSize,
                uint8_t* const* levels) {
   uint8_t bytes[PXA_HEADER_SIZE];
-  _encode(header, bytes);
+  pxaHeaderEncode(header, bytes);
   bool ok = _write(h, bytes, PXA_HEADER_SIZE) && _write(h, extra, extra ? extraSize : 0);
   for (uint32_t i = 0; ok && i < header->mipCount; ++i)
     ok = _write(h, levels[i], _pxaLevelPixels(header, static_cast<int>(i)) * header->bytesPerPixel);

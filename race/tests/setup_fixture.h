@@ -23,6 +23,7 @@
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "engine/txm/txm.h"
 #include "game/gm.h"
 #include "modeldb/mod.h"
 #include "race/race_local.h"
@@ -113,6 +114,7 @@ class RaceTest : public ::testing::Test {
     ASSERT_EQ(tioInit(), 1);
     ASSERT_EQ(scrpInit(), 1);
     ASSERT_EQ(modInit(), 1);
+    ASSERT_EQ(txmInit(nullptr, 64), 1);  // the opponents' face slots
     ASSERT_EQ(gmPathInit(), 1);
     ASSERT_TRUE(gmpInit(200, 100, 100, 150));
     ASSERT_TRUE(gmpInitClasses(50));
@@ -143,6 +145,7 @@ class RaceTest : public ::testing::Test {
     cars().clear();
     gmcTermScripts();
     gmPathTerm();
+    txmTerm();
     modTerm();
     scrpTerm();
     tioTerm(0);

@@ -175,8 +175,8 @@ TEST_F(Tracks, PlayerAndNetworkPaths) {
     ASSERT_EQ(gmGetNetPathFile(0, &n), 1) << c.racer;
     EXPECT_EQ(std::string(n.fileName), c.file ? paths + "/" + c.file : std::string()) << c.racer;
   }
-  carSETUP far = record(0, 5);
-  EXPECT_EQ(gmGetNetPathFile(0, &far), 0);  // AI5Path is there, AI9Path not: racer 5 has AI5Path
+  carSETUP far = record(0, 7);
+  EXPECT_EQ(gmGetNetPathFile(0, &far), 0);  // no AI7Path
   carSETUP unsafe = record(0, 0);
   EXPECT_EQ(gmGetPlayerPathFile(2, &unsafe, 0), 1);  // "/etc/passwd" is not a data name
   EXPECT_STREQ(unsafe.fileName, "");

@@ -177,12 +177,11 @@ constexpr int32_t DEMO_CHAMP_TRACKS = 10;  // sections "Track1".."Track10"
 constexpr int32_t demoAccessCash(int32_t i) { return 1000 * (i - 1); }
 constexpr int32_t demoRaceTariff(int32_t i) { return 100 * i; }
 constexpr int32_t demoPrize(int32_t i, int32_t place) { return (4 - place) * 500 * i; }  // place 1..3
-// "Common": DefaultCash; "Car1".."Car3": IsEnabled (the first car type only).
-constexpr int32_t DEMO_DEFAULT_CASH = 5000;
 // Sections of "AIlayouts.ini": "AIRace<track>" for every track (tracks
 // 1..DEMO_CHAMP_TRACKS) with DEMO_AI_RACERS opponents and demo racers,
 // "AIPlayer<n>" for n = 1..DEMO_AI_PLAYERS (names: the race texts); every name
-// of a path or face is the pattern with the track and racer or player.
+// of a path is the pattern with the track and racer, a face the pattern
+// with the demo faces in turn.
 #define DEMO_AI_LAYOUT_PATTERN "AIRace%d"
 #define DEMO_AI_PLAYER_PATTERN "AIPlayer%d"
 #define DEMO_AI_PATH_PATTERN "Track%d_AI%d"
@@ -234,6 +233,21 @@ bool mkdataWriteCdtf(const char* path, const std::vector<std::vector<uint8_t>>& 
 // The bitmaps of a level 'MODL' node from its 'COLL' node with ID 0, in the
 // grid's entry order; empty when it has no collision grid.
 std::vector<std::vector<uint8_t>> mkdataLevelCdtf(modOBJECT* level);
+
+// ---- Player faces and profiles -------------------------------------------------------
+// DEMO_FACES_DIR holds "face1.tga" .. "face<DEMO_FACE_COUNT>.tga", TGA
+// pictures of the face size (game/gm.h), each of its own colour; new
+// profiles go to DEMO_PLAYER_DIR of the configuration folder (the data
+// folder may not be writable). DEMO_CONFIG_PROFILE_LINES are config.gm's
+// lines of both path types, for every config.gm that starts the game.
+
+#define DEMO_FACES_DIR "Faces"
+#define DEMO_PLAYER_DIR "Players"
+constexpr int32_t DEMO_FACE_COUNT = 3;
+constexpr int32_t DEMO_DEFAULT_CASH = 1500;  // championship.ini Common/DefaultCash; Car1 alone is enabled
+#define DEMO_CONFIG_PROFILE_LINES "FacesPath = \"" DEMO_FACES_DIR "\"\nPlayerPath = \"./" DEMO_PLAYER_DIR "\"\n"
+// The colour 0xAARRGGBB of face n, 1..DEMO_FACE_COUNT.
+constexpr uint32_t demoFaceColour(int32_t n) { return 0xFF000000u | (0x40u * static_cast<uint32_t>(n)) << 16 | 0x8060u; }
 
 // ---- The builder --------------------------------------------------------------------
 

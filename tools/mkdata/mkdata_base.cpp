@@ -119,6 +119,7 @@ bool writeLanguage(const std::string& out) {
       {DROVAK_TEXT_TRACK_TEXT2, 0, "Mind the wall."},
       {DROVAK_TEXT_TRACK_TEXT3, 0, "Sea on one side."},
       {DROVAK_TEXT_TRACK_MAP, 0, DEMO_LEVEL_MODEL},
+      {DROVAK_TEXT_DEFAULT_PLAYER, 0, "Player"},
   };
   addRaceTexts(&game);
   const std::vector<StrTabEntry> system = {
@@ -281,7 +282,7 @@ bool mkdataWriteAll(const char* folder) {
   const bool ok = writeLanguage(out) && writeSettings(out) && writePack(out) && writeCurve(out) &&
                   writeRaceSettings(out) && writeTextures(out) && writeFontPage(out) && writeMainDB(out) &&
                   writeLevel(out) && writeLevelCdtf(out) && writeConfig(out) && writeGamelibData(out) &&
-                  writeScripts(out) &&
+                  writeScripts(out) && writeFaces(out) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out);
   if (ownDatabase) modTerm();

@@ -22,13 +22,8 @@ std::string stringKey(const char* key, const char* value) {
   return std::string("  ") + key + " (String) = \"" + value + "\"\n";
 }
 
-// The prices of every track; a new profile's cash and the car types it may
-// choose (only the demo car's type has a prototype).
 std::string championship() {
   std::string text = "// Championship prices of the demo tracks.\n";
-  text += "Section Keys \"Common\"\n" + intKey("DefaultCash", DEMO_DEFAULT_CASH) + "End\n";
-  for (int32_t car = 1; car <= DEMO_CAR_TYPES; ++car)
-    text += "Section Keys \"Car" + std::to_string(car) + "\"\n" + intKey("IsEnabled", car == 1 ? 1 : 0) + "End\n";
   for (int32_t i = 1; i <= DEMO_CHAMP_TRACKS; ++i) {
     text += "Section Keys \"Track" + std::to_string(i) + "\"\n";
     text += intKey("AccessCash", demoAccessCash(i)) + intKey("RaceTariff", demoRaceTariff(i));
@@ -36,6 +31,14 @@ std::string championship() {
       text += intKey(("Place" + std::to_string(place)).c_str(), demoPrize(i, place));
     text += "End\n";
   }
+  return text;
+}
+
+// What a new player profile starts with: the money and the cars it owns.
+std::string profileStart() {
+  std::string text = "Section Keys \"Common\"\n" + intKey("DefaultCash", DEMO_DEFAULT_CASH) + "End\n";
+  for (int32_t car = 1; car <= 3; ++car)
+    text += "Section Keys \"Car" + std::to_string(car) + "\"\n" + intKey("IsEnabled", car == 1 ? 1 : 0) + "End\n";
   return text;
 }
 
@@ -54,7 +57,8 @@ std::string numbered(const char* pattern, int32_t a, int32_t b = 0) {
 // Every track's layout: five opponents, AI players 1..5 in turn from the
 // track on, all in every kind of race; five demo racers; the player's
 // recorded path and the ghosts' folder. Every AI player drives the demo car
-// (type 0), the only car whose prototype the data holds.
+// (type 0), the only car whose prototype the data holds, and wears one of
+// the demo faces in turn.
 std::string aiLayouts() {
   std::string text = "// AI layouts of the demo tracks and the AI players.\n";
   for (int32_t track = 1; track <= DEMO_CHAMP_TRACKS; ++track) {
@@ -78,7 +82,7 @@ std::string aiLayouts() {
   for (int32_t n = 1; n <= DEMO_AI_PLAYERS; ++n)
     text += "Section Keys \"" + numbered(DEMO_AI_PLAYER_PATTERN, n) + "\"\n" +
             intKey("Skin", (n - 1) % DEMO_CAR_SKINS) + intKey("Car", 0) +
-            stringKey("Face", numbered(DEMO_AI_FACE_PATTERN, n).c_str()) + "End\n";
+            stringKey("Face", numbered(DEMO_AI_FACE_PATTERN, (n - 1) % DEMO_FACE_COUNT + 1).c_str()) + "End\n";
   return text;
 }
 
@@ -97,7 +101,7 @@ namespace mkdata {
 bool writeScripts(const std::string& out) {
   const std::string dir = join(out, DEMO_SCRIPT_DIR);
   if (!makeFolder(dir)) return false;
-  return write(dir, DEMO_SCRIPT_CHAMPIONSHIP, championship()) && write(dir, DEMO_SCRIPT_AI_LAYOUTS, aiLayouts());
+  return write(dir, DEMO_SCRIPT_CHAMPIONSHIP, championship() + profileStart()) && write(dir, DEMO_SCRIPT_AI_LAYOUTS, aiLayouts());
 }
 
 }  // namespace mkdata

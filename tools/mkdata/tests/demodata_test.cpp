@@ -271,7 +271,7 @@ TEST_F(DemoData, RaceScriptsHoldEveryTrackAndAIPlayer) {
     ASSERT_EQ(scrpGetInt(ai, section.c_str(), "Car", &value), 1) << section;
     EXPECT_EQ(value, 0) << section;  // the only car type with a prototype
     ASSERT_EQ(scrpGetString(ai, section.c_str(), "Face", sizeof text, text), 1) << section;
-    EXPECT_EQ(text, numbered(DEMO_AI_FACE_PATTERN, n));
+    EXPECT_EQ(text, numbered(DEMO_AI_FACE_PATTERN, (n - 1) % DEMO_FACE_COUNT + 1));
   }
   scrpDestroy(ai);
 

@@ -1,0 +1,37 @@
+// libFuzzer target of the player profile reader: each input is a profile
+// file; a profile that loads has terminated names and, with a face, a face
+// of the face size.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/dataio/tio.h"
+#include "core/framework/vek.h"
+#include "game/gm.h"
+#include "modeldb/pictures/pxa.h"
+#include "testing/fuzzscratch.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vekSetStartupFlags(0);
+  return vekInit("profile fuzz") == 1 && tioInit() == 1 ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = drovak::testing::fuzzScratchDir("profile") + "/input.scp";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  gmPLAYER* player = gmPlayerLoad(path.c_str());
+  if (player) {
+    if (!std::memchr(player->name, 0, sizeof player->name) || !std::memchr(player->netName, 0, sizeof player->netName))
+      std::abort();
+    if (player->face && (player->face->header.width != GM_FACE_WIDTH || player->face->header.height != GM_FACE_HEIGHT))
+      std::abort();
+    gmPlayerFree(player);
+  }
+  return 0;
+}

@@ -1,0 +1,131 @@
+// Shared fixture of the profile and face tests: the framework, data I/O,
+// scripts, path table and texture manager started in-process; a scratch
+// folder with a profile folder and a faces folder in the path table; a
+// language table with the profile texts; "championship.ini" with the start
+// values; the reports of the data I/O channels collected.
+#pragma once
+
+#include "game/gm_local.h"
+
+#include "core/dataio/tio.h"
+#include "core/framework/vek.h"
+#include "core/framework/vekstr.h"
+#include "core/messages/scripts/scrp.h"
+#include "engine/txm/txm.h"
+#include "modeldb/pictures/pxa.h"
+#include "modeldb/pictures/tga.h"
+#include "platform/win/winbox.h"
+#include "testing/scratch.h"
+#include "tools/strtab_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace profiles {
+
+namespace fs = std::filesystem;
+
+inline std::vector<std::string> g_reports;  // warnings and errors, in order
+inline int onReport(const char* text) { return g_reports.emplace_back(text), 1; }
+inline bool reported(const std::string& text) {
+  for (const std::string& line : g_reports)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+constexpr int32_t DEFAULT_CASH = 1500;
+inline const char* const kChampionship =
+    "Section Keys \"Common\"\n  DefaultCash = 1500\nEnd\n"
+    "Section Keys \"Car1\"\n  IsEnabled = 1\nEnd\n"
+    "Section Keys \"Car2\"\n  IsEnabled = 0\nEnd\n"
+    "Section Keys \"Track1\"\n  AccessCash = 0\n  IsOpened = 1\nEnd\n"
+    "Section Keys \"Track2\"\n  AccessCash = 500\nEnd\n"
+    "Section Keys \"Track10\"\n  AccessCash = 100\nEnd\n";
+
+// A face picture of the face size: RGB888, every byte `value`.
+inline pxaPICTURE* makeFace(uint8_t value) {
+  pxaHEADER header{};
+  pxaHeaderApplyFormat(&header, PXA_FMT_RGB888);
+  header.width = GM_FACE_WIDTH;
+  header.height = GM_FACE_HEIGHT;
+  header.mipCount = 1;
+  header.dataOffset = PXA_HEADER_SIZE;
+  pxaPICTURE* picture = pxaCreateImage(&header);
+  if (picture) std::memset(picture->levels[0], value, GM_FACE_WIDTH * GM_FACE_HEIGHT * 3);
+  return picture;
+}
+
+class ProfileWorld : public ::testing::Test {
+ protected:
+  std::string dir_, players_, faces_;
+  vekSTRTABLE* table_ = nullptr;
+
+  void SetUp() override {
+    winSetHeadless(1);
+    ASSERT_EQ(vekInit("Drovak"), 1);
+    ASSERT_EQ(tioInit(), 1);
+    ASSERT_EQ(scrpInit(), 1);
+    ASSERT_EQ(gmPathInit(), 1);
+    ASSERT_EQ(txmInit(nullptr, 100), 1);
+    _gmcResetOptions();
+    _gmResetWorld();
+    g_reports.clear();
+    tioSetWarningCB(onReport);
+    tioSetErrorCB(onReport);
+    vekSetErrorCB(onReport);
+    std::vector<StrTabEntry> texts = {{DROVAK_TEXT_DEFAULT_PLAYER, 0, "Player"}};
+    for (uint32_t i = 0; i < 10; ++i) texts.push_back({40550 + i, 0, "Rank " + std::to_string(i)});
+    const std::vector<uint8_t> bytes = StrTabWriter::build(0x10000, "English", 7, 3, texts);
+    table_ = _vekLoadTableMemory(bytes.data(), bytes.size());
+    ASSERT_NE(table_, nullptr);
+    vekCurTable = table_;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = drovak::testing::scratchDir(std::string("profiles/") + test->test_suite_name() + "." + test->name());
+    fs::remove_all(dir_);
+    players_ = dir_ + "/players";
+    faces_ = dir_ + "/faces";
+    fs::create_directories(players_);
+    fs::create_directories(faces_);
+    ASSERT_EQ(gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_PLAYER, players_.c_str(), 0, 0), 1);
+    ASSERT_EQ(gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_FACES, faces_.c_str(), 0, 0), 1);
+    scrpSCRIPT* script =
+        scrpConvertText(GM_SCRIPT_CHAMPIONSHIP, kChampionship, static_cast<int32_t>(std::strlen(kChampionship)));
+    ASSERT_NE(script, nullptr);
+    gmcAddScript(script, 0);
+  }
+
+  void TearDown() override {
+    gmPlayerFreeAll();
+    gmFaceReset();
+    txmTerm();
+    gmcTermScripts();
+    gmPathTerm();
+    scrpTerm();
+    tioSetWarningCB(nullptr);
+    tioSetErrorCB(nullptr);
+    tioTerm();
+    vekSetErrorCB(nullptr);
+    vekCurTable = nullptr;
+    vekFreeTable(table_);
+    _gmcResetOptions();
+    vekTerm();
+  }
+
+  // A TGA face file of the given size in the faces folder, every pixel of
+  // the grey level.
+  void writeFace(const std::string& name, int32_t width, int32_t height, float grey) {
+    imIMAGE* image = imCreateImage(width, height);
+    ASSERT_NE(image, nullptr);
+    pxaApplyImgFormat(&image->format, PXA_FMT_RGB888);
+    const imPIXEL pixel{grey, grey, grey, 1.0f, 0};
+    imFill(image, &pixel);
+    EXPECT_EQ(tgaWriteImage(image, (faces_ + "/" + name).c_str()), 1);
+    imDestroyImage(image);
+  }
+};
+
+}  // namespace profiles

@@ -1,0 +1,172 @@
+// Race tests: a map's "Checkpoints" folder built in code, cars as '$CAR'
+// addresses whose scene objects the tests place every frame (the referee
+// reads only their placement, flags and car record), the message framework,
+// and a watch over the interface's stand-ins and the race messages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cars/car.h"
+#include "core/dataio/tio.h"
+#include "core/messages/gmp.h"
+#include "engine/scn/scn.h"
+#include "engine/svc/svc.h"
+#include "math/r3d.h"
+#include "modeldb/mod.h"
+#include "race/race_local.h"
+
+namespace racetest {
+
+inline modOBJECT* addNode(uint32_t kind, modOBJECT* parent, const std::string& name) {
+  modOBJECT* node = modCreate(kind);
+  modSetName(node, name.c_str());
+  if (parent) modAttach(node, parent);
+  return node;
+}
+
+inline modOBJECT* addMarker(modOBJECT* parent, const std::string& name, r3dV pos) {
+  modOBJECT* marker = addNode(MOD_MARKER, parent, name);
+  modGetTRS(marker)->pos = pos;
+  return marker;
+}
+
+// A square lap of 200 m, 50 m a side: cp_1 (0,0,0), cp_2 (0,0,50),
+// cp_3 (50,0,50), cp_4 (50,0,0); gates 2 m wide and high either way.
+inline const r3dV kSquare[] = {{0, 0, 0}, {0, 0, 50}, {50, 0, 50}, {50, 0, 0}};
+
+// One race event as the stand-ins and the probes saw it.
+struct Event {
+  std::string call;
+  int32_t number;
+  float value;
+};
+inline std::vector<Event> g_events;
+inline void watchUI(const char* call, int32_t number, float value) { g_events.push_back({call, number, value}); }
+
+inline int32_t countEvents(const std::string& call, int32_t number = -1) {
+  int32_t n = 0;
+  for (const Event& e : g_events)
+    if (e.call == call && (number < 0 || e.number == number)) ++n;
+  return n;
+}
+
+// 'A_CP' 0 records the checkpoint arrows' messages, a listener the lap
+// broadcasts; the cars' own addresses take everything silently.
+inline int32_t arrowsProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) {
+  if (message == GM_ACP_PASSED) watchUI("acpPassed", 0, 0.0f);
+  if (message == GM_ACP_MISSED) watchUI("acpMissed", 0, 0.0f);
+  return 1;
+}
+inline int32_t listenerProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) {
+  if (message == GM_LAP_DONE) watchUI("lapDone", 0, 0.0f);
+  return 1;
+}
+inline int32_t carProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
+
+// A car of a test: its scene object, car record and set-up.
+struct Car {
+  scnINSTANCE object{};
+  std::unique_ptr<carCAR_DATA> record = std::make_unique<carCAR_DATA>();
+  carSETUP setup{};
+  gmpADDRESS* address = nullptr;
+
+  void place(r3dV pos, r3dV forward = {0, 0, 1}) {
+    const r3dV up{0, 1, 0};
+    r3dMMakeFrame(&pos, nullptr, &up, &forward, &object.placement);
+  }
+  r3dV pos() const { return _raceCarPos(&object); }
+};
+
+class RaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(tioInit(), 1);
+    ASSERT_EQ(modInit(), 1);
+    ASSERT_EQ(gmpInit(64, 16, 16, 16), 1);
+    ASSERT_EQ(gmpInitClasses(8), 1);
+    g_events.clear();
+    _raceSetUIWatch(watchUI);
+    gmSetGameMode(1);
+    gmSetNLaps(3);
+    gmRaceFlags = 0;
+  }
+  void TearDown() override {
+    _raceSetUIWatch(nullptr);
+    raceTermTable();
+    raceMapInfoClear();
+    raceGuideReset(0);
+    raceGuideReset(1);
+    while (gmCameraGetCount() > 0) gmCameraDestroy(gmCameraGet(gmCameraGetCount() - 1));
+    gmpTerm();
+    cars_.clear();
+    if (root_) modDestroy(root_);
+    modTerm();
+    tioTerm();
+    gmSetGameMode(0);
+    gmRaceFlags = 0;
+  }
+
+  // A level root with the "Checkpoints" folder; markers go below it.
+  modOBJECT* folder() {
+    if (!root_) {
+      root_ = addNode(MOD_FOLDER, nullptr, "level");
+      folder_ = addNode(MOD_FOLDER, root_, "Checkpoints");
+    }
+    return folder_;
+  }
+  modOBJECT* checkpoints(const std::vector<r3dV>& points) {
+    modOBJECT* f = folder();
+    for (size_t i = 0; i < points.size(); ++i) addMarker(f, "cp_" + std::to_string(i + 1), points[i]);
+    return root_;
+  }
+  void squareTrack() {
+    ASSERT_EQ(raceMapInfoInit(checkpoints({kSquare[0], kSquare[1], kSquare[2], kSquare[3]})), 1);
+    ASSERT_TRUE(raceIsMapInfoValid());
+  }
+
+  // A '$CAR' of that kind at a place; player 0/1 take the focus channel of
+  // their car; every set-up is racing unless told.
+  Car& addCar(int32_t kind, r3dV pos, int32_t player = -1, int32_t state = RACE_RACING) {
+    cars_.push_back(std::make_unique<Car>());
+    Car& car = *cars_.back();
+    car.object.magic = SCN_INST_MAGIC;
+    car.object.classId = CAR_CLASS_ID;
+    car.object.classData = car.record.get();
+    car.record->kind = kind;
+    car.record->setup = &car.setup;
+    car.record->gameObject = &car.object;
+    car.setup.kind = kind;
+    car.setup.raceState = state;
+    std::snprintf(car.setup.name, sizeof car.setup.name, "car%d", static_cast<int>(cars_.size()));
+    car.place(pos);
+    car.address = gmpCreateAddress(CAR_CLASS_ID, static_cast<int32_t>(cars_.size() - 1), GMPA_INSTANCE, carProc,
+                                   reinterpret_cast<vekPtrInt>(&car.object), 0);
+    car.object.address = car.address;
+    if (player >= 0) gmpSetFocus(car.address, GM_FOCUS_PLAYER_CAR + player, 0);
+    return car;
+  }
+  // 'A_CP' 0 and a listener of the lap broadcasts.
+  void arrows() {
+    gmpCreateAddress(GM_ADR_ACP, 0, 0, arrowsProc, 0, 0);
+    gmpCreateAddress('LIST', 0, 0, listenerProc, 0, 0);
+  }
+  // Viewport cameras looking along +z.
+  void cameras(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) ASSERT_NE(gmCameraCreate(0, 0, 640, 480, i), nullptr);
+  }
+  void lookAlong(int32_t camera, r3dV forward) {
+    const r3dV pos{0, 0, 0}, up{0, 1, 0};
+    r3dMMakeFrame(&pos, nullptr, &up, &forward, &gmCameraGet(camera)->camera.matrix);
+  }
+
+  std::vector<std::unique_ptr<Car>> cars_;
+  modOBJECT* root_ = nullptr;
+  modOBJECT* folder_ = nullptr;
+};
+
+}  // namespace racetest
