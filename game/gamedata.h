@@ -86,3 +86,10 @@ constexpr int32_t DROVAK_TEXT_DEFAULT_PLAYER = 40507;  // the name of the first 
 #define DROVAK_FONT_DIGITS_PAGE "cock_num"
 #define DROVAK_FONT_DIGITS_CHARS "0123456789:'/.,"
 #define DROVAK_CURSOR_TEXTURE "cursor"
+
+// ---- Scene scripts -------------------------------------------------------------
+
+// A script node ('SCRI') is a scene script when its second state word has
+// this bit; the scene script player lists only those. Their text is not a
+// message script, so writers also set the node's "not compiled" bit (0x04).
+constexpr uint32_t DROVAK_SCENE_SCRIPT_STATE = 0x10;

@@ -334,9 +334,6 @@ void _gmResetWorld();
 // -- system addresses of modules not built: an idle system address.
 int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);
-// -- the scene script player 'GLEX'.
-int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-int32_t gmScriptRun(const char* name);
 // -- sound and network; the input layer's device properties (gm_input.cpp).
 void snmSet3DEnabled(int32_t enabled);
 void gmInputSetProperty(int32_t property, intptr_t value);  // InputDeviceManager::SetProperty
@@ -474,9 +471,8 @@ void gmrMessagesPost(gmpADDRESS* panel, uint32_t flags, const char* format, ...)
 int32_t gmrMessagesPrintAt(gmpADDRESS* panel, int32_t line, int32_t column, const uint32_t* colors,
                            const char* format, ...) VEK_PRINTF(5, 6);
 void snmChannelStopAll();
-// Of other helpers' areas: the console and the scene script player.
+// Of other helpers' areas: the console.
 void gmrConsolePrintf(gmpADDRESS* console, const char* format, ...) VEK_PRINTF(2, 3);
-int32_t gmScriptRun(const char* name);
 
 // ---- settings tree and control layouts ----
 // The stored binding value of one action: a marker (1; 0 = nothing stored),
@@ -825,3 +821,113 @@ uint32_t _gmHardwareRequest();
 using gmHWDIALOG = int32_t (*)(void* hardware);
 void _gmSetHardwareDialog(gmHWDIALOG dialog);
 void _gmResetRender();
+
+// ---- scene script player ----
+// 'GLEX' 0 (game event 11, priority 18) keeps copies of the scene script,
+// camera and marker nodes of the database (GMP_INIT_APP) and of the loaded
+// map (message 600), compiles one script at a time into timed commands and
+// runs them against a script clock (gm_script.cpp). Scripts come from data:
+// every name, text, count and nesting is checked, and a script that does not
+// compile leaves no command behind.
+
+constexpr int32_t GM_SCRIPT_NAME_MAX = 64;    // quoted object, marker and camera names, with the zero
+constexpr int32_t GM_SCRIPT_TEXT_MAX = 256;   // quoted texts, with the zero
+constexpr int32_t GM_SCRIPT_GROW = 100;       // commands added when the list is full
+constexpr int32_t GM_SCRIPT_MAX_COMMANDS = 4000;  // of one script with its includes
+constexpr int32_t GM_SCRIPT_INCLUDE_DEPTH = 16;   // scripts open at once: the script and its includes
+constexpr int32_t GM_SCRIPT_ARGS = 2;
+
+// Keyword numbers 1..35 and the Block words.
+enum gmSCRIPTKEYWORD : int32_t {
+  GM_KW_NOP = 1, GM_KW_LABEL, GM_KW_SET_IDLE, GM_KW_CLEAR_IDLE, GM_KW_SET, GM_KW_CONSOLE, GM_KW_MESSAGE,
+  GM_KW_CAMERA_FOLLOW, GM_KW_CAMERA_FOLLOW2, GM_KW_SET_CAMERA, GM_KW_TRANSLATE_CAMERA, GM_KW_CAMERA_INTEREST,
+  GM_KW_SET_FOCUS, GM_KW_SET_FOCUS2, GM_KW_SET_ACTIVE, GM_KW_SET_ACTIVE2, GM_KW_SET_POSITION, GM_KW_SHOW_INSTANCE,
+  GM_KW_HIDE_INSTANCE, GM_KW_CANCEL, GM_KW_CLOSE_MAP, GM_KW_BLOCK, GM_KW_ON_KEY, GM_KW_LOAD_MAP, GM_KW_SHOW3,
+  GM_KW_SHOW2, GM_KW_SHOW1, GM_KW_START_RACE, GM_KW_SHOW_FINISH, GM_KW_SHOW_TABLE, GM_KW_ENTER_DEMO, GM_KW_SHOW_WIN,
+  GM_KW_HIDE_WIN, GM_KW_SHOW_SYNC, GM_KW_NET_START_RACE,
+  GM_KW_LAST = GM_KW_NET_START_RACE,
+  GM_BLOCK_INIT_MAP = 100, GM_BLOCK_INIT, GM_BLOCK_RENDER, GM_BLOCK_PRESS_KEY, GM_BLOCK_SYNC,
+};
+
+// Argument kinds.
+enum gmSCRIPTARGKIND : int32_t {
+  GM_ARG_WORD = 0, GM_ARG_NONE, GM_ARG_INT, GM_ARG_FLOAT, GM_ARG_TEXT, GM_ARG_NAME, GM_ARG_PLAYER, GM_ARG_CONTROL,
+  GM_ARG_FOLLOW, GM_ARG_ADDRESS, GM_ARG_MARKER, GM_ARG_CAMERA, GM_ARG_ALL,
+};
+
+struct gmSCRIPT_ARG {
+  int32_t kind;
+  int32_t ival;    // integer value, or the class id of an address
+  int32_t number;  // address number
+  float fval;
+  int32_t index;  // 0-based player, control or camera index
+  union {
+    char text[GM_SCRIPT_TEXT_MAX];  // zero-terminated
+    float matrix[16];               // an r3dM of a marker or camera
+  } payload;
+};
+
+struct gmSCRIPT_CMD {
+  float time;  // script seconds
+  int32_t keyword;
+  int32_t argCount;
+  gmSCRIPT_ARG args[GM_SCRIPT_ARGS];
+};
+
+// The player's flag word.
+constexpr uint32_t GM_SCRIPT_RUNNING = 0x1;
+constexpr uint32_t GM_SCRIPT_FLIGHT = 0x2;
+constexpr uint32_t GM_SCRIPT_INTEREST = 0x4;
+constexpr uint32_t GM_SCRIPT_GOT_INIT_MAP = 0x8;
+constexpr uint32_t GM_SCRIPT_GOT_INIT = 0x10;
+constexpr uint32_t GM_SCRIPT_GOT_RENDER = 0x20;
+constexpr uint32_t GM_SCRIPT_KEY = 0x40;
+constexpr uint32_t GM_SCRIPT_SYNCED = 0x80;
+
+// Messages of the network start: 1008 carries the received record (its
+// payload begins with the delay in milliseconds, little-endian), 1015 is the
+// start itself.
+constexpr uint32_t GM_MSG_NET_START = 1008;
+constexpr uint32_t GM_MSG_NET_START_NOW = 1015;
+
+// Compiles the named script (map's nodes first, then the database's) and
+// starts it: 1, or 0 for a null name, while a script runs, or when the
+// script is missing or does not compile (reported with its name and line).
+int32_t gmScriptRun(const char* name);
+// Stops the running script and frees its commands: 1, or 0 when none runs.
+int32_t gmScriptStop();
+// The handler of 'GLEX' 0.
+int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+
+// Tests: the compiled commands, the current one, the clock and the flag word.
+const gmSCRIPT_CMD* _gmScriptCommands(int32_t* count);
+int32_t _gmScriptCurrent();
+float _gmScriptClock();
+uint32_t _gmScriptFlags();
+
+// Stand-ins of the calls the scene script player makes into modules not
+// built yet (gm_standin.cpp, group "scene script player's interface"); each
+// goes when its module lands.
+// -- the network layer: the record a registered message carries, and the
+// registration of a GM_NET id to a message of an address.
+struct gmnRECV_REC {
+  int32_t id;
+  const uint8_t* payload;  // the bytes after the id, or null
+  int32_t size;            // of the payload
+  void* player;            // the sending player
+  int32_t latency;         // ms
+  uint32_t time;           // ms when it arrived
+};
+int32_t gmnRegisterMsg(int32_t id, uint32_t message, gmpADDRESS* address);
+int32_t gmnUnregisterMsg(gmpADDRESS* address);
+// -- the interface: the cockpit's start timer and messages (player 0 or 1),
+// the in-race overlay screens, the message box, the lobby's synchronised flag.
+constexpr int32_t GM_COCKPIT_COUNT3 = 5, GM_COCKPIT_COUNT2 = 6, GM_COCKPIT_COUNT1 = 7, GM_COCKPIT_GO = 9;
+void gmrCockpitRestartTimer();
+void gmrCockpitShowMessage(int32_t player, int32_t message, float seconds, int32_t fade, int32_t param);
+int32_t gmrInRaceFrameProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrFinish(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrNetFinish(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+int32_t gmrScrWinNotice(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
+gmpDIALOG* gmrMessageBox(gmpDIALOG* owner, int32_t textId, int32_t buttonId, uint32_t flags, int32_t button2Id);
+void gmRaceNet_SetLocalSynced(int32_t synced);

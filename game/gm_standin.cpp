@@ -88,12 +88,6 @@ int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
              : 0;
 }
 
-// The scene script player 'GLEX': takes a map's scripts and runs any script.
-int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  return message == GM_MSG_SCRIPT_MAP ? 1 : gmIdleSystemProc(message, sender, param, userData, self);
-}
-int32_t gmScriptRun(const char*) { return 1; }
-
 // Sound (3D switch), network session and packet server.
 void snmSet3DEnabled(int32_t) {}
 int32_t gmnIsSessionActive() { return 0; }
@@ -275,3 +269,27 @@ int32_t gmrChatConsoleSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32
   return console && font ? 1 : 0;
 }
 int32_t gmrProgressSetRange(gmpADDRESS* bar, int32_t, int32_t, int32_t) { return bar ? 1 : 0; }
+
+// ---- scene script player's interface ----
+// Weak: the interface's own definitions replace them when it lands.
+#define GM_WEAK __attribute__((weak))
+// The network layer: nothing is registered, no message arrives.
+GM_WEAK int32_t gmnRegisterMsg(int32_t, uint32_t, gmpADDRESS* address) { return address ? 1 : 0; }
+GM_WEAK int32_t gmnUnregisterMsg(gmpADDRESS* address) { return address ? 1 : 0; }
+// The cockpit shows nothing; the overlay screens and the message box are
+// empty dialogs; the lobby keeps no flags.
+GM_WEAK void gmrCockpitRestartTimer() {}
+GM_WEAK void gmrCockpitShowMessage(int32_t, int32_t, float, int32_t, int32_t) {}
+#define GM_WEAK_SCREEN(name)                                                                          \
+  GM_WEAK int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,           \
+                       gmpADDRESS* self) {                                                                 \
+    return gmDefDialogProc(message, sender, param, userData, self);                                         \
+  }
+GM_WEAK_SCREEN(gmrInRaceFrameProc)
+GM_WEAK_SCREEN(gmrScrFinish)
+GM_WEAK_SCREEN(gmrScrNetFinish)
+GM_WEAK_SCREEN(gmrScrWinNotice)
+#undef GM_WEAK_SCREEN
+GM_WEAK gmpDIALOG* gmrMessageBox(gmpDIALOG*, int32_t, int32_t, uint32_t, int32_t) { return nullptr; }
+GM_WEAK void gmRaceNet_SetLocalSynced(int32_t) {}
+#undef GM_WEAK

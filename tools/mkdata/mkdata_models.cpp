@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/framework/vek.h"
+#include "game/gm.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "tools/mkdata/demodata.h"
@@ -407,6 +408,11 @@ modOBJECT* makeLevel(modOBJECT* root) {
   v->type = MOD_VOL_BOX;
   v->box = {-2, 0, -8, 2, 3, 8};
   if (!makeScript("TriggerScript", "Section Keys \"Trigger\"\n  Lap = 1\nEnd\n", vol)) return nullptr;
+  // The entry scene script a load of the level starts; a level without a
+  // race only waits for its start.
+  modOBJECT* entry = makeScript(GM_DEFAULT_ENTRY, "0 Block GMP_INIT\n", lv);
+  if (!entry) return nullptr;
+  entry->exState |= DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE;
   modOBJECT* sun = named(MOD_MARKER, DEMO_SUN_MARKER, lv);
   modOBJECT* mill = named(MOD_INSTANCE, DEMO_WINDMILL_PLACEMENT, lv);
   modOBJECT* gate = named(MOD_DYNAMIC, DEMO_GATE_PLACEMENT, lv);
