@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---- Folders below the data folder -------------------------------------------
@@ -137,6 +138,22 @@ constexpr int32_t DEMO_LEVEL_TEXTURES = 7;
 // The windmill's, IDs 0 and 1 ("wood" for the hub, then the sails'); the
 // gate's, ID 0 ("wood").
 #define DEMO_TEX_SAIL "sail"
+
+// ---- Checkpoint arrows ----------------------------------------------------------
+// What the checkpoint arrows ask for (race/world/world.h names it): the six
+// arrow frames, asked for by name when the application starts, as pictures
+// with texture nodes in the main database (as the engine's textures above);
+// the channel nodes ACP_CHANNEL_CHECKPOINT (ACP_CHECKPOINT_STATES sounds) and
+// ACP_CHANNEL_PRESTART (one sound) in the main database, their sounds the
+// demo's DEMO_SOUND_DIALOG and DEMO_SOUND_CONTROL in turn; and the slider
+// file of the tuning section ACP_SECTION in the settings folder, in
+// hundredths: an arrow of half a metre above the marker, fading in from 1 m
+// to 4 m away, its frames changing every 0.12 s.
+
+// The name of frame 1..3 of a texture pattern ("%d" for the frame).
+std::string demoArrowTexture(const char* pattern, int32_t frame);
+constexpr int32_t DEMO_ACP_SIZE = 25, DEMO_ACP_SHIFT = 60, DEMO_ACP_MIN_DIST = 100, DEMO_ACP_MAX_DIST = 400,
+                  DEMO_ACP_BLINK_DELTA = 12;
 
 // ---- Font page ----------------------------------------------------------------------
 // DEMO_TEXTURE_DIR\albet16.pxa: cells of 16 x 16 pixels, 16 a row, holding

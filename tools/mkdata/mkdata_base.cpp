@@ -282,7 +282,7 @@ bool mkdataWriteAll(const char* folder) {
   const bool ok = writeLanguage(out) && writeSettings(out) && writePack(out) && writeCurve(out) &&
                   writeRaceSettings(out) && writeTextures(out) && writeFontPage(out) && writeMainDB(out) &&
                   writeLevel(out) && writeLevelCdtf(out) && writeConfig(out) && writeGamelibData(out) &&
-                  writeScripts(out) && writeFaces(out) &&
+                  writeScripts(out) && writeFaces(out) && writeWorldTuning(out) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out);
   if (ownDatabase) modTerm();

@@ -27,6 +27,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "race/race.h"
+#include "race/world/world.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
@@ -78,6 +79,9 @@ TEST_F(DemoData, TexturesTheEngineAsksForAreFoundAndLoad) {
   names.push_back(DEMO_TEX_DETAIL);
   for (int d = 2; d <= DEMO_DETAIL_LEVELS; ++d) names.push_back(DEMO_TEX_DETAIL + std::to_string(d));
   for (int f = 1; f <= DEMO_CUBE_FACES; ++f) names.push_back(std::string(DEMO_TEX_CUBE) + "." + std::to_string(f));
+  for (int f = 1; f <= ACP_FRAMES; ++f)
+    for (const char* pattern : {ACP_TEXTURE_COMMON, ACP_TEXTURE_CUSTOM})
+      names.push_back(demoArrowTexture(pattern, f));
   std::set<int> formats;
   for (const std::string& name : names) {
     const char* file = txmFindFile(name.c_str(), nullptr);
@@ -175,6 +179,25 @@ TEST_F(DemoData, MainDatabaseHoldsDescriptorCameraAndSoundGroups) {
     ASSERT_NE(sound, nullptr) << g.first;
     EXPECT_STREQ(sound->name, g.second);
   }
+  // The checkpoint arrows' channels, one sound a state, and their frames,
+  // which the texture manager gets from the database at application start.
+  for (const auto& [name, states] :
+       {std::pair{ACP_CHANNEL_CHECKPOINT, ACP_CHECKPOINT_STATES}, std::pair{ACP_CHANNEL_PRESTART, 1}}) {
+    modOBJECT* group = modFindName(root, name, MOD_SNDCHANNEL, 0);
+    ASSERT_NE(group, nullptr) << name;
+    int32_t count = 0;
+    for (modOBJECT* c = modGetNextChildEx(group, nullptr, MOD_SOUND); c;
+         c = modGetNextChildEx(group, c, MOD_SOUND))
+      ++count;
+    EXPECT_EQ(count, states) << name;
+  }
+  for (int f = 1; f <= ACP_FRAMES; ++f)
+    for (const char* pattern : {ACP_TEXTURE_COMMON, ACP_TEXTURE_CUSTOM}) {
+      const std::string texture = demoArrowTexture(pattern, f);
+      const modOBJECT* node = modFindName(root, texture.c_str(), MOD_GLBTEXTURE, 0);
+      ASSERT_NE(node, nullptr) << texture;
+      EXPECT_NE(reinterpret_cast<const modGLBTEXTURE*>(node)->picture, nullptr) << texture;
+    }
   modDestroy(root);
 }
 
