@@ -150,6 +150,14 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
         gmpEnableAddress(item, 1);
       }
   }
+  // The players' control instances read the devices through the HUD, which
+  // holds the input focus for the whole race.
+  if (message == GM_MSG_DEVICE_VALUES)
+    for (int32_t channel = GM_FOCUS_CONTROL; channel < GMP_FOCUS_CHANNELS; ++channel) {
+      gmpADDRESS* holder = gmpGetFocus(channel);
+      if (!holder) break;
+      gmpSend(holder, GM_MSG_DEVICE_VALUES, param, self);
+    }
   return gmDefDialogProc(message, sender, param, userData, self);
 }
 // The lobby: no session, no players (weak: tests play a host).

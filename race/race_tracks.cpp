@@ -233,7 +233,7 @@ int32_t gmGetGhostFile(int32_t track, carSETUP* setup) {
   if (!layout(track).getString("GhostPath", sub, sizeof sub)) return 0;
   const char* folder = gmPathGet(RACE_PATH_GHOSTS, 0, 0);
   if (!folder || !modpIsSafeName(sub)) return 0;
-  char file[32];
+  char file[48];
   std::snprintf(file, sizeof file, "Track%i_Car%i.scg", static_cast<int>(track + 1),
                 static_cast<int>(setup->carType + 1));
   const std::string full = std::string(folder) + "/" + sub + "/" + file;
