@@ -16,3 +16,4 @@ void* _gmScene = nullptr;
 // ---- public functions ------------------------------------------------------
 
 int32_t gmIsQuitting() { return _gmQuitFlag; }
+scnSCENE* gmfGetScene() { return static_cast<scnSCENE*>(_gmScene); }

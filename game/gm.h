@@ -397,6 +397,9 @@ int gmfLoadScene(const char* map, const char* entryPoint);
 int gmfUnloadScene(int32_t mode);
 int32_t gmfGetLoadProgress();  // 0..100
 const char* gmfGetMapName();
+// The game's scene; its static level tree is the loaded map's. Null before
+// the start-up made it.
+scnSCENE* gmfGetScene();
 
 // The game's hook into every load and unload step (0..16): 1 go on, 0 fail,
 // -1 call again next frame.
@@ -769,3 +772,22 @@ struct gmRaceNet_PLAYER {
 int32_t gmRaceNet_GetNumPlayers();
 // 1 and a copy of player n, or 0 and a cleared record.
 int32_t gmRaceNet_GetPlayer(int32_t n, gmRaceNet_PLAYER* out);
+
+// ---- sound channels --------------------------------------------------------
+// A playback channel made from a sound-channel node ('SNCH'): one state per
+// 'SOND' child, at most one playing. Until the sound manager lands a channel
+// plays nothing; it keeps its state count and the state last started, so
+// that its users can be tested. The caller owns a channel and deletes it.
+
+struct snmCHANNEL;
+
+// Null for a null node or a node of another kind.
+snmCHANNEL* snmChannelCreate(modOBJECT* node);
+// Stops and frees; warn: log a null channel as a warning.
+void snmChannelDelete(snmCHANNEL* channel, int32_t warn);
+// Switches to the state: 1 when started; a state out of range (-1) stops
+// the channel and answers 0.
+int32_t snmChannelPlay(snmCHANNEL* channel, int32_t state);
+int32_t snmChannelIsPlaying(const snmCHANNEL* channel);   // 1 while a state is current
+int32_t snmChannelGetNStates(const snmCHANNEL* channel);  // 0 for null
+int32_t snmChannelGetCurrent(const snmCHANNEL* channel);  // -1 stopped or null

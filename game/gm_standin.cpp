@@ -12,6 +12,7 @@
 #include "engine/rhw/rhw.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "modeldb/mod.h"
 #include "platform/win/winwindow.h"
 
 #include <cstdarg>
@@ -301,3 +302,33 @@ GM_WEAK_SCREEN(gmrScrWinNotice)
 GM_WEAK gmpDIALOG* gmrMessageBox(gmpDIALOG*, int32_t, int32_t, uint32_t, int32_t) { return nullptr; }
 GM_WEAK void gmRaceNet_SetLocalSynced(int32_t) {}
 #undef GM_WEAK
+
+// ---- sound channels ----
+// Goes when the sound manager lands: a channel counts its node's sounds and
+// remembers the state last started; nothing is heard.
+struct snmCHANNEL {
+  int32_t states;
+  int32_t current;
+};
+
+snmCHANNEL* snmChannelCreate(modOBJECT* node) {
+  if (!node || node->kind != MOD_SNDCHANNEL) return nullptr;
+  auto* channel = static_cast<snmCHANNEL*>(vekCalloc(1, sizeof(snmCHANNEL)));
+  if (!channel) return nullptr;
+  for (modOBJECT* s = modGetNextChildEx(node, nullptr, MOD_SOUND); s; s = modGetNextChildEx(node, s, MOD_SOUND))
+    ++channel->states;
+  channel->current = -1;
+  return channel;
+}
+void snmChannelDelete(snmCHANNEL* channel, int32_t warn) {
+  if (!channel && warn) vekWarning("snmChannelDelete: can't delete a null channel");
+  vekFree(channel);
+}
+int32_t snmChannelPlay(snmCHANNEL* channel, int32_t state) {
+  if (!channel) return 0;
+  channel->current = state >= 0 && state < channel->states ? state : -1;
+  return channel->current >= 0 ? 1 : 0;
+}
+int32_t snmChannelIsPlaying(const snmCHANNEL* channel) { return channel && channel->current >= 0 ? 1 : 0; }
+int32_t snmChannelGetNStates(const snmCHANNEL* channel) { return channel ? channel->states : 0; }
+int32_t snmChannelGetCurrent(const snmCHANNEL* channel) { return channel ? channel->current : -1; }

@@ -132,13 +132,13 @@ constexpr float RACE_GATE_EXPAND = 0.1f;
 
 // One box from a marker to the next.
 struct raceGATE {
-  r3dV start;     // the marker where the gate begins
-  r3dV direction;  // unit, towards the next marker
-  r3dV vertical;   // up made perpendicular to the direction, times 2 x height
-  r3dV lateral;    // direction x vertical, times 2 x width
-  float length;        // marker to marker
-  float expand;        // reach before the start and beyond the end
-  float startDist;     // from the start line along the chain
+  r3dV start;       // the marker where the gate begins
+  r3dV direction;   // unit, towards the next marker
+  r3dV vertical;    // up made perpendicular to the direction, times 2 x height
+  r3dV lateral;     // direction x vertical, times 2 x width
+  float length;     // marker to marker
+  float expand;     // reach before the start and beyond the end
+  float startDist;  // from the start line along the chain
   float lateralSq;
   float verticalSq;
 };
@@ -146,7 +146,7 @@ struct raceGATE {
 struct raceCHECKPOINT {
   raceGATE gates[RACE_MAX_GATES];
   r3dV position;  // its marker
-  float dist;         // from the start line
+  float dist;     // from the start line
   int32_t nGates;
 };
 
@@ -194,8 +194,7 @@ void raceGuideSnap(int32_t player);  // after the player passed a checkpoint
 int32_t raceGuideUpdate(int32_t player, const raceCAR_INFO* entry, float dt);
 // The arrow angle (degrees), an unused value (0), the progress, the alpha
 // and whether the arrow shows; any output may be null.
-int32_t raceGuideGet(int32_t player, float* angle, float* second, float* progress, float* alpha,
-                     int32_t* visible);
+int32_t raceGuideGet(int32_t player, float* angle, float* second, float* progress, float* alpha, int32_t* visible);
 
 // Developer mode: the key sequence "stat" toggles the gate drawing.
 void raceRegisterDebugSwitch();
@@ -241,7 +240,7 @@ struct raceCAR_INFO {
   float locFraction;
   int32_t forward;  // location state 2: behind its next checkpoint
   int32_t nextCheckpoint;
-  float distAlong;  // left to the next checkpoint along the track
+  float distAlong;   // left to the next checkpoint along the track
   float distToNext;  // straight to the next checkpoint's marker
   float minDistToNext;
   int32_t missedSent;
@@ -279,7 +278,7 @@ int32_t gmIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer);
 // time-stamped snapshots.
 
 constexpr int32_t NET_SNAP_RING_SIZE = 50;
-constexpr int32_t NET_SNAP_HEADER = 5;  // float clock, then a flags byte
+constexpr int32_t NET_SNAP_HEADER = 5;   // float clock, then a flags byte
 constexpr uint32_t NET_SNAP_IDLE = 0x1;  // the object rests: the ring starts again
 constexpr float NET_LAG_LIMIT = 0.5f;
 constexpr float NET_CLOCK_LAG_LIMIT = 60.0f;

@@ -325,7 +325,8 @@ void raceDebugDraw(gmCAMERA* camera) {
       rendDrawSphere(view, &sphere, kSphereColors[s], nullptr);
     }
   }
-  const raceGATE* gate = entry && entry->locState != 0 ? raceGetGate(entry->locCheckpoint, entry->locGate) : nullptr;
+  const raceGATE* gate =
+      entry && entry->locState != 0 ? raceGetGate(entry->locCheckpoint, entry->locGate) : nullptr;
   if (gate)
     drawLine(view, _raceCarPos(entry->car),
              plus(gate->start, times(gate->direction, gate->length * entry->locFraction)), kMagenta);

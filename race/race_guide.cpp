@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kPlayers = 2;
 constexpr float kWrongWayMax = 12.0f;
-constexpr float kWrongWayAfter = 6.0f;    // seconds facing backwards
+constexpr float kWrongWayAfter = 6.0f;     // seconds facing backwards
 constexpr float kWrongWayDistance = 8.0f;  // from the checkpoint passed last, in x and z
 constexpr float kWrongWayClear = 3.0f;     // facing forward clears this many times faster
 constexpr float kBlinkHide = 0.25f;
@@ -130,7 +130,8 @@ int32_t _raceGuideStep(raceGUIDE* guide, const r3dV* forward, const raceCAR_INFO
     guide->snapRequest = 0;
   }
   const float speedUp = guide->snapMode ? kSnapFactor : 1.0f;
-  guide->arrowAngle = r3dAngleWrap180(r3dAngleApproach(guide->arrowAngle, guide->targetAngle, guide->turnRate * dt * speedUp));
+  guide->arrowAngle =
+      r3dAngleWrap180(r3dAngleApproach(guide->arrowAngle, guide->targetAngle, guide->turnRate * dt * speedUp));
   guide->targetAngle = r3dAngleWrap180(guide->targetAngle);
   if (guide->snapMode && std::fabs(r3dAngleWrap180(guide->arrowAngle - guide->targetAngle)) < kSnapDone)
     guide->snapMode = 0;

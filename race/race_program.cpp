@@ -5,8 +5,10 @@
 #include "cars/car.h"
 #include "game/gm.h"
 #include "race/race.h"
+#include "race/world/world.h"
 
 void gmInstallProgramClasses() {
   carInstallClasses();
   raceInstall();
+  acpInstall();
 }

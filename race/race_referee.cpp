@@ -36,10 +36,10 @@ constexpr int32_t kModeSingle = 1, kModeOwnGhost = 2, kModeGhosts = 3, kModeCham
 
 constexpr float kNotStarted = -1.0f;
 constexpr float kEpsilon = 1e-6f;
-constexpr float kSmoothSpeed = 35.0f;        // m/s at which the shown distance follows
-constexpr float kBlindFactor = 0.75f;        // distance guessed off the gates
+constexpr float kSmoothSpeed = 35.0f;  // m/s at which the shown distance follows
+constexpr float kBlindFactor = 0.75f;  // distance guessed off the gates
 constexpr float kBlindLeftFactor = 1.7f;
-constexpr float kStartBlendTime = 60.0f;     // seconds the start speed blends out
+constexpr float kStartBlendTime = 60.0f;  // seconds the start speed blends out
 constexpr float kMinGapSpeed = 3.0f;
 constexpr float kHiddenDist = -2000000.0f;
 constexpr float kHiddenStep = 5.0f;
@@ -160,7 +160,8 @@ void updateAvgSpeed(raceCAR_INFO* entry) {
   const int32_t mode = gmGetGameMode();
   const float t = entry->raceTime;
   if (entry->state == RACE_RACING) {
-    float v = std::fabs(t) < kEpsilon ? 0.0f : (lapLength() * static_cast<float>(entry->lap - 1) + entry->distInLap) / t;
+    float v =
+        std::fabs(t) < kEpsilon ? 0.0f : (lapLength() * static_cast<float>(entry->lap - 1) + entry->distInLap) / t;
     if (isTimeTrial()) v = RACE_START_SPEED;
     else if (t < kStartBlendTime) v = (1.0f - t / kStartBlendTime) * RACE_START_SPEED + (t / kStartBlendTime) * v;
     entry->avgSpeed = v;
@@ -218,7 +219,8 @@ void lagRule(float dt) {
     const raceCAR_INFO& e = g_table.entries[i];
     if (e.car == player0) continue;
     char text[64];
-    std::snprintf(text, sizeof text, "DIST LAG:=%.2f(%.2i)", static_cast<double>(e.raceDist), static_cast<int>(lag));
+    std::snprintf(text, sizeof text, "DIST LAG:=%.2f(%.2i)", static_cast<double>(e.raceDist),
+                  static_cast<int>(lag));
     gmrMessageLine(RACE_MSG_LINE_LAG, text);
     if (std::fabs(e.raceDist) < static_cast<float>(lag)) continue;
     g_table.lagTime += dt;
@@ -257,7 +259,9 @@ void overtaking(const raceCAR_INFO& entry) {
   const r3dV forward = _raceCarForward(entry.car);
   const float angle = r3dVAngleXZ(&forward, &toNearest);
   const float a = std::fabs(angle);
-  const float strength = a <= kOvertakeFull ? 1.0f : a >= kOvertakeNone ? 0.0f : 1.0f - (a - kOvertakeFull) / (kOvertakeNone - kOvertakeFull);
+  const float strength = a <= kOvertakeFull   ? 1.0f
+                         : a >= kOvertakeNone ? 0.0f
+                                              : 1.0f - (a - kOvertakeFull) / (kOvertakeNone - kOvertakeFull);
   gmrCockpitSetOvertaking(angle > 0.0f ? 1 : 2, strength);
 }
 
@@ -464,7 +468,8 @@ float raceGetLagBalance() {
   if (mode != kModeSplit && mode != kModeSplitLag) return 0.0f;
   int32_t lag = 0;
   if (!gmGetTwoPlayersLag(&lag) || lag == 0) return 0.0f;
-  const float d = raceDistanceOf(raceFindEntry(gmGetPlayerInst(0))) - raceDistanceOf(raceFindEntry(gmGetPlayerInst(1)));
+  const float d =
+      raceDistanceOf(raceFindEntry(gmGetPlayerInst(0))) - raceDistanceOf(raceFindEntry(gmGetPlayerInst(1)));
   const float balance = d / static_cast<float>(lag);
   return balance < -1.0f ? -1.0f : balance > 1.0f ? 1.0f : balance;
 }
@@ -497,9 +502,7 @@ int32_t raceSetBestLap(scnINSTANCE* car, float time) {
   return 1;
 }
 
-float raceDistance(int32_t lap, float distInLap) {
-  return lapLength() * static_cast<float>(lap - 1) + distInLap;
-}
+float raceDistance(int32_t lap, float distInLap) { return lapLength() * static_cast<float>(lap - 1) + distInLap; }
 
 float raceDistInLap(int32_t lap, float raceDist) { return raceDist - lapLength() * static_cast<float>(lap - 1); }
 

@@ -28,7 +28,9 @@ void gmrCockpitShowMessage(int32_t cockpit, int32_t message, float seconds, floa
   watch(message == RACE_COCKPIT_BEST_LAP ? "bestLapMessage" : "cockpitMessage", cockpit * 100 + message, seconds);
 }
 void gmrCockpitShowLapTime(int32_t cockpit, float time) { watch("lapTime", cockpit, time); }
-void gmrCockpitSetWrongWay(int32_t player, int32_t wrongWay) { watch("wrongWay", player, static_cast<float>(wrongWay)); }
+void gmrCockpitSetWrongWay(int32_t player, int32_t wrongWay) {
+  watch("wrongWay", player, static_cast<float>(wrongWay));
+}
 void gmrProfileUpdateBestLap(scnINSTANCE*, float time) { watch("profileBestLap", 0, time); }
 void gmrChatPost(int32_t, int32_t textId, const char*, int32_t argumentTextId) {
   watch("chat", textId, static_cast<float>(argumentTextId));

@@ -256,9 +256,14 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   _gmcSetDataFolder(demo.c_str());
   ASSERT_EQ(_gmcReadConfigGM(), 1);  // the configuration folder has none
-  // The map files' path type is the game's own word, warned about and kept.
-  ASSERT_EQ(g_reports.size(), 1u) << g_reports.front();
-  EXPECT_NE(g_reports.front().find("Undefined keyword " GM_PATH_SCENE), std::string::npos) << g_reports.front();
+  // The path types of the map files, the faces, the profiles, the recorded
+  // paths and the ghosts are the game's own words, warned about and kept.
+  const char* const ownWords[] = {GM_PATH_SCENE, GM_PATH_FACES, GM_PATH_PLAYER, DEMO_PATH_CAR_PROFILES,
+                                  DEMO_PATH_GHOSTS};
+  ASSERT_EQ(g_reports.size(), std::size(ownWords)) << g_reports.front();
+  for (size_t i = 0; i < std::size(ownWords); ++i)
+    EXPECT_NE(g_reports[i].find(std::string("Undefined keyword ") + ownWords[i]), std::string::npos)
+        << g_reports[i];
   struct Wanted {
     const char* type;
     const char* name;

@@ -22,7 +22,9 @@ std::vector<uint8_t> item(float time, uint8_t flags = 0, uint8_t payload = 0) {
 
 class Ring : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(netSnapRingCreate(&ring, NET_SNAP_HEADER + 1, NET_SNAP_HEADER + 1, 0, 0.0f), 1); }
+  void SetUp() override {
+    ASSERT_EQ(netSnapRingCreate(&ring, NET_SNAP_HEADER + 1, NET_SNAP_HEADER + 1, 0, 0.0f), 1);
+  }
   void TearDown() override { netSnapRingFree(&ring); }
   int32_t push(float time, uint8_t flags = 0, uint8_t payload = 0) {
     return netSnapRingPush(&ring, item(time, flags, payload).data());
@@ -167,7 +169,7 @@ TEST_F(Clock, ClientFollowsTheHostsClock) {
   ASSERT_EQ(netAnimClockStart(), 1);
   netAnimClockReset();
   receive(10.0f);
-  receive(9.0f);     // out of order
+  receive(9.0f);      // out of order
   receive(11.0f, 3);  // too short
   ASSERT_EQ(_raceClockRing()->count, 1);
   // 10 s behind but within the clock's 60 s: catches up 10 % a frame.

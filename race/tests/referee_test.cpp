@@ -53,7 +53,8 @@ class Referee : public RaceTest {
     raceUpdate(dt);
   }
   // Drives the cars from their distances along the lap at their speeds (m/s).
-  void drive(const std::vector<Car*>& cars, std::vector<float>& s, const std::vector<float>& speed, float seconds) {
+  void drive(const std::vector<Car*>& cars, std::vector<float>& s, const std::vector<float>& speed,
+             float seconds) {
     for (int32_t f = 0; f < static_cast<int32_t>(std::lround(seconds / kDt)); ++f) {
       for (size_t i = 0; i < cars.size(); ++i) {
         s[i] += speed[i] * kDt;
@@ -61,6 +62,15 @@ class Referee : public RaceTest {
       }
       frame();
     }
+  }
+  // The table holds these cars in this order.
+  static const raceCAR_INFO* expectOrder(const std::vector<Car*>& cars) {
+    int32_t count = 0;
+    const raceCAR_INFO* table = raceGetTable(&count);
+    EXPECT_EQ(count, static_cast<int32_t>(cars.size()));
+    for (int32_t i = 0; i < count && i < static_cast<int32_t>(cars.size()); ++i)
+      EXPECT_EQ(table[i].car, &cars[i]->object) << "place " << i;
+    return table;
   }
   raceCAR_INFO entry(Car& car) {
     raceCAR_INFO e{};
@@ -73,11 +83,7 @@ TEST_F(Referee, TableOfTheMapsCars) {
   Car& a = addCar(carKIND_PLAYER, along(0), 0);
   Car& b = addCar(carKIND_AI, along(1));
   start();
-  int32_t count = 0;
-  const raceCAR_INFO* table = raceGetTable(&count);
-  ASSERT_EQ(count, 2);
-  EXPECT_EQ(table[0].car, &a.object);
-  EXPECT_EQ(table[1].car, &b.object);
+  const raceCAR_INFO* table = expectOrder({&a, &b});
   EXPECT_EQ(table[0].lap, 0);
   EXPECT_EQ(table[0].finishPlace, -1);
   EXPECT_EQ(table[0].bestLap, RACE_NO_TIME);
@@ -86,8 +92,7 @@ TEST_F(Referee, TableOfTheMapsCars) {
   // Seven cars are too many; without race information there is no table.
   for (int i = 0; i < 5; ++i) addCar(carKIND_AI, along(2.0f * i));
   EXPECT_EQ(raceInitTable(), 0);
-  raceGetTable(&count);
-  EXPECT_EQ(count, 0);
+  expectOrder({});
   raceMapInfoClear();
   EXPECT_EQ(raceInitTable(), 1);
   EXPECT_EQ(raceFindEntry(&a.object), nullptr);
@@ -181,14 +186,9 @@ TEST_F(Referee, PhotoFinishKeepsTheTableOrder) {
   start();
   std::vector<float> s{-3.0f, -3.0f, -4.0f};
   drive({&a, &b, &c}, s, {10.0f, 10.0f, 10.0f}, 21.0f);
-  int32_t count = 0;
-  const raceCAR_INFO* table = raceGetTable(&count);
-  ASSERT_EQ(count, 3);
+  const raceCAR_INFO* table = expectOrder({&a, &b, &c});
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(table[i].state, RACE_FINISHED);
   EXPECT_EQ(table[0].raceTime, table[1].raceTime);
-  EXPECT_EQ(table[0].car, &a.object);
-  EXPECT_EQ(table[1].car, &b.object);
-  EXPECT_EQ(table[2].car, &c.object);
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(table[i].finishPlace, i);
   // The order is a strict weak one: equal keys are neither before the other.
   EXPECT_FALSE(_raceEntryBefore(table[0], table[1], 1));
@@ -221,7 +221,7 @@ TEST_F(Referee, BestLapMessageOnlyFromLapThreeAndNeverInTimeTrials) {
     EXPECT_NEAR(entry(car).bestLap, 20.0f, 0.15f);
     EXPECT_EQ(countEvents("bestLapMessage"), 0);
     EXPECT_EQ(countEvents("lapTime"), 1);  // the first lap's time, as lap 2 starts
-    drive({&car}, s, {20.0f}, 10.0f);  // lap 2 in 10 s
+    drive({&car}, s, {20.0f}, 10.0f);      // lap 2 in 10 s
     EXPECT_EQ(entry(car).lap, 3);
     EXPECT_NEAR(entry(car).bestLap, 10.0f, 0.15f);
     drive({&car}, s, {10.0f}, 20.0f);  // lap 3 slower: no new best
@@ -243,19 +243,13 @@ TEST_F(Referee, HiddenCarSortsBehindEveryRacingCar) {
   drive({&player, &hidden, &other}, s, {10.0f, 30.0f, 5.0f}, 3.0f);
   hidden.object.flags |= SCNF_DISABLED;
   frame();
-  int32_t count = 0;
-  const raceCAR_INFO* table = raceGetTable(&count);
-  ASSERT_EQ(count, 4);
-  EXPECT_EQ(table[0].car, &player.object);
-  EXPECT_EQ(table[1].car, &other.object);
-  EXPECT_EQ(table[2].car, &hidden.object);
-  EXPECT_EQ(table[3].car, &waiting.object);
+  const raceCAR_INFO* table = expectOrder({&player, &other, &hidden, &waiting});
   EXPECT_LE(table[2].raceDist, -2000000.0f);
   EXPECT_EQ(table[0].gap, 0.0f);
   EXPECT_EQ(table[0].raceDist, 0.0f);
   EXPECT_LT(table[1].raceDist, 0.0f);
   EXPECT_LT(table[1].gap, 0.0f);
-  for (int32_t i = 0; i < count; ++i) EXPECT_EQ(table[i].place, i);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(table[i].place, i);
   EXPECT_EQ(table[3].avgSpeed, RACE_START_SPEED);
 }
 
@@ -329,8 +323,11 @@ TEST_F(Referee, AIPassesFurtherFromTheMarkerThanAPlayer) {
     float offset;  // metres beside cp_2
     int32_t passes;
   };
-  const Case cases[] = {{carKIND_AI, 2.8f, 1}, {carKIND_AI, 2.95f, 0}, {carKIND_PLAYER, 1.55f, 1},
-                        {carKIND_PLAYER, 2.0f, 0}, {carKIND_GHOST, 2.0f, 0}};
+  const Case cases[] = {{carKIND_AI, 2.8f, 1},
+                        {carKIND_AI, 2.95f, 0},
+                        {carKIND_PLAYER, 1.55f, 1},
+                        {carKIND_PLAYER, 2.0f, 0},
+                        {carKIND_GHOST, 2.0f, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " at " << c.offset);
     while (!cars_.empty()) {
@@ -393,6 +390,25 @@ TEST_F(Referee, SetLapAndBestLapFromTheCars) {
   EXPECT_EQ(lap, 2);
   EXPECT_NEAR(dist, 240.0f, 1e-3f);
   EXPECT_EQ(raceGetCarInfo(&car.object, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Referee, DebugDrawShowsThePlayersDistancesAndTheSwitchToggles) {
+  cameras(1);
+  addCar(carKIND_PLAYER, along(10), 0);
+  start();
+  frame();
+  raceDebugDraw(gmCameraGet(0));
+  raceDebugDraw(nullptr);
+  EXPECT_EQ(countEvents("messageLine", RACE_MSG_LINE_DIST), 1);
+  EXPECT_EQ(_raceDebugDrawOn(), 0);
+  raceToggleDebugDraw("stat");
+  EXPECT_EQ(_raceDebugDrawOn(), 1);
+  raceToggleDebugDraw("stat");
+  EXPECT_EQ(_raceDebugDrawOn(), 0);
 }
 
 }  // namespace

@@ -164,10 +164,10 @@ TEST_F(Track, GateTestEdges) {
     float fraction;
   };
   const Case cases[] = {
-      {{0, 0, 5}, 1, 0.5f},        {{0, 0, -0.1f}, 1, 0.0f},  // expand before the start
-      {{0, 0, 10.05f}, 1, 1.0f},   {{0, 0, 10.1f}, 0, 0.0f},  // end + expand is outside
-      {{0, 0, -0.11f}, 0, 0.0f},   {{2, 0, 5}, 1, 0.5f},      // width to either side
-      {{-2.01f, 0, 5}, 0, 0.0f},   {{0, 1, 5}, 1, 0.5f},      // height above and below
+      {{0, 0, 5}, 1, 0.5f},      {{0, 0, -0.1f}, 1, 0.0f},  // expand before the start
+      {{0, 0, 10.05f}, 1, 1.0f}, {{0, 0, 10.1f}, 0, 0.0f},  // end + expand is outside
+      {{0, 0, -0.11f}, 0, 0.0f}, {{2, 0, 5}, 1, 0.5f},      // width to either side
+      {{-2.01f, 0, 5}, 0, 0.0f}, {{0, 1, 5}, 1, 0.5f},      // height above and below
       {{0, -1.01f, 5}, 0, 0.0f},
   };
   for (const Case& c : cases) {
@@ -196,10 +196,10 @@ TEST_F(Track, LocateTriesItsOwnSegmentFirst) {
     float fraction;
   };
   const Case cases[] = {
-      {{0, 0, 10}, 1, 1, 0, 0, 0.2f},    // on its own segment
-      {{10, 0, 50}, 1, 2, 1, 0, 0.2f},   // a segment ahead
-      {{50, 0, 25}, 0, 2, 2, 0, 0.5f},   // the start line is next; on the third side
-      {{25, 0, 0}, 0, 1, 3, 0, 0.5f},    // its own segment, the last one
+      {{0, 0, 10}, 1, 1, 0, 0, 0.2f},       // on its own segment
+      {{10, 0, 50}, 1, 2, 1, 0, 0.2f},      // a segment ahead
+      {{50, 0, 25}, 0, 2, 2, 0, 0.5f},      // the start line is next; on the third side
+      {{25, 0, 0}, 0, 1, 3, 0, 0.5f},       // its own segment, the last one
       {{0, 0, 0.05f}, 1, 1, 0, 0, 0.001f},  // both gates reach the corner; its own one wins
   };
   for (const Case& c : cases) {

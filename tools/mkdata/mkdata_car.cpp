@@ -105,6 +105,8 @@ const Key kKeys[] = {
     {"CAMERA", "CDT_AngleUpSpeed", true, 30.0f, ""},
     {"CAMERA", "CDT_AngleUp_DIR_ADD", true, 0.0f, ""},
     {"CAMERA", "CDT_AngleUp_SPEED_DIR_ADD", true, 0.0f, ""},
+    {"CAMERA", "splitScrAngle", false, 60, "split screen: 60 degrees high"},
+    {"CAMERA", "splitScrAspect", false, 271, "split screen: a half of 800 x 600, x 100"},
     {"BALLON", "radius", false, 50, "props of about 5 cm"},
     {"BALLON", "shift0", false, 30, ""},
     {"BALLON", "shift1", false, 50, ""},

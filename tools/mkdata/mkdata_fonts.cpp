@@ -10,6 +10,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/fontraster/fontraster.h"
+#include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 
@@ -118,23 +119,22 @@ bool addTextureNodes(const std::string& out) {
                {DEMO_TEX_DETAIL "4", false},
                {DEMO_TEX_DETAIL "5", false},
                {DEMO_TEX_DETAIL "6", false}};
-  bool ok = true;
-  for (const auto& n : nodes) {
+  const auto add = [&](const char* name, bool fontPage) {
     modOBJECT* node = modCreate(MOD_GLBTEXTURE);
-    if (!node) {
-      ok = false;
-      break;
-    }
-    modSetName(node, n.name);
+    if (!node) return false;
+    modSetName(node, name);
     modAttach(node, root);
-    if (n.fontPage) node->usrState |= kGltxFirstLoad;
-    const std::string file = mkdata::join(mkdata::join(out, DEMO_TEXTURE_DIR), n.name) + ".pxa";
+    if (fontPage) node->usrState |= kGltxFirstLoad;
+    const std::string file = mkdata::join(mkdata::join(out, DEMO_TEXTURE_DIR), name) + ".pxa";
     auto* texture = reinterpret_cast<modGLBTEXTURE*>(node);
-    if (!(texture->picture = pxaLoadPicture(file.c_str()))) {
-      ok = false;
-      break;
-    }
-  }
+    return (texture->picture = pxaLoadPicture(file.c_str())) != nullptr;
+  };
+  bool ok = true;
+  for (const auto& n : nodes) ok = ok && add(n.name, n.fontPage);
+  // The checkpoint arrows' frames are asked for at application start too.
+  for (int32_t f = 1; f <= ACP_FRAMES; ++f)
+    for (const char* pattern : {ACP_TEXTURE_COMMON, ACP_TEXTURE_CUSTOM})
+      ok = ok && add(demoArrowTexture(pattern, f).c_str(), false);
   ok = ok && mkdata::writeQV(path, root);
   modDestroy(root);
   return ok ? true : mkdata::fail("cannot add the texture nodes to " + path);

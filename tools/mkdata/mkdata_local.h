@@ -81,6 +81,7 @@ bool writeConfig(const std::string& out);
 bool writeGamelibData(const std::string& out);
 bool writeScripts(const std::string& out);
 bool writeFaces(const std::string& out);
+bool writeWorldTuning(const std::string& out);
 
 // ---- fonts and in-race interface ----
 // A page of glyphs rendered from the demo's TrueType font, chars[i] in cell

@@ -13,6 +13,7 @@
 #include "game/gm.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
+#include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 
@@ -444,13 +445,23 @@ bool fillMainDB(modOBJECT* root) {
   auto* c = reinterpret_cast<modCAMERA*>(cam);
   c->pos = {0, 8, 30};
   c->dir = {0, -0.25f, -1};
-  const char* const groups[2][2] = {{DEMO_SNCH_DIALOG, DEMO_SOUND_DIALOG},
-                                    {DEMO_SNCH_CONTROL, DEMO_SOUND_CONTROL}};
+  // Channels with their sounds, one state each; the checkpoint arrows'
+  // channels take the demo's two sounds in turn.
+  const struct {
+    const char* name;
+    int32_t states;
+    int32_t firstSound;
+  } groups[] = {{DEMO_SNCH_DIALOG, 1, 0},
+                {DEMO_SNCH_CONTROL, 1, 1},
+                {ACP_CHANNEL_CHECKPOINT, ACP_CHECKPOINT_STATES, 0},
+                {ACP_CHANNEL_PRESTART, 1, 1}};
+  const char* const sounds[2] = {DEMO_SOUND_DIALOG, DEMO_SOUND_CONTROL};
   for (const auto& g : groups) {
-    modOBJECT* ch = named(MOD_SNDCHANNEL, g[0], root);
+    modOBJECT* ch = named(MOD_SNDCHANNEL, g.name, root);
     if (!ch) return false;
-    vekStrCopy(reinterpret_cast<modSNDCHANNEL*>(ch)->name, MOD_TEXT_MAX, g[0]);
-    if (!named(MOD_SOUND, g[1], ch)) return false;
+    vekStrCopy(reinterpret_cast<modSNDCHANNEL*>(ch)->name, MOD_TEXT_MAX, g.name);
+    for (int32_t i = 0; i < g.states; ++i)
+      if (!named(MOD_SOUND, sounds[(g.firstSound + i) % 2], ch)) return false;
   }
   return true;
 }

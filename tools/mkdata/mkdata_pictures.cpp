@@ -1,15 +1,17 @@
 // The pictures of the demo set: the textures the engine asks for by name
-// (shadows, particle, sun and lens flare, detail, the racer cube map) and the
-// level's own, drawn procedurally in several pixel formats with their mip
-// levels; and the system font page, rendered from DejaVu Sans by FreeType
+// (shadows, particle, sun and lens flare, detail, the racer cube map), the
+// checkpoint arrows' frames and the level's own, drawn procedurally in
+// several pixel formats with their mip levels; and the system font page, rendered from DejaVu Sans by FreeType
 // into cells of the bitmap-font layout.
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "modeldb/pictures/pxa.h"
 #include "platform/fontraster/fontraster.h"
+#include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 
@@ -88,6 +90,17 @@ float checker(float u, float v, int n) {
   return ((static_cast<int>(u * n) + static_cast<int>(v * n)) & 1) ? 1.0f : 0.0f;
 }
 
+// An arrow pointing down, lowered by `drop` (a share of the picture): a
+// shaft over a head, in the colour on a clear ground.
+Paint arrow(float drop, float r, float g, float b) {
+  return [=](float u, float v) {
+    const float x = std::fabs(u - 0.5f), y = v - drop;
+    const bool shaft = y >= 0.1f && y < 0.5f && x < 0.12f;
+    const bool head = y >= 0.5f && y < 0.85f && x < 0.85f - y;
+    return shaft || head ? rgba(r, g, b, 1) : rgba(0, 0, 0, 0);
+  };
+}
+
 std::vector<Texture> textures() {
   std::vector<Texture> t = {
       // A blob shadow darkens by its colour (the frame times one minus it).
@@ -138,6 +151,13 @@ std::vector<Texture> textures() {
                    const float c = 0.5f + 0.25f * checker(u, v, n);
                    return rgba(c, c, c, 1);
                  }});
+  }
+  // The checkpoint arrows bob down over their three frames; the start
+  // line's are green, the others orange.
+  for (int32_t f = 1; f <= ACP_FRAMES; ++f) {
+    const float drop = 0.05f * static_cast<float>(f - 1);
+    t.push_back({demoArrowTexture(ACP_TEXTURE_COMMON, f), PXA_FMT_ARGB4444, 16, arrow(drop, 1, 0.6f, 0.1f)});
+    t.push_back({demoArrowTexture(ACP_TEXTURE_CUSTOM, f), PXA_FMT_ARGB4444, 16, arrow(drop, 0.2f, 0.9f, 0.2f)});
   }
   // The cube map is found by its own name and loaded face by face: the base
   // picture and the faces 1..6, each a tint of its axis.
@@ -209,4 +229,10 @@ const char* demoFontChars() {
     return s;
   }();
   return chars.c_str();
+}
+
+std::string demoArrowTexture(const char* pattern, int32_t frame) {
+  char name[64];
+  std::snprintf(name, sizeof name, pattern, static_cast<int>(frame));
+  return name;
 }

@@ -7,6 +7,7 @@
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "gamelib/vekgdata.h"
+#include "race/world/world.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
@@ -38,6 +39,12 @@ TEST_F(DemoGamelibData, SliderFilesHoldTheirDefinitions) {
       {DEMO_SLIDER_TEXT,
        {{DEMO_SLIDER_SPEED, VEK_SLIDER_FLOAT}, {DEMO_SLIDER_LAPS, 0}, {DEMO_SLIDER_CURVE, VEK_SLIDER_SPLINE}}},
       {DEMO_SLIDER_CHUNKS, {{DEMO_SLIDER_HUD, VEK_SLIDER_FLOAT}}},
+      {ACP_SECTION ".ini",
+       {{ACP_KEY_SIZE, 0},
+        {ACP_KEY_SHIFT, 0},
+        {ACP_KEY_MIN_DIST, 0},
+        {ACP_KEY_MAX_DIST, 0},
+        {ACP_KEY_BLINK_DELTA, 0}}},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.file);
@@ -51,6 +58,12 @@ TEST_F(DemoGamelibData, SliderFilesHoldTheirDefinitions) {
     }
     if (f.file == std::string(DEMO_SLIDER_TEXT)) {
       EXPECT_EQ(sliders[1]->current, DEMO_SLIDER_LAPS_VALUE);
+    }
+    if (f.file == std::string(ACP_SECTION ".ini")) {
+      const int32_t values[] = {DEMO_ACP_SIZE, DEMO_ACP_SHIFT, DEMO_ACP_MIN_DIST, DEMO_ACP_MAX_DIST,
+                                DEMO_ACP_BLINK_DELTA};
+      for (int32_t i = 0; i < n; ++i) EXPECT_EQ(sliders[i]->current, values[i]) << sliders[i]->name;
+      EXPECT_GT(DEMO_ACP_BLINK_DELTA, 0);  // the arrows divide by it
     }
     vekgFreeSliders(sliders, n);
   }

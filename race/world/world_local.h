@@ -1,0 +1,65 @@
+// Internals of the world module shared by its sources and its tests.
+#pragma once
+
+#include "race/world/world.h"
+
+#include "core/r3dtypes.h"
+
+struct objINSTANCE;
+struct rendWVERTEX;
+struct snmCHANNEL;
+
+// ---- checkpoint arrows -----------------------------------------------------
+
+constexpr int32_t ACP_MARKER_MAX = 8;
+constexpr float ACP_BLINK_HALF = 0.4f;  // seconds of a blink half-period
+
+// States of the "Checkpoint" channel.
+constexpr int32_t ACP_SOUND_PASSED = 0;
+constexpr int32_t ACP_SOUND_MISSED = 1;
+constexpr int32_t ACP_SOUND_COUNTDOWN = 2;
+constexpr int32_t ACP_SOUND_RESET = 3;
+constexpr int32_t ACP_SOUND_WRONG_WAY = 4;
+
+// The arrow's tuning (store 3, section ACP_SECTION, hundredths).
+struct acpSETTINGS {
+  float size;        // half the side of the arrow square
+  float shift;       // height of the arrow above the marker's centre
+  float minDist;     // horizontal camera distance up to which the arrow is invisible
+  float maxDist;     // from which it is fully visible
+  float blinkDelta;  // seconds per texture frame, never 0
+};
+
+struct acpMARKER {
+  objINSTANCE* object;
+  int32_t checkpoint;  // 0-based; -1 for a token without digits
+};
+
+// Clears the marker list and walks the level tree's visible objects: 1 when
+// the walk completed.
+int32_t _acpCollectMarkers(objINSTANCE* level);
+int32_t _acpGetMarkerCount();
+const acpMARKER* _acpGetMarker(int32_t index);  // null out of range
+void _acpClearMarkers();
+
+// The blink: every step while markers exist.
+void _acpBlinkUpdate(float step);
+void _acpSetBlink(float timer, int32_t phase);
+float _acpGetBlinkTimer();
+int32_t _acpGetBlinkPhase();
+
+// Reads the section over the current values; a key missing, or a blink
+// delta not above 0, keeps what was there.
+void _acpReadConfig();
+const acpSETTINGS* _acpGetSettings();
+void _acpSetSettings(const acpSETTINGS& settings);
+
+// The arrow's visibility by horizontal camera distance, 0..1.
+float _acpDistanceFade(float distance, float minDist, float maxDist);
+// The texture frame 0..2 at a time; custom is set for the start line's frames.
+int32_t _acpArrowFrame(float time, float blinkDelta, int32_t next, int32_t* custom);
+// The arrow square above centre facing the eye horizontally, with vertex
+// alpha; 0 when the eye stands right above or below it.
+int32_t _acpArrowQuad(const r3dV& centre, const r3dV& eye, float size, uint32_t alpha, rendWVERTEX quad[4]);
+
+snmCHANNEL* _acpGetChannel(int32_t prestart);  // the open channels, or null
