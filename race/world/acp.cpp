@@ -307,6 +307,7 @@ uint8_t acpGetAlpha(int32_t checkpoint, int32_t next) {
 
 int32_t acpStartCountdownSound() {
   play(g_checkpoint, ACP_SOUND_COUNTDOWN);
+  // Single race, championship practice and race, demo.
   const int32_t mode = gmGetGameMode();
   if (mode == 1 || mode == 4 || mode == 5 || mode == 6) play(g_prestart, 0);
   return 1;
