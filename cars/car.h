@@ -174,15 +174,29 @@ struct carIMPULSE_PARAMS {
   float momentFloorBackABS;
 };
 
-// An axis controller of the chase camera (its stepping is the camera's).
-struct carAXIS_PARAMS {
+// An axis controller: pulls one measured quantity back toward its rest
+// value with a dead zone, hard limits and rate limits (car_camera.cpp).
+struct ctlAXIS {
   float rest;
   float deadZone;
   float rangeBelow;
   float rangeAbove;
-  float pullSpeed;
-  float clampSpeed;
-  float falloff;
+  float pullSpeed;   // units per second
+  float clampSpeed;  // units per second
+  float falloff;     // power; 0 pulls evenly
+};
+using carAXIS_PARAMS = ctlAXIS;
+
+// A follow rig: four controllers (0 horizontal distance, 1 height, 2 yaw
+// around the target, 3 pitch turn rate) keep a viewpoint behind and above a
+// moving target and turned toward it.
+struct ctlRIG {
+  ctlAXIS axes[4];
+  r3dV position;
+  r3dV side;
+  r3dV up;
+  r3dV forward;
+  r3dM target;  // the target matrix of the last update
 };
 
 // "CAMERA" / "Camera" (one section in the case-blind store).
@@ -450,6 +464,18 @@ struct carBOOST_STATE {
 
 struct carSFX;
 
+// The chase camera of a car: its rig, the extra trailing distances of speed
+// and boost, the swing-up angle over obstacles and the view tilt (degrees),
+// and the car position at the last camera frame.
+struct carCHASE_CAMERA {
+  ctlRIG rig;
+  float speedDistance;
+  float boostDistance;
+  float swingUp;
+  float tilt;
+  r3dV carPosition;
+};
+
 // One car. Zero-filled at creation; fields are grouped by who writes them.
 struct carCAR_DATA {
   float steerInput;
@@ -533,6 +559,7 @@ struct carCAR_DATA {
   int32_t jumpLatch;
   int32_t latticeMark;
   carWORLD_BLOCK world;
+  carCHASE_CAMERA chase;
 };
 
 // ---- class handlers ----------------------------------------------------------

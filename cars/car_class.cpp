@@ -12,6 +12,7 @@
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "game/gm.h"
+#include "game/gm_layout.h"
 
 #include <strings.h>
 #include <cmath>
@@ -217,6 +218,15 @@ void consoleC1(const char* text) {
   gmCameraSetTarget(gmCameraGet(0), car, 0);
 }
 
+carCAR_DATA* localPlayerCar() { return carOf(gmGetPlayerInst(0)); }
+
+// The physics collides with the loaded map's scene from its initialisation
+// to its end; surface kinds are the world code's, none until it lends them.
+void setMapWorld() {
+  const carPHYS_WORLD world = {gmGetScene(), nullptr, localPlayerCar};
+  carSetPhysWorld(&world);
+}
+
 // Instance messages; -1 for a message the car does not take.
 int32_t instanceMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) {
   carCAR_DATA* car = carOf(object);
@@ -239,7 +249,7 @@ int32_t instanceMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) 
       auto* camera = reinterpret_cast<gmCAMERA*>(param);
       if (!gmpIsGMPIdle()) {
         carCameraUpdate(car, gmpElapsedTime);
-        carCameraApply(camera, car);
+        carCameraApply(camera, car);  // stores the car position first
       }
       break;
     }
@@ -417,6 +427,19 @@ carCONTROL carControlFromAction(int32_t state, float amount) {
   return c;
 }
 
+int32_t carInputActions(int32_t player, vekPtrInt deviceValues, carACTION* out, int32_t max) {
+  INPActionMap* map = player == 0 || player == 1 ? gmcGetLayout(GM_LAYOUT_RACE1 + player) : nullptr;
+  auto* devices = reinterpret_cast<InputDeviceManager*>(deviceValues);
+  if (!map || !devices) return 0;
+  map->Update(devices);
+  int32_t n = 0;
+  for (int32_t code = 0; code < CAR_CONTROL_COUNT && n < max; ++code) {
+    const INPAction* action = map->GetAction(code);
+    if (action) out[n++] = carACTION{code, action->flags, action->value};
+  }
+  return n;
+}
+
 // ---- public functions ------------------------------------------------------
 
 bool carGhostMode() { return (gmRaceFlags & GM_RACE_FLAG_GHOSTS) != 0; }
@@ -490,8 +513,8 @@ int32_t carClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       return 1;
     case GMP_INIT_APP: return _carClassInit();
     case GMP_TERM_APP: _carClassTerm(); return 1;
-    case GMP_INIT_MAP:
-    case GMP_TERM_MAP: return 1;
+    case GMP_INIT_MAP: setMapWorld(); return 1;
+    case GMP_TERM_MAP: carSetPhysWorld(nullptr); return 1;
     default: break;
   }
   if (!self) return 0;

@@ -5,6 +5,8 @@
 
 #include "cars/car.h"
 
+struct r3dCamera;
+
 #include <cstdint>
 
 // ---- messages ----------------------------------------------------------------
@@ -206,9 +208,11 @@ void carNetAgePartners(carCAR_DATA* car, float dt);
 int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point, r3dV* normal,
                             float* surfaceHeight, float* depth);
 
-// ---- stand-ins of modules not built yet (car_standin.cpp) ----------------------------
-// -- input: the actions present in a player's map after an update; count
+// The car actions of local player 0's or 1's race layout after an update
+// from the input layer's device manager; count (0 without a layout).
 int32_t carInputActions(int32_t player, vekPtrInt deviceValues, carACTION* out, int32_t max);
+
+// ---- stand-ins of modules not built yet (car_standin.cpp) ----------------------------
 // -- paths
 float carPathLastTime(const carPATH* path);
 void carPathCopy(carPATH* to, const carPATH* from, int32_t count);
@@ -223,10 +227,9 @@ void carDestroyLattice(carCAR_DATA* car);
 // -- antenna
 int32_t carAntennaInit(carCAR_DATA* car);
 void carAntennaFree(carCAR_DATA* car);
-// -- chase camera
-void carCameraInit(carCAR_DATA* car);
-void carCameraUpdate(carCAR_DATA* car, float frameTime);
-void carCameraApply(gmCAMERA* camera, carCAR_DATA* car);
+// -- water: 1 when the point lies under a water surface; depth = point height
+// minus surface height (0 without a surface)
+int32_t objIsUnderWater(const r3dV* point, float* depth);
 // -- render extras and effects
 int32_t carRenderInitChar(carCAR_DATA* car);
 void carRenderShadow(carCAR_DATA* car);
@@ -263,6 +266,30 @@ int32_t gmrFindSkinTextures(int32_t type, int32_t skin, txmTEXTURE** first, txmT
 void gmrCockpitShowMessage(int32_t message, float seconds);
 void gmrTimeToText(float seconds, int32_t style, char* text, int32_t size);
 void gmrPostRaceText(int32_t textId, const char* name, const char* text);
+
+// ---- axis controllers, the follow rig and the chase camera (car_camera.cpp) ----------
+
+// A step of this length or more puts a rig in place at once.
+constexpr float CTL_RESET_STEP = 2000000.0f;
+// The correction the controller wants to add to x this step.
+void ctlAxisStep(float x, float dt, const ctlAXIS* axis, float* correction);
+// Default controllers (they follow any value at once), position 0, axes X, Y, Z.
+int32_t ctlRigInit(ctlRIG* rig);
+// Every controller to the default record, then each given one copied.
+void ctlRigSetControllers(ctlRIG* rig, const ctlAXIS* c0, const ctlAXIS* c1, const ctlAXIS* c2, const ctlAXIS* c3);
+// 1, or 0 when the viewpoint coincides with the target.
+int32_t ctlRigUpdate(ctlRIG* rig, const r3dM* target, float dt);
+using ctlADJUSTFN = void (*)(r3dV* position, r3dV* side, r3dV* up, r3dV* forward, void* user);
+// Copies of the rig's frame through the callback (may be null) onto the camera.
+void ctlRigApply(const ctlRIG* rig, r3dCamera* camera, ctlADJUSTFN adjust, void* user);
+
+// The chase camera: set up and snapped into place, moved by a frame, set on
+// a viewport camera (near 0.1, far 500). Results: the rig update's.
+int32_t carCameraInit(carCAR_DATA* car);
+int32_t carCameraUpdate(carCAR_DATA* car, float frameTime);
+void carCameraApply(gmCAMERA* camera, carCAR_DATA* car);
+// The frame the rig follows: the car's position, its heading made level.
+void carCameraTarget(const carCAR_DATA* car, r3dM* target);
 
 // ---- race set-up and control ----------------------------------------------------
 

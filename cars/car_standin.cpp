@@ -10,10 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-// ---- input ---------------------------------------------------------------------------
-
-int32_t carInputActions(int32_t, vekPtrInt, carACTION*, int32_t) { return 0; }
-
 // ---- paths ---------------------------------------------------------------------------
 
 float carPathLastTime(const carPATH*) { return 0.0f; }
@@ -36,11 +32,12 @@ void carDestroyLattice(carCAR_DATA*) {}
 int32_t carAntennaInit(carCAR_DATA*) { return 1; }
 void carAntennaFree(carCAR_DATA*) {}
 
-// ---- chase camera --------------------------------------------------------------------
+// ---- water ---------------------------------------------------------------------------
 
-void carCameraInit(carCAR_DATA*) {}
-void carCameraUpdate(carCAR_DATA*, float) {}
-void carCameraApply(gmCAMERA*, carCAR_DATA*) {}
+__attribute__((weak)) int32_t objIsUnderWater(const r3dV*, float* depth) {
+  if (depth) *depth = 0.0f;
+  return 0;
+}
 
 // ---- effects -------------------------------------------------------------------------
 

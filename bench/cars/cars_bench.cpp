@@ -1,4 +1,4 @@
-// Six cars on the drive harness's level, each driven by its own scripted
+// Six cars on the drive harness's level (the demo data's flat test level), each driven by its own scripted
 // control timeline (throttle, steering, boost, a jump, brakes, reverse) for
 // ten simulated seconds with the fixed step of 0.02 s, one core, no drawing.
 // Counters: the simulated time as a multiple of the CPU time it took (the
@@ -24,7 +24,6 @@ using drovak::testing::kDriveStep;
 
 namespace {
 
-constexpr int kCars = 6;
 constexpr int kFrames = 500;  // ten seconds
 
 // The baseline: the six bodies as the set-up left them, integrated freely.
@@ -50,7 +49,10 @@ void BM_SixCarsScripted(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     DriveRig rig;
-    for (int i = 0; i < kCars; i++) rig.addCar(carKIND_PLAYER, V(-7.5f + 2.5f * float(i), 0.2f, -8), 0.0f);
+    if (!drovak::testing::addSixCars(rig)) {
+      state.SkipWithError("the six cars were not set up");
+      return;
+    }
     rig.startRace();
     baseSecs += freeBodies(rig);
     state.ResumeTiming();

@@ -7,6 +7,7 @@
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "math/r3dvalue.h"
+#include "tools/mkdata/demodata.h"
 
 using namespace r3dval;
 
@@ -111,6 +112,12 @@ std::vector<std::vector<Cue>> sixCarTimelines() {
         {6.0f, 7.0f + s, carCTL_BRAKE, 1.0f, 0}, {7.0f + s, 9.0f, carCTL_BACK, 1.0f, 0}};
   }
   return cues;
+}
+
+bool addSixCars(DriveRig& rig) {
+  for (int i = 0; i < 6; i++)
+    if (!rig.addCar(carKIND_PLAYER, V(-5.0f + 2.0f * float(i), 0.2f, DEMO_TEST_START_Z - 2.0f), 0.0f)) return false;
+  return true;
 }
 
 void applyCues(carCAR_DATA* car, const std::vector<Cue>& cues, float t) {

@@ -1,10 +1,10 @@
 // Test helper of the race set-up and the player control: cars of type 0 on
-// the physics' test level, each a car record with a scene object of its own
+// the demo data's flat test level, each a car record with a scene object of its own
 // (a box the size of the car's body as its model, the wheels' rest points
 // as the part objects would give them) and a racer set-up, brought to the
 // start by the race set-up itself; scripted control timelines; a hash over
 // the states of all cars.
-// Depends on: the cars module and its physics test level.
+// Depends on: the cars module and the flat test level of the demo data.
 // Errors: none. Ownership: the rig owns its cars, objects and level.
 // Threads: main thread only.
 #pragma once
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cars/car_local.h"
-#include "cars/tests/phys_level.h"
+#include "cars/tests/flat_level.h"
 
 namespace drovak::testing {
 
@@ -57,6 +57,7 @@ class DriveRig {
   // cues (none for a car without cues).
   void run(int32_t frames, const std::vector<std::vector<Cue>>& cues = {});
   float time() const { return time_; }
+  bool ok() const { return level_.ok(); }
   scnSCENE* scene() const { return level_.scene(); }
   uint64_t hash() const;
   int32_t count() const { return int32_t(cars_.size()); }
@@ -64,7 +65,7 @@ class DriveRig {
 
  private:
   struct Entry;
-  PhysLevel level_;
+  FlatLevel level_;
   r3dSpline* steer_ = nullptr;
   std::vector<std::unique_ptr<Entry>> cars_;
   float time_ = 0.0f;
@@ -75,6 +76,10 @@ void applyCues(carCAR_DATA* car, const std::vector<Cue>& cues, float t);
 // The six-car run of the golden hash and the benchmark: each car drives,
 // turns, boosts, jumps, brakes and backs up, car i 0.3 i seconds later.
 std::vector<std::vector<Cue>> sixCarTimelines();
+// Its six cars side by side behind the start, 2 m apart, facing the wall:
+// through the pool, past and onto the ramp's sides and over the sand. False
+// when one was refused.
+bool addSixCars(DriveRig& rig);
 
 // The model of the test cars: one node holding the corners of the body box,
 // placed by `placement`; freed with objDestroy.

@@ -1,5 +1,5 @@
 // The drive harness: cars brought to the start by the race set-up on the
-// physics' test level and driven by scripted control timelines with the
+// demo data's flat test level and driven by scripted control timelines with the
 // fixed step. It checks what a player sees (the start at rest, steering and
 // boost timing, a jump, the Reset control, the wall and the ramp) and that
 // whole runs of several cars repeat bit for bit, against golden hashes.
@@ -11,6 +11,7 @@
 #include "cars/car_local.h"
 #include "cars/tests/drive_rig.h"
 #include "math/r3dvalue.h"
+#include "tools/mkdata/demodata.h"
 
 using namespace r3dval;
 using drovak::testing::Cue;
@@ -117,21 +118,29 @@ TEST(CarDrive, LeftAndRightTurnTheCarOppositeWays) {
 
 TEST(CarDrive, TheWallStopsACarDrivingIntoIt) {
   DriveRig rig;
-  carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(5, 0.2f, 0), 0.0f);
+  ASSERT_TRUE(rig.ok());
+  // From behind the sand straight on through it to the wall.
+  carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(DEMO_TEST_SAND_X + 1.0f, 0.2f, DEMO_TEST_START_Z), 0.0f);
   ASSERT_NE(car, nullptr);
   rig.startRace();
-  float furthest = 0.0f;
+  float furthest = car->body.position.z;
+  bool sand = false;
   for (int f = 0; f < 10 * kSecond; f++) {
     rig.run(1, {{{0.0f, 100.0f, carCTL_FORW, 1.0f, 0}}});
-    furthest = std::fmax(furthest, car->body.position.z);
+    const r3dV p = car->body.position;
+    furthest = std::fmax(furthest, p.z);
+    sand = sand || (p.x > DEMO_TEST_SAND_X && p.x < DEMO_TEST_SAND_X + DEMO_TEST_TILE && p.z > DEMO_TEST_SAND_Z &&
+                    p.z < DEMO_TEST_SAND_Z + DEMO_TEST_TILE);
   }
-  EXPECT_GT(furthest, 6.0f);   // it got into the sand
-  EXPECT_LT(furthest, 10.0f);  // and never through the wall at z = 10
+  EXPECT_TRUE(sand);                              // it crossed the sand
+  EXPECT_GT(furthest, DEMO_TEST_WALL_Z - 0.5f);   // reached the wall
+  EXPECT_LT(furthest, DEMO_TEST_WALL_Z);          // and never went through it
 }
 
 TEST(CarDrive, ACarClimbsTheRamp) {
   DriveRig rig;
-  carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(0, 0.2f, -1), 0.0f);
+  ASSERT_TRUE(rig.ok());
+  carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(0, 0.2f, DEMO_TEST_RAMP_Z0 - 3.0f), 0.0f);
   ASSERT_NE(car, nullptr);
   rig.startRace();
   float highest = 0.0f;
@@ -139,16 +148,13 @@ TEST(CarDrive, ACarClimbsTheRamp) {
     rig.run(1, {{{0.0f, 100.0f, carCTL_FORW, 1.0f, 0}}});
     highest = std::fmax(highest, car->body.position.y);
   }
-  EXPECT_GT(highest, kCarRestY + 0.15f);
+  EXPECT_GT(highest, kCarRestY + 0.75f * DEMO_TEST_RAMP_TOP);
 }
 
 // Six cars, each with its own timeline, for ten seconds.
 uint64_t sixCarRun(std::vector<uint64_t>* checkpoints) {
   DriveRig rig;
-  for (int i = 0; i < 6; i++) {
-    const float x = -7.5f + 2.5f * float(i);
-    if (!rig.addCar(carKIND_PLAYER, V(x, 0.2f, -8), 0.0f)) return 0;
-  }
+  if (!rig.ok() || !drovak::testing::addSixCars(rig)) return 0;
   rig.startRace();
   const std::vector<std::vector<Cue>> cues = drovak::testing::sixCarTimelines();
   for (int k = 0; k < 10; k++) {
@@ -166,7 +172,7 @@ TEST(CarDrive, SixCarRunRepeatsBitForBit) {
   EXPECT_EQ(first, second);
   EXPECT_EQ(a, b);
   // Golden: any change of the physics, the set-up or the control shows here.
-  EXPECT_EQ(first, 0xad598b3d317f3232ull) << std::hex << first;
+  EXPECT_EQ(first, 0x842c19d9e7b69fa9ull) << std::hex << first;
 }
 
 }  // namespace

@@ -100,6 +100,16 @@ void setTuning(r3dSpline* engine) {
 
 }  // namespace
 
+TestTuning::TestTuning() {
+  engine_ = linearCurve(0.0f, 5.0f, 25.0f, 1.0f);
+  setTuning(engine_);
+}
+
+TestTuning::~TestTuning() {
+  carTermTuning();
+  r3dSplDestroy(engine_);
+}
+
 PhysLevel::PhysLevel() {
   cdtInit();
   visInit();
@@ -114,14 +124,10 @@ PhysLevel::PhysLevel() {
   scene_ = makeLevel(meshes, BBOX{-12, -2, -12, 12, 5, 12}, 6, 2, 6, FaceSource::List);
   const carPHYS_WORLD world{scene_, surfaceKind, nullptr};
   carSetPhysWorld(&world);
-  engine_ = linearCurve(0.0f, 5.0f, 25.0f, 1.0f);
-  setTuning(engine_);
 }
 
 PhysLevel::~PhysLevel() {
   carSetPhysWorld(nullptr);
-  carTermTuning();
-  r3dSplDestroy(engine_);
   scnDestroy(scene_);
   visTerm();
   cdtTerm();

@@ -13,6 +13,20 @@
 
 namespace drovak::testing {
 
+// The tuning tables of car type 0 that the tests drive with (springs,
+// wheels, engine with its curve, tyres, drag, impulse limits), set for the
+// helper's life and emptied after it.
+class TestTuning {
+ public:
+  TestTuning();
+  ~TestTuning();
+  TestTuning(const TestTuning&) = delete;
+  TestTuning& operator=(const TestTuning&) = delete;
+
+ private:
+  r3dSpline* engine_ = nullptr;
+};
+
 // Meshes of the level, also their surface kinds' keys.
 enum PhysMesh : int32_t { kGround = 0, kWall = 1, kRamp = 2, kSand = 3 };
 
@@ -29,7 +43,7 @@ class PhysLevel {
 
  private:
   scnSCENE* scene_ = nullptr;
-  r3dSpline* engine_ = nullptr;
+  TestTuning tuning_;
 };
 
 // Car type 0 on the level: resting height of its centre of mass above flat

@@ -256,12 +256,14 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   _gmcSetDataFolder(demo.c_str());
   ASSERT_EQ(_gmcReadConfigGM(), 1);  // the configuration folder has none
-  // The map files', faces' and profiles' path types are the game's own
-  // words, warned about and kept.
-  ASSERT_EQ(g_reports.size(), 3u) << g_reports.front();
-  EXPECT_NE(g_reports[0].find("Undefined keyword " GM_PATH_SCENE), std::string::npos) << g_reports[0];
-  EXPECT_NE(g_reports[1].find("Undefined keyword " GM_PATH_FACES), std::string::npos) << g_reports[1];
-  EXPECT_NE(g_reports[2].find("Undefined keyword " GM_PATH_PLAYER), std::string::npos) << g_reports[2];
+  // The path types of the map files, the faces, the profiles, the recorded
+  // paths and the ghosts are the game's own words, warned about and kept.
+  const char* const ownWords[] = {GM_PATH_SCENE, GM_PATH_FACES, GM_PATH_PLAYER, DEMO_PATH_CAR_PROFILES,
+                                  DEMO_PATH_GHOSTS};
+  ASSERT_EQ(g_reports.size(), std::size(ownWords)) << g_reports.front();
+  for (size_t i = 0; i < std::size(ownWords); ++i)
+    EXPECT_NE(g_reports[i].find(std::string("Undefined keyword ") + ownWords[i]), std::string::npos)
+        << g_reports[i];
   // New profiles go to the configuration folder, never the data folder.
   const char* players = gmPathGet(GM_PATH_PLAYER, 0, 0);
   ASSERT_NE(players, nullptr);

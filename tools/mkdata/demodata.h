@@ -183,8 +183,8 @@ const char* demoFontChars();
 
 // ---- Message scripts ----------------------------------------------------------------
 // The "Script" folder's message scripts the race address needs: the
-// championship's prices of every track and the AI layout of the first track
-// with the AI player it names.
+// championship's prices of every track and the AI layouts of every track
+// with the AI players they name.
 
 #define DEMO_SCRIPT_DIR "Scripts"
 #define DEMO_SCRIPT_CHAMPIONSHIP "championship.ini"
@@ -194,12 +194,46 @@ constexpr int32_t DEMO_CHAMP_TRACKS = 10;  // sections "Track1".."Track10"
 constexpr int32_t demoAccessCash(int32_t i) { return 1000 * (i - 1); }
 constexpr int32_t demoRaceTariff(int32_t i) { return 100 * i; }
 constexpr int32_t demoPrize(int32_t i, int32_t place) { return (4 - place) * 500 * i; }  // place 1..3
+// Sections of "AIlayouts.ini": "AIRace<track>" for every track (tracks
+// 1..DEMO_CHAMP_TRACKS) with DEMO_AI_RACERS opponents and demo racers,
+// "AIPlayer<n>" for n = 1..DEMO_AI_PLAYERS (names: the race texts); every name
+// of a path is the pattern with the track and racer, a face the pattern
+// with the demo faces in turn.
+#define DEMO_AI_LAYOUT_PATTERN "AIRace%d"
+#define DEMO_AI_PLAYER_PATTERN "AIPlayer%d"
+#define DEMO_AI_PATH_PATTERN "Track%d_AI%d"
+#define DEMO_AI_PLAYER_PATH_PATTERN "Track%d_Player"
+#define DEMO_AI_GHOST_PATH_PATTERN "Track%d"
+#define DEMO_AI_FACE_PATTERN "face%d"
+constexpr int32_t DEMO_AI_RACERS = 5;
+constexpr float DEMO_AI_COEFF = 1.0f;
+constexpr int32_t DEMO_AI_RACES = 7;  // every single race level, championship and practice
 #define DEMO_AI_LAYOUT_SECTION "AIRace1"
 #define DEMO_AI_PLAYER_SECTION "AIPlayer1"
 #define DEMO_AI_PATH "Track1_AI1"
 #define DEMO_AI_PLAYER_PATH "Track1_Player"
 #define DEMO_AI_GHOST_PATH "Track1"
 #define DEMO_AI_FACE "face1"
+// Data path types of the recorded paths and the ghosts, folders of their own
+// (empty: the demo has no recordings).
+#define DEMO_PATH_CAR_PROFILES "CarProfilesPath"
+#define DEMO_PATH_GHOSTS "GhostPath"
+#define DEMO_CAR_PROFILES_DIR "Paths"
+#define DEMO_GHOSTS_DIR "Ghosts"
+
+// ---- Race texts -------------------------------------------------------------------
+// The game's string table holds, besides the track texts of game/gamedata.h
+// (the first track the beach, the others the demo race map), the car types',
+// AI players' and split-screen players' names at the race set-up's ids
+// (game/gamedata.h), the race's event texts and the lap ordinals (string id
+// lap + DEMO_TEXT_LAP_ORDINAL for laps 1..DEMO_RACE_MAX_LAPS).
+
+constexpr int32_t DEMO_CAR_TYPES = 3;
+constexpr int32_t DEMO_AI_PLAYERS = 7;
+constexpr int32_t DEMO_TEXT_CAR_FINISHED = 20106;  // "%s" the car's name
+constexpr int32_t DEMO_TEXT_CAR_LAP = 20108;       // "%s" the car's name, "%s" the lap's ordinal
+constexpr int32_t DEMO_TEXT_LAP_ORDINAL = 2;
+constexpr int32_t DEMO_RACE_MAX_LAPS = 20;
 
 // ---- Per-face collision ----------------------------------------------------------
 // DEMO_MODEL_DIR/DEMO_LEVEL_CDTF beside the level: per cell-object entry of
@@ -280,7 +314,7 @@ std::string demoTextFontChars(int32_t n);
 
 #define DEMO_CAR_DB "car.qv"
 #define DEMO_CAR_ROOT "Car demo"
-#define DEMO_CAR_MODEL "Overkill"
+#define DEMO_CAR_MODEL "Car1"  // the prototype the race set-up makes car type 0 from
 #define DEMO_CAR_CLASS "Car"
 #define DEMO_CAR_BODY "ENVIR_CAR_BODY_body"
 constexpr int32_t DEMO_CAR_SKINS = 4;
@@ -334,6 +368,49 @@ constexpr float DEMO_TEST_RAMP_Z0 = 2.0f, DEMO_TEST_RAMP_Z1 = 4.0f, DEMO_TEST_RA
 constexpr float DEMO_TEST_WALL_Z = 8.0f, DEMO_TEST_WALL_HEIGHT = 0.5f;
 // The markers stand at z DEMO_TEST_START_Z facing +z: the player at x 0, the AI cars 1 m to each side.
 constexpr float DEMO_TEST_START_Z = -6.0f;
+
+// ---- Demo race map -------------------------------------------------------------------
+// The flat test level is also the demo race map (tracks 2..10 load it; track 1
+// is the beach). Below its level model: the folder DEMO_RACE_FOLDER with the
+// checkpoint markers "cp_1".."cp_<DEMO_RACE_CHECKPOINTS>" (the start line
+// first, just ahead of the start markers) and below each checkpoint marker its
+// gate markers "cp_<n>_<m>" where the road bends, together a loop around the
+// wall clear of the pool and the sand; the folder's keys size the gates for
+// the toy car. Beside each checkpoint a thin post named with the token
+// "_ACP<n>_" for the checkpoint arrows (not colliding). The scene scripts are
+// script nodes of the level model marked DEMO_SCENE_SCRIPT_STX (the scene
+// script player lists them) and not compiled as message scripts.
+
+#define DEMO_RACE_FOLDER "Checkpoints"
+// The folder's keys (metres): half the road's width, half a gate's height and
+// how far a gate reaches beyond its markers.
+#define DEMO_RACE_WIDTH "1.5"
+#define DEMO_RACE_HEIGHT "1.0"
+#define DEMO_RACE_EXPAND "0.5"
+constexpr int32_t DEMO_RACE_CHECKPOINTS = 4;
+// A point of the loop on the ground (x, z); the checkpoints with their gates
+// in driving order, the first the start line.
+struct demoRACE_POINT {
+  const char* name;
+  float x, z;
+};
+const std::vector<demoRACE_POINT>& demoRaceLoop();
+// The arrow post of checkpoint n (1-based): "Post_ACP<n>_cp".
+std::string demoRacePostName(int32_t n);
+constexpr int32_t DEMO_RACE_ID_POST = 6;  // mesh IDs of the posts: 6.. in checkpoint order
+
+constexpr uint32_t DEMO_SCENE_SCRIPT_STX = 0x10;  // the scene script player's mark on a script node
+#define DEMO_SCRIPT_RACE_ENTRY "RaceEntry"
+#define DEMO_SCRIPT_LEVEL_ENTRY "LevelEntry"
+#define DEMO_SCRIPT_LEVEL_FINISH "LevelFinish"
+#define DEMO_SCRIPT_CHAMPIONSHIP_WIN "ChampionshipWin"
+#define DEMO_SCRIPT_RACE_AGAIN "RaceAgain"
+// The countdown of the entry scripts: Show3 at DEMO_COUNTDOWN_START seconds
+// after GMP_INIT, Show2 and Show1 a second apart, StartRace a second later.
+constexpr float DEMO_COUNTDOWN_START = 1.0f;
+constexpr float DEMO_COUNTDOWN_RACE = DEMO_COUNTDOWN_START + 3.0f;
+// The finish: the table at once, the map closed DEMO_FINISH_CLOSE seconds later.
+constexpr float DEMO_FINISH_CLOSE = 5.0f;
 
 // Writes the test level and its collision file into `folder`; needs the
 // framework and the data I/O library started, and DEMO_CAR_DB written first.

@@ -45,6 +45,37 @@ const PackedText kPacked[] = {
 
 std::string g_failure;  // the first data I/O error, for the final message
 
+// ---- internal functions ----------------------------------------------------
+
+std::string ordinal(int32_t n) {
+  const int32_t tens = n % 100 / 10, units = n % 10;
+  const char* suffix = tens == 1 || units == 0 || units > 3 ? "th" : units == 1 ? "st" : units == 2 ? "nd" : "rd";
+  return std::to_string(n) + suffix;
+}
+
+// The texts of the race: every track but the first (the beach) is the demo
+// race map; car types, AI and split-screen players; event texts and laps.
+void addRaceTexts(std::vector<StrTabEntry>* t) {
+  for (int32_t i = 1; i < DEMO_CHAMP_TRACKS; ++i) {
+    const auto id = static_cast<uint32_t>(i);
+    t->push_back({DROVAK_TEXT_TRACK_NAME + id, 0, "Flat loop " + std::to_string(i)});
+    t->push_back({DROVAK_TEXT_TRACK_TEXT1 + id, 0, "Four checkpoints around a low wall."});
+    t->push_back({DROVAK_TEXT_TRACK_TEXT2 + id, 0, "Keep off the pool."});
+    t->push_back({DROVAK_TEXT_TRACK_TEXT3 + id, 0, "The sand slows you down."});
+    t->push_back({DROVAK_TEXT_TRACK_MAP + id, 0, DEMO_TEST_MODEL});
+  }
+  const char* const cars[DEMO_CAR_TYPES] = {"Overkill", "Buggy", "Hummer"};
+  for (int32_t i = 0; i < DEMO_CAR_TYPES; ++i) t->push_back({uint32_t(DROVAK_TEXT_CAR_TYPE + i), 0, cars[i]});
+  const char* const drivers[DEMO_AI_PLAYERS] = {"Rusty", "Sandy", "Bolt", "Pebble", "Turbo", "Zigzag", "Dash"};
+  for (int32_t i = 0; i < DEMO_AI_PLAYERS; ++i) t->push_back({uint32_t(DROVAK_TEXT_AI_NAME + i), 0, drivers[i]});
+  t->push_back({DROVAK_TEXT_SPLIT_NAME, 0, "Player 1"});
+  t->push_back({DROVAK_TEXT_SPLIT_NAME + 1, 0, "Player 2"});
+  t->push_back({DEMO_TEXT_CAR_FINISHED, 0, "%s has finished"});
+  t->push_back({DEMO_TEXT_CAR_LAP, 0, "%s starts the %s lap"});
+  for (int32_t lap = 1; lap <= DEMO_RACE_MAX_LAPS; ++lap)
+    t->push_back({uint32_t(lap + DEMO_TEXT_LAP_ORDINAL), 0, ordinal(lap)});
+}
+
 }  // namespace
 
 // ---- module functions ------------------------------------------------------
@@ -71,7 +102,7 @@ bool makeFolder(const std::string& path) {
 bool writeLanguage(const std::string& out) {
   const std::string lang = join(out, DROVAK_LANGUAGE_DIR);
   const std::string file = DROVAK_LANGUAGE_DEFAULT "." DROVAK_LANGUAGE_EXT;
-  const std::vector<StrTabEntry> game = {
+  std::vector<StrTabEntry> game = {
       {DROVAK_TEXT_TITLE, 0, "Drovak"},
       {DROVAK_TEXT_GREETING, DROVAK_SUB_GREETING, "Welcome to Drovak!"},
       {DROVAK_TEXT_GREETING, DROVAK_SUB_PACKED_FILES, "Packed files"},
@@ -90,6 +121,7 @@ bool writeLanguage(const std::string& out) {
       {DROVAK_TEXT_TRACK_MAP, 0, DEMO_LEVEL_MODEL},
       {DROVAK_TEXT_DEFAULT_PLAYER, 0, "Player"},
   };
+  addRaceTexts(&game);
   const std::vector<StrTabEntry> system = {
       {DROVAK_TEXT_TITLE, 0, "Drovak"},
       {1009, 0, "OK"},

@@ -59,21 +59,21 @@ const Key kKeys[] = {
     {"Tires%d", "SpeedAngMaxREL", true, 1.5f, "relative limit of the spin"},
     {"CDT%d", "CdtRadWheel", false, 45, "0.05 m wheels, as the model"},
     {"CDT%d", "coeffRadBackWheels", false, 1, "rear wheels as big as the front"},
-    {"CDT%d", "CdtRadUp", false, 18, "body spheres of 0.06 m"},
-    {"CDT%d", "CdtRadUp2", false, 18, ""},
-    {"CDT%d", "CdtRadUp3", false, 18, ""},
-    {"CDT%d", "CdtRadUp4", false, 18, ""},
+    {"CDT%d", "CdtRadUp", false, 11, "body spheres of 0.04 m: 4 cm above the ground at rest"},
+    {"CDT%d", "CdtRadUp2", false, 11, ""},
+    {"CDT%d", "CdtRadUp3", false, 11, ""},
+    {"CDT%d", "CdtRadUp4", false, 11, ""},
     {"CDT%d", "CdtDeltaX", false, 51, "spheres on the middle line (0.003 m)"},
-    {"CDT%d", "CdtDeltaY", false, 57, "0.04 m above the origin, inside the body"},
+    {"CDT%d", "CdtDeltaY", false, 64, "0.08 m above the origin, the body's middle"},
     {"CDT%d", "CdtDeltaZ", false, 67, "front sphere 0.1 m ahead"},
     {"CDT%d", "CdtDeltaX2", false, 51, ""},
-    {"CDT%d", "CdtDeltaY2", false, 57, ""},
+    {"CDT%d", "CdtDeltaY2", false, 64, ""},
     {"CDT%d", "CdtDeltaZ2", false, 51, "middle sphere"},
     {"CDT%d", "CdtDeltaX3", false, 51, ""},
-    {"CDT%d", "CdtDeltaY3", false, 57, ""},
+    {"CDT%d", "CdtDeltaY3", false, 64, ""},
     {"CDT%d", "CdtDeltaZ3", false, 34, "rear sphere 0.1 m behind"},
     {"CDT%d", "CdtDeltaX4", false, 51, ""},
-    {"CDT%d", "CdtDeltaY4", false, 57, ""},
+    {"CDT%d", "CdtDeltaY4", false, 64, ""},
     {"CDT%d", "CdtDeltaZ4", false, 51, ""},
     {"CDT%d", "CdtDeltaZ_CENTRAL", false, 51, "no central shift"},
     {"CDT%d", "CdtDeltaZ_CENTRAL2", false, 51, ""},
@@ -88,9 +88,9 @@ const Key kKeys[] = {
     {"Springs%d", "lenMax", false, 50, "stretch to 1.55"},
     {"Springs%d", "kPos", false, 50, "rests half way down its travel"},
     {"Springs%d", "kSpeed", false, 34, "damping 4: settles in a bounce or two"},
-    {"Springs%d", "dx", false, 50, "mounts half way in"},
-    {"Springs%d", "touchPoint", false, 50, ""},
-    {"Springs%d", "dz", false, 50, ""},
+    {"Springs%d", "dx", false, 0, "mounts above the model's wheels"},
+    {"Springs%d", "touchPoint", false, 11, "0.1 m up: the hubs at rest where the model draws them"},
+    {"Springs%d", "dz", false, 0, ""},
     {"Springs%d", "lenAxe", false, 34, "0.1 m axle arm"},
     {"Springs%d", "angleProcUpMax", false, 34, "30 degrees"},
     {"Springs%d", "angleProcDownMax", false, 34, "30 degrees"},
@@ -105,6 +105,8 @@ const Key kKeys[] = {
     {"CAMERA", "CDT_AngleUpSpeed", true, 30.0f, ""},
     {"CAMERA", "CDT_AngleUp_DIR_ADD", true, 0.0f, ""},
     {"CAMERA", "CDT_AngleUp_SPEED_DIR_ADD", true, 0.0f, ""},
+    {"CAMERA", "splitScrAngle", false, 60, "split screen: 60 degrees high"},
+    {"CAMERA", "splitScrAspect", false, 271, "split screen: a half of 800 x 600, x 100"},
     {"BALLON", "radius", false, 50, "props of about 5 cm"},
     {"BALLON", "shift0", false, 30, ""},
     {"BALLON", "shift1", false, 50, ""},
@@ -237,6 +239,10 @@ const Part kParts[] = {
     {"compressor_4", nullptr, {0, 0.125f, -0.03f}, {0.015f, 0.015f, 0.01f}, 0, TEX_SKIN},
 };
 
+// The front wheels' angle at the end of the steering key's ramp: the
+// "angleSteer" of the tuning.
+constexpr float kSteerDegrees = 29.0f;
+
 // ---- internal functions ----------------------------------------------------
 
 std::string typed(const char* pattern, int32_t number) {
@@ -309,7 +315,7 @@ bool writeCurves(const std::string& out) {
   for (int32_t t = 0; t < CAR_TYPE_COUNT; ++t) {
     // The engine pulls hardest from rest and fades towards top speed; no restriction.
     if (!writeCurve(dir, kTypes[t], 1.0f, 0.2f) || !writeCurve(dir, std::string(kTypes[t]) + "_RESTRICT", 1, 1) ||
-        !writeCurve(dir, typed("steering%d", t + 1), 0.0f, 1.0f))  // steering follows the key linearly
+        !writeCurve(dir, typed("steering%d", t + 1), 0.0f, kSteerDegrees))  // the key's ramp 0..1 in degrees
       return false;
   }
   for (int32_t r = 1; r <= 5; ++r)  // opponents keep their recorded pace

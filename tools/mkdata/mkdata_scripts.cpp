@@ -1,11 +1,13 @@
 // The demo data module of the race's message scripts: "championship.ini"
-// with the prices of every track and "AIlayouts.ini" with one track's AI
-// layout, both in the key-section form the script compiler reads.
+// with the prices of every track, a new profile's cash and cars, and
+// "AIlayouts.ini" with every track's AI layout and the AI players, both in
+// the key-section form the script compiler reads.
 // Written through the platform path layer, replaced whole or not at all.
 #include "platform/win/winpath.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 
+#include <cstdio>
 #include <string>
 
 // ---- internal functions ----------------------------------------------------
@@ -40,19 +42,48 @@ std::string profileStart() {
   return text;
 }
 
-// One opponent and one demo racer on the first track, both AI player 1.
+std::string floatKey(const char* key, float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "  %s = %.2f\n", key, double(value));
+  return text;
+}
+
+std::string numbered(const char* pattern, int32_t a, int32_t b = 0) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, static_cast<int>(a), static_cast<int>(b));
+  return text;
+}
+
+// Every track's layout: five opponents, AI players 1..5 in turn from the
+// track on, all in every kind of race; five demo racers; the player's
+// recorded path and the ghosts' folder. Every AI player drives the demo car
+// (type 0), the only car whose prototype the data holds, and wears one of
+// the demo faces in turn.
 std::string aiLayouts() {
-  return "// AI layout of the first demo track.\n"
-         "Section Keys \"" DEMO_AI_LAYOUT_SECTION
-         "\"\n"
-         "  CoeffCommonOpponents = 1.0\n" +
-         intKey("AI1Ref", 1) + intKey("AI1Car", 0) + intKey("AI1Boost", 0) + intKey("AI1Reson", 0) +
-         intKey("AI1Tires", 0) + stringKey("AI1Path", DEMO_AI_PATH) + intKey("AI1Races", 7) +
-         stringKey("PlayerPath", DEMO_AI_PLAYER_PATH) + stringKey("GhostPath", DEMO_AI_GHOST_PATH) +
-         intKey("Demo1Ref", 1) + stringKey("Demo1Path", DEMO_AI_PATH) +
-         "End\n"
-         "Section Keys \"" DEMO_AI_PLAYER_SECTION "\"\n" +
-         intKey("Skin", 0) + intKey("Car", 0) + stringKey("Face", DEMO_AI_FACE) + "End\n";
+  std::string text = "// AI layouts of the demo tracks and the AI players.\n";
+  for (int32_t track = 1; track <= DEMO_CHAMP_TRACKS; ++track) {
+    text += "Section Keys \"" + numbered(DEMO_AI_LAYOUT_PATTERN, track) + "\"\n" +
+            floatKey("CoeffCommonOpponents", DEMO_AI_COEFF);
+    for (int32_t n = 1; n <= DEMO_AI_RACERS; ++n) {
+      const int32_t ref = (track + n - 2) % DEMO_AI_PLAYERS + 1;
+      const auto key = [n](const char* what) { return numbered("AI%d", n).append(what); };
+      text += intKey(key("Ref").c_str(), ref) + intKey(key("Car").c_str(), 0) + intKey(key("Boost").c_str(), 0) +
+              intKey(key("Reson").c_str(), 0) + intKey(key("Tires").c_str(), 0) +
+              stringKey(key("Path").c_str(), numbered(DEMO_AI_PATH_PATTERN, track, n).c_str()) +
+              intKey(key("Races").c_str(), DEMO_AI_RACES);
+    }
+    text += stringKey("PlayerPath", numbered(DEMO_AI_PLAYER_PATH_PATTERN, track).c_str()) +
+            stringKey("GhostPath", numbered(DEMO_AI_GHOST_PATH_PATTERN, track).c_str());
+    for (int32_t n = 1; n <= DEMO_AI_RACERS; ++n)
+      text += intKey(numbered("Demo%dRef", n).c_str(), n) +
+              stringKey(numbered("Demo%dPath", n).c_str(), numbered(DEMO_AI_PATH_PATTERN, track, n).c_str());
+    text += "End\n";
+  }
+  for (int32_t n = 1; n <= DEMO_AI_PLAYERS; ++n)
+    text += "Section Keys \"" + numbered(DEMO_AI_PLAYER_PATTERN, n) + "\"\n" +
+            intKey("Skin", (n - 1) % DEMO_CAR_SKINS) + intKey("Car", 0) +
+            stringKey("Face", numbered(DEMO_AI_FACE_PATTERN, (n - 1) % DEMO_FACE_COUNT + 1).c_str()) + "End\n";
+  return text;
 }
 
 bool write(const std::string& dir, const char* name, const std::string& text) {

@@ -2,15 +2,20 @@
 // water pool and the car markers, at the toy car's scale, with the car's
 // prototypes copied in so that the level alone makes its cars. Meshes are in
 // world coordinates, as the beach's; the per-face collision file is made
-// from the level in memory.
+// from the level in memory. It is also the demo race map: the checkpoints
+// and gates of a loop around the wall, the arrows' posts and the scene
+// scripts of the start and the finish.
 #include "core/framework/vek.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
+#include "modeldb/mod_kinds.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace mkdata;
@@ -22,6 +27,85 @@ namespace {
 constexpr uint32_t kColourGround = DEMO_COLOUR_RAMP;
 const std::vector<Layer> kSand = {{'BAS1', 0}}, kConcrete = {{'BAS1', 1}}, kRock = {{'BAS1', 2}},
                          kSea = {{'BAS1', 3}};
+
+// The loop, driven from the start line: each checkpoint, then its gates.
+const std::vector<demoRACE_POINT> kLoop = {
+    {"cp_1", 0, -4.5f},      {"cp_1_1", 2.5f, -1}, {"cp_1_2", 2.5f, 5},      {"cp_2", 9.5f, 6},
+    {"cp_2_1", 9.5f, 10.5f}, {"cp_3", 0, 10.5f},   {"cp_3_1", -9.5f, 10.5f}, {"cp_3_2", -10, 5},
+    {"cp_4", -10, -8},       {"cp_4_1", -9, -10},  {"cp_4_2", 0, -10},       {"cp_4_3", 0, -7.5f},
+};
+// Each checkpoint's post stands off the road, beside its marker.
+const r2dV kPostShift[DEMO_RACE_CHECKPOINTS] = {{-2, 0}, {1.8f, 0}, {0, 1.2f}, {-1.7f, 0}};
+constexpr float kPostHalf = 0.05f, kPostHeight = 0.4f;
+
+// The countdown: held until the race is ready, then the camera on the
+// player's car, which takes the player's controls, and three, two, one, go.
+std::string countdownScript() {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "0 Block GMP_INIT\n"
+                "0 CameraFollow $Active\n"
+                "0 SetFocus $Active\n"
+                "%g Show3\n%g Show2\n%g Show1\n%g StartRace\n",
+                double(DEMO_COUNTDOWN_START), double(DEMO_COUNTDOWN_START + 1), double(DEMO_COUNTDOWN_START + 2),
+                double(DEMO_COUNTDOWN_RACE));
+  return text;
+}
+
+// The scene scripts: the entries, a restart (the race is set up already), the
+// finish table and the championship's last win.
+bool addSceneScripts(modOBJECT* level) {
+  const std::string countdown = countdownScript();
+  const std::string again = countdown.substr(countdown.find('\n') + 1);
+  char finish[128];
+  std::snprintf(finish, sizeof finish, "0 ShowTable\n%g CloseMap\n", double(DEMO_FINISH_CLOSE));
+  char win[160];
+  std::snprintf(win, sizeof win, "0 ShowWin\n3 HideWin\n3 ShowTable\n%g CloseMap\n",
+                double(3 + DEMO_FINISH_CLOSE));
+  const std::pair<const char*, std::string> scripts[] = {
+      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {DEMO_SCRIPT_LEVEL_ENTRY, countdown}, {DEMO_SCRIPT_RACE_AGAIN, again},
+      {DEMO_SCRIPT_LEVEL_FINISH, finish},  {DEMO_SCRIPT_CHAMPIONSHIP_WIN, win},
+  };
+  for (const auto& [name, text] : scripts) {
+    modOBJECT* node = makeScript(name, text, level);
+    if (!node) return false;
+    node->exState |= DEMO_SCENE_SCRIPT_STX | MOD_SCRI_STX_NOCOMPILE;
+  }
+  return true;
+}
+
+// The checkpoint folder: each checkpoint marker below it, each gate marker
+// below its checkpoint's, at the ground's height.
+bool addCheckpoints(modOBJECT* level) {
+  modOBJECT* folder = named(MOD_FOLDER, DEMO_RACE_FOLDER, level);
+  if (!folder || !modAddKey(folder, "width", DEMO_RACE_WIDTH) || !modAddKey(folder, "height", DEMO_RACE_HEIGHT) ||
+      !modAddKey(folder, "expand", DEMO_RACE_EXPAND))
+    return false;
+  modOBJECT* checkpoint = nullptr;
+  for (const demoRACE_POINT& p : kLoop) {
+    const bool isGate = std::strchr(p.name + 3, '_') != nullptr;
+    modOBJECT* m = named(MOD_MARKER, p.name, isGate ? checkpoint : folder);
+    if (!m) return false;
+    place(m, {p.x, 0, p.z}, 0);
+    if (!isGate) checkpoint = m;
+  }
+  return true;
+}
+
+// The arrows' posts: thin boxes that the cars pass through.
+bool addPosts(modOBJECT* level) {
+  int32_t n = 0;
+  for (const demoRACE_POINT& p : kLoop) {
+    if (std::strchr(p.name + 3, '_')) continue;
+    const float x = p.x + kPostShift[n].x, z = p.z + kPostShift[n].y;
+    const BBOX box{x - kPostHalf, 0, z - kPostHalf, x + kPostHalf, kPostHeight, z + kPostHalf};
+    const std::string name = demoRacePostName(n + 1);
+    if (!makeMesh(boxSpec(name.c_str(), DEMO_RACE_ID_POST + n, box, DEMO_COLOUR_PAINT, kConcrete), level))
+      return false;
+    ++n;
+  }
+  return true;
+}
 
 bool isTile(int32_t x, int32_t z, float tx, float tz) {
   const float x0 = -DEMO_TEST_HALF + float(x) * DEMO_TEST_TILE, z0 = -DEMO_TEST_HALF + float(z) * DEMO_TEST_TILE;
@@ -126,6 +210,7 @@ modOBJECT* makeTestLevel(modOBJECT* root) {
     place(inst, {m.x, 0, DEMO_TEST_START_Z}, 0);
     std::strncpy(reinterpret_cast<modINSTANCE*>(inst)->name1, DEMO_CAR_MODEL, MOD_TEXT_MAX - 1);
   }
+  if (!addCheckpoints(lv) || !addPosts(lv) || !addSceneScripts(lv)) return nullptr;
   return lv;
 }
 
@@ -146,6 +231,10 @@ bool copyCarPrototypes(const std::string& dir, modOBJECT* root) {
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
+
+const std::vector<demoRACE_POINT>& demoRaceLoop() { return kLoop; }
+
+std::string demoRacePostName(int32_t n) { return "Post_ACP" + std::to_string(n) + "_cp"; }
 
 bool mkdataWriteTestLevel(const char* folder) {
   const std::string dir = join(folder, DEMO_MODEL_DIR);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -14,13 +16,17 @@
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
+#include "core/framework/vekstr.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/atx/atx.h"
 #include "engine/font/font.h"
 #include "engine/mod2/mod2.h"
 #include "engine/txm/txm.h"
+#include "game/gamedata.h"
+#include "game/gm.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
+#include "race/race.h"
 #include "race/world/world.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -237,6 +243,111 @@ TEST_F(DemoData, RaceScriptsCompileWithEveryKeyTheRaceReads) {
   EXPECT_EQ(scrpGetString(ai, DEMO_AI_PLAYER_SECTION, "Face", sizeof text, text), 1);
   EXPECT_STREQ(text, DEMO_AI_FACE);
   scrpDestroy(ai);
+}
+
+// Every track's layout with its five opponents and demo racers, every AI
+// player they name, a new profile's cash and cars.
+TEST_F(DemoData, RaceScriptsHoldEveryTrackAndAIPlayer) {
+  auto compile = [](const char* name) {
+    const std::string path = g_out + "/" DEMO_SCRIPT_DIR "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return scrpConvertText(name, text.c_str(), static_cast<int32_t>(text.size()));
+  };
+  auto numbered = [](const char* pattern, int a, int b = 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return std::string(text);
+  };
+  scrpSCRIPT* ai = compile(DEMO_SCRIPT_AI_LAYOUTS);
+  ASSERT_NE(ai, nullptr);
+  int32_t value = 0;
+  char text[160];
+  for (int track = 1; track <= DEMO_CHAMP_TRACKS; ++track) {
+    const std::string section = numbered(DEMO_AI_LAYOUT_PATTERN, track);
+    float coeff = 0;
+    EXPECT_EQ(scrpGetFloat(ai, section.c_str(), "CoeffCommonOpponents", &coeff), 1) << section;
+    EXPECT_FLOAT_EQ(coeff, DEMO_AI_COEFF);
+    for (int n = 1; n <= DEMO_AI_RACERS; ++n) {
+      for (const char* key : {"Car", "Boost", "Reson", "Tires"})
+        EXPECT_EQ(scrpGetInt(ai, section.c_str(), (numbered("AI%d", n) + key).c_str(), &value), 1)
+            << section << key;
+      EXPECT_EQ(scrpGetInt(ai, section.c_str(), numbered("AI%dRaces", n).c_str(), &value), 1);
+      EXPECT_EQ(value, DEMO_AI_RACES);
+      for (const char* pattern : {"AI%dRef", "Demo%dRef"}) {
+        ASSERT_EQ(scrpGetInt(ai, section.c_str(), numbered(pattern, n).c_str(), &value), 1) << section << pattern;
+        EXPECT_TRUE(value >= 1 && value <= DEMO_AI_PLAYERS) << section << pattern;
+      }
+      for (const char* pattern : {"AI%dPath", "Demo%dPath"}) {
+        ASSERT_EQ(scrpGetString(ai, section.c_str(), numbered(pattern, n).c_str(), sizeof text, text), 1);
+        EXPECT_EQ(text, numbered(DEMO_AI_PATH_PATTERN, track, n));
+      }
+    }
+    ASSERT_EQ(scrpGetString(ai, section.c_str(), "PlayerPath", sizeof text, text), 1);
+    EXPECT_EQ(text, numbered(DEMO_AI_PLAYER_PATH_PATTERN, track));
+    ASSERT_EQ(scrpGetString(ai, section.c_str(), "GhostPath", sizeof text, text), 1);
+    EXPECT_EQ(text, numbered(DEMO_AI_GHOST_PATH_PATTERN, track));
+  }
+  for (int n = 1; n <= DEMO_AI_PLAYERS; ++n) {
+    const std::string section = numbered(DEMO_AI_PLAYER_PATTERN, n);
+    EXPECT_EQ(scrpGetInt(ai, section.c_str(), "Skin", &value), 1) << section;
+    ASSERT_EQ(scrpGetInt(ai, section.c_str(), "Car", &value), 1) << section;
+    EXPECT_EQ(value, 0) << section;  // the only car type with a prototype
+    ASSERT_EQ(scrpGetString(ai, section.c_str(), "Face", sizeof text, text), 1) << section;
+    EXPECT_EQ(text, numbered(DEMO_AI_FACE_PATTERN, (n - 1) % DEMO_FACE_COUNT + 1));
+  }
+  scrpDestroy(ai);
+
+  scrpSCRIPT* champ = compile(DEMO_SCRIPT_CHAMPIONSHIP);
+  ASSERT_NE(champ, nullptr);
+  EXPECT_EQ(scrpGetInt(champ, "Common", "DefaultCash", &value), 1);
+  EXPECT_EQ(value, DEMO_DEFAULT_CASH);
+  for (int car = 1; car <= DEMO_CAR_TYPES; ++car) {
+    ASSERT_EQ(scrpGetInt(champ, numbered("Car%d", car).c_str(), "IsEnabled", &value), 1) << car;
+    EXPECT_EQ(value, car == 1 ? 1 : 0);
+  }
+  scrpDestroy(champ);
+}
+
+// The race's texts: tracks (the beach first, then the race map), car types,
+// AI and split-screen players, event texts and every lap's ordinal.
+TEST_F(DemoData, RaceTextsOfTracksCarsPlayersAndLaps) {
+  const std::string file = g_out + "/" DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/" DROVAK_LANGUAGE_DEFAULT
+                                   "." DROVAK_LANGUAGE_EXT;
+  vekSTRTABLE* t = vekLoadTable(file.c_str());
+  ASSERT_NE(t, nullptr);
+  std::vector<int32_t> ids = {DROVAK_TEXT_SPLIT_NAME, DROVAK_TEXT_SPLIT_NAME + 1, DEMO_TEXT_CAR_FINISHED,
+                              DEMO_TEXT_CAR_LAP};
+  for (int32_t i = 0; i < DEMO_CHAMP_TRACKS; ++i)
+    for (int32_t base : {DROVAK_TEXT_TRACK_NAME, DROVAK_TEXT_TRACK_TEXT1, DROVAK_TEXT_TRACK_TEXT2,
+                         DROVAK_TEXT_TRACK_TEXT3, DROVAK_TEXT_TRACK_MAP})
+      ids.push_back(base + i);
+  for (int32_t i = 0; i < DEMO_CAR_TYPES; ++i) ids.push_back(DROVAK_TEXT_CAR_TYPE + i);
+  EXPECT_EQ(DEMO_AI_PLAYERS, RACE_AI_PLAYERS);
+  EXPECT_EQ(DEMO_CAR_TYPES, GM_CAR_COUNT);
+  for (int32_t i = 0; i < DEMO_AI_PLAYERS; ++i) ids.push_back(DROVAK_TEXT_AI_NAME + i);
+  for (int32_t lap = 1; lap <= DEMO_RACE_MAX_LAPS; ++lap) ids.push_back(lap + DEMO_TEXT_LAP_ORDINAL);
+  for (int32_t id : ids) EXPECT_STRNE(_vekGetString(t, id), "???") << id;
+  EXPECT_STREQ(_vekGetString(t, DROVAK_TEXT_TRACK_MAP), DEMO_LEVEL_MODEL);
+  for (int32_t i = 1; i < DEMO_CHAMP_TRACKS; ++i)
+    EXPECT_STREQ(_vekGetString(t, DROVAK_TEXT_TRACK_MAP + i), DEMO_TEST_MODEL);
+  EXPECT_STREQ(_vekGetString(t, 1 + DEMO_TEXT_LAP_ORDINAL), "1st");
+  EXPECT_STREQ(_vekGetString(t, 12 + DEMO_TEXT_LAP_ORDINAL), "12th");
+  EXPECT_STREQ(_vekGetString(t, 13 + DEMO_TEXT_LAP_ORDINAL), "13th");
+  EXPECT_STREQ(_vekGetString(t, 2 + DEMO_TEXT_LAP_ORDINAL), "2nd");
+  vekFreeTable(t);
+}
+
+// The recorded paths' and the ghosts' path types, with their folders.
+TEST_F(DemoData, ConfigurationNamesThePathAndGhostFolders) {
+  EXPECT_STREQ(DEMO_PATH_CAR_PROFILES, RACE_PATH_CAR_PROFILES);
+  EXPECT_STREQ(DEMO_PATH_GHOSTS, RACE_PATH_GHOSTS);
+  std::ifstream in(g_out + "/" GM_CONFIG_GM);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(DEMO_PATH_CAR_PROFILES " = \"" DEMO_CAR_PROFILES_DIR "\""), std::string::npos) << text;
+  EXPECT_NE(text.find(DEMO_PATH_GHOSTS " = \"" DEMO_GHOSTS_DIR "\""), std::string::npos) << text;
+  EXPECT_TRUE(std::filesystem::is_directory(g_out + "/" DEMO_CAR_PROFILES_DIR));
+  EXPECT_TRUE(std::filesystem::is_directory(g_out + "/" DEMO_GHOSTS_DIR));
 }
 
 // ---- The level ----------------------------------------------------------------------

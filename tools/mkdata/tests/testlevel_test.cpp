@@ -1,15 +1,22 @@
-// Contract test of the cars' flat test level: written after the car it
-// copies, read back with the model reader, and every name the cars and the
-// race set-up ask of it found: meshes, the sand's surface material, the car
-// markers and the car's prototypes, the collision grid and its file.
+// Contract test of the cars' flat test level, which is also the demo race
+// map: written after the car it copies, read back with the model reader, and
+// every name the cars, the race set-up, the referee, the checkpoint arrows
+// and the scene script player ask of it found: meshes, the sand's surface
+// material, the car markers and the car's prototypes, the collision grid and
+// its file, the checkpoints and gates, the arrows' posts, the scene scripts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "modeldb/mod.h"
+#include "modeldb/mod_kinds.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
@@ -125,6 +132,157 @@ TEST_F(TestLevel, CollisionGridAndItsFaceFile) {
   ASSERT_NE(h, nullptr);
   EXPECT_GT(tiohGetFileSize(h), 20);
   tiohTermHandle(h);
+}
+
+// ---- The race map -------------------------------------------------------------
+
+float keyOf(const modOBJECT* node, const char* key) {
+  int found = 0;
+  const char* value = modFindKey(node, key, &found);
+  EXPECT_TRUE(found && value) << node->name << "/" << key;
+  return found && value ? std::strtof(value, nullptr) : -1.0f;
+}
+
+bool isCheckpoint(const demoRACE_POINT& p) { return std::strchr(p.name + 3, '_') == nullptr; }
+
+// Checkpoints cp_1..cp_4 in the folder, each gate marker below its
+// checkpoint's, where the loop puts them; the folder's keys size the gates.
+TEST_F(TestLevel, CheckpointsAndGatesOfTheLoop) {
+  modOBJECT* folder = modFindName(g_level, DEMO_RACE_FOLDER, MOD_FOLDER, 0);
+  ASSERT_NE(folder, nullptr);
+  EXPECT_FLOAT_EQ(keyOf(folder, "width"), std::strtof(DEMO_RACE_WIDTH, nullptr));
+  EXPECT_FLOAT_EQ(keyOf(folder, "height"), std::strtof(DEMO_RACE_HEIGHT, nullptr));
+  EXPECT_FLOAT_EQ(keyOf(folder, "expand"), std::strtof(DEMO_RACE_EXPAND, nullptr));
+  modOBJECT* checkpoint = nullptr;
+  int32_t checkpoints = 0;
+  for (const demoRACE_POINT& p : demoRaceLoop()) {
+    modOBJECT* m = modFindName(isCheckpoint(p) ? folder : checkpoint, p.name, MOD_MARKER, 0);
+    ASSERT_NE(m, nullptr) << p.name;
+    if (isCheckpoint(p)) {
+      EXPECT_EQ(m->parent, folder) << p.name;
+      EXPECT_EQ(std::string(p.name), "cp_" + std::to_string(++checkpoints));
+      checkpoint = m;
+    } else {
+      EXPECT_EQ(m->parent, checkpoint) << p.name;
+      EXPECT_EQ(std::strncmp(p.name, checkpoint->name, std::strlen(checkpoint->name)), 0) << p.name;
+    }
+    const modTRS* t = modGetTRS(m);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FLOAT_EQ(t->pos.x, p.x) << p.name;
+    EXPECT_FLOAT_EQ(t->pos.y, 0.0f) << p.name;
+    EXPECT_FLOAT_EQ(t->pos.z, p.z) << p.name;
+  }
+  EXPECT_EQ(checkpoints, DEMO_RACE_CHECKPOINTS);
+  EXPECT_EQ(modFindName(folder, "cp_5", MOD_MARKER, 0), nullptr);  // the ring ends at the last
+}
+
+// The loop is drivable: on the ground, clear of the wall, the pool and the
+// sand by a margin, short enough for the race's quantisers, and it starts
+// just ahead of the player's marker.
+TEST_F(TestLevel, LoopStaysOnTheGroundAroundTheObstacles) {
+  const std::vector<demoRACE_POINT>& loop = demoRaceLoop();
+  const float road = std::strtof(DEMO_RACE_WIDTH, nullptr) * 0.5f;  // the middle of the road, either side
+  const float edge = DEMO_TEST_HALF - road;
+  struct Box {
+    const char* what;
+    float x0, z0, x1, z1;
+  } obstacles[] = {
+      {"wall", -6 - road, DEMO_TEST_WALL_Z - road, 6 + road, DEMO_TEST_WALL_Z + 0.3f + road},
+      {"pool", DEMO_TEST_POOL_X - road, DEMO_TEST_POOL_Z - road, DEMO_TEST_POOL_X + DEMO_TEST_TILE + road,
+       DEMO_TEST_POOL_Z + DEMO_TEST_TILE + road},
+      {"sand", DEMO_TEST_SAND_X - road, DEMO_TEST_SAND_Z - road, DEMO_TEST_SAND_X + DEMO_TEST_TILE + road,
+       DEMO_TEST_SAND_Z + DEMO_TEST_TILE + road},
+      {"ramp", -1 - road, DEMO_TEST_RAMP_Z0 - road, 1 + road, DEMO_TEST_RAMP_Z1 + road},
+  };
+  float length = 0;
+  for (size_t i = 0; i < loop.size(); ++i) {
+    const demoRACE_POINT& a = loop[i];
+    const demoRACE_POINT& b = loop[(i + 1) % loop.size()];
+    length += std::hypot(b.x - a.x, b.z - a.z);
+    for (int s = 0; s <= 100; ++s) {
+      const float x = a.x + (b.x - a.x) * float(s) / 100, z = a.z + (b.z - a.z) * float(s) / 100;
+      EXPECT_TRUE(std::fabs(x) <= edge && std::fabs(z) <= edge) << a.name << " " << x << "," << z;
+      for (const Box& o : obstacles)
+        EXPECT_FALSE(x > o.x0 && x < o.x1 && z > o.z0 && z < o.z1) << a.name << " crosses the " << o.what;
+    }
+  }
+  EXPECT_GT(length, 40.0f);
+  EXPECT_LT(length, 1000.0f);
+  // The wall is inside the loop: the loop's signed area around it is not zero
+  // and the wall's middle is on the inner side of every checkpoint's segment.
+  int32_t winding = 0;  // crossings of the ray from the wall's middle toward +x
+  const float wz = DEMO_TEST_WALL_Z + 0.15f;
+  for (size_t i = 0; i < loop.size(); ++i) {
+    const demoRACE_POINT& a = loop[i];
+    const demoRACE_POINT& b = loop[(i + 1) % loop.size()];
+    if ((a.z <= wz) != (b.z <= wz) && a.x + (wz - a.z) * (b.x - a.x) / (b.z - a.z) > 0) ++winding;
+  }
+  EXPECT_EQ(winding % 2, 1);
+  // The start line: on the player's line, a little ahead of the markers.
+  EXPECT_FLOAT_EQ(loop[0].x, 0.0f);
+  EXPECT_GT(loop[0].z, DEMO_TEST_START_Z);
+  EXPECT_LT(loop[0].z, DEMO_TEST_START_Z + 2);
+}
+
+// One post per checkpoint named with its "_ACP<n>_" token, a mesh that does
+// not collide.
+TEST_F(TestLevel, ArrowPostsCarryTheCheckpointTokens) {
+  auto* c = reinterpret_cast<modCOLLISION*>(modFindID(g_level, 0, MOD_COLLISION | MODF_SHALLOW));
+  ASSERT_NE(c, nullptr);
+  for (int32_t n = 1; n <= DEMO_RACE_CHECKPOINTS; ++n) {
+    const std::string name = demoRacePostName(n);
+    EXPECT_NE(name.find("_ACP" + std::to_string(n) + "_"), std::string::npos) << name;
+    modOBJECT* post = modFindName(g_level, name.c_str(), MOD_MESH, 0);
+    ASSERT_NE(post, nullptr) << name;
+    EXPECT_EQ(post->id, DEMO_RACE_ID_POST + n - 1);
+    for (int32_t e = 0; e < c->entryCount; ++e) EXPECT_NE(c->entries[e] & 0xFF, post->id) << name;
+  }
+}
+
+// The scene scripts: marked for the scene script player, never compiled as
+// message scripts; the entries count down and start the race, the finish
+// shows the table and closes the map.
+TEST_F(TestLevel, SceneScriptsOfTheStartAndTheFinish) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> words;  // in this order
+  } cases[] = {
+      {DEMO_SCRIPT_RACE_ENTRY,
+       {"Block GMP_INIT", "CameraFollow $Active", "SetFocus $Active", "Show3", "Show2", "Show1", "StartRace"}},
+      {DEMO_SCRIPT_LEVEL_ENTRY, {"Block GMP_INIT", "CameraFollow $Active", "Show3", "StartRace"}},
+      {DEMO_SCRIPT_RACE_AGAIN, {"CameraFollow $Active", "Show3", "Show2", "Show1", "StartRace"}},
+      {DEMO_SCRIPT_LEVEL_FINISH, {"ShowTable", "CloseMap"}},
+      {DEMO_SCRIPT_CHAMPIONSHIP_WIN, {"ShowWin", "ShowTable", "CloseMap"}},
+  };
+  for (const Case& k : cases) {
+    modOBJECT* n = modFindName(g_level, k.name, MOD_SCRIPT, 0);
+    ASSERT_NE(n, nullptr) << k.name;
+    EXPECT_EQ(n->exState & (DEMO_SCENE_SCRIPT_STX | MOD_SCRI_STX_NOCOMPILE),
+              DEMO_SCENE_SCRIPT_STX | MOD_SCRI_STX_NOCOMPILE)
+        << k.name;
+    const auto* s = reinterpret_cast<const modSCRIPT*>(n);
+    ASSERT_NE(s->text, nullptr);
+    const std::string text(s->text, s->length);
+    size_t at = 0;
+    for (const char* w : k.words) {
+      at = text.find(w, at);
+      ASSERT_NE(at, std::string::npos) << k.name << ": " << w;
+    }
+  }
+  // The countdown: a second apart, the race a second after the last number.
+  modOBJECT* entry = modFindName(g_level, DEMO_SCRIPT_RACE_ENTRY, MOD_SCRIPT, 0);
+  ASSERT_NE(entry, nullptr);
+  const auto* s = reinterpret_cast<const modSCRIPT*>(entry);
+  const std::string text(s->text, s->length);
+  for (const auto& [word, time] : {std::pair<const char*, float>{"Show3", DEMO_COUNTDOWN_START},
+                                   {"Show2", DEMO_COUNTDOWN_START + 1},
+                                   {"Show1", DEMO_COUNTDOWN_START + 2},
+                                   {"StartRace", DEMO_COUNTDOWN_RACE}}) {
+    const size_t at = text.find(word);
+    ASSERT_NE(at, std::string::npos);
+    const size_t line = text.rfind('\n', at) + 1;
+    EXPECT_FLOAT_EQ(std::strtof(text.c_str() + line, nullptr), time) << word;
+  }
 }
 
 }  // namespace
