@@ -176,10 +176,11 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // and the race's two message scripts; the interface fonts' files: the
   // digits and cursor textures, two text fonts' pages with their lists; the
   // car's 63 files (its database, textures, tuning sliders, scripts and
-  // curves); the cars' flat test level and its per-face collision file.
+  // curves); the cars' flat test level and its per-face collision file;
+  // the faces; the checkpoint arrows' six frames and their tuning file.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
-  ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 63u + 2u);
+  ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 63u + 2u + DEMO_FACE_COUNT + 6u + 1u);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
