@@ -98,8 +98,6 @@ int gmFaceLoadAll();
 void gmFaceReset();
 int gmPlayerLoadAll();
 void gmPlayerFreeAll();
-// The profiles' console commands ('&CMD' addresses), made by gmPlayerLoadAll.
-int32_t gmPlayerCreateCommands();
 // The scene record of the start-up; null until its stage exists.
 extern void* _gmScene;
 
@@ -275,7 +273,6 @@ struct scnINSTANCE;
 
 // The game's messages of the race and the level.
 constexpr uint32_t GM_MSG_SHOW_PAGE = 137;   // to a menu dialog; parameter: the page's screen procedure
-constexpr uint32_t GM_MSG_SCRIPT_MAP = 600;  // to 'GLEX' 0; parameter: the map's static model
 constexpr uint32_t GM_MSG_RACE_START = 601;
 constexpr uint32_t GM_MSG_LAP_DONE = 602;    // parameter: the car's scene object
 constexpr uint32_t GM_MSG_RACE_STATS = 603;  // parameter: a length byte, then the data
@@ -296,6 +293,9 @@ constexpr uint32_t GM_RACE_FLAG_100 = 0x100;
 constexpr uint32_t GM_RACE_FLAG_200 = 0x200;
 constexpr uint32_t GM_RACE_FLAG_MENUS = 0x400;  // held while the unload pushes the menus
 
+// The message scripts the race address needs in the script list.
+#define GM_SCRIPT_CHAMPIONSHIP "championship.ini"
+#define GM_SCRIPT_AI_LAYOUTS "AIlayouts.ini"
 #define GM_MAP2PL_ENTRY "2PLEntry"
 
 // The handler of 'RACE' 0 and of the '&CMD' address of event 11 (Map2Pl).
@@ -367,6 +367,11 @@ int32_t gmRaceNet_GetNumPlayers();
 int32_t gmRaceNet_IsPlayerSynced(int32_t player);
 void gmRaceNet_SendTimedToAll(uint32_t message, int32_t baseDelayMs);
 int32_t gmRaceNet_GetBpsLevel();
+// -- player profiles.
+int32_t gmPlayerIsTrackOpen(const gmPLAYER* player, int32_t track);
+int32_t gmPlayerIsCarEnabled(const gmPLAYER* player, int32_t car);
+int32_t gmPlayerGetCar(const gmPLAYER* player);
+int32_t gmPlayerChampionshipWon(const gmPLAYER* player);  // the championship was just completed
 // -- the cars' reset volumes.
 int32_t carResetInitZones(modOBJECT* staticModel);
 void carResetTermZones();
@@ -821,86 +826,6 @@ uint32_t _gmHardwareRequest();
 using gmHWDIALOG = int32_t (*)(void* hardware);
 void _gmSetHardwareDialog(gmHWDIALOG dialog);
 void _gmResetRender();
-
-// ---- scene script player ----
-// 'GLEX' 0 (game event 11, priority 18) keeps copies of the scene script,
-// camera and marker nodes of the database (GMP_INIT_APP) and of the loaded
-// map (message 600), compiles one script at a time into timed commands and
-// runs them against a script clock (gm_script.cpp). Scripts come from data:
-// every name, text, count and nesting is checked, and a script that does not
-// compile leaves no command behind.
-
-constexpr int32_t GM_SCRIPT_NAME_MAX = 64;        // quoted object, marker and camera names, with the zero
-constexpr int32_t GM_SCRIPT_TEXT_MAX = 256;       // quoted texts, with the zero
-constexpr int32_t GM_SCRIPT_GROW = 100;           // commands added when the list is full
-constexpr int32_t GM_SCRIPT_MAX_COMMANDS = 4000;  // of one script with its includes
-constexpr int32_t GM_SCRIPT_INCLUDE_DEPTH = 16;   // scripts open at once: the script and its includes
-constexpr int32_t GM_SCRIPT_ARGS = 2;
-
-// Keyword numbers 1..35 and the Block words.
-enum gmSCRIPTKEYWORD : int32_t {
-  GM_KW_NOP = 1, GM_KW_LABEL, GM_KW_SET_IDLE, GM_KW_CLEAR_IDLE, GM_KW_SET, GM_KW_CONSOLE, GM_KW_MESSAGE,
-  GM_KW_CAMERA_FOLLOW, GM_KW_CAMERA_FOLLOW2, GM_KW_SET_CAMERA, GM_KW_TRANSLATE_CAMERA, GM_KW_CAMERA_INTEREST,
-  GM_KW_SET_FOCUS, GM_KW_SET_FOCUS2, GM_KW_SET_ACTIVE, GM_KW_SET_ACTIVE2, GM_KW_SET_POSITION, GM_KW_SHOW_INSTANCE,
-  GM_KW_HIDE_INSTANCE, GM_KW_CANCEL, GM_KW_CLOSE_MAP, GM_KW_BLOCK, GM_KW_ON_KEY, GM_KW_LOAD_MAP, GM_KW_SHOW3,
-  GM_KW_SHOW2, GM_KW_SHOW1, GM_KW_START_RACE, GM_KW_SHOW_FINISH, GM_KW_SHOW_TABLE, GM_KW_ENTER_DEMO, GM_KW_SHOW_WIN,
-  GM_KW_HIDE_WIN, GM_KW_SHOW_SYNC, GM_KW_NET_START_RACE,
-  GM_KW_LAST = GM_KW_NET_START_RACE,
-  GM_BLOCK_INIT_MAP = 100, GM_BLOCK_INIT, GM_BLOCK_RENDER, GM_BLOCK_PRESS_KEY, GM_BLOCK_SYNC
-};
-
-// Argument kinds.
-enum gmSCRIPTARGKIND : int32_t {
-  GM_ARG_WORD = 0, GM_ARG_NONE, GM_ARG_INT, GM_ARG_FLOAT, GM_ARG_TEXT, GM_ARG_NAME, GM_ARG_PLAYER, GM_ARG_CONTROL,
-  GM_ARG_FOLLOW, GM_ARG_ADDRESS, GM_ARG_MARKER, GM_ARG_CAMERA, GM_ARG_ALL
-};
-
-struct gmSCRIPT_ARG {
-  int32_t kind;
-  int32_t ival;    // integer value, or the class id of an address
-  int32_t number;  // address number
-  float fval;
-  int32_t index;  // 0-based player, control or camera index
-  union {
-    char text[GM_SCRIPT_TEXT_MAX];  // zero-terminated
-    float matrix[16];               // an r3dM of a marker or camera
-  } payload;
-};
-
-struct gmSCRIPT_CMD {
-  float time;  // script seconds
-  int32_t keyword;
-  int32_t argCount;
-  gmSCRIPT_ARG args[GM_SCRIPT_ARGS];
-};
-
-// The player's flag word.
-constexpr uint32_t GM_SCRIPT_RUNNING = 0x1;
-constexpr uint32_t GM_SCRIPT_FLIGHT = 0x2;
-constexpr uint32_t GM_SCRIPT_INTEREST = 0x4;
-constexpr uint32_t GM_SCRIPT_GOT_INIT_MAP = 0x8;
-constexpr uint32_t GM_SCRIPT_GOT_INIT = 0x10;
-constexpr uint32_t GM_SCRIPT_GOT_RENDER = 0x20;
-constexpr uint32_t GM_SCRIPT_KEY = 0x40;
-constexpr uint32_t GM_SCRIPT_SYNCED = 0x80;
-
-// Messages of the network start: 1008 carries the received record (its
-// payload begins with the delay in milliseconds, little-endian), 1015 is the
-// start itself.
-constexpr uint32_t GM_MSG_NET_START = 1008;
-constexpr uint32_t GM_MSG_NET_START_NOW = 1015;
-
-// gmScriptRun (game/gm.h) starts a named script.
-// Stops the running script and frees its commands: 1, or 0 when none runs.
-int32_t gmScriptStop();
-// The handler of 'GLEX' 0.
-int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-
-// Tests: the compiled commands, the current one, the clock and the flag word.
-const gmSCRIPT_CMD* _gmScriptCommands(int32_t* count);
-int32_t _gmScriptCurrent();
-float _gmScriptClock();
-uint32_t _gmScriptFlags();
 
 // Stand-ins of the calls the scene script player makes into modules not
 // built yet (gm_standin.cpp, group "scene script player's interface"); each

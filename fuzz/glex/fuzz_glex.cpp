@@ -12,7 +12,7 @@
 #include "core/framework/vek.h"
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
-#include "game/gm_local.h"
+#include "game/gm.h"
 #include "modeldb/mod.h"
 
 namespace {
