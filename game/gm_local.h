@@ -98,6 +98,8 @@ int gmFaceLoadAll();
 void gmFaceReset();
 int gmPlayerLoadAll();
 void gmPlayerFreeAll();
+// The profiles' console commands ('&CMD' addresses), made by gmPlayerLoadAll.
+int32_t gmPlayerCreateCommands();
 // The scene record of the start-up; null until its stage exists.
 extern void* _gmScene;
 
@@ -293,9 +295,6 @@ constexpr uint32_t GM_RACE_FLAG_100 = 0x100;
 constexpr uint32_t GM_RACE_FLAG_200 = 0x200;
 constexpr uint32_t GM_RACE_FLAG_MENUS = 0x400;  // held while the unload pushes the menus
 
-// The message scripts the race address needs in the script list.
-#define GM_SCRIPT_CHAMPIONSHIP "championship.ini"
-#define GM_SCRIPT_AI_LAYOUTS "AIlayouts.ini"
 #define GM_MAP2PL_ENTRY "2PLEntry"
 
 // The handler of 'RACE' 0 and of the '&CMD' address of event 11 (Map2Pl).
@@ -367,11 +366,6 @@ int32_t gmRaceNet_GetNumPlayers();
 int32_t gmRaceNet_IsPlayerSynced(int32_t player);
 void gmRaceNet_SendTimedToAll(uint32_t message, int32_t baseDelayMs);
 int32_t gmRaceNet_GetBpsLevel();
-// -- player profiles.
-int32_t gmPlayerIsTrackOpen(const gmPLAYER* player, int32_t track);
-int32_t gmPlayerIsCarEnabled(const gmPLAYER* player, int32_t car);
-int32_t gmPlayerGetCar(const gmPLAYER* player);
-int32_t gmPlayerChampionshipWon(const gmPLAYER* player);  // the championship was just completed
 // -- the cars' reset volumes.
 int32_t carResetInitZones(modOBJECT* staticModel);
 void carResetTermZones();
