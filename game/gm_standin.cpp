@@ -150,6 +150,14 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
         gmpEnableAddress(item, 1);
       }
   }
+  // The players' control instances read the devices through the HUD, which
+  // holds the input focus for the whole race.
+  if (message == GM_MSG_DEVICE_VALUES)
+    for (int32_t channel = GM_FOCUS_CONTROL; channel < GMP_FOCUS_CHANNELS; ++channel) {
+      gmpADDRESS* holder = gmpGetFocus(channel);
+      if (!holder) break;
+      gmpSend(holder, GM_MSG_DEVICE_VALUES, param, self);
+    }
   return gmDefDialogProc(message, sender, param, userData, self);
 }
 // The lobby: no session, no players (weak: tests play a host).
@@ -311,10 +319,10 @@ GM_WEAK int32_t gmnUnregisterMsg(gmpADDRESS* address) { return address ? 1 : 0; 
 // empty dialogs; the lobby keeps no flags.
 GM_WEAK void gmrCockpitRestartTimer() {}
 GM_WEAK void gmrCockpitShowMessage(int32_t, int32_t, float, int32_t, int32_t) {}
-#define GM_WEAK_SCREEN(name)                                                                          \
-  GM_WEAK int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,           \
-                       gmpADDRESS* self) {                                                                 \
-    return gmDefDialogProc(message, sender, param, userData, self);                                         \
+#define GM_WEAK_SCREEN(name)                                                                      \
+  GM_WEAK int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, \
+                       gmpADDRESS* self) {                                                        \
+    return gmDefDialogProc(message, sender, param, userData, self);                               \
   }
 GM_WEAK_SCREEN(gmrInRaceFrameProc)
 GM_WEAK_SCREEN(gmrScrFinish)

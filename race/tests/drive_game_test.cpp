@@ -26,8 +26,8 @@ namespace {
 constexpr int32_t kStepMs = 20;
 constexpr int32_t kDriveFrames = 30 * 1000 / kStepMs;  // at most thirty seconds of throttle
 constexpr int32_t kOnTopFrames = 1000 / kStepMs;       // on the ramp's top before the run ends
-constexpr int32_t kGiveUp = 3000;                     // frames, should the load never end
-constexpr uint32_t kRaceStart = 601;                  // the countdown's start of the race
+constexpr int32_t kGiveUp = 3000;                      // frames, should the load never end
+constexpr uint32_t kRaceStart = 601;                   // the countdown's start of the race
 
 // The window's close: the map unloads, then the program ends.
 void close() {
@@ -59,7 +59,8 @@ Seen g_seen;
 void bindPlayer(scnINSTANCE* object) {
   gmpADDRESS* address = object->address;
   if (!gmGetControlInst(0)) gmpSetFocus(address, GM_FOCUS_CONTROL, 0);
-  if (gmCAMERA* camera = gmCameraGet(0); camera && !gmGetCameraTargetInst(0)) gmCameraSetTarget(camera, address, 0);
+  if (gmCAMERA* camera = gmCameraGet(0); camera && !gmGetCameraTargetInst(0))
+    gmCameraSetTarget(camera, address, 0);
   carCAR_DATA* car = carOf(object);
   if (car && car->setup && car->setup->raceState == 0) gmpSend(address, kRaceStart, 0, nullptr);
 }
@@ -143,7 +144,8 @@ class ScriptedInput final : public inp8System {
   std::vector<inp8DeviceInfo> EnumDevices(int32_t kind) override { return real_->EnumDevices(kind); }
   std::unique_ptr<inp8Device> CreateDevice(const std::string& id) override {
     auto device = real_->CreateDevice(id);
-    if (device && device->Info().kind == INP8_KIND_KEYBOARD) return std::make_unique<HookedKeyboard>(std::move(device));
+    if (device && device->Info().kind == INP8_KIND_KEYBOARD)
+      return std::make_unique<HookedKeyboard>(std::move(device));
     return device;
   }
   void SetFocus(bool focused) override { real_->SetFocus(focused); }
@@ -177,7 +179,8 @@ TEST(DriveGame, ThrottleDrivesThePlayersCarUpTheRamp) {
   EXPECT_NEAR(s.startZ, DEMO_TEST_START_Z, 0.5f);
   // Forward onto the ramp and up to its top, never through the wall.
   EXPECT_NEAR(s.rampX, 0.0f, 0.5f);
-  EXPECT_GT(s.onTop, kOnTopFrames) << "the car did not climb the ramp in " << s.driving << " frames";
+  EXPECT_GT(s.onTop, kOnTopFrames) << "the car did not climb the ramp in " << s.driving << " frames; maxZ "
+                                   << s.maxZ << " rampX " << s.rampX;
   EXPECT_GT(s.maxY, s.startY + 0.9f * DEMO_TEST_RAMP_TOP);
   EXPECT_LT(s.maxZ, DEMO_TEST_WALL_Z);
   // The chase camera set the viewport: its far plane, and behind the car.
