@@ -24,7 +24,8 @@
 // early event, window, path table, command line or shared library.
 int gmcInitPreset();
 // Sets the quit flag and sends a close to the main window; the main loop
-// ends after the current pass.
+// ends after the current pass, or with a map up or loading after the unload
+// that the close starts.
 void gmQuit();
 // Posts a close to the main window, which unloads the map and ends the program.
 void gmPostClose();

@@ -48,6 +48,7 @@ gmfLOADER g_loader{};
 int32_t g_lastFailure = 0;
 int32_t g_mapLoaded = 0;
 int32_t g_silent = 0;
+int32_t g_quitting = 0;  // the load ends for a quit: no report, no unload of its own
 gmfSTAGEHOOK g_stageHook = nullptr;
 
 // ---- internal functions ----------------------------------------------------
@@ -471,8 +472,10 @@ int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
         vekPrint("Loading complete");
       } else {
         gmfLevelHook(8);
-        reportFailure(g_loader.stage);
-        gmfUnloadScene(GM_UNLOAD_CONSOLE);
+        if (!g_quitting) {
+          reportFailure(g_loader.stage);
+          gmfUnloadScene(GM_UNLOAD_CONSOLE);
+        }
       }
       gmsSoundPause(0);
       return 1;
@@ -526,6 +529,12 @@ void _gmfDestroySilently() {
 }
 
 int32_t _gmfSilent() { return g_silent; }
+
+void _gmfEndLoadForQuit() {
+  g_quitting = 1;
+  gmpDestroyAddress(GM_ADR_LOAD, 0);
+  g_quitting = 0;
+}
 
 void gmfSetStageHook(gmfSTAGEHOOK hook) { g_stageHook = hook; }
 

@@ -15,7 +15,7 @@ struct gmpADDRESS;
 struct winWINDOW;
 
 // Process flags, main thread only.
-extern int32_t _gmQuitFlag;     // set by gmQuit; the main loop ends at its next test
+extern int32_t _gmQuitFlag;     // set by gmQuit; the main loop ends at its next test without an unload
 extern int32_t _gmClosingFlag;  // a close became an unload with quit; later closes are ignored
 extern int32_t _gmPausedFlag;   // the application is inactive
 extern int32_t _gmPumpingFlag;  // the main loop is inside its message pump
@@ -607,6 +607,9 @@ int32_t _gmfStartupMap();
 // unload or a quit (the map's tree is released while the database is up).
 void _gmfDestroySilently();
 int32_t _gmfSilent();  // inside _gmfDestroySilently
+// Ends a running load for a quit as a failed load ends, without the failure
+// report and without the unload of its own: the quit's unload follows.
+void _gmfEndLoadForQuit();
 // The loader's and unloader's answer to the broadcasts of a map's start and
 // end, which reach them too: 1, they never refuse one; 0 for other messages.
 int32_t _gmfMapBroadcast(uint32_t message);

@@ -123,7 +123,10 @@ void _gmMainLoop() {
   uint32_t periodMs = 0;
   uint32_t deadline = winTimeMs();
   vekPrint("_gmMainLoop: starting %i", static_cast<int>(_gmQuitFlag));
-  for (uint32_t pass = 0; !_gmQuitFlag; ++pass) {
+  // A quit waits for a running unload: a quit with a map up has turned the
+  // window's close into one, and the map's objects must go while the scene
+  // they live in is still there. The unload with quit quits again at its end.
+  for (uint32_t pass = 0; !_gmQuitFlag || gmpFindAddress(GM_ADR_UNLOAD, 0); ++pass) {
     if (_gmPausedFlag) winWaitEvent(GM_PAUSED_WAIT_MS);
     _gmPumpingFlag = 1;
     winPumpEvents();

@@ -105,9 +105,11 @@ int32_t _gmfUnloadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
 
 // With no map loaded or loading there is nothing to unload: the unload that
 // ends the program ends it at once (the quit flag, not gmQuit: its close
-// would come back here).
+// would come back here). A load still running ends first: it would go on
+// making objects beside the unload; the unload takes down what it had made.
 int gmfUnloadScene(int32_t mode) {
-  if (mode == GM_UNLOAD_QUIT && !_gmfMapLoaded() && !gmpFindAddress(GM_ADR_LOAD, 0) && !unloader()) {
+  if (mode == GM_UNLOAD_QUIT && !unloader()) _gmfEndLoadForQuit();
+  if (mode == GM_UNLOAD_QUIT && !_gmfMapLoaded() && !unloader()) {
     _gmQuitFlag = 1;
     return 1;
   }

@@ -1,8 +1,9 @@
 // Map loading and unloading: the stage table and its codes, the refusals of
-// gmfLoadScene, the idle counter's owners, the per-face collision reader on
-// a scene built in code, and whole runs of the game in-process headless
-// with -map: the demo map through every stage, its instances and the unload
-// that ends the program, and failing stages with their codes.
+// gmfLoadScene, the idle counter's owners, the quit's end of a running load,
+// the per-face collision reader on a scene built in code, and whole runs of
+// the game in-process headless with -map: the demo map through every stage,
+// its instances and the unload that ends the program, and failing stages
+// with their codes.
 #include "game/gm_local.h"
 
 #include "core/dataio/tio.h"
@@ -146,6 +147,44 @@ TEST_F(Bare, UnloaderStepsAndModes) {
   EXPECT_EQ(gmpFindAddress(GM_ADR_UNLOAD, 0), nullptr);
   EXPECT_EQ(_gmQuitFlag, 1);
   _gmQuitFlag = 0;
+}
+
+// The unload with quit ends a running load first, as a failed load ends but
+// without its report and its own unload: with nothing loaded yet the program
+// quits at once, with a map up the unload with quit takes it down. A load
+// that waits for the unload of the previous map is left to it.
+TEST_F(Bare, QuitEndsARunningLoadFirst) {
+  const struct {
+    const char* name;
+    bool mapLoaded;
+    bool previousUnload;  // the load's own unload of the previous map runs
+    int result;
+    bool quit, loader;
+    int32_t unloadMode;  // of the 'GUNL' left, -1 for none
+  } cases[] = {
+      {"nothing loaded", false, false, 1, true, false, -1},
+      {"a map up", true, false, 1, false, false, GM_UNLOAD_QUIT},
+      {"the previous map unloading", true, true, 0, false, true, GM_UNLOAD_PREVIOUS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    _gmQuitFlag = 0;
+    _gmfSetMapLoaded(c.mapLoaded ? 1 : 0);
+    ASSERT_EQ(gmfLoadScene("beach.qv", nullptr), 1);
+    if (c.previousUnload) {
+      ASSERT_EQ(gmfUnloadScene(GM_UNLOAD_PREVIOUS), 1);
+    }
+    EXPECT_EQ(gmfUnloadScene(GM_UNLOAD_QUIT), c.result);
+    EXPECT_EQ(_gmQuitFlag, c.quit ? 1 : 0);
+    EXPECT_EQ(gmpFindAddress(GM_ADR_LOAD, 0) != nullptr, c.loader);
+    EXPECT_EQ(_gmfLastLoadFailure(), 0) << "no failure report";
+    gmpADDRESS* unload = gmpFindAddress(GM_ADR_UNLOAD, 0);
+    EXPECT_EQ(unload ? static_cast<int32_t>(unload->userData) : -1, c.unloadMode);
+    _gmfDestroySilently();
+    while (gmpIsGMPIdle()) gmpClearGMPIdle();
+  }
+  _gmQuitFlag = 0;
+  _gmfSetMapLoaded(0);
 }
 
 // ---- the per-face collision reader ------------------------------------------

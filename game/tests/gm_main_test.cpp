@@ -1,7 +1,8 @@
 // The game process in-process and headless: the frame's broadcast order, the
 // step's clamp and filter, the frame pacing against an injected clock, the
-// window procedure driven by scripted events, a whole start-up to the running
-// game and its shutdown, and a close during the start-up.
+// quit's wait for a running unload, the window procedure driven by scripted
+// events, a whole start-up to the running game and its shutdown, and a close
+// during the start-up.
 #include "game/gm_local.h"
 
 #include "core/framework/vekapp.h"
@@ -222,6 +223,40 @@ TEST_F(Framework, PacingByTheFrameLimit) {
   }
   _gmSetLoopHook(nullptr);
   gmSetFrameLimit(0);
+}
+
+namespace {
+
+int32_t g_unloadSteps = 0;  // frames the stand-in unloader still runs
+uint32_t g_unloadPasses = 0;
+int32_t unloadStandIn(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self) {
+  if (message == GMP_TIMER && --g_unloadSteps == 0) gmpDestroyAddress(self->classId, self->number);
+  return 1;
+}
+void countPass(uint32_t pass) {
+  g_unloadPasses = pass + 1;
+  if (pass > 100) _gmQuitFlag = 1;
+}
+
+}  // namespace
+
+// A quit ends the loop at its next test, unless an unload runs: then the loop
+// goes on until the unload has ended, so the map goes before the shutdown.
+TEST_F(Framework, QuitWaitsForARunningUnload) {
+  _gmSetLoopHook(countPass);
+  for (const bool unloading : {false, true}) {
+    SCOPED_TRACE(unloading);
+    g_unloadSteps = 3;
+    g_unloadPasses = 0;
+    if (unloading) {
+      ASSERT_NE(gmpCreateAddress(GM_ADR_UNLOAD, 0, GMPA_SYSTEM | GMPA_ENABLED, unloadStandIn, 0, 15), nullptr);
+    }
+    _gmQuitFlag = 1;
+    _gmMainLoop();
+    EXPECT_EQ(g_unloadPasses, unloading ? 3u : 0u);
+    EXPECT_EQ(gmpFindAddress(GM_ADR_UNLOAD, 0), nullptr);
+  }
+  _gmSetLoopHook(nullptr);
 }
 
 namespace {
