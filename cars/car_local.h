@@ -255,15 +255,11 @@ void carSoundBudget();
 void carSoundFrame(carCAR_DATA* car, uint32_t message);
 void carSoundDelete(carCAR_DATA* car);
 void carSoundSetTunnel(carCAR_DATA* car);
-// -- race and world
-int32_t raceGetCarInfo(scnINSTANCE* car, int32_t* lap, float* lapTime);
-void raceSetCarLap(scnINSTANCE* car, int32_t lap);
-float raceGetAvgSpeed(scnINSTANCE* car);
+// -- world (a car's race entry the cars ask the game for: game/gm.h)
 void ocolFrame(float frameTime);
 void bmngStopBurst(void* emitter);
 // -- interface
 int32_t gmrFindSkinTextures(int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second);
-void gmrCockpitShowMessage(int32_t message, float seconds);
 void gmrTimeToText(float seconds, int32_t style, char* text, int32_t size);
 void gmrPostRaceText(int32_t textId, const char* name, const char* text);
 
