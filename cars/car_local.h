@@ -344,12 +344,11 @@ int32_t carPathResizeCrush(carPATH* path, int32_t crushSounds);
 float carPathSampleTime(const carPATH* path, int32_t index);
 void carPathSampleState(const carPATH* path, int32_t index, carSTATE_VEC* state);
 void carPathDrive(carCAR_DATA* car, carPATH* path, float dt);
-// AI route, resets and recovery, network impulses, race table and selection.
+// AI route, resets and recovery, network impulses and selection.
 int32_t carAIPathStartIndex(const carCAR_DATA* car);
 void carAIOffPathStep(carCAR_DATA* car, carPATH* path, float dt);
 void carAILeavePath(carCAR_DATA* car);
 void carResetChecks(carCAR_DATA* car, float dt);
 void carFlipUpright(carCAR_DATA* car);
 void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular);
-int32_t raceInitTable();
 int32_t gmZeroMoveCamera(r3dM* matrix, vekPtrInt source, int32_t noTilt);

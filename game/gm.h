@@ -605,6 +605,9 @@ int32_t gmRaceGetCarInfo(scnINSTANCE* car, int32_t* place, float* raceDistance, 
                          int32_t* lap);
 void gmRaceSetCarLap(scnINSTANCE* car, int32_t lap);
 float gmRaceGetAvgSpeedKmh(scnINSTANCE* car);
+// The race table built again from the map's cars (a time trial's lap
+// restart): the race's answer, 1 without a race.
+int32_t gmRaceInitTable();
 
 // ---- player profiles and faces ----------------------------------------------
 // At most GM_PLAYER_MAX profiles, loaded at start-up from the "PlayerPath"

@@ -202,6 +202,8 @@ void gmRaceSetCarLap(scnINSTANCE* car, int32_t lap) { g_services.setCarLap(car, 
 
 float gmRaceGetAvgSpeedKmh(scnINSTANCE* car) { return g_services.carAvgSpeedKmh(car); }
 
+int32_t gmRaceInitTable() { return g_services.initTable(); }
+
 int32_t gmRaceSendRate(int32_t bpsLevel) {
   constexpr int32_t levels = static_cast<int32_t>(sizeof kSendRates / sizeof kSendRates[0]);
   return kSendRates[bpsLevel < 0 ? 0 : bpsLevel >= levels ? levels - 1 : bpsLevel];
