@@ -31,7 +31,7 @@ constexpr uint32_t SCN_LATTICE_MARK = 0x2;  // object state flag of a lattice ca
 constexpr uint32_t OBJ_LIT_FLAG = OBJ_LIT;
 constexpr float CAMERA_SNAP = 2000000.0f;  // a step long enough to put the camera in place
 constexpr int32_t MAX_CARS = 16;
-constexpr int32_t COCKPIT_BEST_LAP = 10;
+constexpr float BEST_LAP_SHOW_TIME = 2.0f;
 constexpr int32_t TEXT_BEST_LAP = 20100;
 
 const char* const kBodyNames[2] = {"ENVIR_CAR_BODY_body", "ENVIR_CAR_BODY"};
@@ -119,8 +119,7 @@ void readControls(carCAR_DATA* car, vekPtrInt deviceValues) {
 void shortcutEntered(carCAR_DATA* car) {
   if (!isLocalPlayer0(car)) return;
   int32_t lap = -1;
-  float time = 0.0f;
-  raceGetCarInfo(car->gameObject, &lap, &time);
+  gmRaceGetCarInfo(car->gameObject, nullptr, nullptr, nullptr, nullptr, &lap);
   if (lap >= 0 && lap < CAR_LAP_FLAGS) car->shortcut[lap] = 1;
 }
 
@@ -157,7 +156,7 @@ void ghostLapDone(carCAR_DATA* car) {
   }
   int32_t lap = 0;
   float lapTime = 0.0f;
-  raceGetCarInfo(car->gameObject, &lap, &lapTime);
+  gmRaceGetCarInfo(car->gameObject, nullptr, nullptr, &lapTime, nullptr, &lap);
   if (lap == 1) {
     restartGhosts(car, ghost);
     return;
@@ -168,7 +167,7 @@ void ghostLapDone(carCAR_DATA* car) {
   carPATH* path = ghost->followed;
   if (path->count <= 0 || lapTime < carPathLastTime(path)) {
     carPathCopy(path, car->recorded, car->recorded->index);
-    raceSetCarLap(ghost->gameObject, lap);
+    gmRaceSetCarLap(ghost->gameObject, lap);
     const carUPGRADE_SLOT& mine = car->upgrades[car->type >= 0 && car->type < CAR_TYPE_COUNT ? car->type : 0];
     carUPGRADE_SLOT& theirs = ghost->upgrades[ghost->type >= 0 && ghost->type < CAR_TYPE_COUNT ? ghost->type : 0];
     theirs.resonator = mine.resonator;
@@ -176,7 +175,8 @@ void ghostLapDone(carCAR_DATA* car) {
     theirs.tire = mine.tire;
     theirs.skin = (mine.skin + 1) % CAR_UPGRADE_LEVELS;
     carSetupAllUpgrades(ghost, theirs.resonator, theirs.booster, theirs.tire, theirs.skin);
-    gmrCockpitShowMessage(COCKPIT_BEST_LAP, 2.0f);
+    // Only local player 0 records a ghost, so the message is theirs.
+    gmrCockpitShowMessage(0, GM_COCKPIT_BEST_LAP, BEST_LAP_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
     char text[64];
     gmrTimeToText(lapTime, 3, text, sizeof text);
     gmrPostRaceText(TEXT_BEST_LAP, car->setup ? car->setup->name : "", text);

@@ -238,7 +238,7 @@ void carRestartLap(carCAR_DATA* car) {
     car->recorded->index = 0;
     car->recorded->time = 0.0f;
   }
-  raceInitTable();
+  gmRaceInitTable();
   carResetToGate(car);
   scnINSTANCE* objects[kMaxCars];
   int32_t count = 0;

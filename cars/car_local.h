@@ -255,15 +255,11 @@ void carSoundBudget();
 void carSoundFrame(carCAR_DATA* car, uint32_t message);
 void carSoundDelete(carCAR_DATA* car);
 void carSoundSetTunnel(carCAR_DATA* car);
-// -- race and world
-int32_t raceGetCarInfo(scnINSTANCE* car, int32_t* lap, float* lapTime);
-void raceSetCarLap(scnINSTANCE* car, int32_t lap);
-float raceGetAvgSpeed(scnINSTANCE* car);
+// -- world (a car's race entry the cars ask the game for: game/gm.h)
 void ocolFrame(float frameTime);
 void bmngStopBurst(void* emitter);
 // -- interface
 int32_t gmrFindSkinTextures(int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second);
-void gmrCockpitShowMessage(int32_t message, float seconds);
 void gmrTimeToText(float seconds, int32_t style, char* text, int32_t size);
 void gmrPostRaceText(int32_t textId, const char* name, const char* text);
 
@@ -348,12 +344,11 @@ int32_t carPathResizeCrush(carPATH* path, int32_t crushSounds);
 float carPathSampleTime(const carPATH* path, int32_t index);
 void carPathSampleState(const carPATH* path, int32_t index, carSTATE_VEC* state);
 void carPathDrive(carCAR_DATA* car, carPATH* path, float dt);
-// AI route, resets and recovery, network impulses, race table and selection.
+// AI route, resets and recovery, network impulses and selection.
 int32_t carAIPathStartIndex(const carCAR_DATA* car);
 void carAIOffPathStep(carCAR_DATA* car, carPATH* path, float dt);
 void carAILeavePath(carCAR_DATA* car);
 void carResetChecks(carCAR_DATA* car, float dt);
 void carFlipUpright(carCAR_DATA* car);
 void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular);
-int32_t raceInitTable();
 int32_t gmZeroMoveCamera(r3dM* matrix, vekPtrInt source, int32_t noTilt);

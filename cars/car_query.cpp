@@ -6,6 +6,7 @@
 #include "core/framework/vek.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "game/gm.h"
 
 #include <cmath>
 
@@ -103,10 +104,10 @@ float carGetDistance(scnINSTANCE* object) {
   return car ? car->distance : 0.0f;
 }
 
-float carGetRaceValue(scnINSTANCE* object) { return carOf(object) ? raceGetAvgSpeed(object) * KMH : 0.0f; }
+// The race keeps the average in m/s and answers it in km/h already.
+float carGetRaceValue(scnINSTANCE* object) { return carOf(object) ? gmRaceGetAvgSpeedKmh(object) : 0.0f; }
 
-int32_t carDummyProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                     gmpADDRESS* self) {
+int32_t carDummyProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {

@@ -70,15 +70,8 @@ void carSoundFrame(carCAR_DATA*, uint32_t) {}
 void carSoundDelete(carCAR_DATA*) {}
 void carSoundSetTunnel(carCAR_DATA*) {}
 
-// ---- race and world ------------------------------------------------------------------
+// ---- world ---------------------------------------------------------------------------
 
-int32_t raceGetCarInfo(scnINSTANCE*, int32_t* lap, float* lapTime) {
-  if (lap) *lap = -1;
-  if (lapTime) *lapTime = 0.0f;
-  return 0;
-}
-void raceSetCarLap(scnINSTANCE*, int32_t) {}
-float raceGetAvgSpeed(scnINSTANCE*) { return 0.0f; }
 void ocolFrame(float) {}
 void bmngStopBurst(void*) {}
 
@@ -99,7 +92,6 @@ int32_t gmrFindSkinTextures(int32_t type, int32_t skin, txmTEXTURE** first, txmT
   }
   return *first && (type == carTYPE_OVERKILL || *second) ? 1 : 0;
 }
-void gmrCockpitShowMessage(int32_t, float) {}
 void gmrTimeToText(float, int32_t, char* text, int32_t size) {
   if (text && size > 0) text[0] = 0;
 }
@@ -117,7 +109,9 @@ __attribute__((weak)) void carPathFree(carPATH*) {}
 __attribute__((weak)) int32_t carPathResizeSamples(carPATH*, int32_t) { return 0; }
 __attribute__((weak)) int32_t carPathResizeCrush(carPATH*, int32_t) { return 0; }
 __attribute__((weak)) float carPathSampleTime(const carPATH*, int32_t) { return 0.0f; }
-__attribute__((weak)) void carPathSampleState(const carPATH*, int32_t, carSTATE_VEC* state) { std::memset(state, 0, sizeof *state); }
+__attribute__((weak)) void carPathSampleState(const carPATH*, int32_t, carSTATE_VEC* state) {
+  std::memset(state, 0, sizeof *state);
+}
 __attribute__((weak)) void carPathDrive(carCAR_DATA*, carPATH*, float) {}
 // AI route, resets and recovery, network impulses and the race selection's
 // AI level (normal).

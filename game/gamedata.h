@@ -64,6 +64,11 @@ constexpr int32_t DROVAK_TEXT_CAR_TYPE = 40220;
 constexpr int32_t DROVAK_TEXT_AI_NAME = 40500;
 constexpr int32_t DROVAK_TEXT_SPLIT_NAME = 40508;
 constexpr int32_t DROVAK_TEXT_DEFAULT_PLAYER = 40507;  // the name of the first profile
+// The race's event texts: "%s" the car's name, and for a lap "%s" its
+// ordinal, the text at lap + DROVAK_TEXT_LAP_ORDINAL.
+constexpr int32_t DROVAK_TEXT_CAR_FINISHED = 20106;
+constexpr int32_t DROVAK_TEXT_CAR_LAP = 20108;
+constexpr int32_t DROVAK_TEXT_LAP_ORDINAL = 2;
 
 // ---- Settings the demo store carries -----------------------------------------
 

@@ -372,6 +372,11 @@ constexpr int32_t GM_LOAD_LAST_STAGE = 53;
 constexpr int32_t GM_MAP_NAME_MAX = 260;   // with the zero
 constexpr int32_t GM_ENTRY_NAME_MAX = 64;  // with the zero
 #define GM_DEFAULT_ENTRY "LevelEntry"
+// Scene scripts of a map started by name: a race again, a race finished, a
+// championship won.
+#define GM_SCRIPT_RACE_AGAIN "RaceAgain"
+#define GM_SCRIPT_LEVEL_FINISH "LevelFinish"
+#define GM_SCRIPT_CHAMPIONSHIP_WIN "ChampionshipWin"
 
 // Unload modes (the unloader's user data).
 constexpr int32_t GM_UNLOAD_PREVIOUS = 0;  // the loader's own unload of the last map
@@ -583,9 +588,27 @@ struct gmRACESERVICES {
   void (*clockUpdate)(float step);
   // The scene scripts' countdown (Show3).
   void (*countdownSound)();
+  // The cars' questions on a car's race entry (ghost recording, shortcuts,
+  // results): outputs may be null; 0 for a car without an entry.
+  int32_t (*carInfo)(scnINSTANCE* car, int32_t* place, float* raceDistance, float* lapTime, float* bestLap,
+                     int32_t* lap);
+  void (*setCarLap)(scnINSTANCE* car, int32_t lap);  // the entry's lap, its progress recomputed
+  float (*carAvgSpeedKmh)(scnINSTANCE* car);         // the entry's average speed in km/h
 };
 // Copies the non-null entries over the current ones.
 void gmSetRaceServices(const gmRACESERVICES& services);
+
+// The race entry of a car, for the modules below the race (the cars). Without
+// an entry (or without a race) the answer is 0 and the outputs read place and
+// lap -1, distance and times 0; such a car has no lap to set and an average
+// speed of 0.
+int32_t gmRaceGetCarInfo(scnINSTANCE* car, int32_t* place, float* raceDistance, float* lapTime, float* bestLap,
+                         int32_t* lap);
+void gmRaceSetCarLap(scnINSTANCE* car, int32_t lap);
+float gmRaceGetAvgSpeedKmh(scnINSTANCE* car);
+// The race table built again from the map's cars (a time trial's lap
+// restart): the race's answer, 1 without a race.
+int32_t gmRaceInitTable();
 
 // ---- player profiles and faces ----------------------------------------------
 // At most GM_PLAYER_MAX profiles, loaded at start-up from the "PlayerPath"
@@ -657,7 +680,7 @@ gmPLAYER* gmPlayerFind(const char* name);  // without case; the first of equal n
 #define GM_PATH_FACES "FacesPath"
 #define GM_PLAYER_EXT "scp"
 #define GM_PLAYER_BACKUP_EXT "bak"
-constexpr int32_t GM_PLAYER_NO_PLACE = 0x7FFFFFFF;      // bestPlace of a track never finished
+constexpr int32_t GM_PLAYER_NO_PLACE = 0x7FFFFFFF;  // bestPlace of a track never finished
 
 // One profile file: the profile, or null for a file that cannot be read. A
 // damaged ".scp" is deleted and its ".bak" copy read in its place; the
@@ -742,6 +765,18 @@ fontFONT* gmGetFont(int32_t kind);
 // The racers' environment cube map ("cubemap_racer"), or null.
 txmTEXTURE* gmGetRacerCubeMap();
 
+// The cockpit's timed messages, asked for by the scene scripts, the race
+// referee and the cars: to player 0 or 1, a message id (-1 clears) shown for
+// `seconds`, its slot kept `pause` seconds longer; GM_COCKPIT_ZOOM grows it
+// in. Nothing shows until the cockpit lands.
+constexpr int32_t GM_COCKPIT_COUNT3 = 5, GM_COCKPIT_COUNT2 = 6, GM_COCKPIT_COUNT1 = 7, GM_COCKPIT_FINISHED = 8,
+                  GM_COCKPIT_GO = 9, GM_COCKPIT_BEST_LAP = 10;
+constexpr int32_t GM_COCKPIT_PLAIN = 0, GM_COCKPIT_ZOOM = 1;
+void gmrCockpitShowMessage(int32_t player, int32_t message, float seconds, float pause, int32_t mode);
+// Tests: sees every message asked for while the cockpit is not built (null: none).
+using gmCOCKPITWATCH = void (*)(int32_t player, int32_t message, float seconds, float pause, int32_t mode);
+void _gmSetCockpitWatch(gmCOCKPITWATCH watch);
+
 // ---- sound channels --------------------------------------------------------
 // A playback channel made from a sound-channel node ('SNCH'): one state per
 // 'SOND' child, at most one playing. Until the sound manager lands a channel
@@ -810,20 +845,64 @@ constexpr int32_t GM_SCRIPT_ARGS = 2;
 
 // Keyword numbers 1..35 and the Block words.
 enum gmSCRIPTKEYWORD : int32_t {
-  GM_KW_NOP = 1, GM_KW_LABEL, GM_KW_SET_IDLE, GM_KW_CLEAR_IDLE, GM_KW_SET, GM_KW_CONSOLE, GM_KW_MESSAGE,
-  GM_KW_CAMERA_FOLLOW, GM_KW_CAMERA_FOLLOW2, GM_KW_SET_CAMERA, GM_KW_TRANSLATE_CAMERA, GM_KW_CAMERA_INTEREST,
-  GM_KW_SET_FOCUS, GM_KW_SET_FOCUS2, GM_KW_SET_ACTIVE, GM_KW_SET_ACTIVE2, GM_KW_SET_POSITION, GM_KW_SHOW_INSTANCE,
-  GM_KW_HIDE_INSTANCE, GM_KW_CANCEL, GM_KW_CLOSE_MAP, GM_KW_BLOCK, GM_KW_ON_KEY, GM_KW_LOAD_MAP, GM_KW_SHOW3,
-  GM_KW_SHOW2, GM_KW_SHOW1, GM_KW_START_RACE, GM_KW_SHOW_FINISH, GM_KW_SHOW_TABLE, GM_KW_ENTER_DEMO, GM_KW_SHOW_WIN,
-  GM_KW_HIDE_WIN, GM_KW_SHOW_SYNC, GM_KW_NET_START_RACE,
+  GM_KW_NOP = 1,
+  GM_KW_LABEL,
+  GM_KW_SET_IDLE,
+  GM_KW_CLEAR_IDLE,
+  GM_KW_SET,
+  GM_KW_CONSOLE,
+  GM_KW_MESSAGE,
+  GM_KW_CAMERA_FOLLOW,
+  GM_KW_CAMERA_FOLLOW2,
+  GM_KW_SET_CAMERA,
+  GM_KW_TRANSLATE_CAMERA,
+  GM_KW_CAMERA_INTEREST,
+  GM_KW_SET_FOCUS,
+  GM_KW_SET_FOCUS2,
+  GM_KW_SET_ACTIVE,
+  GM_KW_SET_ACTIVE2,
+  GM_KW_SET_POSITION,
+  GM_KW_SHOW_INSTANCE,
+  GM_KW_HIDE_INSTANCE,
+  GM_KW_CANCEL,
+  GM_KW_CLOSE_MAP,
+  GM_KW_BLOCK,
+  GM_KW_ON_KEY,
+  GM_KW_LOAD_MAP,
+  GM_KW_SHOW3,
+  GM_KW_SHOW2,
+  GM_KW_SHOW1,
+  GM_KW_START_RACE,
+  GM_KW_SHOW_FINISH,
+  GM_KW_SHOW_TABLE,
+  GM_KW_ENTER_DEMO,
+  GM_KW_SHOW_WIN,
+  GM_KW_HIDE_WIN,
+  GM_KW_SHOW_SYNC,
+  GM_KW_NET_START_RACE,
   GM_KW_LAST = GM_KW_NET_START_RACE,
-  GM_BLOCK_INIT_MAP = 100, GM_BLOCK_INIT, GM_BLOCK_RENDER, GM_BLOCK_PRESS_KEY, GM_BLOCK_SYNC
+  GM_BLOCK_INIT_MAP = 100,
+  GM_BLOCK_INIT,
+  GM_BLOCK_RENDER,
+  GM_BLOCK_PRESS_KEY,
+  GM_BLOCK_SYNC
 };
 
 // Argument kinds.
 enum gmSCRIPTARGKIND : int32_t {
-  GM_ARG_WORD = 0, GM_ARG_NONE, GM_ARG_INT, GM_ARG_FLOAT, GM_ARG_TEXT, GM_ARG_NAME, GM_ARG_PLAYER, GM_ARG_CONTROL,
-  GM_ARG_FOLLOW, GM_ARG_ADDRESS, GM_ARG_MARKER, GM_ARG_CAMERA, GM_ARG_ALL
+  GM_ARG_WORD = 0,
+  GM_ARG_NONE,
+  GM_ARG_INT,
+  GM_ARG_FLOAT,
+  GM_ARG_TEXT,
+  GM_ARG_NAME,
+  GM_ARG_PLAYER,
+  GM_ARG_CONTROL,
+  GM_ARG_FOLLOW,
+  GM_ARG_ADDRESS,
+  GM_ARG_MARKER,
+  GM_ARG_CAMERA,
+  GM_ARG_ALL
 };
 
 struct gmSCRIPT_ARG {

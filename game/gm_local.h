@@ -274,7 +274,7 @@ struct r2dRECT;
 struct scnINSTANCE;
 
 // The game's messages of the race and the level.
-constexpr uint32_t GM_MSG_SHOW_PAGE = 137;   // to a menu dialog; parameter: the page's screen procedure
+constexpr uint32_t GM_MSG_SHOW_PAGE = 137;  // to a menu dialog; parameter: the page's screen procedure
 constexpr uint32_t GM_MSG_RACE_START = 601;
 constexpr uint32_t GM_MSG_LAP_DONE = 602;    // parameter: the car's scene object
 constexpr uint32_t GM_MSG_RACE_STATS = 603;  // parameter: a length byte, then the data
@@ -839,11 +839,9 @@ struct gmnRECV_REC {
 };
 int32_t gmnRegisterMsg(int32_t id, uint32_t message, gmpADDRESS* address);
 int32_t gmnUnregisterMsg(gmpADDRESS* address);
-// -- the interface: the cockpit's start timer and messages (player 0 or 1),
-// the in-race overlay screens, the message box, the lobby's synchronised flag.
-constexpr int32_t GM_COCKPIT_COUNT3 = 5, GM_COCKPIT_COUNT2 = 6, GM_COCKPIT_COUNT1 = 7, GM_COCKPIT_GO = 9;
+// -- the interface: the cockpit's start timer (its messages: game/gm.h), the
+// in-race overlay screens, the message box, the lobby's synchronised flag.
 void gmrCockpitRestartTimer();
-void gmrCockpitShowMessage(int32_t player, int32_t message, float seconds, int32_t fade, int32_t param);
 int32_t gmrInRaceFrameProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
 int32_t gmrScrFinish(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
 int32_t gmrScrNetFinish(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);

@@ -3,6 +3,7 @@
 // creation that the championship and AI layout scripts were loaded, prepares
 // each map for a race, builds the race table, runs the referee every frame
 // and, on a network host, starts the race once every player is in sync.
+// It also passes the cars' questions on their race entries to the race.
 // Depends on the message framework, the script list, the viewport cameras
 // and the race, world and lobby services.
 #include "game/gm_local.h"
@@ -34,6 +35,9 @@ void noCamera(gmCAMERA*) {}
 void noCar(scnINSTANCE*) {}
 void noPacket(const uint8_t*, int32_t) {}
 void noClockPacket(intptr_t) {}
+int32_t noCarInfo(scnINSTANCE*, int32_t*, float*, float*, float*, int32_t*) { return 0; }
+void noCarLap(scnINSTANCE*, int32_t) {}
+float noCarSpeed(scnINSTANCE*) { return 0.0f; }
 // The one full-screen viewport of a single-player race over the screen of
 // the current display mode; 'RACE' destroys it when the map ends.
 int32_t fullScreenView() {
@@ -66,6 +70,9 @@ gmRACESERVICES g_services = {
     .clockReceive = noClockPacket,
     .clockUpdate = noStep,
     .countdownSound = nothing,
+    .carInfo = noCarInfo,
+    .setCarLap = noCarLap,
+    .carAvgSpeedKmh = noCarSpeed,
 };
 
 int32_t create() {
@@ -171,10 +178,31 @@ void gmSetRaceServices(const gmRACESERVICES& services) {
   GM_TAKE(clockReceive);
   GM_TAKE(clockUpdate);
   GM_TAKE(countdownSound);
+  GM_TAKE(carInfo);
+  GM_TAKE(setCarLap);
+  GM_TAKE(carAvgSpeedKmh);
 #undef GM_TAKE
 }
 
 const gmRACESERVICES& _gmRace() { return g_services; }
+
+// The outputs are filled first, so that a car without an entry reads the
+// same with the race as without it.
+int32_t gmRaceGetCarInfo(scnINSTANCE* car, int32_t* place, float* raceDistance, float* lapTime, float* bestLap,
+                         int32_t* lap) {
+  if (place) *place = -1;
+  if (raceDistance) *raceDistance = 0.0f;
+  if (lapTime) *lapTime = 0.0f;
+  if (bestLap) *bestLap = 0.0f;
+  if (lap) *lap = -1;
+  return g_services.carInfo(car, place, raceDistance, lapTime, bestLap, lap);
+}
+
+void gmRaceSetCarLap(scnINSTANCE* car, int32_t lap) { g_services.setCarLap(car, lap); }
+
+float gmRaceGetAvgSpeedKmh(scnINSTANCE* car) { return g_services.carAvgSpeedKmh(car); }
+
+int32_t gmRaceInitTable() { return g_services.initTable(); }
 
 int32_t gmRaceSendRate(int32_t bpsLevel) {
   constexpr int32_t levels = static_cast<int32_t>(sizeof kSendRates / sizeof kSendRates[0]);

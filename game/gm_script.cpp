@@ -544,7 +544,8 @@ void setInterest(const gmSCRIPT_ARG& a) {
 }
 
 void cockpitBoth(int32_t message, float seconds) {
-  for (int32_t player = 0; player < 2; ++player) gmrCockpitShowMessage(player, message, seconds, 0, 0);
+  for (int32_t player = 0; player < 2; ++player)
+    gmrCockpitShowMessage(player, message, seconds, 0.0f, GM_COCKPIT_ZOOM);
 }
 
 // Runs one command; true when the step ends after it.

@@ -315,10 +315,16 @@ int32_t snmChannelGetCurrent(const snmCHANNEL* channel) { return channel ? chann
 // The network layer: nothing is registered, no message arrives.
 GM_WEAK int32_t gmnRegisterMsg(int32_t, uint32_t, gmpADDRESS* address) { return address ? 1 : 0; }
 GM_WEAK int32_t gmnUnregisterMsg(gmpADDRESS* address) { return address ? 1 : 0; }
-// The cockpit shows nothing; the overlay screens and the message box are
-// empty dialogs; the lobby keeps no flags.
+// The cockpit shows nothing (a test may watch its messages); the overlay
+// screens and the message box are empty dialogs; the lobby keeps no flags.
+namespace {
+gmCOCKPITWATCH g_cockpitWatch = nullptr;
+}  // namespace
+void _gmSetCockpitWatch(gmCOCKPITWATCH watch) { g_cockpitWatch = watch; }
 GM_WEAK void gmrCockpitRestartTimer() {}
-GM_WEAK void gmrCockpitShowMessage(int32_t, int32_t, float, int32_t, int32_t) {}
+GM_WEAK void gmrCockpitShowMessage(int32_t player, int32_t message, float seconds, float pause, int32_t mode) {
+  if (g_cockpitWatch) g_cockpitWatch(player, message, seconds, pause, mode);
+}
 #define GM_WEAK_SCREEN(name)                                                                      \
   GM_WEAK int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, \
                        gmpADDRESS* self) {                                                        \

@@ -164,7 +164,7 @@ int32_t termRace(gmpADDRESS* self) {
 }
 
 int32_t raceAgain() {
-  gmScriptRun("RaceAgain");
+  gmScriptRun(GM_SCRIPT_RACE_AGAIN);
   snmChannelStopAll();
   partKillAll();
   return 1;

@@ -5,7 +5,7 @@
 #include "race/race.h"
 
 // Each part of the module puts its entries into the game's race table.
-void _raceTrackServices(gmRACESERVICES& services);  // checkpoints, referee, clock
+void _raceTrackServices(gmRACESERVICES& services);  // checkpoints, referee, clock, the cars' queries
 void _raceSetupServices(gmRACESERVICES& services);  // race choice, racers, finish script
 
 struct scnSCENE;
@@ -58,12 +58,7 @@ constexpr float RACE_LAG_END_TIME = 7.5f;
 constexpr int32_t RACE_MSG_LINE_DIST = 8;  // message console lines of the referee
 constexpr int32_t RACE_MSG_LINE_LAG = 9;
 // Texts and cockpit messages.
-constexpr int32_t RACE_TEXT_FINISHED = 20106;
-constexpr int32_t RACE_TEXT_LAP = 20108;
-constexpr int32_t RACE_TEXT_LAP_ORDINAL = 2;  // + lap
 constexpr int32_t RACE_CHAT_EVENT = 1;
-constexpr int32_t RACE_COCKPIT_FINISHED = 8;
-constexpr int32_t RACE_COCKPIT_BEST_LAP = 10;
 constexpr float RACE_COCKPIT_SHOW_TIME = 2.0f;
 
 // The progress of an entry along the gates (also used by raceSetLap).
@@ -84,13 +79,13 @@ void gmrFinishSetResults(const raceCAR_INFO* table, int32_t count);
 void gmrCockpitSetStanding(const raceCAR_INFO* entry, int32_t player);
 void gmrCockpitSetGauges(int32_t player, float speed, float topSpeed, float boostRating, float boostEnergy);
 void gmrCockpitSetOvertaking(int32_t side, float strength);
-void gmrCockpitShowMessage(int32_t cockpit, int32_t message, float seconds, float fade, int32_t param);
 void gmrCockpitShowLapTime(int32_t cockpit, float time);
 void gmrCockpitSetWrongWay(int32_t player, int32_t wrongWay);
 void gmrProfileUpdateBestLap(scnINSTANCE* car, float time);
 void gmrChatPost(int32_t kind, int32_t textId, const char* name, int32_t argumentTextId);
 void gmrMessageLine(int32_t line, const char* text);
-// Tests watch those calls: the call's name, a number and a value of it.
+// Tests watch those calls and the cockpit's messages (the game's stand-in):
+// the call's name, a number and a value of it.
 using raceUIWATCH = void (*)(const char* call, int32_t number, float value);
 void _raceSetUIWatch(raceUIWATCH watch);
 

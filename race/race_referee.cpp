@@ -85,9 +85,11 @@ void finishCar(raceCAR_INFO* entry) {
   entry->state = RACE_FINISHED;
   if (record && record->setup) record->setup->raceState = RACE_FINISHED;
   entry->finishPlace = g_table.finishCount++;
-  if (gmIsCarMsgShown(entry->car, 1, 1)) gmrChatPost(RACE_CHAT_EVENT, RACE_TEXT_FINISHED, nameOf(entry->car), -1);
+  if (gmIsCarMsgShown(entry->car, 1, 1))
+    gmrChatPost(RACE_CHAT_EVENT, DROVAK_TEXT_CAR_FINISHED, nameOf(entry->car), -1);
   const int32_t player = localPlayerOf(entry->car);
-  if (player >= 0) gmrCockpitShowMessage(player, RACE_COCKPIT_FINISHED, RACE_COCKPIT_SHOW_TIME, 0.0f, 1);
+  if (player >= 0)
+    gmrCockpitShowMessage(player, GM_COCKPIT_FINISHED, RACE_COCKPIT_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
 }
 
 void updateBestLap(raceCAR_INFO* entry, const carCAR_DATA* record) {
@@ -97,7 +99,7 @@ void updateBestLap(raceCAR_INFO* entry, const carCAR_DATA* record) {
     entry->bestLap = entry->lapTime;
     const int32_t mode = gmGetGameMode();
     if (mode != kModeOwnGhost && mode != kModeGhosts && entry->lap >= 3)
-      gmrCockpitShowMessage(cockpit, RACE_COCKPIT_BEST_LAP, RACE_COCKPIT_SHOW_TIME, 0.0f, 0);
+      gmrCockpitShowMessage(cockpit, GM_COCKPIT_BEST_LAP, RACE_COCKPIT_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
     if (record->kind == carKIND_PLAYER) gmrProfileUpdateBestLap(entry->car, entry->lapTime);
   }
   gmrCockpitShowLapTime(cockpit, entry->lapTime);
@@ -108,7 +110,7 @@ void lapDone(raceCAR_INFO* entry, const carCAR_DATA* record) {
   if (isTimeTrial()) entry->resetDist = 1;
   else if (gmGetGameMode() != kModeSplitLag && entry->lap > gmGetNLaps()) finishCar(entry);
   if (entry->state != RACE_FINISHED && entry->lap >= 2 && gmIsCarMsgShown(entry->car, 1, 1))
-    gmrChatPost(RACE_CHAT_EVENT, RACE_TEXT_LAP, nameOf(entry->car), entry->lap + RACE_TEXT_LAP_ORDINAL);
+    gmrChatPost(RACE_CHAT_EVENT, DROVAK_TEXT_CAR_LAP, nameOf(entry->car), entry->lap + DROVAK_TEXT_LAP_ORDINAL);
   updateBestLap(entry, record);
   gmpBroadcast(GM_LAP_DONE, reinterpret_cast<vekPtrInt>(entry->car), 0);
   entry->lapTime = 0.0f;
@@ -535,4 +537,7 @@ void _raceTrackServices(gmRACESERVICES& services) {
   services.clockReset = netAnimClockReset;
   services.clockReceive = clockReceive;
   services.clockUpdate = netAnimClockUpdate;
+  services.carInfo = raceGetCarInfo;
+  services.setCarLap = raceSetLap;
+  services.carAvgSpeedKmh = raceGetAvgSpeedKmh;
 }

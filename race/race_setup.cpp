@@ -349,9 +349,7 @@ void runFinishScriptService(scnINSTANCE* car) { gmRunFinishScript(car); }
 
 void _raceSetScene(scnSCENE* s) { g_testScene = s; }
 
-void _raceCarProtoName(int32_t type, char* name) {
-  std::snprintf(name, 16, "Car%i", static_cast<int>(type + 1));
-}
+void _raceCarProtoName(int32_t type, char* name) { std::snprintf(name, 16, "Car%i", static_cast<int>(type + 1)); }
 
 void _raceCarTypeName(int32_t type, char* name) {
   vekStrCopy(name, 16, _vekGetString(vekCurTable, DROVAK_TEXT_CAR_TYPE + type));
@@ -491,7 +489,7 @@ int32_t gmRunFinishScript(scnINSTANCE* car) {
   const int32_t mode = gmGetGameMode();
   if (!gmIsPlayerFinished(0) || (splitMode(mode) && !gmIsPlayerFinished(1))) return 0;
   const bool won = mode == MODE_CHAMP && finishPlace(car) == 0 && gmGetCurTrack() == LAST_TRACK;
-  const char* script = won ? "ChampionshipWin" : "LevelFinish";
+  const char* script = won ? GM_SCRIPT_CHAMPIONSHIP_WIN : GM_SCRIPT_LEVEL_FINISH;
   vekLogPrintf(5, "execute finish script %s\n", script);
   if (gmScriptRun(script)) return 1;
   gmfUnloadScene(GM_UNLOAD_CONSOLE);

@@ -12,6 +12,7 @@
 #include "core/messages/gmp.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/flare/flare.h"
+#include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "modeldb/mod.h"
 #include "platform/win/winbox.h"
@@ -330,6 +331,22 @@ TEST_F(Level, RaceAnswersItsMessagesOnly) {
   EXPECT_EQ(gmRaceSendRate(0), 4);
   EXPECT_EQ(gmRaceSendRate(4), 25);
   EXPECT_EQ(gmRaceSendRate(9), 25);
+}
+
+// Without the race module the cars' questions on their entries hear "no race".
+TEST_F(Level, WithoutARaceACarHasNoEntry) {
+  scnINSTANCE car{};
+  int32_t place = 5, lap = 5;
+  float dist = 5.0f, lapTime = 5.0f, best = 5.0f;
+  EXPECT_EQ(gmRaceGetCarInfo(&car, &place, &dist, &lapTime, &best, &lap), 0);
+  EXPECT_EQ(place, -1);
+  EXPECT_EQ(lap, -1);
+  EXPECT_EQ(dist, 0.0f);
+  EXPECT_EQ(lapTime, 0.0f);
+  EXPECT_EQ(best, 0.0f);
+  EXPECT_EQ(gmRaceGetCarInfo(&car, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  gmRaceSetCarLap(&car, 2);
+  EXPECT_EQ(gmRaceGetAvgSpeedKmh(&car), 0.0f);
 }
 
 // Level hook 5 sets the map up through the race address; without it the load fails.

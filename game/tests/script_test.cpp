@@ -20,17 +20,18 @@
 #include <string>
 #include <vector>
 
-// The interface's cockpit as the scripts drive it (replaces the weak stand-in).
+namespace {
+
+// The cockpit's messages as the scripts ask for them.
 struct CockpitShow {
   int32_t player, message;
   float seconds;
+  int32_t mode;
 };
-static std::vector<CockpitShow> g_cockpit;
-void gmrCockpitShowMessage(int32_t player, int32_t message, float seconds, int32_t, int32_t) {
-  g_cockpit.push_back({player, message, seconds});
+std::vector<CockpitShow> g_cockpit;
+void cockpitShow(int32_t player, int32_t message, float seconds, float, int32_t mode) {
+  g_cockpit.push_back({player, message, seconds, mode});
 }
-
-namespace {
 
 std::vector<std::string> g_errors, g_prints;
 int onError(const char* text) { return g_errors.emplace_back(text), 1; }
@@ -80,6 +81,7 @@ class Script : public ::testing::Test {
     g_prints.clear();
     g_seen.clear();
     g_cockpit.clear();
+    _gmSetCockpitWatch(cockpitShow);
     g_countdowns = 0;
     gmRACESERVICES services{};
     services.countdownSound = countdown;
@@ -103,6 +105,7 @@ class Script : public ::testing::Test {
     gmpElapsedTime = 0.25f;
   }
   void TearDown() override {
+    _gmSetCockpitWatch(nullptr);
     gmScriptStop();
     for (int32_t i = gmCameraGetCount() - 1; i >= 0; --i) gmCameraDestroy(gmCameraGet(i));
     gmpTerm();
@@ -400,6 +403,7 @@ TEST_F(Script, CountdownWaitsForTheMapStart) {
   EXPECT_EQ(g_cockpit[0].message, GM_COCKPIT_COUNT3);
   EXPECT_EQ(g_cockpit[1].player, 1);
   EXPECT_EQ(g_cockpit[1].seconds, 1.0f);
+  EXPECT_EQ(g_cockpit[1].mode, GM_COCKPIT_ZOOM);
   frames(12);
   EXPECT_EQ(seen(GM_MSG_RACE_START), 1);
   ASSERT_EQ(g_cockpit.size(), 8u);

@@ -126,9 +126,9 @@ TEST_F(Referee, LapsAndFinishWithThreeLaps) {
   EXPECT_EQ(e.finishPlace, 0);
   EXPECT_EQ(countEvents("lapDone"), 4);
   EXPECT_EQ(countEvents("acpPassed"), 13);
-  EXPECT_EQ(countEvents("chat", RACE_TEXT_LAP), 2);  // laps 2 and 3
-  EXPECT_EQ(countEvents("chat", RACE_TEXT_FINISHED), 1);
-  EXPECT_EQ(countEvents("cockpitMessage", RACE_COCKPIT_FINISHED), 1);
+  EXPECT_EQ(countEvents("chat", DROVAK_TEXT_CAR_LAP), 2);  // laps 2 and 3
+  EXPECT_EQ(countEvents("chat", DROVAK_TEXT_CAR_FINISHED), 1);
+  EXPECT_EQ(countEvents("cockpitMessage", GM_COCKPIT_FINISHED), 1);
   // Finished: the average is the race over the race time.
   EXPECT_NEAR(e.avgSpeed, 600.0f / e.raceTime, 1e-3f);
   // Nothing more counts.
@@ -390,6 +390,44 @@ TEST_F(Referee, SetLapAndBestLapFromTheCars) {
   EXPECT_EQ(lap, 2);
   EXPECT_NEAR(dist, 240.0f, 1e-3f);
   EXPECT_EQ(raceGetCarInfo(&car.object, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+}
+
+// The cars reach their entries through the game's race services: the
+// referee's own values, the average speed turned into km/h once; a car
+// outside the table reads as without a race.
+TEST_F(Referee, CarsReadAndSetTheirEntriesThroughTheGame) {
+  gmRACESERVICES services{};
+  _raceTrackServices(services);
+  gmSetRaceServices(services);
+  Car& car = addCar(carKIND_PLAYER, along(-1), 0);
+  start();
+  Car& late = addCar(carKIND_AI, along(5));
+  std::vector<float> s{-1.0f};
+  drive({&car}, s, {13.0f}, 30.0f);
+  const raceCAR_INFO e = entry(car);
+  ASSERT_GT(e.avgSpeed, RACE_START_SPEED);
+  EXPECT_FLOAT_EQ(carGetRaceValue(&car.object), e.avgSpeed * 3.6f);
+  EXPECT_FLOAT_EQ(carGetRaceValue(&car.object), raceGetAvgSpeedKmh(&car.object));
+  int32_t place = -5, lap = -5;
+  float dist = -5.0f, lapTime = -5.0f, best = -5.0f;
+  ASSERT_EQ(gmRaceGetCarInfo(&car.object, &place, &dist, &lapTime, &best, &lap), 1);
+  EXPECT_EQ(place, e.place);
+  EXPECT_EQ(lap, e.lap);
+  EXPECT_EQ(lapTime, e.lapTime);
+  EXPECT_EQ(best, e.bestLap);
+  EXPECT_FLOAT_EQ(dist, raceDistance(e.lap, e.distInLap));
+  gmRaceSetCarLap(&car.object, e.lap + 2);
+  EXPECT_EQ(entry(car).lap, e.lap + 2);
+  EXPECT_EQ(entry(car).nextCheckpoint, 1);
+
+  EXPECT_EQ(carGetRaceValue(&late.object), 0.0f);
+  ASSERT_EQ(gmRaceGetCarInfo(&late.object, &place, &dist, &lapTime, &best, &lap), 0);
+  EXPECT_EQ(place, -1);
+  EXPECT_EQ(lap, -1);
+  EXPECT_EQ(lapTime, 0.0f);
+  EXPECT_EQ(dist, 0.0f);
+  gmRaceSetCarLap(&late.object, 3);
+  EXPECT_EQ(raceFindEntry(&late.object), nullptr);
 }
 
 }  // namespace

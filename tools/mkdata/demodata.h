@@ -186,9 +186,7 @@ const char* demoFontChars();
 // championship's prices of every track and the AI layouts of every track
 // with the AI players they name.
 
-#define DEMO_SCRIPT_DIR "Scripts"
-#define DEMO_SCRIPT_CHAMPIONSHIP "championship.ini"
-#define DEMO_SCRIPT_AI_LAYOUTS "AIlayouts.ini"
+#define DEMO_SCRIPT_DIR "Scripts"          // holds GM_SCRIPT_CHAMPIONSHIP and GM_SCRIPT_AI_LAYOUTS (game/gm.h)
 constexpr int32_t DEMO_CHAMP_TRACKS = 10;  // sections "Track1".."Track10"
 // Prices of section "Track<i>", i = 1..10.
 constexpr int32_t demoAccessCash(int32_t i) { return 1000 * (i - 1); }
@@ -224,15 +222,12 @@ constexpr int32_t DEMO_AI_RACES = 7;  // every single race level, championship a
 // ---- Race texts -------------------------------------------------------------------
 // The game's string table holds, besides the track texts of game/gamedata.h
 // (the first track the beach, the others the demo race map), the car types',
-// AI players' and split-screen players' names at the race set-up's ids
-// (game/gamedata.h), the race's event texts and the lap ordinals (string id
-// lap + DEMO_TEXT_LAP_ORDINAL for laps 1..DEMO_RACE_MAX_LAPS).
+// AI players' and split-screen players' names at the race set-up's ids, the
+// race's event texts and the lap ordinals for laps 1..DEMO_RACE_MAX_LAPS (all
+// at the ids of game/gamedata.h).
 
 constexpr int32_t DEMO_CAR_TYPES = 3;
 constexpr int32_t DEMO_AI_PLAYERS = 7;
-constexpr int32_t DEMO_TEXT_CAR_FINISHED = 20106;  // "%s" the car's name
-constexpr int32_t DEMO_TEXT_CAR_LAP = 20108;       // "%s" the car's name, "%s" the lap's ordinal
-constexpr int32_t DEMO_TEXT_LAP_ORDINAL = 2;
 constexpr int32_t DEMO_RACE_MAX_LAPS = 20;
 
 // ---- Per-face collision ----------------------------------------------------------
@@ -264,7 +259,9 @@ constexpr int32_t DEMO_FACE_COUNT = 3;
 constexpr int32_t DEMO_DEFAULT_CASH = 1500;  // championship.ini Common/DefaultCash; Car1 alone is enabled
 #define DEMO_CONFIG_PROFILE_LINES "FacesPath = \"" DEMO_FACES_DIR "\"\nPlayerPath = \"./" DEMO_PLAYER_DIR "\"\n"
 // The colour 0xAARRGGBB of face n, 1..DEMO_FACE_COUNT.
-constexpr uint32_t demoFaceColour(int32_t n) { return 0xFF000000u | (0x40u * static_cast<uint32_t>(n)) << 16 | 0x8060u; }
+constexpr uint32_t demoFaceColour(int32_t n) {
+  return 0xFF000000u | (0x40u * static_cast<uint32_t>(n)) << 16 | 0x8060u;
+}
 
 // ---- The builder --------------------------------------------------------------------
 
@@ -343,16 +340,16 @@ bool mkdataWriteCar(const char* folder);
 #define DEMO_TEST_RAMP "Ramp"
 #define DEMO_TEST_WALL "Wall"
 #define DEMO_TEST_SAND "Sand"
-#define DEMO_TEST_POOL "Pool"               // the basin
-#define DEMO_TEST_WATER "Water_pool"        // its surface; does not collide
-#define DEMO_TEST_PLAYER "Player"           // 'INST' car markers of the prototype DEMO_CAR_MODEL
+#define DEMO_TEST_POOL "Pool"         // the basin
+#define DEMO_TEST_WATER "Water_pool"  // its surface; does not collide
+#define DEMO_TEST_PLAYER "Player"     // 'INST' car markers of the prototype DEMO_CAR_MODEL
 #define DEMO_TEST_AI1 "AI1"
 #define DEMO_TEST_AI2 "AI2"
 constexpr int32_t DEMO_TEST_ID_GROUND = 0, DEMO_TEST_ID_RAMP = 1, DEMO_TEST_ID_WALL = 2, DEMO_TEST_ID_SAND = 3,
                   DEMO_TEST_ID_POOL = 4, DEMO_TEST_ID_WATER = 5;
 constexpr uint32_t DEMO_TEST_SURFACE_CODE = 'SURF';
-constexpr int32_t DEMO_TEST_SAND_MATERIAL = 1;      // 'MSHD' ID of the sand
-constexpr uint32_t DEMO_TEST_SAND_FLAGS = 0x4;     // surface kind 3
+constexpr int32_t DEMO_TEST_SAND_MATERIAL = 1;  // 'MSHD' ID of the sand
+constexpr uint32_t DEMO_TEST_SAND_FLAGS = 0x4;  // surface kind 3
 constexpr int32_t DEMO_TEST_SAND_KIND = 3;
 constexpr int32_t DEMO_TEST_TILES = 6;
 constexpr float DEMO_TEST_TILE = 4.0f;
@@ -360,7 +357,7 @@ constexpr float DEMO_TEST_HALF = DEMO_TEST_TILES * DEMO_TEST_TILE / 2;
 // Tiles by their lower corner (x, z): the sand and the pool.
 constexpr float DEMO_TEST_SAND_X = 4.0f, DEMO_TEST_SAND_Z = -4.0f;
 constexpr float DEMO_TEST_POOL_X = -8.0f, DEMO_TEST_POOL_Z = -4.0f;
-constexpr float DEMO_TEST_POOL_DEPTH = 0.1f;   // floor below the ground, an inset of 1 m sloping down
+constexpr float DEMO_TEST_POOL_DEPTH = 0.1f;  // floor below the ground, an inset of 1 m sloping down
 constexpr float DEMO_TEST_WATER_Y = -0.03f;
 // The ramp: x -1..1, from (z DEMO_TEST_RAMP_Z0, y 0) up to (z DEMO_TEST_RAMP_Z1, y DEMO_TEST_RAMP_TOP).
 constexpr float DEMO_TEST_RAMP_Z0 = 2.0f, DEMO_TEST_RAMP_Z1 = 4.0f, DEMO_TEST_RAMP_TOP = 0.4f;
@@ -378,8 +375,9 @@ constexpr float DEMO_TEST_START_Z = -6.0f;
 // wall clear of the pool and the sand; the folder's keys size the gates for
 // the toy car. Beside each checkpoint a thin post named with the token
 // "_ACP<n>_" for the checkpoint arrows (not colliding). The scene scripts are
-// script nodes of the level model marked DEMO_SCENE_SCRIPT_STX (the scene
-// script player lists them) and not compiled as message scripts.
+// script nodes of the level model marked DROVAK_SCENE_SCRIPT_STATE
+// (game/gamedata.h; the scene script player lists them) and not compiled as
+// message scripts.
 
 #define DEMO_RACE_FOLDER "Checkpoints"
 // The folder's keys (metres): half the road's width, half a gate's height and
@@ -399,12 +397,9 @@ const std::vector<demoRACE_POINT>& demoRaceLoop();
 std::string demoRacePostName(int32_t n);
 constexpr int32_t DEMO_RACE_ID_POST = 6;  // mesh IDs of the posts: 6.. in checkpoint order
 
-constexpr uint32_t DEMO_SCENE_SCRIPT_STX = 0x10;  // the scene script player's mark on a script node
+// With the game's GM_DEFAULT_ENTRY, GM_SCRIPT_RACE_AGAIN,
+// GM_SCRIPT_LEVEL_FINISH and GM_SCRIPT_CHAMPIONSHIP_WIN (game/gm.h).
 #define DEMO_SCRIPT_RACE_ENTRY "RaceEntry"
-#define DEMO_SCRIPT_LEVEL_ENTRY "LevelEntry"
-#define DEMO_SCRIPT_LEVEL_FINISH "LevelFinish"
-#define DEMO_SCRIPT_CHAMPIONSHIP_WIN "ChampionshipWin"
-#define DEMO_SCRIPT_RACE_AGAIN "RaceAgain"
 // The countdown of the entry scripts: Show3 at DEMO_COUNTDOWN_START seconds
 // after GMP_INIT, Show2 and Show1 a second apart, StartRace a second later.
 constexpr float DEMO_COUNTDOWN_START = 1.0f;

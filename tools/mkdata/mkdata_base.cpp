@@ -70,10 +70,10 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
   for (int32_t i = 0; i < DEMO_AI_PLAYERS; ++i) t->push_back({uint32_t(DROVAK_TEXT_AI_NAME + i), 0, drivers[i]});
   t->push_back({DROVAK_TEXT_SPLIT_NAME, 0, "Player 1"});
   t->push_back({DROVAK_TEXT_SPLIT_NAME + 1, 0, "Player 2"});
-  t->push_back({DEMO_TEXT_CAR_FINISHED, 0, "%s has finished"});
-  t->push_back({DEMO_TEXT_CAR_LAP, 0, "%s starts the %s lap"});
+  t->push_back({DROVAK_TEXT_CAR_FINISHED, 0, "%s has finished"});
+  t->push_back({DROVAK_TEXT_CAR_LAP, 0, "%s starts the %s lap"});
   for (int32_t lap = 1; lap <= DEMO_RACE_MAX_LAPS; ++lap)
-    t->push_back({uint32_t(lap + DEMO_TEXT_LAP_ORDINAL), 0, ordinal(lap)});
+    t->push_back({uint32_t(lap + DROVAK_TEXT_LAP_ORDINAL), 0, ordinal(lap)});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // "AIlayouts.ini" with every track's AI layout and the AI players, both in
 // the key-section form the script compiler reads.
 // Written through the platform path layer, replaced whole or not at all.
+#include "game/gm.h"
 #include "platform/win/winpath.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
@@ -101,7 +102,8 @@ namespace mkdata {
 bool writeScripts(const std::string& out) {
   const std::string dir = join(out, DEMO_SCRIPT_DIR);
   if (!makeFolder(dir)) return false;
-  return write(dir, DEMO_SCRIPT_CHAMPIONSHIP, championship() + profileStart()) && write(dir, DEMO_SCRIPT_AI_LAYOUTS, aiLayouts());
+  return write(dir, GM_SCRIPT_CHAMPIONSHIP, championship() + profileStart()) &&
+         write(dir, GM_SCRIPT_AI_LAYOUTS, aiLayouts());
 }
 
 }  // namespace mkdata

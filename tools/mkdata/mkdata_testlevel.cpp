@@ -6,6 +6,7 @@
 // and gates of a loop around the wall, the arrows' posts and the scene
 // scripts of the start and the finish.
 #include "core/framework/vek.h"
+#include "game/gm.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
@@ -63,13 +64,13 @@ bool addSceneScripts(modOBJECT* level) {
   std::snprintf(win, sizeof win, "0 ShowWin\n3 HideWin\n3 ShowTable\n%g CloseMap\n",
                 double(3 + DEMO_FINISH_CLOSE));
   const std::pair<const char*, std::string> scripts[] = {
-      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {DEMO_SCRIPT_LEVEL_ENTRY, countdown}, {DEMO_SCRIPT_RACE_AGAIN, again},
-      {DEMO_SCRIPT_LEVEL_FINISH, finish},  {DEMO_SCRIPT_CHAMPIONSHIP_WIN, win},
+      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {GM_DEFAULT_ENTRY, countdown},     {GM_SCRIPT_RACE_AGAIN, again},
+      {GM_SCRIPT_LEVEL_FINISH, finish},    {GM_SCRIPT_CHAMPIONSHIP_WIN, win},
   };
   for (const auto& [name, text] : scripts) {
     modOBJECT* node = makeScript(name, text, level);
     if (!node) return false;
-    node->exState |= DEMO_SCENE_SCRIPT_STX | MOD_SCRI_STX_NOCOMPILE;
+    node->exState |= DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE;
   }
   return true;
 }
@@ -118,13 +119,15 @@ MeshSpec groundSpec() {
   const int32_t n = DEMO_TEST_TILES;
   for (int32_t z = 0; z <= n; ++z)
     for (int32_t x = 0; x <= n; ++x) {
-      s.verts.push_back({-DEMO_TEST_HALF + float(x) * DEMO_TEST_TILE, 0, -DEMO_TEST_HALF + float(z) * DEMO_TEST_TILE});
+      s.verts.push_back(
+          {-DEMO_TEST_HALF + float(x) * DEMO_TEST_TILE, 0, -DEMO_TEST_HALF + float(z) * DEMO_TEST_TILE});
       s.uvs.push_back({float(x), float(z)});
     }
   const auto row = static_cast<uint32_t>(n + 1);
   for (int32_t z = 0; z < n; ++z)
     for (int32_t x = 0; x < n; ++x) {
-      if (isTile(x, z, DEMO_TEST_SAND_X, DEMO_TEST_SAND_Z) || isTile(x, z, DEMO_TEST_POOL_X, DEMO_TEST_POOL_Z)) continue;
+      if (isTile(x, z, DEMO_TEST_SAND_X, DEMO_TEST_SAND_Z) || isTile(x, z, DEMO_TEST_POOL_X, DEMO_TEST_POOL_Z))
+        continue;
       const auto a = static_cast<uint32_t>(z) * row + static_cast<uint32_t>(x);
       s.faces.push_back({a, a + row, a + row + 1, a + 1});  // counter-clockwise seen from +y
     }
@@ -186,15 +189,17 @@ modOBJECT* makeTestLevel(modOBJECT* root) {
                         {1, 0, DEMO_TEST_RAMP_Z0}};
   const BBOX wall{-6, 0, DEMO_TEST_WALL_Z, 6, DEMO_TEST_WALL_HEIGHT, DEMO_TEST_WALL_Z + 0.3f};
   std::vector<modOBJECT*> colliders = {ground};
-  for (const MeshSpec& s : {quadSpec(DEMO_TEST_RAMP, DEMO_TEST_ID_RAMP, ramp, 1, DEMO_COLOUR_RAMP, kConcrete),
-                            boxSpec(DEMO_TEST_WALL, DEMO_TEST_ID_WALL, wall, DEMO_COLOUR_WALL, kRock), sand,
-                            poolSpec()}) {
+  for (const MeshSpec& s :
+       {quadSpec(DEMO_TEST_RAMP, DEMO_TEST_ID_RAMP, ramp, 1, DEMO_COLOUR_RAMP, kConcrete),
+        boxSpec(DEMO_TEST_WALL, DEMO_TEST_ID_WALL, wall, DEMO_COLOUR_WALL, kRock), sand, poolSpec()}) {
     modOBJECT* node = makeMesh(s, ground);
     if (!node) return nullptr;
     colliders.push_back(node);
   }
   const float x0 = DEMO_TEST_POOL_X, z0 = DEMO_TEST_POOL_Z, y = DEMO_TEST_WATER_Y;
-  const r3dV water[4] = {{x0, y, z0}, {x0, y, z0 + DEMO_TEST_TILE}, {x0 + DEMO_TEST_TILE, y, z0 + DEMO_TEST_TILE},
+  const r3dV water[4] = {{x0, y, z0},
+                         {x0, y, z0 + DEMO_TEST_TILE},
+                         {x0 + DEMO_TEST_TILE, y, z0 + DEMO_TEST_TILE},
                          {x0 + DEMO_TEST_TILE, y, z0}};
   const float h = DEMO_TEST_HALF;
   if (!makeMesh(quadSpec(DEMO_TEST_WATER, DEMO_TEST_ID_WATER, water, 2, DEMO_COLOUR_SEA, kSea), lv) ||

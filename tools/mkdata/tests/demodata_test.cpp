@@ -212,7 +212,7 @@ TEST_F(DemoData, RaceScriptsCompileWithEveryKeyTheRaceReads) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return scrpConvertText(name, text.c_str(), static_cast<int32_t>(text.size()));
   };
-  scrpSCRIPT* champ = compile(DEMO_SCRIPT_CHAMPIONSHIP);
+  scrpSCRIPT* champ = compile(GM_SCRIPT_CHAMPIONSHIP);
   ASSERT_NE(champ, nullptr);
   for (int32_t i = 1; i <= DEMO_CHAMP_TRACKS; ++i) {
     const std::string section = "Track" + std::to_string(i);
@@ -229,7 +229,7 @@ TEST_F(DemoData, RaceScriptsCompileWithEveryKeyTheRaceReads) {
   }
   scrpDestroy(champ);
 
-  scrpSCRIPT* ai = compile(DEMO_SCRIPT_AI_LAYOUTS);
+  scrpSCRIPT* ai = compile(GM_SCRIPT_AI_LAYOUTS);
   ASSERT_NE(ai, nullptr);
   float coeff = 0;
   EXPECT_EQ(scrpGetFloat(ai, DEMO_AI_LAYOUT_SECTION, "CoeffCommonOpponents", &coeff), 1);
@@ -259,7 +259,7 @@ TEST_F(DemoData, RaceScriptsHoldEveryTrackAndAIPlayer) {
     std::snprintf(text, sizeof text, pattern, a, b);
     return std::string(text);
   };
-  scrpSCRIPT* ai = compile(DEMO_SCRIPT_AI_LAYOUTS);
+  scrpSCRIPT* ai = compile(GM_SCRIPT_AI_LAYOUTS);
   ASSERT_NE(ai, nullptr);
   int32_t value = 0;
   char text[160];
@@ -298,7 +298,7 @@ TEST_F(DemoData, RaceScriptsHoldEveryTrackAndAIPlayer) {
   }
   scrpDestroy(ai);
 
-  scrpSCRIPT* champ = compile(DEMO_SCRIPT_CHAMPIONSHIP);
+  scrpSCRIPT* champ = compile(GM_SCRIPT_CHAMPIONSHIP);
   ASSERT_NE(champ, nullptr);
   EXPECT_EQ(scrpGetInt(champ, "Common", "DefaultCash", &value), 1);
   EXPECT_EQ(value, DEMO_DEFAULT_CASH);
@@ -316,8 +316,8 @@ TEST_F(DemoData, RaceTextsOfTracksCarsPlayersAndLaps) {
                                    "." DROVAK_LANGUAGE_EXT;
   vekSTRTABLE* t = vekLoadTable(file.c_str());
   ASSERT_NE(t, nullptr);
-  std::vector<int32_t> ids = {DROVAK_TEXT_SPLIT_NAME, DROVAK_TEXT_SPLIT_NAME + 1, DEMO_TEXT_CAR_FINISHED,
-                              DEMO_TEXT_CAR_LAP};
+  std::vector<int32_t> ids = {DROVAK_TEXT_SPLIT_NAME, DROVAK_TEXT_SPLIT_NAME + 1, DROVAK_TEXT_CAR_FINISHED,
+                              DROVAK_TEXT_CAR_LAP};
   for (int32_t i = 0; i < DEMO_CHAMP_TRACKS; ++i)
     for (int32_t base : {DROVAK_TEXT_TRACK_NAME, DROVAK_TEXT_TRACK_TEXT1, DROVAK_TEXT_TRACK_TEXT2,
                          DROVAK_TEXT_TRACK_TEXT3, DROVAK_TEXT_TRACK_MAP})
@@ -326,15 +326,15 @@ TEST_F(DemoData, RaceTextsOfTracksCarsPlayersAndLaps) {
   EXPECT_EQ(DEMO_AI_PLAYERS, RACE_AI_PLAYERS);
   EXPECT_EQ(DEMO_CAR_TYPES, GM_CAR_COUNT);
   for (int32_t i = 0; i < DEMO_AI_PLAYERS; ++i) ids.push_back(DROVAK_TEXT_AI_NAME + i);
-  for (int32_t lap = 1; lap <= DEMO_RACE_MAX_LAPS; ++lap) ids.push_back(lap + DEMO_TEXT_LAP_ORDINAL);
+  for (int32_t lap = 1; lap <= DEMO_RACE_MAX_LAPS; ++lap) ids.push_back(lap + DROVAK_TEXT_LAP_ORDINAL);
   for (int32_t id : ids) EXPECT_STRNE(_vekGetString(t, id), "???") << id;
   EXPECT_STREQ(_vekGetString(t, DROVAK_TEXT_TRACK_MAP), DEMO_LEVEL_MODEL);
   for (int32_t i = 1; i < DEMO_CHAMP_TRACKS; ++i)
     EXPECT_STREQ(_vekGetString(t, DROVAK_TEXT_TRACK_MAP + i), DEMO_TEST_MODEL);
-  EXPECT_STREQ(_vekGetString(t, 1 + DEMO_TEXT_LAP_ORDINAL), "1st");
-  EXPECT_STREQ(_vekGetString(t, 12 + DEMO_TEXT_LAP_ORDINAL), "12th");
-  EXPECT_STREQ(_vekGetString(t, 13 + DEMO_TEXT_LAP_ORDINAL), "13th");
-  EXPECT_STREQ(_vekGetString(t, 2 + DEMO_TEXT_LAP_ORDINAL), "2nd");
+  EXPECT_STREQ(_vekGetString(t, 1 + DROVAK_TEXT_LAP_ORDINAL), "1st");
+  EXPECT_STREQ(_vekGetString(t, 12 + DROVAK_TEXT_LAP_ORDINAL), "12th");
+  EXPECT_STREQ(_vekGetString(t, 13 + DROVAK_TEXT_LAP_ORDINAL), "13th");
+  EXPECT_STREQ(_vekGetString(t, 2 + DROVAK_TEXT_LAP_ORDINAL), "2nd");
   vekFreeTable(t);
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
+#include "game/gm.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "testing/scratch.h"
@@ -125,7 +126,8 @@ TEST_F(TestLevel, CollisionGridAndItsFaceFile) {
   // Every colliding mesh is listed; the water surface is not.
   std::vector<int> listed(8, 0);
   for (int32_t e = 0; e < c->entryCount; ++e) listed[c->entries[e] & 7] = 1;
-  for (int32_t id : {DEMO_TEST_ID_GROUND, DEMO_TEST_ID_RAMP, DEMO_TEST_ID_WALL, DEMO_TEST_ID_SAND, DEMO_TEST_ID_POOL})
+  for (int32_t id :
+       {DEMO_TEST_ID_GROUND, DEMO_TEST_ID_RAMP, DEMO_TEST_ID_WALL, DEMO_TEST_ID_SAND, DEMO_TEST_ID_POOL})
     EXPECT_EQ(listed[size_t(id)], 1) << id;
   EXPECT_EQ(listed[DEMO_TEST_ID_WATER], 0);
   tioHANDLE* h = tioInitFile((g_out + "/" DEMO_MODEL_DIR "/" DEMO_TEST_CDTF).c_str(), TIO_READ | TIO_BINARY);
@@ -249,16 +251,16 @@ TEST_F(TestLevel, SceneScriptsOfTheStartAndTheFinish) {
   } cases[] = {
       {DEMO_SCRIPT_RACE_ENTRY,
        {"Block GMP_INIT", "CameraFollow $Active", "SetFocus $Active", "Show3", "Show2", "Show1", "StartRace"}},
-      {DEMO_SCRIPT_LEVEL_ENTRY, {"Block GMP_INIT", "CameraFollow $Active", "Show3", "StartRace"}},
-      {DEMO_SCRIPT_RACE_AGAIN, {"CameraFollow $Active", "Show3", "Show2", "Show1", "StartRace"}},
-      {DEMO_SCRIPT_LEVEL_FINISH, {"ShowTable", "CloseMap"}},
-      {DEMO_SCRIPT_CHAMPIONSHIP_WIN, {"ShowWin", "ShowTable", "CloseMap"}},
+      {GM_DEFAULT_ENTRY, {"Block GMP_INIT", "CameraFollow $Active", "Show3", "StartRace"}},
+      {GM_SCRIPT_RACE_AGAIN, {"CameraFollow $Active", "Show3", "Show2", "Show1", "StartRace"}},
+      {GM_SCRIPT_LEVEL_FINISH, {"ShowTable", "CloseMap"}},
+      {GM_SCRIPT_CHAMPIONSHIP_WIN, {"ShowWin", "ShowTable", "CloseMap"}},
   };
   for (const Case& k : cases) {
     modOBJECT* n = modFindName(g_level, k.name, MOD_SCRIPT, 0);
     ASSERT_NE(n, nullptr) << k.name;
-    EXPECT_EQ(n->exState & (DEMO_SCENE_SCRIPT_STX | MOD_SCRI_STX_NOCOMPILE),
-              DEMO_SCENE_SCRIPT_STX | MOD_SCRI_STX_NOCOMPILE)
+    EXPECT_EQ(n->exState & (DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE),
+              DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE)
         << k.name;
     const auto* s = reinterpret_cast<const modSCRIPT*>(n);
     ASSERT_NE(s->text, nullptr);
