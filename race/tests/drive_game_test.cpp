@@ -2,188 +2,202 @@
 // data with -dev -map of the cars' flat test level, every frame a fixed step
 // of the framework, and a scripted keyboard that holds the keys of the race
 // layout. The car, set up from the level's "Player" marker, drives at the
-// ramp straight ahead and climbs it, never through the wall behind it; the
-// chase camera follows it.
+// ramp straight ahead and climbs it (the chase camera following it), backs
+// down, drives round the ramp and on into the wall, which stops it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
+#include <cmath>
 #include <string>
 
 #include "cars/car.h"
-#include "core/framework/vekapp.h"
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
 #include "game/gm.h"
 #include "platform/input8/input8.h"
-#include "platform/win/winwindow.h"
-#include "services/input/inp.h"
-#include "testing/scratch.h"
+#include "race/tests/game_rig.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {
 
+using drovak::testing::closeGame;
+
 constexpr int32_t kStepMs = 20;
 constexpr int32_t kDriveFrames = 30 * 1000 / kStepMs;  // at most thirty seconds of throttle
-constexpr int32_t kOnTopFrames = 1000 / kStepMs;       // on the ramp's top before the run ends
-constexpr int32_t kGiveUp = 3000;                      // frames, should the load never end
-constexpr uint32_t kRaceStart = 601;                   // the countdown's start of the race
+constexpr int32_t kOnTopFrames = 5;                    // high on the ramp, not a bump
+constexpr int32_t kHungFrames = 1000 / kStepMs;        // on the ramp's top, slowed to a stop
+constexpr int32_t kPressFrames = 1000 / kStepMs;       // throttle against the wall once it stopped the car
+constexpr int32_t kSettleFrames = 1000 / kStepMs;      // then the keys up
+constexpr int32_t kGiveUp = 4000;                      // frames, should the load never end
+constexpr float kNearWall = 1.0f;                      // metres before the wall's face
+constexpr float kStopped = 0.2f;                       // m/s along z
+constexpr float kClear = 0.5f;                         // metres before the ramp, backing off it
+constexpr float kWallX = 2.5f;                         // beside the ramp, still before the wall
+constexpr float kBackOff = 2.0f;                       // metres back from the wall
+constexpr float kTurnX = 2.5f, kTurnZ = -5.0f;         // round, back before the ramp
+constexpr float kLineUpZ = -3.0f;                      // then in line with it
+constexpr float kDown = 0.1f;                          // metres above the ground: down again
+constexpr float kClose = 0.5f;                         // a point is reached this near
+constexpr float kFace = 0.05f;                         // the body's box may touch the wall's face
+constexpr float kDeadBand = 0.05f;                     // radians of heading error left alone
 
-// The window's close: the map unloads, then the program ends.
-void close() {
-  winEVENT e;
-  e.kind = WIN_EVENT_CLOSE;
-  winPushEvent(e);
-}
+// The run's phases: beside the ramp into the wall, a rest there, back away,
+// round to the ramp's foot and up it. The ramp comes last: a car on its top
+// stays hung on the drop at its end.
+enum class Phase { kWall, kRest, kBack, kTurn, kLineUp, kClimb };
 
 // What the frames saw.
 struct Seen {
+  Phase phase = Phase::kWall;
   int32_t frames = 0;
-  int32_t driving = 0;  // frames with the throttle held
-  int32_t onTop = 0;    // of them, high on the ramp
-  float rampX = 0;      // across the level where the ramp begins
+  int32_t climbing = 0;  // frames on the way up the ramp
+  int32_t onTop = 0;     // of them, high on the ramp
+  float rampX = 0;       // across the level where the ramp begins
   bool passedRamp = false;
+  bool cameDown = false;
   bool bound = false;
   bool closed = false;
+  bool started = false;  // the countdown started the race
   float startZ = 0, startY = 0;
   float maxZ = -1e9f, maxY = -1e9f;
   float minCameraFar = 1e9f;
   int32_t cameraBehind = 0;  // frames with the viewport camera behind the car
-  inp8Script* keyboard = nullptr;
+  int32_t phaseFrames = 0;
+  int32_t atWall = 0;  // frames stopped at the wall with the throttle held
+  float wallMaxZ = -1e9f;
+  float restZ = 0, restSpeed = 0;
+  float bodyHalfZ = 0;
 };
 Seen g_seen;
 
-// The player's car takes the controls and the viewport camera as the map's
-// entry script would give them, and the race starts as the countdown starts
-// it, when nobody has done so yet.
-void bindPlayer(scnINSTANCE* object) {
-  gmpADDRESS* address = object->address;
-  if (!gmGetControlInst(0)) gmpSetFocus(address, GM_FOCUS_CONTROL, 0);
-  if (gmCAMERA* camera = gmCameraGet(0); camera && !gmGetCameraTargetInst(0))
-    gmCameraSetTarget(camera, address, 0);
-  carCAR_DATA* car = carOf(object);
-  if (car && car->setup && car->setup->raceState == 0) gmpSend(address, kRaceStart, 0, nullptr);
+void end() {
+  if (!g_seen.closed) closeGame();
+  g_seen.closed = true;
+}
+
+void next(Phase phase) {
+  g_seen.phase = phase;
+  g_seen.phaseFrames = 0;
+}
+
+// Holds exactly the keys given of the race layout's arrows.
+void hold(inp8Script& keyboard, bool up, bool down, bool left, bool right) {
+  static bool held[4] = {};
+  const int32_t scans[4] = {INP8_SC_UP, INP8_SC_DOWN, INP8_SC_LEFT, INP8_SC_RIGHT};
+  const bool want[4] = {up, down, left, right};
+  for (int32_t i = 0; i < 4; ++i) {
+    if (want[i] == held[i]) continue;
+    held[i] = want[i];
+    if (want[i]) keyboard.KeyDown(scans[i]);
+    else keyboard.KeyUp(scans[i]);
+  }
+}
+
+// Toward a point on the ground: the left key turns a car facing +z toward +x.
+void steerTo(inp8Script& keyboard, const scnINSTANCE* object, float x, float z) {
+  const r3dV p{object->placement.m[12], 0, object->placement.m[14]};
+  const r3dV f{object->placement.m[8], 0, object->placement.m[10]};
+  const float cross = f.z * (x - p.x) - f.x * (z - p.z);
+  const float dot = f.x * (x - p.x) + f.z * (z - p.z);
+  const float error = std::atan2(cross, dot);
+  hold(keyboard, true, false, error > kDeadBand, error < -kDeadBand);
 }
 
 // Runs once a frame, when the input layer reads the keyboard.
-void frame() {
+void frame(inp8Script& keyboard) {
   Seen& s = g_seen;
-  if (++s.frames > kGiveUp && !s.closed) {
-    s.closed = true;
-    close();
-  }
-  const bool busy = gmpFindAddress(GM_ADR_LOAD, 0) || gmpFindAddress(GM_ADR_STARTUP, 0);
-  scnINSTANCE* object = busy ? nullptr : gmGetPlayerInst(0);
+  if (++s.frames > kGiveUp) end();
+  scnINSTANCE* object = drovak::testing::gameBusy() ? nullptr : gmGetPlayerInst(0);
   carCAR_DATA* car = carOf(object);
-  if (!car || !car->ready) return;
+  if (!car || !car->ready || s.closed) return;
   const r3dV p = car->body.position;
+  const r3dV v = car->body.velocity;
   if (!s.bound) {
-    bindPlayer(object);
     s.bound = true;
     s.startZ = p.z;
     s.startY = p.y;
-    s.keyboard->KeyDown(INP8_SC_UP);
-    return;
+    s.bodyHalfZ = car->bodyHalf.z;
   }
-  if (p.y > s.startY + 0.75f * DEMO_TEST_RAMP_TOP) ++s.onTop;
-  if (!s.passedRamp && p.z >= DEMO_TEST_RAMP_Z0) {
-    s.passedRamp = true;
-    s.rampX = p.x;
+  // The map's entry script counts down and starts the race.
+  if (!s.started) {
+    s.started = car->setup && car->setup->raceState == 1;
+    if (!s.started) return;
   }
-  if (++s.driving > kDriveFrames || s.onTop > kOnTopFrames) {
-    s.keyboard->KeyUp(INP8_SC_UP);
-    if (!s.closed) close();
-    s.closed = true;
-    return;
-  }
+  ++s.phaseFrames;
   s.maxZ = std::max(s.maxZ, p.z);
   s.maxY = std::max(s.maxY, p.y);
-  if (gmCAMERA* camera = gmCameraGet(0)) {
-    s.minCameraFar = std::min(s.minCameraFar, camera->camera.farDist);
-    if (s.driving > 1 && camera->camera.matrix.m[14] < p.z - 0.1f) ++s.cameraBehind;
+  switch (s.phase) {
+    case Phase::kWall:
+      // Beside the ramp and straight on into the wall, the throttle held.
+      steerTo(keyboard, object, kWallX, p.z < DEMO_TEST_RAMP_Z0 ? DEMO_TEST_RAMP_Z0 : DEMO_TEST_WALL_Z);
+      s.wallMaxZ = std::max(s.wallMaxZ, p.z);
+      if (p.z > DEMO_TEST_WALL_Z - kNearWall && std::fabs(v.z) < kStopped) ++s.atWall;
+      if (s.atWall > kPressFrames || s.phaseFrames > kDriveFrames) next(Phase::kRest);
+      break;
+    case Phase::kRest:
+      // The keys up: the car rests in front of the wall.
+      hold(keyboard, false, false, false, false);
+      if (s.phaseFrames > kSettleFrames) {
+        s.restZ = p.z;
+        s.restSpeed = std::sqrt(v.x * v.x + v.z * v.z);
+        next(Phase::kBack);
+      }
+      break;
+    case Phase::kBack:
+      // Back away from the wall, then round to line up with the ramp.
+      hold(keyboard, false, true, false, false);
+      if (p.z < DEMO_TEST_WALL_Z - kBackOff || s.phaseFrames > kDriveFrames) next(Phase::kTurn);
+      break;
+    case Phase::kTurn:
+      steerTo(keyboard, object, kTurnX, kTurnZ);
+      if (p.z < kTurnZ + kClose || s.phaseFrames > kDriveFrames) next(Phase::kLineUp);
+      break;
+    case Phase::kLineUp:
+      steerTo(keyboard, object, 0.0f, kLineUpZ);
+      if (std::fabs(p.x) < kClose || s.phaseFrames > kDriveFrames) next(Phase::kClimb);
+      break;
+    case Phase::kClimb:
+      // Up the ramp, until the car has been high on it a while.
+      steerTo(keyboard, object, 0.0f, DEMO_TEST_RAMP_Z1);
+      if (p.y > s.startY + 0.75f * DEMO_TEST_RAMP_TOP) ++s.onTop;
+      if (!s.passedRamp && p.z >= DEMO_TEST_RAMP_Z0) {
+        s.passedRamp = true;
+        s.rampX = p.x;
+      }
+      if (gmCAMERA* camera = gmCameraGet(0)) {
+        s.minCameraFar = std::min(s.minCameraFar, camera->camera.farDist);
+        if (camera->camera.matrix.m[14] < p.z - 0.1f) ++s.cameraBehind;
+      }
+      // It ends hung on the drop at the top's end, or down beyond it.
+      if (p.z > DEMO_TEST_RAMP_Z1 && p.y < s.startY + kDown) s.cameDown = true;
+      if (++s.climbing > kDriveFrames || s.onTop > kHungFrames || s.cameDown) end();
+      break;
   }
 }
 
-// The platform keyboard, passed through; its state read is the frame's hook.
-class HookedKeyboard final : public inp8Device {
- public:
-  explicit HookedKeyboard(std::unique_ptr<inp8Device> real) : real_(std::move(real)) {}
-  const inp8DeviceInfo& Info() const override { return real_->Info(); }
-  int32_t SetCooperativeLevel(intptr_t w, uint32_t f) override { return real_->SetCooperativeLevel(w, f); }
-  uint32_t CooperativeLevel() const override { return real_->CooperativeLevel(); }
-  int32_t SetDeadZone(int32_t t) override { return real_->SetDeadZone(t); }
-  int32_t DeadZone() const override { return real_->DeadZone(); }
-  int32_t SetBufferSize(int32_t n) override { return real_->SetBufferSize(n); }
-  int32_t Acquire() override { return real_->Acquire(); }
-  int32_t Unacquire() override { return real_->Unacquire(); }
-  bool IsAcquired() const override { return real_->IsAcquired(); }
-  int32_t Poll() override { return real_->Poll(); }
-  int32_t GetKeyboardState(inp8KeyboardState* s) override {
-    frame();
-    return real_->GetKeyboardState(s);
-  }
-  int32_t GetMouseState(inp8MouseState* s) override { return real_->GetMouseState(s); }
-  int32_t GetJoystickState(inp8JoystickState* s) override { return real_->GetJoystickState(s); }
-  int32_t GetKeyEvents(inp8KeyEvent* e, int32_t* n) override { return real_->GetKeyEvents(e, n); }
-  std::string ButtonName(int32_t i) const override { return real_->ButtonName(i); }
-  std::string AxisName(int32_t a) const override { return real_->AxisName(a); }
-  std::string SliderName(int32_t s) const override { return real_->SliderName(s); }
-  std::string HatName(int32_t h) const override { return real_->HatName(h); }
-
- private:
-  std::unique_ptr<inp8Device> real_;
-};
-
-// A platform input system of one scripted keyboard.
-class ScriptedInput final : public inp8System {
- public:
-  ScriptedInput() : real_(inp8CreateSystem(false)) {
-    g_seen.keyboard = real_->AddScript(INP8_KIND_KEYBOARD, "Keyboard");
-  }
-  inp8Script* AddScript(int32_t kind, const std::string& name) override { return real_->AddScript(kind, name); }
-  std::vector<inp8DeviceInfo> EnumDevices(int32_t kind) override { return real_->EnumDevices(kind); }
-  std::unique_ptr<inp8Device> CreateDevice(const std::string& id) override {
-    auto device = real_->CreateDevice(id);
-    if (device && device->Info().kind == INP8_KIND_KEYBOARD)
-      return std::make_unique<HookedKeyboard>(std::move(device));
-    return device;
-  }
-  void SetFocus(bool focused) override { real_->SetFocus(focused); }
-  bool HasFocus() const override { return real_->HasFocus(); }
-
- private:
-  std::unique_ptr<inp8System> real_;
-};
-
 }  // namespace
 
-TEST(DriveGame, ThrottleDrivesThePlayersCarUpTheRamp) {
-  const std::string config = drovak::testing::scratchDir("drivegame");
-  // Every frame steps the framework by the same time.
-  drovak::testing::writeText(config + "/" GM_AUTOEXEC_GM, "");
-  drovak::testing::writeText(config + "/" GM_CONFIG_GM,
-                             "Debuglevel = 5\nSet \"FixedTime\" " + std::to_string(kStepMs) + "\n" +
-                                 drovak::testing::readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
-  inpSetSystemFactory([] { return std::unique_ptr<inp8System>(std::make_unique<ScriptedInput>()); });
-  gmInstallProgramClasses();
-  const std::string commandLine = "-dev -ini \"" + config + "\" -map " DEMO_TEST_DB;
-  vekApp.Init(commandLine.c_str());
-  const int rc = gmcInitPreset();
-  vekApp.Term();
-  inpSetSystemFactory(nullptr);
-
+TEST(DriveGame, ThePlayersCarMeetsTheWallAndClimbsTheRamp) {
+  const drovak::testing::GameRun run = drovak::testing::runGame({"drivegame", DEMO_TEST_DB, kStepMs, 5}, frame);
   const Seen& s = g_seen;
-  const std::string log = drovak::testing::readText(config + "/" GM_LOG_FILE);
-  EXPECT_EQ(rc, 0);
-  ASSERT_TRUE(s.bound) << "the player's car was never ready; frames " << s.frames << "\n" << log;
+  EXPECT_EQ(run.rc, 0);
+  ASSERT_TRUE(s.bound) << "the player's car was never ready; frames " << s.frames << "\n" << run.log;
+  ASSERT_TRUE(s.started) << "the entry script never started the race; frames " << s.frames << "\n" << run.log;
   EXPECT_NEAR(s.startZ, DEMO_TEST_START_Z, 0.5f);
-  // Forward onto the ramp and up to its top, never through the wall.
+  // Into the wall, which stops it with the throttle held: its front never
+  // passes the wall's face, and it rests in front of it.
+  EXPECT_GT(s.atWall, kPressFrames) << "the car did not reach the wall; maxZ " << s.wallMaxZ;
+  EXPECT_LT(s.wallMaxZ + s.bodyHalfZ, DEMO_TEST_WALL_Z + kFace) << "half " << s.bodyHalfZ;
+  EXPECT_GT(s.restZ, DEMO_TEST_WALL_Z - kNearWall);
+  EXPECT_LT(s.restZ + s.bodyHalfZ, DEMO_TEST_WALL_Z + kFace);
+  EXPECT_LT(s.restSpeed, kStopped);
+  // Round to the ramp, onto it straight and up to its top.
+  ASSERT_EQ(s.phase, Phase::kClimb) << "phase " << static_cast<int>(s.phase) << " after " << s.phaseFrames;
   EXPECT_NEAR(s.rampX, 0.0f, 0.5f);
-  EXPECT_GT(s.onTop, kOnTopFrames) << "the car did not climb the ramp in " << s.driving << " frames; maxZ "
-                                   << s.maxZ << " rampX " << s.rampX;
+  EXPECT_GT(s.onTop, kOnTopFrames) << "the car did not climb the ramp in " << s.climbing << " frames; rampX "
+                                   << s.rampX;
   EXPECT_GT(s.maxY, s.startY + 0.9f * DEMO_TEST_RAMP_TOP);
-  EXPECT_LT(s.maxZ, DEMO_TEST_WALL_Z);
   // The chase camera set the viewport: its far plane, and behind the car.
   EXPECT_FLOAT_EQ(s.minCameraFar, 500.0f);
-  EXPECT_GT(s.cameraBehind, s.driving / 2);
+  EXPECT_GT(s.cameraBehind, s.climbing / 2);
 }

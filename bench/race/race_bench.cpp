@@ -1,0 +1,180 @@
+// The headless race of the end-to-end test, timed: the game in-process on the
+// demo race map with the fixed step of 0.02 s, the closed-loop driver taking
+// the player's car round every lap to the finish and the finish script's
+// close. Counters: the race run's simulated time as a multiple of its wall
+// time, and its peak resident memory (goal: under 60 MB); beside them the
+// baseline of the same program started, the map loaded and closed without a
+// race (its wall time and peak memory). Peak memory only grows in a process,
+// so each run is a child process of its own and the figures come from the
+// kernel's account of that child. --memory prints where the resident memory
+// goes on the way (the process's resident sets and the heap in use).
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "cars/car.h"
+#include "game/gm.h"
+#include "race/tests/game_rig.h"
+#include "race/tests/race_driver.h"
+#include "tools/mkdata/demodata.h"
+
+namespace {
+
+constexpr int32_t kStepMs = 20;
+constexpr float kStep = kStepMs / 1000.0f;
+constexpr int32_t kGiveUp = 15000;    // frames
+constexpr int32_t kLoadedFrames = 5;  // the baseline closes this many frames after the car is ready
+
+struct Figures {
+  int32_t ok = 0;
+  int32_t frames = 0;
+  double simSeconds = 0;
+  double wallSeconds = 0;
+  double cpuSeconds = 0;  // the child's user and system time
+  double maxRssMb = 0;
+};
+
+bool g_memory = false;  // --memory: where the resident memory goes, on stderr
+
+// Resident memory now (MB), and the heap's bytes in use (MB).
+void memoryLine(const char* when) {
+  if (!g_memory) return;
+  std::ifstream status("/proc/self/status");
+  std::string line, rss = "?", anon = "?", file = "?";
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = line.substr(6);
+    if (line.rfind("RssAnon:", 0) == 0) anon = line.substr(8);
+    if (line.rfind("RssFile:", 0) == 0) file = line.substr(8);
+  }
+  const struct mallinfo2 m = mallinfo2();
+  std::fprintf(stderr, "%-22s VmRSS %s anon %s file %s heap in use %.1f MB, mapped %.1f MB\n", when, rss.c_str(),
+               anon.c_str(), file.c_str(), static_cast<double>(m.uordblks) / 1048576.0,
+               static_cast<double>(m.hblkhd) / 1048576.0);
+}
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// In the child: one run of the game, the race or the baseline.
+Figures runOnce(bool race) {
+  Figures f;
+  gmSetCurTrack(1);
+  gmSetGameMode(0);
+  drovak::testing::RaceDriver driver(kGiveUp, kStep);
+  int32_t frames = 0, loaded = -1;
+  memoryLine("before the start-up");
+  const double t0 = now();
+  const drovak::testing::GameRun run =
+      drovak::testing::runGame({race ? "race" : "baseline", DEMO_TEST_DB, kStepMs, 0}, [&](inp8Script& keyboard) {
+        if (++frames == 1) memoryLine("first frame");
+        const carCAR_DATA* ready = drovak::testing::gameBusy() ? nullptr : carOf(gmGetPlayerInst(0));
+        if (ready && ready->ready && loaded < 0) {
+          loaded = frames;
+          memoryLine("map loaded");
+        }
+        if (race && driver.events().size() > 1 && frames % 2000 == 0) memoryLine("racing");
+        if (race) {
+          driver.Frame(keyboard);
+          return;
+        }
+        if (loaded >= 0 && frames == loaded + kLoadedFrames) drovak::testing::closeGame();
+        if (frames > kGiveUp) drovak::testing::closeGame();
+      });
+  f.wallSeconds = now() - t0;
+  memoryLine("after the end");
+  f.frames = frames;
+  f.simSeconds = frames * static_cast<double>(kStep);
+  f.ok = run.rc == 0 && (race ? driver.mapClosed() && !driver.gaveUp() : loaded >= 0);
+  if (!f.ok)
+    std::fprintf(stderr, "%s run failed: %s\nsee %s\n", race ? "race" : "baseline", driver.Describe().c_str(),
+                 run.config.c_str());
+  return f;
+}
+
+// A fresh child process for one run; its peak resident memory from the kernel.
+Figures inChild(bool race) {
+  int fds[2];
+  Figures f;
+  if (pipe(fds) != 0) return f;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const Figures mine = runOnce(race);
+    const ssize_t n = write(fds[1], &mine, sizeof mine);
+    _exit(n == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return f;
+  }
+  const ssize_t n = read(fds[0], &f, sizeof f);
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (n != static_cast<ssize_t>(sizeof f) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return Figures{};
+  f.maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
+  f.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  return f;
+}
+
+void BM_HeadlessRace(benchmark::State& state) {
+  Figures race, base;
+  for (auto _ : state) {
+    base = inChild(false);
+    race = inChild(true);
+    if (!base.ok || !race.ok) {
+      state.SkipWithError("a run did not end as it should; see stderr");
+      return;
+    }
+  }
+  state.counters["x_realtime"] = race.wallSeconds > 0 ? race.simSeconds / race.wallSeconds : 0;
+  // On the child's CPU time, as the other benchmarks: a busy machine shows less.
+  state.counters["x_cpu"] = race.cpuSeconds > 0 ? race.simSeconds / race.cpuSeconds : 0;
+  state.counters["race_cpu_s"] = race.cpuSeconds;
+  state.counters["base_cpu_s"] = base.cpuSeconds;
+  state.counters["race_sim_s"] = race.simSeconds;
+  state.counters["race_wall_s"] = race.wallSeconds;
+  state.counters["race_rss_MB"] = race.maxRssMb;
+  state.counters["base_wall_s"] = base.wallSeconds;
+  state.counters["base_rss_MB"] = base.maxRssMb;
+  // The race alone: its frames beyond the baseline's over its time beyond it.
+  const double extraWall = race.wallSeconds - base.wallSeconds;
+  state.counters["race_only_x"] = extraWall > 0 ? (race.simSeconds - base.simSeconds) / extraWall : 0;
+  char label[96];
+  std::snprintf(label, sizeof label, "peak %.1f MB (goal < 60), baseline %.1f MB", race.maxRssMb, base.maxRssMb);
+  state.SetLabel(label);
+}
+BENCHMARK(BM_HeadlessRace)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Headless: no window, sound or configuration of the user's.
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  setenv("DROVAK_HEADLESS", "1", 0);
+  const std::string home = "/tmp/drovak-race-bench";
+  setenv("DROVAK_TEST_TMP", home.c_str(), 0);
+  setenv("DROVAK_CONFIG_HOME", (home + "/config").c_str(), 0);
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--memory") == 0) g_memory = true;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,126 @@
+// The game in-process on the demo data with a scripted keyboard: the
+// platform keyboard passed through, its state read calling the frame hook.
+// Depends on the game's start-up and configuration, the input services'
+// system factory, the platform input and window layers and the scratch
+// folders of the tests.
+#include "race/tests/game_rig.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/framework/vekapp.h"
+#include "core/messages/gmp.h"
+#include "game/gm.h"
+#include "platform/input8/input8.h"
+#include "platform/win/winwindow.h"
+#include "services/input/inp.h"
+#include "testing/scratch.h"
+
+namespace drovak::testing {
+
+// ---- state -----------------------------------------------------------------
+
+namespace {
+
+// The run in progress: its hook and the keyboard the game reads.
+struct Rig {
+  const GameFrame* frame = nullptr;
+  inp8Script* keyboard = nullptr;
+};
+Rig g_rig;
+
+// ---- internal functions ----------------------------------------------------
+
+void frame() {
+  // Frames as fast as they come: the step is fixed, the frame limit of the
+  // settings would only wait.
+  gmSetFrameLimit(0);
+  if (g_rig.frame && *g_rig.frame && g_rig.keyboard) (*g_rig.frame)(*g_rig.keyboard);
+}
+
+// The platform keyboard, passed through; its state read is the frame's hook.
+class HookedKeyboard final : public inp8Device {
+ public:
+  explicit HookedKeyboard(std::unique_ptr<inp8Device> real) : real_(std::move(real)) {}
+  const inp8DeviceInfo& Info() const override { return real_->Info(); }
+  int32_t SetCooperativeLevel(intptr_t w, uint32_t f) override { return real_->SetCooperativeLevel(w, f); }
+  uint32_t CooperativeLevel() const override { return real_->CooperativeLevel(); }
+  int32_t SetDeadZone(int32_t t) override { return real_->SetDeadZone(t); }
+  int32_t DeadZone() const override { return real_->DeadZone(); }
+  int32_t SetBufferSize(int32_t n) override { return real_->SetBufferSize(n); }
+  int32_t Acquire() override { return real_->Acquire(); }
+  int32_t Unacquire() override { return real_->Unacquire(); }
+  bool IsAcquired() const override { return real_->IsAcquired(); }
+  int32_t Poll() override { return real_->Poll(); }
+  int32_t GetKeyboardState(inp8KeyboardState* s) override {
+    frame();
+    return real_->GetKeyboardState(s);
+  }
+  int32_t GetMouseState(inp8MouseState* s) override { return real_->GetMouseState(s); }
+  int32_t GetJoystickState(inp8JoystickState* s) override { return real_->GetJoystickState(s); }
+  int32_t GetKeyEvents(inp8KeyEvent* e, int32_t* n) override { return real_->GetKeyEvents(e, n); }
+  std::string ButtonName(int32_t i) const override { return real_->ButtonName(i); }
+  std::string AxisName(int32_t a) const override { return real_->AxisName(a); }
+  std::string SliderName(int32_t s) const override { return real_->SliderName(s); }
+  std::string HatName(int32_t h) const override { return real_->HatName(h); }
+
+ private:
+  std::unique_ptr<inp8Device> real_;
+};
+
+// A platform input system of one scripted keyboard.
+class ScriptedInput final : public inp8System {
+ public:
+  ScriptedInput() : real_(inp8CreateSystem(false)) {
+    g_rig.keyboard = real_->AddScript(INP8_KIND_KEYBOARD, "Keyboard");
+  }
+  inp8Script* AddScript(int32_t kind, const std::string& name) override { return real_->AddScript(kind, name); }
+  std::vector<inp8DeviceInfo> EnumDevices(int32_t kind) override { return real_->EnumDevices(kind); }
+  std::unique_ptr<inp8Device> CreateDevice(const std::string& id) override {
+    auto device = real_->CreateDevice(id);
+    if (device && device->Info().kind == INP8_KIND_KEYBOARD)
+      return std::make_unique<HookedKeyboard>(std::move(device));
+    return device;
+  }
+  void SetFocus(bool focused) override { real_->SetFocus(focused); }
+  bool HasFocus() const override { return real_->HasFocus(); }
+
+ private:
+  std::unique_ptr<inp8System> real_;
+};
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+GameRun runGame(const GameRigOptions& options, const GameFrame& hook) {
+  GameRun run;
+  run.config = scratchDir(options.scratch);
+  // Every frame steps the framework by the same time.
+  writeText(run.config + "/" GM_AUTOEXEC_GM, "");
+  writeText(run.config + "/" GM_CONFIG_GM, "Debuglevel = " + std::to_string(options.debugLevel) +
+                                               "\nSet \"FixedTime\" " + std::to_string(options.stepMs) + "\n" +
+                                               readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
+  g_rig.frame = &hook;
+  inpSetSystemFactory([] { return std::unique_ptr<inp8System>(std::make_unique<ScriptedInput>()); });
+  gmInstallProgramClasses();
+  const std::string commandLine = "-dev -ini \"" + run.config + "\" -map " + options.map;
+  vekApp.Init(commandLine.c_str());
+  run.rc = gmcInitPreset();
+  vekApp.Term();
+  inpSetSystemFactory(nullptr);
+  g_rig = Rig{};
+  run.log = readText(run.config + "/" GM_LOG_FILE);
+  return run;
+}
+
+void closeGame() {
+  winEVENT e;
+  e.kind = WIN_EVENT_CLOSE;
+  winPushEvent(e);
+}
+
+bool gameBusy() { return gmpFindAddress(GM_ADR_LOAD, 0) || gmpFindAddress(GM_ADR_STARTUP, 0); }
+
+}  // namespace drovak::testing

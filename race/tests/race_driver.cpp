@@ -1,0 +1,248 @@
+// The closed-loop driver: pure pursuit along the race's gate chain, a target
+// speed from the bend ahead, a short reverse when the car is stuck; and the
+// watch on the framework's dispatch that records the race's messages as the
+// cars and the race address receive them.
+// Depends on the game manager, the cars' records, the race's checkpoints and
+// referee, the message framework's post-processor and the platform keys.
+#include "race/tests/race_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "cars/car.h"
+#include "core/messages/gmp.h"
+#include "engine/scn/scn.h"
+#include "game/gm.h"
+#include "platform/input8/input8.h"
+#include "race/tests/game_rig.h"
+
+namespace drovak::testing {
+
+// ---- state -----------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kRaceStart = 601;         // the countdown's start, to every address
+constexpr float kLookAhead = 1.6f;           // metres along the chain
+constexpr float kBendAhead = 2.5f;           // metres: the bend that sets the speed
+constexpr float kFast = 4.0f, kSlow = 1.6f;  // target speeds, m/s
+constexpr float kDeadBand = 0.06f;           // radians of heading error left alone
+constexpr float kStuckSpeed = 0.25f;
+constexpr int32_t kStuckFrames = 60, kReverseFrames = 40;
+constexpr int32_t kCloseDelay = 50;  // frames after the map went away
+
+RaceDriver* g_driver = nullptr;
+gmpPOSTPROC g_previous = nullptr;
+
+// ---- internal functions ----------------------------------------------------
+
+int32_t watch(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self,
+              uint32_t classId, int32_t result) {
+  // Looked at before the game's processor, which may free the address.
+  if (g_driver && (message == kRaceStart || message == GM_LAP_DONE)) g_driver->Seen(message, classId, self, param);
+  return g_previous ? g_previous(message, sender, param, userData, self, classId, result) : result;
+}
+
+r3dV rowOf(const r3dM& m, int32_t row) { return r3dV{m.m[row * 4], m.m[row * 4 + 1], m.m[row * 4 + 2]}; }
+
+float flatLength(const r3dV& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+// Signed angle in the ground plane from a to b, positive toward +x when a
+// looks along +z.
+float flatAngle(const r3dV& a, const r3dV& b) {
+  const float cross = a.z * b.x - a.x * b.z;
+  const float dot = a.x * b.x + a.z * b.z;
+  return std::atan2(cross, dot);
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+RaceDriver::RaceDriver(int32_t giveUpFrames, float stepSeconds) : giveUp_(giveUpFrames), step_(stepSeconds) {
+  g_driver = this;
+}
+
+RaceDriver::~RaceDriver() {
+  if (g_driver == this) g_driver = nullptr;
+  g_previous = nullptr;
+}
+
+void RaceDriver::Seen(uint32_t message, uint32_t classId, const void* self, intptr_t param) {
+  const auto* address = static_cast<const gmpADDRESS*>(self);
+  if (message == kRaceStart) {
+    if (classId != CAR_CLASS_ID) return;
+    ++startMessages_;
+    if (!player_ || address->userData != reinterpret_cast<vekPtrInt>(player_)) return;
+  } else if (classId != CAR_CLASS_ID || !player_ || address->userData != reinterpret_cast<vekPtrInt>(player_) ||
+             param != reinterpret_cast<intptr_t>(player_)) {
+    return;  // one lap message a lap: the one the car itself receives
+  }
+  RaceEvent e{message == kRaceStart ? RaceEvent::kStart : RaceEvent::kLap, frames_, 0, 0.0f, 0.0f, 0};
+  if (const raceCAR_INFO* entry = raceFindEntry(player_)) {
+    e.lap = entry->lap;
+    e.lapTime = entry->lapTime;
+    e.raceTime = entry->raceTime;
+    e.state = entry->state;
+  }
+  if (const carCAR_DATA* car = carOf(player_); car && car->setup && message == kRaceStart)
+    e.state = car->setup->raceState;
+  events_.push_back(e);
+}
+
+void RaceDriver::Frame(inp8Script& keyboard) {
+  ++frames_;
+  // Reinstalled every frame: the game puts its own in while it starts.
+  if (gmpPOSTPROC old = gmpSetPostProc(watch); old && old != watch) g_previous = old;
+  if (frames_ > giveUp_ && !closed_) {
+    gaveUp_ = true;
+    Close();
+  }
+  scnINSTANCE* object = gameBusy() ? nullptr : gmGetPlayerInst(0);
+  carCAR_DATA* car = carOf(object);
+  if (!car || !car->ready) {
+    mapClosed_ = mapClosed_ || finished_;
+    if (mapClosed_ && !closed_ && ++closeWait_ > kCloseDelay) Close();
+    return;
+  }
+  if (!player_) {
+    player_ = object;
+    readyFrame_ = frames_;
+    ReadChain();
+    laps_ = gmGetNLaps();
+  }
+  int32_t count = 0;
+  const raceCAR_INFO* table = raceGetTable(&count);
+  if (count > 0) table_.assign(table, table + count);
+  const raceCAR_INFO* entry = raceFindEntry(player_);
+  if (entry) {
+    if (lastNext_ >= 0 && entry->nextCheckpoint != lastNext_) passed_.push_back(lastNext_);
+    lastNext_ = entry->nextCheckpoint;
+    finished_ = finished_ || entry->state == RACE_FINISHED;
+  }
+  Drive(keyboard, car);
+}
+
+std::string RaceDriver::Describe() const {
+  char text[256];
+  const raceCAR_INFO* e = player_ ? raceFindEntry(player_) : nullptr;
+  std::snprintf(text, sizeof text,
+                "frame %d pos (%.2f %.2f %.2f) speed %.2f chain %.2f/%.2f next %d lap %d state %d passed %zu",
+                static_cast<int>(frames_), double(pos_.x), double(pos_.y), double(pos_.z), double(speed_),
+                double(chainPos_), double(chain_.lap), e ? static_cast<int>(e->nextCheckpoint) : -1,
+                e ? static_cast<int>(e->lap) : -1, e ? static_cast<int>(e->state) : -1, passed_.size());
+  return text;
+}
+
+// ---- private functions -----------------------------------------------------
+
+void RaceDriver::ReadChain() {
+  chain_ = Chain{};
+  checkpoints_ = raceGetNCheckpoints();
+  for (int32_t i = 0; i < checkpoints_; ++i)
+    for (int32_t j = 0; j < raceGetNGates(i); ++j) {
+      const raceGATE* g = raceGetGate(i, j);
+      if (!g) continue;
+      chain_.start.push_back(g->start);
+      chain_.direction.push_back(g->direction);
+      chain_.length.push_back(g->length);
+      chain_.dist.push_back(g->startDist);
+      chain_.checkpoint.push_back(i);
+    }
+  chain_.lap = raceGetTrackLength();
+}
+
+r3dV RaceDriver::PointAt(float distance) const {
+  if (chain_.lap <= 0.0f || chain_.start.empty()) return r3dV{0, 0, 0};
+  float d = std::fmod(distance, chain_.lap);
+  if (d < 0.0f) d += chain_.lap;
+  size_t k = 0;
+  while (k + 1 < chain_.start.size() && chain_.dist[k + 1] <= d) ++k;
+  const float t = std::min(d - chain_.dist[k], chain_.length[k]);
+  const r3dV& s = chain_.start[k];
+  const r3dV& v = chain_.direction[k];
+  return r3dV{s.x + v.x * t, s.y + v.y * t, s.z + v.z * t};
+}
+
+// The distance along the chain of the nearest point of a checkpoint's gates.
+float RaceDriver::Locate(const r3dV& p, int32_t segment) const {
+  float best = 1e30f, at = 0.0f;
+  for (size_t k = 0; k < chain_.start.size(); ++k) {
+    if (chain_.checkpoint[k] != segment) continue;
+    const r3dV& s = chain_.start[k];
+    const r3dV& v = chain_.direction[k];
+    const r3dV d{p.x - s.x, 0.0f, p.z - s.z};
+    const float t = std::clamp(d.x * v.x + d.z * v.z, 0.0f, chain_.length[k]);
+    const r3dV off{d.x - v.x * t, 0.0f, d.z - v.z * t};
+    const float e = off.x * off.x + off.z * off.z;
+    if (e < best) {
+      best = e;
+      at = chain_.dist[k] + t;
+    }
+  }
+  return at;
+}
+
+void RaceDriver::Drive(inp8Script& keyboard, carCAR_DATA* car) {
+  const raceCAR_INFO* entry = raceFindEntry(player_);
+  const bool racing = entry && entry->state == RACE_RACING && !chain_.start.empty();
+  pos_ = rowOf(player_->placement, 3);
+  speed_ = flatLength(car->body.velocity);
+  if (!racing) {
+    for (int32_t scan : {INP8_SC_UP, INP8_SC_DOWN, INP8_SC_LEFT, INP8_SC_RIGHT}) Hold(keyboard, scan, false);
+    return;
+  }
+  const r3dV forward = rowOf(player_->placement, 2);
+  const int32_t next = entry->nextCheckpoint;
+  const int32_t segment = (next + checkpoints_ - 1) % checkpoints_;
+  chainPos_ = Locate(pos_, segment);
+  r3dV marker{0, 0, 0};
+  float end = chain_.lap;
+  if (next != 0) raceGetCheckpoint(next, &marker, &end);
+  const r3dV target = PointAt(std::min(chainPos_ + kLookAhead, end));
+  const r3dV to{target.x - pos_.x, 0.0f, target.z - pos_.z};
+  const float error = flatAngle(forward, to);
+  // The bend ahead: the chain's heading here and a little further on.
+  const r3dV here = PointAt(chainPos_), ahead = PointAt(chainPos_ + kBendAhead),
+             further = PointAt(chainPos_ + 2 * kBendAhead);
+  const float bend = std::fabs(
+      flatAngle(r3dV{ahead.x - here.x, 0, ahead.z - here.z}, r3dV{further.x - ahead.x, 0, further.z - ahead.z}));
+  const float sharpness = std::min(1.0f, std::max(bend, std::fabs(error)) / 1.2f);
+  const float wanted = kFast - (kFast - kSlow) * sharpness;
+  const float along = car->body.velocity.x * forward.x + car->body.velocity.z * forward.z;
+
+  if (reverse_ > 0) {
+    --reverse_;
+    Hold(keyboard, INP8_SC_UP, false);
+    Hold(keyboard, INP8_SC_DOWN, true);
+    // Backing up turns the other way.
+    Hold(keyboard, INP8_SC_RIGHT, error < 0.0f);
+    Hold(keyboard, INP8_SC_LEFT, error > 0.0f);
+    return;
+  }
+  slow_ = speed_ < kStuckSpeed ? slow_ + 1 : 0;
+  if (slow_ > kStuckFrames) {
+    slow_ = 0;
+    reverse_ = kReverseFrames;
+  }
+  // Facing +z, the left key turns toward +x.
+  Hold(keyboard, INP8_SC_LEFT, error > kDeadBand);
+  Hold(keyboard, INP8_SC_RIGHT, error < -kDeadBand);
+  Hold(keyboard, INP8_SC_UP, along < wanted);
+  Hold(keyboard, INP8_SC_DOWN, along > wanted + 0.8f);
+}
+
+void RaceDriver::Hold(inp8Script& keyboard, int32_t scan, bool down) {
+  if (scan < 0 || scan >= 256 || (keys_[scan] != 0) == down) return;
+  keys_[scan] = down ? 1 : 0;
+  if (down) keyboard.KeyDown(scan);
+  else keyboard.KeyUp(scan);
+}
+
+void RaceDriver::Close() {
+  closed_ = true;
+  closeGame();
+}
+
+}  // namespace drovak::testing

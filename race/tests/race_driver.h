@@ -1,0 +1,112 @@
+// A closed-loop driver of the player's car for the headless race: every
+// frame it reads where the car is and which checkpoint the referee expects
+// next, follows the race's gate chain a little ahead of the car (pure
+// pursuit, steering and throttle on the race layout's keys) and records what
+// the race did: the start message reaching the cars, each lap message, the
+// finish, the checkpoints passed and the race table. It ends the run (window
+// close) once the finish script has closed the map, or after a bounded
+// number of frames.
+// Depends on the game manager (player's car, cameras, message framework),
+// the cars' records and the race's checkpoints and referee.
+// Errors: a run that gives up says so in gaveUp(). Ownership: the driver
+// watches the framework's dispatch while it lives; one at a time.
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "race/race.h"
+
+class inp8Script;
+struct carCAR_DATA;
+
+namespace drovak::testing {
+
+// A race message seen by the player's car, with the referee's view of it.
+struct RaceEvent {
+  enum Kind { kStart, kLap };
+  Kind kind;
+  int32_t frame;
+  int32_t lap;     // the referee's lap of the car after it
+  float lapTime;   // the time of the stretch the lap message ends
+  float raceTime;  // the referee's race time
+  int32_t state;   // the car's race state after it
+};
+
+class RaceDriver {
+ public:
+  // Gives up (closes the game) after giveUpFrames frames.
+  RaceDriver(int32_t giveUpFrames, float stepSeconds);
+  ~RaceDriver();
+  RaceDriver(const RaceDriver&) = delete;
+  RaceDriver& operator=(const RaceDriver&) = delete;
+
+  // The frame hook of the game rig.
+  void Frame(inp8Script& keyboard);
+
+  const std::vector<RaceEvent>& events() const { return events_; }
+  // Checkpoints the player's car passed, in order.
+  const std::vector<int32_t>& passed() const { return passed_; }
+  // The race table as last seen while the map was loaded.
+  const std::vector<raceCAR_INFO>& table() const { return table_; }
+  scnINSTANCE* playerCar() const { return player_; }
+  int32_t frames() const { return frames_; }
+  int32_t readyFrame() const { return readyFrame_; }        // the player's car first ready; -1 never
+  int32_t startMessages() const { return startMessages_; }  // 601 received by cars
+  int32_t checkpoints() const { return checkpoints_; }
+  int32_t laps() const { return laps_; }         // the race's lap count
+  bool mapClosed() const { return mapClosed_; }  // the map went away after the finish
+  bool gaveUp() const { return gaveUp_; }
+  float simTime() const { return static_cast<float>(frames_) * step_; }
+  // One line of what the driver saw last, for a failure's message.
+  std::string Describe() const;
+
+  // The dispatch watch (internal).
+  void Seen(uint32_t message, uint32_t classId, const void* self, intptr_t param);
+
+ private:
+  struct Chain {
+    std::vector<r3dV> start;
+    std::vector<r3dV> direction;
+    std::vector<float> length;
+    std::vector<float> dist;
+    std::vector<int32_t> checkpoint;
+    float lap = 0;
+  };
+  void ReadChain();
+  r3dV PointAt(float distance) const;
+  float Locate(const r3dV& p, int32_t segment) const;
+  void Drive(inp8Script& keyboard, carCAR_DATA* car);
+  void Hold(inp8Script& keyboard, int32_t scan, bool down);
+  void Close();
+
+  int32_t giveUp_;
+  float step_;
+  int32_t frames_ = 0;
+  int32_t readyFrame_ = -1;
+  int32_t startMessages_ = 0;
+  int32_t checkpoints_ = 0;
+  int32_t laps_ = 0;
+  int32_t lastNext_ = -1;
+  int32_t closeWait_ = 0;
+  bool finished_ = false;
+  bool mapClosed_ = false;
+  bool closed_ = false;
+  bool gaveUp_ = false;
+  scnINSTANCE* player_ = nullptr;
+  Chain chain_;
+  std::vector<RaceEvent> events_;
+  std::vector<int32_t> passed_;
+  std::vector<raceCAR_INFO> table_;
+  uint8_t keys_[256] = {};
+  // Recovery when the car is stuck: frames still to back up, frames slow.
+  int32_t reverse_ = 0;
+  int32_t slow_ = 0;
+  r3dV pos_{0, 0, 0};
+  float speed_ = 0;
+  float chainPos_ = 0;
+};
+
+}  // namespace drovak::testing

@@ -1,0 +1,124 @@
+// The whole race, headless: the program in-process on the demo data with
+// -dev -map of the demo race map and a fixed step. The map's entry script
+// counts down and starts the race; a closed-loop driver on the race layout's
+// keys takes the player's car round the gate chain past every checkpoint in
+// order; the referee counts the laps and finishes the car, whose finish runs
+// the map's finish script, which closes the map. The AI cars of the map's
+// markers have no recorded paths and stay on the grid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "cars/car.h"
+#include "game/gm.h"
+#include "race/race.h"
+#include "race/tests/game_rig.h"
+#include "race/tests/race_driver.h"
+#include "tools/mkdata/demodata.h"
+
+namespace {
+
+using drovak::testing::RaceDriver;
+using drovak::testing::RaceEvent;
+
+constexpr int32_t kStepMs = 20;
+constexpr float kStep = kStepMs / 1000.0f;
+constexpr int32_t kGiveUp = 15000;  // frames: five minutes of the game's time
+constexpr int32_t kTrack = 1;       // the second track: the demo race map
+// The car is ready a few frames after the map started, the script's clock
+// with the map's start.
+constexpr float kCountdownSlack = 0.25f;
+
+int32_t count(const std::string& text, const std::string& what) {
+  int32_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
+  gmSetCurTrack(kTrack);
+  gmSetGameMode(0);  // the map's own markers make the racers
+
+  RaceDriver driver(kGiveUp, kStep);
+  std::string trackMap;  // the current track's map once the race is set up
+  const drovak::testing::GameRun run =
+      drovak::testing::runGame({"racegame", DEMO_TEST_DB, kStepMs, 5}, [&](inp8Script& keyboard) {
+        driver.Frame(keyboard);
+        char map[GM_TRACK_NAME_MAX] = {};
+        if (trackMap.empty() && driver.readyFrame() >= 0 &&
+            gmGetTrackInfo(gmGetCurTrack(), nullptr, map, nullptr, nullptr, nullptr))
+          trackMap = map;
+      });
+  const std::string& log = run.log;
+  const std::string where = driver.Describe() + "\n" + log;
+
+  EXPECT_EQ(run.rc, 0);
+  ASSERT_FALSE(driver.gaveUp()) << "the race did not end in " << kGiveUp << " frames: " << where;
+  ASSERT_GE(driver.readyFrame(), 0) << "the player's car was never ready: " << where;
+  // The track's map is the level model's name; the load found it.
+  EXPECT_STRCASEEQ(trackMap.c_str(), DEMO_TEST_MODEL);
+  EXPECT_EQ(count(log, "Map codes diff"), 0);
+  ASSERT_EQ(driver.checkpoints(), DEMO_RACE_CHECKPOINTS) << where;
+  const int32_t laps = driver.laps();
+  ASSERT_GE(laps, 1);
+
+  // The order: the start once, reaching the player's car from the countdown
+  // a few seconds after the map started, then the laps 1 .. laps + 1 (the
+  // first crossing of the start line begins lap 1, the last ends the race).
+  const auto& events = driver.events();
+  ASSERT_EQ(events.size(), static_cast<size_t>(laps + 2)) << where;
+  const RaceEvent& start = events[0];
+  ASSERT_EQ(start.kind, RaceEvent::kStart) << where;
+  EXPECT_EQ(start.state, RACE_RACING);
+  EXPECT_EQ(driver.startMessages(), 3) << "601 reaches every car of the map";
+  EXPECT_GE((start.frame - driver.readyFrame()) * kStep, DEMO_COUNTDOWN_RACE - kCountdownSlack);
+  EXPECT_GE(count(log, "execute finish script " DEMO_SCRIPT_LEVEL_FINISH), 1) << where;
+  EXPECT_EQ(count(log, "execute finish script"), 1) << where;
+  float sum = 0.0f, best = RACE_NO_TIME;
+  for (int32_t k = 1; k <= laps + 1; ++k) {
+    const RaceEvent& e = events[static_cast<size_t>(k)];
+    ASSERT_EQ(e.kind, RaceEvent::kLap) << "event " << k;
+    EXPECT_EQ(e.lap, k);
+    // The grid stands just behind the start line: the first crossing comes
+    // with the start.
+    EXPECT_GE(e.frame, events[static_cast<size_t>(k - 1)].frame);
+    EXPECT_GT(e.lapTime, 0.0f) << "lap " << k - 1;
+    EXPECT_EQ(e.state, k == laps + 1 ? RACE_FINISHED : RACE_RACING) << "lap " << k;
+    sum += e.lapTime;  // the run to the start line, then every lap
+    if (k >= 2) best = std::min(best, e.lapTime);
+  }
+  const RaceEvent& finish = events.back();
+  EXPECT_NEAR(sum, finish.raceTime, kStep + 1e-3f);
+
+  // Every checkpoint in order, the start line first, lap after lap.
+  const auto& passed = driver.passed();
+  ASSERT_EQ(passed.size(), static_cast<size_t>(laps * DEMO_RACE_CHECKPOINTS + 1)) << where;
+  for (size_t i = 0; i < passed.size(); ++i) EXPECT_EQ(passed[i], static_cast<int32_t>(i % DEMO_RACE_CHECKPOINTS));
+
+  // The table: the player first and finished, its best lap the shortest; the
+  // parked cars behind it, on their first lap (the start line is within an
+  // AI car's reach of the grid).
+  const auto& table = driver.table();
+  ASSERT_EQ(table.size(), 3u);
+  const raceCAR_INFO& first = table[0];
+  EXPECT_EQ(first.car, driver.playerCar());
+  EXPECT_EQ(first.place, 0);
+  EXPECT_EQ(first.finishPlace, 0);
+  EXPECT_EQ(first.state, RACE_FINISHED);
+  EXPECT_EQ(first.lap, laps + 1);
+  EXPECT_FLOAT_EQ(first.raceTime, finish.raceTime);
+  EXPECT_FLOAT_EQ(first.bestLap, best);
+  for (size_t i = 1; i < table.size(); ++i) {
+    EXPECT_NE(table[i].car, driver.playerCar());
+    EXPECT_EQ(table[i].place, static_cast<int32_t>(i));
+    EXPECT_EQ(table[i].finishPlace, -1);
+    EXPECT_EQ(table[i].state, RACE_RACING);
+    EXPECT_EQ(table[i].lap, 1);
+    EXPECT_EQ(table[i].bestLap, RACE_NO_TIME);
+  }
+  // The finish script closed the map.
+  EXPECT_TRUE(driver.mapClosed()) << where;
+}
