@@ -75,7 +75,7 @@ TEST(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
   EXPECT_EQ(start.state, RACE_RACING);
   EXPECT_EQ(driver.startMessages(), 3) << "601 reaches every car of the map";
   EXPECT_GE((start.frame - driver.readyFrame()) * kStep, DEMO_COUNTDOWN_RACE - kCountdownSlack);
-  EXPECT_GE(count(log, "execute finish script " DEMO_SCRIPT_LEVEL_FINISH), 1) << where;
+  EXPECT_GE(count(log, "execute finish script " GM_SCRIPT_LEVEL_FINISH), 1) << where;
   EXPECT_EQ(count(log, "execute finish script"), 1) << where;
   float sum = 0.0f, best = RACE_NO_TIME;
   for (int32_t k = 1; k <= laps + 1; ++k) {
