@@ -32,10 +32,11 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // Below this many faces a mesh is scanned; a grid has at most this many cells
-// along an axis and about this many faces a cell.
+// along an axis and about this many cells a face, so that a small sphere
+// mostly meets one cell of few faces.
 constexpr int32_t kScanFaces = 16;
 constexpr int32_t kMaxCells = 64;
-constexpr int32_t kFacesPerCell = 4;
+constexpr int32_t kCellsPerFace = 4;
 // A grid whose cells would list more than this many faces per face (huge or
 // unbounded faces in every cell) is not made; the mesh is scanned.
 constexpr int64_t kEntriesPerFace = 16;
@@ -74,6 +75,7 @@ struct MeshIndex {
   // are scanned.
   int32_t countX = 0, countZ = 0;
   float originX = 0, originZ = 0, sizeX = 1, sizeZ = 1;
+  float scaleX = 1, scaleZ = 1;    // cells per unit
   std::vector<int32_t> cellFirst;  // countX * countZ + 1
   std::vector<int32_t> cellFaces;
   std::vector<uint32_t> marks;  // per face: the gather that took it last
@@ -166,9 +168,11 @@ void segmentBox(const r3dV& a, const r3dV& b, float lo[3], float hi[3]) {
   }
 }
 
-// Clamped cell of v along one axis; never decreases as v grows.
-int32_t cellOf(float v, float origin, float size, int32_t count) {
-  const float t = (v - origin) / size;
+// Clamped cell of v along one axis; never decreases as v grows (a product by
+// a positive constant keeps the order), so the cells of a range hold every
+// face whose range meets it.
+int32_t cellOf(float v, float origin, float scale, int32_t count) {
+  const float t = (v - origin) * scale;
   if (!(t >= 0.0f)) return 0;
   if (t >= float(count)) return count - 1;
   return std::min(int32_t(t), count - 1);
@@ -194,16 +198,17 @@ void makeGrid(MeshIndex& mi) {
     z1 = std::max(z1, hi(b, 2));
   }
   if (!(x0 <= x1) || !(z0 <= z1)) return;  // no bounded face
-  const int32_t n = std::clamp(int32_t(std::ceil(std::sqrt(float(faces) / kFacesPerCell))), 1, kMaxCells);
+  const int32_t n = std::clamp(int32_t(std::ceil(std::sqrt(float(faces) * kCellsPerFace))), 1, kMaxCells);
   float sx = (x1 - x0) / float(n), sz = (z1 - z0) / float(n);
   int32_t nx = n, nz = n;
-  if (!(sx > 0.0f) || !std::isfinite(sx)) nx = 1, sx = 1.0f;
-  if (!(sz > 0.0f) || !std::isfinite(sz)) nz = 1, sz = 1.0f;
+  if (!std::isfinite(1.0f / sx) || !(sx > 0.0f) || !std::isfinite(sx)) nx = 1, sx = 1.0f;
+  if (!std::isfinite(1.0f / sz) || !(sz > 0.0f) || !std::isfinite(sz)) nz = 1, sz = 1.0f;
+  const float cx = 1.0f / sx, cz = 1.0f / sz;
   auto range = [&](const Bounds& b, int32_t* i0, int32_t* i1, int32_t* k0, int32_t* k1) {
-    *i0 = cellOf(lo(b, 0), x0, sx, nx);
-    *i1 = cellOf(hi(b, 0), x0, sx, nx);
-    *k0 = cellOf(lo(b, 2), z0, sz, nz);
-    *k1 = cellOf(hi(b, 2), z0, sz, nz);
+    *i0 = cellOf(lo(b, 0), x0, cx, nx);
+    *i1 = cellOf(hi(b, 0), x0, cx, nx);
+    *k0 = cellOf(lo(b, 2), z0, cz, nz);
+    *k1 = cellOf(hi(b, 2), z0, cz, nz);
   };
   std::vector<int32_t> counts(size_t(nx) * size_t(nz) + 1, 0);
   int64_t total = 0;
@@ -232,6 +237,8 @@ void makeGrid(MeshIndex& mi) {
   mi.originZ = z0;
   mi.sizeX = sx;
   mi.sizeZ = sz;
+  mi.scaleX = cx;
+  mi.scaleZ = cz;
 }
 
 // (Re)makes the index of mesh m from its world polygons.
@@ -327,10 +334,10 @@ int32_t oflIndexNearPoint(oflFACEINDEX* ix, int32_t m, const r3dV* at, float lim
   }
   // Wider than the bounds test, so that rounding never loses a cell.
   const float widen = reach * 1.001f + 1e-5f * (std::fabs(p.x) + std::fabs(p.z)) + 1e-6f;
-  const int32_t i0 = cellOf(p.x - widen, mi.originX, mi.sizeX, mi.countX);
-  const int32_t i1 = cellOf(p.x + widen, mi.originX, mi.sizeX, mi.countX);
-  const int32_t k0 = cellOf(p.z - widen, mi.originZ, mi.sizeZ, mi.countZ);
-  const int32_t k1 = cellOf(p.z + widen, mi.originZ, mi.sizeZ, mi.countZ);
+  const int32_t i0 = cellOf(p.x - widen, mi.originX, mi.scaleX, mi.countX);
+  const int32_t i1 = cellOf(p.x + widen, mi.originX, mi.scaleX, mi.countX);
+  const int32_t k0 = cellOf(p.z - widen, mi.originZ, mi.scaleZ, mi.countZ);
+  const int32_t k1 = cellOf(p.z + widen, mi.originZ, mi.scaleZ, mi.countZ);
   if (i0 == i1 && k0 == k1) {
     // One cell: its faces are listed once each, in ascending order.
     const size_t c = size_t(i0) * size_t(mi.countZ) + size_t(k0);
