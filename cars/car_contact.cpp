@@ -175,12 +175,21 @@ int32_t carHeld(const carCAR_DATA* car, int32_t action) {
 
 // ---- spheres and hubs ------------------------------------------------------
 
+namespace {
+
+// A wheel's hub through the car's matrix, made once by callers that need
+// several.
+r3dV hubIn(const r3dM& m, const carWHEEL& w, int32_t withClearance) {
+  const float drop = w.length + (withClearance ? w.clearance : 0.0f);
+  return xformPoint(V(w.mount.x, w.mount.y - drop, w.mount.z), m);
+}
+
+}  // namespace
+
 void carGetWheelHub(const carCAR_DATA* car, int32_t wheel, int32_t withClearance, r3dV* hub) {
-  const carWHEEL& w = car->wheels[wheel];
   r3dM m;
   carGetCarMatrix(car, &m);
-  const float drop = w.length + (withClearance ? w.clearance : 0.0f);
-  *hub = xformPoint(V(w.mount.x, w.mount.y - drop, w.mount.z), m);
+  *hub = hubIn(m, car->wheels[wheel], withClearance);
 }
 
 void carGetWheelDirs(const carCAR_DATA* car, int32_t wheel, r3dV* rolling, r3dV* axle) {
@@ -207,8 +216,7 @@ void carGetCollisionSpheres(carCAR_DATA* car, int32_t* count, carCOLL_SPHERE* sp
   carGetCarMatrix(car, &m);
   int32_t n = 0;
   for (int32_t i = 0; i < car->wheelCount && i < CAR_MAX_WHEELS; i++) {
-    r3dV hub;
-    carGetWheelHub(car, i, 0, &hub);
+    const r3dV hub = hubIn(m, car->wheels[i], 0);
     spheres[n++] = carCOLL_SPHERE{hub.x, hub.y, hub.z, car->wheels[i].radius};
   }
   const carCDT_PARAMS* cdt = carGetCdtParams(car->type);

@@ -259,6 +259,11 @@ OFL* oflOwnTake(oflOWN* own, const char* nested) {
 
 void oflOwnRelease(oflOWN* own) { own->staticsInUse = false; }
 
+bool oflEntryHasFaces(const OFL* l, int32_t i) {
+  if (!l || i < 0 || i >= l->count) return false;
+  return (l->faceBits && l->faceBits[i]) || (l->faceLists && l->faceLists[i] && l->faceListCounts[i]);
+}
+
 int32_t oflNextFace(const OFL* l, int32_t i, int32_t faceCount, int32_t* cursor) {
   if (!l || !cursor || i < 0 || i >= l->count) return -1;
   if (l->faceBits && l->faceBits[i]) {

@@ -1,14 +1,16 @@
 // Object/face lists and scene queries: the reusable list record, the pair of
 // lists a query module keeps for itself, the stamped walks of the level's
 // collision grid (box ranges and segment walks) with their face sources and
-// filter, and the walks of a face volume's face grid.
+// filter, the walks of a face volume's face grid, and the face index that
+// narrows the level's faces down to those a point or ray test may take.
 // Depends on engine/scn (scene, grid, static table), engine/obj (query
 // stamps of the level tree) and engine/vox (segment walks).
 // Errors: oflCreate gives null when out of memory; a full list ends a walk
 // early and keeps what it found; the only message is oflOwnTake's on a
 // nested take.
 // Ownership: the caller owns a list; face sources in it point into the grid
-// and stay valid until the next query or until the level is freed.
+// and stay valid until the next query or until the level is freed. The face
+// index is the grid's, freed with it.
 // Threads: main thread only; the stamp and grid marks are shared by all walks.
 #pragma once
 
@@ -80,6 +82,9 @@ void scnQueryFilter(scnSCENE* scene, uint32_t flags, OFL* list);
 void scnGridFacesBox(scnGRID* grid, const r3dV* p, const r3dV* q, float radius, OFL* list);
 void scnGridFacesSeg(scnGRID* grid, const r3dV* p, const r3dV* q, OFL* list);
 
+// Whether list entry i names its own candidate faces (a bitmap or a face
+// list); otherwise every face of its mesh is a candidate, in ascending order.
+bool oflEntryHasFaces(const OFL* list, int32_t i);
 // Candidate faces of list entry i for a mesh of faceCount faces: its bitmap,
 // its face list, or all faces. Start with *cursor = 0; -1 ends.
 int32_t oflNextFace(const OFL* list, int32_t i, int32_t faceCount, int32_t* cursor);
@@ -93,3 +98,38 @@ scnGRID* oflMeshFaceGrid(const objINSTANCE* mesh);
 // gives face f's polygon and unit normal (0 for a malformed face).
 int oflPrepareMesh(scnSCENE* scene, const objINSTANCE* mesh);
 int oflFacePoly(const scnSCENE* scene, const objINSTANCE* mesh, int32_t f, r3dPOLY* poly, r3dV* normal);
+
+// ---- Face index -----------------------------------------------------------------
+
+// What the sphere tests and sight casts derive from the level's static
+// meshes: each face's bounds and, for a larger mesh, a grid over x and z.
+// A candidate list holds, in ascending order, every face that the point test
+// (r3dPointPolyNear) or the ray test through the polygon's projection could
+// take, so that the exact test over it answers as a walk over all faces.
+// The index hangs on the scene's grid and is freed with it; a mesh of a
+// scene object is not indexed.
+struct oflFACEINDEX;
+
+// The scene's index, made on the first call; null without a grid or memory.
+oflFACEINDEX* oflFaceIndex(scnSCENE* scene);
+// Whether static mesh m is indexed as it stands now (its vertices, faces and
+// world matrix those the index was made from); a mesh that changed is
+// indexed again first. Only such a mesh may be passed to the calls below.
+bool oflIndexMesh(oflFACEINDEX* index, scnSCENE* scene, int32_t m);
+// Faces of mesh m the point test at p with `limit` may take: their count,
+// with *faces pointing at the index's scratch until the next call.
+int32_t oflIndexNearPoint(oflFACEINDEX* index, int32_t m, const r3dV* p, float limit, const int32_t** faces);
+// Whether the point test at p with `limit` cannot take face f of mesh m.
+bool oflIndexFarFromPoint(const oflFACEINDEX* index, int32_t m, int32_t f, const r3dV* p, float limit);
+// The same for the ray test of a point on the segment a..b.
+int32_t oflIndexOnSegment(oflFACEINDEX* index, int32_t m, const r3dV* a, const r3dV* b, const int32_t** faces);
+bool oflIndexOffSegment(const oflFACEINDEX* index, int32_t m, int32_t f, const r3dV* a, const r3dV* b);
+// The grid of mesh m; no cells when its faces are scanned.
+struct oflINDEXGRID {
+  int32_t countX, countZ;
+  float originX, originZ, sizeX, sizeZ;
+};
+oflINDEXGRID oflIndexGrid(const oflFACEINDEX* index, int32_t m);
+// Tests compare the queries with the index and without it; on by default.
+void oflUseFaceIndex(bool on);
+bool oflFaceIndexUsed();

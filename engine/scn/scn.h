@@ -122,6 +122,10 @@ struct scnGRID {
   uint32_t reserved1[16];
   r3dM matrix;  // world-to-grid of a face grid
   uint32_t reserved2[5];
+  // What a query module derives from the level's meshes for its own speed,
+  // made on demand; freed with the grid by the function it leaves here.
+  void* queryIndex;
+  void (*queryIndexFree)(void* index);
 };
 
 // One bounding volume of a scene object.

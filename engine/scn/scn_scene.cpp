@@ -426,6 +426,7 @@ void scnFreeGrid(scnGRID* g) {
   freeSet(g->meshPointers, g->meshPointersBlock, meshes);
   if (!g->meshPointers) vekFree(g->meshPointersBlock);
   vekFree(g->meshValues);
+  if (g->queryIndexFree) g->queryIndexFree(g->queryIndex);
   vekFree(g);
 }
 

@@ -31,6 +31,53 @@ bool preTest(objINSTANCE* mesh, const r3dV* start, const r3dV* dir, float best) 
   return r3dIntersectSegBBox(start, dir, &mesh->box, best, nullptr, nullptr, nullptr) != 0;
 }
 
+// The ray's hit on the front of face f within `best`: its distance and point.
+bool faceHit(const scnSCENE* s, const objINSTANCE* mesh, int32_t f, const r3dV* start, const r3dV* dir, float best,
+             float* dist, r3dV* point) {
+  r3dPOLY poly;
+  r3dV n;
+  if (!oflFacePoly(s, mesh, f, &poly, &n)) return false;
+  const float u = r3dVDot(&n, dir);
+  if (u > -kTiny) return false;  // back side or edge-on
+  const float t = -(r3dVDot(&n, start) - r3dVDot(&n, &poly.v[0])) / u;
+  if (!(t >= 0 && t <= best)) return false;
+  const r3dV p{start->x + dir->x * t, start->y + dir->y * t, start->z + dir->z * t};
+  if (!r3dPolyHasPointN(&poly, &p, &n, kTiny)) return false;
+  *dist = t;
+  *point = p;
+  return true;
+}
+
+// The cast against an indexed mesh: the exact test on the faces the index
+// cannot rule out for the segment start..end, in the order of the walk
+// without it; hit(face, distance, point) keeps the nearest. The mesh's world
+// vertices are made only when a face needs them.
+template <typename Hit>
+void indexedHits(scnSCENE* s, OFL* list, int32_t i, oflFACEINDEX* index, const r3dV* start, const r3dV* end,
+                 const r3dV* dir, const float& best, Hit&& hit) {
+  const int32_t m = list->objects[i];
+  objINSTANCE* mesh = s->statics[m];
+  bool prepared = false;
+  auto test = [&](int32_t f) {
+    if (!prepared && !oflPrepareMesh(s, mesh)) return false;
+    prepared = true;
+    float t;
+    r3dV p;
+    if (faceHit(s, mesh, f, start, dir, best, &t, &p)) hit(f, t, p);
+    return true;
+  };
+  if (oflEntryHasFaces(list, i)) {
+    int32_t cursor = 0;
+    for (int32_t f; (f = oflNextFace(list, i, mesh->faceCount, &cursor)) >= 0;)
+      if (!oflIndexOffSegment(index, m, f, start, end) && !test(f)) return;
+    return;
+  }
+  const int32_t* faces = nullptr;
+  const int32_t n = oflIndexOnSegment(index, m, start, end, &faces);
+  for (int32_t k = 0; k < n; k++)
+    if (!test(faces[k])) return;
+}
+
 }  // namespace
 
 int visInit() { return oflOwnInit(&gOwn, VIS_STATIC_MESHES, VIS_STATIC_FACES, VIS_GRID_FACES); }
@@ -56,6 +103,16 @@ int visCastStatic(scnSCENE* s, const r3dV* start, const r3dV* dir, float length,
     if (!s->statics || m < 0 || m >= s->staticCount || !s->statics[m]) continue;
     objINSTANCE* mesh = s->statics[m];
     if (!preTest(mesh, start, dir, best)) continue;
+    oflFACEINDEX* index = !mesh->owner && oflFaceIndexUsed() ? oflFaceIndex(s) : nullptr;
+    if (index && oflIndexMesh(index, s, m)) {
+      indexedHits(s, list, i, index, start, &end, dir, best, [&](int32_t f, float t, const r3dV& p) {
+        best = t;
+        bestMesh = m;
+        bestFace = f;
+        bestPoint = p;
+      });
+      continue;
+    }
     const OFL* gridFaces = nullptr;
     if (scnINSTANCE* o = mesh->owner) {
       scnUpdate(o, SCND_ALLVOLS);
@@ -71,15 +128,9 @@ int visCastStatic(scnSCENE* s, const r3dV* start, const r3dV* dir, float length,
     for (;;) {
       const int32_t f = oflNextCandidate(list, i, gridFaces, mesh->faceCount, &cursor);
       if (f < 0) break;
-      r3dPOLY poly;
-      r3dV n;
-      if (!oflFacePoly(s, mesh, f, &poly, &n)) continue;
-      const float u = r3dVDot(&n, dir);
-      if (u > -kTiny) continue;  // back side or edge-on
-      const float t = -(r3dVDot(&n, start) - r3dVDot(&n, &poly.v[0])) / u;
-      if (!(t >= 0 && t <= best)) continue;
-      const r3dV p{start->x + dir->x * t, start->y + dir->y * t, start->z + dir->z * t};
-      if (!r3dPolyHasPointN(&poly, &p, &n, kTiny)) continue;
+      float t;
+      r3dV p;
+      if (!faceHit(s, mesh, f, start, dir, best, &t, &p)) continue;
       best = t;
       bestMesh = m;
       bestFace = f;

@@ -287,11 +287,19 @@ int r3dPolyHasPointProjZ(const r3dPOLY* poly, const r3dV* p, float tol) {
   return _crossing(poly, *p, &r3dV::x, &r3dV::y, tol, r3dSegDistSqXY);
 }
 
-int r3dPolyHasPointN(const r3dPOLY* poly, const r3dV* p, const r3dV* normal, float tol) {
+int r3dPolyProjAxis(const r3dV* normal) {
   float ax = std::fabs(normal->x), ay = std::fabs(normal->y), az = std::fabs(normal->z);
-  if (ax <= ay && ay > az) return r3dPolyHasPointProjY(poly, p, tol);
-  if (ax > ay && ax > az) return r3dPolyHasPointProjX(poly, p, tol);
-  return r3dPolyHasPointProjZ(poly, p, tol);
+  if (ax <= ay && ay > az) return 1;
+  if (ax > ay && ax > az) return 0;
+  return 2;
+}
+
+int r3dPolyHasPointN(const r3dPOLY* poly, const r3dV* p, const r3dV* normal, float tol) {
+  switch (r3dPolyProjAxis(normal)) {
+    case 1: return r3dPolyHasPointProjY(poly, p, tol);
+    case 0: return r3dPolyHasPointProjX(poly, p, tol);
+    default: return r3dPolyHasPointProjZ(poly, p, tol);
+  }
 }
 
 int r3dPolyHasPoint(const r3dPOLY* poly, const r3dV* p, float tol) {

@@ -215,6 +215,8 @@ int r3dPolyHasPointProjY(const r3dPOLY* poly, const r3dV* p, float tol);
 int r3dPolyHasPointProjX(const r3dPOLY* poly, const r3dV* p, float tol);
 int r3dPolyHasPointProjZ(const r3dPOLY* poly, const r3dV* p, float tol);
 int r3dPolyHasPointN(const r3dPOLY* poly, const r3dV* p, const r3dV* normal, float tol);
+// The axis r3dPolyHasPointN projects along for `normal`: 0 x, 1 y, 2 z.
+int r3dPolyProjAxis(const r3dV* normal);
 int r3dPolyHasPoint(const r3dPOLY* poly, const r3dV* p, float tol);
 int r2dPolyHitCircle(const r3dPOLY* poly, const r3dV* centre, float radius);
 int r2dPolyTouchCircle(const r3dPOLY* poly, const r3dV* centre, float radius);

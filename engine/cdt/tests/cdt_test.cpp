@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "math/geometry/r3dgeo.h"
@@ -298,6 +300,65 @@ TEST_F(Collision, SecondPushOutLeavesTheCorner) {
     EXPECT_EQ(res.index, 1);  // the last contact: the wall
     expectNear(pos, c.position);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A floor of n x n unit quads at y = 0 from the origin, facing up.
+LevelMesh floorTiles(int32_t n) {
+  LevelMesh m;
+  for (int32_t z = 0; z <= n; z++)
+    for (int32_t x = 0; x <= n; x++) m.vertices.push_back({float(x), 0, float(z)});
+  const auto row = uint16_t(n + 1);
+  for (int32_t z = 0; z < n; z++)
+    for (int32_t x = 0; x < n; x++) {
+      const auto a = uint16_t(z * row + x);
+      m.faces.push_back({a, uint16_t(a + row), uint16_t(a + row + 1), uint16_t(a + 1)});
+    }
+  return m;
+}
+
+// Sphere tests, nearest and several contacts, answer alike with the face
+// index and without it, over the three face-source layouts of the grid.
+TEST(CollisionIndex, SphereTestsAnswerAsWithoutIndex) {
+  ASSERT_EQ(cdtInit(), 1);
+  for (FaceSource source : {FaceSource::All, FaceSource::Bitmap, FaceSource::List}) {
+    SCOPED_TRACE(int(source));
+    std::vector<LevelMesh> meshes = drovak::testing::randomMeshes(5, 2, 40, BBOX{0, -1, 0, 12, 3, 12}, 1.0f);
+    meshes.push_back(floorTiles(12));
+    scnSCENE* scene = drovak::testing::makeLevel(meshes, BBOX{-2, -2, -2, 14, 4, 14}, 4, 2, 4, source);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> ux(-1, 13), uy(-0.3f, 1), ur(0.05f, 0.8f);
+    int32_t hits = 0;
+    for (int32_t k = 0; k < 400; k++) {
+      cdtQUERY q{};
+      q.flags = CDT_STATIC_ONLY | (k % 2 ? CDT_MULTI : 0u);
+      q.contactCapacity = 5;
+      q.margin = 0.1f;
+      q.spacing = 0.05f;
+      q.radius = ur(rng);
+      q.start = q.end = r3dV{ux(rng), uy(rng), ux(rng)};
+      q.scene = scene;
+      cdtQUERY q2 = q;
+      cdtRESULT with[5], without[5];
+      std::memset(with, 0, sizeof with);
+      std::memset(without, 0, sizeof without);
+      oflUseFaceIndex(true);
+      const int a = cdtTest(&q, with);
+      oflUseFaceIndex(false);
+      const int b = cdtTest(&q2, without);
+      ASSERT_EQ(a, b) << "query " << k;
+      ASSERT_EQ(q.contactCount, q2.contactCount) << "query " << k;
+      EXPECT_EQ(std::memcmp(with, without, sizeof with), 0) << "query " << k;
+      hits += a;
+    }
+    oflUseFaceIndex(true);
+    EXPECT_GT(hits, 100);
+    scnDestroy(scene);
+  }
+  cdtTerm();
 }
 
 }  // namespace

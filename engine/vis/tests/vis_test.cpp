@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "math/geometry/r3dgeo.h"
@@ -68,6 +69,41 @@ TEST_P(Sight, SegmentCastsMatchBruteForce) {
     EXPECT_EQ(visIsVisible(s, &a, &b, nullptr, nullptr, 0, 0, nullptr), 0);
   }
   EXPECT_GT(hits, 20);
+  scnDestroy(s);
+}
+
+// Casts answer alike with the face index and without it: long segments
+// across the level and short probes down onto a floor of many faces.
+TEST_P(Sight, CastsAnswerAsWithoutIndex) {
+  auto meshes = drovak::testing::randomMeshes(9, 30, 40, kWorld, 3.0f);
+  LevelMesh floor;
+  for (int32_t z = 0; z <= 20; z++)
+    for (int32_t x = 0; x <= 20; x++) floor.vertices.push_back({x * 5.0f, 1, z * 5.0f});
+  for (int32_t z = 0; z < 20; z++)
+    for (int32_t x = 0; x < 20; x++) {
+      const auto a = uint16_t(z * 21 + x);
+      floor.faces.push_back({a, uint16_t(a + 21), uint16_t(a + 22), uint16_t(a + 1)});
+    }
+  meshes.push_back(floor);
+  scnSCENE* s = drovak::testing::makeLevel(meshes, kWorld, 8, 2, 8, GetParam());
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<float> ux(0, 100), uy(0, 20), uh(0.1f, 3);
+  int hits = 0;
+  for (int i = 0; i < 400; i++) {
+    const r3dV a{ux(rng), uy(rng), ux(rng)};
+    const r3dV b = i % 2 ? r3dV{ux(rng), uy(rng), ux(rng)} : r3dV{a.x, 1.5f - uh(rng), a.z};
+    const r3dV from = i % 2 ? a : r3dV{a.x, 1.5f, a.z};
+    visHIT with{}, without{};
+    oflUseFaceIndex(true);
+    const int x = visCastSegment(s, &from, &b, nullptr, nullptr, 0, VIS_STATIC_ONLY, &with);
+    oflUseFaceIndex(false);
+    const int y = visCastSegment(s, &from, &b, nullptr, nullptr, 0, VIS_STATIC_ONLY, &without);
+    ASSERT_EQ(x, y) << i;
+    EXPECT_EQ(std::memcmp(&with, &without, sizeof with), 0) << i;
+    hits += x;
+  }
+  oflUseFaceIndex(true);
+  EXPECT_GT(hits, 150);
   scnDestroy(s);
 }
 
