@@ -102,7 +102,7 @@ modOBJECT* loadViaFile(const std::vector<uint8_t>& bytes, uint32_t mode) {
   const std::string path = viaFilePath();
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return nullptr;
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
   std::fclose(out);
   tioHANDLE* h = tioInitFile(path.c_str(), mode);
   if (!h) return nullptr;
