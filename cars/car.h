@@ -80,14 +80,14 @@ constexpr uint32_t CAR_MSG_EFFECTS = 635;
 
 // The dynamic state of a car, integrated over its whole length; recorded in
 // paths and sent over the network as it is.
-constexpr int32_t carSV_POS = 0;          // 3: centre of mass, world
-constexpr int32_t carSV_QUAT = 3;         // 4: orientation, r3dQ order
-constexpr int32_t carSV_MOMENTUM = 7;     // 3
-constexpr int32_t carSV_ANGMOMENTUM = 10;  // 3
-constexpr int32_t carSV_SPRINGS = 13;     // 6: spring lengths
+constexpr int32_t carSV_POS = 0;            // 3: centre of mass, world
+constexpr int32_t carSV_QUAT = 3;           // 4: orientation, r3dQ order
+constexpr int32_t carSV_MOMENTUM = 7;       // 3
+constexpr int32_t carSV_ANGMOMENTUM = 10;   // 3
+constexpr int32_t carSV_SPRINGS = 13;       // 6: spring lengths
 constexpr int32_t carSV_SPRING_DELTA = 19;  // 6: change at the last wheel probe
-constexpr int32_t carSV_STEER = 25;       // 1: front wheel angle, degrees
-constexpr int32_t carSV_CLEARANCE = 26;   // 6
+constexpr int32_t carSV_STEER = 25;         // 1: front wheel angle, degrees
+constexpr int32_t carSV_CLEARANCE = 26;     // 6
 constexpr int32_t carSV_SIZE = 32;
 
 struct carSTATE_VEC {
@@ -98,11 +98,11 @@ struct carSTATE_VEC {
 
 // "ENGINE%d" and "UPGRADES.ini". Curves stay out of the float block.
 struct carENGINE_PARAMS {
-  float boostSpeedUp;    // the boost rate
+  float boostSpeedUp;  // the boost rate
   float boostSpeedDown;
-  float speedBaseMax;    // km/h
-  float speedBoostMax;   // km/h
-  float boostRatio;      // boost top speed / base top speed
+  float speedBaseMax;   // km/h
+  float speedBoostMax;  // km/h
+  float boostRatio;     // boost top speed / base top speed
   float boosterFactors[CAR_UPGRADE_LEVELS];
   float resonatorFactors[CAR_UPGRADE_LEVELS];
   float resonatorCurveValues[CAR_UPGRADE_LEVELS];
@@ -138,7 +138,7 @@ struct carRESIST_PARAMS {
 
 // "CDT%d": wheel and collision geometry.
 struct carCDT_PARAMS {
-  int32_t wheelCount;  // 4, or 6 for type 2
+  int32_t wheelCount;                 // 4, or 6 for type 2
   float wheelRadius[CAR_MAX_WHEELS];  // two front wheels first
   float sphereRadius[4];
   r3dV sphereOffset[4];
@@ -152,10 +152,10 @@ struct carCDT_PARAMS {
 struct carSPRING_PARAMS {
   float momentX;
   float momentZ;
-  float length;       // rest length
-  float lenMin;       // already × rest length
-  float lenMax;       // already × rest length
-  float kPos;         // static compression, already × (rest − minimum)
+  float length;  // rest length
+  float lenMin;  // already × rest length
+  float lenMax;  // already × rest length
+  float kPos;    // static compression, already × (rest − minimum)
   float unused;
   float kSpeed;
   float dx;
@@ -260,20 +260,20 @@ struct carSETUP {
   int32_t kind;       // carKIND_*
   int32_t raceState;  // 0 waiting, 1 racing, 2 finish phase
   char name[16];
-  int32_t racerIndex;  // 0..5; the player number in split screen
-  int32_t tires;       // 0..3
-  int32_t boost;       // booster level 0..3
-  int32_t resonator;   // 0..3
-  int32_t skin;        // 0..3
-  int32_t carType;     // 0..2
-  int32_t number;      // AI 1..5, ghost 0..3, demo 1..5 or lobby index
+  int32_t racerIndex;   // 0..5; the player number in split screen
+  int32_t tires;        // 0..3
+  int32_t boost;        // booster level 0..3
+  int32_t resonator;    // 0..3
+  int32_t skin;         // 0..3
+  int32_t carType;      // 0..2
+  int32_t number;       // AI 1..5, ghost 0..3, demo 1..5 or lobby index
   float personalCoeff;  // the "driving" coefficient, 1.0
   float commonCoeff;    // the "opponent" coefficient
   scnINSTANCE* gameObject;
   void* face;
-  char fileName[260];  // path or ghost file, empty when none
-  void* netPlayer;     // lobby player handle, null for local racers
-  int32_t netPlayerId;  // sender id of this car's state messages
+  char fileName[260];      // path or ghost file, empty when none
+  void* netPlayer;         // lobby player handle, null for local racers
+  int32_t netPlayerId;     // sender id of this car's state messages
   int32_t profileWriting;  // the car records a path of its own
 };
 
@@ -535,7 +535,7 @@ struct carCAR_DATA {
   float restTimers[4];  // slow, no rotation, since contact, contact
   float hitMeasure[9];
   int32_t stuckCount;
-  void* render;   // render extras
+  void* render;  // render extras
   void* antenna;
   r3dV lastPos;
   float distance;
@@ -564,10 +564,8 @@ struct carCAR_DATA {
 
 // ---- class handlers ----------------------------------------------------------
 
-int32_t carClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                     gmpADDRESS* self);
-int32_t carDummyProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                     gmpADDRESS* self);
+int32_t carClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t carDummyProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 // Puts both handlers into the game's class table (before the classes register).
 void carInstallClasses();
 

@@ -88,7 +88,8 @@ void adjust(r3dV* position, r3dV* side, r3dV* up, r3dV* forward, void* user) {
     *forward = normalized(sub(carPos, *position));
     float tilt = 0.0f;
     if (cam.swingUp > p->angleUp) tilt = p->angleUpDirAdd;
-    else if (cam.swingUp >= 0.0f && std::fabs(p->angleUp) >= kEps) tilt = cam.swingUp * p->angleUpDirAdd / p->angleUp;
+    else if (cam.swingUp >= 0.0f && std::fabs(p->angleUp) >= kEps)
+      tilt = cam.swingUp * p->angleUpDirAdd / p->angleUp;
     cam.tilt = mathApproach(cam.tilt, tilt, p->angleUpSpeedDirAdd, dt);
     *side = normalized(cross(*forward, *up));
     *up = normalized(cross(*side, *forward));
@@ -172,7 +173,8 @@ int32_t ctlRigInit(ctlRIG* rig) {
   return 1;
 }
 
-void ctlRigSetControllers(ctlRIG* rig, const ctlAXIS* c0, const ctlAXIS* c1, const ctlAXIS* c2, const ctlAXIS* c3) {
+void ctlRigSetControllers(ctlRIG* rig, const ctlAXIS* c0, const ctlAXIS* c1, const ctlAXIS* c2,
+                          const ctlAXIS* c3) {
   const ctlAXIS* given[4] = {c0, c1, c2, c3};
   for (int32_t i = 0; i < 4; ++i) rig->axes[i] = given[i] ? *given[i] : kDefaultAxis;
 }

@@ -93,7 +93,8 @@ int32_t registerAll(const gmCLASSDEF* rows, int32_t count) {
     const gmCLASSDEF& c = rows[i];
     const gmCLASSPROC installed = gmGetClassProc(c.classId);
     const gmpPROC proc = installed && c.proc ? installed : c.proc;
-    const int ok = proc ? gmpRegisterClass(c.classId, c.name, proc, c.priority) : partInitClass(c.classId, c.priority);
+    const int ok =
+        proc ? gmpRegisterClass(c.classId, c.name, proc, c.priority) : partInitClass(c.classId, c.priority);
     if (!ok) {
       char id[5];
       vekError("Class %s not registered", gmpID2Str(c.classId, id));

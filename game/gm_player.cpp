@@ -323,7 +323,8 @@ class Reader {
       tioWarning("Wrong face chunk %08X: expected header", static_cast<unsigned>(c.id));
       return;
     }
-    const uint64_t size = static_cast<uint64_t>(face->header.width) * face->header.height * face->header.bytesPerPixel;
+    const uint64_t size =
+        static_cast<uint64_t>(face->header.width) * face->header.height * face->header.bytesPerPixel;
     if (c.extra != size) {
       tioWarning("Wrong face chunk %08X length %i", static_cast<unsigned>(c.id), static_cast<int>(c.extra));
       return;
@@ -393,8 +394,7 @@ class Reader {
   // The older form of the race list: the times alone.
   void oldRaceTimes(const tiohbCHUNK& c, gmPLAYER_TRACK* t) {
     if (!room(c, static_cast<uint64_t>(c.extra) * 4)) return;
-    if (c.extra != GM_PLAYER_RACE_LIST)
-      tioWarning("Best race list: wrong length %i", static_cast<int>(c.extra));
+    if (c.extra != GM_PLAYER_RACE_LIST) tioWarning("Best race list: wrong length %i", static_cast<int>(c.extra));
     const uint32_t n = std::min<uint32_t>(c.extra, GM_PLAYER_RACE_LIST);
     for (uint32_t i = 0; i < n; ++i) t->raceList[i].time = tiohbReadFloat(m_h);
   }
@@ -442,7 +442,9 @@ class Writer {
     tiohbCHUNK c{};
     return tiohbWriteChunk(m_h, &c, id, extra) && body() && tiohbUpdateChunk(m_h, &c);
   }
-  bool integer(uint32_t id, int32_t value) { return tiohbChWriteDWord(m_h, id, static_cast<uint32_t>(value)) != 0; }
+  bool integer(uint32_t id, int32_t value) {
+    return tiohbChWriteDWord(m_h, id, static_cast<uint32_t>(value)) != 0;
+  }
   bool words(uint32_t id, const uint16_t (&w)[STAMP_WORDS]) {
     return container(
         id,

@@ -22,9 +22,9 @@
 namespace {
 
 struct TrackMap {
-  float world[RACE_TRACK_MAP_POINTS][2];      // (x, z) in metres
-  float map[RACE_TRACK_MAP_POINTS][2];        // (u, v) x 512
-  float marks[RACE_TRACK_MAP_MARKS][2];       // (u, v) x 512; (0, 0) past the last checkpoint
+  float world[RACE_TRACK_MAP_POINTS][2];  // (x, z) in metres
+  float map[RACE_TRACK_MAP_POINTS][2];    // (u, v) x 512
+  float marks[RACE_TRACK_MAP_MARKS][2];   // (u, v) x 512; (0, 0) past the last checkpoint
 };
 
 // ---- state -----------------------------------------------------------------
@@ -163,7 +163,8 @@ void _raceFindPathFile(carSETUP* setup, const char* name) {
   setup->fileName[0] = '\0';
   if (!name || !modpIsSafeName(name)) return;
   const char* full = gmPathFindFile(RACE_PATH_CAR_PROFILES, (std::string(name) + PATH_EXT).c_str());
-  if (full && std::strlen(full) < sizeof setup->fileName) vekStrCopy(setup->fileName, sizeof setup->fileName, full);
+  if (full && std::strlen(full) < sizeof setup->fileName)
+    vekStrCopy(setup->fileName, sizeof setup->fileName, full);
 }
 
 // ---- public functions ------------------------------------------------------
@@ -180,7 +181,8 @@ int32_t gmReadAIPlayer(int32_t player, carSETUP* setup) {
   vekStrCopy(setup->name, sizeof setup->name, _vekGetString(vekCurTable, DROVAK_TEXT_AI_NAME + player - 1));
   const Layout l{_raceAILayouts(), "AIPlayer" + std::to_string(player)};
   char face[FACE_NAME_MAX] = {};
-  if (!l.getInt("Skin", &setup->skin) || !l.getInt("Car", &setup->carType) || !l.getString("Face", face, sizeof face))
+  if (!l.getInt("Skin", &setup->skin) || !l.getInt("Car", &setup->carType) ||
+      !l.getString("Face", face, sizeof face))
     return 0;
   pxaPICTURE* picture = findFace(face);
   if (!picture) picture = g_faceDefault(0);

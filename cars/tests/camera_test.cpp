@@ -45,7 +45,9 @@ TEST(CarAxis, OneStepCorrections) {
       {"close to rest the pull ends there", {0.5f, 0, 0.375f, 0.375f, 1, kWide, 0}, 0.51f, -0.01f},
       // 1.0 is beyond 0.5 + 0.375: the clamp speed moves it 0.1 and uses up the pull.
       {"beyond the range the clamp speed moves first", {0.5f, 0, 0.375f, 0.375f, 1, 5, 0}, 1.0f, -0.1f},
-      {"the clamp reaches the range, the rest of the pull follows", {0.5f, 0, 0.375f, 0.375f, 10, kWide, 0}, 1.0f,
+      {"the clamp reaches the range, the rest of the pull follows",
+       {0.5f, 0, 0.375f, 0.375f, 10, kWide, 0},
+       1.0f,
        -0.125f - (10 * kStep - 0.125f)},
   };
   for (const AxisCase& c : cases) {

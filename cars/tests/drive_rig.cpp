@@ -116,7 +116,8 @@ std::vector<std::vector<Cue>> sixCarTimelines() {
 
 bool addSixCars(DriveRig& rig) {
   for (int i = 0; i < 6; i++)
-    if (!rig.addCar(carKIND_PLAYER, V(-5.0f + 2.0f * float(i), 0.2f, DEMO_TEST_START_Z - 2.0f), 0.0f)) return false;
+    if (!rig.addCar(carKIND_PLAYER, V(-5.0f + 2.0f * float(i), 0.2f, DEMO_TEST_START_Z - 2.0f), 0.0f))
+      return false;
   return true;
 }
 

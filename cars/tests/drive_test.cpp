@@ -132,9 +132,9 @@ TEST(CarDrive, TheWallStopsACarDrivingIntoIt) {
     sand = sand || (p.x > DEMO_TEST_SAND_X && p.x < DEMO_TEST_SAND_X + DEMO_TEST_TILE && p.z > DEMO_TEST_SAND_Z &&
                     p.z < DEMO_TEST_SAND_Z + DEMO_TEST_TILE);
   }
-  EXPECT_TRUE(sand);                              // it crossed the sand
-  EXPECT_GT(furthest, DEMO_TEST_WALL_Z - 0.5f);   // reached the wall
-  EXPECT_LT(furthest, DEMO_TEST_WALL_Z);          // and never went through it
+  EXPECT_TRUE(sand);                             // it crossed the sand
+  EXPECT_GT(furthest, DEMO_TEST_WALL_Z - 0.5f);  // reached the wall
+  EXPECT_LT(furthest, DEMO_TEST_WALL_Z);         // and never went through it
 }
 
 TEST(CarDrive, ACarClimbsTheRamp) {

@@ -227,12 +227,9 @@ TEST_F(CarSetup, OpponentsLoadTheirSecondAndThirdPaths) {
     int32_t result;
     std::vector<int32_t> slots;
   } cases[] = {
-      {carKIND_AI, base, 1, 1, {0, 1}},
-      {carKIND_PLAYBACK, dir + "/both.dat", 1, 1, {0, 1, 2}},
-      {carKIND_AI, "ab", 1, 1, {0}},
-      {carKIND_AI, base, 0, 0, {0}},
-      {carKIND_PLAYER, "", 1, 1, {}},
-      {carKIND_PLAYER, base, 0, 1, {0}},
+      {carKIND_AI, base, 1, 1, {0, 1}},  {carKIND_PLAYBACK, dir + "/both.dat", 1, 1, {0, 1, 2}},
+      {carKIND_AI, "ab", 1, 1, {0}},     {carKIND_AI, base, 0, 0, {0}},
+      {carKIND_PLAYER, "", 1, 1, {}},    {carKIND_PLAYER, base, 0, 1, {0}},
       {carKIND_REMOTE, base, 1, 1, {0}},
   };
   for (const Case& c : cases) {
@@ -292,7 +289,7 @@ TEST_F(CarSetup, StartDirectionLooksNineUnitsDownThePath) {
   } cases[] = {
       {{}, V(0, 0, 1)},  // the car's own heading
       {{V(5, 0, 5)}, V(0, 0, 1)},
-      {{V(0, 0, 0), V(3, 1, 4), V(6, 2, 8), V(9, 0, 8)}, V(0.6f, 0, 0.8f)},  // the 10 from the start
+      {{V(0, 0, 0), V(3, 1, 4), V(6, 2, 8), V(9, 0, 8)}, V(0.6f, 0, 0.8f)},      // the 10 from the start
       {{V(0, 0, 0), V(0, 0, -2), V(1, 0, -4)}, V(0.24253562f, 0, -0.9701425f)},  // ends first
   };
   for (const Case& c : cases) {
@@ -342,7 +339,7 @@ TEST_F(CarSetup, GhostStandsOnTheGroundAtItsStart) {
   }
   r3dM m;
   carGetCarMatrix(ghost, &m);
-  EXPECT_NEAR(E(m, 1, 1), 1.0f, 1e-5f);  // upright
+  EXPECT_NEAR(E(m, 1, 1), 1.0f, 1e-5f);             // upright
   EXPECT_NEAR(std::fabs(E(m, 2, 0)), 1.0f, 1e-5f);  // facing its own heading, along x
   EXPECT_EQ(len(ghost->body.momentum), 0.0f);
   EXPECT_EQ(ghost->replayActive, 0);  // no ghost race: nothing to replay

@@ -42,7 +42,8 @@ bool write(const std::string& file, const std::string& text) {
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
   const std::string dir = argv[1];
-  bool ok = write(dir + "/tracks", track(1, "Track1_AI", "Track1") + track(10, "Track10_AI", "Track10") + players("face"));
+  bool ok = write(dir + "/tracks",
+                  track(1, "Track1_AI", "Track1") + track(10, "Track10_AI", "Track10") + players("face"));
   ok = write(dir + "/escape", track(2, "../../etc/passwd", "/tmp") + players("../face")) && ok;
   return ok ? 0 : 1;
 }

@@ -27,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   gmPLAYER* player = gmPlayerLoad(path.c_str());
   if (player) {
-    if (!std::memchr(player->name, 0, sizeof player->name) || !std::memchr(player->netName, 0, sizeof player->netName))
+    if (!std::memchr(player->name, 0, sizeof player->name) ||
+        !std::memchr(player->netName, 0, sizeof player->netName))
       std::abort();
-    if (player->face && (player->face->header.width != GM_FACE_WIDTH || player->face->header.height != GM_FACE_HEIGHT))
+    if (player->face &&
+        (player->face->header.width != GM_FACE_WIDTH || player->face->header.height != GM_FACE_HEIGHT))
       std::abort();
     gmPlayerFree(player);
   }

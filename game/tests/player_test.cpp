@@ -26,7 +26,8 @@ class Profiles : public ProfileWorld {
     ProfileWorld::TearDown();
   }
   // A file of chunks: `body` writes the root's content after the version.
-  std::string writeChunks(const std::string& name, const std::function<void(tioHANDLE*)>& body, uint16_t root = 0x5020) {
+  std::string writeChunks(const std::string& name, const std::function<void(tioHANDLE*)>& body,
+                          uint16_t root = 0x5020) {
     const std::string path = players_ + "/" + name;
     tioHANDLE* h = tioInitFile(path.c_str(), TIO_WRITE | TIO_BINARY);
     EXPECT_NE(h, nullptr);
@@ -350,7 +351,7 @@ TEST_F(Profiles, RankTitlesAndColours) {
   const struct {
     int32_t score, cash, played;
     const char* title;
-  } ranks[] = {{0, 0, 2, "Rank 0"}, {0, 50, 2, "Rank 1"},  {40, 0, 1, "Rank 1"},
+  } ranks[] = {{0, 0, 2, "Rank 0"},   {0, 50, 2, "Rank 1"},   {40, 0, 1, "Rank 1"},
                {250, 0, 0, "Rank 3"}, {9999, 0, 0, "Rank 8"}, {10000, 0, 0, "Rank 9"}};
   for (const auto& r : ranks) {
     p = gmPLAYER{};

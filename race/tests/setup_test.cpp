@@ -174,7 +174,8 @@ TEST_F(Setup, ASeventhMarkerFailsTheMap) {
 // ---- racers of every mode ----------------------------------------------------------
 
 TEST_F(Setup, RacersOfEveryModeOnAMapWithoutMarkers) {
-  dataFolder(RACE_PATH_GHOSTS, "ghosts", {"beach/Track1_Car1.scg", "beach/Track1_Car2.scg", "beach/Track1_Car3.scg"});
+  dataFolder(RACE_PATH_GHOSTS, "ghosts",
+             {"beach/Track1_Car1.scg", "beach/Track1_Car2.scg", "beach/Track1_Car3.scg"});
   gmSetCurCar(1);
   const struct {
     int32_t mode;
@@ -395,8 +396,9 @@ TEST_F(Setup, TheFinishScriptRunsOnceTheLocalPlayersAreThrough) {
   vekSetLogLevel(9);
   vekSetLogCB(keepLog);
   auto ran = [] {
-    const bool r = std::any_of(g_log.begin(), g_log.end(),
-                               [](const std::string& l) { return l.find("execute finish script") != std::string::npos; });
+    const bool r = std::any_of(g_log.begin(), g_log.end(), [](const std::string& l) {
+      return l.find("execute finish script") != std::string::npos;
+    });
     g_log.clear();
     return r;
   };

@@ -58,8 +58,8 @@ class Tracks : public RaceTest {
     _raceSetFaceCalls(findFace, defaultFace);
     layouts(players() + track1() + Section("AIRace10").s("GhostPath", "coast").end() +
             Section("AIRace3").s("GhostPath", "../up").s("PlayerPath", "/etc/passwd").end());
-    paths = dataFolder(RACE_PATH_CAR_PROFILES, "profiles", {"ai1.dat", "ai3.dat", "player.dat", "player2.dat",
-                                                            "demo1.dat", "ai4.dat"});
+    paths = dataFolder(RACE_PATH_CAR_PROFILES, "profiles",
+                       {"ai1.dat", "ai3.dat", "player.dat", "player2.dat", "demo1.dat", "ai4.dat"});
   }
   void TearDown() override {
     _raceSetFaceCalls(nullptr, nullptr);
@@ -81,10 +81,10 @@ TEST_F(Tracks, OpponentMaskBitsByModeAndLevel) {
     int32_t mode, level;
     bool in[5];  // AI 1..5
   } const cases[] = {
-      {1, 0, {true, false, false, true, false}},  {1, 1, {false, true, false, true, false}},
-      {1, 2, {false, false, true, true, false}},  {1, 3, {false, false, true, true, false}},  // ultra as hard
+      {1, 0, {true, false, false, true, false}},   {1, 1, {false, true, false, true, false}},
+      {1, 2, {false, false, true, true, false}},   {1, 3, {false, false, true, true, false}},  // ultra as hard
       {1, 4, {false, false, false, false, false}}, {5, 0, {false, false, true, true, false}},
-      {4, 2, {true, false, false, true, false}},  {2, 0, {false, false, false, false, false}},
+      {4, 2, {true, false, false, true, false}},   {2, 0, {false, false, false, false, false}},
       {7, 0, {false, false, false, false, false}},
   };
   for (const Case& c : cases) {
@@ -215,7 +215,7 @@ TEST_F(Tracks, ShotNames) {
     int32_t track, n, result;
     const char* name;
   } cases[] = {{0, -1, 5, "shot_Beach1_L"}, {9, 4, 5, "shot_Beach4_4"}, {3, 0, 5, "shot_Urban2_0"},
-               {0, 5, 0, nullptr},           {0, -2, 0, nullptr},         {10, 0, 0, nullptr}};
+               {0, 5, 0, nullptr},          {0, -2, 0, nullptr},        {10, 0, 0, nullptr}};
   for (const auto& c : cases) {
     std::strcpy(name, "-");
     EXPECT_EQ(gmGetTrackShotName(c.track, c.n, name), c.result) << c.track << " " << c.n;
@@ -252,7 +252,9 @@ TEST_F(Tracks, NumberFormat) {
       {1000.0f, 0, 3, 0, "$1 000"},
       {2000000.0f, 0, 3, 0, "$2 000 000"},
       {-5000.0f, 0, 3, 0, "$-5 000"},
-      {1234567.0f, 1, 3, 0, "\x88" "1 234 567"},
+      {1234567.0f, 1, 3, 0,
+       "\x88"
+       "1 234 567"},
       {1234567.0f, 0, 0, 0, "$1234567"},
       {1234567.0f, 0, 4, 0, "$123 4567"},
       {12.25f, 0, 3, 2, "$12.25"},
@@ -286,7 +288,9 @@ TEST_F(Tracks, MoneyUsesTheCurrencySetting) {
   EXPECT_STREQ(text, "$1 500");  // no setting: dollars
   vekCfgAddInt(VEKCFG_APP, nullptr, "Currency")->data.i = 1;
   ASSERT_EQ(gmFormatMoney(1500.0f, text, sizeof text), 1);
-  EXPECT_STREQ(text, "\x88" "1 500");
+  EXPECT_STREQ(text,
+               "\x88"
+               "1 500");
 }
 
 }  // namespace

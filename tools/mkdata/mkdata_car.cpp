@@ -7,8 +7,8 @@
 // numbers. The cars' contract test reads all of it back.
 #include "cars/car.h"
 #include "core/framework/vek.h"
-#include "gamelib/vekgdata.h"
 #include "game/gamedata.h"
+#include "gamelib/vekgdata.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
@@ -268,9 +268,9 @@ bool writeSliders(const std::string& out) {
       const std::string section = perType ? typed(k.section, t) : k.section;
       auto& file = files[fold(section)];
       if (file.first.empty()) file.first = section;
-      file.second.push_back(k.isFloat ? vekgMakeSlider(k.key, VEK_SLIDER_FLOAT, 0, 1, 1, 0.0f, k.value, k.why)
-                                      : vekgMakeSlider(k.key, 0, 0, 1000, static_cast<int32_t>(k.value), 0.0f,
-                                                       0.0f, k.why));
+      file.second.push_back(
+          k.isFloat ? vekgMakeSlider(k.key, VEK_SLIDER_FLOAT, 0, 1, 1, 0.0f, k.value, k.why)
+                    : vekgMakeSlider(k.key, 0, 0, 1000, static_cast<int32_t>(k.value), 0.0f, 0.0f, k.why));
     }
   }
   for (const auto& [folded, file] : files) {
@@ -284,8 +284,7 @@ bool writeScripts(const std::string& out) {
   const std::string dir = mkdata::join(out, DEMO_SCRIPT_DIR);
   if (!mkdata::makeFolder(dir)) return false;
   const std::pair<const char*, const char*> scripts[] = {
-      {CAR_SCRIPT_UPGRADES, kUpgrades}, {CAR_SCRIPT_AI_COEFFS, kAICoeffs},
-      {CAR_SCRIPT_AI_SHIFTS, kAIShifts}};
+      {CAR_SCRIPT_UPGRADES, kUpgrades}, {CAR_SCRIPT_AI_COEFFS, kAICoeffs}, {CAR_SCRIPT_AI_SHIFTS, kAIShifts}};
   for (const auto& [name, text] : scripts) {
     const std::string path = mkdata::join(dir, name);
     if (!winWriteFileAtomic(path.c_str(), text, std::strlen(text))) return mkdata::fail("cannot write " + path);
@@ -319,7 +318,8 @@ bool writeCurves(const std::string& out) {
       return false;
   }
   for (int32_t r = 1; r <= 5; ++r)  // opponents keep their recorded pace
-    if (!writeCurve(dir, typed("FuncWaitAccel%d", r), 1, 1) || !writeCurve(dir, typed("FuncWaitAccel%d_A", r), 1, 1))
+    if (!writeCurve(dir, typed("FuncWaitAccel%d", r), 1, 1) ||
+        !writeCurve(dir, typed("FuncWaitAccel%d_A", r), 1, 1))
       return false;
   return true;
 }

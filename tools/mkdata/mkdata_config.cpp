@@ -34,8 +34,9 @@ bool writeConfig(const std::string& out) {
       "PackFile = \"" DROVAK_PACK_FILE "\"\n"
       // Faces below the data folder; profiles in the configuration folder.
       DEMO_CONFIG_PROFILE_LINES
-      // Recorded paths and ghosts of the race: none in the demo.
-      DEMO_PATH_CAR_PROFILES " = \"" DEMO_CAR_PROFILES_DIR "\"\n" DEMO_PATH_GHOSTS " = \"" DEMO_GHOSTS_DIR "\"\n";
+          // Recorded paths and ghosts of the race: none in the demo.
+          DEMO_PATH_CAR_PROFILES " = \"" DEMO_CAR_PROFILES_DIR "\"\n" DEMO_PATH_GHOSTS " = \"" DEMO_GHOSTS_DIR
+      "\"\n";
   if (!makeFolder(join(out, DEMO_CAR_PROFILES_DIR)) || !makeFolder(join(out, DEMO_GHOSTS_DIR))) return false;
   const std::string path = join(out, GM_CONFIG_GM);
   if (!winWriteFileAtomic(path.c_str(), kText, sizeof kText - 1)) return fail("cannot write " + path);

@@ -399,7 +399,8 @@ modOBJECT* makeLevel(modOBJECT* root) {
   if (!makeMesh(quadSpec(DEMO_MESH_SEA, DEMO_ID_SEA, sea, 8, DEMO_COLOUR_SEA, {{'BAS1', 3}}), lv) ||
       !makeMesh(boxSpec(DEMO_MESH_BUOY, DEMO_ID_BUOY, {30, 0, 5, 31, 1.5f, 6}, DEMO_COLOUR_PAINT, {{'BAS1', 6}}),
                 lv) ||
-      !makeCollision(lv, colliders, {-h, -1, -h, h, 2 * DEMO_WALL_HEIGHT, h}, DEMO_COLL_CELLS_X, DEMO_COLL_CELLS_Z))
+      !makeCollision(lv, colliders, {-h, -1, -h, h, 2 * DEMO_WALL_HEIGHT, h}, DEMO_COLL_CELLS_X,
+                     DEMO_COLL_CELLS_Z))
     return nullptr;
   // The trigger volume across the start line, with a script of its own.
   modOBJECT* vol = named(MOD_VOLUME, DEMO_TRIGGER_VOLUME, lv);

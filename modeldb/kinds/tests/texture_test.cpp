@@ -390,32 +390,33 @@ TEST_F(PicturesAhead, PicturesReadAsOnOneThread) {
     const char* what;
     std::function<void(ChunkBytes&, int)> texture;
   };
-  const Case cases[] = {
-      {"pictures", [](ChunkBytes& e, int i) { pictureChunk(e, i, 64 + 32 * (i % 3)); }},
-      {"a second picture replaces the first",
-       [](ChunkBytes& e, int i) {
-         pictureChunk(e, i, 64);
-         e.chDWord(0x3099, 1);
-         pictureChunk(e, i + 50, 128);
-       }},
-      {"damaged picture after many pictures",
-       [](ChunkBytes& e, int i) { pictureChunk(e, i, 64, [&](std::vector<uint8_t>& p) { p[24] = i == 21 ? 7 : 2; }); }},
-      {"damaged chunk after a picture of the same texture",
-       [](ChunkBytes& e, int i) {
-         pictureChunk(e, i, 64);
-         if (i == 25) e.chunk(0x1433, 0x7FFFFFFF, [](ChunkBytes& c) { c.raw("abcdefgh", 8); });
-       }},
-      {"pixels beyond their chunk",
-       [](ChunkBytes& e, int i) {
-         pictureChunk(e, i, 64, [&](std::vector<uint8_t>& p) {
-           if (i == 27) p.resize(p.size() - 1);
-         });
-       }},
-      {"huge sides", [](ChunkBytes& e, int i) {
-         pictureChunk(e, i, 64, [&](std::vector<uint8_t>& p) {
-           if (i == 29) p[17] = p[18] = p[21] = p[22] = 0x7F;
-         });
-       }}};
+  const Case cases[] = {{"pictures", [](ChunkBytes& e, int i) { pictureChunk(e, i, 64 + 32 * (i % 3)); }},
+                        {"a second picture replaces the first",
+                         [](ChunkBytes& e, int i) {
+                           pictureChunk(e, i, 64);
+                           e.chDWord(0x3099, 1);
+                           pictureChunk(e, i + 50, 128);
+                         }},
+                        {"damaged picture after many pictures",
+                         [](ChunkBytes& e, int i) {
+                           pictureChunk(e, i, 64, [&](std::vector<uint8_t>& p) { p[24] = i == 21 ? 7 : 2; });
+                         }},
+                        {"damaged chunk after a picture of the same texture",
+                         [](ChunkBytes& e, int i) {
+                           pictureChunk(e, i, 64);
+                           if (i == 25) e.chunk(0x1433, 0x7FFFFFFF, [](ChunkBytes& c) { c.raw("abcdefgh", 8); });
+                         }},
+                        {"pixels beyond their chunk",
+                         [](ChunkBytes& e, int i) {
+                           pictureChunk(e, i, 64, [&](std::vector<uint8_t>& p) {
+                             if (i == 27) p.resize(p.size() - 1);
+                           });
+                         }},
+                        {"huge sides", [](ChunkBytes& e, int i) {
+                           pictureChunk(e, i, 64, [&](std::vector<uint8_t>& p) {
+                             if (i == 29) p[17] = p[18] = p[21] = p[22] = 0x7F;
+                           });
+                         }}};
   for (const Case& c : cases) expectLoadsAsOnOneThread(reports, manyTextures(32, c.texture), c.what);
 }
 
