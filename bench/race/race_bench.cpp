@@ -1,13 +1,17 @@
 // The headless race of the end-to-end test, timed: the game in-process on the
 // demo race map with the fixed step of 0.02 s, the closed-loop driver taking
 // the player's car round every lap to the finish and the finish script's
-// close. Counters: the race run's simulated time as a multiple of its wall
-// time, and its peak resident memory (goal: under 60 MB); beside them the
-// baseline of the same program started, the map loaded and closed without a
-// race (its wall time and peak memory). Peak memory only grows in a process,
-// so each run is a child process of its own and the figures come from the
-// kernel's account of that child. --memory prints where the resident memory
-// goes on the way (the process's resident sets and the heap in use).
+// close. Once drawn by OpenGL (Mesa's llvmpipe, whose threads and libraries
+// dominate both figures) and once by the recording device, which draws
+// nothing: the game's own time and memory. Counters: the race run's simulated
+// time as a multiple of its wall time, and its peak resident memory (goal:
+// under 60 MB, the game's own with the recording device); beside them the
+// baseline of the same program on the same renderer started, the map loaded
+// and closed without a race (its wall time and peak memory). Peak memory only
+// grows in a process, so each run is a child process of its own and the
+// figures come from the kernel's account of that child. --memory prints where
+// the resident memory goes on the way (the process's resident sets and the
+// heap in use).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -65,8 +69,10 @@ void memoryLine(const char* when) {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
+using drovak::testing::GameRenderer;
+
 // In the child: one run of the game, the race or the baseline.
-Figures runOnce(bool race) {
+Figures runOnce(bool race, GameRenderer renderer) {
   Figures f;
   gmSetCurTrack(1);
   gmSetGameMode(0);
@@ -74,8 +80,8 @@ Figures runOnce(bool race) {
   int32_t frames = 0, loaded = -1;
   memoryLine("before the start-up");
   const double t0 = now();
-  const drovak::testing::GameRun run =
-      drovak::testing::runGame({race ? "race" : "baseline", DEMO_TEST_DB, kStepMs, 0}, [&](inp8Script& keyboard) {
+  const drovak::testing::GameRun run = drovak::testing::runGame(
+      {race ? "race" : "baseline", DEMO_TEST_DB, kStepMs, 0, renderer}, [&](inp8Script& keyboard) {
         if (++frames == 1) memoryLine("first frame");
         const carCAR_DATA* ready = drovak::testing::gameBusy() ? nullptr : carOf(gmGetPlayerInst(0));
         if (ready && ready->ready && loaded < 0) {
@@ -102,7 +108,7 @@ Figures runOnce(bool race) {
 }
 
 // A fresh child process for one run; its peak resident memory from the kernel.
-Figures inChild(bool race) {
+Figures inChild(bool race, GameRenderer renderer) {
   int fds[2];
   Figures f;
   if (pipe(fds) != 0) return f;
@@ -110,7 +116,7 @@ Figures inChild(bool race) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    const Figures mine = runOnce(race);
+    const Figures mine = runOnce(race, renderer);
     const ssize_t n = write(fds[1], &mine, sizeof mine);
     _exit(n == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
   }
@@ -131,11 +137,11 @@ Figures inChild(bool race) {
   return f;
 }
 
-void BM_HeadlessRace(benchmark::State& state) {
+void BM_HeadlessRace(benchmark::State& state, GameRenderer renderer) {
   Figures race, base;
   for (auto _ : state) {
-    base = inChild(false);
-    race = inChild(true);
+    base = inChild(false, renderer);
+    race = inChild(true, renderer);
     if (!base.ok || !race.ok) {
       state.SkipWithError("a run did not end as it should; see stderr");
       return;
@@ -155,10 +161,16 @@ void BM_HeadlessRace(benchmark::State& state) {
   const double extraWall = race.wallSeconds - base.wallSeconds;
   state.counters["race_only_x"] = extraWall > 0 ? (race.simSeconds - base.simSeconds) / extraWall : 0;
   char label[96];
-  std::snprintf(label, sizeof label, "peak %.1f MB (goal < 60), baseline %.1f MB", race.maxRssMb, base.maxRssMb);
+  // The goal is the game's own memory: the recording device's run.
+  std::snprintf(label, sizeof label, "peak %.1f MB (%s), baseline %.1f MB", race.maxRssMb,
+                renderer == GameRenderer::kRecording ? "goal < 60" : "with Mesa", base.maxRssMb);
   state.SetLabel(label);
 }
-BENCHMARK(BM_HeadlessRace)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HeadlessRace, gl, GameRenderer::kGl)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HeadlessRace, recording, GameRenderer::kRecording)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -16,7 +16,8 @@ namespace {
 
 class _FakeDevice : public _gfx8DeviceCore {
  public:
-  _FakeDevice(const gfx8PresentParams& p, const gfx8Caps& caps, uint32_t vp) : _gfx8DeviceCore(p, caps) {
+  _FakeDevice(const gfx8PresentParams& p, const gfx8Caps& caps, uint32_t vp, bool keepOutput)
+      : _gfx8DeviceCore(p, caps), _keepOutput(keepOutput) {
     record.frame.assign(size_t(p.backBufferWidth) * p.backBufferHeight, 0);
     record.presented = record.frame;
     record.createdVertexProcessing = vp;
@@ -39,7 +40,7 @@ class _FakeDevice : public _gfx8DeviceCore {
 
  protected:
   gfx8Result _doClear(const gfx8Rect& r, uint32_t flags, uint32_t colour, float, uint32_t) override {
-    if (!(flags & GFX8_CLEAR_TARGET) || _target != _backBuffer) return GFX8_OK;
+    if (!_keepOutput || !(flags & GFX8_CLEAR_TARGET) || _target != _backBuffer) return GFX8_OK;
     uint32_t w = _params.backBufferWidth;
     for (int32_t y = r.top; y < r.bottom; ++y)
       std::fill(record.frame.begin() + size_t(y) * w + size_t(r.left),
@@ -47,11 +48,11 @@ class _FakeDevice : public _gfx8DeviceCore {
     return GFX8_OK;
   }
   gfx8Result _doDraw(uint32_t type, uint32_t first, uint32_t vertices, bool indexed) override {
-    record.draws.push_back({type, first, vertices, indexed, _fvf, _baseVertex, _textures[0]});
+    if (_keepOutput) record.draws.push_back({type, first, vertices, indexed, _fvf, _baseVertex, _textures[0]});
     return GFX8_OK;
   }
   gfx8Result _doPresent() override {
-    record.presented = record.frame;
+    if (_keepOutput) record.presented = record.frame;
     return GFX8_OK;
   }
   gfx8Result _doReadFrame(bool front, const gfx8Rect& r, uint32_t* out) override {
@@ -62,6 +63,9 @@ class _FakeDevice : public _gfx8DeviceCore {
         out[size_t(y - r.top) * rw + x] = src[size_t(y) * w + size_t(r.left) + x] | 0xFF000000u;
     return GFX8_OK;
   }
+
+ private:
+  bool _keepOutput;
 };
 
 class _FakeSystem : public gfx8System {
@@ -114,7 +118,7 @@ class _FakeSystem : public gfx8System {
       return GFX8_ERR_INVALIDCALL;
     if (_setup.adapters[a].createResult[vp - 1] != GFX8_OK) return _setup.adapters[a].createResult[vp - 1];
     if (p->backBufferFormat == GFX8_FMT_UNKNOWN) p->backBufferFormat = GFX8_FMT_X8R8G8B8;
-    *out = new _FakeDevice(*p, _setup.adapters[a].caps, vp);
+    *out = new _FakeDevice(*p, _setup.adapters[a].caps, vp, _setup.keepOutput);
     return GFX8_OK;
   }
 

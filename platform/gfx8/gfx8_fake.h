@@ -28,6 +28,10 @@ struct gfx8FakeAdapter {
 
 struct gfx8FakeSetup {
   std::vector<gfx8FakeAdapter> adapters;
+  // Off: the device keeps no output, so that a run of thousands of frames
+  // neither grows nor spends its time on it: draws are checked and counted
+  // but not recorded, clears and presents leave the frames black.
+  bool keepOutput = true;
 };
 
 // One recorded draw.

@@ -55,10 +55,11 @@ std::vector<winWINDOW*> g_windows;
 std::deque<Message> g_queue;
 std::deque<winEVENT> g_scripted;
 std::string g_error;
-winWINDOW* g_active = nullptr;            // the window with the focus
+winWINDOW* g_active = nullptr;          // the window with the focus
 std::vector<std::string> g_registered;  // registered message names by id
-bool g_lastKeyRepeat = false;  // SDL's text events carry no repeat flag: the key before them does
-bool g_scriptedShift = false;   // a scripted Shift key is down
+bool g_lastKeyRepeat = false;           // SDL's text events carry no repeat flag: the key before them does
+bool g_scriptedShift = false;           // a scripted Shift key is down
+bool g_openGlSurfaces = true;           // a null window's surface is made for OpenGL
 constexpr uint32_t kVkShift = 0x10;
 
 // Keys that have a virtual key besides letters, digits and F1-F24.
@@ -391,12 +392,15 @@ void* winDrawingSurface(winWINDOW* window) {
   if (window->sdl) return window->sdl;
   if (!window->surface) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    window->surface = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window->width,
-                                       window->height, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    window->surface =
+        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window->width, window->height,
+                         SDL_WINDOW_HIDDEN | (g_openGlSurfaces ? SDL_WINDOW_OPENGL : 0));
     if (!window->surface) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   return window->surface;
 }
+
+void winSetOpenGLSurfaces(int32_t openGl) { g_openGlSurfaces = openGl != 0; }
 
 int32_t winPlaceWindow(winWINDOW* window, int32_t left, int32_t top, int32_t width, int32_t height,
                        int32_t fullScreen) {

@@ -140,6 +140,11 @@ uint32_t winRegisterWindowMessage(const char* name);
 // offscreen driver headless) and kept until winDestroyWindow. Null when SDL
 // video cannot start.
 void* winDrawingSurface(winWINDOW* window);
+// Whether a null window's hidden surface is made for OpenGL (1, the default).
+// A run on a device that draws nothing turns it off: the surface is then a
+// plain hidden window and no OpenGL library is loaded (an OpenGL device
+// refuses such a surface). Applies to surfaces made after the call.
+void winSetOpenGLSurfaces(int32_t openGl);
 // Places the window and shows it. In a window: a client area of width x
 // height at (left, top), leaving full screen; the platform adds its own
 // frame. Full screen: the desktop of the display holding (left, top), without

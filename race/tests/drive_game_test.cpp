@@ -1,9 +1,10 @@
 // The player's car in the game: the program in-process headless on the demo
 // data with -dev -map of the cars' flat test level, every frame a fixed step
-// of the framework, and a scripted keyboard that holds the keys of the race
-// layout. The car, set up from the level's "Player" marker, drives at the
-// ramp straight ahead and climbs it (the chase camera following it), backs
-// down, drives round the ramp and on into the wall, which stops it.
+// of the framework drawn on the recording device, and a scripted keyboard
+// that holds the keys of the race layout. The car, set up from the level's
+// "Player" marker, drives at the ramp straight ahead and climbs it (the chase
+// camera following it), backs down, drives round the ramp and on into the
+// wall, which stops it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,7 +179,9 @@ void frame(inp8Script& keyboard) {
 }  // namespace
 
 TEST(DriveGame, ThePlayersCarMeetsTheWallAndClimbsTheRamp) {
-  const drovak::testing::GameRun run = drovak::testing::runGame({"drivegame", DEMO_TEST_DB, kStepMs, 5}, frame);
+  // The camera is checked through the game's state: the recording device.
+  const drovak::testing::GameRun run = drovak::testing::runGame(
+      {"drivegame", DEMO_TEST_DB, kStepMs, 5, drovak::testing::GameRenderer::kRecording}, frame);
   const Seen& s = g_seen;
   EXPECT_EQ(run.rc, 0);
   ASSERT_TRUE(s.bound) << "the player's car was never ready; frames " << s.frames << "\n" << run.log;

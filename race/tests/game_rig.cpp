@@ -1,8 +1,9 @@
 // The game in-process on the demo data with a scripted keyboard: the
-// platform keyboard passed through, its state read calling the frame hook.
-// Depends on the game's start-up and configuration, the input services'
-// system factory, the platform input and window layers and the scratch
-// folders of the tests.
+// platform keyboard passed through, its state read calling the frame hook;
+// the OpenGL device or the recording one behind the 3D driver.
+// Depends on the game's start-up and configuration, the input services' and
+// the 3D driver's system factories, the platform input, window and graphics
+// layers and the scratch folders of the tests.
 #include "race/tests/game_rig.h"
 
 #include <memory>
@@ -11,7 +12,9 @@
 
 #include "core/framework/vekapp.h"
 #include "core/messages/gmp.h"
+#include "engine/d3d8/d3d8.h"
 #include "game/gm.h"
+#include "platform/gfx8/gfx8_fake.h"
 #include "platform/input8/input8.h"
 #include "platform/win/winwindow.h"
 #include "services/input/inp.h"
@@ -31,6 +34,15 @@ struct Rig {
 Rig g_rig;
 
 // ---- internal functions ----------------------------------------------------
+
+// One capable adapter with the desktop's modes; no output kept over the
+// thousands of frames of a race.
+gfx8System* recordingSystem() {
+  gfx8FakeSetup setup;
+  setup.adapters.push_back(gfx8FakeDefaultAdapter());
+  setup.keepOutput = false;
+  return gfx8CreateFakeSystem(setup);
+}
 
 void frame() {
   // Frames as fast as they come: the step is fixed, the frame limit of the
@@ -105,10 +117,16 @@ GameRun runGame(const GameRigOptions& options, const GameFrame& hook) {
   g_rig.frame = &hook;
   inpSetSystemFactory([] { return std::unique_ptr<inp8System>(std::make_unique<ScriptedInput>()); });
   gmInstallProgramClasses();
-  const std::string commandLine = "-dev -ini \"" + run.config + "\" -map " + options.map;
+  const bool recording = options.renderer == GameRenderer::kRecording;
+  const d3d8SYSTEMFACTORY previousSystem = d3d8SetSystemFactory(recording ? recordingSystem : nullptr);
+  winSetOpenGLSurfaces(recording ? 0 : 1);
+  std::string commandLine = "-dev -ini \"" + run.config + "\"";
+  if (!options.map.empty()) commandLine += " -map " + options.map;
   vekApp.Init(commandLine.c_str());
   run.rc = gmcInitPreset();
   vekApp.Term();
+  winSetOpenGLSurfaces(1);
+  d3d8SetSystemFactory(previousSystem);
   inpSetSystemFactory(nullptr);
   g_rig = Rig{};
   run.log = readText(run.config + "/" GM_LOG_FILE);

@@ -4,7 +4,8 @@
 // keyboard whose state read is the hook of every frame, and the whole run
 // from the start-up to the end of the program.
 // Depends on the game manager (start-up, configuration, log), the input
-// services' system factory and the platform input and window layers.
+// services' system factory, the 3D driver's system factory and the platform
+// input, window and graphics layers.
 // Errors: the run's result is the program's; the log is handed back.
 // Ownership: the rig owns the input system it hands the game. Threads: main
 // thread only; one run at a time.
@@ -18,11 +19,19 @@ class inp8Script;
 
 namespace drovak::testing {
 
+// What draws the game's frames. Either way the game goes through its whole
+// render set-up: the hardware choice, the device's open, textures, frames.
+enum class GameRenderer {
+  kGl,         // OpenGL, Mesa's llvmpipe headless: as the player's game
+  kRecording,  // the recording device: draws nothing, loads no OpenGL
+};
+
 struct GameRigOptions {
   std::string scratch;  // sub-folder of the scratch root for the configuration
-  std::string map;      // -map, a file of the data's model folder
+  std::string map;      // -map, a file of the data's model folder; empty: none
   int32_t stepMs = 20;  // the framework's fixed step
   int32_t debugLevel = 5;
+  GameRenderer renderer = GameRenderer::kGl;
 };
 
 // Runs once a frame, when the game reads the keyboard; the keyboard is the
@@ -35,8 +44,9 @@ struct GameRun {
   std::string log;  // the game's log file
 };
 
-// Starts the game with -dev -ini <config> -map <map>, runs it until it ends
-// and terms the framework.
+// Starts the game with -dev -ini <config> [-map <map>], runs it until it
+// ends and terms the framework. The program keeps the last -map it was given
+// for the rest of the process: runs without a map come first.
 GameRun runGame(const GameRigOptions& options, const GameFrame& frame);
 
 // The window's close: the map unloads, then the program ends. Quitting with

@@ -1,10 +1,11 @@
 // The whole race, headless: the program in-process on the demo data with
-// -dev -map of the demo race map and a fixed step. The map's entry script
-// counts down and starts the race; a closed-loop driver on the race layout's
-// keys takes the player's car round the gate chain past every checkpoint in
-// order; the referee counts the laps and finishes the car, whose finish runs
-// the map's finish script, which closes the map. The AI cars of the map's
-// markers have no recorded paths and stay on the grid.
+// -dev -map of the demo race map and a fixed step, its frames on the
+// recording device. The map's entry script counts down and starts the race;
+// a closed-loop driver on the race layout's keys takes the player's car round
+// the gate chain past every checkpoint in order; the referee counts the laps
+// and finishes the car, whose finish runs the map's finish script, which
+// closes the map. The AI cars of the map's markers have no recorded paths and
+// stay on the grid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,14 +45,16 @@ TEST(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
 
   RaceDriver driver(kGiveUp, kStep);
   std::string trackMap;  // the current track's map once the race is set up
-  const drovak::testing::GameRun run =
-      drovak::testing::runGame({"racegame", DEMO_TEST_DB, kStepMs, 5}, [&](inp8Script& keyboard) {
-        driver.Frame(keyboard);
-        char map[GM_TRACK_NAME_MAX] = {};
-        if (trackMap.empty() && driver.readyFrame() >= 0 &&
-            gmGetTrackInfo(gmGetCurTrack(), nullptr, map, nullptr, nullptr, nullptr))
-          trackMap = map;
-      });
+  // The race, not the drawing, is under test: the recording device.
+  const drovak::testing::GameRigOptions options{"racegame", DEMO_TEST_DB, kStepMs, 5,
+                                                drovak::testing::GameRenderer::kRecording};
+  const drovak::testing::GameRun run = drovak::testing::runGame(options, [&](inp8Script& keyboard) {
+    driver.Frame(keyboard);
+    char map[GM_TRACK_NAME_MAX] = {};
+    if (trackMap.empty() && driver.readyFrame() >= 0 &&
+        gmGetTrackInfo(gmGetCurTrack(), nullptr, map, nullptr, nullptr, nullptr))
+      trackMap = map;
+  });
   const std::string& log = run.log;
   const std::string where = driver.Describe() + "\n" + log;
 

@@ -429,6 +429,32 @@ TEST_F(Gfx8Fake, BufferLocksStayInsideTheBuffer) {
   ib->Release();
 }
 
+// A long run keeps no output: draws are still checked and counted, clears
+// and presents leave the frames black.
+TEST_F(Gfx8Fake, WithoutOutputDrawsAreOnlyCountedAndFramesStayBlack) {
+  setup.keepOutput = false;
+  open(4, 2);
+  const uint32_t fvf = GFX8_FVF_XYZ | GFX8_FVF_DIFFUSE;
+  gfx8VertexBuffer* vb = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(64, 0, fvf, GFX8_POOL_MANAGED, &vb), GFX8_OK);
+  device->SetVertexShader(fvf);
+  device->SetStreamSource(0, vb, 16);
+  device->ResetCounters();
+  EXPECT_EQ(device->Clear(0, nullptr, GFX8_CLEAR_TARGET, 0xFF102030u, 1.0f, 0), GFX8_OK);
+  EXPECT_EQ(device->DrawPrimitive(GFX8_PT_TRIANGLELIST, 0, 1), GFX8_OK);
+  EXPECT_EQ(device->DrawPrimitive(GFX8_PT_TRIANGLELIST, 2, 1), GFX8_ERR_INVALIDCALL);
+  EXPECT_EQ(device->DrawPrimitive(GFX8_PT_TRIANGLEFAN, 0, 2), GFX8_OK);
+  EXPECT_EQ(device->Present(), GFX8_OK);
+  EXPECT_EQ(device->CallCount(GFX8_CALL_DRAWPRIMITIVE), 3u);
+  EXPECT_EQ(device->CallCount(GFX8_CALL_CLEAR), 1u);
+  const gfx8FakeRecord* record = gfx8FakeRecordOf(device);
+  EXPECT_TRUE(record->draws.empty());
+  EXPECT_EQ(record->frame, std::vector<uint32_t>(8, 0u));
+  EXPECT_EQ(record->presented, std::vector<uint32_t>(8, 0u));
+  device->SetStreamSource(0, nullptr, 0);
+  vb->Release();
+}
+
 TEST_F(Gfx8Fake, VertexFormatsHaveTheirStrides) {
   struct Case {
     uint32_t fvf, stride;

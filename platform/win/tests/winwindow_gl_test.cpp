@@ -1,7 +1,8 @@
 // The window as an OpenGL device's surface and its placement: a null
-// window's hidden surface, an SDL window made for OpenGL, window and desktop
-// full screen, and the Shift state of scripted keys. Mesa's GL driver leaks
-// a few bytes when its windows come and go, so leak checking is off here.
+// window's hidden surface (OpenGL or plain), an SDL window made for OpenGL,
+// window and desktop full screen, and the Shift state of scripted keys.
+// Mesa's GL driver leaks a few bytes when its windows come and go, so leak
+// checking is off here.
 #include "platform/win/winwindow.h"
 
 #include "platform/win/winbox.h"
@@ -66,6 +67,27 @@ TEST_F(WinWindowGl, NullWindowRecordsPlacementAndHasAHiddenSurface) {
   winPushEvent(key(WIN_EVENT_KEY_UP, "Left Shift"));
   winPumpEvents();
   EXPECT_EQ(winIsShiftDown(), 0);
+}
+
+// A run on a device that draws nothing asks for plain surfaces: a null
+// window's surface is then a hidden window without OpenGL; the setting holds
+// for surfaces made after it.
+TEST_F(WinWindowGl, PlainSurfacesAreMadeWithoutOpenGl) {
+  winSetOpenGLSurfaces(0);
+  void* surface = winDrawingSurface(window_);
+  winSetOpenGLSurfaces(1);
+  ASSERT_NE(surface, nullptr) << SDL_GetError();
+  auto* sdl = static_cast<SDL_Window*>(surface);
+  EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL);
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN);
+  EXPECT_EQ(winDrawingSurface(window_), surface);  // kept as it was made
+
+  winWINDOW* other = winCreateWindow("OTHER", "Other", 64, 32, quietProc);
+  ASSERT_NE(other, nullptr);
+  auto* glSurface = static_cast<SDL_Window*>(winDrawingSurface(other));
+  ASSERT_NE(glSurface, nullptr) << SDL_GetError();
+  EXPECT_TRUE(SDL_GetWindowFlags(glSurface) & SDL_WINDOW_OPENGL);
+  winDestroyWindow(other);
 }
 
 // An SDL window is its own surface; full screen is the desktop kind and a
