@@ -18,6 +18,7 @@
 #include "platform/input8/input8.h"
 #include "platform/win/winwindow.h"
 #include "services/input/inp.h"
+#include "testing/inp8forward.h"
 #include "testing/scratch.h"
 
 namespace drovak::testing {
@@ -52,54 +53,25 @@ void frame() {
 }
 
 // The platform keyboard, passed through; its state read is the frame's hook.
-class HookedKeyboard final : public inp8Device {
+class HookedKeyboard final : public drovak::testing::ForwardDevice {
  public:
-  explicit HookedKeyboard(std::unique_ptr<inp8Device> real) : real_(std::move(real)) {}
-  const inp8DeviceInfo& Info() const override { return real_->Info(); }
-  int32_t SetCooperativeLevel(intptr_t w, uint32_t f) override { return real_->SetCooperativeLevel(w, f); }
-  uint32_t CooperativeLevel() const override { return real_->CooperativeLevel(); }
-  int32_t SetDeadZone(int32_t t) override { return real_->SetDeadZone(t); }
-  int32_t DeadZone() const override { return real_->DeadZone(); }
-  int32_t SetBufferSize(int32_t n) override { return real_->SetBufferSize(n); }
-  int32_t Acquire() override { return real_->Acquire(); }
-  int32_t Unacquire() override { return real_->Unacquire(); }
-  bool IsAcquired() const override { return real_->IsAcquired(); }
-  int32_t Poll() override { return real_->Poll(); }
+  using ForwardDevice::ForwardDevice;
   int32_t GetKeyboardState(inp8KeyboardState* s) override {
     frame();
-    return real_->GetKeyboardState(s);
+    return real().GetKeyboardState(s);
   }
-  int32_t GetMouseState(inp8MouseState* s) override { return real_->GetMouseState(s); }
-  int32_t GetJoystickState(inp8JoystickState* s) override { return real_->GetJoystickState(s); }
-  int32_t GetKeyEvents(inp8KeyEvent* e, int32_t* n) override { return real_->GetKeyEvents(e, n); }
-  std::string ButtonName(int32_t i) const override { return real_->ButtonName(i); }
-  std::string AxisName(int32_t a) const override { return real_->AxisName(a); }
-  std::string SliderName(int32_t s) const override { return real_->SliderName(s); }
-  std::string HatName(int32_t h) const override { return real_->HatName(h); }
-
- private:
-  std::unique_ptr<inp8Device> real_;
 };
 
 // A platform input system of one scripted keyboard.
-class ScriptedInput final : public inp8System {
+class ScriptedInput final : public drovak::testing::ForwardSystem {
  public:
-  ScriptedInput() : real_(inp8CreateSystem(false)) {
-    g_rig.keyboard = real_->AddScript(INP8_KIND_KEYBOARD, "Keyboard");
-  }
-  inp8Script* AddScript(int32_t kind, const std::string& name) override { return real_->AddScript(kind, name); }
-  std::vector<inp8DeviceInfo> EnumDevices(int32_t kind) override { return real_->EnumDevices(kind); }
-  std::unique_ptr<inp8Device> CreateDevice(const std::string& id) override {
-    auto device = real_->CreateDevice(id);
-    if (device && device->Info().kind == INP8_KIND_KEYBOARD)
-      return std::make_unique<HookedKeyboard>(std::move(device));
+  ScriptedInput() { g_rig.keyboard = real().AddScript(INP8_KIND_KEYBOARD, "Keyboard"); }
+
+ protected:
+  std::unique_ptr<inp8Device> Wrap(std::unique_ptr<inp8Device> device) override {
+    if (device->Info().kind == INP8_KIND_KEYBOARD) return std::make_unique<HookedKeyboard>(std::move(device));
     return device;
   }
-  void SetFocus(bool focused) override { real_->SetFocus(focused); }
-  bool HasFocus() const override { return real_->HasFocus(); }
-
- private:
-  std::unique_ptr<inp8System> real_;
 };
 
 }  // namespace

@@ -13,54 +13,26 @@
 
 #include "platform/win/winwindow.h"
 #include "services/input/inp.h"
+#include "testing/inp8forward.h"
 
 namespace inptest {
 
 class Spy;
-inline std::vector<Spy*> g_spies;  // live spies, in the order made
+inline std::vector<Spy*> g_spies;              // live spies, in the order made
 inline int32_t g_namedButtons = INP8_BUTTONS;  // joystick buttons that keep their platform name
 
-class Spy final : public inp8Device {
+class Spy final : public drovak::testing::ForwardDevice {
  public:
-  explicit Spy(std::unique_ptr<inp8Device> real) : real_(std::move(real)) { g_spies.push_back(this); }
+  explicit Spy(std::unique_ptr<inp8Device> real) : ForwardDevice(std::move(real)) { g_spies.push_back(this); }
   ~Spy() override { std::erase(g_spies, this); }
-  const inp8DeviceInfo& Info() const override { return real_->Info(); }
-  int32_t SetCooperativeLevel(intptr_t w, uint32_t f) override { return real_->SetCooperativeLevel(w, f); }
-  uint32_t CooperativeLevel() const override { return real_->CooperativeLevel(); }
-  int32_t SetDeadZone(int32_t t) override { return real_->SetDeadZone(t); }
-  int32_t DeadZone() const override { return real_->DeadZone(); }
-  int32_t SetBufferSize(int32_t n) override { return real_->SetBufferSize(n); }
-  int32_t Acquire() override { return real_->Acquire(); }
-  int32_t Unacquire() override { return real_->Unacquire(); }
-  bool IsAcquired() const override { return real_->IsAcquired(); }
-  int32_t Poll() override { return real_->Poll(); }
-  int32_t GetKeyboardState(inp8KeyboardState* s) override { return real_->GetKeyboardState(s); }
-  int32_t GetMouseState(inp8MouseState* s) override { return real_->GetMouseState(s); }
-  int32_t GetJoystickState(inp8JoystickState* s) override { return real_->GetJoystickState(s); }
-  int32_t GetKeyEvents(inp8KeyEvent* e, int32_t* n) override { return real_->GetKeyEvents(e, n); }
-  std::string ButtonName(int32_t i) const override { return i < g_namedButtons ? real_->ButtonName(i) : ""; }
-  std::string AxisName(int32_t a) const override { return real_->AxisName(a); }
-  std::string SliderName(int32_t s) const override { return real_->SliderName(s); }
-  std::string HatName(int32_t h) const override { return real_->HatName(h); }
-
- private:
-  std::unique_ptr<inp8Device> real_;
+  std::string ButtonName(int32_t i) const override { return i < g_namedButtons ? real().ButtonName(i) : ""; }
 };
 
-class SpySystem final : public inp8System {
- public:
-  SpySystem() : real_(inp8CreateSystem(false)) {}
-  inp8Script* AddScript(int32_t kind, const std::string& name) override { return real_->AddScript(kind, name); }
-  std::vector<inp8DeviceInfo> EnumDevices(int32_t kind) override { return real_->EnumDevices(kind); }
-  std::unique_ptr<inp8Device> CreateDevice(const std::string& id) override {
-    auto real = real_->CreateDevice(id);
-    return real ? std::make_unique<Spy>(std::move(real)) : nullptr;
+class SpySystem final : public drovak::testing::ForwardSystem {
+ protected:
+  std::unique_ptr<inp8Device> Wrap(std::unique_ptr<inp8Device> device) override {
+    return std::make_unique<Spy>(std::move(device));
   }
-  void SetFocus(bool focused) override { real_->SetFocus(focused); }
-  bool HasFocus() const override { return real_->HasFocus(); }
-
- private:
-  std::unique_ptr<inp8System> real_;
 };
 
 // The platform devices a rig asks for.
