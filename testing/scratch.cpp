@@ -18,12 +18,28 @@ void makeFolder(const std::string& dir) {
   std::filesystem::create_directories(dir, ec);
 }
 
+// A folder of our own under /tmp goes with the process that made it (not
+// with its forked children); CTest's folders stay for a look after a failure.
+const std::string* g_ownRoot = nullptr;
+pid_t g_ownPid = 0;
+
+void removeOwnRoot() {
+  if (!g_ownRoot || getpid() != g_ownPid) return;
+  std::error_code ec;
+  std::filesystem::remove_all(*g_ownRoot, ec);
+}
+
 }  // namespace
 
 const std::string& scratchRoot() {
   static const std::string root = [] {
     const char* env = std::getenv("DROVAK_TEST_TMP");
-    return env && *env ? std::string(env) : "/tmp/drovak-test-" + std::to_string(getpid());
+    if (env && *env) return std::string(env);
+    std::string own = "/tmp/drovak-test-" + std::to_string(getpid());
+    g_ownRoot = new std::string(own);  // outlives the statics the exit handlers outlive
+    g_ownPid = getpid();
+    std::atexit(removeOwnRoot);
+    return own;
   }();
   return root;
 }

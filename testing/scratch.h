@@ -12,7 +12,8 @@
 
 namespace drovak::testing {
 
-// DROVAK_TEST_TMP, else /tmp/drovak-test-<pid>; made on demand.
+// DROVAK_TEST_TMP, else /tmp/drovak-test-<pid>, removed when the process
+// exits; made on demand.
 const std::string& scratchRoot();
 
 // The scratch folder, or its sub-folder `sub` ("a/b" allowed), made with its parents.
