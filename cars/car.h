@@ -196,7 +196,6 @@ struct ctlRIG {
   r3dV side;
   r3dV up;
   r3dV forward;
-  r3dM target;  // the target matrix of the last update
 };
 
 // "CAMERA" / "Camera" (one section in the case-blind store).
@@ -473,7 +472,6 @@ struct carCHASE_CAMERA {
   float boostDistance;
   float swingUp;
   float tilt;
-  r3dV carPosition;
 };
 
 // One car. Zero-filled at creation; fields are grouped by who writes them.

@@ -21,7 +21,7 @@ using namespace r3dval;
 
 namespace {
 
-constexpr float kWide = 2000000.0f;  // no limit: a controller of this follows at once
+constexpr float kWide = CAR_NO_LIMIT;  // a controller of this follows at once
 constexpr float kEps = 1e-6f;
 constexpr ctlAXIS kDefaultAxis = {0.0f, 0.0f, kWide, kWide, kWide, kWide, 0.0f};
 const r3dV kWorldUp = {0.0f, 1.0f, 0.0f};
@@ -75,7 +75,7 @@ void adjust(r3dV* position, r3dV* side, r3dV* up, r3dV* forward, void* user) {
   const carCAMERA_PARAMS* p = carGetCameraParams();
   const float dt = gmpElapsedTime;
   if (!gmDevSwitch) {
-    const r3dV carPos = cam.carPosition;
+    const r3dV carPos = car->body.position;
     const r3dV from = add(carPos, V(0.0f, kSightCarRaise, 0.0f));
     const r3dV to = sub(*position, V(0.0f, kSightCameraDrop, 0.0f));
     scnSCENE* scene = carGetPhysWorld()->scene;
@@ -169,7 +169,6 @@ int32_t ctlRigInit(ctlRIG* rig) {
   rig->side = V(1, 0, 0);
   rig->up = V(0, 1, 0);
   rig->forward = V(0, 0, 1);
-  rig->target = r3dM{};
   return 1;
 }
 
@@ -180,7 +179,6 @@ void ctlRigSetControllers(ctlRIG* rig, const ctlAXIS* c0, const ctlAXIS* c1, con
 }
 
 int32_t ctlRigUpdate(ctlRIG* rig, const r3dM* target, float dt) {
-  if (dt >= CTL_RESET_STEP) rig->target = *target;
   r3dM inverse = identity();
   r3dMInverse(target, &inverse);
   const r3dV local = xformPoint(rig->position, inverse);
@@ -218,7 +216,6 @@ int32_t ctlRigUpdate(ctlRIG* rig, const r3dM* target, float dt) {
       rig->up = xformDir(rig->up, turn);
     }
   }
-  rig->target = *target;
   return 1;
 }
 
@@ -259,7 +256,6 @@ int32_t carCameraUpdate(carCAR_DATA* car, float frameTime) {
 
 void carCameraApply(gmCAMERA* camera, carCAR_DATA* car) {
   if (!camera) return;
-  car->chase.carPosition = car->body.position;
   ctlRigApply(&car->chase.rig, &camera->camera, adjust, car);
   r3dCameraSetNear(&camera->camera, kNear);
   r3dCameraSetFar(&camera->camera, kFar);

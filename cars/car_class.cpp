@@ -29,7 +29,6 @@ constexpr int32_t FOCUS_CAMERA0 = 12;
 constexpr int32_t FOCUS_CAMERA1 = 13;
 constexpr uint32_t SCN_LATTICE_MARK = 0x2;  // object state flag of a lattice car
 constexpr uint32_t OBJ_LIT_FLAG = OBJ_LIT;
-constexpr float CAMERA_SNAP = 2000000.0f;  // a step long enough to put the camera in place
 constexpr int32_t MAX_CARS = 16;
 constexpr float BEST_LAP_SHOW_TIME = 2.0f;
 constexpr int32_t TEXT_BEST_LAP = 20100;
@@ -206,7 +205,6 @@ void setFocus(carCAR_DATA* car, const gmpFOCUSPARAM* focus) {
     std::memset(car->controls, 0, sizeof car->controls);
   } else if (focus->channel == FOCUS_CAMERA0 || focus->channel == FOCUS_CAMERA1) {
     carCameraInit(car);
-    carCameraUpdate(car, CAMERA_SNAP);
   }
 }
 

@@ -195,7 +195,6 @@ void carPreStep(carCAR_DATA* car, float dt);
 void carBoostStep(carCAR_DATA* car, int32_t boostAndForwHeld, float dt);
 int32_t carDevMove(carCAR_DATA* car, float dt);
 void carRollStep(carCAR_DATA* car, float dt);
-void carAddBoost(carCAR_DATA* car, float energy);
 void carPathDriver(carCAR_DATA* car, float dt);
 // The ghost recording of local player 0's car: catch up with the followed
 // path, then record a sample.
@@ -266,7 +265,7 @@ void gmrPostRaceText(int32_t textId, const char* name, const char* text);
 // ---- axis controllers, the follow rig and the chase camera (car_camera.cpp) ----------
 
 // A step of this length or more puts a rig in place at once.
-constexpr float CTL_RESET_STEP = 2000000.0f;
+constexpr float CTL_RESET_STEP = CAR_NO_LIMIT;
 // The correction the controller wants to add to x this step.
 void ctlAxisStep(float x, float dt, const ctlAXIS* axis, float* correction);
 // Default controllers (they follow any value at once), position 0, axes X, Y, Z.
@@ -319,7 +318,6 @@ void carSteer(carCAR_DATA* car, float dt);
 float carControlAmount(const carCAR_DATA* car, int32_t action);
 // boostHeld: Boost and Forw both held.
 void carBoostStep(carCAR_DATA* car, int32_t boostHeld, float dt);
-void carAddBoost(carCAR_DATA* car, float amount);
 float carGetKnockCount(scnINSTANCE* object);
 void carJump(carCAR_DATA* car, float dt);
 // 1 when local player 0's car is flown by the debug controls this frame.

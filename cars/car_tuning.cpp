@@ -23,7 +23,6 @@
 namespace {
 
 constexpr vekPtrInt STORE = VEKCFG_SESSION;
-constexpr float kCameraWide = 2000000.0f;  // "no limit" for an axis controller
 
 struct Tables {
   carENGINE_PARAMS engine[CAR_TYPE_COUNT];
@@ -283,9 +282,9 @@ void readCamera() {
   slider(&height, "CAMERA", "defDistY", 0.1f, 1.0f);
   slider(&accY, "CAMERA", "accDistY", 0.1f, 2.0f);
   slider(&accAlpha, "CAMERA", "accAlpha", 0.0f, 1.0f);
-  axis(&c.distXZ, distXZ, kCameraWide, kCameraWide, kCameraWide, kCameraWide, 0.0f);
-  axis(&c.height, height, 0.75f * height, 0.75f * height, accY, kCameraWide, 0.0f);
-  axis(&c.angle, 0.0f, 90.0f, 90.0f, accAlpha, kCameraWide, 1.2f);
+  axis(&c.distXZ, distXZ, CAR_NO_LIMIT, CAR_NO_LIMIT, CAR_NO_LIMIT, CAR_NO_LIMIT, 0.0f);
+  axis(&c.height, height, 0.75f * height, 0.75f * height, accY, CAR_NO_LIMIT, 0.0f);
+  axis(&c.angle, 0.0f, 90.0f, 90.0f, accAlpha, CAR_NO_LIMIT, 1.2f);
   slider(&c.visTurn, "Camera", "VisTurn", -30.0f, 30.0f);
   floatKey(&c.angleUp, "CAMERA", "CDT_AngleUp");
   floatKey(&c.angleUpSpeed, "CAMERA", "CDT_AngleUpSpeed");

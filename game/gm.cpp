@@ -16,4 +16,3 @@ void* _gmScene = nullptr;
 // ---- public functions ------------------------------------------------------
 
 int32_t gmIsQuitting() { return _gmQuitFlag; }
-scnSCENE* gmfGetScene() { return static_cast<scnSCENE*>(_gmScene); }

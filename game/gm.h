@@ -403,9 +403,6 @@ int gmfLoadScene(const char* map, const char* entryPoint);
 int gmfUnloadScene(int32_t mode);
 int32_t gmfGetLoadProgress();  // 0..100
 const char* gmfGetMapName();
-// The game's scene; its static level tree is the loaded map's. Null before
-// the start-up made it.
-scnSCENE* gmfGetScene();
 
 // The game's hook into every load and unload step (0..16): 1 go on, 0 fail,
 // -1 call again next frame.
@@ -621,6 +618,7 @@ constexpr int32_t GM_PLAYER_MAX = 20;
 constexpr int32_t GM_PLAYER_NAME_MAX = 16;  // with the terminator
 constexpr int32_t GM_PLAYER_RACE_LIST = 20;
 constexpr float GM_PLAYER_NO_RECORD = 2000000.0f;
+constexpr int32_t GM_PLAYER_LEVELS = 4;  // upgrade levels and skins 0..3; others read as 0
 
 struct gmPLAYER_CAR {
   int32_t available;  // 0 or 1

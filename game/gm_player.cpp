@@ -239,6 +239,12 @@ class Reader {
     return false;
   }
   int32_t readInt(const tiohbCHUNK& c) { return room(c, 4) ? static_cast<int32_t>(tiohbReadDWord(m_h)) : 0; }
+  // A number of the file that must lie in 0..count-1; another counts as 0.
+  int32_t readIndex(const tiohbCHUNK& c, int32_t count) {
+    const int32_t v = readInt(c);
+    return v >= 0 && v < count ? v : 0;
+  }
+  int32_t readLevel(const tiohbCHUNK& c) { return readIndex(c, GM_PLAYER_LEVELS); }
   float readFloat(const tiohbCHUNK& c) { return room(c, 4) ? tiohbReadFloat(m_h) : 0.0f; }
   void readText(const tiohbCHUNK& c, char (&out)[GM_PLAYER_NAME_MAX]) {
     std::memset(out, 0, sizeof out);
@@ -345,10 +351,10 @@ class Reader {
     eachChunk(c, [&](const tiohbCHUNK& f) {
       switch (f.id) {
         case CH_CAR_AVAILABLE: car.available = 1; return;
-        case CH_CAR_BOOST: car.boost = readInt(f); return;
-        case CH_CAR_RESONATOR: car.resonator = readInt(f); return;
-        case CH_CAR_TIRES: car.tires = readInt(f); return;
-        case CH_CAR_SKIN: car.skin = readInt(f); return;
+        case CH_CAR_BOOST: car.boost = readLevel(f); return;
+        case CH_CAR_RESONATOR: car.resonator = readLevel(f); return;
+        case CH_CAR_TIRES: car.tires = readLevel(f); return;
+        case CH_CAR_SKIN: car.skin = readLevel(f); return;
         default: return unknown(f);
       }
     });
@@ -403,10 +409,10 @@ class Reader {
     eachChunk(c, [&](const tiohbCHUNK& f) {
       switch (f.id) {
         case CH_REC_TIME: r->time = readFloat(f); return;
-        case CH_REC_CAR: r->car = readInt(f); return;
-        case CH_REC_BOOST: r->carState.boost = readInt(f); return;
-        case CH_REC_RESONATOR: r->carState.resonator = readInt(f); return;
-        case CH_REC_TIRES: r->carState.tires = readInt(f); return;
+        case CH_REC_CAR: r->car = readIndex(f, GM_CAR_COUNT); return;
+        case CH_REC_BOOST: r->carState.boost = readLevel(f); return;
+        case CH_REC_RESONATOR: r->carState.resonator = readLevel(f); return;
+        case CH_REC_TIRES: r->carState.tires = readLevel(f); return;
         case CH_REC_DATE: return readWords(f, r->date);
         case CH_REC_CLOCK: return readWords(f, r->clock);
         default: return unknown(f);
@@ -629,7 +635,7 @@ int32_t gmPlayerSave(const char* file, gmPLAYER* player) {
 int32_t gmPlayerRemove(gmPLAYER* player) {
   if (!player || !player->name[0] || g_count <= 1) return 0;
   int32_t index = 0;
-  while (index < g_count && strcasecmp(g_players[index]->name, player->name) != 0) ++index;
+  while (index < g_count && g_players[index] != player) ++index;  // names may repeat
   if (index == g_count) return 0;
   gmPLAYER* entry = g_players[index];
   if (entry == g_current || winRemove(entry->file) != 0) return 0;

@@ -133,7 +133,6 @@ struct Build {
 struct Player {
   gmSCRIPT_CMD* cmds = nullptr;
   int32_t count = 0;
-  int32_t capacity = 0;
   int32_t current = 0;
   float clock = 0.0f;
   r3dCamera* work = nullptr;  // places the cameras of camera nodes
@@ -775,7 +774,6 @@ int32_t gmScriptRun(const char* name) {
   }
   g.cmds = b.cmds;
   g.count = b.count;
-  g.capacity = b.capacity;
   g.current = 0;
   g.clock = 0.0f;
   g.label[0] = 0;
@@ -787,7 +785,7 @@ int32_t gmScriptStop() {
   if (!(g.flags & GM_SCRIPT_RUNNING)) return 0;
   vekFree(g.cmds);
   g.cmds = nullptr;
-  g.count = g.capacity = g.current = 0;
+  g.count = g.current = 0;
   g.label[0] = 0;
   g.flags = 0;
   return 1;

@@ -108,10 +108,12 @@ int32_t _gmfUnloadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
 // would come back here). A load still running ends first: it would go on
 // making objects beside the unload; the unload takes down what it had made.
 int gmfUnloadScene(int32_t mode) {
-  if (mode == GM_UNLOAD_QUIT && !unloader()) _gmfEndLoadForQuit();
-  if (mode == GM_UNLOAD_QUIT && !_gmfMapLoaded() && !unloader()) {
-    _gmQuitFlag = 1;
-    return 1;
+  if (mode == GM_UNLOAD_QUIT && !unloader()) {
+    _gmfEndLoadForQuit();
+    if (!_gmfMapLoaded()) {
+      _gmQuitFlag = 1;
+      return 1;
+    }
   }
   return gmpCreateAddress(GM_ADR_UNLOAD, 0, GMPA_SYSTEM | GMPA_ENABLED, _gmfUnloadProc, mode, kUnloadPriority) ? 1
                                                                                                                : 0;

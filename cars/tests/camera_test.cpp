@@ -24,7 +24,7 @@ int32_t objIsUnderWater(const r3dV* point, float* depth) {
 namespace {
 
 constexpr float kStep = 0.02f;
-constexpr float kWide = 2000000.0f;
+constexpr float kWide = CAR_NO_LIMIT;
 constexpr float kDistXZ = 1.0f;
 constexpr float kHeight = 0.4f;
 

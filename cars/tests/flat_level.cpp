@@ -15,6 +15,7 @@
 #include "modeldb/meshedit/modpmesh.h"
 #include "modeldb/mod.h"
 #include "modeldb/proc/modp.h"
+#include "testing/chunkbytes.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
@@ -30,17 +31,6 @@ const std::string& dataFolder() {
     return ok ? out : std::string();
   }();
   return folder;
-}
-
-std::vector<uint8_t> readBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return bytes;
 }
 
 scnSCENE* g_scene = nullptr;

@@ -329,7 +329,7 @@ int32_t acpHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intpt
     case GMP_INIT_APP: return loadResources();
     case GMP_TERM_APP: freeResources(); return 1;
     case GMP_INIT_MAP: {
-      scnSCENE* scene = gmfGetScene();
+      scnSCENE* scene = gmGetScene();
       return _acpCollectMarkers(scene ? scene->level : nullptr);
     }
     case GMP_TERM_MAP: g_markerCount = 0; return 1;

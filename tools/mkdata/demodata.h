@@ -206,14 +206,9 @@ constexpr int32_t demoPrize(int32_t i, int32_t place) { return (4 - place) * 500
 constexpr int32_t DEMO_AI_RACERS = 5;
 constexpr float DEMO_AI_COEFF = 1.0f;
 constexpr int32_t DEMO_AI_RACES = 7;  // every single race level, championship and practice
-#define DEMO_AI_LAYOUT_SECTION "AIRace1"
-#define DEMO_AI_PLAYER_SECTION "AIPlayer1"
-#define DEMO_AI_PATH "Track1_AI1"
-#define DEMO_AI_PLAYER_PATH "Track1_Player"
-#define DEMO_AI_GHOST_PATH "Track1"
-#define DEMO_AI_FACE "face1"
 // Data path types of the recorded paths and the ghosts, folders of their own
-// (empty: the demo has no recordings).
+// (empty: the demo has no recordings). The race's names, spelt here for the
+// game's tests, which may not include the race.
 #define DEMO_PATH_CAR_PROFILES "CarProfilesPath"
 #define DEMO_PATH_GHOSTS "GhostPath"
 #define DEMO_CAR_PROFILES_DIR "Paths"

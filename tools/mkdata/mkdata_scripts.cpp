@@ -38,7 +38,7 @@ std::string championship() {
 // What a new player profile starts with: the money and the cars it owns.
 std::string profileStart() {
   std::string text = "Section Keys \"Common\"\n" + intKey("DefaultCash", DEMO_DEFAULT_CASH) + "End\n";
-  for (int32_t car = 1; car <= 3; ++car)
+  for (int32_t car = 1; car <= DEMO_CAR_TYPES; ++car)
     text += "Section Keys \"Car" + std::to_string(car) + "\"\n" + intKey("IsEnabled", car == 1 ? 1 : 0) + "End\n";
   return text;
 }

@@ -98,6 +98,7 @@ bool addPosts(modOBJECT* level) {
   int32_t n = 0;
   for (const demoRACE_POINT& p : kLoop) {
     if (std::strchr(p.name + 3, '_')) continue;
+    if (n >= DEMO_RACE_CHECKPOINTS) return false;  // a post for each checkpoint
     const float x = p.x + kPostShift[n].x, z = p.z + kPostShift[n].y;
     const BBOX box{x - kPostHalf, 0, z - kPostHalf, x + kPostHalf, kPostHeight, z + kPostHalf};
     const std::string name = demoRacePostName(n + 1);

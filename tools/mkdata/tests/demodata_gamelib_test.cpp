@@ -31,6 +31,8 @@ class DemoGamelibData : public ::testing::Test {
   }
 };
 
+static_assert(DEMO_ACP_BLINK_DELTA > 0, "the arrows divide by it");
+
 TEST_F(DemoGamelibData, SliderFilesHoldTheirDefinitions) {
   const struct {
     const char* file;
@@ -63,7 +65,6 @@ TEST_F(DemoGamelibData, SliderFilesHoldTheirDefinitions) {
       const int32_t values[] = {DEMO_ACP_SIZE, DEMO_ACP_SHIFT, DEMO_ACP_MIN_DIST, DEMO_ACP_MAX_DIST,
                                 DEMO_ACP_BLINK_DELTA};
       for (int32_t i = 0; i < n; ++i) EXPECT_EQ(sliders[i]->current, values[i]) << sliders[i]->name;
-      EXPECT_GT(DEMO_ACP_BLINK_DELTA, 0);  // the arrows divide by it
     }
     vekgFreeSliders(sliders, n);
   }

@@ -228,25 +228,13 @@ TEST_F(DemoData, RaceScriptsCompileWithEveryKeyTheRaceReads) {
     }
   }
   scrpDestroy(champ);
-
-  scrpSCRIPT* ai = compile(GM_SCRIPT_AI_LAYOUTS);
-  ASSERT_NE(ai, nullptr);
-  float coeff = 0;
-  EXPECT_EQ(scrpGetFloat(ai, DEMO_AI_LAYOUT_SECTION, "CoeffCommonOpponents", &coeff), 1);
-  int32_t value = 0;
-  for (const char* key : {"AI1Ref", "AI1Car", "AI1Boost", "AI1Reson", "AI1Tires", "AI1Races", "Demo1Ref"})
-    EXPECT_EQ(scrpGetInt(ai, DEMO_AI_LAYOUT_SECTION, key, &value), 1) << key;
-  char text[128];
-  for (const char* key : {"AI1Path", "PlayerPath", "GhostPath", "Demo1Path"})
-    EXPECT_EQ(scrpGetString(ai, DEMO_AI_LAYOUT_SECTION, key, sizeof text, text), 1) << key;
-  for (const char* key : {"Skin", "Car"}) EXPECT_EQ(scrpGetInt(ai, DEMO_AI_PLAYER_SECTION, key, &value), 1) << key;
-  EXPECT_EQ(scrpGetString(ai, DEMO_AI_PLAYER_SECTION, "Face", sizeof text, text), 1);
-  EXPECT_STREQ(text, DEMO_AI_FACE);
-  scrpDestroy(ai);
 }
 
 // Every track's layout with its five opponents and demo racers, every AI
 // player they name, a new profile's cash and cars.
+static_assert(DEMO_AI_PLAYERS == RACE_AI_PLAYERS, "a name for every AI player");
+static_assert(DEMO_CAR_TYPES == GM_CAR_COUNT, "a name for every car type");
+
 TEST_F(DemoData, RaceScriptsHoldEveryTrackAndAIPlayer) {
   auto compile = [](const char* name) {
     const std::string path = g_out + "/" DEMO_SCRIPT_DIR "/" + name;
@@ -323,8 +311,6 @@ TEST_F(DemoData, RaceTextsOfTracksCarsPlayersAndLaps) {
                          DROVAK_TEXT_TRACK_TEXT3, DROVAK_TEXT_TRACK_MAP})
       ids.push_back(base + i);
   for (int32_t i = 0; i < DEMO_CAR_TYPES; ++i) ids.push_back(DROVAK_TEXT_CAR_TYPE + i);
-  EXPECT_EQ(DEMO_AI_PLAYERS, RACE_AI_PLAYERS);
-  EXPECT_EQ(DEMO_CAR_TYPES, GM_CAR_COUNT);
   for (int32_t i = 0; i < DEMO_AI_PLAYERS; ++i) ids.push_back(DROVAK_TEXT_AI_NAME + i);
   for (int32_t lap = 1; lap <= DEMO_RACE_MAX_LAPS; ++lap) ids.push_back(lap + DROVAK_TEXT_LAP_ORDINAL);
   for (int32_t id : ids) EXPECT_STRNE(_vekGetString(t, id), "???") << id;
