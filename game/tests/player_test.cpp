@@ -196,6 +196,13 @@ TEST_F(Profiles, TwoFilesOfOneNameBothLoad) {
   EXPECT_EQ(std::string(gmPlayerGet(0)->file), players_ + "/a.scp");
   EXPECT_EQ(gmPlayerFind(""), nullptr);
   EXPECT_EQ(gmPlayerFind(nullptr), nullptr);
+  // Removing the second of the two removes it, not the first of its name.
+  gmPlayerSelect(gmPlayerGet(0));
+  ASSERT_EQ(gmPlayerRemove(gmPlayerGet(1)), 1);
+  EXPECT_EQ(gmPlayerGet(1), nullptr);
+  EXPECT_EQ(std::string(gmPlayerGet(0)->file), players_ + "/a.scp");
+  EXPECT_TRUE(std::ifstream(players_ + "/a.scp").good());
+  EXPECT_FALSE(std::ifstream(players_ + "/b.scp").good());
 }
 
 // 0x0041 is skipped, 0x5042 is the best lap's time, 0x5443 the race list's times.
@@ -238,6 +245,28 @@ TEST_F(Profiles, OlderTrackChunksAreRead) {
 
 // Damage of every kind is refused (no backup exists) without a crash; a
 // face whose pixels do not match its header keeps an empty face.
+// Upgrade levels and skins outside 0..3 read as 0; the car's index as written.
+TEST_F(Profiles, LevelsOutsideTheirRangeReadAsZero) {
+  const std::string path = writeChunks("levels.scp", [&](tioHANDLE* h) {
+    tiohbCHUNK car{};
+    tiohbWriteChunk(h, &car, 0x3230, 0);
+    tiohbWriteDWord(h, 1);
+    tiohbChWriteDWord(h, 0x3032, 7);            // boost
+    tiohbChWriteDWord(h, 0x3033, 2);            // resonator
+    tiohbChWriteDWord(h, 0x3034, 4);            // tires
+    tiohbChWriteDWord(h, 0x3035, 0xFFFFFFFFu);  // skin -1
+    tiohbUpdateChunk(h, &car);
+  });
+  gmPLAYER* p = gmPlayerLoad(path.c_str());
+  ASSERT_NE(p, nullptr);
+  const gmPLAYER_CAR& c = p->cars[1];
+  EXPECT_EQ(c.boost, 0);
+  EXPECT_EQ(c.resonator, 2);
+  EXPECT_EQ(c.tires, 0);
+  EXPECT_EQ(c.skin, 0);
+  gmPlayerFree(p);
+}
+
 TEST_F(Profiles, DamagedFilesAreRefused) {
   gmPLAYER* p = gmPlayerCreate("Whole", face_);
   ASSERT_NE(p, nullptr);
