@@ -367,11 +367,17 @@ void _raceSetupServices(gmRACESERVICES& services) {
 
 // ---- public functions ------------------------------------------------------
 
+// Values from the settings file pass the setters' checks; one out of range reads as 0.
 int32_t gmTwoPlayersRead() {
   for (int32_t p = 0; p < 2; ++p) {
-    vekCfgGetInt(VEKCFG_APP, SECTION_TWO, twoKey("car", p).c_str(), &g_split[p].car);
-    for (int32_t k = 0; k < 4; ++k)
-      vekCfgGetInt(VEKCFG_APP, SECTION_TWO, twoKey(LEVEL_KEYS[k], p).c_str(), &g_split[p].levels[k]);
+    int32_t car = g_split[p].car;
+    vekCfgGetInt(VEKCFG_APP, SECTION_TWO, twoKey("car", p).c_str(), &car);
+    if (!gmSetTwoPlayersCar(p, car)) g_split[p].car = 0;
+    for (int32_t k = 0; k < 4; ++k) {
+      int32_t level = g_split[p].levels[k];
+      vekCfgGetInt(VEKCFG_APP, SECTION_TWO, twoKey(LEVEL_KEYS[k], p).c_str(), &level);
+      if (!gmSetTwoPlayersUpgrade(p, k, level)) g_split[p].levels[k] = 0;
+    }
   }
   return 1;
 }

@@ -377,6 +377,16 @@ TEST_F(Setup, TwoPlayersChoiceAndSettings) {
   vekCfgSetInt(VEKCFG_APP, "TwoPlayers", "skin2", 1);
   ASSERT_EQ(gmTwoPlayersRead(), 1);
   EXPECT_EQ(gmGetTwoPlayersUpgrade(1, 3), 1);
+  // A hand-edited file: a car or a level out of range reads as 0, the rest as written.
+  vekCfgSetInt(VEKCFG_APP, "TwoPlayers", "car2", 7);
+  vekCfgSetInt(VEKCFG_APP, "TwoPlayers", "boost1", -2);
+  vekCfgSetInt(VEKCFG_APP, "TwoPlayers", "reson2", 4);
+  ASSERT_EQ(gmTwoPlayersRead(), 1);
+  EXPECT_EQ(gmGetTwoPlayersCar(0), 2);
+  EXPECT_EQ(gmGetTwoPlayersCar(1), 0);
+  EXPECT_EQ(gmGetTwoPlayersUpgrade(0, 0), 0);
+  EXPECT_EQ(gmGetTwoPlayersUpgrade(1, 1), 0);
+  EXPECT_EQ(gmGetTwoPlayersUpgrade(0, 2), 3);
 
   // Type 2 is a fixed lap count; every other type a lag distance.
   EXPECT_EQ(gmSetTwoPlayersLag(2, 7), 1);
