@@ -45,37 +45,6 @@ bool skipMesh(const cdtQUERY* q, objINSTANCE* mesh, const r3dV& centre, float ra
   return b && len(sub(b->centre, centre)) > b->radius + radius + kSphereSlack;
 }
 
-// The sphere test of an indexed mesh: the exact test on the faces the index
-// cannot rule out, in the order of the walk without it. The mesh's world
-// vertices are made only when a face needs them.
-template <typename Fn>
-void indexedContacts(cdtQUERY* q, oflFACEINDEX* index, OFL* list, int32_t i, objINSTANCE* mesh, float limit,
-                     Fn&& fn) {
-  scnSCENE* s = q->scene;
-  const int32_t m = list->objects[i];
-  bool prepared = false;
-  auto test = [&](int32_t f) {
-    if (!prepared && !oflPrepareMesh(s, mesh)) return false;
-    prepared = true;
-    r3dPOLY poly;
-    r3dV n, p;
-    if (!oflFacePoly(s, mesh, f, &poly, &n)) return true;
-    float d = limit;
-    if (r3dPointPolyNear(&q->end, &poly, &n, 0, &p, &d, limit)) fn(f, p, d);
-    return true;
-  };
-  if (oflEntryHasFaces(list, i)) {
-    int32_t cursor = 0;
-    for (int32_t f; (f = oflNextFace(list, i, mesh->faceCount, &cursor)) >= 0;)
-      if (!oflIndexFarFromPoint(index, m, f, &q->end, limit) && !test(f)) return;
-    return;
-  }
-  const int32_t* faces = nullptr;
-  const int32_t n = oflIndexNearPoint(index, m, &q->end, limit, &faces);
-  for (int32_t k = 0; k < n; k++)
-    if (!test(faces[k])) return;
-}
-
 // Calls fn(face, contact point, distance) for each candidate face of list
 // entry i within `limit` of the shape; false when the mesh is skipped.
 template <typename Fn>
@@ -88,7 +57,14 @@ bool forContacts(cdtQUERY* q, OFL* list, int32_t i, const r3dV& centre, float ra
   if (!mesh->owner && !capsule(q) && oflFaceIndexUsed()) {
     oflFACEINDEX* index = oflFaceIndex(s);
     if (index && oflIndexMesh(index, s, m)) {
-      indexedContacts(q, index, list, i, mesh, limit, fn);
+      oflForIndexedFaces(s, list, i, index, {&q->end, nullptr, limit}, [&](int32_t f) {
+        r3dPOLY poly;
+        r3dV n, p;
+        float d = limit;
+        if (oflFacePoly(s, mesh, f, &poly, &n) && r3dPointPolyNear(&q->end, &poly, &n, 0, &p, &d, limit))
+          fn(f, p, d);
+        return true;
+      });
       return true;
     }
   }

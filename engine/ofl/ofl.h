@@ -124,6 +124,46 @@ bool oflIndexFarFromPoint(const oflFACEINDEX* index, int32_t m, int32_t f, const
 // The same for the ray test of a point on the segment a..b.
 int32_t oflIndexOnSegment(oflFACEINDEX* index, int32_t m, const r3dV* a, const r3dV* b, const int32_t** faces);
 bool oflIndexOffSegment(const oflFACEINDEX* index, int32_t m, int32_t f, const r3dV* a, const r3dV* b);
+
+// One query of the index: the point test at `a` within `limit`, or, when `b`
+// is set, the ray test of a point on the segment a..b.
+struct oflINDEXQUERY {
+  const r3dV* a;
+  const r3dV* b;
+  float limit;
+};
+
+// The faces of list entry i (an indexed static mesh) that the query may
+// take, in ascending order: the entry's own faces the index does not rule
+// out, else the index's candidates. The mesh's world vertices are prepared
+// before the first face; `test(f)` answering false, or a preparation that
+// fails, ends the walk.
+template <typename Test>
+void oflForIndexedFaces(scnSCENE* s, const OFL* list, int32_t i, oflFACEINDEX* index, const oflINDEXQUERY& q,
+                        Test&& test) {
+  const int32_t m = list->objects[i];
+  const objINSTANCE* mesh = s->statics[m];
+  bool prepared = false;
+  auto visit = [&](int32_t f) {
+    if (!prepared && !oflPrepareMesh(s, mesh)) return false;
+    prepared = true;
+    return test(f);
+  };
+  if (oflEntryHasFaces(list, i)) {
+    int32_t cursor = 0;
+    for (int32_t f; (f = oflNextFace(list, i, mesh->faceCount, &cursor)) >= 0;) {
+      const bool out =
+          q.b ? oflIndexOffSegment(index, m, f, q.a, q.b) : oflIndexFarFromPoint(index, m, f, q.a, q.limit);
+      if (!out && !visit(f)) return;
+    }
+    return;
+  }
+  const int32_t* faces = nullptr;
+  const int32_t n =
+      q.b ? oflIndexOnSegment(index, m, q.a, q.b, &faces) : oflIndexNearPoint(index, m, q.a, q.limit, &faces);
+  for (int32_t k = 0; k < n; k++)
+    if (!visit(faces[k])) return;
+}
 // The grid of mesh m; no cells when its faces are scanned.
 struct oflINDEXGRID {
   int32_t countX, countZ;

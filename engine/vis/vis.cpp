@@ -48,36 +48,6 @@ bool faceHit(const scnSCENE* s, const objINSTANCE* mesh, int32_t f, const r3dV* 
   return true;
 }
 
-// The cast against an indexed mesh: the exact test on the faces the index
-// cannot rule out for the segment start..end, in the order of the walk
-// without it; hit(face, distance, point) keeps the nearest. The mesh's world
-// vertices are made only when a face needs them.
-template <typename Hit>
-void indexedHits(scnSCENE* s, OFL* list, int32_t i, oflFACEINDEX* index, const r3dV* start, const r3dV* end,
-                 const r3dV* dir, const float& best, Hit&& hit) {
-  const int32_t m = list->objects[i];
-  objINSTANCE* mesh = s->statics[m];
-  bool prepared = false;
-  auto test = [&](int32_t f) {
-    if (!prepared && !oflPrepareMesh(s, mesh)) return false;
-    prepared = true;
-    float t;
-    r3dV p;
-    if (faceHit(s, mesh, f, start, dir, best, &t, &p)) hit(f, t, p);
-    return true;
-  };
-  if (oflEntryHasFaces(list, i)) {
-    int32_t cursor = 0;
-    for (int32_t f; (f = oflNextFace(list, i, mesh->faceCount, &cursor)) >= 0;)
-      if (!oflIndexOffSegment(index, m, f, start, end) && !test(f)) return;
-    return;
-  }
-  const int32_t* faces = nullptr;
-  const int32_t n = oflIndexOnSegment(index, m, start, end, &faces);
-  for (int32_t k = 0; k < n; k++)
-    if (!test(faces[k])) return;
-}
-
 }  // namespace
 
 int visInit() { return oflOwnInit(&gOwn, VIS_STATIC_MESHES, VIS_STATIC_FACES, VIS_GRID_FACES); }
@@ -105,11 +75,16 @@ int visCastStatic(scnSCENE* s, const r3dV* start, const r3dV* dir, float length,
     if (!preTest(mesh, start, dir, best)) continue;
     oflFACEINDEX* index = !mesh->owner && oflFaceIndexUsed() ? oflFaceIndex(s) : nullptr;
     if (index && oflIndexMesh(index, s, m)) {
-      indexedHits(s, list, i, index, start, &end, dir, best, [&](int32_t f, float t, const r3dV& p) {
-        best = t;
-        bestMesh = m;
-        bestFace = f;
-        bestPoint = p;
+      oflForIndexedFaces(s, list, i, index, {start, &end, 0.0f}, [&](int32_t f) {
+        float t;
+        r3dV p;
+        if (faceHit(s, mesh, f, start, dir, best, &t, &p)) {
+          best = t;
+          bestMesh = m;
+          bestFace = f;
+          bestPoint = p;
+        }
+        return true;
       });
       continue;
     }
