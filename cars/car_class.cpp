@@ -312,7 +312,7 @@ void networkMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) {
 
 int32_t _carIsNetworkRace() {
   const int32_t mode = gmGetGameMode();
-  return mode == 7 || mode == 8 ? 1 : 0;
+  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT ? 1 : 0;
 }
 
 int32_t _carClassInit() {

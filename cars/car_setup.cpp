@@ -197,7 +197,7 @@ int32_t carLoadOpponent(carCAR_DATA* car, const carCREATE* create) {
 
 void carSetAICoeff(carCAR_DATA* car, float value) {
   car->commonCoeff = value;
-  if (gmGetGameMode() != 1) return;
+  if (gmGetGameMode() != GM_MODE_SINGLE) return;
   const int32_t level = gmGetAILevel();
   if (level >= 0 && level < 4) car->commonCoeff = carGetAIParams()->commonCoeffs[level];
 }

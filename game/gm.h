@@ -518,7 +518,19 @@ void gmSetGameMode(int32_t mode);
 int32_t gmGetNLaps();
 void gmSetNLaps(int32_t laps);  // the set count of the single, network and split-screen modes
 
-constexpr int32_t GM_MODE_COUNT = 11;  // game modes 0..10; other values are refused
+// Game modes: the race a loaded map holds.
+constexpr int32_t GM_MODE_DIRECT = 0;  // no race set-up: a map loaded directly (developer use)
+constexpr int32_t GM_MODE_SINGLE = 1;
+constexpr int32_t GM_MODE_OWN_GHOST = 2;  // time trial against the player's own ghost
+constexpr int32_t GM_MODE_GHOSTS = 3;     // time trial against the recorded ghosts of the three cars
+constexpr int32_t GM_MODE_CHAMP_PRACTICE = 4;
+constexpr int32_t GM_MODE_CHAMP = 5;
+constexpr int32_t GM_MODE_DEMO = 6;
+constexpr int32_t GM_MODE_NET_SERVER = 7;  // network race, this machine hosts
+constexpr int32_t GM_MODE_NET_CLIENT = 8;  // network race, this machine joined
+constexpr int32_t GM_MODE_SPLIT = 9;       // split screen, a fixed number of laps
+constexpr int32_t GM_MODE_SPLIT_LAG = 10;  // split screen, ended by the lag distance
+constexpr int32_t GM_MODE_COUNT = 11;      // other values are refused
 constexpr int32_t GM_TRACK_COUNT = 10;
 constexpr int32_t GM_CAR_COUNT = 3;
 constexpr int32_t GM_LAPS_MIN = 1, GM_LAPS_MAX = 20, GM_LAPS_DEFAULT = 5;

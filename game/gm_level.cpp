@@ -184,7 +184,7 @@ int32_t beforeLoad() {
   g_splashCalls = 0;
   gmrUnloadInterface();
   const int32_t mode = gmGetGameMode();
-  snmSet3DEnabled(mode != GM_MODE_SPLIT && mode != GM_MODE_SPLIT_LAPS);
+  snmSet3DEnabled(mode != GM_MODE_SPLIT && mode != GM_MODE_SPLIT_LAG);
   const int32_t track = trackOfMap(g_loader.getMapName());
   if (track >= 0 && track != gmGetCurTrack()) {
     vekPrint("Map codes diff: changed from %i to %i", static_cast<int>(gmGetCurTrack()), static_cast<int>(track));
@@ -392,8 +392,8 @@ void gmfReturnToMenus() {
   gmpDIALOG* menu = pushMainMenu();
   switch (gmGetGameMode()) {
     case GM_MODE_SINGLE: showPage(menu, gmrScrSingleRace); break;
-    case GM_MODE_TIME_TRIAL:
-    case GM_MODE_GHOST:
+    case GM_MODE_OWN_GHOST:
+    case GM_MODE_GHOSTS:
       if (const gmPLAYER* player = gmPlayerGetCurrent()) gmSetCurCar(gmPlayerGetCar(player));
       showPage(menu, gmrScrTimeTrial);
       break;
@@ -409,7 +409,7 @@ void gmfReturnToMenus() {
       gmpPushDialog(gmrScrLobby, 0, GM_MENU_PUSH_FLAGS);
       break;
     case GM_MODE_SPLIT:
-    case GM_MODE_SPLIT_LAPS:
+    case GM_MODE_SPLIT_LAG:
       showPage(menu, gmrScrMultiplayer);
       gmpPushDialog(gmrScrTwoPlayers, 0, GM_MENU_PUSH_FLAGS);
       break;
@@ -426,11 +426,11 @@ int32_t gmfVerifyRace() {
   if (laps < GM_LAPS_MIN || laps > GM_LAPS_MAX) return vekError("Gm_file verify race: incorrect nLaps"), 0;
   if ((mode == GM_MODE_CHAMP_PRACTICE && laps != 3) || (mode == GM_MODE_CHAMP && laps != 5))
     return vekError("GM_RACE_TYPE_CHAMP NLaps error: %i", static_cast<int>(laps)), 0;
-  if (mode != GM_MODE_SINGLE && mode != GM_MODE_TIME_TRIAL && mode != GM_MODE_GHOST &&
+  if (mode != GM_MODE_SINGLE && mode != GM_MODE_OWN_GHOST && mode != GM_MODE_GHOSTS &&
       mode != GM_MODE_CHAMP_PRACTICE && mode != GM_MODE_CHAMP && mode != GM_MODE_NET_SERVER)
     return vekError("Gm_file verify race: incorrect race type"), 0;
   if (car < 0 || car >= GM_CAR_COUNT) return vekError("Wrong car code: %i", static_cast<int>(car)), 0;
-  if (mode != GM_MODE_TIME_TRIAL && mode != GM_MODE_GHOST && !gmPlayerIsCarEnabled(player, car))
+  if (mode != GM_MODE_OWN_GHOST && mode != GM_MODE_GHOSTS && !gmPlayerIsCarEnabled(player, car))
     return vekError("Car is not enabled: %i", static_cast<int>(car)), 0;
   return 1;
 }

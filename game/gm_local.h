@@ -284,11 +284,6 @@ constexpr uint32_t GM_NET_MSG_START = 9;  // the timed network start
 constexpr int32_t GM_NET_START_DELAY_MS = 1000;
 constexpr int32_t GM_RACE_STATS_MAX = 64;  // bytes of a statistics record
 
-// Game modes the hooks and the race address tell apart.
-constexpr int32_t GM_MODE_SINGLE = 1, GM_MODE_TIME_TRIAL = 2, GM_MODE_GHOST = 3, GM_MODE_CHAMP_PRACTICE = 4,
-                  GM_MODE_CHAMP = 5, GM_MODE_NET_SERVER = 7, GM_MODE_NET_CLIENT = 8, GM_MODE_SPLIT = 9,
-                  GM_MODE_SPLIT_LAPS = 10;
-
 // The race flags the level hooks set and clear.
 constexpr uint32_t GM_RACE_FLAG_10 = 0x10;
 constexpr uint32_t GM_RACE_FLAG_100 = 0x100;

@@ -79,7 +79,7 @@ int32_t create() {
   g_championship = gmcFindScript(GM_SCRIPT_CHAMPIONSHIP);
   g_aiLayouts = gmcFindScript(GM_SCRIPT_AI_LAYOUTS);
   if (!g_championship || !g_aiLayouts) return 0;
-  gmSetGameMode(0);
+  gmSetGameMode(GM_MODE_DIRECT);
   gmSetNLaps(GM_LAPS_DEFAULT);
   return 1;
 }

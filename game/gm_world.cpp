@@ -54,18 +54,18 @@ void gmSetGameMode(int32_t mode) {
 
 int32_t gmGetNLaps() {
   switch (g_mode) {
-    case 0:
+    case GM_MODE_DIRECT:
     case GM_MODE_CHAMP: return 5;
     case GM_MODE_SINGLE:
     case GM_MODE_SPLIT: return g_laps;
     // The race information of a network race carries the lap in 4 bits.
     case GM_MODE_NET_SERVER:
     case GM_MODE_NET_CLIENT: return g_laps < GM_NET_LAPS_MAX ? g_laps : GM_NET_LAPS_MAX;
-    case GM_MODE_TIME_TRIAL:
-    case GM_MODE_GHOST: return 19;
+    case GM_MODE_OWN_GHOST:
+    case GM_MODE_GHOSTS: return 19;
     case GM_MODE_CHAMP_PRACTICE: return 3;
-    case 6: return 2;
-    case GM_MODE_SPLIT_LAPS: return INT32_MAX;
+    case GM_MODE_DEMO: return 2;
+    case GM_MODE_SPLIT_LAG: return INT32_MAX;
     default: return 1;
   }
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kModeNetClient = 8;
 constexpr int32_t kClockBytes = 4;
 constexpr float kFollowRate = 0.1f;  // of dt a step may catch up or fall back
 constexpr float kSameTime = 1e-6f;
@@ -32,7 +31,7 @@ raceCLOCK g_clock{};
 
 // ---- internal functions ----------------------------------------------------
 
-bool isClient() { return gmGetGameMode() == kModeNetClient; }
+bool isClient() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
 
 float timeAt(const uint8_t* item) {
   float t = 0.0f;

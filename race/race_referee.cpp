@@ -31,8 +31,6 @@ struct raceTABLE {
 };
 
 // Game modes the referee tells apart.
-constexpr int32_t kModeSingle = 1, kModeOwnGhost = 2, kModeGhosts = 3, kModeChampPractice = 4, kModeChamp = 5,
-                  kModeNetServer = 7, kModeNetClient = 8, kModeSplit = 9, kModeSplitLag = 10;
 
 constexpr float kNotStarted = -1.0f;
 constexpr float kEpsilon = 1e-6f;
@@ -98,7 +96,7 @@ void updateBestLap(raceCAR_INFO* entry, const carCAR_DATA* record) {
   if (record->kind != carKIND_PLAYBACK && entry->lapTime < entry->bestLap) {
     entry->bestLap = entry->lapTime;
     const int32_t mode = gmGetGameMode();
-    if (mode != kModeOwnGhost && mode != kModeGhosts && entry->lap >= 3)
+    if (mode != GM_MODE_OWN_GHOST && mode != GM_MODE_GHOSTS && entry->lap >= 3)
       gmrCockpitShowMessage(cockpit, GM_COCKPIT_BEST_LAP, RACE_COCKPIT_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
     if (record->kind == carKIND_PLAYER) gmrProfileUpdateBestLap(entry->car, entry->lapTime);
   }
@@ -108,7 +106,7 @@ void updateBestLap(raceCAR_INFO* entry, const carCAR_DATA* record) {
 void lapDone(raceCAR_INFO* entry, const carCAR_DATA* record) {
   ++entry->lap;
   if (isTimeTrial()) entry->resetDist = 1;
-  else if (gmGetGameMode() != kModeSplitLag && entry->lap > gmGetNLaps()) finishCar(entry);
+  else if (gmGetGameMode() != GM_MODE_SPLIT_LAG && entry->lap > gmGetNLaps()) finishCar(entry);
   if (entry->state != RACE_FINISHED && entry->lap >= 2 && gmIsCarMsgShown(entry->car, 1, 1))
     gmrChatPost(RACE_CHAT_EVENT, DROVAK_TEXT_CAR_LAP, nameOf(entry->car), entry->lap + DROVAK_TEXT_LAP_ORDINAL);
   updateBestLap(entry, record);
@@ -167,7 +165,7 @@ void updateAvgSpeed(raceCAR_INFO* entry) {
     if (isTimeTrial()) v = RACE_START_SPEED;
     else if (t < kStartBlendTime) v = (1.0f - t / kStartBlendTime) * RACE_START_SPEED + (t / kStartBlendTime) * v;
     entry->avgSpeed = v;
-  } else if (mode == kModeSplitLag) {
+  } else if (mode == GM_MODE_SPLIT_LAG) {
     return;
   } else if (entry->state == RACE_FINISHED) {
     if (std::fabs(t) >= kEpsilon) entry->avgSpeed = lapLength() * static_cast<float>(gmGetNLaps()) / t;
@@ -215,7 +213,7 @@ void sortTable() {
 // away for long enough, however the time was gathered.
 void lagRule(float dt) {
   int32_t lag = 0;
-  if (gmGetGameMode() != kModeSplitLag || !gmGetTwoPlayersLag(&lag)) return;
+  if (gmGetGameMode() != GM_MODE_SPLIT_LAG || !gmGetTwoPlayersLag(&lag)) return;
   scnINSTANCE* player0 = gmGetPlayerInst(0);
   for (int32_t i = 0; i < g_table.count && g_table.entries[i].state == RACE_RACING; ++i) {
     const raceCAR_INFO& e = g_table.entries[i];
@@ -277,7 +275,7 @@ void updateView(raceCAR_INFO* entry, int32_t player, float dt) {
   gmrCockpitSetGauges(player, carGetRaceSpeed(entry->car), carGetTopSpeedRating(entry->car),
                       carGetBoostRating(entry->car), record ? record->boost.energy : 0.0f);
   const int32_t mode = gmGetGameMode();
-  if (mode != kModeSplit && mode != kModeSplitLag) overtaking(*entry);
+  if (mode != GM_MODE_SPLIT && mode != GM_MODE_SPLIT_LAG) overtaking(*entry);
   entry->distToNext = distanceTo(*entry, entry->nextCheckpoint);
   entry->minDistToNext = std::min(entry->minDistToNext, entry->distToNext);
   if (!entry->missedSent && entry->distToNext > kMissedFar && entry->minDistToNext < kMissedNear) {
@@ -343,7 +341,7 @@ void _raceUpdateProgress(raceCAR_INFO* entry, float dt) {
 // sort keeps their order.
 bool _raceEntryBefore(const raceCAR_INFO& a, const raceCAR_INFO& b, int32_t mode) {
   if (a.state != b.state) return a.state > b.state;
-  if (a.state == RACE_FINISHED) return mode == kModeSplitLag ? a.place < b.place : a.raceTime < b.raceTime;
+  if (a.state == RACE_FINISHED) return mode == GM_MODE_SPLIT_LAG ? a.place < b.place : a.raceTime < b.raceTime;
   return a.raceDist > b.raceDist;
 }
 
@@ -396,7 +394,7 @@ int32_t raceUpdate(float dt) {
     if (!record || !record->setup) continue;
     const bool remote = record->kind == carKIND_REMOTE;
     if (!remote) e->state = record->setup->raceState;
-    if (mode != kModeNetClient && e->state == RACE_RACING) e->raceTime = raceTime;
+    if (mode != GM_MODE_NET_CLIENT && e->state == RACE_RACING) e->raceTime = raceTime;
     if (!remote) {
       if (e->state == RACE_RACING) {
         e->lapTime += dt;
@@ -406,9 +404,9 @@ int32_t raceUpdate(float dt) {
     } else if (!e->netReported) {
       _raceUpdateProgress(e, dt);
     }
-    if (mode != kModeNetClient || !e->netReported) updateAvgSpeed(e);
+    if (mode != GM_MODE_NET_CLIENT || !e->netReported) updateAvgSpeed(e);
   }
-  if (mode != kModeNetClient) {
+  if (mode != GM_MODE_NET_CLIENT) {
     updateGaps();
     sortTable();
     lagRule(dt);
@@ -467,7 +465,7 @@ int32_t raceGetRaceFraction(scnINSTANCE* car, float* out) {
 
 float raceGetLagBalance() {
   const int32_t mode = gmGetGameMode();
-  if (mode != kModeSplit && mode != kModeSplitLag) return 0.0f;
+  if (mode != GM_MODE_SPLIT && mode != GM_MODE_SPLIT_LAG) return 0.0f;
   int32_t lag = 0;
   if (!gmGetTwoPlayersLag(&lag) || lag == 0) return 0.0f;
   const float d =
@@ -512,11 +510,11 @@ int32_t gmIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer) {
   const carCAR_DATA* record = carOf(car);
   if (!record) return 0;
   switch (gmGetGameMode()) {
-    case kModeNetServer:
-    case kModeNetClient: return record->net.hold ? 0 : 1;
-    case kModeSingle:
-    case kModeChampPractice:
-    case kModeChamp:
+    case GM_MODE_NET_SERVER:
+    case GM_MODE_NET_CLIENT: return record->net.hold ? 0 : 1;
+    case GM_MODE_SINGLE:
+    case GM_MODE_CHAMP_PRACTICE:
+    case GM_MODE_CHAMP:
       return (forAI && record->kind == carKIND_AI) || (forPlayer && record->kind == carKIND_PLAYER) ? 1 : 0;
     default: return 0;
   }

@@ -40,9 +40,6 @@ struct SplitPlayer {
 
 // ---- state -----------------------------------------------------------------
 
-constexpr int32_t MODE_DEMO = 6, MODE_NET_SERVER = 7, MODE_NET_CLIENT = 8, MODE_SPLIT = 9, MODE_SPLIT_LAG = 10;
-constexpr int32_t MODE_SINGLE = 1, MODE_OWN_GHOST = 2, MODE_GHOSTS = 3, MODE_PRACTICE = 4, MODE_CHAMP = 5;
-constexpr int32_t LAST_MODE = 10;
 constexpr int32_t AI_OPPONENTS = 5, DEMO_RACERS = 5, GHOSTS = 3;
 constexpr int32_t SPLIT_GAP = 5;  // pixels above and below the middle line
 constexpr int32_t REFERENCE_WIDTH = 800, REFERENCE_HEIGHT = 600;
@@ -67,8 +64,8 @@ scnSCENE* g_testScene = nullptr;
 
 bool validPlayer(int32_t player) { return player == 0 || player == 1; }
 bool validLevel(int32_t level) { return level >= 0 && level < CAR_UPGRADE_LEVELS; }
-bool splitMode(int32_t mode) { return mode == MODE_SPLIT || mode == MODE_SPLIT_LAG; }
-bool netMode(int32_t mode) { return mode == MODE_NET_SERVER || mode == MODE_NET_CLIENT; }
+bool splitMode(int32_t mode) { return mode == GM_MODE_SPLIT || mode == GM_MODE_SPLIT_LAG; }
+bool netMode(int32_t mode) { return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT; }
 
 scnSCENE* scene() { return g_testScene ? g_testScene : gmGetScene(); }
 
@@ -133,7 +130,7 @@ bool addLobbyRacers() {
 
 // The racer list of the mode; markers are kept only in mode 0.
 bool buildRacers(int32_t mode) {
-  if (mode == 0) {
+  if (mode == GM_MODE_DIRECT) {
     int32_t ai = 0;
     g_count = g_nodeCount;
     for (int32_t j = 0; j < g_count; ++j) {
@@ -147,28 +144,28 @@ bool buildRacers(int32_t mode) {
   }
   gmFreeRacerNodes();
   switch (mode) {
-    case MODE_SINGLE:
-    case MODE_PRACTICE:
-    case MODE_CHAMP:
+    case GM_MODE_SINGLE:
+    case GM_MODE_CHAMP_PRACTICE:
+    case GM_MODE_CHAMP:
       addRacer(carKIND_PLAYER, 0);
       for (int32_t n = 1; n <= AI_OPPONENTS; ++n)
         if (gmIsAIInRace(gmGetCurTrack(), n, mode)) addRacer(carKIND_AI, n);
       return true;
-    case MODE_OWN_GHOST:
+    case GM_MODE_OWN_GHOST:
       addRacer(carKIND_PLAYER, 0);
       addRacer(carKIND_GHOST, 0);
       return true;
-    case MODE_GHOSTS:
+    case GM_MODE_GHOSTS:
       addRacer(carKIND_PLAYER, 0);
       for (int32_t n = 1; n <= GHOSTS; ++n) addRacer(carKIND_GHOST, n);
       return true;
-    case MODE_DEMO:
+    case GM_MODE_DEMO:
       for (int32_t n = 1; n <= DEMO_RACERS; ++n) addRacer(carKIND_PLAYBACK, n);
       return true;
-    case MODE_NET_SERVER:
-    case MODE_NET_CLIENT: return addLobbyRacers();
-    case MODE_SPLIT:
-    case MODE_SPLIT_LAG:
+    case GM_MODE_NET_SERVER:
+    case GM_MODE_NET_CLIENT: return addLobbyRacers();
+    case GM_MODE_SPLIT:
+    case GM_MODE_SPLIT_LAG:
       addRacer(carKIND_PLAYER, 0);
       addRacer(carKIND_PLAYER, 1);
       return true;
@@ -251,7 +248,7 @@ void bindFocus(int32_t mode) {
     int32_t channel = -1;
     if (splitMode(mode)) channel = GM_FOCUS_PLAYER_CAR + j;
     else if (s.kind == carKIND_PLAYER) channel = GM_FOCUS_PLAYER_CAR;
-    else if (mode == MODE_DEMO && s.kind == carKIND_PLAYBACK && !demoBound) channel = GM_FOCUS_PLAYER_CAR;
+    else if (mode == GM_MODE_DEMO && s.kind == carKIND_PLAYBACK && !demoBound) channel = GM_FOCUS_PLAYER_CAR;
     if (channel < 0) continue;
     demoBound = demoBound || s.kind == carKIND_PLAYBACK;
     gmpSetFocus(s.gameObject->address, channel, 0);
@@ -327,7 +324,7 @@ int32_t fillByKind(carSETUP* s, const gmPLAYER* profile, int32_t mode) {
   switch (s->kind) {
     case carKIND_PLAYER:
       fillFromProfile(s, profile, false);
-      return mode == 0 ? 1 : gmGetPlayerPathFile(gmGetCurTrack(), s, 0);
+      return mode == GM_MODE_DIRECT ? 1 : gmGetPlayerPathFile(gmGetCurTrack(), s, 0);
     case carKIND_AI: return gmReadAIOpponent(gmGetCurTrack(), s);
     case carKIND_GHOST: return fillGhost(s, profile);
     case carKIND_PLAYBACK: return gmReadDemoOpponent(gmGetCurTrack(), s);
@@ -456,7 +453,7 @@ int32_t _gmSetupMap() {
     vekError("_gmSetupMap: ERROR: can't find current player\n");
     return 0;
   }
-  if (mode < 0 || mode > LAST_MODE || !buildRacers(mode)) return 0;
+  if (mode < 0 || mode >= GM_MODE_COUNT || !buildRacers(mode)) return 0;
   for (int32_t j = 0; j < g_count; ++j) {
     carSETUP& s = g_setups[j];
     s.racerIndex = j;
@@ -464,7 +461,7 @@ int32_t _gmSetupMap() {
     if (s.kind == carKIND_AI || s.kind == carKIND_PLAYBACK)
       gmFaceSetTexture(s.number, static_cast<const pxaPICTURE*>(s.face));
   }
-  if (mode == MODE_GHOSTS) dropMissingGhosts();
+  if (mode == GM_MODE_GHOSTS) dropMissingGhosts();
   for (int32_t j = 0; j < g_count; ++j)
     if (!createCar(j)) return 0;
   bindFocus(mode);
@@ -494,7 +491,7 @@ int32_t gmRunFinishScript(scnINSTANCE* car) {
   if (!car || (car != gmGetPlayerInst(0) && car != gmGetPlayerInst(1))) return 0;
   const int32_t mode = gmGetGameMode();
   if (!gmIsPlayerFinished(0) || (splitMode(mode) && !gmIsPlayerFinished(1))) return 0;
-  const bool won = mode == MODE_CHAMP && finishPlace(car) == 0 && gmGetCurTrack() == LAST_TRACK;
+  const bool won = mode == GM_MODE_CHAMP && finishPlace(car) == 0 && gmGetCurTrack() == LAST_TRACK;
   const char* script = won ? GM_SCRIPT_CHAMPIONSHIP_WIN : GM_SCRIPT_LEVEL_FINISH;
   vekLogPrintf(5, "execute finish script %s\n", script);
   if (gmScriptRun(script)) return 1;

@@ -75,7 +75,7 @@ using drovak::testing::GameRenderer;
 Figures runOnce(bool race, GameRenderer renderer) {
   Figures f;
   gmSetCurTrack(1);
-  gmSetGameMode(0);
+  gmSetGameMode(GM_MODE_DIRECT);
   drovak::testing::RaceDriver driver(kGiveUp, kStep);
   int32_t frames = 0, loaded = -1;
   memoryLine("before the start-up");

@@ -101,11 +101,11 @@ class CarSetup : public ::testing::Test {
     gLoadResult = gCreateResult = 1;
     gCreates = gFrees = 0;
     gmRaceFlags = 0;
-    gmSetGameMode(0);
+    gmSetGameMode(GM_MODE_DIRECT);
   }
   void TearDown() override {
     gmRaceFlags = 0;
-    gmSetGameMode(0);
+    gmSetGameMode(GM_MODE_DIRECT);
     carTermTuning();
   }
 };
@@ -203,7 +203,7 @@ TEST_F(CarSetup, SingleRaceTakesTheCommonCoefficientOfItsDifficulty) {
   auto* ai = const_cast<carAI_PARAMS*>(carGetAIParams());
   const float levels[4] = {0.8f, 0.9f, 1.1f, 1.25f};
   for (int i = 0; i < 4; i++) ai->commonCoeffs[i] = levels[i];
-  gmSetGameMode(1);
+  gmSetGameMode(GM_MODE_SINGLE);
   for (gAILevel = 0; gAILevel < 5; gAILevel++) {
     gmSetAILevel(gAILevel);
     Rec r(carKIND_AI);

@@ -513,12 +513,12 @@ TEST_F(Level, HooksAroundARaceAndTheMenusAfterIt) {
   };
   const Case cases[] = {
       {GM_MODE_SINGLE, gmrScrSingleRace, {}},
-      {GM_MODE_GHOST, gmrScrTimeTrial, {}},
+      {GM_MODE_GHOSTS, gmrScrTimeTrial, {}},
       {GM_MODE_CHAMP_PRACTICE, gmrScrChampionship, {}},
       {GM_MODE_CHAMP, gmrScrChampionship, {}},
       {GM_MODE_NET_SERVER, gmrScrMultiplayer, {gmrScrLobby, gmrScrNetServer}},
       {GM_MODE_NET_CLIENT, gmrScrMultiplayer, {gmrScrLobby, gmrScrNetClient}},
-      {GM_MODE_SPLIT_LAPS, gmrScrMultiplayer, {gmrScrTwoPlayers}},
+      {GM_MODE_SPLIT_LAG, gmrScrMultiplayer, {gmrScrTwoPlayers}},
       {0, nullptr, {}},
   };
   g_profile.selected = true;
@@ -592,8 +592,8 @@ TEST_F(Level, VerifyRaceTable) {
       {GM_MODE_SINGLE, 0, 21, 0, 0, "incorrect nLaps"},
       {GM_MODE_SINGLE, 0, 0, 0, 0, "incorrect nLaps"},
       {GM_MODE_SINGLE, 0, 3, 1, 0, "Car is not enabled: 1"},
-      {GM_MODE_TIME_TRIAL, 0, 3, 1, 1, nullptr},  // a closed car in time trial
-      {GM_MODE_GHOST, 0, 3, 2, 1, nullptr},
+      {GM_MODE_OWN_GHOST, 0, 3, 1, 1, nullptr},  // a closed car in time trial
+      {GM_MODE_GHOSTS, 0, 3, 2, 1, nullptr},
       {GM_MODE_CHAMP_PRACTICE, 0, 3, 0, 1, nullptr},
       {GM_MODE_CHAMP, 0, 3, 0, 1, nullptr},
       {GM_MODE_NET_SERVER, 0, 20, 0, 1, nullptr},
@@ -601,7 +601,7 @@ TEST_F(Level, VerifyRaceTable) {
       {GM_MODE_SPLIT, 0, 3, 0, 0, "incorrect race type"},
       {0, 0, 3, 0, 0, "incorrect race type"},
       {6, 0, 3, 0, 0, "incorrect race type"},
-      {GM_MODE_SPLIT_LAPS, 0, 3, 0, 0, "incorrect nLaps"},
+      {GM_MODE_SPLIT_LAG, 0, 3, 0, 0, "incorrect nLaps"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mode << " " << c.track << " " << c.laps << " " << c.car);

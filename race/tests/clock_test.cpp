@@ -128,12 +128,12 @@ class Clock : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(gmpInit(16, 4, 4, 16), 1);
-    gmSetGameMode(1);
+    gmSetGameMode(GM_MODE_SINGLE);
   }
   void TearDown() override {
     netAnimClockStop();
     gmpTerm();
-    gmSetGameMode(0);
+    gmSetGameMode(GM_MODE_DIRECT);
   }
   static void receive(float clock, uint8_t size = 4) {
     uint8_t packet[1 + 4] = {size};
@@ -165,7 +165,7 @@ TEST_F(Clock, LocalRaceRunsOnTheFrameTimeOnceReset) {
 }
 
 TEST_F(Clock, ClientFollowsTheHostsClock) {
-  gmSetGameMode(8);
+  gmSetGameMode(GM_MODE_NET_CLIENT);
   ASSERT_EQ(netAnimClockStart(), 1);
   netAnimClockReset();
   receive(10.0f);

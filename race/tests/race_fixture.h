@@ -91,7 +91,7 @@ class RaceTest : public ::testing::Test {
     ASSERT_EQ(gmpInitClasses(8), 1);
     g_events.clear();
     _raceSetUIWatch(watchUI);
-    gmSetGameMode(1);
+    gmSetGameMode(GM_MODE_SINGLE);
     gmSetNLaps(3);
     gmRaceFlags = 0;
   }
@@ -107,7 +107,7 @@ class RaceTest : public ::testing::Test {
     if (root_) modDestroy(root_);
     modTerm();
     tioTerm();
-    gmSetGameMode(0);
+    gmSetGameMode(GM_MODE_DIRECT);
     gmRaceFlags = 0;
   }
 

@@ -41,7 +41,7 @@ int32_t count(const std::string& text, const std::string& what) {
 
 TEST(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
   gmSetCurTrack(kTrack);
-  gmSetGameMode(0);  // the map's own markers make the racers
+  gmSetGameMode(GM_MODE_DIRECT);  // the map's own markers make the racers
 
   RaceDriver driver(kGiveUp, kStep);
   std::string trackMap;  // the current track's map once the race is set up

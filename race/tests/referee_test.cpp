@@ -279,7 +279,7 @@ TEST_F(Referee, AverageSpeedBlendsFromSevenOverTheFirstMinute) {
 }
 
 TEST_F(Referee, LagRuleAddsUpOverSeveralPeriods) {
-  gmSetGameMode(10);
+  gmSetGameMode(GM_MODE_SPLIT_LAG);
   Car& p0 = addCar(carKIND_PLAYER, along(0.5f), 0);
   Car& p1 = addCar(carKIND_PLAYER, along(0.5f), 1);
   start();
@@ -361,7 +361,7 @@ TEST_F(Referee, RaceTextsShownByMode) {
     EXPECT_EQ(gmIsCarMsgShown(&ai.object, 1, 1), c.ai) << c.mode;
     EXPECT_EQ(gmIsCarMsgShown(&remote.object, 1, 1), c.remote) << c.mode;
   }
-  gmSetGameMode(1);
+  gmSetGameMode(GM_MODE_SINGLE);
   EXPECT_EQ(gmIsCarMsgShown(&player.object, 1, 0), 0);
   EXPECT_EQ(gmIsCarMsgShown(&ai.object, 0, 1), 0);
   EXPECT_EQ(gmIsCarMsgShown(nullptr, 1, 1), 0);

@@ -131,7 +131,7 @@ class RaceTest : public ::testing::Test {
     handed().clear();
     g_profile = nullptr;
     g_lobby.clear();
-    gmSetGameMode(0);
+    gmSetGameMode(GM_MODE_DIRECT);
     gmSetCurTrack(0);
     gmSetCurCar(0);
     gmSetAILevel(0);
@@ -151,7 +151,7 @@ class RaceTest : public ::testing::Test {
     tioTerm(0);
     vekSetErrorCB(nullptr);
     vekTerm();
-    gmSetGameMode(0);
+    gmSetGameMode(GM_MODE_DIRECT);
   }
 
   scnPROTO* proto(const char* name, const char* className) {

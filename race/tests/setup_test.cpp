@@ -102,7 +102,7 @@ class Setup : public RaceTest {
 
   // The set-up of the markers collected (mode 0).
   int32_t setupModeKeepingMarkers() {
-    gmSetGameMode(0);
+    gmSetGameMode(GM_MODE_DIRECT);
     return _gmSetupMap();
   }
 
@@ -245,7 +245,7 @@ TEST_F(Setup, PlayerAndGhostRecords) {
   dataFolder(RACE_PATH_CAR_PROFILES, "profiles", {"player.dat"});
   dataFolder(RACE_PATH_GHOSTS, "ghosts3", {});
   gmSetCurCar(1);
-  gmSetGameMode(1);
+  gmSetGameMode(GM_MODE_SINGLE);
   carSETUP player{};
   ASSERT_EQ(gmFillRacerSetup(&player), 1);
   EXPECT_STREQ(player.name, "Ann");
@@ -287,7 +287,7 @@ TEST_F(Setup, SplitScreenRecords) {
   gmSetTwoPlayersCar(1, 2);
   gmSetTwoPlayersUpgrade(1, 0, 3);
   gmSetTwoPlayersUpgrade(1, 3, 2);
-  gmSetGameMode(10);
+  gmSetGameMode(GM_MODE_SPLIT_LAG);
   carSETUP second{};
   second.racerIndex = 1;
   ASSERT_EQ(gmFillRacerSetup(&second), 1);  // no PlayerPath file: still 1
@@ -343,7 +343,7 @@ TEST_F(Setup, NetworkLapCountsFitTheirField) {
     gmSetGameMode(mode);
     EXPECT_EQ(gmGetNLaps(), GM_NET_LAPS_MAX);
   }
-  gmSetGameMode(1);
+  gmSetGameMode(GM_MODE_SINGLE);
   EXPECT_EQ(gmGetNLaps(), 20);
   gmSetNLaps(GM_LAPS_DEFAULT);
 }

@@ -309,7 +309,8 @@ int32_t acpStartCountdownSound() {
   play(g_checkpoint, ACP_SOUND_COUNTDOWN);
   // Single race, championship practice and race, demo.
   const int32_t mode = gmGetGameMode();
-  if (mode == 1 || mode == 4 || mode == 5 || mode == 6) play(g_prestart, 0);
+  if (mode == GM_MODE_SINGLE || mode == GM_MODE_CHAMP_PRACTICE || mode == GM_MODE_CHAMP || mode == GM_MODE_DEMO)
+    play(g_prestart, 0);
   return 1;
 }
 
