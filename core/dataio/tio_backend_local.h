@@ -131,9 +131,15 @@ inline bool _tioReadAheadSeek(tioHANDLE* h, int64_t target) {
 //   int getByte(h)             next byte 0..255 or -1
 template <class B>
 struct tioStream {
-  // A fixed-size value: all of it or nothing (memory does not move then).
+  // A fixed-size value: all of it or nothing, and the position does not move
+  // then (a file learns of its end by reading: the bytes read go back).
   static bool get(tioHANDLE* h, void* out, size_t n) {
-    if (B::avail(h) < n || B::read(h, out, n) != n) {
+    if (B::avail(h) < n) {
+      _tioShortRead(h);
+      return false;
+    }
+    if (const size_t got = B::read(h, out, n); got != n) {
+      if (got) h->op.seek(h, -static_cast<int32_t>(got), 1);
       _tioShortRead(h);
       return false;
     }

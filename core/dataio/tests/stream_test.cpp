@@ -160,6 +160,13 @@ TEST_P(StreamRoundTrip, ShortReadsSetTheErrorState) {
   EXPECT_EQ(tiohbReadDWord(r), 0xFFFFFFFFu);
   EXPECT_EQ(tiohGetErrorState(r), 1);
   tiohSetErrorState(r, 0);
+  // Every back end stays where the value began, also those that learn of the end by reading.
+  EXPECT_EQ(tiohbTell(r), 0);
+  EXPECT_EQ(tiohbSeek(r, 2, 0), 2);
+  EXPECT_EQ(tiohbReadWord(r), 0xFFFF);
+  EXPECT_EQ(tiohbTell(r), 2);
+  EXPECT_EQ(tiohbReadByte(r), 3);
+  tiohSetErrorState(r, 0);
   // A block asks for more than the file holds: the whole elements read are counted.
   EXPECT_EQ(tiohbSeek(r, 0, 0), 0);
   uint16_t words[4];
