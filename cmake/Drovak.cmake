@@ -72,7 +72,8 @@ function(drovak_fuzz name)
   set(corpus ${CMAKE_BINARY_DIR}/corpus/${name})
   add_test(NAME fuzz_${name}
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/run-fuzz.sh $<TARGET_FILE:seeds_${name}> $<TARGET_FILE:fuzz_${name}> ${corpus})
-  set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 300
+  # No TIMEOUT here: it would cut `make fuzz` short; run-fuzz.sh bounds itself.
+  set_tests_properties(fuzz_${name} PROPERTIES
     ENVIRONMENT "DROVAK_HEADLESS=1;SDL_VIDEODRIVER=offscreen")
   set_property(GLOBAL APPEND PROPERTY DROVAK_FUZZERS ${name})
 endfunction()

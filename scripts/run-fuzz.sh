@@ -6,6 +6,7 @@ set -e
 seeds="$1"; fuzzer="$2"; corpus="$3"
 secs="${FUZZ_SECONDS:-5}"
 mkdir -p "$corpus" "$corpus.crashes"
-"$seeds" "$corpus"
-exec "$fuzzer" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
+# Bounded here, whatever FUZZ_SECONDS asks: a hang ends as a failure.
+timeout 300 "$seeds" "$corpus"
+exec timeout $((secs * 2 + 120)) "$fuzzer" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$corpus.crashes/" -print_final_stats=1 "$corpus"
