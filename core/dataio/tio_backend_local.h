@@ -133,21 +133,10 @@ template <class B>
 struct tioStream {
   // A fixed-size value: all of it or nothing, and the position does not move
   // then (a file learns of its end by reading: the bytes read go back).
-  static bool get(tioHANDLE* h, void* out, size_t n) {
-    if (B::avail(h) < n) {
-      _tioShortRead(h);
-      return false;
-    }
-    if (const size_t got = B::read(h, out, n); got != n) {
-      if (got) h->op.seek(h, -static_cast<int32_t>(got), 1);
-      _tioShortRead(h);
-      return false;
-    }
-    return true;
-  }
+  static bool get(tioHANDLE* h, void* out, size_t n) { return take(h, out, n, true); }
 
   // Floats and points that the data's end cuts off consume what is left
-  // (memory then stands at its end); words and dwords do not move.
+  // (every back end then stands at its end); words and dwords do not move.
   static bool getToEnd(tioHANDLE* h, void* out, size_t n) {
     size_t left = B::avail(h);
     if (left < n) {
@@ -156,7 +145,20 @@ struct tioStream {
       _tioShortRead(h);
       return false;
     }
-    return get(h, out, n);
+    return take(h, out, n, false);
+  }
+
+  static bool take(tioHANDLE* h, void* out, size_t n, bool giveBack) {
+    if (B::avail(h) < n) {
+      _tioShortRead(h);
+      return false;
+    }
+    if (const size_t got = B::read(h, out, n); got != n) {
+      if (got && giveBack) h->op.seek(h, -static_cast<int32_t>(got), 1);
+      _tioShortRead(h);
+      return false;
+    }
+    return true;
   }
 
   static int readByte(tioHANDLE* h) { return B::getByte(h); }

@@ -167,6 +167,12 @@ TEST_P(StreamRoundTrip, ShortReadsSetTheErrorState) {
   EXPECT_EQ(tiohbTell(r), 2);
   EXPECT_EQ(tiohbReadByte(r), 3);
   tiohSetErrorState(r, 0);
+  // A float cut off by the end consumes what is left, in every back end.
+  EXPECT_EQ(tiohbSeek(r, 1, 0), 1);
+  EXPECT_EQ(tiohbReadFloat(r), 0.0f);
+  EXPECT_EQ(tiohGetErrorState(r), 1);
+  EXPECT_EQ(tiohbTell(r), 3);
+  tiohSetErrorState(r, 0);
   // A block asks for more than the file holds: the whole elements read are counted.
   EXPECT_EQ(tiohbSeek(r, 0, 0), 0);
   uint16_t words[4];
