@@ -191,6 +191,19 @@ LevelMesh quadMesh(const r3dV& a, const r3dV& b, const r3dV& c, const r3dV& d) {
   return m;
 }
 
+LevelMesh floorTiles(int32_t n, float tile) {
+  LevelMesh m;
+  for (int32_t z = 0; z <= n; z++)
+    for (int32_t x = 0; x <= n; x++) m.vertices.push_back({x * tile, 0, z * tile});
+  const auto row = uint16_t(n + 1);
+  for (int32_t z = 0; z < n; z++)
+    for (int32_t x = 0; x < n; x++) {
+      const auto a = uint16_t(z * row + x);
+      m.faces.push_back({a, uint16_t(a + row), uint16_t(a + row + 1), uint16_t(a + 1)});
+    }
+  return m;
+}
+
 }  // namespace drovak::testing
 
 namespace drovak::testing {

@@ -33,6 +33,9 @@ std::vector<LevelMesh> randomMeshes(uint32_t seed, int32_t count, int32_t faces,
 // One quad a, b, c, d (front side counter-clockwise).
 LevelMesh quadMesh(const r3dV& a, const r3dV& b, const r3dV& c, const r3dV& d);
 
+// A floor of n x n square tiles of side `tile` at y = 0 from the origin, facing up.
+LevelMesh floorTiles(int32_t n, float tile = 1.0f);
+
 // Face box of face f of a mesh.
 BBOX faceBox(const LevelMesh& mesh, int32_t f);
 

@@ -14,6 +14,7 @@
 namespace {
 
 using drovak::testing::FaceSource;
+using drovak::testing::floorTiles;
 using drovak::testing::LevelMesh;
 
 // A quad whose front faces `normal`.
@@ -300,24 +301,6 @@ TEST_F(Collision, SecondPushOutLeavesTheCorner) {
     EXPECT_EQ(res.index, 1);  // the last contact: the wall
     expectNear(pos, c.position);
   }
-}
-
-}  // namespace
-
-namespace {
-
-// A floor of n x n unit quads at y = 0 from the origin, facing up.
-LevelMesh floorTiles(int32_t n) {
-  LevelMesh m;
-  for (int32_t z = 0; z <= n; z++)
-    for (int32_t x = 0; x <= n; x++) m.vertices.push_back({float(x), 0, float(z)});
-  const auto row = uint16_t(n + 1);
-  for (int32_t z = 0; z < n; z++)
-    for (int32_t x = 0; x < n; x++) {
-      const auto a = uint16_t(z * row + x);
-      m.faces.push_back({a, uint16_t(a + row), uint16_t(a + row + 1), uint16_t(a + 1)});
-    }
-  return m;
 }
 
 // Sphere tests, nearest and several contacts, answer alike with the face

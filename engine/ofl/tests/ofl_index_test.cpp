@@ -20,6 +20,7 @@
 namespace {
 
 using drovak::testing::FaceSource;
+using drovak::testing::floorTiles;
 using drovak::testing::LevelMesh;
 
 struct Touch {
@@ -130,20 +131,6 @@ void checkSegment(scnSCENE* s, oflFACEINDEX* ix, int32_t m, const r3dV& a, const
     EXPECT_EQ(std::memcmp(&got[k].t, &want[k].t, sizeof(float)), 0);
     EXPECT_EQ(std::memcmp(&got[k].point, &want[k].point, sizeof(r3dV)), 0);
   }
-}
-
-// A floor of n x n unit quads at y = 0 from the origin, facing up.
-LevelMesh floorTiles(int32_t n, float tile) {
-  LevelMesh m;
-  for (int32_t z = 0; z <= n; z++)
-    for (int32_t x = 0; x <= n; x++) m.vertices.push_back({x * tile, 0, z * tile});
-  const auto row = uint16_t(n + 1);
-  for (int32_t z = 0; z < n; z++)
-    for (int32_t x = 0; x < n; x++) {
-      const auto a = uint16_t(z * row + x);
-      m.faces.push_back({a, uint16_t(a + row), uint16_t(a + row + 1), uint16_t(a + 1)});
-    }
-  return m;
 }
 
 class FaceIndex : public ::testing::Test {
