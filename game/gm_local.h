@@ -15,7 +15,7 @@ struct gmpADDRESS;
 struct winWINDOW;
 
 // Process flags, main thread only.
-extern int32_t _gmQuitFlag;     // set by gmQuit; the main loop ends at its next test without an unload
+extern int32_t _gmQuitFlag;     // set by gmQuit; the main loop ends at its next test once no unload runs
 extern int32_t _gmClosingFlag;  // a close became an unload with quit; later closes are ignored
 extern int32_t _gmPausedFlag;   // the application is inactive
 extern int32_t _gmPumpingFlag;  // the main loop is inside its message pump

@@ -63,6 +63,8 @@ scnSCENE* g_testScene = nullptr;
 // ---- internal functions ----------------------------------------------------
 
 bool validPlayer(int32_t player) { return player == 0 || player == 1; }
+// The profiles and settings of the game keep the cars' types and levels.
+static_assert(GM_CAR_COUNT == CAR_TYPE_COUNT && GM_PLAYER_LEVELS == CAR_UPGRADE_LEVELS);
 bool validLevel(int32_t level) { return level >= 0 && level < CAR_UPGRADE_LEVELS; }
 bool splitMode(int32_t mode) { return mode == GM_MODE_SPLIT || mode == GM_MODE_SPLIT_LAG; }
 bool netMode(int32_t mode) { return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT; }

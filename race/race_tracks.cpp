@@ -106,14 +106,14 @@ Layout layout(int32_t track) { return {_raceAILayouts(), raceSection(track)}; }
 // The bit of AI%iRaces that lets an opponent into a race of the mode.
 int32_t raceMaskBit(int32_t mode) {
   switch (mode) {
-    case 1: {
+    case GM_MODE_SINGLE: {
       const int32_t level = gmGetAILevel();
       if (level == 0) return 1;
       if (level == 1) return 2;
       return level == 2 || level == 3 ? 4 : 0;
     }
-    case 5: return 4;
-    case 4: return 1;
+    case GM_MODE_CHAMP: return 4;
+    case GM_MODE_CHAMP_PRACTICE: return 1;
     default: return 0;
   }
 }
@@ -181,8 +181,10 @@ int32_t gmReadAIPlayer(int32_t player, carSETUP* setup) {
   vekStrCopy(setup->name, sizeof setup->name, _vekGetString(vekCurTable, DROVAK_TEXT_AI_NAME + player - 1));
   const Layout l{_raceAILayouts(), "AIPlayer" + std::to_string(player)};
   char face[FACE_NAME_MAX] = {};
+  // The car names the car's prototype: one outside the car types is refused
+  // as a missing key is (the skin is the cars' to check, with the levels).
   if (!l.getInt("Skin", &setup->skin) || !l.getInt("Car", &setup->carType) ||
-      !l.getString("Face", face, sizeof face))
+      !l.getString("Face", face, sizeof face) || setup->carType < 0 || setup->carType >= GM_CAR_COUNT)
     return 0;
   pxaPICTURE* picture = findFace(face);
   if (!picture) picture = g_faceDefault(0);

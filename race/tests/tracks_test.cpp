@@ -28,7 +28,9 @@ pxaPICTURE* defaultFace(int32_t) { return g_hasDefault ? kFace1 : nullptr; }
 std::string players() {
   return Section("AIPlayer1").i("Skin", 2).i("Car", 1).s("Face", "face2").end() +
          Section("AIPlayer2").i("Skin", 1).i("Car", 2).s("Face", "nobody.tga").end() +
-         Section("AIPlayer3").i("Skin", 0).i("Car", 0).s("Face", "../face2.tga").end();
+         Section("AIPlayer3").i("Skin", 0).i("Car", 0).s("Face", "../face2.tga").end() +
+         Section("AIPlayer4").i("Skin", 0).i("Car", 3).s("Face", "face2").end() +
+         Section("AIPlayer5").i("Skin", 0).i("Car", 2147483647).s("Face", "face2").end();
 }
 
 // Track 1 (index 0): AI 1..4 with race masks 1, 2, 4, 7; AI 5 refers to AI
@@ -127,7 +129,8 @@ TEST_F(Tracks, OpponentFailures) {
     EXPECT_EQ(gmReadAIOpponent(c.track, &s), 0) << c.track << " " << c.number;
   }
   carSETUP s{};
-  for (int32_t player : {0, 8, -1}) EXPECT_EQ(gmReadAIPlayer(player, &s), 0) << player;
+  // 8 and -1 are no AI players; 4 and 5 drive cars that do not exist.
+  for (int32_t player : {0, 8, -1, 4, 5}) EXPECT_EQ(gmReadAIPlayer(player, &s), 0) << player;
 }
 
 TEST_F(Tracks, AFaceFallsBackToTheDefaultAndNeverLeavesItsFolder) {
