@@ -17,7 +17,8 @@ void carPathCopy(carPATH*, const carPATH*, int32_t) {}
 
 // ---- reset zones ---------------------------------------------------------------------
 
-void carReset(carCAR_DATA*, int32_t) {}
+// Weak: the physics and control tests watch who asks for a reset.
+__attribute__((weak)) void carReset(carCAR_DATA*, int32_t) {}
 void carBindShortcutVolumes(carCAR_DATA*) {}
 
 // ---- deformation lattice -------------------------------------------------------------

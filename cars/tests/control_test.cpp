@@ -20,10 +20,14 @@ using namespace r3dval;
 namespace {
 int32_t gLeftPath = 0;
 int32_t gImpulses = 0;
+int32_t gResets = 0;  // resets asked of the reset zones, each to the last gate
 r3dV gImpulseLinear{}, gImpulseAngular{};
 }  // namespace
 
 void carAILeavePath(carCAR_DATA*) { gLeftPath++; }
+void carReset(carCAR_DATA*, int32_t gate) {
+  if (gate == -1) gResets++;
+}
 void carNetSendImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV* linear, const r3dV* angular) {
   gImpulses++;
   gImpulseLinear = *linear;
@@ -64,7 +68,7 @@ struct Rec {
 class CarControl : public ::testing::Test {
  protected:
   void SetUp() override {
-    gLeftPath = gImpulses = 0;
+    gLeftPath = gImpulses = gResets = 0;
     curve = r3dSplCreate(R3D_SPL_LINEAR, R3D_SPL_CLAMP, 0);
     const r3dSPLKEY a{0, 0.0f, 0.0f}, b{0, 1.0f, kCurveMax};
     r3dSplInsertKey(curve, 0, &a);
@@ -91,7 +95,10 @@ TEST_F(CarControl, AmountIsClampedAndLinearAtTheMiddleSensitivity) {
     int32_t flags;
     float value;
     float amount;
-  } cases[] = {{0, 0.3f, 0.3f}, {0, 1.7f, 1.0f}, {0, -0.5f, 0.0f}, {carCTLF_ANALOG, 0.25f, 0.25f},
+  } cases[] = {{0, 0.3f, 0.3f},
+               {0, 1.7f, 1.0f},
+               {0, -0.5f, 0.0f},
+               {carCTLF_ANALOG, 0.25f, 0.25f},
                {carCTLF_ANALOG, 2.0f, 1.0f}};
   Rec r;
   for (const Case& c : cases) {
@@ -260,17 +267,19 @@ TEST_F(CarControl, FinishedAICarBrakesStraightensAndStopsAfterTwoSeconds) {
   EXPECT_FLOAT_EQ(r.car->steerAngle, 0.0f);  // 120 a second reaches 0 from 30 in 0.25 s
 }
 
-TEST_F(CarControl, HeldResetActsOnceASecond) {
+TEST_F(CarControl, HeldResetAsksForTheLastGateOnceASecond) {
   Rec r;
   r.setup.raceState = 1;
   r.hold(carCTL_RESET);
-  int32_t resets = 0;
+  // 3.5 s held: at 1, 2 and 3 s, each time with the timer back to 0.
   for (int i = 0; i < 175; i++) {
-    const float before = r.car->resetTimer;
+    const int32_t before = gResets;
     carPreStep(r.car, kStep);
-    if (r.car->resetTimer < before) resets++;
+    if (gResets > before) {
+      EXPECT_EQ(r.car->resetTimer, 0.0f) << i;
+    }
   }
-  EXPECT_EQ(resets, 3);
+  EXPECT_EQ(gResets, 3);
 }
 
 // ---- pushes and holds ----------------------------------------------------------

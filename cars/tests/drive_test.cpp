@@ -19,6 +19,14 @@ using drovak::testing::DriveRig;
 using drovak::testing::kCarRestY;
 using drovak::testing::kDriveStep;
 
+// Resets asked of the reset zones (their own behaviour is theirs to test).
+namespace {
+int32_t gGateResets = 0;
+}  // namespace
+void carReset(carCAR_DATA*, int32_t gate) {
+  if (gate == -1) gGateResets++;
+}
+
 namespace {
 
 constexpr int32_t kSecond = 50;  // frames
@@ -75,18 +83,14 @@ TEST(CarDrive, BoostStartsNineTenthsAfterTheRaceStartAndStopsWithForw) {
   EXPECT_GT(car->body.position.z, -8.0f + 0.5f);
 }
 
-TEST(CarDrive, ResetHeldActsOncePerSecond) {
+TEST(CarDrive, ResetHeldAsksForTheLastGateOncePerSecond) {
   DriveRig rig;
   carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(0, 0.2f, -6), 0.0f);
   ASSERT_NE(car, nullptr);
   rig.startRace();
-  int32_t resets = 0;
-  for (int f = 0; f < 7 * kSecond / 2; f++) {
-    const float before = car->resetTimer;
-    rig.run(1, {{{0.0f, 10.0f, carCTL_RESET, 1.0f, 0}}});
-    if (car->resetTimer < before) resets++;
-  }
-  EXPECT_EQ(resets, 3);
+  gGateResets = 0;
+  rig.run(7 * kSecond / 2, {{{0.0f, 10.0f, carCTL_RESET, 1.0f, 0}}});
+  EXPECT_EQ(gGateResets, 3);
 }
 
 // The heading of a car: the angle of its forward axis about +y.
@@ -151,28 +155,60 @@ TEST(CarDrive, ACarClimbsTheRamp) {
   EXPECT_GT(highest, kCarRestY + 0.75f * DEMO_TEST_RAMP_TOP);
 }
 
-// Six cars, each with its own timeline, for ten seconds.
-uint64_t sixCarRun(std::vector<uint64_t>* checkpoints) {
+// Six cars, each with its own timeline, for ten seconds; where each car is
+// at the end of every second.
+struct SixCarRun {
+  uint64_t hash = 0;
+  std::vector<uint64_t> checkpoints;
+  std::vector<std::vector<r3dV>> positions;  // [second][car]
+  std::vector<std::vector<float>> headings;  // [second][car]
+};
+
+SixCarRun sixCarRun() {
+  SixCarRun out;
   DriveRig rig;
-  if (!rig.ok() || !drovak::testing::addSixCars(rig)) return 0;
+  if (!rig.ok() || !drovak::testing::addSixCars(rig)) return out;
   rig.startRace();
   const std::vector<std::vector<Cue>> cues = drovak::testing::sixCarTimelines();
+  out.positions.push_back({});
+  for (int32_t i = 0; i < rig.count(); i++) out.positions[0].push_back(rig.car(i)->body.position);
   for (int k = 0; k < 10; k++) {
     rig.run(kSecond, cues);
-    if (checkpoints) checkpoints->push_back(rig.hash());
+    out.checkpoints.push_back(rig.hash());
+    out.positions.emplace_back();
+    out.headings.emplace_back();
+    for (int32_t i = 0; i < rig.count(); i++) {
+      out.positions.back().push_back(rig.car(i)->body.position);
+      out.headings.back().push_back(heading(rig.car(i)));
+    }
   }
-  return rig.hash();
+  out.hash = rig.hash();
+  return out;
 }
 
 TEST(CarDrive, SixCarRunRepeatsBitForBit) {
-  std::vector<uint64_t> a, b;
-  const uint64_t first = sixCarRun(&a);
-  const uint64_t second = sixCarRun(&b);
-  ASSERT_NE(first, 0u);
-  EXPECT_EQ(first, second);
-  EXPECT_EQ(a, b);
+  const SixCarRun a = sixCarRun(), b = sixCarRun();
+  ASSERT_NE(a.hash, 0u);
+  ASSERT_EQ(a.positions.size(), 11u);
+  // The timelines, read off: car i holds Forw from 0.3 i s, so after one
+  // second cars 0..2 have driven ahead (+z) and cars 4 and 5 still stand;
+  // car 0 steers right and car 1 left from 1 s on, which has turned them
+  // opposite ways by 2 s.
+  for (int32_t i = 0; i < 6; i++) {
+    SCOPED_TRACE(i);
+    const r3dV from = a.positions[0][size_t(i)], at1 = a.positions[1][size_t(i)];
+    if (i <= 2) {
+      EXPECT_GT(at1.z - from.z, 0.1f);
+    }
+    if (i >= 4) {
+      EXPECT_LT(std::hypot(at1.x - from.x, at1.z - from.z), 0.03f);  // settling on its springs only
+    }
+  }
+  EXPECT_LT(a.headings[1][0] * a.headings[1][1], 0.0f);
+  EXPECT_EQ(a.hash, b.hash);
+  EXPECT_EQ(a.checkpoints, b.checkpoints);
   // Golden: any change of the physics, the set-up or the control shows here.
-  EXPECT_EQ(first, 0x842c19d9e7b69fa9ull) << std::hex << first;
+  EXPECT_EQ(a.hash, 0x842c19d9e7b69fa9ull) << std::hex << a.hash;
 }
 
 }  // namespace

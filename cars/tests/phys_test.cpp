@@ -39,6 +39,13 @@ int32_t carSFXGetWheelWater(carCAR_DATA*, int32_t, float* reach, r3dV* point, r3
   return gWater;
 }
 
+// Resets asked of the reset zones, as (car, gate) pairs.
+namespace {
+std::vector<std::pair<carCAR_DATA*, int32_t>> gResets;
+}  // namespace
+
+void carReset(carCAR_DATA* car, int32_t gate) { gResets.emplace_back(car, gate); }
+
 namespace {
 
 constexpr float kStep = 0.02f;
@@ -695,24 +702,34 @@ TEST_F(CarPhysics, StuckCarLiftsAndCountsToFive) {
     car->stuckCount = c.before;
     car->settling = c.settling;
     const float y = car->body.position.y;
+    gResets.clear();
     carSubStep(car.get(), kStep);
     EXPECT_EQ(car->stuckCount, c.after);
     EXPECT_NEAR(car->body.position.y, y + c.lift, 1e-6f);
+    EXPECT_EQ(gResets.size(), c.after == 5 && !c.settling ? 1u : 0u);
   }
 
-  // Pressed into the side wall: every lift touches too, so the car stays;
-  // the count stops at five.
+  // Pressed into the side wall: every lift touches too, so each stuck piece
+  // puts the car back where it was; the fifth in a row asks for a reset to
+  // the last gate, once.
   car = newCar();
   placeTestCar(car.get(), {-2.96f, 0.3f, 0}, 0);
   ASSERT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_BODY), 1);
   const r3dV at = car->body.position;
-  for (int32_t i = 1; i <= 7; i++) {
+  gResets.clear();
+  for (int32_t i = 1; i <= 5; i++) {
+    SCOPED_TRACE(i);
     carSubStep(car.get(), kStep);
-    EXPECT_EQ(car->stuckCount, i < 5 ? i : 5);
+    EXPECT_EQ(car->stuckCount, i);
+    EXPECT_EQ(gResets.size(), i < 5 ? 0u : 1u);
+    if (i == 5) break;  // what the reset does is the reset zones' to say
+    EXPECT_EQ(car->body.position.x, at.x);
+    EXPECT_EQ(car->body.position.y, at.y);
+    EXPECT_EQ(car->body.position.z, at.z);
   }
-  EXPECT_EQ(car->body.position.x, at.x);
-  EXPECT_EQ(car->body.position.y, at.y);
-  EXPECT_EQ(car->body.position.z, at.z);
+  ASSERT_EQ(gResets.size(), 1u);
+  EXPECT_EQ(gResets[0].first, car.get());
+  EXPECT_EQ(gResets[0].second, -1);
 }
 
 // ---- a whole scripted run -----------------------------------------------------------------
@@ -723,8 +740,22 @@ struct ScriptStep {
   float steer;     // degrees
 };
 
-uint64_t scriptedRun(carCAR_DATA* car, CarPhysics* self, std::vector<uint64_t>* trail) {
-  (void)self;
+// Where a step of the script left the car: position, speed along its
+// forward axis, heading about +y (degrees).
+struct StepEnd {
+  r3dV position;
+  float forwardSpeed;
+  float heading;
+};
+
+StepEnd stepEnd(const carCAR_DATA* car) {
+  r3dM m;
+  carGetCarMatrix(car, &m);
+  const r3dV forward = V(E(m, 2, 0), E(m, 2, 1), E(m, 2, 2));
+  return {car->body.position, dot(car->body.velocity, forward), std::atan2(forward.x, forward.z) * R3D_RAD2DEG};
+}
+
+uint64_t scriptedRun(carCAR_DATA* car, std::vector<uint64_t>* trail, std::vector<StepEnd>* ends = nullptr) {
   placeTestCar(car, {0, 0.1f, -3}, 0);
   holdControl(car, carCTL_BRAKE, 1.0f);
   for (int i = 0; i < 100; i++) {
@@ -750,18 +781,32 @@ uint64_t scriptedRun(carCAR_DATA* car, CarPhysics* self, std::vector<uint64_t>* 
       h = stateHash(s, h);
     }
     if (trail) trail->push_back(h);
+    if (ends) ends->push_back(stepEnd(car));
   }
   return h;
 }
 
 TEST_F(CarPhysics, ScriptedRunRepeatsBitForBit) {
   std::vector<uint64_t> first, second;
-  const uint64_t a = scriptedRun(car.get(), this, &first);
-  // The run goes somewhere: off the start and still finite.
-  EXPECT_GT(len(sub(car->body.position, V(0, 0.1f, -3))), 1.0f);
+  std::vector<StepEnd> ends;
+  const r3dV start = V(0, 0.1f, -3);
+  const uint64_t a = scriptedRun(car.get(), &first, &ends);
+  ASSERT_EQ(ends.size(), 8u);
   for (int i = 0; i < 3; i++) EXPECT_TRUE(std::isfinite((&car->body.position.x)[i]));
+  // What the script does, step by step: ahead along +z; a turn one way, then
+  // the other; reverse drives it back toward the start.
+  const float ahead = ends[0].position.z - start.z;
+  EXPECT_GT(ahead, 1.0f);
+  EXPECT_LT(std::fabs(ends[0].position.x - start.x), 0.1f * ahead);
+  EXPECT_GT(ends[0].forwardSpeed, 0.5f);
+  const float turn1 = ends[1].heading - ends[0].heading, turn2 = ends[2].heading - ends[1].heading;
+  EXPECT_GT(std::fabs(turn1), 2.0f);
+  EXPECT_GT(std::fabs(turn2), 2.0f);
+  EXPECT_LT(turn1 * turn2, 0.0f);
+  EXPECT_LT(ends[4].forwardSpeed, 0.0f);
+  EXPECT_LT(ends[4].position.z, ends[3].position.z);
   CarPtr again = newCar();
-  const uint64_t b = scriptedRun(again.get(), this, &second);
+  const uint64_t b = scriptedRun(again.get(), &second);
   EXPECT_EQ(a, b);
   EXPECT_EQ(first, second);
   // Changes only with the physics or the tuning of the test car.

@@ -328,6 +328,11 @@ TEST_F(Referee, AIPassesFurtherFromTheMarkerThanAPlayer) {
                         {carKIND_PLAYER, 1.55f, 1},
                         {carKIND_PLAYER, 2.0f, 0},
                         {carKIND_GHOST, 2.0f, 0}};
+  // A tuning that gives the cars' type a boost tank (rated 100), so that the
+  // reward for a checkpoint shows in the energy.
+  auto* engine = const_cast<carENGINE_PARAMS*>(carGetEngineParams(0));
+  engine->boostSpeedUp = 5.0f;
+  for (float& f : engine->boosterFactors) f = 1.0f;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " at " << c.offset);
     while (!cars_.empty()) {
@@ -337,11 +342,13 @@ TEST_F(Referee, AIPassesFurtherFromTheMarkerThanAPlayer) {
     Car& car = addCar(c.kind, {c.offset, 0, 50});
     start();
     raceFindEntry(&car.object)->nextCheckpoint = 1;
+    ASSERT_EQ(carGetBoostRating(&car.object), 100.0f);
     const float boost = car.record->boost.energy;
     frame();
     EXPECT_EQ(entry(car).nextCheckpoint, c.passes ? 2 : 1);
-    EXPECT_EQ(car.record->boost.energy > boost, c.passes == 1 && carGetBoostRating(&car.object) > boost);
+    EXPECT_EQ(car.record->boost.energy, boost + (c.passes ? RACE_CHECKPOINT_BOOST : 0.0f));
   }
+  carTermTuning();
 }
 
 TEST_F(Referee, RaceTextsShownByMode) {
