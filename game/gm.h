@@ -3,11 +3,13 @@
 // path table, the command line, command files and the settings file.
 // Depends on the framework, data I/O, message framework and the platform
 // window layer; the engine and the shared library come in through events.
+// The loader record extends the engine's map record (engine/svc).
 // Errors: calls answer 1/0 (or -1 where stated) and log the reason.
 // Ownership: the manager owns every record it hands out unless stated.
 // Threads: main thread only, except the log writes, which are locked.
 #pragma once
 
+#include "engine/svc/svc.h"
 #include "game/gamedata.h"
 
 #include <cstddef>
@@ -369,8 +371,8 @@ int32_t gmfTexModeFlags(const modOBJECT* node, txmTEXTURE* texture);
 
 constexpr uint32_t GM_ADR_LOAD = 'GLOA';
 constexpr int32_t GM_LOAD_LAST_STAGE = 53;
-constexpr int32_t GM_MAP_NAME_MAX = 260;   // with the zero
-constexpr int32_t GM_ENTRY_NAME_MAX = 64;  // with the zero
+// The map name limits (GM_MAP_NAME_MAX, GM_ENTRY_NAME_MAX) are the map
+// record's (engine/svc/svc.h).
 #define GM_DEFAULT_ENTRY "LevelEntry"
 // Scene scripts of a map started by name: a race again, a race finished, a
 // championship won.
@@ -385,12 +387,9 @@ constexpr int32_t GM_UNLOAD_MAIN_MENU = 2;
 constexpr int32_t GM_UNLOAD_MODE_MENUS = 3;  // the menu screens of the game mode
 constexpr int32_t GM_UNLOAD_QUIT = 4;        // the window was closed: quit afterwards
 
-// The loader record; GMP_INIT_MAP carries a pointer to it.
-struct gmfLOADER {
-  char mapFile[GM_MAP_NAME_MAX];
-  char entryPoint[GM_ENTRY_NAME_MAX];
-  modOBJECT* fileRoot;     // the tree of a map file; null for a database map
-  modOBJECT* staticModel;  // the map's level 'MODL' node
+// The loader record: the map record GMP_INIT_MAP carries, and the load's
+// own progress.
+struct gmfLOADER : gmMAPRECORD {
   int32_t stage;
   int32_t hookResult;
 };

@@ -270,7 +270,7 @@ int32_t broadcast(uint32_t message, vekPtrInt param, uint32_t flags) {
   return 0;
 }
 
-int32_t sendInitMap() { return broadcast(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(&g_loader), GMPB_CLASSES); }
+int32_t sendInitMap() { return broadcast(GMP_INIT_MAP, svcMapParam(&g_loader), GMPB_CLASSES); }
 
 int32_t userInitMap() {
   g_loader.hookResult = gmfLevelHook(5);

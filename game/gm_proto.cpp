@@ -147,14 +147,6 @@ int makeStartupProto(modOBJECT* model, void*) {
   return 0;
 }
 
-// 'VVOL' and 'VMNG' get the map record (its text); the volumes lie below
-// the loaded tree.
-modOBJECT* mapRoot(vekPtrInt) {
-  const gmfLOADER* loader = gmfGetLoader();
-  if (!loader) return nullptr;
-  return loader->fileRoot ? loader->fileRoot : loader->staticModel;
-}
-
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -294,13 +286,11 @@ void _gmfDestroyVolumeManager() { gmpDestroyAddress(VMNG_CLASS, 0); }
 
 int32_t _gmfCreateVisVolumes() {
   vvolSetScene(gameScene());
-  vvolSetMapRoot(mapRoot);
   return gmpCreateAddress(VVOL_CLASS, 0, GMPA_SYSTEM, vvolProc, 0, VVOL_PRIORITY) ? 1 : 0;
 }
 void _gmfDestroyVisVolumes() {
   gmpDestroyAddress(VVOL_CLASS, 0);
   vvolSetScene(nullptr);
-  vvolSetMapRoot(nullptr);
 }
 
 int32_t _gmfRegisterDummy() { return gmpRegisterClass(DUMM_CLASS, "Dummy", dummProc, DUMM_PRIORITY) ? 1 : 0; }

@@ -107,10 +107,11 @@ int32_t initApp() {
   return 0;
 }
 
-// GMP_INIT_MAP carries the loader record; every step must succeed.
+// GMP_INIT_MAP carries the map record; the race's services read the level
+// model, not the map file's tree. Every step must succeed.
 int32_t initMap(vekPtrInt param) {
-  const auto* loader = reinterpret_cast<const gmfLOADER*>(param);
-  modOBJECT* model = loader ? loader->staticModel : nullptr;
+  const gmMAPRECORD* map = svcMapRecord(param);
+  modOBJECT* model = map ? map->staticModel : nullptr;
   g_services.clearRacers();
   const int32_t laps = gmGetSetNLaps();
   if (laps < GM_LAPS_MIN || laps > GM_LAPS_MAX) gmSetNLaps(GM_LAPS_DEFAULT);

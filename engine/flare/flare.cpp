@@ -136,11 +136,14 @@ void findTextures(flareSUN* sun) {
   for (int32_t i = 0; i < FLARE_COUNT; i++) sun->flareTextures[i] = txmFind(kFlareTextures[i]);
 }
 
-void findSun(flareSUN* sun, vekPtrInt mapRoot) {
+// `mapParam`: GMP_INIT_MAP's map record; without one, or without a level
+// in it, the marker is looked for in the whole database.
+void findSun(flareSUN* sun, vekPtrInt mapParam) {
   sun->present = 0;
   int32_t on = 1;
   if (vekCfgGetInt(VEKCFG_APP, "Video", "VIDEO_Sun", &on) && on == 0) return;
-  modOBJECT* root = mapRoot ? reinterpret_cast<modOBJECT*>(mapRoot) : modGetDBRoot();
+  modOBJECT* root = svcMapRoot(mapParam);
+  if (!root) root = modGetDBRoot();
   if (!root || !gMarker[0]) return;
   modOBJECT* node = modFindName(root, gMarker, MOD_MARKER, 0);
   if (!node) return;

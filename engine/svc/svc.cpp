@@ -1,4 +1,5 @@
-// Engine services: the stand-ins and the installed table.
+// Engine services: the stand-ins and the installed table, and the map
+// record's parameter.
 #include "engine/svc/svc.h"
 
 namespace {
@@ -44,4 +45,14 @@ int svcInstall(const svcSERVICES* s) {
   take(g_services.getPlayerInst, s->getPlayerInst, kStandIns.getPlayerInst);
   take(g_services.addKeySequence, s->addKeySequence, kStandIns.addKeySequence);
   return 1;
+}
+
+intptr_t svcMapParam(const gmMAPRECORD* record) { return reinterpret_cast<intptr_t>(record); }
+
+const gmMAPRECORD* svcMapRecord(intptr_t param) { return reinterpret_cast<const gmMAPRECORD*>(param); }
+
+modOBJECT* svcMapRoot(intptr_t param) {
+  const gmMAPRECORD* record = svcMapRecord(param);
+  if (!record) return nullptr;
+  return record->fileRoot ? record->fileRoot : record->staticModel;
 }

@@ -3,12 +3,14 @@
 // instance address creation, driver-data callbacks, screen aspect, viewport
 // cameras, local players, typed key sequences). The engine calls through it;
 // the game installs its real services at start-up. Until then every entry is
-// a stand-in that does nothing and reports "none" or "off".
+// a stand-in that does nothing and reports "none" or "off". Also the game
+// manager's messages to the engine and the map record GMP_INIT_MAP carries.
 // Depends on math/geometry for the camera record; game records are only
 // pointed at.
 // Errors: entries report as their services do; the stand-ins answer 0, null
 // or the documented constant.
-// Ownership: the installed table is copied; nothing is owned.
+// Ownership: the installed table is copied; nothing is owned. The map record
+// belongs to its sender and lives for the message only.
 // Threads: install on the main thread before use; calls from the main thread.
 #pragma once
 
@@ -18,6 +20,7 @@
 #include "math/geometry/r3dgeo.h"
 
 struct gmpADDRESS;
+struct modOBJECT;
 struct scnINSTANCE;
 
 // ---- Types -----------------------------------------------------------------
@@ -37,6 +40,18 @@ struct gmCAMERA {
 };
 
 using svcKEYSEQCB = void (*)(const char* text);
+
+constexpr int32_t GM_MAP_NAME_MAX = 260;   // with the zero
+constexpr int32_t GM_ENTRY_NAME_MAX = 64;  // with the zero
+
+// The map being started, the parameter of GMP_INIT_MAP. The game's loader
+// record begins with it.
+struct gmMAPRECORD {
+  char mapFile[GM_MAP_NAME_MAX];       // as loaded: a map file's path, or a database model's name
+  char entryPoint[GM_ENTRY_NAME_MAX];  // the scene script started with the map
+  modOBJECT* fileRoot;                 // the tree of a map file; null for a database map
+  modOBJECT* staticModel;              // the map's level 'MODL' node
+};
 
 struct svcSERVICES {
   uint32_t version;  // SVC_VERSION
@@ -64,7 +79,7 @@ constexpr uint32_t GMP_AFTER_CAMERA_CHANGE = 103;  // parameter: the gmCAMERA
 constexpr uint32_t GMP_RENDER = 104;               // parameter: the gmCAMERA of the view being drawn
 constexpr uint32_t GMP_INIT_APP = 105;
 constexpr uint32_t GMP_TERM_APP = 106;
-constexpr uint32_t GMP_INIT_MAP = 107;  // parameter: the map record
+constexpr uint32_t GMP_INIT_MAP = 107;  // parameter: the map record (svcMapParam)
 constexpr uint32_t GMP_TERM_MAP = 108;
 constexpr uint32_t GMP_INIT = 109;
 constexpr uint32_t GMP_TERM = 110;
@@ -83,3 +98,11 @@ const svcSERVICES* svcGet();
 // Installs a table (copied); null entries keep the stand-ins, null or a table
 // of another version restores every stand-in. 1 when installed, 0 otherwise.
 int svcInstall(const svcSERVICES* services);
+
+// GMP_INIT_MAP's parameter for a record, and the record of a parameter
+// (null for 0): the message is sent and read through these, never cast.
+intptr_t svcMapParam(const gmMAPRECORD* record);
+const gmMAPRECORD* svcMapRecord(intptr_t param);
+// The level's model-database root a GMP_INIT_MAP parameter gives: the map
+// file's tree, else the level model; null for 0 or a record without either.
+modOBJECT* svcMapRoot(intptr_t param);

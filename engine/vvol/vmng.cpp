@@ -9,7 +9,6 @@
 #include "engine/mod2/mod2.h"
 #include "engine/svc/svc.h"
 #include "engine/vvol/vvol.h"
-#include "engine/vvol/vvol_local.h"
 #include "math/geometry/r3dgeo.h"
 #include "math/r3d.h"
 #include "modeldb/proc/modp.h"
@@ -52,9 +51,7 @@ int32_t gVolumeCount = 0;
 
 // ---- Internal functions ----------------------------------------------------------
 
-bool begins(const char* name, const char* prefix, size_t length) {
-  return strncasecmp(name, prefix, length) == 0;
-}
+bool begins(const char* name, const char* prefix, size_t length) { return strncasecmp(name, prefix, length) == 0; }
 
 void bindAll() {
   for (int32_t v = 0; v < gVolumeCount; v++) {
@@ -87,8 +84,8 @@ int collectVolume(modOBJECT* node, void* user) {
     static_cast<Collect*>(user)->full = true;
     return 0;
   }
-  gVolumes[gVolumeCount++] = Volume{kUnbound, copy, mod2CompileScript(node, node->name), false, 0, nullptr,
-                                    nullptr, nullptr};
+  gVolumes[gVolumeCount++] =
+      Volume{kUnbound, copy, mod2CompileScript(node, node->name), false, 0, nullptr, nullptr, nullptr};
   return 1;
 }
 
@@ -125,10 +122,8 @@ void testVolumes(gmpADDRESS* self) {
     vol.inside = in;
     const uint32_t message = in ? GM_FOG_ENTER : GM_FOG_LEAVE;
     const auto param = reinterpret_cast<vekPtrInt>(vol.script);
-    if (byAddress)
-      gmpSend(vol.address, message, param, self);
-    else
-      gmpSendTo(gKinds[vol.binding].classId, gKinds[vol.binding].number, message, param, self);
+    if (byAddress) gmpSend(vol.address, message, param, self);
+    else gmpSendTo(gKinds[vol.binding].classId, gKinds[vol.binding].number, message, param, self);
   }
 }
 
@@ -238,7 +233,7 @@ int32_t vmngProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
     case GMP_TIMER: testVolumes(self); return 1;
     case GMP_INIT_MAP: {
       freeVolumes();
-      modOBJECT* root = _vvolMapRoot(param);
+      modOBJECT* root = svcMapRoot(param);
       Collect c{false};
       if (root) modWalk(root, MOD_VOLUME, collectVolume, &c);
       bindAll();

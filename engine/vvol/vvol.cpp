@@ -9,7 +9,6 @@
 #include "core/framework/vek.h"
 #include "engine/svc/svc.h"
 #include "engine/vvol/vvol.h"
-#include "engine/vvol/vvol_local.h"
 #include "math/geometry/r3dgeo.h"
 #include "math/r3d.h"
 
@@ -27,9 +26,6 @@ scnSCENE* gScene = nullptr;
 bool gVolumesOn = true;  // "HH1" switches
 bool gGridOn = true;     // "HH2" switches
 int32_t gGridBits = 0;   // bits in each cell set of the scene's grid
-
-modOBJECT* rootIsParam(vekPtrInt param) { return reinterpret_cast<modOBJECT*>(param); }
-vvolMAPROOTCB gMapRoot = rootIsParam;
 
 // ---- Internal functions ----------------------------------------------------------
 
@@ -219,10 +215,6 @@ void switchGrid(const char*) {
 
 // ---- Public functions --------------------------------------------------------------
 
-void vvolSetMapRoot(vvolMAPROOTCB callback) { gMapRoot = callback ? callback : rootIsParam; }
-
-modOBJECT* _vvolMapRoot(vekPtrInt mapParam) { return gMapRoot(mapParam); }
-
 void vvolSetScene(scnSCENE* scene) { gScene = scene; }
 
 int32_t vvolGetCount() { return gCount; }
@@ -267,7 +259,7 @@ int32_t vvolProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpA
     case GMP_INIT_MAP: {
       gCount = 0;
       gGridBits = 0;
-      modOBJECT* root = _vvolMapRoot(param);
+      modOBJECT* root = svcMapRoot(param);
       Collect c{false};
       if (root) modWalk(root, MOD_MESH, collectMesh, &c);
       return !c.failed && loadGrid(root) ? 1 : 0;

@@ -7,7 +7,8 @@
 // sends GM_FOG_ENTER / GM_FOG_LEAVE as a watched point (a local player's
 // car, a viewport camera) crosses a volume.
 // Depends on engine/scn and engine/obj (static level, layer masks, grid),
-// engine/mod2 (volume scripts), engine/svc (cameras, players, typed keys),
+// engine/mod2 (volume scripts), engine/svc (cameras, players, typed keys,
+// the map record whose level GMP_INIT_MAP hands both addresses),
 // modeldb (volume nodes and point tests) and core/messages.
 // Errors: GMP_INIT_MAP answers 0 when a visibility volume names a missing
 // object, memory runs short or more than VMNG_MAX_VOLUMES volumes exist;
@@ -47,17 +48,14 @@ struct vvolVOLUME {
   };
 };
 
-// What GMP_INIT_MAP's parameter (the map record) gives: the model-database
-// root of the level. The default takes the parameter for the root itself.
-using vvolMAPROOTCB = modOBJECT* (*)(vekPtrInt mapParam);
-void vvolSetMapRoot(vvolMAPROOTCB callback);
-
 // The scene whose level and grid the volumes act on.
 void vvolSetScene(scnSCENE* scene);
 
 // Handler of the 'VVOL' address. GMP_CREATE registers the typed keys "HH1"
 // (volumes off: every controlled object shows in every viewport) and "HH2"
 // (grid off: every static object shows); typing one again switches back.
+// GMP_INIT_MAP (parameter: the map record) collects the volumes of the
+// record's level and loads its grid.
 int32_t vvolProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
 int32_t vvolGetCount();
@@ -80,7 +78,8 @@ constexpr int32_t VMNG_TARGET_CALLBACK = 1;
 constexpr int32_t VMNG_TARGET_PLAYER = 10;
 constexpr int32_t VMNG_TARGET_CAMERA = 20;
 
-// Handler of the 'VMNG' address; GMP_DESTROY also frees the map's volumes.
+// Handler of the 'VMNG' address; GMP_INIT_MAP (parameter: the map record)
+// collects the record's level volumes, GMP_DESTROY also frees them.
 int32_t vmngProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
 // Volumes whose names begin with the prefix (letter case aside) send to the

@@ -35,7 +35,7 @@ int32_t keepObject(objINSTANCE*, modOBJECT*) { return 0; }
 
 struct Run {
   scnSCENE* scene;
-  bool levelMade = false;
+  modOBJECT* level = nullptr;  // the level model made into the static level
   int budget = kNodeBudget;
 };
 
@@ -63,8 +63,8 @@ void walkModels(Run& r, modOBJECT* node) {
   if (!node || --r.budget < 0) return;
   if (node->kind == MOD_MODEL) {
     convertMeshes(r, node);
-    if ((node->exState & 0x01u) && !r.levelMade) {
-      r.levelMade = true;
+    if ((node->exState & 0x01u) && !r.level) {
+      r.level = node;
       mod2ConvertStatic(node, r.scene);
     } else if (node->exState & MOD_MOD_STX_ANIMATION) {
       mod2MakeProto(node, r.scene, 0);
@@ -104,11 +104,16 @@ void collide(scnSCENE* scene, const r3dV& p) {
   visCastSegment(scene, &a, &b, nullptr, nullptr, 0, 0, &seen);
 }
 
-// What the game does with the level when the map starts, and ends.
+// What the game does with the level when the map starts (the map record of
+// a map file, as the loader sends it), and ends.
 void startMap(Run& r, modOBJECT* root) {
   vvolSetScene(r.scene);
   atexSetScene(r.scene);
-  for (MapProc proc : kMapProcs) proc(GMP_INIT_MAP, nullptr, reinterpret_cast<vekPtrInt>(root), 0, nullptr);
+  gmMAPRECORD map{};
+  vekStrCopy(map.mapFile, sizeof map.mapFile, "fuzz.qv");
+  map.fileRoot = root;
+  map.staticModel = r.level;
+  for (MapProc proc : kMapProcs) proc(GMP_INIT_MAP, nullptr, svcMapParam(&map), 0, nullptr);
   modOBJECT* volumes[8];
   const int32_t n = vmngFindVolumes("", 8, volumes);
   for (const r3dV& p : {r3dV{0, 0, 0}, r3dV{5, 1, 5}, r3dV{-20, 2, 30}}) {

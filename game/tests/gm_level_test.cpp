@@ -276,7 +276,7 @@ TEST_F(Level, MapInitBringsTheLapCountIntoRange) {
   const struct { int32_t set, after; } cases[] = {{25, 5}, {0, 5}, {-3, 5}, {1, 1}, {20, 20}, {12, 12}};
   for (const auto& c : cases) {
     gmSetNLaps(c.set);
-    EXPECT_EQ(sendRace(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(&g_loader.record)), 1) << c.set;
+    EXPECT_EQ(sendRace(GMP_INIT_MAP, svcMapParam(&g_loader.record)), 1) << c.set;
     EXPECT_EQ(gmGetNLaps(), c.after) << c.set;
   }
 }

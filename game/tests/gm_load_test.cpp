@@ -9,6 +9,7 @@
 #include "core/dataio/tio.h"
 #include "core/framework/vekapp.h"
 #include "core/messages/gmp.h"
+#include "engine/flare/flare.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "modeldb/mod.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +343,9 @@ struct Seen {
   bool closeEarly = false;      // close once the start-up map's load began, before the start-up ends
   bool mapScript = false;       // the level's message script while loaded
   bool mapScriptAfter = false;  // and after the unload
+  std::string mapFile;          // the loader's stored map path once loaded
+  bool sun = false;             // the first sun address found its marker
+  r3dV sunAt{};
 };
 Seen g_seen;
 
@@ -382,6 +387,11 @@ void watchLoad(uint32_t pass) {
     }
     g_seen.failure = _gmfLastLoadFailure();
     g_seen.cameras = gmCameraGetCount();
+    g_seen.mapFile = gmfGetMapName();
+    if (const flareSUN* sun = flareGetSun(0)) {
+      g_seen.sun = sun->present != 0;
+      g_seen.sunAt = sun->position;
+    }
     if (auto* s = static_cast<scnSCENE*>(_gmScene)) {
       g_seen.instances = 0;
       for (scnINSTANCE* o = s->firstLive; o; o = o->next) ++g_seen.instances;
@@ -635,6 +645,37 @@ TEST_F(MapRun, DatabaseMapLoadsAgain) {
   EXPECT_EQ(g_seen.failure, 0);
   EXPECT_GE(g_seen.instances, 1);
   EXPECT_TRUE(g_seen.unloadAfterClose);
+}
+
+// A data folder 200 characters deep: the map's stored path (the folder,
+// "Models/", the file) fills most of the map record's name, well past the
+// fields of a model node, and the map still loads through every stage with
+// the sun found at the demo level's marker.
+TEST_F(MapRun, DeepDataFolderLoadsTheMapAndFindsTheSun) {
+  constexpr size_t kDepth = 200;
+  std::string deep = drovak::testing::scratchDir("maprun/deep");
+  fs::remove_all(deep);
+  ASSERT_LT(deep.size() + 2, kDepth);
+  while (deep.size() < kDepth) {
+    size_t n = std::min<size_t>(kDepth - deep.size(), 41);  // with the slash
+    if (kDepth - deep.size() - n == 1) --n;                 // no empty last folder
+    deep += "/" + std::string(n - 1, 'd');
+  }
+  ASSERT_EQ(deep.size(), kDepth);
+  fs::create_directories(deep);
+  fs::copy(gmcDataFolder(), deep, fs::copy_options::recursive);
+  _gmcSetDataFolder(deep.c_str());
+  config("");
+  EXPECT_EQ(run(DEMO_LEVEL_DB), 0);
+  const std::string text = log();
+  EXPECT_EQ(g_seen.mapFile, deep + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB) << text;
+  EXPECT_EQ(g_seen.endStage, GM_LOAD_LAST_STAGE) << text;
+  EXPECT_EQ(g_seen.failure, 0) << text;
+  EXPECT_NE(text.find("Loading complete"), std::string::npos) << text;
+  EXPECT_TRUE(g_seen.sun);
+  EXPECT_FLOAT_EQ(g_seen.sunAt.x, DEMO_SUN_X);
+  EXPECT_FLOAT_EQ(g_seen.sunAt.y, DEMO_SUN_Y);
+  EXPECT_FLOAT_EQ(g_seen.sunAt.z, DEMO_SUN_Z);
 }
 
 // A close while the start-up map's load has begun and the start-up still

@@ -123,7 +123,8 @@ void pxaSetImPixel(pxaPICTURE* picture, int32_t x, int32_t y, int32_t level, con
 // ---- Files -------------------------------------------------------------------------
 
 // A null name reads from the current handle, from its offset to its end; that
-// handle stays open and current.
+// handle stays open and current. A bad or cut header: PXA_ERR_FORMAT; a file
+// that ends before its last level: PXA_ERR_IO, found before allocating.
 pxaPICTURE* pxaLoadPicture(const char* fileName);
 int pxaLoadHeader(const char* fileName, pxaHEADER* header);
 // A null name writes to the current handle. A named file appears only whole.
@@ -135,8 +136,9 @@ int pxaWriteBufferToFile(const char* fileName, const pxaHEADER* header, const vo
 
 // Reads the 160-byte header and the pixels of every level (no extra block)
 // from h (null: the current handle), at most `size` bytes; the header must
-// pass pxaHeaderIsSound and its pixels fit in `size`. Null and a PXA_ERR_
-// code on failure; the stream is left after the bytes read.
+// pass pxaHeaderIsSound (else PXA_ERR_FORMAT) and its pixels fit in `size`
+// (else PXA_ERR_IO, as a file that ends early). Null and a PXA_ERR_ code on
+// failure; the stream is left after the bytes read.
 pxaPICTURE* pxahReadEmbedded(tioHANDLE* h, uint32_t size);
 // Writes the header (data offset 160 + extra block size) and every level,
 // without the extra block; 1, or 0 with a code (a picture that is not sound:

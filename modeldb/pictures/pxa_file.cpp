@@ -57,7 +57,9 @@ int64_t _left(tioHANDLE* h) {
 
 // Reads and checks a header from h. `file`: a .pxa file, whose data offset
 // places the first level; otherwise the pixels follow the header. `left`:
-// the bytes available from the header on. Sets the code on failure.
+// the bytes available from the header on. Sets the code on failure: a bad
+// or cut header is a format error, a sound header whose extra block or
+// levels the bytes cannot hold is a read error, found before allocating.
 bool _readHeader(tioHANDLE* h, int64_t left, bool file, pxaHEADER* out) {
   uint8_t bytes[PXA_HEADER_SIZE];
   // A stream that cannot say how much it holds cannot bound the counts.
@@ -74,10 +76,13 @@ bool _readHeader(tioHANDLE* h, int64_t left, bool file, pxaHEADER* out) {
     return false;
   }
   pxaHeaderDecode(bytes, out);
-  uint64_t need = _pxaPixelBytes(out) + (file ? static_cast<uint64_t>(out->dataOffset) : PXA_HEADER_SIZE);
-  if (!pxaHeaderIsSound(out) || (file && out->dataOffset < PXA_HEADER_SIZE) ||
-      need > static_cast<uint64_t>(left)) {
+  if (!pxaHeaderIsSound(out) || (file && out->dataOffset < PXA_HEADER_SIZE)) {
     vekErrorCode = PXA_ERR_FORMAT;
+    return false;
+  }
+  const uint64_t need = _pxaPixelBytes(out) + (file ? static_cast<uint64_t>(out->dataOffset) : PXA_HEADER_SIZE);
+  if (need > static_cast<uint64_t>(left)) {
+    vekErrorCode = PXA_ERR_IO;
     return false;
   }
   return true;

@@ -239,8 +239,9 @@ static scnINSTANCE* placeProto(modOBJECT* model, modOBJECT* place) {
 
 // What the game manager does when a map starts: the Dynamic gate gets its
 // address, and the animated textures, visibility and trigger volumes, the
-// sun and the shadow maps take the map.
-static bool startMap(modOBJECT* level) {
+// sun and the shadow maps take the map, given as the loader gives it: the
+// map record of the file and its level model.
+static bool startMap(const std::string& file, modOBJECT* level) {
   modOBJECT* gateModel = modFindName(g.root, DEMO_PROTO_GATE, MOD_MODEL, 0);
   modOBJECT* gatePlace = modFindName(level, DEMO_GATE_PLACEMENT, MOD_DYNAMIC, 0);
   scnINSTANCE* gate = gateModel && gatePlace ? placeProto(gateModel, gatePlace) : nullptr;
@@ -256,9 +257,13 @@ static bool startMap(modOBJECT* level) {
   if (!g.atex || !g.vvol || !g.vmng) return false;
   if (!flareInitSun(DEMO_SUN_MARKER, FLARE_SUN_CLASS, FLARE_SUN_PRIORITY, 1)) return false;
   g.map = true;
-  const auto root = reinterpret_cast<vekPtrInt>(g.root);
+  gmMAPRECORD map{};
+  vekStrCopy(map.mapFile, sizeof map.mapFile, file.c_str());
+  map.fileRoot = g.root;
+  map.staticModel = level;
   for (gmpADDRESS* a : mapAddresses())
-    if (gmpSend(a, GMP_INIT_APP, 0, nullptr) != 1 || gmpSend(a, GMP_INIT_MAP, root, nullptr) != 1) return false;
+    if (gmpSend(a, GMP_INIT_APP, 0, nullptr) != 1 || gmpSend(a, GMP_INIT_MAP, svcMapParam(&map), nullptr) != 1)
+      return false;
   // The trigger volume watches the view's camera.
   vmngBindVolume(DEMO_TRIGGER_VOLUME, g.draw, VMNG_TARGET_CAMERA);
   return shdInitMap(g.scene) == 1;
@@ -286,7 +291,7 @@ bool View::loadLevel() {
   if (!g.windmill) return fail("windmill placement", file);
   scnSetAnim(g.windmill, 0, 0.0f);
   if (!spark()) return fail("particle");
-  return startMap(level) || fail("the engine's services did not start", file);
+  return startMap(file, level) || fail("the engine's services did not start", file);
 }
 
 void View::close() {

@@ -18,6 +18,7 @@
 #include "engine/vis/vis.h"
 #include "modeldb/mod.h"
 #include "testing/level.h"
+#include "testing/maprecord.h"
 #include "testing/rendrec.h"
 
 namespace {
@@ -98,7 +99,12 @@ class Flare : public ::testing::Test {
     modSetName(mark, kMarker);
     modGetTRS(mark)->pos = at;
     modAttach(mark, root);
-    gmpBroadcast(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(root), 0);
+    startMap();
+  }
+  // GMP_INIT_MAP as the loader sends it, for a map file whose tree is `root`.
+  void startMap() {
+    const gmMAPRECORD map = drovak::testing::mapRecord(root, nullptr);
+    gmpBroadcast(GMP_INIT_MAP, svcMapParam(&map), 0);
   }
 
   // A wall across the line of sight at depth 50 (front side towards the
@@ -285,17 +291,72 @@ TEST_F(Flare, MarkerMakesTheSunUnlessSwitchedOff) {
 
   vekCfgAddSection(VEKCFG_APP, "Video");
   vekCfgAddInt(VEKCFG_APP, "Video", "VIDEO_Sun");
-  gmpBroadcast(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(root), 0);
+  startMap();
   EXPECT_EQ(flareGetSun(0)->present, 0);
   render(&views[0]);
   EXPECT_TRUE(polys().empty());
   vekCfgSetInt(VEKCFG_APP, "Video", "VIDEO_Sun", 1);
-  gmpBroadcast(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(root), 0);
+  startMap();
   EXPECT_EQ(flareGetSun(0)->present, 1);
 
   modSetName(modGetNextChild(root, nullptr), "elsewhere");
-  gmpBroadcast(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(root), 0);
+  startMap();
   EXPECT_EQ(flareGetSun(0)->present, 0);
+}
+
+// The level GMP_INIT_MAP's map record gives is where the marker is looked
+// for: a map file's tree, a database map's level model; no record, or one
+// without a level, searches the whole database. Each place has its own
+// marker position; a map without the marker has no sun although the
+// database has one.
+TEST_F(Flare, TheMapRecordNamesTheLevelOfTheSun) {
+  ASSERT_EQ(flareInitSun(kMarker, FLARE_SUN_CLASS, FLARE_SUN_PRIORITY, 1), 1);
+  auto node = [](uint32_t kind, const char* name, modOBJECT* parent) {
+    modOBJECT* n = modCreate(kind);
+    modSetName(n, name);
+    if (parent) modAttach(n, parent);
+    return n;
+  };
+  auto marker = [&](modOBJECT* parent, float x) {
+    modGetTRS(node(MOD_MARKER, kMarker, parent))->pos = r3dV{x, 0, 100};
+  };
+  modOBJECT* db = node(MOD_FOLDER, "database", nullptr);
+  modSetDBRoot(db);
+  marker(db, 1);
+  root = node(MOD_FOLDER, "map file", nullptr);  // the loader's tree of a map file
+  modOBJECT* fileLevel = node(MOD_MODEL, "level", root);
+  marker(fileLevel, 2);
+  modOBJECT* dbLevel = node(MOD_MODEL, "database level", nullptr);
+  marker(dbLevel, 3);
+  modOBJECT* bare = node(MOD_FOLDER, "bare", nullptr);
+  modOBJECT* bareLevel = node(MOD_MODEL, "bare level", bare);
+
+  const gmMAPRECORD file = drovak::testing::mapRecord(root, fileLevel);
+  const gmMAPRECORD database = drovak::testing::mapRecord(nullptr, dbLevel);
+  const gmMAPRECORD empty = drovak::testing::mapRecord(nullptr, nullptr);
+  const gmMAPRECORD without = drovak::testing::mapRecord(bare, bareLevel);
+  const struct {
+    const char* what;
+    const gmMAPRECORD* record;
+    bool present;
+    float x;
+  } cases[] = {
+      {"a map file", &file, true, 2},
+      {"a database map", &database, true, 3},
+      {"no record", nullptr, true, 1},
+      {"no level", &empty, true, 1},
+      {"no marker in the map", &without, false, 0},
+  };
+  for (const auto& c : cases) {
+    gmpBroadcast(GMP_INIT_MAP, svcMapParam(c.record), 0);
+    EXPECT_EQ(flareGetSun(0)->present, c.present ? 1 : 0) << c.what;
+    if (c.present) {
+      EXPECT_FLOAT_EQ(flareGetSun(0)->position.x, c.x) << c.what;
+    }
+    gmpBroadcast(GMP_TERM_MAP, 0, 0);
+  }
+  modDestroy(dbLevel);
+  modDestroy(bare);
 }
 
 TEST_F(Flare, DiscIsAScreenSquareAroundTheSun) {
@@ -324,7 +385,7 @@ TEST_F(Flare, DiscIsAScreenSquareAroundTheSun) {
   // Behind the camera: no disc and no flares.
   rec.calls.clear();
   modGetTRS(modGetNextChild(root, nullptr))->pos = r3dV{0, 0, -100};
-  gmpBroadcast(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(root), 0);
+  startMap();
   render(&views[0]);
   EXPECT_EQ(flareGetSun(0)->discVisible, 0);
   EXPECT_EQ(flareGetSun(0)->state, FLARE_HIDDEN);
@@ -504,7 +565,7 @@ TEST_F(Flare, EdgeAlphaFallsTowardsTheViewportEdges) {
     const float planeX = (c.screenX - cam.viewportX) / cam.scaleX + cam.windowX;
     // The camera's x axis (its matrix's first row) may point along -x.
     modGetTRS(mark)->pos = r3dV{planeX * 100 / cam.viewDist * cam.matrix.m[0], 0, 100};
-    gmpBroadcast(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(root), 0);
+    startMap();
     render(&views[0]);
     EXPECT_NEAR(flareGetSun(0)->screen.x, c.screenX, 1e-2);
     EXPECT_NEAR(flareGetSun(0)->edgeAlpha, c.alpha, 1e-2) << c.screenX;
@@ -512,7 +573,7 @@ TEST_F(Flare, EdgeAlphaFallsTowardsTheViewportEdges) {
   }
   // Far to the side: alpha 0 hides the flares.
   modGetTRS(mark)->pos = r3dV{1000, 0, 100};
-  gmpBroadcast(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(root), 0);
+  startMap();
   render(&views[0]);
   EXPECT_FLOAT_EQ(flareGetSun(0)->edgeAlpha, 0);
   EXPECT_EQ(flareGetSun(0)->state, FLARE_HIDDEN);

@@ -10,6 +10,7 @@
 #include "engine/mod2/mod2.h"
 #include "engine/vvol/tests/vvol_fixture.h"
 #include "testing/level.h"
+#include "testing/maprecord.h"
 
 namespace {
 
@@ -56,7 +57,11 @@ class Triggers : public vvoltest::VolumeTest {
     scrpTerm();
     VolumeTest::TearDown();
   }
-  int32_t initMap() { return gmpSend(self, GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(root), nullptr); }
+  // GMP_INIT_MAP as the loader sends it, for a map file whose tree is `root`.
+  int32_t initMap() {
+    const gmMAPRECORD map = drovak::testing::mapRecord(root, nullptr);
+    return gmpSend(self, GMP_INIT_MAP, svcMapParam(&map), nullptr);
+  }
   void frame() { ASSERT_EQ(gmpSend(self, GMP_TIMER, 0, nullptr), 1); }
   void movePlayer(const r3dV& p) { scnSetPos(g_game.player, p.x, p.y, p.z, R3D_SET); }
 
@@ -89,8 +94,12 @@ TEST_F(Triggers, PlayerCrossingAVolumeSendsEnterOnceAndLeaveOnce) {
     float x;
     std::vector<uint32_t> messages;
   } steps[] = {
-      {-50, {}},         {5, {GM_FOG_ENTER}},  {6, {}},  // standing inside sends nothing more
-      {15, {GM_FOG_LEAVE}}, {25, {GM_FOG_ENTER}}, {45, {GM_FOG_LEAVE}},  // the door volume is unbound
+      {-50, {}},
+      {5, {GM_FOG_ENTER}},
+      {6, {}},  // standing inside sends nothing more
+      {15, {GM_FOG_LEAVE}},
+      {25, {GM_FOG_ENTER}},
+      {45, {GM_FOG_LEAVE}},  // the door volume is unbound
   };
   for (const Step& s : steps) {
     g_received.clear();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/vvol/tests/vvol_fixture.h"
+#include "testing/maprecord.h"
 
 namespace {
 
@@ -23,7 +24,11 @@ class Visibility : public vvoltest::VolumeTest {
     vvolProc(GMP_TERM_APP, nullptr, 0, 0, nullptr);
     VolumeTest::TearDown();
   }
-  int32_t initMap() { return vvolProc(GMP_INIT_MAP, nullptr, reinterpret_cast<vekPtrInt>(root), 0, nullptr); }
+  // GMP_INIT_MAP as the loader sends it, for a map file whose tree is `root`.
+  int32_t initMap() {
+    const gmMAPRECORD map = drovak::testing::mapRecord(root, nullptr);
+    return vvolProc(GMP_INIT_MAP, nullptr, svcMapParam(&map), 0, nullptr);
+  }
   // The camera change of viewport v with its camera at p.
   void look(int32_t v, const r3dV& p) {
     placeCamera(0, p);

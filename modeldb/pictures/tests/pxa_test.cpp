@@ -1,8 +1,11 @@
 // .pxa pictures: every format through a file and into RGBA8, damaged headers
-// refused, embedded pictures in a chunk, single pixels, the buffer
-// conversion's fixed loops against its general rule, and images.
+// and files that end early refused, embedded pictures in a chunk, single
+// pixels, the buffer conversion's fixed loops against its general rule, and
+// images.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "modeldb/pictures/pictures_local.h"
 #include "modeldb/pictures/tests/pictures_test_util.h"
@@ -149,10 +152,7 @@ TEST_F(Files, DamagedHeadersAreRefused) {
       {"magic", 0, 'PXAN', 4},
       {"header size", 8, 128, 4},
       {"data offset below 160", 12, 159, 4},
-      {"data offset beyond the file", 12, 100000, 4},
       {"width 0", 16, 0, 4},
-      {"width beyond the file", 16, 0xFFFFFFFF, 4},
-      {"height beyond the file", 20, 0x10000, 4},
       {"bytes per pixel 0", 24, 0, 4},
       {"bytes per pixel 5", 24, 5, 4},
       {"mip count 0", 28, 0, 4},
@@ -171,31 +171,12 @@ TEST_F(Files, DamagedHeadersAreRefused) {
     pxaHEADER h;
     EXPECT_EQ(pxaLoadHeader(Path("bad.pxa").c_str(), &h), 0) << c.what;
   }
-  // Sides of 2^31 at four bytes a pixel: 2^64 bytes, which must not wrap to
-  // a count the file seems to hold, nor to a small level.
-  std::vector<uint8_t> huge = good;
-  _imStorePacked(&huge[16], 4, 0x80000000u);
-  _imStorePacked(&huge[20], 4, 0x80000000u);
-  _imStorePacked(&huge[24], 4, 4);
-  _imStorePacked(&huge[28], 4, 1);
-  WriteBytes("huge.pxa", huge);
-  vekErrorCode = 0;
-  EXPECT_EQ(pxaLoadPicture(Path("huge.pxa").c_str()), nullptr);
-  EXPECT_EQ(vekErrorCode, PXA_ERR_FORMAT);
-  pxaHEADER hugeHeader;
-  EXPECT_EQ(pxaLoadHeader(Path("huge.pxa").c_str(), &hugeHeader), 0);
   pxaHEADER sound{};
   pxaHeaderApplyFormat(&sound, PXA_FMT_ARGB8888);
   sound.width = sound.height = 0x80000000u;
   sound.mipCount = 1;
   ASSERT_EQ(pxaHeaderIsSound(&sound), 1);
   EXPECT_EQ(pxaCreateImage(&sound), nullptr);
-  std::vector<uint8_t> cut(good.begin(), good.end() - 1);
-  WriteBytes("cut.pxa", cut);
-  EXPECT_EQ(pxaLoadPicture(Path("cut.pxa").c_str()), nullptr);
-  EXPECT_EQ(vekErrorCode, PXA_ERR_FORMAT);
-  WriteBytes("short.pxa", std::vector<uint8_t>(good.begin(), good.begin() + 100));
-  EXPECT_EQ(pxaLoadPicture(Path("short.pxa").c_str()), nullptr);
   EXPECT_EQ(pxaLoadPicture(Path("missing.pxa").c_str()), nullptr);
   EXPECT_EQ(vekErrorCode, PXA_ERR_OPEN);
   pxaHEADER h;
@@ -203,6 +184,54 @@ TEST_F(Files, DamagedHeadersAreRefused) {
   EXPECT_EQ(vekErrorCode, PXA_ERR_OPEN);
   EXPECT_EQ(pxaLoadHeader(Path("good.pxa").c_str(), nullptr), 0);
   EXPECT_EQ(vekErrorCode, PXA_ERR_ARGUMENT);
+}
+
+// A file that ends early: cut inside its header it has a bad header; cut
+// after it, in the extra block or in a level, it is a read error, found
+// before the picture is allocated. So is a sound header that claims more
+// bytes than the file holds, up to sides of 2^31 at four bytes a pixel
+// (2^64 bytes, which must not wrap to a count the file seems to hold).
+TEST_F(Files, FilesEndingEarlyAreReadErrors) {
+  PicturePtr p = PatternPicture(PXA_FMT_RGB565, 8, 8, 3);
+  ASSERT_EQ(pxaSetExtraBlock(p.get(), "extra", 5), 1);
+  ASSERT_EQ(pxaWriteFile(Path("whole.pxa").c_str(), p.get()), 1);
+  const std::vector<uint8_t> whole = ReadBytes("whole.pxa");
+  // The header, 5 extra bytes, then levels of 64, 16 and 4 pixels of 2 bytes.
+  const size_t first = PXA_HEADER_SIZE + 5, last = first + 2 * (64 + 16);
+  ASSERT_EQ(whole.size(), last + 2 * 4);
+  auto cut = [&](size_t size) { return std::vector<uint8_t>(whole.begin(), whole.begin() + size); };
+  auto with = [&](std::initializer_list<std::pair<size_t, uint32_t>> words) {
+    std::vector<uint8_t> b = whole;
+    for (const auto& [at, value] : words) _imStorePacked(&b[at], 4, value);
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint32_t code;
+  } cases[] = {
+      {"empty", cut(0), PXA_ERR_FORMAT},
+      {"in the header", cut(100), PXA_ERR_FORMAT},
+      {"the header's last byte missing", cut(PXA_HEADER_SIZE - 1), PXA_ERR_FORMAT},
+      {"right after the header", cut(PXA_HEADER_SIZE), PXA_ERR_IO},
+      {"in the extra block", cut(PXA_HEADER_SIZE + 2), PXA_ERR_IO},
+      {"at the first level", cut(first), PXA_ERR_IO},
+      {"in the first level", cut(first + 65), PXA_ERR_IO},
+      {"in the last level", cut(last + 3), PXA_ERR_IO},
+      {"the last byte missing", cut(whole.size() - 1), PXA_ERR_IO},
+      {"data offset beyond the file", with({{12, 100000}}), PXA_ERR_IO},
+      {"width beyond the file", with({{16, 0xFFFFFFFF}}), PXA_ERR_IO},
+      {"height beyond the file", with({{20, 0x10000}}), PXA_ERR_IO},
+      {"2^64 bytes", with({{16, 0x80000000u}, {20, 0x80000000u}, {24, 4}, {28, 1}}), PXA_ERR_IO},
+  };
+  for (const auto& c : cases) {
+    WriteBytes("cut.pxa", c.bytes);
+    vekErrorCode = PXA_ERR_NONE;
+    EXPECT_EQ(pxaLoadPicture(Path("cut.pxa").c_str()), nullptr) << c.what;
+    EXPECT_EQ(vekErrorCode, c.code) << c.what;
+  }
+  PicturePtr q(pxaLoadPicture(Path("whole.pxa").c_str()));
+  ExpectSamePicture(p.get(), q.get());
 }
 
 TEST_F(Files, WritingRefusesBadPicturesAndKeepsTheOldFile) {
@@ -277,11 +306,12 @@ TEST_F(Files, EmbeddedInAChunk) {
   ASSERT_EQ(pxaSetExtraBlock(q.get(), extra.data(), c.extra), 1);
   ExpectSamePicture(p.get(), q.get());
 
-  // A payload too small for the header's pixels is refused before reading them.
+  // A payload too small for the header's pixels is refused before reading
+  // them, as a file that ends early is.
   tiohbSeek(r, 0, SEEK_SET);
   tiohbReadChunk(r, &c);
   EXPECT_EQ(pxahReadEmbedded(r, pxaEmbeddedSize(p.get()) - 1), nullptr);
-  EXPECT_EQ(vekErrorCode, PXA_ERR_FORMAT);
+  EXPECT_EQ(vekErrorCode, PXA_ERR_IO);
   tiohTermHandle(r);
 }
 
