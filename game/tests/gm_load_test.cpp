@@ -651,19 +651,24 @@ TEST_F(MapRun, DatabaseMapLoadsAgain) {
 // "Models/", the file) fills most of the map record's name, well past the
 // fields of a model node, and the map still loads through every stage with
 // the sun found at the demo level's marker.
-TEST_F(MapRun, DeepDataFolderLoadsTheMapAndFindsTheSun) {
-  constexpr size_t kDepth = 200;
-  std::string deep = drovak::testing::scratchDir("maprun/deep");
+// A copy of the demo data in a folder whose path is `depth` characters long.
+std::string deepDataFolder(const char* name, size_t depth) {
+  std::string deep = drovak::testing::scratchDir(name);
   fs::remove_all(deep);
-  ASSERT_LT(deep.size() + 2, kDepth);
-  while (deep.size() < kDepth) {
-    size_t n = std::min<size_t>(kDepth - deep.size(), 41);  // with the slash
-    if (kDepth - deep.size() - n == 1) --n;                 // no empty last folder
+  EXPECT_LT(deep.size() + 2, depth);
+  while (deep.size() < depth) {
+    size_t n = std::min<size_t>(depth - deep.size(), 41);  // with the slash
+    if (depth - deep.size() - n == 1) --n;                 // no empty last folder
     deep += "/" + std::string(n - 1, 'd');
   }
-  ASSERT_EQ(deep.size(), kDepth);
+  EXPECT_EQ(deep.size(), depth);
   fs::create_directories(deep);
   fs::copy(gmcDataFolder(), deep, fs::copy_options::recursive);
+  return deep;
+}
+
+TEST_F(MapRun, DeepDataFolderLoadsTheMapAndFindsTheSun) {
+  const std::string deep = deepDataFolder("maprun/deep", 200);
   _gmcSetDataFolder(deep.c_str());
   config("");
   EXPECT_EQ(run(DEMO_LEVEL_DB), 0);
@@ -676,6 +681,26 @@ TEST_F(MapRun, DeepDataFolderLoadsTheMapAndFindsTheSun) {
   EXPECT_FLOAT_EQ(g_seen.sunAt.x, DEMO_SUN_X);
   EXPECT_FLOAT_EQ(g_seen.sunAt.y, DEMO_SUN_Y);
   EXPECT_FLOAT_EQ(g_seen.sunAt.z, DEMO_SUN_Z);
+}
+
+// A map file whose full name does not fit the map record is not found (the
+// path search keeps to the limit): the load fails at the map's analysis, it
+// never opens a cut name.
+TEST_F(MapRun, MapFileNameTooLongForTheRecordFailsTheLoad) {
+  // The data folder is short enough for the language files; the map's name
+  // below its model folder makes the full name too long.
+  const std::string deep = deepDataFolder("maprun/deeper", 220);
+  const std::string name = "a_copy_of_the_beach_level_map_file.qv";
+  const std::string models = deep + "/" DEMO_MODEL_DIR "/";
+  ASSERT_GE(models.size() + name.size(), size_t(GM_MAP_NAME_MAX));
+  fs::copy_file(models + DEMO_LEVEL_DB, models + name);
+  _gmcSetDataFolder(deep.c_str());
+  config("");
+  EXPECT_EQ(run(name.c_str()), 0);
+  const std::string text = log();
+  EXPECT_NE(text.find("Error finding file " + name), std::string::npos) << text;
+  EXPECT_EQ(g_seen.failure, 715) << text;
+  EXPECT_EQ(text.find("Loading complete"), std::string::npos) << text;
 }
 
 // A close while the start-up map's load has begun and the start-up still
