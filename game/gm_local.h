@@ -558,6 +558,8 @@ int32_t _gmfCreateAnimTex();
 void _gmfDestroyAnimTex();
 int32_t _gmfCreateVolumeManager();
 void _gmfDestroyVolumeManager();
+// The root of the loaded map's tree, whatever the map message carries.
+modOBJECT* _gmfMapRoot(vekPtrInt mapParam);
 int32_t _gmfCreateVisVolumes();
 void _gmfDestroyVisVolumes();
 int32_t _gmfRegisterDummy();

@@ -147,17 +147,17 @@ int makeStartupProto(modOBJECT* model, void*) {
   return 0;
 }
 
-// 'VVOL' and 'VMNG' get the map record (its text); the volumes lie below
-// the loaded tree.
-modOBJECT* mapRoot(vekPtrInt) {
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+// 'VVOL', 'VMNG' and the sun get the map record (its text); the volumes and
+// the sun's marker lie below the loaded tree.
+modOBJECT* _gmfMapRoot(vekPtrInt) {
   const gmfLOADER* loader = gmfGetLoader();
   if (!loader) return nullptr;
   return loader->fileRoot ? loader->fileRoot : loader->staticModel;
 }
-
-}  // namespace
-
-// ---- public functions ------------------------------------------------------
 
 modOBJECT* gmfLoadModel(modOBJECT* root, const char* name) {
   if (!root) root = modGetDBRoot();
@@ -294,7 +294,7 @@ void _gmfDestroyVolumeManager() { gmpDestroyAddress(VMNG_CLASS, 0); }
 
 int32_t _gmfCreateVisVolumes() {
   vvolSetScene(gameScene());
-  vvolSetMapRoot(mapRoot);
+  vvolSetMapRoot(_gmfMapRoot);
   return gmpCreateAddress(VVOL_CLASS, 0, GMPA_SYSTEM, vvolProc, 0, VVOL_PRIORITY) ? 1 : 0;
 }
 void _gmfDestroyVisVolumes() {

@@ -31,6 +31,9 @@ constexpr float kAspectBase = 0.75f;
 flareSHINE* gShines = nullptr;  // FLARE_MAX_SHINES slots while the address lives
 uint32_t gShineClass = 0;
 
+modOBJECT* rootIsParam(vekPtrInt param) { return reinterpret_cast<modOBJECT*>(param); }
+flareMAPROOTCB gMapRoot = rootIsParam;
+
 char gMarker[MOD_NAME_MAX] = "";
 uint32_t gSunClass = 0;
 int32_t gSunCount = 0;
@@ -140,7 +143,7 @@ void findSun(flareSUN* sun, vekPtrInt mapRoot) {
   sun->present = 0;
   int32_t on = 1;
   if (vekCfgGetInt(VEKCFG_APP, "Video", "VIDEO_Sun", &on) && on == 0) return;
-  modOBJECT* root = mapRoot ? reinterpret_cast<modOBJECT*>(mapRoot) : modGetDBRoot();
+  modOBJECT* root = mapRoot ? gMapRoot(mapRoot) : modGetDBRoot();
   if (!root || !gMarker[0]) return;
   modOBJECT* node = modFindName(root, gMarker, MOD_MARKER, 0);
   if (!node) return;
@@ -442,6 +445,8 @@ void flareTermSun() {
 }
 
 void flareSetScene(scnSCENE* scene) { gScene = scene; }
+
+void flareSetMapRoot(flareMAPROOTCB callback) { gMapRoot = callback ? callback : rootIsParam; }
 
 flareSUN* flareGetSun(int32_t number) {
   if (!gSunClass) return nullptr;

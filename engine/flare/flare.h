@@ -19,6 +19,7 @@
 #include "core/r3dtypes.h"
 #include "engine/rend/rend.h"
 
+struct modOBJECT;
 struct scnSCENE;
 struct txmTEXTURE;
 
@@ -117,6 +118,11 @@ int flareInitSun(const char* markerName, uint32_t classId, int32_t priority, int
 void flareTermSun();
 // The scene the sight test casts through; null: nothing blocks the sun.
 void flareSetScene(scnSCENE* scene);
+// Resolves GMP_INIT_MAP's parameter to the root of the map's tree, where the
+// sun's marker is looked for; null (the default) takes the parameter as that
+// root. A game whose map message carries a load record installs one.
+using flareMAPROOTCB = modOBJECT* (*)(vekPtrInt mapParam);
+void flareSetMapRoot(flareMAPROOTCB callback);
 // The record of sun address `number`, or null.
 flareSUN* flareGetSun(int32_t number);
 // Reads "LENS_FLARE" of the tuning store, adding the section and keys that
@@ -127,4 +133,4 @@ float flareFadeFactor(const flareSUN* sun);
 
 // GMP_RENDER's parameter for both kinds of address is the view's gmCAMERA;
 // GMP_INIT_MAP's is the model-database root of the level (0: the database
-// root).
+// root), or whatever the map root resolver turns into that root.
