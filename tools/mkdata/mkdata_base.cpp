@@ -281,8 +281,10 @@ bool mkdataWriteAll(const char* folder) {
   if (ownDatabase && !modInit()) return fail("the model database did not start");
   const bool ok = writeLanguage(out) && writeSettings(out) && writePack(out) && writeCurve(out) &&
                   writeRaceSettings(out) && writeTextures(out) && writeFontPage(out) && writeMainDB(out) &&
-                  writeLevel(out) && writeLevelCdtf(out) && writeConfig(out) && writeGamelibData(out) &&
-                  writeScripts(out) && writeFaces(out) && writeWorldTuning(out) &&
+                  // the levels copy the car's prototypes
+                  mkdataWriteCar(folder) && writeLevel(out) && writeLevelCdtf(out) &&
+                  mkdataWriteTestLevel(folder) && writeConfig(out) && writeGamelibData(out) && writeScripts(out) &&
+                  writeFaces(out) && writeWorldTuning(out) && writeFlareTuning(out) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out);
   if (ownDatabase) modTerm();
