@@ -241,7 +241,7 @@ constexpr int32_t DEMO_AI_RACES = 7;  // every single race level, championship a
 
 // ---- Race texts -------------------------------------------------------------------
 // The game's string table holds, besides the track texts of game/gamedata.h
-// (the first track the beach, the others the demo race map), the car types',
+// (the first track the beach, the others the flat test level), the car types',
 // AI players' and split-screen players' names at the race set-up's ids, the
 // race's event texts and the lap ordinals for laps 1..DEMO_RACE_MAX_LAPS (all
 // at the ids of game/gamedata.h).
