@@ -298,6 +298,29 @@ TEST_F(Flare, MarkerMakesTheSunUnlessSwitchedOff) {
   EXPECT_EQ(flareGetSun(0)->present, 0);
 }
 
+// A map message that carries a record of its own: the resolver the game
+// installs turns it into the map's tree, where the marker is found.
+struct MapRecord {
+  int32_t stage;
+  modOBJECT* tree;
+};
+modOBJECT* treeOfRecord(vekPtrInt param) { return reinterpret_cast<const MapRecord*>(param)->tree; }
+
+TEST_F(Flare, AResolverFindsTheMarkerInTheMapMessagesRecord) {
+  tune();
+  ASSERT_EQ(flareInitSun(kMarker, FLARE_SUN_CLASS, FLARE_SUN_PRIORITY, 1), 1);
+  placeSun({0, 0, 50});
+  gmpBroadcast(GMP_TERM_MAP, 0, 0);
+  ASSERT_EQ(flareGetSun(0)->present, 0);
+  modGetTRS(modGetNextChild(root, nullptr))->pos.z = 100;
+  const MapRecord record{7, root};
+  flareSetMapRoot(treeOfRecord);
+  gmpBroadcast(GMP_INIT_MAP, reinterpret_cast<vekPtrInt>(&record), 0);
+  flareSetMapRoot(nullptr);
+  ASSERT_EQ(flareGetSun(0)->present, 1);
+  EXPECT_FLOAT_EQ(flareGetSun(0)->position.z, 100.0f);
+}
+
 TEST_F(Flare, DiscIsAScreenSquareAroundTheSun) {
   tune();
   ASSERT_EQ(flareInitSun(kMarker, FLARE_SUN_CLASS, FLARE_SUN_PRIORITY, 1), 1);
