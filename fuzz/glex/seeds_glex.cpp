@@ -1,15 +1,13 @@
-// Writes the seed corpus of the scene script fuzzer into argv[1]: the demo
-// level's entry script and scripts like those of the player's tests, each
-// "Fuzz", a zero byte, then "Other".
+// Writes the seed corpus of the scene script fuzzer into argv[1]: a bare
+// entry script and scripts like those of the demo maps and the player's
+// tests, each "Fuzz", a zero byte, then "Other".
 #include <fstream>
 #include <string>
-
-#include "tools/mkdata/demodata.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
   const std::string pairs[][2] = {
-      {DEMO_LEVEL_ENTRY_SCRIPT, ""},
+      {"0 Block GMP_INIT\n", ""},
       {"0 Block GMP_INIT\n0 CameraFollow $Active\n0 SetFocus $Active\n1 Show3\n2 Show2\n3 Show1\n4 StartRace\n",
        ""},
       {"0 NOP\nInclude \"Other\"\n9 Show1\n", "1 Set \"Laps\" = 3\n2 Set \"Who\" = \"Ann\"\n"},

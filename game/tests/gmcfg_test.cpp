@@ -247,7 +247,8 @@ TEST_F(GameConfig, PackFileOpensWithTheConfiguredPasswordAndItsFilesAreFound) {
   EXPECT_TRUE(reported("Unable to load pack file"));
 }
 
-// The demo data's config.gm names folders that hold what the game asks for.
+// The demo data's config.gm names folders that hold what the game asks for,
+// and the sky as the background of the game's frames.
 TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
   const std::string demo = drovak::testing::scratchPath("demo-data");
   fs::remove_all(demo);
@@ -255,7 +256,17 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
       drovak::testing::runProgram(DROVAK_MKDATA_PROGRAM, {demo}, drovak::testing::scratchDir());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   _gmcSetDataFolder(demo.c_str());
+  // The frame's clear settings, as the game's defaults have them: no colour.
+  for (const char* key : {"REND_BkColor", "REND_UseBkColor"}) {
+    ASSERT_NE(vekCfgAddInt(VEKCFG_APP, nullptr, key), nullptr) << key;
+    vekCfgSetInt(VEKCFG_APP, nullptr, key, 0);
+  }
   ASSERT_EQ(_gmcReadConfigGM(), 1);  // the configuration folder has none
+  int32_t background = 0, useBackground = 0;
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, "REND_BkColor", &background), 1);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, "REND_UseBkColor", &useBackground), 1);
+  EXPECT_EQ(static_cast<uint32_t>(background), DEMO_COLOUR_SKY);
+  EXPECT_EQ(useBackground, 1);
   // The path types of the map files, the faces, the profiles, the recorded
   // paths and the ghosts are the game's own words, warned about and kept.
   const char* const ownWords[] = {GM_PATH_SCENE, GM_PATH_FACES, GM_PATH_PLAYER, DEMO_PATH_CAR_PROFILES,

@@ -582,8 +582,10 @@ TEST(RenderRun, StartupToTheDemoMapDrawsFrames) {
   fs::remove_all(config);
   fs::create_directories(config);
   writeText(config + "/" GM_AUTOEXEC_GM, "");
-  writeText(config + "/" GM_CONFIG_GM, "Debuglevel = 5\nSet \"REND_BkColor\" " + std::to_string(kBackground) +
-                                           "\n" + readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
+  // The background of its own, after the demo data's lines, which set one too.
+  writeText(config + "/" GM_CONFIG_GM, "Debuglevel = 5\n" +
+                                           readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM) +
+                                           "Set \"REND_BkColor\" " + std::to_string(kBackground) + "\n");
   _gmSetLoopHook(watchFrame);
   const std::string commandLine = "-dev -ini \"" + config + "\" -map " DEMO_LEVEL_DB;
   vekApp.Init(commandLine.c_str());

@@ -1,17 +1,20 @@
-// The whole race, headless: the program in-process on the demo data with
-// -dev -map of the demo race map and a fixed step, its frames on the
+// The whole race, headless, on each demo race map (the beach of track 1 and
+// the flat test level of the others): the program in-process on the demo
+// data with -map of the map's database and a fixed step, its frames on the
 // recording device. The map's entry script counts down and starts the race;
 // a closed-loop driver on the race layout's keys takes the player's car round
 // the gate chain past every checkpoint in order; the referee counts the laps
 // and finishes the car, whose finish runs the map's finish script, which
 // closes the map. The AI cars of the map's markers have no recorded paths and
-// stay on the grid.
+// stay on the grid. On the way the run checks that the game's sun found the
+// map's marker and the flares' tuning of the settings folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "cars/car.h"
+#include "engine/flare/flare.h"
 #include "game/gm.h"
 #include "race/race.h"
 #include "race/tests/game_rig.h"
@@ -26,7 +29,6 @@ using drovak::testing::RaceEvent;
 constexpr int32_t kStepMs = 20;
 constexpr float kStep = kStepMs / 1000.0f;
 constexpr int32_t kGiveUp = 15000;  // frames: five minutes of the game's time
-constexpr int32_t kTrack = 1;       // the second track: the demo race map
 // The car is ready a few frames after the map started, the script's clock
 // with the map's start.
 constexpr float kCountdownSlack = 0.25f;
@@ -37,23 +39,56 @@ int32_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// What the game holds once the player's car is ready.
+struct Ready {
+  std::string trackMap;  // the current track's map
+  bool seen = false;
+  int32_t sunPresent = 0;  // the map's sun marker was found
+  float sunX = 0, sunY = 0, sunZ = 0;
+  float sunSize = 0, flareSize = 0;  // of the tuning section
+};
+
+void look(Ready* r) {
+  r->seen = true;
+  char map[GM_TRACK_NAME_MAX] = {};
+  if (gmGetTrackInfo(gmGetCurTrack(), nullptr, map, nullptr, nullptr, nullptr)) r->trackMap = map;
+  if (const flareSUN* sun = flareGetSun(0)) {
+    r->sunPresent = sun->present;
+    r->sunX = sun->position.x, r->sunY = sun->position.y, r->sunZ = sun->position.z;
+    r->sunSize = sun->settings.sizeSun;
+    r->flareSize = sun->settings.size[4];
+  }
+}
+
+// A value of the demo data's flare tuning, as the flares read hundredths.
+float flareHundredths(const char* key) {
+  for (const demoTUNING_KEY& k : DEMO_LENS_FLARE)
+    if (std::string(k.key) == key) return static_cast<float>(k.value) * 0.01f;
+  ADD_FAILURE() << key;
+  return -1;
+}
+
+class RaceGame : public ::testing::TestWithParam<int32_t> {};
+
+std::string mapName(const ::testing::TestParamInfo<int32_t>& info) {
+  return info.param == DEMO_MAP_BEACH ? "Beach" : "FlatTestLevel";
+}
+
 }  // namespace
 
-TEST(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
-  gmSetCurTrack(kTrack);
+TEST_P(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
+  const demoRACE_MAP& map = demoRaceMap(GetParam());
+  gmSetCurTrack(map.track);
   gmSetGameMode(GM_MODE_DIRECT);  // the map's own markers make the racers
 
   RaceDriver driver(kGiveUp, kStep);
-  std::string trackMap;  // the current track's map once the race is set up
+  Ready ready;
   // The race, not the drawing, is under test: the recording device.
-  const drovak::testing::GameRigOptions options{"racegame", DEMO_TEST_DB, kStepMs, 5,
+  const drovak::testing::GameRigOptions options{std::string("racegame_") + map.db, map.db, kStepMs, 5,
                                                 drovak::testing::GameRenderer::kRecording};
   const drovak::testing::GameRun run = drovak::testing::runGame(options, [&](inp8Script& keyboard) {
     driver.Frame(keyboard);
-    char map[GM_TRACK_NAME_MAX] = {};
-    if (trackMap.empty() && driver.readyFrame() >= 0 &&
-        gmGetTrackInfo(gmGetCurTrack(), nullptr, map, nullptr, nullptr, nullptr))
-      trackMap = map;
+    if (!ready.seen && driver.readyFrame() >= 0) look(&ready);
   });
   const std::string& log = run.log;
   const std::string where = driver.Describe() + "\n" + log;
@@ -62,8 +97,17 @@ TEST(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
   ASSERT_FALSE(driver.gaveUp()) << "the race did not end in " << kGiveUp << " frames: " << where;
   ASSERT_GE(driver.readyFrame(), 0) << "the player's car was never ready: " << where;
   // The track's map is the level model's name; the load found it.
-  EXPECT_STRCASEEQ(trackMap.c_str(), DEMO_TEST_MODEL);
+  EXPECT_STRCASEEQ(ready.trackMap.c_str(), map.model);
   EXPECT_EQ(count(log, "Map codes diff"), 0);
+  // The map's sun where its marker stands, tuned by the settings folder's
+  // section.
+  EXPECT_EQ(ready.sunPresent, 1);
+  EXPECT_FLOAT_EQ(ready.sunX, DEMO_SUN_X);
+  EXPECT_FLOAT_EQ(ready.sunY, DEMO_SUN_Y);
+  EXPECT_FLOAT_EQ(ready.sunZ, DEMO_SUN_Z);
+  EXPECT_FLOAT_EQ(ready.sunSize, flareHundredths("SizeSun"));
+  EXPECT_FLOAT_EQ(ready.flareSize, flareHundredths("Size5"));
+  EXPECT_GT(ready.sunSize, 0.0f);
   ASSERT_EQ(driver.checkpoints(), DEMO_RACE_CHECKPOINTS) << where;
   const int32_t laps = driver.laps();
   ASSERT_GE(laps, 1);
@@ -125,3 +169,5 @@ TEST(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
   // The finish script closed the map.
   EXPECT_TRUE(driver.mapClosed()) << where;
 }
+
+INSTANTIATE_TEST_SUITE_P(DemoMaps, RaceGame, ::testing::Values(DEMO_MAP_BEACH, DEMO_MAP_TEST), mapName);

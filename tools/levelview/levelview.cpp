@@ -65,19 +65,6 @@ struct State {
   bool framework = false, rhw = false, messages = false, particles = false, shadows = false, map = false;
 } g;
 
-// The tuning of the sun and its lens flares (store 3, section "LENS_FLARE";
-// sizes and distances in hundredths, colours 0..255).
-constexpr struct {
-  const char* key;
-  int32_t value;
-} kLensFlare[] = {
-    {"SizeSun", 12},  {"ColorRSun", 255}, {"ColorGSun", 255}, {"ColorBSun", 255}, {"TimeShootRay", 10},
-    {"CamOffset", 0}, {"Dist1", 30},      {"Dist2", 60},      {"Dist3", 40},      {"Dist4", 80},
-    {"Size1", 6},     {"Size2", 4},       {"Size3", 8},       {"Size4", 5},       {"Size5", 20},
-    {"ColorR1", 255}, {"ColorG1", 200},   {"ColorB1", 120},   {"ColorR3", 120},   {"ColorG3", 200},
-    {"ColorB3", 255}, {"FadeTime", 20},
-};
-
 // Texture state: coordinates clamped in u and v, as the texture list gives a
 // clamped global texture; projected shadows and sprites must not repeat.
 constexpr uint32_t kClampUV = 0x03;
@@ -203,10 +190,11 @@ bool View::start(const char* dataFolder, bool shown) {
     if (!loadTexture(name, kClampUV)) return false;
   if (!shdInit()) return fail("shadows");
   g.shadows = true;
-  vekCfgAddSection(VEKCFG_SESSION, "LENS_FLARE");
-  for (const auto& k : kLensFlare) {
-    vekCfgAddInt(VEKCFG_SESSION, "LENS_FLARE", k.key);
-    vekCfgSetInt(VEKCFG_SESSION, "LENS_FLARE", k.key, k.value);
+  // The sun's tuning, as the game reads it from the demo data's slider file.
+  vekCfgAddSection(VEKCFG_SESSION, DEMO_FLARE_SECTION);
+  for (const demoTUNING_KEY& k : DEMO_LENS_FLARE) {
+    vekCfgAddInt(VEKCFG_SESSION, DEMO_FLARE_SECTION, k.key);
+    vekCfgSetInt(VEKCFG_SESSION, DEMO_FLARE_SECTION, k.key, k.value);
   }
   g.sscn = gmpCreateAddress(SSCN_CLASS, 0, 0, sscnProc, 0, SSCN_CLASS_PRIORITY);
   g.draw = gmpCreateAddress(kDrawClass, 0, 0, drawProc, 0, 0);

@@ -30,9 +30,11 @@
 
 // ---- Level database --------------------------------------------------------------
 // Its root holds the level 'MODL' (ExState 0x01) and the prototype 'MODL's
-// (ExState 0x02). Meshes of the level are numbered 0..DEMO_LEVEL_MESHES-1 in
-// the order below; ground, ramp, wall, box and hut collide (they hang below
-// the ground), sea and buoy do not.
+// (ExState 0x02), the car's among them: the beach is track 1's race map (see
+// "Demo race maps" below). Meshes of the level are numbered
+// 0..DEMO_LEVEL_MESHES-1 in the order below, the arrow posts after them;
+// ground, ramp, wall, box and hut collide (they hang below the ground), sea,
+// buoy and posts do not.
 
 #define DEMO_LEVEL_DB "beach.qv"
 #define DEMO_LEVEL_ROOT "Beach demo"
@@ -76,7 +78,10 @@ constexpr uint32_t DEMO_COLOUR_RAMP = 0xFF888888;    // concrete, ARGB4444
 constexpr uint32_t DEMO_COLOUR_BOX = 0xFF996633;     // wood, ARGB4444
 constexpr uint32_t DEMO_COLOUR_PAINT = 0xFFFFFFFF;   // the buoy, RGB565
 constexpr uint32_t DEMO_COLOUR_SAIL = 0xFFEEEEEE;    // the windmill's sails, ARGB4444
-constexpr uint32_t DEMO_COLOUR_SKY = 0xFF80B0E0;     // clear colour for the view
+// The clear colour of the view and the game's background: config.gm sets
+// "REND_BkColor" to it (0xAARRGGBB, as the game's clear takes it) and
+// "REND_UseBkColor" to 1.
+constexpr uint32_t DEMO_COLOUR_SKY = 0xFF80B0E0;
 
 // The ground's light map: DEMO_LIGHTMAP_BLOCKS x DEMO_LIGHTMAP_BLOCKS flat
 // blocks over the whole ground, u along +x, v along -z, darker toward the
@@ -138,6 +143,26 @@ constexpr int32_t DEMO_LEVEL_TEXTURES = 7;
 // The windmill's, IDs 0 and 1 ("wood" for the hub, then the sails'); the
 // gate's, ID 0 ("wood").
 #define DEMO_TEX_SAIL "sail"
+
+// ---- The sun's lens flares -------------------------------------------------------
+// The flares' tuning is the section DEMO_FLARE_SECTION of the tuning store:
+// the slider file DEMO_SLIDER_DIR/<section>.ini of integer sliders whose
+// positions are the values the flares read (sizes in hundredths of the
+// view's width, distances along the flare line and times in hundredths,
+// colours 0..255). The level view sets the same values itself.
+
+#define DEMO_FLARE_SECTION "LENS_FLARE"
+struct demoTUNING_KEY {
+  const char* key;
+  int32_t value;
+};
+inline constexpr demoTUNING_KEY DEMO_LENS_FLARE[] = {
+    {"SizeSun", 12},  {"ColorRSun", 255}, {"ColorGSun", 255}, {"ColorBSun", 255}, {"TimeShootRay", 10},
+    {"CamOffset", 0}, {"Dist1", 30},      {"Dist2", 60},      {"Dist3", 40},      {"Dist4", 80},
+    {"Size1", 6},     {"Size2", 4},       {"Size3", 8},       {"Size4", 5},       {"Size5", 20},
+    {"ColorR1", 255}, {"ColorG1", 200},   {"ColorB1", 120},   {"ColorR3", 120},   {"ColorG3", 200},
+    {"ColorB3", 255}, {"FadeTime", 20},
+};
 
 // ---- Checkpoint arrows ----------------------------------------------------------
 // What the checkpoint arrows ask for (race/world/world.h names it): the six
@@ -216,7 +241,7 @@ constexpr int32_t DEMO_AI_RACES = 7;  // every single race level, championship a
 
 // ---- Race texts -------------------------------------------------------------------
 // The game's string table holds, besides the track texts of game/gamedata.h
-// (the first track the beach, the others the demo race map), the car types',
+// (the first track the beach, the others the flat test level), the car types',
 // AI players' and split-screen players' names at the race set-up's ids, the
 // race's event texts and the lap ordinals for laps 1..DEMO_RACE_MAX_LAPS (all
 // at the ids of game/gamedata.h).
@@ -260,7 +285,8 @@ constexpr uint32_t demoFaceColour(int32_t n) {
 
 // ---- The builder --------------------------------------------------------------------
 
-// Writes the whole demo set into `folder` (made when missing).
+// Writes the whole demo set into `folder` (made when missing): the car and
+// the flat test level too.
 bool mkdataWriteAll(const char* folder);
 
 // ---- Cockpit and interface fonts --------------------------------------------------
@@ -337,9 +363,6 @@ bool mkdataWriteCar(const char* folder);
 #define DEMO_TEST_SAND "Sand"
 #define DEMO_TEST_POOL "Pool"         // the basin
 #define DEMO_TEST_WATER "Water_pool"  // its surface; does not collide
-#define DEMO_TEST_PLAYER "Player"     // 'INST' car markers of the prototype DEMO_CAR_MODEL
-#define DEMO_TEST_AI1 "AI1"
-#define DEMO_TEST_AI2 "AI2"
 constexpr int32_t DEMO_TEST_ID_GROUND = 0, DEMO_TEST_ID_RAMP = 1, DEMO_TEST_ID_WALL = 2, DEMO_TEST_ID_SAND = 3,
                   DEMO_TEST_ID_POOL = 4, DEMO_TEST_ID_WATER = 5;
 constexpr uint32_t DEMO_TEST_SURFACE_CODE = 'SURF';
@@ -358,39 +381,66 @@ constexpr float DEMO_TEST_WATER_Y = -0.03f;
 constexpr float DEMO_TEST_RAMP_Z0 = 2.0f, DEMO_TEST_RAMP_Z1 = 4.0f, DEMO_TEST_RAMP_TOP = 0.4f;
 // The wall: a box x -6..6, z DEMO_TEST_WALL_Z..+0.3, DEMO_TEST_WALL_HEIGHT high.
 constexpr float DEMO_TEST_WALL_Z = 8.0f, DEMO_TEST_WALL_HEIGHT = 0.5f;
-// The markers stand at z DEMO_TEST_START_Z facing +z: the player at x 0, the AI cars 1 m to each side.
+// The car markers stand at z DEMO_TEST_START_Z facing +z, the player's at x 0.
 constexpr float DEMO_TEST_START_Z = -6.0f;
 
-// ---- Demo race map -------------------------------------------------------------------
-// The flat test level is also the demo race map (tracks 2..10 load it; track 1
-// is the beach). Below its level model: the folder DEMO_RACE_FOLDER with the
-// checkpoint markers "cp_1".."cp_<DEMO_RACE_CHECKPOINTS>" (the start line
-// first, just ahead of the start markers) and below each checkpoint marker its
-// gate markers "cp_<n>_<m>" where the road bends, together a loop around the
-// wall clear of the pool and the sand; the folder's keys size the gates for
-// the toy car. Beside each checkpoint a thin post named with the token
-// "_ACP<n>_" for the checkpoint arrows (not colliding). The scene scripts are
-// script nodes of the level model marked DROVAK_SCENE_SCRIPT_STATE
-// (game/gamedata.h; the scene script player lists them) and not compiled as
-// message scripts.
+// ---- Demo race maps -------------------------------------------------------------------
+// Both levels are race maps: track 1 loads the beach, tracks 2..10 the flat
+// test level. Below each level model: the car markers DEMO_RACE_PLAYER,
+// DEMO_RACE_AI1 and DEMO_RACE_AI2 ('INST' of the prototype DEMO_CAR_MODEL,
+// the AI cars' 1 m to each side of the player's), with the car's prototypes
+// copied from DEMO_CAR_DB into the level's database so that the level alone
+// makes its cars; the folder DEMO_RACE_FOLDER with the checkpoint markers
+// "cp_1".."cp_<DEMO_RACE_CHECKPOINTS>" (the start line first, just ahead of
+// the car markers) and below each checkpoint marker its gate markers
+// "cp_<n>_<m>" where the road bends, together a loop clear of the level's
+// obstacles; the folder's keys size the gates for the toy car. Beside each
+// checkpoint a thin post named with the token "_ACP<n>_" for the checkpoint
+// arrows (not colliding). The scene scripts are script nodes of the level
+// model marked DROVAK_SCENE_SCRIPT_STATE (game/gamedata.h; the scene script
+// player lists them) and not compiled as message scripts. Both levels carry
+// the sun marker DEMO_SUN_MARKER and the light map DEMO_TEX_LIGHTMAP on
+// their ground (render data only: the collision is the same without them).
 
+#define DEMO_RACE_PLAYER "Player"
+#define DEMO_RACE_AI1 "AI1"
+#define DEMO_RACE_AI2 "AI2"
 #define DEMO_RACE_FOLDER "Checkpoints"
 // The folder's keys (metres): half the road's width, half a gate's height and
 // how far a gate reaches beyond its markers.
 #define DEMO_RACE_WIDTH "1.5"
 #define DEMO_RACE_HEIGHT "1.0"
 #define DEMO_RACE_EXPAND "0.5"
-constexpr int32_t DEMO_RACE_CHECKPOINTS = 4;
+constexpr int32_t DEMO_RACE_CHECKPOINTS = 4;  // on either map
 // A point of the loop on the ground (x, z); the checkpoints with their gates
 // in driving order, the first the start line.
 struct demoRACE_POINT {
   const char* name;
   float x, z;
 };
-const std::vector<demoRACE_POINT>& demoRaceLoop();
+// One race map: its database and level model (the map name of its tracks),
+// the first track (from 0) that loads it, the player's marker and its turn
+// about +y (0 faces +z), the mesh ID of the first arrow post (the others
+// follow in checkpoint order) and the loop.
+struct demoRACE_MAP {
+  const char* db;
+  const char* model;
+  int32_t track;
+  float startX, startZ, startYaw;
+  int32_t firstPost;
+  const std::vector<demoRACE_POINT>& loop;
+};
+constexpr int32_t DEMO_MAP_BEACH = 0, DEMO_MAP_TEST = 1, DEMO_RACE_MAPS = 2;
+const demoRACE_MAP& demoRaceMap(int32_t map);
 // The arrow post of checkpoint n (1-based): "Post_ACP<n>_cp".
 std::string demoRacePostName(int32_t n);
-constexpr int32_t DEMO_RACE_ID_POST = 6;  // mesh IDs of the posts: 6.. in checkpoint order
+
+// The beach's start: on the sand behind the ramp, facing -z toward the wall
+// and the sun, far enough back that the chase camera sees the sun above the
+// ramp and beside the wall. The loop runs down between the ramp and the
+// middle, along the wall, back up between the box and the gate and across
+// behind the start, a lap of about 70 m.
+constexpr float DEMO_BEACH_START_X = -3.5f, DEMO_BEACH_START_Z = 14.0f, DEMO_BEACH_START_YAW = 180.0f;
 
 // With the game's GM_DEFAULT_ENTRY, GM_SCRIPT_RACE_AGAIN,
 // GM_SCRIPT_LEVEL_FINISH and GM_SCRIPT_CHAMPIONSHIP_WIN (game/gm.h).
@@ -405,7 +455,3 @@ constexpr float DEMO_FINISH_CLOSE = 5.0f;
 // Writes the test level and its collision file into `folder`; needs the
 // framework and the data I/O library started, and DEMO_CAR_DB written first.
 bool mkdataWriteTestLevel(const char* folder);
-
-// The scenic level's entry scene script (named GM_DEFAULT_ENTRY): the level
-// has no race, so it only waits for the map's start.
-#define DEMO_LEVEL_ENTRY_SCRIPT "0 Block GMP_INIT\n"

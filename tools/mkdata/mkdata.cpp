@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   }
   tioSetErrorCB(mkdata::keepTioError);
   tioSetWarningCB(mkdata::keepTioError);
-  const bool ok = mkdataWriteAll(argv[1]) && mkdataWriteCar(argv[1]) && mkdataWriteTestLevel(argv[1]);
+  const bool ok = mkdataWriteAll(argv[1]);
   tioTerm(0);
   vekTerm();
   if (!ok) return 1;

@@ -53,8 +53,8 @@ std::string ordinal(int32_t n) {
   return std::to_string(n) + suffix;
 }
 
-// The texts of the race: every track but the first (the beach) is the demo
-// race map; car types, AI and split-screen players; event texts and laps.
+// The texts of the race: every track but the first (the beach) is the flat
+// test level; car types, AI and split-screen players; event texts and laps.
 void addRaceTexts(std::vector<StrTabEntry>* t) {
   for (int32_t i = 1; i < DEMO_CHAMP_TRACKS; ++i) {
     const auto id = static_cast<uint32_t>(i);
@@ -113,7 +113,7 @@ bool writeLanguage(const std::string& out) {
       {DROVAK_TEXT_CHAT1, 0, "Good luck!"},
       {DROVAK_TEXT_CHAT2, 0, "Well driven!"},
       {DROVAK_TEXT_LOADING, 0, "Loading..."},
-      // The demo level is the first track; it is the only map there is.
+      // The beach is the first track.
       {DROVAK_TEXT_TRACK_NAME, 0, "Beach demo"},
       {DROVAK_TEXT_TRACK_TEXT1, 0, "A short lap of sand and concrete."},
       {DROVAK_TEXT_TRACK_TEXT2, 0, "Mind the wall."},
@@ -281,8 +281,10 @@ bool mkdataWriteAll(const char* folder) {
   if (ownDatabase && !modInit()) return fail("the model database did not start");
   const bool ok = writeLanguage(out) && writeSettings(out) && writePack(out) && writeCurve(out) &&
                   writeRaceSettings(out) && writeTextures(out) && writeFontPage(out) && writeMainDB(out) &&
-                  writeLevel(out) && writeLevelCdtf(out) && writeConfig(out) && writeGamelibData(out) &&
-                  writeScripts(out) && writeFaces(out) && writeWorldTuning(out) &&
+                  // the levels copy the car's prototypes
+                  mkdataWriteCar(folder) && writeLevel(out) && writeLevelCdtf(out) &&
+                  mkdataWriteTestLevel(folder) && writeConfig(out) && writeGamelibData(out) && writeScripts(out) &&
+                  writeFaces(out) && writeWorldTuning(out) && writeFlareTuning(out) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out);
   if (ownDatabase) modTerm();

@@ -1,13 +1,15 @@
 // The demo data's "config.gm": the game's data path table for the set,
 // folders named relative to the data folder (where the game reads them from
-// when its configuration folder has no config.gm of its own). Written
-// through the platform path layer, replaced whole or not at all.
+// when its configuration folder has no config.gm of its own), and the sky as
+// the background of the game's frames. Written through the platform path
+// layer, replaced whole or not at all.
 #include "game/gamedata.h"
 #include "game/gm.h"
 #include "platform/win/winpath.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 
+#include <cstdio>
 #include <string>
 
 // ---- module functions ------------------------------------------------------
@@ -37,9 +39,14 @@ bool writeConfig(const std::string& out) {
           // Recorded paths and ghosts of the race: none in the demo.
           DEMO_PATH_CAR_PROFILES " = \"" DEMO_CAR_PROFILES_DIR "\"\n" DEMO_PATH_GHOSTS " = \"" DEMO_GHOSTS_DIR
       "\"\n";
+  // The clear takes the colour as 0xAARRGGBB, as the view's own clear does.
+  char sky[96];
+  std::snprintf(sky, sizeof sky, "Set \"REND_BkColor\" 0x%08X\nSet \"REND_UseBkColor\" 1\n",
+                static_cast<unsigned>(DEMO_COLOUR_SKY));
+  const std::string text = std::string(kText) + sky;
   if (!makeFolder(join(out, DEMO_CAR_PROFILES_DIR)) || !makeFolder(join(out, DEMO_GHOSTS_DIR))) return false;
   const std::string path = join(out, GM_CONFIG_GM);
-  if (!winWriteFileAtomic(path.c_str(), kText, sizeof kText - 1)) return fail("cannot write " + path);
+  if (!winWriteFileAtomic(path.c_str(), text.data(), text.size())) return fail("cannot write " + path);
   return true;
 }
 

@@ -66,6 +66,17 @@ void place(modOBJECT* node, const r3dV& pos, float yaw);
 // The model's global textures, 'GLTX' IDs 0..n-1 in the order given.
 bool addTextures(modOBJECT* model, const std::vector<const char*>& names);
 
+// ---- Race maps (mkdata_race.cpp) ---------------------------------------------------
+
+// What makes the level of race map `map` (DEMO_MAP_BEACH, DEMO_MAP_TEST) a
+// race map: the car markers, the checkpoint folder, the arrows' posts (their
+// faces of the layers given) and the scene scripts.
+bool addRace(modOBJECT* level, int32_t map, const std::vector<Layer>& postLayers);
+// The sun marker where the sun stands.
+bool addSun(modOBJECT* level);
+// Moves the car's model and detail prototypes from <dir>/DEMO_CAR_DB below root.
+bool copyCarPrototypes(const std::string& dir, modOBJECT* root);
+
 // The modules, each writing the files of one group of consumers.
 bool writeLanguage(const std::string& out);
 bool writeSettings(const std::string& out);
@@ -82,6 +93,7 @@ bool writeGamelibData(const std::string& out);
 bool writeScripts(const std::string& out);
 bool writeFaces(const std::string& out);
 bool writeWorldTuning(const std::string& out);
+bool writeFlareTuning(const std::string& out);
 
 // ---- fonts and in-race interface ----
 // A page of glyphs rendered from the demo's TrueType font, chars[i] in cell

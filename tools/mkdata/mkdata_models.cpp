@@ -1,8 +1,9 @@
 // The model databases of the demo set: the main database (descriptor,
 // camera, the two sound-channel groups) and the beach level with its
 // prototypes (a windmill turning on a rotation spline, a gate that a Dynamic
-// placement opens and closes on messages). Meshes are written in world
-// coordinates with identity transforms, with their boxes, prisms and spheres.
+// placement opens and closes on messages, the car's) and the race of track 1
+// (mkdata_race.cpp). Meshes are written in world coordinates with identity
+// transforms, with their boxes, prisms and spheres.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "core/framework/vek.h"
-#include "game/gm.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "race/world/world.h"
@@ -410,15 +410,10 @@ modOBJECT* makeLevel(modOBJECT* root) {
   v->type = MOD_VOL_BOX;
   v->box = {-2, 0, -8, 2, 3, 8};
   if (!makeScript("TriggerScript", "Section Keys \"Trigger\"\n  Lap = 1\nEnd\n", vol)) return nullptr;
-  // The entry scene script a load of the level starts.
-  modOBJECT* entry = makeScript(GM_DEFAULT_ENTRY, DEMO_LEVEL_ENTRY_SCRIPT, lv);
-  if (!entry) return nullptr;
-  entry->exState |= DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE;
-  modOBJECT* sun = named(MOD_MARKER, DEMO_SUN_MARKER, lv);
+  if (!addRace(lv, DEMO_MAP_BEACH, concrete) || !addSun(lv)) return nullptr;
   modOBJECT* mill = named(MOD_INSTANCE, DEMO_WINDMILL_PLACEMENT, lv);
   modOBJECT* gate = named(MOD_DYNAMIC, DEMO_GATE_PLACEMENT, lv);
-  if (!sun || !mill || !gate) return nullptr;
-  place(sun, {DEMO_SUN_X, DEMO_SUN_Y, DEMO_SUN_Z}, 0);
+  if (!mill || !gate) return nullptr;
   place(mill, {DEMO_WINDMILL_X, 0, DEMO_WINDMILL_Z}, DEMO_WINDMILL_YAW);
   std::strncpy(reinterpret_cast<modINSTANCE*>(mill)->name1, DEMO_PROTO_WINDMILL, MOD_TEXT_MAX - 1);
   place(gate, {DEMO_GATE_X, 0, DEMO_GATE_Z}, 0);
@@ -486,7 +481,8 @@ bool writeLevel(const std::string& out) {
   const std::string dir = join(out, DEMO_MODEL_DIR);
   if (!makeFolder(dir)) return false;
   modOBJECT* root = named(MOD_EMPTY, DEMO_LEVEL_ROOT, nullptr);
-  const bool built = root && makeLevel(root) && makeWindmill(root) && makeGate(root);
+  const bool built =
+      root && makeLevel(root) && makeWindmill(root) && makeGate(root) && copyCarPrototypes(dir, root);
   const bool ok = built ? writeQV(join(dir, DEMO_LEVEL_DB), root) : fail("cannot build the level");
   if (root) modDestroy(root);
   return ok;

@@ -1,22 +1,17 @@
 // The flat test level of the cars: ground, a ramp, a wall, a sand patch, a
-// water pool and the car markers, at the toy car's scale, with the car's
-// prototypes copied in so that the level alone makes its cars. Meshes are in
-// world coordinates, as the beach's; the per-face collision file is made
-// from the level in memory. It is also the demo race map: the checkpoints
-// and gates of a loop around the wall, the arrows' posts and the scene
-// scripts of the start and the finish.
+// water pool, at the toy car's scale, with the car's prototypes copied in so
+// that the level alone makes its cars. Meshes are in world coordinates, as
+// the beach's; the per-face collision file is made from the level in memory.
+// It is also a demo race map (mkdata_race.cpp adds the race), and like the
+// beach it has the sun marker and a light map over its ground.
 #include "core/framework/vek.h"
-#include "game/gm.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 using namespace mkdata;
@@ -27,87 +22,7 @@ namespace {
 
 constexpr uint32_t kColourGround = DEMO_COLOUR_RAMP;
 const std::vector<Layer> kSand = {{'BAS1', 0}}, kConcrete = {{'BAS1', 1}}, kRock = {{'BAS1', 2}},
-                         kSea = {{'BAS1', 3}};
-
-// The loop, driven from the start line: each checkpoint, then its gates.
-const std::vector<demoRACE_POINT> kLoop = {
-    {"cp_1", 0, -4.5f},      {"cp_1_1", 2.5f, -1}, {"cp_1_2", 2.5f, 5},      {"cp_2", 9.5f, 6},
-    {"cp_2_1", 9.5f, 10.5f}, {"cp_3", 0, 10.5f},   {"cp_3_1", -9.5f, 10.5f}, {"cp_3_2", -10, 5},
-    {"cp_4", -10, -8},       {"cp_4_1", -9, -10},  {"cp_4_2", 0, -10},       {"cp_4_3", 0, -7.5f},
-};
-// Each checkpoint's post stands off the road, beside its marker.
-const r2dV kPostShift[DEMO_RACE_CHECKPOINTS] = {{-2, 0}, {1.8f, 0}, {0, 1.2f}, {-1.7f, 0}};
-constexpr float kPostHalf = 0.05f, kPostHeight = 0.4f;
-
-// The countdown: held until the race is ready, then the camera on the
-// player's car, which takes the player's controls, and three, two, one, go.
-std::string countdownScript() {
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "0 Block GMP_INIT\n"
-                "0 CameraFollow $Active\n"
-                "0 SetFocus $Active\n"
-                "%g Show3\n%g Show2\n%g Show1\n%g StartRace\n",
-                double(DEMO_COUNTDOWN_START), double(DEMO_COUNTDOWN_START + 1), double(DEMO_COUNTDOWN_START + 2),
-                double(DEMO_COUNTDOWN_RACE));
-  return text;
-}
-
-// The scene scripts: the entries, a restart (the race is set up already), the
-// finish table and the championship's last win.
-bool addSceneScripts(modOBJECT* level) {
-  const std::string countdown = countdownScript();
-  const std::string again = countdown.substr(countdown.find('\n') + 1);
-  char finish[128];
-  std::snprintf(finish, sizeof finish, "0 ShowTable\n%g CloseMap\n", double(DEMO_FINISH_CLOSE));
-  char win[160];
-  std::snprintf(win, sizeof win, "0 ShowWin\n3 HideWin\n3 ShowTable\n%g CloseMap\n",
-                double(3 + DEMO_FINISH_CLOSE));
-  const std::pair<const char*, std::string> scripts[] = {
-      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {GM_DEFAULT_ENTRY, countdown},     {GM_SCRIPT_RACE_AGAIN, again},
-      {GM_SCRIPT_LEVEL_FINISH, finish},    {GM_SCRIPT_CHAMPIONSHIP_WIN, win},
-  };
-  for (const auto& [name, text] : scripts) {
-    modOBJECT* node = makeScript(name, text, level);
-    if (!node) return false;
-    node->exState |= DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE;
-  }
-  return true;
-}
-
-// The checkpoint folder: each checkpoint marker below it, each gate marker
-// below its checkpoint's, at the ground's height.
-bool addCheckpoints(modOBJECT* level) {
-  modOBJECT* folder = named(MOD_FOLDER, DEMO_RACE_FOLDER, level);
-  if (!folder || !modAddKey(folder, "width", DEMO_RACE_WIDTH) || !modAddKey(folder, "height", DEMO_RACE_HEIGHT) ||
-      !modAddKey(folder, "expand", DEMO_RACE_EXPAND))
-    return false;
-  modOBJECT* checkpoint = nullptr;
-  for (const demoRACE_POINT& p : kLoop) {
-    const bool isGate = std::strchr(p.name + 3, '_') != nullptr;
-    modOBJECT* m = named(MOD_MARKER, p.name, isGate ? checkpoint : folder);
-    if (!m) return false;
-    place(m, {p.x, 0, p.z}, 0);
-    if (!isGate) checkpoint = m;
-  }
-  return true;
-}
-
-// The arrows' posts: thin boxes that the cars pass through.
-bool addPosts(modOBJECT* level) {
-  int32_t n = 0;
-  for (const demoRACE_POINT& p : kLoop) {
-    if (std::strchr(p.name + 3, '_')) continue;
-    if (n >= DEMO_RACE_CHECKPOINTS) return false;  // a post for each checkpoint
-    const float x = p.x + kPostShift[n].x, z = p.z + kPostShift[n].y;
-    const BBOX box{x - kPostHalf, 0, z - kPostHalf, x + kPostHalf, kPostHeight, z + kPostHalf};
-    const std::string name = demoRacePostName(n + 1);
-    if (!makeMesh(boxSpec(name.c_str(), DEMO_RACE_ID_POST + n, box, DEMO_COLOUR_PAINT, kConcrete), level))
-      return false;
-    ++n;
-  }
-  return true;
-}
+                         kSea = {{'BAS1', 3}}, kLitConcrete = {{'BAS1', 1}, {'LM_1', 4}};
 
 bool isTile(int32_t x, int32_t z, float tx, float tz) {
   const float x0 = -DEMO_TEST_HALF + float(x) * DEMO_TEST_TILE, z0 = -DEMO_TEST_HALF + float(z) * DEMO_TEST_TILE;
@@ -115,14 +30,16 @@ bool isTile(int32_t x, int32_t z, float tx, float tz) {
 }
 
 // The ground's tiles seen from above, all but the sand's and the pool's.
+// Both layers span the whole ground once, the light map as on the beach (u
+// along +x, v along -z); the concrete is flat, so it shows the same.
 MeshSpec groundSpec() {
-  MeshSpec s{DEMO_TEST_GROUND, DEMO_TEST_ID_GROUND, {}, {}, {}, kColourGround, kConcrete};
+  MeshSpec s{DEMO_TEST_GROUND, DEMO_TEST_ID_GROUND, {}, {}, {}, kColourGround, kLitConcrete};
   const int32_t n = DEMO_TEST_TILES;
   for (int32_t z = 0; z <= n; ++z)
     for (int32_t x = 0; x <= n; ++x) {
       s.verts.push_back(
           {-DEMO_TEST_HALF + float(x) * DEMO_TEST_TILE, 0, -DEMO_TEST_HALF + float(z) * DEMO_TEST_TILE});
-      s.uvs.push_back({float(x), float(z)});
+      s.uvs.push_back({float(x) / float(n), float(n - z) / float(n)});
     }
   const auto row = static_cast<uint32_t>(n + 1);
   for (int32_t z = 0; z < n; ++z)
@@ -177,7 +94,8 @@ modOBJECT* makeTestLevel(modOBJECT* root) {
   modOBJECT* lv = named(MOD_MODEL, DEMO_TEST_MODEL, root);
   if (!lv) return nullptr;
   lv->exState = 0x01;
-  if (!addTextures(lv, {DEMO_TEX_SAND, DEMO_TEX_CONCRETE, DEMO_TEX_ROCK, DEMO_TEX_SEA}) || !addSandMaterial(lv))
+  if (!addTextures(lv, {DEMO_TEX_SAND, DEMO_TEX_CONCRETE, DEMO_TEX_ROCK, DEMO_TEX_SEA, DEMO_TEX_LIGHTMAP}) ||
+      !addSandMaterial(lv))
     return nullptr;
   modOBJECT* ground = makeMesh(groundSpec(), lv);
   if (!ground) return nullptr;
@@ -206,41 +124,13 @@ modOBJECT* makeTestLevel(modOBJECT* root) {
   if (!makeMesh(quadSpec(DEMO_TEST_WATER, DEMO_TEST_ID_WATER, water, 2, DEMO_COLOUR_SEA, kSea), lv) ||
       !makeCollision(lv, colliders, {-h, -1, -h, h, 2, h}, DEMO_TEST_TILES, DEMO_TEST_TILES))
     return nullptr;
-  struct Marker {
-    const char* name;
-    float x;
-  } markers[] = {{DEMO_TEST_PLAYER, 0}, {DEMO_TEST_AI1, -1}, {DEMO_TEST_AI2, 1}};
-  for (const Marker& m : markers) {
-    modOBJECT* inst = named(MOD_INSTANCE, m.name, lv);
-    if (!inst) return nullptr;
-    place(inst, {m.x, 0, DEMO_TEST_START_Z}, 0);
-    std::strncpy(reinterpret_cast<modINSTANCE*>(inst)->name1, DEMO_CAR_MODEL, MOD_TEXT_MAX - 1);
-  }
-  if (!addCheckpoints(lv) || !addPosts(lv) || !addSceneScripts(lv)) return nullptr;
+  if (!addRace(lv, DEMO_MAP_TEST, kConcrete) || !addSun(lv)) return nullptr;
   return lv;
-}
-
-// The car's model and detail prototypes, moved from the car's database.
-bool copyCarPrototypes(const std::string& dir, modOBJECT* root) {
-  modOBJECT* car = modbLoadPath(join(dir, DEMO_CAR_DB).c_str());
-  if (!car) return false;
-  int32_t moved = 0;
-  while (modOBJECT* model = modFindObject(car, MOD_MODEL | MODF_SHALLOW)) {
-    modDetach(model);
-    modAttach(model, root);
-    ++moved;
-  }
-  modDestroy(car);
-  return moved > 0;
 }
 
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
-
-const std::vector<demoRACE_POINT>& demoRaceLoop() { return kLoop; }
-
-std::string demoRacePostName(int32_t n) { return "Post_ACP" + std::to_string(n) + "_cp"; }
 
 bool mkdataWriteTestLevel(const char* folder) {
   const std::string dir = join(folder, DEMO_MODEL_DIR);

@@ -1,11 +1,15 @@
 // Contract test of the demo data's slider and sound data files: read back with
-// the shared game library's readers, every name its consumers ask for is there.
+// the shared game library's readers, every name its consumers ask for is there
+// (the lens flares' keys as the flares themselves read them).
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
+#include "core/framework/vekcfg.h"
+#include "engine/flare/flare.h"
 #include "gamelib/vekgdata.h"
 #include "race/world/world.h"
 #include "testing/scratch.h"
@@ -32,6 +36,49 @@ class DemoGamelibData : public ::testing::Test {
 };
 
 static_assert(DEMO_ACP_BLINK_DELTA > 0, "the arrows divide by it");
+
+// The lens flares' section, read with the library's reader into the tuning
+// store as the game keeps integer sliders (their positions): the flares find
+// every key they read there (reading adds none), and every size, colour and
+// time they draw with is above zero.
+TEST_F(DemoGamelibData, LensFlareSectionHoldsEveryKeyTheFlaresRead) {
+  vekSlider** sliders = nullptr;
+  const std::string path = g_out + "/" DEMO_SLIDER_DIR "/" DEMO_FLARE_SECTION ".ini";
+  const int32_t n = vekgReadSliders(path.c_str(), &sliders);
+  ASSERT_EQ(n, static_cast<int32_t>(std::size(DEMO_LENS_FLARE)));
+  ASSERT_EQ(vekCfgAddSection(VEKCFG_SESSION, DEMO_FLARE_SECTION), 1);
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(sliders[i]->flags, 0u) << sliders[i]->name;
+    ASSERT_NE(vekCfgAddInt(VEKCFG_SESSION, DEMO_FLARE_SECTION, sliders[i]->name), nullptr);
+    vekCfgSetInt(VEKCFG_SESSION, DEMO_FLARE_SECTION, sliders[i]->name, sliders[i]->current);
+  }
+  vekgFreeSliders(sliders, n);
+  auto keys = [] {
+    int32_t count = 0;
+    const vekCFGSECTION* section = vekCfgFindSection(VEKCFG_SESSION, DEMO_FLARE_SECTION);
+    for (const vekCFGVALUE* v = section ? section->values : nullptr; v; v = v->next) ++count;
+    return count;
+  };
+  const int32_t stored = keys();
+  EXPECT_EQ(stored, n);
+  flareSETTINGS s;
+  flareReadSettings(&s);
+  EXPECT_EQ(keys(), stored) << "the flares read a key the section lacks";
+  EXPECT_GT(s.sizeSun, 0.0f);
+  EXPECT_GT(s.timeShootRay, 0.0f);
+  EXPECT_GT(s.fadeTime, 0.0f);
+  for (int32_t i = 0; i < FLARE_COUNT; ++i) EXPECT_GT(s.size[i], 0.0f) << i;
+  for (int32_t c = 0; c < 3; ++c) {
+    EXPECT_GT(s.sunColor[c], 0.0f);
+    EXPECT_GT(s.color1[c], 0.0f);
+    EXPECT_GT(s.color3[c], 0.0f);
+  }
+  // The flares on either side of the sun: 1 and 2 before it, 3 and 4 beyond.
+  EXPECT_LT(s.dist[0], 0.0f);
+  EXPECT_LT(s.dist[1], 0.0f);
+  EXPECT_GT(s.dist[2], 0.0f);
+  EXPECT_GT(s.dist[3], 0.0f);
+}
 
 TEST_F(DemoGamelibData, SliderFilesHoldTheirDefinitions) {
   const struct {

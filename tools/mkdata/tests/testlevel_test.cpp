@@ -1,9 +1,8 @@
-// Contract test of the cars' flat test level, which is also the demo race
-// map: written after the car it copies, read back with the model reader, and
-// every name the cars, the race set-up, the referee, the checkpoint arrows
-// and the scene script player ask of it found: meshes, the sand's surface
-// material, the car markers and the car's prototypes, the collision grid and
-// its file, the checkpoints and gates, the arrows' posts, the scene scripts.
+// Contract test of the cars' flat test level: written after the car it
+// copies, read back with the model reader, and every name the cars ask of it
+// found: meshes, the sand's surface material, the collision grid and its
+// file; as a race map (racemaps_test.cpp has what both maps share), its loop
+// around the wall clear of the pool and the sand.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -99,25 +98,6 @@ TEST_F(TestLevel, SandIsSurfaceKindThreeByItsMaterial) {
   EXPECT_EQ(ground->faces[0].tag, -1);
 }
 
-TEST_F(TestLevel, CarMarkersOfTheCarsPrototype) {
-  const char* names[] = {DEMO_TEST_PLAYER, DEMO_TEST_AI1, DEMO_TEST_AI2};
-  for (const char* name : names) {
-    modOBJECT* n = modFindName(g_level, name, MOD_INSTANCE, 0);
-    ASSERT_NE(n, nullptr) << name;
-    const auto* inst = reinterpret_cast<const modINSTANCE*>(n);
-    EXPECT_STREQ(inst->name1, DEMO_CAR_MODEL);
-    EXPECT_FLOAT_EQ(inst->trs.pos.z, DEMO_TEST_START_Z);
-  }
-  // The prototypes are in the level's own database, with the car's class.
-  modOBJECT* car = modFindName(g_root, DEMO_CAR_MODEL, MOD_MODEL, 0);
-  ASSERT_NE(car, nullptr);
-  EXPECT_STREQ(reinterpret_cast<modMODEL*>(car)->className, DEMO_CAR_CLASS);
-  for (int i = 1; i <= 3; ++i) {
-    const std::string lod = "Car1LOD" + std::to_string(i);
-    EXPECT_NE(modFindName(g_root, lod.c_str(), MOD_MODEL, 0), nullptr) << lod;
-  }
-}
-
 TEST_F(TestLevel, CollisionGridAndItsFaceFile) {
   auto* c = reinterpret_cast<modCOLLISION*>(modFindID(g_level, 0, MOD_COLLISION | MODF_SHALLOW));
   ASSERT_NE(c, nullptr);
@@ -138,51 +118,11 @@ TEST_F(TestLevel, CollisionGridAndItsFaceFile) {
 
 // ---- The race map -------------------------------------------------------------
 
-float keyOf(const modOBJECT* node, const char* key) {
-  int found = 0;
-  const char* value = modFindKey(node, key, &found);
-  EXPECT_TRUE(found && value) << node->name << "/" << key;
-  return found && value ? std::strtof(value, nullptr) : -1.0f;
-}
-
-bool isCheckpoint(const demoRACE_POINT& p) { return std::strchr(p.name + 3, '_') == nullptr; }
-
-// Checkpoints cp_1..cp_4 in the folder, each gate marker below its
-// checkpoint's, where the loop puts them; the folder's keys size the gates.
-TEST_F(TestLevel, CheckpointsAndGatesOfTheLoop) {
-  modOBJECT* folder = modFindName(g_level, DEMO_RACE_FOLDER, MOD_FOLDER, 0);
-  ASSERT_NE(folder, nullptr);
-  EXPECT_FLOAT_EQ(keyOf(folder, "width"), std::strtof(DEMO_RACE_WIDTH, nullptr));
-  EXPECT_FLOAT_EQ(keyOf(folder, "height"), std::strtof(DEMO_RACE_HEIGHT, nullptr));
-  EXPECT_FLOAT_EQ(keyOf(folder, "expand"), std::strtof(DEMO_RACE_EXPAND, nullptr));
-  modOBJECT* checkpoint = nullptr;
-  int32_t checkpoints = 0;
-  for (const demoRACE_POINT& p : demoRaceLoop()) {
-    modOBJECT* m = modFindName(isCheckpoint(p) ? folder : checkpoint, p.name, MOD_MARKER, 0);
-    ASSERT_NE(m, nullptr) << p.name;
-    if (isCheckpoint(p)) {
-      EXPECT_EQ(m->parent, folder) << p.name;
-      EXPECT_EQ(std::string(p.name), "cp_" + std::to_string(++checkpoints));
-      checkpoint = m;
-    } else {
-      EXPECT_EQ(m->parent, checkpoint) << p.name;
-      EXPECT_EQ(std::strncmp(p.name, checkpoint->name, std::strlen(checkpoint->name)), 0) << p.name;
-    }
-    const modTRS* t = modGetTRS(m);
-    ASSERT_NE(t, nullptr);
-    EXPECT_FLOAT_EQ(t->pos.x, p.x) << p.name;
-    EXPECT_FLOAT_EQ(t->pos.y, 0.0f) << p.name;
-    EXPECT_FLOAT_EQ(t->pos.z, p.z) << p.name;
-  }
-  EXPECT_EQ(checkpoints, DEMO_RACE_CHECKPOINTS);
-  EXPECT_EQ(modFindName(folder, "cp_5", MOD_MARKER, 0), nullptr);  // the ring ends at the last
-}
-
 // The loop is drivable: on the ground, clear of the wall, the pool and the
 // sand by a margin, short enough for the race's quantisers, and it starts
 // just ahead of the player's marker.
 TEST_F(TestLevel, LoopStaysOnTheGroundAroundTheObstacles) {
-  const std::vector<demoRACE_POINT>& loop = demoRaceLoop();
+  const std::vector<demoRACE_POINT>& loop = demoRaceMap(DEMO_MAP_TEST).loop;
   const float road = std::strtof(DEMO_RACE_WIDTH, nullptr) * 0.5f;  // the middle of the road, either side
   const float edge = DEMO_TEST_HALF - road;
   struct Box {
@@ -224,67 +164,6 @@ TEST_F(TestLevel, LoopStaysOnTheGroundAroundTheObstacles) {
   EXPECT_FLOAT_EQ(loop[0].x, 0.0f);
   EXPECT_GT(loop[0].z, DEMO_TEST_START_Z);
   EXPECT_LT(loop[0].z, DEMO_TEST_START_Z + 2);
-}
-
-// One post per checkpoint named with its "_ACP<n>_" token, a mesh that does
-// not collide.
-TEST_F(TestLevel, ArrowPostsCarryTheCheckpointTokens) {
-  auto* c = reinterpret_cast<modCOLLISION*>(modFindID(g_level, 0, MOD_COLLISION | MODF_SHALLOW));
-  ASSERT_NE(c, nullptr);
-  for (int32_t n = 1; n <= DEMO_RACE_CHECKPOINTS; ++n) {
-    const std::string name = demoRacePostName(n);
-    EXPECT_NE(name.find("_ACP" + std::to_string(n) + "_"), std::string::npos) << name;
-    modOBJECT* post = modFindName(g_level, name.c_str(), MOD_MESH, 0);
-    ASSERT_NE(post, nullptr) << name;
-    EXPECT_EQ(post->id, DEMO_RACE_ID_POST + n - 1);
-    for (int32_t e = 0; e < c->entryCount; ++e) EXPECT_NE(c->entries[e] & 0xFF, post->id) << name;
-  }
-}
-
-// The scene scripts: marked for the scene script player, never compiled as
-// message scripts; the entries count down and start the race, the finish
-// shows the table and closes the map.
-TEST_F(TestLevel, SceneScriptsOfTheStartAndTheFinish) {
-  struct Case {
-    const char* name;
-    std::vector<const char*> words;  // in this order
-  } cases[] = {
-      {DEMO_SCRIPT_RACE_ENTRY,
-       {"Block GMP_INIT", "CameraFollow $Active", "SetFocus $Active", "Show3", "Show2", "Show1", "StartRace"}},
-      {GM_DEFAULT_ENTRY, {"Block GMP_INIT", "CameraFollow $Active", "Show3", "StartRace"}},
-      {GM_SCRIPT_RACE_AGAIN, {"CameraFollow $Active", "Show3", "Show2", "Show1", "StartRace"}},
-      {GM_SCRIPT_LEVEL_FINISH, {"ShowTable", "CloseMap"}},
-      {GM_SCRIPT_CHAMPIONSHIP_WIN, {"ShowWin", "ShowTable", "CloseMap"}},
-  };
-  for (const Case& k : cases) {
-    modOBJECT* n = modFindName(g_level, k.name, MOD_SCRIPT, 0);
-    ASSERT_NE(n, nullptr) << k.name;
-    EXPECT_EQ(n->exState & (DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE),
-              DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE)
-        << k.name;
-    const auto* s = reinterpret_cast<const modSCRIPT*>(n);
-    ASSERT_NE(s->text, nullptr);
-    const std::string text(s->text, s->length);
-    size_t at = 0;
-    for (const char* w : k.words) {
-      at = text.find(w, at);
-      ASSERT_NE(at, std::string::npos) << k.name << ": " << w;
-    }
-  }
-  // The countdown: a second apart, the race a second after the last number.
-  modOBJECT* entry = modFindName(g_level, DEMO_SCRIPT_RACE_ENTRY, MOD_SCRIPT, 0);
-  ASSERT_NE(entry, nullptr);
-  const auto* s = reinterpret_cast<const modSCRIPT*>(entry);
-  const std::string text(s->text, s->length);
-  for (const auto& [word, time] : {std::pair<const char*, float>{"Show3", DEMO_COUNTDOWN_START},
-                                   {"Show2", DEMO_COUNTDOWN_START + 1},
-                                   {"Show1", DEMO_COUNTDOWN_START + 2},
-                                   {"StartRace", DEMO_COUNTDOWN_RACE}}) {
-    const size_t at = text.find(word);
-    ASSERT_NE(at, std::string::npos);
-    const size_t line = text.rfind('\n', at) + 1;
-    EXPECT_FLOAT_EQ(std::strtof(text.c_str() + line, nullptr), time) << word;
-  }
 }
 
 }  // namespace

@@ -1,0 +1,188 @@
+// What makes a demo level a race map, for both levels: the car markers and
+// the car's prototypes, the checkpoint folder with the loop's markers, the
+// arrows' posts, the scene scripts of the start and the finish, and the sun
+// marker. Each map's loop and posts are laid out here, beside the obstacles
+// they keep clear of (the levels' own modules place those).
+#include "core/framework/vek.h"
+#include "game/gm.h"
+#include "math/r3d.h"
+#include "modeldb/mod.h"
+#include "modeldb/mod_kinds.h"
+#include "tools/mkdata/demodata.h"
+#include "tools/mkdata/mkdata_local.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+// ---- state -----------------------------------------------------------------
+
+namespace {
+
+// The test level's loop around its wall, clear of the pool and the sand.
+const std::vector<demoRACE_POINT> kTestLoop = {
+    {"cp_1", 0, -4.5f},      {"cp_1_1", 2.5f, -1}, {"cp_1_2", 2.5f, 5},      {"cp_2", 9.5f, 6},
+    {"cp_2_1", 9.5f, 10.5f}, {"cp_3", 0, 10.5f},   {"cp_3_1", -9.5f, 10.5f}, {"cp_3_2", -10, 5},
+    {"cp_4", -10, -8},       {"cp_4_1", -9, -10},  {"cp_4_2", 0, -10},       {"cp_4_3", 0, -7.5f},
+};
+
+// The beach's loop: down past the ramp's side (x -6), along the wall (z -10)
+// in front of the box (z -3), up between the box (x 7) and the gate (x 12),
+// across behind the start and down to it again. The corners are cut so that
+// no bend turns more than half a right angle.
+const std::vector<demoRACE_POINT> kBeachLoop = {
+    {"cp_1", -3.5f, 12.5f}, {"cp_1_1", -3.5f, -4.5f}, {"cp_1_2", -2, -6}, {"cp_2", 3, -6},
+    {"cp_2_1", 8, -6},      {"cp_2_2", 9.5f, -4.5f},  {"cp_3", 9.5f, 5},  {"cp_3_1", 9.5f, 15.5f},
+    {"cp_3_2", 8, 17},      {"cp_4", 3, 17},          {"cp_4_1", -2, 17}, {"cp_4_2", -3.5f, 15.5f},
+};
+
+const demoRACE_MAP kMaps[DEMO_RACE_MAPS] = {
+    {DEMO_LEVEL_DB, DEMO_LEVEL_MODEL, 0, DEMO_BEACH_START_X, DEMO_BEACH_START_Z, DEMO_BEACH_START_YAW,
+     DEMO_LEVEL_MESHES, kBeachLoop},
+    {DEMO_TEST_DB, DEMO_TEST_MODEL, 1, 0, DEMO_TEST_START_Z, 0, DEMO_TEST_ID_WATER + 1, kTestLoop},
+};
+
+// Where each checkpoint's post stands off the road, from its marker.
+const r2dV kPostShift[DEMO_RACE_MAPS][DEMO_RACE_CHECKPOINTS] = {
+    {{2, 0}, {0, -2}, {-2, 0}, {0, 2}},
+    {{-2, 0}, {1.8f, 0}, {0, 1.2f}, {-1.7f, 0}},
+};
+constexpr float kPostHalf = 0.05f, kPostHeight = 0.4f;
+constexpr float kAiSide = 1.0f;  // the AI cars' markers beside the player's
+
+// ---- internal functions ----------------------------------------------------
+
+bool isGate(const demoRACE_POINT& p) { return std::strchr(p.name + 3, '_') != nullptr; }
+
+// The countdown: held until the race is ready, then the camera on the
+// player's car, which takes the player's controls, and three, two, one, go.
+std::string countdownScript() {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "0 Block GMP_INIT\n"
+                "0 CameraFollow $Active\n"
+                "0 SetFocus $Active\n"
+                "%g Show3\n%g Show2\n%g Show1\n%g StartRace\n",
+                double(DEMO_COUNTDOWN_START), double(DEMO_COUNTDOWN_START + 1), double(DEMO_COUNTDOWN_START + 2),
+                double(DEMO_COUNTDOWN_RACE));
+  return text;
+}
+
+// The scene scripts: the entries, a restart (the race is set up already), the
+// finish table and the championship's last win.
+bool addSceneScripts(modOBJECT* level) {
+  using mkdata::makeScript;
+  const std::string countdown = countdownScript();
+  const std::string again = countdown.substr(countdown.find('\n') + 1);
+  char finish[128];
+  std::snprintf(finish, sizeof finish, "0 ShowTable\n%g CloseMap\n", double(DEMO_FINISH_CLOSE));
+  char win[160];
+  std::snprintf(win, sizeof win, "0 ShowWin\n3 HideWin\n3 ShowTable\n%g CloseMap\n",
+                double(3 + DEMO_FINISH_CLOSE));
+  const std::pair<const char*, std::string> scripts[] = {
+      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {GM_DEFAULT_ENTRY, countdown},     {GM_SCRIPT_RACE_AGAIN, again},
+      {GM_SCRIPT_LEVEL_FINISH, finish},    {GM_SCRIPT_CHAMPIONSHIP_WIN, win},
+  };
+  for (const auto& [name, text] : scripts) {
+    modOBJECT* node = makeScript(name, text, level);
+    if (!node) return false;
+    node->exState |= DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE;
+  }
+  return true;
+}
+
+// The checkpoint folder: each checkpoint marker below it, each gate marker
+// below its checkpoint's, at the ground's height.
+bool addCheckpoints(modOBJECT* level, const std::vector<demoRACE_POINT>& loop) {
+  modOBJECT* folder = mkdata::named(MOD_FOLDER, DEMO_RACE_FOLDER, level);
+  if (!folder || !modAddKey(folder, "width", DEMO_RACE_WIDTH) || !modAddKey(folder, "height", DEMO_RACE_HEIGHT) ||
+      !modAddKey(folder, "expand", DEMO_RACE_EXPAND))
+    return false;
+  modOBJECT* checkpoint = nullptr;
+  for (const demoRACE_POINT& p : loop) {
+    if (isGate(p) && !checkpoint) return false;  // the loop starts with a checkpoint
+    modOBJECT* m = mkdata::named(MOD_MARKER, p.name, isGate(p) ? checkpoint : folder);
+    if (!m) return false;
+    mkdata::place(m, {p.x, 0, p.z}, 0);
+    if (!isGate(p)) checkpoint = m;
+  }
+  return true;
+}
+
+// The arrows' posts: thin boxes that the cars pass through.
+bool addPosts(modOBJECT* level, int32_t map, const std::vector<mkdata::Layer>& layers) {
+  const demoRACE_MAP& m = kMaps[map];
+  int32_t n = 0;
+  for (const demoRACE_POINT& p : m.loop) {
+    if (isGate(p)) continue;
+    if (n >= DEMO_RACE_CHECKPOINTS) return false;  // a post for each checkpoint
+    const float x = p.x + kPostShift[map][n].x, z = p.z + kPostShift[map][n].y;
+    const BBOX box{x - kPostHalf, 0, z - kPostHalf, x + kPostHalf, kPostHeight, z + kPostHalf};
+    const std::string name = demoRacePostName(n + 1);
+    if (!mkdata::makeMesh(mkdata::boxSpec(name.c_str(), m.firstPost + n, box, DEMO_COLOUR_PAINT, layers), level))
+      return false;
+    ++n;
+  }
+  return n == DEMO_RACE_CHECKPOINTS;
+}
+
+// The player's marker and an AI car's to each side, across the start's heading.
+bool addCarMarkers(modOBJECT* level, const demoRACE_MAP& m) {
+  const float yaw = m.startYaw * R3D_DEG2RAD;
+  const float sideX = std::cos(yaw) * kAiSide, sideZ = -std::sin(yaw) * kAiSide;
+  const struct {
+    const char* name;
+    float side;
+  } markers[] = {{DEMO_RACE_PLAYER, 0}, {DEMO_RACE_AI1, -1}, {DEMO_RACE_AI2, 1}};
+  for (const auto& k : markers) {
+    modOBJECT* inst = mkdata::named(MOD_INSTANCE, k.name, level);
+    if (!inst) return false;
+    mkdata::place(inst, {m.startX + k.side * sideX, 0, m.startZ + k.side * sideZ}, m.startYaw);
+    std::strncpy(reinterpret_cast<modINSTANCE*>(inst)->name1, DEMO_CAR_MODEL, MOD_TEXT_MAX - 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- module functions ------------------------------------------------------
+
+namespace mkdata {
+
+bool addRace(modOBJECT* level, int32_t map, const std::vector<Layer>& postLayers) {
+  if (map < 0 || map >= DEMO_RACE_MAPS) return false;
+  const demoRACE_MAP& m = kMaps[map];
+  return addCarMarkers(level, m) && addCheckpoints(level, m.loop) && addPosts(level, map, postLayers) &&
+         addSceneScripts(level);
+}
+
+bool addSun(modOBJECT* level) {
+  modOBJECT* sun = named(MOD_MARKER, DEMO_SUN_MARKER, level);
+  if (!sun) return false;
+  place(sun, {DEMO_SUN_X, DEMO_SUN_Y, DEMO_SUN_Z}, 0);
+  return true;
+}
+
+bool copyCarPrototypes(const std::string& dir, modOBJECT* root) {
+  modOBJECT* car = modbLoadPath(join(dir, DEMO_CAR_DB).c_str());
+  if (!car) return fail("cannot read " + join(dir, DEMO_CAR_DB) + ", which the race maps copy");
+  int32_t moved = 0;
+  while (modOBJECT* model = modFindObject(car, MOD_MODEL | MODF_SHALLOW)) {
+    modDetach(model);
+    modAttach(model, root);
+    ++moved;
+  }
+  modDestroy(car);
+  return moved > 0;
+}
+
+}  // namespace mkdata
+
+// ---- public functions ------------------------------------------------------
+
+const demoRACE_MAP& demoRaceMap(int32_t map) { return kMaps[map >= 0 && map < DEMO_RACE_MAPS ? map : 0]; }
+
+std::string demoRacePostName(int32_t n) { return "Post_ACP" + std::to_string(n) + "_cp"; }

@@ -1,0 +1,429 @@
+// Contract test of the demo race maps, the beach and the flat test level:
+// mkdataWriteAll writes the set once, each map is read back with the model
+// reader and every name the race set-up, the referee, the checkpoint arrows,
+// the scene script player, the sun and the renderer ask of it is found (car
+// markers and prototypes, checkpoints and gates, posts, scene scripts, the
+// sun marker, the ground's light map), its loop is drivable and its
+// per-face collision file matches it. On the beach the line from the chase
+// camera at the start to the sun is clear, as the sun's own sight test finds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dataio/tio.h"
+#include "core/framework/vek.h"
+#include "engine/flare/flare.h"
+#include "engine/mod2/mod2.h"
+#include "engine/scn/scn.h"
+#include "engine/txm/txm.h"
+#include "engine/vis/vis.h"
+#include "game/gm.h"
+#include "modeldb/mod.h"
+#include "modeldb/mod_kinds.h"
+#include "modeldb/proc/modp.h"
+#include "testing/scratch.h"
+#include "tools/mkdata/demodata.h"
+
+namespace {
+
+std::string g_out;
+
+// A footprint on the ground that the road keeps clear of.
+struct Box {
+  const char* what;
+  float x0, z0, x1, z1;
+};
+
+// What each map's loop is checked against.
+struct Layout {
+  const char* cdtf;
+  const char* ground;  // the mesh under the light map
+  float half;          // the drivable ground: |x|, |z| up to this
+  std::vector<Box> obstacles;
+  float minLap, maxLap;    // metres
+  float insideX, insideZ;  // a point the loop goes round
+};
+
+// The beach's solids (demodata.h and the builder place them), with the
+// windmill's sails, which sweep 4 m around their hub, and the gate's leaf
+// turning 3 m about its hinge.
+const Layout kBeach = {
+    DEMO_LEVEL_CDTF,
+    DEMO_MESH_GROUND,
+    DEMO_GROUND_HALF,
+    {{"wall", -DEMO_WALL_Z, -DEMO_WALL_Z - 0.1f, DEMO_WALL_Z, -DEMO_WALL_Z + 0.1f},
+     {"ramp", -12, 0, -6, 6},
+     {"box", 5, -3, 7, -1},
+     {"hut", -16, -16, -12, -12},
+     {"windmill", DEMO_WINDMILL_X - 2, DEMO_WINDMILL_Z - 5, DEMO_WINDMILL_X + 2, DEMO_WINDMILL_Z + 5},
+     {"gate", DEMO_GATE_X - 0.3f, DEMO_GATE_Z - 3.2f, DEMO_GATE_X + 3.2f, DEMO_GATE_Z + 3.2f}},
+    60,
+    100,
+    6,  // the box
+    -2,
+};
+const Layout kTest = {
+    DEMO_TEST_CDTF,
+    DEMO_TEST_GROUND,
+    DEMO_TEST_HALF,
+    {{"wall", -6, DEMO_TEST_WALL_Z, 6, DEMO_TEST_WALL_Z + 0.3f},
+     {"pool", DEMO_TEST_POOL_X, DEMO_TEST_POOL_Z, DEMO_TEST_POOL_X + DEMO_TEST_TILE,
+      DEMO_TEST_POOL_Z + DEMO_TEST_TILE},
+     {"sand", DEMO_TEST_SAND_X, DEMO_TEST_SAND_Z, DEMO_TEST_SAND_X + DEMO_TEST_TILE,
+      DEMO_TEST_SAND_Z + DEMO_TEST_TILE},
+     {"ramp", -1, DEMO_TEST_RAMP_Z0, 1, DEMO_TEST_RAMP_Z1}},
+    40,
+    1000,
+    0,  // the wall
+    DEMO_TEST_WALL_Z + 0.15f,
+};
+const Layout& layoutOf(int32_t map) { return map == DEMO_MAP_BEACH ? kBeach : kTest; }
+
+struct Loaded {
+  modOBJECT* root = nullptr;
+  modOBJECT* level = nullptr;
+};
+Loaded g_maps[DEMO_RACE_MAPS];
+
+// The set, written once, and both maps read back.
+class Maps : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_out = drovak::testing::scratchPath("racemaps");
+    vekSetStartupFlags(0);
+    ASSERT_EQ(vekInit("racemaps test"), 1);
+    ASSERT_EQ(tioInit(), 1);
+    ASSERT_EQ(modInit(), 1);
+    ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
+    for (int32_t i = 0; i < DEMO_RACE_MAPS; ++i) {
+      const demoRACE_MAP& m = demoRaceMap(i);
+      g_maps[i].root = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" + m.db).c_str());
+      ASSERT_NE(g_maps[i].root, nullptr) << m.db;
+      g_maps[i].level = modFindName(g_maps[i].root, m.model, MOD_MODEL, 0);
+      ASSERT_NE(g_maps[i].level, nullptr) << m.model;
+    }
+  }
+  void TearDown() override {
+    for (Loaded& l : g_maps)
+      if (l.root) modDestroy(l.root);
+    modTerm();
+    tioTerm(0);
+    vekTerm();
+  }
+};
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Maps);
+
+class RaceMap : public ::testing::TestWithParam<int32_t> {
+ protected:
+  const demoRACE_MAP& map() const { return demoRaceMap(GetParam()); }
+  modOBJECT* root() const { return g_maps[GetParam()].root; }
+  modOBJECT* level() const { return g_maps[GetParam()].level; }
+};
+
+std::string mapName(const ::testing::TestParamInfo<int32_t>& info) {
+  return info.param == DEMO_MAP_BEACH ? "Beach" : "FlatTestLevel";
+}
+
+float keyOf(const modOBJECT* node, const char* key) {
+  int found = 0;
+  const char* value = modFindKey(node, key, &found);
+  EXPECT_TRUE(found && value) << node->name << "/" << key;
+  return found && value ? std::strtof(value, nullptr) : -1.0f;
+}
+
+bool isCheckpoint(const demoRACE_POINT& p) { return std::strchr(p.name + 3, '_') == nullptr; }
+
+// The heading of a turn about +y: 0 faces +z.
+r2dV headingOf(float yawDegrees) {
+  const float a = yawDegrees * R3D_DEG2RAD;
+  return {std::sin(a), std::cos(a)};
+}
+
+// ---- Cars ------------------------------------------------------------------------
+
+// The player's marker where the map starts, turned its way, an AI car 1 m to
+// each side across the heading; the car's prototypes in the map's database.
+TEST_P(RaceMap, CarMarkersOfTheCarsPrototype) {
+  const r2dV ahead = headingOf(map().startYaw);
+  const struct {
+    const char* name;
+    float side;
+  } markers[] = {{DEMO_RACE_PLAYER, 0}, {DEMO_RACE_AI1, -1}, {DEMO_RACE_AI2, 1}};
+  for (const auto& k : markers) {
+    modOBJECT* n = modFindName(level(), k.name, MOD_INSTANCE, 0);
+    ASSERT_NE(n, nullptr) << k.name;
+    const auto* inst = reinterpret_cast<const modINSTANCE*>(n);
+    EXPECT_STREQ(inst->name1, DEMO_CAR_MODEL);
+    const float dx = inst->trs.pos.x - map().startX, dz = inst->trs.pos.z - map().startZ;
+    EXPECT_NEAR(std::hypot(dx, dz), std::fabs(k.side), 1e-5f) << k.name;
+    EXPECT_NEAR(dx * ahead.x + dz * ahead.y, 0.0f, 1e-5f) << k.name << " is not beside the player's";
+    r3dV pos{}, dir{};
+    ASSERT_EQ(_modpTRSGetPosDir(n, &pos, &dir), 1);
+    EXPECT_NEAR(dir.x, ahead.x, 1e-5f) << k.name;
+    EXPECT_NEAR(dir.z, ahead.y, 1e-5f) << k.name;
+  }
+  modOBJECT* car = modFindName(root(), DEMO_CAR_MODEL, MOD_MODEL, 0);
+  ASSERT_NE(car, nullptr);
+  EXPECT_STREQ(reinterpret_cast<modMODEL*>(car)->className, DEMO_CAR_CLASS);
+  for (int i = 1; i <= 3; ++i) {
+    const std::string lod = "Car1LOD" + std::to_string(i);
+    EXPECT_NE(modFindName(root(), lod.c_str(), MOD_MODEL, 0), nullptr) << lod;
+  }
+}
+
+// ---- Checkpoints --------------------------------------------------------------------
+
+// Checkpoints cp_1..cp_4 in the folder, each gate marker below its
+// checkpoint's, where the loop puts them; the folder's keys size the gates.
+TEST_P(RaceMap, CheckpointsAndGatesOfTheLoop) {
+  modOBJECT* folder = modFindName(level(), DEMO_RACE_FOLDER, MOD_FOLDER, 0);
+  ASSERT_NE(folder, nullptr);
+  EXPECT_FLOAT_EQ(keyOf(folder, "width"), std::strtof(DEMO_RACE_WIDTH, nullptr));
+  EXPECT_FLOAT_EQ(keyOf(folder, "height"), std::strtof(DEMO_RACE_HEIGHT, nullptr));
+  EXPECT_FLOAT_EQ(keyOf(folder, "expand"), std::strtof(DEMO_RACE_EXPAND, nullptr));
+  modOBJECT* checkpoint = nullptr;
+  int32_t checkpoints = 0;
+  for (const demoRACE_POINT& p : map().loop) {
+    modOBJECT* m = modFindName(isCheckpoint(p) ? folder : checkpoint, p.name, MOD_MARKER, 0);
+    ASSERT_NE(m, nullptr) << p.name;
+    if (isCheckpoint(p)) {
+      EXPECT_EQ(m->parent, folder) << p.name;
+      EXPECT_EQ(std::string(p.name), "cp_" + std::to_string(++checkpoints));
+      checkpoint = m;
+    } else {
+      EXPECT_EQ(m->parent, checkpoint) << p.name;
+      EXPECT_EQ(std::strncmp(p.name, checkpoint->name, std::strlen(checkpoint->name)), 0) << p.name;
+    }
+    const modTRS* t = modGetTRS(m);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FLOAT_EQ(t->pos.x, p.x) << p.name;
+    EXPECT_FLOAT_EQ(t->pos.y, 0.0f) << p.name;
+    EXPECT_FLOAT_EQ(t->pos.z, p.z) << p.name;
+  }
+  EXPECT_EQ(checkpoints, DEMO_RACE_CHECKPOINTS);
+  EXPECT_EQ(modFindName(folder, "cp_5", MOD_MARKER, 0), nullptr);  // the ring ends at the last
+}
+
+// The loop is drivable: on the ground, clear of every obstacle by half the
+// road's width, a lap of the map's length, round the point inside it; the
+// start line lies on the player's line a little ahead of its marker.
+TEST_P(RaceMap, LoopStaysOnTheGroundClearOfTheObstacles) {
+  const Layout& l = layoutOf(GetParam());
+  const std::vector<demoRACE_POINT>& loop = map().loop;
+  const float road = std::strtof(DEMO_RACE_WIDTH, nullptr) * 0.5f;  // the middle of the road, either side
+  const float edge = l.half - road;
+  float length = 0;
+  for (size_t i = 0; i < loop.size(); ++i) {
+    const demoRACE_POINT& a = loop[i];
+    const demoRACE_POINT& b = loop[(i + 1) % loop.size()];
+    length += std::hypot(b.x - a.x, b.z - a.z);
+    for (int s = 0; s <= 100; ++s) {
+      const float x = a.x + (b.x - a.x) * float(s) / 100, z = a.z + (b.z - a.z) * float(s) / 100;
+      EXPECT_TRUE(std::fabs(x) <= edge && std::fabs(z) <= edge) << a.name << " " << x << "," << z;
+      for (const Box& o : l.obstacles)
+        EXPECT_FALSE(x > o.x0 - road && x < o.x1 + road && z > o.z0 - road && z < o.z1 + road)
+            << a.name << " crosses the " << o.what;
+    }
+  }
+  EXPECT_GT(length, l.minLap);
+  EXPECT_LT(length, l.maxLap);
+  // Round the inside point: the ray from it toward +x crosses the loop an odd
+  // number of times.
+  int32_t crossings = 0;
+  for (size_t i = 0; i < loop.size(); ++i) {
+    const demoRACE_POINT& a = loop[i];
+    const demoRACE_POINT& b = loop[(i + 1) % loop.size()];
+    if ((a.z <= l.insideZ) != (b.z <= l.insideZ) &&
+        a.x + (l.insideZ - a.z) * (b.x - a.x) / (b.z - a.z) > l.insideX)
+      ++crossings;
+  }
+  EXPECT_EQ(crossings % 2, 1);
+  const r2dV ahead = headingOf(map().startYaw);
+  const float dx = loop[0].x - map().startX, dz = loop[0].z - map().startZ;
+  EXPECT_NEAR(dx * ahead.y - dz * ahead.x, 0.0f, 1e-5f) << "the start line is off the player's line";
+  EXPECT_GT(dx * ahead.x + dz * ahead.y, 0.0f);
+  EXPECT_LT(dx * ahead.x + dz * ahead.y, 2.0f);
+}
+
+// One post per checkpoint named with its "_ACP<n>_" token, a mesh that does
+// not collide, off the road.
+TEST_P(RaceMap, ArrowPostsCarryTheCheckpointTokens) {
+  auto* c = reinterpret_cast<modCOLLISION*>(modFindID(level(), 0, MOD_COLLISION | MODF_SHALLOW));
+  ASSERT_NE(c, nullptr);
+  const float road = std::strtof(DEMO_RACE_WIDTH, nullptr) * 0.5f;
+  std::vector<const demoRACE_POINT*> checkpoints;
+  for (const demoRACE_POINT& p : map().loop)
+    if (isCheckpoint(p)) checkpoints.push_back(&p);
+  ASSERT_EQ(checkpoints.size(), size_t(DEMO_RACE_CHECKPOINTS));
+  for (int32_t n = 1; n <= DEMO_RACE_CHECKPOINTS; ++n) {
+    const std::string name = demoRacePostName(n);
+    EXPECT_NE(name.find("_ACP" + std::to_string(n) + "_"), std::string::npos) << name;
+    modOBJECT* post = modFindName(level(), name.c_str(), MOD_MESH, 0);
+    ASSERT_NE(post, nullptr) << name;
+    EXPECT_EQ(post->id, map().firstPost + n - 1);
+    for (int32_t e = 0; e < c->entryCount; ++e) EXPECT_NE(c->entries[e] & 0xFF, post->id) << name;
+    const BBOX& b = reinterpret_cast<const modMESH*>(post)->box;
+    const demoRACE_POINT& cp = *checkpoints[size_t(n - 1)];
+    EXPECT_GT(std::hypot((b.minx + b.maxx) / 2 - cp.x, (b.minz + b.maxz) / 2 - cp.z), road) << name;
+  }
+}
+
+// ---- Scripts ---------------------------------------------------------------------
+
+// The scene scripts: marked for the scene script player, never compiled as
+// message scripts; the entries count down and start the race, the finish
+// shows the table and closes the map.
+TEST_P(RaceMap, SceneScriptsOfTheStartAndTheFinish) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> words;  // in this order
+  } cases[] = {
+      {DEMO_SCRIPT_RACE_ENTRY,
+       {"Block GMP_INIT", "CameraFollow $Active", "SetFocus $Active", "Show3", "Show2", "Show1", "StartRace"}},
+      {GM_DEFAULT_ENTRY, {"Block GMP_INIT", "CameraFollow $Active", "Show3", "StartRace"}},
+      {GM_SCRIPT_RACE_AGAIN, {"CameraFollow $Active", "Show3", "Show2", "Show1", "StartRace"}},
+      {GM_SCRIPT_LEVEL_FINISH, {"ShowTable", "CloseMap"}},
+      {GM_SCRIPT_CHAMPIONSHIP_WIN, {"ShowWin", "ShowTable", "CloseMap"}},
+  };
+  for (const Case& k : cases) {
+    modOBJECT* n = modFindName(level(), k.name, MOD_SCRIPT, 0);
+    ASSERT_NE(n, nullptr) << k.name;
+    EXPECT_EQ(n->exState & (DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE),
+              DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE)
+        << k.name;
+    const auto* s = reinterpret_cast<const modSCRIPT*>(n);
+    ASSERT_NE(s->text, nullptr);
+    const std::string text(s->text, s->length);
+    size_t at = 0;
+    for (const char* w : k.words) {
+      at = text.find(w, at);
+      ASSERT_NE(at, std::string::npos) << k.name << ": " << w;
+    }
+  }
+  // The countdown: a second apart, the race a second after the last number.
+  modOBJECT* entry = modFindName(level(), DEMO_SCRIPT_RACE_ENTRY, MOD_SCRIPT, 0);
+  ASSERT_NE(entry, nullptr);
+  const auto* s = reinterpret_cast<const modSCRIPT*>(entry);
+  const std::string text(s->text, s->length);
+  for (const auto& [word, time] : {std::pair<const char*, float>{"Show3", DEMO_COUNTDOWN_START},
+                                   {"Show2", DEMO_COUNTDOWN_START + 1},
+                                   {"Show1", DEMO_COUNTDOWN_START + 2},
+                                   {"StartRace", DEMO_COUNTDOWN_RACE}}) {
+    const size_t at = text.find(word);
+    ASSERT_NE(at, std::string::npos);
+    const size_t line = text.rfind('\n', at) + 1;
+    EXPECT_FLOAT_EQ(std::strtof(text.c_str() + line, nullptr), time) << word;
+  }
+}
+
+// ---- Sun, light map, collision ------------------------------------------------------
+
+// The sun's marker where the sun stands; the ground's faces under the light
+// map, which spans the ground once, u along +x and v along -z.
+TEST_P(RaceMap, SunMarkerAndTheGroundsLightMap) {
+  modOBJECT* sun = modFindName(level(), DEMO_SUN_MARKER, MOD_MARKER, 0);
+  ASSERT_NE(sun, nullptr);
+  const modTRS* t = modGetTRS(sun);
+  ASSERT_NE(t, nullptr);
+  EXPECT_FLOAT_EQ(t->pos.x, DEMO_SUN_X);
+  EXPECT_FLOAT_EQ(t->pos.y, DEMO_SUN_Y);
+  EXPECT_FLOAT_EQ(t->pos.z, DEMO_SUN_Z);
+  const auto* ground =
+      reinterpret_cast<const modMESH*>(modFindName(level(), layoutOf(GetParam()).ground, MOD_MESH, 0));
+  ASSERT_NE(ground, nullptr);
+  ASSERT_GT(ground->faceCount, 0);
+  const BBOX& b = ground->box;
+  for (int32_t f = 0; f < ground->faceCount; ++f) {
+    const modFACE& face = ground->faces[f];
+    const modINFOTYPE* lm = nullptr;
+    for (int32_t l = 0; l < face.infoCount; ++l)
+      if (face.info[l].code == static_cast<uint32_t>('LM_1')) lm = &face.info[l];
+    ASSERT_NE(lm, nullptr) << "face " << f;
+    modOBJECT* texture = modFindID(level(), lm->texRef, MOD_GLBTEXTURE | MODF_SHALLOW);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->name, DEMO_TEX_LIGHTMAP);
+    for (int32_t k = 0; k < face.cornerCount; ++k) {
+      const r3dV& v = ground->verts[face.vertIndex[k]];
+      const r2dV& uv = ground->uvs[lm->uvIndex[k]];
+      EXPECT_NEAR(uv.x, (v.x - b.minx) / (b.maxx - b.minx), 1e-5f) << "face " << f;
+      EXPECT_NEAR(uv.y, (b.maxz - v.z) / (b.maxz - b.minz), 1e-5f) << "face " << f;
+    }
+  }
+}
+
+uint32_t u32(const std::vector<uint8_t>& bytes, size_t at) {
+  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+         uint32_t(bytes[at + 3]) << 24;
+}
+
+// The per-face collision file beside the map follows its collision grid: one
+// bitmap per entry, each as long as its mesh's faces need, nothing after.
+TEST_P(RaceMap, CollisionFileFollowsTheLevelsGrid) {
+  auto* c = reinterpret_cast<modCOLLISION*>(modFindID(level(), 0, MOD_COLLISION | MODF_SHALLOW));
+  ASSERT_NE(c, nullptr);
+  std::ifstream in(g_out + "/" DEMO_MODEL_DIR "/" + layoutOf(GetParam()).cdtf, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), size_t(GM_CDTF_HEADER_SIZE));
+  EXPECT_EQ(u32(bytes, 0), GM_CDTF_MAGIC);
+  ASSERT_EQ(u32(bytes, 16), uint32_t(c->entryCount));
+  int64_t at = GM_CDTF_HEADER_SIZE;
+  for (int32_t e = 0; e < c->entryCount; ++e) {
+    modOBJECT* mesh = modFindID(level(), c->entries[e], MOD_MESH);
+    ASSERT_NE(mesh, nullptr) << "entry " << e;
+    at = gmCdtfPad(at + gmCdtfBitmapBytes(reinterpret_cast<modMESH*>(mesh)->faceCount));
+  }
+  EXPECT_EQ(at, int64_t(bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoMaps, RaceMap, ::testing::Values(DEMO_MAP_BEACH, DEMO_MAP_TEST), mapName);
+
+// ---- The beach's start ---------------------------------------------------------------
+
+int32_t keepObject(objINSTANCE*, modOBJECT*) { return 0; }
+
+// The chase camera behind the player's car at the start (about a metre back
+// and 0.4 m up) looks toward -z at the wall, and the sun's sight test (the
+// level's static geometry) finds the line to the sun clear: the sun shows
+// beside the wall, over the ramp.
+TEST(BeachStart, FacesTheWallAndSeesTheSun) {
+  const demoRACE_MAP& beach = demoRaceMap(DEMO_MAP_BEACH);
+  const r2dV ahead = headingOf(beach.startYaw);
+  EXPECT_NEAR(ahead.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(ahead.y, -1.0f, 1e-6f);
+  const r3dV eye{beach.startX - ahead.x, 0.4f, beach.startZ - ahead.y};
+  // The wall's face lies ahead, across the view's middle.
+  EXPECT_LT(-DEMO_WALL_Z, eye.z);
+  EXPECT_LT(-DEMO_WALL_Z, eye.x);
+  EXPECT_GT(DEMO_WALL_Z, eye.x);
+  // The sun is ahead, within 35 degrees of the view's axis.
+  const r3dV sun{DEMO_SUN_X, DEMO_SUN_Y, DEMO_SUN_Z};
+  EXPECT_LT(std::fabs(std::atan2(sun.x - eye.x, eye.z - sun.z)), 35.0f * R3D_DEG2RAD);
+  ASSERT_EQ(txmInit(nullptr, 64), 1);
+  ASSERT_EQ(txmAddPath((g_out + "/" DEMO_TEXTURE_DIR).c_str(), 1), 1);
+  ASSERT_EQ(visInit(), 1);
+  scnSCENE* scene = scnCreate();
+  ASSERT_NE(scene, nullptr);
+  mod2SetOptions(MOD2_OPT_GAME);
+  mod2SetConvertCallback(keepObject);
+  ASSERT_EQ(mod2ConvertStatic(g_maps[DEMO_MAP_BEACH].level, scene), 1);
+  EXPECT_EQ(visIsVisible(scene, &eye, &sun, nullptr, nullptr, 0, FLARE_SIGHT_FLAGS, nullptr), 1);
+  // The test sees the wall: from low in front of its right half the line
+  // to the sun runs into it.
+  const r3dV low{5, 0.4f, -DEMO_WALL_Z + 2};
+  EXPECT_EQ(visIsVisible(scene, &low, &sun, nullptr, nullptr, 0, FLARE_SIGHT_FLAGS, nullptr), 0);
+  scnFreeLevel(scene);
+  scnDestroy(scene);
+  mod2SetConvertCallback(nullptr);
+  mod2SetOptions(0);
+  visTerm();
+  txmTerm();
+}
+
+}  // namespace
