@@ -18,7 +18,9 @@
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "modeldb/pictures/pxa.h"
+#include "platform/gfx8/gfx8.h"
 #include "platform/win/winbox.h"
+#include "platform/win/windisplay.h"
 #include "platform/win/winwindow.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -42,6 +44,9 @@ bool hasError(const std::string& text) {
     if (line.find(text) != std::string::npos) return true;
   return false;
 }
+
+std::vector<std::string> g_warnings;
+int onWarning(const char* text) { return g_warnings.emplace_back(text), 1; }
 
 intptr_t quietProc(winWINDOW*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
@@ -96,8 +101,11 @@ class Render : public ::testing::Test {
     _gmMainWindow = nullptr;
     rhwTerm();
     rhwRegisterDriverSource(nullptr);
+    gfx8SetDisplays(nullptr, -1);
+    winSetDisplays(nullptr, -1);
     txmTerm();
     vekSetErrorCB(nullptr);
+    vekSetWarningCB(nullptr);
     _gmcResetOptions();
     _gmQuitFlag = 0;
     winClearEvents();
@@ -386,6 +394,43 @@ TEST_F(Render, ChooseHardwareShowsTheDialogWhenWanted) {
     EXPECT_EQ(gmChooseHardware(c.ask), c.result) << c.name;
     EXPECT_EQ(g_dialog.calls, c.calls) << c.name;
   }
+}
+
+// A display whose only mode is 1024x768 (through the platform's display
+// hooks) offers the usual sizes up to it; a stored size above every mode
+// falls back to the nearest, 1024x768, with a warning, and the device opens.
+TEST_F(Render, AStoredSizeNoDisplayOffersFallsBackToTheNearest) {
+  rhwTerm();
+  const gfx8DisplayMode only[] = {{1024, 768, 60, GFX8_FMT_X8R8G8B8}};
+  const gfx8Display display{"only 1024x768", {1024, 768, 60, GFX8_FMT_X8R8G8B8}, only, 1};
+  gfx8SetDisplays(&display, 1);
+  winDISPLAY monitor{};
+  monitor.right = monitor.workRight = 1024;
+  monitor.bottom = monitor.workBottom = 768;
+  monitor.primary = 1;
+  monitor.depth = 32;
+  winSetDisplays(&monitor, 1);
+  ASSERT_EQ(rhwInit(), 1);
+  rhwDRIVER** drivers = nullptr;
+  ASSERT_EQ(rhwGetDrivers(&drivers), 1);
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  for (int32_t k = 0; k < drivers[0]->modeCount; ++k)
+    if (drivers[0]->modes[k]->bpp == 32)
+      sizes.emplace_back(drivers[0]->modes[k]->width, drivers[0]->modes[k]->height);
+  EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{640, 480}, {800, 600}, {1024, 768}}));
+
+  g_warnings.clear();
+  vekSetWarningCB(onWarning);
+  store(drivers[0]->name, 1600, 1200, 1);
+  EXPECT_EQ(gmChooseHardware(0), 1);
+  EXPECT_EQ(g_warnings,
+            (std::vector<std::string>{"rhwGetConfig(): mode 1600x1200x32 is not offered; 1024x768x32 is used"}));
+  ASSERT_EQ(gmInitHardware(0), 1);
+  runAcquisition();
+  EXPECT_EQ(rhwIsInitedHW(), 1);
+  int32_t left = -1, top = -1, width = 0, height = 0, full = -1;
+  ASSERT_EQ(winGetPlacement(_gmMainWindow, &left, &top, &width, &height, &full), 1);
+  EXPECT_EQ(std::pair(width, height), std::pair(1024, 768));
 }
 
 // The light maps' shading over the pixel formats: each colour channel moves
