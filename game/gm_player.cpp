@@ -80,8 +80,6 @@ constexpr uint32_t STAMP_WORDS = 4;
 constexpr int32_t NEW_PROFILE_LAPS = 3;
 constexpr int32_t FILE_NAME_TRIES = 1000;
 
-constexpr int32_t TEXT_CANNOT_CREATE = 403;
-constexpr int32_t TEXT_CANNOT_SAVE = 404;
 constexpr int32_t TEXT_RANK_FIRST = 40550;
 constexpr int32_t LAST_TRACK = GM_TRACK_COUNT - 1;  // opened by winning all the others
 
@@ -572,11 +570,11 @@ int gmPlayerLoadAll() {
   if (g_count == 0) {
     gmPLAYER* player = gmPlayerCreate(_vekGetString(vekCurTable, DROVAK_TEXT_DEFAULT_PLAYER), nullptr);
     if (!player) {
-      vekErrorBox("%s", _vekGetString(vekCurTable, TEXT_CANNOT_CREATE));
+      vekErrorBox("%s", gmcBoxText(DROVAK_TEXT_NO_PROFILE));
       return 0;
     }
     if (!gmPlayerSave(nullptr, player)) {
-      vekErrorBox("%s", _vekGetString(vekCurTable, TEXT_CANNOT_SAVE));
+      vekErrorBox("%s", gmcBoxText(DROVAK_TEXT_PROFILE_NOT_SAVED));
       return 0;
     }
   }

@@ -34,10 +34,6 @@ namespace {
 constexpr int32_t kStatePaths = 2, kStateOpen = 4, kStateScreen = 5, kStateReapply = 6, kStateLoadMask = 7,
                   kStateLoadAll = 10, kStateFinish = 11;
 
-// Sub-codes of a failed acquisition: the open by the driver's last error,
-// anything else 0.
-constexpr int32_t kSubCodeOpen = 1000;
-constexpr int32_t kSubCodeOpenOther = 1003;
 constexpr int32_t kSubCodeLoad = 0;
 
 constexpr uint32_t kLoadMask = 0x40;  // the textures the start-up needs first
@@ -170,8 +166,8 @@ void applyEnvMap() {
 bool openDevice() {
   if (!rhwIsInitedHW() && !rhwInitHW()) {
     const int32_t error = rhwGetOpenError();
-    fail(error >= RHW_OPENERR_INVALIDCALL && error <= RHW_OPENERR_OUTOFVIDEOMEMORY ? kSubCodeOpen + error - 1
-                                                                                   : kSubCodeOpenOther);
+    fail(error >= RHW_OPENERR_INVALIDCALL && error <= RHW_OPENERR_OUTOFVIDEOMEMORY ? GM_SUBCODE_OPEN + error - 1
+                                                                                   : GM_SUBCODE_OPEN_OTHER);
     return false;
   }
   if (gmpDIALOG* top = gmpGetTopDialog(); top && top->self) gmpSend(top->self, GM_MSG_SCREEN_OPEN, 0, nullptr);
