@@ -485,7 +485,8 @@ int32_t gmRenderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
   switch (message) {
     case GMP_TIMER: step(); return 1;
     case GMP_SYSTEM_STOP: gmReleaseHardware(); return 1;
-    case GMP_SYSTEM_RESUME: return gmInitHardware(1);
+    // A program on its way out after a close does not open the device again.
+    case GMP_SYSTEM_RESUME: return _gmClosingFlag || _gmQuitFlag ? 1 : gmInitHardware(1);
     case GMP_DRAW:
       if (g.acquire > kStateLoadMask) gmpBroadcast(GM_MSG_ACQUIRE_DRAW, 0, GMPB_PRIORITY | GMPB_ENABLED);
       return 1;
