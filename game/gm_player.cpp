@@ -535,9 +535,18 @@ gmPLAYER* loadFile(const std::string& path, bool fallBack) {
   if (!whole) {
     destroy(player);
     if (!fallBack || !tfsHasExt(path.c_str(), GM_PLAYER_EXT)) return nullptr;
-    tioWarning("Profile %s is damaged: its backup is read", path.c_str());
-    winRemove(path.c_str());
-    return loadFile(withExt(path, GM_PLAYER_BACKUP_EXT), false);
+    // The damaged file goes aside, never away: it may hold more of the
+    // player's than the older backup does. The next save writes the ".scp"
+    // anew without first copying the damaged file over the backup.
+    const std::string damaged = withExt(path, GM_PLAYER_DAMAGED_EXT);
+    const std::string backup = withExt(path, GM_PLAYER_BACKUP_EXT);
+    if (winRename(path.c_str(), damaged.c_str()) == 0)
+      tioWarning("Profile %s is damaged: kept as %s; its backup %s is read", path.c_str(), damaged.c_str(),
+                 backup.c_str());
+    else
+      tioWarning("Profile %s is damaged and cannot be renamed to %s; its backup %s is read", path.c_str(),
+                 damaged.c_str(), backup.c_str());
+    return loadFile(backup, false);
   }
   if (!player->face) player->face = gmFaceGetDefault(1);
   return player;
