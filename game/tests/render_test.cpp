@@ -519,9 +519,10 @@ TEST(LightMap, CallbackActsOnLightMapsBeingUploaded) {
 }
 
 // The render system: the system font from the page texture, the four
-// interface addresses of the registered classes ('&MSG' enabled); a page
-// file that does not load fails it without keeping the font, data without
-// any page runs without the font.
+// interface addresses of the registered classes ('&MSG' enabled). Without
+// its page it fails: no page anywhere, or a page file that does not load. A
+// slot of the page's name without its picture takes the file's picture: no
+// second slot of that name is made.
 TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
   const uint32_t classes[] = {GM_ADR_DESKTOP, GM_ADR_MESSAGES, GM_ADR_CONSOLE, GM_ADR_STATSCENE};
   const int32_t numbers[] = {GM_DESKTOP_NUMBER, GM_MESSAGES_NUMBER, GM_CONSOLE_NUMBER, GM_STATSCENE_NUMBER};
@@ -531,20 +532,23 @@ TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
   auto destroyAddresses = [&] {
     for (int i = 0; i < 4; ++i) gmpDestroyAddress(classes[i], numbers[i]);
   };
+  auto slotsNamed = [](const char* name) {
+    int32_t n = 0;
+    for (int32_t i = 0; txmTEXTURE* t = txmGetByIndex(i); ++i) n += std::string(t->name) == name ? 1 : 0;
+    return n;
+  };
   const std::string folder = drovak::testing::scratchDir("render/pages");
   fs::remove_all(folder);
   fs::create_directories(folder);
   ASSERT_EQ(txmAddPath(folder.c_str(), 1), 1);
-  EXPECT_EQ(gmInitRenderSystem(), 1);  // no page anywhere
-  EXPECT_EQ(gmGetSystemFont(), nullptr);
-  gmTermRenderSystem();
-  destroyAddresses();
-  writeText(folder + "/albet16.pxa", "not a picture");
-  EXPECT_EQ(gmInitRenderSystem(), 0);
-  EXPECT_EQ(gmGetSystemFont(), nullptr);
-  gmTermRenderSystem();
-  destroyAddresses();
-  txmClearPaths();
+  for (const char* file : {"", "not a picture"}) {
+    SCOPED_TRACE(file[0] ? "a page that does not load" : "no page anywhere");
+    if (file[0]) writeText(folder + "/albet16.pxa", file);
+    EXPECT_EQ(gmInitRenderSystem(), 0);
+    EXPECT_EQ(gmGetSystemFont(), nullptr);
+    EXPECT_EQ(gmpFindAddress(GM_ADR_CONSOLE, GM_CONSOLE_NUMBER), nullptr);
+    gmTermRenderSystem();
+  }
 
   pxaHEADER h{};
   pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
@@ -553,14 +557,26 @@ TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
   h.mipCount = 1;
   pxaPICTURE* page = pxaCreateImage(&h);
   ASSERT_NE(page, nullptr);
+  ASSERT_EQ(pxaWriteFile((folder + "/albet16.pxa").c_str(), page), 1);
   const txmCREATE create{"albet16", 0, 0};
   txmTEXTURE* texture = txmCreateTexture(&create);
   ASSERT_NE(texture, nullptr);
-  ASSERT_EQ(txmSetTextureImage(texture, page, 1), 1);
-  pxaDestroyImage(page);
-
+  ASSERT_EQ(texture->source, nullptr);
   ASSERT_EQ(gmInitRenderSystem(), 1);
   EXPECT_NE(gmGetSystemFont(), nullptr);
+  EXPECT_EQ(slotsNamed("albet16"), 1);
+  EXPECT_NE(texture->source, nullptr);
+  EXPECT_EQ(texture->pathTag, 1);
+  gmTermRenderSystem();
+  destroyAddresses();
+  txmClearPaths();
+
+  // The page the texture manager already holds.
+  ASSERT_EQ(txmSetTextureImage(texture, page, 1), 1);
+  pxaDestroyImage(page);
+  ASSERT_EQ(gmInitRenderSystem(), 1);
+  EXPECT_NE(gmGetSystemFont(), nullptr);
+  EXPECT_EQ(slotsNamed("albet16"), 1);
   const std::tuple<uint32_t, int32_t, int32_t> addresses[] = {{GM_ADR_CONSOLE, GM_CONSOLE_NUMBER, 0},
                                                               {GM_ADR_MESSAGES, GM_MESSAGES_NUMBER, 1},
                                                               {GM_ADR_DESKTOP, GM_DESKTOP_NUMBER, 0},
