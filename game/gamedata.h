@@ -70,6 +70,30 @@ constexpr int32_t DROVAK_TEXT_CAR_FINISHED = 20106;
 constexpr int32_t DROVAK_TEXT_CAR_LAP = 20108;
 constexpr int32_t DROVAK_TEXT_LAP_ORDINAL = 2;
 
+// ---- Texts of the start-up's error boxes ---------------------------------------
+// By their ids in the game table, each with the English text a box shows,
+// after its id, when the language's table lacks it; the language files carry
+// them all.
+
+struct DrovakText {
+  int32_t id;
+  const char* english;
+};
+constexpr int32_t DROVAK_TEXT_NO_3D_DRIVER = 400;  // the hardware dialog's three
+constexpr int32_t DROVAK_TEXT_NO_VIDEO_MODE = 401;
+constexpr int32_t DROVAK_TEXT_NO_WINDOW_MODE = 402;
+constexpr int32_t DROVAK_TEXT_NO_PROFILE = 403;  // the first profile cannot be made
+constexpr int32_t DROVAK_TEXT_PROFILE_NOT_SAVED = 404;
+constexpr int32_t DROVAK_TEXT_NO_DEFAULT_FACE = 405;
+constexpr DrovakText DROVAK_BOX_TEXTS[] = {
+    {DROVAK_TEXT_NO_3D_DRIVER, "No 3D hardware driver was found."},
+    {DROVAK_TEXT_NO_VIDEO_MODE, "The 3D driver offers no usable screen mode."},
+    {DROVAK_TEXT_NO_WINDOW_MODE, "The 3D driver cannot run the game in a window."},
+    {DROVAK_TEXT_NO_PROFILE, "The first player profile cannot be made."},
+    {DROVAK_TEXT_PROFILE_NOT_SAVED, "The first player profile cannot be saved."},
+    {DROVAK_TEXT_NO_DEFAULT_FACE, "The default face picture cannot be found."},
+};
+
 // ---- Settings the demo store carries -----------------------------------------
 
 #define DROVAK_SETTINGS_SECTION "Demo"

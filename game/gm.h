@@ -22,9 +22,13 @@
 // one frame per pass and paces it by the frame limit.
 
 // Results of gmcInitPreset: 0 a normal end (also another running instance,
-// a failed math or data I/O start, a cancelled language choice); -1 a failed
-// early event, window, path table, command line or shared library.
+// a close during the start-up); the failure code of a failed stage (5xx,
+// 6xx); -1 any other failure (an early event, the window, the path table,
+// the command line, math or data I/O, the shared library, the language).
 int gmcInitPreset();
+// The process's exit status for a result of gmcInitPreset: 0 for 0, the
+// result where it fits 1..255, else 1, so a failure never reads as success.
+int gmExitStatus(int result);
 // Sets the quit flag and sends a close to the main window; the main loop
 // ends after the current pass, or with a map up or loading after the unload
 // that the close starts.
@@ -689,6 +693,7 @@ gmPLAYER* gmPlayerFind(const char* name);  // without case; the first of equal n
 #define GM_PATH_FACES "FacesPath"
 #define GM_PLAYER_EXT "scp"
 #define GM_PLAYER_BACKUP_EXT "bak"
+#define GM_PLAYER_DAMAGED_EXT "bad"                 // a damaged profile file, kept aside
 constexpr int32_t GM_PLAYER_NO_PLACE = 0x7FFFFFFF;  // bestPlace of a track never finished
 
 // One profile file: the profile, or null for a file that cannot be read. A

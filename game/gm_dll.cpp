@@ -16,6 +16,7 @@
 #include "platform/win/winmodule.h"
 #include "platform/win/winpath.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -237,3 +238,13 @@ void gmcTermLanguage() {
 vekSTRTABLE* gmcLanguageTable() { return g_language; }
 
 const char* gmcLanguageName() { return g_languageName; }
+
+const char* gmcBoxText(int32_t id) {
+  static char text[LANGUAGE_NAME_MAX];
+  if (const char* own = _vekGetString(vekCurTable, id); own && own[0] && own[0] != '?') return own;
+  const char* english = "";
+  for (const DrovakText& t : DROVAK_BOX_TEXTS)
+    if (t.id == id) english = t.english;
+  std::snprintf(text, sizeof text, "%i: %s", static_cast<int>(id), english);
+  return text;
+}

@@ -28,7 +28,6 @@ struct Face {
   txmTEXTURE* texture = nullptr;
 };
 
-constexpr int32_t TEXT_NO_DEFAULT_FACE = 405;
 // The list's textures hold the pictures the face calls hand out: never
 // loaded to the hardware (which would drop the picture).
 constexpr uint32_t LIST_CREATE_FLAGS = TXM_LF_EXCLUDED | TXM_LF_KEEP_SOURCE;
@@ -158,7 +157,7 @@ int gmFaceLoadAll() {
   pxaPICTURE* fallback = gmFaceGetDefault(1);
   if (!fallback) {
     vekError(GM_FACE_DEFAULT_FILE " file can't be found");
-    vekErrorBox("%s", _vekGetString(vekCurTable, TEXT_NO_DEFAULT_FACE));
+    vekErrorBox("%s", gmcBoxText(DROVAK_TEXT_NO_DEFAULT_FACE));
     return 0;
   }
   bool ok = makeSlot(0, fallback) != nullptr;

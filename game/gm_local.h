@@ -206,6 +206,11 @@ void _gmdDumpTextFile(const char* fileName);
 // hands it the settings, script, spline and sound folders, destruction frees it.
 int32_t _gmDllProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
+// The text of an error box (DROVAK_BOX_TEXTS) from the current table; when
+// the table lacks it (or marks it "???"), "<id>: <English text>". The buffer
+// lives until the next call.
+const char* gmcBoxText(int32_t id);
+
 // ---- start-up stages and file lists ----------------------------------------
 
 // A start-up stage: its action answers 1 next, 0 fail, -1 run again next
@@ -518,6 +523,8 @@ struct scnPROTO;
 constexpr uint32_t GM_TEX_LIGHTMAP_COPY = 0x100;
 // Texture path tag of the language's own folder.
 constexpr int32_t GM_TXM_TAG_LANGUAGE = -1;
+// The failure code of a texture load error: 800 + the error for 1..13, else 800.
+int32_t _gmfTextureFailCode(int32_t error);
 
 // A row of the tables that turn node state words into flags: a bit of the
 // node's word and the flag it gives.
@@ -765,6 +772,12 @@ constexpr int32_t GM_ACQUIRE_LAST = 11;
 // top screen's address once the device opened.
 constexpr uint32_t GM_MSG_ACQUIRE_DRAW = 101;
 constexpr uint32_t GM_MSG_SCREEN_OPEN = 139;
+
+// Sub-codes of a failed acquisition: an open the device refused, by the
+// driver's last error (invalid call, not available, out of video memory),
+// then any other open failure; a texture load reports no sub-code (0).
+constexpr int32_t GM_SUBCODE_OPEN = 1000;
+constexpr int32_t GM_SUBCODE_OPEN_OTHER = 1003;
 
 // The system interface addresses the render system creates.
 constexpr uint32_t GM_ADR_CONSOLE = '&CON';

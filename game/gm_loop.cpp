@@ -131,6 +131,12 @@ void _gmMainLoop() {
     _gmPumpingFlag = 1;
     winPumpEvents();
     _gmPumpingFlag = 0;
+    // A close or quit is carried out while the window is inactive too: the
+    // unload it started needs frames, and activation is no longer acted on.
+    if (_gmPausedFlag && (_gmClosingFlag || _gmQuitFlag)) {
+      _gmPausedFlag = 0;
+      gmpResumeGMP();
+    }
     if (!_gmPausedFlag) _gmFrame();
     if (g_frameLimit != previousLimit) {
       previousLimit = g_frameLimit;

@@ -73,9 +73,8 @@ int _gmCheckInstance() {
 }
 
 int _gmCreateMainWindow() {
-  _gmMainWindow =
-      winCreateWindow(GM_WINDOW_CLASS, GM_WINDOW_TITLE, GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT, _gmWindowProc,
-                      WIN_WINDOW_OPENGL);
+  _gmMainWindow = winCreateWindow(GM_WINDOW_CLASS, GM_WINDOW_TITLE, GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT,
+                                  _gmWindowProc, WIN_WINDOW_OPENGL);
   if (!_gmMainWindow) {
     vekError("CreateWindowEx(): Failed with error code %i (%s)", -1, winWindowError());
     vekErrorBox("CreateWindowEx() fail. Error code %i", -1);
@@ -124,12 +123,12 @@ int gmcInitPreset() {
   if (!r3dInit()) {
     vekError("r3dInit() failed");
     vekErrorBox("r3dInit(): Not enough memory");
-    return 0;
+    return -1;
   }
   if (!tioInit()) {
     vekError("tioInit() failed");
     vekErrorBox("tioInit(): Not enough memory");
-    return 0;
+    return -1;
   }
   tioSetMessageCB(_gmMessageCB);
   tioSetWarningCB(_gmWarningCB);
@@ -155,19 +154,26 @@ int gmcInitPreset() {
   }
   if (language != 2 && !gmcInitLanguage()) {
     vekError("gmcInitLanguage() failed");
-    return 0;
+    return -1;
   }
   vekPrint("gmpCreateAddress(): Startup #0");
   if (!gmpCreateAddress(GM_ADR_STARTUP, 0, GMPA_SYSTEM | GMPA_ENABLED, _gmStartupProc, 0, 1)) {
     vekError("gmpCreateAddress(): Startup #0 failed");
     vekErrorBox("gmpCreateAddress(GM_ADR_STARTUP): Not enough memory");
-    return 0;
+    return -1;
   }
   _gmMainLoop();
+  // A failed start-up (or a device lost for good) ends with its code.
+  const int32_t failure = _gmStartupFailCode();
   shutdown();
   winReleaseInstanceLock(GM_INSTANCE_LOCK);
   _gmCloseLog();
-  return 0;
+  return failure;
+}
+
+int gmExitStatus(int result) {
+  if (result == 0) return 0;
+  return result >= 1 && result <= 255 ? result : 1;
 }
 
 void gmQuit() {

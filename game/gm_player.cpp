@@ -80,8 +80,6 @@ constexpr uint32_t STAMP_WORDS = 4;
 constexpr int32_t NEW_PROFILE_LAPS = 3;
 constexpr int32_t FILE_NAME_TRIES = 1000;
 
-constexpr int32_t TEXT_CANNOT_CREATE = 403;
-constexpr int32_t TEXT_CANNOT_SAVE = 404;
 constexpr int32_t TEXT_RANK_FIRST = 40550;
 constexpr int32_t LAST_TRACK = GM_TRACK_COUNT - 1;  // opened by winning all the others
 
@@ -537,9 +535,18 @@ gmPLAYER* loadFile(const std::string& path, bool fallBack) {
   if (!whole) {
     destroy(player);
     if (!fallBack || !tfsHasExt(path.c_str(), GM_PLAYER_EXT)) return nullptr;
-    tioWarning("Profile %s is damaged: its backup is read", path.c_str());
-    winRemove(path.c_str());
-    return loadFile(withExt(path, GM_PLAYER_BACKUP_EXT), false);
+    // The damaged file goes aside, never away: it may hold more of the
+    // player's than the older backup does. The next save writes the ".scp"
+    // anew without first copying the damaged file over the backup.
+    const std::string damaged = withExt(path, GM_PLAYER_DAMAGED_EXT);
+    const std::string backup = withExt(path, GM_PLAYER_BACKUP_EXT);
+    if (winRename(path.c_str(), damaged.c_str()) == 0)
+      tioWarning("Profile %s is damaged: kept as %s; its backup %s is read", path.c_str(), damaged.c_str(),
+                 backup.c_str());
+    else
+      tioWarning("Profile %s is damaged and cannot be renamed to %s; its backup %s is read", path.c_str(),
+                 damaged.c_str(), backup.c_str());
+    return loadFile(backup, false);
   }
   if (!player->face) player->face = gmFaceGetDefault(1);
   return player;
@@ -572,11 +579,11 @@ int gmPlayerLoadAll() {
   if (g_count == 0) {
     gmPLAYER* player = gmPlayerCreate(_vekGetString(vekCurTable, DROVAK_TEXT_DEFAULT_PLAYER), nullptr);
     if (!player) {
-      vekErrorBox("%s", _vekGetString(vekCurTable, TEXT_CANNOT_CREATE));
+      vekErrorBox("%s", gmcBoxText(DROVAK_TEXT_NO_PROFILE));
       return 0;
     }
     if (!gmPlayerSave(nullptr, player)) {
-      vekErrorBox("%s", _vekGetString(vekCurTable, TEXT_CANNOT_SAVE));
+      vekErrorBox("%s", gmcBoxText(DROVAK_TEXT_PROFILE_NOT_SAVED));
       return 0;
     }
   }

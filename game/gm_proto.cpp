@@ -218,8 +218,11 @@ int32_t gmfCreateNodeTextures(modOBJECT* root, uint32_t createFlags, uint32_t te
 
 void _gmfTextureFailCB(const char* file, int32_t error) {
   vekPrint("ERROR: txmLoadTex(): unable to load %s\n (error %i)", file ? file : "", static_cast<int>(error));
-  const int32_t code = error >= 1 && error <= TEXTURE_ERROR_LAST ? TEXTURE_FAIL_BASE + error : TEXTURE_FAIL_BASE;
-  if (const char* text = gmDllFailLoad(code)) vekPrint("%s", text);
+  if (const char* text = gmDllFailLoad(_gmfTextureFailCode(error))) vekPrint("%s", text);
+}
+
+int32_t _gmfTextureFailCode(int32_t error) {
+  return error >= 1 && error <= TEXTURE_ERROR_LAST ? TEXTURE_FAIL_BASE + error : TEXTURE_FAIL_BASE;
 }
 
 void gmfSetTexturePaths() {

@@ -34,10 +34,6 @@ namespace {
 constexpr int32_t kStatePaths = 2, kStateOpen = 4, kStateScreen = 5, kStateReapply = 6, kStateLoadMask = 7,
                   kStateLoadAll = 10, kStateFinish = 11;
 
-// Sub-codes of a failed acquisition: the open by the driver's last error,
-// anything else 0.
-constexpr int32_t kSubCodeOpen = 1000;
-constexpr int32_t kSubCodeOpenOther = 1003;
 constexpr int32_t kSubCodeLoad = 0;
 
 constexpr uint32_t kLoadMask = 0x40;  // the textures the start-up needs first
@@ -170,8 +166,8 @@ void applyEnvMap() {
 bool openDevice() {
   if (!rhwIsInitedHW() && !rhwInitHW()) {
     const int32_t error = rhwGetOpenError();
-    fail(error >= RHW_OPENERR_INVALIDCALL && error <= RHW_OPENERR_OUTOFVIDEOMEMORY ? kSubCodeOpen + error - 1
-                                                                                   : kSubCodeOpenOther);
+    fail(error >= RHW_OPENERR_INVALIDCALL && error <= RHW_OPENERR_OUTOFVIDEOMEMORY ? GM_SUBCODE_OPEN + error - 1
+                                                                                   : GM_SUBCODE_OPEN_OTHER);
     return false;
   }
   if (gmpDIALOG* top = gmpGetTopDialog(); top && top->self) gmpSend(top->self, GM_MSG_SCREEN_OPEN, 0, nullptr);
@@ -277,14 +273,28 @@ void screenSize() {
   if (loadTextures(kLoadMask)) finish();
 }
 
-// The page's texture when the manager holds its picture, else its file on
-// the texture paths; -1 when there is neither.
+// The page's texture with its picture: the manager's slot of that name,
+// given the picture from the texture paths when it has none yet, else a slot
+// the font makes from the file. One slot per name: a second "albet16" would
+// be loaded twice and never found by name. 1 loaded, 0 a page that does not
+// load, -1 no page anywhere.
 int32_t loadFontPage() {
-  if (txmTEXTURE* t = txmFind(kFontPage); t && t->source) return fontLoadPage(g.font, kFontPage, kFontChars, 1);
-  int32_t tag = 0;
-  const char* file = txmFindFile(kFontPage, &tag);
-  if (!file) return -1;
-  return fontLoadPage(g.font, std::string(file).c_str(), kFontChars, 0);
+  txmTEXTURE* t = txmFind(kFontPage);
+  if (!t || !t->source) {
+    int32_t tag = 0;
+    const char* found = txmFindFile(kFontPage, &tag);
+    if (!found) return -1;
+    const std::string file = found;
+    if (!t) return fontLoadPage(g.font, file.c_str(), kFontChars, 0);
+    pxaPICTURE* picture = pxaLoadPicture(file.c_str());
+    const bool given = picture && txmSetTextureImage(t, picture, 1);
+    pxaDestroyImage(picture);
+    if (!given) return 0;
+    t->pathTag = tag;
+    // Giving the picture took the slot out of video memory.
+    if (rhwIsInitedHW() && !txmLoadTexture(t, nullptr)) return 0;
+  }
+  return fontLoadPage(g.font, kFontPage, kFontChars, 1);
 }
 
 // One step: the state goes up first, then the step of the state it had runs.
@@ -448,18 +458,17 @@ int32_t gmInitRenderSystem() {
   if (!r2dInit(g.mode ? g.mode->width : GM_WINDOW_WIDTH, g.mode ? g.mode->height : GM_WINDOW_HEIGHT)) return 0;
   g.font = fontCreate(0, kFontName, 1, -2, 2, 6, 16, 16, 0, 0, 0, 0, 15, 15);
   if (!g.font) return 0;
+  // The console and every system text draw with this font: without its
+  // page the render system cannot start.
   const int32_t page = loadFontPage();
   if (page != 1) {
-    // Data without the page at all (no texture paths) runs without the
-    // font; a page that is there but does not load is a damaged install.
     if (page == 0) vekError("Can't load the system font page %s", kFontPage);
-    else vekWarning("No system font page %s: the system font is missing", kFontPage);
+    else vekError("No system font page %s on the texture paths", kFontPage);
     fontDestroy(g.font);
     g.font = nullptr;
-    if (page == 0) return 0;
-  } else {
-    fontSetDefaultChar(g.font, kFontDefaultChar);
+    return 0;
   }
+  fontSetDefaultChar(g.font, kFontDefaultChar);
   int32_t all = 1;
   for (const InterfaceClass& a : kInterface) {
     gmpCLASS* cls = gmpFindClassID(a.classId);
@@ -489,7 +498,8 @@ int32_t gmRenderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
   switch (message) {
     case GMP_TIMER: step(); return 1;
     case GMP_SYSTEM_STOP: gmReleaseHardware(); return 1;
-    case GMP_SYSTEM_RESUME: return gmInitHardware(1);
+    // A program on its way out after a close does not open the device again.
+    case GMP_SYSTEM_RESUME: return _gmClosingFlag || _gmQuitFlag ? 1 : gmInitHardware(1);
     case GMP_DRAW:
       if (g.acquire > kStateLoadMask) gmpBroadcast(GM_MSG_ACQUIRE_DRAW, 0, GMPB_PRIORITY | GMPB_ENABLED);
       return 1;

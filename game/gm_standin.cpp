@@ -200,8 +200,9 @@ int32_t gmrDesktopSet(gmpADDRESS*, const char*, const char*, uint32_t) { return 
 // ---- render layer, hardware dialog, interface ----
 void gmrApplyVideoQuality() {}
 // The start-up hardware dialog as it answers when it is not shown: the
-// stored driver, else the first; 800 x 600, else 640 x 480, in a window or
-// full screen as Video/VIDEO_RunInWindow says; written into the RHW section.
+// stored driver, else the first; 800 x 600, else 640 x 480, else the mode
+// nearest to 800 x 600, in a window or full screen as Video/VIDEO_RunInWindow
+// says; written into the RHW section.
 namespace {
 rhwMODE* g_hardwareMode = nullptr;
 int32_t g_hardwareWindow = 0;
@@ -225,6 +226,10 @@ int gmHardwareDialog() {
     for (const auto& m : sizes)
       if (!g_hardwareMode) g_hardwareMode = rhwFindMode(driver, m[0], m[1], m[2]);
   }
+  // A display without either size still runs the game.
+  if (!g_hardwareMode && (g_hardwareMode = rhwFindNearestMode(driver, 800, 600, 32)) != nullptr)
+    vekWarning("Neither 800x600 nor 640x480 is offered; %ix%i is used", static_cast<int>(g_hardwareMode->width),
+               static_cast<int>(g_hardwareMode->height));
   if (!g_hardwareMode) return 0;
   vekCfgSetString(VEKCFG_APP, "RHW", "Driver", driver->name);
   return 1;

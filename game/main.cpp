@@ -1,6 +1,6 @@
 // Program entry of the game: the application object takes the command line,
-// the game manager runs the whole life of the process, and its result is the
-// exit code. Depends on the framework's application object and the game
+// the game manager runs the whole life of the process, and its result gives
+// the exit status (non-zero for any failure). Depends on the framework's application object and the game
 // manager.
 #include "core/framework/vekapp.h"
 #include "game/gm.h"
@@ -45,5 +45,5 @@ int main(int argc, char** argv) {
   vekApp.Init(text.c_str());
   int rc = gmcInitPreset();
   vekApp.Term();
-  return rc;
+  return gmExitStatus(rc);
 }

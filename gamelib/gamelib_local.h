@@ -80,8 +80,6 @@ void vekgFreeLanguage();
 
 constexpr int32_t VEKG_RING_LINES = 20;
 constexpr int32_t VEKG_RING_LINE = 256;
-constexpr int32_t VEKG_STR_NO_TEXT = 30000;     // shown for a code without a text
-constexpr int32_t VEKG_STR_NO_SUBCODE = 30001;  // shown for sub-code 0
 
 int32_t vekgErrorLine(const char* line);
 // The ring's lines, newest first, empty slots left out.

@@ -1,6 +1,7 @@
 // Failure reports: the ring of the game's last 20 error and print lines, the
 // texts of load failures, and the start-up failure report. The texts come
-// from the library's language table. The report dialogs are not built yet:
+// from the library's language table, the report's own with an English
+// fallback, so no line reads "???". The report dialogs are not built yet:
 // the start-up report goes to stderr and the host's log, laid out as the
 // dialog shows it, with the ring's lines as its message list.
 #include <cstdio>
@@ -25,9 +26,19 @@ const char* textOf(int32_t id) {
   return text && text[0] != '?' ? text : nullptr;
 }
 
+// One of the report's own texts: the table's, else its English one.
 const char* shown(int32_t id) {
-  const char* text = textOf(id);
-  return text ? text : "???";
+  if (const char* text = textOf(id)) return text;
+  for (const vekgTEXT& t : VEKG_FAIL_TEXTS)
+    if (t.id == id) return t.english;
+  return "";
+}
+
+// A code's text, else the text for a code without one: the report never
+// shows "???", and the code itself stands beside it.
+const char* codeText(int32_t code) {
+  const char* text = textOf(code);
+  return text ? text : shown(VEKG_TEXT_NO_TEXT);
 }
 
 // Control texts of the failure report, by their string ids.
@@ -57,12 +68,12 @@ std::vector<std::string> vekgErrorLines() {
 const char* vekgFailLoad(int32_t code) { return textOf(code); }
 
 std::string vekgFailReport(int32_t code, int32_t subCode) {
-  const char* text = textOf(code);
-  const char* sub = subCode == 0 ? shown(VEKG_STR_NO_SUBCODE) : shown(subCode);
-  char buf[4 * VEKG_RING_LINE];
+  char sub[2 * VEKG_RING_LINE];
+  if (subCode == 0) std::snprintf(sub, sizeof sub, "%s", shown(VEKG_TEXT_NO_SUBCODE));
+  else std::snprintf(sub, sizeof sub, "%i %s", static_cast<int>(subCode), codeText(subCode));
+  char buf[6 * VEKG_RING_LINE];
   std::snprintf(buf, sizeof buf, "%s\n%s <Unknown>\n%s %u\n%s\n%s %s\n", shown(STR_TITLE), shown(STR_MODULE),
-                shown(STR_CODE), static_cast<unsigned>(code), text ? text : shown(VEKG_STR_NO_TEXT),
-                shown(STR_SUB), sub);
+                shown(STR_CODE), static_cast<unsigned>(code), codeText(code), shown(STR_SUB), sub);
   std::string report = buf;
   const std::vector<std::string> lines = vekgErrorLines();
   if (!lines.empty()) report += std::string(shown(STR_MORE)) + "\n";

@@ -75,6 +75,30 @@ constexpr uint32_t VEKGAME_MSG_TERM = 110;
 // int32 of its 2D screen as parameter): the library puts its crash handler back.
 constexpr uint32_t VEKGAME_MSG_RESTORE_FILTER = 132;
 
+// ---- Texts of the failure report -------------------------------------------------
+// The report's own texts by their ids in the library's language table (the
+// System table), with the English text it shows when the table lacks one; a
+// code's text is the string of that id, string VEKG_TEXT_NO_TEXT when there
+// is none. The language files carry them all.
+
+struct vekgTEXT {
+  int32_t id;
+  const char* english;
+};
+constexpr int32_t VEKG_TEXT_NO_TEXT = 30000;     // a code without a text of its own
+constexpr int32_t VEKG_TEXT_NO_SUBCODE = 30001;  // the sub error when there is none
+constexpr vekgTEXT VEKG_FAIL_TEXTS[] = {
+    {1029, "An application initialization routine failed"},
+    {1032, "Unexpected error occured in module:"},
+    {1034, "Error code:"},
+    {1035, "Sub error:"},
+    {1036, "Press \"More\" to show message list"},
+    {1011, "Exit"},
+    {1013, "More..."},
+    {VEKG_TEXT_NO_TEXT, "No description of this error is known"},
+    {VEKG_TEXT_NO_SUBCODE, "None"},
+};
+
 // ---- Exports -------------------------------------------------------------------
 // Each export with the name and argument bytes that vekFindRunTimeFunc takes
 // ("_VEKGameInitDll@4" is found by its plain name).

@@ -10,6 +10,7 @@
 #include "platform/win/windisplay.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -224,6 +225,25 @@ rhwMODE* rhwFindMode(rhwDRIVER* driver, int32_t width, int32_t height, int32_t b
   return nullptr;
 }
 
+rhwMODE* rhwFindNearestMode(rhwDRIVER* driver, int32_t width, int32_t height, int32_t bpp) {
+  if (!driver) driver = g.cur;
+  if (!driver) return nullptr;
+  rhwMODE* best = nullptr;
+  int64_t bestSize = 0, bestDepth = 0;
+  for (int32_t k = 0; driver->modes && k < driver->modeCount; ++k) {
+    rhwMODE* m = driver->modes[k];
+    if (!m) continue;
+    const int64_t size = std::llabs(int64_t(m->width) - width) + std::llabs(int64_t(m->height) - height);
+    const int64_t depth = std::llabs(int64_t(m->bpp) - bpp);
+    if (!best || size < bestSize || (size == bestSize && depth < bestDepth)) {
+      best = m;
+      bestSize = size;
+      bestDepth = depth;
+    }
+  }
+  return best;
+}
+
 rhwMODE* rhwFindWindowMode(rhwDRIVER* driver, int32_t width, int32_t height) {
   if (!driver) driver = g.cur;
   if (!driver || !(driver->caps & RHW_CAPS_WINDOW)) return nullptr;
@@ -238,7 +258,8 @@ rhwDRIVER* rhwGetCurDriver() { return g.cur; }
 
 int rhwRequestMode(rhwMODE* mode, void* window, uint32_t flags) {
   if (!g.cur || !mode || flags > RHW_REQ_MAX || g.hwOpen) return 0;
-  if (g.requested && mode == g.mode && window == g.window && (flags & RHW_REQ_MASK) == (mode->curFlags & RHW_REQ_MASK))
+  if (g.requested && mode == g.mode && window == g.window &&
+      (flags & RHW_REQ_MASK) == (mode->curFlags & RHW_REQ_MASK))
     return 1;
   if (g.requested && !(g.cur->caps & RHW_CAPS_REQUEST_AGAIN)) return 0;
   if (!(g.cur->caps & RHW_CAPS_WINDOW) || !(mode->caps & RHW_MODE_WINDOW)) flags &= ~RHW_REQ_WINDOW;

@@ -76,22 +76,22 @@ constexpr uint32_t RHW_CFG_WINDOWMODE = 0x400;
 constexpr uint32_t RHW_CFG_SHOWSHIFT = 0x800;
 
 // Driver procedure commands.
-constexpr int32_t RHW_CMD_ATTACH = 0;          // data: the driver record or null
-constexpr int32_t RHW_CMD_SETMODE = 1;         // data: the mode, argument: the window
-constexpr int32_t RHW_CMD_CALLBACKS = 2;       // argument: 0, or 2/1 wireframe on/off
+constexpr int32_t RHW_CMD_ATTACH = 0;     // data: the driver record or null
+constexpr int32_t RHW_CMD_SETMODE = 1;    // data: the mode, argument: the window
+constexpr int32_t RHW_CMD_CALLBACKS = 2;  // argument: 0, or 2/1 wireframe on/off
 constexpr int32_t RHW_CMD_OPEN = 3;
 constexpr int32_t RHW_CMD_CLOSE = 4;
 constexpr int32_t RHW_CMD_RELEASEBUFFERS = 5;
 constexpr int32_t RHW_CMD_FREEMODES = 6;
-constexpr int32_t RHW_CMD_PRESENT = 7;         // argument: (pending << 16) | vsync
-constexpr int32_t RHW_CMD_CLEAR = 8;           // data: rhwCLEAR
+constexpr int32_t RHW_CMD_PRESENT = 7;  // argument: (pending << 16) | vsync
+constexpr int32_t RHW_CMD_CLEAR = 8;    // data: rhwCLEAR
 constexpr int32_t RHW_CMD_BEGINFRAME = 9;
 constexpr int32_t RHW_CMD_ENDFRAME = 10;
-constexpr int32_t RHW_CMD_FOG = 11;            // data: rhwFOG
-constexpr int32_t RHW_CMD_GRAB = 12;           // data: rhwGRAB, whole screen
-constexpr int32_t RHW_CMD_GRABRECT = 13;       // data: rhwGRAB
-constexpr int32_t RHW_CMD_DEPTHRANGE = 16;     // data: rhwDEPTH
-constexpr int32_t RHW_CMD_GAMMA = 17;          // data: pointer to a float
+constexpr int32_t RHW_CMD_FOG = 11;         // data: rhwFOG
+constexpr int32_t RHW_CMD_GRAB = 12;        // data: rhwGRAB, whole screen
+constexpr int32_t RHW_CMD_GRABRECT = 13;    // data: rhwGRAB
+constexpr int32_t RHW_CMD_DEPTHRANGE = 16;  // data: rhwDEPTH
+constexpr int32_t RHW_CMD_GAMMA = 17;       // data: pointer to a float
 
 // Last open error of the driver (rhwGetOpenError).
 constexpr int32_t RHW_OPENERR_NONE = 0;
@@ -197,6 +197,10 @@ void rhwUpdateWindowModes();
 int32_t rhwSelectDriver(rhwDRIVER* driver);
 rhwDRIVER* rhwFindDriver(const char* name);
 rhwMODE* rhwFindMode(rhwDRIVER* driver, int32_t width, int32_t height, int32_t bpp);
+// The mode of that size and depth, else the one nearest in size (the sum of
+// the width's and the height's distance), then in depth; null only for a
+// driver without modes.
+rhwMODE* rhwFindNearestMode(rhwDRIVER* driver, int32_t width, int32_t height, int32_t bpp);
 rhwMODE* rhwFindWindowMode(rhwDRIVER* driver, int32_t width, int32_t height);
 rhwDRIVER* rhwGetCurDriver();
 int rhwRequestMode(rhwMODE* mode, void* window, uint32_t flags);
@@ -225,6 +229,8 @@ int32_t rhwGetOpenError();
 void rhwSetOpenError(int32_t error);
 
 // "RHW" settings of store 0. A "Driver" value longer than a driver name
-// matches no driver; a "Monitor" value outside the monitor table is ignored.
+// matches no driver; a size the driver does not offer falls back to its
+// nearest mode (rhwFindNearestMode) with a warning; a "Monitor" value outside
+// the monitor table is ignored.
 int rhwGetConfig(int32_t count, rhwDRIVER** drivers, rhwDRIVER** driver, rhwMODE** mode, uint32_t* flags);
 int rhwSetWindowMode(int32_t operation);

@@ -22,8 +22,9 @@ int rhwGetConfig(int32_t count, rhwDRIVER** drivers, rhwDRIVER** driver, rhwMODE
   static const struct {
     const char* key;
     uint32_t bit;
-  } keys[] = {{"WindowMode", RHW_CFG_WINDOWMODE}, {"WaitWSync", RHW_CFG_WAITVSYNC}, {"WaitPending", RHW_CFG_WAITPENDING},
-              {"DeactOff", RHW_CFG_DEACTOFF},     {"ActOn", RHW_CFG_ACTON},         {"ShowShift", RHW_CFG_SHOWSHIFT}};
+  } keys[] = {
+      {"WindowMode", RHW_CFG_WINDOWMODE}, {"WaitWSync", RHW_CFG_WAITVSYNC}, {"WaitPending", RHW_CFG_WAITPENDING},
+      {"DeactOff", RHW_CFG_DEACTOFF},     {"ActOn", RHW_CFG_ACTON},         {"ShowShift", RHW_CFG_SHOWSHIFT}};
   if (driver) *driver = nullptr;
   if (mode) *mode = nullptr;
   if (flags) {
@@ -48,7 +49,12 @@ int rhwGetConfig(int32_t count, rhwDRIVER** drivers, rhwDRIVER** driver, rhwMODE
 
   int32_t width = 0, height = 0, bpp = 0;
   if (!readInt("XResolution", &width) || !readInt("YResolution", &height) || !readInt("BPP", &bpp)) return 0;
+  // A size the displays do not offer (another monitor, a smaller desktop)
+  // is no reason to stop the game: the nearest mode stands in for it.
   rhwMODE* found = rhwFindMode(drv, width, height, bpp);
+  if (!found && (found = rhwFindNearestMode(drv, width, height, bpp)) != nullptr)
+    vekWarning("rhwGetConfig(): mode %ix%ix%i is not offered; %ix%ix%i is used", int(width), int(height), int(bpp),
+               int(found->width), int(found->height), int(found->bpp));
   if (!found) return 0;
   if (mode) *mode = found;
 

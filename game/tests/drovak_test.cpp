@@ -2,7 +2,8 @@
 // with a configuration folder of its own, "Quit" in "autoexec.gm" ends it
 // with exit code 0, a second start while one runs leaves the running game's
 // log alone, a wrong command line ends with a message, and so does a missing
-// shared library or a missing mandatory export of it.
+// shared library or a missing mandatory export of it; a failed start-up ends
+// with a failure status.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,7 +111,7 @@ TEST(Drovak, StartUpWithAndWithoutTheLibrary) {
     const char* text;  // in the log or on stderr
   } cases[] = {
       {"library", nullptr, 0, "Language: English"},
-      {"nolibrary", "/nonexistent/" VEKGAME_LIBRARY, 255, "The dynamic link library VEKGame20.dll can't be load"},
+      {"nolibrary", "/nonexistent/" VEKGAME_LIBRARY, 1, "The dynamic link library VEKGame20.dll can't be load"},
       {"noexport", DROVAK_VEKGAME_STUB, VEK_EXIT_FATAL, "missing run-time function _VEKGameInitLang@8"},
   };
   for (const auto& c : cases) {
@@ -127,4 +128,19 @@ TEST(Drovak, StartUpWithAndWithoutTheLibrary) {
       EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
     }
   }
+}
+
+// A failed start-up ends with a non-zero status (its code, 531, does not fit
+// one byte: 1), after a report that names the code with its text.
+TEST(Drovak, AFailedStartUpEndsWithAFailureStatus) {
+  const std::string config = configFolder("failed", "Quit\n");
+  writeText(config + "/" GM_CONFIG_GM, "Database = \"" DEMO_MODEL_DIR "/none.qv\"\n");
+  ProgramResult r = runGame({"-ini", config});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("Error code: 531\nThe model database cannot be loaded."), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("???"), std::string::npos) << r.err;
+  EXPECT_EQ(gmExitStatus(531), 1);
+  EXPECT_EQ(gmExitStatus(0), 0);
+  EXPECT_EQ(gmExitStatus(-1), 1);
+  EXPECT_EQ(gmExitStatus(200), 200);
 }

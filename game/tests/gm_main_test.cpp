@@ -356,6 +356,49 @@ TEST_F(Framework, WindowProcedureFromScriptedEvents) {
 
 namespace {
 
+// An unload of a close with quit: a few frames, then it goes and quits.
+int32_t g_quitUnloadSteps = 0;
+int32_t quittingUnload(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self) {
+  if (message == GMP_TIMER && --g_quitUnloadSteps == 0) {
+    gmpDestroyAddress(self->classId, self->number);
+    gmQuit();
+  }
+  return 1;
+}
+uint32_t g_boundedPasses = 0;
+void boundedPass(uint32_t pass) {
+  g_boundedPasses = pass + 1;
+  // A loop that waits for the window to become active again would never end.
+  if (pass >= 10) {
+    gmpDestroyAddress(GM_ADR_UNLOAD, 0);
+    _gmQuitFlag = 1;
+  }
+}
+
+}  // namespace
+
+// A close that arrives while the window is inactive is carried out at once:
+// the framework resumes, the unload it started runs its three frames and
+// quits, and the loop ends without the window becoming active again.
+TEST_F(Framework, ACloseWhileInactiveEndsTheLoop) {
+  ASSERT_TRUE(_gmCreateMainWindow());
+  g_quitUnloadSteps = 3;
+  ASSERT_NE(gmpCreateAddress(GM_ADR_UNLOAD, 0, GMPA_SYSTEM | GMPA_ENABLED, quittingUnload, 0, 15), nullptr);
+  winPushEvent(activation(0));
+  winPushEvent(event(WIN_EVENT_CLOSE));
+  _gmSetLoopHook(boundedPass);
+  _gmMainLoop();
+  _gmSetLoopHook(nullptr);
+  EXPECT_EQ(g_boundedPasses, 3u);
+  EXPECT_EQ(_gmQuitFlag, 1);
+  EXPECT_EQ(_gmClosingFlag, 1);
+  EXPECT_EQ(_gmPausedFlag, 0);
+  EXPECT_EQ(gmpIsGMPStopped(), 0);
+  EXPECT_EQ(gmpFindAddress(GM_ADR_UNLOAD, 0), nullptr);
+}
+
+namespace {
+
 // Developer mode for one test, with the framework's settings store up.
 class DeveloperMode {
  public:

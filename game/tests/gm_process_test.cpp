@@ -168,11 +168,12 @@ TEST_F(Process, FailingStagesReportTheirCodes) {
   struct Case {
     const char* config;
     const char* report;
+    int code;
   };
   const Case cases[] = {
-      {"Database = \"Models/none.qv\"\n", "code 531"},
+      {"Database = \"Models/none.qv\"\n", "code 531", 531},
       {"Database = \"Models/main.qv\"\n" SCRIPT_PATH_LINE DEMO_CONFIG_PROFILE_LINES "Set \"NoSuchKey\" 1\n",
-       "code 602"},
+       "code 602", 602},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
@@ -180,7 +181,7 @@ TEST_F(Process, FailingStagesReportTheirCodes) {
     write(GM_AUTOEXEC_GM, "");
     g_runningPass = -1;
     g_closeAtPass = UINT32_MAX;
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), c.code);
     EXPECT_NE(log().find(std::string("Start-up failed at stage ")), std::string::npos) << log();
     EXPECT_NE(log().find(c.report), std::string::npos) << log();
     EXPECT_EQ(modGetDBRoot(), nullptr);

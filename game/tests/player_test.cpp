@@ -116,29 +116,58 @@ TEST_F(Profiles, SavedProfileReadsBackTheSame) {
   EXPECT_TRUE(g_reports.empty()) << g_reports.front();
 }
 
-TEST_F(Profiles, DamagedFileFallsBackToItsBackup) {
-  gmPLAYER* p = gmPlayerCreate("Backed", face_);
-  ASSERT_NE(p, nullptr);
-  p->cash = 100;
-  ASSERT_EQ(gmPlayerSave(nullptr, p), 1);
-  p->cash = 200;
-  ASSERT_EQ(gmPlayerSave(nullptr, p), 1);
-  const std::string file = p->file, backup = players_ + "/Backed.bak";
-  ASSERT_TRUE(fs::exists(backup));
-  const std::string bytes = readBytes(file);
-  writeBytes(file, bytes.substr(0, bytes.size() / 2));
+// A damaged ".scp" goes aside as ".bad" (replacing an older one), then its
+// ".bak" is read; nothing of the player's is deleted, not even when the
+// backup is damaged too.
+TEST_F(Profiles, DamagedFileIsKeptAsideAndItsBackupRead) {
+  struct Case {
+    const char* what;
+    bool olderBad;       // a ".bad" of an earlier damage lies there
+    bool damagedBackup;  // the ".bak" is damaged as well
+    int32_t cash;        // what the load gives; -1 nothing
+  };
+  const Case cases[] = {
+      {"first damage", false, false, 100},
+      {"an older .bad is replaced", true, false, 100},
+      {"the backup is damaged too", false, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gmPlayerFreeAll();
+    fs::remove_all(players_);
+    g_reports.clear();
+    gmPLAYER* p = gmPlayerCreate("Backed", face_);
+    ASSERT_NE(p, nullptr);
+    p->cash = 100;
+    ASSERT_EQ(gmPlayerSave(nullptr, p), 1);
+    p->cash = 200;
+    ASSERT_EQ(gmPlayerSave(nullptr, p), 1);
+    const std::string file = p->file, backup = players_ + "/Backed.bak", bad = players_ + "/Backed.bad";
+    ASSERT_TRUE(fs::exists(backup));
+    if (c.olderBad) writeBytes(bad, "an older damaged profile");
+    if (c.damagedBackup) writeBytes(backup, "junk");
+    const std::string bytes = readBytes(file), backupBytes = readBytes(backup);
+    const std::string damaged = bytes.substr(0, bytes.size() / 2);
+    writeBytes(file, damaged);
 
-  gmPLAYER* read = gmPlayerLoad(file.c_str());
-  ASSERT_NE(read, nullptr);
-  EXPECT_EQ(read->cash, 100);
-  EXPECT_EQ(std::string(read->file), file);  // the next save writes the ".scp" again
-  EXPECT_FALSE(fs::exists(file));
-  gmPlayerFree(read);
+    gmPLAYER* read = gmPlayerLoad(file.c_str());
+    EXPECT_EQ(read ? read->cash : -1, c.cash);
+    if (read) {
+      EXPECT_EQ(std::string(read->file), file);  // the next save writes the ".scp" again
+    }
+    gmPlayerFree(read);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(readBytes(bad), damaged);
+    EXPECT_EQ(readBytes(backup), backupBytes);
+    EXPECT_TRUE(reported("Profile " + file + " is damaged: kept as " + bad)) << g_reports.size();
+  }
 
   // A damaged backup read directly: nothing, and no file touched.
+  const std::string backup = players_ + "/Backed.bak";
   writeBytes(backup, "junk");
   EXPECT_EQ(gmPlayerLoad(backup.c_str()), nullptr);
   EXPECT_EQ(readBytes(backup), "junk");
+  EXPECT_FALSE(fs::exists(players_ + "/Backed.scp"));
 }
 
 TEST_F(Profiles, FileNameReplacesOtherCharactersByRandomDigits) {

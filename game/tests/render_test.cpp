@@ -18,7 +18,9 @@
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "modeldb/pictures/pxa.h"
+#include "platform/gfx8/gfx8.h"
 #include "platform/win/winbox.h"
+#include "platform/win/windisplay.h"
 #include "platform/win/winwindow.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -42,6 +44,9 @@ bool hasError(const std::string& text) {
     if (line.find(text) != std::string::npos) return true;
   return false;
 }
+
+std::vector<std::string> g_warnings;
+int onWarning(const char* text) { return g_warnings.emplace_back(text), 1; }
 
 intptr_t quietProc(winWINDOW*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
@@ -96,8 +101,11 @@ class Render : public ::testing::Test {
     _gmMainWindow = nullptr;
     rhwTerm();
     rhwRegisterDriverSource(nullptr);
+    gfx8SetDisplays(nullptr, -1);
+    winSetDisplays(nullptr, -1);
     txmTerm();
     vekSetErrorCB(nullptr);
+    vekSetWarningCB(nullptr);
     _gmcResetOptions();
     _gmQuitFlag = 0;
     winClearEvents();
@@ -388,6 +396,43 @@ TEST_F(Render, ChooseHardwareShowsTheDialogWhenWanted) {
   }
 }
 
+// A display whose only mode is 1024x768 (through the platform's display
+// hooks) offers the usual sizes up to it; a stored size above every mode
+// falls back to the nearest, 1024x768, with a warning, and the device opens.
+TEST_F(Render, AStoredSizeNoDisplayOffersFallsBackToTheNearest) {
+  rhwTerm();
+  const gfx8DisplayMode only[] = {{1024, 768, 60, GFX8_FMT_X8R8G8B8}};
+  const gfx8Display display{"only 1024x768", {1024, 768, 60, GFX8_FMT_X8R8G8B8}, only, 1};
+  gfx8SetDisplays(&display, 1);
+  winDISPLAY monitor{};
+  monitor.right = monitor.workRight = 1024;
+  monitor.bottom = monitor.workBottom = 768;
+  monitor.primary = 1;
+  monitor.depth = 32;
+  winSetDisplays(&monitor, 1);
+  ASSERT_EQ(rhwInit(), 1);
+  rhwDRIVER** drivers = nullptr;
+  ASSERT_EQ(rhwGetDrivers(&drivers), 1);
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  for (int32_t k = 0; k < drivers[0]->modeCount; ++k)
+    if (drivers[0]->modes[k]->bpp == 32)
+      sizes.emplace_back(drivers[0]->modes[k]->width, drivers[0]->modes[k]->height);
+  EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{640, 480}, {800, 600}, {1024, 768}}));
+
+  g_warnings.clear();
+  vekSetWarningCB(onWarning);
+  store(drivers[0]->name, 1600, 1200, 1);
+  EXPECT_EQ(gmChooseHardware(0), 1);
+  EXPECT_EQ(g_warnings,
+            (std::vector<std::string>{"rhwGetConfig(): mode 1600x1200x32 is not offered; 1024x768x32 is used"}));
+  ASSERT_EQ(gmInitHardware(0), 1);
+  runAcquisition();
+  EXPECT_EQ(rhwIsInitedHW(), 1);
+  int32_t left = -1, top = -1, width = 0, height = 0, full = -1;
+  ASSERT_EQ(winGetPlacement(_gmMainWindow, &left, &top, &width, &height, &full), 1);
+  EXPECT_EQ(std::pair(width, height), std::pair(1024, 768));
+}
+
 // The light maps' shading over the pixel formats: each colour channel moves
 // brightness x 0.5 % towards its maximum, clamped to the channel; alpha and
 // the other channels keep their bits.
@@ -474,9 +519,10 @@ TEST(LightMap, CallbackActsOnLightMapsBeingUploaded) {
 }
 
 // The render system: the system font from the page texture, the four
-// interface addresses of the registered classes ('&MSG' enabled); a page
-// file that does not load fails it without keeping the font, data without
-// any page runs without the font.
+// interface addresses of the registered classes ('&MSG' enabled). Without
+// its page it fails: no page anywhere, or a page file that does not load. A
+// slot of the page's name without its picture takes the file's picture: no
+// second slot of that name is made.
 TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
   const uint32_t classes[] = {GM_ADR_DESKTOP, GM_ADR_MESSAGES, GM_ADR_CONSOLE, GM_ADR_STATSCENE};
   const int32_t numbers[] = {GM_DESKTOP_NUMBER, GM_MESSAGES_NUMBER, GM_CONSOLE_NUMBER, GM_STATSCENE_NUMBER};
@@ -486,20 +532,23 @@ TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
   auto destroyAddresses = [&] {
     for (int i = 0; i < 4; ++i) gmpDestroyAddress(classes[i], numbers[i]);
   };
+  auto slotsNamed = [](const char* name) {
+    int32_t n = 0;
+    for (int32_t i = 0; txmTEXTURE* t = txmGetByIndex(i); ++i) n += std::string(t->name) == name ? 1 : 0;
+    return n;
+  };
   const std::string folder = drovak::testing::scratchDir("render/pages");
   fs::remove_all(folder);
   fs::create_directories(folder);
   ASSERT_EQ(txmAddPath(folder.c_str(), 1), 1);
-  EXPECT_EQ(gmInitRenderSystem(), 1);  // no page anywhere
-  EXPECT_EQ(gmGetSystemFont(), nullptr);
-  gmTermRenderSystem();
-  destroyAddresses();
-  writeText(folder + "/albet16.pxa", "not a picture");
-  EXPECT_EQ(gmInitRenderSystem(), 0);
-  EXPECT_EQ(gmGetSystemFont(), nullptr);
-  gmTermRenderSystem();
-  destroyAddresses();
-  txmClearPaths();
+  for (const char* file : {"", "not a picture"}) {
+    SCOPED_TRACE(file[0] ? "a page that does not load" : "no page anywhere");
+    if (file[0]) writeText(folder + "/albet16.pxa", file);
+    EXPECT_EQ(gmInitRenderSystem(), 0);
+    EXPECT_EQ(gmGetSystemFont(), nullptr);
+    EXPECT_EQ(gmpFindAddress(GM_ADR_CONSOLE, GM_CONSOLE_NUMBER), nullptr);
+    gmTermRenderSystem();
+  }
 
   pxaHEADER h{};
   pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
@@ -508,14 +557,26 @@ TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
   h.mipCount = 1;
   pxaPICTURE* page = pxaCreateImage(&h);
   ASSERT_NE(page, nullptr);
+  ASSERT_EQ(pxaWriteFile((folder + "/albet16.pxa").c_str(), page), 1);
   const txmCREATE create{"albet16", 0, 0};
   txmTEXTURE* texture = txmCreateTexture(&create);
   ASSERT_NE(texture, nullptr);
-  ASSERT_EQ(txmSetTextureImage(texture, page, 1), 1);
-  pxaDestroyImage(page);
-
+  ASSERT_EQ(texture->source, nullptr);
   ASSERT_EQ(gmInitRenderSystem(), 1);
   EXPECT_NE(gmGetSystemFont(), nullptr);
+  EXPECT_EQ(slotsNamed("albet16"), 1);
+  EXPECT_NE(texture->source, nullptr);
+  EXPECT_EQ(texture->pathTag, 1);
+  gmTermRenderSystem();
+  destroyAddresses();
+  txmClearPaths();
+
+  // The page the texture manager already holds.
+  ASSERT_EQ(txmSetTextureImage(texture, page, 1), 1);
+  pxaDestroyImage(page);
+  ASSERT_EQ(gmInitRenderSystem(), 1);
+  EXPECT_NE(gmGetSystemFont(), nullptr);
+  EXPECT_EQ(slotsNamed("albet16"), 1);
   const std::tuple<uint32_t, int32_t, int32_t> addresses[] = {{GM_ADR_CONSOLE, GM_CONSOLE_NUMBER, 0},
                                                               {GM_ADR_MESSAGES, GM_MESSAGES_NUMBER, 1},
                                                               {GM_ADR_DESKTOP, GM_DESKTOP_NUMBER, 0},

@@ -677,7 +677,23 @@ struct gfx8Imports {
 // The OpenGL system: needs SDL video (SDL_VIDEODRIVER=offscreen for headless
 // runs). Null when imports is null or of another version, or when SDL video
 // cannot start. The record is copied; the system keeps no pointer to it.
+// Each display's adapter offers, in 32 and 16 bits, the sizes the display
+// lists, its desktop size and the usual sizes (640x480 up to 1920x1080) that
+// fit its desktop: full screen covers the desktop and scales the frame.
 gfx8System* gfx8CreateSystem(const gfx8Imports* imports);
+
+// A display as the OpenGL system sees it: its desktop mode and the modes it
+// lists itself (pointer and count, copied by gfx8SetDisplays).
+struct gfx8Display {
+  const char* name;  // null: no name
+  gfx8DisplayMode desktop;
+  const gfx8DisplayMode* listed;
+  uint32_t listedCount;
+};
+
+// Tests: gfx8CreateSystem lists an adapter for each of these displays instead
+// of SDL's (copied; count < 0 returns to SDL's displays).
+void gfx8SetDisplays(const gfx8Display* displays, int32_t count);
 
 // A window for a device to draw in (gfx8PresentParams.window): an OpenGL
 // window of `width` x `height` titled `title` (UTF-8), shown, or hidden when

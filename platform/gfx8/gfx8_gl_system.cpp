@@ -7,12 +7,29 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <tuple>
 #include <vector>
 
 // ---- The system --------------------------------------------------------------
 
 namespace {
+
+// The usual window sizes; a display offers those that fit its desktop.
+struct _Size {
+  uint32_t w, h, hz;
+};
+constexpr _Size kUsualSizes[] = {{640, 480, 0},   {800, 600, 0},  {1024, 768, 0}, {1280, 720, 0},
+                                 {1280, 1024, 0}, {1600, 900, 0}, {1920, 1080, 0}};
+
+// A display as gfx8SetDisplays scripts it.
+struct _ScriptedDisplay {
+  std::string name;
+  gfx8DisplayMode desktop;
+  std::vector<gfx8DisplayMode> listed;
+};
+bool g_scripted = false;
+std::vector<_ScriptedDisplay> g_displays;
 
 class _GlSystem : public gfx8System {
  public:
@@ -135,6 +152,34 @@ uint32_t _sdlFormat(uint32_t f) {
   return GFX8_FMT_X8R8G8B8;  // 24- and 32-bit desktops alike
 }
 
+// The display's own sizes, its desktop size and the usual sizes that fit the
+// desktop, smallest first: full screen covers the desktop and scales the
+// frame, so a display that lists only its desktop still offers them all.
+_GlSystem::Adapter _adapter(const char* name, const gfx8DisplayMode& desktop,
+                            const std::vector<gfx8DisplayMode>& listed) {
+  _GlSystem::Adapter a{};
+  std::snprintf(a.name, sizeof a.name, "%s", name && name[0] ? name : "display");
+  a.desktop = desktop;
+  const uint32_t hz = desktop.refreshRate ? desktop.refreshRate : 60;
+  std::vector<_Size> sizes;
+  for (const gfx8DisplayMode& m : listed)
+    if (m.width > 0 && m.height > 0) sizes.push_back({m.width, m.height, m.refreshRate});
+  auto offered = [&](uint32_t w, uint32_t h) {
+    return std::any_of(sizes.begin(), sizes.end(), [&](const _Size& s) { return s.w == w && s.h == h; });
+  };
+  if (desktop.width > 0 && desktop.height > 0 && !offered(desktop.width, desktop.height))
+    sizes.push_back({desktop.width, desktop.height, hz});
+  for (const _Size& s : kUsualSizes)
+    if (s.w <= desktop.width && s.h <= desktop.height && !offered(s.w, s.h)) sizes.push_back({s.w, s.h, hz});
+  if (sizes.empty()) sizes.push_back({640, 480, hz});
+  std::sort(sizes.begin(), sizes.end(),
+            [](const _Size& x, const _Size& y) { return std::tie(x.w, x.h, x.hz) < std::tie(y.w, y.h, y.hz); });
+  // The frame is our own target, so every size works in 32 and 16 bits.
+  for (uint32_t f : {GFX8_FMT_X8R8G8B8, GFX8_FMT_R5G6B5})
+    for (const _Size& s : sizes) a.modes.push_back({s.w, s.h, s.hz, f});
+  return a;
+}
+
 }  // namespace
 
 // ---- Public functions --------------------------------------------------------
@@ -148,37 +193,40 @@ gfx8System* gfx8CreateSystem(const gfx8Imports* imports) {
   }
   uint32_t maxTex = uint32_t(std::min(sys->probe.maxTexture, 8192));
   sys->caps = _gfx8GlCaps(maxTex, uint32_t(std::min(sys->probe.maxAniso, 16.0f)));
+  if (g_scripted) {
+    for (const _ScriptedDisplay& d : g_displays)
+      sys->adapters.push_back(_adapter(d.name.c_str(), d.desktop, d.listed));
+    return sys;
+  }
   int displays = std::max(1, SDL_GetNumVideoDisplays());
   for (int d = 0; d < displays; ++d) {
-    _GlSystem::Adapter a{};
-    const char* name = SDL_GetDisplayName(d);
-    std::snprintf(a.name, sizeof a.name, "%s", name ? name : "display");
     SDL_DisplayMode desk{};
     if (SDL_GetDesktopDisplayMode(d, &desk) != 0 || desk.w <= 0)
       desk = {SDL_PIXELFORMAT_RGB888, 640, 480, 60, nullptr};
-    a.desktop = {uint32_t(desk.w), uint32_t(desk.h), uint32_t(desk.refresh_rate), _sdlFormat(desk.format)};
-    struct Size {
-      uint32_t w, h, hz;
-    };
-    std::vector<Size> sizes;
+    const gfx8DisplayMode desktop{uint32_t(desk.w), uint32_t(desk.h), uint32_t(desk.refresh_rate),
+                                  _sdlFormat(desk.format)};
+    std::vector<gfx8DisplayMode> listed;
     for (int i = 0; i < SDL_GetNumDisplayModes(d); ++i) {
       SDL_DisplayMode m{};
       if (SDL_GetDisplayMode(d, i, &m) == 0 && m.w > 0 && m.h > 0)
-        sizes.push_back({uint32_t(m.w), uint32_t(m.h), uint32_t(m.refresh_rate)});
+        listed.push_back({uint32_t(m.w), uint32_t(m.h), uint32_t(m.refresh_rate), _sdlFormat(m.format)});
     }
-    // Headless displays list no real modes: offer the usual sizes up to the desktop.
-    if (sizes.empty())
-      for (Size s : {Size{640, 480, 60}, Size{800, 600, 60}, Size{1024, 768, 60}})
-        if (s.w <= a.desktop.width && s.h <= a.desktop.height) sizes.push_back(s);
-    if (sizes.empty()) sizes.push_back({640, 480, 60});
-    std::sort(sizes.begin(), sizes.end(),
-              [](const Size& x, const Size& y) { return std::tie(x.w, x.h, x.hz) < std::tie(y.w, y.h, y.hz); });
-    // The frame is our own target, so every size works in 32 and 16 bits.
-    for (uint32_t f : {GFX8_FMT_X8R8G8B8, GFX8_FMT_R5G6B5})
-      for (const Size& s : sizes) a.modes.push_back({s.w, s.h, s.hz, f});
-    sys->adapters.push_back(a);
+    const char* name = SDL_GetDisplayName(d);
+    sys->adapters.push_back(_adapter(name ? name : "display", desktop, listed));
   }
   return sys;
+}
+
+void gfx8SetDisplays(const gfx8Display* displays, int32_t count) {
+  g_scripted = count >= 0;
+  g_displays.clear();
+  for (int32_t i = 0; g_scripted && displays && i < count; ++i) {
+    const gfx8Display& d = displays[i];
+    _ScriptedDisplay& copy = g_displays.emplace_back();
+    copy.name = d.name ? d.name : "";
+    copy.desktop = d.desktop;
+    if (d.listed) copy.listed.assign(d.listed, d.listed + d.listedCount);
+  }
 }
 
 void* gfx8CreateWindow(const char* title, uint32_t width, uint32_t height, int32_t shown) {

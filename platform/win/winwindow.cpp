@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -415,7 +416,17 @@ int32_t winPlaceWindow(winWINDOW* window, int32_t left, int32_t top, int32_t wid
   if (SDL_SetWindowFullscreen(w, 0) != 0) return 0;
   SDL_SetWindowSize(w, width, height);
   SDL_SetWindowPosition(w, left, top);
-  if (fullScreen && SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return 0;
+  if (fullScreen) {
+    // The window covers its display itself: without a window manager to
+    // carry out the full-screen request it would keep the mode's size, and
+    // the frame is scaled to whatever the window covers.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &bounds) == 0) {
+      SDL_SetWindowPosition(w, bounds.x, bounds.y);
+      SDL_SetWindowSize(w, bounds.w, bounds.h);
+    }
+    if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return 0;
+  }
   winShowWindow(window, 1);
   return 1;
 }

@@ -288,6 +288,9 @@ constexpr uint32_t demoFaceColour(int32_t n) {
 // Writes the whole demo set into `folder` (made when missing): the car and
 // the flat test level too.
 bool mkdataWriteAll(const char* folder);
+// Writes only the language's pair of string tables below `folder` (made when
+// missing): DROVAK_LANGUAGE_DIR/{System,Game}/English.tbl.
+bool mkdataWriteLanguage(const char* folder);
 
 // ---- Cockpit and interface fonts --------------------------------------------------
 

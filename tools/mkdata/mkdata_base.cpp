@@ -8,6 +8,7 @@
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
 #include "game/gamedata.h"
+#include "gamelib/vekgame.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
@@ -76,6 +77,116 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
     t->push_back({uint32_t(lap + DROVAK_TEXT_LAP_ORDINAL), 0, ordinal(lap)});
 }
 
+// The failure texts of the library's table: what every code of a failed
+// start-up stage (5xx, 6xx) and its sub-codes, a map (7xx) and a texture
+// (8xx) reports, and the failure report's own texts.
+void addFailureTexts(std::vector<StrTabEntry>* t) {
+  static const struct {
+    uint32_t id;
+    const char* text;
+  } kFailures[] = {
+      {500, "A start-up step failed."},
+      {502, "The start-up picture cannot be shown."},
+      {504, "The debug module cannot start."},
+      {505, "The debug drawing cannot start."},
+      {507, "The model database cannot start."},
+      {508, "The external model files cannot be opened."},
+      {510, "The game camera cannot be made."},
+      {511, "The scene cannot be made."},
+      {513, "The noise tables cannot be made."},
+      {514, "The visibility system cannot start."},
+      {515, "The collision system cannot start."},
+      {517, "The script system cannot start."},
+      {518, "The game's script names cannot be registered."},
+      {520, "The configuration script config.gm is missing or damaged."},
+      {522, "The slider files cannot be read."},
+      {523, "The curve files cannot be read."},
+      {524, "The message scripts cannot be read."},
+      {525, "The sound manager cannot start."},
+      {527, "The renderer cannot start."},
+      {529, "No 3D hardware accelerator or monitor was found."},
+      {531, "The model database cannot be loaded."},
+      {532, "The scripts of the model database cannot be loaded."},
+      {533, "The models of the model database cannot be prepared."},
+      {535, "The sound channels cannot be loaded."},
+      {536, "The sounds cannot be loaded."},
+      {538, "No usable 3D driver and screen mode was chosen."},
+      {539, "The CD audio address cannot be made."},
+      {541, "The music player address cannot be made."},
+      {543, "The input address cannot be made."},
+      {545, "The input recorder address cannot be made."},
+      {547, "The render system address cannot be made."},
+      {549, "The animated textures address cannot be made."},
+      {551, "The volume manager address cannot be made."},
+      {553, "The debug camera address cannot be made."},
+      {555, "The visibility volumes address cannot be made."},
+      {559, "The game's system addresses cannot be made."},
+      {563, "The textures of the model database cannot be made."},
+      {565, "The desktop class cannot be registered."},
+      {566, "The messages class cannot be registered."},
+      {567, "The console class cannot be registered."},
+      {568, "The static scene class cannot be registered."},
+      {572, "The game's interface classes cannot be registered."},
+      {576, "The dummy object class cannot be registered."},
+      {577, "The dynamic object class cannot be registered."},
+      {581, "The game's classes, faces or player profiles cannot be set up."},
+      {586, "The intro cannot be played."},
+      {588, "The render device cannot be opened."},
+      {591, "The first textures cannot be loaded."},
+      {592, "The render system cannot start: 2D drawing, the system font or the console."},
+      {593, "The race interface cannot be set up."},
+      {595, "The game's controls cannot be set up."},
+      {597, "The textures cannot be loaded."},
+      {599, "The sound output cannot start."},
+      {601, "A game class refused to start."},
+      {602, "An error occured during vek_setup processing: a setting is missing."},
+      {605, "The command file autoexec.gm cannot be run."},
+      {610, "The game's interface cannot be loaded."},
+      {1000, "The render device refused the call."},
+      {1001, "The render device is not available."},
+      {1002, "There is not enough video memory."},
+      {1003, "The render device cannot be opened."},
+      {700, "The map cannot be loaded."},
+      {705, "The game refused to load the map."},
+      {707, "The loading screen cannot be shown."},
+      {712, "The map shown before cannot be closed."},
+      {715, "The map file cannot be read."},
+      {717, "The map's level model cannot be set up."},
+      {719, "The game cannot take the loaded map."},
+      {720, "The map's textures cannot be listed."},
+      {722, "The map's prototypes cannot be made."},
+      {724, "The map's objects cannot be collected."},
+      {726, "The map's scripts cannot be compiled."},
+      {728, "The level cannot be converted."},
+      {729, "The level cannot be prepared."},
+      {730, "The level's collision file (.cdtf) is missing or damaged."},
+      {733, "The game cannot prepare the level."},
+      {735, "A game class refused the map."},
+      {736, "The game cannot start the map."},
+      {737, "A setting the map needs is missing."},
+      {738, "The map's objects cannot be made."},
+      {739, "The map's textures cannot be loaded."},
+      {742, "An object of the map refused to start."},
+      {745, "The loading screen cannot be closed."},
+      {800, "A texture cannot be loaded."},
+      {801, "A texture file is missing."},
+      {802, "A texture file cannot be read."},
+      {803, "A texture picture cannot be copied."},
+      {804, "A texture cannot be loaded (error 4)."},
+      {805, "A face of a cube texture is missing."},
+      {806, "A texture cannot be loaded (error 6)."},
+      {807, "A texture cannot be loaded (error 7)."},
+      {808, "The game refused a texture."},
+      {809, "A texture cannot be loaded (error 9)."},
+      {810, "A texture cannot be loaded (error 10)."},
+      {811, "A texture cannot be loaded (error 11)."},
+      {812, "No texture slot is free."},
+      {813, "A texture cannot be put into video memory."},
+  };
+  for (const auto& f : kFailures) t->push_back({f.id, 0, f.text});
+  for (const vekgTEXT& f : VEKG_FAIL_TEXTS) t->push_back({static_cast<uint32_t>(f.id), 0, f.english});
+}
+
 }  // namespace
 
 // ---- module functions ------------------------------------------------------
@@ -122,11 +233,12 @@ bool writeLanguage(const std::string& out) {
       {DROVAK_TEXT_DEFAULT_PLAYER, 0, "Player"},
   };
   addRaceTexts(&game);
-  const std::vector<StrTabEntry> system = {
+  for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
+  std::vector<StrTabEntry> system = {
       {DROVAK_TEXT_TITLE, 0, "Drovak"},
       {1009, 0, "OK"},
-      {1011, 0, "Exit"},
   };
+  addFailureTexts(&system);
   const struct {
     const char* dir;
     const std::vector<StrTabEntry>* entries;
@@ -269,6 +381,11 @@ bool writePicture(const std::string& dir, const std::string& name, pxaPICTURE* p
 }  // namespace mkdata
 
 // ---- public functions ------------------------------------------------------
+
+bool mkdataWriteLanguage(const char* folder) {
+  if (!folder || !folder[0]) return mkdata::fail("no output folder");
+  return mkdata::makeFolder(folder) && mkdata::writeLanguage(folder);
+}
 
 bool mkdataWriteAll(const char* folder) {
   using namespace mkdata;

@@ -3,6 +3,7 @@
 #include "platform/win/winbox.h"
 
 #include <string>
+#include <vector>
 
 namespace rhwtest {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(Settings, NameTheDriverModeAndFlags) {
   EXPECT_EQ(flags, RHW_CFG_WINDOWMODE | RHW_CFG_WAITPENDING | 0x10003);
 }
 
-TEST_F(Settings, FailWhenTheyNameNoDriverOrMode) {
+TEST_F(Settings, FailWhenTheyNameNoDriver) {
   struct Case {
     const char* what;
     const char* driverName;
@@ -67,7 +68,6 @@ TEST_F(Settings, FailWhenTheyNameNoDriverOrMode) {
   } cases[] = {
       {"letter case differs", "Fake (recording adapter)", 16},
       {"unknown driver", "other", 16},
-      {"no such mode", "fake (recording adapter)", 24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -79,6 +79,54 @@ TEST_F(Settings, FailWhenTheyNameNoDriverOrMode) {
     EXPECT_EQ(get(&d, &m, &flags), 0);
     EXPECT_EQ(m, nullptr);
   }
+}
+
+std::vector<std::string> g_warnings;
+int keepWarning(const char* text) { return g_warnings.emplace_back(text ? text : ""), 1; }
+
+// A size the driver does not offer (another monitor, a smaller desktop)
+// takes the driver's nearest mode: nearest in width plus height, then in
+// depth, the first of equals; a warning names both.
+TEST_F(Settings, ASizeNotOfferedFallsBackToTheNearestMode) {
+  // The driver offers 640x480x32, 640x480x16 and 800x600x32.
+  struct Case {
+    int32_t width, height, bpp;
+    rhwMODE* expected;
+    const char* warning;  // "" when the mode is offered
+  };
+  const Case cases[] = {
+      {640, 480, 16, rhwFindMode(driver, 640, 480, 16), ""},
+      {1600, 1200, 32, rhwFindMode(driver, 800, 600, 32),
+       "rhwGetConfig(): mode 1600x1200x32 is not offered; 800x600x32 is used"},
+      {0x7FFFFFFF, 0x7FFFFFFF, 16, rhwFindMode(driver, 800, 600, 32),
+       "rhwGetConfig(): mode 2147483647x2147483647x16 is not offered; 800x600x32 is used"},
+      {700, 500, 16, rhwFindMode(driver, 640, 480, 16),  // 80 from 640x480, 200 from 800x600
+       "rhwGetConfig(): mode 700x500x16 is not offered; 640x480x16 is used"},
+      {640, 480, 24, rhwFindMode(driver, 640, 480, 32),  // 8 bits from both depths: the first
+       "rhwGetConfig(): mode 640x480x24 is not offered; 640x480x32 is used"},
+      {800, 600, 16, rhwFindMode(driver, 800, 600, 32),
+       "rhwGetConfig(): mode 800x600x16 is not offered; 800x600x32 is used"},
+  };
+  vekSetWarningCB(keepWarning);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    g_warnings.clear();
+    vekCfgSetInt(VEKCFG_APP, "RHW", "XResolution", c.width);
+    vekCfgSetInt(VEKCFG_APP, "RHW", "YResolution", c.height);
+    vekCfgSetInt(VEKCFG_APP, "RHW", "BPP", c.bpp);
+    rhwDRIVER* d = nullptr;
+    rhwMODE* m = nullptr;
+    uint32_t flags = 0;
+    EXPECT_EQ(get(&d, &m, &flags), 1);
+    EXPECT_EQ(d, driver);
+    ASSERT_NE(c.expected, nullptr);
+    EXPECT_EQ(m, c.expected);
+    EXPECT_EQ(g_warnings, c.warning[0] ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+  }
+  vekSetWarningCB(nullptr);
+  // A driver without modes has no nearest one.
+  rhwDRIVER bare{};
+  EXPECT_EQ(rhwFindNearestMode(&bare, 640, 480, 32), nullptr);
 }
 
 TEST_F(Settings, FailWhenAKeyIsMissing) {
