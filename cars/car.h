@@ -1,8 +1,9 @@
 // The cars: class '$CAR' and its record, the tuning tables shared by all cars,
-// the racer set-up record, the upgrade parts of the models, the state queries
-// and the placeholder class 'CARD'. Depends on the game manager (settings,
-// scripts, curves, scene), the rigid bodies of the math layer and the
-// collision records of the engine; the physics of every car lives here too.
+// the racer set-up record, the upgrade parts of the models, the car draw, the
+// state queries and the placeholder class 'CARD'. Depends on the game manager
+// (settings, scripts, curves, scene), the rigid bodies of the math layer, the
+// collision records and the renderer of the engine; the physics of every car
+// lives here too.
 // Errors: calls answer 1/0 and log the reason; a missing tuning key sets the
 // game manager's settings error, which fails the start-up.
 // Ownership: the class allocates each car record at GMP_CREATE and frees it at
@@ -463,6 +464,15 @@ struct carBOOST_STATE {
 
 struct carSFX;
 
+// The draw state of a car (render extras): the shadow's heading, the bodies
+// of its own tree and of its detail levels, the shadow textures by type.
+// Cleared at GMP_INIT; the skin textures the upgrades bind stay in the record.
+struct carRENDER_STATE {
+  float shadowHeading;                         // degrees
+  objINSTANCE* bodies[CAR_LOD_COUNT + 1];      // by level + 1; null when a tree has none
+  txmTEXTURE* shadowTextures[CAR_TYPE_COUNT];  // null: the shadows' own default
+};
+
 // The chase camera of a car: its rig, the extra trailing distances of speed
 // and boost, the swing-up angle over obstacles and the view tilt (degrees),
 // and the car position at the last camera frame.
@@ -533,7 +543,7 @@ struct carCAR_DATA {
   float restTimers[4];  // slow, no rotation, since contact, contact
   float hitMeasure[9];
   int32_t stuckCount;
-  void* render;  // render extras
+  carRENDER_STATE render;
   void* antenna;
   r3dV lastPos;
   float distance;
@@ -548,8 +558,9 @@ struct carCAR_DATA {
   int32_t inResetZone;
   int32_t resetZone;
   float resetZoneTime;
-  float lightLevel[4];  // light-level state of the effects
-  int32_t held;         // held by an inhabitant
+  float lightLevel;       // 1 = full light; the car light and the environment maps follow it
+  int32_t lightLevelSet;  // the effects set the level since the car last came into a camera's range
+  int32_t held;           // held by an inhabitant
   int32_t placed;
   float holdTime;
   float sinceRelease;
@@ -644,6 +655,11 @@ int32_t carCreatePartAnims(carCAR_DATA* car, const carSETUP* setup);
 int32_t carInitPartAnims(carCAR_DATA* car);
 void carFreePartAnims(carCAR_DATA* car);
 void carGetWheelMount(const carCAR_DATA* car, int32_t wheel, r3dV* point);
+
+// ---- the car draw ------------------------------------------------------------------
+
+// The blob shadow textures by car type: clamped pictures the shadow darkens by.
+inline constexpr const char* CAR_SHADOW_TEXTURES[CAR_TYPE_COUNT] = {"shadows2", "shadows3", "shadows1"};
 
 // ---- queries ----------------------------------------------------------------------
 

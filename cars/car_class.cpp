@@ -39,12 +39,6 @@ const char* const kBodyNames[2] = {"ENVIR_CAR_BODY_body", "ENVIR_CAR_BODY"};
 
 bool isLocalPlayer0(const carCAR_DATA* car) { return car->gameObject && gmGetPlayerInst(0) == car->gameObject; }
 
-objINSTANCE* findBody(objINSTANCE* tree) {
-  for (const char* name : kBodyNames)
-    if (objINSTANCE* o = objFindName(tree, name)) return o;
-  return nullptr;
-}
-
 // Vertex normals for lighting, and the body's environment-map strength.
 void prepareTree(scnINSTANCE* object, bool created) {
   objINSTANCE* tree = object->tree;
@@ -52,7 +46,7 @@ void prepareTree(scnINSTANCE* object, bool created) {
   objAllocVertexNormals(tree);
   scnUpdate(object, SCND_NORMALS | SCND_MATRICES);
   objCalcVertexNormals(tree);
-  if (objINSTANCE* body = findBody(tree)) {
+  if (objINSTANCE* body = carFindBody(tree)) {
     if (created)
       vekLogPrintf(5, "object with environment map to be scaled for \"%s\"(\"%s\") is found...\n", object->name,
                    object->className);
@@ -310,6 +304,17 @@ void networkMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) {
 
 // ---- internal functions of the module --------------------------------------
 
+objINSTANCE* carFindBody(objINSTANCE* tree) {
+  for (const char* name : kBodyNames)
+    if (objINSTANCE* o = objFindName(tree, name)) return o;
+  return nullptr;
+}
+
+int32_t carIsLocalPlayer(const carCAR_DATA* car) {
+  const scnINSTANCE* o = car->gameObject;
+  return o && (o == gmGetPlayerInst(0) || o == gmGetPlayerInst(1)) ? 1 : 0;
+}
+
 int32_t _carIsNetworkRace() {
   const int32_t mode = gmGetGameMode();
   return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT ? 1 : 0;
@@ -335,6 +340,8 @@ int32_t _carCreate(scnINSTANCE* object, const carCREATE* create) {
   car->gameObject = object;
   car->setup = create && create->magic == CAR_CREATE_MAGIC ? create->setup : nullptr;
   car->lod = -1;
+  // Full light until the effects read the level's light maps around the car.
+  car->lightLevel = 1.0f;
   int32_t type = 0;
   if (!scnGetScriptInt(object, "Geometry", "typeCar", &type) || type < 0 || type >= CAR_TYPE_COUNT) type = 0;
   car->type = type;
@@ -393,7 +400,7 @@ int32_t _carInitInstance(carCAR_DATA* car) {
   }
   scnUpdate(object, SCND_MATRICES);
   r3dV pos = {object->placement.m[12], object->placement.m[13], object->placement.m[14]};
-  objINSTANCE* body = object->tree ? findBody(object->tree) : nullptr;
+  objINSTANCE* body = object->tree ? carFindBody(object->tree) : nullptr;
   if (!body) {
     vekLogPrintf(1, "can't find body box for guard\n");
     body = object->tree;

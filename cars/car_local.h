@@ -37,6 +37,41 @@ struct carACTION {
   float amount;
 };
 carCONTROL carControlFromAction(int32_t state, float amount);
+// The body of a car tree: "ENVIR_CAR_BODY_body", else "ENVIR_CAR_BODY"; null when none.
+objINSTANCE* carFindBody(objINSTANCE* tree);
+// 1 for the car of local player 0 or 1.
+int32_t carIsLocalPlayer(const carCAR_DATA* car);
+
+// ---- render extras (car_render.cpp) ------------------------------------------------
+
+// Environment classes of render objects: an object takes part while its state
+// flags hold CAR_ENV_OBJECT; its class is the low bits of its extra flags.
+constexpr uint32_t CAR_ENV_OBJECT = 0x40000000;
+constexpr uint32_t CAR_ENV_CLASS_MASK = 0x7;
+constexpr int32_t CAR_ENV_BODY = 1;      // alpha "EnvMapBody" over white
+constexpr int32_t CAR_ENV_GRE1 = 2;      // alpha "EnvMapGRE1" over white
+constexpr int32_t CAR_ENV_GRE2 = 3;      // alpha "EnvMapGRE2" over white
+constexpr int32_t CAR_ENV_UPGRADES = 4;  // "EnvMapUpgrades" in all four bytes
+constexpr int32_t CAR_ENV_CLASSES = 4;
+constexpr uint32_t CAR_ENV_RENDER = 0x4000;  // render flag: the driver draws the environment layer
+// The colour word of each class 1..4, at index class - 1.
+struct carENV_INTENSITY {
+  uint32_t colour[CAR_ENV_CLASSES];
+};
+
+// The draw state cleared, the bodies found and marked, the environment
+// colours applied to every tree, the shadow textures looked up; 1.
+int32_t carRenderInitChar(carCAR_DATA* car);
+// This frame's blob shadow of a local player's car (while "VIDEO_CarShadow").
+void carRenderShadow(carCAR_DATA* car);
+// The car drawn for one viewport camera (null: at the car's own level).
+void carRender(gmCAMERA* camera, carCAR_DATA* car);
+// The car light switched on for the draw of a tree of `level` (on 1), or off.
+void carRenderLight(gmCAMERA* camera, carCAR_DATA* car, int32_t level, int32_t on);
+// The environment colours of the tree to be drawn, by distance and light level.
+void carRenderEnvLevel(gmCAMERA* camera, carCAR_DATA* car, scnINSTANCE* tree, int32_t level);
+// Every taking-part object of the tree gets the colour word of its class.
+void carApplyEnvClasses(objINSTANCE* tree, const carENV_INTENSITY* intensity);
 
 // ---- upgrades --------------------------------------------------------------------
 
@@ -229,10 +264,7 @@ void carAntennaFree(carCAR_DATA* car);
 // -- water: 1 when the point lies under a water surface; depth = point height
 // minus surface height (0 without a surface)
 int32_t objIsUnderWater(const r3dV* point, float* depth);
-// -- render extras and effects
-int32_t carRenderInitChar(carCAR_DATA* car);
-void carRenderShadow(carCAR_DATA* car);
-void carRender(gmCAMERA* camera, carCAR_DATA* car);
+// -- effects
 void carSFXInitAll();
 int32_t carSFXCreate(carCAR_DATA* car);
 void carSFXFree(carCAR_DATA* car);

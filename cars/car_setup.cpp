@@ -425,8 +425,7 @@ int32_t carInitPhysics(carCAR_DATA* car) {
   if (car->kind == carKIND_GHOST) carPlaceOnPath(car);
 
   carGetState(car, &car->startState);
-  if (car->gameObject && (car->gameObject == gmGetPlayerInst(0) || car->gameObject == gmGetPlayerInst(1)))
-    carCameraInit(car);
+  if (carIsLocalPlayer(car)) carCameraInit(car);
   car->lastPos = car->gameObject ? row(car->gameObject->placement, 3) : b.position;
   return 1;
 }

@@ -42,9 +42,6 @@ __attribute__((weak)) int32_t objIsUnderWater(const r3dV*, float* depth) {
 
 // ---- effects -------------------------------------------------------------------------
 
-int32_t carRenderInitChar(carCAR_DATA*) { return 1; }
-void carRenderShadow(carCAR_DATA*) {}
-void carRender(gmCAMERA*, carCAR_DATA*) {}
 void carSFXInitAll() {}
 int32_t carSFXCreate(carCAR_DATA*) { return 1; }
 void carSFXFree(carCAR_DATA*) {}

@@ -10,19 +10,19 @@
 #include "engine/scn/scn.h"
 #include "engine/txm/txm.h"
 
+#include <strings.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <strings.h>
 
 // ---- state -----------------------------------------------------------------
 
 namespace {
 
-constexpr uint32_t EX_UPGRADE_PART = 0x4;
-constexpr uint32_t STATE_UPGRADE_PART = 0x40000000;
-constexpr uint32_t RENDER_UPGRADE_PART = 0x4100;
+constexpr uint32_t EX_UPGRADE_PART = CAR_ENV_UPGRADES;
+constexpr uint32_t STATE_UPGRADE_PART = CAR_ENV_OBJECT;
+constexpr uint32_t RENDER_UPGRADE_PART = CAR_ENV_RENDER | 0x100;
 constexpr float kTireFactor[CAR_UPGRADE_LEVELS] = {0.95f, 1.07f, 1.25f, 1.35f};
 constexpr float kNoTireFactor = 100.0f;
 
@@ -33,8 +33,7 @@ const char* const kTireTextures[CAR_TYPE_COUNT][CAR_UPGRADE_LEVELS] = {
     {"tire3_1", "tire3_2", "tire3_3", "tire3_4"}};
 const char* const kResonators[CAR_UPGRADE_LEVELS] = {"booster_1", "booster_2", "booster_3", "booster_4"};
 const char* const kBoosters[CAR_UPGRADE_LEVELS] = {"compressor_1", "compressor_2", "compressor_3", "compressor_4"};
-const char* const kEnds[CAR_UPGRADE_LEVELS] = {"booster_1_end", "booster_2_end", "booster_3_end",
-                                               "booster_4_end"};
+const char* const kEnds[CAR_UPGRADE_LEVELS] = {"booster_1_end", "booster_2_end", "booster_3_end", "booster_4_end"};
 const char* const kWheels[CAR_MAX_WHEELS] = {"WHEEL_FRONT_LEFT", "WHEEL_FRONT_RIGHT", "WHEEL_REAR_LEFT",
                                              "WHEEL_REAR_RIGHT", "WHEEL_MIDDLE_LEFT", "WHEEL_MIDDLE_RIGHT"};
 

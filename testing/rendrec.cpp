@@ -1,6 +1,8 @@
 // A recording driver for the renderer front end (see rendrec.h).
 #include "testing/rendrec.h"
 
+#include "engine/scn/scn.h"
+
 namespace drovak::testing {
 
 namespace {
@@ -30,6 +32,38 @@ int onScreenLine(const rendVERTEX* a, const rendVERTEX* b, const rendMATERIAL* m
   return 1;
 }
 
+void add(RendCall call) {
+  if (g_active) g_active->calls.push_back(std::move(call));
+}
+
+void onLight(int32_t index, const rendLIGHT* light) {
+  RendCall call{RendCall::kLight, *rendGetMaterial(), {}};
+  call.index = index;
+  if (light) call.light = *light;
+  add(std::move(call));
+}
+
+void onLightOn(int32_t index, int32_t on) {
+  RendCall call{RendCall::kLightOn, *rendGetMaterial(), {}};
+  call.index = index;
+  call.on = on;
+  add(std::move(call));
+}
+
+void onAmbient(uint32_t colour) {
+  RendCall call{RendCall::kAmbient, *rendGetMaterial(), {}};
+  call.colour = colour;
+  add(std::move(call));
+}
+
+int onInstance(scnINSTANCE* object) {
+  RendCall call{RendCall::kInstance, *rendGetMaterial(), {}};
+  call.object = object;
+  call.placement = object->placement;
+  add(std::move(call));
+  return 1;
+}
+
 }  // namespace
 
 RendRecorder::RendRecorder() {
@@ -37,6 +71,13 @@ RendRecorder::RendRecorder() {
   rendSetMaterialCB(onMaterial);
   rendSetScreenPolyCB(onScreenPoly);
   rendSetScreenLineCB(onScreenLine);
+  rendSetLightCB(onLight);
+  rendSetLightOnCB(onLightOn);
+  rendSetAmbientCB(onAmbient);
+  rendDRIVER table{};
+  rendGetDriver(&table);
+  table.instFilter = onInstance;
+  rendSetDriver(&table);
   g_active = this;
 }
 

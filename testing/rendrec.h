@@ -1,7 +1,9 @@
 // A recording driver for the renderer front end: installs the material,
-// screen-polygon and screen-line slots with the front end's setters and keeps
-// every call in order, so that 2D and text drawing can be checked against the
-// exact vertices and materials the driver would see.
+// screen-polygon and screen-line slots, the light slots and the scene-object
+// filter with the front end's setters and keeps every call in order, so that
+// 2D and text drawing can be checked against the exact vertices and
+// materials the driver would see, and a scene object's draw against the
+// lights around it and the placement it was drawn at.
 // Depends on engine/rend. Errors: none. Ownership: the recorder owns its
 // copies. Threads: one recorder at a time, main thread.
 #pragma once
@@ -13,9 +15,15 @@
 namespace drovak::testing {
 
 struct RendCall {
-  enum Kind { kMaterial, kScreenPoly, kScreenLine } kind;
+  enum Kind { kMaterial, kScreenPoly, kScreenLine, kLight, kLightOn, kAmbient, kInstance } kind;
   rendMATERIAL material;  // the one handed over, or the current one for null
   std::vector<rendVERTEX> vertices;
+  int32_t index = 0;              // kLight, kLightOn: the light (-1 lighting as a whole)
+  int32_t on = 0;                 // kLightOn
+  uint32_t colour = 0;            // kAmbient
+  rendLIGHT light{};              // kLight
+  scnINSTANCE* object = nullptr;  // kInstance: the scene object drawn (its tree goes on to the walk)
+  r3dM placement{};               // kInstance: its placement then
 };
 
 // Starts the front end with an empty table and the three recording slots;

@@ -4,6 +4,8 @@
 // with the system's own readers.
 #include "cars/tests/car_fixture.h"
 
+#include "modeldb/pictures/pxa.h"
+
 #include <strings.h>
 
 #include <set>
@@ -44,7 +46,8 @@ TEST_F(TuningTest, EveryTuningKeyIsASliderOfItsKind) {
     for (const vekSlider& s : it->second)
       if (strcasecmp(s.name, keys[i].key) == 0) found = &s;
     ASSERT_NE(found, nullptr) << keys[i].section << "/" << keys[i].key;
-    EXPECT_EQ((found->flags & VEK_SLIDER_FLOAT) != 0, keys[i].isFloat != 0) << keys[i].section << "/" << keys[i].key;
+    EXPECT_EQ((found->flags & VEK_SLIDER_FLOAT) != 0, keys[i].isFloat != 0)
+        << keys[i].section << "/" << keys[i].key;
   }
   // The per-type sections exist for all three types.
   for (const char* s : {"ENGINE3", "STEERING3", "TIRES3", "CDT3", "SPRINGS3", "RESISTANCE3"})
@@ -111,9 +114,40 @@ TEST_F(TuningTest, EveryTreeOfTheDemoCarHoldsItsParts) {
   EXPECT_EQ(carPartNames(carTYPE_OVERKILL, -1, upgrades, 16), 16);  // 4 wheels, 2 supports, 2 axles, 8 springs
   modDestroy(db);
   EXPECT_EQ(modTerm(), 0);
-  for (const char* t : tires) EXPECT_TRUE(std::filesystem::exists(path(DEMO_TEXTURE_DIR, std::string(t) + ".pxa")));
+  for (const char* t : tires)
+    EXPECT_TRUE(std::filesystem::exists(path(DEMO_TEXTURE_DIR, std::string(t) + ".pxa")));
   for (int32_t skin = 1; skin <= DEMO_CAR_SKINS; ++skin)
     EXPECT_TRUE(std::filesystem::exists(path(DEMO_TEXTURE_DIR, "car_askin1" + std::to_string(skin) + ".pxa")));
+}
+
+// The shadow textures of the three types come with the car's own model,
+// clamped in u and v (the texture's state bits 0x1 and 0x2), each a disc that
+// darkens most in its middle and not at all at its rim.
+TEST_F(TuningTest, TheCarBringsTheShadowTexturesOfEveryType) {
+  ASSERT_EQ(modInit(), 1);
+  modOBJECT* db = modbLoadPath(path(DEMO_MODEL_DIR, DEMO_CAR_DB).c_str());
+  ASSERT_NE(db, nullptr);
+  modOBJECT* model = modFindName(db, DEMO_CAR_MODEL, MOD_MODEL, 0);
+  ASSERT_NE(model, nullptr);
+  constexpr uint32_t kClampUV = 0x1 | 0x2;
+  for (const char* name : CAR_SHADOW_TEXTURES) {
+    modOBJECT* node = modFindName(model, name, MOD_GLBTEXTURE, 0);
+    ASSERT_NE(node, nullptr) << name;
+    uint32_t state = 0, load = 0;
+    gmfTexLoadFlags(node, &state, &load);
+    EXPECT_EQ(state & kClampUV, kClampUV) << name;
+    pxaPICTURE* picture = pxaLoadPicture(path(DEMO_TEXTURE_DIR, std::string(name) + ".pxa").c_str());
+    ASSERT_NE(picture, nullptr) << name;
+    const int32_t side = static_cast<int32_t>(picture->header.width);
+    imPIXEL middle{}, corner{};
+    pxaGetImPixel(picture, side / 2, side / 2, 0, &middle);
+    pxaGetImPixel(picture, 0, 0, 0, &corner);
+    EXPECT_GT(middle.r, 0.5f) << name;
+    EXPECT_EQ(corner.r, 0.0f) << name;
+    pxaDestroyImage(picture);
+  }
+  modDestroy(db);
+  EXPECT_EQ(modTerm(), 0);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ struct Key {
   const char* why;
 };
 
+// The range an integer key is written with (from -kIntRange for a negative one).
+constexpr int32_t kIntRange = 1000;
+
 // Positions are on the reader's slider (1..100 unless it says 1..N); the
 // comments give what the reader makes of them.
 const Key kKeys[] = {
@@ -146,8 +149,8 @@ const Key kKeys[] = {
     {"CarRender", "ShadowShift3", false, 50, ""},
     {"CarLight", "AmbientI", false, 80, ""},
     {"CarLight", "DirectI", false, 200, ""},
-    {"CarLight", "AngleAzimuth", false, 45, ""},
-    {"CarLight", "AngleElevation", false, 60, ""},
+    {"CarLight", "AngleAzimuth", false, 45, "the light travels along +z turned 45 degrees about y"},
+    {"CarLight", "AngleElevation", false, -60, "turned away from up: it falls steeply onto the car"},
     {"CarEnvMap", "EnvMapGRE1", false, 128, ""},
     {"CarEnvMap", "EnvMapGRE2", false, 128, ""},
     {"CarEnvMap", "EnvMapBody", false, 96, "a faint shine"},
@@ -243,6 +246,16 @@ const Part kParts[] = {
 // "angleSteer" of the tuning.
 constexpr float kSteerDegrees = 29.0f;
 
+// The blob shadow under the car: how much of the light it takes in its core,
+// the share of its radius the core fills (then a soft edge), and where the
+// disc ends in the picture (its outer ring of pixels stays clear: the
+// projection clamps its coordinates, which repeats the rim).
+constexpr float kShadowDensity = 0.7f;
+constexpr float kShadowCore = 0.5f;
+constexpr float kShadowRim = 0.45f;
+// The texture node's state bits that make the game clamp u and v.
+constexpr uint32_t kTextureClampUV = 0x4 | 0x8;
+
 // ---- internal functions ----------------------------------------------------
 
 std::string typed(const char* pattern, int32_t number) {
@@ -268,9 +281,9 @@ bool writeSliders(const std::string& out) {
       const std::string section = perType ? typed(k.section, t) : k.section;
       auto& file = files[fold(section)];
       if (file.first.empty()) file.first = section;
-      file.second.push_back(
-          k.isFloat ? vekgMakeSlider(k.key, VEK_SLIDER_FLOAT, 0, 1, 1, 0.0f, k.value, k.why)
-                    : vekgMakeSlider(k.key, 0, 0, 1000, static_cast<int32_t>(k.value), 0.0f, 0.0f, k.why));
+      file.second.push_back(k.isFloat ? vekgMakeSlider(k.key, VEK_SLIDER_FLOAT, 0, 1, 1, 0.0f, k.value, k.why)
+                                      : vekgMakeSlider(k.key, 0, k.value < 0 ? -kIntRange : 0, kIntRange,
+                                                       static_cast<int32_t>(k.value), 0.0f, 0.0f, k.why));
     }
   }
   for (const auto& [folded, file] : files) {
@@ -339,6 +352,15 @@ pxaPICTURE* flatPicture(uint32_t argb) {
   return p;
 }
 
+// A shadow darkens by its colour (the frame times one minus it).
+imPIXEL shadowPixel(float u, float v) {
+  const float r = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)) / kShadowRim;
+  float d = r < kShadowCore ? 1.0f : (1.0f - r) / (1.0f - kShadowCore);
+  if (d < 0.0f) d = 0.0f;
+  d *= kShadowDensity;
+  return imPIXEL{d, d, d, d, 0};
+}
+
 bool writeTextures(const std::string& out) {
   const std::string dir = mkdata::join(out, DEMO_TEXTURE_DIR);
   if (!mkdata::makeFolder(dir)) return false;
@@ -349,6 +371,9 @@ bool writeTextures(const std::string& out) {
     static const uint32_t kSkins[4] = {0xD02020, 0x2040D0, 0x20A040, 0xE0C020};
     if (!mkdata::writePicture(dir, typed("car_askin1%d", n), flatPicture(kSkins[n - 1]))) return false;
   }
+  for (int32_t t = 0; t < CAR_TYPE_COUNT; ++t)
+    if (!mkdata::writePicture(dir, CAR_SHADOW_TEXTURES[t], mkdata::makePicture(PXA_FMT_ARGB8888, 16, shadowPixel)))
+      return false;
   return true;
 }
 
@@ -428,21 +453,30 @@ modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
   model->exState |= MOD_MOD_STX_ANIMATION;
   vekStrCopy(reinterpret_cast<modMODEL*>(model)->className, MOD_TEXT_MAX, DEMO_CAR_CLASS);
   // Every skin and tyre texture is named, so that all of them exist.
-  for (int32_t i = 0; i < DEMO_CAR_SKINS + 4; ++i) {
-    const std::string texture = i < DEMO_CAR_SKINS ? typed("car_askin1%d", i + 1) : typed("tire3_%d", i - 3);
+  int32_t id = 0;
+  for (; id < DEMO_CAR_SKINS + 4; ++id) {
+    const std::string texture = id < DEMO_CAR_SKINS ? typed("car_askin1%d", id + 1) : typed("tire3_%d", id - 3);
     modOBJECT* t = node(MOD_GLBTEXTURE, texture.c_str(), model);
     if (!t) return nullptr;
-    t->id = i;
+    t->id = id;
   }
+  // The car itself brings the shadow textures of every type, clamped.
+  if (std::strcmp(name, DEMO_CAR_MODEL) == 0)
+    for (int32_t t = 0; t < CAR_TYPE_COUNT; ++t) {
+      modOBJECT* n = node(MOD_GLBTEXTURE, CAR_SHADOW_TEXTURES[t], model);
+      if (!n) return nullptr;
+      n->id = id++;
+      n->exState |= kTextureClampUV;
+    }
   // A box body 0.18 x 0.06 x 0.34 m riding 5 cm above the ground. It is the
   // root part, which stands at the car's origin: its box is placed by its vertices.
   modOBJECT* body = boxMesh(DEMO_CAR_BODY, 0, {0, 0.08f, 0}, {0.09f, 0.03f, 0.17f}, TEX_SKIN, model);
   if (!body) return nullptr;
   std::map<std::string, modOBJECT*> made;
-  int32_t id = 1;
+  int32_t meshId = 1;
   for (const Part& p : kParts) {
     modOBJECT* parent = p.parent ? made[p.parent] : body;
-    modOBJECT* n = parent ? boxMesh(p.name, id++, {0, 0, 0}, p.half, p.texture, parent) : nullptr;
+    modOBJECT* n = parent ? boxMesh(p.name, meshId++, {0, 0, 0}, p.half, p.texture, parent) : nullptr;
     if (!n) return nullptr;
     placeNode(n, p.pos, p.yaw);
     made[p.name] = n;

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "math/r3d.h"
 
 struct fontRasterCells;
+struct imPIXEL;
 struct modOBJECT;
 struct pxaPICTURE;
 
@@ -24,6 +26,14 @@ bool makeFolder(const std::string& path);
 bool writeQV(const std::string& path, modOBJECT* root);
 // Takes the picture (frees it) and writes it as <dir>/<name>.pxa.
 bool writePicture(const std::string& dir, const std::string& name, pxaPICTURE* picture);
+
+// ---- Pictures (mkdata_pictures.cpp) -------------------------------------------------
+
+// A pixel of a picture at (u, v) in 0..1 of its level, colour 0..1.
+using Paint = std::function<imPIXEL(float u, float v)>;
+// A square picture of the format with every level down to 1 x 1, each
+// painted anew; null when it cannot be made.
+pxaPICTURE* makePicture(int format, uint32_t side, const Paint& paint);
 
 // ---- Meshes of the level databases (mkdata_models.cpp) ---------------------------
 

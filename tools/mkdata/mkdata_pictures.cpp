@@ -19,8 +19,8 @@
 
 namespace {
 
-// A pixel of a picture at (u, v) in 0..1 of its level, colour 0..1.
-using Paint = std::function<imPIXEL(float u, float v)>;
+using mkdata::makePicture;
+using mkdata::Paint;
 
 struct Texture {
   std::string name;
@@ -41,30 +41,6 @@ float disc(float u, float v) {
   const float du = u - 0.5f, dv = v - 0.5f;
   const float d = 1.0f - std::sqrt(du * du + dv * dv) * 2.0f;
   return d < 0.0f ? 0.0f : d;
-}
-
-// Every level down to 1 x 1, each painted anew so that small levels keep
-// their shape.
-pxaPICTURE* makePicture(int format, uint32_t side, const Paint& paint) {
-  pxaHEADER h{};
-  h.width = side;
-  h.height = side;
-  uint32_t levels = 1;
-  while ((side >> levels) > 0 && levels < static_cast<uint32_t>(PXA_LEVELS_MAX)) ++levels;
-  h.mipCount = levels;
-  h.dataOffset = PXA_HEADER_SIZE;
-  pxaHeaderApplyFormat(&h, format);
-  pxaPICTURE* p = pxaCreateImage(&h);
-  if (!p) return nullptr;
-  for (uint32_t l = 0; l < levels; ++l) {
-    const int32_t s = static_cast<int32_t>(side >> l);
-    for (int32_t y = 0; y < s; ++y)
-      for (int32_t x = 0; x < s; ++x) {
-        const imPIXEL px = paint((x + 0.5f) / s, (y + 0.5f) / s);
-        pxaSetImPixel(p, x, y, static_cast<int32_t>(l), &px);
-      }
-  }
-  return p;
 }
 
 // A channel value 0..255 as a level that the pixel writer's truncation keeps
@@ -177,6 +153,30 @@ std::vector<Texture> textures() {
 // ---- module functions ------------------------------------------------------
 
 namespace mkdata {
+
+// Every level down to 1 x 1, each painted anew so that small levels keep
+// their shape.
+pxaPICTURE* makePicture(int format, uint32_t side, const Paint& paint) {
+  pxaHEADER h{};
+  h.width = side;
+  h.height = side;
+  uint32_t levels = 1;
+  while ((side >> levels) > 0 && levels < static_cast<uint32_t>(PXA_LEVELS_MAX)) ++levels;
+  h.mipCount = levels;
+  h.dataOffset = PXA_HEADER_SIZE;
+  pxaHeaderApplyFormat(&h, format);
+  pxaPICTURE* p = pxaCreateImage(&h);
+  if (!p) return nullptr;
+  for (uint32_t l = 0; l < levels; ++l) {
+    const int32_t s = static_cast<int32_t>(side >> l);
+    for (int32_t y = 0; y < s; ++y)
+      for (int32_t x = 0; x < s; ++x) {
+        const imPIXEL px = paint((x + 0.5f) / s, (y + 0.5f) / s);
+        pxaSetImPixel(p, x, y, static_cast<int32_t>(l), &px);
+      }
+  }
+  return p;
+}
 
 bool writeTextures(const std::string& out) {
   const std::string dir = join(out, DEMO_TEXTURE_DIR);

@@ -176,14 +176,14 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // textures, the detail levels, the cube map with its faces, the font page;
   // and the race's two message scripts; the interface fonts' files: the
   // digits and cursor textures, two text fonts' pages with their lists; the
-  // car's 63 files (its database, textures, tuning sliders, scripts and
-  // curves); the cars' flat test level and its per-face collision file; the
+  // car's 66 files (its database, textures with the shadows of the three car
+  // types, tuning sliders, scripts and curves); the cars' flat test level and its per-face collision file; the
   // player faces; the checkpoint arrows' frames of both kinds and their
   // tuning slider file; the lens flares' tuning slider file.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
-  ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 63u + 2u + DEMO_FACE_COUNT + arrows + 1u);
+  ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 66u + 2u + DEMO_FACE_COUNT + arrows + 1u);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);

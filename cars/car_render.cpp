@@ -1,0 +1,222 @@
+// What the car draw adds to the plain scene-object draw: the tree of the
+// detail level chosen for the camera placed where the car is, a directional
+// car light around it that follows the car's light level, environment-map
+// colours by class that fade with distance, and the blob shadow under the
+// cars of local players.
+// Depends on the renderer front end (lights, the object draw), the shadow
+// sources, the scene and the settings; the tuning of the cars module.
+#include "cars/car_local.h"
+
+#include "core/framework/vekcfg.h"
+#include "engine/obj/obj.h"
+#include "engine/rend/rend.h"
+#include "engine/scn/scn.h"
+#include "engine/shd/shd.h"
+#include "engine/svc/svc.h"
+#include "engine/txm/txm.h"
+
+#include <cmath>
+
+// ---- state -----------------------------------------------------------------
+
+namespace {
+
+// The shadow texture's turn against the car's heading, by car type.
+constexpr float kShadowAngle[CAR_TYPE_COUNT] = {90.0f, 90.0f, 90.0f};
+// A blob shadow darkens by its texture alone.
+constexpr uint32_t kShadowColour = 0xFFFFFFFFu;
+constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr uint32_t kWhite = 0x00FFFFFFu;
+constexpr uint32_t kGreyStep = 0x010101u;
+constexpr uint32_t kAllChanged = 0xFFFFFFFFu;
+constexpr float kFullByte = 255.0f;
+constexpr float kTinyRange = 1e-6f;
+
+// The intensity record all cars share; refilled before each tree is drawn.
+carENV_INTENSITY g_intensity{};
+
+// ---- internal functions ----------------------------------------------------
+
+bool videoOn(const char* key) {
+  int32_t v = 0;
+  return vekCfgGetInt(VEKCFG_APP, "Video", key, &v) && v != 0;
+}
+
+int32_t typeIndex(const carCAR_DATA* car) {
+  return car->type >= 0 && car->type < CAR_TYPE_COUNT ? car->type : carTYPE_OVERKILL;
+}
+
+scnINSTANCE* treeOf(carCAR_DATA* car, int32_t level) {
+  return level < 0 ? car->gameObject : level < CAR_LOD_COUNT ? car->lodInst[level] : nullptr;
+}
+
+// The level of this camera's viewport, or the car's smallest without one.
+int32_t levelFor(const gmCAMERA* camera, const carCAR_DATA* car) {
+  if (!camera || camera->index < 0 || camera->index >= CAR_MAX_CAMERAS) return car->lod;
+  return car->lodPerCamera[camera->index];
+}
+
+// 1 up to the first switch distance, 0 beyond the second, linear between.
+float distanceFade(const gmCAMERA* camera, const carCAR_DATA* car) {
+  const float* m = camera->camera.matrix.m;
+  const r3dV& p = car->body.position;
+  const float dx = m[12] - p.x, dy = m[13] - p.y, dz = m[14] - p.z;
+  const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const float d1 = carGetRenderParams()->lodDist[0], d2 = carGetRenderParams()->lodDist[1];
+  if (d < d1) return 1.0f;
+  if (d > d2 || d2 - d1 < kTinyRange) return 0.0f;
+  return 1.0f - (d - d1) / (d2 - d1);
+}
+
+// Rounded into 0..255.
+uint32_t roundByte(float v) {
+  if (!(v > 0.0f)) return 0;
+  const float r = std::floor(v + 0.5f);
+  return r >= kFullByte ? 255u : static_cast<uint32_t>(r);
+}
+
+// Truncated into 0..255.
+uint32_t truncByte(float v) {
+  if (!(v > 0.0f)) return 0;
+  return v >= kFullByte ? 255u : static_cast<uint32_t>(v);
+}
+
+// The "CarEnvMap" bytes times c.
+void fillIntensity(float c, carENV_INTENSITY* out) {
+  const carRENDER_PARAMS* p = carGetRenderParams();
+  out->colour[CAR_ENV_BODY - 1] = truncByte(p->envMapBody * c) << 24 | kWhite;
+  out->colour[CAR_ENV_GRE1 - 1] = truncByte(p->envMapGRE1 * c) << 24 | kWhite;
+  out->colour[CAR_ENV_GRE2 - 1] = truncByte(p->envMapGRE2 * c) << 24 | kWhite;
+  out->colour[CAR_ENV_UPGRADES - 1] = truncByte(p->envMapUpgrades * c) * 0x01010101u;
+}
+
+// World Z turned about Y by the azimuth, then toward world up by the elevation.
+r3dV lightDirection(const carRENDER_PARAMS* p) {
+  const r3dV z = {0.0f, 0.0f, 1.0f}, up = {0.0f, 1.0f, 0.0f};
+  r3dM turn;
+  r3dMSetRotY(&turn, p->angleAzimuth);
+  r3dV across;
+  r3dMTransformDir(&z, &across, &turn);
+  r3dV dir = across;
+  r3dVRotateToward(&across, &up, p->angleElevation, &dir);
+  r3dVNormalize(&dir);
+  return dir;
+}
+
+// A body of the environment class of car bodies, drawn with its environment layer.
+void markBody(objINSTANCE* body) {
+  body->exFlags = (body->exFlags & ~CAR_ENV_CLASS_MASK) | static_cast<uint32_t>(CAR_ENV_BODY);
+  body->flags |= CAR_ENV_OBJECT;
+  body->renderFlags |= CAR_ENV_RENDER;
+  rendObjMarkChanged(body, kAllChanged);
+}
+
+// Hidden nodes too: the upgrade parts of the other levels wait hidden.
+int applyEnv(objINSTANCE* node, void* user) {
+  const auto* intensity = static_cast<const carENV_INTENSITY*>(user);
+  if (node->flags & CAR_ENV_OBJECT) {
+    const uint32_t envClass = node->exFlags & CAR_ENV_CLASS_MASK;
+    if (envClass >= 1 && envClass <= static_cast<uint32_t>(CAR_ENV_CLASSES)) {
+      node->color = intensity->colour[envClass - 1];
+      rendObjMarkChanged(node, REND_CHANGE_COLOR);
+    }
+  }
+  objForAllChild(node, applyEnv, user);
+  return 1;
+}
+
+}  // namespace
+
+// ---- public functions of the module ----------------------------------------
+
+void carApplyEnvClasses(objINSTANCE* tree, const carENV_INTENSITY* intensity) {
+  if (tree && intensity) applyEnv(tree, const_cast<carENV_INTENSITY*>(intensity));
+}
+
+int32_t carRenderInitChar(carCAR_DATA* car) {
+  car->render = carRENDER_STATE{};
+  fillIntensity(1.0f, &g_intensity);
+  for (int32_t level = -1; level < CAR_LOD_COUNT; ++level) {
+    scnINSTANCE* object = treeOf(car, level);
+    if (!object || !object->tree) continue;
+    objINSTANCE* body = carFindBody(object->tree);
+    car->render.bodies[level + 1] = body;
+    // The lower levels' bodies keep no environment layer.
+    if (body && level <= 0) markBody(body);
+    carApplyEnvClasses(object->tree, &g_intensity);
+  }
+  for (int32_t t = 0; t < CAR_TYPE_COUNT; ++t) car->render.shadowTextures[t] = txmFind(CAR_SHADOW_TEXTURES[t]);
+  return 1;
+}
+
+void carRenderShadow(carCAR_DATA* car) {
+  scnINSTANCE* object = car->gameObject;
+  if (!object || !videoOn("VIDEO_CarShadow") || !carIsLocalPlayer(car)) return;
+  scnUpdate(object, SCND_MATRICES);
+  r3dV pos, x, z;
+  r3dMGetPos(&object->placement, &pos);
+  r3dMGetXAxis(&object->placement, &x);
+  r3dMGetZAxis(&object->placement, &z);
+  const r3dV up = {0.0f, 1.0f, 0.0f}, worldX = {1.0f, 0.0f, 0.0f};
+  r3dV across;
+  r3dVCross(&up, &x, &across);
+  car->render.shadowHeading = r3dVAngleXZ(&worldX, &across);
+  const int32_t type = typeIndex(car);
+  // Turned about the texture's middle.
+  r3dM m;
+  r3dMSetRotZ(&m, kShadowAngle[type] - car->render.shadowHeading);
+  r3dMTranslate(&m, 0.5f, 0.5f, 0.0f, R3D_GLOBAL);
+  r3dMTranslate(&m, -0.5f, -0.5f, 0.0f, R3D_LOCAL);
+  const carRENDER_PARAMS* p = carGetRenderParams();
+  r3dVNormalize(&z);
+  const r3dV at = {pos.x + z.x * p->shadowShift[type], pos.y + z.y * p->shadowShift[type],
+                   pos.z + z.z * p->shadowShift[type]};
+  shdAddSource(nullptr, &at, p->shadowSize[type], kShadowColour, SHD_KIND_OWN, 0, car->render.shadowTextures[type],
+               &m);
+}
+
+void carRenderLight(gmCAMERA* camera, carCAR_DATA* car, int32_t level, int32_t on) {
+  if (!videoOn("VIDEO_Light") || level > 0) on = 0;
+  if (on) {
+    const carRENDER_PARAMS* p = carGetRenderParams();
+    const float light = car->lightLevel;
+    float ambient = static_cast<float>(p->ambientI) * light;
+    float direct = static_cast<float>(p->directI) * light;
+    // Far away the car fades into the level's own flat light.
+    if (level == 0 && camera) {
+      const float u = distanceFade(camera, car);
+      ambient = kFullByte + u * (ambient - kFullByte);
+      direct *= u;
+    }
+    rendSetAmbient(kOpaque | roundByte(ambient) * kGreyStep);
+    rendLIGHT sun{};
+    sun.type = REND_LIGHT_DIRECTIONAL;
+    sun.diffuse = kOpaque | roundByte(direct) * kGreyStep;
+    sun.direction = lightDirection(p);
+    rendSetLight(0, &sun);
+  }
+  rendEnableLight(0, on);
+  rendEnableLight(-1, on);
+}
+
+void carRenderEnvLevel(gmCAMERA* camera, carCAR_DATA* car, scnINSTANCE* tree, int32_t level) {
+  if (!tree || !videoOn("VIDEO_EnvMap") || level > 0) return;
+  float c = car->lightLevel;
+  if (level == 0 && camera) c *= distanceFade(camera, car);
+  fillIntensity(c, &g_intensity);
+  carApplyEnvClasses(tree->tree, &g_intensity);
+}
+
+void carRender(gmCAMERA* camera, carCAR_DATA* car) {
+  scnINSTANCE* own = car->gameObject;
+  // A hidden car is hidden at every level.
+  if (!own || (own->flags & (SCNF_HIDDEN | SCNF_DISABLED))) return;
+  const int32_t level = levelFor(camera, car);
+  scnINSTANCE* tree = treeOf(car, level);
+  if (!tree) return;
+  if (tree != own) scnSetMatrix(tree, &own->placement, R3D_SET);
+  carRenderEnvLevel(camera, car, tree, level);
+  carRenderLight(camera, car, level, 1);
+  rendRenderInst(tree, nullptr);
+  carRenderLight(camera, car, level, 0);
+}
