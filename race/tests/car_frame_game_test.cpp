@@ -4,8 +4,8 @@
 // marker and the chase camera behind it, a frame is read back: the car shows
 // its skin's red where its body projects, and the ground just behind it lies
 // in its blob shadow. With "VIDEO_CarShadow" switched off the next frames
-// show the same ground in its own grey, while ground beyond the shadow's
-// reach is the same in both.
+// show the same ground in its own grey under the light map, while ground
+// beyond the shadow's reach is the same in both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +51,31 @@ struct Look {
   Rgb body, behind, beside;
   r3dM car{}, camera{};
 };
+
+// The grey the level's concrete (0x88) shows at a point of the car's frame:
+// the ground's light map scales it by the level of the block the point lies
+// in, and near a block's edge the texture filter mixes in its neighbour's, so
+// the answer is a range over the blocks within half a block.
+struct Range {
+  int lo, hi;
+};
+Range groundGrey(const r3dM& car, const r3dV& local) {
+  r3dV p;
+  r3dMTransformPoint(&local, &p, &car);
+  const float span = 2.0f * DEMO_TEST_HALF;
+  const float u = (p.x + DEMO_TEST_HALF) / span * DEMO_LIGHTMAP_BLOCKS;
+  const float v = (DEMO_TEST_HALF - p.z) / span * DEMO_LIGHTMAP_BLOCKS;
+  int lo = 255, hi = 0;
+  for (float du : {-0.5f, 0.5f})
+    for (float dv : {-0.5f, 0.5f}) {
+      const int bu = std::clamp(static_cast<int>(u + du), 0, DEMO_LIGHTMAP_BLOCKS - 1);
+      const int bv = std::clamp(static_cast<int>(v + dv), 0, DEMO_LIGHTMAP_BLOCKS - 1);
+      lo = std::min(lo, demoLightMapLevel(bu, bv));
+      hi = std::max(hi, demoLightMapLevel(bu, bv));
+    }
+  constexpr int kSlack = 4;
+  return {0x88 * lo / 255 - kSlack, 0x88 * hi / 255 + kSlack};
+}
 
 struct Seen {
   int32_t frames = 0;
@@ -164,13 +189,17 @@ TEST(CarFrameGame, TheCarShowsItsSkinAndItsShadowDarkensTheGroundBehindIt) {
     EXPECT_GT(body.r, body.g + 60) << text(body);
     EXPECT_GT(body.r, body.b + 60) << text(body);
   }
-  // The ground is the level's grey concrete (0x888888): behind the car it
-  // is that grey without the shadow and a good deal darker with it.
-  EXPECT_NEAR(dark(s.plain.behind), 0x88, 12) << text(s.plain.behind);
-  EXPECT_LT(dark(s.shadow.behind), dark(s.plain.behind) - 30)
+  // The ground is the level's grey concrete (0x888888) under its light map:
+  // behind the car it is that grey without the shadow and a good deal darker
+  // with it.
+  const Range behind = groundGrey(s.plain.car, kBehind), beside = groundGrey(s.plain.car, kBeside);
+  EXPECT_GE(dark(s.plain.behind), behind.lo) << text(s.plain.behind);
+  EXPECT_LE(dark(s.plain.behind), behind.hi) << text(s.plain.behind);
+  EXPECT_LT(dark(s.shadow.behind), dark(s.plain.behind) - 15)
       << text(s.shadow.behind) << " against " << text(s.plain.behind);
   // Beyond the shadow's reach the ground is the same with and without it.
-  EXPECT_NEAR(dark(s.plain.beside), 0x88, 12) << text(s.plain.beside);
+  EXPECT_GE(dark(s.plain.beside), beside.lo) << text(s.plain.beside);
+  EXPECT_LE(dark(s.plain.beside), beside.hi) << text(s.plain.beside);
   EXPECT_NEAR(dark(s.shadow.beside), dark(s.plain.beside), 3)
       << text(s.shadow.beside) << " against " << text(s.plain.beside);
 }
