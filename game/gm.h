@@ -500,6 +500,23 @@ constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
 constexpr uint32_t GM_ADR_RACE = 'RACE';
 constexpr uint32_t GM_ADR_SCENE_SCRIPT = 'GLEX';
 
+// The pause of a race, broadcast with a gmPAUSE: 'GSYS' switches the input
+// to the menus while paused and to the race otherwise, and the sound and
+// music pause with it. The race HUD sends it as it opens, so a race starts
+// in race input.
+constexpr uint32_t GM_PAUSE = 131;
+constexpr int32_t GM_PAUSE_KEY = 1;      // the pause key or the pause state
+constexpr int32_t GM_PAUSE_OVERLAY = 2;  // a screen laid over the running race
+constexpr int32_t GM_PAUSE_HUD = 3;      // the race HUD opened
+struct gmPAUSE {
+  int32_t paused;  // 0 or 1
+  int32_t kind;    // GM_PAUSE_KEY .. GM_PAUSE_HUD
+};
+// Broadcasts GM_PAUSE; the broadcast's result.
+int32_t gmBroadcastPause(int32_t paused, int32_t kind);
+// The record a GM_PAUSE handler got, or null for a message without one.
+inline const gmPAUSE* gmPauseOf(intptr_t param) { return reinterpret_cast<const gmPAUSE*>(param); }
+
 // ---- race and world services -----------------------------------------------
 // What the game manager reads of the race and the world: the game mode, the
 // lap count, the tracks and the shared race flags.
