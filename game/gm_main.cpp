@@ -73,9 +73,8 @@ int _gmCheckInstance() {
 }
 
 int _gmCreateMainWindow() {
-  _gmMainWindow =
-      winCreateWindow(GM_WINDOW_CLASS, GM_WINDOW_TITLE, GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT, _gmWindowProc,
-                      WIN_WINDOW_OPENGL);
+  _gmMainWindow = winCreateWindow(GM_WINDOW_CLASS, GM_WINDOW_TITLE, GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT,
+                                  _gmWindowProc, WIN_WINDOW_OPENGL);
   if (!_gmMainWindow) {
     vekError("CreateWindowEx(): Failed with error code %i (%s)", -1, winWindowError());
     vekErrorBox("CreateWindowEx() fail. Error code %i", -1);
@@ -96,6 +95,7 @@ void _gmDestroyMainWindow() {
 
 int gmcInitPreset() {
   _gmQuitFlag = _gmClosingFlag = _gmPausedFlag = _gmPumpingFlag = 0;
+  _gmdResetEndShot();
   if (gmGameEvent(GM_EVENT_PRE_INIT) != 1) return -1;
   // The log is truncated when it opens, so the configuration folder is found
   // and the other instance looked for first: a second start must not wipe
