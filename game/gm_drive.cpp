@@ -10,11 +10,14 @@
 #include "game/gm_local.h"
 
 #include "core/messages/gmp.h"
+#include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "math/r3d.h"
 #include "platform/input8/input8.h"
 #include "platform/win/winclock.h"
 #include "services/input/inp.h"
 
+#include <cmath>
 #include <memory>
 
 // ---- state -----------------------------------------------------------------
@@ -30,6 +33,7 @@ struct Drive {
   bool started = false, closed = false;
   float driven = 0;  // seconds of race
   uint32_t createdMs = 0;
+  r3dV start{};  // the player's car at the start
 };
 Drive g_drive;
 
@@ -58,9 +62,22 @@ void holdThrottle() {
   if (!held) vekError("-drive: player 1's race layout has no throttle key to hold");
 }
 
+bool playerPosition(r3dV* out) {
+  scnINSTANCE* car = gmGetPlayerInst(0);
+  if (!car) return false;
+  r3dMGetPos(&car->placement, out);
+  return true;
+}
+
 void close(const char* why) {
   if (g_drive.closed) return;
   g_drive.closed = true;
+  r3dV end{};
+  if (g_drive.started && playerPosition(&end)) {
+    const float dx = end.x - g_drive.start.x, dy = end.y - g_drive.start.y, dz = end.z - g_drive.start.z;
+    vekPrint("-drive: the player's car went %.2f m in %.2f s", double(std::sqrt(dx * dx + dy * dy + dz * dz)),
+             double(g_drive.driven));
+  }
   vekPrint("-drive: %s; the game closes", why);
   gmPostClose();
 }
@@ -85,6 +102,7 @@ int32_t driveProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrI
     case GM_MSG_RACE_START:
       if (!g_drive.started && g_drive.keyboard) {
         g_drive.started = true;
+        playerPosition(&g_drive.start);
         holdThrottle();
       }
       return 1;
