@@ -46,8 +46,8 @@ TEST(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
   RaceDriver driver(kGiveUp, kStep);
   std::string trackMap;  // the current track's map once the race is set up
   // The race, not the drawing, is under test: the recording device.
-  const drovak::testing::GameRigOptions options{"racegame", DEMO_TEST_DB, kStepMs, 5,
-                                                drovak::testing::GameRenderer::kRecording};
+  const drovak::testing::GameRigOptions options{
+      "racegame", DEMO_TEST_DB, kStepMs, 5, drovak::testing::GameRenderer::kRecording, ""};
   const drovak::testing::GameRun run = drovak::testing::runGame(options, [&](inp8Script& keyboard) {
     driver.Frame(keyboard);
     char map[GM_TRACK_NAME_MAX] = {};
