@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // ---- program, game events and the main loop --------------------------------
 // The process: gmcInitPreset brings the libraries up in a fixed order, runs
@@ -191,6 +192,13 @@ const char* gmcDataFolder();      // the demo data folder
 const char* gmcLanguageFolder();  // -lang, else "Language" below the configuration or data folder
 const char* gmcStartupMap();      // -map, else ""
 const char* gmcSettingsPath();    // set by gmcReadSettings; "" before
+// Developer mode only (else ignored with a warning): -shot <file.png>, the
+// file the frame on screen goes to when the game is asked to end; -drive
+// <seconds>, a scripted race (the race layout's throttle held on a scripted
+// keyboard from the start of the race, the game closed that many seconds
+// later), for headless runs. "" and 0 when not given.
+const char* gmcShotFile();
+float gmcDriveSeconds();
 
 // Reads the settings file into store 0 (a missing or unreadable one is no error).
 int gmcReadSettings(const char* fileName);
@@ -214,6 +222,20 @@ void gmGetProgramFilesDir(char* buffer, size_t size);
 
 void gmdDumpSystemInfo();
 void gmdDumpConfig();
+
+// ---- frame capture -----------------------------------------------------------
+// The frame on screen (the last one presented, at the display mode's size,
+// before the gamma ramp) read back from the render device.
+
+struct gmFRAME {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, the top row first
+  uint32_t at(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+// 1, or 0 without an open device or when the device cannot read it back.
+int32_t gmdReadFrame(gmFRAME* out);
+// Writes it as a PNG file; 1, or 0 with the reason in the log.
+int32_t gmdSaveFramePng(const char* path);
 
 // ---- shared library binding ------------------------------------------------
 // '&DLL' 0 loads libVEKGame20.so while it is created and frees it when it is
@@ -502,6 +524,23 @@ void gmInstallProgramClasses();
 constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
 constexpr uint32_t GM_ADR_RACE = 'RACE';
 constexpr uint32_t GM_ADR_SCENE_SCRIPT = 'GLEX';
+
+// The pause of a race, broadcast with a gmPAUSE: 'GSYS' switches the input
+// to the menus while paused and to the race otherwise, and the sound and
+// music pause with it. The race HUD sends it as it opens, so a race starts
+// in race input.
+constexpr uint32_t GM_PAUSE = 131;
+constexpr int32_t GM_PAUSE_KEY = 1;      // the pause key or the pause state
+constexpr int32_t GM_PAUSE_OVERLAY = 2;  // a screen laid over the running race
+constexpr int32_t GM_PAUSE_HUD = 3;      // the race HUD opened
+struct gmPAUSE {
+  int32_t paused;  // 0 or 1
+  int32_t kind;    // GM_PAUSE_KEY .. GM_PAUSE_HUD
+};
+// Broadcasts GM_PAUSE; the broadcast's result.
+int32_t gmBroadcastPause(int32_t paused, int32_t kind);
+// The record a GM_PAUSE handler got, or null for a message without one.
+inline const gmPAUSE* gmPauseOf(intptr_t param) { return reinterpret_cast<const gmPAUSE*>(param); }
 
 // ---- race and world services -----------------------------------------------
 // What the game manager reads of the race and the world: the game mode, the

@@ -4,9 +4,11 @@
 // joysticks). The cursor turns mouse movement and buttons into hover, click
 // and double-click messages for the interface item under it: in full screen
 // from the mouse device, drawn here; in a window from the window's mouse
-// messages, with the system cursor.
+// messages, mapped from the window's pixels to the frame's, with the system
+// cursor, which is hidden otherwise.
 // Depends on the message framework, the input devices, the settings store,
-// the 2D screen size and the renderer's screen polygons.
+// the 2D screen size, the renderer's screen polygons, the platform window
+// (its size and pointer) and gfx8's rule of where the frame lies in it.
 #include "game/gm_layout.h"
 #include "game/gm_local.h"
 
@@ -16,6 +18,7 @@
 #include "engine/rend/rend.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "platform/gfx8/gfx8.h"
 #include "platform/win/winwindow.h"
 #include "services/input/inp.h"
 
@@ -195,6 +198,19 @@ void cursorEvent(const int32_t* position, int32_t event, gmpADDRESS* sender) {
     gmpSend(item, message, reinterpret_cast<vekPtrInt>(point), sender);
 }
 
+// A window point as a pixel of the frame: a window of another size (a
+// desktop full screen) shows the frame scaled with its aspect kept, and a
+// point on a bar beside it clamps to the frame's edge.
+void toFrame(int32_t* position) {
+  int32_t width = 0, height = 0, frameWidth = 0, frameHeight = 0;
+  if (!winGetClientSize(_gmMainWindow, &width, &height) || width <= 0 || height <= 0) return;
+  screenSize(&frameWidth, &frameHeight);
+  const gfx8Point p = gfx8DisplayToFrame(uint32_t(width), uint32_t(height), uint32_t(frameWidth),
+                                         uint32_t(frameHeight), position[0], position[1]);
+  position[0] = p.x;
+  position[1] = p.y;
+}
+
 // A window mouse message forwarded by the window hook.
 void windowMouse(const gmWINMOUSE* m, gmpADDRESS* self) {
   int32_t event = 0;
@@ -208,8 +224,9 @@ void windowMouse(const gmWINMOUSE* m, gmpADDRESS* self) {
     default: return;
   }
   // Client coordinates may be negative while the mouse is captured.
-  const int32_t position[2] = {static_cast<int16_t>(m->lParam & 0xFFFF),
-                               static_cast<int16_t>((m->lParam >> 16) & 0xFFFF)};
+  int32_t position[2] = {static_cast<int16_t>(m->lParam & 0xFFFF),
+                         static_cast<int16_t>((m->lParam >> 16) & 0xFFFF)};
+  toFrame(position);
   g_cursor.systemX = position[0];
   g_cursor.systemY = position[1];
   cursorEvent(position, event, self);
@@ -255,6 +272,8 @@ int32_t gmcSetWindowMode(int32_t mode) {
   gmInputSetProperty(INP_PROP_FULLSCREEN, exclusive ? 1 : 0);
   if (mode != INPUT_MENUS) g_cursor.mode = GM_CURSOR_NONE;
   else g_cursor.mode = exclusive ? GM_CURSOR_DRAWN : GM_CURSOR_SYSTEM;
+  // The desktop's pointer shows only where it is the menu cursor.
+  winShowCursor(_gmMainWindow, g_cursor.mode == GM_CURSOR_SYSTEM ? 1 : 0);
   return 1;
 }
 

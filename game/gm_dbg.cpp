@@ -1,22 +1,33 @@
 // The seed of the debug module: its address '^DBG' 0 and the console command
-// "Quit", which closes the main window and so ends the program. The other
-// commands, the typed key sequences and the debug switches grow here.
-// Depends on the message framework and the game's command class '&CMD'.
+// "Quit", which closes the main window and so ends the program; the frame on
+// screen read back, written as a PNG file, and the -shot taken as the game
+// is asked to end. The other commands, the typed key sequences and the debug
+// switches grow here.
+// Depends on the message framework, the game's command class '&CMD', the
+// render hardware's screen grab and the platform's PNG writer.
 #include "game/gm_local.h"
 
 #include "core/messages/gmp.h"
+#include "engine/rhw/rhw.h"
 #include "engine/svc/svc.h"
+#include "modeldb/pictures/pxa.h"
+#include "platform/png/pngfile.h"
 
 #include <strings.h>
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 // ---- internal functions ----------------------------------------------------
 
 namespace {
 
 constexpr int32_t GM_COMMAND_PRIORITY = 10;
+constexpr int32_t GRAB_FRONT = 1;  // rhwGrabScreen's source: the frame presented last
+constexpr uint32_t GRAB_BYTES_PER_PIXEL = 4;
+
+bool g_endShotTaken = false;
 
 // Whether the command's first word is `word` (without case).
 bool isCommand(const char* text, const char* word) {
@@ -76,6 +87,47 @@ int32_t _gmdDrawProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
     default: return message >= GMP_RENDER && message <= GMP_TERM ? 1 : 0;
   }
 }
+
+int32_t gmdReadFrame(gmFRAME* out) {
+  if (!out || !rhwIsInitedHW()) return 0;
+  pxaPICTURE picture{};
+  int32_t ok = rhwGrabScreen(GRAB_FRONT, &picture) && picture.levels[0] &&
+               picture.header.bytesPerPixel == GRAB_BYTES_PER_PIXEL && picture.header.width > 0 &&
+               picture.header.height > 0;
+  if (ok) {
+    out->width = static_cast<int32_t>(picture.header.width);
+    out->height = static_cast<int32_t>(picture.header.height);
+    const auto* words = reinterpret_cast<const uint32_t*>(picture.levels[0]);
+    out->pixels.assign(words, words + size_t(out->width) * size_t(out->height));
+    for (uint32_t& p : out->pixels) p &= 0xFFFFFFu;
+  }
+  vekFree(picture.levels[0]);
+  return ok;
+}
+
+int32_t gmdSaveFramePng(const char* path) {
+  gmFRAME frame;
+  if (!gmdReadFrame(&frame)) {
+    vekError("No frame on screen to save in %s", path ? path : "");
+    return 0;
+  }
+  std::string error;
+  if (!pngWriteRgb(path, frame.pixels.data(), frame.width, frame.height, &error)) {
+    vekError("Error saving file %s: %s", path ? path : "", error.c_str());
+    return 0;
+  }
+  vekPrint("File %s was saved", path);
+  return 1;
+}
+
+void _gmdSaveEndShot() {
+  const char* file = gmcShotFile();
+  if (g_endShotTaken || !file[0]) return;
+  g_endShotTaken = true;
+  gmdSaveFramePng(file);
+}
+
+void _gmdResetEndShot() { g_endShotTaken = false; }
 
 // The key sequences come with the debug module's typed commands.
 void gmdKeyChar(uint32_t) {}

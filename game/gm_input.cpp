@@ -88,6 +88,7 @@ INPActionMap* buildMenuMap() {
 }
 
 int32_t create() {
+  _gmDriveInstall();
   g_manager = new (std::nothrow) InputDeviceManager;
   if (!g_manager) return 0;
   g_manager->SetProperty(INP_PROP_WINDOW, reinterpret_cast<intptr_t>(_gmMainWindow));
@@ -104,6 +105,7 @@ void destroy() {
   if (g_manager) g_manager->Term();
   delete g_manager;
   g_manager = nullptr;
+  _gmDriveRemove();
 }
 
 bool isActive(const INPActionMap* map, int32_t action) {

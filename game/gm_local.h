@@ -62,6 +62,10 @@ int32_t _gmStartupStage();  // the stage to run next
 // The debug module's address '^DBG' 0; it creates the console command "Quit".
 int32_t _gmdProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 void gmdClearKeySequences();
+// The frame on screen into the file of -shot, once a run: the window's close
+// calls it before the map unloads, so the file shows the race the player saw.
+void _gmdSaveEndShot();
+void _gmdResetEndShot();  // a new run of the game takes one again
 // '^DBG' 1, the debug module's drawing address.
 int32_t _gmdDrawProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 constexpr int32_t GM_STAGE_LAST = 110;
@@ -678,6 +682,12 @@ struct gmWINMOUSE {
   intptr_t lParam;  // the position: x in the low, y in the high 16 bits
 };
 
+// The scripted race of -drive: with -drive, before the devices are made, a
+// scripted keyboard replaces the platform's devices and the address 'GDRV' 0
+// holds the throttle from the race's start and closes the window when the
+// race has run its seconds; removed again when 'GINP' goes. Nothing without -drive.
+void _gmDriveInstall();
+void _gmDriveRemove();
 // The handler of 'GINP' 0 (start-up stage 43).
 int32_t gmInputProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 // The device manager and the menu map of 'GINP'; null before it exists.

@@ -95,6 +95,7 @@ void _gmDestroyMainWindow() {
 
 int gmcInitPreset() {
   _gmQuitFlag = _gmClosingFlag = _gmPausedFlag = _gmPumpingFlag = 0;
+  _gmdResetEndShot();
   if (gmGameEvent(GM_EVENT_PRE_INIT) != 1) return -1;
   // The log is truncated when it opens, so the configuration folder is found
   // and the other instance looked for first: a second start must not wipe

@@ -133,7 +133,8 @@ GM_SCREEN_STANDIN(gmrScrLobby)
 GM_SCREEN_STANDIN(gmrScrTwoPlayers)
 #undef GM_SCREEN_STANDIN
 // The race HUD holds the race's overlays: the static scene renderer that
-// draws the map, the cockpits, the mini-maps and the chat console.
+// draws the map, the cockpits, the mini-maps and the chat console; opening,
+// it announces the race unpaused, which puts the input into race mode.
 int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                       gmpADDRESS* self) {
   if (message == GMP_INIT_DIALOG && userData) {
@@ -149,6 +150,8 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
         gmpDlgAddItem(dialog, item);
         gmpEnableAddress(item, 1);
       }
+    // Not paused: the devices switch to the race and no menu cursor shows.
+    gmBroadcastPause(0, GM_PAUSE_HUD);
   }
   // The players' control instances read the devices through the HUD, which
   // holds the input focus for the whole race.

@@ -13,6 +13,7 @@
 #include "core/messages/scripts/scrp.h"
 #include "engine/cdt/cdt.h"
 #include "engine/d3d8/d3d8.h"
+#include "engine/flare/flare.h"
 #include "engine/mod2/mod2.h"
 #include "engine/rend/rend.h"
 #include "engine/rhw/rhw.h"
@@ -129,14 +130,17 @@ void modelsEnd() {
 
 int32_t modelsExt() { return modInitExtFiles(0) ? 1 : 0; }
 
-// The static scene renderer draws the scene of the loaded map.
+// The static scene renderer draws the scene of the loaded map, and the
+// sun's sight test casts through its level.
 int32_t scene() {
   _gmScene = scnCreate();
   sscnSetScene(static_cast<scnSCENE*>(_gmScene));
+  flareSetScene(static_cast<scnSCENE*>(_gmScene));
   return _gmScene ? 1 : 0;
 }
 void sceneEnd() {
   sscnSetScene(nullptr);
+  flareSetScene(nullptr);
   scnDestroy(static_cast<scnSCENE*>(_gmScene));
   _gmScene = nullptr;
 }

@@ -20,8 +20,6 @@
 namespace {
 
 // Messages of the race and the render address that 'GSYS' answers.
-constexpr uint32_t MSG_PAUSE = 131;  // parameter: pointer to the new paused state
-constexpr uint32_t MSG_RACE_START = 601;
 constexpr uint32_t MSG_RACE_CLOCK = 603;  // parameter: the clock packet
 constexpr uint32_t MSG_REOPEN_DEVICE = 634;
 constexpr uint32_t MSG_RACE_AGAIN = 638;
@@ -174,6 +172,11 @@ int32_t raceAgain() {
 
 // ---- public functions ------------------------------------------------------
 
+int32_t gmBroadcastPause(int32_t paused, int32_t kind) {
+  gmPAUSE pause{paused ? 1 : 0, kind};
+  return gmpBroadcast(GM_PAUSE, reinterpret_cast<vekPtrInt>(&pause), 0);
+}
+
 int32_t _gmSysCollisionDisplay() { return g_collisionDisplay; }
 void _gmSysToggleCollisionDisplay(const char*) { g_collisionDisplay = !g_collisionDisplay; }
 const gmSYSSTATS* _gmSysStats() { return &g_stats; }
@@ -205,10 +208,10 @@ int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
     case GMP_INIT: return initRace(self);
     case GMP_TERM: return termRace(self);
     case GM_INSTANCE_GONE: ocolOnInstanceGone(reinterpret_cast<scnINSTANCE*>(param)); return 1;
-    case MSG_PAUSE:
-      if (param) gmcApplyInput(*reinterpret_cast<const int32_t*>(param) ? MENU_INPUT : RACE_INPUT);
+    case GM_PAUSE:
+      if (const gmPAUSE* pause = gmPauseOf(param)) gmcApplyInput(pause->paused ? MENU_INPUT : RACE_INPUT);
       return 1;
-    case MSG_RACE_START:
+    case GM_MSG_RACE_START:
       // The race runs whoever made the framework idle.
       while (gmpIsGMPIdle()) gmpClearGMPIdle();
       return 1;

@@ -2,8 +2,7 @@
 // and destroyed by event 24 (the command address and the AI emulation stay
 // until the message framework ends). Addresses of modules not built yet
 // answer as idle system addresses.
-// Depends on the message framework, the light effects of the engine (the
-// sun finds its marker in the loaded map) and the game's scene.
+// Depends on the message framework and the light effects of the engine.
 #include "game/gm_local.h"
 
 #include "core/messages/gmp.h"
@@ -66,8 +65,6 @@ int32_t gmCreateSystemAddresses() {
   bool ok = true;
   for (const SystemAddress& a : kFirst) ok = create(a) && ok;
   ok = flareInitShine(FLARE_SHINE_CLASS, FLARE_SHINE_PRIORITY) && ok;
-  // The sun's line of sight runs through the game's scene.
-  flareSetScene(static_cast<scnSCENE*>(_gmScene));
   ok = flareInitSun(GM_SUN_MARKER, FLARE_SUN_CLASS, FLARE_SUN_PRIORITY, GM_SUN_VIEWS) && ok;
   ok = gmpCreateAddress(GM_CLASS_COMMAND, gmpGetFreeNmb(GM_CLASS_COMMAND), GMPA_SYSTEM, _gmMap2PlCmd, 0,
                         GM_COMMAND_PRIORITY) &&
@@ -81,6 +78,5 @@ void gmDestroySystemAddresses() {
     if (gmpFindAddress(classId, 0)) gmpDestroyAddress(classId, 0);
   flareTermShine();
   flareTermSun();
-  flareSetScene(nullptr);
   if (gmpFindAddress(GM_ADR_INTERFACE, 0)) gmpDestroyAddress(GM_ADR_INTERFACE, 0);
 }

@@ -21,6 +21,7 @@ intptr_t defaultHandling(winWINDOW* window, uint32_t message, uintptr_t wParam, 
 }
 
 void closeRequest() {
+  _gmdSaveEndShot();
   if (_gmClosingFlag) return;
   // A close during the start-up only ends the loop: there is no map to
   // unload yet, and the shutdown tears down the stages that were reached.

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -36,8 +37,9 @@
 namespace {
 
 // Options with a value; each takes the next argument.
-enum Option { OPT_DEBUG, OPT_INI, OPT_MAP, OPT_LANG, OPT_PREF, OPT_COUNT };
-const char* const kOptionNames[OPT_COUNT] = {"debug", "ini", "map", "lang", "pref"};
+enum Option { OPT_DEBUG, OPT_INI, OPT_MAP, OPT_LANG, OPT_PREF, OPT_SHOT, OPT_DRIVE, OPT_COUNT };
+const char* const kOptionNames[OPT_COUNT] = {"debug", "ini", "map", "lang", "pref", "shot", "drive"};
+constexpr float GM_DRIVE_MAX_SECONDS = 3600.0f;
 #define GM_FLAG_DEV "-dev"
 #define GM_FLAG_ASSERT "-assert"
 
@@ -49,6 +51,8 @@ std::string g_data;      // data folder; empty until first asked
 std::string g_language;  // language folder
 std::string g_map;       // start-up map
 std::string g_settings;  // settings file path
+std::string g_shot;      // -shot
+float g_drive = 0;       // -drive
 
 // ---- internal functions ----------------------------------------------------
 
@@ -82,6 +86,18 @@ uint32_t leadingNumber(const char* text) {
   for (const char* p = text; std::isdigit(static_cast<unsigned char>(*p)); ++p)
     value = value > 100000 ? value : value * 10 + static_cast<uint32_t>(*p - '0');
   return value;
+}
+
+// Seconds of -drive: a number above 0 up to an hour; anything else is refused (0).
+float driveSeconds(const char* text) {
+  double value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || stop != end || !(value > 0) || value > GM_DRIVE_MAX_SECONDS) {
+    vekWarning("-drive wants seconds above 0 up to %g, not \"%s\"", double(GM_DRIVE_MAX_SECONDS), text);
+    return 0;
+  }
+  return static_cast<float>(value);
 }
 
 // A folder option's value into a process value; refused values leave it.
@@ -147,6 +163,8 @@ const char* gmcLanguageFolder() {
 }
 
 const char* gmcStartupMap() { return g_map.c_str(); }
+const char* gmcShotFile() { return g_shot.c_str(); }
+float gmcDriveSeconds() { return g_drive; }
 const char* gmcSettingsPath() { return g_settings.c_str(); }
 
 void _gmcResetOptions() {
@@ -156,6 +174,8 @@ void _gmcResetOptions() {
   g_language.clear();
   g_map.clear();
   g_settings.clear();
+  g_shot.clear();
+  g_drive = 0;
   gmPathSetPref(nullptr);
 }
 
@@ -211,7 +231,15 @@ int _gmcParseCmdLine(const VEKCommandLine* commandLine) {
         languageGiven = true;
         break;
       case OPT_PREF: gmPathSetPref(value); break;
+      case OPT_SHOT: g_shot = value; break;
+      case OPT_DRIVE: g_drive = driveSeconds(value); break;
     }
+  }
+  // Tools of the developer mode, wherever -dev stands.
+  if (!g_devMode && (!g_shot.empty() || g_drive > 0)) {
+    vekWarning("-shot and -drive are for the developer mode (-dev): ignored");
+    g_shot.clear();
+    g_drive = 0;
   }
   // The language folder follows a configuration folder given after it.
   if (!languageGiven) g_language = defaultLanguageFolder();

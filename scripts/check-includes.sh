@@ -8,7 +8,7 @@
 #    ones, a module's tests may add testing/ and tools/, and a leaf header of
 #    plain records (LEAVES below, which must include nothing of the project) is
 #    open to every layer; tools/, testing/, bench/ and fuzz/ sit above them all;
-#  - only platform/ includes SDL, GL/epoxy, OpenAL, ENet, FFmpeg or ImGui.
+#  - only platform/ includes SDL, GL/epoxy, OpenAL, ENet, FFmpeg, ImGui or libpng.
 set -e
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
@@ -50,7 +50,7 @@ FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ 
   name = $0
   sub(/^[ \t]*#[ \t]*include[ \t]*[<"]/, "", name)
   sub(/[>"].*$/, "", name)
-  if (name ~ /^(SDL|GL\/|GLES|EGL\/|KHR\/|epoxy\/|AL\/|enet\/|libav|libsw|libpostproc|imgui|backends\/imgui)/) {
+  if (name ~ /^(SDL|GL\/|GLES|EGL\/|KHR\/|epoxy\/|AL\/|enet\/|libav|libsw|libpostproc|imgui|backends\/imgui|png\.h$|pngconf\.h$)/) {
     if (stop != "platform") report(src, FNR, name, "only platform/ includes third-party headers")
     next
   }

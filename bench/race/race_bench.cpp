@@ -81,7 +81,7 @@ Figures runOnce(bool race, GameRenderer renderer) {
   memoryLine("before the start-up");
   const double t0 = now();
   const drovak::testing::GameRun run = drovak::testing::runGame(
-      {race ? "race" : "baseline", DEMO_TEST_DB, kStepMs, 0, renderer}, [&](inp8Script& keyboard) {
+      {race ? "race" : "baseline", DEMO_TEST_DB, kStepMs, 0, renderer, ""}, [&](inp8Script& keyboard) {
         if (++frames == 1) memoryLine("first frame");
         const carCAR_DATA* ready = drovak::testing::gameBusy() ? nullptr : carOf(gmGetPlayerInst(0));
         if (ready && ready->ready && loaded < 0) {

@@ -73,12 +73,17 @@ class MenuCursor : public InputFixture {
     _gmCursorReset();
     gmsi = gmpCreateAddress(GM_ADR_MENU_CURSOR, 0, GMPA_SYSTEM | GMPA_ENABLED, gmCursorProc, 0, 10);
     ASSERT_NE(gmsi, nullptr);
+    // A null main window of the frame's size: it keeps the pointer switch.
+    _gmMainWindow = winCreateWindow("GM_CURSOR_TEST", "test", WIDTH, HEIGHT, winDefWindowProc);
+    ASSERT_NE(_gmMainWindow, nullptr);
     r2dSetScreenSize(WIDTH, HEIGHT);
     gmpElapsedTime = 0.02f;
     g_seen.clear();
     g_drawn.clear();
   }
   void TearDown() override {
+    winDestroyWindow(_gmMainWindow);
+    _gmMainWindow = nullptr;
     rendSetScreenPolyCB(nullptr);
     gmcSaveBindings();  // frees the layouts
     InputFixture::TearDown();
@@ -120,9 +125,12 @@ TEST_F(MenuCursor, WindowAndFullScreenChooseTheCursorAndTheDevices) {
     int32_t input;       // gmcApplyInput's mode
     int32_t cursor;
     bool mouse;
+    bool pointer;  // the desktop's pointer over the window
   } cases[] = {
-      {1, 1, GM_CURSOR_SYSTEM, false}, {0, 1, GM_CURSOR_DRAWN, true}, {1, 2, GM_CURSOR_NONE, false},
-      {0, 2, GM_CURSOR_NONE, false},   {1, 3, GM_CURSOR_NONE, false},
+      {1, 1, GM_CURSOR_SYSTEM, false, true}, {0, 1, GM_CURSOR_DRAWN, true, false},
+      {1, 2, GM_CURSOR_NONE, false, false},  {0, 2, GM_CURSOR_NONE, false, false},
+      {1, 1, GM_CURSOR_SYSTEM, false, true},  // back from a race to the menus
+      {1, 3, GM_CURSOR_NONE, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(&c - cases);
@@ -130,6 +138,7 @@ TEST_F(MenuCursor, WindowAndFullScreenChooseTheCursorAndTheDevices) {
     mouse->SetEnabled(!c.mouse);
     gmcApplyInput(c.input);
     EXPECT_EQ(gmCursorMode(), c.cursor);
+    EXPECT_EQ(winIsCursorShown(_gmMainWindow), c.pointer ? 1 : 0);
     if (c.input == 3) continue;  // no devices change
     EXPECT_EQ(mouse->IsEnabled(), c.mouse);
     EXPECT_TRUE(keyboard->IsEnabled());
@@ -156,6 +165,73 @@ TEST_F(MenuCursor, InAWindowTheWindowMessagesDriveTheCursor) {
   g_mouse->MoveMouse(-1000, -1000, 0);
   frame();
   EXPECT_EQ(gmpGetFocus(1), gmpFindAddress(ITEM, 0));
+}
+
+// The pause message of the race switches the input: unpaused (the race HUD
+// opening) to the race, where neither cursor shows, paused to the menus.
+TEST_F(MenuCursor, ThePauseOfTheRaceSwitchesTheInputModes) {
+  ASSERT_NE(gmpCreateAddress(GM_ADR_SYSTEM, 0, GMPA_SYSTEM, _gmSysProc, 0, 1), nullptr);
+  INPDevice* pad = deviceOfType(manager, INP_TYPE_JOYSTICK);
+  const struct {
+    int32_t windowMode;
+    int32_t paused, kind;
+    int32_t cursor;
+    bool pointer, pad;  // no player names the pad for the race
+  } cases[] = {
+      {1, 0, GM_PAUSE_HUD, GM_CURSOR_NONE, false, false},
+      {1, 1, GM_PAUSE_OVERLAY, GM_CURSOR_SYSTEM, true, true},
+      {0, 0, GM_PAUSE_KEY, GM_CURSOR_NONE, false, false},
+      {0, 1, GM_PAUSE_KEY, GM_CURSOR_DRAWN, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    putInt("RHW", "WindowMode", c.windowMode);
+    gmBroadcastPause(c.paused, c.kind);
+    EXPECT_EQ(gmCursorMode(), c.cursor);
+    EXPECT_EQ(winIsCursorShown(_gmMainWindow), c.pointer ? 1 : 0);
+    EXPECT_EQ(pad->IsEnabled(), c.pad);
+  }
+}
+
+// A window of another size than the frame (a desktop full screen) shows the
+// frame scaled with its aspect kept; its mouse points become frame pixels,
+// (point - bar) x frame / shown size, and a point on a bar clamps to the
+// frame's edge. The item under the frame pixel is the one hovered.
+TEST_F(MenuCursor, WindowPointsOfAScaledFrameMapToFramePixels) {
+  putInt("RHW", "WindowMode", 1);
+  gmcApplyInput(1);
+  const struct {
+    int32_t windowWidth, windowHeight, frameWidth, frameHeight;
+    int32_t x, y;  // in the window
+    int32_t frameX, frameY;
+    int32_t item;
+  } cases[] = {
+      {640, 480, 640, 480, 480, 120, 480, 120, 1},  // the frame's own size
+      // 1280 x 720 shows 640 x 480 as 960 x 720 from x 160.
+      {1280, 720, 640, 480, 160, 0, 0, 0, 0},
+      {1280, 720, 640, 480, 700, 100, 360, 66, 1},
+      {1280, 720, 640, 480, 700, 400, 360, 266, 2},
+      {1280, 720, 640, 480, 1119, 719, 639, 479, 2},
+      {1280, 720, 640, 480, 50, 100, 0, 66, 0},       // on the left bar
+      {1280, 720, 640, 480, 1250, 700, 639, 466, 2},  // on the right bar
+      // 800 x 900 shows 800 x 600 unscaled from y 150.
+      {800, 900, 800, 600, 600, 100, 600, 0, 1},  // on the bar above
+      {800, 900, 800, 600, 600, 500, 600, 350, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    ASSERT_EQ(winPlaceWindow(_gmMainWindow, 0, 0, c.windowWidth, c.windowHeight, 1), 1);
+    r2dSetScreenSize(c.frameWidth, c.frameHeight);
+    pushScreen();
+    windowMouse(WIN_WM_MOUSEMOVE, c.x, c.y);
+    int32_t x = -1, y = -1;
+    gmCursorGetPos(&x, &y);
+    EXPECT_EQ(x, c.frameX);
+    EXPECT_EQ(y, c.frameY);
+    EXPECT_EQ(gmpGetFocus(1), gmpFindAddress(ITEM, c.item));
+    gmpPopDialog(nullptr, 1, 1, 0);
+    gmpSetFocus(nullptr, 1, 0);
+  }
 }
 
 TEST_F(MenuCursor, InFullScreenTheMouseDeviceMovesTheDrawnCursor) {

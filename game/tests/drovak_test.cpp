@@ -3,10 +3,13 @@
 // with exit code 0, a second start while one runs leaves the running game's
 // log alone, a wrong command line ends with a message, and so does a missing
 // shared library or a missing mandatory export of it; a failed start-up ends
-// with a failure status.
+// with a failure status; a scripted race ends by itself and leaves a shot of
+// the race.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,6 +96,50 @@ TEST(Drovak, SecondInstanceLeavesTheRunningGamesLogIntact) {
   r = runGame({"-ini", config});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(readText(config + "/" GM_LOG_FILE), running);
+}
+
+// What `make run` does headless: the demo race map with a scripted race of
+// two seconds. The game holds the throttle from the start, closes by itself
+// and leaves the frame on screen in the -shot file, a PNG of the display
+// mode (800 x 600: the hardware choice's first size the headless display has).
+TEST(Drovak, AScriptedRaceEndsByItselfWithAShotOfTheRace) {
+  const std::string config = configFolder("drive", "", false);
+  // The log stays open after the start-up.
+  writeText(config + "/" GM_CONFIG_GM,
+            "Debuglevel = 5\n" + readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
+  const std::string shot = config + "/race.png";
+  ProgramResult r = runGame({"-ini", config, "-dev", "-map", DEMO_TEST_DB, "-drive", "2", "-shot", shot});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = readText(config + "/" GM_LOG_FILE);
+  EXPECT_NE(log.find("-drive: the scripted race is over"), std::string::npos) << log;
+  // A car left alone stands on its marker; two seconds of throttle from rest
+  // take it a good part of a metre.
+  const size_t went = log.find("-drive: the player's car went ");
+  ASSERT_NE(went, std::string::npos) << log;
+  EXPECT_GT(std::atof(log.c_str() + went + std::strlen("-drive: the player's car went ")), 0.25) << log;
+  // The signature, then IHDR's width and height (big-endian) at bytes 16 and 20.
+  std::ifstream in(shot, std::ios::binary);
+  std::vector<uint8_t> head(24);
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()))) << "no " << shot;
+  const std::vector<uint8_t> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  EXPECT_TRUE(std::equal(signature.begin(), signature.end(), head.begin()));
+  auto word = [&](size_t at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+  };
+  EXPECT_EQ(word(16), 800u);
+  EXPECT_EQ(word(20), 600u);
+}
+
+// Without -dev the tools of the developer mode are refused: the game runs
+// its command file as ever and writes no shot.
+TEST(Drovak, ShotAndDriveNeedTheDeveloperMode) {
+  const std::string config = configFolder("nodev", "Quit\n", false);
+  const std::string shot = config + "/race.png";
+  ProgramResult r = runGame({"-ini", config, "-debug", "5", "-drive", "2", "-shot", shot});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = readText(config + "/" GM_LOG_FILE);
+  EXPECT_NE(log.find("-shot and -drive are for the developer mode"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(shot));
 }
 
 TEST(Drovak, QuoteInAnArgumentIsRefused) {

@@ -2,8 +2,8 @@
 // state by state on the real driver (headless on llvmpipe) driven by
 // GMP_TIMER, its failures, the window-mode switch, the render flags, the
 // hardware choice with a stand-in for the library's set-up dialog, the light
-// maps' shading, the render system; and whole runs of the game on the demo
-// data that read back the frame the opened device drew.
+// maps' shading, the render system. (The frame of a whole run is probed by
+// the race's frame test, which has the program's classes.)
 #include "game/gm_local.h"
 
 #include "core/dataio/tio.h"
@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -588,81 +590,4 @@ TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
   }
   gmTermRenderSystem();
   EXPECT_EQ(gmGetSystemFont(), nullptr);
-}
-
-// ---- whole runs of the game ---------------------------------------------------
-
-namespace {
-
-constexpr uint32_t kBackground = 0x336699;
-
-struct Frame {
-  bool loaded = false;
-  bool grabbed = false;
-  int32_t acquireAtLoad = -1;
-  size_t background = 0;  // pixels of the background colour
-  size_t pixels = 0;
-  bool closed = false;
-};
-Frame g_frame;
-
-// Once the map is loaded and nothing is busy any more, the frame just drawn
-// is read back, then the window is closed.
-void watchFrame(uint32_t pass) {
-  const bool busy = gmpFindAddress(GM_ADR_STARTUP, 0) || gmpFindAddress(GM_ADR_LOAD, 0) ||
-                    gmpFindAddress(GM_ADR_UNLOAD, 0) || gmHardwareIsAcquiring();
-  if (!g_frame.closed && !busy && _gmfMapLoaded() && rhwIsInitedHW()) {
-    g_frame.loaded = true;
-    g_frame.acquireAtLoad = _gmAcquireState();
-    pxaPICTURE picture{};
-    if (rhwGrabScreen(0, &picture) && picture.levels[0]) {
-      g_frame.grabbed = true;
-      const auto* words = reinterpret_cast<const uint32_t*>(picture.levels[0]);
-      g_frame.pixels = size_t(picture.header.width) * picture.header.height;
-      for (size_t i = 0; i < g_frame.pixels; ++i) g_frame.background += (words[i] & 0xFFFFFFu) == kBackground;
-    }
-    vekFree(picture.levels[0]);
-    g_frame.closed = true;
-    winEVENT e;
-    e.kind = WIN_EVENT_CLOSE;
-    winPushEvent(e);
-  }
-  if (pass > 5000) _gmQuitFlag = 1;
-}
-
-}  // namespace
-
-// Start-up to the demo map headless: the hardware is chosen, 'GRND' opens
-// the device at stage 88, the map's load re-opens it for the race display,
-// and the frame drawn while the map is shown holds the map drawn over the
-// background colour of the settings; the close then ends the program cleanly.
-TEST(RenderRun, StartupToTheDemoMapDrawsFrames) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  g_frame = Frame();
-  const std::string config = drovak::testing::scratchDir("renderrun");
-  fs::remove_all(config);
-  fs::create_directories(config);
-  writeText(config + "/" GM_AUTOEXEC_GM, "");
-  // The background of its own, after the demo data's lines, which set one too.
-  writeText(config + "/" GM_CONFIG_GM, "Debuglevel = 5\n" +
-                                           readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM) +
-                                           "Set \"REND_BkColor\" " + std::to_string(kBackground) + "\n");
-  _gmSetLoopHook(watchFrame);
-  const std::string commandLine = "-dev -ini \"" + config + "\" -map " DEMO_LEVEL_DB;
-  vekApp.Init(commandLine.c_str());
-  const int rc = gmcInitPreset();
-  vekApp.Term();
-  _gmcResetOptions();
-  _gmSetLoopHook(nullptr);
-  winClearEvents();
-  const std::string log = readText(config + "/" GM_LOG_FILE);
-  EXPECT_EQ(rc, 0) << log;
-  EXPECT_TRUE(g_frame.loaded) << log;
-  EXPECT_TRUE(g_frame.grabbed);
-  EXPECT_EQ(g_frame.acquireAtLoad, GM_ACQUIRE_IDLE);
-  EXPECT_GT(g_frame.pixels, 0u);
-  // The race HUD's static scene draws the map over the cleared frame.
-  EXPECT_GT(g_frame.pixels - g_frame.background, g_frame.pixels / 4) << "the map is not drawn";
-  EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
-  EXPECT_EQ(rhwIsInitedHW(), 0);  // released by the shutdown
 }

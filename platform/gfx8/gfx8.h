@@ -591,7 +591,9 @@ class gfx8Device {
                                                gfx8Surface** out) = 0;
   virtual gfx8Result SetGammaRamp(uint32_t flags, const gfx8GammaRamp* ramp) = 0;
   virtual gfx8Result GetGammaRamp(gfx8GammaRamp* ramp) = 0;
-  // What the window shows after the gamma ramp, top row first, 0xAARRGGBB words.
+  // What the window shows after the gamma ramp, top row first, 0xAARRGGBB
+  // words, at the size of the window's drawable (the frame placed by
+  // gfx8PresentRect, black bars around it).
   virtual gfx8Result ReadDisplayedFrame(std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height) = 0;
 
   // States.
@@ -694,6 +696,20 @@ struct gfx8Display {
 // Tests: gfx8CreateSystem lists an adapter for each of these displays instead
 // of SDL's (copied; count < 0 returns to SDL's displays).
 void gfx8SetDisplays(const gfx8Display* displays, int32_t count);
+
+// ---- Presentation: the frame in its window -----------------------------------
+
+// Where Present puts a frame of frameWidth x frameHeight in a window whose
+// drawable is displayWidth x displayHeight (a desktop full screen, say): as
+// large as fits with the frame's aspect kept, centred, so a wider display
+// gets black bars at the sides and a taller one above and below, never a
+// stretch. Top row first; empty when a size is 0.
+gfx8Rect gfx8PresentRect(uint32_t displayWidth, uint32_t displayHeight, uint32_t frameWidth, uint32_t frameHeight);
+// The frame pixel shown at display pixel (x, y), by the same rule; a point
+// on a bar or beyond the display clamps to the nearest edge of the frame.
+// (0, 0) when a size is 0.
+gfx8Point gfx8DisplayToFrame(uint32_t displayWidth, uint32_t displayHeight, uint32_t frameWidth,
+                             uint32_t frameHeight, int32_t x, int32_t y);
 
 // A window for a device to draw in (gfx8PresentParams.window): an OpenGL
 // window of `width` x `height` titled `title` (UTF-8), shown, or hidden when

@@ -667,3 +667,29 @@ gfx8Caps _gfx8GlCaps(uint32_t maxTextureSize, uint32_t maxAnisotropy) {
   c.maxStreams = 1;
   return c;
 }
+
+// ---- Presentation ------------------------------------------------------------
+
+gfx8Rect gfx8PresentRect(uint32_t displayWidth, uint32_t displayHeight, uint32_t frameWidth,
+                         uint32_t frameHeight) {
+  if (!displayWidth || !displayHeight || !frameWidth || !frameHeight) return gfx8Rect{0, 0, 0, 0};
+  const uint64_t dw = displayWidth, dh = displayHeight, fw = frameWidth, fh = frameHeight;
+  uint64_t w = dw, h = dh;
+  // Rounded to the nearest pixel; the bars share what is left, the odd pixel right or below.
+  if (dw * fh > dh * fw) w = std::max<uint64_t>(1, (fw * dh + fh / 2) / fh);
+  else h = std::max<uint64_t>(1, (fh * dw + fw / 2) / fw);
+  const auto left = int32_t((dw - w) / 2), top = int32_t((dh - h) / 2);
+  return gfx8Rect{left, top, left + int32_t(w), top + int32_t(h)};
+}
+
+gfx8Point gfx8DisplayToFrame(uint32_t displayWidth, uint32_t displayHeight, uint32_t frameWidth,
+                             uint32_t frameHeight, int32_t x, int32_t y) {
+  const gfx8Rect r = gfx8PresentRect(displayWidth, displayHeight, frameWidth, frameHeight);
+  if (r.right <= r.left || r.bottom <= r.top) return gfx8Point{0, 0};
+  // The frame pixel whose stretched area holds the display pixel.
+  auto map = [](int32_t p, int32_t from, int32_t to, uint32_t frame) {
+    const int64_t f = (int64_t(p) - from) * int64_t(frame) / (int64_t(to) - from);
+    return int32_t(std::clamp<int64_t>(f, 0, int64_t(frame) - 1));
+  };
+  return gfx8Point{map(x, r.left, r.right, frameWidth), map(y, r.top, r.bottom, frameHeight)};
+}

@@ -3,7 +3,8 @@
 // generated programs, fixed-function states, drawing and the frame. The frame
 // is drawn into an off-screen target whose row 0 is the top row; presenting
 // copies it into the "front" target (the screen grab reads that) and shows it
-// in the window through the gamma ramp.
+// in the window through the gamma ramp, scaled to the window with its aspect
+// kept (black bars beside or above it).
 
 #include "platform/gfx8/gfx8_gl_device_local.h"
 
@@ -621,12 +622,24 @@ gfx8Result _gfx8GlDevice::_doPresent() {
   _gl.activeUnit = -1;
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(_window, &ww, &wh);
-  GLC(glBindFramebuffer(GL_READ_FRAMEBUFFER, _showFbo));
-  GLC(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
-  GLC(glBlitFramebuffer(0, 0, w, h, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR));
-  _boundFbo = ~0u;
+  _toWindow(0, ww, wh);
   SDL_GL_SwapWindow(_window);
   return glGetError() == GL_NO_ERROR ? GFX8_OK : GFX8_ERR_DEVICELOST;
+}
+
+void _gfx8GlDevice::_toWindow(GLuint fbo, int width, int height) {
+  GLC(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo));
+  GLC(glClearColor(0, 0, 0, 1));
+  GLC(glClear(GL_COLOR_BUFFER_BIT));
+  const gfx8Rect r = gfx8PresentRect(uint32_t(std::max(width, 0)), uint32_t(std::max(height, 0)),
+                                     _params.backBufferWidth, _params.backBufferHeight);
+  if (r.right > r.left && r.bottom > r.top) {
+    // The shown image keeps GL's bottom-up rows, so the rectangle's rows turn over.
+    GLC(glBindFramebuffer(GL_READ_FRAMEBUFFER, _showFbo));
+    GLC(glBlitFramebuffer(0, 0, GLint(_params.backBufferWidth), GLint(_params.backBufferHeight), r.left,
+                          height - r.bottom, r.right, height - r.top, GL_COLOR_BUFFER_BIT, GL_LINEAR));
+  }
+  _boundFbo = ~0u;
 }
 
 gfx8Result _gfx8GlDevice::_doReadFrame(bool front, const gfx8Rect& r, uint32_t* out) {
@@ -639,16 +652,34 @@ gfx8Result _gfx8GlDevice::_doReadFrame(bool front, const gfx8Rect& r, uint32_t* 
   return GFX8_OK;
 }
 
+// The window's image is made again off screen as Present made it: what a
+// window shows after a swap cannot be read back everywhere.
 gfx8Result _gfx8GlDevice::ReadDisplayedFrame(std::vector<uint32_t>* pixels, uint32_t* w, uint32_t* h) {
   if (!pixels || !w || !h) return GFX8_ERR_INVALIDCALL;
   _current();
-  *w = _params.backBufferWidth;
-  *h = _params.backBufferHeight;
+  int ww = 0, wh = 0;
+  SDL_GL_GetDrawableSize(_window, &ww, &wh);
+  if (ww <= 0 || wh <= 0) return GFX8_ERR_NOTAVAILABLE;
+  GLuint fbo = 0, colour = 0;
+  GLC(glGenTextures(1, &colour));
+  GLC(glBindTexture(GL_TEXTURE_2D, colour));
+  GLC(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ww, wh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+  GLC(glGenFramebuffers(1, &fbo));
+  GLC(glBindFramebuffer(GL_FRAMEBUFFER, fbo));
+  GLC(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0));
+  _toWindow(fbo, ww, wh);
+  *w = uint32_t(ww);
+  *h = uint32_t(wh);
   pixels->resize(size_t(*w) * *h);
-  GLC(glBindFramebuffer(GL_READ_FRAMEBUFFER, _showFbo));
-  GLC(glReadPixels(0, 0, GLsizei(*w), GLsizei(*h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data()));
+  GLC(glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
+  GLC(glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data()));
+  GLC(glBindFramebuffer(GL_FRAMEBUFFER, 0));
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &colour);
+  for (uint32_t s = 0; s < _GFX8_GL_STAGES; ++s) _gl.boundTex[s] = 0;
+  _gl.activeUnit = -1;
   _boundFbo = ~0u;
-  // The shown image keeps GL's bottom-up rows: turn them for the caller.
+  // The window's rows run bottom-up in GL: turn them for the caller.
   for (uint32_t y = 0; y < *h / 2; ++y)
     std::swap_ranges(pixels->begin() + size_t(y) * *w, pixels->begin() + size_t(y + 1) * *w,
                      pixels->begin() + size_t(*h - 1 - y) * *w);

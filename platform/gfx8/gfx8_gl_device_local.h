@@ -97,6 +97,9 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   void _uploadBuffer(_gfx8Buffer* b, GLenum target);
   void _layout(uint64_t base);
   void _bindFbo(GLuint fbo);
+  // The shown image into a target of the window's size: cleared black, the
+  // frame placed by gfx8PresentRect.
+  void _toWindow(GLuint fbo, int width, int height);
   GLuint _targetFbo();
 
   gfx8Imports _imports;

@@ -26,6 +26,7 @@ struct winWINDOW {
   int32_t visible = 0;
   int32_t maximized = 0;
   int32_t minimized = 0;
+  int32_t cursorShown = 1;
 
   int32_t width = 0, height = 0;
   SDL_Window* surface = nullptr;  // a null window's drawing surface, made on demand
@@ -442,6 +443,29 @@ int32_t winGetPlacement(winWINDOW* window, int32_t* left, int32_t* top, int32_t*
   if (fullScreen) *fullScreen = p.fullScreen;
   return 1;
 }
+
+int32_t winGetClientSize(winWINDOW* window, int32_t* width, int32_t* height) {
+  if (!isLive(window)) return 0;
+  int32_t w = window->width, h = window->height;
+  if (window->sdl) SDL_GetWindowSize(window->sdl, &w, &h);
+  else if (window->placement.placed) {
+    w = window->placement.width;
+    h = window->placement.height;
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+  return 1;
+}
+
+int32_t winShowCursor(winWINDOW* window, int32_t show) {
+  if (!isLive(window)) return 0;
+  window->cursorShown = show ? 1 : 0;
+  // SDL's pointer is one for all its windows, and ours is the only one.
+  if (window->sdl) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  return 1;
+}
+
+int32_t winIsCursorShown(winWINDOW* window) { return isLive(window) ? window->cursorShown : 0; }
 
 int32_t winIsShiftDown() {
   if (g_scriptedShift) return 1;

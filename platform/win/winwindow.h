@@ -2,8 +2,8 @@
 // headless, a null window; the event pump that turns SDL's events, and the
 // events a test scripts, into numbered window messages for the window's
 // procedure; posted and sent messages; a wait with a time-out; the surface
-// an OpenGL device draws in and the window's placement (window or desktop
-// full screen).
+// an OpenGL device draws in, the window's placement (window or desktop full
+// screen) and size, and the system's mouse pointer over it.
 // Message and key numbers are those callers of the original interface use
 // (close 0x10, key down 0x100 with virtual-key numbers, mouse 0x200-0x205 ...).
 // Depends on: SDL2 video inside the module; winclock.h for the headless wait;
@@ -157,6 +157,16 @@ int32_t winPlaceWindow(winWINDOW* window, int32_t left, int32_t top, int32_t wid
 // one never placed.
 int32_t winGetPlacement(winWINDOW* window, int32_t* left, int32_t* top, int32_t* width, int32_t* height,
                         int32_t* fullScreen);
+// The client area's size in pixels: the platform's (in a desktop full
+// screen the display's), for a null window the last placement's, else the
+// size it was made with. 1, or 0 for a dead window (sizes left alone).
+int32_t winGetClientSize(winWINDOW* window, int32_t* width, int32_t* height);
+// Shows (1) or hides (0) the system's mouse pointer over the window; a null
+// window only records it. 1, or 0 for a dead window.
+int32_t winShowCursor(winWINDOW* window, int32_t show);
+// 1 while the pointer is shown over the window (so a new window), 0 once
+// hidden; 0 for a dead window.
+int32_t winIsCursorShown(winWINDOW* window);
 // Whether a Shift key is held: the platform's keyboard state, or a Shift key
 // down that scripted events delivered and no key up has released yet.
 int32_t winIsShiftDown();

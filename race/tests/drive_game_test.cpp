@@ -181,7 +181,7 @@ void frame(inp8Script& keyboard) {
 TEST(DriveGame, ThePlayersCarMeetsTheWallAndClimbsTheRamp) {
   // The camera is checked through the game's state: the recording device.
   const drovak::testing::GameRun run = drovak::testing::runGame(
-      {"drivegame", DEMO_TEST_DB, kStepMs, 5, drovak::testing::GameRenderer::kRecording}, frame);
+      {"drivegame", DEMO_TEST_DB, kStepMs, 5, drovak::testing::GameRenderer::kRecording, ""}, frame);
   const Seen& s = g_seen;
   EXPECT_EQ(run.rc, 0);
   ASSERT_TRUE(s.bound) << "the player's car was never ready; frames " << s.frames << "\n" << run.log;

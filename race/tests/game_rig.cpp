@@ -85,6 +85,7 @@ GameRun runGame(const GameRigOptions& options, const GameFrame& hook) {
   writeText(run.config + "/" GM_AUTOEXEC_GM, "");
   writeText(run.config + "/" GM_CONFIG_GM, "Debuglevel = " + std::to_string(options.debugLevel) +
                                                "\nSet \"FixedTime\" " + std::to_string(options.stepMs) + "\n" +
+                                               options.configLines +
                                                readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
   g_rig.frame = &hook;
   inpSetSystemFactory([] { return std::unique_ptr<inp8System>(std::make_unique<ScriptedInput>()); });

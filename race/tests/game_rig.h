@@ -32,6 +32,7 @@ struct GameRigOptions {
   int32_t stepMs = 20;  // the framework's fixed step
   int32_t debugLevel = 5;
   GameRenderer renderer = GameRenderer::kGl;
+  std::string configLines;  // config.gm lines before the demo data's, each ending in a newline
 };
 
 // Runs once a frame, when the game reads the keyboard; the keyboard is the

@@ -135,9 +135,10 @@ TEST(QuitGame, EveryPointOfTheGameShutsDownCleanly) {
     std::string folder = c.name;
     std::replace_if(
         folder.begin(), folder.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
-    const drovak::testing::GameRun run = drovak::testing::runGame(
-        {"quitgame/" + folder, c.map ? DEMO_TEST_DB : "", kStepMs, 5, drovak::testing::GameRenderer::kRecording},
-        frame);
+    const drovak::testing::GameRun run =
+        drovak::testing::runGame({"quitgame/" + folder, c.map ? DEMO_TEST_DB : "", kStepMs, 5,
+                                  drovak::testing::GameRenderer::kRecording, ""},
+                                 frame);
     const Seen& s = g_seen;
     const std::string& log = run.log;
     EXPECT_EQ(run.rc, 0);

@@ -76,8 +76,4 @@ class View {
   std::vector<uint32_t> image_;
 };
 
-// Writes a 24-bit PNG of 0x00RRGGBB pixels (top row first) to `path`,
-// through a temporary name; false on failure.
-bool writePng(const char* path, const uint32_t* pixels, int32_t width, int32_t height);
-
 }  // namespace levelview

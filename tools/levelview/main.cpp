@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/png/pngfile.h"
 #include "tools/levelview/levelview.h"
 #include "tools/mkdata/demodata.h"
 
@@ -51,8 +53,9 @@ int main(int argc, char** argv) {
       view.orbit(30.0f + kDegreesPerSecond * 0.1f * float(i));
       if (!view.frame(0.1f, i == kFrames - 1)) return 1;
     }
-    if (!levelview::writePng(argv[2], view.image().data(), levelview::kWidth, levelview::kHeight)) {
-      std::fprintf(stderr, "levelview: cannot write %s\n", argv[2]);
+    std::string error;
+    if (!pngWriteRgb(argv[2], view.image().data(), levelview::kWidth, levelview::kHeight, &error)) {
+      std::fprintf(stderr, "levelview: %s\n", error.c_str());
       return 1;
     }
     std::printf("levelview: no display; %d frames drawn headless, the last in %s\n", kFrames, argv[2]);

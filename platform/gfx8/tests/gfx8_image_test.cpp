@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,6 +52,96 @@ TEST(Gfx8Window, ADeviceDrawsAndPresentsInAWindowItsHostMade) {
   system->Release();
   gfx8DestroyWindow(window);
   gfx8DestroyWindow(nullptr);
+  gfx8Harness::sharedOrEmpty().reset();
+}
+
+// ---- Presentation: the frame in a window of another size ----
+
+// The frame fills the display's height or width with its aspect kept,
+// centred: a 4:3 frame on 16:9 has bars of (1920 - 1440) / 2 = 240 pixels at
+// the sides, on 5:4 bars of (1024 - 960) / 2 = 32 above and below.
+TEST(Gfx8Present, TheFrameKeepsItsAspectCentredInTheDisplay) {
+  const struct {
+    uint32_t dw, dh, fw, fh;
+    gfx8Rect rect;
+  } cases[] = {
+      {640, 480, 640, 480, {0, 0, 640, 480}},     {1920, 1080, 640, 480, {240, 0, 1680, 1080}},
+      {1280, 1024, 640, 480, {0, 32, 1280, 992}}, {1366, 768, 800, 600, {171, 0, 1195, 768}},
+      {160, 60, 40, 30, {40, 0, 120, 60}},        {0, 480, 640, 480, {0, 0, 0, 0}},
+      {640, 480, 640, 0, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fw) + "x" + std::to_string(c.fh) + " in " + std::to_string(c.dw) + "x" +
+                 std::to_string(c.dh));
+    const gfx8Rect r = gfx8PresentRect(c.dw, c.dh, c.fw, c.fh);
+    EXPECT_EQ(r.left, c.rect.left);
+    EXPECT_EQ(r.top, c.rect.top);
+    EXPECT_EQ(r.right, c.rect.right);
+    EXPECT_EQ(r.bottom, c.rect.bottom);
+  }
+}
+
+// A display point maps to (point - bar) x frame / scaled size; on a bar or
+// outside it clamps to the frame's edge.
+TEST(Gfx8Present, DisplayPointsMapToTheFramePixelShownThere) {
+  const struct {
+    uint32_t dw, dh, fw, fh;
+    int32_t x, y, fx, fy;
+  } cases[] = {
+      {640, 480, 640, 480, 123, 45, 123, 45},      // same size: the same pixel
+      {1920, 1080, 640, 480, 240, 0, 0, 0},        // the frame's top left corner
+      {1920, 1080, 640, 480, 960, 540, 320, 240},  // the middle
+      {1920, 1080, 640, 480, 1679, 1079, 639, 479},
+      {1920, 1080, 640, 480, 100, 540, 0, 240},    // on the left bar
+      {1920, 1080, 640, 480, 1800, 10, 639, 4},    // on the right bar: 10 x 480 / 1080
+      {1920, 1080, 640, 480, -5, 2000, 0, 479},    // outside the display
+      {1280, 1024, 640, 480, 640, 10, 320, 0},     // on the bar above
+      {1280, 1024, 640, 480, 640, 512, 320, 240},  // (512 - 32) x 480 / 960
+      {0, 0, 640, 480, 10, 10, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dw) + "x" + std::to_string(c.dh) + " at " + std::to_string(c.x) + "," +
+                 std::to_string(c.y));
+    const gfx8Point p = gfx8DisplayToFrame(c.dw, c.dh, c.fw, c.fh, c.x, c.y);
+    EXPECT_EQ(p.x, c.fx);
+    EXPECT_EQ(p.y, c.fy);
+  }
+}
+
+// A 40 x 30 frame in a 160 x 60 window is shown 80 x 60 from x 40 to 120,
+// black beside it.
+TEST(Gfx8Present, AWiderWindowShowsTheFrameBetweenBlackBars) {
+  ASSERT_NE(gfx8Harness::sharedOrEmpty().device, nullptr) << "no headless OpenGL 3.3 core device";
+  void* window = gfx8CreateWindow("bars", 160, 60, 0);
+  ASSERT_NE(window, nullptr);
+  const gfx8Imports imports{GFX8_IMPORTS_VERSION, nullptr, nullptr};
+  gfx8System* system = gfx8CreateSystem(&imports);
+  ASSERT_NE(system, nullptr);
+  gfx8PresentParams p{};
+  p.backBufferWidth = 40;
+  p.backBufferHeight = 30;
+  p.backBufferFormat = GFX8_FMT_X8R8G8B8;
+  p.backBufferCount = 1;
+  p.swapEffect = GFX8_SWAP_COPY;
+  p.windowed = 1;
+  p.window = window;
+  gfx8Device* device = nullptr;
+  ASSERT_EQ(system->CreateDevice(0, GFX8_VP_HARDWARE, &p, &device), GFX8_OK);
+  EXPECT_EQ(device->Clear(0, nullptr, GFX8_CLEAR_TARGET, 0xFF2040C0, 1.0f, 0), GFX8_OK);
+  EXPECT_EQ(device->Present(), GFX8_OK);
+  std::vector<uint32_t> shown;
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(device->ReadDisplayedFrame(&shown, &w, &h), GFX8_OK);
+  ASSERT_EQ(w, 160u);
+  ASSERT_EQ(h, 60u);
+  for (uint32_t y : {0u, 29u, 59u}) {
+    SCOPED_TRACE(y);
+    for (uint32_t x : {0u, 39u, 120u, 159u}) EXPECT_COLOUR(shown[y * w + x], 0x000000u, 0) << x;
+    for (uint32_t x : {40u, 80u, 119u}) EXPECT_COLOUR(shown[y * w + x], 0x2040C0u, 0) << x;
+  }
+  device->Release();
+  system->Release();
+  gfx8DestroyWindow(window);
   gfx8Harness::sharedOrEmpty().reset();
 }
 

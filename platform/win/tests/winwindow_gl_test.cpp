@@ -109,9 +109,35 @@ TEST(WinWindowGlSdl, PlacementSwitchesBetweenWindowAndDesktopFullScreen) {
   EXPECT_TRUE(winIsWindowVisible(w));
   EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
 
+  int32_t clientWidth = 0, clientHeight = 0;
+  ASSERT_EQ(winGetClientSize(w, &clientWidth, &clientHeight), 1);
+  EXPECT_EQ(clientWidth, 800);
+  EXPECT_EQ(clientHeight, 600);
+
   ASSERT_EQ(winPlaceWindow(w, 0, 0, 640, 480, 1), 1);
   EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  // The desktop's size, whatever the mode's.
+  SDL_DisplayMode desktop{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(sdl), &desktop), 0);
+  ASSERT_EQ(winGetClientSize(w, &clientWidth, &clientHeight), 1);
+  EXPECT_EQ(clientWidth, desktop.w);
+  EXPECT_EQ(clientHeight, desktop.h);
   ASSERT_EQ(winPlaceWindow(w, 0, 0, 640, 480, 0), 1);
   EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
+  winDestroyWindow(w);
+}
+
+// The pointer switch of an SDL window is SDL's own.
+TEST(WinWindowGlSdl, ThePointerIsHiddenAndShownOverTheWindow) {
+  winSetHeadless(0);
+  winWINDOW* w = winCreateWindow("SDL_CLASS", "Vekstan Games", 640, 480, quietProc, WIN_WINDOW_OPENGL);
+  winSetHeadless(-1);
+  ASSERT_NE(w, nullptr) << winWindowError();
+  ASSERT_EQ(winShowCursor(w, 0), 1);
+  EXPECT_EQ(winIsCursorShown(w), 0);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  ASSERT_EQ(winShowCursor(w, 1), 1);
+  EXPECT_EQ(winIsCursorShown(w), 1);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
   winDestroyWindow(w);
 }

@@ -66,6 +66,28 @@ TEST_F(WinWindow, HeadlessWindowIsANullWindowCreatedHidden) {
   EXPECT_FALSE(winIsWindowVisible(window_));
 }
 
+// A null window is the size it was made or last placed; its pointer
+// switch is only remembered.
+TEST_F(WinWindow, NullWindowSizeAndPointerAreRecorded) {
+  int32_t width = 0, height = 0;
+  ASSERT_EQ(winGetClientSize(window_, &width, &height), 1);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  ASSERT_EQ(winPlaceWindow(window_, 0, 0, 1280, 720, 1), 1);
+  ASSERT_EQ(winGetClientSize(window_, &width, &height), 1);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 720);
+  EXPECT_EQ(winGetClientSize(nullptr, &width, &height), 0);
+
+  EXPECT_EQ(winIsCursorShown(window_), 1);
+  EXPECT_EQ(winShowCursor(window_, 0), 1);
+  EXPECT_EQ(winIsCursorShown(window_), 0);
+  EXPECT_EQ(winShowCursor(window_, 1), 1);
+  EXPECT_EQ(winIsCursorShown(window_), 1);
+  EXPECT_EQ(winShowCursor(nullptr, 0), 0);
+  EXPECT_EQ(winIsCursorShown(nullptr), 0);
+}
+
 TEST_F(WinWindow, KeyNamesGiveVirtualKeys) {
   const struct {
     const char* name;
@@ -303,4 +325,3 @@ TEST(WinWindowSdl, SdlWindowIsCreatedHidden) {
   winDestroyWindow(w);
   EXPECT_EQ(winFindWindow("SDL_CLASS"), nullptr);
 }
-
