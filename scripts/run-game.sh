@@ -7,8 +7,8 @@
 # race-frame.png beside the build tree. Extra arguments go to the game instead.
 # Then the level view shows the demo level.
 set -e
-# The demo race map; the beach once it holds a race.
-demo_map=testflat.qv
+# The demo race map.
+demo_map=beach.qv
 demo_seconds=5
 dir="$1"; shift
 if [ ! -x "$dir/game/drovak" ] || [ ! -d "$dir/data" ]; then

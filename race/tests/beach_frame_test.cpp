@@ -132,8 +132,8 @@ TEST(BeachFrame, TheChaseCameraAtTheStartSeesTheSkyTheWallAndTheSun) {
   const demoRACE_MAP& beach = demoRaceMap(DEMO_MAP_BEACH);
   gmSetCurTrack(beach.track);
   gmSetGameMode(GM_MODE_DIRECT);
-  const drovak::testing::GameRun run =
-      drovak::testing::runGame({"beachframe", beach.db, kStepMs, 5, drovak::testing::GameRenderer::kGl}, frame);
+  const drovak::testing::GameRun run = drovak::testing::runGame(
+      {"beachframe", beach.db, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, frame);
   const Seen& s = g_seen;
   EXPECT_EQ(run.rc, 0);
   ASSERT_GE(s.ready, 0) << "the player's car was never ready\n" << run.log;

@@ -171,8 +171,8 @@ std::string text(const Rgb& c) {
 }  // namespace
 
 TEST(CarFrameGame, TheCarShowsItsSkinAndItsShadowDarkensTheGroundBehindIt) {
-  const drovak::testing::GameRun run =
-      drovak::testing::runGame({"carframe", DEMO_TEST_DB, kStepMs, 5, drovak::testing::GameRenderer::kGl}, frame);
+  const drovak::testing::GameRun run = drovak::testing::runGame(
+      {"carframe", DEMO_TEST_DB, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, frame);
   const Seen& s = g_seen;
   EXPECT_EQ(run.rc, 0);
   ASSERT_GE(s.readyAt, 0) << "the player's car was never ready; frames " << s.frames << "\n" << run.log;
