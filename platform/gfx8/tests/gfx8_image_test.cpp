@@ -20,6 +20,36 @@ class Gfx8Image : public ::testing::Test {
   gfx8Harness& h = gfx8Harness::sharedOrEmpty();
 };
 
+// A device of its own drawing into `window` at `width` x `height`, cleared
+// to 0x2040C0 and presented; what the window shows then, read back.
+struct WindowFrame {
+  gfx8System* system = nullptr;
+  gfx8Device* device = nullptr;
+  std::vector<uint32_t> shown;
+  uint32_t width = 0, height = 0;
+  bool ok = false;
+  WindowFrame(void* window, uint32_t frameWidth, uint32_t frameHeight) {
+    const gfx8Imports imports{GFX8_IMPORTS_VERSION, nullptr, nullptr};
+    system = gfx8CreateSystem(&imports);
+    if (!system) return;
+    gfx8PresentParams p{};
+    p.backBufferWidth = frameWidth;
+    p.backBufferHeight = frameHeight;
+    p.backBufferFormat = GFX8_FMT_X8R8G8B8;
+    p.backBufferCount = 1;
+    p.swapEffect = GFX8_SWAP_COPY;
+    p.windowed = 1;
+    p.window = window;
+    ok = system->CreateDevice(0, GFX8_VP_HARDWARE, &p, &device) == GFX8_OK &&
+         device->Clear(0, nullptr, GFX8_CLEAR_TARGET, 0xFF2040C0, 1.0f, 0) == GFX8_OK &&
+         device->Present() == GFX8_OK && device->ReadDisplayedFrame(&shown, &width, &height) == GFX8_OK;
+  }
+  ~WindowFrame() {
+    if (device) device->Release();
+    if (system) system->Release();
+  }
+};
+
 // A host without a window of its own asks gfx8 for one and hands it to the
 // device, which draws and presents in it; the window outlives the device.
 TEST(Gfx8Window, ADeviceDrawsAndPresentsInAWindowItsHostMade) {
@@ -27,29 +57,13 @@ TEST(Gfx8Window, ADeviceDrawsAndPresentsInAWindowItsHostMade) {
   EXPECT_EQ(gfx8CreateWindow("test", 0, 16, 0), nullptr);
   void* window = gfx8CreateWindow("test", 32, 16, 0);
   ASSERT_NE(window, nullptr);
-  const gfx8Imports imports{GFX8_IMPORTS_VERSION, nullptr, nullptr};
-  gfx8System* system = gfx8CreateSystem(&imports);
-  ASSERT_NE(system, nullptr);
-  gfx8PresentParams p{};
-  p.backBufferWidth = 32;
-  p.backBufferHeight = 16;
-  p.backBufferFormat = GFX8_FMT_X8R8G8B8;
-  p.backBufferCount = 1;
-  p.swapEffect = GFX8_SWAP_COPY;
-  p.windowed = 1;
-  p.window = window;
-  gfx8Device* device = nullptr;
-  ASSERT_EQ(system->CreateDevice(0, GFX8_VP_HARDWARE, &p, &device), GFX8_OK);
-  EXPECT_EQ(device->Clear(0, nullptr, GFX8_CLEAR_TARGET, 0xFF2040C0, 1.0f, 0), GFX8_OK);
-  EXPECT_EQ(device->Present(), GFX8_OK);
-  std::vector<uint32_t> shown;
-  uint32_t w = 0, h = 0;
-  ASSERT_EQ(device->ReadDisplayedFrame(&shown, &w, &h), GFX8_OK);
-  ASSERT_EQ(w * h, 32u * 16u);
-  EXPECT_COLOUR(shown[0], 0x2040C0u, 0);
-  EXPECT_COLOUR(shown.back(), 0x2040C0u, 0);
-  device->Release();
-  system->Release();
+  {
+    const WindowFrame f(window, 32, 16);
+    ASSERT_TRUE(f.ok);
+    ASSERT_EQ(f.width * f.height, 32u * 16u);
+    EXPECT_COLOUR(f.shown[0], 0x2040C0u, 0);
+    EXPECT_COLOUR(f.shown.back(), 0x2040C0u, 0);
+  }
   gfx8DestroyWindow(window);
   gfx8DestroyWindow(nullptr);
   gfx8Harness::sharedOrEmpty().reset();
@@ -114,33 +128,17 @@ TEST(Gfx8Present, AWiderWindowShowsTheFrameBetweenBlackBars) {
   ASSERT_NE(gfx8Harness::sharedOrEmpty().device, nullptr) << "no headless OpenGL 3.3 core device";
   void* window = gfx8CreateWindow("bars", 160, 60, 0);
   ASSERT_NE(window, nullptr);
-  const gfx8Imports imports{GFX8_IMPORTS_VERSION, nullptr, nullptr};
-  gfx8System* system = gfx8CreateSystem(&imports);
-  ASSERT_NE(system, nullptr);
-  gfx8PresentParams p{};
-  p.backBufferWidth = 40;
-  p.backBufferHeight = 30;
-  p.backBufferFormat = GFX8_FMT_X8R8G8B8;
-  p.backBufferCount = 1;
-  p.swapEffect = GFX8_SWAP_COPY;
-  p.windowed = 1;
-  p.window = window;
-  gfx8Device* device = nullptr;
-  ASSERT_EQ(system->CreateDevice(0, GFX8_VP_HARDWARE, &p, &device), GFX8_OK);
-  EXPECT_EQ(device->Clear(0, nullptr, GFX8_CLEAR_TARGET, 0xFF2040C0, 1.0f, 0), GFX8_OK);
-  EXPECT_EQ(device->Present(), GFX8_OK);
-  std::vector<uint32_t> shown;
-  uint32_t w = 0, h = 0;
-  ASSERT_EQ(device->ReadDisplayedFrame(&shown, &w, &h), GFX8_OK);
-  ASSERT_EQ(w, 160u);
-  ASSERT_EQ(h, 60u);
-  for (uint32_t y : {0u, 29u, 59u}) {
-    SCOPED_TRACE(y);
-    for (uint32_t x : {0u, 39u, 120u, 159u}) EXPECT_COLOUR(shown[y * w + x], 0x000000u, 0) << x;
-    for (uint32_t x : {40u, 80u, 119u}) EXPECT_COLOUR(shown[y * w + x], 0x2040C0u, 0) << x;
+  {
+    const WindowFrame f(window, 40, 30);
+    ASSERT_TRUE(f.ok);
+    ASSERT_EQ(f.width, 160u);
+    ASSERT_EQ(f.height, 60u);
+    for (uint32_t y : {0u, 29u, 59u}) {
+      SCOPED_TRACE(y);
+      for (uint32_t x : {0u, 39u, 120u, 159u}) EXPECT_COLOUR(f.shown[y * f.width + x], 0x000000u, 0) << x;
+      for (uint32_t x : {40u, 80u, 119u}) EXPECT_COLOUR(f.shown[y * f.width + x], 0x2040C0u, 0) << x;
+    }
   }
-  device->Release();
-  system->Release();
   gfx8DestroyWindow(window);
   gfx8Harness::sharedOrEmpty().reset();
 }
