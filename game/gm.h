@@ -336,6 +336,10 @@ constexpr int32_t GM_LAYOUT_KEYS = 9;
 constexpr int32_t GM_LAYOUT_COUNT = 10;
 // Null for a bad number and outside game events 2 to 28.
 INPActionMap* gmcGetLayout(int32_t layout);
+// The scan codes (INP8_SC_*) of the keyboard keys held together for an
+// action of a layout: its first keyboard binding whose keys the keyboard
+// has; empty without one (or without the layout or a keyboard).
+std::vector<int32_t> gmcLayoutKeyScans(int32_t layout, int32_t action);
 
 // The car actions of the layouts.
 constexpr int32_t GM_ACTION_BOOST = 1;

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 // ---- state -----------------------------------------------------------------
 
@@ -40,26 +41,11 @@ Drive g_drive;
 // ---- internal functions ----------------------------------------------------
 
 // The keys of player 1's throttle in the race layout go down on the scripted
-// keyboard: the scan code of each key's control.
+// keyboard.
 void holdThrottle() {
-  InputDeviceManager* manager = gmInputGetManager();
-  const INPActionMap* layout = gmcGetLayout(GM_LAYOUT_RACE1);
-  INPDevice* device = manager ? manager->GetKeyboard() : nullptr;
-  auto* keyboard = device && device->GetType() == INP_TYPE_KEYBOARD ? static_cast<DEV_KEYBOARD*>(device) : nullptr;
-  int32_t held = 0;
-  for (int32_t slot = 0; keyboard && layout && slot < INP_ACTION_BINDINGS; ++slot) {
-    const INPBinding* b = layout->GetBinding(GM_ACTION_FORW, slot);
-    if (!b || b->kind != INP_KIND_KEYBOARD) continue;
-    for (int32_t k = 0; k < b->keyCount; ++k)
-      for (int32_t scan = 1; scan < INP8_KEYS; ++scan)
-        if (keyboard->ControlOfScan(scan) == b->keys[k]) {
-          g_drive.keyboard->KeyDown(scan);
-          ++held;
-          break;
-        }
-    if (held) break;
-  }
-  if (!held) vekError("-drive: player 1's race layout has no throttle key to hold");
+  const std::vector<int32_t> scans = gmcLayoutKeyScans(GM_LAYOUT_RACE1, GM_ACTION_FORW);
+  for (int32_t scan : scans) g_drive.keyboard->KeyDown(scan);
+  if (scans.empty()) vekError("-drive: player 1's race layout has no throttle key to hold");
 }
 
 bool playerPosition(r3dV* out) {
@@ -113,6 +99,25 @@ int32_t driveProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrI
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
+
+std::vector<int32_t> gmcLayoutKeyScans(int32_t layout, int32_t action) {
+  InputDeviceManager* manager = gmInputGetManager();
+  const INPActionMap* map = gmcGetLayout(layout);
+  INPDevice* device = manager ? manager->GetKeyboard() : nullptr;
+  auto* keyboard = device && device->GetType() == INP_TYPE_KEYBOARD ? static_cast<DEV_KEYBOARD*>(device) : nullptr;
+  std::vector<int32_t> scans;
+  for (int32_t slot = 0; keyboard && map && slot < INP_ACTION_BINDINGS && scans.empty(); ++slot) {
+    const INPBinding* b = map->GetBinding(action, slot);
+    if (!b || b->kind != INP_KIND_KEYBOARD) continue;
+    for (int32_t k = 0; k < b->keyCount && k < INP_BINDING_KEYS; ++k)
+      for (int32_t scan = 1; scan < INP8_KEYS; ++scan)
+        if (keyboard->ControlOfScan(scan) == b->keys[k]) {
+          scans.push_back(scan);
+          break;
+        }
+  }
+  return scans;
+}
 
 void _gmDriveInstall() {
   g_drive = Drive{};

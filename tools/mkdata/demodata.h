@@ -82,6 +82,8 @@ constexpr uint32_t DEMO_COLOUR_SAIL = 0xFFEEEEEE;    // the windmill's sails, AR
 // "REND_BkColor" to it (0xAARRGGBB, as the game's clear takes it) and
 // "REND_UseBkColor" to 1.
 constexpr uint32_t DEMO_COLOUR_SKY = 0xFF80B0E0;
+// The sun's disc (DEMO_TEX_SUN, ARGB8888).
+constexpr uint32_t DEMO_COLOUR_SUN = 0xFFFFF2B2;
 
 // The ground's light map: DEMO_LIGHTMAP_BLOCKS x DEMO_LIGHTMAP_BLOCKS flat
 // blocks over the whole ground, u along +x, v along -z, darker toward the
@@ -122,7 +124,7 @@ constexpr int32_t DEMO_GATE_MSG_CLOSE = 201;              // Common: Anim2
 #define DEMO_TEX_SHADOW_WHITE "shex_wht"
 #define DEMO_TEX_SHADOW_WHITE_INV "shex_wht_inv"
 #define DEMO_TEX_PARTICLE "particle"
-#define DEMO_TEX_SUN "sun_disc"
+#define DEMO_TEX_SUN "sun_disc"  // a disc of DEMO_COLOUR_SUN, opaque in its middle, fading at its rim
 #define DEMO_TEX_FLARE1 "lens_flare_1"
 #define DEMO_TEX_FLARE2 "lens_flare_2"
 #define DEMO_TEX_FLARE3 "lens_flare_3"
@@ -177,6 +179,9 @@ inline constexpr demoTUNING_KEY DEMO_LENS_FLARE[] = {
 
 // The name of frame 1..3 of a texture pattern ("%d" for the frame).
 std::string demoArrowTexture(const char* pattern, int32_t frame);
+// The arrows' colours (ARGB4444): above every checkpoint but the start line,
+// and above the start line.
+constexpr uint32_t DEMO_COLOUR_ARROW = 0xFFFF9911, DEMO_COLOUR_ARROW_START = 0xFF33EE33;
 constexpr int32_t DEMO_ACP_SIZE = 25, DEMO_ACP_SHIFT = 60, DEMO_ACP_MIN_DIST = 100, DEMO_ACP_MAX_DIST = 400,
                   DEMO_ACP_BLINK_DELTA = 12;
 
@@ -339,6 +344,8 @@ std::string demoTextFontChars(int32_t n);
 #define DEMO_CAR_CLASS "Car"
 #define DEMO_CAR_BODY "ENVIR_CAR_BODY_body"
 constexpr int32_t DEMO_CAR_SKINS = 4;
+// The skins' colours (0xRRGGBB, RGB565 pictures), "car_askin11" (skin 0) first.
+constexpr uint32_t DEMO_CAR_SKIN_COLOURS[DEMO_CAR_SKINS] = {0xD02020, 0x2040D0, 0x20A040, 0xE0C020};
 
 // Writes the car's files into `folder`; needs the framework and the data I/O
 // library started.
@@ -435,8 +442,13 @@ struct demoRACE_MAP {
 };
 constexpr int32_t DEMO_MAP_BEACH = 0, DEMO_MAP_TEST = 1, DEMO_RACE_MAPS = 2;
 const demoRACE_MAP& demoRaceMap(int32_t map);
-// The arrow post of checkpoint n (1-based): "Post_ACP<n>_cp".
+// The arrow post of checkpoint n (1-based): "Post_ACP<n>_cp", a box
+// 2 * DEMO_RACE_POST_HALF wide and DEMO_RACE_POST_HEIGHT high standing on the
+// ground off the road; demoRacePostAt gives its middle on a map (false for a
+// bad map or n).
 std::string demoRacePostName(int32_t n);
+constexpr float DEMO_RACE_POST_HALF = 0.05f, DEMO_RACE_POST_HEIGHT = 0.4f;
+bool demoRacePostAt(int32_t map, int32_t n, float* x, float* z);
 
 // The beach's start: on the sand behind the ramp, facing -z toward the wall
 // and the sun, far enough back that the chase camera sees the sun above the

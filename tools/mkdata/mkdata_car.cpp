@@ -368,8 +368,8 @@ bool writeTextures(const std::string& out) {
     // Tyres darker with each level; skins in four colours.
     const uint32_t grey = 0x60 - 0x10 * static_cast<uint32_t>(n);
     if (!mkdata::writePicture(dir, typed("tire3_%d", n), flatPicture(grey << 16 | grey << 8 | grey))) return false;
-    static const uint32_t kSkins[4] = {0xD02020, 0x2040D0, 0x20A040, 0xE0C020};
-    if (!mkdata::writePicture(dir, typed("car_askin1%d", n), flatPicture(kSkins[n - 1]))) return false;
+    if (!mkdata::writePicture(dir, typed("car_askin1%d", n), flatPicture(DEMO_CAR_SKIN_COLOURS[n - 1])))
+      return false;
   }
   for (int32_t t = 0; t < CAR_TYPE_COUNT; ++t)
     if (!mkdata::writePicture(dir, CAR_SHADOW_TEXTURES[t], mkdata::makePicture(PXA_FMT_ARGB8888, 16, shadowPixel)))

@@ -67,13 +67,14 @@ float checker(float u, float v, int n) {
 }
 
 // An arrow pointing down, lowered by `drop` (a share of the picture): a
-// shaft over a head, in the colour on a clear ground.
-Paint arrow(float drop, float r, float g, float b) {
+// shaft over a head, in the ARGB colour on a clear ground.
+Paint arrow(float drop, uint32_t argb) {
+  const Paint colour = flat(argb);
   return [=](float u, float v) {
     const float x = std::fabs(u - 0.5f), y = v - drop;
     const bool shaft = y >= 0.1f && y < 0.5f && x < 0.12f;
     const bool head = y >= 0.5f && y < 0.85f && x < 0.85f - y;
-    return shaft || head ? rgba(r, g, b, 1) : rgba(0, 0, 0, 0);
+    return shaft || head ? colour(u, v) : rgba(0, 0, 0, 0);
   };
 }
 
@@ -92,7 +93,11 @@ std::vector<Texture> textures() {
       {DEMO_TEX_PARTICLE, PXA_FMT_ARGB8888, 16,
        [](float u, float v) { return rgba(1, 1, 1, disc(u, v) > 0.5f ? 1.0f : disc(u, v) / 0.5f); }},
       {DEMO_TEX_SUN, PXA_FMT_ARGB8888, 16,
-       [](float u, float v) { return rgba(1, 0.95f, 0.7f, disc(u, v) > 0.3f ? 1.0f : disc(u, v) / 0.3f); }},
+       [](float u, float v) {
+         imPIXEL px = flat(DEMO_COLOUR_SUN)(u, v);
+         px.a = disc(u, v) > 0.3f ? 1.0f : disc(u, v) / 0.3f;
+         return px;
+       }},
       {DEMO_TEX_FLARE1, PXA_FMT_ARGB1555, 16,
        [](float u, float v) { return rgba(1, 0.8f, 0.4f, disc(u, v) > 0.2f ? 1.0f : 0.0f); }},
       {DEMO_TEX_FLARE2, PXA_FMT_ARGB4444, 16,
@@ -128,12 +133,12 @@ std::vector<Texture> textures() {
                    return rgba(c, c, c, 1);
                  }});
   }
-  // The checkpoint arrows bob down over their three frames; the start
-  // line's are green, the others orange.
+  // The checkpoint arrows bob down over their three frames.
   for (int32_t f = 1; f <= ACP_FRAMES; ++f) {
     const float drop = 0.05f * static_cast<float>(f - 1);
-    t.push_back({demoArrowTexture(ACP_TEXTURE_COMMON, f), PXA_FMT_ARGB4444, 16, arrow(drop, 1, 0.6f, 0.1f)});
-    t.push_back({demoArrowTexture(ACP_TEXTURE_CUSTOM, f), PXA_FMT_ARGB4444, 16, arrow(drop, 0.2f, 0.9f, 0.2f)});
+    t.push_back({demoArrowTexture(ACP_TEXTURE_COMMON, f), PXA_FMT_ARGB4444, 16, arrow(drop, DEMO_COLOUR_ARROW)});
+    t.push_back(
+        {demoArrowTexture(ACP_TEXTURE_CUSTOM, f), PXA_FMT_ARGB4444, 16, arrow(drop, DEMO_COLOUR_ARROW_START)});
   }
   // The cube map is found by its own name and loaded face by face: the base
   // picture and the faces 1..6, each a tint of its axis.

@@ -50,7 +50,6 @@ const r2dV kPostShift[DEMO_RACE_MAPS][DEMO_RACE_CHECKPOINTS] = {
     {{2, 0}, {0, -2}, {-2, 0}, {0, 2}},
     {{-2, 0}, {1.8f, 0}, {0, 1.2f}, {-1.7f, 0}},
 };
-constexpr float kPostHalf = 0.05f, kPostHeight = 0.4f;
 constexpr float kAiSide = 1.0f;  // the AI cars' markers beside the player's
 
 // ---- internal functions ----------------------------------------------------
@@ -115,18 +114,17 @@ bool addCheckpoints(modOBJECT* level, const std::vector<demoRACE_POINT>& loop) {
 // The arrows' posts: thin boxes that the cars pass through.
 bool addPosts(modOBJECT* level, int32_t map, const std::vector<mkdata::Layer>& layers) {
   const demoRACE_MAP& m = kMaps[map];
-  int32_t n = 0;
-  for (const demoRACE_POINT& p : m.loop) {
-    if (isGate(p)) continue;
-    if (n >= DEMO_RACE_CHECKPOINTS) return false;  // a post for each checkpoint
-    const float x = p.x + kPostShift[map][n].x, z = p.z + kPostShift[map][n].y;
-    const BBOX box{x - kPostHalf, 0, z - kPostHalf, x + kPostHalf, kPostHeight, z + kPostHalf};
-    const std::string name = demoRacePostName(n + 1);
-    if (!mkdata::makeMesh(mkdata::boxSpec(name.c_str(), m.firstPost + n, box, DEMO_COLOUR_PAINT, layers), level))
+  for (int32_t n = 1; n <= DEMO_RACE_CHECKPOINTS; ++n) {
+    float x = 0, z = 0;
+    if (!demoRacePostAt(map, n, &x, &z)) return false;  // a post for each checkpoint
+    constexpr float h = DEMO_RACE_POST_HALF;
+    const BBOX box{x - h, 0, z - h, x + h, DEMO_RACE_POST_HEIGHT, z + h};
+    const std::string name = demoRacePostName(n);
+    if (!mkdata::makeMesh(mkdata::boxSpec(name.c_str(), m.firstPost + n - 1, box, DEMO_COLOUR_PAINT, layers),
+                          level))
       return false;
-    ++n;
   }
-  return n == DEMO_RACE_CHECKPOINTS;
+  return true;
 }
 
 // The player's marker and an AI car's to each side, across the start's heading.
@@ -186,3 +184,15 @@ bool copyCarPrototypes(const std::string& dir, modOBJECT* root) {
 const demoRACE_MAP& demoRaceMap(int32_t map) { return kMaps[map >= 0 && map < DEMO_RACE_MAPS ? map : 0]; }
 
 std::string demoRacePostName(int32_t n) { return "Post_ACP" + std::to_string(n) + "_cp"; }
+
+bool demoRacePostAt(int32_t map, int32_t n, float* x, float* z) {
+  if (map < 0 || map >= DEMO_RACE_MAPS || n < 1 || n > DEMO_RACE_CHECKPOINTS || !x || !z) return false;
+  int32_t k = 0;
+  for (const demoRACE_POINT& p : kMaps[map].loop) {
+    if (isGate(p) || ++k < n) continue;
+    *x = p.x + kPostShift[map][n - 1].x;
+    *z = p.z + kPostShift[map][n - 1].y;
+    return true;
+  }
+  return false;
+}
