@@ -246,6 +246,11 @@ const Part kParts[] = {
 // "angleSteer" of the tuning.
 constexpr float kSteerDegrees = 29.0f;
 
+// The engine curve is read at the forward speed in km/h (over the throttle):
+// 6 m/s^2 from rest falling to 2 at the base top speed of about 30 km/h, so a
+// toy takes off briskly and reaches 5 m/s in about a second.
+constexpr float kEngineFromRest = 6.0f, kEngineAtTop = 2.0f, kEngineCurveEnd = 30.0f;
+
 // The blob shadow under the car: how much of the light it takes in its core,
 // the share of its radius the core fills (then a soft edge), and where the
 // disc ends in the picture (its outer ring of pixels stays clear: the
@@ -305,14 +310,14 @@ bool writeScripts(const std::string& out) {
   return true;
 }
 
-// A straight curve from (0, a) to (1, b), clamped: a Bezier segment with its
-// handles on the line (the curve files hold Bezier curves).
-bool writeCurve(const std::string& dir, const std::string& name, float a, float b) {
+// A straight curve from (0, a) to (end, b), clamped: a Bezier segment with
+// its handles on the line (the curve files hold Bezier curves).
+bool writeCurve(const std::string& dir, const std::string& name, float a, float b, float end = 1.0f) {
   r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
   if (!s) return mkdata::fail("cannot create a curve");
-  const float d = (b - a) / 3.0f;
-  const r3dSPLKEYB2 keys[2] = {{0, 0.0f, 0.0f, a, {-1.0f / 3, a - d}, {1.0f / 3, a + d}},
-                               {0, 0.0f, 1.0f, b, {2.0f / 3, b - d}, {4.0f / 3, b + d}}};
+  const float d = (b - a) / 3.0f, h = end / 3.0f;
+  const r3dSPLKEYB2 keys[2] = {{0, 0.0f, 0.0f, a, {-h, a - d}, {h, a + d}},
+                               {0, 0.0f, end, b, {end - h, b - d}, {end + h, b + d}}};
   const std::string path = mkdata::join(dir, (name + ".spl").c_str());
   const bool ok = r3dSplInsertKey(s, 0, &keys[0]) == 0 && r3dSplInsertKey(s, 1, &keys[1]) == 1 &&
                   r3dSplExportTxt(s, path.c_str()) == 1;
@@ -325,8 +330,10 @@ bool writeCurves(const std::string& out) {
   if (!mkdata::makeFolder(dir)) return false;
   static const char* const kTypes[CAR_TYPE_COUNT] = {"OVERKILL", "BUGGY", "HUMMER"};
   for (int32_t t = 0; t < CAR_TYPE_COUNT; ++t) {
-    // The engine pulls hardest from rest and fades towards top speed; no restriction.
-    if (!writeCurve(dir, kTypes[t], 1.0f, 0.2f) || !writeCurve(dir, std::string(kTypes[t]) + "_RESTRICT", 1, 1) ||
+    // The engine's acceleration (m/s^2) by the forward speed in km/h: it
+    // pulls hardest from rest and fades towards top speed; no restriction.
+    if (!writeCurve(dir, kTypes[t], kEngineFromRest, kEngineAtTop, kEngineCurveEnd) ||
+        !writeCurve(dir, std::string(kTypes[t]) + "_RESTRICT", 1, 1, kEngineCurveEnd) ||
         !writeCurve(dir, typed("steering%d", t + 1), 0.0f, kSteerDegrees))  // the key's ramp 0..1 in degrees
       return false;
   }
