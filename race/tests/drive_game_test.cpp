@@ -2,9 +2,11 @@
 // data with -dev -map of the cars' flat test level, every frame a fixed step
 // of the framework drawn on the recording device, and a scripted keyboard
 // that holds the keys of the race layout. The car, set up from the level's
-// "Player" marker, drives at the ramp straight ahead and climbs it (the chase
-// camera following it), backs down, drives round the ramp and on into the
-// wall, which stops it.
+// "Player" marker, drives beside the ramp on into the wall, which stops it,
+// backs away, drives round to the ramp's foot and climbs it straight (the
+// chase camera following it). The driver drives the brisk car as a player
+// would: it lets off the throttle above a cruising speed and while it still
+// has far to turn, and steers short of full lock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +43,11 @@ constexpr float kDown = 0.1f;                          // metres above the groun
 constexpr float kClose = 0.5f;                         // a point is reached this near
 constexpr float kFace = 0.05f;                         // the body's box may touch the wall's face
 constexpr float kDeadBand = 0.05f;                     // radians of heading error left alone
+constexpr float kCruise = 3.0f;                        // m/s: the throttle let off above it
+constexpr float kTurning = 1.0f;                       // m/s: the same while the heading is off
+constexpr float kFarToTurn = 0.5f;                     // radians or more
+constexpr float kSteerGain = 60.0f;                    // degrees of wheel angle asked a radian of error
+constexpr float kShortOfLock = 0.9f;                   // of the full wheel angle: the most asked
 
 // The run's phases: beside the ramp into the wall, a rest there, back away,
 // round to the ramp's foot and up it. The ramp comes last: a car on its top
@@ -95,13 +102,25 @@ void hold(inp8Script& keyboard, bool up, bool down, bool left, bool right) {
 }
 
 // Toward a point on the ground: the left key turns a car facing +z toward +x.
-void steerTo(inp8Script& keyboard, const scnINSTANCE* object, float x, float z) {
+// A steering key is held while the wheels turn less than the heading error
+// asks, never up to full lock: a key held on there winds the steering up, and
+// it comes back too late. The throttle is held below the cruising speed, or
+// below a walking pace while the point is far off the heading, and always
+// with `press`.
+void steerTo(inp8Script& keyboard, scnINSTANCE* object, float x, float z, bool press = false) {
+  const carCAR_DATA* car = carOf(object);
   const r3dV p{object->placement.m[12], 0, object->placement.m[14]};
   const r3dV f{object->placement.m[8], 0, object->placement.m[10]};
   const float cross = f.z * (x - p.x) - f.x * (z - p.z);
   const float dot = f.x * (x - p.x) + f.z * (z - p.z);
   const float error = std::atan2(cross, dot);
-  hold(keyboard, true, false, error > kDeadBand, error < -kDeadBand);
+  const r3dV& v = car->body.velocity;
+  const float along = v.x * f.x + v.z * f.z;
+  const float wanted = std::fabs(error) > kFarToTurn ? kTurning : kCruise;
+  const float lock = kShortOfLock * carGetSteerParams(car->type)->angleSteer;
+  const float angle = car->steerAngle, steer = std::clamp(error * kSteerGain, -lock, lock);
+  const bool throttle = press || along < wanted;
+  hold(keyboard, throttle, false, error > kDeadBand && angle < steer, error < -kDeadBand && angle > steer);
 }
 
 // Runs once a frame, when the input layer reads the keyboard.
@@ -128,13 +147,16 @@ void frame(inp8Script& keyboard) {
   s.maxZ = std::max(s.maxZ, p.z);
   s.maxY = std::max(s.maxY, p.y);
   switch (s.phase) {
-    case Phase::kWall:
-      // Beside the ramp and straight on into the wall, the throttle held.
-      steerTo(keyboard, object, kWallX, p.z < DEMO_TEST_RAMP_Z0 ? DEMO_TEST_RAMP_Z0 : DEMO_TEST_WALL_Z);
+    case Phase::kWall: {
+      // Beside the ramp and straight on into the wall, the throttle held
+      // once near it.
+      const bool near = p.z > DEMO_TEST_WALL_Z - kNearWall;
+      steerTo(keyboard, object, kWallX, p.z < DEMO_TEST_RAMP_Z0 ? DEMO_TEST_RAMP_Z0 : DEMO_TEST_WALL_Z, near);
       s.wallMaxZ = std::max(s.wallMaxZ, p.z);
-      if (p.z > DEMO_TEST_WALL_Z - kNearWall && std::fabs(v.z) < kStopped) ++s.atWall;
+      if (near && std::fabs(v.z) < kStopped) ++s.atWall;
       if (s.atWall > kPressFrames || s.phaseFrames > kDriveFrames) next(Phase::kRest);
       break;
+    }
     case Phase::kRest:
       // The keys up: the car rests in front of the wall.
       hold(keyboard, false, false, false, false);
