@@ -3,14 +3,16 @@
 // of the beach with a fixed step. The map's entry script counts down and
 // starts the race; from the start a scripted keyboard holds the race
 // layout's throttle and the player's car drives straight ahead from its
-// marker toward the start line and the wall beyond. Three frames the game reads
-// back are probed where the viewport camera projects points of the scene:
-// during the countdown (the car on its marker, the sky, the wall, the sun's
-// disc), a second into the drive (the car, the sand under the light map, how
-// far the car went) and at the first checkpoint, the start line (the arrow
-// above the next checkpoint). The expected colours are the demo data's; each
-// probe must also fail on a stale frame, black with a grey band, as the game
-// showed before it drew the sky and the car.
+// marker over the start line toward the wall beyond; after a second it
+// brakes, backs to the start line and stands there. Three frames the game
+// reads back are probed where the viewport camera projects points of the
+// scene: during the countdown (the car on its marker, the sky, the wall, the
+// sun's disc), a second into the drive (the car, the sand under the light
+// map, how far and how fast the car went) and standing at the first
+// checkpoint, the start line (the arrow above the next checkpoint). The
+// expected colours are the demo data's; each probe must also fail on a stale
+// frame, black with a grey band, as the game showed before it drew the sky
+// and the car.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +45,11 @@ constexpr int32_t kGiveUp = 1500;  // frames, should the race never start or the
 // The car is at the first checkpoint once its middle is this near the
 // start line's marker (metres on the ground).
 constexpr float kAtLine = 0.5f;
+// Past the line after the drive, the car backs to it at a creep and brakes
+// once within half that distance of the marker; it stands once slower than
+// kAtRest.
+constexpr float kCreep = 1.0f;    // m/s
+constexpr float kAtRest = 0.05f;  // m/s
 // The arrow's blink is read from its wave (acpGetAlpha: 50..250); the third
 // look waits for the bright part of it.
 constexpr int32_t kBright = 200;
@@ -113,6 +120,7 @@ Range sandAt(float x, float z) {
 struct State {
   r3dCamera camera{};
   r3dM car{};
+  float speed = 0;    // the car's, m/s
   int32_t alpha = 0;  // the next checkpoint's blink
 };
 
@@ -122,21 +130,27 @@ struct Look {
   gmFRAME frame;
   r3dCamera camera{};
   r3dM car{};
+  float speed = 0;
 };
 
 enum { kCountdown, kDriving, kAtCheckpoint, kLooks };
+
+// After the second look: braking to a stop, backing to the line, braking
+// there and standing.
+enum class After { kDriving, kStopping, kBacking, kStanding };
 
 struct Seen {
   int32_t frames = 0;
   int32_t ready = -1;  // the frame the player's car was first ready
   int32_t start = -1;  // the frame the race started
   bool closed = false;
-  std::vector<int32_t> throttle;  // the scan codes held
-  r3dV marker{};                  // the car on its marker
-  r3dV line{};                    // the first checkpoint's marker
-  int32_t next = -1;              // the player's next checkpoint at the third look
-  int32_t type = -1;              // the player's car's type
-  State history[3];               // this hook's state first
+  std::vector<int32_t> throttle, brake, back;  // the race layout's scan codes
+  After after = After::kDriving;
+  float pullLeast = 0, pullMost = 0;  // the engine's below the top speed, m/s^2
+  r3dV marker{};                      // the car on its marker
+  r3dV line{};                        // the first checkpoint's marker
+  int32_t next = -1;                  // the player's next checkpoint at the third look
+  State history[3];                   // this hook's state first
   int32_t states = 0;
   Look looks[kLooks];
 };
@@ -158,6 +172,31 @@ void look(Look* out) {
   out->taken = true;
   out->camera = g_seen.history[1].camera;
   out->car = g_seen.history[2].car;
+  out->speed = g_seen.history[2].speed;
+}
+
+void press(inp8Script& keyboard, const std::vector<int32_t>& scans, bool down) {
+  for (int32_t scan : scans) down ? keyboard.KeyDown(scan) : keyboard.KeyUp(scan);
+}
+
+// The engine's acceleration on flat ground (it makes up for the drag) with
+// the throttle full: its curve read at the forward speed in km/h over the
+// resonator's factor, times the resonator's curve value; the least and the
+// most of it from rest to the top speed.
+void enginePull(const carCAR_DATA* car, float* least, float* most) {
+  *least = *most = 0;
+  const carENGINE_PARAMS* e = carGetEngineParams(car->type);
+  const int32_t level = car->upgrades[car->type].resonator;
+  if (!e || !e->engineCurve || level < 0 || level >= CAR_UPGRADE_LEVELS) return;
+  constexpr int32_t kSamples = 64;
+  *least = 1e9f;
+  for (int32_t i = 0; i <= kSamples; ++i) {
+    int32_t status = 0;
+    const float kmh = e->speedBaseMax * static_cast<float>(i) / kSamples;
+    const float pull = r3dSplEval(e->engineCurve, kmh, &status) * e->resonatorCurveValues[level];
+    *least = std::min(*least, pull);
+    *most = std::max(*most, pull);
+  }
 }
 
 void frame(inp8Script& keyboard) {
@@ -170,32 +209,65 @@ void frame(inp8Script& keyboard) {
   if (!car || !car->ready || !camera) return;
   const raceCAR_INFO* entry = raceFindEntry(object);
   std::copy_backward(s.history, s.history + 2, s.history + 3);
-  s.history[0] = {camera->camera, object->placement,
+  const float speed = std::hypot(car->body.velocity.x, car->body.velocity.z);
+  s.history[0] = {camera->camera, object->placement, speed,
                   entry ? acpGetAlpha(entry->nextCheckpoint, entry->nextCheckpoint) : 0};
   s.states = std::min(s.states + 1, 3);
   if (s.ready < 0) {
     s.ready = s.frames;
     s.marker = positionOf(object->placement);
-    s.type = car->type;
+    enginePull(car, &s.pullLeast, &s.pullMost);
     raceGetCheckpoint(0, &s.line, nullptr);
   }
   if (s.start < 0 && car->setup && car->setup->raceState == RACE_RACING) {
     s.start = s.frames;
     s.throttle = gmcLayoutKeyScans(GM_LAYOUT_RACE1, GM_ACTION_FORW);
-    for (int32_t scan : s.throttle) keyboard.KeyDown(scan);
+    s.brake = gmcLayoutKeyScans(GM_LAYOUT_RACE1, GM_ACTION_BRAKE);
+    s.back = gmcLayoutKeyScans(GM_LAYOUT_RACE1, GM_ACTION_BACK);
+    press(keyboard, s.throttle, true);
   }
   if (s.start < 0) {
     if (s.frames == s.ready + kSettle) look(&s.looks[kCountdown]);
     return;
   }
-  if (s.frames == s.start + kDrive) look(&s.looks[kDriving]);
   const r3dV at = positionOf(object->placement);
-  const bool atLine = std::hypot(at.x - s.line.x, at.z - s.line.z) <= kAtLine;
-  const bool bright = s.history[1].alpha >= kBright && s.history[2].alpha >= kBright;
-  if (s.looks[kDriving].taken && atLine && bright) {
-    s.next = entry ? entry->nextCheckpoint : -1;
-    look(&s.looks[kAtCheckpoint]);
-    end();
+  const float fromLine = std::hypot(at.x - s.line.x, at.z - s.line.z);
+  switch (s.after) {
+    case After::kDriving:
+      if (s.frames < s.start + kDrive) break;
+      look(&s.looks[kDriving]);
+      press(keyboard, s.throttle, false);
+      press(keyboard, s.brake, true);
+      s.after = After::kStopping;
+      break;
+    case After::kStopping:
+      if (speed >= kAtRest) break;
+      press(keyboard, s.brake, false);
+      s.after = After::kBacking;
+      break;
+    case After::kBacking:
+      // The reverse key drives backwards once the car stands.
+      press(keyboard, s.back, speed < kCreep);
+      if (fromLine > kAtLine / 2) break;
+      press(keyboard, s.back, false);
+      press(keyboard, s.brake, true);
+      s.after = After::kStanding;
+      break;
+    case After::kStanding: {
+      // The frame on screen shows the car two hooks back with the camera one
+      // hook back: the car stands at the line through all three, and the
+      // blink is bright in the two the frame was drawn in.
+      bool standing = fromLine <= kAtLine;
+      for (const State& h : s.history)
+        standing =
+            standing && h.speed < kAtRest && std::hypot(h.car.m[12] - s.line.x, h.car.m[14] - s.line.z) <= kAtLine;
+      const bool bright = s.history[1].alpha >= kBright && s.history[2].alpha >= kBright;
+      if (!standing || !bright) break;
+      s.next = entry ? entry->nextCheckpoint : -1;
+      look(&s.looks[kAtCheckpoint]);
+      end();
+      break;
+    }
   }
 }
 
@@ -378,6 +450,8 @@ TEST(RaceFrameGame, TheCountdownTheDriveAndTheFirstCheckpointOnTheBeach) {
   ASSERT_GE(s.ready, 0) << "the player's car was never ready\n" << run.log;
   ASSERT_GE(s.start, 0) << "the race never started";
   ASSERT_FALSE(s.throttle.empty()) << "the race layout holds the throttle on no key";
+  ASSERT_FALSE(s.brake.empty()) << "the race layout brakes on no key";
+  ASSERT_FALSE(s.back.empty()) << "the race layout reverses on no key";
   for (const Look& l : s.looks) ASSERT_TRUE(l.taken) << "a frame was not read back";
   // The countdown: the car on its marker at the start, the chase camera
   // behind it looking along its heading (-z) at the wall and the sun.
@@ -389,28 +463,35 @@ TEST(RaceFrameGame, TheCountdownTheDriveAndTheFirstCheckpointOnTheBeach) {
   EXPECT_LT(countdown.camera.matrix.m[10], 0.0f);
   probe("countdown", countdown, {carProbe(), skyProbe(), wallProbe(), sunProbe()});
 
-  // A second of throttle from rest on flat sand: straight ahead along the
-  // start's heading, more than the suspension's settling and less than the
-  // car's top speed allows (its engine pushes no more beyond it).
+  // A second of throttle from rest on flat sand, straight ahead along the
+  // start's heading. The engine's pull is the car's acceleration there, and
+  // below the top speed it lies between the least and the most of its curve:
+  // the demo car's falls from 6 m/s^2 at rest to 2 at the top speed. The
+  // look's car is two hooks back, kDrive - 2 steps of throttle (t = 0.96 s),
+  // so it went between 2 t^2 / 2 and 6 t^2 / 2 (0.92 .. 2.76 m) and drives at
+  // between 2 t and 6 t (1.9 .. 5.8 m/s); along the curve itself, about 2.4 m
+  // and 4.6 m/s.
   const Look& driving = s.looks[kDriving];
   const r3dV at = positionOf(driving.car);
   const float ahead = s.marker.z - at.z, aside = std::fabs(at.x - s.marker.x);
-  const carENGINE_PARAMS* engine = carGetEngineParams(s.type);
-  ASSERT_NE(engine, nullptr);
-  const float top = engine->speedBaseMax / 3.6f * kDrive * kStep;
-  EXPECT_GT(ahead, 0.05f);
-  EXPECT_LT(ahead, top);
+  const float t = (kDrive - 2) * kStep;
+  ASSERT_GT(s.pullLeast, 0.0f) << "the player's car has no engine curve";
+  EXPECT_GT(ahead, s.pullLeast * t * t / 2);
+  EXPECT_LT(ahead, s.pullMost * t * t / 2);
+  EXPECT_GT(driving.speed, s.pullLeast * t);
+  EXPECT_LT(driving.speed, s.pullMost * t);
   EXPECT_LT(aside, 0.1f * ahead + 0.02f);
-  // The sand: the road ahead in the start's block, its edge with the block
-  // beyond, and the next block, clear of the cars and their shadows.
+  // The sand, clear of the cars and their shadows, with the car some 2.2 m
+  // down the road: left of it in the start's block near the edge with the
+  // block beyond, the road ahead just past that edge, and the next block.
   probe("driving", driving,
-        {carProbe(), groundProbe("the sand left of the road", beach.startX - 1.0f, beach.startZ - 1.0f),
-         groundProbe("the sand ahead near a block's edge", beach.startX, beach.startZ - 2.5f),
+        {carProbe(), groundProbe("the sand left of the road", beach.startX - 1.0f, beach.startZ - 3.0f),
+         groundProbe("the sand ahead near a block's edge", beach.startX, beach.startZ - 4.5f),
          groundProbe("the sand in the next block", beach.startX + 0.5f, beach.startZ - 7.0f)});
 
-  // At the start line: the referee counted it when the race started (the
-  // grid is within its passing radius), so the arrow stands above the next
-  // checkpoint, down the road beyond the box.
+  // Standing at the start line after backing to it: the referee counted it
+  // when the race started (the grid is within its passing radius), so the
+  // arrow stands above the next checkpoint, down the road beyond the box.
   EXPECT_EQ(s.next, 1);
   probe("at the first checkpoint", s.looks[kAtCheckpoint], {carProbe(), arrowProbe(s.next)});
 }
