@@ -113,10 +113,11 @@ TEST(Drovak, AScriptedRaceEndsByItselfWithAShotOfTheRace) {
   const std::string log = readText(config + "/" GM_LOG_FILE);
   EXPECT_NE(log.find("-drive: the scripted race is over"), std::string::npos) << log;
   // A car left alone stands on its marker; two seconds of throttle from rest
-  // take it a good part of a metre.
+  // take it metres down the level (some 8 m: the engine pulls 6 m/s^2 from
+  // rest, still 2 at the top speed).
   const size_t went = log.find("-drive: the player's car went ");
   ASSERT_NE(went, std::string::npos) << log;
-  EXPECT_GT(std::atof(log.c_str() + went + std::strlen("-drive: the player's car went ")), 0.25) << log;
+  EXPECT_GT(std::atof(log.c_str() + went + std::strlen("-drive: the player's car went ")), 2.0) << log;
   // The signature, then IHDR's width and height (big-endian) at bytes 16 and 20.
   std::ifstream in(shot, std::ios::binary);
   std::vector<uint8_t> head(24);
