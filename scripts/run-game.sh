@@ -9,7 +9,8 @@
 set -e
 # The demo race map.
 demo_map=beach.qv
-demo_seconds=5
+# Long enough to be under way, short of the wall ahead (about 24 m away).
+demo_seconds=3
 dir="$1"; shift
 if [ ! -x "$dir/game/drovak" ] || [ ! -d "$dir/data" ]; then
   echo "run-game.sh: $dir has no game or no demo data; build it first (make run)" >&2
