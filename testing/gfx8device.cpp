@@ -16,7 +16,7 @@ void _logToStderr(void*, const char* line) { std::fputs(line, stderr); }
 
 }  // namespace
 
-bool openGfx8Device(Gfx8Device* out, uint32_t width, uint32_t height, uint32_t format) {
+bool openGfx8Device(Gfx8Device* out, uint32_t width, uint32_t height, uint32_t format, void* window) {
   closeGfx8Device(out);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   const gfx8Imports imports{GFX8_IMPORTS_VERSION, _logToStderr, nullptr};
@@ -32,6 +32,7 @@ bool openGfx8Device(Gfx8Device* out, uint32_t width, uint32_t height, uint32_t f
   p.backBufferCount = 1;
   p.swapEffect = GFX8_SWAP_COPY;
   p.windowed = 1;
+  p.window = window;
   p.enableAutoDepthStencil = 1;
   p.autoDepthStencilFormat = GFX8_FMT_D16;
   if (out->system->CreateDevice(0, GFX8_VP_HARDWARE, &p, &out->device) != GFX8_OK) {

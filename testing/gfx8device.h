@@ -23,8 +23,10 @@ struct Gfx8Device {
   gfx8Device* device = nullptr;
 };
 
-// gfx8's warnings (a shader the driver refuses) go to stderr.
-bool openGfx8Device(Gfx8Device* out, uint32_t width, uint32_t height, uint32_t format = GFX8_FMT_X8R8G8B8);
+// gfx8's warnings (a shader the driver refuses) go to stderr. With a window
+// (gfx8CreateWindow) the device draws and presents in it instead of its own.
+bool openGfx8Device(Gfx8Device* out, uint32_t width, uint32_t height, uint32_t format = GFX8_FMT_X8R8G8B8,
+                    void* window = nullptr);
 // Releases the device, then the system; leaves both null.
 void closeGfx8Device(Gfx8Device* d);
 

@@ -4,6 +4,7 @@
 // culling with a mirrored projection, buffers, gamma).
 
 #include "platform/gfx8/tests/gfx8_harness.h"
+#include "testing/gfx8device.h"
 
 #include <gtest/gtest.h>
 
@@ -22,32 +23,16 @@ class Gfx8Image : public ::testing::Test {
 
 // A device of its own drawing into `window` at `width` x `height`, cleared
 // to 0x2040C0 and presented; what the window shows then, read back.
-struct WindowFrame {
-  gfx8System* system = nullptr;
-  gfx8Device* device = nullptr;
+struct WindowFrame : drovak::testing::Gfx8Device {
   std::vector<uint32_t> shown;
   uint32_t width = 0, height = 0;
   bool ok = false;
   WindowFrame(void* window, uint32_t frameWidth, uint32_t frameHeight) {
-    const gfx8Imports imports{GFX8_IMPORTS_VERSION, nullptr, nullptr};
-    system = gfx8CreateSystem(&imports);
-    if (!system) return;
-    gfx8PresentParams p{};
-    p.backBufferWidth = frameWidth;
-    p.backBufferHeight = frameHeight;
-    p.backBufferFormat = GFX8_FMT_X8R8G8B8;
-    p.backBufferCount = 1;
-    p.swapEffect = GFX8_SWAP_COPY;
-    p.windowed = 1;
-    p.window = window;
-    ok = system->CreateDevice(0, GFX8_VP_HARDWARE, &p, &device) == GFX8_OK &&
+    ok = drovak::testing::openGfx8Device(this, frameWidth, frameHeight, GFX8_FMT_X8R8G8B8, window) &&
          device->Clear(0, nullptr, GFX8_CLEAR_TARGET, 0xFF2040C0, 1.0f, 0) == GFX8_OK &&
          device->Present() == GFX8_OK && device->ReadDisplayedFrame(&shown, &width, &height) == GFX8_OK;
   }
-  ~WindowFrame() {
-    if (device) device->Release();
-    if (system) system->Release();
-  }
+  ~WindowFrame() { drovak::testing::closeGfx8Device(this); }
 };
 
 // A host without a window of its own asks gfx8 for one and hands it to the
