@@ -84,7 +84,7 @@ TEST_P(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
   RaceDriver driver(kGiveUp, kStep);
   Ready ready;
   // The race, not the drawing, is under test: the recording device.
-  const drovak::testing::GameRigOptions options{std::string("racegame_") + map.db, map.db, kStepMs, 5,
+  const drovak::testing::GameRigOptions options{std::string("racegame_") + map.db,         map.db, kStepMs, 5,
                                                 drovak::testing::GameRenderer::kRecording, ""};
   const drovak::testing::GameRun run = drovak::testing::runGame(options, [&](inp8Script& keyboard) {
     driver.Frame(keyboard);
