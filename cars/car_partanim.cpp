@@ -26,7 +26,7 @@ const char* const kWheels[CAR_MAX_WHEELS] = {"WHEEL_FRONT_LEFT", "WHEEL_FRONT_RI
 const char* const kSupports[2] = {"AXLE_FRONT_LEFT_SUPPORT", "AXLE_FRONT_RIGHT_SUPPORT"};
 const char* const kAxles[CAR_ANIM_MAX_AXLES] = {"FRONT_AXLE", "REAR_AXLE", "MIDDLE_AXLE"};
 const char* const kArms[CAR_ANIM_MAX_ARMS] = {
-    "AXLE_FRONT_LEFT_UP",  "AXLE_FRONT_LEFT_DOWN",  "AXLE_FRONT_LEFT_WHEEL",  "AXLE_FRONT_RIGHT_UP",
+    "AXLE_FRONT_LEFT_UP",    "AXLE_FRONT_LEFT_DOWN",   "AXLE_FRONT_LEFT_WHEEL", "AXLE_FRONT_RIGHT_UP",
     "AXLE_FRONT_RIGHT_DOWN", "AXLE_FRONT_RIGHT_WHEEL", "AXLE_REAR_LEFT_UP",     "AXLE_REAR_LEFT_DOWN",
     "AXLE_REAR_LEFT_WHEEL",  "AXLE_REAR_RIGHT_UP",     "AXLE_REAR_RIGHT_DOWN",  "AXLE_REAR_RIGHT_WHEEL"};
 // Type 0: rear springs hang on the rear axle (1), front springs on the front axle (0).
@@ -96,7 +96,9 @@ int32_t createTree(scnINSTANCE* object, int32_t type, int32_t level, carPART_ANI
     if (!findList(tree, type, kAxles, a->axleCount, a->axles)) return 0;
   }
   if (level < 1) {
-    const char* const* names = type == carTYPE_OVERKILL ? kSprings0 : type == carTYPE_BUGGY ? kSprings1 : kSprings2;
+    const char* const* names = type == carTYPE_OVERKILL ? kSprings0
+                               : type == carTYPE_BUGGY  ? kSprings1
+                                                        : kSprings2;
     a->springCount = type == carTYPE_HUMMER ? 12 : 8;
     carANIM_PART parts[CAR_ANIM_MAX_SPRINGS];
     if (!findList(tree, type, names, a->springCount, parts)) return 0;

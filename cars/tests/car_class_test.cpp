@@ -60,7 +60,8 @@ TEST_F(SceneTest, ACarLivesThroughCreateInitTermAndDestroy) {
 }
 
 TEST_F(SceneTest, TheClassMessagesAnswerWithoutACar) {
-  for (uint32_t m : {GMP_SYSTEM_STOP, GMP_SYSTEM_RESUME, GMP_TIMER_CLASS, GMP_INIT_MAP, GMP_TERM_MAP, GMP_TERM_APP})
+  for (uint32_t m :
+       {GMP_SYSTEM_STOP, GMP_SYSTEM_RESUME, GMP_TIMER_CLASS, GMP_INIT_MAP, GMP_TERM_MAP, GMP_TERM_APP})
     EXPECT_EQ(carClassProc(m, nullptr, 0, 0, nullptr), 1) << m;
   EXPECT_EQ(carClassProc(GMP_TIMER, nullptr, 0, 0, nullptr), 0);  // an instance message without an instance
   EXPECT_EQ(carClassProc(GMP_INIT_APP, nullptr, 0, 0, nullptr), 1);
@@ -95,7 +96,8 @@ TEST_F(SceneTest, PartObjectsAndRestPointsOfTheDemoCar) {
     EXPECT_EQ(std::memcmp(&a.wheels[0].bind, &a.wheels[0].object->local, sizeof(r3dM)), 0);
   }
   // Wheel mounts are the wheels' places in the car's frame.
-  const r3dV want[4] = {{-0.12f, 0.05f, 0.12f}, {0.12f, 0.05f, 0.12f}, {-0.12f, 0.05f, -0.12f}, {0.12f, 0.05f, -0.12f}};
+  const r3dV want[4] = {
+      {-0.12f, 0.05f, 0.12f}, {0.12f, 0.05f, 0.12f}, {-0.12f, 0.05f, -0.12f}, {0.12f, 0.05f, -0.12f}};
   for (int32_t w = 0; w < 4; ++w) {
     r3dV p;
     carGetWheelMount(car, w, &p);
@@ -140,7 +142,8 @@ TEST_F(SceneTest, UpgradesShowTheChosenPartsTyreAndWidth) {
   EXPECT_EQ(carGetExhaustPoint(object, object, 0, &point, &dir), 0);
   // Low detail levels show no upgrade part at all.
   ASSERT_EQ(carSetupUpgrades(0, 1, object, car->lodInst[1], 0, 2, 0, 3, 1), 1);
-  for (int32_t n = 0; n < 4; ++n) EXPECT_TRUE(hidden(car->upgrades[0].resonatorParts[n]) && hidden(car->upgrades[0].boosterParts[n]));
+  for (int32_t n = 0; n < 4; ++n)
+    EXPECT_TRUE(hidden(car->upgrades[0].resonatorParts[n]) && hidden(car->upgrades[0].boosterParts[n]));
 }
 
 TEST_F(SceneTest, UpgradeLevelsAreCheckedBeforeUse) {
@@ -161,8 +164,8 @@ TEST_F(SceneTest, UpgradeLevelsAreCheckedBeforeUse) {
   struct Levels {
     int32_t r, b, t, s, ok;
   };
-  for (const Levels& l : {Levels{0, 0, 0, 0, 1}, Levels{3, 3, 3, 3, 1}, Levels{4, 0, 0, 0, 0}, Levels{0, -1, 0, 0, 0},
-                          Levels{0, 0, 0, 4, 0}, Levels{0, 0, INT32_MIN, 0, 0}})
+  for (const Levels& l : {Levels{0, 0, 0, 0, 1}, Levels{3, 3, 3, 3, 1}, Levels{4, 0, 0, 0, 0},
+                          Levels{0, -1, 0, 0, 0}, Levels{0, 0, 0, 4, 0}, Levels{0, 0, INT32_MIN, 0, 0}})
     EXPECT_EQ(carValidUpgrades(l.r, l.b, l.t, l.s), l.ok);
   // A set-up with levels out of range makes a car with levels 0.
   carSETUP setup = {};
@@ -190,9 +193,9 @@ TEST_F(SceneTest, DetailLevelsByCameraDistance) {
   // Type 0 switches first at the second distance and never uses level 0; an
   // AI car near the camera draws level 0, never its own model.
   const Case cases[] = {
-      {0, 0, t[0] - 0.5f, -1}, {0, 0, t[0] + 0.1f, -1}, {0, 0, t[1] + 0.1f, 1}, {0, 0, t[2] + 0.1f, 2},
-      {1, 0, t[0] - 0.5f, -1}, {1, 0, t[0] + 0.1f, 0},  {1, 0, t[1] + 0.1f, 1}, {1, 1, t[0] - 0.5f, 0},
-      {0, 1, 0.0f, 0},
+      {0, 0, t[0] - 0.5f, -1}, {0, 0, t[0] + 0.1f, -1}, {0, 0, t[1] + 0.1f, 1},
+      {0, 0, t[2] + 0.1f, 2},  {1, 0, t[0] - 0.5f, -1}, {1, 0, t[0] + 0.1f, 0},
+      {1, 0, t[1] + 0.1f, 1},  {1, 1, t[0] - 0.5f, 0},  {0, 1, 0.0f, 0},
   };
   for (const Case& c : cases) {
     car->type = c.type;
@@ -226,7 +229,8 @@ TEST_F(SceneTest, TheCarLevelIsTheSmallestOverTheCameras) {
   EXPECT_EQ(car->lod, 0);
   EXPECT_EQ(car->lodPerCamera[0], 2);
   EXPECT_EQ(car->lodPerCamera[1], 0);
-  gmpSend(object->address, GMP_AFTER_CAMERA_CHANGE, reinterpret_cast<vekPtrInt>(far), nullptr);  // camera 0 starts over
+  gmpSend(object->address, GMP_AFTER_CAMERA_CHANGE, reinterpret_cast<vekPtrInt>(far),
+          nullptr);  // camera 0 starts over
   EXPECT_EQ(car->lod, 2);
   EXPECT_EQ(gmCameraDestroy(near), 1);
   EXPECT_EQ(gmCameraDestroy(far), 1);
@@ -236,8 +240,12 @@ TEST(CarControls, ActionStatesBecomeControlFlags) {
   struct Case {
     int32_t state, flags;
   };
-  const Case cases[] = {{0, 0}, {1, carCTLF_HELD}, {1 | 2, carCTLF_HELD | carCTLF_ANALOG},
-                        {4, carCTLF_SOURCE_B}, {8, carCTLF_SOURCE_A}, {15, 15}};
+  const Case cases[] = {{0, 0},
+                        {1, carCTLF_HELD},
+                        {1 | 2, carCTLF_HELD | carCTLF_ANALOG},
+                        {4, carCTLF_SOURCE_B},
+                        {8, carCTLF_SOURCE_A},
+                        {15, 15}};
   for (const Case& c : cases) {
     const carCONTROL control = carControlFromAction(c.state, 0.25f);
     EXPECT_EQ(control.flags, c.flags) << c.state;

@@ -28,8 +28,14 @@ TEST(CarQuery, RaceSpeedCountsMotionWithin30DegreesOfTheHorizontal) {
     float angleUp;  // degrees of the motion above the horizontal
     float want;
   };
-  const Case cases[] = {{0, kmh},  {20, kmh}, {30, kmh}, {-30, kmh}, {60, kmh * std::cos(30 * 3.14159265f / 180)},
-                        {-60, kmh * std::cos(30 * 3.14159265f / 180)}, {90, 0}, {-90, 0}};
+  const Case cases[] = {{0, kmh},
+                        {20, kmh},
+                        {30, kmh},
+                        {-30, kmh},
+                        {60, kmh * std::cos(30 * 3.14159265f / 180)},
+                        {-60, kmh * std::cos(30 * 3.14159265f / 180)},
+                        {90, 0},
+                        {-90, 0}};
   for (const Case& c : cases) {
     const float a = c.angleUp * 3.14159265f / 180;
     f.car.body.velocity = {s * std::cos(a), s * std::sin(a), 0};
@@ -68,8 +74,8 @@ TEST_F(TuningTest, RatingsFollowTheUpgradeLevels) {
   };
   // Boost: 50 at type 1 level 0, 100 at type 2 level 3, linear between by
   // boost rate x booster factor. Top speed: 40.1 km/h x the resonator factor, at most 50.
-  const Case cases[] = {{1, 0, 0, 50, 40},  {2, 3, 3, 100, 46}, {0, 0, 1, 60, 42},
-                        {0, 3, 2, 90, 44},  {1, 3, 0, 80, 40}};
+  const Case cases[] = {
+      {1, 0, 0, 50, 40}, {2, 3, 3, 100, 46}, {0, 0, 1, 60, 42}, {0, 3, 2, 90, 44}, {1, 3, 0, 80, 40}};
   for (const Case& c : cases) {
     f.car.type = c.type;
     f.car.upgrades[c.type].booster = c.booster;

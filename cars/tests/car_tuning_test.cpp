@@ -14,7 +14,6 @@ void keepMissing(vekPtrInt, const char* section, const char* key) {
   g_missing.push_back(std::string(section) + "/" + key);
 }
 
-
 struct SliderCase {
   int32_t v;
   float lo, hi;
@@ -129,7 +128,8 @@ TEST_F(TuningTest, UpgradesWithoutOneArrayStopTheEngineReaderThere) {
   carInitTuning();
   EXPECT_FLOAT_EQ(carGetEngineParams(0)->resonatorFactors[1], 1.05f);
   EXPECT_FLOAT_EQ(carGetEngineParams(0)->resonatorCurveValues[1], 1.05f);
-  for (int32_t type = 0; type < CAR_TYPE_COUNT; ++type) EXPECT_EQ(carGetEngineParams(type)->boosterFactors[0], 0.0f);
+  for (int32_t type = 0; type < CAR_TYPE_COUNT; ++type)
+    EXPECT_EQ(carGetEngineParams(type)->boosterFactors[0], 0.0f);
   EXPECT_EQ(carGetEngineParams(2)->resonatorFactors[0], 0.0f);
   // The tyre reader takes its arrays on its own.
   EXPECT_FLOAT_EQ(carGetTireParams(2)->upgradeFactors[3], 1.15f);

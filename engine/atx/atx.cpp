@@ -92,18 +92,13 @@ bool readAnim(Reader& r, atexENTRY* e) {
     const int32_t n = given ? r.number() : 0;
     if (n < 0) return false;
     e->period = static_cast<float>(n) * 0.1f;
-    if (r.take('S'))
-      e->flags |= ATEX_SOFT;
-    else if (!r.take('H'))
-      return false;
+    if (r.take('S')) e->flags |= ATEX_SOFT;
+    else if (!r.take('H')) return false;
     return r.tokenEnds();
   }
-  if (r.take('U'))
-    e->flags |= ATEX_SCROLL_U;
-  else if (r.take('V'))
-    e->flags |= ATEX_SCROLL_V;
-  else
-    return false;
+  if (r.take('U')) e->flags |= ATEX_SCROLL_U;
+  else if (r.take('V')) e->flags |= ATEX_SCROLL_V;
+  else return false;
   if (!readSpeed(r, e)) return false;
   e->period = 1.0f;
   if (r.take('T')) {
@@ -266,18 +261,14 @@ atexENTRY* atexGetEntry(int32_t i) { return i >= 0 && i < gCount ? &gTable[i] : 
 
 int32_t atexProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) {
   switch (message) {
-    case GMP_AFTER_CAMERA_CHANGE:
-      atexAnimate(gmpElapsedTime);
-      return 1;
+    case GMP_AFTER_CAMERA_CHANGE: atexAnimate(gmpElapsedTime); return 1;
     case GMP_INIT_MAP: {
       gCount = 0;
       if (!gScene || !gScene->level) return 1;
       Scan scan{false};
       return objForAllVisibleChild(gScene->level, scanNode, &scan) ? 1 : 0;
     }
-    case GMP_TERM_MAP:
-      gCount = 0;
-      return 1;
+    case GMP_TERM_MAP: gCount = 0; return 1;
     case GMP_CREATE:
     case GMP_DESTROY:
     case GMP_TIMER:

@@ -45,7 +45,8 @@ bool takeMode(d3d8ADAPTER* a, const gfx8DisplayMode& dm) {
   // Equal sizes and formats follow each other: only the last entry can match.
   if (a->enumModeCount > 0) {
     d3d8MODE* last = &a->enumModes[a->enumModeCount - 1];
-    if (last->display.width == dm.width && last->display.height == dm.height && last->display.format == dm.format) {
+    if (last->display.width == dm.width && last->display.height == dm.height &&
+        last->display.format == dm.format) {
       if (dm.refreshRate <= last->display.refreshRate) {
         vekLogPrintf(9, "rejected, because lower rate, then previous...\n");
       } else {
@@ -85,7 +86,8 @@ bool enumAdapter(d3d8SYSTEM* sys, uint32_t ordinal) {
   vekLogPrintf(8, "checking adapter ID = %d\n", int(ordinal));
   gfx8Caps caps{};
   gfx8AdapterInfo info{};
-  if (sys->system->GetDeviceCaps(ordinal, &caps) != GFX8_OK || sys->system->GetAdapterInfo(ordinal, &info) != GFX8_OK)
+  if (sys->system->GetDeviceCaps(ordinal, &caps) != GFX8_OK ||
+      sys->system->GetAdapterInfo(ordinal, &info) != GFX8_OK)
     return true;
   info.driver[sizeof info.driver - 1] = 0;
   info.description[sizeof info.description - 1] = 0;
@@ -135,16 +137,12 @@ d3d8ADAPTER* _d3d8NewAdapter(d3d8SYSTEM* sys) {
 int32_t _d3d8FormatBpp(uint32_t format) {
   switch (format) {
     case GFX8_FMT_A8R8G8B8:
-    case GFX8_FMT_X8R8G8B8:
-      return 32;
-    case GFX8_FMT_R8G8B8:
-      return 24;
+    case GFX8_FMT_X8R8G8B8: return 32;
+    case GFX8_FMT_R8G8B8: return 24;
     case GFX8_FMT_R5G6B5:
     case GFX8_FMT_X1R5G5B5:
-    case GFX8_FMT_A1R5G5B5:
-      return 16;
-    default:
-      return 0;
+    case GFX8_FMT_A1R5G5B5: return 16;
+    default: return 0;
   }
 }
 
@@ -223,7 +221,7 @@ int32_t d3d8GetDrvList(rhwDRIVER** out, int32_t skipSoftware) {
     d->modeCount = a->enumModeCount;
     for (int32_t k = 0; k < a->enumModeCount; ++k) {
       d3d8MODE* e = &a->enumModes[k];
-      e->mode = {int32_t(e->display.width), int32_t(e->display.height), RHW_MODE_TRIPLE,
+      e->mode = {int32_t(e->display.width),         int32_t(e->display.height),      RHW_MODE_TRIPLE,
                  _d3d8FormatBpp(e->display.format), int32_t(e->display.refreshRate), 0};
       d->modes[k] = &e->mode;
     }

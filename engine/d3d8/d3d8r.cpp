@@ -22,8 +22,8 @@ constexpr uint32_t kScreenBytes = 90000;
 constexpr uint32_t kWorldBytes = 120000;
 constexpr int32_t kHeapBlock = 2000;
 constexpr int32_t kHeapGrowth = 1000;
-constexpr uint32_t kMatNoDepth = 0x200000;       // screen polygons drawn without depth
-constexpr uint32_t kMatDepthOffset = 0x100000;   // screen depth plus the material's offset
+constexpr uint32_t kMatNoDepth = 0x200000;      // screen polygons drawn without depth
+constexpr uint32_t kMatDepthOffset = 0x100000;  // screen depth plus the material's offset
 
 txmTEXTURE* gWhite = nullptr;
 txmTEXTURE* gBlack = nullptr;
@@ -217,11 +217,17 @@ void d3d8rTerm() {
   // pointing into freed blocks.
   if (s.heapMatShader) {
     if (vekPoolDestroy(s.heapMatShader)) s.heapMatShader = nullptr;
-    else vekError("d3d8rObjDrawTerm: ERROR: Can't destroy HEAP for pHeapObjMaterialShader\nthere is still exist some objects...");
+    else
+      vekError(
+          "d3d8rObjDrawTerm: ERROR: Can't destroy HEAP for pHeapObjMaterialShader\nthere is still exist some "
+          "objects...");
   }
   if (s.heapShaderData) {
     if (vekPoolDestroy(s.heapShaderData)) s.heapShaderData = nullptr;
-    else vekError("d3d8rObjDrawTerm: ERROR: Can't destroy HEAP for pHeapObjFaceTexParsed\nthere is still exist some objects...");
+    else
+      vekError(
+          "d3d8rObjDrawTerm: ERROR: Can't destroy HEAP for pHeapObjFaceTexParsed\nthere is still exist some "
+          "objects...");
   }
   d3d8rObjMngTerm();
 }
@@ -230,8 +236,8 @@ int d3d8rInitHw() {
   d3d8rSTATE& s = d3d8rState;
   if (!dev()) return 0;
   d3d8rInstallCallbacks();
-  if (D3D8_CHECK(dev()->CreateVertexBuffer(kScreenBytes, GFX8_USAGE_WRITEONLY | GFX8_USAGE_DYNAMIC, D3D8R_SCREEN_FVF,
-                                           GFX8_POOL_DEFAULT, &s.screenVB)))
+  if (D3D8_CHECK(dev()->CreateVertexBuffer(kScreenBytes, GFX8_USAGE_WRITEONLY | GFX8_USAGE_DYNAMIC,
+                                           D3D8R_SCREEN_FVF, GFX8_POOL_DEFAULT, &s.screenVB)))
     return 0;
   if (D3D8_CHECK(dev()->CreateVertexBuffer(kWorldBytes, GFX8_USAGE_WRITEONLY | GFX8_USAGE_DYNAMIC, D3D8R_WORLD_FVF,
                                            GFX8_POOL_DEFAULT, &s.worldVB)))
@@ -303,7 +309,9 @@ int d3d8rInstallCallbacks() {
   rendSetShaderCB(_d3d8rShaderCB);
   rendSetObjBatchCB(_d3d8rObjBatchCB);
   // Set past the cache, as at device open: no cached state holds the fill mode.
-  if (dev()) dev()->SetRenderState(GFX8_RS_FILLMODE, (modeFlags() & RHW_OPT_WIREFRAME) ? GFX8_FILL_WIREFRAME : GFX8_FILL_SOLID);
+  if (dev())
+    dev()->SetRenderState(GFX8_RS_FILLMODE,
+                          (modeFlags() & RHW_OPT_WIREFRAME) ? GFX8_FILL_WIREFRAME : GFX8_FILL_SOLID);
   return 1;
 }
 
@@ -347,8 +355,12 @@ void d3d8rBeginView(r3dCamera* camera) {
   cacheTransform(GFX8_TS_PROJECTION, gp);
   camera->projection = proj;
 
-  gfx8Viewport vp{uint32_t(camera->viewportX), uint32_t(camera->viewportY), uint32_t(camera->viewportW),
-                  uint32_t(camera->viewportH), 0.0f, 1.0f};
+  gfx8Viewport vp{uint32_t(camera->viewportX),
+                  uint32_t(camera->viewportY),
+                  uint32_t(camera->viewportW),
+                  uint32_t(camera->viewportH),
+                  0.0f,
+                  1.0f};
   if (D3D8_CHECK(dev()->SetViewport(&vp))) return;
   r3dM screen = r3dMIdentity;
   screen.m[0] = camera->viewportW / 2;

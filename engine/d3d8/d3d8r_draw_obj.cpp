@@ -132,8 +132,8 @@ int _d3d8rDrawShaderPrims(objINSTANCE* obj, int32_t shader) {
   switch (sh.primitive) {
     case D3D8R_PRIM_LIST:
       if (indexed)
-        D3D8_CHECK(dev->DrawIndexedPrimitive(GFX8_PT_TRIANGLELIST, 0, uint32_t(obj->vertexCount), uint32_t(sh.first),
-                                             uint32_t(sh.count / 3)));
+        D3D8_CHECK(dev->DrawIndexedPrimitive(GFX8_PT_TRIANGLELIST, 0, uint32_t(obj->vertexCount),
+                                             uint32_t(sh.first), uint32_t(sh.count / 3)));
       else D3D8_CHECK(dev->DrawPrimitive(GFX8_PT_TRIANGLELIST, uint32_t(sh.first), uint32_t(sh.count / 3)));
       d3d8rState.triangles += uint32_t(sh.count / 3);
       break;
@@ -173,7 +173,8 @@ int _d3d8rShaderSelect(objINSTANCE* obj, int32_t shader) {
   d3d8rSTATE& st = d3d8rState;
   if (!obj || !obj->shaders || shader < 0 || shader >= obj->shaderCount) return 0;
   if (record(obj, shader)) {
-    vekError("_d3d8rShaderSelect: ERROR: matShader already selected for object %s, shader = %d", obj->name, shader);
+    vekError("_d3d8rShaderSelect: ERROR: matShader already selected for object %s, shader = %d", obj->name,
+             shader);
     return 0;
   }
   auto* rec = static_cast<d3d8rMATSHADER*>(vekPoolCalloc(st.heapMatShader, 1));

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int32_t kFaceSources = 29;  // projections drawn on one face
 constexpr int32_t kDetailLevels = 6;
-constexpr uint32_t kMatProjection = 0x5;      // additive blending, one texture
+constexpr uint32_t kMatProjection = 0x5;        // additive blending, one texture
 constexpr uint32_t kMatProjectionLit = 0x1005;  // the face's texture with the projection as light map
 
 gfx8Device* dev() { return d3d8SystemPtr ? d3d8SystemPtr->device : nullptr; }

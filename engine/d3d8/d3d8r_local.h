@@ -77,8 +77,8 @@ struct d3d8rHOLDER {
 // ---- State -----------------------------------------------------------------
 
 struct d3d8rSTATE {
-  vekPOOL* heapMatShader;  // d3d8rMATSHADER records
-  vekPOOL* heapShaderData; // d3d8rSHADERDATA records
+  vekPOOL* heapMatShader;   // d3d8rMATSHADER records
+  vekPOOL* heapShaderData;  // d3d8rSHADERDATA records
   gfx8VertexBuffer* screenVB;
   gfx8VertexBuffer* worldVB;
   uint32_t screenPos, worldPos;  // fill positions in vertices
@@ -88,7 +88,7 @@ struct d3d8rSTATE {
   int32_t fogOn;
   float fogStart, fogEnd, fogDensity;
   uint32_t triangles, polygons, projections;  // of the current view
-  uint32_t viewTriangles, viewPolygons;        // of the views begun before it
+  uint32_t viewTriangles, viewPolygons;       // of the views begun before it
   // Transform cache: identity mark and last matrix of each kind.
   bool transformIdentity[GFX8_TS_COUNT];
   gfx8Matrix transform[GFX8_TS_COUNT];

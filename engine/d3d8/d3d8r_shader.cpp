@@ -18,9 +18,9 @@ namespace {
 struct FogTrick {
   bool colourChanged = false;  // the fog colour was changed by the first pass
   uint32_t savedColour = 0;
-  uint32_t passColour = 0;     // remembered by the black-fog pass
-  bool switchedOff = false;    // fog was switched off for the shader
-  int32_t previous = 0;        // fog state before it was switched off
+  uint32_t passColour = 0;   // remembered by the black-fog pass
+  bool switchedOff = false;  // fog was switched off for the shader
+  int32_t previous = 0;      // fog state before it was switched off
 };
 FogTrick gFog;
 

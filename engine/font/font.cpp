@@ -176,7 +176,8 @@ bool glyphQuad(const Layout& L, const fontGLYPH& g, int64_t x, int64_t y, int32_
   out->right = static_cast<int32_t>(cr);
   out->bottom = static_cast<int32_t>(cb);
   // Clipped-off pixels move the texel box; a scaled glyph maps back by the scale.
-  out->texLeft = g.x + ((L.flags & FONT_PROPORTIONAL) ? g.left : 0) + pixels(static_cast<float>(cl - left) / f->scale);
+  out->texLeft =
+      g.x + ((L.flags & FONT_PROPORTIONAL) ? g.left : 0) + pixels(static_cast<float>(cl - left) / f->scale);
   out->texTop = g.y + pixels(static_cast<float>(ct - top) / f->scale);
   out->texRight = out->texLeft + pixels(static_cast<float>(cr - cl + 1) / f->scale) - 1;
   out->texBottom = out->texTop + pixels(static_cast<float>(cb - ct + 1) / f->scale) - 1;
@@ -399,14 +400,12 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
   // Positions are wide: rectangles, offsets and sizes are the caller's.
   const int64_t width = int64_t{rect->right} - rect->left, height = int64_t{rect->bottom} - rect->top;
   const bool shorten = (flags & FONT_SHORTEN) && hasGlyph(font, '.');
-  const int32_t block =
-      pixels((static_cast<float>(lineCount - 1) * static_cast<float>(font->lineGap) +
-              static_cast<float>(lineCount * font->glyphHeight)) * font->scale);
+  const int32_t block = pixels((static_cast<float>(lineCount - 1) * static_cast<float>(font->lineGap) +
+                                static_cast<float>(lineCount * font->glyphHeight)) *
+                               font->scale);
   int64_t py = int64_t{rect->top} + y;
-  if (flags & FONT_BOTTOM)
-    py += height - block;
-  else if (flags & FONT_VCENTER)
-    py += (height - block) / 2;
+  if (flags & FONT_BOTTOM) py += height - block;
+  else if (flags & FONT_VCENTER) py += (height - block) / 2;
   const int32_t step = pixels((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
   char shortened[FONT_LINE_BUFFER];
   bool room = true;
@@ -422,10 +421,8 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
     }
     if (lineWidth > 0) {
       int64_t px = int64_t{rect->left} + x;
-      if (flags & FONT_RIGHT)
-        px += width - lineWidth;
-      else if (flags & FONT_CENTER)
-        px += (width - lineWidth) / 2;
+      if (flags & FONT_RIGHT) px += width - lineWidth;
+      else if (flags & FONT_CENTER) px += (width - lineWidth) / 2;
       room = layoutLine(L, line, px, py);
     }
     py += step;

@@ -28,18 +28,18 @@ struct txmTEXTURE;
 constexpr int32_t FONT_PAGES = 4;
 constexpr int32_t FONT_NAME_SIZE = 80;
 constexpr int32_t FONT_GLYPHS = 256;
-constexpr int32_t FONT_TEXT_MAX = 1023;     // characters of a laid-out text
-constexpr int32_t FONT_LINES_MAX = 256;     // lines of a laid-out text
-constexpr int32_t FONT_LINE_BUFFER = 512;   // bytes of a shortened line, terminator included
-constexpr int32_t FONT_DRAW_QUADS = 512;    // quads one fontDrawTextPix draws at most
+constexpr int32_t FONT_TEXT_MAX = 1023;    // characters of a laid-out text
+constexpr int32_t FONT_LINES_MAX = 256;    // lines of a laid-out text
+constexpr int32_t FONT_LINE_BUFFER = 512;  // bytes of a shortened line, terminator included
+constexpr int32_t FONT_DRAW_QUADS = 512;   // quads one fontDrawTextPix draws at most
 
 // Layout flags.
-constexpr uint32_t FONT_PROPORTIONAL = 0x1;     // measured widths, proportional spacing and blank
-constexpr uint32_t FONT_SHORTEN = 0x2;          // end lines that do not fit with "..."
-constexpr uint32_t FONT_CENTER = 0x10000;       // centre lines horizontally
-constexpr uint32_t FONT_RIGHT = 0x20000;        // align lines right
-constexpr uint32_t FONT_VCENTER = 0x100000;     // centre the block vertically
-constexpr uint32_t FONT_BOTTOM = 0x200000;      // align the block to the bottom
+constexpr uint32_t FONT_PROPORTIONAL = 0x1;  // measured widths, proportional spacing and blank
+constexpr uint32_t FONT_SHORTEN = 0x2;       // end lines that do not fit with "..."
+constexpr uint32_t FONT_CENTER = 0x10000;    // centre lines horizontally
+constexpr uint32_t FONT_RIGHT = 0x20000;     // align lines right
+constexpr uint32_t FONT_VCENTER = 0x100000;  // centre the block vertically
+constexpr uint32_t FONT_BOTTOM = 0x200000;   // align the block to the bottom
 
 // fontGetCharWidth's answers for the ends of text and line.
 constexpr int32_t FONT_END_OF_TEXT = -1;

@@ -102,9 +102,9 @@ struct partMODIFIER {
 
 // The owner's extra bytes begin at `user` and run on past the record's end.
 struct partPARTICLE {
-  uint32_t flags;   // PARTP_*
-  float lifetime;   // seconds
-  float life;       // remaining; below 0 dead (PART_LIFE_FREE, PART_LIFE_KILLED)
+  uint32_t flags;  // PARTP_*
+  float lifetime;  // seconds
+  float life;      // remaining; below 0 dead (PART_LIFE_FREE, PART_LIFE_KILLED)
   r3dV position;
   r3dV velocity;
   float alpha;             // 0..255
@@ -126,17 +126,17 @@ struct partEMITTER {
   float rate;          // D. particles per second
   float emissionTime;  // D. seconds of emission after start
   int32_t capacity;
-  uint32_t recordSize;   // bytes per particle
-  txmTEXTURE* texture;   // D. null: the default texture
-  r3dV position;         // D.
-  r3dV secondPosition;   // at the end of the last step; the target of sub-stepped moves
-  r3dM matrix;           // orientation; identity at start
-  float alpha;           // D. at birth, 0..255
-  float red, green, blue;   // D. at birth, 0..255
-  float halfWidth[2];       // D. near, far: the size numerator, or the clamp range of the ramp
-  float halfHeight[2];      // D.
-  float rampDepth[2];       // D. near and far camera depth of the size ramp
-  float depthBias;          // D. added to the depth for sorting and drawing
+  uint32_t recordSize;         // bytes per particle
+  txmTEXTURE* texture;         // D. null: the default texture
+  r3dV position;               // D.
+  r3dV secondPosition;         // at the end of the last step; the target of sub-stepped moves
+  r3dM matrix;                 // orientation; identity at start
+  float alpha;                 // D. at birth, 0..255
+  float red, green, blue;      // D. at birth, 0..255
+  float halfWidth[2];          // D. near, far: the size numerator, or the clamp range of the ramp
+  float halfHeight[2];         // D.
+  float rampDepth[2];          // D. near and far camera depth of the size ramp
+  float depthBias;             // D. added to the depth for sorting and drawing
   r3dSpline* colorSplines[3];  // D. red, green, blue over age, all or none
   partDRAWCB drawCB;           // D.
   partPREDRAWCB preDrawCB;     // D.
@@ -152,10 +152,10 @@ struct partEMITTER {
   float viewScaleY;      // viewport height / 480
   float widthSlope, widthIntercept;
   float heightSlope, heightIntercept;
-  float emissionLeft;  // seconds
-  float remainder;     // fractional particle carried to the next step
-  int32_t liveCount;   // updated in the last step
-  int32_t emitted;     // in the last step
+  float emissionLeft;          // seconds
+  float remainder;             // fractional particle carried to the next step
+  int32_t liveCount;           // updated in the last step
+  int32_t emitted;             // in the last step
   int32_t freeHead, liveHead;  // -1 none
   int32_t stepTail;            // newest live particle before this step's emission
   int32_t liveTail;
@@ -202,7 +202,8 @@ int partCreateInitSize(partEMITTER* emitter, float widthBase, float widthSpread,
                        float heightSpread);
 // 1 when an initialiser of that kind is attached (and was given the values).
 int partSetInitLife(partEMITTER* emitter, float base, float spread);
-int partSetInitSize(partEMITTER* emitter, float widthBase, float widthSpread, float heightBase, float heightSpread);
+int partSetInitSize(partEMITTER* emitter, float widthBase, float widthSpread, float heightBase,
+                    float heightSpread);
 
 // ---- Emission and steps --------------------------------------------------------
 

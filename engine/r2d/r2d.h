@@ -54,8 +54,7 @@ int r2dRectContains(const r2dRECT* rect, const r2dV* point);
 // 1 when all four edges were drawn.
 int r2dDrawRect(const r2dRECT* rect, uint32_t color, uint32_t flags);
 int r2dDrawTexRect(const r2dRECT* rect, txmTEXTURE* texture, uint32_t color, uint32_t flags, const r2dRECT* uv);
-int r2dDrawTexRectPix(const r2dRECT* rect, txmTEXTURE* texture, uint32_t color, uint32_t flags,
-                      const r2dRECT* uv);
+int r2dDrawTexRectPix(const r2dRECT* rect, txmTEXTURE* texture, uint32_t color, uint32_t flags, const r2dRECT* uv);
 // Lines are alpha blended when the colour's alpha is below 0xFF.
 int r2dDrawLine(const r2dV* a, const r2dV* b, uint32_t color);
 int r2dDrawLinePix(const r2dV* a, const r2dV* b, uint32_t color);

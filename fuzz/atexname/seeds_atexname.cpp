@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* names[] = {
-      "wall_ANIMU4",  "ANIMUS5T20", "animvs_x", "ANIMVR",     "ANIMURT5",      "ANIMT10S",   "lamp_AnimTh",
-      "sign_BLINK2",  "BLINK7",     "ANIM",     "ANIMQ",      "ANIMU4_BLINK2", "ANIMU0",     "ANIMUS0",
-      "BLINK999999",  "ANIMT",      "road",     "_ANIM_",     "ANIMV1T999999", "ANIMUS1T0",
+      "wall_ANIMU4", "ANIMUS5T20", "animvs_x", "ANIMVR", "ANIMURT5",      "ANIMT10S",  "lamp_AnimTh",
+      "sign_BLINK2", "BLINK7",     "ANIM",     "ANIMQ",  "ANIMU4_BLINK2", "ANIMU0",    "ANIMUS0",
+      "BLINK999999", "ANIMT",      "road",     "_ANIM_", "ANIMV1T999999", "ANIMUS1T0",
   };
   if (winMkdirs(argv[1]) != 0) return 1;
   int index = 0;

@@ -120,9 +120,7 @@ class Fonts : public ::testing::Test {
     writePage(DROVAK_FONT_SMALL_STEM "_a", "AB*");
     writePage(DROVAK_FONT_LARGE_STEM "_a", "AB*");
   }
-  static int32_t glyphPage(int32_t kind, char c) {
-    return gmGetFont(kind)->glyphs[static_cast<uint8_t>(c)].page;
-  }
+  static int32_t glyphPage(int32_t kind, char c) { return gmGetFont(kind)->glyphs[static_cast<uint8_t>(c)].page; }
 };
 
 }  // namespace
@@ -246,7 +244,8 @@ TEST_F(Fonts, CharactersNotOnThePagesDrawAsTheDefault) {
     SCOPED_TRACE(c.kind);
     fontFONT* font = gmGetFont(c.kind);
     EXPECT_EQ(font->defaultChar, c.shown);
-    EXPECT_EQ(fontGetCharWidth(font, c.missing, FONT_PROPORTIONAL), fontGetCharWidth(font, c.shown, FONT_PROPORTIONAL));
+    EXPECT_EQ(fontGetCharWidth(font, c.missing, FONT_PROPORTIONAL),
+              fontGetCharWidth(font, c.shown, FONT_PROPORTIONAL));
     const fontRECT rect{0, 0, 400, 100};
     const char missing[2] = {c.missing, 0}, shown[2] = {c.shown, 0};
     fontGLYPHQUAD a[2], b[2];
@@ -279,8 +278,8 @@ TEST_F(Fonts, SetUpMakesTheControlsAndTeardownRemovesThem) {
   const struct {
     uint32_t classId;
     int32_t number;
-  } controls[] = {{GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER}, {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER},
-                  {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER},  {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1},
+  } controls[] = {{GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},   {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER},
+                  {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER},   {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1},
                   {GM_CLASS_PROGRESS, GM_PROGRESS_NUMBER}, {GM_CLASS_CHAT, GM_CHAT_NUMBER}};
   for (const auto& c : controls) {
     const gmpADDRESS* a = gmpFindAddress(c.classId, c.number);

@@ -231,12 +231,11 @@ int _splLoadKeys(modSPLINE* s, const tiohbCHUNK* c) {
   if (!r3dSplSetKeyCount(s->spline, static_cast<int32_t>(c->extra))) return _kError("Not enough memory");
   // Keys are words in the file's byte order, which an in-place run (little
   // endian only) copies as they are.
-  const int32_t run =
-      _kEntryRun(c, kSplKeyEntry, 1, [&](int32_t i, const unsigned char* payload, uint32_t bytes) {
-        if (bytes < static_cast<uint32_t>(size)) return false;
-        std::memcpy(r3dSplKey(s->spline, i), payload, static_cast<size_t>(size));
-        return true;
-      });
+  const int32_t run = _kEntryRun(c, kSplKeyEntry, 1, [&](int32_t i, const unsigned char* payload, uint32_t bytes) {
+    if (bytes < static_cast<uint32_t>(size)) return false;
+    std::memcpy(r3dSplKey(s->spline, i), payload, static_cast<size_t>(size));
+    return true;
+  });
   const int32_t n = _kReadEntries(
       node, c, kSplKeyEntry, "Wrong MODB_SPL_KEYENTRY chunk definition",
       [&](int32_t i, const tiohbCHUNK* e) {

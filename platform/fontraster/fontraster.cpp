@@ -16,8 +16,8 @@ bool failWith(std::string* error, const char* text) {
 }
 
 // Copies a rendered glyph bitmap into its cell, cutting what falls outside.
-void blit(const FT_Bitmap& bm, int32_t left, int32_t top, int32_t cellX, int32_t cellY,
-          const fontRasterCells& c, std::vector<uint8_t>& out) {
+void blit(const FT_Bitmap& bm, int32_t left, int32_t top, int32_t cellX, int32_t cellY, const fontRasterCells& c,
+          std::vector<uint8_t>& out) {
   const int32_t width = c.columns * c.cellWidth;
   for (int32_t y = 0; y < static_cast<int32_t>(bm.rows); ++y) {
     const int32_t cy = c.baseline - top + y;

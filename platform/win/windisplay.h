@@ -11,7 +11,7 @@
 #include <cstdint>
 
 struct winDISPLAY {
-  int32_t left, top, right, bottom;              // desktop coordinates, right/bottom exclusive
+  int32_t left, top, right, bottom;  // desktop coordinates, right/bottom exclusive
   int32_t workLeft, workTop, workRight, workBottom;
   int32_t primary;  // non-zero for the primary monitor
   int32_t depth;    // bits per pixel of its desktop; 0 when unknown
@@ -20,7 +20,7 @@ struct winDISPLAY {
 
 int32_t winGetDisplayCount();
 int winGetDisplay(int32_t index, winDISPLAY* out);  // 1, or 0 for a bad index
-void* winDisplayHandle(int32_t index);               // null for a bad index
+void* winDisplayHandle(int32_t index);              // null for a bad index
 
 // Tests: answer this list instead of the platform's (copied; count < 0 returns
 // to the platform's displays).

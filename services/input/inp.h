@@ -30,13 +30,13 @@ constexpr uint32_t INP_CF_DOWN = 4;    // went down this frame
 constexpr uint32_t INP_CF_UP = 8;      // went up this frame
 
 // Device properties (INPDevice::SetProperty / GetProperty).
-constexpr int32_t INP_PROP_SYNC = 2;        // buffered keyboard reading (the Inp_Sync setting)
-constexpr int32_t INP_PROP_SENS = 3;        // sensitivity in percent
-constexpr int32_t INP_PROP_DEADZONE = 4;    // dead zone in percent
-constexpr int32_t INP_PROP_FULLSCREEN = 5;  // the game runs full screen
-constexpr int32_t INP_PROP_WINDOW = 6;      // window of the cooperative level (a winWINDOW*)
-constexpr int32_t INP_PROP_SPLIT_CTRL = 7;  // right Ctrl is its own control
-constexpr int32_t INP_PROP_SPLIT_ALT = 8;   // right Alt is its own control
+constexpr int32_t INP_PROP_SYNC = 2;         // buffered keyboard reading (the Inp_Sync setting)
+constexpr int32_t INP_PROP_SENS = 3;         // sensitivity in percent
+constexpr int32_t INP_PROP_DEADZONE = 4;     // dead zone in percent
+constexpr int32_t INP_PROP_FULLSCREEN = 5;   // the game runs full screen
+constexpr int32_t INP_PROP_WINDOW = 6;       // window of the cooperative level (a winWINDOW*)
+constexpr int32_t INP_PROP_SPLIT_CTRL = 7;   // right Ctrl is its own control
+constexpr int32_t INP_PROP_SPLIT_ALT = 8;    // right Alt is its own control
 constexpr int32_t INP_PROP_SPLIT_SHIFT = 9;  // right Shift is its own control
 constexpr int32_t INP_PROP_KEY10 = 10;       // keyboard flag, stored only
 constexpr int32_t INP_PROP_EXCLUSIVE = 11;   // exclusive input

@@ -27,16 +27,26 @@ struct Named {
 
 Named named(int32_t control) {
   static const Named halves[] = {
-      {AXIS, INP8_AXIS_X, " (Forw)"},    {AXIS, INP8_AXIS_X, " (Back)"},      // 23, 24
-      {AXIS, INP8_AXIS_Y, " (Forw)"},    {AXIS, INP8_AXIS_Y, " (Back)"},      // 25, 26
-      {AXIS, INP8_AXIS_X, "1 Push"},     {AXIS, INP8_AXIS_X, "1 Pull"},       // 27, 28
-      {AXIS, INP8_AXIS_Z, " (Forw)"},    {AXIS, INP8_AXIS_Z, " (Back)"},      // 29, 30
-      {AXIS, INP8_AXIS_RZ, " (Forw)"},   {AXIS, INP8_AXIS_RZ, " (Back)"},     // 31, 32
-      {AXIS, INP8_AXIS_X, "2 Push"},     {AXIS, INP8_AXIS_X, "2 Pull"},       // 33, 34
-      {AXIS, INP8_AXIS_X, " Rudder1 Left"}, {AXIS, INP8_AXIS_X, " Rudder1 Right"},  // 35, 36
-      {AXIS, INP8_AXIS_RY, " (Forw)"},   {AXIS, INP8_AXIS_RY, " (Back)"},     // 37, 38
-      {AXIS, INP8_AXIS_RX, " (Forw)"},   {AXIS, INP8_AXIS_RX, " (Back)"},     // 39, 40
-      {SLIDER, 0, ""},                   {SLIDER, 1, ""},                     // 41, 42
+      {AXIS, INP8_AXIS_X, " (Forw)"},
+      {AXIS, INP8_AXIS_X, " (Back)"},  // 23, 24
+      {AXIS, INP8_AXIS_Y, " (Forw)"},
+      {AXIS, INP8_AXIS_Y, " (Back)"},  // 25, 26
+      {AXIS, INP8_AXIS_X, "1 Push"},
+      {AXIS, INP8_AXIS_X, "1 Pull"},  // 27, 28
+      {AXIS, INP8_AXIS_Z, " (Forw)"},
+      {AXIS, INP8_AXIS_Z, " (Back)"},  // 29, 30
+      {AXIS, INP8_AXIS_RZ, " (Forw)"},
+      {AXIS, INP8_AXIS_RZ, " (Back)"},  // 31, 32
+      {AXIS, INP8_AXIS_X, "2 Push"},
+      {AXIS, INP8_AXIS_X, "2 Pull"},  // 33, 34
+      {AXIS, INP8_AXIS_X, " Rudder1 Left"},
+      {AXIS, INP8_AXIS_X, " Rudder1 Right"},  // 35, 36
+      {AXIS, INP8_AXIS_RY, " (Forw)"},
+      {AXIS, INP8_AXIS_RY, " (Back)"},  // 37, 38
+      {AXIS, INP8_AXIS_RX, " (Forw)"},
+      {AXIS, INP8_AXIS_RX, " (Back)"},  // 39, 40
+      {SLIDER, 0, ""},
+      {SLIDER, 1, ""},  // 41, 42
   };
   static const char* const directions[4] = {" (Left)", " (Right)", " (Up)", " (Down)"};
   if (control < INP_JOY_HAT0) return halves[control - INP_JOY_X];
@@ -142,7 +152,7 @@ const char* DEV_JOYSTICK::GetControlName(int32_t index) const {
   const Named n = named(index);
   std::string name;
   if (device_) {
-    name = n.source == AXIS ? device_->AxisName(n.index)
+    name = n.source == AXIS     ? device_->AxisName(n.index)
            : n.source == SLIDER ? device_->SliderName(n.index)
                                 : device_->HatName(n.index);
   }

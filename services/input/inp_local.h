@@ -17,7 +17,9 @@ int32_t _inpHold(const float* current, float* held, int32_t n);
 // reading 0 this frame).
 void _inpApplyHold(float* current, float* previous, float* held, int32_t n, int32_t* count, float slack);
 // Whether the control is held (reads 0, reports no transition).
-inline bool _inpIsHeld(const float* held, int32_t count, int32_t index) { return count > 0 && held[index] != 0.0f; }
+inline bool _inpIsHeld(const float* held, int32_t count, int32_t index) {
+  return count > 0 && held[index] != 0.0f;
+}
 
 // previous = current, current = 0: the start of a device's frame.
 void _inpNextFrame(float* current, float* previous, int32_t n);

@@ -33,7 +33,8 @@ bool DEV_MOUSE::SetProperty(int32_t id, intptr_t value) {
     case INP_PROP_EXCLUSIVE:
       if ((value != 0) != exclusive_) {
         exclusive_ = value != 0;
-        _inpSetLevel(device_.get(), window_, exclusive_ ? INP8_COOP_EXCLUSIVE | INP8_COOP_FOREGROUND : ScreenLevel());
+        _inpSetLevel(device_.get(), window_,
+                     exclusive_ ? INP8_COOP_EXCLUSIVE | INP8_COOP_FOREGROUND : ScreenLevel());
       }
       return true;
     default: return false;

@@ -49,11 +49,11 @@ TEST(AtexGrammar, Names) {
       {"ANIM_x", 1, 0, 0, 0, 0},
       {"ANIMQ", -1, 0, 0, 0, 0},
       {"ANIMU4X", -1, 0, 0, 0, 0},
-      {"ANIMT10", -1, 0, 0, 0, 0},    // neither H nor S
-      {"ANIMU4T", -1, 0, 0, 0, 0},    // T without a number
-      {"ANIMU0", -1, 0, 0, 0, 0},     // a zero step
-      {"ANIMUS0", -1, 0, 0, 0, 0},    // a zero divisor
-      {"BLINK", -1, 0, 0, 0, 0},      // no colour pair
+      {"ANIMT10", -1, 0, 0, 0, 0},  // neither H nor S
+      {"ANIMU4T", -1, 0, 0, 0, 0},  // T without a number
+      {"ANIMU0", -1, 0, 0, 0, 0},   // a zero step
+      {"ANIMUS0", -1, 0, 0, 0, 0},  // a zero divisor
+      {"BLINK", -1, 0, 0, 0, 0},    // no colour pair
       {"ANIMU4_BLINK2", -1, 0, 0, 0, 0},
       {"ANIMU1234567", -1, 0, 0, 0, 0},  // a number too long to trust
       {"xANIMU4", 0, 0, 0, 0, 0},        // tokens begin after '_' only
@@ -89,8 +89,8 @@ class Atex : public ::testing::Test {
       const float x = static_cast<float>(i);
       meshes.push_back(drovak::testing::quadMesh({x, 0, 0}, {x + 1, 0, 0}, {x + 1, 0, 1}, {x, 0, 1}));
     }
-    scene = drovak::testing::makeLevel(meshes, BBOX{-1, -1, -1, 200, 1, 2}, 1, 1, 1,
-                                       drovak::testing::FaceSource::All);
+    scene =
+        drovak::testing::makeLevel(meshes, BBOX{-1, -1, -1, 200, 1, 2}, 1, 1, 1, drovak::testing::FaceSource::All);
     for (size_t i = 0; i < names.size(); i++) {
       objINSTANCE* o = scene->statics[i];
       std::snprintf(o->name, sizeof o->name, "%s", names[i].c_str());
@@ -193,9 +193,7 @@ TEST_F(Atex, BlinkRunsBetweenWhiteAndItsColour) {
     uint32_t red, grey;
   } steps[] = {
       {0xFFFF3F3F, 0xFF575757},  // 0.25 of the way back from the pair's colour to white
-      {0xFFFF7F7F, 0xFF8F8F8F},
-      {0xFFFFBFBF, 0xFFC7C7C7},
-      {0xFFFFFFFF, 0xFFFFFFFF},  // 1.0: white
+      {0xFFFF7F7F, 0xFF8F8F8F}, {0xFFFFBFBF, 0xFFC7C7C7}, {0xFFFFFFFF, 0xFFFFFFFF},  // 1.0: white
       {0xFFFFBFBF, 0xFFC7C7C7},  // then from white towards the colour
       {0xFFFF7F7F, 0xFF8F8F8F},
   };

@@ -216,12 +216,32 @@ TEST_F(Enumeration, CapabilityFlagsFollowTheCaps) {
     void (*change)(gfx8Caps*);
     uint32_t flags;
   } cases[] = {
-      {"nothing more", [](gfx8Caps* c) { *c = {}; c->devCaps = GFX8_DEVCAPS_HWRASTERIZATION; }, always},
-      {"vertex fog", [](gfx8Caps* c) { *c = {}; c->devCaps = GFX8_DEVCAPS_HWRASTERIZATION; c->rasterCaps = GFX8_RASTER_FOGVERTEX; },
+      {"nothing more",
+       [](gfx8Caps* c) {
+         *c = {};
+         c->devCaps = GFX8_DEVCAPS_HWRASTERIZATION;
+       },
+       always},
+      {"vertex fog",
+       [](gfx8Caps* c) {
+         *c = {};
+         c->devCaps = GFX8_DEVCAPS_HWRASTERIZATION;
+         c->rasterCaps = GFX8_RASTER_FOGVERTEX;
+       },
        always | RHW_CAPS_FOG},
-      {"table fog", [](gfx8Caps* c) { *c = {}; c->devCaps = GFX8_DEVCAPS_HWRASTERIZATION; c->rasterCaps = GFX8_RASTER_FOGTABLE; },
+      {"table fog",
+       [](gfx8Caps* c) {
+         *c = {};
+         c->devCaps = GFX8_DEVCAPS_HWRASTERIZATION;
+         c->rasterCaps = GFX8_RASTER_FOGTABLE;
+       },
        always | RHW_CAPS_FOG},
-      {"w-buffer", [](gfx8Caps* c) { *c = {}; c->devCaps = GFX8_DEVCAPS_HWRASTERIZATION; c->rasterCaps = GFX8_RASTER_WBUFFER; },
+      {"w-buffer",
+       [](gfx8Caps* c) {
+         *c = {};
+         c->devCaps = GFX8_DEVCAPS_HWRASTERIZATION;
+         c->rasterCaps = GFX8_RASTER_WBUFFER;
+       },
        always | RHW_CAPS_WBUFFER},
       {"gamma and window",
        [](gfx8Caps* c) {
@@ -300,7 +320,8 @@ TEST_F(Enumeration, TheCapabilityDumpNamesEverySetBit) {
        {"DEVCAPS: D3DDEVCAPS_HWRASTERIZATION\n", "CAPS2: D3DCAPS2_CANRENDERWINDOWED\n",
         "ZCMPCAPS: D3DPCMPCAPS_LESSEQUAL\n", "ALPHACMPCAPS: D3DPCMPCAPS_ALWAYS\n",
         "DESTBLENDCAPS: D3DPBLENDCAPS_INVSRCALPHA\n", "CUBETFILTERCAPS: D3DPTFILTERCAPS_MAGFLINEAR\n",
-        "TEXTUREOPCAPS: D3DTEXOPCAPS_DOTPRODUCT3\n", "MaxTexWidth: 2048\n", "Ok... Qualified As HW 3D device...\n"})
+        "TEXTUREOPCAPS: D3DTEXOPCAPS_DOTPRODUCT3\n", "MaxTexWidth: 2048\n",
+        "Ok... Qualified As HW 3D device...\n"})
     EXPECT_TRUE(logged(line)) << line;
   EXPECT_FALSE(logged("SRCBLENDCAPS: D3DPBLENDCAPS_ZERO\n"));
   EXPECT_EQ(logCount("Checking driver capabilities complete\n"), 2u);

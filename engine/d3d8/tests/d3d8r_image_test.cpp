@@ -3,7 +3,6 @@
 // behind an opaque one, probed in the middle of the 64x64 view and checked
 // against colours worked out by hand.
 
-
 #include "engine/d3d8/tests/d3d8r_rig.h"
 #include "engine/rend/rend.h"
 
@@ -75,7 +74,11 @@ TEST_F(D3d8rImage, EachRoutineDrawsItsColours) {
       {"base and light map", {{red, B1}, {grey, LM}}, 0xFFFFFFFF, 0, 0xFF000000, 0x800000},
       // red x 0.25 + blue x 0.75
       {"two layers", {{red, B1}, {blue, B2}, {quarter, A1}}, 0xFFFFFFFF, 0, 0xFF000000, 0x4000BF},
-      {"two layers and light map", {{red, B1}, {blue, B2}, {quarter, A1}, {grey, LM}}, 0xFFFFFFFF, 0, 0xFF000000,
+      {"two layers and light map",
+       {{red, B1}, {blue, B2}, {quarter, A1}, {grey, LM}},
+       0xFFFFFFFF,
+       0,
+       0xFF000000,
        0x200060},
       // the second layer weighted by the vertex alpha (one half)
       {"second add", {{red, B1}, {blue, B2}}, 0x80FFFFFF, 0, 0xFF000000, 0xFF0080},

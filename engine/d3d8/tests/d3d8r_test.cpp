@@ -272,8 +272,12 @@ TEST_F(D3d8rShaders, EachRoleCombinationSelectsItsRoutineAndPasses) {
       {"untextured", {}, 0, _d3d8rDrawUntextured, nullptr, 1},
       {"light map alone", {{light, LM}}, 0, _d3d8rDrawBase, nullptr, 1},
       {"two layers", {{base1, B1}, {base2, B2}, {alpha1, A1}}, 0, _d3d8rDrawTwoLayers, _d3d8rEndTwoLayers, 2},
-      {"two layers, light map", {{base1, B1}, {base2, B2}, {alpha1, A1}, {light, LM}}, 0, _d3d8rDrawTwoLayers,
-       _d3d8rEndTwoLayers, 3},
+      {"two layers, light map",
+       {{base1, B1}, {base2, B2}, {alpha1, A1}, {light, LM}},
+       0,
+       _d3d8rDrawTwoLayers,
+       _d3d8rEndTwoLayers,
+       3},
       {"two bases, light map", {{base1, B1}, {base2, B2}, {light, LM}}, 0, _d3d8rDrawNothing, nullptr, 0},
       {"second add", {{base1, B1}, {base2, B2}}, 0, _d3d8rDrawSecondAdd, nullptr, 2},
       {"second modulate", {{base1, B1}, {base2, B2}}, 0x1000000, _d3d8rDrawSecondModulate, nullptr, 1},
@@ -411,19 +415,21 @@ TEST_F(D3d8rShaders, DirtBlendHalfWaySetsTheFactorInAllFourBytes) {
 TEST_F(D3d8rShaders, AReceivingFaceDrawsAtMostTwentyNineProjections) {
   for (const char* name : {"sh_char", "shex_wht", "shex_wht_inv"}) rig.solid(name, 0xFFFFFFFF);
   const BBOX world{-50, -10, -50, 50, 10, 50};
-  scnSCENE* scene = drovak::testing::makeLevel(
-      {drovak::testing::quadMesh({-2, 0, 2}, {2, 0, 2}, {2, 0, -2}, {-2, 0, -2})}, world, 2, 1, 2,
-      drovak::testing::FaceSource::All);
+  scnSCENE* scene =
+      drovak::testing::makeLevel({drovak::testing::quadMesh({-2, 0, 2}, {2, 0, 2}, {2, 0, -2}, {-2, 0, -2})},
+                                 world, 2, 1, 2, drovak::testing::FaceSource::All);
   ASSERT_NE(scene, nullptr);
   objINSTANCE* floor = scene->statics[0];
   const BBOX& b = floor->box;
-  floor->prism = BPRIZM{4, {{b.minx, b.minz}, {b.maxx, b.minz}, {b.maxx, b.maxz}, {b.minx, b.maxz}}, b.miny, b.maxy};
+  floor->prism =
+      BPRIZM{4, {{b.minx, b.minz}, {b.maxx, b.minz}, {b.maxx, b.maxz}, {b.minx, b.maxz}}, b.miny, b.maxy};
   r3dBPrizmInflate(&floor->prism, 0.01f, 0.01f, 0.01f);
   floor->flags |= OBJ_HAS_PRISM;
   ASSERT_EQ(shdInit(), 1);
   ASSERT_EQ(shdInitMap(scene), 1);
   const r3dV above{0.0f, 0.5f, 0.0f};
-  for (int i = 0; i < 30; ++i) shdAddSource(nullptr, &above, 1.0f, 0x80000000u, SHD_KIND_WHITE, 0, nullptr, nullptr);
+  for (int i = 0; i < 30; ++i)
+    shdAddSource(nullptr, &above, 1.0f, 0x80000000u, SHD_KIND_WHITE, 0, nullptr, nullptr);
   rig.begin();  // the frame's receivers start here
   shdGatherSources(scene);
   shdMarkReceiver(floor);

@@ -49,8 +49,8 @@ struct FontFree {
 using FontPtr = std::unique_ptr<fontFONT, FontFree>;
 
 FontPtr makeFont(int32_t id = 0) {
-  return FontPtr(fontCreate(id, "test", kPropSpacing, kFixedSpacing, kLineGap, kPropBlank, kCell, kCell, 2, 2, kTop,
-                            kTop, 5, kBottom));
+  return FontPtr(fontCreate(id, "test", kPropSpacing, kFixedSpacing, kLineGap, kPropBlank, kCell, kCell, 2, 2,
+                            kTop, kTop, 5, kBottom));
 }
 
 class Font : public ::testing::Test {
@@ -121,8 +121,8 @@ TEST(FontCreate, RefusesBadCellsAndRowOrders) {
       {"second top below second inner", "f", 8, 8, 2, 2, 1, 3, 5, 6, false},
   };
   for (const Case& c : cases) {
-    fontFONT* f = fontCreate(7, c.name, 1, 0, 2, 3, c.width, c.height, c.inner1, c.inner2, c.top, c.top2, c.lower,
-                             c.bottom);
+    fontFONT* f =
+        fontCreate(7, c.name, 1, 0, 2, 3, c.width, c.height, c.inner1, c.inner2, c.top, c.top2, c.lower, c.bottom);
     EXPECT_EQ(f != nullptr, c.ok) << c.what;
     if (!f) continue;
     EXPECT_EQ(f->scale, 1.0f);
@@ -140,7 +140,7 @@ TEST_F(Font, MeasuresInkedColumnsOfEveryListedCell) {
     uint16_t x, left, width;
   };
   const Case cases[] = {
-      {'A', 0, 1, 5}, {'B', 8, 0, 7}, {'.', 16, 2, 2}, {'I', 24, 0, 1},
+      {'A', 0, 1, 5},  {'B', 8, 0, 7},   {'.', 16, 2, 2}, {'I', 24, 0, 1},
       {'E', 40, 0, 0}, {0xC4, 48, 3, 5}, {'C', 0, 1, 5},  // C again in cell 0
   };
   for (const Case& c : cases) {
@@ -446,7 +446,8 @@ TEST_F(Font, ExtremeSizesAndRectanglesStayInRange) {
   const fontRECT r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
   fontGLYPHQUAD quads[8];
   int32_t n = 0;
-  for (uint32_t flags : {FONT_PROPORTIONAL | FONT_RIGHT | FONT_BOTTOM, FONT_SHORTEN | FONT_CENTER | FONT_VCENTER}) {
+  for (uint32_t flags :
+       {FONT_PROPORTIONAL | FONT_RIGHT | FONT_BOTTOM, FONT_SHORTEN | FONT_CENTER | FONT_VCENTER}) {
     EXPECT_EQ(fontLayoutText(wide.get(), "AB\nAB", &r, flags, 0, 0, nullptr, quads, 8, &n, INT32_MAX, INT32_MIN),
               1);
     for (int32_t i = 0; i < n; ++i) EXPECT_LE(quads[i].left, quads[i].right);

@@ -111,7 +111,7 @@ TEST_F(Emitters, EmissionStopsWhenItsTimeRunsOutAndTheEmitterEndsWithItsLastPart
     emitted.push_back(e->emitted);
   }
   EXPECT_EQ(emitted, (std::vector<int32_t>{2, 2, 0}));  // 0.5 s of time, then none
-  ASSERT_TRUE(alive(e));                                  // the second pair still lives
+  ASSERT_TRUE(alive(e));                                // the second pair still lives
   EXPECT_EQ(e->liveCount, 2);
   gmpSendTo(PART_CLASS, 0, PART_MSG_FRAME, 0, nullptr);
   ASSERT_TRUE(alive(e));

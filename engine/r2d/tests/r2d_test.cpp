@@ -72,7 +72,7 @@ TEST_F(R2dTest, PointsOnTheEdgeCountAsInside) {
     int inside;
   };
   const Case cases[] = {
-      {{15.0f, 25.0f}, 1}, {{10.0f, 30.0f}, 1}, {{30.0f, 40.0f}, 1}, {{20.0f, 20.0f}, 1},
+      {{15.0f, 25.0f}, 1}, {{10.0f, 30.0f}, 1},  {{30.0f, 40.0f}, 1}, {{20.0f, 20.0f}, 1},
       {{9.99f, 30.0f}, 0}, {{20.0f, 40.01f}, 0}, {{-5.0f, -5.0f}, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(r2dRectContains(&r, &c.p), c.inside) << c.p.x << "," << c.p.y;

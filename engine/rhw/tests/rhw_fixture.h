@@ -68,10 +68,10 @@ inline int32_t proc(int32_t command, void* data, uintptr_t argument) {
   return command >= 0 && command < 18 ? g_rec->answer[command] : 0;
 }
 
-#define RHWTEST_HOOK(fn)                     \
-  inline int32_t fn(int32_t value) {         \
-    g_rec->hooks.push_back({#fn, value});    \
-    return 1;                                \
+#define RHWTEST_HOOK(fn)                  \
+  inline int32_t fn(int32_t value) {      \
+    g_rec->hooks.push_back({#fn, value}); \
+    return 1;                             \
   }
 RHWTEST_HOOK(texOptions)
 RHWTEST_HOOK(fog)
@@ -110,7 +110,8 @@ constexpr uint32_t kAllCaps = RHW_CAPS_HWRASTER | RHW_CAPS_USABLE | RHW_CAPS_WIN
                               RHW_CAPS_ALWAYS20 | RHW_CAPS_GAMMA | RHW_CAPS_WBUFFER | RHW_CAPS_MULTITEX |
                               RHW_CAPS_REQUEST_AGAIN | RHW_CAPS_HWLIGHTS | RHW_CAPS_CUBEMAP;
 
-inline winDISPLAY display(int32_t left, int32_t width, int32_t height, int32_t depth, bool primary, const char* name) {
+inline winDISPLAY display(int32_t left, int32_t width, int32_t height, int32_t depth, bool primary,
+                          const char* name) {
   winDISPLAY d{};
   d.left = d.workLeft = left;
   d.right = d.workRight = left + width;

@@ -68,7 +68,11 @@ TEST_F(Manager, PrimaryDefaultAndDepthsFollowWhatEachMonitorAnswers) {
     int32_t primary, def;
     std::vector<int32_t> bpp;
   } cases[] = {
-      {"no primary", {display(0, 640, 480, 32, false, "a"), display(640, 640, 480, 32, false, "b")}, 0, 1, {32, 32}},
+      {"no primary",
+       {display(0, 640, 480, 32, false, "a"), display(640, 640, 480, 32, false, "b")},
+       0,
+       1,
+       {32, 32}},
       {"primary second",
        {display(0, 640, 480, 16, false, "a"), display(640, 640, 480, 32, true, "b")},
        1,
@@ -190,11 +194,11 @@ TEST_F(Manager, ModeRequestsDropWhatTheModeCannotDo) {
     int result;
     uint32_t stored;
   } cases[] = {
-      {0, 0x801, 0, 0},                                                  // too large
-      {0, RHW_REQ_WINDOW | RHW_REQ_TRIPLE | RHW_REQ_VSYNC, 1, 0xD},       // window mode, two back buffers
-      {1, RHW_REQ_WINDOW, 1, 0},                                         // 16 bits on a 32-bit desktop
-      {2, RHW_REQ_WINDOW | RHW_REQ_TRIPLE, 1, RHW_REQ_WINDOW},           // no two back buffers
-      {0, 0x800, 1, 0x800},                                              // the largest taken
+      {0, 0x801, 0, 0},                                              // too large
+      {0, RHW_REQ_WINDOW | RHW_REQ_TRIPLE | RHW_REQ_VSYNC, 1, 0xD},  // window mode, two back buffers
+      {1, RHW_REQ_WINDOW, 1, 0},                                     // 16 bits on a 32-bit desktop
+      {2, RHW_REQ_WINDOW | RHW_REQ_TRIPLE, 1, RHW_REQ_WINDOW},       // no two back buffers
+      {0, 0x800, 1, 0x800},                                          // the largest taken
       {0, RHW_REQ_FRONT, 1, RHW_REQ_FRONT},
   };
   for (const Case& c : cases) {
@@ -288,9 +292,9 @@ TEST_F(Manager, FrameOperationsHandTheirRecordsToTheDriver) {
   EXPECT_EQ(rhwClear(0, 0, 0x80FFFFFF, 10, 20, 30, 40), 1);
   EXPECT_EQ(rhwGrabScreen(1, picture), 1);
   EXPECT_EQ(rhwReinstallCallbacks(), 1);
-  ASSERT_EQ(commandCodes(), (std::vector<int32_t>{RHW_CMD_BEGINFRAME, RHW_CMD_ENDFRAME, RHW_CMD_PRESENT,
-                                                  RHW_CMD_PRESENT, RHW_CMD_CLEAR, RHW_CMD_CLEAR, RHW_CMD_GRAB,
-                                                  RHW_CMD_CALLBACKS}));
+  ASSERT_EQ(commandCodes(),
+            (std::vector<int32_t>{RHW_CMD_BEGINFRAME, RHW_CMD_ENDFRAME, RHW_CMD_PRESENT, RHW_CMD_PRESENT,
+                                  RHW_CMD_CLEAR, RHW_CMD_CLEAR, RHW_CMD_GRAB, RHW_CMD_CALLBACKS}));
   EXPECT_EQ(rec.commands[2].argument, 0x00010001u);
   EXPECT_EQ(rec.commands[3].argument, 0x23450000u);
   const rhwCLEAR& whole = rec.commands[4].clear;
@@ -391,25 +395,59 @@ TEST_F(Manager, RenderOptionsCallTheirHooksWhenTheyChange) {
       {"fog without the capability", kAllCaps & ~RHW_CAPS_FOG, RHW_OPT_FOG, 1, 0, {}, {}, 0},
       {"fog", kAllCaps, RHW_OPT_FOG, 1, 0, {"fog"}, {}, RHW_OPT_FOG},
       {"fog already on", kAllCaps, RHW_OPT_FOG, 1, RHW_OPT_FOG, {}, {}, RHW_OPT_FOG},
-      {"two texture options at once", kAllCaps, RHW_OPT_LINEAR | RHW_OPT_MIPMAPS, 1, 0, {"texOptions"}, {},
+      {"two texture options at once",
+       kAllCaps,
+       RHW_OPT_LINEAR | RHW_OPT_MIPMAPS,
+       1,
+       0,
+       {"texOptions"},
+       {},
        RHW_OPT_LINEAR | RHW_OPT_MIPMAPS},
-      {"texture options off", kAllCaps, RHW_OPT_ANISOTROPY | RHW_OPT_MIPFILTER, 0, RHW_OPT_MIPFILTER, {"texOptions"},
-       {}, 0},
+      {"texture options off",
+       kAllCaps,
+       RHW_OPT_ANISOTROPY | RHW_OPT_MIPFILTER,
+       0,
+       RHW_OPT_MIPFILTER,
+       {"texOptions"},
+       {},
+       0},
       {"compression off is always passed on", kAllCaps, RHW_OPT_COMPRESS, 0, 0, {"texCompress"}, {}, 0},
       {"compression is not stored", kAllCaps, RHW_OPT_COMPRESS, 1, 0, {"texCompress"}, {}, 0},
       {"multi-texturing", kAllCaps, RHW_OPT_MULTISTAGE, 1, 0, {"multiTex"}, {}, RHW_OPT_MULTISTAGE},
       {"no multi-texturing", kAllCaps & ~RHW_CAPS_MULTITEX, RHW_OPT_MULTISTAGE, 1, 0, {}, {}, 0},
       {"w-buffer", kAllCaps, RHW_OPT_WBUFFER, 1, 0, {}, {RHW_CMD_DEPTHRANGE}, RHW_OPT_WBUFFER},
       {"no w-buffer", kAllCaps & ~RHW_CAPS_WBUFFER, RHW_OPT_WBUFFER, 1, 0, {}, {}, 0},
-      {"wireframe even unchanged", kAllCaps, RHW_OPT_WIREFRAME, 1, RHW_OPT_WIREFRAME, {}, {RHW_CMD_CALLBACKS},
+      {"wireframe even unchanged",
+       kAllCaps,
+       RHW_OPT_WIREFRAME,
+       1,
+       RHW_OPT_WIREFRAME,
+       {},
+       {RHW_CMD_CALLBACKS},
        RHW_OPT_WIREFRAME},
-      {"stored only", kAllCaps, RHW_OPT_LIGHTMAPS | RHW_OPT_HWLIGHTS | RHW_OPT_ENVMAPS | RHW_OPT_8, 1, 0, {}, {},
+      {"stored only",
+       kAllCaps,
+       RHW_OPT_LIGHTMAPS | RHW_OPT_HWLIGHTS | RHW_OPT_ENVMAPS | RHW_OPT_8,
+       1,
+       0,
+       {},
+       {},
        RHW_OPT_LIGHTMAPS | RHW_OPT_HWLIGHTS | RHW_OPT_ENVMAPS | RHW_OPT_8},
-      {"no lights, no cube maps", kAllCaps & ~(RHW_CAPS_HWLIGHTS | RHW_CAPS_CUBEMAP),
-       RHW_OPT_HWLIGHTS | RHW_OPT_ENVMAPS, 1, 0, {}, {}, 0},
-      {"all hooks in order", kAllCaps,
-       RHW_OPT_DEPTHWRITE | RHW_OPT_FOG | RHW_OPT_DEPTHTEST | RHW_OPT_MIPMAPS | RHW_OPT_MULTISTAGE, 1, 0,
-       {"multiTex", "texOptions", "depthTest", "fog", "depthWrite"}, {},
+      {"no lights, no cube maps",
+       kAllCaps & ~(RHW_CAPS_HWLIGHTS | RHW_CAPS_CUBEMAP),
+       RHW_OPT_HWLIGHTS | RHW_OPT_ENVMAPS,
+       1,
+       0,
+       {},
+       {},
+       0},
+      {"all hooks in order",
+       kAllCaps,
+       RHW_OPT_DEPTHWRITE | RHW_OPT_FOG | RHW_OPT_DEPTHTEST | RHW_OPT_MIPMAPS | RHW_OPT_MULTISTAGE,
+       1,
+       0,
+       {"multiTex", "texOptions", "depthTest", "fog", "depthWrite"},
+       {},
        RHW_OPT_DEPTHWRITE | RHW_OPT_FOG | RHW_OPT_DEPTHTEST | RHW_OPT_MIPMAPS | RHW_OPT_MULTISTAGE},
   };
   for (const Case& c : cases) {

@@ -17,18 +17,52 @@ TEST_F(Rig, KeyboardControlsOfScanCodes) {
     uint8_t scan;
     int32_t control;
   } cases[] = {
-      {INP8_SC_ESCAPE, 1},     {INP8_SC_F1, 2},         {INP8_SC_F10, 11},     {INP8_SC_F11, 12},
-      {INP8_SC_F12, 13},       {INP8_SC_SYSRQ, 14},     {INP8_SC_PAUSE, 16},   {INP8_SC_GRAVE, 17},
-      {INP8_SC_1, 18},         {INP8_SC_0, 27},         {INP8_SC_TAB, 31},     {INP8_SC_Q, 32},
-      {INP8_SC_P, 41},         {INP8_SC_BACKSLASH, 44}, {INP8_SC_OEM102, 44},  {INP8_SC_A, 46},
-      {INP8_SC_L, 54},         {INP8_SC_RETURN, 57},    {INP8_SC_LSHIFT, 58},  {INP8_SC_RSHIFT, 58},
-      {INP8_SC_Z, 59},         {INP8_SC_SLASH, 68},     {INP8_SC_LCONTROL, 70}, {INP8_SC_RCONTROL, 70},
-      {INP8_SC_LWIN, 71},      {INP8_SC_LALT, 72},      {INP8_SC_RALT, 72},    {INP8_SC_SPACE, 73},
-      {INP8_SC_RWIN, 75},      {INP8_SC_APPS, 76},      {INP8_SC_INSERT, 78},  {INP8_SC_NEXT, 83},
-      {INP8_SC_LEFT, 84},      {INP8_SC_DOWN, 87},      {INP8_SC_NUMLOCK, 88}, {INP8_SC_NUMPAD1, 89},
-      {INP8_SC_NUMPAD4, 92},   {INP8_SC_NUMPAD9, 97},   {INP8_SC_NUMPAD0, 98}, {INP8_SC_DECIMAL, 99},
-      {INP8_SC_NUMPADENTER, 100}, {INP8_SC_ADD, 101},   {INP8_SC_SUBTRACT, 102}, {INP8_SC_MULTIPLY, 103},
-      {INP8_SC_DIVIDE, 104},   {0x54, 0},
+      {INP8_SC_ESCAPE, 1},
+      {INP8_SC_F1, 2},
+      {INP8_SC_F10, 11},
+      {INP8_SC_F11, 12},
+      {INP8_SC_F12, 13},
+      {INP8_SC_SYSRQ, 14},
+      {INP8_SC_PAUSE, 16},
+      {INP8_SC_GRAVE, 17},
+      {INP8_SC_1, 18},
+      {INP8_SC_0, 27},
+      {INP8_SC_TAB, 31},
+      {INP8_SC_Q, 32},
+      {INP8_SC_P, 41},
+      {INP8_SC_BACKSLASH, 44},
+      {INP8_SC_OEM102, 44},
+      {INP8_SC_A, 46},
+      {INP8_SC_L, 54},
+      {INP8_SC_RETURN, 57},
+      {INP8_SC_LSHIFT, 58},
+      {INP8_SC_RSHIFT, 58},
+      {INP8_SC_Z, 59},
+      {INP8_SC_SLASH, 68},
+      {INP8_SC_LCONTROL, 70},
+      {INP8_SC_RCONTROL, 70},
+      {INP8_SC_LWIN, 71},
+      {INP8_SC_LALT, 72},
+      {INP8_SC_RALT, 72},
+      {INP8_SC_SPACE, 73},
+      {INP8_SC_RWIN, 75},
+      {INP8_SC_APPS, 76},
+      {INP8_SC_INSERT, 78},
+      {INP8_SC_NEXT, 83},
+      {INP8_SC_LEFT, 84},
+      {INP8_SC_DOWN, 87},
+      {INP8_SC_NUMLOCK, 88},
+      {INP8_SC_NUMPAD1, 89},
+      {INP8_SC_NUMPAD4, 92},
+      {INP8_SC_NUMPAD9, 97},
+      {INP8_SC_NUMPAD0, 98},
+      {INP8_SC_DECIMAL, 99},
+      {INP8_SC_NUMPADENTER, 100},
+      {INP8_SC_ADD, 101},
+      {INP8_SC_SUBTRACT, 102},
+      {INP8_SC_MULTIPLY, 103},
+      {INP8_SC_DIVIDE, 104},
+      {0x54, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kb->ControlOfScan(c.scan), c.control) << int(c.scan);
@@ -169,9 +203,7 @@ TEST_F(Rig, MouseSensitivityAndPositions) {
   EXPECT_STREQ(m->GetName(), "Mouse");
   EXPECT_EQ(m->GetProperty(1), 1);
   EXPECT_EQ(m->GetProperty(INP_PROP_SENS), 50);
-  const struct {
-    intptr_t set, stored;
-  } clamps[] = {{150, 100}, {-5, 0}, {80, 80}};
+  const struct { intptr_t set, stored; } clamps[] = {{150, 100}, {-5, 0}, {80, 80}};
   for (const auto& c : clamps) {
     m->SetProperty(INP_PROP_SENS, c.set);
     EXPECT_EQ(m->GetProperty(INP_PROP_SENS), c.stored) << c.set;
@@ -190,8 +222,8 @@ TEST_F(Rig, MouseSensitivityAndPositions) {
   float x, y, wheel;
   bool left = true, right = false;
   ASSERT_TRUE(manager->GetMouseState(&x, &y, &wheel, &left, &right));
-  EXPECT_FLOAT_EQ(x, 1.0f);   // 0.5 + 0.5, mapped
-  EXPECT_FLOAT_EQ(y, 0.625f);  // 0.25
+  EXPECT_FLOAT_EQ(x, 1.0f);      // 0.5 + 0.5, mapped
+  EXPECT_FLOAT_EQ(y, 0.625f);    // 0.25
   EXPECT_FLOAT_EQ(wheel, 1.0f);  // clamped at 1
   EXPECT_FALSE(left);
   EXPECT_TRUE(right);
@@ -212,8 +244,8 @@ TEST_F(Rig, MouseCooperativeLevels) {
     intptr_t value;
     uint32_t level;
   } steps[] = {
-      {INP_PROP_WINDOW, 99, shared},     {INP_PROP_FULLSCREEN, 1, alone}, {INP_PROP_FULLSCREEN, 0, shared},
-      {INP_PROP_EXCLUSIVE, 1, alone},    {INP_PROP_EXCLUSIVE, 1, alone},  {INP_PROP_EXCLUSIVE, 0, shared},
+      {INP_PROP_WINDOW, 99, shared},  {INP_PROP_FULLSCREEN, 1, alone}, {INP_PROP_FULLSCREEN, 0, shared},
+      {INP_PROP_EXCLUSIVE, 1, alone}, {INP_PROP_EXCLUSIVE, 1, alone},  {INP_PROP_EXCLUSIVE, 0, shared},
   };
   for (const auto& s : steps) {
     EXPECT_TRUE(m->SetProperty(s.id, s.value));
@@ -245,7 +277,9 @@ TEST_F(Rig, JoystickAxesSlidersButtonsAndHats) {
       {"Y rotation", [](inp8Script* p) { p->SetAxis(INP8_AXIS_RY, -10000); }, {{37, 1.0f}}},
       {"X rotation", [](inp8Script* p) { p->SetAxis(INP8_AXIS_RX, 10000); }, {{40, 1.0f}}},
       {"sliders", [](inp8Script* p) { p->SetSlider(0, 10000), p->SetSlider(1, 2500); }, {{41, 1.0f}, {42, 0.25f}}},
-      {"buttons 1 and 20", [](inp8Script* p) { p->SetButton(0, true), p->SetButton(19, true); }, {{1, 1.0f}, {20, 1.0f}}},
+      {"buttons 1 and 20",
+       [](inp8Script* p) { p->SetButton(0, true), p->SetButton(19, true); },
+       {{1, 1.0f}, {20, 1.0f}}},
       {"hat 0 at 45 degrees", [](inp8Script* p) { p->SetHat(0, 4500); }, {{44, 1.0f}, {45, 1.0f}}},
       {"hat 0 forward", [](inp8Script* p) { p->SetHat(0, 0); }, {{45, 1.0f}}},
       {"hat 1 right", [](inp8Script* p) { p->SetHat(1, 9000); }, {{48, 1.0f}}},
@@ -263,7 +297,8 @@ TEST_F(Rig, JoystickAxesSlidersButtonsAndHats) {
     Frame();
     std::vector<float> want(INP_JOYSTICK_CONTROLS, 0.0f);
     for (const auto& [control, value] : c.expected) want[control] = value;
-    for (int32_t i = 0; i < INP_JOYSTICK_CONTROLS; ++i) EXPECT_FLOAT_EQ(Value(joy, i), want[i]) << c.name << " " << i;
+    for (int32_t i = 0; i < INP_JOYSTICK_CONTROLS; ++i)
+      EXPECT_FLOAT_EQ(Value(joy, i), want[i]) << c.name << " " << i;
   }
 }
 

@@ -54,7 +54,7 @@ TEST_F(Bare, NoPlatformInputGivesNoDevices) {
   EXPECT_EQ(manager->GetKeyboard(), nullptr);
   EXPECT_FALSE(manager->GetMouseState(nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_TRUE(manager->SetProperty(INP_PROP_SENS, 50));  // nobody refused
-  EXPECT_EQ(manager->Activate(true), 0);                  // changed, but nobody to tell
+  EXPECT_EQ(manager->Activate(true), 0);                 // changed, but nobody to tell
   EXPECT_EQ(manager->Term(), 0);
 }
 

@@ -11,7 +11,9 @@ TEST_F(Rig, KeyboardMouseThenControllersInTheList) {
   const struct {
     int32_t type;
     const char* name;
-  } expected[] = {{INP_TYPE_KEYBOARD, "Keyboard"}, {INP_TYPE_MOUSE, "Mouse"}, {INP_TYPE_JOYSTICK, "Pad 1"},
+  } expected[] = {{INP_TYPE_KEYBOARD, "Keyboard"},
+                  {INP_TYPE_MOUSE, "Mouse"},
+                  {INP_TYPE_JOYSTICK, "Pad 1"},
                   {INP_TYPE_JOYSTICK, "Pad 2"}};
   for (int32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(manager->GetDevice(i)->GetType(), expected[i].type) << i;
