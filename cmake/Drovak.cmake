@@ -78,6 +78,16 @@ function(drovak_fuzz name)
   set_property(GLOBAL APPEND PROPERTY DROVAK_FUZZERS ${name})
 endfunction()
 
+# drovak_program_exports(<target>)
+# A program that loads the shared game library (the game, and the tests and
+# benchmarks that run it in-process) exports what the library calls back:
+# the game program's export list.
+function(drovak_program_exports target)
+  set(list ${CMAKE_SOURCE_DIR}/apps/drovak/drovak.dynlist)
+  target_link_options(${target} PRIVATE "-Wl,--dynamic-list=${list}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
+endfunction()
+
 # drovak_check_links(<folder>)
 # A drovak_ name that no module defines would pass the configure step as a plain
 # -l flag and fail only at link time, or a module would silently go missing:

@@ -521,9 +521,6 @@ using gmCLASSPROC = int32_t (*)(uint32_t message, gmpADDRESS* sender, intptr_t p
 void gmSetClassProc(uint32_t classId, gmCLASSPROC proc);
 // The handler set for a class, or null.
 gmCLASSPROC gmGetClassProc(uint32_t classId);
-// The program defines it: the layers above the game manager install their
-// class handlers there; the program's entry calls it before the start-up.
-void gmInstallProgramClasses();
 
 constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
 constexpr uint32_t GM_ADR_RACE = 'RACE';
@@ -613,7 +610,7 @@ int32_t gmfVerifyRace();
 
 // The race module above the game manager lends 'RACE', 'GSYS' and the scene
 // script player its services through this table, once, before the start-up
-// (from gmInstallProgramClasses). An entry left null keeps the game's own
+// (from the program's installer). An entry left null keeps the game's own
 // answer for a map without a race: nothing to read, collect or referee, one
 // full-screen viewport, a race clock that does not run.
 struct gmRACESERVICES {

@@ -4,16 +4,17 @@
 #  - a `*_local.h` is included only inside its module: the header's folder or a
 #    folder below it (a module's `tests/` folder belongs to the module);
 #  - layers point one way: platform, core, math, modeldb, engine, services,
-#    gamelib, game, cars, race, ui, setup; a file includes its own layer or lower
-#    ones, a module's tests may add testing/ and tools/, and a leaf header of
-#    plain records (LEAVES below, which must include nothing of the project) is
-#    open to every layer; tools/, testing/, bench/ and fuzz/ sit above them all;
+#    gamelib, game, cars, race, ui, setup, apps (the programs); a file includes
+#    its own layer or lower ones, a module's tests may add testing/, tools/ and
+#    apps/ (a test that runs a program in-process), and a leaf header of plain
+#    records (LEAVES below, which must include nothing of the project) is open
+#    to every layer; tools/, testing/, bench/ and fuzz/ sit above them all;
 #  - only platform/ includes SDL, GL/epoxy, OpenAL, ENet, FFmpeg, ImGui or libpng.
 set -e
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
 
-LAYERS="platform core math modeldb engine services gamelib game cars race ui setup"
+LAYERS="platform core math modeldb engine services gamelib game cars race ui setup apps"
 LEAVES="core/r3dtypes.h"
 
 files=$(find . \( -path ./build -o -path './build-*' -o -path './.*' \) -prune -o -type f \
@@ -65,7 +66,7 @@ FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ 
   if (t in upper) {
     if (!(intests && (t == "testing" || t == "tools")))
       report(src, FNR, name, stop "/ is below " t "/")
-  } else if (level[t] > level[stop] && !(name in leaf)) {
+  } else if (level[t] > level[stop] && !(name in leaf) && !(intests && t == "apps")) {
     report(src, FNR, name, stop "/ is below " t "/")
   }
 }

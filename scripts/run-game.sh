@@ -12,7 +12,7 @@ demo_map=beach.qv
 # Long enough to be under way, short of the wall ahead (about 24 m away).
 demo_seconds=3
 dir="$1"; shift
-if [ ! -x "$dir/game/drovak" ] || [ ! -d "$dir/data" ]; then
+if [ ! -x "$dir/apps/drovak/drovak" ] || [ ! -d "$dir/data" ]; then
   echo "run-game.sh: $dir has no game or no demo data; build it first (make run)" >&2
   exit 1
 fi
@@ -36,7 +36,7 @@ if [ $# -eq 0 ]; then
   fi
 fi
 [ -f "$config/autoexec.gm" ] || : > "$config/autoexec.gm"
-if "$dir/game/drovak" -ini "$config" "$@"; then
+if "$dir/apps/drovak/drovak" -ini "$config" "$@"; then
   echo "run-game.sh: the game started up and ended cleanly; its log is $config/game_dbg.log"
 else
   rc=$?

@@ -1,11 +1,15 @@
-// The game program's hook for the layers above the game manager: the car and
-// world class handlers go into the game's class table, and the race services
-// into the game's race table, before the start-up registers the classes.
-// Built into the program only (the game's tests run without it).
+// The game program's installer: the car and world class handlers go into the
+// game's class table and the race services into the game's race table,
+// before the start-up registers the classes.
+// Depends on every layer above the game manager: the cars, the race and its
+// world.
+#include "apps/drovak/drovak_app.h"
+
 #include "cars/car.h"
-#include "game/gm.h"
 #include "race/race.h"
 #include "race/world/world.h"
+
+// ---- public functions ------------------------------------------------------
 
 void gmInstallProgramClasses() {
   carInstallClasses();

@@ -1,7 +1,8 @@
 // Program entry of the game: the application object takes the command line,
 // the game manager runs the whole life of the process, and its result gives
-// the exit status (non-zero for any failure). Depends on the framework's application object and the game
-// manager.
+// the exit status (non-zero for any failure). Depends on the framework's
+// application object, the game manager and the program's installer.
+#include "apps/drovak/drovak_app.h"
 #include "core/framework/vekapp.h"
 #include "game/gm.h"
 

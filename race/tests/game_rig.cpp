@@ -1,15 +1,16 @@
 // The game in-process on the demo data with a scripted keyboard: the
 // platform keyboard passed through, its state read calling the frame hook;
 // the OpenGL device or the recording one behind the 3D driver.
-// Depends on the game's start-up and configuration, the input services' and
-// the 3D driver's system factories, the platform input, window and graphics
-// layers and the scratch folders of the tests.
+// Depends on the game's start-up and configuration, the program's installer,
+// the input services' and the 3D driver's system factories, the platform
+// input, window and graphics layers and the scratch folders of the tests.
 #include "race/tests/game_rig.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "apps/drovak/drovak_app.h"
 #include "core/framework/vekapp.h"
 #include "core/messages/gmp.h"
 #include "engine/d3d8/d3d8.h"
