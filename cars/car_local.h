@@ -226,9 +226,6 @@ int32_t carCopyContactEvents(const carCAR_DATA* car, carEVENTS* buffer);
 
 // What the step calls in car parts still to come; weak stand-ins in
 // car_phys_standin.cpp answer as those parts do with nothing to do.
-void carPreStep(carCAR_DATA* car, float dt);
-void carBoostStep(carCAR_DATA* car, int32_t boostAndForwHeld, float dt);
-int32_t carDevMove(carCAR_DATA* car, float dt);
 void carRollStep(carCAR_DATA* car, float dt);
 void carPathDriver(carCAR_DATA* car, float dt);
 // The ghost recording of local player 0's car: catch up with the followed

@@ -1,16 +1,12 @@
 // Stand-ins of what the physics step calls in car parts still to come (the
-// player's control and boost, the path driver and recorder, the antenna, the
-// network car, the steering roll, the water probe of the effects). Each
+// path driver and recorder, the antenna, the network car, the steering roll,
+// the water probe of the effects). Each
 // answers as its part does when it has nothing to do; all are weak, so the
 // part's own file replaces them at link time and this file goes when the
 // last of them lands.
 #include "cars/car_local.h"
 
-__attribute__((weak)) void carPreStep(carCAR_DATA*, float) {}
-__attribute__((weak)) void carBoostStep(carCAR_DATA*, int32_t, float) {}
-__attribute__((weak)) int32_t carDevMove(carCAR_DATA*, float) { return 0; }
 __attribute__((weak)) void carRollStep(carCAR_DATA*, float) {}
-__attribute__((weak)) void carAddBoost(carCAR_DATA*, float) {}
 __attribute__((weak)) void carPathDriver(carCAR_DATA*, float) {}
 __attribute__((weak)) void carRecordFrame(carCAR_DATA*, float) {}
 __attribute__((weak)) void carAntennaUpdate(carCAR_DATA*) {}
