@@ -224,8 +224,8 @@ int32_t carGetWheelSlip(carCAR_DATA* car, int32_t wheel, float probe, float* lat
 float carGetWheelSpinSlip(const carCAR_DATA* car, int32_t wheel, float* totalSpin, float* slip);
 int32_t carCopyContactEvents(const carCAR_DATA* car, carEVENTS* buffer);
 
-// What the step calls in car parts still to come; weak stand-ins in
-// car_phys_standin.cpp answer as those parts do with nothing to do.
+// What the step calls in car parts still to come; the stand-ins (the
+// car_standin_*.cpp files) answer as those parts do with nothing to do.
 void carRollStep(carCAR_DATA* car, float dt);
 void carPathDriver(carCAR_DATA* car, float dt);
 // The ghost recording of local player 0's car: catch up with the followed
@@ -243,7 +243,7 @@ int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV*
 // from the input layer's device manager; count (0 without a layout).
 int32_t carInputActions(int32_t player, vekPtrInt deviceValues, carACTION* out, int32_t max);
 
-// ---- stand-ins of modules not built yet (car_standin.cpp) ----------------------------
+// ---- stand-ins of modules not built yet (car_standin*.cpp) ---------------------------
 // -- paths
 float carPathLastTime(const carPATH* path);
 void carPathCopy(carPATH* to, const carPATH* from, int32_t count);
@@ -360,7 +360,7 @@ void carHoldRelease(carCAR_DATA* car, const r3dV* velocity);  // velocity may be
 void carResetToGate(carCAR_DATA* car);
 void carRestartLap(carCAR_DATA* car);
 
-// What set-up and control call in parts not built yet (car_standin.cpp).
+// What set-up and control call in parts not built yet (car_standin_*.cpp).
 // Paths: a sample holds a whole state; loads answer 1 or 0.
 int32_t carPathLoad(carCAR_DATA* car, carPATH* path, const char* fileName);
 int32_t carPathSave(const carPATH* path, const char* fileName);

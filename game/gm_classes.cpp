@@ -155,3 +155,14 @@ int32_t gmRegisterUIClasses() { return registerAll(kUIClasses, static_cast<int32
 int32_t gmRegisterWorldClasses() {
   return registerAll(kWorldClasses, static_cast<int32_t>(std::size(kWorldClasses)));
 }
+
+// Every class whose module is not built: an empty object or control that
+// takes its life-cycle messages and nothing else.
+int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                            gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  const bool framework = message >= GMP_CREATE && message <= GMP_TIMER;
+  const bool game = message == GMP_TIMER_CLASS || (message >= GMP_INIT_APP && message <= GMP_TERM);
+  return framework || game ? 1 : 0;
+}

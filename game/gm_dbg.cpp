@@ -132,3 +132,15 @@ void _gmdResetEndShot() { g_endShotTaken = false; }
 // The key sequences come with the debug module's typed commands.
 void gmdKeyChar(uint32_t) {}
 void gmdClearKeySequences() {}
+
+// The debug module's switches and key sequences; its console report of a
+// refused life-cycle message goes to the log until the console exists.
+int32_t gmdAddDebugVar(const char*, const char*, int32_t) { return 1; }
+void gmdAddKeySequence(const char*, void (*)(const char*)) {}
+void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t) {
+  char id[5];
+  if (address)
+    vekLogPrintf(5, "Message %i failed on address %s, %i\n", static_cast<int>(message),
+                 gmpID2Str(address->classId, id), static_cast<int>(address->number));
+  else vekLogPrintf(5, "Message %i failed on class %s\n", static_cast<int>(message), gmpID2Str(classId, id));
+}

@@ -1,6 +1,6 @@
 // The game events: the one table through which the generic start-up and
 // shutdown reach this game's own set-up. An event of a module not built yet
-// calls that module's stand-in (gm_standin.cpp), so each row changes only
+// calls that module's stand-in (game/standins/), so each row changes only
 // when its module lands.
 // Depends on the framework and the message framework.
 #include "game/gm_local.h"
@@ -191,3 +191,6 @@ int32_t gmGameEvent(int32_t event) {
 }
 
 void _gmResetGameEvents() { g_lastStageCalls = 0; }
+
+// Event 22's release of the scene's objects and prototypes: not built yet.
+void gmFreeSceneObjects() {}

@@ -73,7 +73,7 @@ constexpr int32_t GM_STAGE_LAST = 110;
 void _gmResetGameEvents();  // tests: the last-stage call counter back to 0
 
 // The modules the events, the frame and the window procedure call that are
-// not built yet; gm_standin.cpp stands in for each until it lands.
+// not built yet; game/standins/ stands in for each until it lands.
 void gmcApplyInput(int32_t menuMode);
 void gmInstallMessageProcessors();
 int32_t gmRegisterUIClasses();
@@ -332,8 +332,8 @@ gmpDIALOG* _gmfMenuDialog();
 // Tests: the race state back to creation.
 void _gmResetWorld();
 
-// Stand-ins of modules not built yet (gm_standin.cpp, group "system
-// addresses, level hooks, race and world"); each goes when its module lands.
+// Stand-ins of modules not built yet (game/standins/); each goes when its
+// module lands.
 // -- system addresses of modules not built: an idle system address.
 int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);
@@ -431,8 +431,8 @@ const gmSYSSTATS* _gmSysStats();
 int32_t _gmIsNetworkRace();  // game mode 7 (host) or 8 (client)
 void _gmSysReset();          // tests: switch off, statistics cleared
 
-// Stand-ins of modules not built yet (gm_standin.cpp, group "classes,
-// instances and the message processors"); each goes when its module lands.
+// Stand-ins of modules not built yet (game/standins/); each goes when its
+// module lands.
 // -- the handler of every class whose module is not built: an empty object.
 int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                             gmpADDRESS* self);
@@ -631,7 +631,7 @@ int32_t _gmfLoadCdtf(scnSCENE* scene, const char* path);
 int64_t _gmfCdtfSize(const scnSCENE* scene);
 
 // Sound and interface calls of the loader whose modules are not built yet
-// (gm_standin.cpp).
+// (game/standins/).
 void gmsSoundPause(int32_t pause);
 int32_t gmsSoundIsOn();
 int32_t snmLoadAllSounds();    // failures
@@ -738,8 +738,8 @@ constexpr int32_t GM_CHAT_NUMBER = 10009;
 // The root dialog the set-up pushed, or null.
 gmpDIALOG* _gmRaceRootDialog();
 
-// Stand-ins of the interface calls the set-up makes (gm_standin.cpp, group
-// "fonts and in-race interface"); each goes when the interface lands.
+// Stand-ins of the interface calls the set-up makes (game/standins/); each
+// goes when the interface lands.
 int32_t gmrSplitCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                             gmpADDRESS* self);
 int32_t gmrScrRoot(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
@@ -843,8 +843,7 @@ void _gmSetHardwareDialog(gmHWDIALOG dialog);
 void _gmResetRender();
 
 // Stand-ins of the calls the scene script player makes into modules not
-// built yet (gm_standin.cpp, group "scene script player's interface"); each
-// goes when its module lands.
+// built yet (game/standins/); each goes when its module lands.
 // -- the network layer: the record a registered message carries, and the
 // registration of a GM_NET id to a message of an address.
 struct gmnRECV_REC {

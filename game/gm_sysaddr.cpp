@@ -80,3 +80,13 @@ void gmDestroySystemAddresses() {
   flareTermSun();
   if (gmpFindAddress(GM_ADR_INTERFACE, 0)) gmpDestroyAddress(GM_ADR_INTERFACE, 0);
 }
+
+// A system address of a module not built: the life-cycle messages are taken, nothing else.
+int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                         gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  return message < GMP_FIRST_USER || message == GMP_TIMER_CLASS || (message >= GMP_RENDER && message <= GMP_TERM)
+             ? 1
+             : 0;
+}

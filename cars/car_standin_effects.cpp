@@ -1,0 +1,40 @@
+// Stand-ins of the cars' effects, deformation lattice and antenna: each
+// answers as its part does when it has nothing to do, and the file goes when
+// those parts land.
+// Depends on the cars' records.
+#include "cars/car_local.h"
+
+// ---- public functions ------------------------------------------------------
+
+// ---- deformation lattice -------------------------------------------------------------
+
+int32_t carCreateLattice(carCAR_DATA*) { return 1; }
+int32_t carInitLattice(carCAR_DATA*) { return 1; }
+void carUpdateLattice(carCAR_DATA*) {}
+void carDestroyLattice(carCAR_DATA*) {}
+
+// ---- antenna -------------------------------------------------------------------------
+
+int32_t carAntennaInit(carCAR_DATA*) { return 1; }
+void carAntennaFree(carCAR_DATA*) {}
+
+// ---- effects -------------------------------------------------------------------------
+
+void carSFXInitAll() {}
+int32_t carSFXCreate(carCAR_DATA*) { return 1; }
+void carSFXFree(carCAR_DATA*) {}
+void carSFXFrame(carCAR_DATA*, float) {}
+void carSFXClearDirt(carCAR_DATA*) {}
+
+// The physics step's antenna and the effects' water probe.
+__attribute__((weak)) void carAntennaUpdate(carCAR_DATA*) {}
+__attribute__((weak)) void carAntennaStep(carCAR_DATA*, float) {}
+__attribute__((weak)) int32_t carSFXGetWheelWater(carCAR_DATA*, int32_t, float* reach, r3dV* point, r3dV* normal,
+                                                  float* surfaceHeight, float* depth) {
+  if (reach) *reach = 0.0f;
+  if (point) *point = r3dV{0, 0, 0};
+  if (normal) *normal = r3dV{0, 1, 0};
+  if (surfaceHeight) *surfaceHeight = 0.0f;
+  if (depth) *depth = 0.0f;
+  return 0;
+}
