@@ -169,10 +169,10 @@ void ghostLapDone(carCAR_DATA* car) {
     theirs.skin = (mine.skin + 1) % CAR_UPGRADE_LEVELS;
     carSetupAllUpgrades(ghost, theirs.resonator, theirs.booster, theirs.tire, theirs.skin);
     // Only local player 0 records a ghost, so the message is theirs.
-    gmrCockpitShowMessage(0, GM_COCKPIT_BEST_LAP, BEST_LAP_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
+    gmUI().cockpitShowMessage(0, GM_COCKPIT_BEST_LAP, BEST_LAP_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
     char text[64];
-    gmrTimeToText(lapTime, 3, text, sizeof text);
-    gmrPostRaceText(TEXT_BEST_LAP, car->setup ? car->setup->name : "", text);
+    gmUI().timeToText(lapTime, 3, text, sizeof text);
+    gmUI().postRaceText(TEXT_BEST_LAP, car->setup ? car->setup->name : "", text);
   }
   restartGhosts(car, ghost);
 }

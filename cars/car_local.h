@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cars/car.h"
+#include "game/gm_tables.h"
 
 struct r3dCamera;
 
@@ -286,10 +287,6 @@ void carSoundSetTunnel(carCAR_DATA* car);
 // -- world (a car's race entry the cars ask the game for: game/gm.h)
 void ocolFrame(float frameTime);
 void bmngStopBurst(void* emitter);
-// -- interface
-int32_t gmrFindSkinTextures(int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second);
-void gmrTimeToText(float seconds, int32_t style, char* text, int32_t size);
-void gmrPostRaceText(int32_t textId, const char* name, const char* text);
 
 // ---- axis controllers, the follow rig and the chase camera (car_camera.cpp) ----------
 

@@ -127,7 +127,7 @@ void applyUpgrades(int32_t skin, int32_t lod, carCAR_DATA* car, scnINSTANCE* obj
   }
   txmTEXTURE* first = nullptr;
   txmTEXTURE* second = nullptr;
-  if (!gmrFindSkinTextures(type, skin, &first, &second)) return;
+  if (!gmUI().findSkinTextures(type, skin, &first, &second)) return;
   replaceTextures(object->tree, "car_askin", first);
   if (second) replaceTextures(object->tree, "car_bskin", second);
   if (car) {

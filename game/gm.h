@@ -820,16 +820,13 @@ fontFONT* gmGetFont(int32_t kind);
 txmTEXTURE* gmGetRacerCubeMap();
 
 // The cockpit's timed messages, asked for by the scene scripts, the race
-// referee and the cars: to player 0 or 1, a message id (-1 clears) shown for
-// `seconds`, its slot kept `pause` seconds longer; GM_COCKPIT_ZOOM grows it
-// in. Nothing shows until the cockpit lands.
+// referee and the cars through the interface table (game/gm_tables.h): to
+// player 0 or 1, a message id (-1 clears) shown for `seconds`, its slot kept
+// `pause` seconds longer; GM_COCKPIT_ZOOM grows it in. Nothing shows until
+// the cockpit lands.
 constexpr int32_t GM_COCKPIT_COUNT3 = 5, GM_COCKPIT_COUNT2 = 6, GM_COCKPIT_COUNT1 = 7, GM_COCKPIT_FINISHED = 8,
                   GM_COCKPIT_GO = 9, GM_COCKPIT_BEST_LAP = 10;
 constexpr int32_t GM_COCKPIT_PLAIN = 0, GM_COCKPIT_ZOOM = 1;
-void gmrCockpitShowMessage(int32_t player, int32_t message, float seconds, float pause, int32_t mode);
-// Tests: sees every message asked for while the cockpit is not built (null: none).
-using gmCOCKPITWATCH = void (*)(int32_t player, int32_t message, float seconds, float pause, int32_t mode);
-void _gmSetCockpitWatch(gmCOCKPITWATCH watch);
 
 // ---- sound channels --------------------------------------------------------
 // A playback channel made from a sound-channel node ('SNCH'): one state per
@@ -862,8 +859,8 @@ int32_t snmChannelGetCurrent(const snmCHANNEL* channel);  // -1 stopped or null
 // Scene scripts start with gmScriptRun (section "scene script player").
 
 constexpr int32_t GM_LOBBY_PLAYERS_MAX = 6;
-// One player of the lobby; racer j of a network race is the player whose
-// address number is j.
+// One player of the lobby (the interface table's raceNetGetPlayer); racer j
+// of a network race is the player whose address number is j.
 struct gmRaceNet_PLAYER {
   int32_t state;  // 1 local, 2 remote
   char name[16];  // at most 10 characters; copy it bounded
@@ -877,9 +874,6 @@ struct gmRaceNet_PLAYER {
   int32_t addrNum;  // race address number, -1 while unknown
   void* player;     // the network library's player
 };
-int32_t gmRaceNet_GetNumPlayers();
-// 1 and a copy of player n, or 0 and a cleared record.
-int32_t gmRaceNet_GetPlayer(int32_t n, gmRaceNet_PLAYER* out);
 
 // ---- scene script player ----
 // 'GLEX' 0 (game event 11, priority 18) keeps copies of the scene script,

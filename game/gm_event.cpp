@@ -46,7 +46,7 @@ int32_t readConfig() {
 }
 
 int32_t createGmp() {
-  gmrApplyVideoQuality();
+  gmUI().applyVideoQuality();
   if (!gmpInit(GM_GMP_ADDRESSES, GM_GMP_POSTED, GM_GMP_TIMERS, GM_GMP_INLINE_BYTES)) return 0;
   if (!gmpInitClasses(GM_GMP_CLASSES)) return 0;
   gmInstallMessageProcessors();
@@ -89,7 +89,7 @@ int32_t lastStage() {
   const int32_t calls = ++g_lastStageCalls;
   if (calls == GM_LAST_LOAD_CALL) {
     // Without its interface the game would run with no menu at all.
-    if (!gmrLoadInterface()) {
+    if (!gmUI().loadInterface()) {
       _gmStartupSetFailCode(GM_FAIL_INTERFACE);
       return 0;
     }
@@ -126,7 +126,7 @@ int32_t termSysAddrUser() {
 }
 
 int32_t termInterfaceUser() {
-  gmrUnloadInterface();
+  gmUI().unloadInterface();
   return 1;
 }
 

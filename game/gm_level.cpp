@@ -126,7 +126,7 @@ void loadScreenTextures() {
 }
 
 void enableProgressBar(int32_t on) {
-  if (gmpADDRESS* bar = gmrGetProgressBar()) gmpEnableAddress(bar, on);
+  if (gmpADDRESS* bar = gmUI().getProgressBar()) gmpEnableAddress(bar, on);
 }
 
 void freeScreen() {
@@ -139,7 +139,7 @@ void freeScreen() {
 }
 
 void drawText(const char* text, const r2dRECT& rect) {
-  fontFONT* font = gmrGetInterfaceFont();
+  fontFONT* font = gmUI().getInterfaceFont();
   if (!font || !text) return;
   r2dRECT pixels{};
   r2dToScreenRect(&rect, &pixels);
@@ -147,8 +147,8 @@ void drawText(const char* text, const r2dRECT& rect) {
 }
 
 void drawScreen() {
-  gmpADDRESS* bar = gmrGetProgressBar();
-  gmrProgressSetPos(bar, g_progress);
+  gmpADDRESS* bar = gmUI().getProgressBar();
+  gmUI().progressSetPos(bar, g_progress);
   if (!g_screen[0].texture) return;
   const bool barShown = bar && (bar->flags & GMPA_ENABLED);
   char name[GM_TRACK_NAME_MAX];
@@ -157,7 +157,7 @@ void drawScreen() {
       case SCREEN_DESKTOP: r2dDrawTexRect(&entry.rect, entry.texture, GM_WHITE, 0, nullptr); break;
       case SCREEN_LARGE_SHOT:
       case SCREEN_SHOT: r2dDrawTexRect(&entry.rect, entry.texture, GM_WHITE, R2D_ADDITIVE, nullptr); break;
-      case SCREEN_FRAME: gmrDrawFrame(&entry.rect, GM_FRAME_COLOR, GM_FRAME_STYLE); break;
+      case SCREEN_FRAME: gmUI().drawFrame(&entry.rect, GM_FRAME_COLOR, GM_FRAME_STYLE); break;
       case SCREEN_TRACK_NAME:
         if (gmGetTrackInfo(gmGetCurTrack(), name, nullptr, nullptr, nullptr, nullptr)) drawText(name, entry.rect);
         break;
@@ -182,7 +182,7 @@ int32_t beforeLoad() {
   if (gmHardwareIsAcquiring()) return -1;
   gmRaceFlags &= ~GM_RACE_FLAG_200;
   g_splashCalls = 0;
-  gmrUnloadInterface();
+  gmUI().unloadInterface();
   const int32_t mode = gmGetGameMode();
   snmSet3DEnabled(mode != GM_MODE_SPLIT && mode != GM_MODE_SPLIT_LAG);
   const int32_t track = trackOfMap(g_loader.getMapName());
@@ -208,7 +208,7 @@ int32_t showSplash() {
   if (gmHardwareIsAcquiring()) return -1;
   if (gmcIsDevMode()) return 1;
   loadScreenTextures();
-  if (gmpADDRESS* bar = gmrGetProgressBar()) {
+  if (gmpADDRESS* bar = gmUI().getProgressBar()) {
     const r2dRECT& r = kScreen[GM_SCREEN_PROGRESS_ENTRY].rect;
     const gmpRECT rect{r.left, r.top, r.right, r.bottom};
     gmpSetRect(bar, &rect);
@@ -225,10 +225,10 @@ int32_t networkCheck() {
     return 1;
   }
   gmpADDRESS* con = console();
-  gmrConsolePrintf(con, "%s", "");
-  gmrConsolePrintf(con, "%s", "================================");
-  gmrConsolePrintf(con, "%s", "Session was terminated by server");
-  gmrConsolePrintf(con, "%s", "================================");
+  gmUI().consolePrintf(con, "%s", "");
+  gmUI().consolePrintf(con, "%s", "================================");
+  gmUI().consolePrintf(con, "%s", "Session was terminated by server");
+  gmUI().consolePrintf(con, "%s", "================================");
   return 0;
 }
 
@@ -258,7 +258,7 @@ int32_t loaded() {
   gmInputSetProperty(GM_INPUT_EXCLUSIVE, 0);
   freeScreen();
   gmRaceFlags |= GM_RACE_FLAG_RUNNING;
-  pushMenuDialog(gmpPushDialog(gmrScrRaceHud, 0, GM_HUD_PUSH_FLAGS));
+  pushMenuDialog(gmpPushDialog(gmUI().scrRaceHud, 0, GM_HUD_PUSH_FLAGS));
   return 1;
 }
 
@@ -283,18 +283,18 @@ int32_t unloadStart() {
 
 int32_t unloadDraw() {
   if (!gmcIsDevMode() && !gmpFindAddress(GM_ADR_LOAD, 0) && g_returnCounter >= 2)
-    gmrDrawCornerCaption(GM_TEXT_UNLOADING);
+    gmUI().drawCornerCaption(GM_TEXT_UNLOADING);
   return 1;
 }
 
 int32_t unloadEnd() {
   if (gmpFindAddress(GM_ADR_LOAD, 0)) return 1;
   snmSet3DEnabled(1);
-  return gmrLoadInterface() ? 1 : 0;
+  return gmUI().loadInterface() ? 1 : 0;
 }
 
 gmpDIALOG* pushMainMenu() {
-  return gmpPushDialog(gmrMenuFrameProc, reinterpret_cast<vekPtrInt>(&gmrScrMainMenu), GM_MENU_PUSH_FLAGS);
+  return gmpPushDialog(gmUI().menuFrameProc, reinterpret_cast<vekPtrInt>(gmUI().scrMainMenu), GM_MENU_PUSH_FLAGS);
 }
 
 int32_t withMenusFlag(void (*push)()) {
@@ -391,27 +391,28 @@ int32_t gmfMapStartStep() {
 void gmfReturnToMenus() {
   gmpDIALOG* menu = pushMainMenu();
   switch (gmGetGameMode()) {
-    case GM_MODE_SINGLE: showPage(menu, gmrScrSingleRace); break;
+    case GM_MODE_SINGLE: showPage(menu, gmUI().scrSingleRace); break;
     case GM_MODE_OWN_GHOST:
     case GM_MODE_GHOSTS:
       if (const gmPLAYER* player = gmPlayerGetCurrent()) gmSetCurCar(gmPlayerGetCar(player));
-      showPage(menu, gmrScrTimeTrial);
+      showPage(menu, gmUI().scrTimeTrial);
       break;
-    case GM_MODE_CHAMP_PRACTICE: showPage(menu, gmrScrChampionship); break;
+    case GM_MODE_CHAMP_PRACTICE: showPage(menu, gmUI().scrChampionship); break;
     case GM_MODE_CHAMP:
-      showPage(menu, gmPlayerChampionshipWon(gmPlayerGetCurrent()) ? gmrScrChampionshipWon : gmrScrChampionship);
+      showPage(menu,
+               gmPlayerChampionshipWon(gmPlayerGetCurrent()) ? gmUI().scrChampionshipWon : gmUI().scrChampionship);
       break;
     case GM_MODE_NET_SERVER:
     case GM_MODE_NET_CLIENT:
-      showPage(menu, gmrScrMultiplayer);
-      gmpPushDialog(gmGetGameMode() == GM_MODE_NET_SERVER ? gmrScrNetServer : gmrScrNetClient, 0,
+      showPage(menu, gmUI().scrMultiplayer);
+      gmpPushDialog(gmGetGameMode() == GM_MODE_NET_SERVER ? gmUI().scrNetServer : gmUI().scrNetClient, 0,
                     GM_MENU_PUSH_FLAGS);
-      gmpPushDialog(gmrScrLobby, 0, GM_MENU_PUSH_FLAGS);
+      gmpPushDialog(gmUI().scrLobby, 0, GM_MENU_PUSH_FLAGS);
       break;
     case GM_MODE_SPLIT:
     case GM_MODE_SPLIT_LAG:
-      showPage(menu, gmrScrMultiplayer);
-      gmpPushDialog(gmrScrTwoPlayers, 0, GM_MENU_PUSH_FLAGS);
+      showPage(menu, gmUI().scrMultiplayer);
+      gmpPushDialog(gmUI().scrTwoPlayers, 0, GM_MENU_PUSH_FLAGS);
       break;
     default: break;
   }

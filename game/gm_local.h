@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/gm.h"
+#include "game/gm_tables.h"
 
 #include "core/framework/vek.h"
 
@@ -80,11 +81,8 @@ int32_t gmRegisterUIClasses();
 int32_t gmRegisterWorldClasses();
 int32_t gmCreateSystemAddresses();
 void gmDestroySystemAddresses();
-void gmrApplyVideoQuality();
 int gmHardwareDialog();
 int gmHardwareDialogWrite();
-int gmrLoadInterface();
-void gmrUnloadInterface();
 int32_t gmInitRaceInterface();
 void gmTermRaceInterface();
 void gmStartupPictureDraw(int32_t lastStageCalls);
@@ -343,33 +341,6 @@ void gmInputSetProperty(int32_t property, intptr_t value);  // InputDeviceManage
 constexpr int32_t GM_INPUT_EXCLUSIVE = 11;
 int32_t gmnIsSessionActive();
 int32_t gmServerRegister(gmpADDRESS* address, int32_t sendsPerSecond);
-// -- interface: console, progress bar, frames, fonts, screens, lobby.
-void gmrConsolePrintf(gmpADDRESS* console, const char* format, ...) VEK_PRINTF(2, 3);
-gmpADDRESS* gmrGetProgressBar();  // the progress bar control of the loading screen, or null
-void gmrProgressSetPos(gmpADDRESS* bar, int32_t position);
-void gmrDrawFrame(const r2dRECT* rect, int32_t color, int32_t style);
-void gmrDrawCornerCaption(int32_t textId);
-fontFONT* gmrGetInterfaceFont();
-int32_t gmrMenuFrameProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrMainMenu(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrRaceHud(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrSingleRace(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrTimeTrial(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrChampionship(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrChampionshipWon(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrMultiplayer(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrNetServer(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrNetClient(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrLobby(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrTwoPlayers(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmRaceNet_CreateDataBlocks();
-void gmRaceNet_FreeDataBlocks();
-int32_t gmRaceNet_GetWaitSync();
-void gmRaceNet_SetWaitSync(int32_t wait);
-int32_t gmRaceNet_GetNumPlayers();
-int32_t gmRaceNet_IsPlayerSynced(int32_t player);
-void gmRaceNet_SendTimedToAll(uint32_t message, int32_t baseDelayMs);
-int32_t gmRaceNet_GetBpsLevel();
 // -- the cars' reset volumes.
 int32_t carResetInitZones(modOBJECT* staticModel);
 void carResetTermZones();
@@ -470,12 +441,7 @@ void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t clas
 // -- the messages panel of the interface and the sound channels.
 constexpr uint32_t GM_ADR_MESSAGES = '&MSG';
 constexpr int32_t GM_MESSAGES_NUMBER = 10001;
-void gmrMessagesPost(gmpADDRESS* panel, uint32_t flags, const char* format, ...) VEK_PRINTF(3, 4);
-int32_t gmrMessagesPrintAt(gmpADDRESS* panel, int32_t line, int32_t column, const uint32_t* colors,
-                           const char* format, ...) VEK_PRINTF(5, 6);
 void snmChannelStopAll();
-// Of other helpers' areas: the console.
-void gmrConsolePrintf(gmpADDRESS* console, const char* format, ...) VEK_PRINTF(2, 3);
 
 // ---- settings tree and control layouts ----
 // The stored binding value of one action: a marker (1; 0 = nothing stored),
@@ -630,13 +596,11 @@ int32_t _gmfLoadCdtf(scnSCENE* scene, const char* path);
 // The bytes a file for this scene's level needs: header and padded bitmaps.
 int64_t _gmfCdtfSize(const scnSCENE* scene);
 
-// Sound and interface calls of the loader whose modules are not built yet
-// (game/standins/).
+// Sound calls of the loader whose module is not built yet (game/standins/).
 void gmsSoundPause(int32_t pause);
 int32_t gmsSoundIsOn();
 int32_t snmLoadAllSounds();    // failures
 int32_t snmUnloadAllSounds();  // failures
-int32_t gmrDesktopSet(gmpADDRESS* desktop, const char* picture, const char* caption, uint32_t flags);
 
 // ---- game input layer and menu cursor ----
 // 'GINP' 0 owns the input device manager, drives it once a frame and hands
@@ -737,18 +701,6 @@ constexpr int32_t GM_CHAT_NUMBER = 10009;
 #define GM_RACER_CUBE_MAP "cubemap_racer"
 // The root dialog the set-up pushed, or null.
 gmpDIALOG* _gmRaceRootDialog();
-
-// Stand-ins of the interface calls the set-up makes (game/standins/); each
-// goes when the interface lands.
-int32_t gmrSplitCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                            gmpADDRESS* self);
-int32_t gmrScrRoot(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-// Rectangle from the layout keys "<name>X0", "Y0", "SX", "SY" of a section of store 3.
-int32_t gmrLayoutControl(gmpADDRESS* control, const char* section, const char* name);
-int32_t gmrChatConsoleSetRect(gmpADDRESS* console, const gmpRECT* rect);
-int32_t gmrChatConsoleSetup(gmpADDRESS* console, int32_t kindLimit, fontFONT* font, uint32_t textFlags,
-                            int32_t capacity, int32_t visibleRows, uint32_t mode, float lifetime, int32_t panel);
-int32_t gmrProgressSetRange(gmpADDRESS* bar, int32_t low, int32_t high, int32_t step);
 
 // ---- render system address ----
 // 'GRND' 0 (stage 47) opens the render device one step a frame: states 2 to
@@ -856,12 +808,8 @@ struct gmnRECV_REC {
 };
 int32_t gmnRegisterMsg(int32_t id, uint32_t message, gmpADDRESS* address);
 int32_t gmnUnregisterMsg(gmpADDRESS* address);
-// -- the interface: the cockpit's start timer (its messages: game/gm.h), the
-// in-race overlay screens, the message box, the lobby's synchronised flag.
-void gmrCockpitRestartTimer();
-int32_t gmrInRaceFrameProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrFinish(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrNetFinish(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-int32_t gmrScrWinNotice(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*);
-gmpDIALOG* gmrMessageBox(gmpDIALOG* owner, int32_t textId, int32_t buttonId, uint32_t flags, int32_t button2Id);
-void gmRaceNet_SetLocalSynced(int32_t synced);
+
+// ---- tables of calls up ----------------------------------------------------
+// The stand-ins' share of each table's default entries (game/standins/).
+void _gmUIStandIns(gmUISERVICES& table);     // the interface
+void _gmLobbyStandIns(gmUISERVICES& table);  // the interface's lobby (the network game)

@@ -85,24 +85,24 @@ int32_t create() {
 }
 
 bool everyPlayerSynced() {
-  const int32_t players = gmRaceNet_GetNumPlayers();
+  const int32_t players = gmUI().raceNetGetNumPlayers();
   for (int32_t i = 0; i < players; ++i)
-    if (!gmRaceNet_IsPlayerSynced(i)) return false;
+    if (!gmUI().raceNetIsPlayerSynced(i)) return false;
   return true;
 }
 
 void timer() {
   if (!gmpIsGMPIdle()) g_services.update(gmpElapsedTime);
-  if (gmGetGameMode() != GM_MODE_NET_SERVER || !gmRaceNet_GetWaitSync() || !everyPlayerSynced()) return;
-  gmRaceNet_SendTimedToAll(GM_NET_MSG_START, GM_NET_START_DELAY_MS);
-  gmRaceNet_SetWaitSync(0);
+  if (gmGetGameMode() != GM_MODE_NET_SERVER || !gmUI().raceNetGetWaitSync() || !everyPlayerSynced()) return;
+  gmUI().raceNetSendTimedToAll(GM_NET_MSG_START, GM_NET_START_DELAY_MS);
+  gmUI().raceNetSetWaitSync(0);
 }
 
 int32_t initApp() {
   g_services.resetStartPose();
   g_services.clearMapInfo();
   if (gmcIsDevMode()) g_services.registerDebugSwitch();
-  if (gmRaceNet_CreateDataBlocks()) return 1;
+  if (gmUI().raceNetCreateDataBlocks()) return 1;
   vekError("gmRaceNet_Init() failed");
   return 0;
 }
@@ -135,7 +135,7 @@ int32_t init(gmpADDRESS* self) {
   g_services.freeRacerNodes();
   const int32_t mode = gmGetGameMode();
   if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT)
-    gmServerRegister(self, gmRaceSendRate(gmRaceNet_GetBpsLevel()));
+    gmServerRegister(self, gmRaceSendRate(gmUI().raceNetGetBpsLevel()));
   return g_services.initTable() ? 1 : 0;
 }
 
@@ -225,7 +225,7 @@ int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
     case GMP_TIMER_CLASS: return 1;
     case GMP_RENDER: g_services.debugDraw(reinterpret_cast<gmCAMERA*>(param)); return 1;
     case GMP_INIT_APP: return initApp();
-    case GMP_TERM_APP: gmRaceNet_FreeDataBlocks(); return 1;
+    case GMP_TERM_APP: gmUI().raceNetFreeDataBlocks(); return 1;
     case GMP_INIT_MAP: return initMap(param);
     case GMP_TERM_MAP: termMap(); return 1;
     case GMP_INIT: return init(self);

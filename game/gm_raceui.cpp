@@ -20,9 +20,9 @@ namespace {
 struct Control {
   uint32_t classId;
   int32_t number;
-  int32_t priority;  // -1: the class's default
-  gmpPROC proc;      // null: the class's handler
-  bool required;     // its absence fails the set-up
+  int32_t priority;             // -1: the class's default
+  gmpPROC gmUISERVICES::*proc;  // the interface's handler; null: the class's
+  bool required;                // its absence fails the set-up
 };
 
 // ---- state -----------------------------------------------------------------
@@ -32,7 +32,7 @@ constexpr int32_t CLASS_PRIORITY = -1;
 constexpr int32_t PROGRESS_PRIORITY = 99;
 constexpr Control kControls[] = {
     {GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER, CLASS_PRIORITY, nullptr, true},
-    {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER, CLASS_PRIORITY, gmrSplitCockpitProc, true},
+    {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER, CLASS_PRIORITY, &gmUISERVICES::splitCockpitProc, true},
     {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER, CLASS_PRIORITY, nullptr, false},
     {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1, CLASS_PRIORITY, nullptr, false},
     {GM_CLASS_PROGRESS, GM_PROGRESS_NUMBER, PROGRESS_PRIORITY, nullptr, true},
@@ -73,7 +73,8 @@ int32_t createControls() {
   int32_t ok = 1;
   for (int32_t i = 0; i < CONTROL_COUNT; ++i) {
     const Control& c = kControls[i];
-    g_controls[i] = gmpCreateAddress(c.classId, c.number, CONTROL_FLAGS, c.proc, 0, c.priority);
+    g_controls[i] =
+        gmpCreateAddress(c.classId, c.number, CONTROL_FLAGS, c.proc ? gmUI().*c.proc : nullptr, 0, c.priority);
     if (!g_controls[i] && c.required) {
       char id[5];
       vekError("Can't create the control %s %i", gmpID2Str(c.classId, id), static_cast<int>(c.number));
@@ -91,12 +92,12 @@ void destroyControls() {
 }
 
 void setupChat(gmpADDRESS* chat) {
-  gmrLayoutControl(chat, CHAT_SECTION, CHAT_LAYOUT);
-  gmrChatConsoleSetRect(chat, &CHAT_RECT);
+  gmUI().layoutControl(chat, CHAT_SECTION, CHAT_LAYOUT);
+  gmUI().chatConsoleSetRect(chat, &CHAT_RECT);
   int32_t priority = 0;
   vekCfgGetInt(VEKCFG_APP, "Player", "AutoChatPrior", &priority);
-  gmrChatConsoleSetup(chat, priority, gmGetFont(GM_FONT_SMALL), CHAT_TEXT_FLAGS, CHAT_LINES, CHAT_VISIBLE_LINES,
-                      CHAT_MODE, CHAT_LIFETIME, 0);
+  gmUI().chatConsoleSetup(chat, priority, gmGetFont(GM_FONT_SMALL), CHAT_TEXT_FLAGS, CHAT_LINES,
+                          CHAT_VISIBLE_LINES, CHAT_MODE, CHAT_LIFETIME, 0);
 }
 
 }  // namespace
@@ -111,10 +112,10 @@ int32_t gmInitRaceInterface() {
     return 0;
   }
   setupChat(control(GM_CLASS_CHAT, GM_CHAT_NUMBER));
-  g_root = gmpPushDialog(gmrScrRoot, 0, ROOT_PUSH_FLAGS);
+  g_root = gmpPushDialog(gmUI().scrRoot, 0, ROOT_PUSH_FLAGS);
   gmpEnableAddress(gmpFindAddress(GM_ADR_MESSAGES, GM_MESSAGES_NUMBER), 1);
   gmpADDRESS* bar = control(GM_CLASS_PROGRESS, GM_PROGRESS_NUMBER);
-  gmrProgressSetRange(bar, PROGRESS_LOW, PROGRESS_HIGH, PROGRESS_STEP);
+  gmUI().progressSetRange(bar, PROGRESS_LOW, PROGRESS_HIGH, PROGRESS_STEP);
   gmpSetRect(bar, &PROGRESS_RECT);
   g_cubeMap = txmFind(GM_RACER_CUBE_MAP);
   return 1;

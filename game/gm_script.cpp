@@ -544,7 +544,7 @@ void setInterest(const gmSCRIPT_ARG& a) {
 
 void cockpitBoth(int32_t message, float seconds) {
   for (int32_t player = 0; player < 2; ++player)
-    gmrCockpitShowMessage(player, message, seconds, 0.0f, GM_COCKPIT_ZOOM);
+    gmUI().cockpitShowMessage(player, message, seconds, 0.0f, GM_COCKPIT_ZOOM);
 }
 
 // Runs one command; true when the step ends after it.
@@ -558,11 +558,11 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
       else vekCfgSetString(VEKCFG_APP, nullptr, a.payload.text, c.args[1].payload.text);
       break;
     case GM_KW_CONSOLE:
-      gmrConsolePrintf(gmpFindAddress(GM_ADR_CONSOLE, GM_CONSOLE_NUMBER), "%s", a.payload.text);
+      gmUI().consolePrintf(gmpFindAddress(GM_ADR_CONSOLE, GM_CONSOLE_NUMBER), "%s", a.payload.text);
       break;
     case GM_KW_MESSAGE:
-      gmrMessagesPost(gmpFindAddress(GM_ADR_MESSAGES, GM_MESSAGES_NUMBER), static_cast<uint32_t>(a.ival), "%s",
-                      c.args[1].payload.text);
+      gmUI().messagesPost(gmpFindAddress(GM_ADR_MESSAGES, GM_MESSAGES_NUMBER), static_cast<uint32_t>(a.ival), "%s",
+                          c.args[1].payload.text);
       break;
     case GM_KW_CAMERA_FOLLOW:
     case GM_KW_CAMERA_FOLLOW2:
@@ -600,7 +600,7 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
       return true;
     case GM_KW_SHOW3:
       _gmRace().countdownSound();
-      gmrCockpitRestartTimer();
+      gmUI().cockpitRestartTimer();
       cockpitBoth(GM_COCKPIT_COUNT3, 1.0f);
       break;
     case GM_KW_SHOW2: cockpitBoth(GM_COCKPIT_COUNT2, 1.0f); break;
@@ -611,19 +611,19 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
       cockpitBoth(GM_COCKPIT_GO, 2.0f);
       break;
     case GM_KW_SHOW_TABLE: {
-      const gmpPROC screen = _gmIsNetworkRace() ? gmrScrNetFinish : gmrScrFinish;
-      gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(screen), 0);
+      const gmpPROC screen = _gmIsNetworkRace() ? gmUI().scrNetFinish : gmUI().scrFinish;
+      gmpPushDialog(gmUI().inRaceFrameProc, reinterpret_cast<vekPtrInt>(screen), 0);
       break;
     }
     case GM_KW_ENTER_DEMO: gmRaceFlags |= GM_RACE_FLAG_200; break;
-    case GM_KW_SHOW_WIN: gmpPushDialog(gmrScrWinNotice, 0, 0); break;
+    case GM_KW_SHOW_WIN: gmpPushDialog(gmUI().scrWinNotice, 0, 0); break;
     case GM_KW_HIDE_WIN:
       if (gmpDIALOG* top = gmpGetTopDialog()) gmpPopDialog(top, 1, 1, 1);
       break;
     case GM_KW_SHOW_SYNC:
-      gmrMessageBox(gmpGetTopDialog(), GM_TEXT_SYNC_WAIT, GM_TEXT_SYNC_BUTTON, 0, GM_TEXT_SYNC_BUTTON);
-      gmRaceNet_SetLocalSynced(1);
-      if (gmGetGameMode() == GM_MODE_NET_SERVER) gmRaceNet_SetWaitSync(1);
+      gmUI().messageBox(gmpGetTopDialog(), GM_TEXT_SYNC_WAIT, GM_TEXT_SYNC_BUTTON, 0, GM_TEXT_SYNC_BUTTON);
+      gmUI().raceNetSetLocalSynced(1);
+      if (gmGetGameMode() == GM_MODE_NET_SERVER) gmUI().raceNetSetWaitSync(1);
       break;
     default: break;  // NOP, Label, SetPosition, ShowFinish and undefined words
   }
@@ -816,7 +816,7 @@ int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       if (_gmIsNetworkRace()) {
         g.flags &= ~GM_SCRIPT_SYNCED;
         gmnRegisterMsg(GM_NET_MSG_START, GM_MSG_NET_START, self);
-        gmRaceNet_SetLocalSynced(0);
+        gmUI().raceNetSetLocalSynced(0);
       }
       return 1;
     case GMP_TERM_MAP:

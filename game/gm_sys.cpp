@@ -49,12 +49,12 @@ void showStatistics() {
   if (!vekCfgGetInt(VEKCFG_APP, nullptr, "ShowFPS", &show) || !show) return;
   // The three frame sections are not measured: they and their sum print 0.
   const double none = 0.0;
-  gmrMessagesPost(panel, FPS_LINE_FLAGS, "FPS:%5.1f TRS:%4.1f+%4.1f+%4.1f=%4.1fms P/S:%6.1fK ",
-                  double(g_stats.framesPerSecond), none, none, none, none,
-                  double(g_stats.polysPerSecond) / 1000.0);
-  gmrMessagesPost(panel, MEMORY_LINE_FLAGS, "P/F:%4.1fK VVM:%5.2fM(%5.2fM) T/F:%5.2fM",
-                  double(g_stats.polysPerFrame) / 1000.0, none, none, none);
-  gmrMessagesPrintAt(panel, -1, 0, nullptr, "             TVM:%5.2fM(%5.2fM)", none, none);
+  gmUI().messagesPost(panel, FPS_LINE_FLAGS, "FPS:%5.1f TRS:%4.1f+%4.1f+%4.1f=%4.1fms P/S:%6.1fK ",
+                      double(g_stats.framesPerSecond), none, none, none, none,
+                      double(g_stats.polysPerSecond) / 1000.0);
+  gmUI().messagesPost(panel, MEMORY_LINE_FLAGS, "P/F:%4.1fK VVM:%5.2fM(%5.2fM) T/F:%5.2fM",
+                      double(g_stats.polysPerFrame) / 1000.0, none, none, none);
+  gmUI().messagesPrintAt(panel, -1, 0, nullptr, "             TVM:%5.2fM(%5.2fM)", none, none);
 }
 
 void gatherStatistics() {
@@ -86,8 +86,8 @@ void removeStrays(gmpADDRESS* self) {
     r3dMGetPos(&o->placement, &pos);
     if (!outside(box, pos)) continue;
     if (o == gmGetPlayerInst(0) || o == gmGetPlayerInst(1)) {
-      gmrConsolePrintf(gmpFindAddress(CONSOLE_CLASS, CONSOLE_NUMBER),
-                       "Run time error: active instance outside scene");
+      gmUI().consolePrintf(gmpFindAddress(CONSOLE_CLASS, CONSOLE_NUMBER),
+                           "Run time error: active instance outside scene");
       gmfUnloadScene(GM_UNLOAD_CONSOLE);
       return;
     }

@@ -310,7 +310,7 @@ void raceDebugDraw(gmCAMERA* camera) {
     char text[96];
     std::snprintf(text, sizeof text, "DISTTOCP=%f, DISTALL:=%f", static_cast<double>(entry->distAlong),
                   static_cast<double>(raceDistance(entry->lap, entry->distInLap)));
-    gmrMessageLine(RACE_MSG_LINE_DIST, text);
+    gmUI().messageLine(RACE_MSG_LINE_DIST, text);
   }
   if (!g_debugDraw) return;
   r3dCamera* view = &camera->camera;

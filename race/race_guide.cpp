@@ -148,7 +148,7 @@ int32_t raceGuideReset(int32_t player) {
   raceGUIDE* guide = _raceGuide(player);
   if (!guide) return 0;
   *guide = kInitial;
-  gmrCockpitSetWrongWay(player, 0);
+  gmUI().cockpitSetWrongWay(player, 0);
   return 1;
 }
 
@@ -167,7 +167,7 @@ int32_t raceGuideUpdate(int32_t player, const raceCAR_INFO* entry, float dt) {
   if (!camera) return 0;
   r3dV forward;
   r3dMGetZAxis(&camera->camera.matrix, &forward);
-  gmrCockpitSetWrongWay(player, _raceGuideStep(guide, &forward, entry, dt));
+  gmUI().cockpitSetWrongWay(player, _raceGuideStep(guide, &forward, entry, dt));
   return 1;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/gm.h"
+#include "game/gm_tables.h"
 #include "race/race.h"
 
 // Each part of the module puts its entries into the game's race table.
@@ -67,27 +68,6 @@ void _raceUpdateProgress(raceCAR_INFO* entry, float dt);
 // by race time (mode 10: by their last place), the others by distance.
 bool _raceEntryBefore(const raceCAR_INFO& a, const raceCAR_INFO& b, int32_t mode);
 float _raceLagTime();  // the split-screen lag time gathered so far
-
-// The race choice's split-screen lag setting (race choice and racers);
-// race_standin.cpp answers from the settings until it lands.
-int32_t gmGetTwoPlayersLag(int32_t* value);
-
-// The interface's part of the referee; race_standin.cpp has them as no-ops
-// until the interface lands.
-void gmrCockpitSetRaceList(const raceCAR_INFO* table, int32_t count);
-void gmrFinishSetResults(const raceCAR_INFO* table, int32_t count);
-void gmrCockpitSetStanding(const raceCAR_INFO* entry, int32_t player);
-void gmrCockpitSetGauges(int32_t player, float speed, float topSpeed, float boostRating, float boostEnergy);
-void gmrCockpitSetOvertaking(int32_t side, float strength);
-void gmrCockpitShowLapTime(int32_t cockpit, float time);
-void gmrCockpitSetWrongWay(int32_t player, int32_t wrongWay);
-void gmrProfileUpdateBestLap(scnINSTANCE* car, float time);
-void gmrChatPost(int32_t kind, int32_t textId, const char* name, int32_t argumentTextId);
-void gmrMessageLine(int32_t line, const char* text);
-// Tests watch those calls and the cockpit's messages (the game's stand-in):
-// the call's name, a number and a value of it.
-using raceUIWATCH = void (*)(const char* call, int32_t number, float value);
-void _raceSetUIWatch(raceUIWATCH watch);
 
 // ---- race clock ----------------------------------------------------------------
 

@@ -84,10 +84,10 @@ void finishCar(raceCAR_INFO* entry) {
   if (record && record->setup) record->setup->raceState = RACE_FINISHED;
   entry->finishPlace = g_table.finishCount++;
   if (gmIsCarMsgShown(entry->car, 1, 1))
-    gmrChatPost(RACE_CHAT_EVENT, DROVAK_TEXT_CAR_FINISHED, nameOf(entry->car), -1);
+    gmUI().chatPost(RACE_CHAT_EVENT, DROVAK_TEXT_CAR_FINISHED, nameOf(entry->car), -1);
   const int32_t player = localPlayerOf(entry->car);
   if (player >= 0)
-    gmrCockpitShowMessage(player, GM_COCKPIT_FINISHED, RACE_COCKPIT_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
+    gmUI().cockpitShowMessage(player, GM_COCKPIT_FINISHED, RACE_COCKPIT_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
 }
 
 void updateBestLap(raceCAR_INFO* entry, const carCAR_DATA* record) {
@@ -97,10 +97,10 @@ void updateBestLap(raceCAR_INFO* entry, const carCAR_DATA* record) {
     entry->bestLap = entry->lapTime;
     const int32_t mode = gmGetGameMode();
     if (mode != GM_MODE_OWN_GHOST && mode != GM_MODE_GHOSTS && entry->lap >= 3)
-      gmrCockpitShowMessage(cockpit, GM_COCKPIT_BEST_LAP, RACE_COCKPIT_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
-    if (record->kind == carKIND_PLAYER) gmrProfileUpdateBestLap(entry->car, entry->lapTime);
+      gmUI().cockpitShowMessage(cockpit, GM_COCKPIT_BEST_LAP, RACE_COCKPIT_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
+    if (record->kind == carKIND_PLAYER) gmUI().profileUpdateBestLap(entry->car, entry->lapTime);
   }
-  gmrCockpitShowLapTime(cockpit, entry->lapTime);
+  gmUI().cockpitShowLapTime(cockpit, entry->lapTime);
 }
 
 void lapDone(raceCAR_INFO* entry, const carCAR_DATA* record) {
@@ -108,7 +108,8 @@ void lapDone(raceCAR_INFO* entry, const carCAR_DATA* record) {
   if (isTimeTrial()) entry->resetDist = 1;
   else if (gmGetGameMode() != GM_MODE_SPLIT_LAG && entry->lap > gmGetNLaps()) finishCar(entry);
   if (entry->state != RACE_FINISHED && entry->lap >= 2 && gmIsCarMsgShown(entry->car, 1, 1))
-    gmrChatPost(RACE_CHAT_EVENT, DROVAK_TEXT_CAR_LAP, nameOf(entry->car), entry->lap + DROVAK_TEXT_LAP_ORDINAL);
+    gmUI().chatPost(RACE_CHAT_EVENT, DROVAK_TEXT_CAR_LAP, nameOf(entry->car),
+                    entry->lap + DROVAK_TEXT_LAP_ORDINAL);
   updateBestLap(entry, record);
   gmpBroadcast(GM_LAP_DONE, reinterpret_cast<vekPtrInt>(entry->car), 0);
   entry->lapTime = 0.0f;
@@ -221,7 +222,7 @@ void lagRule(float dt) {
     char text[64];
     std::snprintf(text, sizeof text, "DIST LAG:=%.2f(%.2i)", static_cast<double>(e.raceDist),
                   static_cast<int>(lag));
-    gmrMessageLine(RACE_MSG_LINE_LAG, text);
+    gmUI().messageLine(RACE_MSG_LINE_LAG, text);
     if (std::fabs(e.raceDist) < static_cast<float>(lag)) continue;
     g_table.lagTime += dt;
     if (g_table.lagTime > RACE_LAG_END_TIME) {
@@ -253,7 +254,7 @@ void overtaking(const raceCAR_INFO& entry) {
     toNearest = d;
   }
   if (!nearest) {
-    gmrCockpitSetOvertaking(0, 0.0f);
+    gmUI().cockpitSetOvertaking(0, 0.0f);
     return;
   }
   const r3dV forward = _raceCarForward(entry.car);
@@ -262,7 +263,7 @@ void overtaking(const raceCAR_INFO& entry) {
   const float strength = a <= kOvertakeFull   ? 1.0f
                          : a >= kOvertakeNone ? 0.0f
                                               : 1.0f - (a - kOvertakeFull) / (kOvertakeNone - kOvertakeFull);
-  gmrCockpitSetOvertaking(angle > 0.0f ? 1 : 2, strength);
+  gmUI().cockpitSetOvertaking(angle > 0.0f ? 1 : 2, strength);
 }
 
 void updateView(raceCAR_INFO* entry, int32_t player, float dt) {
@@ -270,10 +271,10 @@ void updateView(raceCAR_INFO* entry, int32_t player, float dt) {
     raceGuideUpdate(player, nullptr, 0.0f);
     return;
   }
-  gmrCockpitSetStanding(entry, player);
+  gmUI().cockpitSetStanding(entry, player);
   const carCAR_DATA* record = carOf(entry->car);
-  gmrCockpitSetGauges(player, carGetRaceSpeed(entry->car), carGetTopSpeedRating(entry->car),
-                      carGetBoostRating(entry->car), record ? record->boost.energy : 0.0f);
+  gmUI().cockpitSetGauges(player, carGetRaceSpeed(entry->car), carGetTopSpeedRating(entry->car),
+                          carGetBoostRating(entry->car), record ? record->boost.energy : 0.0f);
   const int32_t mode = gmGetGameMode();
   if (mode != GM_MODE_SPLIT && mode != GM_MODE_SPLIT_LAG) overtaking(*entry);
   entry->distToNext = distanceTo(*entry, entry->nextCheckpoint);
@@ -411,8 +412,8 @@ int32_t raceUpdate(float dt) {
     sortTable();
     lagRule(dt);
   }
-  gmrCockpitSetRaceList(g_table.entries, g_table.count);
-  gmrFinishSetResults(g_table.entries, g_table.count);
+  gmUI().cockpitSetRaceList(g_table.entries, g_table.count);
+  gmUI().finishSetResults(g_table.entries, g_table.count);
   for (int32_t i = 0; i < gmCameraGetCount(); ++i) updateView(raceFindEntry(gmGetPlayerInst(i)), i, dt);
   return 1;
 }

@@ -1,66 +1,62 @@
-// Stand-ins of the interface (the screens, controls, console, desktop,
-// messages panel and cockpit) and of the game's parts that wait for it (the
-// start-up picture, the first screen, the profiles' console commands). Each
-// answers as the interface does when it has nothing to show; each goes when
-// its part of the interface lands.
-// Depends on the message framework, the game's fonts and the input layer's
-// dialog procedure.
+// Stand-ins of the interface: the interface table's default entries (the
+// screens, controls, console, desktop, messages panel, cockpit, finish
+// screen and car texts), and the game's parts that wait for it (the start-up
+// picture, the first screen, the profiles' console commands). Each answers
+// as the interface does when it has nothing to show; each goes when its part
+// of the interface lands.
+// Depends on the message framework, the game's fonts, the texture manager
+// and the input layer's dialog procedure.
 #include "game/gm_local.h"
 
 #include "core/messages/gmp.h"
+#include "engine/txm/txm.h"
 
 #include <cstdarg>
+#include <cstdio>
 
-// ---- public functions ------------------------------------------------------
+// ---- internal functions ----------------------------------------------------
 
-// The interface's messages panel (it exists with the interface) and the
-// sound channels (none play).
-void gmrMessagesPost(gmpADDRESS*, uint32_t, const char*, ...) {}
-int32_t gmrMessagesPrintAt(gmpADDRESS*, int32_t, int32_t, const uint32_t*, const char*, ...) { return 0; }
+namespace {
 
-// Interface: the console prints on the print channel; the progress bar is
-// the in-race control, the interface font the small text font; no frame or
-// caption is drawn yet.
-void gmrConsolePrintf(gmpADDRESS*, const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  vekVFormat(text, sizeof text, format, args);
-  va_end(args);
-  vekPrint("%s", text);
-}
-gmpADDRESS* gmrGetProgressBar() { return gmpFindAddress(GM_CLASS_PROGRESS, GM_PROGRESS_NUMBER); }
-void gmrProgressSetPos(gmpADDRESS*, int32_t) {}
-void gmrDrawFrame(const r2dRECT*, int32_t, int32_t) {}
-void gmrDrawCornerCaption(int32_t) {}
-fontFONT* gmrGetInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
+// Resources: nothing to load; the video switches stay as the settings hold them.
+int32_t loadInterface() { return 1; }
+void unloadInterface() {}
+void applyVideoQuality() {}
+
 // Screens: empty dialogs; a menu frame remembers the page it was asked to show.
-int32_t gmrMenuFrameProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                         gmpADDRESS* self) {
+int32_t menuFrameProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                      gmpADDRESS* self) {
   // A dialog's own address carries its record as user data.
   if (message == GM_MSG_SHOW_PAGE && userData) reinterpret_cast<gmpDIALOG*>(userData)->user = param;
   return gmDefDialogProc(message, sender, param, userData, self);
 }
+// One function each: callers tell the screens apart by their procedure.
 #define GM_SCREEN_STANDIN(name)                                                                               \
   int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) { \
     return gmDefDialogProc(message, sender, param, userData, self);                                           \
   }
-GM_SCREEN_STANDIN(gmrScrMainMenu)
-GM_SCREEN_STANDIN(gmrScrSingleRace)
-GM_SCREEN_STANDIN(gmrScrTimeTrial)
-GM_SCREEN_STANDIN(gmrScrChampionship)
-GM_SCREEN_STANDIN(gmrScrChampionshipWon)
-GM_SCREEN_STANDIN(gmrScrMultiplayer)
-GM_SCREEN_STANDIN(gmrScrNetServer)
-GM_SCREEN_STANDIN(gmrScrNetClient)
-GM_SCREEN_STANDIN(gmrScrLobby)
-GM_SCREEN_STANDIN(gmrScrTwoPlayers)
+GM_SCREEN_STANDIN(scrMainMenu)
+GM_SCREEN_STANDIN(scrSingleRace)
+GM_SCREEN_STANDIN(scrTimeTrial)
+GM_SCREEN_STANDIN(scrChampionship)
+GM_SCREEN_STANDIN(scrChampionshipWon)
+GM_SCREEN_STANDIN(scrMultiplayer)
+GM_SCREEN_STANDIN(scrNetServer)
+GM_SCREEN_STANDIN(scrNetClient)
+GM_SCREEN_STANDIN(scrLobby)
+GM_SCREEN_STANDIN(scrTwoPlayers)
+GM_SCREEN_STANDIN(inRaceFrameProc)
+GM_SCREEN_STANDIN(scrFinish)
+GM_SCREEN_STANDIN(scrNetFinish)
+GM_SCREEN_STANDIN(scrWinNotice)
 #undef GM_SCREEN_STANDIN
+int32_t scrRoot(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  return gmpDefDialogProc(message, sender, param, userData, self);
+}
 // The race HUD holds the race's overlays: the static scene renderer that
 // draws the map, the cockpits, the mini-maps and the chat console; opening,
 // it announces the race unpaused, which puts the input into race mode.
-int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                      gmpADDRESS* self) {
+int32_t scrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   if (message == GMP_INIT_DIALOG && userData) {
     auto* dialog = reinterpret_cast<gmpDIALOG*>(userData);
     const struct {
@@ -87,60 +83,141 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
     }
   return gmDefDialogProc(message, sender, param, userData, self);
 }
+// The split cockpit is an empty control.
+int32_t splitCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                         gmpADDRESS* self) {
+  return _gmStandInClassProc(message, sender, param, userData, self);
+}
+
+// The console prints on the print channel; the messages panel, the desktop,
+// frames and captions show nothing; the interface font is the small text
+// font; no message box opens.
+void consolePrintf(gmpADDRESS*, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vekVFormat(text, sizeof text, format, args);
+  va_end(args);
+  vekPrint("%s", text);
+}
+int32_t desktopSet(gmpADDRESS*, const char*, const char*, uint32_t) { return 1; }
+void messagesPost(gmpADDRESS*, uint32_t, const char*, ...) {}
+int32_t messagesPrintAt(gmpADDRESS*, int32_t, int32_t, const uint32_t*, const char*, ...) { return 0; }
+void drawFrame(const r2dRECT*, int32_t, int32_t) {}
+void drawCornerCaption(int32_t) {}
+fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
+gmpDIALOG* messageBox(gmpDIALOG*, int32_t, int32_t, uint32_t, int32_t) { return nullptr; }
+
+// The progress bar is the in-race control; layout, chat console and
+// progress bar keep nothing to draw.
+gmpADDRESS* getProgressBar() { return gmpFindAddress(GM_CLASS_PROGRESS, GM_PROGRESS_NUMBER); }
+void progressSetPos(gmpADDRESS*, int32_t) {}
+int32_t progressSetRange(gmpADDRESS* bar, int32_t, int32_t, int32_t) { return bar ? 1 : 0; }
+int32_t layoutControl(gmpADDRESS* control, const char*, const char*) { return control ? 1 : 0; }
+int32_t chatConsoleSetRect(gmpADDRESS* console, const gmpRECT*) { return console ? 1 : 0; }
+int32_t chatConsoleSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int32_t, int32_t, uint32_t, float,
+                         int32_t) {
+  return console && font ? 1 : 0;
+}
+
+// The cockpit, the finish screen, the profile's best lap, the chat and the
+// message console show nothing.
+void cockpitRestartTimer() {}
+void cockpitShowMessage(int32_t, int32_t, float, float, int32_t) {}
+void cockpitSetRaceList(const raceCAR_INFO*, int32_t) {}
+void cockpitSetStanding(const raceCAR_INFO*, int32_t) {}
+void cockpitSetGauges(int32_t, float, float, float, float) {}
+void cockpitSetOvertaking(int32_t, float) {}
+void cockpitShowLapTime(int32_t, float) {}
+void cockpitSetWrongWay(int32_t, int32_t) {}
+void finishSetResults(const raceCAR_INFO*, int32_t) {}
+void profileUpdateBestLap(scnINSTANCE*, float) {}
+void chatPost(int32_t, int32_t, const char*, int32_t) {}
+void messageLine(int32_t, const char*) {}
+
+// The skin textures by name: "car_askin<type+1><skin+1>", and for types 1
+// and 2 "car_bskin..." too; 0 when one is missing. No time text, no race
+// text.
+int32_t findSkinTextures(int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second) {
+  constexpr int32_t kSingleSkinType = 0;  // a body of one skin texture
+  *first = nullptr;
+  *second = nullptr;
+  if (skin < 0 || skin >= GM_PLAYER_LEVELS || type < 0 || type >= GM_CAR_COUNT) return 0;
+  char name[32];
+  std::snprintf(name, sizeof name, "car_askin%d%d", static_cast<int>(type + 1), static_cast<int>(skin + 1));
+  *first = txmFind(name);
+  if (type != kSingleSkinType) {
+    std::snprintf(name, sizeof name, "car_bskin%d%d", static_cast<int>(type + 1), static_cast<int>(skin + 1));
+    *second = txmFind(name);
+  }
+  return *first && (type == kSingleSkinType || *second) ? 1 : 0;
+}
+void timeToText(float, int32_t, char* text, int32_t size) {
+  if (text && size > 0) text[0] = 0;
+}
+void postRaceText(int32_t, const char*, const char*) {}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+void _gmUIStandIns(gmUISERVICES& table) {
+  table.loadInterface = loadInterface;
+  table.unloadInterface = unloadInterface;
+  table.applyVideoQuality = applyVideoQuality;
+  table.menuFrameProc = menuFrameProc;
+  table.scrMainMenu = scrMainMenu;
+  table.scrSingleRace = scrSingleRace;
+  table.scrTimeTrial = scrTimeTrial;
+  table.scrChampionship = scrChampionship;
+  table.scrChampionshipWon = scrChampionshipWon;
+  table.scrMultiplayer = scrMultiplayer;
+  table.scrNetServer = scrNetServer;
+  table.scrNetClient = scrNetClient;
+  table.scrLobby = scrLobby;
+  table.scrTwoPlayers = scrTwoPlayers;
+  table.scrRoot = scrRoot;
+  table.scrRaceHud = scrRaceHud;
+  table.inRaceFrameProc = inRaceFrameProc;
+  table.scrFinish = scrFinish;
+  table.scrNetFinish = scrNetFinish;
+  table.scrWinNotice = scrWinNotice;
+  table.splitCockpitProc = splitCockpitProc;
+  table.consolePrintf = consolePrintf;
+  table.desktopSet = desktopSet;
+  table.messagesPost = messagesPost;
+  table.messagesPrintAt = messagesPrintAt;
+  table.drawFrame = drawFrame;
+  table.drawCornerCaption = drawCornerCaption;
+  table.getInterfaceFont = getInterfaceFont;
+  table.messageBox = messageBox;
+  table.getProgressBar = getProgressBar;
+  table.progressSetPos = progressSetPos;
+  table.progressSetRange = progressSetRange;
+  table.layoutControl = layoutControl;
+  table.chatConsoleSetRect = chatConsoleSetRect;
+  table.chatConsoleSetup = chatConsoleSetup;
+  table.cockpitRestartTimer = cockpitRestartTimer;
+  table.cockpitShowMessage = cockpitShowMessage;
+  table.cockpitSetRaceList = cockpitSetRaceList;
+  table.cockpitSetStanding = cockpitSetStanding;
+  table.cockpitSetGauges = cockpitSetGauges;
+  table.cockpitSetOvertaking = cockpitSetOvertaking;
+  table.cockpitShowLapTime = cockpitShowLapTime;
+  table.cockpitSetWrongWay = cockpitSetWrongWay;
+  table.finishSetResults = finishSetResults;
+  table.profileUpdateBestLap = profileUpdateBestLap;
+  table.chatPost = chatPost;
+  table.messageLine = messageLine;
+  table.findSkinTextures = findSkinTextures;
+  table.timeToText = timeToText;
+  table.postRaceText = postRaceText;
+}
 
 // The profiles' console commands: none yet.
 int32_t gmPlayerCreateCommands() { return 1; }
 
-// The desktop's picture (the loading screen's background).
-int32_t gmrDesktopSet(gmpADDRESS*, const char*, const char*, uint32_t) { return 1; }
-
-void gmrApplyVideoQuality() {}
-int gmrLoadInterface() { return 1; }
-void gmrUnloadInterface() {}
+// The start-up picture and the first screen: no picture, no screen yet.
 void gmStartupPictureDraw(int32_t) {}
 void gmStartupPictureFree() {}
 void gmShowFirstScreen() {}
-
-// ---- fonts and in-race interface ----
-// The controls and screens of the race: the split cockpit is an empty
-// control, the root screen an empty dialog; layout, chat console and
-// progress bar keep nothing to draw.
-int32_t gmrSplitCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                            gmpADDRESS* self) {
-  return _gmStandInClassProc(message, sender, param, userData, self);
-}
-int32_t gmrScrRoot(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  return gmpDefDialogProc(message, sender, param, userData, self);
-}
-int32_t gmrLayoutControl(gmpADDRESS* control, const char*, const char*) { return control ? 1 : 0; }
-int32_t gmrChatConsoleSetRect(gmpADDRESS* console, const gmpRECT*) { return console ? 1 : 0; }
-int32_t gmrChatConsoleSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int32_t, int32_t, uint32_t,
-                            float, int32_t) {
-  return console && font ? 1 : 0;
-}
-int32_t gmrProgressSetRange(gmpADDRESS* bar, int32_t, int32_t, int32_t) { return bar ? 1 : 0; }
-
-// The cockpit shows nothing (a test may watch its messages); the overlay
-// screens and the message box are empty dialogs.
-// Weak: the interface's own definitions replace them when it lands.
-#define GM_WEAK __attribute__((weak))
-namespace {
-gmCOCKPITWATCH g_cockpitWatch = nullptr;
-}  // namespace
-void _gmSetCockpitWatch(gmCOCKPITWATCH watch) { g_cockpitWatch = watch; }
-GM_WEAK void gmrCockpitRestartTimer() {}
-GM_WEAK void gmrCockpitShowMessage(int32_t player, int32_t message, float seconds, float pause, int32_t mode) {
-  if (g_cockpitWatch) g_cockpitWatch(player, message, seconds, pause, mode);
-}
-#define GM_WEAK_SCREEN(name)                                                                      \
-  GM_WEAK int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, \
-                       gmpADDRESS* self) {                                                        \
-    return gmDefDialogProc(message, sender, param, userData, self);                               \
-  }
-GM_WEAK_SCREEN(gmrInRaceFrameProc)
-GM_WEAK_SCREEN(gmrScrFinish)
-GM_WEAK_SCREEN(gmrScrNetFinish)
-GM_WEAK_SCREEN(gmrScrWinNotice)
-#undef GM_WEAK_SCREEN
-GM_WEAK gmpDIALOG* gmrMessageBox(gmpDIALOG*, int32_t, int32_t, uint32_t, int32_t) { return nullptr; }
-#undef GM_WEAK

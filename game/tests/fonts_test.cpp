@@ -287,21 +287,21 @@ TEST_F(Fonts, SetUpMakesTheControlsAndTeardownRemovesThem) {
     EXPECT_EQ(a->flags, 2u) << c.number;
   }
   EXPECT_EQ(gmpFindAddress(GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER)->proc, controlProc);
-  EXPECT_EQ(gmpFindAddress(GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER)->proc, gmrSplitCockpitProc);
+  EXPECT_EQ(gmpFindAddress(GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER)->proc, gmUI().splitCockpitProc);
   gmpADDRESS* bar = gmpFindAddress(GM_CLASS_PROGRESS, GM_PROGRESS_NUMBER);
   EXPECT_EQ(bar->priority, 99);
   EXPECT_FLOAT_EQ(bar->rect.x0, 0.025f);
   EXPECT_FLOAT_EQ(bar->rect.y1, 0.95f);
-  EXPECT_EQ(gmrGetProgressBar(), bar);
+  EXPECT_EQ(gmUI().getProgressBar(), bar);
   EXPECT_NE(messages->flags & GMPA_ENABLED, 0u);
   gmpDIALOG* root = gmpGetTopDialog();
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root, _gmRaceRootDialog());
-  EXPECT_EQ(root->self->proc, gmrScrRoot);
+  EXPECT_EQ(root->self->proc, gmUI().scrRoot);
   EXPECT_EQ(root->pushFlags & GMPD_STOPCLOSE, GMPD_STOPCLOSE);
   EXPECT_EQ(gmGetRacerCubeMap(), cubeMap);
-  EXPECT_EQ(gmrGetInterfaceFont(), gmGetFont(GM_FONT_SMALL));
-  EXPECT_NE(gmrGetInterfaceFont(), nullptr);
+  EXPECT_EQ(gmUI().getInterfaceFont(), gmGetFont(GM_FONT_SMALL));
+  EXPECT_NE(gmUI().getInterfaceFont(), nullptr);
 
   gmTermRaceInterface();
   for (const auto& c : controls) EXPECT_EQ(gmpFindAddress(c.classId, c.number), nullptr) << c.number;
@@ -309,8 +309,8 @@ TEST_F(Fonts, SetUpMakesTheControlsAndTeardownRemovesThem) {
   EXPECT_EQ(gmpGetTopDialog(), nullptr);
   EXPECT_EQ(_gmRaceRootDialog(), nullptr);
   EXPECT_EQ(gmGetRacerCubeMap(), nullptr);
-  EXPECT_EQ(gmrGetInterfaceFont(), nullptr);
-  EXPECT_EQ(gmrGetProgressBar(), nullptr);
+  EXPECT_EQ(gmUI().getInterfaceFont(), nullptr);
+  EXPECT_EQ(gmUI().getProgressBar(), nullptr);
 }
 
 // A mini-map that cannot be made does not fail the set-up; any other

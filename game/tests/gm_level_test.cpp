@@ -52,13 +52,19 @@ int g_profileObject;  // what the current profile points at
 
 gmPLAYER* profile() { return reinterpret_cast<gmPLAYER*>(&g_profileObject); }
 
-}  // namespace
+// The lobby's entries of the interface table: a host and its players.
+gmUISERVICES lobbyEntries() {
+  gmUISERVICES t{};
+  t.version = GM_UI_VERSION;
+  t.raceNetGetWaitSync = [] { return g_lobby.waitSync; };
+  t.raceNetSetWaitSync = [](int32_t wait) { g_lobby.waitSync = wait; };
+  t.raceNetGetNumPlayers = [] { return g_lobby.players; };
+  t.raceNetIsPlayerSynced = [](int32_t player) { return (g_lobby.synced >> player) & 1; };
+  t.raceNetSendTimedToAll = [](uint32_t message, int32_t delayMs) { g_lobby.sent.emplace_back(message, delayMs); };
+  return t;
+}
 
-int32_t gmRaceNet_GetWaitSync() { return g_lobby.waitSync; }
-void gmRaceNet_SetWaitSync(int32_t wait) { g_lobby.waitSync = wait; }
-int32_t gmRaceNet_GetNumPlayers() { return g_lobby.players; }
-int32_t gmRaceNet_IsPlayerSynced(int32_t player) { return (g_lobby.synced >> player) & 1; }
-void gmRaceNet_SendTimedToAll(uint32_t message, int32_t delayMs) { g_lobby.sent.emplace_back(message, delayMs); }
+}  // namespace
 
 gmPLAYER* gmPlayerGetCurrent() { return g_profile.selected ? profile() : nullptr; }
 int32_t gmPlayerIsTrackOpen(const gmPLAYER*, int32_t track) { return (g_profile.openTracks >> track) & 1; }
@@ -129,6 +135,8 @@ class Level : public ::testing::Test {
     _gmResetWorld();
     _gmfResetLevelHooks();
     g_lobby = Lobby();
+    const gmUISERVICES lobby = lobbyEntries();
+    ASSERT_EQ(gmInstallUI(&lobby), 1);
     g_profile = Profile();
     g_loader.record = gmfLOADER{};
     g_loader.map.clear();
@@ -154,6 +162,7 @@ class Level : public ::testing::Test {
     vekCurTable = table_;
   }
   void TearDown() override {
+    gmInstallUI(nullptr);
     _gmfResetLevelHooks();
     gmpTerm();
     modTerm();
@@ -500,7 +509,7 @@ TEST_F(Level, HooksAroundARaceAndTheMenusAfterIt) {
   EXPECT_EQ(gmfLevelHook(7), 1);
   EXPECT_EQ(gmRaceFlags, GM_RACE_FLAG_10 | GM_RACE_FLAG_RUNNING);
   ASSERT_NE(_gmfMenuDialog(), nullptr);
-  EXPECT_EQ(procOf(gmpGetTopDialog()), &gmrScrRaceHud);
+  EXPECT_EQ(procOf(gmpGetTopDialog()), gmUI().scrRaceHud);
   EXPECT_EQ(gmfLevelHook(10), 1);
   EXPECT_EQ(gmpGetTopDialog(), nullptr);
   EXPECT_EQ(_gmfMenuDialog(), nullptr);
@@ -512,13 +521,13 @@ TEST_F(Level, HooksAroundARaceAndTheMenusAfterIt) {
     std::vector<gmpPROC> above;  // screens pushed over it, top first
   };
   const Case cases[] = {
-      {GM_MODE_SINGLE, gmrScrSingleRace, {}},
-      {GM_MODE_GHOSTS, gmrScrTimeTrial, {}},
-      {GM_MODE_CHAMP_PRACTICE, gmrScrChampionship, {}},
-      {GM_MODE_CHAMP, gmrScrChampionship, {}},
-      {GM_MODE_NET_SERVER, gmrScrMultiplayer, {gmrScrLobby, gmrScrNetServer}},
-      {GM_MODE_NET_CLIENT, gmrScrMultiplayer, {gmrScrLobby, gmrScrNetClient}},
-      {GM_MODE_SPLIT_LAG, gmrScrMultiplayer, {gmrScrTwoPlayers}},
+      {GM_MODE_SINGLE, gmUI().scrSingleRace, {}},
+      {GM_MODE_GHOSTS, gmUI().scrTimeTrial, {}},
+      {GM_MODE_CHAMP_PRACTICE, gmUI().scrChampionship, {}},
+      {GM_MODE_CHAMP, gmUI().scrChampionship, {}},
+      {GM_MODE_NET_SERVER, gmUI().scrMultiplayer, {gmUI().scrLobby, gmUI().scrNetServer}},
+      {GM_MODE_NET_CLIENT, gmUI().scrMultiplayer, {gmUI().scrLobby, gmUI().scrNetClient}},
+      {GM_MODE_SPLIT_LAG, gmUI().scrMultiplayer, {gmUI().scrTwoPlayers}},
       {0, nullptr, {}},
   };
   g_profile.selected = true;
@@ -534,7 +543,7 @@ TEST_F(Level, HooksAroundARaceAndTheMenusAfterIt) {
       top = popTop();
     }
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(procOf(top), &gmrMenuFrameProc);
+    EXPECT_EQ(procOf(top), gmUI().menuFrameProc);
     EXPECT_EQ(top->user, reinterpret_cast<vekPtrInt>(c.page));
     EXPECT_EQ(popTop(), nullptr);
   }
@@ -543,7 +552,7 @@ TEST_F(Level, HooksAroundARaceAndTheMenusAfterIt) {
   g_profile.championshipWon = 1;
   gmSetGameMode(GM_MODE_CHAMP);
   gmfLevelHook(16);
-  EXPECT_EQ(gmpGetTopDialog()->user, reinterpret_cast<vekPtrInt>(&gmrScrChampionshipWon));
+  EXPECT_EQ(gmpGetTopDialog()->user, reinterpret_cast<vekPtrInt>(gmUI().scrChampionshipWon));
   popTop();
   EXPECT_EQ(gmfLevelHook(15), 1);
   EXPECT_EQ(gmpGetTopDialog()->user, 0);  // the main menu shows its first page

@@ -81,7 +81,10 @@ class Script : public ::testing::Test {
     g_prints.clear();
     g_seen.clear();
     g_cockpit.clear();
-    _gmSetCockpitWatch(cockpitShow);
+    gmUISERVICES cockpit{};
+    cockpit.version = GM_UI_VERSION;
+    cockpit.cockpitShowMessage = cockpitShow;
+    ASSERT_EQ(gmInstallUI(&cockpit), 1);
     g_countdowns = 0;
     gmRACESERVICES services{};
     services.countdownSound = countdown;
@@ -105,7 +108,7 @@ class Script : public ::testing::Test {
     gmpElapsedTime = 0.25f;
   }
   void TearDown() override {
-    _gmSetCockpitWatch(nullptr);
+    gmInstallUI(nullptr);
     gmScriptStop();
     for (int32_t i = gmCameraGetCount() - 1; i >= 0; --i) gmCameraDestroy(gmCameraGet(i));
     gmpTerm();

@@ -1,7 +1,7 @@
 // Race tests: a map's "Checkpoints" folder built in code, cars as '$CAR'
 // addresses whose scene objects the tests place every frame (the referee
 // reads only their placement, flags and car record), the message framework,
-// and a watch over the interface's stand-ins and the race messages.
+// and a watch over the referee's interface calls and the race messages.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ inline modOBJECT* addMarker(modOBJECT* parent, const std::string& name, r3dV pos
 // cp_3 (50,0,50), cp_4 (50,0,0); gates 2 m wide and high either way.
 inline const r3dV kSquare[] = {{0, 0, 0}, {0, 0, 50}, {50, 0, 50}, {50, 0, 0}};
 
-// One race event as the stand-ins and the probes saw it.
+// One race event as the interface table and the probes saw it.
 struct Event {
   std::string call;
   int32_t number;
@@ -47,6 +47,31 @@ struct Event {
 };
 inline std::vector<Event> g_events;
 inline void watchUI(const char* call, int32_t number, float value) { g_events.push_back({call, number, value}); }
+
+// The interface table's entries the referee calls, each recorded as the
+// call's name, a number and a value of it.
+inline gmUISERVICES watchedInterface() {
+  gmUISERVICES t{};
+  t.version = GM_UI_VERSION;
+  t.cockpitShowMessage = [](int32_t player, int32_t message, float seconds, float, int32_t) {
+    watchUI(message == GM_COCKPIT_BEST_LAP ? "bestLapMessage" : "cockpitMessage", player * 100 + message, seconds);
+  };
+  t.cockpitSetRaceList = [](const raceCAR_INFO*, int32_t count) { watchUI("raceList", count, 0.0f); };
+  t.finishSetResults = [](const raceCAR_INFO*, int32_t count) { watchUI("finishResults", count, 0.0f); };
+  t.cockpitSetStanding = [](const raceCAR_INFO*, int32_t player) { watchUI("standing", player, 0.0f); };
+  t.cockpitSetGauges = [](int32_t player, float speed, float, float, float) { watchUI("gauges", player, speed); };
+  t.cockpitSetOvertaking = [](int32_t side, float strength) { watchUI("overtaking", side, strength); };
+  t.cockpitShowLapTime = [](int32_t cockpit, float time) { watchUI("lapTime", cockpit, time); };
+  t.cockpitSetWrongWay = [](int32_t player, int32_t wrongWay) {
+    watchUI("wrongWay", player, static_cast<float>(wrongWay));
+  };
+  t.profileUpdateBestLap = [](scnINSTANCE*, float time) { watchUI("profileBestLap", 0, time); };
+  t.chatPost = [](int32_t, int32_t textId, const char*, int32_t argumentTextId) {
+    watchUI("chat", textId, static_cast<float>(argumentTextId));
+  };
+  t.messageLine = [](int32_t line, const char*) { watchUI("messageLine", line, 0.0f); };
+  return t;
+}
 
 inline int32_t countEvents(const std::string& call, int32_t number = -1) {
   int32_t n = 0;
@@ -90,13 +115,14 @@ class RaceTest : public ::testing::Test {
     ASSERT_EQ(gmpInit(64, 16, 16, 16), 1);
     ASSERT_EQ(gmpInitClasses(8), 1);
     g_events.clear();
-    _raceSetUIWatch(watchUI);
+    const gmUISERVICES watched = watchedInterface();
+    ASSERT_EQ(gmInstallUI(&watched), 1);
     gmSetGameMode(GM_MODE_SINGLE);
     gmSetNLaps(3);
     gmRaceFlags = 0;
   }
   void TearDown() override {
-    _raceSetUIWatch(nullptr);
+    gmInstallUI(nullptr);
     raceTermTable();
     raceMapInfoClear();
     raceGuideReset(0);

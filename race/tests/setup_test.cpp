@@ -8,15 +8,9 @@
 
 #include <algorithm>
 
-// The game's stand-ins of the profiles and the lobby, replaced here.
+// The game's current profile, replaced here (the lobby is the fixture's
+// entries of the interface table).
 gmPLAYER* gmPlayerGetCurrent() { return racetest::g_profile; }
-int32_t gmRaceNet_GetNumPlayers() { return static_cast<int32_t>(racetest::g_lobby.size()); }
-int32_t gmRaceNet_GetPlayer(int32_t n, gmRaceNet_PLAYER* out) {
-  *out = gmRaceNet_PLAYER{};
-  if (n < 0 || n >= gmRaceNet_GetNumPlayers()) return 0;
-  *out = racetest::g_lobby[static_cast<size_t>(n)];
-  return 1;
-}
 
 namespace racetest {
 

@@ -1,0 +1,109 @@
+// The tables of calls up: each starts as its stand-ins and takes the entries
+// installed over them.
+// Depends on the stand-ins of game/standins/ and the framework's error channel.
+#include "game/gm_local.h"
+
+// ---- internal functions ----------------------------------------------------
+
+namespace {
+
+gmUISERVICES uiStandIns() {
+  gmUISERVICES table{};
+  table.version = GM_UI_VERSION;
+  _gmUIStandIns(table);
+  _gmLobbyStandIns(table);
+  return table;
+}
+
+gmUISERVICES& ui() {
+  static gmUISERVICES table = uiStandIns();
+  return table;
+}
+
+bool sameVersion(const char* name, uint32_t version, uint32_t expected) {
+  if (version == expected) return true;
+  vekError("%s: a table of version %u, not %u", name, static_cast<unsigned>(version),
+           static_cast<unsigned>(expected));
+  return false;
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+#define GM_TAKE(entry) \
+  if (services->entry) table.entry = services->entry
+
+int32_t gmInstallUI(const gmUISERVICES* services) {
+  gmUISERVICES& table = ui();
+  if (!services) {
+    table = uiStandIns();
+    return 1;
+  }
+  if (!sameVersion("gmInstallUI", services->version, GM_UI_VERSION)) return 0;
+  GM_TAKE(loadInterface);
+  GM_TAKE(unloadInterface);
+  GM_TAKE(applyVideoQuality);
+  GM_TAKE(menuFrameProc);
+  GM_TAKE(scrMainMenu);
+  GM_TAKE(scrSingleRace);
+  GM_TAKE(scrTimeTrial);
+  GM_TAKE(scrChampionship);
+  GM_TAKE(scrChampionshipWon);
+  GM_TAKE(scrMultiplayer);
+  GM_TAKE(scrNetServer);
+  GM_TAKE(scrNetClient);
+  GM_TAKE(scrLobby);
+  GM_TAKE(scrTwoPlayers);
+  GM_TAKE(scrRoot);
+  GM_TAKE(scrRaceHud);
+  GM_TAKE(inRaceFrameProc);
+  GM_TAKE(scrFinish);
+  GM_TAKE(scrNetFinish);
+  GM_TAKE(scrWinNotice);
+  GM_TAKE(splitCockpitProc);
+  GM_TAKE(consolePrintf);
+  GM_TAKE(desktopSet);
+  GM_TAKE(messagesPost);
+  GM_TAKE(messagesPrintAt);
+  GM_TAKE(drawFrame);
+  GM_TAKE(drawCornerCaption);
+  GM_TAKE(getInterfaceFont);
+  GM_TAKE(messageBox);
+  GM_TAKE(getProgressBar);
+  GM_TAKE(progressSetPos);
+  GM_TAKE(progressSetRange);
+  GM_TAKE(layoutControl);
+  GM_TAKE(chatConsoleSetRect);
+  GM_TAKE(chatConsoleSetup);
+  GM_TAKE(cockpitRestartTimer);
+  GM_TAKE(cockpitShowMessage);
+  GM_TAKE(cockpitSetRaceList);
+  GM_TAKE(cockpitSetStanding);
+  GM_TAKE(cockpitSetGauges);
+  GM_TAKE(cockpitSetOvertaking);
+  GM_TAKE(cockpitShowLapTime);
+  GM_TAKE(cockpitSetWrongWay);
+  GM_TAKE(finishSetResults);
+  GM_TAKE(profileUpdateBestLap);
+  GM_TAKE(chatPost);
+  GM_TAKE(messageLine);
+  GM_TAKE(findSkinTextures);
+  GM_TAKE(timeToText);
+  GM_TAKE(postRaceText);
+  GM_TAKE(raceNetCreateDataBlocks);
+  GM_TAKE(raceNetFreeDataBlocks);
+  GM_TAKE(raceNetGetWaitSync);
+  GM_TAKE(raceNetSetWaitSync);
+  GM_TAKE(raceNetGetNumPlayers);
+  GM_TAKE(raceNetGetPlayer);
+  GM_TAKE(raceNetIsPlayerSynced);
+  GM_TAKE(raceNetSetLocalSynced);
+  GM_TAKE(raceNetSendTimedToAll);
+  GM_TAKE(raceNetGetBpsLevel);
+  return 1;
+}
+
+const gmUISERVICES& gmUI() { return ui(); }
+
+#undef GM_TAKE

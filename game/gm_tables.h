@@ -1,0 +1,128 @@
+// The tables of calls up: what the game manager, the cars and the race call
+// in the layers above them, the interface (the screens, controls, console,
+// desktop, messages panel, cockpit, finish screen, car texts and the lobby),
+// the race's world (animated level objects, face cache, world-object
+// collisions, bursts, water, replication) and the cars' opponents (reset
+// zones, AI emulation). Callers go through these tables and never name a
+// higher layer's function; the program's installer puts in the entries of
+// the modules above (apps/drovak). Until a module lands its entries are
+// stand-ins (game/standins/, one file per module) that answer as it does
+// with nothing to do.
+// Depends on the message framework's records; the other records are only
+// pointed at.
+// Errors: an entry reports as its module does; installing a table of
+// another version is refused (0) and logged.
+// Ownership: installed tables are copied; nothing is owned.
+// Threads: install on the main thread before the start-up; calls from the
+// main thread.
+#pragma once
+
+#include "core/messages/gmp.h"
+#include "core/r3dtypes.h"
+
+#include <cstdint>
+
+struct fontFONT;
+struct gmRaceNet_PLAYER;
+struct modOBJECT;
+struct r2dRECT;
+struct raceCAR_INFO;
+struct scnINSTANCE;
+struct txmTEXTURE;
+
+// ---- interface -------------------------------------------------------------
+
+constexpr uint32_t GM_UI_VERSION = 1;
+
+struct gmUISERVICES {
+  uint32_t version;  // GM_UI_VERSION
+  // Resources, 1 or 0; the "Video" effect switches from the quality settings.
+  int32_t (*loadInterface)();
+  void (*unloadInterface)();
+  void (*applyVideoQuality)();
+  // Screens: dialog procedures pushed by the level hooks and the scene
+  // scripts, or shown as a menu frame's page (its message 137).
+  gmpPROC menuFrameProc;
+  gmpPROC scrMainMenu;
+  gmpPROC scrSingleRace;
+  gmpPROC scrTimeTrial;
+  gmpPROC scrChampionship;
+  gmpPROC scrChampionshipWon;
+  gmpPROC scrMultiplayer;
+  gmpPROC scrNetServer;
+  gmpPROC scrNetClient;
+  gmpPROC scrLobby;
+  gmpPROC scrTwoPlayers;
+  gmpPROC scrRoot;
+  gmpPROC scrRaceHud;
+  gmpPROC inRaceFrameProc;  // pushed with the overlay screen's procedure as parameter
+  gmpPROC scrFinish;
+  gmpPROC scrNetFinish;
+  gmpPROC scrWinNotice;
+  gmpPROC splitCockpitProc;  // the handler of the split-screen cockpit control
+  // The console, the desktop, the messages panel (flags IF_*: alignment and
+  // blink), frames and captions, the interface font, the message box.
+  void (*consolePrintf)(gmpADDRESS* console, const char* format, ...) VEK_PRINTF(2, 3);
+  int32_t (*desktopSet)(gmpADDRESS* desktop, const char* picture, const char* caption, uint32_t flags);
+  void (*messagesPost)(gmpADDRESS* panel, uint32_t flags, const char* format, ...) VEK_PRINTF(3, 4);
+  // line -1: the last; column -1: right-aligned; one colour per character.
+  int32_t (*messagesPrintAt)(gmpADDRESS* panel, int32_t line, int32_t column, const uint32_t* colors,
+                             const char* format, ...) VEK_PRINTF(5, 6);
+  void (*drawFrame)(const r2dRECT* rect, int32_t color, int32_t style);
+  void (*drawCornerCaption)(int32_t textId);
+  fontFONT* (*getInterfaceFont)();
+  gmpDIALOG* (*messageBox)(gmpDIALOG* owner, int32_t textId, int32_t buttonId, uint32_t flags, int32_t button2Id);
+  // The in-race controls of the set-up: the loading screen's progress bar
+  // (null without one), a control placed by the layout keys "<name>X0",
+  // "Y0", "SX", "SY" of a section of store 3, the chat console.
+  gmpADDRESS* (*getProgressBar)();
+  void (*progressSetPos)(gmpADDRESS* bar, int32_t position);
+  int32_t (*progressSetRange)(gmpADDRESS* bar, int32_t low, int32_t high, int32_t step);
+  int32_t (*layoutControl)(gmpADDRESS* control, const char* section, const char* name);
+  int32_t (*chatConsoleSetRect)(gmpADDRESS* console, const gmpRECT* rect);
+  int32_t (*chatConsoleSetup)(gmpADDRESS* console, int32_t kindLimit, fontFONT* font, uint32_t textFlags,
+                              int32_t capacity, int32_t visibleRows, uint32_t mode, float lifetime, int32_t panel);
+  // The cockpit: its start timer, its timed messages (GM_COCKPIT_* of
+  // game/gm.h, to player 0 or 1, shown `seconds`, the slot kept `pause`
+  // longer), and what the referee shows in it.
+  void (*cockpitRestartTimer)();
+  void (*cockpitShowMessage)(int32_t player, int32_t message, float seconds, float pause, int32_t mode);
+  void (*cockpitSetRaceList)(const raceCAR_INFO* table, int32_t count);
+  void (*cockpitSetStanding)(const raceCAR_INFO* entry, int32_t player);
+  void (*cockpitSetGauges)(int32_t player, float speed, float topSpeed, float boostRating, float boostEnergy);
+  void (*cockpitSetOvertaking)(int32_t side, float strength);
+  void (*cockpitShowLapTime)(int32_t cockpit, float time);
+  void (*cockpitSetWrongWay)(int32_t player, int32_t wrongWay);
+  // The finish screen's results, the profile's best lap, a chat line, a line
+  // of the message console.
+  void (*finishSetResults)(const raceCAR_INFO* table, int32_t count);
+  void (*profileUpdateBestLap)(scnINSTANCE* car, float time);
+  void (*chatPost)(int32_t kind, int32_t textId, const char* name, int32_t argumentTextId);
+  void (*messageLine)(int32_t line, const char* text);
+  // The car texts: a car type's skin textures ("car_askin<type+1><skin+1>",
+  // and "car_bskin..." for types 1 and 2), 0 when one is missing; a time as
+  // text (style 3: a lap time); a race text posted with the car's name.
+  int32_t (*findSkinTextures)(int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second);
+  void (*timeToText)(float seconds, int32_t style, char* text, int32_t size);
+  void (*postRaceText)(int32_t textId, const char* name, const char* text);
+  // The lobby: its data blocks, the host's wait for every player's sync, the
+  // players (1 and a copy of player n, or 0 and a cleared record), the
+  // session's bandwidth level 0..4, the timed message sent to every player.
+  int32_t (*raceNetCreateDataBlocks)();
+  void (*raceNetFreeDataBlocks)();
+  int32_t (*raceNetGetWaitSync)();
+  void (*raceNetSetWaitSync)(int32_t wait);
+  int32_t (*raceNetGetNumPlayers)();
+  int32_t (*raceNetGetPlayer)(int32_t n, gmRaceNet_PLAYER* out);
+  int32_t (*raceNetIsPlayerSynced)(int32_t player);
+  void (*raceNetSetLocalSynced)(int32_t synced);
+  void (*raceNetSendTimedToAll)(uint32_t message, int32_t baseDelayMs);
+  int32_t (*raceNetGetBpsLevel)();
+};
+
+// Puts each non-null entry over the current one (so each module above puts
+// in its own); null puts every stand-in back. 1, or 0 for a table of another
+// version, which changes nothing.
+int32_t gmInstallUI(const gmUISERVICES* services);
+// The table in use; every entry set.
+const gmUISERVICES& gmUI();
