@@ -95,7 +95,7 @@ void adjust(r3dV* position, r3dV* side, r3dV* up, r3dV* forward, void* user) {
     *up = normalized(cross(*side, *forward));
     const r3dV probe = sub(*position, V(0.0f, kWaterProbe, 0.0f));
     float depth = 0.0f;
-    if (objIsUnderWater(&probe, &depth)) position->y = probe.y - depth + kWaterClearance;
+    if (gmWorld().objIsUnderWater(&probe, &depth)) position->y = probe.y - depth + kWaterClearance;
   }
   const float turn = p->visTurn + (gmDevSwitch ? 0.0f : cam.tilt);
   r3dV u = *up, f = *forward;

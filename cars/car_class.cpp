@@ -178,7 +178,7 @@ void ghostLapDone(carCAR_DATA* car) {
 }
 
 void raceRestart(carCAR_DATA* car) {
-  bmngStopBurst(car->world.burst);
+  gmWorld().bmngStopBurst(car->world.burst);
   std::memset(car->driver.aiState, 0, sizeof car->driver.aiState);
   std::memset(car->driver.aiFloats, 0, sizeof car->driver.aiFloats);
   carSFXClearDirt(car);
@@ -255,7 +255,8 @@ int32_t instanceMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) 
     case CAR_MSG_CONTROLS: readControls(car, param); break;
     case CAR_MSG_SHORTCUT: shortcutEntered(car); break;
     case GM_FRAME_TICK2:
-      if (!gmpIsGMPIdle() && car->setup && car->setup->raceState && object->number == 0) ocolFrame(gmpElapsedTime);
+      if (!gmpIsGMPIdle() && car->setup && car->setup->raceState && object->number == 0)
+        gmWorld().ocolFrame(gmpElapsedTime);
       break;
     case CAR_MSG_SHOW: object->flags &= ~SCNF_DISABLED; break;
     case CAR_MSG_HIDE: object->flags |= SCNF_DISABLED; break;

@@ -259,9 +259,6 @@ void carDestroyLattice(carCAR_DATA* car);
 // -- antenna
 int32_t carAntennaInit(carCAR_DATA* car);
 void carAntennaFree(carCAR_DATA* car);
-// -- water: 1 when the point lies under a water surface; depth = point height
-// minus surface height (0 without a surface)
-int32_t objIsUnderWater(const r3dV* point, float* depth);
 // -- effects
 void carSFXInitAll();
 int32_t carSFXCreate(carCAR_DATA* car);
@@ -284,9 +281,6 @@ void carSoundBudget();
 void carSoundFrame(carCAR_DATA* car, uint32_t message);
 void carSoundDelete(carCAR_DATA* car);
 void carSoundSetTunnel(carCAR_DATA* car);
-// -- world (a car's race entry the cars ask the game for: game/gm.h)
-void ocolFrame(float frameTime);
-void bmngStopBurst(void* emitter);
 
 // ---- axis controllers, the follow rig and the chase camera (car_camera.cpp) ----------
 
@@ -375,4 +369,3 @@ void carAILeavePath(carCAR_DATA* car);
 void carResetChecks(carCAR_DATA* car, float dt);
 void carFlipUpright(carCAR_DATA* car);
 void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular);
-int32_t gmZeroMoveCamera(r3dM* matrix, vekPtrInt source, int32_t noTilt);

@@ -237,6 +237,13 @@ int32_t gmdReadFrame(gmFRAME* out);
 // Writes it as a PNG file; 1, or 0 with the reason in the log.
 int32_t gmdSaveFramePng(const char* path);
 
+// ---- debug camera ------------------------------------------------------------
+// The debug camera's keys applied to a matrix from an input source (the car's
+// developer flight); noTilt keeps the tilt actions out. 1 when anything
+// moved; nothing moves until the debug camera lands.
+
+int32_t gmZeroMoveCamera(r3dM* matrix, intptr_t source, int32_t noTilt);
+
 // ---- shared library binding ------------------------------------------------
 // '&DLL' 0 loads libVEKGame20.so while it is created and frees it when it is
 // destroyed. The file: $DROVAK_VEKGAME when set (tests), else the one beside

@@ -330,20 +330,16 @@ gmpDIALOG* _gmfMenuDialog();
 // Tests: the race state back to creation.
 void _gmResetWorld();
 
-// Stand-ins of modules not built yet (game/standins/); each goes when its
-// module lands.
-// -- system addresses of modules not built: an idle system address.
+// A system address of a module not built: an idle system address.
 int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);
-// -- sound and network; the input layer's device properties (gm_input.cpp).
+// Sound and network (game/standins/); the input layer's device properties
+// (gm_input.cpp).
 void snmSet3DEnabled(int32_t enabled);
 void gmInputSetProperty(int32_t property, intptr_t value);  // InputDeviceManager::SetProperty
 constexpr int32_t GM_INPUT_EXCLUSIVE = 11;
 int32_t gmnIsSessionActive();
 int32_t gmServerRegister(gmpADDRESS* address, int32_t sendsPerSecond);
-// -- the cars' reset volumes.
-int32_t carResetInitZones(modOBJECT* staticModel);
-void carResetTermZones();
 // The race services in use (gmSetRaceServices): every entry is set.
 const gmRACESERVICES& _gmRace();
 
@@ -402,43 +398,14 @@ const gmSYSSTATS* _gmSysStats();
 int32_t _gmIsNetworkRace();  // game mode 7 (host) or 8 (client)
 void _gmSysReset();          // tests: switch off, statistics cleared
 
-// Stand-ins of modules not built yet (game/standins/); each goes when its
-// module lands.
-// -- the handler of every class whose module is not built: an empty object.
+// The handler of every class whose module is not built: an empty object.
 int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                             gmpADDRESS* self);
-// -- network animation of replicated world objects.
-struct netANIMSTATE;
-struct netANIMDESC {
-  int32_t sendRate;
-};
-netANIMSTATE* netAnimGetState(scnINSTANCE* object);
-void netAnimGetDesc(scnINSTANCE* object, netANIMDESC* out);
-int32_t netAnimInit(scnINSTANCE* object, netANIMSTATE* state, const netANIMDESC* desc);
-int32_t netAnimIsActive(const netANIMSTATE* state);
-int32_t netAnimProc(uint32_t message, vekPtrInt param, scnINSTANCE* object, netANIMSTATE* state);
-// -- the cars' AI emulation checks.
-void carAIEmuRegister(gmpADDRESS* address);
-void carAIEmuUnregister(gmpADDRESS* address);
-// -- animated level objects, the face cache and the world collision pairs.
-int32_t animSetupTraces();
-int32_t animSetupFlora();
-int32_t animSetupHatchSmoke();
-int32_t animSetupRadars();
-int32_t animSetupSubmarines();
-void animUpdateRadars(float step);
-void animUpdateSubmarines(float step);
-void animResetRadars();
-void animResetSubmarines();
-int32_t objFaceCacheCreate();
-void objFaceCacheFree();
-int32_t ocolInit();
-int32_t ocolReset();
-int32_t ocolOnInstanceGone(scnINSTANCE* object);
-// -- the debug module's switches, key sequences and failure report.
+// The debug module's switches, key sequences and failure report (their
+// first answers, gm_dbg.cpp).
 int32_t gmdAddDebugVar(const char* name, const char* keySequence, int32_t value);
 void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t result);
-// -- the messages panel of the interface and the sound channels.
+// The messages panel of the interface; the sound channels (game/standins/).
 constexpr uint32_t GM_ADR_MESSAGES = '&MSG';
 constexpr int32_t GM_MESSAGES_NUMBER = 10001;
 void snmChannelStopAll();
@@ -813,3 +780,6 @@ int32_t gmnUnregisterMsg(gmpADDRESS* address);
 // The stand-ins' share of each table's default entries (game/standins/).
 void _gmUIStandIns(gmUISERVICES& table);     // the interface
 void _gmLobbyStandIns(gmUISERVICES& table);  // the interface's lobby (the network game)
+void _gmWorldStandIns(gmWORLDSERVICES& table);
+void _gmReplicationStandIns(gmWORLDSERVICES& table);  // the world's replication (the network game)
+void _gmCarStandIns(gmCARSERVICES& table);            // the cars' opponents and resets

@@ -118,11 +118,11 @@ int32_t initMap(vekPtrInt param) {
   if (!g_services.readMapInfo(model)) return 0;
   g_services.resetGuides();
   if (!g_services.collectRacers(model)) return 0;
-  return carResetInitZones(model) ? 1 : 0;
+  return gmCars().resetInitZones(model) ? 1 : 0;
 }
 
 void termMap() {
-  carResetTermZones();
+  gmCars().resetTermZones();
   g_services.clearMapInfo();
   g_services.freeRacerNodes();
   g_services.clearRacers();

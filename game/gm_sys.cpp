@@ -98,8 +98,8 @@ void removeStrays(gmpADDRESS* self) {
 
 int32_t frame(gmpADDRESS* self) {
   if (!gmpIsGMPIdle()) {
-    animUpdateRadars(gmpElapsedTime);
-    animUpdateSubmarines(gmpElapsedTime);
+    gmWorld().animUpdateRadars(gmpElapsedTime);
+    gmWorld().animUpdateSubmarines(gmpElapsedTime);
   }
   _gmRace().clockUpdate(gmpElapsedTime);
   showStatistics();
@@ -132,32 +132,32 @@ void drawCollision(r3dCamera* camera) {
 }
 
 int32_t initMap() {
-  animSetupTraces();
-  animSetupFlora();
-  animSetupHatchSmoke();
-  animSetupRadars();
-  animSetupSubmarines();
-  return objFaceCacheCreate() ? 1 : 0;
+  gmWorld().animSetupTraces();
+  gmWorld().animSetupFlora();
+  gmWorld().animSetupHatchSmoke();
+  gmWorld().animSetupRadars();
+  gmWorld().animSetupSubmarines();
+  return gmWorld().objFaceCacheCreate() ? 1 : 0;
 }
 
 int32_t termMap() {
-  animResetRadars();
-  animResetSubmarines();
-  objFaceCacheFree();
+  gmWorld().animResetRadars();
+  gmWorld().animResetSubmarines();
+  gmWorld().objFaceCacheFree();
   return 1;
 }
 
 int32_t initRace(gmpADDRESS* self) {
   _gmRace().clockStart();
   if (!_gmIsNetworkRace()) _gmRace().clockReset();
-  carAIEmuRegister(self);
-  return ocolInit() ? 1 : 0;
+  gmCars().aiEmuRegister(self);
+  return gmWorld().ocolInit() ? 1 : 0;
 }
 
 int32_t termRace(gmpADDRESS* self) {
-  carAIEmuUnregister(self);
+  gmCars().aiEmuUnregister(self);
   _gmRace().clockStop();
-  ocolReset();
+  gmWorld().ocolReset();
   return 1;
 }
 
@@ -207,7 +207,7 @@ int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
     case GMP_TERM_MAP: return termMap();
     case GMP_INIT: return initRace(self);
     case GMP_TERM: return termRace(self);
-    case GM_INSTANCE_GONE: ocolOnInstanceGone(reinterpret_cast<scnINSTANCE*>(param)); return 1;
+    case GM_INSTANCE_GONE: gmWorld().ocolOnInstanceGone(reinterpret_cast<scnINSTANCE*>(param)); return 1;
     case GM_PAUSE:
       if (const gmPAUSE* pause = gmPauseOf(param)) gmcApplyInput(pause->paused ? MENU_INPUT : RACE_INPUT);
       return 1;

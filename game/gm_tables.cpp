@@ -20,6 +20,31 @@ gmUISERVICES& ui() {
   return table;
 }
 
+gmWORLDSERVICES worldStandIns() {
+  gmWORLDSERVICES table{};
+  table.version = GM_WORLD_VERSION;
+  _gmWorldStandIns(table);
+  _gmReplicationStandIns(table);
+  return table;
+}
+
+gmWORLDSERVICES& world() {
+  static gmWORLDSERVICES table = worldStandIns();
+  return table;
+}
+
+gmCARSERVICES carStandIns() {
+  gmCARSERVICES table{};
+  table.version = GM_CARS_VERSION;
+  _gmCarStandIns(table);
+  return table;
+}
+
+gmCARSERVICES& cars() {
+  static gmCARSERVICES table = carStandIns();
+  return table;
+}
+
 bool sameVersion(const char* name, uint32_t version, uint32_t expected) {
   if (version == expected) return true;
   vekError("%s: a table of version %u, not %u", name, static_cast<unsigned>(version),
@@ -105,5 +130,55 @@ int32_t gmInstallUI(const gmUISERVICES* services) {
 }
 
 const gmUISERVICES& gmUI() { return ui(); }
+
+int32_t gmInstallWorld(const gmWORLDSERVICES* services) {
+  gmWORLDSERVICES& table = world();
+  if (!services) {
+    table = worldStandIns();
+    return 1;
+  }
+  if (!sameVersion("gmInstallWorld", services->version, GM_WORLD_VERSION)) return 0;
+  GM_TAKE(animSetupTraces);
+  GM_TAKE(animSetupFlora);
+  GM_TAKE(animSetupHatchSmoke);
+  GM_TAKE(animSetupRadars);
+  GM_TAKE(animSetupSubmarines);
+  GM_TAKE(animUpdateRadars);
+  GM_TAKE(animUpdateSubmarines);
+  GM_TAKE(animResetRadars);
+  GM_TAKE(animResetSubmarines);
+  GM_TAKE(objFaceCacheCreate);
+  GM_TAKE(objFaceCacheFree);
+  GM_TAKE(ocolInit);
+  GM_TAKE(ocolReset);
+  GM_TAKE(ocolOnInstanceGone);
+  GM_TAKE(ocolFrame);
+  GM_TAKE(bmngStopBurst);
+  GM_TAKE(objIsUnderWater);
+  GM_TAKE(netAnimGetState);
+  GM_TAKE(netAnimGetDesc);
+  GM_TAKE(netAnimInit);
+  GM_TAKE(netAnimIsActive);
+  GM_TAKE(netAnimProc);
+  return 1;
+}
+
+const gmWORLDSERVICES& gmWorld() { return world(); }
+
+int32_t gmInstallCars(const gmCARSERVICES* services) {
+  gmCARSERVICES& table = cars();
+  if (!services) {
+    table = carStandIns();
+    return 1;
+  }
+  if (!sameVersion("gmInstallCars", services->version, GM_CARS_VERSION)) return 0;
+  GM_TAKE(resetInitZones);
+  GM_TAKE(resetTermZones);
+  GM_TAKE(aiEmuRegister);
+  GM_TAKE(aiEmuUnregister);
+  return 1;
+}
+
+const gmCARSERVICES& gmCars() { return cars(); }
 
 #undef GM_TAKE

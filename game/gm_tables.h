@@ -126,3 +126,74 @@ struct gmUISERVICES {
 int32_t gmInstallUI(const gmUISERVICES* services);
 // The table in use; every entry set.
 const gmUISERVICES& gmUI();
+
+// ---- world -----------------------------------------------------------------
+
+constexpr uint32_t GM_WORLD_VERSION = 1;
+
+// A replicated world object's network state (the world's own record) and
+// how it is sent.
+struct netANIMSTATE;
+struct netANIMDESC {
+  int32_t sendRate;
+};
+
+struct gmWORLDSERVICES {
+  uint32_t version;  // GM_WORLD_VERSION
+  // The per-map preparations of the static level ('GSYS' at a map's start,
+  // each 1 or 0): trace objects, tree-node collision, hatch smoke, the two
+  // sets of animated level objects and the per-face cache; their step and
+  // their release at the map's end.
+  int32_t (*animSetupTraces)();
+  int32_t (*animSetupFlora)();
+  int32_t (*animSetupHatchSmoke)();
+  int32_t (*animSetupRadars)();
+  int32_t (*animSetupSubmarines)();
+  void (*animUpdateRadars)(float step);
+  void (*animUpdateSubmarines)(float step);
+  void (*animResetRadars)();
+  void (*animResetSubmarines)();
+  int32_t (*objFaceCacheCreate)();
+  void (*objFaceCacheFree)();
+  // The world-object collisions: the pairs of a race ('GSYS' at GMP_INIT and
+  // GMP_TERM), an object gone, and the frame's pass (car 0's message 128).
+  int32_t (*ocolInit)();
+  int32_t (*ocolReset)();
+  int32_t (*ocolOnInstanceGone)(scnINSTANCE* object);
+  void (*ocolFrame)(float frameTime);
+  // A car's burst emitter stopped (its restart); a point under water: 1 and
+  // the point's height above the surface in *depth (0 without a surface).
+  void (*bmngStopBurst)(void* emitter);
+  int32_t (*objIsUnderWater)(const r3dV* point, float* depth);
+  // The replication of world objects in a network race, run by the game's
+  // post-processor: the object's state (null: not replicated), its send
+  // description, the state's set-up, whether it runs, and a message seen.
+  netANIMSTATE* (*netAnimGetState)(scnINSTANCE* object);
+  void (*netAnimGetDesc)(scnINSTANCE* object, netANIMDESC* out);
+  int32_t (*netAnimInit)(scnINSTANCE* object, netANIMSTATE* state, const netANIMDESC* desc);
+  int32_t (*netAnimIsActive)(const netANIMSTATE* state);
+  int32_t (*netAnimProc)(uint32_t message, intptr_t param, scnINSTANCE* object, netANIMSTATE* state);
+};
+
+// As gmInstallUI.
+int32_t gmInstallWorld(const gmWORLDSERVICES* services);
+const gmWORLDSERVICES& gmWorld();
+
+// ---- cars ------------------------------------------------------------------
+
+constexpr uint32_t GM_CARS_VERSION = 1;
+
+struct gmCARSERVICES {
+  uint32_t version;  // GM_CARS_VERSION
+  // The reset zones of a map ('RACE' at a map's start, 1 or 0) and their end.
+  int32_t (*resetInitZones)(modOBJECT* staticModel);
+  void (*resetTermZones)();
+  // The cars' checks registered with the AI emulation under an address
+  // ('GSYS' for a race) and removed again.
+  void (*aiEmuRegister)(gmpADDRESS* address);
+  void (*aiEmuUnregister)(gmpADDRESS* address);
+};
+
+// As gmInstallUI.
+int32_t gmInstallCars(const gmCARSERVICES* services);
+const gmCARSERVICES& gmCars();

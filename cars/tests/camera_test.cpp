@@ -15,13 +15,13 @@
 
 using namespace r3dval;
 
-// The sea: everything below height 0 is under water.
-int32_t objIsUnderWater(const r3dV* point, float* depth) {
+namespace {
+
+// The sea: everything below height 0 is under water (the world's entry).
+int32_t seaUnderWater(const r3dV* point, float* depth) {
   if (depth) *depth = point->y;
   return point->y < -1e-6f ? 1 : 0;
 }
-
-namespace {
 
 constexpr float kStep = 0.02f;
 constexpr float kWide = CAR_NO_LIMIT;
@@ -152,8 +152,15 @@ class ChaseCamera : public ::testing::Test {
     params->angleUpDirAdd = 10.0f;
     params->angleUpSpeedDirAdd = 20.0f;
     gmpElapsedTime = kStep;
+    gmWORLDSERVICES sea{};
+    sea.version = GM_WORLD_VERSION;
+    sea.objIsUnderWater = seaUnderWater;
+    ASSERT_EQ(gmInstallWorld(&sea), 1);
   }
-  void TearDown() override { *params = saved; }
+  void TearDown() override {
+    *params = saved;
+    gmInstallWorld(nullptr);
+  }
   carCAMERA_PARAMS* params = nullptr;
   carCAMERA_PARAMS saved{};
 };

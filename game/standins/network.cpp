@@ -1,7 +1,8 @@
 // Stand-ins of the network game: the game network layer and packet server,
 // the lobby (the interface table's lobby entries) and the replication of
-// world objects. No session runs, no player joins, nothing is replicated.
-// The file goes when the network game lands.
+// world objects (the world table's replication entries). No session runs,
+// no player joins, nothing is replicated. The file goes when the network
+// game lands.
 // Depends on nothing but the game's records.
 #include "game/gm_local.h"
 
@@ -24,6 +25,13 @@ void raceNetSetLocalSynced(int32_t) {}
 void raceNetSendTimedToAll(uint32_t, int32_t) {}
 int32_t raceNetGetBpsLevel() { return 0; }
 
+// Network animation: no object is replicated.
+netANIMSTATE* netAnimGetState(scnINSTANCE*) { return nullptr; }
+void netAnimGetDesc(scnINSTANCE*, netANIMDESC* out) { *out = netANIMDESC{}; }
+int32_t netAnimInit(scnINSTANCE*, netANIMSTATE*, const netANIMDESC*) { return 0; }
+int32_t netAnimIsActive(const netANIMSTATE*) { return 0; }
+int32_t netAnimProc(uint32_t, vekPtrInt, scnINSTANCE*, netANIMSTATE*) { return 1; }
+
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -41,12 +49,13 @@ void _gmLobbyStandIns(gmUISERVICES& table) {
   table.raceNetGetBpsLevel = raceNetGetBpsLevel;
 }
 
-// Network animation: no object is replicated.
-netANIMSTATE* netAnimGetState(scnINSTANCE*) { return nullptr; }
-void netAnimGetDesc(scnINSTANCE*, netANIMDESC* out) { *out = netANIMDESC{}; }
-int32_t netAnimInit(scnINSTANCE*, netANIMSTATE*, const netANIMDESC*) { return 0; }
-int32_t netAnimIsActive(const netANIMSTATE*) { return 0; }
-int32_t netAnimProc(uint32_t, vekPtrInt, scnINSTANCE*, netANIMSTATE*) { return 1; }
+void _gmReplicationStandIns(gmWORLDSERVICES& table) {
+  table.netAnimGetState = netAnimGetState;
+  table.netAnimGetDesc = netAnimGetDesc;
+  table.netAnimInit = netAnimInit;
+  table.netAnimIsActive = netAnimIsActive;
+  table.netAnimProc = netAnimProc;
+}
 
 // Network session and packet server: nothing is registered, no message arrives.
 int32_t gmnIsSessionActive() { return 0; }

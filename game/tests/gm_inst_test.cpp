@@ -655,4 +655,68 @@ TEST_F(SystemAddress, TheCollisionSwitchToggles) {
   EXPECT_EQ(_gmSysCollisionDisplay(), 0);
 }
 
+// The world's share of the map and race steps goes through the world table:
+// an installed entry answers, an entry left null keeps its default, a
+// failing face cache fails the map, and a table of another version is
+// refused whole.
+std::vector<std::string> g_worldCalls;
+int32_t g_faceCacheAnswer = 1;
+int32_t worldFlora() {
+  g_worldCalls.push_back("flora");
+  return 1;
+}
+int32_t worldFaceCache() {
+  g_worldCalls.push_back("face cache");
+  return g_faceCacheAnswer;
+}
+void worldFaceCacheFree() { g_worldCalls.push_back("face cache free"); }
+int32_t worldPairs() {
+  g_worldCalls.push_back("pairs");
+  return 1;
+}
+int32_t worldPairsReset() {
+  g_worldCalls.push_back("pairs reset");
+  return 1;
+}
+int32_t worldGone(scnINSTANCE*) {
+  g_worldCalls.push_back("gone");
+  return 1;
+}
+
+TEST_F(SystemAddress, TheWorldsStepsGoThroughTheWorldTable) {
+  gmWORLDSERVICES world{};
+  world.version = GM_WORLD_VERSION;
+  world.animSetupFlora = worldFlora;
+  world.objFaceCacheCreate = worldFaceCache;
+  world.objFaceCacheFree = worldFaceCacheFree;
+  world.ocolInit = worldPairs;
+  world.ocolReset = worldPairsReset;
+  world.ocolOnInstanceGone = worldGone;
+  g_worldCalls.clear();
+  g_faceCacheAnswer = 1;
+  ASSERT_EQ(gmInstallWorld(&world), 1);
+  EXPECT_EQ(send(GMP_INIT_MAP), 1);
+  EXPECT_EQ(send(GMP_INIT), 1);
+  EXPECT_EQ(send(GM_INSTANCE_GONE), 1);
+  EXPECT_EQ(send(GMP_TERM), 1);
+  EXPECT_EQ(send(GMP_TERM_MAP), 1);
+  EXPECT_EQ(g_worldCalls,
+            (std::vector<std::string>{"flora", "face cache", "pairs", "gone", "pairs reset", "face cache free"}));
+
+  g_faceCacheAnswer = 0;
+  EXPECT_EQ(send(GMP_INIT_MAP), 0);
+
+  gmWORLDSERVICES other = world;
+  other.version = GM_WORLD_VERSION + 1;
+  other.animSetupFlora = nullptr;
+  other.objFaceCacheCreate = worldPairs;  // would answer 1
+  EXPECT_EQ(gmInstallWorld(&other), 0);
+  EXPECT_EQ(send(GMP_INIT_MAP), 0);  // still the failing face cache
+
+  gmInstallWorld(nullptr);
+  g_worldCalls.clear();
+  EXPECT_EQ(send(GMP_INIT_MAP), 1);
+  EXPECT_TRUE(g_worldCalls.empty());
+}
+
 }  // namespace
