@@ -1,5 +1,5 @@
 #!/bin/sh
-# check-includes.sh [source root]
+# check-includes.sh [source root] [build folder]
 # Fails when an include breaks the layout rules, printing each with file and line:
 #  - a `*_local.h` is included only inside its module: the header's folder or a
 #    folder below it (a module's `tests/` folder belongs to the module);
@@ -10,8 +10,17 @@
 #    records (LEAVES below, which must include nothing of the project) is open
 #    to every layer; tools/, testing/, bench/ and fuzz/ sit above them all;
 #  - only platform/ includes SDL, GL/epoxy, OpenAL, ENet, FFmpeg, ImGui or libpng.
+# Given a build folder, it also fails when a symbol of a higher layer is linked
+# into a lower layer's library, printing each with the library (nm over the
+# static libraries of the build tree; a library's layer is its folder's):
+#  - a lower library needs a symbol that only libraries of higher layers define;
+#  - a lower library's weak definition gives way to a higher library's strong
+#    one (a stand-in answered from above instead of through a table).
+#  A library built only from a tests/ folder belongs to its module's tests and
+#  sits with testing/, tools/, bench/ and fuzz/ above them all.
 set -e
 root="${1:-$(dirname "$0")/..}"
+build="$2"
 cd "$root"
 
 LAYERS="platform core math modeldb engine services gamelib game cars race ui setup apps"
@@ -20,6 +29,7 @@ LEAVES="core/r3dtypes.h"
 files=$(find . \( -path ./build -o -path './build-*' -o -path './.*' \) -prune -o -type f \
   \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print |
   sed 's|^\./||' | LC_ALL=C sort)
+status=0
 # shellcheck disable=SC2086
 awk -v layers="$LAYERS" -v leaves="$LEAVES" '
 function top(p) { return substr(p, 1, index(p "/", "/") - 1) }
@@ -73,4 +83,76 @@ FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ 
 END {
   if (bad) { printf "check-includes: %d include(s) break the layout rules\n", bad; exit 1 }
   print "check-includes: ok"
-}' $files
+}' $files || status=1
+
+[ -n "$build" ] || exit $status
+cd "$build" || { echo "check-includes: no build folder $build" >&2; exit 2; }
+NM="${NM:-nm}"
+command -v "$NM" >/dev/null && command -v "${AR:-ar}" >/dev/null ||
+  { echo "check-includes: $NM or ${AR:-ar} not found" >&2; exit 2; }
+libs=$(find . \( -path './_deps' -o -path './.*' \) -prune -o -type f -name 'lib*.a' -print | sed 's|^\./||' |
+  LC_ALL=C sort)
+[ -n "$libs" ] || { echo "check-includes: no static library in $build (not built?)" >&2; exit 2; }
+report=$({
+  # "@ library folder tests": whether every member comes from a tests/ folder
+  # (the member's object under the target's CMakeFiles folder).
+  for lib in $libs; do
+    dir=${lib%/*}
+    target=${lib##*/}
+    target=${target#lib}
+    target=${target%.a}
+    own=" $(find "$dir/CMakeFiles/$target.dir" -name '*.o' ! -path '*/tests/*' 2>/dev/null | sed 's|.*/||' |
+      tr '\n' ' ')"
+    tests=1
+    for member in $("${AR:-ar}" t "$lib"); do
+      case "$own" in *" $member "*) tests=0 && break ;; esac
+    done
+    echo "@ $lib ${lib%%/*} $tests"
+  done
+  # shellcheck disable=SC2086
+  "$NM" -A -P -g $libs
+} | awk -v layers="$LAYERS" '
+BEGIN {
+  n = split(layers, L, " ")
+  for (i = 1; i <= n; i++) level[L[i]] = i
+  split("tools testing bench fuzz", U, " ")
+  for (i in U) level[U[i]] = n + 1
+  top = n + 1
+}
+$1 == "@" {
+  if ($3 in level) rank[$2] = $4 ? top : level[$3]
+  next
+}
+{
+  lib = $1
+  sub(/\[.*$/, "", lib)
+  if (!(lib in rank)) next
+  name = $2
+  type = $3
+  r = rank[lib]
+  if (type == "U" || type == "w") { needs[lib SUBSEP name] = 1; next }
+  defines[lib SUBSEP name] = 1
+  if (!(name in lowest) || r < lowest[name]) { lowest[name] = r; lowestlib[name] = lib }
+  if (type == "W" || type == "V") weak[lib SUBSEP name] = 1
+  else if (r < top && (!(name in strong) || r > strong[name])) { strong[name] = r; stronglib[name] = lib }
+}
+END {
+  for (k in needs) {
+    split(k, p, SUBSEP)
+    if (rank[p[1]] == top || (k in defines) || !(p[2] in lowest) || lowest[p[2]] <= rank[p[1]]) continue
+    printf "%s: needs %s, which only a higher layer defines (%s)\n", p[1], p[2], lowestlib[p[2]] | "sort"
+    bad++
+  }
+  for (k in weak) {
+    split(k, p, SUBSEP)
+    if (rank[p[1]] == top || !(p[2] in strong) || strong[p[2]] <= rank[p[1]]) continue
+    printf "%s: its weak %s gives way to a higher layer (%s)\n", p[1], p[2], stronglib[p[2]] | "sort"
+    bad++
+  }
+  close("sort")
+  if (bad) { printf "check-includes: %d symbol(s) of a higher layer linked into a lower library\n", bad; exit 1 }
+  print "check-includes: libraries ok"
+}') || status=1
+# Symbols read as the code names them.
+if command -v c++filt >/dev/null; then printf '%s\n' "$report" | c++filt; else printf '%s\n' "$report"; fi
+exit $status
