@@ -615,30 +615,33 @@ int32_t gmGetTrackPrices(int32_t track, int32_t* accessCash, int32_t* raceTariff
 // Whether the current selection may be raced (the menus ask before a race).
 int32_t gmfVerifyRace();
 
-// The race module above the game manager lends 'RACE', 'GSYS' and the scene
-// script player its services through this table, once, before the start-up
-// (from the program's installer). An entry left null keeps the game's own
-// answer for a map without a race: nothing to read, collect or referee, one
-// full-screen viewport, a race clock that does not run.
+// The race address 'RACE' 0 and its messages. The race module above the
+// game manager installs its own handler of 'RACE' (gmSetClassProc), which
+// passes every message on to gmRaceDefProc for the game's share; without it
+// the game answers as for a map without a race: nothing to read, collect or
+// referee, one full-screen viewport.
+constexpr uint32_t GM_MSG_RACE_START = 601;
+constexpr uint32_t GM_MSG_LAP_DONE = 602;    // parameter: the car's scene object
+constexpr uint32_t GM_MSG_RACE_STATS = 603;  // parameter: a length byte, then the data
+constexpr uint32_t GM_MSG_MAP_START = 608;   // to 'RACE' 0 from level hook 5
+constexpr uint32_t GM_MSG_RACE_AGAIN = 638;
+// The game's share of 'RACE' 0, after the race's own (the framework's
+// system messages are the caller's): the message scripts at its creation
+// (0 without them), the lap count brought into range and the cars' reset
+// zones at a map's start, the zones and the viewports gone at its end, the
+// lobby's data blocks, the packet server of a network race, the network
+// host's timed start once every player is in sync, and the statistics
+// packet. 1 for a message of 'RACE', else 0.
+int32_t gmRaceDefProc(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+
+// The race module lends 'GSYS', the scene script player and the cars its
+// services through this table, once, before the start-up (from the
+// program's installer). An entry left null keeps the game's own answer for
+// a map without a race: a race clock that does not run, no countdown sound,
+// a car without a race entry.
 struct gmRACESERVICES {
-  // 'RACE' 0 by message.
-  void (*resetStartPose)();                                  // GMP_INIT_APP
-  void (*clearMapInfo)();                                    // GMP_INIT_APP, GMP_TERM_MAP
-  void (*registerDebugSwitch)();                             // GMP_INIT_APP in developer mode
-  void (*clearRacers)();                                     // racers and their set-up records
-  int32_t (*readMapInfo)(modOBJECT* staticModel);            // the checkpoints; 0 fails the map
-  void (*resetGuides)();                                     // both players' guidance
-  int32_t (*collectRacers)(modOBJECT* staticModel);          // the car markers; 0 fails the map
-  void (*freeRacerNodes)();                                  // the markers not turned into cars
-  int32_t (*setupMap)();                                     // 608: cameras, racers, cars, focus
-  int32_t (*initTable)();                                    // GMP_INIT and 638
-  void (*termTable)();                                       // GMP_TERM
-  void (*update)(float step);                                // GMP_TIMER while not idle
-  void (*debugDraw)(gmCAMERA* camera);                       // GMP_RENDER
-  void (*start)();                                           // 601
-  void (*runFinishScript)(scnINSTANCE* car);                 // 602
-  void (*setupSplitCamera)();                                // 133
-  void (*setStatPacket)(const uint8_t* data, int32_t size);  // 603
+  void (*setStatPacket)(const uint8_t* data, int32_t size);  // 603's record
+  int32_t (*initTable)();                                    // the race table built again (gmRaceInitTable)
   // The race clock, driven by 'GSYS' 0.
   int32_t (*clockStart)();
   void (*clockStop)();

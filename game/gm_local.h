@@ -282,12 +282,7 @@ struct scnINSTANCE;
 
 // The game's messages of the race and the level.
 constexpr uint32_t GM_MSG_SHOW_PAGE = 137;  // to a menu dialog; parameter: the page's screen procedure
-constexpr uint32_t GM_MSG_RACE_START = 601;
-constexpr uint32_t GM_MSG_LAP_DONE = 602;    // parameter: the car's scene object
-constexpr uint32_t GM_MSG_RACE_STATS = 603;  // parameter: a length byte, then the data
-constexpr uint32_t GM_MSG_MAP_START = 608;   // to 'RACE' 0 from level hook 5
-constexpr uint32_t GM_MSG_RACE_AGAIN = 638;
-constexpr uint32_t GM_NET_MSG_START = 9;  // the timed network start
+constexpr uint32_t GM_NET_MSG_START = 9;    // the timed network start
 constexpr int32_t GM_NET_START_DELAY_MS = 1000;
 constexpr int32_t GM_RACE_STATS_MAX = 64;  // bytes of a statistics record
 
@@ -299,7 +294,8 @@ constexpr uint32_t GM_RACE_FLAG_MENUS = 0x400;  // held while the unload pushes 
 
 #define GM_MAP2PL_ENTRY "2PLEntry"
 
-// The handler of 'RACE' 0 and of the '&CMD' address of event 11 (Map2Pl).
+// The handler of 'RACE' 0 without the race module (a map without a race)
+// and of the '&CMD' address of event 11 (Map2Pl).
 int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 int32_t _gmMap2PlCmd(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 // The return to the menus' display mode after a race, one step a frame of

@@ -1,9 +1,10 @@
-// The race system address 'RACE' 0: drives the race machinery of the world
-// through the framework's life-cycle and race messages. It checks at its
-// creation that the championship and AI layout scripts were loaded, prepares
-// each map for a race, builds the race table, runs the referee every frame
-// and, on a network host, starts the race once every player is in sync.
-// It also passes the cars' questions on their race entries to the race.
+// The game's share of the race system address 'RACE' 0, whose handler the
+// race installs: it checks at its creation that the championship and AI
+// layout scripts were loaded, brings the lap count into range and the cars'
+// reset zones up at a map's start, ends the viewports with the map and, on a
+// network host, starts the race once every player is in sync. Without the
+// race, 'RACE' answers as for a map without a race. It also passes the cars'
+// and the system address's questions to the race's table.
 // Depends on the message framework, the script list, the viewport cameras
 // and the race, world and lobby services.
 #include "game/gm_local.h"
@@ -29,10 +30,7 @@ const scrpSCRIPT* g_aiLayouts = nullptr;
 // The answers without a race module: a map without a race.
 void nothing() {}
 int32_t accepted() { return 1; }
-int32_t acceptedMap(modOBJECT*) { return 1; }
 void noStep(float) {}
-void noCamera(gmCAMERA*) {}
-void noCar(scnINSTANCE*) {}
 void noPacket(const uint8_t*, int32_t) {}
 void noClockPacket(intptr_t) {}
 int32_t noCarInfo(scnINSTANCE*, int32_t*, float*, float*, float*, int32_t*) { return 0; }
@@ -47,23 +45,8 @@ int32_t fullScreenView() {
 }
 
 gmRACESERVICES g_services = {
-    .resetStartPose = nothing,
-    .clearMapInfo = nothing,
-    .registerDebugSwitch = nothing,
-    .clearRacers = nothing,
-    .readMapInfo = acceptedMap,
-    .resetGuides = nothing,
-    .collectRacers = acceptedMap,
-    .freeRacerNodes = nothing,
-    .setupMap = fullScreenView,
-    .initTable = accepted,
-    .termTable = nothing,
-    .update = noStep,
-    .debugDraw = noCamera,
-    .start = nothing,
-    .runFinishScript = noCar,
-    .setupSplitCamera = nothing,
     .setStatPacket = noPacket,
+    .initTable = accepted,
     .clockStart = accepted,
     .clockStop = nothing,
     .clockReset = nothing,
@@ -92,51 +75,37 @@ bool everyPlayerSynced() {
 }
 
 void timer() {
-  if (!gmpIsGMPIdle()) g_services.update(gmpElapsedTime);
   if (gmGetGameMode() != GM_MODE_NET_SERVER || !gmUI().raceNetGetWaitSync() || !everyPlayerSynced()) return;
   gmUI().raceNetSendTimedToAll(GM_NET_MSG_START, GM_NET_START_DELAY_MS);
   gmUI().raceNetSetWaitSync(0);
 }
 
 int32_t initApp() {
-  g_services.resetStartPose();
-  g_services.clearMapInfo();
-  if (gmcIsDevMode()) g_services.registerDebugSwitch();
   if (gmUI().raceNetCreateDataBlocks()) return 1;
   vekError("gmRaceNet_Init() failed");
   return 0;
 }
 
-// GMP_INIT_MAP carries the map record; the race's services read the level
-// model, not the map file's tree. Every step must succeed.
+// After the race read the map (GMP_INIT_MAP carries the map record; the cars
+// read the level model, not the map file's tree).
 int32_t initMap(vekPtrInt param) {
   const gmMAPRECORD* map = svcMapRecord(param);
-  modOBJECT* model = map ? map->staticModel : nullptr;
-  g_services.clearRacers();
   const int32_t laps = gmGetSetNLaps();
   if (laps < GM_LAPS_MIN || laps > GM_LAPS_MAX) gmSetNLaps(GM_LAPS_DEFAULT);
-  if (!g_services.readMapInfo(model)) return 0;
-  g_services.resetGuides();
-  if (!g_services.collectRacers(model)) return 0;
-  return gmCars().resetInitZones(model) ? 1 : 0;
+  return gmCars().resetInitZones(map ? map->staticModel : nullptr) ? 1 : 0;
 }
 
 void termMap() {
   gmCars().resetTermZones();
-  g_services.clearMapInfo();
-  g_services.freeRacerNodes();
-  g_services.clearRacers();
   // Only the last camera can go, so they go from the last down.
   for (int32_t n = gmCameraGetCount(); n > 0; --n)
     if (!gmCameraDestroy(gmCameraGet(n - 1))) break;
 }
 
-int32_t init(gmpADDRESS* self) {
-  g_services.freeRacerNodes();
+void init(gmpADDRESS* self) {
   const int32_t mode = gmGetGameMode();
   if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT)
     gmServerRegister(self, gmRaceSendRate(gmUI().raceNetGetBpsLevel()));
-  return g_services.initTable() ? 1 : 0;
 }
 
 // A length byte, then at most GM_RACE_STATS_MAX bytes of it are taken.
@@ -156,23 +125,8 @@ void stats(vekPtrInt param) {
 void gmSetRaceServices(const gmRACESERVICES& services) {
 #define GM_TAKE(entry) \
   if (services.entry) g_services.entry = services.entry
-  GM_TAKE(resetStartPose);
-  GM_TAKE(clearMapInfo);
-  GM_TAKE(registerDebugSwitch);
-  GM_TAKE(clearRacers);
-  GM_TAKE(readMapInfo);
-  GM_TAKE(resetGuides);
-  GM_TAKE(collectRacers);
-  GM_TAKE(freeRacerNodes);
-  GM_TAKE(setupMap);
-  GM_TAKE(initTable);
-  GM_TAKE(termTable);
-  GM_TAKE(update);
-  GM_TAKE(debugDraw);
-  GM_TAKE(start);
-  GM_TAKE(runFinishScript);
-  GM_TAKE(setupSplitCamera);
   GM_TAKE(setStatPacket);
+  GM_TAKE(initTable);
   GM_TAKE(clockStart);
   GM_TAKE(clockStop);
   GM_TAKE(clockReset);
@@ -210,9 +164,7 @@ int32_t gmRaceSendRate(int32_t bpsLevel) {
   return kSendRates[bpsLevel < 0 ? 0 : bpsLevel >= levels ? levels - 1 : bpsLevel];
 }
 
-int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+int32_t gmRaceDefProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS* self) {
   switch (message) {
     case GMP_CREATE: return create();
     case GMP_DESTROY:
@@ -222,20 +174,29 @@ int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
     case GMP_TIMER: timer(); return 1;
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:
-    case GMP_TIMER_CLASS: return 1;
-    case GMP_RENDER: g_services.debugDraw(reinterpret_cast<gmCAMERA*>(param)); return 1;
+    case GMP_TIMER_CLASS:
+    case GMP_RENDER:
+    case GMP_TERM:
+    case GM_RELOAD_PARAMS:
+    case GM_MSG_RACE_START:
+    case GM_MSG_LAP_DONE:
+    case GM_MSG_RACE_AGAIN: return 1;
     case GMP_INIT_APP: return initApp();
     case GMP_TERM_APP: gmUI().raceNetFreeDataBlocks(); return 1;
     case GMP_INIT_MAP: return initMap(param);
     case GMP_TERM_MAP: termMap(); return 1;
-    case GMP_INIT: return init(self);
-    case GMP_TERM: g_services.termTable(); return 1;
-    case GM_RELOAD_PARAMS: g_services.setupSplitCamera(); return 1;
-    case GM_MSG_RACE_START: g_services.start(); return 1;
-    case GM_MSG_LAP_DONE: g_services.runFinishScript(reinterpret_cast<scnINSTANCE*>(param)); return 1;
+    case GMP_INIT: init(self); return 1;
     case GM_MSG_RACE_STATS: stats(param); return 1;
-    case GM_MSG_MAP_START: return g_services.setupMap() ? 1 : 0;
-    case GM_MSG_RACE_AGAIN: g_services.initTable(); return 1;
+    case GM_MSG_MAP_START: return 1;
     default: return 0;
   }
+}
+
+// Without the race: a full-screen viewport at a map's start; a race table
+// that is always built.
+int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  if (message == GM_MSG_MAP_START) return fullScreenView();
+  return gmRaceDefProc(message, sender, param, userData, self);
 }

@@ -1,13 +1,73 @@
-// Gathers the entries of the race's parts into one race services table and
-// hands it to the game manager.
-// Depends on the game manager's race table.
+// The race's handler of the race address 'RACE' 0, installed in the game's
+// class table, and the race's entries of the game's race table: a race
+// message reaches the race's parts here and the game's share after them
+// (gmRaceDefProc). The handler reads each map's checkpoints and car markers,
+// sets the map up for the race, builds the race table, runs the referee
+// every frame and the finish script at a car's last lap.
+// Depends on the game manager's class and race tables and the race's parts.
 #include "race/race_local.h"
+
+#include "core/messages/gmp.h"
+#include "engine/svc/svc.h"
+
+// ---- internal functions ----------------------------------------------------
+
+namespace {
+
+// GMP_INIT_MAP carries the map record; the race reads the level model, not
+// the map file's tree. Every step must succeed.
+int32_t initMap(vekPtrInt param) {
+  const gmMAPRECORD* map = svcMapRecord(param);
+  modOBJECT* model = map ? map->staticModel : nullptr;
+  _raceClearRacers();
+  if (!raceMapInfoInit(model)) return 0;
+  _raceResetGuides();
+  return _raceCollectRacers(model);
+}
+
+int32_t raceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  switch (message) {
+    case GMP_TIMER:
+      if (!gmpIsGMPIdle()) raceUpdate(gmpElapsedTime);
+      break;
+    case GMP_RENDER: raceDebugDraw(reinterpret_cast<gmCAMERA*>(param)); return 1;
+    case GMP_INIT_APP:
+      _raceResetStartPose();
+      raceMapInfoClear();
+      if (gmcIsDevMode()) raceRegisterDebugSwitch();
+      break;
+    case GMP_INIT_MAP:
+      if (!initMap(param)) return 0;
+      break;
+    case GMP_TERM_MAP:
+      raceMapInfoClear();
+      gmFreeRacerNodes();
+      _raceClearRacers();
+      break;
+    case GMP_INIT:
+      gmFreeRacerNodes();
+      gmRaceDefProc(message, sender, param, userData, self);
+      return raceInitTable() ? 1 : 0;
+    case GMP_TERM: raceTermTable(); return 1;
+    case GM_RELOAD_PARAMS: gmSetupSplitCamera(); return 1;
+    case GM_MSG_RACE_START: raceStart(); return 1;
+    case GM_MSG_LAP_DONE: gmRunFinishScript(reinterpret_cast<scnINSTANCE*>(param)); return 1;
+    case GM_MSG_MAP_START: return _gmSetupMap() ? 1 : 0;
+    case GM_MSG_RACE_AGAIN: raceInitTable(); return 1;
+    default: break;
+  }
+  return gmRaceDefProc(message, sender, param, userData, self);
+}
+
+}  // namespace
 
 // ---- public functions ------------------------------------------------------
 
 void raceInstall() {
+  gmSetClassProc(GM_ADR_RACE, raceProc);
   gmRACESERVICES services{};
   _raceTrackServices(services);
-  _raceSetupServices(services);
   gmSetRaceServices(services);
 }

@@ -5,12 +5,23 @@
 #include "game/gm_tables.h"
 #include "race/race.h"
 
-// Each part of the module puts its entries into the game's race table.
-void _raceTrackServices(gmRACESERVICES& services);  // checkpoints, referee, clock, the cars' queries
-void _raceSetupServices(gmRACESERVICES& services);  // race choice, racers, finish script
+// The referee's entries of the game's race table: the table built again,
+// the clock, the cars' queries.
+void _raceTrackServices(gmRACESERVICES& services);
 
+struct modOBJECT;
 struct scnSCENE;
 struct scrpSCRIPT;
+
+// ---- the race address ----
+// The race's steps of 'RACE' 0 (race_install.cpp) kept by the other parts:
+// the start pose back to the origin, the racers and their set-up records
+// cleared, the car markers of a map's level model collected (0 fails the
+// map), both players' guidance reset.
+void _raceResetStartPose();
+void _raceClearRacers();
+int32_t _raceCollectRacers(modOBJECT* staticModel);
+void _raceResetGuides();
 
 // ---- race choice and racers ----
 

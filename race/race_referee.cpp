@@ -2,7 +2,8 @@
 // frame (checkpoints, laps, finish, best laps, progress along the gates,
 // average speeds, gaps and places, the split-screen lag rule) and handed to
 // the cockpit and the finish results; the per-viewport feed of the cockpit
-// and the guidance. Also the race's entries of the game's race services.
+// and the guidance. Also the race's entries of the game's race services and
+// the guidance's reset of the race address.
 // Depends on the checkpoints and guidance, the race clock, the cars' records
 // and the game's cameras, focus channels and game mode.
 #include "race/race_local.h"
@@ -290,13 +291,6 @@ float raceDistanceOf(const raceCAR_INFO* entry) {
   return entry && entry->lap != 0 ? raceDistance(entry->lap, entry->distInLap) : 0.0f;
 }
 
-void resetGuides() {
-  raceGuideReset(0);
-  raceGuideReset(1);
-}
-
-int32_t readMapInfo(modOBJECT* staticModel) { return raceMapInfoInit(staticModel); }
-
 void clockReceive(intptr_t packet) { netAnimClockReceive(reinterpret_cast<const uint8_t*>(packet)); }
 
 }  // namespace
@@ -521,16 +515,13 @@ int32_t gmIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer) {
   }
 }
 
+void _raceResetGuides() {
+  raceGuideReset(0);
+  raceGuideReset(1);
+}
+
 void _raceTrackServices(gmRACESERVICES& services) {
-  services.clearMapInfo = raceMapInfoClear;
-  services.registerDebugSwitch = raceRegisterDebugSwitch;
-  services.readMapInfo = readMapInfo;
-  services.resetGuides = resetGuides;
   services.initTable = raceInitTable;
-  services.termTable = raceTermTable;
-  services.update = [](float step) { raceUpdate(step); };
-  services.debugDraw = raceDebugDraw;
-  services.start = raceStart;
   services.clockStart = netAnimClockStart;
   services.clockStop = netAnimClockStop;
   services.clockReset = netAnimClockReset;

@@ -73,17 +73,6 @@ scnSCENE* scene() { return g_testScene ? g_testScene : gmGetScene(); }
 
 std::string twoKey(const char* stem, int32_t player) { return stem + std::to_string(player + 1); }
 
-void resetStartPose() {
-  g_startPos = {0.0f, 0.0f, 0.0f};
-  g_startDir = {0.0f, 0.0f, 1.0f};
-}
-
-void clearRacers() {
-  gmFreeRacerNodes();
-  std::memset(g_setups, 0, sizeof g_setups);
-  g_count = 0;
-}
-
 void addRacer(int32_t kind, int32_t number) {
   if (g_count >= RACE_MAX_RACERS) return;
   carSETUP& s = g_setups[g_count++];
@@ -101,11 +90,6 @@ bool isCarMarker(modOBJECT* node) {
   const char* className = inst->name2[0] ? inst->name2 : proto->className;
   const gmpCLASS* cls = gmpFindClassName(className, FIND_BLANK_ENDS);
   return cls && cls->classId == CAR_CLASS_ID;
-}
-
-int32_t collectRacers(modOBJECT* staticModel) {
-  if (!staticModel) return 1;
-  return modForAllChild(staticModel, gmCollectRacerNode, 0) ? 1 : 0;
 }
 
 // Racer j of a network race: the first lobby player with address number j.
@@ -340,8 +324,6 @@ int32_t finishPlace(scnINSTANCE* car) {
   return entry ? entry->finishPlace : -1;
 }
 
-void runFinishScriptService(scnINSTANCE* car) { gmRunFinishScript(car); }
-
 }  // namespace
 
 // ---- internal functions of the module --------------------------------------
@@ -354,14 +336,20 @@ void _raceCarTypeName(int32_t type, char* name) {
   vekStrCopy(name, 16, _vekGetString(vekCurTable, DROVAK_TEXT_CAR_TYPE + type));
 }
 
-void _raceSetupServices(gmRACESERVICES& services) {
-  services.resetStartPose = resetStartPose;
-  services.clearRacers = clearRacers;
-  services.collectRacers = collectRacers;
-  services.freeRacerNodes = gmFreeRacerNodes;
-  services.setupMap = _gmSetupMap;
-  services.runFinishScript = runFinishScriptService;
-  services.setupSplitCamera = gmSetupSplitCamera;
+void _raceResetStartPose() {
+  g_startPos = {0.0f, 0.0f, 0.0f};
+  g_startDir = {0.0f, 0.0f, 1.0f};
+}
+
+void _raceClearRacers() {
+  gmFreeRacerNodes();
+  std::memset(g_setups, 0, sizeof g_setups);
+  g_count = 0;
+}
+
+int32_t _raceCollectRacers(modOBJECT* staticModel) {
+  if (!staticModel) return 1;
+  return modForAllChild(staticModel, gmCollectRacerNode, 0) ? 1 : 0;
 }
 
 // ---- public functions ------------------------------------------------------

@@ -126,9 +126,8 @@ class RaceTest : public ::testing::Test {
     _raceSetScene(scene);
     for (const char* car : {"Car1", "Car2", "Car3"}) proto(car, "Car");
     proto("Tree", "Thing");
-    _raceSetupServices(services);
-    services.clearRacers();
-    services.resetStartPose();
+    _raceClearRacers();
+    _raceResetStartPose();
     handed().clear();
     g_profile = nullptr;
     g_lobby.clear();
@@ -149,7 +148,7 @@ class RaceTest : public ::testing::Test {
   }
   void TearDown() override {
     gmInstallUI(nullptr);
-    services.clearRacers();
+    _raceClearRacers();
     for (int32_t n = gmCameraGetCount(); n > 0; --n) gmCameraDestroy(gmCameraGet(n - 1));
     gmpTerm();
     _raceSetScene(nullptr);
@@ -188,7 +187,6 @@ class RaceTest : public ::testing::Test {
   }
 
   scnSCENE* scene = nullptr;
-  gmRACESERVICES services{};
 };
 
 }  // namespace racetest

@@ -88,7 +88,7 @@ class Setup : public RaceTest {
 
   // The set-up of a map without markers in the mode.
   int32_t setupMode(int32_t mode) {
-    services.clearRacers();
+    _raceClearRacers();
     for (int32_t n = gmCameraGetCount(); n > 0; --n) gmCameraDestroy(gmCameraGet(n - 1));
     gmSetGameMode(mode);
     return _gmSetupMap();
@@ -117,7 +117,7 @@ TEST_F(Setup, TheMarkerWalkTakesCarMarkersOutOfTheMapInOrder) {
   instance(sub, "AI1", "Car2");
   instance(sub, "notACar", "Car1", "Thing");  // its own class is not a car's
   instance(root, "rival", "Tree", "Car");     // its own class is
-  ASSERT_EQ(services.collectRacers(root), 1);
+  ASSERT_EQ(_raceCollectRacers(root), 1);
   EXPECT_EQ(children(root), 2);  // tree and sub stay
   EXPECT_EQ(children(sub), 1);
 
@@ -146,7 +146,7 @@ TEST_F(Setup, TheMarkerWalkTakesCarMarkersOutOfTheMapInOrder) {
   const float* m = raceGetRacer(0)->gameObject->placement.m;
   EXPECT_FLOAT_EQ(m[12], 1.0f);
   EXPECT_FLOAT_EQ(m[14], 3.0f);
-  services.freeRacerNodes();  // GMP_INIT: the markers go, the racers stay
+  gmFreeRacerNodes();  // GMP_INIT: the markers go, the racers stay
   EXPECT_EQ(raceGetRacerCount(), 3);
   modDestroy(root);
 }
@@ -154,11 +154,11 @@ TEST_F(Setup, TheMarkerWalkTakesCarMarkersOutOfTheMapInOrder) {
 TEST_F(Setup, ASeventhMarkerFailsTheMap) {
   modOBJECT* root = folder(nullptr, "level");
   for (int32_t i = 0; i < RACE_MAX_RACERS; ++i) instance(root, ("car" + std::to_string(i)).c_str(), "Car1");
-  EXPECT_EQ(services.collectRacers(root), 1);
-  services.clearRacers();
+  EXPECT_EQ(_raceCollectRacers(root), 1);
+  _raceClearRacers();
   modOBJECT* more = folder(nullptr, "level");
   for (int32_t i = 0; i <= RACE_MAX_RACERS; ++i) instance(more, ("car" + std::to_string(i)).c_str(), "Car1");
-  EXPECT_EQ(services.collectRacers(more), 0);
+  EXPECT_EQ(_raceCollectRacers(more), 0);
   EXPECT_TRUE(hasError("Too many playes in race"));
   EXPECT_EQ(children(more), 1);
   modDestroy(root);
