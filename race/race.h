@@ -28,6 +28,12 @@ struct txmTEXTURE;
 // manager (game/gm.h); here are the split-screen players' choices, the car
 // markers of a loaded map and the racers built from them: one set-up record
 // per racer, kept until the map ends, which each car points at.
+//
+// The gm... calls here and below keep the game's prefix because the game, the
+// interface and the scripts call them by that name; they read and write the
+// race's own state (the split-screen choice, the racer records, the track
+// and opponent tables), so they live with it: the game layer sits below the
+// race and could not reach that state without calling up.
 
 constexpr int32_t RACE_MAX_RACERS = 6;
 
@@ -277,6 +283,10 @@ int32_t gmIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer);
 // One race clock for every machine. The host and local races run it on the
 // frame time; a network client follows the host's clock through a ring of
 // time-stamped snapshots.
+// The net... prefix names the network race, not the network services: the
+// clock runs in every race (a local race starts it too) and reads the game
+// mode, and the snapshot ring plays back the host's replicated world objects;
+// both belong to the race's world, which the network services only carry.
 
 constexpr int32_t NET_SNAP_RING_SIZE = 50;
 constexpr int32_t NET_SNAP_HEADER = 5;   // float clock, then a flags byte
