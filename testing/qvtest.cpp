@@ -1,14 +1,14 @@
 // Helpers of the model database tests: database fixture, report capture,
 // QV round trips through memory streams, loads through files, and tree
 // comparison.
-#include "modeldb/tests/qvtest.h"
+#include "testing/qvtest.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "testing/scratch.h"
 
-namespace drovak::modtest {
+namespace drovak::testing {
 
 // ---- Reports -------------------------------------------------------------------------
 
@@ -189,4 +189,4 @@ modOBJECT* roundTrip(modOBJECT* root) {
   return back;
 }
 
-}  // namespace drovak::modtest
+}  // namespace drovak::testing

@@ -11,7 +11,7 @@
 
 #include "modeldb/mod.h"
 
-namespace drovak::modtest {
+namespace drovak::testing {
 
 // Collects tioError and tioWarning texts while alive.
 class Reports {
@@ -61,4 +61,4 @@ void expectSameTree(modOBJECT* a, modOBJECT* b);
 // (the caller destroys it).
 modOBJECT* roundTrip(modOBJECT* root);
 
-}  // namespace drovak::modtest
+}  // namespace drovak::testing

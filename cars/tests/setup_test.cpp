@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "cars/car_local.h"
-#include "cars/tests/drive_rig.h"
 #include "core/dataio/tio.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "game/gm.h"
 #include "math/r3dvalue.h"
+#include "testing/cars/driverig.h"
 #include "testing/scratch.h"
 
 using namespace r3dval;

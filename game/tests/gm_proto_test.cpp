@@ -17,9 +17,9 @@
 #include "engine/txm/txm.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
-#include "modeldb/tests/qvtest.h"
 #include "platform/win/winmodule.h"
 #include "testing/chunkbytes.h"
+#include "testing/qvtest.h"
 #include "testing/scratch.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +102,7 @@ int32_t countConversion(objINSTANCE*, modOBJECT*) {
 }
 
 // The model database, texture manager, renderer, scripts and a scene.
-class Proto : public drovak::modtest::ModelTest {
+class Proto : public drovak::testing::ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
@@ -327,7 +327,7 @@ TEST_F(Proto, TheDatabaseStageNeedsADatabaseFile) {
   ASSERT_EQ(gmPathInit(), 1);
   modOBJECT* root = child(nullptr, MOD_EMPTY, "db");
   child(root, MOD_MODEL, "Windmill");
-  ASSERT_TRUE(drovak::testing::writeBytes(dir + "/main.qv", drovak::modtest::saveQV(root)));
+  ASSERT_TRUE(drovak::testing::writeBytes(dir + "/main.qv", drovak::testing::saveQV(root)));
   modDestroy(root);
   gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_DB, (dir + "/main.qv").c_str(), 0, 0);
   EXPECT_EQ(_gmfLoadDatabase(), 1);

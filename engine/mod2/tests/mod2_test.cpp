@@ -17,11 +17,11 @@
 #include "engine/txm/txm.h"
 #include "math/r3d.h"
 #include "modeldb/mod_kinds.h"
-#include "modeldb/tests/qvtest.h"
+#include "testing/qvtest.h"
 
 namespace {
 
-using drovak::modtest::ModelTest;
+using drovak::testing::ModelTest;
 
 struct Layer {
   uint32_t code;

@@ -12,7 +12,7 @@
 #include "engine/svc/svc.h"
 #include "engine/vvol/vvol.h"
 #include "modeldb/mod_kinds.h"
-#include "modeldb/tests/qvtest.h"
+#include "testing/qvtest.h"
 
 namespace vvoltest {
 
@@ -33,7 +33,7 @@ extern Game g_game;
 // Moves camera i to p (its matrix's position row).
 void placeCamera(int32_t i, const r3dV& p);
 
-class VolumeTest : public drovak::modtest::ModelTest {
+class VolumeTest : public drovak::testing::ModelTest {
  protected:
   void SetUp() override;
   void TearDown() override;
