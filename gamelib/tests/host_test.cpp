@@ -101,12 +101,11 @@ class Host : public ::testing::Test {
     return find<VEKSETTINGSREAD>(s_lib, VEKG_SETTINGS_READ)(path.c_str(), out);
   }
 
-  static drovak::testing::Framework s_framework;
+  inline static drovak::testing::Framework s_framework;
   static vekMODULE s_lib;
   gmpPROC m_handler = nullptr;
 };
 
-drovak::testing::Framework Host::s_framework;
 vekMODULE Host::s_lib = nullptr;
 
 TEST_F(Host, TheLibraryRegistersAndAnswersTheServiceCodes) {

@@ -36,11 +36,9 @@ class Readers : public ::testing::Test {
     return n;
   }
 
-  static drovak::testing::Framework s_framework;
+  inline static drovak::testing::Framework s_framework;
   drovak::testing::Reports reports{Channels::kTioErrors | Channels::kTioWarnings};
 };
-
-drovak::testing::Framework Readers::s_framework;
 
 // The records of a reader, freed when the test ends.
 struct Sliders {
