@@ -478,14 +478,14 @@ class Proto : public Convert {
  protected:
   void SetUp() override {
     Convert::SetUp();
-    ASSERT_EQ(scrpInit(), 1);
+    ASSERT_TRUE(framework.start({.parts = drovak::testing::Parts::kScripts})) << framework.failure();
     scene = scnCreate();
     ASSERT_NE(scene, nullptr);
   }
   void TearDown() override {
     scnDestroy(scene);
     for (modOBJECT* m : models) modDestroy(m);
-    scrpTerm();
+    framework.stop(drovak::testing::Parts::kScripts);
     Convert::TearDown();
   }
   modOBJECT* model(const char* name) {
