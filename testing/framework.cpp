@@ -34,7 +34,7 @@ Reports* g_owner[kChannelCount] = {};
 
 template <int I>
 int keepText(const char* text) {
-  if (g_owner[I]) g_owner[I]->keep(kChannels[I].bit, text ? text : "");
+  if (g_owner[I]) g_owner[I]->note(kChannels[I].bit, text ? text : "");
   return 1;
 }
 
@@ -76,7 +76,8 @@ void Reports::clear() {
 bool Reports::error(const std::string& text) const { return contains(errors, text); }
 bool Reports::warning(const std::string& text) const { return contains(warnings, text); }
 
-void Reports::keep(uint32_t channel, const char* text) {
+void Reports::note(uint32_t channel, const char* text) {
+  if (!keepTexts) return;
   if (channel & Channels::kErrors) errors.emplace_back(text);
   if (channel & Channels::kWarnings) warnings.emplace_back(text);
   if (channel & Channels::kVekPrints) prints.emplace_back(text);
@@ -124,6 +125,12 @@ bool Framework::up(uint32_t part, bool ok, const char* call) {
   if (ok) running_ |= part;
   else failure_ = call;
   return ok;
+}
+
+bool startFuzzing(const Bringup& bringup) {
+  static Framework* const framework = new Framework;  // never ended, see the header
+  framework->reports.keepTexts = false;
+  return framework->start(bringup);
 }
 
 }  // namespace drovak::testing

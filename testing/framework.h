@@ -43,8 +43,8 @@ struct Channels {
 
 // The texts of the channels a capture took, while it holds them: errors
 // (vekError, tioError), warnings (vekWarning, tioWarning), prints (vekPrint),
-// and all of them in the order they came. A released channel goes back to no
-// callback.
+// and all of them in the order they came. A taken channel answers 1, as a
+// callback that took the report; a released one goes back to no callback.
 class Reports {
  public:
   Reports() = default;
@@ -64,9 +64,11 @@ class Reports {
   std::vector<std::string> warnings;
   std::vector<std::string> prints;
   std::vector<std::string> all;
+  // False: the channels are taken but no text is kept (startFuzzing's).
+  bool keepTexts = true;
 
   // The channel callbacks (internal).
-  void keep(uint32_t channel, const char* text);
+  void note(uint32_t channel, const char* text);
 };
 
 // The message framework's capacities (gmpInit, then gmpInitClasses unless
@@ -115,5 +117,11 @@ class Framework {
   uint32_t running_ = 0;
   std::string failure_;
 };
+
+// A fuzz target's bring-up, once (LLVMFuzzerInitialize): the parts stay up to
+// the process's end, since at exit the parts' own statics go first and ending
+// them then would reach freed memory; the capture keeps no texts, which the
+// millions of inputs would pile up. False as Framework::start.
+bool startFuzzing(const Bringup& bringup);
 
 }  // namespace drovak::testing
