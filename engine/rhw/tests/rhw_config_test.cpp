@@ -130,8 +130,8 @@ TEST_F(Settings, ASizeNotOfferedFallsBackToTheNearestMode) {
 TEST_F(Settings, FailWhenAKeyIsMissing) {
   for (const char* key : {"Driver", "XResolution", "YResolution", "BPP"}) {
     SCOPED_TRACE(key);
-    vekTerm();
-    ASSERT_EQ(vekInit(nullptr), 1);
+    framework.stop();
+    ASSERT_TRUE(framework.start({})) << framework.failure();
     writeSettings(key);
     rhwDRIVER* d = nullptr;
     rhwMODE* m = nullptr;
