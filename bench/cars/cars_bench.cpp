@@ -14,8 +14,8 @@
 
 #include "bench/cpu_clock.h"
 #include "cars/car.h"
-#include "cars/tests/drive_rig.h"
 #include "math/r3dvalue.h"
+#include "testing/cars/driverig.h"
 
 using namespace r3dval;
 using drovak::testing::Cue;

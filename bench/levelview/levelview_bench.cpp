@@ -17,8 +17,7 @@
 
 #include "bench/cpu_clock.h"
 #include "bench/plain_read.h"
-#include "core/dataio/tio.h"
-#include "core/framework/vek.h"
+#include "testing/framework.h"
 #include "tools/levelview/levelview.h"
 #include "tools/mkdata/demodata.h"
 
@@ -38,11 +37,12 @@ size_t plainRead(const std::string& data) { return benchPlainReadLevel(data); }
 int main() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   const std::string data = (std::filesystem::temp_directory_path() / "drovak-levelview-bench").string();
-  vekSetStartupFlags(0);
-  if (vekInit("levelview bench") != 1 || tioInit() != 1) return 1;
+  drovak::testing::Framework framework;
+  if (!framework.start({.title = "levelview bench",
+                        .parts = drovak::testing::Parts::kFramework | drovak::testing::Parts::kData}))
+    return 1;
   const bool written = mkdataWriteAll(data.c_str());
-  tioTerm(0);
-  vekTerm();
+  framework.stop();
   if (!written) return 1;
 
   double bestRead = 1e9, bestLoad = 1e9;

@@ -31,6 +31,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/win/winpath.h"
+#include "testing/framework.h"
 
 namespace {
 
@@ -175,9 +176,9 @@ struct File {
   std::string dir, path;
   int64_t size = 0;
   int64_t nodes = 0;
+  drovak::testing::Framework framework;
   File() {
-    tioInit();
-    modInit();
+    framework.start({.parts = drovak::testing::Parts::kData | drovak::testing::Parts::kModels});
     dir = "/tmp/drovak-modeldb-bench-" + std::to_string(getpid());
     winMkdirs(dir.c_str());
     path = dir + "/level.qv";
@@ -193,8 +194,7 @@ struct File {
   ~File() {
     winRemove(path.c_str());
     winRemove(dir.c_str());
-    modTerm();
-    tioTerm();
+    framework.stop();
   }
 };
 

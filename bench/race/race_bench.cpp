@@ -29,8 +29,8 @@
 
 #include "cars/car.h"
 #include "game/gm.h"
-#include "race/tests/game_rig.h"
-#include "race/tests/race_driver.h"
+#include "testing/gamerig.h"
+#include "testing/racedriver.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {

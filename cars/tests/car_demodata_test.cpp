@@ -88,7 +88,7 @@ std::set<std::string> namesBelow(modOBJECT* node) {
 }
 
 TEST_F(TuningTest, EveryTreeOfTheDemoCarHoldsItsParts) {
-  ASSERT_EQ(modInit(), 1);
+  ASSERT_TRUE(framework.start({.parts = drovak::testing::Parts::kModels})) << framework.failure();
   modOBJECT* db = modbLoadPath(path(DEMO_MODEL_DIR, DEMO_CAR_DB).c_str());
   ASSERT_NE(db, nullptr);
   const char* upgrades[16];
@@ -113,7 +113,7 @@ TEST_F(TuningTest, EveryTreeOfTheDemoCarHoldsItsParts) {
   }
   EXPECT_EQ(carPartNames(carTYPE_OVERKILL, -1, upgrades, 16), 16);  // 4 wheels, 2 supports, 2 axles, 8 springs
   modDestroy(db);
-  EXPECT_EQ(modTerm(), 0);
+  EXPECT_TRUE(framework.stop(drovak::testing::Parts::kModels));
   for (const char* t : tires)
     EXPECT_TRUE(std::filesystem::exists(path(DEMO_TEXTURE_DIR, std::string(t) + ".pxa")));
   for (int32_t skin = 1; skin <= DEMO_CAR_SKINS; ++skin)
@@ -124,7 +124,7 @@ TEST_F(TuningTest, EveryTreeOfTheDemoCarHoldsItsParts) {
 // clamped in u and v (the texture's state bits 0x1 and 0x2), each a disc that
 // darkens most in its middle and not at all at its rim.
 TEST_F(TuningTest, TheCarBringsTheShadowTexturesOfEveryType) {
-  ASSERT_EQ(modInit(), 1);
+  ASSERT_TRUE(framework.start({.parts = drovak::testing::Parts::kModels})) << framework.failure();
   modOBJECT* db = modbLoadPath(path(DEMO_MODEL_DIR, DEMO_CAR_DB).c_str());
   ASSERT_NE(db, nullptr);
   modOBJECT* model = modFindName(db, DEMO_CAR_MODEL, MOD_MODEL, 0);
@@ -147,7 +147,7 @@ TEST_F(TuningTest, TheCarBringsTheShadowTexturesOfEveryType) {
     pxaDestroyImage(picture);
   }
   modDestroy(db);
-  EXPECT_EQ(modTerm(), 0);
+  EXPECT_TRUE(framework.stop(drovak::testing::Parts::kModels));
 }
 
 }  // namespace

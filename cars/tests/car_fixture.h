@@ -24,6 +24,7 @@
 #include "game/gm.h"
 #include "gamelib/vekgdata.h"
 #include "modeldb/mod.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
@@ -87,36 +88,23 @@ inline scrpSCRIPT* addDemoScript(const char* name) {
   return s;
 }
 
-// Errors on the error channel, kept for the test to look at.
-inline std::vector<std::string>& errors() {
-  static std::vector<std::string> e;
-  return e;
-}
-inline int keepError(const char* text) {
-  errors().emplace_back(text);
-  return 1;
-}
-
 // Framework, data I/O, scripts and an empty tuning store.
 class TuningTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("cars test"), 1);
-    errors().clear();
-    vekSetErrorCB(keepError);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(scrpInit(), 1);
+    using drovak::testing::Parts;
+    // Errors on the error channel, kept for the test to look at.
+    ASSERT_TRUE(framework.start({.title = "cars test",
+                                 .parts = Parts::kFramework | Parts::kData | Parts::kScripts,
+                                 .reports = drovak::testing::Channels::kVekErrors}))
+        << framework.failure();
     demoFolder();
     carTermTuning();
   }
   void TearDown() override {
     carTermTuning();
     gmcTermScripts();
-    scrpTerm();
-    tioTerm(0);
-    vekSetErrorCB(nullptr);
-    vekTerm();
+    framework.stop();
   }
   // The whole demo tuning, loaded as at application start.
   void loadDemoTuning() {
@@ -125,6 +113,8 @@ class TuningTest : public ::testing::Test {
       ASSERT_NE(addDemoScript(s), nullptr) << s;
     carInitTuning();
   }
+
+  drovak::testing::Framework framework;
 };
 
 // A scene with the model database of the demo car, textures, the renderer's
@@ -133,12 +123,12 @@ class SceneTest : public TuningTest {
  protected:
   void SetUp() override {
     TuningTest::SetUp();
-    ASSERT_EQ(modInit(), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start({.parts = Parts::kModels})) << framework.failure();
     ASSERT_EQ(txmInit(nullptr, 64), 1);
     ASSERT_EQ(rendInit(100), 1);
     ASSERT_EQ(rendInitDeferred(), 1);
-    ASSERT_TRUE(gmpInit(100, 50, 50, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
+    ASSERT_TRUE(framework.start({.parts = Parts::kMessages})) << framework.failure();
     scene = scnCreate();
     ASSERT_NE(scene, nullptr);
     mod2SetOptions(MOD2_OPT_GAME);
@@ -151,21 +141,21 @@ class SceneTest : public TuningTest {
     loadDemoTuning();
   }
   void TearDown() override {
-    gmpTerm();
+    framework.stop(drovak::testing::Parts::kMessages);
     mod2SetConvertCallback(nullptr);
     scnDestroy(scene);
     modSetDBRoot(nullptr);  // frees the database
     rendTermDeferred();
     rendTerm();
     txmTerm();
-    modTerm();
+    framework.stop(drovak::testing::Parts::kModels);
     TuningTest::TearDown();
   }
   // A car of the demo model with its address; GMP_INIT when init is set.
   scnINSTANCE* makeCar(int32_t init = 1) {
     scnINSTANCE* car = gmCreateInstance(scene, nullptr, DEMO_CAR_MODEL, nullptr, init);
     if (!car)
-      for (const std::string& e : errors()) ADD_FAILURE() << e;
+      for (const std::string& e : framework.reports.errors) ADD_FAILURE() << e;
     return car;
   }
 

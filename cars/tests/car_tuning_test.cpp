@@ -101,8 +101,10 @@ TEST_F(TuningTest, AMissingKeyKeepsTheFieldAndIsReportedAsMissing) {
   storeAllKeysBut("", "");
   carInitTuning();
   EXPECT_TRUE(g_missing.empty());
-  vekTerm();
-  ASSERT_EQ(vekInit("cars test"), 1);
+  // A new framework: an empty store, the data I/O and scripts kept.
+  framework.stop(drovak::testing::Parts::kFramework);
+  ASSERT_TRUE(framework.start({.title = "cars test", .parts = drovak::testing::Parts::kFramework}))
+      << framework.failure();
   vekCfgSetMissingCB(keepMissing);
   carTermTuning();
   storeAllKeysBut("Springs1/kSpeed", "MAX_IMPULSE/maxImpAng");

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cars/car_local.h"
-#include "cars/tests/drive_rig.h"
 #include "math/r3dvalue.h"
+#include "testing/cars/driverig.h"
 #include "tools/mkdata/demodata.h"
 
 using namespace r3dval;

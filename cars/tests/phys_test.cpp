@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cars/car_local.h"
-#include "cars/tests/phys_level.h"
 #include "math/r3dvalue.h"
+#include "testing/cars/physlevel.h"
 
 using namespace r3dval;
 using drovak::testing::holdControl;

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "cars/car_local.h"
-#include "cars/tests/drive_rig.h"
 #include "core/dataio/tio.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "game/gm.h"
 #include "math/r3dvalue.h"
+#include "testing/cars/driverig.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 
 using namespace r3dval;
@@ -92,8 +93,9 @@ struct Rec {
 
 class CarSetup : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { tioInit(); }
-  static void TearDownTestSuite() { tioTerm(0); }
+  static void SetUpTestSuite() { s_framework.start({.parts = drovak::testing::Parts::kData}); }
+  static void TearDownTestSuite() { s_framework.stop(); }
+  inline static drovak::testing::Framework s_framework;
   void SetUp() override {
     gLoads.clear();
     gSaves.clear();

@@ -8,11 +8,10 @@
 #include <cstring>
 
 #include "cars/car.h"
-#include "core/dataio/tio.h"
-#include "core/framework/vek.h"
 #include "core/messages/scripts/scrp.h"
 #include "game/gm.h"
 #include "race/race.h"
+#include "testing/framework.h"
 
 namespace {
 
@@ -20,8 +19,11 @@ constexpr const char* kProfiles = "/nonexistent/profiles";
 constexpr const char* kGhosts = "/nonexistent/ghosts";
 
 bool setUp() {
-  vekSetStartupFlags(0);
-  if (vekInit("fuzz ailayouts") != 1 || tioInit() != 1 || scrpInit() != 1 || gmPathInit() != 1) return false;
+  using drovak::testing::Parts;
+  if (!drovak::testing::startFuzzing(
+          {.title = "fuzz ailayouts", .parts = Parts::kFramework | Parts::kData | Parts::kScripts}) ||
+      gmPathInit() != 1)
+    return false;
   gmPathAdd(GM_PATH_KIND_ALL, RACE_PATH_CAR_PROFILES, kProfiles, 0, 0);
   gmPathAdd(GM_PATH_KIND_ALL, RACE_PATH_GHOSTS, kGhosts, 0, 0);
   return true;

@@ -11,6 +11,7 @@
 #include "engine/scn/scn.h"
 #include "fuzz/cdtf/cdtf_shape.h"
 #include "game/gm.h"
+#include "testing/framework.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ scnSCENE* makeScene(const CdtfShape& shape) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vekSetStartupFlags(0);
-  return vekInit("cdtf fuzz") == 1 ? 0 : 1;
+  return drovak::testing::startFuzzing({.title = "cdtf fuzz"}) ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/framework/vek.h"
 #include "fuzz/cdtf/cdtf_shape.h"
 #include "game/gm.h"
+#include "testing/framework.h"
 #include "tools/mkdata/demodata.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || vekInit("cdtf seeds") != 1) return 1;
+  drovak::testing::Framework framework;
+  if (argc < 2 || !framework.start({.title = "cdtf seeds"})) return 1;
   const std::string folder = argv[1];
   const uint8_t shapes[][kShapeBytes] = {
       {1, 4, 1, 0, 0, 3, 2, 0}, {3, 10, 0, 1, 90, 4, 4, 3}, {0, 0, 0, 0, 0, 1, 0, 0}, {2, 200, 3, 0, 0, 2, 3, 1}};
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
         << std::string(reinterpret_cast<const char*>(bytes), kShapeBytes) << body;
     std::remove(file.c_str());
   }
-  vekTerm();
+  framework.stop();
   if (!ok) std::fprintf(stderr, "cannot write the per-face collision seeds\n");
   return ok ? 0 : 1;
 }

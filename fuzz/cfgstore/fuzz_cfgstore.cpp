@@ -2,6 +2,7 @@
 // write out as a file that reads back whole.
 #include "core/framework/vekcfg.h"
 #include "platform/win/winbox.h"
+#include "testing/framework.h"
 
 #include <cstdlib>
 #include <vector>
@@ -9,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool up = [] {
     winSetHeadless(1);
-    return vekInit(nullptr) == 1;
+    return drovak::testing::startFuzzing({});
   }();
   if (!up) std::abort();
   _veksClear(VEKCFG_SESSION);

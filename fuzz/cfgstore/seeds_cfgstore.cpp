@@ -1,6 +1,7 @@
 // Writes store files made by the framework's own writer as the seed corpus.
 #include "core/framework/vekcfg.h"
 #include "platform/win/winbox.h"
+#include "testing/framework.h"
 
 #include <cstdio>
 #include <string>
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   winSetHeadless(1);
-  if (vekInit("Seeds") != 1) return 1;
+  drovak::testing::Framework framework;
+  if (!framework.start({.title = "Seeds"})) return 1;
   std::string folder = argv[1];
   int written = 0;
   auto save = [&](const char* name) {
@@ -39,6 +41,6 @@ int main(int argc, char** argv) {
     v->data.block = vekCalloc(1, v->size);
   }
   save("all-types.vek");
-  vekTerm();
+  framework.stop();
   return written == 3 ? 0 : 1;
 }

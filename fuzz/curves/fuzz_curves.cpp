@@ -7,6 +7,7 @@
 
 #include "core/dataio/tio.h"
 #include "math/r3d.h"
+#include "testing/framework.h"
 
 namespace {
 
@@ -40,9 +41,10 @@ void read(const uint8_t* data, size_t size, uint32_t mode, r3dSpline* (*reader)(
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vekSetErrorCB([](const char*) { return 1; });
-  vekSetWarningCB([](const char*) { return 1; });
-  if (tioInit() != 1) std::abort();
+  using drovak::testing::Channels;
+  if (!drovak::testing::startFuzzing(
+          {.parts = drovak::testing::Parts::kData, .reports = Channels::kVekErrors | Channels::kVekWarnings}))
+    std::abort();
   return 0;
 }
 

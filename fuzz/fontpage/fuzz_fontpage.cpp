@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/dataio/tio.h"
-#include "core/framework/vek.h"
 #include "engine/font/font.h"
 #include "engine/txm/txm.h"
 #include "fontpage_input.h"
 #include "modeldb/pictures/pxa.h"
+#include "testing/framework.h"
 
 namespace {
 
@@ -42,9 +42,11 @@ void exercise(pxaPICTURE* picture, int32_t cellW, int32_t cellH, uint32_t flags,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vekSetErrorCB([](const char*) { return 1; });
-  vekSetWarningCB([](const char*) { return 1; });
-  if (tioInit() != 1 || txmInit(nullptr, 8) != 1) std::abort();
+  using drovak::testing::Channels;
+  if (!drovak::testing::startFuzzing(
+          {.parts = drovak::testing::Parts::kData, .reports = Channels::kVekErrors | Channels::kVekWarnings}) ||
+      txmInit(nullptr, 8) != 1)
+    std::abort();
   return 0;
 }
 

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
 #include "game/gm.h"
 #include "modeldb/mod.h"
+#include "testing/framework.h"
 
 namespace {
 
@@ -36,16 +36,17 @@ void script(modOBJECT* parent, const char* name, const std::string& text) {
   s->length = static_cast<uint32_t>(text.size());
 }
 
-int quiet(const char*) { return 1; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vekSetStartupFlags(0);
-  if (vekInit("glex fuzz") != 1 || tioInit() != 1 || !modInit() || !gmpInit(100, 50, 50, 150)) return 1;
-  tioSetErrorCB(quiet);
-  vekSetPrintCB(quiet);
-  vekSetErrorCB(quiet);
+  using drovak::testing::Channels;
+  using drovak::testing::Parts;
+  if (!drovak::testing::startFuzzing(
+          {.title = "glex fuzz",
+           .parts = Parts::kFramework | Parts::kData | Parts::kModels | Parts::kMessages,
+           .reports = Channels::kErrors | Channels::kVekPrints,
+           .messages = {100, 50, 50, 150, 0}}))
+    return 1;
   return gmpCreateAddress(GM_ADR_SCENE_SCRIPT, 0, GMPA_SYSTEM, gmScriptProc, 0, 18) ? 0 : 1;
 }
 

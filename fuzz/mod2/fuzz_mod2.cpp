@@ -24,6 +24,7 @@
 #include "engine/vis/vis.h"
 #include "engine/vvol/vvol.h"
 #include "modeldb/mod.h"
+#include "testing/framework.h"
 
 namespace {
 
@@ -132,12 +133,13 @@ void startMap(Run& r, modOBJECT* root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vekSetErrorCB([](const char*) { return 1; });
-  vekSetWarningCB([](const char*) { return 1; });
+  using drovak::testing::Channels;
+  using drovak::testing::Parts;
   vekSetMessageCB([](const char*) { return 1; });
-  if (tioInit() != 1 || modInit() != 1 || scrpInit() != 1 || txmInit(nullptr, 64) != 1) std::abort();
-  tioSetErrorCB([](const char*) { return 1; });
-  tioSetWarningCB([](const char*) { return 1; });
+  if (!drovak::testing::startFuzzing({.parts = Parts::kData | Parts::kScripts | Parts::kModels,
+                                      .reports = Channels::kErrors | Channels::kWarnings}) ||
+      txmInit(nullptr, 64) != 1)
+    std::abort();
   mod2SetConvertCallback(keepObject);
   if (vvolProc(GMP_INIT_APP, nullptr, 0, 0, nullptr) != 1 || cdtInit() != 1 || visInit() != 1) std::abort();
   return 0;

@@ -11,6 +11,7 @@
 #include "modeldb/mod.h"
 #include "platform/win/winpath.h"
 #include "testing/chunkbytes.h"
+#include "testing/framework.h"
 #include "testing/fuzzscratch.h"
 #include "tools/mkdata/demodata.h"
 
@@ -68,17 +69,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
     return 2;
   }
-  vekSetStartupFlags(0);
+  using drovak::testing::Parts;
+  drovak::testing::Framework framework;
   const std::string& scratch = drovak::testing::fuzzScratchDir("drovak-seeds-mod2");
-  if (winMkdirs(argv[1]) != 0 || !vekInit("Drovak") || !tioInit() || scratch.empty()) return 1;
+  if (winMkdirs(argv[1]) != 0 ||
+      !framework.start({.title = "Drovak", .parts = Parts::kFramework | Parts::kData}) || scratch.empty())
+    return 1;
   const std::string dir = argv[1];
   const std::string models = scratch + "/" DEMO_MODEL_DIR "/";
-  bool ok = mkdataWriteAll(scratch.c_str()) && modInit();
+  bool ok = mkdataWriteAll(scratch.c_str()) && framework.start({.parts = Parts::kModels});
   const std::vector<uint8_t> level = drovak::testing::readBytes(models + DEMO_LEVEL_DB);
   ok = ok && save(dir + "/" DEMO_LEVEL_DB, level) &&
        save(dir + "/" DEMO_MAIN_DB, drovak::testing::readBytes(models + DEMO_MAIN_DB)) && eachModel(dir, level);
-  modTerm();
-  tioTerm(0);
-  vekTerm();
+  framework.stop();
   return ok ? 0 : 1;
 }

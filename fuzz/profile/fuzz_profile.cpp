@@ -8,15 +8,15 @@
 #include <fstream>
 #include <string>
 
-#include "core/dataio/tio.h"
-#include "core/framework/vek.h"
 #include "game/gm.h"
 #include "modeldb/pictures/pxa.h"
+#include "testing/framework.h"
 #include "testing/fuzzscratch.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vekSetStartupFlags(0);
-  return vekInit("profile fuzz") == 1 && tioInit() == 1 ? 0 : 1;
+  using drovak::testing::Parts;
+  return drovak::testing::startFuzzing({.title = "profile fuzz", .parts = Parts::kFramework | Parts::kData}) ? 0
+                                                                                                             : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

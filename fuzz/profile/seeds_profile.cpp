@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "game/gm.h"
 #include "modeldb/pictures/pxa.h"
+#include "testing/framework.h"
 
 namespace {
 
@@ -49,15 +49,16 @@ bool write(const std::string& file, bool withFace) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vekSetStartupFlags(0);
-  if (argc < 2 || vekInit("profile seeds") != 1 || tioInit() != 1) return 1;
+  drovak::testing::Framework framework;
+  using drovak::testing::Parts;
+  if (argc < 2 || !framework.start({.title = "profile seeds", .parts = Parts::kFramework | Parts::kData}))
+    return 1;
   const std::string folder = argv[1];
   const bool ok = write(folder + "/seed-face.scp", true) && write(folder + "/seed-plain.scp", false);
   // The writer keeps the file it replaced as a backup: not a seed of its own.
   std::remove((folder + "/seed-face.bak").c_str());
   std::remove((folder + "/seed-plain.bak").c_str());
-  tioTerm();
-  vekTerm();
+  framework.stop();
   if (!ok) std::fprintf(stderr, "cannot write the profile seeds\n");
   return ok ? 0 : 1;
 }

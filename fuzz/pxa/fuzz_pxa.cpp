@@ -10,6 +10,7 @@
 
 #include "core/dataio/tio.h"
 #include "modeldb/pictures/pxa.h"
+#include "testing/framework.h"
 
 namespace {
 
@@ -33,9 +34,10 @@ void exercise(pxaPICTURE* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vekSetErrorCB([](const char*) { return 1; });
-  vekSetWarningCB([](const char*) { return 1; });
-  if (tioInit() != 1) std::abort();
+  using drovak::testing::Channels;
+  if (!drovak::testing::startFuzzing(
+          {.parts = drovak::testing::Parts::kData, .reports = Channels::kVekErrors | Channels::kVekWarnings}))
+    std::abort();
   return 0;
 }
 

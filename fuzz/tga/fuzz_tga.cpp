@@ -6,11 +6,13 @@
 
 #include "core/dataio/tio.h"
 #include "modeldb/pictures/tga.h"
+#include "testing/framework.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vekSetErrorCB([](const char*) { return 1; });
-  vekSetWarningCB([](const char*) { return 1; });
-  if (tioInit() != 1) std::abort();
+  using drovak::testing::Channels;
+  if (!drovak::testing::startFuzzing(
+          {.parts = drovak::testing::Parts::kData, .reports = Channels::kVekErrors | Channels::kVekWarnings}))
+    std::abort();
   return 0;
 }
 

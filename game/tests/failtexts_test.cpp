@@ -10,6 +10,7 @@
 #include "core/framework/vekstr.h"
 #include "engine/txm/txm.h"
 #include "gamelib/vekgame.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/strtab_writer.h"
@@ -24,7 +25,7 @@ namespace {
 class FailureTexts : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vekInit("failure texts"), 1);
+    ASSERT_TRUE(framework.start({.title = "failure texts"})) << framework.failure();
     const std::string out = drovak::testing::scratchPath("failtexts");
     ASSERT_TRUE(mkdataWriteLanguage(out.c_str()));
     const std::string file = "/" DROVAK_LANGUAGE_DEFAULT "." DROVAK_LANGUAGE_EXT;
@@ -36,13 +37,14 @@ class FailureTexts : public ::testing::Test {
   void TearDown() override {
     vekFreeTable(system_);
     vekFreeTable(game_);
-    vekTerm();
+    framework.stop();
   }
   // Present, and not marked missing the way "???" is.
   static bool has(vekSTRTABLE* table, int32_t id) {
     const char* text = _vekGetString(table, id);
     return text && text[0] && text[0] != '?';
   }
+  drovak::testing::Framework framework;
   vekSTRTABLE* system_ = nullptr;
   vekSTRTABLE* game_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "testing/fontpage.h"
+#include "testing/framework.h"
 #include "testing/runprogram.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -55,15 +56,17 @@ int32_t controlProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
 
 class Fonts : public ::testing::Test {
  protected:
+  drovak::testing::Framework framework;
   std::string lang_;    // the language folder
   std::string folder_;  // the language's own folder
 
   void SetUp() override {
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_EQ(tioInit(), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start({.title = "Drovak",
+                                 .parts = Parts::kFramework | Parts::kData | Parts::kMessages,
+                                 .messages = {200, 50, 50, 150, 20}}))
+        << framework.failure();
     ASSERT_EQ(txmInit(nullptr, 100), 1);
-    ASSERT_TRUE(gmpInit(200, 50, 50, 150));
-    ASSERT_TRUE(gmpInitClasses(20));
     for (uint32_t c : {GM_CLASS_COCKPIT, GM_CLASS_MINIMAP, GM_CLASS_PROGRESS, GM_CLASS_CHAT}) {
       char id[5];
       ASSERT_TRUE(gmpRegisterClass(c, gmpID2Str(c, id), controlProc, 99));
@@ -79,11 +82,10 @@ class Fonts : public ::testing::Test {
   void TearDown() override {
     gmTermRaceInterface();
     gmTermFonts();
-    gmpTerm();
+    framework.stop(drovak::testing::Parts::kMessages);
     txmTerm();
-    tioTerm();
     _gmcResetOptions();
-    vekTerm();
+    framework.stop();
   }
 
   static void useLanguageFolder(const std::string& folder) {

@@ -20,6 +20,7 @@
 #include "game/gm_local.h"
 #include "platform/win/winbox.h"
 #include "platform/win/winregistry.h"
+#include "testing/framework.h"
 #include "testing/runprogram.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -31,13 +32,8 @@ namespace {
 using drovak::testing::readText;
 using drovak::testing::writeText;
 
-std::vector<std::string> g_reports;  // warnings and errors of the framework and the data I/O library
 std::vector<std::string> g_missing;  // keys the store was asked for and lacked
 
-int reportCB(const char* text) {
-  g_reports.emplace_back(text ? text : "");
-  return 1;
-}
 void missingCB(vekPtrInt, const char*, const char* key) { g_missing.emplace_back(key ? key : ""); }
 
 std::string folder(const std::string& name) {
@@ -45,12 +41,6 @@ std::string folder(const std::string& name) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
-}
-
-bool reported(const std::string& part) {
-  for (const std::string& r : g_reports)
-    if (r.find(part) != std::string::npos) return true;
-  return false;
 }
 
 // A folder that cannot be made whatever the user's rights: it lies below a file.
@@ -64,18 +54,18 @@ class GameConfig : public ::testing::Test {
  protected:
   std::string config_;
   std::string data_;
+  drovak::testing::Framework framework;
+  // Warnings and errors of the framework and the data I/O library, in order.
+  std::vector<std::string>& reports_ = framework.reports.all;
 
   void SetUp() override {
     winSetHeadless(1);
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_EQ(tioInit(), 1);
-    g_reports.clear();
+    using drovak::testing::Channels;
+    ASSERT_TRUE(framework.start({.title = "Drovak",
+                                 .parts = drovak::testing::Parts::kFramework | drovak::testing::Parts::kData,
+                                 .reports = Channels::kErrors | Channels::kWarnings}))
+        << framework.failure();
     g_missing.clear();
-    vekSetWarningCB(reportCB);
-    vekSetErrorCB(reportCB);
-    tioSetWarningCB(reportCB);
-    tioSetErrorCB(reportCB);
     vekCfgSetMissingCB(missingCB);
     vekSetLogLevel(GM_LOG_START_LEVEL);
     _gmcResetOptions();
@@ -97,11 +87,14 @@ class GameConfig : public ::testing::Test {
     vekCfgSetMissingCB(nullptr);
     for (auto set : {vekSetPrintCB, vekSetMessageCB, vekSetWarningCB, vekSetErrorCB}) set(nullptr);
     vekSetLogCB(nullptr);
-    tioSetWarningCB(nullptr);
-    tioSetErrorCB(nullptr);
     tioSetMessageCB(nullptr);
-    tioTerm();
-    vekTerm();
+    framework.stop();
+  }
+
+  bool reported(const std::string& part) const {
+    for (const std::string& r : reports_)
+      if (r.find(part) != std::string::npos) return true;
+    return false;
   }
 
   static int useCommandLine(const char* text) {
@@ -161,7 +154,7 @@ const ConfigCase kConfigCases[] = {
 TEST_F(GameConfig, ConfigScriptCases) {
   for (const ConfigCase& c : kConfigCases) {
     SCOPED_TRACE(c.name);
-    g_reports.clear();
+    reports_.clear();
     gmPathInit();
     EXPECT_EQ(readConfig(c.text), c.result);
     std::string expected = c.records;
@@ -271,10 +264,9 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
   // paths and the ghosts are the game's own words, warned about and kept.
   const char* const ownWords[] = {GM_PATH_SCENE, GM_PATH_FACES, GM_PATH_PLAYER, DEMO_PATH_CAR_PROFILES,
                                   DEMO_PATH_GHOSTS};
-  ASSERT_EQ(g_reports.size(), std::size(ownWords)) << g_reports.front();
+  ASSERT_EQ(reports_.size(), std::size(ownWords)) << reports_.front();
   for (size_t i = 0; i < std::size(ownWords); ++i)
-    EXPECT_NE(g_reports[i].find(std::string("Undefined keyword ") + ownWords[i]), std::string::npos)
-        << g_reports[i];
+    EXPECT_NE(reports_[i].find(std::string("Undefined keyword ") + ownWords[i]), std::string::npos) << reports_[i];
   // New profiles go to the configuration folder, never the data folder.
   const char* players = gmPathGet(GM_PATH_PLAYER, 0, 0);
   ASSERT_NE(players, nullptr);
@@ -524,15 +516,12 @@ int32_t commandProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, g
 }
 
 TEST_F(GameConfig, CommandFileLinesGoToTheFirstHandlerThatTakesThem) {
-  ASSERT_EQ(gmpInit(100, 50, 50, 150), 1);
+  ASSERT_TRUE(framework.start({.parts = drovak::testing::Parts::kMessages, .messages = {100, 50, 50, 150, 0}}))
+      << framework.failure();
   ASSERT_TRUE(gmpCreateAddress(GM_CLASS_COMMAND, 0, GMPA_SYSTEM, commandProc<0>, 0, 1));
   ASSERT_TRUE(gmpCreateAddress(GM_CLASS_COMMAND, 1, GMPA_SYSTEM, commandProc<1>, 0, 1));
-  std::vector<std::string> printed;
-  static std::vector<std::string>* prints = &printed;
-  vekSetPrintCB([](const char* text) {
-    prints->emplace_back(text);
-    return 1;
-  });
+  drovak::testing::Reports reports(drovak::testing::Channels::kVekPrints);
+  const std::vector<std::string>& printed = reports.prints;
   g_done[0].clear();
   g_done[1].clear();
   writeText(config_ + "/" GM_AUTOEXEC_GM, "# start-up commands\nOther  map beach\r\nNope 1\nQuit\n");
@@ -542,7 +531,7 @@ TEST_F(GameConfig, CommandFileLinesGoToTheFirstHandlerThatTakesThem) {
   EXPECT_NE(std::find(printed.begin(), printed.end(), "Unknown command Nope 1"), printed.end());
   EXPECT_EQ(gmcExecFile(GM_DEBUG_GM), 0);  // missing
   EXPECT_EQ(gmcExecFile("../outside.gm"), 0);
-  gmpTerm();
+  framework.stop(drovak::testing::Parts::kMessages);
 }
 
 // ---- the debug log ----------------------------------------------------------------

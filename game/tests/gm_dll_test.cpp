@@ -12,6 +12,7 @@
 #include "engine/svc/svc.h"
 #include "gamelib/vekgame.h"
 #include "platform/win/winmodule.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +27,19 @@ namespace {
 class Binding : public ::testing::Test {
  protected:
   void SetUp() override {
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("Drovak binding test"), 1);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_TRUE(gmpInit(100, 50, 50, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start(
+        {.title = "Drovak binding test", .parts = Parts::kFramework | Parts::kData | Parts::kMessages}))
+        << framework.failure();
   }
   void TearDown() override {
     gmcTermLanguage();
     gmpDestroyAddress(GM_ADR_DLL, 0);
-    gmpTerm();
-    tioTerm(0);
-    vekTerm();
+    framework.stop();
     vekFreeLibs();
   }
   static bool bind() { return gmpCreateAddress(GM_ADR_DLL, 0, GMPA_SYSTEM, _gmDllProc, 0, 1) != nullptr; }
+  drovak::testing::Framework framework;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/part/part.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "testing/framework.h"
 #include "testing/level.h"
 
 #include <gtest/gtest.h>
@@ -87,8 +88,9 @@ void countErrors(int32_t, gmpADDRESS*, vekPtrInt, const gmpERRORINFO*, gmpADDRES
 class Instances : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gmpInit(1000, 500, 500, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
+    ASSERT_TRUE(
+        messages.start({.parts = drovak::testing::Parts::kMessages, .messages = {1000, 500, 500, 150, 50}}))
+        << messages.failure();
     gmInstallMessageProcessors();
     gmpRegisterErrorProc(countErrors);
     ASSERT_TRUE(gmpRegisterClass(OBJECT_CLASS, "Object", objectProc, OBJECT_PRIORITY));
@@ -111,7 +113,7 @@ class Instances : public ::testing::Test {
   void TearDown() override {
     for (int32_t i = gmCameraGetCount() - 1; i >= 0; --i) EXPECT_EQ(gmCameraDestroy(gmCameraGet(i)), 1);
     // The addresses go first: their destruction takes their scene objects.
-    gmpTerm();
+    messages.stop();
     svcInstall(nullptr);
     _gmScene = nullptr;
     scnDestroy(scene);
@@ -133,6 +135,7 @@ class Instances : public ::testing::Test {
   }
   static void place(scnINSTANCE* o, float x, float y, float z) { scnSetPos(o, x, y, z, R3D_SET); }
 
+  drovak::testing::Framework messages;
   scnSCENE* scene = nullptr;
 };
 
@@ -480,8 +483,9 @@ TEST(ClassTables, IdsNamesAndPriorities) {
       {'RDCR', "RoadCar", 59, nullptr},  {'PART', PART_CLASS_NAME, 81, nullptr}, {'SHIN', "Shine", 65, nullptr},
       {'CARD', "CarDummy", 80, nullptr},
   };
-  ASSERT_TRUE(gmpInit(1000, 500, 500, 150));
-  ASSERT_TRUE(gmpInitClasses(50));
+  drovak::testing::Framework messages;
+  ASSERT_TRUE(messages.start({.parts = drovak::testing::Parts::kMessages, .messages = {1000, 500, 500, 150, 50}}))
+      << messages.failure();
   EXPECT_EQ(gmRegisterUIClasses(), 1);
   EXPECT_EQ(gmRegisterWorldClasses(), 1);
   int32_t count = 0;
@@ -500,7 +504,7 @@ TEST(ClassTables, IdsNamesAndPriorities) {
   for (const gmCLASSDEF& row : world) check(row);
   // Every row is tried again; each is refused as already there.
   EXPECT_EQ(gmRegisterWorldClasses(), 0);
-  gmpTerm();
+  messages.stop();
 }
 
 TEST_F(Instances, AClassNotBuiltAnswersAsAnEmptyObject) {
@@ -547,16 +551,16 @@ TEST(ScriptConstants, NamesAndValues) {
   int32_t count = 0;
   const gmSCRIPTCONST* table = _gmScriptConstTable(&count);
   ASSERT_EQ(count, static_cast<int32_t>(std::size(expected)));
-  ASSERT_TRUE(tioInit());
-  ASSERT_TRUE(scrpInit());
+  drovak::testing::Framework scripts;
+  ASSERT_TRUE(scripts.start({.parts = drovak::testing::Parts::kData | drovak::testing::Parts::kScripts}))
+      << scripts.failure();
   gmRegisterScriptConsts();
   for (int32_t i = 0; i < count; ++i) {
     EXPECT_STREQ(table[i].name, expected[i].name);  // in this order
     EXPECT_EQ(table[i].value, expected[i].value) << expected[i].name;
     EXPECT_EQ(scrpGetConst(expected[i].name), expected[i].value) << expected[i].name;
   }
-  scrpTerm();
-  tioTerm();
+  scripts.stop();
 }
 
 // ---- the system address 'GSYS' ----------------------------------------------------------

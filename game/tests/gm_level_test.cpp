@@ -16,6 +16,7 @@
 #include "engine/svc/svc.h"
 #include "modeldb/mod.h"
 #include "platform/win/winbox.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/strtab_writer.h"
 
@@ -98,11 +99,6 @@ const gmfLOADERCALLS kLoaderCalls = {
 
 // ---- channels --------------------------------------------------------------
 
-std::vector<std::string> g_prints, g_errors, g_warnings;
-int onPrint(const char* text) { return g_prints.emplace_back(text), 1; }
-int onError(const char* text) { return g_errors.emplace_back(text), 1; }
-int onWarning(const char* text) { return g_warnings.emplace_back(text), 1; }
-
 bool has(const std::vector<std::string>& lines, const std::string& text) {
   for (const std::string& line : lines)
     if (line.find(text) != std::string::npos) return true;
@@ -124,13 +120,14 @@ class Level : public ::testing::Test {
 
   void SetUp() override {
     winSetHeadless(1);
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(scrpInit(), 1);
+    using drovak::testing::Channels;
+    // The scene script player keeps its nodes in the model database.
+    ASSERT_TRUE(framework.start({.title = "Drovak",
+                                 .parts = drovak::testing::Parts::kAll,
+                                 .reports = Channels::kVekPrints | Channels::kVekErrors | Channels::kVekWarnings,
+                                 .messages = {1000, 500, 500, 150, 50}}))
+        << framework.failure();
     ASSERT_EQ(gmPathInit(), 1);
-    ASSERT_TRUE(modInit());  // the scene script player keeps its nodes in the model database
-    ASSERT_TRUE(gmpInit(1000, 500, 500, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
     _gmcResetOptions();
     _gmResetWorld();
     _gmfResetLevelHooks();
@@ -144,12 +141,6 @@ class Level : public ::testing::Test {
     g_loader.loadResult = 1;
     g_loader.loads.clear();
     _gmfSetLoaderCalls(&kLoaderCalls);
-    g_prints.clear();
-    g_errors.clear();
-    g_warnings.clear();
-    vekSetPrintCB(onPrint);
-    vekSetErrorCB(onError);
-    vekSetWarningCB(onWarning);
     std::vector<StrTabEntry> texts;
     for (uint32_t t = 0; t < GM_TRACK_COUNT; ++t) {
       texts.push_back({40000 + t, 0, "Track " + std::to_string(t)});
@@ -164,20 +155,19 @@ class Level : public ::testing::Test {
   void TearDown() override {
     gmInstallUI(nullptr);
     _gmfResetLevelHooks();
-    gmpTerm();
-    modTerm();
+    framework.stop(drovak::testing::Parts::kMessages | drovak::testing::Parts::kModels);
     _gmfSetLoaderCalls(nullptr);
     vekFreeTable(table_);
     gmcTermScripts();
     gmPathTerm();
-    scrpTerm();
-    tioTerm();
-    vekSetPrintCB(nullptr);
-    vekSetErrorCB(nullptr);
-    vekSetWarningCB(nullptr);
     _gmcResetOptions();
-    vekTerm();
+    framework.stop();
   }
+
+  drovak::testing::Framework framework;
+  std::vector<std::string>& prints = framework.reports.prints;
+  std::vector<std::string>& errors = framework.reports.errors;
+  std::vector<std::string>& warnings = framework.reports.warnings;
 
   static void addScript(const char* name, const char* text) {
     scrpSCRIPT* script = scrpConvertText(name, text, static_cast<int32_t>(std::strlen(text)));
@@ -410,7 +400,7 @@ TEST_F(Level, MissingScriptFailsTheStartupStage) {
   for (uint32_t id : {uint32_t('GSND'), GM_ADR_SCENE_SCRIPT, uint32_t('BRMN'), uint32_t('GMSI')})
     EXPECT_NE(gmpFindAddress(id, 0), nullptr) << std::hex << id;
   EXPECT_EQ(_gmStageFailCode(59), 559);
-  EXPECT_TRUE(has(g_errors, GM_SCRIPT_AI_LAYOUTS));
+  EXPECT_TRUE(has(errors, GM_SCRIPT_AI_LAYOUTS));
   gmGameEvent(GM_EVENT_TERM_SYS_ADDR_USER);
 }
 
@@ -423,7 +413,7 @@ TEST_F(Level, MapSelectsItsTrack) {
   g_loader.map = "TRACK5.QV";
   EXPECT_EQ(gmfLevelHook(0), 1);
   EXPECT_EQ(gmGetCurTrack(), 5);
-  EXPECT_TRUE(has(g_prints, "Map codes diff: changed from 2 to 5"));
+  EXPECT_TRUE(has(prints, "Map codes diff: changed from 2 to 5"));
 
   g_loader.map = "elsewhere.qv";
   EXPECT_EQ(gmfLevelHook(0), 1);
@@ -443,7 +433,7 @@ TEST_F(Level, MapSelectsItsTrack) {
   gmpCreateAddress(GM_ADR_SCENE_SCRIPT, 0, GMPA_SYSTEM, gmScriptProc, 0, 18);
   std::strcpy(g_loader.record.entryPoint, GM_DEFAULT_ENTRY);
   EXPECT_EQ(gmfLevelHook(3), 1);
-  EXPECT_TRUE(has(g_errors, "Map is not compatible with level list"));
+  EXPECT_TRUE(has(errors, "Map is not compatible with level list"));
   EXPECT_EQ(gmGetCurTrack(), 5);
   gmScriptStop();
   gmpDestroyAddress(GM_ADR_SCENE_SCRIPT, 0);
@@ -486,13 +476,13 @@ TEST_F(Level, DeveloperModeSkipsTheLoadingScreen) {
 // console lines; other modes go on.
 TEST_F(Level, NetworkGameWithoutSessionFailsTheLoad) {
   for (int32_t mode : {GM_MODE_NET_CLIENT, GM_MODE_NET_SERVER}) {
-    g_prints.clear();
+    prints.clear();
     gmSetGameMode(mode);
     EXPECT_EQ(gmfLevelHook(2), 0) << mode;
     const std::vector<std::string> want = {"",
                                            "================================", "Session was terminated by server",
                                            "================================"};
-    EXPECT_EQ(g_prints, want);
+    EXPECT_EQ(prints, want);
   }
   gmSetGameMode(GM_MODE_SINGLE);
   EXPECT_EQ(gmfLevelHook(2), 1);
@@ -614,16 +604,16 @@ TEST_F(Level, VerifyRaceTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mode << " " << c.track << " " << c.laps << " " << c.car);
-    g_errors.clear();
+    errors.clear();
     gmSetGameMode(c.mode);
     gmSetCurTrack(c.track);
     gmSetNLaps(c.laps);
     gmSetCurCar(c.car);
     EXPECT_EQ(gmfVerifyRace(), c.result);
     if (c.error) {
-      EXPECT_TRUE(has(g_errors, c.error));
+      EXPECT_TRUE(has(errors, c.error));
     } else {
-      EXPECT_TRUE(g_errors.empty());
+      EXPECT_TRUE(errors.empty());
     }
   }
 }
@@ -637,12 +627,12 @@ TEST_F(Level, Map2PlCommand) {
   EXPECT_EQ(command("Quit"), 1);
   EXPECT_EQ(command("Map2Plx beach.qv"), 1);
   EXPECT_EQ(command("Map2Pl beach.qv"), 0);
-  EXPECT_TRUE(has(g_warnings, "Not available"));
+  EXPECT_TRUE(has(warnings, "Not available"));
   EXPECT_TRUE(g_loader.loads.empty());
 
   setDevMode(true);
   EXPECT_EQ(command("  map2pl"), 0);
-  EXPECT_TRUE(has(g_errors, "Missing map name"));
+  EXPECT_TRUE(has(errors, "Missing map name"));
   EXPECT_TRUE(g_loader.loads.empty());
   EXPECT_EQ(gmGetGameMode(), 0);
 
@@ -653,7 +643,7 @@ TEST_F(Level, Map2PlCommand) {
 
   g_loader.loadResult = 0;
   EXPECT_EQ(command("Map2Pl other.qv"), 0);
-  EXPECT_TRUE(has(g_errors, "gmfLoadScene(other.qv) failed"));
+  EXPECT_TRUE(has(errors, "gmfLoadScene(other.qv) failed"));
 
   const std::string longName(400, 'a');
   EXPECT_EQ(command(("Map2Pl " + longName).c_str()), 0);

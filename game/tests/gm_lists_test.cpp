@@ -9,6 +9,7 @@
 #include "gamelib/vekgdata.h"
 #include "math/r3d.h"
 #include "platform/win/winbox.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +30,14 @@ void writeFile(const std::string& path, const std::string& text) {
 
 class Lists : public ::testing::Test {
  protected:
+  drovak::testing::Framework framework;
   std::string root_;
 
   void SetUp() override {
     winSetHeadless(1);
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(scrpInit(), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start({.title = "Drovak", .parts = Parts::kFramework | Parts::kData | Parts::kScripts}))
+        << framework.failure();
     ASSERT_EQ(gmPathInit(), 1);
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     root_ = drovak::testing::scratchDir("lists/" + name);
@@ -47,9 +49,7 @@ class Lists : public ::testing::Test {
     _gmcTermSliders();
     _gmcTermSplines();
     gmPathTerm();
-    scrpTerm();
-    tioTerm();
-    vekTerm();
+    framework.stop();
   }
   std::string folder(const char* type, const std::string& name) {
     const std::string path = root_ + "/" + name;

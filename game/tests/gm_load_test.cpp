@@ -14,6 +14,7 @@
 #include "engine/scn/scn.h"
 #include "modeldb/mod.h"
 #include "platform/win/winwindow.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
@@ -39,14 +40,13 @@ using drovak::testing::writeText;
 class Bare : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_TRUE(gmpInit(100, 50, 50, 150));
-    ASSERT_TRUE(gmpInitClasses(10));
+    ASSERT_TRUE(framework.start({.title = "Drovak",
+                                 .parts = drovak::testing::Parts::kFramework | drovak::testing::Parts::kMessages,
+                                 .messages = {100, 50, 50, 150, 10}}))
+        << framework.failure();
   }
-  void TearDown() override {
-    gmpTerm();
-    vekTerm();
-  }
+  void TearDown() override { framework.stop(); }
+  drovak::testing::Framework framework;
 };
 
 }  // namespace
@@ -198,13 +198,13 @@ namespace {
 class Cdtf : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vekInit("Drovak"), 1);
+    ASSERT_TRUE(framework.start({.title = "Drovak"})) << framework.failure();
     scene_ = scnCreate();
     ASSERT_NE(scene_, nullptr);
   }
   void TearDown() override {
     scnDestroy(scene_);
-    vekTerm();
+    framework.stop();
   }
   void makeLevel(const std::vector<int32_t>& faces, const std::vector<std::vector<int32_t>>& cells) {
     const auto meshes = static_cast<int32_t>(faces.size());
@@ -241,6 +241,7 @@ class Cdtf : public ::testing::Test {
   int32_t read(const std::string& bytes) {
     return gmfReadCdtf(scene_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
+  drovak::testing::Framework framework;
   scnSCENE* scene_ = nullptr;
 };
 
@@ -443,9 +444,10 @@ class MapRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     maps_ = drovak::testing::scratchDir("maprun/maps");
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_TRUE(tioInit());
-    ASSERT_TRUE(modInit());
+    using drovak::testing::Parts;
+    drovak::testing::Framework framework;
+    ASSERT_TRUE(framework.start({.title = "Drovak", .parts = Parts::kFramework | Parts::kData | Parts::kModels}))
+        << framework.failure();
     const std::string beach = demoFolder() + "/" DEMO_LEVEL_DB;
     bool ok = true;
     // Without per-face data in the level, with good, bad and no ".cdtf".
@@ -486,9 +488,7 @@ class MapRun : public ::testing::Test {
     modAttach(modCreate(MOD_MARKER), empty);
     ok = ok && saveQV(maps_ + "/nomodel.qv", empty);
     modDestroy(empty);
-    modTerm();
-    tioTerm(0);
-    vekTerm();
+    framework.stop();
     ASSERT_TRUE(ok);
   }
   // The level as a database of its own: the level file with the main

@@ -11,6 +11,7 @@
 #include "engine/svc/svc.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winwindow.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 
 #include <gtest/gtest.h>
@@ -77,8 +78,9 @@ int32_t recorder(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpA
 class Framework : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gmpInit(1000, 500, 500, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
+    ASSERT_TRUE(
+        messages.start({.parts = drovak::testing::Parts::kMessages, .messages = {1000, 500, 500, 150, 50}}))
+        << messages.failure();
     g_seen.clear();
     g_watched.clear();
     _gmQuitFlag = _gmClosingFlag = _gmPausedFlag = _gmPumpingFlag = 0;
@@ -86,10 +88,11 @@ class Framework : public ::testing::Test {
   }
   void TearDown() override {
     _gmDestroyMainWindow();
-    gmpTerm();
+    messages.stop();
     svcInstall(nullptr);
     winClearEvents();
   }
+  drovak::testing::Framework messages;
 };
 
 // ---- viewport cameras for the frame ------------------------------------------
@@ -403,15 +406,16 @@ namespace {
 class DeveloperMode {
  public:
   DeveloperMode() {
-    ok = vekInit("Drovak") && gmdRegisterDefaults();
+    ok = framework.start({.title = "Drovak"}) && gmdRegisterDefaults();
     VEKCommandLine dev;
     dev.Parse("-dev");
     ok = ok && _gmcParseCmdLine(&dev) && gmcIsDevMode();
   }
   ~DeveloperMode() {
     _gmcResetOptions();
-    vekTerm();
+    framework.stop();
   }
+  drovak::testing::Framework framework;
   bool ok = false;
 };
 

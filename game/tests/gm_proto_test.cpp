@@ -17,9 +17,10 @@
 #include "engine/txm/txm.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
-#include "modeldb/tests/qvtest.h"
 #include "platform/win/winmodule.h"
 #include "testing/chunkbytes.h"
+#include "testing/framework.h"
+#include "testing/qvtest.h"
 #include "testing/scratch.h"
 
 #include <gtest/gtest.h>
@@ -102,11 +103,11 @@ int32_t countConversion(objINSTANCE*, modOBJECT*) {
 }
 
 // The model database, texture manager, renderer, scripts and a scene.
-class Proto : public drovak::modtest::ModelTest {
+class Proto : public drovak::testing::ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    ASSERT_EQ(scrpInit(), 1);
+    ASSERT_TRUE(framework.start({.parts = drovak::testing::Parts::kScripts})) << framework.failure();
     ASSERT_EQ(txmInit(nullptr, 32), 1);
     ASSERT_EQ(rendInit(100), 1);
     ASSERT_EQ(rendInitDeferred(), 1);
@@ -125,7 +126,7 @@ class Proto : public drovak::modtest::ModelTest {
     rendTermDeferred();
     rendTerm();
     txmTerm();
-    scrpTerm();
+    framework.stop(drovak::testing::Parts::kScripts);
     ModelTest::TearDown();
   }
   // A database of one animated model with a texture and a mesh.
@@ -327,7 +328,7 @@ TEST_F(Proto, TheDatabaseStageNeedsADatabaseFile) {
   ASSERT_EQ(gmPathInit(), 1);
   modOBJECT* root = child(nullptr, MOD_EMPTY, "db");
   child(root, MOD_MODEL, "Windmill");
-  ASSERT_TRUE(drovak::testing::writeBytes(dir + "/main.qv", drovak::modtest::saveQV(root)));
+  ASSERT_TRUE(drovak::testing::writeBytes(dir + "/main.qv", drovak::testing::saveQV(root)));
   modDestroy(root);
   gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_DB, (dir + "/main.qv").c_str(), 0, 0);
   EXPECT_EQ(_gmfLoadDatabase(), 1);
@@ -468,19 +469,17 @@ namespace {
 class TextureFail : public ::testing::Test {
  protected:
   void SetUp() override {
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("Drovak proto test"), 1);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_TRUE(gmpInit(100, 50, 50, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start(
+        {.title = "Drovak proto test", .parts = Parts::kFramework | Parts::kData | Parts::kMessages}))
+        << framework.failure();
   }
   void TearDown() override {
     gmpDestroyAddress(GM_ADR_DLL, 0);
-    gmpTerm();
-    tioTerm(0);
-    vekTerm();
+    framework.stop();
     vekFreeLibs();
   }
+  drovak::testing::Framework framework;
 };
 
 }  // namespace

@@ -16,17 +16,13 @@
 #include "game/gm_local.h"
 #include "platform/win/winbox.h"
 #include "platform/win/windisplay.h"
+#include "testing/framework.h"
 #include "tools/strtab_writer.h"
 
 namespace {
 
-std::vector<std::string> g_warnings;
 std::vector<std::string> g_missing;
 
-int warningCB(const char* text) {
-  g_warnings.emplace_back(text ? text : "");
-  return 1;
-}
 void missingCB(vekPtrInt, const char* section, const char* key) {
   g_missing.emplace_back(std::string(section ? section : "") + "/" + (key ? key : ""));
 }
@@ -114,14 +110,14 @@ std::string getText(const char* section, const char* key) {
 class GameSettings : public ::testing::Test {
  protected:
   vekSTRTABLE* table_ = nullptr;
+  drovak::testing::Framework framework;
+  std::vector<std::string>& warnings = framework.reports.warnings;
 
   void SetUp() override {
     winSetHeadless(1);
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    g_warnings.clear();
+    ASSERT_TRUE(framework.start({.title = "Drovak", .reports = drovak::testing::Channels::kVekWarnings}))
+        << framework.failure();
     g_missing.clear();
-    vekSetWarningCB(warningCB);
     vekCfgSetMissingCB(missingCB);
     _gmcResetOptions();
   }
@@ -134,9 +130,8 @@ class GameSettings : public ::testing::Test {
     vekFreeTable(table_);
     winSetDisplays(nullptr, -1);
     vekCfgSetMissingCB(nullptr);
-    vekSetWarningCB(nullptr);
     _gmcResetOptions();
-    vekTerm();
+    framework.stop();
   }
 
   void useLanguage() {
@@ -169,7 +164,7 @@ TEST_F(GameSettings, FreshStoreGivesTheKeyboardPresetsToBothPlayersAndFillsEvery
   EXPECT_EQ(getInt("Input", "Player2Layout"), 1);
   EXPECT_EQ(getInt("Input", "Joy2DZone"), 50);
   EXPECT_EQ(gmcGetLayout(GM_LAYOUT_COUNT), nullptr);
-  EXPECT_TRUE(g_warnings.empty());
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(GameSettings, OwnBindingsComeBackAfterARestartWithTheirFirstTwoBindings) {
@@ -208,7 +203,7 @@ TEST_F(GameSettings, OwnBindingsComeBackAfterARestartWithTheirFirstTwoBindings) 
   EXPECT_EQ(rest.substr(rest.find('|')), std::string(kPresetText[0]).substr(4));
   EXPECT_EQ(describeCar(gmcGetLayout(GM_LAYOUT_OWN2)), kPresetText[1]);
   EXPECT_EQ(describeCar(gmcGetLayout(GM_LAYOUT_RACE1)), kPresetText[0]);  // the race layout starts as the preset
-  EXPECT_TRUE(g_warnings.empty());
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(GameSettings, AStoredRecordWithBothKindsZeroLeavesTheActionWithoutBinding) {
@@ -217,7 +212,7 @@ TEST_F(GameSettings, AStoredRecordWithBothKindsZeroLeavesTheActionWithoutBinding
   ASSERT_EQ(gmcSetDefaultSettings(), 1);
   EXPECT_EQ(describe(gmcGetLayout(GM_LAYOUT_OWN2), GM_ACTION_JUMP), "-");
   EXPECT_EQ(describe(gmcGetLayout(GM_LAYOUT_OWN2), GM_ACTION_BRAKE), "1:59");
-  EXPECT_TRUE(g_warnings.empty());
+  EXPECT_TRUE(warnings.empty());
 }
 
 struct BadRecordCase {
@@ -246,15 +241,15 @@ TEST_F(GameSettings, RefusedRecordsKeepThePresetWithOneWarningNamingTheKey) {
   };
   for (const BadRecordCase& c : cases) {
     SCOPED_TRACE(c.name);
-    g_warnings.clear();
+    warnings.clear();
     freshStore();
     putBinary("Player1", "Forw", c.bytes);
     reloadStore();
     ASSERT_EQ(gmcSetDefaultSettings(), 1);
     EXPECT_EQ(describeCar(gmcGetLayout(GM_LAYOUT_OWN1)), kPresetText[0]);
-    ASSERT_EQ(g_warnings.size(), c.warnings);
+    ASSERT_EQ(warnings.size(), c.warnings);
     if (c.warnings) {
-      EXPECT_NE(g_warnings[0].find("Player1/Forw"), std::string::npos) << g_warnings[0];
+      EXPECT_NE(warnings[0].find("Player1/Forw"), std::string::npos) << warnings[0];
     }
   }
   // The good record itself is taken, and an int in its place is refused
@@ -263,12 +258,12 @@ TEST_F(GameSettings, RefusedRecordsKeepThePresetWithOneWarningNamingTheKey) {
   putBinary("Player1", "Forw", record(good));
   putInt("Player1", "Back", 3);
   reloadStore();
-  g_warnings.clear();
+  warnings.clear();
   ASSERT_EQ(gmcSetDefaultSettings(), 1);
   EXPECT_EQ(describe(gmcGetLayout(GM_LAYOUT_OWN1), GM_ACTION_FORW), "1:30;3:1+2");
   EXPECT_EQ(describe(gmcGetLayout(GM_LAYOUT_OWN1), GM_ACTION_BACK), "1:87");
-  ASSERT_EQ(g_warnings.size(), 1u);
-  EXPECT_NE(g_warnings[0].find("Player1/Back"), std::string::npos);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Player1/Back"), std::string::npos);
 }
 
 // ---- race layouts and the in-race keys ----------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
+#include "testing/framework.h"
 
 #include <gtest/gtest.h>
 
@@ -63,9 +64,10 @@ const gmSTAGE kStubs[] = {
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_TRUE(gmpInit(100, 50, 50, 150));
-    ASSERT_TRUE(gmpInitClasses(10));
+    ASSERT_TRUE(framework.start({.title = "Drovak",
+                                 .parts = drovak::testing::Parts::kFramework | drovak::testing::Parts::kMessages,
+                                 .messages = {100, 50, 50, 150, 10}}))
+        << framework.failure();
     g_calls.clear();
     g_failAt = -1;
     g_againLeft = 0;
@@ -74,8 +76,7 @@ class Startup : public ::testing::Test {
   }
   void TearDown() override {
     _gmStartupSetTable(nullptr, 0);
-    gmpTerm();
-    vekTerm();
+    framework.stop();
   }
   // One GMP_TIMER a frame until '&STA' is gone (at most frames), then the
   // stage part of the shutdown.
@@ -90,6 +91,7 @@ class Startup : public ::testing::Test {
     _gmStartupTeardown();
     return f;
   }
+  drovak::testing::Framework framework;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/input8/input8.h"
 #include "platform/win/winbox.h"
 #include "services/input/inp.h"
+#include "testing/framework.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,11 @@ class InputFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     winSetHeadless(1);
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("Drovak"), 1);
+    ASSERT_TRUE(framework.start({.title = "Drovak"})) << framework.failure();
     ASSERT_EQ(gmInputRegisterDefaults(), 1);
-    ASSERT_TRUE(gmpInit(1000, 500, 500, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
+    ASSERT_TRUE(
+        framework.start({.parts = drovak::testing::Parts::kMessages, .messages = {1000, 500, 500, 150, 50}}))
+        << framework.failure();
     gmInstallMessageProcessors();
     inpSetSystemFactory([] {
       std::unique_ptr<inp8System> system = inp8CreateSystem(false);
@@ -65,13 +66,14 @@ class InputFixture : public ::testing::Test {
     ASSERT_EQ(manager->GetNDevices(), 4);
   }
   void TearDown() override {
-    gmpTerm();
+    framework.stop(drovak::testing::Parts::kMessages);
     EXPECT_EQ(gmInputGetManager(), nullptr);
     inpSetSystemFactory({});
     g_scripts = InputScripts{};
-    vekTerm();
+    framework.stop();
   }
 
+  drovak::testing::Framework framework;
   gmpADDRESS* ginp = nullptr;
   InputDeviceManager* manager = nullptr;
 };

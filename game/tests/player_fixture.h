@@ -15,6 +15,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "modeldb/pictures/tga.h"
 #include "platform/win/winbox.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/strtab_writer.h"
 
@@ -28,14 +29,6 @@
 namespace profiles {
 
 namespace fs = std::filesystem;
-
-inline std::vector<std::string> g_reports;  // warnings and errors, in order
-inline int onReport(const char* text) { return g_reports.emplace_back(text), 1; }
-inline bool reported(const std::string& text) {
-  for (const std::string& line : g_reports)
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
 
 constexpr int32_t DEFAULT_CASH = 1500;
 inline const char* const kChampionship =
@@ -63,20 +56,22 @@ class ProfileWorld : public ::testing::Test {
  protected:
   std::string dir_, players_, faces_;
   vekSTRTABLE* table_ = nullptr;
+  drovak::testing::Framework framework;
+  std::vector<std::string>& reports_ = framework.reports.all;  // warnings and errors, in order
 
   void SetUp() override {
     winSetHeadless(1);
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(scrpInit(), 1);
+    using drovak::testing::Channels;
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start({.title = "Drovak",
+                                 .parts = Parts::kFramework | Parts::kData | Parts::kScripts,
+                                 .reports = Channels::kTioWarnings | Channels::kErrors}))
+        << framework.failure();
     ASSERT_EQ(gmPathInit(), 1);
     ASSERT_EQ(txmInit(nullptr, 100), 1);
     _gmcResetOptions();
     _gmResetWorld();
-    g_reports.clear();
-    tioSetWarningCB(onReport);
-    tioSetErrorCB(onReport);
-    vekSetErrorCB(onReport);
+    reports_.clear();
     std::vector<StrTabEntry> texts = {{DROVAK_TEXT_DEFAULT_PLAYER, 0, "Player"}};
     for (uint32_t i = 0; i < 10; ++i) texts.push_back({40550 + i, 0, "Rank " + std::to_string(i)});
     const std::vector<uint8_t> bytes = StrTabWriter::build(0x10000, "English", 7, 3, texts);
@@ -104,15 +99,17 @@ class ProfileWorld : public ::testing::Test {
     txmTerm();
     gmcTermScripts();
     gmPathTerm();
-    scrpTerm();
-    tioSetWarningCB(nullptr);
-    tioSetErrorCB(nullptr);
-    tioTerm();
-    vekSetErrorCB(nullptr);
     vekCurTable = nullptr;
     vekFreeTable(table_);
     _gmcResetOptions();
-    vekTerm();
+    framework.stop();
+  }
+
+  // Whether a warning or error, of those kept in order, contains the text.
+  bool reported(const std::string& text) const {
+    for (const std::string& line : reports_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
   }
 
   // A TGA face file of the given size in the faces folder, every pixel of

@@ -113,7 +113,7 @@ TEST_F(Profiles, SavedProfileReadsBackTheSame) {
   EXPECT_EQ(differs, sizeof expected) << "first difference at byte " << differs;
   read->face = face;
   gmPlayerFree(read);
-  EXPECT_TRUE(g_reports.empty()) << g_reports.front();
+  EXPECT_TRUE(reports_.empty()) << reports_.front();
 }
 
 // A damaged ".scp" goes aside as ".bad" (replacing an older one), then its
@@ -135,7 +135,7 @@ TEST_F(Profiles, DamagedFileIsKeptAsideAndItsBackupRead) {
     SCOPED_TRACE(c.what);
     gmPlayerFreeAll();
     fs::remove_all(players_);
-    g_reports.clear();
+    reports_.clear();
     gmPLAYER* p = gmPlayerCreate("Backed", face_);
     ASSERT_NE(p, nullptr);
     p->cash = 100;
@@ -159,7 +159,7 @@ TEST_F(Profiles, DamagedFileIsKeptAsideAndItsBackupRead) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(readBytes(bad), damaged);
     EXPECT_EQ(readBytes(backup), backupBytes);
-    EXPECT_TRUE(reported("Profile " + file + " is damaged: kept as " + bad)) << g_reports.size();
+    EXPECT_TRUE(reported("Profile " + file + " is damaged: kept as " + bad)) << reports_.size();
   }
 
   // A damaged backup read directly: nothing, and no file touched.

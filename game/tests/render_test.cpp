@@ -22,6 +22,7 @@
 #include "platform/win/winbox.h"
 #include "platform/win/windisplay.h"
 #include "platform/win/winwindow.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
@@ -38,17 +39,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> g_errors;
-int onError(const char* text) { return g_errors.emplace_back(text), 1; }
-bool hasError(const std::string& text) {
-  for (const std::string& line : g_errors)
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
-
-std::vector<std::string> g_warnings;
-int onWarning(const char* text) { return g_warnings.emplace_back(text), 1; }
 
 intptr_t quietProc(winWINDOW*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
@@ -75,13 +65,13 @@ class Render : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     winSetHeadless(1);
-    g_errors.clear();
     g_dialog = Dialog();
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_EQ(tioInit(), 1);
-    vekSetErrorCB(onError);
-    ASSERT_TRUE(gmpInit(200, 100, 100, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start({.title = "Drovak",
+                                 .parts = Parts::kFramework | Parts::kData | Parts::kMessages,
+                                 .reports = drovak::testing::Channels::kVekErrors,
+                                 .messages = {200, 100, 100, 150, 50}}))
+        << framework.failure();
     ASSERT_EQ(gmVideoRegisterDefaults(), 1);
     registerRhw();
     ASSERT_EQ(txmInit(nullptr, 100), 1);
@@ -98,7 +88,7 @@ class Render : public ::testing::Test {
   void TearDown() override {
     _gmSetHardwareDialog(nullptr);
     _gmResetRender();
-    gmpTerm();
+    framework.stop(drovak::testing::Parts::kMessages);
     winDestroyWindow(_gmMainWindow);
     _gmMainWindow = nullptr;
     rhwTerm();
@@ -106,14 +96,12 @@ class Render : public ::testing::Test {
     gfx8SetDisplays(nullptr, -1);
     winSetDisplays(nullptr, -1);
     txmTerm();
-    vekSetErrorCB(nullptr);
-    vekSetWarningCB(nullptr);
     _gmcResetOptions();
     _gmQuitFlag = 0;
     winClearEvents();
-    tioTerm();
-    vekTerm();
+    framework.stop();
   }
+  bool hasError(const std::string& text) const { return framework.reports.error(text); }
   // What the shared library registers for the video set-up.
   static void registerRhw() {
     ASSERT_EQ(vekCfgAddSection(VEKCFG_APP, "RHW"), 1);
@@ -156,6 +144,7 @@ class Render : public ::testing::Test {
     ASSERT_EQ(_gmcParseCmdLine(&line), 1);
   }
   std::string driver_;
+  drovak::testing::Framework framework;
 };
 
 }  // namespace
@@ -214,7 +203,7 @@ TEST_F(Render, FailuresReportTheHardwareStageWithSubCodes) {
                                                 {RHW_OPENERR_OTHER, 1003},
                                                 {RHW_OPENERR_NONE, 1003}};
   for (const auto& [error, subCode] : cases) {
-    g_errors.clear();
+    framework.reports.errors.clear();
     _gmQuitFlag = 0;
     ASSERT_EQ(gmInitHardware(0), 1);
     rhwSetOpenError(error);
@@ -234,7 +223,7 @@ TEST_F(Render, FailuresReportTheHardwareStageWithSubCodes) {
   setInt("Video", "VIDEO_FrontBuf", 0);
   const txmCREATE missing{"no_such_texture", 0, 0x40};
   ASSERT_NE(txmCreateTexture(&missing), nullptr);
-  g_errors.clear();
+  framework.reports.errors.clear();
   ASSERT_EQ(gmInitHardware(0), 1);
   EXPECT_EQ(runAcquisition(), (std::vector<int32_t>{3, 4, 5, GM_ACQUIRE_FAILED}));
   EXPECT_TRUE(hasError("code 588 (0)"));
@@ -421,11 +410,11 @@ TEST_F(Render, AStoredSizeNoDisplayOffersFallsBackToTheNearest) {
       sizes.emplace_back(drivers[0]->modes[k]->width, drivers[0]->modes[k]->height);
   EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{640, 480}, {800, 600}, {1024, 768}}));
 
-  g_warnings.clear();
-  vekSetWarningCB(onWarning);
+  framework.reports.warnings.clear();
+  framework.reports.take(drovak::testing::Channels::kVekWarnings);
   store(drivers[0]->name, 1600, 1200, 1);
   EXPECT_EQ(gmChooseHardware(0), 1);
-  EXPECT_EQ(g_warnings,
+  EXPECT_EQ(framework.reports.warnings,
             (std::vector<std::string>{"rhwGetConfig(): mode 1600x1200x32 is not offered; 1024x768x32 is used"}));
   ASSERT_EQ(gmInitHardware(0), 1);
   runAcquisition();

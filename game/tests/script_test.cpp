@@ -11,6 +11,7 @@
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "modeldb/mod.h"
+#include "testing/framework.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,6 @@ void cockpitShow(int32_t player, int32_t message, float seconds, float, int32_t 
   g_cockpit.push_back({player, message, seconds, mode});
 }
 
-std::vector<std::string> g_errors, g_prints;
-int onError(const char* text) { return g_errors.emplace_back(text), 1; }
-int onPrint(const char* text) { return g_prints.emplace_back(text), 1; }
 bool has(const std::vector<std::string>& lines, const std::string& part) {
   for (const std::string& l : lines)
     if (l.find(part) != std::string::npos) return true;
@@ -69,16 +67,13 @@ int32_t seen(uint32_t message, int32_t number = -1) {
 class Script : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vekInit("Drovak"), 1);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_TRUE(modInit());
-    ASSERT_TRUE(gmpInit(1000, 500, 500, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
-    tioSetErrorCB(onError);
-    vekSetErrorCB(onError);
-    vekSetPrintCB(onPrint);
-    g_errors.clear();
-    g_prints.clear();
+    using drovak::testing::Parts;
+    ASSERT_TRUE(
+        framework.start({.title = "Drovak",
+                         .parts = Parts::kFramework | Parts::kData | Parts::kModels | Parts::kMessages,
+                         .reports = drovak::testing::Channels::kErrors | drovak::testing::Channels::kVekPrints,
+                         .messages = {1000, 500, 500, 150, 50}}))
+        << framework.failure();
     g_seen.clear();
     g_cockpit.clear();
     gmUISERVICES cockpit{};
@@ -111,15 +106,16 @@ class Script : public ::testing::Test {
     gmInstallUI(nullptr);
     gmScriptStop();
     for (int32_t i = gmCameraGetCount() - 1; i >= 0; --i) gmCameraDestroy(gmCameraGet(i));
-    gmpTerm();
+    framework.stop(drovak::testing::Parts::kMessages);
     _gmScene = nullptr;
     scnDestroy(scene_);
     modDestroy(root_);
-    modTerm();
-    tioSetErrorCB(nullptr);
-    tioTerm(0);
-    vekTerm();
+    framework.stop();
   }
+
+  drovak::testing::Framework framework;
+  std::vector<std::string>& errors = framework.reports.errors;
+  std::vector<std::string>& prints = framework.reports.prints;
 
   // Nodes of the map: scene scripts, markers, cameras.
   modOBJECT* node(uint32_t kind, const char* name) {
@@ -238,8 +234,8 @@ TEST_F(Script, KeywordsReadTheirArgumentForms) {
   n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    g_errors.clear();
-    ASSERT_EQ(gmScriptRun(("S" + std::to_string(n++)).c_str()), 1) << (g_errors.empty() ? "" : g_errors[0]);
+    errors.clear();
+    ASSERT_EQ(gmScriptRun(("S" + std::to_string(n++)).c_str()), 1) << (errors.empty() ? "" : errors[0]);
     const gmSCRIPT_CMD& cmd = command(0);
     EXPECT_EQ(cmd.keyword, c.keyword);
     const int32_t args = c.kinds[0] < 0 ? 0 : c.kinds[1] < 0 ? 1 : 2;
@@ -308,10 +304,10 @@ TEST_F(Script, BadScriptsAreRefusedWhole) {
   n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
-    g_errors.clear();
+    errors.clear();
     EXPECT_EQ(gmScriptRun(("B" + std::to_string(n++)).c_str()), 0);
-    EXPECT_TRUE(has(g_errors, c.error)) << (g_errors.empty() ? "no error" : g_errors[0]);
-    EXPECT_TRUE(has(g_errors, "file B")) << "the error names the script";
+    EXPECT_TRUE(has(errors, c.error)) << (errors.empty() ? "no error" : errors[0]);
+    EXPECT_TRUE(has(errors, "file B")) << "the error names the script";
     EXPECT_EQ(_gmScriptCommands(nullptr), nullptr);
     EXPECT_FALSE(running());
   }
@@ -320,9 +316,9 @@ TEST_F(Script, BadScriptsAreRefusedWhole) {
   script("Message script", "0 NOP\n", 0);
   load();
   for (const char* name : {"Nowhere", "Empty", "Message script"}) {
-    g_prints.clear();
+    prints.clear();
     EXPECT_EQ(gmScriptRun(name), 0) << name;
-    EXPECT_TRUE(has(g_prints, std::string("Script ") + name + " not found or has no body")) << name;
+    EXPECT_TRUE(has(prints, std::string("Script ") + name + " not found or has no body")) << name;
   }
   EXPECT_EQ(gmScriptRun(nullptr), 0);
 }
@@ -332,12 +328,12 @@ TEST_F(Script, UndefinedKeywordIsReportedAndDoesNothing) {
   script("Odd", "0 Dance\n0 GMP_INIT\n1 Console \"after\"\n");
   load();
   ASSERT_EQ(gmScriptRun("Odd"), 1);
-  EXPECT_TRUE(has(g_errors, "Undefined keyword Dance"));
-  EXPECT_TRUE(has(g_errors, "Undefined keyword GMP_INIT"));
+  EXPECT_TRUE(has(errors, "Undefined keyword Dance"));
+  EXPECT_TRUE(has(errors, "Undefined keyword GMP_INIT"));
   EXPECT_EQ(command(0).keyword, 0);
   EXPECT_EQ(command(1).keyword, GM_BLOCK_INIT);  // a Block word is not a command
   frames(6);
-  EXPECT_TRUE(has(g_prints, "after"));
+  EXPECT_TRUE(has(prints, "after"));
   EXPECT_FALSE(running());
 }
 
@@ -375,9 +371,9 @@ TEST_F(Script, IncludesNestAndCyclesFail) {
                  {"Self", "Script Self includes itself"},
                  {"Chain0", "nested too deeply"}};
   for (const auto& f : failing) {
-    g_errors.clear();
+    errors.clear();
     EXPECT_EQ(gmScriptRun(f.name), 0) << f.name;
-    EXPECT_TRUE(has(g_errors, f.error)) << f.name;
+    EXPECT_TRUE(has(errors, f.error)) << f.name;
     EXPECT_EQ(_gmScriptCommands(nullptr), nullptr);
   }
   // The deepest chain allowed: the limit counts the scripts open at once.
@@ -421,11 +417,11 @@ TEST_F(Script, EarlierCommandRunsRightAfterThePrevious) {
   load();
   ASSERT_EQ(gmScriptRun("Order"), 1);
   frames(8);  // the clock reaches 2 s
-  EXPECT_TRUE(g_prints.empty());
+  EXPECT_TRUE(prints.empty());
   frames(1);
-  ASSERT_EQ(g_prints.size(), 2u);
-  EXPECT_EQ(g_prints[0], "two");
-  EXPECT_EQ(g_prints[1], "one");
+  ASSERT_EQ(prints.size(), 2u);
+  EXPECT_EQ(prints[0], "two");
+  EXPECT_EQ(prints[1], "one");
 }
 
 // Cancel and LoadMap stop the script at once; a map name that climbs out of
@@ -439,7 +435,7 @@ TEST_F(Script, CancelAndLoadMapStop) {
     frames(2);
     EXPECT_FALSE(running()) << name;
     EXPECT_EQ(_gmScriptCommands(nullptr), nullptr);
-    EXPECT_FALSE(has(g_prints, "after")) << name;
+    EXPECT_FALSE(has(prints, "after")) << name;
   }
   EXPECT_EQ(gmpFindAddress(GM_ADR_LOAD, 0), nullptr);
 }
@@ -454,7 +450,7 @@ TEST_F(Script, KeyBlockHoldsAndOnKeyIsNeverTaken) {
   EXPECT_TRUE(running());
   EXPECT_EQ(_gmScriptCurrent(), 1);
   EXPECT_EQ(_gmScriptClock(), 0.0f);
-  EXPECT_FALSE(has(g_prints, "late"));
+  EXPECT_FALSE(has(prints, "late"));
 }
 
 // Set stores an integer as an int value, a quoted text as a text value (of
@@ -569,7 +565,7 @@ TEST_F(Script, NetworkStartTimer) {
   EXPECT_EQ(gmpGetTopDialog(), nullptr);
   EXPECT_TRUE(_gmScriptFlags() & GM_SCRIPT_SYNCED);
   frames(1);  // the game's frame ticks the player
-  EXPECT_TRUE(has(g_prints, "go"));
+  EXPECT_TRUE(has(prints, "go"));
 }
 
 // The database's nodes come with GMP_INIT_APP, the map's with 600; the map's
@@ -589,12 +585,12 @@ TEST_F(Script, MapListsComeFirstAndGoWithTheMap) {
   load();
   ASSERT_EQ(gmScriptRun("WHO"), 1);
   frames(1);
-  EXPECT_TRUE(has(g_prints, "map"));
+  EXPECT_TRUE(has(prints, "map"));
   send(GMP_TERM_MAP);
   EXPECT_FALSE(running());
   ASSERT_EQ(gmScriptRun("Who"), 1);
   frames(1);
-  EXPECT_TRUE(has(g_prints, "database"));
+  EXPECT_TRUE(has(prints, "database"));
   send(GMP_TERM_APP);
   gmScriptStop();
   EXPECT_EQ(gmScriptRun("Who"), 0);

@@ -20,6 +20,7 @@
 #include "gamelib/vekgdata.h"
 #include "platform/win/winmodule.h"
 #include "testing/chunkbytes.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/strtab_writer.h"
 
@@ -74,9 +75,9 @@ F find(vekMODULE module, const vekgEXPORT& e) {
 class Host : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("Drovak test host"), 1);
-    ASSERT_EQ(tioInit(), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(s_framework.start({.title = "Drovak test host", .parts = Parts::kFramework | Parts::kData}))
+        << s_framework.failure();
     vekSetLogCB(keepLog);
     vekSetLogLevel(10);
     s_lib = vekLoadLib(0, VEKGAME_PATH, 0);
@@ -85,8 +86,7 @@ class Host : public ::testing::Test {
   static void TearDownTestSuite() {
     vekFreeLibs();
     vekSetLogCB(nullptr);
-    tioTerm(0);
-    vekTerm();
+    s_framework.stop();
   }
   void SetUp() override {
     ASSERT_NE(s_lib, nullptr);
@@ -101,6 +101,7 @@ class Host : public ::testing::Test {
     return find<VEKSETTINGSREAD>(s_lib, VEKG_SETTINGS_READ)(path.c_str(), out);
   }
 
+  inline static drovak::testing::Framework s_framework;
   static vekMODULE s_lib;
   gmpPROC m_handler = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "gamelib/vekgdata.h"
 #include "platform/win/winpath.h"
 #include "testing/chunkbytes.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 
 using drovak::testing::ChunkBytes;
@@ -20,39 +21,23 @@ using drovak::testing::writeBytes;
 
 namespace {
 
-std::vector<std::string> g_warnings;
-std::vector<std::string> g_errors;
-
-int keepWarning(const char* text) {
-  g_warnings.emplace_back(text);
-  return 1;
-}
-
-int keepError(const char* text) {
-  g_errors.emplace_back(text);
-  return 1;
-}
+using drovak::testing::Channels;
 
 class Readers : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(tioInit(), 1); }
-  static void TearDownTestSuite() { tioTerm(0); }
-  void SetUp() override {
-    tioSetWarningCB(keepWarning);
-    tioSetErrorCB(keepError);
-    g_warnings.clear();
-    g_errors.clear();
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(s_framework.start({.parts = drovak::testing::Parts::kData})) << s_framework.failure();
   }
-  void TearDown() override {
-    tioSetWarningCB(nullptr);
-    tioSetErrorCB(nullptr);
-  }
+  static void TearDownTestSuite() { s_framework.stop(); }
 
-  static int32_t countWarnings(const std::string& part) {
+  int32_t countWarnings(const std::string& part) const {
     int32_t n = 0;
-    for (const std::string& w : g_warnings) n += w.find(part) != std::string::npos ? 1 : 0;
+    for (const std::string& w : reports.warnings) n += w.find(part) != std::string::npos ? 1 : 0;
     return n;
   }
+
+  inline static drovak::testing::Framework s_framework;
+  drovak::testing::Reports reports{Channels::kTioErrors | Channels::kTioWarnings};
 };
 
 // The records of a reader, freed when the test ends.
@@ -113,7 +98,7 @@ TEST_F(Readers, BothSliderFormsReadBackWhatTheirWritersWrote) {
     Sliders got(path);
     ASSERT_EQ(got.count, 3);
     for (int32_t i = 0; i < got.count; ++i) expectSame(got[i], want[static_cast<size_t>(i)]);
-    EXPECT_TRUE(g_warnings.empty());
+    EXPECT_TRUE(reports.warnings.empty());
   }
   // The stored names are scrambled: no plain name in the chunk form.
   const std::vector<uint8_t> bytes = vekgSliderBytes(want);
@@ -154,15 +139,15 @@ TEST_F(Readers, TextEdgeCases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    g_errors.clear();
+    reports.errors.clear();
     const std::string path = scratchPath(c.name);
     ASSERT_TRUE(writeText(path, c.text));
     Sliders got(path);
     EXPECT_EQ(got.count, c.count);
     EXPECT_NE(got.array, nullptr);
     if (c.error) {
-      ASSERT_EQ(g_errors.size(), 1u);
-      EXPECT_NE(g_errors[0].find(c.error), std::string::npos) << g_errors[0];
+      ASSERT_EQ(reports.errors.size(), 1u);
+      EXPECT_NE(reports.errors[0].find(c.error), std::string::npos) << reports.errors[0];
     }
   }
 }
@@ -184,7 +169,7 @@ TEST_F(Readers, FiftySlidersAtMostWithOneWarningAndTheFiftiethUnchanged) {
   std::vector<vekSlider> many = numberedSliders(52);
   for (const char* name : {"many.ini", "many.vek"}) {
     SCOPED_TRACE(name);
-    g_warnings.clear();
+    reports.warnings.clear();
     const std::string path = scratchPath(name);
     ASSERT_TRUE(std::string(name).ends_with(".vek") ? vekgWriteSliderFile(path.c_str(), many)
                                                     : vekgWriteSliderText(path.c_str(), many));

@@ -1,11 +1,11 @@
 // Node keys and the registered keys of kinds.
 #include <string>
 
-#include "modeldb/tests/qvtest.h"
+#include "testing/qvtest.h"
 
 namespace {
 
-using drovak::modtest::ModelTest;
+using drovak::testing::ModelTest;
 
 class Keys : public ModelTest {};
 

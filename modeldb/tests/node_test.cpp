@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "modeldb/tests/qvtest.h"
+#include "testing/qvtest.h"
 
 namespace {
 
-using drovak::modtest::ModelTest;
+using drovak::testing::ModelTest;
 
 // A kind with one owned string, to see copies go deep.
 constexpr uint32_t kOwned = 'OWND';

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "modeldb/mod_local.h"
-#include "modeldb/tests/qvtest.h"
 #include "platform/win/winmodule.h"
 #include "testing/chunkbytes.h"
+#include "testing/qvtest.h"
 
 namespace {
 
-using drovak::modtest::ModelTest;
 using drovak::testing::ChunkBytes;
-using namespace drovak::modtest;
+using drovak::testing::ModelTest;
+using namespace drovak::testing;
 
 // ---- Test kinds --------------------------------------------------------------------
 

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "modeldb/mod_local.h"
-#include "modeldb/tests/qvtest.h"
 #include "testing/chunkbytes.h"
+#include "testing/qvtest.h"
 
 namespace {
 
-using drovak::modtest::ModelTest;
 using drovak::testing::ChunkBytes;
-using namespace drovak::modtest;
+using drovak::testing::ModelTest;
+using namespace drovak::testing;
 
 // A kind whose chunk 0x8401 holds extra u32 values.
 constexpr uint32_t kCounted = 'CNT1';

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "modeldb/tests/qvtest.h"
+#include "testing/qvtest.h"
 
 namespace {
 
-using drovak::modtest::ModelTest;
+using drovak::testing::ModelTest;
 
 constexpr uint32_t kTest = 'TST1';
 

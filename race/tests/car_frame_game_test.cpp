@@ -21,7 +21,7 @@
 #include "engine/svc/svc.h"
 #include "game/gm.h"
 #include "modeldb/pictures/pxa.h"
-#include "race/tests/game_rig.h"
+#include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "core/messages/gmp.h"
 #include "game/gm.h"
 #include "race/race_local.h"
+#include "testing/framework.h"
 
 namespace {
 
@@ -127,14 +128,16 @@ TEST_F(Ring, FindAndFraction) {
 class Clock : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(gmpInit(16, 4, 4, 16), 1);
+    ASSERT_TRUE(messages.start({.parts = drovak::testing::Parts::kMessages, .messages = {16, 4, 4, 16, 0}}))
+        << messages.failure();
     gmSetGameMode(GM_MODE_SINGLE);
   }
   void TearDown() override {
     netAnimClockStop();
-    gmpTerm();
+    messages.stop();
     gmSetGameMode(GM_MODE_DIRECT);
   }
+  drovak::testing::Framework messages;
   static void receive(float clock, uint8_t size = 4) {
     uint8_t packet[1 + 4] = {size};
     std::memcpy(packet + 1, &clock, sizeof clock);

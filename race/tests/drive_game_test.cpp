@@ -18,7 +18,7 @@
 #include "engine/svc/svc.h"
 #include "game/gm.h"
 #include "platform/input8/input8.h"
-#include "race/tests/game_rig.h"
+#include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {

@@ -29,8 +29,8 @@
 #include "math/geometry/r3dgeo.h"
 #include "platform/input8/input8.h"
 #include "race/race.h"
-#include "race/tests/game_rig.h"
 #include "race/world/world.h"
+#include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "core/messages/gmp.h"
 #include "engine/scn/scn.h"
 #include "game/gm.h"
-#include "race/tests/game_rig.h"
+#include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "race/race_local.h"
+#include "testing/framework.h"
 
 namespace racetest {
 
@@ -110,10 +111,10 @@ struct Car {
 class RaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(modInit(), 1);
-    ASSERT_EQ(gmpInit(64, 16, 16, 16), 1);
-    ASSERT_EQ(gmpInitClasses(8), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start(
+        {.parts = Parts::kData | Parts::kModels | Parts::kMessages, .messages = {64, 16, 16, 16, 8}}))
+        << framework.failure();
     g_events.clear();
     const gmUISERVICES watched = watchedInterface();
     ASSERT_EQ(gmInstallUI(&watched), 1);
@@ -128,11 +129,10 @@ class RaceTest : public ::testing::Test {
     raceGuideReset(0);
     raceGuideReset(1);
     while (gmCameraGetCount() > 0) gmCameraDestroy(gmCameraGet(gmCameraGetCount() - 1));
-    gmpTerm();
+    framework.stop(drovak::testing::Parts::kMessages);
     cars_.clear();
     if (root_) modDestroy(root_);
-    modTerm();
-    tioTerm();
+    framework.stop();
     gmSetGameMode(GM_MODE_DIRECT);
     gmRaceFlags = 0;
   }
@@ -190,6 +190,7 @@ class RaceTest : public ::testing::Test {
     r3dMMakeFrame(&pos, nullptr, &up, &forward, &gmCameraGet(camera)->camera.matrix);
   }
 
+  drovak::testing::Framework framework;
   std::vector<std::unique_ptr<Car>> cars_;
   modOBJECT* root_ = nullptr;
   modOBJECT* folder_ = nullptr;

@@ -17,8 +17,8 @@
 #include "engine/flare/flare.h"
 #include "game/gm.h"
 #include "race/race.h"
-#include "race/tests/game_rig.h"
-#include "race/tests/race_driver.h"
+#include "testing/gamerig.h"
+#include "testing/racedriver.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {

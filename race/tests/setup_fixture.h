@@ -26,6 +26,7 @@
 #include "game/gm.h"
 #include "modeldb/mod.h"
 #include "race/race_local.h"
+#include "testing/framework.h"
 #include "testing/level.h"
 #include "testing/scratch.h"
 
@@ -72,20 +73,6 @@ inline int32_t thingProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
   return 1;
 }
 
-inline std::vector<std::string>& errors() {
-  static std::vector<std::string> e;
-  return e;
-}
-inline int keepError(const char* text) {
-  errors().emplace_back(text);
-  return 1;
-}
-inline bool hasError(const char* part) {
-  for (const std::string& e : errors())
-    if (e.find(part) != std::string::npos) return true;
-  return false;
-}
-
 // A key section of the script compiler's text form.
 struct Section {
   std::string text;
@@ -108,17 +95,14 @@ struct Section {
 class RaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("race test"), 1);
-    errors().clear();
-    vekSetErrorCB(keepError);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(scrpInit(), 1);
-    ASSERT_EQ(modInit(), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start({.title = "race test",
+                                 .parts = Parts::kAll,
+                                 .reports = drovak::testing::Channels::kVekErrors,
+                                 .messages = {200, 100, 100, 150, 50}}))
+        << framework.failure();
     ASSERT_EQ(txmInit(nullptr, 64), 1);  // the opponents' face slots
     ASSERT_EQ(gmPathInit(), 1);
-    ASSERT_TRUE(gmpInit(200, 100, 100, 150));
-    ASSERT_TRUE(gmpInitClasses(50));
     ASSERT_TRUE(gmpRegisterClass(CAR_CLASS_ID, "Car", carProc, 50));
     ASSERT_TRUE(gmpRegisterClass(THING_CLASS, "Thing", thingProc, 60));
     scene = scnCreate();
@@ -150,20 +134,18 @@ class RaceTest : public ::testing::Test {
     gmInstallUI(nullptr);
     _raceClearRacers();
     for (int32_t n = gmCameraGetCount(); n > 0; --n) gmCameraDestroy(gmCameraGet(n - 1));
-    gmpTerm();
+    framework.stop(drovak::testing::Parts::kMessages);
     _raceSetScene(nullptr);
     scnDestroy(scene);
     cars().clear();
     gmcTermScripts();
     gmPathTerm();
     txmTerm();
-    modTerm();
-    scrpTerm();
-    tioTerm(0);
-    vekSetErrorCB(nullptr);
-    vekTerm();
+    framework.stop();
     gmSetGameMode(GM_MODE_DIRECT);
   }
+
+  bool hasError(const char* part) const { return framework.reports.error(part); }
 
   scnPROTO* proto(const char* name, const char* className) {
     scnPROTO* p = drovak::testing::addProto(scene, name, className);
@@ -186,6 +168,7 @@ class RaceTest : public ::testing::Test {
     return dir;
   }
 
+  drovak::testing::Framework framework;
   scnSCENE* scene = nullptr;
 };
 

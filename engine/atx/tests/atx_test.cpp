@@ -13,17 +13,12 @@
 #include "engine/atx/atx.h"
 #include "engine/svc/svc.h"
 #include "math/r3d.h"
+#include "testing/framework.h"
 #include "testing/level.h"
 
 namespace {
 
 using drovak::testing::LevelMesh;
-
-std::vector<std::string> g_warnings;
-int keepWarning(const char* text) {
-  g_warnings.emplace_back(text);
-  return 1;
-}
 
 // ---- Name grammar -----------------------------------------------------------------
 
@@ -77,8 +72,7 @@ class Atex : public ::testing::Test {
     atexProc(GMP_TERM_MAP, nullptr, 0, 0, nullptr);
     atexSetScene(nullptr);
     scnDestroy(scene);
-    vekSetWarningCB(previous);
-    g_warnings.clear();
+    reports.release();
   }
 
   // One quad per name, all children of the level root, each with the given
@@ -99,7 +93,7 @@ class Atex : public ::testing::Test {
       std::memcpy(o->uvs, uvs.data(), uvs.size() * sizeof(r2dV));
     }
     atexSetScene(scene);
-    previous = vekSetWarningCB(keepWarning);
+    reports.take(drovak::testing::Channels::kVekWarnings);
   }
 
   int32_t initMap() { return atexProc(GMP_INIT_MAP, nullptr, 0, 0, nullptr); }
@@ -113,7 +107,7 @@ class Atex : public ::testing::Test {
   objINSTANCE* object(int i) { return scene->statics[i]; }
 
   scnSCENE* scene = nullptr;
-  vekTEXTCB previous = nullptr;
+  drovak::testing::Reports reports;
 };
 
 TEST_F(Atex, ScanCollectsTheVisibleTree) {
@@ -156,10 +150,10 @@ TEST_F(Atex, TableStopsAt128WithOneWarning) {
   build(names);
   EXPECT_EQ(initMap(), 1);
   EXPECT_EQ(atexGetCount(), ATEX_MAX_ENTRIES);
-  ASSERT_EQ(g_warnings.size(), 1u);
+  ASSERT_EQ(reports.warnings.size(), 1u);
   // A second scan warns again, once.
   EXPECT_EQ(initMap(), 1);
-  EXPECT_EQ(g_warnings.size(), 2u);
+  EXPECT_EQ(reports.warnings.size(), 2u);
 }
 
 TEST_F(Atex, AlphaFadesHardAndSoft) {

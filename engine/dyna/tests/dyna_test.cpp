@@ -13,6 +13,7 @@
 #include "engine/dyna/dyna.h"
 #include "engine/scn/tests/scn_fixture.h"
 #include "engine/svc/svc.h"
+#include "testing/framework.h"
 #include "testing/rendrec.h"
 
 namespace {
@@ -28,12 +29,6 @@ std::vector<Notice> g_notices;
 
 int32_t receiver(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt, gmpADDRESS* self) {
   if (message >= GMP_FIRST_USER) g_notices.push_back({static_cast<int32_t>(self->number), message, sender});
-  return 1;
-}
-
-std::vector<std::string> g_errors;
-int keepError(const char* text) {
-  g_errors.emplace_back(text);
   return 1;
 }
 
@@ -56,13 +51,13 @@ class DynaTest : public scntest::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    ASSERT_EQ(vekInit("dyna test"), 1);
+    using drovak::testing::Parts;
     g_notices.clear();
-    g_errors.clear();
-    vekSetErrorCB(keepError);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(scrpInit(), 1);
-    ASSERT_EQ(gmpInit(64, 16, 16, 256), 1);
+    ASSERT_TRUE(framework.start({.title = "dyna test",
+                                 .parts = Parts::kFramework | Parts::kData | Parts::kScripts | Parts::kMessages,
+                                 .reports = drovak::testing::Channels::kVekErrors,
+                                 .messages = {64, 16, 16, 256, 0}}))
+        << framework.failure();
     for (int32_t n : {0, 1}) ASSERT_NE(gmpCreateAddress(kReceiver, n, 0, receiver, 0, 0), nullptr);
     proto = BoxProto("door");
     // Two one-second sequences: "seq0" and "seq1".
@@ -70,12 +65,10 @@ class DynaTest : public scntest::SceneTest {
     proto->seqs = scntest::Sequences(2, 2);
   }
   void TearDown() override {
-    gmpTerm();
-    scrpTerm();
-    tioTerm(0);
-    vekSetErrorCB(nullptr);
+    using drovak::testing::Parts;
+    framework.stop(Parts::kMessages | Parts::kScripts | Parts::kData);
     SceneTest::TearDown();
-    vekTerm();
+    framework.stop();
   }
 
   // A Dynamic with the script text; its address number is the object count.
@@ -98,6 +91,8 @@ class DynaTest : public scntest::SceneTest {
   }
   dynaDATA* data(scnINSTANCE* o) { return static_cast<dynaDATA*>(o->classData); }
 
+  drovak::testing::Framework framework;
+  std::vector<std::string>& errors = framework.reports.errors;
   scnPROTO* proto = nullptr;
   gmpADDRESS* self = nullptr;
   int32_t count = 0;
@@ -176,12 +171,12 @@ TEST_F(DynaTest, BadPropertiesMakeTheInstanceFail) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    g_errors.clear();
+    errors.clear();
     dynamic(std::string("Section Keys \"Common\"\n  Anim1 = 601\nEnd\nSection Keys \"Anim1\"\n") + c.section +
             "End\n");
     EXPECT_EQ(send(GMP_INIT), 0);
-    ASSERT_FALSE(g_errors.empty());
-    EXPECT_NE(g_errors.back().find(c.error), std::string::npos) << g_errors.back();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find(c.error), std::string::npos) << errors.back();
   }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/txm/txm.h"
 #include "engine/vis/vis.h"
 #include "modeldb/mod.h"
+#include "testing/framework.h"
 #include "testing/level.h"
 #include "testing/maprecord.h"
 #include "testing/rendrec.h"
@@ -53,10 +54,10 @@ Bounds boundsOf(const RendCall& c) {
 class Flare : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vekInit(nullptr), 1);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(modInit(), 1);
-    ASSERT_EQ(gmpInit(64, 16, 16, 256), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start({.parts = Parts::kFramework | Parts::kData | Parts::kModels | Parts::kMessages,
+                                 .messages = {64, 16, 16, 256, 0}}))
+        << framework.failure();
     ASSERT_EQ(visInit(), 1);
     views[0] = view(0, 0, 0, 640, 480);
     gmpElapsedTime = 0.25f;
@@ -68,10 +69,7 @@ class Flare : public ::testing::Test {
     for (scnSCENE* s : scenes) scnDestroy(s);
     if (root) modDestroy(root);
     visTerm();
-    gmpTerm();
-    EXPECT_EQ(modTerm(), 0);
-    tioTerm();
-    vekTerm();
+    EXPECT_TRUE(framework.stop());
   }
 
   static gmCAMERA view(int32_t number, float x, float y, float w, float h) {
@@ -142,6 +140,7 @@ class Flare : public ::testing::Test {
     return out;
   }
 
+  drovak::testing::Framework framework;
   RendRecorder rec;
   gmCAMERA views[2]{};
   modOBJECT* root = nullptr;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "engine/font/font.h"
 #include "engine/rhw/rhw.h"
 #include "engine/txm/txm.h"
 #include "testing/fontpage.h"
+#include "testing/framework.h"
 #include "testing/rendrec.h"
 #include "testing/scratch.h"
 
@@ -56,12 +56,9 @@ FontPtr makeFont(int32_t id = 0) {
 class Font : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(tioInit(), 1);
-    vekSetWarningCB([](const char* text) {
-      warnings.emplace_back(text);
-      return 1;
-    });
-    warnings.clear();
+    ASSERT_TRUE(framework.start(
+        {.parts = drovak::testing::Parts::kData, .reports = drovak::testing::Channels::kVekWarnings}))
+        << framework.failure();
     ASSERT_EQ(txmInit(nullptr, 16), 1);
     dir_ = drovak::testing::scratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     page_ = dir_ + "/albet8.pxa";
@@ -75,8 +72,7 @@ class Font : public ::testing::Test {
   void TearDown() override {
     font_.reset();
     txmTerm();
-    vekSetWarningCB(nullptr);
-    tioTerm(0);
+    framework.stop();
   }
 
   // Lays out into a local array; the quads, or none when layout refused.
@@ -92,7 +88,7 @@ class Font : public ::testing::Test {
     return quads;
   }
 
-  static inline std::vector<std::string> warnings;
+  drovak::testing::Framework framework;
   std::string dir_, page_;
   FontPtr font_;
 };
@@ -161,7 +157,7 @@ TEST_F(Font, MeasuresInkedColumnsOfEveryListedCell) {
   EXPECT_EQ(font_->textures[0], t);
   EXPECT_EQ(t->width, 64);
   EXPECT_EQ(font_->shared[0], 0);
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(framework.reports.warnings.empty());
 }
 
 TEST_F(Font, PagesAreRefusedWithoutLeavingAnything) {
@@ -217,7 +213,7 @@ TEST_F(Font, CharactersPastTheLastCellEndTheListButThePageCounts) {
   ASSERT_EQ(fontLoadPage(font_.get(), page_.c_str(), list.c_str(), 0), 1);
   EXPECT_EQ(font_->glyphs['Q'].page, -1);
   EXPECT_EQ(font_->glyphs['R'].page, -1);
-  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(framework.reports.warnings.size(), 1u);
 }
 
 // ---- Measuring -------------------------------------------------------------------------

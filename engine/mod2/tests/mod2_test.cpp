@@ -17,11 +17,11 @@
 #include "engine/txm/txm.h"
 #include "math/r3d.h"
 #include "modeldb/mod_kinds.h"
-#include "modeldb/tests/qvtest.h"
+#include "testing/qvtest.h"
 
 namespace {
 
-using drovak::modtest::ModelTest;
+using drovak::testing::ModelTest;
 
 struct Layer {
   uint32_t code;
@@ -478,14 +478,14 @@ class Proto : public Convert {
  protected:
   void SetUp() override {
     Convert::SetUp();
-    ASSERT_EQ(scrpInit(), 1);
+    ASSERT_TRUE(framework.start({.parts = drovak::testing::Parts::kScripts})) << framework.failure();
     scene = scnCreate();
     ASSERT_NE(scene, nullptr);
   }
   void TearDown() override {
     scnDestroy(scene);
     for (modOBJECT* m : models) modDestroy(m);
-    scrpTerm();
+    framework.stop(drovak::testing::Parts::kScripts);
     Convert::TearDown();
   }
   modOBJECT* model(const char* name) {

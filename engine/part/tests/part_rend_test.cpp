@@ -12,10 +12,12 @@
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "modeldb/pictures/pxa.h"
+#include "testing/framework.h"
 #include "testing/rendrec.h"
 
 namespace {
 
+using drovak::testing::Channels;
 using drovak::testing::RendCall;
 
 int keepParticle(partEMITTER*, partPARTICLE*, float*) { return 1; }
@@ -23,19 +25,12 @@ int keepParticle(partEMITTER*, partPARTICLE*, float*) { return 1; }
 std::vector<uint32_t> g_blends;
 void recordBlend(uint32_t flags) { g_blends.push_back(flags); }
 
-std::vector<std::string> g_text;
-int keepText(const char* text) {
-  g_text.emplace_back(text);
-  return 1;
-}
-
 constexpr float kCx = 320, kCy = 240;  // the view centre of the fixture's camera
 
 class Renderer : public ::testing::Test {
  protected:
   void SetUp() override {
     g_blends.clear();
-    g_text.clear();
     ASSERT_EQ(gmpInit(64, 16, 16, 256), 1);
     ASSERT_EQ(gmpInitClasses(8), 1);
     ASSERT_EQ(partInitClass(PART_CLASS, PART_PRIORITY), 1);
@@ -45,9 +40,9 @@ class Renderer : public ::testing::Test {
     spark = txmCreateColorTexture("spark", 4, 4, 1, PXA_FMT_ARGB8888, 0, 0, &white);
     ASSERT_TRUE(particle && spark);
     rendSetBlendCB(recordBlend);
-    vekTEXTCB before = vekSetPrintCB(keepText);
+    reports.take(Channels::kVekPrints);
     ASSERT_EQ(gmpBroadcast(GMP_INIT_APP, 0, GMPB_CLASSES | GMPB_NOADDRESS), 1);
-    vekSetPrintCB(before);
+    reports.release();
     r3dCameraInit(&cam);
     r3dCameraSetViewport(&cam, 0, 0, 640, 480);
     const r3dV pos{0, 0, 0}, dir{0, 0, 1}, up{0, 1, 0};
@@ -101,6 +96,7 @@ class Renderer : public ::testing::Test {
   r3dCamera cam{};
   txmTEXTURE* particle = nullptr;
   txmTEXTURE* spark = nullptr;
+  drovak::testing::Reports reports;
 };
 
 // Checks one quad: centre, half sizes, depth and colour.
@@ -122,7 +118,7 @@ void expectQuad(const RendCall& c, float cx, float cy, float w, float h, float z
 // ---- Order, sizes, colours --------------------------------------------------------
 
 TEST_F(Renderer, QuadsAreDrawnFarToNearAtTheirProjectedCentres) {
-  ASSERT_EQ(g_text, (std::vector<std::string>{"partRendInit: _PART_MAX_VISIBLE = 10000\n"}));
+  ASSERT_EQ(reports.prints, (std::vector<std::string>{"partRendInit: _PART_MAX_VISIBLE = 10000\n"}));
   partEMITTER* near = emitter();
   partEMITTER* far = emitter();
   put(near, {0, 0, 10});
@@ -290,13 +286,13 @@ TEST_F(Renderer, TheUnsupportedFlagOfTheFirstCollectedEmitterHidesTheWholeView) 
   partEMITTER* plain = emitter();
   put(odd, {0, 0, 10});
   put(plain, {0, 0, 20});
-  vekTEXTCB before = vekSetErrorCB(keepText);
+  reports.take(Channels::kVekErrors);
   EXPECT_TRUE(view({odd, plain}).empty());
-  EXPECT_EQ(g_text.back(), "UNSUPPORTED");
-  g_text.clear();
+  EXPECT_EQ(reports.all.back(), "UNSUPPORTED");
+  reports.clear();
   EXPECT_EQ(view({plain, odd}).size(), 2u);  // only the first one is asked
-  EXPECT_TRUE(g_text.empty());
-  vekSetErrorCB(before);
+  EXPECT_TRUE(reports.all.empty());
+  reports.release();
 }
 
 TEST_F(Renderer, AViewCollectsAtMostTheVisibleCap) {

@@ -1,6 +1,7 @@
 #include "core/framework/vekcfg.h"
 #include "engine/rhw/tests/rhw_fixture.h"
 #include "platform/win/winbox.h"
+#include "testing/framework.h"
 
 #include <string>
 #include <vector>
@@ -13,8 +14,7 @@ class Settings : public Manager {
  protected:
   void SetUp() override {
     winSetHeadless(1);
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit(nullptr), 1);
+    ASSERT_TRUE(framework.start({})) << framework.failure();
     Manager::SetUp();
     writeSettings("");
     std::vector<winDISPLAY> list = {display(0, 640, 480, 32, true, "a"), display(640, 640, 480, 32, false, "b")};
@@ -25,7 +25,7 @@ class Settings : public Manager {
   }
   void TearDown() override {
     Manager::TearDown();
-    vekTerm();
+    framework.stop();
     winSetHeadless(-1);
   }
   // All keys but `skip`, naming the standard driver's 640x480x16 mode.
@@ -42,6 +42,7 @@ class Settings : public Manager {
   }
   int get(rhwDRIVER** d, rhwMODE** m, uint32_t* flags) { return rhwGetConfig(count, drivers, d, m, flags); }
 
+  drovak::testing::Framework framework;
   rhwDRIVER* driver = nullptr;
   rhwDRIVER** drivers = nullptr;
   int32_t count = 0;
@@ -81,9 +82,6 @@ TEST_F(Settings, FailWhenTheyNameNoDriver) {
   }
 }
 
-std::vector<std::string> g_warnings;
-int keepWarning(const char* text) { return g_warnings.emplace_back(text ? text : ""), 1; }
-
 // A size the driver does not offer (another monitor, a smaller desktop)
 // takes the driver's nearest mode: nearest in width plus height, then in
 // depth, the first of equals; a warning names both.
@@ -107,10 +105,10 @@ TEST_F(Settings, ASizeNotOfferedFallsBackToTheNearestMode) {
       {800, 600, 16, rhwFindMode(driver, 800, 600, 32),
        "rhwGetConfig(): mode 800x600x16 is not offered; 800x600x32 is used"},
   };
-  vekSetWarningCB(keepWarning);
+  drovak::testing::Reports reports(drovak::testing::Channels::kVekWarnings);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.warning);
-    g_warnings.clear();
+    reports.warnings.clear();
     vekCfgSetInt(VEKCFG_APP, "RHW", "XResolution", c.width);
     vekCfgSetInt(VEKCFG_APP, "RHW", "YResolution", c.height);
     vekCfgSetInt(VEKCFG_APP, "RHW", "BPP", c.bpp);
@@ -121,9 +119,9 @@ TEST_F(Settings, ASizeNotOfferedFallsBackToTheNearestMode) {
     EXPECT_EQ(d, driver);
     ASSERT_NE(c.expected, nullptr);
     EXPECT_EQ(m, c.expected);
-    EXPECT_EQ(g_warnings, c.warning[0] ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+    EXPECT_EQ(reports.warnings, c.warning[0] ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
   }
-  vekSetWarningCB(nullptr);
+  reports.release();
   // A driver without modes has no nearest one.
   rhwDRIVER bare{};
   EXPECT_EQ(rhwFindNearestMode(&bare, 640, 480, 32), nullptr);
@@ -132,8 +130,8 @@ TEST_F(Settings, ASizeNotOfferedFallsBackToTheNearestMode) {
 TEST_F(Settings, FailWhenAKeyIsMissing) {
   for (const char* key : {"Driver", "XResolution", "YResolution", "BPP"}) {
     SCOPED_TRACE(key);
-    vekTerm();
-    ASSERT_EQ(vekInit(nullptr), 1);
+    framework.stop();
+    ASSERT_TRUE(framework.start({})) << framework.failure();
     writeSettings(key);
     rhwDRIVER* d = nullptr;
     rhwMODE* m = nullptr;

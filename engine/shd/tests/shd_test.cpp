@@ -4,12 +4,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include "core/framework/vek.h"
 #include "engine/txm/txm.h"
 #include "math/r3d.h"
+#include "testing/framework.h"
 #include "testing/level.h"
 
 namespace {
@@ -20,19 +19,6 @@ using drovak::testing::quadMesh;
 constexpr BBOX kWorld{-50, -10, -50, 50, 10, 50};
 constexpr uint32_t kBlack = 0x80000000u;
 const float kQuarterPower = std::pow(1.0f / 255.0f, 0.25f);
-
-std::vector<std::string> g_errors;
-
-int errorCb(const char* text) {
-  g_errors.emplace_back(text ? text : "");
-  return 1;
-}
-
-bool logged(const std::string& part) {
-  for (const std::string& e : g_errors)
-    if (e.find(part) != std::string::npos) return true;
-  return false;
-}
 
 // A floor quad of half size `half` at height y around (x, z), front side up.
 LevelMesh floorQuad(float x, float z, float y, float half) {
@@ -55,8 +41,7 @@ void addSource(const r3dV& p, float radius, int32_t kind = SHD_KIND_WHITE) {
 class Shadows : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_errors.clear();
-    previous_ = vekSetErrorCB(errorCb);
+    reports.take(drovak::testing::Channels::kVekErrors);
     ASSERT_EQ(txmInit(nullptr, 16), 1);
     for (const char* name : {"sh_char", "shex_wht", "shex_wht_inv"}) makeTexture(name);
   }
@@ -64,7 +49,7 @@ class Shadows : public ::testing::Test {
     shdTerm();
     if (scene_) scnDestroy(scene_);
     txmTerm();
-    vekSetErrorCB(previous_);
+    reports.release();
   }
   static txmTEXTURE* makeTexture(const char* name) {
     const imPIXEL white{1, 1, 1, 1, 0};
@@ -104,14 +89,14 @@ class Shadows : public ::testing::Test {
   }
 
   scnSCENE* scene_ = nullptr;
-  vekTEXTCB previous_ = nullptr;
+  drovak::testing::Reports reports;
 };
 
 // ---- Life cycle and sources -----------------------------------------------------
 
 TEST_F(Shadows, CallsBeforeInitialisationDoNothing) {
   EXPECT_EQ(shdInitMap(nullptr), 0);
-  EXPECT_TRUE(logged("shdInitMap: ERROR: shdInit() do not called before myself"));
+  EXPECT_TRUE(reports.error("shdInitMap: ERROR: shdInit() do not called before myself"));
   addSource({0, 1, 0}, 1.0f);
   EXPECT_EQ(shdGetSourceCount(), 0);
   EXPECT_EQ(shdGetSource(0), nullptr);
@@ -120,7 +105,7 @@ TEST_F(Shadows, CallsBeforeInitialisationDoNothing) {
 TEST_F(Shadows, MissingTextureFailsInitButKeepsTheModuleUsable) {
   txmDestroyTexture(txmFind("shex_wht_inv"));
   EXPECT_EQ(shdInit(), 0);
-  EXPECT_TRUE(logged("shdInit: ERROR: can't find \"shex_wht_inv\" texture"));
+  EXPECT_TRUE(reports.error("shdInit: ERROR: can't find \"shex_wht_inv\" texture"));
   EXPECT_EQ(shdGetTexture(SHD_TEX_WHITE_INV), nullptr);
   EXPECT_EQ(shdGetTexture(SHD_TEX_DEFAULT), txmFind("sh_char"));
   EXPECT_EQ(shdGetTexture(SHD_TEX_WHITE), txmFind("shex_wht"));
@@ -133,10 +118,10 @@ TEST_F(Shadows, HundredAndFirstSourceIsDroppedWithItsMessage) {
   level({floorQuad(0, 0, 0, 2)});
   for (int i = 0; i < SHD_MAX_SOURCES; i++) addSource({float(i), 1, 0}, 1.0f);
   EXPECT_EQ(shdGetSourceCount(), SHD_MAX_SOURCES);
-  EXPECT_FALSE(logged("maximum"));
+  EXPECT_FALSE(reports.error("maximum"));
   addSource({500, 1, 0}, 1.0f);
   EXPECT_EQ(shdGetSourceCount(), SHD_MAX_SOURCES);
-  EXPECT_TRUE(logged("shdAddSource: ERROR: maximum shadow sources is reached"));
+  EXPECT_TRUE(reports.error("shdAddSource: ERROR: maximum shadow sources is reached"));
   EXPECT_FLOAT_EQ(shdGetSource(SHD_MAX_SOURCES - 1)->position.x, float(SHD_MAX_SOURCES - 1));
   shdDropAllSources();
   EXPECT_EQ(shdGetSourceCount(), 0);
@@ -145,10 +130,10 @@ TEST_F(Shadows, HundredAndFirstSourceIsDroppedWithItsMessage) {
 TEST_F(Shadows, RadiusZeroIsRefusedWithItsMessage) {
   level({floorQuad(0, 0, 0, 2)});
   for (float r : {0.0f, 1e-7f, -1.0f, NAN}) {
-    g_errors.clear();
+    reports.clear();
     addSource({0, 1, 0}, r);
     EXPECT_EQ(shdGetSourceCount(), 0) << r;
-    EXPECT_TRUE(logged("shdAddSource: ERROR: please specify radius > 0")) << r;
+    EXPECT_TRUE(reports.error("shdAddSource: ERROR: please specify radius > 0")) << r;
   }
 }
 

@@ -47,8 +47,8 @@ void prepare(objINSTANCE* node, const Quad& q) {
 }  // namespace
 
 bool Stage::open(bool gl, const std::vector<Quad>& quads) {
-  if (vekInit("sscn test") != 1) {
-    ADD_FAILURE() << "vekInit";
+  if (!framework.start({.title = "sscn test"})) {
+    ADD_FAILURE() << framework.failure();
     return false;
   }
   if (!rig.open(gl, 0)) return false;
@@ -72,8 +72,8 @@ bool Stage::open(bool gl, const std::vector<Quad>& quads) {
   for (size_t i = 0; i < quads.size(); ++i) prepare(scene->statics[i], quads[i]);
   scene->level->layerMask = 0xFFFFFFFFu;
 
-  if (gmpInit(64, 16, 16, 256) != 1) {
-    ADD_FAILURE() << "gmpInit";
+  if (!framework.start({.parts = drovak::testing::Parts::kMessages, .messages = {64, 16, 16, 256, 0}})) {
+    ADD_FAILURE() << framework.failure();
     return false;
   }
   self = gmpCreateAddress(SSCN_CLASS, 0, 0, sscnProc, 0, SSCN_CLASS_PRIORITY);
@@ -86,7 +86,7 @@ bool Stage::open(bool gl, const std::vector<Quad>& quads) {
 }
 
 void Stage::TearDown() {
-  gmpTerm();
+  framework.stop(drovak::testing::Parts::kMessages);
   sscnSetScene(nullptr);
   sscnSetFadeAddress(nullptr);
   g_onRender = nullptr;
@@ -98,7 +98,7 @@ void Stage::TearDown() {
   svcInstall(nullptr);
   rig.close();
   r2dTerm();
-  vekTerm();
+  framework.stop();
 }
 
 void Stage::camera(int32_t i, float x, float y, float w, float h) {

@@ -16,6 +16,7 @@
 #include "engine/scn/scn.h"
 #include "engine/sscn/sscn.h"
 #include "engine/svc/svc.h"
+#include "testing/framework.h"
 
 namespace sscntest {
 
@@ -45,6 +46,7 @@ class Stage : public ::testing::Test {
   // One frame: begin, clear, the address draws its item, end and read back.
   void frame(uint32_t clear = 0xFF000000u);
 
+  drovak::testing::Framework framework;
   d3d8rtest::Rig rig;
   scnSCENE* scene = nullptr;
   gmpADDRESS* self = nullptr;

@@ -40,8 +40,9 @@ class Triggers : public vvoltest::VolumeTest {
   void SetUp() override {
     VolumeTest::SetUp();
     g_received.clear();
-    ASSERT_EQ(gmpInit(64, 16, 16, 256), 1);
-    ASSERT_EQ(scrpInit(), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start({.parts = Parts::kScripts | Parts::kMessages, .messages = {64, 16, 16, 256, 0}}))
+        << framework.failure();
     self = gmpCreateAddress(VMNG_CLASS, 0, 0, vmngProc, 0, 0);
     ASSERT_NE(self, nullptr);
     for (uint32_t id : {kFogClass, kDoorClass})
@@ -53,8 +54,7 @@ class Triggers : public vvoltest::VolumeTest {
   }
   void TearDown() override {
     gmpSend(self, GMP_TERM_MAP, 0, nullptr);
-    gmpTerm();
-    scrpTerm();
+    framework.stop(drovak::testing::Parts::kMessages | drovak::testing::Parts::kScripts);
     VolumeTest::TearDown();
   }
   // GMP_INIT_MAP as the loader sends it, for a map file whose tree is `root`.

@@ -19,14 +19,6 @@ int32_t addKey(const char* text, svcKEYSEQCB cb) {
 int32_t cameraCount() { return g_game.cameraCount; }
 gmCAMERA* cameraGet(int32_t i) { return i >= 0 && i < g_game.cameraCount ? &g_game.cameras[i] : nullptr; }
 scnINSTANCE* playerGet(int32_t n) { return n == 0 ? g_game.player : nullptr; }
-int keepWarning(const char* text) {
-  g_game.warnings.emplace_back(text);
-  return 1;
-}
-int keepError(const char* text) {
-  g_game.errors.emplace_back(text);
-  return 1;
-}
 
 }  // namespace
 
@@ -36,12 +28,6 @@ bool Game::type(const std::string& text) const {
       cb(t.c_str());
       return true;
     }
-  return false;
-}
-
-bool Game::warned(const std::string& text) const {
-  for (const std::string& w : warnings)
-    if (w.find(text) != std::string::npos) return true;
   return false;
 }
 
@@ -62,8 +48,8 @@ void VolumeTest::SetUp() {
   s.cameraGet = cameraGet;
   s.getPlayerInst = playerGet;
   ASSERT_EQ(svcInstall(&s), 1);
-  vekSetWarningCB(keepWarning);
-  vekSetErrorCB(keepError);
+  vekReports.clear();
+  vekReports.take(drovak::testing::Channels::kVekWarnings | drovak::testing::Channels::kVekErrors);
 
   std::vector<drovak::testing::LevelMesh> quads;
   for (int32_t i = 0; i < kStatics; i++) {
@@ -80,8 +66,7 @@ void VolumeTest::TearDown() {
   vvolSetScene(nullptr);
   scnDestroy(scene);
   modDestroy(root);
-  vekSetWarningCB(nullptr);
-  vekSetErrorCB(nullptr);
+  vekReports.release();
   svcInstall(nullptr);
   ModelTest::TearDown();
 }

@@ -12,7 +12,8 @@
 #include "engine/svc/svc.h"
 #include "engine/vvol/vvol.h"
 #include "modeldb/mod_kinds.h"
-#include "modeldb/tests/qvtest.h"
+#include "testing/framework.h"
+#include "testing/qvtest.h"
 
 namespace vvoltest {
 
@@ -22,18 +23,16 @@ struct Game {
   gmCAMERA cameras[2]{};
   int32_t cameraCount = 0;
   scnINSTANCE* player = nullptr;
-  std::vector<std::string> warnings, errors;
 
   // Calls the callback registered for a typed text; false when none is.
   bool type(const std::string& text) const;
-  bool warned(const std::string& text) const;
 };
 extern Game g_game;
 
 // Moves camera i to p (its matrix's position row).
 void placeCamera(int32_t i, const r3dV& p);
 
-class VolumeTest : public drovak::modtest::ModelTest {
+class VolumeTest : public drovak::testing::ModelTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -44,6 +43,8 @@ class VolumeTest : public drovak::modtest::ModelTest {
   // An 'EVOL' box node below parent.
   modOBJECT* boxVolume(modOBJECT* parent, const char* name, const r3dV& lo, const r3dV& hi);
 
+  // The framework's warnings and errors (the data I/O library's are in `reports`).
+  drovak::testing::Reports vekReports;
   modOBJECT* root = nullptr;  // the map's model tree, a folder
   scnSCENE* scene = nullptr;  // a level of `kStatics` quads, IDs 0 ..
   static constexpr int32_t kStatics = 4;

@@ -65,7 +65,7 @@ TEST_F(Visibility, LayerBitsFollowTheCameraBetweenVolumes) {
   EXPECT_FLOAT_EQ(vvolGetVolume(1)->sphere.radius, 5.0f);
   EXPECT_EQ(vvolGetVolume(2)->type, VVOL_PRISM);
   EXPECT_EQ(vvolGetVolume(2)->object, scene->statics[3]);
-  EXPECT_TRUE(g_game.warnings.empty());
+  EXPECT_TRUE(vekReports.warnings.empty());
 
   struct Step {
     r3dV camera;
@@ -114,16 +114,16 @@ TEST_F(Visibility, BadReferencesAreSkippedAndAMissingObjectFails) {
   ASSERT_EQ(initMap(), 1);
   ASSERT_EQ(vvolGetCount(), 1);
   EXPECT_EQ(vvolGetVolume(0)->type, VVOL_BOX);  // an unknown type keeps the box
-  EXPECT_TRUE(g_game.warned("VolVisibility: wrong parent"));
-  EXPECT_TRUE(g_game.warned("VolVisibility: wrong volume type"));
+  EXPECT_TRUE(vekReports.warning("VolVisibility: wrong parent"));
+  EXPECT_TRUE(vekReports.warning("VolVisibility: wrong volume type"));
   int references = 0;
-  for (const std::string& w : g_game.warnings) references += w == "VolVisibility: wrong object reference";
+  for (const std::string& w : vekReports.warnings) references += w == "VolVisibility: wrong object reference";
   EXPECT_EQ(references, 3);
 
   modAddKey(mesh(root, "Gone", 8, {0, 0, 0}, {1, 1, 1}), "Visibility", "77");
   EXPECT_EQ(initMap(), 0);
-  ASSERT_EQ(g_game.errors.size(), 1u);
-  EXPECT_EQ(g_game.errors[0], "VolVisibility: object 77 not found");
+  ASSERT_EQ(vekReports.errors.size(), 1u);
+  EXPECT_EQ(vekReports.errors[0], "VolVisibility: object 77 not found");
 }
 
 // ---- The visibility grid -------------------------------------------------------------
@@ -176,7 +176,7 @@ TEST_F(Grid, AGridOfTheWrongSizeOrASecondOneIsNotTaken) {
   grid(kStatics + 1);
   ASSERT_EQ(initMap(), 1);
   EXPECT_EQ(scene->cellLists, nullptr);
-  EXPECT_TRUE(g_game.warned("HH information is corrupted"));
+  EXPECT_TRUE(vekReports.warning("HH information is corrupted"));
 
   // A grid the level conversion gave the scene stays the scene's one; its
   // sets hold a bit for each collision mesh only (here objects 0 and 1).

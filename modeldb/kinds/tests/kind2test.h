@@ -20,7 +20,7 @@ T* array(size_t n) {
 // entry that body() writes; expects the load refused, the partial tree freed
 // and an error that holds `error`.
 inline void expectRefused(
-    drovak::modtest::Reports& reports, uint32_t kind, const std::function<void(ChunkBytes&)>& body,
+    drovak::testing::Reports& reports, uint32_t kind, const std::function<void(ChunkBytes&)>& body,
     const std::string& error, const char* what,
     const std::function<void(ChunkBytes&)>& sound = [](ChunkBytes&) {}) {
   reports.errors.clear();
@@ -29,7 +29,7 @@ inline void expectRefused(
     entry(root, kind, 0, 0, sound);
     entry(root, kind, 0, 0, body);
   });
-  modOBJECT* n = drovak::modtest::loadQV(b.bytes());
+  modOBJECT* n = drovak::testing::loadQV(b.bytes());
   EXPECT_EQ(n, nullptr) << what;
   modDestroy(n);
   EXPECT_TRUE(reports.error(error)) << what << ": " << (reports.errors.empty() ? "" : reports.errors.front());

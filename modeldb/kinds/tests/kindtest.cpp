@@ -152,8 +152,9 @@ modOBJECT* everyKind() {
   return root;
 }
 
-void expectLoadsAsOnOneThread(modtest::Reports& reports, const std::vector<uint8_t>& bytes, const char* what) {
-  using namespace drovak::modtest;
+void expectLoadsAsOnOneThread(drovak::testing::Reports& reports, const std::vector<uint8_t>& bytes,
+                              const char* what) {
+  using namespace drovak::testing;
   reports.errors.clear();
   reports.warnings.clear();
   modbSetLoadThreads(1);

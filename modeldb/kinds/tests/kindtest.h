@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "modeldb/tests/qvtest.h"
 #include "testing/chunkbytes.h"
+#include "testing/qvtest.h"
 
 namespace drovak::kindtest {
 
@@ -49,7 +49,8 @@ r3dSpline* hermite(int keys);
 // Loads `bytes` on one thread, then a few times with workers (leaving the
 // count at 4): the same tree, saved bytes, errors and warnings each time.
 // `what` names the case in failures.
-void expectLoadsAsOnOneThread(modtest::Reports& reports, const std::vector<uint8_t>& bytes, const char* what);
+void expectLoadsAsOnOneThread(drovak::testing::Reports& reports, const std::vector<uint8_t>& bytes,
+                              const char* what);
 
 inline void setText(char* field, const char* text) { vekStrCopy(field, MOD_TEXT_MAX, text); }
 

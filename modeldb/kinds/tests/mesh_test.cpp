@@ -7,7 +7,7 @@
 
 #include "modeldb/kinds/tests/kind2test.h"
 
-using namespace drovak::modtest;
+using namespace drovak::testing;
 using namespace drovak::kindtest;
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "modeldb/kinds/tests/kindtest.h"
 
-using namespace drovak::modtest;
+using namespace drovak::testing;
 using namespace drovak::kindtest;
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/messages/scripts/scrp.h"
 #include "modeldb/kinds/tests/kindtest.h"
 
-using namespace drovak::modtest;
+using namespace drovak::testing;
 using namespace drovak::kindtest;
 
 namespace {

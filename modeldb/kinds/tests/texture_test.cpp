@@ -8,7 +8,7 @@
 #include "modeldb/kinds/tests/kind2test.h"
 #include "modeldb/pictures/pxa.h"
 
-using namespace drovak::modtest;
+using namespace drovak::testing;
 using namespace drovak::kindtest;
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "modeldb/meshedit/tests/meshfix.h"
 
-using namespace drovak::modtest;
+using namespace drovak::testing;
 using namespace drovak::meshtest;
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "modeldb/meshedit/modpmesh.h"
-#include "modeldb/tests/qvtest.h"
+#include "testing/qvtest.h"
 
 namespace drovak::meshtest {
 

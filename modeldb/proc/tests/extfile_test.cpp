@@ -1,17 +1,16 @@
 // External model files: search folders, loading once, references, dropping
 // and reloading, image mode, and names from data that are refused.
 #include <cctype>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "modeldb/proc/modp.h"
 #include "modeldb/proc/tests/proctest.h"
-#include "modeldb/tests/qvtest.h"
 #include "testing/chunkbytes.h"
+#include "testing/qvtest.h"
 #include "testing/scratch.h"
 
-using namespace drovak::modtest;
+using namespace drovak::testing;
 using drovak::proctest::add;
 using drovak::testing::scratchDir;
 
@@ -39,11 +38,6 @@ class ProcExtFile : public ModelTest {
   std::string base;
   std::vector<std::string> added;
 };
-
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A level file: the models "track" (with a mesh) and "props".
 void writeLevel(const std::string& path, const char* meshName = "ground") {

@@ -4,9 +4,9 @@
 
 #include "modeldb/proc/modp.h"
 #include "modeldb/proc/tests/proctest.h"
-#include "modeldb/tests/qvtest.h"
+#include "testing/qvtest.h"
 
-using namespace drovak::modtest;
+using namespace drovak::testing;
 using drovak::proctest::add;
 
 namespace {

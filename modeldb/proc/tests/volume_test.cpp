@@ -3,9 +3,9 @@
 
 #include "math/geometry/r3dgeo.h"
 #include "modeldb/proc/modp.h"
-#include "modeldb/tests/qvtest.h"
+#include "testing/qvtest.h"
 
-using namespace drovak::modtest;
+using namespace drovak::testing;
 
 namespace {
 

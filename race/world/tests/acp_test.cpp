@@ -19,26 +19,20 @@
 #include "game/gm.h"
 #include "modeldb/mod.h"
 #include "race/world/world_local.h"
+#include "testing/framework.h"
 
 namespace {
-
-std::vector<std::string> g_errors;
-int keepError(const char* text) {
-  g_errors.emplace_back(text);
-  return 1;
-}
 
 int32_t send(uint32_t message, intptr_t param = 0) { return acpHandlerCB(message, nullptr, param, 0, nullptr); }
 
 class Acp : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vekInit(nullptr), 1);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(modInit(), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(framework.start({.parts = Parts::kFramework | Parts::kData | Parts::kModels,
+                                 .reports = drovak::testing::Channels::kVekErrors}))
+        << framework.failure();
     ASSERT_EQ(txmInit(nullptr, 16), 1);
-    g_errors.clear();
-    vekSetErrorCB(keepError);
     _acpClearMarkers();
     _acpSetBlink(0.0f, 1);
   }
@@ -46,14 +40,14 @@ class Acp : public ::testing::Test {
     send(GMP_TERM);
     send(GMP_TERM_APP);
     _acpClearMarkers();
-    vekSetErrorCB(nullptr);
     modSetDBRoot(nullptr);  // destroys the database built by the test
     if (level) objDestroy(level);
     txmTerm();
-    modTerm();
-    tioTerm();
-    vekTerm();
+    framework.stop();
   }
+
+  drovak::testing::Framework framework;
+  std::vector<std::string>& errors = framework.reports.errors;
 
   objINSTANCE* node(const char* name, objINSTANCE* parent, uint32_t flags = 0) {
     objINSTANCE* o = objCreate();
@@ -276,26 +270,26 @@ TEST_F(Acp, ApplicationStartNeedsAllSixArrowTextures) {
     ASSERT_NE(txmCreateTexture(&create), nullptr);
   }
   EXPECT_EQ(send(GMP_INIT_APP), 0);
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_NE(g_errors[0].find("Can't load custom checkpoint arrow texture: cp_ar_3_f3"), std::string::npos);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Can't load custom checkpoint arrow texture: cp_ar_3_f3"), std::string::npos);
   txmCREATE last{"cp_ar_3_f3", 0, 0};
   ASSERT_NE(txmCreateTexture(&last), nullptr);
   EXPECT_EQ(send(GMP_INIT_APP), 1);
   txmTerm();
   ASSERT_EQ(txmInit(nullptr, 16), 1);
-  g_errors.clear();
+  errors.clear();
   EXPECT_EQ(send(GMP_INIT_APP), 0);
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_NE(g_errors[0].find("Can't load common checkpoint arrow texture: cp_ar_2_f1"), std::string::npos);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Can't load common checkpoint arrow texture: cp_ar_2_f1"), std::string::npos);
 }
 
 TEST_F(Acp, CheckpointChannelOfFourStatesLogsAndStillPlaysThem) {
   channel(ACP_CHANNEL_CHECKPOINT, 4);
   send(GMP_INIT_APP);  // no textures: fails, but the channel nodes are found first
-  g_errors.clear();
+  errors.clear();
   EXPECT_EQ(send(GMP_INIT), 1);
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_NE(g_errors[0].find("incorrect number of sounds in CP sound channel"), std::string::npos);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("incorrect number of sounds in CP sound channel"), std::string::npos);
   snmCHANNEL* cp = _acpGetChannel(0);
   ASSERT_NE(cp, nullptr);
   EXPECT_EQ(_acpGetChannel(1), nullptr);
@@ -317,9 +311,9 @@ TEST_F(Acp, CountdownPlaysThePrestartSoundInRacesOfTheChampionshipAndSingleRace)
   channel(ACP_CHANNEL_CHECKPOINT, ACP_CHECKPOINT_STATES);
   channel(ACP_CHANNEL_PRESTART, 1);
   send(GMP_INIT_APP);
-  g_errors.clear();
+  errors.clear();
   send(GMP_INIT);
-  EXPECT_TRUE(g_errors.empty());
+  EXPECT_TRUE(errors.empty());
   snmCHANNEL* prestart = _acpGetChannel(1);
   ASSERT_NE(prestart, nullptr);
   const int32_t saved = gmGetGameMode();

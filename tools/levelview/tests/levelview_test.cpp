@@ -16,6 +16,7 @@
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "modeldb/pictures/pxa.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/levelview/levelview.h"
 #include "tools/mkdata/demodata.h"
@@ -89,12 +90,12 @@ class LevelView : public ::testing::Test {
   static void SetUpTestSuite() {
     g_data = drovak::testing::scratchPath("levelview");
     // The builder needs the framework and the data readers; the view starts its own.
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("levelview data"), 1);
-    ASSERT_EQ(tioInit(), 1);
+    drovak::testing::Framework framework;
+    ASSERT_TRUE(framework.start(
+        {.title = "levelview data", .parts = drovak::testing::Parts::kFramework | drovak::testing::Parts::kData}))
+        << framework.failure();
     const bool written = mkdataWriteAll(g_data.c_str());
-    tioTerm(0);
-    vekTerm();
+    framework.stop();
     ASSERT_TRUE(written);
   }
   void SetUp() override {

@@ -12,6 +12,7 @@
 #include "engine/flare/flare.h"
 #include "gamelib/vekgdata.h"
 #include "race/world/world.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
@@ -24,15 +25,14 @@ class DemoGamelibData : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_out = drovak::testing::scratchPath("demodata");
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("demodata gamelib test"), 1);
-    ASSERT_EQ(tioInit(), 1);
+    ASSERT_TRUE(s_framework.start({.title = "demodata gamelib test",
+                                   .parts = drovak::testing::Parts::kFramework | drovak::testing::Parts::kData}))
+        << s_framework.failure();
     ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
   }
-  static void TearDownTestSuite() {
-    tioTerm(0);
-    vekTerm();
-  }
+  static void TearDownTestSuite() { s_framework.stop(); }
+
+  inline static drovak::testing::Framework s_framework;
 };
 
 static_assert(DEMO_ACP_BLINK_DELTA > 0, "the arrows divide by it");

@@ -28,6 +28,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "race/race.h"
 #include "race/world/world.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
@@ -41,19 +42,13 @@ class DemoData : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_out = drovak::testing::scratchPath("demodata");
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("demodata test"), 1);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(modInit(), 1);
-    ASSERT_EQ(scrpInit(), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(s_framework.start(
+        {.title = "demodata test", .parts = Parts::kFramework | Parts::kData | Parts::kModels | Parts::kScripts}))
+        << s_framework.failure();
     ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
   }
-  static void TearDownTestSuite() {
-    scrpTerm();
-    modTerm();
-    tioTerm(0);
-    vekTerm();
-  }
+  static void TearDownTestSuite() { s_framework.stop(); }
   void SetUp() override {
     ASSERT_EQ(txmInit(nullptr, 64), 1);
     ASSERT_EQ(txmAddPath(textureDir().c_str(), 1), 1);
@@ -65,6 +60,8 @@ class DemoData : public ::testing::Test {
 
   // Reads a QV file with the model reader; null on failure.
   static modOBJECT* loadQV(const std::string& path) { return modbLoadPath(path.c_str()); }
+
+  inline static drovak::testing::Framework s_framework;
 };
 
 // ---- Pictures ------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "math/r3d.h"
 #include "race/world/world.h"
 #include "testing/chunkbytes.h"
+#include "testing/framework.h"
 #include "testing/runprogram.h"
 #include "tools/mkdata/demodata.h"
 
@@ -64,15 +65,15 @@ class MkData : public ::testing::Test {
     fs::remove_all(out_);
     ProgramResult r = mkdata({out_});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("mkdata test"), 1);
-    ASSERT_EQ(tioInit(), 1);
+    ASSERT_TRUE(framework.start(
+        {.title = "mkdata test", .parts = drovak::testing::Parts::kFramework | drovak::testing::Parts::kData}))
+        << framework.failure();
   }
   void TearDown() override {
     tioPackFreeRoot(nullptr);
-    tioTerm(0);
-    vekTerm();
+    framework.stop();
   }
+  drovak::testing::Framework framework;
   std::string path(const char* rel) const { return out_ + "/" + rel; }
 };
 

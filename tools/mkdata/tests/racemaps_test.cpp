@@ -28,6 +28,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "modeldb/proc/modp.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
@@ -97,10 +98,10 @@ class Maps : public ::testing::Environment {
  public:
   void SetUp() override {
     g_out = drovak::testing::scratchPath("racemaps");
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("racemaps test"), 1);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(modInit(), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(
+        framework.start({.title = "racemaps test", .parts = Parts::kFramework | Parts::kData | Parts::kModels}))
+        << framework.failure();
     ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
     for (int32_t i = 0; i < DEMO_RACE_MAPS; ++i) {
       const demoRACE_MAP& m = demoRaceMap(i);
@@ -113,10 +114,11 @@ class Maps : public ::testing::Environment {
   void TearDown() override {
     for (Loaded& l : g_maps)
       if (l.root) modDestroy(l.root);
-    modTerm();
-    tioTerm(0);
-    vekTerm();
+    framework.stop();
   }
+
+ private:
+  drovak::testing::Framework framework;
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Maps);
 

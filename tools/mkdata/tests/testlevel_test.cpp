@@ -17,6 +17,7 @@
 #include "game/gm.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
+#include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
@@ -30,10 +31,10 @@ class TestLevel : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_out = drovak::testing::scratchPath("testlevel");
-    vekSetStartupFlags(0);
-    ASSERT_EQ(vekInit("testlevel test"), 1);
-    ASSERT_EQ(tioInit(), 1);
-    ASSERT_EQ(modInit(), 1);
+    using drovak::testing::Parts;
+    ASSERT_TRUE(
+        s_framework.start({.title = "testlevel test", .parts = Parts::kFramework | Parts::kData | Parts::kModels}))
+        << s_framework.failure();
     ASSERT_TRUE(mkdataWriteCar(g_out.c_str()));
     ASSERT_TRUE(mkdataWriteTestLevel(g_out.c_str()));
     g_root = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_TEST_DB).c_str());
@@ -43,10 +44,10 @@ class TestLevel : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     if (g_root) modDestroy(g_root);
-    modTerm();
-    tioTerm(0);
-    vekTerm();
+    s_framework.stop();
   }
+
+  inline static drovak::testing::Framework s_framework;
 };
 
 modMESH* mesh(const char* name, int32_t id) {

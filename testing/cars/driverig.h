@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "cars/car_local.h"
-#include "cars/tests/flat_level.h"
+#include "cars/car.h"
+#include "testing/cars/flatlevel.h"
 
 namespace drovak::testing {
 

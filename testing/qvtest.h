@@ -1,6 +1,6 @@
 // Helpers of the model database tests: a fixture that starts and ends the
-// database, QV round trips through memory, node-by-node tree comparison, and
-// capture of the data I/O library's error and warning reports.
+// database and captures the data I/O library's error and warning reports, QV
+// round trips through memory, and node-by-node tree comparison.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,28 +10,19 @@
 #include <vector>
 
 #include "modeldb/mod.h"
+#include "testing/framework.h"
 
-namespace drovak::modtest {
+namespace drovak::testing {
 
-// Collects tioError and tioWarning texts while alive.
-class Reports {
- public:
-  Reports();
-  ~Reports();
-  std::vector<std::string> errors;
-  std::vector<std::string> warnings;
-  // True when some error (warning) contains the text.
-  bool error(const std::string& text) const;
-  bool warning(const std::string& text) const;
-};
-
-// Starts tio and the database with its 25 kinds for each test; ends both,
-// checking that the registry comes back to empty.
+// Starts tio and the database with its 25 kinds for each test, capturing the
+// data I/O library's errors and warnings; ends both, checking that the
+// registry comes back to empty.
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  Reports reports;
+  Framework framework;
+  Reports& reports = framework.reports;
 };
 
 // Writes the tree with modbSaveFile to a memory stream; the file's bytes
@@ -61,4 +52,4 @@ void expectSameTree(modOBJECT* a, modOBJECT* b);
 // (the caller destroys it).
 modOBJECT* roundTrip(modOBJECT* root);
 
-}  // namespace drovak::modtest
+}  // namespace drovak::testing

@@ -1,8 +1,9 @@
-#include "cars/tests/drive_rig.h"
+#include "testing/cars/driverig.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "cars/car_local.h"
 #include "core/framework/vek.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"

@@ -1,10 +1,11 @@
-#include "cars/tests/flat_level.h"
+#include "testing/cars/flatlevel.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cars/car_local.h"
 #include "core/dataio/tio.h"
 #include "engine/cdt/cdt.h"
 #include "engine/mod2/mod2.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "cars/car_local.h"
+#include "cars/car.h"
 
 namespace drovak::testing {
 

@@ -9,8 +9,8 @@
 // Ownership: the level owns its scene and model tree. Threads: main thread only.
 #pragma once
 
-#include "cars/car_local.h"
-#include "cars/tests/phys_level.h"
+#include "cars/car.h"
+#include "testing/cars/physlevel.h"
 
 struct modOBJECT;
 

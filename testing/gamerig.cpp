@@ -4,7 +4,7 @@
 // Depends on the game's start-up and configuration, the program's installer,
 // the input services' and the 3D driver's system factories, the platform
 // input, window and graphics layers and the scratch folders of the tests.
-#include "race/tests/game_rig.h"
+#include "testing/gamerig.h"
 
 #include <memory>
 #include <utility>

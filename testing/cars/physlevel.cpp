@@ -1,8 +1,9 @@
-#include "cars/tests/phys_level.h"
+#include "testing/cars/physlevel.h"
 
 #include <cstring>
 #include <vector>
 
+#include "cars/car_local.h"
 #include "engine/cdt/cdt.h"
 #include "engine/vis/vis.h"
 #include "math/dynamics/r3ddyn.h"

@@ -1,36 +1,16 @@
 // Helpers of the model database tests: database fixture, report capture,
 // QV round trips through memory streams, loads through files, and tree
 // comparison.
-#include "modeldb/tests/qvtest.h"
+#include "testing/qvtest.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "testing/scratch.h"
 
-namespace drovak::modtest {
-
-// ---- Reports -------------------------------------------------------------------------
+namespace drovak::testing {
 
 namespace {
-
-Reports* g_reports = nullptr;
-
-int _onError(const char* text) {
-  if (g_reports) g_reports->errors.emplace_back(text);
-  return 1;
-}
-
-int _onWarning(const char* text) {
-  if (g_reports) g_reports->warnings.emplace_back(text);
-  return 1;
-}
-
-bool _contains(const std::vector<std::string>& list, const std::string& text) {
-  for (const std::string& s : list)
-    if (s.find(text) != std::string::npos) return true;
-  return false;
-}
 
 // Opens a memory stream over a copy of the bytes and makes it current.
 tioHANDLE* _openBytes(const std::vector<uint8_t>& bytes, const char* name) {
@@ -43,30 +23,18 @@ tioHANDLE* _openBytes(const std::vector<uint8_t>& bytes, const char* name) {
 
 }  // namespace
 
-Reports::Reports() { g_reports = this; }
-
-Reports::~Reports() {
-  if (g_reports == this) g_reports = nullptr;
-}
-
-bool Reports::error(const std::string& text) const { return _contains(errors, text); }
-bool Reports::warning(const std::string& text) const { return _contains(warnings, text); }
-
 // ---- Fixture ----------------------------------------------------------------------------
 
 void ModelTest::SetUp() {
-  ASSERT_EQ(tioInit(), 1);
-  tioSetErrorCB(_onError);
-  tioSetWarningCB(_onWarning);
-  ASSERT_EQ(modInit(), 1);
+  ASSERT_TRUE(framework.start(
+      {.parts = Parts::kData | Parts::kModels, .reports = Channels::kTioErrors | Channels::kTioWarnings}))
+      << framework.failure();
 }
 
 void ModelTest::TearDown() {
-  EXPECT_EQ(modTerm(), 0);
+  EXPECT_TRUE(framework.stop(Parts::kModels));
   EXPECT_EQ(_modGetKind(0), nullptr);
-  tioSetErrorCB(nullptr);
-  tioSetWarningCB(nullptr);
-  tioTerm();
+  framework.stop();
 }
 
 // ---- Round trips ----------------------------------------------------------------------------
@@ -189,4 +157,4 @@ modOBJECT* roundTrip(modOBJECT* root) {
   return back;
 }
 
-}  // namespace drovak::modtest
+}  // namespace drovak::testing

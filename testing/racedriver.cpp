@@ -4,7 +4,7 @@
 // cars and the race address receive them.
 // Depends on the game manager, the cars' records, the race's checkpoints and
 // referee, the message framework's post-processor and the platform keys.
-#include "race/tests/race_driver.h"
+#include "testing/racedriver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include "engine/scn/scn.h"
 #include "game/gm.h"
 #include "platform/input8/input8.h"
-#include "race/tests/game_rig.h"
+#include "testing/gamerig.h"
 
 namespace drovak::testing {
 
