@@ -252,28 +252,28 @@ int32_t instanceMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) 
     }
     case GMP_RENDER: carRender(reinterpret_cast<gmCAMERA*>(param), car); break;
     case GMP_TERM: _carTermInstance(car); break;
-    case CAR_MSG_CONTROLS: readControls(car, param); break;
-    case CAR_MSG_SHORTCUT: shortcutEntered(car); break;
+    case GM_MSG_DEVICE_VALUES: readControls(car, param); break;
+    case GM_FOG_ENTER: shortcutEntered(car); break;
     case GM_FRAME_TICK2:
       if (!gmpIsGMPIdle() && car->setup && car->setup->raceState && object->number == 0) ocolFrame(gmpElapsedTime);
       break;
-    case CAR_MSG_SHOW: object->flags &= ~SCNF_DISABLED; break;
-    case CAR_MSG_HIDE: object->flags |= SCNF_DISABLED; break;
+    case GM_MSG_SHOW_OBJECT: object->flags &= ~SCNF_DISABLED; break;
+    case GM_MSG_HIDE_OBJECT: object->flags |= SCNF_DISABLED; break;
     case GM_RELOAD_PARAMS:
     case 134: break;
-    case CAR_MSG_RACE_START:
+    case GM_RACE_START:
       if (car->setup) car->setup->raceState = 1;
       if (carGhostMode() && isLocalPlayer0(car)) car->ghostRecording = 1;
       break;
-    case CAR_MSG_LAP_DONE:
+    case GM_LAP_DONE:
       if (reinterpret_cast<scnINSTANCE*>(param) != object) break;
       carNetSendBestLap(car);
       if (carGhostMode() && isLocalPlayer0(car)) ghostLapDone(car);
       break;
-    case CAR_MSG_EFFECTS:
+    case GM_CAR_EFFECTS:
       if (!gmpIsGMPIdle()) carSFXFrame(car, gmpElapsedTime);
       break;
-    case CAR_MSG_RACE_RESTART: raceRestart(car); break;
+    case GM_RACE_RESTART: raceRestart(car); break;
     default: return 0;
   }
   carSoundFrame(car, message);
@@ -285,7 +285,7 @@ void networkMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) {
   carCAR_DATA* car = carOf(object);
   if (!car) return;
   switch (message) {
-    case CAR_MSG_NET_LEFT:
+    case GMR_NET_PLAYER_LEFT:
       if (carNetPlayerAddress(param) == static_cast<int32_t>(object->number)) car->net.hold = 1;
       break;
     case CAR_MSG_NET_STATE:

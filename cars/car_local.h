@@ -9,16 +9,6 @@ struct r3dCamera;
 
 #include <cstdint>
 
-// ---- messages ----------------------------------------------------------------
-
-constexpr uint32_t CAR_MSG_RACE_START = 601;
-constexpr uint32_t CAR_MSG_LAP_DONE = 602;  // parameter: the car's scene object
-constexpr uint32_t CAR_MSG_RACE_RESTART = 638;
-constexpr uint32_t CAR_MSG_NET_LEFT = 1005;  // parameter: the player's lobby record
-constexpr uint32_t CAR_MSG_NET_STATE = 1009;
-constexpr uint32_t CAR_MSG_NET_IMPULSE = 1010;
-constexpr uint32_t CAR_MSG_NET_BESTLAP = 1017;
-
 // ---- class ---------------------------------------------------------------------
 
 int32_t _carClassInit();

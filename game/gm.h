@@ -11,6 +11,7 @@
 
 #include "engine/svc/svc.h"
 #include "game/gamedata.h"
+#include "game/gm_messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,18 +71,6 @@ constexpr int32_t GM_EVENT_TERM_CLASSES_USER = 26;
 constexpr int32_t GM_EVENT_TERM_REND_USER = 27;
 constexpr int32_t GM_EVENT_TERM_FIRST = 28;
 constexpr int32_t GM_EVENT_COUNT = 29;  // numbers from here on answer 0
-
-// System addresses of the start-up.
-constexpr uint32_t GM_ADR_DLL = '&DLL';      // the shared library binding
-constexpr uint32_t GM_ADR_STARTUP = '&STA';  // the staged start-up, gone once the game runs
-constexpr uint32_t GM_ADR_DEBUG = '^DBG';
-constexpr uint32_t GM_ADR_RENDER = 'GRND';
-constexpr uint32_t GM_ADR_UNLOAD = 'GUNL';
-
-// Messages of the game manager besides the engine's (engine/svc/svc.h).
-constexpr uint32_t GMP_CAMERA_PLACE = 102;    // to the address bound to a viewport camera
-constexpr uint32_t GMP_KEY_PRESSED = 112;     // parameter: pointer to the key or character
-constexpr uint32_t GM_WINDOW_MAXIMIZE = 136;  // to 'GRND' 0 when the window is maximized
 
 // The frame-rate limit in frames a second, 0 unlimited: at most that many
 // passes of the main loop a second, no wait after a slow one.
@@ -181,9 +170,6 @@ const char* gmcPackPassword();
 
 // Console commands: each line is broadcast to the class '&CMD' as
 // GMP_COMMAND (text as the parameter) until a handler answers 0.
-constexpr uint32_t GM_CLASS_COMMAND = '&CMD';
-constexpr uint32_t GMP_COMMAND = 16;
-
 int32_t gmcIsDevMode();
 // Developer mode: a typed key sequence calls back with its text.
 void gmdAddKeySequence(const char* text, void (*callback)(const char* text));
@@ -304,10 +290,8 @@ r3dSpline** gmcFindSpline(const char* name);
 void gmSetSettingsError();
 int32_t gmSettingsError();
 
-// Broadcast at the end of the start-up: the 2D screen size (two int32 as the
-// parameter), then that the tuning values of the slider files changed
-// (GM_RELOAD_PARAMS of the engine's services).
-constexpr uint32_t GM_MSG_SCREEN_SIZE = 132;
+// The end of the start-up broadcasts the 2D screen size (GM_MSG_SCREEN_SIZE),
+// then that the tuning values of the slider files changed (GM_RELOAD_PARAMS).
 
 // ---- settings tree and control layouts -------------------------------------
 // The game's part of the user's settings store with its defaults, the ten
@@ -399,7 +383,6 @@ int32_t gmfTexModeFlags(const modOBJECT* node, txmTEXTURE* texture);
 // A failed load reports its 7xx code through the shared library and
 // unloads with mode 1.
 
-constexpr uint32_t GM_ADR_LOAD = 'GLOA';
 constexpr int32_t GM_LOAD_LAST_STAGE = 53;
 // The map name limits (GM_MAP_NAME_MAX, GM_ENTRY_NAME_MAX) are the map
 // record's (engine/svc/svc.h).
@@ -510,8 +493,6 @@ gmCAMERA* gmCameraFindByInst(const scnINSTANCE* object);
 // message scripts know the framework's and the game's life-cycle messages by
 // name.
 
-constexpr uint32_t GMP_NOTIFY = 124;  // a control tells its dialog of a change
-
 // A module above the game manager gives a class of the game's tables, or a
 // system address, its handler; the classes and the system addresses take it
 // when they are registered and created (until then a stand-in answers). A
@@ -525,15 +506,10 @@ gmCLASSPROC gmGetClassProc(uint32_t classId);
 // class handlers there; the program's entry calls it before the start-up.
 void gmInstallProgramClasses();
 
-constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
-constexpr uint32_t GM_ADR_RACE = 'RACE';
-constexpr uint32_t GM_ADR_SCENE_SCRIPT = 'GLEX';
-
-// The pause of a race, broadcast with a gmPAUSE: 'GSYS' switches the input
+// The pause of a race, broadcast with a gmPAUSE as GM_PAUSE: 'GSYS' switches the input
 // to the menus while paused and to the race otherwise, and the sound and
 // music pause with it. The race HUD sends it as it opens, so a race starts
 // in race input.
-constexpr uint32_t GM_PAUSE = 131;
 constexpr int32_t GM_PAUSE_KEY = 1;      // the pause key or the pause state
 constexpr int32_t GM_PAUSE_OVERLAY = 2;  // a screen laid over the running race
 constexpr int32_t GM_PAUSE_HUD = 3;      // the race HUD opened
@@ -990,15 +966,6 @@ constexpr uint32_t GM_SCRIPT_GOT_INIT = 0x10;
 constexpr uint32_t GM_SCRIPT_GOT_RENDER = 0x20;
 constexpr uint32_t GM_SCRIPT_KEY = 0x40;
 constexpr uint32_t GM_SCRIPT_SYNCED = 0x80;
-
-// The map's nodes for the player (from level hook 3); parameter: the map's
-// static model.
-constexpr uint32_t GM_MSG_SCRIPT_MAP = 600;
-// Messages of the network start: 1008 carries the received record (its
-// payload begins with the delay in milliseconds, little-endian), 1015 is the
-// start itself.
-constexpr uint32_t GM_MSG_NET_START = 1008;
-constexpr uint32_t GM_MSG_NET_START_NOW = 1015;
 
 // Compiles the named script (map's nodes first, then the database's) and
 // starts it: 1, or 0 for a null name, while a script runs, or when the

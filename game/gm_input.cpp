@@ -236,7 +236,7 @@ int32_t gmDefDialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
   if (d) {
     switch (message) {
       case GMP_DLG_ACTIVATE:
-        gmpSend(self, GM_MSG_DLG_ACTIVATED, 0, self);
+        gmpSend(self, GMR_ACTIVATED, 0, self);
         gmpSetFocus(nullptr, 1, 0);
         break;
       case GMP_DRAW:

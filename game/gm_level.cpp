@@ -71,7 +71,6 @@ constexpr int32_t GM_TEXT_LOADING = DROVAK_TEXT_LOADING;
 constexpr int32_t GM_TEXT_UNLOADING = DROVAK_TEXT_UNLOADING;
 constexpr int32_t GM_FRAME_COLOR = -1;
 constexpr int32_t GM_FRAME_STYLE = 2;
-constexpr uint32_t GM_CONSOLE_CLASS = '&CON';
 constexpr int32_t GM_CONSOLE_NUMBER = 10000;
 constexpr uint32_t GM_MENU_PUSH_FLAGS = GMPD_DISABLE | GMPD_IDLE;
 constexpr uint32_t GM_HUD_PUSH_FLAGS = GMPD_DISABLE;
@@ -93,7 +92,7 @@ gmpADDRESS* g_menuSelf = nullptr;
 
 // ---- internal functions ----------------------------------------------------
 
-gmpADDRESS* console() { return gmpFindAddress(GM_CONSOLE_CLASS, GM_CONSOLE_NUMBER); }
+gmpADDRESS* console() { return gmpFindAddress(GM_ADR_CONSOLE, GM_CONSOLE_NUMBER); }
 
 // The track (0..9) whose map name is the given name, without case; -1 none.
 int32_t trackOfMap(const char* map) {
@@ -349,7 +348,7 @@ int32_t gmfLevelHook(int32_t step) {
     case 2: return networkCheck();
     case 3: return afterLoad();
     case 4: return 1;
-    case 5: return gmpSendTo(GM_ADR_RACE, 0, GM_MSG_MAP_START, 0, nullptr) ? 1 : 0;
+    case 5: return gmpSendTo(GM_ADR_RACE, 0, GM_RACE_SETUP, 0, nullptr) ? 1 : 0;
     case 6: enableProgressBar(0); return 1;
     case 7: return loaded();
     case 8: return loadFailed();

@@ -41,7 +41,6 @@ constexpr uint32_t kInImage = MOD_ST_IMAGE;
 // Texture flags of the map's own textures (the pair of SCAN_TEX).
 constexpr uint32_t kMapTextureFlags = 0x80;
 constexpr int32_t kLoadPriority = 15;
-constexpr uint32_t kDesktopClass = '&DSK';
 #define GM_LEVEL_AUTOEXEC "Autoexec.gm"
 
 gmfLOADER g_loader{};
@@ -464,7 +463,7 @@ int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
         gmpClearGMPIdle();
         return 1;
       }
-      gmrDesktopSet(gmpFindAddress(kDesktopClass, 0), nullptr, nullptr, 0);
+      gmrDesktopSet(gmpFindAddress(GM_ADR_DESKTOP, 0), nullptr, nullptr, 0);
       releaseTree();
       gmpClearGMPIdle();
       if (g_loader.stage == GM_LOAD_LAST_STAGE) {

@@ -94,7 +94,7 @@ bool everyPlayerSynced() {
 void timer() {
   if (!gmpIsGMPIdle()) g_services.update(gmpElapsedTime);
   if (gmGetGameMode() != GM_MODE_NET_SERVER || !gmRaceNet_GetWaitSync() || !everyPlayerSynced()) return;
-  gmRaceNet_SendTimedToAll(GM_NET_MSG_START, GM_NET_START_DELAY_MS);
+  gmRaceNet_SendTimedToAll(GM_NET_ID_START, GM_NET_START_DELAY_MS);
   gmRaceNet_SetWaitSync(0);
 }
 
@@ -231,11 +231,11 @@ int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
     case GMP_INIT: return init(self);
     case GMP_TERM: g_services.termTable(); return 1;
     case GM_RELOAD_PARAMS: g_services.setupSplitCamera(); return 1;
-    case GM_MSG_RACE_START: g_services.start(); return 1;
-    case GM_MSG_LAP_DONE: g_services.runFinishScript(reinterpret_cast<scnINSTANCE*>(param)); return 1;
-    case GM_MSG_RACE_STATS: stats(param); return 1;
-    case GM_MSG_MAP_START: return g_services.setupMap() ? 1 : 0;
-    case GM_MSG_RACE_AGAIN: g_services.initTable(); return 1;
+    case GM_RACE_START: g_services.start(); return 1;
+    case GM_LAP_DONE: g_services.runFinishScript(reinterpret_cast<scnINSTANCE*>(param)); return 1;
+    case GM_SERVER_PACKET: stats(param); return 1;
+    case GM_RACE_SETUP: return g_services.setupMap() ? 1 : 0;
+    case GM_RACE_RESTART: g_services.initTable(); return 1;
     default: return 0;
   }
 }

@@ -11,6 +11,7 @@
 #include "engine/r2d/r2d.h"
 #include "engine/rhw/rhw.h"
 #include "engine/scn/scn.h"
+#include "engine/sscn/sscn.h"
 #include "engine/svc/svc.h"
 #include "modeldb/mod.h"
 #include "platform/win/winwindow.h"
@@ -142,7 +143,7 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
     const struct {
       uint32_t classId;
       int32_t number;
-    } overlays[] = {{GM_ADR_STATSCENE, GM_STATSCENE_NUMBER},     {GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},
+    } overlays[] = {{SSCN_CLASS, GM_STATSCENE_NUMBER},           {GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},
                     {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER}, {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER},
                     {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1},   {GM_CLASS_CHAT, GM_CHAT_NUMBER}};
     for (const auto& o : overlays)

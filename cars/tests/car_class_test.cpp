@@ -259,19 +259,19 @@ TEST_F(SceneTest, RaceMessagesSetTheRaceStateAndShortcuts) {
   carCAR_DATA* car = carOf(object);
   carSETUP setup = {};
   car->setup = &setup;
-  EXPECT_EQ(gmpSend(object->address, CAR_MSG_RACE_START, 0, nullptr), 1);
+  EXPECT_EQ(gmpSend(object->address, GM_RACE_START, 0, nullptr), 1);
   EXPECT_EQ(setup.raceState, 1);
   car->distance = 12.0f;
-  EXPECT_EQ(gmpSend(object->address, CAR_MSG_RACE_RESTART, 0, nullptr), 1);
+  EXPECT_EQ(gmpSend(object->address, GM_RACE_RESTART, 0, nullptr), 1);
   EXPECT_EQ(setup.raceState, 0);
   EXPECT_EQ(car->distance, 0.0f);
   EXPECT_EQ(car->boost.energy, carGetBoostRating(object));
-  EXPECT_EQ(gmpSend(object->address, CAR_MSG_HIDE, 0, nullptr), 1);
+  EXPECT_EQ(gmpSend(object->address, GM_MSG_HIDE_OBJECT, 0, nullptr), 1);
   EXPECT_NE(object->flags & SCNF_DISABLED, 0u);
-  EXPECT_EQ(gmpSend(object->address, CAR_MSG_SHOW, 0, nullptr), 1);
+  EXPECT_EQ(gmpSend(object->address, GM_MSG_SHOW_OBJECT, 0, nullptr), 1);
   EXPECT_EQ(object->flags & SCNF_DISABLED, 0u);
   // Not local player 0's car: a shortcut changes nothing.
-  EXPECT_EQ(gmpSend(object->address, CAR_MSG_SHORTCUT, 0, nullptr), 1);
+  EXPECT_EQ(gmpSend(object->address, GM_FOG_ENTER, 0, nullptr), 1);
   for (int32_t lap : car->shortcut) EXPECT_EQ(lap, 0);
   EXPECT_EQ(gmpSend(object->address, 9999, 0, nullptr), 0);
 }

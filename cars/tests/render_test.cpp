@@ -134,7 +134,7 @@ TEST_F(RenderTest, TheTreeOfTheCamerasLevelIsDrawnWhereTheCarIs) {
       EXPECT_NEAR(inst->placement.m[i], matrix_.m[i], 1e-5f) << c.level << " m" << i;
   }
   // Hidden, the car draws no tree at any level.
-  gmpSend(object_->address, CAR_MSG_HIDE, 0, nullptr);
+  gmpSend(object_->address, GM_MSG_HIDE_OBJECT, 0, nullptr);
   EXPECT_EQ(findInstance(draw()), nullptr);
 }
 

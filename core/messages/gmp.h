@@ -132,6 +132,21 @@ constexpr uint32_t GMP_DRAW_ITEM = 22;
 constexpr uint32_t GMP_DLG_CLOSE = 23;
 constexpr uint32_t GMP_FIRST_USER = 100;  // the game's own messages start here
 
+// The game's life-cycle messages that every layer hears, the shared library
+// with its own copy of the framework included. GMP_INIT_MAP (107) carries the
+// engine's map record and is declared with it (engine/svc/svc.h); the rest
+// of the game's numbers are in game/gm_messages.h.
+constexpr uint32_t GMP_COMMAND = 16;  // a console command line, to the '&CMD' addresses in turn
+constexpr uint32_t GMP_TIMER_CLASS = 100;
+constexpr uint32_t GMP_INIT_APP = 105;
+constexpr uint32_t GMP_TERM_APP = 106;
+constexpr uint32_t GMP_TERM_MAP = 108;
+constexpr uint32_t GMP_INIT = 109;
+constexpr uint32_t GMP_TERM = 110;
+// The 2D screen size (two int32); broadcast after GMP_INIT_APP and on a
+// video mode change, when the shared library also puts its crash handler back.
+constexpr uint32_t GM_MSG_SCREEN_SIZE = 132;
+
 // ---- Broadcast and timer flags ---------------------------------------------
 
 constexpr uint32_t GMPB_SYSTEM = 0x01;

@@ -308,11 +308,11 @@ int32_t partProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
     case GM_INSTANCE_GONE:
       if (e && self && !modifiersEvent(e, reinterpret_cast<void*>(param))) gmpSend(self, GMP_TERM, 0, self);
       return 1;
-    case PART_MSG_FRAME:
+    case GM_FRAME_TICK3:
       if (!e || !self || gmpIsGMPIdle()) return 1;
       if (!partStep(e, gmpElapsedTime) && !(e->flags & PART_KEEP)) gmpSend(self, GMP_TERM, 0, self);
       return 1;
-    case PART_MSG_KILL:
+    case GM_PART_KILL:
       if (e && e->particles) partKillParticles(e);
       return 1;
     default: return 0;
@@ -342,7 +342,7 @@ partEMITTER* partCreateEmitter(const partEMITTER* descriptor, float lifetime, in
 }
 
 void partKillAll() {
-  if (gClassId) gmpBroadcastClass(gClassId, PART_MSG_KILL, 0, 0);
+  if (gClassId) gmpBroadcastClass(gClassId, GM_PART_KILL, 0, 0);
 }
 
 void partEndEmitter(partEMITTER* emitter) {

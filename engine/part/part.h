@@ -41,10 +41,6 @@ constexpr int32_t PART_MIN_CAPACITY = 3;
 constexpr int32_t PART_MAX_CAPACITY = 16384;  // caller rates and lifetimes are capped here
 constexpr int32_t PART_MAX_EXTRA = 4096;      // owner bytes per particle; more is refused
 
-// Messages the class handles past the framework's and the game manager's.
-constexpr uint32_t PART_MSG_FRAME = 138;  // per-frame step
-constexpr uint32_t PART_MSG_KILL = 141;   // kill all particles
-
 // Emitter flags.
 constexpr uint32_t PART_HIDDEN = 0x1;     // not drawn until the next step
 constexpr uint32_t PART_KEEP = 0x2;       // stays alive with nothing left to do

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "core/messages/gmp.h"
 #include "core/r3dtypes.h"
 #include "math/geometry/r3dgeo.h"
 
@@ -73,16 +74,10 @@ struct svcSERVICES {
 // ---- Messages of the game manager ------------------------------------------
 
 // What the game manager broadcasts to the engine's effect classes, past the
-// framework's own messages (core/messages/gmp.h).
-constexpr uint32_t GMP_TIMER_CLASS = 100;
+// framework's own messages and the life-cycle numbers (core/messages/gmp.h).
 constexpr uint32_t GMP_AFTER_CAMERA_CHANGE = 103;  // parameter: the gmCAMERA
 constexpr uint32_t GMP_RENDER = 104;               // parameter: the gmCAMERA of the view being drawn
-constexpr uint32_t GMP_INIT_APP = 105;
-constexpr uint32_t GMP_TERM_APP = 106;
-constexpr uint32_t GMP_INIT_MAP = 107;  // parameter: the map record (svcMapParam)
-constexpr uint32_t GMP_TERM_MAP = 108;
-constexpr uint32_t GMP_INIT = 109;
-constexpr uint32_t GMP_TERM = 110;
+constexpr uint32_t GMP_INIT_MAP = 107;             // parameter: the map record (svcMapParam)
 constexpr uint32_t GM_INSTANCE_GONE = 125;
 // A watched point entered or left a trigger volume (any volume, not only fog).
 constexpr uint32_t GM_FOG_ENTER = 126;
@@ -90,6 +85,7 @@ constexpr uint32_t GM_FOG_LEAVE = 127;
 constexpr uint32_t GM_FRAME_TICK2 = 128;    // once a frame, after the timers
 constexpr uint32_t GM_RELOAD_PARAMS = 133;  // tuning settings changed: read them again
 constexpr uint32_t GM_FRAME_TICK3 = 138;    // once a frame, after the cameras moved
+constexpr uint32_t GM_PART_KILL = 141;      // to the particle class: kill every particle
 
 // ---- Functions -------------------------------------------------------------
 

@@ -290,7 +290,7 @@ TEST_F(Level, NetworkHostStartsWhenEveryPlayerIsSynced) {
   g_lobby.waitSync = 1;
   EXPECT_EQ(sendRace(GMP_TIMER), 1);
   ASSERT_EQ(g_lobby.sent.size(), 1u);
-  EXPECT_EQ(g_lobby.sent[0], std::make_pair(GM_NET_MSG_START, GM_NET_START_DELAY_MS));
+  EXPECT_EQ(g_lobby.sent[0], std::make_pair(GM_NET_ID_START, GM_NET_START_DELAY_MS));
   EXPECT_EQ(g_lobby.waitSync, 0);
 
   g_lobby.sent.clear();
@@ -320,12 +320,12 @@ TEST_F(Level, RaceAnswersItsMessagesOnly) {
     uint32_t message;
     vekPtrInt param;
     int32_t result;
-  } cases[] = {{GMP_SYSTEM_STOP, 0, 1},   {GMP_TIMER_CLASS, 0, 1},
-               {GMP_INIT_APP, 0, 1},      {GMP_INIT, 0, 1},
-               {GMP_TERM, 0, 1},          {GMP_TERM_MAP, 0, 1},
-               {GM_MSG_RACE_START, 0, 1}, {GM_MSG_RACE_STATS, reinterpret_cast<vekPtrInt>(stats), 1},
-               {GM_MSG_MAP_START, 0, 1},  {GM_MSG_RACE_AGAIN, 0, 1},
-               {GMP_DRAW, 0, 0},          {GM_MSG_SCRIPT_MAP, 0, 0},
+  } cases[] = {{GMP_SYSTEM_STOP, 0, 1}, {GMP_TIMER_CLASS, 0, 1},
+               {GMP_INIT_APP, 0, 1},    {GMP_INIT, 0, 1},
+               {GMP_TERM, 0, 1},        {GMP_TERM_MAP, 0, 1},
+               {GM_RACE_START, 0, 1},   {GM_SERVER_PACKET, reinterpret_cast<vekPtrInt>(stats), 1},
+               {GM_RACE_SETUP, 0, 1},   {GM_RACE_RESTART, 0, 1},
+               {GMP_DRAW, 0, 0},        {GM_MSG_SCRIPT_MAP, 0, 0},
                {GMP_TERM_APP, 0, 1}};
   for (const auto& c : cases) EXPECT_EQ(sendRace(c.message, c.param), c.result) << c.message;
   EXPECT_EQ(gmRaceSendRate(0), 4);

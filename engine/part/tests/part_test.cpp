@@ -107,15 +107,15 @@ TEST_F(Emitters, EmissionStopsWhenItsTimeRunsOutAndTheEmitterEndsWithItsLastPart
   gmpElapsedTime = 0.25f;
   std::vector<int32_t> emitted;
   for (int k = 0; k < 3; ++k) {
-    ASSERT_EQ(gmpSendTo(PART_CLASS, 0, PART_MSG_FRAME, 0, nullptr), 1);
+    ASSERT_EQ(gmpSendTo(PART_CLASS, 0, GM_FRAME_TICK3, 0, nullptr), 1);
     emitted.push_back(e->emitted);
   }
   EXPECT_EQ(emitted, (std::vector<int32_t>{2, 2, 0}));  // 0.5 s of time, then none
   ASSERT_TRUE(alive(e));                                // the second pair still lives
   EXPECT_EQ(e->liveCount, 2);
-  gmpSendTo(PART_CLASS, 0, PART_MSG_FRAME, 0, nullptr);
+  gmpSendTo(PART_CLASS, 0, GM_FRAME_TICK3, 0, nullptr);
   ASSERT_TRUE(alive(e));
-  gmpSendTo(PART_CLASS, 0, PART_MSG_FRAME, 0, nullptr);
+  gmpSendTo(PART_CLASS, 0, GM_FRAME_TICK3, 0, nullptr);
   EXPECT_EQ(gmpFindAddress(PART_CLASS, 0), nullptr);  // ended itself
 }
 
@@ -125,7 +125,7 @@ TEST_F(Emitters, KeptEmitterOutlivesItsWorkAndEndsOnRequest) {
   partEMITTER* e = partCreateEmitter(&d, 1, 0);
   ASSERT_NE(e, nullptr);
   gmpElapsedTime = 0.5f;
-  for (int k = 0; k < 3; ++k) gmpSendTo(PART_CLASS, 0, PART_MSG_FRAME, 0, nullptr);
+  for (int k = 0; k < 3; ++k) gmpSendTo(PART_CLASS, 0, GM_FRAME_TICK3, 0, nullptr);
   EXPECT_EQ(partStep(e, 0.5f), 0);
   ASSERT_TRUE(alive(e));
   partEndEmitter(e);
