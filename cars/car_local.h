@@ -234,7 +234,7 @@ int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV*
 
 // The car actions of local player 0's or 1's race layout after an update
 // from the input layer's device manager; count (0 without a layout).
-int32_t carInputActions(int32_t player, vekPtrInt deviceValues, carACTION* out, int32_t max);
+int32_t carInputActions(int32_t player, InputDeviceManager* devices, carACTION* out, int32_t max);
 
 // ---- stand-ins of modules not built yet (car_standin.cpp) ----------------------------
 // -- paths
@@ -263,11 +263,11 @@ void carSFXClearDirt(carCAR_DATA* car);
 // -- network
 void carNetRegister(carCAR_DATA* car);
 void carNetUnregister(carCAR_DATA* car);
-int32_t carNetPlayerAddress(vekPtrInt lobbyRecord);
-int32_t carNetSenderId(vekPtrInt message);
-void carNetReceiveState(carCAR_DATA* car, vekPtrInt message);
-void carNetReceiveImpulse(carCAR_DATA* car, vekPtrInt message);
-void carNetReceiveSync(carCAR_DATA* car, vekPtrInt message);
+int32_t carNetPlayerAddress(const gmRaceNet_PLAYER* lobbyRecord);
+int32_t carNetSenderId(const gmnRECV_REC* message);
+void carNetReceiveState(carCAR_DATA* car, const gmnRECV_REC* message);
+void carNetReceiveImpulse(carCAR_DATA* car, const gmnRECV_REC* message);
+void carNetReceiveSync(carCAR_DATA* car, const gmnRECV_REC* message);
 void carNetSendBestLap(carCAR_DATA* car);
 // -- sounds
 void carSoundInit();

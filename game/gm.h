@@ -519,8 +519,6 @@ struct gmPAUSE {
 };
 // Broadcasts GM_PAUSE; the broadcast's result.
 int32_t gmBroadcastPause(int32_t paused, int32_t kind);
-// The record a GM_PAUSE handler got, or null for a message without one.
-inline const gmPAUSE* gmPauseOf(intptr_t param) { return reinterpret_cast<const gmPAUSE*>(param); }
 
 // ---- race and world services -----------------------------------------------
 // What the game manager reads of the race and the world: the game mode, the
@@ -615,7 +613,7 @@ struct gmRACESERVICES {
   int32_t (*clockStart)();
   void (*clockStop)();
   void (*clockReset)();
-  void (*clockReceive)(intptr_t packet);
+  void (*clockReceive)(const gmSERVERITEM* item);
   void (*clockUpdate)(float step);
   // The scene scripts' countdown (Show3).
   void (*countdownSound)();

@@ -242,8 +242,7 @@ int32_t afterLoad() {
     vekError("Map codes diff: changed from %i to %i", static_cast<int>(gmGetCurTrack()), static_cast<int>(track));
     gmSetCurTrack(track);
   }
-  const int32_t sent =
-      gmpSendTo(GM_ADR_SCENE_SCRIPT, 0, GM_MSG_SCRIPT_MAP, reinterpret_cast<vekPtrInt>(model), nullptr);
+  const int32_t sent = gmpSendTo(GM_ADR_SCENE_SCRIPT, 0, GM_MSG_SCRIPT_MAP, model, nullptr);
   const int32_t started = gmScriptRun(loader ? loader->entryPoint : nullptr);
   return sent && started ? 1 : 0;
 }
@@ -304,7 +303,7 @@ int32_t withMenusFlag(void (*push)()) {
 }
 
 void showPage(gmpDIALOG* menu, gmpPROC page) {
-  if (menu && menu->self) gmpSend(menu->self, GM_MSG_SHOW_PAGE, reinterpret_cast<vekPtrInt>(page), nullptr);
+  if (menu && menu->self) gmpSend(menu->self, GM_MSG_SHOW_PAGE, page, nullptr);
 }
 
 // Copies the next blank-separated word (cut to size - 1) and moves past it;
@@ -437,7 +436,7 @@ int32_t gmfVerifyRace() {
 int32_t _gmMap2PlCmd(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GMP_COMMAND) return map2Pl(reinterpret_cast<const char*>(param));
+  if (message == GMP_COMMAND) return map2Pl(GMP_COMMAND.read(param));
   const bool accepted = (message >= GMP_CREATE && message <= GMP_TIMER) || message == GMP_TIMER_CLASS ||
                         (message >= GMP_INIT_APP && message <= GMP_TERM);
   return accepted ? 1 : 0;

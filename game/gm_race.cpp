@@ -34,7 +34,7 @@ void noStep(float) {}
 void noCamera(gmCAMERA*) {}
 void noCar(scnINSTANCE*) {}
 void noPacket(const uint8_t*, int32_t) {}
-void noClockPacket(intptr_t) {}
+void noClockPacket(const gmSERVERITEM*) {}
 int32_t noCarInfo(scnINSTANCE*, int32_t*, float*, float*, float*, int32_t*) { return 0; }
 void noCarLap(scnINSTANCE*, int32_t) {}
 float noCarSpeed(scnINSTANCE*) { return 0.0f; }
@@ -107,10 +107,9 @@ int32_t initApp() {
   return 0;
 }
 
-// GMP_INIT_MAP carries the map record; the race's services read the level
-// model, not the map file's tree. Every step must succeed.
-int32_t initMap(vekPtrInt param) {
-  const gmMAPRECORD* map = svcMapRecord(param);
+// The race's services read the level model of the map record, not the map
+// file's tree. Every step must succeed.
+int32_t initMap(const gmMAPRECORD* map) {
   modOBJECT* model = map ? map->staticModel : nullptr;
   g_services.clearRacers();
   const int32_t laps = gmGetSetNLaps();
@@ -139,13 +138,12 @@ int32_t init(gmpADDRESS* self) {
   return g_services.initTable() ? 1 : 0;
 }
 
-// A length byte, then at most GM_RACE_STATS_MAX bytes of it are taken.
-void stats(vekPtrInt param) {
-  const auto* packet = reinterpret_cast<const uint8_t*>(param);
-  if (!packet) return;
+// At most GM_RACE_STATS_MAX bytes of the item are taken.
+void stats(const gmSERVERITEM* item) {
+  if (!item || !item->data || item->size < 0) return;
   uint8_t record[GM_RACE_STATS_MAX] = {};
-  const int32_t length = packet[0] < GM_RACE_STATS_MAX ? packet[0] : GM_RACE_STATS_MAX;
-  std::memcpy(record, packet + 1, static_cast<size_t>(length));
+  const int32_t length = item->size < GM_RACE_STATS_MAX ? item->size : GM_RACE_STATS_MAX;
+  std::memcpy(record, item->data, static_cast<size_t>(length));
   g_services.setStatPacket(record, length);
 }
 
@@ -223,17 +221,17 @@ int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:
     case GMP_TIMER_CLASS: return 1;
-    case GMP_RENDER: g_services.debugDraw(reinterpret_cast<gmCAMERA*>(param)); return 1;
+    case GMP_RENDER: g_services.debugDraw(GMP_RENDER.read(param)); return 1;
     case GMP_INIT_APP: return initApp();
     case GMP_TERM_APP: gmRaceNet_FreeDataBlocks(); return 1;
-    case GMP_INIT_MAP: return initMap(param);
+    case GMP_INIT_MAP: return initMap(GMP_INIT_MAP.read(param));
     case GMP_TERM_MAP: termMap(); return 1;
     case GMP_INIT: return init(self);
     case GMP_TERM: g_services.termTable(); return 1;
     case GM_RELOAD_PARAMS: g_services.setupSplitCamera(); return 1;
     case GM_RACE_START: g_services.start(); return 1;
-    case GM_LAP_DONE: g_services.runFinishScript(reinterpret_cast<scnINSTANCE*>(param)); return 1;
-    case GM_SERVER_PACKET: stats(param); return 1;
+    case GM_LAP_DONE: g_services.runFinishScript(GM_LAP_DONE.read(param)); return 1;
+    case GM_SERVER_PACKET: stats(GM_SERVER_PACKET.read(param)); return 1;
     case GM_RACE_SETUP: return g_services.setupMap() ? 1 : 0;
     case GM_RACE_RESTART: g_services.initTable(); return 1;
     default: return 0;

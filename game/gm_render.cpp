@@ -268,7 +268,7 @@ void screenSize() {
   if (!g.mode) return;
   r2dSetScreenSize(g.mode->width, g.mode->height);
   int32_t size[2] = {g.mode->width, g.mode->height};
-  gmpBroadcast(GM_MSG_SCREEN_SIZE, reinterpret_cast<vekPtrInt>(size), 0);
+  gmpBroadcast(GM_MSG_SCREEN_SIZE, size, 0);
   if (!g.loadAll) return;
   if (loadTextures(kLoadMask)) finish();
 }

@@ -730,8 +730,7 @@ void destroy() {
 
 // The timed start of a network race: the delay the host chose, read from
 // the received bytes only when they hold it.
-void netStart(vekPtrInt param, gmpADDRESS* self) {
-  const auto* received = reinterpret_cast<const gmnRECV_REC*>(param);
+void netStart(const gmnRECV_REC* received, gmpADDRESS* self) {
   if (!received || !received->payload || received->size < 4) {
     vekWarning("Network start message without its delay");
     return;
@@ -826,8 +825,8 @@ int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       g.flags |= GM_SCRIPT_GOT_INIT;
       stepIfRunning(self);
       return 1;
-    case GM_MSG_SCRIPT_MAP: collect(reinterpret_cast<modOBJECT*>(param), MAP_SCRIPTS); return 1;
-    case GMR_NET_SYNCSTART: netStart(param, self); return 1;
+    case GM_MSG_SCRIPT_MAP: collect(GM_MSG_SCRIPT_MAP.read(param), MAP_SCRIPTS); return 1;
+    case GMR_NET_SYNCSTART: netStart(GMR_NET_SYNCSTART.read(param), self); return 1;
     case GM_NET_RACE_START: netStartNow(self); return 1;
     default: return message < GMP_FIRST_USER ? 1 : 0;
   }

@@ -185,7 +185,7 @@ int32_t initApp() {
     vekError("GMP_INIT_APP refused by 0x%08X %i", static_cast<unsigned>(refusedBy),
              static_cast<int>(refusedNumber));
   int32_t screen[2] = {GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT};
-  gmpBroadcast(GM_MSG_SCREEN_SIZE, reinterpret_cast<vekPtrInt>(screen), 0);
+  gmpBroadcast(GM_MSG_SCREEN_SIZE, screen, 0);
   return rc ? 1 : 0;
 }
 void initAppEnd() {

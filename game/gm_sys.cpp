@@ -169,7 +169,7 @@ int32_t raceAgain() {
 
 int32_t gmBroadcastPause(int32_t paused, int32_t kind) {
   gmPAUSE pause{paused ? 1 : 0, kind};
-  return gmpBroadcast(GM_PAUSE, reinterpret_cast<vekPtrInt>(&pause), 0);
+  return gmpBroadcast(GM_PAUSE, &pause, 0);
 }
 
 int32_t _gmSysCollisionDisplay() { return g_collisionDisplay; }
@@ -193,7 +193,7 @@ int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
     case GMP_TIMER_CLASS:
     case GMP_TERM_APP: return 1;
     case GMP_RENDER:
-      if (g_collisionDisplay && param) drawCollision(&reinterpret_cast<gmCAMERA*>(param)->camera);
+      if (gmCAMERA* camera = GMP_RENDER.read(param); g_collisionDisplay && camera) drawCollision(&camera->camera);
       return 1;
     case GMP_INIT_APP:
       if (gmcIsDevMode()) gmdAddKeySequence("constr", _gmSysToggleCollisionDisplay);
@@ -202,15 +202,15 @@ int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
     case GMP_TERM_MAP: return termMap();
     case GMP_INIT: return initRace(self);
     case GMP_TERM: return termRace(self);
-    case GM_INSTANCE_GONE: ocolOnInstanceGone(reinterpret_cast<scnINSTANCE*>(param)); return 1;
+    case GM_INSTANCE_GONE: ocolOnInstanceGone(GM_INSTANCE_GONE.read(param)); return 1;
     case GM_PAUSE:
-      if (const gmPAUSE* pause = gmPauseOf(param)) gmcApplyInput(pause->paused ? MENU_INPUT : RACE_INPUT);
+      if (const gmPAUSE* pause = GM_PAUSE.read(param)) gmcApplyInput(pause->paused ? MENU_INPUT : RACE_INPUT);
       return 1;
     case GM_RACE_START:
       // The race runs whoever made the framework idle.
       while (gmpIsGMPIdle()) gmpClearGMPIdle();
       return 1;
-    case GM_SERVER_PACKET: _gmRace().clockReceive(param); return 1;
+    case GM_SERVER_PACKET: _gmRace().clockReceive(GM_SERVER_PACKET.read(param)); return 1;
     case GM_MSG_REOPEN_DEVICE: gmInitHardware(1); return 1;
     case GM_RACE_RESTART: return raceAgain();
     case GM_NET_RACE_START:

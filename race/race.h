@@ -18,6 +18,7 @@
 void raceInstall();
 
 struct carSETUP;
+struct gmSERVERITEM;
 struct modOBJECT;
 struct scnINSTANCE;
 struct txmTEXTURE;
@@ -307,8 +308,9 @@ int32_t netSnapRingFindInterval(const netSNAPRING* ring, int32_t* index);
 int32_t netAnimClockStart();
 void netAnimClockStop();
 void netAnimClockReset();
-// A packet from the host: a size byte, then the 4-byte clock.
-void netAnimClockReceive(const uint8_t* packet);
+// The host's clock in a packet-server item (GM_SERVER_PACKET to 'GSYS'):
+// its first 4 bytes; a shorter item is ignored.
+void netAnimClockReceive(const gmSERVERITEM* item);
 void netAnimClockUpdate(float dt);
 float netAnimClockGet();
 int32_t netAnimClockIsRunning();

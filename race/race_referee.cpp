@@ -110,7 +110,7 @@ void lapDone(raceCAR_INFO* entry, const carCAR_DATA* record) {
   if (entry->state != RACE_FINISHED && entry->lap >= 2 && gmIsCarMsgShown(entry->car, 1, 1))
     gmrChatPost(RACE_CHAT_EVENT, DROVAK_TEXT_CAR_LAP, nameOf(entry->car), entry->lap + DROVAK_TEXT_LAP_ORDINAL);
   updateBestLap(entry, record);
-  gmpBroadcast(GM_LAP_DONE, reinterpret_cast<vekPtrInt>(entry->car), 0);
+  gmpBroadcast(GM_LAP_DONE, entry->car, 0);
   entry->lapTime = 0.0f;
 }
 
@@ -227,7 +227,7 @@ void lagRule(float dt) {
     if (g_table.lagTime > RACE_LAG_END_TIME) {
       for (int32_t k = 0; k < g_table.count; ++k) {
         finishCar(&g_table.entries[k]);
-        gmpBroadcast(GM_LAP_DONE, reinterpret_cast<vekPtrInt>(g_table.entries[k].car), 0);
+        gmpBroadcast(GM_LAP_DONE, g_table.entries[k].car, 0);
       }
     }
     return;
@@ -295,8 +295,6 @@ void resetGuides() {
 }
 
 int32_t readMapInfo(modOBJECT* staticModel) { return raceMapInfoInit(staticModel); }
-
-void clockReceive(intptr_t packet) { netAnimClockReceive(reinterpret_cast<const uint8_t*>(packet)); }
 
 }  // namespace
 
@@ -533,7 +531,7 @@ void _raceTrackServices(gmRACESERVICES& services) {
   services.clockStart = netAnimClockStart;
   services.clockStop = netAnimClockStop;
   services.clockReset = netAnimClockReset;
-  services.clockReceive = clockReceive;
+  services.clockReceive = netAnimClockReceive;
   services.clockUpdate = netAnimClockUpdate;
   services.carInfo = raceGetCarInfo;
   services.setCarLap = raceSetLap;

@@ -140,7 +140,7 @@ class Script : public ::testing::Test {
     c->dir = target;
   }
   // Hands the map's nodes to the player, as the level hook does.
-  void load() { ASSERT_EQ(send(GM_MSG_SCRIPT_MAP, reinterpret_cast<vekPtrInt>(root_)), 1); }
+  void load() { ASSERT_EQ(send(GM_MSG_SCRIPT_MAP, GM_MSG_SCRIPT_MAP.param(root_)), 1); }
   static int32_t send(uint32_t message, vekPtrInt param = 0) {
     return gmpSendTo(GM_ADR_SCENE_SCRIPT, 0, message, param, nullptr);
   }
@@ -553,10 +553,10 @@ TEST_F(Script, NetworkStartTimer) {
   ASSERT_NE(gmpPushDialog(gmpDefDialogProc, 0, 0), nullptr);
   const uint8_t shortDelay[2] = {0xE8, 0x03};
   gmnRECV_REC received{GM_NET_ID_START, shortDelay, 2, nullptr, 0, 0};
-  send(GMR_NET_SYNCSTART, reinterpret_cast<vekPtrInt>(&received));  // too short to hold the delay
-  const uint8_t delay[4] = {0xE8, 0x03, 0, 0};                      // 1000 ms
+  send(GMR_NET_SYNCSTART, GMR_NET_SYNCSTART.param(&received));  // too short to hold the delay
+  const uint8_t delay[4] = {0xE8, 0x03, 0, 0};                  // 1000 ms
   received = {GM_NET_ID_START, delay, 4, nullptr, 0, 0};
-  send(GMR_NET_SYNCSTART, reinterpret_cast<vekPtrInt>(&received));
+  send(GMR_NET_SYNCSTART, GMR_NET_SYNCSTART.param(&received));
   gmpCallFrame(500, 0.0f, 1.0f);
   EXPECT_EQ(seen(GM_NET_RACE_START), 0);
   EXPECT_NE(gmpGetTopDialog(), nullptr);

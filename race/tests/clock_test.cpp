@@ -135,10 +135,11 @@ class Clock : public ::testing::Test {
     gmpTerm();
     gmSetGameMode(GM_MODE_DIRECT);
   }
-  static void receive(float clock, uint8_t size = 4) {
-    uint8_t packet[1 + 4] = {size};
-    std::memcpy(packet + 1, &clock, sizeof clock);
-    netAnimClockReceive(packet);
+  static void receive(float clock, int32_t size = 4) {
+    uint8_t data[4];
+    std::memcpy(data, &clock, sizeof clock);
+    const gmSERVERITEM item{size, data};
+    netAnimClockReceive(&item);
   }
 };
 

@@ -432,10 +432,10 @@ TEST_F(Emitters, FollowingEmitterMovesWithItsObjectAndEndsWithIt) {
     EXPECT_FLOAT_EQ(e->position.y, 8.0f);
     EXPECT_FLOAT_EQ(e->matrix.m[0], 2.0f);
     scnINSTANCE other{};
-    gmpSendTo(PART_CLASS, 0, GM_INSTANCE_GONE, reinterpret_cast<vekPtrInt>(&other), nullptr);
+    gmpSendTo(PART_CLASS, 0, GM_INSTANCE_GONE, &other, nullptr);
     ASSERT_TRUE(alive(e));
     EXPECT_FLOAT_EQ(e->matrix.m[0], 2.0f);
-    gmpSendTo(PART_CLASS, 0, GM_INSTANCE_GONE, reinterpret_cast<vekPtrInt>(&object), nullptr);
+    gmpSendTo(PART_CLASS, 0, GM_INSTANCE_GONE, &object, nullptr);
     if (parameter) {
       EXPECT_EQ(gmpFindAddress(PART_CLASS, 0), nullptr);
       continue;
