@@ -173,8 +173,10 @@ const char* gmcPackPassword();
 int32_t gmcIsDevMode();
 // Developer mode: a typed key sequence calls back with its text.
 void gmdAddKeySequence(const char* text, void (*callback)(const char* text));
-const char* gmcConfigFolder();    // no trailing delimiter
-const char* gmcDataFolder();      // the demo data folder
+const char* gmcConfigFolder();  // no trailing delimiter
+const char* gmcDataFolder();    // the demo data folder
+// Tests: a data folder of their own; null goes back to the demo data.
+void _gmcSetDataFolder(const char* folder);
 const char* gmcLanguageFolder();  // -lang, else "Language" below the configuration or data folder
 const char* gmcStartupMap();      // -map, else ""
 const char* gmcSettingsPath();    // set by gmcReadSettings; "" before

@@ -169,9 +169,8 @@ void _gmcResetPackPassword();
 int _gmcFindConfigFolder(const VEKCommandLine* commandLine = nullptr);
 // The whole command line (through the log): 1, or 0 for a bad command line.
 int _gmcParseCmdLine(const VEKCommandLine* commandLine = nullptr);
-// Tests: the process values back to their defaults; a data folder of their own.
+// Tests: the process values back to their defaults.
 void _gmcResetOptions();
-void _gmcSetDataFolder(const char* folder);
 
 // One settings default of store 0: section (null for the root), key, and an
 // integer or, with a text maximum, a text; noDefault only registers the key.
