@@ -14,6 +14,7 @@
 
 #include "core/messages/gmp.h"
 #include "engine/cdt/cdt.h"
+#include "game/gm_messages.h"
 #include "math/dynamics/r3ddyn.h"
 #include "math/r3d.h"
 
@@ -27,9 +28,8 @@ struct r3dSpline;
 struct gmCAMERA;
 
 // ---- kinds, types and sizes --------------------------------------------------
-
-constexpr uint32_t CAR_CLASS_ID = '$CAR';
-constexpr uint32_t CAR_DUMMY_CLASS_ID = 'CARD';
+// The class ids '$CAR' and 'CARD' and the car's messages are the game's
+// (game/gm_messages.h).
 
 constexpr int32_t carKIND_PLAYER = 0;
 constexpr int32_t carKIND_AI = 1;
@@ -69,13 +69,6 @@ constexpr int32_t carCTLF_HELD = 1;
 constexpr int32_t carCTLF_SOURCE_A = 2;
 constexpr int32_t carCTLF_ANALOG = 4;
 constexpr int32_t carCTLF_SOURCE_B = 8;
-
-// Messages of the car class beyond the framework's.
-constexpr uint32_t CAR_MSG_CONTROLS = 111;
-constexpr uint32_t CAR_MSG_SHORTCUT = 126;
-constexpr uint32_t CAR_MSG_SHOW = 129;
-constexpr uint32_t CAR_MSG_HIDE = 130;
-constexpr uint32_t CAR_MSG_EFFECTS = 635;
 
 // ---- state vector ------------------------------------------------------------
 

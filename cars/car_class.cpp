@@ -97,7 +97,7 @@ int32_t createLods(carCAR_DATA* car, scnINSTANCE* object) {
   return 1;
 }
 
-void readControls(carCAR_DATA* car, vekPtrInt deviceValues) {
+void readControls(carCAR_DATA* car, InputDeviceManager* deviceValues) {
   gmpADDRESS* self = car->gameObject->address;
   const bool player0 = gmpGetFocus(FOCUS_PLAYER0) == self || gmpGetFocus(FOCUS_PLAYER1) != self;
   carACTION actions[CAR_CONTROL_COUNT];
@@ -231,14 +231,14 @@ int32_t instanceMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) 
         carRenderShadow(car);
       }
       break;
-    case GMP_SET_FOCUS: setFocus(car, reinterpret_cast<const gmpFOCUSPARAM*>(param)); break;
+    case GMP_SET_FOCUS: setFocus(car, GMP_SET_FOCUS.read(param)); break;
     case GMP_KILL_FOCUS: {
-      const auto* focus = reinterpret_cast<const gmpFOCUSPARAM*>(param);
+      const gmpFOCUSPARAM* focus = GMP_KILL_FOCUS.read(param);
       if (focus && focus->channel == FOCUS_PLAYER0) std::memset(car->controls, 0, sizeof car->controls);
       break;
     }
-    case 102: {
-      auto* camera = reinterpret_cast<gmCAMERA*>(param);
+    case GMP_CAMERA_PLACE: {
+      gmCAMERA* camera = GMP_CAMERA_PLACE.read(param);
       if (!gmpIsGMPIdle()) {
         carCameraUpdate(car, gmpElapsedTime);
         carCameraApply(camera, car);  // stores the car position first
@@ -246,35 +246,35 @@ int32_t instanceMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) 
       break;
     }
     case GMP_AFTER_CAMERA_CHANGE: {
-      auto* camera = reinterpret_cast<gmCAMERA*>(param);
+      const gmCAMERA* camera = GMP_AFTER_CAMERA_CHANGE.read(param);
       carUpdateLOD(car, camera ? camera->index : 0);
       break;
     }
-    case GMP_RENDER: carRender(reinterpret_cast<gmCAMERA*>(param), car); break;
+    case GMP_RENDER: carRender(GMP_RENDER.read(param), car); break;
     case GMP_TERM: _carTermInstance(car); break;
-    case CAR_MSG_CONTROLS: readControls(car, param); break;
-    case CAR_MSG_SHORTCUT: shortcutEntered(car); break;
+    case GM_MSG_DEVICE_VALUES: readControls(car, GM_MSG_DEVICE_VALUES.read(param)); break;
+    case GM_FOG_ENTER: shortcutEntered(car); break;
     case GM_FRAME_TICK2:
       if (!gmpIsGMPIdle() && car->setup && car->setup->raceState && object->number == 0)
         gmWorld().ocolFrame(gmpElapsedTime);
       break;
-    case CAR_MSG_SHOW: object->flags &= ~SCNF_DISABLED; break;
-    case CAR_MSG_HIDE: object->flags |= SCNF_DISABLED; break;
+    case GM_MSG_SHOW_OBJECT: object->flags &= ~SCNF_DISABLED; break;
+    case GM_MSG_HIDE_OBJECT: object->flags |= SCNF_DISABLED; break;
     case GM_RELOAD_PARAMS:
-    case 134: break;
-    case CAR_MSG_RACE_START:
+    case GM_MSG_134: break;
+    case GM_RACE_START:
       if (car->setup) car->setup->raceState = 1;
       if (carGhostMode() && isLocalPlayer0(car)) car->ghostRecording = 1;
       break;
-    case CAR_MSG_LAP_DONE:
-      if (reinterpret_cast<scnINSTANCE*>(param) != object) break;
+    case GM_LAP_DONE:
+      if (GM_LAP_DONE.read(param) != object) break;
       carNetSendBestLap(car);
       if (carGhostMode() && isLocalPlayer0(car)) ghostLapDone(car);
       break;
-    case CAR_MSG_EFFECTS:
+    case GM_CAR_EFFECTS:
       if (!gmpIsGMPIdle()) carSFXFrame(car, gmpElapsedTime);
       break;
-    case CAR_MSG_RACE_RESTART: raceRestart(car); break;
+    case GM_RACE_RESTART: raceRestart(car); break;
     default: return 0;
   }
   carSoundFrame(car, message);
@@ -286,17 +286,20 @@ void networkMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) {
   carCAR_DATA* car = carOf(object);
   if (!car) return;
   switch (message) {
-    case CAR_MSG_NET_LEFT:
-      if (carNetPlayerAddress(param) == static_cast<int32_t>(object->number)) car->net.hold = 1;
+    case GMR_NET_PLAYER_LEFT:
+      if (carNetPlayerAddress(GMR_NET_PLAYER_LEFT.read(param)) == static_cast<int32_t>(object->number))
+        car->net.hold = 1;
       break;
-    case CAR_MSG_NET_STATE:
-      if (car->kind == carKIND_REMOTE && car->setup && car->setup->netPlayerId == carNetSenderId(param))
-        carNetReceiveState(car, param);
+    case CAR_MSG_NET_STATE: {
+      const gmnRECV_REC* state = CAR_MSG_NET_STATE.read(param);
+      if (car->kind == carKIND_REMOTE && car->setup && car->setup->netPlayerId == carNetSenderId(state))
+        carNetReceiveState(car, state);
       break;
+    }
     case CAR_MSG_NET_IMPULSE:
-      if (car->kind == carKIND_PLAYER) carNetReceiveImpulse(car, param);
+      if (car->kind == carKIND_PLAYER) carNetReceiveImpulse(car, CAR_MSG_NET_IMPULSE.read(param));
       break;
-    case CAR_MSG_NET_BESTLAP: carNetReceiveSync(car, param); break;
+    case CAR_MSG_NET_BESTLAP: carNetReceiveSync(car, CAR_MSG_NET_BESTLAP.read(param)); break;
     default: break;
   }
 }
@@ -433,9 +436,8 @@ carCONTROL carControlFromAction(int32_t state, float amount) {
   return c;
 }
 
-int32_t carInputActions(int32_t player, vekPtrInt deviceValues, carACTION* out, int32_t max) {
+int32_t carInputActions(int32_t player, InputDeviceManager* devices, carACTION* out, int32_t max) {
   INPActionMap* map = player == 0 || player == 1 ? gmcGetLayout(GM_LAYOUT_RACE1 + player) : nullptr;
-  auto* devices = reinterpret_cast<InputDeviceManager*>(deviceValues);
   if (!map || !devices) return 0;
   map->Update(devices);
   int32_t n = 0;

@@ -10,16 +10,6 @@ struct r3dCamera;
 
 #include <cstdint>
 
-// ---- messages ----------------------------------------------------------------
-
-constexpr uint32_t CAR_MSG_RACE_START = 601;
-constexpr uint32_t CAR_MSG_LAP_DONE = 602;  // parameter: the car's scene object
-constexpr uint32_t CAR_MSG_RACE_RESTART = 638;
-constexpr uint32_t CAR_MSG_NET_LEFT = 1005;  // parameter: the player's lobby record
-constexpr uint32_t CAR_MSG_NET_STATE = 1009;
-constexpr uint32_t CAR_MSG_NET_IMPULSE = 1010;
-constexpr uint32_t CAR_MSG_NET_BESTLAP = 1017;
-
 // ---- class ---------------------------------------------------------------------
 
 int32_t _carClassInit();
@@ -242,7 +232,7 @@ int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV*
 
 // The car actions of local player 0's or 1's race layout after an update
 // from the input layer's device manager; count (0 without a layout).
-int32_t carInputActions(int32_t player, vekPtrInt deviceValues, carACTION* out, int32_t max);
+int32_t carInputActions(int32_t player, InputDeviceManager* devices, carACTION* out, int32_t max);
 
 // ---- stand-ins of modules not built yet (car_standin*.cpp) ---------------------------
 // -- paths
@@ -268,11 +258,11 @@ void carSFXClearDirt(carCAR_DATA* car);
 // -- network
 void carNetRegister(carCAR_DATA* car);
 void carNetUnregister(carCAR_DATA* car);
-int32_t carNetPlayerAddress(vekPtrInt lobbyRecord);
-int32_t carNetSenderId(vekPtrInt message);
-void carNetReceiveState(carCAR_DATA* car, vekPtrInt message);
-void carNetReceiveImpulse(carCAR_DATA* car, vekPtrInt message);
-void carNetReceiveSync(carCAR_DATA* car, vekPtrInt message);
+int32_t carNetPlayerAddress(const gmRaceNet_PLAYER* lobbyRecord);
+int32_t carNetSenderId(const gmnRECV_REC* message);
+void carNetReceiveState(carCAR_DATA* car, const gmnRECV_REC* message);
+void carNetReceiveImpulse(carCAR_DATA* car, const gmnRECV_REC* message);
+void carNetReceiveSync(carCAR_DATA* car, const gmnRECV_REC* message);
 void carNetSendBestLap(carCAR_DATA* car);
 // -- sounds
 void carSoundInit();

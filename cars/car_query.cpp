@@ -139,8 +139,8 @@ int32_t carDummyProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
     case GMP_TIMER:
     case GMP_SET_FOCUS:
     case GMP_KILL_FOCUS:
-    case 102:
-    case 140:
+    case GMP_CAMERA_PLACE:
+    case GM_MSG_MENU_ACTIONS:
     case GMP_RENDER:
     case GMP_TERM: return 1;
     default: return 0;

@@ -9,11 +9,11 @@
 
 void carNetRegister(carCAR_DATA*) {}
 void carNetUnregister(carCAR_DATA*) {}
-int32_t carNetPlayerAddress(vekPtrInt) { return -1; }
-int32_t carNetSenderId(vekPtrInt) { return -1; }
-void carNetReceiveState(carCAR_DATA*, vekPtrInt) {}
-void carNetReceiveImpulse(carCAR_DATA*, vekPtrInt) {}
-void carNetReceiveSync(carCAR_DATA*, vekPtrInt) {}
+int32_t carNetPlayerAddress(const gmRaceNet_PLAYER*) { return -1; }
+int32_t carNetSenderId(const gmnRECV_REC*) { return -1; }
+void carNetReceiveState(carCAR_DATA*, const gmnRECV_REC*) {}
+void carNetReceiveImpulse(carCAR_DATA*, const gmnRECV_REC*) {}
+void carNetReceiveSync(carCAR_DATA*, const gmnRECV_REC*) {}
 void carNetSendBestLap(carCAR_DATA*) {}
 
 // Weak, so that tests can watch the control's impulses.

@@ -11,6 +11,7 @@
 
 #include "engine/svc/svc.h"
 #include "game/gamedata.h"
+#include "game/gm_messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,18 +71,6 @@ constexpr int32_t GM_EVENT_TERM_CLASSES_USER = 26;
 constexpr int32_t GM_EVENT_TERM_REND_USER = 27;
 constexpr int32_t GM_EVENT_TERM_FIRST = 28;
 constexpr int32_t GM_EVENT_COUNT = 29;  // numbers from here on answer 0
-
-// System addresses of the start-up.
-constexpr uint32_t GM_ADR_DLL = '&DLL';      // the shared library binding
-constexpr uint32_t GM_ADR_STARTUP = '&STA';  // the staged start-up, gone once the game runs
-constexpr uint32_t GM_ADR_DEBUG = '^DBG';
-constexpr uint32_t GM_ADR_RENDER = 'GRND';
-constexpr uint32_t GM_ADR_UNLOAD = 'GUNL';
-
-// Messages of the game manager besides the engine's (engine/svc/svc.h).
-constexpr uint32_t GMP_CAMERA_PLACE = 102;    // to the address bound to a viewport camera
-constexpr uint32_t GMP_KEY_PRESSED = 112;     // parameter: pointer to the key or character
-constexpr uint32_t GM_WINDOW_MAXIMIZE = 136;  // to 'GRND' 0 when the window is maximized
 
 // The frame-rate limit in frames a second, 0 unlimited: at most that many
 // passes of the main loop a second, no wait after a slow one.
@@ -181,14 +170,13 @@ const char* gmcPackPassword();
 
 // Console commands: each line is broadcast to the class '&CMD' as
 // GMP_COMMAND (text as the parameter) until a handler answers 0.
-constexpr uint32_t GM_CLASS_COMMAND = '&CMD';
-constexpr uint32_t GMP_COMMAND = 16;
-
 int32_t gmcIsDevMode();
 // Developer mode: a typed key sequence calls back with its text.
 void gmdAddKeySequence(const char* text, void (*callback)(const char* text));
-const char* gmcConfigFolder();    // no trailing delimiter
-const char* gmcDataFolder();      // the demo data folder
+const char* gmcConfigFolder();  // no trailing delimiter
+const char* gmcDataFolder();    // the demo data folder
+// Tests: a data folder of their own; null goes back to the demo data.
+void _gmcSetDataFolder(const char* folder);
 const char* gmcLanguageFolder();  // -lang, else "Language" below the configuration or data folder
 const char* gmcStartupMap();      // -map, else ""
 const char* gmcSettingsPath();    // set by gmcReadSettings; "" before
@@ -311,10 +299,8 @@ r3dSpline** gmcFindSpline(const char* name);
 void gmSetSettingsError();
 int32_t gmSettingsError();
 
-// Broadcast at the end of the start-up: the 2D screen size (two int32 as the
-// parameter), then that the tuning values of the slider files changed
-// (GM_RELOAD_PARAMS of the engine's services).
-constexpr uint32_t GM_MSG_SCREEN_SIZE = 132;
+// The end of the start-up broadcasts the 2D screen size (GM_MSG_SCREEN_SIZE),
+// then that the tuning values of the slider files changed (GM_RELOAD_PARAMS).
 
 // ---- settings tree and control layouts -------------------------------------
 // The game's part of the user's settings store with its defaults, the ten
@@ -406,7 +392,6 @@ int32_t gmfTexModeFlags(const modOBJECT* node, txmTEXTURE* texture);
 // A failed load reports its 7xx code through the shared library and
 // unloads with mode 1.
 
-constexpr uint32_t GM_ADR_LOAD = 'GLOA';
 constexpr int32_t GM_LOAD_LAST_STAGE = 53;
 // The map name limits (GM_MAP_NAME_MAX, GM_ENTRY_NAME_MAX) are the map
 // record's (engine/svc/svc.h).
@@ -517,8 +502,6 @@ gmCAMERA* gmCameraFindByInst(const scnINSTANCE* object);
 // message scripts know the framework's and the game's life-cycle messages by
 // name.
 
-constexpr uint32_t GMP_NOTIFY = 124;  // a control tells its dialog of a change
-
 // A module above the game manager gives a class of the game's tables, or a
 // system address, its handler; the classes and the system addresses take it
 // when they are registered and created (until then a stand-in answers). A
@@ -529,15 +512,10 @@ void gmSetClassProc(uint32_t classId, gmCLASSPROC proc);
 // The handler set for a class, or null.
 gmCLASSPROC gmGetClassProc(uint32_t classId);
 
-constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
-constexpr uint32_t GM_ADR_RACE = 'RACE';
-constexpr uint32_t GM_ADR_SCENE_SCRIPT = 'GLEX';
-
-// The pause of a race, broadcast with a gmPAUSE: 'GSYS' switches the input
+// The pause of a race, broadcast with a gmPAUSE as GM_PAUSE: 'GSYS' switches the input
 // to the menus while paused and to the race otherwise, and the sound and
 // music pause with it. The race HUD sends it as it opens, so a race starts
 // in race input.
-constexpr uint32_t GM_PAUSE = 131;
 constexpr int32_t GM_PAUSE_KEY = 1;      // the pause key or the pause state
 constexpr int32_t GM_PAUSE_OVERLAY = 2;  // a screen laid over the running race
 constexpr int32_t GM_PAUSE_HUD = 3;      // the race HUD opened
@@ -547,8 +525,6 @@ struct gmPAUSE {
 };
 // Broadcasts GM_PAUSE; the broadcast's result.
 int32_t gmBroadcastPause(int32_t paused, int32_t kind);
-// The record a GM_PAUSE handler got, or null for a message without one.
-inline const gmPAUSE* gmPauseOf(intptr_t param) { return reinterpret_cast<const gmPAUSE*>(param); }
 
 // ---- race and world services -----------------------------------------------
 // What the game manager reads of the race and the world: the game mode, the
@@ -620,11 +596,8 @@ int32_t gmfVerifyRace();
 // passes every message on to gmRaceDefProc for the game's share; without it
 // the game answers as for a map without a race: nothing to read, collect or
 // referee, one full-screen viewport.
-constexpr uint32_t GM_MSG_RACE_START = 601;
-constexpr uint32_t GM_MSG_LAP_DONE = 602;    // parameter: the car's scene object
-constexpr uint32_t GM_MSG_RACE_STATS = 603;  // parameter: a length byte, then the data
-constexpr uint32_t GM_MSG_MAP_START = 608;   // to 'RACE' 0 from level hook 5
-constexpr uint32_t GM_MSG_RACE_AGAIN = 638;
+// The messages are in game/gm_messages.h (GM_RACE_START, GM_LAP_DONE,
+// GM_SERVER_PACKET, GM_RACE_SETUP, GM_RACE_RESTART).
 // The game's share of 'RACE' 0, after the race's own (the framework's
 // system messages are the caller's): the message scripts at its creation
 // (0 without them), the lap count brought into range and the cars' reset
@@ -646,7 +619,7 @@ struct gmRACESERVICES {
   int32_t (*clockStart)();
   void (*clockStop)();
   void (*clockReset)();
-  void (*clockReceive)(intptr_t packet);
+  void (*clockReceive)(const gmSERVERITEM* item);
   void (*clockUpdate)(float step);
   // The scene scripts' countdown (Show3).
   void (*countdownSound)();
@@ -991,15 +964,6 @@ constexpr uint32_t GM_SCRIPT_GOT_INIT = 0x10;
 constexpr uint32_t GM_SCRIPT_GOT_RENDER = 0x20;
 constexpr uint32_t GM_SCRIPT_KEY = 0x40;
 constexpr uint32_t GM_SCRIPT_SYNCED = 0x80;
-
-// The map's nodes for the player (from level hook 3); parameter: the map's
-// static model.
-constexpr uint32_t GM_MSG_SCRIPT_MAP = 600;
-// Messages of the network start: 1008 carries the received record (its
-// payload begins with the delay in milliseconds, little-endian), 1015 is the
-// start itself.
-constexpr uint32_t GM_MSG_NET_START = 1008;
-constexpr uint32_t GM_MSG_NET_START_NOW = 1015;
 
 // Compiles the named script (map's nodes first, then the database's) and
 // starts it: 1, or 0 for a null name, while a script runs, or when the

@@ -167,9 +167,8 @@ void _gmcResetPackPassword();
 int _gmcFindConfigFolder(const VEKCommandLine* commandLine = nullptr);
 // The whole command line (through the log): 1, or 0 for a bad command line.
 int _gmcParseCmdLine(const VEKCommandLine* commandLine = nullptr);
-// Tests: the process values back to their defaults; a data folder of their own.
+// Tests: the process values back to their defaults.
 void _gmcResetOptions();
-void _gmcSetDataFolder(const char* folder);
 
 // One settings default of store 0: section (null for the root), key, and an
 // integer or, with a text maximum, a text; noDefault only registers the key.
@@ -280,9 +279,9 @@ struct modOBJECT;
 struct r2dRECT;
 struct scnINSTANCE;
 
-// The game's messages of the race and the level.
-constexpr uint32_t GM_MSG_SHOW_PAGE = 137;  // to a menu dialog; parameter: the page's screen procedure
-constexpr uint32_t GM_NET_MSG_START = 9;    // the timed network start
+// The GM_NET id of the timed network start; the race's and the level's
+// messages are in game/gm_messages.h.
+constexpr uint32_t GM_NET_ID_START = 9;
 constexpr int32_t GM_NET_START_DELAY_MS = 1000;
 constexpr int32_t GM_RACE_STATS_MAX = 64;  // bytes of a statistics record
 
@@ -401,8 +400,7 @@ int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt para
 // first answers, gm_dbg.cpp).
 int32_t gmdAddDebugVar(const char* name, const char* keySequence, int32_t value);
 void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t result);
-// The messages panel of the interface; the sound channels (game/standins/).
-constexpr uint32_t GM_ADR_MESSAGES = '&MSG';
+// -- the messages panel of the interface and the sound channels.
 constexpr int32_t GM_MESSAGES_NUMBER = 10001;
 void snmChannelStopAll();
 
@@ -573,27 +571,7 @@ int32_t snmUnloadAllSounds();  // failures
 
 class InputDeviceManager;
 
-constexpr uint32_t GM_ADR_INPUT = 'GINP';
 constexpr int32_t GM_INPUT_PRIORITY = 16;
-constexpr uint32_t GM_ADR_MENU_CURSOR = 'GMSI';
-
-// Messages of the input layer, the menu navigation and the cursor.
-constexpr uint32_t GM_MSG_DEVICE_VALUES = 111;  // parameter: the device manager
-constexpr uint32_t GM_MSG_CURSOR_ENTER = 113;
-constexpr uint32_t GM_MSG_CURSOR_LEAVE = 114;
-// Cursor events to the item under the cursor; parameter: the point as two
-// floats, fractions of the screen's width and height.
-constexpr uint32_t GM_MSG_LEFT_DOWN = 115;
-constexpr uint32_t GM_MSG_RIGHT_DOWN = 116;
-constexpr uint32_t GM_MSG_LEFT_UP = 117;
-constexpr uint32_t GM_MSG_RIGHT_UP = 118;
-constexpr uint32_t GM_MSG_CURSOR_MOVE = 119;
-constexpr uint32_t GM_MSG_DOUBLE_CLICK = 122;
-constexpr uint32_t GM_MSG_CURSOR_TEXTURE = 120;  // parameter: txmTEXTURE** the hovered item may replace
-constexpr uint32_t GM_MSG_WINDOW_MOUSE = 121;    // parameter: gmWINMOUSE
-constexpr uint32_t GM_MSG_TAKES_ACTION = 123;    // parameter: int32_t* menu action; non-zero takes it
-constexpr uint32_t GM_MSG_DLG_ACTIVATED = 139;   // a screen to itself when it becomes active
-constexpr uint32_t GM_MSG_MENU_ACTIONS = 140;    // parameter: the menu map
 
 // Actions of the menu map (all in press mode).
 constexpr int32_t GM_MENU_LEFT = 1, GM_MENU_RIGHT = 2, GM_MENU_UP = 3, GM_MENU_DOWN = 4, GM_MENU_HOME = 5,
@@ -652,10 +630,6 @@ void gmTermFonts();
 constexpr int32_t GM_FONT_LIST_MAX = 4096;  // bytes of a page's character list
 
 // The in-race controls, found by class and number.
-constexpr uint32_t GM_CLASS_COCKPIT = '&CCK';
-constexpr uint32_t GM_CLASS_MINIMAP = '&MPR';
-constexpr uint32_t GM_CLASS_PROGRESS = '&PGS';
-constexpr uint32_t GM_CLASS_CHAT = '&CHA';
 constexpr int32_t GM_COCKPIT_NUMBER = 10004;
 constexpr int32_t GM_SPLIT_COCKPIT_NUMBER = 10005;
 constexpr int32_t GM_MINIMAP_NUMBER = 10006;  // and the second, 10007
@@ -693,23 +667,15 @@ constexpr int32_t GM_ACQUIRE_FAILED = 1;
 constexpr int32_t GM_ACQUIRE_FIRST = 2;
 constexpr int32_t GM_ACQUIRE_LAST = 11;
 
-// Broadcast while the device is acquired late enough to draw; sent to the
-// top screen's address once the device opened.
-constexpr uint32_t GM_MSG_ACQUIRE_DRAW = 101;
-constexpr uint32_t GM_MSG_SCREEN_OPEN = 139;
-
 // Sub-codes of a failed acquisition: an open the device refused, by the
 // driver's last error (invalid call, not available, out of video memory),
 // then any other open failure; a texture load reports no sub-code (0).
 constexpr int32_t GM_SUBCODE_OPEN = 1000;
 constexpr int32_t GM_SUBCODE_OPEN_OTHER = 1003;
 
-// The system interface addresses the render system creates.
-constexpr uint32_t GM_ADR_CONSOLE = '&CON';
+// The numbers of the system interface addresses the render system creates.
 constexpr int32_t GM_CONSOLE_NUMBER = 10000;
-constexpr uint32_t GM_ADR_DESKTOP = '&DSK';
 constexpr int32_t GM_DESKTOP_NUMBER = 10002;
-constexpr uint32_t GM_ADR_STATSCENE = '&SCN';
 constexpr int32_t GM_STATSCENE_NUMBER = 10003;
 
 // Ask 0: the stored choice must resolve; ask 1: the shared library's set-up

@@ -94,11 +94,10 @@ int32_t vekgHandler(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDR
       tioTerm(0);
       r3dTerm();
       return 1;
-    case VEKGAME_MSG_RESTORE_FILTER: return 1;
+    case GM_MSG_SCREEN_SIZE: return 1;
     default: break;
   }
-  return message == VEKGAME_MSG_COMMAND || message == VEKGAME_MSG_TIMER_CLASS ||
-                 (message >= VEKGAME_MSG_INIT_APP && message <= VEKGAME_MSG_TERM)
+  return message == GMP_COMMAND || message == GMP_TIMER_CLASS || (message >= GMP_INIT_APP && message <= GMP_TERM)
              ? 1
              : 0;
 }

@@ -65,15 +65,11 @@ static_assert(sizeof(vekSoundDatEntry) == VEK_SOUNDDAT_SIZE);
 
 // Priority of the host's '&CMD' address of the library.
 constexpr int32_t VEKGAME_CMD_PRIORITY = 10;
-// Messages the handler answers 1 without doing anything: the console command
-// (the library has none), the class tick and the game's GMP_INIT_APP to GMP_TERM.
-constexpr uint32_t VEKGAME_MSG_COMMAND = 16;
-constexpr uint32_t VEKGAME_MSG_TIMER_CLASS = 100;
-constexpr uint32_t VEKGAME_MSG_INIT_APP = 105;
-constexpr uint32_t VEKGAME_MSG_TERM = 110;
-// Broadcast by the host after GMP_INIT_APP and on a video mode change (two
-// int32 of its 2D screen as parameter): the library puts its crash handler back.
-constexpr uint32_t VEKGAME_MSG_RESTORE_FILTER = 132;
+// The handler answers 1 without doing anything to the console command
+// GMP_COMMAND (the library has none), the class tick GMP_TIMER_CLASS and the
+// game's GMP_INIT_APP to GMP_TERM; on GM_MSG_SCREEN_SIZE, which the host
+// broadcasts after GMP_INIT_APP and on a video mode change, it puts its
+// crash handler back (core/messages/gmp.h has the numbers).
 
 // ---- Texts of the failure report -------------------------------------------------
 // The report's own texts by their ids in the library's language table (the

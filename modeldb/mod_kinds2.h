@@ -19,6 +19,13 @@ constexpr uint32_t MOD_MESH_STX_NOBBOX = 0x80;
 // Render objects index vertices and faces in 16 bits; larger meshes are refused.
 constexpr int32_t MOD_MESH_MAX = 65535;
 
+// Codes of face texture layers: base textures 'BAS1'.., light maps 'LM_1'..
+// (consecutive values: 'LM_1' + 2 is 'LM_3').
+constexpr uint32_t MOD_LAYER_BASE1 = 'BAS1';
+constexpr uint32_t MOD_LAYER_BASE9 = 'BAS9';
+constexpr uint32_t MOD_LAYER_LM1 = 'LM_1';
+constexpr uint32_t MOD_LAYER_LM9 = 'LM_9';
+
 // One texture layer of a face.
 struct modINFOTYPE {
   int32_t texRef;     // ID of a 'GLTX' node of the model; -1: none

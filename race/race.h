@@ -19,6 +19,7 @@
 void raceInstall();
 
 struct carSETUP;
+struct gmSERVERITEM;
 struct modOBJECT;
 struct scnINSTANCE;
 struct txmTEXTURE;
@@ -219,12 +220,6 @@ constexpr float RACE_NO_TIME = 2000000.0f;  // a best lap not yet driven; no sma
 
 constexpr int32_t RACE_WAITING = 0, RACE_RACING = 1, RACE_FINISHED = 2;
 
-// Messages of the race beyond the game's.
-constexpr uint32_t GM_LAP_DONE = 602;    // broadcast; parameter: the car's scene object
-constexpr uint32_t GM_ACP_PASSED = 605;  // to 'A_CP' 0: a local player passed a checkpoint
-constexpr uint32_t GM_ACP_MISSED = 606;  // to 'A_CP' 0: a local player drove past the next checkpoint
-constexpr uint32_t GM_ADR_ACP = 'A_CP';
-
 // One race entry.
 struct raceCAR_INFO {
   scnINSTANCE* car;
@@ -324,8 +319,9 @@ int32_t netSnapRingFindInterval(const netSNAPRING* ring, int32_t* index);
 int32_t netAnimClockStart();
 void netAnimClockStop();
 void netAnimClockReset();
-// A packet from the host: a size byte, then the 4-byte clock.
-void netAnimClockReceive(const uint8_t* packet);
+// The host's clock in a packet-server item (GM_SERVER_PACKET to 'GSYS'):
+// its first 4 bytes; a shorter item is ignored.
+void netAnimClockReceive(const gmSERVERITEM* item);
 void netAnimClockUpdate(float dt);
 float netAnimClockGet();
 int32_t netAnimClockIsRunning();

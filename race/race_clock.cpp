@@ -168,10 +168,10 @@ void netAnimClockReset() {
   else g_clock.local = 0.0f;
 }
 
-void netAnimClockReceive(const uint8_t* packet) {
-  if (!g_clock.started || !packet || packet[0] < kClockBytes) return;
+void netAnimClockReceive(const gmSERVERITEM* packet) {
+  if (!g_clock.started || !packet || !packet->data || packet->size < kClockBytes) return;
   uint8_t item[NET_SNAP_HEADER] = {};
-  std::memcpy(item, packet + 1, kClockBytes);
+  std::memcpy(item, packet->data, kClockBytes);
   netSnapRingPush(&g_clock.ring, item);
 }
 

@@ -16,8 +16,7 @@ namespace {
 
 // GMP_INIT_MAP carries the map record; the race reads the level model, not
 // the map file's tree. Every step must succeed.
-int32_t initMap(vekPtrInt param) {
-  const gmMAPRECORD* map = svcMapRecord(param);
+int32_t initMap(const gmMAPRECORD* map) {
   modOBJECT* model = map ? map->staticModel : nullptr;
   _raceClearRacers();
   if (!raceMapInfoInit(model)) return 0;
@@ -32,14 +31,14 @@ int32_t raceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
     case GMP_TIMER:
       if (!gmpIsGMPIdle()) raceUpdate(gmpElapsedTime);
       break;
-    case GMP_RENDER: raceDebugDraw(reinterpret_cast<gmCAMERA*>(param)); return 1;
+    case GMP_RENDER: raceDebugDraw(GMP_RENDER.read(param)); return 1;
     case GMP_INIT_APP:
       _raceResetStartPose();
       raceMapInfoClear();
       if (gmcIsDevMode()) raceRegisterDebugSwitch();
       break;
     case GMP_INIT_MAP:
-      if (!initMap(param)) return 0;
+      if (!initMap(GMP_INIT_MAP.read(param))) return 0;
       break;
     case GMP_TERM_MAP:
       raceMapInfoClear();
@@ -52,10 +51,10 @@ int32_t raceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
       return raceInitTable() ? 1 : 0;
     case GMP_TERM: raceTermTable(); return 1;
     case GM_RELOAD_PARAMS: gmSetupSplitCamera(); return 1;
-    case GM_MSG_RACE_START: raceStart(); return 1;
-    case GM_MSG_LAP_DONE: gmRunFinishScript(reinterpret_cast<scnINSTANCE*>(param)); return 1;
-    case GM_MSG_MAP_START: return _gmSetupMap() ? 1 : 0;
-    case GM_MSG_RACE_AGAIN: raceInitTable(); return 1;
+    case GM_RACE_START: raceStart(); return 1;
+    case GM_LAP_DONE: gmRunFinishScript(GM_LAP_DONE.read(param)); return 1;
+    case GM_RACE_SETUP: return _gmSetupMap() ? 1 : 0;
+    case GM_RACE_RESTART: raceInitTable(); return 1;
     default: break;
   }
   return gmRaceDefProc(message, sender, param, userData, self);

@@ -112,7 +112,7 @@ void lapDone(raceCAR_INFO* entry, const carCAR_DATA* record) {
     gmUI().chatPost(RACE_CHAT_EVENT, DROVAK_TEXT_CAR_LAP, nameOf(entry->car),
                     entry->lap + DROVAK_TEXT_LAP_ORDINAL);
   updateBestLap(entry, record);
-  gmpBroadcast(GM_LAP_DONE, reinterpret_cast<vekPtrInt>(entry->car), 0);
+  gmpBroadcast(GM_LAP_DONE, entry->car, 0);
   entry->lapTime = 0.0f;
 }
 
@@ -229,7 +229,7 @@ void lagRule(float dt) {
     if (g_table.lagTime > RACE_LAG_END_TIME) {
       for (int32_t k = 0; k < g_table.count; ++k) {
         finishCar(&g_table.entries[k]);
-        gmpBroadcast(GM_LAP_DONE, reinterpret_cast<vekPtrInt>(g_table.entries[k].car), 0);
+        gmpBroadcast(GM_LAP_DONE, g_table.entries[k].car, 0);
       }
     }
     return;
@@ -290,8 +290,6 @@ void updateView(raceCAR_INFO* entry, int32_t player, float dt) {
 float raceDistanceOf(const raceCAR_INFO* entry) {
   return entry && entry->lap != 0 ? raceDistance(entry->lap, entry->distInLap) : 0.0f;
 }
-
-void clockReceive(intptr_t packet) { netAnimClockReceive(reinterpret_cast<const uint8_t*>(packet)); }
 
 }  // namespace
 
@@ -525,7 +523,7 @@ void _raceTrackServices(gmRACESERVICES& services) {
   services.clockStart = netAnimClockStart;
   services.clockStop = netAnimClockStop;
   services.clockReset = netAnimClockReset;
-  services.clockReceive = clockReceive;
+  services.clockReceive = netAnimClockReceive;
   services.clockUpdate = netAnimClockUpdate;
   services.carInfo = raceGetCarInfo;
   services.setCarLap = raceSetLap;

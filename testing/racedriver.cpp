@@ -23,7 +23,6 @@ namespace drovak::testing {
 
 namespace {
 
-constexpr uint32_t kRaceStart = 601;         // the countdown's start, to every address
 constexpr float kLookAhead = 1.6f;           // metres along the chain
 constexpr float kBendAhead = 2.5f;           // metres: the bend that sets the speed
 constexpr float kFast = 4.0f, kSlow = 1.6f;  // target speeds, m/s
@@ -40,7 +39,8 @@ gmpPOSTPROC g_previous = nullptr;
 int32_t watch(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self,
               uint32_t classId, int32_t result) {
   // Looked at before the game's processor, which may free the address.
-  if (g_driver && (message == kRaceStart || message == GM_LAP_DONE)) g_driver->Seen(message, classId, self, param);
+  if (g_driver && (message == GM_RACE_START || message == GM_LAP_DONE))
+    g_driver->Seen(message, classId, self, param);
   return g_previous ? g_previous(message, sender, param, userData, self, classId, result) : result;
 }
 
@@ -71,7 +71,7 @@ RaceDriver::~RaceDriver() {
 
 void RaceDriver::Seen(uint32_t message, uint32_t classId, const void* self, intptr_t param) {
   const auto* address = static_cast<const gmpADDRESS*>(self);
-  if (message == kRaceStart) {
+  if (message == GM_RACE_START) {
     if (classId != CAR_CLASS_ID) return;
     ++startMessages_;
     if (!player_ || address->userData != reinterpret_cast<vekPtrInt>(player_)) return;
@@ -79,14 +79,14 @@ void RaceDriver::Seen(uint32_t message, uint32_t classId, const void* self, intp
              param != reinterpret_cast<intptr_t>(player_)) {
     return;  // one lap message a lap: the one the car itself receives
   }
-  RaceEvent e{message == kRaceStart ? RaceEvent::kStart : RaceEvent::kLap, frames_, 0, 0.0f, 0.0f, 0};
+  RaceEvent e{message == GM_RACE_START ? RaceEvent::kStart : RaceEvent::kLap, frames_, 0, 0.0f, 0.0f, 0};
   if (const raceCAR_INFO* entry = raceFindEntry(player_)) {
     e.lap = entry->lap;
     e.lapTime = entry->lapTime;
     e.raceTime = entry->raceTime;
     e.state = entry->state;
   }
-  if (const carCAR_DATA* car = carOf(player_); car && car->setup && message == kRaceStart)
+  if (const carCAR_DATA* car = carOf(player_); car && car->setup && message == GM_RACE_START)
     e.state = car->setup->raceState;
   events_.push_back(e);
 }

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,21 @@ void writeText(const std::string& path, const std::string& text) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) makeFolder(parent.string());
   std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string deepCopy(const std::string& from, const std::string& sub, size_t depth) {
+  std::string deep = scratchDir(sub);
+  std::error_code ec;
+  std::filesystem::remove_all(deep, ec);
+  if (deep.size() + 2 >= depth) return "";
+  while (deep.size() < depth) {
+    size_t n = std::min<size_t>(depth - deep.size(), 41);  // with the slash
+    if (depth - deep.size() - n == 1) --n;                 // no empty last folder
+    deep += "/" + std::string(n - 1, 'd');
+  }
+  makeFolder(deep);
+  std::filesystem::copy(from, deep, std::filesystem::copy_options::recursive, ec);
+  return ec ? "" : deep;
 }
 
 }  // namespace drovak::testing

@@ -27,4 +27,9 @@ std::string scratchPath(const std::string& name);
 std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);
 
+// A copy of the folder `from` in a scratch folder under `sub` whose path is
+// exactly `depth` characters long, its folders at most 40 characters each;
+// made anew. Empty when the scratch root leaves no room for it.
+std::string deepCopy(const std::string& from, const std::string& sub, size_t depth);
+
 }  // namespace drovak::testing

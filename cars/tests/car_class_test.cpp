@@ -60,8 +60,8 @@ TEST_F(SceneTest, ACarLivesThroughCreateInitTermAndDestroy) {
 }
 
 TEST_F(SceneTest, TheClassMessagesAnswerWithoutACar) {
-  for (uint32_t m :
-       {GMP_SYSTEM_STOP, GMP_SYSTEM_RESUME, GMP_TIMER_CLASS, GMP_INIT_MAP, GMP_TERM_MAP, GMP_TERM_APP})
+  for (uint32_t m : std::initializer_list<uint32_t>{GMP_SYSTEM_STOP, GMP_SYSTEM_RESUME, GMP_TIMER_CLASS,
+                                                    GMP_INIT_MAP, GMP_TERM_MAP, GMP_TERM_APP})
     EXPECT_EQ(carClassProc(m, nullptr, 0, 0, nullptr), 1) << m;
   EXPECT_EQ(carClassProc(GMP_TIMER, nullptr, 0, 0, nullptr), 0);  // an instance message without an instance
   EXPECT_EQ(carClassProc(GMP_INIT_APP, nullptr, 0, 0, nullptr), 1);
@@ -223,13 +223,13 @@ TEST_F(SceneTest, TheCarLevelIsTheSmallestOverTheCameras) {
   }
   far->camera.matrix.m[12] = at.x + t[2] + 1.0f;
   near->camera.matrix.m[12] = at.x + t[0] + 0.1f;
-  gmpSend(object->address, GMP_AFTER_CAMERA_CHANGE, reinterpret_cast<vekPtrInt>(far), nullptr);
+  gmpSend(object->address, GMP_AFTER_CAMERA_CHANGE, far, nullptr);
   EXPECT_EQ(car->lod, 2);
-  gmpSend(object->address, GMP_AFTER_CAMERA_CHANGE, reinterpret_cast<vekPtrInt>(near), nullptr);
+  gmpSend(object->address, GMP_AFTER_CAMERA_CHANGE, near, nullptr);
   EXPECT_EQ(car->lod, 0);
   EXPECT_EQ(car->lodPerCamera[0], 2);
   EXPECT_EQ(car->lodPerCamera[1], 0);
-  gmpSend(object->address, GMP_AFTER_CAMERA_CHANGE, reinterpret_cast<vekPtrInt>(far),
+  gmpSend(object->address, GMP_AFTER_CAMERA_CHANGE, far,
           nullptr);  // camera 0 starts over
   EXPECT_EQ(car->lod, 2);
   EXPECT_EQ(gmCameraDestroy(near), 1);
@@ -259,19 +259,19 @@ TEST_F(SceneTest, RaceMessagesSetTheRaceStateAndShortcuts) {
   carCAR_DATA* car = carOf(object);
   carSETUP setup = {};
   car->setup = &setup;
-  EXPECT_EQ(gmpSend(object->address, CAR_MSG_RACE_START, 0, nullptr), 1);
+  EXPECT_EQ(gmpSend(object->address, GM_RACE_START, 0, nullptr), 1);
   EXPECT_EQ(setup.raceState, 1);
   car->distance = 12.0f;
-  EXPECT_EQ(gmpSend(object->address, CAR_MSG_RACE_RESTART, 0, nullptr), 1);
+  EXPECT_EQ(gmpSend(object->address, GM_RACE_RESTART, 0, nullptr), 1);
   EXPECT_EQ(setup.raceState, 0);
   EXPECT_EQ(car->distance, 0.0f);
   EXPECT_EQ(car->boost.energy, carGetBoostRating(object));
-  EXPECT_EQ(gmpSend(object->address, CAR_MSG_HIDE, 0, nullptr), 1);
+  EXPECT_EQ(gmpSend(object->address, GM_MSG_HIDE_OBJECT, 0, nullptr), 1);
   EXPECT_NE(object->flags & SCNF_DISABLED, 0u);
-  EXPECT_EQ(gmpSend(object->address, CAR_MSG_SHOW, 0, nullptr), 1);
+  EXPECT_EQ(gmpSend(object->address, GM_MSG_SHOW_OBJECT, 0, nullptr), 1);
   EXPECT_EQ(object->flags & SCNF_DISABLED, 0u);
   // Not local player 0's car: a shortcut changes nothing.
-  EXPECT_EQ(gmpSend(object->address, CAR_MSG_SHORTCUT, 0, nullptr), 1);
+  EXPECT_EQ(gmpSend(object->address, GM_FOG_ENTER, 0, nullptr), 1);
   for (int32_t lap : car->shortcut) EXPECT_EQ(lap, 0);
   EXPECT_EQ(gmpSend(object->address, 9999, 0, nullptr), 0);
 }
@@ -289,10 +289,12 @@ TEST_F(SceneTest, TheCarDummyRemembersThePlayer) {
   EXPECT_EQ(carDummyPlayer(holder), nullptr);
   EXPECT_EQ(gmpSend(a, GMP_INIT, 0, nullptr), 1);
   EXPECT_EQ(carDummyPlayer(holder), player);
-  for (uint32_t m : {GMP_TIMER, GMP_SET_FOCUS, GMP_KILL_FOCUS, 102u, 140u, GMP_RENDER, GMP_TERM})
+  for (uint32_t m :
+       std::initializer_list<uint32_t>{GMP_TIMER, GMP_SET_FOCUS, GMP_KILL_FOCUS, 102u, 140u, GMP_RENDER, GMP_TERM})
     EXPECT_EQ(gmpSend(a, m, 0, nullptr), 1) << m;
   EXPECT_EQ(gmpSend(a, 9999, 0, nullptr), 0);
-  for (uint32_t m : {GMP_TIMER_CLASS, GMP_INIT_APP, GMP_TERM_APP, GMP_INIT_MAP, GMP_TERM_MAP})
+  for (uint32_t m :
+       std::initializer_list<uint32_t>{GMP_TIMER_CLASS, GMP_INIT_APP, GMP_TERM_APP, GMP_INIT_MAP, GMP_TERM_MAP})
     EXPECT_EQ(carDummyProc(m, nullptr, 0, 0, nullptr), 1);
   EXPECT_EQ(carDummyProc(GMP_TIMER, nullptr, 0, 0, nullptr), 0);
   gmpDestroyAddress(CAR_DUMMY_CLASS_ID, 0);

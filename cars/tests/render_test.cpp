@@ -75,7 +75,7 @@ class RenderTest : public cartest::SceneTest {
     r3dCameraSetPosition(c, p.x + distance, p.y, p.z);
     r3dCameraLookAt(c, &p);
     r3dCameraUpdate(c);
-    gmpSend(object_->address, GMP_AFTER_CAMERA_CHANGE, reinterpret_cast<vekPtrInt>(camera_), nullptr);
+    gmpSend(object_->address, GMP_AFTER_CAMERA_CHANGE, camera_, nullptr);
   }
 
   // One view of the camera, the car told to draw itself; the recorder's
@@ -83,7 +83,7 @@ class RenderTest : public cartest::SceneTest {
   std::vector<RendCall> draw() {
     recorder_->calls.clear();
     rendBeginView(&camera_->camera);
-    gmpSend(object_->address, GMP_RENDER, reinterpret_cast<vekPtrInt>(camera_), nullptr);
+    gmpSend(object_->address, GMP_RENDER, camera_, nullptr);
     rendEndView();
     std::vector<RendCall> out;
     for (const RendCall& c : recorder_->calls)
@@ -134,7 +134,7 @@ TEST_F(RenderTest, TheTreeOfTheCamerasLevelIsDrawnWhereTheCarIs) {
       EXPECT_NEAR(inst->placement.m[i], matrix_.m[i], 1e-5f) << c.level << " m" << i;
   }
   // Hidden, the car draws no tree at any level.
-  gmpSend(object_->address, CAR_MSG_HIDE, 0, nullptr);
+  gmpSend(object_->address, GM_MSG_HIDE_OBJECT, 0, nullptr);
   EXPECT_EQ(findInstance(draw()), nullptr);
 }
 

@@ -18,6 +18,7 @@
 #include "core/framework/vek.h"
 
 #include <cstdint>
+#include <type_traits>
 
 // ---- Types -----------------------------------------------------------------
 
@@ -106,31 +107,62 @@ struct gmpCLASS {
   int32_t defaultPriority;
 };
 
+// A message number declared with what its parameter points at: T, or void
+// for a message without a parameter or with one its receiver defines (the
+// creation parameter of GMP_CREATE). It stands wherever a number does (case
+// labels, comparisons, tables). A record goes out through the typed sends
+// below (or param()) and a handler reads it back through read(), so nobody
+// casts a parameter by hand and a sender cannot hand over another type.
+template <typename T = void>
+struct gmpMSG {
+  uint32_t number;
+  constexpr operator uint32_t() const { return number; }
+  // The parameter that carries the record (0 for null).
+  vekPtrInt param(T* record) const { return reinterpret_cast<vekPtrInt>(record); }
+  // The record a handler's parameter carries (null for 0).
+  T* read(vekPtrInt param) const { return reinterpret_cast<T*>(param); }
+};
+
 // ---- Messages of the framework ------------------------------------------------
 
-constexpr uint32_t GMP_CREATE = 1;
-constexpr uint32_t GMP_DESTROY = 2;
-constexpr uint32_t GMP_TIMER = 3;
-constexpr uint32_t GMP_SET_USERDATA = 4;
-constexpr uint32_t GMP_SYSTEM_STOP = 5;
-constexpr uint32_t GMP_SYSTEM_RESUME = 6;
-constexpr uint32_t GMP_SUSPENDED = 7;
-constexpr uint32_t GMP_RESUMED = 8;
-constexpr uint32_t GMP_SET_FOCUS = 9;
-constexpr uint32_t GMP_KILL_FOCUS = 10;
-constexpr uint32_t GMP_SET_RECT = 11;
-constexpr uint32_t GMP_SET_COLOR = 12;
-constexpr uint32_t GMP_ENABLE = 13;
-constexpr uint32_t GMP_INIT_DIALOG = 14;
-constexpr uint32_t GMP_TERM_DIALOG = 15;
-constexpr uint32_t GMP_DLG_SETFOCUS = 17;
-constexpr uint32_t GMP_DLG_KILLFOCUS = 18;
-constexpr uint32_t GMP_DLG_TABSTOP = 19;
-constexpr uint32_t GMP_DLG_ACTIVATE = 20;
-constexpr uint32_t GMP_DRAW = 21;
-constexpr uint32_t GMP_DRAW_ITEM = 22;
-constexpr uint32_t GMP_DLG_CLOSE = 23;
+constexpr gmpMSG<> GMP_CREATE{1};  // parameter: the creation parameter, as the class defines it
+constexpr gmpMSG<> GMP_DESTROY{2};
+constexpr gmpMSG<> GMP_TIMER{3};
+constexpr gmpMSG<> GMP_SET_USERDATA{4};  // parameter: the new user data itself
+constexpr gmpMSG<> GMP_SYSTEM_STOP{5};
+constexpr gmpMSG<> GMP_SYSTEM_RESUME{6};
+constexpr gmpMSG<> GMP_SUSPENDED{7};
+constexpr gmpMSG<> GMP_RESUMED{8};
+constexpr gmpMSG<const gmpFOCUSPARAM> GMP_SET_FOCUS{9};
+constexpr gmpMSG<const gmpFOCUSPARAM> GMP_KILL_FOCUS{10};
+constexpr gmpMSG<gmpRECT> GMP_SET_RECT{11};      // the handler may change the rectangle
+constexpr gmpMSG<uint32_t> GMP_SET_COLOR{12};    // the handler may change the colour
+constexpr gmpMSG<const int32_t> GMP_ENABLE{13};  // 1 enabled, 0 disabled
+constexpr gmpMSG<> GMP_INIT_DIALOG{14};          // parameter: the push's, as the dialog defines it
+constexpr gmpMSG<> GMP_TERM_DIALOG{15};
+constexpr gmpMSG<> GMP_DLG_SETFOCUS{17};
+constexpr gmpMSG<> GMP_DLG_KILLFOCUS{18};
+constexpr gmpMSG<> GMP_DLG_TABSTOP{19};
+constexpr gmpMSG<> GMP_DLG_ACTIVATE{20};
+constexpr gmpMSG<> GMP_DRAW{21};
+constexpr gmpMSG<> GMP_DRAW_ITEM{22};
+constexpr gmpMSG<> GMP_DLG_CLOSE{23};
 constexpr uint32_t GMP_FIRST_USER = 100;  // the game's own messages start here
+
+// The game's life-cycle messages that every layer hears, the shared library
+// with its own copy of the framework included. GMP_INIT_MAP (107) carries the
+// engine's map record and is declared with it (engine/svc/svc.h); the rest
+// of the game's numbers are in game/gm_messages.h.
+constexpr gmpMSG<const char> GMP_COMMAND{16};  // a console command line, to the '&CMD' addresses in turn
+constexpr gmpMSG<> GMP_TIMER_CLASS{100};
+constexpr gmpMSG<> GMP_INIT_APP{105};
+constexpr gmpMSG<> GMP_TERM_APP{106};
+constexpr gmpMSG<> GMP_TERM_MAP{108};
+constexpr gmpMSG<> GMP_INIT{109};
+constexpr gmpMSG<> GMP_TERM{110};
+// The 2D screen size (two int32); broadcast after GMP_INIT_APP and on a
+// video mode change, when the shared library also puts its crash handler back.
+constexpr gmpMSG<const int32_t> GM_MSG_SCREEN_SIZE{132};
 
 // ---- Broadcast and timer flags ---------------------------------------------
 
@@ -213,6 +245,29 @@ int gmpPostMessage(gmpADDRESS* address, uint32_t message, vekPtrInt param, int32
 int gmpSetTimer(gmpADDRESS* address, uint32_t message, float delay, vekPtrInt param, int32_t paramLength,
                 gmpADDRESS* sender, int32_t runWhileIdle);
 int gmpKillTimer(gmpADDRESS* address, uint32_t message);
+// The sends of a declared message: a record of its type, or null.
+template <typename T>
+int32_t gmpSend(gmpADDRESS* address, gmpMSG<T> message, std::type_identity_t<T>* record, gmpADDRESS* sender) {
+  return gmpSend(address, message.number, message.param(record), sender);
+}
+template <typename T>
+int32_t gmpSendTo(uint32_t classId, int32_t number, gmpMSG<T> message, std::type_identity_t<T>* record,
+                  gmpADDRESS* sender) {
+  return gmpSendTo(classId, number, message.number, message.param(record), sender);
+}
+template <typename T>
+int gmpBroadcast(gmpMSG<T> message, std::type_identity_t<T>* record, uint32_t flags) {
+  return gmpBroadcast(message.number, message.param(record), flags);
+}
+template <typename T>
+int gmpBroadcastClass(uint32_t classId, gmpMSG<T> message, std::type_identity_t<T>* record, uint32_t flags) {
+  return gmpBroadcastClass(classId, message.number, message.param(record), flags);
+}
+template <typename T>
+int gmpBroadcastEx(gmpMSG<T> message, std::type_identity_t<T>* record, uint32_t flags, gmpADDRESS* sender,
+                   uint32_t* classId, int32_t* number) {
+  return gmpBroadcastEx(message.number, message.param(record), flags, sender, classId, number);
+}
 // milliseconds, or -1 for 0.1 s, or -2 to keep the step set before.
 int32_t gmpCallFrame(int32_t milliseconds, float minimum, float maximum);
 void _gmpSetElapsedTime(uint32_t milliseconds, float minimum, float maximum);

@@ -363,7 +363,7 @@ int gmpEnableAddress(gmpADDRESS* address, int32_t enable) {
   if (flags != address->flags) {
     address->flags = flags;
     int32_t value = enable;
-    _gmpSendLive(address, GMP_ENABLE, reinterpret_cast<vekPtrInt>(&value), nullptr);
+    _gmpSendLive(address, GMP_ENABLE, GMP_ENABLE.param(&value), nullptr);
   }
   return 1;
 }
@@ -372,7 +372,7 @@ int gmpSetRect(gmpADDRESS* address, const gmpRECT* rect) {
   if (!_gmpReady() || !rect || !_gmpCheckAddress(address, GMP_SET_RECT)) return 0;
   gmpRECT r = *rect;
   _gmpREF ref = _gmpHold(address);
-  _gmpSendLive(address, GMP_SET_RECT, reinterpret_cast<vekPtrInt>(&r), nullptr);
+  _gmpSendLive(address, GMP_SET_RECT, GMP_SET_RECT.param(&r), nullptr);
   if (!_gmpStill(ref)) return 0;
   address->rect = r;
   return 1;
@@ -388,7 +388,7 @@ int gmpSetColor(gmpADDRESS* address, uint32_t color) {
   if (!_gmpReady() || !_gmpCheckAddress(address, GMP_SET_COLOR)) return 0;
   uint32_t c = color;
   _gmpREF ref = _gmpHold(address);
-  _gmpSendLive(address, GMP_SET_COLOR, reinterpret_cast<vekPtrInt>(&c), nullptr);
+  _gmpSendLive(address, GMP_SET_COLOR, GMP_SET_COLOR.param(&c), nullptr);
   if (!_gmpStill(ref)) return 0;
   address->color = c;
   return 1;
@@ -408,7 +408,7 @@ int gmpSetFocus(gmpADDRESS* address, int32_t channel, vekPtrInt data) {
     gmpADDRESS* holder = _gmp.focus[channel];
     gmpFOCUSPARAM p{channel, holder ? holder->classId : 0, holder ? holder->number : 0, data};
     _gmpREF ref = _gmpHold(address);
-    if (!_gmpSendLive(address, GMP_SET_FOCUS, reinterpret_cast<vekPtrInt>(&p), nullptr)) return 0;
+    if (!_gmpSendLive(address, GMP_SET_FOCUS, GMP_SET_FOCUS.param(&p), nullptr)) return 0;
     if (!_gmpStill(ref) || _gmpSlotOf(address).dying) return 0;
   }
   // The holder is read again: a handler above may have moved the focus, and a
@@ -417,7 +417,7 @@ int gmpSetFocus(gmpADDRESS* address, int32_t channel, vekPtrInt data) {
   _gmp.focus[channel] = address;
   if (previous) {
     gmpFOCUSPARAM p{channel, address ? address->classId : 0, address ? address->number : 0, data};
-    _gmpSendLive(previous, GMP_KILL_FOCUS, reinterpret_cast<vekPtrInt>(&p), nullptr);
+    _gmpSendLive(previous, GMP_KILL_FOCUS, GMP_KILL_FOCUS.param(&p), nullptr);
   }
   return 1;
 }

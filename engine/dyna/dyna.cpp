@@ -447,7 +447,7 @@ int32_t dynaProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt userD
     case GMP_RENDER:
       if (dynaDATA* d = dataOf(o)) {
         rendRenderInst(o, nullptr);
-        auto* view = reinterpret_cast<gmCAMERA*>(param);
+        gmCAMERA* view = GMP_RENDER.read(param);
         if (d->silhouettes && view) dynaDrawSilhouettes(d->silhouettes, &view->camera);
         result = 1;
       }

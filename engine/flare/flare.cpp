@@ -91,7 +91,7 @@ int32_t shineProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmp
       gShines = nullptr;
       return 1;
     case GMP_RENDER: {
-      auto* view = reinterpret_cast<gmCAMERA*>(param);
+      gmCAMERA* view = GMP_RENDER.read(param);
       if (gShines && view) drawShines(&view->camera);
       return 1;
     }
@@ -136,13 +136,13 @@ void findTextures(flareSUN* sun) {
   for (int32_t i = 0; i < FLARE_COUNT; i++) sun->flareTextures[i] = txmFind(kFlareTextures[i]);
 }
 
-// `mapParam`: GMP_INIT_MAP's map record; without one, or without a level
-// in it, the marker is looked for in the whole database.
-void findSun(flareSUN* sun, vekPtrInt mapParam) {
+// `map`: GMP_INIT_MAP's map record; without one, or without a level in it,
+// the marker is looked for in the whole database.
+void findSun(flareSUN* sun, const gmMAPRECORD* map) {
   sun->present = 0;
   int32_t on = 1;
   if (vekCfgGetInt(VEKCFG_APP, "Video", "VIDEO_Sun", &on) && on == 0) return;
-  modOBJECT* root = svcMapRoot(mapParam);
+  modOBJECT* root = svcMapRoot(map);
   if (!root) root = modGetDBRoot();
   if (!root || !gMarker[0]) return;
   modOBJECT* node = modFindName(root, gMarker, MOD_MARKER, 0);
@@ -331,7 +331,7 @@ int32_t sunProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt userDa
       self->userData = 0;
       return 1;
     case GMP_RENDER: {
-      auto* view = reinterpret_cast<gmCAMERA*>(param);
+      gmCAMERA* view = GMP_RENDER.read(param);
       if (sun && view && static_cast<uint32_t>(view->index) == self->number) renderSun(sun, view);
       return 1;
     }
@@ -339,7 +339,7 @@ int32_t sunProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt userDa
       if (sun) findTextures(sun);
       return 1;
     case GMP_INIT_MAP:
-      if (sun) findSun(sun, param);
+      if (sun) findSun(sun, GMP_INIT_MAP.read(param));
       return 1;
     case GMP_TERM_MAP:
       if (sun) sun->present = 0;

@@ -126,5 +126,5 @@ void flareReadSettings(flareSETTINGS* out);
 float flareFadeFactor(const flareSUN* sun);
 
 // GMP_RENDER's parameter for both kinds of address is the view's gmCAMERA;
-// GMP_INIT_MAP's is the map record (svcMapParam; 0 or a record without a
-// level: the sun marker is looked for in the whole database).
+// GMP_INIT_MAP's is the map record (none, or a record without a level: the
+// sun marker is looked for in the whole database).

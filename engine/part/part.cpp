@@ -149,27 +149,27 @@ int32_t floatsProc(int32_t code, partMODIFIER* self, const void* values) {
 }
 
 int32_t initLifeProc(int32_t code, partMODIFIER* self, partEMITTER*, void* arg, float) {
-  if (code != PART_CB_EVENT) return floatsProc<2>(code, self, arg);
+  if (code != PART_CB_NEW_PARTICLE) return floatsProc<2>(code, self, arg);
   const float* v = static_cast<const float*>(self->data);
-  static_cast<partPARTICLE*>(arg)->lifetime = spread(v[0], v[1]);
+  PART_CB_NEW_PARTICLE.read(arg)->lifetime = spread(v[0], v[1]);
   return 1;
 }
 
 int32_t initVelocityProc(int32_t code, partMODIFIER* self, partEMITTER*, void* arg, float) {
-  if (code != PART_CB_EVENT) return floatsProc<4>(code, self, arg);
+  if (code != PART_CB_NEW_PARTICLE) return floatsProc<4>(code, self, arg);
   const float* v = static_cast<const float*>(self->data);
   const r3dV dir{v[0], v[1], v[2]};
   r3dV add;
   r3dVRandomPerp(&dir, v[3], &add);
-  partPARTICLE* p = static_cast<partPARTICLE*>(arg);
+  partPARTICLE* p = PART_CB_NEW_PARTICLE.read(arg);
   r3dVAdd(&p->velocity, &add, &p->velocity);
   return 1;
 }
 
 int32_t initSizeProc(int32_t code, partMODIFIER* self, partEMITTER*, void* arg, float) {
-  if (code != PART_CB_EVENT) return floatsProc<4>(code, self, arg);
+  if (code != PART_CB_NEW_PARTICLE) return floatsProc<4>(code, self, arg);
   const float* v = static_cast<const float*>(self->data);
-  partPARTICLE* p = static_cast<partPARTICLE*>(arg);
+  partPARTICLE* p = PART_CB_NEW_PARTICLE.read(arg);
   p->widthScale = spread(v[0], v[1]);
   p->heightScale = spread(v[2], v[3]);
   return 1;
@@ -250,11 +250,11 @@ int subStep(partEMITTER* e, float g) {
   return e->emissionLeft >= 0.0f || e->liveCount > 0;
 }
 
-int32_t modifiersEvent(partEMITTER* e, void* object) {
+int32_t objectGone(partEMITTER* e, scnINSTANCE* object) {
   int32_t all = 1;
   for (int32_t i = 0; i < e->modifierCount; ++i) {
     partMODIFIER* m = e->modifiers[i];
-    if (!m->callback(PART_CB_EVENT, m, e, object, 0.0f)) all = 0;
+    if (!m->callback(PART_CB_OBJECT_GONE, m, e, object, 0.0f)) all = 0;
   }
   return all;
 }
@@ -291,7 +291,7 @@ int32_t partProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
       if (self) self->userData = 0;
       return 1;
     case GMP_RENDER: {
-      auto* camera = reinterpret_cast<gmCAMERA*>(param);
+      gmCAMERA* camera = GMP_RENDER.read(param);
       if (e && camera && (e->cameraFilter == -1 || e->cameraFilter == camera->index))
         partRendEmitter(&camera->camera, e);
       return 1;
@@ -306,13 +306,13 @@ int32_t partProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
       if (self) _gmpDestroyAddress(self);
       return 1;
     case GM_INSTANCE_GONE:
-      if (e && self && !modifiersEvent(e, reinterpret_cast<void*>(param))) gmpSend(self, GMP_TERM, 0, self);
+      if (e && self && !objectGone(e, GM_INSTANCE_GONE.read(param))) gmpSend(self, GMP_TERM, 0, self);
       return 1;
-    case PART_MSG_FRAME:
+    case GM_FRAME_TICK3:
       if (!e || !self || gmpIsGMPIdle()) return 1;
       if (!partStep(e, gmpElapsedTime) && !(e->flags & PART_KEEP)) gmpSend(self, GMP_TERM, 0, self);
       return 1;
-    case PART_MSG_KILL:
+    case GM_PART_KILL:
       if (e && e->particles) partKillParticles(e);
       return 1;
     default: return 0;
@@ -342,7 +342,7 @@ partEMITTER* partCreateEmitter(const partEMITTER* descriptor, float lifetime, in
 }
 
 void partKillAll() {
-  if (gClassId) gmpBroadcastClass(gClassId, PART_MSG_KILL, 0, 0);
+  if (gClassId) gmpBroadcastClass(gClassId, GM_PART_KILL, 0, 0);
 }
 
 void partEndEmitter(partEMITTER* emitter) {
@@ -404,8 +404,8 @@ int32_t partModFollowProc(int32_t code, partMODIFIER* self, partEMITTER* emitter
         emitter->matrix = object->placement;
       }
       return 1;
-    case PART_CB_EVENT:
-      if (!object || arg != object) return 1;
+    case PART_CB_OBJECT_GONE:
+      if (!object || PART_CB_OBJECT_GONE.read(arg) != object) return 1;
       self->data = nullptr;
       emitter->matrix = r3dMIdentity;
       if (!(self->parameter & PART_MODP_END_WITH_OBJECT)) return 1;
@@ -466,7 +466,7 @@ int partEmit(partEMITTER* e, const partPARTICLE* particle) {
   if (complete) return 1;
   for (int32_t k = 0; k < e->initCount; ++k) {
     partMODIFIER* m = e->inits[k];
-    m->callback(PART_CB_EVENT, m, e, p, 0.0f);
+    m->callback(PART_CB_NEW_PARTICLE, m, e, p, 0.0f);
   }
   if (!(p->flags & PARTP_COMPLETE)) p->life = p->lifetime;
   return 1;

@@ -41,10 +41,6 @@ constexpr int32_t PART_MIN_CAPACITY = 3;
 constexpr int32_t PART_MAX_CAPACITY = 16384;  // caller rates and lifetimes are capped here
 constexpr int32_t PART_MAX_EXTRA = 4096;      // owner bytes per particle; more is refused
 
-// Messages the class handles past the framework's and the game manager's.
-constexpr uint32_t PART_MSG_FRAME = 138;  // per-frame step
-constexpr uint32_t PART_MSG_KILL = 141;   // kill all particles
-
 // Emitter flags.
 constexpr uint32_t PART_HIDDEN = 0x1;     // not drawn until the next step
 constexpr uint32_t PART_KEEP = 0x2;       // stays alive with nothing left to do
@@ -77,14 +73,26 @@ constexpr int32_t PART_CB_CREATE = 0;    // arg: the user data
 constexpr int32_t PART_CB_ATTACHED = 1;  // emitter
 constexpr int32_t PART_CB_STEP = 2;      // emitter, step time (modifiers)
 constexpr int32_t PART_CB_FREE = 4;
-constexpr int32_t PART_CB_EVENT = 5;  // modifiers: arg the destroyed object; initialisers: arg the new particle
-constexpr int32_t PART_CB_SET = 6;    // initialisers: arg the new values
+constexpr int32_t PART_CB_SET = 6;  // initialisers: arg the new values
+
+// A callback code with what its argument points at, read back through read().
+template <typename T>
+struct partCODE {
+  int32_t code;
+  constexpr operator int32_t() const { return code; }
+  T* read(void* arg) const { return static_cast<T*>(arg); }
+};
+// Code 5 is each role's own event, and a record has one role: a modifier
+// hears that a scene object went (an answer 0 ends the emitter), an
+// initialiser sets up a new particle.
+constexpr partCODE<scnINSTANCE> PART_CB_OBJECT_GONE{5};
+constexpr partCODE<partPARTICLE> PART_CB_NEW_PARTICLE{5};
 
 constexpr uint32_t PART_MODP_OWNS_DATA = 0x1000000;  // the callback frees its data block on PART_CB_FREE
 constexpr uint32_t PART_MODP_END_WITH_OBJECT = 0x1;  // follow: the emitter ends with its object
 
-// A modifier or initialiser answers 0 to refuse creation or, for code 5 of a
-// modifier, to end the emitter.
+// A modifier or initialiser answers 0 to refuse creation or, for
+// PART_CB_OBJECT_GONE, to end the emitter.
 using partMODCB = int32_t (*)(int32_t code, partMODIFIER* self, partEMITTER* emitter, void* arg, float t);
 using partDRAWCB = void (*)(partEMITTER* emitter, partPARTICLE* particle, float* halfWidth, float* halfHeight,
                             uint32_t* color);

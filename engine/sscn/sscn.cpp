@@ -135,7 +135,7 @@ void drawView(gmCAMERA* cam, int32_t i) {
   rendRenderStatic(gScene);
   detailPass(camera, i, fog);
   for (scnINSTANCE* o = scnGetNextInst(gScene, nullptr); o; o = scnGetNextInst(gScene, o)) o->flags &= ~SCNF_DRAWN;
-  gmpBroadcast(GMP_RENDER, reinterpret_cast<vekPtrInt>(cam), GMPB_PRIORITY);
+  gmpBroadcast(GMP_RENDER, cam, GMPB_PRIORITY);
   rhwSetRenderFlags(RHW_OPT_DEPTHWRITE, 0);
   rendFlushDeferred();
   const uint32_t alpha = gFade ? gmpGetColor(gFade) >> 24 : 0;
@@ -224,7 +224,7 @@ int32_t sscnProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
     case GMP_INIT_MAP: return mapSetUp();
     case GMP_TERM_MAP: mapEnd(); return 1;
     case GM_INSTANCE_GONE: {
-      auto* o = reinterpret_cast<scnINSTANCE*>(param);
+      scnINSTANCE* o = GM_INSTANCE_GONE.read(param);
       if (o && o->tree) rendReleaseObjTree(o->tree);
       if (!sender && gFade) {
         gmpStopFades(gFade);

@@ -47,12 +47,7 @@ int svcInstall(const svcSERVICES* s) {
   return 1;
 }
 
-intptr_t svcMapParam(const gmMAPRECORD* record) { return reinterpret_cast<intptr_t>(record); }
-
-const gmMAPRECORD* svcMapRecord(intptr_t param) { return reinterpret_cast<const gmMAPRECORD*>(param); }
-
-modOBJECT* svcMapRoot(intptr_t param) {
-  const gmMAPRECORD* record = svcMapRecord(param);
-  if (!record) return nullptr;
-  return record->fileRoot ? record->fileRoot : record->staticModel;
+modOBJECT* svcMapRoot(const gmMAPRECORD* map) {
+  if (!map) return nullptr;
+  return map->fileRoot ? map->fileRoot : map->staticModel;
 }

@@ -16,12 +16,14 @@
 
 #include <cstdint>
 
+#include "core/messages/gmp.h"
 #include "core/r3dtypes.h"
 #include "math/geometry/r3dgeo.h"
 
 struct gmpADDRESS;
 struct modOBJECT;
 struct scnINSTANCE;
+struct scrpSCRIPT;
 
 // ---- Types -----------------------------------------------------------------
 
@@ -73,23 +75,20 @@ struct svcSERVICES {
 // ---- Messages of the game manager ------------------------------------------
 
 // What the game manager broadcasts to the engine's effect classes, past the
-// framework's own messages (core/messages/gmp.h).
-constexpr uint32_t GMP_TIMER_CLASS = 100;
-constexpr uint32_t GMP_AFTER_CAMERA_CHANGE = 103;  // parameter: the gmCAMERA
-constexpr uint32_t GMP_RENDER = 104;               // parameter: the gmCAMERA of the view being drawn
-constexpr uint32_t GMP_INIT_APP = 105;
-constexpr uint32_t GMP_TERM_APP = 106;
-constexpr uint32_t GMP_INIT_MAP = 107;  // parameter: the map record (svcMapParam)
-constexpr uint32_t GMP_TERM_MAP = 108;
-constexpr uint32_t GMP_INIT = 109;
-constexpr uint32_t GMP_TERM = 110;
-constexpr uint32_t GM_INSTANCE_GONE = 125;
-// A watched point entered or left a trigger volume (any volume, not only fog).
-constexpr uint32_t GM_FOG_ENTER = 126;
-constexpr uint32_t GM_FOG_LEAVE = 127;
-constexpr uint32_t GM_FRAME_TICK2 = 128;    // once a frame, after the timers
-constexpr uint32_t GM_RELOAD_PARAMS = 133;  // tuning settings changed: read them again
-constexpr uint32_t GM_FRAME_TICK3 = 138;    // once a frame, after the cameras moved
+// framework's own messages and the life-cycle numbers (core/messages/gmp.h).
+constexpr gmpMSG<gmCAMERA> GMP_AFTER_CAMERA_CHANGE{103};
+constexpr gmpMSG<gmCAMERA> GMP_RENDER{104};  // the camera of the view being drawn
+// The map being started: the loader's record, whose head is the map record.
+constexpr gmpMSG<const gmMAPRECORD> GMP_INIT_MAP{107};
+constexpr gmpMSG<scnINSTANCE> GM_INSTANCE_GONE{125};  // the scene object that went
+// A watched point entered or left a trigger volume (any volume, not only
+// fog); parameter: the volume's compiled script, or null.
+constexpr gmpMSG<scrpSCRIPT> GM_FOG_ENTER{126};
+constexpr gmpMSG<scrpSCRIPT> GM_FOG_LEAVE{127};
+constexpr gmpMSG<> GM_FRAME_TICK2{128};    // once a frame, after the timers
+constexpr gmpMSG<> GM_RELOAD_PARAMS{133};  // tuning settings changed: read them again
+constexpr gmpMSG<> GM_FRAME_TICK3{138};    // once a frame, after the cameras moved
+constexpr gmpMSG<> GM_PART_KILL{141};      // to the particle class: kill every particle
 
 // ---- Functions -------------------------------------------------------------
 
@@ -99,10 +98,7 @@ const svcSERVICES* svcGet();
 // of another version restores every stand-in. 1 when installed, 0 otherwise.
 int svcInstall(const svcSERVICES* services);
 
-// GMP_INIT_MAP's parameter for a record, and the record of a parameter
-// (null for 0): the message is sent and read through these, never cast.
-intptr_t svcMapParam(const gmMAPRECORD* record);
-const gmMAPRECORD* svcMapRecord(intptr_t param);
-// The level's model-database root a GMP_INIT_MAP parameter gives: the map
-// file's tree, else the level model; null for 0 or a record without either.
-modOBJECT* svcMapRoot(intptr_t param);
+// The level's model-database root of a map record (GMP_INIT_MAP.read of the
+// parameter): the map file's tree, else the level model; null for a null
+// record or one without either.
+modOBJECT* svcMapRoot(const gmMAPRECORD* map);

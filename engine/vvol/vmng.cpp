@@ -120,10 +120,9 @@ void testVolumes(gmpADDRESS* self) {
     const bool in = modpVolIsBelongPoint(vol.node, &p) != 0;
     if (in == vol.inside) continue;
     vol.inside = in;
-    const uint32_t message = in ? GM_FOG_ENTER : GM_FOG_LEAVE;
-    const auto param = reinterpret_cast<vekPtrInt>(vol.script);
-    if (byAddress) gmpSend(vol.address, message, param, self);
-    else gmpSendTo(gKinds[vol.binding].classId, gKinds[vol.binding].number, message, param, self);
+    const gmpMSG<scrpSCRIPT> message = in ? GM_FOG_ENTER : GM_FOG_LEAVE;
+    if (byAddress) gmpSend(vol.address, message, vol.script, self);
+    else gmpSendTo(gKinds[vol.binding].classId, gKinds[vol.binding].number, message, vol.script, self);
   }
 }
 
@@ -233,7 +232,7 @@ int32_t vmngProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
     case GMP_TIMER: testVolumes(self); return 1;
     case GMP_INIT_MAP: {
       freeVolumes();
-      modOBJECT* root = svcMapRoot(param);
+      modOBJECT* root = svcMapRoot(GMP_INIT_MAP.read(param));
       Collect c{false};
       if (root) modWalk(root, MOD_VOLUME, collectVolume, &c);
       bindAll();

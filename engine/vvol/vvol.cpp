@@ -243,7 +243,7 @@ int32_t vvolProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpA
       return 1;
     }
     case GMP_AFTER_CAMERA_CHANGE: {
-      const auto* camera = reinterpret_cast<const gmCAMERA*>(param);
+      const gmCAMERA* camera = GMP_AFTER_CAMERA_CHANGE.read(param);
       if (!camera) return 1;
       r3dV pos;
       r3dMGetPos(&camera->camera.matrix, &pos);
@@ -259,7 +259,7 @@ int32_t vvolProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpA
     case GMP_INIT_MAP: {
       gCount = 0;
       gGridBits = 0;
-      modOBJECT* root = svcMapRoot(param);
+      modOBJECT* root = svcMapRoot(GMP_INIT_MAP.read(param));
       Collect c{false};
       if (root) modWalk(root, MOD_MESH, collectMesh, &c);
       return !c.failed && loadGrid(root) ? 1 : 0;

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   script(root, "Other", split == std::string::npos ? std::string() : input.substr(split + 1));
   child(root, MOD_MARKER, "m1");
   reinterpret_cast<modCAMERA*>(child(root, MOD_CAMERA, "c1"))->dir = {0, 0, 1};
-  gmpSendTo(GM_ADR_SCENE_SCRIPT, 0, GM_MSG_SCRIPT_MAP, reinterpret_cast<vekPtrInt>(root), nullptr);
+  gmpSendTo(GM_ADR_SCENE_SCRIPT, 0, GM_MSG_SCRIPT_MAP, root, nullptr);
   if (gmScriptRun("Fuzz")) {
     int32_t count = 0;
     const gmSCRIPT_CMD* cmds = _gmScriptCommands(&count);

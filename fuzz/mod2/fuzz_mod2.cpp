@@ -114,7 +114,7 @@ void startMap(Run& r, modOBJECT* root) {
   vekStrCopy(map.mapFile, sizeof map.mapFile, "fuzz.qv");
   map.fileRoot = root;
   map.staticModel = r.level;
-  for (MapProc proc : kMapProcs) proc(GMP_INIT_MAP, nullptr, svcMapParam(&map), 0, nullptr);
+  for (MapProc proc : kMapProcs) proc(GMP_INIT_MAP, nullptr, GMP_INIT_MAP.param(&map), 0, nullptr);
   modOBJECT* volumes[8];
   const int32_t n = vmngFindVolumes("", 8, volumes);
   for (const r3dV& p : {r3dV{0, 0, 0}, r3dV{5, 1, 5}, r3dV{-20, 2, 30}}) {

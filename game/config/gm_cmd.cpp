@@ -280,7 +280,7 @@ int gmcExecFile(const char* fileName) {
   while (tiohReadLine(h)) {
     const std::string text = commandText(h);
     // A handler answers 0 for its own command, which stops the broadcast.
-    if (gmpBroadcastClass(GM_CLASS_COMMAND, GMP_COMMAND, reinterpret_cast<vekPtrInt>(text.c_str()), GMPB_STOP))
+    if (gmpBroadcastClass(GM_CLASS_COMMAND, GMP_COMMAND, text.c_str(), GMPB_STOP))
       vekPrint("Unknown command %s", text.c_str());
   }
   const int ok = tiohGetErrorState(h) ? 0 : 1;

@@ -244,8 +244,7 @@ void frame(gmpADDRESS* self) {
 void draw() {
   if (g_cursor.mode != GM_CURSOR_DRAWN) return;
   txmTEXTURE* texture = g_cursor.texture;
-  if (gmpADDRESS* hovered = gmpGetFocus(1))
-    gmpSend(hovered, GM_MSG_CURSOR_TEXTURE, reinterpret_cast<vekPtrInt>(&texture), nullptr);
+  if (gmpADDRESS* hovered = gmpGetFocus(1)) gmpSend(hovered, GM_MSG_CURSOR_TEXTURE, &texture, nullptr);
   if (!texture) return;
   rendMATERIAL material{};
   material.flags = CURSOR_MATERIAL;
@@ -311,11 +310,10 @@ int32_t gmCursorProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
     case GMP_DRAW: draw(); return 1;
     case GMP_INIT_APP: g_cursor.texture = txmFind("cursor"); return 1;
     case GM_MSG_WINDOW_MOUSE:
-      if (g_cursor.mode == GM_CURSOR_SYSTEM && param)
-        windowMouse(reinterpret_cast<const gmWINMOUSE*>(param), self);
+      if (g_cursor.mode == GM_CURSOR_SYSTEM && param) windowMouse(GM_MSG_WINDOW_MOUSE.read(param), self);
       return 1;
     case GM_MSG_SCREEN_SIZE:
-      if (const auto* size = reinterpret_cast<const int32_t*>(param)) {
+      if (const int32_t* size = GM_MSG_SCREEN_SIZE.read(param)) {
         g_cursor.x = size[0] / 2;
         g_cursor.y = size[1] / 2;
       }

@@ -85,7 +85,7 @@ int32_t driveProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrI
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
     case GMP_TIMER: frame(); return 1;
-    case GM_MSG_RACE_START:
+    case GM_RACE_START:
       if (!g_drive.started && g_drive.keyboard) {
         g_drive.started = true;
         playerPosition(&g_drive.start);

@@ -129,11 +129,11 @@ gmpDIALOG* screenOf(vekPtrInt userData, gmpADDRESS* self) {
 
 // Accept or cancel: the first focusable item, going round once, that takes
 // the action becomes current and gets the menu actions.
-void offerAction(gmpDIALOG* d, int32_t action, vekPtrInt map, gmpADDRESS* self) {
+void offerAction(gmpDIALOG* d, int32_t action, const INPActionMap* map, gmpADDRESS* self) {
   gmpADDRESS* first = gmpDlgNextItem(d, nullptr);
   gmpADDRESS* item = first;
   while (item) {
-    if (gmpSend(item, GM_MSG_TAKES_ACTION, reinterpret_cast<vekPtrInt>(&action), self)) {
+    if (gmpSend(item, GM_MSG_TAKES_ACTION, &action, self)) {
       gmpDlgSetCurItem(d, item);
       gmpSend(item, GM_MSG_MENU_ACTIONS, map, self);
       return;
@@ -143,8 +143,7 @@ void offerAction(gmpDIALOG* d, int32_t action, vekPtrInt map, gmpADDRESS* self) 
   }
 }
 
-int32_t menuActions(gmpDIALOG* d, vekPtrInt param, gmpADDRESS* self) {
-  const auto* map = reinterpret_cast<const INPActionMap*>(param);
+int32_t menuActions(gmpDIALOG* d, const INPActionMap* map, gmpADDRESS* self) {
   if (!map) return 0;
   static constexpr int32_t kNext[] = {GM_MENU_NEXT, GM_MENU_DOWN, GM_MENU_RIGHT};
   static constexpr int32_t kPrev[] = {GM_MENU_PREV, GM_MENU_UP, GM_MENU_LEFT};
@@ -158,7 +157,7 @@ int32_t menuActions(gmpDIALOG* d, vekPtrInt param, gmpADDRESS* self) {
     return 1;
   }
   if (const int32_t action = firstActive(map, kOffered)) {
-    offerAction(d, action, param, self);
+    offerAction(d, action, map, self);
     return 1;
   }
   if (isActive(map, GM_MENU_WINDOW_MODE) && gmpFindAddress(GM_ADR_RENDER, 0))
@@ -179,11 +178,11 @@ void drawItemFrames(const gmpDIALOG* d) {
 // Device values: the menu map follows the devices; an unlocked screen's
 // current item, else the screen itself, gets the menu actions. True when
 // the current item took them.
-bool deviceValues(gmpDIALOG* d, vekPtrInt param, gmpADDRESS* self) {
+bool deviceValues(gmpDIALOG* d, InputDeviceManager* devices, gmpADDRESS* self) {
   if (!g_menuMap) return false;
-  g_menuMap->Update(reinterpret_cast<InputDeviceManager*>(param));
+  g_menuMap->Update(devices);
   if (gmpDlgIsLocked(d)) return false;
-  const auto map = reinterpret_cast<vekPtrInt>(g_menuMap);
+  const INPActionMap* map = g_menuMap;
   if (gmpADDRESS* cur = d->curItem)
     if (gmpSend(cur, GM_MSG_MENU_ACTIONS, map, self)) return true;
   gmpSend(self, GM_MSG_MENU_ACTIONS, map, self);
@@ -203,8 +202,7 @@ int32_t gmInputProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
     case GMP_TIMER:
       if (g_manager) {
         g_manager->ProcessFrame();
-        if (gmpADDRESS* holder = gmpGetFocus(0))
-          gmpSend(holder, GM_MSG_DEVICE_VALUES, reinterpret_cast<vekPtrInt>(g_manager), self);
+        if (gmpADDRESS* holder = gmpGetFocus(0)) gmpSend(holder, GM_MSG_DEVICE_VALUES, g_manager, self);
       }
       return 1;
     case GMP_INIT_APP:
@@ -236,7 +234,7 @@ int32_t gmDefDialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
   if (d) {
     switch (message) {
       case GMP_DLG_ACTIVATE:
-        gmpSend(self, GM_MSG_DLG_ACTIVATED, 0, self);
+        gmpSend(self, GMR_ACTIVATED, 0, self);
         gmpSetFocus(nullptr, 1, 0);
         break;
       case GMP_DRAW:
@@ -244,12 +242,12 @@ int32_t gmDefDialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
         drawItemFrames(d);
         break;
       case GM_MSG_DEVICE_VALUES:
-        if (deviceValues(d, param, self)) return 1;
+        if (deviceValues(d, GM_MSG_DEVICE_VALUES.read(param), self)) return 1;
         break;
       case GMP_KEY_PRESSED:
         if (d->curItem) gmpSend(d->curItem, GMP_KEY_PRESSED, param, self);
         break;
-      case GM_MSG_MENU_ACTIONS: return menuActions(d, param, self);
+      case GM_MSG_MENU_ACTIONS: return menuActions(d, GM_MSG_MENU_ACTIONS.read(param), self);
       default: break;
     }
   }

@@ -71,7 +71,6 @@ constexpr int32_t GM_TEXT_LOADING = DROVAK_TEXT_LOADING;
 constexpr int32_t GM_TEXT_UNLOADING = DROVAK_TEXT_UNLOADING;
 constexpr int32_t GM_FRAME_COLOR = -1;
 constexpr int32_t GM_FRAME_STYLE = 2;
-constexpr uint32_t GM_CONSOLE_CLASS = '&CON';
 constexpr int32_t GM_CONSOLE_NUMBER = 10000;
 constexpr uint32_t GM_MENU_PUSH_FLAGS = GMPD_DISABLE | GMPD_IDLE;
 constexpr uint32_t GM_HUD_PUSH_FLAGS = GMPD_DISABLE;
@@ -93,7 +92,7 @@ gmpADDRESS* g_menuSelf = nullptr;
 
 // ---- internal functions ----------------------------------------------------
 
-gmpADDRESS* console() { return gmpFindAddress(GM_CONSOLE_CLASS, GM_CONSOLE_NUMBER); }
+gmpADDRESS* console() { return gmpFindAddress(GM_ADR_CONSOLE, GM_CONSOLE_NUMBER); }
 
 // The track (0..9) whose map name is the given name, without case; -1 none.
 int32_t trackOfMap(const char* map) {
@@ -243,8 +242,7 @@ int32_t afterLoad() {
     vekError("Map codes diff: changed from %i to %i", static_cast<int>(gmGetCurTrack()), static_cast<int>(track));
     gmSetCurTrack(track);
   }
-  const int32_t sent =
-      gmpSendTo(GM_ADR_SCENE_SCRIPT, 0, GM_MSG_SCRIPT_MAP, reinterpret_cast<vekPtrInt>(model), nullptr);
+  const int32_t sent = gmpSendTo(GM_ADR_SCENE_SCRIPT, 0, GM_MSG_SCRIPT_MAP, model, nullptr);
   const int32_t started = gmScriptRun(loader ? loader->entryPoint : nullptr);
   return sent && started ? 1 : 0;
 }
@@ -305,7 +303,7 @@ int32_t withMenusFlag(void (*push)()) {
 }
 
 void showPage(gmpDIALOG* menu, gmpPROC page) {
-  if (menu && menu->self) gmpSend(menu->self, GM_MSG_SHOW_PAGE, reinterpret_cast<vekPtrInt>(page), nullptr);
+  if (menu && menu->self) gmpSend(menu->self, GM_MSG_SHOW_PAGE, page, nullptr);
 }
 
 // Copies the next blank-separated word (cut to size - 1) and moves past it;
@@ -349,7 +347,7 @@ int32_t gmfLevelHook(int32_t step) {
     case 2: return networkCheck();
     case 3: return afterLoad();
     case 4: return 1;
-    case 5: return gmpSendTo(GM_ADR_RACE, 0, GM_MSG_MAP_START, 0, nullptr) ? 1 : 0;
+    case 5: return gmpSendTo(GM_ADR_RACE, 0, GM_RACE_SETUP, 0, nullptr) ? 1 : 0;
     case 6: enableProgressBar(0); return 1;
     case 7: return loaded();
     case 8: return loadFailed();
@@ -439,7 +437,7 @@ int32_t gmfVerifyRace() {
 int32_t _gmMap2PlCmd(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GMP_COMMAND) return map2Pl(reinterpret_cast<const char*>(param));
+  if (message == GMP_COMMAND) return map2Pl(GMP_COMMAND.read(param));
   const bool accepted = (message >= GMP_CREATE && message <= GMP_TIMER) || message == GMP_TIMER_CLASS ||
                         (message >= GMP_INIT_APP && message <= GMP_TERM);
   return accepted ? 1 : 0;

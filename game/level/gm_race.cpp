@@ -32,7 +32,7 @@ void nothing() {}
 int32_t accepted() { return 1; }
 void noStep(float) {}
 void noPacket(const uint8_t*, int32_t) {}
-void noClockPacket(intptr_t) {}
+void noClockPacket(const gmSERVERITEM*) {}
 int32_t noCarInfo(scnINSTANCE*, int32_t*, float*, float*, float*, int32_t*) { return 0; }
 void noCarLap(scnINSTANCE*, int32_t) {}
 float noCarSpeed(scnINSTANCE*) { return 0.0f; }
@@ -76,7 +76,7 @@ bool everyPlayerSynced() {
 
 void timer() {
   if (gmGetGameMode() != GM_MODE_NET_SERVER || !gmUI().raceNetGetWaitSync() || !everyPlayerSynced()) return;
-  gmUI().raceNetSendTimedToAll(GM_NET_MSG_START, GM_NET_START_DELAY_MS);
+  gmUI().raceNetSendTimedToAll(GM_NET_ID_START, GM_NET_START_DELAY_MS);
   gmUI().raceNetSetWaitSync(0);
 }
 
@@ -88,8 +88,7 @@ int32_t initApp() {
 
 // After the race read the map (GMP_INIT_MAP carries the map record; the cars
 // read the level model, not the map file's tree).
-int32_t initMap(vekPtrInt param) {
-  const gmMAPRECORD* map = svcMapRecord(param);
+int32_t initMap(const gmMAPRECORD* map) {
   const int32_t laps = gmGetSetNLaps();
   if (laps < GM_LAPS_MIN || laps > GM_LAPS_MAX) gmSetNLaps(GM_LAPS_DEFAULT);
   return gmCars().resetInitZones(map ? map->staticModel : nullptr) ? 1 : 0;
@@ -108,13 +107,12 @@ void init(gmpADDRESS* self) {
     gmServerRegister(self, gmRaceSendRate(gmUI().raceNetGetBpsLevel()));
 }
 
-// A length byte, then at most GM_RACE_STATS_MAX bytes of it are taken.
-void stats(vekPtrInt param) {
-  const auto* packet = reinterpret_cast<const uint8_t*>(param);
-  if (!packet) return;
+// At most GM_RACE_STATS_MAX bytes of the packet server's item are taken.
+void stats(const gmSERVERITEM* item) {
+  if (!item || !item->data || item->size < 0) return;
   uint8_t record[GM_RACE_STATS_MAX] = {};
-  const int32_t length = packet[0] < GM_RACE_STATS_MAX ? packet[0] : GM_RACE_STATS_MAX;
-  std::memcpy(record, packet + 1, static_cast<size_t>(length));
+  const int32_t length = item->size < GM_RACE_STATS_MAX ? item->size : GM_RACE_STATS_MAX;
+  std::memcpy(record, item->data, static_cast<size_t>(length));
   g_services.setStatPacket(record, length);
 }
 
@@ -178,16 +176,16 @@ int32_t gmRaceDefProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt,
     case GMP_RENDER:
     case GMP_TERM:
     case GM_RELOAD_PARAMS:
-    case GM_MSG_RACE_START:
-    case GM_MSG_LAP_DONE:
-    case GM_MSG_RACE_AGAIN: return 1;
+    case GM_RACE_START:
+    case GM_LAP_DONE:
+    case GM_RACE_RESTART: return 1;
     case GMP_INIT_APP: return initApp();
     case GMP_TERM_APP: gmUI().raceNetFreeDataBlocks(); return 1;
-    case GMP_INIT_MAP: return initMap(param);
+    case GMP_INIT_MAP: return initMap(GMP_INIT_MAP.read(param));
     case GMP_TERM_MAP: termMap(); return 1;
     case GMP_INIT: init(self); return 1;
-    case GM_MSG_RACE_STATS: stats(param); return 1;
-    case GM_MSG_MAP_START: return 1;
+    case GM_SERVER_PACKET: stats(GM_SERVER_PACKET.read(param)); return 1;
+    case GM_RACE_SETUP: return 1;
     default: return 0;
   }
 }
@@ -197,6 +195,6 @@ int32_t gmRaceDefProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt,
 int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GM_MSG_MAP_START) return fullScreenView();
+  if (message == GM_RACE_SETUP) return fullScreenView();
   return gmRaceDefProc(message, sender, param, userData, self);
 }

@@ -113,8 +113,6 @@ constexpr struct {
                {"Focus", GM_ARG_CONTROL, GM_FOCUS_PLAYER_CAR - GM_FOCUS_CONTROL},
                {"Follow", GM_ARG_FOLLOW, SVC_MAX_CAMERAS}};
 
-constexpr uint32_t GM_MSG_SHOW_OBJECT = 129;
-constexpr uint32_t GM_MSG_HIDE_OBJECT = 130;
 constexpr int32_t GM_TEXT_SYNC_WAIT = 42110;  // the box ShowSync opens, and its button
 constexpr int32_t GM_TEXT_SYNC_BUTTON = 10062;
 #define GM_SCRIPT_NONE "None"
@@ -607,7 +605,7 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
     case GM_KW_SHOW1: cockpitBoth(GM_COCKPIT_COUNT1, 1.0f); break;
     case GM_KW_START_RACE:
     case GM_KW_NET_START_RACE:
-      gmpBroadcast(GM_MSG_RACE_START, 0, GMPB_PRIORITY);
+      gmpBroadcast(GM_RACE_START, 0, GMPB_PRIORITY);
       cockpitBoth(GM_COCKPIT_GO, 2.0f);
       break;
     case GM_KW_SHOW_TABLE: {
@@ -732,21 +730,20 @@ void destroy() {
 
 // The timed start of a network race: the delay the host chose, read from
 // the received bytes only when they hold it.
-void netStart(vekPtrInt param, gmpADDRESS* self) {
-  const auto* received = reinterpret_cast<const gmnRECV_REC*>(param);
+void netStart(const gmnRECV_REC* received, gmpADDRESS* self) {
   if (!received || !received->payload || received->size < 4) {
     vekWarning("Network start message without its delay");
     return;
   }
   const uint8_t* p = received->payload;
   const uint32_t ms = p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  gmpSetTimer(self, GM_MSG_NET_START_NOW, static_cast<float>(ms) * 0.001f, 0, 0, self, 1);
+  gmpSetTimer(self, GM_NET_RACE_START, static_cast<float>(ms) * 0.001f, 0, 0, self, 1);
 }
 
 void netStartNow(gmpADDRESS* self) {
   if (gmpDIALOG* top = gmpGetTopDialog()) gmpPopDialog(top, 1, 1, 1);
   g.flags |= GM_SCRIPT_SYNCED;
-  gmpBroadcastEx(GM_MSG_NET_START_NOW, 0, GMPB_NOSENDER, self, nullptr, nullptr);
+  gmpBroadcastEx(GM_NET_RACE_START, 0, GMPB_NOSENDER, self, nullptr, nullptr);
 }
 
 }  // namespace
@@ -815,7 +812,7 @@ int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       stepIfRunning(self);
       if (_gmIsNetworkRace()) {
         g.flags &= ~GM_SCRIPT_SYNCED;
-        gmnRegisterMsg(GM_NET_MSG_START, GM_MSG_NET_START, self);
+        gmnRegisterMsg(GM_NET_ID_START, GMR_NET_SYNCSTART, self);
         gmUI().raceNetSetLocalSynced(0);
       }
       return 1;
@@ -828,9 +825,9 @@ int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       g.flags |= GM_SCRIPT_GOT_INIT;
       stepIfRunning(self);
       return 1;
-    case GM_MSG_SCRIPT_MAP: collect(reinterpret_cast<modOBJECT*>(param), MAP_SCRIPTS); return 1;
-    case GM_MSG_NET_START: netStart(param, self); return 1;
-    case GM_MSG_NET_START_NOW: netStartNow(self); return 1;
+    case GM_MSG_SCRIPT_MAP: collect(GM_MSG_SCRIPT_MAP.read(param), MAP_SCRIPTS); return 1;
+    case GMR_NET_SYNCSTART: netStart(GMR_NET_SYNCSTART.read(param), self); return 1;
+    case GM_NET_RACE_START: netStartNow(self); return 1;
     default: return message < GMP_FIRST_USER ? 1 : 0;
   }
 }

@@ -21,10 +21,6 @@ struct SystemAddress {
   uint32_t flags;
 };
 
-constexpr uint32_t GM_ADR_SERVER = 'GSRV';
-constexpr uint32_t GM_ADR_AI_EMULATION = 'GAIE';
-constexpr uint32_t GM_ADR_INTERFACE = 'G_IF';
-constexpr uint32_t GM_ADR_SOUND = 'GSND';
 constexpr int32_t GM_COMMAND_PRIORITY = 10;
 #define GM_SUN_MARKER "SUN_AF"
 constexpr int32_t GM_SUN_VIEWS = 2;
@@ -34,16 +30,16 @@ constexpr SystemAddress kFirst[] = {
     {GM_ADR_SERVER, 99, gmIdleSystemProc, GMPA_SYSTEM},   {GM_ADR_AI_EMULATION, 99, gmIdleSystemProc, GMPA_SYSTEM},
     {GM_ADR_SYSTEM, 1, _gmSysProc, GMPA_SYSTEM},          {GM_ADR_INTERFACE, 81, gmIdleSystemProc, GMPA_SYSTEM},
     {GM_ADR_RACE, 2, _gmRaceProc, GMPA_SYSTEM},           {GM_ADR_SOUND, 80, gmIdleSystemProc, GMPA_SYSTEM},
-    {GM_ADR_SCENE_SCRIPT, 18, gmScriptProc, GMPA_SYSTEM}, {'A_CP', 20, gmIdleSystemProc, GMPA_SYSTEM},
-    {'WTRL', 79, gmIdleSystemProc, GMPA_SYSTEM},          {'FOG$', 20, gmIdleSystemProc, GMPA_SYSTEM},
-    {'WSPL', 21, gmIdleSystemProc, GMPA_SYSTEM},          {'BRMN', 55, gmIdleSystemProc, GMPA_SYSTEM},
+    {GM_ADR_SCENE_SCRIPT, 18, gmScriptProc, GMPA_SYSTEM}, {GM_ADR_ACP, 20, gmIdleSystemProc, GMPA_SYSTEM},
+    {GM_ADR_WATER, 79, gmIdleSystemProc, GMPA_SYSTEM},    {GM_ADR_FOG, 20, gmIdleSystemProc, GMPA_SYSTEM},
+    {GM_ADR_SPLASH, 21, gmIdleSystemProc, GMPA_SYSTEM},   {GM_ADR_BURST, 55, gmIdleSystemProc, GMPA_SYSTEM},
 };
 constexpr SystemAddress kMenuCursor = {GM_ADR_MENU_CURSOR, 10, gmCursorProc, GMPA_SYSTEM | GMPA_ENABLED};
 
 // Event 24's order; 'G_IF' goes after the light effects.
-constexpr uint32_t kDestroyed[] = {
-    GM_ADR_SYSTEM, GM_ADR_RACE, GM_ADR_SOUND, GM_ADR_SCENE_SCRIPT, 'A_CP',       'WTRL',
-    'FOG$',        'WSPL',      'BRMN',       GM_ADR_MENU_CURSOR,  GM_ADR_SERVER};
+constexpr uint32_t kDestroyed[] = {GM_ADR_SYSTEM, GM_ADR_RACE,        GM_ADR_SOUND, GM_ADR_SCENE_SCRIPT,
+                                   GM_ADR_ACP,    GM_ADR_WATER,       GM_ADR_FOG,   GM_ADR_SPLASH,
+                                   GM_ADR_BURST,  GM_ADR_MENU_CURSOR, GM_ADR_SERVER};
 
 // ---- internal functions ----------------------------------------------------
 

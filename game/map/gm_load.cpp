@@ -41,7 +41,6 @@ constexpr uint32_t kInImage = MOD_ST_IMAGE;
 // Texture flags of the map's own textures (the pair of SCAN_TEX).
 constexpr uint32_t kMapTextureFlags = 0x80;
 constexpr int32_t kLoadPriority = 15;
-constexpr uint32_t kDesktopClass = '&DSK';
 #define GM_LEVEL_AUTOEXEC "Autoexec.gm"
 
 gmfLOADER g_loader{};
@@ -165,7 +164,7 @@ int32_t levelAutoexec() {
     std::string text = tiohCurPointer(h);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (text.empty()) continue;
-    if (gmpBroadcastClass(GM_CLASS_COMMAND, GMP_COMMAND, reinterpret_cast<vekPtrInt>(text.c_str()), GMPB_STOP))
+    if (gmpBroadcastClass(GM_CLASS_COMMAND, GMP_COMMAND, text.c_str(), GMPB_STOP))
       vekPrint("Unknown command %s", text.c_str());
   }
   tiohTermHandle(h);
@@ -260,17 +259,18 @@ int32_t convertLocalCdt() {
 }
 
 // A broadcast of the loader; the address that refuses it is named.
-int32_t broadcast(uint32_t message, vekPtrInt param, uint32_t flags) {
+template <typename T>
+int32_t broadcast(gmpMSG<T> message, std::type_identity_t<T>* record, uint32_t flags) {
   uint32_t refusedBy = 0;
   int32_t refusedNumber = 0;
-  if (gmpBroadcastEx(message, param, flags, loader(), &refusedBy, &refusedNumber)) return 1;
+  if (gmpBroadcastEx(message, record, flags, loader(), &refusedBy, &refusedNumber)) return 1;
   char id[5];
-  vekError("Message %u refused by %s %i", static_cast<unsigned>(message), gmpID2Str(refusedBy, id),
+  vekError("Message %u refused by %s %i", static_cast<unsigned>(message.number), gmpID2Str(refusedBy, id),
            static_cast<int>(refusedNumber));
   return 0;
 }
 
-int32_t sendInitMap() { return broadcast(GMP_INIT_MAP, svcMapParam(&g_loader), GMPB_CLASSES); }
+int32_t sendInitMap() { return broadcast(GMP_INIT_MAP, &g_loader, GMPB_CLASSES); }
 
 int32_t userInitMap() {
   g_loader.hookResult = gmfLevelHook(5);
@@ -308,7 +308,7 @@ int32_t loadInstances() {
 int32_t loadTextures() { return txmLoadAll(nullptr, 0) == 0 ? 1 : 0; }
 
 int32_t sendInit() {
-  const int32_t rc = broadcast(GMP_INIT, 0, GMPB_PRIORITY);
+  const int32_t rc = broadcast(GMP_INIT, nullptr, GMPB_PRIORITY);
   if (gmsSoundIsOn() && snmLoadAllSounds() > 0) vekError("snmLoadAll() - some sounds are not loaded");
   return rc;
 }
@@ -464,7 +464,7 @@ int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
         gmpClearGMPIdle();
         return 1;
       }
-      gmUI().desktopSet(gmpFindAddress(kDesktopClass, 0), nullptr, nullptr, 0);
+      gmUI().desktopSet(gmpFindAddress(GM_ADR_DESKTOP, 0), nullptr, nullptr, 0);
       releaseTree();
       gmpClearGMPIdle();
       if (g_loader.stage == GM_LOAD_LAST_STAGE) {

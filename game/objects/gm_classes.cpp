@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int32_t UI_PRIORITY = 99;
-constexpr uint32_t PARTICLE_CLASS = 'PART';
 
 constexpr gmSCRIPTCONST kScriptConsts[] = {
     {"TRUE", 1},
@@ -48,33 +47,39 @@ constexpr gmSCRIPTCONST kScriptConsts[] = {
 
 // The interface's controls, all at the interface priority.
 constexpr gmCLASSDEF kUIClasses[] = {
-    {'&CCK', "GMR_Cockpit", UI_PRIORITY, _gmStandInClassProc},
+    {GM_CLASS_COCKPIT, "GMR_Cockpit", UI_PRIORITY, _gmStandInClassProc},
     {'&ENM', "GMR_Enum", UI_PRIORITY, _gmStandInClassProc},
     {'&EDT', "GMR_Edit", UI_PRIORITY, _gmStandInClassProc},
     {'&STT', "GMR_Static", UI_PRIORITY, _gmStandInClassProc},
     {'&BTN', "GMR_Button", UI_PRIORITY, _gmStandInClassProc},
     {'&HKY', "GMR_HotKey", UI_PRIORITY, _gmStandInClassProc},
     {'&SLD', "GMR_Slider", UI_PRIORITY, _gmStandInClassProc},
-    {'&PGS', "GMR_Progress", UI_PRIORITY, _gmStandInClassProc},
+    {GM_CLASS_PROGRESS, "GMR_Progress", UI_PRIORITY, _gmStandInClassProc},
     {'&MBB', "GMR_MsgBoxButton", UI_PRIORITY, _gmStandInClassProc},
     {'&HDR', "GMR_Header", UI_PRIORITY, _gmStandInClassProc},
     {'&SHS', "GMR_ShotList", UI_PRIORITY, _gmStandInClassProc},
     {'&TBL', "GMR_Table", UI_PRIORITY, _gmStandInClassProc},
     {'&VSB', "GMR_VSrollBar", UI_PRIORITY, _gmStandInClassProc},
     {'&APV', "GMR_AnimPreview", UI_PRIORITY, _gmStandInClassProc},
-    {'&CHA', "GMR_ChatConsole", UI_PRIORITY, _gmStandInClassProc},
-    {'&MPR', "GMR_MapRacer", UI_PRIORITY, _gmStandInClassProc},
+    {GM_CLASS_CHAT, "GMR_ChatConsole", UI_PRIORITY, _gmStandInClassProc},
+    {GM_CLASS_MINIMAP, "GMR_MapRacer", UI_PRIORITY, _gmStandInClassProc},
 };
 
 // The world's objects; the particles register through their engine module.
 constexpr gmCLASSDEF kWorldClasses[] = {
-    {'$CAR', "Car", 50, _gmStandInClassProc},      {'STON', "Stone", 51, _gmStandInClassProc},
-    {'PEOP', "People", 55, _gmStandInClassProc},   {'GULL', "Seagull", 56, _gmStandInClassProc},
-    {'CRAB', "Crab", 57, _gmStandInClassProc},     {'SPDR', "Spider", 58, _gmStandInClassProc},
-    {'DOG$', "Dog", 60, _gmStandInClassProc},      {'GUAM', "Guard", 62, _gmStandInClassProc},
-    {'VULT', "Vulture", 54, _gmStandInClassProc},  {'RDCR', "RoadCar", 59, _gmStandInClassProc},
-    {PARTICLE_CLASS, nullptr, 81, nullptr},        {'SHIN', "Shine", 65, _gmStandInClassProc},
-    {'CARD', "CarDummy", 80, _gmStandInClassProc},
+    {CAR_CLASS_ID, "Car", 50, _gmStandInClassProc},
+    {'STON', "Stone", 51, _gmStandInClassProc},
+    {'PEOP', "People", 55, _gmStandInClassProc},
+    {'GULL', "Seagull", 56, _gmStandInClassProc},
+    {'CRAB', "Crab", 57, _gmStandInClassProc},
+    {'SPDR', "Spider", 58, _gmStandInClassProc},
+    {'DOG$', "Dog", 60, _gmStandInClassProc},
+    {'GUAM', "Guard", 62, _gmStandInClassProc},
+    {'VULT', "Vulture", 54, _gmStandInClassProc},
+    {'RDCR', "RoadCar", 59, _gmStandInClassProc},
+    {PART_CLASS, nullptr, 81, nullptr},
+    {'SHIN', "Shine", 65, _gmStandInClassProc},
+    {CAR_DUMMY_CLASS_ID, "CarDummy", 80, _gmStandInClassProc},
 };
 
 // Handlers installed by the modules above the game manager.

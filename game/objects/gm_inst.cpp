@@ -19,10 +19,6 @@ namespace {
 
 constexpr int32_t NET_SERVER_MODE = 7, NET_CLIENT_MODE = 8;
 constexpr uint32_t FIND_BLANK_ENDS = 0x2;  // gmpFindClassName: the name may be followed by a blank
-// Input messages a locked dialog keeps from its controls: the key and the
-// other input messages, and 140.
-constexpr uint32_t INPUT_FIRST = GMP_KEY_PRESSED, INPUT_LAST = 119, INPUT_EXTRA = 140;
-constexpr uint32_t GMP_LIFE_FIRST = GMP_INIT_APP, GMP_LIFE_LAST = GMP_TERM;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -34,7 +30,10 @@ scnINSTANCE* focusInst(int32_t channel) { return _gmInstOf(gmpGetFocus(channel))
 // A key or input message to a control of a locked dialog, or to a locked
 // dialog's own address.
 bool lockedInput(uint32_t message, const gmpADDRESS* self) {
-  if (!(message >= INPUT_FIRST && message <= INPUT_LAST) && message != INPUT_EXTRA) return false;
+  // The key and the other input messages up to the cursor's move, and the
+  // menu actions.
+  const bool input = message >= GMP_KEY_PRESSED && message <= GM_MSG_CURSOR_MOVE;
+  if (!input && message != GM_MSG_MENU_ACTIONS) return false;
   if (!self || self->magic != GMP_MAGIC) return false;
   if (self->dialog && gmpDlgIsLocked(self->dialog)) return true;
   return self->classId == GMP_DIALOG_CLASS && gmpDlgIsLocked(reinterpret_cast<gmpDIALOG*>(self->userData));
@@ -171,10 +170,7 @@ int32_t gmPreProcessor(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpA
   if (vekGetLogLevel() >= 9) vekLogPrintf(9, "Pre-processing message %i\n", static_cast<int>(message));
   if (scnINSTANCE* object = _gmInstOf(self)) {
     switch (message) {
-      case GMP_DESTROY:
-        gmpBroadcastEx(GM_INSTANCE_GONE, reinterpret_cast<vekPtrInt>(object), GMPB_NOSENDER, self, nullptr,
-                       nullptr);
-        return 0;
+      case GMP_DESTROY: gmpBroadcastEx(GM_INSTANCE_GONE, object, GMPB_NOSENDER, self, nullptr, nullptr); return 0;
       case GMP_TIMER:
         if (isActive(object)) return 0;
         *result = 1;
@@ -194,7 +190,7 @@ int32_t gmPreProcessor(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpA
 
 int32_t gmPostProcessor(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS* self,
                         uint32_t classId, int32_t result) {
-  if (!result && (message == GMP_CREATE || (message >= GMP_LIFE_FIRST && message <= GMP_LIFE_LAST)))
+  if (!result && (message == GMP_CREATE || (message >= GMP_INIT_APP && message <= GMP_TERM)))
     gmdReportFailedMessage(message, self, classId, result);
   scnINSTANCE* object = _gmInstOf(self);
   if (!object) return result;

@@ -20,15 +20,10 @@
 namespace {
 
 // Messages of the race and the render address that 'GSYS' answers.
-constexpr uint32_t MSG_RACE_CLOCK = 603;  // parameter: the clock packet
-constexpr uint32_t MSG_REOPEN_DEVICE = 634;
-constexpr uint32_t MSG_RACE_AGAIN = 638;
-constexpr uint32_t MSG_NET_START = 1015;  // the synchronised start of a network race
 
 constexpr uint32_t RACE_FLAG_CHECK_OUTSIDE = 0x10;
 constexpr float OUTSIDE_MARGIN = 100.0f;
 constexpr int32_t MENU_INPUT = 1, RACE_INPUT = 2;
-constexpr uint32_t CONSOLE_CLASS = '&CON';
 constexpr int32_t CONSOLE_NUMBER = 10000;
 constexpr uint32_t LINE_COLOR = 0xFFFFFFFFu;
 // The messages panel's alignment flags of the two statistics lines.
@@ -86,7 +81,7 @@ void removeStrays(gmpADDRESS* self) {
     r3dMGetPos(&o->placement, &pos);
     if (!outside(box, pos)) continue;
     if (o == gmGetPlayerInst(0) || o == gmGetPlayerInst(1)) {
-      gmUI().consolePrintf(gmpFindAddress(CONSOLE_CLASS, CONSOLE_NUMBER),
+      gmUI().consolePrintf(gmpFindAddress(GM_ADR_CONSOLE, CONSOLE_NUMBER),
                            "Run time error: active instance outside scene");
       gmfUnloadScene(GM_UNLOAD_CONSOLE);
       return;
@@ -174,7 +169,7 @@ int32_t raceAgain() {
 
 int32_t gmBroadcastPause(int32_t paused, int32_t kind) {
   gmPAUSE pause{paused ? 1 : 0, kind};
-  return gmpBroadcast(GM_PAUSE, reinterpret_cast<vekPtrInt>(&pause), 0);
+  return gmpBroadcast(GM_PAUSE, &pause, 0);
 }
 
 int32_t _gmSysCollisionDisplay() { return g_collisionDisplay; }
@@ -198,7 +193,7 @@ int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
     case GMP_TIMER_CLASS:
     case GMP_TERM_APP: return 1;
     case GMP_RENDER:
-      if (g_collisionDisplay && param) drawCollision(&reinterpret_cast<gmCAMERA*>(param)->camera);
+      if (gmCAMERA* camera = GMP_RENDER.read(param); g_collisionDisplay && camera) drawCollision(&camera->camera);
       return 1;
     case GMP_INIT_APP:
       if (gmcIsDevMode()) gmdAddKeySequence("constr", _gmSysToggleCollisionDisplay);
@@ -207,18 +202,18 @@ int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
     case GMP_TERM_MAP: return termMap();
     case GMP_INIT: return initRace(self);
     case GMP_TERM: return termRace(self);
-    case GM_INSTANCE_GONE: gmWorld().ocolOnInstanceGone(reinterpret_cast<scnINSTANCE*>(param)); return 1;
+    case GM_INSTANCE_GONE: gmWorld().ocolOnInstanceGone(GM_INSTANCE_GONE.read(param)); return 1;
     case GM_PAUSE:
-      if (const gmPAUSE* pause = gmPauseOf(param)) gmcApplyInput(pause->paused ? MENU_INPUT : RACE_INPUT);
+      if (const gmPAUSE* pause = GM_PAUSE.read(param)) gmcApplyInput(pause->paused ? MENU_INPUT : RACE_INPUT);
       return 1;
-    case GM_MSG_RACE_START:
+    case GM_RACE_START:
       // The race runs whoever made the framework idle.
       while (gmpIsGMPIdle()) gmpClearGMPIdle();
       return 1;
-    case MSG_RACE_CLOCK: _gmRace().clockReceive(param); return 1;
-    case MSG_REOPEN_DEVICE: gmInitHardware(1); return 1;
-    case MSG_RACE_AGAIN: return raceAgain();
-    case MSG_NET_START:
+    case GM_SERVER_PACKET: _gmRace().clockReceive(GM_SERVER_PACKET.read(param)); return 1;
+    case GM_MSG_REOPEN_DEVICE: gmInitHardware(1); return 1;
+    case GM_RACE_RESTART: return raceAgain();
+    case GM_NET_RACE_START:
       if (_gmIsNetworkRace()) _gmRace().clockReset();
       return 1;
     default: return 0;

@@ -9,6 +9,7 @@
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
+#include "engine/sscn/sscn.h"
 #include "engine/txm/txm.h"
 
 #include <iterator>
@@ -124,7 +125,7 @@ int32_t gmInitRaceInterface() {
 void gmTermRaceInterface() {
   g_cubeMap = nullptr;
   gmTermFonts();
-  gmpDestroyAddress(GM_ADR_STATSCENE, GM_STATSCENE_NUMBER);
+  gmpDestroyAddress(SSCN_CLASS, GM_STATSCENE_NUMBER);
   destroyControls();
   if (g_root) gmpPopDialog(nullptr, 1, 1, 0);
   g_root = nullptr;

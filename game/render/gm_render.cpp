@@ -64,7 +64,7 @@ struct InterfaceClass {
 constexpr InterfaceClass kInterface[] = {{GM_ADR_DESKTOP, "GMR_Desktop", 14, GM_DESKTOP_NUMBER},
                                          {GM_ADR_MESSAGES, "GMR_Messages", 99, GM_MESSAGES_NUMBER},
                                          {GM_ADR_CONSOLE, "GMR_Console", 99, GM_CONSOLE_NUMBER},
-                                         {GM_ADR_STATSCENE, "GMR_StatScene", 98, GM_STATSCENE_NUMBER}};
+                                         {SSCN_CLASS, "GMR_StatScene", 98, GM_STATSCENE_NUMBER}};
 
 struct State {
   rhwDRIVER* driver = nullptr;
@@ -170,7 +170,7 @@ bool openDevice() {
                                                                                    : GM_SUBCODE_OPEN_OTHER);
     return false;
   }
-  if (gmpDIALOG* top = gmpGetTopDialog(); top && top->self) gmpSend(top->self, GM_MSG_SCREEN_OPEN, 0, nullptr);
+  if (gmpDIALOG* top = gmpGetTopDialog(); top && top->self) gmpSend(top->self, GMR_ACTIVATED, 0, nullptr);
   rhwClearBackBuffer(1, 1, 0);
   rhwSwapBuffers(0, 0);
   rhwClearBackBuffer(1, 1, 0);
@@ -268,7 +268,7 @@ void screenSize() {
   if (!g.mode) return;
   r2dSetScreenSize(g.mode->width, g.mode->height);
   int32_t size[2] = {g.mode->width, g.mode->height};
-  gmpBroadcast(GM_MSG_SCREEN_SIZE, reinterpret_cast<vekPtrInt>(size), 0);
+  gmpBroadcast(GM_MSG_SCREEN_SIZE, size, 0);
   if (!g.loadAll) return;
   if (loadTextures(kLoadMask)) finish();
 }
@@ -533,7 +533,7 @@ int32_t _gmRegisterInterfaceClass(uint32_t classId) {
   // The static scene renderer is the engine's; the other three come with the interface.
   for (const InterfaceClass& c : kInterface)
     if (c.classId == classId)
-      return gmpRegisterClass(c.classId, c.name, classId == GM_ADR_STATSCENE ? sscnProc : _gmStandInClassProc,
+      return gmpRegisterClass(c.classId, c.name, classId == SSCN_CLASS ? sscnProc : _gmStandInClassProc,
                               c.priority)
                  ? 1
                  : 0;

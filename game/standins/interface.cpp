@@ -9,6 +9,7 @@
 #include "game/gm_local.h"
 
 #include "core/messages/gmp.h"
+#include "engine/sscn/sscn.h"
 #include "engine/txm/txm.h"
 
 #include <cstdarg>
@@ -62,7 +63,7 @@ int32_t scrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
     const struct {
       uint32_t classId;
       int32_t number;
-    } overlays[] = {{GM_ADR_STATSCENE, GM_STATSCENE_NUMBER},     {GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},
+    } overlays[] = {{SSCN_CLASS, GM_STATSCENE_NUMBER},           {GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},
                     {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER}, {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER},
                     {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1},   {GM_CLASS_CHAT, GM_CHAT_NUMBER}};
     for (const auto& o : overlays)

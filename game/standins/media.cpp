@@ -17,7 +17,7 @@ int32_t gmIntroWndHook(winWINDOW* window, uint32_t message, uintptr_t wParam, in
   if (message >= WIN_WM_MOUSEMOVE && message <= WIN_WM_RBUTTONUP) {
     gmWINMOUSE mouse{window, message, wParam, lParam};
     if (gmpFindAddress(GM_ADR_MENU_CURSOR, 0))
-      gmpSendTo(GM_ADR_MENU_CURSOR, 0, GM_MSG_WINDOW_MOUSE, reinterpret_cast<vekPtrInt>(&mouse), nullptr);
+      gmpSendTo(GM_ADR_MENU_CURSOR, 0, GM_MSG_WINDOW_MOUSE, &mouse, nullptr);
   }
   return 0;
 }

@@ -45,7 +45,7 @@ int32_t quitCommand(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
   // The framework's application messages (GMP_INIT_APP stops its broadcast at a 0).
   if (message != GMP_COMMAND) return message >= GMP_RENDER && message <= GMP_TERM ? 1 : 0;
   // 0 takes the command; 1 lets the next '&CMD' address try it.
-  if (!isCommand(reinterpret_cast<const char*>(param), "Quit")) return 1;
+  if (!isCommand(GMP_COMMAND.read(param), "Quit")) return 1;
   gmPostClose();
   return 0;
 }

@@ -104,8 +104,8 @@ void _gmFrame() {
   for (int32_t i = 0, n = svc->cameraGetCount(); i < n; ++i) {
     gmCAMERA* camera = svc->cameraGet(i);
     if (!camera) continue;
-    if (camera->target) gmpSend(camera->target, GMP_CAMERA_PLACE, reinterpret_cast<vekPtrInt>(camera), nullptr);
-    gmpBroadcast(GMP_AFTER_CAMERA_CHANGE, reinterpret_cast<vekPtrInt>(camera), GMPB_PRIORITY);
+    if (camera->target) gmpSend(camera->target, GMP_CAMERA_PLACE, camera, nullptr);
+    gmpBroadcast(GMP_AFTER_CAMERA_CHANGE, camera, GMPB_PRIORITY);
   }
   gmpBroadcast(GM_FRAME_TICK3, 0, GMPB_PRIORITY);
   renderFrame();

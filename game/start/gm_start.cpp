@@ -185,7 +185,7 @@ int32_t initApp() {
     vekError("GMP_INIT_APP refused by 0x%08X %i", static_cast<unsigned>(refusedBy),
              static_cast<int>(refusedNumber));
   int32_t screen[2] = {GM_WINDOW_WIDTH, GM_WINDOW_HEIGHT};
-  gmpBroadcast(GM_MSG_SCREEN_SIZE, reinterpret_cast<vekPtrInt>(screen), 0);
+  gmpBroadcast(GM_MSG_SCREEN_SIZE, screen, 0);
   return rc ? 1 : 0;
 }
 void initAppEnd() {
@@ -260,23 +260,24 @@ constexpr gmSTAGE kStages[] = {
     {35, "_GM_INIT_LOAD_SND_CHAN", nullptr, nullptr, 535},
     {36, "_GM_INIT_LOAD_SOUNDS", nullptr, nullptr, 536},
     {38, "_GM_INIT_HWDRIVER", _gmHardwareDriverStage, nullptr, 538},
-    {39, "_GM_INIT_SYS_ADDR_SNDCD", systemAddress<'GSCD', 80>, destroyAddress<'GSCD'>, 539},
-    {41, "_GM_INIT_SYS_ADDR_SNDMP", systemAddress<'GSMP', 80>, destroyAddress<'GSMP'>, 541},
+    {39, "_GM_INIT_SYS_ADDR_SNDCD", systemAddress<GM_ADR_CD_AUDIO, 80>, destroyAddress<GM_ADR_CD_AUDIO>, 539},
+    {41, "_GM_INIT_SYS_ADDR_SNDMP", systemAddress<GM_ADR_MUSIC, 80>, destroyAddress<GM_ADR_MUSIC>, 541},
     {43, "_GM_INIT_SYS_ADDR_INPUT", inputAddress, destroyAddress<GM_ADR_INPUT>, 543},
     {45, "_GM_INIT_SYS_ADDR_INPUTR", nullptr, nullptr, 545},
     {47, "_GM_INIT_SYS_ADDR_RENDER", _gmCreateRenderAddress, _gmDestroyRenderAddress, 547},
     {49, "_GM_INIT_SYS_ADDR_ANIMTEX", _gmfCreateAnimTex, _gmfDestroyAnimTex, 549},
     {51, "_GM_INIT_SYS_ADDR_VOLMNG", _gmfCreateVolumeManager, _gmfDestroyVolumeManager, 551},
-    {53, "_GM_INIT_SYS_ADDR_ZERO", systemAddress<'ZERO', 80>, destroyAddress<'ZERO'>, 553},
+    {53, "_GM_INIT_SYS_ADDR_ZERO", systemAddress<GM_ADR_DEBUG_CAMERA, 80>, destroyAddress<GM_ADR_DEBUG_CAMERA>,
+     553},
     {55, "_GM_INIT_SYS_ADDR_VISVOL", _gmfCreateVisVolumes, _gmfDestroyVisVolumes, 555},
-    // The framework's end destroys 'GNET' with the remaining addresses.
-    {56, "_GM_INIT_SYS_ADDR_NETWORK", systemAddress<'GNET', 18>, nullptr, 500},
+    // The framework's end destroys GM_ADR_NETWORK with the remaining addresses.
+    {56, "_GM_INIT_SYS_ADDR_NETWORK", systemAddress<GM_ADR_NETWORK, 18>, nullptr, 500},
     {59, "_GM_INIT_SYS_ADDR_USER", event<GM_EVENT_SYS_ADDR_USER>, eventTeardown<GM_EVENT_TERM_SYS_ADDR_USER>, 559},
     {63, "_GM_INIT_DBTEX", _gmfLoadDatabaseTextures, nullptr, 563},
     {65, "_GM_INIT_INTERFACE_DSK", _gmInterfaceClassStage<GM_ADR_DESKTOP>, nullptr, 565},
     {66, "_GM_INIT_INTERFACE_MSG", _gmInterfaceClassStage<GM_ADR_MESSAGES>, nullptr, 566},
     {67, "_GM_INIT_INTERFACE_CON", _gmInterfaceClassStage<GM_ADR_CONSOLE>, nullptr, 567},
-    {68, "_GM_INIT_INTERFACE_SCN", _gmInterfaceClassStage<GM_ADR_STATSCENE>, nullptr, 568},
+    {68, "_GM_INIT_INTERFACE_SCN", _gmInterfaceClassStage<SSCN_CLASS>, nullptr, 568},
     {72, "_GM_INIT_INTERFACE_USER", event<GM_EVENT_INTERFACE_USER>, eventTeardown<GM_EVENT_TERM_INTERFACE_USER>,
      572},
     {76, "_GM_INIT_CLASSES_DUMMY", _gmfRegisterDummy, nullptr, 576},

@@ -47,7 +47,7 @@ void activate(uintptr_t active) {
 void keyDown(uintptr_t key) {
   if (gmpADDRESS* startup = gmpFindAddress(GM_ADR_STARTUP, 0)) {
     int32_t vk = static_cast<int32_t>(key);
-    gmpSend(startup, GMP_KEY_PRESSED, reinterpret_cast<vekPtrInt>(&vk), nullptr);
+    gmpSend(startup, GMP_KEY_PRESSED, &vk, nullptr);
   } else if (gmcIsDevMode()) {
     if (key == WIN_VK_F11) winPostMessage(_gmMainWindow, WIN_WM_CLOSE, 0, 0);
     else if (key == WIN_VK_F9) gmDevSwitch = !gmDevSwitch;
@@ -59,7 +59,7 @@ void character(uintptr_t ch, intptr_t lParam) {
   gmdKeyChar(static_cast<uint32_t>(ch));
   if (gmpADDRESS* holder = gmpGetFocus(0)) {
     int32_t c = static_cast<int32_t>(ch);
-    gmpSend(holder, GMP_KEY_PRESSED, reinterpret_cast<vekPtrInt>(&c), nullptr);
+    gmpSend(holder, GMP_KEY_PRESSED, &c, nullptr);
   }
 }
 

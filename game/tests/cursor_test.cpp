@@ -39,7 +39,7 @@ int32_t itemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
     const auto* point = reinterpret_cast<const float*>(param);
     g_seen.push_back({item, message, point ? point[0] : -1.0f, point ? point[1] : -1.0f});
   }
-  if (message == GM_MSG_CURSOR_TEXTURE && item == 1) *reinterpret_cast<txmTEXTURE**>(param) = &g_itemCursor;
+  if (message == GM_MSG_CURSOR_TEXTURE && item == 1) *GM_MSG_CURSOR_TEXTURE.read(param) = &g_itemCursor;
   return 1;
 }
 
@@ -298,7 +298,7 @@ TEST_F(MenuCursor, TheCursorStopsTenPixelsBeforeTheRightAndBottomEdges) {
   EXPECT_EQ(y, 0);
   // A new display size centres it.
   const int32_t size[2] = {800, 600};
-  EXPECT_EQ(gmpSend(gmsi, GM_MSG_SCREEN_SIZE, reinterpret_cast<vekPtrInt>(size), nullptr), 1);
+  EXPECT_EQ(gmpSend(gmsi, GM_MSG_SCREEN_SIZE, size, nullptr), 1);
   gmCursorGetPos(&x, &y);
   EXPECT_EQ(x, 400);
   EXPECT_EQ(y, 300);

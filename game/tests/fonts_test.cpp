@@ -9,6 +9,7 @@
 #include "core/framework/vekapp.h"
 #include "core/messages/gmp.h"
 #include "engine/font/font.h"
+#include "engine/sscn/sscn.h"
 #include "engine/txm/txm.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
@@ -272,7 +273,7 @@ TEST_F(Fonts, SetUpMakesTheControlsAndTeardownRemovesThem) {
   const txmCREATE cube{GM_RACER_CUBE_MAP, 0, TXM_CF_NEW_SLOT};
   txmTEXTURE* cubeMap = txmCreateTexture(&cube);
   ASSERT_NE(cubeMap, nullptr);
-  ASSERT_NE(gmpCreateAddress(GM_ADR_STATSCENE, GM_STATSCENE_NUMBER, 0, _gmStandInClassProc, 0, 1), nullptr);
+  ASSERT_NE(gmpCreateAddress(SSCN_CLASS, GM_STATSCENE_NUMBER, 0, _gmStandInClassProc, 0, 1), nullptr);
   gmpADDRESS* messages = gmpCreateAddress(GM_ADR_MESSAGES, GM_MESSAGES_NUMBER, 0, _gmStandInClassProc, 0, 1);
   ASSERT_NE(messages, nullptr);
 
@@ -307,7 +308,7 @@ TEST_F(Fonts, SetUpMakesTheControlsAndTeardownRemovesThem) {
 
   gmTermRaceInterface();
   for (const auto& c : controls) EXPECT_EQ(gmpFindAddress(c.classId, c.number), nullptr) << c.number;
-  EXPECT_EQ(gmpFindAddress(GM_ADR_STATSCENE, GM_STATSCENE_NUMBER), nullptr);
+  EXPECT_EQ(gmpFindAddress(SSCN_CLASS, GM_STATSCENE_NUMBER), nullptr);
   EXPECT_EQ(gmpGetTopDialog(), nullptr);
   EXPECT_EQ(_gmRaceRootDialog(), nullptr);
   EXPECT_EQ(gmGetRacerCubeMap(), nullptr);

@@ -507,7 +507,7 @@ std::vector<std::string> g_done[2];  // commands each handler carried out
 template <int N>
 int32_t commandProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS*) {
   if (message != GMP_COMMAND) return 1;
-  const std::string line = reinterpret_cast<const char*>(param);
+  const std::string line = GMP_COMMAND.read(param);
   const std::string word = line.substr(0, line.find(' '));
   const bool mine = word == "Quit" || (N == 1 && word == "Other");
   if (!mine) return 1;

@@ -60,7 +60,8 @@ TEST_F(Binding, LoadsTheLibraryWithItsCommandAddressAndFreesIt) {
   vekSlider** sliders = nullptr;
   EXPECT_EQ(gmDllSettingsRead("no-such-file.ini", &sliders), -1);
   // The handler's messages.
-  for (uint32_t m : {GMP_TIMER, GMP_TIMER_CLASS, GMP_RENDER, GMP_TERM_APP, GMP_TERM})
+  for (uint32_t m :
+       std::initializer_list<uint32_t>{GMP_TIMER, GMP_TIMER_CLASS, GMP_RENDER, GMP_TERM_APP, GMP_TERM})
     EXPECT_EQ(gmpSendTo(GM_ADR_DLL, 0, m, 0, nullptr), 1) << m;
   EXPECT_EQ(gmpSendTo(GM_ADR_DLL, 0, GMP_TERM + 1, 0, nullptr), 0);
 

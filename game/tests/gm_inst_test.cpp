@@ -458,7 +458,7 @@ TEST_F(Instances, InputNeverReachesTheControlsOfALockedDialog) {
   EXPECT_EQ(g_seen.size(), 2u);
   ASSERT_TRUE(gmpDlgUnlock(dialog));
   g_seen.clear();
-  EXPECT_EQ(gmpSend(control, GMP_KEY_PRESSED, reinterpret_cast<vekPtrInt>(&key), nullptr), 1);
+  EXPECT_EQ(gmpSend(control, GMP_KEY_PRESSED, &key, nullptr), 1);
   EXPECT_EQ(countSeen(GMP_KEY_PRESSED), 1);
   gmpDestroyDialog(dialog, 1);
 }
@@ -654,7 +654,7 @@ TEST_F(SystemAddress, TheCollisionSwitchToggles) {
   gmCAMERA* camera = gmCameraCreate(0, 0, 640, 480, 0);
   ASSERT_NE(camera, nullptr);
   // Without a static level there is nothing to draw.
-  EXPECT_EQ(send(GMP_RENDER, reinterpret_cast<vekPtrInt>(camera)), 1);
+  EXPECT_EQ(send(GMP_RENDER, GMP_RENDER.param(camera)), 1);
   _gmSysToggleCollisionDisplay("constr");
   EXPECT_EQ(_gmSysCollisionDisplay(), 0);
 }

@@ -275,7 +275,7 @@ TEST_F(Level, MapInitBringsTheLapCountIntoRange) {
   const struct { int32_t set, after; } cases[] = {{25, 5}, {0, 5}, {-3, 5}, {1, 1}, {20, 20}, {12, 12}};
   for (const auto& c : cases) {
     gmSetNLaps(c.set);
-    EXPECT_EQ(sendRace(GMP_INIT_MAP, svcMapParam(&g_loader.record)), 1) << c.set;
+    EXPECT_EQ(sendRace(GMP_INIT_MAP, GMP_INIT_MAP.param(&g_loader.record)), 1) << c.set;
     EXPECT_EQ(gmGetNLaps(), c.after) << c.set;
   }
 }
@@ -289,7 +289,7 @@ TEST_F(Level, NetworkHostStartsWhenEveryPlayerIsSynced) {
   g_lobby.waitSync = 1;
   EXPECT_EQ(sendRace(GMP_TIMER), 1);
   ASSERT_EQ(g_lobby.sent.size(), 1u);
-  EXPECT_EQ(g_lobby.sent[0], std::make_pair(GM_NET_MSG_START, GM_NET_START_DELAY_MS));
+  EXPECT_EQ(g_lobby.sent[0], std::make_pair(GM_NET_ID_START, GM_NET_START_DELAY_MS));
   EXPECT_EQ(g_lobby.waitSync, 0);
 
   g_lobby.sent.clear();
@@ -314,17 +314,18 @@ TEST_F(Level, NetworkHostStartsWhenEveryPlayerIsSynced) {
 TEST_F(Level, RaceAnswersItsMessagesOnly) {
   addRaceScripts();
   ASSERT_NE(createRace(), nullptr);
-  uint8_t stats[80] = {79};  // longer than a record: cut
+  const uint8_t bytes[80] = {};
+  const gmSERVERITEM stats{79, bytes};  // longer than a record: cut
   const struct {
     uint32_t message;
     vekPtrInt param;
     int32_t result;
-  } cases[] = {{GMP_SYSTEM_STOP, 0, 1},   {GMP_TIMER_CLASS, 0, 1},
-               {GMP_INIT_APP, 0, 1},      {GMP_INIT, 0, 1},
-               {GMP_TERM, 0, 1},          {GMP_TERM_MAP, 0, 1},
-               {GM_MSG_RACE_START, 0, 1}, {GM_MSG_RACE_STATS, reinterpret_cast<vekPtrInt>(stats), 1},
-               {GM_MSG_MAP_START, 0, 1},  {GM_MSG_RACE_AGAIN, 0, 1},
-               {GMP_DRAW, 0, 0},          {GM_MSG_SCRIPT_MAP, 0, 0},
+  } cases[] = {{GMP_SYSTEM_STOP, 0, 1}, {GMP_TIMER_CLASS, 0, 1},
+               {GMP_INIT_APP, 0, 1},    {GMP_INIT, 0, 1},
+               {GMP_TERM, 0, 1},        {GMP_TERM_MAP, 0, 1},
+               {GM_RACE_START, 0, 1},   {GM_SERVER_PACKET, GM_SERVER_PACKET.param(&stats), 1},
+               {GM_RACE_SETUP, 0, 1},   {GM_RACE_RESTART, 0, 1},
+               {GMP_DRAW, 0, 0},        {GM_MSG_SCRIPT_MAP, 0, 0},
                {GMP_TERM_APP, 0, 1}};
   for (const auto& c : cases) EXPECT_EQ(sendRace(c.message, c.param), c.result) << c.message;
   EXPECT_EQ(gmRaceSendRate(0), 4);
@@ -374,7 +375,7 @@ TEST_F(Level, SystemAddressesCreatedAndDestroyed) {
   EXPECT_EQ(race->priority, 2);
   EXPECT_EQ(gmpFindAddress('GMSI', 0)->flags & (GMPA_SYSTEM | GMPA_ENABLED), GMPA_SYSTEM | GMPA_ENABLED);
   // The command address takes Map2Pl.
-  EXPECT_EQ(gmpSendTo(GM_CLASS_COMMAND, 0, GMP_COMMAND, reinterpret_cast<vekPtrInt>("Map2Pl x"), nullptr), 0);
+  EXPECT_EQ(gmpSendTo(GM_CLASS_COMMAND, 0, GMP_COMMAND, "Map2Pl x", nullptr), 0);
 
   EXPECT_EQ(gmGameEvent(GM_EVENT_TERM_SYS_ADDR_USER), 1);
   for (uint32_t id : all) {
@@ -622,7 +623,7 @@ TEST_F(Level, VerifyRaceTable) {
 
 TEST_F(Level, Map2PlCommand) {
   auto command = [](const char* line) {
-    return _gmMap2PlCmd(GMP_COMMAND, nullptr, reinterpret_cast<vekPtrInt>(line), 0, nullptr);
+    return _gmMap2PlCmd(GMP_COMMAND, nullptr, GMP_COMMAND.param(line), 0, nullptr);
   };
   EXPECT_EQ(command("Quit"), 1);
   EXPECT_EQ(command("Map2Plx beach.qv"), 1);

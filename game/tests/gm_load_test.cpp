@@ -647,26 +647,17 @@ TEST_F(MapRun, DatabaseMapLoadsAgain) {
   EXPECT_TRUE(g_seen.unloadAfterClose);
 }
 
+// A copy of the demo data in a folder whose path is `depth` characters long.
+std::string deepDataFolder(const char* name, size_t depth) {
+  const std::string deep = drovak::testing::deepCopy(gmcDataFolder(), name, depth);
+  EXPECT_EQ(deep.size(), depth);
+  return deep;
+}
+
 // A data folder 200 characters deep: the map's stored path (the folder,
 // "Models/", the file) fills most of the map record's name, well past the
 // fields of a model node, and the map still loads through every stage with
 // the sun found at the demo level's marker.
-// A copy of the demo data in a folder whose path is `depth` characters long.
-std::string deepDataFolder(const char* name, size_t depth) {
-  std::string deep = drovak::testing::scratchDir(name);
-  fs::remove_all(deep);
-  EXPECT_LT(deep.size() + 2, depth);
-  while (deep.size() < depth) {
-    size_t n = std::min<size_t>(depth - deep.size(), 41);  // with the slash
-    if (depth - deep.size() - n == 1) --n;                 // no empty last folder
-    deep += "/" + std::string(n - 1, 'd');
-  }
-  EXPECT_EQ(deep.size(), depth);
-  fs::create_directories(deep);
-  fs::copy(gmcDataFolder(), deep, fs::copy_options::recursive);
-  return deep;
-}
-
 TEST_F(MapRun, DeepDataFolderLoadsTheMapAndFindsTheSun) {
   const std::string deep = deepDataFolder("maprun/deep", 200);
   _gmcSetDataFolder(deep.c_str());

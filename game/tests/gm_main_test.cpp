@@ -67,7 +67,7 @@ int32_t recorder(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpA
   for (uint32_t m : g_watched) {
     if (m != message) continue;
     intptr_t value = param;
-    if (message == GMP_KEY_PRESSED) value = *reinterpret_cast<const int32_t*>(param);
+    if (message == GMP_KEY_PRESSED) value = *GMP_KEY_PRESSED.read(param);
     g_seen.push_back({self ? self->classId : 0u, self ? static_cast<int32_t>(self->number) : -1, message, value});
   }
   return 1;  // takes everything, the focus too

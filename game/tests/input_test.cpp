@@ -50,7 +50,7 @@ int32_t holderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   if (message == GM_MSG_DEVICE_VALUES) {
-    g_holderMap->Update(reinterpret_cast<InputDeviceManager*>(param));
+    g_holderMap->Update(GM_MSG_DEVICE_VALUES.read(param));
     g_holderActions.push_back(activeActions(g_holderMap));
   }
   return 1;
@@ -63,7 +63,7 @@ int32_t itemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
   switch (message) {
     case GM_MSG_TAKES_ACTION:
       if (static_cast<int32_t>(self->number) != g_taker) return 0;
-      g_takenAction = *reinterpret_cast<const int32_t*>(param);
+      g_takenAction = *GM_MSG_TAKES_ACTION.read(param);
       return 1;
     case GM_MSG_MENU_ACTIONS: return 0;  // the items leave navigation to the screen
     default: return 1;
@@ -369,12 +369,12 @@ TEST_F(GameInput, EscapeWithoutATakerKeepsTheItemAndIsDone) {
   INPActionMap* menu = gmInputGetMenuMap();
   menu->Update(manager);
   ASSERT_EQ(activeActions(menu), "12");
-  EXPECT_EQ(gmpSend(d->self, GM_MSG_MENU_ACTIONS, reinterpret_cast<vekPtrInt>(menu), nullptr), 1);
+  EXPECT_EQ(gmpSend(d->self, GM_MSG_MENU_ACTIONS, menu, nullptr), 1);
   EXPECT_EQ(curItem(d), 1);
   for (int32_t item = 0; item < 3; ++item) EXPECT_EQ(countSeen(GM_MSG_TAKES_ACTION, ITEM, item), 1);
   // Without any navigation action the screen leaves the actions to others.
   menu->ClearValues();
-  EXPECT_EQ(gmpSend(d->self, GM_MSG_MENU_ACTIONS, reinterpret_cast<vekPtrInt>(menu), nullptr), 0);
+  EXPECT_EQ(gmpSend(d->self, GM_MSG_MENU_ACTIONS, menu, nullptr), 0);
 }
 
 TEST_F(GameInput, ALockedScreenUpdatesTheMenuMapButMovesNoFocus) {
@@ -399,7 +399,7 @@ TEST_F(GameInput, ScreenActivationReleasesTheHoveredItem) {
   EXPECT_EQ(gmpGetFocus(1), nullptr);
   // Keys go on to the current item.
   int32_t key = 'a';
-  gmpSend(d->self, GMP_KEY_PRESSED, reinterpret_cast<vekPtrInt>(&key), nullptr);
+  gmpSend(d->self, GMP_KEY_PRESSED, &key, nullptr);
   EXPECT_EQ(countSeen(GMP_KEY_PRESSED, ITEM, 0), 1);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/rend/rend.h"
 #include "engine/rhw/rhw.h"
 #include "engine/scn/scn.h"
+#include "engine/sscn/sscn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "modeldb/pictures/pxa.h"
@@ -515,7 +516,7 @@ TEST(LightMap, CallbackActsOnLightMapsBeingUploaded) {
 // slot of the page's name without its picture takes the file's picture: no
 // second slot of that name is made.
 TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
-  const uint32_t classes[] = {GM_ADR_DESKTOP, GM_ADR_MESSAGES, GM_ADR_CONSOLE, GM_ADR_STATSCENE};
+  const uint32_t classes[] = {GM_ADR_DESKTOP, GM_ADR_MESSAGES, GM_ADR_CONSOLE, SSCN_CLASS};
   const int32_t numbers[] = {GM_DESKTOP_NUMBER, GM_MESSAGES_NUMBER, GM_CONSOLE_NUMBER, GM_STATSCENE_NUMBER};
   for (uint32_t c : classes) ASSERT_EQ(_gmRegisterInterfaceClass(c), 1);
   EXPECT_EQ(_gmRegisterInterfaceClass('&XYZ'), 0);
@@ -571,7 +572,7 @@ TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
   const std::tuple<uint32_t, int32_t, int32_t> addresses[] = {{GM_ADR_CONSOLE, GM_CONSOLE_NUMBER, 0},
                                                               {GM_ADR_MESSAGES, GM_MESSAGES_NUMBER, 1},
                                                               {GM_ADR_DESKTOP, GM_DESKTOP_NUMBER, 0},
-                                                              {GM_ADR_STATSCENE, GM_STATSCENE_NUMBER, 0}};
+                                                              {SSCN_CLASS, GM_STATSCENE_NUMBER, 0}};
   for (const auto& [classId, number, enabled] : addresses) {
     gmpADDRESS* a = gmpFindAddress(classId, number);
     ASSERT_NE(a, nullptr) << number;

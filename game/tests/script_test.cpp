@@ -139,7 +139,7 @@ class Script : public ::testing::Test {
     c->dir = target;
   }
   // Hands the map's nodes to the player, as the level hook does.
-  void load() { ASSERT_EQ(send(GM_MSG_SCRIPT_MAP, reinterpret_cast<vekPtrInt>(root_)), 1); }
+  void load() { ASSERT_EQ(send(GM_MSG_SCRIPT_MAP, GM_MSG_SCRIPT_MAP.param(root_)), 1); }
   static int32_t send(uint32_t message, vekPtrInt param = 0) {
     return gmpSendTo(GM_ADR_SCENE_SCRIPT, 0, message, param, nullptr);
   }
@@ -404,7 +404,7 @@ TEST_F(Script, CountdownWaitsForTheMapStart) {
   EXPECT_EQ(g_cockpit[1].seconds, 1.0f);
   EXPECT_EQ(g_cockpit[1].mode, GM_COCKPIT_ZOOM);
   frames(12);
-  EXPECT_EQ(seen(GM_MSG_RACE_START), 1);
+  EXPECT_EQ(seen(GM_RACE_START), 1);
   ASSERT_EQ(g_cockpit.size(), 8u);
   EXPECT_EQ(g_cockpit[7].message, GM_COCKPIT_GO);
   EXPECT_EQ(g_cockpit[7].seconds, 2.0f);
@@ -551,17 +551,17 @@ TEST_F(Script, NetworkStartTimer) {
   ASSERT_EQ(gmScriptRun("Net"), 1);
   ASSERT_NE(gmpPushDialog(gmpDefDialogProc, 0, 0), nullptr);
   const uint8_t shortDelay[2] = {0xE8, 0x03};
-  gmnRECV_REC received{GM_NET_MSG_START, shortDelay, 2, nullptr, 0, 0};
-  send(GM_MSG_NET_START, reinterpret_cast<vekPtrInt>(&received));  // too short to hold the delay
-  const uint8_t delay[4] = {0xE8, 0x03, 0, 0};                     // 1000 ms
-  received = {GM_NET_MSG_START, delay, 4, nullptr, 0, 0};
-  send(GM_MSG_NET_START, reinterpret_cast<vekPtrInt>(&received));
+  gmnRECV_REC received{GM_NET_ID_START, shortDelay, 2, nullptr, 0, 0};
+  send(GMR_NET_SYNCSTART, GMR_NET_SYNCSTART.param(&received));  // too short to hold the delay
+  const uint8_t delay[4] = {0xE8, 0x03, 0, 0};                  // 1000 ms
+  received = {GM_NET_ID_START, delay, 4, nullptr, 0, 0};
+  send(GMR_NET_SYNCSTART, GMR_NET_SYNCSTART.param(&received));
   gmpCallFrame(500, 0.0f, 1.0f);
-  EXPECT_EQ(seen(GM_MSG_NET_START_NOW), 0);
+  EXPECT_EQ(seen(GM_NET_RACE_START), 0);
   EXPECT_NE(gmpGetTopDialog(), nullptr);
   gmpCallFrame(500, 0.0f, 1.0f);
   gmpCallFrame(500, 0.0f, 1.0f);
-  EXPECT_EQ(seen(GM_MSG_NET_START_NOW), 1);
+  EXPECT_EQ(seen(GM_NET_RACE_START), 1);
   EXPECT_EQ(gmpGetTopDialog(), nullptr);
   EXPECT_TRUE(_gmScriptFlags() & GM_SCRIPT_SYNCED);
   frames(1);  // the game's frame ticks the player

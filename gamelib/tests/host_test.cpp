@@ -130,9 +130,10 @@ TEST_F(Host, TheLibraryRegistersAndAnswersTheServiceCodes) {
 
 TEST_F(Host, TheHandlerAnswersItsMessages) {
   for (uint32_t m :
-       {VEKGAME_MSG_COMMAND, VEKGAME_MSG_TIMER_CLASS, 105u, 108u, VEKGAME_MSG_TERM, VEKGAME_MSG_RESTORE_FILTER})
+       std::initializer_list<uint32_t>{GMP_COMMAND, GMP_TIMER_CLASS, 105u, 108u, GMP_TERM, GM_MSG_SCREEN_SIZE})
     EXPECT_EQ(m_handler(m, nullptr, 0, 0, nullptr), 1) << m;
-  for (uint32_t m : {GMP_TIMER, 104u, 111u}) EXPECT_EQ(m_handler(m, nullptr, 0, 0, nullptr), 0) << m;
+  for (uint32_t m : std::initializer_list<uint32_t>{GMP_TIMER, 104u, 111u})
+    EXPECT_EQ(m_handler(m, nullptr, 0, 0, nullptr), 0) << m;
 }
 
 TEST_F(Host, CreationRegistersTheVideoDefaultsInTheHostStore) {

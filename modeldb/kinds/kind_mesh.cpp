@@ -108,10 +108,10 @@ constexpr uint32_t kEnvA = 0x5434;
 constexpr uint32_t kEnvB = 0x5435;
 constexpr uint32_t kEnvC = 0x5436;
 
-constexpr uint32_t kLayerBase = 'BAS1';
-constexpr uint32_t kLayerLm1 = 'LM_1';
-constexpr uint32_t kLayerLm2 = 'LM_2';
-constexpr uint32_t kLayerLm3 = 'LM_3';
+constexpr uint32_t kLayerBase = MOD_LAYER_BASE1;
+constexpr uint32_t kLayerLm1 = MOD_LAYER_LM1;
+constexpr uint32_t kLayerLm2 = MOD_LAYER_LM1 + 1;
+constexpr uint32_t kLayerLm3 = MOD_LAYER_LM1 + 2;
 
 // Smallest entries of the lists, to bound announced counts by the chunk.
 constexpr uint64_t kFaceEntryMin = 6 + 4;  // header and corner count

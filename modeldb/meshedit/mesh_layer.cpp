@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kBaseFirst = 'BAS1', kBaseLast = 'BAS9';
-constexpr uint32_t kLightmapFirst = 'LM_1', kLightmapLast = 'LM_9';
+constexpr uint32_t kBaseFirst = MOD_LAYER_BASE1, kBaseLast = MOD_LAYER_BASE9;
+constexpr uint32_t kLightmapFirst = MOD_LAYER_LM1, kLightmapLast = MOD_LAYER_LM9;
 
 // The face of the mesh that holds the layer, or null.
 const modFACE* _layerFace(const modMESH* m, const modINFOTYPE* layer) {

@@ -138,10 +138,11 @@ class Clock : public ::testing::Test {
     gmSetGameMode(GM_MODE_DIRECT);
   }
   drovak::testing::Framework messages;
-  static void receive(float clock, uint8_t size = 4) {
-    uint8_t packet[1 + 4] = {size};
-    std::memcpy(packet + 1, &clock, sizeof clock);
-    netAnimClockReceive(packet);
+  static void receive(float clock, int32_t size = 4) {
+    uint8_t data[4];
+    std::memcpy(data, &clock, sizeof clock);
+    const gmSERVERITEM item{size, data};
+    netAnimClockReceive(&item);
   }
 };
 

@@ -325,7 +325,7 @@ int32_t acpHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intpt
       if (g_markerCount > 0) _acpBlinkUpdate(gmpElapsedTime);
       return 1;
     case GMP_RENDER:
-      if (param) renderArrow(reinterpret_cast<gmCAMERA*>(param));
+      if (gmCAMERA* view = GMP_RENDER.read(param)) renderArrow(view);
       return 1;
     case GMP_INIT_APP: return loadResources();
     case GMP_TERM_APP: freeResources(); return 1;
@@ -336,7 +336,9 @@ int32_t acpHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intpt
     case GMP_TERM_MAP: g_markerCount = 0; return 1;
     case GMP_INIT: openChannels(); return 1;
     case GMP_TERM: closeChannels(); return 1;
-    case GM_ACP_ARROW: return param ? answerQuery(reinterpret_cast<acpARROW_QUERY*>(param)) : 0;
+    case GM_ACP_ARROW:
+      if (acpARROW_QUERY* query = GM_ACP_ARROW.read(param)) return answerQuery(query);
+      return 0;
     case GM_ACP_PASSED: play(g_checkpoint, ACP_SOUND_PASSED); return 1;
     case GM_ACP_MISSED: play(g_checkpoint, ACP_SOUND_MISSED); return 1;
     case GM_ACP_RESET: play(g_checkpoint, ACP_SOUND_RESET); return 1;

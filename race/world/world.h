@@ -14,7 +14,8 @@
 
 #include <cstdint>
 
-#include "race/race.h"  // the arrows' address and the referee's messages to them
+#include "game/gm_messages.h"  // the arrows' address and messages
+#include "race/race.h"
 
 struct gmpADDRESS;
 
@@ -36,12 +37,6 @@ struct gmpADDRESS;
 #define ACP_TEXTURE_CUSTOM "cp_ar_3_f%d"
 constexpr int32_t ACP_FRAMES = 3;
 constexpr int32_t ACP_CHECKPOINT_STATES = 5;  // passed, missed, countdown, reset, wrong way
-
-// Messages 'A_CP' 0 (GM_ADR_ACP) takes besides the life cycle and the
-// referee's GM_ACP_PASSED and GM_ACP_MISSED.
-constexpr uint32_t GM_ACP_ARROW = 604;   // parameter: acpARROW_QUERY
-constexpr uint32_t GM_ACP_RESET = 607;   // a local player's car was reset
-constexpr uint32_t GM_ACP_NOTICE = 636;  // the cockpit first shows its wrong-way notice
 
 // The mini-map's question: the alpha of a checkpoint for a local player,
 // so that the map blinks the same checkpoint in the same rhythm.

@@ -250,8 +250,7 @@ static bool startMap(const std::string& file, modOBJECT* level) {
   map.fileRoot = g.root;
   map.staticModel = level;
   for (gmpADDRESS* a : mapAddresses())
-    if (gmpSend(a, GMP_INIT_APP, 0, nullptr) != 1 || gmpSend(a, GMP_INIT_MAP, svcMapParam(&map), nullptr) != 1)
-      return false;
+    if (gmpSend(a, GMP_INIT_APP, 0, nullptr) != 1 || gmpSend(a, GMP_INIT_MAP, &map, nullptr) != 1) return false;
   // The trigger volume watches the view's camera.
   vmngBindVolume(DEMO_TRIGGER_VOLUME, g.draw, VMNG_TARGET_CAMERA);
   return shdInitMap(g.scene) == 1;

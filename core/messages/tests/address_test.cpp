@@ -104,7 +104,8 @@ TEST_F(Gmp, FocusChannels) {
   std::vector<gmpFOCUSPARAM> seen;
   Probe* p = probe();
   p->on = [&](uint32_t m, gmpADDRESS*, vekPtrInt param, gmpADDRESS* self) {
-    if (m == GMP_SET_FOCUS || m == GMP_KILL_FOCUS) seen.push_back(*reinterpret_cast<gmpFOCUSPARAM*>(param));
+    if (m == GMP_SET_FOCUS) seen.push_back(*GMP_SET_FOCUS.read(param));
+    if (m == GMP_KILL_FOCUS) seen.push_back(*GMP_KILL_FOCUS.read(param));
     return self->number == 5 && m == GMP_SET_FOCUS ? 0 : 1;  // number 5 refuses focus
   };
   gmpADDRESS* a = make(1, p);
@@ -182,9 +183,9 @@ TEST_F(Gmp, PropertySetters) {
   std::vector<uint32_t> colours;
   Probe* p = probe();
   p->on = [&](uint32_t m, gmpADDRESS*, vekPtrInt param, gmpADDRESS*) {
-    if (m == GMP_SET_COLOR) colours.push_back(*reinterpret_cast<uint32_t*>(param));
+    if (m == GMP_SET_COLOR) colours.push_back(*GMP_SET_COLOR.read(param));
     if (m == GMP_SET_USERDATA) return param == 0 ? 0 : 1;  // refuses null user data
-    if (m == GMP_ENABLE) colours.push_back(1000 + static_cast<uint32_t>(*reinterpret_cast<int32_t*>(param)));
+    if (m == GMP_ENABLE) colours.push_back(1000 + static_cast<uint32_t>(*GMP_ENABLE.read(param)));
     return 1;
   };
   gmpADDRESS* a = make(1, p);

@@ -13,7 +13,7 @@ struct ColourLog {
   void attach(Probe* p, int byte = 3) {
     p->on = [this, byte](uint32_t m, gmpADDRESS*, vekPtrInt param, gmpADDRESS*) {
       if (m == GMP_SET_COLOR)
-        values.push_back(static_cast<int>((*reinterpret_cast<uint32_t*>(param) >> (8 * byte)) & 0xFF));
+        values.push_back(static_cast<int>((*GMP_SET_COLOR.read(param) >> (8 * byte)) & 0xFF));
       if (m >= 900) values.push_back(-static_cast<int>(m));
       return 1;
     };
@@ -94,7 +94,7 @@ TEST_F(Gmp, MoveStepsAndEndMessage) {
   std::vector<uint32_t> ends;
   Probe* p = probe();
   p->on = [&](uint32_t m, gmpADDRESS*, vekPtrInt param, gmpADDRESS* self) {
-    if (m == GMP_SET_RECT) rects.push_back(*reinterpret_cast<gmpRECT*>(param));
+    if (m == GMP_SET_RECT) rects.push_back(*GMP_SET_RECT.read(param));
     if (m == 910) ends.push_back(m);
     if (m == 911) _gmpDestroyAddress(self);  // ends a move from its end message
     return 1;

@@ -195,7 +195,7 @@ TEST_F(DynaTest, AnimatingDynamicsKeepTheirRenderFlagsAndDrawNoSilhouettesWithou
   lookDownZ(&view.camera);
   rendBeginFrame();
   rendBeginView(&view.camera);
-  EXPECT_EQ(send(GMP_RENDER, reinterpret_cast<vekPtrInt>(&view)), 1);
+  EXPECT_EQ(send(GMP_RENDER, GMP_RENDER.param(&view)), 1);
   rendEndView();
   rendEndFrame();
   EXPECT_TRUE(rec.only(drovak::testing::RendCall::kScreenPoly).empty());
@@ -223,7 +223,7 @@ TEST_F(DynaTest, AToonDynamicOutlinesTheEdgesBetweenItsFrontAndBackFaces) {
   lookDownZ(&view.camera);
   rendBeginFrame();
   rendBeginView(&view.camera);
-  EXPECT_EQ(send(GMP_RENDER, reinterpret_cast<vekPtrInt>(&view)), 1);
+  EXPECT_EQ(send(GMP_RENDER, GMP_RENDER.param(&view)), 1);
   rendEndView();
   rendEndFrame();
   // The four edges of the face towards the camera, the others not.
@@ -294,9 +294,10 @@ TEST(Dummy, AnswersItsMessagesAndKeepsABackPointer) {
   EXPECT_EQ(dummProc(GMP_CREATE, nullptr, 0, user, nullptr), 1);
   ASSERT_NE(o.classData, nullptr);
   EXPECT_EQ(*static_cast<scnINSTANCE**>(o.classData), &o);
-  for (uint32_t m : {GMP_TIMER, GMP_RENDER, GMP_INIT, GMP_TERM})
+  for (uint32_t m : std::initializer_list<uint32_t>{GMP_TIMER, GMP_RENDER, GMP_INIT, GMP_TERM})
     EXPECT_EQ(dummProc(m, nullptr, 0, user, nullptr), 1);
-  for (uint32_t m : {GMP_TIMER_CLASS, GMP_INIT_APP, GMP_TERM_APP, GMP_INIT_MAP, GMP_TERM_MAP})
+  for (uint32_t m :
+       std::initializer_list<uint32_t>{GMP_TIMER_CLASS, GMP_INIT_APP, GMP_TERM_APP, GMP_INIT_MAP, GMP_TERM_MAP})
     EXPECT_EQ(dummProc(m, nullptr, 0, 0, nullptr), 1);
   EXPECT_EQ(dummProc(601, nullptr, 0, user, nullptr), 0);
   EXPECT_EQ(dummProc(GMP_TIMER, nullptr, 0, 0, nullptr), 0);

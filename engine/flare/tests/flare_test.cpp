@@ -86,7 +86,7 @@ class Flare : public ::testing::Test {
   // the transparent queue into the recorder).
   void render(gmCAMERA* v) {
     rendBeginView(&v->camera);
-    gmpBroadcast(GMP_RENDER, reinterpret_cast<vekPtrInt>(v), GMPB_PRIORITY);
+    gmpBroadcast(GMP_RENDER, v, GMPB_PRIORITY);
     rendEndView();
   }
 
@@ -102,7 +102,7 @@ class Flare : public ::testing::Test {
   // GMP_INIT_MAP as the loader sends it, for a map file whose tree is `root`.
   void startMap() {
     const gmMAPRECORD map = drovak::testing::mapRecord(root, nullptr);
-    gmpBroadcast(GMP_INIT_MAP, svcMapParam(&map), 0);
+    gmpBroadcast(GMP_INIT_MAP, &map, 0);
   }
 
   // A wall across the line of sight at depth 50 (front side towards the
@@ -347,7 +347,7 @@ TEST_F(Flare, TheMapRecordNamesTheLevelOfTheSun) {
       {"no marker in the map", &without, false, 0},
   };
   for (const auto& c : cases) {
-    gmpBroadcast(GMP_INIT_MAP, svcMapParam(c.record), 0);
+    gmpBroadcast(GMP_INIT_MAP, c.record, 0);
     EXPECT_EQ(flareGetSun(0)->present, c.present ? 1 : 0) << c.what;
     if (c.present) {
       EXPECT_FLOAT_EQ(flareGetSun(0)->position.x, c.x) << c.what;

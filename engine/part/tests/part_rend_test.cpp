@@ -275,7 +275,7 @@ TEST_F(Renderer, ViewsSkipParticlesBehindHiddenEmittersAndOtherViewports) {
     e->cameraFilter = c.filter;
     camera.index = c.viewport;
     rendBeginView(&camera.camera);
-    gmpBroadcast(GMP_RENDER, reinterpret_cast<vekPtrInt>(&camera), GMPB_PRIORITY);
+    gmpBroadcast(GMP_RENDER, &camera, GMPB_PRIORITY);
     EXPECT_EQ(partRendGetCount(), c.collected) << c.filter;
     rendEndView();
   }

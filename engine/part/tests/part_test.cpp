@@ -107,15 +107,15 @@ TEST_F(Emitters, EmissionStopsWhenItsTimeRunsOutAndTheEmitterEndsWithItsLastPart
   gmpElapsedTime = 0.25f;
   std::vector<int32_t> emitted;
   for (int k = 0; k < 3; ++k) {
-    ASSERT_EQ(gmpSendTo(PART_CLASS, 0, PART_MSG_FRAME, 0, nullptr), 1);
+    ASSERT_EQ(gmpSendTo(PART_CLASS, 0, GM_FRAME_TICK3, 0, nullptr), 1);
     emitted.push_back(e->emitted);
   }
   EXPECT_EQ(emitted, (std::vector<int32_t>{2, 2, 0}));  // 0.5 s of time, then none
   ASSERT_TRUE(alive(e));                                // the second pair still lives
   EXPECT_EQ(e->liveCount, 2);
-  gmpSendTo(PART_CLASS, 0, PART_MSG_FRAME, 0, nullptr);
+  gmpSendTo(PART_CLASS, 0, GM_FRAME_TICK3, 0, nullptr);
   ASSERT_TRUE(alive(e));
-  gmpSendTo(PART_CLASS, 0, PART_MSG_FRAME, 0, nullptr);
+  gmpSendTo(PART_CLASS, 0, GM_FRAME_TICK3, 0, nullptr);
   EXPECT_EQ(gmpFindAddress(PART_CLASS, 0), nullptr);  // ended itself
 }
 
@@ -125,7 +125,7 @@ TEST_F(Emitters, KeptEmitterOutlivesItsWorkAndEndsOnRequest) {
   partEMITTER* e = partCreateEmitter(&d, 1, 0);
   ASSERT_NE(e, nullptr);
   gmpElapsedTime = 0.5f;
-  for (int k = 0; k < 3; ++k) gmpSendTo(PART_CLASS, 0, PART_MSG_FRAME, 0, nullptr);
+  for (int k = 0; k < 3; ++k) gmpSendTo(PART_CLASS, 0, GM_FRAME_TICK3, 0, nullptr);
   EXPECT_EQ(partStep(e, 0.5f), 0);
   ASSERT_TRUE(alive(e));
   partEndEmitter(e);
@@ -432,10 +432,10 @@ TEST_F(Emitters, FollowingEmitterMovesWithItsObjectAndEndsWithIt) {
     EXPECT_FLOAT_EQ(e->position.y, 8.0f);
     EXPECT_FLOAT_EQ(e->matrix.m[0], 2.0f);
     scnINSTANCE other{};
-    gmpSendTo(PART_CLASS, 0, GM_INSTANCE_GONE, reinterpret_cast<vekPtrInt>(&other), nullptr);
+    gmpSendTo(PART_CLASS, 0, GM_INSTANCE_GONE, &other, nullptr);
     ASSERT_TRUE(alive(e));
     EXPECT_FLOAT_EQ(e->matrix.m[0], 2.0f);
-    gmpSendTo(PART_CLASS, 0, GM_INSTANCE_GONE, reinterpret_cast<vekPtrInt>(&object), nullptr);
+    gmpSendTo(PART_CLASS, 0, GM_INSTANCE_GONE, &object, nullptr);
     if (parameter) {
       EXPECT_EQ(gmpFindAddress(PART_CLASS, 0), nullptr);
       continue;

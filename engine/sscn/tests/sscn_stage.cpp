@@ -24,7 +24,7 @@ int32_t probeProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmp
   bool drawn = false;
   for (scnINSTANCE* o = scnGetNextInst(g_scene, nullptr); o; o = scnGetNextInst(g_scene, o))
     drawn = drawn || (o->flags & SCNF_DRAWN) != 0;
-  auto* camera = reinterpret_cast<gmCAMERA*>(param);
+  gmCAMERA* camera = GMP_RENDER.read(param);
   g_seen.push_back({camera, rendGetLayer(), drawn});
   if (g_onRender) g_onRender(camera);
   return 1;

@@ -387,8 +387,8 @@ TEST_F(Detail, AMissingKeyIsReportedAndEndsTheReading) {
 }
 
 TEST_F(Detail, TheClassStartsTheShadowCodeAndAnswersTheFrameworksMessages) {
-  for (uint32_t m :
-       {GMP_DESTROY, GMP_SET_USERDATA, GMP_TIMER_CLASS, GMP_INIT, GMP_TERM, GMP_INIT_MAP, GMP_TERM_MAP})
+  for (uint32_t m : std::initializer_list<uint32_t>{GMP_DESTROY, GMP_SET_USERDATA, GMP_TIMER_CLASS, GMP_INIT,
+                                                    GMP_TERM, GMP_INIT_MAP, GMP_TERM_MAP})
     EXPECT_EQ(sscnProc(m, nullptr, 0, 0, nullptr), 1) << m;
   EXPECT_EQ(sscnProc(GMP_DRAW_ITEM, nullptr, 0, 0, nullptr), 0);
   // The shadow textures are not there: the start-up fails.
@@ -406,9 +406,9 @@ TEST_F(Detail, AnInstanceGoneReleasesItsTreeAndWithoutSenderStopsTheFade) {
   rendUpdateObjTree(ball->tree);
   gmpSetColor(fade, 0x80000000u);
   gmpStartFade(fade, 3, 0x80, 0xFF, 1.0f, 0, 0);
-  EXPECT_EQ(gmpSend(self, GM_INSTANCE_GONE, reinterpret_cast<vekPtrInt>(ball), probe), 1);
+  EXPECT_EQ(gmpSend(self, GM_INSTANCE_GONE, ball, probe), 1);
   EXPECT_NE(gmpGetColor(fade), 0u);
-  EXPECT_EQ(gmpSend(self, GM_INSTANCE_GONE, reinterpret_cast<vekPtrInt>(ball), nullptr), 1);
+  EXPECT_EQ(gmpSend(self, GM_INSTANCE_GONE, ball, nullptr), 1);
   EXPECT_EQ(gmpGetColor(fade), 0u);
   EXPECT_EQ(fade->animFlags & GMP_ANIM_FADES, 0u);
 }

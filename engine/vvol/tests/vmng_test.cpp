@@ -60,7 +60,7 @@ class Triggers : public vvoltest::VolumeTest {
   // GMP_INIT_MAP as the loader sends it, for a map file whose tree is `root`.
   int32_t initMap() {
     const gmMAPRECORD map = drovak::testing::mapRecord(root, nullptr);
-    return gmpSend(self, GMP_INIT_MAP, svcMapParam(&map), nullptr);
+    return gmpSend(self, GMP_INIT_MAP, &map, nullptr);
   }
   void frame() { ASSERT_EQ(gmpSend(self, GMP_TIMER, 0, nullptr), 1); }
   void movePlayer(const r3dV& p) { scnSetPos(g_game.player, p.x, p.y, p.z, R3D_SET); }

@@ -27,14 +27,14 @@ class Visibility : public vvoltest::VolumeTest {
   // GMP_INIT_MAP as the loader sends it, for a map file whose tree is `root`.
   int32_t initMap() {
     const gmMAPRECORD map = drovak::testing::mapRecord(root, nullptr);
-    return vvolProc(GMP_INIT_MAP, nullptr, svcMapParam(&map), 0, nullptr);
+    return vvolProc(GMP_INIT_MAP, nullptr, GMP_INIT_MAP.param(&map), 0, nullptr);
   }
   // The camera change of viewport v with its camera at p.
   void look(int32_t v, const r3dV& p) {
     placeCamera(0, p);
     g_game.cameras[0].index = v;
     ASSERT_EQ(
-        vvolProc(GMP_AFTER_CAMERA_CHANGE, nullptr, reinterpret_cast<vekPtrInt>(&g_game.cameras[0]), 0, nullptr),
+        vvolProc(GMP_AFTER_CAMERA_CHANGE, nullptr, GMP_AFTER_CAMERA_CHANGE.param(&g_game.cameras[0]), 0, nullptr),
         1);
   }
   uint32_t layers(int32_t i) const { return scene->statics[i]->layerMask; }

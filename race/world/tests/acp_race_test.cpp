@@ -81,7 +81,7 @@ TEST_F(AcpRace, QueryAnswersTheBlinkOfTheNextCheckpointForPlayersInTheRace) {
                {0, 1, 0, 0}};  // no car of player 1
   for (const auto& c : cases) {
     acpARROW_QUERY query{c.checkpoint, c.player, 77};
-    EXPECT_EQ(send(GM_ACP_ARROW, reinterpret_cast<intptr_t>(&query)), c.result) << c.checkpoint << "/" << c.player;
+    EXPECT_EQ(send(GM_ACP_ARROW, GM_ACP_ARROW.param(&query)), c.result) << c.checkpoint << "/" << c.player;
     EXPECT_EQ(query.alpha, c.alpha) << c.checkpoint << "/" << c.player;
   }
 }
@@ -98,7 +98,7 @@ TEST_F(AcpRace, ArrowStandsAboveTheNextCheckpointAndTheMarkersAreTinted) {
 
   RendRecorder rec;
   rendBeginView(&view->camera);
-  EXPECT_EQ(send(GMP_RENDER, reinterpret_cast<intptr_t>(view)), 1);
+  EXPECT_EQ(send(GMP_RENDER, GMP_RENDER.param(view)), 1);
   rendEndView();
 
   EXPECT_EQ(scene_->statics[0]->color, 150u << 24 | kWhite);
@@ -132,7 +132,7 @@ TEST_F(AcpRace, NoArrowForAPlayerOutsideTheRaceOrTooClose) {
     r3dCameraSetPosDirUp(&view->camera, &c.eye, &dir, &up);
     RendRecorder rec;
     rendBeginView(&view->camera);
-    send(GMP_RENDER, reinterpret_cast<intptr_t>(view));
+    send(GMP_RENDER, GMP_RENDER.param(view));
     rendEndView();
     const std::vector<RendCall> polys = rec.only(RendCall::kScreenPoly);
     ASSERT_EQ(polys.size(), c.polys) << c.eye.z;

@@ -348,11 +348,11 @@ TEST_F(Acp, QueryOfAPlayerOutsideTheRaceAnswersZero) {
   node("Level_ACP1", nullptr);
   ASSERT_EQ(_acpCollectMarkers(level), 1);
   acpARROW_QUERY query{0, 0, 77};
-  EXPECT_EQ(send(GM_ACP_ARROW, reinterpret_cast<intptr_t>(&query)), 0);
+  EXPECT_EQ(send(GM_ACP_ARROW, GM_ACP_ARROW.param(&query)), 0);
   EXPECT_EQ(query.alpha, 0);
   gmCAMERA view{};
   level->color = 0x12345678u;
-  EXPECT_EQ(send(GMP_RENDER, reinterpret_cast<intptr_t>(&view)), 1);
+  EXPECT_EQ(send(GMP_RENDER, GMP_RENDER.param(&view)), 1);
   EXPECT_EQ(level->color, 0x12345678u);
 }
 

@@ -1,0 +1,152 @@
+// The game's message numbers and address ids: the one place each is named.
+// The framework's own messages and the life-cycle numbers that every layer
+// hears are in core/messages/gmp.h; the engine's share (the camera, render,
+// map and frame messages, the trigger volumes) in engine/svc/svc.h. Classes
+// and addresses a module of the engine owns stay with it (PART_CLASS,
+// SSCN_CLASS, ...). scripts/check-ids.sh keeps every number to one name.
+// Each message is declared with the type its parameter points at (gmpMSG);
+// the records are the game's and the modules' own, named here only.
+// Depends on the message framework alone, so the modules above the game
+// manager (cars, race, world, interface) read it as it is.
+// Errors, threads: constants only. Ownership: a record a message carries
+// belongs to its sender and lives for the message only.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "core/messages/gmp.h"
+
+class INPActionMap;
+class InputDeviceManager;
+struct acpARROW_QUERY;
+struct gmCAMERA;
+struct gmnRECV_REC;
+struct gmPAUSE;
+struct gmRaceNet_PLAYER;
+struct gmWINMOUSE;
+struct modOBJECT;
+struct scnINSTANCE;
+struct txmTEXTURE;
+
+// The item of a packet-server packet that GM_SERVER_PACKET hands to the
+// address it is for: the data as the sender queued it.
+struct gmSERVERITEM {
+  int32_t size;  // 0..255
+  const uint8_t* data;
+};
+
+// ---- System addresses ------------------------------------------------------
+// Number 0 each unless a module says otherwise.
+
+constexpr uint32_t GM_ADR_DLL = '&DLL';      // the shared library binding
+constexpr uint32_t GM_ADR_STARTUP = '&STA';  // the staged start-up, gone once the game runs
+constexpr uint32_t GM_ADR_MESSAGES = '&MSG';
+constexpr uint32_t GM_ADR_DEBUG = '^DBG';
+constexpr uint32_t GM_ADR_RENDER = 'GRND';
+constexpr uint32_t GM_ADR_LOAD = 'GLOA';
+constexpr uint32_t GM_ADR_UNLOAD = 'GUNL';
+constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
+constexpr uint32_t GM_ADR_RACE = 'RACE';
+constexpr uint32_t GM_ADR_SCENE_SCRIPT = 'GLEX';
+constexpr uint32_t GM_ADR_INPUT = 'GINP';
+constexpr uint32_t GM_ADR_MENU_CURSOR = 'GMSI';
+constexpr uint32_t GM_ADR_SERVER = 'GSRV';
+constexpr uint32_t GM_ADR_AI_EMULATION = 'GAIE';
+constexpr uint32_t GM_ADR_INTERFACE = 'G_IF';
+constexpr uint32_t GM_ADR_SOUND = 'GSND';
+constexpr uint32_t GM_ADR_CD_AUDIO = 'GSCD';
+constexpr uint32_t GM_ADR_MUSIC = 'GSMP';
+constexpr uint32_t GM_ADR_NETWORK = 'GNET';
+constexpr uint32_t GM_ADR_DEBUG_CAMERA = 'ZERO';
+// The world's addresses, which the game creates for it.
+constexpr uint32_t GM_ADR_ACP = 'A_CP';  // the checkpoint arrows
+constexpr uint32_t GM_ADR_WATER = 'WTRL';
+constexpr uint32_t GM_ADR_FOG = 'FOG$';
+constexpr uint32_t GM_ADR_SPLASH = 'WSPL';
+constexpr uint32_t GM_ADR_BURST = 'BRMN';
+// The system interface addresses the render system creates (the static
+// scene's is the engine's SSCN_CLASS).
+constexpr uint32_t GM_ADR_CONSOLE = '&CON';
+constexpr uint32_t GM_ADR_DESKTOP = '&DSK';
+
+// ---- Classes ---------------------------------------------------------------
+// Classes of the game's class table whose ids other modules use; the rest
+// are named in the table itself.
+
+constexpr uint32_t GM_CLASS_COMMAND = '&CMD';  // console commands: GMP_COMMAND until one answers 0
+constexpr uint32_t GM_CLASS_COCKPIT = '&CCK';
+constexpr uint32_t GM_CLASS_MINIMAP = '&MPR';
+constexpr uint32_t GM_CLASS_PROGRESS = '&PGS';
+constexpr uint32_t GM_CLASS_CHAT = '&CHA';
+constexpr uint32_t CAR_CLASS_ID = '$CAR';        // the cars install its handler
+constexpr uint32_t CAR_DUMMY_CLASS_ID = 'CARD';  // likewise
+
+// ---- Messages: the game manager ----------------------------------------------
+
+// Broadcast while the device is acquired late enough to draw.
+constexpr gmpMSG<> GM_MSG_ACQUIRE_DRAW{101};
+// To the address bound to a viewport camera, to place it.
+constexpr gmpMSG<gmCAMERA> GMP_CAMERA_PLACE{102};
+// The device values, to the holder of focus channel 0.
+constexpr gmpMSG<InputDeviceManager> GM_MSG_DEVICE_VALUES{111};
+constexpr gmpMSG<const int32_t> GMP_KEY_PRESSED{112};  // the key or the character
+constexpr gmpMSG<> GM_MSG_CURSOR_ENTER{113};
+constexpr gmpMSG<> GM_MSG_CURSOR_LEAVE{114};
+// Cursor events to the item under the cursor; parameter: the point as two
+// floats, fractions of the screen's width and height.
+constexpr gmpMSG<const float> GM_MSG_LEFT_DOWN{115};
+constexpr gmpMSG<const float> GM_MSG_RIGHT_DOWN{116};
+constexpr gmpMSG<const float> GM_MSG_LEFT_UP{117};
+constexpr gmpMSG<const float> GM_MSG_RIGHT_UP{118};
+constexpr gmpMSG<const float> GM_MSG_CURSOR_MOVE{119};
+constexpr gmpMSG<const float> GM_MSG_DOUBLE_CLICK{122};
+// The cursor texture, which the hovered item may replace.
+constexpr gmpMSG<txmTEXTURE*> GM_MSG_CURSOR_TEXTURE{120};
+constexpr gmpMSG<const gmWINMOUSE> GM_MSG_WINDOW_MOUSE{121};
+// A menu action; the item that answers non-zero takes it.
+constexpr gmpMSG<const int32_t> GM_MSG_TAKES_ACTION{123};
+constexpr gmpMSG<> GMP_NOTIFY{124};             // a control tells its dialog of a change
+constexpr gmpMSG<> GM_MSG_SHOW_OBJECT{129};     // the scripts' ShowInstance; the car shows itself
+constexpr gmpMSG<> GM_MSG_HIDE_OBJECT{130};     // HideInstance
+constexpr gmpMSG<const gmPAUSE> GM_PAUSE{131};  // a pause of the race starts or ends
+constexpr gmpMSG<> GM_MSG_134{134};             // the car takes it without effect; nothing sends it
+constexpr gmpMSG<> GM_WINDOW_MAXIMIZE{136};     // to 'GRND' 0 when the window is maximized
+// To a menu dialog: show the page of this screen procedure.
+constexpr gmpMSG<std::remove_pointer_t<gmpPROC>> GM_MSG_SHOW_PAGE{137};
+// To a screen that became the top of the stack, and to the top screen once
+// the render device opened.
+constexpr gmpMSG<> GMR_ACTIVATED{139};
+constexpr gmpMSG<const INPActionMap> GM_MSG_MENU_ACTIONS{140};  // the menu map
+
+// ---- Messages: the race and the world ------------------------------------------
+
+// To 'GLEX' 0 from level hook 3: the map's nodes for the player, from its
+// static model.
+constexpr gmpMSG<modOBJECT> GM_MSG_SCRIPT_MAP{600};
+constexpr gmpMSG<> GM_RACE_START{601};
+constexpr gmpMSG<scnINSTANCE> GM_LAP_DONE{602};  // broadcast with the car's scene object
+// An item of the packet server to the address it is for (the race's
+// statistics to 'RACE', the race clock to 'GSYS').
+constexpr gmpMSG<const gmSERVERITEM> GM_SERVER_PACKET{603};
+constexpr gmpMSG<acpARROW_QUERY> GM_ACP_ARROW{604};  // to 'A_CP' 0: the mini-map's question
+constexpr gmpMSG<> GM_ACP_PASSED{605};               // to 'A_CP' 0: a local player passed a checkpoint
+constexpr gmpMSG<> GM_ACP_MISSED{606};               // to 'A_CP' 0: a local player drove past the next checkpoint
+constexpr gmpMSG<> GM_ACP_RESET{607};                // to 'A_CP' 0: a local player's car was reset
+constexpr gmpMSG<> GM_RACE_SETUP{608};               // to 'RACE' 0 from level hook 5
+constexpr gmpMSG<> GM_MSG_REOPEN_DEVICE{634};
+constexpr gmpMSG<> GM_CAR_EFFECTS{635};  // to the car class once a frame, after the water
+constexpr gmpMSG<> GM_ACP_NOTICE{636};   // to 'A_CP' 0: the cockpit first shows its wrong-way notice
+constexpr gmpMSG<> GM_RACE_RESTART{638};
+
+// ---- Messages: the network race --------------------------------------------------
+
+constexpr gmpMSG<const gmRaceNet_PLAYER> GMR_NET_PLAYER_LEFT{1005};  // the lobby record of who left
+// The timed start: the received record, whose payload begins with the delay
+// in milliseconds (little-endian); GM_NET_RACE_START is the start itself.
+constexpr gmpMSG<const gmnRECV_REC> GMR_NET_SYNCSTART{1008};
+// The cars' own network messages, each the received record.
+constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_STATE{1009};
+constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_IMPULSE{1010};
+constexpr gmpMSG<> GM_NET_RACE_START{1015};
+constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_BESTLAP{1017};

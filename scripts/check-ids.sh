@@ -1,0 +1,141 @@
+#!/bin/sh
+# check-ids.sh [source root]
+# Fails when an id has more than one home, printing each case with file and
+# line:
+#  - two four-character constants (class, address and other ids) of the
+#    product code share a value ('ITEM' of two tests is two programs' own);
+#  - two messages (gmpMSG constants) share a number, or a constant is another
+#    name for a message (X = GMP_INIT);
+#  - a message is defined outside the tables (core/messages/gmp.h for the
+#    framework, engine/svc/svc.h for the engine, game/gm_messages.h for the
+#    game), or a constant named like one (..._MSG_..., GMR_...) is not a gmpMSG;
+#  - a handler casts the parameter of a message declared with a type (a cast
+#    of `param` under `case X:` or beside `== X`) instead of X.read(param),
+#    or a send casts a record for one instead of using the typed send.
+# ALLOW below lists what shares a value or a name on purpose, with the reason.
+set -e
+root="${1:-$(dirname "$0")/..}"
+cd "$root"
+
+TABLES="core/messages/gmp.h engine/svc/svc.h game/gm_messages.h"
+# Entries: a name, a name prefix ending in *, or a four-character value.
+ALLOW="
+MOD_MSG_*        the model database's kind messages: a numbering of their own, in modeldb/mod.h
+RACE_MSG_LINE_*  lines of the referee's message console, not messages
+DEMO_GATE_MSG_*  numbers the demo data writes into a gate's keys; no module sends them
+'VEKC'           the configuration file's magic and the string table's key tag: two formats
+"
+
+files=$(find . \( -path ./build -o -path './build-*' -o -path './.*' \) -prune -o -type f \
+  \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.cc' -o -name '*.cpp' \) -print |
+  sed 's|^\./||' | LC_ALL=C sort)
+# shellcheck disable=SC2086
+awk -v tables="$TABLES" -v allow="$ALLOW" '
+function report(file, line, why) { printf "%s:%d: %s\n", file, line, why; bad++ }
+function allowed(key,   p) {
+  if (key in allowName) return 1
+  for (p in allowPrefix) if (index(key, p) == 1) return 1
+  return 0
+}
+function intValue(v,   i, r) {
+  sub(/[uUlL]+$/, "", v)
+  if (v !~ /^0[xX]/) return v + 0
+  r = 0
+  for (i = 3; i <= length(v); i++) r = r * 16 + index("0123456789abcdef", tolower(substr(v, i, 1))) - 1
+  return r
+}
+function product(f) { return f !~ /(^|\/)tests\// && f !~ /^(testing|bench|fuzz)\// }
+# The declarators of a constexpr line: NAME = VALUE or NAME{VALUE}, comma separated.
+function declare(line, file, n,   type, rest, name, value, typed, key, parts, i, k) {
+  if (!match(line, /^[ \t]*(inline[ \t]+)?(static[ \t]+)?constexpr[ \t]+/)) return
+  rest = substr(line, RLENGTH + 1)
+  if (match(rest, /^gmpMSG<[^;{]*>[ \t]+/)) {
+    type = substr(rest, 1, RLENGTH); sub(/[ \t]+$/, "", type)
+    rest = substr(rest, RLENGTH + 1)
+    typed = type !~ /^gmpMSG<[ \t]*(void[ \t]*)?>$/
+    if (!match(rest, /^[A-Za-z_][A-Za-z_0-9]*[ \t]*\{[ \t]*[0-9]+[uU]?[ \t]*\}/)) return
+    name = rest; sub(/[ \t{].*/, "", name)
+    value = rest; sub(/^[^{]*\{[ \t]*/, "", value); sub(/[ \t]*\}.*/, "", value)
+    msgs[++nm] = name; msgValue[name] = intValue(value); msgFile[name] = file; msgLine[name] = n
+    if (typed) typedMsg[name] = 1
+    if (!(file in table)) report(file, n, "message " name " is defined outside the tables (" tables ")")
+    return
+  }
+  if (!match(rest, /^(const[ \t]+)?(unsigned|int|long|u?int(8|16|32|64)_t)[ \t]+/)) return
+  rest = substr(rest, RLENGTH + 1)
+  sub(/;.*/, "", rest)
+  k = split(rest, parts, ",")
+  for (i = 1; i <= k; i++) {
+    if (!match(parts[i], /^[ \t]*[A-Za-z_][A-Za-z_0-9]*[ \t]*=[ \t]*/)) continue
+    name = parts[i]; sub(/^[ \t]*/, "", name); sub(/[ \t=].*/, "", name)
+    value = substr(parts[i], RLENGTH + 1); sub(/[ \t]+$/, "", value)
+    if (name ~ /(^|_)MSG(_|$)/ || name ~ /^GMR_/ || (name ~ /^GMP_/ && file !~ /^core\/messages\//)) {
+      if (!allowed(name)) report(file, n, name " is named as a message but is not a gmpMSG of the tables")
+    }
+    if (value ~ /^[A-Za-z_][A-Za-z_0-9]*$/) { alias[++na] = value; aliasName[na] = name; aliasAt[na] = file ":" n; continue }
+    if (value ~ /^'\''[^'\''][^'\''][^'\''][^'\'']'\''$/ && product(file)) {
+      key = value
+      if (key in idName && idName[key] != name && !allowed(key))
+        report(file, n, name " = " key " shares its value with " idName[key] " (" idAt[key] ")")
+      else if (!(key in idName)) { idName[key] = name; idAt[key] = file ":" n }
+    }
+  }
+}
+BEGIN {
+  caseLabel = "case[ \t]+([A-Za-z_0-9]+(::[A-Za-z_0-9]+)*|\047[^\047]+\047)[ \t]*:"
+  n = split(tables, T, " "); for (i = 1; i <= n; i++) table[T[i]] = 1
+  n = split(allow, A, "\n")
+  for (i = 1; i <= n; i++) {
+    if (A[i] ~ /^[ \t]*$/) continue
+    split(A[i], w, /[ \t]+/)
+    if (w[1] ~ /\*$/) { sub(/\*$/, "", w[1]); allowPrefix[w[1]] = 1 } else allowName[w[1]] = 1
+  }
+}
+pass == 1 { declare($0, FILENAME, FNR); next }
+# Pass 2: the handlers and the sends of typed messages.
+FNR == 1 { delete active; grouping = 0 }
+{
+  line = $0
+  code = line; sub(/\/\/.*/, "", code)
+  if (code ~ /^}/ || code ~ /switch[ \t]*\(/ || code ~ /default[ \t]*:/) { delete active; grouping = 0 }
+  if (code ~ caseLabel) {
+    if (!grouping) delete active
+    rest = code
+    while (match(rest, caseLabel)) {
+      label = substr(rest, RSTART, RLENGTH); sub(/^case[ \t]+/, "", label); sub(/[ \t]*:$/, "", label)
+      active[label] = 1
+      rest = substr(rest, RSTART + RLENGTH)
+    }
+    grouping = (rest ~ /^[ \t]*(\[\[fallthrough\]\];)?[ \t]*$/)
+  } else if (code !~ /^[ \t]*$/) grouping = 0
+  cast = code ~ /(reinterpret_cast|static_cast|const_cast)<[^>]*>\([ \t]*(param|parameter|lParam|p)[ \t]*\)/ ||
+         code ~ /\([ \t]*(const[ \t]+)?[A-Za-z_][A-Za-z_0-9:]*[ \t]*\*+[ \t]*\)[ \t]*(param|parameter)([^A-Za-z_0-9]|$)/
+  sendCast = code ~ /(reinterpret_cast|static_cast)<[ \t]*(vekPtrInt|intptr_t)[ \t]*>/ &&
+             code ~ /(gmp(Send|SendTo|Broadcast|BroadcastClass|BroadcastEx|PostMessage|SetTimer|DlgSend|DlgBroadcast)|_gmpSendLive)[ \t]*\(/
+  if (!cast && !sendCast) next
+  for (m in typedMsg) {
+    if (index(code, m) && code ~ ("(^|[^A-Za-z_0-9])" m "([^A-Za-z_0-9]|$)")) {
+      if (cast && code ~ ("==[ \t]*" m "([^A-Za-z_0-9]|$)"))
+        report(FILENAME, FNR, "the parameter of " m " is cast by hand: read it with " m ".read(param)")
+      else if (sendCast && !cast)
+        report(FILENAME, FNR, "a record for " m " is cast by hand: send it with the typed send or " m ".param()")
+    }
+    if (cast && (m in active))
+      report(FILENAME, FNR, "the parameter of " m " is cast by hand: read it with " m ".read(param)")
+  }
+}
+END {
+  for (i = 1; i <= nm; i++) {
+    name = msgs[i]; v = msgValue[name]
+    if ((v in msgByValue) && msgByValue[v] != name)
+      report(msgFile[name], msgLine[name], "message " name " shares its number " v " with " msgByValue[v])
+    else msgByValue[v] = name
+  }
+  for (i = 1; i <= na; i++)
+    if (alias[i] in msgValue) {
+      split(aliasAt[i], at, ":")
+      report(at[1], at[2], aliasName[i] " is another name for the message " alias[i])
+    }
+  if (bad) { printf "check-ids: %d id(s) with more than one home or cast by hand\n", bad; exit 1 }
+  print "check-ids: ok"
+}' pass=1 $files pass=2 $files
