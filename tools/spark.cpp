@@ -1,7 +1,7 @@
 // One still particle through the particle system's own emitter.
-#include "testing/spark.h"
+#include "tools/spark.h"
 
-namespace drovak::testing {
+namespace drovak::tools {
 
 bool emitStillSpark(uint32_t argb, float halfSize, const r3dV& at, float life) {
   partEMITTER d{};
@@ -25,4 +25,4 @@ bool emitStillSpark(uint32_t argb, float halfSize, const r3dV& at, float life) {
   return partEmit(e, &p) == 1;
 }
 
-}  // namespace drovak::testing
+}  // namespace drovak::tools

@@ -1,4 +1,4 @@
-// Test helper for drawn frames with a particle in them: one particle that
+// A probe for drawn frames with a particle in them: one particle that
 // stays where it is put, in one colour, through the particle system's own
 // emitter. The image tests and the level view use it as their probe.
 // Depends on: engine/part.
@@ -11,11 +11,11 @@
 
 #include "engine/part/part.h"
 
-namespace drovak::testing {
+namespace drovak::tools {
 
 // One particle of colour `argb` (0xAARRGGBB) and half size `halfSize` at `at`,
 // neither fading nor moving for `life` seconds, nor its emitter. Particles are
 // born in their emitter's colour, so the colour goes on the emitter.
 bool emitStillSpark(uint32_t argb, float halfSize, const r3dV& at, float life);
 
-}  // namespace drovak::testing
+}  // namespace drovak::tools

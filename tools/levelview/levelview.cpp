@@ -31,8 +31,8 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"
-#include "testing/spark.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/spark.h"
 
 namespace levelview {
 
@@ -209,7 +209,7 @@ bool View::start(const char* dataFolder, bool shown) {
 }
 
 // A particle that stays: one spark above the level.
-static bool spark() { return drovak::testing::emitStillSpark(kSparkColour, kSparkHalfSize, kSparkAt, 1.0e6f); }
+static bool spark() { return drovak::tools::emitStillSpark(kSparkColour, kSparkHalfSize, kSparkAt, 1.0e6f); }
 
 // A scene object of prototype `model` where placement node `place` puts it.
 static scnINSTANCE* placeProto(modOBJECT* model, modOBJECT* place) {

@@ -8,7 +8,7 @@
 #include "engine/part/part.h"
 #include "engine/sscn/tests/sscn_stage.h"
 #include "engine/txm/txm.h"
-#include "testing/spark.h"
+#include "tools/spark.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ class Image : public sscntest::Stage {
   }
   // One blue particle in front of the level's middle: half size 240 / depth 4 x
   // the view's 64 / 640 = 6 pixels.
-  static void spark() { ASSERT_TRUE(drovak::testing::emitStillSpark(kSpark, 240, r3dV{0, 0, 4}, 100)); }
+  static void spark() { ASSERT_TRUE(drovak::tools::emitStillSpark(kSpark, 240, r3dV{0, 0, 4}, 100)); }
   void TearDown() override {
     partRendTerm();
     g_font = nullptr;
