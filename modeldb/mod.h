@@ -294,9 +294,6 @@ using modWalkProc = int (*)(modOBJECT* node, void* context);
 modOBJECT* modWalk(modOBJECT* start, uint32_t flags, modWalkProc visit, void* context);
 modOBJECT* modNotifyAll(modOBJECT* start, uint32_t message, vekPtrInt parameter, uint32_t flags, int stop);
 
-// Exported for modules; does nothing and returns 0.
-extern "C" int32_t modSortChild(modOBJECT* node, void* out, int32_t count, ...);
-
 // ---- Keys -----------------------------------------------------------------------
 
 int modAddKey(modOBJECT* node, const char* name, const char* value);

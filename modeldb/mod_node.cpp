@@ -296,5 +296,3 @@ int modIsHierarchy(const modOBJECT* node, const modOBJECT* ancestor) {
     if (n == ancestor) return 1;
   return 0;
 }
-
-extern "C" int32_t modSortChild(modOBJECT* /*node*/, void* /*out*/, int32_t /*count*/, ...) { return 0; }

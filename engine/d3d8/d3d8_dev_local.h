@@ -93,8 +93,8 @@ struct d3d8LIGHTSLOT {
 
 // ---- Result and release checks ---------------------------------------------
 
-// Answers code; a non-zero code logs "file(line) : " and the result's text.
-int32_t d3d8CheckResult(int32_t code, const char* file, int32_t line);
+// d3d8CheckResult (d3d8_sys_local.h) answers the code; a non-zero code logs
+// "file(line) : " and the result's text.
 void d3d8LogReleaseProblem(const void* object, uint32_t refs, const char* file, int32_t line);
 // Releases *object (a gfx8 resource, device or system; null is skipped),
 // logs a reference count left over, and sets *object to null.
@@ -195,9 +195,5 @@ void d3d8SetMaterialStages(uint32_t flags);
 int d3d8SetMaterial(const rendMATERIAL* material);
 void d3d8SetTextureFilters(int32_t linear, int32_t mipmaps, int32_t mipFilter, int32_t anisotropic);
 
-// Option hooks of the driver record.
-int32_t _d3d8TexOptionsHook(int32_t ignored);
-int32_t d3d8SetDepthTest(int32_t on);
-int32_t d3d8SetDepthWrite(int32_t on);
-int32_t d3d8SetMultiTexture(int32_t on);
-int32_t d3d8SetStageCount(int32_t count);
+// The option hooks of the driver record are declared with the record
+// (d3d8_sys_local.h).

@@ -93,7 +93,7 @@ int32_t d3d8CheckResult(int32_t result, const char* file, int32_t line);
 
 // Option hooks stored in every driver record, in record order.
 int32_t _d3d8TexOptionsHook(int32_t value);  // render-state cache
-int32_t d3d8rToggleFog(int32_t on);          // object renderer
+int32_t d3d8rToggleFog(int32_t on);          // object renderer: the previous enabled flag
 int32_t d3d8SetDepthTest(int32_t on);        // render-state cache
 int32_t d3d8SetMultiTexture(int32_t on);     // render-state cache
 int32_t d3d8SetDepthWrite(int32_t on);       // render-state cache

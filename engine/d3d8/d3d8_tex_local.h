@@ -118,8 +118,8 @@ int _txmD3D8SetAddress(txmTEXTURE* slot, int32_t stage);
 int _txmD3D8SetAddressCB(txmTEXTURE* slot);
 // Level 0 of the slot's device texture with a reference the caller releases.
 gfx8Surface* _txmD3D8GetSurface(txmTEXTURE* slot);
-// Driver record hook: recorded, consulted by no upload.
-int32_t _txmD3D8SetCompression(int32_t on);
+// _txmD3D8SetCompression, a hook of the driver record (d3d8_sys_local.h), is
+// recorded and consulted by no upload.
 
 // Format choice: an index into the device's table, or -1.
 int32_t _txmD3D8ChooseFormat(const pxaPICTURE* picture, int secondChoice);

@@ -107,7 +107,8 @@ int d3d8rInstallCallbacks();
 void d3d8rSetDefaultEnvTexture(txmTEXTURE* texture);
 int d3d8rBeginFrame();
 int d3d8rSetFog(uint32_t colour, float start, float end, float density);
-int32_t d3d8rToggleFog(int32_t on);  // answers the previous enabled flag
+// d3d8rToggleFog, a hook of the driver record, is declared with the record
+// (d3d8_sys_local.h).
 int32_t d3d8rGetFog();
 // Null sets identity unless the kind already is; a matrix is always set.
 int d3d8rSetTransform(uint32_t kind, const gfx8Matrix* m);

@@ -260,7 +260,6 @@ TEST_F(Nodes, NavigationAndRoots) {
   EXPECT_EQ(modIsHierarchy(a, a), 1);
   EXPECT_EQ(modIsHierarchy(m, a), 0);
   EXPECT_EQ(modIsHierarchy(a, nullptr), 0);
-  EXPECT_EQ(modSortChild(m, nullptr, 3, 1, 2), 0);
   modDestroy(m);
 }
 
