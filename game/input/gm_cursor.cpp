@@ -10,7 +10,7 @@
 // the 2D screen size, the renderer's screen polygons, the platform window
 // (its size and pointer) and gfx8's rule of where the frame lies in it.
 #include "game/gm_layout.h"
-#include "game/gm_local.h"
+#include "game/input/gm_input_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

@@ -6,7 +6,7 @@
 // Depends on the message framework, the input devices, the settings store
 // and the render hardware (fog switch) with 2D drawing (item frames).
 #include "game/gm_layout.h"
-#include "game/gm_local.h"
+#include "game/input/gm_input_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

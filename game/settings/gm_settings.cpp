@@ -7,7 +7,7 @@
 // Depends on the settings store, the string table, the platform's displays
 // (the desktop's depth) and the action maps.
 #include "game/gm_layout.h"
-#include "game/gm_local.h"
+#include "game/settings/gm_settings_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
