@@ -22,7 +22,7 @@ void gmcSetDefaultChat();
 // Stores both players' own bindings and frees the layouts (game event 28).
 void gmcSaveBindings();
 
-// The layouts (action maps, game/gm_layout.h): presets 0..4, chosen by the
+// The layouts (action maps, game/settings/gm_layout.h): presets 0..4, chosen by the
 // settings Input/Player1Layout and Player2Layout (another value chooses the
 // player's own layout), the players' own layouts, the race layouts the cars
 // read and the in-race keys (every action in press mode).

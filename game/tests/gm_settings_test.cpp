@@ -13,7 +13,7 @@
 #include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "game/config/gm_config_local.h"
-#include "game/gm_layout.h"
+#include "game/settings/gm_layout.h"
 #include "game/settings/gm_settings_local.h"
 #include "platform/win/winbox.h"
 #include "platform/win/windisplay.h"

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "game/config/gm_config_local.h"
-#include "game/gm_layout.h"
 #include "game/input/gm_input_local.h"
+#include "game/settings/gm_layout.h"
 #include "game/start/gm_start_local.h"
 
 #include "core/framework/vek.h"
