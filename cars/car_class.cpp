@@ -12,7 +12,7 @@
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "game/gm.h"
-#include "game/gm_layout.h"
+#include "game/settings/gm_layout.h"
 
 #include <strings.h>
 #include <cmath>

@@ -4,7 +4,7 @@
 // application object's command line, the text reader, the message framework
 // (commands go to the class '&CMD'), the settings store files and the
 // platform path layer.
-#include "game/gm_local.h"
+#include "game/config/gm_config_local.h"
 
 #include "core/dataio/text/tiotext.h"
 #include "core/dataio/tio.h"

@@ -4,7 +4,7 @@
 // table belongs to its module and moves there when the module is built; the
 // settings tree registers its own table through the same helper.
 // Depends on the settings store only.
-#include "game/gm_local.h"
+#include "game/config/gm_config_local.h"
 
 #include "core/framework/vekcfg.h"
 

@@ -4,7 +4,7 @@
 // reads without questions. Reads only the system's answers and our own
 // records; the pack password is masked wherever it would show. Depends on the
 // platform path and display layers, the settings store and the log.
-#include "game/gm_local.h"
+#include "game/config/gm_config_local.h"
 
 #include "core/dataio/files/tiofiles.h"
 #include "core/framework/vekapp.h"

@@ -4,7 +4,7 @@
 // the platform path layer, and the diagnostics for the log's head.
 // Other threads log too (the network library), so one lock covers every
 // write and the close.
-#include "game/gm_local.h"
+#include "game/config/gm_config_local.h"
 
 #include "core/framework/vek.h"
 #include "platform/win/winpath.h"

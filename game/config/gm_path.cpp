@@ -3,7 +3,7 @@
 // Depends on the text reader of the data I/O library (HRC style), the pack
 // files, the settings store and the platform path layer, which every folder
 // and file name goes through.
-#include "game/gm_local.h"
+#include "game/config/gm_config_local.h"
 
 #include "core/dataio/files/tiofiles.h"
 #include "core/dataio/text/tiotext.h"

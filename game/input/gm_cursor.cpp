@@ -9,8 +9,8 @@
 // Depends on the message framework, the input devices, the settings store,
 // the 2D screen size, the renderer's screen polygons, the platform window
 // (its size and pointer) and gfx8's rule of where the frame lies in it.
-#include "game/gm_layout.h"
-#include "game/gm_local.h"
+#include "game/input/gm_input_local.h"
+#include "game/settings/gm_layout.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

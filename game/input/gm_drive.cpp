@@ -6,8 +6,8 @@
 // of the game's clock ends the run too, with an error.
 // Depends on the message framework, the input layer's devices and layouts,
 // the platform's scripted input devices and its clock.
-#include "game/gm_layout.h"
-#include "game/gm_local.h"
+#include "game/input/gm_input_local.h"
+#include "game/settings/gm_layout.h"
 
 #include "core/messages/gmp.h"
 #include "engine/scn/scn.h"

@@ -5,8 +5,8 @@
 // items by the menu map and offers accept and cancel to the items.
 // Depends on the message framework, the input devices, the settings store
 // and the render hardware (fog switch) with 2D drawing (item frames).
-#include "game/gm_layout.h"
-#include "game/gm_local.h"
+#include "game/input/gm_input_local.h"
+#include "game/settings/gm_layout.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

@@ -6,7 +6,7 @@
 // Depends on the message framework, the settings store, the texture manager
 // and 2D drawing, the map loader's record, the race settings and the
 // interface, sound, input and profile services.
-#include "game/gm_local.h"
+#include "game/level/gm_level_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"

@@ -7,7 +7,7 @@
 // and the system address's questions to the race's table.
 // Depends on the message framework, the script list, the viewport cameras
 // and the race, world and lobby services.
-#include "game/gm_local.h"
+#include "game/level/gm_level_local.h"
 
 #include "core/messages/gmp.h"
 #include "engine/r2d/r2d.h"

@@ -5,7 +5,7 @@
 // Depends on the message framework, the text reader of the data I/O library
 // (tokenizer and expressions), the model database (script, camera and
 // marker nodes), the math layer's camera and the game's cameras and loader.
-#include "game/gm_local.h"
+#include "game/level/gm_level_local.h"
 
 #include "core/dataio/text/tiotext.h"
 #include "core/dataio/tio.h"

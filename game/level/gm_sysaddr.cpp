@@ -3,7 +3,7 @@
 // until the message framework ends). Addresses of modules not built yet
 // answer as idle system addresses.
 // Depends on the message framework and the light effects of the engine.
-#include "game/gm_local.h"
+#include "game/level/gm_level_local.h"
 
 #include "core/messages/gmp.h"
 #include "engine/flare/flare.h"

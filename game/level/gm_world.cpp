@@ -2,7 +2,7 @@
 // mode, lap counts, current track and car, the shared race flags, and the
 // track catalogue's texts, screenshot names and championship prices.
 // Depends on the current language table and the script list.
-#include "game/gm_local.h"
+#include "game/level/gm_level_local.h"
 
 #include "core/framework/vekstr.h"
 #include "core/messages/scripts/scrp.h"

@@ -5,7 +5,7 @@
 // file before anything is read, and a bad file leaves the grid untouched.
 // Depends on the scene's grid and static objects (engine/scn) and the
 // framework's channels.
-#include "game/gm_local.h"
+#include "game/map/gm_map_local.h"
 
 #include "engine/scn/scn.h"
 #include "platform/win/winpath.h"

@@ -7,7 +7,7 @@
 // Depends on the message framework, the model database and its processing,
 // the engine's scene, conversion and texture manager, and the game's
 // prototypes, instances and level hooks.
-#include "game/gm_local.h"
+#include "game/map/gm_map_local.h"
 
 #include "core/dataio/text/tiotext.h"
 #include "core/dataio/tio.h"

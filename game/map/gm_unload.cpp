@@ -5,7 +5,7 @@
 // end of the program.
 // Depends on the message framework, the scene, the texture manager and the
 // game's level hooks.
-#include "game/gm_local.h"
+#include "game/map/gm_map_local.h"
 
 #include "core/messages/gmp.h"
 #include "engine/scn/scn.h"

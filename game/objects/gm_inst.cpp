@@ -5,7 +5,7 @@
 // (address and scene object gone). Game event 3 installs the processors and
 // the engine's services of instances and cameras.
 // Depends on the message framework, the scene and the engine's services table.
-#include "game/gm_local.h"
+#include "game/objects/gm_objects_local.h"
 
 #include "core/messages/gmp.h"
 #include "engine/scn/scn.h"

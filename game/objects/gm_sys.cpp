@@ -5,7 +5,7 @@
 // developer's collision display.
 // Depends on the message framework, the scene and the renderer's lines; the
 // world, network and interface parts it drives are stand-ins until they land.
-#include "game/gm_local.h"
+#include "game/objects/gm_objects_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

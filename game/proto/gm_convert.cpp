@@ -4,7 +4,7 @@
 // render quality.
 // Depends on the model database (mesh and texture nodes), render objects and
 // the texture manager's texture record.
-#include "game/gm_local.h"
+#include "game/proto/gm_proto_local.h"
 
 #include "engine/obj/obj.h"
 #include "engine/txm/txm.h"

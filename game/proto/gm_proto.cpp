@@ -7,7 +7,7 @@
 // Depends on the model database and its processing, the model converter, the
 // renderer's change marks, the texture manager, the engine's animated
 // texture, volume and dynamic-object modules and the shared library binding.
-#include "game/gm_local.h"
+#include "game/proto/gm_proto_local.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekcfg.h"

@@ -4,7 +4,7 @@
 // with the in-race interface (game event 16) and freed at its teardown.
 // Depends on the bitmap fonts, the texture manager (the text pages' textures
 // are made here and found in its paths) and the data I/O file search.
-#include "game/gm_local.h"
+#include "game/raceui/gm_raceui_local.h"
 
 #include "core/dataio/files/tiofiles.h"
 #include "core/dataio/tfs.h"

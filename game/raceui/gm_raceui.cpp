@@ -5,7 +5,7 @@
 // takes them down again.
 // Depends on the message framework, the settings stores, the texture manager
 // and the interface's controls and screens.
-#include "game/gm_local.h"
+#include "game/raceui/gm_raceui_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

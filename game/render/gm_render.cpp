@@ -8,7 +8,7 @@
 // Depends on the render hardware manager (the one door to the device), the
 // texture manager, the renderer's object data, 2D drawing and fonts, the
 // message framework, and the platform window for its placement.
-#include "game/gm_local.h"
+#include "game/render/gm_render_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

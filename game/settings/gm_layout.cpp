@@ -3,7 +3,7 @@
 // largest key count recomputed whenever bindings change; once a frame the
 // devices' control values turn into action values and flags.
 // Depends on the input devices (kinds, control values, flags and names).
-#include "game/gm_layout.h"
+#include "game/settings/gm_layout.h"
 
 #include "services/input/inp.h"
 

@@ -6,8 +6,8 @@
 // Stored records are checked before use: a bad one leaves the preset.
 // Depends on the settings store, the string table, the platform's displays
 // (the desktop's depth) and the action maps.
-#include "game/gm_layout.h"
-#include "game/gm_local.h"
+#include "game/settings/gm_layout.h"
+#include "game/settings/gm_settings_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"

@@ -5,7 +5,7 @@
 // switches grow here.
 // Depends on the message framework, the game's command class '&CMD', the
 // render hardware's screen grab and the platform's PNG writer.
-#include "game/gm_local.h"
+#include "game/start/gm_start_local.h"
 
 #include "core/messages/gmp.h"
 #include "engine/rhw/rhw.h"

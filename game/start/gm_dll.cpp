@@ -6,7 +6,7 @@
 // set-up takes its string table from the library.
 // Depends on the framework's module registry and string tables, the message
 // framework, the data path table and the library's face (gamelib/vekgame.h).
-#include "game/gm_local.h"
+#include "game/start/gm_start_local.h"
 
 #include "core/framework/vekapp.h"
 #include "core/framework/vekstr.h"

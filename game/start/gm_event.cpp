@@ -3,7 +3,7 @@
 // calls that module's stand-in (game/standins/), so each row changes only
 // when its module lands.
 // Depends on the framework and the message framework.
-#include "game/gm_local.h"
+#include "game/start/gm_start_local.h"
 
 #include "core/messages/gmp.h"
 #include "engine/rend/rend.h"

@@ -7,7 +7,7 @@
 // an "ini" file beats a "vek" file of the same section.
 // Depends on the path table, data I/O search, the scripts, the math curves,
 // the model database's curve reader and the library's slider reader.
-#include "game/gm_local.h"
+#include "game/start/gm_start_local.h"
 
 #include "core/dataio/files/tiofiles.h"
 #include "core/dataio/tfs.h"

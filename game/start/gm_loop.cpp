@@ -4,7 +4,7 @@
 // passes a second, and a pass that ends past its deadline does not wait.
 // Depends on the message framework, the engine's services table (viewport
 // cameras) and render calls, and the platform window layer and clock.
-#include "game/gm_local.h"
+#include "game/start/gm_start_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

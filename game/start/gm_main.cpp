@@ -4,7 +4,7 @@
 // through the game events; the staged start-up runs inside the main loop.
 // Depends on the framework, data I/O, math, the message framework and the
 // platform window layer.
-#include "game/gm_local.h"
+#include "game/start/gm_start_local.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekapp.h"

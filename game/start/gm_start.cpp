@@ -5,7 +5,7 @@
 // shutdown then tears down the stages below it, highest first.
 // Depends on the message framework, the framework's log and the game's
 // configuration half (config.gm, command files, the log's close points).
-#include "game/gm_local.h"
+#include "game/start/gm_start_local.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekcfg.h"

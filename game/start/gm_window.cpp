@@ -3,7 +3,7 @@
 // or to the holder of focus channel 0, and the game's own user messages
 // broadcast framework messages. Depends on the message framework and the
 // platform window layer's message numbers.
-#include "game/gm_local.h"
+#include "game/start/gm_start_local.h"
 
 #include "core/messages/gmp.h"
 #include "platform/win/winwindow.h"

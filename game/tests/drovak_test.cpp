@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/framework/vekcfg.h"
-#include "game/gm_local.h"
+#include "game/start/gm_start_local.h"
 #include "gamelib/vekgame.h"
 #include "platform/win/winlock.h"
 #include "testing/runprogram.h"

@@ -17,7 +17,7 @@
 #include "core/framework/vekapp.h"
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
-#include "game/gm_local.h"
+#include "game/config/gm_config_local.h"
 #include "platform/win/winbox.h"
 #include "platform/win/winregistry.h"
 #include "testing/framework.h"

@@ -3,7 +3,7 @@
 // cameras, the class and script-constant tables and the system address
 // 'GSYS'. Sanitizers watch the life cycle: the post-processor destroys the
 // address it is dispatching to.
-#include "game/gm_local.h"
+#include "game/objects/gm_objects_local.h"
 
 #include "core/dataio/tio.h"
 #include "core/messages/gmp.h"

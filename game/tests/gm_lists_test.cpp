@@ -1,7 +1,7 @@
 // The script, slider and curve lists over folders built in the test: the
 // first file of a name wins, slider files fill sections of store 3, and the
 // curve list stops at its cap.
-#include "game/gm_local.h"
+#include "game/start/gm_start_local.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekcfg.h"

@@ -2,7 +2,7 @@
 // passed over, a stage that asks again, a failing stage with its code and
 // the teardown of exactly the stages reached, highest first, and that each
 // failure code of the game's own table names one stage.
-#include "game/gm_local.h"
+#include "game/start/gm_start_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

@@ -5,8 +5,10 @@
 // Headless; main thread only.
 #pragma once
 
-#include "game/gm_layout.h"
-#include "game/gm_local.h"
+#include "game/config/gm_config_local.h"
+#include "game/input/gm_input_local.h"
+#include "game/settings/gm_layout.h"
+#include "game/start/gm_start_local.h"
 
 #include "core/framework/vek.h"
 #include "core/messages/gmp.h"

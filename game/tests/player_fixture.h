@@ -5,7 +5,8 @@
 // values; the reports of the data I/O channels collected.
 #pragma once
 
-#include "game/gm_local.h"
+#include "game/config/gm_config_local.h"
+#include "game/level/gm_level_local.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"

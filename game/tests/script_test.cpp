@@ -1,7 +1,7 @@
 // The scene script player in-process: scripts, markers and cameras held in a
 // model database built in code, the player's address 'GLEX' 0 driven by the
 // messages the game sends it, frames of a fixed step set by the test.
-#include "game/gm_local.h"
+#include "game/level/gm_level_local.h"
 
 #include "core/dataio/text/tiotext.h"
 #include "core/dataio/tio.h"

@@ -1,7 +1,7 @@
 // Action maps of the game's input layer: 100 numbered actions, each with up
 // to four bindings; a binding names a device kind and one to three control
 // codes of that kind that must all be held together. The control layouts of
-// the cars and the in-race keys are maps of this kind (gm.h, settings tree).
+// the cars and the in-race keys are maps of this kind (game/settings/gm_settings.h).
 // Depends on nothing; a device is only referred to.
 // Errors: calls with a bad action or slot answer false or null and change
 // nothing. Ownership: a map owns its actions; a binding's device is borrowed.

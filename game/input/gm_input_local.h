@@ -1,0 +1,33 @@
+// Internals of the game manager's input layer shared between the files of
+// game/input/: the menu map's actions, the cursor modes, the scripted race
+// of -drive and the device manager of 'GINP'.
+// Not for other folders: they use game/gm_local.h or the faces.
+#pragma once
+
+#include "game/gm_local.h"
+
+// ---- game input layer and menu cursor ----
+// Actions of the menu map (all in press mode).
+constexpr int32_t GM_MENU_LEFT = 1, GM_MENU_RIGHT = 2, GM_MENU_UP = 3, GM_MENU_DOWN = 4, GM_MENU_HOME = 5,
+                  GM_MENU_END = 6, GM_MENU_PAGE_UP = 7, GM_MENU_PAGE_DOWN = 8, GM_MENU_NEXT = 9, GM_MENU_PREV = 10,
+                  GM_MENU_ACCEPT = 11, GM_MENU_CANCEL = 12, GM_MENU_SPACE = 13, GM_MENU_BACKSPACE = 14,
+                  GM_MENU_INSERT = 15, GM_MENU_DELETE = 16, GM_MENU_WINDOW_MODE = 17;
+
+// The scripted race of -drive: with -drive, before the devices are made, a
+// scripted keyboard replaces the platform's devices and the address 'GDRV' 0
+// holds the throttle from the race's start and closes the window when the
+// race has run its seconds; removed again when 'GINP' goes. Nothing without -drive.
+void _gmDriveInstall();
+void _gmDriveRemove();
+
+// The device manager and the menu map of 'GINP'; null before it exists.
+InputDeviceManager* gmInputGetManager();
+INPActionMap* gmInputGetMenuMap();
+
+// Cursor modes: none (racing), drawn and moved by the mouse device (full
+// screen), the system cursor through the window's mouse messages.
+constexpr int32_t GM_CURSOR_NONE = 1, GM_CURSOR_DRAWN = 2, GM_CURSOR_SYSTEM = 3;
+
+// Tests: the cursor back to its start (mode 1, no texture, buttons up, the
+// double-click timer stopped).
+void _gmCursorReset();

@@ -1,0 +1,60 @@
+// Internals of the game manager's level shared between the files of
+// game/level/: the race address without the race module, the network start,
+// the race flags of the level hooks and the hooks' test calls.
+// Not for other folders: they use game/gm_local.h or the faces.
+#pragma once
+
+#include "game/gm_local.h"
+
+// ---- level hooks, the race address and the game's system addresses ---------
+// The GM_NET id of the timed network start; the race's and the level's
+// messages are in game/gm_messages.h.
+constexpr uint32_t GM_NET_ID_START = 9;
+constexpr int32_t GM_NET_START_DELAY_MS = 1000;
+constexpr int32_t GM_RACE_STATS_MAX = 64;  // bytes of a statistics record
+
+// The race flags the level hooks set and clear.
+constexpr uint32_t GM_RACE_FLAG_10 = 0x10;
+constexpr uint32_t GM_RACE_FLAG_100 = 0x100;
+constexpr uint32_t GM_RACE_FLAG_200 = 0x200;
+constexpr uint32_t GM_RACE_FLAG_MENUS = 0x400;  // held while the unload pushes the menus
+
+#define GM_MAP2PL_ENTRY "2PLEntry"
+
+// The handler of 'RACE' 0 without the race module (a map without a race)
+// and of the '&CMD' address of event 11 (Map2Pl).
+int32_t _gmRaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t _gmMap2PlCmd(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+
+// The return to the menus' display mode after a race, one step a frame of
+// the unload: 1 done, -1 again.
+int32_t gmfMapStartStep();
+
+// Pushes the main menu with the page of the game mode (after a race).
+void gmfReturnToMenus();
+
+// The set lap count (gmSetNLaps), whatever the mode.
+int32_t gmGetSetNLaps();
+
+// The send rate of a bandwidth level 0..4 (states a second).
+int32_t gmRaceSendRate(int32_t bpsLevel);
+
+// Tests: the map loader's calls the hooks make; null restores the loader's own.
+struct gmfLOADERCALLS {
+  const gmfLOADER* (*getLoader)();
+  int (*loadScene)(const char* map, const char* entryPoint);
+  int32_t (*getProgress)();
+  const char* (*getMapName)();
+};
+void _gmfSetLoaderCalls(const gmfLOADERCALLS* calls);
+
+// Tests: the hooks' state back to its start; the progress hook 2 stored;
+// the return sequence's counter; the menu dialog hook 7 pushed.
+void _gmfResetLevelHooks();
+int32_t _gmfShownProgress();
+int32_t _gmfReturnCounter();
+int32_t _gmfRaceDisplay();
+gmpDIALOG* _gmfMenuDialog();
+
+// Tests: the race state back to creation.
+void _gmResetWorld();

@@ -1,0 +1,39 @@
+// The game manager's race interface: the interface's bitmap fonts, the
+// racers' cube map and the cockpit's timed messages.
+// Depends on the font and texture modules (records through pointers).
+// Errors: null while a font does not exist.
+// Ownership: the manager owns the fonts; callers borrow them.
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct txmTEXTURE;
+
+// ---- fonts and in-race interface -------------------------------------------
+// The interface's three bitmap fonts and the race controls exist from game
+// event 16 (start-up stage 93) to event 27. The fonts belong to the game
+// manager: callers borrow them and never free them.
+
+struct fontFONT;
+
+enum gmFONT : int32_t {
+  GM_FONT_DIGITS = 0,  // the cockpit's numbers, "0123456789:'/.,"
+  GM_FONT_SMALL = 1,   // the small text font: the interface font
+  GM_FONT_LARGE = 2,   // the large text font
+  GM_FONT_COUNT = 3,
+};
+// Null while the font does not exist, and for a kind outside the three.
+fontFONT* gmGetFont(int32_t kind);
+
+// The racers' environment cube map ("cubemap_racer"), or null.
+txmTEXTURE* gmGetRacerCubeMap();
+
+// The cockpit's timed messages, asked for by the scene scripts, the race
+// referee and the cars through the interface table (game/gm_tables.h): to
+// player 0 or 1, a message id (-1 clears) shown for `seconds`, its slot kept
+// `pause` seconds longer; GM_COCKPIT_ZOOM grows it in. Nothing shows until
+// the cockpit lands.
+constexpr int32_t GM_COCKPIT_COUNT3 = 5, GM_COCKPIT_COUNT2 = 6, GM_COCKPIT_COUNT1 = 7, GM_COCKPIT_FINISHED = 8,
+                  GM_COCKPIT_GO = 9, GM_COCKPIT_BEST_LAP = 10;
+constexpr int32_t GM_COCKPIT_PLAIN = 0, GM_COCKPIT_ZOOM = 1;

@@ -1,0 +1,56 @@
+// Internals of the game manager's render system shared between the files of
+// game/render/: the hardware record, the acquisition's states and sub-codes,
+// the hardware choice, the light maps and the test calls.
+// Not for other folders: they use game/gm_local.h or the faces.
+#pragma once
+
+#include "game/gm_local.h"
+
+// ---- render system address ----
+// The record the set-up dialog and the configuration read: the render
+// hardware's drivers and monitors.
+struct gmHARDWARE {
+  int32_t driverCount;
+  rhwDRIVER** drivers;
+  int32_t monitorCount;
+  rhwMONITOR* monitors;
+  int32_t currentMonitor;
+  int32_t defaultMonitor;
+};
+
+// Acquisition states: idle (device ready or closed), failed (until the next
+// gmInitHardware), then one step a frame.
+constexpr int32_t GM_ACQUIRE_IDLE = 0;
+constexpr int32_t GM_ACQUIRE_FAILED = 1;
+constexpr int32_t GM_ACQUIRE_FIRST = 2;
+constexpr int32_t GM_ACQUIRE_LAST = 11;
+
+// Sub-codes of a failed acquisition: an open the device refused, by the
+// driver's last error (invalid call, not available, out of video memory),
+// then any other open failure; a texture load reports no sub-code (0).
+constexpr int32_t GM_SUBCODE_OPEN = 1000;
+constexpr int32_t GM_SUBCODE_OPEN_OTHER = 1003;
+
+// Ask 0: the stored choice must resolve; ask 1: the shared library's set-up
+// dialog until it does (first pass also when ShowShift is off or Shift is
+// held). 1, or 0 without a driver or when the dialog is left with Exit.
+int32_t gmChooseHardware(int32_t ask);
+
+// The texture manager's load callback: a light map's kept pixels, shaded
+// with its brightness, become the picture that goes to the hardware. 1.
+int gmLightMapBrightnessCB(txmTEXTURE* slot, int32_t operation);
+
+// Every colour channel (R, G, B, I) of every kept pixel moves brightness x
+// 0.5 % of the way to its maximum, clamped to the channel; 0 copies. 1, or 0
+// for pictures of different layouts.
+int32_t gmShadeLightMap(const pxaPICTURE* kept, pxaPICTURE* target, int32_t brightness);
+int32_t gmRenderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+
+// Tests: the acquisition's state and load-all flag, the request flags; the
+// set-up dialog replaced (null: the library's); everything back to start.
+int32_t _gmAcquireState();
+int32_t _gmAcquireLoadAll();
+uint32_t _gmHardwareRequest();
+using gmHWDIALOG = int32_t (*)(void* hardware);
+void _gmSetHardwareDialog(gmHWDIALOG dialog);
+void _gmResetRender();

@@ -1,0 +1,31 @@
+// Stand-ins of the modules not built yet that the modules above call by
+// name: the sound manager's playback channels. Each goes when its module
+// lands.
+// Depends on the model database's nodes (through pointers).
+// Errors: a null or foreign node answers null.
+// Ownership: the caller owns a channel and deletes it.
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct modOBJECT;
+
+// ---- sound channels --------------------------------------------------------
+// A playback channel made from a sound-channel node ('SNCH'): one state per
+// 'SOND' child, at most one playing. Until the sound manager lands a channel
+// plays nothing; it keeps its state count and the state last started, so
+// that its users can be tested. The caller owns a channel and deletes it.
+
+struct snmCHANNEL;
+
+// Null for a null node or a node of another kind.
+snmCHANNEL* snmChannelCreate(modOBJECT* node);
+// Stops and frees; warn: log a null channel as a warning.
+void snmChannelDelete(snmCHANNEL* channel, int32_t warn);
+// Switches to the state: 1 when started; a state out of range (-1) stops
+// the channel and answers 0.
+int32_t snmChannelPlay(snmCHANNEL* channel, int32_t state);
+int32_t snmChannelIsPlaying(const snmCHANNEL* channel);   // 1 while a state is current
+int32_t snmChannelGetNStates(const snmCHANNEL* channel);  // 0 for null
+int32_t snmChannelGetCurrent(const snmCHANNEL* channel);  // -1 stopped or null
