@@ -22,6 +22,7 @@
 #include <cstdint>
 
 struct scnINSTANCE;
+struct scnSCENE;
 struct objINSTANCE;
 struct txmTEXTURE;
 struct r3dSpline;
@@ -582,6 +583,30 @@ void carListCars(int32_t* count, scnINSTANCE** cars, int32_t check);
 void carUpdateLOD(carCAR_DATA* car, int32_t cameraIndex);
 // −1 the own model, 0..2 the LOD instances.
 int32_t carChooseLOD(const r3dV* cameraPos, const carCAR_DATA* car);
+
+// ---- the physics core ------------------------------------------------------------
+// What the drive rigs and benchmarks run the physics through: the world it
+// reads, a car's physical start, its state vector and a step over a list.
+
+// What the physics reads of the loaded map: its scene (collision and line of
+// sight), the surface kind of a touched face (0..9, 0 none), which the world
+// code above the cars knows, and the car of local player 0 (rated when it
+// rams another car). A null scene touches nothing; null hooks answer 0 and
+// no car.
+struct carPHYS_WORLD {
+  scnSCENE* scene;
+  int32_t (*surfaceKind)(const cdtRESULT* hit);
+  carCAR_DATA* (*playerCar)();
+};
+void carSetPhysWorld(const carPHYS_WORLD* world);
+const carPHYS_WORLD* carGetPhysWorld();
+
+// A car's physics from its tuning and start placement (race set-up).
+int32_t carInitPhysics(carCAR_DATA* car);
+void carGetState(const carCAR_DATA* car, carSTATE_VEC* state);
+void carSetState(carCAR_DATA* car, const carSTATE_VEC* state);
+// Steps a list of car records (the ready cars, in list order) by the frame time.
+void carStepCars(carCAR_DATA** cars, int32_t count, float frameTime);
 
 // ---- tuning --------------------------------------------------------------------
 

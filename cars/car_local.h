@@ -73,23 +73,8 @@ int32_t carSetupAllUpgrades(carCAR_DATA* car, int32_t resonator, int32_t booster
 
 // Steps every ready car by the frame time.
 void carStep(float frameTime);
-void carGetState(const carCAR_DATA* car, carSTATE_VEC* state);
-void carSetState(carCAR_DATA* car, const carSTATE_VEC* state);
 // The wheel spheres, then the body spheres, world space; count out.
 void carGetCollisionSpheres(carCAR_DATA* car, int32_t* count, carCOLL_SPHERE* spheres);
-
-// What the physics reads of the loaded map: its scene (collision and line of
-// sight), the surface kind of a touched face (0..9, 0 none), which the world
-// code above the cars knows, and the car of local player 0 (rated when it
-// rams another car). A null scene touches nothing; null hooks answer 0 and
-// no car.
-struct carPHYS_WORLD {
-  scnSCENE* scene;
-  int32_t (*surfaceKind)(const cdtRESULT* hit);
-  carCAR_DATA* (*playerCar)();
-};
-void carSetPhysWorld(const carPHYS_WORLD* world);
-const carPHYS_WORLD* carGetPhysWorld();
 
 // Wheel spheres within this distance of geometry touch the ground.
 constexpr float CAR_WHEEL_PROBE = 0.006f;
@@ -131,8 +116,6 @@ using carDERIVATIVE_FN = void (*)(carCAR_DATA* car, float dt, carSTATE_VEC* deri
 
 // Step and integrator (car_phys.cpp).
 void carStepAll(float frameTime);
-// The same over a list of car records (the ready cars, in list order).
-void carStepCars(carCAR_DATA** cars, int32_t count, float frameTime);
 // The pieces of a frame: 0.02 s pieces and two halves of the rest; count out.
 int32_t carSplitFrame(float frameTime, float* pieces, int32_t max);
 void carStepPiece(carCAR_DATA* car, float dt);
@@ -300,7 +283,6 @@ void carCameraTarget(const carCAR_DATA* car, r3dM* target);
 
 // Race set-up and start placement (car_setup.cpp).
 int32_t carRaceSetup(carCAR_DATA* car, const carCREATE* create);
-int32_t carInitPhysics(carCAR_DATA* car);
 // Paths freed; in multi-ghost races a ghost's path first goes back to its file.
 void carFreeBuffers(carCAR_DATA* car);
 int32_t carLoadOpponent(carCAR_DATA* car, const carCREATE* create);

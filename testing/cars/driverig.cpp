@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cars/car_local.h"
+#include "cars/car.h"
 #include "core/framework/vek.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cars/car_local.h"
+#include "cars/car.h"
 #include "core/dataio/tio.h"
 #include "engine/cdt/cdt.h"
 #include "engine/mod2/mod2.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cars/car_local.h"
+#include "cars/car.h"
 #include "engine/cdt/cdt.h"
 #include "engine/vis/vis.h"
 #include "math/dynamics/r3ddyn.h"
