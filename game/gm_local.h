@@ -62,6 +62,11 @@ int32_t gmPlayerCreateCommands();
 // The scene record of the start-up; null until its stage exists.
 extern void* _gmScene;
 
+// Tests: called at the end of every pass of the main loop, before the pacing
+// wait, with the number of the pass (from 0). Null removes it.
+using gmLOOPHOOK = void (*)(uint32_t pass);
+void _gmSetLoopHook(gmLOOPHOOK hook);
+
 // ---- debug log and output callbacks ----------------------------------------
 // Start-up order: _gmcFindConfigFolder (reads -ini only, writes nothing),
 // the single-instance check, then _gmOpenLog, which truncates the log, so a
@@ -96,6 +101,9 @@ int _gmErrorCB(const char* text);
 int _gmPrintCB(const char* text);
 int32_t _gmAssertCB(const char* fileId, int32_t line, int32_t level);
 
+// The library lookup gmSetLibraryLookup installed, or null.
+gmLIBLOOKUP _gmLibraryLookup();
+
 // ---- data path table and the configuration script --------------------------
 
 // Reads config.gm of the configuration folder (else the one of the data
@@ -125,12 +133,27 @@ struct gmcDEFAULT {
 // cannot be added (at once) or a value cannot be registered.
 int gmcRegisterDefaults(const gmcDEFAULT* table, size_t count);
 
+// Tests: the process values back to their defaults.
+void _gmcResetOptions();
+
+// The module defaults gmcRegisterModuleDefaults registers, each to be
+// completed by its module.
+int gmdRegisterDefaults();
+int gmVideoRegisterDefaults();
+int gmsSoundRegisterDefaults();
+int gmInputRegisterDefaults();
+int gmnRegisterDefaults();
+
 // ---- shared library binding ------------------------------------------------
 
 // The text of an error box (DROVAK_BOX_TEXTS) from the current table; when
 // the table lacks it (or marks it "???"), "<id>: <English text>". The buffer
 // lives until the next call.
 const char* gmcBoxText(int32_t id);
+
+// The address '&DLL' 0: creation loads and binds the library, GMP_INIT_APP
+// hands it the settings, script, spline and sound folders, destruction frees it.
+int32_t _gmDllProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
 // ---- start-up stages and file lists ----------------------------------------
 
@@ -145,6 +168,12 @@ void _gmStartupFail(int32_t stage, int32_t subCode, int32_t quit);
 // the compiled script nodes of it.
 int32_t _gmfLoadDatabase();
 int32_t _gmfLoadDatabaseScripts();
+
+// The failure code of a stage: its own, else 500.
+int32_t _gmStageFailCode(int32_t stage);
+
+// The last failure code reported (0 when none since the start-up began).
+int32_t _gmStartupFailCode();
 
 // ---- classes, instances and the message processors -------------------------
 // Game event 3 installs the processors and the engine's services of
@@ -226,6 +255,9 @@ void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t clas
 constexpr int32_t GM_MESSAGES_NUMBER = 10001;
 void snmChannelStopAll();
 
+// Tests: the race state back to creation.
+void _gmResetWorld();
+
 // ---- settings tree and control layouts ----
 
 class INPActionMap;
@@ -242,6 +274,10 @@ void _gmcWriteBinding(const char* section, const char* name, const INPActionMap*
 // between menus and racing (gm_cursor.cpp).
 int32_t gmcSetWindowMode(int32_t mode);
 void _gmcSetInputDevices(int32_t mode);
+
+// Builds the ten layouts, registers the Input section and reads the players'
+// own bindings; 0 when the section or a layout cannot be made.
+int32_t gmcSetDefaultInput();
 
 // ---- prototypes, textures and the game's model database --------------------
 
@@ -273,6 +309,12 @@ int32_t _gmfRegisterDynamic();
 // prototype (a stand-in until the sound module lands).
 int32_t gmsSoundCollectChannelNodes(scnPROTO* proto, modOBJECT* model);
 
+// Texture path tag of the language's own folder.
+constexpr int32_t GM_TXM_TAG_LANGUAGE = -1;
+
+// The failure code of a texture load error: 800 + the error for 1..13, else 800.
+int32_t _gmfTextureFailCode(int32_t error);
+
 // ---- map loading and unloading ---------------------------------------------
 
 struct scnSCENE;
@@ -290,6 +332,9 @@ void gmsSoundPause(int32_t pause);
 int32_t gmsSoundIsOn();
 int32_t snmLoadAllSounds();    // failures
 int32_t snmUnloadAllSounds();  // failures
+
+// The failure code of a loading stage: its own, else 700.
+int32_t _gmfLoadFailCode(int32_t stage);
 
 // ---- game input layer and menu cursor ----
 // 'GINP' 0 owns the input device manager, drives it once a frame and hands
@@ -309,6 +354,7 @@ struct gmWINMOUSE {
 
 // The handler of 'GINP' 0 (start-up stage 43).
 int32_t gmInputProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+constexpr int32_t GM_INPUT_PRIORITY = 16;
 // The default procedure of the interface screens: menu navigation by the
 // menu map; whatever it does not finish goes on to gmpDefDialogProc.
 int32_t gmDefDialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
@@ -371,6 +417,12 @@ template <uint32_t ClassId>
 int32_t _gmInterfaceClassStage() {
   return _gmRegisterInterfaceClass(ClassId);
 }
+
+// Sub-codes of a failed acquisition: an open the device refused, by the
+// driver's last error (invalid call, not available, out of video memory),
+// then any other open failure; a texture load reports no sub-code (0).
+constexpr int32_t GM_SUBCODE_OPEN = 1000;
+constexpr int32_t GM_SUBCODE_OPEN_OTHER = 1003;
 
 // Stand-ins of the calls the scene script player makes into modules not
 // built yet (game/standins/); each goes when its module lands.

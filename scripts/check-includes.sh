@@ -4,8 +4,6 @@
 #  - a `*_local.h` is included only inside its module: the header's folder or a
 #    folder below it (a module's `tests/` folder belongs to the module, and so
 #    does `testing/<module>/`, the white-box rigs its tests and benchmark share);
-#    a module's tests also reach the `*_local.h` of its folders that are no
-#    module of their own (no CMakeLists.txt), as game/tests does game/map/'s;
 #  - layers point one way: platform, core, math, modeldb, engine, services,
 #    gamelib, game, cars, race, ui, setup, apps (the programs); a file includes
 #    its own layer or lower ones, a module's tests may add testing/, tools/ and
@@ -32,12 +30,9 @@ LEAVES="core/r3dtypes.h"
 files=$(find . \( -path ./build -o -path './build-*' -o -path './.*' \) -prune -o -type f \
   \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print |
   sed 's|^\./||' | LC_ALL=C sort)
-# The module folders: those with a CMakeLists.txt.
-modules=$(find . \( -path ./build -o -path './build-*' -o -path './.*' \) -prune -o -type f -name CMakeLists.txt \
-  -print | sed -n 's|^\./\(.*\)/CMakeLists\.txt$|\1|p' | tr '\n' ' ')
 status=0
 # shellcheck disable=SC2086
-awk -v layers="$LAYERS" -v leaves="$LEAVES" -v modules="$modules" '
+awk -v layers="$LAYERS" -v leaves="$LEAVES" '
 function top(p) { return substr(p, 1, index(p "/", "/") - 1) }
 function dir(p) { sub(/\/[^\/]*$/, "", p); return p }
 # The module folder of a file: its folder, with a trailing tests/... cut off;
@@ -48,11 +43,6 @@ function module(p,   d, i) {
   if (d ~ /^testing\/./) return substr(d, length("testing/") + 1)
   i = index(d "/", "/tests/")
   return i ? substr(d, 1, i - 1) : d
-}
-# The module a folder belongs to: the nearest one with a CMakeLists.txt.
-function owner(d) {
-  while (d != "" && !(d in cmake)) { if (index(d, "/")) sub(/\/[^\/]*$/, "", d); else d = "" }
-  return d
 }
 function report(file, line, text, why) {
   printf "%s:%d: %s: %s\n", file, line, why, text
@@ -65,8 +55,6 @@ BEGIN {
   for (i in U) upper[U[i]] = 1
   n = split(leaves, V, " ")
   for (i = 1; i <= n; i++) leaf[V[i]] = 1
-  n = split(modules, M, " ")
-  for (i = 1; i <= n; i++) cmake[M[i]] = 1
 }
 FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ /(^|\/)tests\//) }
 /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
@@ -84,7 +72,7 @@ FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ 
   if (!(t in level) && !(t in upper)) next
   if (name ~ /_local\.h$/) {
     d = dir(name)
-    if (mod != d && index(mod "/", d "/") != 1 && !((intests || src ~ /^testing\//) && mod == owner(d)))
+    if (mod != d && index(mod "/", d "/") != 1)
       report(src, FNR, name, "a _local.h of another module")
   }
   if (!(stop in level)) next

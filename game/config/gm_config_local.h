@@ -8,9 +8,6 @@
 #include "game/gm_local.h"
 
 // ---- debug log and output callbacks ----------------------------------------
-// The library lookup gmSetLibraryLookup installed, or null.
-gmLIBLOOKUP _gmLibraryLookup();
-
 // Tests: the log's folder when the configuration folder cannot be written
 // (default: gmGetProgramFilesDir); "" restores the default.
 void _gmLogSetFallbackFolder(const char* folder);
@@ -25,18 +22,6 @@ int _gmcMakeConfigPath(const char* value, char* target, size_t size);
 // Whether a config.gm line sets the pack password (masked in dumps).
 bool _gmcIsPasswordLine(const char* line);
 void _gmcResetPackPassword();
-
-// ---- command line, command files and the settings file ---------------------
-// Tests: the process values back to their defaults.
-void _gmcResetOptions();
-
-// The module defaults gmcRegisterModuleDefaults registers, each to be
-// completed by its module.
-int gmdRegisterDefaults();
-int gmVideoRegisterDefaults();
-int gmsSoundRegisterDefaults();
-int gmInputRegisterDefaults();
-int gmnRegisterDefaults();
 
 // ---- start-up diagnostics --------------------------------------------------
 // One line per entry below a folder, subfolders after their own line (no

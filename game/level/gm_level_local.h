@@ -55,6 +55,3 @@ int32_t _gmfShownProgress();
 int32_t _gmfReturnCounter();
 int32_t _gmfRaceDisplay();
 gmpDIALOG* _gmfMenuDialog();
-
-// Tests: the race state back to creation.
-void _gmResetWorld();

@@ -21,9 +21,6 @@ constexpr int32_t GM_LOAD_FAIL_CODE = 700;
 // The loader's table, sorted by number; count gets its size.
 const gmLOADSTAGE* _gmfLoadStages(int32_t* count);
 
-// The failure code of a loading stage: its own, else 700.
-int32_t _gmfLoadFailCode(int32_t stage);
-
 // The last map failure code reported (0 when none since the last load began).
 int32_t _gmfLastLoadFailure();
 

@@ -11,12 +11,6 @@
 // with Video/VIDEO_LMBrightness.
 constexpr uint32_t GM_TEX_LIGHTMAP_COPY = 0x100;
 
-// Texture path tag of the language's own folder.
-constexpr int32_t GM_TXM_TAG_LANGUAGE = -1;
-
-// The failure code of a texture load error: 800 + the error for 1..13, else 800.
-int32_t _gmfTextureFailCode(int32_t error);
-
 // A row of the tables that turn node state words into flags: a bit of the
 // node's word and the flag it gives.
 struct gmFLAGROW {

@@ -25,12 +25,6 @@ constexpr int32_t GM_ACQUIRE_FAILED = 1;
 constexpr int32_t GM_ACQUIRE_FIRST = 2;
 constexpr int32_t GM_ACQUIRE_LAST = 11;
 
-// Sub-codes of a failed acquisition: an open the device refused, by the
-// driver's last error (invalid call, not available, out of video memory),
-// then any other open failure; a texture load reports no sub-code (0).
-constexpr int32_t GM_SUBCODE_OPEN = 1000;
-constexpr int32_t GM_SUBCODE_OPEN_OTHER = 1003;
-
 // Ask 0: the stored choice must resolve; ask 1: the shared library's set-up
 // dialog until it does (first pass also when ShowShift is off or Shift is
 // held). 1, or 0 without a driver or when the dialog is left with Exit.

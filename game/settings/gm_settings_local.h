@@ -24,10 +24,6 @@ struct gmcBINDING_RECORD {
 void _gmcEncodeBinding(const gmcBINDING_RECORD& record, uint8_t out[GM_BINDING_RECORD_SIZE]);
 void _gmcDecodeBinding(const uint8_t in[GM_BINDING_RECORD_SIZE], gmcBINDING_RECORD* record);
 
-// Builds the ten layouts, registers the Input section and reads the players'
-// own bindings; 0 when the section or a layout cannot be made.
-int32_t gmcSetDefaultInput();
-
 // One stored binding value of section/name into or out of a layout's action.
 // A value of another size or type, or with a kind, count or code out of
 // range, leaves the action as it is (with a warning naming the key).

@@ -26,11 +26,6 @@ intptr_t _gmWindowProc(winWINDOW* window, uint32_t message, uintptr_t wParam, in
 void _gmSetFrameTiming(uint32_t carryMs, uint32_t lastEndMs);
 uint32_t _gmGetFrameCarry();
 
-// Tests: called at the end of every pass of the main loop, before the pacing
-// wait, with the number of the pass (from 0). Null removes it.
-using gmLOOPHOOK = void (*)(uint32_t pass);
-void _gmSetLoopHook(gmLOOPHOOK hook);
-
 // The staged start-up address; the one place the start-up stages fill in.
 int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self);
@@ -58,11 +53,6 @@ constexpr int32_t GM_STAGE_LAST = 110;
 
 void _gmResetGameEvents();  // tests: the last-stage call counter back to 0
 
-// ---- shared library binding ------------------------------------------------
-// The address '&DLL' 0: creation loads and binds the library, GMP_INIT_APP
-// hands it the settings, script, spline and sound folders, destruction frees it.
-int32_t _gmDllProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-
 // ---- start-up stages and file lists ----------------------------------------
 // A start-up stage: its action answers 1 next, 0 fail, -1 run again next
 // frame (null: nothing to do, next); its teardown undoes it in the shutdown
@@ -78,12 +68,6 @@ struct gmSTAGE {
 // Tests: run the start-up over another table (sorted by number); null
 // restores the game's own.
 void _gmStartupSetTable(const gmSTAGE* stages, int32_t count);
-
-// The failure code of a stage: its own, else 500.
-int32_t _gmStageFailCode(int32_t stage);
-
-// The last failure code reported (0 when none since the start-up began).
-int32_t _gmStartupFailCode();
 
 // A stage that fails for a reason of its own names the code the report
 // gives instead of the stage's (the interface failing at the last stage).
@@ -102,6 +86,3 @@ int32_t _gmcSplineCount();
 // The value a float slider stores: the value at its position between the
 // values at its ends; 0 when the ends are the same position.
 double _gmSliderValue(int32_t first, int32_t last, int32_t current, float firstValue, float lastValue);
-
-// ---- game input layer and menu cursor ----
-constexpr int32_t GM_INPUT_PRIORITY = 16;

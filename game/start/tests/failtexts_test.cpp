@@ -5,9 +5,6 @@
 // Game table. The codes come from the game's own stage tables, so a stage
 // added without its text fails here. A box text the table lacks shows its id
 // and its English text, never "???".
-#include "game/map/gm_map_local.h"
-#include "game/proto/gm_proto_local.h"
-#include "game/render/gm_render_local.h"
 #include "game/start/gm_start_local.h"
 
 #include "core/framework/vekstr.h"

@@ -1,6 +1,6 @@
 // Tests of the player faces: the list's order and default, the files it
 // skips, the index bounds, and the six slot textures the interface draws.
-#include "game/tests/player_fixture.h"
+#include "game/player/tests/player_fixture.h"
 
 namespace profiles {
 namespace {

@@ -5,8 +5,7 @@
 // values; the reports of the data I/O channels collected.
 #pragma once
 
-#include "game/config/gm_config_local.h"
-#include "game/level/gm_level_local.h"
+#include "game/gm_local.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"

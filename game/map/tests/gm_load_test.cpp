@@ -4,9 +4,7 @@
 // the game in-process headless with -map: the demo map through every stage,
 // its instances and the unload that ends the program, and failing stages
 // with their codes.
-#include "game/config/gm_config_local.h"
 #include "game/map/gm_map_local.h"
-#include "game/start/gm_start_local.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekapp.h"

@@ -4,9 +4,7 @@
 // hardware choice with a stand-in for the library's set-up dialog, the light
 // maps' shading, the render system. (The frame of a whole run is probed by
 // the race's frame test, which has the program's classes.)
-#include "game/config/gm_config_local.h"
 #include "game/render/gm_render_local.h"
-#include "game/start/gm_start_local.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekapp.h"

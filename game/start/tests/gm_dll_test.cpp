@@ -2,7 +2,6 @@
 // library, installs its command address and the lookup, the language set-up
 // takes the demo language, and the destroy frees it all. The process cases
 // are in drovak_test.cpp.
-#include "game/config/gm_config_local.h"
 #include "game/start/gm_start_local.h"
 
 #include "core/dataio/tio.h"

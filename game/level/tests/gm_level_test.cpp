@@ -3,9 +3,7 @@
 // over the message framework with a language table and message scripts
 // built here. The map loader's calls are replaced through the hooks' test
 // seam; the lobby and the player profile by the doubles below.
-#include "game/config/gm_config_local.h"
 #include "game/level/gm_level_local.h"
-#include "game/start/gm_start_local.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekapp.h"

@@ -2,7 +2,7 @@
 // action maps over scripted devices (combination masking, press and level
 // modes, analog and digital sources), 'GINP' handing the device values to
 // the focus holder, and the screens' menu navigation by the menu map.
-#include "game/tests/input_fixture.h"
+#include "game/input/tests/input_fixture.h"
 
 #include "core/framework/vekcfg.h"
 #include "engine/rend/rend.h"

@@ -1,7 +1,6 @@
 // The whole process in-process and headless: start-up to the running game and
 // the shutdown, a close while the start-up still runs, and "Quit" from the
 // command file. The loop hook watches the start-up and scripts the close.
-#include "game/config/gm_config_local.h"
 #include "game/start/gm_start_local.h"
 
 #include "core/framework/vekapp.h"

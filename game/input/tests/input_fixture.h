@@ -5,10 +5,8 @@
 // Headless; main thread only.
 #pragma once
 
-#include "game/config/gm_config_local.h"
 #include "game/input/gm_input_local.h"
 #include "game/settings/gm_layout.h"
-#include "game/start/gm_start_local.h"
 
 #include "core/framework/vek.h"
 #include "core/messages/gmp.h"

@@ -3,7 +3,7 @@
 // reader still takes, damaged files, the first profile of a new
 // configuration, and the track and rank rules. Files the writer no longer
 // makes are built here with the project's chunk writer.
-#include "game/tests/player_fixture.h"
+#include "game/player/tests/player_fixture.h"
 
 #include "math/r3d.h"
 

@@ -12,7 +12,6 @@
 #include "core/framework/vekapp.h"
 #include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
-#include "game/config/gm_config_local.h"
 #include "game/settings/gm_layout.h"
 #include "game/settings/gm_settings_local.h"
 #include "platform/win/winbox.h"

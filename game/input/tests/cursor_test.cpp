@@ -2,8 +2,7 @@
 // which devices the menus and a race use, window against full screen, hover,
 // clicks and double clicks on the items of a screen, the cursor's edges and
 // its drawing, and the race layouts read through the devices.
-#include "game/settings/gm_settings_local.h"
-#include "game/tests/input_fixture.h"
+#include "game/input/tests/input_fixture.h"
 
 #include "core/framework/vekcfg.h"
 #include "engine/r2d/r2d.h"

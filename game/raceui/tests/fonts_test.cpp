@@ -3,8 +3,6 @@
 // text pages' search, skip and limit, the missing-glyph character, the six
 // controls and their teardown; then the demo data's pages read by the real
 // set-up, and the game program without the text pages failing at stage 93.
-#include "game/config/gm_config_local.h"
-#include "game/proto/gm_proto_local.h"
 #include "game/raceui/gm_raceui_local.h"
 
 #include "core/dataio/tio.h"

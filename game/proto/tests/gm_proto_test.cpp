@@ -4,7 +4,7 @@
 // texture failure codes through the stub library, the database stage and its
 // header-text reader, the mesh conversion hook and the removal of detail
 // textures.
-#include "game/start/gm_start_local.h"
+#include "game/proto/gm_proto_local.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekapp.h"

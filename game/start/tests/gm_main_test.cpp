@@ -3,7 +3,6 @@
 // quit's wait for a running unload, the window procedure driven by scripted
 // events, a whole start-up to the running game and its shutdown, and a close
 // during the start-up.
-#include "game/config/gm_config_local.h"
 #include "game/start/gm_start_local.h"
 
 #include "core/framework/vekapp.h"
