@@ -2,8 +2,7 @@
 # check-includes.sh [source root] [build folder]
 # Fails when an include breaks the layout rules, printing each with file and line:
 #  - a `*_local.h` is included only inside its module: the header's folder or a
-#    folder below it (a module's `tests/` folder belongs to the module, and so
-#    does `testing/<module>/`, the white-box rigs its tests and benchmark share);
+#    folder below it (a module's `tests/` folder belongs to the module);
 #  - layers point one way: platform, core, math, modeldb, engine, services,
 #    gamelib, game, cars, race, ui, setup, apps (the programs); a file includes
 #    its own layer or lower ones, a module's tests may add testing/, tools/ and
@@ -35,12 +34,10 @@ status=0
 awk -v layers="$LAYERS" -v leaves="$LEAVES" '
 function top(p) { return substr(p, 1, index(p "/", "/") - 1) }
 function dir(p) { sub(/\/[^\/]*$/, "", p); return p }
-# The module folder of a file: its folder, with a trailing tests/... cut off;
-# a white-box rig in testing/<module>/ belongs to the tests of that module.
+# The module folder of a file: its folder, with a trailing tests/... cut off.
 function module(p,   d, i) {
   d = dir(p)
   if (d ~ /^tests(\/|$)/) return ""
-  if (d ~ /^testing\/./) return substr(d, length("testing/") + 1)
   i = index(d "/", "/tests/")
   return i ? substr(d, 1, i - 1) : d
 }
