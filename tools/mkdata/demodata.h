@@ -222,6 +222,13 @@ constexpr int32_t DEMO_CHAMP_TRACKS = 10;  // sections "Track1".."Track10"
 constexpr int32_t demoAccessCash(int32_t i) { return 1000 * (i - 1); }
 constexpr int32_t demoRaceTariff(int32_t i) { return 100 * i; }
 constexpr int32_t demoPrize(int32_t i, int32_t place) { return (4 - place) * 500 * i; }  // place 1..3
+// The cars' and upgrades' prices (ui/texts/ui_texts.h names the sections and
+// keys): car type t (0..2) in "Car<t+1>", upgrade kind 0..2 of type t at
+// level 1..3 in the kind's section.
+constexpr int32_t demoCarPrice(int32_t type) { return 1999 + 2000 * type; }
+constexpr int32_t demoUpgradePrice(int32_t kind, int32_t type, int32_t level) {
+  return 100 * level + 50 * kind + 500 * type;
+}
 // Sections of "AIlayouts.ini": "AIRace<track>" for every track (tracks
 // 1..DEMO_CHAMP_TRACKS) with DEMO_AI_RACERS opponents and demo racers,
 // "AIPlayer<n>" for n = 1..DEMO_AI_PLAYERS (names: the race texts); every name
@@ -249,7 +256,8 @@ constexpr int32_t DEMO_AI_RACES = 7;  // every single race level, championship a
 // (the first track the beach, the others the flat test level), the car types',
 // AI players' and split-screen players' names at the race set-up's ids, the
 // race's event texts and the lap ordinals for laps 1..DEMO_RACE_MAX_LAPS (all
-// at the ids of game/gamedata.h).
+// at the ids of game/gamedata.h), and every car type's and upgrade's texts
+// at the interface's ids (ui/texts/ui_texts.h).
 
 constexpr int32_t DEMO_CAR_TYPES = 3;
 constexpr int32_t DEMO_AI_PLAYERS = 7;

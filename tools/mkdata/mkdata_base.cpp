@@ -8,6 +8,7 @@
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
 #include "game/gamedata.h"
+#include "game/gm.h"
 #include "gamelib/vekgame.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
@@ -16,6 +17,7 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "tools/strtab_writer.h"
+#include "ui/texts/ui_texts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +46,8 @@ const PackedText kPacked[] = {
     {"credits.txt", "Written by drovak-mkdata with the project's own writers.\n"},
 };
 
+const char* const kCarNames[DEMO_CAR_TYPES] = {"Overkill", "Buggy", "Hummer"};
+
 std::string g_failure;  // the first data I/O error, for the final message
 
 // ---- internal functions ----------------------------------------------------
@@ -65,8 +69,7 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
     t->push_back({DROVAK_TEXT_TRACK_TEXT3 + id, 0, "The sand slows you down."});
     t->push_back({DROVAK_TEXT_TRACK_MAP + id, 0, DEMO_TEST_MODEL});
   }
-  const char* const cars[DEMO_CAR_TYPES] = {"Overkill", "Buggy", "Hummer"};
-  for (int32_t i = 0; i < DEMO_CAR_TYPES; ++i) t->push_back({uint32_t(DROVAK_TEXT_CAR_TYPE + i), 0, cars[i]});
+  for (int32_t i = 0; i < DEMO_CAR_TYPES; ++i) t->push_back({uint32_t(DROVAK_TEXT_CAR_TYPE + i), 0, kCarNames[i]});
   const char* const drivers[DEMO_AI_PLAYERS] = {"Rusty", "Sandy", "Bolt", "Pebble", "Turbo", "Zigzag", "Dash"};
   for (int32_t i = 0; i < DEMO_AI_PLAYERS; ++i) t->push_back({uint32_t(DROVAK_TEXT_AI_NAME + i), 0, drivers[i]});
   t->push_back({DROVAK_TEXT_SPLIT_NAME, 0, "Player 1"});
@@ -75,6 +78,31 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
   t->push_back({DROVAK_TEXT_CAR_LAP, 0, "%s starts the %s lap"});
   for (int32_t lap = 1; lap <= DEMO_RACE_MAX_LAPS; ++lap)
     t->push_back({uint32_t(lap + DROVAK_TEXT_LAP_ORDINAL), 0, ordinal(lap)});
+}
+
+// The cars' texts at the interface's ids: per car type its names and
+// descriptions, per upgrade kind and level its name, description and short
+// name, and the names of no upgrade.
+void addCarTexts(std::vector<StrTabEntry>* t) {
+  const char* const kinds[UI_UPGRADE_KINDS] = {"Booster", "Resonator", "Tires"};
+  const auto add = [t](int32_t id, const std::string& text) { t->push_back({uint32_t(id), 0, text}); };
+  for (int32_t type = 0; type < DEMO_CAR_TYPES; ++type) {
+    const int32_t first = UI_TEXT_CAR + UI_TEXT_CAR_STRIDE * type;
+    const std::string car = kCarNames[type];
+    add(first, car);
+    add(first + 1, car + " RC");
+    add(first + 2, "A radio-controlled " + car + " for the beach and the yard.");
+    add(first + 3, "Light, quick and easy to repair.");
+    for (int32_t kind = 0; kind < UI_UPGRADE_KINDS; ++kind)
+      for (int32_t level = 1; level < GM_PLAYER_LEVELS; ++level) {
+        const std::string name = std::string(kinds[kind]) + " " + std::to_string(level);
+        add(gmrUpgradeNameId(kind, type, level), name);
+        add(gmrUpgradeNameId(kind, type, level) + 1, name + " for the " + car + ".");
+        add(gmrUpgradeShortId(kind, type, level), std::string(kinds[kind], 1) + std::to_string(level));
+      }
+  }
+  for (int32_t kind = 0; kind < UI_UPGRADE_KINDS; ++kind)
+    add(UI_TEXT_UPGRADE_NONE + kind, std::string("No ") + kinds[kind]);
 }
 
 // The failure texts of the library's table: what every code of a failed
@@ -233,6 +261,7 @@ bool writeLanguage(const std::string& out) {
       {DROVAK_TEXT_DEFAULT_PLAYER, 0, "Player"},
   };
   addRaceTexts(&game);
+  addCarTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   std::vector<StrTabEntry> system = {
       {DROVAK_TEXT_TITLE, 0, "Drovak"},

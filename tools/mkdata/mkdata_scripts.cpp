@@ -1,5 +1,6 @@
 // The demo data module of the race's message scripts: "championship.ini"
-// with the prices of every track, a new profile's cash and cars, and
+// with the prices of every track, a new profile's cash and cars, the prices
+// of the cars and their upgrades, and
 // "AIlayouts.ini" with every track's AI layout and the AI players, both in
 // the key-section form the script compiler reads.
 // Written through the platform path layer, replaced whole or not at all.
@@ -7,6 +8,7 @@
 #include "platform/win/winpath.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
+#include "ui/texts/ui_texts.h"
 
 #include <cstdio>
 #include <string>
@@ -35,23 +37,34 @@ std::string championship() {
   return text;
 }
 
-// What a new player profile starts with: the money and the cars it owns.
+std::string numbered(const char* pattern, int32_t a, int32_t b = 0) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, static_cast<int>(a), static_cast<int>(b));
+  return text;
+}
+
+// What a new player profile starts with: the money and the cars it owns;
+// and what the cars and their upgrades cost.
 std::string profileStart() {
   std::string text = "Section Keys \"Common\"\n" + intKey("DefaultCash", DEMO_DEFAULT_CASH) + "End\n";
-  for (int32_t car = 1; car <= DEMO_CAR_TYPES; ++car)
-    text += "Section Keys \"Car" + std::to_string(car) + "\"\n" + intKey("IsEnabled", car == 1 ? 1 : 0) + "End\n";
+  for (int32_t type = 0; type < DEMO_CAR_TYPES; ++type)
+    text += "Section Keys \"" + numbered(UI_PRICE_CAR_SECTION, type + 1) + "\"\n" +
+            intKey("IsEnabled", type == 0 ? 1 : 0) + intKey(UI_PRICE_CAR_KEY, demoCarPrice(type)) + "End\n";
+  const char* const sections[UI_UPGRADE_KINDS] = {UI_PRICE_BOOST_SECTION, UI_PRICE_RESONATOR_SECTION,
+                                                  UI_PRICE_TIRES_SECTION};
+  for (int32_t kind = 0; kind < UI_UPGRADE_KINDS; ++kind)
+    for (int32_t type = 0; type < DEMO_CAR_TYPES; ++type) {
+      text += "Section Keys \"" + numbered(sections[kind], type + 1) + "\"\n";
+      for (int32_t level = 1; level < GM_PLAYER_LEVELS; ++level)
+        text += intKey(numbered(UI_PRICE_LEVEL_KEY, level).c_str(), demoUpgradePrice(kind, type, level));
+      text += "End\n";
+    }
   return text;
 }
 
 std::string floatKey(const char* key, float value) {
   char text[64];
   std::snprintf(text, sizeof text, "  %s = %.2f\n", key, double(value));
-  return text;
-}
-
-std::string numbered(const char* pattern, int32_t a, int32_t b = 0) {
-  char text[64];
-  std::snprintf(text, sizeof text, pattern, static_cast<int>(a), static_cast<int>(b));
   return text;
 }
 

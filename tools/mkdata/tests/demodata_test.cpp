@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,7 @@
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
+#include "ui/texts/ui_texts.h"
 
 namespace {
 
@@ -318,6 +320,54 @@ TEST_F(DemoData, RaceTextsOfTracksCarsPlayersAndLaps) {
   EXPECT_STREQ(_vekGetString(t, 12 + DROVAK_TEXT_LAP_ORDINAL), "12th");
   EXPECT_STREQ(_vekGetString(t, 13 + DROVAK_TEXT_LAP_ORDINAL), "13th");
   EXPECT_STREQ(_vekGetString(t, 2 + DROVAK_TEXT_LAP_ORDINAL), "2nd");
+  vekFreeTable(t);
+}
+
+// Every text and price the interface's car calls ask for, through those
+// calls, on the demo table and "championship.ini": each car type's texts and
+// price, each upgrade kind's texts at levels 0..3 and prices at 1..3.
+TEST_F(DemoData, CarAndUpgradeTextsAndPricesOfEveryTypeAndLevel) {
+  const std::string file = g_out + "/" DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/" DROVAK_LANGUAGE_DEFAULT
+                                   "." DROVAK_LANGUAGE_EXT;
+  vekSTRTABLE* t = vekLoadTable(file.c_str());
+  ASSERT_NE(t, nullptr);
+  vekCurTable = t;
+  const std::string path = g_out + "/" DEMO_SCRIPT_DIR "/" GM_SCRIPT_CHAMPIONSHIP;
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(
+      gmcAddScript(scrpConvertText(GM_SCRIPT_CHAMPIONSHIP, text.c_str(), static_cast<int32_t>(text.size())), 0),
+      1);
+  using Texts = int32_t (*)(int32_t, int32_t, gmrTEXTBUF, gmrTEXTBUF, gmrTEXTBUF, gmrTEXTBUF);
+  using Price = int32_t (*)(int32_t, int32_t, int32_t*);
+  const Texts texts[UI_UPGRADE_KINDS] = {gmrGetBoostTexts, gmrGetResonatorTexts, gmrGetTiresTexts};
+  const Price prices[UI_UPGRADE_KINDS] = {gmrGetBoostPrice, gmrGetResonatorPrice, gmrGetTiresPrice};
+  for (int32_t type = 0; type < DEMO_CAR_TYPES; ++type) {
+    char n[4][UI_CAR_TEXT_MAX];
+    ASSERT_EQ(gmrGetCarTexts(type, {n[0], sizeof n[0]}, {n[1], sizeof n[1]}, {}, {n[2], sizeof n[2]},
+                             {n[3], sizeof n[3]}),
+              1);
+    for (const char* s : n) EXPECT_STRNE(s, "") << "car " << type;
+    EXPECT_LT(std::strlen(n[0]), size_t(UI_CAR_NAME_MAX));
+    int32_t price = 0;
+    ASSERT_EQ(gmrGetCarPrice(type, &price), 1) << type;
+    EXPECT_EQ(price, demoCarPrice(type));
+    for (int32_t kind = 0; kind < UI_UPGRADE_KINDS; ++kind)
+      for (int32_t level = 0; level < GM_PLAYER_LEVELS; ++level) {
+        char name[UI_CAR_NAME_MAX], shortName[UI_CAR_NAME_MAX], description[UI_CAR_TEXT_MAX];
+        ASSERT_EQ(texts[kind](type, level, {}, {name, sizeof name}, {shortName, sizeof shortName},
+                              {description, sizeof description}),
+                  1);
+        EXPECT_STRNE(name, "") << kind << " " << type << " " << level;
+        EXPECT_STRNE(shortName, "") << kind << " " << type << " " << level;
+        EXPECT_EQ(description[0] == '\0', level == 0) << kind << " " << type << " " << level;
+        if (level == 0) continue;
+        ASSERT_EQ(prices[kind](type, level - 1, &price), 1) << kind << " " << type << " " << level;
+        EXPECT_EQ(price, demoUpgradePrice(kind, type, level));
+      }
+  }
+  gmcTermScripts();
+  vekCurTable = nullptr;
   vekFreeTable(t);
 }
 

@@ -1,0 +1,131 @@
+// The interface's shared texts and values: a time in seconds as text, and the
+// texts, prices and texture names of the car types, their skins and their
+// upgrades (booster, resonator, tires; levels 0..3). Texts come from the
+// current language table, prices from the championship script.
+// Depends on the framework's string tables, the game's script list and the
+// texture manager.
+// Errors: calls answer 1/0 (or null); a text missing from the language table
+// reads as an empty text, a missing script or key as 0 (the script list logs it).
+// Ownership: outputs are the caller's buffers, each with its size; texts are
+// cut to fit and always terminated; textures belong to the texture manager.
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct txmTEXTURE;
+
+// ---- types -----------------------------------------------------------------
+
+// A caller's text buffer and its size in bytes; a null text is not wanted.
+struct gmrTEXTBUF {
+  char* text = nullptr;
+  int32_t size = 0;
+};
+
+// A time split into its parts (gmrTimeSplit), each truncated.
+struct gmrTIMEPARTS {
+  int16_t hours;
+  int16_t minutes;     // 0..59
+  int16_t seconds;     // 0..59
+  int16_t hundredths;  // 0..99
+};
+
+// ---- times -----------------------------------------------------------------
+
+// Styles of gmrTimeToText: "h:mm", "h:mm AM/PM", "h:mm:ss", "m:ss.hh" (a lap
+// time, the hours in the minutes) and "m:ss".
+constexpr int32_t UI_TIME_HOURS = 0, UI_TIME_CLOCK = 1, UI_TIME_FULL = 2, UI_TIME_LAP = 3, UI_TIME_MINUTES = 4;
+
+// 1 and the parts, or 0 for a null output and for a time that is negative,
+// not a number or beyond the 16-bit hours.
+int32_t gmrTimeSplit(float time, gmrTIMEPARTS* out);
+// The time as text in the style, cut to size - 1 characters; an empty text
+// for a time gmrTimeSplit refuses or another style. The buffer, or null
+// without one.
+char* gmrTimeToText(float time, char* buffer, int32_t size, int32_t style);
+
+// ---- cars and upgrades -----------------------------------------------------
+// Car types 0..2 (GM_CAR_COUNT); upgrade levels and skins 0..3
+// (GM_PLAYER_LEVELS); a price's level index 0..2 is level 1..3.
+
+constexpr int32_t UI_CAR_NAME_MAX = 32;   // the sizes the texts are written for
+constexpr int32_t UI_CAR_TEXT_MAX = 256;  // descriptions
+constexpr int32_t UI_CAR_KEY_MAX = 8;     // "Car1"
+
+// The car's texts: name, second name, description, second description at
+// UI_TEXT_CAR + UI_TEXT_CAR_STRIDE x type + 0..3; the type's name is
+// DROVAK_TEXT_CAR_TYPE + type (game/gamedata.h).
+constexpr int32_t UI_TEXT_CAR = 40100;
+constexpr int32_t UI_TEXT_CAR_STRIDE = 4;
+
+enum : int32_t { UI_UPGRADE_BOOST = 0, UI_UPGRADE_RESONATOR = 1, UI_UPGRADE_TIRES = 2, UI_UPGRADE_KINDS = 3 };
+// The upgrades' texts, by kind: the first name (its description follows it),
+// the short name of car type 0 level 1, and the name of level 0 (no upgrade).
+constexpr int32_t UI_TEXT_UPGRADE_NAME[UI_UPGRADE_KINDS] = {40112, 40140, 40170};
+constexpr int32_t UI_TEXT_UPGRADE_SHORT[UI_UPGRADE_KINDS] = {40212, 40203, 40194};
+constexpr int32_t UI_TEXT_UPGRADE_NONE = 41800;  // + kind
+// The string ids of a kind's level 1..3 of car type 0..2: name, description
+// (the name's id + 1) and short name (the types count down).
+constexpr int32_t gmrUpgradeNameId(int32_t kind, int32_t type, int32_t level) {
+  return UI_TEXT_UPGRADE_NAME[kind] + 2 * (3 * type + level - 1);
+}
+constexpr int32_t gmrUpgradeShortId(int32_t kind, int32_t type, int32_t level) {
+  return UI_TEXT_UPGRADE_SHORT[kind] - 3 * type + level - 1;
+}
+
+// Texture names: an upgrade's picture (level 0..3, type + 1); a skin's
+// textures (type + 1, skin + 1), the second for types 1 and 2 only.
+#define UI_TEX_UPGRADE_BOOST "upgr_boost%i_%i"
+#define UI_TEX_UPGRADE_RESONATOR "upgr_reson%i_%i"
+#define UI_TEX_UPGRADE_TIRES "upgr_tires%i_%i"
+#define UI_TEX_SKIN_FIRST "car_askin%i%i"
+#define UI_TEX_SKIN_SECOND "car_bskin%i%i"
+
+// Prices in the championship script (GM_SCRIPT_CHAMPIONSHIP, game/gm.h):
+// a car's in section "Car%i" (type + 1), key UI_PRICE_CAR_KEY; an upgrade's
+// in the kind's section (type + 1), key "Level%i" (level index + 1).
+#define UI_PRICE_CAR_SECTION "Car%i"
+#define UI_PRICE_CAR_KEY "AccessCash"
+#define UI_PRICE_BOOST_SECTION "Boost-Car%i"
+#define UI_PRICE_RESONATOR_SECTION "Resonator-Car%i"
+#define UI_PRICE_TIRES_SECTION "Tires-Car%i"
+#define UI_PRICE_LEVEL_KEY "Level%i"
+constexpr int32_t UI_RESALE_PERCENT = 90;  // of the price, truncated toward zero
+
+// The type's settings key ("Car1".."Car3") and four texts; any output may be
+// null. 1, or 0 (every output empty) for a type outside 0..2.
+int32_t gmrGetCarTexts(int32_t type, gmrTEXTBUF name, gmrTEXTBUF secondName, gmrTEXTBUF key,
+                       gmrTEXTBUF description, gmrTEXTBUF secondDescription);
+// The type's name (DROVAK_TEXT_CAR_TYPE + type): 1, or 0 (empty) for a bad type.
+int32_t gmrGetCarTypeName(int32_t type, gmrTEXTBUF name);
+// A car's price and resale value: 1, or 0 for a bad type, a null output or a
+// missing script or key.
+int32_t gmrGetCarPrice(int32_t type, int32_t* out);
+int32_t gmrGetCarResale(int32_t type, int32_t* out);
+// The skin's textures (txmFind); type 0 has the first only (second = null).
+// GM_PLAYER_LEVELS (4), or 0 for a bad type or skin or a texture missing.
+int32_t gmrFindSkinTextures(int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second);
+
+// An upgrade's texture name, name, short name and description (empty at
+// level 0); any output may be null. 1, or 0 (every output empty) for a bad
+// type or level.
+int32_t gmrGetBoostTexts(int32_t type, int32_t level, gmrTEXTBUF texture, gmrTEXTBUF name, gmrTEXTBUF shortName,
+                         gmrTEXTBUF description);
+int32_t gmrGetResonatorTexts(int32_t type, int32_t level, gmrTEXTBUF texture, gmrTEXTBUF name,
+                             gmrTEXTBUF shortName, gmrTEXTBUF description);
+int32_t gmrGetTiresTexts(int32_t type, int32_t level, gmrTEXTBUF texture, gmrTEXTBUF name, gmrTEXTBUF shortName,
+                         gmrTEXTBUF description);
+// An upgrade's price and resale value by level index 0..2: as gmrGetCarPrice.
+int32_t gmrGetBoostPrice(int32_t type, int32_t index, int32_t* out);
+int32_t gmrGetBoostResale(int32_t type, int32_t index, int32_t* out);
+int32_t gmrGetResonatorPrice(int32_t type, int32_t index, int32_t* out);
+int32_t gmrGetResonatorResale(int32_t type, int32_t index, int32_t* out);
+int32_t gmrGetTiresPrice(int32_t type, int32_t index, int32_t* out);
+int32_t gmrGetTiresResale(int32_t type, int32_t index, int32_t* out);
+
+// ---- installer ---------------------------------------------------------------
+
+// Puts the skin textures and the time text into the game's interface table
+// (gmInstallUI), in place of their stand-ins.
+void uiTextsInstall();
