@@ -1,13 +1,15 @@
-// The game program's installer: the car and world class handlers go into the
-// game's class table and the race services into the game's race table,
-// before the start-up registers the classes.
+// The game program's installer: the car, world and interface handlers go
+// into the game's class table, the race services into the game's race table
+// and the interface's entries into its table, before the start-up registers
+// the classes.
 // Depends on every layer above the game manager: the cars, the race and its
-// world.
+// world, the interface.
 #include "apps/drovak/drovak_app.h"
 
 #include "cars/car.h"
 #include "race/race.h"
 #include "race/world/world.h"
+#include "ui/ui.h"
 
 // ---- public functions ------------------------------------------------------
 
@@ -15,4 +17,5 @@ void gmInstallProgramClasses() {
   carInstallClasses();
   raceInstall();
   acpInstall();
+  gmrInstall();
 }
