@@ -288,6 +288,27 @@ constexpr uint32_t demoFaceColour(int32_t n) {
   return 0xFF000000u | (0x40u * static_cast<uint32_t>(n)) << 16 | 0x8060u;
 }
 
+// ---- Interface files ------------------------------------------------------------------
+// The interface manager reads "<DataLocation>/Interface.qv" and
+// "<DataLocation>/RaceTextures.qv" from the model folder; the setting's
+// default names this folder. Each texture has its picture in the texture
+// folder; a protected one's picture is handed to its slot at each menu load.
+
+#define DEMO_INTERFACE_DIR "Data"
+#define DEMO_INTERFACE_FILE "Interface.qv"
+#define DEMO_RACE_TEXTURE_FILE "RaceTextures.qv"
+#define DEMO_IF_TEX_BACKGROUND "Podl_LeftTop"  // plain
+#define DEMO_IF_TEX_HEADER "HeaderSkin"        // plain
+#define DEMO_IF_TEX_FLARE "Flar_1"             // AlwaysLoad
+#define DEMO_IF_TEX_SKIN "skin_ik_vse"         // Protected
+#define DEMO_IF_TEX_PAUSE "msg_pause"          // InRace, in the interface file
+#define DEMO_RACE_TEX_PLACE "place1"           // the race texture file's
+#define DEMO_RACE_TEX_LAP "lap"
+// The sets DEMO_SNCH_DIALOG and DEMO_SNCH_CONTROL, their entries each one of
+// the demo's two sounds in turn.
+constexpr int32_t DEMO_IF_DIALOG_SOUNDS = 2;   // screen change, page change
+constexpr int32_t DEMO_IF_CONTROL_SOUNDS = 8;  // focus .. notice
+
 // ---- The builder --------------------------------------------------------------------
 
 // Writes the whole demo set into `folder` (made when missing): the car and
