@@ -76,18 +76,18 @@ const gmrTEXENTRY* gmrGetTexEntry(int32_t n);
 // "Dialog sounds" (8 screen change, 9 page change); -1 stops every control
 // channel. During a race (the in-race channel exists) 0..3 play that entry
 // of "MenuIngameSound" and 7 its entry 4.
-constexpr int32_t GMR_SOUND_FOCUS = 0;
-constexpr int32_t GMR_SOUND_CHANGE = 1;
-constexpr int32_t GMR_SOUND_STEP = 2;
-constexpr int32_t GMR_SOUND_PRESS = 3;
-constexpr int32_t GMR_SOUND_HOVER = 4;
-constexpr int32_t GMR_SOUND_CONFIRM = 5;
-constexpr int32_t GMR_SOUND_QUESTION = 6;
-constexpr int32_t GMR_SOUND_NOTICE = 7;
-constexpr int32_t GMR_SOUND_SCREEN = 8;
-constexpr int32_t GMR_SOUND_PAGE = 9;
-constexpr int32_t GMR_SOUND_STOP = -1;
-constexpr int32_t GMR_CONTROL_CHANNELS = 3;
+constexpr int32_t UI_SOUND_FOCUS = 0;
+constexpr int32_t UI_SOUND_CHANGE = 1;
+constexpr int32_t UI_SOUND_STEP = 2;
+constexpr int32_t UI_SOUND_PRESS = 3;
+constexpr int32_t UI_SOUND_HOVER = 4;
+constexpr int32_t UI_SOUND_CONFIRM = 5;
+constexpr int32_t UI_SOUND_QUESTION = 6;
+constexpr int32_t UI_SOUND_NOTICE = 7;
+constexpr int32_t UI_SOUND_SCREEN = 8;
+constexpr int32_t UI_SOUND_PAGE = 9;
+constexpr int32_t UI_SOUND_STOP = -1;
+constexpr int32_t UI_CONTROL_CHANNELS = 3;
 
 // The menu sound player: plays the number for a control (its id binds a
 // control channel); the sound manager's result (1 started), 0 when nothing
@@ -113,18 +113,18 @@ void gmrSetSoundCalls(const gmrSOUNDCALLS* calls);
 // preview of the two-player screens) of three cars (index = car type) and
 // their cameras; the screens read and bind them. An instance stays until its
 // map ends, a camera until gmrUnloadInterface.
-constexpr int32_t GMR_PREVIEW_SETS = 2;
-constexpr int32_t GMR_PREVIEW_CARS = 3;
-extern scnINSTANCE* gmrPreviewCars[GMR_PREVIEW_SETS][GMR_PREVIEW_CARS];
-extern r3dCamera* gmrPreviewCams[GMR_PREVIEW_SETS][GMR_PREVIEW_CARS];
+constexpr int32_t UI_PREVIEW_SETS = 2;
+constexpr int32_t UI_PREVIEW_CARS = 3;
+extern scnINSTANCE* gmrPreviewCars[UI_PREVIEW_SETS][UI_PREVIEW_CARS];
+extern r3dCamera* gmrPreviewCams[UI_PREVIEW_SETS][UI_PREVIEW_CARS];
 
 // The menu spotlight sweeps: 'G_IF' moves each by its velocities every
 // frame; the menu frame sets and draws them.
-constexpr int32_t GMR_SWEEPS = 5;
+constexpr int32_t UI_SWEEPS = 5;
 struct gmrSWEEP {
   r2dV pos;     // normalised screen units
   r2dV vel;     // per second
   r2dV pixPos;  // pixels
   r2dV pixVel;  // per second
 };
-extern gmrSWEEP gmrSweeps[GMR_SWEEPS];
+extern gmrSWEEP gmrSweeps[UI_SWEEPS];

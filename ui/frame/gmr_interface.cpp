@@ -23,9 +23,9 @@
 
 // ---- state -----------------------------------------------------------------
 
-scnINSTANCE* gmrPreviewCars[GMR_PREVIEW_SETS][GMR_PREVIEW_CARS] = {};
-r3dCamera* gmrPreviewCams[GMR_PREVIEW_SETS][GMR_PREVIEW_CARS] = {};
-gmrSWEEP gmrSweeps[GMR_SWEEPS] = {};
+scnINSTANCE* gmrPreviewCars[UI_PREVIEW_SETS][UI_PREVIEW_CARS] = {};
+r3dCamera* gmrPreviewCams[UI_PREVIEW_SETS][UI_PREVIEW_CARS] = {};
+gmrSWEEP gmrSweeps[UI_SWEEPS] = {};
 
 namespace {
 
@@ -124,7 +124,7 @@ bool loadRaceTexture(const gmrTEXENTRY& e) {
 void makePreviewCars() {
   scnSCENE* scene = gmGetScene();
   if (!scene) return;
-  for (int32_t i = 0; i < GMR_PREVIEW_CARS; ++i) {
+  for (int32_t i = 0; i < UI_PREVIEW_CARS; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, GMR_PREVIEW_PROTO, static_cast<int>(i + 1));
     for (auto& set : gmrPreviewCars) {
@@ -145,7 +145,7 @@ void makePreviewCars() {
 
 void makePreviewCameras() {
   modOBJECT* root = modGetDBRoot();
-  for (int32_t i = 0; i < GMR_PREVIEW_CARS; ++i) {
+  for (int32_t i = 0; i < UI_PREVIEW_CARS; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, GMR_PREVIEW_CAMERA, static_cast<int>(i + 1));
     for (auto& set : gmrPreviewCams) {

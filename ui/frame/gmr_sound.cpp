@@ -16,7 +16,7 @@ namespace {
 #define GMR_SNCH_CONTROL "Control sounds"
 
 // In-race numbers: 0..3 play their own entry, the notice this one.
-constexpr int32_t kInRaceDirect = GMR_SOUND_PRESS;
+constexpr int32_t kInRaceDirect = UI_SOUND_PRESS;
 constexpr int32_t kInRaceNoticeEntry = 4;
 constexpr int32_t kLogLevel = 6;
 
@@ -26,8 +26,8 @@ constexpr gmrSOUNDCALLS kSoundManager = {snmChannelCreate,    snmChannelDelete, 
 
 gmrSOUNDCALLS g_calls = kSoundManager;
 snmCHANNEL* g_dialog = nullptr;
-snmCHANNEL* g_controls[GMR_CONTROL_CHANNELS] = {};
-int32_t g_bound[GMR_CONTROL_CHANNELS] = {};
+snmCHANNEL* g_controls[UI_CONTROL_CHANNELS] = {};
+int32_t g_bound[UI_CONTROL_CHANNELS] = {};
 snmCHANNEL* g_inRace = nullptr;
 
 // ---- internal functions ----------------------------------------------------
@@ -46,14 +46,14 @@ int32_t playOn(int32_t channel, int32_t number, int32_t controlId) {
 // the channels whose entry is not above the number, the lowest entry, the
 // longest playing among equals; else none (-1).
 int32_t chooseControlChannel(int32_t number, int32_t controlId) {
-  for (int32_t i = 0; i < GMR_CONTROL_CHANNELS; ++i)
+  for (int32_t i = 0; i < UI_CONTROL_CHANNELS; ++i)
     if (g_controls[i] && g_calls.channelIsPlaying(g_controls[i]) && g_bound[i] == controlId) return i;
-  for (int32_t i = 0; i < GMR_CONTROL_CHANNELS; ++i)
+  for (int32_t i = 0; i < UI_CONTROL_CHANNELS; ++i)
     if (g_controls[i] && !g_calls.channelIsPlaying(g_controls[i])) return i;
   int32_t best = -1;
   int32_t bestEntry = 0;
   uint32_t bestTimer = 0;
-  for (int32_t i = 0; i < GMR_CONTROL_CHANNELS; ++i) {
+  for (int32_t i = 0; i < UI_CONTROL_CHANNELS; ++i) {
     if (!g_controls[i]) continue;
     const int32_t entry = g_calls.channelGetCurrent(g_controls[i]);
     const uint32_t timer = g_calls.channelGetTimer(g_controls[i]);
@@ -78,7 +78,7 @@ void _gmrMakeMenuChannels(modOBJECT* tree) {
   modOBJECT* dialog = modFindName(tree, GMR_SNCH_DIALOG, MOD_SNDCHANNEL, 0);
   modOBJECT* control = modFindName(tree, GMR_SNCH_CONTROL, MOD_SNDCHANNEL, 0);
   if (!g_dialog && dialog) g_dialog = g_calls.channelCreate(dialog);
-  for (int32_t i = 0; i < GMR_CONTROL_CHANNELS; ++i)
+  for (int32_t i = 0; i < UI_CONTROL_CHANNELS; ++i)
     if (!g_controls[i] && control) {
       g_controls[i] = g_calls.channelCreate(control);
       g_bound[i] = 0;
@@ -124,17 +124,17 @@ void gmrSetSoundCalls(const gmrSOUNDCALLS* calls) {
 int32_t play(int32_t number, int32_t controlId) {
   if (g_inRace) {
     if (number >= 0 && number <= kInRaceDirect) return g_calls.channelPlay(g_inRace, number);
-    if (number == GMR_SOUND_NOTICE) return g_calls.channelPlay(g_inRace, kInRaceNoticeEntry);
+    if (number == UI_SOUND_NOTICE) return g_calls.channelPlay(g_inRace, kInRaceNoticeEntry);
     vekError("try to play unexpected sound in game menu");
     return 0;
   }
-  if (number > GMR_SOUND_NOTICE) {
+  if (number > UI_SOUND_NOTICE) {
     vekLogPrintf(kLogLevel, "play::CHANGE_SCREEN\n");
-    const int32_t result = g_dialog ? g_calls.channelPlay(g_dialog, number - GMR_SOUND_SCREEN) : 0;
+    const int32_t result = g_dialog ? g_calls.channelPlay(g_dialog, number - UI_SOUND_SCREEN) : 0;
     stopControls();
     return result;
   }
-  if (number == GMR_SOUND_STOP) {
+  if (number == UI_SOUND_STOP) {
     vekLogPrintf(kLogLevel, "play::STOP ALL CHANNELS\n");
     stopControls();
     return 0;

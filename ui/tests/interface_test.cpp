@@ -348,17 +348,17 @@ TEST_F(Interface, StopAndDialogSoundsAndTheRaceSet) {
   ASSERT_EQ(gmrLoadInterface(), 1);
   FakeChannel* dialog = fakeChannelsOf("Dialog sounds")[0];
 
-  play(GMR_SOUND_FOCUS, 1);
-  play(GMR_SOUND_PRESS, 2);
-  EXPECT_EQ(play(GMR_SOUND_STOP, 0), 0);
+  play(UI_SOUND_FOCUS, 1);
+  play(UI_SOUND_PRESS, 2);
+  EXPECT_EQ(play(UI_SOUND_STOP, 0), 0);
   for (FakeChannel* c : controls()) {
     EXPECT_EQ(c->played.back(), -1);
     EXPECT_EQ(c->current, -1);
   }
   // Above 7: the dialog channel's entry number - 8, then every control stops.
-  play(GMR_SOUND_FOCUS, 1);
+  play(UI_SOUND_FOCUS, 1);
   for (FakeChannel* c : controls()) c->played.clear();
-  EXPECT_EQ(play(GMR_SOUND_PAGE, 0), 1);
+  EXPECT_EQ(play(UI_SOUND_PAGE, 0), 1);
   EXPECT_EQ(dialog->played, std::vector<int32_t>{1});
   for (FakeChannel* c : controls()) EXPECT_EQ(c->played, std::vector<int32_t>{-1});
 
@@ -371,14 +371,14 @@ TEST_F(Interface, StopAndDialogSoundsAndTheRaceSet) {
   for (int32_t n : {0, 1, 2, 3, 7}) EXPECT_EQ(play(n, 1), 1);
   EXPECT_EQ(race->played, (std::vector<int32_t>{0, 1, 2, 3, 4}));
   framework.reports.clear();
-  EXPECT_EQ(play(GMR_SOUND_CONFIRM, 1), 0);
+  EXPECT_EQ(play(UI_SOUND_CONFIRM, 1), 0);
   EXPECT_TRUE(framework.reports.error("try to play unexpected sound in game menu"));
   EXPECT_EQ(race->played.size(), 5u);
   for (FakeChannel* c : controls()) EXPECT_TRUE(c->played.empty());
   // The map's end deletes the set: the controls play again.
   ASSERT_EQ(send(GMP_TERM_MAP), 1);
   EXPECT_TRUE(race->deleted);
-  EXPECT_EQ(play(GMR_SOUND_FOCUS, 1), 1);
+  EXPECT_EQ(play(UI_SOUND_FOCUS, 1), 1);
   EXPECT_EQ(controls()[0]->played, std::vector<int32_t>{0});
 }
 

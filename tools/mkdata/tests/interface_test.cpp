@@ -65,7 +65,7 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
     EXPECT_EQ((txmFind(t.name)->flags & TXM_SF_IN_VIDEO) != 0, t.kind != GMR_TEX_INRACE) << t.name;
   ASSERT_EQ(fakeChannelsOf(DEMO_SNCH_DIALOG).size(), 1u);
   EXPECT_EQ(fakeChannelsOf(DEMO_SNCH_DIALOG)[0]->entries, DEMO_IF_DIALOG_SOUNDS);
-  ASSERT_EQ(fakeChannelsOf(DEMO_SNCH_CONTROL).size(), static_cast<size_t>(GMR_CONTROL_CHANNELS));
+  ASSERT_EQ(fakeChannelsOf(DEMO_SNCH_CONTROL).size(), static_cast<size_t>(UI_CONTROL_CHANNELS));
   for (const FakeChannel* c : fakeChannelsOf(DEMO_SNCH_CONTROL)) EXPECT_EQ(c->entries, DEMO_IF_CONTROL_SOUNDS);
   // The race's textures come from their pictures too.
   EXPECT_EQ(gmrUnloadInterface(), 1);
