@@ -27,6 +27,15 @@
 #define DEMO_SNCH_CONTROL "Control sounds"
 #define DEMO_SOUND_DIALOG "dlg_click"
 #define DEMO_SOUND_CONTROL "ctl_move"
+// The interface's car preview cameras "CarPreview1".."CarPreview3", looking
+// down -z; number i stands at (0, DEMO_PREVIEW_CAMERA_Y, demoPreviewCameraZ(i)).
+// The car previews'
+// prototype of car type 0 is the demo car (DEMO_CAR_MODEL); types 1 and 2
+// have none.
+#define DEMO_PREVIEW_CAMERA "CarPreview%d"
+constexpr int32_t DEMO_PREVIEW_CAMERAS = 3;
+constexpr float DEMO_PREVIEW_CAMERA_Y = 0.6f;
+constexpr float demoPreviewCameraZ(int32_t i) { return 2.0f + 0.5f * static_cast<float>(i); }
 
 // ---- Level database --------------------------------------------------------------
 // Its root holds the level 'MODL' (ExState 0x01) and the prototype 'MODL's

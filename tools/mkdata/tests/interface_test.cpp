@@ -1,14 +1,16 @@
 // Contract test of the demo interface files: the interface manager scans the
 // demo set's "Interface.qv" and "RaceTextures.qv" from the model folder
 // under the setting's default, finds a texture of every kind, loads the
-// menus' textures from the demo pictures and makes its channels from the
-// two sound sets with their entry counts.
+// menus' textures from the demo pictures, makes its channels from the two
+// sound sets with their entry counts and its preview cameras from the main
+// database's camera nodes.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/framework/vekcfg.h"
 #include "engine/txm/txm.h"
+#include "math/geometry/r3dgeo.h"
 #include "modeldb/mod.h"
 #include "modeldb/proc/modp.h"
 #include "testing/framework.h"
@@ -48,6 +50,9 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
   vekCfgSetString(VEKCFG_APP, nullptr, "DataLocation", DEMO_INTERFACE_DIR);
   resetFakeSound();
   gmrSetSoundCalls(&kFake);
+  // The preview cameras' nodes are the model database's.
+  modSetDBRoot(modbLoadPath((models + "/" DEMO_MAIN_DB).c_str()));
+  ASSERT_NE(modGetDBRoot(), nullptr);
 
   EXPECT_EQ(gmrInitInterfaceFiles(), 1);
   const struct {
@@ -67,12 +72,20 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
   EXPECT_EQ(fakeChannelsOf(DEMO_SNCH_DIALOG)[0]->entries, DEMO_IF_DIALOG_SOUNDS);
   ASSERT_EQ(fakeChannelsOf(DEMO_SNCH_CONTROL).size(), static_cast<size_t>(UI_CONTROL_CHANNELS));
   for (const FakeChannel* c : fakeChannelsOf(DEMO_SNCH_CONTROL)) EXPECT_EQ(c->entries, DEMO_IF_CONTROL_SOUNDS);
+  // Every preview camera stands where its node says.
+  for (int32_t i = 0; i < UI_PREVIEW_CARS; ++i)
+    for (const auto& set : gmrPreviewCams) {
+      ASSERT_NE(set[i], nullptr);
+      EXPECT_FLOAT_EQ(set[i]->matrix.m[13], DEMO_PREVIEW_CAMERA_Y) << i;
+      EXPECT_FLOAT_EQ(set[i]->matrix.m[14], demoPreviewCameraZ(i + 1)) << i;
+    }
   // The race's textures come from their pictures too.
   EXPECT_EQ(gmrUnloadInterface(), 1);
   EXPECT_TRUE(framework.reports.errors.empty()) << framework.reports.errors.front();
 
   gmrInterfaceProc(GMP_TERM_APP, nullptr, 0, 0, nullptr);
   gmrSetSoundCalls(nullptr);
+  modSetDBRoot(nullptr);
   modDelExtPath(models.c_str());
   txmTerm();
 }
