@@ -327,11 +327,10 @@ int32_t _gmfStartupMap();
 void _gmfDestroySilently();
 int32_t _gmfSilent();  // inside _gmfDestroySilently
 
-// Sound calls of the loader whose module is not built yet (game/standins/).
+// Sound calls of the loader whose module is not built yet (game/standins/;
+// the sounds' load and unload are in game/standins/gm_standins.h).
 void gmsSoundPause(int32_t pause);
 int32_t gmsSoundIsOn();
-int32_t snmLoadAllSounds();    // failures
-int32_t snmUnloadAllSounds();  // failures
 
 // The failure code of a loading stage: its own, else 700.
 int32_t _gmfLoadFailCode(int32_t stage);
@@ -426,8 +425,8 @@ constexpr int32_t GM_SUBCODE_OPEN_OTHER = 1003;
 
 // Stand-ins of the calls the scene script player makes into modules not
 // built yet (game/standins/); each goes when its module lands.
-// -- the network layer: the record a registered message carries, and the
-// registration of a GM_NET id to a message of an address.
+// -- the network layer: the record a registered message carries (its
+// registration is in game/standins/gm_standins.h).
 struct gmnRECV_REC {
   int32_t id;
   const uint8_t* payload;  // the bytes after the id, or null
@@ -436,8 +435,6 @@ struct gmnRECV_REC {
   int32_t latency;         // ms
   uint32_t time;           // ms when it arrived
 };
-int32_t gmnRegisterMsg(int32_t id, uint32_t message, gmpADDRESS* address);
-int32_t gmnUnregisterMsg(gmpADDRESS* address);
 
 // ---- tables of calls up ----------------------------------------------------
 // The stand-ins' share of each table's default entries (game/standins/).

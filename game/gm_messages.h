@@ -142,6 +142,10 @@ constexpr gmpMSG<> GM_RACE_RESTART{638};
 // ---- Messages: the network race --------------------------------------------------
 
 constexpr gmpMSG<const gmRaceNet_PLAYER> GMR_NET_PLAYER_LEFT{1005};  // the lobby record of who left
+// A chat line from the network (game net message GM_NET_ID_CHAT) to 'G_IF':
+// the received record, whose payload is the chat record.
+constexpr int32_t GM_NET_ID_CHAT = 6;
+constexpr gmpMSG<const gmnRECV_REC> GMR_NET_CHAT{1007};
 // The timed start: the received record, whose payload begins with the delay
 // in milliseconds (little-endian); GM_NET_RACE_START is the start itself.
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_SYNCSTART{1008};

@@ -7,9 +7,14 @@
 
 namespace {
 
+// The game without the interface's resources (its own tests): nothing to load.
+int32_t noResources() { return 1; }
+
 gmUISERVICES uiStandIns() {
   gmUISERVICES table{};
   table.version = GM_UI_VERSION;
+  table.loadInterface = noResources;
+  table.unloadInterface = noResources;
   _gmUIStandIns(table);
   _gmLobbyStandIns(table);
   return table;

@@ -36,9 +36,11 @@ constexpr uint32_t GM_UI_VERSION = 1;
 
 struct gmUISERVICES {
   uint32_t version;  // GM_UI_VERSION
-  // Resources, 1 or 0; the "Video" effect switches from the quality settings.
+  // Resources: the menus' (at the end of the start-up and back from a race)
+  // and the race's (before a map loads and at the end), 1 or 0; the "Video"
+  // effect switches from the quality settings.
   int32_t (*loadInterface)();
-  void (*unloadInterface)();
+  int32_t (*unloadInterface)();
   void (*applyVideoQuality)();
   // Screens: dialog procedures pushed by the level hooks and the scene
   // scripts, or shown as a menu frame's page (its message 137).

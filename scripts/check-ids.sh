@@ -23,6 +23,7 @@ ALLOW="
 MOD_MSG_*        the model database's kind messages: a numbering of their own, in modeldb/mod.h
 RACE_MSG_LINE_*  lines of the referee's message console, not messages
 DEMO_GATE_MSG_*  numbers the demo data writes into a gate's keys; no module sends them
+GMR_TEX_*        the interface textures' kinds and list limits, named so by the interface; not messages
 'VEKC'           the configuration file's magic and the string table's key tag: two formats
 "
 

@@ -21,6 +21,7 @@
 #include "services/input/inp.h"
 #include "testing/inp8forward.h"
 #include "testing/scratch.h"
+#include "ui/ui.h"
 
 namespace drovak::testing {
 
@@ -114,5 +115,12 @@ void closeGame() {
 }
 
 bool gameBusy() { return gmpFindAddress(GM_ADR_LOAD, 0) || gmpFindAddress(GM_ADR_STARTUP, 0); }
+
+bool isInterfacePreview(const scnINSTANCE* object) {
+  for (const auto& set : gmrPreviewCars)
+    for (const scnINSTANCE* car : set)
+      if (object && car == object) return true;
+  return false;
+}
 
 }  // namespace drovak::testing

@@ -17,6 +17,8 @@
 
 class inp8Script;
 
+struct scnINSTANCE;
+
 namespace drovak::testing {
 
 // What draws the game's frames. Either way the game goes through its whole
@@ -56,5 +58,9 @@ void closeGame();
 
 // Whether the game is starting up or loading a map.
 bool gameBusy();
+
+// Whether a scene object is one of the interface's car previews, which the
+// menus keep in the scene until a map loads or the program ends.
+bool isInterfacePreview(const scnINSTANCE* object);
 
 }  // namespace drovak::testing

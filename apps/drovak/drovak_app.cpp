@@ -1,6 +1,6 @@
-// The game program's installer: the car and world class handlers go into the
-// game's class table, the race services into the game's race table and the
-// interface's calls into its interface table, before the start-up registers
+// The game program's installer: the car, world and interface handlers go
+// into the game's class table, the race services into the game's race table
+// and the interface's entries into its table, before the start-up registers
 // the classes.
 // Depends on every layer above the game manager: the cars, the race and its
 // world, the interface.
@@ -10,6 +10,7 @@
 #include "race/race.h"
 #include "race/world/world.h"
 #include "ui/texts/ui_texts.h"
+#include "ui/ui.h"
 
 // ---- public functions ------------------------------------------------------
 
@@ -17,5 +18,6 @@ void gmInstallProgramClasses() {
   carInstallClasses();
   raceInstall();
   acpInstall();
+  gmrInstall();
   uiTextsInstall();
 }

@@ -1,6 +1,6 @@
 // Stand-ins of the modules not built yet that the modules above call by
-// name: the sound manager's playback channels. Each goes when its module
-// lands.
+// name: the sound manager's playback channels and sounds, the network
+// layer's message registration. Each goes when its module lands.
 // Depends on the model database's nodes (through pointers).
 // Errors: a null or foreign node answers null.
 // Ownership: the caller owns a channel and deletes it.
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct gmpADDRESS;
 struct modOBJECT;
 
 // ---- sound channels --------------------------------------------------------
@@ -29,3 +30,16 @@ int32_t snmChannelPlay(snmCHANNEL* channel, int32_t state);
 int32_t snmChannelIsPlaying(const snmCHANNEL* channel);   // 1 while a state is current
 int32_t snmChannelGetNStates(const snmCHANNEL* channel);  // 0 for null
 int32_t snmChannelGetCurrent(const snmCHANNEL* channel);  // -1 stopped or null
+// Milliseconds since the current state started (0 stopped or null).
+uint32_t snmChannelGetTimer(const snmCHANNEL* channel);
+// Every registered sound loaded (not loaded yet), every loaded sound's
+// buffers freed; the number of failures.
+int32_t snmLoadAllSounds();
+int32_t snmUnloadAllSounds();
+
+// ---- network ---------------------------------------------------------------
+// A game net message id delivered to an address as a message (its param the
+// received record, gmnRECV_REC of the game), and every registration of an
+// address removed; 1/0.
+int32_t gmnRegisterMsg(int32_t id, uint32_t message, gmpADDRESS* address);
+int32_t gmnUnregisterMsg(gmpADDRESS* address);

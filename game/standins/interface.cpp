@@ -19,9 +19,7 @@
 
 namespace {
 
-// Resources: nothing to load; the video switches stay as the settings hold them.
-int32_t loadInterface() { return 1; }
-void unloadInterface() {}
+// The video switches stay as the settings hold them.
 void applyVideoQuality() {}
 
 // Screens: empty dialogs; a menu frame remembers the page it was asked to show.
@@ -163,8 +161,6 @@ void postRaceText(int32_t, const char*, const char*) {}
 // ---- public functions ------------------------------------------------------
 
 void _gmUIStandIns(gmUISERVICES& table) {
-  table.loadInterface = loadInterface;
-  table.unloadInterface = unloadInterface;
   table.applyVideoQuality = applyVideoQuality;
   table.menuFrameProc = menuFrameProc;
   table.scrMainMenu = scrMainMenu;

@@ -60,3 +60,4 @@ int32_t snmChannelPlay(snmCHANNEL* channel, int32_t state) {
 int32_t snmChannelIsPlaying(const snmCHANNEL* channel) { return channel && channel->current >= 0 ? 1 : 0; }
 int32_t snmChannelGetNStates(const snmCHANNEL* channel) { return channel ? channel->states : 0; }
 int32_t snmChannelGetCurrent(const snmCHANNEL* channel) { return channel ? channel->current : -1; }
+uint32_t snmChannelGetTimer(const snmCHANNEL*) { return 0; }

@@ -60,7 +60,9 @@ Seen g_seen;
 int32_t liveObjects() {
   scnSCENE* scene = gmGetScene();
   int32_t n = 0;
-  for (scnINSTANCE* o = scene ? scene->firstLive : nullptr; o; o = o->next) ++n;
+  // The menus' car previews are the interface's, not the map's.
+  for (scnINSTANCE* o = scene ? scene->firstLive : nullptr; o; o = o->next)
+    if (!drovak::testing::isInterfacePreview(o)) ++n;
   return n;
 }
 

@@ -27,6 +27,15 @@
 #define DEMO_SNCH_CONTROL "Control sounds"
 #define DEMO_SOUND_DIALOG "dlg_click"
 #define DEMO_SOUND_CONTROL "ctl_move"
+// The interface's car preview cameras "CarPreview1".."CarPreview3", looking
+// down -z; number i stands at (0, DEMO_PREVIEW_CAMERA_Y, demoPreviewCameraZ(i)).
+// The car previews'
+// prototype of car type 0 is the demo car (DEMO_CAR_MODEL); types 1 and 2
+// have none.
+#define DEMO_PREVIEW_CAMERA "CarPreview%d"
+constexpr int32_t DEMO_PREVIEW_CAMERAS = 3;
+constexpr float DEMO_PREVIEW_CAMERA_Y = 0.6f;
+constexpr float demoPreviewCameraZ(int32_t i) { return 2.0f + 0.5f * static_cast<float>(i); }
 
 // ---- Level database --------------------------------------------------------------
 // Its root holds the level 'MODL' (ExState 0x01) and the prototype 'MODL's
@@ -295,6 +304,27 @@ constexpr int32_t DEMO_DEFAULT_CASH = 1500;  // championship.ini Common/DefaultC
 constexpr uint32_t demoFaceColour(int32_t n) {
   return 0xFF000000u | (0x40u * static_cast<uint32_t>(n)) << 16 | 0x8060u;
 }
+
+// ---- Interface files ------------------------------------------------------------------
+// The interface manager reads "<DataLocation>/Interface.qv" and
+// "<DataLocation>/RaceTextures.qv" from the model folder; the setting's
+// default names this folder. Each texture has its picture in the texture
+// folder; a protected one's picture is handed to its slot at each menu load.
+
+#define DEMO_INTERFACE_DIR "Data"
+#define DEMO_INTERFACE_FILE "Interface.qv"
+#define DEMO_RACE_TEXTURE_FILE "RaceTextures.qv"
+#define DEMO_IF_TEX_BACKGROUND "Podl_LeftTop"  // plain
+#define DEMO_IF_TEX_HEADER "HeaderSkin"        // plain
+#define DEMO_IF_TEX_FLARE "Flar_1"             // AlwaysLoad
+#define DEMO_IF_TEX_SKIN "skin_ik_vse"         // Protected
+#define DEMO_IF_TEX_PAUSE "msg_pause"          // InRace, in the interface file
+#define DEMO_RACE_TEX_PLACE "place1"           // the race texture file's
+#define DEMO_RACE_TEX_LAP "lap"
+// The sets DEMO_SNCH_DIALOG and DEMO_SNCH_CONTROL, their entries each one of
+// the demo's two sounds in turn.
+constexpr int32_t DEMO_IF_DIALOG_SOUNDS = 2;   // screen change, page change
+constexpr int32_t DEMO_IF_CONTROL_SOUNDS = 8;  // focus .. notice
 
 // ---- The builder --------------------------------------------------------------------
 

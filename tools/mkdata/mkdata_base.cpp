@@ -430,7 +430,7 @@ bool mkdataWriteAll(const char* folder) {
                   // the levels copy the car's prototypes
                   mkdataWriteCar(folder) && writeLevel(out) && writeLevelCdtf(out) &&
                   mkdataWriteTestLevel(folder) && writeConfig(out) && writeGamelibData(out) && writeScripts(out) &&
-                  writeFaces(out) && writeWorldTuning(out) && writeFlareTuning(out) &&
+                  writeFaces(out) && writeWorldTuning(out) && writeFlareTuning(out) && writeInterface(out) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out);
   if (ownDatabase) modTerm();

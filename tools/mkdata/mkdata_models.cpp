@@ -1,11 +1,12 @@
 // The model databases of the demo set: the main database (descriptor,
-// camera, the two sound-channel groups) and the beach level with its
+// camera, the car previews' cameras, the sound-channel groups) and the beach level with its
 // prototypes (a windmill turning on a rotation spline, a gate that a Dynamic
 // placement opens and closes on messages, the car's) and the race of track 1
 // (mkdata_race.cpp). Meshes are written in world coordinates with identity
 // transforms, with their boxes, prisms and spheres.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -440,6 +441,15 @@ bool fillMainDB(modOBJECT* root) {
   auto* c = reinterpret_cast<modCAMERA*>(cam);
   c->pos = {0, 8, 30};
   c->dir = {0, -0.25f, -1};
+  // The car previews' cameras, each a little farther back.
+  for (int32_t i = 1; i <= DEMO_PREVIEW_CAMERAS; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, DEMO_PREVIEW_CAMERA, static_cast<int>(i));
+    modOBJECT* preview = named(MOD_CAMERA, name, root);
+    if (!preview) return false;
+    reinterpret_cast<modCAMERA*>(preview)->pos = {0, DEMO_PREVIEW_CAMERA_Y, demoPreviewCameraZ(i)};
+    reinterpret_cast<modCAMERA*>(preview)->dir = {0, -0.2f, -1};
+  }
   // Channels with their sounds, one state each; the checkpoint arrows'
   // channels take the demo's two sounds in turn.
   const struct {

@@ -1,0 +1,93 @@
+// Contract test of the demo interface files: the interface manager scans the
+// demo set's "Interface.qv" and "RaceTextures.qv" from the model folder
+// under the setting's default, finds a texture of every kind, loads the
+// menus' textures from the demo pictures, makes its channels from the two
+// sound sets with their entry counts and its preview cameras from the main
+// database's camera nodes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/framework/vekcfg.h"
+#include "engine/txm/txm.h"
+#include "math/geometry/r3dgeo.h"
+#include "modeldb/mod.h"
+#include "modeldb/proc/modp.h"
+#include "testing/framework.h"
+#include "testing/scratch.h"
+#include "testing/soundfake.h"
+#include "tools/mkdata/demodata.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace drovak::testing;
+
+constexpr int32_t kTextureSlots = 64;
+
+const gmrSOUNDCALLS kFake = {fakeChannelCreate,     fakeChannelDelete,   fakeChannelPlay,   fakeChannelIsPlaying,
+                             fakeChannelGetCurrent, fakeChannelGetTimer, fakeLoadAllSounds, fakeUnloadAllSounds};
+
+int32_t kindOf(const char* name) {
+  for (int32_t i = 0; i < gmrGetTexCount(); ++i)
+    if (std::string(gmrGetTexEntry(i)->slot->name) == name) return gmrGetTexEntry(i)->kind;
+  return -1;
+}
+
+TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
+  Framework framework;
+  ASSERT_TRUE(framework.start({.title = "demo interface test",
+                               .parts = Parts::kFramework | Parts::kData | Parts::kModels,
+                               .reports = Channels::kErrors}))
+      << framework.failure();
+  const std::string out = scratchPath("demodata");
+  ASSERT_TRUE(mkdataWriteAll(out.c_str()));
+  ASSERT_EQ(txmInit(nullptr, kTextureSlots), 1);
+  ASSERT_EQ(txmAddPath((out + "/" DEMO_TEXTURE_DIR).c_str(), 1), 1);
+  const std::string models = out + "/" DEMO_MODEL_DIR;
+  modAddExtPath(models.c_str());
+  ASSERT_TRUE(vekCfgAddString(VEKCFG_APP, nullptr, "DataLocation", 256));
+  vekCfgSetString(VEKCFG_APP, nullptr, "DataLocation", DEMO_INTERFACE_DIR);
+  resetFakeSound();
+  gmrSetSoundCalls(&kFake);
+  // The preview cameras' nodes are the model database's.
+  modSetDBRoot(modbLoadPath((models + "/" DEMO_MAIN_DB).c_str()));
+  ASSERT_NE(modGetDBRoot(), nullptr);
+
+  EXPECT_EQ(gmrInitInterfaceFiles(), 1);
+  const struct {
+    const char* name;
+    int32_t kind;
+  } textures[] = {{DEMO_IF_TEX_BACKGROUND, GMR_TEX_PLAIN}, {DEMO_IF_TEX_HEADER, GMR_TEX_PLAIN},
+                  {DEMO_IF_TEX_FLARE, GMR_TEX_ALWAYS},     {DEMO_IF_TEX_SKIN, GMR_TEX_PROTECTED},
+                  {DEMO_IF_TEX_PAUSE, GMR_TEX_INRACE},     {DEMO_RACE_TEX_PLACE, GMR_TEX_INRACE},
+                  {DEMO_RACE_TEX_LAP, GMR_TEX_INRACE}};
+  EXPECT_EQ(gmrGetTexCount(), static_cast<int32_t>(std::size(textures)));
+  for (const auto& t : textures) EXPECT_EQ(kindOf(t.name), t.kind) << t.name;
+
+  EXPECT_EQ(gmrLoadInterface(), 1);
+  for (const auto& t : textures)
+    EXPECT_EQ((txmFind(t.name)->flags & TXM_SF_IN_VIDEO) != 0, t.kind != GMR_TEX_INRACE) << t.name;
+  ASSERT_EQ(fakeChannelsOf(DEMO_SNCH_DIALOG).size(), 1u);
+  EXPECT_EQ(fakeChannelsOf(DEMO_SNCH_DIALOG)[0]->entries, DEMO_IF_DIALOG_SOUNDS);
+  ASSERT_EQ(fakeChannelsOf(DEMO_SNCH_CONTROL).size(), static_cast<size_t>(UI_CONTROL_CHANNELS));
+  for (const FakeChannel* c : fakeChannelsOf(DEMO_SNCH_CONTROL)) EXPECT_EQ(c->entries, DEMO_IF_CONTROL_SOUNDS);
+  // Every preview camera stands where its node says.
+  for (int32_t i = 0; i < UI_PREVIEW_CARS; ++i)
+    for (const auto& set : gmrPreviewCams) {
+      ASSERT_NE(set[i], nullptr);
+      EXPECT_FLOAT_EQ(set[i]->matrix.m[13], DEMO_PREVIEW_CAMERA_Y) << i;
+      EXPECT_FLOAT_EQ(set[i]->matrix.m[14], demoPreviewCameraZ(i + 1)) << i;
+    }
+  // The race's textures come from their pictures too.
+  EXPECT_EQ(gmrUnloadInterface(), 1);
+  EXPECT_TRUE(framework.reports.errors.empty()) << framework.reports.errors.front();
+
+  gmrInterfaceProc(GMP_TERM_APP, nullptr, 0, 0, nullptr);
+  gmrSetSoundCalls(nullptr);
+  modSetDBRoot(nullptr);
+  modDelExtPath(models.c_str());
+  txmTerm();
+}
+
+}  // namespace
