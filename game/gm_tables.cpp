@@ -7,14 +7,25 @@
 
 namespace {
 
-// The game without the interface's resources (its own tests): nothing to load.
+// The game without the interface (its own tests): nothing to load, no skin
+// textures, no time texts.
 int32_t noResources() { return 1; }
+int32_t noSkins(int32_t, int32_t, txmTEXTURE** first, txmTEXTURE** second) {
+  if (first) *first = nullptr;
+  if (second) *second = nullptr;
+  return 0;
+}
+void noTimeText(float, int32_t, char* text, int32_t size) {
+  if (text && size > 0) text[0] = 0;
+}
 
 gmUISERVICES uiStandIns() {
   gmUISERVICES table{};
   table.version = GM_UI_VERSION;
   table.loadInterface = noResources;
   table.unloadInterface = noResources;
+  table.findSkinTextures = noSkins;
+  table.timeToText = noTimeText;
   _gmUIStandIns(table);
   _gmLobbyStandIns(table);
   return table;

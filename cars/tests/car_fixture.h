@@ -26,6 +26,7 @@
 #include "modeldb/mod.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
+#include "testing/uitexts.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
 
@@ -138,6 +139,7 @@ class SceneTest : public TuningTest {
     modSetDBRoot(db);
     ASSERT_TRUE(gmpRegisterClass(CAR_CLASS_ID, DEMO_CAR_CLASS, carClassProc, 50));
     ASSERT_TRUE(gmpRegisterClass(CAR_DUMMY_CLASS_ID, "CarDummy", carDummyProc, 80));
+    drovak::testing::installInterfaceTexts();  // the skins, as the program has them
     loadDemoTuning();
   }
   void TearDown() override {

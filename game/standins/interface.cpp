@@ -10,10 +10,8 @@
 
 #include "core/messages/gmp.h"
 #include "engine/sscn/sscn.h"
-#include "engine/txm/txm.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 // ---- internal functions ----------------------------------------------------
 
@@ -134,26 +132,7 @@ void profileUpdateBestLap(scnINSTANCE*, float) {}
 void chatPost(int32_t, int32_t, const char*, int32_t) {}
 void messageLine(int32_t, const char*) {}
 
-// The skin textures by name: "car_askin<type+1><skin+1>", and for types 1
-// and 2 "car_bskin..." too; 0 when one is missing. No time text, no race
-// text.
-int32_t findSkinTextures(int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second) {
-  constexpr int32_t kSingleSkinType = 0;  // a body of one skin texture
-  *first = nullptr;
-  *second = nullptr;
-  if (skin < 0 || skin >= GM_PLAYER_LEVELS || type < 0 || type >= GM_CAR_COUNT) return 0;
-  char name[32];
-  std::snprintf(name, sizeof name, "car_askin%d%d", static_cast<int>(type + 1), static_cast<int>(skin + 1));
-  *first = txmFind(name);
-  if (type != kSingleSkinType) {
-    std::snprintf(name, sizeof name, "car_bskin%d%d", static_cast<int>(type + 1), static_cast<int>(skin + 1));
-    *second = txmFind(name);
-  }
-  return *first && (type == kSingleSkinType || *second) ? 1 : 0;
-}
-void timeToText(float, int32_t, char* text, int32_t size) {
-  if (text && size > 0) text[0] = 0;
-}
+// No race text.
 void postRaceText(int32_t, const char*, const char*) {}
 
 }  // namespace
@@ -206,8 +185,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.profileUpdateBestLap = profileUpdateBestLap;
   table.chatPost = chatPost;
   table.messageLine = messageLine;
-  table.findSkinTextures = findSkinTextures;
-  table.timeToText = timeToText;
   table.postRaceText = postRaceText;
 }
 
