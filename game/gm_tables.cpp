@@ -7,9 +7,10 @@
 
 namespace {
 
-// The game without the interface (its own tests): nothing to load, no skin
-// textures, no time texts.
+// The game without the interface (its own tests): nothing to load, the
+// video switches as the settings hold them, no skin textures, no time texts.
 int32_t noResources() { return 1; }
+void keepVideoSwitches() {}
 int32_t noSkins(int32_t, int32_t, txmTEXTURE** first, txmTEXTURE** second) {
   if (first) *first = nullptr;
   if (second) *second = nullptr;
@@ -24,6 +25,7 @@ gmUISERVICES uiStandIns() {
   table.version = GM_UI_VERSION;
   table.loadInterface = noResources;
   table.unloadInterface = noResources;
+  table.applyVideoQuality = keepVideoSwitches;
   table.findSkinTextures = noSkins;
   table.timeToText = noTimeText;
   _gmUIStandIns(table);

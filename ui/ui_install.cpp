@@ -3,6 +3,8 @@
 // Depends on the game manager's class and interface tables.
 #include "ui/ui_local.h"
 
+#include "ui/draw/ui_draw.h"
+
 // ---- public functions ------------------------------------------------------
 
 void gmrInstall() {
@@ -11,5 +13,6 @@ void gmrInstall() {
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;
   services.unloadInterface = gmrUnloadInterface;
+  services.applyVideoQuality = gmrApplyVideoQuality;
   gmInstallUI(&services);
 }

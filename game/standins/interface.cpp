@@ -17,9 +17,6 @@
 
 namespace {
 
-// The video switches stay as the settings hold them.
-void applyVideoQuality() {}
-
 // Screens: empty dialogs; a menu frame remembers the page it was asked to show.
 int32_t menuFrameProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                       gmpADDRESS* self) {
@@ -140,7 +137,6 @@ void postRaceText(int32_t, const char*, const char*) {}
 // ---- public functions ------------------------------------------------------
 
 void _gmUIStandIns(gmUISERVICES& table) {
-  table.applyVideoQuality = applyVideoQuality;
   table.menuFrameProc = menuFrameProc;
   table.scrMainMenu = scrMainMenu;
   table.scrSingleRace = scrSingleRace;
