@@ -26,3 +26,54 @@
 // gives the pair (0, 0) for 0, (1, 0) for 1, (1, 1) for 2 and (q, q) else.
 // Without either quality setting the switches stay as they are.
 void gmrApplyVideoQuality();
+
+// ---- fade slide ----------------------------------------------------------------
+
+struct gmpRECT;
+struct r2dRECT;
+struct r2dV;
+struct txmTEXTURE;
+
+// A field's slide as it is created: angle = fields created so far x 180
+// degrees, the direction (1, 0) turned by it (every second field comes from
+// the left), start 0; the count goes up by one.
+void gmrSlideInit(float* angle, r2dV* direction, float* start);
+// The rectangle moved by e x direction for the fade time t (seconds): e is
+// 0.5 before the start, falls to 0 at t = 0.5 and stays 0 after.
+void gmrSlideOffset(gmpRECT* rect, float t, const r2dV* direction, float angle, float start);
+
+// ---- drawing ---------------------------------------------------------------------
+
+#define UI_TEX_ARROWS "enumarrows"
+#define UI_TEX_PANEL "messagebox"
+#define UI_TEX_PANEL_OUTLINE "messagebox_empty"
+#define UI_TEX_SKINS "skin_ik_vse"
+
+// The arrow mark's cell of "enumarrows" by lit and mirrored, centred at (x,
+// y) (normalised), 32 x 32 pixels when large, else 14.4 x 13.8, blended.
+void gmrDrawArrowMark(uint32_t color, float x, float y, int32_t lit, int32_t mirrored, int32_t large);
+
+// Edges of gmrDrawFrame: the rectangle's top or bottom line.
+constexpr int32_t UI_FRAME_TOP = 0x100000;
+constexpr int32_t UI_FRAME_BOTTOM = 0x400000;
+// The edge line drawn `thickness` times one pixel below the other in the
+// colour, with a black shadow of the colour's alpha below and at the right
+// end. 1, also for a rectangle without width or height (nothing drawn); 0
+// for none, no thickness or another edge. gmrDrawFrame takes a normalised
+// rectangle, gmrDrawFramePix pixels.
+int32_t gmrDrawFrame(const r2dRECT* rect, uint32_t color, int32_t thickness, int32_t edge);
+int32_t gmrDrawFramePix(const r2dRECT* rect, uint32_t color, int32_t thickness, int32_t edge);
+
+// Panels of gmrDrawPanel: the filled 9-slice panel ("messagebox") and its
+// outline of eight pieces ("messagebox_empty"); corners of 32 x 32 pixels,
+// the colour and blend flags (R2D_*) given to every piece.
+constexpr int32_t UI_PANEL_FILLED = 0;
+constexpr int32_t UI_PANEL_OUTLINE = 1;
+constexpr float UI_PANEL_CORNER = 32.0f;  // pixels
+void gmrDrawPanel(const r2dRECT* rect, int32_t mode, uint32_t color, uint32_t blend);
+
+// The picture cell of car type 0..2 and skin 0..3 in "skin_ik_vse", and the
+// camera picture's cell: the texture (null when missing, logged once, or for
+// values out of range) and the cell's texture coordinates.
+txmTEXTURE* gmrSkinCell(int32_t type, int32_t skin, r2dRECT* uv);
+txmTEXTURE* gmrCameraCell(r2dRECT* uv);
