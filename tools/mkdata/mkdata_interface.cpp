@@ -1,12 +1,14 @@
 // The demo data module of the interface manager: the interface file and the
 // race texture file in the folder the setting "DataLocation" names by
 // default, below the model folder, with a texture of every kind and the
-// menus' two sound sets, and the textures' pictures.
+// menus' two sound sets, and the textures' pictures (the shared drawing
+// functions' textures among them).
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "modeldb/pictures/pxa.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
+#include "ui/draw/ui_draw.h"
 
 // ---- internal functions ----------------------------------------------------
 
@@ -25,7 +27,8 @@ struct Texture {
 const Texture kInterface[] = {
     {DEMO_IF_TEX_BACKGROUND, nullptr, 0x203050}, {DEMO_IF_TEX_HEADER, nullptr, 0xC0C0C0},
     {DEMO_IF_TEX_FLARE, "AlwaysLoad", 0xFFE080}, {DEMO_IF_TEX_SKIN, "Protected", 0x40A040},
-    {DEMO_IF_TEX_PAUSE, "InRace", 0xA04040},
+    {DEMO_IF_TEX_PAUSE, "InRace", 0xA04040},     {UI_TEX_ARROWS, nullptr, 0xE0E0E0},
+    {UI_TEX_PANEL, nullptr, 0x304060},           {UI_TEX_PANEL_OUTLINE, nullptr, 0x8090A0},
 };
 const Texture kRace[] = {{DEMO_RACE_TEX_PLACE, nullptr, 0xF0F040}, {DEMO_RACE_TEX_LAP, nullptr, 0x40F0F0}};
 

@@ -17,6 +17,7 @@
 #include "testing/scratch.h"
 #include "testing/soundfake.h"
 #include "tools/mkdata/demodata.h"
+#include "ui/draw/ui_draw.h"
 #include "ui/ui.h"
 
 namespace {
@@ -61,7 +62,8 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
   } textures[] = {{DEMO_IF_TEX_BACKGROUND, GMR_TEX_PLAIN}, {DEMO_IF_TEX_HEADER, GMR_TEX_PLAIN},
                   {DEMO_IF_TEX_FLARE, GMR_TEX_ALWAYS},     {DEMO_IF_TEX_SKIN, GMR_TEX_PROTECTED},
                   {DEMO_IF_TEX_PAUSE, GMR_TEX_INRACE},     {DEMO_RACE_TEX_PLACE, GMR_TEX_INRACE},
-                  {DEMO_RACE_TEX_LAP, GMR_TEX_INRACE}};
+                  {DEMO_RACE_TEX_LAP, GMR_TEX_INRACE},     {UI_TEX_ARROWS, GMR_TEX_PLAIN},
+                  {UI_TEX_PANEL, GMR_TEX_PLAIN},           {UI_TEX_PANEL_OUTLINE, GMR_TEX_PLAIN}};
   EXPECT_EQ(gmrGetTexCount(), static_cast<int32_t>(std::size(textures)));
   for (const auto& t : textures) EXPECT_EQ(kindOf(t.name), t.kind) << t.name;
 
