@@ -1,10 +1,17 @@
 // The interface's set-up functions: the "Video" effect switches from the
-// render and effects qualities.
-// Depends on the user settings (store 0).
+// render and effects qualities, the preview cars' upgrades and the gamma.
+// Depends on the user settings (store 0), the cars' upgrades, the player
+// profiles and the render hardware.
 #include "ui/draw/ui_draw.h"
 
+#include "cars/car.h"
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
+#include "engine/rend/rend.h"
+#include "engine/rhw/rhw.h"
+#include "engine/scn/scn.h"
+#include "game/player/gm_player.h"
+#include "ui/ui.h"
 
 // ---- types -----------------------------------------------------------------
 
@@ -46,6 +53,8 @@ PAIR qualityPair(int32_t q) {
   }
 }
 
+bool validLevel(int32_t level) { return level >= 0 && level < GM_PLAYER_LEVELS; }
+
 bool readQuality(const char* key, int32_t* out) {
   if (vekCfgGetInt(VEKCFG_APP, UI_VIDEO_SECTION, key, out)) return true;
   vekWarning("gmrApplyVideoQuality(): no setting %s/%s", UI_VIDEO_SECTION, key);
@@ -75,4 +84,30 @@ void gmrApplyVideoQuality() {
     if (vekCfgAddInt(VEKCFG_APP, UI_VIDEO_SECTION, s.key))
       vekCfgSetInt(VEKCFG_APP, UI_VIDEO_SECTION, s.key, value);
   }
+}
+
+int32_t gmrPreviewSetUpgrades(int32_t set, int32_t type, int32_t boost, int32_t resonator, int32_t tires,
+                              int32_t skin) {
+  if (set < 0 || set >= UI_PREVIEW_SETS || type < 0 || type >= UI_PREVIEW_CARS || !validLevel(boost) ||
+      !validLevel(resonator) || !validLevel(tires) || !validLevel(skin))
+    return 0;
+  scnINSTANCE* car = gmrPreviewCars[set][type];
+  if (!car || !carSetupUpgrades(1, -1, car, car, type, resonator, boost, tires, skin)) return 0;
+  rendBeginObjects();
+  rendObjMarkChangedTree(car->tree, ~0u);
+  rendEndObjects();
+  return 1;
+}
+
+int32_t gmrPreviewApplyProfile(const gmPLAYER* profile, int32_t type) {
+  if (!profile) profile = gmPlayerGetCurrent();
+  if (!profile || type < 0 || type >= GM_CAR_COUNT || !profile->cars[type].available) return 0;
+  const gmPLAYER_CAR& c = profile->cars[type];
+  return gmrPreviewSetUpgrades(0, type, c.boost, c.resonator, c.tires, c.skin);
+}
+
+int32_t gmrSetGamma(int32_t value) {
+  int32_t changes = 0;
+  if (!vekCfgGetInt(VEKCFG_APP, nullptr, UI_GAMMA_CHANGES, &changes) || !changes) return 0;
+  return rhwSetGamma(static_cast<float>(value) * 0.01f);
 }

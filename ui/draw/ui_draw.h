@@ -77,3 +77,23 @@ void gmrDrawPanel(const r2dRECT* rect, int32_t mode, uint32_t color, uint32_t bl
 // values out of range) and the cell's texture coordinates.
 txmTEXTURE* gmrSkinCell(int32_t type, int32_t skin, r2dRECT* uv);
 txmTEXTURE* gmrCameraCell(r2dRECT* uv);
+
+// ---- preview upgrades and gamma ------------------------------------------------
+
+struct gmPLAYER;
+
+// Sets up preview car `type` (0..2) of set `set` (0..1, gmrPreviewCars) with
+// the upgrade levels and skin (each 0..3) and marks its object tree changed
+// for the renderer. 0, nothing changed, for any value out of range or a
+// missing preview car.
+int32_t gmrPreviewSetUpgrades(int32_t set, int32_t type, int32_t boost, int32_t resonator, int32_t tires,
+                              int32_t skin);
+// The same for set 0 with the levels the profile (null: the current one)
+// holds for car `type`; 0 when the profile does not own that car.
+int32_t gmrPreviewApplyProfile(const gmPLAYER* profile, int32_t type);
+
+// The setting (store 0, no section) that lets the game change the gamma.
+#define UI_GAMMA_CHANGES "Gamma_Changes"
+// The display gamma to value x 0.01 through the render hardware, its answer;
+// 0 without UI_GAMMA_CHANGES set.
+int32_t gmrSetGamma(int32_t value);

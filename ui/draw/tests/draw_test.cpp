@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/r2d/r2d.h"
+#include "engine/rhw/rhw.h"
 #include "engine/txm/txm.h"
 #include "testing/framework.h"
 #include "testing/rendrec.h"
@@ -148,6 +150,43 @@ void expectQuad(const RendCall& poly, r2dRECT px, r2dRECT uv, const std::string&
   EXPECT_FLOAT_EQ(poly.vertices[0].v, uv.top) << what;
   EXPECT_FLOAT_EQ(poly.vertices[2].u, uv.right) << what;
   EXPECT_FLOAT_EQ(poly.vertices[2].v, uv.bottom) << what;
+}
+
+// One selected driver that can change the gamma, not opened: the render
+// hardware keeps a gamma in (0.000001, 20] and refuses others.
+int32_t gammaProc(int32_t, void*, uintptr_t) { return 1; }
+rhwDRIVER gammaDriver() {
+  rhwDRIVER d{};
+  std::snprintf(d.name, sizeof d.name, "gamma (not opened)");
+  d.caps = RHW_CAPS_GAMMA;
+  d.proc = gammaProc;
+  return d;
+}
+rhwDRIVER gGammaDriver = gammaDriver();
+int gammaEnum() { return 1; }
+int32_t gammaList(rhwDRIVER** out, int32_t) {
+  out[0] = &gGammaDriver;
+  return 1;
+}
+void gammaFree() {}
+
+TEST_F(Settings, GammaGoesToTheHardwareAsHundredthsOnlyWhenChangesAreAllowed) {
+  const rhwDRIVERSOURCE source{gammaEnum, gammaList, gammaFree};
+  rhwRegisterDriverSource(&source);
+  ASSERT_EQ(rhwInit(), 1);
+  ASSERT_EQ(rhwSelectDriver(rhwFindDriver(gGammaDriver.name)), 1);
+  EXPECT_EQ(gmrSetGamma(100), 0);  // no setting
+  ASSERT_TRUE(vekCfgAddInt(VEKCFG_APP, nullptr, UI_GAMMA_CHANGES));
+  vekCfgSetInt(VEKCFG_APP, nullptr, UI_GAMMA_CHANGES, 0);
+  EXPECT_EQ(gmrSetGamma(100), 0);
+  vekCfgSetInt(VEKCFG_APP, nullptr, UI_GAMMA_CHANGES, 1);
+  // 2000 x 0.01 = 20 is the hardware's largest gamma, 2001 above it.
+  EXPECT_EQ(gmrSetGamma(100), 1);
+  EXPECT_EQ(gmrSetGamma(2000), 1);
+  EXPECT_EQ(gmrSetGamma(2001), 0);
+  EXPECT_EQ(gmrSetGamma(0), 0);
+  rhwTerm();
+  rhwRegisterDriverSource(nullptr);
 }
 
 TEST(Slide, EverySecondFieldComesFromTheOtherSide) {
