@@ -48,8 +48,9 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
       {"interfacegame", "", kStepMs, 5, drovak::testing::GameRenderer::kRecording, ""}, frame);
   EXPECT_EQ(run.rc, 0);
   ASSERT_LE(g_seen.frames, kGiveUp) << run.log;
-  // Five textures in the interface file, two in the race texture file.
-  EXPECT_EQ(g_seen.textures, 7);
+  // Eight textures in the interface file (three the shared drawing's), two in
+  // the race texture file.
+  EXPECT_EQ(g_seen.textures, 10);
   EXPECT_TRUE(g_seen.menuInVideo) << run.log;
   EXPECT_FALSE(g_seen.raceInVideo);
   EXPECT_EQ(run.log.find("can't be"), std::string::npos) << run.log;
