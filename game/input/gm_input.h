@@ -9,6 +9,14 @@
 #include <cstdint>
 #include <vector>
 
+// ---- menu map ----------------------------------------------------------------
+// Actions of the menu map (all in press mode), which the screens and their
+// controls read in the map of GM_MSG_MENU_ACTIONS.
+constexpr int32_t GM_MENU_LEFT = 1, GM_MENU_RIGHT = 2, GM_MENU_UP = 3, GM_MENU_DOWN = 4, GM_MENU_HOME = 5,
+                  GM_MENU_END = 6, GM_MENU_PAGE_UP = 7, GM_MENU_PAGE_DOWN = 8, GM_MENU_NEXT = 9, GM_MENU_PREV = 10,
+                  GM_MENU_ACCEPT = 11, GM_MENU_CANCEL = 12, GM_MENU_SPACE = 13, GM_MENU_BACKSPACE = 14,
+                  GM_MENU_INSERT = 15, GM_MENU_DELETE = 16, GM_MENU_WINDOW_MODE = 17;
+
 // ---- control layouts: the keys of an action ------------------------------
 // The scan codes (INP8_SC_*) of the keyboard keys held together for an
 // action of a layout: its first keyboard binding whose keys the keyboard
