@@ -466,10 +466,6 @@ void destroy(gmrBUTTON* b, gmpADDRESS* self) {
 
 // ---- public functions ------------------------------------------------------
 
-const char* const uiButtonSplineNames[UI_BUTTON_SPLINES] = {
-    UI_BUTTON_SPLINE_BEGIN, UI_BUTTON_SPLINE_FOCUS, UI_BUTTON_SPLINE_UNFOCUS,
-    UI_BUTTON_SPLINE_ENTER, UI_BUTTON_SPLINE_BLINK, UI_BUTTON_SPLINE_BLINK_ALPHA};
-
 const uiREGION* uiButtonRegion(const char* face, int32_t alternate, int32_t cell) {
   if (!face || cell < 0) return nullptr;
   if (std::strcmp(face, UI_BUTTON_RACE_FACE) == 0) return cell < 5 ? &kRace[cell] : nullptr;

@@ -55,7 +55,9 @@ constexpr int32_t UI_BUTTON_BARS = 9;
 #define UI_BUTTON_SPLINE_BLINK_ALPHA "ButtonBlickAlphaSpline"
 constexpr int32_t UI_BUTTON_SPLINES = 6;
 // The six names in the order above (the demo data writes each).
-extern const char* const uiButtonSplineNames[UI_BUTTON_SPLINES];
+inline constexpr const char* uiButtonSplineNames[UI_BUTTON_SPLINES] = {
+    UI_BUTTON_SPLINE_BEGIN, UI_BUTTON_SPLINE_FOCUS, UI_BUTTON_SPLINE_UNFOCUS,
+    UI_BUTTON_SPLINE_ENTER, UI_BUTTON_SPLINE_BLINK, UI_BUTTON_SPLINE_BLINK_ALPHA};
 
 // Atlas regions {u0, v0, u1, v1} of the faces.
 struct uiREGION {
