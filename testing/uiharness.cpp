@@ -6,6 +6,7 @@
 #include "engine/txm/txm.h"
 #include "game/config/gm_config.h"
 #include "game/gm_messages.h"
+#include "game/input/gm_input.h"
 #include "game/start/gm_start.h"
 #include "math/r3d.h"
 #include "testing/scratch.h"
@@ -33,7 +34,7 @@ int32_t UiHarness::dialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt pa
     g_active->notices_.push_back({sender, gmpFrameCount});
     return 1;
   }
-  return gmpDefDialogProc(message, sender, param, userData, self);
+  return gmDefDialogProc(message, sender, param, userData, self);
 }
 
 bool UiHarness::start(const std::string& name, const std::vector<std::string>& textures) {
@@ -117,6 +118,22 @@ bool UiHarness::writeCurve(const std::string& name, const std::vector<std::pair<
 bool UiHarness::loadCurves() {
   gmcFreeSplines();
   return gmcLoadSplines() == 1;
+}
+
+INPActionMap UiHarness::menuMap(std::initializer_list<int32_t> pressed) {
+  INPActionMap map;
+  for (int32_t action : pressed)
+    if (const INPAction* a = map.GetAction(action)) const_cast<INPAction*>(a)->flags |= INP_AF_ACTIVE;
+  return map;
+}
+
+bool UiHarness::menuActions(std::initializer_list<int32_t> pressed) {
+  if (!dialog_ || gmpDlgIsLocked(dialog_)) return false;
+  const INPActionMap map = menuMap(pressed);
+  if (gmpADDRESS* cur = dialog_->curItem)
+    if (gmpSend(cur, GM_MSG_MENU_ACTIONS, &map, dialog_->self)) return true;
+  gmpSend(dialog_->self, GM_MSG_MENU_ACTIONS, &map, dialog_->self);
+  return false;
 }
 
 void UiHarness::frame(int32_t ms) {

@@ -10,11 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/messages/gmp.h"
 #include "engine/r2d/r2d.h"
+#include "game/settings/gm_layout.h"
 #include "testing/framework.h"
 #include "testing/rendrec.h"
 
@@ -67,6 +69,15 @@ class UiHarness {
   // Draws the dialog's enabled items (GMP_DRAW_ITEM) and answers the quads
   // recorded since the last draw.
   std::vector<DrawnQuad> draw();
+
+  // The menu map with the actions pressed (state bit 0 set), as the input
+  // layer fills it in a frame.
+  static INPActionMap menuMap(std::initializer_list<int32_t> pressed);
+  // One frame's menu actions as an unlocked screen gets them: the current
+  // item first; when it does not take them, the dialog, whose default
+  // procedure moves the focus or offers accept and back to the items. True
+  // when the current item took them; false too for a locked dialog.
+  bool menuActions(std::initializer_list<int32_t> pressed);
 
   gmpDIALOG* dialog() const { return dialog_; }
   // Notifications the dialog received (GMP_NOTIFY), with the frame number

@@ -11,7 +11,6 @@
 
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
-#include "game/settings/gm_layout.h"
 #include "modeldb/mod.h"
 #include "testing/soundfake.h"
 #include "testing/uiharness.h"
@@ -352,19 +351,12 @@ TEST_F(Button, MenuActionsPressTheAcceptOrTheBackButton) {
   EXPECT_EQ(gmpSend(plain, GM_MSG_TAKES_ACTION, &cancel, nullptr), 0);
   EXPECT_EQ(gmrButtonGetCode(back), UI_BUTTON_BACK);
 
-  // The map the input layer fills each frame: an action is pressed when its
-  // first state bit is set.
-  auto pressed = [](int32_t action) {
-    INPActionMap map;
-    if (action >= 0) const_cast<INPAction*>(map.GetAction(action))->flags = INP_AF_ACTIVE;
-    return map;
-  };
   const struct {
     int32_t action;
     int32_t plain, back;
-  } cases[] = {{-1, 0, 0}, {GM_MENU_DOWN, 0, 0}, {GM_MENU_CANCEL, 0, 1}, {GM_MENU_ACCEPT, 1, 1}};
+  } cases[] = {{GM_MENU_SPACE, 0, 0}, {GM_MENU_DOWN, 0, 0}, {GM_MENU_CANCEL, 0, 1}, {GM_MENU_ACCEPT, 1, 1}};
   for (const auto& c : cases) {
-    const INPActionMap map = pressed(c.action);
+    const INPActionMap map = UiHarness::menuMap({c.action});
     EXPECT_EQ(gmpSend(plain, GM_MSG_MENU_ACTIONS, &map, nullptr), c.plain) << c.action;
     EXPECT_EQ(gmpSend(back, GM_MSG_MENU_ACTIONS, &map, nullptr), c.back) << c.action;
     for (int i = 0; i < 3; ++i) step();  // a press notifies after its 0.2 s
@@ -373,6 +365,29 @@ TEST_F(Button, MenuActionsPressTheAcceptOrTheBackButton) {
   ASSERT_EQ(ui.notices().size(), 3u);
   EXPECT_EQ(ui.notices()[0].sender, back);
   EXPECT_EQ(gmpDlgIsLocked(ui.dialog()), 0);
+}
+
+// Through the screen: back with the plain button current goes to the dialog,
+// whose default procedure makes the back button current and presses it; the
+// screen takes no actions until that press has notified.
+TEST_F(Button, TheScreenOffersBackToTheButtonThatTakesIt) {
+  writeCurves();
+  gmpADDRESS* plain = makeButton(1);
+  gmpADDRESS* back = makeButton(2, 0, kLowerRect);
+  ASSERT_TRUE(plain && back);
+  ASSERT_EQ(gmrButtonSetCode(back, UI_BUTTON_BACK, 1), 1);
+  ASSERT_EQ(gmpDlgSetCurItem(ui.dialog(), plain), 1);
+  for (int i = 0; i < 6; ++i) step();
+  EXPECT_FALSE(ui.menuActions({GM_MENU_CANCEL}));
+  EXPECT_EQ(ui.dialog()->curItem, back);
+  EXPECT_EQ(gmpDlgIsLocked(ui.dialog()), 1);
+  EXPECT_FALSE(ui.menuActions({GM_MENU_ACCEPT}));  // locked: nobody hears it
+  for (int i = 0; i < 12 && ui.notices().empty(); ++i) step();
+  ASSERT_EQ(ui.notices().size(), 1u);
+  EXPECT_EQ(ui.notices()[0].sender, back);
+  // Down moves the focus on; the dialog, not the item, takes it.
+  EXPECT_FALSE(ui.menuActions({GM_MENU_DOWN}));
+  EXPECT_NE(ui.dialog()->curItem, back);
 }
 
 }  // namespace
