@@ -3,12 +3,14 @@
 
 #include <filesystem>
 
+#include "engine/font/font.h"
 #include "engine/txm/txm.h"
 #include "game/config/gm_config.h"
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
 #include "game/start/gm_start.h"
 #include "math/r3d.h"
+#include "testing/fontpage.h"
 #include "testing/scratch.h"
 #include "testing/soundfake.h"
 #include "ui/ui.h"
@@ -19,6 +21,11 @@ namespace {
 
 constexpr int32_t kTextureSlots = 64;
 constexpr float kFrameMin = 0.0001f, kFrameMax = 0.2f;
+// The caption font's page: 26 cells of 8 x 8 in a 64 x 32 page, rows 1..6 of
+// a cell the glyph's height.
+constexpr uint32_t kFontPageSide = 64, kFontPageHeight = 32;
+constexpr int32_t kFontCell = 8, kFontTop = 1, kFontBottom = 6, kFontLetters = 26;
+constexpr int32_t kFontSpacing = 1, kFontBlank = 3, kFontLineGap = 2;
 
 UiHarness* g_active = nullptr;
 
@@ -71,6 +78,8 @@ void UiHarness::stop() {
   if (!running_) return;
   if (dialog_) gmpPopDialog(dialog_, 1, 1, 0);
   dialog_ = nullptr;
+  if (font_) fontDestroy(font_);
+  font_ = nullptr;
   gmrSetSoundCalls(nullptr);
   resetFakeSound();
   r2dTerm();
@@ -118,6 +127,29 @@ bool UiHarness::writeCurve(const std::string& name, const std::vector<std::pair<
 bool UiHarness::loadCurves() {
   gmcFreeSplines();
   return gmcLoadSplines() == 1;
+}
+
+fontFONT* UiHarness::captionFont() {
+  if (font_ || !txm_) return font_;
+  std::vector<FontInk> ink;
+  std::string chars;
+  for (int32_t i = 0; i < kFontLetters; ++i) {
+    ink.push_back({i, 1, kCaptionGlyphWidth});
+    chars += static_cast<char>('A' + i);
+  }
+  pxaPICTURE* page = makeFontPage(kFontPageSide, kFontPageHeight, kFontCell, kFontCell, ink);
+  const txmCREATE create{kCaptionPage, 0, TXM_CF_NEW_SLOT};
+  txmTEXTURE* t = page ? txmCreateTexture(&create) : nullptr;
+  const bool placed = t && txmSetTextureImage(t, page, 1) == 1;
+  if (page) pxaDestroyImage(page);
+  if (!placed) return nullptr;
+  font_ = fontCreate(0, kCaptionPage, kFontSpacing, 0, kFontLineGap, kFontBlank, kFontCell, kFontCell, 2, 2,
+                     kFontTop, kFontTop, kFontBottom - 1, kFontBottom);
+  if (font_ && fontLoadPage(font_, kCaptionPage, chars.c_str(), 1) != 1) {
+    fontDestroy(font_);
+    font_ = nullptr;
+  }
+  return font_;
 }
 
 INPActionMap UiHarness::menuMap(std::initializer_list<int32_t> pressed) {

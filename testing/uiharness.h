@@ -66,6 +66,13 @@ class UiHarness {
   void frames(int32_t count, int32_t ms) {
     for (int32_t i = 0; i < count; ++i) frame(ms);
   }
+  // A one-page caption font (the texture kCaptionPage): every capital letter
+  // an 8 x 8 cell inked in its columns 1..5, so each glyph is 5 pixels wide
+  // and letters stand 6 pixels apart. The harness owns it; null on failure.
+  static constexpr const char* kCaptionPage = "harness_font";
+  static constexpr int32_t kCaptionGlyphWidth = 5, kCaptionAdvance = 6;
+  fontFONT* captionFont();
+
   // Draws the dialog's enabled items (GMP_DRAW_ITEM) and answers the quads
   // recorded since the last draw.
   std::vector<DrawnQuad> draw();
@@ -106,6 +113,7 @@ class UiHarness {
   bool paths_ = false;
   gmpDIALOG* dialog_ = nullptr;
   RendRecorder* recorder_ = nullptr;
+  fontFONT* font_ = nullptr;
   std::vector<Notice> notices_;
 };
 

@@ -390,4 +390,35 @@ TEST_F(Button, TheScreenOffersBackToTheButtonThatTakesIt) {
   EXPECT_NE(ui.dialog()->curItem, back);
 }
 
+// The caption of a slot button stands right-aligned against 0.995 of the
+// screen's width, its glyphs 5 pixels wide 6 apart; dim (0xD0D0D0) without
+// the focus, white with it, opaque either way.
+TEST_F(Button, TheCaptionIsRightAlignedAndLightsWithTheFocus) {
+  writeCurves();
+  gmpADDRESS* b = makeButton(1);
+  ASSERT_TRUE(b);
+  fontFONT* font = ui.captionFont();
+  ASSERT_TRUE(font);
+  ASSERT_EQ(gmrButtonSetStyle(b, font, 0, 0, 0, 0), 1);
+  ASSERT_EQ(gmrButtonSetCaption(b, reinterpret_cast<vekPtrInt>("GO")), 1);
+  auto glyphs = [this](const std::vector<DrawnQuad>& quads) {
+    std::vector<DrawnQuad> out;
+    for (const DrawnQuad& q : quads)
+      if (q.name == UiHarness::kCaptionPage) out.push_back(q);
+    return out;
+  };
+  const float w = static_cast<float>(UiHarness::kScreenWidth);
+  std::vector<DrawnQuad> text = glyphs(ui.draw());
+  ASSERT_EQ(text.size(), 2u);
+  EXPECT_NEAR(text[1].rect.right * w, 0.995f * w, 1.5f);
+  EXPECT_NEAR((text[1].rect.right - text[1].rect.left) * w, UiHarness::kCaptionGlyphWidth, 0.5f);
+  EXPECT_NEAR((text[1].rect.left - text[0].rect.left) * w, UiHarness::kCaptionAdvance, 0.5f);
+  EXPECT_EQ(text[0].colour, 0xFFD0D0D0u);
+  ASSERT_EQ(gmpDlgSetCurItem(ui.dialog(), b), 1);
+  text = glyphs(step());
+  ASSERT_EQ(text.size(), 2u);
+  EXPECT_EQ(text[0].colour, 0xFFFFFFFFu);
+  EXPECT_NEAR(text[1].rect.right * w, 0.995f * w, 1.5f);
+}
+
 }  // namespace
