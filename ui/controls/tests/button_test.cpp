@@ -336,6 +336,31 @@ TEST_F(Button, AFocusTakenBackWithin0_3sReversesTheFocusIn) {
   }
 }
 
+// The focus comes back 0.125 s into the focus-out: the focus-out runs back
+// to 0 and the button rests focused one focus shift to the left; no second
+// focus-in (which would start from the home position).
+TEST_F(Button, AFocusGivenBackWithin0_3sReversesTheFocusOut) {
+  writeCurves();
+  gmpADDRESS* b = makeButton(1);
+  gmpADDRESS* other = makeButton(2, 0, kLowerRect);
+  ASSERT_TRUE(b && other);
+  ASSERT_EQ(gmpDlgSetCurItem(ui.dialog(), b), 1);
+  for (int i = 0; i < 6; ++i) step();                  // the focus-in runs out
+  ASSERT_EQ(gmpDlgSetCurItem(ui.dialog(), other), 1);  // focus-out starts at once, at 0
+  std::vector<DrawnQuad> quads = step();               // 0.125
+  const DrawnQuad* face = upperFace(quads);
+  ASSERT_TRUE(face);
+  EXPECT_NEAR(face->rect.left, kRect.x0 - 0.1f * (1.0f - kFrame / UI_BUTTON_ANIM_TIME), 2e-3);
+  ASSERT_EQ(gmpDlgSetCurItem(ui.dialog(), b), 1);
+  for (int i = 0; i < 8; ++i) {
+    quads = step();  // 0, then ended and focused
+    face = upperFace(quads);
+    ASSERT_TRUE(face);
+    EXPECT_NEAR(face->rect.left, kRect.x0 - 0.1f, 2e-3) << "frame " << i;
+  }
+  EXPECT_NEAR(face->uv.top, uiButtonRegion(UI_BUTTON_FACE, 0, UI_CELL_LIT)->v0, 1e-4);
+}
+
 // Action 123 asks for the back shortcut: only a button given one takes
 // action 12. Message 140 presses on action 11, or on 12 with the shortcut,
 // and answers 0 when neither is pressed.
