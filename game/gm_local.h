@@ -7,6 +7,7 @@
 
 #include "game/gm.h"
 #include "game/gm_tables.h"
+#include "game/input/gm_input.h"
 
 #include "core/framework/vek.h"
 
@@ -354,10 +355,7 @@ struct gmWINMOUSE {
 // The handler of 'GINP' 0 (start-up stage 43).
 int32_t gmInputProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 constexpr int32_t GM_INPUT_PRIORITY = 16;
-// The default procedure of the interface screens: menu navigation by the
-// menu map; whatever it does not finish goes on to gmpDefDialogProc.
-int32_t gmDefDialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                        gmpADDRESS* self);
+// gmDefDialogProc, the screens' default procedure: game/input/gm_input.h.
 
 // The handler of 'GMSI' 0 (game event 11).
 int32_t gmCursorProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);

@@ -79,6 +79,7 @@ constexpr uint32_t GM_CLASS_COCKPIT = '&CCK';
 constexpr uint32_t GM_CLASS_MINIMAP = '&MPR';
 constexpr uint32_t GM_CLASS_PROGRESS = '&PGS';
 constexpr uint32_t GM_CLASS_CHAT = '&CHA';
+constexpr uint32_t GM_CLASS_BUTTON = '&BTN';
 constexpr uint32_t CAR_CLASS_ID = '$CAR';        // the cars install its handler
 constexpr uint32_t CAR_DUMMY_CLASS_ID = 'CARD';  // likewise
 
@@ -138,6 +139,13 @@ constexpr gmpMSG<> GM_MSG_REOPEN_DEVICE{634};
 constexpr gmpMSG<> GM_CAR_EFFECTS{635};  // to the car class once a frame, after the water
 constexpr gmpMSG<> GM_ACP_NOTICE{636};   // to 'A_CP' 0: the cockpit first shows its wrong-way notice
 constexpr gmpMSG<> GM_RACE_RESTART{638};
+
+// ---- Messages: the interface -------------------------------------------------
+
+// A whole screen's fade (parameter null or 0) or one page's (1), 0.5 s each;
+// the controls with their own fade animation run it.
+constexpr gmpMSG<const int32_t> GMR_FADE_IN{615};
+constexpr gmpMSG<const int32_t> GMR_FADE_OUT{616};
 
 // ---- Messages: the network race --------------------------------------------------
 

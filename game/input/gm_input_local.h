@@ -5,13 +5,10 @@
 #pragma once
 
 #include "game/gm_local.h"
+#include "game/input/gm_input.h"
 
 // ---- game input layer and menu cursor ----
-// Actions of the menu map (all in press mode).
-constexpr int32_t GM_MENU_LEFT = 1, GM_MENU_RIGHT = 2, GM_MENU_UP = 3, GM_MENU_DOWN = 4, GM_MENU_HOME = 5,
-                  GM_MENU_END = 6, GM_MENU_PAGE_UP = 7, GM_MENU_PAGE_DOWN = 8, GM_MENU_NEXT = 9, GM_MENU_PREV = 10,
-                  GM_MENU_ACCEPT = 11, GM_MENU_CANCEL = 12, GM_MENU_SPACE = 13, GM_MENU_BACKSPACE = 14,
-                  GM_MENU_INSERT = 15, GM_MENU_DELETE = 16, GM_MENU_WINDOW_MODE = 17;
+// The menu map's actions are in game/input/gm_input.h.
 
 // The scripted race of -drive: with -drive, before the devices are made, a
 // scripted keyboard replaces the platform's devices and the address 'GDRV' 0

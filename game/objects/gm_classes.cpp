@@ -51,7 +51,7 @@ constexpr gmCLASSDEF kUIClasses[] = {
     {'&ENM', "GMR_Enum", UI_PRIORITY, _gmStandInClassProc},
     {'&EDT', "GMR_Edit", UI_PRIORITY, _gmStandInClassProc},
     {'&STT', "GMR_Static", UI_PRIORITY, _gmStandInClassProc},
-    {'&BTN', "GMR_Button", UI_PRIORITY, _gmStandInClassProc},
+    {GM_CLASS_BUTTON, "GMR_Button", UI_PRIORITY, _gmStandInClassProc},
     {'&HKY', "GMR_HotKey", UI_PRIORITY, _gmStandInClassProc},
     {'&SLD', "GMR_Slider", UI_PRIORITY, _gmStandInClassProc},
     {GM_CLASS_PROGRESS, "GMR_Progress", UI_PRIORITY, _gmStandInClassProc},

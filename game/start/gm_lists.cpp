@@ -293,6 +293,10 @@ r3dSpline** gmcFindSpline(const char* name) {
   return nullptr;
 }
 
+int32_t gmcLoadSplines() { return _gmcInitSplines(); }
+
+void gmcFreeSplines() { _gmcTermSplines(); }
+
 int32_t _gmcSplineCount() { return static_cast<int32_t>(g_splines.size()); }
 
 void _gmcTermSplines() {

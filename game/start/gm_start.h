@@ -168,6 +168,10 @@ void gmcTermScripts();
 // The curve record of that name (its first field is the curve), or null; a
 // curve that failed to load is not found.
 r3dSpline** gmcFindSpline(const char* name);
+// The curve list built from the "Spline" folders of the data paths, as its
+// start-up stage builds it (1), and freed; for the tests of the curves' users.
+int32_t gmcLoadSplines();
+void gmcFreeSplines();
 
 // Set when a settings lookup names a missing key; the start-up fails with
 // its own code at the check stage when it is set.

@@ -1,13 +1,19 @@
 // The demo data module of the interface manager: the interface file and the
 // race texture file in the folder the setting "DataLocation" names by
-// default, below the model folder, with a texture of every kind and the
-// menus' two sound sets, and the textures' pictures (the shared drawing
-// functions' textures among them).
+// default, below the model folder, with a texture of every kind, the
+// shared drawing functions' textures, the buttons' atlases and bars and the
+// menus' two sound sets; the textures' pictures; the buttons' six animation
+// curves.
+#include <string>
+
+#include "game/gamedata.h"
+#include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "modeldb/pictures/pxa.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
+#include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 
 // ---- internal functions ----------------------------------------------------
@@ -30,19 +36,67 @@ const Texture kInterface[] = {
     {DEMO_IF_TEX_PAUSE, "InRace", 0xA04040},     {UI_TEX_ARROWS, nullptr, 0xE0E0E0},
     {UI_TEX_PANEL, nullptr, 0x304060},           {UI_TEX_PANEL_OUTLINE, nullptr, 0x8090A0},
 };
+// The buttons' faces and bars: plain textures whose pictures are banded by
+// rows of an eighth, each row brighter than the one above, so that every
+// atlas cell shows its own shade.
+const Texture kButtons[] = {{UI_BUTTON_FACE, nullptr, 0x3060C0},
+                            {UI_BUTTON_RADIO_FACE, nullptr, 0x30A060},
+                            {UI_BUTTON_RACE_FACE, nullptr, 0xC06030},
+                            {UI_BUTTON_BACK_FACE, nullptr, 0x808080}};
+constexpr uint32_t kBarColour = 0x6080A0;
 const Texture kRace[] = {{DEMO_RACE_TEX_PLACE, nullptr, 0xF0F040}, {DEMO_RACE_TEX_LAP, nullptr, 0x40F0F0}};
 
-bool addTextures(modOBJECT* root, const Texture* list, size_t count, const std::string& pictures) {
-  for (size_t i = 0; i < count; ++i) {
-    const Texture& t = list[i];
-    modOBJECT* node = named(MOD_GLBTEXTURE, t.name, root);
-    if (!node || (t.key && !modAddKey(node, t.key, "1"))) return false;
-    const imPIXEL flat{((t.colour >> 16) & 0xFF) / 255.0f, ((t.colour >> 8) & 0xFF) / 255.0f,
-                       (t.colour & 0xFF) / 255.0f, 1.0f, 0};
-    if (!mkdata::writePicture(
-            pictures, t.name,
-            mkdata::makePicture(PXA_FMT_RGB565, kPictureSide, [&](float, float) { return flat; })))
-      return false;
+bool addTexture(modOBJECT* root, const Texture& t, const std::string& pictures, bool banded) {
+  modOBJECT* node = named(MOD_GLBTEXTURE, t.name, root);
+  if (!node || (t.key && !modAddKey(node, t.key, "1"))) return false;
+  const float r = ((t.colour >> 16) & 0xFF) / 255.0f, g = ((t.colour >> 8) & 0xFF) / 255.0f,
+              b = (t.colour & 0xFF) / 255.0f;
+  return mkdata::writePicture(
+      pictures, t.name, mkdata::makePicture(PXA_FMT_RGB565, kPictureSide, [&](float, float v) {
+        const float k = banded ? 0.3f + 0.1f * static_cast<float>(static_cast<int>(v * 8.0f)) : 1.0f;
+        return imPIXEL{r * k, g * k, b * k, 1.0f, 0};
+      }));
+}
+
+bool addTextures(modOBJECT* root, const Texture* list, size_t count, const std::string& pictures,
+                 bool banded = false) {
+  for (size_t i = 0; i < count; ++i)
+    if (!addTexture(root, list[i], pictures, banded)) return false;
+  return true;
+}
+
+bool addButtonTextures(modOBJECT* root, const std::string& pictures) {
+  if (!addTextures(root, kButtons, std::size(kButtons), pictures, true)) return false;
+  for (int32_t i = 1; i <= UI_BUTTON_BARS; ++i) {
+    const std::string name = "ButtonPodl_right_" + std::to_string(i);
+    if (!addTexture(root, {name.c_str(), nullptr, kBarColour}, pictures, false)) return false;
+  }
+  return true;
+}
+
+// A straight clamped curve from (0, a) to (1, b): one Bezier segment with its
+// handles on the line.
+bool writeCurve(const std::string& dir, const char* name, float a, float b) {
+  r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
+  if (!s) return mkdata::fail("cannot create a curve");
+  const float d = (b - a) / 3.0f, h = 1.0f / 3.0f;
+  const r3dSPLKEYB2 keys[2] = {{0, 0.0f, 0.0f, a, {-h, a - d}, {h, a + d}},
+                               {0, 0.0f, 1.0f, b, {1.0f - h, b - d}, {1.0f + h, b + d}}};
+  const std::string path = mkdata::join(dir, (std::string(name) + ".spl").c_str());
+  const bool ok = r3dSplInsertKey(s, 0, &keys[0]) == 0 && r3dSplInsertKey(s, 1, &keys[1]) == 1 &&
+                  r3dSplExportTxt(s, path.c_str()) == 1;
+  r3dSplDestroy(s);
+  return ok ? true : mkdata::fail("cannot write " + path);
+}
+
+// The buttons' curves over the animation's 0..1: the focus, begin, enter and
+// flare curves rise from 0 to 1, the focus-out curve falls from 1 to 0.
+bool writeButtonCurves(const std::string& out) {
+  const std::string dir = mkdata::join(out, DROVAK_SPLINE_DIR);
+  if (!mkdata::makeFolder(dir)) return false;
+  for (const char* name : uiButtonSplineNames) {
+    const bool falls = std::string(name) == UI_BUTTON_SPLINE_UNFOCUS;
+    if (!writeCurve(dir, name, falls ? 1.0f : 0.0f, falls ? 0.0f : 1.0f)) return false;
   }
   return true;
 }
@@ -58,11 +112,12 @@ bool addSoundSet(modOBJECT* root, const char* name, int32_t entries) {
 }
 
 bool writeFile(const std::string& path, const char* rootName, const Texture* list, size_t count,
-               const std::string& pictures, bool sounds) {
+               const std::string& pictures, bool menus) {
   modOBJECT* root = named(MOD_EMPTY, rootName, nullptr);
   const bool built = root && addTextures(root, list, count, pictures) &&
-                     (!sounds || (addSoundSet(root, DEMO_SNCH_DIALOG, DEMO_IF_DIALOG_SOUNDS) &&
-                                  addSoundSet(root, DEMO_SNCH_CONTROL, DEMO_IF_CONTROL_SOUNDS)));
+                     (!menus || (addButtonTextures(root, pictures) &&
+                                 (addSoundSet(root, DEMO_SNCH_DIALOG, DEMO_IF_DIALOG_SOUNDS) &&
+                                  addSoundSet(root, DEMO_SNCH_CONTROL, DEMO_IF_CONTROL_SOUNDS))));
   const bool ok = built ? mkdata::writeQV(path, root) : mkdata::fail("cannot build " + path);
   if (root) modDestroy(root);
   return ok;
@@ -77,7 +132,9 @@ namespace mkdata {
 bool writeInterface(const std::string& out) {
   const std::string dir = join(join(out, DEMO_MODEL_DIR), DEMO_INTERFACE_DIR);
   const std::string pictures = join(out, DEMO_TEXTURE_DIR);
-  if (!makeFolder(join(out, DEMO_MODEL_DIR)) || !makeFolder(dir) || !makeFolder(pictures)) return false;
+  if (!makeFolder(join(out, DEMO_MODEL_DIR)) || !makeFolder(dir) || !makeFolder(pictures) ||
+      !writeButtonCurves(out))
+    return false;
   return writeFile(join(dir, DEMO_INTERFACE_FILE), "Interface", kInterface, std::size(kInterface), pictures,
                    true) &&
          writeFile(join(dir, DEMO_RACE_TEXTURE_FILE), "RaceTextures", kRace, std::size(kRace), pictures, false);

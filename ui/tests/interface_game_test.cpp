@@ -7,6 +7,7 @@
 #include "engine/txm/txm.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
+#include "ui/controls/ui_controls.h"
 #include "ui/ui.h"
 
 namespace {
@@ -34,7 +35,7 @@ void frame(inp8Script&) {
     if (!s.checked && s.frames <= kGiveUp) {
       s.textures = gmrGetTexCount();
       s.menuInVideo = inVideo(DEMO_IF_TEX_BACKGROUND) && inVideo(DEMO_IF_TEX_HEADER) &&
-                      inVideo(DEMO_IF_TEX_FLARE) && inVideo(DEMO_IF_TEX_SKIN);
+                      inVideo(DEMO_IF_TEX_FLARE) && inVideo(DEMO_IF_TEX_SKIN) && inVideo(UI_BUTTON_FACE);
       s.raceInVideo = inVideo(DEMO_IF_TEX_PAUSE) || inVideo(DEMO_RACE_TEX_PLACE) || inVideo(DEMO_RACE_TEX_LAP);
     }
     if (!s.checked) drovak::testing::closeGame();
@@ -48,9 +49,9 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
       {"interfacegame", "", kStepMs, 5, drovak::testing::GameRenderer::kRecording, ""}, frame);
   EXPECT_EQ(run.rc, 0);
   ASSERT_LE(g_seen.frames, kGiveUp) << run.log;
-  // Eight textures in the interface file (three the shared drawing's), two in
-  // the race texture file.
-  EXPECT_EQ(g_seen.textures, 10);
+  // Eight textures in the interface file (three the shared drawing's) and the
+  // buttons' four faces and nine bars, two in the race texture file.
+  EXPECT_EQ(g_seen.textures, 8 + 4 + UI_BUTTON_BARS + 2);
   EXPECT_TRUE(g_seen.menuInVideo) << run.log;
   EXPECT_FALSE(g_seen.raceInVideo);
   EXPECT_EQ(run.log.find("can't be"), std::string::npos) << run.log;

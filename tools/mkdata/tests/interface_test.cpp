@@ -3,20 +3,25 @@
 // under the setting's default, finds a texture of every kind, loads the
 // menus' textures from the demo pictures, makes its channels from the two
 // sound sets with their entry counts and its preview cameras from the main
-// database's camera nodes.
+// database's camera nodes; the buttons find their atlases, bars and six
+// curves.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/framework/vekcfg.h"
 #include "engine/txm/txm.h"
+#include "game/gamedata.h"
 #include "math/geometry/r3dgeo.h"
+#include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/proc/modp.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "testing/soundfake.h"
 #include "tools/mkdata/demodata.h"
+#include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/ui.h"
 
@@ -56,20 +61,26 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
   ASSERT_NE(modGetDBRoot(), nullptr);
 
   EXPECT_EQ(gmrInitInterfaceFiles(), 1);
-  const struct {
-    const char* name;
+  struct Named {
+    std::string name;
     int32_t kind;
-  } textures[] = {{DEMO_IF_TEX_BACKGROUND, GMR_TEX_PLAIN}, {DEMO_IF_TEX_HEADER, GMR_TEX_PLAIN},
-                  {DEMO_IF_TEX_FLARE, GMR_TEX_ALWAYS},     {DEMO_IF_TEX_SKIN, GMR_TEX_PROTECTED},
-                  {DEMO_IF_TEX_PAUSE, GMR_TEX_INRACE},     {DEMO_RACE_TEX_PLACE, GMR_TEX_INRACE},
-                  {DEMO_RACE_TEX_LAP, GMR_TEX_INRACE},     {UI_TEX_ARROWS, GMR_TEX_PLAIN},
-                  {UI_TEX_PANEL, GMR_TEX_PLAIN},           {UI_TEX_PANEL_OUTLINE, GMR_TEX_PLAIN}};
+  };
+  std::vector<Named> textures = {{DEMO_IF_TEX_BACKGROUND, GMR_TEX_PLAIN}, {DEMO_IF_TEX_HEADER, GMR_TEX_PLAIN},
+                                 {DEMO_IF_TEX_FLARE, GMR_TEX_ALWAYS},     {DEMO_IF_TEX_SKIN, GMR_TEX_PROTECTED},
+                                 {DEMO_IF_TEX_PAUSE, GMR_TEX_INRACE},     {DEMO_RACE_TEX_PLACE, GMR_TEX_INRACE},
+                                 {DEMO_RACE_TEX_LAP, GMR_TEX_INRACE},     {UI_TEX_ARROWS, GMR_TEX_PLAIN},
+                                 {UI_TEX_PANEL, GMR_TEX_PLAIN},           {UI_TEX_PANEL_OUTLINE, GMR_TEX_PLAIN}};
+  // The buttons' shared textures ("Flar_1" is the interface's flare above).
+  for (const char* face : {UI_BUTTON_FACE, UI_BUTTON_RADIO_FACE, UI_BUTTON_RACE_FACE, UI_BUTTON_BACK_FACE})
+    textures.push_back({face, GMR_TEX_PLAIN});
+  for (int32_t i = 1; i <= UI_BUTTON_BARS; ++i)
+    textures.push_back({"ButtonPodl_right_" + std::to_string(i), GMR_TEX_PLAIN});
   EXPECT_EQ(gmrGetTexCount(), static_cast<int32_t>(std::size(textures)));
-  for (const auto& t : textures) EXPECT_EQ(kindOf(t.name), t.kind) << t.name;
+  for (const auto& t : textures) EXPECT_EQ(kindOf(t.name.c_str()), t.kind) << t.name;
 
   EXPECT_EQ(gmrLoadInterface(), 1);
   for (const auto& t : textures)
-    EXPECT_EQ((txmFind(t.name)->flags & TXM_SF_IN_VIDEO) != 0, t.kind != GMR_TEX_INRACE) << t.name;
+    EXPECT_EQ((txmFind(t.name.c_str())->flags & TXM_SF_IN_VIDEO) != 0, t.kind != GMR_TEX_INRACE) << t.name;
   ASSERT_EQ(fakeChannelsOf(DEMO_SNCH_DIALOG).size(), 1u);
   EXPECT_EQ(fakeChannelsOf(DEMO_SNCH_DIALOG)[0]->entries, DEMO_IF_DIALOG_SOUNDS);
   ASSERT_EQ(fakeChannelsOf(DEMO_SNCH_CONTROL).size(), static_cast<size_t>(UI_CONTROL_CHANNELS));
@@ -81,6 +92,17 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
       EXPECT_FLOAT_EQ(set[i]->matrix.m[13], DEMO_PREVIEW_CAMERA_Y) << i;
       EXPECT_FLOAT_EQ(set[i]->matrix.m[14], demoPreviewCameraZ(i + 1)) << i;
     }
+  // The buttons' curves: the focus-out curve falls from 1 to 0, the others rise.
+  for (const char* name : uiButtonSplineNames) {
+    r3dSpline* s = r3dSplImportTxt((out + "/" DROVAK_SPLINE_DIR "/" + name + ".spl").c_str());
+    ASSERT_NE(s, nullptr) << name;
+    const bool falls = std::string(name) == UI_BUTTON_SPLINE_UNFOCUS;
+    int32_t status = 0;
+    EXPECT_NEAR(r3dSplEval(s, 0.0f, &status), falls ? 1.0f : 0.0f, 1e-3f) << name;
+    EXPECT_NEAR(r3dSplEval(s, 0.5f, &status), 0.5f, 1e-3f) << name;
+    EXPECT_NEAR(r3dSplEval(s, 1.0f, &status), falls ? 0.0f : 1.0f, 1e-3f) << name;
+    r3dSplDestroy(s);
+  }
   // The race's textures come from their pictures too.
   EXPECT_EQ(gmrUnloadInterface(), 1);
   EXPECT_TRUE(framework.reports.errors.empty()) << framework.reports.errors.front();

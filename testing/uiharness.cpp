@@ -1,0 +1,202 @@
+// The interface's test harness (see uiharness.h).
+#include "testing/uiharness.h"
+
+#include <filesystem>
+
+#include "engine/font/font.h"
+#include "engine/txm/txm.h"
+#include "game/config/gm_config.h"
+#include "game/gm_messages.h"
+#include "game/input/gm_input.h"
+#include "game/start/gm_start.h"
+#include "math/r3d.h"
+#include "testing/fontpage.h"
+#include "testing/scratch.h"
+#include "testing/soundfake.h"
+#include "ui/ui.h"
+
+namespace drovak::testing {
+
+namespace {
+
+constexpr int32_t kTextureSlots = 64;
+constexpr float kFrameMin = 0.0001f, kFrameMax = 0.2f;
+// The caption font's page: 26 cells of 8 x 8 in a 64 x 32 page, rows 1..6 of
+// a cell the glyph's height.
+constexpr uint32_t kFontPageSide = 64, kFontPageHeight = 32;
+constexpr int32_t kFontCell = 8, kFontTop = 1, kFontBottom = 6, kFontLetters = 26;
+constexpr int32_t kFontSpacing = 1, kFontBlank = 3, kFontLineGap = 2;
+
+UiHarness* g_active = nullptr;
+
+const gmrSOUNDCALLS kFakeSound = {fakeChannelCreate,    fakeChannelDelete,     fakeChannelPlay,
+                                  fakeChannelIsPlaying, fakeChannelGetCurrent, fakeChannelGetTimer,
+                                  fakeLoadAllSounds,    fakeUnloadAllSounds};
+
+}  // namespace
+
+int32_t UiHarness::dialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                              gmpADDRESS* self) {
+  if (message == GMP_NOTIFY && g_active) {
+    g_active->notices_.push_back({sender, gmpFrameCount});
+    return 1;
+  }
+  return gmDefDialogProc(message, sender, param, userData, self);
+}
+
+bool UiHarness::start(const std::string& name, const std::vector<std::string>& textures) {
+  Bringup b;
+  b.title = "Drovak";
+  b.parts = Parts::kFramework | Parts::kData | Parts::kModels | Parts::kMessages;
+  b.reports = Channels::kErrors | Channels::kWarnings;
+  if (!framework.start(b)) return fail(framework.failure());
+  running_ = true;
+  g_active = this;
+  dir = scratchDir("ui/" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/Spline");
+  if (!txmInit(nullptr, kTextureSlots)) return fail("txmInit");
+  txm_ = true;
+  for (const std::string& t : textures) {
+    const txmCREATE create{t.c_str(), 0, 0};
+    if (!txmCreateTexture(&create)) return fail("txmCreateTexture " + t);
+  }
+  if (!gmPathInit()) return fail("gmPathInit");
+  paths_ = true;
+  if (gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SPLINE, (dir + "/Spline").c_str(), 0, 0) != 1) return fail("gmPathAdd");
+  recorder_ = new RendRecorder;
+  r2dInit(kScreenWidth, kScreenHeight);
+  resetFakeSound();
+  gmrSetSoundCalls(&kFakeSound);
+  r3dSrand(1);
+  dialog_ = gmpPushDialog(dialogProc, 0, 0);
+  if (!dialog_) return fail("gmpPushDialog");
+  return true;
+}
+
+void UiHarness::stop() {
+  if (!running_) return;
+  if (dialog_) gmpPopDialog(dialog_, 1, 1, 0);
+  dialog_ = nullptr;
+  if (font_) fontDestroy(font_);
+  font_ = nullptr;
+  gmrSetSoundCalls(nullptr);
+  resetFakeSound();
+  r2dTerm();
+  delete recorder_;
+  recorder_ = nullptr;
+  gmcFreeSplines();
+  if (paths_) gmPathTerm();
+  paths_ = false;
+  if (txm_) txmTerm();
+  txm_ = false;
+  framework.stop();
+  g_active = nullptr;
+  running_ = false;
+}
+
+bool UiHarness::addClass(uint32_t classId, const char* className, gmpPROC proc, int32_t priority) {
+  return gmpRegisterClass(classId, className, proc, priority) != 0;
+}
+
+bool UiHarness::writeCurve(const std::string& name, const std::vector<std::pair<float, float>>& points) {
+  r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
+  if (!s) return false;
+  bool ok = true;
+  const int32_t n = static_cast<int32_t>(points.size());
+  for (int32_t k = 0; k < n; ++k) {
+    // Handles a third of the way to the neighbours: straight pieces.
+    const auto& [x, y] = points[static_cast<size_t>(k)];
+    const auto& prev = points[static_cast<size_t>(k > 0 ? k - 1 : k)];
+    const auto& next = points[static_cast<size_t>(k + 1 < n ? k + 1 : k)];
+    const float dxIn = (x - prev.first) / 3.0f, dyIn = (y - prev.second) / 3.0f;
+    const float dxOut = (next.first - x) / 3.0f, dyOut = (next.second - y) / 3.0f;
+    const r3dSPLKEYB2 key{0,
+                          0.0f,
+                          x,
+                          y,
+                          {x - (k > 0 ? dxIn : dxOut), y - (k > 0 ? dyIn : dyOut)},
+                          {x + (k + 1 < n ? dxOut : dxIn), y + (k + 1 < n ? dyOut : dyIn)}};
+    ok = ok && r3dSplInsertKey(s, k, &key) == k;
+  }
+  ok = ok && r3dSplExportTxt(s, (dir + "/Spline/" + name + ".spl").c_str()) == 1;
+  r3dSplDestroy(s);
+  return ok;
+}
+
+bool UiHarness::loadCurves() {
+  gmcFreeSplines();
+  return gmcLoadSplines() == 1;
+}
+
+fontFONT* UiHarness::captionFont() {
+  if (font_ || !txm_) return font_;
+  std::vector<FontInk> ink;
+  std::string chars;
+  for (int32_t i = 0; i < kFontLetters; ++i) {
+    ink.push_back({i, 1, kCaptionGlyphWidth});
+    chars += static_cast<char>('A' + i);
+  }
+  pxaPICTURE* page = makeFontPage(kFontPageSide, kFontPageHeight, kFontCell, kFontCell, ink);
+  const txmCREATE create{kCaptionPage, 0, TXM_CF_NEW_SLOT};
+  txmTEXTURE* t = page ? txmCreateTexture(&create) : nullptr;
+  const bool placed = t && txmSetTextureImage(t, page, 1) == 1;
+  if (page) pxaDestroyImage(page);
+  if (!placed) return nullptr;
+  font_ = fontCreate(0, kCaptionPage, kFontSpacing, 0, kFontLineGap, kFontBlank, kFontCell, kFontCell, 2, 2,
+                     kFontTop, kFontTop, kFontBottom - 1, kFontBottom);
+  if (font_ && fontLoadPage(font_, kCaptionPage, chars.c_str(), 1) != 1) {
+    fontDestroy(font_);
+    font_ = nullptr;
+  }
+  return font_;
+}
+
+INPActionMap UiHarness::menuMap(std::initializer_list<int32_t> pressed) {
+  INPActionMap map;
+  for (int32_t action : pressed)
+    if (const INPAction* a = map.GetAction(action)) const_cast<INPAction*>(a)->flags |= INP_AF_ACTIVE;
+  return map;
+}
+
+bool UiHarness::menuActions(std::initializer_list<int32_t> pressed) {
+  if (!dialog_ || gmpDlgIsLocked(dialog_)) return false;
+  const INPActionMap map = menuMap(pressed);
+  if (gmpADDRESS* cur = dialog_->curItem)
+    if (gmpSend(cur, GM_MSG_MENU_ACTIONS, &map, dialog_->self)) return true;
+  gmpSend(dialog_->self, GM_MSG_MENU_ACTIONS, &map, dialog_->self);
+  return false;
+}
+
+void UiHarness::frame(int32_t ms) {
+  gmpCallFrame(ms, kFrameMin, kFrameMax);
+  gmpBroadcast(GMP_TIMER, 0, 0);
+}
+
+std::vector<DrawnQuad> UiHarness::draw() {
+  recorder_->calls.clear();
+  if (dialog_) gmpDlgBroadcast(dialog_, GMP_DRAW_ITEM, 0, GMPDB_ENABLED, dialog_->self);
+  std::vector<DrawnQuad> out;
+  const float w = static_cast<float>(kScreenWidth), h = static_cast<float>(kScreenHeight);
+  for (const RendCall& c : recorder_->only(RendCall::kScreenPoly)) {
+    if (c.vertices.size() != 4) continue;
+    DrawnQuad q{};
+    q.texture = c.material.textureCount > 0 ? c.material.textures[0] : nullptr;
+    q.name = q.texture ? q.texture->name : "";
+    float x0 = c.vertices[0].x, y0 = c.vertices[0].y, x1 = x0, y1 = y0;
+    float u0 = c.vertices[0].u, v0 = c.vertices[0].v, u1 = u0, v1 = v0;
+    for (const rendVERTEX& v : c.vertices) {
+      if (v.x < x0) x0 = v.x, u0 = v.u;
+      if (v.x > x1) x1 = v.x, u1 = v.u;
+      if (v.y < y0) y0 = v.y, v0 = v.v;
+      if (v.y > y1) y1 = v.y, v1 = v.v;
+    }
+    q.rect = {x0 / w, y0 / h, x1 / w, y1 / h};
+    q.uv = {u0, v0, u1, v1};
+    q.colour = c.vertices[0].color;
+    out.push_back(q);
+  }
+  return out;
+}
+
+}  // namespace drovak::testing

@@ -1,0 +1,120 @@
+// The interface's test harness: the real message framework driven by
+// scripted frame times, a dialog to hold controls, the
+// recording 2D and font layer (RendRecorder) read back as textured quads,
+// textures made by name, the sound fake behind the menu sound player, the
+// curve list from files the test writes, and the project's generator seeded.
+// Depends on the interface (ui/ui.h), the game manager's curve list, the texture manager, the 2D layer and the
+// test helpers of testing/ (framework, rendrec, soundfake, scratch). Errors: start() answers false and failure()
+// names the step that failed. Ownership: the harness owns its dialog, textures, curves and recorder and ends them
+// in stop() (or when destroyed). Threads: main thread only; one harness at a time.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/messages/gmp.h"
+#include "engine/r2d/r2d.h"
+#include "game/settings/gm_layout.h"
+#include "testing/framework.h"
+#include "testing/rendrec.h"
+
+struct txmTEXTURE;
+struct fontFONT;
+
+namespace drovak::testing {
+
+// A textured quad the 2D layer drew: texture, rectangle in fractions of the
+// screen, texture region, colour of its first vertex.
+struct DrawnQuad {
+  txmTEXTURE* texture;
+  std::string name;  // the texture's name, "" without one
+  r2dRECT rect;
+  r2dRECT uv;
+  uint32_t colour;
+};
+
+class UiHarness {
+ public:
+  UiHarness() = default;
+  ~UiHarness() { stop(); }
+  UiHarness(const UiHarness&) = delete;
+  UiHarness& operator=(const UiHarness&) = delete;
+
+  static constexpr int32_t kScreenWidth = 800;
+  static constexpr int32_t kScreenHeight = 600;
+
+  // Framework, messages, texture manager (a 4x4 picture for each named
+  // texture), 2D layer with the recorder, sound fake, data paths with a
+  // "Spline" folder in the scratch folder `name`, and a dialog pushed.
+  bool start(const std::string& name, const std::vector<std::string>& textures);
+  void stop();
+  const std::string& failure() const { return failure_; }
+
+  // Registers a class with the framework (as the game's class table does).
+  bool addClass(uint32_t classId, const char* className, gmpPROC proc, int32_t priority);
+  // Writes a curve file "<name>.spl" of straight pieces through the points
+  // (x = time, y = value) into the "Spline" folder; loadCurves() builds the
+  // curve list from that folder.
+  bool writeCurve(const std::string& name, const std::vector<std::pair<float, float>>& points);
+  bool loadCurves();
+
+  // One frame of `ms` milliseconds: the framework's frame call (posted and
+  // timed messages) and the GMP_TIMER broadcast.
+  void frame(int32_t ms);
+  void frames(int32_t count, int32_t ms) {
+    for (int32_t i = 0; i < count; ++i) frame(ms);
+  }
+  // A one-page caption font (the texture kCaptionPage): every capital letter
+  // an 8 x 8 cell inked in its columns 1..5, so each glyph is 5 pixels wide
+  // and letters stand 6 pixels apart. The harness owns it; null on failure.
+  static constexpr const char* kCaptionPage = "harness_font";
+  static constexpr int32_t kCaptionGlyphWidth = 5, kCaptionAdvance = 6;
+  fontFONT* captionFont();
+
+  // Draws the dialog's enabled items (GMP_DRAW_ITEM) and answers the quads
+  // recorded since the last draw.
+  std::vector<DrawnQuad> draw();
+
+  // The menu map with the actions pressed (state bit 0 set), as the input
+  // layer fills it in a frame.
+  static INPActionMap menuMap(std::initializer_list<int32_t> pressed);
+  // One frame's menu actions as an unlocked screen gets them: the current
+  // item first; when it does not take them, the dialog, whose default
+  // procedure moves the focus or offers accept and back to the items. True
+  // when the current item took them; false too for a locked dialog.
+  bool menuActions(std::initializer_list<int32_t> pressed);
+
+  gmpDIALOG* dialog() const { return dialog_; }
+  // Notifications the dialog received (GMP_NOTIFY), with the frame number
+  // each came in.
+  struct Notice {
+    gmpADDRESS* sender;
+    uint32_t frame;
+  };
+  const std::vector<Notice>& notices() const { return notices_; }
+
+  Framework framework;
+  std::string dir;
+
+ private:
+  static int32_t dialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                            gmpADDRESS* self);
+
+  bool fail(const std::string& step) {
+    failure_ = step;
+    return false;
+  }
+
+  std::string failure_;
+  bool running_ = false;
+  bool txm_ = false;
+  bool paths_ = false;
+  gmpDIALOG* dialog_ = nullptr;
+  RendRecorder* recorder_ = nullptr;
+  fontFONT* font_ = nullptr;
+  std::vector<Notice> notices_;
+};
+
+}  // namespace drovak::testing
