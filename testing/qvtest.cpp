@@ -148,6 +148,14 @@ void expectSameTree(modOBJECT* a, modOBJECT* b) {
   EXPECT_EQ(ca == nullptr, cb == nullptr) << "child counts differ below \"" << a->name << "\"";
 }
 
+modOBJECT* namedNode(uint32_t kind, const char* name, modOBJECT* parent) {
+  modOBJECT* n = modCreate(kind);
+  if (!n) return nullptr;
+  modSetName(n, name);
+  if (parent) modAttach(n, parent);
+  return n;
+}
+
 modOBJECT* roundTrip(modOBJECT* root) {
   std::vector<uint8_t> bytes = saveQV(root);
   EXPECT_FALSE(bytes.empty());

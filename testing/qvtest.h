@@ -25,6 +25,10 @@ class ModelTest : public ::testing::Test {
   Reports& reports = framework.reports;
 };
 
+// A node of the kind with the name, attached under the parent when there is
+// one; null when it cannot be made.
+modOBJECT* namedNode(uint32_t kind, const char* name, modOBJECT* parent = nullptr);
+
 // Writes the tree with modbSaveFile to a memory stream; the file's bytes
 // (empty on failure).
 std::vector<uint8_t> saveQV(modOBJECT* root, const modOBJECT* header = nullptr, const char* name = "test.qv");

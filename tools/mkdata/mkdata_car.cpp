@@ -384,18 +384,10 @@ bool writeTextures(const std::string& out) {
   return true;
 }
 
-modOBJECT* node(uint32_t kind, const char* name, modOBJECT* parent) {
-  modOBJECT* n = modCreate(kind);
-  if (!n) return nullptr;
-  modSetName(n, name);
-  if (parent) modAttach(n, parent);
-  return n;
-}
-
 // A box mesh of half size h around c in the node's frame; one texture layer.
 modOBJECT* boxMesh(const char* name, int32_t id, const r3dV& c, const r3dV& h, int32_t texture,
                    modOBJECT* parent) {
-  modOBJECT* n = node(MOD_MESH, name, parent);
+  modOBJECT* n = mkdata::named(MOD_MESH, name, parent);
   if (!n) return nullptr;
   n->id = id;
   n->exState |= MOD_MESH_STX_PRISM | MOD_MESH_STX_SPHERE;
@@ -454,7 +446,7 @@ void placeNode(modOBJECT* n, const r3dV& pos, float yaw) {
 
 // One car tree: the body as the root part, every other part below it.
 modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
-  modOBJECT* model = node(MOD_MODEL, name, root);
+  modOBJECT* model = mkdata::named(MOD_MODEL, name, root);
   if (!model) return nullptr;
   // Prototypes are made only of models marked for animation.
   model->exState |= MOD_MOD_STX_ANIMATION;
@@ -463,14 +455,14 @@ modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
   int32_t id = 0;
   for (; id < DEMO_CAR_SKINS + 4; ++id) {
     const std::string texture = id < DEMO_CAR_SKINS ? typed("car_askin1%d", id + 1) : typed("tire3_%d", id - 3);
-    modOBJECT* t = node(MOD_GLBTEXTURE, texture.c_str(), model);
+    modOBJECT* t = mkdata::named(MOD_GLBTEXTURE, texture.c_str(), model);
     if (!t) return nullptr;
     t->id = id;
   }
   // The car itself brings the shadow textures of every type, clamped.
   if (std::strcmp(name, DEMO_CAR_MODEL) == 0)
     for (int32_t t = 0; t < CAR_TYPE_COUNT; ++t) {
-      modOBJECT* n = node(MOD_GLBTEXTURE, CAR_SHADOW_TEXTURES[t], model);
+      modOBJECT* n = mkdata::named(MOD_GLBTEXTURE, CAR_SHADOW_TEXTURES[t], model);
       if (!n) return nullptr;
       n->id = id++;
       n->exState |= kTextureClampUV;
@@ -502,7 +494,7 @@ bool mkdataWriteCar(const char* folder) {
   bool ok = writeSliders(out) && writeScripts(out) && writeCurves(out) && writeTextures(out);
   if (ok) {
     const std::string dir = mkdata::join(out, DEMO_MODEL_DIR);
-    modOBJECT* root = mkdata::makeFolder(dir) ? node(MOD_EMPTY, DEMO_CAR_ROOT, nullptr) : nullptr;
+    modOBJECT* root = mkdata::makeFolder(dir) ? mkdata::named(MOD_EMPTY, DEMO_CAR_ROOT, nullptr) : nullptr;
     bool built = root && makeCarModel(DEMO_CAR_MODEL, root);
     for (int32_t i = 1; built && i <= 3; ++i) built = makeCarModel(typed("Car1LOD%d", i).c_str(), root) != nullptr;
     ok = built ? mkdata::writeQV(mkdata::join(dir, DEMO_CAR_DB), root) : mkdata::fail("cannot build the car");

@@ -40,23 +40,16 @@ struct Key {
   const char* value;
 };
 
-modOBJECT* node(uint32_t kind, const char* name, modOBJECT* parent) {
-  modOBJECT* n = modCreate(kind);
-  if (!n) return nullptr;
-  modSetName(n, name);
-  if (parent) modAttach(n, parent);
-  return n;
-}
-
 modOBJECT* texture(modOBJECT* parent, const char* name, std::vector<Key> keys = {}) {
-  modOBJECT* n = node(MOD_GLBTEXTURE, name, parent);
+  modOBJECT* n = drovak::testing::namedNode(MOD_GLBTEXTURE, name, parent);
   for (const Key& k : keys) modAddKey(n, k.name, k.value);
   return n;
 }
 
 void soundSet(modOBJECT* parent, const char* name, int32_t entries) {
-  modOBJECT* set = node(MOD_SNDCHANNEL, name, parent);
-  for (int32_t i = 0; i < entries; ++i) node(MOD_SOUND, ("s" + std::to_string(i)).c_str(), set);
+  modOBJECT* set = drovak::testing::namedNode(MOD_SNDCHANNEL, name, parent);
+  for (int32_t i = 0; i < entries; ++i)
+    drovak::testing::namedNode(MOD_SOUND, ("s" + std::to_string(i)).c_str(), set);
 }
 
 const gmrSOUNDCALLS kFake = {fakeChannelCreate,     fakeChannelDelete,   fakeChannelPlay,   fakeChannelIsPlaying,
@@ -80,8 +73,8 @@ class Interface : public ::testing::Test {
     vekCfgSetString(VEKCFG_APP, nullptr, "DataLocation", "Data");
     resetFakeSound();
     gmrSetSoundCalls(&kFake);
-    interfaceRoot = node(MOD_EMPTY, "Interface", nullptr);
-    raceRoot = node(MOD_EMPTY, "RaceTextures", nullptr);
+    interfaceRoot = drovak::testing::namedNode(MOD_EMPTY, "Interface", nullptr);
+    raceRoot = drovak::testing::namedNode(MOD_EMPTY, "RaceTextures", nullptr);
   }
   void TearDown() override {
     if (HasFailure())
@@ -163,7 +156,7 @@ TEST_F(Interface, KeysChooseTheKindTheLaterTestWinning) {
   };
   for (const auto& c : cases) texture(interfaceRoot, c.name, c.keys);
   // Below another node the walk's kind holds; the race file starts in-race.
-  texture(node(MOD_EMPTY, "group", interfaceRoot), "nested");
+  texture(drovak::testing::namedNode(MOD_EMPTY, "group", interfaceRoot), "nested");
   texture(raceRoot, "race_plain");
   texture(raceRoot, "race_always", {{"AlwaysLoad", "1"}});
   writeFiles();
@@ -186,7 +179,7 @@ TEST_F(Interface, TheListHoldsTwoHundredFiftyTexturesAndTheNextStopsTheScan) {
     SCOPED_TRACE(n);
     send(GMP_TERM_APP);
     modDestroy(interfaceRoot);
-    interfaceRoot = node(MOD_EMPTY, "Interface", nullptr);
+    interfaceRoot = drovak::testing::namedNode(MOD_EMPTY, "Interface", nullptr);
     // The race file's texture would be the 251st as well.
     for (int32_t i = 0; i < n - 1; ++i) texture(interfaceRoot, ("t" + std::to_string(i)).c_str());
     texture(raceRoot, ("r" + std::to_string(n)).c_str());
@@ -197,7 +190,7 @@ TEST_F(Interface, TheListHoldsTwoHundredFiftyTexturesAndTheNextStopsTheScan) {
     EXPECT_EQ(gmrGetTexCount(), GMR_TEX_MAX);
     EXPECT_EQ(framework.reports.error("_gmrScanInterfaceTex(): Too many textures in list"), full);
     modDestroy(raceRoot);
-    raceRoot = node(MOD_EMPTY, "RaceTextures", nullptr);
+    raceRoot = drovak::testing::namedNode(MOD_EMPTY, "RaceTextures", nullptr);
   }
 }
 
@@ -341,7 +334,7 @@ TEST_F(Interface, PlayChoosesAControlChannel) {
 
 TEST_F(Interface, StopAndDialogSoundsAndTheRaceSet) {
   addSoundSets();
-  modOBJECT* dbRoot = node(MOD_EMPTY, "db", nullptr);
+  modOBJECT* dbRoot = drovak::testing::namedNode(MOD_EMPTY, "db", nullptr);
   soundSet(dbRoot, "MenuIngameSound", kInRaceEntries);
   writeFiles();
   ASSERT_EQ(send(GMP_INIT_APP), 1);
