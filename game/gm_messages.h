@@ -80,6 +80,9 @@ constexpr uint32_t GM_CLASS_MINIMAP = '&MPR';
 constexpr uint32_t GM_CLASS_PROGRESS = '&PGS';
 constexpr uint32_t GM_CLASS_CHAT = '&CHA';
 constexpr uint32_t GM_CLASS_BUTTON = '&BTN';
+constexpr uint32_t GM_CLASS_STATIC = '&STT';
+constexpr uint32_t GM_CLASS_HEADER = '&HDR';
+constexpr uint32_t GM_CLASS_PREVIEW = '&APV';
 constexpr uint32_t CAR_CLASS_ID = '$CAR';        // the cars install its handler
 constexpr uint32_t CAR_DUMMY_CLASS_ID = 'CARD';  // likewise
 
@@ -146,6 +149,19 @@ constexpr gmpMSG<> GM_RACE_RESTART{638};
 // the controls with their own fade animation run it.
 constexpr gmpMSG<const int32_t> GMR_FADE_IN{615};
 constexpr gmpMSG<const int32_t> GMR_FADE_OUT{616};
+// The screens' own messages. A screen or page broadcasts them to its items
+// and itself; the menu frame sequences them with its delayed command.
+constexpr gmpMSG<> GMR_DRAW{613};                                       // each draw, before the items
+constexpr gmpMSG<> GMR_MSGBOX_RESULT{614};                              // parameter: the pressed button
+constexpr gmpMSG<> GMR_FADED_IN{617};                                   // the screen's fade-in ended
+constexpr gmpMSG<std::remove_pointer_t<gmpPROC>> GMR_OPEN_SCREEN{618};  // the screen procedure to push
+constexpr gmpMSG<> GMR_CLOSE_SCREEN{619};
+constexpr gmpMSG<> GMR_ACTION{621};   // parameter: a value of the screen's own
+constexpr gmpMSG<> GMR_ACTION2{622};  // likewise
+constexpr gmpMSG<> GMR_PAGE_FADE_IN{623};
+constexpr gmpMSG<> GMR_PAGE_FADE_OUT{624};
+constexpr gmpMSG<> GMR_SWITCH_PAGE{625};  // parameter: the tab button's id
+constexpr gmpMSG<> GMR_STORE_PAGE{627};
 
 // ---- Messages: the network race --------------------------------------------------
 
