@@ -29,6 +29,8 @@ struct Stem {
   std::string name;
   bool split = false;    // an edit or enumeration uses it
   bool caption = false;  // one of them has a caption
+  bool edit = false;     // one of them is an edit
+  bool button = false;   // a message box button
 };
 
 struct Rect {
@@ -46,9 +48,17 @@ struct Section {
 constexpr int32_t kColumnX = 40, kColumnW = 480;  // the left two thirds
 constexpr int32_t kTop = 90, kBottom = 510;       // below the title, above the action button
 constexpr int32_t kRowMax = 48, kRowGap = 6;
+// Buttons are narrower than the column: the finish screen puts its second
+// button beside the first, at the first one's width.
+constexpr int32_t kButtonW = 200;
+// The in-race menu keeps its settings rows where it builds them, down the
+// screen's middle; its buttons go side by side in a row below them.
+constexpr const char* kBottomRowSections[] = {"dlgINRACE"};
+constexpr int32_t kBottomRowX = 20, kBottomRowW = 760, kBottomRowY = 530, kBottomRowH = 40, kBottomRowGap = 10;
 constexpr Rect kFrame = {80, 60, 640, 480};  // (0.1, 0.1)-(0.9, 0.9)
 constexpr int32_t kArrowMargin = 30, kArrowSpace = 5;
 constexpr float kSplit = 0.5f;
+constexpr float kNameSplit = 0.1f;     // the chat edits' caption: the player's name, made by the page
 constexpr int32_t kFloatSteps = 1000;  // float keys are sliders of thousandths over 0..1
 #define LAYOUT_EXPLAIN_INT "Interface layout: pixels of the 800 x 600 screen"
 #define LAYOUT_EXPLAIN_FLOAT "Interface layout: a fraction"
@@ -78,9 +88,11 @@ std::vector<Section> gatherSections() {
     for (const gmrCTRLDESC* d = l->list; d->layout; ++d) {
       if (strcasecmp(d->layout, GMR_LAYOUT_NONE) == 0) continue;
       Stem& t = stemOf(s, d->layout);
+      t.button = t.button || d->classId == '&MBB';
       if (gmrDescHasSplit(d->classId)) {
         t.split = true;
         t.caption = t.caption || d->stringId != 0;
+        t.edit = t.edit || d->classId == '&EDT';
       }
     }
   }
@@ -102,10 +114,16 @@ bool halved(const Section& s) {
 int32_t halfShift() { return (kBottom - kTop) / 2; }
 
 Rect rowRect(const Section& s, size_t row) {
-  const int32_t area = halved(s) ? halfShift() : kBottom - kTop;
   const int32_t rows = static_cast<int32_t>(s.stems.size());
+  const int32_t n = static_cast<int32_t>(row);
+  for (const char* name : kBottomRowSections)
+    if (s.name == name) {
+      const int32_t w = (kBottomRowW - kBottomRowGap * (rows - 1)) / rows;
+      return {kBottomRowX + n * (w + kBottomRowGap), kBottomRowY, w, kBottomRowH};
+    }
+  const int32_t area = halved(s) ? halfShift() : kBottom - kTop;
   const int32_t pitch = std::min(kRowMax, area / std::max(rows, 1));
-  return {kColumnX, kTop + pitch * static_cast<int32_t>(row), kColumnW, pitch - kRowGap};
+  return {kColumnX, kTop + pitch * n, s.stems[row].button ? kButtonW : kColumnW, pitch - kRowGap};
 }
 
 // The row of the section's first picture list, which the arrows' bounds follow.
@@ -117,7 +135,7 @@ Rect pictureRow(const Section& s) {
         for (size_t i = 0; i < s.stems.size(); ++i)
           if (s.stems[i].name == d->layout) return rowRect(s, i);
   }
-  return rowRect(s, 0);
+  return {kColumnX, kTop, kColumnW, kRowMax - kRowGap};  // none: where a first row would be
 }
 
 bool intDefault(const Section& s, const char* key, int32_t* out) {
@@ -227,7 +245,8 @@ bool sectionKeys(const Section& s, std::vector<vekSlider>& keys) {
     const Stem& t = s.stems[i];
     addRect(keys, t.name.c_str(), rowRect(s, i));
     // An enumeration without a caption gives its whole width to its value.
-    if (t.split) keys.push_back(floatKey(formatted(UI_LAYOUT_SE, t.name.c_str()), t.caption ? kSplit : 0.0f));
+    const float split = t.caption ? kSplit : t.edit ? kNameSplit : 0.0f;
+    if (t.split) keys.push_back(floatKey(formatted(UI_LAYOUT_SE, t.name.c_str()), split));
   }
   for (const gmrLAYOUTKEY* k : s.keys) {
     if (k->kind == UI_LAYOUT_RECT) {
