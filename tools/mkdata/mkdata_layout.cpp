@@ -244,7 +244,8 @@ bool sectionKeys(const Section& s, std::vector<vekSlider>& keys) {
   for (size_t i = 0; i < s.stems.size(); ++i) {
     const Stem& t = s.stems[i];
     addRect(keys, t.name.c_str(), rowRect(s, i));
-    // An enumeration without a caption gives its whole width to its value.
+    // A caption takes half, a chat edit's name a tenth; an enumeration
+    // without a caption gives its whole width to its value.
     const float split = t.caption ? kSplit : t.edit ? kNameSplit : 0.0f;
     if (t.split) keys.push_back(floatKey(formatted(UI_LAYOUT_SE, t.name.c_str()), split));
   }
