@@ -326,6 +326,14 @@ constexpr uint32_t demoFaceColour(int32_t n) {
 constexpr int32_t DEMO_IF_DIALOG_SOUNDS = 2;   // screen change, page change
 constexpr int32_t DEMO_IF_CONTROL_SOUNDS = 8;  // focus .. notice
 
+// ---- Interface layout --------------------------------------------------------------
+// One slider file DEMO_SLIDER_DIR/<section>.ini per layout section of the
+// interface's tables (ui/desc/ui_desc.h): every laid-out stem's rectangle in
+// pixels of the reference screen, inside it, one row per stem; the caption
+// split of edits and enumerations; every further key of the section. The
+// rows of sections that move their second player's rows down (shift2,
+// plr2YShift) use the upper half, so the moved rows stay on the screen too.
+
 // ---- The builder --------------------------------------------------------------------
 
 // Writes the whole demo set into `folder` (made when missing): the car and

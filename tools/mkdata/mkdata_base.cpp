@@ -431,6 +431,7 @@ bool mkdataWriteAll(const char* folder) {
                   mkdataWriteCar(folder) && writeLevel(out) && writeLevelCdtf(out) &&
                   mkdataWriteTestLevel(folder) && writeConfig(out) && writeGamelibData(out) && writeScripts(out) &&
                   writeFaces(out) && writeWorldTuning(out) && writeFlareTuning(out) && writeInterface(out) &&
+                  writeLayout(out) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out);
   if (ownDatabase) modTerm();

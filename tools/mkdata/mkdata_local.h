@@ -105,6 +105,7 @@ bool writeFaces(const std::string& out);
 bool writeWorldTuning(const std::string& out);
 bool writeFlareTuning(const std::string& out);
 bool writeInterface(const std::string& out);
+bool writeLayout(const std::string& out);
 
 // ---- fonts and in-race interface ----
 // A page of glyphs rendered from the demo's TrueType font, chars[i] in cell

@@ -1,9 +1,11 @@
 // The control descriptor lists of the interface's screens and pages: which
 // controls a page creates (id, class, caption) and under which stem their
-// rectangles are read from the layout settings. Constant tables only, so
-// the demo data builder can write the layout file from the same lists the
-// interface builds its pages from.
-// Depends on nothing but the message framework's types.
+// rectangles are read from the layout settings; the sections that lay each
+// list out, and the further keys those sections carry. Constant tables only,
+// so the demo data builder can write the layout file from the same lists
+// the interface builds its pages from.
+// Depends on nothing but the message framework's types and the game's
+// class ids.
 // Errors, ownership, threads: constants; callers never free them.
 #pragma once
 
@@ -20,3 +22,128 @@ struct gmrCTRLDESC {
 
 // The layout name of a control that is never laid out.
 #define GMR_LAYOUT_NONE "none"
+
+// ---- layout keys ---------------------------------------------------------------
+// A laid-out control's keys, formatted with its stem: integers in pixels of
+// the reference screen (left, top, width, height), and for the classes that
+// have one (gmrDescHasSplit) the float split between caption and value.
+
+#define UI_LAYOUT_X0 "%sX0"
+#define UI_LAYOUT_Y0 "%sY0"
+#define UI_LAYOUT_SX "%sSX"
+#define UI_LAYOUT_SY "%sSY"
+#define UI_LAYOUT_SE "%sSE"
+constexpr int32_t UI_LAYOUT_REF_W = 800, UI_LAYOUT_REF_H = 600;
+
+// Whether controls of the class take a caption split from the layout
+// (edit and enumeration).
+bool gmrDescHasSplit(uint32_t classId);
+
+// ---- the lists -------------------------------------------------------------------
+
+extern const gmrCTRLDESC gmrDescCarsComm[];         // car panel
+extern const gmrCTRLDESC gmrDescCarsCommSplit[];    // two-player car panel, player 0
+extern const gmrCTRLDESC gmrDescCarsCommSplit2[];   // two-player car panel, player 1
+extern const gmrCTRLDESC gmrDescPlayersComm[];      // player panel (the first; panel n adds 4n)
+extern const gmrCTRLDESC gmrDescChamp[];            // championship standings
+extern const gmrCTRLDESC gmrDescOptChatMsg[];       // options, quick-chat texts
+extern const gmrCTRLDESC gmrDescChooseTwoCars[];    // two players, the cars
+extern const gmrCTRLDESC gmrDescRaceEntry[];        // race entry
+extern const gmrCTRLDESC gmrDescOptCockpit[];       // options, cockpit
+extern const gmrCTRLDESC gmrDescControl[];          // options, controllers
+extern const gmrCTRLDESC gmrDescControlPlayer[];    // options, key bindings
+extern const gmrCTRLDESC gmrDescFinish[];           // finish
+extern const gmrCTRLDESC gmrDescInRace[];           // in-race menu
+extern const gmrCTRLDESC gmrDescMain[];             // main menu
+extern const gmrCTRLDESC gmrDescMapInfo[];          // map info page
+extern const gmrCTRLDESC gmrDescMultiFinish[];      // network finish
+extern const gmrCTRLDESC gmrDescMultiplayer[];      // multiplayer menu
+extern const gmrCTRLDESC gmrDescNetCreateOpts[];    // network create, options
+extern const gmrCTRLDESC gmrDescNetPlayerInfo[];    // network player info
+extern const gmrCTRLDESC gmrDescNetJoinOpts[];      // network join, sessions
+extern const gmrCTRLDESC gmrDescNetJoinServInfo[];  // network join, server info
+extern const gmrCTRLDESC gmrDescRaceSum[];          // race set-up
+extern const gmrCTRLDESC gmrDescRaceSumGhost[];     // race set-up, the ghost rows of modes 2 and 3
+extern const gmrCTRLDESC gmrDescSetDetail[];        // car set-up, upgrades
+extern const gmrCTRLDESC gmrDescSetCar[];           // car set-up, car
+extern const gmrCTRLDESC gmrDescStat[];             // statistics page
+extern const gmrCTRLDESC gmrDescTwoPlayersRace[];   // two players, race
+extern const gmrCTRLDESC gmrDescLobbyCarRestr[];    // lobby, car restrictions
+extern const gmrCTRLDESC gmrDescLobbyCarSetup[];    // lobby, car set-up
+extern const gmrCTRLDESC gmrDescLobbyChat[];        // lobby, chat
+extern const gmrCTRLDESC gmrDescLobbyRace[];        // lobby, race
+constexpr int32_t UI_DESC_LISTS = 31;
+
+// ---- where each list is laid out -------------------------------------------------
+// One row per list and section that lays it out; the table ends with a row
+// of nulls. A section may lay out several lists (the two-player panel's two
+// cars), and a list may be laid out from several sections (the second car
+// also from the car panel's section, moved by its UI_KEY_SHIFT2).
+
+struct gmrDESCLAYOUT {
+  const char* section;  // "dlgMAIN", ...
+  const gmrCTRLDESC* list;
+};
+extern const gmrDESCLAYOUT gmrDescLayouts[];
+
+// ---- further keys of the layout sections ------------------------------------------
+// Keys besides the controls' rectangles: an integer, a float, or a stem whose
+// four rectangle keys place something that is not a listed control.
+
+#define UI_SECTION_ENUM "enum"  // shared by every enumeration
+#define UI_SECTION_SOUND "dlgSOUND"
+
+#define UI_KEY_TRACKS_BOUND_L "shotListTracksBoundL"  // the slide show's arrows (int)
+#define UI_KEY_TRACKS_BOUND_R "shotListTracksBoundR"
+#define UI_KEY_TRACKS_BOUND_UP "shotListTracksBoundUp"
+#define UI_KEY_TRACKS_BOUND_SY "shotListTracksBoundSY"
+#define UI_KEY_TRACKS_BOUND_SPACE "shotListTracksBoundSpace"
+#define UI_KEY_CHAT_RACE "chatRace"           // stem: the in-race chat console
+#define UI_KEY_SHOT_BOUND_L "shotListBoundL"  // the map pictures' arrows (int)
+#define UI_KEY_SHOT_BOUND_R "shotListBoundR"
+#define UI_KEY_SHOT_BOUND_UP "shotListBoundUp"
+#define UI_KEY_SHOT_BOUND_DN "shotListBoundDn"
+#define UI_KEY_SHOT_SPACE "shotListSpace"
+#define UI_KEY_RECT_FRAME "rectFrame"               // stem: the frame behind the controls
+#define UI_KEY_TABLE_HEAD_HEIGHT "tableHeadHeight"  // floats from here to the skin keys
+#define UI_KEY_TABLE_HEADER_HEIGHT "tableHeaderHeight"
+#define UI_KEY_TABLE_ITEM_HEIGHT "tableItemHeight"
+#define UI_KEY_TABLE_COL_WIDHT "tableColWidht%i"
+#define UI_KEY_TABLE_WIDTH "tableWidth%i"
+#define UI_KEY_TABLE_BONUS_WIDTH "tableBonusWidth%i"
+#define UI_KEY_TABLE_MAIN_HEAD_HEIGHT "tableMainHeadHeight"
+#define UI_KEY_TABLE_MAIN_ITEM_HEIGHT "tableMainItemHeight"
+#define UI_KEY_TABLE_MAIN_COL_WIDHT "tableMainColWidht%i"
+#define UI_KEY_TABLE_MORDA_SHIFT "tableMordaShift"
+#define UI_KEY_SIZE_CAM_PICT "sizeCamPict"
+#define UI_KEY_KOEF_DRAW_SKIN "koefDrawSkin"
+#define UI_KEY_SHIFT_DRAW_SKIN_X "shiftDrawSkinX"   // int, over the reference width
+#define UI_KEY_SIZE_DRAW_SKIN_Y "sizeDrawSkinY"     // int, over the reference height
+#define UI_KEY_SCROLL_LEFT_SHIFT "scrollLeftShift"  // ints over the screen's height
+#define UI_KEY_SCROLL_WIDHT "scrollWidht"
+#define UI_KEY_SHIFT2 "shift2"  // int: the second player's rows lower by this
+#define UI_KEY_N_CHARS "nChars"
+#define UI_KEY_EDIT_SPACE "editSpace"
+#define UI_KEY_LINE_X0 "lineX0"  // floats: the sound page's separator line
+#define UI_KEY_LINE_Y0 "lineY0"
+#define UI_KEY_LINE_X1 "lineX1"
+#define UI_KEY_LINE_Y1 "lineY1"
+#define UI_KEY_PLR2_Y_SHIFT "plr2YShift"        // int: the second player's rows lower by this
+#define UI_KEY_RECT_LINES "rectLines"           // stem: the key bindings' heading
+#define UI_KEY_ENUM_SHIFT_X1_L "enumShiftX1_L"  // ints: the arrows' hit areas widened
+#define UI_KEY_ENUM_SHIFT_X2_L "enumShiftX2_L"
+#define UI_KEY_ENUM_SHIFT_X1_R "enumShiftX1_R"
+#define UI_KEY_ENUM_SHIFT_X2_R "enumShiftX2_R"
+
+constexpr int32_t UI_LAYOUT_INT = 0, UI_LAYOUT_FLOAT = 1, UI_LAYOUT_RECT = 2;
+
+// A further key of a section. With a count n above 0 the key is a format
+// with one "%i", and the keys are those of 0..n-1.
+struct gmrLAYOUTKEY {
+  const char* section;
+  const char* key;
+  int32_t kind;  // UI_LAYOUT_*
+  int32_t count;
+};
+// Ended by a row whose section is null.
+extern const gmrLAYOUTKEY gmrLayoutKeys[];

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,12 +27,21 @@
 #include "testing/runprogram.h"
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
+#include "ui/desc/ui_desc.h"
 
 namespace fs = std::filesystem;
 using drovak::testing::ProgramResult;
 using drovak::testing::runProgram;
 
 namespace {
+
+// The interface's layout sections: one slider file each.
+size_t layoutSections() {
+  std::set<std::string> sections;
+  for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) sections.insert(l->section);
+  for (const gmrLAYOUTKEY* k = gmrLayoutKeys; k->section; ++k) sections.insert(k->section);
+  return sections.size();
+}
 
 std::string scratch() {
   std::string dir = drovak::testing::scratchPath("mkdata");
@@ -183,13 +193,14 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // player faces; the checkpoint arrows' frames of both kinds and their
   // tuning slider file; the lens flares' tuning slider file; the interface
   // file and the race texture file with the pictures of their 8 + 13 (the
-  // buttons' four faces and nine bars) and 2 textures, the buttons' six curves.
+  // buttons' four faces and nine bars) and 2 textures, the buttons' six
+  // curves; a slider file per interface layout section.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
   const size_t interface = 2 + 8 + 4 + UI_BUTTON_BARS + 2 + UI_BUTTON_SPLINES;
-  ASSERT_EQ(first.size(),
-            7u + 1u + 4u + 3u + pictures + 2u + fonts + 66u + 2u + DEMO_FACE_COUNT + arrows + 1u + interface);
+  ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 66u + 2u + DEMO_FACE_COUNT + arrows + 1u +
+                              interface + layoutSections());
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);

@@ -1,0 +1,298 @@
+// The demo data module of the interface's layout: one slider file of the
+// settings folder per layout section (the game turns each into a section of
+// the layout store), written from the interface's own descriptor lists and
+// key table. Every laid-out stem gets a rectangle of the reference screen,
+// one row per stem in a column of the left two thirds, below the title and
+// above the action button; edits and enumerations get their caption split;
+// the further keys get plain values that fit those rows.
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/framework/vekcfg.h"
+#include "gamelib/vekgdata.h"
+#include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_gamelib.h"
+#include "tools/mkdata/mkdata_local.h"
+#include "ui/desc/ui_desc.h"
+
+// ---- types -----------------------------------------------------------------
+
+namespace {
+
+struct Stem {
+  std::string name;
+  bool split = false;    // an edit or enumeration uses it
+  bool caption = false;  // one of them has a caption
+  bool edit = false;     // one of them is an edit
+  bool button = false;   // a message box button
+};
+
+struct Rect {
+  int32_t x0, y0, sx, sy;
+};
+
+struct Section {
+  std::string name;
+  std::vector<Stem> stems;  // in the order of first use, the further stems last
+  std::vector<const gmrLAYOUTKEY*> keys;
+};
+
+// ---- state -----------------------------------------------------------------
+
+constexpr int32_t kColumnX = 40, kColumnW = 480;  // the left two thirds
+constexpr int32_t kTop = 90, kBottom = 510;       // below the title, above the action button
+constexpr int32_t kRowMax = 48, kRowGap = 6;
+// Buttons are narrower than the column: the finish screen puts its second
+// button beside the first, at the first one's width.
+constexpr int32_t kButtonW = 200;
+// The in-race menu keeps its settings rows where it builds them, down the
+// screen's middle; its buttons go side by side in a row below them.
+constexpr const char* kBottomRowSections[] = {"dlgINRACE"};
+constexpr int32_t kBottomRowX = 20, kBottomRowW = 760, kBottomRowY = 530, kBottomRowH = 40, kBottomRowGap = 10;
+constexpr Rect kFrame = {80, 60, 640, 480};  // (0.1, 0.1)-(0.9, 0.9)
+constexpr int32_t kArrowMargin = 30, kArrowSpace = 5;
+constexpr float kSplit = 0.5f;
+constexpr float kNameSplit = 0.1f;     // the chat edits' caption: the player's name, made by the page
+constexpr int32_t kFloatSteps = 1000;  // float keys are sliders of thousandths over 0..1
+#define LAYOUT_EXPLAIN_INT "Interface layout: pixels of the 800 x 600 screen"
+#define LAYOUT_EXPLAIN_FLOAT "Interface layout: a fraction"
+
+// ---- internal functions ----------------------------------------------------
+
+bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+Section& sectionOf(std::vector<Section>& all, const char* name) {
+  for (Section& s : all)
+    if (s.name == name) return s;
+  all.push_back(Section{name, {}, {}});
+  return all.back();
+}
+
+Stem& stemOf(Section& s, const char* name) {
+  for (Stem& t : s.stems)
+    if (t.name == name) return t;
+  s.stems.push_back(Stem{name});
+  return s.stems.back();
+}
+
+std::vector<Section> gatherSections() {
+  std::vector<Section> all;
+  for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) {
+    Section& s = sectionOf(all, l->section);
+    for (const gmrCTRLDESC* d = l->list; d->layout; ++d) {
+      if (strcasecmp(d->layout, GMR_LAYOUT_NONE) == 0) continue;
+      Stem& t = stemOf(s, d->layout);
+      t.button = t.button || d->classId == '&MBB';
+      if (gmrDescHasSplit(d->classId)) {
+        t.split = true;
+        t.caption = t.caption || d->stringId != 0;
+        t.edit = t.edit || d->classId == '&EDT';
+      }
+    }
+  }
+  for (const gmrLAYOUTKEY* k = gmrLayoutKeys; k->section; ++k) {
+    Section& s = sectionOf(all, k->section);
+    s.keys.push_back(k);
+    if (k->kind == UI_LAYOUT_RECT && !same(k->key, UI_KEY_RECT_FRAME)) stemOf(s, k->key);
+  }
+  return all;
+}
+
+// Sections whose second player's rows are the first player's moved down use
+// the upper half of the column; the shift is that half.
+bool halved(const Section& s) {
+  for (const gmrLAYOUTKEY* k : s.keys)
+    if (same(k->key, UI_KEY_SHIFT2) || same(k->key, UI_KEY_PLR2_Y_SHIFT)) return true;
+  return false;
+}
+int32_t halfShift() { return (kBottom - kTop) / 2; }
+
+Rect rowRect(const Section& s, size_t row) {
+  const int32_t rows = static_cast<int32_t>(s.stems.size());
+  const int32_t n = static_cast<int32_t>(row);
+  for (const char* name : kBottomRowSections)
+    if (s.name == name) {
+      const int32_t w = (kBottomRowW - kBottomRowGap * (rows - 1)) / rows;
+      return {kBottomRowX + n * (w + kBottomRowGap), kBottomRowY, w, kBottomRowH};
+    }
+  const int32_t area = halved(s) ? halfShift() : kBottom - kTop;
+  const int32_t pitch = std::min(kRowMax, area / std::max(rows, 1));
+  return {kColumnX, kTop + pitch * n, s.stems[row].button ? kButtonW : kColumnW, pitch - kRowGap};
+}
+
+// The row of the section's first picture list, which the arrows' bounds follow.
+Rect pictureRow(const Section& s) {
+  for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) {
+    if (s.name != l->section) continue;
+    for (const gmrCTRLDESC* d = l->list; d->layout; ++d)
+      if (d->classId == '&SHS')
+        for (size_t i = 0; i < s.stems.size(); ++i)
+          if (s.stems[i].name == d->layout) return rowRect(s, i);
+  }
+  return {kColumnX, kTop, kColumnW, kRowMax - kRowGap};  // none: where a first row would be
+}
+
+bool intDefault(const Section& s, const char* key, int32_t* out) {
+  const Rect shot = pictureRow(s);
+  struct Value {
+    const char* key;
+    int32_t value;
+  };
+  const Value values[] = {
+      {UI_KEY_TRACKS_BOUND_L, kColumnX - kArrowMargin},
+      {UI_KEY_TRACKS_BOUND_R, kColumnX + kColumnW + kArrowMargin},
+      {UI_KEY_TRACKS_BOUND_UP, shot.y0},
+      {UI_KEY_TRACKS_BOUND_SY, shot.sy},
+      {UI_KEY_TRACKS_BOUND_SPACE, kArrowSpace},
+      {UI_KEY_SHOT_BOUND_L, kColumnX - kArrowMargin},
+      {UI_KEY_SHOT_BOUND_R, kColumnX + kColumnW + kArrowMargin},
+      {UI_KEY_SHOT_BOUND_UP, shot.y0},
+      {UI_KEY_SHOT_BOUND_DN, shot.y0 + shot.sy},
+      {UI_KEY_SHOT_SPACE, kArrowSpace},
+      {UI_KEY_SHIFT_DRAW_SKIN_X, 4},
+      {UI_KEY_SIZE_DRAW_SKIN_Y, 16},
+      // Over the screen's height: the scroll bar just right of the column.
+      {UI_KEY_SCROLL_LEFT_SHIFT, (kColumnX + kColumnW + 4) * UI_LAYOUT_REF_H / UI_LAYOUT_REF_W},
+      {UI_KEY_SCROLL_WIDHT, 24},
+      {UI_KEY_SHIFT2, halfShift()},
+      {UI_KEY_PLR2_Y_SHIFT, halfShift()},
+      {UI_KEY_N_CHARS, 60},  // the quick-chat texts' length
+      {UI_KEY_EDIT_SPACE, 8},
+      {UI_KEY_ENUM_SHIFT_X1_L, 4},
+      {UI_KEY_ENUM_SHIFT_X2_L, 4},
+      {UI_KEY_ENUM_SHIFT_X1_R, 4},
+      {UI_KEY_ENUM_SHIFT_X2_R, 4},
+  };
+  for (const Value& v : values)
+    if (same(v.key, key)) {
+      *out = v.value;
+      return true;
+    }
+  return false;
+}
+
+// A table's n column widths leave the last column its share: 1 / (n + 1) each.
+bool floatDefault(const gmrLAYOUTKEY& k, float* out) {
+  struct Value {
+    const char* key;
+    float value;
+  };
+  const Value values[] = {
+      {UI_KEY_TABLE_HEAD_HEIGHT, 0.12f},
+      {UI_KEY_TABLE_HEADER_HEIGHT, 0.12f},
+      {UI_KEY_TABLE_ITEM_HEIGHT, 0.12f},
+      {UI_KEY_TABLE_MAIN_HEAD_HEIGHT, 0.12f},
+      {UI_KEY_TABLE_MAIN_ITEM_HEIGHT, 0.08f},
+      {UI_KEY_TABLE_MORDA_SHIFT, 0.01f},
+      {UI_KEY_SIZE_CAM_PICT, 0.1f},
+      {UI_KEY_KOEF_DRAW_SKIN, 0.5f},
+      // The sound page's separator: across the column, half-way down.
+      {UI_KEY_LINE_X0, static_cast<float>(kColumnX) / UI_LAYOUT_REF_W},
+      {UI_KEY_LINE_Y0, 0.5f},
+      {UI_KEY_LINE_X1, static_cast<float>(kColumnX + kColumnW) / UI_LAYOUT_REF_W},
+      {UI_KEY_LINE_Y1, 0.5f},
+  };
+  if (k.count > 0 && (same(k.key, UI_KEY_TABLE_COL_WIDHT) || same(k.key, UI_KEY_TABLE_WIDTH) ||
+                      same(k.key, UI_KEY_TABLE_BONUS_WIDTH) || same(k.key, UI_KEY_TABLE_MAIN_COL_WIDHT))) {
+    *out = std::floor(static_cast<float>(kFloatSteps) / static_cast<float>(k.count + 1)) / kFloatSteps;
+    return true;
+  }
+  for (const Value& v : values)
+    if (same(v.key, k.key)) {
+      *out = v.value;
+      return true;
+    }
+  return false;
+}
+
+std::string formatted(const char* format, const char* arg) {
+  char text[VEK_SLIDER_NAME];
+  std::snprintf(text, sizeof text, format, arg);
+  return text;
+}
+
+std::string numbered(const char* format, int32_t i) {
+  char text[VEK_SLIDER_NAME];
+  std::snprintf(text, sizeof text, format, i);
+  return text;
+}
+
+vekSlider intKey(const std::string& name, int32_t value) {
+  return vekgMakeSlider(name.c_str(), 0, 0, std::max(value, UI_LAYOUT_REF_W), value, 0.0f, 0.0f,
+                        LAYOUT_EXPLAIN_INT);
+}
+
+vekSlider floatKey(const std::string& name, float value) {
+  const int32_t steps = static_cast<int32_t>(std::lround(value * kFloatSteps));
+  return vekgMakeSlider(name.c_str(), VEK_SLIDER_FLOAT, 0, kFloatSteps, steps, 0.0f, 1.0f, LAYOUT_EXPLAIN_FLOAT);
+}
+
+void addRect(std::vector<vekSlider>& keys, const char* stem, const Rect& r) {
+  keys.push_back(intKey(formatted(UI_LAYOUT_X0, stem), r.x0));
+  keys.push_back(intKey(formatted(UI_LAYOUT_Y0, stem), r.y0));
+  keys.push_back(intKey(formatted(UI_LAYOUT_SX, stem), r.sx));
+  keys.push_back(intKey(formatted(UI_LAYOUT_SY, stem), r.sy));
+}
+
+bool sectionKeys(const Section& s, std::vector<vekSlider>& keys) {
+  for (size_t i = 0; i < s.stems.size(); ++i) {
+    const Stem& t = s.stems[i];
+    addRect(keys, t.name.c_str(), rowRect(s, i));
+    // A caption takes half, a chat edit's name a tenth; an enumeration
+    // without a caption gives its whole width to its value.
+    const float split = t.caption ? kSplit : t.edit ? kNameSplit : 0.0f;
+    if (t.split) keys.push_back(floatKey(formatted(UI_LAYOUT_SE, t.name.c_str()), split));
+  }
+  for (const gmrLAYOUTKEY* k : s.keys) {
+    if (k->kind == UI_LAYOUT_RECT) {
+      if (same(k->key, UI_KEY_RECT_FRAME)) addRect(keys, k->key, kFrame);
+      continue;  // the other stems have their rows
+    }
+    if (k->kind == UI_LAYOUT_INT) {
+      int32_t v = 0;
+      if (k->count > 0 || !intDefault(s, k->key, &v))
+        return mkdata::fail("no layout value for " + s.name + "/" + k->key);
+      keys.push_back(intKey(k->key, v));
+      continue;
+    }
+    float v = 0;
+    if (!floatDefault(*k, &v)) return mkdata::fail("no layout value for " + s.name + "/" + k->key);
+    if (k->count == 0) keys.push_back(floatKey(k->key, v));
+    for (int32_t i = 0; i < k->count; ++i) keys.push_back(floatKey(numbered(k->key, i), v));
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- module functions ------------------------------------------------------
+
+namespace mkdata {
+
+bool writeLayout(const std::string& out) {
+  const std::string dir = join(out, DEMO_SLIDER_DIR);
+  if (!makeFolder(dir)) return false;
+  for (const Section& s : gatherSections()) {
+    std::vector<vekSlider> keys;
+    if (!sectionKeys(s, keys)) return false;
+    // The reader keeps only so many definitions of a file, the store so long a name.
+    if (static_cast<int32_t>(keys.size()) > VEK_SLIDER_MAX)
+      return fail("layout section " + s.name + " has " + std::to_string(keys.size()) +
+                  " keys, more than a file holds");
+    if (s.name.size() >= VEKCFG_NAME_MAX) return fail("layout section " + s.name + ": name too long");
+    for (const vekSlider& k : keys)
+      if (std::strlen(k.name) >= VEKCFG_NAME_MAX)
+        return fail("layout key " + s.name + "/" + k.name + ": name too long");
+    const std::string path = join(dir, (s.name + ".ini").c_str());
+    if (!vekgWriteSliderText(path.c_str(), keys)) return fail("cannot write " + path);
+  }
+  return true;
+}
+
+}  // namespace mkdata

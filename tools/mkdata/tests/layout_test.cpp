@@ -1,0 +1,185 @@
+// Contract test of the interface's layout: the descriptor lists are well
+// formed (terminated, ids unique in each section), and once the game has
+// loaded its settings from the demo data every section has every laid-out
+// stem's four integer keys, the split of its edits and enumerations and its
+// further keys, each of the kind the interface reads, with every rectangle
+// (moved rows too) on the 800 x 600 screen and every table's column widths
+// leaving the last column a share.
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/framework/vekcfg.h"
+#include "testing/gamerig.h"
+#include "ui/desc/ui_desc.h"
+
+namespace {
+
+constexpr int32_t kStepMs = 20;
+constexpr int32_t kGiveUp = 3000;  // frames, should the start-up never end
+constexpr int32_t kListMax = 64;   // longer than any list: a walk past it lost its terminator
+
+std::string format(const char* f, const char* stem) {
+  char text[64];
+  std::snprintf(text, sizeof text, f, stem);
+  return text;
+}
+
+std::string numbered(const char* f, int32_t i) {
+  char text[64];
+  std::snprintf(text, sizeof text, f, i);
+  return text;
+}
+
+bool laidOut(const gmrCTRLDESC& d) { return strcasecmp(d.layout, GMR_LAYOUT_NONE) != 0; }
+
+// The lists' rows before the terminator; fails the test when none is found.
+std::vector<const gmrCTRLDESC*> rows(const gmrCTRLDESC* list) {
+  std::vector<const gmrCTRLDESC*> out;
+  for (int32_t i = 0; i < kListMax; ++i) {
+    if (!list[i].layout) {
+      EXPECT_EQ(list[i].id, 0);
+      EXPECT_EQ(list[i].classId, 0u);
+      EXPECT_EQ(list[i].stringId, 0);
+      return out;
+    }
+    out.push_back(&list[i]);
+  }
+  ADD_FAILURE() << "a list runs past " << kListMax << " rows";
+  return out;
+}
+
+TEST(DemoLayout, EveryListIsTerminatedAndItsIdsAreUniqueInItsSection) {
+  std::set<const gmrCTRLDESC*> lists;
+  std::set<std::string> sections;
+  for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) {
+    lists.insert(l->list);
+    sections.insert(l->section);
+  }
+  EXPECT_EQ(static_cast<int32_t>(lists.size()), UI_DESC_LISTS);
+  for (const std::string& section : sections) {
+    std::set<int32_t> ids;
+    for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) {
+      if (section != l->section) continue;
+      const std::vector<const gmrCTRLDESC*> r = rows(l->list);
+      EXPECT_FALSE(r.empty()) << section;
+      for (const gmrCTRLDESC* d : r) {
+        EXPECT_GT(d->id, 0) << section;
+        EXPECT_EQ(d->classId >> 24, static_cast<uint32_t>('&')) << section << " " << d->id;
+        EXPECT_TRUE(ids.insert(d->id).second) << section << ": id " << d->id << " twice";
+      }
+    }
+  }
+}
+
+// What the run found in the layout store; failures are kept as texts so that
+// a missing section reads as one line.
+struct Seen {
+  int32_t frames = 0;
+  bool checked = false;
+  std::vector<std::string> missing;  // "section/key: why"
+};
+Seen g_seen;
+
+vekCFGVALUE* value(const char* section, const std::string& key, uint16_t type) {
+  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
+  vekCFGVALUE* v = s ? vekCfgFindValue(s, key.c_str(), 0) : nullptr;
+  if (!v) {
+    g_seen.missing.push_back(std::string(section) + "/" + key + ": missing");
+    return nullptr;
+  }
+  if (v->type != type) {
+    g_seen.missing.push_back(std::string(section) + "/" + key + ": of another kind");
+    return nullptr;
+  }
+  return v;
+}
+
+// The stem's rectangle, moved down by `shift` pixels, on the reference screen.
+void checkRect(const char* section, const char* stem, int32_t shift) {
+  const char* const keys[] = {UI_LAYOUT_X0, UI_LAYOUT_Y0, UI_LAYOUT_SX, UI_LAYOUT_SY};
+  int32_t r[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    vekCFGVALUE* v = value(section, format(keys[i], stem), VEKCFG_INT);
+    if (!v) return;
+    r[i] = v->data.i;
+  }
+  if (r[0] < 0 || r[1] < 0 || r[2] <= 0 || r[3] <= 0 || r[0] + r[2] > UI_LAYOUT_REF_W ||
+      r[1] + shift + r[3] > UI_LAYOUT_REF_H)
+    g_seen.missing.push_back(std::string(section) + "/" + stem + ": off the screen (moved by " +
+                             std::to_string(shift) + ")");
+}
+
+// The section's shift of its second player's rows, 0 when it has none.
+int32_t shiftOf(const char* section) {
+  for (const gmrLAYOUTKEY* k = gmrLayoutKeys; k->section; ++k) {
+    if (strcasecmp(k->section, section) != 0) continue;
+    if (strcmp(k->key, UI_KEY_SHIFT2) != 0 && strcmp(k->key, UI_KEY_PLR2_Y_SHIFT) != 0) continue;
+    vekCFGVALUE* v = value(section, k->key, VEKCFG_INT);
+    return v ? v->data.i : 0;
+  }
+  return 0;
+}
+
+void checkStore() {
+  for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) {
+    const int32_t shift = shiftOf(l->section);
+    for (int32_t i = 0; l->list[i].layout && i < kListMax; ++i) {
+      const gmrCTRLDESC& d = l->list[i];
+      if (!laidOut(d)) continue;
+      checkRect(l->section, d.layout, 0);
+      if (shift) checkRect(l->section, d.layout, shift);
+      if (gmrDescHasSplit(d.classId)) value(l->section, format(UI_LAYOUT_SE, d.layout), VEKCFG_FLOAT);
+    }
+  }
+  for (const gmrLAYOUTKEY* k = gmrLayoutKeys; k->section; ++k) {
+    if (k->kind == UI_LAYOUT_RECT) {
+      checkRect(k->section, k->key, 0);
+      continue;
+    }
+    const uint16_t type = k->kind == UI_LAYOUT_INT ? VEKCFG_INT : VEKCFG_FLOAT;
+    if (k->count == 0) {
+      value(k->section, k->key, type);
+      continue;
+    }
+    // Column widths: each a share, their sum leaving the last column its own.
+    float sum = 0;
+    for (int32_t i = 0; i < k->count; ++i) {
+      const vekCFGVALUE* v = value(k->section, numbered(k->key, i), type);
+      if (v && !(v->data.f > 0.0f)) g_seen.missing.push_back(std::string(k->section) + "/" + k->key + ": not > 0");
+      if (v) sum += v->data.f;
+    }
+    if (!(sum < 1.0f))
+      g_seen.missing.push_back(std::string(k->section) + "/" + k->key + ": widths fill the table");
+  }
+}
+
+void frame(inp8Script&) {
+  Seen& s = g_seen;
+  if (++s.frames > kGiveUp || (!s.checked && !drovak::testing::gameBusy())) {
+    if (!s.checked && s.frames <= kGiveUp) checkStore();
+    if (!s.checked) drovak::testing::closeGame();
+    s.checked = true;
+  }
+}
+
+TEST(DemoLayout, TheGamesSettingsHoldEveryKeyTheInterfaceReads) {
+  g_seen = Seen();
+  const drovak::testing::GameRun run = drovak::testing::runGame(
+      {"demolayout", "", kStepMs, 5, drovak::testing::GameRenderer::kRecording, ""}, frame);
+  EXPECT_EQ(run.rc, 0);
+  ASSERT_LE(g_seen.frames, kGiveUp) << run.log;
+  ASSERT_TRUE(g_seen.checked);
+  std::string first;
+  for (size_t i = 0; i < g_seen.missing.size() && i < 20; ++i) first += g_seen.missing[i] + "\n";
+  EXPECT_TRUE(g_seen.missing.empty()) << g_seen.missing.size() << " problems, the first:\n" << first;
+  // No layout file was cut at the reader's limit of definitions.
+  EXPECT_EQ(run.log.find("Too many sliders"), std::string::npos) << run.log;
+}
+
+}  // namespace
