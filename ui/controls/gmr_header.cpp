@@ -83,7 +83,7 @@ int32_t createHeader(gmpADDRESS* self) {
   }
   g_headerSkin = txmFind(UI_HEADER_SKIN);
   if (!g_headerSkin) {
-    vekLogPrintf(0, "HEADER: Can't find texture: %s\n", UI_HEADER_SKIN);
+    vekError("HEADER: Can't find texture: %s", UI_HEADER_SKIN);
     vekFree(h);
     return 0;
   }
