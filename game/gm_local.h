@@ -400,7 +400,7 @@ int gmHardwareIsAcquiring();
 // addresses ('&MSG' enabled). 1, or 0.
 int32_t gmInitRenderSystem();
 void gmTermRenderSystem();
-float gmGetScreenAspect();    // 4/3
+float gmGetScreenAspect();  // 4/3
 
 // The start-up stages of the render system: 38 (game event 10, then the
 // hardware choice), 47 ('GRND' 0), 65 to 68 (the interface classes).

@@ -114,7 +114,8 @@ void drawHeader(gmrHEADER* h, const gmpADDRESS* self) {
   texRect(plateRect, g_headerSkin, plate != 0.0f ? UI_HEADER_PLATE_MOVING : UI_HEADER_PLATE_RESTING, false);
   fontFONT* font = gmGetFont(GM_FONT_LARGE);
   if (!font || !h->title[0]) return;
-  const r2dRECT titleRect{plateRect.left, plateRect.top, plateRect.right - UI_HEADER_TITLE_INSET, plateRect.bottom};
+  const r2dRECT titleRect{plateRect.left, plateRect.top, plateRect.right - UI_HEADER_TITLE_INSET,
+                          plateRect.bottom};
   r2dRECT px;
   r2dToScreenRect(&titleRect, &px);
   fontDrawText(font, h->title, &px, kTitleFlags, kWhite);
@@ -238,7 +239,8 @@ int32_t gmrProgressProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   if (message == GMP_CREATE) return self ? createProgress(self) : 0;
-  if (message == GMP_SET_USERDATA || message == GMP_TIMER_CLASS || (message >= GMP_INIT_APP && message <= GMP_TERM))
+  if (message == GMP_SET_USERDATA || message == GMP_TIMER_CLASS ||
+      (message >= GMP_INIT_APP && message <= GMP_TERM))
     return 1;
   auto* p = reinterpret_cast<gmrPROGRESS*>(userData);
   if (!p || !self) return 0;

@@ -236,8 +236,8 @@ TEST_F(Controls, ProgressPiecesFromTheRange) {
   gmpSetRect(bar, &rect);
   struct Case {
     int32_t minimum, maximum, step, pos;
-    float place;                // the value's pixel
-    std::vector<float> marks;   // the marks' places
+    float place;               // the value's pixel
+    std::vector<float> marks;  // the marks' places
   };
   const float inner = 694.0f - 106.0f;
   const Case cases[] = {
