@@ -1,6 +1,8 @@
-// The interface's controls: the conventions every control class shares and
-// the push button '&BTN'. A control is an address of its class, an item of
-// a screen or page dialog; it draws on GMP_DRAW_ITEM, runs its animations on
+// The interface's controls: the conventions every control class shares, the
+// push button '&BTN', the static text '&STT', the header '&HDR' and the
+// progress bar '&PGS'. A control is an address of its class, an item of
+// a screen or page dialog; it draws on GMP_DRAW_ITEM (or the draw message its
+// class names), runs its animations on
 // GMP_TIMER, plays the menu sounds through `play` with its number as the
 // channel owner and tells its dialog of a user action with GMP_NOTIFY, the
 // control as sender.
@@ -9,7 +11,8 @@
 // and font drawing.
 // Errors: setters and getters answer 0 for an address that is not of their
 // class; a missing shared texture or curve is logged once and drawing goes
-// on without it; no memory refuses the creation ("BUTTON: No memory").
+// on without it (a header without its skin is refused); no memory refuses
+// the creation ("BUTTON: No memory", "STATIC: ...", ...).
 // Ownership: a control owns its private record (its address's user data);
 // the texture manager owns the textures, the game manager the fonts and
 // curves.
