@@ -1,11 +1,10 @@
 // The interface's controls: the conventions every control class shares, the
 // push button '&BTN', the static text '&STT', the header '&HDR' and the
-// progress bar '&PGS'. A control is an address of its class, an item of
-// a screen or page dialog; it draws on GMP_DRAW_ITEM (or the draw message its
-// class names), runs its animations on
-// GMP_TIMER, plays the menu sounds through `play` with its number as the
-// channel owner and tells its dialog of a user action with GMP_NOTIFY, the
-// control as sender.
+// progress bar '&PGS'. A control is an address of its class, an item of a
+// screen or page dialog; it draws on GMP_DRAW_ITEM (or the draw message its
+// class names), runs its animations on GMP_TIMER, plays the menu sounds
+// through `play` with its number as the channel owner and tells its dialog
+// of a user action with GMP_NOTIFY, the control as sender.
 // Depends on the interface manager (sounds, ui/ui.h), the game manager
 // (fonts, curve list, menu map, message ids), the texture manager, the 2D
 // and font drawing.
