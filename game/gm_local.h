@@ -372,7 +372,6 @@ struct gmpRECT;
 constexpr int32_t GM_COCKPIT_NUMBER = 10004;
 constexpr int32_t GM_SPLIT_COCKPIT_NUMBER = 10005;
 constexpr int32_t GM_MINIMAP_NUMBER = 10006;  // and the second, 10007
-constexpr int32_t GM_PROGRESS_NUMBER = 10008;
 constexpr int32_t GM_CHAT_NUMBER = 10009;
 #define GM_RACER_CUBE_MAP "cubemap_racer"
 
@@ -401,8 +400,7 @@ int gmHardwareIsAcquiring();
 // addresses ('&MSG' enabled). 1, or 0.
 int32_t gmInitRenderSystem();
 void gmTermRenderSystem();
-fontFONT* gmGetSystemFont();  // null outside the render system's life
-float gmGetScreenAspect();    // 4/3
+float gmGetScreenAspect();  // 4/3
 
 // The start-up stages of the render system: 38 (game event 10, then the
 // hardware choice), 47 ('GRND' 0), 65 to 68 (the interface classes).

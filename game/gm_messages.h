@@ -78,6 +78,7 @@ constexpr uint32_t GM_CLASS_COMMAND = '&CMD';  // console commands: GMP_COMMAND 
 constexpr uint32_t GM_CLASS_COCKPIT = '&CCK';
 constexpr uint32_t GM_CLASS_MINIMAP = '&MPR';
 constexpr uint32_t GM_CLASS_PROGRESS = '&PGS';
+constexpr int32_t GM_PROGRESS_NUMBER = 10008;  // the loading screen's bar, an in-race control
 constexpr uint32_t GM_CLASS_CHAT = '&CHA';
 constexpr uint32_t GM_CLASS_BUTTON = '&BTN';
 constexpr uint32_t GM_CLASS_STATIC = '&STT';

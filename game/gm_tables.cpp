@@ -8,9 +8,14 @@
 namespace {
 
 // The game without the interface (its own tests): nothing to load, the
-// video switches as the settings hold them, no skin textures, no time texts.
+// video switches as the settings hold them, no corner caption, no progress
+// bar, no skin textures, no time texts.
 int32_t noResources() { return 1; }
 void keepVideoSwitches() {}
+void noCornerCaption(int32_t) {}
+gmpADDRESS* noProgressBar() { return nullptr; }
+void noProgressPos(gmpADDRESS*, int32_t) {}
+int32_t noProgressRange(gmpADDRESS*, int32_t, int32_t, int32_t) { return 0; }
 int32_t noSkins(int32_t, int32_t, txmTEXTURE** first, txmTEXTURE** second) {
   if (first) *first = nullptr;
   if (second) *second = nullptr;
@@ -26,6 +31,10 @@ gmUISERVICES uiStandIns() {
   table.loadInterface = noResources;
   table.unloadInterface = noResources;
   table.applyVideoQuality = keepVideoSwitches;
+  table.drawCornerCaption = noCornerCaption;
+  table.getProgressBar = noProgressBar;
+  table.progressSetPos = noProgressPos;
+  table.progressSetRange = noProgressRange;
   table.findSkinTextures = noSkins;
   table.timeToText = noTimeText;
   _gmUIStandIns(table);

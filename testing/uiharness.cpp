@@ -173,9 +173,11 @@ void UiHarness::frame(int32_t ms) {
   gmpBroadcast(GMP_TIMER, 0, 0);
 }
 
-std::vector<DrawnQuad> UiHarness::draw() {
+const std::vector<RendCall>& UiHarness::calls() const { return recorder_->calls; }
+
+std::vector<DrawnQuad> UiHarness::draw(uint32_t message) {
   recorder_->calls.clear();
-  if (dialog_) gmpDlgBroadcast(dialog_, GMP_DRAW_ITEM, 0, GMPDB_ENABLED, dialog_->self);
+  if (dialog_) gmpDlgBroadcast(dialog_, message, 0, GMPDB_ENABLED, dialog_->self);
   std::vector<DrawnQuad> out;
   const float w = static_cast<float>(kScreenWidth), h = static_cast<float>(kScreenHeight);
   for (const RendCall& c : recorder_->only(RendCall::kScreenPoly)) {

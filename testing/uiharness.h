@@ -73,9 +73,11 @@ class UiHarness {
   static constexpr int32_t kCaptionGlyphWidth = 5, kCaptionAdvance = 6;
   fontFONT* captionFont();
 
-  // Draws the dialog's enabled items (GMP_DRAW_ITEM) and answers the quads
-  // recorded since the last draw.
-  std::vector<DrawnQuad> draw();
+  // Sends the draw message (GMP_DRAW_ITEM, or the one a class draws on:
+  // GMR_DRAW, GMP_DRAW) to the dialog's enabled items and answers the quads
+  // recorded since the last draw; calls() holds every call of that draw.
+  std::vector<DrawnQuad> draw(uint32_t message = GMP_DRAW_ITEM);
+  const std::vector<RendCall>& calls() const;
 
   // The menu map with the actions pressed (state bit 0 set), as the input
   // layer fills it in a frame.

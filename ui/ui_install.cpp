@@ -6,15 +6,32 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 
+// ---- internal functions ----------------------------------------------------
+
+namespace {
+
+// The table's setter answers nothing.
+void progressSetPos(gmpADDRESS* bar, int32_t position) { gmrProgressSetPos(bar, position); }
+
+}  // namespace
+
 // ---- public functions ------------------------------------------------------
 
 void gmrInstall() {
   gmSetClassProc(GM_ADR_INTERFACE, gmrInterfaceProc);
   gmSetClassProc(GM_CLASS_BUTTON, gmrButtonProc);
+  gmSetClassProc(GM_CLASS_STATIC, gmrStaticProc);
+  gmSetClassProc(GM_CLASS_HEADER, gmrHeaderProc);
+  gmSetClassProc(GM_CLASS_PROGRESS, gmrProgressProc);
+  gmSetClassProc(GM_CLASS_PREVIEW, gmrAnimPreviewProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;
   services.unloadInterface = gmrUnloadInterface;
   services.applyVideoQuality = gmrApplyVideoQuality;
+  services.drawCornerCaption = gmrDrawCornerCaption;
+  services.getProgressBar = gmrGetProgressBar;
+  services.progressSetPos = progressSetPos;
+  services.progressSetRange = gmrProgressSetRange;
   gmInstallUI(&services);
 }

@@ -25,6 +25,8 @@ enum gmFONT : int32_t {
 };
 // Null while the font does not exist, and for a kind outside the three.
 fontFONT* gmGetFont(int32_t kind);
+// The render system's own font ("English"); null outside its life.
+fontFONT* gmGetSystemFont();
 
 // The racers' environment cube map ("cubemap_racer"), or null.
 txmTEXTURE* gmGetRacerCubeMap();

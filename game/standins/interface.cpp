@@ -83,9 +83,9 @@ int32_t splitCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
   return _gmStandInClassProc(message, sender, param, userData, self);
 }
 
-// The console prints on the print channel; the messages panel, the desktop,
-// frames and captions show nothing; the interface font is the small text
-// font; no message box opens.
+// The console prints on the print channel; the messages panel, the desktop
+// and frames show nothing; the interface font is the small text font; no
+// message box opens.
 void consolePrintf(gmpADDRESS*, const char* format, ...) {
   char text[1024];
   va_list args;
@@ -98,15 +98,10 @@ int32_t desktopSet(gmpADDRESS*, const char*, const char*, uint32_t) { return 1; 
 void messagesPost(gmpADDRESS*, uint32_t, const char*, ...) {}
 int32_t messagesPrintAt(gmpADDRESS*, int32_t, int32_t, const uint32_t*, const char*, ...) { return 0; }
 void drawFrame(const r2dRECT*, int32_t, int32_t) {}
-void drawCornerCaption(int32_t) {}
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
 gmpDIALOG* messageBox(gmpDIALOG*, int32_t, int32_t, uint32_t, int32_t) { return nullptr; }
 
-// The progress bar is the in-race control; layout, chat console and
-// progress bar keep nothing to draw.
-gmpADDRESS* getProgressBar() { return gmpFindAddress(GM_CLASS_PROGRESS, GM_PROGRESS_NUMBER); }
-void progressSetPos(gmpADDRESS*, int32_t) {}
-int32_t progressSetRange(gmpADDRESS* bar, int32_t, int32_t, int32_t) { return bar ? 1 : 0; }
+// Layout and chat console keep nothing to draw.
 int32_t layoutControl(gmpADDRESS* control, const char*, const char*) { return control ? 1 : 0; }
 int32_t chatConsoleSetRect(gmpADDRESS* console, const gmpRECT*) { return console ? 1 : 0; }
 int32_t chatConsoleSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int32_t, int32_t, uint32_t, float,
@@ -160,12 +155,8 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.messagesPost = messagesPost;
   table.messagesPrintAt = messagesPrintAt;
   table.drawFrame = drawFrame;
-  table.drawCornerCaption = drawCornerCaption;
   table.getInterfaceFont = getInterfaceFont;
   table.messageBox = messageBox;
-  table.getProgressBar = getProgressBar;
-  table.progressSetPos = progressSetPos;
-  table.progressSetRange = progressSetRange;
   table.layoutControl = layoutControl;
   table.chatConsoleSetRect = chatConsoleSetRect;
   table.chatConsoleSetup = chatConsoleSetup;

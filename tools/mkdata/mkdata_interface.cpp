@@ -1,9 +1,9 @@
 // The demo data module of the interface manager: the interface file and the
 // race texture file in the folder the setting "DataLocation" names by
 // default, below the model folder, with a texture of every kind, the
-// shared drawing functions' textures, the buttons' atlases and bars and the
-// menus' two sound sets; the textures' pictures; the buttons' six animation
-// curves.
+// shared drawing functions' textures, the progress bar's, the buttons'
+// atlases and bars and the menus' two sound sets; the textures' pictures;
+// the buttons' six animation curves.
 #include <string>
 
 #include "game/gamedata.h"
@@ -35,6 +35,7 @@ const Texture kInterface[] = {
     {DEMO_IF_TEX_FLARE, "AlwaysLoad", 0xFFE080}, {DEMO_IF_TEX_SKIN, "Protected", 0x40A040},
     {DEMO_IF_TEX_PAUSE, "InRace", 0xA04040},     {UI_TEX_ARROWS, nullptr, 0xE0E0E0},
     {UI_TEX_PANEL, nullptr, 0x304060},           {UI_TEX_PANEL_OUTLINE, nullptr, 0x8090A0},
+    {UI_PROGRESS_SKIN, nullptr, 0x60C0E0},
 };
 // The buttons' faces and bars: plain textures whose pictures are banded by
 // rows of an eighth, each row brighter than the one above, so that every

@@ -1,15 +1,17 @@
-// The interface's controls: the conventions every control class shares and
-// the push button '&BTN'. A control is an address of its class, an item of
-// a screen or page dialog; it draws on GMP_DRAW_ITEM, runs its animations on
-// GMP_TIMER, plays the menu sounds through `play` with its number as the
-// channel owner and tells its dialog of a user action with GMP_NOTIFY, the
-// control as sender.
+// The interface's controls: the conventions every control class shares, the
+// push button '&BTN', the static text '&STT', the header '&HDR' and the
+// progress bar '&PGS'. A control is an address of its class, an item of a
+// screen or page dialog; it draws on GMP_DRAW_ITEM (or the draw message its
+// class names), runs its animations on GMP_TIMER, plays the menu sounds
+// through `play` with its number as the channel owner and tells its dialog
+// of a user action with GMP_NOTIFY, the control as sender.
 // Depends on the interface manager (sounds, ui/ui.h), the game manager
 // (fonts, curve list, menu map, message ids), the texture manager, the 2D
 // and font drawing.
 // Errors: setters and getters answer 0 for an address that is not of their
 // class; a missing shared texture or curve is logged once and drawing goes
-// on without it; no memory refuses the creation ("BUTTON: No memory").
+// on without it (a header without its skin is refused); no memory refuses
+// the creation ("BUTTON: No memory", "STATIC: ...", ...).
 // Ownership: a control owns its private record (its address's user data);
 // the texture manager owns the textures, the game manager the fonts and
 // curves.
@@ -89,3 +91,86 @@ int32_t gmrButtonGetCode(gmpADDRESS* button);
 // radio button only.
 int32_t gmrButtonSelect(gmpADDRESS* button);
 int32_t gmrButtonUnselect(gmpADDRESS* button);
+
+// ---- static text -------------------------------------------------------------
+
+// A static never takes the focus. It is created fully transparent (colour
+// 0x00FFFFFF) and shows with its first fade-in; it draws on GMR_DRAW.
+constexpr int32_t UI_STATIC_TEXT = 256;  // bytes of its text, the terminator included
+// Style bits: bits 0..1 cross-fade the old text into the new one on a
+// change of a fully visible static; UI_STATIC_PANEL draws the framed panel
+// (gmrDrawPanel, filled) in the control colour instead of the text.
+constexpr uint32_t UI_STATIC_CROSSFADE = 0x3;
+constexpr uint32_t UI_STATIC_PANEL = 0x10;
+constexpr float UI_STATIC_CROSSFADE_TIME = 0.4f;  // seconds
+constexpr float UI_CONTROL_FADE_TIME = 0.5f;      // the colour fades of 615/616/623/624
+
+// The handler of the class '&STT'.
+int32_t gmrStaticProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// The new text from a format (a string id below 0x10000 or a text) and its
+// arguments, cut to 255 characters; the text before becomes the old one and,
+// when the colour's alpha is 0xFF, the cross-fade starts. Outside text (names,
+// received strings) goes in as an argument of "%s", never as the format.
+// 1, or 0 for a non-static.
+int32_t gmrStaticPrintf(gmpADDRESS* label, const char* format, ...) VEK_PRINTF(2, 3);
+// font null: the game's system font. The colour's RGB replaces the control
+// colour's; its alpha byte stays. Alignment: the font drawing's FONT_* flags.
+int32_t gmrStaticSetStyle(gmpADDRESS* label, fontFONT* font, uint32_t alignment, uint32_t color, uint32_t style);
+// A 2-pixel line above (edge UI_FRAME_TOP of ui/draw/ui_draw.h) or below
+// (UI_FRAME_BOTTOM) the text; another edge: 0.
+int32_t gmrStaticSetEdge(gmpADDRESS* label, int32_t edge, int32_t on);
+// A period above 0 blinks from the shown phase, the text hidden and shown
+// for a period each while the static's dialog is the top one; 0 or less
+// shows it steadily.
+int32_t gmrStaticSetBlink(gmpADDRESS* label, float period);
+
+// ---- header and progress bar ---------------------------------------------------
+
+// The header: the title bar of a menu screen. Its band, then its title plate
+// slide in from the left on the screen's fade-in and out again on its
+// fade-out; the creation is refused without the texture UI_HEADER_SKIN.
+#define UI_HEADER_SKIN "HeaderSkin"
+constexpr int32_t UI_HEADER_TITLE = 64;  // bytes of the title, the terminator included
+// Atlas regions of UI_HEADER_SKIN.
+constexpr uiREGION UI_HEADER_BAND = {0.0f, 0.5f, 1.0f, 0.75f};
+constexpr uiREGION UI_HEADER_PLATE_MOVING = {0.0f, 0.0f, 1.0f, 0.25f};
+constexpr uiREGION UI_HEADER_PLATE_RESTING = {0.0f, 0.25f, 1.0f, 0.5f};
+constexpr float UI_HEADER_TITLE_INSET = 0.06875f;  // the title's right edge, left of the plate's
+
+// The handler of the class '&HDR'.
+int32_t gmrHeaderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// A string id (a small number) or a text; at most 63 characters kept. 1, or
+// 0 for none or a non-header.
+int32_t gmrHeaderSetTitle(gmpADDRESS* header, vekPtrInt textOrId);
+
+// The progress bar: a track with scale marks every step and a marker at the
+// value, drawn on GMP_DRAW from UI_PROGRESS_SKIN (looked up on the first
+// draw). A bar whose maximum equals its minimum keeps its fill and marker at
+// the start.
+#define UI_PROGRESS_SKIN "Progressor"
+constexpr int32_t UI_PROGRESS_MIN = 0, UI_PROGRESS_MAX = 10, UI_PROGRESS_STEP = 1;  // at creation
+// Pixel sizes: the bar's height, the inset of its inner length, the caps and
+// the marker's width, a scale mark's width and its start left of its place.
+constexpr float UI_PROGRESS_HEIGHT = 32.0f;
+constexpr float UI_PROGRESS_INSET = 26.0f;
+constexpr float UI_PROGRESS_CAP = 64.0f;
+constexpr float UI_PROGRESS_MARK = 5.0f, UI_PROGRESS_MARK_LEFT = 2.0f;
+// Atlas regions of UI_PROGRESS_SKIN.
+constexpr uiREGION UI_PROGRESS_LEFT_CAP = {0.0f, 0.0f, 1.0f, 0.25f};
+constexpr uiREGION UI_PROGRESS_LEFT_OVERLAY = {0.0f, 0.25f, 1.0f, 0.5f};
+constexpr uiREGION UI_PROGRESS_RIGHT_CAP = {1.0f, 0.0f, 0.0f, 0.25f};
+constexpr uiREGION UI_PROGRESS_TRACK = {0.5f, 0.0f, 1.0f, 0.25f};
+constexpr uiREGION UI_PROGRESS_FILL = {0.5f, 0.25f, 1.0f, 0.5f};
+constexpr uiREGION UI_PROGRESS_SCALE = {0.46875f, 0.5f, 0.546875f, 0.75f};
+constexpr uiREGION UI_PROGRESS_MARKER = {0.0f, 0.75f, 1.0f, 1.0f};
+
+// The handler of the class '&PGS'.
+int32_t gmrProgressProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self);
+// A step below 1 becomes 1 and the value is clamped into the range. 1, or 0
+// for a non-bar or a minimum above the maximum (nothing changed).
+int32_t gmrProgressSetRange(gmpADDRESS* bar, int32_t minimum, int32_t maximum, int32_t step);
+// The value clamped into the range. 1, or 0 for a non-bar.
+int32_t gmrProgressSetPos(gmpADDRESS* bar, int32_t value);
+// The loading screen's bar (the game's in-race control), or null.
+gmpADDRESS* gmrGetProgressBar();

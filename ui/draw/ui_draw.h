@@ -2,15 +2,18 @@
 // switches derived from the two quality settings, and (with the controls
 // and screens that use them) the fields' fade slide, the arrow mark, the
 // frame line, the 9-slice panel, the corner caption, the car-skin picture
-// cells, the preview cars' upgrades and the display gamma.
+// cells, the animated car preview '&APV', the preview cars' upgrades and the
+// display gamma.
 // Depends on the user settings (store 0), the engine's 2D drawing, fonts,
 // texture manager and render hardware, and the cars' upgrades.
 // Errors: calls answer 1/0 (or null) and log what is missing; bad arguments
 // change nothing.
 // Ownership: rectangles and cells are the caller's; textures stay the
-// texture manager's.
+// texture manager's; a preview borrows its car and camera.
 // Threads: main thread only.
 #pragma once
+
+#include "core/messages/gmp.h"
 
 #include <cstdint>
 
@@ -77,6 +80,39 @@ void gmrDrawPanel(const r2dRECT* rect, int32_t mode, uint32_t color, uint32_t bl
 // values out of range) and the cell's texture coordinates.
 txmTEXTURE* gmrSkinCell(int32_t type, int32_t skin, r2dRECT* uv);
 txmTEXTURE* gmrCameraCell(r2dRECT* uv);
+
+// The corner caption: the text of a string id in the large interface font
+// at the screen's upper left, over a 2-pixel white line.
+void gmrDrawCornerCaption(int32_t textId);
+
+// ---- car preview -----------------------------------------------------------------
+
+struct r3dCamera;
+struct scnINSTANCE;
+
+// The preview '&APV' draws its car (a scene object, normally of
+// gmrPreviewCars) through its camera into the control's rectangle on
+// GMR_DRAW, after clearing the depth there; every frame the car turns to the
+// angle all previews share, which the class's GMP_TIMER_CLASS moves.
+constexpr float UI_PREVIEW_TURN_RATE = 60.0f;  // degrees per second
+constexpr float UI_PREVIEW_NEAR = 0.01f;       // the camera's near plane once set
+
+int32_t gmrAnimPreviewProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                           gmpADDRESS* self);
+// Car and camera (either may be null: nothing drawn); the camera's viewport
+// becomes the control's rectangle in pixels (and follows it), its near plane
+// UI_PREVIEW_NEAR; the car turns to the shared angle. 1, or 0 for a
+// non-preview.
+int32_t gmrAnimPreviewSet(gmpADDRESS* preview, scnINSTANCE* car, r3dCamera* camera);
+// A hidden preview keeps turning its car but draws nothing. 1, or 0.
+int32_t gmrAnimPreviewHide(gmpADDRESS* preview, int32_t hide);
+// The car keeps its position; its orientation becomes the turn about the
+// vertical axis by the shared angle.
+void gmrAnimPreviewResetRotation(scnINSTANCE* car);
+// The shared angle moves on by UI_PREVIEW_TURN_RATE for the seconds given and
+// is kept in (-180, 180]; its value in degrees.
+void gmrAnimPreviewTurn(float seconds);
+float gmrAnimPreviewAngle();
 
 // ---- preview upgrades and gamma ------------------------------------------------
 

@@ -1,13 +1,28 @@
 // The game program in-process and headless on the demo data with the real
 // interface manager: once the start-up is done the menus' textures of the
 // demo interface files are in video memory and the race's are not; the
-// window's close then ends the program cleanly.
+// window's close then ends the program cleanly. Back in the menus from a
+// map that holds the demo car, the preview car made from it takes its
+// upgrade levels (the parts of the levels shown, the others hidden) from
+// given levels and from a profile, and a preview draws one through its
+// camera.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "cars/car.h"
+#include "engine/obj/obj.h"
+#include "engine/r2d/r2d.h"
+#include "engine/rend/rend.h"
+#include "engine/scn/scn.h"
 #include "engine/txm/txm.h"
+#include "game/gm.h"
+#include "game/player/gm_player.h"
+#include "math/geometry/r3dgeo.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
+#include "ui/draw/ui_draw.h"
 #include "ui/ui.h"
 
 namespace {
@@ -23,6 +38,42 @@ struct Seen {
   bool raceInVideo = true;
 };
 Seen g_seen;
+
+// The resonator parts are the first four upgrade names, the boosters the
+// next four: exactly the ones of the levels given are drawn.
+std::string checkLevels(scnINSTANCE* car, int32_t type, int32_t boost, int32_t resonator) {
+  const char* names[3 * CAR_UPGRADE_LEVELS] = {};
+  if (carUpgradeNames(type, names, 3 * CAR_UPGRADE_LEVELS) < 2 * CAR_UPGRADE_LEVELS) return "no names; ";
+  std::string wrong;
+  for (int32_t n = 0; n < CAR_UPGRADE_LEVELS; ++n)
+    for (auto [name, level] : {std::pair{names[n], resonator}, {names[CAR_UPGRADE_LEVELS + n], boost}}) {
+      const objINSTANCE* part = objFindName(car->tree, name);
+      if (!part) wrong += std::string("no ") + name + "; ";
+      else if (((part->flags & OBJ_NO_RENDER) == 0) != (n == level))
+        wrong += "type " + std::to_string(type) + " " + name + "; ";
+    }
+  return wrong;
+}
+
+std::string checkUpgrades() {
+  std::string wrong;
+  for (int32_t type = 0; type < UI_PREVIEW_CARS; ++type) {
+    scnINSTANCE* car = gmrPreviewCars[0][type];
+    if (!car) continue;
+    if (gmrPreviewSetUpgrades(0, type, 2, 1, 3, 0) != 1) wrong += "set refused; ";
+    wrong += checkLevels(car, type, 2, 1);
+    // A level of 4 changes nothing.
+    if (gmrPreviewSetUpgrades(0, type, 4, 0, 0, 0) != 0) wrong += "level 4 taken; ";
+    wrong += checkLevels(car, type, 2, 1);
+  }
+  gmPLAYER profile{};
+  profile.cars[0] = {1, 0, 3, 1, 0};  // owned: boost 0, resonator 3
+  if (gmrPreviewApplyProfile(&profile, 0) != 1) wrong += "profile refused; ";
+  wrong += checkLevels(gmrPreviewCars[0][0], 0, 0, 3);
+  profile.cars[0].available = 0;
+  if (gmrPreviewApplyProfile(&profile, 0) != 0) wrong += "a car not owned taken; ";
+  return wrong;
+}
 
 bool inVideo(const char* name) {
   const txmTEXTURE* t = txmFind(name);
@@ -49,12 +100,96 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
       {"interfacegame", "", kStepMs, 5, drovak::testing::GameRenderer::kRecording, ""}, frame);
   EXPECT_EQ(run.rc, 0);
   ASSERT_LE(g_seen.frames, kGiveUp) << run.log;
-  // Eight textures in the interface file (three the shared drawing's) and the
-  // buttons' four faces and nine bars, two in the race texture file.
-  EXPECT_EQ(g_seen.textures, 8 + 4 + UI_BUTTON_BARS + 2);
+  // Nine textures in the interface file (three the shared drawing's, one the
+  // progress bar's) and the buttons' four faces and nine bars, two in the
+  // race texture file.
+  EXPECT_EQ(g_seen.textures, 9 + 4 + UI_BUTTON_BARS + 2);
   EXPECT_TRUE(g_seen.menuInVideo) << run.log;
   EXPECT_FALSE(g_seen.raceInVideo);
   EXPECT_EQ(run.log.find("can't be"), std::string::npos) << run.log;
+}
+
+// ---- back in the menus from a map -------------------------------------------
+
+struct Back {
+  int32_t frames = 0;
+  bool leaving = false;  // the map's unload to the main menu asked for
+  bool done = false;
+  int32_t previews = 0;  // preview cars of set A made: the map's demo car is "Car1" alone
+  std::string upgrades;  // what the upgrade checks found wrong
+  int32_t drawn = 0;     // the preview's car drawn, through the preview's camera
+  bool viewport = false;
+};
+Back g_back;
+scnINSTANCE* g_expectedCar = nullptr;
+r3dCamera* g_expectedCamera = nullptr;
+Back* g_counting = nullptr;
+
+int32_t countDrawn(scnINSTANCE* object) {
+  if (g_counting && object == g_expectedCar && rendGetCamera() == g_expectedCamera) ++g_counting->drawn;
+  return 0;  // recorded, not drawn
+}
+
+void checkPreviewDraw(Back& b) {
+  gmpADDRESS* p = gmpCreateAddress(GM_CLASS_PREVIEW, 1, 0, nullptr, 0, -1);
+  if (!p) return;
+  const gmpRECT rect{0.5f, 0.5f, 1.0f, 1.0f};
+  gmpSetRect(p, &rect);
+  g_expectedCar = gmrPreviewCars[0][0];
+  g_expectedCamera = gmrPreviewCams[0][0];
+  gmrAnimPreviewSet(p, g_expectedCar, g_expectedCamera);
+  b.viewport = g_expectedCamera && g_expectedCamera->viewportW > 0.0f &&
+               g_expectedCamera->viewportX == 0.5f * static_cast<float>(r2dGetScreenWidth());
+  rendDRIVER saved;
+  rendGetDriver(&saved);
+  rendDRIVER counting = saved;
+  counting.instFilter = countDrawn;
+  rendSetDriver(&counting);
+  g_counting = &b;
+  gmpSend(p, GMR_DRAW, nullptr, nullptr);
+  g_counting = nullptr;
+  rendSetDriver(&saved);
+  gmpDestroyAddress(GM_CLASS_PREVIEW, 1);
+}
+
+bool carReady() {
+  carCAR_DATA* car = carOf(gmGetPlayerInst(0));
+  return car && car->ready;
+}
+
+void backFrame(inp8Script&) {
+  Back& b = g_back;
+  if (++b.frames > kGiveUp) {
+    if (!b.done) drovak::testing::closeGame();
+    b.done = true;
+    return;
+  }
+  if (b.done || drovak::testing::gameBusy()) return;
+  if (!b.leaving) {
+    if (carReady()) b.leaving = gmfUnloadScene(GM_UNLOAD_MAIN_MENU) == 1;
+    return;
+  }
+  if (gmpFindAddress(GM_ADR_UNLOAD, 0)) return;
+  for (scnINSTANCE* car : gmrPreviewCars[0]) b.previews += car ? 1 : 0;
+  if (gmrPreviewCars[0][0]) {
+    b.upgrades = checkUpgrades();
+    checkPreviewDraw(b);
+  }
+  b.done = true;
+  drovak::testing::closeGame();
+}
+
+// Runs after the runs without a map: the program keeps the last -map.
+TEST(InterfaceGame, BackFromAMapThePreviewCarsTakeUpgradesAndDraw) {
+  g_back = Back();
+  const drovak::testing::GameRun run = drovak::testing::runGame(
+      {"interfacegame_back", DEMO_TEST_DB, kStepMs, 5, drovak::testing::GameRenderer::kRecording, ""}, backFrame);
+  EXPECT_EQ(run.rc, 0);
+  ASSERT_LE(g_back.frames, kGiveUp) << run.log;
+  ASSERT_EQ(g_back.previews, 1) << run.log;
+  EXPECT_EQ(g_back.upgrades, "");
+  EXPECT_TRUE(g_back.viewport);
+  EXPECT_EQ(g_back.drawn, 1);
 }
 
 }  // namespace

@@ -295,7 +295,6 @@ TEST_F(Fonts, SetUpMakesTheControlsAndTeardownRemovesThem) {
   EXPECT_EQ(bar->priority, 99);
   EXPECT_FLOAT_EQ(bar->rect.x0, 0.025f);
   EXPECT_FLOAT_EQ(bar->rect.y1, 0.95f);
-  EXPECT_EQ(gmUI().getProgressBar(), bar);
   EXPECT_NE(messages->flags & GMPA_ENABLED, 0u);
   gmpDIALOG* root = gmpGetTopDialog();
   ASSERT_NE(root, nullptr);
@@ -313,7 +312,6 @@ TEST_F(Fonts, SetUpMakesTheControlsAndTeardownRemovesThem) {
   EXPECT_EQ(_gmRaceRootDialog(), nullptr);
   EXPECT_EQ(gmGetRacerCubeMap(), nullptr);
   EXPECT_EQ(gmUI().getInterfaceFont(), nullptr);
-  EXPECT_EQ(gmUI().getProgressBar(), nullptr);
 }
 
 // A mini-map that cannot be made does not fail the set-up; any other

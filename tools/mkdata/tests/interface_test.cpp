@@ -69,7 +69,8 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
                                  {DEMO_IF_TEX_FLARE, GMR_TEX_ALWAYS},     {DEMO_IF_TEX_SKIN, GMR_TEX_PROTECTED},
                                  {DEMO_IF_TEX_PAUSE, GMR_TEX_INRACE},     {DEMO_RACE_TEX_PLACE, GMR_TEX_INRACE},
                                  {DEMO_RACE_TEX_LAP, GMR_TEX_INRACE},     {UI_TEX_ARROWS, GMR_TEX_PLAIN},
-                                 {UI_TEX_PANEL, GMR_TEX_PLAIN},           {UI_TEX_PANEL_OUTLINE, GMR_TEX_PLAIN}};
+                                 {UI_TEX_PANEL, GMR_TEX_PLAIN},           {UI_TEX_PANEL_OUTLINE, GMR_TEX_PLAIN},
+                                 {UI_PROGRESS_SKIN, GMR_TEX_PLAIN}};
   // The buttons' shared textures ("Flar_1" is the interface's flare above).
   for (const char* face : {UI_BUTTON_FACE, UI_BUTTON_RADIO_FACE, UI_BUTTON_RACE_FACE, UI_BUTTON_BACK_FACE})
     textures.push_back({face, GMR_TEX_PLAIN});

@@ -192,13 +192,14 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // types, tuning sliders, scripts and curves); the cars' flat test level and its per-face collision file; the
   // player faces; the checkpoint arrows' frames of both kinds and their
   // tuning slider file; the lens flares' tuning slider file; the interface
-  // file and the race texture file with the pictures of their 8 + 13 (the
-  // buttons' four faces and nine bars) and 2 textures, the buttons' six
-  // curves; a slider file per interface layout section.
+  // file and the race texture file with the pictures of their 9 (one the
+  // progress bar's) + 13 (the buttons' four faces and nine bars) and 2
+  // textures, the buttons' six curves; a slider file per interface layout
+  // section.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
-  const size_t interface = 2 + 8 + 4 + UI_BUTTON_BARS + 2 + UI_BUTTON_SPLINES;
+  const size_t interface = 2 + 9 + 4 + UI_BUTTON_BARS + 2 + UI_BUTTON_SPLINES;
   ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 66u + 2u + DEMO_FACE_COUNT + arrows + 1u +
                               interface + layoutSections());
   ProgramResult r = mkdata({out_});
