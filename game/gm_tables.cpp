@@ -8,8 +8,10 @@
 namespace {
 
 // The game without the interface (its own tests): nothing to load, the
-// video switches as the settings hold them, no skin textures, no time texts.
+// video switches as the settings hold them, screens framed by the default
+// dialog procedure alone, no layout, no skin textures, no time texts.
 int32_t noResources() { return 1; }
+int32_t noLayout(gmpADDRESS*, const char*, const char*) { return 0; }
 void keepVideoSwitches() {}
 int32_t noSkins(int32_t, int32_t, txmTEXTURE** first, txmTEXTURE** second) {
   if (first) *first = nullptr;
@@ -26,6 +28,9 @@ gmUISERVICES uiStandIns() {
   table.loadInterface = noResources;
   table.unloadInterface = noResources;
   table.applyVideoQuality = keepVideoSwitches;
+  table.menuFrameProc = gmDefDialogProc;
+  table.inRaceFrameProc = gmDefDialogProc;
+  table.layoutControl = noLayout;
   table.findSkinTextures = noSkins;
   table.timeToText = noTimeText;
   _gmUIStandIns(table);

@@ -5,6 +5,7 @@
 
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
+#include "ui/frame/ui_frame.h"
 
 // ---- public functions ------------------------------------------------------
 
@@ -16,5 +17,8 @@ void gmrInstall() {
   services.loadInterface = gmrLoadInterface;
   services.unloadInterface = gmrUnloadInterface;
   services.applyVideoQuality = gmrApplyVideoQuality;
+  services.menuFrameProc = gmrMenuFrameProc;
+  services.inRaceFrameProc = gmrInRaceFrameProc;
+  services.layoutControl = gmrLayoutControl;
   gmInstallUI(&services);
 }

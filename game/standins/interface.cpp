@@ -17,13 +17,7 @@
 
 namespace {
 
-// Screens: empty dialogs; a menu frame remembers the page it was asked to show.
-int32_t menuFrameProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                      gmpADDRESS* self) {
-  // A dialog's own address carries its record as user data.
-  if (message == GM_MSG_SHOW_PAGE && userData) reinterpret_cast<gmpDIALOG*>(userData)->user = param;
-  return gmDefDialogProc(message, sender, param, userData, self);
-}
+// Screens: empty dialogs.
 // One function each: callers tell the screens apart by their procedure.
 #define GM_SCREEN_STANDIN(name)                                                                               \
   int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) { \
@@ -39,7 +33,6 @@ GM_SCREEN_STANDIN(scrNetServer)
 GM_SCREEN_STANDIN(scrNetClient)
 GM_SCREEN_STANDIN(scrLobby)
 GM_SCREEN_STANDIN(scrTwoPlayers)
-GM_SCREEN_STANDIN(inRaceFrameProc)
 GM_SCREEN_STANDIN(scrFinish)
 GM_SCREEN_STANDIN(scrNetFinish)
 GM_SCREEN_STANDIN(scrWinNotice)
@@ -102,12 +95,11 @@ void drawCornerCaption(int32_t) {}
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
 gmpDIALOG* messageBox(gmpDIALOG*, int32_t, int32_t, uint32_t, int32_t) { return nullptr; }
 
-// The progress bar is the in-race control; layout, chat console and
-// progress bar keep nothing to draw.
+// The progress bar is the in-race control; chat console and progress bar
+// keep nothing to draw.
 gmpADDRESS* getProgressBar() { return gmpFindAddress(GM_CLASS_PROGRESS, GM_PROGRESS_NUMBER); }
 void progressSetPos(gmpADDRESS*, int32_t) {}
 int32_t progressSetRange(gmpADDRESS* bar, int32_t, int32_t, int32_t) { return bar ? 1 : 0; }
-int32_t layoutControl(gmpADDRESS* control, const char*, const char*) { return control ? 1 : 0; }
 int32_t chatConsoleSetRect(gmpADDRESS* console, const gmpRECT*) { return console ? 1 : 0; }
 int32_t chatConsoleSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int32_t, int32_t, uint32_t, float,
                          int32_t) {
@@ -137,7 +129,6 @@ void postRaceText(int32_t, const char*, const char*) {}
 // ---- public functions ------------------------------------------------------
 
 void _gmUIStandIns(gmUISERVICES& table) {
-  table.menuFrameProc = menuFrameProc;
   table.scrMainMenu = scrMainMenu;
   table.scrSingleRace = scrSingleRace;
   table.scrTimeTrial = scrTimeTrial;
@@ -150,7 +141,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.scrTwoPlayers = scrTwoPlayers;
   table.scrRoot = scrRoot;
   table.scrRaceHud = scrRaceHud;
-  table.inRaceFrameProc = inRaceFrameProc;
   table.scrFinish = scrFinish;
   table.scrNetFinish = scrNetFinish;
   table.scrWinNotice = scrWinNotice;
@@ -166,7 +156,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.getProgressBar = getProgressBar;
   table.progressSetPos = progressSetPos;
   table.progressSetRange = progressSetRange;
-  table.layoutControl = layoutControl;
   table.chatConsoleSetRect = chatConsoleSetRect;
   table.chatConsoleSetup = chatConsoleSetup;
   table.cockpitRestartTimer = cockpitRestartTimer;

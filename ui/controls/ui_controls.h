@@ -89,3 +89,9 @@ int32_t gmrButtonGetCode(gmpADDRESS* button);
 // radio button only.
 int32_t gmrButtonSelect(gmpADDRESS* button);
 int32_t gmrButtonUnselect(gmpADDRESS* button);
+
+// ---- header ----------------------------------------------------------------
+
+// The title of a header '&HDR': a string id (a small number) or a text. 1,
+// or 0 for none or a non-header.
+int32_t gmrHeaderSetTitle(gmpADDRESS* header, vekPtrInt textOrId);

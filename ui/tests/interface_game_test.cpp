@@ -8,6 +8,7 @@
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
+#include "ui/frame/ui_frame.h"
 #include "ui/ui.h"
 
 namespace {
@@ -49,9 +50,10 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
       {"interfacegame", "", kStepMs, 5, drovak::testing::GameRenderer::kRecording, ""}, frame);
   EXPECT_EQ(run.rc, 0);
   ASSERT_LE(g_seen.frames, kGiveUp) << run.log;
-  // Eight textures in the interface file (three the shared drawing's) and the
-  // buttons' four faces and nine bars, two in the race texture file.
-  EXPECT_EQ(g_seen.textures, 8 + 4 + UI_BUTTON_BARS + 2);
+  // Eight textures in the interface file (three the shared drawing's), the
+  // rest of the background, the sweeps' and the buttons' four faces and nine
+  // bars, two in the race texture file.
+  EXPECT_EQ(g_seen.textures, 8 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS + 2);
   EXPECT_TRUE(g_seen.menuInVideo) << run.log;
   EXPECT_FALSE(g_seen.raceInVideo);
   EXPECT_EQ(run.log.find("can't be"), std::string::npos) << run.log;

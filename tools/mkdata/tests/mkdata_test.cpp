@@ -26,6 +26,7 @@
 #include "testing/runprogram.h"
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
+#include "ui/frame/ui_frame.h"
 
 namespace fs = std::filesystem;
 using drovak::testing::ProgramResult;
@@ -182,12 +183,14 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // types, tuning sliders, scripts and curves); the cars' flat test level and its per-face collision file; the
   // player faces; the checkpoint arrows' frames of both kinds and their
   // tuning slider file; the lens flares' tuning slider file; the interface
-  // file and the race texture file with the pictures of their 8 + 13 (the
-  // buttons' four faces and nine bars) and 2 textures, the buttons' six curves.
+  // file and the race texture file with the pictures of their 8 + 7 (the
+  // rest of the background, the sweeps') + 13 (the buttons' four faces and
+  // nine bars) and 2 textures, the buttons' six curves.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
-  const size_t interface = 2 + 8 + 4 + UI_BUTTON_BARS + 2 + UI_BUTTON_SPLINES;
+  const size_t interface =
+      2 + 8 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS + 2 + UI_BUTTON_SPLINES;
   ASSERT_EQ(first.size(),
             7u + 1u + 4u + 3u + pictures + 2u + fonts + 66u + 2u + DEMO_FACE_COUNT + arrows + 1u + interface);
   ProgramResult r = mkdata({out_});
