@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/txm/txm.h"
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
+#include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "testing/soundfake.h"
 #include "testing/uiharness.h"
@@ -589,6 +591,71 @@ TEST_F(Frame, SweepQuadIsClampedToTheScreen) {
   for (size_t k = 0; k < 4; ++k) {
     EXPECT_FLOAT_EQ(sweep.vertices[k].extra[0], fu[k]) << k;
     EXPECT_FLOAT_EQ(sweep.vertices[k].extra[1], fv[k]) << k;
+  }
+}
+
+// Each kind restarts where it should: the spotlight on an edge of its
+// region heading inward at 0.1 a second; the vertical lines at a screen edge
+// at mid height, 0.03..0.09 a second; the horizontal ones at the top or
+// bottom of their region in the middle, 0.05..0.15 a second. Several seeds
+// of the generator, so both edges come up.
+TEST_F(Frame, SweepsRestartWhereTheirKindStarts) {
+  _gmrFindSweepTextures();
+  ui.setClockMs(5000);  // 0 into the second: every window of delay 0 is open
+  const r2dRECT regions[UI_SWEEPS] = {{-0.375f, -0.5f, 1.375f, 1.5f},
+                                      {-0.5f, -0.5f, 1.5f, 1.5f},
+                                      {-0.5f, -0.5f, 1.5f, 1.5f},
+                                      {-0.65f, -0.65f, 1.65f, 1.65f},
+                                      {-0.65f, -0.65f, 1.65f, 1.65f}};
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    r3dSrand(seed);
+    for (int32_t i = 0; i < UI_SWEEPS; ++i) {
+      SCOPED_TRACE(std::to_string(seed) + "/" + std::to_string(i));
+      gmrSweeps[i].pos = {9.0f, 9.0f};
+      ASSERT_EQ(gmrMenuApplyProjilki(i, 0, 1000), 1);
+      const gmrSWEEP& s = gmrSweeps[i];
+      const r2dRECT& r = regions[i];
+      EXPECT_FLOAT_EQ(s.pixPos.x, s.pos.x * kW);
+      EXPECT_FLOAT_EQ(s.pixPos.y, s.pos.y * kH);
+      if (i == 0) {
+        EXPECT_NEAR(std::hypot(s.vel.x, s.vel.y), 0.1f, 1e-6);
+        const bool onSide = (s.pos.x == r.left && s.vel.x > 0) || (s.pos.x == r.right && s.vel.x < 0);
+        const bool onEnd = (s.pos.y == r.top && s.vel.y > 0) || (s.pos.y == r.bottom && s.vel.y < 0);
+        EXPECT_TRUE(onSide || onEnd) << s.pos.x << ", " << s.pos.y;
+        const float along = onSide ? s.pos.y : s.pos.x;
+        EXPECT_TRUE(along >= 0.0f && along <= 1.0f) << along;
+      } else if (i == 1 || i == 3) {
+        EXPECT_FLOAT_EQ(s.pos.y, 0.5f);
+        EXPECT_EQ(s.vel.x > 0.0f, s.pos.x == 0.0f);
+        EXPECT_TRUE(s.pos.x == 0.0f || s.pos.x == 1.0f);
+        EXPECT_TRUE(std::abs(s.vel.x) >= 0.03f && std::abs(s.vel.x) <= 0.09f) << s.vel.x;
+        EXPECT_EQ(s.vel.y, 0.0f);
+      } else {
+        EXPECT_FLOAT_EQ(s.pos.x, 0.5f);
+        EXPECT_TRUE(s.pos.y == r.top || s.pos.y == r.bottom);
+        EXPECT_EQ(s.vel.y > 0.0f, s.pos.y == r.top);
+        EXPECT_TRUE(std::abs(s.vel.y) >= 0.05f && std::abs(s.vel.y) <= 0.15f) << s.vel.y;
+        EXPECT_EQ(s.vel.x, 0.0f);
+      }
+    }
+  }
+}
+
+// The horizontal lines turn their flare: sweep 2's (1, 0, 0, 1) goes on the
+// corners as (u0, v0), (u0, v1), (u1, v1), (u1, v0).
+TEST_F(Frame, HorizontalSweepsTurnTheirFlare) {
+  _gmrFindSweepTextures();
+  gmrSweeps[2].pos = {0.5f, 0.5f};  // inside: drawn where it stands
+  gmrSweeps[2].pixPos = {400.0f, 300.0f};
+  (void)ui.takeDrawn();
+  ASSERT_EQ(gmrMenuApplyProjilki(2, 0, 500), 1);
+  const std::vector<RendCall> calls = ui.takeDrawn();
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].vertices.size(), 4u);
+  const float fu[4] = {1, 1, 0, 0}, fv[4] = {0, 1, 1, 0};
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(calls[0].vertices[k].extra[0], fu[k]) << k;
+    EXPECT_FLOAT_EQ(calls[0].vertices[k].extra[1], fv[k]) << k;
   }
 }
 
