@@ -33,7 +33,6 @@ constexpr int32_t GM_WINDOW_HEIGHT = 480;
 
 // The modules the events, the frame and the window procedure call that are
 // not built yet; game/standins/ stands in for each until it lands.
-void gmcApplyInput(int32_t menuMode);
 void gmInstallMessageProcessors();
 int32_t gmRegisterUIClasses();
 int32_t gmRegisterWorldClasses();
@@ -49,7 +48,6 @@ void gmShowFirstScreen();
 void gmFreeSceneObjects();
 void gmsSoundInitDevice();
 void gmsSoundTerm();
-void gmsStartMusic();
 int32_t gmIntroStep();
 // Window hooks: 1 when they took the message (*result is the answer).
 int32_t gmIntroWndHook(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result);

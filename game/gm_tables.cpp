@@ -8,9 +8,11 @@
 namespace {
 
 // The game without the interface (its own tests): nothing to load, the
-// video switches as the settings hold them, no corner caption, no progress
-// bar, no skin textures, no time texts.
+// video switches as the settings hold them, screens framed by the default
+// dialog procedure alone, no layout, no corner caption, no progress bar, no
+// skin textures, no time texts.
 int32_t noResources() { return 1; }
+int32_t noLayout(gmpADDRESS*, const char*, const char*) { return 0; }
 void keepVideoSwitches() {}
 void noCornerCaption(int32_t) {}
 gmpADDRESS* noProgressBar() { return nullptr; }
@@ -35,6 +37,9 @@ gmUISERVICES uiStandIns() {
   table.getProgressBar = noProgressBar;
   table.progressSetPos = noProgressPos;
   table.progressSetRange = noProgressRange;
+  table.menuFrameProc = gmDefDialogProc;
+  table.inRaceFrameProc = gmDefDialogProc;
+  table.layoutControl = noLayout;
   table.findSkinTextures = noSkins;
   table.timeToText = noTimeText;
   _gmUIStandIns(table);

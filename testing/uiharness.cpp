@@ -10,9 +10,11 @@
 #include "game/input/gm_input.h"
 #include "game/start/gm_start.h"
 #include "math/r3d.h"
+#include "platform/win/winclock.h"
 #include "testing/fontpage.h"
 #include "testing/scratch.h"
 #include "testing/soundfake.h"
+#include "ui/frame/ui_frame.h"
 #include "ui/ui.h"
 
 namespace drovak::testing {
@@ -28,6 +30,9 @@ constexpr int32_t kFontCell = 8, kFontTop = 1, kFontBottom = 6, kFontLetters = 2
 constexpr int32_t kFontSpacing = 1, kFontBlank = 3, kFontLineGap = 2;
 
 UiHarness* g_active = nullptr;
+uint64_t g_clockNs = 0;
+
+uint64_t injectedClock() { return g_clockNs; }
 
 const gmrSOUNDCALLS kFakeSound = {fakeChannelCreate,    fakeChannelDelete,     fakeChannelPlay,
                                   fakeChannelIsPlaying, fakeChannelGetCurrent, fakeChannelGetTimer,
@@ -76,8 +81,14 @@ bool UiHarness::start(const std::string& name, const std::vector<std::string>& t
 
 void UiHarness::stop() {
   if (!running_) return;
+  while (gmpDIALOG* top = gmpGetTopDialog()) {
+    if (top == dialog_) break;
+    gmpPopDialog(top, 1, 1, 0);
+  }
   if (dialog_) gmpPopDialog(dialog_, 1, 1, 0);
   dialog_ = nullptr;
+  if (clock_) winSetTimeSource(nullptr);
+  clock_ = false;
   if (font_) fontDestroy(font_);
   font_ = nullptr;
   gmrSetSoundCalls(nullptr);
@@ -160,11 +171,12 @@ INPActionMap UiHarness::menuMap(std::initializer_list<int32_t> pressed) {
 }
 
 bool UiHarness::menuActions(std::initializer_list<int32_t> pressed) {
-  if (!dialog_ || gmpDlgIsLocked(dialog_)) return false;
+  gmpDIALOG* top = gmpGetTopDialog();
+  if (!top || gmpDlgIsLocked(top)) return false;
   const INPActionMap map = menuMap(pressed);
-  if (gmpADDRESS* cur = dialog_->curItem)
-    if (gmpSend(cur, GM_MSG_MENU_ACTIONS, &map, dialog_->self)) return true;
-  gmpSend(dialog_->self, GM_MSG_MENU_ACTIONS, &map, dialog_->self);
+  if (gmpADDRESS* cur = top->curItem)
+    if (gmpSend(cur, GM_MSG_MENU_ACTIONS, &map, top->self)) return true;
+  gmpSend(top->self, GM_MSG_MENU_ACTIONS, &map, top->self);
   return false;
 }
 
@@ -178,10 +190,14 @@ const std::vector<RendCall>& UiHarness::calls() const { return recorder_->calls;
 std::vector<DrawnQuad> UiHarness::draw(uint32_t message) {
   recorder_->calls.clear();
   if (dialog_) gmpDlgBroadcast(dialog_, message, 0, GMPDB_ENABLED, dialog_->self);
+  return drawnQuads(recorder_->only(RendCall::kScreenPoly));
+}
+
+std::vector<DrawnQuad> UiHarness::drawnQuads(const std::vector<RendCall>& polygons) {
   std::vector<DrawnQuad> out;
   const float w = static_cast<float>(kScreenWidth), h = static_cast<float>(kScreenHeight);
-  for (const RendCall& c : recorder_->only(RendCall::kScreenPoly)) {
-    if (c.vertices.size() != 4) continue;
+  for (const RendCall& c : polygons) {
+    if (c.kind != RendCall::kScreenPoly || c.vertices.size() != 4) continue;
     DrawnQuad q{};
     q.texture = c.material.textureCount > 0 ? c.material.textures[0] : nullptr;
     q.name = q.texture ? q.texture->name : "";
@@ -199,6 +215,29 @@ std::vector<DrawnQuad> UiHarness::draw(uint32_t message) {
     out.push_back(q);
   }
   return out;
+}
+
+gmpDIALOG* UiHarness::pushScreen(gmpPROC frameProc, gmpPROC screen) {
+  return gmpPushDialog(frameProc, reinterpret_cast<vekPtrInt>(screen), UI_SCREEN_PUSH_FLAGS);
+}
+
+std::vector<RendCall> UiHarness::drawScreen() {
+  recorder_->calls.clear();
+  if (gmpDIALOG* top = gmpGetTopDialog())
+    if (top->self) gmpSend(top->self, GMP_DRAW, 0, nullptr);
+  return recorder_->only(RendCall::kScreenPoly);
+}
+
+std::vector<RendCall> UiHarness::takeDrawn() {
+  std::vector<RendCall> out = recorder_->only(RendCall::kScreenPoly);
+  recorder_->calls.clear();
+  return out;
+}
+
+void UiHarness::setClockMs(uint32_t ms) {
+  g_clockNs = static_cast<uint64_t>(ms) * 1000000u;
+  if (!clock_) winSetTimeSource(injectedClock);
+  clock_ = true;
 }
 
 }  // namespace drovak::testing

@@ -2,7 +2,8 @@
 // scripted frame times, a dialog to hold controls, the
 // recording 2D and font layer (RendRecorder) read back as textured quads,
 // textures made by name, the sound fake behind the menu sound player, the
-// curve list from files the test writes, and the project's generator seeded.
+// curve list from files the test writes, the project's generator seeded,
+// real screens pushed with a frame procedure and an injected clock.
 // Depends on the interface (ui/ui.h), the game manager's curve list, the texture manager, the 2D layer and the
 // test helpers of testing/ (framework, rendrec, soundfake, scratch). Errors: start() answers false and failure()
 // names the step that failed. Ownership: the harness owns its dialog, textures, curves and recorder and ends them
@@ -79,13 +80,30 @@ class UiHarness {
   std::vector<DrawnQuad> draw(uint32_t message = GMP_DRAW_ITEM);
   const std::vector<RendCall>& calls() const;
 
+  // A real screen: a dialog pushed with a frame procedure and the screen's
+  // own procedure as its parameter, with the screens' push flags; null when
+  // the push failed.
+  gmpDIALOG* pushScreen(gmpPROC frameProc, gmpPROC screen);
+  // The top dialog's GMP_DRAW (as the game's frame sends it): every screen
+  // polygon drawn, in order (drawnQuads() reads them as quads).
+  std::vector<RendCall> drawScreen();
+  static std::vector<DrawnQuad> drawnQuads(const std::vector<RendCall>& polygons);
+  // The screen polygons drawn since the last draw or take, which are then
+  // forgotten.
+  std::vector<RendCall> takeDrawn();
+
+  // The millisecond clock the game reads (gmTimeGetTime), from then on
+  // injected; stop() gives the real clock back.
+  void setClockMs(uint32_t ms);
+
   // The menu map with the actions pressed (state bit 0 set), as the input
   // layer fills it in a frame.
   static INPActionMap menuMap(std::initializer_list<int32_t> pressed);
-  // One frame's menu actions as an unlocked screen gets them: the current
-  // item first; when it does not take them, the dialog, whose default
-  // procedure moves the focus or offers accept and back to the items. True
-  // when the current item took them; false too for a locked dialog.
+  // One frame's menu actions as the top dialog, unlocked, gets them: the
+  // current item first; when it does not take them, the dialog, whose
+  // default procedure moves the focus or offers accept and back to the
+  // items. True when the current item took them; false too for a locked
+  // dialog.
   bool menuActions(std::initializer_list<int32_t> pressed);
 
   gmpDIALOG* dialog() const { return dialog_; }
@@ -111,6 +129,7 @@ class UiHarness {
 
   std::string failure_;
   bool running_ = false;
+  bool clock_ = false;
   bool txm_ = false;
   bool paths_ = false;
   gmpDIALOG* dialog_ = nullptr;

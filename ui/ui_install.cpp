@@ -5,6 +5,7 @@
 
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
+#include "ui/frame/ui_frame.h"
 
 // ---- internal functions ----------------------------------------------------
 
@@ -33,5 +34,8 @@ void gmrInstall() {
   services.getProgressBar = gmrGetProgressBar;
   services.progressSetPos = progressSetPos;
   services.progressSetRange = gmrProgressSetRange;
+  services.menuFrameProc = gmrMenuFrameProc;
+  services.inRaceFrameProc = gmrInRaceFrameProc;
+  services.layoutControl = gmrLayoutControl;
   gmInstallUI(&services);
 }

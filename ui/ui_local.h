@@ -19,3 +19,8 @@ void _gmrDeleteMenuChannels();
 // deletion.
 void _gmrMakeInRaceChannel(modOBJECT* node);
 void _gmrDeleteInRaceChannel();
+
+// ---- menu frame (frame/gmr_sweeps.cpp) ----
+// The sweeps' textures by name, on every screen start; one missing is
+// logged at the screen's first draw only.
+void _gmrFindSweepTextures();

@@ -28,6 +28,12 @@ constexpr int32_t GM_MENU_LEFT = 1, GM_MENU_RIGHT = 2, GM_MENU_UP = 3, GM_MENU_D
 int32_t gmDefDialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self);
 
+// The input modes: 1 the menus (the menu map, the cursor when drawn), 2 a
+// race (the players' layouts and devices); other modes set the window mode
+// only.
+constexpr int32_t GM_INPUT_MENUS = 1, GM_INPUT_RACE = 2;
+void gmcApplyInput(int32_t menuMode);
+
 // ---- control layouts: the keys of an action ------------------------------
 // The scan codes (INP8_SC_*) of the keyboard keys held together for an
 // action of a layout: its first keyboard binding whose keys the keyboard

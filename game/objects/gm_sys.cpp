@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint32_t RACE_FLAG_CHECK_OUTSIDE = 0x10;
 constexpr float OUTSIDE_MARGIN = 100.0f;
-constexpr int32_t MENU_INPUT = 1, RACE_INPUT = 2;
+constexpr int32_t MENU_INPUT = GM_INPUT_MENUS, RACE_INPUT = GM_INPUT_RACE;
 constexpr int32_t CONSOLE_NUMBER = 10000;
 constexpr uint32_t LINE_COLOR = 0xFFFFFFFFu;
 // The messages panel's alignment flags of the two statistics lines.

@@ -117,8 +117,8 @@ constexpr int32_t TEXT_CHAT1 = DROVAK_TEXT_CHAT1;
 constexpr int32_t TEXT_CHAT2 = DROVAK_TEXT_CHAT2;
 constexpr uintptr_t TEXT_SESSION_NAME = DROVAK_TEXT_SESSION_NAME;
 // The input modes of gmcApplyInput.
-constexpr int32_t INPUT_MENUS = 1;
-constexpr int32_t INPUT_RACE = 2;
+constexpr int32_t INPUT_MENUS = GM_INPUT_MENUS;
+constexpr int32_t INPUT_RACE = GM_INPUT_RACE;
 
 const gmcDEFAULT kInput[] = {
     {"Input", "KbdJoy1", 1},       {"Input", "Player1Layout", 0},      {"Input", "Joy1Name", 0, NAME_MAX},

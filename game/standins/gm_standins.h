@@ -1,6 +1,6 @@
 // Stand-ins of the modules not built yet that the modules above call by
-// name: the sound manager's playback channels and sounds, the network
-// layer's message registration. Each goes when its module lands.
+// name: the sound manager's playback channels and sounds, the menus'
+// music, the network layer's message registration. Each goes when its module lands.
 // Depends on the model database's nodes (through pointers).
 // Errors: a null or foreign node answers null.
 // Ownership: the caller owns a channel and deletes it.
@@ -36,6 +36,12 @@ uint32_t snmChannelGetTimer(const snmCHANNEL* channel);
 // buffers freed; the number of failures.
 int32_t snmLoadAllSounds();
 int32_t snmUnloadAllSounds();
+
+// ---- music -----------------------------------------------------------------
+// The menus' music: the music player set to the play list of the style the
+// setting Sound/Snd_Style names (-1 when missing) and running. Until the
+// media services land no music plays.
+void gmsStartMusic();
 
 // ---- network ---------------------------------------------------------------
 // A game net message id delivered to an address as a message (its param the

@@ -17,13 +17,7 @@
 
 namespace {
 
-// Screens: empty dialogs; a menu frame remembers the page it was asked to show.
-int32_t menuFrameProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                      gmpADDRESS* self) {
-  // A dialog's own address carries its record as user data.
-  if (message == GM_MSG_SHOW_PAGE && userData) reinterpret_cast<gmpDIALOG*>(userData)->user = param;
-  return gmDefDialogProc(message, sender, param, userData, self);
-}
+// Screens: empty dialogs.
 // One function each: callers tell the screens apart by their procedure.
 #define GM_SCREEN_STANDIN(name)                                                                               \
   int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) { \
@@ -39,7 +33,6 @@ GM_SCREEN_STANDIN(scrNetServer)
 GM_SCREEN_STANDIN(scrNetClient)
 GM_SCREEN_STANDIN(scrLobby)
 GM_SCREEN_STANDIN(scrTwoPlayers)
-GM_SCREEN_STANDIN(inRaceFrameProc)
 GM_SCREEN_STANDIN(scrFinish)
 GM_SCREEN_STANDIN(scrNetFinish)
 GM_SCREEN_STANDIN(scrWinNotice)
@@ -101,8 +94,6 @@ void drawFrame(const r2dRECT*, int32_t, int32_t) {}
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
 gmpDIALOG* messageBox(gmpDIALOG*, int32_t, int32_t, uint32_t, int32_t) { return nullptr; }
 
-// Layout and chat console keep nothing to draw.
-int32_t layoutControl(gmpADDRESS* control, const char*, const char*) { return control ? 1 : 0; }
 int32_t chatConsoleSetRect(gmpADDRESS* console, const gmpRECT*) { return console ? 1 : 0; }
 int32_t chatConsoleSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int32_t, int32_t, uint32_t, float,
                          int32_t) {
@@ -132,7 +123,6 @@ void postRaceText(int32_t, const char*, const char*) {}
 // ---- public functions ------------------------------------------------------
 
 void _gmUIStandIns(gmUISERVICES& table) {
-  table.menuFrameProc = menuFrameProc;
   table.scrMainMenu = scrMainMenu;
   table.scrSingleRace = scrSingleRace;
   table.scrTimeTrial = scrTimeTrial;
@@ -145,7 +135,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.scrTwoPlayers = scrTwoPlayers;
   table.scrRoot = scrRoot;
   table.scrRaceHud = scrRaceHud;
-  table.inRaceFrameProc = inRaceFrameProc;
   table.scrFinish = scrFinish;
   table.scrNetFinish = scrNetFinish;
   table.scrWinNotice = scrWinNotice;
@@ -157,7 +146,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.drawFrame = drawFrame;
   table.getInterfaceFont = getInterfaceFont;
   table.messageBox = messageBox;
-  table.layoutControl = layoutControl;
   table.chatConsoleSetRect = chatConsoleSetRect;
   table.chatConsoleSetup = chatConsoleSetup;
   table.cockpitRestartTimer = cockpitRestartTimer;

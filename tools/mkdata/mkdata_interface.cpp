@@ -1,9 +1,9 @@
 // The demo data module of the interface manager: the interface file and the
 // race texture file in the folder the setting "DataLocation" names by
 // default, below the model folder, with a texture of every kind, the
-// shared drawing functions' textures, the progress bar's, the buttons'
-// atlases and bars and the menus' two sound sets; the textures' pictures;
-// the buttons' six animation curves.
+// shared drawing functions' textures, the progress bar's, the menu
+// background and its sweeps, the buttons' atlases and bars and the menus'
+// two sound sets; the textures' pictures; the buttons' six animation curves.
 #include <string>
 
 #include "game/gamedata.h"
@@ -15,6 +15,7 @@
 #include "tools/mkdata/mkdata_local.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
+#include "ui/frame/ui_frame.h"
 
 // ---- internal functions ----------------------------------------------------
 
@@ -31,11 +32,23 @@ struct Texture {
 };
 
 const Texture kInterface[] = {
-    {DEMO_IF_TEX_BACKGROUND, nullptr, 0x203050}, {DEMO_IF_TEX_HEADER, nullptr, 0xC0C0C0},
-    {DEMO_IF_TEX_FLARE, "AlwaysLoad", 0xFFE080}, {DEMO_IF_TEX_SKIN, "Protected", 0x40A040},
-    {DEMO_IF_TEX_PAUSE, "InRace", 0xA04040},     {UI_TEX_ARROWS, nullptr, 0xE0E0E0},
-    {UI_TEX_PANEL, nullptr, 0x304060},           {UI_TEX_PANEL_OUTLINE, nullptr, 0x8090A0},
+    {DEMO_IF_TEX_BACKGROUND, nullptr, 0x203050},
+    {DEMO_IF_TEX_HEADER, nullptr, 0xC0C0C0},
+    {DEMO_IF_TEX_FLARE, "AlwaysLoad", 0xFFE080},
+    {DEMO_IF_TEX_SKIN, "Protected", 0x40A040},
+    {DEMO_IF_TEX_PAUSE, "InRace", 0xA04040},
+    {UI_TEX_ARROWS, nullptr, 0xE0E0E0},
+    {UI_TEX_PANEL, nullptr, 0x304060},
+    {UI_TEX_PANEL_OUTLINE, nullptr, 0x8090A0},
     {UI_PROGRESS_SKIN, nullptr, 0x60C0E0},
+    // The rest of the menu background and the sweeps' masks and flares.
+    {UI_BACKGROUND_RIGHT_TOP, nullptr, 0x203858},
+    {UI_BACKGROUND_LEFT_BOTTOM, nullptr, 0x182840},
+    {UI_BACKGROUND_RIGHT_BOTTOM, nullptr, 0x183048},
+    {UI_SWEEP_SPOT, nullptr, 0xFFFFFF},
+    {UI_SWEEP_SPOT_FLARE, nullptr, 0xFFF0C0},
+    {UI_SWEEP_LINE, nullptr, 0xFFFFFF},
+    {UI_SWEEP_LINE_FLARE, nullptr, 0xC0E0FF},
 };
 // The buttons' faces and bars: plain textures whose pictures are banded by
 // rows of an eighth, each row brighter than the one above, so that every

@@ -25,7 +25,6 @@
 
 scnINSTANCE* gmrPreviewCars[UI_PREVIEW_SETS][UI_PREVIEW_CARS] = {};
 r3dCamera* gmrPreviewCams[UI_PREVIEW_SETS][UI_PREVIEW_CARS] = {};
-gmrSWEEP gmrSweeps[UI_SWEEPS] = {};
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
+#include "ui/frame/ui_frame.h"
 #include "ui/ui.h"
 
 namespace {
@@ -101,9 +102,9 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
   EXPECT_EQ(run.rc, 0);
   ASSERT_LE(g_seen.frames, kGiveUp) << run.log;
   // Nine textures in the interface file (three the shared drawing's, one the
-  // progress bar's) and the buttons' four faces and nine bars, two in the
-  // race texture file.
-  EXPECT_EQ(g_seen.textures, 9 + 4 + UI_BUTTON_BARS + 2);
+  // progress bar's), the rest of the background, the sweeps' and the
+  // buttons' four faces and nine bars, two in the race texture file.
+  EXPECT_EQ(g_seen.textures, 9 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS + 2);
   EXPECT_TRUE(g_seen.menuInVideo) << run.log;
   EXPECT_FALSE(g_seen.raceInVideo);
   EXPECT_EQ(run.log.find("can't be"), std::string::npos) << run.log;

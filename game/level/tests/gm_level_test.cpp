@@ -53,7 +53,8 @@ int g_profileObject;  // what the current profile points at
 
 gmPLAYER* profile() { return reinterpret_cast<gmPLAYER*>(&g_profileObject); }
 
-// The lobby's entries of the interface table: a host and its players.
+// The lobby's entries of the interface table: a host and its players; and
+// the menu frame's page.
 gmUISERVICES lobbyEntries() {
   gmUISERVICES t{};
   t.version = GM_UI_VERSION;
@@ -62,6 +63,12 @@ gmUISERVICES lobbyEntries() {
   t.raceNetGetNumPlayers = [] { return g_lobby.players; };
   t.raceNetIsPlayerSynced = [](int32_t player) { return (g_lobby.synced >> player) & 1; };
   t.raceNetSendTimedToAll = [](uint32_t message, int32_t delayMs) { g_lobby.sent.emplace_back(message, delayMs); };
+  // A menu frame that keeps the page the level hooks ask it to show.
+  t.menuFrameProc = [](uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                       gmpADDRESS* self) {
+    if (message == GM_MSG_SHOW_PAGE && userData) reinterpret_cast<gmpDIALOG*>(userData)->user = param;
+    return gmDefDialogProc(message, sender, param, userData, self);
+  };
   return t;
 }
 

@@ -23,6 +23,7 @@
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
+#include "ui/frame/ui_frame.h"
 #include "ui/ui.h"
 
 namespace {
@@ -71,6 +72,10 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
                                  {DEMO_RACE_TEX_LAP, GMR_TEX_INRACE},     {UI_TEX_ARROWS, GMR_TEX_PLAIN},
                                  {UI_TEX_PANEL, GMR_TEX_PLAIN},           {UI_TEX_PANEL_OUTLINE, GMR_TEX_PLAIN},
                                  {UI_PROGRESS_SKIN, GMR_TEX_PLAIN}};
+  // The rest of the background ("Podl_LeftTop" is the interface's above) and the sweeps.
+  for (const char* name : uiBackgroundNames)
+    if (std::string(name) != DEMO_IF_TEX_BACKGROUND) textures.push_back({name, GMR_TEX_PLAIN});
+  for (const char* name : uiSweepTextureNames) textures.push_back({name, GMR_TEX_PLAIN});
   // The buttons' shared textures ("Flar_1" is the interface's flare above).
   for (const char* face : {UI_BUTTON_FACE, UI_BUTTON_RADIO_FACE, UI_BUTTON_RACE_FACE, UI_BUTTON_BACK_FACE})
     textures.push_back({face, GMR_TEX_PLAIN});

@@ -28,6 +28,7 @@
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/frame/ui_frame.h"
 
 namespace fs = std::filesystem;
 using drovak::testing::ProgramResult;
@@ -193,13 +194,14 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // player faces; the checkpoint arrows' frames of both kinds and their
   // tuning slider file; the lens flares' tuning slider file; the interface
   // file and the race texture file with the pictures of their 9 (one the
-  // progress bar's) + 13 (the buttons' four faces and nine bars) and 2
-  // textures, the buttons' six curves; a slider file per interface layout
-  // section.
+  // progress bar's) + 7 (the rest of the background, the sweeps') + 13 (the
+  // buttons' four faces and nine bars) and 2 textures, the buttons' six
+  // curves; a slider file per interface layout section.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
-  const size_t interface = 2 + 9 + 4 + UI_BUTTON_BARS + 2 + UI_BUTTON_SPLINES;
+  const size_t interface =
+      2 + 9 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS + 2 + UI_BUTTON_SPLINES;
   ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 66u + 2u + DEMO_FACE_COUNT + arrows + 1u +
                               interface + layoutSections());
   ProgramResult r = mkdata({out_});
