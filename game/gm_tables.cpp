@@ -148,6 +148,7 @@ int32_t gmInstallUI(const gmUISERVICES* services) {
   GM_TAKE(findSkinTextures);
   GM_TAKE(timeToText);
   GM_TAKE(postRaceText);
+  GM_TAKE(languageChanged);
   GM_TAKE(raceNetCreateDataBlocks);
   GM_TAKE(raceNetFreeDataBlocks);
   GM_TAKE(raceNetGetWaitSync);

@@ -29,6 +29,7 @@ struct r2dRECT;
 struct raceCAR_INFO;
 struct scnINSTANCE;
 struct txmTEXTURE;
+struct vekSTRTABLE;
 
 // ---- interface -------------------------------------------------------------
 
@@ -107,6 +108,9 @@ struct gmUISERVICES {
   int32_t (*findSkinTextures)(int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second);
   void (*timeToText)(float seconds, int32_t style, char* text, int32_t size);
   void (*postRaceText)(int32_t textId, const char* name, const char* text);
+  // The language table became current (after every load) or went (null):
+  // the texts used as formats are checked against their callers' arguments.
+  void (*languageChanged)(vekSTRTABLE* table);
   // The lobby: its data blocks, the host's wait for every player's sync, the
   // players (1 and a copy of player n, or 0 and a cleared record), the
   // session's bandwidth level 0..4, the timed message sent to every player.

@@ -51,8 +51,6 @@ constexpr uint32_t PROTO_FLAGS_ALWAYS = 0x4;
 // ExState of a 'GLTX' node that makes a light map; of the first-model search.
 constexpr uint32_t GLTX_STX_LIGHTMAP = 0x1000;
 constexpr uint32_t FIRST_MODEL_MASK = 0x800001;
-// UsrState of a database model that is made a prototype at start-up.
-constexpr uint32_t MODEL_USR_STARTUP = 0x1;
 
 // The start-up's texture pairs and load masks.
 constexpr uint32_t DB_TEXTURE_FLAGS = 0x8;
@@ -141,7 +139,7 @@ int createNodeTexture(modOBJECT* node, void* context) {
 }
 
 int makeStartupProto(modOBJECT* model, void*) {
-  if (!(model->usrState & MODEL_USR_STARTUP)) return 1;
+  if (!(model->usrState & GM_MODEL_USR_STARTUP)) return 1;
   if (gmfFindProtoName(nullptr, gameScene(), model->name)) return 1;
   vekError("Error loading model %s", model->name);
   return 0;

@@ -16,6 +16,9 @@
 // Texture nodes become texture-manager textures with flags derived from
 // the nodes' state words.
 
+// UsrState bit of a database model that is made a prototype at start-up.
+constexpr uint32_t GM_MODEL_USR_STARTUP = 0x1;
+
 struct modOBJECT;
 struct scnSCENE;
 struct scnPROTO;

@@ -118,6 +118,9 @@ void messageLine(int32_t, const char*) {}
 // No race text.
 void postRaceText(int32_t, const char*, const char*) {}
 
+// No texts used as formats to check.
+void languageChanged(vekSTRTABLE*) {}
+
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -161,6 +164,7 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.chatPost = chatPost;
   table.messageLine = messageLine;
   table.postRaceText = postRaceText;
+  table.languageChanged = languageChanged;
 }
 
 // The profiles' console commands: none yet.

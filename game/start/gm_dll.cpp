@@ -227,10 +227,12 @@ int gmcInitLanguage() {
   if (vekGetString(table, LANGUAGE_NAME_ID, g_languageName, sizeof g_languageName) <= 2)
     vekStrCopy(g_languageName, sizeof g_languageName, "English");
   vekPrint("Language: %s", g_languageName);
+  gmUI().languageChanged(table);
   return 1;
 }
 
 void gmcTermLanguage() {
+  if (g_language) gmUI().languageChanged(nullptr);
   vekFreeTable(g_language);  // clears vekCurTable when it is this one
   g_language = nullptr;
 }

@@ -29,10 +29,10 @@
 #define DEMO_SOUND_CONTROL "ctl_move"
 // The interface's car preview cameras "CarPreview1".."CarPreview3", looking
 // down -z; number i stands at (0, DEMO_PREVIEW_CAMERA_Y, demoPreviewCameraZ(i)).
-// The car previews'
-// prototype of car type 0 is the demo car (DEMO_CAR_MODEL); types 1 and 2
-// have none.
+// The car previews' prototypes "Car1".."Car3", models made prototypes at
+// start-up, are each the demo car (DEMO_CAR_MODEL).
 #define DEMO_PREVIEW_CAMERA "CarPreview%d"
+#define DEMO_PREVIEW_PROTO "Car%d"
 constexpr int32_t DEMO_PREVIEW_CAMERAS = 3;
 constexpr float DEMO_PREVIEW_CAMERA_Y = 0.6f;
 constexpr float demoPreviewCameraZ(int32_t i) { return 2.0f + 0.5f * static_cast<float>(i); }

@@ -485,6 +485,14 @@ modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
 
 }  // namespace
 
+// ---- module functions ------------------------------------------------------
+
+namespace mkdata {
+
+modOBJECT* makeCarPrototype(const char* name, modOBJECT* root) { return makeCarModel(name, root); }
+
+}  // namespace mkdata
+
 // ---- public functions ------------------------------------------------------
 
 bool mkdataWriteCar(const char* folder) {

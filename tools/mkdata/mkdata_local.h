@@ -76,6 +76,11 @@ void place(modOBJECT* node, const r3dV& pos, float yaw);
 // The model's global textures, 'GLTX' IDs 0..n-1 in the order given.
 bool addTextures(modOBJECT* model, const std::vector<const char*>& names);
 
+// ---- Cars (mkdata_car.cpp) ---------------------------------------------------------
+
+// A model of the demo car named `name` below root, of the car's class.
+modOBJECT* makeCarPrototype(const char* name, modOBJECT* root);
+
 // ---- Race maps (mkdata_race.cpp) ---------------------------------------------------
 
 // What makes the level of race map `map` (DEMO_MAP_BEACH, DEMO_MAP_TEST) a

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/framework/vek.h"
+#include "game/proto/gm_proto.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "race/world/world.h"
@@ -449,6 +450,14 @@ bool fillMainDB(modOBJECT* root) {
     if (!preview) return false;
     reinterpret_cast<modCAMERA*>(preview)->pos = {0, DEMO_PREVIEW_CAMERA_Y, demoPreviewCameraZ(i)};
     reinterpret_cast<modCAMERA*>(preview)->dir = {0, -0.2f, -1};
+  }
+  // The car previews' prototypes, made at start-up: the demo car for each type.
+  for (int32_t i = 1; i <= DEMO_PREVIEW_CAMERAS; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, DEMO_PREVIEW_PROTO, static_cast<int>(i));
+    modOBJECT* car = makeCarPrototype(name, root);
+    if (!car) return false;
+    car->usrState |= GM_MODEL_USR_STARTUP;
   }
   // Channels with their sounds, one state each; the checkpoint arrows'
   // channels take the demo's two sounds in turn.

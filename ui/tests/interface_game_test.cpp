@@ -1,11 +1,11 @@
 // The game program in-process and headless on the demo data with the real
 // interface manager: once the start-up is done the menus' textures of the
-// demo interface files are in video memory and the race's are not; the
-// window's close then ends the program cleanly. Back in the menus from a
-// map that holds the demo car, the preview car made from it takes its
-// upgrade levels (the parts of the levels shown, the others hidden) from
-// given levels and from a profile, and a preview draws one through its
-// camera.
+// demo interface files are in video memory and the race's are not, and both
+// car preview sets hold a car of each type; the window's close then ends the
+// program cleanly. Back in the menus from a map that holds the demo car, the
+// preview car made from it takes its upgrade levels (the parts of the levels
+// shown, the others hidden) from given levels and from a profile, and a
+// preview draws one through its camera.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +37,7 @@ struct Seen {
   int32_t textures = 0;
   bool menuInVideo = false;
   bool raceInVideo = true;
+  int32_t previewCars = 0;  // of both sets
 };
 Seen g_seen;
 
@@ -89,6 +90,8 @@ void frame(inp8Script&) {
       s.menuInVideo = inVideo(DEMO_IF_TEX_BACKGROUND) && inVideo(DEMO_IF_TEX_HEADER) &&
                       inVideo(DEMO_IF_TEX_FLARE) && inVideo(DEMO_IF_TEX_SKIN) && inVideo(UI_BUTTON_FACE);
       s.raceInVideo = inVideo(DEMO_IF_TEX_PAUSE) || inVideo(DEMO_RACE_TEX_PLACE) || inVideo(DEMO_RACE_TEX_LAP);
+      for (const auto& set : gmrPreviewCars)
+        for (const scnINSTANCE* car : set) s.previewCars += car ? 1 : 0;
     }
     if (!s.checked) drovak::testing::closeGame();
     s.checked = true;
@@ -107,6 +110,8 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
   EXPECT_EQ(g_seen.textures, 9 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS + 2);
   EXPECT_TRUE(g_seen.menuInVideo) << run.log;
   EXPECT_FALSE(g_seen.raceInVideo);
+  // Each preview set holds a car of every type ("Car1".."Car3").
+  EXPECT_EQ(g_seen.previewCars, UI_PREVIEW_SETS * UI_PREVIEW_CARS) << run.log;
   EXPECT_EQ(run.log.find("can't be"), std::string::npos) << run.log;
 }
 

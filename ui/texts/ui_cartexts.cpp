@@ -123,6 +123,9 @@ void tableTimeToText(float seconds, int32_t style, char* text, int32_t size) {
   gmrTimeToText(seconds, text, size, style);
 }
 
+// The game's hook for a language table that became current or went.
+void checkLanguage(vekSTRTABLE* table) { gmrCheckFormats(table); }
+
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -222,5 +225,6 @@ void uiTextsInstall() {
   services.version = GM_UI_VERSION;
   services.findSkinTextures = gmrFindSkinTextures;
   services.timeToText = tableTimeToText;
+  services.languageChanged = checkLanguage;
   gmInstallUI(&services);
 }

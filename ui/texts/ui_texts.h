@@ -1,19 +1,24 @@
 // The interface's shared texts and values: a time in seconds as text, and the
 // texts, prices and texture names of the car types, their skins and their
-// upgrades (booster, resonator, tires; levels 0..3). Texts come from the
+// upgrades (booster, resonator, tires; levels 0..3); language strings used
+// as formats, checked against their callers' arguments. Texts come from the
 // current language table, prices from the championship script.
-// Depends on the framework's string tables, the game's script list and the
-// texture manager.
+// Depends on the framework's string tables and log, the game's script list
+// and the texture manager.
 // Errors: calls answer 1/0 (or null); a text missing from the language table
-// reads as an empty text, a missing script or key as 0 (the script list logs it).
+// reads as an empty text, a missing script or key as 0 (the script list logs
+// it); a format that fails its check is logged and shown as it is.
 // Ownership: outputs are the caller's buffers, each with its size; texts are
 // cut to fit and always terminated; textures belong to the texture manager.
 // Threads: main thread only.
 #pragma once
 
+#include "core/framework/vek.h"
+
 #include <cstdint>
 
 struct txmTEXTURE;
+struct vekSTRTABLE;
 
 // ---- types -----------------------------------------------------------------
 
@@ -124,8 +129,45 @@ int32_t gmrGetResonatorResale(int32_t type, int32_t index, int32_t* out);
 int32_t gmrGetTiresPrice(int32_t type, int32_t index, int32_t* out);
 int32_t gmrGetTiresResale(int32_t type, int32_t index, int32_t* out);
 
+// ---- language strings used as formats ----------------------------------------
+// A language string is used as a printf format only when it takes exactly
+// the arguments its callers pass. Each such id has a row of the formats
+// table (ui_formats.cpp) naming those arguments, one letter each: 'd' an
+// int (%d, %i), 's' a text (%s), 'f' a double (%f %e %g, also upper case).
+// Every row is checked when a language table becomes current; a string
+// that fails, an id without a row and a caller whose arguments differ from
+// its row are logged once and give the string as it is. Outside text (a
+// player's name) is only ever an argument of "%s".
+
+constexpr int32_t UI_FORMAT_ARGS_MAX = 8;    // conversions a signature holds
+constexpr int32_t UI_FORMAT_DIGITS_MAX = 3;  // of a width or a precision
+
+struct gmrFORMATROW {
+  int32_t id;
+  const char* signature;  // e.g. "d", "s", "ss"
+};
+
+// The conversions of a format as a signature: 1, or 0 for a format any
+// caller's arguments cannot meet: %n, %p, '*', positions ("%1$s"), length
+// modifiers, other letters, a lone '%' at the end, a width or precision of
+// more than UI_FORMAT_DIGITS_MAX digits, more than UI_FORMAT_ARGS_MAX
+// conversions. "%%" takes no argument. The signature is cut to size - 1.
+int32_t gmrFormatSignature(const char* format, char* signature, int32_t size);
+// Checks every row against the table and keeps the answers for
+// gmrFormatText; each string that fails is logged. The count of rows that
+// fail (a string the table lacks does not); null forgets the last table.
+int32_t gmrCheckFormats(vekSTRTABLE* table);
+// The id's string of the current table formatted with the arguments, cut to
+// size - 1; `shape` is a literal of the conversions passed ("%s", "%s%s"),
+// so that the compiler checks the arguments, and must match the id's row.
+// The string as it is when the row is missing or differs or the string
+// failed; an empty text when the table lacks the string. The buffer, or
+// null without one.
+char* gmrFormatText(char* buffer, int32_t size, int32_t id, const char* shape, ...) VEK_PRINTF(4, 5);
+
 // ---- installer ---------------------------------------------------------------
 
-// Puts the skin textures and the time text into the game's interface table
-// (gmInstallUI), in place of their stand-ins.
+// Puts the skin textures, the time text and the check of the language's
+// formats into the game's interface table (gmInstallUI), in place of their
+// stand-ins.
 void uiTextsInstall();

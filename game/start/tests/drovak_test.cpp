@@ -42,15 +42,16 @@ ProgramResult runGame(const std::vector<std::string>& args) {
 
 // A configuration folder of its own: the command file given and, unless the
 // demo data's is to be read, a config.gm (the car tuning in the settings
-// folder is needed at start-up).
+// folder and the textures of the database's car prototypes are needed at
+// start-up).
 std::string configFolder(const std::string& name, const std::string& autoexec, bool ownConfigGm = true) {
   std::string dir = scratch() + "/" + name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   if (ownConfigGm)
-    writeText(dir + "/" GM_CONFIG_GM,
-              "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\nScriptPath = \"" DEMO_SCRIPT_DIR
-              "\"\nSettingsPath = \"" DEMO_SLIDER_DIR "\"\n" DEMO_CONFIG_PROFILE_LINES);
+    writeText(dir + "/" GM_CONFIG_GM, "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB
+                                      "\"\nTexturepath = \"" DEMO_TEXTURE_DIR "\"\nScriptPath = \"" DEMO_SCRIPT_DIR
+                                      "\"\nSettingsPath = \"" DEMO_SLIDER_DIR "\"\n" DEMO_CONFIG_PROFILE_LINES);
   writeText(dir + "/" GM_AUTOEXEC_GM, autoexec);
   return dir;
 }

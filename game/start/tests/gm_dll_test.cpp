@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,30 @@ TEST_F(Binding, LanguageSetUpTakesTheDemoLanguage) {
   gmcTermLanguage();
   EXPECT_EQ(gmcLanguageTable(), nullptr);
   EXPECT_EQ(vekCurTable, nullptr);
+}
+
+// The interface hears of every table that becomes current and of its end,
+// so that a reloaded language is checked again.
+namespace {
+std::vector<vekSTRTABLE*> g_languages;
+}  // namespace
+
+TEST_F(Binding, EveryLanguageSetUpTellsTheInterface) {
+  g_languages.clear();
+  gmUISERVICES hook{};
+  hook.version = GM_UI_VERSION;
+  hook.languageChanged = [](vekSTRTABLE* table) { g_languages.push_back(table); };
+  ASSERT_EQ(gmInstallUI(&hook), 1);
+  ASSERT_TRUE(bind());
+  ASSERT_EQ(gmcInitLanguage(), 1);
+  vekSTRTABLE* first = gmcLanguageTable();
+  ASSERT_EQ(gmcInitLanguage(), 1);  // a reload replaces the table
+  vekSTRTABLE* second = gmcLanguageTable();
+  gmcTermLanguage();
+  gmInstallUI(nullptr);
+  EXPECT_EQ(g_languages, (std::vector<vekSTRTABLE*>{first, nullptr, second, nullptr}));
+  EXPECT_NE(first, nullptr);
+  EXPECT_NE(second, nullptr);
 }
 
 TEST_F(Binding, MissingLanguageFilesFailTheSetUp) {

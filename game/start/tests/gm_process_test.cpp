@@ -25,10 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The demo database, message scripts and faces of the build's data folder.
-#define SCRIPT_PATH_LINE "ScriptPath = \"" DEMO_SCRIPT_DIR "\"\n"
+// The demo database, the textures of its car prototypes, message scripts and
+// faces of the build's data folder.
+#define DATA_PATH_LINES "Texturepath = \"" DEMO_TEXTURE_DIR "\"\nScriptPath = \"" DEMO_SCRIPT_DIR "\"\n"
 const std::string kConfig =
-    "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n" SCRIPT_PATH_LINE DEMO_CONFIG_PROFILE_LINES;
+    "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n" DATA_PATH_LINES DEMO_CONFIG_PROFILE_LINES;
 
 // What the hook saw.
 int32_t g_runningPass = -1;   // the first pass without '&STA'
@@ -172,7 +173,7 @@ TEST_F(Process, FailingStagesReportTheirCodes) {
   };
   const Case cases[] = {
       {"Database = \"Models/none.qv\"\n", "code 531", 531},
-      {"Database = \"Models/main.qv\"\n" SCRIPT_PATH_LINE DEMO_CONFIG_PROFILE_LINES "Set \"NoSuchKey\" 1\n",
+      {"Database = \"Models/main.qv\"\n" DATA_PATH_LINES DEMO_CONFIG_PROFILE_LINES "Set \"NoSuchKey\" 1\n",
        "code 602", 602},
   };
   for (const Case& c : cases) {

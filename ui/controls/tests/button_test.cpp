@@ -361,6 +361,136 @@ TEST_F(Button, AFocusGivenBackWithin0_3sReversesTheFocusOut) {
   EXPECT_NEAR(face->uv.top, uiButtonRegion(UI_BUTTON_FACE, 0, UI_CELL_LIT)->v0, 1e-4);
 }
 
+// Every cell of every face, the numbers of the atlases' layout: slot faces
+// of either row, the radio face, the back look, the race face's five. A
+// slot face stands 0.0066667 below the button's top and 0.0033333 above its
+// bottom, the back look's 0.0083333 and 0.005; the race face fills it.
+TEST_F(Button, EveryFaceShowsTheCellOfItsState) {
+  writeCurves();
+  enum State { kRest, kFocused, kDisabled, kSelected };
+  struct Style {
+    int32_t actionLook, alternate, radio, look;
+  };
+  constexpr Style kSlot{0, 0, 0, 3}, kSecondRow{0, 1, 0, 0}, kRadio{0, 0, 1, 0}, kBack{0, 0, 0, 8},
+      kRace{1, 0, 0, 0};
+  const struct {
+    const char* label;
+    Style style;
+    State state;
+    int32_t frames;  // after the state is set
+    const char* face;
+    uiREGION cell;
+  } cases[] = {
+      {"slot normal", kSlot, kRest, 1, UI_BUTTON_FACE, {0, 0, 1, 0.12549f}},
+      {"slot lit", kSlot, kFocused, 6, UI_BUTTON_FACE, {0, 0.12549f, 1, 0.25098f}},
+      {"slot disabled", kSlot, kDisabled, 1, UI_BUTTON_FACE, {0, 0.74902f, 1, 0.87451f}},
+      {"second row normal", kSecondRow, kRest, 1, UI_BUTTON_FACE, {0, 0.376471f, 1, 0.501961f}},
+      {"second row lit", kSecondRow, kFocused, 6, UI_BUTTON_FACE, {0, 0.501961f, 1, 0.627451f}},
+      {"second row disabled", kSecondRow, kDisabled, 1, UI_BUTTON_FACE, {0, 0.878431f, 1, 1}},
+      {"radio normal", kRadio, kRest, 1, UI_BUTTON_RADIO_FACE, {0, 0.0078125f, 1, 0.257812f}},
+      {"radio selected", kRadio, kSelected, 1, UI_BUTTON_RADIO_FACE, {0, 0.257812f, 1, 0.507812f}},
+      {"radio disabled", kRadio, kDisabled, 1, UI_BUTTON_RADIO_FACE, {0, 0.507812f, 1, 0.757812f}},
+      {"back normal", kBack, kRest, 1, UI_BUTTON_BACK_FACE, {0.0078125f, 0.0078125f, 0.542969f, 0.257812f}},
+      {"back lit", kBack, kFocused, 6, UI_BUTTON_BACK_FACE, {0.0078125f, 0.257812f, 0.542969f, 0.507812f}},
+      {"back disabled", kBack, kDisabled, 1, UI_BUTTON_BACK_FACE, {0.0078125f, 0.507812f, 0.542969f, 0.757812f}},
+      // The race face lights for frames 0..4 after its fade-in and idles for 5..9.
+      {"race blink", kRace, kRest, 1, UI_BUTTON_RACE_FACE, {0.119048f, 0.253906f, 0.833333f, 0.375f}},
+      {"race idle", kRace, kRest, 6, UI_BUTTON_RACE_FACE, {0.119048f, 0.128906f, 0.833333f, 0.25f}},
+      {"race focused blink", kRace, kFocused, 1, UI_BUTTON_RACE_FACE, {0.119048f, 0.378906f, 0.833333f, 0.5f}},
+      {"race focused idle", kRace, kFocused, 6, UI_BUTTON_RACE_FACE, {0.119048f, 0.503906f, 0.833333f, 0.625f}},
+      {"race disabled", kRace, kDisabled, 1, UI_BUTTON_RACE_FACE, {0.119048f, 0.00390625f, 0.833333f, 0.125f}},
+  };
+  int32_t number = 100;
+  for (const auto& c : cases) {
+    const Style& st = c.style;
+    gmpADDRESS* b = makeButton(++number, st.actionLook);
+    ASSERT_TRUE(b) << c.label;
+    ASSERT_EQ(gmrButtonSetStyle(b, nullptr, st.actionLook, st.alternate, st.radio, st.look), 1);
+    switch (c.state) {
+      case kFocused: EXPECT_EQ(gmpDlgSetCurItem(ui.dialog(), b), 1) << c.label; break;
+      case kDisabled: b->flags &= ~GMPA_TABSTOP; break;
+      case kSelected: EXPECT_EQ(gmrButtonSelect(b), 1) << c.label; break;
+      case kRest: break;
+    }
+    std::vector<DrawnQuad> quads;
+    for (int32_t i = 0; i < c.frames; ++i) quads = step();
+    const DrawnQuad* face = quadOf(quads, c.face);
+    ASSERT_TRUE(face) << c.label;
+    EXPECT_NEAR(face->uv.left, c.cell.u0, 1e-5) << c.label;
+    EXPECT_NEAR(face->uv.top, c.cell.v0, 1e-5) << c.label;
+    EXPECT_NEAR(face->uv.right, c.cell.u1, 1e-5) << c.label;
+    EXPECT_NEAR(face->uv.bottom, c.cell.v1, 1e-5) << c.label;
+    const bool back = st.look == UI_BUTTON_LOOK_BACK;
+    const float top = st.actionLook ? 0.0f : back ? 0.0083333f : 0.0066667f;
+    const float bottom = st.actionLook ? 0.0f : back ? 0.005f : 0.0033333f;
+    EXPECT_NEAR(face->rect.top, kRect.y0 + top, 1e-5) << c.label;
+    EXPECT_NEAR(face->rect.bottom, kRect.y1 - bottom, 1e-5) << c.label;
+    gmpDestroyAddress(GM_CLASS_BUTTON, number);
+    step();
+  }
+}
+
+// The fades at frames of 0.125 s, each drawn with the fade time it starts
+// from. A screen fade-in of look k slides the bar in from A = 0.4 (1 + k/4)
+// right of its place, the face from 1.0 right once the bar is home, both
+// along A (1 - 2x), x = 2 f t for the bar and f t for the face, f = 2 - k/8:
+// look 0 (A 0.4, f 2) is home at 0.25 s; look 7 (A 1.1, f 1.125) has its
+// bar at 1.1 (1 - 2 x 0.28125) = 0.48125 at 0.125 s and its face there at
+// 0.25 s, 1.1 (1 - 2 x 0.421875) = 0.171875 at 0.375 s, home at 0.5 s. A
+// page fade moves the face only (look 7: 1.1 (1 - 2 x 0.140625) = 0.790625
+// at 0.125 s); a fade-out runs the same way back from 0.5 s and hides the
+// button after it.
+TEST_F(Button, FadesSlideBarsAndFacesAtTheirFrames) {
+  writeCurves();
+  constexpr float kGone = -1.0f;  // the button is not drawn
+  struct Offsets {
+    float bar, face;
+  };
+  constexpr Offsets kHidden{kGone, kGone};
+  const struct {
+    const char* label;
+    int32_t look;
+    bool in;
+    int32_t which;  // 0 the screen, 1 the page
+    std::vector<Offsets> frames;
+  } cases[] = {
+      {"screen in 0", 0, true, 0, {{0.4f, 1.0f}, {0, 0.2f}, {0, 0}, {0, 0}}},
+      {"screen in 7", 7, true, 0, {{1.1f, 1.0f}, {0.48125f, 1.0f}, {0, 0.48125f}, {0, 0.171875f}, {0, 0}, {0, 0}}},
+      {"page in 0", 0, true, 1, {{0, 0.4f}, {0, 0.2f}, {0, 0}, {0, 0}}},
+      {"page in 7", 7, true, 1, {{0, 1.1f}, {0, 0.790625f}, {0, 0.48125f}, {0, 0.171875f}, {0, 0}, {0, 0}}},
+      {"screen out 0", 0, false, 0, {{0, 0}, {0, 0}, {0, 0}, {0, 0.2f}, {0.4f, 1.0f}, kHidden, kHidden}},
+      {"page out 0", 0, false, 1, {{0, 0}, {0, 0}, {0, 0}, {0, 0.2f}, {0, 0.4f}, kHidden}},
+  };
+  int32_t number = 200;
+  for (const auto& c : cases) {
+    // Faded in with look 0 when it is to fade out.
+    gmpADDRESS* b = c.in ? nullptr : makeButton(++number);
+    if (!b) {
+      b = gmpDlgCreateItem(ui.dialog(), GM_CLASS_BUTTON, ++number, GMPA_TABSTOP);
+      ASSERT_TRUE(b) << c.label;
+      gmpSetRect(b, &kRect);
+    }
+    ASSERT_EQ(gmrButtonSetStyle(b, nullptr, 0, 0, 0, c.look), 1);
+    const std::string bar = "ButtonPodl_right_" + std::to_string(c.look + 1);
+    EXPECT_EQ(c.in ? gmpSend(b, GMR_FADE_IN, &c.which, nullptr) : gmpSend(b, GMR_FADE_OUT, &c.which, nullptr), 1)
+        << c.label;
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      const std::vector<DrawnQuad> quads = step();
+      const DrawnQuad* barQuad = quadOf(quads, bar);
+      const DrawnQuad* face = quadOf(quads, UI_BUTTON_FACE);
+      if (c.frames[i].bar == kGone) {
+        EXPECT_FALSE(barQuad || face) << c.label << ", frame " << i;
+        continue;
+      }
+      ASSERT_TRUE(barQuad && face) << c.label << ", frame " << i;
+      EXPECT_NEAR(barQuad->rect.left, 0.68f + c.frames[i].bar, 1e-4) << c.label << ", frame " << i;
+      EXPECT_NEAR(face->rect.left, kRect.x0 + c.frames[i].face, 1e-4) << c.label << ", frame " << i;
+    }
+    gmpDestroyAddress(GM_CLASS_BUTTON, number);
+    step();
+  }
+}
+
 // Action 123 asks for the back shortcut: only a button given one takes
 // action 12. Message 140 presses on action 11, or on 12 with the shortcut,
 // and answers 0 when neither is pressed.
