@@ -59,14 +59,14 @@ std::string checkLevels(scnINSTANCE* car, int32_t type, int32_t boost, int32_t r
 
 std::string checkUpgrades() {
   std::string wrong;
-  for (int32_t type = 0; type < UI_PREVIEW_CARS; ++type) {
-    scnINSTANCE* car = gmrPreviewCars[0][type];
-    if (!car) continue;
-    if (gmrPreviewSetUpgrades(0, type, 2, 1, 3, 0) != 1) wrong += "set refused; ";
-    wrong += checkLevels(car, type, 2, 1);
+  // "Car2" and "Car3" are the demo car too, whose parts are those of type 0:
+  // only type 0 has the upgrade data its parts answer to.
+  if (scnINSTANCE* car = gmrPreviewCars[0][0]) {
+    if (gmrPreviewSetUpgrades(0, 0, 2, 1, 3, 0) != 1) wrong += "set refused; ";
+    wrong += checkLevels(car, 0, 2, 1);
     // A level of 4 changes nothing.
-    if (gmrPreviewSetUpgrades(0, type, 4, 0, 0, 0) != 0) wrong += "level 4 taken; ";
-    wrong += checkLevels(car, type, 2, 1);
+    if (gmrPreviewSetUpgrades(0, 0, 4, 0, 0, 0) != 0) wrong += "level 4 taken; ";
+    wrong += checkLevels(car, 0, 2, 1);
   }
   gmPLAYER profile{};
   profile.cars[0] = {1, 0, 3, 1, 0};  // owned: boost 0, resonator 3
@@ -121,7 +121,7 @@ struct Back {
   int32_t frames = 0;
   bool leaving = false;  // the map's unload to the main menu asked for
   bool done = false;
-  int32_t previews = 0;  // preview cars of set A made: the map's demo car is "Car1" alone
+  int32_t previews = 0;  // preview cars of set A made: "Car1".."Car3" of the main database
   std::string upgrades;  // what the upgrade checks found wrong
   int32_t drawn = 0;     // the preview's car drawn, through the preview's camera
   bool viewport = false;
@@ -192,7 +192,7 @@ TEST(InterfaceGame, BackFromAMapThePreviewCarsTakeUpgradesAndDraw) {
       {"interfacegame_back", DEMO_TEST_DB, kStepMs, 5, drovak::testing::GameRenderer::kRecording, ""}, backFrame);
   EXPECT_EQ(run.rc, 0);
   ASSERT_LE(g_back.frames, kGiveUp) << run.log;
-  ASSERT_EQ(g_back.previews, 1) << run.log;
+  ASSERT_EQ(g_back.previews, UI_PREVIEW_CARS) << run.log;
   EXPECT_EQ(g_back.upgrades, "");
   EXPECT_TRUE(g_back.viewport);
   EXPECT_EQ(g_back.drawn, 1);
