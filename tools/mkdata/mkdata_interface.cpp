@@ -5,6 +5,7 @@
 // background and its sweeps, the buttons' atlases and bars and the menus'
 // two sound sets; the textures' pictures; the buttons' six animation curves.
 #include <string>
+#include <string_view>
 
 #include "game/gamedata.h"
 #include "math/r3d.h"
@@ -20,6 +21,13 @@
 // ---- internal functions ----------------------------------------------------
 
 namespace {
+
+// The demo names of the textures the tests look up by kind are the
+// interface's own names.
+static_assert(std::string_view(DEMO_IF_TEX_BACKGROUND) == UI_BACKGROUND_LEFT_TOP);
+static_assert(std::string_view(DEMO_IF_TEX_HEADER) == UI_HEADER_SKIN);
+static_assert(std::string_view(DEMO_IF_TEX_FLARE) == UI_BUTTON_FLARE);
+static_assert(std::string_view(DEMO_IF_TEX_SKIN) == UI_TEX_SKINS);
 
 using mkdata::named;
 
