@@ -325,6 +325,11 @@ constexpr uint32_t demoFaceColour(int32_t n) {
 // the demo's two sounds in turn.
 constexpr int32_t DEMO_IF_DIALOG_SOUNDS = 2;   // screen change, page change
 constexpr int32_t DEMO_IF_CONTROL_SOUNDS = 8;  // focus .. notice
+// The upgrades' pictures (three kinds, levels 0..3 of car types 1..3, the
+// interface's "upgr_*%i_%i") and the skins of car types 2 and 3 (both
+// textures, skins 1..4); car type 1's skins are the demo car's own.
+constexpr int32_t DEMO_IF_UPGRADE_TEXTURES = 3 * 4 * 3;
+constexpr int32_t DEMO_IF_SKIN_TEXTURES = 2 * 2 * 4;
 
 // ---- Interface layout --------------------------------------------------------------
 // One slider file DEMO_SLIDER_DIR/<section>.ini per layout section of the

@@ -17,6 +17,7 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "tools/strtab_writer.h"
+#include "ui/desc/ui_desc.h"
 #include "ui/texts/ui_texts.h"
 
 #include <cstdio>
@@ -103,6 +104,9 @@ void addCarTexts(std::vector<StrTabEntry>* t) {
   }
   for (int32_t kind = 0; kind < UI_UPGRADE_KINDS; ++kind)
     add(UI_TEXT_UPGRADE_NONE + kind, std::string("No ") + kinds[kind]);
+  // The car panel's captions of the car's name and the player's cash.
+  add(UI_TEXT_CARPANEL_NAME, "Car");
+  add(UI_TEXT_CARPANEL_CASH, "Cash");
 }
 
 // The failure texts of the library's table: what every code of a failed

@@ -375,6 +375,9 @@ bool writeTextures(const std::string& out) {
     // Tyres darker with each level; skins in four colours.
     const uint32_t grey = 0x60 - 0x10 * static_cast<uint32_t>(n);
     if (!mkdata::writePicture(dir, typed("tire3_%d", n), flatPicture(grey << 16 | grey << 8 | grey))) return false;
+    // Car type 1 (the demo car in its place) wears its own tyre textures.
+    if (!mkdata::writePicture(dir, typed("tire2_%d", n), flatPicture(grey << 16 | grey << 8 | (grey + 0x10))))
+      return false;
     if (!mkdata::writePicture(dir, typed("car_askin1%d", n), flatPicture(DEMO_CAR_SKIN_COLOURS[n - 1])))
       return false;
   }
@@ -466,6 +469,13 @@ modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
       if (!n) return nullptr;
       n->id = id++;
       n->exState |= kTextureClampUV;
+    }
+  // The tyres of car type 1, so that its preview takes tyre levels.
+  if (std::strcmp(name, DEMO_CAR_MODEL) == 0)
+    for (int32_t n = 1; n <= 4; ++n) {
+      modOBJECT* t = mkdata::named(MOD_GLBTEXTURE, typed("tire2_%d", n).c_str(), model);
+      if (!t) return nullptr;
+      t->id = id++;
     }
   // A box body 0.18 x 0.06 x 0.34 m riding 5 cm above the ground. It is the
   // root part, which stands at the car's origin: its box is placed by its vertices.

@@ -2,12 +2,17 @@
 // race texture file in the folder the setting "DataLocation" names by
 // default, below the model folder, with a texture of every kind, the
 // shared drawing functions' textures, the progress bar's, the menu
-// background and its sweeps, the buttons' atlases and bars and the menus'
-// two sound sets; the textures' pictures; the buttons' six animation curves.
+// background and its sweeps, the buttons' atlases and bars, the upgrades'
+// pictures and the skins of the car types the demo car is not, and the
+// menus' two sound sets; the textures' pictures; the buttons' six animation
+// curves.
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "game/gamedata.h"
+#include "game/gm_types.h"
+#include "game/player/gm_player.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
@@ -17,6 +22,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/texts/ui_texts.h"
 
 // ---- internal functions ----------------------------------------------------
 
@@ -87,6 +93,44 @@ bool addTextures(modOBJECT* root, const Texture* list, size_t count, const std::
   return true;
 }
 
+// Plain pictures: an upgrade's in its kind's hue, brighter by level; a
+// skin's in its own colour, the second texture's darker.
+constexpr uint32_t kUpgradeSteps[UI_UPGRADE_KINDS] = {0x300000, 0x003000, 0x000030};
+constexpr uint32_t kSkinColours[GM_PLAYER_LEVELS] = {0x20D0D0, 0xD020D0, 0x808020, 0x208080};
+constexpr int32_t kFirstOwnSkinType = 2;  // car type 1's skins are the demo car's
+
+std::string typed(const char* format, int32_t a, int32_t b) {
+  char name[32];
+  std::snprintf(name, sizeof name, format, static_cast<int>(a), static_cast<int>(b));
+  return name;
+}
+
+bool addCarTextures(modOBJECT* root, const std::string& pictures) {
+  const char* const upgrades[UI_UPGRADE_KINDS] = {UI_TEX_UPGRADE_BOOST, UI_TEX_UPGRADE_RESONATOR,
+                                                  UI_TEX_UPGRADE_TIRES};
+  for (int32_t kind = 0; kind < UI_UPGRADE_KINDS; ++kind)
+    for (int32_t level = 0; level < GM_PLAYER_LEVELS; ++level)
+      for (int32_t type = 1; type <= GM_CAR_COUNT; ++type) {
+        const std::string name = typed(upgrades[kind], level, type);
+        if (!addTexture(
+                root,
+                {name.c_str(), nullptr,
+                 kUpgradeSteps[kind] * static_cast<uint32_t>(level + 1) + 0x101010u * static_cast<uint32_t>(type)},
+                pictures, false))
+          return false;
+      }
+  for (int32_t type = kFirstOwnSkinType; type <= GM_CAR_COUNT; ++type)
+    for (int32_t skin = 1; skin <= GM_PLAYER_LEVELS; ++skin) {
+      const uint32_t colour = kSkinColours[skin - 1] + 0x080808u * static_cast<uint32_t>(type);
+      const std::string first = typed(UI_TEX_SKIN_FIRST, type, skin),
+                        second = typed(UI_TEX_SKIN_SECOND, type, skin);
+      if (!addTexture(root, {first.c_str(), nullptr, colour}, pictures, false) ||
+          !addTexture(root, {second.c_str(), nullptr, (colour >> 1) & 0x7F7F7Fu}, pictures, false))
+        return false;
+    }
+  return true;
+}
+
 bool addButtonTextures(modOBJECT* root, const std::string& pictures) {
   if (!addTextures(root, kButtons, std::size(kButtons), pictures, true)) return false;
   for (int32_t i = 1; i <= UI_BUTTON_BARS; ++i) {
@@ -137,7 +181,7 @@ bool writeFile(const std::string& path, const char* rootName, const Texture* lis
                const std::string& pictures, bool menus) {
   modOBJECT* root = named(MOD_EMPTY, rootName, nullptr);
   const bool built = root && addTextures(root, list, count, pictures) &&
-                     (!menus || (addButtonTextures(root, pictures) &&
+                     (!menus || (addButtonTextures(root, pictures) && addCarTextures(root, pictures) &&
                                  (addSoundSet(root, DEMO_SNCH_DIALOG, DEMO_IF_DIALOG_SOUNDS) &&
                                   addSoundSet(root, DEMO_SNCH_CONTROL, DEMO_IF_CONTROL_SOUNDS))));
   const bool ok = built ? mkdata::writeQV(path, root) : mkdata::fail("cannot build " + path);

@@ -16,17 +16,21 @@ constexpr uint32_t STT = GM_CLASS_STATIC, APV = GM_CLASS_PREVIEW, BTN = GM_CLASS
 }  // namespace
 
 const gmrCTRLDESC gmrDescCarsComm[] = {
-    {3000, STT, "staticCarExplain", 0}, {3001, APV, "animCarPreview", 0},     {3002, STT, "staticCarName", 41500},
-    {3003, STT, "staticPlayerCash", 0}, {3004, STT, "staticCashText", 41501}, {0, 0, nullptr, 0},
+    {UI_CARPANEL_EXPLAIN, STT, "staticCarExplain", 0},
+    {UI_CARPANEL_PREVIEW, APV, "animCarPreview", 0},
+    {UI_CARPANEL_NAME, STT, "staticCarName", UI_TEXT_CARPANEL_NAME},
+    {UI_CARPANEL_CASH, STT, "staticPlayerCash", 0},
+    {UI_CARPANEL_CASH_TEXT, STT, "staticCashText", UI_TEXT_CARPANEL_CASH},
+    {0, 0, nullptr, 0},
 };
 const gmrCTRLDESC gmrDescCarsCommSplit[] = {
-    {3005, APV, "animCarPreviewSplit", 0},
-    {3006, STT, "staticCarNameSplit", 41500},
+    {UI_SPLITPANEL_PREVIEW[0], APV, "animCarPreviewSplit", 0},
+    {UI_SPLITPANEL_NAME[0], STT, "staticCarNameSplit", UI_TEXT_CARPANEL_NAME},
     {0, 0, nullptr, 0},
 };
 const gmrCTRLDESC gmrDescCarsCommSplit2[] = {
-    {3007, APV, "animCarPreviewSplit", 0},
-    {3008, STT, "staticCarNameSplit", 41500},
+    {UI_SPLITPANEL_PREVIEW[1], APV, "animCarPreviewSplit", 0},
+    {UI_SPLITPANEL_NAME[1], STT, "staticCarNameSplit", UI_TEXT_CARPANEL_NAME},
     {0, 0, nullptr, 0},
 };
 const gmrCTRLDESC gmrDescPlayersComm[] = {

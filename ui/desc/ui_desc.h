@@ -41,6 +41,15 @@ bool gmrDescHasSplit(uint32_t classId);
 
 // ---- the lists -------------------------------------------------------------------
 
+// The car panel's items: description, preview, name, cash and the cash
+// caption; the two-player panel's preview and name of each player.
+constexpr int32_t UI_CARPANEL_EXPLAIN = 3000, UI_CARPANEL_PREVIEW = 3001, UI_CARPANEL_NAME = 3002,
+                  UI_CARPANEL_CASH = 3003, UI_CARPANEL_CASH_TEXT = 3004;
+constexpr int32_t UI_SPLITPANEL_PREVIEW[2] = {3005, 3007};
+constexpr int32_t UI_SPLITPANEL_NAME[2] = {3006, 3008};
+// The texts of the car name's and the cash caption's statics.
+constexpr int32_t UI_TEXT_CARPANEL_NAME = 41500, UI_TEXT_CARPANEL_CASH = 41501;
+
 extern const gmrCTRLDESC gmrDescCarsComm[];         // car panel
 extern const gmrCTRLDESC gmrDescCarsCommSplit[];    // two-player car panel, player 0
 extern const gmrCTRLDESC gmrDescCarsCommSplit2[];   // two-player car panel, player 1

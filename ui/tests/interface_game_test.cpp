@@ -2,7 +2,8 @@
 // interface manager: once the start-up is done the menus' textures of the
 // demo interface files are in video memory and the race's are not, and both
 // car preview sets hold a car of each type; the window's close then ends the
-// program cleanly. Back in the menus from a map that holds the demo car, the
+// program cleanly; the skins of car types 1 and 2 and every upgrade's texture
+// are found. Back in the menus from a map that holds the demo car, the
 // preview car made from it takes its upgrade levels (the parts of the levels
 // shown, the others hidden) from given levels and from a profile, and a
 // preview draws one through its camera.
@@ -24,6 +25,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
 
 namespace {
@@ -37,7 +39,9 @@ struct Seen {
   int32_t textures = 0;
   bool menuInVideo = false;
   bool raceInVideo = true;
-  int32_t previewCars = 0;  // of both sets
+  int32_t previewCars = 0;      // of both sets
+  int32_t skins = 0;            // skins of car types 1 and 2 whose textures were all found
+  std::string upgradeTextures;  // upgrade texture names not found
 };
 Seen g_seen;
 
@@ -59,14 +63,14 @@ std::string checkLevels(scnINSTANCE* car, int32_t type, int32_t boost, int32_t r
 
 std::string checkUpgrades() {
   std::string wrong;
-  // "Car2" and "Car3" are the demo car too, whose parts are those of type 0:
-  // only type 0 has the upgrade data its parts answer to.
-  if (scnINSTANCE* car = gmrPreviewCars[0][0]) {
-    if (gmrPreviewSetUpgrades(0, 0, 2, 1, 3, 0) != 1) wrong += "set refused; ";
-    wrong += checkLevels(car, 0, 2, 1);
+  for (int32_t type = 0; type < UI_PREVIEW_CARS; ++type) {
+    scnINSTANCE* car = gmrPreviewCars[0][type];
+    if (!car) continue;
+    if (gmrPreviewSetUpgrades(0, type, 2, 1, 3, 0) != 1) wrong += "set refused; ";
+    wrong += checkLevels(car, type, 2, 1);
     // A level of 4 changes nothing.
-    if (gmrPreviewSetUpgrades(0, 0, 4, 0, 0, 0) != 0) wrong += "level 4 taken; ";
-    wrong += checkLevels(car, 0, 2, 1);
+    if (gmrPreviewSetUpgrades(0, type, 4, 0, 0, 0) != 0) wrong += "level 4 taken; ";
+    wrong += checkLevels(car, type, 2, 1);
   }
   gmPLAYER profile{};
   profile.cars[0] = {1, 0, 3, 1, 0};  // owned: boost 0, resonator 3
@@ -82,6 +86,27 @@ bool inVideo(const char* name) {
   return t && (t->flags & TXM_SF_IN_VIDEO);
 }
 
+// Both skin textures of car types 1 and 2, and the texture of every
+// upgrade's kind, level and car type the texts name.
+void checkCarTextures(Seen& s) {
+  for (int32_t type = 1; type < GM_CAR_COUNT; ++type)
+    for (int32_t skin = 0; skin < GM_PLAYER_LEVELS; ++skin) {
+      txmTEXTURE* first = nullptr;
+      txmTEXTURE* second = nullptr;
+      if (gmrFindSkinTextures(type, skin, &first, &second) == GM_PLAYER_LEVELS && first && second &&
+          first != second)
+        ++s.skins;
+    }
+  using Texts = int32_t (*)(int32_t, int32_t, gmrTEXTBUF, gmrTEXTBUF, gmrTEXTBUF, gmrTEXTBUF);
+  for (Texts texts : {gmrGetBoostTexts, gmrGetResonatorTexts, gmrGetTiresTexts})
+    for (int32_t type = 0; type < GM_CAR_COUNT; ++type)
+      for (int32_t level = 0; level < GM_PLAYER_LEVELS; ++level) {
+        char name[64] = "";
+        if (!texts(type, level, {name, sizeof name}, {}, {}, {}) || !txmFind(name))
+          s.upgradeTextures += std::string(name) + "; ";
+      }
+}
+
 void frame(inp8Script&) {
   Seen& s = g_seen;
   if (++s.frames > kGiveUp || (!s.checked && !drovak::testing::gameBusy())) {
@@ -92,6 +117,7 @@ void frame(inp8Script&) {
       s.raceInVideo = inVideo(DEMO_IF_TEX_PAUSE) || inVideo(DEMO_RACE_TEX_PLACE) || inVideo(DEMO_RACE_TEX_LAP);
       for (const auto& set : gmrPreviewCars)
         for (const scnINSTANCE* car : set) s.previewCars += car ? 1 : 0;
+      checkCarTextures(s);
     }
     if (!s.checked) drovak::testing::closeGame();
     s.checked = true;
@@ -106,13 +132,19 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
   ASSERT_LE(g_seen.frames, kGiveUp) << run.log;
   // Nine textures in the interface file (three the shared drawing's, one the
   // progress bar's), the rest of the background, the sweeps' and the
-  // buttons' four faces and nine bars, two in the race texture file.
-  EXPECT_EQ(g_seen.textures, 9 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS + 2);
+  // buttons' four faces and nine bars, the upgrades' and skins', two in the
+  // race texture file.
+  EXPECT_EQ(g_seen.textures, 9 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS +
+                                 DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + 2);
   EXPECT_TRUE(g_seen.menuInVideo) << run.log;
   EXPECT_FALSE(g_seen.raceInVideo);
   // Each preview set holds a car of every type ("Car1".."Car3").
   EXPECT_EQ(g_seen.previewCars, UI_PREVIEW_SETS * UI_PREVIEW_CARS) << run.log;
   EXPECT_EQ(run.log.find("can't be"), std::string::npos) << run.log;
+  // Four skins of each of car types 1 and 2, both textures found; every
+  // upgrade texture of the texts (3 kinds x 4 levels x 3 types) exists.
+  EXPECT_EQ(g_seen.skins, 2 * GM_PLAYER_LEVELS);
+  EXPECT_EQ(g_seen.upgradeTextures, "");
 }
 
 // ---- back in the menus from a map -------------------------------------------
@@ -121,7 +153,7 @@ struct Back {
   int32_t frames = 0;
   bool leaving = false;  // the map's unload to the main menu asked for
   bool done = false;
-  int32_t previews = 0;  // preview cars of set A made: "Car1".."Car3" of the main database
+  int32_t previews = 0;  // preview cars of set A made: the main database carries "Car1".."Car3"
   std::string upgrades;  // what the upgrade checks found wrong
   int32_t drawn = 0;     // the preview's car drawn, through the preview's camera
   bool viewport = false;

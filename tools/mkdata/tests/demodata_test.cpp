@@ -32,6 +32,7 @@
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
+#include "ui/desc/ui_desc.h"
 #include "ui/texts/ui_texts.h"
 
 namespace {
@@ -365,6 +366,11 @@ TEST_F(DemoData, CarAndUpgradeTextsAndPricesOfEveryTypeAndLevel) {
         ASSERT_EQ(prices[kind](type, level - 1, &price), 1) << kind << " " << type << " " << level;
         EXPECT_EQ(price, demoUpgradePrice(kind, type, level));
       }
+  }
+  // The car panel's two captions.
+  for (int32_t id : {UI_TEXT_CARPANEL_NAME, UI_TEXT_CARPANEL_CASH}) {
+    char caption[UI_CAR_NAME_MAX] = "";
+    EXPECT_TRUE(vekGetString(t, id, caption, sizeof caption) && caption[0]) << id;
   }
   gmcTermScripts();
   vekCurTable = nullptr;

@@ -7,12 +7,15 @@
 // curves.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/framework/vekcfg.h"
 #include "engine/txm/txm.h"
 #include "game/gamedata.h"
+#include "game/gm_types.h"
+#include "game/player/gm_player.h"
 #include "math/geometry/r3dgeo.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
@@ -24,16 +27,23 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
 
 namespace {
 
 using namespace drovak::testing;
 
-constexpr int32_t kTextureSlots = 64;
+constexpr int32_t kTextureSlots = 128;
 
 const gmrSOUNDCALLS kFake = {fakeChannelCreate,     fakeChannelDelete,   fakeChannelPlay,   fakeChannelIsPlaying,
                              fakeChannelGetCurrent, fakeChannelGetTimer, fakeLoadAllSounds, fakeUnloadAllSounds};
+
+std::string typed(const char* format, int32_t a, int32_t b) {
+  char name[32];
+  std::snprintf(name, sizeof name, format, static_cast<int>(a), static_cast<int>(b));
+  return name;
+}
 
 int32_t kindOf(const char* name) {
   for (int32_t i = 0; i < gmrGetTexCount(); ++i)
@@ -81,7 +91,17 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
     textures.push_back({face, GMR_TEX_PLAIN});
   for (int32_t i = 1; i <= UI_BUTTON_BARS; ++i)
     textures.push_back({"ButtonPodl_right_" + std::to_string(i), GMR_TEX_PLAIN});
+  // The upgrades' pictures of every kind, level and car type, and both skin
+  // textures of car types 1 and 2 (type 0's are the demo car's).
+  for (const char* upgrade : {UI_TEX_UPGRADE_BOOST, UI_TEX_UPGRADE_RESONATOR, UI_TEX_UPGRADE_TIRES})
+    for (int32_t level = 0; level < GM_PLAYER_LEVELS; ++level)
+      for (int32_t type = 1; type <= GM_CAR_COUNT; ++type)
+        textures.push_back({typed(upgrade, level, type), GMR_TEX_PLAIN});
+  for (const char* skin : {UI_TEX_SKIN_FIRST, UI_TEX_SKIN_SECOND})
+    for (int32_t type = 2; type <= GM_CAR_COUNT; ++type)
+      for (int32_t n = 1; n <= GM_PLAYER_LEVELS; ++n) textures.push_back({typed(skin, type, n), GMR_TEX_PLAIN});
   EXPECT_EQ(gmrGetTexCount(), static_cast<int32_t>(std::size(textures)));
+  EXPECT_EQ(std::size(textures), 31u + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
   for (const auto& t : textures) EXPECT_EQ(kindOf(t.name.c_str()), t.kind) << t.name;
 
   EXPECT_EQ(gmrLoadInterface(), 1);

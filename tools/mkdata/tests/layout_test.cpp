@@ -4,10 +4,13 @@
 // stem's four integer keys, the split of its edits and enumerations and its
 // further keys, each of the kind the interface reads, with every rectangle
 // (moved rows too) on the 800 x 600 screen and every table's column widths
-// leaving the last column a share.
+// leaving the last column a share; and every list, created on a dialog of
+// the running game, laid out by the frame's layout step into the rectangle
+// its keys give, the car panels too.
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -15,8 +18,11 @@
 #include <vector>
 
 #include "core/framework/vekcfg.h"
+#include "game/gm.h"
 #include "testing/gamerig.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/frame/ui_frame.h"
+#include "ui/panel/ui_panel.h"
 
 namespace {
 
@@ -83,6 +89,8 @@ struct Seen {
   int32_t frames = 0;
   bool checked = false;
   std::vector<std::string> missing;  // "section/key: why"
+  int32_t lists = 0;                 // rows of gmrDescLayouts made on a dialog
+  int32_t controls = 0;              // laid-out controls checked
 };
 Seen g_seen;
 
@@ -159,10 +167,78 @@ void checkStore() {
   }
 }
 
+// The rectangle the stem's keys give on the reference screen, moved down by
+// `shift` pixels; false when a key is missing.
+bool keyRect(const char* section, const char* stem, int32_t shift, gmpRECT* out) {
+  const char* const keys[] = {UI_LAYOUT_X0, UI_LAYOUT_Y0, UI_LAYOUT_SX, UI_LAYOUT_SY};
+  int32_t r[4];
+  for (int32_t i = 0; i < 4; ++i)
+    if (!vekCfgGetInt(VEKCFG_SESSION, section, format(keys[i], stem).c_str(), &r[i])) return false;
+  const float w = UI_LAYOUT_REF_W, h = UI_LAYOUT_REF_H;
+  *out = {r[0] / w, (r[1] + shift) / h, (r[0] + r[2]) / w, (r[1] + shift + r[3]) / h};
+  return true;
+}
+
+void expectAt(gmpDIALOG* d, const gmrCTRLDESC& c, const char* section, int32_t shift) {
+  const std::string where = std::string(section) + "/" + c.layout;
+  gmpADDRESS* a = gmpDlgFindItem(d, c.classId, c.id);
+  gmpRECT want;
+  if (!a) g_seen.missing.push_back(where + ": not created");
+  else if (!keyRect(section, c.layout, shift, &want)) g_seen.missing.push_back(where + ": keys missing");
+  else if (std::fabs(a->rect.x0 - want.x0) > 1e-6f || std::fabs(a->rect.y0 - want.y0) > 1e-6f ||
+           std::fabs(a->rect.x1 - want.x1) > 1e-6f || std::fabs(a->rect.y1 - want.y1) > 1e-6f)
+    g_seen.missing.push_back(where + ": laid out elsewhere");
+}
+
+int32_t dialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  return gmDefDialogProc(message, sender, param, userData, self);
+}
+
+// Each list made on a dialog of its own and laid out from each section that
+// lays it out; then the car panels from theirs.
+void checkLists() {
+  for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) {
+    gmpDIALOG* d = gmpPushDialog(dialogProc, 0, 0);
+    if (!d) {
+      g_seen.missing.push_back("no dialog");
+      return;
+    }
+    ++g_seen.lists;
+    if (!gmrCreateControls(d, l->list, UI_ITEM_SHOWN))
+      g_seen.missing.push_back(std::string(l->section) + ": create");
+    else if (!gmrLayoutControls(d, l->list, l->section))
+      g_seen.missing.push_back(std::string(l->section) + ": layout");
+    for (int32_t i = 0; l->list[i].layout && i < kListMax; ++i) {
+      if (!laidOut(l->list[i])) continue;
+      expectAt(d, l->list[i], l->section, 0);
+      ++g_seen.controls;
+    }
+    gmrDestroyControls(d, l->list);
+    gmpPopDialog(d, 1, 1, 1);
+  }
+  gmpDIALOG* d = gmpPushDialog(dialogProc, 0, 0);
+  if (!d) return;
+  if (!gmrCarPanelCreate(d, 1, 0) || !gmrCarPanelLayout(d)) g_seen.missing.push_back("car panel");
+  for (const gmrCTRLDESC* c = gmrDescCarsComm; c->layout; ++c) expectAt(d, *c, UI_CARPANEL_SECTION, 0);
+  // The two-player panel's second car lower by its section's shift2.
+  if (!gmrSplitCarPanelCreate(d)) g_seen.missing.push_back("two-player car panel");
+  int32_t shift = 0;
+  vekCfgGetInt(VEKCFG_SESSION, UI_SPLITPANEL_SECTION, UI_KEY_SHIFT2, &shift);
+  if (shift <= 0) g_seen.missing.push_back("no shift2 in " UI_SPLITPANEL_SECTION);
+  for (const gmrCTRLDESC* c = gmrDescCarsCommSplit; c->layout; ++c) expectAt(d, *c, UI_SPLITPANEL_SECTION, 0);
+  for (const gmrCTRLDESC* c = gmrDescCarsCommSplit2; c->layout; ++c) expectAt(d, *c, UI_SPLITPANEL_SECTION, shift);
+  gmrSplitCarPanelDestroy(d);
+  gmrCarPanelDestroy(d);
+  gmpPopDialog(d, 1, 1, 1);
+}
+
 void frame(inp8Script&) {
   Seen& s = g_seen;
   if (++s.frames > kGiveUp || (!s.checked && !drovak::testing::gameBusy())) {
-    if (!s.checked && s.frames <= kGiveUp) checkStore();
+    if (!s.checked && s.frames <= kGiveUp) {
+      checkStore();
+      checkLists();
+    }
     if (!s.checked) drovak::testing::closeGame();
     s.checked = true;
   }
@@ -178,6 +254,11 @@ TEST(DemoLayout, TheGamesSettingsHoldEveryKeyTheInterfaceReads) {
   std::string first;
   for (size_t i = 0; i < g_seen.missing.size() && i < 20; ++i) first += g_seen.missing[i] + "\n";
   EXPECT_TRUE(g_seen.missing.empty()) << g_seen.missing.size() << " problems, the first:\n" << first;
+  // Every row of the layout table was made, each with controls.
+  int32_t rowsOfTable = 0;
+  for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) ++rowsOfTable;
+  EXPECT_EQ(g_seen.lists, rowsOfTable);
+  EXPECT_GT(g_seen.controls, 2 * UI_DESC_LISTS);
   // No layout file was cut at the reader's limit of definitions.
   EXPECT_EQ(run.log.find("Too many sliders"), std::string::npos) << run.log;
 }
