@@ -164,7 +164,10 @@ int32_t gmrStaticPrintf(gmpADDRESS* label, const char* format, ...) {
   vekStrCopy(s->oldText, UI_STATIC_TEXT, s->text);
   const char* resolved = vekConvertPtr(format);
   s->text[0] = 0;
-  if (resolved) {
+  if (resolved && resolved != format) {
+    // A string id: language strings become formats only through gmrFormatText.
+    vekStrCopy(s->text, UI_STATIC_TEXT, resolved);
+  } else if (resolved) {
     va_list args;
     va_start(args, format);
     vekVFormat(s->text, UI_STATIC_TEXT, resolved, args);
@@ -175,6 +178,10 @@ int32_t gmrStaticPrintf(gmpADDRESS* label, const char* format, ...) {
     s->crossFadeTime = UI_STATIC_CROSSFADE_TIME;
   }
   return 1;
+}
+
+int32_t gmrStaticSetText(gmpADDRESS* label, vekPtrInt textOrId) {
+  return gmrStaticPrintf(label, "%s", vekConvertPtr(reinterpret_cast<const char*>(textOrId)));
 }
 
 int32_t gmrStaticSetStyle(gmpADDRESS* label, fontFONT* font, uint32_t alignment, uint32_t color, uint32_t style) {

@@ -107,12 +107,16 @@ constexpr float UI_CONTROL_FADE_TIME = 0.5f;      // the colour fades of 615/616
 
 // The handler of the class '&STT'.
 int32_t gmrStaticProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-// The new text from a format (a string id below 0x10000 or a text) and its
-// arguments, cut to 255 characters; the text before becomes the old one and,
-// when the colour's alpha is 0xFF, the cross-fade starts. Outside text (names,
+// The new text from a format and its arguments, cut to 255 characters; the
+// text before becomes the old one and, when the colour's alpha is 0xFF, the
+// cross-fade starts. A string reference in the format's place (an id below
+// 0x10000, "#id") gives that string as it is: a language string is a format
+// only through gmrFormatText (ui/texts/ui_texts.h). Outside text (names,
 // received strings) goes in as an argument of "%s", never as the format.
 // 1, or 0 for a non-static.
 int32_t gmrStaticPrintf(gmpADDRESS* label, const char* format, ...) VEK_PRINTF(2, 3);
+// A string id (a small number) or a text, shown as it is; as gmrStaticPrintf.
+int32_t gmrStaticSetText(gmpADDRESS* label, vekPtrInt textOrId);
 // font null: the game's system font. The colour's RGB replaces the control
 // colour's; its alpha byte stays. Alignment: the font drawing's FONT_* flags.
 int32_t gmrStaticSetStyle(gmpADDRESS* label, fontFONT* font, uint32_t alignment, uint32_t color, uint32_t style);

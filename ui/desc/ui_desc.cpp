@@ -20,7 +20,8 @@ const gmrCTRLDESC gmrDescCarsComm[] = {
     {UI_CARPANEL_PREVIEW, APV, "animCarPreview", 0},
     {UI_CARPANEL_NAME, STT, "staticCarName", UI_TEXT_CARPANEL_NAME},
     {UI_CARPANEL_CASH, STT, "staticPlayerCash", 0},
-    {UI_CARPANEL_CASH_TEXT, STT, "staticCashText", UI_TEXT_CARPANEL_CASH},
+    // Its caption only with the cash flag: the panel sets it.
+    {UI_CARPANEL_CASH_TEXT, STT, "staticCashText", 0},
     {0, 0, nullptr, 0},
 };
 const gmrCTRLDESC gmrDescCarsCommSplit[] = {

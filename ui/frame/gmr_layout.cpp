@@ -31,6 +31,8 @@ constexpr int32_t kKeySize = 64;
 
 constexpr ClassCalls kClassCalls[] = {
     {GM_CLASS_BUTTON, gmrButtonSetCaption, nullptr},
+    {GM_CLASS_STATIC, gmrStaticSetText, nullptr},
+    {GM_CLASS_HEADER, gmrHeaderSetTitle, nullptr},
 };
 
 // ---- internal functions ----------------------------------------------------

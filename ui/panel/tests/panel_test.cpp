@@ -44,13 +44,16 @@ constexpr float kW = UiHarness::kScreenWidth, kH = UiHarness::kScreenHeight;
 // The reading font: one 8 x 8 cell per character of kGlyphs on a 64 x 64
 // page, so a glyph's texture cell names its character.
 constexpr const char* kReadPage = "panel_font";
-constexpr const char* kGlyphs = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789$,.-";
+constexpr const char* kGlyphs = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789$,.-%";
 constexpr int32_t kPage = 64, kCell = 8;
 
 // The language's texts the panel shows.
 constexpr const char* kDescriptions[3] = {"QUICKBUGGY", "BIGTRUCK", "FASTJEEP"};
 constexpr const char* kNameCaption = "CAR";
 constexpr const char* kCashCaption = "CASH";
+// A language string that reads as a format: a static shows it as it is.
+constexpr int32_t kPercentId = 41999;
+constexpr const char* kPercentText = "10%D%S";
 
 struct Keys {
   int32_t x0, y0, sx, sy;
@@ -152,6 +155,7 @@ class Panel : public ::testing::Test {
       entries.push_back({uint32_t(UI_TEXT_CAR + UI_TEXT_CAR_STRIDE * type + 2), 0, kDescriptions[type]});
     entries.push_back({uint32_t(UI_TEXT_CARPANEL_NAME), 0, kNameCaption});
     entries.push_back({uint32_t(UI_TEXT_CARPANEL_CASH), 0, kCashCaption});
+    entries.push_back({uint32_t(kPercentId), 0, kPercentText});
     const std::vector<uint8_t> bytes = StrTabWriter::build(0x20000, "English", 0x1234567, 0x89AB, entries);
     table = _vekLoadTableMemory(bytes.data(), bytes.size());
     ASSERT_TRUE(table);
@@ -437,3 +441,22 @@ TEST_F(Panel, SplitPanelShowsEachPlayersPreviewSet) {
 }
 
 }  // namespace
+
+// A page's statics get their descriptors' strings at creation, and a string
+// id in a format's place is shown as it is: its conversions take no
+// arguments (formatted, "%D%S" would read stack garbage).
+TEST_F(Panel, StaticsShowLanguageStringsAsTheyAre) {
+  gmpDIALOG* d = ui.dialog();
+  const gmrCTRLDESC list[] = {{UI_CARPANEL_NAME, GM_CLASS_STATIC, "staticCarName", UI_TEXT_CARPANEL_NAME},
+                              {UI_CARPANEL_EXPLAIN, GM_CLASS_STATIC, "staticCarExplain", 0},
+                              {0, 0, nullptr, 0}};
+  ASSERT_EQ(gmrCreateControls(d, list, UI_ITEM_SHOWN), 1);
+  readable(list);
+  EXPECT_EQ(textOf(UI_CARPANEL_NAME), kNameCaption);
+  EXPECT_EQ(textOf(UI_CARPANEL_EXPLAIN), "");
+  ASSERT_EQ(gmrStaticPrintf(item(UI_CARPANEL_EXPLAIN), reinterpret_cast<const char*>(kPercentId)), 1);
+  EXPECT_EQ(textOf(UI_CARPANEL_EXPLAIN), kPercentText);
+  ASSERT_EQ(gmrStaticSetText(item(UI_CARPANEL_EXPLAIN), reinterpret_cast<vekPtrInt>("#41999")), 1);
+  EXPECT_EQ(textOf(UI_CARPANEL_EXPLAIN), kPercentText);
+  gmrDestroyControls(d, list);
+}
