@@ -44,6 +44,7 @@ int32_t gmInitRaceInterface();
 void gmTermRaceInterface();
 void gmStartupPictureDraw(int32_t lastStageCalls);
 void gmStartupPictureFree();
+// The first screen at the start-up's end (game/level/).
 void gmShowFirstScreen();
 void gmFreeSceneObjects();
 void gmsSoundInitDevice();

@@ -9,8 +9,8 @@ namespace {
 
 // The game without the interface (its own tests): nothing to load, the
 // video switches as the settings hold them, screens framed by the default
-// dialog procedure alone, no layout, no corner caption, no progress bar, no
-// skin textures, no time texts.
+// dialog procedure alone (the main menu an empty dialog), no layout, no
+// corner caption, no progress bar, no skin textures, no time texts.
 int32_t noResources() { return 1; }
 int32_t noLayout(gmpADDRESS*, const char*, const char*) { return 0; }
 void keepVideoSwitches() {}
@@ -38,6 +38,7 @@ gmUISERVICES uiStandIns() {
   table.progressSetPos = noProgressPos;
   table.progressSetRange = noProgressRange;
   table.menuFrameProc = gmDefDialogProc;
+  table.scrMainMenu = gmDefDialogProc;
   table.inRaceFrameProc = gmDefDialogProc;
   table.layoutControl = noLayout;
   table.findSkinTextures = noSkins;

@@ -1,16 +1,21 @@
 #!/bin/sh
 # Runs the game from a build tree on the demo data the build wrote into
 # <build>/data, with the configuration folder <build>/config; without a display
-# it runs headless. Without extra arguments it races the demo race map: with a
-# display the player drives (closing the window ends it); headless a scripted
-# race of a few seconds ends by itself and leaves its last frame in
-# race-frame.png beside the build tree. Extra arguments go to the game instead.
-# Then the level view shows the demo level.
+# it runs headless. Without extra arguments it first starts the game without a
+# map, on its first screen: with a display the player goes on with Esc or the
+# back button (which end that run); headless the run ends by itself after a
+# few seconds and leaves its last frame in menu-frame.png beside the build
+# tree. Then it races the demo race map: with a display the player drives
+# (closing the window ends it); headless a scripted race of a few seconds ends
+# by itself and leaves its last frame in race-frame.png. Extra arguments go to
+# the game instead of both runs. Then the level view shows the demo level.
 set -e
 # The demo race map.
 demo_map=beach.qv
 # Long enough to be under way, short of the wall ahead (about 24 m away).
 demo_seconds=3
+# The first screen's fade-in and a few of its sweeps.
+menu_seconds=3
 dir="$1"; shift
 if [ ! -x "$dir/apps/drovak/drovak" ] || [ ! -d "$dir/data" ]; then
   echo "run-game.sh: $dir has no game or no demo data; build it first (make run)" >&2
@@ -24,11 +29,39 @@ fi
 config="$dir/config"
 mkdir -p "$config"
 frame="$(dirname "$dir")/race-frame.png"
+menu_frame="$(dirname "$dir")/menu-frame.png"
 shot=""
+label="as asked"
+# run <what> <arguments>: the game with the configuration folder; stops the
+# script on a failure.
+run() {
+  what="$1"; shift
+  if "$dir/apps/drovak/drovak" -ini "$config" "$@"; then
+    echo "run-game.sh: the game ($what) started up and ended cleanly; its log is $config/game_dbg.log"
+  else
+    rc=$?
+    echo "run-game.sh: the game ($what) ended with code $rc; see $config/game_dbg.log" >&2
+    exit "$rc"
+  fi
+}
 if [ $# -eq 0 ]; then
-  # The race needs a command file that does not quit (earlier runs left "Quit").
+  # The runs need a command file that does not quit (earlier runs left "Quit").
   if [ "$(cat "$config/autoexec.gm" 2>/dev/null)" = "Quit" ]; then : > "$config/autoexec.gm"; fi
+  [ -f "$config/autoexec.gm" ] || : > "$config/autoexec.gm"
+  if [ -n "$headless" ]; then
+    rm -f "$menu_frame"
+    run "first screen" -dev -drive "$menu_seconds" -shot "$menu_frame"
+    if [ ! -f "$menu_frame" ]; then
+      echo "run-game.sh: the first screen left no frame in $menu_frame; see $config/game_dbg.log" >&2
+      exit 1
+    fi
+    echo "run-game.sh: the first screen's last frame is in $menu_frame"
+  else
+    echo "run-game.sh: the first screen; Esc or its back button goes on to the race"
+    run "first screen" -dev
+  fi
   set -- -dev -map "$demo_map"
+  label="race"
   if [ -n "$headless" ]; then
     rm -f "$frame"
     shot=1
@@ -36,13 +69,7 @@ if [ $# -eq 0 ]; then
   fi
 fi
 [ -f "$config/autoexec.gm" ] || : > "$config/autoexec.gm"
-if "$dir/apps/drovak/drovak" -ini "$config" "$@"; then
-  echo "run-game.sh: the game started up and ended cleanly; its log is $config/game_dbg.log"
-else
-  rc=$?
-  echo "run-game.sh: the game ended with code $rc; see $config/game_dbg.log" >&2
-  exit "$rc"
-fi
+run "$label" "$@"
 if [ -n "$shot" ]; then
   if [ ! -f "$frame" ]; then
     echo "run-game.sh: the race left no frame in $frame; see $config/game_dbg.log" >&2

@@ -126,5 +126,6 @@ struct gmrSWEEP {
   r2dV vel;     // per second
   r2dV pixPos;  // pixels
   r2dV pixVel;  // per second
+  r2dV half;    // pixels: half the drawn quad's width and height
 };
 extern gmrSWEEP gmrSweeps[UI_SWEEPS];

@@ -6,6 +6,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/standins/ui_standins.h"
 
 // ---- internal functions ----------------------------------------------------
 
@@ -36,6 +37,7 @@ void gmrInstall() {
   services.progressSetRange = gmrProgressSetRange;
   services.menuFrameProc = gmrMenuFrameProc;
   services.inRaceFrameProc = gmrInRaceFrameProc;
+  services.scrMainMenu = gmrScrMainMenu;
   services.layoutControl = gmrLayoutControl;
   gmInstallUI(&services);
 }

@@ -110,7 +110,8 @@ const char* gmcSettingsPath();    // set by gmcReadSettings; "" before
 // file the frame on screen goes to when the game is asked to end; -drive
 // <seconds>, a scripted race (the race layout's throttle held on a scripted
 // keyboard from the start of the race, the game closed that many seconds
-// later), for headless runs. "" and 0 when not given.
+// later; without -map the seconds run from the start-up's end), for
+// headless runs. "" and 0 when not given.
 const char* gmcShotFile();
 float gmcDriveSeconds();
 

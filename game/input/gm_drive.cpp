@@ -2,8 +2,10 @@
 // display): the input layer gets a scripted keyboard in place of the
 // platform's devices, the keys of player 1's throttle in the race layout go
 // down on it when the race starts, and the window is closed the given
-// seconds of race later. A race that has not started within GM_DRIVE_WAIT_MS
-// of the game's clock ends the run too, with an error.
+// seconds of race later. Without a start-up map there is no race: the
+// seconds run from the start-up's end, on the first screen. A race that has
+// not started within GM_DRIVE_WAIT_MS of the game's clock ends the run too,
+// with an error.
 // Depends on the message framework, the input layer's devices and layouts,
 // the platform's scripted input devices and its clock.
 #include "game/input/gm_input_local.h"
@@ -69,6 +71,7 @@ void close(const char* why) {
 }
 
 void frame() {
+  if (!g_drive.started && !gmcStartupMap()[0] && !gmpFindAddress(GM_ADR_STARTUP, 0)) g_drive.started = true;
   if (!g_drive.started) {
     if (winTimeMs() - g_drive.createdMs > GM_DRIVE_WAIT_MS) {
       vekError("-drive: the race did not start");
@@ -77,7 +80,8 @@ void frame() {
     return;
   }
   g_drive.driven += gmpElapsedTime;
-  if (g_drive.driven >= gmcDriveSeconds()) close("the scripted race is over");
+  if (g_drive.driven >= gmcDriveSeconds())
+    close(gmcStartupMap()[0] ? "the scripted race is over" : "the scripted run is over");
 }
 
 int32_t driveProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {

@@ -1,8 +1,8 @@
 // The level hooks: what this game does around every map load and unload
 // (display mode and input between menus and race, the loading screen with
 // the track's pictures and a progress bar, the network session check, the
-// level's scene script, the menus after a race), the check of a race
-// selection and the console command Map2Pl.
+// level's scene script, the menus after a race), the first screen after the
+// start-up, the check of a race selection and the console command Map2Pl.
 // Depends on the message framework, the settings store, the texture manager
 // and 2D drawing, the map loader's record, the race settings and the
 // interface, sound, input and profile services.
@@ -384,6 +384,17 @@ int32_t gmfMapStartStep() {
       return -1;
     default: return 1;
   }
+}
+
+// In developer mode the console comes first, and the menus only from the
+// console; until the console is built a developer start without a map shows
+// the main menu too, so that there is something to see and a way out.
+void gmShowFirstScreen() {
+  if (gmcIsDevMode()) {
+    vekPrint("Initialization complete");
+    if (gmcStartupMap()[0]) return;
+  }
+  pushMainMenu();
 }
 
 void gmfReturnToMenus() {

@@ -1,7 +1,7 @@
 // Stand-ins of the interface: the interface table's default entries (the
 // screens, controls, console, desktop, messages panel, cockpit, finish
 // screen and car texts), and the game's parts that wait for it (the start-up
-// picture, the first screen, the profiles' console commands). Each answers
+// picture, the profiles' console commands). Each answers
 // as the interface does when it has nothing to show; each goes when its part
 // of the interface lands.
 // Depends on the message framework, the game's fonts, the texture manager
@@ -23,7 +23,6 @@ namespace {
   int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) { \
     return gmDefDialogProc(message, sender, param, userData, self);                                           \
   }
-GM_SCREEN_STANDIN(scrMainMenu)
 GM_SCREEN_STANDIN(scrSingleRace)
 GM_SCREEN_STANDIN(scrTimeTrial)
 GM_SCREEN_STANDIN(scrChampionship)
@@ -126,7 +125,6 @@ void languageChanged(vekSTRTABLE*) {}
 // ---- public functions ------------------------------------------------------
 
 void _gmUIStandIns(gmUISERVICES& table) {
-  table.scrMainMenu = scrMainMenu;
   table.scrSingleRace = scrSingleRace;
   table.scrTimeTrial = scrTimeTrial;
   table.scrChampionship = scrChampionship;
@@ -170,7 +168,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
 // The profiles' console commands: none yet.
 int32_t gmPlayerCreateCommands() { return 1; }
 
-// The start-up picture and the first screen: no picture, no screen yet.
+// The start-up picture: none yet.
 void gmStartupPictureDraw(int32_t) {}
 void gmStartupPictureFree() {}
-void gmShowFirstScreen() {}

@@ -18,6 +18,8 @@
 #include "tools/mkdata/mkdata_local.h"
 #include "tools/strtab_writer.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/frame/ui_frame.h"
+#include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
 #include <cstdio>
@@ -107,6 +109,13 @@ void addCarTexts(std::vector<StrTabEntry>* t) {
   // The car panel's captions of the car's name and the player's cash.
   add(UI_TEXT_CARPANEL_NAME, "Car");
   add(UI_TEXT_CARPANEL_CASH, "Cash");
+}
+
+// The main menu's title and its action and back buttons' captions.
+void addMenuTexts(std::vector<StrTabEntry>* t) {
+  t->push_back({uint32_t(UI_TEXT_MAIN_MENU_TITLE), 0, "Main menu"});
+  t->push_back({uint32_t(UI_DEFAULT_ACTION_CAPTION), 0, "Race"});
+  t->push_back({uint32_t(UI_TEXT_QUIT), 0, "Quit"});
 }
 
 // The failure texts of the library's table: what every code of a failed
@@ -266,6 +275,7 @@ bool writeLanguage(const std::string& out) {
   };
   addRaceTexts(&game);
   addCarTexts(&game);
+  addMenuTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   std::vector<StrTabEntry> system = {
       {DROVAK_TEXT_TITLE, 0, "Drovak"},

@@ -31,7 +31,6 @@ struct SweepDef {
 struct SweepState {
   txmTEXTURE* mask;
   txmTEXTURE* flare;
-  r2dV half;  // pixel half-size
 };
 
 // ---- state -----------------------------------------------------------------
@@ -65,7 +64,7 @@ bool inside(const r2dV& p, const r2dRECT& r) {
 
 // Sweep 0: from a random edge inward with a lateral drift that keeps it
 // heading across the screen.
-void startSpot(gmrSWEEP& s, SweepState& st, const r2dRECT& region) {
+void startSpot(gmrSWEEP& s, const r2dRECT& region) {
   const int32_t edge = r3dRand() % 4;
   const float t = static_cast<float>(r3dRand() % kSpotSteps) / static_cast<float>(kSpotSteps - 1);
   const float lateral = -kSpotLateral * t + kSpotLateral * unit();
@@ -91,33 +90,32 @@ void startSpot(gmrSWEEP& s, SweepState& st, const r2dRECT& region) {
   const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y);
   s.vel = {dir.x / length * kSpotSpeed, dir.y / length * kSpotSpeed};
   const float size = kSpotSize + kSpotSizeRange * unit();
-  st.half = {size, size};
+  s.half = {size, size};
 }
 
-void startVertical(gmrSWEEP& s, SweepState& st) {
+void startVertical(gmrSWEEP& s) {
   const bool fromLeft = r3dRand() % 2 == 0;
   const float speed = kVerticalSpeed + kVerticalRange * unit();
   s.pos = {fromLeft ? 0.0f : 1.0f, 0.5f};
   s.vel = {fromLeft ? speed : -speed, 0.0f};
-  st.half = {kLineThin, kLineTall};
+  s.half = {kLineThin, kLineTall};
 }
 
-void startHorizontal(gmrSWEEP& s, SweepState& st, const r2dRECT& region) {
+void startHorizontal(gmrSWEEP& s, const r2dRECT& region) {
   const bool fromTop = r3dRand() % 2 == 0;
   const float speed = kHorizontalSpeed + kHorizontalRange * unit();
   s.pos = {0.5f, fromTop ? region.top : region.bottom};
   s.vel = {0.0f, fromTop ? speed : -speed};
-  st.half = {kLineWide, kLineThin};
+  s.half = {kLineWide, kLineThin};
 }
 
 void restart(int32_t i) {
   gmrSWEEP& s = gmrSweeps[i];
-  SweepState& st = g_state[i];
-  if (i == 0) startSpot(s, st, kSweeps[i].region);
-  else if (i == 1 || i == 3) startVertical(s, st);
-  else startHorizontal(s, st, kSweeps[i].region);
+  if (i == 0) startSpot(s, kSweeps[i].region);
+  else if (i == 1 || i == 3) startVertical(s);
+  else startHorizontal(s, kSweeps[i].region);
   const float w = static_cast<float>(r2dGetScreenWidth()), h = static_cast<float>(r2dGetScreenHeight());
-  st.half = {st.half.x * 0.5f, st.half.y * 0.5f};
+  s.half = {s.half.x * 0.5f, s.half.y * 0.5f};
   s.pixPos = {s.pos.x * w, s.pos.y * h};
   s.vel = {s.vel.x * kVelocityScale, s.vel.y * kVelocityScale};
   s.pixVel = {s.vel.x * w, s.vel.y * h};
@@ -130,8 +128,8 @@ void draw(int32_t i) {
   const SweepState& st = g_state[i];
   const SweepDef& def = kSweeps[i];
   const float w = static_cast<float>(r2dGetScreenWidth()), h = static_cast<float>(r2dGetScreenHeight());
-  const float left = clamp(s.pixPos.x - st.half.x, w), right = clamp(s.pixPos.x + st.half.x, w);
-  const float top = clamp(s.pixPos.y - st.half.y, h), bottom = clamp(s.pixPos.y + st.half.y, h);
+  const float left = clamp(s.pixPos.x - s.half.x, w), right = clamp(s.pixPos.x + s.half.x, w);
+  const float top = clamp(s.pixPos.y - s.half.y, h), bottom = clamp(s.pixPos.y + s.half.y, h);
   const r2dV corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
   const r2dRECT& f = def.flareUv;
   // Sweeps 2 and 4 run vertically: their flare turns with them.
@@ -163,8 +161,8 @@ void draw(int32_t i) {
 // ---- module functions ------------------------------------------------------
 
 gmrSWEEP gmrSweeps[UI_SWEEPS] = {
-    {{-1.0f, -1.0f}, {}, {}, {}}, {{-1.0f, -1.0f}, {}, {}, {}}, {{-1.0f, -1.0f}, {}, {}, {}},
-    {{2.0f, 2.0f}, {}, {}, {}},   {{2.0f, 2.0f}, {}, {}, {}},
+    {{-1.0f, -1.0f}, {}, {}, {}, {}}, {{-1.0f, -1.0f}, {}, {}, {}, {}}, {{-1.0f, -1.0f}, {}, {}, {}, {}},
+    {{2.0f, 2.0f}, {}, {}, {}, {}},   {{2.0f, 2.0f}, {}, {}, {}, {}},
 };
 
 void _gmrFindSweepTextures() {

@@ -378,7 +378,7 @@ TEST_F(Interface, StopAndDialogSoundsAndTheRaceSet) {
 // ---- the handler -----------------------------------------------------------
 
 TEST_F(Interface, TheTimerMovesTheSweeps) {
-  for (gmrSWEEP& s : gmrSweeps) s = {{0.5f, 0.5f}, {0.25f, -0.5f}, {400, 300}, {100, -60}};
+  for (gmrSWEEP& s : gmrSweeps) s = {{0.5f, 0.5f}, {0.25f, -0.5f}, {400, 300}, {100, -60}, {}};
   const float saved = gmpElapsedTime;
   gmpElapsedTime = 0.5f;
   EXPECT_EQ(send(GMP_TIMER), 1);

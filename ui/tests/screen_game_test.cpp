@@ -1,0 +1,269 @@
+// The first screen on the game's own frames: the program in-process and
+// headless on the OpenGL device (Mesa's llvmpipe), -dev without a map on the
+// demo data. Once the start-up is done the menu frame's screen fades in; a
+// frame the game reads back is probed for the background where no sweep lies,
+// the action button's face and the header's title ink; then Esc on the
+// scripted keyboard takes the back action, which ends the program cleanly.
+// The expected colours come from the demo textures' pictures as the build
+// wrote them, with the frame's order of drawing: the background plain, the
+// sweeps, the background once more, added, then the buttons and the header
+// over all of it (plain: their textures are opaque).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/r2d/r2d.h"
+#include "game/gm.h"
+#include "modeldb/pictures/pxa.h"
+#include "platform/input8/input8.h"
+#include "testing/gamerig.h"
+#include "tools/mkdata/demodata.h"
+#include "ui/controls/ui_controls.h"
+#include "ui/frame/ui_frame.h"
+#include "ui/ui.h"
+
+namespace {
+
+// ---- the scenario -----------------------------------------------------------
+
+constexpr int32_t kStepMs = 20;
+// Frames after the screen's fade-in before the look: the controls' own fades
+// (half a second) are over.
+constexpr int32_t kSettle = 40;
+constexpr int32_t kGiveUp = 3000;  // frames, should the screen never show or never end
+// The frame on screen was drawn a frame or two before the hook that reads it:
+// the sweeps of the last hooks, each a few pixels wider for their motion.
+constexpr int32_t kHistory = 3;
+constexpr float kSweepMargin = 4.0f;  // pixels
+
+// ---- colours ----------------------------------------------------------------
+
+// The device's expansion of the pictures' 5- and 6-bit channels and the
+// frame's rounding: a step or two a texture, twice that for a sum of two.
+constexpr int kTolerance = 3;
+
+struct Rgb {
+  int c[3];
+};
+
+std::string text(const Rgb& v) {
+  std::ostringstream s;
+  s << "(" << v.c[0] << ", " << v.c[1] << ", " << v.c[2] << ")";
+  return s.str();
+}
+Rgb rgbOf(uint32_t pixel) { return {{int(pixel >> 16 & 0xFF), int(pixel >> 8 & 0xFF), int(pixel & 0xFF)}}; }
+Rgb add(const Rgb& a, const Rgb& b) {
+  return {{std::min(255, a.c[0] + b.c[0]), std::min(255, a.c[1] + b.c[1]), std::min(255, a.c[2] + b.c[2])}};
+}
+bool near(const Rgb& a, const Rgb& b, int tolerance) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(a.c[i] - b.c[i]) > tolerance) return false;
+  return true;
+}
+
+// The demo textures' pictures the probes read, loaded while the game's
+// framework runs: level 0 of each, by name.
+struct Picture {
+  int32_t width = 0, height = 0;
+  std::vector<Rgb> texels;
+};
+std::map<std::string, Picture> g_pictures;
+
+void loadPicture(const char* name) {
+  const std::string path = std::string(gmcDataFolder()) + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa";
+  pxaPICTURE* p = pxaLoadPicture(path.c_str());
+  if (!p) return;
+  Picture& out = g_pictures[name];
+  out.width = static_cast<int32_t>(p->header.width);
+  out.height = static_cast<int32_t>(p->header.height);
+  auto byte = [](float f) { return int(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  for (int32_t y = 0; y < out.height; ++y)
+    for (int32_t x = 0; x < out.width; ++x) {
+      imPIXEL px{};
+      pxaGetImPixel(p, x, y, 0, &px);
+      out.texels.push_back({{byte(px.r), byte(px.g), byte(px.b)}});
+    }
+  pxaDestroyImage(p);
+}
+
+// A texel of a demo texture's picture at (u, v) of its first level.
+Rgb texel(const char* name, float u, float v) {
+  const auto found = g_pictures.find(name);
+  if (found == g_pictures.end() || found->second.texels.empty()) {
+    ADD_FAILURE() << "no picture " << name;
+    return {};
+  }
+  const Picture& p = found->second;
+  const int32_t x = std::clamp(int32_t(u * float(p.width)), 0, p.width - 1);
+  const int32_t y = std::clamp(int32_t(v * float(p.height)), 0, p.height - 1);
+  return p.texels[size_t(y) * size_t(p.width) + size_t(x)];
+}
+
+// The background piece under a point of the screen (normalised), as the
+// frame lays its four pieces out.
+const char* pieceAt(float x, float y) {
+  constexpr float kSplitX = 0.64f, kSplitY = 0.853f;
+  if (y < kSplitY) return x < kSplitX ? UI_BACKGROUND_LEFT_TOP : UI_BACKGROUND_RIGHT_TOP;
+  return x < kSplitX ? UI_BACKGROUND_LEFT_BOTTOM : UI_BACKGROUND_RIGHT_BOTTOM;
+}
+
+// ---- what the frame hook saw --------------------------------------------------
+
+struct Look {
+  bool taken = false;
+  gmFRAME frame;
+  gmrSWEEP sweeps[kHistory][UI_SWEEPS] = {};
+};
+
+struct Seen {
+  int32_t frames = 0;
+  int32_t shownAt = -1;  // the frame the screen's fade-in had ended
+  bool escaped = false;  // Esc pressed
+  bool gaveUp = false;
+  gmrSWEEP history[kHistory][UI_SWEEPS] = {};
+  int32_t histories = 0;
+  Look look;
+};
+Seen g_seen;
+
+// The main menu's screen in the menu frame, its fade-in done.
+bool screenShown() {
+  gmpDIALOG* d = gmpGetTopDialog();
+  const gmrFRAME* f = gmrFrameOf(d);
+  return f && d->self->proc == gmrMenuFrameProc && f->screen == gmUI().scrMainMenu && f->shown &&
+         !f->pendingMessage;
+}
+
+void remember() {
+  Seen& s = g_seen;
+  for (int32_t i = kHistory - 1; i > 0; --i)
+    std::copy(s.history[i - 1], s.history[i - 1] + UI_SWEEPS, s.history[i]);
+  std::copy(gmrSweeps, gmrSweeps + UI_SWEEPS, s.history[0]);
+  ++s.histories;
+}
+
+void frame(inp8Script& keyboard) {
+  Seen& s = g_seen;
+  if (++s.frames > kGiveUp) {
+    if (!s.gaveUp) drovak::testing::closeGame();
+    s.gaveUp = true;
+    return;
+  }
+  if (s.escaped || drovak::testing::gameBusy()) return;
+  remember();
+  if (s.shownAt < 0) {
+    if (screenShown()) s.shownAt = s.frames;
+    return;
+  }
+  if (s.frames - s.shownAt < kSettle || s.histories < kHistory) return;
+  if (!s.look.taken) {
+    s.look.taken = gmdReadFrame(&s.look.frame) == 1;
+    for (const char* name : uiBackgroundNames) loadPicture(name);
+    loadPicture(UI_BUTTON_RACE_FACE);
+    loadPicture(UI_HEADER_SKIN);
+    for (int32_t i = 0; i < kHistory; ++i) std::copy(s.history[i], s.history[i] + UI_SWEEPS, s.look.sweeps[i]);
+    return;
+  }
+  keyboard.KeyDown(INP8_SC_ESCAPE);
+  s.escaped = true;
+}
+
+// ---- probes ---------------------------------------------------------------------
+
+bool covered(const Look& look, float px, float py) {
+  for (const auto& sweeps : look.sweeps)
+    for (const gmrSWEEP& s : sweeps)
+      if (std::abs(px - s.pixPos.x) <= s.half.x + kSweepMargin &&
+          std::abs(py - s.pixPos.y) <= s.half.y + kSweepMargin)
+        return true;
+  return false;
+}
+
+uint32_t pixelAt(const gmFRAME& f, float x, float y) {
+  return f.at(std::clamp(int32_t(x * float(f.width)), 0, f.width - 1),
+              std::clamp(int32_t(y * float(f.height)), 0, f.height - 1));
+}
+
+TEST(ScreenGame, TheFirstScreenDrawsItsFrameAndBackQuits) {
+  g_seen = Seen();
+  g_pictures.clear();
+  const drovak::testing::GameRun run =
+      drovak::testing::runGame({"screengame", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, frame);
+  // Esc ended the program, not the test's own close.
+  EXPECT_EQ(run.rc, 0);
+  ASSERT_FALSE(g_seen.gaveUp) << run.log;
+  ASSERT_TRUE(g_seen.look.taken) << run.log;
+  const Look& look = g_seen.look;
+  ASSERT_EQ(look.frame.width, 800);
+  ASSERT_EQ(look.frame.height, 600);
+
+  // The background where nothing else is drawn: a point of the top pieces
+  // away from the header, the buttons, the pieces' seams, every sweep and the
+  // menu cursor (which rests in the lower right quarter).
+  const struct {
+    float x, y;
+  } candidates[] = {{0.1f, 0.3f},   {0.3f, 0.3f},  {0.5f, 0.3f},  {0.1f, 0.6f},  {0.3f, 0.6f},
+                    {0.5f, 0.6f},   {0.8f, 0.3f},  {0.8f, 0.6f},  {0.4f, 0.45f}, {0.2f, 0.75f},
+                    {0.55f, 0.75f}, {0.9f, 0.45f}, {0.05f, 0.2f}, {0.6f, 0.2f},  {0.25f, 0.2f}};
+  int32_t probed = 0;
+  for (const auto& c : candidates) {
+    if (covered(look, c.x * 800.0f, c.y * 600.0f)) continue;
+    ++probed;
+    const Rgb piece = texel(pieceAt(c.x, c.y), 0.5f, 0.5f);
+    const Rgb expected = add(piece, piece);  // drawn plain, then added once more
+    const Rgb seen = rgbOf(pixelAt(look.frame, c.x, c.y));
+    EXPECT_TRUE(near(seen, expected, 2 * kTolerance))
+        << "background at " << c.x << ", " << c.y << ": " << text(seen) << ", expected " << text(expected);
+  }
+  EXPECT_GT(probed, 0) << "every candidate point under a sweep";
+
+  // The action button's face, right of its caption at its vertical middle:
+  // the race face's cell of an action button that takes the focus (normal or
+  // lit, focused idle or blinking: the blink runs on), each a band of the
+  // atlas of its own shade.
+  const float fx = UI_ACTION_RECT.x0 + 0.93f * (UI_ACTION_RECT.x1 - UI_ACTION_RECT.x0);
+  const float fy = 0.5f * (UI_ACTION_RECT.y0 + UI_ACTION_RECT.y1);
+  const Rgb face = rgbOf(pixelAt(look.frame, fx, fy));
+  std::string cells;
+  bool matched = false;
+  for (int32_t cell : {UI_CELL_NORMAL, UI_CELL_LIT, UI_CELL_FOCUSED_BLINK, UI_CELL_FOCUSED_IDLE}) {
+    const uiREGION* r = uiButtonRegion(UI_BUTTON_RACE_FACE, 0, cell);
+    ASSERT_TRUE(r);
+    const Rgb expected = texel(UI_BUTTON_RACE_FACE, 0.5f * (r->u0 + r->u1), 0.5f * (r->v0 + r->v1));
+    matched = matched || near(face, expected, 2 * kTolerance);
+    cells += " " + text(expected);
+  }
+  // The disabled cell (a button that takes no focus) is another band.
+  const uiREGION* off = uiButtonRegion(UI_BUTTON_RACE_FACE, 0, UI_CELL_DISABLED);
+  ASSERT_TRUE(off);
+  const Rgb disabled = texel(UI_BUTTON_RACE_FACE, 0.5f * (off->u0 + off->u1), 0.5f * (off->v0 + off->v1));
+  EXPECT_TRUE(matched) << "action face " << text(face) << ", expected one of" << cells;
+  EXPECT_FALSE(near(face, disabled, 2 * kTolerance)) << text(face);
+
+  // The header: its plate at its right end, past the title, and the title's
+  // white ink (the plate's colour is not white) inside the title's part.
+  const float hy = 0.5f * (UI_HEADER_RECT.y0 + UI_HEADER_RECT.y1);
+  const float plateX = UI_HEADER_RECT.x1 - 0.5f * UI_HEADER_TITLE_INSET;
+  const Rgb plate = texel(UI_HEADER_SKIN, 0.5f, 0.5f);
+  const Rgb ink{{255, 255, 255}};
+  ASSERT_FALSE(near(plate, ink, 2 * kTolerance)) << "the plate is as light as the ink";
+  EXPECT_TRUE(near(rgbOf(pixelAt(look.frame, plateX, hy)), plate, 2 * kTolerance))
+      << text(rgbOf(pixelAt(look.frame, plateX, hy))) << ", expected " << text(plate);
+  int32_t inked = 0;
+  const int32_t x0 = int32_t(UI_HEADER_RECT.x0 * 800.0f),
+                x1 = int32_t((UI_HEADER_RECT.x1 - UI_HEADER_TITLE_INSET) * 800.0f);
+  const int32_t y0 = int32_t(UI_HEADER_RECT.y0 * 600.0f), y1 = int32_t(UI_HEADER_RECT.y1 * 600.0f);
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = x0; x < x1; ++x) inked += near(rgbOf(look.frame.at(x, y)), ink, kTolerance) ? 1 : 0;
+  // A title of a few letters in the large font inks some dozens of pixels at
+  // least.
+  EXPECT_GE(inked, 30) << run.log;
+}
+
+}  // namespace
