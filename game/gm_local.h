@@ -418,19 +418,6 @@ int32_t _gmInterfaceClassStage() {
 constexpr int32_t GM_SUBCODE_OPEN = 1000;
 constexpr int32_t GM_SUBCODE_OPEN_OTHER = 1003;
 
-// Stand-ins of the calls the scene script player makes into modules not
-// built yet (game/standins/); each goes when its module lands.
-// -- the network layer: the record a registered message carries (its
-// registration is in game/standins/gm_standins.h).
-struct gmnRECV_REC {
-  int32_t id;
-  const uint8_t* payload;  // the bytes after the id, or null
-  int32_t size;            // of the payload
-  void* player;            // the sending player
-  int32_t latency;         // ms
-  uint32_t time;           // ms when it arrived
-};
-
 // ---- tables of calls up ----------------------------------------------------
 // The stand-ins' share of each table's default entries (game/standins/).
 void _gmUIStandIns(gmUISERVICES& table);     // the interface

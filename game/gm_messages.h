@@ -163,6 +163,7 @@ constexpr gmpMSG<> GMR_PAGE_FADE_IN{623};
 constexpr gmpMSG<> GMR_PAGE_FADE_OUT{624};
 constexpr gmpMSG<> GMR_SWITCH_PAGE{625};  // parameter: the tab button's id
 constexpr gmpMSG<> GMR_STORE_PAGE{627};
+constexpr gmpMSG<const int32_t> GMR_SCROLL_STEP{628};  // rows to scroll a list by, negative up
 
 // ---- Messages: the network race --------------------------------------------------
 

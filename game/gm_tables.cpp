@@ -10,7 +10,7 @@ namespace {
 // The game without the interface (its own tests): nothing to load, the
 // video switches as the settings hold them, screens framed by the default
 // dialog procedure alone (the main menu an empty dialog), no layout, no
-// corner caption, no progress bar, no skin textures, no time texts.
+// corner caption, no progress bar, no skin textures, no time texts, no chat.
 int32_t noResources() { return 1; }
 int32_t noLayout(gmpADDRESS*, const char*, const char*) { return 0; }
 void keepVideoSwitches() {}
@@ -26,6 +26,13 @@ int32_t noSkins(int32_t, int32_t, txmTEXTURE** first, txmTEXTURE** second) {
 void noTimeText(float, int32_t, char* text, int32_t size) {
   if (text && size > 0) text[0] = 0;
 }
+// No chat: the in-race console takes any settings and no line is posted.
+int32_t noChatRect(gmpADDRESS* console, const gmpRECT*) { return console ? 1 : 0; }
+int32_t noChatSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int32_t, int32_t, uint32_t, float,
+                    int32_t) {
+  return console && font ? 1 : 0;
+}
+void noChatPost(int32_t, int32_t, const char*, int32_t) {}
 
 gmUISERVICES uiStandIns() {
   gmUISERVICES table{};
@@ -43,6 +50,9 @@ gmUISERVICES uiStandIns() {
   table.layoutControl = noLayout;
   table.findSkinTextures = noSkins;
   table.timeToText = noTimeText;
+  table.chatConsoleSetRect = noChatRect;
+  table.chatConsoleSetup = noChatSetup;
+  table.chatPost = noChatPost;
   _gmUIStandIns(table);
   _gmLobbyStandIns(table);
   return table;

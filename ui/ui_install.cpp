@@ -3,6 +3,7 @@
 // Depends on the game manager's class and interface tables.
 #include "ui/ui_local.h"
 
+#include "ui/chat/ui_chat.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
@@ -26,6 +27,7 @@ void gmrInstall() {
   gmSetClassProc(GM_CLASS_HEADER, gmrHeaderProc);
   gmSetClassProc(GM_CLASS_PROGRESS, gmrProgressProc);
   gmSetClassProc(GM_CLASS_PREVIEW, gmrAnimPreviewProc);
+  gmSetClassProc(GM_CLASS_CHAT, gmrChatConsoleProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;
@@ -39,5 +41,8 @@ void gmrInstall() {
   services.inRaceFrameProc = gmrInRaceFrameProc;
   services.scrMainMenu = gmrScrMainMenu;
   services.layoutControl = gmrLayoutControl;
+  services.chatConsoleSetRect = gmrChatConsoleSetRect;
+  services.chatConsoleSetup = gmrChatConsoleSetup;
+  services.chatPost = gmrChatPostRaceText;
   gmInstallUI(&services);
 }

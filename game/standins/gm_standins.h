@@ -49,3 +49,15 @@ void gmsStartMusic();
 // address removed; 1/0.
 int32_t gmnRegisterMsg(int32_t id, uint32_t message, gmpADDRESS* address);
 int32_t gmnUnregisterMsg(gmpADDRESS* address);
+// The record a registered message carries.
+struct gmnRECV_REC {
+  int32_t id;
+  const uint8_t* payload;  // the bytes after the id, or null
+  int32_t size;            // of the payload
+  void* player;            // the sending player
+  int32_t latency;         // ms
+  uint32_t time;           // ms when it arrived
+};
+// Sends a game net message to a player (-1: every player); 1 when sent.
+// Without a session nothing is sent (0).
+int32_t gmnSend(int32_t player, int32_t id, const void* data, int32_t size, uint32_t flags);

@@ -93,14 +93,8 @@ void drawFrame(const r2dRECT*, int32_t, int32_t) {}
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
 gmpDIALOG* messageBox(gmpDIALOG*, int32_t, int32_t, uint32_t, int32_t) { return nullptr; }
 
-int32_t chatConsoleSetRect(gmpADDRESS* console, const gmpRECT*) { return console ? 1 : 0; }
-int32_t chatConsoleSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int32_t, int32_t, uint32_t, float,
-                         int32_t) {
-  return console && font ? 1 : 0;
-}
-
-// The cockpit, the finish screen, the profile's best lap, the chat and the
-// message console show nothing.
+// The cockpit, the finish screen, the profile's best lap and the message
+// console show nothing.
 void cockpitRestartTimer() {}
 void cockpitShowMessage(int32_t, int32_t, float, float, int32_t) {}
 void cockpitSetRaceList(const raceCAR_INFO*, int32_t) {}
@@ -111,7 +105,6 @@ void cockpitShowLapTime(int32_t, float) {}
 void cockpitSetWrongWay(int32_t, int32_t) {}
 void finishSetResults(const raceCAR_INFO*, int32_t) {}
 void profileUpdateBestLap(scnINSTANCE*, float) {}
-void chatPost(int32_t, int32_t, const char*, int32_t) {}
 void messageLine(int32_t, const char*) {}
 
 // No race text.
@@ -147,8 +140,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.drawFrame = drawFrame;
   table.getInterfaceFont = getInterfaceFont;
   table.messageBox = messageBox;
-  table.chatConsoleSetRect = chatConsoleSetRect;
-  table.chatConsoleSetup = chatConsoleSetup;
   table.cockpitRestartTimer = cockpitRestartTimer;
   table.cockpitShowMessage = cockpitShowMessage;
   table.cockpitSetRaceList = cockpitSetRaceList;
@@ -159,7 +150,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.cockpitSetWrongWay = cockpitSetWrongWay;
   table.finishSetResults = finishSetResults;
   table.profileUpdateBestLap = profileUpdateBestLap;
-  table.chatPost = chatPost;
   table.messageLine = messageLine;
   table.postRaceText = postRaceText;
   table.languageChanged = languageChanged;

@@ -62,3 +62,4 @@ int32_t gmnIsSessionActive() { return 0; }
 int32_t gmServerRegister(gmpADDRESS*, int32_t) { return 1; }
 int32_t gmnRegisterMsg(int32_t, uint32_t, gmpADDRESS* address) { return address ? 1 : 0; }
 int32_t gmnUnregisterMsg(gmpADDRESS* address) { return address ? 1 : 0; }
+int32_t gmnSend(int32_t, int32_t, const void*, int32_t, uint32_t) { return 0; }

@@ -1,6 +1,7 @@
 // The interface manager 'G_IF' 0: the texture list of the two interface
 // files and its swap between the menus and a race, the menus' sounds, the
-// car preview sets and the sweeps' motion.
+// car preview sets, the sweeps' motion and the chat records from the
+// network.
 // Depends on the game manager (settings, scene, texture flags, network
 // registration), the texture manager, the scene, the renderer's change
 // marks, the model database and the camera of the geometry library.
@@ -17,6 +18,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "modeldb/proc/modp.h"
+#include "ui/chat/ui_chat.h"
 
 #include <strings.h>
 #include <cstdio>
@@ -310,8 +312,11 @@ int32_t gmrInterfaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
       forgetPreviewCars();
       _gmrDeleteInRaceChannel();
       return 1;
-    // The chat history takes the line once it is built; until then it goes.
-    case GMR_NET_CHAT: return 1;
+    case GMR_NET_CHAT: {
+      const gmnRECV_REC* received = GMR_NET_CHAT.read(param);
+      if (received) gmrChatReceive(received->payload, received->size);
+      return 1;
+    }
     default: return 1;
   }
 }

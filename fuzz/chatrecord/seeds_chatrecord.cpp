@@ -1,0 +1,47 @@
+// Writes the seed corpus of the chat record fuzzer into argv[1] with the
+// record writer: a plain line, a prefixed one, a full 59-character line, and
+// bodies one byte short and one byte long.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win/winpath.h"
+#include "ui/chat/ui_chat.h"
+
+namespace {
+
+std::vector<uint8_t> body(const char* text, int32_t prefix, uint32_t prefixColour, int32_t kind) {
+  gmrCHATMSG r{};
+  std::strncpy(r.text, text, UI_CHAT_TEXT_MAX);
+  r.prefixLength = prefix;
+  r.prefixColour = prefixColour;
+  r.colour = UI_CHAT_WHITE;
+  r.kind = kind;
+  std::vector<uint8_t> b(UI_CHAT_RECORD_SIZE);
+  gmrChatWriteRecord(r, b.data());
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  std::vector<std::vector<uint8_t>> seeds = {body("Lap 2", 0, UI_CHAT_WHITE, 1),
+                                             body("anna>hello", 5, 0xFF00FF00u, 0),
+                                             body(std::string(59, 'w').c_str(), 70, 0xFFFF0000u, 3)};
+  std::vector<uint8_t> shorter = seeds[0], longer = seeds[1];
+  shorter.pop_back();
+  longer.push_back(0);
+  seeds.push_back(shorter);
+  seeds.push_back(longer);
+  int index = 0;
+  for (const std::vector<uint8_t>& s : seeds) {
+    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(index++);
+    if (!winWriteFileAtomic(file.c_str(), s.data(), s.size())) {
+      std::fprintf(stderr, "cannot write %s\n", file.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,343 @@
+// The chat on the interface harness: the record reader's cases, the history's
+// ring, consoles fed by scripted frames of 0.125 s (exact in binary), and
+// the glyph quads of the caption font (capital letters 5 pixels wide, 6
+// apart) the console draws.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/font/font.h"
+#include "game/gm.h"
+#include "testing/uiharness.h"
+#include "ui/chat/ui_chat.h"
+#include "ui/controls/ui_controls.h"
+#include "ui/draw/ui_draw.h"
+
+namespace {
+
+using namespace drovak::testing;
+
+constexpr int32_t kFrameMs = 125;
+constexpr float kFrame = 0.125f;
+constexpr float kW = UiHarness::kScreenWidth, kH = UiHarness::kScreenHeight;
+
+// ---- the record reader ----
+
+std::vector<uint8_t> body(const char* text, int32_t prefix, uint32_t prefixColour, uint32_t colour, int32_t kind) {
+  gmrCHATMSG r{};
+  std::strncpy(r.text, text, UI_CHAT_TEXT_MAX);
+  r.prefixLength = prefix;
+  r.prefixColour = prefixColour;
+  r.colour = colour;
+  r.kind = kind;
+  std::vector<uint8_t> b(UI_CHAT_RECORD_SIZE);
+  gmrChatWriteRecord(r, b.data());
+  return b;
+}
+
+TEST(ChatRecord, NumbersAreLittleEndianAtTheirOffsets) {
+  const std::vector<uint8_t> b = body("HI", 1, 0x11223344u, 0xAABBCCDDu, 7);
+  EXPECT_EQ(b[0], 'H');
+  EXPECT_EQ(b[2], 0);
+  EXPECT_EQ(b[60], 1);
+  EXPECT_EQ(b[64], 0x44);
+  EXPECT_EQ(b[67], 0x11);
+  EXPECT_EQ(b[68], 0xDD);
+  EXPECT_EQ(b[72], 7);
+  gmrCHATMSG r{};
+  ASSERT_EQ(gmrChatReadRecord(b.data(), UI_CHAT_RECORD_SIZE, &r), 1);
+  EXPECT_STREQ(r.text, "HI");
+  EXPECT_EQ(r.prefixLength, 1);
+  EXPECT_EQ(r.prefixColour, 0x11223344u);
+  EXPECT_EQ(r.colour, 0xAABBCCDDu);
+  EXPECT_EQ(r.kind, 7);
+}
+
+// A body of another size reads nothing; a text without its terminator ends
+// at 59 characters; the prefix length lands inside 0..the text's length.
+TEST(ChatRecord, ReaderCases) {
+  struct Case {
+    int32_t size;
+    int32_t prefix;
+    bool terminated;
+    int32_t answer;
+    size_t length;
+    int32_t prefixRead;
+  } cases[] = {
+      {UI_CHAT_RECORD_SIZE, 3, true, 1, 5, 3},
+      {UI_CHAT_RECORD_SIZE, -4, true, 1, 5, 0},
+      {UI_CHAT_RECORD_SIZE, 99, true, 1, 5, 5},
+      {UI_CHAT_RECORD_SIZE, 70, false, 1, 59, 59},
+      {UI_CHAT_RECORD_SIZE - 1, 0, true, 0, 0, 0},
+      {UI_CHAT_RECORD_SIZE + 1, 0, true, 0, 0, 0},
+      {0, 0, true, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b = body("ABCDE", 0, 0, 0, 0);
+    if (!c.terminated) std::memset(b.data(), 'X', 60);
+    b[60] = static_cast<uint8_t>(c.prefix);
+    b[61] = b[62] = b[63] = c.prefix < 0 ? 0xFF : 0;
+    b.resize(static_cast<size_t>(std::max(c.size, 1)));
+    gmrCHATMSG r{};
+    SCOPED_TRACE(testing::Message() << "size " << c.size << " prefix " << c.prefix);
+    ASSERT_EQ(gmrChatReadRecord(b.data(), c.size, &r), c.answer);
+    if (!c.answer) continue;
+    EXPECT_EQ(std::strlen(r.text), c.length);
+    EXPECT_EQ(r.prefixLength, c.prefixRead);
+  }
+  EXPECT_EQ(gmrChatReadRecord(nullptr, UI_CHAT_RECORD_SIZE, nullptr), 0);
+}
+
+// ---- history and consoles ----
+
+class Chat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), {UI_TEX_PANEL}))
+        << ui.failure();
+    ASSERT_TRUE(ui.addClass(GM_CLASS_CHAT, "GMR_ChatConsole", gmrChatConsoleProc, UI_CONTROL_PRIORITY));
+    ASSERT_EQ(gmrChatConsoleProc(GMP_INIT_APP, nullptr, 0, 0, nullptr), 1);
+    gmSetGameMode(GM_MODE_SINGLE);
+    font = ui.captionFont();
+    ASSERT_TRUE(font);
+    fh = fontGetHeight(font);
+    ASSERT_GT(fh, 0);
+  }
+  void TearDown() override {
+    gmrChatConsoleProc(GMP_TERM_APP, nullptr, 0, 0, nullptr);
+    if (HasFailure())
+      for (const std::string& t : ui.framework.reports.all) std::cerr << "report: " << t << "\n";
+    ui.stop();
+  }
+  // A console `rows` font heights high and `widthPx` pixels wide at (0.1, 0.1).
+  gmpADDRESS* console(int32_t number, int32_t limit, int32_t capacity, int32_t rows, uint32_t mode,
+                      float widthPx = 400.0f) {
+    gmpADDRESS* c = gmpDlgCreateItem(ui.dialog(), GM_CLASS_CHAT, number, 0);
+    if (!c) return nullptr;
+    const gmpRECT rect{0.1f, 0.1f, 0.1f + widthPx / kW, 0.1f + static_cast<float>(rows * fh) / kH};
+    EXPECT_EQ(gmrChatConsoleSetRect(c, &rect), 1);
+    EXPECT_EQ(gmrChatConsoleSetup(c, limit, font, FONT_PROPORTIONAL, capacity, rows, mode, 5.0f, 0), 1);
+    return c;
+  }
+  std::vector<float> remaining(gmpADDRESS* c) {
+    std::vector<float> out;
+    float r = 0;
+    for (int32_t i = 0; gmrChatConsoleGetLine(c, i, nullptr, &r); ++i) out.push_back(r);
+    return out;
+  }
+  std::vector<DrawnQuad> glyphs(uint32_t message = GMP_DRAW_ITEM) {
+    std::vector<DrawnQuad> out;
+    for (const DrawnQuad& q : ui.draw(message))
+      if (q.name == UiHarness::kCaptionPage) out.push_back(q);
+    return out;
+  }
+
+  UiHarness ui;
+  fontFONT* font = nullptr;
+  int32_t fh = 0;
+};
+
+TEST_F(Chat, RingKeepsTheNewestHundred) {
+  for (int32_t i = 1; i <= UI_CHAT_HISTORY + 1; ++i) gmrChatPost(0, "L%d", static_cast<int>(i));
+  ASSERT_EQ(gmrChatHistoryCount(), UI_CHAT_HISTORY);
+  EXPECT_STREQ(gmrChatHistoryGet(0)->text, "L2");
+  EXPECT_STREQ(gmrChatHistoryGet(UI_CHAT_HISTORY - 1)->text, "L101");
+  EXPECT_EQ(gmrChatHistoryGet(UI_CHAT_HISTORY), nullptr);
+  // A 59-character line arrives whole, a longer one is cut at 59.
+  const std::string full(59, 'A'), longer(70, 'B');
+  gmrChatPost(0, "%s", full.c_str());
+  EXPECT_EQ(gmrChatHistoryGet(UI_CHAT_HISTORY - 1)->text, full);
+  gmrChatPost(0, "%s", longer.c_str());
+  EXPECT_EQ(gmrChatHistoryGet(UI_CHAT_HISTORY - 1)->text, longer.substr(0, 59));
+  // A null format posts nothing.
+  gmrChatPost(0, nullptr);
+  EXPECT_EQ(gmrChatHistoryGet(UI_CHAT_HISTORY - 1)->text, longer.substr(0, 59));
+  // Before the class's start there is no history to add to.
+  gmrChatConsoleProc(GMP_TERM_APP, nullptr, 0, 0, nullptr);
+  gmrCHATMSG r{};
+  EXPECT_EQ(gmrChatHistoryAdd(&r, 0, 0, 0, 0), 0);
+}
+
+TEST_F(Chat, NetworkRecordsGoInWithTheirOwnColoursOrAreDropped) {
+  const std::vector<uint8_t> b = body("ANNA>HI", 5, 0xFF00FF00u, 0xFF0000FFu, 2);
+  EXPECT_EQ(gmrChatReceive(b.data(), UI_CHAT_RECORD_SIZE), 1);
+  ASSERT_EQ(gmrChatHistoryCount(), 1);
+  const gmrCHATENTRY* e = gmrChatHistoryGet(0);
+  EXPECT_STREQ(e->text, "ANNA>HI");
+  EXPECT_EQ(e->prefixLength, 5);
+  EXPECT_EQ(e->prefixColour, 0xFF00FF00u);
+  EXPECT_EQ(e->colour, 0xFF0000FFu);
+  EXPECT_EQ(e->kind, 2);
+  EXPECT_EQ(gmrChatReceive(b.data(), UI_CHAT_RECORD_SIZE - 1), 0);
+  EXPECT_EQ(gmrChatHistoryCount(), 1);
+  EXPECT_TRUE(ui.framework.reports.error("CHAT: a chat record of 75 bytes dropped"));
+}
+
+TEST_F(Chat, KindAboveTheLimitStaysInTheHistoryOnly) {
+  gmpADDRESS* low = console(1, 1, 10, 5, UI_CHAT_PLAIN);
+  gmpADDRESS* high = console(2, 3, 10, 5, UI_CHAT_PLAIN);
+  ASSERT_TRUE(low && high);
+  gmrChatPost(1, "%s", "ONE");
+  gmrChatPost(2, "%s", "TWO");
+  ui.frame(kFrameMs);
+  EXPECT_EQ(gmrChatHistoryCount(), 2);
+  EXPECT_EQ(gmrChatConsoleLineCount(low), 1);
+  EXPECT_EQ(gmrChatConsoleLineCount(high), 2);
+  // The limit raised later shows later lines of that kind.
+  ASSERT_EQ(gmrChatConsoleSetKindLimit(low, 2), 1);
+  gmrChatPost(2, "%s", "THREE");
+  ui.frame(kFrameMs);
+  EXPECT_EQ(gmrChatConsoleLineCount(low), 2);
+  // A console set up later replays the whole history.
+  gmpADDRESS* late = console(3, 9, 10, 5, UI_CHAT_PLAIN);
+  EXPECT_EQ(gmrChatConsoleLineCount(late), 3);
+}
+
+// Five lines waiting: the first tick takes them (5 s each) and runs 0.125 s;
+// the oldest has been shown 0.125 s and gets 1 s in all, so 0.875 s left.
+// It goes 7 ticks later; the next oldest has then been shown 1 s of its 5
+// with four waiting (2 s in all): 1 s left.
+TEST_F(Chat, RaceOverlayShortensTheOldestWhileOthersWait) {
+  gmpADDRESS* c = console(1, 0, 5, 5, UI_CHAT_RACE_MODE);
+  ASSERT_TRUE(c);
+  for (const char* t : {"A", "B", "C", "D", "E"}) gmrChatPost(0, "%s", t);
+  ui.frame(kFrameMs);
+  std::vector<float> left = remaining(c);
+  ASSERT_EQ(left.size(), 5u);
+  EXPECT_FLOAT_EQ(left[0], 1.0f - kFrame);
+  EXPECT_FLOAT_EQ(left[1], UI_CHAT_LINE_TIME - kFrame);
+  ui.frames(6, kFrameMs);
+  EXPECT_EQ(gmrChatConsoleLineCount(c), 5);
+  ui.frame(kFrameMs);
+  left = remaining(c);
+  ASSERT_EQ(left.size(), 4u);
+  EXPECT_FLOAT_EQ(left[0], 1.0f);
+}
+
+// In the last 0.25 s the oldest line fades: alpha 255 x remaining / 0.25,
+// and the block slides up by that share of its row.
+TEST_F(Chat, RaceOverlayFadesAndSlidesTheOldestLine) {
+  gmpADDRESS* c = console(1, 0, 5, 5, UI_CHAT_RACE_MODE);
+  ASSERT_TRUE(c);
+  gmrChatPost(0, "%s", "A");
+  ui.frame(kFrameMs);
+  ui.frames(37, kFrameMs);  // 5 - 38 x 0.125 = 0.25 s left
+  std::vector<DrawnQuad> g = glyphs();
+  ASSERT_EQ(g.size(), 1u);
+  EXPECT_EQ(g[0].colour >> 24, 255u);
+  const float top = g[0].rect.top;
+  ui.frame(kFrameMs);  // 0.125 s left: half faded, half a row up
+  g = glyphs();
+  ASSERT_EQ(g.size(), 1u);
+  EXPECT_NEAR(static_cast<float>(g[0].colour >> 24), 127.0f, 1.0f);
+  EXPECT_NEAR(g[0].rect.top, top - 0.5f * static_cast<float>(fh) / kH, 1.0f / kH);
+  ui.frame(kFrameMs);
+  EXPECT_EQ(gmrChatConsoleLineCount(c), 0);
+  EXPECT_TRUE(glyphs().empty());
+}
+
+TEST_F(Chat, RestartEmptiesTheOverlayAndOutsideANetworkRaceTheHistory) {
+  gmpADDRESS* c = console(1, 0, 5, 5, UI_CHAT_RACE_MODE);
+  ASSERT_TRUE(c);
+  gmrChatPost(0, "%s", "A");
+  gmrChatPost(0, "%s", "B");
+  ui.frame(kFrameMs);
+  ASSERT_EQ(gmrChatConsoleLineCount(c), 2);
+  EXPECT_EQ(gmpSend(c, GM_RACE_RESTART, 0, nullptr), 1);
+  EXPECT_EQ(gmrChatHistoryCount(), 0);
+  ui.frame(kFrameMs);
+  EXPECT_EQ(gmrChatConsoleLineCount(c), 0);
+
+  // A network race keeps the history, aged past what a timed console shows.
+  gmSetGameMode(GM_MODE_NET_CLIENT);
+  const std::vector<uint8_t> b = body("HI", 0, UI_CHAT_WHITE, UI_CHAT_WHITE, 0);
+  ASSERT_EQ(gmrChatReceive(b.data(), UI_CHAT_RECORD_SIZE), 1);
+  ui.frame(kFrameMs);
+  ASSERT_EQ(gmrChatConsoleLineCount(c), 1);
+  EXPECT_EQ(gmpSend(c, GMP_INIT_MAP, 0, nullptr), 1);
+  EXPECT_EQ(gmrChatHistoryCount(), 1);
+  EXPECT_GE(gmrChatHistoryGet(0)->age, UI_CHAT_RESTART_AGE);
+  ui.frame(kFrameMs);
+  EXPECT_EQ(gmrChatConsoleLineCount(c), 0);
+  gmpADDRESS* fresh = console(2, 0, 5, 5, UI_CHAT_RACE_MODE);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(gmrChatConsoleLineCount(fresh), 0);
+  gmSetGameMode(GM_MODE_SINGLE);
+}
+
+// 40 pixels hold 6 glyphs (6 x 6 - 1 = 35; 7 take 41): 15 letters wrap into
+// rows of 6, 6 and 3. At 16 pixels (2 glyphs a row) a 59-letter line keeps
+// its first 10 rows only (20 letters).
+TEST_F(Chat, LinesWrapToTheWidthIntoAtMostTenRows) {
+  gmpADDRESS* c = console(1, 0, 10, 20, UI_CHAT_PLAIN, 40.0f);
+  ASSERT_TRUE(c);
+  gmrChatPost(0, "%s", "ABCDEFGHIJKLMNO");
+  ui.frame(kFrameMs);
+  int32_t rows = 0;
+  ASSERT_EQ(gmrChatConsoleRowCount(c, &rows), 1);
+  EXPECT_EQ(rows, 3);
+  std::vector<DrawnQuad> g = glyphs();
+  ASSERT_EQ(g.size(), 15u);
+  EXPECT_NEAR(g[6].rect.top - g[0].rect.top, static_cast<float>(fh) / kH, 0.01f / kH);
+  EXPECT_FLOAT_EQ(g[6].rect.left, g[0].rect.left);
+  gmpADDRESS* narrow = console(2, 0, 10, 20, UI_CHAT_PLAIN, 16.0f);
+  ASSERT_TRUE(narrow);
+  gmrChatPost(0, "%s", std::string(59, 'Z').c_str());
+  ui.frame(kFrameMs);
+  ASSERT_EQ(gmrChatConsoleRowCount(narrow, &rows), 1);
+  EXPECT_EQ(rows, 8 + 10);  // the first line replayed: 15 letters in 8 rows
+}
+
+// A list of 3 rows: one line sits in the bottom row; five lines show the
+// newest three rows, the first two rows higher; a scroll step of -2 shows
+// the rows above; the prefix is drawn in its own colour.
+TEST_F(Chat, ListShowsTheNewestRowsScrollsAndColoursThePrefix) {
+  gmpADDRESS* c = console(1, 0, 10, 3, UI_CHAT_PLAIN);
+  ASSERT_TRUE(c);
+  gmrChatPost(0, "%s", "A");
+  ui.frame(kFrameMs);
+  std::vector<DrawnQuad> g = glyphs();
+  ASSERT_EQ(g.size(), 1u);
+  const float bottomRow = g[0].rect.top, row = static_cast<float>(fh) / kH;
+  for (const char* t : {"B", "C", "D"}) gmrChatPost(0, "%s", t);
+  gmrChatPostEx(0, 2, 0xFF00FF00u, "%s%s", "XY", "Z");
+  ui.frame(kFrameMs);
+  g = glyphs();
+  ASSERT_EQ(g.size(), 5u);  // C, D, XYZ
+  EXPECT_NEAR(g[0].rect.top, bottomRow - 2 * row, 0.5f / kH);
+  EXPECT_NEAR(g[2].rect.top, bottomRow, 0.5f / kH);
+  EXPECT_EQ(g[2].colour, g[3].colour);  // X and Y: the prefix
+  EXPECT_NE(g[2].colour, g[4].colour);  // Z: white
+  EXPECT_EQ(g[4].colour, g[0].colour);
+  const int32_t up = -2;
+  EXPECT_EQ(gmpSend(c, GMR_SCROLL_STEP, &up, nullptr), 1);
+  EXPECT_EQ(gmpSend(c, GMR_SCROLL_STEP.number, 0, nullptr), 0);
+  g = glyphs();
+  ASSERT_EQ(g.size(), 3u);  // A, B, C
+  EXPECT_NEAR(g[0].rect.top, bottomRow - 2 * row, 0.5f / kH);
+  EXPECT_NEAR(g[2].rect.top, bottomRow, 0.5f / kH);
+  // Scrolling stops at the first row.
+  EXPECT_EQ(gmpSend(c, GMR_SCROLL_STEP, &up, nullptr), 1);
+  EXPECT_EQ(glyphs().size(), 3u);
+}
+
+TEST_F(Chat, SetupRefusesBadSettings) {
+  gmpADDRESS* c = gmpDlgCreateItem(ui.dialog(), GM_CLASS_CHAT, 1, 0);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(gmrChatConsoleSetup(nullptr, 0, font, 0, 5, 5, 0, 5.0f, 0), 0);
+  EXPECT_EQ(gmrChatConsoleSetup(c, 0, nullptr, 0, 5, 5, 0, 5.0f, 0), 0);
+  EXPECT_EQ(gmrChatConsoleSetup(c, 0, font, 0, 5, 5, 0, 0.0f, 0), 0);
+  EXPECT_EQ(gmrChatConsoleSetup(c, 0, font, 0, -1, 5, 0, 5.0f, 0), 0);
+  EXPECT_EQ(gmrChatConsoleSetup(c, 0, font, 0, UI_CHAT_CAPACITY_MAX + 1, 5, 0, 5.0f, 0), 0);
+  EXPECT_EQ(gmrChatConsoleSetup(c, 0, font, 0, 5, 0, 0, 5.0f, 0), 0);
+  EXPECT_EQ(gmrChatConsoleSetup(ui.dialog()->self, 0, font, 0, 5, 5, 0, 5.0f, 0), 0);
+  EXPECT_EQ(gmrChatConsoleSetup(c, 0, font, 0, 0, 5, 0, 5.0f, 0), 1);
+  gmrChatPost(0, "%s", "A");
+  ui.frame(kFrameMs);
+  EXPECT_EQ(gmrChatConsoleLineCount(c), 0);  // no slots: lines are ignored
+}
+
+}  // namespace
