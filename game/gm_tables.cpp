@@ -27,6 +27,9 @@ void noTimeText(float, int32_t, char* text, int32_t size) {
   if (text && size > 0) text[0] = 0;
 }
 
+// Without the interface no box opens.
+int32_t noMessageBox(gmpDIALOG*, int32_t, int32_t, int32_t, int32_t) { return 0; }
+
 gmUISERVICES uiStandIns() {
   gmUISERVICES table{};
   table.version = GM_UI_VERSION;
@@ -41,6 +44,7 @@ gmUISERVICES uiStandIns() {
   table.scrMainMenu = gmDefDialogProc;
   table.inRaceFrameProc = gmDefDialogProc;
   table.layoutControl = noLayout;
+  table.messageBox = noMessageBox;
   table.findSkinTextures = noSkins;
   table.timeToText = noTimeText;
   _gmUIStandIns(table);

@@ -26,6 +26,7 @@ void gmrInstall() {
   gmSetClassProc(GM_CLASS_HEADER, gmrHeaderProc);
   gmSetClassProc(GM_CLASS_PROGRESS, gmrProgressProc);
   gmSetClassProc(GM_CLASS_PREVIEW, gmrAnimPreviewProc);
+  gmSetClassProc(GM_CLASS_MSGBOX_BUTTON, gmrMsgBoxButtonProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;
@@ -39,5 +40,6 @@ void gmrInstall() {
   services.inRaceFrameProc = gmrInRaceFrameProc;
   services.scrMainMenu = gmrScrMainMenu;
   services.layoutControl = gmrLayoutControl;
+  services.messageBox = gmrMessageBox;
   gmInstallUI(&services);
 }

@@ -91,7 +91,6 @@ void messagesPost(gmpADDRESS*, uint32_t, const char*, ...) {}
 int32_t messagesPrintAt(gmpADDRESS*, int32_t, int32_t, const uint32_t*, const char*, ...) { return 0; }
 void drawFrame(const r2dRECT*, int32_t, int32_t) {}
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
-gmpDIALOG* messageBox(gmpDIALOG*, int32_t, int32_t, uint32_t, int32_t) { return nullptr; }
 
 int32_t chatConsoleSetRect(gmpADDRESS* console, const gmpRECT*) { return console ? 1 : 0; }
 int32_t chatConsoleSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int32_t, int32_t, uint32_t, float,
@@ -146,7 +145,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.messagesPrintAt = messagesPrintAt;
   table.drawFrame = drawFrame;
   table.getInterfaceFont = getInterfaceFont;
-  table.messageBox = messageBox;
   table.chatConsoleSetRect = chatConsoleSetRect;
   table.chatConsoleSetup = chatConsoleSetup;
   table.cockpitRestartTimer = cockpitRestartTimer;
