@@ -27,6 +27,8 @@ void gmrInstall() {
   gmSetClassProc(GM_CLASS_PROGRESS, gmrProgressProc);
   gmSetClassProc(GM_CLASS_PREVIEW, gmrAnimPreviewProc);
   gmSetClassProc(GM_CLASS_MSGBOX_BUTTON, gmrMsgBoxButtonProc);
+  gmSetClassProc(GM_CLASS_TABLE, gmrTableProc);
+  gmSetClassProc(GM_CLASS_SCROLLBAR, gmrVSrollBarProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;
