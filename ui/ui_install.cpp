@@ -29,6 +29,7 @@ void gmrInstall() {
   gmSetClassProc(GM_CLASS_MSGBOX_BUTTON, gmrMsgBoxButtonProc);
   gmSetClassProc(GM_CLASS_TABLE, gmrTableProc);
   gmSetClassProc(GM_CLASS_SCROLLBAR, gmrVSrollBarProc);
+  gmSetClassProc(GM_CLASS_SHOTLIST, gmrShotListProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;

@@ -1,7 +1,7 @@
 // The interface's controls: the conventions every control class shares, the
 // push button '&BTN', the static text '&STT', the header '&HDR', the
 // progress bar '&PGS', the message box with its button '&MBB', the scroll
-// bar '&VSB' and the table '&TBL'. A control is an address of its class, an item of a
+// bar '&VSB', the table '&TBL' and the shot list '&SHS'. A control is an address of its class, an item of a
 // screen or page dialog; it draws on GMP_DRAW_ITEM (or the draw message its
 // class names), runs its animations on GMP_TIMER, plays the menu sounds
 // through `play` with its number as the channel owner and tells its dialog
@@ -322,3 +322,49 @@ int32_t gmrTableDeleteRow(gmpADDRESS* table, int32_t row);
 int32_t gmrTableClear(gmpADDRESS* table);
 // The row under a point (normalised), -1 none; 1, or 0 for a non-table.
 int32_t gmrTableHitTest(gmpADDRESS* table, const float point[2], int32_t* row);
+
+// ---- shot list -------------------------------------------------------------------
+
+// The shot list '&SHS': the current entry's large picture over the control,
+// cross-faded from the one before, and strips of the neighbours' small
+// pictures (walking round the list) in the strip rectangles, which slide
+// when the current entry changes with animation. It never takes the focus
+// and draws on GMR_DRAW. Operations answer 0 for an address that is not a
+// shot list or a refused value.
+constexpr int32_t UI_SHOTLIST_MAX = 100;
+constexpr float UI_SHOTLIST_SLIDE = 0.17f;  // seconds of a slide
+// The names of the textures made from pictures, numbered by one counter of
+// the program's life.
+#define UI_SHOTLIST_SMALL_NAME "ShotList?%iSml"
+#define UI_SHOTLIST_LARGE_NAME "ShotList?%iLrg"
+
+struct pxaPICTURE;
+
+int32_t gmrShotListProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self);
+// Textures of the texture manager by name (small null: the large one shows
+// in the strips too), loaded; 0 for a missing one or a full list.
+int32_t gmrShotListAddByName(gmpADDRESS* list, const char* smallName, const char* largeName, int32_t value);
+// New textures of the list made from the pictures, destroyed with it.
+int32_t gmrShotListAddPicture(gmpADDRESS* list, const pxaPICTURE* small, const pxaPICTURE* large, int32_t value);
+// Every entry gone, current -1; the textures leave video memory and those
+// the list made are destroyed, unless it keeps its textures.
+int32_t gmrShotListClear(gmpADDRESS* list);
+// The strips (normalised), one small picture's width and the space between.
+int32_t gmrShotListSetLayout(gmpADDRESS* list, const gmpRECT* left, const gmpRECT* right, float step, float gap);
+// The region of every picture drawn; null: the whole picture.
+int32_t gmrShotListSetRegion(gmpADDRESS* list, const gmpRECT* region);
+int32_t gmrShotListSetKeepTextures(gmpADDRESS* list, int32_t keep);
+// Nonzero (at creation): strip pictures that stick out are drawn whole; 0
+// cuts them at the strip's inner edge.
+int32_t gmrShotListSetNoClip(gmpADDRESS* list, int32_t noClip);
+int32_t gmrShotListSetHideLarge(gmpADDRESS* list, int32_t hide);
+int32_t gmrShotListSetLargeAlpha(gmpADDRESS* list, float alpha);
+int32_t gmrShotListIsLargeShown(gmpADDRESS* list);
+// index -1 .. count - 1. With animate a slide starts (forward to a higher
+// index or from the last entry to the first, backward the other way) and
+// the large picture cross-fades; without, the new one shows at once.
+int32_t gmrShotListSetCurrent(gmpADDRESS* list, int32_t index, int32_t animate);
+int32_t gmrShotListCount(gmpADDRESS* list);
+// The running slide's direction: 1 forward, -1 backward, 0 none.
+int32_t gmrShotListSlide(gmpADDRESS* list);
