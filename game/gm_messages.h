@@ -25,6 +25,7 @@ struct gmnRECV_REC;
 struct gmPAUSE;
 struct gmRaceNet_PLAYER;
 struct gmWINMOUSE;
+struct gmrCELLDRAW;
 struct modOBJECT;
 struct scnINSTANCE;
 struct txmTEXTURE;
@@ -84,6 +85,10 @@ constexpr uint32_t GM_CLASS_BUTTON = '&BTN';
 constexpr uint32_t GM_CLASS_STATIC = '&STT';
 constexpr uint32_t GM_CLASS_HEADER = '&HDR';
 constexpr uint32_t GM_CLASS_PREVIEW = '&APV';
+constexpr uint32_t GM_CLASS_MSGBOX_BUTTON = '&MBB';
+constexpr uint32_t GM_CLASS_TABLE = '&TBL';
+constexpr uint32_t GM_CLASS_SCROLLBAR = '&VSB';
+constexpr uint32_t GM_CLASS_SHOTLIST = '&SHS';
 constexpr uint32_t CAR_CLASS_ID = '$CAR';        // the cars install its handler
 constexpr uint32_t CAR_DUMMY_CLASS_ID = 'CARD';  // likewise
 
@@ -152,8 +157,10 @@ constexpr gmpMSG<const int32_t> GMR_FADE_IN{615};
 constexpr gmpMSG<const int32_t> GMR_FADE_OUT{616};
 // The screens' own messages. A screen or page broadcasts them to its items
 // and itself; the menu frame sequences them with its delayed command.
-constexpr gmpMSG<> GMR_DRAW{613};                                       // each draw, before the items
-constexpr gmpMSG<> GMR_MSGBOX_RESULT{614};                              // parameter: the pressed button
+constexpr gmpMSG<> GMR_DRAW{613};  // each draw, before the items
+// To the screen that opened a message box, once it closed: its result value
+// when the first button (or back with one button) closed it, else null.
+constexpr gmpMSG<const int32_t> GMR_MSGBOX_RESULT{614};
 constexpr gmpMSG<> GMR_FADED_IN{617};                                   // the screen's fade-in ended
 constexpr gmpMSG<std::remove_pointer_t<gmpPROC>> GMR_OPEN_SCREEN{618};  // the screen procedure to push
 constexpr gmpMSG<> GMR_CLOSE_SCREEN{619};
@@ -163,7 +170,11 @@ constexpr gmpMSG<> GMR_PAGE_FADE_IN{623};
 constexpr gmpMSG<> GMR_PAGE_FADE_OUT{624};
 constexpr gmpMSG<> GMR_SWITCH_PAGE{625};  // parameter: the tab button's id
 constexpr gmpMSG<> GMR_STORE_PAGE{627};
-constexpr gmpMSG<const int32_t> GMR_SCROLL_STEP{628};  // rows to scroll a list by, negative up
+// A scroll bar to its owner: the step (items, negative up) it moved.
+constexpr gmpMSG<const int32_t> GMR_SCROLL_STEP{628};
+// A table to its dialog for every cell without text it draws: the cell to
+// draw (ui/controls/ui_controls.h).
+constexpr gmpMSG<const gmrCELLDRAW> GMR_TABLE_CELL{629};
 
 // ---- Messages: the network race --------------------------------------------------
 

@@ -34,6 +34,9 @@ int32_t noChatSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int3
 }
 void noChatPost(int32_t, int32_t, const char*, int32_t) {}
 
+// Without the interface no box opens.
+int32_t noMessageBox(gmpDIALOG*, int32_t, int32_t, int32_t, int32_t) { return 0; }
+
 gmUISERVICES uiStandIns() {
   gmUISERVICES table{};
   table.version = GM_UI_VERSION;
@@ -48,6 +51,7 @@ gmUISERVICES uiStandIns() {
   table.scrMainMenu = gmDefDialogProc;
   table.inRaceFrameProc = gmDefDialogProc;
   table.layoutControl = noLayout;
+  table.messageBox = noMessageBox;
   table.findSkinTextures = noSkins;
   table.timeToText = noTimeText;
   table.chatConsoleSetRect = noChatRect;

@@ -74,7 +74,9 @@ struct gmUISERVICES {
   void (*drawFrame)(const r2dRECT* rect, int32_t color, int32_t style);
   void (*drawCornerCaption)(int32_t textId);
   fontFONT* (*getInterfaceFont)();
-  gmpDIALOG* (*messageBox)(gmpDIALOG* owner, int32_t textId, int32_t buttonId, uint32_t flags, int32_t button2Id);
+  // The message box over `owner`: its text, first caption, second caption (0:
+  // one button) and the result the owner gets back; 1 when it opened.
+  int32_t (*messageBox)(gmpDIALOG* owner, int32_t textId, int32_t firstId, int32_t secondId, int32_t result);
   // The in-race controls of the set-up: the loading screen's progress bar
   // (null without one), a control placed by the layout keys "<name>X0",
   // "Y0", "SX", "SY" of a section of store 3, the chat console.

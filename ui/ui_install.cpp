@@ -28,6 +28,10 @@ void gmrInstall() {
   gmSetClassProc(GM_CLASS_PROGRESS, gmrProgressProc);
   gmSetClassProc(GM_CLASS_PREVIEW, gmrAnimPreviewProc);
   gmSetClassProc(GM_CLASS_CHAT, gmrChatConsoleProc);
+  gmSetClassProc(GM_CLASS_MSGBOX_BUTTON, gmrMsgBoxButtonProc);
+  gmSetClassProc(GM_CLASS_TABLE, gmrTableProc);
+  gmSetClassProc(GM_CLASS_SCROLLBAR, gmrVSrollBarProc);
+  gmSetClassProc(GM_CLASS_SHOTLIST, gmrShotListProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;
@@ -44,5 +48,6 @@ void gmrInstall() {
   services.chatConsoleSetRect = gmrChatConsoleSetRect;
   services.chatConsoleSetup = gmrChatConsoleSetup;
   services.chatPost = gmrChatPostRaceText;
+  services.messageBox = gmrMessageBox;
   gmInstallUI(&services);
 }

@@ -91,7 +91,6 @@ void messagesPost(gmpADDRESS*, uint32_t, const char*, ...) {}
 int32_t messagesPrintAt(gmpADDRESS*, int32_t, int32_t, const uint32_t*, const char*, ...) { return 0; }
 void drawFrame(const r2dRECT*, int32_t, int32_t) {}
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
-gmpDIALOG* messageBox(gmpDIALOG*, int32_t, int32_t, uint32_t, int32_t) { return nullptr; }
 
 // The cockpit, the finish screen, the profile's best lap and the message
 // console show nothing.
@@ -139,7 +138,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.messagesPrintAt = messagesPrintAt;
   table.drawFrame = drawFrame;
   table.getInterfaceFont = getInterfaceFont;
-  table.messageBox = messageBox;
   table.cockpitRestartTimer = cockpitRestartTimer;
   table.cockpitShowMessage = cockpitShowMessage;
   table.cockpitSetRaceList = cockpitSetRaceList;

@@ -1,6 +1,7 @@
 // The interface's controls: the conventions every control class shares, the
-// push button '&BTN', the static text '&STT', the header '&HDR' and the
-// progress bar '&PGS'. A control is an address of its class, an item of a
+// push button '&BTN', the static text '&STT', the header '&HDR', the
+// progress bar '&PGS', the message box with its button '&MBB', the scroll
+// bar '&VSB', the table '&TBL' and the shot list '&SHS'. A control is an address of its class, an item of a
 // screen or page dialog; it draws on GMP_DRAW_ITEM (or the draw message its
 // class names), runs its animations on GMP_TIMER, plays the menu sounds
 // through `play` with its number as the channel owner and tells its dialog
@@ -178,3 +179,192 @@ int32_t gmrProgressSetRange(gmpADDRESS* bar, int32_t minimum, int32_t maximum, i
 int32_t gmrProgressSetPos(gmpADDRESS* bar, int32_t value);
 // The loading screen's bar (the game's in-race control), or null.
 gmpADDRESS* gmrGetProgressBar();
+
+// ---- message box ---------------------------------------------------------------
+
+// The box: 378 x 146 pixels centred, the text (a static) over one or two
+// '&MBB' buttons; it opens and closes in 0.2 s each over a dimmed screen.
+constexpr int32_t UI_MSGBOX_TEXT = 2300;    // control ids inside the box
+constexpr int32_t UI_MSGBOX_FIRST = 2301;   // value 1
+constexpr int32_t UI_MSGBOX_SECOND = 2302;  // value 0
+constexpr int32_t UI_MSGBOX_CAPTION = 32;   // bytes of a button's caption, the terminator included
+
+// Pushes the box over the screens (the framework idle while it is open).
+// When it has closed, `owner` (if still the top dialog) receives
+// GMR_MSGBOX_RESULT: a pointer to `result` for the first button or the back
+// action of a one-button box; null for the second button or the back action
+// of a two-button box. secondId 0: one button. 1, or 0 when the push failed.
+int32_t gmrMessageBox(gmpDIALOG* owner, int32_t textId, int32_t firstId, int32_t secondId, int32_t result);
+// The box dialog's procedure.
+int32_t gmrMsgBoxProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// The handler of the class '&MBB': a press (click or accept) sends GMP_NOTIFY
+// to its dialog with a pointer to its value.
+int32_t gmrMsgBoxButtonProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                            gmpADDRESS* self);
+// A string id (a small number) or a text, at most 31 characters kept, and
+// the value its press reports. 1, or 0 for a non-button.
+int32_t gmrMsgBoxButtonSetCaption(gmpADDRESS* button, vekPtrInt textOrId, int32_t value);
+
+// ---- scroll bar ------------------------------------------------------------------
+
+// The vertical scroll bar '&VSB': up arrow, down arrow, thumb and track from
+// UI_SCROLL_SKIN; a step by click moves its position and sends
+// GMR_SCROLL_STEP to its owner. Operations answer 0 (or -1) for an address
+// that is not a scroll bar or a refused value, nothing changed.
+#define UI_SCROLL_SKIN "scrollbar"
+constexpr float UI_SCROLL_REPEAT = 0.2f;  // seconds an arrow shows pressed after a step
+constexpr uint32_t UI_SCROLL_UP = 0x100000, UI_SCROLL_DOWN = 0x400000;
+enum uiSCROLL_PART : int32_t {
+  UI_SCROLL_PART_UP = 0,
+  UI_SCROLL_PART_DOWN,
+  UI_SCROLL_PART_THUMB,
+  UI_SCROLL_PART_TRACK
+};
+enum uiSCROLL_LOOK : int32_t { UI_SCROLL_DISABLED = 0, UI_SCROLL_NORMAL, UI_SCROLL_LIT };
+// The region of UI_SCROLL_SKIN a part shows in a look: the skin is four
+// columns (the parts in order) of three rows (the looks in order).
+uiREGION uiScrollRegion(int32_t part, int32_t look);
+
+int32_t gmrVSrollBarProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                         gmpADDRESS* self);
+// upEnd and downStart: the arrows' inner edges, fractions of the bar's height.
+int32_t gmrScrollSetOwner(gmpADDRESS* bar, gmpADDRESS* owner, float upEnd, float downStart);
+int32_t gmrScrollSetTotal(gmpADDRESS* bar, int32_t total);  // total >= 0
+int32_t gmrScrollSetPage(gmpADDRESS* bar, int32_t page);    // page > 0
+int32_t gmrScrollGetPos(gmpADDRESS* bar);                   // -1 for a non-bar
+// 0 <= position < total; 0 is taken when total is 0.
+int32_t gmrScrollSetPos(gmpADDRESS* bar, int32_t position);
+// One step up or down when there is room (the step sound, the arrow shown
+// pressed); 1 also when nothing moved, 0 for a non-bar. The owner is not told.
+int32_t gmrScrollLineUp(gmpADDRESS* bar);
+int32_t gmrScrollLineDown(gmpADDRESS* bar);
+// The look a part was last drawn or refreshed with (tests and the screens).
+int32_t gmrScrollGetLook(gmpADDRESS* bar, int32_t part);
+
+// ---- table -----------------------------------------------------------------------
+
+// The table '&TBL': rows of text cells under an optional header, one
+// selected row, an attached scroll bar. Sizes are fractions of the inner
+// rectangle (the control's, its left 6 % kept for the row marks): column
+// widths of its width, row heights of its height. It tells its dialog:
+// GMP_NOTIFY (param: pointer to the new selected row) on a selection by
+// click or key, GM_MSG_DOUBLE_CLICK on a double click of the selected row,
+// GMR_TABLE_CELL for every cell without text it draws. Operations answer 0
+// (or -1) for an address that is not a table or an index out of range,
+// nothing changed. The rows' user data stay the caller's.
+constexpr float UI_TABLE_MARGIN = 0.06f;
+constexpr uint32_t UI_TABLE_HEADER_LINE = 0x100000;  // style: a line under the header
+constexpr uint32_t UI_TABLE_BOTTOM_LINE = 0x400000;  // style: a line under the table
+constexpr uint32_t UI_TABLE_ROW_MARKS = 0x1;         // options: a mark in the margin of every row
+constexpr uint32_t UI_CELL_UNDERLINE = 0x400000;     // a cell's line flags
+constexpr uint32_t UI_CELL_OVERLINE = 0x100000;
+constexpr int32_t UI_TABLE_TEXT = 4096;  // bytes a cell's formatted text may take, the terminator included
+// The height of the screen a scroll bar's arrows are measured on, and
+// their size there in pixels.
+constexpr float UI_TABLE_ARROW_SCREEN = 600.0f, UI_TABLE_ARROW = 38.0f;
+
+// GMR_TABLE_CELL's record: the cell the screen draws itself.
+struct gmrCELLDRAW {
+  void* userData;  // the row's
+  int32_t row;     // -1 the header
+  int32_t column;
+  float x0, y0, x1, y1;  // the cell, normalised
+  int32_t selected;
+};
+
+// The comparator of gmrTableSort: the two rows' user data and the call's
+// parameter; below 0 when a goes first.
+using gmrTABLECMP = int32_t (*)(void* a, void* b, void* parameter);
+
+int32_t gmrTableProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Once, on a table without columns: the scroll bar (or null), the column
+// count (> 0) and widths, style and options.
+int32_t gmrTableInit(gmpADDRESS* table, gmpADDRESS* scrollBar, int32_t columns, const float* widths,
+                     uint32_t style, uint32_t options);
+int32_t gmrTableCreateHeader(gmpADDRESS* table, float height, void* userData);
+// The header cell's text from a format and its arguments; a string
+// reference in the format's place gives its string as it is.
+int32_t gmrTableSetHeaderText(gmpADDRESS* table, int32_t column, fontFONT* font, uint32_t textFlags,
+                              uint32_t colour, const char* format, ...) VEK_PRINTF(6, 7);
+// The new row count, or -1.
+int32_t gmrTableAddRow(gmpADDRESS* table, float height, void* userData);
+// As gmrTableSetHeaderText for a row's cell, with its line flags; the text
+// is cut to UI_TABLE_TEXT - 1 bytes. Outside text goes in only as "%s".
+int32_t gmrTableSetCellText(gmpADDRESS* table, int32_t row, int32_t column, fontFONT* font, uint32_t textFlags,
+                            uint32_t colour, uint32_t lineFlags, const char* format, ...) VEK_PRINTF(8, 9);
+int32_t gmrTableSetColumnWidths(gmpADDRESS* table, const float* widths);
+int32_t gmrTableSetHeaderHeight(gmpADDRESS* table, float height);
+int32_t gmrTableSetRowHeights(gmpADDRESS* table, float height);
+int32_t gmrTableSetScrollBar(gmpADDRESS* table, gmpADDRESS* scrollBar);
+// A new scroll bar item of the table's dialog, `width` wide at the table's
+// right from below the header down, attached and synchronised.
+int32_t gmrTableAttachScrollBar(gmpADDRESS* table, int32_t controlId, float width);
+// The bar placed again beside the table (its width kept), its arrows, owner,
+// total, page and position (0) from the table.
+int32_t gmrTableSyncScrollBar(gmpADDRESS* table);
+int32_t gmrTableFindRow(gmpADDRESS* table, void* userData);  // -1 none
+int32_t gmrTableGetSel(gmpADDRESS* table);                   // -1 none or out of range
+void* gmrTableGetSelData(gmpADDRESS* table);
+void* gmrTableGetRowData(gmpADDRESS* table, int32_t row);
+int32_t gmrTableSetRowData(gmpADDRESS* table, int32_t row, void* userData);
+// No notification.
+int32_t gmrTableSetSel(gmpADDRESS* table, int32_t row);
+int32_t gmrTableSetTop(gmpADDRESS* table, int32_t row);
+// The rows from the first shown that fit under the header; 0 without rows,
+// -1 on error.
+int32_t gmrTableVisibleRows(gmpADDRESS* table);
+int32_t gmrTableGetRowCount(gmpADDRESS* table);
+// A stable sort of the rows by the comparator (ties keep their order); the
+// selection follows its row's user data when that is not null.
+int32_t gmrTableSort(gmpADDRESS* table, gmrTABLECMP compare, void* parameter);
+int32_t gmrTableDeleteRow(gmpADDRESS* table, int32_t row);
+// Every row gone; the selection stays 0.
+int32_t gmrTableClear(gmpADDRESS* table);
+// The row under a point (normalised), -1 none; 1, or 0 for a non-table.
+int32_t gmrTableHitTest(gmpADDRESS* table, const float point[2], int32_t* row);
+
+// ---- shot list -------------------------------------------------------------------
+
+// The shot list '&SHS': the current entry's large picture over the control,
+// cross-faded from the one before, and strips of the neighbours' small
+// pictures (walking round the list) in the strip rectangles, which slide
+// when the current entry changes with animation. It never takes the focus
+// and draws on GMR_DRAW. Operations answer 0 for an address that is not a
+// shot list or a refused value.
+constexpr int32_t UI_SHOTLIST_MAX = 100;
+constexpr float UI_SHOTLIST_SLIDE = 0.17f;  // seconds of a slide
+// The names of the textures made from pictures, numbered by one counter of
+// the program's life.
+#define UI_SHOTLIST_SMALL_NAME "ShotList?%iSml"
+#define UI_SHOTLIST_LARGE_NAME "ShotList?%iLrg"
+
+struct pxaPICTURE;
+
+int32_t gmrShotListProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self);
+// Textures of the texture manager by name (small null: the large one shows
+// in the strips too), loaded; 0 for a missing one or a full list.
+int32_t gmrShotListAddByName(gmpADDRESS* list, const char* smallName, const char* largeName, int32_t value);
+// New textures of the list made from the pictures, destroyed with it.
+int32_t gmrShotListAddPicture(gmpADDRESS* list, const pxaPICTURE* small, const pxaPICTURE* large, int32_t value);
+// Every entry gone, current -1; the textures leave video memory and those
+// the list made are destroyed, unless it keeps its textures.
+int32_t gmrShotListClear(gmpADDRESS* list);
+// The strips (normalised), one small picture's width and the space between.
+int32_t gmrShotListSetLayout(gmpADDRESS* list, const gmpRECT* left, const gmpRECT* right, float step, float gap);
+// The region of every picture drawn; null: the whole picture.
+int32_t gmrShotListSetRegion(gmpADDRESS* list, const gmpRECT* region);
+int32_t gmrShotListSetKeepTextures(gmpADDRESS* list, int32_t keep);
+// Nonzero (at creation): strip pictures that stick out are drawn whole; 0
+// cuts them at the strip's inner edge.
+int32_t gmrShotListSetNoClip(gmpADDRESS* list, int32_t noClip);
+int32_t gmrShotListSetHideLarge(gmpADDRESS* list, int32_t hide);
+int32_t gmrShotListSetLargeAlpha(gmpADDRESS* list, float alpha);
+int32_t gmrShotListIsLargeShown(gmpADDRESS* list);
+// index -1 .. count - 1. With animate a slide starts (forward to a higher
+// index or from the last entry to the first, backward the other way) and
+// the large picture cross-fades; without, the new one shows at once.
+int32_t gmrShotListSetCurrent(gmpADDRESS* list, int32_t index, int32_t animate);
+int32_t gmrShotListCount(gmpADDRESS* list);
+// The running slide's direction: 1 forward, -1 backward, 0 none.
+int32_t gmrShotListSlide(gmpADDRESS* list);

@@ -81,7 +81,7 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
                                  {DEMO_IF_TEX_PAUSE, GMR_TEX_INRACE},     {DEMO_RACE_TEX_PLACE, GMR_TEX_INRACE},
                                  {DEMO_RACE_TEX_LAP, GMR_TEX_INRACE},     {UI_TEX_ARROWS, GMR_TEX_PLAIN},
                                  {UI_TEX_PANEL, GMR_TEX_PLAIN},           {UI_TEX_PANEL_OUTLINE, GMR_TEX_PLAIN},
-                                 {UI_PROGRESS_SKIN, GMR_TEX_PLAIN}};
+                                 {UI_PROGRESS_SKIN, GMR_TEX_PLAIN},       {UI_SCROLL_SKIN, GMR_TEX_PLAIN}};
   // The rest of the background ("Podl_LeftTop" is the interface's above) and the sweeps.
   for (const char* name : uiBackgroundNames)
     if (std::string(name) != DEMO_IF_TEX_BACKGROUND) textures.push_back({name, GMR_TEX_PLAIN});
@@ -101,7 +101,7 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
     for (int32_t type = 2; type <= GM_CAR_COUNT; ++type)
       for (int32_t n = 1; n <= GM_PLAYER_LEVELS; ++n) textures.push_back({typed(skin, type, n), GMR_TEX_PLAIN});
   EXPECT_EQ(gmrGetTexCount(), static_cast<int32_t>(std::size(textures)));
-  EXPECT_EQ(std::size(textures), 31u + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
+  EXPECT_EQ(std::size(textures), 32u + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
   for (const auto& t : textures) EXPECT_EQ(kindOf(t.name.c_str()), t.kind) << t.name;
 
   EXPECT_EQ(gmrLoadInterface(), 1);
