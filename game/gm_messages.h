@@ -84,6 +84,10 @@ constexpr uint32_t GM_CLASS_BUTTON = '&BTN';
 constexpr uint32_t GM_CLASS_STATIC = '&STT';
 constexpr uint32_t GM_CLASS_HEADER = '&HDR';
 constexpr uint32_t GM_CLASS_PREVIEW = '&APV';
+constexpr uint32_t GM_CLASS_EDIT = '&EDT';
+constexpr uint32_t GM_CLASS_ENUM = '&ENM';
+constexpr uint32_t GM_CLASS_SLIDER = '&SLD';
+constexpr uint32_t GM_CLASS_HOTKEY = '&HKY';
 constexpr uint32_t CAR_CLASS_ID = '$CAR';        // the cars install its handler
 constexpr uint32_t CAR_DUMMY_CLASS_ID = 'CARD';  // likewise
 
@@ -163,6 +167,11 @@ constexpr gmpMSG<> GMR_PAGE_FADE_IN{623};
 constexpr gmpMSG<> GMR_PAGE_FADE_OUT{624};
 constexpr gmpMSG<> GMR_SWITCH_PAGE{625};  // parameter: the tab button's id
 constexpr gmpMSG<> GMR_STORE_PAGE{627};
+// To an edit field's dialog when the field lost a focus channel: its text.
+constexpr gmpMSG<const char> GMR_EDIT_LEAVE{639};
+// To a hot-key field's dialog before a capture: may it start on this slot?
+// The screen enables the devices it allows and answers non-zero.
+constexpr gmpMSG<const int32_t> GMR_HOTKEY_CAPTURE{640};
 
 // ---- Messages: the network race --------------------------------------------------
 

@@ -26,6 +26,7 @@ void gmrInstall() {
   gmSetClassProc(GM_CLASS_HEADER, gmrHeaderProc);
   gmSetClassProc(GM_CLASS_PROGRESS, gmrProgressProc);
   gmSetClassProc(GM_CLASS_PREVIEW, gmrAnimPreviewProc);
+  gmSetClassProc(GM_CLASS_ENUM, gmrEnumProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;

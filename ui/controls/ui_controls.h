@@ -178,3 +178,62 @@ int32_t gmrProgressSetRange(gmpADDRESS* bar, int32_t minimum, int32_t maximum, i
 int32_t gmrProgressSetPos(gmpADDRESS* bar, int32_t value);
 // The loading screen's bar (the game's in-race control), or null.
 gmpADDRESS* gmrGetProgressBar();
+
+// ---- input fields: shared ------------------------------------------------------
+
+// The fields '&EDT', '&ENM', '&SLD' and '&HKY' show a caption on the left
+// share (the split) of their rectangle and their value on the rest; they
+// draw on GMR_DRAW, fade in and out over UI_CONTROL_FADE_TIME sliding from
+// the side their slide mode names and tell their dialog of a change with
+// GMP_NOTIFY, the field as sender.
+// Slide modes: 0 none, UI_FIELD_SLIDE_LEFT from the left, any other from
+// the right.
+constexpr int32_t UI_FIELD_SLIDE_LEFT = 0x10000;
+
+// ---- enumeration field -----------------------------------------------------------
+
+// Items of an enumeration; the notification's parameter points at the
+// current index (an int32_t).
+constexpr int32_t UI_ENUM_ITEMS = 80;
+
+// The handler of the class '&ENM'.
+int32_t gmrEnumProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Caption (string id, text or 0 for none; 63 characters kept), font (null:
+// the large interface font), split (kept only within 0..1) and arrow mark.
+int32_t gmrEnumSetup(gmpADDRESS* field, vekPtrInt captionOrId, fontFONT* font, float split, int32_t arrowMark);
+int32_t gmrEnumSetCaption(gmpADDRESS* field, vekPtrInt captionOrId);
+// Only 0 <= split <= 1.
+int32_t gmrEnumSetSplit(gmpADDRESS* field, float split);
+// The share of the value area the arrows and text use (0..1).
+int32_t gmrEnumSetValueWidth(gmpADDRESS* field, float share);
+// Wrapping past the ends (on at creation); a text wider than its box
+// right-aligned; the notification held back until the change animation has
+// ended (one for a run of quick steps).
+int32_t gmrEnumSetWrap(gmpADDRESS* field, int32_t on);
+int32_t gmrEnumSetLongText(gmpADDRESS* field, int32_t on);
+int32_t gmrEnumSetDeferred(gmpADDRESS* field, int32_t on);
+int32_t gmrEnumClear(gmpADDRESS* field);
+// The new item's index, or -1 when UI_ENUM_ITEMS exist (or not an enum).
+int32_t gmrEnumAddItem(gmpADDRESS* field, vekPtrInt textOrId, int32_t value);
+// The item text's colour multiplier per channel (0xFFFFFFFF: none).
+int32_t gmrEnumSetItemTint(gmpADDRESS* field, int32_t index, uint32_t colour);
+// The first item whose text equals `text` ignoring case, or -1.
+int32_t gmrEnumFindText(gmpADDRESS* field, const char* text);
+// The items become language strings 13 (value 0) and 12 (value 1), or 21
+// and 20; the first chosen.
+int32_t gmrEnumSetChoice12(gmpADDRESS* field);
+int32_t gmrEnumSetChoice20(gmpADDRESS* field);
+// Chooses an item without a notification; with `animate` the change
+// animates from the item before. 0 outside the items. ByValue: the last item
+// of that value, the first when none has it.
+int32_t gmrEnumSetCurrent(gmpADDRESS* field, int32_t index, int32_t animate);
+int32_t gmrEnumSetCurrentByValue(gmpADDRESS* field, int32_t value, int32_t animate);
+// -1 for a non-enum.
+int32_t gmrEnumGetCurrent(gmpADDRESS* field);
+// 0 outside the items.
+int32_t gmrEnumGetValue(gmpADDRESS* field, int32_t index);
+int32_t gmrEnumGetCount(gmpADDRESS* field);
+// The index before the last change; while a held-back player change
+// animates, the one before that.
+int32_t gmrEnumGetPrevious(gmpADDRESS* field);
+int32_t gmrEnumSetSlide(gmpADDRESS* field, int32_t mode);

@@ -33,6 +33,7 @@ constexpr ClassCalls kClassCalls[] = {
     {GM_CLASS_BUTTON, gmrButtonSetCaption, nullptr},
     {GM_CLASS_STATIC, gmrStaticSetText, nullptr},
     {GM_CLASS_HEADER, gmrHeaderSetTitle, nullptr},
+    {GM_CLASS_ENUM, gmrEnumSetCaption, gmrEnumSetSplit},
 };
 
 // ---- internal functions ----------------------------------------------------
