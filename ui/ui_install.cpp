@@ -27,6 +27,8 @@ void gmrInstall() {
   gmSetClassProc(GM_CLASS_PROGRESS, gmrProgressProc);
   gmSetClassProc(GM_CLASS_PREVIEW, gmrAnimPreviewProc);
   gmSetClassProc(GM_CLASS_ENUM, gmrEnumProc);
+  gmSetClassProc(GM_CLASS_SLIDER, gmrSliderProc);
+  gmSetClassProc(GM_CLASS_EDIT, gmrEditProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "engine/r2d/r2d.h"
 
 #include <cstdint>
 
@@ -237,3 +238,73 @@ int32_t gmrEnumGetCount(gmpADDRESS* field);
 // animates, the one before that.
 int32_t gmrEnumGetPrevious(gmpADDRESS* field);
 int32_t gmrEnumSetSlide(gmpADDRESS* field, int32_t mode);
+
+// ---- slider --------------------------------------------------------------------
+
+// The bar's skin, its pieces drawn UI_SLIDER_SIZE pixels high (the arrows
+// as wide; a mark or the marker as wide as its cell, the skin being
+// UI_SLIDER_SIZE texels wide).
+#define UI_SLIDER_SKIN "sliderbar"
+constexpr float UI_SLIDER_SIZE = 32.0f;
+constexpr int32_t UI_SLIDER_MIN = 0, UI_SLIDER_MAX = 10, UI_SLIDER_STEP = 1;  // at creation
+// Cells of UI_SLIDER_SKIN: arrows without focus, with focus, under the
+// mouse or flashing; the bar without and with focus, then the overlays of
+// the focused bar; the scale mark, lit while the mouse is over the slider;
+// the value marker.
+constexpr r2dRECT UI_SLIDER_LEFT[3] = {{0, 0, 1, 0.125f}, {0, 0.125f, 1, 0.25f}, {0, 0.25f, 1, 0.375f}};
+constexpr r2dRECT UI_SLIDER_RIGHT[3] = {{1, 0, 0, 0.125f}, {1, 0.125f, 0, 0.25f}, {1, 0.25f, 0, 0.375f}};
+constexpr r2dRECT UI_SLIDER_BAR[2] = {{0.75f, 0, 1, 0.125f}, {0.75f, 0.125f, 1, 0.25f}};
+constexpr r2dRECT UI_SLIDER_BAR_FOCUS[2] = {{0, 0.375f, 1, 0.5f}, {0.75f, 0.375f, 1, 0.5f}};
+constexpr r2dRECT UI_SLIDER_MARK[2] = {{0.465f, 0.5f, 0.545f, 0.625f}, {0.465f, 0.625f, 0.545f, 0.75f}};
+constexpr r2dRECT UI_SLIDER_MARKER = {0.435f, 0.75f, 0.575f, 0.875f};
+
+// The handler of the class '&SLD'. The notification's parameter points at
+// the value (an int32_t).
+int32_t gmrSliderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Caption (string id, text or 0; 127 characters kept), font (null: the
+// large interface font), split (kept only within 0..1).
+int32_t gmrSliderSetup(gmpADDRESS* slider, vekPtrInt captionOrId, fontFONT* font, float split);
+// A step below 1 becomes 1 and the value is clamped into the range. 0 for a
+// non-slider or a minimum above the maximum (nothing changed).
+int32_t gmrSliderSetRange(gmpADDRESS* slider, int32_t minimum, int32_t maximum, int32_t step);
+// Clamped into the range; no notification.
+int32_t gmrSliderSetPos(gmpADDRESS* slider, int32_t value);
+// 0 for a non-slider.
+int32_t gmrSliderGetPos(gmpADDRESS* slider);
+
+// ---- edit field ------------------------------------------------------------------
+
+// The longest text, caption and placeholder of an edit field.
+constexpr int32_t UI_EDIT_MAX_LENGTH = 63;
+
+// The handler of the class '&EDT'. It takes typed characters (GMP_KEY_PRESSED,
+// one byte of the language table's code page; control characters and the
+// refused ones are dropped) and the menu's editing actions while it has
+// the dialog's focus and is not read-only. It notifies its dialog with
+// GMP_NOTIFY on accept and sends GMR_EDIT_LEAVE when it loses a focus
+// channel, each with its text as the parameter.
+int32_t gmrEditProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Caption (string id, text or 0; 63 characters kept), font (null: the
+// large interface font), split (kept only within 0..1), a value not used,
+// read-only (no editing, no cursor, every action on to the screen).
+int32_t gmrEditSetup(gmpADDRESS* edit, vekPtrInt captionOrId, fontFONT* font, float split, int32_t unused,
+                     int32_t readOnly);
+int32_t gmrEditSetCaption(gmpADDRESS* edit, vekPtrInt captionOrId);
+// Only 0 <= split <= 1.
+int32_t gmrEditSetSplit(gmpADDRESS* edit, float split);
+// Only 0 (left), FONT_CENTER or FONT_RIGHT.
+int32_t gmrEditSetAlign(gmpADDRESS* edit, uint32_t alignment);
+// At most the maximum length kept; the cursor at the end, shown from the start.
+int32_t gmrEditSetText(gmpADDRESS* edit, const char* text);
+// Shown instead of an empty text while the field can take the focus but has not.
+int32_t gmrEditSetPlaceholder(gmpADDRESS* edit, vekPtrInt textOrId);
+// Characters typing cannot insert; 0 for 128 or more.
+int32_t gmrEditSetRefused(gmpADDRESS* edit, const char* characters);
+// n above 62 gives UI_EDIT_MAX_LENGTH; the text is cut to n. 0 for n below 0.
+int32_t gmrEditSetMaxLength(gmpADDRESS* edit, int32_t n);
+// The gap between caption and text (normalised), only above 0.000001.
+int32_t gmrEditSetGap(gmpADDRESS* edit, float gap);
+// The text into the buffer (cut to size - 1), the buffer; null for a size
+// below 2 or a non-edit.
+char* gmrEditGetText(gmpADDRESS* edit, char* buffer, int32_t size);
+int32_t gmrEditSetSlide(gmpADDRESS* edit, int32_t mode);

@@ -33,9 +33,12 @@ constexpr float kSplit = 0.4f;
 class Fields : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), {UI_TEX_ARROWS}))
+    ASSERT_TRUE(
+        ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), {UI_TEX_ARROWS, UI_SLIDER_SKIN}))
         << ui.failure();
     ASSERT_TRUE(ui.addClass(GM_CLASS_ENUM, "GMR_Enum", gmrEnumProc, UI_CONTROL_PRIORITY));
+    ASSERT_TRUE(ui.addClass(GM_CLASS_SLIDER, "GMR_Slider", gmrSliderProc, UI_CONTROL_PRIORITY));
+    ASSERT_TRUE(ui.addClass(GM_CLASS_EDIT, "GMR_Edit", gmrEditProc, UI_CONTROL_PRIORITY));
     // The control channels, as the interface's load makes them from "Control sounds".
     modOBJECT* root = modCreate(MOD_EMPTY);
     modOBJECT* set = modCreate(MOD_SNDCHANNEL);
@@ -191,6 +194,204 @@ TEST_F(Fields, EnumArrowsByMouseAndTheirCells) {
   EXPECT_FLOAT_EQ(arrows[1].uv.top, 0.5f);  // disabled: the lower right cell
   EXPECT_NEAR(arrows[3].rect.right, kRect.x1, 1e-4);
   EXPECT_FLOAT_EQ(arrows[3].uv.top, 0.0f);  // the right arrow can still step
+}
+
+// ---- slider ----
+
+// The slider at kRect with the split 0.4: its bar area runs from x 0.42 to
+// 0.9, the arrows take 32 pixels (0.04) at each end, the bar 0.46 to 0.86.
+constexpr float kBarLeft = 0.46f, kBarLength = 0.4f, kMiddle = 0.53f;
+
+gmpADDRESS* makeSlider(gmpADDRESS* s, int32_t minimum, int32_t maximum, int32_t step) {
+  EXPECT_EQ(gmrSliderSetup(s, 0, nullptr, kSplit), 1);
+  EXPECT_EQ(gmrSliderSetRange(s, minimum, maximum, step), 1);
+  return s;
+}
+
+// The range clamps the value; a step below 1 is 1; the arrows and the
+// menu's home and end change the value and notify only when it moves, the
+// arrow's step sound plays even at the end.
+TEST_F(Fields, SliderRangesAndSteps) {
+  gmpADDRESS* s = makeField(GM_CLASS_SLIDER);
+  ASSERT_EQ(gmrSliderSetup(s, 0, nullptr, kSplit), 1);
+  ASSERT_EQ(gmrSliderSetRange(s, 1, 200, 20), 1);
+  EXPECT_EQ(gmrSliderGetPos(s), 1);
+  EXPECT_EQ(gmrSliderSetRange(s, 5, 4, 1), 0);
+  ASSERT_EQ(gmrSliderSetRange(s, 0, 100, 0), 1);
+  EXPECT_TRUE(ui.menuActions({GM_MENU_RIGHT}));
+  EXPECT_EQ(gmrSliderGetPos(s), 2);  // step 1
+  ASSERT_EQ(gmrSliderSetRange(s, 0, 100, 10), 1);
+  ASSERT_EQ(gmrSliderSetPos(s, 250), 1);
+  EXPECT_EQ(gmrSliderGetPos(s), 100);
+  const size_t noticesBefore = ui.notices().size(), stepsBefore = heard(UI_SOUND_STEP);
+  mouse(s, kRect.x1 - 0.02f, kMiddle, true);  // the right arrow at 100
+  EXPECT_EQ(gmrSliderGetPos(s), 100);
+  EXPECT_EQ(ui.notices().size(), noticesBefore);
+  EXPECT_EQ(heard(UI_SOUND_STEP), stepsBefore + 1);
+  mouse(s, kBarLeft - 0.02f, kMiddle, true);  // the left arrow
+  EXPECT_EQ(gmrSliderGetPos(s), 90);
+  ASSERT_EQ(ui.notices().size(), noticesBefore + 1);
+  EXPECT_EQ(noticeInt(ui.notices().back()), 90);
+  EXPECT_TRUE(ui.menuActions({GM_MENU_HOME}));
+  EXPECT_EQ(gmrSliderGetPos(s), 0);
+  EXPECT_TRUE(ui.menuActions({GM_MENU_HOME}));
+  EXPECT_FALSE(ui.menuActions({GM_MENU_SPACE}));  // not the slider's: on to the dialog
+  EXPECT_EQ(ui.notices().size(), noticesBefore + 2);
+  EXPECT_EQ(gmrSliderGetPos(ui.dialog()->self), 0);
+  EXPECT_EQ(gmrSliderSetPos(nullptr, 1), 0);
+}
+
+// A click at a fraction of the bar: minimum + fraction x span + 0.5,
+// truncated, then to the nearest step counted from the minimum (the grid of
+// the arrows and the scale marks), halves away from it, then clamped into
+// the range (1..200 by 20: the step above 181 is 201, kept at 200).
+TEST_F(Fields, SliderBarClicksRoundToTheSteps) {
+  struct Case {
+    int32_t minimum, maximum, step;
+    float fraction;
+    int32_t value;
+  } cases[] = {
+      {0, 100, 10, 0.5f, 50},  {0, 100, 10, 0.34f, 30}, {0, 100, 10, 0.351f, 40},  {0, 100, 10, 0.96f, 100},
+      {1, 200, 20, 0.5f, 101}, {1, 200, 20, 0.001f, 1}, {1, 200, 20, 0.999f, 200}, {1, 200, 20, 0.93f, 181},
+  };
+  int32_t number = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(number);
+    gmpADDRESS* s = makeSlider(makeField(GM_CLASS_SLIDER, number++), c.minimum, c.maximum, c.step);
+    ASSERT_EQ(gmrSliderSetPos(s, c.maximum / 2 + 7), 1);  // away from every answer
+    mouse(s, kBarLeft + c.fraction * kBarLength, kMiddle, true);
+    EXPECT_EQ(gmrSliderGetPos(s), c.value);
+    EXPECT_EQ(noticeInt(ui.notices().back()), c.value);
+    EXPECT_EQ(ui.notices().back().sender, s);
+  }
+}
+
+// Drawn: the two arrows, the bar between them, a scale mark for each of the
+// eleven steps of 0..100 and the marker at the value's place (70: 0.7 of
+// the bar).
+TEST_F(Fields, SliderDrawsMarksAndTheMarker) {
+  gmpADDRESS* s = gmpDlgCreateItem(ui.dialog(), GM_CLASS_SLIDER, 1, 0);  // never focused
+  ASSERT_TRUE(s);
+  gmpSetRect(s, &kRect);
+  makeSlider(s, 0, 100, 10);
+  ASSERT_EQ(gmrSliderSetPos(s, 70), 1);
+  std::vector<DrawnQuad> quads;
+  for (const DrawnQuad& q : ui.draw(GMR_DRAW))
+    if (q.name == UI_SLIDER_SKIN) quads.push_back(q);
+  ASSERT_EQ(quads.size(), 3u + 11u + 1u);
+  EXPECT_NEAR(quads[2].rect.left, kBarLeft, 1e-4);
+  EXPECT_NEAR(quads[2].rect.right, kBarLeft + kBarLength, 1e-4);
+  for (int32_t i = 0; i < 11; ++i) {
+    const DrawnQuad& mark = quads[3 + static_cast<size_t>(i)];
+    EXPECT_NEAR(0.5f * (mark.rect.left + mark.rect.right), kBarLeft + 0.1f * kBarLength * i, 1e-4) << i;
+    EXPECT_FLOAT_EQ(mark.uv.top, UI_SLIDER_MARK[0].top);
+  }
+  const DrawnQuad& marker = quads.back();
+  EXPECT_NEAR(0.5f * (marker.rect.left + marker.rect.right), kBarLeft + 0.7f * kBarLength, 1e-4);
+  EXPECT_FLOAT_EQ(marker.uv.top, UI_SLIDER_MARKER.top);
+  // Without the focus the arrows show their first cells.
+  EXPECT_FLOAT_EQ(quads[0].uv.top, 0.0f);
+  EXPECT_FLOAT_EQ(quads[1].uv.left, 1.0f);  // mirrored
+}
+
+// ---- edit field ----
+
+std::string textOf(gmpADDRESS* edit) {
+  char buffer[UI_EDIT_MAX_LENGTH + 1] = {};
+  return gmrEditGetText(edit, buffer, sizeof buffer) ? buffer : "<none>";
+}
+
+void typeAll(gmpADDRESS* edit, std::initializer_list<int32_t> chars) {
+  for (int32_t c : chars) EXPECT_EQ(gmpSend(edit, GMP_KEY_PRESSED, &c, nullptr), 1);
+}
+
+// Typing: control characters, refused ones and values beyond a byte are
+// dropped, bytes 128 to 255 kept; the maximum length holds; a read-only
+// field takes nothing and leaves every action to its screen; backspace at
+// the start answers 1 and deletes nothing; characters go in at the cursor.
+TEST_F(Fields, EditTyping) {
+  gmpADDRESS* e = makeField(GM_CLASS_EDIT, 1);
+  ASSERT_EQ(gmrEditSetRefused(e, "X"), 1);
+  typeAll(e, {'A', 1, 'X', 'B', 0xE9, 255, 256, 31});
+  EXPECT_EQ(textOf(e), "AB\xE9\xFF");
+  EXPECT_EQ(gmrEditSetRefused(e, std::string(128, 'Y').c_str()), 0);
+
+  gmpADDRESS* ten = makeField(GM_CLASS_EDIT, 2);
+  ASSERT_EQ(gmrEditSetMaxLength(ten, 10), 1);
+  typeAll(ten, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K'});
+  EXPECT_EQ(textOf(ten), "ABCDEFGHIJ");
+  ASSERT_EQ(gmrEditSetMaxLength(ten, 4), 1);
+  EXPECT_EQ(textOf(ten), "ABCD");
+  ASSERT_EQ(gmrEditSetMaxLength(ten, 99), 1);
+  ASSERT_EQ(gmrEditSetText(ten, std::string(70, 'Q').c_str()), 1);
+  EXPECT_EQ(textOf(ten).size(), static_cast<size_t>(UI_EDIT_MAX_LENGTH));
+
+  gmpADDRESS* locked = makeField(GM_CLASS_EDIT, 3);
+  ASSERT_EQ(gmrEditSetup(locked, 0, nullptr, 0.0f, 0, 1), 1);
+  typeAll(locked, {'A'});
+  EXPECT_EQ(textOf(locked), "");
+  for (int32_t action : {GM_MENU_ACCEPT, GM_MENU_BACKSPACE, GM_MENU_LEFT, GM_MENU_HOME}) {
+    const INPActionMap map = UiHarness::menuMap({action});
+    EXPECT_EQ(gmpSend(locked, GM_MSG_MENU_ACTIONS, &map, nullptr), 0) << action;
+  }
+
+  gmpADDRESS* f = makeField(GM_CLASS_EDIT, 4);
+  ASSERT_EQ(gmrEditSetText(f, "AB"), 1);
+  EXPECT_TRUE(ui.menuActions({GM_MENU_HOME}));
+  EXPECT_TRUE(ui.menuActions({GM_MENU_BACKSPACE}));
+  EXPECT_EQ(textOf(f), "AB");
+  typeAll(f, {'C'});
+  EXPECT_TRUE(ui.menuActions({GM_MENU_RIGHT}));
+  EXPECT_TRUE(ui.menuActions({GM_MENU_BACKSPACE}));
+  EXPECT_EQ(textOf(f), "CB");
+  EXPECT_TRUE(ui.menuActions({GM_MENU_END}));
+  EXPECT_FALSE(ui.menuActions({GM_MENU_SPACE}));  // not an editing action
+  // Accept hands the screen the text.
+  EXPECT_TRUE(ui.menuActions({GM_MENU_ACCEPT}));
+  ASSERT_FALSE(ui.notices().empty());
+  EXPECT_EQ(ui.notices().back().sender, f);
+  EXPECT_STREQ(reinterpret_cast<const char*>(ui.notices().back().param), "CB");
+  // The buffer's size cuts the copy; below 2 it is refused.
+  char two[2];
+  EXPECT_STREQ(gmrEditGetText(f, two, 2), "C");
+  EXPECT_EQ(gmrEditGetText(f, two, 1), nullptr);
+}
+
+// A text longer than its box scrolls: typed to the end, the box shows its
+// tail (the last glyph drawn is Z, the first is not A) with every glyph
+// inside the box and the cursor after the last; at home it shows the start.
+TEST_F(Fields, EditScrollsToKeepTheCursorInSight) {
+  gmpADDRESS* e = gmpDlgCreateItem(ui.dialog(), GM_CLASS_EDIT, 1, GMPA_TABSTOP);
+  ASSERT_TRUE(e);
+  const gmpRECT box{0.1f, 0.5f, 0.2f, 0.56f};  // 80 pixels
+  gmpSetRect(e, &box);
+  ASSERT_EQ(gmrEditSetup(e, 0, ui.captionFont(), 0.0f, 0, 0), 1);
+  ASSERT_EQ(gmpDlgSetCurItem(ui.dialog(), e), 1);
+  for (int32_t c = 'A'; c <= 'Z'; ++c) typeAll(e, {c});
+  auto cellOf = [](const DrawnQuad& q) {  // letter cells of 8 x 8 in the 64 x 32 page
+    return static_cast<int32_t>(q.uv.top * 4.0f) * 8 + static_cast<int32_t>(q.uv.left * 8.0f);
+  };
+  std::vector<DrawnQuad> glyphs;
+  const DrawnQuad* cursor = nullptr;
+  const std::vector<DrawnQuad> quads = ui.draw(GMR_DRAW);
+  for (const DrawnQuad& q : quads) {
+    if (q.name == UiHarness::kCaptionPage) glyphs.push_back(q);
+    if (q.name.empty() && q.colour == 0xAFAFAFAFu) cursor = &q;
+  }
+  ASSERT_FALSE(glyphs.empty());
+  EXPECT_LT(glyphs.size(), 26u);
+  EXPECT_EQ(cellOf(glyphs.back()), 25);
+  EXPECT_NE(cellOf(glyphs.front()), 0);
+  for (const DrawnQuad& g : glyphs) EXPECT_LE(g.rect.right, box.x1 + 1e-4f);
+  ASSERT_TRUE(cursor);
+  EXPECT_GE(cursor->rect.left, glyphs.back().rect.right - 1.0f / kW);  // within a pixel
+  EXPECT_LE(cursor->rect.right, box.x1 + 1e-4f);
+  EXPECT_TRUE(ui.menuActions({GM_MENU_HOME}));
+  glyphs.clear();
+  for (const DrawnQuad& q : ui.draw(GMR_DRAW))
+    if (q.name == UiHarness::kCaptionPage) glyphs.push_back(q);
+  ASSERT_FALSE(glyphs.empty());
+  EXPECT_EQ(cellOf(glyphs.front()), 0);
 }
 
 }  // namespace
