@@ -3,7 +3,7 @@
 // scrolled to keep the cursor in sight; the screen is told when the player
 // confirms and when the field loses a focus channel.
 // Depends on the fields' shared fade and caption, the menu sound player,
-// the 2D and font drawing.
+// the 2D and font drawing, the platform's typed-text switch.
 #include "ui/controls/ui_controls.h"
 #include "ui/controls/ui_controls_local.h"
 
@@ -13,6 +13,7 @@
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
 #include "game/raceui/gm_raceui.h"
+#include "platform/win/wintext.h"
 #include "ui/ui.h"
 
 #include <cstdio>
@@ -219,6 +220,7 @@ int32_t gmrEditProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
   }
   switch (message) {
     case GMP_DESTROY:
+      if (_gmrFocused(self)) winSetTextInput(0);
       vekFree(d);
       gmpSetUserData(self, 0);
       return 1;
@@ -227,6 +229,9 @@ int32_t gmrEditProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
       if (_gmrFocusable(self)) play(UI_SOUND_CHANGE, static_cast<int32_t>(self->number));
       return 1;
     case GMP_KILL_FOCUS: notify(d, self, GMR_EDIT_LEAVE); return 1;
+    // Typed text only while a field that takes it has the focus.
+    case GMP_DLG_SETFOCUS: winSetTextInput(editing(d, self) ? 1 : 0); return 1;
+    case GMP_DLG_KILLFOCUS: winSetTextInput(0); return 1;
     case GMP_KEY_PRESSED:
       if (const int32_t* ch = GMP_KEY_PRESSED.read(param)) type(d, self, *ch);
       return 1;

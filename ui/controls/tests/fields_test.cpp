@@ -12,6 +12,7 @@
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
 #include "modeldb/mod.h"
+#include "platform/win/wintext.h"
 #include "testing/soundfake.h"
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
@@ -392,6 +393,24 @@ TEST_F(Fields, EditScrollsToKeepTheCursorInSight) {
     if (q.name == UiHarness::kCaptionPage) glyphs.push_back(q);
   ASSERT_FALSE(glyphs.empty());
   EXPECT_EQ(cellOf(glyphs.front()), 0);
+}
+
+// Typed text is delivered only while an editable field has the dialog's
+// focus: on with the focus, off when it goes to a read-only field or the
+// field goes away.
+TEST_F(Fields, EditTakesTypedTextOnlyWithTheFocus) {
+  gmpADDRESS* locked = gmpDlgCreateItem(ui.dialog(), GM_CLASS_EDIT, 1, GMPA_TABSTOP);
+  ASSERT_TRUE(locked);
+  ASSERT_EQ(gmrEditSetup(locked, 0, nullptr, 0.0f, 0, 1), 1);
+  EXPECT_EQ(winGetTextInput(), 0);
+  gmpADDRESS* e = makeField(GM_CLASS_EDIT, 2);
+  EXPECT_EQ(winGetTextInput(), 1);
+  ASSERT_EQ(gmpDlgSetCurItem(ui.dialog(), locked), 1);
+  EXPECT_EQ(winGetTextInput(), 0);
+  ASSERT_EQ(gmpDlgSetCurItem(ui.dialog(), e), 1);
+  EXPECT_EQ(winGetTextInput(), 1);
+  gmpDestroyAddress(GM_CLASS_EDIT, 2);
+  EXPECT_EQ(winGetTextInput(), 0);
 }
 
 }  // namespace
