@@ -308,4 +308,3 @@ int32_t gmrEditSetGap(gmpADDRESS* edit, float gap);
 // below 2 or a non-edit.
 char* gmrEditGetText(gmpADDRESS* edit, char* buffer, int32_t size);
 int32_t gmrEditSetSlide(gmpADDRESS* edit, int32_t mode);
-
