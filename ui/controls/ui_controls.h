@@ -1,6 +1,7 @@
 // The interface's controls: the conventions every control class shares, the
-// push button '&BTN', the static text '&STT', the header '&HDR' and the
-// progress bar '&PGS'. A control is an address of its class, an item of a
+// push button '&BTN', the static text '&STT', the header '&HDR', the
+// progress bar '&PGS' and the input fields: edit '&EDT', enumeration
+// '&ENM', slider '&SLD' and hot key '&HKY'. A control is an address of its class, an item of a
 // screen or page dialog; it draws on GMP_DRAW_ITEM (or the draw message its
 // class names), runs its animations on GMP_TIMER, plays the menu sounds
 // through `play` with its number as the channel owner and tells its dialog
@@ -308,3 +309,29 @@ int32_t gmrEditSetGap(gmpADDRESS* edit, float gap);
 // below 2 or a non-edit.
 char* gmrEditGetText(gmpADDRESS* edit, char* buffer, int32_t size);
 int32_t gmrEditSetSlide(gmpADDRESS* edit, int32_t mode);
+
+// ---- hot-key field ---------------------------------------------------------------
+
+class InputDeviceManager;
+struct INPBinding;
+
+// The handler of the class '&HKY'. Before a capture it asks its dialog with
+// GMR_HOTKEY_CAPTURE (the screen enables the devices it allows and answers
+// non-zero); while a capture runs every menu action is swallowed and the
+// next control pressed becomes the slot's binding. It notifies its dialog
+// with GMP_NOTIFY (parameter: the slot, an int32_t) after a slot was
+// captured or cleared. The chosen slot is shared by every field.
+int32_t gmrHotKeyProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Caption (string id, text or 0; 127 characters kept), font (null: the
+// large interface font), where slot 0 and slot 1 begin (shares of the
+// width), a value not used.
+int32_t gmrHotKeySetup(gmpADDRESS* hotkey, vekPtrInt captionOrId, fontFONT* font, float firstSplit,
+                       float secondSplit, int32_t unused);
+// Slot 0..1; null unbinds it. 0 for another slot or a non-hot-key.
+int32_t gmrHotKeySetBinding(gmpADDRESS* hotkey, int32_t slot, const INPBinding* binding);
+int32_t gmrHotKeyGetBinding(gmpADDRESS* hotkey, int32_t slot, INPBinding* out);
+// The shared slot (0 for a non-hot-key).
+int32_t gmrHotKeyGetSelectedSlot(gmpADDRESS* hotkey);
+// The devices the fields capture from and name bindings with; null (at
+// start) the game's input layer's.
+void gmrHotKeyUseDevices(InputDeviceManager* manager);

@@ -9,14 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "core/framework/vekcfg.h"
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
+#include "game/settings/gm_layout.h"
 #include "modeldb/mod.h"
+#include "platform/input8/input8.h"
 #include "platform/win/wintext.h"
+#include "services/input/inp.h"
 #include "testing/soundfake.h"
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
+#include "ui/frame/ui_frame.h"
 #include "ui/ui.h"
 #include "ui/ui_local.h"
 
@@ -40,6 +45,7 @@ class Fields : public ::testing::Test {
     ASSERT_TRUE(ui.addClass(GM_CLASS_ENUM, "GMR_Enum", gmrEnumProc, UI_CONTROL_PRIORITY));
     ASSERT_TRUE(ui.addClass(GM_CLASS_SLIDER, "GMR_Slider", gmrSliderProc, UI_CONTROL_PRIORITY));
     ASSERT_TRUE(ui.addClass(GM_CLASS_EDIT, "GMR_Edit", gmrEditProc, UI_CONTROL_PRIORITY));
+    ASSERT_TRUE(ui.addClass(GM_CLASS_HOTKEY, "GMR_HotKey", gmrHotKeyProc, UI_CONTROL_PRIORITY));
     // The control channels, as the interface's load makes them from "Control sounds".
     modOBJECT* root = modCreate(MOD_EMPTY);
     modOBJECT* set = modCreate(MOD_SNDCHANNEL);
@@ -195,6 +201,30 @@ TEST_F(Fields, EnumArrowsByMouseAndTheirCells) {
   EXPECT_FLOAT_EQ(arrows[1].uv.top, 0.5f);  // disabled: the lower right cell
   EXPECT_NEAR(arrows[3].rect.right, kRect.x1, 1e-4);
   EXPECT_FLOAT_EQ(arrows[3].uv.top, 0.0f);  // the right arrow can still step
+}
+
+// The layout's split key ("<name>SE") reaches an enumeration and an edit
+// field: the enumeration's left arrow moves to the split's place; a split
+// outside 0..1 is refused.
+TEST_F(Fields, LayoutSplitReachesEnumAndEdit) {
+  constexpr const char* kSection = "dlgFIELDS";
+  vekCfgAddSection(VEKCFG_SESSION, kSection);
+  for (const auto& [key, value] :
+       {std::pair{"enumSE", 0.25f}, std::pair{"editSE", 0.5f}, std::pair{"badSE", 1.5f}}) {
+    vekCFGVALUE* v = vekCfgAddFloat(VEKCFG_SESSION, kSection, key);
+    ASSERT_TRUE(v);
+    v->data.f = value;
+  }
+  gmpADDRESS* e = fill(makeField(GM_CLASS_ENUM, 1), 2);
+  gmpADDRESS* edit = makeField(GM_CLASS_EDIT, 2);
+  EXPECT_EQ(gmrLayoutSplit(e, kSection, "enum"), 1);
+  EXPECT_EQ(gmrLayoutSplit(edit, kSection, "edit"), 1);
+  EXPECT_EQ(gmrLayoutSplit(edit, kSection, "bad"), 0);
+  std::vector<DrawnQuad> arrows;
+  for (const DrawnQuad& q : ui.draw(GMR_DRAW))
+    if (q.name == UI_TEX_ARROWS) arrows.push_back(q);
+  ASSERT_EQ(arrows.size(), 4u);
+  EXPECT_NEAR(arrows[1].rect.left, kRect.x0 + 0.25f * (kRect.x1 - kRect.x0), 1e-4);  // 0.3
 }
 
 // ---- slider ----
@@ -411,6 +441,131 @@ TEST_F(Fields, EditTakesTypedTextOnlyWithTheFocus) {
   EXPECT_EQ(winGetTextInput(), 1);
   gmpDestroyAddress(GM_CLASS_EDIT, 2);
   EXPECT_EQ(winGetTextInput(), 0);
+}
+
+// ---- hot-key field ----
+
+// A screen that lets every capture start (or none) and keeps the slots it
+// was told about.
+struct KeyScreen {
+  static inline int32_t consent = 1;
+  static inline std::vector<int32_t> notified;
+  static int32_t proc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                      gmpADDRESS* self) {
+    if (message == GMR_HOTKEY_CAPTURE) return consent;
+    if (message == GMP_NOTIFY) {
+      notified.push_back(*reinterpret_cast<const int32_t*>(param));
+      return 1;
+    }
+    return gmDefDialogProc(message, sender, param, userData, self);
+  }
+};
+
+class HotKeys : public Fields {
+ protected:
+  void SetUp() override {
+    Fields::SetUp();
+    inpSetSystemFactory([this] {
+      std::unique_ptr<inp8System> system = inp8CreateSystem(false);
+      keyboard = system->AddScript(INP8_KIND_KEYBOARD, "Keyboard");
+      return system;
+    });
+    manager = new InputDeviceManager;
+    for (int32_t i = 0; i < manager->GetNDevices(); ++i) manager->GetDevice(i)->SetEnabled(true);
+    manager->Activate(true);
+    gmrHotKeyUseDevices(manager);
+    KeyScreen::consent = 1;
+    KeyScreen::notified.clear();
+    screen = gmpPushDialog(KeyScreen::proc, 0, 0);
+    ASSERT_TRUE(screen);
+  }
+  void TearDown() override {
+    gmrHotKeyUseDevices(nullptr);
+    Fields::TearDown();
+    delete manager;
+    inpSetSystemFactory(nullptr);
+  }
+  // A field of the screen: caption to 0.4, slot 0 to 0.7, slot 1 to the end.
+  gmpADDRESS* makeKey(int32_t number) {
+    gmpADDRESS* h = gmpDlgCreateItem(screen, GM_CLASS_HOTKEY, number, GMPA_TABSTOP);
+    if (!h) return nullptr;
+    gmpSetRect(h, &kRect);
+    EXPECT_EQ(gmrHotKeySetup(h, 0, nullptr, 0.4f, 0.7f, 0), 1);
+    EXPECT_EQ(gmpDlgSetCurItem(screen, h), 1);
+    return h;
+  }
+  // A key pressed and released on the scripted keyboard, a frame each.
+  void press(uint8_t scan) {
+    keyboard->KeyDown(scan);
+    manager->ProcessFrame();
+    ui.frame(kFrameMs);
+    keyboard->KeyUp(scan);
+    manager->ProcessFrame();
+    ui.frame(kFrameMs);
+  }
+
+  InputDeviceManager* manager = nullptr;
+  inp8Script* keyboard = nullptr;
+  gmpDIALOG* screen = nullptr;
+};
+
+// Slot 1 chosen, accept starts the capture with the screen's consent; the
+// back action meanwhile is swallowed (the screen stays); the key pressed
+// becomes slot 1's binding and the screen hears of slot 1.
+TEST_F(HotKeys, CaptureTakesTheNextKeyAndSwallowsBack) {
+  gmpADDRESS* h = makeKey(1);
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(ui.menuActions({GM_MENU_RIGHT}));
+  EXPECT_EQ(gmrHotKeyGetSelectedSlot(h), 1);
+  EXPECT_TRUE(ui.menuActions({GM_MENU_ACCEPT}));
+  EXPECT_TRUE(manager->IsCapturing());
+  EXPECT_TRUE(ui.menuActions({GM_MENU_CANCEL}));
+  EXPECT_EQ(gmpGetTopDialog(), screen);
+  press(INP8_SC_A);
+  EXPECT_FALSE(manager->IsCapturing());
+  ASSERT_EQ(KeyScreen::notified, (std::vector<int32_t>{1}));
+  INPBinding b;
+  ASSERT_EQ(gmrHotKeyGetBinding(h, 1, &b), 1);
+  EXPECT_EQ(b.keyCount, 1);
+  EXPECT_EQ(b.device, manager->GetKeyboard());
+  EXPECT_EQ(b.keys[0], static_cast<DEV_KEYBOARD*>(manager->GetKeyboard())->ControlOfScan(INP8_SC_A));
+  ASSERT_EQ(gmrHotKeyGetBinding(h, 0, &b), 1);
+  EXPECT_EQ(b.keyCount, 0);
+  EXPECT_EQ(gmrHotKeyGetBinding(h, 2, &b), 0);
+  // Without the screen's consent no capture starts.
+  KeyScreen::consent = 0;
+  EXPECT_TRUE(ui.menuActions({GM_MENU_ACCEPT}));
+  EXPECT_FALSE(manager->IsCapturing());
+  // Losing the focus ends a running capture.
+  KeyScreen::consent = 1;
+  EXPECT_TRUE(ui.menuActions({GM_MENU_ACCEPT}));
+  ASSERT_TRUE(manager->IsCapturing());
+  gmpADDRESS* other = makeKey(2);
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(manager->IsCapturing());
+}
+
+// The chosen slot is one for every field; a right click on slot 1 clears it
+// even while slot 0 was chosen, and the screen hears of slot 1.
+TEST_F(HotKeys, SlotIsSharedAndRightClickClears) {
+  gmpADDRESS* first = makeKey(1);
+  gmpADDRESS* second = makeKey(2);
+  ASSERT_TRUE(first && second);
+  INPBinding bound;
+  bound.SetDevice(manager->GetKeyboard());
+  bound.SetKey(INP8_SC_Q);
+  ASSERT_EQ(gmrHotKeySetBinding(second, 1, &bound), 1);
+  EXPECT_TRUE(ui.menuActions({GM_MENU_RIGHT}));
+  EXPECT_EQ(gmrHotKeyGetSelectedSlot(first), 1);
+  EXPECT_TRUE(ui.menuActions({GM_MENU_LEFT}));
+  EXPECT_EQ(gmrHotKeyGetSelectedSlot(first), 0);
+  const float p[2] = {0.85f, 0.53f};  // slot 1: x 0.66..0.9
+  gmpSend(second, GM_MSG_RIGHT_UP, p, nullptr);
+  EXPECT_EQ(KeyScreen::notified, (std::vector<int32_t>{1}));
+  INPBinding b;
+  ASSERT_EQ(gmrHotKeyGetBinding(second, 1, &b), 1);
+  EXPECT_EQ(b.keyCount, 0);
+  EXPECT_EQ(gmrHotKeyGetSelectedSlot(first), 1);
 }
 
 }  // namespace
