@@ -89,6 +89,10 @@ constexpr uint32_t GM_CLASS_MSGBOX_BUTTON = '&MBB';
 constexpr uint32_t GM_CLASS_TABLE = '&TBL';
 constexpr uint32_t GM_CLASS_SCROLLBAR = '&VSB';
 constexpr uint32_t GM_CLASS_SHOTLIST = '&SHS';
+constexpr uint32_t GM_CLASS_EDIT = '&EDT';
+constexpr uint32_t GM_CLASS_ENUM = '&ENM';
+constexpr uint32_t GM_CLASS_SLIDER = '&SLD';
+constexpr uint32_t GM_CLASS_HOTKEY = '&HKY';
 constexpr uint32_t CAR_CLASS_ID = '$CAR';        // the cars install its handler
 constexpr uint32_t CAR_DUMMY_CLASS_ID = 'CARD';  // likewise
 
@@ -175,6 +179,11 @@ constexpr gmpMSG<const int32_t> GMR_SCROLL_STEP{628};
 // A table to its dialog for every cell without text it draws: the cell to
 // draw (ui/controls/ui_controls.h).
 constexpr gmpMSG<const gmrCELLDRAW> GMR_TABLE_CELL{629};
+// To an edit field's dialog when the field lost a focus channel: its text.
+constexpr gmpMSG<const char> GMR_EDIT_LEAVE{639};
+// To a hot-key field's dialog before a capture: may it start on this slot?
+// The screen enables the devices it allows and answers non-zero.
+constexpr gmpMSG<const int32_t> GMR_HOTKEY_CAPTURE{640};
 
 // ---- Messages: the network race --------------------------------------------------
 

@@ -43,7 +43,7 @@ const gmrSOUNDCALLS kFakeSound = {fakeChannelCreate,    fakeChannelDelete,     f
 int32_t UiHarness::dialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                               gmpADDRESS* self) {
   if (message == GMP_NOTIFY && g_active) {
-    g_active->notices_.push_back({sender, gmpFrameCount});
+    g_active->notices_.push_back({sender, gmpFrameCount, param});
     return 1;
   }
   return gmDefDialogProc(message, sender, param, userData, self);

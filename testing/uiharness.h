@@ -108,10 +108,11 @@ class UiHarness {
 
   gmpDIALOG* dialog() const { return dialog_; }
   // Notifications the dialog received (GMP_NOTIFY), with the frame number
-  // each came in.
+  // each came in and its parameter as sent.
   struct Notice {
     gmpADDRESS* sender;
     uint32_t frame;
+    vekPtrInt param;
   };
   const std::vector<Notice>& notices() const { return notices_; }
 

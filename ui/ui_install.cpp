@@ -32,6 +32,10 @@ void gmrInstall() {
   gmSetClassProc(GM_CLASS_TABLE, gmrTableProc);
   gmSetClassProc(GM_CLASS_SCROLLBAR, gmrVSrollBarProc);
   gmSetClassProc(GM_CLASS_SHOTLIST, gmrShotListProc);
+  gmSetClassProc(GM_CLASS_ENUM, gmrEnumProc);
+  gmSetClassProc(GM_CLASS_SLIDER, gmrSliderProc);
+  gmSetClassProc(GM_CLASS_EDIT, gmrEditProc);
+  gmSetClassProc(GM_CLASS_HOTKEY, gmrHotKeyProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;

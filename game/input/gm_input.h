@@ -28,6 +28,11 @@ constexpr int32_t GM_MENU_LEFT = 1, GM_MENU_RIGHT = 2, GM_MENU_UP = 3, GM_MENU_D
 int32_t gmDefDialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self);
 
+class InputDeviceManager;
+// The device manager of 'GINP' (the interface's key capture reads it); null
+// before it exists.
+InputDeviceManager* gmInputGetManager();
+
 // The input modes: 1 the menus (the menu map, the cursor when drawn), 2 a
 // race (the players' layouts and devices); other modes set the window mode
 // only.

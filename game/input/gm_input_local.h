@@ -17,8 +17,8 @@
 void _gmDriveInstall();
 void _gmDriveRemove();
 
-// The device manager and the menu map of 'GINP'; null before it exists.
-InputDeviceManager* gmInputGetManager();
+// The menu map of 'GINP' (its device manager: game/input/gm_input.h); null
+// before it exists.
 INPActionMap* gmInputGetMenuMap();
 
 // Cursor modes: none (racing), drawn and moved by the mouse device (full

@@ -48,12 +48,12 @@ constexpr gmSCRIPTCONST kScriptConsts[] = {
 // The interface's controls, all at the interface priority.
 constexpr gmCLASSDEF kUIClasses[] = {
     {GM_CLASS_COCKPIT, "GMR_Cockpit", UI_PRIORITY, _gmStandInClassProc},
-    {'&ENM', "GMR_Enum", UI_PRIORITY, _gmStandInClassProc},
-    {'&EDT', "GMR_Edit", UI_PRIORITY, _gmStandInClassProc},
+    {GM_CLASS_ENUM, "GMR_Enum", UI_PRIORITY, _gmStandInClassProc},
+    {GM_CLASS_EDIT, "GMR_Edit", UI_PRIORITY, _gmStandInClassProc},
     {GM_CLASS_STATIC, "GMR_Static", UI_PRIORITY, _gmStandInClassProc},
     {GM_CLASS_BUTTON, "GMR_Button", UI_PRIORITY, _gmStandInClassProc},
-    {'&HKY', "GMR_HotKey", UI_PRIORITY, _gmStandInClassProc},
-    {'&SLD', "GMR_Slider", UI_PRIORITY, _gmStandInClassProc},
+    {GM_CLASS_HOTKEY, "GMR_HotKey", UI_PRIORITY, _gmStandInClassProc},
+    {GM_CLASS_SLIDER, "GMR_Slider", UI_PRIORITY, _gmStandInClassProc},
     {GM_CLASS_PROGRESS, "GMR_Progress", UI_PRIORITY, _gmStandInClassProc},
     {GM_CLASS_MSGBOX_BUTTON, "GMR_MsgBoxButton", UI_PRIORITY, _gmStandInClassProc},
     {GM_CLASS_HEADER, "GMR_Header", UI_PRIORITY, _gmStandInClassProc},

@@ -6,6 +6,7 @@
 
 #include "platform/win/winbox.h"
 #include "platform/win/winclock.h"
+#include "platform/win/wintext.h"
 
 #include <SDL.h>
 #include <strings.h>
@@ -170,9 +171,12 @@ void translate(winWINDOW* w, const winEVENT& e) {
             lParam);
       break;
     }
-    case WIN_EVENT_CHAR:
-      if (e.character) queue(w, WIN_WM_CHAR, e.character, 1 | (e.repeat ? WIN_KEY_REPEAT : 0));
+    case WIN_EVENT_CHAR: {
+      // A character the language's code page has no byte for is not typed.
+      const int32_t byte = winCodePageByte(e.character, winGetTextCodePage());
+      if (byte > 0) queue(w, WIN_WM_CHAR, static_cast<uint32_t>(byte), 1 | (e.repeat ? WIN_KEY_REPEAT : 0));
       break;
+    }
     case WIN_EVENT_MAXIMIZE: queue(w, WIN_WM_SYSCOMMAND, WIN_SC_MAXIMIZE, 0); break;
     case WIN_EVENT_MOUSE_MOVE:
       queue(w, WIN_WM_MOUSEMOVE, static_cast<uint32_t>(e.buttons), pointParam(e.x, e.y));
@@ -190,20 +194,6 @@ void translate(winWINDOW* w, const winEVENT& e) {
     }
     default: break;
   }
-}
-
-// Decodes the first code point of SDL's UTF-8 text; 0 when malformed.
-uint32_t firstCodePoint(const char* text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  if (s[0] < 0x80) return s[0];
-  int n = s[0] >= 0xF0 ? 3 : s[0] >= 0xE0 ? 2 : s[0] >= 0xC0 ? 1 : -1;
-  if (n < 0 || s[0] >= 0xF8) return 0;
-  uint32_t c = s[0] & (0x3Fu >> n);
-  for (int i = 1; i <= n; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (s[i] & 0x3Fu);
-  }
-  return c;
 }
 
 int32_t mouseButtons(uint32_t state) {
@@ -240,12 +230,19 @@ void fromSdl(const SDL_Event& s) {
       e.alt = (s.key.keysym.mod & KMOD_ALT) ? 1 : 0;
       if (s.type == SDL_KEYDOWN) g_lastKeyRepeat = s.key.repeat != 0;
       break;
-    case SDL_TEXTINPUT:
-      id = s.text.windowID;
-      e.kind = WIN_EVENT_CHAR;
-      e.character = firstCodePoint(s.text.text);
-      e.repeat = g_lastKeyRepeat ? 1 : 0;
-      break;
+    case SDL_TEXTINPUT: {
+      // Each character of the text in turn (an input method may send several).
+      winWINDOW* w = target(s.text.windowID);
+      const char* text = s.text.text;
+      while (const uint32_t c = winNextCodePoint(&text)) {
+        winEVENT typed;
+        typed.kind = WIN_EVENT_CHAR;
+        typed.character = c == WIN_NOT_UTF8 ? 0 : c;
+        typed.repeat = g_lastKeyRepeat ? 1 : 0;
+        translate(w, typed);
+      }
+      return;
+    }
     case SDL_MOUSEMOTION:
       id = s.motion.windowID;
       e = {
@@ -319,6 +316,8 @@ winWINDOW* winCreateWindow(const char* className, const char* title, int32_t wid
       return nullptr;
     }
     w->sdlId = SDL_GetWindowID(w->sdl);
+    // SDL starts with typed text on; the game wants it only in text fields.
+    winSetTextInput(winGetTextInput());
   }
   g_windows.push_back(w);
   if (!g_active) g_active = w;

@@ -56,6 +56,7 @@ const Texture kInterface[] = {
     {UI_TEX_PANEL_OUTLINE, nullptr, 0x8090A0},
     {UI_PROGRESS_SKIN, nullptr, 0x60C0E0},
     {UI_SCROLL_SKIN, nullptr, 0x7090B0},
+    {UI_SLIDER_SKIN, nullptr, 0xA0C0E0},
     // The rest of the menu background and the sweeps' masks and flares.
     {UI_BACKGROUND_RIGHT_TOP, nullptr, 0x203858},
     {UI_BACKGROUND_LEFT_BOTTOM, nullptr, 0x182840},

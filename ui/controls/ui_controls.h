@@ -1,15 +1,13 @@
 // The interface's controls: the conventions every control class shares, the
 // push button '&BTN', the static text '&STT', the header '&HDR', the
-// progress bar '&PGS', the message box with its button '&MBB', the scroll
-// bar '&VSB', the table '&TBL' and the shot list '&SHS'. A control is an address of its class, an item of a
-// screen or page dialog; it draws on GMP_DRAW_ITEM (or the draw message its
-// class names), runs its animations on GMP_TIMER, plays the menu sounds
-// through `play` with its number as the channel owner and tells its dialog
-// of a user action with GMP_NOTIFY, the control as sender.
-// Depends on the interface manager (sounds, ui/ui.h), the game manager
-// (fonts, curve list, menu map, message ids), the texture manager, the 2D
-// and font drawing.
-// Errors: setters and getters answer 0 for an address that is not of their
+// progress bar '&PGS', the input fields (edit '&EDT', enumeration '&ENM',
+// slider '&SLD', hot key '&HKY'), the message box with its button '&MBB',
+// the scroll bar '&VSB', the table '&TBL' and the shot list '&SHS'. A control
+// is an address of its class, an item of a screen or page dialog; it draws on GMP_DRAW_ITEM (or the draw message
+// its class names), runs its animations on GMP_TIMER, plays the menu sounds through `play` with its number as the
+// channel owner and tells its dialog of a user action with GMP_NOTIFY, the control as sender. Depends on the
+// interface manager (sounds, ui/ui.h), the game manager (fonts, curve list, menu map, message ids), the texture
+// manager, the 2D and font drawing. Errors: setters and getters answer 0 for an address that is not of their
 // class; a missing shared texture or curve is logged once and drawing goes
 // on without it (a header without its skin is refused); no memory refuses
 // the creation ("BUTTON: No memory", "STATIC: ...", ...).
@@ -20,6 +18,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "engine/r2d/r2d.h"
 
 #include <cstdint>
 
@@ -368,3 +367,157 @@ int32_t gmrShotListSetCurrent(gmpADDRESS* list, int32_t index, int32_t animate);
 int32_t gmrShotListCount(gmpADDRESS* list);
 // The running slide's direction: 1 forward, -1 backward, 0 none.
 int32_t gmrShotListSlide(gmpADDRESS* list);
+// ---- input fields: shared ------------------------------------------------------
+
+// The fields '&EDT', '&ENM', '&SLD' and '&HKY' show a caption on the left
+// share (the split) of their rectangle and their value on the rest; they
+// draw on GMR_DRAW, fade in and out over UI_CONTROL_FADE_TIME sliding from
+// the side their slide mode names and tell their dialog of a change with
+// GMP_NOTIFY, the field as sender.
+// Slide modes: 0 none, UI_FIELD_SLIDE_LEFT from the left, any other from
+// the right.
+constexpr int32_t UI_FIELD_SLIDE_LEFT = 0x10000;
+
+// ---- enumeration field -----------------------------------------------------------
+
+// Items of an enumeration; the notification's parameter points at the
+// current index (an int32_t).
+constexpr int32_t UI_ENUM_ITEMS = 80;
+
+// The handler of the class '&ENM'.
+int32_t gmrEnumProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Caption (string id, text or 0 for none; 63 characters kept), font (null:
+// the large interface font), split (kept only within 0..1) and arrow mark.
+int32_t gmrEnumSetup(gmpADDRESS* field, vekPtrInt captionOrId, fontFONT* font, float split, int32_t arrowMark);
+int32_t gmrEnumSetCaption(gmpADDRESS* field, vekPtrInt captionOrId);
+// Only 0 <= split <= 1.
+int32_t gmrEnumSetSplit(gmpADDRESS* field, float split);
+// The share of the value area the arrows and text use (0..1).
+int32_t gmrEnumSetValueWidth(gmpADDRESS* field, float share);
+// Wrapping past the ends (on at creation); a text wider than its box
+// right-aligned; the notification held back until the change animation has
+// ended (one for a run of quick steps).
+int32_t gmrEnumSetWrap(gmpADDRESS* field, int32_t on);
+int32_t gmrEnumSetLongText(gmpADDRESS* field, int32_t on);
+int32_t gmrEnumSetDeferred(gmpADDRESS* field, int32_t on);
+int32_t gmrEnumClear(gmpADDRESS* field);
+// The new item's index, or -1 when UI_ENUM_ITEMS exist (or not an enum).
+int32_t gmrEnumAddItem(gmpADDRESS* field, vekPtrInt textOrId, int32_t value);
+// The item text's colour multiplier per channel (0xFFFFFFFF: none).
+int32_t gmrEnumSetItemTint(gmpADDRESS* field, int32_t index, uint32_t colour);
+// The first item whose text equals `text` ignoring case, or -1.
+int32_t gmrEnumFindText(gmpADDRESS* field, const char* text);
+// The items become language strings 13 (value 0) and 12 (value 1), or 21
+// and 20; the first chosen.
+int32_t gmrEnumSetChoice12(gmpADDRESS* field);
+int32_t gmrEnumSetChoice20(gmpADDRESS* field);
+// Chooses an item without a notification; with `animate` the change
+// animates from the item before. 0 outside the items. ByValue: the last item
+// of that value, the first when none has it.
+int32_t gmrEnumSetCurrent(gmpADDRESS* field, int32_t index, int32_t animate);
+int32_t gmrEnumSetCurrentByValue(gmpADDRESS* field, int32_t value, int32_t animate);
+// -1 for a non-enum.
+int32_t gmrEnumGetCurrent(gmpADDRESS* field);
+// 0 outside the items.
+int32_t gmrEnumGetValue(gmpADDRESS* field, int32_t index);
+int32_t gmrEnumGetCount(gmpADDRESS* field);
+// The index before the last change; while a held-back player change
+// animates, the one before that.
+int32_t gmrEnumGetPrevious(gmpADDRESS* field);
+int32_t gmrEnumSetSlide(gmpADDRESS* field, int32_t mode);
+
+// ---- slider --------------------------------------------------------------------
+
+// The bar's skin, its pieces drawn UI_SLIDER_SIZE pixels high (the arrows
+// as wide; a mark or the marker as wide as its cell, the skin being
+// UI_SLIDER_SIZE texels wide).
+#define UI_SLIDER_SKIN "sliderbar"
+constexpr float UI_SLIDER_SIZE = 32.0f;
+constexpr int32_t UI_SLIDER_MIN = 0, UI_SLIDER_MAX = 10, UI_SLIDER_STEP = 1;  // at creation
+// Cells of UI_SLIDER_SKIN: arrows without focus, with focus, under the
+// mouse or flashing; the bar without and with focus, then the overlays of
+// the focused bar; the scale mark, lit while the mouse is over the slider;
+// the value marker.
+constexpr r2dRECT UI_SLIDER_LEFT[3] = {{0, 0, 1, 0.125f}, {0, 0.125f, 1, 0.25f}, {0, 0.25f, 1, 0.375f}};
+constexpr r2dRECT UI_SLIDER_RIGHT[3] = {{1, 0, 0, 0.125f}, {1, 0.125f, 0, 0.25f}, {1, 0.25f, 0, 0.375f}};
+constexpr r2dRECT UI_SLIDER_BAR[2] = {{0.75f, 0, 1, 0.125f}, {0.75f, 0.125f, 1, 0.25f}};
+constexpr r2dRECT UI_SLIDER_BAR_FOCUS[2] = {{0, 0.375f, 1, 0.5f}, {0.75f, 0.375f, 1, 0.5f}};
+constexpr r2dRECT UI_SLIDER_MARK[2] = {{0.465f, 0.5f, 0.545f, 0.625f}, {0.465f, 0.625f, 0.545f, 0.75f}};
+constexpr r2dRECT UI_SLIDER_MARKER = {0.435f, 0.75f, 0.575f, 0.875f};
+
+// The handler of the class '&SLD'. The notification's parameter points at
+// the value (an int32_t).
+int32_t gmrSliderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Caption (string id, text or 0; 127 characters kept), font (null: the
+// large interface font), split (kept only within 0..1).
+int32_t gmrSliderSetup(gmpADDRESS* slider, vekPtrInt captionOrId, fontFONT* font, float split);
+// A step below 1 becomes 1 and the value is clamped into the range. 0 for a
+// non-slider or a minimum above the maximum (nothing changed).
+int32_t gmrSliderSetRange(gmpADDRESS* slider, int32_t minimum, int32_t maximum, int32_t step);
+// Clamped into the range; no notification.
+int32_t gmrSliderSetPos(gmpADDRESS* slider, int32_t value);
+// 0 for a non-slider.
+int32_t gmrSliderGetPos(gmpADDRESS* slider);
+
+// ---- edit field ------------------------------------------------------------------
+
+// The longest text, caption and placeholder of an edit field.
+constexpr int32_t UI_EDIT_MAX_LENGTH = 63;
+
+// The handler of the class '&EDT'. It takes typed characters (GMP_KEY_PRESSED,
+// one byte of the language table's code page; control characters and the
+// refused ones are dropped) and the menu's editing actions while it has
+// the dialog's focus and is not read-only. It notifies its dialog with
+// GMP_NOTIFY on accept and sends GMR_EDIT_LEAVE when it loses a focus
+// channel, each with its text as the parameter.
+int32_t gmrEditProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Caption (string id, text or 0; 63 characters kept), font (null: the
+// large interface font), split (kept only within 0..1), a value not used,
+// read-only (no editing, no cursor, every action on to the screen).
+int32_t gmrEditSetup(gmpADDRESS* edit, vekPtrInt captionOrId, fontFONT* font, float split, int32_t unused,
+                     int32_t readOnly);
+int32_t gmrEditSetCaption(gmpADDRESS* edit, vekPtrInt captionOrId);
+// Only 0 <= split <= 1.
+int32_t gmrEditSetSplit(gmpADDRESS* edit, float split);
+// Only 0 (left), FONT_CENTER or FONT_RIGHT.
+int32_t gmrEditSetAlign(gmpADDRESS* edit, uint32_t alignment);
+// At most the maximum length kept; the cursor at the end, shown from the start.
+int32_t gmrEditSetText(gmpADDRESS* edit, const char* text);
+// Shown instead of an empty text while the field can take the focus but has not.
+int32_t gmrEditSetPlaceholder(gmpADDRESS* edit, vekPtrInt textOrId);
+// Characters typing cannot insert; 0 for 128 or more.
+int32_t gmrEditSetRefused(gmpADDRESS* edit, const char* characters);
+// n above 62 gives UI_EDIT_MAX_LENGTH; the text is cut to n. 0 for n below 0.
+int32_t gmrEditSetMaxLength(gmpADDRESS* edit, int32_t n);
+// The gap between caption and text (normalised), only above 0.000001.
+int32_t gmrEditSetGap(gmpADDRESS* edit, float gap);
+// The text into the buffer (cut to size - 1), the buffer; null for a size
+// below 2 or a non-edit.
+char* gmrEditGetText(gmpADDRESS* edit, char* buffer, int32_t size);
+int32_t gmrEditSetSlide(gmpADDRESS* edit, int32_t mode);
+
+// ---- hot-key field ---------------------------------------------------------------
+
+class InputDeviceManager;
+struct INPBinding;
+
+// The handler of the class '&HKY'. Before a capture it asks its dialog with
+// GMR_HOTKEY_CAPTURE (the screen enables the devices it allows and answers
+// non-zero); while a capture runs every menu action is swallowed and the
+// next control pressed becomes the slot's binding. It notifies its dialog
+// with GMP_NOTIFY (parameter: the slot, an int32_t) after a slot was
+// captured or cleared. The chosen slot is shared by every field.
+int32_t gmrHotKeyProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Caption (string id, text or 0; 127 characters kept), font (null: the
+// large interface font), where slot 0 and slot 1 begin (shares of the
+// width), a value not used.
+int32_t gmrHotKeySetup(gmpADDRESS* hotkey, vekPtrInt captionOrId, fontFONT* font, float firstSplit,
+                       float secondSplit, int32_t unused);
+// Slot 0..1; null unbinds it. 0 for another slot or a non-hot-key.
+int32_t gmrHotKeySetBinding(gmpADDRESS* hotkey, int32_t slot, const INPBinding* binding);
+int32_t gmrHotKeyGetBinding(gmpADDRESS* hotkey, int32_t slot, INPBinding* out);
+// The shared slot (0 for a non-hot-key).
+int32_t gmrHotKeyGetSelectedSlot(gmpADDRESS* hotkey);
+// The devices the fields capture from and name bindings with; null (at
+// start) the game's input layer's.
+void gmrHotKeyUseDevices(InputDeviceManager* manager);

@@ -30,9 +30,9 @@ constexpr vekPtrInt kLayoutStore = VEKCFG_SESSION;
 constexpr int32_t kKeySize = 64;
 
 constexpr ClassCalls kClassCalls[] = {
-    {GM_CLASS_BUTTON, gmrButtonSetCaption, nullptr},
-    {GM_CLASS_STATIC, gmrStaticSetText, nullptr},
-    {GM_CLASS_HEADER, gmrHeaderSetTitle, nullptr},
+    {GM_CLASS_BUTTON, gmrButtonSetCaption, nullptr},     {GM_CLASS_STATIC, gmrStaticSetText, nullptr},
+    {GM_CLASS_HEADER, gmrHeaderSetTitle, nullptr},       {GM_CLASS_ENUM, gmrEnumSetCaption, gmrEnumSetSplit},
+    {GM_CLASS_EDIT, gmrEditSetCaption, gmrEditSetSplit},
 };
 
 // ---- internal functions ----------------------------------------------------

@@ -81,7 +81,8 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
                                  {DEMO_IF_TEX_PAUSE, GMR_TEX_INRACE},     {DEMO_RACE_TEX_PLACE, GMR_TEX_INRACE},
                                  {DEMO_RACE_TEX_LAP, GMR_TEX_INRACE},     {UI_TEX_ARROWS, GMR_TEX_PLAIN},
                                  {UI_TEX_PANEL, GMR_TEX_PLAIN},           {UI_TEX_PANEL_OUTLINE, GMR_TEX_PLAIN},
-                                 {UI_PROGRESS_SKIN, GMR_TEX_PLAIN},       {UI_SCROLL_SKIN, GMR_TEX_PLAIN}};
+                                 {UI_PROGRESS_SKIN, GMR_TEX_PLAIN},       {UI_SCROLL_SKIN, GMR_TEX_PLAIN},
+                                 {UI_SLIDER_SKIN, GMR_TEX_PLAIN}};
   // The rest of the background ("Podl_LeftTop" is the interface's above) and the sweeps.
   for (const char* name : uiBackgroundNames)
     if (std::string(name) != DEMO_IF_TEX_BACKGROUND) textures.push_back({name, GMR_TEX_PLAIN});
