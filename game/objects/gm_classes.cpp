@@ -87,7 +87,10 @@ struct InstalledProc {
   uint32_t classId;
   gmCLASSPROC proc;
 };
-InstalledProc g_installed[16] = {};
+// Room for every class of the tables above; a module beyond it is refused
+// with an error.
+constexpr size_t kInstalledMax = std::size(kUIClasses) + std::size(kWorldClasses) + 16;
+InstalledProc g_installed[kInstalledMax] = {};
 
 // ---- internal functions ----------------------------------------------------
 

@@ -102,7 +102,7 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
     for (int32_t type = 2; type <= GM_CAR_COUNT; ++type)
       for (int32_t n = 1; n <= GM_PLAYER_LEVELS; ++n) textures.push_back({typed(skin, type, n), GMR_TEX_PLAIN});
   EXPECT_EQ(gmrGetTexCount(), static_cast<int32_t>(std::size(textures)));
-  EXPECT_EQ(std::size(textures), 32u + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
+  EXPECT_EQ(std::size(textures), 33u + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
   for (const auto& t : textures) EXPECT_EQ(kindOf(t.name.c_str()), t.kind) << t.name;
 
   EXPECT_EQ(gmrLoadInterface(), 1);
