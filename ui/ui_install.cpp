@@ -4,6 +4,7 @@
 #include "ui/ui_local.h"
 
 #include "ui/chat/ui_chat.h"
+#include "ui/console/ui_console.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
@@ -28,6 +29,9 @@ void gmrInstall() {
   gmSetClassProc(GM_CLASS_PROGRESS, gmrProgressProc);
   gmSetClassProc(GM_CLASS_PREVIEW, gmrAnimPreviewProc);
   gmSetClassProc(GM_CLASS_CHAT, gmrChatConsoleProc);
+  gmSetClassProc(GM_ADR_CONSOLE, gmrConsoleProc);
+  gmSetClassProc(GM_ADR_DESKTOP, gmrDesktopProc);
+  gmSetClassProc(GM_ADR_MESSAGES, gmrMessagesProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;
@@ -44,5 +48,9 @@ void gmrInstall() {
   services.chatConsoleSetRect = gmrChatConsoleSetRect;
   services.chatConsoleSetup = gmrChatConsoleSetup;
   services.chatPost = gmrChatPostRaceText;
+  services.consolePrintf = gmrConsolePrintf;
+  services.desktopSet = gmrDesktopSet;
+  services.messagesPost = gmrMessagesPost;
+  services.messagesPrintAt = gmrMessagesPrintAt;
   gmInstallUI(&services);
 }
