@@ -3,6 +3,8 @@
 // Depends on the stand-ins of game/standins/ and the framework's error channel.
 #include "game/gm_local.h"
 
+#include <cstdarg>
+
 // ---- internal functions ----------------------------------------------------
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 // The game without the interface (its own tests): nothing to load, the
 // video switches as the settings hold them, screens framed by the default
 // dialog procedure alone (the main menu an empty dialog), no layout, no
-// corner caption, no progress bar, no skin textures, no time texts, no chat.
+// corner caption, no progress bar, no skin textures, no time texts, no chat, no
+// console, desktop or messages panel.
 int32_t noResources() { return 1; }
 int32_t noLayout(gmpADDRESS*, const char*, const char*) { return 0; }
 void keepVideoSwitches() {}
@@ -33,6 +36,19 @@ int32_t noChatSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int3
   return console && font ? 1 : 0;
 }
 void noChatPost(int32_t, int32_t, const char*, int32_t) {}
+// No console: its lines go to the print channel.
+void consoleToPrint(gmpADDRESS*, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vekVFormat(text, sizeof text, format, args);
+  va_end(args);
+  vekPrint("%s", text);
+}
+// No desktop or messages panel: nothing shows.
+int32_t noDesktop(gmpADDRESS*, const char*, const char*, uint32_t) { return 1; }
+void noMessagesPost(gmpADDRESS*, uint32_t, const char*, ...) {}
+int32_t noMessagesPrintAt(gmpADDRESS*, int32_t, int32_t, uint32_t, const char*, ...) { return 0; }
 
 // Without the interface no box opens.
 int32_t noMessageBox(gmpDIALOG*, int32_t, int32_t, int32_t, int32_t) { return 0; }
@@ -57,6 +73,10 @@ gmUISERVICES uiStandIns() {
   table.chatConsoleSetRect = noChatRect;
   table.chatConsoleSetup = noChatSetup;
   table.chatPost = noChatPost;
+  table.consolePrintf = consoleToPrint;
+  table.desktopSet = noDesktop;
+  table.messagesPost = noMessagesPost;
+  table.messagesPrintAt = noMessagesPrintAt;
   _gmUIStandIns(table);
   _gmLobbyStandIns(table);
   return table;

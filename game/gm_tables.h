@@ -68,9 +68,9 @@ struct gmUISERVICES {
   void (*consolePrintf)(gmpADDRESS* console, const char* format, ...) VEK_PRINTF(2, 3);
   int32_t (*desktopSet)(gmpADDRESS* desktop, const char* picture, const char* caption, uint32_t flags);
   void (*messagesPost)(gmpADDRESS* panel, uint32_t flags, const char* format, ...) VEK_PRINTF(3, 4);
-  // line -1: the last; column -1: right-aligned; one colour per character.
-  int32_t (*messagesPrintAt)(gmpADDRESS* panel, int32_t line, int32_t column, const uint32_t* colors,
-                             const char* format, ...) VEK_PRINTF(5, 6);
+  // column -1: right-aligned; row -1: the last; characters written.
+  int32_t (*messagesPrintAt)(gmpADDRESS* panel, int32_t column, int32_t row, uint32_t colour, const char* format,
+                             ...) VEK_PRINTF(5, 6);
   void (*drawFrame)(const r2dRECT* rect, int32_t color, int32_t style);
   void (*drawCornerCaption)(int32_t textId);
   fontFONT* (*getInterfaceFont)();

@@ -4,6 +4,7 @@
 #include "ui/ui_local.h"
 
 #include "ui/chat/ui_chat.h"
+#include "ui/console/ui_console.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
@@ -36,6 +37,9 @@ void gmrInstall() {
   gmSetClassProc(GM_CLASS_SLIDER, gmrSliderProc);
   gmSetClassProc(GM_CLASS_EDIT, gmrEditProc);
   gmSetClassProc(GM_CLASS_HOTKEY, gmrHotKeyProc);
+  gmSetClassProc(GM_ADR_CONSOLE, gmrConsoleProc);
+  gmSetClassProc(GM_ADR_DESKTOP, gmrDesktopProc);
+  gmSetClassProc(GM_ADR_MESSAGES, gmrMessagesProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;
@@ -53,5 +57,9 @@ void gmrInstall() {
   services.chatConsoleSetup = gmrChatConsoleSetup;
   services.chatPost = gmrChatPostRaceText;
   services.messageBox = gmrMessageBox;
+  services.consolePrintf = gmrConsolePrintf;
+  services.desktopSet = gmrDesktopSet;
+  services.messagesPost = gmrMessagesPost;
+  services.messagesPrintAt = gmrMessagesPrintAt;
   gmInstallUI(&services);
 }

@@ -464,7 +464,7 @@ int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
         gmpClearGMPIdle();
         return 1;
       }
-      gmUI().desktopSet(gmpFindAddress(GM_ADR_DESKTOP, 0), nullptr, nullptr, 0);
+      gmUI().desktopSet(gmpFindAddress(GM_ADR_DESKTOP, GM_DESKTOP_NUMBER), nullptr, nullptr, 0);
       releaseTree();
       gmpClearGMPIdle();
       if (g_loader.stage == GM_LOAD_LAST_STAGE) {

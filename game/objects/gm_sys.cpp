@@ -49,7 +49,7 @@ void showStatistics() {
                       double(g_stats.polysPerSecond) / 1000.0);
   gmUI().messagesPost(panel, MEMORY_LINE_FLAGS, "P/F:%4.1fK VVM:%5.2fM(%5.2fM) T/F:%5.2fM",
                       double(g_stats.polysPerFrame) / 1000.0, none, none, none);
-  gmUI().messagesPrintAt(panel, -1, 0, nullptr, "             TVM:%5.2fM(%5.2fM)", none, none);
+  gmUI().messagesPrintAt(panel, 0, -1, LINE_COLOR, "             TVM:%5.2fM(%5.2fM)", none, none);
 }
 
 void gatherStatistics() {

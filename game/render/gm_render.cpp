@@ -21,6 +21,7 @@
 #include "engine/sscn/sscn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "game/objects/gm_objects.h"
 #include "platform/win/winwindow.h"
 
 #include <cmath>
@@ -530,13 +531,14 @@ void _gmDestroyRenderAddress() {
 }
 
 int32_t _gmRegisterInterfaceClass(uint32_t classId) {
-  // The static scene renderer is the engine's; the other three come with the interface.
-  for (const InterfaceClass& c : kInterface)
-    if (c.classId == classId)
-      return gmpRegisterClass(c.classId, c.name, classId == SSCN_CLASS ? sscnProc : _gmStandInClassProc,
-                              c.priority)
-                 ? 1
-                 : 0;
+  // The static scene renderer is the engine's; the other three are the
+  // interface's handlers when it installed them, else empty controls.
+  for (const InterfaceClass& c : kInterface) {
+    if (c.classId != classId) continue;
+    const gmCLASSPROC installed = gmGetClassProc(classId);
+    const gmpPROC proc = classId == SSCN_CLASS ? sscnProc : installed ? installed : _gmStandInClassProc;
+    return gmpRegisterClass(c.classId, c.name, proc, c.priority) ? 1 : 0;
+  }
   return 0;
 }
 

@@ -1,6 +1,5 @@
 // Stand-ins of the interface: the interface table's default entries (the
-// screens, controls, console, desktop, messages panel, cockpit, finish
-// screen and car texts), and the game's parts that wait for it (the start-up
+// screens, controls, cockpit, finish screen and car texts), and the game's parts that wait for it (the start-up
 // picture, the profiles' console commands). Each answers
 // as the interface does when it has nothing to show; each goes when its part
 // of the interface lands.
@@ -10,8 +9,6 @@
 
 #include "core/messages/gmp.h"
 #include "engine/sscn/sscn.h"
-
-#include <cstdarg>
 
 // ---- internal functions ----------------------------------------------------
 
@@ -75,20 +72,8 @@ int32_t splitCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
   return _gmStandInClassProc(message, sender, param, userData, self);
 }
 
-// The console prints on the print channel; the messages panel, the desktop
-// and frames show nothing; the interface font is the small text font; no
+// Frames show nothing; the interface font is the small text font; no
 // message box opens.
-void consolePrintf(gmpADDRESS*, const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  vekVFormat(text, sizeof text, format, args);
-  va_end(args);
-  vekPrint("%s", text);
-}
-int32_t desktopSet(gmpADDRESS*, const char*, const char*, uint32_t) { return 1; }
-void messagesPost(gmpADDRESS*, uint32_t, const char*, ...) {}
-int32_t messagesPrintAt(gmpADDRESS*, int32_t, int32_t, const uint32_t*, const char*, ...) { return 0; }
 void drawFrame(const r2dRECT*, int32_t, int32_t) {}
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
 
@@ -132,10 +117,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.scrNetFinish = scrNetFinish;
   table.scrWinNotice = scrWinNotice;
   table.splitCockpitProc = splitCockpitProc;
-  table.consolePrintf = consolePrintf;
-  table.desktopSet = desktopSet;
-  table.messagesPost = messagesPost;
-  table.messagesPrintAt = messagesPrintAt;
   table.drawFrame = drawFrame;
   table.getInterfaceFont = getInterfaceFont;
   table.cockpitRestartTimer = cockpitRestartTimer;

@@ -269,6 +269,13 @@ void gmrConsoleAddLine(gmpADDRESS* console, const char* text) {
   c->viewLine = -1;
 }
 
+int32_t gmrConsoleSetFont(gmpADDRESS* console, fontFONT* font) {
+  gmrCONSOLE* c = recordOf(console);
+  if (!c) return 0;
+  if (font) c->font = font;
+  return 1;
+}
+
 int32_t gmrConsoleOutputCount(gmpADDRESS* console) {
   gmrCONSOLE* c = recordOf(console);
   return c ? int32_t(c->output.size()) : 0;

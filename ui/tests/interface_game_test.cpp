@@ -1,7 +1,8 @@
 // The game program in-process and headless on the demo data with the real
 // interface manager: once the start-up is done the menus' textures of the
 // demo interface files are in video memory and the race's are not, and both
-// car preview sets hold a car of each type; the window's close then ends the
+// car preview sets hold a car of each type; with "ShowFPS" turned on the
+// messages panel shows the frame's figures; the window's close then ends the
 // program cleanly; the skins of car types 1 and 2 and every upgrade's texture
 // are found. Back in the menus from a map that holds the demo car, the
 // preview car made from it takes its upgrade levels (the parts of the levels
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "cars/car.h"
+#include "core/framework/vekcfg.h"
 #include "engine/obj/obj.h"
 #include "engine/r2d/r2d.h"
 #include "engine/rend/rend.h"
@@ -22,6 +24,7 @@
 #include "math/geometry/r3dgeo.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
+#include "ui/console/ui_console.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
@@ -42,6 +45,9 @@ struct Seen {
   int32_t previewCars = 0;      // of both sets
   int32_t skins = 0;            // skins of car types 1 and 2 whose textures were all found
   std::string upgradeTextures;  // upgrade texture names not found
+  int32_t figuresFrom = 0;      // the frame "ShowFPS" was turned on
+  std::string fpsLine;          // the messages panel's bottom-left text three frames later
+  bool realConsole = false;     // the console, desktop and messages panel are the interface's
 };
 Seen g_seen;
 
@@ -107,20 +113,41 @@ void checkCarTextures(Seen& s) {
       }
 }
 
+// The first address of a class (the render system makes one of each).
+gmpADDRESS* addressOf(uint32_t classId) {
+  for (gmpADDRESS* a = gmpGetNextAddress(nullptr, nullptr, nullptr); a; a = gmpGetNextAddress(a, nullptr, nullptr))
+    if (a->classId == classId) return a;
+  return nullptr;
+}
+
 void frame(inp8Script&) {
   Seen& s = g_seen;
-  if (++s.frames > kGiveUp || (!s.checked && !drovak::testing::gameBusy())) {
-    if (!s.checked && s.frames <= kGiveUp) {
-      s.textures = gmrGetTexCount();
-      s.menuInVideo = inVideo(DEMO_IF_TEX_BACKGROUND) && inVideo(DEMO_IF_TEX_HEADER) &&
-                      inVideo(DEMO_IF_TEX_FLARE) && inVideo(DEMO_IF_TEX_SKIN) && inVideo(UI_BUTTON_FACE);
-      s.raceInVideo = inVideo(DEMO_IF_TEX_PAUSE) || inVideo(DEMO_RACE_TEX_PLACE) || inVideo(DEMO_RACE_TEX_LAP);
-      for (const auto& set : gmrPreviewCars)
-        for (const scnINSTANCE* car : set) s.previewCars += car ? 1 : 0;
-      checkCarTextures(s);
-    }
-    if (!s.checked) drovak::testing::closeGame();
+  if (++s.frames > kGiveUp) {
+    if (s.frames == kGiveUp + 1) drovak::testing::closeGame();
+    return;
+  }
+  if (!s.checked && !drovak::testing::gameBusy()) {
+    s.textures = gmrGetTexCount();
+    s.menuInVideo = inVideo(DEMO_IF_TEX_BACKGROUND) && inVideo(DEMO_IF_TEX_HEADER) && inVideo(DEMO_IF_TEX_FLARE) &&
+                    inVideo(DEMO_IF_TEX_SKIN) && inVideo(UI_BUTTON_FACE);
+    s.raceInVideo = inVideo(DEMO_IF_TEX_PAUSE) || inVideo(DEMO_RACE_TEX_PLACE) || inVideo(DEMO_RACE_TEX_LAP);
+    for (const auto& set : gmrPreviewCars)
+      for (const scnINSTANCE* car : set) s.previewCars += car ? 1 : 0;
+    checkCarTextures(s);
+    // The figures panel from the next frame on.
+    vekCfgSetInt(VEKCFG_APP, nullptr, "ShowFPS", 1);
     s.checked = true;
+    s.figuresFrom = s.frames;
+  }
+  if (s.checked && s.frames == s.figuresFrom + 3) {
+    const char* line = gmrMessagesSlotText(addressOf(GM_ADR_MESSAGES), 3);
+    s.fpsLine = line ? line : "";
+    const gmpCLASS* console = gmpFindClassID(GM_ADR_CONSOLE);
+    const gmpCLASS* messages = gmpFindClassID(GM_ADR_MESSAGES);
+    const gmpCLASS* desktop = gmpFindClassID(GM_ADR_DESKTOP);
+    s.realConsole = console && console->proc == gmrConsoleProc && messages && messages->proc == gmrMessagesProc &&
+                    desktop && desktop->proc == gmrDesktopProc;
+    drovak::testing::closeGame();
   }
 }
 
@@ -145,6 +172,9 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
   // upgrade texture of the texts (3 kinds x 4 levels x 3 types) exists.
   EXPECT_EQ(g_seen.skins, 2 * GM_PLAYER_LEVELS);
   EXPECT_EQ(g_seen.upgradeTextures, "");
+  // "ShowFPS" 1: the frame's figures are posted to the messages panel.
+  EXPECT_EQ(g_seen.fpsLine.rfind("FPS:", 0), 0u) << g_seen.fpsLine;
+  EXPECT_TRUE(g_seen.realConsole);
 }
 
 // ---- back in the menus from a map -------------------------------------------

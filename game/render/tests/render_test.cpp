@@ -18,6 +18,7 @@
 #include "engine/sscn/sscn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "game/objects/gm_objects.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"
 #include "platform/win/winbox.h"
@@ -45,6 +46,11 @@ intptr_t quietProc(winWINDOW*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 using drovak::testing::readText;
 using drovak::testing::writeText;
+
+// An installed console handler, told apart from the stand-in by its address.
+int32_t consoleProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  return _gmStandInClassProc(message, sender, param, userData, self);
+}
 
 // The set-up dialog's stand-in: counts its calls, then writes the choice it
 // was given (or none) and answers as the user did.
@@ -518,8 +524,14 @@ TEST(LightMap, CallbackActsOnLightMapsBeingUploaded) {
 TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
   const uint32_t classes[] = {GM_ADR_DESKTOP, GM_ADR_MESSAGES, GM_ADR_CONSOLE, SSCN_CLASS};
   const int32_t numbers[] = {GM_DESKTOP_NUMBER, GM_MESSAGES_NUMBER, GM_CONSOLE_NUMBER, GM_STATSCENE_NUMBER};
+  // The console's handler as the interface installs it; the others stand in.
+  gmSetClassProc(GM_ADR_CONSOLE, consoleProc);
   for (uint32_t c : classes) ASSERT_EQ(_gmRegisterInterfaceClass(c), 1);
+  gmSetClassProc(GM_ADR_CONSOLE, nullptr);
   EXPECT_EQ(_gmRegisterInterfaceClass('&XYZ'), 0);
+  EXPECT_EQ(gmpFindClassID(GM_ADR_CONSOLE)->proc, consoleProc);
+  EXPECT_EQ(gmpFindClassID(GM_ADR_DESKTOP)->proc, _gmStandInClassProc);
+  EXPECT_EQ(gmpFindClassID(SSCN_CLASS)->proc, sscnProc);
   // The framework destroys the addresses; here between the tries.
   auto destroyAddresses = [&] {
     for (int i = 0; i < 4; ++i) gmpDestroyAddress(classes[i], numbers[i]);

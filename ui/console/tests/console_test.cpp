@@ -3,6 +3,7 @@
 // output's line breaks and paging with the caption font (8-pixel rows).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,6 +99,45 @@ TEST_F(Console, TwoLineBreaksGiveThreeLinesAndATrailingOneNone) {
   gmrConsolePrintf(nullptr, "%s", "lost");
   gmrConsolePrintf(ui.dialog()->self, "%s", "lost");
   EXPECT_EQ(gmrConsoleOutputCount(con), 4);
+}
+
+// A console ten caption rows high pages by eight (two rows are the input
+// line's): 26 one-letter lines A..Z, the newest Z at the bottom; up ends
+// on R, J, then B (A and B shown) and no further (B less 8 is above the
+// top); down comes back to the newest. Each drawn row is one glyph, the letter of its line.
+TEST_F(Console, PagingMovesByTheRowsAboveTheInputLine) {
+  fontFONT* font = ui.captionFont();
+  ASSERT_TRUE(font);
+  ASSERT_EQ(gmrConsoleSetFont(con, font), 1);
+  const int32_t lh = fontGetHeight(font);
+  ASSERT_GT(lh, 0);
+  const gmpRECT rect{0.0f, 0.0f, 0.5f, (float(10 * lh) + 0.5f) / float(UiHarness::kScreenHeight)};
+  gmpSetRect(con, &rect);
+  for (char letter = 'A'; letter <= 'Z'; ++letter) gmrConsolePrintf(con, "%c", letter);
+  // The letters of the drawn rows, top-down (8 x 8 cells, 8 to a page row).
+  auto shown = [&] {
+    std::string letters;
+    float y = -1.0f;
+    for (const DrawnQuad& q : ui.draw()) {
+      if (q.name != UiHarness::kCaptionPage) continue;
+      EXPECT_GT(q.rect.top, y);
+      y = q.rect.top;
+      letters += static_cast<char>('A' + int(std::floor(q.uv.left * 8.0f)) + 8 * int(std::floor(q.uv.top * 4.0f)));
+    }
+    return letters;
+  };
+  EXPECT_EQ(shown(), "STUVWXYZ");
+  for (const char* want : {"KLMNOPQR", "CDEFGHIJ", "AB", "AB"}) {
+    EXPECT_EQ(actions({UI_CONSOLE_PAGE_UP}), 1);
+    EXPECT_EQ(shown(), want);
+  }
+  EXPECT_EQ(gmrConsoleViewLine(con), 1);
+  for (const char* want : {"CDEFGHIJ", "KLMNOPQR", "STUVWXYZ"}) {
+    EXPECT_EQ(actions({UI_CONSOLE_PAGE_DOWN}), 1);
+    EXPECT_EQ(shown(), want);
+  }
+  EXPECT_EQ(gmrConsoleViewLine(con), -1);
+  EXPECT_EQ(actions({UI_CONSOLE_LEFT}), 0);  // no paging key
 }
 
 }  // namespace
