@@ -24,6 +24,7 @@
 #include "math/geometry/r3dgeo.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
+#include "ui/chat/ui_chat.h"
 #include "ui/console/ui_console.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
@@ -47,7 +48,7 @@ struct Seen {
   std::string upgradeTextures;  // upgrade texture names not found
   int32_t figuresFrom = 0;      // the frame "ShowFPS" was turned on
   std::string fpsLine;          // the messages panel's bottom-left text three frames later
-  bool realConsole = false;     // the console, desktop and messages panel are the interface's
+  std::string standIns;         // classes of the interface whose handler is not the interface's
 };
 Seen g_seen;
 
@@ -142,11 +143,33 @@ void frame(inp8Script&) {
   if (s.checked && s.frames == s.figuresFrom + 3) {
     const char* line = gmrMessagesSlotText(addressOf(GM_ADR_MESSAGES), 3);
     s.fpsLine = line ? line : "";
-    const gmpCLASS* console = gmpFindClassID(GM_ADR_CONSOLE);
-    const gmpCLASS* messages = gmpFindClassID(GM_ADR_MESSAGES);
-    const gmpCLASS* desktop = gmpFindClassID(GM_ADR_DESKTOP);
-    s.realConsole = console && console->proc == gmrConsoleProc && messages && messages->proc == gmrMessagesProc &&
-                    desktop && desktop->proc == gmrDesktopProc;
+    // Every class of the interface carries its handler (the game's table of
+    // installed handlers once ran out of room and left the later ones on
+    // their stand-ins).
+    const struct {
+      uint32_t classId;
+      gmpPROC proc;
+    } handlers[] = {{GM_CLASS_BUTTON, gmrButtonProc},
+                    {GM_CLASS_STATIC, gmrStaticProc},
+                    {GM_CLASS_HEADER, gmrHeaderProc},
+                    {GM_CLASS_PROGRESS, gmrProgressProc},
+                    {GM_CLASS_PREVIEW, gmrAnimPreviewProc},
+                    {GM_CLASS_CHAT, gmrChatConsoleProc},
+                    {GM_CLASS_MSGBOX_BUTTON, gmrMsgBoxButtonProc},
+                    {GM_CLASS_TABLE, gmrTableProc},
+                    {GM_CLASS_SCROLLBAR, gmrVSrollBarProc},
+                    {GM_CLASS_SHOTLIST, gmrShotListProc},
+                    {GM_CLASS_ENUM, gmrEnumProc},
+                    {GM_CLASS_SLIDER, gmrSliderProc},
+                    {GM_CLASS_EDIT, gmrEditProc},
+                    {GM_CLASS_HOTKEY, gmrHotKeyProc},
+                    {GM_ADR_CONSOLE, gmrConsoleProc},
+                    {GM_ADR_DESKTOP, gmrDesktopProc},
+                    {GM_ADR_MESSAGES, gmrMessagesProc}};
+    for (const auto& h : handlers) {
+      const gmpCLASS* c = gmpFindClassID(h.classId);
+      if (!c || c->proc != h.proc) s.standIns += std::string(reinterpret_cast<const char*>(&h.classId), 4) + " ";
+    }
     drovak::testing::closeGame();
   }
 }
@@ -174,7 +197,7 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
   EXPECT_EQ(g_seen.upgradeTextures, "");
   // "ShowFPS" 1: the frame's figures are posted to the messages panel.
   EXPECT_EQ(g_seen.fpsLine.rfind("FPS:", 0), 0u) << g_seen.fpsLine;
-  EXPECT_TRUE(g_seen.realConsole);
+  EXPECT_EQ(g_seen.standIns, "");
 }
 
 // ---- back in the menus from a map -------------------------------------------
