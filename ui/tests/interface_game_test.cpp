@@ -168,7 +168,8 @@ void frame(inp8Script&) {
                     {GM_ADR_MESSAGES, gmrMessagesProc}};
     for (const auto& h : handlers) {
       const gmpCLASS* c = gmpFindClassID(h.classId);
-      if (!c || c->proc != h.proc) s.standIns += std::string(reinterpret_cast<const char*>(&h.classId), 4) + " ";
+      if (!c || c->proc != h.proc)
+        for (int shift = 24; shift >= 0; shift -= 8) s.standIns += static_cast<char>((h.classId >> shift) & 0xFF);
     }
     drovak::testing::closeGame();
   }
