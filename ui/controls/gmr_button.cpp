@@ -479,12 +479,7 @@ const uiREGION* uiButtonRegion(const char* face, int32_t alternate, int32_t cell
 int32_t gmrButtonProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                       gmpADDRESS* self) {
   int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GMP_CREATE) return self ? create(self) : 0;
-  // Also asked of the class alone (no address) by the game's broadcasts.
-  if (message == GMP_SET_USERDATA || message == GMP_TIMER_CLASS ||
-      (message >= GMP_INIT_APP && message <= GMP_TERM))
-    return 1;
+  if (gmrControlPrologue(message, sender, param, userData, self, create, &result)) return result;
   auto* b = reinterpret_cast<gmrBUTTON*>(userData);
   if (!b || !self) return 0;
   switch (message) {

@@ -325,11 +325,7 @@ int32_t replaceByChoice(gmpADDRESS* field, const int32_t (&ids)[2]) {
 
 int32_t gmrEnumProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GMP_CREATE) return self ? create(self) : 0;
-  if (message == GMP_SET_USERDATA || message == GMP_TIMER_CLASS ||
-      (message >= GMP_INIT_APP && message <= GMP_TERM))
-    return 1;
+  if (gmrControlPrologue(message, sender, param, userData, self, create, &result)) return result;
   if (message == GM_RELOAD_PARAMS) {
     readShifts();
     return 1;

@@ -237,11 +237,7 @@ int32_t gmrHeaderSetTitle(gmpADDRESS* header, vekPtrInt textOrId) {
 int32_t gmrProgressProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self) {
   int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GMP_CREATE) return self ? createProgress(self) : 0;
-  if (message == GMP_SET_USERDATA || message == GMP_TIMER_CLASS ||
-      (message >= GMP_INIT_APP && message <= GMP_TERM))
-    return 1;
+  if (gmrControlPrologue(message, sender, param, userData, self, createProgress, &result)) return result;
   auto* p = reinterpret_cast<gmrPROGRESS*>(userData);
   if (!p || !self) return 0;
   switch (message) {

@@ -216,11 +216,7 @@ int32_t create(gmpADDRESS* self) {
 int32_t gmrHotKeyProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                       gmpADDRESS* self) {
   int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GMP_CREATE) return self ? create(self) : 0;
-  if (message == GMP_SET_USERDATA || message == GMP_TIMER_CLASS ||
-      (message >= GMP_INIT_APP && message <= GMP_TERM))
-    return 1;
+  if (gmrControlPrologue(message, sender, param, userData, self, create, &result)) return result;
   auto* h = reinterpret_cast<gmrHOTKEY*>(userData);
   if (!h || !self) return 0;
   if (const float* p = _gmrFieldMousePoint(message, param)) {

@@ -288,11 +288,7 @@ bool add(gmrSHOTLIST* l, txmTEXTURE* small, txmTEXTURE* large, int32_t value, ui
 int32_t gmrShotListProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self) {
   int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GMP_CREATE) return self ? create(self) : 0;
-  if (message == GMP_SET_USERDATA || message == GMP_TIMER_CLASS ||
-      (message >= GMP_INIT_APP && message <= GMP_TERM))
-    return 1;
+  if (gmrControlPrologue(message, sender, param, userData, self, create, &result)) return result;
   auto* l = reinterpret_cast<gmrSHOTLIST*>(userData);
   if (!l || !self) return 0;
   switch (message) {

@@ -218,11 +218,7 @@ void destroy(gmrSLIDER* s, gmpADDRESS* self) {
 int32_t gmrSliderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                       gmpADDRESS* self) {
   int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GMP_CREATE) return self ? create(self) : 0;
-  if (message == GMP_SET_USERDATA || message == GMP_TIMER_CLASS ||
-      (message >= GMP_INIT_APP && message <= GMP_TERM))
-    return 1;
+  if (gmrControlPrologue(message, sender, param, userData, self, create, &result)) return result;
   auto* s = reinterpret_cast<gmrSLIDER*>(userData);
   if (!s || !self) return 0;
   if (const float* p = _gmrFieldMousePoint(message, param)) {

@@ -135,12 +135,8 @@ void draw(gmrSTATIC* s, gmpADDRESS* self) {
 int32_t gmrStaticProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                       gmpADDRESS* self) {
   int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GMP_CREATE) return self ? create(self) : 0;
-  // Also asked of the class alone (no address) by the game's broadcasts.
-  if (message == GMP_SET_USERDATA || message == GMP_SET_COLOR || message == GMP_TIMER_CLASS ||
-      (message >= GMP_INIT_APP && message <= GMP_TERM))
-    return 1;
+  if (gmrControlPrologue(message, sender, param, userData, self, create, &result)) return result;
+  if (message == GMP_SET_COLOR) return 1;
   auto* s = reinterpret_cast<gmrSTATIC*>(userData);
   if (!s || !self) return 0;
   switch (message) {

@@ -318,11 +318,7 @@ void formatInto(Cell& c, const char* format, va_list args) {
 
 int32_t gmrTableProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GMP_CREATE) return self ? create(self) : 0;
-  if (message == GMP_SET_USERDATA || message == GMP_TIMER_CLASS ||
-      (message >= GMP_INIT_APP && message <= GMP_TERM))
-    return 1;
+  if (gmrControlPrologue(message, sender, param, userData, self, create, &result)) return result;
   auto* t = reinterpret_cast<gmrTABLE*>(userData);
   if (!t || !self) return 0;
   switch (message) {

@@ -24,6 +24,15 @@
 
 struct fontFONT;
 
+// ---- every control -----------------------------------------------------------
+
+// The start of every control handler: the framework's own messages, the
+// creation (`create` makes the address's record: 1, or 0 to refuse), and the
+// messages asked of the class alone, which a control takes. True when the
+// message is answered, its answer in *result.
+bool gmrControlPrologue(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self, int32_t (*create)(gmpADDRESS* self), int32_t* result);
+
 // ---- button ----------------------------------------------------------------
 
 // Default priority of the interface's control classes.
