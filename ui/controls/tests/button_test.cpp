@@ -15,6 +15,7 @@
 #include "testing/soundfake.h"
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
+#include "ui/tests/menu_channels.h"
 #include "ui/ui.h"
 #include "ui/ui_local.h"
 
@@ -61,19 +62,7 @@ class Button : public ::testing::Test {
   // The three control channels, as the interface's load makes them from the
   // set "Control sounds".
   void makeControlChannels() {
-    modOBJECT* root = modCreate(MOD_EMPTY);
-    modOBJECT* set = modCreate(MOD_SNDCHANNEL);
-    ASSERT_TRUE(root && set);
-    modSetName(set, "Control sounds");
-    modAttach(set, root);
-    for (int32_t i = 0; i < kControlSounds; ++i) {
-      modOBJECT* sound = modCreate(MOD_SOUND);
-      ASSERT_TRUE(sound);
-      modSetName(sound, ("s" + std::to_string(i)).c_str());
-      modAttach(sound, set);
-    }
-    _gmrMakeMenuChannels(root);
-    modDestroy(root);
+    ASSERT_TRUE(drovak::testing::makeMenuChannels("Control sounds", kControlSounds));
     ASSERT_EQ(fakeChannelsOf("Control sounds").size(), static_cast<size_t>(UI_CONTROL_CHANNELS));
   }
   // Every sound number the control channels were asked for, in order of

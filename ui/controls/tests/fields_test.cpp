@@ -22,6 +22,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/tests/menu_channels.h"
 #include "ui/ui.h"
 #include "ui/ui_local.h"
 
@@ -47,19 +48,7 @@ class Fields : public ::testing::Test {
     ASSERT_TRUE(ui.addClass(GM_CLASS_EDIT, "GMR_Edit", gmrEditProc, UI_CONTROL_PRIORITY));
     ASSERT_TRUE(ui.addClass(GM_CLASS_HOTKEY, "GMR_HotKey", gmrHotKeyProc, UI_CONTROL_PRIORITY));
     // The control channels, as the interface's load makes them from "Control sounds".
-    modOBJECT* root = modCreate(MOD_EMPTY);
-    modOBJECT* set = modCreate(MOD_SNDCHANNEL);
-    ASSERT_TRUE(root && set);
-    modSetName(set, "Control sounds");
-    modAttach(set, root);
-    for (int32_t i = 0; i < kControlSounds; ++i) {
-      modOBJECT* sound = modCreate(MOD_SOUND);
-      ASSERT_TRUE(sound);
-      modSetName(sound, ("s" + std::to_string(i)).c_str());
-      modAttach(sound, set);
-    }
-    _gmrMakeMenuChannels(root);
-    modDestroy(root);
+    ASSERT_TRUE(drovak::testing::makeMenuChannels("Control sounds", kControlSounds));
   }
   void TearDown() override {
     _gmrDeleteMenuChannels();

@@ -22,6 +22,7 @@
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/tests/menu_channels.h"
 #include "ui/ui.h"
 #include "ui/ui_local.h"
 
@@ -134,19 +135,7 @@ class Frame : public ::testing::Test {
   }
   // The dialog channel as the interface's load makes it from "Dialog sounds".
   void makeDialogChannel() {
-    modOBJECT* root = modCreate(MOD_EMPTY);
-    modOBJECT* set = modCreate(MOD_SNDCHANNEL);
-    ASSERT_TRUE(root && set);
-    modSetName(set, "Dialog sounds");
-    modAttach(set, root);
-    for (const char* name : {"screen", "page"}) {
-      modOBJECT* sound = modCreate(MOD_SOUND);
-      ASSERT_TRUE(sound);
-      modSetName(sound, name);
-      modAttach(sound, set);
-    }
-    _gmrMakeMenuChannels(root);
-    modDestroy(root);
+    ASSERT_TRUE(drovak::testing::makeMenuChannels("Dialog sounds", 2));
     ASSERT_EQ(fakeChannelsOf("Dialog sounds").size(), 1u);
   }
   static std::vector<int32_t> dialogSounds() { return fakeChannelsOf("Dialog sounds")[0]->played; }
