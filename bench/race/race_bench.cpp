@@ -27,6 +27,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/headless_game.h"
 #include "cars/car.h"
 #include "game/gm.h"
 #include "testing/gamerig.h"
@@ -176,13 +177,7 @@ BENCHMARK_CAPTURE(BM_HeadlessRace, recording, GameRenderer::kRecording)
 
 int main(int argc, char** argv) {
   // Headless: no window, sound or configuration of the user's.
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("ALSOFT_DRIVERS", "null", 0);
-  setenv("DROVAK_HEADLESS", "1", 0);
-  const std::string home = "/tmp/drovak-race-bench";
-  setenv("DROVAK_TEST_TMP", home.c_str(), 0);
-  setenv("DROVAK_CONFIG_HOME", (home + "/config").c_str(), 0);
+  benchHeadlessGame("/tmp/drovak-race-bench");
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--memory") == 0) g_memory = true;
   benchmark::Initialize(&argc, argv);

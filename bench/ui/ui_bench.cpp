@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/headless_game.h"
 #include "engine/rend/rend.h"
 #include "game/gm.h"
 #include "testing/gamerig.h"
@@ -153,13 +154,7 @@ BENCHMARK(BM_FirstScreen)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime(
 
 int main(int argc, char** argv) {
   // Headless: no window, sound or configuration of the user's.
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("ALSOFT_DRIVERS", "null", 0);
-  setenv("DROVAK_HEADLESS", "1", 0);
-  const std::string home = "/tmp/drovak-ui-bench";
-  setenv("DROVAK_TEST_TMP", home.c_str(), 0);
-  setenv("DROVAK_CONFIG_HOME", (home + "/config").c_str(), 0);
+  benchHeadlessGame("/tmp/drovak-ui-bench");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
