@@ -57,7 +57,8 @@ int gmFaceLoadAll();
 void gmFaceReset();
 int gmPlayerLoadAll();
 void gmPlayerFreeAll();
-// The profiles' console commands ('&CMD' addresses), made by gmPlayerLoadAll.
+// The profiles' console commands ('&CMD' addresses, game/player/), made by
+// gmPlayerLoadAll; a second call keeps those that still exist.
 int32_t gmPlayerCreateCommands();
 // The scene record of the start-up; null until its stage exists.
 extern void* _gmScene;

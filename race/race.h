@@ -112,12 +112,13 @@ int32_t gmGetGhostFile(int32_t track, carSETUP* setup);
 txmTEXTURE* gmLoadTrackMap(int32_t track, float* worldPoints, float* mapPoints);
 // The mark (u, v) of checkpoint 0..7 on the mini-map; (0, 0) beyond the last.
 int32_t gmGetTrackMapCheckpoint(int32_t track, int32_t checkpoint, float* uv);
-// Money with the user's currency (setting "Currency"), groups of three.
-int32_t gmFormatMoney(float amount, char* buffer, int32_t size);
+// Money with the user's currency (setting "Currency"), groups of three; a
+// double keeps every 32-bit amount exact.
+int32_t gmFormatMoney(double amount, char* buffer, int32_t size);
 // Currency kind 0 dollar, 1 euro (byte 0x88); group width and decimals
 // 0..15. 1, or 0 for bad arguments. NaN counts as 0; the integer part is
 // clamped to the 64-bit range.
-int32_t gmFormatNumber(float value, int32_t currency, int32_t groupWidth, int32_t decimals, char* buffer,
+int32_t gmFormatNumber(double value, int32_t currency, int32_t groupWidth, int32_t decimals, char* buffer,
                        int32_t size);
 
 struct modOBJECT;

@@ -528,4 +528,5 @@ void _raceTrackServices(gmRACESERVICES& services) {
   services.carInfo = raceGetCarInfo;
   services.setCarLap = raceSetLap;
   services.carAvgSpeedKmh = raceGetAvgSpeedKmh;
+  services.formatMoney = gmFormatMoney;
 }

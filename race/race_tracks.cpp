@@ -272,13 +272,13 @@ int32_t gmGetTrackMapCheckpoint(int32_t track, int32_t checkpoint, float* uv) {
   return 1;
 }
 
-int32_t gmFormatMoney(float amount, char* buffer, int32_t size) {
+int32_t gmFormatMoney(double amount, char* buffer, int32_t size) {
   int32_t currency = 0;
   if (!vekCfgGetInt(VEKCFG_APP, nullptr, "Currency", &currency)) currency = 0;
   return gmFormatNumber(amount, currency, 3, 0, buffer, size);
 }
 
-int32_t gmFormatNumber(float value, int32_t currency, int32_t groupWidth, int32_t decimals, char* buffer,
+int32_t gmFormatNumber(double value, int32_t currency, int32_t groupWidth, int32_t decimals, char* buffer,
                        int32_t size) {
   if (!buffer || size < 1 || groupWidth < 0 || groupWidth > GROUP_MAX || decimals < 0 || decimals > DECIMALS_MAX ||
       (currency != 0 && currency != 1))

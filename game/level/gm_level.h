@@ -104,7 +104,7 @@ int32_t gmRaceDefProc(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
 // services through this table, once, before the start-up (from the
 // program's installer). An entry left null keeps the game's own answer for
 // a map without a race: a race clock that does not run, no countdown sound,
-// a car without a race entry.
+// a car without a race entry, money without a currency sign.
 struct gmRACESERVICES {
   void (*setStatPacket)(const uint8_t* data, int32_t size);  // 603's record
   int32_t (*initTable)();                                    // the race table built again (gmRaceInitTable)
@@ -122,6 +122,9 @@ struct gmRACESERVICES {
                      int32_t* lap);
   void (*setCarLap)(scnINSTANCE* car, int32_t lap);  // the entry's lap, its progress recomputed
   float (*carAvgSpeedKmh)(scnINSTANCE* car);         // the entry's average speed in km/h
+  // Money as the player reads it (the user's currency, groups of three) into
+  // size bytes: 1, or 0 when it does not fit. Without the race: the bare number.
+  int32_t (*formatMoney)(double amount, char* buffer, int32_t size);
 };
 // Copies the non-null entries over the current ones.
 void gmSetRaceServices(const gmRACESERVICES& services);

@@ -13,6 +13,7 @@
 #include "engine/r2d/r2d.h"
 #include "engine/svc/svc.h"
 
+#include <cstdio>
 #include <cstring>
 
 // ---- state -----------------------------------------------------------------
@@ -36,6 +37,11 @@ void noClockPacket(const gmSERVERITEM*) {}
 int32_t noCarInfo(scnINSTANCE*, int32_t*, float*, float*, float*, int32_t*) { return 0; }
 void noCarLap(scnINSTANCE*, int32_t) {}
 float noCarSpeed(scnINSTANCE*) { return 0.0f; }
+int32_t bareMoney(double amount, char* buffer, int32_t size) {
+  if (!buffer || size < 1) return 0;
+  const int n = std::snprintf(buffer, static_cast<size_t>(size), "%.0f", amount);
+  return n >= 0 && n < size ? 1 : 0;
+}
 // The one full-screen viewport of a single-player race over the screen of
 // the current display mode; 'RACE' destroys it when the map ends.
 int32_t fullScreenView() {
@@ -56,6 +62,7 @@ gmRACESERVICES g_services = {
     .carInfo = noCarInfo,
     .setCarLap = noCarLap,
     .carAvgSpeedKmh = noCarSpeed,
+    .formatMoney = bareMoney,
 };
 
 int32_t create() {
@@ -134,6 +141,7 @@ void gmSetRaceServices(const gmRACESERVICES& services) {
   GM_TAKE(carInfo);
   GM_TAKE(setCarLap);
   GM_TAKE(carAvgSpeedKmh);
+  GM_TAKE(formatMoney);
 #undef GM_TAKE
 }
 

@@ -86,7 +86,10 @@ gmPLAYER* gmPlayerFind(const char* name);  // without case; the first of equal n
 #define GM_PATH_FACES "FacesPath"
 #define GM_PLAYER_EXT "scp"
 #define GM_PLAYER_BACKUP_EXT "bak"
-#define GM_PLAYER_DAMAGED_EXT "bad"                 // a damaged profile file, kept aside
+#define GM_PLAYER_DAMAGED_EXT "bad"  // a damaged profile file, kept aside
+// The setting that names the profile the menus select at their first show.
+#define GM_SETTING_PLAYER_SECTION "Player"
+#define GM_SETTING_PLAYER_NAME "Name"
 constexpr int32_t GM_PLAYER_NO_PLACE = 0x7FFFFFFF;  // bestPlace of a track never finished
 
 // One profile file: the profile, or null for a file that cannot be read. A

@@ -1,8 +1,8 @@
 // Stand-ins of the interface: the interface table's default entries (the
-// screens, controls, cockpit, finish screen and car texts), and the game's parts that wait for it (the start-up
-// picture, the profiles' console commands). Each answers
-// as the interface does when it has nothing to show; each goes when its part
-// of the interface lands.
+// screens, controls, cockpit, finish screen and car texts), and the game's
+// part that waits for it (the start-up picture). Each answers as the
+// interface does when it has nothing to show; each goes when its part of the
+// interface lands.
 // Depends on the message framework, the game's fonts, the texture manager
 // and the input layer's dialog procedure.
 #include "game/gm_local.h"
@@ -133,9 +133,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.postRaceText = postRaceText;
   table.languageChanged = languageChanged;
 }
-
-// The profiles' console commands: none yet.
-int32_t gmPlayerCreateCommands() { return 1; }
 
 // The start-up picture: none yet.
 void gmStartupPictureDraw(int32_t) {}

@@ -30,14 +30,29 @@ namespace profiles {
 
 namespace fs = std::filesystem;
 
+// Car 1 is the profile's from the start; car 2 costs all the starting cash;
+// car 3 has no price (not for sale). Track 1 is open by the script, track 2
+// from a score of 500.
 constexpr int32_t DEFAULT_CASH = 1500;
-inline const char* const kChampionship =
-    "Section Keys \"Common\"\n  DefaultCash = 1500\nEnd\n"
-    "Section Keys \"Car1\"\n  IsEnabled = 1\nEnd\n"
-    "Section Keys \"Car2\"\n  IsEnabled = 0\nEnd\n"
-    "Section Keys \"Track1\"\n  AccessCash = 0\n  IsOpened = 1\nEnd\n"
-    "Section Keys \"Track2\"\n  AccessCash = 500\nEnd\n"
-    "Section Keys \"Track10\"\n  AccessCash = 100\nEnd\n";
+constexpr int32_t CAR2_PRICE = DEFAULT_CASH;
+constexpr int32_t BOOST1_PRICES[3] = {100, 200, 300};  // car 1, levels 1..3
+constexpr int32_t RESONATOR1_PRICE = 150;              // car 1, level 1
+constexpr int32_t TIRES1_PRICE = 50;                   // car 1, level 1
+constexpr int32_t TRACK1_TARIFF = 100;
+constexpr int32_t TRACK1_PRIZES[3] = {1000, 500, 250};
+inline const char* const TRACK1_MAP = "Sandpit";  // the map name of track 1 (index 0)
+inline const std::string kChampionship =
+    "Section Keys \"Common\"\n  DefaultCash = " + std::to_string(DEFAULT_CASH) + "\nEnd\n" +
+    "Section Keys \"Car1\"\n  IsEnabled = 1\nEnd\n" +
+    "Section Keys \"Car2\"\n  IsEnabled = 0\n  AccessCash = " + std::to_string(CAR2_PRICE) + "\nEnd\n" +
+    "Section Keys \"Boost-Car1\"\n  Level1 = " + std::to_string(BOOST1_PRICES[0]) +
+    "\n  Level2 = " + std::to_string(BOOST1_PRICES[1]) + "\n  Level3 = " + std::to_string(BOOST1_PRICES[2]) +
+    "\nEnd\n" + "Section Keys \"Resonator-Car1\"\n  Level1 = " + std::to_string(RESONATOR1_PRICE) + "\nEnd\n" +
+    "Section Keys \"Tires-Car1\"\n  Level1 = " + std::to_string(TIRES1_PRICE) + "\nEnd\n" +
+    "Section Keys \"Track1\"\n  AccessCash = 0\n  IsOpened = 1\n  RaceTariff = " + std::to_string(TRACK1_TARIFF) +
+    "\n  Place1 = " + std::to_string(TRACK1_PRIZES[0]) + "\n  Place2 = " + std::to_string(TRACK1_PRIZES[1]) +
+    "\n  Place3 = " + std::to_string(TRACK1_PRIZES[2]) + "\nEnd\n" +
+    "Section Keys \"Track2\"\n  AccessCash = 500\nEnd\n" + "Section Keys \"Track10\"\n  AccessCash = 100\nEnd\n";
 
 // A face picture of the face size: RGB888, every byte `value`.
 inline pxaPICTURE* makeFace(uint8_t value) {
@@ -72,7 +87,8 @@ class ProfileWorld : public ::testing::Test {
     _gmcResetOptions();
     _gmResetWorld();
     reports_.clear();
-    std::vector<StrTabEntry> texts = {{DROVAK_TEXT_DEFAULT_PLAYER, 0, "Player"}};
+    std::vector<StrTabEntry> texts = {{DROVAK_TEXT_DEFAULT_PLAYER, 0, "Player"},
+                                      {DROVAK_TEXT_TRACK_MAP, 0, TRACK1_MAP}};
     for (uint32_t i = 0; i < 10; ++i) texts.push_back({40550 + i, 0, "Rank " + std::to_string(i)});
     const std::vector<uint8_t> bytes = StrTabWriter::build(0x10000, "English", 7, 3, texts);
     table_ = _vekLoadTableMemory(bytes.data(), bytes.size());
@@ -88,7 +104,7 @@ class ProfileWorld : public ::testing::Test {
     ASSERT_EQ(gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_PLAYER, players_.c_str(), 0, 0), 1);
     ASSERT_EQ(gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_FACES, faces_.c_str(), 0, 0), 1);
     scrpSCRIPT* script =
-        scrpConvertText(GM_SCRIPT_CHAMPIONSHIP, kChampionship, static_cast<int32_t>(std::strlen(kChampionship)));
+        scrpConvertText(GM_SCRIPT_CHAMPIONSHIP, kChampionship.c_str(), static_cast<int32_t>(kChampionship.size()));
     ASSERT_NE(script, nullptr);
     gmcAddScript(script, 0);
   }
