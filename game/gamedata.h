@@ -65,10 +65,12 @@ constexpr int32_t DROVAK_TEXT_AI_NAME = 40500;
 constexpr int32_t DROVAK_TEXT_SPLIT_NAME = 40508;
 constexpr int32_t DROVAK_TEXT_DEFAULT_PLAYER = 40507;  // the name of the first profile
 // The race's event texts: "%s" the car's name, and for a lap "%s" its
-// ordinal, the text at lap + DROVAK_TEXT_LAP_ORDINAL.
+// ordinal, the text at lap + DROVAK_TEXT_LAP_ORDINAL (laps 1..20). The
+// ordinals sit behind the event texts: at lap + 2 laps 10, 11 and 17..19
+// would take the interface's choice and unbound-key texts (12, 13, 19..21).
 constexpr int32_t DROVAK_TEXT_CAR_FINISHED = 20106;
 constexpr int32_t DROVAK_TEXT_CAR_LAP = 20108;
-constexpr int32_t DROVAK_TEXT_LAP_ORDINAL = 2;
+constexpr int32_t DROVAK_TEXT_LAP_ORDINAL = 20110;
 
 // ---- Texts of the start-up's error boxes ---------------------------------------
 // By their ids in the game table, each with the English text a box shows,

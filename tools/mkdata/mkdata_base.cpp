@@ -17,6 +17,7 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "tools/strtab_writer.h"
+#include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/standins/ui_standins.h"
@@ -111,11 +112,24 @@ void addCarTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_CARPANEL_CASH, "Cash");
 }
 
-// The main menu's title and its action and back buttons' captions.
+// The main menu's title, its action and back buttons' captions and its quit
+// question; the answers of questions, the fields' two choice pairs and the
+// text of an unbound key, and the characters a chat line refuses (its
+// sender's name ends at the '>' before the text).
 void addMenuTexts(std::vector<StrTabEntry>* t) {
-  t->push_back({uint32_t(UI_TEXT_MAIN_MENU_TITLE), 0, "Main menu"});
-  t->push_back({uint32_t(UI_DEFAULT_ACTION_CAPTION), 0, "Race"});
-  t->push_back({uint32_t(UI_TEXT_QUIT), 0, "Quit"});
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_MAIN_MENU_TITLE, "Main menu");
+  add(UI_DEFAULT_ACTION_CAPTION, "Race");
+  add(UI_TEXT_QUIT, "Quit");
+  add(UI_TEXT_QUIT_QUESTION, "Do you really want to quit?");
+  add(UI_TEXT_MSGBOX_YES, "Yes");
+  add(UI_TEXT_MSGBOX_NO, "No");
+  add(UI_TEXT_CHOICE_YES, "Yes");
+  add(UI_TEXT_CHOICE_NO, "No");
+  add(UI_TEXT_CHOICE_ON, "On");
+  add(UI_TEXT_CHOICE_OFF, "Off");
+  add(UI_TEXT_NOTHING_BOUND, "None");
+  add(UI_TEXT_CHAT_REFUSED, ">");
 }
 
 // The failure texts of the library's table: what every code of a failed
