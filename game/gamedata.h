@@ -65,7 +65,9 @@ constexpr int32_t DROVAK_TEXT_AI_NAME = 40500;
 constexpr int32_t DROVAK_TEXT_SPLIT_NAME = 40508;
 constexpr int32_t DROVAK_TEXT_DEFAULT_PLAYER = 40507;  // the name of the first profile
 // The race's event texts: "%s" the car's name, and for a lap "%s" its
-// ordinal, the text at lap + DROVAK_TEXT_LAP_ORDINAL.
+// ordinal, the text at lap + DROVAK_TEXT_LAP_ORDINAL, where the language
+// files keep them. Laps 10, 11 and 17..19 meet the interface's choice and
+// unbound-key texts there (12, 13, 19..21), which win.
 constexpr int32_t DROVAK_TEXT_CAR_FINISHED = 20106;
 constexpr int32_t DROVAK_TEXT_CAR_LAP = 20108;
 constexpr int32_t DROVAK_TEXT_LAP_ORDINAL = 2;

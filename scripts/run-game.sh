@@ -3,7 +3,7 @@
 # <build>/data, with the configuration folder <build>/config; without a display
 # it runs headless. Without extra arguments it first starts the game without a
 # map, on its first screen: with a display the player goes on with Esc or the
-# back button (which end that run); headless the run ends by itself after a
+# back button and the quit question's yes (which end that run); headless the run ends by itself after a
 # few seconds and leaves its last frame in menu-frame.png beside the build
 # tree. Then it races the demo race map: with a display the player drives
 # (closing the window ends it); headless a scripted race of a few seconds ends
@@ -57,7 +57,7 @@ if [ $# -eq 0 ]; then
     fi
     echo "run-game.sh: the first screen's last frame is in $menu_frame"
   else
-    echo "run-game.sh: the first screen; Esc or its back button goes on to the race"
+    echo "run-game.sh: the first screen; Esc or its back button, then Yes, goes on to the race"
     run "first screen" -dev
   fi
   set -- -dev -map "$demo_map"

@@ -264,9 +264,10 @@ constexpr int32_t DEMO_AI_RACES = 7;  // every single race level, championship a
 // The game's string table holds, besides the track texts of game/gamedata.h
 // (the first track the beach, the others the flat test level), the car types',
 // AI players' and split-screen players' names at the race set-up's ids, the
-// race's event texts and the lap ordinals for laps 1..DEMO_RACE_MAX_LAPS (all
-// at the ids of game/gamedata.h), and every car type's and upgrade's texts
-// at the interface's ids (ui/texts/ui_texts.h).
+// race's event texts and the lap ordinals for laps 1..DEMO_RACE_MAX_LAPS where
+// the interface's own texts do not hold their ids (all at the ids of
+// game/gamedata.h), and every car type's and upgrade's texts at the
+// interface's ids (ui/texts/ui_texts.h).
 
 constexpr int32_t DEMO_CAR_TYPES = 3;
 constexpr int32_t DEMO_AI_PLAYERS = 7;

@@ -17,11 +17,13 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "tools/strtab_writer.h"
+#include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -79,8 +81,13 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
   t->push_back({DROVAK_TEXT_SPLIT_NAME + 1, 0, "Player 2"});
   t->push_back({DROVAK_TEXT_CAR_FINISHED, 0, "%s has finished"});
   t->push_back({DROVAK_TEXT_CAR_LAP, 0, "%s starts the %s lap"});
+  // The ordinals of laps 10, 11 and 17..19 share their ids with the
+  // interface's choice and unbound-key texts, which keep them.
+  const int32_t taken[] = {UI_TEXT_CHOICE_YES, UI_TEXT_CHOICE_NO, UI_TEXT_CHOICE_ON, UI_TEXT_CHOICE_OFF,
+                           UI_TEXT_NOTHING_BOUND};
   for (int32_t lap = 1; lap <= DEMO_RACE_MAX_LAPS; ++lap)
-    t->push_back({uint32_t(lap + DROVAK_TEXT_LAP_ORDINAL), 0, ordinal(lap)});
+    if (std::find(std::begin(taken), std::end(taken), lap + DROVAK_TEXT_LAP_ORDINAL) == std::end(taken))
+      t->push_back({uint32_t(lap + DROVAK_TEXT_LAP_ORDINAL), 0, ordinal(lap)});
 }
 
 // The cars' texts at the interface's ids: per car type its names and
@@ -111,11 +118,24 @@ void addCarTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_CARPANEL_CASH, "Cash");
 }
 
-// The main menu's title and its action and back buttons' captions.
+// The main menu's title, its action and back buttons' captions and its quit
+// question; the answers of questions, the fields' two choice pairs and the
+// text of an unbound key, and the characters a chat line refuses (its
+// sender's name ends at the '>' before the text).
 void addMenuTexts(std::vector<StrTabEntry>* t) {
-  t->push_back({uint32_t(UI_TEXT_MAIN_MENU_TITLE), 0, "Main menu"});
-  t->push_back({uint32_t(UI_DEFAULT_ACTION_CAPTION), 0, "Race"});
-  t->push_back({uint32_t(UI_TEXT_QUIT), 0, "Quit"});
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_MAIN_MENU_TITLE, "Main menu");
+  add(UI_DEFAULT_ACTION_CAPTION, "Race");
+  add(UI_TEXT_QUIT, "Quit");
+  add(UI_TEXT_QUIT_QUESTION, "Do you really want to quit?");
+  add(UI_TEXT_MSGBOX_YES, "Yes");
+  add(UI_TEXT_MSGBOX_NO, "No");
+  add(UI_TEXT_CHOICE_YES, "Yes");
+  add(UI_TEXT_CHOICE_NO, "No");
+  add(UI_TEXT_CHOICE_ON, "On");
+  add(UI_TEXT_CHOICE_OFF, "Off");
+  add(UI_TEXT_NOTHING_BOUND, "None");
+  add(UI_TEXT_CHAT_REFUSED, ">");
 }
 
 // The failure texts of the library's table: what every code of a failed

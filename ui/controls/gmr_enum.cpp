@@ -76,7 +76,8 @@ constexpr float kPi = 3.14159265f;
 constexpr uint32_t kCentred = FONT_VCENTER | FONT_CENTER | FONT_PROPORTIONAL;
 constexpr uint32_t kRight = FONT_VCENTER | FONT_RIGHT | FONT_PROPORTIONAL;
 // The string ids of the two choice pairs: {value 0, value 1}.
-constexpr int32_t kChoice12[2] = {13, 12}, kChoice20[2] = {21, 20};
+constexpr int32_t kChoice12[2] = {UI_TEXT_CHOICE_NO, UI_TEXT_CHOICE_YES};
+constexpr int32_t kChoice20[2] = {UI_TEXT_CHOICE_OFF, UI_TEXT_CHOICE_ON};
 
 // Cells of UI_TEX_ARROWS: glow, arrow, disabled arrow; the right arrow's mirrored.
 constexpr r2dRECT kCells[2][3] = {

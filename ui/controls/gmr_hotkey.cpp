@@ -47,7 +47,6 @@ constexpr float kScrollPause = 2.0f;  // seconds
 constexpr float kScrollSpeed = 0.1f;  // screens a second
 constexpr float kCaptionGap = 40.0f;  // pixels between the caption and slot 0
 constexpr float kTextInset = 16.0f;   // pixels from a slot's left edge
-constexpr int32_t kUnboundText = 19;  // the language string of an empty slot
 constexpr uint32_t kCapturing = 0xFF0000;
 constexpr uint32_t kTextFlags = FONT_BOTTOM | FONT_PROPORTIONAL;
 constexpr uint32_t kCentred = FONT_BOTTOM | FONT_CENTER | FONT_PROPORTIONAL;
@@ -152,7 +151,8 @@ void drawSlot(gmrHOTKEY* h, const gmpADDRESS* self, int32_t slot, uint32_t alpha
   uint32_t colour = alpha | (lit && h->armed && slot == g_selectedSlot ? 0xFFFFFF : 0xD0D0D0);
   if (slot == h->captureSlot) colour = alpha | kCapturing;
   if (!h->slots[slot].keyCount) {
-    _gmrFieldDrawText(h->font, vekConvertPtr(reinterpret_cast<const char*>(kUnboundText)), rect, kCentred, colour);
+    _gmrFieldDrawText(h->font, vekConvertPtr(reinterpret_cast<const char*>(UI_TEXT_NOTHING_BOUND)), rect, kCentred,
+                      colour);
     return;
   }
   InputDeviceManager* m = devices();

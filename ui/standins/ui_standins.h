@@ -19,10 +19,14 @@
 constexpr int32_t UI_TEXT_MAIN_MENU_TITLE = 10006;
 constexpr int32_t UI_TEXT_QUIT = 10004;
 constexpr int32_t UI_MAIN_MENU_HEADER = 1600, UI_MAIN_MENU_ACTION = 1601, UI_MAIN_MENU_BACK = 1602;
+// The quit question (answered by the message box's yes and no) and the
+// result its yes reports.
+constexpr int32_t UI_TEXT_QUIT_QUESTION = 10854;
+constexpr int32_t UI_MAIN_MENU_QUIT = 1611;
 
 // The frame screen in the main menu's place, pushed in the menu frame: the
 // background and sweeps, the header, the action button (its press does
-// nothing more) and the back button, which (like Esc) closes the window and
-// so ends the game.
+// nothing more) and the back button, which (like Esc) asks the quit
+// question; its yes takes the menu down and ends the game.
 int32_t gmrScrMainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self);

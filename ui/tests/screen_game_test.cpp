@@ -3,7 +3,9 @@
 // demo data. Once the start-up is done the menu frame's screen fades in; a
 // frame the game reads back is probed for the background where no sweep lies,
 // the action button's face and the header's title ink; then Esc on the
-// scripted keyboard takes the back action, which ends the program cleanly.
+// scripted keyboard takes the back action, which asks the quit question in a
+// message box: Esc answers no (the menu stays), Esc asks again and Enter
+// accepts the yes button, which ends the program cleanly.
 // The expected colours come from the demo textures' pictures as the build
 // wrote them, with the frame's order of drawing: the background plain, the
 // sweeps, the background once more, added, then the buttons and the header
@@ -26,6 +28,7 @@
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/standins/ui_standins.h"
 #include "ui/ui.h"
 
 namespace {
@@ -41,6 +44,10 @@ constexpr int32_t kGiveUp = 3000;  // frames, should the screen never show or ne
 // the sweeps of the last hooks, each a few pixels wider for their motion.
 constexpr int32_t kHistory = 3;
 constexpr float kSweepMargin = 4.0f;  // pixels
+// Frames a question stays up before it is answered, and the menu after a no
+// before it is asked again: past the box's opening and closing (0.2 s each)
+// and the fades of its items (0.5 s).
+constexpr int32_t kAnswerAfter = 40;
 
 // ---- colours ----------------------------------------------------------------
 
@@ -121,10 +128,19 @@ struct Look {
   gmrSWEEP sweeps[kHistory][UI_SWEEPS] = {};
 };
 
+// After the look: asked (Esc), declined (Esc on the box), asked again (Esc),
+// accepted (Enter).
+enum Step { kLooking, kAsked, kDeclined, kAskedAgain, kAccepted };
+
 struct Seen {
   int32_t frames = 0;
   int32_t shownAt = -1;  // the frame the screen's fade-in had ended
-  bool escaped = false;  // Esc pressed
+  Step step = kLooking;
+  int32_t stepAt = 0;      // the frame the step began
+  int32_t held = -1;       // the key pressed last frame, released this one
+  bool up = false;         // what the step waits for is on top
+  int32_t questions = 0;   // question boxes seen, each with its two answers
+  bool menuAgain = false;  // the menu on top once more after the no
   bool gaveUp = false;
   gmrSWEEP history[kHistory][UI_SWEEPS] = {};
   int32_t histories = 0;
@@ -138,6 +154,37 @@ bool screenShown() {
   const gmrFRAME* f = gmrFrameOf(d);
   return f && d->self->proc == gmrMenuFrameProc && f->screen == gmUI().scrMainMenu && f->shown &&
          !f->pendingMessage;
+}
+
+// The quit question's box on top: the message box with its question and
+// the two answers, yes first.
+bool questionShown() {
+  gmpDIALOG* d = gmpGetTopDialog();
+  if (!d || d->self->proc != gmrMsgBoxProc) return false;
+  gmpADDRESS* text = gmpDlgFindItem(d, GM_CLASS_STATIC, UI_MSGBOX_TEXT);
+  gmpADDRESS* yes = gmpDlgFindItem(d, GM_CLASS_MSGBOX_BUTTON, UI_MSGBOX_FIRST);
+  gmpADDRESS* no = gmpDlgFindItem(d, GM_CLASS_MSGBOX_BUTTON, UI_MSGBOX_SECOND);
+  return text && yes && no;
+}
+
+void press(inp8Script& keyboard, int32_t key) {
+  keyboard.KeyDown(key);
+  g_seen.held = key;
+}
+
+// Moves on once the box (or the menu) has been up long enough.
+void answer(inp8Script& keyboard, bool up, Step next, int32_t key) {
+  Seen& s = g_seen;
+  s.up = up;
+  if (!up) {
+    s.stepAt = s.frames;
+    return;
+  }
+  if (s.frames - s.stepAt < kAnswerAfter) return;
+  press(keyboard, key);
+  s.step = next;
+  s.stepAt = s.frames;
+  s.up = false;
 }
 
 void remember() {
@@ -155,7 +202,31 @@ void frame(inp8Script& keyboard) {
     s.gaveUp = true;
     return;
   }
-  if (s.escaped || drovak::testing::gameBusy()) return;
+  // A press lasts a frame: the menu's actions are taken on the press.
+  if (s.held >= 0) {
+    keyboard.KeyUp(s.held);
+    s.held = -1;
+    return;
+  }
+  if (drovak::testing::gameBusy()) return;
+  switch (s.step) {
+    case kLooking: break;
+    case kAsked:
+    case kAskedAgain: {
+      const bool up = questionShown();
+      if (up && !s.up) ++s.questions;
+      answer(keyboard, up, s.step == kAsked ? kDeclined : kAccepted,
+             s.step == kAsked ? INP8_SC_ESCAPE : INP8_SC_RETURN);
+      return;
+    }
+    case kDeclined: {
+      const bool up = screenShown();
+      s.menuAgain = s.menuAgain || up;
+      answer(keyboard, up, kAskedAgain, INP8_SC_ESCAPE);
+      return;
+    }
+    case kAccepted: return;
+  }
   remember();
   if (s.shownAt < 0) {
     if (screenShown()) s.shownAt = s.frames;
@@ -170,8 +241,9 @@ void frame(inp8Script& keyboard) {
     for (int32_t i = 0; i < kHistory; ++i) std::copy(s.history[i], s.history[i] + UI_SWEEPS, s.look.sweeps[i]);
     return;
   }
-  keyboard.KeyDown(INP8_SC_ESCAPE);
-  s.escaped = true;
+  press(keyboard, INP8_SC_ESCAPE);
+  s.step = kAsked;
+  s.stepAt = s.frames;
 }
 
 // ---- probes ---------------------------------------------------------------------
@@ -190,14 +262,18 @@ uint32_t pixelAt(const gmFRAME& f, float x, float y) {
               std::clamp(int32_t(y * float(f.height)), 0, f.height - 1));
 }
 
-TEST(ScreenGame, TheFirstScreenDrawsItsFrameAndBackQuits) {
+TEST(ScreenGame, TheFirstScreenDrawsItsFrameAndQuitsOnYes) {
   g_seen = Seen();
   g_pictures.clear();
   const drovak::testing::GameRun run =
       drovak::testing::runGame({"screengame", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, frame);
-  // Esc ended the program, not the test's own close.
+  // The yes ended the program, not the test's own close; the no before it
+  // left the menu on top, and each Esc asked.
   EXPECT_EQ(run.rc, 0);
-  ASSERT_FALSE(g_seen.gaveUp) << run.log;
+  ASSERT_FALSE(g_seen.gaveUp) << "step " << g_seen.step << "\n" << run.log;
+  EXPECT_EQ(g_seen.step, kAccepted);
+  EXPECT_TRUE(g_seen.menuAgain);
+  EXPECT_EQ(g_seen.questions, 2);
   ASSERT_TRUE(g_seen.look.taken) << run.log;
   const Look& look = g_seen.look;
   ASSERT_EQ(look.frame.width, 800);

@@ -32,7 +32,9 @@
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
+#include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
 namespace {
@@ -375,6 +377,39 @@ TEST_F(DemoData, CarAndUpgradeTextsAndPricesOfEveryTypeAndLevel) {
   gmcTermScripts();
   vekCurTable = nullptr;
   vekFreeTable(t);
+}
+
+// The texts the menus' controls and the main menu's quit question ask for,
+// each once in its table: the answers of a question and of the two choice
+// pairs are two texts each, and the refused characters of a chat line are
+// printable ones.
+TEST_F(DemoData, MenuTextsAndEveryIdOnceInItsTable) {
+  const std::string dir = g_out + "/" DROVAK_LANGUAGE_DIR "/";
+  const std::string file = "/" DROVAK_LANGUAGE_DEFAULT "." DROVAK_LANGUAGE_EXT;
+  vekSTRTABLE* t = vekLoadTable((dir + DROVAK_LANGUAGE_GAME_DIR + file).c_str());
+  ASSERT_NE(t, nullptr);
+  for (int32_t id : {UI_TEXT_MAIN_MENU_TITLE, UI_TEXT_QUIT, UI_TEXT_QUIT_QUESTION, UI_TEXT_MSGBOX_YES,
+                     UI_TEXT_MSGBOX_NO, UI_TEXT_CHOICE_YES, UI_TEXT_CHOICE_NO, UI_TEXT_CHOICE_ON,
+                     UI_TEXT_CHOICE_OFF, UI_TEXT_NOTHING_BOUND, UI_TEXT_CHAT_REFUSED})
+    EXPECT_TRUE(_vekGetString(t, id)[0] && std::strcmp(_vekGetString(t, id), "???") != 0) << id;
+  const std::pair<int32_t, int32_t> pairs[] = {{UI_TEXT_MSGBOX_YES, UI_TEXT_MSGBOX_NO},
+                                               {UI_TEXT_CHOICE_YES, UI_TEXT_CHOICE_NO},
+                                               {UI_TEXT_CHOICE_ON, UI_TEXT_CHOICE_OFF}};
+  for (const auto& [one, other] : pairs) EXPECT_STRNE(_vekGetString(t, one), _vekGetString(t, other)) << one;
+  for (const char* c = _vekGetString(t, UI_TEXT_CHAT_REFUSED); *c; ++c)
+    EXPECT_GT(static_cast<unsigned char>(*c), 32u) << int(*c);
+  vekFreeTable(t);
+  // The tables keep their entries sorted: an id given twice sits beside itself.
+  for (const char* table : {DROVAK_LANGUAGE_GAME_DIR, DROVAK_LANGUAGE_SYSTEM_DIR}) {
+    vekSTRTABLE* each = vekLoadTable((dir + table + file).c_str());
+    ASSERT_NE(each, nullptr) << table;
+    ASSERT_GT(each->count, 1u) << table;
+    for (uint32_t i = 1; i < each->count; ++i) {
+      const vekSTRENTRY &a = each->entries[i - 1], &b = each->entries[i];
+      EXPECT_FALSE(a.id == b.id && a.subId == b.subId) << table << ": id " << a.id << "@" << a.subId << " twice";
+    }
+    vekFreeTable(each);
+  }
 }
 
 // The recorded paths' and the ghosts' path types, with their folders.
