@@ -7,20 +7,14 @@
 #include <vector>
 
 #include "platform/win/winpath.h"
+#include "testing/chatbytes.h"
 #include "ui/chat/ui_chat.h"
 
 namespace {
 
+// The bodies the writer makes, all in white.
 std::vector<uint8_t> body(const char* text, int32_t prefix, uint32_t prefixColour, int32_t kind) {
-  gmrCHATMSG r{};
-  std::strncpy(r.text, text, UI_CHAT_TEXT_MAX);
-  r.prefixLength = prefix;
-  r.prefixColour = prefixColour;
-  r.colour = UI_CHAT_WHITE;
-  r.kind = kind;
-  std::vector<uint8_t> b(UI_CHAT_RECORD_SIZE);
-  gmrChatWriteRecord(r, b.data());
-  return b;
+  return drovak::testing::chatRecordBytes(text, prefix, prefixColour, UI_CHAT_WHITE, kind);
 }
 
 }  // namespace

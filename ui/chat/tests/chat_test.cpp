@@ -11,6 +11,7 @@
 
 #include "engine/font/font.h"
 #include "game/gm.h"
+#include "testing/chatbytes.h"
 #include "testing/uiharness.h"
 #include "ui/chat/ui_chat.h"
 #include "ui/controls/ui_controls.h"
@@ -26,20 +27,10 @@ constexpr float kW = UiHarness::kScreenWidth, kH = UiHarness::kScreenHeight;
 
 // ---- the record reader ----
 
-std::vector<uint8_t> body(const char* text, int32_t prefix, uint32_t prefixColour, uint32_t colour, int32_t kind) {
-  gmrCHATMSG r{};
-  std::strncpy(r.text, text, UI_CHAT_TEXT_MAX);
-  r.prefixLength = prefix;
-  r.prefixColour = prefixColour;
-  r.colour = colour;
-  r.kind = kind;
-  std::vector<uint8_t> b(UI_CHAT_RECORD_SIZE);
-  gmrChatWriteRecord(r, b.data());
-  return b;
-}
+using drovak::testing::chatRecordBytes;
 
 TEST(ChatRecord, NumbersAreLittleEndianAtTheirOffsets) {
-  const std::vector<uint8_t> b = body("HI", 1, 0x11223344u, 0xAABBCCDDu, 7);
+  const std::vector<uint8_t> b = chatRecordBytes("HI", 1, 0x11223344u, 0xAABBCCDDu, 7);
   EXPECT_EQ(b[0], 'H');
   EXPECT_EQ(b[2], 0);
   EXPECT_EQ(b[60], 1);
@@ -76,7 +67,7 @@ TEST(ChatRecord, ReaderCases) {
       {0, 0, true, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> b = body("ABCDE", 0, 0, 0, 0);
+    std::vector<uint8_t> b = chatRecordBytes("ABCDE", 0, 0, 0, 0);
     if (!c.terminated) std::memset(b.data(), 'X', 60);
     b[60] = static_cast<uint8_t>(c.prefix);
     b[61] = b[62] = b[63] = c.prefix < 0 ? 0xFF : 0;
@@ -162,7 +153,7 @@ TEST_F(Chat, RingKeepsTheNewestHundred) {
 }
 
 TEST_F(Chat, NetworkRecordsGoInWithTheirOwnColoursOrAreDropped) {
-  const std::vector<uint8_t> b = body("ANNA>HI", 5, 0xFF00FF00u, 0xFF0000FFu, 2);
+  const std::vector<uint8_t> b = chatRecordBytes("ANNA>HI", 5, 0xFF00FF00u, 0xFF0000FFu, 2);
   EXPECT_EQ(gmrChatReceive(b.data(), UI_CHAT_RECORD_SIZE), 1);
   ASSERT_EQ(gmrChatHistoryCount(), 1);
   const gmrCHATENTRY* e = gmrChatHistoryGet(0);
@@ -253,7 +244,7 @@ TEST_F(Chat, RestartEmptiesTheOverlayAndOutsideANetworkRaceTheHistory) {
 
   // A network race keeps the history, aged past what a timed console shows.
   gmSetGameMode(GM_MODE_NET_CLIENT);
-  const std::vector<uint8_t> b = body("HI", 0, UI_CHAT_WHITE, UI_CHAT_WHITE, 0);
+  const std::vector<uint8_t> b = chatRecordBytes("HI", 0, UI_CHAT_WHITE, UI_CHAT_WHITE, 0);
   ASSERT_EQ(gmrChatReceive(b.data(), UI_CHAT_RECORD_SIZE), 1);
   ui.frame(kFrameMs);
   ASSERT_EQ(gmrChatConsoleLineCount(c), 1);
