@@ -167,12 +167,16 @@ bool nameIsPlain(const char* name) {
   return name && *name && !std::strpbrk(name, "/\\:*?") && !std::strstr(name, "..");
 }
 
-// Leading '*' mark a slot no file backs ("*DefaultPlayer", "**0"): such a
-// name is never looked up as a file (txmFindFile refuses it).
-bool createNameOk(const char* name) {
-  if (!name || std::strlen(name) >= static_cast<size_t>(TXM_NAME_SIZE)) return false;
+// A name that can never be a file names a slot no file backs: leading '*'
+// ("*DefaultPlayer", "**0") or a '?' inside ("ShotList?3Lrg"). Such a slot
+// cannot ask for its file; names with folder parts are refused always.
+bool createNameOk(const char* name, uint32_t createFlags) {
+  if (!name || !*name || std::strlen(name) >= static_cast<size_t>(TXM_NAME_SIZE)) return false;
+  if (nameIsPlain(name)) return true;
+  if (std::strpbrk(name, "/\\:") || std::strstr(name, "..")) return false;
+  if (createFlags & (TXM_CF_MUST_EXIST | TXM_CF_LOAD_NOW)) return false;
   const char* rest = name + std::strspn(name, "*");
-  return rest == name ? nameIsPlain(name) : !*rest || nameIsPlain(rest);
+  return !std::strchr(rest, '*');
 }
 
 }  // namespace
@@ -318,7 +322,7 @@ const char* txmFindFile(const char* name, int32_t* tag) {
 // ---- Slots ------------------------------------------------------------------------
 
 txmTEXTURE* txmCreateTexture(const txmCREATE* create) {
-  if (!g.table || !create || !createNameOk(create->name)) return nullptr;
+  if (!g.table || !create || !createNameOk(create->name, create->createFlags)) return nullptr;
   const uint32_t cf = create->createFlags;
   pxaPICTURE* picture = nullptr;
   if (cf & (TXM_CF_MUST_EXIST | TXM_CF_LOAD_NOW)) {

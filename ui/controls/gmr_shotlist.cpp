@@ -104,7 +104,8 @@ txmTEXTURE* loadByName(const char* name) {
 txmTEXTURE* makePicture(const pxaPICTURE* picture, const char* format, int32_t number) {
   char name[TXM_NAME_SIZE];
   std::snprintf(name, sizeof name, format, static_cast<int>(number));
-  const txmCREATE create{name, 0, TXM_CF_NEW_SLOT | TXM_CF_MUST_EXIST};
+  // State bits 3 as the player faces have; no file backs the name.
+  const txmCREATE create{name, 3, TXM_CF_NEW_SLOT};
   txmTEXTURE* t = txmCreateTexture(&create);
   if (!t) return nullptr;
   if (txmSetTextureImage(t, picture, 1) != 1) {

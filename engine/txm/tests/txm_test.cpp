@@ -204,10 +204,34 @@ TEST_F(Txm, NamesThatWouldLeaveTheTexturePathsAreRefused) {
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     EXPECT_EQ(txmFindFile(name, nullptr), nullptr);
-    EXPECT_EQ(create(name), nullptr);
+    EXPECT_EQ(create(name, 0, TXM_CF_MUST_EXIST), nullptr);
   }
   EXPECT_NE(txmFindFile("plain", nullptr), nullptr);
   EXPECT_NE(create("plain"), nullptr);
+}
+
+TEST_F(Txm, NamesNoFileCanHoldMakeSlotsThatNeverAskForAFile) {
+  // A '?' or a leading '*' keeps a made picture's slot apart from every file.
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    bool made;
+  };
+  const Case cases[] = {
+      {"ShotList?0Lrg", TXM_CF_NEW_SLOT, true}, {"*DefaultPlayer", 0, true},
+      {"**0", TXM_CF_NEW_SLOT, true},           {"ShotList?1Lrg", TXM_CF_MUST_EXIST, false},
+      {"*Face", TXM_CF_LOAD_NOW, false},        {"pl*", 0, false},
+      {"a/b?", 0, false},                       {"..?", 0, false},
+      {"c:?", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    txmTEXTURE* t = create(c.name, 0, c.flags);
+    EXPECT_EQ(t != nullptr, c.made);
+    if (t) {
+      EXPECT_STREQ(t->name, c.name);
+    }
+  }
 }
 
 TEST_F(Txm, PathsAreSearchedInOrderWithOneSeparatorAndBoundedNames) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "engine/txm/txm.h"
+#include "modeldb/pictures/pxa.h"
 #include "game/gm_messages.h"
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
@@ -159,6 +162,42 @@ TEST_F(ShotList, LimitsAndClear) {
   ASSERT_EQ(gmrShotListSetHideLarge(list, 1), 1);
   EXPECT_EQ(gmrShotListIsLargeShown(list), 0);
   EXPECT_NE(list->flags & GMPA_NOFOCUS, 0u);
+}
+
+// Pictures handed in become textures the list owns: new slots no file backs,
+// named by one counter, drawn as the large picture and freed with the entry.
+TEST_F(ShotList, PicturesBecomeOwnedTextures) {
+  pxaHEADER h{};
+  h.width = h.height = 4;
+  h.mipCount = 1;
+  h.dataOffset = PXA_HEADER_SIZE;
+  pxaHeaderApplyFormat(&h, PXA_FMT_RGB565);
+  pxaPICTURE* picture = pxaCreateImage(&h);
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(gmrShotListAddPicture(list, picture, picture, 7), 1);
+  ASSERT_EQ(gmrShotListAddPicture(list, nullptr, picture, 8), 1);
+  pxaDestroyImage(picture);
+  ASSERT_EQ(gmrShotListCount(list), 2);
+  // The two entries' names differ only in their number, the second one past the first.
+  std::vector<std::string> large;
+  for (int32_t i = 0; const txmTEXTURE* t = txmGetByIndex(i); ++i) {
+    if (std::string(t->name).rfind("ShotList?", 0) == 0) large.emplace_back(t->name);
+  }
+  ASSERT_EQ(large.size(), 3u);
+  int first = -1, second = -1;
+  for (const std::string& n : large) {
+    int number = -1;
+    char kind[4] = {};
+    ASSERT_EQ(std::sscanf(n.c_str(), "ShotList?%d%3s", &number, kind), 2) << n;
+    if (std::string(kind) == "Lrg") (first < 0 ? first : second) = number;
+  }
+  EXPECT_EQ(std::abs(second - first), 1);
+  const std::vector<DrawnQuad> quads = ui.draw(GMR_DRAW);
+  bool largeDrawn = false;
+  for (const DrawnQuad& q : quads) largeDrawn |= q.name.rfind("ShotList?", 0) == 0 && q.name.find("Lrg") != std::string::npos;
+  EXPECT_TRUE(largeDrawn);
+  ASSERT_EQ(gmrShotListClear(list), 1);
+  for (const std::string& n : large) EXPECT_EQ(txmFind(n.c_str()), nullptr) << n;
 }
 
 }  // namespace
