@@ -35,8 +35,11 @@ const gmrCTRLDESC gmrDescCarsCommSplit2[] = {
     {0, 0, nullptr, 0},
 };
 const gmrCTRLDESC gmrDescPlayersComm[] = {
-    {3100, '&SHS', "shotFace", 0}, {3101, STT, "staticName", 0}, {3102, STT, "staticInfo", 0},
-    {3103, STT, "staticCash", 0},  {0, 0, nullptr, 0},
+    {UI_PLRPANEL_FACE, '&SHS', "shotFace", 0},
+    {UI_PLRPANEL_NAME, STT, "staticName", 0},
+    {UI_PLRPANEL_INFO, STT, "staticInfo", 0},
+    {UI_PLRPANEL_CASH, STT, "staticCash", 0},
+    {0, 0, nullptr, 0},
 };
 const gmrCTRLDESC gmrDescChamp[] = {
     {1909, '&TBL', "tableMain", 0},

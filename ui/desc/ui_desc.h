@@ -47,6 +47,11 @@ constexpr int32_t UI_CARPANEL_EXPLAIN = 3000, UI_CARPANEL_PREVIEW = 3001, UI_CAR
                   UI_CARPANEL_CASH = 3003, UI_CARPANEL_CASH_TEXT = 3004;
 constexpr int32_t UI_SPLITPANEL_PREVIEW[2] = {3005, 3007};
 constexpr int32_t UI_SPLITPANEL_NAME[2] = {3006, 3008};
+// The first player panel's items (face, name, info, cash); panel n's ids are
+// these plus UI_PLRPANEL_STRIDE x n, for at most UI_PLRPANEL_MAX panels.
+constexpr int32_t UI_PLRPANEL_FACE = 3100, UI_PLRPANEL_NAME = 3101, UI_PLRPANEL_INFO = 3102,
+                  UI_PLRPANEL_CASH = 3103;
+constexpr int32_t UI_PLRPANEL_STRIDE = 4, UI_PLRPANEL_MAX = 20;
 // The texts of the car name's and the cash caption's statics.
 constexpr int32_t UI_TEXT_CARPANEL_NAME = 41500, UI_TEXT_CARPANEL_CASH = 41501;
 

@@ -1,15 +1,18 @@
 // The car panel: the group of controls (car preview, car name, description,
 // the player's cash) that the car set-up, lobby and two-player screens place
-// on their pages, and the two-player panel of two previews and names. The
+// on their pages, and the two-player panel of two previews and names; the
+// player panels (face, name, rank, car, time, score, cash) kept on a stack
+// of the screens that show the current player. The
 // items are those of the descriptor lists gmrDescCarsComm and
 // gmrDescCarsCommSplit(2) (ui/desc/ui_desc.h), created in the page's dialog
 // and laid out from the sections "dlgCARSCOMM" and "dlgCARSCOMM_SPLIT".
 // Depends on the frame's descriptor steps and layout, the static text and
 // the car preview, the preview sets of the interface manager, the car texts
-// (ui/texts/), the profiles and the game's money formatter.
+// (ui/texts/), the shot list, the profiles and the game's money formatter.
 // Errors: calls answer 1/0 and change nothing on bad arguments (a type or a
 // level out of range, a player other than 0 and 1); a panel call on a dialog
-// without the panel's items answers 0.
+// without the panel's items answers 0; a player panel call on a screen that
+// does not hold the newest player panel answers 0.
 // Ownership: the items belong to the dialog (destroyed with it or by the
 // destroy calls); preview cars and cameras stay the interface manager's.
 // Threads: main thread only.
@@ -79,3 +82,35 @@ int32_t gmrSplitCarPanelLayout(gmpDIALOG* dialog);
 // range or a missing preview item.
 int32_t gmrSplitCarPanelSetCar(gmpDIALOG* dialog, int32_t player, int32_t type, const int32_t levels[4]);
 void gmrSplitCarPanelDestroy(gmpDIALOG* dialog);
+
+// ---- player panel -----------------------------------------------------------
+
+#define UI_PLRPANEL_SECTION "dlgPLRSCOMM"
+
+// The texts: the name's prefix, the info's captions (rank, car, time) and
+// the cash line's (score, cash).
+constexpr int32_t UI_TEXT_PLRPANEL_PREFIX = 41604, UI_TEXT_PLRPANEL_RANK = 41606, UI_TEXT_PLRPANEL_CAR = 41607,
+                  UI_TEXT_PLRPANEL_TIME = 41603, UI_TEXT_PLRPANEL_SCORE = 41601, UI_TEXT_PLRPANEL_CASH = 41600;
+
+// A new panel's four controls (the items of gmrDescPlayersComm, their ids
+// moved by UI_PLRPANEL_STRIDE x its place on the stack) on the screen, at
+// their default places and styles. 0, with nothing left behind, when the
+// stack is full (UI_PLRPANEL_MAX) or an item was not made.
+int32_t gmrPlayerPanelCreate(gmpDIALOG* screen);
+// The newest panel filled from the profile: its face (none when it has
+// none), the name (after text UI_TEXT_PLRPANEL_PREFIX with namePrefix), the
+// rank title, the current car type's name, the playing time, the score and,
+// with cashShown, the cash; then laid out (a missing key keeps the default
+// place). 0 for a null profile or a missing item.
+int32_t gmrPlayerPanelSetEx(gmpDIALOG* screen, const gmPLAYER* profile, int32_t namePrefix, int32_t cashShown);
+int32_t gmrPlayerPanelSet(gmpDIALOG* screen, const gmPLAYER* profile, int32_t namePrefix);
+// Create, then set with the cash shown.
+int32_t gmrPlayerPanelShow(gmpDIALOG* screen, const gmPLAYER* profile, int32_t namePrefix);
+// The newest panel's items from UI_PLRPANEL_SECTION (every panel reads the
+// same keys); 0 when an item or a key is missing.
+int32_t gmrPlayerPanelLayout(gmpDIALOG* screen);
+int32_t gmrPlayerPanelLayoutEx(gmpDIALOG* screen);
+// The newest panel's items destroyed and the panel popped; 0 without one.
+int32_t gmrPlayerPanelRemove(gmpDIALOG* screen);
+// Panels on the stack.
+int32_t gmrPlayerPanelCount();
