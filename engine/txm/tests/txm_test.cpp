@@ -218,10 +218,14 @@ TEST_F(Txm, NamesNoFileCanHoldMakeSlotsThatNeverAskForAFile) {
     bool made;
   };
   const Case cases[] = {
-      {"ShotList?0Lrg", TXM_CF_NEW_SLOT, true}, {"*DefaultPlayer", 0, true},
-      {"**0", TXM_CF_NEW_SLOT, true},           {"ShotList?1Lrg", TXM_CF_MUST_EXIST, false},
-      {"*Face", TXM_CF_LOAD_NOW, false},        {"pl*", 0, false},
-      {"a/b?", 0, false},                       {"..?", 0, false},
+      {"ShotList?0Lrg", TXM_CF_NEW_SLOT, true},
+      {"*DefaultPlayer", 0, true},
+      {"**0", TXM_CF_NEW_SLOT, true},
+      {"ShotList?1Lrg", TXM_CF_MUST_EXIST, false},
+      {"*Face", TXM_CF_LOAD_NOW, false},
+      {"pl*", 0, false},
+      {"a/b?", 0, false},
+      {"..?", 0, false},
       {"c:?", 0, false},
   };
   for (const Case& c : cases) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/txm/txm.h"
-#include "modeldb/pictures/pxa.h"
 #include "game/gm_messages.h"
+#include "modeldb/pictures/pxa.h"
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/ui.h"
@@ -194,7 +194,8 @@ TEST_F(ShotList, PicturesBecomeOwnedTextures) {
   EXPECT_EQ(std::abs(second - first), 1);
   const std::vector<DrawnQuad> quads = ui.draw(GMR_DRAW);
   bool largeDrawn = false;
-  for (const DrawnQuad& q : quads) largeDrawn |= q.name.rfind("ShotList?", 0) == 0 && q.name.find("Lrg") != std::string::npos;
+  for (const DrawnQuad& q : quads)
+    largeDrawn |= q.name.rfind("ShotList?", 0) == 0 && q.name.find("Lrg") != std::string::npos;
   EXPECT_TRUE(largeDrawn);
   ASSERT_EQ(gmrShotListClear(list), 1);
   for (const std::string& n : large) EXPECT_EQ(txmFind(n.c_str()), nullptr) << n;

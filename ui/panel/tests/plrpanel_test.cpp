@@ -259,10 +259,8 @@ TEST_F(PlayerPanel, FacelessProfileEmptiesTheFaceList) {
   EXPECT_TRUE(facesDrawn().empty());
 }
 
-// The profile's face at entry 0 of the list, drawn over the item. Disabled:
-// the list's textures made from pictures are named with a '?', which the
-// texture manager refuses, so no picture reaches any shot list yet.
-TEST_F(PlayerPanel, DISABLED_FaceOfTheProfile) {
+// The profile's face at entry 0 of the list, drawn over the item.
+TEST_F(PlayerPanel, FaceOfTheProfile) {
   gmpDIALOG* d = ui.dialog();
   gmPLAYER profile{};
   profile.face = face;
