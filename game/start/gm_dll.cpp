@@ -15,7 +15,9 @@
 #include "gamelib/vekgame.h"
 #include "platform/win/winmodule.h"
 #include "platform/win/winpath.h"
+#include "platform/win/wintext.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -227,6 +229,8 @@ int gmcInitLanguage() {
   if (vekGetString(table, LANGUAGE_NAME_ID, g_languageName, sizeof g_languageName) <= 2)
     vekStrCopy(g_languageName, sizeof g_languageName, "English");
   vekPrint("Language: %s", g_languageName);
+  // Typed text becomes bytes of the page the table's texts are written in.
+  winSetTextCodePage(strcasecmp(table->language, "Russian") == 0 ? WIN_CP_CYRILLIC : WIN_CP_LATIN);
   gmUI().languageChanged(table);
   return 1;
 }

@@ -12,13 +12,16 @@
 #include "engine/svc/svc.h"
 #include "gamelib/vekgame.h"
 #include "platform/win/winmodule.h"
+#include "platform/win/wintext.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
+#include "tools/strtab_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,29 @@ TEST_F(Binding, EveryLanguageSetUpTellsTheInterface) {
   EXPECT_EQ(g_languages, (std::vector<vekSTRTABLE*>{first, nullptr, second, nullptr}));
   EXPECT_NE(first, nullptr);
   EXPECT_NE(second, nullptr);
+}
+
+// Typed text follows the language: a Russian table switches it to the
+// Cyrillic page, the demo's English table back to the Western one.
+TEST_F(Binding, TheLanguageChoosesTheCodePageOfTypedText) {
+  const std::string folder = drovak::testing::scratchDir("gamedll/russian");
+  for (const char* part : {"System", "Game"}) {
+    std::filesystem::create_directories(folder + "/" + part);
+    const std::vector<uint8_t> bytes = StrTabWriter::build(0x20000, "Russian", 0x1234, 0x77, {{2, 0, "Russian"}});
+    std::ofstream((folder + "/" + part + "/Russian.tbl").c_str(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  VEKCommandLine cl;
+  cl.Parse(("-lang " + folder).c_str());
+  ASSERT_EQ(_gmcParseCmdLine(&cl), 1);
+  ASSERT_TRUE(bind());
+  ASSERT_EQ(gmcInitLanguage(), 1);
+  EXPECT_STREQ(gmcLanguageName(), "Russian");
+  EXPECT_EQ(winGetTextCodePage(), WIN_CP_CYRILLIC);
+  _gmcResetOptions();
+  ASSERT_EQ(gmcInitLanguage(), 1);
+  EXPECT_STREQ(gmcLanguageName(), "English");
+  EXPECT_EQ(winGetTextCodePage(), WIN_CP_LATIN);
 }
 
 TEST_F(Binding, MissingLanguageFilesFailTheSetUp) {
