@@ -1,6 +1,7 @@
 // The interface's test harness (see uiharness.h).
 #include "testing/uiharness.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/font/font.h"
@@ -238,6 +239,52 @@ void UiHarness::setClockMs(uint32_t ms) {
   g_clockNs = static_cast<uint64_t>(ms) * 1000000u;
   if (!clock_) winSetTimeSource(injectedClock);
   clock_ = true;
+}
+
+// ---- ReadingFont -------------------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kReadPageSide = 64, kReadCell = 8;
+}  // namespace
+
+ReadingFont::~ReadingFont() { destroy(); }
+
+void ReadingFont::destroy() {
+  if (m_font) fontDestroy(m_font);
+  m_font = nullptr;
+}
+
+bool ReadingFont::make(const char* page, const char* glyphs) {
+  destroy();
+  m_page = page;
+  m_glyphs = glyphs;
+  const int32_t cells = (kReadPageSide / kReadCell) * (kReadPageSide / kReadCell);
+  if (m_glyphs.empty() || static_cast<int32_t>(m_glyphs.size()) > cells) return false;
+  std::vector<FontInk> ink;
+  for (int32_t i = 0; i < static_cast<int32_t>(m_glyphs.size()); ++i) ink.push_back({i, 1, 5});
+  pxaPICTURE* picture = makeFontPage(kReadPageSide, kReadPageSide, kReadCell, kReadCell, ink);
+  if (!picture) return false;
+  const txmCREATE create{page, 0, TXM_CF_NEW_SLOT};
+  txmTEXTURE* t = txmCreateTexture(&create);
+  const bool placed = t && txmSetTextureImage(t, picture, 1) == 1;
+  pxaDestroyImage(picture);
+  if (!placed) return false;
+  m_font = fontCreate(0, page, 1, 0, 2, 3, kReadCell, kReadCell, 2, 2, 1, 1, 5, 6);
+  return m_font && fontLoadPage(m_font, page, glyphs, 1) == 1;
+}
+
+std::string ReadingFont::read(const std::vector<DrawnQuad>& quads) const {
+  std::string text;
+  const int32_t perRow = kReadPageSide / kReadCell;
+  for (const DrawnQuad& q : quads)
+    if (q.name == m_page) {
+      const auto col = static_cast<int32_t>(std::floor(q.uv.left * perRow + 1e-4f));
+      const auto row = static_cast<int32_t>(std::floor(q.uv.top * perRow + 1e-4f));
+      const int32_t cell = row * perRow + col;
+      text +=
+          cell >= 0 && cell < static_cast<int32_t>(m_glyphs.size()) ? m_glyphs[static_cast<size_t>(cell)] : '?';
+    }
+  return text;
 }
 
 }  // namespace drovak::testing

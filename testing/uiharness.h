@@ -36,6 +36,27 @@ struct DrawnQuad {
   uint32_t colour;
 };
 
+// A font whose drawn text can be read back: one 8 x 8 cell per character
+// of `glyphs` (at most 64) on a 64 x 64 page, a texture named `page` that
+// must be made while the harness runs.
+class ReadingFont {
+ public:
+  ReadingFont() = default;
+  ~ReadingFont();
+  ReadingFont(const ReadingFont&) = delete;
+  ReadingFont& operator=(const ReadingFont&) = delete;
+  bool make(const char* page, const char* glyphs);  // false when the page or font cannot be made
+  void destroy();
+  fontFONT* font() const { return m_font; }
+  // The characters of the quads drawn with this font, in drawing order ('?'
+  // for a cell past the glyphs).
+  std::string read(const std::vector<DrawnQuad>& quads) const;
+
+ private:
+  fontFONT* m_font = nullptr;
+  std::string m_page, m_glyphs;
+};
+
 class UiHarness {
  public:
   UiHarness() = default;

@@ -6,7 +6,6 @@
 // levels shown and the cameras bound to the previews' rectangles.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -23,7 +22,6 @@
 #include "game/gm_messages.h"
 #include "game/player/gm_player.h"
 #include "math/geometry/r3dgeo.h"
-#include "testing/fontpage.h"
 #include "testing/level.h"
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
@@ -41,11 +39,9 @@ using namespace drovak::testing;
 
 constexpr float kW = UiHarness::kScreenWidth, kH = UiHarness::kScreenHeight;
 
-// The reading font: one 8 x 8 cell per character of kGlyphs on a 64 x 64
-// page, so a glyph's texture cell names its character.
+// The reading font's page and characters.
 constexpr const char* kReadPage = "panel_font";
 constexpr const char* kGlyphs = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789$,.-%";
-constexpr int32_t kPage = 64, kCell = 8;
 
 // The language's texts the panel shows.
 constexpr const char* kDescriptions[3] = {"QUICKBUGGY", "BIGTRUCK", "FASTJEEP"};
@@ -121,7 +117,8 @@ class Panel : public ::testing::Test {
     ASSERT_TRUE(ui.addClass(GM_CLASS_STATIC, "GMR_Static", gmrStaticProc, UI_CONTROL_PRIORITY));
     ASSERT_TRUE(ui.addClass(GM_CLASS_PREVIEW, "GMR_AnimPreview", gmrAnimPreviewProc, UI_CONTROL_PRIORITY));
     makeTable();
-    makeFont();
+    ASSERT_TRUE(reading.make(kReadPage, kGlyphs));
+    font = reading.font();
     ASSERT_TRUE(font);
     scene = scnCreate();
     ASSERT_TRUE(scene);
@@ -142,7 +139,7 @@ class Panel : public ::testing::Test {
         gmrPreviewCams[set][type] = nullptr;
         gmrPreviewCars[set][type] = nullptr;
       }
-    if (font) fontDestroy(font);
+    reading.destroy();
     vekCurTable = nullptr;
     if (table) vekFreeTable(table);
     ui.stop();
@@ -160,22 +157,6 @@ class Panel : public ::testing::Test {
     table = _vekLoadTableMemory(bytes.data(), bytes.size());
     ASSERT_TRUE(table);
     vekCurTable = table;
-  }
-
-  void makeFont() {
-    std::vector<FontInk> ink;
-    const int32_t n = static_cast<int32_t>(std::strlen(kGlyphs));
-    for (int32_t i = 0; i < n; ++i) ink.push_back({i, 1, 5});
-    pxaPICTURE* page = makeFontPage(kPage, kPage, kCell, kCell, ink);
-    ASSERT_TRUE(page);
-    const txmCREATE create{kReadPage, 0, TXM_CF_NEW_SLOT};
-    txmTEXTURE* t = txmCreateTexture(&create);
-    const bool placed = t && txmSetTextureImage(t, page, 1) == 1;
-    pxaDestroyImage(page);
-    ASSERT_TRUE(placed);
-    font = fontCreate(0, kReadPage, 1, 0, 2, 3, kCell, kCell, 2, 2, 1, 1, 5, 6);
-    ASSERT_TRUE(font);
-    ASSERT_EQ(fontLoadPage(font, kReadPage, kGlyphs, 1), 1);
   }
 
   // A scene object whose tree holds every upgrade part a car type needs.
@@ -220,15 +201,7 @@ class Panel : public ::testing::Test {
     if (!a) return "<none>";
     ui.draw();
     gmpSend(a, GMR_DRAW, nullptr, nullptr);
-    std::string text;
-    for (const DrawnQuad& q : UiHarness::drawnQuads(ui.takeDrawn()))
-      if (q.name == kReadPage) {
-        const int32_t col = static_cast<int32_t>(std::floor(q.uv.left * kPage / kCell + 1e-4f));
-        const int32_t row = static_cast<int32_t>(std::floor(q.uv.top * kPage / kCell + 1e-4f));
-        const int32_t cell = row * (kPage / kCell) + col;
-        text += cell >= 0 && cell < static_cast<int32_t>(std::strlen(kGlyphs)) ? kGlyphs[cell] : '?';
-      }
-    return text;
+    return reading.read(UiHarness::drawnQuads(ui.takeDrawn()));
   }
 
   gmpADDRESS* item(int32_t id) {
@@ -258,6 +231,7 @@ class Panel : public ::testing::Test {
 
   UiHarness ui;
   vekSTRTABLE* table = nullptr;
+  ReadingFont reading;
   fontFONT* font = nullptr;
   scnSCENE* scene = nullptr;
 };

@@ -4,7 +4,6 @@
 // picture and region, the default places and those the layout keys give.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -31,12 +30,9 @@ namespace {
 
 using namespace drovak::testing;
 
-// The reading font: one 8 x 8 cell per character of kGlyphs on a 64 x 64
-// page, so a glyph's texture cell names its character; blanks and line
-// breaks draw no glyph.
+// The reading font's page and characters (blanks and line breaks draw no glyph).
 constexpr const char* kReadPage = "plrpanel_font";
 constexpr const char* kGlyphs = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789$,.-:";
-constexpr int32_t kPage = 64, kCell = 8;
 
 // The rank titles are ten language strings from 40550 (ids of the profiles'
 // module); a score of 300 passes the limits 100 and 250: the fourth.
@@ -86,7 +82,8 @@ class PlayerPanel : public ::testing::Test {
     ASSERT_TRUE(ui.addClass(GM_CLASS_STATIC, "GMR_Static", gmrStaticProc, UI_CONTROL_PRIORITY));
     ASSERT_TRUE(ui.addClass(GM_CLASS_SHOTLIST, "GMR_ShotList", gmrShotListProc, UI_CONTROL_PRIORITY));
     makeTable();
-    makeFont();
+    ASSERT_TRUE(reading.make(kReadPage, kGlyphs));
+    font = reading.font();
     face = makeFontPage(16, 16, 8, 8, {});
     ASSERT_TRUE(face);
     carBefore = gmGetCurCar();
@@ -98,7 +95,7 @@ class PlayerPanel : public ::testing::Test {
     }
     gmSetCurCar(carBefore);
     if (face) pxaDestroyImage(face);
-    if (font) fontDestroy(font);
+    reading.destroy();
     vekCurTable = nullptr;
     if (table) vekFreeTable(table);
     ui.stop();
@@ -121,22 +118,6 @@ class PlayerPanel : public ::testing::Test {
     vekCurTable = table;
   }
 
-  void makeFont() {
-    std::vector<FontInk> ink;
-    const int32_t n = static_cast<int32_t>(std::strlen(kGlyphs));
-    for (int32_t i = 0; i < n; ++i) ink.push_back({i, 1, 5});
-    pxaPICTURE* page = makeFontPage(kPage, kPage, kCell, kCell, ink);
-    ASSERT_TRUE(page);
-    const txmCREATE create{kReadPage, 0, TXM_CF_NEW_SLOT};
-    txmTEXTURE* t = txmCreateTexture(&create);
-    const bool placed = t && txmSetTextureImage(t, page, 1) == 1;
-    pxaDestroyImage(page);
-    ASSERT_TRUE(placed);
-    font = fontCreate(0, kReadPage, 1, 0, 2, 3, kCell, kCell, 2, 2, 1, 1, 5, 6);
-    ASSERT_TRUE(font);
-    ASSERT_EQ(fontLoadPage(font, kReadPage, kGlyphs, 1), 1);
-  }
-
   // Panel n's item of the descriptor k (face, name, info, cash).
   gmpADDRESS* item(int32_t panel, int32_t k) {
     const gmrCTRLDESC& d = gmrDescPlayersComm[k];
@@ -151,15 +132,7 @@ class PlayerPanel : public ::testing::Test {
     gmrStaticSetStyle(a, font, FONT_PROPORTIONAL, a->color, 0);
     ui.draw();
     gmpSend(a, GMR_DRAW, nullptr, nullptr);
-    std::string text;
-    for (const DrawnQuad& q : UiHarness::drawnQuads(ui.takeDrawn()))
-      if (q.name == kReadPage) {
-        const int32_t col = static_cast<int32_t>(std::floor(q.uv.left * kPage / kCell + 1e-4f));
-        const int32_t row = static_cast<int32_t>(std::floor(q.uv.top * kPage / kCell + 1e-4f));
-        const int32_t cell = row * (kPage / kCell) + col;
-        text += cell >= 0 && cell < static_cast<int32_t>(std::strlen(kGlyphs)) ? kGlyphs[cell] : '?';
-      }
-    return text;
+    return reading.read(UiHarness::drawnQuads(ui.takeDrawn()));
   }
 
   // The face list's pictures drawn (textures the list made from pictures).
@@ -172,6 +145,7 @@ class PlayerPanel : public ::testing::Test {
 
   UiHarness ui;
   vekSTRTABLE* table = nullptr;
+  ReadingFont reading;
   fontFONT* font = nullptr;
   pxaPICTURE* face = nullptr;
   int32_t carBefore = 0;
