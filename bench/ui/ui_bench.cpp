@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/draw_calls.h"
 #include "bench/headless_game.h"
-#include "engine/rend/rend.h"
 #include "game/gm.h"
 #include "testing/gamerig.h"
 #include "ui/frame/ui_frame.h"
@@ -48,26 +48,7 @@ struct Run {
   bool gaveUp = false;
 };
 Run g_run;
-int64_t g_calls = 0;
-rendDRIVER g_saved{};
-
-int countPoly(int32_t count, rendVERTEX* vertices, const rendMATERIAL* material) {
-  ++g_calls;
-  return g_saved.screenPoly ? g_saved.screenPoly(count, vertices, material) : 0;
-}
-int countLine(const rendVERTEX* a, const rendVERTEX* b, const rendMATERIAL* material) {
-  ++g_calls;
-  return g_saved.screenLine ? g_saved.screenLine(a, b, material) : 0;
-}
-
-void startCounting() {
-  rendGetDriver(&g_saved);
-  rendDRIVER counting = g_saved;
-  counting.screenPoly = countPoly;
-  counting.screenLine = countLine;
-  rendSetDriver(&counting);
-}
-void stopCounting() { rendSetDriver(&g_saved); }
+using drovak::bench::DrawCalls;
 
 gmpDIALOG* shownScreen() {
   gmpDIALOG* d = gmpGetTopDialog();
@@ -84,7 +65,7 @@ void frame(inp8Script&) {
   if (++r.frames > kGiveUp && r.phase != Phase::kDone) {
     r.gaveUp = true;
     r.phase = Phase::kDone;
-    stopCounting();
+    DrawCalls::stop();
     drovak::testing::closeGame();
     return;
   }
@@ -99,23 +80,21 @@ void frame(inp8Script&) {
       if (++r.inPhase < kSettle) return;
       r.phase = Phase::kScreen;
       r.inPhase = 0;
-      startCounting();
-      g_calls = 0;
+      DrawCalls::start();
       r.mark = now;
       return;
     case Phase::kScreen:
       if (++r.inPhase < kFrames) return;
-      r.screen = {std::chrono::duration<double>(now - r.mark).count(), g_calls};
+      r.screen = {std::chrono::duration<double>(now - r.mark).count(), DrawCalls::take()};
       gmpEnableAddress(r.dialog->self, 0);
       r.phase = Phase::kBase;
       r.inPhase = 0;
-      g_calls = 0;
       r.mark = Clock::now();
       return;
     case Phase::kBase:
       if (++r.inPhase < kFrames) return;
-      r.base = {std::chrono::duration<double>(now - r.mark).count(), g_calls};
-      stopCounting();
+      r.base = {std::chrono::duration<double>(now - r.mark).count(), DrawCalls::take()};
+      DrawCalls::stop();
       gmpEnableAddress(r.dialog->self, 1);
       r.phase = Phase::kDone;
       drovak::testing::closeGame();
