@@ -107,7 +107,8 @@ r2dV positionOf(const scnINSTANCE* object) {
 // Screen degrees a car's mark turns by: the angle from the picture's up
 // direction, taken into the world, to the car's forward axis. Calibrations
 // keep the turning sense of the ground, so the mark points where the car
-// drives on the screen.
+// drives on the screen; r2dVAngle counts the other way round than the
+// screen's turn.
 float headingOf(const scnINSTANCE* object, const r2dV& up) {
   r3dV forward{};
   r3dMGetZAxis(&object->placement, &forward);
