@@ -371,7 +371,6 @@ struct gmpRECT;
 // The in-race controls, found by class and number.
 constexpr int32_t GM_COCKPIT_NUMBER = 10004;
 constexpr int32_t GM_SPLIT_COCKPIT_NUMBER = 10005;
-constexpr int32_t GM_MINIMAP_NUMBER = 10006;  // and the second, 10007
 constexpr int32_t GM_CHAT_NUMBER = 10009;
 #define GM_RACER_CUBE_MAP "cubemap_racer"
 

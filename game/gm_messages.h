@@ -78,6 +78,7 @@ constexpr uint32_t GM_ADR_DESKTOP = '&DSK';
 constexpr uint32_t GM_CLASS_COMMAND = '&CMD';  // console commands: GMP_COMMAND until one answers 0
 constexpr uint32_t GM_CLASS_COCKPIT = '&CCK';
 constexpr uint32_t GM_CLASS_MINIMAP = '&MPR';
+constexpr int32_t GM_MINIMAP_NUMBER = 10006;  // player 0's map; player 1's is the next number
 constexpr uint32_t GM_CLASS_PROGRESS = '&PGS';
 constexpr int32_t GM_PROGRESS_NUMBER = 10008;  // the loading screen's bar, an in-race control
 constexpr uint32_t GM_CLASS_CHAT = '&CHA';

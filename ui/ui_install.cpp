@@ -8,6 +8,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/minimap/ui_minimap.h"
 #include "ui/standins/ui_standins.h"
 
 // ---- internal functions ----------------------------------------------------
@@ -37,6 +38,7 @@ void gmrInstall() {
   gmSetClassProc(GM_CLASS_SLIDER, gmrSliderProc);
   gmSetClassProc(GM_CLASS_EDIT, gmrEditProc);
   gmSetClassProc(GM_CLASS_HOTKEY, gmrHotKeyProc);
+  gmSetClassProc(GM_CLASS_MINIMAP, gmrMapRacerProc);
   gmSetClassProc(GM_ADR_CONSOLE, gmrConsoleProc);
   gmSetClassProc(GM_ADR_DESKTOP, gmrDesktopProc);
   gmSetClassProc(GM_ADR_MESSAGES, gmrMessagesProc);
