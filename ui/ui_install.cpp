@@ -8,6 +8,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/race/ui_race.h"
 #include "ui/standins/ui_standins.h"
 
 // ---- internal functions ----------------------------------------------------
@@ -52,6 +53,8 @@ void gmrInstall() {
   services.menuFrameProc = gmrMenuFrameProc;
   services.inRaceFrameProc = gmrInRaceFrameProc;
   services.scrMainMenu = gmrScrMainMenu;
+  services.scrRoot = gmrScrRoot;
+  services.scrRaceHud = gmrScrRaceHud;
   services.layoutControl = gmrLayoutControl;
   services.chatConsoleSetRect = gmrChatConsoleSetRect;
   services.chatConsoleSetup = gmrChatConsoleSetup;
