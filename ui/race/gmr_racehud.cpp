@@ -187,12 +187,15 @@ void quickChat(const INPActionMap* keys) {
   gmrChatPostEx(0, prefix, gmPlayerGetColor(local.colour), "%s>%s", name, text);
 }
 
-// The hot keys of an input frame; true when the frame went straight on (the
-// network modes' pause key).
-bool hotKeys(gmpDIALOG* d, const INPActionMap* keys) {
+// What an input frame's hot keys left to do.
+enum class After { kForward, kPassOn, kGone };
+
+// The hot keys of an input frame: kPassOn for the network modes' pause key
+// (straight on to the default procedure), kGone once the HUD hid itself.
+After hotKeys(gmpDIALOG* d, const INPActionMap* keys) {
   if (active(keys, UI_KEY_HIDE_HUD)) {
     hide(d);
-    return false;
+    return After::kGone;
   }
   if (active(keys, UI_KEY_SCREENSHOT)) {
     screenshot();
@@ -203,16 +206,16 @@ bool hotKeys(gmpDIALOG* d, const INPActionMap* keys) {
     if (g_paused) {
       if (mode == GM_MODE_NET_SERVER) {
         gmUI().raceNetSendTimedToAll(GM_NET_ID_PAUSE, PAUSE_NOTICE_DELAY_MS);
-        return true;
+        return After::kPassOn;
       }
       gmrSetPause(UI_PAUSE_OFF);
     } else {
-      if (netMode()) return true;
+      if (netMode()) return After::kPassOn;
       gmrSetPause(UI_PAUSE_ON);
     }
   }
   if (netMode()) quickChat(keys);
-  return false;
+  return After::kForward;
 }
 
 int32_t input(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self,
@@ -223,7 +226,9 @@ int32_t input(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt u
     if (InputDeviceManager* devices = GM_MSG_DEVICE_VALUES.read(param); layout && devices) layout->Update(devices);
     keys = layout;
   }
-  if (d && hotKeys(d, keys)) return gmDefDialogProc(message, sender, param, userData, self);
+  const After after = d ? hotKeys(d, keys) : After::kForward;
+  if (after == After::kGone) return 1;  // the dialog record went with the pop
+  if (after == After::kPassOn) return gmDefDialogProc(message, sender, param, userData, self);
   // The players' control instances read the devices through the HUD, which
   // holds the input focus for the whole race.
   for (int32_t channel = GM_FOCUS_CONTROL; channel < GMP_FOCUS_CHANNELS; ++channel) {
