@@ -368,10 +368,7 @@ void gmCursorGetPos(int32_t* x, int32_t* y);  // pixels
 
 struct gmpRECT;
 
-// The in-race controls, found by class and number.
-constexpr int32_t GM_COCKPIT_NUMBER = 10004;
-constexpr int32_t GM_SPLIT_COCKPIT_NUMBER = 10005;
-constexpr int32_t GM_CHAT_NUMBER = 10009;
+// The in-race controls' numbers: game/raceui/gm_raceui.h.
 #define GM_RACER_CUBE_MAP "cubemap_racer"
 
 // ---- render system address ----
@@ -383,11 +380,6 @@ struct pxaPICTURE;
 struct rhwDRIVER;
 struct rhwMONITOR;
 struct txmTEXTURE;
-
-// The numbers of the system interface addresses the render system creates.
-constexpr int32_t GM_CONSOLE_NUMBER = 10000;
-constexpr int32_t GM_DESKTOP_NUMBER = 10002;
-constexpr int32_t GM_STATSCENE_NUMBER = 10003;
 
 // Starts opening the device (reapply 0 at start-up loads the first textures
 // too); sets the frame limit. 1, or 0 when the configuration or the request

@@ -78,7 +78,6 @@ constexpr uint32_t GM_ADR_DESKTOP = '&DSK';
 constexpr uint32_t GM_CLASS_COMMAND = '&CMD';  // console commands: GMP_COMMAND until one answers 0
 constexpr uint32_t GM_CLASS_COCKPIT = '&CCK';
 constexpr uint32_t GM_CLASS_MINIMAP = '&MPR';
-constexpr int32_t GM_MINIMAP_NUMBER = 10006;  // player 0's map; player 1's is the next number
 constexpr uint32_t GM_CLASS_PROGRESS = '&PGS';
 constexpr int32_t GM_PROGRESS_NUMBER = 10008;  // the loading screen's bar, an in-race control
 constexpr uint32_t GM_CLASS_CHAT = '&CHA';
@@ -182,6 +181,9 @@ constexpr gmpMSG<const int32_t> GMR_SCROLL_STEP{628};
 constexpr gmpMSG<const gmrCELLDRAW> GMR_TABLE_CELL{629};
 // To an edit field's dialog when the field lost a focus channel: its text.
 constexpr gmpMSG<const char> GMR_EDIT_LEAVE{639};
+// To the race HUD from the in-race menu once it applied changed video
+// settings (the device was opened again).
+constexpr gmpMSG<> GMR_VIDEO_REAPPLIED{637};
 // To a hot-key field's dialog before a capture: may it start on this slot?
 // The screen enables the devices it allows and answers non-zero.
 constexpr gmpMSG<const int32_t> GMR_HOTKEY_CAPTURE{640};
@@ -201,3 +203,13 @@ constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_STATE{1009};
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_IMPULSE{1010};
 constexpr gmpMSG<> GM_NET_RACE_START{1015};
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_BESTLAP{1017};
+// The session ended under the race (parameter: the reason, 2 or 3 as the
+// network layer names them).
+constexpr gmpMSG<const int32_t> GMR_NET_SESSION{1003};
+// The host's timed race-again (game net message GM_NET_ID_RACEAGAIN) and
+// back to the menus (GM_NET_ID_BACK) to the race HUD and the in-race menu:
+// the received record, whose payload begins with the delay in milliseconds
+// (little-endian); null when the delay ran out.
+constexpr int32_t GM_NET_ID_PAUSE = 13, GM_NET_ID_RACEAGAIN = 15, GM_NET_ID_BACK = 18;
+constexpr gmpMSG<const gmnRECV_REC> GMR_NET_RACEAGAIN{1023};
+constexpr gmpMSG<const gmnRECV_REC> GMR_NET_BACK{1027};

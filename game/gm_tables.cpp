@@ -66,6 +66,8 @@ gmUISERVICES uiStandIns() {
   table.menuFrameProc = gmDefDialogProc;
   table.scrMainMenu = gmDefDialogProc;
   table.inRaceFrameProc = gmDefDialogProc;
+  table.scrRoot = gmDefDialogProc;
+  table.scrRaceHud = gmDefDialogProc;
   table.layoutControl = noLayout;
   table.messageBox = noMessageBox;
   table.findSkinTextures = noSkins;

@@ -9,6 +9,7 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/minimap/ui_minimap.h"
+#include "ui/race/ui_race.h"
 #include "ui/standins/ui_standins.h"
 
 // ---- internal functions ----------------------------------------------------
@@ -54,6 +55,8 @@ void gmrInstall() {
   services.menuFrameProc = gmrMenuFrameProc;
   services.inRaceFrameProc = gmrInRaceFrameProc;
   services.scrMainMenu = gmrScrMainMenu;
+  services.scrRoot = gmrScrRoot;
+  services.scrRaceHud = gmrScrRaceHud;
   services.layoutControl = gmrLayoutControl;
   services.chatConsoleSetRect = gmrChatConsoleSetRect;
   services.chatConsoleSetup = gmrChatConsoleSetup;

@@ -468,3 +468,6 @@ int32_t _gmfShownProgress() { return g_progress; }
 int32_t _gmfReturnCounter() { return g_returnCounter; }
 int32_t _gmfRaceDisplay() { return g_raceDisplay; }
 gmpDIALOG* _gmfMenuDialog() { return g_menuDialog; }
+gmpDIALOG* gmfGetRaceHud() { return menuDialogAlive() ? g_menuDialog : nullptr; }
+void gmfSetRaceHud(gmpDIALOG* dialog) { pushMenuDialog(dialog); }
+int32_t gmfIsDemoRace() { return (gmRaceFlags & GM_RACE_FLAG_200) ? 1 : 0; }

@@ -81,6 +81,14 @@ int32_t gmGetTrackShotName(int32_t track, int32_t n, char* name);
 // are skipped. 1, or 0 for a track out of range or without the script.
 int32_t gmGetTrackPrices(int32_t track, int32_t* accessCash, int32_t* raceTariff, int32_t prizes[3]);
 
+// The race HUD dialog the level hook pushes at a race's start and pops at
+// the map's end; the interface hands over the one it pushes again (Esc on
+// the root screen), null when it hid the HUD. A dialog gone reads null.
+gmpDIALOG* gmfGetRaceHud();
+void gmfSetRaceHud(gmpDIALOG* dialog);
+// A demo race runs (the scene scripts' EnterDemo, until the map's start).
+int32_t gmfIsDemoRace();
+
 // Whether the current selection may be raced (the menus ask before a race).
 int32_t gmfVerifyRace();
 
@@ -280,6 +288,8 @@ constexpr uint32_t GM_SCRIPT_SYNCED = 0x80;
 // starts it: 1, or 0 for a null name, while a script runs, or when the
 // script is missing or does not compile (reported with its name and line).
 int32_t gmScriptRun(const char* name);
+// Whether a scene script runs (a level's start or finish sequence).
+int32_t gmScriptIsRunning();
 // Stops the running script and frees its commands: 1, or 0 when none runs.
 int32_t gmScriptStop();
 // The handler of 'GLEX' 0.

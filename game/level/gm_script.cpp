@@ -838,4 +838,5 @@ const gmSCRIPT_CMD* _gmScriptCommands(int32_t* count) {
 }
 int32_t _gmScriptCurrent() { return g.current; }
 float _gmScriptClock() { return g.clock; }
+int32_t gmScriptIsRunning() { return (g.flags & GM_SCRIPT_RUNNING) ? 1 : 0; }
 uint32_t _gmScriptFlags() { return g.flags; }

@@ -23,6 +23,17 @@ enum gmFONT : int32_t {
   GM_FONT_LARGE = 2,   // the large text font
   GM_FONT_COUNT = 3,
 };
+// The in-race controls (event 16), found by class and number, and the
+// system interface addresses the render system creates; the race HUD and
+// the root screen hold them as items.
+constexpr int32_t GM_CONSOLE_NUMBER = 10000;    // '&CON'
+constexpr int32_t GM_DESKTOP_NUMBER = 10002;    // '&DSK'
+constexpr int32_t GM_STATSCENE_NUMBER = 10003;  // the engine's static scene renderer
+constexpr int32_t GM_COCKPIT_NUMBER = 10004;
+constexpr int32_t GM_SPLIT_COCKPIT_NUMBER = 10005;
+constexpr int32_t GM_MINIMAP_NUMBER = 10006;  // and the second, 10007
+constexpr int32_t GM_CHAT_NUMBER = 10009;
+
 // Null while the font does not exist, and for a kind outside the three.
 fontFONT* gmGetFont(int32_t kind);
 // The render system's own font ("English"); null outside its life.

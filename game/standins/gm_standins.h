@@ -42,6 +42,9 @@ int32_t snmUnloadAllSounds();
 // setting Sound/Snd_Style names (-1 when missing) and running. Until the
 // media services land no music plays.
 void gmsStartMusic();
+// The music player's mode (1: a race's play list of the style, -1 the
+// default style), running or not; until the media services land.
+void gmsMPSetMode(int32_t mode, int32_t running, int32_t style);
 
 // ---- network ---------------------------------------------------------------
 // A game net message id delivered to an address as a message (its param the
@@ -61,3 +64,11 @@ struct gmnRECV_REC {
 // Sends a game net message to a player (-1: every player); 1 when sent.
 // Without a session nothing is sent (0).
 int32_t gmnSend(int32_t player, int32_t id, const void* data, int32_t size, uint32_t flags);
+// Whether a network player is the session's host (0 without a session).
+int32_t gmnIsHostPlayer(const void* player);
+// Ends the network session (a no-op without one); until the network game lands.
+void gmnSessionEnd();
+// The lobby's local choices written back into the settings and the current
+// profile, and the host's session settings stored; until the lobby lands.
+void gmRaceNet_TermLocalPlayer();
+void gmRaceNet_SaveSettings();

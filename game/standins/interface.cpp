@@ -33,39 +33,6 @@ GM_SCREEN_STANDIN(scrFinish)
 GM_SCREEN_STANDIN(scrNetFinish)
 GM_SCREEN_STANDIN(scrWinNotice)
 #undef GM_SCREEN_STANDIN
-int32_t scrRoot(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  return gmpDefDialogProc(message, sender, param, userData, self);
-}
-// The race HUD holds the race's overlays: the static scene renderer that
-// draws the map, the cockpits, the mini-maps and the chat console; opening,
-// it announces the race unpaused, which puts the input into race mode.
-int32_t scrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  if (message == GMP_INIT_DIALOG && userData) {
-    auto* dialog = reinterpret_cast<gmpDIALOG*>(userData);
-    const struct {
-      uint32_t classId;
-      int32_t number;
-    } overlays[] = {{SSCN_CLASS, GM_STATSCENE_NUMBER},           {GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},
-                    {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER}, {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER},
-                    {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1},   {GM_CLASS_CHAT, GM_CHAT_NUMBER}};
-    for (const auto& o : overlays)
-      if (gmpADDRESS* item = gmpFindAddress(o.classId, o.number)) {
-        gmpDlgAddItem(dialog, item);
-        gmpEnableAddress(item, 1);
-      }
-    // Not paused: the devices switch to the race and no menu cursor shows.
-    gmBroadcastPause(0, GM_PAUSE_HUD);
-  }
-  // The players' control instances read the devices through the HUD, which
-  // holds the input focus for the whole race.
-  if (message == GM_MSG_DEVICE_VALUES)
-    for (int32_t channel = GM_FOCUS_CONTROL; channel < GMP_FOCUS_CHANNELS; ++channel) {
-      gmpADDRESS* holder = gmpGetFocus(channel);
-      if (!holder) break;
-      gmpSend(holder, GM_MSG_DEVICE_VALUES, param, self);
-    }
-  return gmDefDialogProc(message, sender, param, userData, self);
-}
 // The split cockpit is an empty control.
 int32_t splitCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self) {
@@ -111,8 +78,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.scrNetClient = scrNetClient;
   table.scrLobby = scrLobby;
   table.scrTwoPlayers = scrTwoPlayers;
-  table.scrRoot = scrRoot;
-  table.scrRaceHud = scrRaceHud;
   table.scrFinish = scrFinish;
   table.scrNetFinish = scrNetFinish;
   table.scrWinNotice = scrWinNotice;

@@ -63,3 +63,8 @@ int32_t gmServerRegister(gmpADDRESS*, int32_t) { return 1; }
 int32_t gmnRegisterMsg(int32_t, uint32_t, gmpADDRESS* address) { return address ? 1 : 0; }
 int32_t gmnUnregisterMsg(gmpADDRESS* address) { return address ? 1 : 0; }
 int32_t gmnSend(int32_t, int32_t, const void*, int32_t, uint32_t) { return 0; }
+// Until the network game lands: no session to end, no lobby to write back.
+int32_t gmnIsHostPlayer(const void*) { return 0; }
+void gmnSessionEnd() {}
+void gmRaceNet_TermLocalPlayer() {}
+void gmRaceNet_SaveSettings() {}

@@ -1,23 +1,27 @@
 // The seed of the debug module: its address '^DBG' 0 and the console command
 // "Quit", which closes the main window and so ends the program; the frame on
 // screen read back, written as a PNG file, and the -shot taken as the game
-// is asked to end. The other commands, the typed key sequences and the debug
-// switches grow here.
-// Depends on the message framework, the game's command class '&CMD', the
-// render hardware's screen grab and the platform's PNG writer.
+// is asked to end; the player's screenshots (numbered .pxa and TGA files). The other commands, the typed key
+// sequences and the debug switches grow here. Depends on the message framework, the game's command class '&CMD',
+// the render hardware's screen grab, the picture writers and the platform's PNG writer.
 #include "game/start/gm_start_local.h"
 
+#include "core/dataio/tfs.h"
 #include "core/messages/gmp.h"
 #include "engine/rhw/rhw.h"
 #include "engine/svc/svc.h"
 #include "modeldb/pictures/pxa.h"
+#include "modeldb/pictures/tga.h"
 #include "platform/png/pngfile.h"
 
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 // ---- internal functions ----------------------------------------------------
 
@@ -28,6 +32,12 @@ constexpr int32_t GRAB_FRONT = 1;  // rhwGrabScreen's source: the frame presente
 constexpr uint32_t GRAB_BYTES_PER_PIXEL = 4;
 
 bool g_endShotTaken = false;
+
+// The screenshots' counter, and the image a TGA shot goes through (kept for
+// the next shot of the same size, freed with '^DBG' 1).
+constexpr int32_t SHOT_COUNTER_MAX = 9999;
+int32_t g_shotCounter = 0;
+imIMAGE* g_shotImage = nullptr;
 
 // Whether the command's first word is `word` (without case).
 bool isCommand(const char* text, const char* word) {
@@ -48,6 +58,50 @@ int32_t quitCommand(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
   if (!isCommand(GMP_COMMAND.read(param), "Quit")) return 1;
   gmPostClose();
   return 0;
+}
+
+// The next "Shot%04i.<ext>" of the start folder not on disk yet (the counter
+// restarts with every run: a shot never replaces an earlier run's); "" when
+// the numbers ran out.
+std::string nextShotName(const char* extension) {
+  while (g_shotCounter < SHOT_COUNTER_MAX) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Shot%04i.%s", static_cast<int>(++g_shotCounter), extension);
+    std::string path = tfsAddSysDir(name);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return path;
+  }
+  return {};
+}
+
+bool writeShot(int32_t mode, const pxaPICTURE& picture, const std::string& path) {
+  if (mode == GM_SHOT_PXA) {
+    imIMAGE* image = pxaPXA2Image(&picture);
+    const bool ok =
+        image && pxaApplyImgFormat(&image->format, PXA_FMT_RGB888) && pxaWriteImage(image, path.c_str());
+    imDestroyImage(image);
+    return ok;
+  }
+  const auto width = static_cast<int32_t>(picture.header.width),
+             height = static_cast<int32_t>(picture.header.height);
+  if (g_shotImage && (g_shotImage->width != width || g_shotImage->height != height)) {
+    imDestroyImage(g_shotImage);
+    g_shotImage = nullptr;
+  }
+  if (!g_shotImage) g_shotImage = imCreateImage(width, height);
+  return g_shotImage && pxaPXACopyToImage(&picture, g_shotImage) &&
+         pxaApplyImgFormat(&g_shotImage->format, PXA_FMT_RGB888) && tgaWriteImage(g_shotImage, path.c_str());
+}
+
+void shotReport(bool saved, const std::string& path) {
+  gmpADDRESS* con = gmpFindAddress(GM_ADR_CONSOLE, GM_CONSOLE_NUMBER);
+  if (saved) {
+    vekPrint("File %s was saved", path.c_str());
+    if (con) gmUI().consolePrintf(con, "File %s was saved", path.c_str());
+  } else {
+    vekError("Error saving file %s", path.c_str());
+    if (con) gmUI().consolePrintf(con, "Error saving file %s", path.c_str());
+  }
 }
 
 }  // namespace
@@ -78,8 +132,11 @@ int32_t _gmdDrawProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE:
     case GMP_DESTROY:
+      imDestroyImage(g_shotImage);
+      g_shotImage = nullptr;
+      return 1;
+    case GMP_CREATE:
     case GMP_TIMER:
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:
@@ -87,6 +144,24 @@ int32_t _gmdDrawProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
     default: return message >= GMP_RENDER && message <= GMP_TERM ? 1 : 0;
   }
 }
+
+int32_t gmdSaveScreenshot(int32_t mode) {
+  if (mode != GM_SHOT_PXA && mode != GM_SHOT_TGA) return 0;
+  pxaPICTURE picture{};
+  const bool grabbed = rhwIsInitedHW() && rhwGrabScreen(GRAB_FRONT, &picture) && picture.levels[0] &&
+                       picture.header.width > 0 && picture.header.height > 0;
+  std::string path;
+  bool saved = false;
+  if (grabbed) {
+    path = nextShotName(mode == GM_SHOT_PXA ? "pxa" : "tga");
+    saved = !path.empty() && writeShot(mode, picture, path);
+  }
+  vekFree(picture.levels[0]);
+  shotReport(saved, path);
+  return saved ? 1 : 0;
+}
+
+void _gmdResetShots() { g_shotCounter = 0; }
 
 int32_t gmdReadFrame(gmFRAME* out) {
   if (!out || !rhwIsInitedHW()) return 0;

@@ -99,6 +99,15 @@ struct gmFRAME {
 int32_t gmdReadFrame(gmFRAME* out);
 // Writes it as a PNG file; 1, or 0 with the reason in the log.
 int32_t gmdSaveFramePng(const char* path);
+// The player's screenshot of the frame on screen: mode GM_SHOT_PXA a
+// picture file, GM_SHOT_TGA a TGA file, named "Shot%04i.pxa" or ".tga" in
+// the start folder with the run's next number not on disk yet; the console
+// and the log tell "File %s was saved" or "Error saving file %s". 1 when
+// written; other modes answer 0 and write nothing.
+constexpr int32_t GM_SHOT_PXA = 0, GM_SHOT_TGA = 2;
+int32_t gmdSaveScreenshot(int32_t mode);
+// Tests: the numbering from 1 again.
+void _gmdResetShots();
 
 // ---- debug camera ------------------------------------------------------------
 // The debug camera's keys applied to a matrix from an input source (the car's

@@ -1,0 +1,402 @@
+// The race HUD: pushed over the root screen for every race. It holds the
+// race's overlay controls, the pause, the race's hot keys (hide HUD,
+// screenshot, pause, quick chat), Esc to the in-race menu, the demo race's
+// keys and the network notices of a race (session lost, the host's timed
+// race-again and back).
+// Depends on the game manager (dialog stack, settings, level, cockpit and
+// lobby entries of the interface table, screenshots), the chat, the message
+// box and the in-race menu.
+#include "ui/race/ui_race.h"
+
+#include "core/framework/vekcfg.h"
+#include "core/framework/vekstr.h"
+#include "engine/sscn/sscn.h"
+#include "game/gm.h"
+#include "game/settings/gm_layout.h"
+#include "ui/chat/ui_chat.h"
+#include "ui/controls/ui_controls.h"
+#include "ui/frame/ui_frame.h"
+#include "ui/race/ui_inrace.h"
+
+#include <cstdio>
+#include <cstring>
+
+// ---- types -----------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t MAPS = 2;
+constexpr int32_t PLAYERS = 2;
+// The cockpit's pause message, shown a minute at a time while paused.
+constexpr int32_t COCKPIT_PAUSE = 1, COCKPIT_CLEAR = -1;
+constexpr float COCKPIT_PAUSE_SECONDS = 60.0f;
+constexpr uint32_t HUD_PUSH_FLAGS = GMPD_DISABLE;
+constexpr uint32_t MENU_PUSH_IDLE = GMPD_IDLE, MENU_PUSH_NET = 0;
+constexpr int32_t PAUSE_NOTICE_DELAY_MS = 1000;  // the host's pause notice to every player
+constexpr int32_t MUSIC_RACE = 1;
+constexpr float LAYOUT_WIDTH = 800.0f, LAYOUT_HEIGHT = 600.0f;
+constexpr int32_t NEXT_DEMO_MAX = 64;
+constexpr int32_t QUICK_CHAT_MAX = 64;  // a quick-chat text is up to 60 characters, read whole
+constexpr int32_t LOBBY_LOCAL = 0;
+
+// Texts of the language table.
+constexpr int32_t TEXT_SHOT_SAVED = 20217, TEXT_SHOT_FAILED = 20218;
+constexpr int32_t TEXT_OK = 10062;  // the one button of the notices, and their result
+constexpr int32_t TEXT_SESSION_KICKED = 44803, TEXT_SESSION_HOST_LEFT = 44801, TEXT_SESSION_LOST = 44802;
+constexpr int32_t TEXT_HOST_RESTARTS = 42110;
+constexpr int32_t SESSION_REASON_KICKED = 2, SESSION_REASON_HOST_LEFT = 3;
+
+// ---- state -----------------------------------------------------------------
+
+int32_t g_paused = 0;
+int32_t g_wasPaused = 0;
+// The session-lost notice is up: its close (result TEXT_OK, which the
+// host's restart notice shares) ends the session.
+int32_t g_sessionNotice = 0;
+const INPActionMap* g_testKeys = nullptr;
+
+// Built-in places of the mini-maps, kept where a layout key is missing.
+constexpr float MAP_X = 0.775f, MAP_Y[MAPS] = {0.1316667f, 0.6316667f};
+
+int32_t defaultIsHost(const void* player) { return gmnIsHostPlayer(player); }
+
+const gmrRACENETCALLS kNetCalls = {gmnRegisterMsg, gmnUnregisterMsg,          defaultIsHost,
+                                   gmnSessionEnd,  gmRaceNet_TermLocalPlayer, gmRaceNet_SaveSettings};
+gmrRACENETCALLS g_net = kNetCalls;
+
+// ---- internal functions ----------------------------------------------------
+
+gmpDIALOG* dialogOf(vekPtrInt userData, gmpADDRESS* self) {
+  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  return d && d->magic == GMP_MAGIC && d->self == self ? d : nullptr;
+}
+
+bool netMode() {
+  const int32_t mode = gmGetGameMode();
+  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
+}
+
+bool active(const INPActionMap* map, int32_t action) {
+  const INPAction* a = map ? map->GetAction(action) : nullptr;
+  return a && (a->flags & INP_AF_ACTIVE);
+}
+
+// A key looked up before it is read: a missing one is an answer here.
+bool present(vekPtrInt store, const char* section, const char* key) {
+  vekCFGSECTION* s = section ? vekCfgFindSection(store, section) : vekCfgGetDefaultSection();
+  return s && vekCfgFindValue(s, key, 0);
+}
+
+int32_t settingInt(const char* section, const char* key, int32_t missing) {
+  int32_t value = missing;
+  if (present(VEKCFG_APP, section, key)) vekCfgGetInt(VEKCFG_APP, section, key, &value);
+  return value;
+}
+
+// The background the frame clears to: grey behind a race, black after it
+// (developer mode keeps its own).
+constexpr uint32_t CLEAR_RACE = 0xFF4F4F4Fu, CLEAR_MENUS = 0;
+void setClearColour(uint32_t colour) {
+  if (gmcIsDevMode()) return;
+  vekCfgSetInt(VEKCFG_APP, nullptr, "REND_UseBkColor", 1);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "REND_BkColor", static_cast<int32_t>(colour));
+}
+
+void addOverlays(gmpDIALOG* d) {
+  const struct {
+    uint32_t classId;
+    int32_t number;
+  } overlays[] = {{SSCN_CLASS, GM_STATSCENE_NUMBER},           {GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},
+                  {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER}, {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER},
+                  {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1},   {GM_CLASS_CHAT, GM_CHAT_NUMBER}};
+  for (const auto& o : overlays)
+    if (gmpADDRESS* item = gmpFindAddress(o.classId, o.number)) {
+      gmpDlgAddItem(d, item);
+      gmpEnableAddress(item, 1);
+    }
+}
+
+void init(gmpDIALOG* d, gmpADDRESS* self) {
+  gmsMPSetMode(MUSIC_RACE, 0, settingInt("Sound", "Snd_Style", -1));
+  addOverlays(d);
+  gmrMapReadLayout();
+  // Not paused: the input switches to the race and the menu cursor goes.
+  gmBroadcastPause(0, GM_PAUSE_HUD);
+  setClearColour(CLEAR_RACE);
+  if (netMode()) {
+    g_net.registerMsg(GM_NET_ID_RACEAGAIN, GMR_NET_RACEAGAIN.number, self);
+    g_net.registerMsg(GM_NET_ID_BACK, GMR_NET_BACK.number, self);
+  }
+}
+
+void term(gmpADDRESS* self) {
+  setClearColour(CLEAR_MENUS);
+  if (netMode()) g_net.unregisterMsg(self);
+}
+
+void timer() {
+  if (g_paused) {
+    for (int32_t p = 0; p < PLAYERS; ++p)
+      gmUI().cockpitShowMessage(p, COCKPIT_PAUSE, COCKPIT_PAUSE_SECONDS, 0.0f, GM_COCKPIT_PLAIN);
+  } else if (g_wasPaused) {
+    for (int32_t p = 0; p < PLAYERS; ++p)
+      gmUI().cockpitShowMessage(p, COCKPIT_CLEAR, 0.0f, 0.0f, GM_COCKPIT_PLAIN);
+  }
+  g_wasPaused = g_paused;
+}
+
+// Every dialog above the HUD goes (the in-race menu, a message box); the
+// root screen is never reached.
+void popAbove(gmpDIALOG* d) {
+  for (gmpDIALOG* top = gmpGetTopDialog(); top && top != d && !(top->pushFlags & GMPD_STOPCLOSE);
+       top = gmpGetTopDialog())
+    if (!gmpPopDialog(top, 1, 1, 1)) break;
+}
+
+void hide(gmpDIALOG* d) {
+  gmBroadcastPause(1, GM_PAUSE_OVERLAY);
+  if (gmfGetRaceHud() == d) gmfSetRaceHud(nullptr);
+  // The overlays stay for the HUD that Esc on the root screen pushes again.
+  gmpPopDialog(d, 0, 1, 1);
+  gmpSetGMPIdle();
+}
+
+void screenshot() {
+  char text[UI_CHAT_TEXT_BUFFER] = "";
+  vekGetString(vekCurTable, gmdSaveScreenshot(GM_SHOT_TGA) ? TEXT_SHOT_SAVED : TEXT_SHOT_FAILED, text,
+               sizeof text);
+  gmrChatPost(0, "%s", text);
+}
+
+void quickChat(const INPActionMap* keys) {
+  int32_t action = UI_KEY_CHAT1;
+  while (action <= UI_KEY_CHAT7 && !active(keys, action)) ++action;
+  if (action > UI_KEY_CHAT7) return;
+  char key[16];
+  std::snprintf(key, sizeof key, "Message%d", static_cast<int>(action - UI_KEY_CHAT1 + 1));
+  char text[QUICK_CHAT_MAX] = "";
+  if (!present(VEKCFG_APP, "ChatMessages", key) ||
+      !vekCfgGetString(VEKCFG_APP, "ChatMessages", key, text, sizeof text) || !text[0])
+    return;
+  gmRaceNet_PLAYER local{};
+  gmUI().raceNetGetPlayer(LOBBY_LOCAL, &local);
+  char name[sizeof local.name + 1] = "";
+  std::memcpy(name, local.name, sizeof local.name);
+  name[sizeof local.name] = 0;
+  const auto prefix = static_cast<int32_t>(std::strlen(name)) + 1;
+  gmrChatPostEx(0, prefix, gmPlayerGetColor(local.colour), "%s>%s", name, text);
+}
+
+// What an input frame's hot keys left to do.
+enum class After { kForward, kPassOn, kGone };
+
+// The hot keys of an input frame: kPassOn for the network modes' pause key
+// (straight on to the default procedure), kGone once the HUD hid itself.
+After hotKeys(gmpDIALOG* d, const INPActionMap* keys) {
+  if (active(keys, UI_KEY_HIDE_HUD)) {
+    hide(d);
+    return After::kGone;
+  }
+  if (active(keys, UI_KEY_SCREENSHOT)) {
+    screenshot();
+  } else if (active(keys, UI_KEY_RESUME)) {
+    if (g_paused) gmrSetPause(UI_PAUSE_OFF);
+  } else if (active(keys, UI_KEY_PAUSE)) {
+    const int32_t mode = gmGetGameMode();
+    if (g_paused) {
+      if (mode == GM_MODE_NET_SERVER) {
+        gmUI().raceNetSendTimedToAll(GM_NET_ID_PAUSE, PAUSE_NOTICE_DELAY_MS);
+        return After::kPassOn;
+      }
+      gmrSetPause(UI_PAUSE_OFF);
+    } else {
+      if (netMode()) return After::kPassOn;
+      gmrSetPause(UI_PAUSE_ON);
+    }
+  }
+  if (netMode()) quickChat(keys);
+  return After::kForward;
+}
+
+int32_t input(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self,
+              gmpDIALOG* d) {
+  const INPActionMap* keys = g_testKeys;
+  if (!keys) {
+    INPActionMap* layout = gmcGetLayout(GM_LAYOUT_KEYS);
+    if (InputDeviceManager* devices = GM_MSG_DEVICE_VALUES.read(param); layout && devices) layout->Update(devices);
+    keys = layout;
+  }
+  const After after = d ? hotKeys(d, keys) : After::kForward;
+  if (after == After::kGone) return 1;  // the dialog record went with the pop
+  if (after == After::kPassOn) return gmDefDialogProc(message, sender, param, userData, self);
+  // The players' control instances read the devices through the HUD, which
+  // holds the input focus for the whole race.
+  for (int32_t channel = GM_FOCUS_CONTROL; channel < GMP_FOCUS_CHANNELS; ++channel) {
+    gmpADDRESS* holder = gmpGetFocus(channel);
+    if (!holder) break;
+    gmpSend(holder, GM_MSG_DEVICE_VALUES, GM_MSG_DEVICE_VALUES.read(param), self);
+  }
+  return gmDefDialogProc(message, sender, param, userData, self);
+}
+
+// Esc and Enter; true when taken.
+bool menuAction(gmpDIALOG* d, const INPActionMap* map) {
+  if (gmpFindAddress(GM_ADR_STARTUP, 0)) return false;
+  if (active(map, GM_MENU_CANCEL)) {
+    if (gmfIsDemoRace()) {
+      gmfUnloadScene(GM_UNLOAD_MAIN_MENU);
+      return true;
+    }
+    if (gmScriptIsRunning()) return true;
+    if (g_paused) {
+      gmrSetPause(UI_PAUSE_OFF);
+      return true;
+    }
+    gmBroadcastPause(1, GM_PAUSE_OVERLAY);
+    gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(gmrScrInRaceMenu),
+                  netMode() ? MENU_PUSH_NET : MENU_PUSH_IDLE);
+    return true;
+  }
+  if (active(map, GM_MENU_ACCEPT) && gmfIsDemoRace()) {
+    char next[NEXT_DEMO_MAX] = "";
+    if (present(VEKCFG_APP, nullptr, "NextDemoRace"))
+      vekCfgGetString(VEKCFG_APP, nullptr, "NextDemoRace", next, sizeof next);
+    if (next[0]) gmfLoadScene(next, "DemoEntry");
+    return true;
+  }
+  (void)d;
+  return false;
+}
+
+void sessionLost(gmpDIALOG* d, const int32_t* reason) {
+  popAbove(d);
+  const int32_t why = reason ? *reason : 0;
+  const int32_t text = why == SESSION_REASON_KICKED      ? TEXT_SESSION_KICKED
+                       : why == SESSION_REASON_HOST_LEFT ? TEXT_SESSION_HOST_LEFT
+                                                         : TEXT_SESSION_LOST;
+  g_sessionNotice = gmrMessageBox(d, text, TEXT_OK, 0, TEXT_OK);
+}
+
+void sessionClosed() {
+  g_net.termLocalPlayer();
+  if (gmGetGameMode() == GM_MODE_NET_SERVER) g_net.saveSettings();
+  g_net.sessionEnd();
+  gmfUnloadScene(GM_UNLOAD_MAIN_MENU);
+}
+
+// The host's race-again or back: with the record, the delay starts (all
+// players act together); without, it ran out.
+void timed(gmpDIALOG* d, uint32_t message, const gmnRECV_REC* record, gmpADDRESS* self) {
+  if (record) {
+    uint32_t delayMs = 0;
+    if (!g_net.isHost(record->player) || !gmrReadTimedBody(record->payload, record->size, &delayMs)) return;
+    gmpSetTimer(self, message, static_cast<float>(delayMs) * 0.001f, 0, 0, self, 1);
+    if (gmGetGameMode() == GM_MODE_NET_CLIENT && gmpGetTopDialog() == d)
+      gmrMessageBox(d, TEXT_HOST_RESTARTS, TEXT_OK, 0, TEXT_OK);
+    return;
+  }
+  popAbove(d);
+  if (message == GMR_NET_RACEAGAIN.number) {
+    gmpBroadcast(GM_RACE_RESTART, nullptr, GMPB_PRIORITY);
+    return;
+  }
+  gmUI().raceNetSetLocalSynced(0);
+  if (gmGetGameMode() == GM_MODE_NET_SERVER) gmUI().raceNetSetWaitSync(0);
+  if (gmRaceFlags & GM_RACE_FLAG_RUNNING) gmfUnloadScene(GM_UNLOAD_MODE_MENUS);
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                      gmpADDRESS* self) {
+  gmpDIALOG* d = dialogOf(userData, self);
+  switch (message) {
+    case GMP_TIMER: timer(); break;
+    case GMP_SYSTEM_RESUME:
+      if (d && gmpGetTopDialog() == d) gmrSetPause(UI_PAUSE_ON);
+      break;
+    case GMP_INIT_DIALOG:
+      if (d) init(d, self);
+      break;
+    case GMP_TERM_DIALOG: term(self); break;
+    case GM_MSG_DEVICE_VALUES: return input(message, sender, param, userData, self, d);
+    case GMR_ACTIVATED: gmcApplyInput(GM_INPUT_RACE); return 0;
+    case GMP_DLG_CLOSE: return 0;
+    case GM_MSG_MENU_ACTIONS:
+      if (menuAction(d, GM_MSG_MENU_ACTIONS.read(param))) return 0;
+      break;
+    case GMR_MSGBOX_RESULT:
+      if (const int32_t* result = GMR_MSGBOX_RESULT.read(param); result && *result == TEXT_OK && g_sessionNotice) {
+        g_sessionNotice = 0;
+        sessionClosed();
+      }
+      return 1;
+    case GMR_VIDEO_REAPPLIED:
+      if (!netMode()) gmrSetPause(UI_PAUSE_ON);
+      return 1;
+    case GMR_NET_SESSION:
+      if (d) sessionLost(d, GMR_NET_SESSION.read(param));
+      return 1;
+    case GMR_NET_RACEAGAIN:
+    case GMR_NET_BACK:
+      if (d) timed(d, message, GMR_NET_RACEAGAIN.read(param), self);
+      return 1;
+    default: break;
+  }
+  return gmDefDialogProc(message, sender, param, userData, self);
+}
+
+int32_t gmrSetPause(int32_t mode) {
+  if (mode == UI_PAUSE_TOGGLE) return gmrSetPause(g_paused ? UI_PAUSE_OFF : UI_PAUSE_ON);
+  if (mode == UI_PAUSE_ON) {
+    if (gmfIsDemoRace()) return 0;
+    const int32_t result = gmBroadcastPause(1, GM_PAUSE_KEY);
+    gmpSetGMPIdle();
+    g_paused = 1;
+    return result;
+  }
+  g_paused = 0;
+  while (gmpIsGMPIdle()) gmpClearGMPIdle();
+  return gmBroadcastPause(0, GM_PAUSE_KEY);
+}
+
+int32_t gmrIsPaused() { return g_paused; }
+
+void gmrMapReadLayout() {
+  for (int32_t n = 0; n < MAPS; ++n) {
+    gmpADDRESS* map = gmpFindAddress(GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + n);
+    if (!map) continue;
+    char keyX[16], keyY[16];
+    std::snprintf(keyX, sizeof keyX, "mapPosX_%d", static_cast<int>(n));
+    std::snprintf(keyY, sizeof keyY, "mapPosY_%d", static_cast<int>(n));
+    float left = MAP_X, top = MAP_Y[n];
+    int32_t value = 0;
+    if (present(VEKCFG_SESSION, "Map", keyX) && vekCfgGetInt(VEKCFG_SESSION, "Map", keyX, &value))
+      left = static_cast<float>(value) / LAYOUT_WIDTH;
+    if (present(VEKCFG_SESSION, "Map", keyY) && vekCfgGetInt(VEKCFG_SESSION, "Map", keyY, &value))
+      top = static_cast<float>(value) / LAYOUT_HEIGHT;
+    const gmpRECT rect{left, top, left + UI_MAP_WIDTH, top + UI_MAP_HEIGHT};
+    gmpSetRect(map, &rect);
+  }
+}
+
+int32_t gmrReadTimedBody(const uint8_t* body, int32_t size, uint32_t* delayMs) {
+  if (!body || size < UI_NET_TIMED_BODY || !delayMs) return 0;
+  const uint32_t ms = static_cast<uint32_t>(body[0]) | (static_cast<uint32_t>(body[1]) << 8) |
+                      (static_cast<uint32_t>(body[2]) << 16) | (static_cast<uint32_t>(body[3]) << 24);
+  *delayMs = ms > UI_NET_DELAY_MAX_MS ? UI_NET_DELAY_MAX_MS : ms;
+  return 1;
+}
+
+void gmrSetRaceNetCalls(const gmrRACENETCALLS* calls) { g_net = calls ? *calls : kNetCalls; }
+const gmrRACENETCALLS& gmrRaceNet() { return g_net; }
+
+void _gmrRaceHudKeys(const INPActionMap* map) { g_testKeys = map; }
+void _gmrResetRaceHud() {
+  g_paused = 0;
+  g_wasPaused = 0;
+  g_sessionNotice = 0;
+  g_testKeys = nullptr;
+}

@@ -1,0 +1,76 @@
+// The two screens at the bottom of the dialog stack: the root screen (the
+// debug console and the loading desktop; Esc falls back to it) and the race
+// HUD over every race (the overlay controls, the pause, the race's hot keys,
+// the demo keys and the network notices of a race).
+// Depends on the game manager (dialog stack, settings, level, network and
+// lobby calls) and the interface's chat and message box.
+// Errors: a missing overlay or layout key leaves its part as it was; a
+// network body that does not read is ignored.
+// Ownership: the framework owns the dialogs; the overlay controls are the
+// game's (made at event 16) and are never destroyed here.
+// Threads: main thread only.
+#pragma once
+
+#include "core/messages/gmp.h"
+
+#include <cstdint>
+
+class INPActionMap;
+struct gmnRECV_REC;
+
+// ---- root screen and race HUD ----------------------------------------------------
+
+// The screen procedures (the game's interface table entries scrRoot and
+// scrRaceHud).
+int32_t gmrScrRoot(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+
+// The pause of the race: UI_PAUSE_OFF resumes (the idle state emptied),
+// UI_PAUSE_ON pauses (refused in a demo race: nothing changes),
+// UI_PAUSE_TOGGLE the inverse of the state. The GM_PAUSE broadcast's result
+// (nonzero when no handler refused); 0 for a refused pause.
+constexpr int32_t UI_PAUSE_OFF = 0, UI_PAUSE_ON = 1, UI_PAUSE_TOGGLE = 2;
+int32_t gmrSetPause(int32_t mode);
+int32_t gmrIsPaused();
+
+// The mini-maps' places from the layout keys "mapPosX_<n>" and "mapPosY_<n>"
+// of section "Map" (store 3, units of an 800 x 600 screen), each map
+// UI_MAP_WIDTH x UI_MAP_HEIGHT of the screen; a missing key keeps the
+// built-in coordinate.
+constexpr float UI_MAP_WIDTH = 0.2075f, UI_MAP_HEIGHT = 0.2766667f;
+void gmrMapReadLayout();
+
+// The race's hot keys (the in-race key layout): actions of the map the HUD
+// reads once a frame.
+constexpr int32_t UI_KEY_PAUSE = 2, UI_KEY_RESUME = 3, UI_KEY_CHAT1 = 4, UI_KEY_CHAT7 = 10, UI_KEY_HIDE_HUD = 11,
+                  UI_KEY_SCREENSHOT = 12;
+
+// ---- the host's timed messages ---------------------------------------------------
+
+// The body of the host's race-again and back messages (game net messages
+// GM_NET_ID_RACEAGAIN and GM_NET_ID_BACK): at least UI_NET_TIMED_BODY bytes,
+// the first uint32 (little-endian) the delay in milliseconds, clamped to
+// 0..UI_NET_DELAY_MAX_MS. 1 and the delay, or 0 for a null or short body.
+constexpr int32_t UI_NET_TIMED_BODY = 8;
+constexpr uint32_t UI_NET_DELAY_MAX_MS = 10000;
+int32_t gmrReadTimedBody(const uint8_t* body, int32_t size, uint32_t* delayMs);
+
+// The network calls of the race screens: the network layer's and the
+// lobby's by default; a test puts in a fake (null puts the defaults back).
+// The table is copied.
+struct gmrRACENETCALLS {
+  int32_t (*registerMsg)(int32_t id, uint32_t message, gmpADDRESS* address);
+  int32_t (*unregisterMsg)(gmpADDRESS* address);
+  int32_t (*isHost)(const void* player);  // the network player sent by the session's host
+  void (*sessionEnd)();
+  void (*termLocalPlayer)();
+  void (*saveSettings)();
+};
+void gmrSetRaceNetCalls(const gmrRACENETCALLS* calls);
+const gmrRACENETCALLS& gmrRaceNet();
+
+// Tests: the hot-key map the HUD reads instead of the in-race key layout
+// (null: the layout, updated from the devices); the HUD state back to its
+// start.
+void _gmrRaceHudKeys(const INPActionMap* map);
+void _gmrResetRaceHud();
