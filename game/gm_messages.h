@@ -184,6 +184,9 @@ constexpr gmpMSG<const char> GMR_EDIT_LEAVE{639};
 // To a hot-key field's dialog before a capture: may it start on this slot?
 // The screen enables the devices it allows and answers non-zero.
 constexpr gmpMSG<const int32_t> GMR_HOTKEY_CAPTURE{640};
+// To the race HUD from the in-race menu, which closed after it set the
+// render device up again for a new texture quality.
+constexpr gmpMSG<> GMR_VIDEO_REAPPLIED{637};
 
 // ---- Messages: the network race --------------------------------------------------
 
@@ -195,6 +198,13 @@ constexpr gmpMSG<const gmnRECV_REC> GMR_NET_CHAT{1007};
 // The timed start: the received record, whose payload begins with the delay
 // in milliseconds (little-endian); GM_NET_RACE_START is the start itself.
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_SYNCSTART{1008};
+// The host's timed commands to every player: race again and back to the
+// screens of the mode. With the received record (a body {delay ms, value},
+// little-endian) as it arrives; without one when the delay has run out.
+constexpr int32_t GM_NET_ID_RACE_AGAIN = 15;
+constexpr int32_t GM_NET_ID_BACK = 18;
+constexpr gmpMSG<const gmnRECV_REC> GMR_NET_RACEAGAIN{1023};
+constexpr gmpMSG<const gmnRECV_REC> GMR_NET_BACK{1027};
 // The cars' own network messages, each the received record.
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_STATE{1009};
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_IMPULSE{1010};

@@ -10,6 +10,7 @@
 
 // Music and intro.
 void gmsStartMusic() {}
+void gmsMPSetVolume(int32_t) {}
 int32_t gmIntroStep() { return 1; }
 // The intro's window hook: no intro plays; the window's mouse messages go to
 // the menu cursor, which takes them in window mode.

@@ -57,9 +57,17 @@ void _gmReplicationStandIns(gmWORLDSERVICES& table) {
   table.netAnimProc = netAnimProc;
 }
 
-// Network session and packet server: nothing is registered, no message arrives.
+// Network session and packet server: nothing is registered, no message
+// arrives, no player hosts. Weak where the interface's tests put in a fake
+// of the network to drive the network races' branches.
 int32_t gmnIsSessionActive() { return 0; }
 int32_t gmServerRegister(gmpADDRESS*, int32_t) { return 1; }
-int32_t gmnRegisterMsg(int32_t, uint32_t, gmpADDRESS* address) { return address ? 1 : 0; }
-int32_t gmnUnregisterMsg(gmpADDRESS* address) { return address ? 1 : 0; }
+__attribute__((weak)) int32_t gmnRegisterMsg(int32_t, uint32_t, gmpADDRESS* address) { return address ? 1 : 0; }
+__attribute__((weak)) int32_t gmnUnregisterMsg(gmpADDRESS* address) { return address ? 1 : 0; }
 int32_t gmnSend(int32_t, int32_t, const void*, int32_t, uint32_t) { return 0; }
+__attribute__((weak)) int32_t gmnPlayerIsHost(const void*) { return 0; }
+__attribute__((weak)) void gmnSessionEnd() {}
+
+// The lobby's write-back: no lobby, nothing to write.
+__attribute__((weak)) int32_t gmRaceNet_TermLocalPlayer(gmPLAYER*) { return 0; }
+__attribute__((weak)) void gmRaceNet_SaveSettings() {}
