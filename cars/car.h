@@ -583,6 +583,12 @@ void carListCars(int32_t* count, scnINSTANCE** cars, int32_t check);
 void carUpdateLOD(carCAR_DATA* car, int32_t cameraIndex);
 // −1 the own model, 0..2 the LOD instances.
 int32_t carChooseLOD(const r3dV* cameraPos, const carCAR_DATA* car);
+// The car put back on a checkpoint gate (-1: the last one it passed).
+void carReset(carCAR_DATA* car, int32_t gate);
+// In a time trial (the ghost modes) the run starts again: the race table
+// built anew, the car back at its start, the ghosts at the start of their
+// paths. Nothing otherwise, or for null.
+void carRestartTimeTrial(carCAR_DATA* car);
 
 // ---- the physics core ------------------------------------------------------------
 // What the drive rigs and benchmarks run the physics through: the world it

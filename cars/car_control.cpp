@@ -254,6 +254,10 @@ void carRestartLap(carCAR_DATA* car) {
   }
 }
 
+void carRestartTimeTrial(carCAR_DATA* car) {
+  if (car) carRestartLap(car);
+}
+
 int32_t carDevMove(carCAR_DATA* car, float) {
   if (!isLocalPlayer(car, 0)) return 0;
   if (!gmDevSwitch) {

@@ -221,8 +221,7 @@ int32_t carInputActions(int32_t player, InputDeviceManager* devices, carACTION* 
 // -- paths
 float carPathLastTime(const carPATH* path);
 void carPathCopy(carPATH* to, const carPATH* from, int32_t count);
-// -- reset zones
-void carReset(carCAR_DATA* car, int32_t gate);
+// -- reset zones (carReset is public: cars/car.h)
 void carBindShortcutVolumes(carCAR_DATA* car);
 // -- deformation lattice
 int32_t carCreateLattice(carCAR_DATA* car);

@@ -198,6 +198,15 @@ constexpr gmpMSG<const gmnRECV_REC> GMR_NET_CHAT{1007};
 // The timed start: the received record, whose payload begins with the delay
 // in milliseconds (little-endian); GM_NET_RACE_START is the start itself.
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_SYNCSTART{1008};
+// The host's timed commands to every player: race again and back to the
+// screens of the mode. With the received record (a body {delay ms, value},
+// little-endian) as it arrives; without one when the delay has run out. The
+// host's pause notice (GM_NET_ID_PAUSE) has no receiver.
+constexpr int32_t GM_NET_ID_PAUSE = 13;
+constexpr int32_t GM_NET_ID_RACE_AGAIN = 15;
+constexpr int32_t GM_NET_ID_BACK = 18;
+constexpr gmpMSG<const gmnRECV_REC> GMR_NET_RACEAGAIN{1023};
+constexpr gmpMSG<const gmnRECV_REC> GMR_NET_BACK{1027};
 // The cars' own network messages, each the received record.
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_STATE{1009};
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_IMPULSE{1010};
@@ -206,10 +215,3 @@ constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_BESTLAP{1017};
 // The session ended under the race (parameter: the reason, 2 or 3 as the
 // network layer names them).
 constexpr gmpMSG<const int32_t> GMR_NET_SESSION{1003};
-// The host's timed race-again (game net message GM_NET_ID_RACEAGAIN) and
-// back to the menus (GM_NET_ID_BACK) to the race HUD and the in-race menu:
-// the received record, whose payload begins with the delay in milliseconds
-// (little-endian); null when the delay ran out.
-constexpr int32_t GM_NET_ID_PAUSE = 13, GM_NET_ID_RACEAGAIN = 15, GM_NET_ID_BACK = 18;
-constexpr gmpMSG<const gmnRECV_REC> GMR_NET_RACEAGAIN{1023};
-constexpr gmpMSG<const gmnRECV_REC> GMR_NET_BACK{1027};

@@ -1,6 +1,7 @@
 // Stand-ins of the modules not built yet that the modules above call by
-// name: the sound manager's playback channels and sounds, the menus'
-// music, the network layer's message registration. Each goes when its module lands.
+// name: the sound manager's playback channels, sounds and master volume,
+// the menus' music, the network layer's message registration, host and
+// session, the lobby's write-back. Each goes when its module lands.
 // Depends on the model database's nodes (through pointers).
 // Errors: a null or foreign node answers null.
 // Ownership: the caller owns a channel and deletes it.
@@ -45,6 +46,14 @@ void gmsStartMusic();
 // The music player's mode (1: a race's play list of the style, -1 the
 // default style), running or not; until the media services land.
 void gmsMPSetMode(int32_t mode, int32_t running, int32_t style);
+// The music player's volume offset (0 full, down to -100); until the media
+// services land there is no music to change.
+void gmsMPSetVolume(int32_t volume);
+
+// ---- sound -----------------------------------------------------------------
+// The effects' master volume offset (0 full, down to -20); until the sound
+// manager lands nothing plays.
+void snmSetMasterVolume(float offset);
 
 // ---- network ---------------------------------------------------------------
 // A game net message id delivered to an address as a message (its param the
@@ -64,11 +73,16 @@ struct gmnRECV_REC {
 // Sends a game net message to a player (-1: every player); 1 when sent.
 // Without a session nothing is sent (0).
 int32_t gmnSend(int32_t player, int32_t id, const void* data, int32_t size, uint32_t flags);
-// Whether a network player is the session's host (0 without a session).
-int32_t gmnIsHostPlayer(const void* player);
-// Ends the network session (a no-op without one); until the network game lands.
+// Whether a received record's sender (gmnRECV_REC::player) hosts the
+// session: until the network layer lands there is no session and no host.
+int32_t gmnPlayerIsHost(const void* player);
+// Ends the active session; until the network layer lands there is none.
 void gmnSessionEnd();
-// The lobby's local choices written back into the settings and the current
-// profile, and the host's session settings stored; until the lobby lands.
-void gmRaceNet_TermLocalPlayer();
+
+// ---- lobby -------------------------------------------------------------------
+// The lobby's local player written back into the settings and the profile,
+// and the host's session settings stored; until the lobby lands there is
+// nothing to write.
+struct gmPLAYER;
+int32_t gmRaceNet_TermLocalPlayer(gmPLAYER* profile);
 void gmRaceNet_SaveSettings();

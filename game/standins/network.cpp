@@ -57,14 +57,16 @@ void _gmReplicationStandIns(gmWORLDSERVICES& table) {
   table.netAnimProc = netAnimProc;
 }
 
-// Network session and packet server: nothing is registered, no message arrives.
+// Network session and packet server: nothing is registered, no message
+// arrives, no player hosts.
 int32_t gmnIsSessionActive() { return 0; }
 int32_t gmServerRegister(gmpADDRESS*, int32_t) { return 1; }
 int32_t gmnRegisterMsg(int32_t, uint32_t, gmpADDRESS* address) { return address ? 1 : 0; }
 int32_t gmnUnregisterMsg(gmpADDRESS* address) { return address ? 1 : 0; }
 int32_t gmnSend(int32_t, int32_t, const void*, int32_t, uint32_t) { return 0; }
-// Until the network game lands: no session to end, no lobby to write back.
-int32_t gmnIsHostPlayer(const void*) { return 0; }
+int32_t gmnPlayerIsHost(const void*) { return 0; }
 void gmnSessionEnd() {}
-void gmRaceNet_TermLocalPlayer() {}
+
+// The lobby's write-back: no lobby, nothing to write.
+int32_t gmRaceNet_TermLocalPlayer(gmPLAYER*) { return 0; }
 void gmRaceNet_SaveSettings() {}

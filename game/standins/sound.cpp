@@ -15,6 +15,7 @@ void snmChannelStopAll() {}
 
 // Sound (3D switch).
 void snmSet3DEnabled(int32_t) {}
+void snmSetMasterVolume(float) {}
 
 // ---- prototypes and the render start ----
 // Sound channels of a prototype: without sound there are none to collect.

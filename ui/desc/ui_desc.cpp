@@ -120,10 +120,10 @@ const gmrCTRLDESC gmrDescFinish[] = {
 };
 // 3215's caption is 42001 in the time trials.
 const gmrCTRLDESC gmrDescInRace[] = {
-    {3213, '&MBB', "buttonBack", 10070},
-    {3214, '&MBB', "buttonAbort", 10062},
-    {3215, '&MBB', "buttonReset", 42000},
-    {3216, '&MBB', "buttonRaceAgain", 10067},
+    {UI_INRACE_RESUME, '&MBB', "buttonBack", UI_TEXT_INRACE_RESUME},
+    {UI_INRACE_QUIT, '&MBB', "buttonAbort", UI_TEXT_INRACE_QUIT},
+    {UI_INRACE_RESET, '&MBB', "buttonReset", UI_TEXT_INRACE_RESET},
+    {UI_INRACE_AGAIN, '&MBB', "buttonRaceAgain", UI_TEXT_INRACE_AGAIN},
     {0, 0, nullptr, 0},
 };
 const gmrCTRLDESC gmrDescMain[] = {

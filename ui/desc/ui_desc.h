@@ -52,6 +52,19 @@ constexpr int32_t UI_SPLITPANEL_NAME[2] = {3006, 3008};
 constexpr int32_t UI_PLRPANEL_FACE = 3100, UI_PLRPANEL_NAME = 3101, UI_PLRPANEL_INFO = 3102,
                   UI_PLRPANEL_CASH = 3103;
 constexpr int32_t UI_PLRPANEL_STRIDE = 4, UI_PLRPANEL_MAX = 20;
+// The in-race menu's controls, top to bottom: the video heading, gamma,
+// texture quality; the cockpit heading, standings, mini-map, arrow; the
+// sound heading, effects and music volume; the joystick heading,
+// sensitivity and dead zone; then the four buttons its list lays out.
+constexpr int32_t UI_INRACE_FIRST = 3200;
+constexpr int32_t UI_INRACE_VIDEO = 3200, UI_INRACE_GAMMA = 3201, UI_INRACE_TEXQUAL = 3202,
+                  UI_INRACE_COCKPIT = 3203, UI_INRACE_SHOWLIST = 3204, UI_INRACE_SHOWMAP = 3205,
+                  UI_INRACE_ARROW = 3206, UI_INRACE_SOUND = 3207, UI_INRACE_SOUNDVOL = 3208,
+                  UI_INRACE_MUSICVOL = 3209, UI_INRACE_JOYSTICK = 3210, UI_INRACE_JOYSENS = 3211,
+                  UI_INRACE_JOYDZONE = 3212;
+constexpr int32_t UI_INRACE_RESUME = 3213, UI_INRACE_QUIT = 3214, UI_INRACE_RESET = 3215, UI_INRACE_AGAIN = 3216;
+constexpr int32_t UI_TEXT_INRACE_RESUME = 10070, UI_TEXT_INRACE_QUIT = 10062, UI_TEXT_INRACE_RESET = 42000,
+                  UI_TEXT_INRACE_AGAIN = 10067;
 // The texts of the car name's and the cash caption's statics.
 constexpr int32_t UI_TEXT_CARPANEL_NAME = 41500, UI_TEXT_CARPANEL_CASH = 41501;
 

@@ -6,6 +6,7 @@
 // Depends on the game manager (dialog stack, settings, level, cockpit and
 // lobby entries of the interface table, screenshots), the chat, the message
 // box and the in-race menu.
+#include "ui/race/ui_netbody.h"
 #include "ui/race/ui_race.h"
 
 #include "core/framework/vekcfg.h"
@@ -58,9 +59,7 @@ const INPActionMap* g_testKeys = nullptr;
 // Built-in places of the mini-maps, kept where a layout key is missing.
 constexpr float MAP_X = 0.775f, MAP_Y[MAPS] = {0.1316667f, 0.6316667f};
 
-int32_t defaultIsHost(const void* player) { return gmnIsHostPlayer(player); }
-
-const gmrRACENETCALLS kNetCalls = {gmnRegisterMsg, gmnUnregisterMsg,          defaultIsHost,
+const gmrRACENETCALLS kNetCalls = {gmnRegisterMsg, gmnUnregisterMsg,          gmnPlayerIsHost,
                                    gmnSessionEnd,  gmRaceNet_TermLocalPlayer, gmRaceNet_SaveSettings};
 gmrRACENETCALLS g_net = kNetCalls;
 
@@ -124,7 +123,7 @@ void init(gmpDIALOG* d, gmpADDRESS* self) {
   gmBroadcastPause(0, GM_PAUSE_HUD);
   setClearColour(CLEAR_RACE);
   if (netMode()) {
-    g_net.registerMsg(GM_NET_ID_RACEAGAIN, GMR_NET_RACEAGAIN.number, self);
+    g_net.registerMsg(GM_NET_ID_RACE_AGAIN, GMR_NET_RACEAGAIN.number, self);
     g_net.registerMsg(GM_NET_ID_BACK, GMR_NET_BACK.number, self);
   }
 }
@@ -278,7 +277,7 @@ void sessionLost(gmpDIALOG* d, const int32_t* reason) {
 }
 
 void sessionClosed() {
-  g_net.termLocalPlayer();
+  g_net.termLocalPlayer(gmPlayerGetCurrent());
   if (gmGetGameMode() == GM_MODE_NET_SERVER) g_net.saveSettings();
   g_net.sessionEnd();
   gmfUnloadScene(GM_UNLOAD_MAIN_MENU);
@@ -288,9 +287,9 @@ void sessionClosed() {
 // players act together); without, it ran out.
 void timed(gmpDIALOG* d, uint32_t message, const gmnRECV_REC* record, gmpADDRESS* self) {
   if (record) {
-    uint32_t delayMs = 0;
-    if (!g_net.isHost(record->player) || !gmrReadTimedBody(record->payload, record->size, &delayMs)) return;
-    gmpSetTimer(self, message, static_cast<float>(delayMs) * 0.001f, 0, 0, self, 1);
+    const int32_t delayMs = gmrNetHostDelay(record);
+    if (delayMs < 0) return;
+    gmpSetTimer(self, message, static_cast<float>(delayMs) * UI_NET_DELAY_SECONDS, 0, 0, self, 1);
     if (gmGetGameMode() == GM_MODE_NET_CLIENT && gmpGetTopDialog() == d)
       gmrMessageBox(d, TEXT_HOST_RESTARTS, TEXT_OK, 0, TEXT_OK);
     return;
@@ -380,14 +379,6 @@ void gmrMapReadLayout() {
     const gmpRECT rect{left, top, left + UI_MAP_WIDTH, top + UI_MAP_HEIGHT};
     gmpSetRect(map, &rect);
   }
-}
-
-int32_t gmrReadTimedBody(const uint8_t* body, int32_t size, uint32_t* delayMs) {
-  if (!body || size < UI_NET_TIMED_BODY || !delayMs) return 0;
-  const uint32_t ms = static_cast<uint32_t>(body[0]) | (static_cast<uint32_t>(body[1]) << 8) |
-                      (static_cast<uint32_t>(body[2]) << 16) | (static_cast<uint32_t>(body[3]) << 24);
-  *delayMs = ms > UI_NET_DELAY_MAX_MS ? UI_NET_DELAY_MAX_MS : ms;
-  return 1;
 }
 
 void gmrSetRaceNetCalls(const gmrRACENETCALLS* calls) { g_net = calls ? *calls : kNetCalls; }

@@ -1,10 +1,64 @@
-// The in-race menu (its own module lands beside the race HUD).
-// Depends on the message framework. Errors, ownership, threads: as the HUD's.
+// The in-race menu: Esc during a race lays it over the race picture (in the
+// in-race frame, ui/frame/ui_frame.h). Settings that take effect at once
+// (gamma, texture quality, cockpit switches, sound and music volume,
+// joystick sensitivity and dead zone) and four actions: resume, quit the
+// race, reset the car (in a time trial: restart the run) and race again; in
+// a network race it also carries out the host's race-again and back.
+// Depends on the frame and controls, the user settings (store 0), the game
+// manager (modes, pause, map unloading, player cars, the lobby table), the
+// cars' reset, and the network layer, music and sound (stand-ins until they
+// land).
+// Errors: a refused creation fails the push (nothing is left); a missing
+// setting reads as 0 and the control shows it.
+// Ownership: the frame owns the dialog and its items; settings are written
+// into store 0 when the menu closes during a race.
+// Threads: main thread only.
 #pragma once
 
 #include "core/messages/gmp.h"
 
 #include <cstdint>
 
+// Push flags: the race stands still behind the menu, except in a network
+// race, which goes on.
+constexpr uint32_t UI_INRACE_PUSH_FLAGS = GMPD_IDLE;
+constexpr uint32_t UI_INRACE_NET_PUSH_FLAGS = 0;
+
+// The built-in rectangles of the settings rows (normalised): headings and
+// settings in their columns, one row each from the top down.
+constexpr float UI_INRACE_ROW_TOP = 0.05f, UI_INRACE_ROW_HEIGHT = 0.0416667f, UI_INRACE_ROW_GAP = 0.0166667f;
+constexpr float UI_INRACE_HEADING_X0 = 0.13f, UI_INRACE_HEADING_X1 = 0.45f;
+constexpr float UI_INRACE_SETTING_X0 = 0.23f, UI_INRACE_SETTING_X1 = 0.75f;
+constexpr float UI_INRACE_SPLIT = 0.5f;        // caption and value of the fields
+constexpr float UI_INRACE_VALUE_WIDTH = 0.9f;  // of the enumerations' value area
+constexpr uint32_t UI_INRACE_HEADING_ALIGN = 0x200001;
+// The layout section of the four buttons.
+#define UI_INRACE_SECTION "dlgINRACE"
+
+// Texts: the headings and captions of the rows, the texture qualities
+// (values 2, 1, 0 in this order), the reset button's caption in a time
+// trial, and the notice shown until the host's race again or back happens
+// (its button's caption and the result it reports are the quit caption).
+constexpr int32_t UI_TEXT_INRACE_VIDEO = 10030, UI_TEXT_INRACE_GAMMA = 10821, UI_TEXT_INRACE_TEXQUAL = 10154,
+                  UI_TEXT_INRACE_COCKPIT = 10031, UI_TEXT_INRACE_SHOWLIST = 10816, UI_TEXT_INRACE_SHOWMAP = 10840,
+                  UI_TEXT_INRACE_ARROW = 10817, UI_TEXT_INRACE_SOUND = 10041, UI_TEXT_INRACE_SOUNDVOL = 10950,
+                  UI_TEXT_INRACE_MUSICVOL = 10951, UI_TEXT_INRACE_JOYSTICK = 10829, UI_TEXT_INRACE_JOYSENS = 10318,
+                  UI_TEXT_INRACE_JOYDZONE = 10319;
+constexpr int32_t UI_INRACE_QUALITIES = 3;
+constexpr int32_t UI_TEXT_INRACE_QUALITY[UI_INRACE_QUALITIES] = {25, 26, 27};
+constexpr int32_t UI_INRACE_QUALITY_VALUE[UI_INRACE_QUALITIES] = {2, 1, 0};
+constexpr int32_t UI_TEXT_INRACE_RESTART_RUN = 42001;
+constexpr int32_t UI_TEXT_INRACE_NET_WAIT = 42110;
+constexpr int32_t UI_INRACE_NET_WAIT_RESULT = 10062;
+
+// The race-again notice's delay for every player to restart together, ms.
+constexpr int32_t UI_INRACE_AGAIN_DELAY_MS = 2000;
+
+// The screen procedure (pushed in gmrInRaceFrameProc with it as the push
+// parameter). Its creation is refused in a network race unless it lies
+// directly over the race HUD.
 int32_t gmrScrInRaceMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);
+// A control's notification: live gamma and volumes, the buttons' fade-out
+// and close. 1 when taken.
+int32_t gmrInRaceOnNotify(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt param);

@@ -11,6 +11,8 @@
 // Threads: main thread only.
 #pragma once
 
+struct gmPLAYER;
+
 #include "core/messages/gmp.h"
 
 #include <cstdint>
@@ -45,15 +47,7 @@ void gmrMapReadLayout();
 constexpr int32_t UI_KEY_PAUSE = 2, UI_KEY_RESUME = 3, UI_KEY_CHAT1 = 4, UI_KEY_CHAT7 = 10, UI_KEY_HIDE_HUD = 11,
                   UI_KEY_SCREENSHOT = 12;
 
-// ---- the host's timed messages ---------------------------------------------------
-
-// The body of the host's race-again and back messages (game net messages
-// GM_NET_ID_RACEAGAIN and GM_NET_ID_BACK): at least UI_NET_TIMED_BODY bytes,
-// the first uint32 (little-endian) the delay in milliseconds, clamped to
-// 0..UI_NET_DELAY_MAX_MS. 1 and the delay, or 0 for a null or short body.
-constexpr int32_t UI_NET_TIMED_BODY = 8;
-constexpr uint32_t UI_NET_DELAY_MAX_MS = 10000;
-int32_t gmrReadTimedBody(const uint8_t* body, int32_t size, uint32_t* delayMs);
+// ---- network calls -------------------------------------------------------------
 
 // The network calls of the race screens: the network layer's and the
 // lobby's by default; a test puts in a fake (null puts the defaults back).
@@ -63,7 +57,7 @@ struct gmrRACENETCALLS {
   int32_t (*unregisterMsg)(gmpADDRESS* address);
   int32_t (*isHost)(const void* player);  // the network player sent by the session's host
   void (*sessionEnd)();
-  void (*termLocalPlayer)();
+  int32_t (*termLocalPlayer)(gmPLAYER* profile);
   void (*saveSettings)();
 };
 void gmrSetRaceNetCalls(const gmrRACENETCALLS* calls);

@@ -26,6 +26,7 @@ enum class Verdict : uint8_t { kMissing, kPassed, kFailed };
 constexpr gmrFORMATROW kRows[] = {
     {DROVAK_TEXT_CAR_FINISHED, "s"},  // the car's name
     {DROVAK_TEXT_CAR_LAP, "ss"},      // the car's name, the lap's ordinal
+    {UI_TEXT_PLAYER_LEFT, "s"},       // the player's lobby name
 };
 
 constexpr const char* kFlags = "-+ #0";

@@ -165,6 +165,9 @@ int32_t gmrCheckFormats(vekSTRTABLE* table);
 // null without one.
 char* gmrFormatText(char* buffer, int32_t size, int32_t id, const char* shape, ...) VEK_PRINTF(4, 5);
 
+// The chat line of a player who left a network race ("%s": the name).
+constexpr int32_t UI_TEXT_PLAYER_LEFT = 20201;
+
 // ---- installer ---------------------------------------------------------------
 
 // Puts the skin textures, the time text and the check of the language's

@@ -42,6 +42,7 @@ int32_t fakeRegister(int32_t, uint32_t, gmpADDRESS*) { return ++g_registered; }
 int32_t fakeUnregister(gmpADDRESS*) { return 1; }
 int32_t fakeIsHost(const void*) { return g_host ? 1 : 0; }
 void nothing() {}
+int32_t noProfile(gmPLAYER*) { return 0; }
 int32_t fakePlayer(int32_t, gmRaceNet_PLAYER* out) {
   *out = gmRaceNet_PLAYER{};
   std::strcpy(out->name, "ANN");
@@ -61,7 +62,7 @@ class RaceHud : public ::testing::Test {
     fakes.scrRoot = gmrScrRoot;  // as the interface installs them
     fakes.scrRaceHud = gmrScrRaceHud;
     ASSERT_EQ(gmInstallUI(&fakes), 1);
-    const gmrRACENETCALLS net{fakeRegister, fakeUnregister, fakeIsHost, nothing, nothing, nothing};
+    const gmrRACENETCALLS net{fakeRegister, fakeUnregister, fakeIsHost, nothing, noProfile, nothing};
     gmrSetRaceNetCalls(&net);
     ASSERT_EQ(gmrChatConsoleProc(GMP_INIT_APP, nullptr, 0, 0, nullptr), 1);
     // The clear colour's keys as the game registers them.
@@ -186,7 +187,7 @@ TEST_F(RaceHud, OnlyTheHostsTimedRaceAgainActsAndOnlyWhenItsDelayRanOut) {
   ASSERT_TRUE(hud);
   EXPECT_EQ(g_registered, 2);
   const uint8_t body[8] = {0xF4, 0x01, 0, 0, 0, 0, 0, 0};  // 500 ms
-  gmnRECV_REC record{GM_NET_ID_RACEAGAIN, body, 8, nullptr, 0, 0};
+  gmnRECV_REC record{GM_NET_ID_RACE_AGAIN, body, 8, nullptr, 0, 0};
   g_host = false;
   gmpSend(hud->self, GMR_NET_RACEAGAIN, &record, nullptr);
   record.size = 7;
@@ -200,28 +201,6 @@ TEST_F(RaceHud, OnlyTheHostsTimedRaceAgainActsAndOnlyWhenItsDelayRanOut) {
   EXPECT_EQ(g_restarts, 0);
   ui.frames(10, 20);
   EXPECT_EQ(g_restarts, 1);
-}
-
-TEST(RaceHudBody, TheDelayIsReadFromEightBytesAndClamped) {
-  const struct {
-    uint8_t bytes[8];
-    int32_t size;
-    int32_t ok;
-    uint32_t delay;
-  } cases[] = {
-      {{0x10, 0x27, 0, 0}, 8, 1, 10000},       {{0x11, 0x27, 0, 0}, 8, 1, 10000},
-      {{0xFF, 0xFF, 0xFF, 0xFF}, 8, 1, 10000}, {{0, 0, 0, 0}, 8, 1, 0},
-      {{0xE8, 0x03, 0, 0}, 12, 1, 1000},       {{0xE8, 0x03, 0, 0}, 7, 0, 0},
-  };
-  for (const auto& c : cases) {
-    uint32_t delay = 0;
-    EXPECT_EQ(gmrReadTimedBody(c.bytes, c.size, &delay), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(delay, c.delay);
-    }
-  }
-  uint32_t delay = 0;
-  EXPECT_EQ(gmrReadTimedBody(nullptr, 8, &delay), 0);
 }
 
 }  // namespace
