@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/r3dtypes.h"
+#include "race/race_trackmaps.h"  // the mini-maps' constants
 
 #include <cstdint>
 
@@ -90,8 +91,6 @@ void raceGetStartPose(float position[3], float direction[3]);
 #define RACE_PATH_CAR_PROFILES "CarProfilesPath"  // recorded paths "<name>.dat"
 #define RACE_PATH_GHOSTS "GhostPath"              // ghosts "<sub>/Track<t>_Car<c>.scg"
 constexpr int32_t RACE_AI_PLAYERS = 7;            // AIPlayer1..7
-constexpr int32_t RACE_TRACK_MAP_POINTS = 3;      // calibration points of a mini-map
-constexpr int32_t RACE_TRACK_MAP_MARKS = 8;       // checkpoint marks of a mini-map
 
 // Whether AI number n (1..5) takes part in a race of the mode on the track.
 int32_t gmIsAIInRace(int32_t track, int32_t number, int32_t mode);
@@ -106,8 +105,8 @@ int32_t gmReadAIPlayer(int32_t player, carSETUP* setup);
 int32_t gmGetPlayerPathFile(int32_t track, carSETUP* setup, int32_t player);
 int32_t gmGetNetPathFile(int32_t track, carSETUP* setup);
 int32_t gmGetGhostFile(int32_t track, carSETUP* setup);
-// The track's mini-map texture "trackmap_<track + 1>" (null when it does not
-// load) and its three calibration points: world (x, z) and map (u, v), six
+// The track's mini-map texture (race/race_trackmaps.h names it; null when it
+// does not load) and its three calibration points: world (x, z) and map (u, v), six
 // floats each; outputs may be null.
 txmTEXTURE* gmLoadTrackMap(int32_t track, float* worldPoints, float* mapPoints);
 // The mark (u, v) of checkpoint 0..7 on the mini-map; (0, 0) beyond the last.

@@ -21,15 +21,8 @@
 
 namespace {
 
-struct TrackMap {
-  float world[RACE_TRACK_MAP_POINTS][2];  // (x, z) in metres
-  float map[RACE_TRACK_MAP_POINTS][2];    // (u, v) x 512
-  float marks[RACE_TRACK_MAP_MARKS][2];   // (u, v) x 512; (0, 0) past the last checkpoint
-};
-
 // ---- state -----------------------------------------------------------------
 
-constexpr float MAP_TEXTURE_SIZE = 512.0f;
 constexpr int32_t AI_NAME_MAX = 16;
 constexpr int32_t FACE_NAME_MAX = 128;
 constexpr int32_t SCRIPT_TEXT_MAX = 260;
@@ -40,40 +33,6 @@ constexpr const char* FACE_EXT = ".tga";
 
 raceFACEFIND g_faceFind = gmFaceFind;
 raceFACEDEFAULT g_faceDefault = gmFaceGetDefault;
-
-// The mini-maps, by track index.
-constexpr TrackMap kTrackMaps[GM_TRACK_COUNT] = {
-    {{{-18.323f, -10.897f}, {-28.028f, 23.016f}, {-0.002f, -9.417f}},
-     {{210, 252}, {125, 285}, {234, 294}},
-     {{316, 213}, {174, 341}, {166, 279}, {260, 102}}},
-    {{{-4.729f, -29.402f}, {-57.255f, -27.652f}, {7.858f, 23.748f}},
-     {{225, 180}, {147, 282}, {343, 236}},
-     {{275, 111}, {137, 399}, {218, 290}, {345, 252}}},
-    {{{56.994f, -67.272f}, {-48.363f, 11.098f}, {-37.472f, -37.090f}},
-     {{74, 222}, {392, 228}, {304, 304}},
-     {{285, 339}, {309, 339}, {360, 170}, {254, 185}, {78, 241}}},
-    {{{19.051f, -72.294f}, {-36.978f, -36.610f}, {64.694f, 23.494f}},
-     {{109, 196}, {154, 350}, {352, 140}},
-     {{276, 242}, {345, 130}, {227, 229}, {102, 184}, {144, 370}}},
-    {{{-27.229f, 11.027f}, {33.128f, 38.586f}, {14.506f, -49.819f}},
-     {{164, 188}, {153, 380}, {377, 235}},
-     {{180, 263}, {215, 124}, {171, 236}, {231, 326}, {376, 233}, {318, 84}}},
-    {{{-16.759f, 39.283f}, {-79.668f, -14.828f}, {18.392f, 11.452f}},
-     {{277, 327}, {88, 317}, {300, 222}},
-     {{374, 106}, {110, 265}, {203, 352}, {365, 186}}},
-    {{{-72.889f, -34.100f}, {-63.047f, 42.411f}, {12.705f, 32.667f}},
-     {{74, 274}, {228, 378}, {333, 223}},
-     {{106, 298}, {196, 339}, {273, 191}, {391, 142}, {246, 297}}},
-    {{{-48.963f, 15.002f}, {37.444f, 13.423f}, {43.375f, -59.481f}},
-     {{91, 309}, {360, 300}, {371, 76}},
-     {{311, 106}, {258, 190}, {310, 260}, {292, 286}, {190, 268}, {169, 316}, {350, 249}}},
-    {{{-23.312f, 41.315f}, {36.898f, 30.005f}, {-25.369f, -41.338f}},
-     {{358, 323}, {370, 157}, {139, 272}},
-     {{370, 308}, {217, 277}, {78, 333}, {261, 229}, {379, 119}}},
-    {{{41.932f, -56.758f}, {-80.347f, 12.027f}, {4.384f, 54.511f}},
-     {{229, 398}, {372, 85}, {157, 141}},
-     {{135, 311}, {133, 174}, {371, 79}, {298, 267}, {209, 399}}},
-};
 
 // ---- internal functions ----------------------------------------------------
 
@@ -248,27 +207,28 @@ int32_t gmGetGhostFile(int32_t track, carSETUP* setup) {
 
 txmTEXTURE* gmLoadTrackMap(int32_t track, float* worldPoints, float* mapPoints) {
   if (!validTrack(track)) return nullptr;
-  const std::string name = "trackmap_" + std::to_string(track + 1);
-  const txmCREATE create{name.c_str(), 0, TXM_CF_NEW_SLOT | TXM_CF_MUST_EXIST};
+  char name[32];
+  std::snprintf(name, sizeof name, RACE_TRACK_MAP_TEXTURE, static_cast<int>(track + 1));
+  const txmCREATE create{name, 0, TXM_CF_NEW_SLOT | TXM_CF_MUST_EXIST};
   txmTEXTURE* texture = txmCreateTexture(&create);
   if (!texture) return nullptr;
   if (!txmLoadTexture(texture, nullptr)) {
     txmDestroyTexture(texture);
     return nullptr;
   }
-  const TrackMap& m = kTrackMaps[track];
+  const raceTRACK_MAP& m = RACE_TRACK_MAPS[track];
   for (int32_t i = 0; i < RACE_TRACK_MAP_POINTS; ++i)
     for (int32_t c = 0; c < 2; ++c) {
       if (worldPoints) worldPoints[i * 2 + c] = m.world[i][c];
-      if (mapPoints) mapPoints[i * 2 + c] = m.map[i][c] / MAP_TEXTURE_SIZE;
+      if (mapPoints) mapPoints[i * 2 + c] = m.map[i][c] / RACE_TRACK_MAP_TEXELS;
     }
   return texture;
 }
 
 int32_t gmGetTrackMapCheckpoint(int32_t track, int32_t checkpoint, float* uv) {
   if (!validTrack(track) || checkpoint < 0 || checkpoint >= RACE_TRACK_MAP_MARKS || !uv) return 0;
-  uv[0] = kTrackMaps[track].marks[checkpoint][0] / MAP_TEXTURE_SIZE;
-  uv[1] = kTrackMaps[track].marks[checkpoint][1] / MAP_TEXTURE_SIZE;
+  uv[0] = RACE_TRACK_MAPS[track].marks[checkpoint][0] / RACE_TRACK_MAP_TEXELS;
+  uv[1] = RACE_TRACK_MAPS[track].marks[checkpoint][1] / RACE_TRACK_MAP_TEXELS;
   return 1;
 }
 

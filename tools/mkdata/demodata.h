@@ -319,9 +319,7 @@ constexpr uint32_t demoFaceColour(int32_t n) {
 #define DEMO_IF_TEX_HEADER "HeaderSkin"        // plain
 #define DEMO_IF_TEX_FLARE "Flar_1"             // AlwaysLoad
 #define DEMO_IF_TEX_SKIN "skin_ik_vse"         // Protected
-#define DEMO_IF_TEX_PAUSE "msg_pause"          // InRace, in the interface file
-#define DEMO_RACE_TEX_PLACE "place1"           // the race texture file's
-#define DEMO_RACE_TEX_LAP "lap"
+// The race texture file holds the race HUD's textures (DEMO_HUD_TEXTURES below).
 // The sets DEMO_SNCH_DIALOG and DEMO_SNCH_CONTROL, their entries each one of
 // the demo's two sounds in turn.
 constexpr int32_t DEMO_IF_DIALOG_SOUNDS = 2;   // screen change, page change
@@ -331,6 +329,105 @@ constexpr int32_t DEMO_IF_CONTROL_SOUNDS = 8;  // focus .. notice
 // textures, skins 1..4); car type 1's skins are the demo car's own.
 constexpr int32_t DEMO_IF_UPGRADE_TEXTURES = 3 * 4 * 3;
 constexpr int32_t DEMO_IF_SKIN_TEXTURES = 2 * 2 * 4;
+
+// ---- Race HUD ---------------------------------------------------------------------
+// The race texture file's textures: the cockpit's, the gauges' and the
+// mini-map's marks, each a small picture (RGB888, DEMO_HUD_TEXTURE_SIDE) of
+// one plain colour of its own, exact in the picture and apart from every
+// other colour of the set, so that a probe of a frame tells which texture a
+// pixel shows (whatever region of it the HUD draws).
+struct demoHUD_TEXTURE {
+  const char* name;
+  uint32_t colour;  // 0xRRGGBB
+};
+constexpr uint32_t DEMO_HUD_TEXTURE_SIDE = 16;
+inline constexpr demoHUD_TEXTURE DEMO_HUD_TEXTURES[] = {
+    {"place1", 0xFF0000},        {"place2", 0x00FF00},         {"place3", 0x0000FF},
+    {"place4", 0xFFFF00},        {"place5", 0xFF00FF},         {"place6", 0x00FFFF},
+    {"lap", 0xFF8000},           {"msg_low_signal", 0x800000}, {"msg_pause", 0x008000},
+    {"msg_wrong_way", 0x000080}, {"msg_hits", 0x808000},       {"msg_321_s_f", 0x800080},
+    {"msg_bestlap", 0x008080},   {"split_uzel", 0xFF0080},     {"split_arrows", 0x80FF00},
+    {"cockpit_sp1", 0x0080FF},   {"cockpit_sp2", 0xFF8080},    {"cockpit_sp4", 0x80FF80},
+    {"overtaking", 0x8080FF},    {"split_sp1", 0xC04000},      {"split_sp2", 0x40C000},
+    {"split_sp3", 0x0040C0},     {"split_sp4", 0xC00040},      {"map_arrow", 0x00C040},
+    {"map_cp", 0x4000C0},
+};
+#define DEMO_RACE_TEX_PLACE "place1"
+#define DEMO_RACE_TEX_LAP "lap"
+#define DEMO_RACE_TEX_PAUSE "msg_pause"
+
+// Every race map's database root carries the cockpit's direction arrow, the
+// prototype DEMO_PROTO_ARROW: a flat arrow lying in the ground plane, centred
+// on its origin and pointing along +z, its head the root part
+// DEMO_ARROW_HEAD, its shaft the part DEMO_ARROW_SHAFT below it, both white
+// ("paint") for the cockpit to colour; and the in-race menu's sound set
+// DEMO_SNCH_IN_RACE of DEMO_IN_RACE_SOUNDS entries (the demo's two sounds in
+// turn).
+#define DEMO_PROTO_ARROW "Arrow"
+#define DEMO_ARROW_HEAD "extru9"
+#define DEMO_ARROW_SHAFT "extru9_3"
+constexpr float DEMO_ARROW_LENGTH = 1.0f;  // tip to tail, along z
+constexpr float DEMO_ARROW_WIDTH = 0.7f;   // across the head
+#define DEMO_SNCH_IN_RACE "MenuIngameSound"
+constexpr int32_t DEMO_IN_RACE_SOUNDS = 5;
+
+// The mini-maps' pictures: RACE_TRACK_MAP_TEXTURE (race/race_trackmaps.h)
+// of every track, DEMO_TRACKMAP_SIDE pixels on a side (RGB888), each the
+// level its track loads seen from above through that track's calibration
+// pairs, so that the map under the followed car's mark is where the car is:
+// the ground, the water, the road along the checkpoint loop
+// (2 x DEMO_RACE_WIDTH wide) and the solids in these colours, all else
+// DEMO_COLOUR_MAP_OUTSIDE. The checkpoints' marks are the track table's own
+// and do not follow the demo's loop.
+constexpr uint32_t DEMO_TRACKMAP_SIDE = 256;
+constexpr uint32_t DEMO_COLOUR_MAP_OUTSIDE = 0x183018, DEMO_COLOUR_MAP_GROUND = 0xB09060,
+                   DEMO_COLOUR_MAP_ROAD = 0x606060, DEMO_COLOUR_MAP_SOLID = 0x583818,
+                   DEMO_COLOUR_MAP_WATER = 0x2858A0;
+// The smallest width (metres) a solid is painted with, so a thin wall shows.
+constexpr float DEMO_TRACKMAP_MIN_SOLID = 1.0f;
+
+// The texts the race HUD and the in-race menu show, at the interface's ids.
+struct demoTEXT {
+  int32_t id;
+  const char* english;
+};
+inline constexpr demoTEXT DEMO_HUD_TEXTS[] = {
+    // The cockpit: the last lap's caption, the dials' labels, the demo race's notice.
+    {41900, "Lap"},
+    {41901, "km/h"},
+    {41902, "Boost"},
+    {41903, "Demo race: press Enter to race, Esc for the menu"},
+    // The race HUD: the screenshot's chat lines, the network notices and their button.
+    {20217, "Screenshot saved."},
+    {20218, "The screenshot could not be saved."},
+    {42110, "Waiting for the other players..."},
+    {44801, "The host has left: the session is over."},
+    {44802, "The network session has ended."},
+    {44803, "The connection to the session was lost."},
+    {10062, "Abort"},
+    // The in-race menu: headings, settings, their choices and the buttons.
+    {10030, "Video"},
+    {10821, "Gamma"},
+    {10154, "Texture quality"},
+    {25, "High"},
+    {26, "Medium"},
+    {27, "Low"},
+    {10031, "Cockpit"},
+    {10816, "Standings"},
+    {10840, "Mini-map"},
+    {10817, "Direction arrow"},
+    {10041, "Sound"},
+    {10950, "Sound volume"},
+    {10951, "Music volume"},
+    {10829, "Joystick"},
+    {10318, "Sensitivity"},
+    {10319, "Dead zone"},
+    {10070, "Resume"},
+    {42000, "Reset car"},
+    {42001, "Restart run"},
+    {10067, "Race again"},
+    {20201, "%s has left the race."},
+};
 
 // ---- Interface layout --------------------------------------------------------------
 // One slider file DEMO_SLIDER_DIR/<section>.ini per layout section of the

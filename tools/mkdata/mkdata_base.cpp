@@ -297,6 +297,7 @@ bool writeLanguage(const std::string& out) {
   addCarTexts(&game);
   addMenuTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
+  for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {
       {DROVAK_TEXT_TITLE, 0, "Drovak"},
       {1009, 0, "OK"},
@@ -465,7 +466,7 @@ bool mkdataWriteAll(const char* folder) {
                   mkdataWriteCar(folder) && writeLevel(out) && writeLevelCdtf(out) &&
                   mkdataWriteTestLevel(folder) && writeConfig(out) && writeGamelibData(out) && writeScripts(out) &&
                   writeFaces(out) && writeWorldTuning(out) && writeFlareTuning(out) && writeInterface(out) &&
-                  writeLayout(out) &&
+                  writeLayout(out) && writeTrackMaps(out) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out);
   if (ownDatabase) modTerm();

@@ -1,6 +1,7 @@
 // The demo data module of the interface manager: the interface file and the
 // race texture file in the folder the setting "DataLocation" names by
-// default, below the model folder, with a texture of every kind, the
+// default, below the model folder, with a texture of every kind, the race
+// HUD's textures in their plain colours, the
 // shared drawing functions' textures, the progress bar's, the menu
 // background and its sweeps, the buttons' atlases and bars, the upgrades'
 // pictures and the skins of the car types the demo car is not, and the
@@ -50,7 +51,6 @@ const Texture kInterface[] = {
     {DEMO_IF_TEX_HEADER, nullptr, 0xC0C0C0},
     {DEMO_IF_TEX_FLARE, "AlwaysLoad", 0xFFE080},
     {DEMO_IF_TEX_SKIN, "Protected", 0x40A040},
-    {DEMO_IF_TEX_PAUSE, "InRace", 0xA04040},
     {UI_TEX_ARROWS, nullptr, 0xE0E0E0},
     {UI_TEX_PANEL, nullptr, 0x304060},
     {UI_TEX_PANEL_OUTLINE, nullptr, 0x8090A0},
@@ -74,7 +74,6 @@ const Texture kButtons[] = {{UI_BUTTON_FACE, nullptr, 0x3060C0},
                             {UI_BUTTON_RACE_FACE, nullptr, 0xC06030},
                             {UI_BUTTON_BACK_FACE, nullptr, 0x808080}};
 constexpr uint32_t kBarColour = 0x6080A0;
-const Texture kRace[] = {{DEMO_RACE_TEX_PLACE, nullptr, 0xF0F040}, {DEMO_RACE_TEX_LAP, nullptr, 0x40F0F0}};
 
 bool addTexture(modOBJECT* root, const Texture& t, const std::string& pictures, bool banded) {
   modOBJECT* node = named(MOD_GLBTEXTURE, t.name, root);
@@ -169,23 +168,29 @@ bool writeButtonCurves(const std::string& out) {
   return true;
 }
 
-bool addSoundSet(modOBJECT* root, const char* name, int32_t entries) {
-  modOBJECT* set = named(MOD_SNDCHANNEL, name, root);
-  if (!set) return false;
-  vekStrCopy(reinterpret_cast<modSNDCHANNEL*>(set)->name, MOD_TEXT_MAX, name);
-  const char* const sounds[2] = {DEMO_SOUND_DIALOG, DEMO_SOUND_CONTROL};
-  for (int32_t i = 0; i < entries; ++i)
-    if (!named(MOD_SOUND, sounds[i % 2], set)) return false;
-  return true;
+// The race texture file: the HUD's textures, each flat in its colour.
+bool writeRaceFile(const std::string& path, const std::string& pictures) {
+  modOBJECT* root = named(MOD_EMPTY, "RaceTextures", nullptr);
+  bool built = root != nullptr;
+  for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES) {
+    built = built && named(MOD_GLBTEXTURE, t.name, root) &&
+            mkdata::writePicture(pictures, t.name,
+                                 mkdata::makePicture(PXA_FMT_RGB888, DEMO_HUD_TEXTURE_SIDE,
+                                                     mkdata::flatPaint(0xFF000000u | t.colour)));
+  }
+  const bool ok = built ? mkdata::writeQV(path, root) : mkdata::fail("cannot build " + path);
+  if (root) modDestroy(root);
+  return ok;
 }
 
-bool writeFile(const std::string& path, const char* rootName, const Texture* list, size_t count,
-               const std::string& pictures, bool menus) {
-  modOBJECT* root = named(MOD_EMPTY, rootName, nullptr);
-  const bool built = root && addTextures(root, list, count, pictures) &&
-                     (!menus || (addButtonTextures(root, pictures) && addCarTextures(root, pictures) &&
-                                 (addSoundSet(root, DEMO_SNCH_DIALOG, DEMO_IF_DIALOG_SOUNDS) &&
-                                  addSoundSet(root, DEMO_SNCH_CONTROL, DEMO_IF_CONTROL_SOUNDS))));
+// The interface file: the menus' textures of every kind, the buttons' and
+// the cars', and the menus' two sound sets.
+bool writeInterfaceFile(const std::string& path, const std::string& pictures) {
+  modOBJECT* root = named(MOD_EMPTY, "Interface", nullptr);
+  const bool built = root && addTextures(root, kInterface, std::size(kInterface), pictures) &&
+                     addButtonTextures(root, pictures) && addCarTextures(root, pictures) &&
+                     mkdata::addSoundSet(root, DEMO_SNCH_DIALOG, DEMO_IF_DIALOG_SOUNDS) &&
+                     mkdata::addSoundSet(root, DEMO_SNCH_CONTROL, DEMO_IF_CONTROL_SOUNDS);
   const bool ok = built ? mkdata::writeQV(path, root) : mkdata::fail("cannot build " + path);
   if (root) modDestroy(root);
   return ok;
@@ -203,9 +208,18 @@ bool writeInterface(const std::string& out) {
   if (!makeFolder(join(out, DEMO_MODEL_DIR)) || !makeFolder(dir) || !makeFolder(pictures) ||
       !writeButtonCurves(out))
     return false;
-  return writeFile(join(dir, DEMO_INTERFACE_FILE), "Interface", kInterface, std::size(kInterface), pictures,
-                   true) &&
-         writeFile(join(dir, DEMO_RACE_TEXTURE_FILE), "RaceTextures", kRace, std::size(kRace), pictures, false);
+  return writeInterfaceFile(join(dir, DEMO_INTERFACE_FILE), pictures) &&
+         writeRaceFile(join(dir, DEMO_RACE_TEXTURE_FILE), pictures);
+}
+
+bool addSoundSet(modOBJECT* root, const char* name, int32_t entries) {
+  modOBJECT* set = named(MOD_SNDCHANNEL, name, root);
+  if (!set) return false;
+  vekStrCopy(reinterpret_cast<modSNDCHANNEL*>(set)->name, MOD_TEXT_MAX, name);
+  const char* const sounds[2] = {DEMO_SOUND_DIALOG, DEMO_SOUND_CONTROL};
+  for (int32_t i = 0; i < entries; ++i)
+    if (!named(MOD_SOUND, sounds[i % 2], set)) return false;
+  return true;
 }
 
 }  // namespace mkdata

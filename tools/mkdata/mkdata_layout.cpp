@@ -62,6 +62,7 @@ constexpr float kNameSplit = 0.1f;     // the chat edits' caption: the player's 
 constexpr int32_t kFloatSteps = 1000;  // float keys are sliders of thousandths over 0..1
 #define LAYOUT_EXPLAIN_INT "Interface layout: pixels of the 800 x 600 screen"
 #define LAYOUT_EXPLAIN_FLOAT "Interface layout: a fraction"
+#define LAYOUT_EXPLAIN_UNITS "Interface layout: units of the 800 x 600 screen"
 
 // ---- internal functions ----------------------------------------------------
 
@@ -177,6 +178,95 @@ bool intDefault(const Section& s, const char* key, int32_t* out) {
   return false;
 }
 
+// The race HUD on the 800 x 600 reference screen. Full screen: the place
+// picture and the lap picture (its number inside its lower half) at the top
+// on either side of the direction arrow, the race clock below the arrow, the
+// last lap time below that, the standings list (fixed) on the left and the
+// mini-map on the right under them, the overtaking markers just above the
+// corner dials. Split screen: each half has its place and lap pictures at
+// the top middle, its dial in the lower-left corner and its map on the right;
+// the clock and the progress strip sit on the dividing line.
+enum class Scale { kInt, kUnits, kFraction };
+struct HudValue {
+  const char* section;
+  const char* key;
+  float value;
+  Scale scale;  // kUnits: floats in whole units; kFraction: in thousandths of 0..1
+};
+constexpr Scale kU = Scale::kUnits, kI = Scale::kInt;
+const HudValue kHud[] = {
+    {UI_SECTION_COCKPIT, "placePosX", 184, kU},
+    {UI_SECTION_COCKPIT, "placePosY", 0, kU},
+    {UI_SECTION_COCKPIT, "placePosX_0", 270, kU},
+    {UI_SECTION_COCKPIT, "placePosY_0", 8, kU},
+    {UI_SECTION_COCKPIT, "placePosX_1", 270, kU},
+    {UI_SECTION_COCKPIT, "placePosY_1", 308, kU},
+    {UI_SECTION_COCKPIT, "lapPosX", 488, kU},
+    {UI_SECTION_COCKPIT, "lapPosY", 0, kU},
+    {UI_SECTION_COCKPIT, "lapPosX_0", 414, kU},
+    {UI_SECTION_COCKPIT, "lapPosY_0", 8, kU},
+    {UI_SECTION_COCKPIT, "lapPosX_1", 414, kU},
+    {UI_SECTION_COCKPIT, "lapPosY_1", 308, kU},
+    {UI_SECTION_COCKPIT, "lapNumPosX", 504, kU},
+    {UI_SECTION_COCKPIT, "lapNumPosY", 64, kU},
+    {UI_SECTION_COCKPIT, "lapNumPosX_0", 430, kU},
+    {UI_SECTION_COCKPIT, "lapNumPosY_0", 72, kU},
+    {UI_SECTION_COCKPIT, "lapNumPosX_1", 430, kU},
+    {UI_SECTION_COCKPIT, "lapNumPosY_1", 372, kU},
+    {UI_SECTION_COCKPIT, "msgOffsetY", 20, kU},
+    {UI_SECTION_COCKPIT, "indicatorShiftX", 0, kI},
+    {UI_SECTION_COCKPIT, "indicatorShiftY", 0, kI},
+    {UI_SECTION_COCKPIT, "indicatorAngMin", -45, kU},
+    {UI_SECTION_COCKPIT, "indicatorAngMax", 135, kU},
+    {UI_SECTION_COCKPIT, "overtakingAngMin", 25, kU},
+    {UI_SECTION_COCKPIT, "overtakingAngMax", -24, kU},
+    {UI_SECTION_COCKPIT, "overtakingBRectOffsetX", 8, kU},
+    {UI_SECTION_COCKPIT, "overtakingLeftPosX", 112, kU},
+    {UI_SECTION_COCKPIT, "overtakingLeftPosY", 320, kU},
+    {UI_SECTION_COCKPIT, "overtakingRightPosX", 688, kU},
+    {UI_SECTION_COCKPIT, "overtakingRightPosY", 320, kU},
+    {UI_SECTION_COCKPIT_SPLIT, "msgOffsetY_0", 20, kU},
+    {UI_SECTION_COCKPIT_SPLIT, "msgOffsetY_1", 20, kU},
+    {UI_SECTION_COCKPIT_SPLIT, "splitUzelPosX", 0.25f, Scale::kFraction},
+    {UI_SECTION_COCKPIT_SPLIT, "indicatorAngMin_0", -45, kU},
+    {UI_SECTION_COCKPIT_SPLIT, "indicatorAngMax_0", 135, kU},
+    {UI_SECTION_COCKPIT_SPLIT, "indicatorAngMin_1", -45, kU},
+    {UI_SECTION_COCKPIT_SPLIT, "indicatorAngMax_1", -225, kU},
+    // The dials' lower-left corners, plus 200: player 0's just above the
+    // dividing line's strip, player 1's just above the bottom.
+    {UI_SECTION_COCKPIT_SPLIT, "indicatorShiftX_0", 200, kI},
+    {UI_SECTION_COCKPIT_SPLIT, "indicatorShiftY_0", 160, kI},
+    {UI_SECTION_COCKPIT_SPLIT, "indicatorShiftX_1", 200, kI},
+    {UI_SECTION_COCKPIT_SPLIT, "indicatorShiftY_1", 192, kI},
+    {UI_SECTION_COCKPIT_TIME, "timeLapBlinkInSec", 1, Scale::kFraction},
+    {UI_SECTION_COCKPIT_TIME, "timeTotalPosY", 132, kU},
+    {UI_SECTION_COCKPIT_TIME, "timeTotalPosY_0", 0, kU},
+    {UI_SECTION_COCKPIT_TIME, "timeLapPosY", 200, kU},
+    {UI_SECTION_COCKPIT_TIME, "timeLapPosY_0", 240, kU},
+    {UI_SECTION_COCKPIT_TIME, "timeLapPosY_1", 540, kU},
+    // The arrow's camera 1.5 m behind and above it, looking down at 45
+    // degrees (dir 225: at (0, cos 135, sin 135), on the line through the
+    // arrow), through a square at the top middle of the screen.
+    {UI_SECTION_ARROW, "NearPlane", 100, kI},
+    {UI_SECTION_ARROW, "AngleVert", 40, kI},
+    {UI_SECTION_ARROW, "CX", 50, kI},
+    {UI_SECTION_ARROW, "CY", 11, kI},
+    {UI_SECTION_ARROW, "Len", 20, kI},
+    {UI_SECTION_ARROW, "pos_y", 350, kI},
+    {UI_SECTION_ARROW, "pos_z", 50, kI},
+    {UI_SECTION_ARROW, "dir", 225, kI},
+    {UI_SECTION_MAP, "mapPosX_0", 620, kI},
+    {UI_SECTION_MAP, "mapPosY_0", 79, kI},
+    {UI_SECTION_MAP, "mapPosX_1", 620, kI},
+    {UI_SECTION_MAP, "mapPosY_1", 379, kI},
+};
+
+const HudValue* hudValue(const std::string& section, const char* key) {
+  for (const HudValue& v : kHud)
+    if (section == v.section && same(v.key, key)) return &v;
+  return nullptr;
+}
+
 // A table's n column widths leave the last column its share: 1 / (n + 1) each.
 bool floatDefault(const gmrLAYOUTKEY& k, float* out) {
   struct Value {
@@ -233,6 +323,22 @@ vekSlider floatKey(const std::string& name, float value) {
   return vekgMakeSlider(name.c_str(), VEK_SLIDER_FLOAT, 0, kFloatSteps, steps, 0.0f, 1.0f, LAYOUT_EXPLAIN_FLOAT);
 }
 
+// A float in whole units of the reference screen (or degrees): one position a unit.
+vekSlider unitsKey(const std::string& name, float value) {
+  constexpr int32_t range = UI_LAYOUT_REF_W;
+  return vekgMakeSlider(name.c_str(), VEK_SLIDER_FLOAT, -range, range, static_cast<int32_t>(std::lround(value)),
+                        -static_cast<float>(range), static_cast<float>(range), LAYOUT_EXPLAIN_UNITS);
+}
+
+vekSlider hudKey(const HudValue& v) {
+  switch (v.scale) {
+    case Scale::kInt: return intKey(v.key, static_cast<int32_t>(std::lround(v.value)));
+    case Scale::kUnits: return unitsKey(v.key, v.value);
+    case Scale::kFraction: return floatKey(v.key, v.value);
+  }
+  return floatKey(v.key, v.value);
+}
+
 void addRect(std::vector<vekSlider>& keys, const char* stem, const Rect& r) {
   keys.push_back(intKey(formatted(UI_LAYOUT_X0, stem), r.x0));
   keys.push_back(intKey(formatted(UI_LAYOUT_Y0, stem), r.y0));
@@ -253,6 +359,12 @@ bool sectionKeys(const Section& s, std::vector<vekSlider>& keys) {
     if (k->kind == UI_LAYOUT_RECT) {
       if (same(k->key, UI_KEY_RECT_FRAME)) addRect(keys, k->key, kFrame);
       continue;  // the other stems have their rows
+    }
+    if (const HudValue* hud = hudValue(s.name, k->key)) {
+      if ((k->kind == UI_LAYOUT_INT) != (hud->scale == Scale::kInt))
+        return mkdata::fail("layout value of another kind for " + s.name + "/" + k->key);
+      keys.push_back(hudKey(*hud));
+      continue;
     }
     if (k->kind == UI_LAYOUT_INT) {
       int32_t v = 0;
@@ -278,6 +390,13 @@ namespace mkdata {
 bool writeLayout(const std::string& out) {
   const std::string dir = join(out, DEMO_SLIDER_DIR);
   if (!makeFolder(dir)) return false;
+  // Every HUD value places a key the interface reads.
+  for (const HudValue& v : kHud) {
+    bool read = false;
+    for (const gmrLAYOUTKEY* k = gmrLayoutKeys; k->section && !read; ++k)
+      read = same(k->section, v.section) && same(k->key, v.key);
+    if (!read) return fail(std::string("layout value for ") + v.section + "/" + v.key + ", which no one reads");
+  }
   for (const Section& s : gatherSections()) {
     std::vector<vekSlider> keys;
     if (!sectionKeys(s, keys)) return false;

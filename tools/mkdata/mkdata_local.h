@@ -34,6 +34,8 @@ using Paint = std::function<imPIXEL(float u, float v)>;
 // A square picture of the format with every level down to 1 x 1, each
 // painted anew; null when it cannot be made.
 pxaPICTURE* makePicture(int format, uint32_t side, const Paint& paint);
+// Every pixel the colour 0xAARRGGBB, exact in any channel width that holds it.
+Paint flatPaint(uint32_t argb);
 
 // ---- Meshes of the level databases (mkdata_models.cpp) ---------------------------
 
@@ -92,6 +94,16 @@ bool addSun(modOBJECT* level);
 // Moves the car's model and detail prototypes from <dir>/DEMO_CAR_DB below root.
 bool copyCarPrototypes(const std::string& dir, modOBJECT* root);
 
+// ---- Interface files (mkdata_interface.cpp) ----------------------------------------
+
+// A sound set 'SNCH' named `name` below root, its entries the demo's two
+// sounds in turn; false on failure.
+bool addSoundSet(modOBJECT* root, const char* name, int32_t entries);
+
+// What every race map's database root carries for the race HUD: the
+// direction arrow's prototype and the in-race menu's sound set.
+bool addRaceHud(modOBJECT* root);
+
 // The modules, each writing the files of one group of consumers.
 bool writeLanguage(const std::string& out);
 bool writeSettings(const std::string& out);
@@ -111,6 +123,7 @@ bool writeWorldTuning(const std::string& out);
 bool writeFlareTuning(const std::string& out);
 bool writeInterface(const std::string& out);
 bool writeLayout(const std::string& out);
+bool writeTrackMaps(const std::string& out);
 
 // ---- fonts and in-race interface ----
 // A page of glyphs rendered from the demo's TrueType font, chars[i] in cell

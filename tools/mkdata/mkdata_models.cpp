@@ -500,8 +500,8 @@ bool writeLevel(const std::string& out) {
   const std::string dir = join(out, DEMO_MODEL_DIR);
   if (!makeFolder(dir)) return false;
   modOBJECT* root = named(MOD_EMPTY, DEMO_LEVEL_ROOT, nullptr);
-  const bool built =
-      root && makeLevel(root) && makeWindmill(root) && makeGate(root) && copyCarPrototypes(dir, root);
+  const bool built = root && makeLevel(root) && makeWindmill(root) && makeGate(root) && addRaceHud(root) &&
+                     copyCarPrototypes(dir, root);
   const bool ok = built ? writeQV(join(dir, DEMO_LEVEL_DB), root) : fail("cannot build the level");
   if (root) modDestroy(root);
   return ok;

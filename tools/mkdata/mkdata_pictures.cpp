@@ -159,6 +159,8 @@ std::vector<Texture> textures() {
 
 namespace mkdata {
 
+Paint flatPaint(uint32_t argb) { return flat(argb); }
+
 // Every level down to 1 x 1, each painted anew so that small levels keep
 // their shape.
 pxaPICTURE* makePicture(int format, uint32_t side, const Paint& paint) {

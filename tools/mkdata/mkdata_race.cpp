@@ -1,8 +1,10 @@
 // What makes a demo level a race map, for both levels: the car markers and
 // the car's prototypes, the checkpoint folder with the loop's markers, the
 // arrows' posts, the scene scripts of the start and the finish, and the sun
-// marker. Each map's loop and posts are laid out here, beside the obstacles
-// they keep clear of (the levels' own modules place those).
+// marker; and at each map's database root what the race HUD asks of a map,
+// the direction arrow and the in-race menu's sound set. Each map's loop and
+// posts are laid out here, beside the obstacles they keep clear of (the
+// levels' own modules place those).
 #include "core/framework/vek.h"
 #include "game/gm.h"
 #include "math/r3d.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +147,43 @@ bool addCarMarkers(modOBJECT* level, const demoRACE_MAP& m) {
   return true;
 }
 
+// The arrow's head: a triangular slab, its tip at +z, its base across z = 0.
+mkdata::MeshSpec arrowHeadSpec() {
+  constexpr float t = 0.05f, half = DEMO_ARROW_WIDTH / 2, tip = DEMO_ARROW_LENGTH / 2;
+  // The outline in the turn of the faces seen from above: tip, right, left.
+  const r2dV outline[3] = {{0, tip}, {half, 0}, {-half, 0}};
+  mkdata::MeshSpec s{DEMO_ARROW_HEAD, 0, {}, {}, {}, DEMO_COLOUR_PAINT, {{'BAS1', 0}}};
+  const auto face = [&s](std::initializer_list<r3dV> corners) {
+    std::vector<uint32_t> f;
+    for (const r3dV& c : corners) {
+      f.push_back(static_cast<uint32_t>(s.verts.size()));
+      s.verts.push_back(c);
+      s.uvs.push_back({c.x + 0.5f, 0.5f - c.z});
+    }
+    s.faces.push_back(f);
+  };
+  face({{outline[0].x, t, outline[0].y}, {outline[1].x, t, outline[1].y}, {outline[2].x, t, outline[2].y}});
+  face({{outline[0].x, -t, outline[0].y}, {outline[2].x, -t, outline[2].y}, {outline[1].x, -t, outline[1].y}});
+  for (int k = 0; k < 3; ++k) {
+    const r2dV p = outline[k], q = outline[(k + 1) % 3];
+    face({{p.x, -t, p.y}, {q.x, -t, q.y}, {q.x, t, q.y}, {p.x, t, p.y}});
+  }
+  return s;
+}
+
+// The direction arrow's prototype: the head as the root part, the shaft
+// behind it below it, both white for the cockpit's colour.
+bool addArrow(modOBJECT* root) {
+  modOBJECT* m = mkdata::named(MOD_MODEL, DEMO_PROTO_ARROW, root);
+  if (!m || !mkdata::addTextures(m, {DEMO_TEX_PAINT})) return false;
+  m->exState |= MOD_MOD_STX_ANIMATION;  // what makes a model a prototype
+  modOBJECT* head = mkdata::makeMesh(arrowHeadSpec(), m);
+  constexpr float tail = -DEMO_ARROW_LENGTH / 2, overlap = 0.02f;
+  const BBOX shaft{-0.12f, -0.04f, tail, 0.12f, 0.04f, overlap};
+  return head &&
+         mkdata::makeMesh(mkdata::boxSpec(DEMO_ARROW_SHAFT, 1, shaft, DEMO_COLOUR_PAINT, {{'BAS1', 0}}), head);
+}
+
 }  // namespace
 
 // ---- module functions ------------------------------------------------------
@@ -155,6 +195,10 @@ bool addRace(modOBJECT* level, int32_t map, const std::vector<Layer>& postLayers
   const demoRACE_MAP& m = kMaps[map];
   return addCarMarkers(level, m) && addCheckpoints(level, m.loop) && addPosts(level, map, postLayers) &&
          addSceneScripts(level);
+}
+
+bool addRaceHud(modOBJECT* root) {
+  return addArrow(root) && addSoundSet(root, DEMO_SNCH_IN_RACE, DEMO_IN_RACE_SOUNDS);
 }
 
 bool addSun(modOBJECT* level) {

@@ -162,6 +162,15 @@ extern const gmrDESCLAYOUT gmrDescLayouts[];
 #define UI_KEY_ENUM_SHIFT_X1_R "enumShiftX1_R"
 #define UI_KEY_ENUM_SHIFT_X2_R "enumShiftX2_R"
 
+// The race HUD's sections: the cockpit's places (floats in units of the
+// reference screen), its split-screen and clock keys, the gauges' angles and
+// shifts, the direction arrow's camera (ints) and the mini-maps' corners (ints).
+#define UI_SECTION_COCKPIT "Cockpit"
+#define UI_SECTION_COCKPIT_SPLIT "Cockpit_split"
+#define UI_SECTION_COCKPIT_TIME "Cockpit_time"
+#define UI_SECTION_ARROW "arrow"
+#define UI_SECTION_MAP "Map"
+
 constexpr int32_t UI_LAYOUT_INT = 0, UI_LAYOUT_FLOAT = 1, UI_LAYOUT_RECT = 2;
 
 // A further key of a section. With a count n above 0 the key is a format

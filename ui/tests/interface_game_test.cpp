@@ -10,6 +10,7 @@
 // preview draws one through its camera.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "cars/car.h"
@@ -131,7 +132,7 @@ void frame(inp8Script&) {
     s.textures = gmrGetTexCount();
     s.menuInVideo = inVideo(DEMO_IF_TEX_BACKGROUND) && inVideo(DEMO_IF_TEX_HEADER) && inVideo(DEMO_IF_TEX_FLARE) &&
                     inVideo(DEMO_IF_TEX_SKIN) && inVideo(UI_BUTTON_FACE);
-    s.raceInVideo = inVideo(DEMO_IF_TEX_PAUSE) || inVideo(DEMO_RACE_TEX_PLACE) || inVideo(DEMO_RACE_TEX_LAP);
+    s.raceInVideo = inVideo(DEMO_RACE_TEX_PAUSE) || inVideo(DEMO_RACE_TEX_PLACE) || inVideo(DEMO_RACE_TEX_LAP);
     for (const auto& set : gmrPreviewCars)
       for (const scnINSTANCE* car : set) s.previewCars += car ? 1 : 0;
     checkCarTextures(s);
@@ -181,12 +182,13 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
       {"interfacegame", "", kStepMs, 5, drovak::testing::GameRenderer::kRecording, ""}, frame);
   EXPECT_EQ(run.rc, 0);
   ASSERT_LE(g_seen.frames, kGiveUp) << run.log;
-  // Eleven textures in the interface file (three the shared drawing's, one the
+  // Ten textures in the interface file (three the shared drawing's, one the
   // progress bar's, one the scroll bar's, one the slider's), the rest of the background, the sweeps' and the
-  // buttons' four faces and nine bars, the upgrades' and skins', two in the
-  // race texture file.
-  EXPECT_EQ(g_seen.textures, 11 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS +
-                                 DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + 2);
+  // buttons' four faces and nine bars, the upgrades' and skins', the race
+  // HUD's in the race texture file.
+  EXPECT_EQ(g_seen.textures, 10 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS +
+                                 DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES +
+                                 static_cast<int32_t>(std::size(DEMO_HUD_TEXTURES)));
   EXPECT_TRUE(g_seen.menuInVideo) << run.log;
   EXPECT_FALSE(g_seen.raceInVideo);
   // Each preview set holds a car of every type ("Car1".."Car3").

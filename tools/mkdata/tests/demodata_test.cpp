@@ -412,6 +412,75 @@ TEST_F(DemoData, MenuTextsAndEveryIdOnceInItsTable) {
   }
 }
 
+// The texts the race HUD and the in-race menu show, each in the game table
+// at its id: the cockpit's (41900..41903), the HUD's notices and chat lines,
+// the in-race menu's headings, settings, choices and buttons (the buttons'
+// ids as its layout list gives them), the one format with its one "%s".
+TEST_F(DemoData, RaceHudAndInRaceMenuTexts) {
+  const std::string file = g_out + "/" DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/" DROVAK_LANGUAGE_DEFAULT
+                                   "." DROVAK_LANGUAGE_EXT;
+  vekSTRTABLE* t = vekLoadTable(file.c_str());
+  ASSERT_NE(t, nullptr);
+  const std::vector<int32_t> ids = {
+      10800,
+      41900,
+      41901,
+      41902,
+      41903,  // cockpit
+      20217,
+      20218,
+      42110,
+      44801,
+      44802,
+      44803,
+      10062,  // race HUD
+      10030,
+      10821,
+      10154,
+      25,
+      26,
+      27,
+      10031,
+      10816,
+      10840,  // in-race menu
+      10817,
+      10041,
+      10950,
+      10951,
+      10829,
+      10318,
+      10319,
+      10070,
+      42000,  //
+      42001,
+      10067,
+      20201,
+      UI_TEXT_CHOICE_OFF,
+      UI_TEXT_CHOICE_ON  // and the cockpit switches' choices
+  };
+  std::set<std::string> texts;
+  for (int32_t id : ids) {
+    const std::string text = _vekGetString(t, id);
+    EXPECT_TRUE(!text.empty() && text != "???") << id;
+    EXPECT_EQ(text.find('%'), id == 20201 ? text.find("%s") : std::string::npos) << id << ": " << text;
+    texts.insert(text);
+  }
+  EXPECT_EQ(texts.size(), ids.size());  // no two say the same
+  EXPECT_EQ(std::string(_vekGetString(t, 20201)).find('%', std::string(_vekGetString(t, 20201)).find("%s") + 1),
+            std::string::npos);
+  // The demo's own list holds exactly the HUD's and the menu's ids (10800,
+  // the map's unloading caption, and the choices are the game's and the
+  // controls' texts).
+  std::set<int32_t> listed;
+  for (const demoTEXT& h : DEMO_HUD_TEXTS) {
+    EXPECT_TRUE(listed.insert(h.id).second) << h.id;
+    EXPECT_STREQ(_vekGetString(t, h.id), h.english) << h.id;
+  }
+  EXPECT_EQ(listed.size() + 3, ids.size());
+  for (const gmrCTRLDESC* d = gmrDescInRace; d->layout; ++d) EXPECT_EQ(listed.count(d->stringId), 1u) << d->id;
+  vekFreeTable(t);
+}
+
 // The recorded paths' and the ghosts' path types, with their folders.
 TEST_F(DemoData, ConfigurationNamesThePathAndGhostFolders) {
   EXPECT_STREQ(DEMO_PATH_CAR_PROFILES, RACE_PATH_CAR_PROFILES);

@@ -7,7 +7,10 @@
 // curves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "math/geometry/r3dgeo.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
+#include "modeldb/pictures/pxa.h"
 #include "modeldb/proc/modp.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
@@ -78,11 +82,11 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
   };
   std::vector<Named> textures = {{DEMO_IF_TEX_BACKGROUND, GMR_TEX_PLAIN}, {DEMO_IF_TEX_HEADER, GMR_TEX_PLAIN},
                                  {DEMO_IF_TEX_FLARE, GMR_TEX_ALWAYS},     {DEMO_IF_TEX_SKIN, GMR_TEX_PROTECTED},
-                                 {DEMO_IF_TEX_PAUSE, GMR_TEX_INRACE},     {DEMO_RACE_TEX_PLACE, GMR_TEX_INRACE},
-                                 {DEMO_RACE_TEX_LAP, GMR_TEX_INRACE},     {UI_TEX_ARROWS, GMR_TEX_PLAIN},
-                                 {UI_TEX_PANEL, GMR_TEX_PLAIN},           {UI_TEX_PANEL_OUTLINE, GMR_TEX_PLAIN},
-                                 {UI_PROGRESS_SKIN, GMR_TEX_PLAIN},       {UI_SCROLL_SKIN, GMR_TEX_PLAIN},
-                                 {UI_SLIDER_SKIN, GMR_TEX_PLAIN}};
+                                 {UI_TEX_ARROWS, GMR_TEX_PLAIN},          {UI_TEX_PANEL, GMR_TEX_PLAIN},
+                                 {UI_TEX_PANEL_OUTLINE, GMR_TEX_PLAIN},   {UI_PROGRESS_SKIN, GMR_TEX_PLAIN},
+                                 {UI_SCROLL_SKIN, GMR_TEX_PLAIN},         {UI_SLIDER_SKIN, GMR_TEX_PLAIN}};
+  // The race HUD's, every one of the race texture file.
+  for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES) textures.push_back({t.name, GMR_TEX_INRACE});
   // The rest of the background ("Podl_LeftTop" is the interface's above) and the sweeps.
   for (const char* name : uiBackgroundNames)
     if (std::string(name) != DEMO_IF_TEX_BACKGROUND) textures.push_back({name, GMR_TEX_PLAIN});
@@ -102,7 +106,8 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
     for (int32_t type = 2; type <= GM_CAR_COUNT; ++type)
       for (int32_t n = 1; n <= GM_PLAYER_LEVELS; ++n) textures.push_back({typed(skin, type, n), GMR_TEX_PLAIN});
   EXPECT_EQ(gmrGetTexCount(), static_cast<int32_t>(std::size(textures)));
-  EXPECT_EQ(std::size(textures), 33u + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
+  EXPECT_EQ(std::size(textures),
+            30u + std::size(DEMO_HUD_TEXTURES) + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
   for (const auto& t : textures) EXPECT_EQ(kindOf(t.name.c_str()), t.kind) << t.name;
 
   EXPECT_EQ(gmrLoadInterface(), 1);
@@ -138,6 +143,55 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
   gmrSetSoundCalls(nullptr);
   modSetDBRoot(nullptr);
   modDelExtPath(models.c_str());
+  txmTerm();
+}
+
+// The names the race HUD asks for, each once, and every HUD picture flat in
+// a colour of its own, apart from every other HUD colour and the mini-maps'.
+TEST(DemoInterface, RaceHudTexturesAreFlatInColoursOfTheirOwn) {
+  Framework framework;
+  ASSERT_TRUE(framework.start({.title = "demo hud textures test",
+                               .parts = Parts::kFramework | Parts::kData | Parts::kModels,
+                               .reports = Channels::kErrors}))
+      << framework.failure();
+  const std::string out = scratchPath("demohud");
+  ASSERT_TRUE(mkdataWriteAll(out.c_str()));
+  ASSERT_EQ(txmInit(nullptr, kTextureSlots), 1);
+  ASSERT_EQ(txmAddPath((out + "/" DEMO_TEXTURE_DIR).c_str(), 1), 1);
+  std::vector<std::string> wanted;
+  for (int32_t n = 1; n <= 6; ++n) wanted.push_back("place" + std::to_string(n));
+  for (const char* name : {"lap", "msg_low_signal", "msg_pause", "msg_wrong_way", "msg_hits", "msg_321_s_f",
+                           "msg_bestlap", "split_uzel", "split_arrows", "cockpit_sp1", "cockpit_sp2",
+                           "cockpit_sp4", "overtaking", "map_arrow", "map_cp"})
+    wanted.push_back(name);
+  for (int32_t n = 1; n <= 4; ++n) wanted.push_back("split_sp" + std::to_string(n));
+  std::vector<std::string> listed;
+  for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES) listed.push_back(t.name);
+  std::sort(wanted.begin(), wanted.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, wanted);
+
+  std::set<uint32_t> colours = {DEMO_COLOUR_MAP_OUTSIDE, DEMO_COLOUR_MAP_GROUND, DEMO_COLOUR_MAP_ROAD,
+                                DEMO_COLOUR_MAP_SOLID, DEMO_COLOUR_MAP_WATER};
+  for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES) {
+    EXPECT_TRUE(colours.insert(t.colour).second) << t.name << ": colour taken";
+    const char* file = txmFindFile(t.name, nullptr);
+    ASSERT_NE(file, nullptr) << t.name;
+    pxaPICTURE* p = pxaLoadPicture(file);
+    ASSERT_NE(p, nullptr) << t.name;
+    int32_t off = 0;
+    const auto side = static_cast<int32_t>(p->header.width);
+    for (int32_t y = 0; y < side; ++y)
+      for (int32_t x = 0; x < side; ++x) {
+        imPIXEL px{};
+        pxaGetImPixel(p, x, y, 0, &px);
+        const auto byte = [](float f) { return static_cast<uint32_t>(std::lround(f * 255.0f)); };
+        off += (byte(px.r) << 16 | byte(px.g) << 8 | byte(px.b)) != t.colour;
+      }
+    EXPECT_EQ(pxaHeaderCheckFormat(&p->header), PXA_FMT_RGB888) << t.name;  // opaque
+    EXPECT_EQ(off, 0) << t.name;
+    pxaDestroyImage(p);
+  }
   txmTerm();
 }
 

@@ -6,7 +6,8 @@
 // (moved rows too) on the 800 x 600 screen and every table's column widths
 // leaving the last column a share; and every list, created on a dialog of
 // the running game, laid out by the frame's layout step into the rectangle
-// its keys give, the car panels too.
+// its keys give, the car panels too; and the race HUD's places keep its
+// parts on the screen (each split half's in its half) and apart.
 #include <gtest/gtest.h>
 #include <strings.h>
 
@@ -232,12 +233,109 @@ void checkLists() {
   gmpPopDialog(d, 1, 1, 1);
 }
 
+// ---- the race HUD's places ----
+// Boxes in pixels of the 800 x 600 reference screen.
+struct Box {
+  const char* what;
+  float x0, y0, x1, y1;
+};
+
+float hudFloat(const char* section, const char* key) {
+  float v = 0;
+  if (!vekCfgGetFloat(VEKCFG_SESSION, section, key, &v))
+    g_seen.missing.push_back(std::string(section) + "/" + key);
+  return v;
+}
+float hudInt(const char* section, const char* key) {
+  int32_t v = 0;
+  if (!vekCfgGetInt(VEKCFG_SESSION, section, key, &v)) g_seen.missing.push_back(std::string(section) + "/" + key);
+  return static_cast<float>(v);
+}
+
+// The cockpit's 128 x 128 pictures at their corners.
+Box picture(const char* what, const std::string& key, const char* suffix) {
+  const float x = hudFloat(UI_SECTION_COCKPIT, (key + "X" + suffix).c_str());
+  const float y = hudFloat(UI_SECTION_COCKPIT, (key + "Y" + suffix).c_str());
+  return {what, x, y, x + 128, y + 128};
+}
+
+// A mini-map: 166 x 166 at its layout corner.
+Box mapBox(int32_t n) {
+  const float x = hudInt(UI_SECTION_MAP, numbered("mapPosX_%i", n).c_str());
+  const float y = hudInt(UI_SECTION_MAP, numbered("mapPosY_%i", n).c_str());
+  return {n ? "map 1" : "map 0", x, y, x + 166, y + 166};
+}
+
+void hudProblem(const std::string& what) { g_seen.missing.push_back("race HUD: " + what); }
+
+// Every box within the area, no two overlapping; a lap number's corner in its lap picture.
+void checkApart(const std::vector<Box>& boxes, const Box& area) {
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Box& a = boxes[i];
+    if (a.x0 < area.x0 || a.y0 < area.y0 || a.x1 > area.x1 || a.y1 > area.y1)
+      hudProblem(std::string(a.what) + " outside " + area.what);
+    for (size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box& b = boxes[j];
+      if (a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+        hudProblem(std::string(a.what) + " overlaps " + b.what);
+    }
+  }
+}
+
+void checkLapNumber(const Box& lap, const char* suffix) {
+  const float x = hudFloat(UI_SECTION_COCKPIT, (std::string("lapNumPosX") + suffix).c_str());
+  const float y = hudFloat(UI_SECTION_COCKPIT, (std::string("lapNumPosY") + suffix).c_str());
+  if (!(x > lap.x0 && x < lap.x1 && y > lap.y0 && y < lap.y1)) hudProblem(std::string("lap number") + suffix);
+}
+
+// Full screen: place and lap pictures, the arrow's square (CX, CY, Len in
+// hundredths of the screen), the standings list's fixed box (0.01375,
+// 0.1316667)-(0.22125, 0.4083333), map 0 and the overtaking markers (0.12 x
+// 0.2133333 beside their anchors) all on the screen and apart. Split screen:
+// each half's pictures, map and 255-pixel dial (lower-left corner at
+// (value - 200) of its shift keys from the half's bottom-left) inside its half.
+void checkHud() {
+  const Box screen{"the screen", 0, 0, UI_LAYOUT_REF_W, UI_LAYOUT_REF_H};
+  const float cx = hudInt(UI_SECTION_ARROW, "CX") * 8, cy = hudInt(UI_SECTION_ARROW, "CY") * 6;
+  const float len = hudInt(UI_SECTION_ARROW, "Len") / 100.0f;
+  const Box arrow{"arrow", cx - len * 400, cy - len * 300, cx + len * 400, cy + len * 300};
+  const float lx = hudFloat(UI_SECTION_COCKPIT, "overtakingLeftPosX"),
+              ly = hudFloat(UI_SECTION_COCKPIT, "overtakingLeftPosY");
+  const float rx = hudFloat(UI_SECTION_COCKPIT, "overtakingRightPosX"),
+              ry = hudFloat(UI_SECTION_COCKPIT, "overtakingRightPosY");
+  const Box lap = picture("lap", "lapPos", "");
+  checkApart({picture("place", "placePos", ""),
+              lap,
+              arrow,
+              {"standings", 11, 79, 177, 245},
+              mapBox(0),
+              {"left marker", lx - 96, ly - 64, lx, ly + 64},
+              {"right marker", rx, ry - 64, rx + 96, ry + 64}},
+             screen);
+  checkLapNumber(lap, "");
+  const Box halves[2] = {{"the upper half", 0, 0, 800, 300}, {"the lower half", 0, 300, 800, 600}};
+  for (int32_t n = 0; n < 2; ++n) {
+    const std::string suffix = "_" + std::to_string(n);
+    const float dx = hudInt(UI_SECTION_COCKPIT_SPLIT, ("indicatorShiftX" + suffix).c_str()) - 200;
+    const float dy = hudInt(UI_SECTION_COCKPIT_SPLIT, ("indicatorShiftY" + suffix).c_str()) - 200;
+    const float bottom = halves[n].y1 + dy;
+    const Box splitLap = picture("split lap", "lapPos", suffix.c_str());
+    checkApart({picture("split place", "placePos", suffix.c_str()),
+                splitLap,
+                mapBox(n),
+                {"split dial", dx, bottom - 255, dx + 255, bottom}},
+               halves[n]);
+    checkLapNumber(splitLap, suffix.c_str());
+  }
+}
+
 void frame(inp8Script&) {
   Seen& s = g_seen;
   if (++s.frames > kGiveUp || (!s.checked && !drovak::testing::gameBusy())) {
     if (!s.checked && s.frames <= kGiveUp) {
       checkStore();
       checkLists();
+      checkHud();
     }
     if (!s.checked) drovak::testing::closeGame();
     s.checked = true;

@@ -20,6 +20,7 @@
 #include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "game/gamedata.h"
+#include "game/gm_types.h"
 #include "math/r3d.h"
 #include "race/world/world.h"
 #include "testing/chunkbytes.h"
@@ -193,16 +194,17 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // types and the tyres of type 1, tuning sliders, scripts and curves); the cars' flat test level and its per-face
   // collision file; the player faces; the checkpoint arrows' frames of both kinds and their tuning slider file;
   // the lens flares' tuning slider file; the interface file and the race texture file with the pictures of their
-  // 11 (one the progress bar's, one the scroll bar's, one the slider's) + 7 (the rest of the background, the
+  // 10 (one the progress bar's, one the scroll bar's, one the slider's) + 7 (the rest of the background, the
   // sweeps') + 13 (the buttons' four faces and nine bars) + 36 (the upgrades') + 16 (the skins of car types 2 and
-  // 3) and 2 textures, the buttons' six curves; a slider file per interface layout section.
+  // 3) and 25 (the race HUD's) textures, the buttons' six curves; a slider file per interface layout section; the
+  // ten tracks' map pictures.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
-  const size_t interface = 2 + 11 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS +
-                           DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + 2 + UI_BUTTON_SPLINES;
+  const size_t interface = 2 + 10 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS +
+                           DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + 25 + UI_BUTTON_SPLINES;
   ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 70u + 2u + DEMO_FACE_COUNT + arrows + 1u +
-                              interface + layoutSections());
+                              interface + layoutSections() + GM_TRACK_COUNT);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);

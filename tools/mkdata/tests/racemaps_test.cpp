@@ -4,11 +4,14 @@
 // the scene script player, the sun and the renderer ask of it is found (car
 // markers and prototypes, checkpoints and gates, posts, scene scripts, the
 // sun marker, the ground's light map), its loop is drivable and its
-// per-face collision file matches it. On the beach the line from the chase
+// per-face collision file matches it; the race HUD's direction arrow and
+// in-race sounds are at its root, and its tracks' map pictures show it
+// through their calibration. On the beach the line from the chase
 // camera at the start to the sun is clear, as the sun's own sight test finds.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -27,7 +30,9 @@
 #include "game/gm.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
+#include "modeldb/pictures/pxa.h"
 #include "modeldb/proc/modp.h"
+#include "race/race_trackmaps.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -384,11 +389,140 @@ TEST_P(RaceMap, CollisionFileFollowsTheLevelsGrid) {
   EXPECT_EQ(at, int64_t(bytes.size()));
 }
 
+// ---- The race HUD's ------------------------------------------------------------------
+
+int32_t keepObject(objINSTANCE*, modOBJECT*) { return 0; }
+
+// The direction arrow: a prototype at the database's root (every root model
+// but the level becomes one at map load), its head the root part, its shaft
+// below it, pointing along +z, both converted; the in-race menu's sound set
+// of five entries.
+TEST_P(RaceMap, DirectionArrowAndTheInRaceMenusSounds) {
+  modOBJECT* arrow = modFindName(root(), DEMO_PROTO_ARROW, MOD_MODEL, 0);
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(arrow->parent, root());
+  modOBJECT* head = modGetNextChild(arrow, nullptr);
+  while (head && head->kind != MOD_MESH) head = modGetNextChild(arrow, head);
+  ASSERT_NE(head, nullptr);
+  EXPECT_STREQ(head->name, "extru9");
+  modOBJECT* shaft = modFindName(head, "extru9_3", MOD_MESH, 0);
+  ASSERT_NE(shaft, nullptr);
+  EXPECT_EQ(shaft->parent, head);
+  const BBOX& h = reinterpret_cast<modMESH*>(head)->box;
+  const BBOX& t = reinterpret_cast<modMESH*>(shaft)->box;
+  EXPECT_FLOAT_EQ(h.maxz, DEMO_ARROW_LENGTH / 2);   // the tip ahead
+  EXPECT_FLOAT_EQ(t.minz, -DEMO_ARROW_LENGTH / 2);  // the tail behind
+  EXPECT_FLOAT_EQ(h.maxx - h.minx, DEMO_ARROW_WIDTH);
+  EXPECT_LT(t.maxx - t.minx, DEMO_ARROW_WIDTH);
+
+  ASSERT_EQ(txmInit(nullptr, 64), 1);
+  ASSERT_EQ(txmAddPath((g_out + "/" DEMO_TEXTURE_DIR).c_str(), 1), 1);
+  scnSCENE* scene = scnCreate();
+  ASSERT_NE(scene, nullptr);
+  mod2SetOptions(MOD2_OPT_GAME);
+  mod2SetConvertCallback(keepObject);
+  mod2ResetErrorCount();
+  scnPROTO* p = mod2MakeProto(arrow, scene, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(mod2GetErrorCount(), 0);
+  EXPECT_STREQ(p->tree->name, "extru9");
+  EXPECT_NE(objFindName(p->tree, "extru9_3"), nullptr);
+  scnDestroy(scene);
+  mod2SetConvertCallback(nullptr);
+  mod2SetOptions(0);
+  txmTerm();
+
+  modOBJECT* sounds = modFindName(root(), "MenuIngameSound", MOD_SNDCHANNEL, 0);
+  ASSERT_NE(sounds, nullptr);
+  EXPECT_STREQ(reinterpret_cast<modSNDCHANNEL*>(sounds)->name, "MenuIngameSound");
+  int32_t entries = 0;
+  for (modOBJECT* c = modGetNextChild(sounds, nullptr); c; c = modGetNextChild(sounds, c))
+    entries += c->kind == MOD_SOUND;
+  EXPECT_EQ(entries, 5);
+}
+
+// The pixel of a track's map picture at a world point, through the track's
+// calibration pairs as the mini-map projects: d = X - W0 = a (W1 - W0) +
+// b (W2 - W0), the map point M0 + a (M1 - M0) + b (M2 - M0); false off the picture.
+bool mapPixelAt(const pxaPICTURE* p, const raceTRACK_MAP& t, float x, float z, uint32_t* rgb, float* u = nullptr,
+                float* v = nullptr) {
+  const float e1x = t.world[1][0] - t.world[0][0], e1z = t.world[1][1] - t.world[0][1];
+  const float e2x = t.world[2][0] - t.world[0][0], e2z = t.world[2][1] - t.world[0][1];
+  const float dx = x - t.world[0][0], dz = z - t.world[0][1];
+  const float det = e1x * e2z - e2x * e1z;
+  const float a = (dx * e2z - e2x * dz) / det, b = (e1x * dz - dx * e1z) / det;
+  float m[2];
+  for (int i = 0; i < 2; ++i)
+    m[i] =
+        (t.map[0][i] + a * (t.map[1][i] - t.map[0][i]) + b * (t.map[2][i] - t.map[0][i])) / RACE_TRACK_MAP_TEXELS;
+  if (u) *u = m[0];
+  if (v) *v = m[1];
+  const auto side = static_cast<int32_t>(p->header.width);
+  const auto px = static_cast<int32_t>(std::floor(m[0] * side)),
+             py = static_cast<int32_t>(std::floor(m[1] * side));
+  if (px < 0 || py < 0 || px >= side || py >= side) return false;
+  imPIXEL c{};
+  pxaGetImPixel(p, px, py, 0, &c);
+  const auto byte = [](float f) { return static_cast<uint32_t>(std::lround(f * 255.0f)); };
+  *rgb = byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+  return true;
+}
+
+// Every track loading this map has its picture, and through the track's
+// pairs the picture shows the map as it is: road under the player's start and
+// every checkpoint, a solid under the point the loop goes round, water, and
+// the outside beyond the ground; the mini-map's window around the start
+// (167 of 512 texels across, the followed car's mark in its middle) lies
+// wholly on the picture.
+TEST_P(RaceMap, MapPicturesFollowTheTracksCalibration) {
+  const Layout& l = layoutOf(GetParam());
+  // A point of water (the sea beside the beach, the test level's pool) and
+  // one of bare ground (the beach's far corner, the test level's sand).
+  const bool beach = GetParam() == DEMO_MAP_BEACH;
+  const float wetX = beach ? DEMO_GROUND_HALF + 5 : DEMO_TEST_POOL_X + DEMO_TEST_TILE / 2;
+  const float wetZ = beach ? 0 : DEMO_TEST_POOL_Z + DEMO_TEST_TILE / 2;
+  const float dryX = beach ? 2 - DEMO_GROUND_HALF : DEMO_TEST_SAND_X + DEMO_TEST_TILE / 2;
+  const float dryZ = beach ? DEMO_GROUND_HALF - 2 : DEMO_TEST_SAND_Z + DEMO_TEST_TILE / 2;
+  int32_t tracks = 0;
+  for (int32_t track = 0; track < GM_TRACK_COUNT; ++track) {
+    const int32_t loads = track == demoRaceMap(DEMO_MAP_BEACH).track ? DEMO_MAP_BEACH : DEMO_MAP_TEST;
+    if (loads != GetParam()) continue;
+    ++tracks;
+    char name[32];
+    std::snprintf(name, sizeof name, RACE_TRACK_MAP_TEXTURE, static_cast<int>(track + 1));
+    pxaPICTURE* p = pxaLoadPicture((g_out + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa").c_str());
+    ASSERT_NE(p, nullptr) << name;
+    const raceTRACK_MAP& t = RACE_TRACK_MAPS[track];
+    struct Probe {
+      const char* what;
+      float x, z;
+      uint32_t rgb;
+    };
+    std::vector<Probe> probes = {{"start", map().startX, map().startZ, DEMO_COLOUR_MAP_ROAD},
+                                 {"inside", l.insideX, l.insideZ, DEMO_COLOUR_MAP_SOLID},
+                                 {"water", wetX, wetZ, DEMO_COLOUR_MAP_WATER},
+                                 {"beyond", 0, -(l.half + 5), DEMO_COLOUR_MAP_OUTSIDE},
+                                 {"ground", dryX, dryZ, DEMO_COLOUR_MAP_GROUND}};
+    for (const demoRACE_POINT& c : map().loop)
+      if (isCheckpoint(c)) probes.push_back({c.name, c.x, c.z, DEMO_COLOUR_MAP_ROAD});
+    for (const Probe& probe : probes) {
+      uint32_t rgb = 0;
+      ASSERT_TRUE(mapPixelAt(p, t, probe.x, probe.z, &rgb)) << name << " " << probe.what;
+      EXPECT_EQ(rgb, probe.rgb) << name << " " << probe.what << ": " << std::hex << rgb;
+    }
+    uint32_t rgb = 0;
+    float u = 0, v = 0;
+    ASSERT_TRUE(mapPixelAt(p, t, map().startX, map().startZ, &rgb, &u, &v));
+    const float hx = (160 - 83.5f) / 512, hy = (159 - 83.5f) / 512;
+    EXPECT_TRUE(u - hx >= 0 && u + hx <= 1 && v - hy >= 0 && v + hy <= 1) << name << " " << u << " " << v;
+    pxaDestroyImage(p);
+  }
+  EXPECT_EQ(tracks, beach ? 1 : GM_TRACK_COUNT - 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(DemoMaps, RaceMap, ::testing::Values(DEMO_MAP_BEACH, DEMO_MAP_TEST), mapName);
 
 // ---- The beach's start ---------------------------------------------------------------
-
-int32_t keepObject(objINSTANCE*, modOBJECT*) { return 0; }
 
 // The chase camera behind the player's car at the start (about a metre back
 // and 0.4 m up) looks toward -z at the wall, and the sun's sight test (the
