@@ -3,9 +3,9 @@
 // default, below the model folder, with a texture of every kind, the
 // shared drawing functions' textures, the progress bar's, the menu
 // background and its sweeps, the buttons' atlases and bars, the upgrades'
-// pictures and the skins of the car types the demo car is not, and the
-// menus' two sound sets; the textures' pictures; the buttons' six animation
-// curves.
+// pictures and the skins of the car types the demo car is not, the cockpit
+// instruments' textures, and the menus' two sound sets; the textures'
+// pictures; the buttons' six animation curves.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -19,6 +19,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
+#include "ui/cockpit/ui_gauges.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
@@ -74,7 +75,17 @@ const Texture kButtons[] = {{UI_BUTTON_FACE, nullptr, 0x3060C0},
                             {UI_BUTTON_RACE_FACE, nullptr, 0xC06030},
                             {UI_BUTTON_BACK_FACE, nullptr, 0x808080}};
 constexpr uint32_t kBarColour = 0x6080A0;
-const Texture kRace[] = {{DEMO_RACE_TEX_PLACE, nullptr, 0xF0F040}, {DEMO_RACE_TEX_LAP, nullptr, 0x40F0F0}};
+const Texture kRace[] = {{DEMO_RACE_TEX_PLACE, nullptr, 0xF0F040},
+                         {DEMO_RACE_TEX_LAP, nullptr, 0x40F0F0},
+                         // The cockpit's instruments, which a race map needs.
+                         {UI_TEX_DIAL_FACE, nullptr, 0x303848},
+                         {UI_TEX_DIAL_SECTOR, nullptr, 0x40C0F0},
+                         {UI_TEX_DIAL_NEEDLES, nullptr, 0xF04030},
+                         {UI_TEX_OVERTAKING, nullptr, 0xF0A020},
+                         {UI_TEX_SPLIT_FACE, nullptr, 0x303848},
+                         {UI_TEX_SPLIT_SECTOR1, nullptr, 0x40C0F0},
+                         {UI_TEX_SPLIT_SECTOR2, nullptr, 0x40F080},
+                         {UI_TEX_SPLIT_NEEDLES, nullptr, 0xF04030}};
 
 bool addTexture(modOBJECT* root, const Texture& t, const std::string& pictures, bool banded) {
   modOBJECT* node = named(MOD_GLBTEXTURE, t.name, root);

@@ -4,7 +4,8 @@
 // key table. Every laid-out stem gets a rectangle of the reference screen,
 // one row per stem in a column of the left two thirds, below the title and
 // above the action button; edits and enumerations get their caption split;
-// the further keys get plain values that fit those rows.
+// the further keys get plain values that fit those rows; the cockpit
+// instruments' keys join their sections.
 #include <strings.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/mkdata_local.h"
+#include "ui/cockpit/ui_gauges.h"
 #include "ui/desc/ui_desc.h"
 
 // ---- types -----------------------------------------------------------------
@@ -62,6 +64,38 @@ constexpr float kNameSplit = 0.1f;     // the chat edits' caption: the player's 
 constexpr int32_t kFloatSteps = 1000;  // float keys are sliders of thousandths over 0..1
 #define LAYOUT_EXPLAIN_INT "Interface layout: pixels of the 800 x 600 screen"
 #define LAYOUT_EXPLAIN_FLOAT "Interface layout: a fraction"
+#define LAYOUT_EXPLAIN_ANY "Interface layout: degrees or units of the 800 x 600 screen"
+
+// The cockpit instruments' keys, added to their sections: the dials where
+// they stand by default, the overtaking markers beside the dials' inner
+// edges above the screen's bottom, their pointers over their bases.
+struct ExtraKey {
+  const char* section;
+  const char* key;
+  bool isFloat;
+  float value;
+};
+const ExtraKey kGaugeKeys[] = {
+    {UI_GAUGES_SECTION, UI_GAUGES_SHIFT_X, false, 0},
+    {UI_GAUGES_SECTION, UI_GAUGES_SHIFT_Y, false, 0},
+    {UI_GAUGES_SECTION, UI_GAUGES_ANG_MIN, true, UI_DIAL_ANG_MIN},
+    {UI_GAUGES_SECTION, UI_GAUGES_ANG_MAX, true, UI_DIAL_ANG_MAX},
+    {UI_GAUGES_SECTION, UI_OVERTAKING_ANG_MIN, true, UI_OVERTAKING_DEF_MIN},
+    {UI_GAUGES_SECTION, UI_OVERTAKING_ANG_MAX, true, UI_OVERTAKING_DEF_MAX},
+    {UI_GAUGES_SECTION, UI_OVERTAKING_OFFSET_X, true, -40},
+    {UI_GAUGES_SECTION, UI_OVERTAKING_LEFT_X, true, 340},
+    {UI_GAUGES_SECTION, UI_OVERTAKING_LEFT_Y, true, 500},
+    {UI_GAUGES_SECTION, UI_OVERTAKING_RIGHT_X, true, 460},
+    {UI_GAUGES_SECTION, UI_OVERTAKING_RIGHT_Y, true, 500},
+    {UI_GAUGES_SPLIT_SECTION, "indicatorAngMin_0", true, UI_DIAL_ANG_MIN},
+    {UI_GAUGES_SPLIT_SECTION, "indicatorAngMax_0", true, UI_DIAL_ANG_MAX},
+    {UI_GAUGES_SPLIT_SECTION, "indicatorAngMin_1", true, UI_DIAL_ANG_MIN},
+    {UI_GAUGES_SPLIT_SECTION, "indicatorAngMax_1", true, UI_SPLIT_HALF1_ANG_MAX},
+    {UI_GAUGES_SPLIT_SECTION, "indicatorShiftX_0", false, UI_SPLIT_SHIFT_BIAS},
+    {UI_GAUGES_SPLIT_SECTION, "indicatorShiftY_0", false, UI_SPLIT_SHIFT_BIAS},
+    {UI_GAUGES_SPLIT_SECTION, "indicatorShiftX_1", false, UI_SPLIT_SHIFT_BIAS},
+    {UI_GAUGES_SPLIT_SECTION, "indicatorShiftY_1", false, UI_SPLIT_SHIFT_BIAS},
+};
 
 // ---- internal functions ----------------------------------------------------
 
@@ -96,6 +130,7 @@ std::vector<Section> gatherSections() {
       }
     }
   }
+  for (const ExtraKey& k : kGaugeKeys) sectionOf(all, k.section);
   for (const gmrLAYOUTKEY* k = gmrLayoutKeys; k->section; ++k) {
     Section& s = sectionOf(all, k->section);
     s.keys.push_back(k);
@@ -240,7 +275,15 @@ void addRect(std::vector<vekSlider>& keys, const char* stem, const Rect& r) {
   keys.push_back(intKey(formatted(UI_LAYOUT_SY, stem), r.sy));
 }
 
+// A float of any value: a slider of one step from it.
+vekSlider anyFloatKey(const char* name, float value) {
+  return vekgMakeSlider(name, VEK_SLIDER_FLOAT, 0, 1, 0, value, value + 1.0f, LAYOUT_EXPLAIN_ANY);
+}
+
 bool sectionKeys(const Section& s, std::vector<vekSlider>& keys) {
+  for (const ExtraKey& k : kGaugeKeys)
+    if (s.name == k.section)
+      keys.push_back(k.isFloat ? anyFloatKey(k.key, k.value) : intKey(k.key, static_cast<int32_t>(k.value)));
   for (size_t i = 0; i < s.stems.size(); ++i) {
     const Stem& t = s.stems[i];
     addRect(keys, t.name.c_str(), rowRect(s, i));

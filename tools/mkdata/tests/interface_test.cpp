@@ -24,6 +24,7 @@
 #include "testing/scratch.h"
 #include "testing/soundfake.h"
 #include "tools/mkdata/demodata.h"
+#include "ui/cockpit/ui_gauges.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
@@ -101,8 +102,12 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
   for (const char* skin : {UI_TEX_SKIN_FIRST, UI_TEX_SKIN_SECOND})
     for (int32_t type = 2; type <= GM_CAR_COUNT; ++type)
       for (int32_t n = 1; n <= GM_PLAYER_LEVELS; ++n) textures.push_back({typed(skin, type, n), GMR_TEX_PLAIN});
+  // The cockpit instruments' textures, single and split screen.
+  for (const char* name : {UI_TEX_DIAL_FACE, UI_TEX_DIAL_SECTOR, UI_TEX_DIAL_NEEDLES, UI_TEX_OVERTAKING,
+                           UI_TEX_SPLIT_FACE, UI_TEX_SPLIT_SECTOR1, UI_TEX_SPLIT_SECTOR2, UI_TEX_SPLIT_NEEDLES})
+    textures.push_back({name, GMR_TEX_INRACE});
   EXPECT_EQ(gmrGetTexCount(), static_cast<int32_t>(std::size(textures)));
-  EXPECT_EQ(std::size(textures), 33u + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
+  EXPECT_EQ(std::size(textures), 41u + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
   for (const auto& t : textures) EXPECT_EQ(kindOf(t.name.c_str()), t.kind) << t.name;
 
   EXPECT_EQ(gmrLoadInterface(), 1);

@@ -4,9 +4,10 @@
 // stem's four integer keys, the split of its edits and enumerations and its
 // further keys, each of the kind the interface reads, with every rectangle
 // (moved rows too) on the 800 x 600 screen and every table's column widths
-// leaving the last column a share; and every list, created on a dialog of
-// the running game, laid out by the frame's layout step into the rectangle
-// its keys give, the car panels too.
+// leaving the last column a share; the cockpit instruments' keys hold their
+// angles and put the markers on the screen; and every list, created on a
+// dialog of the running game, laid out by the frame's layout step into the
+// rectangle its keys give, the car panels too.
 #include <gtest/gtest.h>
 #include <strings.h>
 
@@ -15,11 +16,13 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/framework/vekcfg.h"
 #include "game/gm.h"
 #include "testing/gamerig.h"
+#include "ui/cockpit/ui_gauges.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/panel/ui_panel.h"
@@ -167,6 +170,38 @@ void checkStore() {
   }
 }
 
+// The cockpit instruments' keys: the dials' angles as the instruments'
+// defaults (the 0..50 half of the split dial turning clockwise to -225),
+// the split dials unshifted, the overtaking markers' anchors on the screen.
+void checkGauges() {
+  const struct {
+    const char* section;
+    const char* key;
+    float value;
+  } angles[] = {{UI_GAUGES_SECTION, UI_GAUGES_ANG_MIN, -45.0f},
+                {UI_GAUGES_SECTION, UI_GAUGES_ANG_MAX, 135.0f},
+                {UI_GAUGES_SECTION, UI_OVERTAKING_ANG_MIN, 25.0f},
+                {UI_GAUGES_SECTION, UI_OVERTAKING_ANG_MAX, -24.0f},
+                {UI_GAUGES_SPLIT_SECTION, "indicatorAngMin_1", -45.0f},
+                {UI_GAUGES_SPLIT_SECTION, "indicatorAngMax_1", -225.0f}};
+  for (const auto& a : angles) {
+    const vekCFGVALUE* v = value(a.section, a.key, VEKCFG_FLOAT);
+    if (v && std::fabs(v->data.f - a.value) > 1e-4f)
+      g_seen.missing.push_back(std::string(a.section) + "/" + a.key + ": " + std::to_string(v->data.f));
+  }
+  for (const char* key : {"indicatorShiftX_0", "indicatorShiftY_1"}) {
+    const vekCFGVALUE* v = value(UI_GAUGES_SPLIT_SECTION, key, VEKCFG_INT);
+    if (v && v->data.i != UI_SPLIT_SHIFT_BIAS) g_seen.missing.push_back(std::string(key) + ": shifted");
+  }
+  for (const auto& [key, limit] :
+       {std::pair{UI_OVERTAKING_LEFT_X, UI_LAYOUT_REF_W}, std::pair{UI_OVERTAKING_LEFT_Y, UI_LAYOUT_REF_H},
+        std::pair{UI_OVERTAKING_RIGHT_X, UI_LAYOUT_REF_W}, std::pair{UI_OVERTAKING_RIGHT_Y, UI_LAYOUT_REF_H}}) {
+    const vekCFGVALUE* v = value(UI_GAUGES_SECTION, key, VEKCFG_FLOAT);
+    if (v && !(v->data.f > 0.0f && v->data.f < static_cast<float>(limit)))
+      g_seen.missing.push_back(std::string(key) + ": off the screen");
+  }
+}
+
 // The rectangle the stem's keys give on the reference screen, moved down by
 // `shift` pixels; false when a key is missing.
 bool keyRect(const char* section, const char* stem, int32_t shift, gmpRECT* out) {
@@ -237,6 +272,7 @@ void frame(inp8Script&) {
   if (++s.frames > kGiveUp || (!s.checked && !drovak::testing::gameBusy())) {
     if (!s.checked && s.frames <= kGiveUp) {
       checkStore();
+      checkGauges();
       checkLists();
     }
     if (!s.checked) drovak::testing::closeGame();
