@@ -13,7 +13,7 @@ namespace {
 // video switches as the settings hold them, screens framed by the default
 // dialog procedure alone (the main menu an empty dialog), no layout, no
 // corner caption, no progress bar, no skin textures, no time texts, no chat, no
-// console, desktop or messages panel.
+// console, desktop or messages panel, no cockpit instruments.
 int32_t noResources() { return 1; }
 int32_t noLayout(gmpADDRESS*, const char*, const char*) { return 0; }
 void keepVideoSwitches() {}
@@ -50,6 +50,10 @@ int32_t noDesktop(gmpADDRESS*, const char*, const char*, uint32_t) { return 1; }
 void noMessagesPost(gmpADDRESS*, uint32_t, const char*, ...) {}
 int32_t noMessagesPrintAt(gmpADDRESS*, int32_t, int32_t, uint32_t, const char*, ...) { return 0; }
 
+// No instruments: their control answers as an empty one and takes no values.
+void noGauges(int32_t, float, float, float, float) {}
+void noOvertaking(int32_t, float) {}
+
 // Without the interface no box opens.
 int32_t noMessageBox(gmpDIALOG*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 
@@ -79,6 +83,9 @@ gmUISERVICES uiStandIns() {
   table.desktopSet = noDesktop;
   table.messagesPost = noMessagesPost;
   table.messagesPrintAt = noMessagesPrintAt;
+  table.splitCockpitProc = _gmStandInClassProc;
+  table.cockpitSetGauges = noGauges;
+  table.cockpitSetOvertaking = noOvertaking;
   _gmUIStandIns(table);
   _gmLobbyStandIns(table);
   return table;

@@ -94,7 +94,9 @@ struct gmUISERVICES {
   void (*cockpitShowMessage)(int32_t player, int32_t message, float seconds, float pause, int32_t mode);
   void (*cockpitSetRaceList)(const raceCAR_INFO* table, int32_t count);
   void (*cockpitSetStanding)(const raceCAR_INFO* entry, int32_t player);
-  void (*cockpitSetGauges)(int32_t player, float speed, float topSpeed, float boostRating, float boostEnergy);
+  // The gauges: speed (km/h), booster level 0..50 (the top speed rating),
+  // boost energy, power level 50..100 (the boost rating).
+  void (*cockpitSetGauges)(int32_t player, float speed, float boosterLevel, float boostEnergy, float powerLevel);
   void (*cockpitSetOvertaking)(int32_t side, float strength);
   void (*cockpitShowLapTime)(int32_t cockpit, float time);
   void (*cockpitSetWrongWay)(int32_t player, int32_t wrongWay);

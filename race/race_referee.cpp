@@ -275,7 +275,7 @@ void updateView(raceCAR_INFO* entry, int32_t player, float dt) {
   gmUI().cockpitSetStanding(entry, player);
   const carCAR_DATA* record = carOf(entry->car);
   gmUI().cockpitSetGauges(player, carGetRaceSpeed(entry->car), carGetTopSpeedRating(entry->car),
-                          carGetBoostRating(entry->car), record ? record->boost.energy : 0.0f);
+                          record ? record->boost.energy : 0.0f, carGetBoostRating(entry->car));
   const int32_t mode = gmGetGameMode();
   if (mode != GM_MODE_SPLIT && mode != GM_MODE_SPLIT_LAG) overtaking(*entry);
   entry->distToNext = distanceTo(*entry, entry->nextCheckpoint);

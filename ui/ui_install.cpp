@@ -4,6 +4,7 @@
 #include "ui/ui_local.h"
 
 #include "ui/chat/ui_chat.h"
+#include "ui/cockpit/ui_gauges.h"
 #include "ui/console/ui_console.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
@@ -66,5 +67,8 @@ void gmrInstall() {
   services.desktopSet = gmrDesktopSet;
   services.messagesPost = gmrMessagesPost;
   services.messagesPrintAt = gmrMessagesPrintAt;
+  services.splitCockpitProc = gmrSplitCockpitProc;
+  services.cockpitSetGauges = gmrCockpitSetGauges;
+  services.cockpitSetOvertaking = gmrCockpitSetOvertaking;
   gmInstallUI(&services);
 }

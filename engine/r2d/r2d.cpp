@@ -1,5 +1,5 @@
-// 2D drawing on the virtual screen: rectangles, textured quads and lines as
-// screen polygons and lines of the renderer front end.
+// 2D drawing on the virtual screen: rectangles, textured quads and polygons
+// and lines as screen polygons and lines of the renderer front end.
 #include "engine/r2d/r2d.h"
 
 #include "engine/rend/rend.h"
@@ -134,6 +134,16 @@ int r2dDrawTexRectPix(const r2dRECT* rect, txmTEXTURE* texture, uint32_t color, 
   if (!rect) return 0;
   // The frame flag belongs to plain rectangles: a textured quad is always filled.
   return drawPixQuad(*rect, texture, color, flags & ~R2D_FRAME, uv);
+}
+
+int r2dDrawTexPolyPix(int32_t count, const r2dV* points, const r2dV* uv, txmTEXTURE* texture, uint32_t color,
+                      uint32_t flags) {
+  if (!points || !uv || count < 3 || count > REND_POLY_MAX) return 0;
+  rendVERTEX v[REND_POLY_MAX];
+  for (int32_t i = 0; i < count; ++i) v[i] = vertexAt(points[i].x, points[i].y, color, uv[i].x, uv[i].y);
+  const rendMATERIAL m = materialFor(flags & ~R2D_FRAME, texture);
+  rendSetMaterial(&m);
+  return rendRenderPolyCompat(count, v, nullptr);
 }
 
 int r2dDrawLine(const r2dV* a, const r2dV* b, uint32_t color) {

@@ -1,7 +1,7 @@
 // 2D drawing on the virtual screen: interface layout is written for a screen
 // of 640 x 480 pixels and given as fractions of it. Converts normalised and
 // pixel rectangles, tests points against rectangles, and draws filled or
-// framed rectangles, textured quads and lines as screen primitives.
+// framed rectangles, textured quads and polygons and lines as screen primitives.
 // Depends on engine/rend (materials, screen polygons and lines; nothing is
 // drawn until a driver fills its slots), engine/txm (texture roles) and
 // math/geometry (point tests).
@@ -55,6 +55,11 @@ int r2dRectContains(const r2dRECT* rect, const r2dV* point);
 int r2dDrawRect(const r2dRECT* rect, uint32_t color, uint32_t flags);
 int r2dDrawTexRect(const r2dRECT* rect, txmTEXTURE* texture, uint32_t color, uint32_t flags, const r2dRECT* uv);
 int r2dDrawTexRectPix(const r2dRECT* rect, txmTEXTURE* texture, uint32_t color, uint32_t flags, const r2dRECT* uv);
+// A textured polygon in pixels: `count` corners (3..REND_POLY_MAX of the
+// front end) in drawing order, each with its texture coordinates. The
+// screen polygon's result; 0 for a null argument or a count out of range.
+int r2dDrawTexPolyPix(int32_t count, const r2dV* points, const r2dV* uv, txmTEXTURE* texture, uint32_t color,
+                      uint32_t flags);
 // Lines are alpha blended when the colour's alpha is below 0xFF.
 int r2dDrawLine(const r2dV* a, const r2dV* b, uint32_t color);
 int r2dDrawLinePix(const r2dV* a, const r2dV* b, uint32_t color);

@@ -33,12 +33,6 @@ GM_SCREEN_STANDIN(scrFinish)
 GM_SCREEN_STANDIN(scrNetFinish)
 GM_SCREEN_STANDIN(scrWinNotice)
 #undef GM_SCREEN_STANDIN
-// The split cockpit is an empty control.
-int32_t splitCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                         gmpADDRESS* self) {
-  return _gmStandInClassProc(message, sender, param, userData, self);
-}
-
 // Frames show nothing; the interface font is the small text font; no
 // message box opens.
 void drawFrame(const r2dRECT*, int32_t, int32_t) {}
@@ -50,8 +44,6 @@ void cockpitRestartTimer() {}
 void cockpitShowMessage(int32_t, int32_t, float, float, int32_t) {}
 void cockpitSetRaceList(const raceCAR_INFO*, int32_t) {}
 void cockpitSetStanding(const raceCAR_INFO*, int32_t) {}
-void cockpitSetGauges(int32_t, float, float, float, float) {}
-void cockpitSetOvertaking(int32_t, float) {}
 void cockpitShowLapTime(int32_t, float) {}
 void cockpitSetWrongWay(int32_t, int32_t) {}
 void finishSetResults(const raceCAR_INFO*, int32_t) {}
@@ -81,15 +73,12 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.scrFinish = scrFinish;
   table.scrNetFinish = scrNetFinish;
   table.scrWinNotice = scrWinNotice;
-  table.splitCockpitProc = splitCockpitProc;
   table.drawFrame = drawFrame;
   table.getInterfaceFont = getInterfaceFont;
   table.cockpitRestartTimer = cockpitRestartTimer;
   table.cockpitShowMessage = cockpitShowMessage;
   table.cockpitSetRaceList = cockpitSetRaceList;
   table.cockpitSetStanding = cockpitSetStanding;
-  table.cockpitSetGauges = cockpitSetGauges;
-  table.cockpitSetOvertaking = cockpitSetOvertaking;
   table.cockpitShowLapTime = cockpitShowLapTime;
   table.cockpitSetWrongWay = cockpitSetWrongWay;
   table.finishSetResults = finishSetResults;

@@ -1,6 +1,6 @@
 // The player's car on the game's own frames: the program in-process on the
 // demo data with -dev -map of the cars' flat test level, drawn headless on the
-// OpenGL device (Mesa's llvmpipe). While the countdown holds the car on its
+// OpenGL device (Mesa's llvmpipe), the cockpit switched off. While the countdown holds the car on its
 // marker and the chase camera behind it, a frame is read back: the car shows
 // its skin's red where its body projects, and the ground just behind it lies
 // in its blob shadow. With "VIDEO_CarShadow" switched off the next frames
@@ -151,6 +151,9 @@ void frame(inp8Script&) {
     // The settings of an earlier run are kept in the configuration folder.
     s.readyAt = s.frames;
     vekCfgSetInt(VEKCFG_APP, "Video", "VIDEO_CarShadow", 1);
+    // The cockpit's dials and markers would lie over the ground probed.
+    for (int32_t number : {GM_COCKPIT_NUMBER, GM_SPLIT_COCKPIT_NUMBER})
+      if (gmpADDRESS* cockpit = gmpFindAddress(GM_CLASS_COCKPIT, number)) gmpEnableAddress(cockpit, 0);
   }
   if (!s.shadow.taken && s.frames >= s.readyAt + kSettle) {
     look(&s.shadow, object);

@@ -1,6 +1,6 @@
 // 2D drawing: rectangle conversions and point tests, and the materials and
-// vertices that filled, framed and textured rectangles and lines hand to a
-// recording driver, in normalised and pixel units.
+// vertices that filled, framed and textured rectangles, textured polygons
+// and lines hand to a recording driver, in normalised and pixel units.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -170,6 +170,29 @@ TEST_F(R2dTest, TexturedQuadsCarryTheTextureAndItsCoordinates) {
   }
   EXPECT_EQ(r2dDrawTexRect(nullptr, &texture, 0, 0, nullptr), 0);
   EXPECT_EQ(r2dDrawRect(nullptr, 0, 0), 0);
+}
+
+// A triangle keeps its corners' order and coordinates; the counts the front
+// end cannot take are refused before anything is drawn.
+TEST_F(R2dTest, TexturedPolygonsCarryEachCornersCoordinates) {
+  txmTEXTURE texture{};
+  const r2dV points[3] = {{10.0f, 20.0f}, {30.0f, 40.0f}, {50.0f, 0.0f}};
+  const r2dV uv[3] = {{0.0f, 0.5f}, {0.25f, 1.0f}, {1.0f, 0.0f}};
+  EXPECT_EQ(r2dDrawTexPolyPix(3, points, uv, &texture, 0xEFFFFFFFu, R2D_ALPHA | R2D_FRAME), 1);
+  const std::vector<RendCall> polys = rec.only(RendCall::kScreenPoly);
+  ASSERT_EQ(polys.size(), 1u);
+  EXPECT_EQ(polys[0].material.flags, 0x200003u);
+  EXPECT_EQ(polys[0].material.textures[0], &texture);
+  ASSERT_EQ(polys[0].vertices.size(), 3u);
+  for (size_t i = 0; i < 3; ++i)
+    expectCorner(polys[0].vertices[i], points[i].x, points[i].y, 0xEFFFFFFFu, uv[i].x, uv[i].y);
+  rec.calls.clear();
+  const r2dV many[REND_POLY_MAX + 1] = {};
+  EXPECT_EQ(r2dDrawTexPolyPix(2, points, uv, &texture, 0, 0), 0);
+  EXPECT_EQ(r2dDrawTexPolyPix(REND_POLY_MAX + 1, many, many, &texture, 0, 0), 0);
+  EXPECT_EQ(r2dDrawTexPolyPix(3, nullptr, uv, &texture, 0, 0), 0);
+  EXPECT_EQ(r2dDrawTexPolyPix(3, points, nullptr, &texture, 0, 0), 0);
+  EXPECT_TRUE(rec.calls.empty());
 }
 
 // ---- Lines --------------------------------------------------------------------------
