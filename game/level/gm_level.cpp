@@ -179,7 +179,7 @@ void copyToRhw(const char* section, const char* key, const char* rhwKey) {
 
 int32_t beforeLoad() {
   if (gmHardwareIsAcquiring()) return -1;
-  gmRaceFlags &= ~GM_RACE_FLAG_200;
+  gmRaceFlags &= ~GM_RACE_FLAG_DEMO;
   g_splashCalls = 0;
   gmUI().unloadInterface();
   const int32_t mode = gmGetGameMode();
