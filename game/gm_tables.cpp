@@ -53,6 +53,14 @@ int32_t noMessagesPrintAt(gmpADDRESS*, int32_t, int32_t, uint32_t, const char*, 
 // Without the interface no box opens.
 int32_t noMessageBox(gmpDIALOG*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 
+// No cockpit: nothing shows what the race and the scripts tell it.
+void noCockpitTimer() {}
+void noCockpitMessage(int32_t, int32_t, float, float, int32_t) {}
+void noCockpitRaceList(const raceCAR_INFO*, int32_t) {}
+void noCockpitStanding(const raceCAR_INFO*, int32_t) {}
+void noCockpitLapTime(int32_t, float) {}
+void noCockpitWrongWay(int32_t, int32_t) {}
+
 gmUISERVICES uiStandIns() {
   gmUISERVICES table{};
   table.version = GM_UI_VERSION;
@@ -77,6 +85,12 @@ gmUISERVICES uiStandIns() {
   table.desktopSet = noDesktop;
   table.messagesPost = noMessagesPost;
   table.messagesPrintAt = noMessagesPrintAt;
+  table.cockpitRestartTimer = noCockpitTimer;
+  table.cockpitShowMessage = noCockpitMessage;
+  table.cockpitSetRaceList = noCockpitRaceList;
+  table.cockpitSetStanding = noCockpitStanding;
+  table.cockpitShowLapTime = noCockpitLapTime;
+  table.cockpitSetWrongWay = noCockpitWrongWay;
   _gmUIStandIns(table);
   _gmLobbyStandIns(table);
   return table;

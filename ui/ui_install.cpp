@@ -4,6 +4,7 @@
 #include "ui/ui_local.h"
 
 #include "ui/chat/ui_chat.h"
+#include "ui/cockpit/ui_cockpit.h"
 #include "ui/console/ui_console.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
@@ -40,6 +41,7 @@ void gmrInstall() {
   gmSetClassProc(GM_ADR_CONSOLE, gmrConsoleProc);
   gmSetClassProc(GM_ADR_DESKTOP, gmrDesktopProc);
   gmSetClassProc(GM_ADR_MESSAGES, gmrMessagesProc);
+  gmSetClassProc(GM_CLASS_COCKPIT, gmrCockpitProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;
@@ -61,5 +63,11 @@ void gmrInstall() {
   services.desktopSet = gmrDesktopSet;
   services.messagesPost = gmrMessagesPost;
   services.messagesPrintAt = gmrMessagesPrintAt;
+  services.cockpitRestartTimer = gmrCockpitRestartTimer;
+  services.cockpitShowMessage = gmrCockpitShowMessage;
+  services.cockpitSetRaceList = gmrCockpitSetRaceList;
+  services.cockpitSetStanding = gmrCockpitSetStanding;
+  services.cockpitShowLapTime = gmrCockpitShowLapTime;
+  services.cockpitSetWrongWay = gmrCockpitSetWrongWay;
   gmInstallUI(&services);
 }

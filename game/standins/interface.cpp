@@ -79,14 +79,8 @@ fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
 
 // The cockpit, the finish screen, the profile's best lap and the message
 // console show nothing.
-void cockpitRestartTimer() {}
-void cockpitShowMessage(int32_t, int32_t, float, float, int32_t) {}
-void cockpitSetRaceList(const raceCAR_INFO*, int32_t) {}
-void cockpitSetStanding(const raceCAR_INFO*, int32_t) {}
 void cockpitSetGauges(int32_t, float, float, float, float) {}
 void cockpitSetOvertaking(int32_t, float) {}
-void cockpitShowLapTime(int32_t, float) {}
-void cockpitSetWrongWay(int32_t, int32_t) {}
 void finishSetResults(const raceCAR_INFO*, int32_t) {}
 void profileUpdateBestLap(scnINSTANCE*, float) {}
 void messageLine(int32_t, const char*) {}
@@ -119,14 +113,8 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.splitCockpitProc = splitCockpitProc;
   table.drawFrame = drawFrame;
   table.getInterfaceFont = getInterfaceFont;
-  table.cockpitRestartTimer = cockpitRestartTimer;
-  table.cockpitShowMessage = cockpitShowMessage;
-  table.cockpitSetRaceList = cockpitSetRaceList;
-  table.cockpitSetStanding = cockpitSetStanding;
   table.cockpitSetGauges = cockpitSetGauges;
   table.cockpitSetOvertaking = cockpitSetOvertaking;
-  table.cockpitShowLapTime = cockpitShowLapTime;
-  table.cockpitSetWrongWay = cockpitSetWrongWay;
   table.finishSetResults = finishSetResults;
   table.profileUpdateBestLap = profileUpdateBestLap;
   table.messageLine = messageLine;

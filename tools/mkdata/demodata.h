@@ -322,6 +322,9 @@ constexpr uint32_t demoFaceColour(int32_t n) {
 #define DEMO_IF_TEX_PAUSE "msg_pause"          // InRace, in the interface file
 #define DEMO_RACE_TEX_PLACE "place1"           // the race texture file's
 #define DEMO_RACE_TEX_LAP "lap"
+// The race texture file's textures: place and lap, the cockpit's split knot
+// and strip.
+constexpr int32_t DEMO_RACE_TEXTURES = 4;
 // The sets DEMO_SNCH_DIALOG and DEMO_SNCH_CONTROL, their entries each one of
 // the demo's two sounds in turn.
 constexpr int32_t DEMO_IF_DIALOG_SOUNDS = 2;   // screen change, page change

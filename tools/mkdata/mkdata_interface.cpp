@@ -19,6 +19,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
+#include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
@@ -74,24 +75,37 @@ const Texture kButtons[] = {{UI_BUTTON_FACE, nullptr, 0x3060C0},
                             {UI_BUTTON_RACE_FACE, nullptr, 0xC06030},
                             {UI_BUTTON_BACK_FACE, nullptr, 0x808080}};
 constexpr uint32_t kBarColour = 0x6080A0;
-const Texture kRace[] = {{DEMO_RACE_TEX_PLACE, nullptr, 0xF0F040}, {DEMO_RACE_TEX_LAP, nullptr, 0x40F0F0}};
+const Texture kRace[] = {{DEMO_RACE_TEX_PLACE, nullptr, 0xF0F040},
+                         {DEMO_RACE_TEX_LAP, nullptr, 0x40F0F0},
+                         {UI_TEX_SPLIT_KNOT, nullptr, 0xC0C0C0},
+                         {UI_TEX_SPLIT_ARROWS, nullptr, 0xE0E040}};
+static_assert(std::size(kRace) == DEMO_RACE_TEXTURES);
 
-bool addTexture(modOBJECT* root, const Texture& t, const std::string& pictures, bool banded) {
+// How a texture's picture is filled: plain, banded by rows of an eighth, or
+// (the race's overlay pictures) a block in the middle half in a clear frame,
+// as overlay art is mostly clear and hides little of the race.
+enum class Fill { kPlain, kBanded, kFramed };
+
+bool addTexture(modOBJECT* root, const Texture& t, const std::string& pictures, Fill fill) {
   modOBJECT* node = named(MOD_GLBTEXTURE, t.name, root);
   if (!node || (t.key && !modAddKey(node, t.key, "1"))) return false;
   const float r = ((t.colour >> 16) & 0xFF) / 255.0f, g = ((t.colour >> 8) & 0xFF) / 255.0f,
               b = (t.colour & 0xFF) / 255.0f;
-  return mkdata::writePicture(
-      pictures, t.name, mkdata::makePicture(PXA_FMT_RGB565, kPictureSide, [&](float, float v) {
-        const float k = banded ? 0.3f + 0.1f * static_cast<float>(static_cast<int>(v * 8.0f)) : 1.0f;
-        return imPIXEL{r * k, g * k, b * k, 1.0f, 0};
-      }));
+  const int format = fill == Fill::kFramed ? PXA_FMT_ARGB8888 : PXA_FMT_RGB565;
+  return mkdata::writePicture(pictures, t.name, mkdata::makePicture(format, kPictureSide, [&](float u, float v) {
+                                const float k = fill == Fill::kBanded
+                                                    ? 0.3f + 0.1f * static_cast<float>(static_cast<int>(v * 8.0f))
+                                                    : 1.0f;
+                                const bool inside = u >= 0.25f && u < 0.75f && v >= 0.25f && v < 0.75f;
+                                const float a = fill != Fill::kFramed || inside ? 1.0f : 0.0f;
+                                return imPIXEL{r * k, g * k, b * k, a, 0};
+                              }));
 }
 
 bool addTextures(modOBJECT* root, const Texture* list, size_t count, const std::string& pictures,
-                 bool banded = false) {
+                 Fill fill = Fill::kPlain) {
   for (size_t i = 0; i < count; ++i)
-    if (!addTexture(root, list[i], pictures, banded)) return false;
+    if (!addTexture(root, list[i], pictures, fill)) return false;
   return true;
 }
 
@@ -118,7 +132,7 @@ bool addCarTextures(modOBJECT* root, const std::string& pictures) {
                 root,
                 {name.c_str(), nullptr,
                  kUpgradeSteps[kind] * static_cast<uint32_t>(level + 1) + 0x101010u * static_cast<uint32_t>(type)},
-                pictures, false))
+                pictures, Fill::kPlain))
           return false;
       }
   for (int32_t type = kFirstOwnSkinType; type <= GM_CAR_COUNT; ++type)
@@ -126,18 +140,18 @@ bool addCarTextures(modOBJECT* root, const std::string& pictures) {
       const uint32_t colour = kSkinColours[skin - 1] + 0x080808u * static_cast<uint32_t>(type);
       const std::string first = typed(UI_TEX_SKIN_FIRST, type, skin),
                         second = typed(UI_TEX_SKIN_SECOND, type, skin);
-      if (!addTexture(root, {first.c_str(), nullptr, colour}, pictures, false) ||
-          !addTexture(root, {second.c_str(), nullptr, (colour >> 1) & 0x7F7F7Fu}, pictures, false))
+      if (!addTexture(root, {first.c_str(), nullptr, colour}, pictures, Fill::kPlain) ||
+          !addTexture(root, {second.c_str(), nullptr, (colour >> 1) & 0x7F7F7Fu}, pictures, Fill::kPlain))
         return false;
     }
   return true;
 }
 
 bool addButtonTextures(modOBJECT* root, const std::string& pictures) {
-  if (!addTextures(root, kButtons, std::size(kButtons), pictures, true)) return false;
+  if (!addTextures(root, kButtons, std::size(kButtons), pictures, Fill::kBanded)) return false;
   for (int32_t i = 1; i <= UI_BUTTON_BARS; ++i) {
     const std::string name = "ButtonPodl_right_" + std::to_string(i);
-    if (!addTexture(root, {name.c_str(), nullptr, kBarColour}, pictures, false)) return false;
+    if (!addTexture(root, {name.c_str(), nullptr, kBarColour}, pictures, Fill::kPlain)) return false;
   }
   return true;
 }
@@ -182,7 +196,7 @@ bool addSoundSet(modOBJECT* root, const char* name, int32_t entries) {
 bool writeFile(const std::string& path, const char* rootName, const Texture* list, size_t count,
                const std::string& pictures, bool menus) {
   modOBJECT* root = named(MOD_EMPTY, rootName, nullptr);
-  const bool built = root && addTextures(root, list, count, pictures) &&
+  const bool built = root && addTextures(root, list, count, pictures, menus ? Fill::kPlain : Fill::kFramed) &&
                      (!menus || (addButtonTextures(root, pictures) && addCarTextures(root, pictures) &&
                                  (addSoundSet(root, DEMO_SNCH_DIALOG, DEMO_IF_DIALOG_SOUNDS) &&
                                   addSoundSet(root, DEMO_SNCH_CONTROL, DEMO_IF_CONTROL_SOUNDS))));

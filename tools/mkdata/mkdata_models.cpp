@@ -18,6 +18,7 @@
 #include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
+#include "ui/cockpit/ui_cockpit.h"
 
 using namespace mkdata;
 
@@ -371,6 +372,23 @@ modOBJECT* makeGate(modOBJECT* root) {
   return m;
 }
 
+// The cockpit's direction arrow: a shaft and its head, the two parts the
+// cockpit colours.
+modOBJECT* makeArrow(modOBJECT* root) {
+  modOBJECT* m = named(MOD_MODEL, UI_COCKPIT_ARROW, root);
+  if (!m || !addTextures(m, {DEMO_TEX_WOOD})) return nullptr;
+  // Every model the map loads as a prototype is marked animated.
+  m->exState |= MOD_MOD_STX_ANIMATION;
+  const std::vector<Layer> wood = {{'BAS1', 0}};
+  modOBJECT* shaft = makeMesh(
+      boxSpec(UI_COCKPIT_ARROW_PART1, 0, {-0.1f, -0.05f, -0.5f, 0.1f, 0.05f, 0.2f}, DEMO_COLOUR_BOX, wood), m);
+  modOBJECT* head = shaft ? makeMesh(boxSpec(UI_COCKPIT_ARROW_PART2, 1, {-0.3f, -0.05f, 0.2f, 0.3f, 0.05f, 0.5f},
+                                             DEMO_COLOUR_BOX, wood),
+                                     shaft)
+                          : nullptr;
+  return head ? m : nullptr;
+}
+
 modOBJECT* makeLevel(modOBJECT* root) {
   modOBJECT* lv = named(MOD_MODEL, DEMO_LEVEL_MODEL, root);
   if (!lv) return nullptr;
@@ -500,11 +518,13 @@ bool writeLevel(const std::string& out) {
   const std::string dir = join(out, DEMO_MODEL_DIR);
   if (!makeFolder(dir)) return false;
   modOBJECT* root = named(MOD_EMPTY, DEMO_LEVEL_ROOT, nullptr);
-  const bool built =
-      root && makeLevel(root) && makeWindmill(root) && makeGate(root) && copyCarPrototypes(dir, root);
+  const bool built = root && makeLevel(root) && makeWindmill(root) && makeGate(root) && makeArrow(root) &&
+                     copyCarPrototypes(dir, root);
   const bool ok = built ? writeQV(join(dir, DEMO_LEVEL_DB), root) : fail("cannot build the level");
   if (root) modDestroy(root);
   return ok;
 }
+
+modOBJECT* makeArrowPrototype(modOBJECT* root) { return makeArrow(root); }
 
 }  // namespace mkdata

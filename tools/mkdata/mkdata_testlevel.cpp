@@ -138,7 +138,7 @@ bool mkdataWriteTestLevel(const char* folder) {
   if (ownDatabase && !modInit()) return fail("the model database did not start");
   modOBJECT* root = makeFolder(dir) ? named(MOD_EMPTY, DEMO_TEST_ROOT, nullptr) : nullptr;
   modOBJECT* level = root ? makeTestLevel(root) : nullptr;
-  bool ok = level && copyCarPrototypes(dir, root);
+  bool ok = level && makeArrowPrototype(root) && copyCarPrototypes(dir, root);
   if (!ok) {
     fail("cannot build the flat test level");
   } else {

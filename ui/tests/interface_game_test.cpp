@@ -183,10 +183,10 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
   ASSERT_LE(g_seen.frames, kGiveUp) << run.log;
   // Eleven textures in the interface file (three the shared drawing's, one the
   // progress bar's, one the scroll bar's, one the slider's), the rest of the background, the sweeps' and the
-  // buttons' four faces and nine bars, the upgrades' and skins', two in the
+  // buttons' four faces and nine bars, the upgrades' and skins', those of the
   // race texture file.
   EXPECT_EQ(g_seen.textures, 11 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS +
-                                 DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + 2);
+                                 DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + DEMO_RACE_TEXTURES);
   EXPECT_TRUE(g_seen.menuInVideo) << run.log;
   EXPECT_FALSE(g_seen.raceInVideo);
   // Each preview set holds a car of every type ("Car1".."Car3").

@@ -24,6 +24,7 @@
 #include "testing/scratch.h"
 #include "testing/soundfake.h"
 #include "tools/mkdata/demodata.h"
+#include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
@@ -82,7 +83,8 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
                                  {DEMO_RACE_TEX_LAP, GMR_TEX_INRACE},     {UI_TEX_ARROWS, GMR_TEX_PLAIN},
                                  {UI_TEX_PANEL, GMR_TEX_PLAIN},           {UI_TEX_PANEL_OUTLINE, GMR_TEX_PLAIN},
                                  {UI_PROGRESS_SKIN, GMR_TEX_PLAIN},       {UI_SCROLL_SKIN, GMR_TEX_PLAIN},
-                                 {UI_SLIDER_SKIN, GMR_TEX_PLAIN}};
+                                 {UI_SLIDER_SKIN, GMR_TEX_PLAIN},         {UI_TEX_SPLIT_KNOT, GMR_TEX_INRACE},
+                                 {UI_TEX_SPLIT_ARROWS, GMR_TEX_INRACE}};
   // The rest of the background ("Podl_LeftTop" is the interface's above) and the sweeps.
   for (const char* name : uiBackgroundNames)
     if (std::string(name) != DEMO_IF_TEX_BACKGROUND) textures.push_back({name, GMR_TEX_PLAIN});
@@ -102,7 +104,7 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
     for (int32_t type = 2; type <= GM_CAR_COUNT; ++type)
       for (int32_t n = 1; n <= GM_PLAYER_LEVELS; ++n) textures.push_back({typed(skin, type, n), GMR_TEX_PLAIN});
   EXPECT_EQ(gmrGetTexCount(), static_cast<int32_t>(std::size(textures)));
-  EXPECT_EQ(std::size(textures), 33u + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
+  EXPECT_EQ(std::size(textures), 31u + DEMO_RACE_TEXTURES + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
   for (const auto& t : textures) EXPECT_EQ(kindOf(t.name.c_str()), t.kind) << t.name;
 
   EXPECT_EQ(gmrLoadInterface(), 1);

@@ -195,12 +195,14 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // the lens flares' tuning slider file; the interface file and the race texture file with the pictures of their
   // 11 (one the progress bar's, one the scroll bar's, one the slider's) + 7 (the rest of the background, the
   // sweeps') + 13 (the buttons' four faces and nine bars) + 36 (the upgrades') + 16 (the skins of car types 2 and
-  // 3) and 2 textures, the buttons' six curves; a slider file per interface layout section.
+  // 3) and the race texture file's textures, the buttons' six curves; a slider file per interface layout
+  // section.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
   const size_t interface = 2 + 11 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS +
-                           DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + 2 + UI_BUTTON_SPLINES;
+                           DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + DEMO_RACE_TEXTURES +
+                           UI_BUTTON_SPLINES;
   ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 70u + 2u + DEMO_FACE_COUNT + arrows + 1u +
                               interface + layoutSections());
   ProgramResult r = mkdata({out_});
