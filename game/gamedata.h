@@ -58,6 +58,9 @@ constexpr int32_t DROVAK_TEXT_TRACK_TEXT2 = 40030;
 constexpr int32_t DROVAK_TEXT_TRACK_TEXT3 = 40040;
 constexpr int32_t DROVAK_TEXT_TRACK_MAP = 40050;
 constexpr int32_t DROVAK_TEXT_LOADING = 41920;  // under the loading and start-up pictures
+// The cockpit: the caption of the last lap time, the demo race's notice.
+constexpr int32_t DROVAK_TEXT_LAST_LAP = 41900;
+constexpr int32_t DROVAK_TEXT_DEMO_RACE = 41903;
 // The race set-up's names: car type t (0..2) at 40220 + t, AI player n
 // (1..7) at 40500 + n - 1, the two split-screen players at 40508 and 40509.
 constexpr int32_t DROVAK_TEXT_CAR_TYPE = 40220;

@@ -57,6 +57,14 @@ void noOvertaking(int32_t, float) {}
 // Without the interface no box opens.
 int32_t noMessageBox(gmpDIALOG*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 
+// No cockpit: nothing shows what the race and the scripts tell it.
+void noCockpitTimer() {}
+void noCockpitMessage(int32_t, int32_t, float, float, int32_t) {}
+void noCockpitRaceList(const raceCAR_INFO*, int32_t) {}
+void noCockpitStanding(const raceCAR_INFO*, int32_t) {}
+void noCockpitLapTime(int32_t, float) {}
+void noCockpitWrongWay(int32_t, int32_t) {}
+
 gmUISERVICES uiStandIns() {
   gmUISERVICES table{};
   table.version = GM_UI_VERSION;
@@ -86,6 +94,12 @@ gmUISERVICES uiStandIns() {
   table.splitCockpitProc = _gmStandInClassProc;
   table.cockpitSetGauges = noGauges;
   table.cockpitSetOvertaking = noOvertaking;
+  table.cockpitRestartTimer = noCockpitTimer;
+  table.cockpitShowMessage = noCockpitMessage;
+  table.cockpitSetRaceList = noCockpitRaceList;
+  table.cockpitSetStanding = noCockpitStanding;
+  table.cockpitShowLapTime = noCockpitLapTime;
+  table.cockpitSetWrongWay = noCockpitWrongWay;
   _gmUIStandIns(table);
   _gmLobbyStandIns(table);
   return table;

@@ -123,4 +123,16 @@ bool isInterfacePreview(const scnINSTANCE* object) {
   return false;
 }
 
+void hideRaceOverlays() {
+  const struct {
+    uint32_t classId;
+    int32_t number;
+  } overlays[] = {{GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},
+                  {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER},
+                  {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER},
+                  {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1}};
+  for (const auto& o : overlays)
+    if (gmpADDRESS* a = gmpFindAddress(o.classId, o.number)) gmpEnableAddress(a, 0);
+}
+
 }  // namespace drovak::testing

@@ -56,6 +56,10 @@ GameRun runGame(const GameRigOptions& options, const GameFrame& frame);
 // a map loaded is not used: the close is the path the player takes.
 void closeGame();
 
+// The race HUD's overlays (the cockpits and mini-maps) off, for tests that
+// look at the 3D scene beneath them; the next race HUD brings them back.
+void hideRaceOverlays();
+
 // Whether the game is starting up or loading a map.
 bool gameBusy();
 

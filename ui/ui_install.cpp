@@ -4,6 +4,7 @@
 #include "ui/ui_local.h"
 
 #include "ui/chat/ui_chat.h"
+#include "ui/cockpit/ui_cockpit.h"
 #include "ui/cockpit/ui_gauges.h"
 #include "ui/console/ui_console.h"
 #include "ui/controls/ui_controls.h"
@@ -44,6 +45,7 @@ void gmrInstall() {
   gmSetClassProc(GM_ADR_CONSOLE, gmrConsoleProc);
   gmSetClassProc(GM_ADR_DESKTOP, gmrDesktopProc);
   gmSetClassProc(GM_ADR_MESSAGES, gmrMessagesProc);
+  gmSetClassProc(GM_CLASS_COCKPIT, gmrCockpitProc);
   gmUISERVICES services{};
   services.version = GM_UI_VERSION;
   services.loadInterface = gmrLoadInterface;
@@ -70,5 +72,11 @@ void gmrInstall() {
   services.splitCockpitProc = gmrSplitCockpitProc;
   services.cockpitSetGauges = gmrCockpitSetGauges;
   services.cockpitSetOvertaking = gmrCockpitSetOvertaking;
+  services.cockpitRestartTimer = gmrCockpitRestartTimer;
+  services.cockpitShowMessage = gmrCockpitShowMessage;
+  services.cockpitSetRaceList = gmrCockpitSetRaceList;
+  services.cockpitSetStanding = gmrCockpitSetStanding;
+  services.cockpitShowLapTime = gmrCockpitShowLapTime;
+  services.cockpitSetWrongWay = gmrCockpitSetWrongWay;
   gmInstallUI(&services);
 }

@@ -179,7 +179,7 @@ void copyToRhw(const char* section, const char* key, const char* rhwKey) {
 
 int32_t beforeLoad() {
   if (gmHardwareIsAcquiring()) return -1;
-  gmRaceFlags &= ~GM_RACE_FLAG_200;
+  gmRaceFlags &= ~GM_RACE_FLAG_DEMO;
   g_splashCalls = 0;
   gmUI().unloadInterface();
   const int32_t mode = gmGetGameMode();
@@ -470,4 +470,4 @@ int32_t _gmfRaceDisplay() { return g_raceDisplay; }
 gmpDIALOG* _gmfMenuDialog() { return g_menuDialog; }
 gmpDIALOG* gmfGetRaceHud() { return menuDialogAlive() ? g_menuDialog : nullptr; }
 void gmfSetRaceHud(gmpDIALOG* dialog) { pushMenuDialog(dialog); }
-int32_t gmfIsDemoRace() { return (gmRaceFlags & GM_RACE_FLAG_200) ? 1 : 0; }
+int32_t gmfIsDemoRace() { return (gmRaceFlags & GM_RACE_FLAG_DEMO) ? 1 : 0; }

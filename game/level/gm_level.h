@@ -26,13 +26,14 @@ int32_t gmfLevelHook(int32_t step);
 // lap count, the tracks and the shared race flags.
 
 // The shared race flag word: 0x20 level running, 0x40 and 0x80 ghost time
-// trials, 0x10, 0x100, 0x200, 0x400 as the level hooks set and clear them.
+// trials, 0x200 a demo race, 0x10, 0x100, 0x400 as the level hooks set and clear them.
 extern uint32_t gmRaceFlags;
 constexpr uint32_t GM_RACE_FLAG_RUNNING = 0x20;
 constexpr uint32_t GM_RACE_FLAG_GHOST_OWN = 0x40;    // a time trial against the player's own ghost
 constexpr uint32_t GM_RACE_FLAG_GHOST_MULTI = 0x80;  // against several stored ghosts
 constexpr uint32_t GM_RACE_FLAG_GHOSTS = GM_RACE_FLAG_GHOST_OWN | GM_RACE_FLAG_GHOST_MULTI;
-int32_t gmGetGameMode();  // 0..10
+constexpr uint32_t GM_RACE_FLAG_DEMO = 0x200;  // a demo race (the scene script's EnterDemo)
+int32_t gmGetGameMode();                       // 0..10
 void gmSetGameMode(int32_t mode);
 // The lap count of the current mode: 5 in modes 0 and 5, the set count in
 // 1, 7, 8 and 9, 19 in 2 and 3, 3 in 4, 2 in 6, unlimited in 10, else 1.

@@ -16,7 +16,6 @@ constexpr int32_t GM_RACE_STATS_MAX = 64;  // bytes of a statistics record
 // The race flags the level hooks set and clear.
 constexpr uint32_t GM_RACE_FLAG_10 = 0x10;
 constexpr uint32_t GM_RACE_FLAG_100 = 0x100;
-constexpr uint32_t GM_RACE_FLAG_200 = 0x200;
 constexpr uint32_t GM_RACE_FLAG_MENUS = 0x400;  // held while the unload pushes the menus
 
 #define GM_MAP2PL_ENTRY "2PLEntry"

@@ -613,7 +613,7 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
       gmpPushDialog(gmUI().inRaceFrameProc, reinterpret_cast<vekPtrInt>(screen), 0);
       break;
     }
-    case GM_KW_ENTER_DEMO: gmRaceFlags |= GM_RACE_FLAG_200; break;
+    case GM_KW_ENTER_DEMO: gmRaceFlags |= GM_RACE_FLAG_DEMO; break;
     case GM_KW_SHOW_WIN: gmpPushDialog(gmUI().scrWinNotice, 0, 0); break;
     case GM_KW_HIDE_WIN:
       if (gmpDIALOG* top = gmpGetTopDialog()) gmpPopDialog(top, 1, 1, 1);

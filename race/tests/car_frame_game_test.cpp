@@ -152,8 +152,7 @@ void frame(inp8Script&) {
     s.readyAt = s.frames;
     vekCfgSetInt(VEKCFG_APP, "Video", "VIDEO_CarShadow", 1);
     // The cockpit's dials and markers would lie over the ground probed.
-    for (int32_t number : {GM_COCKPIT_NUMBER, GM_SPLIT_COCKPIT_NUMBER})
-      if (gmpADDRESS* cockpit = gmpFindAddress(GM_CLASS_COCKPIT, number)) gmpEnableAddress(cockpit, 0);
+    drovak::testing::hideRaceOverlays();
   }
   if (!s.shadow.taken && s.frames >= s.readyAt + kSettle) {
     look(&s.shadow, object);

@@ -1,6 +1,6 @@
 // The race on the beach end to end, on the game's own frames: the program
 // in-process and headless on the OpenGL device (Mesa's llvmpipe), -dev -map
-// of the beach with a fixed step. The map's entry script counts down and
+// of the beach with a fixed step, the HUD's overlays off. The map's entry script counts down and
 // starts the race; from the start a scripted keyboard holds the race
 // layout's throttle and the player's car drives straight ahead from its
 // marker over the start line toward the wall beyond; after a second it
@@ -215,6 +215,8 @@ void frame(inp8Script& keyboard) {
   s.states = std::min(s.states + 1, 3);
   if (s.ready < 0) {
     s.ready = s.frames;
+    // The probes look at the scene, which the cockpit and map partly cover.
+    drovak::testing::hideRaceOverlays();
     s.marker = positionOf(object->placement);
     enginePull(car, &s.pullLeast, &s.pullMost);
     raceGetCheckpoint(0, &s.line, nullptr);

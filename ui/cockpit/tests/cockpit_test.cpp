@@ -1,0 +1,490 @@
+// The race cockpit on the interface harness: local player 0's car a '$CAR'
+// scene object built here, textures made by name, the texts read back from
+// a font page made here. The message priority rule and the wrong-way cycle
+// on the drawn quads, the lap counter and clock in a race and a time trial,
+// the standings rows and gaps at widths 800 and 640, the demo text's blinks
+// and the map start's errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cars/car.h"
+#include "core/framework/vekcfg.h"
+#include "core/framework/vekstr.h"
+#include "engine/font/font.h"
+#include "engine/obj/obj.h"
+#include "engine/r2d/r2d.h"
+#include "engine/scn/scn.h"
+#include "engine/svc/svc.h"
+#include "engine/txm/txm.h"
+#include "game/gamedata.h"
+#include "game/gm.h"
+#include "math/geometry/r3dgeo.h"
+#include "race/race.h"
+#include "testing/fontpage.h"
+#include "testing/level.h"
+#include "testing/uiharness.h"
+#include "tools/strtab_writer.h"
+#include "ui/cockpit/ui_cockpit.h"
+
+namespace {
+
+using namespace drovak::testing;
+
+// The reading font: one 8 x 8 cell per character of kGlyphs on a 64 x 64
+// page, inked in columns 1..5.
+constexpr const char* kReadPage = "cockpit_font";
+constexpr const char* kGlyphs = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:./-+";
+constexpr int32_t kPage = 64, kCell = 8;
+constexpr const char* kLastLap = "LAST";
+constexpr const char* kDemo = "DEMO";
+constexpr int32_t kCockpitPriority = 99;
+constexpr int32_t kFrameMs = 125;  // exact in binary: the timelines add up without rounding
+constexpr float kFrame = kFrameMs / 1000.0f;
+
+std::vector<std::string> textureNames() {
+  std::vector<std::string> n = {"lap",        UI_TEX_SPLIT_KNOT,  UI_TEX_SPLIT_ARROWS,
+                                "messagebox", "messagebox_empty", "enumarrows"};
+  for (int32_t p = 1; p <= UI_COCKPIT_PLACES; ++p) n.push_back("place" + std::to_string(p));
+  for (const gmrCOCKPITMSG& m : gmrCockpitMessages)
+    if (std::find(n.begin(), n.end(), m.texture) == n.end()) n.push_back(m.texture);
+  return n;
+}
+
+int32_t acceptAll(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
+
+int32_t g_notices = 0;
+int32_t acpProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self) {
+  if (self && message == GM_ACP_NOTICE) ++g_notices;
+  return 1;
+}
+
+void setLayoutFloat(const char* section, const char* key, float value) {
+  vekCfgAddSection(VEKCFG_SESSION, section);
+  vekCfgAddFloat(VEKCFG_SESSION, section, key)->data.f = value;
+}
+void setLayoutInt(const char* section, const char* key, int32_t value) {
+  vekCfgAddSection(VEKCFG_SESSION, section);
+  vekCfgAddInt(VEKCFG_SESSION, section, key);
+  vekCfgSetInt(VEKCFG_SESSION, section, key, value);
+}
+
+void setUserInt(const char* key, int32_t value) {
+  vekCfgAddSection(VEKCFG_APP, UI_COCKPIT_SECTION);
+  vekCfgAddInt(VEKCFG_APP, UI_COCKPIT_SECTION, key);
+  vekCfgSetInt(VEKCFG_APP, UI_COCKPIT_SECTION, key, value);
+}
+
+// A text the font drew: its characters, its first glyph's rectangle in
+// pixels of an 800 x 600 screen and its colour.
+struct Text {
+  std::string text;
+  r2dRECT first;
+  uint32_t colour;
+};
+
+// A car of the race: its scene object a '$CAR' with a car record and a
+// racer set-up.
+struct Car {
+  scnINSTANCE* object = nullptr;
+  std::unique_ptr<carCAR_DATA> data = std::make_unique<carCAR_DATA>();
+  carSETUP setup{};
+};
+
+class Cockpit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), textureNames()))
+        << ui.failure();
+    ASSERT_TRUE(ui.addClass(GM_CLASS_COCKPIT, "GMR_Cockpit", gmrCockpitProc, kCockpitPriority));
+    ASSERT_TRUE(ui.addClass(CAR_CLASS_ID, "$CAR", acceptAll, 0));
+    ASSERT_TRUE(ui.addClass(GM_ADR_ACP, "A_CP", acpProc, 0));
+    ASSERT_TRUE(gmpCreateAddress(GM_ADR_ACP, 0, 0, nullptr, 0, -1));
+    g_notices = 0;
+    makeTable();
+    makeFont();
+    gmrCockpitSetFonts(font, font);
+    scene = scnCreate();
+    ASSERT_TRUE(scene);
+    gmrCockpitSetScene(scene);
+    for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(makeCar(cars[i], i, "CAR" + std::string(1, char('A' + i))));
+    ASSERT_TRUE(gmpSetFocus(gmpFindAddress(CAR_CLASS_ID, 0), GM_FOCUS_PLAYER_CAR, 0));
+    gmSetGameMode(GM_MODE_SINGLE);
+    gmSetNLaps(5);
+    gmRaceFlags = 0;
+    cockpit = gmpDlgCreateItem(ui.dialog(), GM_CLASS_COCKPIT, 10004, 0);
+    ASSERT_TRUE(cockpit);
+    gmpEnableAddress(cockpit, 1);
+    gmpSend(cockpit, GM_RACE_RESTART, nullptr, nullptr);
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (const std::string& t : ui.framework.reports.all) std::cerr << "report: " << t << "\n";
+    gmRaceFlags = 0;
+    r2dSetScreenSize(UiHarness::kScreenWidth, UiHarness::kScreenHeight);
+    gmrCockpitSetRaceList(nullptr, 0);
+    gmrCockpitSetWrongWay(0, 0);
+    gmrCockpitSetFonts(nullptr, nullptr);
+    gmrCockpitSetScene(nullptr);
+    // The class forgets the harness's textures and the scene's arrow.
+    gmrCockpitProc(GMP_TERM_APP, nullptr, 0, 0, nullptr);
+    if (font) fontDestroy(font);
+    vekCurTable = nullptr;
+    if (table) vekFreeTable(table);
+    ui.stop();
+    if (scene) scnDestroy(scene);
+  }
+
+  void makeTable() {
+    const std::vector<StrTabEntry> entries = {{uint32_t(DROVAK_TEXT_LAST_LAP), 0, kLastLap},
+                                              {uint32_t(DROVAK_TEXT_DEMO_RACE), 0, kDemo}};
+    const std::vector<uint8_t> bytes = StrTabWriter::build(0x20000, "English", 0x1234567, 0x89AB, entries);
+    table = _vekLoadTableMemory(bytes.data(), bytes.size());
+    ASSERT_TRUE(table);
+    vekCurTable = table;
+  }
+
+  void makeFont() {
+    std::vector<FontInk> ink;
+    const int32_t n = static_cast<int32_t>(std::strlen(kGlyphs));
+    for (int32_t i = 0; i < n; ++i) ink.push_back({i, 1, 5});
+    pxaPICTURE* page = makeFontPage(kPage, kPage, kCell, kCell, ink);
+    ASSERT_TRUE(page);
+    const txmCREATE create{kReadPage, 0, TXM_CF_NEW_SLOT};
+    txmTEXTURE* t = txmCreateTexture(&create);
+    const bool placed = t && txmSetTextureImage(t, page, 1) == 1;
+    pxaDestroyImage(page);
+    ASSERT_TRUE(placed);
+    font = fontCreate(0, kReadPage, 1, 0, 2, 3, kCell, kCell, 2, 2, 1, 1, 5, 6);
+    ASSERT_TRUE(font);
+    ASSERT_EQ(fontLoadPage(font, kReadPage, kGlyphs, 1), 1);
+  }
+
+  bool makeCar(Car& car, int32_t number, const std::string& name) {
+    car.object = addBall(scene, r3dV{float(number) * 100.0f, 0.0f, 0.0f});
+    if (!car.object) return false;
+    car.object->classId = CAR_CLASS_ID;
+    car.object->classData = car.data.get();
+    std::snprintf(car.object->name, sizeof car.object->name, "%s", name.c_str());
+    std::snprintf(car.setup.name, sizeof car.setup.name, "%s", name.c_str());
+    car.setup.gameObject = car.object;
+    car.data->setup = &car.setup;
+    return gmpCreateAddress(CAR_CLASS_ID, number, GMPA_INSTANCE, nullptr, reinterpret_cast<vekPtrInt>(car.object),
+                            -1) != nullptr;
+  }
+
+  // The texts of one draw: glyph quads of the reading page, split where a
+  // glyph does not follow the last one on its line.
+  std::vector<Text> texts(const std::vector<DrawnQuad>& quads) {
+    std::vector<Text> out;
+    float lastLeft = 0.0f, lastTop = -1.0f;
+    for (const DrawnQuad& q : quads) {
+      if (q.name != kReadPage) continue;
+      const int32_t col = static_cast<int32_t>(std::floor(q.uv.left * kPage / kCell + 1e-4f));
+      const int32_t row = static_cast<int32_t>(std::floor(q.uv.top * kPage / kCell + 1e-4f));
+      const int32_t cell = row * (kPage / kCell) + col;
+      const char ch = cell >= 0 && cell < static_cast<int32_t>(std::strlen(kGlyphs)) ? kGlyphs[cell] : '?';
+      const r2dRECT px{q.rect.left * UiHarness::kScreenWidth, q.rect.top * UiHarness::kScreenHeight,
+                       q.rect.right * UiHarness::kScreenWidth, q.rect.bottom * UiHarness::kScreenHeight};
+      if (out.empty() || std::fabs(px.top - lastTop) > 0.5f || px.left <= lastLeft || px.left > lastLeft + 24.0f)
+        out.push_back(Text{"", px, q.colour});
+      out.back().text += ch;
+      lastLeft = px.left;
+      lastTop = px.top;
+    }
+    return out;
+  }
+  std::vector<Text> drawTexts() { return texts(ui.draw()); }
+  static const Text* find(const std::vector<Text>& all, const std::string& text) {
+    for (const Text& t : all)
+      if (t.text == text) return &t;
+    return nullptr;
+  }
+  static const DrawnQuad* quadOf(const std::vector<DrawnQuad>& quads, const char* texture) {
+    for (const DrawnQuad& q : quads)
+      if (q.name == texture) return &q;
+    return nullptr;
+  }
+
+  raceCAR_INFO entry(int32_t car, int32_t place, int32_t state, float raceTime, float gap) {
+    raceCAR_INFO e{};
+    e.car = cars[car].object;
+    e.place = place;
+    e.state = state;
+    e.raceTime = raceTime;
+    e.gap = gap;
+    e.lap = 2;
+    return e;
+  }
+
+  UiHarness ui;
+  vekSTRTABLE* table = nullptr;
+  fontFONT* font = nullptr;
+  scnSCENE* scene = nullptr;
+  Car cars[3];
+  gmpADDRESS* cockpit = nullptr;
+};
+
+// The rule on a slot showing `current` asked for `next`: which one shows.
+// Priorities: pause 9, finish 5, hits 3, countdown, signal and wrong way 0.
+TEST_F(Cockpit, MessagePriorityDecidesWhichMessageASlotShows) {
+  constexpr int32_t kPause = 1, kHit = UI_SIGN_LIGHT_HIT, kCount3 = GM_COCKPIT_COUNT3,
+                    kFinish = GM_COCKPIT_FINISHED;
+  const struct {
+    int32_t current, next, shown;
+  } cases[] = {
+      {kPause, kCount3, kPause},
+      {kPause, kFinish, kPause},
+      {kPause, kHit, kPause},  // the pause is kept
+      {kHit, kFinish, kFinish},
+      {kFinish, kHit, kFinish},  // finish over hits
+      {kCount3, kHit, kHit},
+      {kHit, kCount3, kHit},                       // 3 replaces 0, not back
+      {kHit, UI_SIGN_HARD_HIT, UI_SIGN_HARD_HIT},  // equal priority replaces
+      {kPause, UI_SIGN_NONE, UI_SIGN_NONE},        // -1 always clears
+  };
+  for (const auto& c : cases) {
+    gmrCockpitShowMessage(0, UI_SIGN_NONE, 0.0f, 0.0f, 0);
+    gmrCockpitShowMessage(0, c.current, 2.0f, 0.0f, GM_COCKPIT_PLAIN);
+    gmrCockpitShowMessage(0, c.next, 1.0f, 0.0f, GM_COCKPIT_PLAIN);
+    EXPECT_EQ(gmrCockpitSlot(0)->message, c.shown) << c.current << " then " << c.next;
+    EXPECT_EQ(gmrCockpitSlot(1)->message, c.shown) << "player 0's split slot";
+    EXPECT_EQ(gmrCockpitSlot(2)->message, UI_SIGN_NONE) << "player 1's slot";
+  }
+  // The finish picture on the frame: its region of "msg_321_s_f", 310 of 800
+  // wide and 128 of 600 high, centred.
+  gmrCockpitShowMessage(0, UI_SIGN_NONE, 0.0f, 0.0f, 0);
+  gmrCockpitShowMessage(0, kFinish, 2.0f, 0.0f, GM_COCKPIT_PLAIN);
+  const std::vector<DrawnQuad> quads = ui.draw();
+  const DrawnQuad* q = quadOf(quads, "msg_321_s_f");
+  ASSERT_TRUE(q);
+  EXPECT_NEAR(q->rect.left, (1.0f - 310.0f / 800.0f) / 2.0f, 1e-4f);
+  EXPECT_NEAR(q->rect.right - q->rect.left, 310.0f / 800.0f, 1e-4f);
+  EXPECT_NEAR(q->rect.top, (1.0f - 128.0f / 600.0f) / 2.0f, 1e-4f);
+  EXPECT_NEAR(q->uv.left, 0.395f, 1e-5f);
+  EXPECT_NEAR(q->uv.top, 0.5f, 1e-5f);
+}
+
+// Asked again, the running message is not restarted: its time keeps running
+// down and it goes when it is over.
+TEST_F(Cockpit, TheSameMessageAgainIsNotRestarted) {
+  gmrCockpitShowMessage(1, UI_SIGN_LIGHT_HIT, 1.0f, 0.0f, GM_COCKPIT_PLAIN);
+  for (int32_t i = 0; i < 4; ++i) {
+    ui.frame(kFrameMs);
+    gmrCockpitShowMessage(1, UI_SIGN_LIGHT_HIT, 1.0f, 0.0f, GM_COCKPIT_PLAIN);
+  }
+  EXPECT_FLOAT_EQ(gmrCockpitSlot(2)->msgRemaining, 1.0f - 4 * kFrame);
+  ui.frames(5, kFrameMs);  // 1.125 s in all: below -pause
+  EXPECT_EQ(gmrCockpitSlot(2)->message, UI_SIGN_NONE);
+}
+
+// The wrong-way flag held: the cockpit asks for its message every frame.
+// It grows in over 0.8 s, shows while its 1.5 s run (the frames at 0.125 ..
+// 1.375 s; the first frame draws it at scale 0), keeps the slot 4 s more,
+// and comes again at 5.625 s; the checkpoint arrows hear once per showing.
+TEST_F(Cockpit, WrongWayEveryFrameShowsForOneAndAHalfSecondsAndPausesFour) {
+  gmrCockpitSetWrongWay(0, 1);
+  std::vector<int32_t> shown;
+  float firstWidth = 0.0f, fullWidth = 0.0f;
+  for (int32_t i = 0; i <= 57; ++i) {
+    const std::vector<DrawnQuad> quads = ui.draw();
+    if (const DrawnQuad* q = quadOf(quads, "msg_wrong_way")) {
+      shown.push_back(i);
+      if (i == 1) firstWidth = q->rect.right - q->rect.left;
+      if (i == 8) fullWidth = q->rect.right - q->rect.left;
+    }
+    ui.frame(kFrameMs);
+  }
+  std::vector<int32_t> expected;
+  for (int32_t i = 1; i <= 11; ++i) expected.push_back(i);
+  for (int32_t i = 46; i <= 56; ++i) expected.push_back(i);
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(g_notices, 2);
+  // One frame into the grow: 0.125 / 0.8 of the 512-wide picture; full from
+  // 0.8 s (frame 8 is 1.0 s).
+  EXPECT_NEAR(firstWidth, 512.0f / 800.0f * 0.125f / 0.8f, 1e-4f);
+  EXPECT_NEAR(fullWidth, 512.0f / 800.0f, 1e-4f);
+}
+
+// A race shows "lap/laps" (the lap held at the lap count) and the total race
+// time; a time trial shows the lap alone and the lap's time.
+TEST_F(Cockpit, LapCounterAndClockInARaceAndATimeTrial) {
+  raceCAR_INFO e = entry(0, 0, RACE_RACING, 200.0f, 0.0f);
+  e.lap = 7;
+  e.lapTime = 65.25f;
+  gmrCockpitSetStanding(&e, 0);
+  std::vector<Text> all = drawTexts();
+  EXPECT_TRUE(find(all, "5/5")) << "lap 7 of 5 shows as 5/5";
+  EXPECT_TRUE(find(all, "3:20.00")) << "the race time, 200 s";
+  EXPECT_FALSE(find(all, "1:05.25"));
+
+  gmSetGameMode(GM_MODE_OWN_GHOST);
+  gmRaceFlags = GM_RACE_FLAG_GHOST_OWN;
+  e.lap = 3;
+  gmrCockpitSetStanding(&e, 0);
+  all = drawTexts();
+  EXPECT_TRUE(find(all, "3"));
+  EXPECT_FALSE(find(all, "3/19"));
+  EXPECT_TRUE(find(all, "1:05.25")) << "the lap time, 65.25 s";
+  EXPECT_FALSE(find(all, "3:20.00"));
+}
+
+// The last lap time: "LAST" and the time, shown 5 s.
+TEST_F(Cockpit, LastLapTimeShowsFiveSeconds) {
+  gmrCockpitShowLapTime(0, 61.5f);
+  ui.frame(kFrameMs);
+  std::vector<Text> all = drawTexts();
+  ASSERT_TRUE(find(all, "LAST1:01.50"));
+  ui.frames(39, kFrameMs);  // 5 s in all
+  all = drawTexts();
+  EXPECT_FALSE(find(all, "LAST1:01.50"));
+}
+
+// Three cars: B finished first (table gap 7 s), the player racing second
+// at 95.5 s, C without a comparable time. B's gap becomes 95.5 - 100 + 7 =
+// 2.5 s (one of the two finished); C keeps its "no time" gap.
+class Standings : public Cockpit, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(Standings, RowsAndGapsAtTheScreenWidth) {
+  const int32_t width = GetParam();
+  const int32_t height = width * 3 / 4;
+  r2dSetScreenSize(width, height);
+  setUserInt(UI_COCKPIT_SHOW_LIST, 1);
+  const raceCAR_INFO list[] = {entry(1, 0, RACE_FINISHED, 100.0f, 7.0f), entry(0, 1, RACE_RACING, 95.5f, 0.0f),
+                               entry(2, 2, RACE_RACING, 90.0f, -2000000.0f)};
+  cars[1].setup.raceState = RACE_FINISHED;
+  cars[2].setup.raceState = RACE_RACING;
+  gmrCockpitSetRaceList(list, 3);
+  ASSERT_EQ(gmrCockpitListCount(), 3);
+  float gap = 0.0f;
+  ASSERT_TRUE(gmrCockpitListRecord(0, nullptr, nullptr, &gap));
+  EXPECT_FLOAT_EQ(gap, 2.5f);
+  ASSERT_TRUE(gmrCockpitListRecord(2, nullptr, nullptr, &gap));
+  EXPECT_LT(gap, UI_LIST_NO_GAP);
+
+  const std::vector<Text> all = drawTexts();
+  const bool wide = width > 640;
+  const Text* b = find(all, "CARB");
+  const Text* own = find(all, "CARA");
+  const Text* c = find(all, "CARC");
+  ASSERT_TRUE(b && own && c);
+  // Rows from the box's top + 10 (wide) or + 4, 23 or 19 px apart; names at
+  // the box's left + 23.
+  const float top = 0.1316667f * float(height) + (wide ? 10.0f : 4.0f);
+  const float step = wide ? 23.0f : 19.0f;
+  const float left = 0.01375f * float(width) + 23.0f;
+  EXPECT_NEAR(own->first.top - b->first.top, step, 0.01f);
+  EXPECT_NEAR(c->first.top - own->first.top, step, 0.01f);
+  // Glyphs start on the whole pixel at or left of the place, less the half
+  // pixel of texel centres.
+  EXPECT_NEAR(b->first.top, top, 1.5f);
+  EXPECT_NEAR(b->first.left, left, 1.5f);
+  // The gap: a sign and m:ss.hh when wide, "-" and m:ss when narrow; the
+  // player's own row and C "---".
+  const char* bGap = wide ? "-0:02.50" : "-0:02";
+  const Text* g = find(all, bGap);
+  ASSERT_TRUE(g) << bGap;
+  const float column = wide ? 70.0f : 50.0f;
+  const float columnLeft = 0.22125f * float(width) - column + (wide ? 0.0f : 5.0f);
+  EXPECT_NEAR(g->first.left, columnLeft, 1.5f);
+  int32_t dashes = 0;
+  for (const Text& t : all) dashes += t.text == UI_LIST_NO_TIME;
+  EXPECT_EQ(dashes, 2);
+  // White for the player's row, grey for the others (the race clock is
+  // below 10 s: no car blinks).
+  EXPECT_EQ(own->colour, 0xFFFFFFFFu);
+  EXPECT_EQ(b->colour, UI_LIST_GREY);
+  EXPECT_EQ(c->colour, UI_LIST_GREY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, Standings, ::testing::Values(800, 640));
+
+// The demo text in a demo race blinks in (1, 2), (3, 4), (5, 6), (7, 8) and
+// (9, 10) s of the race clock and not after.
+TEST_F(Cockpit, DemoTextBlinksFiveTimesInTheFirstTenSeconds) {
+  gmRaceFlags = GM_RACE_FLAG_DEMO;
+  gmpSend(cockpit, GM_RACE_START, nullptr, nullptr);
+  std::vector<float> on;
+  for (int32_t i = 0; i <= 48; ++i) {  // 0 .. 12 s in quarters
+    if (find(drawTexts(), kDemo)) on.push_back(float(i) * 0.25f);
+    ui.frames(2, kFrameMs);
+  }
+  std::vector<float> expected;
+  for (int32_t k = 1; k <= 9; k += 2)
+    for (float t : {0.25f, 0.5f, 0.75f}) expected.push_back(float(k) + t);
+  EXPECT_EQ(on, expected);
+}
+
+// The layout keys in units of 800 x 600 place the pictures; the arrow's
+// keys give its camera's near plane and its square viewport: centre (85 %,
+// 80 %) of the screen, side 20 % (160 x 120 pixels of 800 x 600).
+TEST_F(Cockpit, LayoutKeysPlaceThePicturesAndTheArrowCamera) {
+  setLayoutFloat(UI_COCKPIT_SECTION, "placePosX", 672.0f);
+  setLayoutFloat(UI_COCKPIT_SECTION, "placePosY", 12.0f);
+  setLayoutFloat(UI_COCKPIT_SECTION, "lapPosY", 300.0f);
+  setLayoutInt(UI_COCKPIT_ARROW_SECTION, "NearPlane", 50);
+  setLayoutInt(UI_COCKPIT_ARROW_SECTION, "CX", 85);
+  setLayoutInt(UI_COCKPIT_ARROW_SECTION, "CY", 80);
+  setLayoutInt(UI_COCKPIT_ARROW_SECTION, "Len", 20);
+  gmpSend(cockpit, GM_RELOAD_PARAMS, nullptr, nullptr);
+  raceCAR_INFO e = entry(0, 2, RACE_RACING, 10.0f, 0.0f);
+  gmrCockpitSetStanding(&e, 0);
+  const std::vector<DrawnQuad> quads = ui.draw();
+  const DrawnQuad* place = quadOf(quads, "place3");  // 0-based place 2
+  ASSERT_TRUE(place);
+  EXPECT_NEAR(place->rect.left, 672.0f / 800.0f, 1e-4f);
+  EXPECT_NEAR(place->rect.top, 12.0f / 600.0f, 1e-4f);
+  EXPECT_NEAR(place->rect.right - place->rect.left, 128.0f / 800.0f, 1e-4f);
+  const DrawnQuad* lap = quadOf(quads, "lap");
+  ASSERT_TRUE(lap);
+  EXPECT_NEAR(lap->rect.left, 0.0f, 1e-4f) << "a missing key leaves 0";
+  EXPECT_NEAR(lap->rect.top, 0.5f, 1e-4f);
+  const r3dCamera* cam = gmrCockpitArrowCamera();
+  ASSERT_TRUE(cam);
+  EXPECT_NEAR(cam->nearDist, 0.05f, 1e-6f);
+  EXPECT_NEAR(cam->viewportX, 600.0f, 1e-3f);
+  EXPECT_NEAR(cam->viewportY, 420.0f, 1e-3f);
+  EXPECT_NEAR(cam->viewportW, 160.0f, 1e-3f);
+  EXPECT_NEAR(cam->viewportH, 120.0f, 1e-3f);
+  // The layout is the module's: back to 0 for the tests that follow.
+  for (const char* key : {"placePosX", "placePosY", "lapPosY"}) setLayoutFloat(UI_COCKPIT_SECTION, key, 0.0f);
+  gmpSend(cockpit, GM_RELOAD_PARAMS, nullptr, nullptr);
+}
+
+// The map start: no "Arrow" answers 0; an arrow without its two parts, or
+// a missing split texture, is an error and answers 0; a complete map 1.
+TEST_F(Cockpit, MapStartNeedsTheArrowItsPartsAndTheSplitTextures) {
+  const gmMAPRECORD map{};
+  EXPECT_EQ(gmpSend(cockpit, GMP_INIT_MAP, &map, nullptr), 0);
+  EXPECT_FALSE(gmrCockpitArrow());
+
+  scnPROTO* arrow = addProto(scene, UI_COCKPIT_ARROW, "");
+  ASSERT_TRUE(arrow);
+  objINSTANCE* part = objCreate();
+  std::snprintf(part->name, sizeof part->name, "%s", UI_COCKPIT_ARROW_PART1);
+  objAttach(arrow->tree, part);
+  EXPECT_EQ(gmpSend(cockpit, GMP_INIT_MAP, &map, nullptr), 0);
+  EXPECT_TRUE(ui.framework.reports.error("can't locate extru9 and extru9_3 on cockpit arrow"));
+
+  part = objCreate();
+  std::snprintf(part->name, sizeof part->name, "%s", UI_COCKPIT_ARROW_PART2);
+  objAttach(arrow->tree, part);
+  txmDestroyTexture(txmFind(UI_TEX_SPLIT_ARROWS));
+  EXPECT_EQ(gmpSend(cockpit, GMP_INIT_MAP, &map, nullptr), 0);
+  EXPECT_TRUE(ui.framework.reports.error("Can't find \"split_arrows\" texture"));
+
+  const txmCREATE create{UI_TEX_SPLIT_ARROWS, 0, 0};
+  ASSERT_TRUE(txmCreateTexture(&create));
+  EXPECT_EQ(gmpSend(cockpit, GMP_INIT_MAP, &map, nullptr), 1);
+  ASSERT_TRUE(gmrCockpitArrow());
+  EXPECT_TRUE(objFindName(gmrCockpitArrow()->tree, UI_COCKPIT_ARROW_PART2));
+  EXPECT_FLOAT_EQ(gmrCockpitRaceClock(), -1.0f);
+}
+
+}  // namespace
