@@ -1,0 +1,158 @@
+// The race HUD's cost: the game in-process on the demo beach race, drawn by
+// OpenGL (Mesa's llvmpipe) at 800 x 600 headless with the fixed step of
+// 0.02 s. Once the race runs and the chase camera has settled, a run of
+// frames is timed by the wall clock between the game's frame hooks with the
+// HUD's overlays drawn (cockpit, gauges, mini-map, chat), counting the 2D
+// calls of each frame; then, as the baseline in the same run, the overlays
+// are disabled and the same number of frames draws the race alone. The car
+// stands on its marker throughout (no key is pressed), so both phases see
+// the same scene. Counters: frames per second and 2D calls per frame of
+// both, and the HUD's frame time over the baseline's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/draw_calls.h"
+#include "bench/headless_game.h"
+#include "cars/car.h"
+#include "game/gm.h"
+#include "race/race.h"
+#include "testing/gamerig.h"
+#include "tools/mkdata/demodata.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using drovak::bench::DrawCalls;
+using drovak::testing::GameRenderer;
+
+constexpr int32_t kStepMs = 20;
+constexpr int32_t kSettle = 60;     // frames after the car is ready: the countdown's zoom and the camera settled
+constexpr int32_t kFrames = 300;    // timed frames of each phase
+constexpr int32_t kGiveUp = 10000;  // frames, should the race never show
+
+// The HUD's overlay addresses (the static scene, which draws the race, stays).
+constexpr struct {
+  uint32_t classId;
+  int32_t number;
+} kOverlays[] = {{GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},
+                 {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER},
+                 {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER},
+                 {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1},
+                 {GM_CLASS_CHAT, GM_CHAT_NUMBER}};
+
+enum class Phase { kWaiting, kSettling, kHud, kBase, kDone };
+
+struct Figures {
+  double seconds = 0;
+  int64_t calls = 0;
+  double fps() const { return seconds > 0 ? kFrames / seconds : 0; }
+  double callsPerFrame() const { return double(calls) / kFrames; }
+};
+
+struct Run {
+  Phase phase = Phase::kWaiting;
+  int32_t frames = 0, inPhase = 0;
+  Clock::time_point mark;
+  Figures hud, base;
+  bool gaveUp = false;
+};
+Run g_run;
+
+void enableOverlays(int32_t on) {
+  for (const auto& o : kOverlays)
+    if (gmpADDRESS* a = gmpFindAddress(o.classId, o.number)) gmpEnableAddress(a, on);
+}
+
+bool carReady() {
+  if (drovak::testing::gameBusy()) return false;
+  const carCAR_DATA* car = carOf(gmGetPlayerInst(0));
+  return car && car->ready;
+}
+
+// The hook runs once a frame: the time between two hooks is a frame's.
+void frame(inp8Script&) {
+  Run& r = g_run;
+  if (++r.frames > kGiveUp && r.phase != Phase::kDone) {
+    r.gaveUp = true;
+    r.phase = Phase::kDone;
+    DrawCalls::stop();
+    drovak::testing::closeGame();
+    return;
+  }
+  const Clock::time_point now = Clock::now();
+  switch (r.phase) {
+    case Phase::kWaiting:
+      if (!carReady()) return;
+      r.phase = Phase::kSettling;
+      r.inPhase = 0;
+      return;
+    case Phase::kSettling:
+      if (++r.inPhase < kSettle) return;
+      r.phase = Phase::kHud;
+      r.inPhase = 0;
+      DrawCalls::start();
+      r.mark = now;
+      return;
+    case Phase::kHud:
+      if (++r.inPhase < kFrames) return;
+      r.hud = {std::chrono::duration<double>(now - r.mark).count(), DrawCalls::take()};
+      enableOverlays(0);
+      r.phase = Phase::kBase;
+      r.inPhase = 0;
+      r.mark = Clock::now();
+      return;
+    case Phase::kBase:
+      if (++r.inPhase < kFrames) return;
+      r.base = {std::chrono::duration<double>(now - r.mark).count(), DrawCalls::take()};
+      DrawCalls::stop();
+      enableOverlays(1);
+      r.phase = Phase::kDone;
+      drovak::testing::closeGame();
+      return;
+    case Phase::kDone: return;
+  }
+}
+
+void BM_RaceHud(benchmark::State& state) {
+  const demoRACE_MAP& beach = demoRaceMap(DEMO_MAP_BEACH);
+  for (auto _ : state) {
+    g_run = Run();
+    gmSetCurTrack(beach.track);
+    const drovak::testing::GameRun run =
+        drovak::testing::runGame({"hudbench", beach.db, kStepMs, 1, GameRenderer::kGl, ""}, frame);
+    if (run.rc != 0 || g_run.gaveUp) {
+      state.SkipWithError("the race did not show or the game did not end cleanly");
+      std::fprintf(stderr, "%s\n", run.log.c_str());
+      return;
+    }
+  }
+  const Figures& h = g_run.hud;
+  const Figures& b = g_run.base;
+  state.counters["hud_fps"] = h.fps();
+  state.counters["hud_2d_per_frame"] = h.callsPerFrame();
+  state.counters["base_fps"] = b.fps();
+  state.counters["base_2d_per_frame"] = b.callsPerFrame();
+  state.counters["hud_over_base"] = b.seconds > 0 ? h.seconds / b.seconds : 0;
+  std::printf(
+      "race 800x600 headless with the HUD: %.1f frames/s (%.2f ms a frame), %.1f 2D calls a frame; "
+      "baseline (the race without the HUD's overlays): %.1f frames/s (%.2f ms a frame), %.1f 2D calls a "
+      "frame; the HUD's own 2D calls: %.1f a frame\n",
+      h.fps(), h.seconds * 1e3 / kFrames, h.callsPerFrame(), b.fps(), b.seconds * 1e3 / kFrames, b.callsPerFrame(),
+      h.callsPerFrame() - b.callsPerFrame());
+}
+BENCHMARK(BM_RaceHud)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Headless: no window, sound or configuration of the user's.
+  benchHeadlessGame("/tmp/drovak-hud-bench");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
