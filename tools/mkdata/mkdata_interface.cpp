@@ -51,12 +51,14 @@ const Texture kInterface[] = {
     {DEMO_IF_TEX_HEADER, nullptr, 0xC0C0C0},
     {DEMO_IF_TEX_FLARE, "AlwaysLoad", 0xFFE080},
     {DEMO_IF_TEX_SKIN, "Protected", 0x40A040},
-    {UI_TEX_ARROWS, nullptr, 0xE0E0E0},
-    {UI_TEX_PANEL, nullptr, 0x304060},
-    {UI_TEX_PANEL_OUTLINE, nullptr, 0x8090A0},
+    // The race draws these too (the standings' panel and marks, the
+    // in-race menu's fields and notices): loaded in the menus and races.
+    {UI_TEX_ARROWS, "AlwaysLoad", 0xE0E0E0},
+    {UI_TEX_PANEL, "AlwaysLoad", 0x304060},
+    {UI_TEX_PANEL_OUTLINE, "AlwaysLoad", 0x8090A0},
     {UI_PROGRESS_SKIN, nullptr, 0x60C0E0},
     {UI_SCROLL_SKIN, nullptr, 0x7090B0},
-    {UI_SLIDER_SKIN, nullptr, 0xA0C0E0},
+    {UI_SLIDER_SKIN, "AlwaysLoad", 0xA0C0E0},
     // The rest of the menu background and the sweeps' masks and flares.
     {UI_BACKGROUND_RIGHT_TOP, nullptr, 0x203858},
     {UI_BACKGROUND_LEFT_BOTTOM, nullptr, 0x182840},
