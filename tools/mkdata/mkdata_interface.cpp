@@ -42,8 +42,9 @@ constexpr uint32_t kPictureSide = 16;
 
 struct Texture {
   const char* name;
-  const char* key;  // set to "1", or null
-  uint32_t colour;  // 0xRRGGBB
+  const char* key;    // set to "1", or null
+  uint32_t colour;    // 0xRRGGBB
+  bool ring = false;  // only the picture's edge drawn, clear within (an outline)
 };
 
 const Texture kInterface[] = {
@@ -55,7 +56,7 @@ const Texture kInterface[] = {
     // in-race menu's fields and notices): loaded in the menus and races.
     {UI_TEX_ARROWS, "AlwaysLoad", 0xE0E0E0},
     {UI_TEX_PANEL, "AlwaysLoad", 0x304060},
-    {UI_TEX_PANEL_OUTLINE, "AlwaysLoad", 0x8090A0},
+    {UI_TEX_PANEL_OUTLINE, "AlwaysLoad", 0x8090A0, true},
     {UI_PROGRESS_SKIN, nullptr, 0x60C0E0},
     {UI_SCROLL_SKIN, nullptr, 0x7090B0},
     {UI_SLIDER_SKIN, "AlwaysLoad", 0xA0C0E0},
@@ -82,10 +83,13 @@ bool addTexture(modOBJECT* root, const Texture& t, const std::string& pictures, 
   if (!node || (t.key && !modAddKey(node, t.key, "1"))) return false;
   const float r = ((t.colour >> 16) & 0xFF) / 255.0f, g = ((t.colour >> 8) & 0xFF) / 255.0f,
               b = (t.colour & 0xFF) / 255.0f;
+  constexpr float kEdge = 1.0f / kPictureSide;  // one texel
   return mkdata::writePicture(
-      pictures, t.name, mkdata::makePicture(PXA_FMT_RGB565, kPictureSide, [&](float, float v) {
+      pictures, t.name,
+      mkdata::makePicture(t.ring ? PXA_FMT_ARGB8888 : PXA_FMT_RGB565, kPictureSide, [&](float u, float v) {
         const float k = banded ? 0.3f + 0.1f * static_cast<float>(static_cast<int>(v * 8.0f)) : 1.0f;
-        return imPIXEL{r * k, g * k, b * k, 1.0f, 0};
+        const bool edge = u < kEdge || v < kEdge || u >= 1.0f - kEdge || v >= 1.0f - kEdge;
+        return imPIXEL{r * k, g * k, b * k, !t.ring || edge ? 1.0f : 0.0f, 0};
       }));
 }
 
