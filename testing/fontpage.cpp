@@ -26,4 +26,13 @@ pxaPICTURE* makeFontPage(uint32_t width, uint32_t height, int32_t cellWidth, int
   return p;
 }
 
+pxaPICTURE* makeBlankPicture(uint32_t side) {
+  pxaHEADER h{};
+  h.width = h.height = side;
+  h.mipCount = 1;
+  h.dataOffset = PXA_HEADER_SIZE;
+  pxaHeaderApplyFormat(&h, PXA_FMT_RGB565);
+  return pxaCreateImage(&h);
+}
+
 }  // namespace drovak::testing

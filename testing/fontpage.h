@@ -1,4 +1,4 @@
-// Font pages built in code: a black, clear picture of glyph cells with
+// Pictures built in code for tests. Font pages: a black, clear picture of glyph cells with
 // chosen columns inked, so that tests and the font fuzzer's seeds know every
 // glyph's measured left column and width.
 // Depends on modeldb/pictures. Errors: null when the picture cannot be made.
@@ -25,5 +25,9 @@ struct FontInk {
 // measure must look at every row of the cell.
 pxaPICTURE* makeFontPage(uint32_t width, uint32_t height, int32_t cellWidth, int32_t cellHeight,
                          const std::vector<FontInk>& ink);
+
+// A plain RGB565 picture of side x side pixels, one level, all black: for
+// tests that need a picture and not its content.
+pxaPICTURE* makeBlankPicture(uint32_t side);
 
 }  // namespace drovak::testing

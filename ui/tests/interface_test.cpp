@@ -20,6 +20,7 @@
 #include "modeldb/mod_kinds.h"
 #include "modeldb/pictures/pxa.h"
 #include "modeldb/proc/modp.h"
+#include "testing/fontpage.h"
 #include "testing/framework.h"
 #include "testing/qvtest.h"
 #include "testing/scratch.h"
@@ -105,12 +106,7 @@ class Interface : public ::testing::Test {
     writeFile(raceRoot, "RaceTextures.qv");
   }
   void writePicture(const std::string& name) {
-    pxaHEADER h{};
-    h.width = h.height = 4;
-    h.mipCount = 1;
-    h.dataOffset = PXA_HEADER_SIZE;
-    pxaHeaderApplyFormat(&h, PXA_FMT_RGB565);
-    pxaPICTURE* p = pxaCreateImage(&h);
+    pxaPICTURE* p = drovak::testing::makeBlankPicture(4);
     ASSERT_TRUE(p);
     EXPECT_EQ(pxaWriteFile((dir + "/Textures/" + name + ".pxa").c_str(), p), 1);
     pxaDestroyImage(p);

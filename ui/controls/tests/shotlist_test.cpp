@@ -13,6 +13,7 @@
 #include "engine/txm/txm.h"
 #include "game/gm_messages.h"
 #include "modeldb/pictures/pxa.h"
+#include "testing/fontpage.h"
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/ui.h"
@@ -167,12 +168,7 @@ TEST_F(ShotList, LimitsAndClear) {
 // Pictures handed in become textures the list owns: new slots no file backs,
 // named by one counter, drawn as the large picture and freed with the entry.
 TEST_F(ShotList, PicturesBecomeOwnedTextures) {
-  pxaHEADER h{};
-  h.width = h.height = 4;
-  h.mipCount = 1;
-  h.dataOffset = PXA_HEADER_SIZE;
-  pxaHeaderApplyFormat(&h, PXA_FMT_RGB565);
-  pxaPICTURE* picture = pxaCreateImage(&h);
+  pxaPICTURE* picture = drovak::testing::makeBlankPicture(4);
   ASSERT_TRUE(picture);
   ASSERT_EQ(gmrShotListAddPicture(list, picture, picture, 7), 1);
   ASSERT_EQ(gmrShotListAddPicture(list, nullptr, picture, 8), 1);

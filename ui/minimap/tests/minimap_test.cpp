@@ -28,6 +28,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "race/race.h"
 #include "race/world/world.h"
+#include "testing/fontpage.h"
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
@@ -160,12 +161,7 @@ class MiniMap : public ::testing::Test {
     std::filesystem::create_directories(folder);
     ASSERT_EQ(txmAddPath(folder.c_str(), 1), 1);
     for (int32_t t : tracks) {
-      pxaHEADER h{};
-      h.width = h.height = 4;
-      h.mipCount = 1;
-      h.dataOffset = PXA_HEADER_SIZE;
-      pxaHeaderApplyFormat(&h, PXA_FMT_RGB565);
-      pxaPICTURE* p = pxaCreateImage(&h);
+      pxaPICTURE* p = drovak::testing::makeBlankPicture(4);
       ASSERT_TRUE(p);
       const std::string file = folder + "/trackmap_" + std::to_string(t + 1) + ".pxa";
       EXPECT_EQ(pxaWriteFile(file.c_str(), p), 1);
