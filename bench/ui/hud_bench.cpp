@@ -10,13 +10,12 @@
 // both, and the HUD's frame time over the baseline's.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "bench/draw_calls.h"
 #include "bench/headless_game.h"
+#include "bench/timed_phases.h"
 #include "cars/car.h"
 #include "game/gm.h"
 #include "race/race.h"
@@ -25,8 +24,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using drovak::bench::DrawCalls;
+using drovak::bench::PhaseFigures;
+using drovak::bench::TimedPhases;
 using drovak::testing::GameRenderer;
 
 constexpr int32_t kStepMs = 20;
@@ -44,24 +43,6 @@ constexpr struct {
                  {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1},
                  {GM_CLASS_CHAT, GM_CHAT_NUMBER}};
 
-enum class Phase { kWaiting, kSettling, kHud, kBase, kDone };
-
-struct Figures {
-  double seconds = 0;
-  int64_t calls = 0;
-  double fps() const { return seconds > 0 ? kFrames / seconds : 0; }
-  double callsPerFrame() const { return double(calls) / kFrames; }
-};
-
-struct Run {
-  Phase phase = Phase::kWaiting;
-  int32_t frames = 0, inPhase = 0;
-  Clock::time_point mark;
-  Figures hud, base;
-  bool gaveUp = false;
-};
-Run g_run;
-
 void enableOverlays(int32_t on) {
   for (const auto& o : kOverlays)
     if (gmpADDRESS* a = gmpFindAddress(o.classId, o.number)) gmpEnableAddress(a, on);
@@ -73,65 +54,21 @@ bool carReady() {
   return car && car->ready;
 }
 
-// The hook runs once a frame: the time between two hooks is a frame's.
-void frame(inp8Script&) {
-  Run& r = g_run;
-  if (++r.frames > kGiveUp && r.phase != Phase::kDone) {
-    r.gaveUp = true;
-    r.phase = Phase::kDone;
-    DrawCalls::stop();
-    drovak::testing::closeGame();
-    return;
-  }
-  const Clock::time_point now = Clock::now();
-  switch (r.phase) {
-    case Phase::kWaiting:
-      if (!carReady()) return;
-      r.phase = Phase::kSettling;
-      r.inPhase = 0;
-      return;
-    case Phase::kSettling:
-      if (++r.inPhase < kSettle) return;
-      r.phase = Phase::kHud;
-      r.inPhase = 0;
-      DrawCalls::start();
-      r.mark = now;
-      return;
-    case Phase::kHud:
-      if (++r.inPhase < kFrames) return;
-      r.hud = {std::chrono::duration<double>(now - r.mark).count(), DrawCalls::take()};
-      enableOverlays(0);
-      r.phase = Phase::kBase;
-      r.inPhase = 0;
-      r.mark = Clock::now();
-      return;
-    case Phase::kBase:
-      if (++r.inPhase < kFrames) return;
-      r.base = {std::chrono::duration<double>(now - r.mark).count(), DrawCalls::take()};
-      DrawCalls::stop();
-      enableOverlays(1);
-      r.phase = Phase::kDone;
-      drovak::testing::closeGame();
-      return;
-    case Phase::kDone: return;
-  }
-}
-
 void BM_RaceHud(benchmark::State& state) {
   const demoRACE_MAP& beach = demoRaceMap(DEMO_MAP_BEACH);
+  TimedPhases phases({kSettle, kFrames, kGiveUp, carReady, [](bool base) { enableOverlays(base ? 0 : 1); }});
   for (auto _ : state) {
-    g_run = Run();
     gmSetCurTrack(beach.track);
-    const drovak::testing::GameRun run =
-        drovak::testing::runGame({"hudbench", beach.db, kStepMs, 1, GameRenderer::kGl, ""}, frame);
-    if (run.rc != 0 || g_run.gaveUp) {
+    const drovak::testing::GameRun run = drovak::testing::runGame(
+        {"hudbench", beach.db, kStepMs, 1, GameRenderer::kGl, ""}, [&](inp8Script&) { phases.frame(); });
+    if (run.rc != 0 || phases.gaveUp()) {
       state.SkipWithError("the race did not show or the game did not end cleanly");
       std::fprintf(stderr, "%s\n", run.log.c_str());
       return;
     }
   }
-  const Figures& h = g_run.hud;
-  const Figures& b = g_run.base;
+  const PhaseFigures& h = phases.test();
+  const PhaseFigures& b = phases.base();
   state.counters["hud_fps"] = h.fps();
   state.counters["hud_2d_per_frame"] = h.callsPerFrame();
   state.counters["base_fps"] = b.fps();
@@ -141,7 +78,7 @@ void BM_RaceHud(benchmark::State& state) {
       "race 800x600 headless with the HUD: %.1f frames/s (%.2f ms a frame), %.1f 2D calls a frame; "
       "baseline (the race without the HUD's overlays): %.1f frames/s (%.2f ms a frame), %.1f 2D calls a "
       "frame; the HUD's own 2D calls: %.1f a frame\n",
-      h.fps(), h.seconds * 1e3 / kFrames, h.callsPerFrame(), b.fps(), b.seconds * 1e3 / kFrames, b.callsPerFrame(),
+      h.fps(), h.msPerFrame(), h.callsPerFrame(), b.fps(), b.msPerFrame(), b.callsPerFrame(),
       h.callsPerFrame() - b.callsPerFrame());
 }
 BENCHMARK(BM_RaceHud)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -9,46 +9,26 @@
 // calls per frame of both, and the screen's frame time over the baseline's.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "bench/draw_calls.h"
 #include "bench/headless_game.h"
+#include "bench/timed_phases.h"
 #include "game/gm.h"
 #include "testing/gamerig.h"
 #include "ui/frame/ui_frame.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using drovak::bench::PhaseFigures;
+using drovak::bench::TimedPhases;
 using drovak::testing::GameRenderer;
 
 constexpr int32_t kStepMs = 20;
 constexpr int32_t kSettle = 40;    // frames after the fade-in: the controls' fades are over
 constexpr int32_t kFrames = 300;   // timed frames of each phase
 constexpr int32_t kGiveUp = 5000;  // frames, should the screen never show
-
-enum class Phase { kWaiting, kSettling, kScreen, kBase, kDone };
-
-struct Figures {
-  double seconds = 0;
-  int64_t calls = 0;
-  double fps() const { return seconds > 0 ? kFrames / seconds : 0; }
-  double callsPerFrame() const { return double(calls) / kFrames; }
-};
-
-struct Run {
-  Phase phase = Phase::kWaiting;
-  int32_t frames = 0, inPhase = 0;
-  Clock::time_point mark;
-  Figures screen, base;
-  gmpDIALOG* dialog = nullptr;
-  bool gaveUp = false;
-};
-Run g_run;
-using drovak::bench::DrawCalls;
 
 gmpDIALOG* shownScreen() {
   gmpDIALOG* d = gmpGetTopDialog();
@@ -59,63 +39,22 @@ gmpDIALOG* shownScreen() {
              : nullptr;
 }
 
-// The hook runs once a frame: the time between two hooks is a frame's.
-void frame(inp8Script&) {
-  Run& r = g_run;
-  if (++r.frames > kGiveUp && r.phase != Phase::kDone) {
-    r.gaveUp = true;
-    r.phase = Phase::kDone;
-    DrawCalls::stop();
-    drovak::testing::closeGame();
-    return;
-  }
-  const Clock::time_point now = Clock::now();
-  switch (r.phase) {
-    case Phase::kWaiting:
-      if (drovak::testing::gameBusy() || !(r.dialog = shownScreen())) return;
-      r.phase = Phase::kSettling;
-      r.inPhase = 0;
-      return;
-    case Phase::kSettling:
-      if (++r.inPhase < kSettle) return;
-      r.phase = Phase::kScreen;
-      r.inPhase = 0;
-      DrawCalls::start();
-      r.mark = now;
-      return;
-    case Phase::kScreen:
-      if (++r.inPhase < kFrames) return;
-      r.screen = {std::chrono::duration<double>(now - r.mark).count(), DrawCalls::take()};
-      gmpEnableAddress(r.dialog->self, 0);
-      r.phase = Phase::kBase;
-      r.inPhase = 0;
-      r.mark = Clock::now();
-      return;
-    case Phase::kBase:
-      if (++r.inPhase < kFrames) return;
-      r.base = {std::chrono::duration<double>(now - r.mark).count(), DrawCalls::take()};
-      DrawCalls::stop();
-      gmpEnableAddress(r.dialog->self, 1);
-      r.phase = Phase::kDone;
-      drovak::testing::closeGame();
-      return;
-    case Phase::kDone: return;
-  }
-}
-
 void BM_FirstScreen(benchmark::State& state) {
+  gmpDIALOG* dialog = nullptr;
+  TimedPhases phases({kSettle, kFrames, kGiveUp,
+                      [&] { return !drovak::testing::gameBusy() && (dialog = shownScreen()) != nullptr; },
+                      [&](bool base) { gmpEnableAddress(dialog->self, base ? 0 : 1); }});
   for (auto _ : state) {
-    g_run = Run();
-    const drovak::testing::GameRun run =
-        drovak::testing::runGame({"uibench", "", kStepMs, 1, GameRenderer::kGl, ""}, frame);
-    if (run.rc != 0 || g_run.gaveUp) {
+    const drovak::testing::GameRun run = drovak::testing::runGame(
+        {"uibench", "", kStepMs, 1, GameRenderer::kGl, ""}, [&](inp8Script&) { phases.frame(); });
+    if (run.rc != 0 || phases.gaveUp()) {
       state.SkipWithError("the first screen did not show or the game did not end cleanly");
       std::fprintf(stderr, "%s\n", run.log.c_str());
       return;
     }
   }
-  const Figures& s = g_run.screen;
-  const Figures& b = g_run.base;
+  const PhaseFigures& s = phases.test();
+  const PhaseFigures& b = phases.base();
   state.counters["screen_fps"] = s.fps();
   state.counters["screen_2d_per_frame"] = s.callsPerFrame();
   state.counters["base_fps"] = b.fps();
@@ -124,8 +63,7 @@ void BM_FirstScreen(benchmark::State& state) {
   std::printf(
       "first screen 800x600 headless: %.1f frames/s (%.2f ms a frame), %.1f 2D calls a frame; "
       "baseline (clear and present): %.1f frames/s (%.2f ms a frame), %.1f 2D calls a frame\n",
-      s.fps(), s.seconds * 1e3 / kFrames, s.callsPerFrame(), b.fps(), b.seconds * 1e3 / kFrames,
-      b.callsPerFrame());
+      s.fps(), s.msPerFrame(), s.callsPerFrame(), b.fps(), b.msPerFrame(), b.callsPerFrame());
 }
 BENCHMARK(BM_FirstScreen)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
