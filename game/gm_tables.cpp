@@ -12,12 +12,13 @@ namespace {
 // The game without the interface (its own tests): nothing to load, the
 // video switches as the settings hold them, screens framed by the default
 // dialog procedure alone (the main menu an empty dialog), no layout, no
-// corner caption, no progress bar, no skin textures, no time texts, no chat, no
+// corner caption or frame line, no progress bar, no skin textures, no time texts, no chat, no
 // console, desktop or messages panel, no cockpit instruments.
 int32_t noResources() { return 1; }
 int32_t noLayout(gmpADDRESS*, const char*, const char*) { return 0; }
 void keepVideoSwitches() {}
 void noCornerCaption(int32_t) {}
+void noFrame(const r2dRECT*, int32_t, int32_t) {}
 gmpADDRESS* noProgressBar() { return nullptr; }
 void noProgressPos(gmpADDRESS*, int32_t) {}
 int32_t noProgressRange(gmpADDRESS*, int32_t, int32_t, int32_t) { return 0; }
@@ -72,6 +73,7 @@ gmUISERVICES uiStandIns() {
   table.unloadInterface = noResources;
   table.applyVideoQuality = keepVideoSwitches;
   table.drawCornerCaption = noCornerCaption;
+  table.drawFrame = noFrame;
   table.getProgressBar = noProgressBar;
   table.progressSetPos = noProgressPos;
   table.progressSetRange = noProgressRange;

@@ -71,7 +71,8 @@ struct gmUISERVICES {
   // column -1: right-aligned; row -1: the last; characters written.
   int32_t (*messagesPrintAt)(gmpADDRESS* panel, int32_t column, int32_t row, uint32_t colour, const char* format,
                              ...) VEK_PRINTF(5, 6);
-  void (*drawFrame)(const r2dRECT* rect, int32_t color, int32_t style);
+  // A frame: a line `thickness` pixels high under the rectangle, in the colour.
+  void (*drawFrame)(const r2dRECT* rect, int32_t color, int32_t thickness);
   void (*drawCornerCaption)(int32_t textId);
   fontFONT* (*getInterfaceFont)();
   // The message box over `owner`: its text, first caption, second caption (0:

@@ -21,6 +21,12 @@ namespace {
 // The table's setter answers nothing.
 void progressSetPos(gmpADDRESS* bar, int32_t position) { gmrProgressSetPos(bar, position); }
 
+// The loading screen's frames: each rectangle starts at the screen's top,
+// so its line goes along the bottom, under the strip or the track's name.
+void drawFrame(const r2dRECT* rect, int32_t color, int32_t thickness) {
+  gmrDrawFrame(rect, static_cast<uint32_t>(color), thickness, UI_FRAME_BOTTOM);
+}
+
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -52,6 +58,7 @@ void gmrInstall() {
   services.unloadInterface = gmrUnloadInterface;
   services.applyVideoQuality = gmrApplyVideoQuality;
   services.drawCornerCaption = gmrDrawCornerCaption;
+  services.drawFrame = drawFrame;
   services.getProgressBar = gmrGetProgressBar;
   services.progressSetPos = progressSetPos;
   services.progressSetRange = gmrProgressSetRange;

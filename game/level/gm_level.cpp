@@ -70,7 +70,7 @@ constexpr uint32_t GM_WHITE = 0xFFFFFFFF;
 constexpr int32_t GM_TEXT_LOADING = DROVAK_TEXT_LOADING;
 constexpr int32_t GM_TEXT_UNLOADING = DROVAK_TEXT_UNLOADING;
 constexpr int32_t GM_FRAME_COLOR = -1;
-constexpr int32_t GM_FRAME_STYLE = 2;
+constexpr int32_t GM_FRAME_THICKNESS = 2;
 constexpr int32_t GM_CONSOLE_NUMBER = 10000;
 constexpr uint32_t GM_MENU_PUSH_FLAGS = GMPD_DISABLE | GMPD_IDLE;
 constexpr uint32_t GM_HUD_PUSH_FLAGS = GMPD_DISABLE;
@@ -156,7 +156,7 @@ void drawScreen() {
       case SCREEN_DESKTOP: r2dDrawTexRect(&entry.rect, entry.texture, GM_WHITE, 0, nullptr); break;
       case SCREEN_LARGE_SHOT:
       case SCREEN_SHOT: r2dDrawTexRect(&entry.rect, entry.texture, GM_WHITE, R2D_ADDITIVE, nullptr); break;
-      case SCREEN_FRAME: gmUI().drawFrame(&entry.rect, GM_FRAME_COLOR, GM_FRAME_STYLE); break;
+      case SCREEN_FRAME: gmUI().drawFrame(&entry.rect, GM_FRAME_COLOR, GM_FRAME_THICKNESS); break;
       case SCREEN_TRACK_NAME:
         if (gmGetTrackInfo(gmGetCurTrack(), name, nullptr, nullptr, nullptr, nullptr)) drawText(name, entry.rect);
         break;

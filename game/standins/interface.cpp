@@ -33,9 +33,7 @@ GM_SCREEN_STANDIN(scrFinish)
 GM_SCREEN_STANDIN(scrNetFinish)
 GM_SCREEN_STANDIN(scrWinNotice)
 #undef GM_SCREEN_STANDIN
-// Frames show nothing; the interface font is the small text font; no
-// message box opens.
-void drawFrame(const r2dRECT*, int32_t, int32_t) {}
+// The interface font is the small text font.
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
 
 // The cockpit, the finish screen, the profile's best lap and the message
@@ -73,7 +71,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.scrFinish = scrFinish;
   table.scrNetFinish = scrNetFinish;
   table.scrWinNotice = scrWinNotice;
-  table.drawFrame = drawFrame;
   table.getInterfaceFont = getInterfaceFont;
   table.cockpitRestartTimer = cockpitRestartTimer;
   table.cockpitShowMessage = cockpitShowMessage;

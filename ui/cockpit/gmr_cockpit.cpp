@@ -20,12 +20,14 @@
 #include "game/gm.h"
 #include "math/geometry/r3dgeo.h"
 #include "race/race.h"
+#include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/texts/ui_texts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 // ---- state -----------------------------------------------------------------
 
@@ -72,9 +74,11 @@ constexpr r2dRECT kDemoRect{0.3f, 0.125f, 0.7f, 0.1833333f};
 constexpr float kArrowNear = 0.001f, kArrowUnit = 0.01f, kArrowOrigin = 200.0f;
 constexpr int32_t kArrowGreenMax = 235, kArrowSteps = 512;
 constexpr int32_t kClearDepth = 1;
-
-// Layout keys per slot: slot 0 plain, slots 1 and 2 "_0" and "_1".
-constexpr const char* kSuffix[UI_COCKPIT_SLOTS] = {"", "_0", "_1"};
+// The race clock's height is kept for the single screen and the split screen.
+constexpr int32_t kTotalSlots = 2;
+static_assert(std::size(UI_KEY_PLACE_POS_X) == UI_COCKPIT_SLOTS &&
+              std::size(UI_KEY_TIME_LAP_Y) == UI_COCKPIT_SLOTS &&
+              std::size(UI_KEY_MSG_OFFSET_Y) == UI_COCKPIT_SLOTS && std::size(UI_KEY_TIME_TOTAL_Y) == kTotalSlots);
 
 // ---- internal functions ----------------------------------------------------
 
@@ -93,43 +97,39 @@ bool readInt(const char* section, const char* key, int32_t* out) {
   return present(kLayoutStore, section, key) && vekCfgGetInt(kLayoutStore, section, key, out);
 }
 
-void readPositions(const char* stem, r2dV* pos) {
-  char key[64];
+void readPositions(const char* const* keysX, const char* const* keysY, r2dV* pos) {
   for (int32_t s = 0; s < UI_COCKPIT_SLOTS; ++s) {
-    std::snprintf(key, sizeof key, "%sX%s", stem, kSuffix[s]);
-    readFloat(UI_COCKPIT_SECTION, key, kUnitX, &pos[s].x);
-    std::snprintf(key, sizeof key, "%sY%s", stem, kSuffix[s]);
-    readFloat(UI_COCKPIT_SECTION, key, kUnitY, &pos[s].y);
+    readFloat(UI_SECTION_COCKPIT, keysX[s], kUnitX, &pos[s].x);
+    readFloat(UI_SECTION_COCKPIT, keysY[s], kUnitY, &pos[s].y);
   }
 }
 
 void readLayout() {
   gmrCOCKPITLAYOUT& l = _gmrCockpit.layout;
-  readPositions("placePos", l.placePos);
-  readPositions("lapPos", l.lapPos);
-  readPositions("lapNumPos", l.lapNumPos);
-  readFloat(UI_COCKPIT_SECTION, "msgOffsetY", kUnitY, &l.msgOffsetY[0]);
-  readFloat(UI_COCKPIT_SPLIT_SECTION, "msgOffsetY_0", kUnitY, &l.msgOffsetY[1]);
-  readFloat(UI_COCKPIT_SPLIT_SECTION, "msgOffsetY_1", kUnitY, &l.msgOffsetY[2]);
-  readFloat(UI_COCKPIT_SPLIT_SECTION, "splitUzelPosX", 1.0f, &l.splitUzelPosX);
-  readFloat(UI_COCKPIT_TIME_SECTION, "timeLapBlinkInSec", 1.0f, &l.timeLapBlinkInSec);
-  readFloat(UI_COCKPIT_TIME_SECTION, "timeTotalPosY", kUnitY, &l.timeTotalPosY[0]);
-  readFloat(UI_COCKPIT_TIME_SECTION, "timeTotalPosY_0", kUnitY, &l.timeTotalPosY[1]);
-  readFloat(UI_COCKPIT_TIME_SECTION, "timeLapPosY", kUnitY, &l.timeLapPosY[0]);
-  readFloat(UI_COCKPIT_TIME_SECTION, "timeLapPosY_0", kUnitY, &l.timeLapPosY[1]);
-  readFloat(UI_COCKPIT_TIME_SECTION, "timeLapPosY_1", kUnitY, &l.timeLapPosY[2]);
+  readPositions(UI_KEY_PLACE_POS_X, UI_KEY_PLACE_POS_Y, l.placePos);
+  readPositions(UI_KEY_LAP_POS_X, UI_KEY_LAP_POS_Y, l.lapPos);
+  readPositions(UI_KEY_LAP_NUM_POS_X, UI_KEY_LAP_NUM_POS_Y, l.lapNumPos);
+  readFloat(UI_SECTION_COCKPIT, UI_KEY_MSG_OFFSET_Y[0], kUnitY, &l.msgOffsetY[0]);
+  readFloat(UI_SECTION_COCKPIT_SPLIT, UI_KEY_MSG_OFFSET_Y[1], kUnitY, &l.msgOffsetY[1]);
+  readFloat(UI_SECTION_COCKPIT_SPLIT, UI_KEY_MSG_OFFSET_Y[2], kUnitY, &l.msgOffsetY[2]);
+  readFloat(UI_SECTION_COCKPIT_SPLIT, UI_KEY_SPLIT_KNOT_X, 1.0f, &l.splitUzelPosX);
+  readFloat(UI_SECTION_COCKPIT_TIME, UI_KEY_LAP_BLINK, 1.0f, &l.timeLapBlinkInSec);
+  for (int32_t s = 0; s < kTotalSlots; ++s)
+    readFloat(UI_SECTION_COCKPIT_TIME, UI_KEY_TIME_TOTAL_Y[s], kUnitY, &l.timeTotalPosY[s]);
+  for (int32_t s = 0; s < UI_COCKPIT_SLOTS; ++s)
+    readFloat(UI_SECTION_COCKPIT_TIME, UI_KEY_TIME_LAP_Y[s], kUnitY, &l.timeLapPosY[s]);
 }
 
 // The keys of section "arrow" that are present, in their order.
 void readArrowLayout() {
   r3dCamera* cam = _gmrCockpit.arrowCamera;
   if (!cam) return;
-  const char* s = UI_COCKPIT_ARROW_SECTION;
+  const char* s = UI_SECTION_ARROW;
   int32_t v = 0;
-  if (readInt(s, "NearPlane", &v)) r3dCameraSetNear(cam, float(v) * kArrowNear);
-  if (readInt(s, "AngleVert", &v)) r3dCameraSetFOVV(cam, float(v), 1.0f);
+  if (readInt(s, UI_KEY_ARROW_NEAR, &v)) r3dCameraSetNear(cam, float(v) * kArrowNear);
+  if (readInt(s, UI_KEY_ARROW_ANGLE, &v)) r3dCameraSetFOVV(cam, float(v), 1.0f);
   int32_t cx = 0, cy = 0, len = 0;
-  if (readInt(s, "CX", &cx) && readInt(s, "CY", &cy) && readInt(s, "Len", &len)) {
+  if (readInt(s, UI_KEY_ARROW_CX, &cx) && readInt(s, UI_KEY_ARROW_CY, &cy) && readInt(s, UI_KEY_ARROW_LEN, &len)) {
     const float l = float(len) * kArrowUnit;
     const r2dRECT square{float(cx) * kArrowUnit - l * 0.5f, float(cy) * kArrowUnit - l * 0.5f,
                          float(cx) * kArrowUnit + l * 0.5f, float(cy) * kArrowUnit + l * 0.5f};
@@ -138,11 +138,11 @@ void readArrowLayout() {
     r3dCameraSetViewport(cam, px.left, px.top, px.right - px.left, px.bottom - px.top);
   }
   int32_t y = 0, z = 0;
-  const bool hasY = readInt(s, "pos_y", &y), hasZ = readInt(s, "pos_z", &z);
+  const bool hasY = readInt(s, UI_KEY_ARROW_POS_Y, &y), hasZ = readInt(s, UI_KEY_ARROW_POS_Z, &z);
   if (hasY || hasZ)
     r3dCameraSetPosition(cam, 0.0f, (float(y) - kArrowOrigin) * kArrowUnit,
                          (float(z) - kArrowOrigin) * kArrowUnit);
-  if (readInt(s, "dir", &v)) {
+  if (readInt(s, UI_KEY_ARROW_DIR, &v)) {
     const float a = (float(v) - 90.0f) * float(M_PI) / 180.0f;
     const r3dV at{0.0f, std::cos(a), std::sin(a)};
     r3dCameraLookAt(cam, &at);
@@ -257,8 +257,9 @@ int32_t initMap(const gmMAPRECORD* map) {
 
 int32_t userSetting(const char* key) {
   int32_t v = 0;
-  return present(kUserStore, UI_COCKPIT_SECTION, key) && vekCfgGetInt(kUserStore, UI_COCKPIT_SECTION, key, &v) ? v
-                                                                                                               : 0;
+  return present(kUserStore, UI_COCKPIT_SETTINGS, key) && vekCfgGetInt(kUserStore, UI_COCKPIT_SETTINGS, key, &v)
+             ? v
+             : 0;
 }
 
 void setViewCamera() {

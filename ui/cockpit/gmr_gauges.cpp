@@ -14,6 +14,8 @@
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "game/gm.h"
+#include "ui/cockpit/ui_cockpit.h"
+#include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 
 #include <cmath>
@@ -135,31 +137,25 @@ void readScaled(const char* section, const char* key, float scale, float bias, f
   if (readNumber(section, key, &v)) *out = (v - bias) * scale;
 }
 
-void readIndexed(const char* section, const char* format, int32_t index, float scale, float bias, float* out) {
-  char key[64];
-  const int n = std::snprintf(key, sizeof key, format, static_cast<int>(index));
-  if (n > 0 && n < static_cast<int>(sizeof key)) readScaled(section, key, scale, bias, out);
-}
-
 void readLayout() {
   Layout& l = g_layout;
-  readScaled(UI_GAUGES_SECTION, UI_GAUGES_SHIFT_X, kRef800, 0.0f, &l.shift.x);
-  readScaled(UI_GAUGES_SECTION, UI_GAUGES_SHIFT_Y, kRef600, 0.0f, &l.shift.y);
-  readScaled(UI_GAUGES_SECTION, UI_GAUGES_ANG_MIN, 1.0f, 0.0f, &l.angMin);
-  readScaled(UI_GAUGES_SECTION, UI_GAUGES_ANG_MAX, 1.0f, 0.0f, &l.angMax);
-  readScaled(UI_GAUGES_SECTION, UI_OVERTAKING_ANG_MIN, 1.0f, 0.0f, &l.overtakingMin);
-  readScaled(UI_GAUGES_SECTION, UI_OVERTAKING_ANG_MAX, 1.0f, 0.0f, &l.overtakingMax);
-  readScaled(UI_GAUGES_SECTION, UI_OVERTAKING_OFFSET_X, kRef800, 0.0f, &l.overtakingOffsetX);
-  readScaled(UI_GAUGES_SECTION, UI_OVERTAKING_LEFT_X, kRef800, 0.0f, &l.overtakingLeft.x);
-  readScaled(UI_GAUGES_SECTION, UI_OVERTAKING_LEFT_Y, kRef600, 0.0f, &l.overtakingLeft.y);
-  readScaled(UI_GAUGES_SECTION, UI_OVERTAKING_RIGHT_X, kRef800, 0.0f, &l.overtakingRight.x);
-  readScaled(UI_GAUGES_SECTION, UI_OVERTAKING_RIGHT_Y, kRef600, 0.0f, &l.overtakingRight.y);
+  readScaled(UI_SECTION_COCKPIT, UI_KEY_DIAL_SHIFT_X, kRef800, 0.0f, &l.shift.x);
+  readScaled(UI_SECTION_COCKPIT, UI_KEY_DIAL_SHIFT_Y, kRef600, 0.0f, &l.shift.y);
+  readScaled(UI_SECTION_COCKPIT, UI_KEY_DIAL_ANG_MIN, 1.0f, 0.0f, &l.angMin);
+  readScaled(UI_SECTION_COCKPIT, UI_KEY_DIAL_ANG_MAX, 1.0f, 0.0f, &l.angMax);
+  readScaled(UI_SECTION_COCKPIT, UI_KEY_OVERTAKING_ANG_MIN, 1.0f, 0.0f, &l.overtakingMin);
+  readScaled(UI_SECTION_COCKPIT, UI_KEY_OVERTAKING_ANG_MAX, 1.0f, 0.0f, &l.overtakingMax);
+  readScaled(UI_SECTION_COCKPIT, UI_KEY_OVERTAKING_OFFSET_X, kRef800, 0.0f, &l.overtakingOffsetX);
+  readScaled(UI_SECTION_COCKPIT, UI_KEY_OVERTAKING_LEFT_X, kRef800, 0.0f, &l.overtakingLeft.x);
+  readScaled(UI_SECTION_COCKPIT, UI_KEY_OVERTAKING_LEFT_Y, kRef600, 0.0f, &l.overtakingLeft.y);
+  readScaled(UI_SECTION_COCKPIT, UI_KEY_OVERTAKING_RIGHT_X, kRef800, 0.0f, &l.overtakingRight.x);
+  readScaled(UI_SECTION_COCKPIT, UI_KEY_OVERTAKING_RIGHT_Y, kRef600, 0.0f, &l.overtakingRight.y);
   const float bias = static_cast<float>(UI_SPLIT_SHIFT_BIAS);
   for (int32_t i = 0; i < 2; ++i) {
-    readIndexed(UI_GAUGES_SPLIT_SECTION, UI_SPLIT_ANG_MIN, i, 1.0f, 0.0f, &l.splitMin[i]);
-    readIndexed(UI_GAUGES_SPLIT_SECTION, UI_SPLIT_ANG_MAX, i, 1.0f, 0.0f, &l.splitMax[i]);
-    readIndexed(UI_GAUGES_SPLIT_SECTION, UI_SPLIT_SHIFT_X, i, kRef800, bias, &l.splitShift[i].x);
-    readIndexed(UI_GAUGES_SPLIT_SECTION, UI_SPLIT_SHIFT_Y, i, kRef600, bias, &l.splitShift[i].y);
+    readScaled(UI_SECTION_COCKPIT_SPLIT, UI_KEY_SPLIT_ANG_MIN[i], 1.0f, 0.0f, &l.splitMin[i]);
+    readScaled(UI_SECTION_COCKPIT_SPLIT, UI_KEY_SPLIT_ANG_MAX[i], 1.0f, 0.0f, &l.splitMax[i]);
+    readScaled(UI_SECTION_COCKPIT_SPLIT, UI_KEY_SPLIT_SHIFT_X[i], kRef800, bias, &l.splitShift[i].x);
+    readScaled(UI_SECTION_COCKPIT_SPLIT, UI_KEY_SPLIT_SHIFT_Y[i], kRef600, bias, &l.splitShift[i].y);
   }
 }
 

@@ -70,11 +70,10 @@ constexpr float UI_DEMO_TEXT_TIME = 10.0f;
 #define UI_COCKPIT_ARROW_PART1 "extru9"
 #define UI_COCKPIT_ARROW_PART2 "extru9_3"
 
-// Layout sections (store 3) and user settings (store 0).
-#define UI_COCKPIT_SECTION "Cockpit"
-#define UI_COCKPIT_SPLIT_SECTION "Cockpit_split"
-#define UI_COCKPIT_TIME_SECTION "Cockpit_time"
-#define UI_COCKPIT_ARROW_SECTION "arrow"
+// The user settings (store 0) of the standings list and the arrow (the
+// overtaking markers follow the arrow's). The layout's sections and keys
+// (store 3) are ui/desc/ui_desc.h's.
+#define UI_COCKPIT_SETTINGS "Cockpit"
 #define UI_COCKPIT_SHOW_LIST "ShowList"
 #define UI_COCKPIT_DIRECT_ARROW "DirectArrow"
 

@@ -34,31 +34,12 @@
 
 // ---- layout ---------------------------------------------------------------------
 
-// Layout store (store 3) sections and keys, read on GM_RELOAD_PARAMS. Shifts
-// and positions are in units of an 800 x 600 screen; the split corners are
-// stored 200 above their value; angles in degrees.
-#define UI_GAUGES_SECTION "Cockpit"
-#define UI_GAUGES_SPLIT_SECTION "Cockpit_split"
-#define UI_GAUGES_SHIFT_X "indicatorShiftX"  // int
-#define UI_GAUGES_SHIFT_Y "indicatorShiftY"  // int
-#define UI_GAUGES_ANG_MIN "indicatorAngMin"
-#define UI_GAUGES_ANG_MAX "indicatorAngMax"
-#define UI_OVERTAKING_ANG_MIN "overtakingAngMin"
-#define UI_OVERTAKING_ANG_MAX "overtakingAngMax"
-#define UI_OVERTAKING_OFFSET_X "overtakingBRectOffsetX"
-#define UI_OVERTAKING_LEFT_X "overtakingLeftPosX"
-#define UI_OVERTAKING_LEFT_Y "overtakingLeftPosY"
-#define UI_OVERTAKING_RIGHT_X "overtakingRightPosX"
-#define UI_OVERTAKING_RIGHT_Y "overtakingRightPosY"
-#define UI_SPLIT_ANG_MIN "indicatorAngMin_%d"  // half 0 (0..100) or 1 (0..50)
-#define UI_SPLIT_ANG_MAX "indicatorAngMax_%d"
-#define UI_SPLIT_SHIFT_X "indicatorShiftX_%d"  // int, player 0 or 1
-#define UI_SPLIT_SHIFT_Y "indicatorShiftY_%d"  // int
+// The layout (store 3, ui/desc/ui_desc.h's keys), read on GM_RELOAD_PARAMS:
+// shifts and positions in units of an 800 x 600 screen, the split corners
+// stored UI_SPLIT_SHIFT_BIAS above their value, angles in degrees. The
+// overtaking markers show with the user setting UI_COCKPIT_DIRECT_ARROW
+// (ui_cockpit.h).
 constexpr int32_t UI_SPLIT_SHIFT_BIAS = 200;
-
-// The user setting (store 0) that shows the overtaking markers.
-#define UI_COCKPIT_SETTINGS "Cockpit"
-#define UI_COCKPIT_DIRECT_ARROW "DirectArrow"
 
 // Dial scales and default angles.
 constexpr float UI_DIAL_MAX_100 = 100.0f;  // boost energy, power level

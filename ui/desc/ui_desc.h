@@ -171,6 +171,58 @@ extern const gmrDESCLAYOUT gmrDescLayouts[];
 #define UI_SECTION_ARROW "arrow"
 #define UI_SECTION_MAP "Map"
 
+// Keys kept per cockpit slot (the single screen, then the split screen's
+// players 0 and 1), section "Cockpit": the place and lap pictures' and the
+// lap number's upper-left corners.
+constexpr const char* UI_KEY_PLACE_POS_X[] = {"placePosX", "placePosX_0", "placePosX_1"};
+constexpr const char* UI_KEY_PLACE_POS_Y[] = {"placePosY", "placePosY_0", "placePosY_1"};
+constexpr const char* UI_KEY_LAP_POS_X[] = {"lapPosX", "lapPosX_0", "lapPosX_1"};
+constexpr const char* UI_KEY_LAP_POS_Y[] = {"lapPosY", "lapPosY_0", "lapPosY_1"};
+constexpr const char* UI_KEY_LAP_NUM_POS_X[] = {"lapNumPosX", "lapNumPosX_0", "lapNumPosX_1"};
+constexpr const char* UI_KEY_LAP_NUM_POS_Y[] = {"lapNumPosY", "lapNumPosY_0", "lapNumPosY_1"};
+// The messages' shift down per slot: the single screen's in "Cockpit", the
+// split screen's in "Cockpit_split".
+constexpr const char* UI_KEY_MSG_OFFSET_Y[] = {"msgOffsetY", "msgOffsetY_0", "msgOffsetY_1"};
+// "Cockpit_split": the knot's place (a fraction of the width).
+#define UI_KEY_SPLIT_KNOT_X "splitUzelPosX"
+// "Cockpit_time": the last lap's blink rate, the race clock's height per
+// slot (the single screen and the split screen) and the last lap time's.
+#define UI_KEY_LAP_BLINK "timeLapBlinkInSec"
+constexpr const char* UI_KEY_TIME_TOTAL_Y[] = {"timeTotalPosY", "timeTotalPosY_0"};
+constexpr const char* UI_KEY_TIME_LAP_Y[] = {"timeLapPosY", "timeLapPosY_0", "timeLapPosY_1"};
+// "Cockpit": the single-screen dials' shift (ints) and angles, the
+// overtaking markers' angles, their pointer's offset and their anchors.
+#define UI_KEY_DIAL_SHIFT_X "indicatorShiftX"
+#define UI_KEY_DIAL_SHIFT_Y "indicatorShiftY"
+#define UI_KEY_DIAL_ANG_MIN "indicatorAngMin"
+#define UI_KEY_DIAL_ANG_MAX "indicatorAngMax"
+#define UI_KEY_OVERTAKING_ANG_MIN "overtakingAngMin"
+#define UI_KEY_OVERTAKING_ANG_MAX "overtakingAngMax"
+#define UI_KEY_OVERTAKING_OFFSET_X "overtakingBRectOffsetX"
+#define UI_KEY_OVERTAKING_LEFT_X "overtakingLeftPosX"
+#define UI_KEY_OVERTAKING_LEFT_Y "overtakingLeftPosY"
+#define UI_KEY_OVERTAKING_RIGHT_X "overtakingRightPosX"
+#define UI_KEY_OVERTAKING_RIGHT_Y "overtakingRightPosY"
+// "Cockpit_split": the split dial's angles per half (0..100, 0..50) and its
+// corner's shift per player (ints).
+constexpr const char* UI_KEY_SPLIT_ANG_MIN[] = {"indicatorAngMin_0", "indicatorAngMin_1"};
+constexpr const char* UI_KEY_SPLIT_ANG_MAX[] = {"indicatorAngMax_0", "indicatorAngMax_1"};
+constexpr const char* UI_KEY_SPLIT_SHIFT_X[] = {"indicatorShiftX_0", "indicatorShiftX_1"};
+constexpr const char* UI_KEY_SPLIT_SHIFT_Y[] = {"indicatorShiftY_0", "indicatorShiftY_1"};
+// "arrow": the arrow camera's near plane, vertical angle, square (centre
+// and side) and place.
+#define UI_KEY_ARROW_NEAR "NearPlane"
+#define UI_KEY_ARROW_ANGLE "AngleVert"
+#define UI_KEY_ARROW_CX "CX"
+#define UI_KEY_ARROW_CY "CY"
+#define UI_KEY_ARROW_LEN "Len"
+#define UI_KEY_ARROW_POS_Y "pos_y"
+#define UI_KEY_ARROW_POS_Z "pos_z"
+#define UI_KEY_ARROW_DIR "dir"
+// "Map": each mini-map's upper-left corner (player 0's, player 1's).
+constexpr const char* UI_KEY_MAP_POS_X[] = {"mapPosX_0", "mapPosX_1"};
+constexpr const char* UI_KEY_MAP_POS_Y[] = {"mapPosY_0", "mapPosY_1"};
+
 constexpr int32_t UI_LAYOUT_INT = 0, UI_LAYOUT_FLOAT = 1, UI_LAYOUT_RECT = 2;
 
 // A further key of a section. With a count n above 0 the key is a format

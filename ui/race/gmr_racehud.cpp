@@ -16,17 +16,20 @@
 #include "game/settings/gm_layout.h"
 #include "ui/chat/ui_chat.h"
 #include "ui/controls/ui_controls.h"
+#include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/race/ui_inrace.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 // ---- types -----------------------------------------------------------------
 
 namespace {
 
 constexpr int32_t MAPS = 2;
+static_assert(std::size(UI_KEY_MAP_POS_X) == MAPS && std::size(UI_KEY_MAP_POS_Y) == MAPS);
 constexpr int32_t PLAYERS = 2;
 // The cockpit's pause message, shown a minute at a time while paused.
 constexpr int32_t COCKPIT_PAUSE = 1, COCKPIT_CLEAR = -1;
@@ -367,14 +370,14 @@ void gmrMapReadLayout() {
   for (int32_t n = 0; n < MAPS; ++n) {
     gmpADDRESS* map = gmpFindAddress(GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + n);
     if (!map) continue;
-    char keyX[16], keyY[16];
-    std::snprintf(keyX, sizeof keyX, "mapPosX_%d", static_cast<int>(n));
-    std::snprintf(keyY, sizeof keyY, "mapPosY_%d", static_cast<int>(n));
+    const char *keyX = UI_KEY_MAP_POS_X[n], *keyY = UI_KEY_MAP_POS_Y[n];
     float left = MAP_X, top = MAP_Y[n];
     int32_t value = 0;
-    if (present(VEKCFG_SESSION, "Map", keyX) && vekCfgGetInt(VEKCFG_SESSION, "Map", keyX, &value))
+    if (present(VEKCFG_SESSION, UI_SECTION_MAP, keyX) &&
+        vekCfgGetInt(VEKCFG_SESSION, UI_SECTION_MAP, keyX, &value))
       left = static_cast<float>(value) / LAYOUT_WIDTH;
-    if (present(VEKCFG_SESSION, "Map", keyY) && vekCfgGetInt(VEKCFG_SESSION, "Map", keyY, &value))
+    if (present(VEKCFG_SESSION, UI_SECTION_MAP, keyY) &&
+        vekCfgGetInt(VEKCFG_SESSION, UI_SECTION_MAP, keyY, &value))
       top = static_cast<float>(value) / LAYOUT_HEIGHT;
     const gmpRECT rect{left, top, left + UI_MAP_WIDTH, top + UI_MAP_HEIGHT};
     gmpSetRect(map, &rect);

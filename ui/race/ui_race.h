@@ -35,8 +35,8 @@ constexpr int32_t UI_PAUSE_OFF = 0, UI_PAUSE_ON = 1, UI_PAUSE_TOGGLE = 2;
 int32_t gmrSetPause(int32_t mode);
 int32_t gmrIsPaused();
 
-// The mini-maps' places from the layout keys "mapPosX_<n>" and "mapPosY_<n>"
-// of section "Map" (store 3, units of an 800 x 600 screen), each map
+// The mini-maps' places from the layout keys UI_KEY_MAP_POS_X/Y[n] of section
+// UI_SECTION_MAP (store 3, units of an 800 x 600 screen), each map
 // UI_MAP_WIDTH x UI_MAP_HEIGHT of the screen; a missing key keeps the
 // built-in coordinate.
 constexpr float UI_MAP_WIDTH = 0.2075f, UI_MAP_HEIGHT = 0.2766667f;

@@ -252,17 +252,17 @@ float hudInt(const char* section, const char* key) {
   return static_cast<float>(v);
 }
 
-// The cockpit's 128 x 128 pictures at their corners.
-Box picture(const char* what, const std::string& key, const char* suffix) {
-  const float x = hudFloat(UI_SECTION_COCKPIT, (key + "X" + suffix).c_str());
-  const float y = hudFloat(UI_SECTION_COCKPIT, (key + "Y" + suffix).c_str());
+// The cockpit's 128 x 128 pictures at their corners, by slot.
+Box picture(const char* what, const char* const* keysX, const char* const* keysY, int32_t slot) {
+  const float x = hudFloat(UI_SECTION_COCKPIT, keysX[slot]);
+  const float y = hudFloat(UI_SECTION_COCKPIT, keysY[slot]);
   return {what, x, y, x + 128, y + 128};
 }
 
 // A mini-map: 166 x 166 at its layout corner.
 Box mapBox(int32_t n) {
-  const float x = hudInt(UI_SECTION_MAP, numbered("mapPosX_%i", n).c_str());
-  const float y = hudInt(UI_SECTION_MAP, numbered("mapPosY_%i", n).c_str());
+  const float x = hudInt(UI_SECTION_MAP, UI_KEY_MAP_POS_X[n]);
+  const float y = hudInt(UI_SECTION_MAP, UI_KEY_MAP_POS_Y[n]);
   return {n ? "map 1" : "map 0", x, y, x + 166, y + 166};
 }
 
@@ -282,10 +282,11 @@ void checkApart(const std::vector<Box>& boxes, const Box& area) {
   }
 }
 
-void checkLapNumber(const Box& lap, const char* suffix) {
-  const float x = hudFloat(UI_SECTION_COCKPIT, (std::string("lapNumPosX") + suffix).c_str());
-  const float y = hudFloat(UI_SECTION_COCKPIT, (std::string("lapNumPosY") + suffix).c_str());
-  if (!(x > lap.x0 && x < lap.x1 && y > lap.y0 && y < lap.y1)) hudProblem(std::string("lap number") + suffix);
+void checkLapNumber(const Box& lap, int32_t slot) {
+  const float x = hudFloat(UI_SECTION_COCKPIT, UI_KEY_LAP_NUM_POS_X[slot]);
+  const float y = hudFloat(UI_SECTION_COCKPIT, UI_KEY_LAP_NUM_POS_Y[slot]);
+  if (!(x > lap.x0 && x < lap.x1 && y > lap.y0 && y < lap.y1))
+    hudProblem("lap number of slot " + std::to_string(slot));
 }
 
 // Full screen: place and lap pictures, the arrow's square (CX, CY, Len in
@@ -296,15 +297,16 @@ void checkLapNumber(const Box& lap, const char* suffix) {
 // (value - 200) of its shift keys from the half's bottom-left) inside its half.
 void checkHud() {
   const Box screen{"the screen", 0, 0, UI_LAYOUT_REF_W, UI_LAYOUT_REF_H};
-  const float cx = hudInt(UI_SECTION_ARROW, "CX") * 8, cy = hudInt(UI_SECTION_ARROW, "CY") * 6;
-  const float len = hudInt(UI_SECTION_ARROW, "Len") / 100.0f;
+  const float cx = hudInt(UI_SECTION_ARROW, UI_KEY_ARROW_CX) * 8,
+              cy = hudInt(UI_SECTION_ARROW, UI_KEY_ARROW_CY) * 6;
+  const float len = hudInt(UI_SECTION_ARROW, UI_KEY_ARROW_LEN) / 100.0f;
   const Box arrow{"arrow", cx - len * 400, cy - len * 300, cx + len * 400, cy + len * 300};
-  const float lx = hudFloat(UI_SECTION_COCKPIT, "overtakingLeftPosX"),
-              ly = hudFloat(UI_SECTION_COCKPIT, "overtakingLeftPosY");
-  const float rx = hudFloat(UI_SECTION_COCKPIT, "overtakingRightPosX"),
-              ry = hudFloat(UI_SECTION_COCKPIT, "overtakingRightPosY");
-  const Box lap = picture("lap", "lapPos", "");
-  checkApart({picture("place", "placePos", ""),
+  const float lx = hudFloat(UI_SECTION_COCKPIT, UI_KEY_OVERTAKING_LEFT_X),
+              ly = hudFloat(UI_SECTION_COCKPIT, UI_KEY_OVERTAKING_LEFT_Y);
+  const float rx = hudFloat(UI_SECTION_COCKPIT, UI_KEY_OVERTAKING_RIGHT_X),
+              ry = hudFloat(UI_SECTION_COCKPIT, UI_KEY_OVERTAKING_RIGHT_Y);
+  const Box lap = picture("lap", UI_KEY_LAP_POS_X, UI_KEY_LAP_POS_Y, 0);
+  checkApart({picture("place", UI_KEY_PLACE_POS_X, UI_KEY_PLACE_POS_Y, 0),
               lap,
               arrow,
               {"standings", 11, 79, 177, 245},
@@ -312,20 +314,20 @@ void checkHud() {
               {"left marker", lx - 96, ly - 64, lx, ly + 64},
               {"right marker", rx, ry - 64, rx + 96, ry + 64}},
              screen);
-  checkLapNumber(lap, "");
+  checkLapNumber(lap, 0);
   const Box halves[2] = {{"the upper half", 0, 0, 800, 300}, {"the lower half", 0, 300, 800, 600}};
   for (int32_t n = 0; n < 2; ++n) {
-    const std::string suffix = "_" + std::to_string(n);
-    const float dx = hudInt(UI_SECTION_COCKPIT_SPLIT, ("indicatorShiftX" + suffix).c_str()) - 200;
-    const float dy = hudInt(UI_SECTION_COCKPIT_SPLIT, ("indicatorShiftY" + suffix).c_str()) - 200;
+    const int32_t slot = n + 1;  // the split screen's player n
+    const float dx = hudInt(UI_SECTION_COCKPIT_SPLIT, UI_KEY_SPLIT_SHIFT_X[n]) - 200;
+    const float dy = hudInt(UI_SECTION_COCKPIT_SPLIT, UI_KEY_SPLIT_SHIFT_Y[n]) - 200;
     const float bottom = halves[n].y1 + dy;
-    const Box splitLap = picture("split lap", "lapPos", suffix.c_str());
-    checkApart({picture("split place", "placePos", suffix.c_str()),
+    const Box splitLap = picture("split lap", UI_KEY_LAP_POS_X, UI_KEY_LAP_POS_Y, slot);
+    checkApart({picture("split place", UI_KEY_PLACE_POS_X, UI_KEY_PLACE_POS_Y, slot),
                 splitLap,
                 mapBox(n),
                 {"split dial", dx, bottom - 255, dx + 255, bottom}},
                halves[n]);
-    checkLapNumber(splitLap, suffix.c_str());
+    checkLapNumber(splitLap, slot);
   }
 }
 

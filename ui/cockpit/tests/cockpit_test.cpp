@@ -32,6 +32,7 @@
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
 #include "ui/cockpit/ui_cockpit.h"
+#include "ui/desc/ui_desc.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ void setLayoutInt(const char* section, const char* key, int32_t value) {
 }
 
 void setUserInt(const char* key, int32_t value) {
-  vekCfgAddSection(VEKCFG_APP, UI_COCKPIT_SECTION);
-  vekCfgAddInt(VEKCFG_APP, UI_COCKPIT_SECTION, key);
-  vekCfgSetInt(VEKCFG_APP, UI_COCKPIT_SECTION, key, value);
+  vekCfgAddSection(VEKCFG_APP, UI_COCKPIT_SETTINGS);
+  vekCfgAddInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, key);
+  vekCfgSetInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, key, value);
 }
 
 // A text the font drew: its characters, its first glyph's rectangle in
@@ -425,13 +426,13 @@ TEST_F(Cockpit, DemoTextBlinksFiveTimesInTheFirstTenSeconds) {
 // keys give its camera's near plane and its square viewport: centre (85 %,
 // 80 %) of the screen, side 20 % (160 x 120 pixels of 800 x 600).
 TEST_F(Cockpit, LayoutKeysPlaceThePicturesAndTheArrowCamera) {
-  setLayoutFloat(UI_COCKPIT_SECTION, "placePosX", 672.0f);
-  setLayoutFloat(UI_COCKPIT_SECTION, "placePosY", 12.0f);
-  setLayoutFloat(UI_COCKPIT_SECTION, "lapPosY", 300.0f);
-  setLayoutInt(UI_COCKPIT_ARROW_SECTION, "NearPlane", 50);
-  setLayoutInt(UI_COCKPIT_ARROW_SECTION, "CX", 85);
-  setLayoutInt(UI_COCKPIT_ARROW_SECTION, "CY", 80);
-  setLayoutInt(UI_COCKPIT_ARROW_SECTION, "Len", 20);
+  setLayoutFloat(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_X[0], 672.0f);
+  setLayoutFloat(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_Y[0], 12.0f);
+  setLayoutFloat(UI_SECTION_COCKPIT, UI_KEY_LAP_POS_Y[0], 300.0f);
+  setLayoutInt(UI_SECTION_ARROW, UI_KEY_ARROW_NEAR, 50);
+  setLayoutInt(UI_SECTION_ARROW, UI_KEY_ARROW_CX, 85);
+  setLayoutInt(UI_SECTION_ARROW, UI_KEY_ARROW_CY, 80);
+  setLayoutInt(UI_SECTION_ARROW, UI_KEY_ARROW_LEN, 20);
   gmpSend(cockpit, GM_RELOAD_PARAMS, nullptr, nullptr);
   raceCAR_INFO e = entry(0, 2, RACE_RACING, 10.0f, 0.0f);
   gmrCockpitSetStanding(&e, 0);
@@ -453,7 +454,8 @@ TEST_F(Cockpit, LayoutKeysPlaceThePicturesAndTheArrowCamera) {
   EXPECT_NEAR(cam->viewportW, 160.0f, 1e-3f);
   EXPECT_NEAR(cam->viewportH, 120.0f, 1e-3f);
   // The layout is the module's: back to 0 for the tests that follow.
-  for (const char* key : {"placePosX", "placePosY", "lapPosY"}) setLayoutFloat(UI_COCKPIT_SECTION, key, 0.0f);
+  for (const char* key : {UI_KEY_PLACE_POS_X[0], UI_KEY_PLACE_POS_Y[0], UI_KEY_LAP_POS_Y[0]})
+    setLayoutFloat(UI_SECTION_COCKPIT, key, 0.0f);
   gmpSend(cockpit, GM_RELOAD_PARAMS, nullptr, nullptr);
 }
 

@@ -17,7 +17,9 @@
 #include "engine/txm/txm.h"
 #include "game/gm.h"
 #include "testing/uiharness.h"
+#include "ui/cockpit/ui_cockpit.h"
 #include "ui/cockpit/ui_gauges.h"
+#include "ui/desc/ui_desc.h"
 
 namespace {
 
@@ -76,25 +78,25 @@ class Gauges : public ::testing::Test {
     vekCfgAddSection(VEKCFG_APP, UI_COCKPIT_SETTINGS);
     vekCfgAddInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_DIRECT_ARROW);
     vekCfgSetInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_DIRECT_ARROW, 1);
-    layout(UI_GAUGES_SECTION, {{UI_GAUGES_SHIFT_X, 0},
-                               {UI_GAUGES_SHIFT_Y, 0},
-                               {UI_GAUGES_ANG_MIN, UI_DIAL_ANG_MIN},
-                               {UI_GAUGES_ANG_MAX, UI_DIAL_ANG_MAX},
-                               {UI_OVERTAKING_ANG_MIN, UI_OVERTAKING_DEF_MIN},
-                               {UI_OVERTAKING_ANG_MAX, UI_OVERTAKING_DEF_MAX},
-                               {UI_OVERTAKING_OFFSET_X, 0},
-                               {UI_OVERTAKING_LEFT_X, 100},
-                               {UI_OVERTAKING_LEFT_Y, 300},
-                               {UI_OVERTAKING_RIGHT_X, 700},
-                               {UI_OVERTAKING_RIGHT_Y, 300}});
-    layout(UI_GAUGES_SPLIT_SECTION, {{"indicatorAngMin_0", UI_DIAL_ANG_MIN},
-                                     {"indicatorAngMax_0", UI_DIAL_ANG_MAX},
-                                     {"indicatorAngMin_1", UI_DIAL_ANG_MIN},
-                                     {"indicatorAngMax_1", UI_SPLIT_HALF1_ANG_MAX},
-                                     {"indicatorShiftX_0", UI_SPLIT_SHIFT_BIAS},
-                                     {"indicatorShiftY_0", UI_SPLIT_SHIFT_BIAS},
-                                     {"indicatorShiftX_1", UI_SPLIT_SHIFT_BIAS},
-                                     {"indicatorShiftY_1", UI_SPLIT_SHIFT_BIAS}});
+    layout(UI_SECTION_COCKPIT, {{UI_KEY_DIAL_SHIFT_X, 0},
+                                {UI_KEY_DIAL_SHIFT_Y, 0},
+                                {UI_KEY_DIAL_ANG_MIN, UI_DIAL_ANG_MIN},
+                                {UI_KEY_DIAL_ANG_MAX, UI_DIAL_ANG_MAX},
+                                {UI_KEY_OVERTAKING_ANG_MIN, UI_OVERTAKING_DEF_MIN},
+                                {UI_KEY_OVERTAKING_ANG_MAX, UI_OVERTAKING_DEF_MAX},
+                                {UI_KEY_OVERTAKING_OFFSET_X, 0},
+                                {UI_KEY_OVERTAKING_LEFT_X, 100},
+                                {UI_KEY_OVERTAKING_LEFT_Y, 300},
+                                {UI_KEY_OVERTAKING_RIGHT_X, 700},
+                                {UI_KEY_OVERTAKING_RIGHT_Y, 300}});
+    layout(UI_SECTION_COCKPIT_SPLIT, {{UI_KEY_SPLIT_ANG_MIN[0], UI_DIAL_ANG_MIN},
+                                      {UI_KEY_SPLIT_ANG_MAX[0], UI_DIAL_ANG_MAX},
+                                      {UI_KEY_SPLIT_ANG_MIN[1], UI_DIAL_ANG_MIN},
+                                      {UI_KEY_SPLIT_ANG_MAX[1], UI_SPLIT_HALF1_ANG_MAX},
+                                      {UI_KEY_SPLIT_SHIFT_X[0], UI_SPLIT_SHIFT_BIAS},
+                                      {UI_KEY_SPLIT_SHIFT_Y[0], UI_SPLIT_SHIFT_BIAS},
+                                      {UI_KEY_SPLIT_SHIFT_X[1], UI_SPLIT_SHIFT_BIAS},
+                                      {UI_KEY_SPLIT_SHIFT_Y[1], UI_SPLIT_SHIFT_BIAS}});
     EXPECT_EQ(gmpSend(gauges, GMP_INIT, 0, nullptr), 1);
   }
 
@@ -180,7 +182,7 @@ float tanDeg(float a) { return std::tan(a * kPi / 180.0f); }
 // dial is 256 px square, from (-20, 384): a = 0 ends at the right edge's
 // middle (236, 512).
 TEST_F(Gauges, LeftDialSectorAcrossTheAngleCases) {
-  layout(UI_GAUGES_SECTION, {{UI_GAUGES_ANG_MIN, 0.0f}, {UI_GAUGES_ANG_MAX, 100.0f}});
+  layout(UI_SECTION_COCKPIT, {{UI_KEY_DIAL_ANG_MIN, 0.0f}, {UI_KEY_DIAL_ANG_MAX, 100.0f}});
   ASSERT_EQ(initMap(), 1);
   EXPECT_NEAR(kLeftDial.right - kLeftDial.left, 256.0f, kPixel);
   EXPECT_NEAR(kLeftDial.bottom - kLeftDial.top, 256.0f, 0.05f);
@@ -278,11 +280,11 @@ TEST_F(Gauges, NumbersLineUnderTheBox) {
 // 255 px stands on (16, 300 - 30); player 1's on (400, 600).
 TEST_F(Gauges, SplitDialClockwiseHalfAcrossTheAngleCases) {
   start(GM_MODE_SPLIT, allTextures());
-  layout(UI_GAUGES_SPLIT_SECTION, {{"indicatorAngMin_1", 0.0f},
-                                   {"indicatorAngMax_1", -50.0f},
-                                   {"indicatorShiftX_0", 216.0f},
-                                   {"indicatorShiftY_0", 170.0f},
-                                   {"indicatorShiftX_1", 600.0f}});
+  layout(UI_SECTION_COCKPIT_SPLIT, {{UI_KEY_SPLIT_ANG_MIN[1], 0.0f},
+                                    {UI_KEY_SPLIT_ANG_MAX[1], -50.0f},
+                                    {UI_KEY_SPLIT_SHIFT_X[0], 216.0f},
+                                    {UI_KEY_SPLIT_SHIFT_Y[0], 170.0f},
+                                    {UI_KEY_SPLIT_SHIFT_X[1], 600.0f}});
   ASSERT_EQ(initMap(), 1);
   const r2dRECT dial0{16.0f, 270.0f - UI_SPLIT_DIAL_SIZE, 16.0f + UI_SPLIT_DIAL_SIZE, 270.0f};
   const r2dRECT dial1{400.0f, 600.0f - UI_SPLIT_DIAL_SIZE, 400.0f + UI_SPLIT_DIAL_SIZE, 600.0f};
@@ -352,7 +354,7 @@ TEST_F(Gauges, PlayerArgumentOnlyCountsInSplitScreen) {
 // anchor: intensity 0 is 25 degrees, above 1 the right marker's -(-24).
 // With DirectArrow off nothing of them is drawn.
 TEST_F(Gauges, OvertakingMarkersFollowTheSidesAndTheSetting) {
-  layout(UI_GAUGES_SECTION, {{UI_OVERTAKING_OFFSET_X, -40.0f}});
+  layout(UI_SECTION_COCKPIT, {{UI_KEY_OVERTAKING_OFFSET_X, -40.0f}});
   ASSERT_EQ(initMap(), 1);
   const float x = 100.0f / 800.0f, y = 0.5f, half = UI_OVERTAKING_H / 2, offset = -40.0f / 800.0f;
   const r2dV anchor{x * kW, y * kH};
