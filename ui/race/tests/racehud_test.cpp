@@ -509,4 +509,33 @@ TEST_F(RaceHud, HostsDelayIsHeldAtTenSeconds) {
   EXPECT_EQ(g_restarts, 1);
 }
 
+// A race-again whose delay is still running when the session is lost
+// does not act: the notice stays up, the race does not restart, and the
+// notice's close still ends the session.
+TEST_F(RaceHud, PendingRaceAgainGivesWayToTheSessionLostNotice) {
+  gmSetGameMode(GM_MODE_NET_CLIENT);
+  gmRaceFlags = GM_RACE_FLAG_RUNNING;
+  gmpDIALOG* hud = pushHud();
+  ASSERT_TRUE(hud);
+  sendTimed(hud, GMR_NET_RACEAGAIN.number, 500);
+  const int32_t reason = 3;
+  gmpSend(hud->self, GMR_NET_SESSION, &reason, nullptr);
+  gmpDIALOG* notice = gmpGetTopDialog();
+  ASSERT_NE(notice, hud);
+  for (int32_t i = 0; i < 8; ++i) {  // 1 s
+    ui.frame(125);
+    ui.drawScreen();
+  }
+  EXPECT_EQ(g_restarts, 0);
+  EXPECT_EQ(gmpGetTopDialog(), notice);
+  ui.menuActions({GM_MENU_ACCEPT});
+  for (int32_t i = 0; i < 8 && gmpGetTopDialog() != hud; ++i) {
+    ui.frame(125);
+    ui.drawScreen();
+  }
+  EXPECT_EQ(g_session.ends, 1);
+  EXPECT_EQ(takeUnload(), GM_UNLOAD_MAIN_MENU);
+  popTo(hud);
+}
+
 }  // namespace
