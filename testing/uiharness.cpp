@@ -2,6 +2,7 @@
 #include "testing/uiharness.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/font/font.h"
@@ -9,6 +10,7 @@
 #include "game/config/gm_config.h"
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
+#include "game/objects/gm_objects.h"
 #include "game/start/gm_start.h"
 #include "math/r3d.h"
 #include "platform/win/winclock.h"
@@ -34,6 +36,25 @@ UiHarness* g_active = nullptr;
 uint64_t g_clockNs = 0;
 
 uint64_t injectedClock() { return g_clockNs; }
+
+// The driver behind recordClears(): it answers every command and keeps the
+// clears.
+rhwDRIVER g_clearDriver;
+std::vector<rhwCLEAR> g_clears;
+int32_t clearDriverProc(int32_t command, void* data, uintptr_t) {
+  if (command == RHW_CMD_CLEAR && data) g_clears.push_back(*static_cast<const rhwCLEAR*>(data));
+  return 1;
+}
+int clearDriverFound() { return 1; }
+int32_t clearDriverList(rhwDRIVER** out, int32_t) {
+  g_clearDriver = rhwDRIVER{};
+  std::snprintf(g_clearDriver.name, sizeof g_clearDriver.name, "%s", "harness clears");
+  g_clearDriver.caps = RHW_CAPS_USABLE | RHW_CAPS_WINDOW;
+  g_clearDriver.proc = clearDriverProc;
+  out[0] = &g_clearDriver;
+  return 1;
+}
+void clearDriverFree() {}
 
 const gmrSOUNDCALLS kFakeSound = {fakeChannelCreate,    fakeChannelDelete,     fakeChannelPlay,
                                   fakeChannelIsPlaying, fakeChannelGetCurrent, fakeChannelGetTimer,
@@ -88,6 +109,14 @@ void UiHarness::stop() {
   }
   if (dialog_) gmpPopDialog(dialog_, 1, 1, 0);
   dialog_ = nullptr;
+  while (gmCameraGetCount() > 0)
+    if (!gmCameraDestroy(gmCameraGet(gmCameraGetCount() - 1))) break;
+  if (rhw_) {
+    rhwTerm();
+    rhwRegisterDriverSource(nullptr);
+  }
+  rhw_ = false;
+  g_clears.clear();
   if (clock_) winSetTimeSource(nullptr);
   clock_ = false;
   if (font_) fontDestroy(font_);
@@ -234,6 +263,30 @@ std::vector<RendCall> UiHarness::takeDrawn() {
   recorder_->calls.clear();
   return out;
 }
+
+bool UiHarness::viewports(std::initializer_list<r2dRECT> pixels) {
+  int32_t index = 0;
+  for (const r2dRECT& r : pixels)
+    if (!gmCameraCreate(static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
+                        static_cast<int32_t>(r.bottom), index++))
+      return false;
+  return true;
+}
+
+bool UiHarness::recordClears() {
+  if (rhw_) return true;
+  const rhwDRIVERSOURCE source{clearDriverFound, clearDriverList, clearDriverFree};
+  rhwRegisterDriverSource(&source);
+  rhw_ = rhwInit() == 1;
+  if (!rhw_) {
+    rhwRegisterDriverSource(nullptr);
+    return false;
+  }
+  g_clears.clear();
+  return rhwSelectDriver(rhwFindDriver(g_clearDriver.name)) == 1;
+}
+
+const std::vector<rhwCLEAR>& UiHarness::clears() const { return g_clears; }
 
 void UiHarness::setClockMs(uint32_t ms) {
   g_clockNs = static_cast<uint64_t>(ms) * 1000000u;

@@ -3,11 +3,13 @@
 // recording 2D and font layer (RendRecorder) read back as textured quads,
 // textures made by name, the sound fake behind the menu sound player, the
 // curve list from files the test writes, the project's generator seeded,
-// real screens pushed with a frame procedure and an injected clock.
-// Depends on the interface (ui/ui.h), the game manager's curve list, the texture manager, the 2D layer and the
-// test helpers of testing/ (framework, rendrec, soundfake, scratch). Errors: start() answers false and failure()
-// names the step that failed. Ownership: the harness owns its dialog, textures, curves and recorder and ends them
-// in stop() (or when destroyed). Threads: main thread only; one harness at a time.
+// real screens pushed with a frame procedure and an injected clock, the
+// game's viewport cameras and the hardware clears on demand.
+// Depends on the interface (ui/ui.h), the game manager's curve list and cameras, the texture manager, the 2D
+// layer, the render hardware manager and the test helpers of testing/ (framework, rendrec, soundfake, scratch).
+// Errors: start() answers false and failure() names the step that failed. Ownership: the harness owns its dialog,
+// textures, curves, recorder, cameras and driver and ends them in stop() (or when destroyed). Threads: main thread
+// only; one harness at a time.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 
 #include "core/messages/gmp.h"
 #include "engine/r2d/r2d.h"
+#include "engine/rhw/rhw.h"
 #include "game/settings/gm_layout.h"
 #include "testing/framework.h"
 #include "testing/rendrec.h"
@@ -113,6 +116,15 @@ class UiHarness {
   // forgotten.
   std::vector<RendCall> takeDrawn();
 
+  // The game's viewport cameras 0, 1, ... over these pixel rectangles, as a
+  // race's start makes them; stop() destroys them. False when one cannot be
+  // made.
+  bool viewports(std::initializer_list<r2dRECT> pixels);
+  // A render hardware driver that keeps the clears asked of it, selected but
+  // never opened; stop() ends it. clears() answers them in order.
+  bool recordClears();
+  const std::vector<rhwCLEAR>& clears() const;
+
   // The millisecond clock the game reads (gmTimeGetTime), from then on
   // injected; stop() gives the real clock back.
   void setClockMs(uint32_t ms);
@@ -154,6 +166,7 @@ class UiHarness {
   bool clock_ = false;
   bool txm_ = false;
   bool paths_ = false;
+  bool rhw_ = false;
   gmpDIALOG* dialog_ = nullptr;
   RendRecorder* recorder_ = nullptr;
   fontFONT* font_ = nullptr;

@@ -242,7 +242,7 @@ int32_t initMap(const gmMAPRECORD* map) {
   _gmrCockpit.arrow = arrow;
   _gmrCockpit.arrowParts[0] = a;
   _gmrCockpit.arrowParts[1] = b;
-  _gmrCockpit.arrowLocal = arrow->tree->local;
+  _gmrCockpit.arrowLocal = arrow->tree->child ? arrow->tree->child->local : r3dMIdentity;
   _gmrCockpit.raceClock = -1.0f;
   if (!find(_gmrCockpit.knot, UI_TEX_SPLIT_KNOT)) {
     vekError("Can't find \"%s\" texture", UI_TEX_SPLIT_KNOT);
@@ -362,16 +362,20 @@ void drawArrow() {
   if (splitMode(gmGetGameMode()) || !carOf(gmGetPlayerInst(0)) || !c.arrowCamera) return;
   float angle = 0.0f, progress = 0.0f, alpha = 0.0f;
   int32_t visible = 0;
-  if (!raceGuideGet(0, &angle, nullptr, &progress, &alpha, &visible)) return;
+  const gmrCOCKPITGUIDE guide = c.guide ? c.guide : raceGuideGet;
+  if (!guide(0, &angle, nullptr, &progress, &alpha, &visible)) return;
   visible = visible && c.arrow;
   if (visible) {
     r3dM m;
     r3dMSetRotY(&m, angle);
     scnSetMatrix(c.arrow, &m, R3D_SET);
-    // The scale is taken from the map's own node each frame, so it never
-    // builds up.
-    c.arrow->tree->local = c.arrowLocal;
-    r3dMScale(&c.arrow->tree->local, alpha, alpha, alpha, R3D_LOCAL);
+    // The tree's root is the placement, which the scene copies over it
+    // before a render; the alpha scales the model's first node below it,
+    // from the map's own matrix each frame so that it never builds up.
+    if (objINSTANCE* first = c.arrow->tree->child) {
+      first->local = c.arrowLocal;
+      r3dMScale(&first->local, alpha, alpha, alpha, R3D_LOCAL);
+    }
     const float x = progress > 0.0f ? std::min(progress, 1.0f) : 0.0f;
     const int32_t k = int32_t(x * float(kArrowSteps));
     const uint32_t red = uint32_t(std::min(kArrowSteps - k, 255)), green = uint32_t(std::min(k, kArrowGreenMax));
@@ -381,8 +385,11 @@ void drawArrow() {
   }
   r3dCamera* cam = c.arrowCamera;
   rendBeginView(cam);
-  rhwClear(kClearDepth, 0, 0, int32_t(cam->viewportX), int32_t(cam->viewportY),
-           int32_t(cam->viewportX + cam->viewportW), int32_t(cam->viewportY + cam->viewportH));
+  // The viewport is whole pixels kept in floats (0.7 x 600 is 419.99997):
+  // rounded, not cut.
+  rhwClear(kClearDepth, 0, 0, int32_t(std::lround(cam->viewportX)), int32_t(std::lround(cam->viewportY)),
+           int32_t(std::lround(cam->viewportX + cam->viewportW)),
+           int32_t(std::lround(cam->viewportY + cam->viewportH)));
   if (visible) {
     rendRenderInst(c.arrow, nullptr);
     rendFlushDeferred();
@@ -588,5 +595,6 @@ void gmrCockpitSetFonts(fontFONT* digits, fontFONT* text) {
 }
 
 void gmrCockpitSetScene(scnSCENE* scene) { _gmrCockpit.scene = scene; }
+void gmrCockpitSetGuide(gmrCOCKPITGUIDE guide) { _gmrCockpit.guide = guide; }
 r3dCamera* gmrCockpitArrowCamera() { return _gmrCockpit.arrowCamera; }
 scnINSTANCE* gmrCockpitArrow() { return _gmrCockpit.arrow; }

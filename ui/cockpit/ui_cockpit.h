@@ -138,6 +138,10 @@ float gmrCockpitTotalTime();
 // scene the map start looks for the arrow in (null: the game's).
 void gmrCockpitSetFonts(fontFONT* digits, fontFONT* text);
 void gmrCockpitSetScene(scnSCENE* scene);
+// The guidance the arrow follows, in raceGuideGet's form (null: the race's).
+using gmrCOCKPITGUIDE = int32_t (*)(int32_t player, float* angle, float* second, float* progress, float* alpha,
+                                    int32_t* visible);
+void gmrCockpitSetGuide(gmrCOCKPITGUIDE guide);
 // The arrow's camera (null outside an address's life) and the arrow object
 // (null outside a map).
 r3dCamera* gmrCockpitArrowCamera();

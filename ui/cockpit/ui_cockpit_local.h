@@ -49,12 +49,13 @@ struct gmrCOCKPIT {
   txmTEXTURE* arrows;
   scnINSTANCE* arrow;
   objINSTANCE* arrowParts[2];
-  r3dM arrowLocal;  // the arrow's first node as the map made it
+  r3dM arrowLocal;  // the model's first node (below the placement root) as the map made it
   r3dCamera* arrowCamera;
   r3dCamera* viewCamera;
   fontFONT* digits;  // tests' fonts; null: the game's
   fontFONT* text;
-  scnSCENE* scene;  // tests' scene; null: the game's
+  scnSCENE* scene;        // tests' scene; null: the game's
+  gmrCOCKPITGUIDE guide;  // tests' guidance; null: the race's
 };
 
 // ---- state -----------------------------------------------------------------

@@ -297,6 +297,8 @@ void timed(gmpDIALOG* d, uint32_t message, const gmnRECV_REC* record, gmpADDRESS
       gmrMessageBox(d, TEXT_HOST_RESTARTS, TEXT_OK, 0, TEXT_OK);
     return;
   }
+  // The session went meanwhile: its notice stays up and decides.
+  if (g_sessionNotice) return;
   popAbove(d);
   if (message == GMR_NET_RACEAGAIN.number) {
     gmpBroadcast(GM_RACE_RESTART, nullptr, GMPB_PRIORITY);

@@ -3,7 +3,10 @@
 // a font page made here. The message priority rule and the wrong-way cycle
 // on the drawn quads, the lap counter and clock in a race and a time trial,
 // the standings rows and gaps at widths 800 and 640, the demo text's blinks
-// and the map start's errors.
+// and the map start's errors; the split screen (the depth cleared between
+// the viewports, the knot, the progress strip from the race table's
+// fractions and from the lag balance) and the direction arrow's colour,
+// size and visibility against a guidance of the test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include "game/gamedata.h"
 #include "game/gm.h"
 #include "math/geometry/r3dgeo.h"
+#include "modeldb/mod.h"
 #include "race/race.h"
 #include "testing/fontpage.h"
 #include "testing/level.h"
@@ -211,6 +215,24 @@ class Cockpit : public ::testing::Test {
     for (const DrawnQuad& q : quads)
       if (q.name == texture) return &q;
     return nullptr;
+  }
+
+  // The map's start with its "Arrow" as the demo data makes it: the head
+  // the model's first node, the shaft below it.
+  void startMap() {
+    scnPROTO* arrow = addProto(scene, UI_COCKPIT_ARROW, "");
+    ASSERT_TRUE(arrow);
+    objINSTANCE* parent = arrow->tree;
+    for (const char* name : {UI_COCKPIT_ARROW_PART1, UI_COCKPIT_ARROW_PART2}) {
+      objINSTANCE* part = objCreate();
+      ASSERT_TRUE(part);
+      std::snprintf(part->name, sizeof part->name, "%s", name);
+      objAttach(parent, part);
+      parent = part;
+    }
+    const gmMAPRECORD map{};
+    ASSERT_EQ(gmpSend(cockpit, GMP_INIT_MAP, &map, nullptr), 1);
+    ASSERT_TRUE(gmrCockpitArrow());
   }
 
   raceCAR_INFO entry(int32_t car, int32_t place, int32_t state, float raceTime, float gap) {
@@ -487,6 +509,349 @@ TEST_F(Cockpit, MapStartNeedsTheArrowItsPartsAndTheSplitTextures) {
   ASSERT_TRUE(gmrCockpitArrow());
   EXPECT_TRUE(objFindName(gmrCockpitArrow()->tree, UI_COCKPIT_ARROW_PART2));
   EXPECT_FLOAT_EQ(gmrCockpitRaceClock(), -1.0f);
+}
+
+// ---- split screen ---------------------------------------------------------------
+
+// A rectangle in pixels of the 800 x 600 screen.
+struct Px {
+  float left, top, right, bottom;
+};
+std::vector<Px> pixelsOf(const std::vector<DrawnQuad>& quads, const char* texture) {
+  std::vector<Px> out;
+  for (const DrawnQuad& q : quads)
+    if (q.name == texture)
+      out.push_back(Px{q.rect.left * UiHarness::kScreenWidth, q.rect.top * UiHarness::kScreenHeight,
+                       q.rect.right * UiHarness::kScreenWidth, q.rect.bottom * UiHarness::kScreenHeight});
+  return out;
+}
+void expectPx(const Px& got, const Px& want, const std::string& what) {
+  EXPECT_NEAR(got.left, want.left, 0.01f) << what;
+  EXPECT_NEAR(got.top, want.top, 0.01f) << what;
+  EXPECT_NEAR(got.right, want.right, 0.01f) << what;
+  EXPECT_NEAR(got.bottom, want.bottom, 0.01f) << what;
+}
+
+// The strip as fractions along it: ranges A and B, the ticks, the markers.
+struct Strip {
+  float a0, a1, b0, b1;
+  std::vector<float> ticks;
+  float marker0, marker1;
+};
+
+// The split screen at 800 x 600: viewport 0 over rows 0..296, viewport 1
+// from row 304; player 1's car is car B. The lap is a square of 200 m, four
+// checkpoints 50 m apart.
+class Split : public Cockpit {
+ protected:
+  void SetUp() override {
+    Cockpit::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ui.viewports({{0, 0, 800, 296}, {0, 304, 800, 600}}));
+    ASSERT_TRUE(ui.recordClears());
+    ASSERT_TRUE(gmpSetFocus(gmpFindAddress(CAR_CLASS_ID, 1), GM_FOCUS_PLAYER_CAR + 1, 0));
+    startMap();
+    track = modCreate(MOD_FOLDER);
+    modOBJECT* folder = modCreate(MOD_FOLDER);
+    modSetName(folder, "Checkpoints");
+    modAttach(folder, track);
+    const r3dV square[] = {{0, 0, 0}, {0, 0, 50}, {50, 0, 50}, {50, 0, 0}};
+    for (int32_t i = 0; i < 4; ++i) {
+      modOBJECT* marker = modCreate(MOD_MARKER);
+      modSetName(marker, ("cp_" + std::to_string(i + 1)).c_str());
+      modGetTRS(marker)->pos = square[i];
+      modAttach(marker, folder);
+    }
+    ASSERT_EQ(raceMapInfoInit(track), 1);
+    ASSERT_FLOAT_EQ(raceGetTrackLength(), 200.0f);
+    ASSERT_EQ(raceInitTable(), 1);
+    // The split screen's lag distance, 150 m.
+    vekCfgAddSection(VEKCFG_APP, "TwoPlayers");
+    for (const char* key : {"lagType", "lagMetre", "fixedNLaps"}) vekCfgAddInt(VEKCFG_APP, "TwoPlayers", key);
+    gmSetTwoPlayersLag(1, 150);
+  }
+  void TearDown() override {
+    raceTermTable();
+    raceMapInfoClear();
+    if (track) modDestroy(track);
+    Cockpit::TearDown();
+  }
+  // A car `metres` into the race.
+  void drive(int32_t car, float metres) {
+    raceCAR_INFO* e = raceFindEntry(cars[car].object);
+    ASSERT_TRUE(e);
+    e->lap = 1 + int32_t(metres / 200.0f);
+    e->distInLap = metres - 200.0f * float(e->lap - 1);
+  }
+  // The strip drawn with "split_arrows" from the knot's right edge (190) to
+  // 32 px short of the right edge (768) on the dividing line (300): the bar
+  // 16 px high over all of it, the two ranges over their parts, 16 x 16
+  // ticks, player 1's marker 32 wide from 8 above to 16 below the line and
+  // player 0's from 16 above to 8 below, in that order.
+  void expectStrip(const std::vector<DrawnQuad>& quads, const Strip& s) {
+    const std::vector<Px> drawn = pixelsOf(quads, UI_TEX_SPLIT_ARROWS);
+    ASSERT_EQ(drawn.size(), 5 + s.ticks.size());
+    const auto at = [](float f) { return 190.0f + 578.0f * f; };
+    expectPx(drawn[0], {190, 292, 768, 308}, "bar");
+    expectPx(drawn[1], {at(s.a0), 292, at(s.a1), 308}, "range A");
+    expectPx(drawn[2], {at(s.b0), 292, at(s.b1), 308}, "range B");
+    for (size_t k = 0; k < s.ticks.size(); ++k)
+      expectPx(drawn[3 + k], {at(s.ticks[k]) - 8, 292, at(s.ticks[k]) + 8, 308}, "tick " + std::to_string(k));
+    expectPx(drawn[3 + s.ticks.size()], {at(s.marker1) - 16, 292, at(s.marker1) + 16, 316}, "player 1");
+    expectPx(drawn[4 + s.ticks.size()], {at(s.marker0) - 16, 284, at(s.marker0) + 16, 308}, "player 0");
+  }
+
+  modOBJECT* track = nullptr;
+};
+
+// The depth between the viewports (rows 296 to 304, the whole width) is
+// cleared, and the knot sits on the dividing line at 0.2 of the width: the
+// knot 60 px wide round x 160, the bars from the left edge and to the right
+// edge reaching 2 px under it, all 64 px high round y 300.
+TEST_F(Split, DepthBetweenTheViewportsIsClearedAndTheKnotSitsOnTheLine) {
+  for (const int32_t mode : {GM_MODE_SPLIT, GM_MODE_SPLIT_LAG}) {
+    SCOPED_TRACE(mode);
+    gmSetGameMode(mode);
+    const size_t before = ui.clears().size();
+    const std::vector<DrawnQuad> quads = ui.draw();
+    ASSERT_EQ(ui.clears().size(), before + 1);
+    const rhwCLEAR& c = ui.clears().back();
+    EXPECT_EQ(c.kind, 1);   // a rectangle
+    EXPECT_EQ(c.depth, 1);  // depth to the far plane
+    EXPECT_EQ(c.colourFlag, 0u);
+    EXPECT_EQ(c.left, 0);
+    EXPECT_EQ(c.top, 296);
+    EXPECT_EQ(c.right, 800);
+    EXPECT_EQ(c.bottom, 304);
+    const std::vector<Px> knot = pixelsOf(quads, UI_TEX_SPLIT_KNOT);
+    ASSERT_EQ(knot.size(), 3u);
+    expectPx(knot[0], {130, 268, 190, 332}, "knot");
+    expectPx(knot[1], {0, 268, 132, 332}, "left bar");
+    expectPx(knot[2], {188, 268, 800, 332}, "right bar");
+  }
+  // One screen: no clear, no knot.
+  gmSetGameMode(GM_MODE_SINGLE);
+  const size_t before = ui.clears().size();
+  EXPECT_TRUE(pixelsOf(ui.draw(), UI_TEX_SPLIT_KNOT).empty());
+  EXPECT_EQ(ui.clears().size(), before);
+}
+
+// Mode 9 compares the race fractions over 4 laps (800 m): player 0 at
+// 300 m (0.375), player 1 at 100 m (0.125). Range A runs to the one behind,
+// range B between them, ticks at each lap's start and at the end.
+TEST_F(Split, RaceFractionsMakeTheStripInModeNine) {
+  gmSetGameMode(GM_MODE_SPLIT);
+  gmSetNLaps(4);
+  drive(0, 300.0f);
+  drive(1, 100.0f);
+  expectStrip(ui.draw(), Strip{0.0f, 0.125f, 0.125f, 0.375f, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, 0.375f, 0.125f});
+  // Player 1 ahead: the ranges are the same, the markers change places.
+  drive(0, 100.0f);
+  drive(1, 300.0f);
+  expectStrip(ui.draw(), Strip{0.0f, 0.125f, 0.125f, 0.375f, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, 0.125f, 0.375f});
+  // Seven laps (1400 m), the most with a strip: eight ticks; 700 m is half,
+  // 350 m a quarter.
+  gmSetNLaps(7);
+  drive(0, 700.0f);
+  drive(1, 350.0f);
+  std::vector<float> ticks;
+  for (int32_t k = 0; k < 7; ++k) ticks.push_back(float(k) / 7.0f);
+  ticks.push_back(1.0f);
+  expectStrip(ui.draw(), Strip{0.0f, 0.25f, 0.25f, 0.5f, ticks, 0.5f, 0.25f});
+}
+
+// No strip for a lap count outside 1..7 or when neither player is in the
+// race table; the knot stays.
+TEST_F(Split, NoStripOutsideOneToSevenLapsOrWithoutTheRaceTable) {
+  gmSetGameMode(GM_MODE_SPLIT);
+  drive(0, 100.0f);
+  drive(1, 50.0f);
+  for (const int32_t laps : {0, 8}) {
+    gmSetNLaps(laps);
+    const std::vector<DrawnQuad> quads = ui.draw();
+    EXPECT_TRUE(pixelsOf(quads, UI_TEX_SPLIT_ARROWS).empty()) << laps << " laps";
+    EXPECT_EQ(pixelsOf(quads, UI_TEX_SPLIT_KNOT).size(), 3u);
+  }
+  gmSetNLaps(1);
+  EXPECT_FALSE(pixelsOf(ui.draw(), UI_TEX_SPLIT_ARROWS).empty());
+  raceTermTable();
+  EXPECT_TRUE(pixelsOf(ui.draw(), UI_TEX_SPLIT_ARROWS).empty());
+}
+
+// Mode 10 shows the lag balance D: the distance between the players over
+// the lag of 150 m, clamped to -1..1. Range A to 0.5 - |D|/2, range B
+// round the middle, ticks at both ends; the one ahead is right of the
+// middle.
+TEST_F(Split, LagBalanceMakesTheStripInModeTen) {
+  gmSetGameMode(GM_MODE_SPLIT_LAG);
+  const struct {
+    float metres0, metres1;
+    Strip strip;
+  } cases[] = {
+      {175.0f, 100.0f, {0.0f, 0.25f, 0.25f, 0.75f, {0.0f, 1.0f}, 0.75f, 0.25f}},  // D = 0.5
+      {100.0f, 175.0f, {0.0f, 0.25f, 0.25f, 0.75f, {0.0f, 1.0f}, 0.25f, 0.75f}},  // D = -0.5
+      {100.0f, 100.0f, {0.0f, 0.5f, 0.5f, 0.5f, {0.0f, 1.0f}, 0.5f, 0.5f}},       // level
+      {450.0f, 100.0f, {0.0f, 0.0f, 0.0f, 1.0f, {0.0f, 1.0f}, 1.0f, 0.0f}},       // 350 m: D held at 1
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.metres0 - c.metres1);
+    drive(0, c.metres0);
+    drive(1, c.metres1);
+    expectStrip(ui.draw(), c.strip);
+  }
+}
+
+// ---- direction arrow ----------------------------------------------------------
+
+// The guidance the arrow reads in these tests.
+struct Guide {
+  int32_t answers = 1;
+  float angle = 0.0f, progress = 1.0f, alpha = 1.0f;
+  int32_t visible = 1;
+} g_guide;
+int32_t guideOfTest(int32_t player, float* angle, float* second, float* progress, float* alpha, int32_t* visible) {
+  if (player != 0 || !g_guide.answers) return 0;
+  *angle = g_guide.angle;
+  if (second) *second = 0.0f;
+  *progress = g_guide.progress;
+  *alpha = g_guide.alpha;
+  *visible = g_guide.visible;
+  return 1;
+}
+
+// The arrow over one screen with its layout's square viewport: centre
+// (85 %, 80 %), side 20 % (600, 420, 160 x 120 pixels); its camera 1.5 m
+// behind and above it, looking down at 45 degrees.
+class Arrow : public Cockpit {
+ protected:
+  void SetUp() override {
+    Cockpit::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ui.recordClears());
+    setUserInt(UI_COCKPIT_DIRECT_ARROW, 1);
+    setLayoutInt(UI_COCKPIT_ARROW_SECTION, "NearPlane", 100);
+    setLayoutInt(UI_COCKPIT_ARROW_SECTION, "AngleVert", 40);
+    setLayoutInt(UI_COCKPIT_ARROW_SECTION, "pos_y", 350);
+    setLayoutInt(UI_COCKPIT_ARROW_SECTION, "pos_z", 50);
+    setLayoutInt(UI_COCKPIT_ARROW_SECTION, "dir", 225);
+    setLayoutInt(UI_COCKPIT_ARROW_SECTION, "CX", 85);
+    setLayoutInt(UI_COCKPIT_ARROW_SECTION, "CY", 80);
+    setLayoutInt(UI_COCKPIT_ARROW_SECTION, "Len", 20);
+    gmpSend(cockpit, GM_RELOAD_PARAMS, nullptr, nullptr);
+    startMap();
+    g_guide = Guide{};
+    gmrCockpitSetGuide(guideOfTest);
+  }
+  void TearDown() override {
+    gmrCockpitSetGuide(nullptr);
+    Cockpit::TearDown();
+  }
+  // The arrow objects drawn in one draw of the cockpit.
+  std::vector<RendCall> arrowsDrawn() {
+    ui.draw();
+    std::vector<RendCall> out;
+    for (const RendCall& c : ui.calls())
+      if (c.kind == RendCall::kInstance && c.object == gmrCockpitArrow()) out.push_back(c);
+    return out;
+  }
+  static uint32_t colourOf(const char* part) {
+    const objINSTANCE* p = objFindName(gmrCockpitArrow()->tree, part);
+    return p ? p->color : 0u;
+  }
+};
+
+// The colour runs from red at no progress through yellow at half to green
+// at the checkpoint: with k = 512 x progress, red min(512 - k, 255) and
+// green min(k, 235); progress beyond 0..1 is held at its ends.
+TEST_F(Arrow, ColourFollowsTheProgress) {
+  const struct {
+    float progress;
+    uint32_t colour;
+  } cases[] = {
+      {0.0f, 0xFFFF0000u}, {0.25f, 0xFFFF8000u}, {0.5f, 0xFFFFEB00u},  {0.75f, 0xFF80EB00u},
+      {1.0f, 0xFF00EB00u}, {1.5f, 0xFF00EB00u},  {-0.5f, 0xFFFF0000u},
+  };
+  for (const auto& c : cases) {
+    g_guide.progress = c.progress;
+    ASSERT_EQ(arrowsDrawn().size(), 1u) << c.progress;
+    EXPECT_EQ(colourOf(UI_COCKPIT_ARROW_PART1), c.colour) << c.progress;
+    EXPECT_EQ(colourOf(UI_COCKPIT_ARROW_PART2), c.colour) << c.progress;
+  }
+}
+
+// The arrow turns about Y by the guide's angle and its model is scaled by
+// the alpha from the map's own size every frame (so a scale never builds
+// up): the head, the model's first node, at half size carries the shaft
+// with it. The depth of the arrow's viewport is cleared first.
+TEST_F(Arrow, TurnedByTheAngleAndScaledByTheAlpha) {
+  g_guide.angle = 90.0f;
+  g_guide.alpha = 0.5f;
+  r3dM turned;
+  r3dMSetRotY(&turned, 90.0f);
+  const auto length = [](const r3dM& m, int32_t axis) {
+    return std::sqrt(m.m[axis * 4] * m.m[axis * 4] + m.m[axis * 4 + 1] * m.m[axis * 4 + 1] +
+                     m.m[axis * 4 + 2] * m.m[axis * 4 + 2]);
+  };
+  for (int32_t frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    const std::vector<RendCall> drawn = arrowsDrawn();
+    ASSERT_EQ(drawn.size(), 1u);
+    for (int32_t i = 0; i < 16; ++i) EXPECT_NEAR(drawn[0].placement.m[i], turned.m[i], 1e-5f) << i;
+    r3dM model;
+    scnGetModelMatrix(gmrCockpitArrow(), &model);
+    for (int32_t axis = 0; axis < 3; ++axis) EXPECT_NEAR(length(model, axis), 0.5f, 1e-5f) << axis;
+    // The x axis turned a quarter about Y, as the placement's.
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(model.m[i] * 2.0f, turned.m[i], 1e-5f) << i;
+    const objINSTANCE* shaft = objFindName(gmrCockpitArrow()->tree, UI_COCKPIT_ARROW_PART2);
+    ASSERT_TRUE(shaft);
+    EXPECT_NEAR(length(shaft->local, 0), 1.0f, 1e-6f) << "the shaft's own matrix is left";
+  }
+  g_guide.alpha = 1.0f;
+  arrowsDrawn();
+  r3dM model;
+  scnGetModelMatrix(gmrCockpitArrow(), &model);
+  EXPECT_NEAR(length(model, 0), 1.0f, 1e-5f);
+  ASSERT_FALSE(ui.clears().empty());
+  const rhwCLEAR& c = ui.clears().back();
+  EXPECT_EQ(c.depth, 1);
+  EXPECT_EQ(c.colourFlag, 0u);
+  EXPECT_EQ(c.left, 600);
+  EXPECT_EQ(c.top, 420);
+  EXPECT_EQ(c.right, 760);
+  EXPECT_EQ(c.bottom, 540);
+}
+
+// Not visible: the viewport's depth is cleared but nothing is drawn and the
+// colour is left; a guide that does not answer, the split screen and the
+// setting off draw and clear nothing.
+TEST_F(Arrow, NothingWhenNotVisibleNotAnsweredSplitOrSwitchedOff) {
+  g_guide.progress = 0.0f;
+  ASSERT_EQ(arrowsDrawn().size(), 1u);
+  ASSERT_EQ(colourOf(UI_COCKPIT_ARROW_PART1), 0xFFFF0000u);
+  g_guide.visible = 0;
+  g_guide.progress = 1.0f;
+  size_t clears = ui.clears().size();
+  EXPECT_TRUE(arrowsDrawn().empty());
+  EXPECT_EQ(ui.clears().size(), clears + 1);
+  EXPECT_EQ(colourOf(UI_COCKPIT_ARROW_PART1), 0xFFFF0000u);
+
+  g_guide = Guide{};
+  g_guide.answers = 0;
+  clears = ui.clears().size();
+  EXPECT_TRUE(arrowsDrawn().empty());
+  EXPECT_EQ(ui.clears().size(), clears);
+
+  g_guide = Guide{};
+  gmSetGameMode(GM_MODE_SPLIT);  // without viewports the split draws nothing either
+  EXPECT_TRUE(arrowsDrawn().empty());
+  EXPECT_EQ(ui.clears().size(), clears);
+
+  gmSetGameMode(GM_MODE_SINGLE);
+  setUserInt(UI_COCKPIT_DIRECT_ARROW, 0);
+  EXPECT_TRUE(arrowsDrawn().empty());
+  EXPECT_EQ(ui.clears().size(), clears);
+  setUserInt(UI_COCKPIT_DIRECT_ARROW, 1);
+  EXPECT_EQ(arrowsDrawn().size(), 1u);
 }
 
 }  // namespace

@@ -1,22 +1,32 @@
 // The root screen and the race HUD on the interface harness: Esc on the
-// root screen in and out of a race, hiding and restoring the HUD, the pause
-// and its cockpit message, the demo race's refusal, the grey clear colour,
-// the quick chat of the network modes, and the host's timed race-again and
-// back against a fake of the network calls; the timed body's reader.
+// root screen in and out of a race, hiding and restoring the HUD (the pause
+// kept), the pause and its cockpit message, the demo race's refusal, its
+// Esc and Enter, Esc during a scene script, the pause after the video was
+// re-applied, the grey clear colour, the quick chat of the network modes,
+// the session-lost notice (its text read back) and its close, and the
+// host's timed race-again and back, its delay clamped, against a fake of
+// the network calls.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "core/framework/vekcfg.h"
+#include "core/framework/vekstr.h"
+#include "game/gamedata.h"
 #include "game/gm.h"
 #include "game/settings/gm_layout.h"
+#include "modeldb/mod.h"
 #include "testing/uiharness.h"
+#include "tools/strtab_writer.h"
 #include "ui/chat/ui_chat.h"
+#include "ui/controls/ui_controls.h"
+#include "ui/draw/ui_draw.h"
 #include "ui/race/ui_race.h"
 
 namespace {
 
+using drovak::testing::ReadingFont;
 using drovak::testing::UiHarness;
 
 struct ShownMessage {
@@ -38,11 +48,19 @@ int32_t listener(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpA
 
 int32_t g_registered = 0;
 bool g_host = true;
+// The session's end as the fakes saw it, and the lobby's race-start flags.
+struct Session {
+  int32_t termLocal = 0, savedSettings = 0, ends = 0;
+  int32_t localSynced = -1, waitSync = -1;  // -1: never set
+} g_session;
 int32_t fakeRegister(int32_t, uint32_t, gmpADDRESS*) { return ++g_registered; }
 int32_t fakeUnregister(gmpADDRESS*) { return 1; }
 int32_t fakeIsHost(const void*) { return g_host ? 1 : 0; }
-void nothing() {}
-int32_t noProfile(gmPLAYER*) { return 0; }
+void fakeSessionEnd() { ++g_session.ends; }
+void fakeSaveSettings() { ++g_session.savedSettings; }
+int32_t fakeTermLocal(gmPLAYER*) { return ++g_session.termLocal; }
+void fakeSetLocalSynced(int32_t synced) { g_session.localSynced = synced; }
+void fakeSetWaitSync(int32_t wait) { g_session.waitSync = wait; }
 int32_t fakePlayer(int32_t, gmRaceNet_PLAYER* out) {
   *out = gmRaceNet_PLAYER{};
   std::strcpy(out->name, "ANN");
@@ -52,17 +70,23 @@ int32_t fakePlayer(int32_t, gmRaceNet_PLAYER* out) {
 class RaceHud : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), {})) << ui.failure();
+    ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), {UI_TEX_PANEL}))
+        << ui.failure();
     ASSERT_TRUE(ui.addClass('LSTN', "Listener", listener, 50));
+    ASSERT_TRUE(ui.addClass(GM_CLASS_STATIC, "GMR_Static", gmrStaticProc, UI_CONTROL_PRIORITY));
+    ASSERT_TRUE(ui.addClass(GM_CLASS_MSGBOX_BUTTON, "GMR_MsgBoxButton", gmrMsgBoxButtonProc, UI_CONTROL_PRIORITY));
     ASSERT_TRUE(gmpCreateAddress('LSTN', 0, 0, listener, 0, 50));
     gmUISERVICES fakes{};
     fakes.version = GM_UI_VERSION;
     fakes.cockpitShowMessage = recordMessage;
     fakes.raceNetGetPlayer = fakePlayer;
+    fakes.raceNetSetLocalSynced = fakeSetLocalSynced;
+    fakes.raceNetSetWaitSync = fakeSetWaitSync;
     fakes.scrRoot = gmrScrRoot;  // as the interface installs them
     fakes.scrRaceHud = gmrScrRaceHud;
     ASSERT_EQ(gmInstallUI(&fakes), 1);
-    const gmrRACENETCALLS net{fakeRegister, fakeUnregister, fakeIsHost, nothing, noProfile, nothing};
+    const gmrRACENETCALLS net{fakeRegister,   fakeUnregister, fakeIsHost,
+                              fakeSessionEnd, fakeTermLocal,  fakeSaveSettings};
     gmrSetRaceNetCalls(&net);
     ASSERT_EQ(gmrChatConsoleProc(GMP_INIT_APP, nullptr, 0, 0, nullptr), 1);
     // The clear colour's keys as the game registers them.
@@ -73,8 +97,14 @@ class RaceHud : public ::testing::Test {
     g_shown.clear();
     g_registered = g_restarts = 0;
     g_host = true;
+    g_session = Session{};
   }
   void TearDown() override {
+    gmScriptStop();
+    if (level) modDestroy(level);
+    reading.destroy();
+    vekCurTable = nullptr;
+    if (table) vekFreeTable(table);
     _gmrResetRaceHud();
     gmrSetRaceNetCalls(nullptr);
     gmInstallUI(nullptr);
@@ -94,7 +124,45 @@ class RaceHud : public ::testing::Test {
     vekCfgGetInt(VEKCFG_APP, nullptr, "REND_BkColor", &colour);
     return colour;
   }
+  // The unload the HUD asked for (its mode), which the test then takes
+  // away: the harness has no map to unload. -1: none.
+  static int32_t takeUnload() {
+    gmpADDRESS* unloader = gmpFindAddress(GM_ADR_UNLOAD, 0);
+    if (!unloader) return -1;
+    const auto mode = static_cast<int32_t>(unloader->userData);
+    gmpDestroyAddress(GM_ADR_UNLOAD, 0);
+    return mode;
+  }
+  // Pops what lies over the HUD (an unload's screens, a notice).
+  static void popTo(gmpDIALOG* hud) {
+    for (gmpDIALOG* top = gmpGetTopDialog(); top && top != hud; top = gmpGetTopDialog())
+      if (!gmpPopDialog(top, 1, 1, 1)) break;
+  }
+  // The host's timed command with a delay in milliseconds.
+  void sendTimed(gmpDIALOG* hud, uint32_t message, uint32_t delayMs) {
+    timedBody = {
+        uint8_t(delayMs), uint8_t(delayMs >> 8), uint8_t(delayMs >> 16), uint8_t(delayMs >> 24), 0, 0, 0, 0};
+    const gmnRECV_REC record{int32_t(message == GMR_NET_BACK.number ? GM_NET_ID_BACK : GM_NET_ID_RACE_AGAIN),
+                             timedBody.data(),
+                             int32_t(timedBody.size()),
+                             nullptr,
+                             0,
+                             0};
+    gmpSend(hud->self, message, reinterpret_cast<vekPtrInt>(&record), nullptr);
+  }
+  // The language table with these texts.
+  void texts(const std::vector<StrTabEntry>& entries) {
+    const std::vector<uint8_t> bytes = StrTabWriter::build(0x20000, "English", 0x1234567, 0x89AB, entries);
+    table = _vekLoadTableMemory(bytes.data(), bytes.size());
+    ASSERT_TRUE(table);
+    vekCurTable = table;
+  }
+
   UiHarness ui;
+  ReadingFont reading;
+  vekSTRTABLE* table = nullptr;
+  modOBJECT* level = nullptr;
+  std::vector<uint8_t> timedBody;
 };
 
 TEST_F(RaceHud, OpeningAnnouncesTheRaceUnpausedAndClearsGreyUntilItCloses) {
@@ -201,6 +269,273 @@ TEST_F(RaceHud, OnlyTheHostsTimedRaceAgainActsAndOnlyWhenItsDelayRanOut) {
   EXPECT_EQ(g_restarts, 0);
   ui.frames(10, 20);
   EXPECT_EQ(g_restarts, 1);
+}
+
+// The hide key hides a paused race: the pause stays (flag, idle state and
+// the cockpit's message) through the hiding and the return by Esc on the
+// root screen, and the resume key ends it whole.
+TEST_F(RaceHud, HidingKeepsThePause) {
+  ASSERT_TRUE(gmpPushDialog(gmrScrRoot, 0, GMPD_STOPCLOSE));
+  gmRaceFlags |= GM_RACE_FLAG_RUNNING;
+  gmpDIALOG* hud = pushHud();
+  gmfSetRaceHud(hud);
+  keys({UI_KEY_PAUSE});
+  ASSERT_EQ(gmrIsPaused(), 1);
+  keys({UI_KEY_HIDE_HUD});
+  EXPECT_EQ(gmfGetRaceHud(), nullptr);
+  EXPECT_EQ(gmrIsPaused(), 1);
+  EXPECT_EQ(gmpIsGMPIdle(), 1);
+  ui.menuActions({GM_MENU_CANCEL});
+  ASSERT_TRUE(gmfGetRaceHud());
+  EXPECT_EQ(gmpGetTopDialog(), gmfGetRaceHud());
+  EXPECT_EQ(gmrIsPaused(), 1);
+  EXPECT_EQ(gmpIsGMPIdle(), 1) << "the race stays stopped";
+  g_shown.clear();
+  ui.frame(20);
+  ASSERT_EQ(g_shown.size(), 2u);
+  EXPECT_EQ(g_shown[0].message, 1);
+  keys({UI_KEY_RESUME});
+  EXPECT_EQ(gmrIsPaused(), 0);
+  EXPECT_EQ(gmpIsGMPIdle(), 0);
+  gmpPopDialog(gmpGetTopDialog(), 0, 1, 1);
+  gmfSetRaceHud(nullptr);
+}
+
+// In a demo race Esc ends the demo (the unload back to the main menu, no
+// menu, no pause) and Enter loads the race NextDemoRace names at
+// "DemoEntry"; outside a demo Enter does nothing.
+TEST_F(RaceHud, DemoEscEndsTheDemoAndEnterLoadsTheNextOne) {
+  ASSERT_TRUE(vekCfgAddString(VEKCFG_APP, nullptr, "NextDemoRace", 64));
+  vekCfgSetString(VEKCFG_APP, nullptr, "NextDemoRace", "demo_two");
+  gmpDIALOG* hud = pushHud();
+  ASSERT_TRUE(hud);
+  gmRaceFlags |= GM_RACE_FLAG_DEMO | GM_RACE_FLAG_RUNNING;
+  g_pauses[0] = g_pauses[1] = -1;
+  ui.menuActions({GM_MENU_CANCEL});
+  EXPECT_EQ(takeUnload(), GM_UNLOAD_MAIN_MENU);
+  EXPECT_EQ(g_pauses[0], -1) << "no pause broadcast, no menu";
+  EXPECT_FALSE(gmpFindAddress(GM_ADR_LOAD, 0));
+  popTo(hud);
+
+  ui.menuActions({GM_MENU_ACCEPT});
+  ASSERT_TRUE(gmpFindAddress(GM_ADR_LOAD, 0));
+  EXPECT_STREQ(gmfGetLoader()->mapFile, "demo_two");
+  EXPECT_STREQ(gmfGetLoader()->entryPoint, "DemoEntry");
+  EXPECT_EQ(takeUnload(), -1);
+  // The load's steps are the game's: it ends here unfinished (which asks
+  // for its own unload).
+  gmpDestroyAddress(GM_ADR_LOAD, 0);
+  takeUnload();
+  popTo(hud);
+
+  gmRaceFlags &= ~GM_RACE_FLAG_DEMO;
+  ui.menuActions({GM_MENU_ACCEPT});
+  EXPECT_FALSE(gmpFindAddress(GM_ADR_LOAD, 0));
+  EXPECT_EQ(gmpGetTopDialog(), hud);
+}
+
+// While a scene script runs (the level's start or finish) Esc does
+// nothing; once it has stopped Esc pauses the race for the in-race menu.
+TEST_F(RaceHud, EscDoesNothingWhileASceneScriptRuns) {
+  level = modCreate(MOD_FOLDER);
+  modOBJECT* node = modCreate(MOD_SCRIPT);
+  modSetName(node, "Start");
+  modAttach(node, level);
+  node->exState |= DROVAK_SCENE_SCRIPT_STATE | MOD_SCRI_STX_NOCOMPILE;
+  const std::string text = "0 NOP\n";
+  auto* script = reinterpret_cast<modSCRIPT*>(node);
+  script->text = vekStrDup(text.c_str());
+  script->length = static_cast<uint32_t>(text.size());
+  ASSERT_TRUE(gmpCreateAddress(GM_ADR_SCENE_SCRIPT, 0, GMPA_SYSTEM, gmScriptProc, 0, 18));
+  ASSERT_EQ(gmpSendTo(GM_ADR_SCENE_SCRIPT, 0, GM_MSG_SCRIPT_MAP, GM_MSG_SCRIPT_MAP.param(level), nullptr), 1);
+  ASSERT_EQ(gmScriptRun("Start"), 1);
+  ASSERT_EQ(gmScriptIsRunning(), 1);
+  gmRaceFlags |= GM_RACE_FLAG_RUNNING;
+  gmpDIALOG* hud = pushHud();
+  ASSERT_TRUE(hud);
+  g_pauses[0] = g_pauses[1] = -1;
+  ui.menuActions({GM_MENU_CANCEL});
+  EXPECT_EQ(gmpGetTopDialog(), hud);
+  EXPECT_EQ(g_pauses[0], -1);
+  EXPECT_EQ(gmpIsGMPIdle(), 0);
+  gmScriptStop();
+  ui.menuActions({GM_MENU_CANCEL});
+  EXPECT_EQ(g_pauses[0], 1);
+  EXPECT_EQ(g_pauses[1], GM_PAUSE_OVERLAY);
+}
+
+// The in-race menu re-applied the video settings (message 637): the race
+// pauses, except in the network modes, where it goes on, and in a demo race,
+// which never pauses.
+TEST_F(RaceHud, VideoReappliedPausesOutsideTheNetworkModes) {
+  const struct {
+    int32_t mode;
+    uint32_t flags;
+    int32_t paused;
+  } cases[] = {
+      {GM_MODE_SINGLE, 0, 1},     {GM_MODE_SPLIT, 0, 1},      {GM_MODE_OWN_GHOST, 0, 1},
+      {GM_MODE_NET_SERVER, 0, 0}, {GM_MODE_NET_CLIENT, 0, 0}, {GM_MODE_SINGLE, GM_RACE_FLAG_DEMO, 0},
+  };
+  gmpDIALOG* hud = pushHud();
+  ASSERT_TRUE(hud);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    gmSetGameMode(c.mode);
+    gmRaceFlags = c.flags;
+    gmpSend(hud->self, GMR_VIDEO_REAPPLIED.number, 0, nullptr);
+    EXPECT_EQ(gmrIsPaused(), c.paused);
+    EXPECT_EQ(gmpIsGMPIdle(), c.paused);
+    gmrSetPause(UI_PAUSE_OFF);
+  }
+}
+
+// A lost session closes what lies over the HUD (here the host's restart
+// notice) and says why: 44803 for a kick (reason 2), 44801 when the host
+// left (3), 44802 for any other reason.
+TEST_F(RaceHud, SessionLostNoticeSaysWhy) {
+  texts({{44803, 0, "KICKED"}, {44801, 0, "HOSTLEFT"}, {44802, 0, "LOST"}, {42110, 0, "AGAIN"}, {10062, 0, "OK"}});
+  ASSERT_TRUE(reading.make("hud_reading", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+  gmSetGameMode(GM_MODE_NET_CLIENT);
+  const struct {
+    int32_t reason;
+    const char* text;
+  } cases[] = {{2, "KICKED"}, {3, "HOSTLEFT"}, {1, "LOST"}, {0, "LOST"}, {-5, "LOST"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    gmpDIALOG* hud = pushHud();
+    ASSERT_TRUE(hud);
+    ASSERT_EQ(gmrMessageBox(hud, 42110, 10062, 0, 10062), 1);
+    gmpDIALOG* restart = gmpGetTopDialog();
+    gmpSend(hud->self, GMR_NET_SESSION, &c.reason, nullptr);
+    gmpDIALOG* box = gmpGetTopDialog();
+    ASSERT_NE(box, hud);
+    ASSERT_NE(box, restart) << "the restart notice went";
+    gmpADDRESS* text = gmpDlgFindItem(box, GM_CLASS_STATIC, UI_MSGBOX_TEXT);
+    ASSERT_TRUE(text);
+    gmrStaticSetStyle(text, reading.font(), 0, 0xFFFFFF, 0);
+    ui.frames(1, 125);
+    ui.drawScreen();  // opening
+    ui.frames(1, 125);
+    EXPECT_EQ(reading.read(UiHarness::drawnQuads(ui.drawScreen())), c.text);
+    gmpPopDialog(box, 1, 1, 1);
+    gmpPopDialog(hud, 0, 1, 1);
+  }
+  EXPECT_EQ(g_session.ends, 0) << "only the notice's close ends the session";
+}
+
+// Closing the notice writes the lobby's choices back, stores the session's
+// settings on the host, ends the session and unloads to the main menu.
+TEST_F(RaceHud, SessionLostNoticeClosedEndsTheSession) {
+  const struct {
+    int32_t mode;
+    int32_t savedSettings;
+  } cases[] = {{GM_MODE_NET_SERVER, 1}, {GM_MODE_NET_CLIENT, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    g_session = Session{};
+    gmSetGameMode(c.mode);
+    gmpDIALOG* hud = pushHud();
+    ASSERT_TRUE(hud);
+    const int32_t reason = 3;
+    gmpSend(hud->self, GMR_NET_SESSION, &reason, nullptr);
+    ASSERT_NE(gmpGetTopDialog(), hud);
+    for (int32_t i = 0; i < 4; ++i) {  // opened
+      ui.frame(125);
+      ui.drawScreen();
+    }
+    EXPECT_EQ(g_session.ends, 0);
+    ui.menuActions({GM_MENU_ACCEPT});
+    for (int32_t i = 0; i < 8 && gmpGetTopDialog() != hud; ++i) {
+      ui.frame(125);
+      ui.drawScreen();
+    }
+    ASSERT_EQ(gmpGetTopDialog(), hud);
+    EXPECT_EQ(g_session.termLocal, 1);
+    EXPECT_EQ(g_session.savedSettings, c.savedSettings);
+    EXPECT_EQ(g_session.ends, 1);
+    EXPECT_EQ(takeUnload(), GM_UNLOAD_MAIN_MENU);
+    gmpPopDialog(hud, 0, 1, 1);
+  }
+}
+
+// The host's back (18 -> 1027): when its delay has run out the lobby's
+// race-start flags are reset (the local player's synchronised flag, and
+// on the host the wait for synchronisation) and, while a race runs, the
+// map unloads to the screens of the mode.
+TEST_F(RaceHud, HostsBackResetsTheLobbyFlagsAndUnloadsWhenItsDelayRanOut) {
+  const struct {
+    int32_t mode;
+    uint32_t flags;
+    int32_t waitSync, unload;
+  } cases[] = {
+      {GM_MODE_NET_SERVER, GM_RACE_FLAG_RUNNING, 0, GM_UNLOAD_MODE_MENUS},
+      {GM_MODE_NET_CLIENT, GM_RACE_FLAG_RUNNING, -1, GM_UNLOAD_MODE_MENUS},
+      {GM_MODE_NET_CLIENT, 0, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    g_session = Session{};
+    gmSetGameMode(c.mode);
+    gmRaceFlags = c.flags;
+    gmpDIALOG* hud = pushHud();
+    ASSERT_TRUE(hud);
+    sendTimed(hud, GMR_NET_BACK.number, 500);
+    EXPECT_EQ(gmpGetTopDialog() != hud, c.mode == GM_MODE_NET_CLIENT) << "the client's notice";
+    ui.frames(3, 125);  // 375 ms
+    EXPECT_EQ(g_session.localSynced, -1);
+    EXPECT_EQ(takeUnload(), -1);
+    ui.frames(2, 125);
+    EXPECT_EQ(g_session.localSynced, 0);
+    EXPECT_EQ(g_session.waitSync, c.waitSync);
+    EXPECT_EQ(takeUnload(), c.unload);
+    EXPECT_EQ(g_restarts, 0);
+    if (c.unload < 0) {
+      EXPECT_EQ(gmpGetTopDialog(), hud) << "the client's notice went";
+    }
+    popTo(hud);
+    gmpPopDialog(hud, 0, 1, 1);
+  }
+}
+
+// A delay beyond 10 s in the host's body is held at 10 s.
+TEST_F(RaceHud, HostsDelayIsHeldAtTenSeconds) {
+  gmSetGameMode(GM_MODE_NET_SERVER);
+  gmpDIALOG* hud = pushHud();
+  ASSERT_TRUE(hud);
+  sendTimed(hud, GMR_NET_RACEAGAIN.number, 3600000);  // an hour
+  ui.frames(79, 125);                                 // 9.875 s
+  EXPECT_EQ(g_restarts, 0);
+  ui.frames(2, 125);
+  EXPECT_EQ(g_restarts, 1);
+}
+
+// A race-again whose delay is still running when the session is lost
+// does not act: the notice stays up, the race does not restart, and the
+// notice's close still ends the session.
+TEST_F(RaceHud, PendingRaceAgainGivesWayToTheSessionLostNotice) {
+  gmSetGameMode(GM_MODE_NET_CLIENT);
+  gmRaceFlags = GM_RACE_FLAG_RUNNING;
+  gmpDIALOG* hud = pushHud();
+  ASSERT_TRUE(hud);
+  sendTimed(hud, GMR_NET_RACEAGAIN.number, 500);
+  const int32_t reason = 3;
+  gmpSend(hud->self, GMR_NET_SESSION, &reason, nullptr);
+  gmpDIALOG* notice = gmpGetTopDialog();
+  ASSERT_NE(notice, hud);
+  for (int32_t i = 0; i < 8; ++i) {  // 1 s
+    ui.frame(125);
+    ui.drawScreen();
+  }
+  EXPECT_EQ(g_restarts, 0);
+  EXPECT_EQ(gmpGetTopDialog(), notice);
+  ui.menuActions({GM_MENU_ACCEPT});
+  for (int32_t i = 0; i < 8 && gmpGetTopDialog() != hud; ++i) {
+    ui.frame(125);
+    ui.drawScreen();
+  }
+  EXPECT_EQ(g_session.ends, 1);
+  EXPECT_EQ(takeUnload(), GM_UNLOAD_MAIN_MENU);
+  popTo(hud);
 }
 
 }  // namespace
