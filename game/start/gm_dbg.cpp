@@ -13,15 +13,14 @@
 #include "modeldb/pictures/pxa.h"
 #include "modeldb/pictures/tga.h"
 #include "platform/png/pngfile.h"
+#include "platform/win/winpath.h"
 
 #include <strings.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 // ---- internal functions ----------------------------------------------------
 
@@ -67,9 +66,9 @@ std::string nextShotName(const char* extension) {
   while (g_shotCounter < SHOT_COUNTER_MAX) {
     char name[32];
     std::snprintf(name, sizeof name, "Shot%04i.%s", static_cast<int>(++g_shotCounter), extension);
+    // A data name, '\' between its parts: only the path layer finds it on disk.
     std::string path = tfsAddSysDir(name);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return path;
+    if (!winExists(path.c_str())) return path;
   }
   return {};
 }

@@ -43,9 +43,9 @@ constexpr float UI_MAP_WIDTH = 0.2075f, UI_MAP_HEIGHT = 0.2766667f;
 void gmrMapReadLayout();
 
 // The race's hot keys (the in-race key layout): actions of the map the HUD
-// reads once a frame.
-constexpr int32_t UI_KEY_PAUSE = 2, UI_KEY_RESUME = 3, UI_KEY_CHAT1 = 4, UI_KEY_CHAT7 = 10, UI_KEY_HIDE_HUD = 11,
-                  UI_KEY_SCREENSHOT = 12;
+// reads once a frame. Esc, its first, is the menu map's to act on.
+constexpr int32_t UI_KEY_ESCAPE = 1, UI_KEY_PAUSE = 2, UI_KEY_RESUME = 3, UI_KEY_CHAT1 = 4, UI_KEY_CHAT7 = 10,
+                  UI_KEY_HIDE_HUD = 11, UI_KEY_SCREENSHOT = 12;
 
 // ---- network calls -------------------------------------------------------------
 

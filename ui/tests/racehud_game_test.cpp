@@ -1,0 +1,700 @@
+// The race HUD in the game, on its own frames: the program in-process and
+// headless on the OpenGL device (Mesa's llvmpipe), -dev -map of the beach with
+// a fixed step. During the map's countdown a frame the game reads back is
+// probed where the cockpit draws the place and lap pictures, the left dial's
+// face and the mini-map's window, all placed by the layout keys the demo
+// data writes, read through the game's layout store; the race HUD holds the
+// static scene, the sky shows beside the pictures and the menu cursor is not
+// drawn (the race input mode). The same frame is saved as a screenshot and
+// read back. Once the race runs the car drives a little and stops; the
+// in-race keys' pause key pauses (the pause picture, the menu cursor back)
+// and resumes; their Esc opens the in-race menu, where Tab and Enter choose
+// race again: the race clock starts from 0 again. After the restart's countdown
+// the overlays are switched off and every HUD probe must fail on that frame.
+// The expected colours are the demo data's (one flat colour per HUD texture,
+// the track map's colours, the cursor's picture).
+// Outside developer mode the race clears to grey; the rig always runs the
+// game with -dev, so that is left to the HUD's harness tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cars/car.h"
+#include "core/dataio/tfs.h"
+#include "core/framework/vekcfg.h"
+#include "engine/r2d/r2d.h"
+#include "engine/sscn/sscn.h"
+#include "game/gm.h"
+#include "modeldb/pictures/pxa.h"
+#include "modeldb/pictures/tga.h"
+#include "platform/input8/input8.h"
+#include "platform/win/winpath.h"
+#include "race/race.h"
+#include "testing/gamerig.h"
+#include "tools/mkdata/demodata.h"
+#include "ui/cockpit/ui_cockpit.h"
+#include "ui/cockpit/ui_gauges.h"
+#include "ui/frame/ui_frame.h"
+#include "ui/minimap/ui_minimap.h"
+#include "ui/race/ui_inrace.h"
+#include "ui/race/ui_race.h"
+
+namespace {
+
+// ---- the scenario -----------------------------------------------------------
+
+constexpr int32_t kStepMs = 20;
+constexpr int32_t kSettle = 25;  // frames on the marker before a look: the chase camera in place
+constexpr int32_t kDrive = 40;   // frames of throttle after the start
+constexpr int32_t kShow = 10;    // frames after a key before its effect is looked at
+constexpr int32_t kGiveUp = 1500;
+constexpr int32_t kTabsMax = 40;  // Tab presses before the race-again button must have the focus
+constexpr float kAtRest = 0.05f;  // m/s
+
+// ---- colours ----------------------------------------------------------------
+
+// The device's expansion of 16-bit texture channels and the frame's
+// rounding move a flat colour by a few steps.
+constexpr int kTolerance = 6;
+constexpr int32_t kSkyRows = 8;
+// The layout's reference screen, whose units the keys are in.
+constexpr float kRefW = 800.0f, kRefH = 600.0f;
+// The cockpit's pictures are 128 units on a side; their probes lie this far
+// in from the top-left corner, clear of the lap's number in the lower half.
+constexpr float kPictureInset = 8.0f;
+// The left dial's face where neither sector nor needle ever reaches (below
+// its diagonal) and clear of its number and label.
+constexpr float kDialU = 0.25f, kDialV = 0.8f;
+// The mini-map's window: box units clear of the outline's corner pieces
+// (32 pixels) and of the followed car's mark in the middle.
+constexpr float kMapInner0 = 36.0f, kMapInner1 = 131.0f, kMapStep = 7.0f, kMapMarkClear = 24.0f;
+// Points of the map's window that show the picture, of those whose texels
+// around are all one colour (checkpoint and car marks cover some).
+constexpr float kMapShare = 0.75f;
+constexpr int32_t kMapPointsMin = 20;
+constexpr int32_t kMapUniform = 2;  // texels each way that must share the colour
+constexpr float kCursorShare = 0.9f;
+
+int channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 0xFF); }  // 0 red, 1 green, 2 blue
+
+std::string hex(uint32_t c) {
+  std::ostringstream s;
+  s << "0x" << std::hex << (c & 0xFFFFFFu);
+  return s.str();
+}
+
+bool near(uint32_t a, uint32_t b, int tolerance = kTolerance) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(channel(a, i) - channel(b, i)) > tolerance) return false;
+  return true;
+}
+
+uint32_t rgbOf(const imPIXEL& p) {
+  auto byte = [](float f) { return uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return byte(p.r) << 16 | byte(p.g) << 8 | byte(p.b);
+}
+
+// A HUD texture's flat colour; 0 and a failure for a name the demo lacks.
+uint32_t hudColour(const std::string& name) {
+  for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES)
+    if (name == t.name) return t.colour;
+  ADD_FAILURE() << "no HUD texture " << name;
+  return 0;
+}
+
+// A picture of the demo data's texture folder, level 0, by name.
+struct Picture {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  std::vector<bool> opaque;
+  uint32_t at(int32_t x, int32_t y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Picture loadPicture(const std::string& name) {
+  Picture out;
+  const std::string path = std::string(gmcDataFolder()) + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa";
+  pxaPICTURE* p = pxaLoadPicture(path.c_str());
+  if (!p) return out;
+  out.width = static_cast<int32_t>(p->header.width);
+  out.height = static_cast<int32_t>(p->header.height);
+  for (int32_t y = 0; y < out.height; ++y)
+    for (int32_t x = 0; x < out.width; ++x) {
+      imPIXEL px{};
+      pxaGetImPixel(p, x, y, 0, &px);
+      out.rgb.push_back(rgbOf(px));
+      out.opaque.push_back(px.a >= 0.5f);
+    }
+  pxaDestroyImage(p);
+  return out;
+}
+
+// ---- the layout, read through the game's store --------------------------------
+
+// A layout number of either type (store 3); a failure when missing.
+float layoutNumber(const char* section, const char* key) {
+  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
+  const vekCFGVALUE* v = s ? vekCfgFindValue(s, key, 0) : nullptr;
+  float f = 0.0f;
+  int32_t i = 0;
+  if (v && v->type == VEKCFG_FLOAT && vekCfgGetFloat(VEKCFG_SESSION, section, key, &f)) return f;
+  if (v && v->type == VEKCFG_INT && vekCfgGetInt(VEKCFG_SESSION, section, key, &i)) return float(i);
+  ADD_FAILURE() << "no layout key " << section << "/" << key;
+  return 0.0f;
+}
+
+// Where the HUD's parts lie on a frame of width x height, in pixels.
+struct Places {
+  r2dV place{}, lap{};  // the probes of the place and lap pictures
+  r2dV dial{};          // the probe of the left dial's face
+  r2dRECT map{};        // player 0's mini-map
+  r2dV pause{};         // the probe of the pause picture
+  r2dRECT pictures{};   // the span of the top pictures (left of place to right of lap)
+};
+
+Places placesOn(int32_t width, int32_t height) {
+  const float W = float(width), H = float(height);
+  const float sx = W / kRefW, sy = H / kRefH;
+  Places p;
+  const float placeX = layoutNumber(UI_COCKPIT_SECTION, "placePosX"),
+              placeY = layoutNumber(UI_COCKPIT_SECTION, "placePosY");
+  const float lapX = layoutNumber(UI_COCKPIT_SECTION, "lapPosX"),
+              lapY = layoutNumber(UI_COCKPIT_SECTION, "lapPosY");
+  p.place = {(placeX + kPictureInset) * sx, (placeY + kPictureInset) * sy};
+  p.lap = {(lapX + kPictureInset) * sx, (lapY + kPictureInset) * sy};
+  constexpr float kPicture = 128.0f;  // the cockpit's place and lap pictures, units on a side
+  p.pictures = {std::min(placeX, lapX) * sx, 0.0f, (std::max(placeX, lapX) + kPicture) * sx, kPicture * sy};
+  // The left dial, moved by the single screen's shift.
+  const float shiftX = layoutNumber(UI_GAUGES_SECTION, UI_GAUGES_SHIFT_X) / kRefW,
+              shiftY = layoutNumber(UI_GAUGES_SECTION, UI_GAUGES_SHIFT_Y) / kRefH;
+  const float x0 = UI_DIAL_LEFT_X0 - shiftX, x1 = UI_DIAL_LEFT_X1 - shiftX;
+  const float y0 = UI_DIAL_Y0 + shiftY, y1 = UI_DIAL_Y1 + shiftY;
+  p.dial = {(x0 + kDialU * (x1 - x0)) * W, (y0 + kDialV * (y1 - y0)) * H};
+  const float mapX = layoutNumber("Map", "mapPosX_0") / kRefW, mapY = layoutNumber("Map", "mapPosY_0") / kRefH;
+  p.map = {mapX * W, mapY * H, (mapX + UI_MAP_WIDTH) * W, (mapY + UI_MAP_HEIGHT) * H};
+  // The pause sign in the single screen's middle, moved down by its offset;
+  // probed a tenth in from its left, clear of the cursor in the middle.
+  const gmrCOCKPITMSG& sign = gmrCockpitMessages[UI_SIGN_PAUSE];
+  const float w = sign.width / kRefW, h = UI_SIGN_HEIGHT / kRefH;
+  const float offset = layoutNumber(UI_COCKPIT_SECTION, "msgOffsetY") / kRefH;
+  p.pause = {((1.0f - w) * 0.5f + 0.1f * w) * W, ((1.0f - h) * 0.5f + offset + 0.5f * h) * H};
+  return p;
+}
+
+// ---- what the frame hook saw --------------------------------------------------
+
+struct Look {
+  bool taken = false;
+  gmFRAME frame;
+  int32_t place = -1;  // the cockpit's place of player 0
+  r2dV mapCentre{};    // the followed car on the map picture
+};
+
+enum { kHud, kPaused, kRestarted, kHidden, kLooks };
+
+enum class Step {
+  kCountdown,  // on the marker: the first look and the screenshot
+  kStart,      // waiting for the race
+  kDriving,    // throttle
+  kStopping,   // brake until the car stands
+  kPause,      // the pause key pressed: paused, the second look
+  kResume,     // the pause key again
+  kMenu,       // Esc: waiting for the in-race menu
+  kChoose,     // Tab to race again, Enter
+  kRestart,    // waiting for the race to go back to its start
+  kAgain,      // the restart's countdown: the third look, then the overlays off
+  kHidden,     // the last look
+  kDone,
+};
+
+struct Seen {
+  int32_t frames = 0;
+  int32_t ready = -1;
+  Step step = Step::kCountdown;
+  int32_t stepAt = 0;
+  std::vector<int32_t> held;  // pressed last frame, released this one
+  bool closed = false;
+  std::vector<int32_t> throttle, brake, pause, escape;
+  Places places;
+  // The race HUD, its static scene and the input mode at the first look.
+  bool hudHoldsScene = false;
+  // The screenshot: the name expected and written, its read-back.
+  std::string shotExpected, shotPath;
+  std::string earlierShot, earlierBefore, earlierAfter;
+  bool placedEarlier = false;
+  bool shotSaved = false;
+  int32_t shotWidth = 0, shotHeight = 0;
+  std::vector<std::pair<r2dV, std::pair<uint32_t, uint32_t>>> shotPixels;  // point, (frame, file)
+  // Pause.
+  int32_t pausedOn = -1, pausedOff = -1;
+  // The menu and the restart.
+  bool menuUp = false, menuOverHud = false;
+  int32_t tabs = 0;
+  bool chose = false;
+  float clockBefore = 0, raceTimeBefore = 0;
+  bool restarted = false;
+  float clockAfter = -1, raceTimeAfter = -1;
+  int32_t stateAfter = -1;
+  Look looks[kLooks];
+};
+Seen g_seen;
+
+void end() {
+  if (!g_seen.closed) drovak::testing::closeGame();
+  g_seen.closed = true;
+}
+
+void next(Step step) {
+  g_seen.step = step;
+  g_seen.stepAt = g_seen.frames;
+}
+
+int32_t since() { return g_seen.frames - g_seen.stepAt; }
+
+// A press lasts one frame: the in-race keys and the menu map act on the press.
+void tap(inp8Script& keyboard, const std::vector<int32_t>& scans) {
+  for (int32_t scan : scans) keyboard.KeyDown(scan);
+  g_seen.held = scans;
+}
+
+void hold(inp8Script& keyboard, const std::vector<int32_t>& scans, bool down) {
+  for (int32_t scan : scans) down ? keyboard.KeyDown(scan) : keyboard.KeyUp(scan);
+}
+
+r3dV positionOf(const scnINSTANCE* object) {
+  return r3dV{object->placement.m[12], object->placement.m[13], object->placement.m[14]};
+}
+
+void look(Look* out, scnINSTANCE* car) {
+  if (!gmdReadFrame(&out->frame)) return;
+  out->taken = true;
+  if (const gmrCOCKPITSLOT* slot = gmrCockpitSlot(0)) out->place = slot->place;
+  const r3dV at = positionOf(car);
+  const r2dV ground{at.x, at.z};
+  gmrMapWorldToMap(&ground, &out->mapCentre);
+}
+
+constexpr char kEarlierShot[] = "an earlier run's shot";
+
+std::string shotName(int32_t n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Shot%04i.tga", static_cast<int>(n));
+  return name;
+}
+
+std::string readText(const std::string& path) {
+  std::string text;
+  if (FILE* f = winFopen(path.c_str(), "rb")) {
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// The screenshot of the frame just read. An earlier run's first shot lies in
+// the start folder (put there when missing): the shot takes the next name
+// not on disk and leaves it alone. The file is read back and compared at
+// the probes' points.
+void screenshot(const gmFRAME& frame) {
+  Seen& s = g_seen;
+  s.earlierShot = tfsAddSysDir(shotName(1).c_str());
+  if (!winExists(s.earlierShot.c_str())) {
+    s.placedEarlier = winWriteFileAtomic(s.earlierShot.c_str(), kEarlierShot, sizeof kEarlierShot);
+    if (!s.placedEarlier) return;
+  }
+  s.earlierBefore = readText(s.earlierShot);
+  for (int32_t n = 2; n < 10000 && s.shotExpected.empty(); ++n) {
+    const std::string path = tfsAddSysDir(shotName(n).c_str());
+    if (!winExists(path.c_str())) s.shotExpected = path;
+  }
+  s.shotSaved = gmdSaveScreenshot(GM_SHOT_TGA) == 1;
+  s.earlierAfter = readText(s.earlierShot);
+  if (!s.shotSaved || !winExists(s.shotExpected.c_str())) return;
+  s.shotPath = s.shotExpected;
+  tgaHEADER header{};
+  imIMAGE* image = tgaLoadImage(s.shotPath.c_str(), &header);
+  if (!image) return;
+  s.shotWidth = image->width;
+  s.shotHeight = image->height;
+  // Points of different colours at the top and the bottom: a file upside
+  // down does not match.
+  for (const r2dV& p : {s.places.place, s.places.lap, s.places.dial}) {
+    const auto x = int32_t(p.x), y = int32_t(p.y);
+    if (x < 0 || y < 0 || x >= frame.width || y >= frame.height || x >= image->width || y >= image->height)
+      continue;
+    const imPIXEL* px = imPixelAt(image, x, image->height - 1 - y);
+    if (px) s.shotPixels.push_back({p, {frame.at(x, y), rgbOf(*px)}});
+  }
+  imDestroyImage(image);
+}
+
+void frame(inp8Script& keyboard) {
+  Seen& s = g_seen;
+  if (++s.frames > kGiveUp) end();
+  if (s.closed || drovak::testing::gameBusy()) return;
+  if (!s.held.empty()) {
+    hold(keyboard, s.held, false);
+    s.held.clear();
+    return;
+  }
+  scnINSTANCE* object = gmGetPlayerInst(0);
+  carCAR_DATA* car = carOf(object);
+  if (!car || !car->ready) return;
+  const raceCAR_INFO* entry = raceFindEntry(object);
+  const float speed = std::hypot(car->body.velocity.x, car->body.velocity.z);
+  if (s.ready < 0) {
+    s.ready = s.frames;
+    s.throttle = gmcLayoutKeyScans(GM_LAYOUT_RACE1, GM_ACTION_FORW);
+    s.brake = gmcLayoutKeyScans(GM_LAYOUT_RACE1, GM_ACTION_BRAKE);
+    s.pause = gmcLayoutKeyScans(GM_LAYOUT_KEYS, UI_KEY_PAUSE);
+    s.escape = gmcLayoutKeyScans(GM_LAYOUT_KEYS, UI_KEY_ESCAPE);
+    next(Step::kCountdown);
+  }
+  const bool racing = car->setup && car->setup->raceState == RACE_RACING;
+  switch (s.step) {
+    case Step::kCountdown: {
+      if (since() < kSettle) return;
+      Look& l = s.looks[kHud];
+      look(&l, object);
+      if (!l.taken) return;
+      s.places = placesOn(l.frame.width, l.frame.height);
+      gmpDIALOG* hud = gmfGetRaceHud();
+      s.hudHoldsScene = hud && gmpDlgFindItem(hud, SSCN_CLASS, GM_STATSCENE_NUMBER);
+      screenshot(l.frame);
+      next(Step::kStart);
+      return;
+    }
+    case Step::kStart:
+      if (!racing) return;
+      hold(keyboard, s.throttle, true);
+      next(Step::kDriving);
+      return;
+    case Step::kDriving:
+      if (since() < kDrive) return;
+      hold(keyboard, s.throttle, false);
+      hold(keyboard, s.brake, true);
+      next(Step::kStopping);
+      return;
+    case Step::kStopping:
+      if (speed >= kAtRest) return;
+      hold(keyboard, s.brake, false);
+      tap(keyboard, s.pause);
+      next(Step::kPause);
+      return;
+    case Step::kPause:
+      if (since() < kShow) return;
+      s.pausedOn = gmrIsPaused();
+      look(&s.looks[kPaused], object);
+      tap(keyboard, s.pause);
+      next(Step::kResume);
+      return;
+    case Step::kResume:
+      if (since() < kShow) return;
+      s.pausedOff = gmrIsPaused();
+      s.clockBefore = gmrCockpitRaceClock();
+      s.raceTimeBefore = entry ? entry->raceTime : -1.0f;
+      tap(keyboard, s.escape);
+      next(Step::kMenu);
+      return;
+    case Step::kMenu: {
+      gmpDIALOG* top = gmpGetTopDialog();
+      const gmrFRAME* f = gmrFrameOf(top);
+      if (!top || top->self->proc != gmrInRaceFrameProc || !f || f->screen != gmrScrInRaceMenu || !f->shown ||
+          f->pendingMessage) {
+        if (since() > kGiveUp / 4) end();
+        return;
+      }
+      s.menuUp = true;
+      // The HUD stays below it.
+      s.menuOverHud = gmfGetRaceHud() != nullptr && gmfGetRaceHud() != top;
+      next(Step::kChoose);
+      return;
+    }
+    case Step::kChoose: {
+      gmpDIALOG* top = gmpGetTopDialog();
+      gmpADDRESS* again = top ? gmpDlgFindItem(top, GM_CLASS_MSGBOX_BUTTON, UI_INRACE_AGAIN) : nullptr;
+      if (!again) {
+        end();
+        return;
+      }
+      if (top->curItem == again) {
+        s.chose = true;
+        tap(keyboard, {INP8_SC_RETURN});
+        next(Step::kRestart);
+      } else if (++s.tabs > kTabsMax) {
+        end();
+      } else {
+        tap(keyboard, {INP8_SC_TAB});
+      }
+      return;
+    }
+    case Step::kRestart:
+      // The restart takes the race back to waiting for its countdown.
+      if (racing) {
+        if (since() > kGiveUp / 4) end();
+        return;
+      }
+      s.restarted = true;
+      s.clockAfter = gmrCockpitRaceClock();
+      s.raceTimeAfter = entry ? entry->raceTime : -1.0f;
+      s.stateAfter = entry ? entry->state : -1;
+      next(Step::kAgain);
+      return;
+    case Step::kAgain:
+      if (since() < kSettle) return;
+      look(&s.looks[kRestarted], object);
+      drovak::testing::hideRaceOverlays();
+      next(Step::kHidden);
+      return;
+    case Step::kHidden:
+      if (since() < 3) return;
+      look(&s.looks[kHidden], object);
+      next(Step::kDone);
+      end();
+      return;
+    case Step::kDone: return;
+  }
+}
+
+// ---- probes ----------------------------------------------------------------------
+
+// One check of a look: an empty answer, or what is wrong.
+struct Probe {
+  const char* what;
+  std::function<std::string(const Look&)> check;
+};
+
+std::string expectAt(const gmFRAME& f, r2dV p, uint32_t want) {
+  const auto x = int32_t(p.x), y = int32_t(p.y);
+  if (x < 0 || y < 0 || x >= f.width || y >= f.height) return "off the frame";
+  const uint32_t c = f.at(x, y);
+  if (near(c, want)) return "";
+  return hex(c) + " at " + std::to_string(x) + "," + std::to_string(y) + ", not " + hex(want);
+}
+
+Probe placeProbe() {
+  return {"the place picture", [](const Look& l) -> std::string {
+            char name[32];
+            std::snprintf(name, sizeof name, UI_TEX_PLACE, int(l.place + 1));
+            return expectAt(l.frame, g_seen.places.place, hudColour(name));
+          }};
+}
+
+Probe lapProbe() {
+  return {"the lap picture",
+          [](const Look& l) { return expectAt(l.frame, g_seen.places.lap, hudColour(UI_TEX_LAP)); }};
+}
+
+Probe dialProbe() {
+  return {"the left dial's face",
+          [](const Look& l) { return expectAt(l.frame, g_seen.places.dial, hudColour(UI_TEX_DIAL_FACE)); }};
+}
+
+Probe pauseProbe() {
+  return {"the pause picture", [](const Look& l) {
+            return expectAt(l.frame, g_seen.places.pause, hudColour(gmrCockpitMessages[UI_SIGN_PAUSE].texture));
+          }};
+}
+
+// The map picture in the window around the followed car: points of the
+// window (box units) on the picture's texels, where those around are all one
+// colour; most of them show it.
+Probe mapProbe(const Picture& picture) {
+  return {"the mini-map's window", [&picture](const Look& l) -> std::string {
+            if (picture.width <= 0) return "no map picture";
+            const r2dRECT& r = g_seen.places.map;
+            const float w = r.right - r.left, h = r.bottom - r.top;
+            int32_t points = 0, shown = 0;
+            std::string first;
+            for (float bx = kMapInner0; bx <= kMapInner1; bx += kMapStep)
+              for (float by = kMapInner0; by <= kMapInner1; by += kMapStep) {
+                if (std::fabs(bx - UI_MAP_CENTRE) < kMapMarkClear && std::fabs(by - UI_MAP_CENTRE) < kMapMarkClear)
+                  continue;
+                const float u = l.mapCentre.x + (bx - UI_MAP_CENTRE) / UI_MAP_TEXELS;
+                const float v = l.mapCentre.y + (by - UI_MAP_CENTRE) / UI_MAP_TEXELS;
+                const auto tx = int32_t(u * float(picture.width)), ty = int32_t(v * float(picture.height));
+                if (tx < kMapUniform || ty < kMapUniform || tx >= picture.width - kMapUniform ||
+                    ty >= picture.height - kMapUniform)
+                  continue;
+                const uint32_t want = picture.at(tx, ty);
+                bool uniform = true;
+                for (int32_t dy = -kMapUniform; dy <= kMapUniform; ++dy)
+                  for (int32_t dx = -kMapUniform; dx <= kMapUniform; ++dx)
+                    uniform = uniform && picture.at(tx + dx, ty + dy) == want;
+                if (!uniform) continue;
+                ++points;
+                const std::string wrong =
+                    expectAt(l.frame, {r.left + w * bx / UI_MAP_BOX, r.top + h * by / UI_MAP_BOX}, want);
+                if (wrong.empty()) ++shown;
+                else if (first.empty()) first = wrong;
+              }
+            if (points < kMapPointsMin) return "only " + std::to_string(points) + " points to probe";
+            if (float(shown) >= kMapShare * float(points)) return "";
+            return std::to_string(shown) + " of " + std::to_string(points) +
+                   " points show the map; first: " + first;
+          }};
+}
+
+// The sky in the top rows beside the cockpit's pictures: the scene is drawn.
+Probe skyProbe() {
+  return {"the sky beside the pictures", [](const Look& l) -> std::string {
+            const r2dRECT& p = g_seen.places.pictures;
+            for (int32_t y = 0; y < kSkyRows && y < l.frame.height; ++y) {
+              int32_t n = 0, all = 0;
+              for (int32_t x = 0; x < l.frame.width; ++x) {
+                if (float(x) >= p.left && float(x) < p.right) continue;
+                ++all;
+                n += near(l.frame.at(x, y), DEMO_COLOUR_SKY, 3) ? 1 : 0;
+              }
+              if (2 * n <= all)
+                return "row " + std::to_string(y) + " shows the sky in " + std::to_string(n) + " pixels";
+            }
+            return "";
+          }};
+}
+
+// The menu cursor's picture somewhere on the frame (it rests where the last
+// mouse left it): white inside, darker on the rim. The device samples it half
+// a texel off, so a rim texel shows blended with its neighbours; only the
+// texels inside, all of whose neighbours are white too, show pure white. An
+// empty answer when drawn.
+Probe cursorProbe(const Picture& cursor) {
+  return {"the menu cursor", [&cursor](const Look& l) -> std::string {
+            if (cursor.width <= 0) return "no cursor picture";
+            constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0;
+            constexpr int kRimBrightest = 600;  // the sum of a rim pixel's channels: not white
+            const auto white = [&](int32_t x, int32_t y) {
+              return x >= 0 && y >= 0 && x < cursor.width && y < cursor.height &&
+                     cursor.opaque[size_t(y) * size_t(cursor.width) + size_t(x)] && cursor.at(x, y) == kWhite;
+            };
+            struct Texel {
+              int32_t x, y;
+              bool inside;
+            };
+            std::vector<Texel> texels;
+            for (int32_t y = 0; y < cursor.height; ++y)
+              for (int32_t x = 0; x < cursor.width; ++x) {
+                if (white(x, y) && white(x - 1, y) && white(x + 1, y) && white(x, y - 1) && white(x, y + 1))
+                  texels.push_back({x, y, true});
+                else if (cursor.opaque[size_t(y) * size_t(cursor.width) + size_t(x)] && cursor.at(x, y) == kBlack)
+                  texels.push_back({x, y, false});
+              }
+            const auto misses = int32_t((1.0f - kCursorShare) * float(texels.size()));
+            for (int32_t y0 = 0; y0 + cursor.height <= l.frame.height; ++y0)
+              for (int32_t x0 = 0; x0 + cursor.width <= l.frame.width; ++x0) {
+                int32_t missed = 0;
+                for (const Texel& t : texels) {
+                  const uint32_t c = l.frame.at(x0 + t.x, y0 + t.y);
+                  const bool shows =
+                      t.inside ? near(c, kWhite) : channel(c, 0) + channel(c, 1) + channel(c, 2) <= kRimBrightest;
+                  if (!shows && ++missed > misses) break;
+                }
+                if (missed <= misses) return "";
+              }
+            return "not on the frame";
+          }};
+}
+
+// Each probe holds on the look and fails on the other.
+void probe(const char* name, const Look& holds, const Look& fails, const std::vector<Probe>& probes) {
+  SCOPED_TRACE(name);
+  for (const Probe& p : probes) {
+    EXPECT_EQ(p.check(holds), "") << p.what;
+    EXPECT_NE(p.check(fails), "") << p.what << " holds without it";
+  }
+}
+
+}  // namespace
+
+TEST(RaceHudGame, TheHudOnTheBeachPausesOpensTheMenuAndRacesAgain) {
+  const demoRACE_MAP& beach = demoRaceMap(DEMO_MAP_BEACH);
+  gmSetCurTrack(beach.track);
+  gmSetGameMode(GM_MODE_DIRECT);  // the map's own markers make the racers
+  g_seen = Seen{};
+  Picture map, cursor;
+  const drovak::testing::GameRun run = drovak::testing::runGame(
+      {"racehudgame", beach.db, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, [&](inp8Script& keyboard) {
+        // The pictures the probes compare with, once the data folder is known.
+        if (map.width == 0) {
+          char name[32];
+          std::snprintf(name, sizeof name, RACE_TRACK_MAP_TEXTURE, static_cast<int>(beach.track + 1));
+          map = loadPicture(name);
+          cursor = loadPicture("cursor");
+        }
+        frame(keyboard);
+      });
+  const Seen& s = g_seen;
+  if (!s.shotPath.empty()) winRemove(s.shotPath.c_str());
+  if (s.placedEarlier) winRemove(s.earlierShot.c_str());
+  EXPECT_EQ(run.rc, 0);
+  ASSERT_GE(s.ready, 0) << "the player's car was never ready\n" << run.log;
+  ASSERT_FALSE(s.throttle.empty() || s.brake.empty()) << "the race layout lacks the throttle or the brake";
+  ASSERT_FALSE(s.pause.empty()) << "the in-race keys pause on no key";
+  ASSERT_FALSE(s.escape.empty()) << "the in-race keys have no Esc";
+  ASSERT_EQ(s.step, Step::kDone) << "stopped at step " << int(s.step) << "\n" << run.log;
+  for (const Look& l : s.looks) ASSERT_TRUE(l.taken) << "a frame was not read back";
+  ASSERT_GT(map.width, 0) << "no map picture";
+  ASSERT_GT(cursor.width, 0) << "no cursor picture";
+  const Look& hud = s.looks[kHud];
+  const Look& hidden = s.looks[kHidden];
+  ASSERT_EQ(hud.frame.width, hidden.frame.width);
+  ASSERT_EQ(hud.frame.height, hidden.frame.height);
+  ASSERT_GE(hud.place, 0);
+  ASSERT_LT(hud.place, UI_COCKPIT_PLACES);
+
+  // 1. The HUD on the countdown's frame, and again after the restart; none
+  // of it once the overlays are off.
+  const std::vector<Probe> hudProbes = {placeProbe(), lapProbe(), dialProbe(), mapProbe(map)};
+  probe("the countdown", hud, hidden, hudProbes);
+  probe("after the restart", s.looks[kRestarted], hidden, hudProbes);
+
+  // 2. The race HUD holds the static scene, which draws the level; the menu
+  // cursor is off in the race (it is drawn over the pause, where the input
+  // is the menus').
+  EXPECT_TRUE(s.hudHoldsScene);
+  Look stale = hud;
+  std::fill(stale.frame.pixels.begin(), stale.frame.pixels.end(), 0u);
+  probe("the scene", hud, stale, {skyProbe()});
+  probe("the cursor", s.looks[kPaused], hud, {cursorProbe(cursor)});
+
+  // 3. The pause key paused and resumed; the pause picture showed.
+  EXPECT_EQ(s.pausedOn, 1);
+  EXPECT_EQ(s.pausedOff, 0);
+  probe("paused", s.looks[kPaused], hidden, {pauseProbe()});
+  EXPECT_NE(pauseProbe().check(hud), "") << "the pause picture before the pause";
+  // Esc opened the in-race menu over the race HUD; Tab reached race again.
+  EXPECT_TRUE(s.menuUp);
+  EXPECT_TRUE(s.menuOverHud);
+  EXPECT_TRUE(s.chose) << s.tabs << " tabs";
+  // Race again: the race had run through the drive at least (the entry's
+  // time, the cockpit's clock); the restart took the entry back to waiting
+  // with both from 0 again (a step or two of the new countdown). Where the
+  // car stands then is the car reset's, a stand-in yet.
+  EXPECT_GT(s.raceTimeBefore, kDrive * kStepMs / 1000.0f);
+  EXPECT_GT(s.clockBefore, kDrive * kStepMs / 1000.0f);
+  ASSERT_TRUE(s.restarted);
+  EXPECT_EQ(s.stateAfter, RACE_WAITING);
+  EXPECT_GE(s.raceTimeAfter, 0.0f);
+  EXPECT_LE(s.raceTimeAfter, 2 * kStepMs / 1000.0f);
+  EXPECT_GE(s.clockAfter, 0.0f);
+  EXPECT_LE(s.clockAfter, 2 * kStepMs / 1000.0f);
+
+  // 4. The screenshot: the next free name in the start folder, the frame's
+  // size, its pixels.
+  EXPECT_TRUE(s.shotSaved);
+  EXPECT_FALSE(s.earlierBefore.empty());
+  EXPECT_TRUE(s.earlierAfter == s.earlierBefore) << "the earlier shot was replaced";
+  EXPECT_EQ(s.shotPath, s.shotExpected);
+  EXPECT_EQ(s.shotWidth, hud.frame.width);
+  EXPECT_EQ(s.shotHeight, hud.frame.height);
+  ASSERT_EQ(s.shotPixels.size(), 3u);
+  for (const auto& [point, pair] : s.shotPixels)
+    EXPECT_TRUE(near(pair.first, pair.second, 1))
+        << "at " << point.x << "," << point.y << ": frame " << hex(pair.first) << ", file " << hex(pair.second);
+}
