@@ -40,6 +40,7 @@
 #include "tools/mkdata/demodata.h"
 #include "ui/cockpit/ui_cockpit.h"
 #include "ui/cockpit/ui_gauges.h"
+#include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/race/ui_inrace.h"
@@ -161,27 +162,28 @@ Places placesOn(int32_t width, int32_t height) {
   const float W = float(width), H = float(height);
   const float sx = W / kRefW, sy = H / kRefH;
   Places p;
-  const float placeX = layoutNumber(UI_COCKPIT_SECTION, "placePosX"),
-              placeY = layoutNumber(UI_COCKPIT_SECTION, "placePosY");
-  const float lapX = layoutNumber(UI_COCKPIT_SECTION, "lapPosX"),
-              lapY = layoutNumber(UI_COCKPIT_SECTION, "lapPosY");
+  const float placeX = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_X[0]),
+              placeY = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_Y[0]);
+  const float lapX = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_POS_X[0]),
+              lapY = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_POS_Y[0]);
   p.place = {(placeX + kPictureInset) * sx, (placeY + kPictureInset) * sy};
   p.lap = {(lapX + kPictureInset) * sx, (lapY + kPictureInset) * sy};
   constexpr float kPicture = 128.0f;  // the cockpit's place and lap pictures, units on a side
   p.pictures = {std::min(placeX, lapX) * sx, 0.0f, (std::max(placeX, lapX) + kPicture) * sx, kPicture * sy};
   // The left dial, moved by the single screen's shift.
-  const float shiftX = layoutNumber(UI_GAUGES_SECTION, UI_GAUGES_SHIFT_X) / kRefW,
-              shiftY = layoutNumber(UI_GAUGES_SECTION, UI_GAUGES_SHIFT_Y) / kRefH;
+  const float shiftX = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_DIAL_SHIFT_X) / kRefW,
+              shiftY = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_DIAL_SHIFT_Y) / kRefH;
   const float x0 = UI_DIAL_LEFT_X0 - shiftX, x1 = UI_DIAL_LEFT_X1 - shiftX;
   const float y0 = UI_DIAL_Y0 + shiftY, y1 = UI_DIAL_Y1 + shiftY;
   p.dial = {(x0 + kDialU * (x1 - x0)) * W, (y0 + kDialV * (y1 - y0)) * H};
-  const float mapX = layoutNumber("Map", "mapPosX_0") / kRefW, mapY = layoutNumber("Map", "mapPosY_0") / kRefH;
+  const float mapX = layoutNumber(UI_SECTION_MAP, UI_KEY_MAP_POS_X[0]) / kRefW,
+              mapY = layoutNumber(UI_SECTION_MAP, UI_KEY_MAP_POS_Y[0]) / kRefH;
   p.map = {mapX * W, mapY * H, (mapX + UI_MAP_WIDTH) * W, (mapY + UI_MAP_HEIGHT) * H};
   // The pause sign in the single screen's middle, moved down by its offset;
   // probed a tenth in from its left, clear of the cursor in the middle.
   const gmrCOCKPITMSG& sign = gmrCockpitMessages[UI_SIGN_PAUSE];
   const float w = sign.width / kRefW, h = UI_SIGN_HEIGHT / kRefH;
-  const float offset = layoutNumber(UI_COCKPIT_SECTION, "msgOffsetY") / kRefH;
+  const float offset = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_MSG_OFFSET_Y[0]) / kRefH;
   p.pause = {((1.0f - w) * 0.5f + 0.1f * w) * W, ((1.0f - h) * 0.5f + offset + 0.5f * h) * H};
   return p;
 }
