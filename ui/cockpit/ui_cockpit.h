@@ -70,11 +70,12 @@ constexpr float UI_DEMO_TEXT_TIME = 10.0f;
 #define UI_COCKPIT_ARROW_PART1 "extru9"
 #define UI_COCKPIT_ARROW_PART2 "extru9_3"
 
-// The user settings (store 0) of the standings list and the arrow (the
-// overtaking markers follow the arrow's). The layout's sections and keys
-// (store 3) are ui/desc/ui_desc.h's.
+// The user settings (store 0) of the standings list, the mini-maps and the
+// arrow (the overtaking markers follow the arrow's). The layout's sections
+// and keys (store 3) are ui/desc/ui_desc.h's.
 #define UI_COCKPIT_SETTINGS "Cockpit"
 #define UI_COCKPIT_SHOW_LIST "ShowList"
+#define UI_COCKPIT_SHOW_MAP "ShowMap"
 #define UI_COCKPIT_DIRECT_ARROW "DirectArrow"
 
 // The standings list's box (fractions of the screen) and its measures in

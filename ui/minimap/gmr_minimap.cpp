@@ -20,6 +20,7 @@
 #include "math/r3d.h"
 #include "race/race.h"
 #include "race/world/world.h"
+#include "ui/cockpit/ui_cockpit.h"
 #include "ui/draw/ui_draw.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ float headingOf(const scnINSTANCE* object, const r2dV& up) {
 
 bool shown() {
   int32_t show = 0;
-  return vekCfgGetInt(VEKCFG_APP, UI_MAP_SECTION, UI_MAP_SHOW, &show) && show != 0;
+  return vekCfgGetInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_MAP, &show) && show != 0;
 }
 
 // Player 1's map shows only in split screen; other numbers are no map.

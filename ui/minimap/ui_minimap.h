@@ -24,9 +24,8 @@ struct txmTEXTURE;
 
 // ---- window and marks ------------------------------------------------------
 
-// The user setting (store 0) that switches both maps on.
-#define UI_MAP_SECTION "Cockpit"
-#define UI_MAP_SHOW "ShowMap"
+// The user setting that switches both maps on: UI_COCKPIT_SHOW_MAP of
+// ui/cockpit/ui_cockpit.h.
 // The mark textures: the cars' (left half the followed car, right half the
 // others) and the checkpoints' (right half).
 #define UI_MAP_TEX_ARROW "map_arrow"

@@ -13,6 +13,7 @@
 #include "game/gm.h"
 #include "game/settings/gm_layout.h"
 #include "ui/chat/ui_chat.h"
+#include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
@@ -45,7 +46,6 @@ struct Row {
 // ---- state -----------------------------------------------------------------
 
 #define SECTION_VIDEO "Video"
-#define SECTION_COCKPIT "Cockpit"
 #define SECTION_SOUND "Sound"
 #define SECTION_INPUT "Input"
 #define KEY_SOUND_INIT "SND_Init"  // root keys: the sound and the music started
@@ -63,12 +63,12 @@ constexpr Row kRows[] = {
     {UI_INRACE_TEXQUAL, Kind::kQuality, UI_TEXT_INRACE_TEXQUAL, SECTION_VIDEO, "VIDEO_TexQual", 0, 0, 0,
      Gate::kAlways, false},
     {UI_INRACE_COCKPIT, Kind::kHeading, UI_TEXT_INRACE_COCKPIT, nullptr, nullptr, 0, 0, 0, Gate::kAlways, false},
-    {UI_INRACE_SHOWLIST, Kind::kChoice, UI_TEXT_INRACE_SHOWLIST, SECTION_COCKPIT, "ShowList", 0, 0, 0,
+    {UI_INRACE_SHOWLIST, Kind::kChoice, UI_TEXT_INRACE_SHOWLIST, UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_LIST, 0, 0,
+     0, Gate::kAlways, false},
+    {UI_INRACE_SHOWMAP, Kind::kChoice, UI_TEXT_INRACE_SHOWMAP, UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_MAP, 0, 0, 0,
      Gate::kAlways, false},
-    {UI_INRACE_SHOWMAP, Kind::kChoice, UI_TEXT_INRACE_SHOWMAP, SECTION_COCKPIT, "ShowMap", 0, 0, 0, Gate::kAlways,
-     false},
-    {UI_INRACE_ARROW, Kind::kChoice, UI_TEXT_INRACE_ARROW, SECTION_COCKPIT, "DirectArrow", 0, 0, 0, Gate::kAlways,
-     false},
+    {UI_INRACE_ARROW, Kind::kChoice, UI_TEXT_INRACE_ARROW, UI_COCKPIT_SETTINGS, UI_COCKPIT_DIRECT_ARROW, 0, 0, 0,
+     Gate::kAlways, false},
     {UI_INRACE_SOUND, Kind::kHeading, UI_TEXT_INRACE_SOUND, nullptr, nullptr, 0, 0, 0, Gate::kAlways, false},
     {UI_INRACE_SOUNDVOL, Kind::kSlider, UI_TEXT_INRACE_SOUNDVOL, SECTION_SOUND, "SoundVolume", 0, 100, 10,
      Gate::kSound, false},

@@ -30,6 +30,7 @@
 #include "race/world/world.h"
 #include "testing/fontpage.h"
 #include "testing/uiharness.h"
+#include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/minimap/ui_minimap.h"
@@ -90,9 +91,9 @@ class MiniMap : public ::testing::Test {
         << ui.failure();
     ASSERT_TRUE(ui.addClass(GM_CLASS_MINIMAP, "GMR_MapRacer", gmrMapRacerProc, UI_CONTROL_PRIORITY));
     ASSERT_EQ(gmrMapRacerProc(GMP_INIT_APP, nullptr, 0, 0, nullptr), 1);
-    vekCfgAddSection(VEKCFG_APP, UI_MAP_SECTION);
-    ASSERT_NE(vekCfgAddInt(VEKCFG_APP, UI_MAP_SECTION, UI_MAP_SHOW), nullptr);
-    vekCfgSetInt(VEKCFG_APP, UI_MAP_SECTION, UI_MAP_SHOW, 1);
+    vekCfgAddSection(VEKCFG_APP, UI_COCKPIT_SETTINGS);
+    ASSERT_NE(vekCfgAddInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_MAP), nullptr);
+    vekCfgSetInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_MAP, 1);
     gmSetGameMode(GM_MODE_SINGLE);
     gmSetCurTrack(0);
     for (int32_t n = 0; n < 2; ++n) {
@@ -413,7 +414,7 @@ TEST_F(MiniMap, SettingAndSplitScreenDecideWhichMapsDraw) {
       EXPECT_NEAR(windows[3].uv.left - windows[0].uv.left, 30 * kTexel, 1e-6f);
     }
   }
-  vekCfgSetInt(VEKCFG_APP, UI_MAP_SECTION, UI_MAP_SHOW, 0);
+  vekCfgSetInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_MAP, 0);
   EXPECT_TRUE(ui.draw().empty());
   gmSetGameMode(GM_MODE_SINGLE);
   EXPECT_TRUE(ui.draw().empty());
