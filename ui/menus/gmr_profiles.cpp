@@ -158,11 +158,21 @@ bool makeChooser(gmpDIALOG* d) {
 
 // The chooser takes the face's place once the panel has its layout.
 void placeChooser(gmpDIALOG* d) {
+  if (gmrPlayerPanelCount() <= 0) return;
   const gmrCTRLDESC face = gmrDescPlayersComm[0];
   gmpADDRESS* picture =
       gmpDlgFindItem(d, face.classId, face.id + UI_PLRPANEL_STRIDE * (gmrPlayerPanelCount() - 1));
   gmpADDRESS* chooser = chooserOf(d);
   if (picture && chooser) gmpSetRect(chooser, &picture->rect);
+}
+
+void term(gmpDIALOG* d) {
+  if (g.dialog == d) g.dialog = nullptr;
+  g.editable = nullptr;
+  if (tableOf(d)) gmpDestroyAddress(GM_CLASS_TABLE, UI_PROFILES_TABLE);
+  if (item(d, GM_CLASS_SCROLLBAR, UI_PROFILES_SCROLL)) gmpDestroyAddress(GM_CLASS_SCROLLBAR, UI_PROFILES_SCROLL);
+  if (chooserOf(d)) gmpDestroyAddress(GM_CLASS_ENUM, UI_PROFILES_FACE);
+  gmrPlayerPanelRemove(d);
 }
 
 int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
@@ -173,33 +183,32 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
   // Without a current profile (the first start) the default one may take a face.
   g.editable =
       gmPlayerGetCurrent() ? nullptr : gmPlayerFind(_vekGetString(vekCurTable, DROVAK_TEXT_DEFAULT_PLAYER));
-  if (!gmrScreenHeader(d, UI_TEXT_PROFILES_TITLE, UI_PROFILES_HEADER, UI_DEFAULT_ACTION_CAPTION,
-                       UI_PROFILES_ACTION, UI_TEXT_PROFILES_BACK, UI_PROFILES_BACK) ||
-      !gmrAddMenuButton(d, UI_PROFILES_NEW_SLOT, UI_TEXT_PROFILES_NEW, UI_PROFILES_NEW, 1, 0, 0) ||
-      !gmrAddMenuButton(d, UI_PROFILES_DELETE_SLOT, UI_TEXT_PROFILES_DELETE, UI_PROFILES_DELETE, 1, 0, 0) ||
-      !gmrAddMenuButton(d, UI_PROFILES_SORT_SLOT, sortCaption(g.sort), UI_PROFILES_SORT, 1, 0, 0) ||
-      !gmrAddMenuButton(d, UI_PROFILES_FACE_SLOT, UI_TEXT_PROFILES_FACE, UI_PROFILES_CHANGE_FACE, 1, 0, 0) ||
-      !makeTable(d))
+  // A decoration not made leaves the screen without it; without its table
+  // the screen is refused.
+  const bool decorated =
+      gmrScreenHeader(d, UI_TEXT_PROFILES_TITLE, UI_PROFILES_HEADER, UI_DEFAULT_ACTION_CAPTION, UI_PROFILES_ACTION,
+                      UI_TEXT_PROFILES_BACK, UI_PROFILES_BACK) &&
+      gmrAddMenuButton(d, UI_PROFILES_NEW_SLOT, UI_TEXT_PROFILES_NEW, UI_PROFILES_NEW, 1, 0, 0) &&
+      gmrAddMenuButton(d, UI_PROFILES_DELETE_SLOT, UI_TEXT_PROFILES_DELETE, UI_PROFILES_DELETE, 1, 0, 0) &&
+      gmrAddMenuButton(d, UI_PROFILES_SORT_SLOT, sortCaption(g.sort), UI_PROFILES_SORT, 1, 0, 0) &&
+      gmrAddMenuButton(d, UI_PROFILES_FACE_SLOT, UI_TEXT_PROFILES_FACE, UI_PROFILES_CHANGE_FACE, 1, 0, 0);
+  if (!decorated) vekWarning("Profiles: a button or the header was not made");
+  if (!makeTable(d)) {
+    vekError("Profiles: the table was not made");
+    term(d);
     return 0;
+  }
   gmrProfilesFill(d);
-  if (!gmrTableAttachScrollBar(tableOf(d), UI_PROFILES_SCROLL, UI_PROFILES_SCROLL_WIDTH)) return 0;
+  if (!gmrTableAttachScrollBar(tableOf(d), UI_PROFILES_SCROLL, UI_PROFILES_SCROLL_WIDTH))
+    vekWarning("Profiles: the scroll bar was not made");
   // Without a current profile the panel waits for a selection.
-  if (!gmrPlayerPanelCreate(d)) return 0;
-  if (gmPLAYER* current = gmPlayerGetCurrent()) gmrPlayerPanelSet(d, current, 0);
-  if (!makeChooser(d)) return 0;
-  gmrPlayerPanelLayout(d);
-  placeChooser(d);
+  if (gmrPlayerPanelCreate(d)) {
+    if (gmPLAYER* current = gmPlayerGetCurrent()) gmrPlayerPanelSet(d, current, 0);
+    gmrPlayerPanelLayout(d);
+  }
+  if (makeChooser(d)) placeChooser(d);
   gmrProfilesUpdate(d);
   return 1;
-}
-
-void term(gmpDIALOG* d) {
-  if (g.dialog == d) g.dialog = nullptr;
-  g.editable = nullptr;
-  if (tableOf(d)) gmpDestroyAddress(GM_CLASS_TABLE, UI_PROFILES_TABLE);
-  if (item(d, GM_CLASS_SCROLLBAR, UI_PROFILES_SCROLL)) gmpDestroyAddress(GM_CLASS_SCROLLBAR, UI_PROFILES_SCROLL);
-  if (chooserOf(d)) gmpDestroyAddress(GM_CLASS_ENUM, UI_PROFILES_FACE);
-  gmrPlayerPanelRemove(d);
 }
 
 // Use the selected profile and leave.

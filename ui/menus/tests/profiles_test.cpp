@@ -408,6 +408,41 @@ TEST_F(Profiles, SortCyclesItsKeys) {
   EXPECT_EQ(screenText(), kHead + "anna51001:00:00" + "Bob95000:00:01" + "Player19000:01:00");
 }
 
+// A face picture's first byte (the faces here are one grey each).
+int32_t grey(const pxaPICTURE* face) { return face ? face->levels[0][0] : -1; }
+
+// With a current profile none is editable; "change face" makes the selected
+// one editable without touching its face; a step of the chooser gives it the
+// next face, shown and saved in its file.
+TEST_F(Profiles, FaceChangesOnlyForTheEditableProfile) {
+  startGame();
+  gmPLAYER* player = gmPlayerFind("Player");
+  ASSERT_TRUE(player);
+  gmPlayerSelect(player);
+  pxaPICTURE* pictures[2] = {gmFaceGet(0, nullptr, 0), gmFaceGet(1, nullptr, 0)};
+  ASSERT_TRUE(pictures[0] && pictures[1]);
+  ASSERT_NE(grey(pictures[0]), grey(pictures[1]));
+  EXPECT_EQ(grey(player->face), grey(pictures[0]));
+  ASSERT_TRUE(openScreen());
+  gmpADDRESS* chooser = item(GM_CLASS_ENUM, UI_PROFILES_FACE);
+  EXPECT_EQ(gmrProfilesGetEditable(), nullptr);
+  EXPECT_FALSE(focusable(chooser));
+
+  press(UI_PROFILES_CHANGE_FACE);
+  EXPECT_EQ(gmrProfilesGetEditable(), player);
+  EXPECT_TRUE(focusable(chooser));
+  EXPECT_EQ(grey(player->face), grey(pictures[0]));
+
+  ASSERT_EQ(gmrEnumSetCurrent(chooser, 1, 0), 1);
+  gmpSend(screen->self, GMP_NOTIFY, 0, chooser);
+  EXPECT_EQ(grey(player->face), grey(pictures[1]));
+  gmPLAYER* read = gmPlayerLoad(player->file);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(grey(read->face), grey(pictures[1]));
+  gmPlayerFree(read);
+  for (pxaPICTURE* f : pictures) pxaDestroyImage(f);
+}
+
 // The dialog shades the screens dark blue, faded to 175, under a panel of
 // full alpha.
 TEST_F(Profiles, NewPlayerDialogShadesUnderItsPanel) {
