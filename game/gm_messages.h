@@ -174,6 +174,13 @@ constexpr gmpMSG<> GMR_PAGE_FADE_IN{623};
 constexpr gmpMSG<> GMR_PAGE_FADE_OUT{624};
 constexpr gmpMSG<> GMR_SWITCH_PAGE{625};  // parameter: the tab button's id
 constexpr gmpMSG<> GMR_STORE_PAGE{627};
+// A screen's delayed step to its list's next sort key (the profiles screen).
+constexpr gmpMSG<> GMR_SORT_NEXT{626};
+// A dialog's own close once its fade-out ended: accepted or cancelled.
+constexpr gmpMSG<> GMR_DIALOG_ACCEPT{630};
+constexpr gmpMSG<> GMR_DIALOG_CANCEL{631};
+// To the profiles screen from the new-player dialog: the typed name.
+constexpr gmpMSG<const char> GMR_NEWPLAYER_NAME{632};
 // A scroll bar to its owner: the step (items, negative up) it moved.
 constexpr gmpMSG<const int32_t> GMR_SCROLL_STEP{628};
 // A table to its dialog for every cell without text it draws: the cell to

@@ -20,6 +20,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_profiles.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
@@ -136,6 +137,31 @@ void addMenuTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_CHOICE_OFF, "Off");
   add(UI_TEXT_NOTHING_BOUND, "None");
   add(UI_TEXT_CHAT_REFUSED, ">");
+}
+
+// The profiles screen: its title, buttons and sort captions, the table's
+// headers, the new-player dialog's field and buttons and the message boxes.
+void addProfilesTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_PROFILES_TITLE, "Players");
+  add(UI_TEXT_PROFILES_BACK, "Back");
+  add(UI_TEXT_PROFILES_NEW, "New player");
+  add(UI_TEXT_PROFILES_DELETE, "Delete");
+  add(UI_TEXT_PROFILES_FACE, "Change face");
+  const char* const sorts[UI_PROFILES_SORT_KEYS] = {"Sort: name", "Sort: score", "Sort: cash", "Sort: time"};
+  for (int32_t k = 0; k < UI_PROFILES_SORT_KEYS; ++k) add(UI_TEXT_PROFILES_SORT[k], sorts[k]);
+  const char* const heads[UI_PROFILES_COLUMNS] = {"Name", "Score", "Cash", "Time"};
+  for (int32_t c = 0; c < UI_PROFILES_COLUMNS; ++c) add(UI_TEXT_PROFILES_HEAD[c], heads[c]);
+  add(UI_TEXT_NEWPLAYER_CAPTION, "Name");
+  add(UI_TEXT_PROFILES_OK, "OK");
+  add(UI_TEXT_PROFILES_CANCEL, "Cancel");
+  add(UI_TEXT_PROFILES_NOT_DELETED, "The player cannot be deleted.");
+  add(UI_TEXT_PROFILES_LAST, "The last player cannot be deleted.");
+  add(UI_TEXT_PROFILES_NONE, "Choose a player first.");
+  add(UI_TEXT_PROFILES_TAKEN, "A player of that name exists already.");
+  add(UI_TEXT_PROFILES_NOT_MADE, "No new player can be made.");
+  add(UI_TEXT_PROFILES_DELETE_QUESTION, "Do you really want to delete this player?");
+  add(UI_TEXT_PROFILES_NOT_SAVED, "The player cannot be saved.");
 }
 
 // The failure texts of the library's table: what every code of a failed
@@ -296,6 +322,7 @@ bool writeLanguage(const std::string& out) {
   addRaceTexts(&game);
   addCarTexts(&game);
   addMenuTexts(&game);
+  addProfilesTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

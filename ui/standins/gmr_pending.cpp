@@ -48,10 +48,6 @@ int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekP
   return pendingScreen(message, sender, userData);
 }
 
-int32_t gmrScrProfiles(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData);
-}
-
 int32_t gmrScrSetupCar(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
   return pendingScreen(message, sender, userData);
 }
