@@ -181,6 +181,9 @@ constexpr gmpMSG<> GMR_DIALOG_ACCEPT{630};
 constexpr gmpMSG<> GMR_DIALOG_CANCEL{631};
 // To the profiles screen from the new-player dialog: the typed name.
 constexpr gmpMSG<const char> GMR_NEWPLAYER_NAME{632};
+// A page to its screen (broadcast) when the race choice changed: the screen
+// decides again whether its action button may be pressed.
+constexpr gmpMSG<> GMR_UPDATE_ACTION{633};
 // A scroll bar to its owner: the step (items, negative up) it moved.
 constexpr gmpMSG<const int32_t> GMR_SCROLL_STEP{628};
 // A table to its dialog for every cell without text it draws: the cell to

@@ -11,6 +11,7 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_championship.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/race/ui_race.h"
 #include "ui/standins/ui_standins.h"
@@ -70,6 +71,7 @@ void gmrInstall() {
   services.menuFrameProc = gmrMenuFrameProc;
   services.inRaceFrameProc = gmrInRaceFrameProc;
   services.scrMainMenu = gmrScrMainMenu;
+  services.scrChampionship = gmrScrChampionship;
   services.scrRoot = gmrScrRoot;
   services.scrRaceHud = gmrScrRaceHud;
   services.layoutControl = gmrLayoutControl;

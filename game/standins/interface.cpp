@@ -22,7 +22,6 @@ namespace {
   }
 GM_SCREEN_STANDIN(scrSingleRace)
 GM_SCREEN_STANDIN(scrTimeTrial)
-GM_SCREEN_STANDIN(scrChampionship)
 GM_SCREEN_STANDIN(scrChampionshipWon)
 GM_SCREEN_STANDIN(scrMultiplayer)
 GM_SCREEN_STANDIN(scrNetServer)
@@ -59,7 +58,6 @@ void languageChanged(vekSTRTABLE*) {}
 void _gmUIStandIns(gmUISERVICES& table) {
   table.scrSingleRace = scrSingleRace;
   table.scrTimeTrial = scrTimeTrial;
-  table.scrChampionship = scrChampionship;
   table.scrChampionshipWon = scrChampionshipWon;
   table.scrMultiplayer = scrMultiplayer;
   table.scrNetServer = scrNetServer;

@@ -21,6 +21,7 @@
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_profiles.h"
+#include "ui/menus/ui_championship.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
@@ -162,6 +163,39 @@ void addProfilesTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_PROFILES_NOT_MADE, "No new player can be made.");
   add(UI_TEXT_PROFILES_DELETE_QUESTION, "Do you really want to delete this player?");
   add(UI_TEXT_PROFILES_NOT_SAVED, "The player cannot be saved.");
+}
+
+// The championship screen's texts: its tabs and buttons, the standings'
+// column headers, places and track lines, and its message boxes. The
+// back button's caption and the question's answers are the main menu's.
+void addChampionshipTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_CHAMP_TITLE, "Championship");
+  add(UI_TEXT_CHAMP_MAP_INFO, "Track");
+  add(UI_TEXT_CHAMP_STATISTICS, "Records");
+  add(UI_TEXT_CHAMP_SETUP, "Car set-up");
+  add(UI_TEXT_CHAMP_RESET, "Start over");
+  add(UI_TEXT_CHAMP_PRACTICE, "Practice");
+  const char* const heads[UI_CHAMP_COLUMNS] = {"Track", "Opens at", "Fee", "Best place", "Prizes"};
+  for (int32_t c = 0; c < UI_CHAMP_COLUMNS; ++c) add(UI_TEXT_CHAMP_HEAD[c], heads[c]);
+  add(UI_TEXT_CHAMP_CLOSED, "Closed");
+  add(UI_TEXT_CHAMP_NO_PLACE, "-");
+  const char* const places[UI_CHAMP_PLACES] = {"1st", "2nd", "3rd", "4th", "5th", "6th"};
+  for (int32_t p = 0; p < UI_CHAMP_PLACES; ++p) add(UI_TEXT_CHAMP_PLACE[p], places[p]);
+  add(UI_TEXT_CHAMP_PRICES, "Opens at a score of %d, fee %s");
+  add(UI_TEXT_CHAMP_PRIZES, "Prizes: %s, %s, %s");
+  add(UI_TEXT_CHAMP_BEST_PLACE, "Best place: %s");
+  add(UI_TEXT_CHAMP_INFO_NO_PLACE, "Not raced yet");
+  add(UI_TEXT_CHAMP_INFO_CLOSED, "Your score is too low for this track");
+  add(UI_TEXT_CHAMP_INFO_LAST_CLOSED, "Win every other track first");
+  add(UI_TEXT_CHAMP_OK, "OK");
+  add(UI_TEXT_CHAMP_REFUSED, "This race cannot start with this car or track.");
+  add(UI_TEXT_CHAMP_NOT_SAVED, "The player profile could not be saved.");
+  add(UI_TEXT_CHAMP_PRACTICE_REFUSED, "The practice race cannot start with this car.");
+  add(UI_TEXT_CHAMP_NO_CASH, "You do not have the money for the fee.");
+  add(UI_TEXT_CHAMP_RESET_QUESTION, "Start the championship over? Your money and score go back to the start.");
+  add(UI_TEXT_CHAMP_LOCKED, "Your score is too low for this track.");
+  add(UI_TEXT_CHAMP_LOCKED_LAST, "Win every other track first.");
 }
 
 // The failure texts of the library's table: what every code of a failed
@@ -323,6 +357,7 @@ bool writeLanguage(const std::string& out) {
   addCarTexts(&game);
   addMenuTexts(&game);
   addProfilesTexts(&game);
+  addChampionshipTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

@@ -44,10 +44,6 @@ int32_t gmrScrTimeTrial(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrI
   return pendingScreen(message, sender, userData);
 }
 
-int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData);
-}
-
 int32_t gmrScrSetupCar(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
   return pendingScreen(message, sender, userData);
 }

@@ -29,6 +29,9 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_PLAYER_LEFT, "s"},       // the player's lobby name
     {UI_TEXT_RECORD_LAP, "ss"},       // the car's name, the time
     {UI_TEXT_RECORD_RACE, "ss"},      // the car's name, the time
+    {UI_TEXT_CHAMP_PRICES, "ds"},     // the opening score, the fee
+    {UI_TEXT_CHAMP_PRIZES, "sss"},    // the three prizes
+    {UI_TEXT_CHAMP_BEST_PLACE, "s"},  // the place's name
 };
 
 constexpr const char* kFlags = "-+ #0";

@@ -171,6 +171,10 @@ constexpr int32_t UI_TEXT_PLAYER_LEFT = 20201;
 // a best race time.
 constexpr int32_t UI_TEXT_RECORD_LAP = 20100;
 constexpr int32_t UI_TEXT_RECORD_RACE = 20101;
+// The championship standings' lines of a track: the score that opens it and
+// its fee ("%d%s": the score, the fee as money), its three prizes
+// ("%s%s%s": sums of money), the best place reached ("%s": the place's name).
+constexpr int32_t UI_TEXT_CHAMP_PRICES = 40930, UI_TEXT_CHAMP_PRIZES = 40931, UI_TEXT_CHAMP_BEST_PLACE = 40933;
 
 // ---- installer ---------------------------------------------------------------
 
