@@ -174,6 +174,9 @@ constexpr gmpMSG<> GMR_PAGE_FADE_IN{623};
 constexpr gmpMSG<> GMR_PAGE_FADE_OUT{624};
 constexpr gmpMSG<> GMR_SWITCH_PAGE{625};  // parameter: the tab button's id
 constexpr gmpMSG<> GMR_STORE_PAGE{627};
+// A page to its screen when its choice changed: the screen decides again
+// whether its action button may take the focus.
+constexpr gmpMSG<> GMR_UPDATE_ACTION{633};
 // A scroll bar to its owner: the step (items, negative up) it moved.
 constexpr gmpMSG<const int32_t> GMR_SCROLL_STEP{628};
 // A table to its dialog for every cell without text it draws: the cell to

@@ -11,6 +11,7 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_menus.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/race/ui_race.h"
 #include "ui/standins/ui_standins.h"
@@ -70,6 +71,8 @@ void gmrInstall() {
   services.menuFrameProc = gmrMenuFrameProc;
   services.inRaceFrameProc = gmrInRaceFrameProc;
   services.scrMainMenu = gmrScrMainMenu;
+  services.scrSingleRace = gmrScrSingleRace;
+  services.scrTimeTrial = gmrScrTimeTrial;
   services.scrRoot = gmrScrRoot;
   services.scrRaceHud = gmrScrRaceHud;
   services.layoutControl = gmrLayoutControl;
