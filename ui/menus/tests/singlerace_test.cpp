@@ -1,13 +1,14 @@
 // The single-race and time-trial screens on the interface harness, pushed
 // in the menu frame over a stand-in root screen, with a profile made here
-// from a championship script (tracks 1 and 3 open, track 3 priced out of
+// from a championship script (tracks 0 and 1 open, track 2 priced out of
 // reach; car types 0 and 2 owned, 1 not): the set-up page's lap items for
 // each lap count and its car order, the tabs (the choice stored on leaving
 // the page, the statistics page hosted, the shown tab doing nothing), the
 // refused choices with their message box and the page rebuilt, the time
-// trial's ghost rows and the ghost mode each starts, and the single race's
-// start: every screen closed and the chosen track's map loaded at its race
-// entry with the chosen laps and car.
+// trial's ghost rows and the ghost mode each starts, the car set-up screen
+// pushed and back closing, and the single race's start: every screen
+// closed and the chosen track's map loaded at its race entry with the
+// chosen laps and car.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -351,6 +352,30 @@ TEST_F(SingleRace, TabsSwitchPagesAndStoreTheChoice) {
   EXPECT_EQ(gmrEnumGetCurrent(field(d, UI_RACESUM_LAPS)), 2);
   EXPECT_EQ(gmrEnumGetCurrent(field(d, UI_RACESUM_SKILL)), 3);
   EXPECT_EQ(gmrEnumGetCurrent(field(d, UI_RACESUM_CAR)), 1);
+}
+
+// The car set-up button pushes the car set-up screen in the menu frame after
+// the screen's 0.5 s fade-out (the race screen stays below it); back closes
+// the screen after its fade-out.
+TEST_F(SingleRace, CarSetupOpensItsScreenAndBackCloses) {
+  gmpDIALOG* d = open(gmrScrSingleRace);
+  ASSERT_TRUE(d);
+  press(d, UI_RACE_CAR_SETUP);
+  ui.frames(4, kFrameMs);
+  EXPECT_EQ(gmpGetTopDialog(), d);
+  ui.frames(2, kFrameMs);
+  gmpDIALOG* top = gmpGetTopDialog();
+  ASSERT_NE(top, d);
+  ASSERT_TRUE(gmrFrameOf(top));
+  EXPECT_EQ(gmrFrameOf(top)->screen, gmrScrSetupCar);
+  gmpPopDialog(top, 1, 1, 1);
+  ASSERT_EQ(gmpGetTopDialog(), d);
+  ui.frames(6, kFrameMs);  // its fade-in again
+
+  press(d, UI_RACE_BACK);
+  ui.frames(6, kFrameMs);
+  EXPECT_EQ(gmpGetTopDialog(), root);
+  EXPECT_FALSE(gmpFindAddress(GM_ADR_LOAD, 0));
 }
 
 // The action stores the page's choice after its 1.0 s fade-out; a track
