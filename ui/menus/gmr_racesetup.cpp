@@ -174,12 +174,6 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
     destroy(d);
     return 0;
   }
-  if (!layOut(d, gmrDescRaceSum, UI_RACESUM_SECTION) ||
-      (ghost && !layOut(d, gmrDescRaceSumGhost, UI_RACESUM_GHOST_SECTION))) {
-    vekError("Race set-up: the layout in %s is incomplete", ghost ? UI_RACESUM_GHOST_SECTION : UI_RACESUM_SECTION);
-    destroy(d);
-    return 0;
-  }
   setUpTracks(d);
   style(d, UI_RACESUM_TRACK_NAME, largeFont(), kCentred);
   style(d, UI_RACESUM_TRACK_INFO, smallFont(), kPlain);
@@ -189,6 +183,13 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
   if (ghost) setUpGhost(d);
   else setUpLapsAndSkill(d);
   setUpCars(d);
+  // The section's caption splits replace the enums' own.
+  if (!layOut(d, gmrDescRaceSum, UI_RACESUM_SECTION) ||
+      (ghost && !layOut(d, gmrDescRaceSumGhost, UI_RACESUM_GHOST_SECTION))) {
+    vekError("Race set-up: the layout in %s is incomplete", ghost ? UI_RACESUM_GHOST_SECTION : UI_RACESUM_SECTION);
+    destroy(d);
+    return 0;
+  }
   load(d);
   gmpDlgBroadcast(d, GMR_PAGE_FADE_IN, 0, 0, self);
   return 1;

@@ -6,9 +6,9 @@
 // the page, the statistics page hosted, the shown tab doing nothing), the
 // refused choices with their message box and the page rebuilt, the time
 // trial's ghost rows and the ghost mode each starts, the car set-up screen
-// pushed and back closing, and the single race's start: every screen
-// closed and the chosen track's map loaded at its race entry with the
-// chosen laps and car.
+// pushed and back closing, a missing layout key, and the single race's
+// start: every screen closed and the chosen track's map loaded at its race
+// entry with the chosen laps and car.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,7 +171,7 @@ class SingleRace : public ::testing::Test {
     vekCfgSetInt(VEKCFG_SESSION, section, key.c_str(), value);
   }
   // Every laid-out control of the lists a strip, enums with their split.
-  static void layOut(const char* section, const gmrCTRLDESC* list) {
+  static void layOut(const char* section, const gmrCTRLDESC* list, const char* missing = nullptr) {
     int32_t y = 0;
     for (const gmrCTRLDESC* c = list; c->layout; ++c, y += 30) {
       setInt(section, std::string(c->layout) + "X0", 0);
@@ -180,13 +180,17 @@ class SingleRace : public ::testing::Test {
       setInt(section, std::string(c->layout) + "SY", 25);
       if (gmrDescHasSplit(c->classId)) {
         const std::string key = std::string(c->layout) + "SE";
+        if (missing && key == missing) continue;
         vekCfgSetDefaultFloat(vekCfgAddFloat(VEKCFG_SESSION, section, key.c_str()), 0.5);
       }
     }
   }
+  // The test of a missing key goes without the ghost type's caption split.
   static void makeLayout() {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     layOut(UI_RACESUM_SECTION, gmrDescRaceSum);
-    layOut(UI_RACESUM_GHOST_SECTION, gmrDescRaceSumGhost);
+    layOut(UI_RACESUM_GHOST_SECTION, gmrDescRaceSumGhost,
+           test == "MissingLayoutKeyRefusesThePage" ? "enumGhostTypeSE" : nullptr);
     layOut(UI_STAT_SECTION, gmrDescStat);
   }
 
@@ -352,6 +356,22 @@ TEST_F(SingleRace, TabsSwitchPagesAndStoreTheChoice) {
   EXPECT_EQ(gmrEnumGetCurrent(field(d, UI_RACESUM_LAPS)), 2);
   EXPECT_EQ(gmrEnumGetCurrent(field(d, UI_RACESUM_SKILL)), 3);
   EXPECT_EQ(gmrEnumGetCurrent(field(d, UI_RACESUM_CAR)), 1);
+}
+
+// A key of the page's section missing (the ghost type's caption split)
+// refuses the page, and with it the time-trial screen, with the section
+// named in the log; the single race, which does not read that section,
+// opens.
+TEST_F(SingleRace, MissingLayoutKeyRefusesThePage) {
+  EXPECT_FALSE(ui.pushScreen(gmrMenuFrameProc, gmrScrTimeTrial));
+  EXPECT_EQ(gmpGetTopDialog(), root);
+  const auto& reports = ui.framework.reports.all;
+  EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const std::string& r) {
+    return r.find(UI_RACESUM_GHOST_SECTION) != std::string::npos;
+  }));
+  gmpDIALOG* d = open(gmrScrSingleRace);
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(field(d, UI_RACESUM_LAPS));
 }
 
 // The car set-up button pushes the car set-up screen in the menu frame after
