@@ -12,6 +12,7 @@
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_championship.h"
+#include "ui/menus/ui_menus.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/race/ui_race.h"
 #include "ui/standins/ui_standins.h"
@@ -72,6 +73,8 @@ void gmrInstall() {
   services.inRaceFrameProc = gmrInRaceFrameProc;
   services.scrMainMenu = gmrScrMainMenu;
   services.scrChampionship = gmrScrChampionship;
+  services.scrSingleRace = gmrScrSingleRace;
+  services.scrTimeTrial = gmrScrTimeTrial;
   services.scrRoot = gmrScrRoot;
   services.scrRaceHud = gmrScrRaceHud;
   services.layoutControl = gmrLayoutControl;

@@ -20,8 +20,6 @@ namespace {
   int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) { \
     return gmDefDialogProc(message, sender, param, userData, self);                                           \
   }
-GM_SCREEN_STANDIN(scrSingleRace)
-GM_SCREEN_STANDIN(scrTimeTrial)
 GM_SCREEN_STANDIN(scrChampionshipWon)
 GM_SCREEN_STANDIN(scrMultiplayer)
 GM_SCREEN_STANDIN(scrNetServer)
@@ -56,8 +54,6 @@ void languageChanged(vekSTRTABLE*) {}
 // ---- public functions ------------------------------------------------------
 
 void _gmUIStandIns(gmUISERVICES& table) {
-  table.scrSingleRace = scrSingleRace;
-  table.scrTimeTrial = scrTimeTrial;
   table.scrChampionshipWon = scrChampionshipWon;
   table.scrMultiplayer = scrMultiplayer;
   table.scrNetServer = scrNetServer;

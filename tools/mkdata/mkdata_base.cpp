@@ -22,6 +22,7 @@
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_profiles.h"
 #include "ui/menus/ui_championship.h"
+#include "ui/menus/ui_singlerace.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
@@ -198,6 +199,36 @@ void addChampionshipTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_CHAMP_LOCKED_LAST, "Win every other track first.");
 }
 
+// The single-race and time-trial screens: titles, tabs, the car set-up
+// button, the refused choice's box; the set-up page's captions and items,
+// the car's upgrade labels and notes, the ghost types and their
+// explanations.
+void addRaceSetupTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_SINGLE_RACE_TITLE, "Single race");
+  add(UI_TEXT_TIME_TRIAL_TITLE, "Time trial");
+  add(UI_TEXT_TAB_RACE_SETUP, "Race");
+  add(UI_TEXT_TAB_MAP_INFO, "Track");
+  add(UI_TEXT_TAB_STATISTICS, "Records");
+  add(UI_TEXT_CAR_SETUP, "Car set-up");
+  add(UI_TEXT_RACE_REFUSED, "This race cannot start: the track is closed or the car is not yours.");
+  add(UI_TEXT_RACE_REFUSED_OK, "OK");
+  add(UI_TEXT_RACESUM_LAPS, "Laps");
+  add(UI_TEXT_RACESUM_SKILL_CAPTION, "Opponents");
+  const char* const skills[] = {"Easy", "Normal", "Hard", "Ultra"};
+  for (int32_t i = 0; i < 4; ++i) add(UI_TEXT_RACESUM_SKILL[i], skills[i]);
+  add(UI_TEXT_RACESUM_CLOSED, "This track is closed.");
+  add(UI_TEXT_RACESUM_BOOST, "Booster");
+  add(UI_TEXT_RACESUM_RESONATOR, "Resonator");
+  add(UI_TEXT_RACESUM_TIRES, "Tires");
+  add(UI_TEXT_RACESUM_NOT_OWNED, "You do not own this car.");
+  add(UI_TEXT_RACESUM_GHOST_CAPTION, "Ghost");
+  add(UI_TEXT_RACESUM_GHOST_ITEM[0], "Your own");
+  add(UI_TEXT_RACESUM_GHOST_ITEM[1], "Every car's");
+  add(UI_TEXT_RACESUM_GHOST_EXPLAIN[0], "Race against the ghost of your best lap.");
+  add(UI_TEXT_RACESUM_GHOST_EXPLAIN[1], "Race against the recorded ghosts of the three cars.");
+}
+
 // The failure texts of the library's table: what every code of a failed
 // start-up stage (5xx, 6xx) and its sub-codes, a map (7xx) and a texture
 // (8xx) reports, and the failure report's own texts.
@@ -358,6 +389,7 @@ bool writeLanguage(const std::string& out) {
   addMenuTexts(&game);
   addProfilesTexts(&game);
   addChampionshipTexts(&game);
+  addRaceSetupTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

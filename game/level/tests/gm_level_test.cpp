@@ -69,6 +69,14 @@ gmUISERVICES lobbyEntries() {
     if (message == GM_MSG_SHOW_PAGE && userData) reinterpret_cast<gmpDIALOG*>(userData)->user = param;
     return gmDefDialogProc(message, sender, param, userData, self);
   };
+  // The screens of the game modes the interface installs, told apart by
+  // their procedures.
+  t.scrSingleRace = [](uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                       gmpADDRESS* self) { return gmDefDialogProc(message, sender, param, userData, self); };
+  t.scrTimeTrial = [](uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                      gmpADDRESS* self) {
+    return gmDefDialogProc(message, sender, param, userData, self) ? 1 : 0;
+  };
   return t;
 }
 
