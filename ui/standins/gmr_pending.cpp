@@ -52,10 +52,6 @@ int32_t gmrScrProfiles(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrIn
   return pendingScreen(message, sender, userData);
 }
 
-int32_t gmrScrSetupCar(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData);
-}
-
 int32_t gmrScrRaceEntry(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
   return pendingScreen(message, sender, userData);
 }

@@ -24,11 +24,17 @@ enum class Verdict : uint8_t { kMissing, kPassed, kFailed };
 
 // One row per language string used as a format; later screens add theirs.
 constexpr gmrFORMATROW kRows[] = {
-    {DROVAK_TEXT_CAR_FINISHED, "s"},  // the car's name
-    {DROVAK_TEXT_CAR_LAP, "ss"},      // the car's name, the lap's ordinal
-    {UI_TEXT_PLAYER_LEFT, "s"},       // the player's lobby name
-    {UI_TEXT_RECORD_LAP, "ss"},       // the car's name, the time
-    {UI_TEXT_RECORD_RACE, "ss"},      // the car's name, the time
+    {DROVAK_TEXT_CAR_FINISHED, "s"},          // the car's name
+    {DROVAK_TEXT_CAR_LAP, "ss"},              // the car's name, the lap's ordinal
+    {UI_TEXT_PLAYER_LEFT, "s"},               // the player's lobby name
+    {UI_TEXT_RECORD_LAP, "ss"},               // the car's name, the time
+    {UI_TEXT_RECORD_RACE, "ss"},              // the car's name, the time
+    {UI_TEXT_FORMAT_SETUPCAR_LEVELS, "sss"},  // booster, resonator, tires level names
+    {UI_TEXT_FORMAT_SETUPCAR_CAN_BUY, "s"},   // the price
+    {UI_TEXT_FORMAT_SETUPCAR_PRICE, "s"},     // the price
+    {UI_TEXT_FORMAT_SETUPCAR_VALUE, "s"},     // the car's value
+    {UI_TEXT_FORMAT_SETUPCAR_SELL, "ss"},     // the car's resale, its upgrades' resale
+    {UI_TEXT_FORMAT_UPGRADE_QUESTION, "s"},   // the cash left
 };
 
 constexpr const char* kFlags = "-+ #0";
