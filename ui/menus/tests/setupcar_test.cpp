@@ -92,6 +92,11 @@ std::vector<std::string> textures() {
     carTireTextureNames(type, tires, CAR_UPGRADE_LEVELS);
     for (const char* n : tires) t.push_back(n);
   }
+  for (int32_t skin = 1; skin <= GM_PLAYER_LEVELS; ++skin) {  // type 0's skins only
+    char name[32];
+    std::snprintf(name, sizeof name, UI_TEX_SKIN_FIRST, 1, skin);
+    t.push_back(name);
+  }
   for (int32_t level = 1; level < GM_PLAYER_LEVELS; ++level)
     for (const char* pattern : {UI_TEX_UPGRADE_BOOST, UI_TEX_UPGRADE_RESONATOR, UI_TEX_UPGRADE_TIRES}) {
       char name[32];
@@ -449,6 +454,22 @@ TEST_F(SetupCar, NoLeavingWithoutTheCar) {
   EXPECT_NE(gmpGetTopDialog(), screen);
   screen = nullptr;
   EXPECT_EQ(gmGetCurCar(), 0);
+}
+
+// The paint button steps through the four skins of the buggy, from the last
+// back to the first, and saves each; the jeep has no skin textures here.
+TEST_F(SetupCar, PaintStepsThroughTheSkins) {
+  profile->cars[0].skin = 2;
+  profile->cars[2] = {1, 0, 0, 0, 1};
+  ASSERT_TRUE(open());
+  for (int32_t expected : {3, 0, 1}) {
+    notify(button(UI_SETUPCAR_SKIN));
+    EXPECT_EQ(profile->cars[0].skin, expected);
+    EXPECT_EQ(saved().cars[0].skin, expected);
+  }
+  chooseCar(2);
+  notify(button(UI_SETUPCAR_SKIN));
+  EXPECT_EQ(profile->cars[2].skin, 1);
 }
 
 // Without a profile the page shows no car and its buttons do nothing.
