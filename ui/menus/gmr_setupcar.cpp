@@ -595,7 +595,9 @@ void gmrShowCarPage(gmpDIALOG* dialog) {
     if (!priced) money[0] = '\0';
     gmrFormatText(text, sizeof text, UI_TEXT_SETUPCAR_PRICE, "%s", money);
     setText(price, text);
-    if (p->cash < cost) {
+    if (!priced) {
+      setText(status, "");
+    } else if (p->cash < cost) {
       setString(status, UI_TEXT_SETUPCAR_SHORT);
     } else {
       gmrFormatText(text, sizeof text, UI_TEXT_SETUPCAR_CAN_BUY, "%s", money);
