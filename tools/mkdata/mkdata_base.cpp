@@ -23,6 +23,7 @@
 #include "ui/menus/ui_profiles.h"
 #include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_singlerace.h"
+#include "ui/menus/ui_setupcar.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
@@ -229,6 +230,45 @@ void addRaceSetupTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_RACESUM_GHOST_EXPLAIN[1], "Race against the recorded ghosts of the three cars.");
 }
 
+// The car set-up screen's texts: title, tabs and buttons, the car page's
+// captions, statuses and questions, the upgrade pages' labels, statuses and
+// notices. The formats take money as text (rows of ui/texts/ui_formats.cpp).
+void addSetupCarTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_SETUPCAR_TITLE, "Car set-up");
+  add(UI_TEXT_SETUPCAR_BACK, "Back");
+  add(UI_TEXT_SETUPCAR_OK, "OK");
+  const char* const tabs[UI_SETUPCAR_TABS] = {"Car", "Booster", "Resonator", "Tires"};
+  for (int32_t i = 0; i < UI_SETUPCAR_TABS; ++i) add(UI_TEXT_SETUPCAR_TAB[i], tabs[i]);
+  add(UI_TEXT_SETUPCAR_SKIN, "Paint");
+  add(UI_TEXT_SETUPCAR_BUY, "Buy car");
+  add(UI_TEXT_SETUPCAR_SELL, "Sell car");
+  add(UI_SETUPCAR_INFO_LEFT_TEXT, "Booster:\nResonator:\nTires:");
+  add(UI_TEXT_SETUPCAR_LEVELS, "%s\n%s\n%s");
+  add(UI_SETUPCAR_UPGRADES_TEXT, "Upgrades");
+  add(UI_TEXT_SETUPCAR_SHORT, "Not enough money");
+  add(UI_TEXT_SETUPCAR_CAN_BUY, "For sale: %s");
+  add(UI_TEXT_SETUPCAR_PRICE, "Price: %s");
+  add(UI_TEXT_SETUPCAR_VALUE, "Value: %s");
+  add(UI_TEXT_SETUPCAR_BUY_QUESTION, "Buy this car?");
+  add(UI_TEXT_SETUPCAR_NO_MONEY, "You do not have enough money for this car.");
+  add(UI_TEXT_SETUPCAR_SELL_QUESTION, "Sell the car for %s and its upgrades for %s?");
+  add(UI_TEXT_SETUPCAR_SELL_REFUSED, "Your only car: without it you could not buy another.");
+  const char* const labels[UI_UPGRADE_KINDS] = {"Booster", "Resonator", "Tires"};
+  for (int32_t kind = 0; kind < UI_UPGRADE_KINDS; ++kind) add(UI_TEXT_UPGRADE_LABEL[kind], labels[kind]);
+  add(UI_TEXT_UPGRADE_BUY, "Buy");
+  add(UI_TEXT_UPGRADE_SELL, "Sell");
+  add(UI_TEXT_UPGRADE_PRICE, "Price");
+  add(UI_TEXT_UPGRADE_LATER, "Buy the level below first");
+  add(UI_TEXT_UPGRADE_OWNED, "Installed");
+  add(UI_TEXT_UPGRADE_RESALE, "Resale value:");
+  add(UI_TEXT_UPGRADE_BELOW, "A higher level is installed");
+  add(UI_TEXT_UPGRADE_QUESTION, "Your cash will be %s. Go ahead?");
+  add(UI_TEXT_UPGRADE_HAVE, "You already own this level.");
+  add(UI_TEXT_UPGRADE_NO_MONEY, "You do not have enough money for this level.");
+  add(UI_TEXT_UPGRADE_NOT_OWNED, "Only the installed level can be sold.");
+}
+
 // The failure texts of the library's table: what every code of a failed
 // start-up stage (5xx, 6xx) and its sub-codes, a map (7xx) and a texture
 // (8xx) reports, and the failure report's own texts.
@@ -390,6 +430,7 @@ bool writeLanguage(const std::string& out) {
   addProfilesTexts(&game);
   addChampionshipTexts(&game);
   addRaceSetupTexts(&game);
+  addSetupCarTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

@@ -36,10 +36,6 @@ int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData) 
 
 // ---- public functions ------------------------------------------------------
 
-int32_t gmrScrSetupCar(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData);
-}
-
 int32_t gmrScrRaceEntry(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
   return pendingScreen(message, sender, userData);
 }

@@ -32,6 +32,17 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_CHAMP_PRICES, "ds"},     // the opening score, the fee
     {UI_TEXT_CHAMP_PRIZES, "sss"},    // the three prizes
     {UI_TEXT_CHAMP_BEST_PLACE, "s"},  // the place's name
+    {DROVAK_TEXT_CAR_FINISHED, "s"},          // the car's name
+    {DROVAK_TEXT_CAR_LAP, "ss"},              // the car's name, the lap's ordinal
+    {UI_TEXT_PLAYER_LEFT, "s"},               // the player's lobby name
+    {UI_TEXT_RECORD_LAP, "ss"},               // the car's name, the time
+    {UI_TEXT_RECORD_RACE, "ss"},              // the car's name, the time
+    {UI_TEXT_FORMAT_SETUPCAR_LEVELS, "sss"},  // booster, resonator, tires level names
+    {UI_TEXT_FORMAT_SETUPCAR_CAN_BUY, "s"},   // the price
+    {UI_TEXT_FORMAT_SETUPCAR_PRICE, "s"},     // the price
+    {UI_TEXT_FORMAT_SETUPCAR_VALUE, "s"},     // the car's value
+    {UI_TEXT_FORMAT_SETUPCAR_SELL, "ss"},     // the car's resale, its upgrades' resale
+    {UI_TEXT_FORMAT_UPGRADE_QUESTION, "s"},   // the cash left
 };
 
 constexpr const char* kFlags = "-+ #0";

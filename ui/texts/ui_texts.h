@@ -175,6 +175,14 @@ constexpr int32_t UI_TEXT_RECORD_RACE = 20101;
 // its fee ("%d%s": the score, the fee as money), its three prizes
 // ("%s%s%s": sums of money), the best place reached ("%s": the place's name).
 constexpr int32_t UI_TEXT_CHAMP_PRICES = 40930, UI_TEXT_CHAMP_PRIZES = 40931, UI_TEXT_CHAMP_BEST_PLACE = 40933;
+// The car set-up screen's (ui/menus/ui_setupcar.h), money always as text:
+// the shown car's levels ("%s%s%s": booster, resonator and tires level
+// names); the status with a car's price; a car's price; an owned car's
+// value; the sale question (the car's resale, its upgrades' resale); an
+// upgrade's question (the cash it leaves).
+constexpr int32_t UI_TEXT_FORMAT_SETUPCAR_LEVELS = 40817, UI_TEXT_FORMAT_SETUPCAR_CAN_BUY = 40807,
+                  UI_TEXT_FORMAT_SETUPCAR_PRICE = 40809, UI_TEXT_FORMAT_SETUPCAR_VALUE = 40810,
+                  UI_TEXT_FORMAT_SETUPCAR_SELL = 40801, UI_TEXT_FORMAT_UPGRADE_QUESTION = 40709;
 
 // ---- installer ---------------------------------------------------------------
 
