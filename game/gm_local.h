@@ -56,7 +56,6 @@ int gmInputWindowHook(winWINDOW* window, uint32_t message, uintptr_t wParam, int
 int gmFaceLoadAll();
 void gmFaceReset();
 int gmPlayerLoadAll();
-void gmPlayerFreeAll();
 // The profiles' console commands ('&CMD' addresses, game/player/), made by
 // gmPlayerLoadAll; a second call keeps those that still exist.
 int32_t gmPlayerCreateCommands();

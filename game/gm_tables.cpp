@@ -65,6 +65,8 @@ void noCockpitRaceList(const raceCAR_INFO*, int32_t) {}
 void noCockpitStanding(const raceCAR_INFO*, int32_t) {}
 void noCockpitLapTime(int32_t, float) {}
 void noCockpitWrongWay(int32_t, int32_t) {}
+// Without the interface no profile keeps a record.
+void noBestLap(scnINSTANCE*, float) {}
 
 gmUISERVICES uiStandIns() {
   gmUISERVICES table{};
@@ -102,6 +104,7 @@ gmUISERVICES uiStandIns() {
   table.cockpitSetStanding = noCockpitStanding;
   table.cockpitShowLapTime = noCockpitLapTime;
   table.cockpitSetWrongWay = noCockpitWrongWay;
+  table.profileUpdateBestLap = noBestLap;
   _gmUIStandIns(table);
   _gmLobbyStandIns(table);
   return table;

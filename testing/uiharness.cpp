@@ -326,17 +326,19 @@ bool ReadingFont::make(const char* page, const char* glyphs) {
   return m_font && fontLoadPage(m_font, page, glyphs, 1) == 1;
 }
 
+char ReadingFont::charOf(const DrawnQuad& q) const {
+  if (q.name != m_page) return 0;
+  const int32_t perRow = kReadPageSide / kReadCell;
+  const auto col = static_cast<int32_t>(std::floor(q.uv.left * perRow + 1e-4f));
+  const auto row = static_cast<int32_t>(std::floor(q.uv.top * perRow + 1e-4f));
+  const int32_t cell = row * perRow + col;
+  return cell >= 0 && cell < static_cast<int32_t>(m_glyphs.size()) ? m_glyphs[static_cast<size_t>(cell)] : '?';
+}
+
 std::string ReadingFont::read(const std::vector<DrawnQuad>& quads) const {
   std::string text;
-  const int32_t perRow = kReadPageSide / kReadCell;
   for (const DrawnQuad& q : quads)
-    if (q.name == m_page) {
-      const auto col = static_cast<int32_t>(std::floor(q.uv.left * perRow + 1e-4f));
-      const auto row = static_cast<int32_t>(std::floor(q.uv.top * perRow + 1e-4f));
-      const int32_t cell = row * perRow + col;
-      text +=
-          cell >= 0 && cell < static_cast<int32_t>(m_glyphs.size()) ? m_glyphs[static_cast<size_t>(cell)] : '?';
-    }
+    if (const char c = charOf(q)) text += c;
   return text;
 }
 

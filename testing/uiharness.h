@@ -54,6 +54,9 @@ class ReadingFont {
   // The characters of the quads drawn with this font, in drawing order ('?'
   // for a cell past the glyphs).
   std::string read(const std::vector<DrawnQuad>& quads) const;
+  // The character of one quad: 0 for a quad of another texture, '?' for a
+  // cell past the glyphs.
+  char charOf(const DrawnQuad& quad) const;
 
  private:
   fontFONT* m_font = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/console/ui_console.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
+#include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/race/ui_race.h"
@@ -26,6 +27,10 @@ void progressSetPos(gmpADDRESS* bar, int32_t position) { gmrProgressSetPos(bar, 
 void drawFrame(const r2dRECT* rect, int32_t color, int32_t thickness) {
   gmrDrawFrame(rect, static_cast<uint32_t>(color), thickness, UI_FRAME_BOTTOM);
 }
+
+// The referee names the car and its lap; the record reads local player 0's
+// race entry itself.
+void profileUpdateBestLap(scnINSTANCE*, float) { gmrProfileUpdateBestLap(); }
 
 }  // namespace
 
@@ -85,5 +90,6 @@ void gmrInstall() {
   services.cockpitSetStanding = gmrCockpitSetStanding;
   services.cockpitShowLapTime = gmrCockpitShowLapTime;
   services.cockpitSetWrongWay = gmrCockpitSetWrongWay;
+  services.profileUpdateBestLap = profileUpdateBestLap;
   gmInstallUI(&services);
 }

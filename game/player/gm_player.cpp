@@ -696,6 +696,8 @@ GM_PLAYER_REPLACEABLE void gmPlayerSelect(gmPLAYER* player) {
 
 void gmPlayerSetChampionshipRunning(int32_t running) { g_championshipRunning = running ? 1 : 0; }
 
+int32_t gmPlayerGetChampionshipRunning() { return g_championshipRunning; }
+
 GM_PLAYER_REPLACEABLE int32_t gmPlayerIsTrackOpen(const gmPLAYER* player, int32_t track) {
   if (!player) player = g_current;
   int32_t accessCash = 0;

@@ -98,6 +98,8 @@ constexpr int32_t GM_PLAYER_NO_PLACE = 0x7FFFFFFF;  // bestPlace of a track neve
 gmPLAYER* gmPlayerLoad(const char* path);
 // Frees a profile that is not in the list (one gmPlayerLoad gave) and its face.
 void gmPlayerFree(gmPLAYER* player);
+// Frees every profile of the list (none current afterwards).
+void gmPlayerFreeAll();
 // A new profile in the list with the starting values and the face (copied;
 // null: the default face); its file is named after the name in the first
 // "PlayerPath" folder and not yet written. Null at GM_PLAYER_MAX profiles,
@@ -128,6 +130,7 @@ uint32_t gmPlayerGetColor(int32_t index);
 // The championship screen holds this while it runs: tracks open by the
 // championship data alone are then not open.
 void gmPlayerSetChampionshipRunning(int32_t running);
+int32_t gmPlayerGetChampionshipRunning();
 
 // The face pictures: at most GM_FACE_MAX TGA files of GM_FACE_WIDTH x
 // GM_FACE_HEIGHT from the "FacesPath" folders, "face1.tga" first and the

@@ -36,8 +36,7 @@ GM_SCREEN_STANDIN(scrWinNotice)
 // The interface font is the small text font.
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
 
-// The cockpit, the finish screen, the profile's best lap and the message
-// console show nothing.
+// The cockpit, the finish screen and the message console show nothing.
 void cockpitRestartTimer() {}
 void cockpitShowMessage(int32_t, int32_t, float, float, int32_t) {}
 void cockpitSetRaceList(const raceCAR_INFO*, int32_t) {}
@@ -45,7 +44,6 @@ void cockpitSetStanding(const raceCAR_INFO*, int32_t) {}
 void cockpitShowLapTime(int32_t, float) {}
 void cockpitSetWrongWay(int32_t, int32_t) {}
 void finishSetResults(const raceCAR_INFO*, int32_t) {}
-void profileUpdateBestLap(scnINSTANCE*, float) {}
 void messageLine(int32_t, const char*) {}
 
 // No race text.
@@ -79,7 +77,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.cockpitShowLapTime = cockpitShowLapTime;
   table.cockpitSetWrongWay = cockpitSetWrongWay;
   table.finishSetResults = finishSetResults;
-  table.profileUpdateBestLap = profileUpdateBestLap;
   table.messageLine = messageLine;
   table.postRaceText = postRaceText;
   table.languageChanged = languageChanged;

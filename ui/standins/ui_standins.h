@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "ui/menus/ui_menus.h"
 
 #include <cstdint>
 
@@ -24,9 +25,6 @@ constexpr int32_t UI_MAIN_MENU_HEADER = 1600, UI_MAIN_MENU_ACTION = 1601, UI_MAI
 constexpr int32_t UI_TEXT_QUIT_QUESTION = 10854;
 constexpr int32_t UI_MAIN_MENU_QUIT = 1611;
 
-// The frame screen in the main menu's place, pushed in the menu frame: the
-// background and sweeps, the header, the action button (its press does
-// nothing more) and the back button, which (like Esc) asks the quit
-// question; its yes takes the menu down and ends the game.
-int32_t gmrScrMainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                       gmpADDRESS* self);
+// The screens of ui/menus/ui_menus.h not built yet stand in as the bare
+// frame screen: the header, the action button (its press does nothing) and
+// the back button, which (like Esc) closes the screen.

@@ -27,6 +27,8 @@ constexpr gmrFORMATROW kRows[] = {
     {DROVAK_TEXT_CAR_FINISHED, "s"},  // the car's name
     {DROVAK_TEXT_CAR_LAP, "ss"},      // the car's name, the lap's ordinal
     {UI_TEXT_PLAYER_LEFT, "s"},       // the player's lobby name
+    {UI_TEXT_RECORD_LAP, "ss"},       // the car's name, the time
+    {UI_TEXT_RECORD_RACE, "ss"},      // the car's name, the time
 };
 
 constexpr const char* kFlags = "-+ #0";

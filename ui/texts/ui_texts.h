@@ -167,6 +167,10 @@ char* gmrFormatText(char* buffer, int32_t size, int32_t id, const char* shape, .
 
 // The chat line of a player who left a network race ("%s": the name).
 constexpr int32_t UI_TEXT_PLAYER_LEFT = 20201;
+// The profile's new records ("%s%s": the car's name, the time): a best lap,
+// a best race time.
+constexpr int32_t UI_TEXT_RECORD_LAP = 20100;
+constexpr int32_t UI_TEXT_RECORD_RACE = 20101;
 
 // ---- installer ---------------------------------------------------------------
 

@@ -31,7 +31,6 @@
 #include "math/geometry/r3dgeo.h"
 #include "modeldb/mod.h"
 #include "race/race.h"
-#include "testing/fontpage.h"
 #include "testing/level.h"
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
@@ -42,11 +41,9 @@ namespace {
 
 using namespace drovak::testing;
 
-// The reading font: one 8 x 8 cell per character of kGlyphs on a 64 x 64
-// page, inked in columns 1..5.
+// The reading font's page and characters.
 constexpr const char* kReadPage = "cockpit_font";
 constexpr const char* kGlyphs = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:./-+";
-constexpr int32_t kPage = 64, kCell = 8;
 constexpr const char* kLastLap = "LAST";
 constexpr const char* kDemo = "DEMO";
 constexpr int32_t kCockpitPriority = 99;
@@ -113,7 +110,8 @@ class Cockpit : public ::testing::Test {
     ASSERT_TRUE(gmpCreateAddress(GM_ADR_ACP, 0, 0, nullptr, 0, -1));
     g_notices = 0;
     makeTable();
-    makeFont();
+    ASSERT_TRUE(reading.make(kReadPage, kGlyphs));
+    font = reading.font();
     gmrCockpitSetFonts(font, font);
     scene = scnCreate();
     ASSERT_TRUE(scene);
@@ -139,7 +137,7 @@ class Cockpit : public ::testing::Test {
     gmrCockpitSetScene(nullptr);
     // The class forgets the harness's textures and the scene's arrow.
     gmrCockpitProc(GMP_TERM_APP, nullptr, 0, 0, nullptr);
-    if (font) fontDestroy(font);
+    reading.destroy();
     vekCurTable = nullptr;
     if (table) vekFreeTable(table);
     ui.stop();
@@ -153,22 +151,6 @@ class Cockpit : public ::testing::Test {
     table = _vekLoadTableMemory(bytes.data(), bytes.size());
     ASSERT_TRUE(table);
     vekCurTable = table;
-  }
-
-  void makeFont() {
-    std::vector<FontInk> ink;
-    const int32_t n = static_cast<int32_t>(std::strlen(kGlyphs));
-    for (int32_t i = 0; i < n; ++i) ink.push_back({i, 1, 5});
-    pxaPICTURE* page = makeFontPage(kPage, kPage, kCell, kCell, ink);
-    ASSERT_TRUE(page);
-    const txmCREATE create{kReadPage, 0, TXM_CF_NEW_SLOT};
-    txmTEXTURE* t = txmCreateTexture(&create);
-    const bool placed = t && txmSetTextureImage(t, page, 1) == 1;
-    pxaDestroyImage(page);
-    ASSERT_TRUE(placed);
-    font = fontCreate(0, kReadPage, 1, 0, 2, 3, kCell, kCell, 2, 2, 1, 1, 5, 6);
-    ASSERT_TRUE(font);
-    ASSERT_EQ(fontLoadPage(font, kReadPage, kGlyphs, 1), 1);
   }
 
   bool makeCar(Car& car, int32_t number, const std::string& name) {
@@ -190,11 +172,8 @@ class Cockpit : public ::testing::Test {
     std::vector<Text> out;
     float lastLeft = 0.0f, lastTop = -1.0f;
     for (const DrawnQuad& q : quads) {
-      if (q.name != kReadPage) continue;
-      const int32_t col = static_cast<int32_t>(std::floor(q.uv.left * kPage / kCell + 1e-4f));
-      const int32_t row = static_cast<int32_t>(std::floor(q.uv.top * kPage / kCell + 1e-4f));
-      const int32_t cell = row * (kPage / kCell) + col;
-      const char ch = cell >= 0 && cell < static_cast<int32_t>(std::strlen(kGlyphs)) ? kGlyphs[cell] : '?';
+      const char ch = reading.charOf(q);
+      if (!ch) continue;
       const r2dRECT px{q.rect.left * UiHarness::kScreenWidth, q.rect.top * UiHarness::kScreenHeight,
                        q.rect.right * UiHarness::kScreenWidth, q.rect.bottom * UiHarness::kScreenHeight};
       if (out.empty() || std::fabs(px.top - lastTop) > 0.5f || px.left <= lastLeft || px.left > lastLeft + 24.0f)
@@ -248,6 +227,7 @@ class Cockpit : public ::testing::Test {
 
   UiHarness ui;
   vekSTRTABLE* table = nullptr;
+  ReadingFont reading;
   fontFONT* font = nullptr;
   scnSCENE* scene = nullptr;
   Car cars[3];

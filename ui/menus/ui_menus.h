@@ -1,0 +1,62 @@
+// The menu screens: the procedures by which the screens open each other and
+// the game's level hooks and scripts push them, and the calls they share.
+// Each screen keeps its own items, texts and layout in its own header.
+// Depends on the message framework and the menu frame (ui/frame/).
+// Errors: a screen procedure answers as the frame expects (1 to go on, 0
+// when it refuses to open or has closed itself).
+// Ownership: the frame owns each screen's dialog and items.
+// Threads: main thread only.
+#pragma once
+
+#include "core/messages/gmp.h"
+
+#include <cstdint>
+
+// ---- screens -------------------------------------------------------------------
+
+// Pushed in the menu frame (flags 6). Each is a screen procedure of the frame.
+int32_t gmrScrMainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                       gmpADDRESS* self);
+int32_t gmrScrSingleRace(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                         gmpADDRESS* self);
+int32_t gmrScrTimeTrial(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self);
+int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                           gmpADDRESS* self);
+int32_t gmrScrProfiles(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                       gmpADDRESS* self);
+int32_t gmrScrSetupCar(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                       gmpADDRESS* self);
+int32_t gmrScrRaceEntry(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self);
+int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                          gmpADDRESS* self);
+
+// After a race: the finish screen (pushed by the "LevelFinish" script's
+// ShowTable), the win notice and the championship-won screen.
+int32_t gmrScrFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self);
+int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                              gmpADDRESS* self);
+
+// ---- pages shared by several screens ---------------------------------------------
+
+// The map info page: the single-race, time-trial and championship screens'
+// first tab (in a network game the session's map).
+int32_t gmrPageMapInfo(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                       gmpADDRESS* self);
+// Show the current track on the map info page of the dialog (loading: the
+// page is being made).
+void gmrMapInfoSelectTrack(gmpDIALOG* dialog, int32_t loading);
+
+// ---- calls shared by the screens ---------------------------------------------------
+
+// Makes the frame's action button focusable only when the selection can be
+// raced; 1 when it looked, 0 when there was nothing to decide.
+int32_t gmrScrUpdateActionButton(gmpDIALOG* dialog);
+// Stores the current race choice in the current profile and saves it; 0
+// without a profile or when the save failed.
+int32_t gmrProfileStoreRaceChoice();

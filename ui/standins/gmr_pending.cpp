@@ -1,0 +1,93 @@
+// Stand-ins of the menu screens not built yet: the bare frame screen in each
+// one's place. Each function goes when its screen lands; with the last of
+// them this file goes.
+// Depends on the menu frame's decoration and the button.
+#include "ui/standins/ui_standins.h"
+
+#include "game/gm.h"
+#include "ui/controls/ui_controls.h"
+#include "ui/frame/ui_frame.h"
+
+// ---- internal functions ----------------------------------------------------
+
+namespace {
+
+constexpr int32_t PENDING_HEADER = 1, PENDING_ACTION = 2, PENDING_BACK = 3;
+constexpr int32_t PENDING_BACK_CAPTION = 10004;
+
+int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData) {
+  auto* dialog = reinterpret_cast<gmpDIALOG*>(userData);
+  switch (message) {
+    case GMP_INIT_DIALOG:
+      gmrScreenHeader(dialog, 0, PENDING_HEADER, UI_DEFAULT_ACTION_CAPTION, PENDING_ACTION, PENDING_BACK_CAPTION,
+                      PENDING_BACK);
+      return 1;
+    case GMP_NOTIFY:
+      if (sender && sender->classId == GM_CLASS_BUTTON && gmrButtonGetCode(sender) == UI_BUTTON_BACK) {
+        gmpPopDialog(dialog, 1, 1, 1);
+        return 0;
+      }
+      return 1;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int32_t gmrScrSingleRace(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrScrTimeTrial(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrScrProfiles(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrScrSetupCar(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrScrRaceEntry(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrScrFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData);
+}
+
+int32_t gmrPageMapInfo(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
+
+void gmrMapInfoSelectTrack(gmpDIALOG*, int32_t) {}
+
+int32_t gmrScrUpdateActionButton(gmpDIALOG*) { return 0; }
+
+int32_t gmrProfileStoreRaceChoice() { return 0; }
