@@ -11,6 +11,7 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_notices.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/race/ui_race.h"
 #include "ui/standins/ui_standins.h"
@@ -72,6 +73,8 @@ void gmrInstall() {
   services.scrMainMenu = gmrScrMainMenu;
   services.scrRoot = gmrScrRoot;
   services.scrRaceHud = gmrScrRaceHud;
+  services.scrChampionshipWon = gmrScrChampionshipWon;
+  services.scrWinNotice = gmrScrWinNotice;
   services.layoutControl = gmrLayoutControl;
   services.chatConsoleSetRect = gmrChatConsoleSetRect;
   services.chatConsoleSetup = gmrChatConsoleSetup;

@@ -23,7 +23,6 @@ namespace {
 GM_SCREEN_STANDIN(scrSingleRace)
 GM_SCREEN_STANDIN(scrTimeTrial)
 GM_SCREEN_STANDIN(scrChampionship)
-GM_SCREEN_STANDIN(scrChampionshipWon)
 GM_SCREEN_STANDIN(scrMultiplayer)
 GM_SCREEN_STANDIN(scrNetServer)
 GM_SCREEN_STANDIN(scrNetClient)
@@ -31,7 +30,6 @@ GM_SCREEN_STANDIN(scrLobby)
 GM_SCREEN_STANDIN(scrTwoPlayers)
 GM_SCREEN_STANDIN(scrFinish)
 GM_SCREEN_STANDIN(scrNetFinish)
-GM_SCREEN_STANDIN(scrWinNotice)
 #undef GM_SCREEN_STANDIN
 // The interface font is the small text font.
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
@@ -60,7 +58,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.scrSingleRace = scrSingleRace;
   table.scrTimeTrial = scrTimeTrial;
   table.scrChampionship = scrChampionship;
-  table.scrChampionshipWon = scrChampionshipWon;
   table.scrMultiplayer = scrMultiplayer;
   table.scrNetServer = scrNetServer;
   table.scrNetClient = scrNetClient;
@@ -68,7 +65,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.scrTwoPlayers = scrTwoPlayers;
   table.scrFinish = scrFinish;
   table.scrNetFinish = scrNetFinish;
-  table.scrWinNotice = scrWinNotice;
   table.getInterfaceFont = getInterfaceFont;
   table.cockpitRestartTimer = cockpitRestartTimer;
   table.cockpitShowMessage = cockpitShowMessage;

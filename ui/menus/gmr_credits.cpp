@@ -1,5 +1,5 @@
 // The credits: the line table from the language table, the show's blocks
-// and their cross-fade, and the screen that runs them.
+// and their cross-fade, and the screen that runs them under the logo.
 // Depends on the language table, the fonts, the 2D layer, the frame's fade
 // and the input layer's menu actions.
 #include "ui/menus/ui_notices.h"
@@ -26,6 +26,7 @@ struct CreditsState {
   int32_t shown;  // first line of the shown block, -1 none
   int32_t next;   // first line of the next block, -1 none
   fontFONT* font;
+  gmrLOGO logo;
 };
 CreditsState g{};
 
@@ -134,14 +135,18 @@ int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
       gmrScreenHeader(d, UI_TEXT_CREDITS_TITLE, UI_CREDITS_HEADER, UI_DEFAULT_ACTION_CAPTION, UI_CREDITS_ACTION,
                       UI_TEXT_CREDITS_BACK, UI_CREDITS_BACK);
       gmrCreditsStart();
+      gmrLogoStart(&g.logo);
       return 1;
-    // Once the last block has gone the screen fades and closes; a fade
-    // already running keeps the text still.
-    case GMP_DRAW: {
-      const gmrFRAME* f = gmrFrameOf(d);
-      if (f && !f->pendingMessage && !gmrCreditsStep()) fadeThenClose(d);
+    // Drawn over the background, with the controls. Once the last block has
+    // gone the screen fades and closes; while the logo fades the text
+    // stays still and hidden.
+    case GMR_DRAW:
+      if (g.logo.state == UI_LOGO_STEADY && !gmrCreditsStep()) fadeThenClose(d);
       return 1;
-    }
+    case GMP_TIMER:
+    case GMP_DRAW_ITEM:
+    case GMR_FADE_IN:
+    case GMR_FADE_OUT: gmrLogoMessage(&g.logo, message); return 1;
     case GMP_NOTIFY:
       if (sender && sender->classId == GM_CLASS_BUTTON && sender->number == UI_CREDITS_BACK) fadeThenClose(d);
       return 1;

@@ -1,11 +1,15 @@
 // The closing screens: the win notice over a race, the championship-won
 // notice and the credits, whose text comes from the language table (one
-// string a line, from UI_TEXT_CREDITS_FIRST) in blocks that cross-fade.
-// Depends on the message framework, the menu frame (ui/frame/), the fonts
-// and the 2D layer.
+// string a line, from UI_TEXT_CREDITS_FIRST) in blocks that cross-fade; the
+// logo that fades with the notice and the credits.
+// Depends on the message framework, the menu frame (ui/frame/), the
+// controls, the car preview, the player panel, the profiles, the fonts,
+// the texture manager and the 2D layer.
 // Errors: lines past UI_CREDITS_LINES or UI_CREDITS_LINE_CHARS are cut; a
-// missing string ends the text.
-// Ownership: the module owns the line table; the frame owns the screens.
+// missing string ends the text; the notices refuse to open without a
+// current profile; a missing logo texture draws nothing.
+// Ownership: the module owns the line table and the logo state; the frame
+// and the framework own the screens and their items.
 // Threads: main thread only.
 #pragma once
 
@@ -14,6 +18,29 @@
 #include <cstdint>
 
 struct fontFONT;
+struct txmTEXTURE;
+
+// ---- logo ------------------------------------------------------------------------
+
+#define UI_LOGO_TEXTURE "logoDK_Main"
+inline constexpr gmpRECT UI_LOGO_RECT{0.84f, 0.0f, 1.0f, 0.21333334f};
+// The logo's states: it fades in with its screen (GMR_FADE_IN) until steady
+// at UI_LOGO_STEADY_ALPHA, and out (GMR_FADE_OUT) from there until hidden.
+constexpr int32_t UI_LOGO_FADING_IN = 1, UI_LOGO_STEADY = 0, UI_LOGO_FADING_OUT = -1, UI_LOGO_HIDDEN = -2;
+constexpr float UI_LOGO_STEADY_ALPHA = 0.5f;
+
+struct gmrLOGO {
+  txmTEXTURE* texture;  // null: nothing drawn
+  float alpha;
+  int32_t state;
+};
+
+// The texture found and the logo hidden until its screen fades in.
+void gmrLogoStart(gmrLOGO* logo);
+// A screen's message as the logo takes it: GMR_FADE_IN and GMR_FADE_OUT
+// start the fades, GMP_TIMER moves them on by the frame time, GMP_DRAW_ITEM
+// draws it (additive; opaque white when steady, else grey of alpha x 510).
+void gmrLogoMessage(gmrLOGO* logo, uint32_t message);
 
 // ---- credits -------------------------------------------------------------------
 
@@ -58,7 +85,43 @@ int32_t gmrCreditsNext();
 // The font of the lines; null: the game's large font.
 void gmrCreditsSetFont(fontFONT* font);
 
-// The credits screen, pushed in the menu frame: the blocks one after the
-// other, then the screen fades and closes; back fades and closes, Esc
-// closes at once.
+// The credits screen, pushed in the menu frame: once the logo is steady the
+// blocks one after the other, then the screen fades and closes; back fades
+// and closes, Esc closes at once.
 int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+
+// ---- win notice --------------------------------------------------------------
+
+constexpr int32_t UI_WIN_TITLE = 3700, UI_WIN_TEXT = 3701, UI_WIN_FACE = 3702;
+constexpr int32_t UI_TEXT_WIN_TEXT = 44851;  // the title is UI_TEXT_WIN_TITLE (ui/texts/ui_texts.h)
+inline constexpr gmpRECT UI_WIN_FACE_RECT{0.125f, 0.4083333f, 0.2875f, 0.67f};
+inline constexpr gmpRECT UI_WIN_TITLE_RECT{0.3f, 0.45f, 0.64625f, 0.5166667f};
+inline constexpr gmpRECT UI_WIN_TEXT_RECT{0.3f, 0.5333333f, 0.64625f, 0.8f};
+constexpr uint32_t UI_WIN_SHADE = 0x7F000000;  // laid over the race under the notice
+
+// The win notice over the race, pushed alone (no frame, flags 0) by the
+// scene scripts' ShowWin: the current profile's face and two texts over a
+// shaded screen. It has no button; the next HideWin or the map's unloading
+// closes it. Refuses to open without a current profile.
+int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self);
+
+// ---- championship-won notice ---------------------------------------------------
+
+constexpr int32_t UI_CHAMP_WON_HEADER = 3703, UI_CHAMP_WON_ACTION = 3704, UI_CHAMP_WON_BACK = 3705;
+constexpr int32_t UI_CHAMP_WON_PREVIEW = 3706, UI_CHAMP_WON_TITLE = 3707, UI_CHAMP_WON_TEXT = 3708;
+constexpr int32_t UI_TEXT_CHAMP_WON_HEADER = 10051, UI_TEXT_CHAMP_WON_BACK = 10003;
+constexpr int32_t UI_TEXT_CHAMP_WON_TEXT = 44853;  // the title is UI_TEXT_CHAMP_WON_TITLE (ui/texts/ui_texts.h)
+inline constexpr gmpRECT UI_CHAMP_WON_PREVIEW_RECT{0.36375f, 0.425f, 0.866875f, 0.9616667f};
+inline constexpr gmpRECT UI_CHAMP_WON_TITLE_RECT{0.14f, 0.4216667f, 0.6525f, 0.4766667f};
+inline constexpr gmpRECT UI_CHAMP_WON_TEXT_RECT{0.14f, 0.5666667f, 0.413125f, 0.8583333f};
+constexpr uint32_t UI_CHAMP_WON_TITLE_COLOUR = 0xD0D0D0;
+
+// The championship-won notice, pushed in the menu frame after the last
+// championship track was won: the player panel, the current car with the
+// profile's upgrades, two texts and the logo. It takes the profile's
+// championship-won flag (shown once). Back fades it out; closing it ends
+// the championship and opens the credits, which lead back to the main
+// menu. Refuses to open without a current profile.
+int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                              gmpADDRESS* self);

@@ -29,6 +29,8 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_PLAYER_LEFT, "s"},       // the player's lobby name
     {UI_TEXT_RECORD_LAP, "ss"},       // the car's name, the time
     {UI_TEXT_RECORD_RACE, "ss"},      // the car's name, the time
+    {UI_TEXT_WIN_TITLE, "s"},         // the profile's name
+    {UI_TEXT_CHAMP_WON_TITLE, "s"},   // the profile's name
 };
 
 constexpr const char* kFlags = "-+ #0";

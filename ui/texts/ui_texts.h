@@ -171,6 +171,10 @@ constexpr int32_t UI_TEXT_PLAYER_LEFT = 20201;
 // a best race time.
 constexpr int32_t UI_TEXT_RECORD_LAP = 20100;
 constexpr int32_t UI_TEXT_RECORD_RACE = 20101;
+// The titles of the win notice and the championship-won notice ("%s": the
+// profile's name).
+constexpr int32_t UI_TEXT_WIN_TITLE = 44850;
+constexpr int32_t UI_TEXT_CHAMP_WON_TITLE = 44852;
 
 // ---- installer ---------------------------------------------------------------
 
