@@ -96,10 +96,11 @@ void destroyChampionshipWon(gmpDIALOG* d) {
     gmpDestroyAddress(GM_CLASS_PREVIEW, UI_CHAMP_WON_PREVIEW);
 }
 
-// The championship ends here; the credits follow in its place.
+// The championship ends here; the credits follow in its place at once, so
+// the screen below is not woken in between.
 int32_t closeChampionshipWon(gmpDIALOG* d) {
   gmPlayerSetChampionshipRunning(0);
-  gmpPopDialog(d, 1, 1, 1);
+  gmpPopDialog(d, 1, 1, 0);
   gmpPushDialog(gmrMenuFrameProc, reinterpret_cast<vekPtrInt>(gmrScrCredits), UI_SCREEN_PUSH_FLAGS);
   return 0;
 }
