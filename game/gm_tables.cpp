@@ -84,6 +84,8 @@ gmUISERVICES uiStandIns() {
   table.inRaceFrameProc = gmDefDialogProc;
   table.scrRoot = gmDefDialogProc;
   table.scrRaceHud = gmDefDialogProc;
+  table.scrChampionshipWon = gmDefDialogProc;
+  table.scrWinNotice = gmDefDialogProc;
   table.layoutControl = noLayout;
   table.messageBox = noMessageBox;
   table.findSkinTextures = noSkins;

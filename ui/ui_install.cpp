@@ -13,6 +13,7 @@
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_menus.h"
+#include "ui/menus/ui_notices.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/race/ui_race.h"
 #include "ui/standins/ui_standins.h"
@@ -77,6 +78,8 @@ void gmrInstall() {
   services.scrTimeTrial = gmrScrTimeTrial;
   services.scrRoot = gmrScrRoot;
   services.scrRaceHud = gmrScrRaceHud;
+  services.scrChampionshipWon = gmrScrChampionshipWon;
+  services.scrWinNotice = gmrScrWinNotice;
   services.layoutControl = gmrLayoutControl;
   services.chatConsoleSetRect = gmrChatConsoleSetRect;
   services.chatConsoleSetup = gmrChatConsoleSetup;

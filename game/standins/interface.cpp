@@ -20,7 +20,6 @@ namespace {
   int32_t name(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) { \
     return gmDefDialogProc(message, sender, param, userData, self);                                           \
   }
-GM_SCREEN_STANDIN(scrChampionshipWon)
 GM_SCREEN_STANDIN(scrMultiplayer)
 GM_SCREEN_STANDIN(scrNetServer)
 GM_SCREEN_STANDIN(scrNetClient)
@@ -28,7 +27,6 @@ GM_SCREEN_STANDIN(scrLobby)
 GM_SCREEN_STANDIN(scrTwoPlayers)
 GM_SCREEN_STANDIN(scrFinish)
 GM_SCREEN_STANDIN(scrNetFinish)
-GM_SCREEN_STANDIN(scrWinNotice)
 #undef GM_SCREEN_STANDIN
 // The interface font is the small text font.
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
@@ -54,7 +52,6 @@ void languageChanged(vekSTRTABLE*) {}
 // ---- public functions ------------------------------------------------------
 
 void _gmUIStandIns(gmUISERVICES& table) {
-  table.scrChampionshipWon = scrChampionshipWon;
   table.scrMultiplayer = scrMultiplayer;
   table.scrNetServer = scrNetServer;
   table.scrNetClient = scrNetClient;
@@ -62,7 +59,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.scrTwoPlayers = scrTwoPlayers;
   table.scrFinish = scrFinish;
   table.scrNetFinish = scrNetFinish;
-  table.scrWinNotice = scrWinNotice;
   table.getInterfaceFont = getInterfaceFont;
   table.cockpitRestartTimer = cockpitRestartTimer;
   table.cockpitShowMessage = cockpitShowMessage;

@@ -24,6 +24,7 @@
 #include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_singlerace.h"
 #include "ui/menus/ui_setupcar.h"
+#include "ui/menus/ui_notices.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
@@ -269,6 +270,24 @@ void addSetupCarTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_UPGRADE_NOT_OWNED, "Only the installed level can be sold.");
 }
 
+// The closing screens' texts: the win notice's and the championship-won
+// notice's (their titles take the profile's name), and the credits, one
+// line a string from UI_TEXT_CREDITS_FIRST: a title line, names after a
+// blank, a block ended by a "$" line.
+void addNoticeTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_WIN_TITLE, "Well done, %s!");
+  add(UI_TEXT_WIN_TEXT, "You won the race.");
+  add(UI_TEXT_CHAMP_WON_HEADER, "Champion");
+  add(UI_TEXT_CHAMP_WON_BACK, "Back");
+  add(UI_TEXT_CHAMP_WON_TITLE, "Congratulations, %s!");
+  add(UI_TEXT_CHAMP_WON_TEXT, "You have won every track of the championship.");
+  add(UI_TEXT_CREDITS_TITLE, "Credits");
+  const char* const credits[] = {"Drovak", " A racing game of toy cars", "$", "Demo data", " drovak-mkdata"};
+  int32_t id = UI_TEXT_CREDITS_FIRST;
+  for (const char* line : credits) add(id++, line);
+}
+
 // The failure texts of the library's table: what every code of a failed
 // start-up stage (5xx, 6xx) and its sub-codes, a map (7xx) and a texture
 // (8xx) reports, and the failure report's own texts.
@@ -431,6 +450,7 @@ bool writeLanguage(const std::string& out) {
   addChampionshipTexts(&game);
   addRaceSetupTexts(&game);
   addSetupCarTexts(&game);
+  addNoticeTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

@@ -43,6 +43,8 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_FORMAT_SETUPCAR_VALUE, "s"},     // the car's value
     {UI_TEXT_FORMAT_SETUPCAR_SELL, "ss"},     // the car's resale, its upgrades' resale
     {UI_TEXT_FORMAT_UPGRADE_QUESTION, "s"},   // the cash left
+    {UI_TEXT_WIN_TITLE, "s"},         // the profile's name
+    {UI_TEXT_CHAMP_WON_TITLE, "s"},   // the profile's name
 };
 
 constexpr const char* kFlags = "-+ #0";

@@ -183,6 +183,10 @@ constexpr int32_t UI_TEXT_CHAMP_PRICES = 40930, UI_TEXT_CHAMP_PRIZES = 40931, UI
 constexpr int32_t UI_TEXT_FORMAT_SETUPCAR_LEVELS = 40817, UI_TEXT_FORMAT_SETUPCAR_CAN_BUY = 40807,
                   UI_TEXT_FORMAT_SETUPCAR_PRICE = 40809, UI_TEXT_FORMAT_SETUPCAR_VALUE = 40810,
                   UI_TEXT_FORMAT_SETUPCAR_SELL = 40801, UI_TEXT_FORMAT_UPGRADE_QUESTION = 40709;
+// The titles of the win notice and the championship-won notice ("%s": the
+// profile's name).
+constexpr int32_t UI_TEXT_WIN_TITLE = 44850;
+constexpr int32_t UI_TEXT_CHAMP_WON_TITLE = 44852;
 
 // ---- installer ---------------------------------------------------------------
 

@@ -34,6 +34,7 @@
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/menus/ui_notices.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
@@ -478,6 +479,43 @@ TEST_F(DemoData, RaceHudAndInRaceMenuTexts) {
   }
   EXPECT_EQ(listed.size() + 3, ids.size());
   for (const gmrCTRLDESC* d = gmrDescInRace; d->layout; ++d) EXPECT_EQ(listed.count(d->stringId), 1u) << d->id;
+  vekFreeTable(t);
+}
+
+// The closing screens' texts: the notices' four and their captions, the
+// two titles each taking the profile's name as the one "%s" (every format
+// row of the interface passes against the table); the credits from 50001
+// up to the first missing string, in at least two blocks (a "$" line
+// before the last line).
+TEST_F(DemoData, NoticeAndCreditsTexts) {
+  const std::string file = g_out + "/" DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/" DROVAK_LANGUAGE_DEFAULT
+                                   "." DROVAK_LANGUAGE_EXT;
+  vekSTRTABLE* t = vekLoadTable(file.c_str());
+  ASSERT_NE(t, nullptr);
+  for (int32_t id :
+       {UI_TEXT_WIN_TITLE, UI_TEXT_WIN_TEXT, UI_TEXT_CHAMP_WON_TITLE, UI_TEXT_CHAMP_WON_TEXT,
+        UI_TEXT_CHAMP_WON_HEADER, UI_TEXT_CHAMP_WON_BACK, UI_TEXT_CREDITS_TITLE, UI_TEXT_CREDITS_BACK}) {
+    const std::string text = _vekGetString(t, id);
+    EXPECT_TRUE(!text.empty() && text != "???") << id;
+  }
+  for (int32_t id : {UI_TEXT_WIN_TITLE, UI_TEXT_CHAMP_WON_TITLE}) {
+    char signature[8] = "";
+    EXPECT_EQ(gmrFormatSignature(_vekGetString(t, id), signature, sizeof signature), 1) << id;
+    EXPECT_STREQ(signature, "s") << id;
+  }
+  EXPECT_EQ(gmrCheckFormats(t), 0);
+  gmrCheckFormats(nullptr);
+  std::vector<std::string> lines;
+  char line[UI_CREDITS_LINE_CHARS + 1];
+  while (lines.size() < size_t(UI_CREDITS_LINES) &&
+         vekGetString(t, UI_TEXT_CREDITS_FIRST + int32_t(lines.size()), line, sizeof line) && line[0])
+    lines.push_back(line);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_LT(lines.size(), size_t(UI_CREDITS_LINES));
+  size_t blockEnds = 0;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) blockEnds += lines[i][0] == UI_CREDITS_BLOCK_END;
+  EXPECT_GE(blockEnds, 1u);
+  EXPECT_NE(lines.back()[0], UI_CREDITS_BLOCK_END);
   vekFreeTable(t);
 }
 
