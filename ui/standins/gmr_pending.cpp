@@ -56,10 +56,6 @@ int32_t gmrScrSetupCar(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrIn
   return pendingScreen(message, sender, userData);
 }
 
-int32_t gmrScrRaceEntry(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData);
-}
-
 int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
   return pendingScreen(message, sender, userData);
 }
@@ -83,10 +79,6 @@ int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrI
 int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
   return pendingScreen(message, sender, userData);
 }
-
-int32_t gmrPageMapInfo(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
-
-void gmrMapInfoSelectTrack(gmpDIALOG*, int32_t) {}
 
 int32_t gmrScrUpdateActionButton(gmpDIALOG*) { return 0; }
 

@@ -29,6 +29,8 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_PLAYER_LEFT, "s"},       // the player's lobby name
     {UI_TEXT_RECORD_LAP, "ss"},       // the car's name, the time
     {UI_TEXT_RECORD_RACE, "ss"},      // the car's name, the time
+    {UI_TEXT_RACEENTRY_LEVEL, "d"},   // an upgrade's level
+    {UI_TEXT_MAPINFO_ANNOUNCE, "s"},  // the track's display name
 };
 
 constexpr const char* kFlags = "-+ #0";

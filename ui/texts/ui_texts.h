@@ -171,6 +171,10 @@ constexpr int32_t UI_TEXT_PLAYER_LEFT = 20201;
 // a best race time.
 constexpr int32_t UI_TEXT_RECORD_LAP = 20100;
 constexpr int32_t UI_TEXT_RECORD_RACE = 20101;
+// The race entry's upgrade level ("%i": the level).
+constexpr int32_t UI_TEXT_RACEENTRY_LEVEL = 41410;
+// The host's new track in the chat ("%s": its display name).
+constexpr int32_t UI_TEXT_MAPINFO_ANNOUNCE = 20214;
 
 // ---- installer ---------------------------------------------------------------
 
