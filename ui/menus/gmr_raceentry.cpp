@@ -25,6 +25,7 @@
 #include "ui/texts/ui_texts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -196,7 +197,12 @@ bool applyTableLayout(gmpDIALOG* d) {
     if (!layoutInt(key, &g_layout.frame[i])) g_layout.hasFrame = false;
   }
   if (!g_layout.hasFrame) complete = false;
-  if (!layoutFloat(UI_KEY_TABLE_MORDA_SHIFT, &g_layout.faceShift)) complete = false;
+  // The face's shift comes from outside: only a finite width inside the cell.
+  if (!layoutFloat(UI_KEY_TABLE_MORDA_SHIFT, &g_layout.faceShift) || !std::isfinite(g_layout.faceShift) ||
+      g_layout.faceShift < 0.0f) {
+    g_layout.faceShift = 0.0f;
+    complete = false;
+  }
   return complete;
 }
 
@@ -325,7 +331,7 @@ int32_t gmrRaceEntryDrawFace(gmpADDRESS* table, const gmrCELLDRAW* cell) {
     return 0;
   r2dRECT r{cell->x0, cell->y0, cell->x1 - g_layout.faceShift, cell->y1};
   float w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0.0f || h <= 0.0f) return 0;
+  if (!(w > 0.0f) || !(h > 0.0f)) return 0;
   w = std::min(w, UI_RACEENTRY_FACE_ASPECT * h);
   h = std::min(h, UI_RACEENTRY_FACE_TALL * w);
   const float cx = (r.left + r.right) * 0.5f, cy = (r.top + r.bottom) * 0.5f;
