@@ -194,12 +194,20 @@ constexpr gmpMSG<const char> GMR_EDIT_LEAVE{639};
 // To the race HUD from the in-race menu once it applied changed video
 // settings (the device was opened again).
 constexpr gmpMSG<> GMR_VIDEO_REAPPLIED{637};
+// A page to its screen and itself: the race choice changed (the screen
+// decides again whether its action button may race).
+constexpr gmpMSG<> GMR_UPDATE_ACTION{633};
+// The map info page's own timer on its screen: the host's track change is
+// announced in the chat once the choice rests.
+constexpr gmpMSG<> GMR_MAP_ANNOUNCE{1024};
 // To a hot-key field's dialog before a capture: may it start on this slot?
 // The screen enables the devices it allows and answers non-zero.
 constexpr gmpMSG<const int32_t> GMR_HOTKEY_CAPTURE{640};
 
 // ---- Messages: the network race --------------------------------------------------
 
+// The active session's data changed (the host's choices, the players).
+constexpr gmpMSG<> GMR_NET_SESSION_DATA{1001};
 constexpr gmpMSG<const gmRaceNet_PLAYER> GMR_NET_PLAYER_LEFT{1005};  // the lobby record of who left
 // A chat line from the network (game net message GM_NET_ID_CHAT) to 'G_IF':
 // the received record, whose payload is the chat record.

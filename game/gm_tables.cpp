@@ -224,6 +224,8 @@ int32_t gmInstallUI(const gmUISERVICES* services) {
   GM_TAKE(raceNetSetLocalSynced);
   GM_TAKE(raceNetSendTimedToAll);
   GM_TAKE(raceNetGetBpsLevel);
+  GM_TAKE(raceNetGetMapCode);
+  GM_TAKE(raceNetSetMapCode);
   return 1;
 }
 

@@ -118,7 +118,8 @@ struct gmUISERVICES {
   void (*languageChanged)(vekSTRTABLE* table);
   // The lobby: its data blocks, the host's wait for every player's sync, the
   // players (1 and a copy of player n, or 0 and a cleared record), the
-  // session's bandwidth level 0..4, the timed message sent to every player.
+  // session's bandwidth level 0..4, the timed message sent to every player,
+  // the session's track.
   int32_t (*raceNetCreateDataBlocks)();
   void (*raceNetFreeDataBlocks)();
   int32_t (*raceNetGetWaitSync)();
@@ -129,6 +130,10 @@ struct gmUISERVICES {
   void (*raceNetSetLocalSynced)(int32_t synced);
   void (*raceNetSendTimedToAll)(uint32_t message, int32_t baseDelayMs);
   int32_t (*raceNetGetBpsLevel)();
+  // The session's track 0..9 (the host's choice, which the clients follow)
+  // and the host's change of it.
+  int32_t (*raceNetGetMapCode)();
+  void (*raceNetSetMapCode)(int32_t track);
 };
 
 // Puts each non-null entry over the current one (so each module above puts

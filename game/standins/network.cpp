@@ -10,7 +10,7 @@
 
 namespace {
 
-// The lobby: no session, no players.
+// The lobby: no session, no players, the first track.
 int32_t raceNetCreateDataBlocks() { return 1; }
 void raceNetFreeDataBlocks() {}
 int32_t raceNetGetWaitSync() { return 0; }
@@ -24,6 +24,8 @@ int32_t raceNetIsPlayerSynced(int32_t) { return 0; }
 void raceNetSetLocalSynced(int32_t) {}
 void raceNetSendTimedToAll(uint32_t, int32_t) {}
 int32_t raceNetGetBpsLevel() { return 0; }
+int32_t raceNetGetMapCode() { return 0; }
+void raceNetSetMapCode(int32_t) {}
 
 // Network animation: no object is replicated.
 netANIMSTATE* netAnimGetState(scnINSTANCE*) { return nullptr; }
@@ -47,6 +49,8 @@ void _gmLobbyStandIns(gmUISERVICES& table) {
   table.raceNetSetLocalSynced = raceNetSetLocalSynced;
   table.raceNetSendTimedToAll = raceNetSendTimedToAll;
   table.raceNetGetBpsLevel = raceNetGetBpsLevel;
+  table.raceNetGetMapCode = raceNetGetMapCode;
+  table.raceNetSetMapCode = raceNetSetMapCode;
 }
 
 void _gmReplicationStandIns(gmWORLDSERVICES& table) {

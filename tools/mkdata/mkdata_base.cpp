@@ -25,6 +25,8 @@
 #include "ui/menus/ui_singlerace.h"
 #include "ui/menus/ui_setupcar.h"
 #include "ui/menus/ui_notices.h"
+#include "ui/menus/ui_mapinfo.h"
+#include "ui/menus/ui_raceentry.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
@@ -288,6 +290,34 @@ void addNoticeTexts(std::vector<StrTabEntry>* t) {
   for (const char* line : credits) add(id++, line);
 }
 
+// The map info page's and the race entry's texts: the pictures' label, the
+// closed track's note, the chat line's caption and the host's new track;
+// the entry's labels, the field's headers, the upgrade levels, the
+// cash-short notice and the captions of its buttons.
+void addTrackPageTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  // The captions the descriptor lists name: the pictures' label, the race
+  // entry's back button (its race button's caption is the menus' "Race").
+  for (const gmrCTRLDESC* c = gmrDescMapInfo; c->layout; ++c)
+    if (c->id == UI_MAPINFO_SHOTS_LABEL) add(c->stringId, "Pictures");
+  for (const gmrCTRLDESC* c = gmrDescRaceEntry; c->layout; ++c)
+    if (c->id == UI_RACEENTRY_BACK) add(c->stringId, "Back");
+  add(UI_TEXT_MAPINFO_CLOSED, "This track is not open to you yet.");
+  add(UI_TEXT_MAPINFO_CHAT_CAPTION, ":");
+  add(UI_TEXT_MAPINFO_ANNOUNCE, "The track is now %s.");
+  add(UI_TEXT_RACEENTRY_FEE, "Entry fee");
+  add(UI_TEXT_RACEENTRY_REMAINDER, "Left after the fee");
+  add(UI_TEXT_RACEENTRY_TRACK, "Track");
+  add(UI_TEXT_RACEENTRY_PRIZE, "First prize");
+  add(UI_TEXT_RACEENTRY_HEAD_FACE, "Racers");
+  const char* const heads[4] = {"Car", "Resonator", "Booster", "Tires"};
+  for (int32_t i = 0; i < 4; ++i) add(UI_TEXT_RACEENTRY_HEAD[i], heads[i]);
+  add(UI_TEXT_RACEENTRY_LEVEL, "Level %i");
+  add(UI_TEXT_RACEENTRY_NO_LEVEL, "None");
+  add(UI_TEXT_RACEENTRY_NO_CASH, "You do not have enough money for the entry fee.");
+  add(UI_TEXT_RACEENTRY_OK, "OK");
+}
+
 // The failure texts of the library's table: what every code of a failed
 // start-up stage (5xx, 6xx) and its sub-codes, a map (7xx) and a texture
 // (8xx) reports, and the failure report's own texts.
@@ -451,6 +481,7 @@ bool writeLanguage(const std::string& out) {
   addRaceSetupTexts(&game);
   addSetupCarTexts(&game);
   addNoticeTexts(&game);
+  addTrackPageTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

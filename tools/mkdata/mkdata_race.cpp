@@ -12,6 +12,7 @@
 #include "modeldb/mod_kinds.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
+#include "ui/menus/ui_raceentry.h"
 
 #include <cmath>
 #include <cstdio>
@@ -73,7 +74,8 @@ std::string countdownScript() {
   return text;
 }
 
-// The scene scripts: the entries, a restart (the race is set up already), the
+// The scene scripts: the entries (the championship's last track has its
+// own, the same countdown), a restart (the race is set up already), the
 // finish table and the championship's last win.
 bool addSceneScripts(modOBJECT* level) {
   using mkdata::makeScript;
@@ -85,8 +87,8 @@ bool addSceneScripts(modOBJECT* level) {
   std::snprintf(win, sizeof win, "0 ShowWin\n3 HideWin\n3 ShowTable\n%g CloseMap\n",
                 double(3 + DEMO_FINISH_CLOSE));
   const std::pair<const char*, std::string> scripts[] = {
-      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {GM_DEFAULT_ENTRY, countdown},     {GM_SCRIPT_RACE_AGAIN, again},
-      {GM_SCRIPT_LEVEL_FINISH, finish},    {GM_SCRIPT_CHAMPIONSHIP_WIN, win},
+      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {UI_ENTRY_CHAMPIONSHIP, countdown}, {GM_DEFAULT_ENTRY, countdown},
+      {GM_SCRIPT_RACE_AGAIN, again},       {GM_SCRIPT_LEVEL_FINISH, finish},   {GM_SCRIPT_CHAMPIONSHIP_WIN, win},
   };
   for (const auto& [name, text] : scripts) {
     modOBJECT* node = makeScript(name, text, level);

@@ -28,12 +28,6 @@ int32_t g_bonus = 0;  // the current race's, set by the finish screen
 
 // ---- internal functions ----------------------------------------------------
 
-// Money sums are taken in 64 bits and clamped into the profile's range.
-int32_t addMoney(int32_t held, int64_t added) {
-  const int64_t sum = static_cast<int64_t>(held) + added;
-  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
 bool isEmptyRecord(float value) { return std::fabs(value - GM_PLAYER_NO_RECORD) <= GM_PLAYER_NO_RECORD * 1e-6f; }
 
 bool validRace(const gmPLAYER* player, const gmrRACERESULT& race) {
@@ -153,8 +147,8 @@ int32_t gmrRecordRace(gmPLAYER* player, const gmrRACERESULT& race, const std::tm
   if (race.mode != GM_MODE_CHAMP) return result;
   int64_t money = 0;
   if (race.place >= 0 && race.place < 3) money = static_cast<int64_t>(race.prizes[race.place]) + race.bonus;
-  player->cash = addMoney(player->cash, money);
-  player->score = addMoney(player->score, money);
+  player->cash = gmrAddMoney(player->cash, money);
+  player->score = gmrAddMoney(player->score, money);
   if (race.place >= 0) track.bestPlace = std::min(track.bestPlace, race.place);
   gmPLAYER_RECORD& best = track.secondRecord;
   if (money > static_cast<int64_t>(best.time) || isEmptyRecord(best.time))
@@ -164,6 +158,11 @@ int32_t gmrRecordRace(gmPLAYER* player, const gmrRACERESULT& race, const std::tm
     result |= UI_RECORD_CHAMP_WON;
   }
   return result;
+}
+
+int32_t gmrAddMoney(int32_t held, int64_t added) {
+  const int64_t sum = static_cast<int64_t>(held) + added;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 int32_t gmrProfileSaveRace(gmPLAYER* player) {

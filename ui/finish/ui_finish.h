@@ -67,6 +67,10 @@ int32_t gmrRecordBestLap(gmPLAYER* player, const gmrRACERESULT& race, float lapT
 constexpr int32_t UI_RECORD_WRITTEN = 1, UI_RECORD_NEW_TIME = 2, UI_RECORD_CHAMP_WON = 4;
 int32_t gmrRecordRace(gmPLAYER* player, const gmrRACERESULT& race, const std::tm& now);
 
+// Money held plus money added (negative: paid), summed in 64 bits and
+// clamped into the profile's range.
+int32_t gmrAddMoney(int32_t held, int64_t added);
+
 // Saves the profile after a race; a failure is logged with the file's name.
 // 1, or 0 when it could not be written.
 int32_t gmrProfileSaveRace(gmPLAYER* player);

@@ -36,10 +36,6 @@ int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData) 
 
 // ---- public functions ------------------------------------------------------
 
-int32_t gmrScrRaceEntry(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData);
-}
-
 int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
   return pendingScreen(message, sender, userData);
 }
@@ -51,10 +47,6 @@ int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPt
 int32_t gmrScrFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
   return pendingScreen(message, sender, userData);
 }
-
-int32_t gmrPageMapInfo(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
-
-void gmrMapInfoSelectTrack(gmpDIALOG*, int32_t) {}
 
 int32_t gmrScrUpdateActionButton(gmpDIALOG*) { return 0; }
 

@@ -45,6 +45,8 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_FORMAT_UPGRADE_QUESTION, "s"},   // the cash left
     {UI_TEXT_WIN_TITLE, "s"},         // the profile's name
     {UI_TEXT_CHAMP_WON_TITLE, "s"},   // the profile's name
+    {UI_TEXT_RACEENTRY_LEVEL, "d"},   // an upgrade's level
+    {UI_TEXT_MAPINFO_ANNOUNCE, "s"},  // the track's display name
 };
 
 constexpr const char* kFlags = "-+ #0";

@@ -187,6 +187,10 @@ constexpr int32_t UI_TEXT_FORMAT_SETUPCAR_LEVELS = 40817, UI_TEXT_FORMAT_SETUPCA
 // profile's name).
 constexpr int32_t UI_TEXT_WIN_TITLE = 44850;
 constexpr int32_t UI_TEXT_CHAMP_WON_TITLE = 44852;
+// The race entry's upgrade level ("%i": the level).
+constexpr int32_t UI_TEXT_RACEENTRY_LEVEL = 41410;
+// The host's new track in the chat ("%s": its display name).
+constexpr int32_t UI_TEXT_MAPINFO_ANNOUNCE = 20214;
 
 // ---- installer ---------------------------------------------------------------
 
