@@ -194,9 +194,6 @@ constexpr gmpMSG<const char> GMR_EDIT_LEAVE{639};
 // To the race HUD from the in-race menu once it applied changed video
 // settings (the device was opened again).
 constexpr gmpMSG<> GMR_VIDEO_REAPPLIED{637};
-// A page to its screen and itself: the race choice changed (the screen
-// decides again whether its action button may race).
-constexpr gmpMSG<> GMR_UPDATE_ACTION{633};
 // The map info page's own timer on its screen: the host's track change is
 // announced in the chat once the choice rests.
 constexpr gmpMSG<> GMR_MAP_ANNOUNCE{1024};
