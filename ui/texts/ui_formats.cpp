@@ -29,6 +29,9 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_PLAYER_LEFT, "s"},       // the player's lobby name
     {UI_TEXT_RECORD_LAP, "ss"},       // the car's name, the time
     {UI_TEXT_RECORD_RACE, "ss"},      // the car's name, the time
+    {UI_TEXT_FINISH_HITS, "d"},       // the hits of the player's car
+    {UI_TEXT_FINISH_LEAD, "d"},       // the whole seconds of lead
+    {UI_TEXT_FINISH_LIMIT, "s"},      // the third prize as money
 };
 
 constexpr const char* kFlags = "-+ #0";

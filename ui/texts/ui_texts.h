@@ -171,6 +171,9 @@ constexpr int32_t UI_TEXT_PLAYER_LEFT = 20201;
 // a best race time.
 constexpr int32_t UI_TEXT_RECORD_LAP = 20100;
 constexpr int32_t UI_TEXT_RECORD_RACE = 20101;
+// The finish screen's bonus rows (the hits, the whole seconds of lead) and
+// its bonus limit (the third prize as money).
+constexpr int32_t UI_TEXT_FINISH_HITS = 41314, UI_TEXT_FINISH_LEAD = 41316, UI_TEXT_FINISH_LIMIT = 41318;
 
 // ---- installer ---------------------------------------------------------------
 
