@@ -50,7 +50,6 @@ struct Screen {
 // ---- state -----------------------------------------------------------------
 
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 constexpr int32_t kAlphaChannel = 3;
 // Text flags of the Part's statics and cells.
 constexpr uint32_t kBottomLeft = FONT_BOTTOM | FONT_PROPORTIONAL;                   // 0x200001
@@ -255,7 +254,7 @@ bool cancelled(vekPtrInt param) {
 
 // The face in its cell less the shift on the right, at most the picture's
 // proportions, centred, added white at the table's alpha.
-void drawFace(const gmrCELLDRAW* cell, gmpADDRESS* self) {
+void drawFace(const gmrCELLDRAW* cell) {
   if (!cell || cell->row < 0 || cell->column != 0 || !cell->userData || splitScreen()) return;
   float shift = 0.0f;
   layoutFloat(UI_KEY_TABLE_MORDA_SHIFT, &shift);
@@ -270,7 +269,6 @@ void drawFace(const gmrCELLDRAW* cell, gmpADDRESS* self) {
   const r2dRECT rect{(cx - w * 0.5f) / sw, (cy - h * 0.5f) / sh, (cx + w * 0.5f) / sw, (cy + h * 0.5f) / sh};
   const uint32_t alpha = g.table ? g.table->color & 0xFF000000u : 0xFF000000u;
   r2dDrawTexRect(&rect, static_cast<txmTEXTURE*>(cell->userData), alpha | kWhite, R2D_ADDITIVE, nullptr);
-  (void)self;
 }
 
 void draw(gmpDIALOG* d, uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
@@ -469,7 +467,7 @@ int32_t gmrScrFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       return 0;
     case GMR_CLOSE_SCREEN: endRace(d); return 1;
     case GMR_ACTION: restartRace(d); return 1;
-    case GMR_TABLE_CELL: drawFace(GMR_TABLE_CELL.read(param), self); return 1;
+    case GMR_TABLE_CELL: drawFace(GMR_TABLE_CELL.read(param)); return 1;
     case GM_RELOAD_PARAMS.number: applyLayout(d); return 1;
     default: return 1;
   }
