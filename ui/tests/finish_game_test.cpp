@@ -8,10 +8,10 @@
 // map, the player's car first and selected, its race time the referee's, its
 // gap the player's own text) and a frame is probed inside the frame panel
 // the layout's rectFrame keys place (the panel's flat colour) and outside it
-// (not that colour). Then the driver's Esc ends the race: the map unloads,
-// the menus come back, and the profile, in memory and read back from its
-// file, holds the race once (one race on the track, its time in the slot of
-// the lap count, the sums).
+// (not that colour). Then the end button, clicked twice, ends the race: the
+// map unloads, the menus come back, and the profile, in memory and read back
+// from its file, holds the race once (one race on the track, its time in the
+// slot of the lap count, the sums).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +144,16 @@ void look(Look* l, const RaceDriver& driver) {
   l->panel = middleTexel(UI_TEX_PANEL);
 }
 
+// A click in the middle of the finish screen's end button.
+void clickEnd(int32_t* clicks) {
+  gmpDIALOG* d = gmrFinishDialog();
+  gmpADDRESS* end = d ? gmpDlgFindItem(d, GM_CLASS_MSGBOX_BUTTON, UI_FINISH_END) : nullptr;
+  if (!end) return;
+  const float at[2] = {(end->rect.x0 + end->rect.x1) * 0.5f, (end->rect.y0 + end->rect.y1) * 0.5f};
+  gmpSend(end, GM_MSG_LEFT_DOWN, at, nullptr);
+  ++*clicks;
+}
+
 void after(After* a, int32_t laps) {
   a->taken = true;
   gmpDIALOG* top = gmpGetTopDialog();
@@ -173,6 +183,7 @@ TEST(FinishGame, TheFinishedRaceShowsItsResultsAndTheEndWritesTheProfileOnce) {
   Look seen;
   After later;
   bool selected = false;
+  int32_t clicks = 0;
   // A profile folder of this run alone: the default profile made afresh.
   std::filesystem::remove_all(drovak::testing::scratchDir("finishgame") + "/" DEMO_PLAYER_DIR);
   const drovak::testing::GameRigOptions options{
@@ -185,6 +196,9 @@ TEST(FinishGame, TheFinishedRaceShowsItsResultsAndTheEndWritesTheProfileOnce) {
     }
     driver.Frame(keyboard);
     if (!seen.taken && driver.finishShown() == kLook) look(&seen, driver);
+    // The end button clicked on two frames running: the second finds the
+    // screen closing.
+    if (driver.finishShown() >= kLook && clicks < 2) clickEnd(&clicks);
     if (!later.taken && driver.mapClosed() && !drovak::testing::gameBusy() && gmpGetTopDialog() &&
         gmpGetTopDialog()->self->proc == gmrMenuFrameProc)
       after(&later, driver.laps());
@@ -218,6 +232,7 @@ TEST(FinishGame, TheFinishedRaceShowsItsResultsAndTheEndWritesTheProfileOnce) {
 
   // The end: the map went, the menus came back; the race is in the profile
   // once, in memory and in its file.
+  EXPECT_EQ(clicks, 2);
   EXPECT_TRUE(driver.mapClosed());
   ASSERT_TRUE(later.taken) << "the menus never came back: " << where;
   EXPECT_TRUE(later.menus);
