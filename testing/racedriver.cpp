@@ -16,6 +16,7 @@
 #include "game/gm.h"
 #include "platform/input8/input8.h"
 #include "testing/gamerig.h"
+#include "ui/finish/ui_finish.h"
 
 namespace drovak::testing {
 
@@ -99,6 +100,7 @@ void RaceDriver::Frame(inp8Script& keyboard) {
     gaveUp_ = true;
     Close();
   }
+  EndAtFinish(keyboard);
   scnINSTANCE* object = gameBusy() ? nullptr : gmGetPlayerInst(0);
   carCAR_DATA* car = carOf(object);
   if (!car || !car->ready) {
@@ -121,7 +123,23 @@ void RaceDriver::Frame(inp8Script& keyboard) {
     lastNext_ = entry->nextCheckpoint;
     finished_ = finished_ || entry->state == RACE_FINISHED;
   }
+  if (finished_) {
+    for (int32_t scan : {INP8_SC_LEFT, INP8_SC_RIGHT, INP8_SC_UP, INP8_SC_DOWN}) Hold(keyboard, scan, false);
+    return;
+  }
   Drive(keyboard, car);
+}
+
+void RaceDriver::EndAtFinish(inp8Script& keyboard) {
+  if (escaped_) {
+    Hold(keyboard, INP8_SC_ESCAPE, false);
+    return;
+  }
+  gmpDIALOG* screen = gmrFinishDialog();
+  if (!finished_ || !screen || gmpGetTopDialog() != screen) return;
+  if (++finishShown_ < kFinishLook) return;
+  Hold(keyboard, INP8_SC_ESCAPE, true);
+  escaped_ = true;
 }
 
 std::string RaceDriver::Describe() const {

@@ -3,9 +3,11 @@
 // next, follows the race's gate chain a little ahead of the car (pure
 // pursuit, steering and throttle on the race layout's keys) and records what
 // the race did: the start message reaching the cars, each lap message, the
-// finish, the checkpoints passed and the race table. It ends the run (window
-// close) once the finish script has closed the map, or after a bounded
-// number of frames.
+// finish, the checkpoints passed and the race table. Once the car has
+// finished it lets go of the keys; when the finish script's finish screen
+// has stood on top for kFinishLook frames it presses Esc, which ends the
+// race and closes the map. It ends the run (window close) once the map has
+// gone, or after a bounded number of frames.
 // Depends on the game manager (player's car, cameras, message framework),
 // the cars' records and the race's checkpoints and referee.
 // Errors: a run that gives up says so in gaveUp(). Ownership: the driver
@@ -37,6 +39,9 @@ struct RaceEvent {
 
 class RaceDriver {
  public:
+  // Frames the finish screen stands on top before the driver's Esc.
+  static constexpr int32_t kFinishLook = 60;
+
   // Gives up (closes the game) after giveUpFrames frames.
   RaceDriver(int32_t giveUpFrames, float stepSeconds);
   ~RaceDriver();
@@ -58,6 +63,8 @@ class RaceDriver {
   int32_t checkpoints() const { return checkpoints_; }
   int32_t laps() const { return laps_; }         // the race's lap count
   bool mapClosed() const { return mapClosed_; }  // the map went away after the finish
+  // Frames the finish screen has stood on top (0 before it opened).
+  int32_t finishShown() const { return finishShown_; }
   bool gaveUp() const { return gaveUp_; }
   float simTime() const { return static_cast<float>(frames_) * step_; }
   // One line of what the driver saw last, for a failure's message.
@@ -81,6 +88,7 @@ class RaceDriver {
   void Drive(inp8Script& keyboard, carCAR_DATA* car);
   void Hold(inp8Script& keyboard, int32_t scan, bool down);
   void Close();
+  void EndAtFinish(inp8Script& keyboard);
 
   int32_t giveUp_;
   float step_;
@@ -91,6 +99,8 @@ class RaceDriver {
   int32_t laps_ = 0;
   int32_t lastNext_ = -1;
   int32_t closeWait_ = 0;
+  int32_t finishShown_ = 0;
+  bool escaped_ = false;
   bool finished_ = false;
   bool mapClosed_ = false;
   bool closed_ = false;

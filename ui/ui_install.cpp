@@ -35,6 +35,8 @@ void drawFrame(const r2dRECT* rect, int32_t color, int32_t thickness) {
 // race entry itself.
 void profileUpdateBestLap(scnINSTANCE*, float) { gmrProfileUpdateBestLap(); }
 
+void finishSetResults(const raceCAR_INFO* table, int32_t count) { gmrFinishSetResults(count, table); }
+
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -99,5 +101,7 @@ void gmrInstall() {
   services.cockpitShowLapTime = gmrCockpitShowLapTime;
   services.cockpitSetWrongWay = gmrCockpitSetWrongWay;
   services.profileUpdateBestLap = profileUpdateBestLap;
+  services.scrFinish = gmrScrFinish;
+  services.finishSetResults = finishSetResults;
   gmInstallUI(&services);
 }

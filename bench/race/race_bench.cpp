@@ -1,7 +1,7 @@
 // The headless race of the end-to-end test, timed: the game in-process on the
 // demo race map with the fixed step of 0.02 s, the closed-loop driver taking
-// the player's car round every lap to the finish and the finish script's
-// close. Once drawn by OpenGL (Mesa's llvmpipe, whose threads and libraries
+// the player's car round every lap to the finish and the finish screen's
+// end. Once drawn by OpenGL (Mesa's llvmpipe, whose threads and libraries
 // dominate both figures) and once by the recording device, which draws
 // nothing: the game's own time and memory. Counters: the race run's simulated
 // time as a multiple of its wall time, and its peak resident memory (goal:

@@ -25,20 +25,18 @@ GM_SCREEN_STANDIN(scrNetServer)
 GM_SCREEN_STANDIN(scrNetClient)
 GM_SCREEN_STANDIN(scrLobby)
 GM_SCREEN_STANDIN(scrTwoPlayers)
-GM_SCREEN_STANDIN(scrFinish)
 GM_SCREEN_STANDIN(scrNetFinish)
 #undef GM_SCREEN_STANDIN
 // The interface font is the small text font.
 fontFONT* getInterfaceFont() { return gmGetFont(GM_FONT_SMALL); }
 
-// The cockpit, the finish screen and the message console show nothing.
+// The cockpit and the message console show nothing.
 void cockpitRestartTimer() {}
 void cockpitShowMessage(int32_t, int32_t, float, float, int32_t) {}
 void cockpitSetRaceList(const raceCAR_INFO*, int32_t) {}
 void cockpitSetStanding(const raceCAR_INFO*, int32_t) {}
 void cockpitShowLapTime(int32_t, float) {}
 void cockpitSetWrongWay(int32_t, int32_t) {}
-void finishSetResults(const raceCAR_INFO*, int32_t) {}
 void messageLine(int32_t, const char*) {}
 
 // No race text.
@@ -57,7 +55,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.scrNetClient = scrNetClient;
   table.scrLobby = scrLobby;
   table.scrTwoPlayers = scrTwoPlayers;
-  table.scrFinish = scrFinish;
   table.scrNetFinish = scrNetFinish;
   table.getInterfaceFont = getInterfaceFont;
   table.cockpitRestartTimer = cockpitRestartTimer;
@@ -66,7 +63,6 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.cockpitSetStanding = cockpitSetStanding;
   table.cockpitShowLapTime = cockpitShowLapTime;
   table.cockpitSetWrongWay = cockpitSetWrongWay;
-  table.finishSetResults = finishSetResults;
   table.messageLine = messageLine;
   table.postRaceText = postRaceText;
   table.languageChanged = languageChanged;

@@ -5,9 +5,9 @@
 // a closed-loop driver on the race layout's keys takes the player's car round
 // the gate chain past every checkpoint in order; the referee counts the laps
 // and finishes the car, whose finish runs the map's finish script, which
-// closes the map. The AI cars of the map's markers have no recorded paths and
-// stay on the grid. On the way the run checks that the game's sun found the
-// map's marker and the flares' tuning of the settings folder.
+// opens the finish screen; the driver's Esc there closes the map. The AI cars of the map's markers have no
+// recorded paths and stay on the grid. On the way the run checks that the game's sun found the map's marker and
+// the flares' tuning of the settings folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,7 +166,7 @@ TEST_P(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
     EXPECT_EQ(table[i].lap, 1);
     EXPECT_EQ(table[i].bestLap, RACE_NO_TIME);
   }
-  // The finish script closed the map.
+  // The finish screen's end closed the map.
   EXPECT_TRUE(driver.mapClosed()) << where;
 }
 

@@ -613,8 +613,8 @@ constexpr float DEMO_BEACH_START_X = -3.5f, DEMO_BEACH_START_Z = 14.0f, DEMO_BEA
 // after GMP_INIT, Show2 and Show1 a second apart, StartRace a second later.
 constexpr float DEMO_COUNTDOWN_START = 1.0f;
 constexpr float DEMO_COUNTDOWN_RACE = DEMO_COUNTDOWN_START + 3.0f;
-// The finish: the table at once, the map closed DEMO_FINISH_CLOSE seconds later.
-constexpr float DEMO_FINISH_CLOSE = 5.0f;
+// The finish shows the finish screen at once (after the win notice for 3 s
+// in the championship's last race); its end button closes the map.
 
 // Writes the test level and its collision file into `folder`; needs the
 // framework and the data I/O library started, and DEMO_CAR_DB written first.

@@ -19,6 +19,7 @@
 #include "tools/strtab_writer.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_profiles.h"
 #include "ui/menus/ui_championship.h"
@@ -318,6 +319,28 @@ void addTrackPageTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_RACEENTRY_OK, "OK");
 }
 
+// The finish screen's texts: the results table's headers, the player's own
+// gap, the speed unit, the prize line, the bonus rows and limit (formats of
+// an int, an int and a money text), no prize, the money's unit; and the
+// profile's record lines ("%s%s": the car's name, the time).
+void addFinishTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_FINISH_RACER, "Racer");
+  const char* const heads[UI_TEXT_FINISH_HEADS] = {"Place", "Time", "Gap", "Best lap", "Speed"};
+  for (int32_t i = 0; i < UI_TEXT_FINISH_HEADS; ++i) add(UI_TEXT_FINISH_HEAD + i, heads[i]);
+  add(UI_TEXT_FINISH_OWN_GAP, "You");
+  add(UI_TEXT_FINISH_SPEED_UNIT, "km/h");
+  add(UI_TEXT_FINISH_PRIZE, "Prize");
+  add(UI_TEXT_FINISH_TOTAL, "Total");
+  add(UI_TEXT_FINISH_HITS, "Hits: %d");
+  add(UI_TEXT_FINISH_LEAD, "Lead: %d s");
+  add(UI_TEXT_FINISH_LIMIT, "The bonus is at most %s");
+  add(UI_TEXT_FINISH_NO_PRIZE, "No prize this time");
+  add(UI_TEXT_FINISH_UNIT, "race");
+  add(UI_TEXT_RECORD_LAP, "%s: a new best lap, %s");
+  add(UI_TEXT_RECORD_RACE, "%s: a new best race, %s");
+}
+
 // The failure texts of the library's table: what every code of a failed
 // start-up stage (5xx, 6xx) and its sub-codes, a map (7xx) and a texture
 // (8xx) reports, and the failure report's own texts.
@@ -482,6 +505,7 @@ bool writeLanguage(const std::string& out) {
   addSetupCarTexts(&game);
   addNoticeTexts(&game);
   addTrackPageTexts(&game);
+  addFinishTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

@@ -81,11 +81,10 @@ bool addSceneScripts(modOBJECT* level) {
   using mkdata::makeScript;
   const std::string countdown = countdownScript();
   const std::string again = countdown.substr(countdown.find('\n') + 1);
-  char finish[128];
-  std::snprintf(finish, sizeof finish, "0 ShowTable\n%g CloseMap\n", double(DEMO_FINISH_CLOSE));
-  char win[160];
-  std::snprintf(win, sizeof win, "0 ShowWin\n3 HideWin\n3 ShowTable\n%g CloseMap\n",
-                double(3 + DEMO_FINISH_CLOSE));
+  // The finish screen's end button closes the map, after it wrote the race
+  // into the profile.
+  const std::string finish = "0 ShowTable\n";
+  const std::string win = "0 ShowWin\n3 HideWin\n3 ShowTable\n";
   const std::pair<const char*, std::string> scripts[] = {
       {DEMO_SCRIPT_RACE_ENTRY, countdown}, {UI_ENTRY_CHAMPIONSHIP, countdown}, {GM_DEFAULT_ENTRY, countdown},
       {GM_SCRIPT_RACE_AGAIN, again},       {GM_SCRIPT_LEVEL_FINISH, finish},   {GM_SCRIPT_CHAMPIONSHIP_WIN, win},

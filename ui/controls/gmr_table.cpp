@@ -540,6 +540,15 @@ int32_t gmrTableGetRowCount(gmpADDRESS* table) {
   return t ? rowCount(t) : -1;
 }
 
+const char* gmrTableGetCellText(gmpADDRESS* table, int32_t row, int32_t column) {
+  const gmrTABLE* t = recordOf(table);
+  if (!t || row < -1 || row >= rowCount(t) || column < 0 || column >= t->columns) return nullptr;
+  const Row& r = row < 0 ? t->header : t->rows[static_cast<size_t>(row)];
+  if (static_cast<size_t>(column) >= r.cells.size() || !r.cells[static_cast<size_t>(column)].hasText)
+    return nullptr;
+  return r.cells[static_cast<size_t>(column)].text.c_str();
+}
+
 int32_t gmrTableSort(gmpADDRESS* table, gmrTABLECMP compare, void* parameter) {
   gmrTABLE* t = recordOf(table);
   if (!t || !compare) return 0;

@@ -324,6 +324,9 @@ int32_t gmrTableSetTop(gmpADDRESS* table, int32_t row);
 // -1 on error.
 int32_t gmrTableVisibleRows(gmpADDRESS* table);
 int32_t gmrTableGetRowCount(gmpADDRESS* table);
+// A cell's text as formatted (row -1: the header's); null for a cell
+// without text (the screen draws it), an index out of range or a non-table.
+const char* gmrTableGetCellText(gmpADDRESS* table, int32_t row, int32_t column);
 // A stable sort of the rows by the comparator (ties keep their order); the
 // selection follows its row's user data when that is not null.
 int32_t gmrTableSort(gmpADDRESS* table, gmrTABLECMP compare, void* parameter);

@@ -1,21 +1,32 @@
-// The race finish's record in the player profile: the best lap kept lap by
-// lap, and a finished race written once when the finish screen closes
-// (records per track and lap count, totals, the championship's prize and
-// bonus), then saved.
+// The race finish: the finish screen over the dimmed race (the results
+// table the referee refills every frame, the championship's prize and bonus,
+// the end and restart buttons), and the race's record in the player profile:
+// the best lap kept lap by lap, and a finished race written once when the
+// finish screen ends the race (records per track and lap count, totals, the
+// championship's prize and bonus), then saved.
 // Depends on the player profiles (game/player), the race settings and table,
-// the car records (distance, hits) and the chat for the record texts.
+// the car records (distance, hits), the menu frame and controls, the face
+// textures and the chat for the record texts.
 // Errors: nothing is written without a profile, the local car or its race
 // entry (0); a failed save is logged with the file's name and leaves the
-// profile changed in memory.
-// Ownership: the profile stays the profile list's; nothing is kept.
+// profile changed in memory. The results are refused (nothing shown) while
+// the screen is not open; a layout key missing leaves a control where it
+// was made (logged).
+// Ownership: the profile stays the profile list's; the frame owns the
+// screen's dialog and items, the race its table; the screen keeps pointers
+// to its controls only while it is open.
 // Threads: main thread only.
 #pragma once
+
+#include "core/messages/gmp.h"
 
 #include <cstdint>
 #include <ctime>
 
+struct fontFONT;
 struct gmPLAYER;
 struct gmPLAYER_RECORD;
+struct raceCAR_INFO;
 struct scnINSTANCE;
 
 // ---- types -----------------------------------------------------------------
@@ -83,3 +94,69 @@ int32_t gmrProfileUpdateBestLap();
 // chat text and the save (a failure logged with the file's name). 1 when the
 // race was written and saved, else 0.
 int32_t gmrProfileStoreRace();
+
+// ---- finish screen -----------------------------------------------------------
+
+// The layout section and controls (the descriptor list gmrDescFinish; the
+// restart button is placed by code right of the end button, the bonus limit
+// at a fixed rectangle).
+#define UI_FINISH_SECTION "dlgFINISH"
+constexpr int32_t UI_FINISH_END = 5900, UI_FINISH_RESTART = 5901, UI_FINISH_TABLE = 5902, UI_FINISH_BONUS = 5903,
+                  UI_FINISH_LIMIT = 5904, UI_FINISH_LABEL = 5905, UI_FINISH_TOTAL = 5906,
+                  UI_FINISH_CURRENCY = 5907, UI_FINISH_CASH = 5908;
+// Texts: the column headers (the racer, then from 41301 on the place, time,
+// gap, best lap and speed), the player's own gap, the speed unit, the prize
+// and total captions, no prize, the currency's unit; the formats of the
+// bonus rows and limit are with the shared texts (ui/texts/ui_texts.h), the
+// buttons' captions in the descriptor list.
+constexpr int32_t UI_TEXT_FINISH_RACER = 41300, UI_TEXT_FINISH_HEAD = 41301, UI_TEXT_FINISH_OWN_GAP = 41306,
+                  UI_TEXT_FINISH_SPEED_UNIT = 41307, UI_TEXT_FINISH_PRIZE = 41308, UI_TEXT_FINISH_TOTAL = 41309,
+                  UI_TEXT_FINISH_NO_PRIZE = 41320, UI_TEXT_FINISH_UNIT = 41404;
+constexpr int32_t UI_TEXT_FINISH_HEADS = 5;  // columns 2..6
+
+// The results table: face, name, place, race time, gap to the player, best
+// lap, average speed; a row per car of the race table (RACE_MAX_CARS).
+constexpr int32_t UI_FINISH_COLUMNS = 7;
+inline constexpr float UI_FINISH_WIDTHS[UI_FINISH_COLUMNS] = {0.07f, 0.23f, 0.15f, 0.15f, 0.15f, 0.15f, 0.1f};
+constexpr uint32_t UI_FINISH_TABLE_STYLE = 0x500000;
+constexpr float UI_FINISH_HEADER_HEIGHT = 0.12f;
+constexpr float UI_FINISH_ROW_HEIGHT = 0.1f;  // until the layout's tableItemHeight
+// The table's first rectangle: the screen less these margins.
+constexpr float UI_FINISH_MARGIN = 0.1f, UI_FINISH_MARGIN_BOTTOM = 0.3f;
+// A best lap shows clamped into 0..UI_FINISH_LAP_MAX seconds: 599.99 as
+// written (the time texts cut the hundredths, and 599.99 as a float lies
+// just below).
+constexpr float UI_FINISH_LAP_MAX = 599.995f;
+constexpr float UI_FINISH_KMH = 3.6f;  // m/s to km/h
+// The bonus table: two rows of half its height, six columns; the restart
+// button's gap right of the end button; the bonus limit's rectangle.
+constexpr int32_t UI_FINISH_BONUS_COLUMNS = 6, UI_FINISH_BONUS_ROWS = 2;
+constexpr float UI_FINISH_BONUS_ROW_HEIGHT = 0.5f;
+constexpr float UI_FINISH_BUTTON_GAP = 0.01875f;
+inline constexpr gmpRECT UI_FINISH_LIMIT_RECT{0.0f, 0.7416667f, 1.0f, 0.80833334f};
+// The prize line's statics stand this many pixels apart from the total.
+constexpr float UI_FINISH_LINE_GAP = 10.0f;
+// Drawing: the layer over the race, the face's proportions in its cell.
+constexpr uint32_t UI_FINISH_SHADE = 0x7F000020;
+constexpr float UI_FINISH_FACE_WIDTH = 0.5948276f, UI_FINISH_FACE_HEIGHT = 1.6811594f;
+
+// The screen procedure (pushed in gmrInRaceFrameProc with it as the push
+// parameter, flags 0). Its end button (and Esc) ends the race: the screen
+// goes, the race is written into the profile and the map unloads to the
+// mode's menus; its restart button (not in a championship race) races again
+// without writing the profile.
+//   int32_t gmrScrFinish(...) is declared with the menus (ui/menus/ui_menus.h).
+
+// The referee's call every frame with its table sorted by place (at most
+// six entries): the network modes have a finish screen of their own, every
+// other mode fills this one.
+void gmrFinishSetResults(int32_t count, const raceCAR_INFO* entries);
+// Fills the results table (and in a championship race the prize and bonus);
+// nothing while the finish screen is not open. Rows are added up to the
+// count and kept; rows past it go.
+void gmrFinishFillResults(int32_t count, const raceCAR_INFO* entries);
+// The screen's dialog while it is open, else null.
+gmpDIALOG* gmrFinishDialog();
+// The fonts the screen writes with: the game's small, large and digit fonts,
+// unless a test put others in (all null puts the game's back).
+void gmrFinishSetFonts(fontFONT* small, fontFONT* large, fontFONT* digits);

@@ -44,10 +44,6 @@ int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPt
   return pendingScreen(message, sender, userData);
 }
 
-int32_t gmrScrFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData);
-}
-
 int32_t gmrScrUpdateActionButton(gmpDIALOG*) { return 0; }
 
 int32_t gmrProfileStoreRaceChoice() { return 0; }

@@ -47,6 +47,9 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_CHAMP_WON_TITLE, "s"},   // the profile's name
     {UI_TEXT_RACEENTRY_LEVEL, "d"},   // an upgrade's level
     {UI_TEXT_MAPINFO_ANNOUNCE, "s"},  // the track's display name
+    {UI_TEXT_FINISH_HITS, "d"},       // the hits of the player's car
+    {UI_TEXT_FINISH_LEAD, "d"},       // the whole seconds of lead
+    {UI_TEXT_FINISH_LIMIT, "s"},      // the third prize as money
 };
 
 constexpr const char* kFlags = "-+ #0";

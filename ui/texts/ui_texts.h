@@ -191,6 +191,9 @@ constexpr int32_t UI_TEXT_CHAMP_WON_TITLE = 44852;
 constexpr int32_t UI_TEXT_RACEENTRY_LEVEL = 41410;
 // The host's new track in the chat ("%s": its display name).
 constexpr int32_t UI_TEXT_MAPINFO_ANNOUNCE = 20214;
+// The finish screen's bonus rows (the hits, the whole seconds of lead) and
+// its bonus limit (the third prize as money).
+constexpr int32_t UI_TEXT_FINISH_HITS = 41314, UI_TEXT_FINISH_LEAD = 41316, UI_TEXT_FINISH_LIMIT = 41318;
 
 // ---- installer ---------------------------------------------------------------
 

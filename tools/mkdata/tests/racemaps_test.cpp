@@ -286,7 +286,7 @@ TEST_P(RaceMap, ArrowPostsCarryTheCheckpointTokens) {
 
 // The scene scripts: marked for the scene script player, never compiled as
 // message scripts; the entries count down and start the race, the finish
-// shows the table and closes the map.
+// shows the finish screen and leaves the map to its end button.
 TEST_P(RaceMap, SceneScriptsOfTheStartAndTheFinish) {
   struct Case {
     const char* name;
@@ -296,8 +296,8 @@ TEST_P(RaceMap, SceneScriptsOfTheStartAndTheFinish) {
        {"Block GMP_INIT", "CameraFollow $Active", "SetFocus $Active", "Show3", "Show2", "Show1", "StartRace"}},
       {GM_DEFAULT_ENTRY, {"Block GMP_INIT", "CameraFollow $Active", "Show3", "StartRace"}},
       {GM_SCRIPT_RACE_AGAIN, {"CameraFollow $Active", "Show3", "Show2", "Show1", "StartRace"}},
-      {GM_SCRIPT_LEVEL_FINISH, {"ShowTable", "CloseMap"}},
-      {GM_SCRIPT_CHAMPIONSHIP_WIN, {"ShowWin", "ShowTable", "CloseMap"}},
+      {GM_SCRIPT_LEVEL_FINISH, {"ShowTable"}},
+      {GM_SCRIPT_CHAMPIONSHIP_WIN, {"ShowWin", "ShowTable"}},
   };
   for (const Case& k : cases) {
     modOBJECT* n = modFindName(level(), k.name, MOD_SCRIPT, 0);
@@ -313,6 +313,7 @@ TEST_P(RaceMap, SceneScriptsOfTheStartAndTheFinish) {
       at = text.find(w, at);
       ASSERT_NE(at, std::string::npos) << k.name << ": " << w;
     }
+    EXPECT_EQ(text.find("CloseMap"), std::string::npos) << k.name;
   }
   // The countdown: a second apart, the race a second after the last number.
   modOBJECT* entry = modFindName(level(), DEMO_SCRIPT_RACE_ENTRY, MOD_SCRIPT, 0);
