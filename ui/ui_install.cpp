@@ -11,9 +11,9 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_menus.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/race/ui_race.h"
-#include "ui/standins/ui_standins.h"
 
 // ---- internal functions ----------------------------------------------------
 

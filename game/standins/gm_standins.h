@@ -46,6 +46,9 @@ void gmsStartMusic();
 // The music player's mode (1: a race's play list of the style, -1 the
 // default style), running or not; until the media services land.
 void gmsMPSetMode(int32_t mode, int32_t running, int32_t style);
+// The music player stopped (a demo race starts without music); until the
+// media services land.
+void gmsMPStop();
 // The music player's volume offset (0 full, down to -100); until the media
 // services land there is no music to change.
 void gmsMPSetVolume(int32_t volume);

@@ -73,8 +73,8 @@ std::string countdownScript() {
   return text;
 }
 
-// The scene scripts: the entries, a restart (the race is set up already), the
-// finish table and the championship's last win.
+// The scene scripts: the entries (the race's and the demo's), a restart (the
+// race is set up already), the finish table and the championship's last win.
 bool addSceneScripts(modOBJECT* level) {
   using mkdata::makeScript;
   const std::string countdown = countdownScript();
@@ -84,9 +84,12 @@ bool addSceneScripts(modOBJECT* level) {
   char win[160];
   std::snprintf(win, sizeof win, "0 ShowWin\n3 HideWin\n3 ShowTable\n%g CloseMap\n",
                 double(3 + DEMO_FINISH_CLOSE));
+  // The demo: marked a demo, no car under the player's controls.
+  const std::string demo = "0 Block GMP_INIT\n0 EnterDemo\n0 CameraFollow $Active\n" +
+                           again.substr(again.find("\n", again.find("SetFocus")) + 1);
   const std::pair<const char*, std::string> scripts[] = {
-      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {GM_DEFAULT_ENTRY, countdown},     {GM_SCRIPT_RACE_AGAIN, again},
-      {GM_SCRIPT_LEVEL_FINISH, finish},    {GM_SCRIPT_CHAMPIONSHIP_WIN, win},
+      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {GM_DEFAULT_ENTRY, countdown},    {GM_SCRIPT_RACE_AGAIN, again},
+      {DEMO_SCRIPT_DEMO_ENTRY, demo},      {GM_SCRIPT_LEVEL_FINISH, finish}, {GM_SCRIPT_CHAMPIONSHIP_WIN, win},
   };
   for (const auto& [name, text] : scripts) {
     modOBJECT* node = makeScript(name, text, level);

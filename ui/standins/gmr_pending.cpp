@@ -87,7 +87,3 @@ int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt, v
 int32_t gmrPageMapInfo(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
 
 void gmrMapInfoSelectTrack(gmpDIALOG*, int32_t) {}
-
-int32_t gmrScrUpdateActionButton(gmpDIALOG*) { return 0; }
-
-int32_t gmrProfileStoreRaceChoice() { return 0; }
