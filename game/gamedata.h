@@ -57,6 +57,15 @@ constexpr int32_t DROVAK_TEXT_TRACK_TEXT1 = 40020;
 constexpr int32_t DROVAK_TEXT_TRACK_TEXT2 = 40030;
 constexpr int32_t DROVAK_TEXT_TRACK_TEXT3 = 40040;
 constexpr int32_t DROVAK_TEXT_TRACK_MAP = 40050;
+// Per track t (0..9) its pictures: textures named after its shot name,
+// DROVAK_TRACK_SHOTS small ones ("<name>_0".."<name>_4") and a large one
+// ("<name>_L").
+constexpr int32_t DROVAK_TRACK_SHOTS = 5;
+inline constexpr const char* DROVAK_TRACK_SHOT_NAMES[] = {
+    "shot_Beach1", "shot_Country3", "shot_Beach3",   "shot_Urban2",   "shot_Country2",
+    "shot_Beach2", "shot_Urban1",   "shot_Country1", "shot_Country4", "shot_Beach4"};
+#define DROVAK_TRACK_SHOT_SMALL "%s_%i"
+#define DROVAK_TRACK_SHOT_LARGE "%s_L"
 constexpr int32_t DROVAK_TEXT_LOADING = 41920;  // under the loading and start-up pictures
 // The cockpit: the caption of the last lap time, the demo race's notice.
 constexpr int32_t DROVAK_TEXT_LAST_LAP = 41900;

@@ -2,11 +2,13 @@
 # Runs the game from a build tree on the demo data the build wrote into
 # <build>/data, with the configuration folder <build>/config; without a display
 # it runs headless. Without extra arguments it first starts the game without a
-# map, on its first screen: with a display the player goes on with Esc or the
-# back button and the quit question's yes (which end that run); headless the run ends by itself after a
-# few seconds and leaves its last frame in menu-frame.png beside the build
-# tree. Then it races the demo race map: with a display the player drives
-# (closing the window ends it); headless a scripted race of a few seconds ends
+# map, on its first screen, the main menu: with a display the player goes on
+# with its back button (Quit) and the quit question's yes (which end that run;
+# in this developer start Esc leaves the menu for the console, and Esc there
+# brings the menu back); headless the run ends by itself after a few seconds
+# and leaves its last frame in menu-frame.png beside the build tree. Then it
+# races the demo race map: with a display the player drives (closing the
+# window ends it); headless a scripted race of a few seconds ends
 # by itself and leaves its last frame in race-frame.png. Extra arguments go to
 # the game instead of both runs. Then the level view shows the demo level.
 set -e
@@ -28,6 +30,11 @@ if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
 fi
 config="$dir/config"
 mkdir -p "$config"
+# A new configuration folder starts with the settings of a first start,
+# which name the profile that start makes: the menus open on it.
+if [ ! -f "$config/Drovak.vek" ] && [ -f "$dir/data/DemoUser.vek" ]; then
+  cp "$dir/data/DemoUser.vek" "$config/Drovak.vek"
+fi
 frame="$(dirname "$dir")/race-frame.png"
 menu_frame="$(dirname "$dir")/menu-frame.png"
 shot=""
@@ -57,7 +64,7 @@ if [ $# -eq 0 ]; then
     fi
     echo "run-game.sh: the first screen's last frame is in $menu_frame"
   else
-    echo "run-game.sh: the first screen; Esc or its back button, then Yes, goes on to the race"
+    echo "run-game.sh: the main menu; its Quit button, then Yes, goes on to the race"
     run "first screen" -dev
   fi
   set -- -dev -map "$demo_map"

@@ -21,6 +21,7 @@
 #include "services/input/inp.h"
 #include "testing/inp8forward.h"
 #include "testing/scratch.h"
+#include "tools/mkdata/demodata.h"
 #include "ui/ui.h"
 
 namespace drovak::testing {
@@ -89,6 +90,9 @@ GameRun runGame(const GameRigOptions& options, const GameFrame& hook) {
                                                "\nSet \"FixedTime\" " + std::to_string(options.stepMs) + "\n" +
                                                options.configLines +
                                                readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
+  // The user settings of a first start, as `make run` begins with them.
+  writeText(run.config + "/" GM_SETTINGS_FILE,
+            readText(std::string(gmcDataFolder()) + "/" DEMO_USER_SETTINGS_FILE));
   g_rig.frame = &hook;
   inpSetSystemFactory([] { return std::unique_ptr<inp8System>(std::make_unique<ScriptedInput>()); });
   gmInstallProgramClasses();

@@ -47,8 +47,10 @@ struct GameRun {
   std::string log;  // the game's log file
 };
 
-// Starts the game with -dev -ini <config> [-map <map>], runs it until it
-// ends and terms the framework. The program keeps the last -map it was given
+// Starts the game with -dev -ini <config> [-map <map>] (the configuration
+// folder holding the demo data's user settings of a first start, which name
+// the profile that start makes), runs it until it ends and terms the
+// framework. The program keeps the last -map it was given
 // for the rest of the process: runs without a map come first.
 GameRun runGame(const GameRigOptions& options, const GameFrame& frame);
 

@@ -24,7 +24,9 @@ namespace drovak::testing {
 
 namespace {
 
-constexpr int32_t kTextureSlots = 64;
+// Room for a whole menu screen's textures (the main menu's slide show alone
+// holds 40 pictures).
+constexpr int32_t kTextureSlots = 128;
 constexpr float kFrameMin = 0.0001f, kFrameMax = 0.2f;
 // The caption font's page: 26 cells of 8 x 8 in a 64 x 32 page, rows 1..6 of
 // a cell the glyph's height.

@@ -8,6 +8,8 @@
 #include "core/messages/scripts/scrp.h"
 
 #include <climits>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 // ---- state -----------------------------------------------------------------
@@ -21,12 +23,8 @@ constexpr int32_t GM_TEXT_TRACK_TEXT1 = DROVAK_TEXT_TRACK_TEXT1;
 constexpr int32_t GM_TEXT_TRACK_TEXT2 = DROVAK_TEXT_TRACK_TEXT2;
 constexpr int32_t GM_TEXT_TRACK_TEXT3 = DROVAK_TEXT_TRACK_TEXT3;
 constexpr int32_t GM_TEXT_TRACK_MAP = DROVAK_TEXT_TRACK_MAP;
-constexpr int32_t GM_TRACK_SHOTS = 5;
-
-// Screenshot base names, by track index.
-constexpr const char* kShotNames[GM_TRACK_COUNT] = {
-    "shot_Beach1", "shot_Country3", "shot_Beach3",   "shot_Urban2",   "shot_Country2",
-    "shot_Beach2", "shot_Urban1",   "shot_Country1", "shot_Country4", "shot_Beach4"};
+constexpr int32_t GM_TRACK_SHOTS = DROVAK_TRACK_SHOTS;
+static_assert(std::size(DROVAK_TRACK_SHOT_NAMES) == GM_TRACK_COUNT);
 
 int32_t g_mode = 0;
 int32_t g_laps = GM_LAPS_DEFAULT;
@@ -98,9 +96,9 @@ int32_t gmGetTrackInfo(int32_t track, char* name, char* map, char* text1, char* 
 int32_t gmGetTrackShotName(int32_t track, int32_t n, char* name) {
   if (!validTrack(track) || n < -1 || n >= GM_TRACK_SHOTS) return 0;
   if (name) {
-    const std::string shot =
-        std::string(kShotNames[track]) + (n == -1 ? std::string("_L") : "_" + std::to_string(n));
-    vekStrCopy(name, GM_TRACK_NAME_MAX, shot.c_str());
+    const char* base = DROVAK_TRACK_SHOT_NAMES[track];
+    if (n == -1) std::snprintf(name, GM_TRACK_NAME_MAX, DROVAK_TRACK_SHOT_LARGE, base);
+    else std::snprintf(name, GM_TRACK_NAME_MAX, DROVAK_TRACK_SHOT_SMALL, base, static_cast<int>(n));
   }
   return GM_TRACK_SHOTS;
 }

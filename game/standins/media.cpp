@@ -12,8 +12,8 @@
 void gmsStartMusic() {}
 // Until the media services land.
 void gmsMPSetMode(int32_t, int32_t, int32_t) {}
-void gmsMPSetVolume(int32_t) {}
 void gmsMPStop() {}
+void gmsMPSetVolume(int32_t) {}
 int32_t gmIntroStep() { return 1; }
 // The intro's window hook: no intro plays; the window's mouse messages go to
 // the menu cursor, which takes them in window mode.

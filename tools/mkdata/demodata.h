@@ -47,7 +47,7 @@ constexpr float demoPreviewCameraZ(int32_t i) { return 2.0f + 0.5f * static_cast
 
 #define DEMO_LEVEL_DB "beach.qv"
 #define DEMO_LEVEL_ROOT "Beach demo"
-#define DEMO_LEVEL_MODEL "Beach"
+#define DEMO_LEVEL_MODEL "Beach_1"  // also the map of the main menu's idle demo race
 #define DEMO_MESH_GROUND "Ground"
 #define DEMO_MESH_RAMP "Ramp"
 #define DEMO_MESH_WALL "Wall"
@@ -297,6 +297,13 @@ std::vector<std::vector<uint8_t>> mkdataLevelCdtf(modOBJECT* level);
 // lines of both path types, for every config.gm that starts the game.
 
 #define DEMO_FACES_DIR "Faces"
+// The name of the profile the game's first start makes (the language
+// table's DROVAK_TEXT_DEFAULT_PLAYER), and the user settings a configuration
+// folder without any starts with (`make run` and the game rig copy it in as
+// DROVAK_SETTINGS_FILE): Player/Name naming that profile, as after a first
+// start, so the menus open on it rather than on the profiles screen.
+#define DEMO_DEFAULT_PLAYER "Player"
+#define DEMO_USER_SETTINGS_FILE "DemoUser.vek"
 #define DEMO_PLAYER_DIR "Players"
 constexpr int32_t DEMO_FACE_COUNT = 3;
 constexpr int32_t DEMO_DEFAULT_CASH = 1500;  // championship.ini Common/DefaultCash; Car1 alone is enabled
@@ -319,6 +326,13 @@ constexpr uint32_t demoFaceColour(int32_t n) {
 #define DEMO_IF_TEX_HEADER "HeaderSkin"        // plain
 #define DEMO_IF_TEX_FLARE "Flar_1"             // AlwaysLoad
 #define DEMO_IF_TEX_SKIN "skin_ik_vse"         // Protected
+// The main menu's logo and the tracks' pictures (game/gamedata.h names
+// them), plain pictures of their own colours: the logo's, and per track t
+// and picture n (the large one after the small ones) demoTrackShotColour.
+constexpr uint32_t DEMO_IF_LOGO_COLOUR = 0x60A0E0;
+constexpr uint32_t demoTrackShotColour(int32_t track, int32_t n) {
+  return 0x100000u * static_cast<uint32_t>(track + 2) + 0x001800u * static_cast<uint32_t>(n + 1) + 0x40u;
+}
 // The race texture file holds the race HUD's textures (DEMO_HUD_TEXTURES below).
 // The sets DEMO_SNCH_DIALOG and DEMO_SNCH_CONTROL, their entries each one of
 // the demo's two sounds in turn.
@@ -609,6 +623,9 @@ constexpr float DEMO_BEACH_START_X = -3.5f, DEMO_BEACH_START_Z = 14.0f, DEMO_BEA
 // With the game's GM_DEFAULT_ENTRY, GM_SCRIPT_RACE_AGAIN,
 // GM_SCRIPT_LEVEL_FINISH and GM_SCRIPT_CHAMPIONSHIP_WIN (game/gm.h).
 #define DEMO_SCRIPT_RACE_ENTRY "RaceEntry"
+// The main menu's idle demo race: the countdown of a race marked a demo (Esc
+// ends it) that hands no car the player's controls.
+#define DEMO_SCRIPT_DEMO_ENTRY "DemoEntry"
 // The countdown of the entry scripts: Show3 at DEMO_COUNTDOWN_START seconds
 // after GMP_INIT, Show2 and Show1 a second apart, StartRace a second later.
 constexpr float DEMO_COUNTDOWN_START = 1.0f;

@@ -21,20 +21,21 @@
 #include "ui/desc/ui_desc.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
-#include "ui/menus/ui_profiles.h"
 #include "ui/menus/ui_championship.h"
-#include "ui/menus/ui_singlerace.h"
-#include "ui/menus/ui_setupcar.h"
-#include "ui/menus/ui_notices.h"
+#include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_mapinfo.h"
+#include "ui/menus/ui_notices.h"
+#include "ui/menus/ui_profiles.h"
 #include "ui/menus/ui_raceentry.h"
-#include "ui/standins/ui_standins.h"
+#include "ui/menus/ui_setupcar.h"
+#include "ui/menus/ui_singlerace.h"
 #include "ui/texts/ui_texts.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- types -----------------------------------------------------------------
@@ -47,6 +48,10 @@ struct PackedText {
 };
 
 // ---- state -----------------------------------------------------------------
+
+// The demo race the main menu loads is the beach's.
+static_assert(std::string_view(UI_MAIN_MENU_DEMO_MAP) == DEMO_LEVEL_MODEL);
+static_assert(std::string_view(UI_MAIN_MENU_DEMO_ENTRY) == DEMO_SCRIPT_DEMO_ENTRY);
 
 // Version 2 tables carry sub-ids; the key is any fixed nonzero pair.
 constexpr uint32_t TABLE_VERSION = 0x20000;
@@ -341,6 +346,15 @@ void addFinishTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_RECORD_RACE, "%s: a new best race, %s");
 }
 
+// The main menu's buttons' captions (the title, action, back and quit
+// question are addMenuTexts').
+void addMainMenuTexts(std::vector<StrTabEntry>* t) {
+  static const char* const kCaptions[UI_MAIN_MENU_BUTTONS] = {
+      "Championship", "Single race", "Time trial", "Multiplayer", "Profiles", "Options", "Demo race", "Credits"};
+  for (int32_t i = 0; i < UI_MAIN_MENU_BUTTONS; ++i)
+    t->push_back({uint32_t(UI_MAIN_MENU_BUTTON[i].caption), 0, kCaptions[i]});
+}
+
 // The failure texts of the library's table: what every code of a failed
 // start-up stage (5xx, 6xx) and its sub-codes, a map (7xx) and a texture
 // (8xx) reports, and the failure report's own texts.
@@ -494,7 +508,7 @@ bool writeLanguage(const std::string& out) {
       {DROVAK_TEXT_TRACK_TEXT2, 0, "Mind the wall."},
       {DROVAK_TEXT_TRACK_TEXT3, 0, "Sea on one side."},
       {DROVAK_TEXT_TRACK_MAP, 0, DEMO_LEVEL_MODEL},
-      {DROVAK_TEXT_DEFAULT_PLAYER, 0, "Player"},
+      {DROVAK_TEXT_DEFAULT_PLAYER, 0, DEMO_DEFAULT_PLAYER},
   };
   addRaceTexts(&game);
   addCarTexts(&game);
@@ -506,6 +520,7 @@ bool writeLanguage(const std::string& out) {
   addNoticeTexts(&game);
   addTrackPageTexts(&game);
   addFinishTexts(&game);
+  addMainMenuTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {
@@ -547,6 +562,17 @@ bool writeSettings(const std::string& out) {
     return fail("cannot add the settings values");
   const std::string path = join(out, DROVAK_SETTINGS_FILE);
   if (!_veksWriteFile(VEKCFG_APP, path.c_str(), 0)) return fail("cannot write " + path);
+  // The user settings of a configuration folder's first run.
+  _veksClear(VEKCFG_APP);
+  store->magic = VEKCFG_MAGIC;
+  vekStrCopy(store->title, sizeof store->title, "Drovak");
+  vekStrCopy(store->description, sizeof store->description, "Drovak user settings");
+  if (!vekCfgAddSection(VEKCFG_APP, GM_SETTING_PLAYER_SECTION)) return fail("cannot add the player section");
+  vekCFGVALUE* name =
+      vekCfgAddString(VEKCFG_APP, GM_SETTING_PLAYER_SECTION, GM_SETTING_PLAYER_NAME, GM_PLAYER_NAME_MAX);
+  if (!name || !vekCfgSetDefault(name, DEMO_DEFAULT_PLAYER)) return fail("cannot add the player's name");
+  const std::string user = join(out, DEMO_USER_SETTINGS_FILE);
+  if (!_veksWriteFile(VEKCFG_APP, user.c_str(), 0)) return fail("cannot write " + user);
   return true;
 }
 

@@ -4,9 +4,9 @@
 // HUD's textures in their plain colours, the
 // shared drawing functions' textures, the progress bar's, the menu
 // background and its sweeps, the buttons' atlases and bars, the upgrades'
-// pictures and the skins of the car types the demo car is not, and the
-// menus' two sound sets; the textures' pictures; the buttons' six animation
-// curves.
+// pictures and the skins of the car types the demo car is not, the main
+// menu's logo and the tracks' pictures, and the menus' two sound sets; the textures' pictures; the buttons' six
+// animation curves.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -23,6 +23,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_mainmenu.h"
 #include "ui/texts/ui_texts.h"
 
 // ---- internal functions ----------------------------------------------------
@@ -147,6 +148,21 @@ bool addButtonTextures(modOBJECT* root, const std::string& pictures) {
   return true;
 }
 
+// The main menu's logo and every track's pictures.
+bool addMenuPictures(modOBJECT* root, const std::string& pictures) {
+  if (!addTexture(root, {UI_LOGO_TEXTURE, nullptr, DEMO_IF_LOGO_COLOUR}, pictures, false)) return false;
+  for (int32_t track = 0; track < GM_TRACK_COUNT; ++track)
+    for (int32_t n = 0; n <= DROVAK_TRACK_SHOTS; ++n) {
+      char name[64];
+      if (n < DROVAK_TRACK_SHOTS)
+        std::snprintf(name, sizeof name, DROVAK_TRACK_SHOT_SMALL, DROVAK_TRACK_SHOT_NAMES[track],
+                      static_cast<int>(n));
+      else std::snprintf(name, sizeof name, DROVAK_TRACK_SHOT_LARGE, DROVAK_TRACK_SHOT_NAMES[track]);
+      if (!addTexture(root, {name, nullptr, demoTrackShotColour(track, n)}, pictures, false)) return false;
+    }
+  return true;
+}
+
 // A straight clamped curve from (0, a) to (1, b): one Bezier segment with its
 // handles on the line.
 bool writeCurve(const std::string& dir, const char* name, float a, float b) {
@@ -190,11 +206,12 @@ bool writeRaceFile(const std::string& path, const std::string& pictures) {
 }
 
 // The interface file: the menus' textures of every kind, the buttons' and
-// the cars', and the menus' two sound sets.
+// the cars', the logo and track pictures, and the menus' two sound sets.
 bool writeInterfaceFile(const std::string& path, const std::string& pictures) {
   modOBJECT* root = named(MOD_EMPTY, "Interface", nullptr);
   const bool built = root && addTextures(root, kInterface, std::size(kInterface), pictures) &&
                      addButtonTextures(root, pictures) && addCarTextures(root, pictures) &&
+                     addMenuPictures(root, pictures) &&
                      mkdata::addSoundSet(root, DEMO_SNCH_DIALOG, DEMO_IF_DIALOG_SOUNDS) &&
                      mkdata::addSoundSet(root, DEMO_SNCH_CONTROL, DEMO_IF_CONTROL_SOUNDS);
   const bool ok = built ? mkdata::writeQV(path, root) : mkdata::fail("cannot build " + path);

@@ -74,9 +74,9 @@ std::string countdownScript() {
   return text;
 }
 
-// The scene scripts: the entries (the championship's last track has its
-// own, the same countdown), a restart (the race is set up already), the
-// finish table and the championship's last win.
+// The scene scripts: the entries (the race's, the demo's, and the
+// championship's last track, the same countdown), a restart (the race is set
+// up already), the finish table and the championship's last win.
 bool addSceneScripts(modOBJECT* level) {
   using mkdata::makeScript;
   const std::string countdown = countdownScript();
@@ -85,9 +85,13 @@ bool addSceneScripts(modOBJECT* level) {
   // into the profile.
   const std::string finish = "0 ShowTable\n";
   const std::string win = "0 ShowWin\n3 HideWin\n3 ShowTable\n";
+  // The demo: marked a demo, no car under the player's controls.
+  const std::string demo = "0 Block GMP_INIT\n0 EnterDemo\n0 CameraFollow $Active\n" +
+                           again.substr(again.find("\n", again.find("SetFocus")) + 1);
   const std::pair<const char*, std::string> scripts[] = {
       {DEMO_SCRIPT_RACE_ENTRY, countdown}, {UI_ENTRY_CHAMPIONSHIP, countdown}, {GM_DEFAULT_ENTRY, countdown},
-      {GM_SCRIPT_RACE_AGAIN, again},       {GM_SCRIPT_LEVEL_FINISH, finish},   {GM_SCRIPT_CHAMPIONSHIP_WIN, win},
+      {GM_SCRIPT_RACE_AGAIN, again},       {DEMO_SCRIPT_DEMO_ENTRY, demo},     {GM_SCRIPT_LEVEL_FINISH, finish},
+      {GM_SCRIPT_CHAMPIONSHIP_WIN, win},
   };
   for (const auto& [name, text] : scripts) {
     modOBJECT* node = makeScript(name, text, level);

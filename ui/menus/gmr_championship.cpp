@@ -44,7 +44,6 @@ constexpr gmrPAGEPROC kPages[UI_CHAMP_TABS] = {gmrPageChampStandings, gmrPageMap
 // The player panel's name shows after its prefix.
 constexpr int32_t kNamePrefix = 1;
 // The menus' music: the style play list, stopped for the race.
-constexpr int32_t kMusicStyleList = 2, kMusicStopped = 0, kMusicAnyStyle = -1;
 
 gmrPAGES g_pages{kPages, UI_CHAMP_TABS, UI_CHAMP_TAB_STANDINGS, UI_CHAMP_TAB_STANDINGS};
 // The tab a practice check ended, started again when the check refused.
@@ -166,10 +165,7 @@ void practice(gmpDIALOG* d) {
 void startPractice() {
   char map[GM_TRACK_NAME_MAX] = "";
   gmGetTrackInfo(gmGetCurTrack(), nullptr, map, nullptr, nullptr, nullptr);
-  gmpCloseDialogs(0);
-  gmcApplyInput(GM_INPUT_RACE);
-  gmsMPSetMode(kMusicStyleList, kMusicStopped, kMusicAnyStyle);
-  if (!gmfLoadScene(map, UI_CHAMP_PRACTICE_ENTRY)) vekError("Championship: the map %s does not load", map);
+  gmrMenusLoadRace(map, UI_CHAMP_PRACTICE_ENTRY);
 }
 
 int32_t highestOwnedCar(const gmPLAYER* profile) {

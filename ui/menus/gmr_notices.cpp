@@ -1,5 +1,5 @@
-// The win notice over a race, the championship-won notice that leads to
-// the credits, and the logo both the notice and the credits fade with.
+// The win notice over a race and the championship-won notice that leads to
+// the credits.
 // Depends on the message framework, the menu frame, the static and shot
 // list controls, the car preview, the player panel, the profiles, the
 // language's formats, the texture manager and the 2D layer.
@@ -25,7 +25,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 constexpr uint32_t kTitleAlign = FONT_BOTTOM | FONT_PROPORTIONAL;  // 0x200001
 constexpr uint32_t kTextAlign = FONT_PROPORTIONAL;                 // 1
-constexpr float kLogoGrey = 510.0f;                                // a fading logo's grey per unit of alpha
 constexpr int32_t kAlphaChannel = 3;
 constexpr int32_t kTitleText = 256;
 constexpr gmpRECT kWholePicture{0.0f, 0.0f, 1.0f, 1.0f};
@@ -108,50 +107,6 @@ int32_t closeChampionshipWon(gmpDIALOG* d) {
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
-
-void gmrLogoStart(gmrLOGO* logo) {
-  if (!logo) return;
-  logo->texture = txmFind(UI_LOGO_TEXTURE);
-  logo->alpha = 0.0f;
-  logo->state = UI_LOGO_HIDDEN;
-}
-
-void gmrLogoMessage(gmrLOGO* logo, uint32_t message) {
-  if (!logo) return;
-  switch (message) {
-    case GMR_FADE_IN:
-      logo->alpha = 0.0f;
-      logo->state = UI_LOGO_FADING_IN;
-      break;
-    case GMR_FADE_OUT:
-      logo->alpha = UI_LOGO_STEADY_ALPHA;
-      logo->state = UI_LOGO_FADING_OUT;
-      break;
-    case GMP_TIMER:
-      if (logo->state == UI_LOGO_FADING_OUT) {
-        logo->alpha -= gmpElapsedTime;
-        if (logo->alpha < 0.0f) logo->state = UI_LOGO_HIDDEN;
-      } else if (logo->state == UI_LOGO_FADING_IN) {
-        logo->alpha += gmpElapsedTime;
-        if (logo->alpha > UI_LOGO_STEADY_ALPHA) logo->state = UI_LOGO_STEADY;
-      }
-      break;
-    case GMP_DRAW_ITEM: {
-      if (logo->state == UI_LOGO_HIDDEN || !logo->texture) break;
-      uint32_t colour = kOpaqueWhite;
-      if (logo->state != UI_LOGO_STEADY) {
-        float grey = logo->alpha * kLogoGrey;
-        grey = grey < 0.0f ? 0.0f : grey > 255.0f ? 255.0f : grey;
-        const auto g = static_cast<uint32_t>(grey);
-        colour = g << 24 | g << 16 | g << 8 | g;
-      }
-      const r2dRECT rect{UI_LOGO_RECT.x0, UI_LOGO_RECT.y0, UI_LOGO_RECT.x1, UI_LOGO_RECT.y1};
-      r2dDrawTexRect(&rect, logo->texture, colour, R2D_ADDITIVE, nullptr);
-      break;
-    }
-    default: break;
-  }
-}
 
 int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self) {

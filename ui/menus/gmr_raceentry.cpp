@@ -22,6 +22,7 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_menus.h"
 #include "ui/texts/ui_texts.h"
 
 #include <algorithm>
@@ -272,11 +273,7 @@ int32_t race(gmpDIALOG* d) {
     vekError("Race entry: the fee could not be saved in the profile %s", profile->file);
   char map[GM_TRACK_NAME_MAX] = "";
   gmGetTrackInfo(track, nullptr, map, nullptr, nullptr, nullptr);
-  gmpCloseDialogs(0);
-  gmcApplyInput(GM_INPUT_RACE);
-  gmsMPStop();
-  if (!gmfLoadScene(map, gmrRaceEntryPoint(track)))
-    vekError("Race entry: the map %s of track %i does not load", map, static_cast<int>(track) + 1);
+  gmrMenusLoadRace(map, gmrRaceEntryPoint(track));
   return 0;
 }
 

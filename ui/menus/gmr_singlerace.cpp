@@ -25,7 +25,6 @@ constexpr gmrPAGEPROC kPages[UI_RACE_TABS] = {gmrPageRaceSetup, gmrPageMapInfo, 
 constexpr int32_t kTabCaptions[UI_RACE_TABS] = {UI_TEXT_TAB_RACE_SETUP, UI_TEXT_TAB_MAP_INFO,
                                                 UI_TEXT_TAB_STATISTICS};
 // The music as the race's start leaves it: the default style, stopped.
-constexpr int32_t kMusicDefault = -1, kMusicStopped = 0;
 
 // One of the two screens is open at a time; they share the page table.
 gmrPAGES g_pages{kPages, UI_RACE_TABS, UI_RACE_TAB_SETUP, 0};
@@ -77,9 +76,6 @@ void startRace(bool timeTrial) {
   char map[GM_TRACK_NAME_MAX] = "";
   const int32_t track = gmGetCurTrack();
   gmGetTrackInfo(track, nullptr, map, nullptr, nullptr, nullptr);
-  gmpCloseDialogs(0);
-  gmcApplyInput(GM_INPUT_RACE);
-  gmsMPSetMode(kMusicDefault, kMusicStopped, -1);
   if (timeTrial) {
     int32_t ghosts = 0;
     if (!vekCfgGetInt(VEKCFG_APP, UI_SETTING_GHOST_SECTION, UI_SETTING_GHOST_MODE, &ghosts)) ghosts = 0;
@@ -89,8 +85,7 @@ void startRace(bool timeTrial) {
     profile->lastLaps = gmGetNLaps();
     gmrProfileStoreRaceChoice();
   }
-  if (!gmfLoadScene(map, UI_RACE_ENTRY))
-    vekError("Single race: the map \"%s\" of track %i does not load", map, static_cast<int>(track));
+  gmrMenusLoadRace(map, UI_RACE_ENTRY);
 }
 
 int32_t raceScreen(bool timeTrial, uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,

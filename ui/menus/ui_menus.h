@@ -60,3 +60,8 @@ int32_t gmrScrUpdateActionButton(gmpDIALOG* dialog);
 // Stores the current race choice in the current profile and saves it; 0
 // without a profile or when the save failed.
 int32_t gmrProfileStoreRaceChoice();
+// The road from the menus into a race: every screen down to the root
+// closed, the race's input, the music stopped, the map loaded at the entry
+// script. 0 when the load does not start (logged with the map and entry);
+// the menus are gone either way, and Esc on the root brings them back.
+int32_t gmrMenusLoadRace(const char* map, const char* entry);

@@ -1,6 +1,6 @@
-// Stand-ins of the menu screens not built yet: the bare frame screen in each
-// one's place. Each function goes when its screen lands; with the last of
-// them this file goes.
+// Stand-ins of the menu screens not built yet (options, multiplayer): the
+// bare frame screen in each one's place. Each function goes when its screen
+// lands; with the last of them this file goes.
 // Depends on the menu frame's decoration and the button.
 #include "ui/standins/ui_standins.h"
 
@@ -43,7 +43,3 @@ int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt
 int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
   return pendingScreen(message, sender, userData);
 }
-
-int32_t gmrScrUpdateActionButton(gmpDIALOG*) { return 0; }
-
-int32_t gmrProfileStoreRaceChoice() { return 0; }

@@ -1,15 +1,19 @@
-// The first screen on the game's own frames: the program in-process and
+// The main menu on the game's own frames: the program in-process and
 // headless on the OpenGL device (Mesa's llvmpipe), -dev without a map on the
-// demo data. Once the start-up is done the menu frame's screen fades in; a
-// frame the game reads back is probed for the background where no sweep lies,
-// the action button's face and the header's title ink; then Esc on the
-// scripted keyboard takes the back action, which asks the quit question in a
-// message box: Esc answers no (the menu stays), Esc asks again and Enter
-// accepts the yes button, which ends the program cleanly.
+// demo data, its settings naming the profile the first start makes (as
+// `make run` starts it). Once the start-up is done the main menu fades in
+// over that profile; a frame the game reads back is probed for the background
+// where nothing else lies, the action button's face, a menu button's face,
+// the header's title ink and the logo. Then the scripted keyboard takes the
+// roads out: Esc (a developer start) leaves the menu for the root screen, Esc
+// there brings it back, Backspace takes the back action, which asks the quit
+// question in a message box: Esc answers no (the menu stays), Backspace asks
+// again and Enter accepts the yes button, which ends the program cleanly.
 // The expected colours come from the demo textures' pictures as the build
 // wrote them, with the frame's order of drawing: the background plain, the
 // sweeps, the background once more, added, then the buttons and the header
-// over all of it (plain: their textures are opaque).
+// over all of it (plain: their textures are opaque), and the logo last,
+// added.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/r2d/r2d.h"
@@ -28,7 +33,7 @@
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
-#include "ui/standins/ui_standins.h"
+#include "ui/menus/ui_mainmenu.h"
 #include "ui/ui.h"
 
 namespace {
@@ -128,9 +133,9 @@ struct Look {
   gmrSWEEP sweeps[kHistory][UI_SWEEPS] = {};
 };
 
-// After the look: asked (Esc), declined (Esc on the box), asked again (Esc),
-// accepted (Enter).
-enum Step { kLooking, kAsked, kDeclined, kAskedAgain, kAccepted };
+// After the look: left (Esc), back (Esc on the root), asked (Backspace),
+// declined (Esc on the box), asked again (Backspace), accepted (Enter).
+enum Step { kLooking, kLeft, kBack, kAsked, kDeclined, kAskedAgain, kAccepted };
 
 struct Seen {
   int32_t frames = 0;
@@ -140,7 +145,10 @@ struct Seen {
   int32_t held = -1;       // the key pressed last frame, released this one
   bool up = false;         // what the step waits for is on top
   int32_t questions = 0;   // question boxes seen, each with its two answers
+  bool rootSeen = false;   // the root screen on top after the first Esc
+  bool menuBack = false;   // the menu on top once more after the root's Esc
   bool menuAgain = false;  // the menu on top once more after the no
+  std::string player;      // the current profile's name at the look
   bool gaveUp = false;
   gmrSWEEP history[kHistory][UI_SWEEPS] = {};
   int32_t histories = 0;
@@ -154,6 +162,12 @@ bool screenShown() {
   const gmrFRAME* f = gmrFrameOf(d);
   return f && d->self->proc == gmrMenuFrameProc && f->screen == gmUI().scrMainMenu && f->shown &&
          !f->pendingMessage;
+}
+
+// The root screen on top, the main menu gone.
+bool rootShown() {
+  gmpDIALOG* d = gmpGetTopDialog();
+  return d && d->self->proc == gmUI().scrRoot;
 }
 
 // The quit question's box on top: the message box with its question and
@@ -211,6 +225,18 @@ void frame(inp8Script& keyboard) {
   if (drovak::testing::gameBusy()) return;
   switch (s.step) {
     case kLooking: break;
+    case kLeft: {
+      const bool up = rootShown();
+      s.rootSeen = s.rootSeen || up;
+      answer(keyboard, up, kBack, INP8_SC_ESCAPE);
+      return;
+    }
+    case kBack: {
+      const bool up = screenShown();
+      s.menuBack = s.menuBack || up;
+      answer(keyboard, up, kAsked, INP8_SC_BACK);
+      return;
+    }
     case kAsked:
     case kAskedAgain: {
       const bool up = questionShown();
@@ -222,7 +248,7 @@ void frame(inp8Script& keyboard) {
     case kDeclined: {
       const bool up = screenShown();
       s.menuAgain = s.menuAgain || up;
-      answer(keyboard, up, kAskedAgain, INP8_SC_ESCAPE);
+      answer(keyboard, up, kAskedAgain, INP8_SC_BACK);
       return;
     }
     case kAccepted: return;
@@ -237,12 +263,15 @@ void frame(inp8Script& keyboard) {
     s.look.taken = gmdReadFrame(&s.look.frame) == 1;
     for (const char* name : uiBackgroundNames) loadPicture(name);
     loadPicture(UI_BUTTON_RACE_FACE);
+    loadPicture(UI_BUTTON_FACE);
     loadPicture(UI_HEADER_SKIN);
+    loadPicture(UI_LOGO_TEXTURE);
+    if (const gmPLAYER* p = gmPlayerGetCurrent()) s.player = p->name;
     for (int32_t i = 0; i < kHistory; ++i) std::copy(s.history[i], s.history[i] + UI_SWEEPS, s.look.sweeps[i]);
     return;
   }
   press(keyboard, INP8_SC_ESCAPE);
-  s.step = kAsked;
+  s.step = kLeft;
   s.stepAt = s.frames;
 }
 
@@ -262,31 +291,37 @@ uint32_t pixelAt(const gmFRAME& f, float x, float y) {
               std::clamp(int32_t(y * float(f.height)), 0, f.height - 1));
 }
 
-TEST(ScreenGame, TheFirstScreenDrawsItsFrameAndQuitsOnYes) {
+TEST(ScreenGame, TheMainMenuDrawsOverTheNamedProfileAndQuitsOnYes) {
   g_seen = Seen();
   g_pictures.clear();
   const drovak::testing::GameRun run =
       drovak::testing::runGame({"screengame", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, frame);
-  // The yes ended the program, not the test's own close; the no before it
-  // left the menu on top, and each Esc asked.
+  // The yes ended the program, not the test's own close; Esc left the menu
+  // and came back to it, the no left it on top, and each Backspace asked.
   EXPECT_EQ(run.rc, 0);
   ASSERT_FALSE(g_seen.gaveUp) << "step " << g_seen.step << "\n" << run.log;
   EXPECT_EQ(g_seen.step, kAccepted);
+  EXPECT_TRUE(g_seen.rootSeen);
+  EXPECT_TRUE(g_seen.menuBack);
   EXPECT_TRUE(g_seen.menuAgain);
   EXPECT_EQ(g_seen.questions, 2);
   ASSERT_TRUE(g_seen.look.taken) << run.log;
+  // The first start made the profile the settings name, and the menu chose it.
+  EXPECT_EQ(g_seen.player, DEMO_DEFAULT_PLAYER);
   const Look& look = g_seen.look;
   ASSERT_EQ(look.frame.width, 800);
   ASSERT_EQ(look.frame.height, 600);
 
-  // The background where nothing else is drawn: a point of the top pieces
-  // away from the header, the buttons, the pieces' seams, every sweep and the
-  // menu cursor (which rests in the lower right quarter).
+  // The background where nothing else is drawn: points of the left pieces
+  // below the demo layout's column of controls (which ends above y 0.56)
+  // and above the action button, and right of the header above the menu
+  // buttons; away from the pieces' seams, every
+  // sweep and the menu cursor (which rests in the lower right quarter).
   const struct {
     float x, y;
-  } candidates[] = {{0.1f, 0.3f},   {0.3f, 0.3f},  {0.5f, 0.3f},  {0.1f, 0.6f},  {0.3f, 0.6f},
-                    {0.5f, 0.6f},   {0.8f, 0.3f},  {0.8f, 0.6f},  {0.4f, 0.45f}, {0.2f, 0.75f},
-                    {0.55f, 0.75f}, {0.9f, 0.45f}, {0.05f, 0.2f}, {0.6f, 0.2f},  {0.25f, 0.2f}};
+  } candidates[] = {{0.02f, 0.62f}, {0.2f, 0.62f}, {0.4f, 0.62f},  {0.2f, 0.75f}, {0.4f, 0.75f},
+                    {0.1f, 0.8f},   {0.45f, 0.8f}, {0.45f, 0.06f}, {0.6f, 0.06f}, {0.75f, 0.1f},
+                    {0.3f, 0.68f},  {0.05f, 0.7f}, {0.35f, 0.84f}};
   int32_t probed = 0;
   for (const auto& c : candidates) {
     if (covered(look, c.x * 800.0f, c.y * 600.0f)) continue;
@@ -298,6 +333,40 @@ TEST(ScreenGame, TheFirstScreenDrawsItsFrameAndQuitsOnYes) {
         << "background at " << c.x << ", " << c.y << ": " << text(seen) << ", expected " << text(expected);
   }
   EXPECT_GT(probed, 0) << "every candidate point under a sweep";
+
+  // The logo at the upper right corner, added over the background: the
+  // piece twice and the logo's colour (each channel at most 255).
+  int32_t logoProbed = 0;
+  for (const auto& c :
+       {std::pair{0.88f, 0.05f}, std::pair{0.92f, 0.1f}, std::pair{0.96f, 0.15f}, std::pair{0.9f, 0.18f}}) {
+    if (covered(look, c.first * 800.0f, c.second * 600.0f)) continue;
+    ++logoProbed;
+    const Rgb piece = texel(pieceAt(c.first, c.second), 0.5f, 0.5f);
+    const Rgb expected = add(add(piece, piece), texel(UI_LOGO_TEXTURE, 0.5f, 0.5f));
+    const Rgb seen = rgbOf(pixelAt(look.frame, c.first, c.second));
+    EXPECT_TRUE(near(seen, expected, 3 * kTolerance))
+        << "logo at " << c.first << ", " << c.second << ": " << text(seen) << ", expected " << text(expected);
+  }
+  EXPECT_GT(logoProbed, 0) << "every logo point under a sweep";
+
+  // A menu button's face (the options button, slot 5), just inside its left
+  // end, left of its caption (which ends at the screen's right edge), at the
+  // slot's vertical middle: a cell of the first row of the menu buttons'
+  // atlas (normal or lit; it takes the focus, so not the disabled one).
+  {
+    const gmpRECT& slot = gmrMenuSlots[5];
+    const Rgb seen = rgbOf(pixelAt(look.frame, slot.x0 + 0.02f, 0.5f * (slot.y0 + slot.y1)));
+    std::string cells;
+    bool matched = false;
+    for (int32_t cell : {UI_CELL_NORMAL, UI_CELL_LIT}) {
+      const uiREGION* r = uiButtonRegion(UI_BUTTON_FACE, 0, cell);
+      ASSERT_TRUE(r);
+      const Rgb expected = texel(UI_BUTTON_FACE, 0.5f * (r->u0 + r->u1), 0.5f * (r->v0 + r->v1));
+      matched = matched || near(seen, expected, 2 * kTolerance);
+      cells += " " + text(expected);
+    }
+    EXPECT_TRUE(matched) << "menu button face " << text(seen) << ", expected one of" << cells;
+  }
 
   // The action button's face, right of its caption at its vertical middle:
   // the race face's cell of an action button that takes the focus (normal or

@@ -34,8 +34,8 @@
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_notices.h"
-#include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
 namespace {
@@ -391,8 +391,14 @@ TEST_F(DemoData, MenuTextsAndEveryIdOnceInItsTable) {
   ASSERT_NE(t, nullptr);
   for (int32_t id : {UI_TEXT_MAIN_MENU_TITLE, UI_TEXT_QUIT, UI_TEXT_QUIT_QUESTION, UI_TEXT_MSGBOX_YES,
                      UI_TEXT_MSGBOX_NO, UI_TEXT_CHOICE_YES, UI_TEXT_CHOICE_NO, UI_TEXT_CHOICE_ON,
-                     UI_TEXT_CHOICE_OFF, UI_TEXT_NOTHING_BOUND, UI_TEXT_CHAT_REFUSED})
+                     UI_TEXT_CHOICE_OFF, UI_TEXT_NOTHING_BOUND, UI_TEXT_CHAT_REFUSED, UI_TEXT_MAIN_MENU_CORNER})
     EXPECT_TRUE(_vekGetString(t, id)[0] && std::strcmp(_vekGetString(t, id), "???") != 0) << id;
+  // The main menu's eight buttons, each captioned apart.
+  for (int32_t i = 0; i < UI_MAIN_MENU_BUTTONS; ++i) {
+    const char* caption = _vekGetString(t, UI_MAIN_MENU_BUTTON[i].caption);
+    EXPECT_TRUE(caption[0] && std::strcmp(caption, "???") != 0) << UI_MAIN_MENU_BUTTON[i].caption;
+    for (int32_t j = 0; j < i; ++j) EXPECT_STRNE(caption, _vekGetString(t, UI_MAIN_MENU_BUTTON[j].caption));
+  }
   const std::pair<int32_t, int32_t> pairs[] = {{UI_TEXT_MSGBOX_YES, UI_TEXT_MSGBOX_NO},
                                                {UI_TEXT_CHOICE_YES, UI_TEXT_CHOICE_NO},
                                                {UI_TEXT_CHOICE_ON, UI_TEXT_CHOICE_OFF}};

@@ -18,6 +18,7 @@
 #include "engine/txm/txm.h"
 #include "game/gamedata.h"
 #include "game/gm_types.h"
+#include "game/level/gm_level.h"
 #include "game/player/gm_player.h"
 #include "math/geometry/r3dgeo.h"
 #include "math/r3d.h"
@@ -31,6 +32,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_mainmenu.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
 
@@ -38,7 +40,7 @@ namespace {
 
 using namespace drovak::testing;
 
-constexpr int32_t kTextureSlots = 128;
+constexpr int32_t kTextureSlots = 256;
 
 const gmrSOUNDCALLS kFake = {fakeChannelCreate,     fakeChannelDelete,   fakeChannelPlay,   fakeChannelIsPlaying,
                              fakeChannelGetCurrent, fakeChannelGetTimer, fakeLoadAllSounds, fakeUnloadAllSounds};
@@ -105,9 +107,18 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
   for (const char* skin : {UI_TEX_SKIN_FIRST, UI_TEX_SKIN_SECOND})
     for (int32_t type = 2; type <= GM_CAR_COUNT; ++type)
       for (int32_t n = 1; n <= GM_PLAYER_LEVELS; ++n) textures.push_back({typed(skin, type, n), GMR_TEX_PLAIN});
+  // The main menu's logo and every track's pictures, by the names the game
+  // gives them.
+  textures.push_back({UI_LOGO_TEXTURE, GMR_TEX_PLAIN});
+  for (int32_t track = 0; track < GM_TRACK_COUNT; ++track)
+    for (int32_t n = -1; n < DROVAK_TRACK_SHOTS; ++n) {
+      char name[GM_TRACK_NAME_MAX];
+      ASSERT_EQ(gmGetTrackShotName(track, n, name), DROVAK_TRACK_SHOTS);
+      textures.push_back({name, GMR_TEX_PLAIN});
+    }
   EXPECT_EQ(gmrGetTexCount(), static_cast<int32_t>(std::size(textures)));
-  EXPECT_EQ(std::size(textures),
-            30u + std::size(DEMO_HUD_TEXTURES) + DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES);
+  EXPECT_EQ(std::size(textures), 31u + std::size(DEMO_HUD_TEXTURES) + DEMO_IF_UPGRADE_TEXTURES +
+                                     DEMO_IF_SKIN_TEXTURES + GM_TRACK_COUNT * (DROVAK_TRACK_SHOTS + 1));
   for (const auto& t : textures) EXPECT_EQ(kindOf(t.name.c_str()), t.kind) << t.name;
 
   EXPECT_EQ(gmrLoadInterface(), 1);

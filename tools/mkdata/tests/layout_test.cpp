@@ -198,6 +198,9 @@ int32_t dialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
 // Each list made on a dialog of its own and laid out from each section that
 // lays it out; then the car panels from theirs.
 void checkLists() {
+  // The main menu holds controls of its own list's and the player panel's
+  // ids: the menus close first.
+  gmpCloseDialogs(0);
   for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) {
     gmpDIALOG* d = gmpPushDialog(dialogProc, 0, 0);
     if (!d) {

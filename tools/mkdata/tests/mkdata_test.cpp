@@ -21,6 +21,7 @@
 #include "core/framework/vekstr.h"
 #include "game/gamedata.h"
 #include "game/gm_types.h"
+#include "game/player/gm_player.h"
 #include "math/r3d.h"
 #include "race/world/world.h"
 #include "testing/chunkbytes.h"
@@ -144,6 +145,24 @@ TEST_F(MkData, SettingsStoreHoldsTypedValues) {
   EXPECT_EQ(vekCfgGetValueAt(VEKCFG_SESSION, DROVAK_SETTINGS_SECTION, 3, &type), nullptr);
 }
 
+// The user settings a new configuration folder starts with name the profile
+// the game's first start makes, by the name the language table gives it.
+TEST_F(MkData, UserSettingsNameTheFirstStartsProfile) {
+  std::string image = readFile(path(DEMO_USER_SETTINGS_FILE));
+  ASSERT_FALSE(image.empty());
+  ASSERT_EQ(_veksReadMemory(VEKCFG_SESSION, image.data(), image.size()), 1);
+  char name[64] = "";
+  ASSERT_EQ(vekCfgGetString(VEKCFG_SESSION, GM_SETTING_PLAYER_SECTION, GM_SETTING_PLAYER_NAME, name, sizeof name),
+            1);
+  EXPECT_STREQ(name, DEMO_DEFAULT_PLAYER);
+  vekSTRTABLE* game = vekLoadTable(
+      path(DROVAK_LANGUAGE_DIR "/" DROVAK_LANGUAGE_GAME_DIR "/" DROVAK_LANGUAGE_DEFAULT "." DROVAK_LANGUAGE_EXT)
+          .c_str());
+  ASSERT_NE(game, nullptr);
+  EXPECT_STREQ(_vekGetString(game, DROVAK_TEXT_DEFAULT_PLAYER), name);
+  vekFreeTable(game);
+}
+
 TEST_F(MkData, PackHoldsPlainTextFilesInASubfolder) {
   tioPACK* pack = tioPackLoadRoot(path(DROVAK_PACK_FILE).c_str(), nullptr);
   ASSERT_NE(pack, nullptr);
@@ -184,7 +203,7 @@ TEST_F(MkData, CurveReadsBackAsARisingBezier) {
 
 TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   auto first = snapshot(out_);
-  // Seven files of text and settings, the game's config.gm, the shared
+  // Seven files of text and settings, the user settings of a first start, the game's config.gm, the shared
   // library's two slider and two sound data files, the two model databases
   // and the level's per-face collision file, the pictures: 17 named
   // textures, the detail levels, the cube map with its faces, the font page;
@@ -196,15 +215,16 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // the lens flares' tuning slider file; the interface file and the race texture file with the pictures of their
   // 10 (one the progress bar's, one the scroll bar's, one the slider's) + 7 (the rest of the background, the
   // sweeps') + 13 (the buttons' four faces and nine bars) + 36 (the upgrades') + 16 (the skins of car types 2 and
-  // 3) and 25 (the race HUD's) textures, the buttons' six curves; a slider file per interface layout section; the
-  // ten tracks' map pictures.
+  // 3), the main menu's logo, the tracks' pictures and 25 (the race HUD's) textures, the buttons' six curves; a
+  // slider file per interface layout section; the ten tracks' map pictures.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
   const size_t interface = 2 + 10 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS +
-                           DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + 25 + UI_BUTTON_SPLINES;
-  ASSERT_EQ(first.size(), 7u + 1u + 4u + 3u + pictures + 2u + fonts + 70u + 2u + DEMO_FACE_COUNT + arrows + 1u +
-                              interface + layoutSections() + GM_TRACK_COUNT);
+                           DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + 1 +
+                           GM_TRACK_COUNT * (DROVAK_TRACK_SHOTS + 1) + 25 + UI_BUTTON_SPLINES;
+  ASSERT_EQ(first.size(), 7u + 1u + 1u + 4u + 3u + pictures + 2u + fonts + 70u + 2u + DEMO_FACE_COUNT + arrows +
+                              1u + interface + layoutSections() + GM_TRACK_COUNT);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);

@@ -285,8 +285,9 @@ TEST_P(RaceMap, ArrowPostsCarryTheCheckpointTokens) {
 // ---- Scripts ---------------------------------------------------------------------
 
 // The scene scripts: marked for the scene script player, never compiled as
-// message scripts; the entries count down and start the race, the finish
-// shows the finish screen and leaves the map to its end button.
+// message scripts; the entries count down and start the race (the demo's
+// marked a demo, without the player's controls), the finish shows the finish
+// screen and leaves the map to its end button.
 TEST_P(RaceMap, SceneScriptsOfTheStartAndTheFinish) {
   struct Case {
     const char* name;
@@ -295,6 +296,7 @@ TEST_P(RaceMap, SceneScriptsOfTheStartAndTheFinish) {
       {DEMO_SCRIPT_RACE_ENTRY,
        {"Block GMP_INIT", "CameraFollow $Active", "SetFocus $Active", "Show3", "Show2", "Show1", "StartRace"}},
       {GM_DEFAULT_ENTRY, {"Block GMP_INIT", "CameraFollow $Active", "Show3", "StartRace"}},
+      {DEMO_SCRIPT_DEMO_ENTRY, {"Block GMP_INIT", "EnterDemo", "CameraFollow $Active", "Show3", "StartRace"}},
       {GM_SCRIPT_RACE_AGAIN, {"CameraFollow $Active", "Show3", "Show2", "Show1", "StartRace"}},
       {GM_SCRIPT_LEVEL_FINISH, {"ShowTable"}},
       {GM_SCRIPT_CHAMPIONSHIP_WIN, {"ShowWin", "ShowTable"}},
@@ -315,6 +317,11 @@ TEST_P(RaceMap, SceneScriptsOfTheStartAndTheFinish) {
     }
     EXPECT_EQ(text.find("CloseMap"), std::string::npos) << k.name;
   }
+  // The demo hands no car the player's controls.
+  modOBJECT* demo = modFindName(level(), DEMO_SCRIPT_DEMO_ENTRY, MOD_SCRIPT, 0);
+  ASSERT_NE(demo, nullptr);
+  const auto* d = reinterpret_cast<const modSCRIPT*>(demo);
+  EXPECT_EQ(std::string(d->text, d->length).find("SetFocus"), std::string::npos);
   // The countdown: a second apart, the race a second after the last number.
   modOBJECT* entry = modFindName(level(), DEMO_SCRIPT_RACE_ENTRY, MOD_SCRIPT, 0);
   ASSERT_NE(entry, nullptr);
