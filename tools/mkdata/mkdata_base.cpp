@@ -24,6 +24,7 @@
 #include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_mapinfo.h"
+#include "ui/menus/ui_menus.h"
 #include "ui/menus/ui_notices.h"
 #include "ui/menus/ui_profiles.h"
 #include "ui/menus/ui_raceentry.h"
@@ -165,15 +166,12 @@ void addProfilesTexts(std::vector<StrTabEntry>* t) {
   const char* const heads[UI_PROFILES_COLUMNS] = {"Name", "Score", "Cash", "Time"};
   for (int32_t c = 0; c < UI_PROFILES_COLUMNS; ++c) add(UI_TEXT_PROFILES_HEAD[c], heads[c]);
   add(UI_TEXT_NEWPLAYER_CAPTION, "Name");
-  add(UI_TEXT_PROFILES_OK, "OK");
-  add(UI_TEXT_PROFILES_CANCEL, "Cancel");
   add(UI_TEXT_PROFILES_NOT_DELETED, "The player cannot be deleted.");
   add(UI_TEXT_PROFILES_LAST, "The last player cannot be deleted.");
   add(UI_TEXT_PROFILES_NONE, "Choose a player first.");
   add(UI_TEXT_PROFILES_TAKEN, "A player of that name exists already.");
   add(UI_TEXT_PROFILES_NOT_MADE, "No new player can be made.");
   add(UI_TEXT_PROFILES_DELETE_QUESTION, "Do you really want to delete this player?");
-  add(UI_TEXT_PROFILES_NOT_SAVED, "The player cannot be saved.");
 }
 
 // The championship screen's texts: its tabs and buttons, the standings'
@@ -181,10 +179,6 @@ void addProfilesTexts(std::vector<StrTabEntry>* t) {
 // back button's caption and the question's answers are the main menu's.
 void addChampionshipTexts(std::vector<StrTabEntry>* t) {
   const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
-  add(UI_TEXT_CHAMP_TITLE, "Championship");
-  add(UI_TEXT_CHAMP_MAP_INFO, "Track");
-  add(UI_TEXT_CHAMP_STATISTICS, "Records");
-  add(UI_TEXT_CHAMP_SETUP, "Car set-up");
   add(UI_TEXT_CHAMP_RESET, "Start over");
   add(UI_TEXT_CHAMP_PRACTICE, "Practice");
   const char* const heads[UI_CHAMP_COLUMNS] = {"Track", "Opens at", "Fee", "Best place", "Prizes"};
@@ -199,11 +193,7 @@ void addChampionshipTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_CHAMP_INFO_NO_PLACE, "Not raced yet");
   add(UI_TEXT_CHAMP_INFO_CLOSED, "Your score is too low for this track");
   add(UI_TEXT_CHAMP_INFO_LAST_CLOSED, "Win every other track first");
-  add(UI_TEXT_CHAMP_OK, "OK");
-  add(UI_TEXT_CHAMP_REFUSED, "This race cannot start with this car or track.");
-  add(UI_TEXT_CHAMP_NOT_SAVED, "The player profile could not be saved.");
   add(UI_TEXT_CHAMP_PRACTICE_REFUSED, "The practice race cannot start with this car.");
-  add(UI_TEXT_CHAMP_NO_CASH, "You do not have the money for the fee.");
   add(UI_TEXT_CHAMP_RESET_QUESTION, "Start the championship over? Your money and score go back to the start.");
   add(UI_TEXT_CHAMP_LOCKED, "Your score is too low for this track.");
   add(UI_TEXT_CHAMP_LOCKED_LAST, "Win every other track first.");
@@ -215,14 +205,7 @@ void addChampionshipTexts(std::vector<StrTabEntry>* t) {
 // explanations.
 void addRaceSetupTexts(std::vector<StrTabEntry>* t) {
   const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
-  add(UI_TEXT_SINGLE_RACE_TITLE, "Single race");
-  add(UI_TEXT_TIME_TRIAL_TITLE, "Time trial");
   add(UI_TEXT_TAB_RACE_SETUP, "Race");
-  add(UI_TEXT_TAB_MAP_INFO, "Track");
-  add(UI_TEXT_TAB_STATISTICS, "Records");
-  add(UI_TEXT_CAR_SETUP, "Car set-up");
-  add(UI_TEXT_RACE_REFUSED, "This race cannot start: the track is closed or the car is not yours.");
-  add(UI_TEXT_RACE_REFUSED_OK, "OK");
   add(UI_TEXT_RACESUM_LAPS, "Laps");
   add(UI_TEXT_RACESUM_SKILL_CAPTION, "Opponents");
   const char* const skills[] = {"Easy", "Normal", "Hard", "Ultra"};
@@ -244,9 +227,6 @@ void addRaceSetupTexts(std::vector<StrTabEntry>* t) {
 // notices. The formats take money as text (rows of ui/texts/ui_formats.cpp).
 void addSetupCarTexts(std::vector<StrTabEntry>* t) {
   const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
-  add(UI_TEXT_SETUPCAR_TITLE, "Car set-up");
-  add(UI_TEXT_SETUPCAR_BACK, "Back");
-  add(UI_TEXT_SETUPCAR_OK, "OK");
   const char* const tabs[UI_SETUPCAR_TABS] = {"Car", "Booster", "Resonator", "Tires"};
   for (int32_t i = 0; i < UI_SETUPCAR_TABS; ++i) add(UI_TEXT_SETUPCAR_TAB[i], tabs[i]);
   add(UI_TEXT_SETUPCAR_SKIN, "Paint");
@@ -286,8 +266,6 @@ void addNoticeTexts(std::vector<StrTabEntry>* t) {
   const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
   add(UI_TEXT_WIN_TITLE, "Well done, %s!");
   add(UI_TEXT_WIN_TEXT, "You won the race.");
-  add(UI_TEXT_CHAMP_WON_HEADER, "Champion");
-  add(UI_TEXT_CHAMP_WON_BACK, "Back");
   add(UI_TEXT_CHAMP_WON_TITLE, "Congratulations, %s!");
   add(UI_TEXT_CHAMP_WON_TEXT, "You have won every track of the championship.");
   add(UI_TEXT_CREDITS_TITLE, "Credits");
@@ -302,12 +280,10 @@ void addNoticeTexts(std::vector<StrTabEntry>* t) {
 // cash-short notice and the captions of its buttons.
 void addTrackPageTexts(std::vector<StrTabEntry>* t) {
   const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
-  // The captions the descriptor lists name: the pictures' label, the race
-  // entry's back button (its race button's caption is the menus' "Race").
+  // The pictures' label its descriptor list names (the race entry's buttons
+  // are the menus' "Race" and "Back").
   for (const gmrCTRLDESC* c = gmrDescMapInfo; c->layout; ++c)
     if (c->id == UI_MAPINFO_SHOTS_LABEL) add(c->stringId, "Pictures");
-  for (const gmrCTRLDESC* c = gmrDescRaceEntry; c->layout; ++c)
-    if (c->id == UI_RACEENTRY_BACK) add(c->stringId, "Back");
   add(UI_TEXT_MAPINFO_CLOSED, "This track is not open to you yet.");
   add(UI_TEXT_MAPINFO_CHAT_CAPTION, ":");
   add(UI_TEXT_MAPINFO_ANNOUNCE, "The track is now %s.");
@@ -320,8 +296,6 @@ void addTrackPageTexts(std::vector<StrTabEntry>* t) {
   for (int32_t i = 0; i < 4; ++i) add(UI_TEXT_RACEENTRY_HEAD[i], heads[i]);
   add(UI_TEXT_RACEENTRY_LEVEL, "Level %i");
   add(UI_TEXT_RACEENTRY_NO_LEVEL, "None");
-  add(UI_TEXT_RACEENTRY_NO_CASH, "You do not have enough money for the entry fee.");
-  add(UI_TEXT_RACEENTRY_OK, "OK");
 }
 
 // The finish screen's texts: the results table's headers, the player's own
@@ -351,8 +325,28 @@ void addFinishTexts(std::vector<StrTabEntry>* t) {
 void addMainMenuTexts(std::vector<StrTabEntry>* t) {
   static const char* const kCaptions[UI_MAIN_MENU_BUTTONS] = {
       "Championship", "Single race", "Time trial", "Multiplayer", "Profiles", "Options", "Demo race", "Credits"};
-  for (int32_t i = 0; i < UI_MAIN_MENU_BUTTONS; ++i)
-    t->push_back({uint32_t(UI_MAIN_MENU_BUTTON[i].caption), 0, kCaptions[i]});
+  for (int32_t i = 0; i < UI_MAIN_MENU_BUTTONS; ++i) {
+    const int32_t id = UI_MAIN_MENU_BUTTON[i].caption;
+    if (id != UI_TEXT_CHAMPIONSHIP && id != UI_TEXT_SINGLE_RACE && id != UI_TEXT_TIME_TRIAL)
+      t->push_back({uint32_t(id), 0, kCaptions[i]});
+  }
+}
+
+// The texts more than one menu screen shows, once each.
+void addSharedMenuTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_OK, "OK");
+  add(UI_TEXT_CANCEL, "Cancel");
+  add(UI_TEXT_BACK, "Back");
+  add(UI_TEXT_SINGLE_RACE, "Single race");
+  add(UI_TEXT_TIME_TRIAL, "Time trial");
+  add(UI_TEXT_CHAMPIONSHIP, "Championship");
+  add(UI_TEXT_CAR_SETUP, "Car set-up");
+  add(UI_TEXT_TAB_MAP_INFO, "Track");
+  add(UI_TEXT_TAB_STATISTICS, "Records");
+  add(UI_TEXT_RACE_REFUSED, "This race cannot start: the track is closed or the car is not yours.");
+  add(UI_TEXT_PROFILE_NOT_SAVED, "The player profile could not be saved.");
+  add(UI_TEXT_NO_CASH_FOR_FEE, "You do not have enough money for the entry fee.");
 }
 
 // The failure texts of the library's table: what every code of a failed
@@ -521,6 +515,7 @@ bool writeLanguage(const std::string& out) {
   addTrackPageTexts(&game);
   addFinishTexts(&game);
   addMainMenuTexts(&game);
+  addSharedMenuTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

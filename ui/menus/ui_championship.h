@@ -19,6 +19,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "ui/menus/ui_menus.h"
 
 #include <cstdint>
 
@@ -38,16 +39,17 @@ constexpr int32_t UI_CHAMP_SETUP = 1906, UI_CHAMP_RESET = 1907, UI_CHAMP_PRACTIC
 constexpr int32_t UI_CHAMP_SLOT_SETUP = 3, UI_CHAMP_SLOT_RESET = 4, UI_CHAMP_SLOT_PRACTICE = 6;
 
 // Texts: title and standings tab, back, the other tabs, the menu buttons.
-constexpr int32_t UI_TEXT_CHAMP_TITLE = 10051, UI_TEXT_CHAMP_BACK = 10006, UI_TEXT_CHAMP_MAP_INFO = 10016,
-                  UI_TEXT_CHAMP_STATISTICS = 10017, UI_TEXT_CHAMP_SETUP = 10052, UI_TEXT_CHAMP_RESET = 10053,
+constexpr int32_t UI_TEXT_CHAMP_TITLE = UI_TEXT_CHAMPIONSHIP, UI_TEXT_CHAMP_BACK = 10006,
+                  UI_TEXT_CHAMP_MAP_INFO = UI_TEXT_TAB_MAP_INFO, UI_TEXT_CHAMP_STATISTICS = UI_TEXT_TAB_STATISTICS,
+                  UI_TEXT_CHAMP_SETUP = UI_TEXT_CAR_SETUP, UI_TEXT_CHAMP_RESET = 10053,
                   UI_TEXT_CHAMP_PRACTICE = 10054;
 // Message boxes: the one button, a race choice refused, the profile not
 // saved, a practice refused, too little money, the reset question, a closed
 // track (score too low), the last track closed for want of first places.
-constexpr int32_t UI_TEXT_CHAMP_OK = 10000, UI_TEXT_CHAMP_REFUSED = 10883, UI_TEXT_CHAMP_NOT_SAVED = 10884,
-                  UI_TEXT_CHAMP_PRACTICE_REFUSED = 40916, UI_TEXT_CHAMP_NO_CASH = 40919,
-                  UI_TEXT_CHAMP_RESET_QUESTION = 40927, UI_TEXT_CHAMP_LOCKED = 40928,
-                  UI_TEXT_CHAMP_LOCKED_LAST = 40929;
+constexpr int32_t UI_TEXT_CHAMP_OK = UI_TEXT_OK, UI_TEXT_CHAMP_REFUSED = UI_TEXT_RACE_REFUSED,
+                  UI_TEXT_CHAMP_NOT_SAVED = UI_TEXT_PROFILE_NOT_SAVED, UI_TEXT_CHAMP_PRACTICE_REFUSED = 40916,
+                  UI_TEXT_CHAMP_NO_CASH = UI_TEXT_NO_CASH_FOR_FEE, UI_TEXT_CHAMP_RESET_QUESTION = 40927,
+                  UI_TEXT_CHAMP_LOCKED = 40928, UI_TEXT_CHAMP_LOCKED_LAST = 40929;
 // The message box results the screen acts on: rebuild the page, reset.
 constexpr int32_t UI_CHAMP_RESULT_REBUILD = 620, UI_CHAMP_RESULT_RESET = UI_CHAMP_RESET;
 // GMR_ACTION's parameters: the race entry screen, the practice race.

@@ -16,6 +16,7 @@
 #include "core/messages/gmp.h"
 #include "game/gamedata.h"
 #include "ui/menus/ui_logo.h"
+#include "ui/menus/ui_menus.h"
 
 #include <cstdint>
 
@@ -48,9 +49,14 @@ struct gmrMAINBUTTON {
 };
 constexpr int32_t UI_MAIN_MENU_BUTTONS = 8;
 inline constexpr gmrMAINBUTTON UI_MAIN_MENU_BUTTON[UI_MAIN_MENU_BUTTONS] = {
-    {0, 10051, UI_MAIN_MENU_CHAMPIONSHIP}, {1, 10014, UI_MAIN_MENU_SINGLE},   {2, 10050, UI_MAIN_MENU_TIME_TRIAL},
-    {3, 10131, UI_MAIN_MENU_MULTIPLAYER},  {4, 10021, UI_MAIN_MENU_PROFILES}, {5, 10044, UI_MAIN_MENU_OPTIONS},
-    {6, 10019, UI_MAIN_MENU_DEMO},         {7, 10020, UI_MAIN_MENU_CREDITS},
+    {0, UI_TEXT_CHAMPIONSHIP, UI_MAIN_MENU_CHAMPIONSHIP},
+    {1, UI_TEXT_SINGLE_RACE, UI_MAIN_MENU_SINGLE},
+    {2, UI_TEXT_TIME_TRIAL, UI_MAIN_MENU_TIME_TRIAL},
+    {3, 10131, UI_MAIN_MENU_MULTIPLAYER},
+    {4, 10021, UI_MAIN_MENU_PROFILES},
+    {5, 10044, UI_MAIN_MENU_OPTIONS},
+    {6, 10019, UI_MAIN_MENU_DEMO},
+    {7, 10020, UI_MAIN_MENU_CREDITS},
 };
 
 // ---- slide show, logo and idle demo -----------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "core/messages/gmp.h"
 #include "ui/menus/ui_logo.h"
+#include "ui/menus/ui_menus.h"
 
 #include <cstdint>
 
@@ -89,7 +90,7 @@ int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
 
 constexpr int32_t UI_CHAMP_WON_HEADER = 3703, UI_CHAMP_WON_ACTION = 3704, UI_CHAMP_WON_BACK = 3705;
 constexpr int32_t UI_CHAMP_WON_PREVIEW = 3706, UI_CHAMP_WON_TITLE = 3707, UI_CHAMP_WON_TEXT = 3708;
-constexpr int32_t UI_TEXT_CHAMP_WON_HEADER = 10051, UI_TEXT_CHAMP_WON_BACK = 10003;
+constexpr int32_t UI_TEXT_CHAMP_WON_HEADER = UI_TEXT_CHAMPIONSHIP, UI_TEXT_CHAMP_WON_BACK = UI_TEXT_BACK;
 constexpr int32_t UI_TEXT_CHAMP_WON_TEXT = 44853;  // the title is UI_TEXT_CHAMP_WON_TITLE (ui/texts/ui_texts.h)
 inline constexpr gmpRECT UI_CHAMP_WON_PREVIEW_RECT{0.36375f, 0.425f, 0.866875f, 0.9616667f};
 inline constexpr gmpRECT UI_CHAMP_WON_TITLE_RECT{0.14f, 0.4216667f, 0.6525f, 0.4766667f};

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "ui/menus/ui_menus.h"
 
 #include <cstdint>
 
@@ -42,10 +43,10 @@ constexpr int32_t UI_TEXT_PROFILES_HEAD[UI_PROFILES_COLUMNS] = {41000, 41001, 41
 // a name taken, no profile made, the deletion question, a profile not saved.
 constexpr int32_t UI_TEXT_PROFILES_NOT_DELETED = 41004, UI_TEXT_PROFILES_LAST = 41005,
                   UI_TEXT_PROFILES_NONE = 41006, UI_TEXT_PROFILES_TAKEN = 41007, UI_TEXT_PROFILES_NOT_MADE = 41008,
-                  UI_TEXT_PROFILES_DELETE_QUESTION = 41009, UI_TEXT_PROFILES_NOT_SAVED = 10884;
+                  UI_TEXT_PROFILES_DELETE_QUESTION = 41009, UI_TEXT_PROFILES_NOT_SAVED = UI_TEXT_PROFILE_NOT_SAVED;
 // The box buttons' captions: OK (one-button boxes and the dialog's accept)
 // and cancel.
-constexpr int32_t UI_TEXT_PROFILES_OK = 10000, UI_TEXT_PROFILES_CANCEL = 10001;
+constexpr int32_t UI_TEXT_PROFILES_OK = UI_TEXT_OK, UI_TEXT_PROFILES_CANCEL = UI_TEXT_CANCEL;
 
 // The table.
 inline constexpr gmpRECT UI_PROFILES_TABLE_RECT{0.10625f, 0.38833332f, 0.64375f, 0.85333335f};

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "ui/menus/ui_menus.h"
 
 #include <cstdint>
 
@@ -40,7 +41,7 @@ constexpr int32_t UI_TEXT_RACEENTRY_FEE = 41400, UI_TEXT_RACEENTRY_REMAINDER = 4
 constexpr int32_t UI_TEXT_RACEENTRY_HEAD_FACE = 41405;
 constexpr int32_t UI_TEXT_RACEENTRY_HEAD[4] = {41406, 41407, 41408, 41409};
 constexpr int32_t UI_TEXT_RACEENTRY_NO_LEVEL = 41411;
-constexpr int32_t UI_TEXT_RACEENTRY_NO_CASH = 40919, UI_TEXT_RACEENTRY_OK = 10000;
+constexpr int32_t UI_TEXT_RACEENTRY_NO_CASH = UI_TEXT_NO_CASH_FOR_FEE, UI_TEXT_RACEENTRY_OK = UI_TEXT_OK;
 
 // The table: face, name, car, resonator, boost, tires; the last column takes
 // what the others leave.

@@ -18,6 +18,7 @@
 
 #include "core/messages/gmp.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_menus.h"
 #include "ui/texts/ui_texts.h"
 
 #include <cstdint>
@@ -31,10 +32,10 @@ constexpr int32_t UI_SETUPCAR_HEADER = 2000, UI_SETUPCAR_ACTION = 2001, UI_SETUP
 // UI_UPGRADE_BOOST, UI_UPGRADE_RESONATOR and UI_UPGRADE_TIRES.
 constexpr int32_t UI_SETUPCAR_TAB_CAR = 2003;
 constexpr int32_t UI_SETUPCAR_TABS = 1 + UI_UPGRADE_KINDS;
-constexpr int32_t UI_TEXT_SETUPCAR_TITLE = 10052, UI_TEXT_SETUPCAR_BACK = 10003;
+constexpr int32_t UI_TEXT_SETUPCAR_TITLE = UI_TEXT_CAR_SETUP, UI_TEXT_SETUPCAR_BACK = UI_TEXT_BACK;
 constexpr int32_t UI_TEXT_SETUPCAR_TAB[UI_SETUPCAR_TABS] = {10059, 10057, 10058, 10056};
 // The answer button of a notice (a box with one button).
-constexpr int32_t UI_TEXT_SETUPCAR_OK = 10000;
+constexpr int32_t UI_TEXT_SETUPCAR_OK = UI_TEXT_OK;
 
 // ---- car page ------------------------------------------------------------------
 

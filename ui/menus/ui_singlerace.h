@@ -17,6 +17,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "ui/menus/ui_menus.h"
 
 #include <cstdint>
 
@@ -26,11 +27,10 @@ struct fontFONT;
 
 // Titles, the back button's caption, the tabs' and the car set-up button's
 // captions; the refused choice's text and its box's button.
-constexpr int32_t UI_TEXT_SINGLE_RACE_TITLE = 10014, UI_TEXT_TIME_TRIAL_TITLE = 10050;
+constexpr int32_t UI_TEXT_SINGLE_RACE_TITLE = UI_TEXT_SINGLE_RACE, UI_TEXT_TIME_TRIAL_TITLE = UI_TEXT_TIME_TRIAL;
 constexpr int32_t UI_TEXT_RACE_BACK = 10006;
-constexpr int32_t UI_TEXT_TAB_RACE_SETUP = 10015, UI_TEXT_TAB_MAP_INFO = 10016, UI_TEXT_TAB_STATISTICS = 10017;
-constexpr int32_t UI_TEXT_CAR_SETUP = 10052;
-constexpr int32_t UI_TEXT_RACE_REFUSED = 10883, UI_TEXT_RACE_REFUSED_OK = 10000;
+constexpr int32_t UI_TEXT_TAB_RACE_SETUP = 10015;
+constexpr int32_t UI_TEXT_RACE_REFUSED_OK = UI_TEXT_OK;
 
 // The screens' items: header, action and back buttons, the three tabs
 // (menu slots 0..2, the page table's ids) and the car set-up button (slot 3).

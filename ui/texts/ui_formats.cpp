@@ -24,32 +24,27 @@ enum class Verdict : uint8_t { kMissing, kPassed, kFailed };
 
 // One row per language string used as a format; later screens add theirs.
 constexpr gmrFORMATROW kRows[] = {
-    {DROVAK_TEXT_CAR_FINISHED, "s"},  // the car's name
-    {DROVAK_TEXT_CAR_LAP, "ss"},      // the car's name, the lap's ordinal
-    {UI_TEXT_PLAYER_LEFT, "s"},       // the player's lobby name
-    {UI_TEXT_RECORD_LAP, "ss"},       // the car's name, the time
-    {UI_TEXT_RECORD_RACE, "ss"},      // the car's name, the time
-    {UI_TEXT_CHAMP_PRICES, "ds"},     // the opening score, the fee
-    {UI_TEXT_CHAMP_PRIZES, "sss"},    // the three prizes
-    {UI_TEXT_CHAMP_BEST_PLACE, "s"},  // the place's name
     {DROVAK_TEXT_CAR_FINISHED, "s"},          // the car's name
     {DROVAK_TEXT_CAR_LAP, "ss"},              // the car's name, the lap's ordinal
     {UI_TEXT_PLAYER_LEFT, "s"},               // the player's lobby name
     {UI_TEXT_RECORD_LAP, "ss"},               // the car's name, the time
     {UI_TEXT_RECORD_RACE, "ss"},              // the car's name, the time
+    {UI_TEXT_CHAMP_PRICES, "ds"},             // the opening score, the fee
+    {UI_TEXT_CHAMP_PRIZES, "sss"},            // the three prizes
+    {UI_TEXT_CHAMP_BEST_PLACE, "s"},          // the place's name
     {UI_TEXT_FORMAT_SETUPCAR_LEVELS, "sss"},  // booster, resonator, tires level names
     {UI_TEXT_FORMAT_SETUPCAR_CAN_BUY, "s"},   // the price
     {UI_TEXT_FORMAT_SETUPCAR_PRICE, "s"},     // the price
     {UI_TEXT_FORMAT_SETUPCAR_VALUE, "s"},     // the car's value
     {UI_TEXT_FORMAT_SETUPCAR_SELL, "ss"},     // the car's resale, its upgrades' resale
     {UI_TEXT_FORMAT_UPGRADE_QUESTION, "s"},   // the cash left
-    {UI_TEXT_WIN_TITLE, "s"},         // the profile's name
-    {UI_TEXT_CHAMP_WON_TITLE, "s"},   // the profile's name
-    {UI_TEXT_RACEENTRY_LEVEL, "d"},   // an upgrade's level
-    {UI_TEXT_MAPINFO_ANNOUNCE, "s"},  // the track's display name
-    {UI_TEXT_FINISH_HITS, "d"},       // the hits of the player's car
-    {UI_TEXT_FINISH_LEAD, "d"},       // the whole seconds of lead
-    {UI_TEXT_FINISH_LIMIT, "s"},      // the third prize as money
+    {UI_TEXT_WIN_TITLE, "s"},                 // the profile's name
+    {UI_TEXT_CHAMP_WON_TITLE, "s"},           // the profile's name
+    {UI_TEXT_RACEENTRY_LEVEL, "d"},           // an upgrade's level
+    {UI_TEXT_MAPINFO_ANNOUNCE, "s"},          // the track's display name
+    {UI_TEXT_FINISH_HITS, "d"},               // the hits of the player's car
+    {UI_TEXT_FINISH_LEAD, "d"},               // the whole seconds of lead
+    {UI_TEXT_FINISH_LIMIT, "s"},              // the third prize as money
 };
 
 constexpr const char* kFlags = "-+ #0";

@@ -229,6 +229,7 @@ TEST_F(Notices, LeavingTheChampionshipWonNoticeLeadsThroughTheCreditsToTheMainMe
   gmpDIALOG* menu = ui.pushScreen(gmrMenuFrameProc, gmrScrMainMenu);
   ASSERT_TRUE(menu);
   ui.frames(kFadeFrames, kFrameMs);
+  const int32_t panelsBelow = gmrPlayerPanelCount();  // the main menu's own
   ASSERT_TRUE(ui.pushScreen(gmrMenuFrameProc, gmrScrChampionshipWon));
   ui.frames(kFadeFrames, kFrameMs);
 
@@ -243,7 +244,7 @@ TEST_F(Notices, LeavingTheChampionshipWonNoticeLeadsThroughTheCreditsToTheMainMe
   ui.frames(kFadeFrames, kFrameMs);
   ASSERT_TRUE(frameScreenOf(gmrScrCredits));
   EXPECT_EQ(gmPlayerGetChampionshipRunning(), 0);
-  EXPECT_EQ(gmrPlayerPanelCount(), 0);
+  EXPECT_EQ(gmrPlayerPanelCount(), panelsBelow) << "the notice's panel went";
   EXPECT_EQ(gmpFindAddress(GM_CLASS_STATIC, UI_CHAMP_WON_TITLE), nullptr);
 
   // The credits: their fade-in, then the block's 6.5 s and the fade-out.
