@@ -17,6 +17,8 @@
 #include "testing/fontpage.h"
 #include "testing/scratch.h"
 #include "testing/soundfake.h"
+#include "ui/controls/ui_controls.h"
+#include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/ui.h"
 
@@ -140,6 +142,38 @@ void UiHarness::stop() {
 
 bool UiHarness::addClass(uint32_t classId, const char* className, gmpPROC proc, int32_t priority) {
   return gmpRegisterClass(classId, className, proc, priority) != 0;
+}
+
+bool UiHarness::addMenuControls() {
+  const struct {
+    uint32_t id;
+    const char* name;
+    gmpPROC proc;
+  } classes[] = {
+      {GM_CLASS_BUTTON, "GMR_Button", gmrButtonProc},
+      {GM_CLASS_HEADER, "GMR_Header", gmrHeaderProc},
+      {GM_CLASS_STATIC, "GMR_Static", gmrStaticProc},
+      {GM_CLASS_ENUM, "GMR_Enum", gmrEnumProc},
+      {GM_CLASS_EDIT, "GMR_Edit", gmrEditProc},
+      {GM_CLASS_SHOTLIST, "GMR_ShotList", gmrShotListProc},
+      {GM_CLASS_PREVIEW, "GMR_AnimPreview", gmrAnimPreviewProc},
+      {GM_CLASS_TABLE, "GMR_Table", gmrTableProc},
+      {GM_CLASS_SCROLLBAR, "GMR_VSrollBar", gmrVSrollBarProc},
+      {GM_CLASS_MSGBOX_BUTTON, "GMR_MsgBoxButton", gmrMsgBoxButtonProc},
+  };
+  for (const auto& c : classes)
+    if (!addClass(c.id, c.name, c.proc, UI_CONTROL_PRIORITY)) {
+      failure_ = std::string("cannot register ") + c.name;
+      return false;
+    }
+  for (const char* name : uiButtonSplineNames)
+    if (!writeCurve(name, {{0.0f, 0.0f}, {1.0f, 1.0f}})) {
+      failure_ = std::string("cannot write the curve ") + name;
+      return false;
+    }
+  if (loadCurves()) return true;
+  failure_ = "cannot load the curves";
+  return false;
 }
 
 bool UiHarness::writeCurve(const std::string& name, const std::vector<std::pair<float, float>>& points) {

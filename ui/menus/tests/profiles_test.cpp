@@ -66,24 +66,7 @@ class Profiles : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), textures()))
         << ui.failure();
-    const struct {
-      uint32_t id;
-      const char* name;
-      gmpPROC proc;
-    } classes[] = {
-        {GM_CLASS_BUTTON, "GMR_Button", gmrButtonProc},
-        {GM_CLASS_HEADER, "GMR_Header", gmrHeaderProc},
-        {GM_CLASS_STATIC, "GMR_Static", gmrStaticProc},
-        {GM_CLASS_TABLE, "GMR_Table", gmrTableProc},
-        {GM_CLASS_SCROLLBAR, "GMR_VSrollBar", gmrVSrollBarProc},
-        {GM_CLASS_SHOTLIST, "GMR_ShotList", gmrShotListProc},
-        {GM_CLASS_ENUM, "GMR_Enum", gmrEnumProc},
-        {GM_CLASS_EDIT, "GMR_Edit", gmrEditProc},
-        {GM_CLASS_MSGBOX_BUTTON, "GMR_MsgBoxButton", gmrMsgBoxButtonProc},
-    };
-    for (const auto& c : classes) ASSERT_TRUE(ui.addClass(c.id, c.name, c.proc, UI_CONTROL_PRIORITY)) << c.name;
-    for (const char* name : uiButtonSplineNames) ASSERT_TRUE(ui.writeCurve(name, {{0.0f, 0.0f}, {1.0f, 1.0f}}));
-    ASSERT_TRUE(ui.loadCurves());
+    ASSERT_TRUE(ui.addMenuControls()) << ui.failure();
     makeTable();
     ASSERT_TRUE(reading.make(kReadPage, kGlyphs));
     gmrProfilesSetFonts(reading.font(), reading.font());

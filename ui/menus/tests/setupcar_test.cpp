@@ -111,15 +111,7 @@ class SetupCar : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), textures()))
         << ui.failure();
-    ASSERT_TRUE(ui.addClass(GM_CLASS_BUTTON, "GMR_Button", gmrButtonProc, UI_CONTROL_PRIORITY));
-    ASSERT_TRUE(ui.addClass(GM_CLASS_HEADER, "GMR_Header", gmrHeaderProc, UI_CONTROL_PRIORITY));
-    ASSERT_TRUE(ui.addClass(GM_CLASS_STATIC, "GMR_Static", gmrStaticProc, UI_CONTROL_PRIORITY));
-    ASSERT_TRUE(ui.addClass(GM_CLASS_ENUM, "GMR_Enum", gmrEnumProc, UI_CONTROL_PRIORITY));
-    ASSERT_TRUE(ui.addClass(GM_CLASS_SHOTLIST, "GMR_ShotList", gmrShotListProc, UI_CONTROL_PRIORITY));
-    ASSERT_TRUE(ui.addClass(GM_CLASS_PREVIEW, "GMR_AnimPreview", gmrAnimPreviewProc, UI_CONTROL_PRIORITY));
-    ASSERT_TRUE(ui.addClass(GM_CLASS_MSGBOX_BUTTON, "GMR_MsgBoxButton", gmrMsgBoxButtonProc, UI_CONTROL_PRIORITY));
-    for (const char* name : uiButtonSplineNames) ASSERT_TRUE(ui.writeCurve(name, {{0.0f, 0.0f}, {1.0f, 1.0f}}));
-    ASSERT_TRUE(ui.loadCurves());
+    ASSERT_TRUE(ui.addMenuControls()) << ui.failure();
     makeTable();
     ASSERT_TRUE(reading.make(kReadPage, kGlyphs));
     const std::string players = ui.dir + "/players";
