@@ -239,6 +239,7 @@ void screenTerm(gmpDIALOG* d, gmpADDRESS* self) {
     profile->lastCar = gmGetCurCar();
     profile->lastTrack = gmGetCurTrack();
   }
+  gmrMainMenuResetShow();
 }
 
 // ---- internal functions: the standings page -------------------------------------

@@ -378,6 +378,8 @@ int32_t gmrScrMainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
   }
 }
 
+void gmrMainMenuResetShow() { resetShow(); }
+
 int32_t gmrScrUpdateActionButton(gmpDIALOG* dialog) {
   gmpADDRESS* action = dialog ? gmrFindActionButton(dialog) : nullptr;
   const int32_t track = gmGetCurTrack(), car = gmGetCurCar();

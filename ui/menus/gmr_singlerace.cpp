@@ -95,6 +95,7 @@ int32_t raceScreen(bool timeTrial, uint32_t message, gmpADDRESS* sender, vekPtrI
     case GMP_INIT_DIALOG: return init(d, timeTrial, userData, self);
     case GMP_TERM_DIALOG:
       if (isTab(g_pages.current)) gmrPagesProc(&g_pages, message, sender, param, userData, self);
+      gmrMainMenuResetShow();
       return 1;
     case GMP_NOTIFY:
       if (gmrRaceOnButton(d, sender, param)) return 1;

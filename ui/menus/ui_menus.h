@@ -71,6 +71,9 @@ int32_t gmrScrUpdateActionButton(gmpDIALOG* dialog);
 // Stores the current race choice in the current profile and saves it; 0
 // without a profile or when the save failed.
 int32_t gmrProfileStoreRaceChoice();
+// The main menu's slide show starts again at the current track's first
+// picture, as when the menu is made (the race screens, on their close).
+void gmrMainMenuResetShow();
 // The road from the menus into a race: every screen down to the root
 // closed, the race's input, the music stopped, the map loaded at the entry
 // script. 0 when the load does not start (logged with the map and entry);

@@ -347,6 +347,15 @@ TEST_F(MainMenu, SlideShowMovesTrackAfterFourPicturesAndNeverShowsTwoCarsInARow)
   EXPECT_EQ(show->carShown, 0);
   EXPECT_EQ(show->index, 8);
   EXPECT_TRUE(shots->flags & GMPA_ENABLED);
+  // A race screen's close starts the show again at the current track: track
+  // 6's first picture is 6 x 4.
+  ui.frames(kPicture, kFrameMs);
+  ASSERT_EQ(show->counter, 1);
+  gmSetCurTrack(6);
+  gmrMainMenuResetShow();
+  EXPECT_EQ(show->track, 6);
+  EXPECT_EQ(show->counter, 0);
+  EXPECT_EQ(show->index, 24);
 }
 
 // The logo fades in with the screen (grey of alpha x 510 per byte), stands
