@@ -3,10 +3,10 @@
 // of the screens' titles, captions, texts and formats; the interface
 // database's textures: logo, track shots, upgrades, skins; the face
 // pictures; each layout section's keys; the demo map's scene scripts and
-// "Beach_1" as a track's map), a missing one failing with its name; then
-// every page opened on the interface harness against the demo layout and
-// texts, pushed the way the game pushes it: its procedure on the stack, its
-// controls made, nothing logged.
+// "Beach_1" as a track's map, the championship's prices), a missing one
+// failing with its name; then every page opened on the interface harness
+// against the demo layout and texts, pushed the way the game pushes it: its
+// procedure on the stack, its controls made, nothing logged.
 #include <gtest/gtest.h>
 #include <strings.h>
 
@@ -295,6 +295,36 @@ TEST(MenusContract, EveryNameTheMenusNeedIsInTheDemoData) {
       missing.push_back(std::string("ShowTable in script ") + script);
   }
   modDestroy(root);
+
+  // The championship's prices: every track's fee, entry and prizes, every
+  // car's and upgrade level's price (a missing key leaves the sentinel).
+  const std::string champ = readFile(out + "/" DEMO_SCRIPT_DIR "/" GM_SCRIPT_CHAMPIONSHIP);
+  ASSERT_EQ(
+      gmcAddScript(scrpConvertText(GM_SCRIPT_CHAMPIONSHIP, champ.c_str(), static_cast<int32_t>(champ.size())), 0),
+      1);
+  for (int32_t track = 0; track < GM_TRACK_COUNT; ++track) {
+    int32_t access = -1, tariff = -1, prizes[3] = {-1, -1, -1};
+    gmGetTrackPrices(track, &access, &tariff, prizes);
+    const std::string where = std::string(GM_SCRIPT_CHAMPIONSHIP) + " track " + std::to_string(track + 1);
+    if (access < 0) missing.push_back(where + " AccessCash");
+    if (tariff < 0) missing.push_back(where + " RaceTariff");
+    for (int32_t place = 0; place < 3; ++place)
+      if (prizes[place] < 0) missing.push_back(where + " Place" + std::to_string(place + 1));
+  }
+  using Price = int32_t (*)(int32_t, int32_t, int32_t*);
+  const std::pair<const char*, Price> upgrades[] = {{UI_PRICE_BOOST_SECTION, gmrGetBoostPrice},
+                                                    {UI_PRICE_RESONATOR_SECTION, gmrGetResonatorPrice},
+                                                    {UI_PRICE_TIRES_SECTION, gmrGetTiresPrice}};
+  for (int32_t type = 0; type < GM_CAR_COUNT; ++type) {
+    int32_t price = 0;
+    if (!gmrGetCarPrice(type, &price)) missing.push_back("price " + printed(UI_PRICE_CAR_SECTION, type + 1, 0));
+    for (const auto& [section, get] : upgrades)
+      for (int32_t index = 0; index < GM_PLAYER_LEVELS - 1; ++index)
+        if (!get(type, index, &price))
+          missing.push_back("price " + printed(section, type + 1, 0) + "/" +
+                            printed(UI_PRICE_LEVEL_KEY, index + 1, 0));
+  }
+  gmcTermScripts();
 
   // The interface database's textures, each with its picture.
   ASSERT_EQ(txmInit(nullptr, kTextureSlots), 1);
