@@ -28,7 +28,7 @@ namespace {
 
 // Room for a whole menu screen's textures (the main menu's slide show alone
 // holds 40 pictures).
-constexpr int32_t kTextureSlots = 128;
+constexpr int32_t kTextureSlots = 256;
 constexpr float kFrameMin = 0.0001f, kFrameMax = 0.2f;
 // The caption font's page: 26 cells of 8 x 8 in a 64 x 32 page, rows 1..6 of
 // a cell the glyph's height.

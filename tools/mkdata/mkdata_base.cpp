@@ -30,6 +30,7 @@
 #include "ui/menus/ui_raceentry.h"
 #include "ui/menus/ui_setupcar.h"
 #include "ui/menus/ui_singlerace.h"
+#include "ui/menus/ui_stats.h"
 #include "ui/texts/ui_texts.h"
 
 #include <algorithm>
@@ -298,6 +299,27 @@ void addTrackPageTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_RACEENTRY_NO_LEVEL, "None");
 }
 
+// The statistics page's texts: the label its descriptor list names, the
+// kinds' items and value headers (money, best lap, race times of 3, 5 and 7
+// laps), the name and car headers, the shown-as-none texts and the closed
+// track's note.
+void addStatsTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  for (const gmrCTRLDESC* c = gmrDescStat; c->layout; ++c)
+    if (c->id == UI_STAT_LABEL) add(c->stringId, "Show");
+  const char* const items[UI_STAT_KINDS] = {"Championship money", "Best lap", "3 laps", "5 laps", "7 laps"};
+  const char* const heads[UI_STAT_KINDS] = {"Money", "Lap time", "Race time", "Race time", "Race time"};
+  for (int32_t kind = 0; kind < UI_STAT_KINDS; ++kind) {
+    add(UI_TEXT_STAT_ITEM[kind], items[kind]);
+    add(UI_TEXT_STAT_VALUE_HEAD[kind], heads[kind]);
+  }
+  add(UI_TEXT_STAT_NAME_HEAD, "Player");
+  add(UI_TEXT_STAT_CAR_HEAD, "Car");
+  add(UI_TEXT_STAT_NO_VALUE, "-");
+  add(UI_TEXT_STAT_NO_CAR, "--");
+  add(UI_TEXT_STAT_CLOSED, "This track is not open to you yet.");
+}
+
 // The finish screen's texts: the results table's headers, the player's own
 // gap, the speed unit, the prize line, the bonus rows and limit (formats of
 // an int, an int and a money text), no prize, the money's unit; and the
@@ -513,6 +535,7 @@ bool writeLanguage(const std::string& out) {
   addSetupCarTexts(&game);
   addNoticeTexts(&game);
   addTrackPageTexts(&game);
+  addStatsTexts(&game);
   addFinishTexts(&game);
   addMainMenuTexts(&game);
   addSharedMenuTexts(&game);
