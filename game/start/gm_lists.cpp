@@ -295,6 +295,10 @@ r3dSpline** gmcFindSpline(const char* name) {
 
 int32_t gmcLoadSplines() { return _gmcInitSplines(); }
 
+int32_t gmcLoadLayout() { return _gmcInitSliders(); }
+
+void gmcFreeLayout() { _gmcTermSliders(); }
+
 void gmcFreeSplines() { _gmcTermSplines(); }
 
 int32_t _gmcSplineCount() { return static_cast<int32_t>(g_splines.size()); }

@@ -181,6 +181,11 @@ r3dSpline** gmcFindSpline(const char* name);
 // start-up stage builds it (1), and freed; for the tests of the curves' users.
 int32_t gmcLoadSplines();
 void gmcFreeSplines();
+// The layout store (a section of store 3 per slider file of the "Settings"
+// folders of the data paths, a key per slider) as its start-up stage builds
+// it (1), and freed; for the tests of the layout's users.
+int32_t gmcLoadLayout();
+void gmcFreeLayout();
 
 // Set when a settings lookup names a missing key; the start-up fails with
 // its own code at the check stage when it is set.

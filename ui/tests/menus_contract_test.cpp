@@ -190,34 +190,12 @@ std::string readFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The layout store as the game's start fills it: each slider file of the
-// settings folder a section, each slider a key (an integer its position, a
-// float the value at its position).
+// The layout store as the game's start fills it, from the demo's settings
+// folder.
 bool loadLayout(const std::string& folder, std::vector<std::string>* failures) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() != ".ini") continue;
-    const std::string section = entry.path().stem().string();
-    vekSlider** sliders = nullptr;
-    const int32_t count = vekgReadSliders(entry.path().c_str(), &sliders);
-    if (count < 0) {
-      failures->push_back("unreadable settings file " + entry.path().string());
-      continue;
-    }
-    vekCfgAddSection(VEKCFG_SESSION, section.c_str());
-    for (int32_t i = 0; i < count; ++i) {
-      const vekSlider& s = *sliders[i];
-      if (s.flags & VEK_SLIDER_SPLINE) continue;
-      if (s.flags & VEK_SLIDER_FLOAT) {
-        const float at = s.last == s.first ? 0.0f : float(s.current - s.first) / float(s.last - s.first);
-        vekCfgSetDefaultFloat(vekCfgAddFloat(VEKCFG_SESSION, section.c_str(), s.name),
-                              s.firstValue + at * (s.lastValue - s.firstValue));
-      } else {
-        vekCfgAddInt(VEKCFG_SESSION, section.c_str(), s.name);
-        vekCfgSetInt(VEKCFG_SESSION, section.c_str(), s.name, s.current);
-      }
-    }
-    vekgFreeSliders(sliders, count);
-  }
+  if (gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SETTINGS, folder.c_str(), 0, 0) != 1)
+    failures->push_back("settings folder " + folder + " not added");
+  else if (gmcLoadLayout() != 1) failures->push_back("the layout of " + folder + " did not load");
   return failures->empty();
 }
 
@@ -248,6 +226,7 @@ TEST(MenusContract, EveryNameTheMenusNeedIsInTheDemoData) {
       << framework.failure();
   const std::string out = demoSet();
   ASSERT_FALSE(out.empty()) << "the demo set was not written";
+  ASSERT_EQ(gmPathInit(), 1);  // the layout is read from the data paths' settings folders
   std::vector<std::string> missing;
 
   // The language table's strings, and every format row taking its arguments.
@@ -391,6 +370,8 @@ TEST(MenusContract, EveryNameTheMenusNeedIsInTheDemoData) {
       if (!hasKey(k->section, key)) missing.push_back(std::string("layout key ") + k->section + "/" + key);
   }
 
+  gmcFreeLayout();
+  gmPathTerm();
   EXPECT_TRUE(missing.empty()) << "missing from the demo data:" << joined(missing);
   if (HasFailure())
     for (const std::string& t : framework.reports.all) std::cerr << "report: " << t << "\n";
@@ -475,6 +456,7 @@ class MenusPages : public ::testing::Test {
     gmrMainMenuRestart();
     gmPlayerFreeAll();
     gmcTermScripts();
+    gmcFreeLayout();
     gmSetGameMode(modeBefore);
     gmrCheckFormats(nullptr);
     vekCurTable = nullptr;
