@@ -718,9 +718,9 @@ bool mkdataWriteAll(const char* folder) {
                   writeRaceSettings(out) && writeTextures(out) && writeFontPage(out) && writeMainDB(out) &&
                   // the levels copy the car's prototypes
                   mkdataWriteCar(folder) && writeLevel(out) && writeLevelCdtf(out) &&
-                  mkdataWriteTestLevel(folder) && writeConfig(out) && writeGamelibData(out) && writeScripts(out) &&
-                  writeFaces(out) && writeWorldTuning(out) && writeFlareTuning(out) && writeInterface(out) &&
-                  writeLayout(out) && writeTrackMaps(out) &&
+                  mkdataWriteTestLevel(folder) && writeMapReferences(out) && writeConfig(out) &&
+                  writeGamelibData(out) && writeScripts(out) && writeFaces(out) && writeWorldTuning(out) &&
+                  writeFlareTuning(out) && writeInterface(out) && writeLayout(out) && writeTrackMaps(out) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out);
   if (ownDatabase) modTerm();

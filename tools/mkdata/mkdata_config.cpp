@@ -23,7 +23,9 @@ bool writeConfig(const std::string& out) {
       "\"\n"
       "Database = \"" DEMO_MODEL_DIR "/" DEMO_MAIN_DB "\"\n"
       // Map files named by -map or the Map command are found here.
-      GM_PATH_SCENE " = \"" DEMO_MODEL_DIR
+      GM_PATH_SCENE " = \"" DEMO_MODEL_DIR "\"\n"
+      // The per-face collision files of maps loaded by their database name.
+      GM_PATH_CDTF " = \"" DEMO_MODEL_DIR
       "\"\n"
       "Texturepath = \"" DEMO_TEXTURE_DIR
       "\"\n"

@@ -113,6 +113,10 @@ bool writeRaceSettings(const std::string& out);
 bool writeTextures(const std::string& out);
 bool writeFontPage(const std::string& out);
 bool writeMainDB(const std::string& out);
+// The race maps as the tracks name them ("Beach_1", "Flat"): a reference in
+// the main database to every model of each level file that the database
+// does not hold itself, so a map loads by its name as the menus load it.
+bool writeMapReferences(const std::string& out);
 bool writeLevel(const std::string& out);
 bool writeLevelCdtf(const std::string& out);
 bool writeConfig(const std::string& out);

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/framework/vek.h"
+#include "game/map/gm_map.h"
 #include "game/proto/gm_proto.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
@@ -493,6 +495,42 @@ bool writeMainDB(const std::string& out) {
   const bool built = root && fillMainDB(root);
   const bool ok = built ? writeQV(join(dir, DEMO_MAIN_DB), root) : fail("cannot build the main model database");
   if (root) modDestroy(root);
+  return ok;
+}
+
+bool writeMapReferences(const std::string& out) {
+  const std::string dir = join(out, DEMO_MODEL_DIR);
+  const std::string mainPath = join(dir, DEMO_MAIN_DB);
+  modOBJECT* main = modbLoadPath(mainPath.c_str());
+  if (!main) return fail("cannot read " + mainPath);
+  bool ok = true;
+  for (int32_t m = 0; ok && m < DEMO_RACE_MAPS; ++m) {
+    const std::string file = demoRaceMap(m).db;
+    modOBJECT* level = modbLoadPath(join(dir, file.c_str()).c_str());
+    if (!level) {
+      ok = fail("cannot read " + join(dir, file.c_str()));
+      break;
+    }
+    // The reference names the level file without its extension; the
+    // database's own models (the preview cars) keep their place.
+    const std::string stem = file.substr(0, file.find_last_of('.'));
+    for (modOBJECT* n = modGetNextChild(level, nullptr); ok && n; n = modGetNextChild(level, n)) {
+      if (n->kind != MOD_MODEL || modFindName(main, n->name, MOD_MODEL, 0)) continue;
+      modOBJECT* ref = named(MOD_MODEL, n->name, main);
+      if (!ref) ok = fail("cannot add the reference " + std::string(n->name));
+      else reinterpret_cast<modMODEL*>(ref)->extFile = vekStrDup(stem.c_str());
+    }
+    modDestroy(level);
+    // Its per-face collision file under the map's name too, where the game
+    // looks for a database map's.
+    std::error_code error;
+    const std::string cdtf = join(dir, (stem + "." GM_CDTF_EXT).c_str());
+    const std::string named = join(dir, (std::string(demoRaceMap(m).model) + "." GM_CDTF_EXT).c_str());
+    std::filesystem::copy_file(cdtf, named, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) ok = fail("cannot copy " + cdtf + " to " + named);
+  }
+  ok = ok && writeQV(mainPath, main);
+  modDestroy(main);
   return ok;
 }
 
