@@ -13,7 +13,8 @@
 // player's row read back); Tab to its end button and Enter end the race and
 // the menus come back. The profile file, read back from disk, holds the race
 // once: the race time in the slot of the lap count and in the sums, the
-// best lap the referee's, all as the referee's table left them.
+// best lap the shortest lap the driver saw and the referee's. Backspace and
+// the quit question's yes end the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,6 +212,7 @@ struct HudLook {
   bool taken = false;
   gmFRAME frame;
   int32_t place = -1;
+  int32_t mode = -1;  // the game mode the race runs in
   r2dV placeAt{}, lapAt{};
 };
 
@@ -223,7 +225,7 @@ struct FinishLook {
 struct BackLook {
   bool taken = false;
   bool menus = false;  // the main menu or the single-race screen on top
-  int32_t mode = -1, track = -1, laps = -1;
+  int32_t track = -1;
   gmPLAYER_TRACK memory{}, file{};
   bool fileRead = false;
 };
@@ -327,6 +329,7 @@ void lookAtHud() {
   if (!gmdReadFrame(&h.frame) || h.frame.width <= 0) return;
   h.taken = true;
   if (const gmrCOCKPITSLOT* slot = gmrCockpitSlot(0)) h.place = slot->place;
+  h.mode = gmGetGameMode();
   const float sx = float(h.frame.width) / kRefW, sy = float(h.frame.height) / kRefH;
   h.placeAt = {(layoutNumber(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_X[0]) + kPictureInset) * sx,
                (layoutNumber(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_Y[0]) + kPictureInset) * sy};
@@ -367,9 +370,7 @@ void lookBack() {
   b.taken = true;
   const gmrFRAME* f = gmrFrameOf(gmpGetTopDialog());
   b.menus = f && (f->screen == gmUI().scrMainMenu || f->screen == gmUI().scrSingleRace);
-  b.mode = gmGetGameMode();
   b.track = gmGetCurTrack();
-  b.laps = gmGetNLaps();
   gmPLAYER* p = gmPlayerGetCurrent();
   if (!p || b.track < 0 || b.track >= GM_TRACK_COUNT) return;
   b.memory = p->tracks[b.track];
@@ -567,6 +568,7 @@ TEST(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWith
   // them.
   const HudLook& hud = g_seen.hud;
   ASSERT_TRUE(hud.taken) << where;
+  EXPECT_EQ(hud.mode, GM_MODE_SINGLE);
   char placeName[32];
   std::snprintf(placeName, sizeof placeName, UI_TEX_PLACE, int(hud.place + 1));
   const uint32_t placeSeen = hud.frame.at(int32_t(hud.placeAt.x), int32_t(hud.placeAt.y));
