@@ -1,0 +1,614 @@
+// The main road, end to end, on the game's own frames: the program in-process
+// and headless on the OpenGL device (Mesa's llvmpipe), -dev without a map on
+// the demo data, its settings naming the profile a first start makes (as
+// `make run` starts it). The scripted keyboard walks what a player does:
+// the main menu fades in and one of its frames is probed (background, a menu
+// button's face, the header's ink, the logo); Tab moves the focus to the
+// single-race button and Enter opens the single-race screen, whose set-up
+// page shows the demo track (track 0, the beach) and the profile's lap
+// count; Tab to the action button and Enter load the beach at "RaceEntry".
+// The closed-loop driver takes the player's car round every lap, the HUD
+// probed once the car is on its marker (the place and lap pictures). The
+// finish runs "LevelFinish", whose finish screen shows the results (the
+// player's row read back); Tab to its end button and Enter end the race and
+// the menus come back. The profile file, read back from disk, holds the race
+// once: the race time in the slot of the lap count and in the sums, the
+// best lap the shortest lap the driver saw and the referee's. Backspace and
+// the quit question's yes end the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/framework/vekcfg.h"
+#include "core/framework/vekstr.h"
+#include "engine/r2d/r2d.h"
+#include "engine/scn/scn.h"
+#include "game/gamedata.h"
+#include "game/gm.h"
+#include "game/player/gm_player.h"
+#include "modeldb/mod.h"
+#include "modeldb/pictures/pxa.h"
+#include "platform/input8/input8.h"
+#include "race/race.h"
+#include "testing/gamerig.h"
+#include "testing/racedriver.h"
+#include "testing/scratch.h"
+#include "tools/mkdata/demodata.h"
+#include "ui/cockpit/ui_cockpit.h"
+#include "ui/controls/ui_controls.h"
+#include "ui/desc/ui_desc.h"
+#include "ui/finish/ui_finish.h"
+#include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_mainmenu.h"
+#include "ui/menus/ui_singlerace.h"
+#include "ui/texts/ui_texts.h"
+#include "ui/ui.h"
+
+namespace {
+
+using drovak::testing::RaceDriver;
+
+// ---- the scenario -----------------------------------------------------------
+
+constexpr int32_t kStepMs = 20;
+constexpr float kStep = kStepMs / 1000.0f;
+constexpr int32_t kGiveUp = 15000;  // frames for the whole road
+// Frames a screen has been shown before it is looked at or a key pressed:
+// the controls' fades (half a second) are over.
+constexpr int32_t kSettle = 40;
+constexpr int32_t kTabsMax = 40;  // Tab presses before the wanted button must have the focus
+// The frame on screen was drawn a frame or two before the hook that reads it:
+// the sweeps of the last hooks, each a few pixels wider for their motion.
+constexpr int32_t kHistory = 3;
+constexpr float kSweepMargin = 4.0f;
+constexpr float kRefW = 800.0f, kRefH = 600.0f;
+constexpr float kPictureInset = 8.0f;  // the cockpit pictures' probes, units in from their corner
+// Device expansion of 16-bit textures and the frame's rounding.
+constexpr int kTolerance = 6;
+
+// ---- colours ----------------------------------------------------------------
+
+int channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 0xFF); }
+uint32_t rgb(int r, int g, int b) {
+  return uint32_t(std::min(r, 255)) << 16 | uint32_t(std::min(g, 255)) << 8 | uint32_t(std::min(b, 255));
+}
+uint32_t add(uint32_t a, uint32_t b) {
+  return rgb(channel(a, 0) + channel(b, 0), channel(a, 1) + channel(b, 1), channel(a, 2) + channel(b, 2));
+}
+bool near(uint32_t a, uint32_t b, int tolerance = kTolerance) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(channel(a, i) - channel(b, i)) > tolerance) return false;
+  return true;
+}
+std::string hex(uint32_t c) {
+  std::ostringstream s;
+  s << "0x" << std::hex << (c & 0xFFFFFFu);
+  return s.str();
+}
+
+// The demo textures' pictures the menu's probes read, loaded while the
+// game's framework runs: level 0 of each, by name.
+struct Picture {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> texels;
+};
+std::map<std::string, Picture> g_pictures;
+
+void loadPicture(const char* name) {
+  const std::string path = std::string(gmcDataFolder()) + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa";
+  pxaPICTURE* p = pxaLoadPicture(path.c_str());
+  if (!p) return;
+  Picture& out = g_pictures[name];
+  out.width = int32_t(p->header.width);
+  out.height = int32_t(p->header.height);
+  auto byte = [](float f) { return int(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  for (int32_t y = 0; y < out.height; ++y)
+    for (int32_t x = 0; x < out.width; ++x) {
+      imPIXEL px{};
+      pxaGetImPixel(p, x, y, 0, &px);
+      out.texels.push_back(rgb(byte(px.r), byte(px.g), byte(px.b)));
+    }
+  pxaDestroyImage(p);
+}
+
+// A texel of a loaded picture at (u, v).
+uint32_t texel(const char* name, float u, float v) {
+  const auto found = g_pictures.find(name);
+  if (found == g_pictures.end() || found->second.texels.empty()) {
+    ADD_FAILURE() << "no picture " << name;
+    return 0;
+  }
+  const Picture& p = found->second;
+  const int32_t x = std::clamp(int32_t(u * float(p.width)), 0, p.width - 1);
+  const int32_t y = std::clamp(int32_t(v * float(p.height)), 0, p.height - 1);
+  return p.texels[size_t(y) * size_t(p.width) + size_t(x)];
+}
+
+uint32_t regionTexel(const char* face, int32_t cell) {
+  const uiREGION* r = uiButtonRegion(face, 0, cell);
+  if (!r) {
+    ADD_FAILURE() << "no cell " << cell << " of " << face;
+    return 0;
+  }
+  return texel(face, 0.5f * (r->u0 + r->u1), 0.5f * (r->v0 + r->v1));
+}
+
+// A HUD texture's flat colour.
+uint32_t hudColour(const std::string& name) {
+  for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES)
+    if (name == t.name) return t.colour;
+  ADD_FAILURE() << "no HUD texture " << name;
+  return 0;
+}
+
+float layoutNumber(const char* section, const char* key) {
+  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
+  const vekCFGVALUE* v = s ? vekCfgFindValue(s, key, 0) : nullptr;
+  float f = 0.0f;
+  int32_t i = 0;
+  if (v && v->type == VEKCFG_FLOAT && vekCfgGetFloat(VEKCFG_SESSION, section, key, &f)) return f;
+  if (v && v->type == VEKCFG_INT && vekCfgGetInt(VEKCFG_SESSION, section, key, &i)) return float(i);
+  ADD_FAILURE() << "no layout key " << section << "/" << key;
+  return 0.0f;
+}
+
+uint32_t pixelAt(const gmFRAME& f, float x, float y) {
+  return f.at(std::clamp(int32_t(x * float(f.width)), 0, f.width - 1),
+              std::clamp(int32_t(y * float(f.height)), 0, f.height - 1));
+}
+
+// The background piece under a point of the screen (normalised), as the
+// frame lays its four pieces out.
+const char* pieceAt(float x, float y) {
+  constexpr float kSplitX = 0.64f, kSplitY = 0.853f;
+  if (y < kSplitY) return x < kSplitX ? UI_BACKGROUND_LEFT_TOP : UI_BACKGROUND_RIGHT_TOP;
+  return x < kSplitX ? UI_BACKGROUND_LEFT_BOTTOM : UI_BACKGROUND_RIGHT_BOTTOM;
+}
+
+// The demo data names the beach's map "Beach_1" in the track list, a map of
+// the model database, but writes the beach only as its own map file, so the
+// level loader finds no such map ("Map Beach_1 not found in database"). Until
+// the database has it, the track's map text is pointed at the map file (found
+// in the scene paths, as -map finds it); true when it was.
+bool mapFileForMissingDatabaseMap(int32_t track) {
+  char map[GM_TRACK_NAME_MAX] = "";
+  if (!gmGetTrackInfo(track, nullptr, map, nullptr, nullptr, nullptr) || !vekCurTable) return false;
+  modOBJECT* root = modGetDBRoot();
+  if (root && modFindName(root, map, MOD_MODEL, 0)) return false;
+  for (uint32_t i = 0; i < vekCurTable->count; ++i) {
+    vekSTRENTRY& e = vekCurTable->entries[i];
+    if (e.id != uint32_t(DROVAK_TEXT_TRACK_MAP + track) || e.subId != 0) continue;
+    static const char kMapFile[] = DEMO_LEVEL_DB;
+    e.text = kMapFile;
+    return true;
+  }
+  return false;
+}
+
+// ---- what the frame hook saw --------------------------------------------------
+
+enum class Step { kMenu, kToSingle, kSingle, kToAction, kRace, kFinish, kToEnd, kBack, kQuit, kAnswer, kDone };
+
+struct MenuLook {
+  bool taken = false;
+  gmFRAME frame;
+  gmrSWEEP sweeps[kHistory][UI_SWEEPS] = {};
+  std::string player;
+};
+
+struct SetupLook {
+  bool taken = false;
+  int32_t page = -1, track = -1, trackChoice = -1, laps = -1;
+};
+
+struct HudLook {
+  bool taken = false;
+  gmFRAME frame;
+  int32_t place = -1;
+  int32_t mode = -1;  // the game mode the race runs in
+  r2dV placeAt{}, lapAt{};
+};
+
+struct FinishLook {
+  bool taken = false;
+  int32_t rows = -1, raceCount = -1, playerRow = -1;
+  std::string place, time, raceTimeText;
+};
+
+struct BackLook {
+  bool taken = false;
+  bool menus = false;  // the main menu or the single-race screen on top
+  int32_t track = -1;
+  gmPLAYER_TRACK memory{}, file{};
+  bool fileRead = false;
+};
+
+struct Seen {
+  int32_t frames = 0;
+  Step step = Step::kMenu;
+  int32_t stepAt = 0;
+  int32_t held = -1;
+  int32_t shownAt = -1;
+  int32_t tabs = 0;
+  bool closed = false;
+  bool endPressed = false;  // Enter on the finish screen's focused end button
+  bool mapStandIn = false;  // the track's map text pointed at the map file
+  gmrSWEEP history[kHistory][UI_SWEEPS] = {};
+  int32_t histories = 0;
+  MenuLook menu;
+  SetupLook setup;
+  HudLook hud;
+  FinishLook finish;
+  BackLook back;
+  raceCAR_INFO entry{};  // the player's referee entry at the finish screen
+  bool entrySeen = false;
+};
+Seen g_seen;
+
+void end() {
+  if (!g_seen.closed) drovak::testing::closeGame();
+  g_seen.closed = true;
+}
+
+void next(Step step) {
+  g_seen.step = step;
+  g_seen.stepAt = g_seen.frames;
+  g_seen.shownAt = -1;
+  g_seen.tabs = 0;
+}
+
+void tap(inp8Script& keyboard, int32_t key) {
+  keyboard.KeyDown(key);
+  g_seen.held = key;
+}
+
+// The menu frame on top showing a screen, its fade-in done, for kSettle
+// frames.
+bool settledOn(gmpPROC screen) {
+  gmpDIALOG* d = gmpGetTopDialog();
+  const gmrFRAME* f = gmrFrameOf(d);
+  const bool shown =
+      f && d->self->proc == gmrMenuFrameProc && f->screen == screen && f->shown && !f->pendingMessage;
+  if (!shown) {
+    g_seen.shownAt = -1;
+    return false;
+  }
+  if (g_seen.shownAt < 0) g_seen.shownAt = g_seen.frames;
+  return g_seen.frames - g_seen.shownAt >= kSettle;
+}
+
+// Tab until the button has the focus, then Enter; true once Enter went.
+bool focusAndPress(inp8Script& keyboard, gmpDIALOG* d, gmpADDRESS* button) {
+  if (!d || !button) return false;
+  if (d->curItem == button) {
+    tap(keyboard, INP8_SC_RETURN);
+    return true;
+  }
+  if (++g_seen.tabs > kTabsMax) end();
+  else tap(keyboard, INP8_SC_TAB);
+  return false;
+}
+
+void remember() {
+  Seen& s = g_seen;
+  for (int32_t i = kHistory - 1; i > 0; --i)
+    std::copy(s.history[i - 1], s.history[i - 1] + UI_SWEEPS, s.history[i]);
+  std::copy(gmrSweeps, gmrSweeps + UI_SWEEPS, s.history[0]);
+  ++s.histories;
+}
+
+void lookAtMenu() {
+  MenuLook& m = g_seen.menu;
+  m.taken = gmdReadFrame(&m.frame) == 1;
+  for (int32_t i = 0; i < kHistory; ++i) std::copy(g_seen.history[i], g_seen.history[i] + UI_SWEEPS, m.sweeps[i]);
+  if (const gmPLAYER* p = gmPlayerGetCurrent()) m.player = p->name;
+  for (const char* name : uiBackgroundNames) loadPicture(name);
+  for (const char* name : {UI_LOGO_TEXTURE, UI_BUTTON_FACE, UI_HEADER_SKIN}) loadPicture(name);
+}
+
+void lookAtSetup(gmpDIALOG* d) {
+  SetupLook& l = g_seen.setup;
+  l.taken = true;
+  l.page = gmrRaceCurrentPage();
+  l.track = gmGetCurTrack();
+  gmpADDRESS* tracks = gmpDlgFindItem(d, GM_CLASS_ENUM, UI_RACESUM_TRACK);
+  gmpADDRESS* laps = gmpDlgFindItem(d, GM_CLASS_ENUM, UI_RACESUM_LAPS);
+  if (tracks) l.trackChoice = gmrEnumGetCurrent(tracks);
+  if (laps) l.laps = gmrEnumGetValue(laps, gmrEnumGetCurrent(laps));
+}
+
+void lookAtHud() {
+  HudLook& h = g_seen.hud;
+  if (!gmdReadFrame(&h.frame) || h.frame.width <= 0) return;
+  h.taken = true;
+  if (const gmrCOCKPITSLOT* slot = gmrCockpitSlot(0)) h.place = slot->place;
+  h.mode = gmGetGameMode();
+  const float sx = float(h.frame.width) / kRefW, sy = float(h.frame.height) / kRefH;
+  h.placeAt = {(layoutNumber(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_X[0]) + kPictureInset) * sx,
+               (layoutNumber(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_Y[0]) + kPictureInset) * sy};
+  h.lapAt = {(layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_POS_X[0]) + kPictureInset) * sx,
+             (layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_POS_Y[0]) + kPictureInset) * sy};
+}
+
+void lookAtFinish(const RaceDriver& driver) {
+  FinishLook& l = g_seen.finish;
+  gmpDIALOG* d = gmrFinishDialog();
+  if (!d) return;
+  l.taken = true;
+  int32_t count = 0;
+  const raceCAR_INFO* table = raceGetTable(&count);
+  l.raceCount = count;
+  gmpADDRESS* rows = gmpDlgFindItem(d, GM_CLASS_TABLE, UI_FINISH_TABLE);
+  l.rows = gmrTableGetRowCount(rows);
+  // The player's row: the row of its place in the referee's table.
+  for (int32_t i = 0; i < count; ++i)
+    if (table[i].car == driver.playerCar()) {
+      l.playerRow = i;
+      g_seen.entry = table[i];
+      g_seen.entrySeen = true;
+    }
+  if (l.playerRow < 0) return;
+  auto cell = [&](int32_t column) {
+    const char* t = gmrTableGetCellText(rows, l.playerRow, column);
+    return std::string(t ? t : "(none)");
+  };
+  l.place = cell(2);
+  l.time = cell(3);
+  char text[32];
+  l.raceTimeText = gmrTimeToText(g_seen.entry.raceTime, text, sizeof text, UI_TIME_LAP);
+}
+
+void lookBack() {
+  BackLook& b = g_seen.back;
+  b.taken = true;
+  const gmrFRAME* f = gmrFrameOf(gmpGetTopDialog());
+  b.menus = f && (f->screen == gmUI().scrMainMenu || f->screen == gmUI().scrSingleRace);
+  b.track = gmGetCurTrack();
+  gmPLAYER* p = gmPlayerGetCurrent();
+  if (!p || b.track < 0 || b.track >= GM_TRACK_COUNT) return;
+  b.memory = p->tracks[b.track];
+  if (gmPLAYER* file = gmPlayerLoad(p->file)) {
+    b.file = file->tracks[b.track];
+    b.fileRead = true;
+    gmPlayerFree(file);
+  }
+}
+
+void frame(inp8Script& keyboard, RaceDriver& driver) {
+  Seen& s = g_seen;
+  if (++s.frames > kGiveUp) end();
+  if (s.closed) return;
+  if (s.held >= 0) {
+    keyboard.KeyUp(s.held);
+    s.held = -1;
+    return;
+  }
+  // The driver drives from the car's start to its finish; the finish screen
+  // and the way back are the test's own keys.
+  if (s.step == Step::kRace) driver.Frame(keyboard);
+  if (drovak::testing::gameBusy()) return;
+  gmpDIALOG* top = gmpGetTopDialog();
+  switch (s.step) {
+    case Step::kMenu:
+      remember();
+      if (!settledOn(gmUI().scrMainMenu) || s.histories < kHistory) return;
+      lookAtMenu();
+      next(Step::kToSingle);
+      return;
+    case Step::kToSingle:
+      if (focusAndPress(keyboard, top, gmpDlgFindItem(top, GM_CLASS_BUTTON, UI_MAIN_MENU_SINGLE)))
+        next(Step::kSingle);
+      return;
+    case Step::kSingle:
+      if (!settledOn(gmUI().scrSingleRace)) return;
+      lookAtSetup(top);
+      next(Step::kToAction);
+      return;
+    case Step::kToAction:
+      if (s.tabs == 0) s.mapStandIn = mapFileForMissingDatabaseMap(gmGetCurTrack());
+      if (focusAndPress(keyboard, top, gmpDlgFindItem(top, GM_CLASS_BUTTON, UI_RACE_ACTION))) next(Step::kRace);
+      return;
+    case Step::kRace: {
+      // The HUD once the car has stood on its marker a while.
+      if (!s.hud.taken && driver.readyFrame() >= 0 && driver.frames() - driver.readyFrame() >= kSettle / 2)
+        lookAtHud();
+      gmpDIALOG* finish = gmrFinishDialog();
+      if (finish && top == finish) next(Step::kFinish);
+      return;
+    }
+    case Step::kFinish:
+      if (top != gmrFinishDialog()) return;
+      if (s.frames - s.stepAt < kSettle) return;
+      lookAtFinish(driver);
+      next(Step::kToEnd);
+      return;
+    case Step::kToEnd:
+      if (top != gmrFinishDialog()) return;
+      if (focusAndPress(keyboard, top, gmpDlgFindItem(top, GM_CLASS_MSGBOX_BUTTON, UI_FINISH_END))) {
+        s.endPressed = true;
+        next(Step::kBack);
+      }
+      return;
+    case Step::kBack:
+      if (!top || top->self->proc != gmrMenuFrameProc || gmfGetRaceHud()) return;
+      if (!settledOn(gmrFrameOf(top) ? gmrFrameOf(top)->screen : nullptr)) return;
+      lookBack();
+      next(Step::kQuit);
+      return;
+    case Step::kQuit: {
+      // The player's way out: Backspace back to the main menu, there the
+      // quit question.
+      const gmrFRAME* f = gmrFrameOf(top);
+      if (!f || !settledOn(f->screen)) return;
+      tap(keyboard, INP8_SC_BACK);
+      if (f->screen == gmUI().scrMainMenu) next(Step::kAnswer);
+      else g_seen.shownAt = -1;
+      return;
+    }
+    case Step::kAnswer:
+      if (!top || top->self->proc != gmrMsgBoxProc) return;
+      if (s.frames - s.stepAt < kSettle) return;
+      tap(keyboard, INP8_SC_RETURN);
+      next(Step::kDone);
+      return;
+    case Step::kDone: return;
+  }
+}
+
+bool covered(const MenuLook& look, float px, float py) {
+  for (const auto& sweeps : look.sweeps)
+    for (const gmrSWEEP& s : sweeps)
+      if (std::abs(px - s.pixPos.x) <= s.half.x + kSweepMargin &&
+          std::abs(py - s.pixPos.y) <= s.half.y + kSweepMargin)
+        return true;
+  return false;
+}
+
+// ---- the test -----------------------------------------------------------------------
+
+TEST(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWithTheRaceInTheProfile) {
+  g_seen = Seen();
+  g_pictures.clear();
+  // A profile folder of this run alone: the first start makes the profile.
+  std::filesystem::remove_all(drovak::testing::scratchDir("mainroad") + "/" DEMO_PLAYER_DIR);
+  RaceDriver driver(kGiveUp, kStep);
+  const drovak::testing::GameRun run =
+      drovak::testing::runGame({"mainroad", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""},
+                               [&](inp8Script& keyboard) { frame(keyboard, driver); });
+  const std::string where = "step " + std::to_string(int(g_seen.step)) + ", " + driver.Describe() + "\n" + run.log;
+
+  EXPECT_EQ(run.rc, 0);
+  if (g_seen.mapStandIn) std::printf("the demo database lacks the track's map: the race loaded its map file\n");
+  ASSERT_EQ(g_seen.step, Step::kDone) << where;
+  EXPECT_FALSE(g_seen.closed) << "the yes answer did not end the program";
+
+  // ---- the main menu over the profile the first start made.
+  const MenuLook& menu = g_seen.menu;
+  ASSERT_TRUE(menu.taken);
+  EXPECT_EQ(menu.player, DEMO_DEFAULT_PLAYER);
+  ASSERT_EQ(menu.frame.width, 800);
+  ASSERT_EQ(menu.frame.height, 600);
+  // The background where nothing else lies (left pieces under the column of
+  // controls), drawn plain and then added once more.
+  int32_t probed = 0;
+  for (const auto& c : {r2dV{0.2f, 0.62f}, r2dV{0.4f, 0.75f}, r2dV{0.1f, 0.8f}, r2dV{0.3f, 0.68f}}) {
+    if (covered(menu, c.x * 800.0f, c.y * 600.0f)) continue;
+    ++probed;
+    const uint32_t piece = texel(pieceAt(c.x, c.y), 0.5f, 0.5f);
+    const uint32_t seen = pixelAt(menu.frame, c.x, c.y);
+    EXPECT_TRUE(near(seen, add(piece, piece))) << "background at " << c.x << ", " << c.y << ": " << hex(seen);
+  }
+  EXPECT_GT(probed, 0) << "every background point under a sweep";
+  // The logo at the upper right, added over the background.
+  int32_t logoProbed = 0;
+  for (const auto& c : {r2dV{0.88f, 0.05f}, r2dV{0.92f, 0.1f}, r2dV{0.96f, 0.15f}}) {
+    if (covered(menu, c.x * 800.0f, c.y * 600.0f)) continue;
+    ++logoProbed;
+    const uint32_t piece = texel(pieceAt(c.x, c.y), 0.5f, 0.5f);
+    const uint32_t seen = pixelAt(menu.frame, c.x, c.y);
+    EXPECT_TRUE(near(seen, add(add(piece, piece), texel(UI_LOGO_TEXTURE, 0.5f, 0.5f)), 3 * kTolerance / 2))
+        << "logo at " << c.x << ", " << c.y << ": " << hex(seen);
+  }
+  EXPECT_GT(logoProbed, 0) << "every logo point under a sweep";
+  // The single-race menu button's face (slot 1) just inside its left end: its
+  // normal or lit cell.
+  {
+    const gmpRECT& slot = gmrMenuSlots[UI_MAIN_MENU_BUTTON[1].slot];
+    ASSERT_EQ(UI_MAIN_MENU_BUTTON[1].id, UI_MAIN_MENU_SINGLE);
+    const uint32_t seen = pixelAt(menu.frame, slot.x0 + 0.02f, 0.5f * (slot.y0 + slot.y1));
+    EXPECT_TRUE(near(seen, regionTexel(UI_BUTTON_FACE, UI_CELL_NORMAL)) ||
+                near(seen, regionTexel(UI_BUTTON_FACE, UI_CELL_LIT)))
+        << "menu button face " << hex(seen);
+  }
+  // The header: its plate past the title and the title's white ink.
+  {
+    const uint32_t plate = texel(UI_HEADER_SKIN, 0.5f, 0.5f);
+    const float hy = 0.5f * (UI_HEADER_RECT.y0 + UI_HEADER_RECT.y1);
+    const uint32_t seen = pixelAt(menu.frame, UI_HEADER_RECT.x1 - 0.5f * UI_HEADER_TITLE_INSET, hy);
+    EXPECT_TRUE(near(seen, plate)) << hex(seen) << ", expected " << hex(plate);
+    int32_t inked = 0;
+    for (int32_t y = int32_t(UI_HEADER_RECT.y0 * 600.0f); y < int32_t(UI_HEADER_RECT.y1 * 600.0f); ++y)
+      for (int32_t x = int32_t(UI_HEADER_RECT.x0 * 800.0f);
+           x < int32_t((UI_HEADER_RECT.x1 - UI_HEADER_TITLE_INSET) * 800.0f); ++x)
+        inked += near(menu.frame.at(x, y), 0xFFFFFF, 3) ? 1 : 0;
+    EXPECT_GE(inked, 30);
+  }
+
+  // ---- the single-race screen: its set-up page on the beach with the new
+  // profile's lap count (the page's smallest, 3).
+  const SetupLook& setup = g_seen.setup;
+  ASSERT_TRUE(setup.taken);
+  EXPECT_EQ(setup.page, UI_RACE_TAB_SETUP);
+  const demoRACE_MAP& beach = demoRaceMap(DEMO_MAP_BEACH);
+  EXPECT_EQ(beach.track, 0);
+  EXPECT_EQ(setup.track, beach.track);
+  EXPECT_EQ(setup.trackChoice, beach.track);
+  EXPECT_EQ(setup.laps, UI_RACESUM_LAP_COUNTS[0]);
+
+  // ---- the race: the single race's lap count; a lap message at each
+  // crossing of the start line, the first with the start, the last the
+  // finish.
+  ASSERT_FALSE(driver.gaveUp()) << where;
+  EXPECT_EQ(driver.laps(), setup.laps);
+  std::vector<float> lapTimes;
+  for (const drovak::testing::RaceEvent& e : driver.events())
+    if (e.kind == drovak::testing::RaceEvent::kLap) lapTimes.push_back(e.lapTime);
+  ASSERT_EQ(lapTimes.size(), size_t(setup.laps + 1)) << where;
+  // The best lap: the shortest of the whole laps (the first message ends the
+  // run to the start line).
+  const float bestLap = *std::min_element(lapTimes.begin() + 1, lapTimes.end());
+  // The HUD on the marker: the place and lap pictures where the layout puts
+  // them.
+  const HudLook& hud = g_seen.hud;
+  ASSERT_TRUE(hud.taken) << where;
+  EXPECT_EQ(hud.mode, GM_MODE_SINGLE);
+  char placeName[32];
+  std::snprintf(placeName, sizeof placeName, UI_TEX_PLACE, int(hud.place + 1));
+  const uint32_t placeSeen = hud.frame.at(int32_t(hud.placeAt.x), int32_t(hud.placeAt.y));
+  const uint32_t lapSeen = hud.frame.at(int32_t(hud.lapAt.x), int32_t(hud.lapAt.y));
+  EXPECT_TRUE(near(placeSeen, hudColour(placeName))) << hex(placeSeen) << " for " << placeName;
+  EXPECT_TRUE(near(lapSeen, hudColour(UI_TEX_LAP))) << hex(lapSeen);
+
+  // ---- the finish screen: a row per car, the player's its referee place
+  // and race time.
+  const FinishLook& finish = g_seen.finish;
+  ASSERT_TRUE(finish.taken) << where;
+  ASSERT_TRUE(g_seen.entrySeen);
+  EXPECT_GE(finish.raceCount, 1);
+  EXPECT_EQ(finish.rows, finish.raceCount);
+  EXPECT_EQ(finish.place, std::to_string(finish.playerRow + 1));
+  EXPECT_EQ(finish.time, finish.raceTimeText);
+  const raceCAR_INFO& entry = g_seen.entry;
+  EXPECT_EQ(entry.state, RACE_FINISHED);
+  EXPECT_GT(entry.raceTime, 0.0f);
+  // The referee's race time is the last lap message's.
+  EXPECT_FLOAT_EQ(entry.raceTime, driver.events().back().raceTime);
+  // The referee's best lap is the shortest lap, not above the laps' mean.
+  EXPECT_FLOAT_EQ(entry.bestLap, bestLap);
+  EXPECT_GT(bestLap, 0.0f);
+  EXPECT_LE(bestLap, entry.raceTime / float(setup.laps));
+
+  // ---- back at the menus by the end button; the race in the profile once.
+  EXPECT_TRUE(g_seen.endPressed);
+  const BackLook& back = g_seen.back;
+  ASSERT_TRUE(back.taken) << where;
+  EXPECT_TRUE(back.menus);
+  EXPECT_EQ(back.track, beach.track);
+  ASSERT_TRUE(back.fileRead) << where;
+  for (const gmPLAYER_TRACK* t : {&back.memory, &back.file}) {
+    EXPECT_EQ(t->raceCount, 1);
+    EXPECT_FLOAT_EQ(t->raceList[setup.laps].time, entry.raceTime);
+    EXPECT_FLOAT_EQ(t->time, entry.raceTime);
+    EXPECT_FLOAT_EQ(t->bestLap.time, bestLap);
+    EXPECT_GT(t->trackDistance, 0.0f);
+  }
+}
+
+}  // namespace
