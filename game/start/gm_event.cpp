@@ -143,6 +143,11 @@ int32_t termRendUser() {
 
 int32_t termFirst() {
   gmcSaveBindings();
+  // The screens go first, while the textures, fonts and models their
+  // controls hold still exist (a window closed over the menus leaves them
+  // open); none may refuse.
+  while (gmpDIALOG* top = gmpGetTopDialog())
+    if (!gmpPopDialog(top, 1, 1, 0)) break;
   return 1;
 }
 

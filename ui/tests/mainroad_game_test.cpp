@@ -13,8 +13,9 @@
 // player's row read back); Tab to its end button and Enter end the race and
 // the menus come back. The profile file, read back from disk, holds the race
 // once: the race time in the slot of the lap count and in the sums, the
-// best lap the shortest lap the driver saw and the referee's. Backspace and
-// the quit question's yes end the program.
+// best lap the shortest lap the driver saw and the referee's. Closing the
+// window over the menus ends the program cleanly (the screens go before the
+// textures their controls hold; the quit question is the screen test's).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,29 +173,9 @@ const char* pieceAt(float x, float y) {
   return x < kSplitX ? UI_BACKGROUND_LEFT_BOTTOM : UI_BACKGROUND_RIGHT_BOTTOM;
 }
 
-// The demo data names the beach's map "Beach_1" in the track list, a map of
-// the model database, but writes the beach only as its own map file, so the
-// level loader finds no such map ("Map Beach_1 not found in database"). Until
-// the database has it, the track's map text is pointed at the map file (found
-// in the scene paths, as -map finds it); true when it was.
-bool mapFileForMissingDatabaseMap(int32_t track) {
-  char map[GM_TRACK_NAME_MAX] = "";
-  if (!gmGetTrackInfo(track, nullptr, map, nullptr, nullptr, nullptr) || !vekCurTable) return false;
-  modOBJECT* root = modGetDBRoot();
-  if (root && modFindName(root, map, MOD_MODEL, 0)) return false;
-  for (uint32_t i = 0; i < vekCurTable->count; ++i) {
-    vekSTRENTRY& e = vekCurTable->entries[i];
-    if (e.id != uint32_t(DROVAK_TEXT_TRACK_MAP + track) || e.subId != 0) continue;
-    static const char kMapFile[] = DEMO_LEVEL_DB;
-    e.text = kMapFile;
-    return true;
-  }
-  return false;
-}
-
 // ---- what the frame hook saw --------------------------------------------------
 
-enum class Step { kMenu, kToSingle, kSingle, kToAction, kRace, kFinish, kToEnd, kBack, kQuit, kAnswer, kDone };
+enum class Step { kMenu, kToSingle, kSingle, kToAction, kRace, kFinish, kToEnd, kBack, kDone };
 
 struct MenuLook {
   bool taken = false;
@@ -239,7 +220,6 @@ struct Seen {
   int32_t tabs = 0;
   bool closed = false;
   bool endPressed = false;  // Enter on the finish screen's focused end button
-  bool mapStandIn = false;  // the track's map text pointed at the map file
   gmrSWEEP history[kHistory][UI_SWEEPS] = {};
   int32_t histories = 0;
   MenuLook menu;
@@ -412,7 +392,6 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
       next(Step::kToAction);
       return;
     case Step::kToAction:
-      if (s.tabs == 0) s.mapStandIn = mapFileForMissingDatabaseMap(gmGetCurTrack());
       if (focusAndPress(keyboard, top, gmpDlgFindItem(top, GM_CLASS_BUTTON, UI_RACE_ACTION))) next(Step::kRace);
       return;
     case Step::kRace: {
@@ -440,23 +419,8 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
       if (!top || top->self->proc != gmrMenuFrameProc || gmfGetRaceHud()) return;
       if (!settledOn(gmrFrameOf(top) ? gmrFrameOf(top)->screen : nullptr)) return;
       lookBack();
-      next(Step::kQuit);
-      return;
-    case Step::kQuit: {
-      // The player's way out: Backspace back to the main menu, there the
-      // quit question.
-      const gmrFRAME* f = gmrFrameOf(top);
-      if (!f || !settledOn(f->screen)) return;
-      tap(keyboard, INP8_SC_BACK);
-      if (f->screen == gmUI().scrMainMenu) next(Step::kAnswer);
-      else g_seen.shownAt = -1;
-      return;
-    }
-    case Step::kAnswer:
-      if (!top || top->self->proc != gmrMsgBoxProc) return;
-      if (s.frames - s.stepAt < kSettle) return;
-      tap(keyboard, INP8_SC_RETURN);
       next(Step::kDone);
+      end();
       return;
     case Step::kDone: return;
   }
@@ -485,9 +449,8 @@ TEST(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWith
   const std::string where = "step " + std::to_string(int(g_seen.step)) + ", " + driver.Describe() + "\n" + run.log;
 
   EXPECT_EQ(run.rc, 0);
-  if (g_seen.mapStandIn) std::printf("the demo database lacks the track's map: the race loaded its map file\n");
   ASSERT_EQ(g_seen.step, Step::kDone) << where;
-  EXPECT_FALSE(g_seen.closed) << "the yes answer did not end the program";
+  EXPECT_TRUE(g_seen.closed) << "the window's close ended the program";
 
   // ---- the main menu over the profile the first start made.
   const MenuLook& menu = g_seen.menu;
@@ -546,6 +509,8 @@ TEST(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWith
   const SetupLook& setup = g_seen.setup;
   ASSERT_TRUE(setup.taken);
   EXPECT_EQ(setup.page, UI_RACE_TAB_SETUP);
+  // The beach loads by the name its track gives it (a map of the database).
+  EXPECT_NE(run.log.find("Loading map " DEMO_LEVEL_MODEL), std::string::npos);
   const demoRACE_MAP& beach = demoRaceMap(DEMO_MAP_BEACH);
   EXPECT_EQ(beach.track, 0);
   EXPECT_EQ(setup.track, beach.track);
