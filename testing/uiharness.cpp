@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/messages/scripts/scrp.h"
 #include "engine/font/font.h"
 #include "engine/txm/txm.h"
 #include "game/config/gm_config.h"
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
 #include "game/objects/gm_objects.h"
+#include "game/player/gm_player.h"
 #include "game/start/gm_start.h"
 #include "math/r3d.h"
 #include "platform/win/winclock.h"
@@ -173,6 +175,23 @@ bool UiHarness::addMenuControls() {
     }
   if (loadCurves()) return true;
   failure_ = "cannot load the curves";
+  return false;
+}
+
+bool UiHarness::usePlayerFolder() {
+  const std::string players = dir + "/players";
+  std::error_code error;
+  std::filesystem::remove_all(players, error);
+  std::filesystem::create_directories(players, error);
+  if (!error && gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_PLAYER, players.c_str(), 0, 0) == 1) return true;
+  failure_ = "cannot use the profile folder " + players;
+  return false;
+}
+
+bool UiHarness::addScript(const char* name, const std::string& text) {
+  scrpSCRIPT* script = scrpConvertText(name, text.c_str(), static_cast<int32_t>(text.size()));
+  if (script && gmcAddScript(script, 0)) return true;
+  failure_ = std::string("cannot compile the script ") + name;
   return false;
 }
 

@@ -92,6 +92,11 @@ class UiHarness {
   // the controls' priority) and the buttons' curves written straight (0 to
   // 1) and loaded.
   bool addMenuControls();
+  // An empty profile folder of this run ("players" below dir) as the game's
+  // profile path; the game script of that name compiled from the text and
+  // taken into the script list. false (and failure()) when it could not be.
+  bool usePlayerFolder();
+  bool addScript(const char* name, const std::string& text);
 
   // One frame of `ms` milliseconds: the framework's frame call (posted and
   // timed messages) and the GMP_TIMER broadcast.

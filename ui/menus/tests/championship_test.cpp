@@ -88,14 +88,8 @@ class Champ : public ::testing::Test {
     ASSERT_TRUE(reading.make(kReadPage, kGlyphs));
     gmrChampSetFonts(reading.font(), reading.font());
     gmrStatSetFonts(reading.font(), reading.font());
-    const std::string players = ui.dir + "/players";
-    std::filesystem::remove_all(players);
-    std::filesystem::create_directories(players);
-    ASSERT_EQ(gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_PLAYER, players.c_str(), 0, 0), 1);
-    const std::string script = championship();
-    scrpSCRIPT* s = scrpConvertText(GM_SCRIPT_CHAMPIONSHIP, script.c_str(), static_cast<int32_t>(script.size()));
-    ASSERT_NE(s, nullptr);
-    gmcAddScript(s, 0);
+    ASSERT_TRUE(ui.usePlayerFolder()) << ui.failure();
+    ASSERT_TRUE(ui.addScript(GM_SCRIPT_CHAMPIONSHIP, championship())) << ui.failure();
     face = makeFontPage(16, 16, 8, 8, {});
     ASSERT_TRUE(face);
     modeBefore = gmGetGameMode();

@@ -74,14 +74,8 @@ class MainMenu : public ::testing::Test {
         << ui.failure();
     ASSERT_TRUE(ui.addMenuControls()) << ui.failure();
     ui.setClockMs(0);
-    const std::string players = ui.dir + "/players";
-    std::filesystem::remove_all(players);
-    std::filesystem::create_directories(players);
-    ASSERT_EQ(gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_PLAYER, players.c_str(), 0, 0), 1);
-    scrpSCRIPT* script =
-        scrpConvertText(GM_SCRIPT_CHAMPIONSHIP, kChampionship.c_str(), static_cast<int32_t>(kChampionship.size()));
-    ASSERT_NE(script, nullptr);
-    gmcAddScript(script, 0);
+    ASSERT_TRUE(ui.usePlayerFolder()) << ui.failure();
+    ASSERT_TRUE(ui.addScript(GM_SCRIPT_CHAMPIONSHIP, kChampionship)) << ui.failure();
     face = makeFontPage(16, 16, 8, 8, {});
     ASSERT_TRUE(face);
     ASSERT_TRUE(vekCfgAddSection(VEKCFG_APP, GM_SETTING_PLAYER_SECTION));

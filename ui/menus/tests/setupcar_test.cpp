@@ -114,14 +114,8 @@ class SetupCar : public ::testing::Test {
     ASSERT_TRUE(ui.addMenuControls()) << ui.failure();
     makeTable();
     ASSERT_TRUE(reading.make(kReadPage, kGlyphs));
-    const std::string players = ui.dir + "/players";
-    std::filesystem::remove_all(players);
-    std::filesystem::create_directories(players);
-    ASSERT_EQ(gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_PLAYER, players.c_str(), 0, 0), 1);
-    scrpSCRIPT* script =
-        scrpConvertText(GM_SCRIPT_CHAMPIONSHIP, kChampionship.c_str(), static_cast<int32_t>(kChampionship.size()));
-    ASSERT_NE(script, nullptr);
-    gmcAddScript(script, 0);
+    ASSERT_TRUE(ui.usePlayerFolder()) << ui.failure();
+    ASSERT_TRUE(ui.addScript(GM_SCRIPT_CHAMPIONSHIP, kChampionship)) << ui.failure();
     scene = scnCreate();
     ASSERT_TRUE(scene);
     for (int32_t set = 0; set < UI_PREVIEW_SETS; ++set)
