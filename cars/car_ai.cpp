@@ -188,8 +188,8 @@ void trackRoute(carCAR_DATA* car, carPATH* path, float dt) {
 
 float carAICoeff(const carCAR_DATA* car) {
   if (car->kind != carKIND_AI) return 1.0f;
-  scnINSTANCE* playerObject = gmGetPlayerInst(0);
-  const carCAR_DATA* player = carOf(playerObject);
+  const carPHYS_WORLD* world = carGetPhysWorld();
+  const carCAR_DATA* player = world->playerCar ? world->playerCar() : nullptr;
   if (player && player->setup && player->setup->raceState != 1) return 1.0f;
   float c = car->commonCoeff * car->personalCoeff;
   if (c < kCoeffMin || c > kCoeffMax) {
@@ -206,7 +206,7 @@ float carAICoeff(const carCAR_DATA* car) {
   int32_t carPlace = 0, playerPlace = 0;
   float carDistance = 0.0f, playerDistance = 0.0f;
   if (!gmRaceGetCarInfo(car->gameObject, &carPlace, &carDistance, nullptr, nullptr, nullptr) ||
-      !gmRaceGetCarInfo(playerObject, &playerPlace, &playerDistance, nullptr, nullptr, nullptr))
+      !gmRaceGetCarInfo(player->gameObject, &playerPlace, &playerDistance, nullptr, nullptr, nullptr))
     return c;
   float d = carDistance - playerDistance;
   const int32_t gap = playerPlace - carPlace;
