@@ -475,12 +475,6 @@ struct carAI_STATE {
   int32_t stuck;
   float stuckTimer;
   float slowTimer;
-  // The rejoin blend: its timer (1 at a rejoin, falling) and the pose saved
-  // at the rejoin.
-  float blendTimer;
-  r3dV savedPosition;
-  r3dQ savedOrientation;
-  r3dM savedPlacement;
 };
 
 // The path-driver and camera state of a car (AI route, replay cursor).
@@ -490,6 +484,12 @@ struct carDRIVER_BLOCK {
   int32_t pathSlot;  // index of the followed slot
   int32_t cycle;
   float camera[32];
+  // The rejoin blend: a car back on its path glides from the placement it
+  // had (saved here, then moved with the path) onto the path within a second.
+  float blendTimer;
+  r3dV savedPosition;
+  r3dQ savedOrientation;
+  r3dM savedPlacement;
 };
 
 struct carBOOST_STATE {
@@ -746,3 +746,13 @@ scnINSTANCE* carDummyPlayer(scnINSTANCE* dummy);
 
 // Adds boost energy up to what the car's booster holds.
 void carAddBoost(carCAR_DATA* car, float amount);
+
+// ---- for the world ----
+
+// An opponent knocked off its path (pushes, resets, world objects): physics
+// drives it back; the start index of its search taken when given (may be
+// null). For other cars it only marks the record.
+void carAILeavePath(carCAR_DATA* car, const int32_t* startIndex);
+// 1 when a viewport camera holds the car within the distance and the angle
+// (degrees) of its view axis; a network remote car is always seen.
+int32_t carIsSeenByCamera(const carCAR_DATA* car, float distance, float angle);

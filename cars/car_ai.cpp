@@ -186,7 +186,7 @@ void trackRoute(carCAR_DATA* car, carPATH* path, float dt) {
 
 // ---- public functions ------------------------------------------------------
 
-float carAICoeff(const carCAR_DATA* car) {
+float carAICoeff(carCAR_DATA* car) {
   if (car->kind != carKIND_AI) return 1.0f;
   const carPHYS_WORLD* world = carGetPhysWorld();
   const carCAR_DATA* player = world->playerCar ? world->playerCar() : nullptr;
@@ -244,12 +244,11 @@ void carAILeavePath(carCAR_DATA* car, const int32_t* startIndex) {
 }
 
 void carAIRejoinPath(carCAR_DATA* car) {
-  carAI_STATE& ai = car->driver.ai;
   car->onRecordedPath = 1;
-  ai.savedPosition = car->body.position;
-  ai.savedOrientation = car->body.orientation;
-  carGetCarMatrix(car, &ai.savedPlacement);
-  ai.blendTimer = 1.0f;
+  car->driver.savedPosition = car->body.position;
+  car->driver.savedOrientation = car->body.orientation;
+  carGetCarMatrix(car, &car->driver.savedPlacement);
+  car->driver.blendTimer = 1.0f;
 }
 
 int32_t carAIFindNearest(const carCAR_DATA* car, const carPATH* path, carAIDISTFN distance, int32_t first,

@@ -180,6 +180,7 @@ void ghostLapDone(carCAR_DATA* car) {
 void raceRestart(carCAR_DATA* car) {
   gmWorld().bmngStopBurst(car->world.burst);
   car->driver.ai = carAI_STATE{};
+  car->driver.blendTimer = 0.0f;
   carSFXClearDirt(car);
   if (car->setup) car->setup->raceState = 0;
   car->distance = 0.0f;

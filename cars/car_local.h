@@ -288,11 +288,9 @@ void carCameraTarget(const carCAR_DATA* car, r3dM* target);
 // The speed coefficient of an opponent (1 for other cars): its two
 // coefficients times the rubber band of its rank curve over its distance
 // ahead of the local player.
-float carAICoeff(const carCAR_DATA* car);
+float carAICoeff(carCAR_DATA* car);
 // One step of the driver of an opponent off its path (nothing while on it).
 void carAIOffPathStep(carCAR_DATA* car, carPATH* path, float dt);
-// The car off its path; the start index of its search taken when given.
-void carAILeavePath(carCAR_DATA* car, const int32_t* startIndex);
 // Back on its path: the pose saved, the rejoin blend started.
 void carAIRejoinPath(carCAR_DATA* car);
 // The distance the nearest-sample search minimises.
@@ -319,9 +317,6 @@ void carPathSamplePose(const RigidBody* body, const carPATH* path, int32_t index
 // The path's current index (relative: from the current one, wrapped) and its
 // time that sample's; nothing for an index outside the path.
 void carPathSetIndex(carCAR_DATA* car, carPATH* path, int32_t index, int32_t absolute);
-// 1 when a viewport camera holds the car within the distance and the angle
-// (degrees) of its view axis; a network remote car is always seen.
-int32_t carIsSeenByCamera(const carCAR_DATA* car, float distance, float angle);
 
 // ---- race set-up and control ----------------------------------------------------
 

@@ -107,7 +107,7 @@ TEST(CarAIDrive, PushedOffItsPathAnOpponentDrivesBackAndRejoins) {
   const float dx = s[carSV_POS] - car->body.position.x, dz = s[carSV_POS + 2] - car->body.position.z;
   EXPECT_LT(std::sqrt(dx * dx + dz * dz), 0.1f);
   EXPECT_EQ(p->time, p->samples[p->index].time);
-  EXPECT_EQ(car->driver.ai.blendTimer, 1.0f);
+  EXPECT_EQ(car->driver.blendTimer, 1.0f);
 }
 
 }  // namespace

@@ -295,12 +295,12 @@ TEST_F(CarAI, RejoiningSavesThePoseAndStartsTheBlend) {
   r.car->body.orientation = r3dQ{0.0f, 1.0f, 0.0f, 0.0f};
   carAIRejoinPath(r.car);
   EXPECT_EQ(r.car->onRecordedPath, 1);
-  EXPECT_EQ(r.car->driver.ai.blendTimer, 1.0f);
-  EXPECT_EQ(r.car->driver.ai.savedPosition.z, 3.0f);
-  EXPECT_EQ(r.car->driver.ai.savedOrientation.x, 1.0f);
+  EXPECT_EQ(r.car->driver.blendTimer, 1.0f);
+  EXPECT_EQ(r.car->driver.savedPosition.z, 3.0f);
+  EXPECT_EQ(r.car->driver.savedOrientation.x, 1.0f);
   r3dM m;
   carGetCarMatrix(r.car, &m);
-  EXPECT_EQ(std::memcmp(&m, &r.car->driver.ai.savedPlacement, sizeof m), 0);
+  EXPECT_EQ(std::memcmp(&m, &r.car->driver.savedPlacement, sizeof m), 0);
 }
 
 // ---- path walks and searches ------------------------------------------------------------
@@ -587,7 +587,7 @@ TEST_F(CarAI, RejoinRules) {
     EXPECT_EQ(r.car->onRecordedPath, c.rejoins);
     EXPECT_EQ(r.car->followed->index, c.index);
     EXPECT_EQ(r.car->followed->time, float(c.index) * kStep);
-    EXPECT_EQ(r.car->driver.ai.blendTimer, c.rejoins ? 1.0f : 0.0f);
+    EXPECT_EQ(r.car->driver.blendTimer, c.rejoins ? 1.0f : 0.0f);
     while (gmCameraGetCount() > 0) gmCameraDestroy(gmCameraGet(gmCameraGetCount() - 1));
   }
 }
