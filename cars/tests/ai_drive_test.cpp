@@ -1,6 +1,7 @@
 // Opponents off their paths on the demo data's flat test level, driven by
 // the physics with the fixed step: a pushed opponent drives back to its
-// path and rejoins it; a stuck one backs out of a wall.
+// path and rejoins it; one whose path runs on through the wall gets stuck
+// against it, backs out and tries again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "game/gm.h"
 #include "math/r3dvalue.h"
 #include "testing/cars/driverig.h"
+#include "tools/mkdata/demodata.h"
 
 using namespace r3dval;
 using drovak::testing::DriveRig;
@@ -108,6 +110,36 @@ TEST(CarAIDrive, PushedOffItsPathAnOpponentDrivesBackAndRejoins) {
   EXPECT_LT(std::sqrt(dx * dx + dz * dz), 0.1f);
   EXPECT_EQ(p->time, p->samples[p->index].time);
   EXPECT_EQ(car->driver.blendTimer, 1.0f);
+}
+
+TEST(CarAIDrive, OpponentStuckAtTheWallBacksOut) {
+  DriveRig rig;
+  ASSERT_TRUE(rig.ok());
+  // Nose at the wall; its path runs on beyond it, so it drives into it.
+  carCAR_DATA* car = rig.addCar(carKIND_AI, V(0.0f, 0.2f, DEMO_TEST_WALL_Z - 0.3f), 0.0f);
+  ASSERT_NE(car, nullptr);
+  StraightPath path(car, 3.0f, 3.5f);
+  path.attach(car->followed);
+  Overhead camera;
+  rig.startRace();
+  carAILeavePath(car, nullptr);
+  int32_t frames = 0, stuckAt = -1, freeAt = -1;
+  float nearest = 100.0f, backed = 0.0f;
+  while (frames < 8 * kSecond) {
+    rig.run(1);
+    frames++;
+    const float z = car->body.position.z;
+    if (car->driver.ai.stuck && stuckAt < 0) stuckAt = frames;
+    if (stuckAt >= 0 && freeAt < 0 && !car->driver.ai.stuck) freeAt = frames;
+    if (stuckAt < 0) nearest = std::fmin(nearest, DEMO_TEST_WALL_Z - z);
+    if (stuckAt >= 0 && freeAt < 0) backed = std::fmax(backed, DEMO_TEST_WALL_Z - z - nearest);
+  }
+  // Rubbing the wall it is stuck within a second or so, then backs away
+  // from it for 1.5 s before it drives on.
+  EXPECT_GT(stuckAt, 0);
+  EXPECT_LT(stuckAt, 2 * kSecond);
+  EXPECT_NEAR(freeAt - stuckAt, 1.5f * kSecond, 2);
+  EXPECT_GT(backed, 0.5f);
 }
 
 }  // namespace
