@@ -28,6 +28,7 @@ constexpr float kCoeffMin = 0.5f, kCoeffMax = 2.0f;
 constexpr ctlCOEFF kCoeffTemplate = {1.0f, 1.0f, 10.0f, nullptr};
 constexpr float kRampBeyond = 20.0f;  // past the ramp: its end value
 constexpr int32_t kLeadGap = 2;       // places the car must lead by for the shifts
+constexpr int32_t kGapLast = 9;       // leads beyond this take the last shift
 
 // Stuck: slow or rubbing for a while, then backing out for a while.
 constexpr float kSlowSpeed = 0.5555556f;  // 2 km/h
@@ -210,7 +211,8 @@ float carAICoeff(carCAR_DATA* car) {
     return c;
   float d = carDistance - playerDistance;
   const int32_t gap = playerPlace - carPlace;
-  if (champ && gap >= kLeadGap && d > 0.0f) d -= p->frontShifts[gap <= 9 ? gap - kLeadGap : CAR_AI_SHIFTS - 1];
+  if (champ && gap >= kLeadGap && d > 0.0f)
+    d -= p->frontShifts[gap <= kGapLast ? gap - kLeadGap : CAR_AI_SHIFTS - 1];
   const ctlCOEFF_QUERY query = {kRampBeyond, d};
   float band = 1.0f;
   ctlCoeffLookup(&query, &coeff, &band);
