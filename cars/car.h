@@ -170,7 +170,7 @@ struct carIMPULSE_PARAMS {
 };
 
 // An axis controller: pulls one measured quantity back toward its rest
-// value with a dead zone, hard limits and rate limits (car_camera.cpp).
+// value with a dead zone, hard limits and rate limits (car_rig.cpp).
 struct ctlAXIS {
   float rest;
   float deadZone;
@@ -191,6 +191,20 @@ struct ctlRIG {
   r3dV side;
   r3dV up;
   r3dV forward;
+  r3dM lastTarget;  // the target matrix of the last update
+};
+
+// A coefficient lookup: a ramp from its start value to its end value over
+// its length, times a curve (none: the ramp alone).
+struct ctlCOEFF {
+  float rampStart;
+  float rampEnd;
+  float rampLength;
+  r3dSpline* curve;
+};
+struct ctlCOEFF_QUERY {
+  float rampInput;
+  float curveInput;  // the curve's parameter
 };
 
 // "CAMERA" / "Camera" (one section in the case-blind store).
@@ -342,8 +356,24 @@ struct carWHEEL {
   r3dV driveForce;
 };
 
-struct carPATH_REC;
-struct carCRUSH_SOUND;
+// One sample of a path, as held in memory and in files (136 bytes): the
+// time on the recording clock, the whole state, and the control word (bits
+// 0-7 the control flags, bits 16-31 the index of the crush sound that starts
+// here).
+struct carPATH_REC {
+  float time;
+  carSTATE_VEC state;
+  uint32_t control;
+};
+static_assert(sizeof(carPATH_REC) == 136);
+
+// A crush sound heard while recording: the pending surface hit as it was.
+struct carCRUSH_SOUND {
+  int32_t surface;  // 0 = none
+  int32_t headOn;
+  float impactSpeed;
+};
+static_assert(sizeof(carCRUSH_SOUND) == 12);
 
 struct carPATH {
   int32_t index;
@@ -436,14 +466,30 @@ struct carNET_BLOCK {
   int32_t reserved[64];
 };
 
+// The route state of a computer opponent. Whether it is off its path is the
+// car's onRecordedPath (0: off, driven by physics toward its path).
+struct carAI_STATE {
+  float offPathTime;   // seconds since it left its path
+  int32_t startIndex;  // the path sample nearest to the car when last searched
+  float turnOverTimer;
+  int32_t stuck;
+  float stuckTimer;
+  float slowTimer;
+};
+
 // The path-driver and camera state of a car (AI route, replay cursor).
 struct carDRIVER_BLOCK {
   int32_t rank;
-  int32_t aiState[8];
-  float aiFloats[16];
+  carAI_STATE ai;
   int32_t pathSlot;  // index of the followed slot
   int32_t cycle;
   float camera[32];
+  // The rejoin blend: a car back on its path glides from the placement it
+  // had (saved here, then moved with the path) onto the path within a second.
+  float blendTimer;
+  r3dV savedPosition;
+  r3dQ savedOrientation;
+  r3dM savedPlacement;
 };
 
 struct carBOOST_STATE {
@@ -700,3 +746,13 @@ scnINSTANCE* carDummyPlayer(scnINSTANCE* dummy);
 
 // Adds boost energy up to what the car's booster holds.
 void carAddBoost(carCAR_DATA* car, float amount);
+
+// ---- for the world ----
+
+// An opponent knocked off its path (pushes, resets, world objects): physics
+// drives it back; the start index of its search taken when given (may be
+// null). For other cars it only marks the record.
+void carAILeavePath(carCAR_DATA* car, const int32_t* startIndex);
+// 1 when a viewport camera holds the car within the distance and the angle
+// (degrees) of its view axis; a network remote car is always seen.
+int32_t carIsSeenByCamera(const carCAR_DATA* car, float distance, float angle);

@@ -179,8 +179,8 @@ void ghostLapDone(carCAR_DATA* car) {
 
 void raceRestart(carCAR_DATA* car) {
   gmWorld().bmngStopBurst(car->world.burst);
-  std::memset(car->driver.aiState, 0, sizeof car->driver.aiState);
-  std::memset(car->driver.aiFloats, 0, sizeof car->driver.aiFloats);
+  car->driver.ai = carAI_STATE{};
+  car->driver.blendTimer = 0.0f;
   carSFXClearDirt(car);
   if (car->setup) car->setup->raceState = 0;
   car->distance = 0.0f;

@@ -254,7 +254,7 @@ void carSoundFrame(carCAR_DATA* car, uint32_t message);
 void carSoundDelete(carCAR_DATA* car);
 void carSoundSetTunnel(carCAR_DATA* car);
 
-// ---- axis controllers, the follow rig and the chase camera (car_camera.cpp) ----------
+// ---- axis controllers, the follow rig, the coefficient lookup (car_rig.cpp) -----------
 
 // A step of this length or more puts a rig in place at once.
 constexpr float CTL_RESET_STEP = CAR_NO_LIMIT;
@@ -269,6 +269,11 @@ int32_t ctlRigUpdate(ctlRIG* rig, const r3dM* target, float dt);
 using ctlADJUSTFN = void (*)(r3dV* position, r3dV* side, r3dV* up, r3dV* forward, void* user);
 // Copies of the rig's frame through the callback (may be null) onto the camera.
 void ctlRigApply(const ctlRIG* rig, r3dCamera* camera, ctlADJUSTFN adjust, void* user);
+// The ramp's value at the query's ramp input times the curve at its curve
+// input (the ramp alone without a curve).
+void ctlCoeffLookup(const ctlCOEFF_QUERY* query, const ctlCOEFF* coeff, float* result);
+
+// ---- the chase camera (car_camera.cpp) --------------------------------------------------
 
 // The chase camera: set up and snapped into place, moved by a frame, set on
 // a viewport camera (near 0.1, far 500). Results: the rig update's.
@@ -277,6 +282,41 @@ int32_t carCameraUpdate(carCAR_DATA* car, float frameTime);
 void carCameraApply(gmCAMERA* camera, carCAR_DATA* car);
 // The frame the rig follows: the car's position, its heading made level.
 void carCameraTarget(const carCAR_DATA* car, r3dM* target);
+
+// ---- computer opponents off their paths (car_ai.cpp) ----------------------------------
+
+// The speed coefficient of an opponent (1 for other cars): its two
+// coefficients times the rubber band of its rank curve over its distance
+// ahead of the local player.
+float carAICoeff(carCAR_DATA* car);
+// One step of the driver of an opponent off its path (nothing while on it).
+void carAIOffPathStep(carCAR_DATA* car, carPATH* path, float dt);
+// Back on its path: the pose saved, the rejoin blend started.
+void carAIRejoinPath(carCAR_DATA* car);
+// The distance the nearest-sample search minimises.
+using carAIDISTFN = float (*)(const r3dV* carPos, const r3dV* carVel, const r3dV* samplePos,
+                              const r3dV* sampleVel);
+// The sample of first..last (each 0 when outside the path) nearest by the
+// distance function, the first of equal ones; its position and velocity out
+// (either may be null). 0 for an empty path.
+int32_t carAIFindNearest(const carCAR_DATA* car, const carPATH* path, carAIDISTFN distance, int32_t first,
+                         int32_t last, r3dV* position, r3dV* velocity);
+// The whole followed path searched; the result is the start index.
+void carAIFindNearestAll(carCAR_DATA* car);
+// The sample nearest to the car when last searched.
+int32_t carAIPathStartIndex(const carCAR_DATA* car);
+// From the start sample forward (after the last one on at the wrap index)
+// to the first sample farther than `distance` in a straight line from it, or
+// as far as a path's count of steps goes; its position out (may be null).
+int32_t carPathWalkAhead(const carPATH* path, int32_t wrap, float distance, int32_t start, r3dV* position);
+// A sample's position and velocity (momentum over the body's mass); a
+// relative index counts from the path's current one, wrapped. Outputs may be
+// null; untouched for an index outside the path.
+void carPathSamplePose(const RigidBody* body, const carPATH* path, int32_t index, int32_t relative, r3dV* position,
+                       r3dV* velocity);
+// The path's current index (relative: from the current one, wrapped) and its
+// time that sample's; nothing for an index outside the path.
+void carPathSetIndex(carCAR_DATA* car, carPATH* path, int32_t index, int32_t absolute);
 
 // ---- race set-up and control ----------------------------------------------------
 
@@ -333,10 +373,9 @@ int32_t carPathResizeCrush(carPATH* path, int32_t crushSounds);
 float carPathSampleTime(const carPATH* path, int32_t index);
 void carPathSampleState(const carPATH* path, int32_t index, carSTATE_VEC* state);
 void carPathDrive(carCAR_DATA* car, carPATH* path, float dt);
-// AI route, resets and recovery, network impulses and selection.
-int32_t carAIPathStartIndex(const carCAR_DATA* car);
-void carAIOffPathStep(carCAR_DATA* car, carPATH* path, float dt);
-void carAILeavePath(carCAR_DATA* car);
+// Resets and recovery, network impulses and selection.
 void carResetChecks(carCAR_DATA* car, float dt);
+// The reset-volume and turn-over checks of an opponent off its path while racing.
+void carAIRecoveryChecks(carCAR_DATA* car, float dt);
 void carFlipUpright(carCAR_DATA* car);
 void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular);

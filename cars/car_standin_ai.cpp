@@ -36,12 +36,9 @@ __attribute__((weak)) void carPathSampleState(const carPATH*, int32_t, carSTATE_
   std::memset(state, 0, sizeof *state);
 }
 __attribute__((weak)) void carPathDrive(carCAR_DATA*, carPATH*, float) {}
-// AI route, resets and recovery, network impulses and the race selection's
-// AI level (normal).
-__attribute__((weak)) int32_t carAIPathStartIndex(const carCAR_DATA*) { return 0; }
-__attribute__((weak)) void carAIOffPathStep(carCAR_DATA*, carPATH*, float) {}
-__attribute__((weak)) void carAILeavePath(carCAR_DATA*) {}
+// Resets and recovery.
 __attribute__((weak)) void carResetChecks(carCAR_DATA*, float) {}
+__attribute__((weak)) void carAIRecoveryChecks(carCAR_DATA*, float) {}
 __attribute__((weak)) void carFlipUpright(carCAR_DATA*) {}
 
 // The physics step's steering roll, path driver and ghost recorder.

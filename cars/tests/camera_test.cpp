@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "cars/car_local.h"
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
+#include "game/gm.h"
 #include "math/geometry/r3dgeo.h"
 #include "math/r3dvalue.h"
 
@@ -105,6 +107,82 @@ TEST(CarRig, ResetPutsTheViewpointBehindAndAboveLookingAtTheTarget) {
   const r3dV before = rig.position;
   ASSERT_EQ(ctlRigUpdate(&rig, &target, kStep), 1);
   EXPECT_NEAR(len(sub(rig.position, before)), 0.0f, 1e-4f);
+}
+
+// A rig placed at (distance, height, yaw) from a target at the origin facing
+// +z, looking at it; one step with the controllers of a case.
+constexpr ctlAXIS kHold = {0, kWide, kWide, kWide, kWide, kWide, 0};  // never corrects
+
+r3dV rigPlace(float d, float y, float yaw) {
+  const float a = yaw * R3D_DEG2RAD;
+  return V(-d * std::sin(a), y, -d * std::cos(a));
+}
+
+struct RigCase {
+  const char* what;
+  ctlAXIS distance, height, yaw;
+  float d, y, yaw0;    // the rig before the step
+  float ed, ey, eyaw;  // after it
+};
+
+TEST(CarRig, ControllersMoveTheViewpointAroundTheTarget) {
+  const RigCase cases[] = {
+      {"the distance pulled at its speed",
+       {2, 0, kWide, kWide, 1, kWide, 0},
+       kHold,
+       kHold,
+       3,
+       0.5f,
+       0,
+       2.98f,
+       0.5f,
+       0},
+      {"the height within its dead zone", kHold, {0.5f, 0.2f, 1, 1, 1, kWide, 0}, kHold, 3, 0.6f, 0, 3, 0.6f, 0},
+      {"the height pulled down", kHold, {0.5f, 0, 1, 1, 1, kWide, 0}, kHold, 3, 0.6f, 0, 3, 0.58f, 0},
+      // Beyond the 20 degrees the clamp speed (10) brings it back, no pull.
+      {"the yaw beyond its range", kHold, kHold, {0, 0, 20, 20, 30, 10, 0}, 3, 0.5f, 30, 3, 0.5f, 29.8f},
+      // Within it the pull 30 fades with (10 / 20)^2: 7.5 degrees a second.
+      {"the yaw with falloff", kHold, kHold, {0, 0, 20, 20, 30, kWide, 2}, 3, 0.5f, 10, 3, 0.5f, 9.85f},
+      {"the yaw on the other side", kHold, kHold, {0, 0, 20, 20, 30, kWide, 2}, 3, 0.5f, -10, 3, 0.5f, -9.85f},
+  };
+  const r3dM target = identity();
+  for (const RigCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctlRIG rig;
+    ctlRigInit(&rig);
+    ctlRigSetControllers(&rig, &c.distance, &c.height, &c.yaw, nullptr);
+    rig.position = rigPlace(c.d, c.y, c.yaw0);
+    rig.forward = normalized(sub(V(0, 0, 0), rig.position));
+    ASSERT_EQ(ctlRigUpdate(&rig, &target, kStep), 1);
+    const r3dV e = rigPlace(c.ed, c.ey, c.eyaw);
+    EXPECT_NEAR(rig.position.x, e.x, 1e-4f);
+    EXPECT_NEAR(rig.position.y, e.y, 1e-4f);
+    EXPECT_NEAR(rig.position.z, e.z, 1e-4f);
+    EXPECT_EQ(std::memcmp(&rig.lastTarget, &target, sizeof target), 0);
+  }
+}
+
+TEST(CarRig, PitchTurnsTheViewTowardTheTargetAtItsRate) {
+  // 2 behind and 1 above, looking level: 26.57 degrees above the target.
+  struct Case {
+    ctlAXIS pitch;
+    float left;  // degrees between the view and the target after a step
+  } cases[] = {{{0, 0, kWide, kWide, 45, kWide, 0}, 26.565f - 0.9f},
+               {ctlAXIS{0, 0, kWide, kWide, kWide, kWide, 0}, 0.0f}};
+  const r3dM target = identity();
+  for (const Case& c : cases) {
+    ctlRIG rig;
+    ctlRigInit(&rig);
+    ctlRigSetControllers(&rig, &kHold, &kHold, &kHold, &c.pitch);
+    rig.position = V(0, 1, -2);
+    rig.forward = V(0, 0, 1);
+    ASSERT_EQ(ctlRigUpdate(&rig, &target, kStep), 1);
+    const r3dV h = normalized(sub(V(0, 0, 0), rig.position));
+    EXPECT_NEAR(r3dVAngle(&rig.forward, &h), c.left, 0.02f);
+    EXPECT_NEAR(dot(rig.side, rig.forward), 0.0f, 1e-5f);
+    EXPECT_NEAR(dot(rig.up, rig.forward), 0.0f, 1e-5f);
+    EXPECT_GT(rig.up.y, 0.0f);
+  }
 }
 
 // ---- the chase camera ---------------------------------------------------------------
@@ -226,6 +304,50 @@ TEST_F(ChaseCamera, HeldCarLeavesTheRigAloneUntilSettled) {
   car.car->holdTime = 3.0f;
   carCameraUpdate(car.car, kStep);
   EXPECT_NEAR(car.trail(), kDistXZ + kStep, 1e-4f);
+}
+
+struct HoldCase {
+  const char* what;
+  int32_t ready, held, placed;
+  float holdTime;
+  int32_t dev;
+  float trail, height;  // once snapped into place at speed 10
+};
+
+TEST_F(ChaseCamera, HoldsAndTheDeveloperSwitchChooseTheControllers) {
+  const HoldCase cases[] = {
+      {"settled, at speed", 1, 0, 0, 1000.0f, 0, 1.5f * kDistXZ, kHeight},
+      {"not ready yet, held", 0, 1, 1, 0.0f, 0, 1.5f * kDistXZ, kHeight},
+      {"held, not yet placed", 1, 1, 1, 0.0f, 0, 2.0f, 1.0f},
+      {"held for 3 s", 1, 1, 0, 3.0f, 0, kDistXZ, kHeight},
+      {"the developer's camera", 1, 0, 0, 1000.0f, 1, 1.04432f, 0.409091f},
+  };
+  for (const HoldCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Car car;
+    car.car->ready = c.ready;
+    car.car->held = c.held;
+    car.car->placed = c.placed;
+    car.car->holdTime = c.holdTime;
+    car.car->body.velocity = V(0, 0, 10);
+    gmDevSwitch = c.dev;
+    ASSERT_EQ(carCameraInit(car.car), 1);
+    gmDevSwitch = 0;
+    EXPECT_NEAR(car.trail(), c.trail, 1e-4f);
+    EXPECT_NEAR(car.car->chase.rig.position.y - car.car->body.position.y, c.height, 1e-4f);
+  }
+}
+
+// Let go but not yet settled: as while held, the all-zero controllers
+// correct nothing and the rig stands where it was.
+TEST_F(ChaseCamera, ReleasedCarLeavesTheRigStandingUntilSettled) {
+  Car car;
+  carCameraInit(car.car);
+  const r3dV before = car.car->chase.rig.position;
+  car.car->holdTime = 2.9f;
+  car.move(V(0, 0, 10), 90.0f);
+  carCameraUpdate(car.car, kStep);
+  EXPECT_NEAR(len(sub(car.car->chase.rig.position, before)), 0.0f, 1e-5f);
 }
 
 TEST_F(ChaseCamera, AppliedCameraHasItsPlanesAndStaysAboveWater) {

@@ -18,13 +18,11 @@ using namespace r3dval;
 
 // What control asks of parts not built yet, watched by the tests.
 namespace {
-int32_t gLeftPath = 0;
 int32_t gImpulses = 0;
 int32_t gResets = 0;  // resets asked of the reset zones, each to the last gate
 r3dV gImpulseLinear{}, gImpulseAngular{};
 }  // namespace
 
-void carAILeavePath(carCAR_DATA*) { gLeftPath++; }
 void carReset(carCAR_DATA*, int32_t gate) {
   if (gate == -1) gResets++;
 }
@@ -68,7 +66,7 @@ struct Rec {
 class CarControl : public ::testing::Test {
  protected:
   void SetUp() override {
-    gLeftPath = gImpulses = gResets = 0;
+    gImpulses = gResets = 0;
     curve = r3dSplCreate(R3D_SPL_LINEAR, R3D_SPL_CLAMP, 0);
     const r3dSPLKEY a{0, 0.0f, 0.0f}, b{0, 1.0f, kCurveMax};
     r3dSplInsertKey(curve, 0, &a);
@@ -287,6 +285,7 @@ TEST_F(CarControl, HeldResetAsksForTheLastGateOnceASecond) {
 TEST_F(CarControl, PushAwayFromAPointAtTheCarsOrigin) {
   Rec r;
   r.car->kind = carKIND_AI;
+  r.car->onRecordedPath = 1;
   setRow(r.object.placement, 3, V(3, 0, 4));
   r.car->body.position = V(3, 0.1f, 4);
   const r3dV from = V(0, 7, 0);
@@ -298,12 +297,13 @@ TEST_F(CarControl, PushAwayFromAPointAtTheCarsOrigin) {
   const r3dV expected = cross(V(0, -0.1f, 0), V(3, 2, 4));
   EXPECT_NEAR(r.car->body.angularMomentum.x, expected.x, 1e-5f);
   EXPECT_NEAR(r.car->body.angularMomentum.z, expected.z, 1e-5f);
-  EXPECT_EQ(gLeftPath, 1);
+  EXPECT_EQ(r.car->onRecordedPath, 0);  // off its path: physics drives it back
 }
 
 TEST_F(CarControl, NetworkPushIsSentNotApplied) {
   Rec r;
   r.car->kind = carKIND_REMOTE;
+  r.car->onRecordedPath = 1;
   setRow(r.object.placement, 3, V(0, 0, 2));
   r.car->body.position = V(0, 0, 2);
   const r3dV from = V(0, 0, 0);
@@ -312,7 +312,7 @@ TEST_F(CarControl, NetworkPushIsSentNotApplied) {
   EXPECT_NEAR(gImpulseLinear.y, 1.0f, 1e-6f);
   EXPECT_NEAR(gImpulseLinear.z, 4.0f, 1e-6f);
   EXPECT_EQ(len(r.car->body.momentum), 0.0f);
-  EXPECT_EQ(gLeftPath, 0);
+  EXPECT_EQ(r.car->onRecordedPath, 1);
 }
 
 TEST_F(CarControl, HoldPlaceAndThrow) {

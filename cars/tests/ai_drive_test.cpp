@@ -1,0 +1,145 @@
+// Opponents off their paths on the demo data's flat test level, driven by
+// the physics with the fixed step: a pushed opponent drives back to its
+// path and rejoins it; one whose path runs on through the wall gets stuck
+// against it, backs out and tries again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "cars/car_local.h"
+#include "game/gm.h"
+#include "math/r3dvalue.h"
+#include "testing/cars/driverig.h"
+#include "tools/mkdata/demodata.h"
+
+using namespace r3dval;
+using drovak::testing::DriveRig;
+using drovak::testing::kDriveStep;
+
+namespace {
+
+constexpr int32_t kSecond = 50;  // frames
+
+// A straight path from the car's start along its heading, recorded at
+// `speed`: a sample every step, its momentum the car's (mass 1).
+struct StraightPath {
+  std::vector<carPATH_REC> samples;
+  r3dV origin, direction;
+  StraightPath(const carCAR_DATA* car, float speed, float length) {
+    r3dM m;
+    carGetCarMatrix(car, &m);
+    origin = car->body.position;
+    direction = normalized(V(m.m[8], 0.0f, m.m[10]));
+    const float gap = speed * kDriveStep;
+    for (int32_t i = 0; float(i) * gap <= length; i++) {
+      carPATH_REC r{};
+      r.time = float(i) * kDriveStep;
+      const r3dV p = add(origin, mul(direction, float(i) * gap));
+      const r3dV v = mul(direction, speed);
+      r.state.v[carSV_POS] = p.x, r.state.v[carSV_POS + 1] = p.y, r.state.v[carSV_POS + 2] = p.z;
+      r.state.v[carSV_MOMENTUM] = v.x, r.state.v[carSV_MOMENTUM + 1] = v.y, r.state.v[carSV_MOMENTUM + 2] = v.z;
+      samples.push_back(r);
+    }
+  }
+  void attach(carPATH* path) {
+    path->samples = samples.data();
+    path->count = path->capacity = int32_t(samples.size());
+    path->index = 0;
+    path->time = 0.0f;
+  }
+  // Horizontal distance of a point from the path's line, and how far along it.
+  float offset(const r3dV& p) const {
+    const r3dV d = sub(p, origin);
+    return std::fabs(d.x * direction.z - d.z * direction.x);
+  }
+  float along(const r3dV& p) const {
+    const r3dV d = sub(p, origin);
+    return d.x * direction.x + d.z * direction.z;
+  }
+};
+
+// A camera high over the level looking down: every car on it is seen.
+struct Overhead {
+  Overhead() {
+    gmCAMERA* camera = gmCameraCreate(0, 0, 640, 480, 0);
+    const r3dV at = V(0, 30, 0), down = V(0, -1, 0), north = V(0, 0, 1);
+    if (camera) r3dMMakeFrame(&at, nullptr, &north, &down, &camera->camera.matrix);
+  }
+  ~Overhead() {
+    while (gmCameraGetCount() > 0) gmCameraDestroy(gmCameraGet(gmCameraGetCount() - 1));
+  }
+};
+
+TEST(CarAIDrive, PushedOffItsPathAnOpponentDrivesBackAndRejoins) {
+  DriveRig rig;
+  ASSERT_TRUE(rig.ok());
+  // From the level's corner toward the far side, clear of the ramp, the
+  // sand, the pool and the wall.
+  carCAR_DATA* car = rig.addCar(carKIND_AI, V(-9.0f, 0.2f, -10.0f), 48.0f);
+  ASSERT_NE(car, nullptr);
+  StraightPath path(car, 3.0f, 24.0f);
+  ASSERT_GT(path.direction.x, 0.6f);
+  ASSERT_GT(path.direction.z, 0.6f);
+  path.attach(car->followed);
+  Overhead camera;
+  rig.startRace();
+  ASSERT_EQ(car->onRecordedPath, 1);
+  // Pushed sideways, to the path's right.
+  const r3dV side = V(path.direction.z, 0.0f, -path.direction.x);
+  const r3dV from = sub(car->body.position, side);
+  carApplyPushImpulse(car, &from, 1.5f, 0.5f);
+  ASSERT_EQ(car->onRecordedPath, 0);
+  float farthest = 0.0f;
+  int32_t frames = 0;
+  while (!car->onRecordedPath && frames < 20 * kSecond) {
+    rig.run(1);
+    frames++;
+    farthest = std::fmax(farthest, path.offset(car->body.position));
+  }
+  EXPECT_GT(farthest, 0.3f);                        // it was knocked well off
+  EXPECT_GT(path.along(car->body.position), 1.0f);  // and drove on down its path
+  ASSERT_EQ(car->onRecordedPath, 1) << "still off its path after " << frames << " frames";
+  // Watched by the camera it rejoined on its own, driving: over 2 s off the
+  // path, on the line and at the sample it stands on.
+  EXPECT_GT(car->driver.ai.offPathTime, 2.0f);
+  EXPECT_LT(path.offset(car->body.position), 0.1f);
+  const carPATH* p = car->followed;
+  const float* s = p->samples[p->index].state.v;
+  const float dx = s[carSV_POS] - car->body.position.x, dz = s[carSV_POS + 2] - car->body.position.z;
+  EXPECT_LT(std::sqrt(dx * dx + dz * dz), 0.1f);
+  EXPECT_EQ(p->time, p->samples[p->index].time);
+  EXPECT_EQ(car->driver.blendTimer, 1.0f);
+}
+
+TEST(CarAIDrive, OpponentStuckAtTheWallBacksOut) {
+  DriveRig rig;
+  ASSERT_TRUE(rig.ok());
+  // Nose at the wall; its path runs on beyond it, so it drives into it.
+  carCAR_DATA* car = rig.addCar(carKIND_AI, V(0.0f, 0.2f, DEMO_TEST_WALL_Z - 0.3f), 0.0f);
+  ASSERT_NE(car, nullptr);
+  StraightPath path(car, 3.0f, 3.5f);
+  path.attach(car->followed);
+  Overhead camera;
+  rig.startRace();
+  carAILeavePath(car, nullptr);
+  int32_t frames = 0, stuckAt = -1, freeAt = -1;
+  float nearest = 100.0f, backed = 0.0f;
+  while (frames < 8 * kSecond) {
+    rig.run(1);
+    frames++;
+    const float z = car->body.position.z;
+    if (car->driver.ai.stuck && stuckAt < 0) stuckAt = frames;
+    if (stuckAt >= 0 && freeAt < 0 && !car->driver.ai.stuck) freeAt = frames;
+    if (stuckAt < 0) nearest = std::fmin(nearest, DEMO_TEST_WALL_Z - z);
+    if (stuckAt >= 0 && freeAt < 0) backed = std::fmax(backed, DEMO_TEST_WALL_Z - z - nearest);
+  }
+  // Rubbing the wall it is stuck within a second or so, then backs away
+  // from it for 1.5 s before it drives on.
+  EXPECT_GT(stuckAt, 0);
+  EXPECT_LT(stuckAt, 2 * kSecond);
+  EXPECT_NEAR(freeAt - stuckAt, 1.5f * kSecond, 2);
+  EXPECT_GT(backed, 0.5f);
+}
+
+}  // namespace
