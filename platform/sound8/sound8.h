@@ -206,3 +206,8 @@ sd8System* sd8CreateLoopbackSystem(uint32_t rate);
 // Renders frames of the open loopback device (left, right interleaved);
 // SD8_ERR_INVALIDCALL when the system is no loopback or has no device.
 sd8Result sd8LoopbackRender(sd8System* system, int16_t* frames, uint32_t count);
+
+// True while a device of sd8CreateSystem or sd8CreateLoopbackSystem is open:
+// its OpenAL context is current, and a player elsewhere in platform/ (the
+// media player) plays its own sources into the same mix.
+bool sd8SharedContextCurrent();
