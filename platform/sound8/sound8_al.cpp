@@ -812,9 +812,11 @@ sd8Result AlSystem::CreateDevice(const uint8_t* guid, sd8Device** out) {
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return SD8_ERR_UNSUPPORTED;
     alc = alcLoopbackOpenDeviceSOFT(nullptr);
     if (!alc) return SD8_ERR_NODRIVER;
-    // Plain stereo: no head-related filters, so that left and right are levels.
-    attrs.insert(attrs.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                               ALC_FREQUENCY, ALCint(rate), ALC_HRTF_SOFT, ALC_FALSE});
+    // Plain float stereo: no head-related filters, no dither and no limiter,
+    // so that what is rendered is the mix itself (silence is exactly 0).
+    attrs.insert(attrs.end(),
+                 {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY,
+                  ALCint(rate), ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
   } else {
     std::string name;
     if (guid) {
@@ -852,7 +854,7 @@ sd8System* sd8CreateLoopbackSystem(uint32_t rate) {
   return rate >= 8000 && rate <= 192000 ? new AlSystem(rate) : nullptr;
 }
 
-sd8Result sd8LoopbackRender(sd8System* system, int16_t* frames, uint32_t count) {
+sd8Result sd8LoopbackRender(sd8System* system, float* frames, uint32_t count) {
   auto* s = dynamic_cast<AlSystem*>(system);
   if (!s || !s->rate || !s->device || (!frames && count)) return SD8_ERR_INVALIDCALL;
   alcRenderSamplesSOFT(s->device->alc, frames, ALCsizei(count));
