@@ -804,8 +804,9 @@ sd8Result AlSystem::EnumDevices(std::vector<sd8DeviceInfo>* out) {
 sd8Result AlSystem::CreateDevice(const uint8_t* guid, sd8Device** out) {
   if (!out) return SD8_ERR_INVALIDPARAM;
   *out = nullptr;
-  // One OpenAL context is current in a process: one device at a time.
-  if (device || gCurrent) return SD8_ERR_ALLOCATED;
+  // One OpenAL context is current in a process: one device at a time. Not
+  // "allocated": that answer would have the game ask the player to retry.
+  if (device || gCurrent) return SD8_ERR_INVALIDCALL;
   ALCdevice* alc = nullptr;
   std::vector<ALCint> attrs = {ALC_MONO_SOURCES, kMonoSources, ALC_STEREO_SOURCES, kStereoSources};
   if (rate) {
