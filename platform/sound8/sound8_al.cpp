@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -859,7 +860,13 @@ sd8Result AlSystem::CreateDevice(const uint8_t* guid, sd8Device** out) {
 
 // ---- Public functions --------------------------------------------------------
 
-sd8System* sd8CreateSystem() { return new AlSystem(0); }
+sd8System* sd8CreateSystem() {
+  // Headless runs reach no sound card: OpenAL Soft's null output, unless
+  // ALSOFT_DRIVERS names another (read once, at OpenAL's first call).
+  const char* headless = std::getenv("DROVAK_HEADLESS");
+  if (headless && *headless && strcmp(headless, "0") != 0) setenv("ALSOFT_DRIVERS", "null", 0);
+  return new AlSystem(0);
+}
 
 sd8System* sd8CreateLoopbackSystem(uint32_t rate) {
   return rate >= 8000 && rate <= 192000 ? new AlSystem(rate) : nullptr;
