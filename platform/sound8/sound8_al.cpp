@@ -875,6 +875,7 @@ sd8System* sd8CreateLoopbackSystem(uint32_t rate) {
 sd8Result sd8LoopbackRender(sd8System* system, float* frames, uint32_t count) {
   auto* s = dynamic_cast<AlSystem*>(system);
   if (!s || !s->rate || !s->device || (!frames && count)) return SD8_ERR_INVALIDCALL;
+  if (count > uint32_t(INT32_MAX) / 2) return SD8_ERR_INVALIDPARAM;
   alcRenderSamplesSOFT(s->device->alc, frames, ALCsizei(count));
   return SD8_OK;
 }
