@@ -40,7 +40,11 @@ __attribute__((weak)) void carPathDrive(carCAR_DATA*, carPATH*, float) {}
 // AI level (normal).
 __attribute__((weak)) int32_t carAIPathStartIndex(const carCAR_DATA*) { return 0; }
 __attribute__((weak)) void carAIOffPathStep(carCAR_DATA*, carPATH*, float) {}
-__attribute__((weak)) void carAILeavePath(carCAR_DATA*) {}
+// Leaving the path hands the car to the physics, without an AI to drive it
+// off its path (pushed cars roll where they are pushed).
+__attribute__((weak)) void carAILeavePath(carCAR_DATA* car) {
+  if (car->kind == carKIND_AI) car->onRecordedPath = 0;
+}
 __attribute__((weak)) void carResetChecks(carCAR_DATA*, float) {}
 __attribute__((weak)) void carFlipUpright(carCAR_DATA*) {}
 
