@@ -116,10 +116,9 @@ void ocolMakeCentreContact(const r3dV* c1, const r3dV* c2, r3dV* point, r3dV* no
 
 constexpr int32_t OBJ_FACE_CACHE_OBJECTS = 200;
 constexpr int32_t OBJ_FACE_CACHE_FACES = 5000;
-constexpr uint32_t OBJ_STATE_SURFACE7 = 0x2;          // render-object state: every hit is kind 7
-constexpr uint32_t OBJ_CHANGE_MATERIAL = 0x40000000;  // render change bit: rebuild the material data
-constexpr float OBJ_WATER_RISE = 10.000001f;          // the water query starts this far above the point
-constexpr float OBJ_WATER_REACH = 20.0f;              // and runs this far down
+constexpr uint32_t OBJ_STATE_SURFACE7 = 0x2;  // render-object state: every hit is kind 7
+constexpr float OBJ_WATER_RISE = 10.000001f;  // the water query starts this far above the point
+constexpr float OBJ_WATER_REACH = 20.0f;      // and runs this far down
 
 // The cache and this map's material flags (the level model's surface
 // shaders) at a map's start; 0 when the cache cannot be made.

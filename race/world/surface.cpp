@@ -129,7 +129,7 @@ void bindTree(objINSTANCE* node, const Bind& b) {
         break;
       }
     }
-    rendObjMarkChanged(c, OBJ_CHANGE_MATERIAL);
+    rendObjMarkChanged(c, REND_CHANGE_SHADERS);
     bindTree(c, b);
   }
 }

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "core/framework/vek.h"
 #include "engine/cdt/cdt.h"
 #include "engine/obj/obj.h"
 #include "engine/ofl/ofl.h"
+#include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
+#include "engine/txm/txm.h"
 #include "engine/vis/vis.h"
 #include "race/world/ocol_local.h"
 #include "testing/framework.h"
@@ -153,6 +156,67 @@ TEST_F(SurfaceTest, ListedFaceNormalsAndTheEntriesTheyRefuse) {
   EXPECT_TRUE(framework.reports.error("use new version of perface collision"));
   list->faceBits[0] = nullptr;
   oflDestroy(list);
+}
+
+// A tree: root, a child with two faces (base textures "VEDRO_R" and
+// "kotelok", the first with a light-map layer first), a hidden child with a
+// "vedro" face, and the child's own child with a "vedro_2" face.
+TEST(BindTexture, ReplacesBaseTexturesByPrefixInVisibleDescendants) {
+  txmTEXTURE vedro{}, kotelok{}, lower{}, lower2{}, light{}, paint{};
+  std::snprintf(vedro.name, sizeof vedro.name, "VEDRO_R");
+  std::snprintf(kotelok.name, sizeof kotelok.name, "kotelok");
+  std::snprintf(lower.name, sizeof lower.name, "vedro");
+  std::snprintf(lower2.name, sizeof lower2.name, "vedro_2");
+  std::snprintf(light.name, sizeof light.name, "VEDRO_light");
+  std::snprintf(paint.name, sizeof paint.name, "paint");
+  txmTEXTURE* t0[2] = {&light, &vedro};
+  int32_t r0[2] = {TXM_ROLE_LIGHT, TXM_ROLE_BASE};
+  txmTEXTURE* t1[1] = {&kotelok};
+  txmTEXTURE* t2[1] = {&lower};
+  txmTEXTURE* t3[1] = {&lower2};
+  int32_t r1[1] = {TXM_ROLE_BASE};
+  objFACE childFaces[2]{}, hiddenFace[1]{}, deepFace[1]{};
+  childFaces[0].layerCount = 2;
+  childFaces[0].textures = t0;
+  childFaces[0].roles = r0;
+  childFaces[1].layerCount = 1;
+  childFaces[1].textures = t1;
+  childFaces[1].roles = r1;
+  hiddenFace[0].layerCount = 1;
+  hiddenFace[0].textures = t2;
+  hiddenFace[0].roles = r1;
+  deepFace[0].layerCount = 1;
+  deepFace[0].textures = t3;
+  deepFace[0].roles = r1;
+  objINSTANCE* root = objCreate();
+  objINSTANCE* child = objCreate();
+  objINSTANCE* hidden = objCreate();
+  objINSTANCE* deep = objCreate();
+  objAttach(root, child);
+  objAttach(root, hidden);
+  objAttach(child, deep);
+  hidden->flags |= OBJ_HIDDEN;
+  child->faces = childFaces;
+  child->faceCount = 2;
+  hidden->faces = hiddenFace;
+  hidden->faceCount = 1;
+  deep->faces = deepFace;
+  deep->faceCount = 1;
+  scnINSTANCE object{};
+  object.tree = root;
+  EXPECT_EQ(objBindTextureByPrefix(&object, "VEDRO", &paint), 1);
+  EXPECT_EQ(t0[0], &light);  // not a base role
+  EXPECT_EQ(t0[1], &paint);
+  EXPECT_EQ(t1[0], &kotelok);
+  EXPECT_EQ(t2[0], &lower);  // under a hidden object
+  EXPECT_EQ(t3[0], &paint);  // any case
+  EXPECT_TRUE(child->changeMask & REND_CHANGE_SHADERS);
+  EXPECT_FALSE(root->changeMask & REND_CHANGE_SHADERS);  // the root itself is not visited
+  for (objINSTANCE* o : {child, hidden, deep}) {
+    o->faces = nullptr;
+    o->faceCount = 0;
+  }
+  objDestroy(root);
 }
 
 }  // namespace
