@@ -152,17 +152,24 @@ int32_t ocolRegisterPair(uint32_t classA, uint32_t classB, ocolPRECHECKFN preche
   return 1;
 }
 
-int32_t ocolCollectObjects() {
+namespace {
+
+// The list rebuilt from the scene, without an object on its way out.
+int32_t collect(const scnINSTANCE* leaving) {
   gObjectCount = 0;
   if (!gScene) return 0;
   int32_t found = 0;
   for (scnINSTANCE* o = gScene->firstLive; o; o = o->next) {
-    if (!findClass(o->classId)) continue;
+    if (o == leaving || !findClass(o->classId)) continue;
     if (gObjectCount < OCOL_MAX_OBJECTS) gObjects[gObjectCount++] = o;
     found++;
   }
   return found > OCOL_MAX_OBJECTS ? -1 : gObjectCount;
 }
+
+}  // namespace
+
+int32_t ocolCollectObjects() { return collect(nullptr); }
 
 int32_t ocolInitScene(scnSCENE* scene) {
   ocolReset();
@@ -188,8 +195,10 @@ int32_t ocolInitScene(scnSCENE* scene) {
 
 int32_t ocolInit() { return ocolInitScene(gmGetScene()); }
 
-int32_t ocolOnInstanceGone(scnINSTANCE*) {
-  ocolCollectObjects();
+// The vanishing object is still in the scene while its going is told: the
+// list is rebuilt without it, so that no frame meets it again.
+int32_t ocolOnInstanceGone(scnINSTANCE* object) {
+  collect(object);
   return 1;
 }
 

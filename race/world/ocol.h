@@ -101,6 +101,7 @@ int32_t ocolRegisterPair(uint32_t classA, uint32_t classB, ocolPRECHECKFN preche
 // The objects of registered classes in scene order: their count, or -1 when
 // more than OCOL_MAX_OBJECTS exist (the first ones are kept).
 int32_t ocolCollectObjects();
+// An object on its way out (still in the scene): the list rebuilt without it.
 int32_t ocolOnInstanceGone(scnINSTANCE* object);
 // The frame's pass (car 0's GM_FRAME_TICK2 while it races): 1.
 int32_t ocolProcessFrame(float frameTime);

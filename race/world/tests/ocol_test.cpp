@@ -278,6 +278,18 @@ TEST_F(OcolTest, OnlyAHundredObjectsTakePart) {
   EXPECT_EQ(_ocolObject(OCOL_MAX_OBJECTS - 1)->placement.m[12], 1.0f);
 }
 
+TEST_F(OcolTest, AnObjectOnItsWayOutLeavesTheList) {
+  scnINSTANCE* a = add(WORLD_CLASS_STONE, {0, 0, 0});
+  scnINSTANCE* b = add(WORLD_CLASS_STONE, {0.2f, 0, 0});
+  add(WORLD_CLASS_ROADCAR, {0, 0, 0}, {});
+  ASSERT_EQ(ocolInitScene(scene), 1);
+  EXPECT_EQ(_ocolObjectCount(), 3);
+  EXPECT_EQ(ocolOnInstanceGone(b), 1);
+  ASSERT_EQ(_ocolObjectCount(), 2);
+  EXPECT_TRUE(_ocolObject(0) != b && _ocolObject(1) != b);
+  EXPECT_TRUE(_ocolObject(0) == a || _ocolObject(1) == a);
+}
+
 TEST_F(OcolTest, CarCarContactCountsAsNewOnceEveryTwoSecondsAndArmsTheHitWindow) {
   scnINSTANCE* other = addCar({0, 0, 0}, carKIND_AI, 1);
   scnINSTANCE* player = addCar({0.5f, 0, 0}, carKIND_PLAYER, 0);
