@@ -342,9 +342,25 @@ struct carWHEEL {
   r3dV driveForce;
 };
 
-struct carPATH_REC;
-struct carCRUSH_SOUND;
+// One sample of a recorded path: the recording clock, the car's whole state
+// and the control word (bits 0-7 the control flags, bits 16-31 the index of
+// the crush sound that starts here).
+struct carPATH_REC {
+  float time;
+  carSTATE_VEC state;
+  uint32_t control;
+};
 
+// A crush sound heard on a recorded path: the car's pending crush sound.
+struct carCRUSH_SOUND {
+  int32_t surface;  // 0 = none
+  int32_t headOn;
+  float impactSpeed;
+};
+
+// A path: the replay cursor (recording: samples taken and the recording
+// clock), the upgrade levels of the recorded car, the samples and crush
+// sounds held, and what the two arrays can hold.
 struct carPATH {
   int32_t index;
   float time;
@@ -444,6 +460,12 @@ struct carDRIVER_BLOCK {
   int32_t pathSlot;  // index of the followed slot
   int32_t cycle;
   float camera[32];
+  // The rejoin blend: a car back on its path glides from the placement it
+  // had (saved here, then moved with the path) onto the path within a second.
+  float blendTimer;
+  r3dV savedPosition;
+  r3dQ savedOrientation;
+  r3dM savedPlacement;
 };
 
 struct carBOOST_STATE {
