@@ -77,7 +77,9 @@ float getF32(const uint8_t* b) {
 
 int32_t validLevel(int32_t v) { return v >= 0 && v < CAR_UPGRADE_LEVELS; }
 
-r3dV samplePos(const carPATH_REC& r) { return V(r.state.v[carSV_POS], r.state.v[carSV_POS + 1], r.state.v[carSV_POS + 2]); }
+r3dV samplePos(const carPATH_REC& r) {
+  return V(r.state.v[carSV_POS], r.state.v[carSV_POS + 1], r.state.v[carSV_POS + 2]);
+}
 
 // Zeroed room for n records of the size; null for none.
 template <class T>
@@ -291,7 +293,8 @@ int32_t writeHeader(tioHANDLE* h, const carPATH* p, const carPATH_FILE* f, int32
   tiohbCHUNK c{};
   return tiohbWriteChunk(h, &c, CH_HEADER, 0) && tiohbChWriteWord(h, CH_CYCLE, uint16_t(cycle)) &&
          tiohbChWriteWord(h, CH_CAR_TYPE, uint16_t(f->carType)) &&
-         writeText(h, CH_TEXT_TIME_FULL, "Time path FULL: %f", double(p->samples[last].time - p->samples[0].time)) &&
+         writeText(h, CH_TEXT_TIME_FULL, "Time path FULL: %f",
+                   double(p->samples[last].time - p->samples[0].time)) &&
          writeText(h, CH_TEXT_TIME_CYCLE, "Time path CYCLE: %f",
                    double(p->samples[last].time - p->samples[cycle].time)) &&
          writeText(h, CH_TEXT_DIST_FULL, "Distance FULL: %f", double(carPathLength(p, 0, last))) &&
@@ -346,7 +349,8 @@ int32_t writeArrays(tioHANDLE* h, const carPATH* p, const carPATH_FILE* f) {
 int32_t carPathAlloc(carPATH* path, int32_t samples, int32_t crushSounds) {
   if (!path) return 0;
   carPathFree(path);
-  if (!grow(&path->samples, &path->capacity, 0, samples) || !grow(&path->crush, &path->crushCapacity, 0, crushSounds)) {
+  if (!grow(&path->samples, &path->capacity, 0, samples) ||
+      !grow(&path->crush, &path->crushCapacity, 0, crushSounds)) {
     carPathFree(path);
     return 0;
   }
@@ -374,7 +378,8 @@ int32_t carPathCopy(carPATH* to, const carPATH* from, int32_t count) {
       from->crushCount > from->crushCapacity || (from->crushCount > 0 && (!to->crush || !from->crush)))
     return 0;
   if (count > 0) std::memmove(to->samples, from->samples, size_t(count) * sizeof(carPATH_REC));
-  if (from->crushCount > 0) std::memmove(to->crush, from->crush, size_t(from->crushCount) * sizeof(carCRUSH_SOUND));
+  if (from->crushCount > 0)
+    std::memmove(to->crush, from->crush, size_t(from->crushCount) * sizeof(carCRUSH_SOUND));
   to->count = count;
   to->crushCount = from->crushCount;
   return 1;
@@ -428,8 +433,7 @@ float carPathLength(const carPATH* path, int32_t from, int32_t to) {
 // ---- public functions: files -------------------------------------------------
 
 int32_t carPathWrite(tioHANDLE* h, const carPATH* path, const carPATH_FILE* file) {
-  if (!h || !file || !carPathHasSamples(path) || path->crushCount < 0 ||
-      (path->crushCount > 0 && !path->crush))
+  if (!h || !file || !carPathHasSamples(path) || path->crushCount < 0 || (path->crushCount > 0 && !path->crush))
     return 0;
   carPATH_FILE f = *file;
   // The cycle index is a word of the file.

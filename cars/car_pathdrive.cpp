@@ -35,8 +35,11 @@ constexpr float kBlendActive = 1e-6f;
 constexpr float kSnapDistance = 2.0f;  // a rejoin farther from the path snaps onto it
 constexpr float kSpeedCap = 0.65f;     // of the two path speeds: the derived velocity's limit
 // A replay clock within this of a sample's time stands on the sample: the
-// clock is summed by frame pieces, the recording by frames.
-constexpr float kTimeSnap = 1e-5f;
+// clock is summed by frame pieces, the recording's by frames, so the two
+// sums part by rounding.
+constexpr float kTimeSnap = 1e-3f;
+// Frames of 0.02 s summed on the recording clock may fall short of it by rounding.
+constexpr float kStepSlack = 1e-5f;
 constexpr float kCatchUpGap = 5.0f;  // s behind on the lap that send a car onto its catch-up path
 constexpr int32_t kCatchUpSlot = 2;
 constexpr float kRecordingIdle = -0.5f;
@@ -178,7 +181,7 @@ void carRecordPath(carCAR_DATA* car, carPATH* path, int32_t force, float dt) {
   path->time += dt;
   const int32_t n = path->index;
   if (n < 0 || n >= path->capacity) return;
-  if (!force && n > 0 && path->time - path->samples[n - 1].time < kRecordStep) return;
+  if (!force && n > 0 && path->time - path->samples[n - 1].time < kRecordStep - kStepSlack) return;
   carPATH_REC& r = path->samples[n];
   r.time = path->time;
   carGetState(car, &r.state);
@@ -413,9 +416,12 @@ void carPathDrive(carCAR_DATA* car, carPATH* path, float dt) {
   r3dV v, w;
   rbVelocityFromMatrices(&before, &placed, dt, &v, &w);
   RigidBody& b = car->body;
-  if (len(v) * c > kSpeedCap * (pathSpeedAfter + pathSpeedBefore)) {
+  // A velocity far beyond the path's own (a snap, a jump in the recording)
+  // is cut to the path's speed; the cap scales with the coefficient, so an
+  // opponent driven faster than its recording keeps its pace.
+  if (len(v) > kSpeedCap * c * (pathSpeedAfter + pathSpeedBefore)) {
     r3dV dir = v;
-    v = r3dVNormalize(&dir) ? mul(dir, pathSpeedAfter) : V(0, 0, 0);
+    v = r3dVNormalize(&dir) ? mul(dir, c * pathSpeedAfter) : V(0, 0, 0);
   }
   b.velocity = v;
   b.momentum = mul(v, b.mass);

@@ -17,8 +17,8 @@
 #include "testing/scratch.h"
 
 using namespace r3dval;
-using drovak::testing::ChunkBytes;
 using drovak::testing::Channels;
+using drovak::testing::ChunkBytes;
 using drovak::testing::Reports;
 
 namespace {
@@ -289,8 +289,8 @@ TEST_F(PathFile, HandMadeFilesLoadOrAreRefused) {
     if (c.loads) {
       EXPECT_EQ(reports.errors.size(), 0u) << c.what << ": " << (reports.errors.empty() ? "" : reports.errors[0]);
       EXPECT_EQ(p.count, c.layout.count) << c.what;
-      EXPECT_EQ(p.samples[2].state.v[5], 25.0f) << c.what;                            // sample 2, value 5
-      EXPECT_EQ(p.samples[1].control, 0x24u) << c.what;                               // Jump and a crush sound
+      EXPECT_EQ(p.samples[2].state.v[5], 25.0f) << c.what;  // sample 2, value 5
+      EXPECT_EQ(p.samples[1].control, 0x24u) << c.what;     // Jump and a crush sound
       EXPECT_EQ(f.cycle, c.layout.cycle < c.layout.count ? c.layout.cycle : 0) << c.what;  // 5000 of 3: 0
       EXPECT_EQ(f.carType, 2) << c.what;  // another type than a car's own loads
       EXPECT_EQ(p.booster, 1);
@@ -349,7 +349,7 @@ TEST_F(PathFile, ACopyNeedsTheRoomNotTheCount) {
   // The ghost's path: 2 samples held, room for 5.
   fill(&path, 2, 1);
   ASSERT_EQ(carPathResizeSamples(&path, 5), 1);
-  EXPECT_EQ(path.samples[1].time, 0.02f);  // what it held is kept
+  EXPECT_EQ(path.samples[1].time, 0.02f);      // what it held is kept
   EXPECT_EQ(carPathCopy(&path, &from, 8), 0);  // no room: nothing copied
   EXPECT_EQ(path.count, 2);
   EXPECT_EQ(carPathCopy(&path, &from, 5), 0);  // the crush sounds do not fit

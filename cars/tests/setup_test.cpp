@@ -209,7 +209,8 @@ TEST_F(CarSetup, OpponentsLoadTheirSecondAndThirdPaths) {
     Rec r(c.kind);
     std::snprintf(r.car->fileName, sizeof r.car->fileName, "%s", c.name.c_str());
     EXPECT_EQ(carLoadOpponent(r.car, nullptr), c.result) << c.name;
-    for (int32_t i = 0; i < CAR_PATH_SLOTS; i++) EXPECT_EQ(r.car->paths[i].count, c.counts[i]) << c.name << " " << i;
+    for (int32_t i = 0; i < CAR_PATH_SLOTS; i++)
+      EXPECT_EQ(r.car->paths[i].count, c.counts[i]) << c.name << " " << i;
   }
 }
 
