@@ -17,7 +17,7 @@ bool level(int32_t v) { return v >= 0 && v < CAR_UPGRADE_LEVELS; }
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using drovak::testing::Parts;
   return drovak::testing::startFuzzing({.title = "car path fuzz", .parts = Parts::kFramework | Parts::kData}) ? 0
-                                                                                                               : 1;
+                                                                                                              : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (path.samples || path.crush || path.count || path.crushCount) std::abort();
     return 0;
   }
-  if (path.count < 0 || path.count > CAR_PATH_CAPACITY || path.capacity != path.count ||
-      path.crushCount < 0 || path.crushCapacity != path.crushCount)
+  if (path.count < 0 || path.count > CAR_PATH_CAPACITY || path.capacity != path.count || path.crushCount < 0 ||
+      path.crushCapacity != path.crushCount)
     std::abort();
   if (!level(path.booster) || !level(path.resonator) || !level(path.tire) || !level(file.skin)) std::abort();
   if (path.count > 0 && (file.cycle < 0 || file.cycle >= path.count)) std::abort();
