@@ -375,6 +375,9 @@ struct carCRUSH_SOUND {
 };
 static_assert(sizeof(carCRUSH_SOUND) == 12);
 
+// A path: the replay cursor (recording: samples taken and the recording
+// clock), the upgrade levels of the recorded car, the samples and crush
+// sounds held, and what the two arrays can hold.
 struct carPATH {
   int32_t index;
   float time;

@@ -245,14 +245,6 @@ void carAILeavePath(carCAR_DATA* car, const int32_t* startIndex) {
   if (startIndex) ai.startIndex = *startIndex;
 }
 
-void carAIRejoinPath(carCAR_DATA* car) {
-  car->onRecordedPath = 1;
-  car->driver.savedPosition = car->body.position;
-  car->driver.savedOrientation = car->body.orientation;
-  carGetCarMatrix(car, &car->driver.savedPlacement);
-  car->driver.blendTimer = 1.0f;
-}
-
 int32_t carAIFindNearest(const carCAR_DATA* car, const carPATH* path, carAIDISTFN distance, int32_t first,
                          int32_t last, r3dV* position, r3dV* velocity) {
   if (!hasSamples(path)) return 0;

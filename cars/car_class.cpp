@@ -159,7 +159,12 @@ void ghostLapDone(carCAR_DATA* car) {
     if (lod) lod->flags &= ~SCNF_DISABLED;
   carPATH* path = ghost->followed;
   if (path->count <= 0 || lapTime < carPathLastTime(path)) {
-    carPathCopy(path, car->recorded, car->recorded->index);
+    // The ghost's arrays were grown to the recording's capacity at set-up.
+    if (!carPathCopy(path, car->recorded, car->recorded->index)) {
+      vekLogPrintf(1, "Car: the lap does not fit the ghost's path\n");
+      restartGhosts(car, ghost);
+      return;
+    }
     gmRaceSetCarLap(ghost->gameObject, lap);
     const carUPGRADE_SLOT& mine = car->upgrades[car->type >= 0 && car->type < CAR_TYPE_COUNT ? car->type : 0];
     carUPGRADE_SLOT& theirs = ghost->upgrades[ghost->type >= 0 && ghost->type < CAR_TYPE_COUNT ? ghost->type : 0];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cars/car.h"
+#include "cars/car_path.h"
 #include "game/gm_tables.h"
 
 struct r3dCamera;
@@ -214,9 +215,6 @@ int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV*
 int32_t carInputActions(int32_t player, InputDeviceManager* devices, carACTION* out, int32_t max);
 
 // ---- stand-ins of modules not built yet (car_standin*.cpp) ---------------------------
-// -- paths
-float carPathLastTime(const carPATH* path);
-void carPathCopy(carPATH* to, const carPATH* from, int32_t count);
 // -- reset zones (carReset is public: cars/car.h)
 void carBindShortcutVolumes(carCAR_DATA* car);
 // -- deformation lattice
@@ -287,7 +285,8 @@ void carCameraTarget(const carCAR_DATA* car, r3dM* target);
 float carAICoeff(carCAR_DATA* car);
 // One step of the driver of an opponent off its path (nothing while on it).
 void carAIOffPathStep(carCAR_DATA* car, carPATH* path, float dt);
-// Back on its path: the pose saved, the rejoin blend started.
+// Back on its path: the pose saved, the path driver's rejoin blend started
+// (car_pathdrive.cpp).
 void carAIRejoinPath(carCAR_DATA* car);
 // The distance the nearest-sample search minimises.
 using carAIDISTFN = float (*)(const r3dV* carPos, const r3dV* carVel, const r3dV* samplePos,
@@ -355,16 +354,36 @@ void carHoldRelease(carCAR_DATA* car, const r3dV* velocity);  // velocity may be
 void carResetToGate(carCAR_DATA* car);
 void carRestartLap(carCAR_DATA* car);
 
-// What set-up and control call in parts not built yet (car_standin_*.cpp).
-// Paths: a sample holds a whole state; loads answer 1 or 0.
-int32_t carPathLoad(carCAR_DATA* car, carPATH* path, const char* fileName);
-int32_t carPathSave(const carPATH* path, const char* fileName);
+// Recorded paths of a car (car_pathdrive.cpp; the arrays, files and samples
+// are car_path.h's).
+// A recording path: room for CAR_PATH_CAPACITY samples and crush sounds,
+// zeroed, count 0; 1, or 0 with an error report.
 int32_t carCreatePath(carCAR_DATA* car, carPATH* path);
-void carPathFree(carPATH* path);
-int32_t carPathResizeSamples(carPATH* path, int32_t samples);
-int32_t carPathResizeCrush(carPATH* path, int32_t crushSounds);
-float carPathSampleTime(const carPATH* path, int32_t index);
-void carPathSampleState(const carPATH* path, int32_t index, carSTATE_VEC* state);
+// A path file into the path (its old arrays freed): 1 with the cursor at 0,
+// the car's cycle index and (but for a player's car) its skin from the file.
+// A damaged file leaves the path empty and answers 0; a file that does not
+// open answers 0 for a player's car and 1 (with a report) for the others.
+int32_t carPathLoad(carCAR_DATA* car, carPATH* path, const char* fileName);
+// The path with the car's type and upgrade levels into the file (folders
+// made as needed; written under a temporary name): 1, or 0 when the path is
+// empty or the write failed (the old file then stays as it was).
+int32_t carPathSave(carCAR_DATA* car, carPATH* path, int32_t cycle, const char* fileName);
+// The control byte of the car's controls and flags, and back.
+void carEncodeControls(const carCAR_DATA* car, uint8_t* flags);
+void carDecodeControls(carCAR_DATA* car, uint8_t flags);
+// One call a frame: a sample when 0.02 s passed since the last (or forced,
+// or the first), while the capacity lasts.
+void carRecordPath(carCAR_DATA* car, carPATH* path, int32_t force, float dt);
+// The car on the path at its time; its placement out (may be null).
+void carPathSetState(carCAR_DATA* car, carPATH* path, r3dM* matrix);
+// The path's time moved on by time (speed < 0) or by distance at the speed;
+// 1 when the end was reached.
+int32_t carPathAdvance(carCAR_DATA* car, carPATH* path, float speed, float dt);
+void carPathReplayControls(carCAR_DATA* car, const carPATH* path, int32_t sample);
+void carPathReplayCrush(carCAR_DATA* car, const carPATH* path, int32_t sample);
+// The slot to follow after the end of a path (also stored as the car's slot).
+int32_t carPathNextSlot(carCAR_DATA* car);
+// One step of the path driver on the path.
 void carPathDrive(carCAR_DATA* car, carPATH* path, float dt);
 // Resets and recovery, network impulses and selection.
 void carResetChecks(carCAR_DATA* car, float dt);

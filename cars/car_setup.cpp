@@ -433,7 +433,7 @@ int32_t carInitPhysics(carCAR_DATA* car) {
 void carFreeBuffers(carCAR_DATA* car) {
   carPATH* f = car->followed;
   if ((gmRaceFlags & GM_RACE_FLAG_GHOST_MULTI) && car->kind == carKIND_GHOST && car->fileName[0] &&
-      hasSamples(f) && !carPathSave(f, car->fileName))
+      hasSamples(f) && !carPathSave(car, f, car->driver.cycle, car->fileName))
     vekLogPrintf(1, "tioInitFile failed. Impossible to update the best profile for multi-ghost race\n");
   carPathFree(&car->recording);
   for (carPATH& p : car->paths) carPathFree(&p);

@@ -16,6 +16,7 @@
 #include "game/gm.h"
 #include "math/r3dvalue.h"
 #include "testing/cars/driverig.h"
+#include "testing/cars/paths.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 
@@ -26,45 +27,10 @@ using drovak::testing::kBodyHalfX;
 using drovak::testing::kBodyHalfY;
 using drovak::testing::kBodyHalfZ;
 
-// The path files and the race selection, as the tests set them.
+// The race selection, as the tests set it.
 namespace {
-struct Load {
-  int32_t slot;
-  std::string name;
-};
-std::vector<Load> gLoads;
-int32_t gLoadResult = 1;
-int32_t gCreateResult = 1;
-int32_t gCreates = 0;
-int32_t gFrees = 0;
-std::vector<std::string> gSaves;
-std::vector<r3dV> gSamples;  // positions of the followed path's samples
 int32_t gAILevel = 1;
-
-int32_t slotOf(const carCAR_DATA* car, const carPATH* path) {
-  for (int32_t i = 0; i < CAR_PATH_SLOTS; i++)
-    if (path == &car->paths[i]) return i;
-  return path == &car->recording ? CAR_PATH_SLOTS : -1;
-}
 }  // namespace
-
-int32_t carPathLoad(carCAR_DATA* car, carPATH* path, const char* name) {
-  gLoads.push_back({slotOf(car, path), name});
-  return gLoadResult;
-}
-int32_t carCreatePath(carCAR_DATA*, carPATH*) {
-  gCreates++;
-  return gCreateResult;
-}
-void carPathFree(carPATH*) { gFrees++; }
-int32_t carPathSave(const carPATH*, const char* name) {
-  gSaves.push_back(name);
-  return 1;
-}
-void carPathSampleState(const carPATH*, int32_t i, carSTATE_VEC* s) {
-  *s = carSTATE_VEC{};
-  carSetStatePos(s, &gSamples[size_t(i)]);
-}
 
 namespace {
 
@@ -87,6 +53,8 @@ struct Rec {
   }
   ~Rec() {
     if (object.tree) objDestroy(object.tree);
+    carPathFree(&car->recording);
+    for (carPATH& p : car->paths) carPathFree(&p);
     std::free(car);
   }
 };
@@ -97,11 +65,6 @@ class CarSetup : public ::testing::Test {
   static void TearDownTestSuite() { s_framework.stop(); }
   inline static drovak::testing::Framework s_framework;
   void SetUp() override {
-    gLoads.clear();
-    gSaves.clear();
-    gSamples.clear();
-    gLoadResult = gCreateResult = 1;
-    gCreates = gFrees = 0;
     gmRaceFlags = 0;
     gmSetGameMode(GM_MODE_DIRECT);
   }
@@ -219,66 +182,74 @@ TEST_F(CarSetup, SingleRaceTakesTheCommonCoefficientOfItsDifficulty) {
 TEST_F(CarSetup, OpponentsLoadTheirSecondAndThirdPaths) {
   const std::string dir = drovak::testing::scratchDir("opponents");
   const std::string base = dir + "/opp.dat";
-  drovak::testing::writeText(dir + "/opp_2.dat", "x");
-  drovak::testing::writeText(dir + "/both_2.dat", "x");
-  drovak::testing::writeText(dir + "/both_3.dat", "x");
+  // Paths of 3, 4 and 5 samples tell the slots apart.
+  const auto line = [](int32_t n) { return drovak::testing::straightLine(V(0, 0, 0), n, 0.1f); };
+  ASSERT_TRUE(drovak::testing::writePathFile(base, line(3)));
+  ASSERT_TRUE(drovak::testing::writePathFile(dir + "/opp_2.dat", line(4)));
+  ASSERT_TRUE(drovak::testing::writePathFile(dir + "/both.dat", line(3)));
+  ASSERT_TRUE(drovak::testing::writePathFile(dir + "/both_2.dat", line(4)));
+  ASSERT_TRUE(drovak::testing::writePathFile(dir + "/both_3.dat", line(5)));
+  drovak::testing::writeText(dir + "/bad.dat", "not a path");
   struct Case {
     int32_t kind;
     std::string name;
-    int32_t loadResult;
     int32_t result;
-    std::vector<int32_t> slots;
+    int32_t counts[CAR_PATH_SLOTS];  // samples loaded into each slot
   } cases[] = {
-      {carKIND_AI, base, 1, 1, {0, 1}},  {carKIND_PLAYBACK, dir + "/both.dat", 1, 1, {0, 1, 2}},
-      {carKIND_AI, "ab", 1, 1, {0}},     {carKIND_AI, base, 0, 0, {0}},
-      {carKIND_PLAYER, "", 1, 1, {}},    {carKIND_PLAYER, base, 0, 1, {0}},
-      {carKIND_REMOTE, base, 1, 1, {0}},
+      {carKIND_AI, base, 1, {3, 4, 0}},
+      {carKIND_PLAYBACK, dir + "/both.dat", 1, {3, 4, 5}},
+      {carKIND_AI, dir + "/none.dat", 1, {0, 0, 0}},  // reported; the car settles without a path
+      {carKIND_AI, dir + "/bad.dat", 0, {0, 0, 0}},   // damaged: refused
+      {carKIND_PLAYER, "", 1, {0, 0, 0}},
+      {carKIND_PLAYER, base, 1, {3, 0, 0}},
+      {carKIND_PLAYER, dir + "/none.dat", 1, {0, 0, 0}},
+      {carKIND_REMOTE, base, 1, {3, 0, 0}},
   };
   for (const Case& c : cases) {
-    gLoads.clear();
-    gLoadResult = c.loadResult;
     Rec r(c.kind);
     std::snprintf(r.car->fileName, sizeof r.car->fileName, "%s", c.name.c_str());
     EXPECT_EQ(carLoadOpponent(r.car, nullptr), c.result) << c.name;
-    ASSERT_EQ(gLoads.size(), c.slots.size()) << c.kind << " " << c.name;
-    for (size_t i = 0; i < c.slots.size(); i++) EXPECT_EQ(gLoads[i].slot, c.slots[i]);
-    if (c.slots.size() > 1) {
-      EXPECT_EQ(gLoads[1].name, c.name.substr(0, c.name.size() - 4) + "_2.dat");
-    }
+    for (int32_t i = 0; i < CAR_PATH_SLOTS; i++)
+      EXPECT_EQ(r.car->paths[i].count, c.counts[i]) << c.name << " " << i;
   }
 }
 
 TEST_F(CarSetup, APlayerInAGhostRaceRecordsItsOwnPath) {
-  for (const int32_t create : {1, 0}) {
-    gCreates = 0;
-    gCreateResult = create;
-    gmRaceFlags = 0x40;
+  gmRaceFlags = 0x40;
+  {
     Rec r(carKIND_PLAYER);
-    EXPECT_EQ(carLoadOpponent(r.car, nullptr), create);
+    EXPECT_EQ(carLoadOpponent(r.car, nullptr), 1);
     EXPECT_EQ(r.car->profileWriting, 1);
-    EXPECT_EQ(gCreates, 1);
+    EXPECT_EQ(r.car->recording.capacity, CAR_PATH_CAPACITY);
+    EXPECT_EQ(r.car->recording.crushCapacity, CAR_PATH_CAPACITY);
+    EXPECT_EQ(r.car->recording.count, 0);
   }
   gmRaceFlags = 0;
   Rec r(carKIND_PLAYER);
-  gCreates = 0;
   carLoadOpponent(r.car, nullptr);
   EXPECT_EQ(r.car->profileWriting, 0);
-  EXPECT_EQ(gCreates, 0);
+  EXPECT_EQ(r.car->recording.samples, nullptr);
 }
 
 TEST_F(CarSetup, MultiGhostWritesItsPathBackAtTheEnd) {
+  const std::string dir = drovak::testing::scratchDir("multighost");
   for (const uint32_t flags : {0x80u, 0x40u}) {
-    gSaves.clear();
-    gFrees = 0;
     gmRaceFlags = flags;
+    // The track's folder of the ghosts does not exist yet.
+    const std::string name = dir + "/" + std::to_string(flags) + "/Track1/best.scg";
     Rec r(carKIND_GHOST);
-    carPATH_REC* fake = reinterpret_cast<carPATH_REC*>(&r);
-    r.car->paths[0].samples = fake;
-    r.car->paths[0].count = 10;
-    std::snprintf(r.car->fileName, sizeof r.car->fileName, "best.scg");
+    drovak::testing::buildPath(&r.car->paths[0], drovak::testing::straightLine(V(1, 0, 2), 10, 0.05f));
+    std::snprintf(r.car->fileName, sizeof r.car->fileName, "%s", name.c_str());
     carFreeBuffers(r.car);
-    EXPECT_EQ(gSaves.size(), flags == 0x80u ? 1u : 0u);
-    EXPECT_EQ(gFrees, 1 + CAR_PATH_SLOTS);
+    for (const carPATH& p : r.car->paths) EXPECT_EQ(p.samples, nullptr);
+    carPATH back{};
+    Rec reader(carKIND_PLAYER);  // a player's load answers 0 for a missing file
+    EXPECT_EQ(carPathLoad(reader.car, &back, name.c_str()), flags == 0x80u ? 1 : 0) << flags;
+    EXPECT_EQ(back.count, flags == 0x80u ? 10 : 0);
+    if (back.count == 10) {
+      EXPECT_EQ(back.samples[9].state.v[carSV_POS + 2], 2.0f + 9 * 0.05f);
+    }
+    carPathFree(&back);
   }
 }
 
@@ -296,9 +267,7 @@ TEST_F(CarSetup, StartDirectionLooksNineUnitsDownThePath) {
   };
   for (const Case& c : cases) {
     Rec r;
-    gSamples = c.samples;
-    r.car->paths[0].count = int32_t(c.samples.size());
-    r.car->paths[0].samples = c.samples.empty() ? nullptr : reinterpret_cast<carPATH_REC*>(&r);
+    if (!c.samples.empty()) drovak::testing::buildPath(&r.car->paths[0], c.samples);
     r3dV d;
     carPathStartDirection(r.car, &d);
     EXPECT_NEAR(d.x, c.direction.x, 1e-5f);

@@ -484,10 +484,10 @@ TEST(RaceFrameGame, TheCountdownTheDriveAndTheFirstCheckpointOnTheBeach) {
   EXPECT_LT(driving.speed, s.pullMost * t);
   EXPECT_LT(aside, 0.1f * ahead + 0.02f);
   // The sand, clear of the cars and their shadows, with the car some 2.2 m
-  // down the road: left of it in the start's block near the edge with the
-  // block beyond, the road ahead just past that edge, and the next block.
+  // down the road: ahead on the left beyond the lane of the opponent that
+  // drives there, the road ahead just past a block's edge, and the next block.
   probe("driving", driving,
-        {carProbe(), groundProbe("the sand left of the road", beach.startX - 1.0f, beach.startZ - 3.0f),
+        {carProbe(), groundProbe("the sand left of the road", beach.startX - 1.5f, beach.startZ - 4.0f),
          groundProbe("the sand ahead near a block's edge", beach.startX, beach.startZ - 4.5f),
          groundProbe("the sand in the next block", beach.startX + 0.5f, beach.startZ - 7.0f)});
 

@@ -5,9 +5,9 @@
 // a closed-loop driver on the race layout's keys takes the player's car round
 // the gate chain past every checkpoint in order; the referee counts the laps
 // and finishes the car, whose finish runs the map's finish script, which
-// opens the finish screen; the driver's Esc there closes the map. The AI cars of the map's markers have no
-// recorded paths and stay on the grid. On the way the run checks that the game's sun found the map's marker and
-// the flares' tuning of the settings folder.
+// opens the finish screen; the driver's Esc there closes the map. The AI cars of the map's markers drive the
+// demo data's recorded paths of the track and finish too. On the way the run checks that the game's sun found
+// the map's marker and the flares' tuning of the settings folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,7 +76,7 @@ std::string mapName(const ::testing::TestParamInfo<int32_t>& info) {
 
 }  // namespace
 
-TEST_P(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
+TEST_P(RaceGame, ThePlayerDrivesEveryCheckpointAgainstTwoOpponentsOnTheirPaths) {
   const demoRACE_MAP& map = demoRaceMap(GetParam());
   gmSetCurTrack(map.track);
   gmSetGameMode(GM_MODE_DIRECT);  // the map's own markers make the racers
@@ -145,27 +145,28 @@ TEST_P(RaceGame, ThePlayerDrivesEveryCheckpointAndWinsAgainstParkedCars) {
   ASSERT_EQ(passed.size(), static_cast<size_t>(laps * DEMO_RACE_CHECKPOINTS + 1)) << where;
   for (size_t i = 0; i < passed.size(); ++i) EXPECT_EQ(passed[i], static_cast<int32_t>(i % DEMO_RACE_CHECKPOINTS));
 
-  // The table: the player first and finished, its best lap the shortest; the
-  // parked cars behind it, on their first lap (the start line is within an
-  // AI car's reach of the grid).
+  // The table: every car finished, in the order of the places; the
+  // player's times its own; the opponents drove their recorded laps (a lap
+  // of the demo paths takes them between a quarter and half a minute).
   const auto& table = driver.table();
   ASSERT_EQ(table.size(), 3u);
-  const raceCAR_INFO& first = table[0];
-  EXPECT_EQ(first.car, driver.playerCar());
-  EXPECT_EQ(first.place, 0);
-  EXPECT_EQ(first.finishPlace, 0);
-  EXPECT_EQ(first.state, RACE_FINISHED);
-  EXPECT_EQ(first.lap, laps + 1);
-  EXPECT_FLOAT_EQ(first.raceTime, finish.raceTime);
-  EXPECT_FLOAT_EQ(first.bestLap, best);
-  for (size_t i = 1; i < table.size(); ++i) {
-    EXPECT_NE(table[i].car, driver.playerCar());
-    EXPECT_EQ(table[i].place, static_cast<int32_t>(i));
-    EXPECT_EQ(table[i].finishPlace, -1);
-    EXPECT_EQ(table[i].state, RACE_RACING);
-    EXPECT_EQ(table[i].lap, 1);
-    EXPECT_EQ(table[i].bestLap, RACE_NO_TIME);
+  int32_t players = 0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const raceCAR_INFO& e = table[i];
+    EXPECT_EQ(e.place, static_cast<int32_t>(i));
+    EXPECT_EQ(e.finishPlace, static_cast<int32_t>(i));
+    EXPECT_EQ(e.state, RACE_FINISHED);
+    EXPECT_EQ(e.lap, laps + 1);
+    if (e.car == driver.playerCar()) {
+      ++players;
+      EXPECT_FLOAT_EQ(e.raceTime, finish.raceTime);
+      EXPECT_FLOAT_EQ(e.bestLap, best);
+    } else {
+      EXPECT_GT(e.bestLap, 15.0f) << i;
+      EXPECT_LT(e.bestLap, 30.0f) << i;
+    }
   }
+  EXPECT_EQ(players, 1);
   // The finish screen's end closed the map.
   EXPECT_TRUE(driver.mapClosed()) << where;
 }

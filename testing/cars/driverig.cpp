@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cars/car.h"
+#include "cars/car_path.h"
 #include "core/framework/vek.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
@@ -20,6 +21,10 @@ struct DriveRig::Entry {
   carSETUP setup{};
   ~Entry() {
     if (object.tree) objDestroy(object.tree);
+    if (car) {
+      carPathFree(&car->recording);
+      for (carPATH& p : car->paths) carPathFree(&p);
+    }
     std::free(car);
   }
 };

@@ -724,5 +724,5 @@ bool mkdataWriteAll(const char* folder) {
                   // after the main database, to which it adds texture nodes
                   writeFonts(out);
   if (ownDatabase) modTerm();
-  return ok;
+  return ok && mkdataWritePaths(folder);
 }

@@ -38,15 +38,15 @@ bool writeConfig(const std::string& out) {
       "PackFile = \"" DROVAK_PACK_FILE "\"\n"
       // Faces below the data folder; profiles in the configuration folder.
       DEMO_CONFIG_PROFILE_LINES
-          // Recorded paths and ghosts of the race: none in the demo.
-          DEMO_PATH_CAR_PROFILES " = \"" DEMO_CAR_PROFILES_DIR "\"\n" DEMO_PATH_GHOSTS " = \"" DEMO_GHOSTS_DIR
+          // Recorded paths of the race; the player's ghosts in the configuration folder.
+          DEMO_PATH_CAR_PROFILES " = \"" DEMO_CAR_PROFILES_DIR "\"\n" DEMO_PATH_GHOSTS " = \"./" DEMO_GHOSTS_DIR
       "\"\n";
   // The clear takes the colour as 0xAARRGGBB, as the view's own clear does.
   char sky[96];
   std::snprintf(sky, sizeof sky, "Set \"REND_BkColor\" 0x%08X\nSet \"REND_UseBkColor\" 1\n",
                 static_cast<unsigned>(DEMO_COLOUR_SKY));
   const std::string text = std::string(kText) + sky;
-  if (!makeFolder(join(out, DEMO_CAR_PROFILES_DIR)) || !makeFolder(join(out, DEMO_GHOSTS_DIR))) return false;
+  if (!makeFolder(join(out, DEMO_CAR_PROFILES_DIR))) return false;
   const std::string path = join(out, GM_CONFIG_GM);
   if (!winWriteFileAtomic(path.c_str(), text.data(), text.size())) return fail("cannot write " + path);
   return true;

@@ -89,8 +89,11 @@ std::string aiLayouts() {
     text += stringKey("PlayerPath", numbered(DEMO_AI_PLAYER_PATH_PATTERN, track).c_str()) +
             stringKey("GhostPath", numbered(DEMO_AI_GHOST_PATH_PATTERN, track).c_str());
     for (int32_t n = 1; n <= DEMO_AI_RACERS; ++n)
-      text += intKey(numbered("Demo%dRef", n).c_str(), n) +
-              stringKey(numbered("Demo%dPath", n).c_str(), numbered(DEMO_AI_PATH_PATTERN, track, n).c_str());
+      text +=
+          intKey(numbered("Demo%dRef", n).c_str(), n) +
+          stringKey(numbered("Demo%dPath", n).c_str(),
+                    numbered(n <= DEMO_PATH_DEMO_CARS ? DEMO_AI_DEMO_PATH_PATTERN : DEMO_AI_PATH_PATTERN, track, n)
+                        .c_str());
     text += "End\n";
   }
   for (int32_t n = 1; n <= DEMO_AI_PLAYERS; ++n)

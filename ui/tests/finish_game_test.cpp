@@ -2,10 +2,10 @@
 // and headless on the OpenGL device (Mesa's llvmpipe), -dev -map of the
 // beach with a fixed step and the demo data's first profile selected. The
 // closed-loop driver takes the player's car round every lap against the
-// map's parked cars; the car's finish runs the map's "LevelFinish" script,
+// map's two opponents on their recorded paths; the car's finish runs the map's "LevelFinish" script,
 // whose ShowTable opens the finish screen over the race. Once its fade-in is
 // over the results are read back from its table (one row per car of the
-// map, the player's car first and selected, its race time the referee's, its
+// map, the player's car selected on its place, its race time the referee's, its
 // gap the player's own text) and a frame is probed inside the frame panel
 // the layout's rectFrame keys place (the panel's flat colour) and outside it
 // (not that colour). Then the end button, clicked twice, ends the race: the
@@ -94,7 +94,7 @@ struct Look {
   int32_t raceCount = -1;  // cars of the race table
   int32_t rows = -1;
   int32_t selected = -1;
-  std::string playerName, firstName, firstPlace, firstTime, firstGap, ownGapText, raceTimeText;
+  std::string playerName, rowName, rowPlace, rowTime, rowGap, ownGapText, raceTimeText;
   uint32_t inside = 0, outside = 0, panel = 0;
   bool framed = false;
 };
@@ -119,13 +119,13 @@ void look(Look* l, const RaceDriver& driver) {
   l->rows = gmrTableGetRowCount(table);
   l->selected = gmrTableGetSel(table);
   auto cell = [&](int32_t column) {
-    const char* t = gmrTableGetCellText(table, 0, column);
+    const char* t = gmrTableGetCellText(table, l->selected >= 0 ? l->selected : 0, column);
     return std::string(t ? t : "(none)");
   };
-  l->firstName = cell(1);
-  l->firstPlace = cell(2);
-  l->firstTime = cell(3);
-  l->firstGap = cell(4);
+  l->rowName = cell(1);
+  l->rowPlace = cell(2);
+  l->rowTime = cell(3);
+  l->rowGap = cell(4);
   if (scnINSTANCE* car = gmGetPlayerInst(0)) l->playerName = car->name;
   l->ownGapText = _vekGetString(vekCurTable, UI_TEXT_FINISH_OWN_GAP);
   char time[32];
@@ -211,18 +211,19 @@ TEST(FinishGame, TheFinishedRaceShowsItsResultsAndTheEndWritesTheProfileOnce) {
   const int32_t laps = driver.laps();
   ASSERT_GE(laps, 1);
 
-  // The results: every car of the map (the player's and the two parked
-  // ones), the player first and selected, its time the referee's race time,
-  // its gap its own text.
+  // The results: every car of the map (the player's and the two opponents),
+  // the player's row selected on its place, its time the referee's race
+  // time, its gap its own text.
   EXPECT_TRUE(seen.top);
   EXPECT_EQ(seen.raceCount, 3);
   EXPECT_EQ(seen.rows, seen.raceCount);
-  EXPECT_EQ(seen.selected, 0);
+  ASSERT_GE(seen.selected, 0);
+  EXPECT_LT(seen.selected, seen.rows);
   EXPECT_FALSE(seen.playerName.empty());
-  EXPECT_EQ(seen.firstName, seen.playerName);
-  EXPECT_EQ(seen.firstPlace, "1");
-  EXPECT_EQ(seen.firstTime, seen.raceTimeText);
-  EXPECT_EQ(seen.firstGap, seen.ownGapText);
+  EXPECT_EQ(seen.rowName, seen.playerName);
+  EXPECT_EQ(seen.rowPlace, std::to_string(seen.selected + 1));
+  EXPECT_EQ(seen.rowTime, seen.raceTimeText);
+  EXPECT_EQ(seen.rowGap, seen.ownGapText);
   EXPECT_FALSE(seen.ownGapText.empty() || seen.ownGapText == "???") << "the demo data lacks the text";
   // The frame: the panel's flat colour inside the frame rectangle, not
   // outside it.

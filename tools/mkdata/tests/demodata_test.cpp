@@ -269,10 +269,11 @@ TEST_F(DemoData, RaceScriptsHoldEveryTrackAndAIPlayer) {
         ASSERT_EQ(scrpGetInt(ai, section.c_str(), numbered(pattern, n).c_str(), &value), 1) << section << pattern;
         EXPECT_TRUE(value >= 1 && value <= DEMO_AI_PLAYERS) << section << pattern;
       }
-      for (const char* pattern : {"AI%dPath", "Demo%dPath"}) {
-        ASSERT_EQ(scrpGetString(ai, section.c_str(), numbered(pattern, n).c_str(), sizeof text, text), 1);
-        EXPECT_EQ(text, numbered(DEMO_AI_PATH_PATTERN, track, n));
-      }
+      ASSERT_EQ(scrpGetString(ai, section.c_str(), numbered("AI%dPath", n).c_str(), sizeof text, text), 1);
+      EXPECT_EQ(text, numbered(DEMO_AI_PATH_PATTERN, track, n));
+      ASSERT_EQ(scrpGetString(ai, section.c_str(), numbered("Demo%dPath", n).c_str(), sizeof text, text), 1);
+      EXPECT_EQ(text,
+                numbered(n <= DEMO_PATH_DEMO_CARS ? DEMO_AI_DEMO_PATH_PATTERN : DEMO_AI_PATH_PATTERN, track, n));
     }
     ASSERT_EQ(scrpGetString(ai, section.c_str(), "PlayerPath", sizeof text, text), 1);
     EXPECT_EQ(text, numbered(DEMO_AI_PLAYER_PATH_PATTERN, track));
@@ -532,9 +533,10 @@ TEST_F(DemoData, ConfigurationNamesThePathAndGhostFolders) {
   std::ifstream in(g_out + "/" GM_CONFIG_GM);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find(DEMO_PATH_CAR_PROFILES " = \"" DEMO_CAR_PROFILES_DIR "\""), std::string::npos) << text;
-  EXPECT_NE(text.find(DEMO_PATH_GHOSTS " = \"" DEMO_GHOSTS_DIR "\""), std::string::npos) << text;
+  // The ghosts are the player's: in the configuration folder, made when a ghost is saved.
+  EXPECT_NE(text.find(DEMO_PATH_GHOSTS " = \"./" DEMO_GHOSTS_DIR "\""), std::string::npos) << text;
   EXPECT_TRUE(std::filesystem::is_directory(g_out + "/" DEMO_CAR_PROFILES_DIR));
-  EXPECT_TRUE(std::filesystem::is_directory(g_out + "/" DEMO_GHOSTS_DIR));
+  EXPECT_FALSE(std::filesystem::exists(g_out + "/" DEMO_GHOSTS_DIR));
 }
 
 // ---- The level ----------------------------------------------------------------------
