@@ -28,12 +28,6 @@ using drovak::testing::Cue;
 using drovak::testing::DriveRig;
 using drovak::testing::kDriveStep;
 
-// The AI speed coefficient the tests set for AI cars.
-namespace {
-float gAICoeff = 1.0f;
-}  // namespace
-float carAICoeff(carCAR_DATA* car) { return car->kind == carKIND_AI ? gAICoeff : 1.0f; }
-
 namespace {
 
 constexpr int32_t kSecond = 50;  // frames
@@ -45,7 +39,6 @@ class PathDrive : public ::testing::Test {
   static void SetUpTestSuite() { s_framework.start({.parts = drovak::testing::Parts::kData}); }
   static void TearDownTestSuite() { s_framework.stop(); }
   inline static drovak::testing::Framework s_framework;
-  void SetUp() override { gAICoeff = 1.0f; }
 };
 
 r3dV pos(const carCAR_DATA* car) { return car->body.position; }
@@ -180,10 +173,13 @@ carCAR_DATA* carOnLine(DriveRig& rig, int32_t kind, int32_t samples) {
 
 TEST_F(PathDrive, AnAICarKeepsItsCoefficientOfThePaceReachedAtFivePerSecond) {
   for (const float c : {1.0f, 1.2f}) {
-    gAICoeff = c;
     DriveRig rig;
     carCAR_DATA* car = carOnLine(rig, carKIND_AI, 400);
     ASSERT_NE(car, nullptr);
+    // Without a local player there is no rubber band: the pace is the car's
+    // two coefficients.
+    car->commonCoeff = c;
+    car->personalCoeff = 1.0f;
     car->body.velocity = car->body.momentum = V(0, 0, 0);
     rig.startRace();
     // From rest the pace grows by at most 5 a second: after 0.2 s at most
