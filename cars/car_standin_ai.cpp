@@ -1,4 +1,4 @@
-// Stand-ins of the cars' computer opponents, ghosts, path files and resets:
+// Stand-ins of the cars' computer opponents, ghosts, path files and shortcuts:
 // each answers as its part does when it has nothing to do, and the file goes
 // when those parts land. Weak where the cars' tests watch what set-up, control
 // and the physics ask of them.
@@ -14,10 +14,8 @@
 float carPathLastTime(const carPATH*) { return 0.0f; }
 void carPathCopy(carPATH*, const carPATH*, int32_t) {}
 
-// ---- reset zones ---------------------------------------------------------------------
+// ---- shortcut volumes ---------------------------------------------------------------
 
-// Weak: the physics and control tests watch who asks for a reset.
-__attribute__((weak)) void carReset(carCAR_DATA*, int32_t) {}
 void carBindShortcutVolumes(carCAR_DATA*) {}
 
 // ---- race set-up and control ----------------------------------------------------
@@ -36,15 +34,11 @@ __attribute__((weak)) void carPathSampleState(const carPATH*, int32_t, carSTATE_
   std::memset(state, 0, sizeof *state);
 }
 __attribute__((weak)) void carPathDrive(carCAR_DATA*, carPATH*, float) {}
-// AI route, resets and recovery, network impulses and the race selection's
-// AI level (normal).
+// AI route.
 __attribute__((weak)) int32_t carAIPathStartIndex(const carCAR_DATA*) { return 0; }
 __attribute__((weak)) void carAIOffPathStep(carCAR_DATA*, carPATH*, float) {}
 __attribute__((weak)) void carAILeavePath(carCAR_DATA*) {}
-__attribute__((weak)) void carResetChecks(carCAR_DATA*, float) {}
-__attribute__((weak)) void carFlipUpright(carCAR_DATA*) {}
 
-// The physics step's steering roll, path driver and ghost recorder.
-__attribute__((weak)) void carRollStep(carCAR_DATA*, float) {}
+// The physics step's path driver and ghost recorder.
 __attribute__((weak)) void carPathDriver(carCAR_DATA*, float) {}
 __attribute__((weak)) void carRecordFrame(carCAR_DATA*, float) {}

@@ -28,6 +28,7 @@ int32_t ocolOnInstanceGone(scnINSTANCE*) { return 1; }
 void ocolFrame(float) {}
 // No burst runs; no water.
 void bmngStopBurst(void*) {}
+void bmngStartBurst(void*) {}
 int32_t objIsUnderWater(const r3dV*, float* depth) {
   if (depth) *depth = 0.0f;
   return 0;
@@ -54,5 +55,6 @@ void _gmWorldStandIns(gmWORLDSERVICES& table) {
   table.ocolOnInstanceGone = ocolOnInstanceGone;
   table.ocolFrame = ocolFrame;
   table.bmngStopBurst = bmngStopBurst;
+  table.bmngStartBurst = bmngStartBurst;
   table.objIsUnderWater = objIsUnderWater;
 }
