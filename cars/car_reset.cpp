@@ -266,7 +266,7 @@ float filterTimeOf(modOBJECT* volume, scrpSCRIPT* script) {
     return kDefaultFilter;
   }
   int32_t ms = 0;
-  if (!scrpGetInt(script, "Params", "FilterTime", &ms) || ms < 0) {
+  if (scrpGetInt(script, "Params", "FilterTime", &ms) != 1 || ms < 0) {
     vekLogPrintf(5, "bad script for reset volume '%s'\n", volume->name);
     return kDefaultFilter;
   }
@@ -483,7 +483,7 @@ int32_t carAIEmuTest(gmpADDRESS*, scnINSTANCE* object) {
   for (int32_t i = 0; i < g_zoneCount; i++) list[i] = g_zones[i].volume;
   r3dV nearest;
   const bool near = gmAIEmuIsFarFromCameras(&p) && vmngClosestPoint(&p, g_zoneCount, list, &nearest) &&
-                    p.y >= nearest.y && len(V(p.x - nearest.x, 0, p.z - nearest.z)) <= kEmuReach;
+                    p.y > nearest.y && len(V(p.x - nearest.x, 0, p.z - nearest.z)) <= kEmuReach;
   if (!near) {
     r.nearTime = 0.0f;
     return 0;

@@ -45,10 +45,15 @@ float g_distCam = 0.0f;
 
 // ---- internal functions ----------------------------------------------------
 
-// A missing key keeps what was read before.
+// A missing key keeps what was read before (and is no settings error: the
+// section is optional).
 void readValue(const char* key, float* value) {
+  vekCFGSECTION* section = vekCfgFindSection(VEKCFG_SESSION, GM_AIEMU_SECTION);
+  if (!section || !vekCfgFindValue(section, key, 0)) return;
   int32_t v = 0;
+  float f = 0.0f;
   if (vekCfgGetInt(VEKCFG_SESSION, GM_AIEMU_SECTION, key, &v)) *value = float(v);
+  else if (vekCfgGetFloat(VEKCFG_SESSION, GM_AIEMU_SECTION, key, &f)) *value = f;
 }
 
 void readSettings() {
