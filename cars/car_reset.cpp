@@ -69,7 +69,7 @@ constexpr float kEmuScale = 3.0f;
 constexpr float kEmuGap = -30.0f;  // s: cars further behind are left alone
 constexpr int32_t kChatEvent = 1;
 
-ResetZone g_zones[kMaxZones];
+ResetZone g_zones[kMaxZones];  // their volumes copies of the level's, ours to free
 int32_t g_zoneCount = 0;
 scrpSCRIPT* g_scripts[kMaxZones];  // the zones' compiled scripts, ours to free
 
@@ -273,12 +273,19 @@ float filterTimeOf(modOBJECT* volume, scrpSCRIPT* script) {
   return float(ms) * kFilterUnit;
 }
 
+// The loader frees the level model after the map's start: each zone keeps
+// a copy of its volume.
 int collectZone(modOBJECT* node, void*) {
   if (g_zoneCount >= kMaxZones) return 0;
   if (strncasecmp(node->name, CAR_RESET_PREFIX, std::strlen(CAR_RESET_PREFIX)) != 0) return 1;
-  scrpSCRIPT* script = mod2CompileScript(node, node->name);
+  modOBJECT* copy = modDuplicateTree(node);
+  if (!copy) {
+    vekError("no memory for reset volume '%s'", node->name);
+    return 0;
+  }
+  scrpSCRIPT* script = mod2CompileScript(copy, copy->name);
   g_scripts[g_zoneCount] = script;
-  g_zones[g_zoneCount++] = ResetZone{node, filterTimeOf(node, script)};
+  g_zones[g_zoneCount++] = ResetZone{copy, filterTimeOf(copy, script)};
   return 1;
 }
 
@@ -309,7 +316,10 @@ int32_t carResetInitZones(modOBJECT* staticModel) {
 }
 
 void carResetTermZones() {
-  for (int32_t i = 0; i < g_zoneCount; i++) scrpDestroy(g_scripts[i]);
+  for (int32_t i = 0; i < g_zoneCount; i++) {
+    scrpDestroy(g_scripts[i]);
+    modDestroy(g_zones[i].volume);
+  }
   g_zoneCount = 0;
 }
 

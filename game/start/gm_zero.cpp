@@ -8,7 +8,6 @@
 #include "core/messages/gmp.h"
 #include "game/settings/gm_layout.h"
 #include "math/r3dvalue.h"
-#include "platform/input8/input8.h"
 
 #include <cmath>
 #include <new>
@@ -41,22 +40,16 @@ struct ZeroKey {
   int32_t codes[2];
 };
 
+// The keyboard's control numbers (the stored bindings' numbers).
+constexpr int32_t KEY_A = 46, KEY_LSHIFT = 58, KEY_Z = 59, KEY_COMMA = 66, KEY_PERIOD = 67, KEY_RSHIFT = 69,
+                  KEY_LALT = 72, KEY_END = 81, KEY_LEFT = 84, KEY_RIGHT = 85, KEY_UP = 86, KEY_DOWN = 87;
+
 constexpr ZeroKey kKeys[] = {
-    {kForward, 1, {INP8_SC_UP}},
-    {kBack, 1, {INP8_SC_DOWN}},
-    {kTurnLeft, 1, {INP8_SC_LEFT}},
-    {kTurnRight, 1, {INP8_SC_RIGHT}},
-    {kFast, 1, {INP8_SC_LSHIFT}},
-    {kFast, 1, {INP8_SC_RSHIFT}},
-    {kUp, 2, {INP8_SC_LALT, INP8_SC_UP}},
-    {kDown, 2, {INP8_SC_LALT, INP8_SC_DOWN}},
-    {kTiltUp, 1, {INP8_SC_A}},
-    {kTiltDown, 1, {INP8_SC_Z}},
-    {kLevel, 1, {INP8_SC_END}},
-    {kSideA, 1, {INP8_SC_COMMA}},
-    {kSideA, 2, {INP8_SC_LALT, INP8_SC_LEFT}},
-    {kSideB, 1, {INP8_SC_PERIOD}},
-    {kSideB, 2, {INP8_SC_LALT, INP8_SC_RIGHT}},
+    {kForward, 1, {KEY_UP}},           {kBack, 1, {KEY_DOWN}},           {kTurnLeft, 1, {KEY_LEFT}},
+    {kTurnRight, 1, {KEY_RIGHT}},      {kFast, 1, {KEY_LSHIFT}},         {kFast, 1, {KEY_RSHIFT}},
+    {kUp, 2, {KEY_LALT, KEY_UP}},      {kDown, 2, {KEY_LALT, KEY_DOWN}}, {kTiltUp, 1, {KEY_A}},
+    {kTiltDown, 1, {KEY_Z}},           {kLevel, 1, {KEY_END}},           {kSideA, 1, {KEY_COMMA}},
+    {kSideA, 2, {KEY_LALT, KEY_LEFT}}, {kSideB, 1, {KEY_PERIOD}},        {kSideB, 2, {KEY_LALT, KEY_RIGHT}},
 };
 
 constexpr int32_t kDefaultSpeed = 100;  // units a second
