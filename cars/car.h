@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+struct modOBJECT;
 struct scnINSTANCE;
 struct scnSCENE;
 struct objINSTANCE;
@@ -527,6 +528,21 @@ struct carCHASE_CAMERA {
   float tilt;
 };
 
+// The recovery state of a car (car_reset.cpp): the time under water, the
+// time since the first of its bullet hits and the hit flag, the time spent
+// turned over, the AI emulation's time near a reset zone with its drawn
+// limit and the race clock it last read, and where the last reset put it.
+struct carRECOVERY {
+  float underWater;
+  float sinceFirstHit;
+  int32_t hit;
+  float turnedOver;
+  float nearTime;  // 0 while the car is not near a zone
+  float nearLimit;
+  float nearClock;
+  r3dV resetPos;
+};
+
 // One car. Zero-filled at creation; fields are grouped by who writes them.
 struct carCAR_DATA {
   float steerInput;
@@ -601,6 +617,7 @@ struct carCAR_DATA {
   int32_t inResetZone;
   int32_t resetZone;
   float resetZoneTime;
+  carRECOVERY recovery;
   float lightLevel;       // 1 = full light; the car light and the environment maps follow it
   int32_t lightLevelSet;  // the effects set the level since the car last came into a camera's range
   int32_t held;           // held by an inhabitant
@@ -634,6 +651,21 @@ void carUpdateLOD(carCAR_DATA* car, int32_t cameraIndex);
 int32_t carChooseLOD(const r3dV* cameraPos, const carCAR_DATA* car);
 // The car put back on a checkpoint gate (-1: the last one it passed).
 void carReset(carCAR_DATA* car, int32_t gate);
+// The map's reset zones: the volumes named "car_reset..." of the level
+// model and their filter times, collected at the map's start (1) and
+// forgotten at its end.
+int32_t carResetInitZones(modOBJECT* staticModel);
+void carResetTermZones();
+// A shot from `from` toward `to`: 1 when it hits the car (the shot's start
+// in *hit); never while the developer switch is on.
+int32_t carBulletHitTest(carCAR_DATA* car, const r3dV* from, const r3dV* to, r3dV* hit);
+// The car's reaction to a hit from `from`: counted, pushed away, reset two
+// seconds after the first hit.
+void carBulletHit(carCAR_DATA* car, const r3dV* from);
+// The AI emulation's checks of the cars, registered under an address for a
+// race and removed again.
+void carAIEmuRegister(gmpADDRESS* address);
+void carAIEmuUnregister(gmpADDRESS* address);
 // In a time trial (the ghost modes) the run starts again: the race table
 // built anew, the car back at its start, the ghosts at the start of their
 // paths. Nothing otherwise, or for null.

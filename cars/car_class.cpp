@@ -510,6 +510,13 @@ void carUpdateLOD(carCAR_DATA* car, int32_t cameraIndex) {
 void carInstallClasses() {
   gmSetClassProc(CAR_CLASS_ID, carClassProc);
   gmSetClassProc(CAR_DUMMY_CLASS_ID, carDummyProc);
+  gmCARSERVICES services{};
+  services.version = GM_CARS_VERSION;
+  services.resetInitZones = carResetInitZones;
+  services.resetTermZones = carResetTermZones;
+  services.aiEmuRegister = carAIEmuRegister;
+  services.aiEmuUnregister = carAIEmuUnregister;
+  gmInstallCars(&services);
 }
 
 int32_t carClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {

@@ -275,8 +275,8 @@ int32_t carDevMove(carCAR_DATA* car, float) {
     gPendingPlacement = 0;
   }
   r3dM m = o->placement;
-  // The debug camera's own keys move the car; the devices reach its map.
-  gmZeroMoveCamera(&m, 0, 0);
+  // The debug camera's own keys move the car.
+  gmZeroMoveCamera(&m, reinterpret_cast<intptr_t>(gmInputGetManager()), 0);
   setFromMatrix(car, &m);
   return 1;
 }

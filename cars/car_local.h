@@ -193,9 +193,10 @@ int32_t carGetWheelSlip(carCAR_DATA* car, int32_t wheel, float probe, float* lat
 float carGetWheelSpinSlip(const carCAR_DATA* car, int32_t wheel, float* totalSpin, float* slip);
 int32_t carCopyContactEvents(const carCAR_DATA* car, carEVENTS* buffer);
 
+// The steering roll of a car on its side or roof (car_reset.cpp).
+void carRollStep(carCAR_DATA* car, float dt);
 // What the step calls in car parts still to come; the stand-ins (the
 // car_standin_*.cpp files) answer as those parts do with nothing to do.
-void carRollStep(carCAR_DATA* car, float dt);
 void carPathDriver(carCAR_DATA* car, float dt);
 // The ghost recording of local player 0's car: catch up with the followed
 // path, then record a sample.
@@ -214,8 +215,25 @@ int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV*
 // from the input layer's device manager; count (0 without a layout).
 int32_t carInputActions(int32_t player, InputDeviceManager* devices, carACTION* out, int32_t max);
 
+// ---- resets and recovery (car_reset.cpp; carReset is public: cars/car.h) ------------
+
+// Trigger volumes of the level by name: the reset zones and the shortcuts.
+#define CAR_RESET_PREFIX "car_reset"
+#define CAR_SHORTCUT_PREFIX "car_shortcut"
+// The zones the map's start collected and a zone's filter time (0 out of range).
+int32_t carResetZoneCount();
+float carResetZoneFilter(int32_t zone);
+// The reset-volume and turn-over checks of an AI car off its path.
+void carAIRecoveryChecks(carCAR_DATA* car, float dt);
+// The hooks the AI emulation calls every 0.8 s: always ready; a racing AI
+// car that lingered near a reset zone away from the cameras long enough
+// passes the test; the action resets it unless it is 30 s behind.
+int32_t carAIEmuReady(gmpADDRESS* address);
+int32_t carAIEmuTest(gmpADDRESS* address, scnINSTANCE* car);
+void carAIEmuAction(gmpADDRESS* address, scnINSTANCE* car);
+
 // ---- stand-ins of modules not built yet (car_standin*.cpp) ---------------------------
-// -- reset zones (carReset is public: cars/car.h)
+// -- shortcut volumes
 void carBindShortcutVolumes(carCAR_DATA* car);
 // -- deformation lattice
 int32_t carCreateLattice(carCAR_DATA* car);
@@ -385,8 +403,8 @@ void carPathReplayCrush(carCAR_DATA* car, const carPATH* path, int32_t sample);
 int32_t carPathNextSlot(carCAR_DATA* car);
 // One step of the path driver on the path.
 void carPathDrive(carCAR_DATA* car, carPATH* path, float dt);
-// Resets and recovery, network impulses and selection.
+// The per-step reset checks (car_reset.cpp).
 void carResetChecks(carCAR_DATA* car, float dt);
-// The reset-volume and turn-over checks of an opponent off its path while racing.
-void carAIRecoveryChecks(carCAR_DATA* car, float dt);
+// The car on its wheels where it stands, or at its last gate when the
+// flip would pass through geometry.
 void carFlipUpright(carCAR_DATA* car);

@@ -41,9 +41,6 @@ constexpr int32_t kMaxRankedAI = 5;
 constexpr int32_t kMaxCars = 64;
 constexpr uint32_t kHiddenFlag = 2;
 
-#define CAR_RESET_PREFIX "car_reset"
-#define CAR_SHORTCUT_PREFIX "car_shortcut"
-
 // ---- internal functions ----------------------------------------------------
 
 float validCoeff(float c) { return c >= kCoeffMin && c <= kCoeffMax ? c : 1.0f; }

@@ -82,6 +82,11 @@ constexpr int32_t DROVAK_TEXT_DEFAULT_PLAYER = 40507;  // the name of the first 
 // unbound-key texts there (12, 13, 19..21), which win.
 constexpr int32_t DROVAK_TEXT_CAR_FINISHED = 20106;
 constexpr int32_t DROVAK_TEXT_CAR_LAP = 20108;
+// The resets' texts, "%s" the car's name: shot, drowned, put back from a
+// reset zone.
+constexpr int32_t DROVAK_TEXT_CAR_SHOT = 20102;
+constexpr int32_t DROVAK_TEXT_CAR_DROWNED = 20105;
+constexpr int32_t DROVAK_TEXT_CAR_RESET = 20107;
 constexpr int32_t DROVAK_TEXT_LAP_ORDINAL = 2;
 
 // ---- Texts of the start-up's error boxes ---------------------------------------

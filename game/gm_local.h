@@ -415,4 +415,3 @@ void _gmUIStandIns(gmUISERVICES& table);     // the interface
 void _gmLobbyStandIns(gmUISERVICES& table);  // the interface's lobby (the network game)
 void _gmWorldStandIns(gmWORLDSERVICES& table);
 void _gmReplicationStandIns(gmWORLDSERVICES& table);  // the world's replication (the network game)
-void _gmCarStandIns(gmCARSERVICES& table);            // the cars' opponents and resets

@@ -55,6 +55,12 @@ int32_t noMessagesPrintAt(gmpADDRESS*, int32_t, int32_t, uint32_t, const char*, 
 void noGauges(int32_t, float, float, float, float) {}
 void noOvertaking(int32_t, float) {}
 
+// The game without the cars (its own tests): no reset zones, nothing for the
+// AI emulation to check.
+int32_t noResetZones(modOBJECT*) { return 1; }
+void noZonesToEnd() {}
+void noAIEmuChecks(gmpADDRESS*) {}
+
 // Without the interface no box opens.
 int32_t noMessageBox(gmpDIALOG*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 
@@ -159,7 +165,10 @@ gmWORLDSERVICES& world() {
 gmCARSERVICES carStandIns() {
   gmCARSERVICES table{};
   table.version = GM_CARS_VERSION;
-  _gmCarStandIns(table);
+  table.resetInitZones = noResetZones;
+  table.resetTermZones = noZonesToEnd;
+  table.aiEmuRegister = noAIEmuChecks;
+  table.aiEmuUnregister = noAIEmuChecks;
   return table;
 }
 
@@ -280,6 +289,7 @@ int32_t gmInstallWorld(const gmWORLDSERVICES* services) {
   GM_TAKE(ocolOnInstanceGone);
   GM_TAKE(ocolFrame);
   GM_TAKE(bmngStopBurst);
+  GM_TAKE(bmngStartBurst);
   GM_TAKE(objIsUnderWater);
   GM_TAKE(netAnimGetState);
   GM_TAKE(netAnimGetDesc);

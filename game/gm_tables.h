@@ -178,9 +178,11 @@ struct gmWORLDSERVICES {
   int32_t (*ocolReset)();
   int32_t (*ocolOnInstanceGone)(scnINSTANCE* object);
   void (*ocolFrame)(float frameTime);
-  // A car's burst emitter stopped (its restart); a point under water: 1 and
-  // the point's height above the surface in *depth (0 without a surface).
+  // A car's burst emitter stopped (its restart) or started (its first
+  // bullet hit); a point under water: 1 and the point's height above the
+  // surface in *depth (0 without a surface).
   void (*bmngStopBurst)(void* emitter);
+  void (*bmngStartBurst)(void* emitter);
   int32_t (*objIsUnderWater)(const r3dV* point, float* depth);
   // The replication of world objects in a network race, run by the game's
   // post-processor: the object's state (null: not replicated), its send

@@ -518,6 +518,26 @@ void _raceResetGuides() {
   raceGuideReset(1);
 }
 
+namespace {
+
+// Checkpoint i's marker and the way to its first direction point: the
+// first gate marker below it (or the next checkpoint).
+int32_t gateOf(int32_t i, r3dV* position, r3dV* toward) {
+  const raceGATE* g = raceGetGate(i, 0);
+  if (!g || !raceGetCheckpoint(i, position, nullptr)) return 0;
+  r3dVScale(&g->direction, g->length, toward);
+  return 1;
+}
+
+int32_t gapOf(scnINSTANCE* car, float* gap) {
+  const raceCAR_INFO* e = raceFindEntry(car);
+  if (!e) return 0;
+  *gap = e->gap;
+  return 1;
+}
+
+}  // namespace
+
 void _raceTrackServices(gmRACESERVICES& services) {
   services.initTable = raceInitTable;
   services.clockStart = netAnimClockStart;
@@ -529,4 +549,11 @@ void _raceTrackServices(gmRACESERVICES& services) {
   services.setCarLap = raceSetLap;
   services.carAvgSpeedKmh = raceGetAvgSpeedKmh;
   services.formatMoney = gmFormatMoney;
+  services.gateCount = raceGetNCheckpoints;
+  services.gate = gateOf;
+  services.lastGate = raceGetLastCheckpoint;
+  services.setResetFlag = raceSetResetFlag;
+  services.carGap = gapOf;
+  services.carMsgShown = gmIsCarMsgShown;
+  services.clock = netAnimClockGet;
 }

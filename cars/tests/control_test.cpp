@@ -13,19 +13,16 @@
 #include "cars/car_local.h"
 #include "engine/scn/scn.h"
 #include "math/r3dvalue.h"
+#include "testing/cars/fakerace.h"
 
 using namespace r3dval;
 
 // What control asks of parts not built yet, watched by the tests.
 namespace {
 int32_t gImpulses = 0;
-int32_t gResets = 0;  // resets asked of the reset zones, each to the last gate
 r3dV gImpulseLinear{}, gImpulseAngular{};
 }  // namespace
 
-void carReset(carCAR_DATA*, int32_t gate) {
-  if (gate == -1) gResets++;
-}
 void carNetSendImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV* linear, const r3dV* angular) {
   gImpulses++;
   gImpulseLinear = *linear;
@@ -35,6 +32,11 @@ void carNetSendImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV* linear, const r3d
 namespace {
 
 constexpr float kStep = 0.02f;
+// The race's one gate, its direction point toward +x. Without a level under
+// it a reset stands the car 2 above it.
+const r3dV kGate = {4, 0, -3};
+const r3dV kGateToward = {3, 0, 0};
+constexpr float kNoGroundLift = 2.0f;
 constexpr float kAngleSteer = 20.0f;
 constexpr float kCurveMax = 30.0f;  // the steering curve: 0..1 onto 0..30 degrees
 
@@ -66,7 +68,9 @@ struct Rec {
 class CarControl : public ::testing::Test {
  protected:
   void SetUp() override {
-    gImpulses = gResets = 0;
+    gImpulses = 0;
+    drovak::testing::installFakeRace();
+    drovak::testing::fakeRace().gates = {{kGate, kGateToward}};
     curve = r3dSplCreate(R3D_SPL_LINEAR, R3D_SPL_CLAMP, 0);
     const r3dSPLKEY a{0, 0.0f, 0.0f}, b{0, 1.0f, kCurveMax};
     r3dSplInsertKey(curve, 0, &a);
@@ -265,19 +269,28 @@ TEST_F(CarControl, FinishedAICarBrakesStraightensAndStopsAfterTwoSeconds) {
   EXPECT_FLOAT_EQ(r.car->steerAngle, 0.0f);  // 120 a second reaches 0 from 30 in 0.25 s
 }
 
-TEST_F(CarControl, HeldResetAsksForTheLastGateOnceASecond) {
+TEST_F(CarControl, HeldResetPutsTheCarOnItsLastGateOnceASecond) {
   Rec r;
   r.setup.raceState = 1;
   r.hold(carCTL_RESET);
-  // 3.5 s held: at 1, 2 and 3 s, each time with the timer back to 0.
+  // 3.5 s held, the car moved away before every step: at 1, 2 and 3 s it
+  // stands on the gate facing +x, each time with the timer back to 0.
+  int32_t resets = 0;
   for (int i = 0; i < 175; i++) {
-    const int32_t before = gResets;
+    setRow(r.object.placement, 3, V(-7, 1, 9));
+    r.car->body.position = V(-7, 1, 9);
     carPreStep(r.car, kStep);
-    if (gResets > before) {
-      EXPECT_EQ(r.car->resetTimer, 0.0f) << i;
-    }
+    const r3dV at = row(r.object.placement, 3);
+    if (at.x == -7.0f) continue;
+    resets++;
+    EXPECT_EQ(r.car->resetTimer, 0.0f) << i;
+    EXPECT_NEAR(at.x, kGate.x, 1e-6f);
+    EXPECT_NEAR(at.y, kGate.y + kNoGroundLift, 1e-6f);
+    EXPECT_NEAR(at.z, kGate.z, 1e-6f);
+    EXPECT_NEAR(row(r.object.placement, 2).x, 1.0f, 1e-6f);
   }
-  EXPECT_EQ(gResets, 3);
+  EXPECT_EQ(resets, 3);
+  EXPECT_EQ(drovak::testing::fakeRace().resetFlags.size(), 3u);
 }
 
 // ---- pushes and holds ----------------------------------------------------------

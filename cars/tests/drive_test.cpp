@@ -11,6 +11,7 @@
 #include "cars/car_local.h"
 #include "math/r3dvalue.h"
 #include "testing/cars/driverig.h"
+#include "testing/cars/fakerace.h"
 #include "tools/mkdata/demodata.h"
 
 using namespace r3dval;
@@ -19,17 +20,19 @@ using drovak::testing::DriveRig;
 using drovak::testing::kCarRestY;
 using drovak::testing::kDriveStep;
 
-// Resets asked of the reset zones (their own behaviour is theirs to test).
-namespace {
-int32_t gGateResets = 0;
-}  // namespace
-void carReset(carCAR_DATA*, int32_t gate) {
-  if (gate == -1) gGateResets++;
-}
-
 namespace {
 
 constexpr int32_t kSecond = 50;  // frames
+
+// The race's last gate on the test level's loop, its direction point
+// toward +z; a reset stands a car 0.6 above the ground there.
+const r3dV kGate = {0, 0, -9};
+constexpr float kGateStand = 0.6f;
+
+void installGate() {
+  drovak::testing::installFakeRace();
+  drovak::testing::fakeRace().gates = {{kGate, V(0, 0, 1)}};
+}
 
 TEST(CarDrive, AJumpNeedsTheGroundAFreshPressAndHalfASecond) {
   DriveRig rig;
@@ -83,14 +86,55 @@ TEST(CarDrive, BoostStartsNineTenthsAfterTheRaceStartAndStopsWithForw) {
   EXPECT_GT(car->body.position.z, -8.0f + 0.5f);
 }
 
-TEST(CarDrive, ResetHeldAsksForTheLastGateOncePerSecond) {
+TEST(CarDrive, ResetHeldPutsTheCarOnItsLastGateOncePerSecond) {
+  installGate();
   DriveRig rig;
   carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(0, 0.2f, -6), 0.0f);
   ASSERT_NE(car, nullptr);
   rig.startRace();
-  gGateResets = 0;
-  rig.run(7 * kSecond / 2, {{{0.0f, 10.0f, carCTL_RESET, 1.0f, 0}}});
-  EXPECT_EQ(gGateResets, 3);
+  // Driving forward with R held: each second the car is back on the gate,
+  // 3 m behind where it started, and falls from 0.6 above the ground.
+  const std::vector<std::vector<Cue>> cues = {
+      {{0.0f, 10.0f, carCTL_RESET, 1.0f, 0}, {0.0f, 10.0f, carCTL_FORW, 1.0f, 0}}};
+  size_t resets = 0;
+  for (int f = 0; f < 7 * kSecond / 2; f++) {
+    rig.run(1, cues);
+    if (drovak::testing::fakeRace().resetFlags.size() == resets) continue;
+    resets = drovak::testing::fakeRace().resetFlags.size();
+    r3dM m;
+    carGetCarMatrix(car, &m);
+    EXPECT_NEAR(m.m[12], kGate.x, 0.01f) << f;
+    EXPECT_NEAR(m.m[14], kGate.z, 0.05f) << f;
+    EXPECT_GT(m.m[13], kGate.y + kGateStand - 0.05f) << f;
+  }
+  EXPECT_EQ(resets, 3u);
+}
+
+TEST(CarDrive, JumpRightsACarTurnedOver) {
+  installGate();
+  DriveRig rig;
+  carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(0, 0.3f, -6), 0.0f);
+  ASSERT_NE(car, nullptr);
+  rig.startRace();
+  // Dropped on its left side, the car comes to rest on its roof.
+  carSTATE_VEC s;
+  carGetState(car, &s);
+  const float h = std::sqrt(0.5f);
+  const r3dQ side{h, 0, 0, h};
+  carSetStateQuat(&s, &side);
+  s.v[carSV_POS + 1] += 0.25f;  // clear of the ground, the wheels sideways
+  carSetState(car, &s);
+  r3dM m;
+  rig.run(2 * kSecond);
+  carGetCarMatrix(car, &m);
+  ASSERT_LT(m.m[5], -0.99f);  // its flat body tipped it onto the roof
+  const r3dV lay = row(m, 3);
+  const float t = rig.time();
+  rig.run(kSecond, {{{t, t + 0.1f, carCTL_JUMP, 1.0f, 0}}});
+  carGetCarMatrix(car, &m);
+  EXPECT_GT(m.m[5], 0.95f);                                      // back on its wheels
+  EXPECT_LT(len(V(m.m[12] - lay.x, 0, m.m[14] - lay.z)), 0.5f);  // where it lay
+  EXPECT_TRUE(drovak::testing::fakeRace().resetFlags.empty());   // not put back on a gate
 }
 
 // The heading of a car: the angle of its forward axis about +y.
@@ -162,10 +206,12 @@ struct SixCarRun {
   std::vector<uint64_t> checkpoints;
   std::vector<std::vector<r3dV>> positions;  // [second][car]
   std::vector<std::vector<float>> headings;  // [second][car]
+  std::vector<int32_t> resets;               // each reset: the cars then on the gate
 };
 
 SixCarRun sixCarRun() {
   SixCarRun out;
+  installGate();
   DriveRig rig;
   if (!rig.ok() || !drovak::testing::addSixCars(rig)) return out;
   rig.startRace();
@@ -173,7 +219,18 @@ SixCarRun sixCarRun() {
   out.positions.push_back({});
   for (int32_t i = 0; i < rig.count(); i++) out.positions[0].push_back(rig.car(i)->body.position);
   for (int k = 0; k < 10; k++) {
-    rig.run(kSecond, cues);
+    for (int f = 0; f < kSecond; f++) {
+      const size_t before = drovak::testing::fakeRace().resetFlags.size();
+      rig.run(1, cues);
+      if (drovak::testing::fakeRace().resetFlags.size() == before) continue;
+      // A reset car is back on the gate this frame.
+      int32_t atGate = 0;
+      for (int32_t i = 0; i < rig.count(); i++) {
+        const r3dV p = rig.car(i)->body.position;
+        if (std::hypot(p.x - kGate.x, p.z - kGate.z) < 0.05f && p.y > kGateStand - 0.05f) atGate++;
+      }
+      out.resets.push_back(atGate);
+    }
     out.checkpoints.push_back(rig.hash());
     out.positions.emplace_back();
     out.headings.emplace_back();
@@ -205,10 +262,14 @@ TEST(CarDrive, SixCarRunRepeatsBitForBit) {
     }
   }
   EXPECT_LT(a.headings[1][0] * a.headings[1][1], 0.0f);
+  // The cars that leave the level or stick fast come back on the gate.
+  EXPECT_FALSE(a.resets.empty());
+  for (int32_t n : a.resets) EXPECT_EQ(n, 1);
+  EXPECT_EQ(a.resets, b.resets);
   EXPECT_EQ(a.hash, b.hash);
   EXPECT_EQ(a.checkpoints, b.checkpoints);
   // Golden: any change of the physics, the set-up or the control shows here.
-  EXPECT_EQ(a.hash, 0x842c19d9e7b69fa9ull) << std::hex << a.hash;
+  EXPECT_EQ(a.hash, 0xdcfd27a62ddf740bull) << std::hex << a.hash;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "cars/car_local.h"
 #include "math/r3dvalue.h"
+#include "testing/cars/fakerace.h"
 #include "testing/cars/physlevel.h"
 
 using namespace r3dval;
@@ -39,16 +40,15 @@ int32_t carSFXGetWheelWater(carCAR_DATA*, int32_t, float* reach, r3dV* point, r3
   return gWater;
 }
 
-// Resets asked of the reset zones, as (car, gate) pairs.
-namespace {
-std::vector<std::pair<carCAR_DATA*, int32_t>> gResets;
-}  // namespace
-
-void carReset(carCAR_DATA* car, int32_t gate) { gResets.emplace_back(car, gate); }
-
 namespace {
 
 constexpr float kStep = 0.02f;
+
+// The race's gates: the last one the car passed stands at (5, 0, 0) on the
+// ground, its direction point 2 toward -z.
+const r3dV kGatePos = {5, 0, 0};
+const r3dV kGateToward = {0, 0, -2};
+constexpr float kGateStand = 0.6f;  // a reset stands the car this far above the ground
 
 struct CarDeleter {
   void operator()(carCAR_DATA* c) const { std::free(c); }
@@ -83,6 +83,22 @@ class CarPhysics : public ::testing::Test {
   void SetUp() override {
     gWater = 0;
     car = newCar();
+    drovak::testing::installFakeRace();
+    drovak::testing::fakeRace().gates = {{{0, 0, -5}, {0, 0, 1}}, {kGatePos, kGateToward}};
+    drovak::testing::fakeRace().lastGate = 1;
+  }
+  // The car put back on the last gate: its frame at the gate, facing its
+  // direction point, standing still.
+  void expectAtLastGate(const carCAR_DATA* c) {
+    r3dM m;
+    carGetCarMatrix(c, &m);
+    EXPECT_NEAR(m.m[12], kGatePos.x, 1e-5f);
+    EXPECT_NEAR(m.m[13], kGatePos.y + kGateStand, 1e-5f);
+    EXPECT_NEAR(m.m[14], kGatePos.z, 1e-5f);
+    EXPECT_NEAR(m.m[10], -1.0f, 1e-5f);  // forward z
+    EXPECT_NEAR(m.m[5], 1.0f, 1e-5f);    // upright
+    EXPECT_EQ(len(c->body.momentum), 0.0f);
+    EXPECT_EQ(len(c->body.angularMomentum), 0.0f);
   }
   // The settle steps of the race set-up: braked, springs finding the ground.
   void settle(carCAR_DATA* c) {
@@ -671,8 +687,9 @@ TEST_F(CarPhysics, MomentaAreClampedLinearPerMassAngularNot) {
 
 TEST_F(CarPhysics, StuckCarLiftsAndCountsToFive) {
   // On its roof, a body sphere 2 mm into the ground: every lift frees it.
-  // Each stuck piece in a row lifts twice as far; a settling car is not reset
-  // at five and goes on lifting by 0.096.
+  // Each stuck piece in a row lifts twice as far; the fifth puts the car back
+  // on its last gate, but a settling car is not reset and goes on lifting by
+  // 0.096.
   struct Case {
     int32_t before;
     int32_t settling;
@@ -702,34 +719,32 @@ TEST_F(CarPhysics, StuckCarLiftsAndCountsToFive) {
     car->stuckCount = c.before;
     car->settling = c.settling;
     const float y = car->body.position.y;
-    gResets.clear();
     carSubStep(car.get(), kStep);
     EXPECT_EQ(car->stuckCount, c.after);
-    EXPECT_NEAR(car->body.position.y, y + c.lift, 1e-6f);
-    EXPECT_EQ(gResets.size(), c.after == 5 && !c.settling ? 1u : 0u);
+    if (c.after == 5 && !c.settling) {
+      expectAtLastGate(car.get());
+    } else {
+      EXPECT_NEAR(car->body.position.y, y + c.lift, 1e-6f);
+    }
   }
 
   // Pressed into the side wall: every lift touches too, so each stuck piece
-  // puts the car back where it was; the fifth in a row asks for a reset to
-  // the last gate, once.
+  // puts the car back where it was; the fifth in a row puts it on the last
+  // gate.
   car = newCar();
   placeTestCar(car.get(), {-2.96f, 0.3f, 0}, 0);
   ASSERT_EQ(carSpheresTouch(car.get(), 0.0f, carSPHERES_BODY), 1);
   const r3dV at = car->body.position;
-  gResets.clear();
   for (int32_t i = 1; i <= 5; i++) {
     SCOPED_TRACE(i);
     carSubStep(car.get(), kStep);
     EXPECT_EQ(car->stuckCount, i);
-    EXPECT_EQ(gResets.size(), i < 5 ? 0u : 1u);
-    if (i == 5) break;  // what the reset does is the reset zones' to say
+    if (i == 5) break;
     EXPECT_EQ(car->body.position.x, at.x);
     EXPECT_EQ(car->body.position.y, at.y);
     EXPECT_EQ(car->body.position.z, at.z);
   }
-  ASSERT_EQ(gResets.size(), 1u);
-  EXPECT_EQ(gResets[0].first, car.get());
-  EXPECT_EQ(gResets[0].second, -1);
+  expectAtLastGate(car.get());
 }
 
 // ---- a whole scripted run -----------------------------------------------------------------

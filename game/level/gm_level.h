@@ -9,6 +9,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include "core/r3dtypes.h"
 #include "game/gm_messages.h"
 #include "game/gm_types.h"
 
@@ -134,6 +135,19 @@ struct gmRACESERVICES {
   // Money as the player reads it (the user's currency, groups of three) into
   // size bytes: 1, or 0 when it does not fit. Without the race: the bare number.
   int32_t (*formatMoney)(double amount, char* buffer, int32_t size);
+  // The cars' resets: the map's checkpoint gates (0 without valid
+  // checkpoints), gate i's position and the offset of its first direction
+  // point (1, or 0 for a bad index), the last gate a car passed (-1 when it
+  // is not racing), its entry marked as reset, its gap in seconds to local
+  // player 0 (0 without an entry), whether race texts are posted for it, and
+  // the network race clock in seconds.
+  int32_t (*gateCount)();
+  int32_t (*gate)(int32_t index, r3dV* position, r3dV* toward);
+  int32_t (*lastGate)(scnINSTANCE* car);
+  void (*setResetFlag)(scnINSTANCE* car);
+  int32_t (*carGap)(scnINSTANCE* car, float* gap);
+  int32_t (*carMsgShown)(scnINSTANCE* car, int32_t forAI, int32_t forPlayer);
+  float (*clock)();
 };
 // Copies the non-null entries over the current ones.
 void gmSetRaceServices(const gmRACESERVICES& services);
@@ -149,6 +163,38 @@ float gmRaceGetAvgSpeedKmh(scnINSTANCE* car);
 // The race table built again from the map's cars (a time trial's lap
 // restart): the race's answer, 1 without a race.
 int32_t gmRaceInitTable();
+// The race's answers for the cars' resets (gmRACESERVICES); without a race:
+// no gates, no entry, no texts, a clock at 0.
+int32_t gmRaceGetGateCount();
+int32_t gmRaceGetGate(int32_t index, r3dV* position, r3dV* toward);
+int32_t gmRaceGetLastGate(scnINSTANCE* car);
+void gmRaceSetResetFlag(scnINSTANCE* car);
+int32_t gmRaceGetCarGap(scnINSTANCE* car, float* gap);
+int32_t gmRaceIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer);
+float gmRaceGetClock();
+
+// ---- AI emulation ----
+// 'GAIE' 0 (priority 99) runs from a map's start to its end: objects register
+// during their own GMP_INIT; every period each registration with all three
+// hooks whose ready hook answers non-zero tests every car ('$CAR' objects in
+// address order) and acts on those that pass. The "AIEmu" settings of store
+// 3 (ProbAccum1..6, ProbCheck1..6, DistCam in tenths) are read at each map
+// start; a missing key keeps the value read before.
+constexpr int32_t GM_AIEMU_MAX = 100;
+using gmAIEMU_READY = int32_t (*)(gmpADDRESS* address);
+using gmAIEMU_TEST = int32_t (*)(gmpADDRESS* address, scnINSTANCE* car);
+using gmAIEMU_ACTION = void (*)(gmpADDRESS* address, scnINSTANCE* car);
+// 1, or 0 when full; 1 and nothing registered while no map runs.
+int32_t gmAIEmuInit(gmpADDRESS* address, gmAIEMU_READY ready, gmAIEMU_TEST test, gmAIEMU_ACTION action,
+                    float period);
+void gmAIEmuTerm(gmpADDRESS* address);  // the others keep their order
+// 1 when no viewport camera is within "DistCam" of the point (half of it
+// behind the camera).
+int32_t gmAIEmuIsFarFromCameras(const r3dV* point);
+// The probabilities of opponent n (its key n mod 6 + 1).
+float gmAIEmuGetProbAccum(int32_t opponent);
+float gmAIEmuGetProbCheck(int32_t opponent);
+int32_t gmAIEmuProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
 // ---- race set-up: scripts and the lobby ------------------------------------
 // What the race set-up reads of the script list, the scene script player

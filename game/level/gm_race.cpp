@@ -37,6 +37,13 @@ void noClockPacket(const gmSERVERITEM*) {}
 int32_t noCarInfo(scnINSTANCE*, int32_t*, float*, float*, float*, int32_t*) { return 0; }
 void noCarLap(scnINSTANCE*, int32_t) {}
 float noCarSpeed(scnINSTANCE*) { return 0.0f; }
+int32_t noGates() { return 0; }
+int32_t noGate(int32_t, r3dV*, r3dV*) { return 0; }
+int32_t noLastGate(scnINSTANCE*) { return -1; }
+void noResetFlag(scnINSTANCE*) {}
+int32_t noCarGap(scnINSTANCE*, float*) { return 0; }
+int32_t noCarMsg(scnINSTANCE*, int32_t, int32_t) { return 0; }
+float noClock() { return 0.0f; }
 int32_t bareMoney(double amount, char* buffer, int32_t size) {
   if (!buffer || size < 1) return 0;
   const int n = std::snprintf(buffer, static_cast<size_t>(size), "%.0f", amount);
@@ -63,6 +70,13 @@ gmRACESERVICES g_services = {
     .setCarLap = noCarLap,
     .carAvgSpeedKmh = noCarSpeed,
     .formatMoney = bareMoney,
+    .gateCount = noGates,
+    .gate = noGate,
+    .lastGate = noLastGate,
+    .setResetFlag = noResetFlag,
+    .carGap = noCarGap,
+    .carMsgShown = noCarMsg,
+    .clock = noClock,
 };
 
 int32_t create() {
@@ -142,6 +156,13 @@ void gmSetRaceServices(const gmRACESERVICES& services) {
   GM_TAKE(setCarLap);
   GM_TAKE(carAvgSpeedKmh);
   GM_TAKE(formatMoney);
+  GM_TAKE(gateCount);
+  GM_TAKE(gate);
+  GM_TAKE(lastGate);
+  GM_TAKE(setResetFlag);
+  GM_TAKE(carGap);
+  GM_TAKE(carMsgShown);
+  GM_TAKE(clock);
 #undef GM_TAKE
 }
 
@@ -164,6 +185,29 @@ void gmRaceSetCarLap(scnINSTANCE* car, int32_t lap) { g_services.setCarLap(car, 
 float gmRaceGetAvgSpeedKmh(scnINSTANCE* car) { return g_services.carAvgSpeedKmh(car); }
 
 int32_t gmRaceInitTable() { return g_services.initTable(); }
+
+int32_t gmRaceGetGateCount() { return g_services.gateCount(); }
+
+int32_t gmRaceGetGate(int32_t index, r3dV* position, r3dV* toward) {
+  return position && toward ? g_services.gate(index, position, toward) : 0;
+}
+
+int32_t gmRaceGetLastGate(scnINSTANCE* car) { return g_services.lastGate(car); }
+
+void gmRaceSetResetFlag(scnINSTANCE* car) { g_services.setResetFlag(car); }
+
+int32_t gmRaceGetCarGap(scnINSTANCE* car, float* gap) {
+  float value = 0.0f;
+  const int32_t found = g_services.carGap(car, &value);
+  if (gap) *gap = found ? value : 0.0f;
+  return found;
+}
+
+int32_t gmRaceIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer) {
+  return g_services.carMsgShown(car, forAI, forPlayer);
+}
+
+float gmRaceGetClock() { return g_services.clock(); }
 
 int32_t gmRaceSendRate(int32_t bpsLevel) {
   constexpr int32_t levels = static_cast<int32_t>(sizeof kSendRates / sizeof kSendRates[0]);

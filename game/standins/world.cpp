@@ -20,6 +20,7 @@ void animResetRadars() {}
 void animResetSubmarines() {}
 // No burst runs.
 void bmngStopBurst(void*) {}
+void bmngStartBurst(void*) {}
 
 }  // namespace
 
@@ -36,4 +37,5 @@ void _gmWorldStandIns(gmWORLDSERVICES& table) {
   table.animResetRadars = animResetRadars;
   table.animResetSubmarines = animResetSubmarines;
   table.bmngStopBurst = bmngStopBurst;
+  table.bmngStartBurst = bmngStartBurst;
 }

@@ -203,10 +203,6 @@ void _gmdSaveEndShot() {
 
 void _gmdResetEndShot() { g_endShotTaken = false; }
 
-// The debug camera comes with the debug module's keys: nothing moves, so the
-// car's free flight stays where it is.
-int32_t gmZeroMoveCamera(r3dM*, intptr_t, int32_t) { return 0; }
-
 // The key sequences come with the debug module's typed commands.
 void gmdKeyChar(uint32_t) {}
 void gmdClearKeySequences() {}

@@ -110,9 +110,12 @@ int32_t gmdSaveScreenshot(int32_t mode);
 void _gmdResetShots();
 
 // ---- debug camera ------------------------------------------------------------
-// The debug camera's keys applied to a matrix from an input source (the car's
-// developer flight); noTilt keeps the tilt actions out. 1 when anything
-// moved; nothing moves until the debug camera lands.
+// The debug camera's keys applied to a matrix, read from an input source
+// (the InputDeviceManager, gmInputGetManager) by the frame time: the arrows
+// move along and turn about its own axes, Shift doubles the speed
+// ("ZeroSpeed" units and "ZeroAngle" degrees a second); noTilt keeps the
+// tilt and level actions out. 1 when anything moved; 0 for a null matrix or
+// source.
 
 int32_t gmZeroMoveCamera(r3dM* matrix, intptr_t source, int32_t noTilt);
 

@@ -639,6 +639,13 @@ bool demoRacePostAt(int32_t map, int32_t n, float* x, float* z);
 // behind the start, a lap of about 70 m.
 constexpr float DEMO_BEACH_START_X = -3.5f, DEMO_BEACH_START_Z = 14.0f, DEMO_BEACH_START_YAW = 180.0f;
 
+// The beach's reset zone: the strip of ground behind the wall, off the loop,
+// a box (x0, y0, z0)..(x1, y1, z1); a car that stays in it longer than its
+// script's "Params"/"FilterTime" (ms) is put back on its last gate.
+#define DEMO_RESET_ZONE "car_reset_behind_wall"
+constexpr float DEMO_RESET_BOX[6] = {-10.0f, -1.0f, -19.5f, 10.0f, 3.0f, -10.5f};
+constexpr int32_t DEMO_RESET_FILTER_MS = 1000;
+
 // With the game's GM_DEFAULT_ENTRY, GM_SCRIPT_RACE_AGAIN,
 // GM_SCRIPT_LEVEL_FINISH and GM_SCRIPT_CHAMPIONSHIP_WIN (game/gm.h).
 #define DEMO_SCRIPT_RACE_ENTRY "RaceEntry"

@@ -96,6 +96,9 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
   t->push_back({DROVAK_TEXT_SPLIT_NAME + 1, 0, "Player 2"});
   t->push_back({DROVAK_TEXT_CAR_FINISHED, 0, "%s has finished"});
   t->push_back({DROVAK_TEXT_CAR_LAP, 0, "%s starts the %s lap"});
+  t->push_back({DROVAK_TEXT_CAR_SHOT, 0, "%s was shot"});
+  t->push_back({DROVAK_TEXT_CAR_DROWNED, 0, "%s fell into the water"});
+  t->push_back({DROVAK_TEXT_CAR_RESET, 0, "%s was put back on the track"});
   // The ordinals of laps 10, 11 and 17..19 share their ids with the
   // interface's choice and unbound-key texts, which keep them.
   const int32_t taken[] = {UI_TEXT_CHOICE_YES, UI_TEXT_CHOICE_NO, UI_TEXT_CHOICE_ON, UI_TEXT_CHOICE_OFF,

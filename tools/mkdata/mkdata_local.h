@@ -91,6 +91,8 @@ modOBJECT* makeCarPrototype(const char* name, modOBJECT* root);
 bool addRace(modOBJECT* level, int32_t map, const std::vector<Layer>& postLayers);
 // The sun marker where the sun stands.
 bool addSun(modOBJECT* level);
+// The beach's reset zone with its script (mkdata_reset.cpp).
+bool addResetZone(modOBJECT* level);
 // Moves the car's model and detail prototypes from <dir>/DEMO_CAR_DB below root.
 bool copyCarPrototypes(const std::string& dir, modOBJECT* root);
 

@@ -199,7 +199,7 @@ bool addRace(modOBJECT* level, int32_t map, const std::vector<Layer>& postLayers
   if (map < 0 || map >= DEMO_RACE_MAPS) return false;
   const demoRACE_MAP& m = kMaps[map];
   return addCarMarkers(level, m) && addCheckpoints(level, m.loop) && addPosts(level, map, postLayers) &&
-         addSceneScripts(level);
+         addSceneScripts(level) && (map != DEMO_MAP_BEACH || addResetZone(level));
 }
 
 bool addRaceHud(modOBJECT* root) {

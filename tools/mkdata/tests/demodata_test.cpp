@@ -309,7 +309,8 @@ TEST_F(DemoData, RaceTextsOfTracksCarsPlayersAndLaps) {
   vekSTRTABLE* t = vekLoadTable(file.c_str());
   ASSERT_NE(t, nullptr);
   std::vector<int32_t> ids = {DROVAK_TEXT_SPLIT_NAME, DROVAK_TEXT_SPLIT_NAME + 1, DROVAK_TEXT_CAR_FINISHED,
-                              DROVAK_TEXT_CAR_LAP};
+                              DROVAK_TEXT_CAR_LAP,    DROVAK_TEXT_CAR_SHOT,       DROVAK_TEXT_CAR_DROWNED,
+                              DROVAK_TEXT_CAR_RESET};
   for (int32_t i = 0; i < DEMO_CHAMP_TRACKS; ++i)
     for (int32_t base : {DROVAK_TEXT_TRACK_NAME, DROVAK_TEXT_TRACK_TEXT1, DROVAK_TEXT_TRACK_TEXT2,
                          DROVAK_TEXT_TRACK_TEXT3, DROVAK_TEXT_TRACK_MAP})

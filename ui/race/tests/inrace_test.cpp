@@ -48,7 +48,10 @@ struct Net {
   std::vector<std::pair<uint32_t, int32_t>> timedSends;
 } g_net;
 
-std::vector<std::pair<carCAR_DATA*, int32_t>> g_resets;
+// The cars whose race entry a reset marked, and the race's one gate (the
+// last passed), which a reset puts the car on: 2 above it without a level.
+std::vector<scnINSTANCE*> g_resets;
+const r3dV kGate = {3, 0, 4};
 int32_t g_tableBuilds = 0;
 
 // What the test's addresses heard: the HUD's messages, the probe's
@@ -80,8 +83,6 @@ const gmrRACENETCALLS kFakeNet = {fakeRegister,   fakeUnregister, fakeIsHost,
                                   fakeSessionEnd, fakeTermLocal,  fakeSaveSettings};
 
 }  // namespace
-
-void carReset(carCAR_DATA* car, int32_t gate) { g_resets.emplace_back(car, gate); }
 
 namespace {
 
@@ -202,6 +203,18 @@ class InRace : public ::testing::Test {
     gmrSetRaceNetCalls(&kFakeNet);
     gmRACESERVICES race{};
     race.initTable = [] { return ++g_tableBuilds; };
+    race.gateCount = [] { return 1; };
+    race.gate = [](int32_t i, r3dV* position, r3dV* toward) {
+      *position = kGate;
+      *toward = r3dV{0, 0, 1};
+      return i == 0 ? 1 : 0;
+    };
+    race.lastGate = [](scnINSTANCE*) { return 0; };
+    race.carInfo = [](scnINSTANCE*, int32_t*, float*, float*, float*, int32_t* lap) {
+      if (lap) *lap = 1;
+      return 1;
+    };
+    race.setResetFlag = [](scnINSTANCE* c) { g_resets.push_back(c); };
     gmSetRaceServices(race);
     openSettings();
     gmRaceFlags = GM_RACE_FLAG_RUNNING;
@@ -249,6 +262,9 @@ class InRace : public ::testing::Test {
     carObject.magic = SCN_INST_MAGIC;
     carObject.classId = CAR_CLASS_ID;
     carObject.classData = car;
+    carObject.placement.m[0] = carObject.placement.m[5] = carObject.placement.m[10] = carObject.placement.m[15] =
+        1;
+    car->gameObject = &carObject;
     gmpADDRESS* holder = gmpCreateAddress(kCarHolderClass, 0, GMPA_ENABLED | GMPA_INSTANCE, nullptr,
                                           reinterpret_cast<vekPtrInt>(&carObject), UI_CONTROL_PRIORITY);
     ASSERT_TRUE(holder);
@@ -445,19 +461,26 @@ TEST_F(InRace, EscResumes) {
 // another race resets the car to its last gate only.
 TEST_F(InRace, ResetRestartsATimeTrialAndResetsTheCarOtherwise) {
   givePlayerCar();
+  const auto onGate = [this] {
+    return carObject.placement.m[12] == kGate.x && carObject.placement.m[13] == kGate.y + 2.0f &&
+           carObject.placement.m[14] == kGate.z;
+  };
   gmSetGameMode(GM_MODE_OWN_GHOST);
   gmRaceFlags |= GM_RACE_FLAG_GHOST_OWN;
   press(openMenu(), UI_INRACE_RESET);
   EXPECT_EQ(g_tableBuilds, 1);
   ASSERT_EQ(g_resets.size(), 1u);
-  EXPECT_EQ(g_resets[0], std::make_pair(car, -1));
+  EXPECT_EQ(g_resets[0], &carObject);
+  EXPECT_TRUE(onGate());
 
+  carObject.placement.m[12] = 9.0f;
   gmSetGameMode(GM_MODE_SINGLE);
   gmRaceFlags &= ~GM_RACE_FLAG_GHOSTS;
   press(openMenu(), UI_INRACE_RESET);
   EXPECT_EQ(g_tableBuilds, 1);
   ASSERT_EQ(g_resets.size(), 2u);
-  EXPECT_EQ(g_resets[1], std::make_pair(car, -1));
+  EXPECT_EQ(g_resets[1], &carObject);
+  EXPECT_TRUE(onGate());
 }
 
 TEST_F(InRace, RaceAgainBroadcastsTheRestart) {
