@@ -302,7 +302,11 @@ void carReset(carCAR_DATA* car, int32_t gate) {
     carCameraUpdate(car, CTL_RESET_STEP);
     gmpSendTo(GM_ADR_ACP, 0, GM_ACP_RESET, 0, nullptr);
   }
-  if (car->kind == carKIND_AI) carAILeavePath(car);
+  if (car->kind == carKIND_AI) {
+    const int32_t current = car->followed ? car->followed->index : 0;
+    carAILeavePath(car, &current);
+    carAIFindNearestAll(car);
+  }
   gmRaceSetResetFlag(car->gameObject);
   car->recovery.resetPos = carPos(car);
 }
