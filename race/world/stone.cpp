@@ -8,6 +8,7 @@
 // (stone_body.cpp).
 #include "race/world/world_local.h"
 
+#include "cars/car.h"
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
@@ -19,7 +20,6 @@
 #include "game/gm.h"
 #include "math/r3d.h"
 
-#include <strings.h>
 #include <cmath>
 #include <cstring>
 
@@ -59,23 +59,6 @@ int32_t readKind(scnINSTANCE* object) {
   return kind >= 1 && kind <= STONE_KINDS ? kind : 1;
 }
 
-// Every face layer of the tree whose texture name begins with the prefix
-// takes the texture.
-void bindByPrefix(objINSTANCE* node, const char* prefix, txmTEXTURE* texture) {
-  const size_t n = std::strlen(prefix);
-  for (; node; node = node->next) {
-    for (int32_t f = 0; f < node->faceCount && node->faces; ++f) {
-      objFACE& face = node->faces[f];
-      for (int32_t l = 0; l < face.layerCount && face.textures; ++l) {
-        txmTEXTURE* t = face.textures[l];
-        if (t && strncasecmp(t->name, prefix, n) == 0) face.textures[l] = texture;
-      }
-    }
-    rendObjMarkChanged(node, ~0u);
-    bindByPrefix(node->child, prefix, texture);
-  }
-}
-
 void recolor(stoneRECORD* s) {
   scnINSTANCE* object = s->object;
   if (!std::strstr(object->name, STONE_RECOLOR_TAG)) return;
@@ -90,7 +73,7 @@ void recolor(stoneRECORD* s) {
     vekLogPrintf(5, "can't find texture %s for object %s", name, object->name);
     return;
   }
-  bindByPrefix(object->tree, prefix, texture);
+  objBindTextureByPrefix(object, prefix, texture);
 }
 
 int envMap(objINSTANCE* node, void*) {
@@ -141,6 +124,31 @@ int32_t timer(stoneRECORD* s) {
   return 1;
 }
 
+// What the world-object collisions ask of a stone: its spheres (none
+// before set-up), its body for the push-outs, the hit that knocks, and the
+// notice of a push-out undone.
+void collisionSpheres(scnINSTANCE* object, int32_t* count, carCOLL_SPHERE* out) {
+  BSPHERE spheres[STONE_MAX_SPHERES];
+  int32_t n = 0;
+  stoneGetSpheres(object, &n, spheres);
+  for (int32_t i = 0; i < n; ++i)
+    out[i] = {spheres[i].centre.x, spheres[i].centre.y, spheres[i].centre.z, spheres[i].radius};
+  *count = n;
+}
+RigidBody* collisionBody(scnINSTANCE* object) {
+  stoneRECORD* s = _stoneOf(object);
+  return s && s->initialised ? &s->body.rb : nullptr;
+}
+void collisionHit(scnINSTANCE* object) {
+  if (stoneRECORD* s = _stoneOf(object)) s->hit = 1;
+}
+void collisionRestored(scnINSTANCE* object) {
+  stoneRECORD* s = _stoneOf(object);
+  if (!s) return;
+  _stoneSleep(s);
+  _stoneGuardLog(s, "a push-out gave a state that is not finite; undone, the stone sleeps");
+}
+
 int32_t restart(stoneRECORD* s) {
   _stoneTerm(s, nullptr);
   scnSetMatrix(s->object, &s->saved, R3D_SET);
@@ -152,7 +160,7 @@ int32_t restart(stoneRECORD* s) {
 // ---- module functions ------------------------------------------------------
 
 stoneRECORD* _stoneOf(scnINSTANCE* object) {
-  if (!object || object->magic != SCN_INST_MAGIC || object->classId != STONE_CLASS_ID) return nullptr;
+  if (!object || object->magic != SCN_INST_MAGIC || object->classId != WORLD_CLASS_STONE) return nullptr;
   return static_cast<stoneRECORD*>(object->classData);
 }
 
@@ -260,7 +268,15 @@ int32_t stoneHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, int
   }
 }
 
-void stoneInstall() { gmSetClassProc(STONE_CLASS_ID, stoneHandlerCB); }
+void stoneInstall() {
+  gmSetClassProc(WORLD_CLASS_STONE, stoneHandlerCB);
+  ocolCLASSHOOKS hooks{};
+  hooks.spheres = collisionSpheres;
+  hooks.body = collisionBody;
+  hooks.setHit = collisionHit;
+  hooks.bodyRestored = collisionRestored;
+  ocolSetClass(WORLD_CLASS_STONE, &hooks);
+}
 
 void stoneGetSpheres(scnINSTANCE* stone, int32_t* count, BSPHERE* spheres) {
   stoneRECORD* s = _stoneOf(stone);

@@ -176,12 +176,6 @@ bool touching(stoneRECORD* s, float tolerance) {
   return false;
 }
 
-void guardLog(stoneRECORD* s, const char* what) {
-  if (s->guardLogged) return;
-  s->guardLogged = 1;
-  vekLogPrintf(5, "stone %s: %s", s->object ? s->object->name : "?", what);
-}
-
 // The substep: the whole remaining time unless a sphere centre's path meets
 // the level; then the sweep limit, halved until no centre moves more than
 // 0.99 of its radius. 0 (state restored) when that cannot be reached.
@@ -286,6 +280,12 @@ void readKey(scnINSTANCE* object, const char* section, const char* key, float* v
 }  // namespace
 
 // ---- module functions ------------------------------------------------------
+
+void _stoneGuardLog(stoneRECORD* s, const char* what) {
+  if (s->guardLogged) return;
+  s->guardLogged = 1;
+  vekLogPrintf(5, "stone %s: %s", s->object ? s->object->name : "?", what);
+}
 
 stoneKIND_PARAMS _stoneKindParams(int32_t kind) { return kKinds[kind >= 1 && kind <= STONE_KINDS ? kind - 1 : 0]; }
 
@@ -437,7 +437,7 @@ void _stoneResolve(stoneRECORD* s, stoneCONTACT* contacts, int32_t count, float 
     _stoneSetState(s, before);
     zeroMomenta(b);
     _stoneSleep(s);
-    guardLog(s, "contact resolution gave a state that is not finite; undone, the stone sleeps");
+    _stoneGuardLog(s, "contact resolution gave a state that is not finite; undone, the stone sleeps");
     return;
   }
   const float raised = _stoneKineticEnergy(&b);
@@ -447,7 +447,7 @@ void _stoneResolve(stoneRECORD* s, stoneCONTACT* contacts, int32_t count, float 
     b.momentum = mul(b.momentum, scale);
     b.angularMomentum = mul(b.angularMomentum, scale);
     rbIntegrate(&b, 0.0f);
-    guardLog(s, "contact resolution added energy; momenta scaled back");
+    _stoneGuardLog(s, "contact resolution added energy; momenta scaled back");
   }
 }
 
@@ -580,7 +580,7 @@ void _stoneStepBody(stoneRECORD* s, float dt) {
       _stoneSetState(s, s0);
       zeroMomenta(b);
       _stoneSleep(s);
-      guardLog(s, "the step gave a state that is not finite; undone, the stone sleeps");
+      _stoneGuardLog(s, "the step gave a state that is not finite; undone, the stone sleeps");
       return;
     }
     remaining -= h;

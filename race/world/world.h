@@ -1,9 +1,10 @@
 // The world of a race: what lives on a race map besides the cars and the
-// referee. So far the checkpoint arrows 'A_CP' 0 (the blinking tint of the
+// referee. The checkpoint arrows 'A_CP' 0: the blinking tint of the
 // checkpoints' level objects, a camera-facing arrow above each viewport
-// player's next checkpoint, the checkpoint and countdown sounds), the
-// character light of moving objects, and the loose props 'STON' with their
-// rigid bodies.
+// player's next checkpoint, and the checkpoint and countdown sounds; the
+// inhabitants' shared machinery (inhab.h); the world-object collisions and
+// the per-face helpers (ocol.h); the character light of moving objects; the
+// loose props 'STON' with their rigid bodies.
 // Depends on the game manager (system addresses, cameras, players, sound
 // channels, curves), the race table (the players' next checkpoints), the
 // cars' prop shapes and impulse limits, and the engine (level tree,
@@ -20,6 +21,8 @@
 #include "core/r3dtypes.h"
 #include "game/gm_messages.h"  // the arrows' address and messages
 #include "race/race.h"
+#include "race/world/inhab.h"
+#include "race/world/ocol.h"
 
 struct cdtRESULT;
 struct gmpADDRESS;
@@ -107,7 +110,6 @@ void charLightUpdate(CharLight* light, scnINSTANCE* object, const cdtRESULT* hit
 // kind and body come from the object's script keys below; the shapes of
 // the named kinds are the cars' prop-shape tuning sections.
 
-constexpr uint32_t STONE_CLASS_ID = 'STON';
 constexpr int32_t STONE_KINDS = 8;        // kinds 1..8
 constexpr int32_t STONE_MAX_SPHERES = 6;  // spheres of one stone
 #define STONE_RECOLOR_TAG "_RECOLOR"      // in an object's name: its texture is recoloured
@@ -129,7 +131,8 @@ constexpr float STONE_START_DELAY = 5.0f;     // the class-wide counter before a
 const char* stoneRecolorPrefix(int32_t kind);
 const char* stoneRecolorTexture(int32_t kind);
 
-// The handler of the class; stoneInstall gives it to the game's class table
+// The handler of the class (WORLD_CLASS_STONE); stoneInstall gives it to
+// the game's class table and lends the collisions its spheres and body
 // (before the start-up, the program's gmInstallProgramClasses).
 int32_t stoneHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
 void stoneInstall();

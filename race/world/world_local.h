@@ -164,5 +164,7 @@ int32_t _stoneContacts(stoneRECORD* stone, float tolerance, stoneCONTACT* out, i
 // undone (the stone then sleeps).
 void _stoneResolve(stoneRECORD* stone, stoneCONTACT* contacts, int32_t count, float h);
 float _stoneKineticEnergy(const RigidBody* body);
+// The energy guard's log line, once per stone.
+void _stoneGuardLog(stoneRECORD* stone, const char* what);
 // The settle of the set-up: 1 when it was lifted onto the ground.
 int32_t _stoneSettle(stoneRECORD* stone);

@@ -90,7 +90,7 @@ class StoneTest : public ::testing::Test {
     scnINSTANCE* o = drovak::testing::addBox(scene_, at, half);
     if (!o) return nullptr;
     vekStrCopy(o->name, SCN_NAME_MAX, name);
-    o->classId = STONE_CLASS_ID;
+    o->classId = WORLD_CLASS_STONE;
     if (!keys.empty()) {
       o->script = scrpConvertText("stone", keys.c_str(), static_cast<int32_t>(keys.size()));
       if (!o->script) return nullptr;

@@ -221,6 +221,34 @@ TEST_F(StoneTest, AHitPlaysTheKnockOnTheStonesChannel) {
   modDestroy(node);
 }
 
+TEST_F(StoneTest, TheCollisionsSeeTheSpheresAndBodyAndTheirPushesKnock) {
+  level();
+  stoneInstall();
+  const ocolCLASSHOOKS* hooks = ocolGetClass(WORLD_CLASS_STONE);
+  ASSERT_TRUE(hooks && hooks->spheres && hooks->body && hooks->setHit && hooks->bodyRestored);
+  scnINSTANCE* o = stone({0, 0.5f, 0}, kind(1));
+  stoneRECORD* s = _stoneOf(o);
+  carCOLL_SPHERE spheres[OCOL_MAX_SPHERES];
+  int32_t n = 0;
+  hooks->spheres(o, &n, spheres);
+  ASSERT_EQ(n, 1);
+  EXPECT_NEAR(spheres[0].radius, kKind1Radius, 1e-5f);
+  EXPECT_NEAR(spheres[0].y, kKind1Radius + 0.001f, 1e-4f);  // settled on the floor
+  EXPECT_EQ(hooks->body(o), &s->body.rb);
+  hooks->setHit(o);
+  EXPECT_EQ(s->hit, 1);
+  _stoneWake(s);
+  hooks->bodyRestored(o);
+  EXPECT_EQ(_stoneAsleep(s), 1);
+  // Before its set-up (or after its end) a stone takes no part.
+  s->initialised = 0;
+  hooks->spheres(o, &n, spheres);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(hooks->body(o), nullptr);
+  ocolSetClass(WORLD_CLASS_STONE, nullptr);
+  gmSetClassProc(WORLD_CLASS_STONE, nullptr);
+}
+
 // A kettle dropped on the corner of a box, at the frictions where the
 // contact solver's compression can add energy: its energy (motion and
 // height) never rises beyond the integration's rounding, and it comes to
