@@ -195,6 +195,9 @@ int32_t _stoneSetup(stoneRECORD* s, gmpADDRESS* self, int32_t reset) {
   if (!_stoneInitBody(s)) return 0;
   recolor(s);
   r3dMGetPos(&object->placement, &s->home);
+  // The stone keeps its own drawing distance; the engine's cull by size
+  // would hide a small prop well before it.
+  object->flags |= SCNF_NODISTCULL;
   charLightInit(&s->light, CHARLIGHT_MODE_HIT);
   charLightSetup(&s->light, 2.0f, 0.1f, -1.0f, nullptr);
   if (!reset && s->kind == 6) shine(object);
