@@ -96,11 +96,11 @@ constexpr uint32_t DEMO_COLOUR_SUN = 0xFFFFF2B2;
 
 // The ground's light map: DEMO_LIGHTMAP_BLOCKS x DEMO_LIGHTMAP_BLOCKS flat
 // blocks over the whole ground, u along +x, v along -z, darker toward the
-// corner (+x, -z), and one dark patch, the block x -10..0, z 0..10 ahead of
-// the beach's start, where the track's stones stand in shade; the grey level
+// corner (+x, -z), and one dark patch, the block x 0..10, z -10..0 along the
+// wall, where the beach's bucket and kettle stand in shade; the grey level
 // (0..255) of block (bu, bv).
 constexpr int32_t DEMO_LIGHTMAP_BLOCKS = 4;
-constexpr int32_t DEMO_LIGHTMAP_DARK_BU = 1, DEMO_LIGHTMAP_DARK_BV = 1, DEMO_LIGHTMAP_DARK = 60;
+constexpr int32_t DEMO_LIGHTMAP_DARK_BU = 2, DEMO_LIGHTMAP_DARK_BV = 2, DEMO_LIGHTMAP_DARK = 60;
 constexpr int32_t demoLightMapLevel(int32_t bu, int32_t bv) {
   return bu == DEMO_LIGHTMAP_DARK_BU && bv == DEMO_LIGHTMAP_DARK_BV ? DEMO_LIGHTMAP_DARK : 255 - 25 * (bu + bv);
 }
@@ -227,6 +227,7 @@ inline constexpr demoSTONE kDemoStones[DEMO_STONES] = {{"StoneBall", "Stone01", 
                                                        {"Kettle", "Kettle01", 7, 5.0f, -8.0f, 0},
                                                        {"Balloon", "Balloon01", 8, 11.0f, 9.0f, 1}};
 #define DEMO_CURVE_LIGHT "light_feat.spl"  // in DROVAK_SPLINE_DIR
+constexpr int32_t DEMO_STONE_FILES = 4;    // the three textures and the curve
 
 // ---- Font page ----------------------------------------------------------------------
 // DEMO_TEXTURE_DIR\albet16.pxa: cells of 16 x 16 pixels, 16 a row, holding
