@@ -242,4 +242,26 @@ scnINSTANCE* addBall(scnSCENE* scene, const r3dV& at) {
   return o;
 }
 
+scnINSTANCE* addBox(scnSCENE* scene, const r3dV& at, const r3dV& half) {
+  objINSTANCE* root = objCreate();
+  LevelMesh box;
+  for (int i = 0; i < 8; i++)
+    box.vertices.push_back(
+        r3dV{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z});
+  box.faces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  objINSTANCE* body = makeNode(box, 1);
+  body->flags &= ~OBJ_WORLD_VERTICES;
+  objAttach(root, body);
+  scnPROTO* p = scnAllocProto(scene);
+  if (!p) return nullptr;
+  std::snprintf(p->name, sizeof p->name, "box%d", scene->usedSlots);
+  p->tree = root;
+  p->radius = -1.0f;
+  p->initSeq = -1;
+  scnProtoSetData(p, nullptr);
+  scnINSTANCE* o = scnCreateInstProto(scene, p, nullptr);
+  if (o) scnSetPos(o, at.x, at.y, at.z, R3D_SET);
+  return o;
+}
+
 }  // namespace drovak::testing

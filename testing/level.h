@@ -47,6 +47,10 @@ namespace drovak::testing {
 // (a box of half size 1 as its tree).
 scnINSTANCE* addBall(scnSCENE* scene, const r3dV& at);
 
+// A scene object whose tree is one box of half sizes `half` around its own
+// origin, placed at `at`; no volumes.
+scnINSTANCE* addBox(scnSCENE* scene, const r3dV& at, const r3dV& half);
+
 // A prototype of the scene: an empty tree, the name and the class name.
 scnPROTO* addProto(scnSCENE* scene, const char* name, const char* className);
 

@@ -19,6 +19,7 @@ void gmInstallProgramClasses() {
   raceInstall();
   acpInstall();
   ocolInstall();
+  stoneInstall();
   gmrInstall();
   uiTextsInstall();
 }

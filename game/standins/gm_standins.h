@@ -33,6 +33,10 @@ int32_t snmChannelGetNStates(const snmCHANNEL* channel);  // 0 for null
 int32_t snmChannelGetCurrent(const snmCHANNEL* channel);  // -1 stopped or null
 // Milliseconds since the current state started (0 stopped or null).
 uint32_t snmChannelGetTimer(const snmCHANNEL* channel);
+// A scene object's playing channels moved to where it stands; until the
+// sound manager lands an object has none.
+struct scnINSTANCE;
+void gmsSoundMoveInstChannels(scnINSTANCE* object);
 // Every registered sound loaded (not loaded yet), every loaded sound's
 // buffers freed; the number of failures.
 int32_t snmLoadAllSounds();

@@ -62,3 +62,4 @@ int32_t snmChannelIsPlaying(const snmCHANNEL* channel) { return channel && chann
 int32_t snmChannelGetNStates(const snmCHANNEL* channel) { return channel ? channel->states : 0; }
 int32_t snmChannelGetCurrent(const snmCHANNEL* channel) { return channel ? channel->current : -1; }
 uint32_t snmChannelGetTimer(const snmCHANNEL*) { return 0; }
+void gmsSoundMoveInstChannels(scnINSTANCE*) {}

@@ -96,9 +96,14 @@ constexpr uint32_t DEMO_COLOUR_SUN = 0xFFFFF2B2;
 
 // The ground's light map: DEMO_LIGHTMAP_BLOCKS x DEMO_LIGHTMAP_BLOCKS flat
 // blocks over the whole ground, u along +x, v along -z, darker toward the
-// corner (+x, -z); the grey level (0..255) of block (bu, bv).
+// corner (+x, -z), and one dark patch, the block x 0..10, z -10..0 along the
+// wall, where the beach's bucket and kettle stand in shade; the grey level
+// (0..255) of block (bu, bv).
 constexpr int32_t DEMO_LIGHTMAP_BLOCKS = 4;
-constexpr int32_t demoLightMapLevel(int32_t bu, int32_t bv) { return 255 - 25 * (bu + bv); }
+constexpr int32_t DEMO_LIGHTMAP_DARK_BU = 2, DEMO_LIGHTMAP_DARK_BV = 2, DEMO_LIGHTMAP_DARK = 60;
+constexpr int32_t demoLightMapLevel(int32_t bu, int32_t bv) {
+  return bu == DEMO_LIGHTMAP_DARK_BU && bv == DEMO_LIGHTMAP_DARK_BV ? DEMO_LIGHTMAP_DARK : 255 - 25 * (bu + bv);
+}
 
 // The animated prototype and its placement.
 #define DEMO_PROTO_WINDMILL "Windmill"
@@ -193,6 +198,36 @@ std::string demoArrowTexture(const char* pattern, int32_t frame);
 constexpr uint32_t DEMO_COLOUR_ARROW = 0xFFFF9911, DEMO_COLOUR_ARROW_START = 0xFF33EE33;
 constexpr int32_t DEMO_ACP_SIZE = 25, DEMO_ACP_SHIFT = 60, DEMO_ACP_MIN_DIST = 100, DEMO_ACP_MAX_DIST = 400,
                   DEMO_ACP_BLINK_DELTA = 12;
+
+// ---- Stones ---------------------------------------------------------------------------
+// The beach's loose props ('STON', mkdata_stones.cpp): a prototype of class
+// "Stone" per kind with the knock channel, one placement of each along the
+// track with its script keys, their textures, and the character light's
+// curve (light-map value 0..255 to brightness: 64 + 0.75 x value).
+
+#define DEMO_STONE_CLASS "Stone"
+#define DEMO_STONE_CHANNEL "stone_knock"             // 'SNCH' below each stone prototype, one sound
+#define DEMO_TEX_STONE "stone"                       // the stones' own texture, DEMO_COLOUR_STONE
+#define DEMO_TEX_BUCKET "VEDRO"                      // the bucket's base texture, DEMO_COLOUR_BUCKET
+#define DEMO_TEX_BUCKET_RECOLOR "VEDRO_R"            // what "_RECOLOR" buckets wear, DEMO_COLOUR_BUCKET_RECOLOR
+constexpr uint32_t DEMO_COLOUR_STONE = 0xFF3050D0;   // blue, RGB565
+constexpr uint32_t DEMO_COLOUR_BUCKET = 0xFF20A040;  // green, RGB565
+constexpr uint32_t DEMO_COLOUR_BUCKET_RECOLOR = 0xFFD02020;  // red, RGB565
+struct demoSTONE {
+  const char* proto;  // the prototype model
+  const char* name;   // the placement ('INST')
+  int32_t kind;       // Geom/type
+  float x, z;         // where it stands (settled onto the ground at set-up)
+  int32_t wind;       // ExtForces/fWindBlow
+};
+constexpr int32_t DEMO_STONES = 5;
+inline constexpr demoSTONE kDemoStones[DEMO_STONES] = {{"StoneBall", "Stone01", 1, -2.0f, 8.0f, 0},
+                                                       {"StoneRock", "Rock01", 3, -5.0f, 3.0f, 0},
+                                                       {"Bucket", "Bucket01_RECOLOR", 5, 0.5f, -8.0f, 0},
+                                                       {"Kettle", "Kettle01", 7, 5.0f, -8.0f, 0},
+                                                       {"Balloon", "Balloon01", 8, 11.0f, 9.0f, 1}};
+#define DEMO_CURVE_LIGHT "light_feat.spl"  // in DROVAK_SPLINE_DIR
+constexpr int32_t DEMO_STONE_FILES = 4;    // the three textures and the curve
 
 // ---- Font page ----------------------------------------------------------------------
 // DEMO_TEXTURE_DIR\albet16.pxa: cells of 16 x 16 pixels, 16 a row, holding

@@ -96,6 +96,12 @@ bool addResetZone(modOBJECT* level);
 // Moves the car's model and detail prototypes from <dir>/DEMO_CAR_DB below root.
 bool copyCarPrototypes(const std::string& dir, modOBJECT* root);
 
+// ---- Stones (mkdata_stones.cpp) -----------------------------------------------------
+
+// The stones' prototypes below root, their placements in the beach's level
+// model, their textures and the character light's curve.
+bool addStones(const std::string& out, modOBJECT* root);
+
 // ---- Interface files (mkdata_interface.cpp) ----------------------------------------
 
 // A sound set 'SNCH' named `name` below root, its entries the demo's two

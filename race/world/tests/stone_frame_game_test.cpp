@@ -1,0 +1,172 @@
+// The beach's stones on the game's own frames: the program in-process and
+// headless on the OpenGL device (Mesa's llvmpipe), -dev -map of the beach
+// with a fixed step, the HUD's overlays off. During the countdown the car
+// stands on its marker and the chase camera stands still behind it. Two
+// stones of the stones' blue texture are held on the sand ahead of the
+// camera, one just inside the stones' drawing distance, one just beyond it:
+// the frame shows the first and the sand where the second stands. Then both
+// are dropped a little above the ground and left to land: they tumble on
+// the beach's collision and come to rest on the sand, drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/framework/vekcfg.h"
+#include "engine/rend/rend.h"
+#include "engine/scn/scn.h"
+#include "game/gm.h"
+#include "math/r3dvalue.h"
+#include "platform/input8/input8.h"
+#include "race/world/world_local.h"
+#include "testing/gamerig.h"
+#include "tools/mkdata/demodata.h"
+
+namespace {
+
+using namespace r3dval;
+
+constexpr int32_t kStepMs = 20;
+constexpr int32_t kSettle = 25;    // frames on the marker: the chase camera in place
+constexpr int32_t kShown = 4;      // frames the held stones stand before the look
+constexpr int32_t kLanding = 100;  // frames to land and fade (2 s; the light fades 2 a second)
+constexpr int32_t kGiveUp = 600;
+constexpr float kMargin = 0.5f;  // inside and beyond the drawing distance by this
+
+// Ahead of the start on the sand, in front of the chase camera.
+constexpr float kDarkX = -5.0f, kLitX = 2.0f, kDropZ = 5.0f;
+
+struct Probe {
+  bool taken = false;
+  uint32_t pixel[2] = {};  // at each stone's middle
+  std::string where;
+};
+
+struct Seen {
+  int32_t frames = 0;
+  int32_t ready = -1;
+  bool closed = false;
+  scnINSTANCE* stones[2] = {};
+  const float drawDistance = STONE_DRAW_DIST;
+  r3dV held[2] = {};
+  Probe distance, light;
+  r3dV rest[2] = {};  // where the dropped stones lie
+};
+Seen g_seen;
+
+void end() {
+  if (!g_seen.closed) drovak::testing::closeGame();
+  g_seen.closed = true;
+}
+
+// The two stones of the blue texture: the ball and the rock.
+bool findStones() {
+  scnSCENE* scene = gmGetScene();
+  int32_t found = 0;
+  for (scnINSTANCE* o = scene ? scene->firstLive : nullptr; o; o = o->next) {
+    if (o->classId != WORLD_CLASS_STONE) continue;
+    if (std::strcmp(o->name, kDemoStones[0].name) == 0) g_seen.stones[0] = o, ++found;
+    if (std::strcmp(o->name, kDemoStones[1].name) == 0) g_seen.stones[1] = o, ++found;
+  }
+  return found == 2;
+}
+
+// Upright at a point, still, asleep (or awake to fall).
+void put(scnINSTANCE* o, const r3dV& at, bool awake) {
+  float state[STONE_STATE_SIZE] = {at.x, at.y, at.z, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  stoneSetState(o, state);
+  if (awake) stoneWake(o);
+  else stoneSleep(o);
+}
+
+void look(Probe* p) {
+  gmFRAME frame;
+  const gmCAMERA* camera = gmCameraGet(0);
+  if (!camera || !gmdReadFrame(&frame)) return;
+  for (int32_t i = 0; i < 2; ++i) {
+    r3dV view{}, centre = row(g_seen.stones[i]->placement, 3);
+    r2dV screen{};
+    if (!rendProjectPoint(&camera->camera, &centre, &view, &screen)) {
+      p->where += "stone " + std::to_string(i) + " projects off the frame; ";
+      continue;
+    }
+    const auto x = std::clamp(static_cast<int32_t>(screen.x), 0, frame.width - 1);
+    const auto y = std::clamp(static_cast<int32_t>(screen.y), 0, frame.height - 1);
+    p->pixel[i] = frame.at(x, y);
+    p->where += std::to_string(x) + "," + std::to_string(y) + " ";
+  }
+  p->taken = true;
+}
+
+void frame(inp8Script&) {
+  Seen& s = g_seen;
+  if (++s.frames > kGiveUp) end();
+  if (s.closed || drovak::testing::gameBusy()) return;
+  gmCAMERA* camera = gmCameraGet(0);
+  scnINSTANCE* car = gmGetPlayerInst(0);
+  if (!camera || !car) return;
+  if (s.ready < 0) {
+    if (!findStones()) return end();
+    s.ready = s.frames;
+    drovak::testing::hideRaceOverlays();
+    // The beach's wall stands 25 m ahead of the camera: the normal quality's
+    // distance (the high one's is half again as far).
+    vekCfgSetInt(VEKCFG_APP, "Video", "RenderQual", 1);
+  }
+  const int32_t t = s.frames - s.ready;
+  if (t == kSettle) {
+    // Ahead of the camera on the ground, a metre to either side.
+    const r3dV eye = row(camera->camera.matrix, 3);
+    r3dV ahead = row(camera->camera.matrix, 2);
+    ahead.y = 0;
+    normalize(ahead);
+    const r3dV right = V(-ahead.z, 0, ahead.x);
+    const float d[2] = {s.drawDistance - kMargin, s.drawDistance + kMargin};
+    for (int32_t i = 0; i < 2; ++i) {
+      const float along = std::sqrt(d[i] * d[i] - 1.0f);
+      s.held[i] = add(add(eye, mul(ahead, along)), mul(right, i == 0 ? -1.0f : 1.0f));
+      s.held[i].y = 0.3f;
+    }
+  }
+  if (t >= kSettle && t < kSettle + kShown)
+    for (int32_t i = 0; i < 2; ++i) put(s.stones[i], s.held[i], false);
+  if (t == kSettle + kShown) {
+    look(&s.distance);
+    put(s.stones[0], {kDarkX, 0.4f, kDropZ}, true);
+    put(s.stones[1], {kLitX, 0.4f, kDropZ}, true);
+  }
+  if (t == kSettle + kShown + kLanding) {
+    look(&s.light);
+    for (int32_t i = 0; i < 2; ++i) s.rest[i] = row(s.stones[i]->placement, 3);
+    end();
+  }
+}
+
+int channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 0xFF); }  // 0 red, 1 green, 2 blue
+// The stones' blue, not the sand's yellow or the wall's brown.
+bool stoneBlue(uint32_t c) { return channel(c, 2) > channel(c, 0) + 40; }
+
+TEST(StoneFrame, AStoneIsDrawnInsideItsDistanceOnly) {
+  drovak::testing::GameRun run = drovak::testing::runGame(
+      {"stoneframe", DEMO_LEVEL_DB, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, frame);
+  ASSERT_EQ(run.rc, 0) << run.log;
+  ASSERT_GE(g_seen.ready, 0) << "no stones or no car";
+  ASSERT_TRUE(g_seen.distance.taken) << g_seen.distance.where;
+  EXPECT_TRUE(stoneBlue(g_seen.distance.pixel[0]))
+      << std::hex << g_seen.distance.pixel[0] << " at " << g_seen.distance.where;
+  EXPECT_FALSE(stoneBlue(g_seen.distance.pixel[1]))
+      << std::hex << g_seen.distance.pixel[1] << " at " << g_seen.distance.where;
+  ASSERT_TRUE(g_seen.light.taken) << g_seen.light.where;
+  // Both fell the 0.4 m to the sand and lie on it (their lowest sphere's
+  // radius above it at most), drawn.
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_LT(g_seen.rest[i].y, 0.3f) << i;
+    EXPECT_GT(g_seen.rest[i].y, 0.0f) << i;
+    EXPECT_TRUE(stoneBlue(g_seen.light.pixel[i]))
+        << std::hex << g_seen.light.pixel[i] << " at " << g_seen.light.where;
+  }
+}
+
+}  // namespace
