@@ -12,8 +12,10 @@
 // Threads: main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "core/r3dtypes.h"
 #include "game/gm_messages.h"  // the arrows' address and messages
 #include "race/race.h"
 
@@ -58,3 +60,101 @@ uint8_t acpGetAlpha(int32_t checkpoint, int32_t next);
 // Gives 'A_CP' its handler and the scene scripts the countdown sound;
 // before the start-up (the program's gmInstallProgramClasses).
 void acpInstall();
+
+// ---- people: walker paths -----------------------------------------------------
+// A walking person replays a path of timed poses: a ".dat" file found under
+// the data path PEOP_PATH_DATA, named by the person's script key Path/name.
+// Little-endian: a 16-byte header whose u32 at 8 counts the points, then
+// 32 bytes a point {float time, r3dV position, r3dV heading, float state}.
+// Loading keeps every second point (0, 2, 4, ...).
+#define PEOP_PATH_DATA "ProfilesPath"
+#define PEOP_PATH_EXT ".dat"
+#define PEOP_PATH_SECTION "Path"
+#define PEOP_PATH_KEY_NAME "name"
+#define PEOP_PATH_KEY_CLOTHES "clother"
+constexpr int32_t PEOP_PATH_HEADER = 16;
+constexpr int32_t PEOP_PATH_COUNT_AT = 8;
+constexpr int32_t PEOP_PATH_POINT = 32;
+constexpr int32_t PEOP_PATH_NAME_MAX = 256;  // characters of a name without its extension
+constexpr int32_t PEOP_PATH_MIN_POINTS = 2;  // a loaded path needs two poses to run between
+
+struct peopPATH_POINT {
+  float time;  // seconds from the path's start
+  r3dV position;
+  r3dV heading;  // facing direction
+  float state;   // the person's motion kind there (whole number)
+};
+
+// A loaded path and where the person is on it; the points belong to the
+// cursor (peoplePathFree).
+struct PeoplePathCursor {
+  int32_t index;
+  float time;
+  int32_t count;
+  peopPATH_POINT* points;
+};
+
+// 1 when a name from a level may name a path file: not empty, at most
+// PEOP_PATH_NAME_MAX characters, no folder separators, no drive, no "..".
+int32_t peopleIsSafePathName(const char* name);
+// A path file's bytes into the cursor (index and time 0): 0 when the header
+// is short, the count does not fit the bytes, fewer than PEOP_PATH_MIN_POINTS
+// points are kept or a kept value is not finite; the cursor is then empty.
+int32_t peoplePathParse(const void* data, size_t size, PeoplePathCursor* out);
+// The same from a file (packs first, then disk).
+int32_t peoplePathLoadFile(const char* fileName, PeoplePathCursor* out);
+void peoplePathFree(PeoplePathCursor* cursor);
+// Writes every point given (the reader keeps every second) to a temporary
+// name, then renames it; 1 or 0.
+int32_t peoplePathWrite(const char* fileName, const peopPATH_POINT* points, int32_t count);
+
+// ---- people: animation and sole prints -----------------------------------------
+// The people's five sequences by animation index, and the prints walking
+// people leave: the texture, the video switch (store 0) that turns them off,
+// the prototype that never leaves any and the tuning (store 3, hundredths).
+#define PEOP_SEQ_STAND "Stand"
+#define PEOP_SEQ_WALK "Walk"
+#define PEOP_SEQ_THROW "Brosok"
+#define PEOP_SEQ_KICK "Pendal"
+#define PEOP_SEQ_HURT "Hurt"
+constexpr int32_t PEOP_ANIM_STAND = 0, PEOP_ANIM_WALK = 1, PEOP_ANIM_THROW = 2, PEOP_ANIM_KICK = 3,
+                  PEOP_ANIM_HURT = 4;
+constexpr int32_t PEOP_ANIMS = 5;
+#define PEOP_HAND_LEFT "LHANDeff"
+#define PEOP_HAND_RIGHT "RHANDeff"
+#define PEOP_TEX_SOLE "sole_footprint"
+#define PEOP_SOLE_VIDEO_SECTION "Video"
+#define PEOP_SOLE_VIDEO_KEY "VIDEO_PeopSole"
+#define PEOP_SOLE_NO_PRINTS_PROTO "RepairMan"
+#define PEOP_SOLE_SECTION "peop_sole"
+#define PEOP_SOLE_KEY_DELAY "TimeDelay"
+#define PEOP_SOLE_KEY_SHIFT_X "ShiftX"
+#define PEOP_SOLE_KEY_SHIFT_Y "ShiftY"
+#define PEOP_SOLE_KEY_SIZE "Size"
+// The clothes: textures bound to the base textures of these prefixes.
+#define PEOP_TEX_CLOTHES_1 "man1_1"
+#define PEOP_TEX_CLOTHES_2 "man2_2"
+
+// Request flags of a person's next animation step.
+constexpr uint32_t PEOP_REQ_WALK = 0x2;
+constexpr uint32_t PEOP_REQ_KNOCKED = 0x10;
+constexpr uint32_t PEOP_REQ_KICK = 0x20;
+constexpr uint32_t PEOP_REQ_THROW = 0x100;
+
+// ---- vultures ---------------------------------------------------------------
+// Vultures 'VULT' replay flight tracks by the network race clock, so every
+// machine shows them at the same place. Track files VULT_TRACK_FILE (the
+// level's name, 1 or 2) with VULT_TRACK_EXT under PEOP_PATH_DATA, track
+// VULT_TRACK_NAME of VULT_CHANNELS channels: position, forward, up.
+#define VULT_TRACK_FILE "vlt_%s_%d"
+#define VULT_TRACK_EXT ".gpf"
+#define VULT_TRACK_NAME "ZEROCAM"
+constexpr int32_t VULT_CHANNELS = 9;
+constexpr int32_t VULT_PROFILES = 2;
+#define VULT_SECTION "Vulture"
+#define VULT_KEY_FLY_VEL "FlyVel"  // hundredths: track seconds per race-clock second
+#define VULT_KEY_SCALE "Scale"     // hundredths
+#define VULT_KEY_SHIFT_Y "ShiftY"  // (raw - 100) tenths: height added
+
+int32_t vultureHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData,
+                         gmpADDRESS* self);

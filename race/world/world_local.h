@@ -63,3 +63,51 @@ int32_t _acpArrowFrame(float time, float blinkDelta, int32_t next, int32_t* cust
 int32_t _acpArrowQuad(const r3dV& centre, const r3dV& eye, float size, uint32_t alpha, rendWVERTEX quad[4]);
 
 snmCHANNEL* _acpGetChannel(int32_t prestart);  // the open channels, or null
+
+// ---- people: sole prints ----------------------------------------------------
+
+struct rendMATERIAL;
+struct scnINSTANCE;
+struct txmTEXTURE;
+struct r3dM;
+
+struct peopSOLE_TUNING {
+  float timeDelay;  // seconds between two prints
+  float shiftX;     // sideways from the centre line
+  float shiftY;     // height
+  float size;       // half the side of a print
+};
+
+struct peopSOLES {
+  int32_t left;     // the next print is the left foot's
+  float countdown;  // seconds until a print may be made
+  txmTEXTURE* texture;
+  peopSOLE_TUNING tuning;
+};
+
+// *out null and 1 when the person leaves no prints (video switch off, the
+// prototype that never does); 0 without the texture.
+int32_t peopleInitSoles(const scnINSTANCE* person, peopSOLES** out);
+void peopleFreeSoles(peopSOLES** soles);
+// One frame: 1 when a print was made.
+int32_t peopleStepSoles(peopSOLES* soles, const r3dM* placement, uint32_t requests, int32_t pathState, float dt);
+// The path states on which walking leaves prints.
+int32_t _peopleStatePrints(int32_t state);
+// The prints' colour-and-mapping callbacks.
+void _peopleSoleLeft(void* user, rendWVERTEX* quad, rendMATERIAL* material);
+void _peopleSoleRight(void* user, rendWVERTEX* quad, rendMATERIAL* material);
+
+// ---- vultures ----------------------------------------------------------------
+
+struct vultSETTINGS {
+  float flyVel;  // track seconds per second of the race clock
+  float scale;   // uniform scale of the placement
+  float shiftY;  // height added to the track
+};
+
+// Reads the section over the current values; a missing key keeps its value.
+void _vultReadSettings();
+const vultSETTINGS* _vultGetSettings();
+void _vultSetSettings(const vultSETTINGS& settings);
+int32_t _vultGetCount();  // vultures created on this map
+int32_t _vultIsShown(const scnINSTANCE* object);
