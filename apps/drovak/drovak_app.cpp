@@ -18,6 +18,7 @@ void gmInstallProgramClasses() {
   carInstallClasses();
   raceInstall();
   acpInstall();
+  worldCreaturesInstall();
   gmrInstall();
   uiTextsInstall();
 }

@@ -158,3 +158,10 @@ constexpr int32_t VULT_PROFILES = 2;
 
 int32_t vultureHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData,
                          gmpADDRESS* self);
+
+// ---- the creatures' classes -----------------------------------------------------
+
+constexpr uint32_t VULT_CLASS_ID = 'VULT';
+// Gives the creature classes built so far their handlers; before the
+// start-up (the program's gmInstallProgramClasses).
+void worldCreaturesInstall();
