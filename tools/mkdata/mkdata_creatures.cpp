@@ -70,6 +70,7 @@ modOBJECT* makeVulture(modOBJECT* root) {
   using namespace mkdata;
   modOBJECT* m = named(MOD_MODEL, DEMO_PROTO_VULTURE, root);
   if (!m || !addTextures(m, {VULTURE_TEXTURE})) return nullptr;
+  m->exState |= MOD_MOD_STX_ANIMATION;  // every prototype of a map carries it
   vekStrCopy(reinterpret_cast<modMODEL*>(m)->className, MOD_TEXT_MAX, DEMO_VULTURE_CLASS);
   const r3dV wings[4] = {{-1.2f, 0, -0.3f}, {1.2f, 0, -0.3f}, {1.2f, 0, 0.3f}, {-1.2f, 0, 0.3f}};
   return makeMesh(quadSpec("VultureWings", 0, wings, 1, kColourVulture, {{'BAS1', 0}}), m) ? m : nullptr;
