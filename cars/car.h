@@ -700,3 +700,37 @@ scnINSTANCE* carDummyPlayer(scnINSTANCE* dummy);
 
 // Adds boost energy up to what the car's booster holds.
 void carAddBoost(carCAR_DATA* car, float amount);
+
+// ---- for the world-object collisions ----
+
+// The car record's world timers (worldContactTimers, seconds the car step
+// advances; the world compares and restarts them).
+constexpr int32_t CAR_WT_CAR_CONTACT = 0;
+constexpr int32_t CAR_WT_STONE_BONUS = 1;
+constexpr int32_t CAR_WT_PEOPLE_BONUS = 2;
+constexpr int32_t CAR_WT_DOG_BONUS = 3;
+constexpr int32_t CAR_WT_DOG_MESSAGE = 4;
+constexpr int32_t CAR_WT_ROADCAR_MESSAGE = 5;
+// The sound requests of the world block (crashRequest): a car crash, an
+// object hit.
+constexpr int32_t CAR_SOUND_CAR_CRASH = 0;
+constexpr int32_t CAR_SOUND_OBJECT_HIT = 1;
+
+// The car's collision spheres: the wheel spheres, then the body spheres,
+// world space (at most 20).
+void carGetCollisionSpheres(carCAR_DATA* car, int32_t* count, carCOLL_SPHERE* spheres);
+// Pushes the contacts apart: mode 0 one-sided (a body against an obstacle),
+// 1 two-sided; 1 when every contact separates.
+int32_t carPushOutContacts(int32_t count, carCONTACT* contacts, int32_t mode);
+// Mass (1 below 1e-6) spread over the model's box in the car's own frame.
+void carSetMassProperties(carCAR_DATA* car, float mass);
+// The time since the car's last body contact back to 0.
+void carMarkContact(carCAR_DATA* car);
+// Opens the window over which the car step measures the car's reaction to
+// a ram by local player 0 (the player's boost reward).
+void carOpenHitWindow(carCAR_DATA* car, float seconds);
+void carApplyPushImpulse(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
+void carAILeavePath(carCAR_DATA* car);
+void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular);
+// 1 for the car of local player 0 or 1.
+int32_t carIsLocalPlayer(const carCAR_DATA* car);

@@ -30,8 +30,6 @@ struct carACTION {
 carCONTROL carControlFromAction(int32_t state, float amount);
 // The body of a car tree: "ENVIR_CAR_BODY_body", else "ENVIR_CAR_BODY"; null when none.
 objINSTANCE* carFindBody(objINSTANCE* tree);
-// 1 for the car of local player 0 or 1.
-int32_t carIsLocalPlayer(const carCAR_DATA* car);
 
 // ---- render extras (car_render.cpp) ------------------------------------------------
 
@@ -73,8 +71,6 @@ int32_t carSetupAllUpgrades(carCAR_DATA* car, int32_t resonator, int32_t booster
 
 // Steps every ready car by the frame time.
 void carStep(float frameTime);
-// The wheel spheres, then the body spheres, world space; count out.
-void carGetCollisionSpheres(carCAR_DATA* car, int32_t* count, carCOLL_SPHERE* spheres);
 
 // Wheel spheres within this distance of geometry touch the ground.
 constexpr float CAR_WHEEL_PROBE = 0.006f;
@@ -125,7 +121,6 @@ void carStateDerivative(carCAR_DATA* car, float dt, carSTATE_VEC* derivative, in
 void carEulerStep(carCAR_DATA* car, const carSTATE_VEC* state, float dt, carSTATE_VEC* out, carDERIVATIVE_FN fn,
                   int32_t count, carCONTACT* contacts, const r3dV* linear, const r3dV* angular);
 float carLimitStep(carCAR_DATA* car, float dt, int32_t count, carCONTACT* contacts);
-void carMarkContact(carCAR_DATA* car);
 // The car's matrix (scene object frame) from its body.
 void carGetCarMatrix(const carCAR_DATA* car, r3dM* m);
 void carSyncSceneObject(carCAR_DATA* car);
@@ -177,7 +172,6 @@ void carCollisionBisect(carCAR_DATA* car, const carSTATE_VEC* start, float t, in
                         carCONTACT* wheelContacts, int32_t* count, carCONTACT* contacts, int32_t max, float* tOut,
                         const r3dV* linear, const r3dV* angular);
 void carApplyBodyFriction(int32_t count, carCONTACT* contacts, float t);
-int32_t carPushOutContacts(int32_t count, carCONTACT* contacts, int32_t mode);
 void carContactImpulse(carCONTACT* contact, float dv, r3dV* impulse);
 void carComputeForces(carCAR_DATA* car, float dt, int32_t count, carCONTACT* wheelContacts);
 void carSpringTorque(carCAR_DATA* car, float dt, r3dV* torque, int32_t count, carCONTACT* wheelContacts);
@@ -295,8 +289,6 @@ void carSetupWheelCount(carCAR_DATA* car);
 void carSetupWheels(carCAR_DATA* car);
 // (0, centre-of-mass height, 0); the height.
 float carGetCoMOffset(const carCAR_DATA* car, r3dV* offset);
-// Mass (1 below 1e-6) spread over the model's box in the car's own frame.
-void carSetMassProperties(carCAR_DATA* car, float mass);
 void carRankAIPaths();
 int32_t carSetupGhostRace(carCAR_DATA* car);
 void carPathStartDirection(const carCAR_DATA* car, r3dV* direction);
@@ -313,7 +305,6 @@ float carGetKnockCount(scnINSTANCE* object);
 void carJump(carCAR_DATA* car, float dt);
 // 1 when local player 0's car is flown by the debug controls this frame.
 int32_t carDevMove(carCAR_DATA* car, float dt);
-void carApplyPushImpulse(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
 // The same push sent to the car's owner; the local copy stays as it was.
 void carApplyPushImpulseNet(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
 void carHoldStart(carCAR_DATA* car);
@@ -336,7 +327,5 @@ void carPathDrive(carCAR_DATA* car, carPATH* path, float dt);
 // AI route, resets and recovery, network impulses and selection.
 int32_t carAIPathStartIndex(const carCAR_DATA* car);
 void carAIOffPathStep(carCAR_DATA* car, carPATH* path, float dt);
-void carAILeavePath(carCAR_DATA* car);
 void carResetChecks(carCAR_DATA* car, float dt);
 void carFlipUpright(carCAR_DATA* car);
-void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular);

@@ -386,6 +386,13 @@ float carLimitStep(carCAR_DATA* car, float dt, int32_t count, carCONTACT* contac
 
 void carMarkContact(carCAR_DATA* car) { car->restTimers[kSinceContact] = 0.0f; }
 
+void carOpenHitWindow(carCAR_DATA* car, float seconds) {
+  float* h = car->hitMeasure;
+  h[kWindowLeft] = seconds;
+  h[kWindowLength] = seconds;
+  for (int32_t i = kAngSum; i < kLinSum + 3; i++) h[i] = 0.0f;
+}
+
 // ---- step ----------------------------------------------------------------------
 
 int32_t carSplitFrame(float frameTime, float* pieces, int32_t max) {

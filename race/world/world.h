@@ -1,7 +1,8 @@
 // The world of a race: what lives on a race map besides the cars and the
-// referee. So far the checkpoint arrows 'A_CP' 0: the blinking tint of the
+// referee. The checkpoint arrows 'A_CP' 0: the blinking tint of the
 // checkpoints' level objects, a camera-facing arrow above each viewport
-// player's next checkpoint, and the checkpoint and countdown sounds.
+// player's next checkpoint, and the checkpoint and countdown sounds; the
+// inhabitants' shared machinery (inhab.h).
 // Depends on the game manager (system addresses, cameras, players, sound
 // channels), the race table (the players' next checkpoints) and the engine
 // (level tree, textures, world polygons).
@@ -18,6 +19,7 @@
 #include "core/r3dtypes.h"
 #include "game/gm_messages.h"  // the arrows' address and messages
 #include "race/race.h"
+#include "race/world/inhab.h"
 
 struct gmpADDRESS;
 
