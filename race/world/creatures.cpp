@@ -6,4 +6,7 @@
 
 // ---- public functions ------------------------------------------------------
 
-void worldCreaturesInstall() { gmSetClassProc(VULT_CLASS_ID, vultureHandlerCB); }
+void worldCreaturesInstall() {
+  gmSetClassProc(VULT_CLASS_ID, vultureHandlerCB);
+  peopleInstall();
+}

@@ -167,3 +167,21 @@ constexpr uint32_t VULT_CLASS_ID = 'VULT';
 // Gives the creature classes built so far their handlers; before the
 // start-up (the program's gmInstallProgramClasses).
 void worldCreaturesInstall();
+
+// ---- people -------------------------------------------------------------------
+
+int32_t peopleHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+// Gives 'PEOP' its handler and its part of the collisions (spheres, knock-down).
+void peopleInstall();
+// The collision response's knock-down: 1 (and the Hurt request) when the
+// car moves faster than 15 km/h.
+int32_t peopleKnockDown(scnINSTANCE* person, const r3dV* carVelocity);
+// Turns the object toward the target about the vertical by turnRate x dt
+// degrees, when it is off by at least that much.
+void peopleFaceTarget(scnINSTANCE* object, scnINSTANCE* target, float turnRate, float dt);
+// The reaction a person or a guard starts against a car: PEOP_REQ_KICK,
+// PEOP_REQ_THROW (allowThrow and room above) or 0.
+uint32_t peopleChooseReaction(scnINSTANCE* object, scnINSTANCE* car, float dt, int32_t allowThrow);
+// The kick of a person or a guard at a car, its timer the caller's; kicking:
+// the kick's sequence plays on the object (its time is the sequence's).
+void peopleKick(scnINSTANCE* object, scnINSTANCE* car, float dt, float* timer, int32_t kicking);

@@ -111,3 +111,43 @@ const vultSETTINGS* _vultGetSettings();
 void _vultSetSettings(const vultSETTINGS& settings);
 int32_t _vultGetCount();  // vultures created on this map
 int32_t _vultIsShown(const scnINSTANCE* object);
+
+// ---- people -------------------------------------------------------------------
+
+struct objINSTANCE;
+
+struct peopRECORD {
+  int32_t initialised;
+  int32_t active;
+  int32_t frame;
+  int32_t hasPath;
+  PeoplePathCursor path;
+  walkPARAMS params;
+  walkSTATE walker;
+  walkGROUND ground;
+  uint32_t requests;  // PEOP_REQ_*, for the next animation step
+  r3dV velocity;
+  r3dV lastPos;
+  objINSTANCE* leftHand;
+  objINSTANCE* rightHand;
+  scnINSTANCE* target;  // the car reacted to
+  int32_t carrying;
+  r3dM carry;  // the car's placement relative to the left hand
+  r3dV handLast;
+  r3dV handVelocity;
+  float kickTimer;
+  float throwTimer;
+  int32_t anim;      // playing, -1 none
+  int32_t lastAnim;  // of the previous step (the Hurt sound)
+  int32_t pathState;
+  peopSOLES* soles;
+  float nearest;  // horizontal distance of the nearest racing car
+};
+
+int32_t _peopleInitAnims(scnINSTANCE* object, peopRECORD* p);
+int32_t _peopleAnimFromFlags(const peopRECORD* p, uint32_t flags);
+void _peopleAnimate(scnINSTANCE* object, peopRECORD* p, uint32_t flags, float dt);
+const inhANIM_SET* _peopleAnimSet();
+void _peopleFollowPath(scnINSTANCE* object, peopRECORD* p, float dt);
+void _peopleThrow(scnINSTANCE* object, peopRECORD* p, scnINSTANCE* car, float dt);
+void _peopleCarry(scnINSTANCE* object, peopRECORD* p, scnINSTANCE* car, float dt);
