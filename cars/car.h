@@ -596,13 +596,15 @@ void carRestartTimeTrial(carCAR_DATA* car);
 
 // What the physics reads of the loaded map: its scene (collision and line of
 // sight), the surface kind of a touched face (0..9, 0 none), which the world
-// code above the cars knows, and the car of local player 0 (rated when it
-// rams another car). A null scene touches nothing; null hooks answer 0 and
-// no car.
+// code above the cars knows, the car of local player 0 (rated when it rams
+// another car), and the water surface under or over a point (1 found, its
+// normal, height and the point's height above it). A null scene touches
+// nothing; null hooks answer 0, no car and no water.
 struct carPHYS_WORLD {
   scnSCENE* scene;
   int32_t (*surfaceKind)(const cdtRESULT* hit);
   carCAR_DATA* (*playerCar)();
+  int32_t (*waterHeight)(const r3dV* point, r3dV* normal, float* surface, float* depth);
 };
 void carSetPhysWorld(const carPHYS_WORLD* world);
 const carPHYS_WORLD* carGetPhysWorld();

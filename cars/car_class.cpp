@@ -213,9 +213,9 @@ void consoleC1(const char* text) {
 carCAR_DATA* localPlayerCar() { return carOf(gmGetPlayerInst(0)); }
 
 // The physics collides with the loaded map's scene from its initialisation
-// to its end; surface kinds are the world code's, none until it lends them.
+// to its end; surface kinds and water are the world code's (its table).
 void setMapWorld() {
-  const carPHYS_WORLD world = {gmGetScene(), nullptr, localPlayerCar};
+  const carPHYS_WORLD world = {gmGetScene(), gmWorld().surfaceKind, localPlayerCar, gmWorld().waterHeight};
   carSetPhysWorld(&world);
 }
 

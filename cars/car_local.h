@@ -204,6 +204,8 @@ void carAntennaStep(carCAR_DATA* car, float dt);
 void carNetRemoteStep(carCAR_DATA* car, float dt);
 void carNetSend(carCAR_DATA* car, float dt);
 void carNetAgePartners(carCAR_DATA* car, float dt);
+// The water of a wheel entry (car_drive.cpp: through the physics world's
+// water query); the effects answer the body entries when they land.
 int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point, r3dV* normal,
                             float* surfaceHeight, float* depth);
 

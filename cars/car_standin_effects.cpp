@@ -26,15 +26,6 @@ void carSFXFree(carCAR_DATA*) {}
 void carSFXFrame(carCAR_DATA*, float) {}
 void carSFXClearDirt(carCAR_DATA*) {}
 
-// The physics step's antenna and the effects' water probe.
+// The physics step's antenna.
 __attribute__((weak)) void carAntennaUpdate(carCAR_DATA*) {}
 __attribute__((weak)) void carAntennaStep(carCAR_DATA*, float) {}
-__attribute__((weak)) int32_t carSFXGetWheelWater(carCAR_DATA*, int32_t, float* reach, r3dV* point, r3dV* normal,
-                                                  float* surfaceHeight, float* depth) {
-  if (reach) *reach = 0.0f;
-  if (point) *point = r3dV{0, 0, 0};
-  if (normal) *normal = r3dV{0, 1, 0};
-  if (surfaceHeight) *surfaceHeight = 0.0f;
-  if (depth) *depth = 0.0f;
-  return 0;
-}

@@ -117,9 +117,35 @@ gmUISERVICES& ui() {
   return table;
 }
 
+// Without the world: a map without a face cache, world collisions, surface
+// kinds or water.
+int32_t noFaceCache() { return 1; }
+void noFaceCacheFree() {}
+int32_t noCollisions() { return 1; }
+int32_t noInstanceGone(scnINSTANCE*) { return 1; }
+void noCollisionFrame(float) {}
+int32_t noSurface(const cdtRESULT*) { return 0; }
+int32_t noWater(const r3dV*, r3dV*, float*, float* depth) {
+  if (depth) *depth = 0.0f;
+  return 0;
+}
+int32_t notUnderWater(const r3dV*, float* depth) {
+  if (depth) *depth = 0.0f;
+  return 0;
+}
+
 gmWORLDSERVICES worldStandIns() {
   gmWORLDSERVICES table{};
   table.version = GM_WORLD_VERSION;
+  table.objFaceCacheCreate = noFaceCache;
+  table.objFaceCacheFree = noFaceCacheFree;
+  table.ocolInit = noCollisions;
+  table.ocolReset = noCollisions;
+  table.ocolOnInstanceGone = noInstanceGone;
+  table.ocolFrame = noCollisionFrame;
+  table.objIsUnderWater = notUnderWater;
+  table.surfaceKind = noSurface;
+  table.waterHeight = noWater;
   _gmWorldStandIns(table);
   _gmReplicationStandIns(table);
   return table;
@@ -260,6 +286,8 @@ int32_t gmInstallWorld(const gmWORLDSERVICES* services) {
   GM_TAKE(netAnimInit);
   GM_TAKE(netAnimIsActive);
   GM_TAKE(netAnimProc);
+  GM_TAKE(surfaceKind);
+  GM_TAKE(waterHeight);
   return 1;
 }
 

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+struct cdtRESULT;
 struct fontFONT;
 struct gmRaceNet_PLAYER;
 struct modOBJECT;
@@ -189,6 +190,12 @@ struct gmWORLDSERVICES {
   int32_t (*netAnimInit)(scnINSTANCE* object, netANIMSTATE* state, const netANIMDESC* desc);
   int32_t (*netAnimIsActive)(const netANIMSTATE* state);
   int32_t (*netAnimProc)(uint32_t message, intptr_t param, scnINSTANCE* object, netANIMSTATE* state);
+  // What the cars' physics reads of the map: the surface kind of a
+  // collision hit (0..9, 0 none), and the water surface under or over a
+  // point (1 when found: its normal, its height and the point's height
+  // above it; any out may be null).
+  int32_t (*surfaceKind)(const cdtRESULT* hit);
+  int32_t (*waterHeight)(const r3dV* point, r3dV* normal, float* surface, float* depth);
 };
 
 // As gmInstallUI.

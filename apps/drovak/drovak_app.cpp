@@ -18,6 +18,7 @@ void gmInstallProgramClasses() {
   carInstallClasses();
   raceInstall();
   acpInstall();
+  ocolInstall();
   worldCreaturesInstall();
   gmrInstall();
   uiTextsInstall();

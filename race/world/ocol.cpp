@@ -282,3 +282,29 @@ const ocolCANDIDATE* _ocolCandidate(int32_t i) {
 int32_t _ocolClassCount() { return gClassCount; }
 int32_t _ocolPairCount() { return gPairCount; }
 const ocolPAIR* _ocolPair(int32_t i) { return i >= 0 && i < gPairCount ? &gPairs[i] : nullptr; }
+
+// ---- the game's world table ----------------------------------------------------
+
+namespace {
+
+void frame(float frameTime) { ocolProcessFrame(frameTime); }
+int32_t waterHeight(const r3dV* point, r3dV* normal, float* surface, float* depth) {
+  return objWaterHeight(point, 0.0f, 1, normal, surface, depth);
+}
+
+}  // namespace
+
+void ocolInstall() {
+  gmWORLDSERVICES services{};
+  services.version = GM_WORLD_VERSION;
+  services.objFaceCacheCreate = objFaceCacheCreate;
+  services.objFaceCacheFree = objFaceCacheFree;
+  services.ocolInit = ocolInit;
+  services.ocolReset = ocolReset;
+  services.ocolOnInstanceGone = ocolOnInstanceGone;
+  services.ocolFrame = frame;
+  services.objIsUnderWater = objIsUnderWater;
+  services.surfaceKind = objGetSurfaceKind;
+  services.waterHeight = waterHeight;
+  gmInstallWorld(&services);
+}

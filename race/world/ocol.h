@@ -24,6 +24,7 @@
 
 struct carCOLL_SPHERE;
 struct cdtRESULT;
+struct modOBJECT;
 struct objINSTANCE;
 struct OFL;
 struct RigidBody;
@@ -103,7 +104,8 @@ int32_t ocolCollectObjects();
 int32_t ocolOnInstanceGone(scnINSTANCE* object);
 // The frame's pass (car 0's GM_FRAME_TICK2 while it races): 1.
 int32_t ocolProcessFrame(float frameTime);
-// Puts the collisions into the game's world table (the program's installer).
+// Puts the collisions, the face cache, the surface kinds and the water
+// query into the game's world table (the program's installer).
 void ocolInstall();
 
 // The centre contact the responses push out: normal unit (c1 - c2), the
@@ -114,15 +116,27 @@ void ocolMakeCentreContact(const r3dV* c1, const r3dV* c2, r3dV* point, r3dV* no
 
 constexpr int32_t OBJ_FACE_CACHE_OBJECTS = 200;
 constexpr int32_t OBJ_FACE_CACHE_FACES = 5000;
-constexpr uint32_t OBJ_STATE_SURFACE7 = 0x2;  // render-object state: every hit is kind 7
-constexpr float OBJ_WATER_RISE = 10.000001f;  // the water query starts this far above the point
-constexpr float OBJ_WATER_REACH = 20.0f;      // and runs this far down
+constexpr uint32_t OBJ_STATE_SURFACE7 = 0x2;          // render-object state: every hit is kind 7
+constexpr uint32_t OBJ_CHANGE_MATERIAL = 0x40000000;  // render change bit: rebuild the material data
+constexpr float OBJ_WATER_RISE = 10.000001f;          // the water query starts this far above the point
+constexpr float OBJ_WATER_REACH = 20.0f;              // and runs this far down
 
+// The cache and this map's material flags (the level model's surface
+// shaders) at a map's start; 0 when the cache cannot be made.
 int32_t objFaceCacheCreate();
 void objFaceCacheFree();
+// A level's material flags: the first argument of each 'MSHD' shader of
+// code OBJ_SURFACE_SHADER, by its ID (the faces' tag); the count read.
+constexpr uint32_t OBJ_SURFACE_SHADER = 'SURF';
+constexpr int32_t OBJ_MAX_MATERIALS = 256;
+int32_t objReadMaterialFlags(modOBJECT* level);
+void objSetMaterialFlags(uint32_t material, uint32_t flags);
+void objClearMaterialFlags();
 // The kind (0..9, 0 none) of a material flags word: the first set bit of the
 // table decides.
 int32_t objSurfaceKindOfFlags(uint32_t materialFlags);
+// Of several materials: the smallest non-zero kind.
+int32_t objSurfaceKindOfMaterials(const uint32_t* flags, int32_t count);
 // The kind of a collision result (0 for no face hit).
 int32_t objGetSurfaceKind(const cdtRESULT* hit);
 // The water surface over or under a point (waterOnly must be 1): 1 when
@@ -134,6 +148,7 @@ int32_t objWaterHeight(const r3dV* point, float reach, int32_t waterOnly, r3dV* 
 int32_t objIsUnderWater(const r3dV* point, float* depth);
 int32_t objBindTextureByPrefix(scnINSTANCE* object, const char* prefix, txmTEXTURE* texture);
 void objCalcListedFaceNormals(scnSCENE* scene, OFL* list);
+// The renderer keeps one drawn bit per object (set when any camera drew it).
 int32_t objIsVisibleToAnyCamera(const objINSTANCE* object);
 
 // The water objects the water query sees, until the water manager lends its

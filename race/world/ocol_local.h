@@ -54,6 +54,8 @@ struct ocolTABLEPAIR {
 };
 const ocolTABLEPAIR* _ocolTablePairs();
 
+// The face cache over a given scene (the game's is gmGetScene()).
+int32_t objFaceCacheCreateIn(scnSCENE* scene);
 // ocolInit over a given scene (the game's is gmGetScene()).
 int32_t ocolInitScene(scnSCENE* scene);
 // One candidate: 1 when its first touching sphere pair ran the response.

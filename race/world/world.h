@@ -2,7 +2,8 @@
 // referee. The checkpoint arrows 'A_CP' 0: the blinking tint of the
 // checkpoints' level objects, a camera-facing arrow above each viewport
 // player's next checkpoint, and the checkpoint and countdown sounds; the
-// inhabitants' shared machinery (inhab.h).
+// inhabitants' shared machinery (inhab.h); the world-object collisions and
+// the per-face helpers (ocol.h).
 // Depends on the game manager (system addresses, cameras, players, sound
 // channels), the race table (the players' next checkpoints) and the engine
 // (level tree, textures, world polygons).
@@ -20,6 +21,7 @@
 #include "game/gm_messages.h"  // the arrows' address and messages
 #include "race/race.h"
 #include "race/world/inhab.h"
+#include "race/world/ocol.h"
 
 struct gmpADDRESS;
 

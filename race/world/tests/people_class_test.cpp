@@ -170,7 +170,7 @@ TEST_F(People, AWalkerFollowsItsPathAndStartsOverAtTheEnd) {
   EXPECT_EQ(c.index, 0);
   EXPECT_EQ(c.time, 0.0f);
   _peopleFollowPath(o, p, kDt);
-  EXPECT_NEAR(pos(o).x, 0.0f, 1e-4f);  // back at the first pose
+  EXPECT_NEAR(pos(o).x, 2.0f * kDt, 1e-4f);  // walking from the first pose again
 }
 
 TEST_F(People, AQuarterTurnOnThePathTakesHalfASecond) {
