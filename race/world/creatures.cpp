@@ -9,4 +9,5 @@
 void worldCreaturesInstall() {
   gmSetClassProc(VULT_CLASS_ID, vultureHandlerCB);
   peopleInstall();
+  crabInstall();
 }

@@ -96,6 +96,19 @@ r3dV facingOf(const scnINSTANCE* object) {
 
 float horizontal(const r3dV& a, const r3dV& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
+// The horizontal heading turned from `now` toward `wanted` by at most
+// maxDegrees about the vertical (a wanted heading without a horizontal part
+// keeps the present one; a half turn goes either way).
+r3dV turnToward(const r3dV& now, const r3dV& wanted, float maxDegrees) {
+  constexpr float kDeg = 57.29577951f;
+  const float yawNow = std::atan2(now.x, now.z);
+  if (std::hypot(wanted.x, wanted.z) < 1e-6f) return {std::sin(yawNow), 0.0f, std::cos(yawNow)};
+  const float diff = r3dAngleWrap180((std::atan2(wanted.x, wanted.z) - yawNow) * kDeg);
+  const float step = diff > maxDegrees ? maxDegrees : diff < -maxDegrees ? -maxDegrees : diff;
+  const float yaw = yawNow + step / kDeg;
+  return {std::sin(yaw), 0.0f, std::cos(yaw)};
+}
+
 bool isServer() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
 
 void initWalker(peopRECORD* p, const scnINSTANCE* object) {
@@ -136,12 +149,7 @@ void initWalker(peopRECORD* p, const scnINSTANCE* object) {
 // The path's pose at the cursor's time: position, heading, state.
 void applyPose(scnINSTANCE* object, peopRECORD* p, const peopPATH_POINT& pose, float dt) {
   p->pathState = static_cast<int32_t>(pose.state);
-  r3dV wanted = pose.heading;
-  wanted.y = 0.0f;
-  r3dV now = facingOf(object);
-  now.y = 0.0f;
-  r3dV heading = wanted;
-  if (r3dVNormalize(&now) && r3dVNormalize(&wanted)) r3dVRotateToward(&now, &wanted, kPathTurnRate * dt, &heading);
+  const r3dV heading = turnToward(facingOf(object), pose.heading, kPathTurnRate * dt);
   scnSetPosHeading(object, &pose.position, &heading);
 }
 
@@ -451,10 +459,7 @@ void peopleFaceTarget(scnINSTANCE* object, scnINSTANCE* target, float turnRate, 
   const float angle = r3dVAngleXZ(&facing, &dir);
   const float stepAngle = turnRate * dt;
   if (std::fabs(angle) < stepAngle) return;
-  r3dM turn;
-  r3dMSetRotY(&turn, angle > 0.0f ? stepAngle : -stepAngle);
-  r3dV heading;
-  r3dMTransformDir(&facing, &heading, &turn);
+  const r3dV heading = turnToward(facing, dir, stepAngle);
   scnSetPosHeading(object, &at, &heading);
 }
 

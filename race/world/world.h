@@ -187,3 +187,23 @@ uint32_t peopleChooseReaction(scnINSTANCE* object, scnINSTANCE* car, float dt, i
 // The kick of a person or a guard at a car, its timer the caller's; kicking:
 // the kick's sequence plays on the object (its time is the sequence's).
 void peopleKick(scnINSTANCE* object, scnINSTANCE* car, float dt, float* timer, int32_t kicking);
+
+// ---- crabs ----------------------------------------------------------------------
+// A crab 'CRAB' comes out near its land hole when a racing car enters its
+// visibility volume, shows the car its side while HIT plays, walks into its
+// sea hole and is gone. What its prototype holds, and its packet: the host
+// tells the clients where a crab came out (position, heading; 24 bytes).
+constexpr uint32_t CRAB_CLASS_ID = 'CRAB';
+#define CRAB_VOLUME "visibilityVolume"
+#define CRAB_SEA_HOLE "seahole1"
+#define CRAB_LAND_HOLE "landhole1"
+#define CRAB_SEQ_WALK "WALK"
+#define CRAB_SEQ_HIT "HIT"
+constexpr int32_t CRAB_PACKET_SIZE = 24;
+constexpr uint32_t CRAB_MOTION_FORWARD = 0x2, CRAB_MOTION_BACKWARD = 0x200, CRAB_MOTION_HIT = 0x20;
+
+int32_t crabHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+void crabEncodePacket(const r3dV* position, const r3dV* heading, uint8_t out[CRAB_PACKET_SIZE]);
+// 1 for exactly CRAB_PACKET_SIZE bytes from the host with finite values.
+int32_t crabDecodePacket(const uint8_t* data, int32_t size, int32_t fromHost, r3dV* position, r3dV* heading);
+void crabInstall();

@@ -151,3 +151,30 @@ const inhANIM_SET* _peopleAnimSet();
 void _peopleFollowPath(scnINSTANCE* object, peopRECORD* p, float dt);
 void _peopleThrow(scnINSTANCE* object, peopRECORD* p, scnINSTANCE* car, float dt);
 void _peopleCarry(scnINSTANCE* object, peopRECORD* p, scnINSTANCE* car, float dt);
+
+// ---- crabs ---------------------------------------------------------------------
+
+struct crabRECORD {
+  int32_t initialised;
+  int32_t active;
+  walkPARAMS params;
+  walkSTATE walker;
+  walkGROUND ground;
+  TargetTracker* tracker;
+  float arrival;
+  r3dBVOL visibility;
+  r3dV seaHole;
+  r3dV landHole;
+  uint32_t motion;  // CRAB_MOTION_*
+  int32_t anim;
+};
+
+// The keep volume around a placement: a wedge from 0.5 to 7 ahead of the
+// X axis turned by +-45 degrees, 2 up and down.
+void _crabWedge(const r3dM* placement, r3dBVOL* out);
+// The controller: 1 when the walker steps; controls written.
+struct scnSCENE;
+int32_t _crabControl(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c, float dt, walkCONTROLS* controls);
+void _crabStep(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c, float dt);
+int32_t _crabSetup(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c);
+int32_t _crabCreate(scnINSTANCE* object);  // GMP_CREATE: the prototype's volume and holes

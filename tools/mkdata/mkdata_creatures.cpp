@@ -46,7 +46,9 @@ constexpr Seq kPersonSeqs[PEOP_ANIMS] = {{PEOP_SEQ_STAND, 25, true},
 modOBJECT* makePerson(modOBJECT* root) {
   using namespace mkdata;
   modOBJECT* m = named(MOD_MODEL, DEMO_PROTO_PERSON, root);
-  if (!m || !addTextures(m, {BODY_TEXTURE})) return nullptr;
+  // The prints' and the clothes' textures load with the prototype; no face
+  // of it uses them.
+  if (!m || !addTextures(m, {BODY_TEXTURE, PEOP_TEX_SOLE, PEOP_TEX_CLOTHES_1, PEOP_TEX_CLOTHES_2})) return nullptr;
   m->exState |= MOD_MOD_STX_ANIMATION;
   vekStrCopy(reinterpret_cast<modMODEL*>(m)->className, MOD_TEXT_MAX, DEMO_PERSON_CLASS);
   for (int32_t i = 0; i < PEOP_ANIMS; ++i)
