@@ -669,5 +669,14 @@ constexpr float DEMO_STAND_X = -1.0f, DEMO_STAND_Z = 6.0f;
 // (k 1, 2), DEMO_VULTURE_HEIGHT high, once every DEMO_VULTURE_LAP seconds,
 // keys every second.
 constexpr float DEMO_VULTURE_RADIUS = 16.0f, DEMO_VULTURE_HEIGHT = 12.0f, DEMO_VULTURE_LAP = 20.0f;
+// A crab of the prototype DEMO_PROTO_CRAB (class DEMO_CRAB_CLASS) placed at
+// its land hole on the sand near the sea, its sea hole at the water's edge;
+// its visibility prism (x, z corners) takes in the road along x 9.5.
+#define DEMO_PROTO_CRAB "BeachCrab"
+#define DEMO_CRAB_CLASS "Crab"
+#define DEMO_CRAB_PLACEMENT "Crab01"
+constexpr float DEMO_CRAB_LAND_X = 16.0f, DEMO_CRAB_SEA_X = 19.5f, DEMO_CRAB_Z = -2.0f;
+constexpr float DEMO_CRAB_SEEN_X0 = 6.0f, DEMO_CRAB_SEEN_X1 = 20.0f, DEMO_CRAB_SEEN_Z0 = -9.0f,
+                DEMO_CRAB_SEEN_Z1 = 4.0f;
 inline constexpr demoTUNING_KEY DEMO_VULTURE[] = {{"FlyVel", 100}, {"Scale", 100}, {"ShiftY", 100}};
 inline constexpr demoTUNING_KEY DEMO_PEOP_SOLE[] = {{"TimeDelay", 40}, {"ShiftX", 8}, {"ShiftY", 2}, {"Size", 8}};

@@ -5,6 +5,7 @@
 #include "math/dynamics/r3ddyn.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
+#include "modeldb/mod_kinds2.h"
 #include "modeldb/pictures/pxa.h"
 #include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
@@ -25,8 +26,10 @@ constexpr uint32_t kColourBody = 0xFF3050A0;    // "man_1_body": blue overalls
 constexpr uint32_t kColourCloth1 = 0xFFA03030;  // the clothes
 constexpr uint32_t kColourCloth2 = 0xFF30A030;
 constexpr uint32_t kColourVulture = 0xFF403020;
+constexpr uint32_t kColourCrab = 0xFFD04020;
 #define BODY_TEXTURE "man_1_body"
 #define VULTURE_TEXTURE "vulture_wings"
+#define CRAB_TEXTURE "crab_shell"
 
 // The people's sequences: name, frames at 25 a second, looped.
 struct Seq {
@@ -76,6 +79,36 @@ modOBJECT* makeVulture(modOBJECT* root) {
   vekStrCopy(reinterpret_cast<modMODEL*>(m)->className, MOD_TEXT_MAX, DEMO_VULTURE_CLASS);
   const r3dV wings[4] = {{-1.2f, 0, -0.3f}, {1.2f, 0, -0.3f}, {1.2f, 0, 0.3f}, {-1.2f, 0, 0.3f}};
   return makeMesh(quadSpec("VultureWings", 0, wings, 1, kColourVulture, {{'BAS1', 0}}), m) ? m : nullptr;
+}
+
+// A small crab with its two sequences, its visibility prism and its holes.
+modOBJECT* makeCrab(modOBJECT* root) {
+  using namespace mkdata;
+  modOBJECT* m = named(MOD_MODEL, DEMO_PROTO_CRAB, root);
+  if (!m || !addTextures(m, {CRAB_TEXTURE})) return nullptr;
+  m->exState |= MOD_MOD_STX_ANIMATION;
+  vekStrCopy(reinterpret_cast<modMODEL*>(m)->className, MOD_TEXT_MAX, DEMO_CRAB_CLASS);
+  if (!makeSequence(m, 0, CRAB_SEQ_WALK, 25, 25, true) || !makeSequence(m, 1, CRAB_SEQ_HIT, 25, 25, false))
+    return nullptr;
+  if (!makeMesh(boxSpec("CrabBody", 0, {-0.1f, 0, -0.07f, 0.1f, 0.06f, 0.07f}, kColourCrab, {{'BAS1', 0}}), m))
+    return nullptr;
+  modOBJECT* seen = named(MOD_VOLUME, CRAB_VOLUME, m);
+  if (!seen) return nullptr;
+  auto* v = reinterpret_cast<modVOLUME*>(seen);
+  v->type = MOD_VOL_PRISM;
+  v->prism.count = 4;
+  v->prism.c[0] = {DEMO_CRAB_SEEN_X0, DEMO_CRAB_SEEN_Z0};
+  v->prism.c[1] = {DEMO_CRAB_SEEN_X1, DEMO_CRAB_SEEN_Z0};
+  v->prism.c[2] = {DEMO_CRAB_SEEN_X1, DEMO_CRAB_SEEN_Z1};
+  v->prism.c[3] = {DEMO_CRAB_SEEN_X0, DEMO_CRAB_SEEN_Z1};
+  v->prism.ymin = -1.0f;
+  v->prism.ymax = 3.0f;
+  modOBJECT* sea = named(MOD_MARKER, CRAB_SEA_HOLE, m);
+  modOBJECT* land = named(MOD_MARKER, CRAB_LAND_HOLE, m);
+  if (!sea || !land) return nullptr;
+  place(sea, {DEMO_CRAB_SEA_X, 0, DEMO_CRAB_Z}, 0);
+  place(land, {DEMO_CRAB_LAND_X, 0, DEMO_CRAB_Z}, 0);
+  return m;
 }
 
 modOBJECT* placeInstance(modOBJECT* level, const char* name, const char* proto, const r3dV& at, float yaw) {
@@ -149,7 +182,9 @@ namespace mkdata {
 
 bool addCreatures(modOBJECT* root) {
   modOBJECT* level = root ? modFindName(root, DEMO_LEVEL_MODEL, MOD_MODEL, 0) : nullptr;
-  if (!level || !makePerson(root) || !makeVulture(root)) return false;
+  if (!level || !makePerson(root) || !makeVulture(root) || !makeCrab(root)) return false;
+  if (!placeInstance(level, DEMO_CRAB_PLACEMENT, DEMO_PROTO_CRAB, {DEMO_CRAB_LAND_X, 0, DEMO_CRAB_Z}, 270.0f))
+    return false;
   modOBJECT* walker =
       placeInstance(level, DEMO_PERSON_WALKING, DEMO_PROTO_PERSON, {DEMO_WALK_X0, 0, DEMO_WALK_Z}, 90.0f);
   modOBJECT* stander =
@@ -180,11 +215,9 @@ bool writeCreatures(const std::string& out) {
   const struct {
     const char* name;
     uint32_t colour;
-  } pictures[] = {{PEOP_TEX_SOLE, kColourSole},
-                  {BODY_TEXTURE, kColourBody},
-                  {PEOP_TEX_CLOTHES_1, kColourCloth1},
-                  {PEOP_TEX_CLOTHES_2, kColourCloth2},
-                  {VULTURE_TEXTURE, kColourVulture}};
+  } pictures[] = {{PEOP_TEX_SOLE, kColourSole},        {BODY_TEXTURE, kColourBody},
+                  {PEOP_TEX_CLOTHES_1, kColourCloth1}, {PEOP_TEX_CLOTHES_2, kColourCloth2},
+                  {VULTURE_TEXTURE, kColourVulture},   {CRAB_TEXTURE, kColourCrab}};
   for (const auto& p : pictures)
     if (!writePicture(textures, p.name, makePicture(PXA_FMT_ARGB8888, 8, flatPaint(p.colour)))) return false;
   return writeTuning(settings, VULT_SECTION, DEMO_VULTURE) &&

@@ -13,8 +13,11 @@
 #include "core/framework/vek.h"
 #include "gamelib/vekgdata.h"
 #include "math/dynamics/r3ddyn.h"
+#include "math/geometry/r3dgeo.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
+#include "modeldb/mod_kinds2.h"
+#include "modeldb/proc/modp.h"
 #include "race/world/world.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
@@ -156,6 +159,30 @@ TEST(Creatures, TheLevelPlacesPeopleAndVulturesOfPrototypesThatHoldWhatTheyAskFo
   const std::string text = reinterpret_cast<modSCRIPT*>(script)->text;
   EXPECT_NE(text.find(PEOP_PATH_KEY_NAME " (String) = \"" DEMO_PERSON_PATH "\""), std::string::npos);
   EXPECT_EQ(modFindObject(modFindName(g_level, DEMO_PERSON_STANDING, MOD_INSTANCE, 0), MOD_SCRIPT), nullptr);
+}
+
+TEST(Creatures, TheCrabsPrototypeHoldsItsPrismHolesAndSequences) {
+  modOBJECT* crab = modFindName(g_root, DEMO_PROTO_CRAB, MOD_MODEL, 0);
+  ASSERT_NE(crab, nullptr);
+  EXPECT_STREQ(reinterpret_cast<modMODEL*>(crab)->className, DEMO_CRAB_CLASS);
+  for (const char* seq : {CRAB_SEQ_WALK, CRAB_SEQ_HIT})
+    EXPECT_NE(modFindName(crab, seq, MOD_SEQUENCE, 0), nullptr) << seq;
+  modOBJECT* volume = modFindName(crab, CRAB_VOLUME, MOD_VOLUME, 0);
+  ASSERT_NE(volume, nullptr);
+  r3dBVOL seen{};
+  ASSERT_NE(modVolToBVol(volume, &seen), nullptr);
+  EXPECT_EQ(seen.type, R3D_BVOL_PRISM);
+  // The road along x 9.5 runs through it, and both holes lie in it.
+  r3dV sea{}, land{};
+  ASSERT_EQ(_modpTRSGetPosDir(modFindName(crab, CRAB_SEA_HOLE, MOD_MARKER, 0), &sea, nullptr), 1);
+  ASSERT_EQ(_modpTRSGetPosDir(modFindName(crab, CRAB_LAND_HOLE, MOD_MARKER, 0), &land, nullptr), 1);
+  const r3dV road{9.5f, 0.5f, 0.0f};
+  for (const r3dV& p : {road, sea, land}) EXPECT_EQ(r3dBVolHasPoint(&p, &seen), 1) << p.x << " " << p.z;
+  EXPECT_LT(sea.x, DEMO_GROUND_HALF);  // on the sand, at the water's edge
+  EXPECT_GT(sea.x, land.x);
+  modOBJECT* placed = modFindName(g_level, DEMO_CRAB_PLACEMENT, MOD_INSTANCE, 0);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_STREQ(reinterpret_cast<modINSTANCE*>(placed)->name1, DEMO_PROTO_CRAB);
 }
 
 TEST(Creatures, ConfigNamesTheProfilesFolder) {
