@@ -10,4 +10,5 @@ void worldCreaturesInstall() {
   gmSetClassProc(VULT_CLASS_ID, vultureHandlerCB);
   peopleInstall();
   crabInstall();
+  spiderInstall();
 }

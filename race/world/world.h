@@ -207,3 +207,27 @@ void crabEncodePacket(const r3dV* position, const r3dV* heading, uint8_t out[CRA
 // 1 for exactly CRAB_PACKET_SIZE bytes from the host with finite values.
 int32_t crabDecodePacket(const uint8_t* data, int32_t size, int32_t fromHost, r3dV* position, r3dV* heading);
 void crabInstall();
+
+// ---- spiders ----------------------------------------------------------------------
+// A spider 'SPDR' runs between the holes of its prototype (markers
+// SPDR_HOLE: 1, 2, ...; 2 to SPDR_MAX_HOLES) while a racing car is inside
+// its visibility prism, flees sideways from a car within 1.8 and is squashed
+// by one. Its tuning: section SPDR_SECTION of store 3.
+constexpr uint32_t SPDR_CLASS_ID = 'SPDR';
+#define SPDR_VOLUME "visibilityVolume"
+#define SPDR_HOLE "hole%d"
+constexpr int32_t SPDR_MAX_HOLES = 32;
+#define SPDR_SEQ_RUN "run"
+#define SPDR_SEQ_RUN_QUICK "runQuick"
+#define SPDR_SEQ_HIDE "hide"
+#define SPDR_SECTION "Spider"
+#define SPDR_KEY_RADIUS "CdtRad"               // hundredths
+#define SPDR_KEY_SHIFT_Y "CdtShiftY"           // hundredths, less 1
+#define SPDR_KEY_FLOOR "HeightFloor"           // thousandths
+#define SPDR_KEY_FLOOR_DEAD "HeightFloorDead"  // thousandths
+constexpr uint32_t SPDR_WALKING = 0x2, SPDR_SQUASHED = 0x8, SPDR_FLEEING = 0x10;
+
+int32_t spiderHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+// The car-spider response's squash.
+void spiderSquash(scnINSTANCE* spider);
+void spiderInstall();

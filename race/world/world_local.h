@@ -178,3 +178,35 @@ int32_t _crabControl(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c, float 
 void _crabStep(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c, float dt);
 int32_t _crabSetup(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c);
 int32_t _crabCreate(scnINSTANCE* object);  // GMP_CREATE: the prototype's volume and holes
+
+// ---- spiders ---------------------------------------------------------------------
+
+struct spdrSETTINGS {
+  float radius;     // of the collision sphere
+  float shiftY;     // of its centre above the spider
+  float floor;      // hover height of a living spider
+  float floorDead;  // of a squashed one
+};
+
+struct spdrRECORD {
+  int32_t active;
+  int32_t moving;  // out: drawn, colliding, thinking
+  walkPARAMS params;
+  walkSTATE walker;
+  walkGROUND ground;
+  walkCOLLIDE collide;
+  float reach;
+  r3dV target;
+  BPRIZM visibility;
+  int32_t holeCount;
+  r3dV holes[SPDR_MAX_HOLES];
+  uint32_t state;  // SPDR_*
+  int32_t anim;
+};
+
+void _spdrReadSettings();
+const spdrSETTINGS* _spdrGetSettings();
+void _spdrSetSettings(const spdrSETTINGS& settings);
+int32_t _spdrCreate(scnINSTANCE* object);
+int32_t _spdrSetup(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s);
+void _spdrStep(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s, float dt);
