@@ -678,5 +678,16 @@ constexpr float DEMO_VULTURE_RADIUS = 16.0f, DEMO_VULTURE_HEIGHT = 12.0f, DEMO_V
 constexpr float DEMO_CRAB_LAND_X = 16.0f, DEMO_CRAB_SEA_X = 19.5f, DEMO_CRAB_Z = -2.0f;
 constexpr float DEMO_CRAB_SEEN_X0 = 6.0f, DEMO_CRAB_SEEN_X1 = 20.0f, DEMO_CRAB_SEEN_Z0 = -9.0f,
                 DEMO_CRAB_SEEN_Z1 = 4.0f;
+// A spider of the prototype DEMO_PROTO_SPIDER (class DEMO_SPIDER_CLASS)
+// beside the road along x 9.5: its holes DEMO_SPIDER_HOLES (x, z) on the
+// sand, its visibility prism over x DEMO_SPIDER_SEEN_X0..X1, z Z0..Z1.
+#define DEMO_PROTO_SPIDER "SandSpider"
+#define DEMO_SPIDER_CLASS "Spider"
+#define DEMO_SPIDER_PLACEMENT "Spider01"
+inline constexpr float DEMO_SPIDER_HOLES[][2] = {{12.5f, -1.0f}, {11.5f, 3.0f}, {13.5f, 1.0f}};
+constexpr float DEMO_SPIDER_SEEN_X0 = 7.0f, DEMO_SPIDER_SEEN_X1 = 15.0f, DEMO_SPIDER_SEEN_Z0 = -3.0f,
+                DEMO_SPIDER_SEEN_Z1 = 5.0f;
+inline constexpr demoTUNING_KEY DEMO_SPIDER[] = {
+    {"CdtRad", 5}, {"CdtShiftY", 100}, {"HeightFloor", 10}, {"HeightFloorDead", 2}};
 inline constexpr demoTUNING_KEY DEMO_VULTURE[] = {{"FlyVel", 100}, {"Scale", 100}, {"ShiftY", 100}};
 inline constexpr demoTUNING_KEY DEMO_PEOP_SOLE[] = {{"TimeDelay", 40}, {"ShiftX", 8}, {"ShiftY", 2}, {"Size", 8}};

@@ -27,9 +27,11 @@ constexpr uint32_t kColourCloth1 = 0xFFA03030;  // the clothes
 constexpr uint32_t kColourCloth2 = 0xFF30A030;
 constexpr uint32_t kColourVulture = 0xFF403020;
 constexpr uint32_t kColourCrab = 0xFFD04020;
+constexpr uint32_t kColourSpider = 0xFF101010;
 #define BODY_TEXTURE "man_1_body"
 #define VULTURE_TEXTURE "vulture_wings"
 #define CRAB_TEXTURE "crab_shell"
+#define SPIDER_TEXTURE "spider_black"
 
 // The people's sequences: name, frames at 25 a second, looped.
 struct Seq {
@@ -111,6 +113,41 @@ modOBJECT* makeCrab(modOBJECT* root) {
   return m;
 }
 
+// A flat spider with its three sequences, its prism and its holes.
+modOBJECT* makeSpider(modOBJECT* root) {
+  using namespace mkdata;
+  modOBJECT* m = named(MOD_MODEL, DEMO_PROTO_SPIDER, root);
+  if (!m || !addTextures(m, {SPIDER_TEXTURE})) return nullptr;
+  m->exState |= MOD_MOD_STX_ANIMATION;
+  vekStrCopy(reinterpret_cast<modMODEL*>(m)->className, MOD_TEXT_MAX, DEMO_SPIDER_CLASS);
+  if (!makeSequence(m, 0, SPDR_SEQ_RUN, 25, 25, true) || !makeSequence(m, 1, SPDR_SEQ_RUN_QUICK, 25, 25, true) ||
+      !makeSequence(m, 2, SPDR_SEQ_HIDE, 25, 25, false))
+    return nullptr;
+  if (!makeMesh(boxSpec("SpiderBody", 0, {-0.04f, 0, -0.04f, 0.04f, 0.02f, 0.04f}, kColourSpider, {{'BAS1', 0}}),
+                m))
+    return nullptr;
+  modOBJECT* seen = named(MOD_VOLUME, SPDR_VOLUME, m);
+  if (!seen) return nullptr;
+  auto* v = reinterpret_cast<modVOLUME*>(seen);
+  v->type = MOD_VOL_PRISM;
+  v->prism.count = 4;
+  v->prism.c[0] = {DEMO_SPIDER_SEEN_X0, DEMO_SPIDER_SEEN_Z0};
+  v->prism.c[1] = {DEMO_SPIDER_SEEN_X1, DEMO_SPIDER_SEEN_Z0};
+  v->prism.c[2] = {DEMO_SPIDER_SEEN_X1, DEMO_SPIDER_SEEN_Z1};
+  v->prism.c[3] = {DEMO_SPIDER_SEEN_X0, DEMO_SPIDER_SEEN_Z1};
+  v->prism.ymin = -1.0f;
+  v->prism.ymax = 3.0f;
+  int32_t n = 0;
+  for (const auto& hole : DEMO_SPIDER_HOLES) {
+    char name[32];
+    std::snprintf(name, sizeof name, SPDR_HOLE, static_cast<int>(++n));
+    modOBJECT* marker = named(MOD_MARKER, name, m);
+    if (!marker) return nullptr;
+    place(marker, {hole[0], 0, hole[1]}, 0);
+  }
+  return m;
+}
+
 modOBJECT* placeInstance(modOBJECT* level, const char* name, const char* proto, const r3dV& at, float yaw) {
   modOBJECT* n = mkdata::named(MOD_INSTANCE, name, level);
   if (!n) return nullptr;
@@ -182,7 +219,10 @@ namespace mkdata {
 
 bool addCreatures(modOBJECT* root) {
   modOBJECT* level = root ? modFindName(root, DEMO_LEVEL_MODEL, MOD_MODEL, 0) : nullptr;
-  if (!level || !makePerson(root) || !makeVulture(root) || !makeCrab(root)) return false;
+  if (!level || !makePerson(root) || !makeVulture(root) || !makeCrab(root) || !makeSpider(root)) return false;
+  if (!placeInstance(level, DEMO_SPIDER_PLACEMENT, DEMO_PROTO_SPIDER,
+                     {DEMO_SPIDER_HOLES[0][0], 0, DEMO_SPIDER_HOLES[0][1]}, 0))
+    return false;
   if (!placeInstance(level, DEMO_CRAB_PLACEMENT, DEMO_PROTO_CRAB, {DEMO_CRAB_LAND_X, 0, DEMO_CRAB_Z}, 270.0f))
     return false;
   modOBJECT* walker =
@@ -221,7 +261,8 @@ bool writeCreatures(const std::string& out) {
   for (const auto& p : pictures)
     if (!writePicture(textures, p.name, makePicture(PXA_FMT_ARGB8888, 8, flatPaint(p.colour)))) return false;
   return writeTuning(settings, VULT_SECTION, DEMO_VULTURE) &&
-         writeTuning(settings, PEOP_SOLE_SECTION, DEMO_PEOP_SOLE);
+         writeTuning(settings, PEOP_SOLE_SECTION, DEMO_PEOP_SOLE) &&
+         writeTuning(settings, SPDR_SECTION, DEMO_SPIDER);
 }
 
 }  // namespace mkdata

@@ -109,7 +109,8 @@ TEST(Creatures, TuningSectionsHoldTheirKeys) {
     const demoTUNING_KEY* keys;
     size_t count;
   } sections[] = {{VULT_SECTION, DEMO_VULTURE, std::size(DEMO_VULTURE)},
-                  {PEOP_SOLE_SECTION, DEMO_PEOP_SOLE, std::size(DEMO_PEOP_SOLE)}};
+                  {PEOP_SOLE_SECTION, DEMO_PEOP_SOLE, std::size(DEMO_PEOP_SOLE)},
+                  {SPDR_SECTION, DEMO_SPIDER, std::size(DEMO_SPIDER)}};
   for (const auto& s : sections) {
     vekSlider** sliders = nullptr;
     const std::string path = g_out + "/" DEMO_SLIDER_DIR "/" + s.section + ".ini";
@@ -183,6 +184,34 @@ TEST(Creatures, TheCrabsPrototypeHoldsItsPrismHolesAndSequences) {
   modOBJECT* placed = modFindName(g_level, DEMO_CRAB_PLACEMENT, MOD_INSTANCE, 0);
   ASSERT_NE(placed, nullptr);
   EXPECT_STREQ(reinterpret_cast<modINSTANCE*>(placed)->name1, DEMO_PROTO_CRAB);
+}
+
+TEST(Creatures, TheSpidersPrototypeHoldsItsPrismHolesAndSequences) {
+  modOBJECT* spider = modFindName(g_root, DEMO_PROTO_SPIDER, MOD_MODEL, 0);
+  ASSERT_NE(spider, nullptr);
+  EXPECT_STREQ(reinterpret_cast<modMODEL*>(spider)->className, DEMO_SPIDER_CLASS);
+  for (const char* seq : {SPDR_SEQ_RUN, SPDR_SEQ_RUN_QUICK, SPDR_SEQ_HIDE})
+    EXPECT_NE(modFindName(spider, seq, MOD_SEQUENCE, 0), nullptr) << seq;
+  auto* volume = reinterpret_cast<modVOLUME*>(modFindName(spider, SPDR_VOLUME, MOD_VOLUME, 0));
+  ASSERT_NE(volume, nullptr);
+  ASSERT_EQ(volume->type, MOD_VOL_PRISM);  // the spider takes a prism only
+  // Holes "hole1".. without a gap, each inside the prism; the road along x
+  // 9.5 runs through the prism.
+  int32_t holes = 0;
+  for (int32_t n = 1; n <= SPDR_MAX_HOLES + 1; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, SPDR_HOLE, static_cast<int>(n));
+    modOBJECT* marker = modFindName(spider, name, MOD_MARKER, 0);
+    if (!marker) break;
+    r3dV at{};
+    ASSERT_EQ(_modpTRSGetPosDir(marker, &at, nullptr), 1);
+    EXPECT_EQ(r3dBPrizmHasPoint(&at, &volume->prism), 1) << name;
+    ++holes;
+  }
+  EXPECT_EQ(holes, static_cast<int32_t>(std::size(DEMO_SPIDER_HOLES)));
+  const r3dV road{9.5f, 0.5f, 1.0f};
+  EXPECT_EQ(r3dBPrizmHasPoint(&road, &volume->prism), 1);
+  EXPECT_NE(modFindName(g_level, DEMO_SPIDER_PLACEMENT, MOD_INSTANCE, 0), nullptr);
 }
 
 TEST(Creatures, ConfigNamesTheProfilesFolder) {
