@@ -276,7 +276,7 @@ void step(scnINSTANCE* object, peopRECORD* p, float dt) {
   if (!p->initialised) return;
   float coeff = 1.0f;
   int32_t raw = 0;
-  if (vekCfgGetInt(VEKCFG_SESSION, MAX_IMPULSE_SECTION, MAX_IMPULSE_PEOPLE, &raw)) coeff = raw * 0.01f;
+  if (_worldCfgInt(VEKCFG_SESSION, MAX_IMPULSE_SECTION, MAX_IMPULSE_PEOPLE, &raw)) coeff = raw * 0.01f;
   dt *= coeff;
   nearestRacer(object, &p->nearest);
   if (p->hasPath) {
@@ -534,7 +534,7 @@ int32_t peopleHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, in
       gmCAMERA* view = GMP_RENDER.read(param);
       if (!p || !p->active || !view) return 1;
       int32_t quality = 2;
-      vekCfgGetInt(VEKCFG_APP, VIDEO_SECTION, VIDEO_RENDER_QUAL, &quality);
+      _worldCfgInt(VEKCFG_APP, VIDEO_SECTION, VIDEO_RENDER_QUAL, &quality);
       const float reach = kRenderReach[quality < 0 ? 0 : quality > 2 ? 2 : quality];
       const float* m = view->camera.matrix.m;
       if (horizontal(posOf(object), {m[12], m[13], m[14]}) <= reach) rendRenderInst(object, nullptr);

@@ -210,3 +210,9 @@ void _spdrSetSettings(const spdrSETTINGS& settings);
 int32_t _spdrCreate(scnINSTANCE* object);
 int32_t _spdrSetup(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s);
 void _spdrStep(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s, float dt);
+
+// ---- settings ------------------------------------------------------------------
+
+// A tuning or video setting that may be missing: 1 and *out when the key
+// is there; a missing key (0) is not the game's settings error.
+int32_t _worldCfgInt(intptr_t store, const char* section, const char* key, int32_t* out);

@@ -9,6 +9,7 @@
 // file. Ownership: none. Threads: main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -689,5 +690,9 @@ constexpr float DEMO_SPIDER_SEEN_X0 = 7.0f, DEMO_SPIDER_SEEN_X1 = 15.0f, DEMO_SP
                 DEMO_SPIDER_SEEN_Z1 = 5.0f;
 inline constexpr demoTUNING_KEY DEMO_SPIDER[] = {
     {"CdtRad", 5}, {"CdtShiftY", 100}, {"HeightFloor", 10}, {"HeightFloorDead", 2}};
+// The creatures' files: the walker's path, two flight tracks, seven
+// pictures (prints, body, two clothes, vulture, crab, spider), three tuning
+// sections (vultures, prints, spiders).
+constexpr size_t DEMO_CREATURE_FILES = 1 + 2 + 7 + 3;
 inline constexpr demoTUNING_KEY DEMO_VULTURE[] = {{"FlyVel", 100}, {"Scale", 100}, {"ShiftY", 100}};
 inline constexpr demoTUNING_KEY DEMO_PEOP_SOLE[] = {{"TimeDelay", 40}, {"ShiftX", 8}, {"ShiftY", 2}, {"Size", 8}};

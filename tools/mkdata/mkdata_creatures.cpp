@@ -257,7 +257,8 @@ bool writeCreatures(const std::string& out) {
     uint32_t colour;
   } pictures[] = {{PEOP_TEX_SOLE, kColourSole},        {BODY_TEXTURE, kColourBody},
                   {PEOP_TEX_CLOTHES_1, kColourCloth1}, {PEOP_TEX_CLOTHES_2, kColourCloth2},
-                  {VULTURE_TEXTURE, kColourVulture},   {CRAB_TEXTURE, kColourCrab}};
+                  {VULTURE_TEXTURE, kColourVulture},   {CRAB_TEXTURE, kColourCrab},
+                  {SPIDER_TEXTURE, kColourSpider}};
   for (const auto& p : pictures)
     if (!writePicture(textures, p.name, makePicture(PXA_FMT_ARGB8888, 8, flatPaint(p.colour)))) return false;
   return writeTuning(settings, VULT_SECTION, DEMO_VULTURE) &&
