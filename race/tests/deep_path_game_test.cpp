@@ -101,9 +101,10 @@ TEST(DeepPathGame, TheBeachLoadsFromAFolder200CharactersDeepWithEverySystemAddre
   EXPECT_FLOAT_EQ(s.sunAt.x, DEMO_SUN_X);
   EXPECT_FLOAT_EQ(s.sunAt.y, DEMO_SUN_Y);
   EXPECT_FLOAT_EQ(s.sunAt.z, DEMO_SUN_Z);
-  // The hut's visibility box and the start's trigger volume, one each.
+  // The hut's visibility box; the start's trigger volume and the creatures'
+  // visibility volumes.
   EXPECT_EQ(s.visibilityVolumes, 1);
-  EXPECT_EQ(s.triggerVolumes, 1);
+  EXPECT_EQ(s.triggerVolumes, 1 + DEMO_CREATURE_VOLUMES);
   // The player and the two parked cars of the beach's markers, and its
   // checkpoints.
   EXPECT_EQ(s.racers, 3);

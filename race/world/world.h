@@ -2,8 +2,8 @@
 // referee. The checkpoint arrows 'A_CP' 0: the blinking tint of the
 // checkpoints' level objects, a camera-facing arrow above each viewport
 // player's next checkpoint, and the checkpoint and countdown sounds; the
-// inhabitants' shared machinery (inhab.h); the world-object collisions and
-// the per-face helpers (ocol.h).
+// inhabitants' shared machinery (inhab.h); the creatures: people (walker
+// path files, sole prints), vultures, crabs and spiders.
 // Depends on the game manager (system addresses, cameras, players, sound
 // channels), the race table (the players' next checkpoints) and the engine
 // (level tree, textures, world polygons).

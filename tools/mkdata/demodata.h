@@ -694,5 +694,8 @@ inline constexpr demoTUNING_KEY DEMO_SPIDER[] = {
 // pictures (prints, body, two clothes, vulture, crab, spider), three tuning
 // sections (vultures, prints, spiders).
 constexpr size_t DEMO_CREATURE_FILES = 1 + 2 + 7 + 3;
+// The crab's and the spider's visibility volumes: 'EVOL' nodes of the map,
+// which the volume manager takes as it takes every one.
+constexpr int32_t DEMO_CREATURE_VOLUMES = 2;
 inline constexpr demoTUNING_KEY DEMO_VULTURE[] = {{"FlyVel", 100}, {"Scale", 100}, {"ShiftY", 100}};
 inline constexpr demoTUNING_KEY DEMO_PEOP_SOLE[] = {{"TimeDelay", 40}, {"ShiftX", 8}, {"ShiftY", 2}, {"Size", 8}};
