@@ -823,6 +823,13 @@ void carMarkContact(carCAR_DATA* car);
 // a ram by local player 0 (the player's boost reward).
 void carOpenHitWindow(carCAR_DATA* car, float seconds);
 void carApplyPushImpulse(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
+// The same push sent to the car's owner; the local copy stays as it was.
+void carApplyPushImpulseNet(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
+// An inhabitant holds the car (its physics wait), places it by a matrix each
+// frame, and lets it go with a velocity (null: as it is).
+void carHoldStart(carCAR_DATA* car);
+void carHoldPlace(carCAR_DATA* car, const r3dM* matrix);
+void carHoldRelease(carCAR_DATA* car, const r3dV* velocity);
 void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular);
 // 1 for the car of local player 0 or 1.
 int32_t carIsLocalPlayer(const carCAR_DATA* car);

@@ -364,11 +364,6 @@ float carGetKnockCount(scnINSTANCE* object);
 void carJump(carCAR_DATA* car, float dt);
 // 1 when local player 0's car is flown by the debug controls this frame.
 int32_t carDevMove(carCAR_DATA* car, float dt);
-// The same push sent to the car's owner; the local copy stays as it was.
-void carApplyPushImpulseNet(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
-void carHoldStart(carCAR_DATA* car);
-void carHoldPlace(carCAR_DATA* car, const r3dM* matrix);
-void carHoldRelease(carCAR_DATA* car, const r3dV* velocity);  // velocity may be null
 void carResetToGate(carCAR_DATA* car);
 void carRestartLap(carCAR_DATA* car);
 

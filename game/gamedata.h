@@ -80,6 +80,7 @@ constexpr int32_t DROVAK_TEXT_DEFAULT_PLAYER = 40507;  // the name of the first 
 // ordinal, the text at lap + DROVAK_TEXT_LAP_ORDINAL, where the language
 // files keep them. Laps 10, 11 and 17..19 meet the interface's choice and
 // unbound-key texts there (12, 13, 19..21), which win.
+constexpr int32_t DROVAK_TEXT_PEOPLE_HIT = 20103;  // a person kicked or threw a car (its name)
 constexpr int32_t DROVAK_TEXT_CAR_FINISHED = 20106;
 constexpr int32_t DROVAK_TEXT_CAR_LAP = 20108;
 // The resets' texts, "%s" the car's name: shot, drowned, put back from a

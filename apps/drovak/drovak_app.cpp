@@ -20,6 +20,7 @@ void gmInstallProgramClasses() {
   acpInstall();
   ocolInstall();
   stoneInstall();
+  worldCreaturesInstall();
   gmrInstall();
   uiTextsInstall();
 }

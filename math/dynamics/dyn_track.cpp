@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "platform/win/winpath.h"
 
 // ---- Internal functions ----------------------------------------------------
 
@@ -33,6 +36,16 @@ bool _nameMatches(const uint8_t* field, const char* name) {
   size_t n = std::strlen(name);
   if (n >= PRF_NAME) return false;
   return std::memcmp(field, name, n) == 0 && field[n] == 0;
+}
+
+void _putU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void _putF32(std::vector<uint8_t>& out, float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof(u));
+  _putU32(out, u);
 }
 
 void _copyKey(const ProfileTrack* track, int32_t k, float* out) {
@@ -157,4 +170,29 @@ int prfTrackCheckEnd(ProfileTrack* track, int rewind) {
     track->currentTime = 0.0f;
   }
   return 0;
+}
+
+int prfTrackSave(const char* fileName, const char* trackName, int32_t channels, int32_t keyCount,
+                 const float* times, const float* values, float endTime) {
+  if (!fileName || !trackName || std::strlen(trackName) >= PRF_NAME || channels < 0 || keyCount <= 0 || !times ||
+      (channels > 0 && !values))
+    return 0;
+  std::vector<uint8_t> out;
+  out.push_back(static_cast<uint8_t>(PRF_VERSION & 0xFF));
+  out.push_back(static_cast<uint8_t>(PRF_VERSION >> 8));
+  uint8_t name[PRF_NAME] = {};
+  std::memcpy(name, trackName, std::strlen(trackName));
+  out.insert(out.end(), name, name + PRF_NAME);
+  _putU32(out, 0);
+  _putU32(out, static_cast<uint32_t>(keyCount));
+  _putU32(out, static_cast<uint32_t>(channels));
+  const uint64_t valueCount = static_cast<uint64_t>(keyCount) * static_cast<uint64_t>(channels);
+  _putU32(out, static_cast<uint32_t>(valueCount));
+  _putF32(out, endTime);
+  for (uint64_t i = 0; i < valueCount; ++i) _putF32(out, values[i]);
+  for (int32_t k = 0; k < keyCount; ++k) {
+    _putF32(out, times[k]);
+    _putU32(out, static_cast<uint32_t>(k * channels));
+  }
+  return winWriteFileAtomic(fileName, out.data(), out.size()) ? 1 : 0;
 }

@@ -173,3 +173,9 @@ void prfTrackFree(ProfileTrack* track);
 int prfTrackPlay(ProfileTrack* track, int32_t channels, float* out, float dt);
 int prfTrackSeek(ProfileTrack* track, float time);
 int prfTrackCheckEnd(ProfileTrack* track, int rewind);
+// Writes a track of keyCount keys, key k at times[k] with the channels'
+// values at values[k * channels], to a temporary name, then renames it over
+// fileName; 1, or 0 for a name of 18 or more characters, no keys or a failed
+// write.
+int prfTrackSave(const char* fileName, const char* trackName, int32_t channels, int32_t keyCount,
+                 const float* times, const float* values, float endTime);

@@ -101,10 +101,10 @@ TEST(DeepPathGame, TheBeachLoadsFromAFolder200CharactersDeepWithEverySystemAddre
   EXPECT_FLOAT_EQ(s.sunAt.x, DEMO_SUN_X);
   EXPECT_FLOAT_EQ(s.sunAt.y, DEMO_SUN_Y);
   EXPECT_FLOAT_EQ(s.sunAt.z, DEMO_SUN_Z);
-  // The hut's visibility box; the start's trigger volume and the reset zone
-  // behind the wall.
+  // The hut's visibility box; the start's trigger volume, the reset zone
+  // behind the wall and the creatures' visibility volumes.
   EXPECT_EQ(s.visibilityVolumes, 1);
-  EXPECT_EQ(s.triggerVolumes, 2);
+  EXPECT_EQ(s.triggerVolumes, 2 + DEMO_CREATURE_VOLUMES);
   // The player and the two parked cars of the beach's markers, and its
   // checkpoints.
   EXPECT_EQ(s.racers, 3);

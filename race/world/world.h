@@ -4,7 +4,8 @@
 // player's next checkpoint, and the checkpoint and countdown sounds; the
 // inhabitants' shared machinery (inhab.h); the world-object collisions and
 // the per-face helpers (ocol.h); the character light of moving objects; the
-// loose props 'STON' with their rigid bodies.
+// loose props 'STON' with their rigid bodies; the creatures: people (walker
+// path files, sole prints), vultures, crabs and spiders.
 // Depends on the game manager (system addresses, cameras, players, sound
 // channels, curves), the race table (the players' next checkpoints), the
 // cars' prop shapes and impulse limits, and the engine (level tree,
@@ -16,6 +17,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/r3dtypes.h"
@@ -153,3 +155,170 @@ int32_t stoneGetContact(scnINSTANCE* stone, cdtRESULT* out);
 // A push of a collision response: the momentum change at a world point; it
 // ends a sleep, and the next step plays the knock.
 void stoneApplyImpulse(scnINSTANCE* stone, const r3dV* point, const r3dV* impulse);
+
+// ---- people: walker paths -----------------------------------------------------
+// A walking person replays a path of timed poses: a ".dat" file found under
+// the data path PEOP_PATH_DATA, named by the person's script key Path/name.
+// Little-endian: a 16-byte header whose u32 at 8 counts the points, then
+// 32 bytes a point {float time, r3dV position, r3dV heading, float state}.
+// Loading keeps every second point (0, 2, 4, ...).
+#define PEOP_PATH_DATA "ProfilesPath"
+#define PEOP_PATH_EXT ".dat"
+#define PEOP_PATH_SECTION "Path"
+#define PEOP_PATH_KEY_NAME "name"
+#define PEOP_PATH_KEY_CLOTHES "clother"
+constexpr int32_t PEOP_PATH_HEADER = 16;
+constexpr int32_t PEOP_PATH_COUNT_AT = 8;
+constexpr int32_t PEOP_PATH_POINT = 32;
+constexpr int32_t PEOP_PATH_NAME_MAX = 256;  // characters of a name without its extension
+constexpr int32_t PEOP_PATH_MIN_POINTS = 2;  // a loaded path needs two poses to run between
+
+struct peopPATH_POINT {
+  float time;  // seconds from the path's start
+  r3dV position;
+  r3dV heading;  // facing direction
+  float state;   // the person's motion kind there (whole number)
+};
+
+// A loaded path and where the person is on it; the points belong to the
+// cursor (peoplePathFree).
+struct PeoplePathCursor {
+  int32_t index;
+  float time;
+  int32_t count;
+  peopPATH_POINT* points;
+};
+
+// 1 when a name from a level may name a path file: not empty, at most
+// PEOP_PATH_NAME_MAX characters, no folder separators, no drive, no "..".
+int32_t peopleIsSafePathName(const char* name);
+// A path file's bytes into the cursor (index and time 0): 0 when the header
+// is short, the count does not fit the bytes, fewer than PEOP_PATH_MIN_POINTS
+// points are kept or a kept value is not finite; the cursor is then empty.
+int32_t peoplePathParse(const void* data, size_t size, PeoplePathCursor* out);
+// The same from a file (packs first, then disk).
+int32_t peoplePathLoadFile(const char* fileName, PeoplePathCursor* out);
+void peoplePathFree(PeoplePathCursor* cursor);
+// Writes every point given (the reader keeps every second) to a temporary
+// name, then renames it; 1 or 0.
+int32_t peoplePathWrite(const char* fileName, const peopPATH_POINT* points, int32_t count);
+
+// ---- people: animation and sole prints -----------------------------------------
+// The people's five sequences by animation index, and the prints walking
+// people leave: the texture, the video switch (store 0) that turns them off,
+// the prototype that never leaves any and the tuning (store 3, hundredths).
+#define PEOP_SEQ_STAND "Stand"
+#define PEOP_SEQ_WALK "Walk"
+#define PEOP_SEQ_THROW "Brosok"
+#define PEOP_SEQ_KICK "Pendal"
+#define PEOP_SEQ_HURT "Hurt"
+constexpr int32_t PEOP_ANIM_STAND = 0, PEOP_ANIM_WALK = 1, PEOP_ANIM_THROW = 2, PEOP_ANIM_KICK = 3,
+                  PEOP_ANIM_HURT = 4;
+constexpr int32_t PEOP_ANIMS = 5;
+#define PEOP_HAND_LEFT "LHANDeff"
+#define PEOP_HAND_RIGHT "RHANDeff"
+#define PEOP_TEX_SOLE "sole_footprint"
+#define PEOP_SOLE_VIDEO_SECTION "Video"
+#define PEOP_SOLE_VIDEO_KEY "VIDEO_PeopSole"
+#define PEOP_SOLE_NO_PRINTS_PROTO "RepairMan"
+#define PEOP_SOLE_SECTION "peop_sole"
+#define PEOP_SOLE_KEY_DELAY "TimeDelay"
+#define PEOP_SOLE_KEY_SHIFT_X "ShiftX"
+#define PEOP_SOLE_KEY_SHIFT_Y "ShiftY"
+#define PEOP_SOLE_KEY_SIZE "Size"
+// The clothes: textures bound to the base textures of these prefixes.
+#define PEOP_TEX_CLOTHES_1 "man1_1"
+#define PEOP_TEX_CLOTHES_2 "man2_2"
+
+// Request flags of a person's next animation step.
+constexpr uint32_t PEOP_REQ_WALK = 0x2;
+constexpr uint32_t PEOP_REQ_KNOCKED = 0x10;
+constexpr uint32_t PEOP_REQ_KICK = 0x20;
+constexpr uint32_t PEOP_REQ_THROW = 0x100;
+
+// ---- vultures ---------------------------------------------------------------
+// Vultures 'VULT' replay flight tracks by the network race clock, so every
+// machine shows them at the same place. Track files VULT_TRACK_FILE (the
+// level's name, 1 or 2) with VULT_TRACK_EXT under PEOP_PATH_DATA, track
+// VULT_TRACK_NAME of VULT_CHANNELS channels: position, forward, up.
+#define VULT_TRACK_FILE "vlt_%s_%d"
+#define VULT_TRACK_EXT ".gpf"
+#define VULT_TRACK_NAME "ZEROCAM"
+constexpr int32_t VULT_CHANNELS = 9;
+constexpr int32_t VULT_PROFILES = 2;
+#define VULT_SECTION "Vulture"
+#define VULT_KEY_FLY_VEL "FlyVel"  // hundredths: track seconds per race-clock second
+#define VULT_KEY_SCALE "Scale"     // hundredths
+#define VULT_KEY_SHIFT_Y "ShiftY"  // (raw - 100) tenths: height added
+
+int32_t vultureHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData,
+                         gmpADDRESS* self);
+
+// ---- the creatures' classes -----------------------------------------------------
+
+constexpr uint32_t VULT_CLASS_ID = 'VULT';
+// Gives the creature classes built so far their handlers; before the
+// start-up (the program's gmInstallProgramClasses).
+void worldCreaturesInstall();
+
+// ---- people -------------------------------------------------------------------
+
+int32_t peopleHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+// Gives 'PEOP' its handler and its part of the collisions (spheres, knock-down).
+void peopleInstall();
+// The collision response's knock-down: 1 (and the Hurt request) when the
+// car moves faster than 15 km/h.
+int32_t peopleKnockDown(scnINSTANCE* person, const r3dV* carVelocity);
+// Turns the object toward the target about the vertical by turnRate x dt
+// degrees, when it is off by at least that much.
+void peopleFaceTarget(scnINSTANCE* object, scnINSTANCE* target, float turnRate, float dt);
+// The reaction a person or a guard starts against a car: PEOP_REQ_KICK,
+// PEOP_REQ_THROW (allowThrow and room above) or 0.
+uint32_t peopleChooseReaction(scnINSTANCE* object, scnINSTANCE* car, float dt, int32_t allowThrow);
+// The kick of a person or a guard at a car, its timer the caller's; kicking:
+// the kick's sequence plays on the object (its time is the sequence's).
+void peopleKick(scnINSTANCE* object, scnINSTANCE* car, float dt, float* timer, int32_t kicking);
+
+// ---- crabs ----------------------------------------------------------------------
+// A crab 'CRAB' comes out near its land hole when a racing car enters its
+// visibility volume, shows the car its side while HIT plays, walks into its
+// sea hole and is gone. What its prototype holds, and its packet: the host
+// tells the clients where a crab came out (position, heading; 24 bytes).
+constexpr uint32_t CRAB_CLASS_ID = 'CRAB';
+#define CRAB_VOLUME "visibilityVolume"
+#define CRAB_SEA_HOLE "seahole1"
+#define CRAB_LAND_HOLE "landhole1"
+#define CRAB_SEQ_WALK "WALK"
+#define CRAB_SEQ_HIT "HIT"
+constexpr int32_t CRAB_PACKET_SIZE = 24;
+constexpr uint32_t CRAB_MOTION_FORWARD = 0x2, CRAB_MOTION_BACKWARD = 0x200, CRAB_MOTION_HIT = 0x20;
+
+int32_t crabHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+void crabEncodePacket(const r3dV* position, const r3dV* heading, uint8_t out[CRAB_PACKET_SIZE]);
+// 1 for exactly CRAB_PACKET_SIZE bytes from the host with finite values.
+int32_t crabDecodePacket(const uint8_t* data, int32_t size, int32_t fromHost, r3dV* position, r3dV* heading);
+void crabInstall();
+
+// ---- spiders ----------------------------------------------------------------------
+// A spider 'SPDR' runs between the holes of its prototype (markers
+// SPDR_HOLE: 1, 2, ...; 2 to SPDR_MAX_HOLES) while a racing car is inside
+// its visibility prism, flees sideways from a car within 1.8 and is squashed
+// by one. Its tuning: section SPDR_SECTION of store 3.
+constexpr uint32_t SPDR_CLASS_ID = 'SPDR';
+#define SPDR_VOLUME "visibilityVolume"
+#define SPDR_HOLE "hole%d"
+constexpr int32_t SPDR_MAX_HOLES = 32;
+#define SPDR_SEQ_RUN "run"
+#define SPDR_SEQ_RUN_QUICK "runQuick"
+#define SPDR_SEQ_HIDE "hide"
+#define SPDR_SECTION "Spider"
+#define SPDR_KEY_RADIUS "CdtRad"               // hundredths
+#define SPDR_KEY_SHIFT_Y "CdtShiftY"           // hundredths, less 1
+#define SPDR_KEY_FLOOR "HeightFloor"           // thousandths
+#define SPDR_KEY_FLOOR_DEAD "HeightFloorDead"  // thousandths
+constexpr uint32_t SPDR_WALKING = 0x2, SPDR_SQUASHED = 0x8, SPDR_FLEEING = 0x10;
+
+int32_t spiderHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+// The car-spider response's squash.
+void spiderSquash(scnINSTANCE* spider);
+void spiderInstall();

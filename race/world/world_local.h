@@ -168,3 +168,156 @@ float _stoneKineticEnergy(const RigidBody* body);
 void _stoneGuardLog(stoneRECORD* stone, const char* what);
 // The settle of the set-up: 1 when it was lifted onto the ground.
 int32_t _stoneSettle(stoneRECORD* stone);
+
+// ---- people: sole prints ----------------------------------------------------
+
+struct rendMATERIAL;
+struct scnINSTANCE;
+struct txmTEXTURE;
+struct r3dM;
+
+struct peopSOLE_TUNING {
+  float timeDelay;  // seconds between two prints
+  float shiftX;     // sideways from the centre line
+  float shiftY;     // height
+  float size;       // half the side of a print
+};
+
+struct peopSOLES {
+  int32_t left;     // the next print is the left foot's
+  float countdown;  // seconds until a print may be made
+  txmTEXTURE* texture;
+  peopSOLE_TUNING tuning;
+};
+
+// *out null and 1 when the person leaves no prints (video switch off, the
+// prototype that never does); 0 without the texture.
+int32_t peopleInitSoles(const scnINSTANCE* person, peopSOLES** out);
+void peopleFreeSoles(peopSOLES** soles);
+// One frame: 1 when a print was made.
+int32_t peopleStepSoles(peopSOLES* soles, const r3dM* placement, uint32_t requests, int32_t pathState, float dt);
+// The path states on which walking leaves prints.
+int32_t _peopleStatePrints(int32_t state);
+// The prints' colour-and-mapping callbacks.
+void _peopleSoleLeft(void* user, rendWVERTEX* quad, rendMATERIAL* material);
+void _peopleSoleRight(void* user, rendWVERTEX* quad, rendMATERIAL* material);
+
+// ---- vultures ----------------------------------------------------------------
+
+struct vultSETTINGS {
+  float flyVel;  // track seconds per second of the race clock
+  float scale;   // uniform scale of the placement
+  float shiftY;  // height added to the track
+};
+
+// Reads the section over the current values; a missing key keeps its value.
+void _vultReadSettings();
+const vultSETTINGS* _vultGetSettings();
+void _vultSetSettings(const vultSETTINGS& settings);
+int32_t _vultGetCount();  // vultures created on this map
+int32_t _vultIsShown(const scnINSTANCE* object);
+
+// ---- people -------------------------------------------------------------------
+
+struct objINSTANCE;
+
+struct peopRECORD {
+  int32_t initialised;
+  int32_t active;
+  int32_t frame;
+  int32_t hasPath;
+  PeoplePathCursor path;
+  walkPARAMS params;
+  walkSTATE walker;
+  walkGROUND ground;
+  uint32_t requests;  // PEOP_REQ_*, for the next animation step
+  r3dV velocity;
+  r3dV lastPos;
+  objINSTANCE* leftHand;
+  objINSTANCE* rightHand;
+  scnINSTANCE* target;  // the car reacted to
+  int32_t carrying;
+  r3dM carry;  // the car's placement relative to the left hand
+  r3dV handLast;
+  r3dV handVelocity;
+  float kickTimer;
+  float throwTimer;
+  int32_t anim;      // playing, -1 none
+  int32_t lastAnim;  // of the previous step (the Hurt sound)
+  int32_t pathState;
+  peopSOLES* soles;
+  float nearest;  // horizontal distance of the nearest racing car
+};
+
+int32_t _peopleInitAnims(scnINSTANCE* object, peopRECORD* p);
+int32_t _peopleAnimFromFlags(const peopRECORD* p, uint32_t flags);
+void _peopleAnimate(scnINSTANCE* object, peopRECORD* p, uint32_t flags, float dt);
+const inhANIM_SET* _peopleAnimSet();
+void _peopleFollowPath(scnINSTANCE* object, peopRECORD* p, float dt);
+void _peopleThrow(scnINSTANCE* object, peopRECORD* p, scnINSTANCE* car, float dt);
+void _peopleCarry(scnINSTANCE* object, peopRECORD* p, scnINSTANCE* car, float dt);
+
+// ---- crabs ---------------------------------------------------------------------
+
+struct crabRECORD {
+  int32_t initialised;
+  int32_t active;
+  walkPARAMS params;
+  walkSTATE walker;
+  walkGROUND ground;
+  TargetTracker* tracker;
+  float arrival;
+  r3dBVOL visibility;
+  r3dV seaHole;
+  r3dV landHole;
+  uint32_t motion;  // CRAB_MOTION_*
+  int32_t anim;
+};
+
+// The keep volume around a placement: a wedge from 0.5 to 7 ahead of the
+// X axis turned by +-45 degrees, 2 up and down.
+void _crabWedge(const r3dM* placement, r3dBVOL* out);
+// The controller: 1 when the walker steps; controls written.
+struct scnSCENE;
+int32_t _crabControl(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c, float dt, walkCONTROLS* controls);
+void _crabStep(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c, float dt);
+int32_t _crabSetup(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c);
+int32_t _crabCreate(scnINSTANCE* object);  // GMP_CREATE: the prototype's volume and holes
+
+// ---- spiders ---------------------------------------------------------------------
+
+struct spdrSETTINGS {
+  float radius;     // of the collision sphere
+  float shiftY;     // of its centre above the spider
+  float floor;      // hover height of a living spider
+  float floorDead;  // of a squashed one
+};
+
+struct spdrRECORD {
+  int32_t active;
+  int32_t moving;  // out: drawn, colliding, thinking
+  walkPARAMS params;
+  walkSTATE walker;
+  walkGROUND ground;
+  walkCOLLIDE collide;
+  float reach;
+  r3dV target;
+  BPRIZM visibility;
+  int32_t holeCount;
+  r3dV holes[SPDR_MAX_HOLES];
+  uint32_t state;  // SPDR_*
+  int32_t anim;
+};
+
+void _spdrReadSettings();
+const spdrSETTINGS* _spdrGetSettings();
+void _spdrSetSettings(const spdrSETTINGS& settings);
+int32_t _spdrCreate(scnINSTANCE* object);
+int32_t _spdrSetup(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s);
+void _spdrStep(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s, float dt);
+
+// ---- settings ------------------------------------------------------------------
+
+// A tuning or video setting that may be missing: 1 and *out when the key
+// is there; a missing key (0) is not the game's settings error.
+int32_t _worldCfgInt(intptr_t store, const char* section, const char* key, int32_t* out);

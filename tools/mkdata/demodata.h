@@ -9,6 +9,7 @@
 // file. Ownership: none. Threads: main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -697,3 +698,65 @@ constexpr float DEMO_COUNTDOWN_RACE = DEMO_COUNTDOWN_START + 3.0f;
 // Writes the test level and its collision file into `folder`; needs the
 // framework and the data I/O library started, and DEMO_CAR_DB written first.
 bool mkdataWriteTestLevel(const char* folder);
+
+// ---- Creatures of the beach ---------------------------------------------------------
+// Along the beach's loop (race/world/world.h names what the creatures ask
+// for): two people of the prototype DEMO_PROTO_PERSON (class
+// DEMO_PERSON_CLASS; its five sequences, the hand objects, a body), one
+// walking the path file DEMO_PERSON_PATH (its script key Path/name) to and
+// fro beside the road along the wall, one standing beside the start; two
+// vultures of the prototype DEMO_PROTO_VULTURE on the level's two flight
+// tracks. The path and the tracks are files of DEMO_PROFILES_DIR (the data
+// path PEOP_PATH_DATA of config.gm); the textures of the prints and the
+// clothes are pictures; the tuning sections DEMO_PEOP_SOLE and DEMO_VULTURE
+// are slider files of DEMO_SLIDER_DIR.
+
+#define DEMO_PROFILES_DIR "Profiles"
+#define DEMO_PROTO_PERSON "Walker"
+#define DEMO_PERSON_CLASS "People"
+#define DEMO_PERSON_BODY "WalkerBody"
+#define DEMO_PERSON_WALKING "People01"
+#define DEMO_PERSON_STANDING "People02"
+#define DEMO_PERSON_PATH "beach_walk"
+// The walk: along z = DEMO_WALK_Z from x DEMO_WALK_X0 to DEMO_WALK_X1 in
+// DEMO_WALK_TIME seconds and back, a point every DEMO_WALK_STEP seconds
+// (state 1: it leaves prints); the stander's place.
+constexpr float DEMO_WALK_Z = -8.0f, DEMO_WALK_X0 = -2.0f, DEMO_WALK_X1 = 8.0f, DEMO_WALK_TIME = 10.0f;
+constexpr float DEMO_WALK_STEP = 0.25f;
+constexpr float DEMO_STAND_X = -1.0f, DEMO_STAND_Z = 6.0f;
+#define DEMO_PROTO_VULTURE "Vulture"
+#define DEMO_VULTURE_CLASS "Vulture"
+#define DEMO_VULTURE_PLACEMENT "Vulture%d"  // 1, 2
+// Track k circles the level's middle at radius DEMO_VULTURE_RADIUS * k / 2
+// (k 1, 2), DEMO_VULTURE_HEIGHT high, once every DEMO_VULTURE_LAP seconds,
+// keys every second.
+constexpr float DEMO_VULTURE_RADIUS = 16.0f, DEMO_VULTURE_HEIGHT = 12.0f, DEMO_VULTURE_LAP = 20.0f;
+// A crab of the prototype DEMO_PROTO_CRAB (class DEMO_CRAB_CLASS) placed at
+// its land hole on the sand near the sea, its sea hole at the water's edge;
+// its visibility prism (x, z corners) takes in the road along x 9.5.
+#define DEMO_PROTO_CRAB "BeachCrab"
+#define DEMO_CRAB_CLASS "Crab"
+#define DEMO_CRAB_PLACEMENT "Crab01"
+constexpr float DEMO_CRAB_LAND_X = 16.0f, DEMO_CRAB_SEA_X = 19.5f, DEMO_CRAB_Z = -2.0f;
+constexpr float DEMO_CRAB_SEEN_X0 = 6.0f, DEMO_CRAB_SEEN_X1 = 20.0f, DEMO_CRAB_SEEN_Z0 = -9.0f,
+                DEMO_CRAB_SEEN_Z1 = 4.0f;
+// A spider of the prototype DEMO_PROTO_SPIDER (class DEMO_SPIDER_CLASS)
+// beside the road along x 9.5: its holes DEMO_SPIDER_HOLES (x, z) on the
+// sand, its visibility prism over x DEMO_SPIDER_SEEN_X0..X1, z Z0..Z1.
+#define DEMO_PROTO_SPIDER "SandSpider"
+#define DEMO_SPIDER_CLASS "Spider"
+#define DEMO_SPIDER_PLACEMENT "Spider01"
+inline constexpr float DEMO_SPIDER_HOLES[][2] = {{12.5f, -1.0f}, {11.5f, 3.0f}, {13.5f, 1.0f}};
+constexpr float DEMO_SPIDER_SEEN_X0 = 7.0f, DEMO_SPIDER_SEEN_X1 = 15.0f, DEMO_SPIDER_SEEN_Z0 = -3.0f,
+                DEMO_SPIDER_SEEN_Z1 = 5.0f;
+inline constexpr demoTUNING_KEY DEMO_SPIDER[] = {
+    {"CdtRad", 5}, {"CdtShiftY", 100}, {"HeightFloor", 10}, {"HeightFloorDead", 2}};
+// The creatures' files: the walker's path, two flight tracks, seven
+// pictures (prints, body, two clothes, vulture, crab, spider), three tuning
+// sections (vultures, prints, spiders).
+constexpr size_t DEMO_CREATURE_FILES = 1 + 2 + 7 + 3;
+// The crab's and the spider's visibility volumes: 'EVOL' nodes of the map,
+// which the volume manager takes as it takes every one.
+constexpr int32_t DEMO_CREATURE_VOLUMES = 2;
+inline constexpr demoTUNING_KEY DEMO_VULTURE[] = {{"FlyVel", 100}, {"Scale", 100}, {"ShiftY", 100}};
+inline constexpr demoTUNING_KEY DEMO_PEOP_SOLE[] = {{"TimeDelay", 40}, {"ShiftX", 8}, {"ShiftY", 2}, {"Size", 8}};

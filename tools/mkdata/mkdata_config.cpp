@@ -6,6 +6,7 @@
 #include "game/gamedata.h"
 #include "game/gm.h"
 #include "platform/win/winpath.h"
+#include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 
@@ -40,7 +41,9 @@ bool writeConfig(const std::string& out) {
       DEMO_CONFIG_PROFILE_LINES
           // Recorded paths of the race; the player's ghosts in the configuration folder.
           DEMO_PATH_CAR_PROFILES " = \"" DEMO_CAR_PROFILES_DIR "\"\n" DEMO_PATH_GHOSTS " = \"./" DEMO_GHOSTS_DIR
-      "\"\n";
+      "\"\n"
+      // The walkers' paths and the vultures' tracks.
+      PEOP_PATH_DATA " = \"" DEMO_PROFILES_DIR "\"\n";
   // The clear takes the colour as 0xAARRGGBB, as the view's own clear does.
   char sky[96];
   std::snprintf(sky, sizeof sky, "Set \"REND_BkColor\" 0x%08X\nSet \"REND_UseBkColor\" 1\n",

@@ -73,6 +73,11 @@ MeshSpec quadSpec(const char* name, int32_t id, const r3dV (&q)[4], float repeat
 modOBJECT* makeCollision(modOBJECT* level, const std::vector<modOBJECT*>& meshes, const BBOX& box, int32_t cellsX,
                          int32_t cellsZ);
 modOBJECT* makeScript(const char* name, const std::string& text, modOBJECT* parent);
+// A sequence of the model: `frames` at `rate` a second, looped or played once.
+modOBJECT* makeSequence(modOBJECT* model, int32_t id, const char* name, int32_t rate, int32_t frames, bool loop);
+// The pose of `part` in sequence `seq` with one spline on `channel` going
+// linearly from `from` to `to` over `seconds`.
+bool makeTurn(modOBJECT* part, int32_t seq, uint32_t channel, float from, float to, float seconds);
 // Position and turn about y of a node with a transform.
 void place(modOBJECT* node, const r3dV& pos, float yaw);
 // The model's global textures, 'GLTX' IDs 0..n-1 in the order given.
@@ -111,6 +116,14 @@ bool addSoundSet(modOBJECT* root, const char* name, int32_t entries);
 // What every race map's database root carries for the race HUD: the
 // direction arrow's prototype and the in-race menu's sound set.
 bool addRaceHud(modOBJECT* root);
+
+// ---- Creatures (mkdata_creatures.cpp) ----------------------------------------------
+
+// The people's and vultures' prototypes and placements in the beach's level.
+bool addCreatures(modOBJECT* root);
+// Their files: the walker's path, the vultures' tracks, the prints' and the
+// clothes' pictures, their tuning sections.
+bool writeCreatures(const std::string& out);
 
 // The modules, each writing the files of one group of consumers.
 bool writeLanguage(const std::string& out);

@@ -251,10 +251,6 @@ modOBJECT* makeScript(const char* name, const std::string& text, modOBJECT* pare
   return s->text ? node : nullptr;
 }
 
-}  // namespace mkdata
-
-namespace {
-
 modOBJECT* makeSequence(modOBJECT* model, int32_t id, const char* name, int32_t rate, int32_t frames, bool loop) {
   modOBJECT* q = named(MOD_SEQUENCE, name, model);
   if (!q) return nullptr;
@@ -289,10 +285,6 @@ bool makeTurn(modOBJECT* part, int32_t seq, uint32_t channel, float from, float 
   const r3dSPLKEYH keys[] = {{0, 0.0f, from, slope, slope}, {0, seconds, to, slope, slope}};
   return r3dSplInsertKey(s->spline, 0, &keys[0]) == 0 && r3dSplInsertKey(s->spline, 1, &keys[1]) == 1;
 }
-
-}  // namespace
-
-namespace mkdata {
 
 void place(modOBJECT* node, const r3dV& pos, float yaw) {
   modTRS* t = modGetTRS(node);
@@ -539,7 +531,7 @@ bool writeLevel(const std::string& out) {
   if (!makeFolder(dir)) return false;
   modOBJECT* root = named(MOD_EMPTY, DEMO_LEVEL_ROOT, nullptr);
   const bool built = root && makeLevel(root) && makeWindmill(root) && makeGate(root) && addRaceHud(root) &&
-                     copyCarPrototypes(dir, root) && addStones(out, root);
+                     copyCarPrototypes(dir, root) && addStones(out, root) && addCreatures(root);
   const bool ok = built ? writeQV(join(dir, DEMO_LEVEL_DB), root) : fail("cannot build the level");
   if (root) modDestroy(root);
   return ok;

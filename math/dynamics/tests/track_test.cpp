@@ -2,6 +2,7 @@
 // blending, seeking, stopping and the end check.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -169,4 +170,29 @@ TEST_F(TrackTest, RefusedFiles) {
   ProfileTrack* t = prfTrackLoad(write("longest.gpf", longest).c_str(), "ABCDEFGHIJKLMNOPQ");
   EXPECT_NE(t, nullptr);
   prfTrackFree(t);
+}
+
+// The writer's file is the test layout's bytes and plays back its keys.
+TEST_F(TrackTest, SavedTracksReadBackAsTheLayoutWritesThem) {
+  const GpfTrack sample = roadcar();
+  const float times[] = {0.0f, 1.0f, 2.0f, 3.0f};
+  const std::string path = scratchPath("saved.gpf");
+  ASSERT_EQ(prfTrackSave(path.c_str(), "ROADCAR", 2, 4, times, sample.values.data(), sample.endTime), 1);
+  std::vector<uint8_t> bytes;
+  {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+  }
+  EXPECT_EQ(bytes, gpfTrackBytes(sample));
+  ProfileTrack* t = prfTrackLoad(path.c_str(), "ROADCAR");
+  ASSERT_NE(t, nullptr);
+  float out[2];
+  ASSERT_EQ(prfTrackPlay(t, 2, out, 1.5f), 1);  // halfway between (10, 20) and (30, 40)
+  EXPECT_FLOAT_EQ(out[0], 20.0f);
+  EXPECT_FLOAT_EQ(out[1], 30.0f);
+  prfTrackFree(t);
+  EXPECT_EQ(prfTrackSave(path.c_str(), "ABCDEFGHIJKLMNOPQR", 2, 4, times, sample.values.data(), 3.5f), 0);
+  EXPECT_EQ(prfTrackSave(path.c_str(), "ROADCAR", 2, 0, times, sample.values.data(), 3.5f), 0);
 }

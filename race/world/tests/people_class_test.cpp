@@ -1,0 +1,287 @@
+// The people class with a fixed step, on scene objects built in code: a
+// walker following its path file (positions over time, the loop, the turn
+// limit), the animation rules driven by request flags, the knock-down
+// threshold, the kick that pushes a car and posts text 20103 to a recording
+// interface table, and the sole prints of a walking person.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cars/car.h"
+#include "core/framework/vek.h"
+#include "core/framework/vekcfg.h"
+#include "core/messages/gmp.h"
+#include "engine/flare/flare.h"
+#include "engine/obj/obj.h"
+#include "engine/scn/scn.h"
+#include "engine/txm/txm.h"
+#include "game/gamedata.h"
+#include "game/gm.h"
+#include "math/r3d.h"
+#include "race/world/world_local.h"
+#include "testing/framework.h"
+#include "testing/level.h"
+#include "testing/scratch.h"
+
+namespace {
+
+using drovak::testing::Parts;
+
+constexpr float kDt = 0.05f;
+
+struct Chat {
+  int32_t kind, text;
+  std::string name;
+};
+std::vector<Chat> g_chat;
+
+class People : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(framework.start({.parts = Parts::kFramework | Parts::kData | Parts::kMessages,
+                                 .reports = drovak::testing::Channels::kVekErrors}))
+        << framework.failure();
+    ASSERT_EQ(txmInit(nullptr, 16), 1);
+    scene = scnCreate();
+    ASSERT_NE(scene, nullptr);
+    proto = drovak::testing::addProto(scene, "Walker", "People");
+    gmUISERVICES ui{};
+    ui.version = GM_UI_VERSION;
+    ui.chatPost = [](int32_t kind, int32_t text, const char* name, int32_t) {
+      g_chat.push_back({kind, text, name ? name : ""});
+    };
+    ASSERT_EQ(gmInstallUI(&ui), 1);
+    g_chat.clear();
+    // The five sequences: Brosok 3 s, Pendal 1.2 s, Hurt 1.6 s.
+    const float lengths[PEOP_ANIMS] = {1.0f, 1.0f, 3.0f, 1.2f, 1.6f};
+    for (int32_t i = 0; i < PEOP_ANIMS; ++i) {
+      vekStrCopy(seqs[i].name, sizeof seqs[i].name, _peopleAnimSet()->names[i]);
+      seqs[i].length = lengths[i];
+      seqs[i].speed = 1.0f;
+    }
+  }
+  void TearDown() override {
+    for (scnINSTANCE* o : people) {
+      send(GMP_DESTROY, o);
+      o->seqs = nullptr;
+      o->seqCount = 0;
+    }
+    for (scnINSTANCE* o = scene->firstLive; o; o = o->next)
+      if (o->classId == CAR_CLASS_ID) o->classData = nullptr;
+    scnDestroy(scene);
+    gmInstallUI(nullptr);
+    gmSetGameMode(0);
+    flareTermShine();
+    txmTerm();
+    framework.stop();
+  }
+  static int32_t send(uint32_t message, scnINSTANCE* o, intptr_t param = 0) {
+    static int tag = 0;
+    return peopleHandlerCB(message, nullptr, param, reinterpret_cast<intptr_t>(o),
+                           reinterpret_cast<gmpADDRESS*>(&tag));
+  }
+  scnINSTANCE* add(const r3dV& at, const r3dV& facing) {
+    scnPLACEMENT pl{};
+    scnInitPlacement(nullptr, nullptr, &pl);
+    scnINSTANCE* o = scnCreateInstProto(scene, proto, &pl);
+    const r3dV up{0, 1, 0};
+    r3dMMakeFrame(&at, nullptr, &up, &facing, &o->placement);
+    return o;
+  }
+  // A person with hands and the five sequences, created and its animations set up.
+  std::pair<scnINSTANCE*, peopRECORD*> person(const r3dV& at, const r3dV& facing) {
+    scnINSTANCE* o = add(at, facing);
+    o->classId = 'PEOP';
+    o->seqs = seqs;
+    o->seqCount = PEOP_ANIMS;
+    for (const char* hand : {PEOP_HAND_LEFT, PEOP_HAND_RIGHT}) {
+      objINSTANCE* h = objCreate();
+      vekStrCopy(h->name, sizeof h->name, hand);
+      objAttach(o->tree, h);
+    }
+    EXPECT_EQ(send(GMP_CREATE, o), 1);
+    auto* p = static_cast<peopRECORD*>(o->classData);
+    EXPECT_EQ(_peopleInitAnims(o, p), 1);
+    p->initialised = 1;
+    people.push_back(o);
+    return {o, p};
+  }
+  scnINSTANCE* car(const r3dV& at, int32_t kind, const r3dV& velocity) {
+    scnINSTANCE* o = add(at, {0, 0, 1});
+    cars.push_back(std::make_unique<carCAR_DATA>());
+    carCAR_DATA* c = cars.back().get();
+    c->kind = kind;
+    c->gameObject = o;
+    c->body.mass = c->body.invMass = 1.0f;
+    c->body.inertia = c->body.invInertia = c->body.worldInvInertia = r3dMIdentity;
+    c->body.orientation = {1, 0, 0, 0};
+    c->body.position = at;
+    c->body.velocity = c->body.momentum = velocity;
+    o->classId = CAR_CLASS_ID;
+    o->classData = c;
+    return o;
+  }
+  r3dV pos(const scnINSTANCE* o) {
+    r3dV p;
+    r3dMGetPos(&o->placement, &p);
+    return p;
+  }
+
+  drovak::testing::Framework framework;
+  scnSCENE* scene = nullptr;
+  scnPROTO* proto = nullptr;
+  scnSEQUENCE seqs[PEOP_ANIMS]{};
+  std::vector<scnINSTANCE*> people;
+  std::vector<std::unique_ptr<carCAR_DATA>> cars;
+};
+
+// Nine points a half second apart along +x (kept: 0, 2, ... at whole
+// seconds, x = 2 t), state k.
+std::string writeWalk() {
+  std::vector<peopPATH_POINT> pts;
+  for (int32_t k = 0; k < 9; ++k) pts.push_back({0.5f * k, {1.0f * k, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 1.0f});
+  const std::string path = drovak::testing::scratchPath("walk.dat");
+  EXPECT_EQ(peoplePathWrite(path.c_str(), pts.data(), 9), 1);
+  return path;
+}
+
+TEST_F(People, AWalkerFollowsItsPathAndStartsOverAtTheEnd) {
+  auto [o, p] = person({0, 0, 0}, {1, 0, 0});
+  ASSERT_EQ(peoplePathLoadFile(writeWalk().c_str(), &p->path), 1);
+  ASSERT_EQ(p->path.count, 4);  // points 0, 2, 4, 6 at 0, 1, 2, 3 s
+  // x = 2 t along the path: checked every half second.
+  for (int32_t i = 1; i <= 50; ++i) {
+    _peopleFollowPath(o, p, kDt);
+    const float t = i * kDt;
+    if (i % 10 == 0) {
+      EXPECT_NEAR(pos(o).x, 2.0f * t, 1e-3f) << "t " << t;
+    }
+  }
+  EXPECT_EQ(p->pathState, 1);
+  // Past 3 s the last pose is taken and the path starts over.
+  PeoplePathCursor& c = p->path;
+  c.time = 2.99f;
+  c.index = 3;
+  _peopleFollowPath(o, p, kDt);  // 3.04 s: past the end
+  EXPECT_NEAR(pos(o).x, 6.0f, 1e-4f);
+  EXPECT_EQ(c.index, 0);
+  EXPECT_EQ(c.time, 0.0f);
+  _peopleFollowPath(o, p, kDt);
+  EXPECT_NEAR(pos(o).x, 2.0f * kDt, 1e-4f);  // walking from the first pose again
+}
+
+TEST_F(People, AQuarterTurnOnThePathTakesHalfASecond) {
+  auto [o, p] = person({0, 0, 0}, {1, 0, 0});
+  // Heading +x until 1 s, then +z: the kept points 0 (+x), 1 (+z), 2 (+z).
+  std::vector<peopPATH_POINT> pts;
+  for (int32_t k = 0; k < 6; ++k)
+    pts.push_back({0.5f * k, {0, 0, 0}, {k < 2 ? 1.0f : 0.0f, 0, k < 2 ? 0.0f : 1.0f}, 0});
+  const std::string path = drovak::testing::scratchPath("turn.dat");
+  ASSERT_EQ(peoplePathWrite(path.c_str(), pts.data(), 6), 1);
+  ASSERT_EQ(peoplePathLoadFile(path.c_str(), &p->path), 1);
+  p->path.time = 1.0f;
+  p->path.index = 1;
+  // At most 180 degrees a second: after 0.25 s at most 45 degrees, after
+  // 0.5 s the whole turn.
+  for (int32_t i = 0; i < 5; ++i) _peopleFollowPath(o, p, kDt);
+  r3dV z;
+  r3dMGetZAxis(&o->placement, &z);
+  EXPECT_NEAR(std::atan2(z.x, z.z) * 180.0f / 3.14159265f, 45.0f, 0.5f);
+  for (int32_t i = 0; i < 5; ++i) _peopleFollowPath(o, p, kDt);
+  r3dMGetZAxis(&o->placement, &z);
+  EXPECT_NEAR(z.z, 1.0f, 1e-4f);
+}
+
+TEST_F(People, AnimationRulesFollowTheRequests) {
+  auto [o, p] = person({0, 0, 0}, {0, 0, 1});
+  EXPECT_EQ(p->anim, PEOP_ANIM_STAND);
+  _peopleAnimate(o, p, PEOP_REQ_WALK, kDt);
+  EXPECT_EQ(p->anim, PEOP_ANIM_WALK);
+  _peopleAnimate(o, p, PEOP_REQ_THROW, kDt);
+  EXPECT_EQ(p->anim, PEOP_ANIM_THROW);
+  _peopleAnimate(o, p, PEOP_REQ_KICK, kDt);  // a kick during the throw is ignored
+  EXPECT_EQ(p->anim, PEOP_ANIM_THROW);
+  _peopleAnimate(o, p, PEOP_REQ_KNOCKED, kDt);  // hit by a car: Hurt at once
+  EXPECT_EQ(p->anim, PEOP_ANIM_HURT);
+  _peopleAnimate(o, p, PEOP_REQ_WALK, kDt);  // nothing interrupts Hurt
+  EXPECT_EQ(p->anim, PEOP_ANIM_HURT);
+  for (int32_t i = 0; i < 40 && p->anim == PEOP_ANIM_HURT; ++i) _peopleAnimate(o, p, 0, kDt);
+  EXPECT_EQ(p->anim, PEOP_ANIM_STAND);  // Hurt ends in Stand
+  // A carrying person is not hurt.
+  p->carrying = 1;
+  EXPECT_EQ(_peopleAnimFromFlags(p, PEOP_REQ_KNOCKED), PEOP_ANIM_STAND);
+  EXPECT_EQ(_peopleAnimFromFlags(p, PEOP_REQ_THROW | PEOP_REQ_KICK), PEOP_ANIM_THROW);
+}
+
+TEST_F(People, ACarFasterThan15KmhKnocksAPersonDown) {
+  auto [o, p] = person({0, 0, 0}, {0, 0, 1});
+  const r3dV slow{14.0f / 3.6f, 0, 0}, fast{16.0f / 3.6f, 0, 0};
+  EXPECT_EQ(peopleKnockDown(o, &slow), 0);
+  EXPECT_EQ(p->requests, 0u);
+  EXPECT_EQ(peopleKnockDown(o, &fast), 1);
+  EXPECT_EQ(p->requests, PEOP_REQ_KNOCKED);
+}
+
+TEST_F(People, AFastCarComingStraightOnIsKickedAwayWithText20103) {
+  gmSetGameMode(GM_MODE_SINGLE);
+  auto [o, p] = person({0, 0, 0}, {0, 0, 1});
+  // 2 m ahead and fast: a kick; 2 m to the side: none; slow: none.
+  scnINSTANCE* side = car({2, 0, 0}, carKIND_PLAYER, {0, 0, -6});
+  scnINSTANCE* slow = car({0, 0, 2}, carKIND_PLAYER, {0, 0, -3});
+  scnINSTANCE* ahead = car({0, 0, 2}, carKIND_PLAYER, {0, 0, -6});
+  EXPECT_EQ(peopleChooseReaction(o, side, kDt, 1), 0u);
+  EXPECT_EQ(peopleChooseReaction(o, slow, kDt, 1), 0u);
+  EXPECT_EQ(peopleChooseReaction(o, ahead, kDt, 1), PEOP_REQ_KICK);
+  // The kick lands once the car is within 1.1 after half a second, while
+  // Pendal is between 0.65 and 1.0 s in.
+  scnINSTANCE* close = car({0, 0, 1.0f}, carKIND_PLAYER, {0, 0, 0});
+  carCAR_DATA* record = carOf(close);
+  _peopleAnimate(o, p, PEOP_REQ_KICK, 0.0f);
+  ASSERT_EQ(p->anim, PEOP_ANIM_KICK);
+  float timer = 0.0f;
+  int32_t steps = 0;
+  while (g_chat.empty() && steps < 40) {
+    _peopleAnimate(o, p, 0, kDt);
+    peopleKick(o, close, kDt, &timer, p->anim == PEOP_ANIM_KICK);
+    ++steps;
+  }
+  ASSERT_EQ(g_chat.size(), 1u);
+  EXPECT_EQ(g_chat[0].text, DROVAK_TEXT_PEOPLE_HIT);
+  EXPECT_EQ(g_chat[0].kind, 1);
+  EXPECT_GT(o->time, 0.65f);
+  EXPECT_GE(steps * kDt, 0.5f);
+  // Mass 1: 4 away from the person (+z), 7 up.
+  EXPECT_NEAR(record->body.momentum.z, 4.0f, 1e-3f);
+  EXPECT_NEAR(record->body.momentum.y, 7.0f, 1e-3f);
+  EXPECT_EQ(timer, 0.0f);
+}
+
+TEST_F(People, AWalkingPersonLeavesAlternatePrintsWithTheSwitchOn) {
+  ASSERT_EQ(flareInitShine(FLARE_SHINE_CLASS, FLARE_SHINE_PRIORITY), 1);
+  txmCREATE sole{PEOP_TEX_SOLE, 0, 0};
+  ASSERT_NE(txmCreateTexture(&sole), nullptr);
+  vekCfgAddSection(VEKCFG_APP, PEOP_SOLE_VIDEO_SECTION);
+  vekCfgAddInt(VEKCFG_APP, PEOP_SOLE_VIDEO_SECTION, PEOP_SOLE_VIDEO_KEY);
+  vekCfgSetInt(VEKCFG_APP, PEOP_SOLE_VIDEO_SECTION, PEOP_SOLE_VIDEO_KEY, 1);
+  vekCfgAddSection(VEKCFG_SESSION, PEOP_SOLE_SECTION);
+  vekCfgAddInt(VEKCFG_SESSION, PEOP_SOLE_SECTION, PEOP_SOLE_KEY_DELAY);
+  vekCfgSetInt(VEKCFG_SESSION, PEOP_SOLE_SECTION, PEOP_SOLE_KEY_DELAY, 50);
+  auto [o, p] = person({0, 0, 0}, {1, 0, 0});
+  ASSERT_EQ(peoplePathLoadFile(writeWalk().c_str(), &p->path), 1);
+  ASSERT_EQ(peopleInitSoles(o, &p->soles), 1);
+  ASSERT_NE(p->soles, nullptr);
+  // Walking 2 s along the path at a print state: one print a half second.
+  int32_t prints = 0;
+  for (int32_t i = 0; i < 40; ++i) {
+    _peopleFollowPath(o, p, kDt);
+    prints += peopleStepSoles(p->soles, &o->placement, PEOP_REQ_WALK, p->pathState, kDt);
+  }
+  EXPECT_EQ(prints, 4);
+  EXPECT_EQ(flareGetShine(0)->callback, _peopleSoleRight);
+  EXPECT_EQ(flareGetShine(1)->callback, _peopleSoleLeft);
+}
+
+}  // namespace
