@@ -576,6 +576,10 @@ void carInstallClasses();
 
 // The car record of a scene object: its user data when the object is a '$CAR'.
 carCAR_DATA* carOf(scnINSTANCE* object);
+// Sound triggers the world's collisions and the car's reset set: the car's
+// collision channel plays the car-car hit, the object hit or the reset once.
+constexpr int32_t CAR_SOUND_HIT_CAR = 0, CAR_SOUND_HIT_OBJECT = 1, CAR_SOUND_RESET = 2;
+void carSoundHit(carCAR_DATA* car, int32_t trigger);
 // All '$CAR' objects in address order; count 0 unless every listed car is ready.
 void carGetReadyCars(int32_t* count, scnINSTANCE** cars);
 // The same with the readiness check only when check is 1.
