@@ -201,8 +201,15 @@ class sd8System {
 sd8System* sd8CreateSystem();
 
 // OpenAL Soft's loopback device: nothing reaches a sound card; the test pulls
-// the mix with sd8LoopbackRender. One device, 16-bit stereo at the given rate.
+// the mix with sd8LoopbackRender. One device, float stereo at the given rate
+// (8000..192000 Hz; null otherwise), neither dithered nor limited.
 sd8System* sd8CreateLoopbackSystem(uint32_t rate);
-// Renders frames of the open loopback device (left, right interleaved);
-// SD8_ERR_INVALIDCALL when the system is no loopback or has no device.
-sd8Result sd8LoopbackRender(sd8System* system, int16_t* frames, uint32_t count);
+// Renders frames of the open loopback device (left, right interleaved, full
+// scale 1.0); SD8_ERR_INVALIDCALL when the system is no loopback or has no
+// device.
+sd8Result sd8LoopbackRender(sd8System* system, float* frames, uint32_t count);
+
+// True while a device of sd8CreateSystem or sd8CreateLoopbackSystem is open:
+// its OpenAL context is current, and a player elsewhere in platform/ (the
+// media player) plays its own sources into the same mix.
+bool sd8SharedContextCurrent();

@@ -1,0 +1,864 @@
+// sound8 over OpenAL Soft 1.19 with EFX: the machine's output, or the
+// loopback device that renders into memory. A buffer is an AL source; a
+// buffer and its duplicates share one AL buffer. The device's space is
+// left-handed (+z ahead), OpenAL's right-handed, so every vector has its z
+// negated here. 3D settings live as shadow state (applied and pending), so
+// that deferred and immediate changes mix; a commit applies the pending ones.
+// Depends on OpenAL Soft (al.h, alc.h, alext.h, efx.h, efx-presets.h).
+#include "platform/sound8/sound8.h"
+
+#include "platform/sound8/sound8_local.h"
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <AL/efx-presets.h>
+#include <AL/efx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+// ---- Types -----------------------------------------------------------------
+
+namespace {
+
+// Sources: one a buffer record, base and duplicates alike; enough for the
+// sound manager's 700 channels with the sounds' own base buffers beside them.
+constexpr ALCint kMonoSources = 2048;
+constexpr ALCint kStereoSources = 256;
+constexpr ALCint kOutputRate = 44100;
+constexpr float kSpeedOfSound = 343.3f;  // metres a second
+
+class AlSystem;
+class AlDevice;
+
+// One AL buffer's bytes, shared by a buffer and its duplicates.
+struct AlData {
+  ALuint name = 0;
+  std::vector<uint8_t> bytes;
+  bool dirty = true;  // written since the last upload
+  ALenum format = 0;
+  ALsizei rate = 0;
+};
+
+struct Shadow3D {
+  int32_t mode = SD8_3D_NORMAL;
+  sd8Vector position{0, 0, 0}, velocity{0, 0, 0};
+  float minDistance = 1.0f, maxDistance = 1e9f;
+  uint32_t coneInside = 360, coneOutside = 360;
+  int32_t coneOutsideVolume = 0;
+  sd8Vector coneOrientation{0, 0, 1};
+};
+
+class AlBuffer final : public sd8Buffer, public sd8Buffer3D {
+ public:
+  AlBuffer(AlDevice* owner, const sd8BufferDesc& description, std::shared_ptr<AlData> shared);
+  ~AlBuffer();
+
+  void Release() override;
+  sd8Result GetDesc(sd8BufferDesc* out) override;
+  sd8Result Write(uint32_t offset, const void* source, uint32_t bytes) override;
+  sd8Result Play(uint32_t flags) override;
+  sd8Result Stop() override;
+  sd8Result SetCurrentPosition(uint32_t byte) override;
+  sd8Result GetCurrentPosition(uint32_t* byte) override;
+  sd8Result GetStatus(uint32_t* status) override;
+  sd8Result SetVolume(int32_t value) override;
+  sd8Result GetVolume(int32_t* value) override;
+  sd8Result SetPan(int32_t value) override;
+  sd8Result Restore() override { return SD8_OK; }  // nothing is ever lost here
+  sd8Result SetFormat(const sd8WaveFormat& format) override;
+  sd8Result GetFormat(sd8WaveFormat* format) override;
+  sd8Result SetReverb(int32_t preset) override;
+  sd8Buffer3D* Get3D() override { return has3D() ? static_cast<sd8Buffer3D*>(this) : nullptr; }
+
+  sd8Result SetMode(int32_t mode, int32_t apply) override;
+  sd8Result SetPosition(float x, float y, float z, int32_t apply) override;
+  sd8Result SetVelocity(float x, float y, float z, int32_t apply) override;
+  sd8Result SetMinDistance(float distance, int32_t apply) override;
+  sd8Result SetMaxDistance(float distance, int32_t apply) override;
+  sd8Result SetConeAngles(uint32_t inside, uint32_t outside, int32_t apply) override;
+  sd8Result SetConeOutsideVolume(int32_t value, int32_t apply) override;
+  sd8Result SetConeOrientation(float x, float y, float z, int32_t apply) override;
+
+  bool primary() const { return (desc.flags & SD8_BUF_PRIMARY) != 0; }
+  bool has3D() const { return (desc.flags & SD8_BUF_CTRL3D) && !primary(); }
+  bool playing() const;
+  template <typename F>
+  sd8Result set3D(int32_t apply, F&& change);
+  // Sends the applied 3D state (or the flat one with its pan) to the source.
+  void applySource();
+  // Sends the gain: volume, and silence beyond the maximum distance.
+  void applyGain();
+  bool upload();
+
+  AlDevice* device;
+  sd8BufferDesc desc;
+  std::shared_ptr<AlData> data;
+  ALuint source = 0;
+  int32_t volume = 0, pan = 0;
+  uint32_t cursor = 0;  // where the next Play starts, while stopped
+  bool looping = false;
+  int32_t reverb = SD8_REVERB_NONE;
+  Shadow3D applied, pending;
+  sd8WaveFormat primaryFormat{};
+};
+
+class AlListener final : public sd8Listener {
+ public:
+  explicit AlListener(AlDevice* owner) : device(owner) {}
+  sd8Result GetAllParameters(sd8ListenerParams* params) override;
+  sd8Result SetAllParameters(const sd8ListenerParams& params, int32_t apply) override;
+  sd8Result SetDistanceFactor(float factor, int32_t apply) override;
+  sd8Result SetRolloffFactor(float factor, int32_t apply) override;
+  sd8Result CommitDeferredSettings() override;
+  void applyListener();
+  void applyAll();
+
+  AlDevice* device;
+  sd8ListenerParams applied{}, pending{};
+};
+
+// One auxiliary slot a reverb preset in use, with its users.
+struct AlReverbSlot {
+  ALuint effect = 0, slot = 0;
+  int32_t users = 0;
+};
+
+class AlDevice final : public sd8Device {
+ public:
+  AlDevice(AlSystem* owner, ALCdevice* alcDevice, ALCcontext* alcContext);
+  void Release() override;
+  sd8Result GetCaps(sd8Caps* caps) override;
+  sd8Result CreateBuffer(const sd8BufferDesc& desc, sd8Buffer** out) override;
+  sd8Result DuplicateBuffer(sd8Buffer* source, sd8Buffer** out) override;
+  sd8Result GetListener(sd8Listener** out) override;
+
+  bool takeReverb(int32_t preset, ALuint* slot);
+  void dropReverb(int32_t preset);
+
+  AlSystem* system;
+  ALCdevice* alc;
+  ALCcontext* context;
+  AlListener listener;
+  AlBuffer* primary = nullptr;
+  std::vector<AlBuffer*> buffers;
+  std::map<int32_t, AlReverbSlot> reverbs;
+  bool efx = false;
+  int32_t masterVolume = 0;
+};
+
+class AlSystem final : public sd8System {
+ public:
+  explicit AlSystem(uint32_t loopbackRate) : rate(loopbackRate) {}
+  void Release() override;
+  sd8Result EnumDevices(std::vector<sd8DeviceInfo>* out) override;
+  sd8Result CreateDevice(const uint8_t* guid, sd8Device** out) override;
+
+  uint32_t rate;  // 0: the machine's output; else the loopback's rate
+  AlDevice* device = nullptr;
+};
+
+// ---- State -----------------------------------------------------------------
+
+// The device that holds OpenAL's current context (at most one in a process).
+AlDevice* gCurrent = nullptr;
+
+// I3DL2 environments in their published order; 0 (the default) is generic.
+// The stone corridor's room level is 0 dB here, so its gain is 1.
+const EFXEAXREVERBPROPERTIES kReverbPresets[SD8_REVERB_PRESETS] = {
+    EFX_REVERB_PRESET_GENERIC,         EFX_REVERB_PRESET_GENERIC,
+    EFX_REVERB_PRESET_PADDEDCELL,      EFX_REVERB_PRESET_ROOM,
+    EFX_REVERB_PRESET_BATHROOM,        EFX_REVERB_PRESET_LIVINGROOM,
+    EFX_REVERB_PRESET_STONEROOM,       EFX_REVERB_PRESET_AUDITORIUM,
+    EFX_REVERB_PRESET_CONCERTHALL,     EFX_REVERB_PRESET_CAVE,
+    EFX_REVERB_PRESET_ARENA,           EFX_REVERB_PRESET_HANGAR,
+    EFX_REVERB_PRESET_CARPETEDHALLWAY, EFX_REVERB_PRESET_HALLWAY,
+    EFX_REVERB_PRESET_STONECORRIDOR,   EFX_REVERB_PRESET_ALLEY,
+    EFX_REVERB_PRESET_FOREST,          EFX_REVERB_PRESET_CITY,
+    EFX_REVERB_PRESET_MOUNTAINS,       EFX_REVERB_PRESET_QUARRY,
+    EFX_REVERB_PRESET_PLAIN,           EFX_REVERB_PRESET_PARKINGLOT,
+    EFX_REVERB_PRESET_SEWERPIPE,       EFX_REVERB_PRESET_UNDERWATER,
+};
+constexpr int32_t kStoneCorridor = 14;
+
+// ---- Internal functions ----------------------------------------------------
+
+void clearErrors() {
+  while (alGetError() != AL_NO_ERROR) {
+  }
+}
+
+// OpenAL's space from the device's: z negated.
+void alVector(ALuint source, ALenum what, const sd8Vector& v) { alSource3f(source, what, v.x, v.y, -v.z); }
+
+ALenum alFormatOf(const sd8WaveFormat& f) {
+  if (f.channels == 1) return f.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+  return f.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+// A stable 16-byte id from a device name (two FNV-1a hashes).
+void guidOf(const std::string& name, uint8_t guid[16]) {
+  uint64_t h[2] = {14695981039346656037ull, 14695981039346656037ull ^ 0x5bd1e995u};
+  for (int k = 0; k < 2; k++)
+    for (unsigned char c : name) h[k] = (h[k] ^ c) * 1099511628211ull;
+  memcpy(guid, &h[0], 8);
+  memcpy(guid + 8, &h[1], 8);
+}
+
+// The names of a double-NUL-terminated list.
+std::vector<std::string> namesOf(const ALCchar* list) {
+  std::vector<std::string> names;
+  while (list && *list) {
+    names.emplace_back(list);
+    list += names.back().size() + 1;
+  }
+  return names;
+}
+
+bool sameVector(const sd8Vector& a, const sd8Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+bool sameShadow(const Shadow3D& a, const Shadow3D& b) {
+  return a.mode == b.mode && sameVector(a.position, b.position) && sameVector(a.velocity, b.velocity) &&
+         a.minDistance == b.minDistance && a.maxDistance == b.maxDistance && a.coneInside == b.coneInside &&
+         a.coneOutside == b.coneOutside && a.coneOutsideVolume == b.coneOutsideVolume &&
+         sameVector(a.coneOrientation, b.coneOrientation);
+}
+
+// ---- Buffer ------------------------------------------------------------------
+
+AlBuffer::AlBuffer(AlDevice* owner, const sd8BufferDesc& description, std::shared_ptr<AlData> shared)
+    : device(owner), desc(description), data(std::move(shared)) {
+  primaryFormat = sd8DefaultPrimaryFormat();
+}
+
+AlBuffer::~AlBuffer() {
+  if (source) {
+    alSourceStop(source);
+    alSource3i(source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
+    alSourcei(source, AL_BUFFER, 0);
+    alDeleteSources(1, &source);
+  }
+  if (reverb != SD8_REVERB_NONE) device->dropReverb(reverb);
+  // The AL buffer goes with the last of the buffers sharing it.
+  if (data && data.use_count() == 1 && data->name) alDeleteBuffers(1, &data->name);
+}
+
+void AlBuffer::Release() {
+  auto& list = device->buffers;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (device->primary == this) device->primary = nullptr;
+  delete this;
+}
+
+sd8Result AlBuffer::GetDesc(sd8BufferDesc* out) {
+  if (!out) return SD8_ERR_INVALIDPARAM;
+  *out = desc;
+  return SD8_OK;
+}
+
+bool AlBuffer::playing() const {
+  if (!source) return false;
+  ALint state = AL_STOPPED;
+  alGetSourcei(source, AL_SOURCE_STATE, &state);
+  return state == AL_PLAYING;
+}
+
+// OpenAL refuses new storage for a buffer a source holds: every source that
+// shares it lets go, the bytes go up, they take it again. While one of them
+// plays, the old bytes stay until a later play.
+bool AlBuffer::upload() {
+  if (!data->dirty) return true;
+  std::vector<AlBuffer*> sharing;
+  for (AlBuffer* b : device->buffers)
+    if (b->data == data) {
+      if (b->playing()) return false;
+      sharing.push_back(b);
+    }
+  for (AlBuffer* b : sharing) {
+    alSourceStop(b->source);
+    alSourcei(b->source, AL_BUFFER, 0);
+  }
+  clearErrors();
+  alBufferData(data->name, data->format, data->bytes.data(), ALsizei(data->bytes.size()), data->rate);
+  bool ok = alGetError() == AL_NO_ERROR;
+  for (AlBuffer* b : sharing) alSourcei(b->source, AL_BUFFER, ALint(data->name));
+  data->dirty = !ok;
+  return ok;
+}
+
+sd8Result AlBuffer::Write(uint32_t offset, const void* bytes, uint32_t count) {
+  if (primary()) return SD8_ERR_INVALIDCALL;
+  if (!bytes || offset >= desc.bytes) return SD8_ERR_INVALIDPARAM;
+  sd8RingCopy(data->bytes.data(), desc.bytes, offset, bytes, count);
+  data->dirty = true;
+  upload();
+  return SD8_OK;
+}
+
+sd8Result AlBuffer::Play(uint32_t flags) {
+  if (primary()) return (flags & SD8_PLAY_LOOPING) ? SD8_OK : SD8_ERR_INVALIDPARAM;
+  looping = (flags & SD8_PLAY_LOOPING) != 0;
+  alSourcei(source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+  if (playing()) return SD8_OK;
+  upload();
+  clearErrors();
+  alSourcei(source, AL_BYTE_OFFSET, ALint(cursor));
+  alSourcePlay(source);
+  cursor = 0;  // a play that runs to its end leaves the cursor at the start
+  return alGetError() == AL_NO_ERROR ? SD8_OK : SD8_ERR_GENERIC;
+}
+
+sd8Result AlBuffer::Stop() {
+  if (primary()) return SD8_OK;
+  if (playing()) {
+    ALint at = 0;
+    alGetSourcei(source, AL_BYTE_OFFSET, &at);
+    cursor = uint32_t(std::max(at, 0));
+  }
+  alSourceStop(source);
+  looping = false;
+  alSourcei(source, AL_LOOPING, AL_FALSE);
+  return SD8_OK;
+}
+
+sd8Result AlBuffer::SetCurrentPosition(uint32_t byte) {
+  if (primary()) return SD8_ERR_INVALIDCALL;
+  if (byte >= desc.bytes) return SD8_ERR_INVALIDPARAM;
+  byte -= byte % desc.format.blockAlign;
+  if (playing()) alSourcei(source, AL_BYTE_OFFSET, ALint(byte));
+  else cursor = byte;
+  return SD8_OK;
+}
+
+sd8Result AlBuffer::GetCurrentPosition(uint32_t* byte) {
+  if (!byte) return SD8_ERR_INVALIDPARAM;
+  *byte = cursor;
+  if (!primary() && playing()) {
+    ALint at = 0;
+    alGetSourcei(source, AL_BYTE_OFFSET, &at);
+    *byte = uint32_t(std::max(at, 0));
+  }
+  return SD8_OK;
+}
+
+sd8Result AlBuffer::GetStatus(uint32_t* status) {
+  if (!status) return SD8_ERR_INVALIDPARAM;
+  if (primary()) {
+    *status = SD8_STATUS_PLAYING | SD8_STATUS_LOOPING;
+    return SD8_OK;
+  }
+  bool on = playing();
+  *status = (on ? SD8_STATUS_PLAYING : 0u) | (on && looping ? SD8_STATUS_LOOPING : 0u);
+  return SD8_OK;
+}
+
+sd8Result AlBuffer::SetVolume(int32_t value) {
+  if (!(desc.flags & SD8_BUF_CTRLVOLUME)) return SD8_ERR_INVALIDCALL;
+  if (value < SD8_VOLUME_MIN || value > SD8_VOLUME_MAX) return SD8_ERR_INVALIDPARAM;
+  if (primary()) {
+    device->masterVolume = value;
+    alListenerf(AL_GAIN, sd8GainOf(value));
+    return SD8_OK;
+  }
+  volume = value;
+  applyGain();
+  return SD8_OK;
+}
+
+sd8Result AlBuffer::GetVolume(int32_t* value) {
+  if (!value) return SD8_ERR_INVALIDPARAM;
+  *value = primary() ? device->masterVolume : volume;
+  return SD8_OK;
+}
+
+sd8Result AlBuffer::SetPan(int32_t value) {
+  if (!(desc.flags & SD8_BUF_CTRLPAN) || primary()) return SD8_ERR_INVALIDCALL;
+  if (value < SD8_PAN_LEFT || value > SD8_PAN_RIGHT) return SD8_ERR_INVALIDPARAM;
+  pan = value;
+  applySource();
+  return SD8_OK;
+}
+
+sd8Result AlBuffer::SetFormat(const sd8WaveFormat& format) {
+  if (!primary()) return SD8_ERR_INVALIDCALL;
+  if (!sd8ValidPcm(format)) return SD8_ERR_INVALIDPARAM;
+  // The mix keeps the rate the device opened with; sounds keep their pitch.
+  primaryFormat = format;
+  return SD8_OK;
+}
+
+sd8Result AlBuffer::GetFormat(sd8WaveFormat* format) {
+  if (!format) return SD8_ERR_INVALIDPARAM;
+  *format = primary() ? primaryFormat : desc.format;
+  return SD8_OK;
+}
+
+sd8Result AlBuffer::SetReverb(int32_t preset) {
+  if (!(desc.flags & SD8_BUF_CTRLFX) || primary() || playing()) return SD8_ERR_INVALIDCALL;
+  if (preset != SD8_REVERB_NONE && (preset < 0 || preset >= SD8_REVERB_PRESETS)) return SD8_ERR_INVALIDPARAM;
+  if (preset == reverb) return SD8_OK;
+  ALuint slot = AL_EFFECTSLOT_NULL;
+  if (preset != SD8_REVERB_NONE && !device->takeReverb(preset, &slot)) return SD8_ERR_UNSUPPORTED;
+  alSource3i(source, AL_AUXILIARY_SEND_FILTER, ALint(slot), 0, AL_FILTER_NULL);
+  if (reverb != SD8_REVERB_NONE) device->dropReverb(reverb);
+  reverb = preset;
+  return SD8_OK;
+}
+
+template <typename F>
+sd8Result AlBuffer::set3D(int32_t apply, F&& change) {
+  if (!has3D()) return SD8_ERR_INVALIDCALL;
+  if (apply != SD8_IMMEDIATE && apply != SD8_DEFERRED) return SD8_ERR_INVALIDPARAM;
+  change(pending);
+  if (apply == SD8_IMMEDIATE) {
+    change(applied);
+    applySource();
+  }
+  return SD8_OK;
+}
+
+sd8Result AlBuffer::SetMode(int32_t mode, int32_t apply) {
+  if (mode < SD8_3D_NORMAL || mode > SD8_3D_DISABLE) return SD8_ERR_INVALIDPARAM;
+  return set3D(apply, [&](Shadow3D& s) { s.mode = mode; });
+}
+
+sd8Result AlBuffer::SetPosition(float x, float y, float z, int32_t apply) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return SD8_ERR_INVALIDPARAM;
+  return set3D(apply, [&](Shadow3D& s) { s.position = {x, y, z}; });
+}
+
+sd8Result AlBuffer::SetVelocity(float x, float y, float z, int32_t apply) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return SD8_ERR_INVALIDPARAM;
+  return set3D(apply, [&](Shadow3D& s) { s.velocity = {x, y, z}; });
+}
+
+sd8Result AlBuffer::SetMinDistance(float distance, int32_t apply) {
+  if (!(distance > 0.0f) || !std::isfinite(distance)) return SD8_ERR_INVALIDPARAM;
+  return set3D(apply, [&](Shadow3D& s) { s.minDistance = distance; });
+}
+
+sd8Result AlBuffer::SetMaxDistance(float distance, int32_t apply) {
+  if (!(distance > 0.0f) || !std::isfinite(distance)) return SD8_ERR_INVALIDPARAM;
+  return set3D(apply, [&](Shadow3D& s) { s.maxDistance = distance; });
+}
+
+sd8Result AlBuffer::SetConeAngles(uint32_t inside, uint32_t outside, int32_t apply) {
+  if (inside > 360 || outside > 360) return SD8_ERR_INVALIDPARAM;
+  return set3D(apply, [&](Shadow3D& s) {
+    s.coneInside = inside;
+    s.coneOutside = outside;
+  });
+}
+
+sd8Result AlBuffer::SetConeOutsideVolume(int32_t value, int32_t apply) {
+  if (value < SD8_VOLUME_MIN || value > SD8_VOLUME_MAX) return SD8_ERR_INVALIDPARAM;
+  return set3D(apply, [&](Shadow3D& s) { s.coneOutsideVolume = value; });
+}
+
+sd8Result AlBuffer::SetConeOrientation(float x, float y, float z, int32_t apply) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return SD8_ERR_INVALIDPARAM;
+  return set3D(apply, [&](Shadow3D& s) { s.coneOrientation = {x, y, z}; });
+}
+
+void AlBuffer::applyGain() {
+  float gain = sd8GainOf(volume);
+  // Silence beyond the maximum distance, as a buffer muted there.
+  if (has3D() && (desc.flags & SD8_BUF_MUTE3DATMAX) && applied.mode != SD8_3D_DISABLE) {
+    sd8Vector p = applied.position;
+    if (applied.mode == SD8_3D_NORMAL) {
+      const sd8Vector& l = device->listener.applied.position;
+      p = {p.x - l.x, p.y - l.y, p.z - l.z};
+    }
+    float d = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    if (d > applied.maxDistance) gain = 0.0f;
+  }
+  alSourcef(source, AL_GAIN, gain);
+}
+
+void AlBuffer::applySource() {
+  if (primary()) return;
+  if (!has3D()) {
+    // Pan as a place on the unit circle around the head, -90 to 90 degrees.
+    double angle = double(pan) / SD8_PAN_RIGHT * (M_PI / 2);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+    alVector(source, AL_POSITION, {float(std::sin(angle)), 0.0f, float(std::cos(angle))});
+    alVector(source, AL_VELOCITY, {0, 0, 0});
+    applyGain();
+    return;
+  }
+  const Shadow3D& s = applied;
+  if (s.mode == SD8_3D_DISABLE) {
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alVector(source, AL_POSITION, {0, 0, 0});
+    alVector(source, AL_VELOCITY, {0, 0, 0});
+  } else {
+    alSourcei(source, AL_SOURCE_RELATIVE, s.mode == SD8_3D_HEADRELATIVE ? AL_TRUE : AL_FALSE);
+    alVector(source, AL_POSITION, s.position);
+    alVector(source, AL_VELOCITY, s.velocity);
+  }
+  alSourcef(source, AL_REFERENCE_DISTANCE, s.minDistance);
+  alSourcef(source, AL_MAX_DISTANCE, std::max(s.maxDistance, s.minDistance));
+  // The device's rolloff is the listener's; OpenAL's is each source's.
+  alSourcef(source, AL_ROLLOFF_FACTOR, device->listener.applied.rolloffFactor);
+  alSourcef(source, AL_CONE_INNER_ANGLE, float(s.coneInside));
+  alSourcef(source, AL_CONE_OUTER_ANGLE, float(s.coneOutside));
+  alSourcef(source, AL_CONE_OUTER_GAIN, sd8GainOf(s.coneOutsideVolume));
+  alVector(source, AL_DIRECTION, s.coneOrientation);
+  applyGain();
+}
+
+// ---- Listener ----------------------------------------------------------------
+
+sd8Result AlListener::GetAllParameters(sd8ListenerParams* params) {
+  if (!params) return SD8_ERR_INVALIDPARAM;
+  *params = pending;
+  return SD8_OK;
+}
+
+void AlListener::applyListener() {
+  const sd8ListenerParams& p = applied;
+  alListener3f(AL_POSITION, p.position.x, p.position.y, -p.position.z);
+  alListener3f(AL_VELOCITY, p.velocity.x, p.velocity.y, -p.velocity.z);
+  const ALfloat orientation[6] = {p.front.x, p.front.y, -p.front.z, p.top.x, p.top.y, -p.top.z};
+  alListenerfv(AL_ORIENTATION, orientation);
+  alSpeedOfSound(kSpeedOfSound / p.distanceFactor);
+  alDopplerFactor(p.dopplerFactor);
+}
+
+void AlListener::applyAll() {
+  applyListener();
+  // Rolloff and the mute beyond the maximum hang on every source.
+  for (AlBuffer* b : device->buffers) b->applySource();
+}
+
+sd8Result AlListener::SetAllParameters(const sd8ListenerParams& params, int32_t apply) {
+  if (!sd8ValidListener(params)) return SD8_ERR_INVALIDPARAM;
+  pending = params;
+  if (apply == SD8_IMMEDIATE) {
+    applied = params;
+    applyAll();
+  }
+  return SD8_OK;
+}
+
+sd8Result AlListener::SetDistanceFactor(float factor, int32_t apply) {
+  if (!(factor > 0.0f) || !std::isfinite(factor)) return SD8_ERR_INVALIDPARAM;
+  pending.distanceFactor = factor;
+  if (apply == SD8_IMMEDIATE) {
+    applied.distanceFactor = factor;
+    alSpeedOfSound(kSpeedOfSound / factor);
+  }
+  return SD8_OK;
+}
+
+sd8Result AlListener::SetRolloffFactor(float factor, int32_t apply) {
+  if (!(factor >= 0.0f && factor <= 10.0f)) return SD8_ERR_INVALIDPARAM;
+  pending.rolloffFactor = factor;
+  if (apply == SD8_IMMEDIATE) {
+    applied.rolloffFactor = factor;
+    for (AlBuffer* b : device->buffers)
+      if (b->has3D()) alSourcef(b->source, AL_ROLLOFF_FACTOR, factor);
+  }
+  return SD8_OK;
+}
+
+sd8Result AlListener::CommitDeferredSettings() {
+  // One mixer update for everything that changes.
+  alDeferUpdatesSOFT();
+  bool moved = memcmp(&applied, &pending, sizeof applied) != 0;
+  applied = pending;
+  if (moved) applyListener();
+  for (AlBuffer* b : device->buffers) {
+    bool changed = b->has3D() && !sameShadow(b->applied, b->pending);
+    if (changed) b->applied = b->pending;
+    if (changed || moved) b->applySource();
+  }
+  alProcessUpdatesSOFT();
+  return SD8_OK;
+}
+
+// ---- Device ------------------------------------------------------------------
+
+AlDevice::AlDevice(AlSystem* owner, ALCdevice* alcDevice, ALCcontext* alcContext)
+    : system(owner), alc(alcDevice), context(alcContext), listener(this) {
+  listener.applied = listener.pending = sd8DefaultListener();
+  efx = alcIsExtensionPresent(alc, "ALC_EXT_EFX") == ALC_TRUE;
+  alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+  listener.applyAll();
+}
+
+void AlDevice::Release() {
+  // Buffers the caller did not release go with the device.
+  for (AlBuffer* b : std::vector<AlBuffer*>(buffers)) delete b;
+  buffers.clear();
+  for (auto& r : reverbs) {
+    alDeleteAuxiliaryEffectSlots(1, &r.second.slot);
+    alDeleteEffects(1, &r.second.effect);
+  }
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(context);
+  alcCloseDevice(alc);
+  if (gCurrent == this) gCurrent = nullptr;
+  system->device = nullptr;
+  delete this;
+}
+
+sd8Result AlDevice::GetCaps(sd8Caps* caps) {
+  if (!caps) return SD8_ERR_INVALIDPARAM;
+  ALCint mono = 0;
+  alcGetIntegerv(alc, ALC_MONO_SOURCES, 1, &mono);
+  uint32_t used = uint32_t(buffers.size() - (primary ? 1 : 0));
+  caps->maxHwMixingAllBuffers = uint32_t(std::max(mono, 0));
+  caps->freeHwMixingAllBuffers = caps->maxHwMixingAllBuffers > used ? caps->maxHwMixingAllBuffers - used : 0;
+  caps->minSampleRate = 1000;
+  caps->maxSampleRate = 192000;
+  return SD8_OK;
+}
+
+sd8Result AlDevice::CreateBuffer(const sd8BufferDesc& desc, sd8Buffer** out) {
+  if (!out) return SD8_ERR_INVALIDPARAM;
+  *out = nullptr;
+  if (desc.flags & SD8_BUF_PRIMARY) {
+    if (primary) return SD8_ERR_INVALIDCALL;
+    primary = new AlBuffer(this, desc, nullptr);
+    buffers.push_back(primary);
+    *out = primary;
+    return SD8_OK;
+  }
+  sd8Result check = sd8CheckBufferDesc(desc);
+  if (check != SD8_OK) return check;
+  auto data = std::make_shared<AlData>();
+  data->bytes.assign(desc.bytes, desc.format.bitsPerSample == 8 ? 0x80 : 0);
+  data->format = alFormatOf(desc.format);
+  data->rate = ALsizei(desc.format.samplesPerSec);
+  clearErrors();
+  alGenBuffers(1, &data->name);
+  if (alGetError() != AL_NO_ERROR) return SD8_ERR_OUTOFMEMORY;
+  auto* b = new AlBuffer(this, desc, std::move(data));
+  alGenSources(1, &b->source);
+  if (alGetError() != AL_NO_ERROR) {
+    b->source = 0;
+    delete b;
+    return SD8_ERR_OUTOFMEMORY;
+  }
+  buffers.push_back(b);
+  b->upload();
+  alSourcei(b->source, AL_BUFFER, ALint(b->data->name));
+  b->applySource();
+  *out = b;
+  return SD8_OK;
+}
+
+sd8Result AlDevice::DuplicateBuffer(sd8Buffer* source, sd8Buffer** out) {
+  if (!out) return SD8_ERR_INVALIDPARAM;
+  *out = nullptr;
+  auto found = std::find(buffers.begin(), buffers.end(), source);
+  if (!source || found == buffers.end()) return SD8_ERR_INVALIDPARAM;
+  auto* from = *found;
+  if (from->primary()) return SD8_ERR_INVALIDCALL;
+  clearErrors();
+  auto* b = new AlBuffer(this, from->desc, from->data);
+  alGenSources(1, &b->source);
+  if (alGetError() != AL_NO_ERROR) {
+    b->source = 0;
+    delete b;
+    return SD8_ERR_OUTOFMEMORY;
+  }
+  buffers.push_back(b);
+  b->volume = from->volume;
+  b->pan = from->pan;
+  b->applied = b->pending = from->applied;
+  from->upload();
+  alSourcei(b->source, AL_BUFFER, ALint(b->data->name));
+  b->applySource();
+  *out = b;
+  return SD8_OK;
+}
+
+sd8Result AlDevice::GetListener(sd8Listener** out) {
+  if (!out) return SD8_ERR_INVALIDPARAM;
+  bool ready = primary && (primary->desc.flags & SD8_BUF_CTRL3D);
+  *out = ready ? &listener : nullptr;
+  return ready ? SD8_OK : SD8_ERR_INVALIDCALL;
+}
+
+bool AlDevice::takeReverb(int32_t preset, ALuint* slot) {
+  if (!efx) return false;
+  auto found = reverbs.find(preset);
+  if (found != reverbs.end()) {
+    found->second.users++;
+    *slot = found->second.slot;
+    return true;
+  }
+  EFXEAXREVERBPROPERTIES r = kReverbPresets[preset];
+  if (preset == kStoneCorridor) r.flGain = 1.0f;
+  AlReverbSlot s;
+  clearErrors();
+  alGenEffects(1, &s.effect);
+  alGenAuxiliaryEffectSlots(1, &s.slot);
+  if (alGetError() != AL_NO_ERROR) return false;
+  alEffecti(s.effect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
+  if (alGetError() == AL_NO_ERROR) {
+    alEffectf(s.effect, AL_EAXREVERB_DENSITY, r.flDensity);
+    alEffectf(s.effect, AL_EAXREVERB_DIFFUSION, r.flDiffusion);
+    alEffectf(s.effect, AL_EAXREVERB_GAIN, r.flGain);
+    alEffectf(s.effect, AL_EAXREVERB_GAINHF, r.flGainHF);
+    alEffectf(s.effect, AL_EAXREVERB_GAINLF, r.flGainLF);
+    alEffectf(s.effect, AL_EAXREVERB_DECAY_TIME, r.flDecayTime);
+    alEffectf(s.effect, AL_EAXREVERB_DECAY_HFRATIO, r.flDecayHFRatio);
+    alEffectf(s.effect, AL_EAXREVERB_DECAY_LFRATIO, r.flDecayLFRatio);
+    alEffectf(s.effect, AL_EAXREVERB_REFLECTIONS_GAIN, r.flReflectionsGain);
+    alEffectf(s.effect, AL_EAXREVERB_REFLECTIONS_DELAY, r.flReflectionsDelay);
+    alEffectfv(s.effect, AL_EAXREVERB_REFLECTIONS_PAN, r.flReflectionsPan);
+    alEffectf(s.effect, AL_EAXREVERB_LATE_REVERB_GAIN, r.flLateReverbGain);
+    alEffectf(s.effect, AL_EAXREVERB_LATE_REVERB_DELAY, r.flLateReverbDelay);
+    alEffectfv(s.effect, AL_EAXREVERB_LATE_REVERB_PAN, r.flLateReverbPan);
+    alEffectf(s.effect, AL_EAXREVERB_ECHO_TIME, r.flEchoTime);
+    alEffectf(s.effect, AL_EAXREVERB_ECHO_DEPTH, r.flEchoDepth);
+    alEffectf(s.effect, AL_EAXREVERB_MODULATION_TIME, r.flModulationTime);
+    alEffectf(s.effect, AL_EAXREVERB_MODULATION_DEPTH, r.flModulationDepth);
+    alEffectf(s.effect, AL_EAXREVERB_AIR_ABSORPTION_GAINHF, r.flAirAbsorptionGainHF);
+    alEffectf(s.effect, AL_EAXREVERB_HFREFERENCE, r.flHFReference);
+    alEffectf(s.effect, AL_EAXREVERB_LFREFERENCE, r.flLFReference);
+    alEffectf(s.effect, AL_EAXREVERB_ROOM_ROLLOFF_FACTOR, r.flRoomRolloffFactor);
+    alEffecti(s.effect, AL_EAXREVERB_DECAY_HFLIMIT, r.iDecayHFLimit);
+  } else {
+    // Without EAX reverb, the standard one with the same values.
+    clearErrors();
+    alEffecti(s.effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+    alEffectf(s.effect, AL_REVERB_DENSITY, r.flDensity);
+    alEffectf(s.effect, AL_REVERB_DIFFUSION, r.flDiffusion);
+    alEffectf(s.effect, AL_REVERB_GAIN, r.flGain);
+    alEffectf(s.effect, AL_REVERB_GAINHF, r.flGainHF);
+    alEffectf(s.effect, AL_REVERB_DECAY_TIME, r.flDecayTime);
+    alEffectf(s.effect, AL_REVERB_DECAY_HFRATIO, r.flDecayHFRatio);
+    alEffectf(s.effect, AL_REVERB_REFLECTIONS_GAIN, r.flReflectionsGain);
+    alEffectf(s.effect, AL_REVERB_REFLECTIONS_DELAY, r.flReflectionsDelay);
+    alEffectf(s.effect, AL_REVERB_LATE_REVERB_GAIN, r.flLateReverbGain);
+    alEffectf(s.effect, AL_REVERB_LATE_REVERB_DELAY, r.flLateReverbDelay);
+    alEffectf(s.effect, AL_REVERB_AIR_ABSORPTION_GAINHF, r.flAirAbsorptionGainHF);
+    alEffectf(s.effect, AL_REVERB_ROOM_ROLLOFF_FACTOR, r.flRoomRolloffFactor);
+    alEffecti(s.effect, AL_REVERB_DECAY_HFLIMIT, r.iDecayHFLimit);
+  }
+  alAuxiliaryEffectSloti(s.slot, AL_EFFECTSLOT_EFFECT, ALint(s.effect));
+  if (alGetError() != AL_NO_ERROR) {
+    alDeleteAuxiliaryEffectSlots(1, &s.slot);
+    alDeleteEffects(1, &s.effect);
+    return false;
+  }
+  s.users = 1;
+  reverbs[preset] = s;
+  *slot = s.slot;
+  return true;
+}
+
+void AlDevice::dropReverb(int32_t preset) {
+  auto found = reverbs.find(preset);
+  if (found == reverbs.end() || --found->second.users > 0) return;
+  alDeleteAuxiliaryEffectSlots(1, &found->second.slot);
+  alDeleteEffects(1, &found->second.effect);
+  reverbs.erase(found);
+}
+
+// ---- System ------------------------------------------------------------------
+
+void AlSystem::Release() {
+  if (device) device->Release();
+  delete this;
+}
+
+sd8Result AlSystem::EnumDevices(std::vector<sd8DeviceInfo>* out) {
+  if (!out) return SD8_ERR_INVALIDPARAM;
+  out->clear();
+  sd8DeviceInfo first;
+  first.primary = true;
+  first.module = "OpenAL Soft";
+  if (rate) {
+    first.name = "Loopback";
+    out->push_back(first);
+    return SD8_OK;
+  }
+  bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+  const ALCchar* def =
+      alcGetString(nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
+  first.name = def && *def ? def : "Default sound device";
+  out->push_back(first);
+  for (const std::string& name :
+       namesOf(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER))) {
+    sd8DeviceInfo d;
+    d.name = name;
+    d.module = "OpenAL Soft";
+    guidOf(name, d.guid);
+    out->push_back(d);
+  }
+  return SD8_OK;
+}
+
+sd8Result AlSystem::CreateDevice(const uint8_t* guid, sd8Device** out) {
+  if (!out) return SD8_ERR_INVALIDPARAM;
+  *out = nullptr;
+  // One OpenAL context is current in a process: one device at a time.
+  if (device || gCurrent) return SD8_ERR_ALLOCATED;
+  ALCdevice* alc = nullptr;
+  std::vector<ALCint> attrs = {ALC_MONO_SOURCES, kMonoSources, ALC_STEREO_SOURCES, kStereoSources};
+  if (rate) {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return SD8_ERR_UNSUPPORTED;
+    alc = alcLoopbackOpenDeviceSOFT(nullptr);
+    if (!alc) return SD8_ERR_NODRIVER;
+    // Plain float stereo: no head-related filters, no dither and no limiter,
+    // so that what is rendered is the mix itself (silence is exactly 0).
+    attrs.insert(attrs.end(),
+                 {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY,
+                  ALCint(rate), ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
+  } else {
+    std::string name;
+    if (guid) {
+      std::vector<sd8DeviceInfo> list;
+      EnumDevices(&list);
+      auto found = std::find_if(list.begin(), list.end(),
+                                [&](const sd8DeviceInfo& d) { return !d.primary && !memcmp(d.guid, guid, 16); });
+      if (found == list.end()) return SD8_ERR_NODRIVER;
+      name = found->name;
+    }
+    alc = alcOpenDevice(guid ? name.c_str() : nullptr);
+    if (!alc) return SD8_ERR_NODRIVER;
+    attrs.insert(attrs.end(), {ALC_FREQUENCY, kOutputRate});
+  }
+  attrs.push_back(0);
+  ALCcontext* context = alcCreateContext(alc, attrs.data());
+  if (!context || !alcMakeContextCurrent(context)) {
+    if (context) alcDestroyContext(context);
+    alcCloseDevice(alc);
+    return SD8_ERR_GENERIC;
+  }
+  device = new AlDevice(this, alc, context);
+  gCurrent = device;
+  *out = device;
+  return SD8_OK;
+}
+
+}  // namespace
+
+// ---- Public functions --------------------------------------------------------
+
+sd8System* sd8CreateSystem() { return new AlSystem(0); }
+
+sd8System* sd8CreateLoopbackSystem(uint32_t rate) {
+  return rate >= 8000 && rate <= 192000 ? new AlSystem(rate) : nullptr;
+}
+
+sd8Result sd8LoopbackRender(sd8System* system, float* frames, uint32_t count) {
+  auto* s = dynamic_cast<AlSystem*>(system);
+  if (!s || !s->rate || !s->device || (!frames && count)) return SD8_ERR_INVALIDCALL;
+  alcRenderSamplesSOFT(s->device->alc, frames, ALCsizei(count));
+  return SD8_OK;
+}
+
+bool sd8SharedContextCurrent() { return gCurrent != nullptr; }

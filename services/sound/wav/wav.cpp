@@ -1,0 +1,1 @@
+#include "services/sound/wav/wav.h"
