@@ -40,14 +40,14 @@ enum Node : int32_t {
   N_AI_SURFACES = 13,
   NODES = 14
 };
-constexpr const char* kNodeNames[NODES] = {
-    "car_motor",     "car_motor_b",    "car_motor_h",    "car_motor_2",  "car_motor_b_2",
-    "car_motor_h_2", "car_suspension", "car_CDT&Boost",  "car_Surfaces", "car_motor_ws",
-    "car_motor_b_ws", "car_motor_h_ws", "carAI_motor",   "carAI_Surfaces"};
-
-// States each channel must have to be driven.
-constexpr int32_t kExpected[SLOTS] = {7, 3, 3, 7, 18, 3};
-constexpr int32_t AI_MOTOR_STATES = 1, AI_SURFACE_STATES = 4;
+// The nodes and the states each must have to be driven.
+constexpr const carSOUND_NODE* kNodes = CAR_SOUND_NODES;
+static_assert(CAR_SOUND_NODE_COUNT == NODES);
+// By slot of a player's car (the nodes of type 0 stand for their types).
+constexpr int32_t kExpected[SLOTS] = {kNodes[N_MOTOR].states,      kNodes[N_MOTOR2].states,
+                                      kNodes[N_SUSPENSION].states, kNodes[N_HITS].states,
+                                      kNodes[N_SURFACES].states,   kNodes[N_SPIN].states};
+constexpr int32_t AI_MOTOR_STATES = kNodes[N_AI_MOTOR].states, AI_SURFACE_STATES = kNodes[N_AI_SURFACES].states;
 
 // Motor modes.
 enum Mode : int32_t { IDLE = 0, STARTING = 1, DRIVING = 2, SLOWING = 3, ROLLING = 4 };
@@ -442,7 +442,7 @@ void carSoundInit() {
   if (!snmChannelIsInit()) return;
   modOBJECT* root = modGetDBRoot();
   if (!root) return;
-  for (int32_t i = 0; i < NODES; ++i) g_nodes[i] = modFindName(root, kNodeNames[i], MOD_SNDCHANNEL, 0);
+  for (int32_t i = 0; i < NODES; ++i) g_nodes[i] = modFindName(root, kNodes[i].name, MOD_SNDCHANNEL, 0);
 }
 
 void carSoundTerm() {

@@ -722,7 +722,7 @@ bool mkdataWriteAll(const char* folder) {
                   writeGamelibData(out) && writeScripts(out) && writeFaces(out) && writeWorldTuning(out) &&
                   writeFlareTuning(out) && writeInterface(out) && writeLayout(out) && writeTrackMaps(out) &&
                   // after the main database, to which it adds texture nodes
-                  writeFonts(out);
+                  writeFonts(out) && writeSounds(out);
   if (ownDatabase) modTerm();
   return ok;
 }
