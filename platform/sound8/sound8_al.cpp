@@ -118,7 +118,7 @@ class AlListener final : public sd8Listener {
   sd8Result SetRolloffFactor(float factor, int32_t apply) override;
   sd8Result CommitDeferredSettings() override;
   void applyListener();
-  void applyAll();
+  void applyAll(float oldRolloff);
 
   AlDevice* device;
   sd8ListenerParams applied{}, pending{};
@@ -532,18 +532,25 @@ void AlListener::applyListener() {
   alDopplerFactor(p.dopplerFactor);
 }
 
-void AlListener::applyAll() {
+void AlListener::applyAll(float oldRolloff) {
   applyListener();
-  // Rolloff and the mute beyond the maximum hang on every source.
-  for (AlBuffer* b : device->buffers) b->applySource();
+  // The 3D sources carry the rolloff and, for the mute beyond their maximum
+  // distance, a gain that depends on where the listener is.
+  bool rolloff = oldRolloff != applied.rolloffFactor;
+  for (AlBuffer* b : device->buffers)
+    if (b->has3D()) {
+      if (rolloff) alSourcef(b->source, AL_ROLLOFF_FACTOR, applied.rolloffFactor);
+      b->applyGain();
+    }
 }
 
 sd8Result AlListener::SetAllParameters(const sd8ListenerParams& params, int32_t apply) {
   if (!sd8ValidListener(params)) return SD8_ERR_INVALIDPARAM;
   pending = params;
   if (apply == SD8_IMMEDIATE) {
+    float oldRolloff = applied.rolloffFactor;
     applied = params;
-    applyAll();
+    applyAll(oldRolloff);
   }
   return SD8_OK;
 }
@@ -573,13 +580,16 @@ sd8Result AlListener::CommitDeferredSettings() {
   // One mixer update for everything that changes.
   alDeferUpdatesSOFT();
   bool moved = memcmp(&applied, &pending, sizeof applied) != 0;
+  float oldRolloff = applied.rolloffFactor;
   applied = pending;
-  if (moved) applyListener();
-  for (AlBuffer* b : device->buffers) {
-    bool changed = b->has3D() && !sameShadow(b->applied, b->pending);
-    if (changed) b->applied = b->pending;
-    if (changed || moved) b->applySource();
-  }
+  std::vector<AlBuffer*> changed;
+  for (AlBuffer* b : device->buffers)
+    if (b->has3D() && !sameShadow(b->applied, b->pending)) {
+      b->applied = b->pending;
+      changed.push_back(b);
+    }
+  if (moved) applyAll(oldRolloff);
+  for (AlBuffer* b : changed) b->applySource();
   alProcessUpdatesSOFT();
   return SD8_OK;
 }
@@ -591,7 +601,7 @@ AlDevice::AlDevice(AlSystem* owner, ALCdevice* alcDevice, ALCcontext* alcContext
   listener.applied = listener.pending = sd8DefaultListener();
   efx = alcIsExtensionPresent(alc, "ALC_EXT_EFX") == ALC_TRUE;
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-  listener.applyAll();
+  listener.applyListener();
 }
 
 void AlDevice::Release() {
@@ -804,8 +814,9 @@ sd8Result AlSystem::EnumDevices(std::vector<sd8DeviceInfo>* out) {
 sd8Result AlSystem::CreateDevice(const uint8_t* guid, sd8Device** out) {
   if (!out) return SD8_ERR_INVALIDPARAM;
   *out = nullptr;
-  // One OpenAL context is current in a process: one device at a time.
-  if (device || gCurrent) return SD8_ERR_ALLOCATED;
+  // One OpenAL context is current in a process: one device at a time. Not
+  // "allocated": that answer would have the game ask the player to retry.
+  if (device || gCurrent) return SD8_ERR_INVALIDCALL;
   ALCdevice* alc = nullptr;
   std::vector<ALCint> attrs = {ALC_MONO_SOURCES, kMonoSources, ALC_STEREO_SOURCES, kStereoSources};
   if (rate) {

@@ -150,8 +150,8 @@ TEST_F(Snd8LoopbackTest, SixDecibelsDownHalvesTheAmplitude) {
   EXPECT_EQ(levels().both(), 0.0);
 }
 
-// Inverse clamped distance with rolloff 1: min / (min + (d - min)) = 1/2 at
-// twice the minimum, full inside it; beyond the maximum nothing at all.
+// Inverse clamped distance: min / (min + rolloff x (d - min)), full inside
+// the minimum; beyond the maximum nothing at all.
 TEST_F(Snd8LoopbackTest, DistanceLawAndSilenceBeyondTheMaximum) {
   snd8BUFFER* b = make(sine(22050, 441, 0.5), 22050, 1);
   ASSERT_EQ(snd8Buffer3DSetDistances(b, 2.0f, 20.0f, 1), 1);
@@ -162,6 +162,11 @@ TEST_F(Snd8LoopbackTest, DistanceLawAndSilenceBeyondTheMaximum) {
   ASSERT_GT(inside, 0.03);
   place(b, {0, 0, 4});
   EXPECT_NEAR(levels().both() / inside, 0.5, 0.01);
+  // The listener's rolloff of 0.25 reaches the source: 2 / (2 + 0.25 x 8) at 10.
+  ASSERT_EQ(snd8SetRolloff(0.25f), 1);
+  place(b, {0, 0, 10});
+  EXPECT_NEAR(levels().both() / inside, 0.5, 0.01);
+  ASSERT_EQ(snd8SetRolloff(1.0f), 1);
   place(b, {0, 0, 30});
   EXPECT_EQ(levels().both(), 0.0);
   // Deferred: the listener walks up to it, heard once committed.

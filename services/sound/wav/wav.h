@@ -21,16 +21,20 @@
 
 enum wavResult : int32_t {
   WAV_OK = 0,
-  WAV_ERR_OPEN = 1,       // the file cannot be read or written
-  WAV_ERR_NOT_WAVE = 2,   // no "RIFF" ... "WAVE" header
-  WAV_ERR_NO_FORMAT = 3,  // no "fmt " chunk before the data
-  WAV_ERR_NOT_PCM = 4,    // a format tag other than PCM
-  WAV_ERR_CHANNELS = 5,   // not 1 or 2 channels
-  WAV_ERR_BITS = 6,       // not 8 or 16 bits
-  WAV_ERR_BLOCK = 7,      // block align is not channels x bytes, or a rate of 0
-  WAV_ERR_NO_DATA = 8,    // no "data" chunk, or not one whole frame in it
-  WAV_ERR_TRUNCATED = 9,  // a chunk header cut by the end of the file
+  WAV_ERR_OPEN = 1,           // the file cannot be read or written
+  WAV_ERR_NOT_WAVE = 2,       // no "RIFF" ... "WAVE" header
+  WAV_ERR_NO_FORMAT = 3,      // no "fmt " chunk before the data
+  WAV_ERR_NOT_PCM = 4,        // a format tag other than PCM
+  WAV_ERR_CHANNELS = 5,       // not 1 or 2 channels
+  WAV_ERR_BITS = 6,           // not 8 or 16 bits
+  WAV_ERR_BLOCK = 7,          // block align is not channels x bytes
+  WAV_ERR_NO_DATA = 8,        // no "data" chunk, or not one whole frame in it
+  WAV_ERR_TRUNCATED = 9,      // the "fmt " chunk cut by the end of the file
+  WAV_ERR_SHORT_FORMAT = 10,  // a "fmt " chunk of fewer than 14 bytes
+  WAV_ERR_RATE = 11,          // a sample rate outside 1000..192000 Hz
+  WAV_ERR_TOO_BIG = 12,       // a file beyond WAV_MAX_FILE bytes
 };
+constexpr size_t WAV_MAX_FILE = size_t(1) << 30;
 const char* wavResultText(int32_t result);  // never null
 
 struct wavSOUND {
