@@ -70,6 +70,8 @@ class Snm : public ::testing::Test {
     snmSet3DEnabled(1);
     snmSetQuality(2);
     snmSetAvailable(1);
+    // The update's first call only starts its clock.
+    snmUpdate(0, 0, nullptr, nullptr, 0.0f);
   }
   void TearDown() override {
     snmChannelTerm();
