@@ -22,11 +22,17 @@
 #include "gamelib/vekgame.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
+#include "platform/win/winclock.h"
 #include "services/sound/snm.h"
+#include "services/sound/wav/wav.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <strings.h>
+#include <string>
+#include <vector>
 
 // ---- state -----------------------------------------------------------------
 
@@ -46,6 +52,17 @@ int32_t g_backgroundCount = 0;
 int32_t g_groundNoise = -1;
 r3dM g_previous{};
 bool g_havePrevious = false;
+
+// The capture: the mix rendered by the loopback device at the pace of the
+// real clock, written as a WAV file at the end.
+constexpr uint32_t CAPTURE_RATE = 44100;
+constexpr size_t CAPTURE_MAX_FRAMES = size_t(CAPTURE_RATE) * 600;  // ten minutes
+sd8System* g_capture = nullptr;
+std::string g_capturePath;
+std::vector<int16_t> g_captured;  // left, right
+std::vector<float> g_rendered;
+uint32_t g_captureTime = 0;
+uint64_t g_captureDue = 0;  // frames owed by the clock, x 1000
 
 // ---- internal functions ----------------------------------------------------
 
@@ -269,6 +286,58 @@ void loadTables() {
   }
 }
 
+void captureStart() {
+  const char* path = std::getenv(GMS_CAPTURE_ENV);
+  if (!path || !path[0] || !gmcIsDevMode() || g_capture) return;
+  g_capture = sd8CreateLoopbackSystem(CAPTURE_RATE);
+  if (!g_capture || !snd8UseSystem(g_capture)) {
+    vekError("sound capture: no loopback device");
+    if (g_capture) g_capture->Release();
+    g_capture = nullptr;
+    return;
+  }
+  g_capturePath = path;
+  g_captured.clear();
+  g_captureTime = winTimeMs();
+  g_captureDue = 0;
+}
+
+void captureFrame() {
+  if (!g_capture || !snd8IsOpen()) return;
+  const uint32_t now = winTimeMs();
+  g_captureDue += uint64_t(now - g_captureTime) * CAPTURE_RATE;
+  g_captureTime = now;
+  const size_t frames = size_t(g_captureDue / 1000);
+  g_captureDue %= 1000;
+  const size_t room = CAPTURE_MAX_FRAMES - std::min(CAPTURE_MAX_FRAMES, g_captured.size() / 2);
+  const size_t n = std::min(frames, room);
+  if (n == 0) return;
+  g_rendered.resize(n * 2);
+  if (sd8LoopbackRender(g_capture, g_rendered.data(), uint32_t(n)) != SD8_OK) return;
+  for (float v : g_rendered)
+    g_captured.push_back(int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)));
+}
+
+// Written while the device is still open; the machine's output is the
+// layer's choice again afterwards.
+void captureEnd() {
+  if (!g_capture) return;
+  captureFrame();
+  const sd8WaveFormat format = wavPcmFormat(CAPTURE_RATE, 2, 16);
+  if (wavWriteFile(g_capturePath, format, reinterpret_cast<const uint8_t*>(g_captured.data()),
+                   g_captured.size() * sizeof(int16_t)) != WAV_OK)
+    vekError("sound capture: cannot write %s", g_capturePath.c_str());
+  g_captured.clear();
+  g_captured.shrink_to_fit();
+}
+
+void captureRelease() {
+  if (!g_capture) return;
+  snd8UseSystem(nullptr);
+  g_capture->Release();
+  g_capture = nullptr;
+}
+
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -282,7 +351,8 @@ int32_t gmsSoundInit(const gmsSOUNDINIT* init, const snd8DRIVER* driver, const c
   bool up = false;
   if (driver && init) {
     for (;;) {
-      const int32_t r = snd8Open(driver, init->distanceFactor, 1, 0);
+      // Effects on: the cars' tunnel reverb needs buffers with effect control.
+      const int32_t r = snd8Open(driver, init->distanceFactor, 1, 1);
       if (r == SND8_OPEN_BUSY) {
         const char* q = busyQuestion ? busyQuestion : "Sound system is in use. Try again?";
         if (vekQuestionBox("%s", q) == VEK_IDYES) continue;
@@ -323,6 +393,7 @@ int32_t gmsSoundInit(const gmsSOUNDINIT* init, const snd8DRIVER* driver, const c
 }
 
 void gmsSoundInitDevice() {
+  captureStart();
   char wanted[DRIVER_NAME_MAX] = "";
   vekCfgGetString(VEKCFG_APP, GMS_SECTION, "SndDriver", wanted, sizeof wanted);
   snd8DRIVER drivers[GMS_MAX_DRIVERS] = {};
@@ -339,11 +410,13 @@ void gmsSoundInitDevice() {
 
 void gmsSoundTerm() {
   freeBackground();
+  captureEnd();
   off();
   g_soundsOn = 0;
   snmChannelTerm();
   snmTerm();
   snd8Close();
+  captureRelease();
   g_havePrevious = false;
 }
 
@@ -488,6 +561,7 @@ int32_t gmsSoundProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       if (g_on) {
         snmUpdateBuffers();
         gmsSoundFrame();
+        captureFrame();
         if (gmpADDRESS* panel = gmpFindAddress(GM_ADR_MESSAGES, GM_MESSAGES_NUMBER))
           gmUI().messagesPost(panel, FREE_SOUND_LINE_FLAGS, "FreeSnd:%d", snd8GetFreeHwBuffers());
       }

@@ -48,6 +48,9 @@ constexpr gmsSOUNDINIT GMS_SOUND_INIT = {120, 44100, 1, 1.0f};
 constexpr float GMS_ROLLOFF = 0.25f;
 constexpr int32_t GMS_MAX_DRIVERS = 10;
 constexpr int32_t GMS_BUSY_QUESTION_ID = 406;
+// Developer mode: a WAV file of this name receives the mix, rendered by the
+// loopback device instead of the machine's output (nothing is heard).
+#define GMS_CAPTURE_ENV "DROVAK_SOUND_CAPTURE"
 
 // 1 always; the sound is on afterwards only when everything came up.
 int32_t gmsSoundInit(const gmsSOUNDINIT* init, const snd8DRIVER* driver, const char* busyQuestion);
