@@ -589,10 +589,9 @@ struct carSOUND_NODE {
   int32_t states;
 };
 inline constexpr carSOUND_NODE CAR_SOUND_NODES[] = {
-    {"car_motor", 7},     {"car_motor_b", 7},    {"car_motor_h", 7},    {"car_motor_2", 3},
-    {"car_motor_b_2", 3}, {"car_motor_h_2", 3},  {"car_suspension", 3}, {"car_CDT&Boost", 7},
-    {"car_Surfaces", 18}, {"car_motor_ws", 3},   {"car_motor_b_ws", 3}, {"car_motor_h_ws", 3},
-    {"carAI_motor", 1},   {"carAI_Surfaces", 4}};
+    {"car_motor", 7},      {"car_motor_b", 7},    {"car_motor_h", 7},   {"car_motor_2", 3},   {"car_motor_b_2", 3},
+    {"car_motor_h_2", 3},  {"car_suspension", 3}, {"car_CDT&Boost", 7}, {"car_Surfaces", 18}, {"car_motor_ws", 3},
+    {"car_motor_b_ws", 3}, {"car_motor_h_ws", 3}, {"carAI_motor", 1},   {"carAI_Surfaces", 4}};
 constexpr int32_t CAR_SOUND_NODE_COUNT = int32_t(sizeof CAR_SOUND_NODES / sizeof CAR_SOUND_NODES[0]);
 // All '$CAR' objects in address order; count 0 unless every listed car is ready.
 void carGetReadyCars(int32_t* count, scnINSTANCE** cars);

@@ -60,8 +60,8 @@ struct SurfaceRow {
   int32_t rolling, hit, side, brk;
 };
 constexpr SurfaceRow kPlayerSurfaces[SURFACE_KINDS] = {
-    {-1, -1, -1, 0}, {0, 5, -1, 0},  {1, 5, -1, 0},  {0, 5, -1, 1},   {-1, -1, -1, 0}, {4, 8, -1, 0},
-    {15, 13, -1, 0}, {3, 7, 12, 0},  {9, 10, 11, 0}, {16, 14, 17, 0}, {2, 6, -1, 1}};
+    {-1, -1, -1, 0}, {0, 5, -1, 0}, {1, 5, -1, 0},  {0, 5, -1, 1},   {-1, -1, -1, 0}, {4, 8, -1, 0},
+    {15, 13, -1, 0}, {3, 7, 12, 0}, {9, 10, 11, 0}, {16, 14, 17, 0}, {2, 6, -1, 1}};
 constexpr SurfaceRow kOtherSurfaces[SURFACE_KINDS] = {
     {-1, -1, -1, 0}, {-1, -1, -1, 0}, {-1, -1, -1, 0}, {-1, -1, -1, 0}, {-1, -1, -1, 0}, {-1, -1, -1, 0},
     {-1, -1, -1, 0}, {-1, -1, -1, 0}, {-1, 1, -1, 0},  {-1, 2, -1, 0},  {3, 0, -1, 0}};
@@ -265,11 +265,10 @@ void readInputs(carCAR_DATA* car, CarSound* cs, float dt) {
     s.motorOff = 0;
   }
   float slip = 0;
-  for (int32_t w = 2; w < std::min(car->wheelCount, 4); ++w) slip = std::max(slip, carGetWheelSpinSlip(car, w, nullptr, nullptr));
-  if (!s.braking && s.speed <= 5 && slip > 0.45f)
-    s.spinTimer += dt;
-  else
-    s.spinTimer = 0;
+  for (int32_t w = 2; w < std::min(car->wheelCount, 4); ++w)
+    slip = std::max(slip, carGetWheelSpinSlip(car, w, nullptr, nullptr));
+  if (!s.braking && s.speed <= 5 && slip > 0.45f) s.spinTimer += dt;
+  else s.spinTimer = 0;
   s.wheelSpin = s.spinTimer > 0.3f && (s.forward || s.back) ? 1 : 0;
   if (cs->player && cs->tunnelCount > 0) {
     const r3dV p = car->body.position;
@@ -326,10 +325,8 @@ void serveMotor2(snmCHANNEL* c, const SoundState& s) {
   }
   if (s.speed < 3) snmChannelStop(c);
   if (s.mode == SLOWING) {
-    if (s.speed < 5)
-      snmChannelPlay(c, 2);
-    else
-      snmChannelPlay(c, s.motorTime < MOTOR2_BAND_MS ? 0 : 1);
+    if (s.speed < 5) snmChannelPlay(c, 2);
+    else snmChannelPlay(c, s.motorTime < MOTOR2_BAND_MS ? 0 : 1);
   } else if (s.mode != ROLLING) {
     snmChannelStop(c);
   }
@@ -340,10 +337,8 @@ void serveSuspension(snmCHANNEL* c, const SoundState& s) {
     snmChannelStop(c);
     return;
   }
-  if (s.tookOff)
-    snmChannelPlay(c, s.jump ? 0 : 2);
-  else if (s.landed)
-    snmChannelPlay(c, 1);
+  if (s.tookOff) snmChannelPlay(c, s.jump ? 0 : 2);
+  else if (s.landed) snmChannelPlay(c, 1);
 }
 
 void serveHits(snmCHANNEL* c, SoundState& s) {
@@ -373,10 +368,8 @@ void serveHits(snmCHANNEL* c, SoundState& s) {
   } else if (snmChannelIsState(c, H_BOOST)) {
     snmChannelPlay(c, H_BOOST_END);
   }
-  if (s.braking)
-    snmChannelPlay(c, H_BRAKE);
-  else if (snmChannelIsState(c, H_BRAKE))
-    snmChannelStop(c);
+  if (s.braking) snmChannelPlay(c, H_BRAKE);
+  else if (snmChannelIsState(c, H_BRAKE)) snmChannelStop(c);
 }
 
 void serveSurfaces(snmCHANNEL* c, const SoundState& s, const SurfaceRow* table) {
@@ -386,10 +379,8 @@ void serveSurfaces(snmCHANNEL* c, const SoundState& s, const SurfaceRow* table) 
   }
   const SurfaceRow& hitRow = table[clampKind(s.impactKind)];
   int32_t hit = -1;
-  if (s.impactKind && s.impactHeadOn && s.impactSpeed > 1 && s.speed > 1)
-    hit = hitRow.hit;
-  else if (s.impactKind && !s.impactHeadOn && s.impactSpeed > 1e-6f && s.speed > 1)
-    hit = hitRow.side;
+  if (s.impactKind && s.impactHeadOn && s.impactSpeed > 1 && s.speed > 1) hit = hitRow.hit;
+  else if (s.impactKind && !s.impactHeadOn && s.impactSpeed > 1e-6f && s.speed > 1) hit = hitRow.side;
   if (hit >= 0) {
     setVolume(c, hit, lerpClamped(s.impactSpeed, 1, 35, -5, 0));
     snmChannelPlay(c, hit);
@@ -404,7 +395,8 @@ void serveSurfaces(snmCHANNEL* c, const SoundState& s, const SurfaceRow* table) 
     return;
   }
   setVolume(c, rolling,
-            s.wheelKind == SURFACE_WATER ? lerpClamped(s.speed, 0.5f, 15, -10, 0) : lerpClamped(s.speed, 0.5f, 35, -20, 0));
+            s.wheelKind == SURFACE_WATER ? lerpClamped(s.speed, 0.5f, 15, -10, 0)
+                                         : lerpClamped(s.speed, 0.5f, 35, -20, 0));
   snmChannelPlay(c, rolling);
 }
 
@@ -536,10 +528,8 @@ void carSoundFrame(carCAR_DATA* car, uint32_t message) {
     if (cs->channels[i]) snmChannelSetPosition(cs->channels[i], &pos, &vel, &z);
   if (snmCHANNEL* m = cs->channels[AI_MOTOR]; usable(m, AI_MOTOR_STATES)) {
     m->volume = s.bodyInWater ? WATER_VOLUME : 0.0f;
-    if (s.racing && s.speed >= 2)
-      snmChannelPlay(m, 0);
-    else
-      snmChannelStop(m);
+    if (s.racing && s.speed >= 2) snmChannelPlay(m, 0);
+    else snmChannelStop(m);
   }
   if (snmCHANNEL* f = cs->channels[AI_SURFACES]; usable(f, AI_SURFACE_STATES)) serveSurfaces(f, s, kOtherSurfaces);
 }

@@ -20,17 +20,18 @@
 #include "game/objects/gm_objects.h"
 #include "game/start/gm_start.h"
 #include "gamelib/vekgame.h"
+#include "gamelib/vekgdata.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "platform/win/winclock.h"
 #include "services/sound/snm.h"
 #include "services/sound/wav/wav.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
-#include <strings.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,13 @@ void freeBackground() {
   g_groundNoise = -1;
 }
 
+// The library's reader while the library is loaded (null when it lacks
+// one), else (tests of the glue alone) the same reader linked in.
+VEKSOUNDDATREAD soundDatReader() {
+  if (!gmDllIsLoaded()) return vekgReadSoundDat;
+  return gmDllHasSoundDatRead() ? gmDllSoundDatRead : nullptr;
+}
+
 const vekSoundDatEntry* findEntry(vekSoundDatEntry** entries, int32_t n, const char* name) {
   for (int32_t i = 0; i < n; ++i)
     if (std::strcmp(entries[i]->name, name) == 0) return entries[i];
@@ -243,10 +251,11 @@ const vekSoundDatEntry* findEntry(vekSoundDatEntry** entries, int32_t n, const c
 }
 
 void loadTables() {
-  if (!snmChannelIsInit()) return;
+  const VEKSOUNDDATREAD read = soundDatReader();
+  if (!snmChannelIsInit() || !read) return;
   const char* volumes = gmPathFindFile(GM_PATH_SOUND, GMS_VOLUME_FILE);
   vekSoundDatEntry** entries = nullptr;
-  int32_t n = volumes ? gmDllSoundDatRead(volumes, &entries) : -1;
+  int32_t n = volumes ? read(volumes, &entries) : -1;
   if (n >= 0 && entries) {
     for (int32_t i = 0; i < SNM_CHANNELS; ++i) {
       snmCHANNEL* c = snmChannelGet(i);
@@ -267,16 +276,14 @@ void loadTables() {
   }
   entries = nullptr;
   const char* mutes = gmPathFindFile(GM_PATH_SOUND, GMS_CHANNEL_FILE);
-  n = mutes ? gmDllSoundDatRead(mutes, &entries) : -1;
+  n = mutes ? read(mutes, &entries) : -1;
   if (n >= 0 && entries) {
     for (int32_t i = 0; i < SNM_CHANNELS; ++i) {
       snmCHANNEL* c = snmChannelGet(i);
       if (c->kind == SNM_KIND_FREE) continue;
       if (const vekSoundDatEntry* e = findEntry(entries, n, c->name)) {
-        if (e->value2 == 0)
-          c->flags |= SNM_CH_MUTED;
-        else
-          c->flags &= ~SNM_CH_MUTED;
+        if (e->value2 == 0) c->flags |= SNM_CH_MUTED;
+        else c->flags &= ~SNM_CH_MUTED;
       }
     }
   }
@@ -314,8 +321,7 @@ void captureFrame() {
   if (n == 0) return;
   g_rendered.resize(n * 2);
   if (sd8LoopbackRender(g_capture, g_rendered.data(), uint32_t(n)) != SD8_OK) return;
-  for (float v : g_rendered)
-    g_captured.push_back(int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)));
+  for (float v : g_rendered) g_captured.push_back(int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)));
 }
 
 // Written while the device is still open; the machine's output is the
@@ -347,7 +353,7 @@ int32_t gmsSoundInit(const gmsSOUNDINIT* init, const snd8DRIVER* driver, const c
   g_soundsOn = 0;
   int32_t sndInit = 1;
   if (getInt(nullptr, "SND_Init", &sndInit) && sndInit == 0) return 1;
-  if (!gmDllHasSoundDatRead()) return 1;
+  if (!soundDatReader()) return 1;
   bool up = false;
   if (driver && init) {
     for (;;) {
@@ -476,10 +482,8 @@ void gmsGroundNoisePlay(int32_t on) {
   if (!g_on || g_groundNoise < 0 || g_groundNoise >= g_backgroundCount) return;
   snmCHANNEL* c = g_background[g_groundNoise];
   if ((snmChannelIsPlaying(c) != 0) == (on != 0)) return;
-  if (on)
-    snmChannelPlay(c, 0);
-  else
-    snmChannelStop(c);
+  if (on) snmChannelPlay(c, 0);
+  else snmChannelStop(c);
 }
 
 int32_t gmsSoundCollectChannelNodes(scnPROTO* proto, modOBJECT* model) {

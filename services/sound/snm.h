@@ -87,10 +87,10 @@ constexpr float SNM_FAR = 2000000.0f;  // where an unplaced channel or camera is
 constexpr int32_t SNM_KIND_FREE = 0, SNM_KIND_CONE = 1, SNM_KIND_OMNI = 2, SNM_KIND_VOLUME = 3;
 
 // Channel flags.
-constexpr uint32_t SNM_CH_START = 0x1;         // state 0 starts at creation
-constexpr uint32_t SNM_CH_2D = 0x2;            // no distance processing
-constexpr uint32_t SNM_CH_PAUSELESS = 0x4;     // plays while the manager is paused
-constexpr uint32_t SNM_CH_REVERB = 0x8;        // reverb allowed
+constexpr uint32_t SNM_CH_START = 0x1;      // state 0 starts at creation
+constexpr uint32_t SNM_CH_2D = 0x2;         // no distance processing
+constexpr uint32_t SNM_CH_PAUSELESS = 0x4;  // plays while the manager is paused
+constexpr uint32_t SNM_CH_REVERB = 0x8;     // reverb allowed
 constexpr uint32_t SNM_CH_ALLOCATED = 0x1000000;
 constexpr uint32_t SNM_CH_MUTED = 0x2000000;
 constexpr uint32_t SNM_CH_REVERB_ON = 0x4000000;  // reverb requested
@@ -100,12 +100,12 @@ constexpr uint32_t SNM_CH_OWN_SOUNDS = 0x10000000;
 constexpr uint32_t SNM_ST_NODIST = 0x2;
 constexpr uint32_t SNM_ST_3D = 0x4;
 constexpr uint32_t SNM_ST_LOOP = 0x8;
-constexpr uint32_t SNM_ST_NOT_IDLE = 0x10;      // a start is refused while the channel is idle
-constexpr uint32_t SNM_ST_NOT_PLAYING = 0x20;   // a start is refused while the channel plays
-constexpr uint32_t SNM_ST_AT_PASS_END = 0x40;   // switch at the end of the current pass
-constexpr uint32_t SNM_ST_NO_RESTART = 0x80;    // no restart while current
-constexpr uint32_t SNM_ST_FINISH = 0x100;       // finish before a delete
-constexpr uint32_t SNM_ST_AT_ONCE = 0x200;      // switch at once
+constexpr uint32_t SNM_ST_NOT_IDLE = 0x10;     // a start is refused while the channel is idle
+constexpr uint32_t SNM_ST_NOT_PLAYING = 0x20;  // a start is refused while the channel plays
+constexpr uint32_t SNM_ST_AT_PASS_END = 0x40;  // switch at the end of the current pass
+constexpr uint32_t SNM_ST_NO_RESTART = 0x80;   // no restart while current
+constexpr uint32_t SNM_ST_FINISH = 0x100;      // finish before a delete
+constexpr uint32_t SNM_ST_AT_ONCE = 0x200;     // switch at once
 
 constexpr uint64_t SNM_FOREVER = 0x7FFFFFFF;  // end time of a looping state
 
@@ -140,10 +140,10 @@ struct snmCHANNEL {
   int32_t stateCount;
   uint8_t* states;  // stateCount records of snmStateSize bytes
   int32_t current;
-  snmSTATE* state;      // null: idle
-  snd8BUFFER* buffer;   // null while out of range or idle
-  float lastVolume;     // dB
-  float attenuation;    // dB, 0 down to -20
+  snmSTATE* state;     // null: idle
+  snd8BUFFER* buffer;  // null while out of range or idle
+  float lastVolume;    // dB
+  float attenuation;   // dB, 0 down to -20
   float pan;
   uint64_t end, elapsed;  // ms
   uint64_t cursor;        // bytes into the sound

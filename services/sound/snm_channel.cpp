@@ -44,10 +44,10 @@ constexpr int32_t COMMIT_IMMEDIATE = 1, COMMIT_DEFERRED = 0;
 constexpr uint32_t NODE_CH_START = 0x2, NODE_CH_2D = 0x4, NODE_CH_PAUSELESS = 0x8, NODE_CH_REVERB = 0x10,
                    NODE_CH_OWN = 0x20;
 constexpr uint32_t NODE_MESH_PRISM = 0x20;
-constexpr uint32_t NODE_SND_STREAM = 0x1, NODE_SND_NODIST = 0x8, NODE_SND_LOOP = 0x20, NODE_SND_NOT_PLAYING = 0x100,
-                   NODE_SND_FINISH = 0x200, NODE_SND_NO_RESTART = 0x400, NODE_SND_AT_PASS_END = 0x800,
-                   NODE_SND_NOT_IDLE = 0x4000, NODE_SND_AT_ONCE = 0x10000, NODE_SND_HW = 0x20000,
-                   NODE_SND_Q0 = 0x40000, NODE_SND_NOQ1 = 0x80000;
+constexpr uint32_t NODE_SND_STREAM = 0x1, NODE_SND_NODIST = 0x8, NODE_SND_LOOP = 0x20,
+                   NODE_SND_NOT_PLAYING = 0x100, NODE_SND_FINISH = 0x200, NODE_SND_NO_RESTART = 0x400,
+                   NODE_SND_AT_PASS_END = 0x800, NODE_SND_NOT_IDLE = 0x4000, NODE_SND_AT_ONCE = 0x10000,
+                   NODE_SND_HW = 0x20000, NODE_SND_Q0 = 0x40000, NODE_SND_NOQ1 = 0x80000;
 
 // Results of advancing a channel's time.
 enum Phase { OVER = 0, AUDIBLE = 1, SILENT = 2 };
@@ -148,7 +148,8 @@ bool inRange(snmCHANNEL* c) {
   if (st->flags & SNM_ST_3D) {
     if (g_listenerCount > 0) d = vlen(vsub(c->position, g_listeners[g_active].position));
   } else if (c->kind == SNM_KIND_CONE || c->kind == SNM_KIND_OMNI) {
-    for (int32_t i = 0; i < g_listenerCount; ++i) d = std::min(d, vlen(vsub(c->position, g_listeners[i].position)));
+    for (int32_t i = 0; i < g_listenerCount; ++i)
+      d = std::min(d, vlen(vsub(c->position, g_listeners[i].position)));
   } else if (c->kind == SNM_KIND_VOLUME) {
     if (g_listenerCount <= 0) {
       c->distance = SNM_FAR;
@@ -227,8 +228,9 @@ void sendReverb(snmCHANNEL* c) {
   }
   if (r == SND8_REVERB_FAILED) {
     vekError("disable FX-effect on: %s", c->name);
-    vekLogPrintf(LOG_LEVEL, "can't set FX-effect on buffer\ndisable all effects on buffer for more safety: %s-%s\n",
-                 c->name, c->state->sound->name);
+    vekLogPrintf(LOG_LEVEL,
+                 "can't set FX-effect on buffer\ndisable all effects on buffer for more safety: %s-%s\n", c->name,
+                 c->state->sound->name);
     c->flags &= ~SNM_CH_REVERB_ON;
     b->flags &= ~SND8_EFFECTS;
   } else if (r == SND8_REVERB_CHANGED) {
@@ -463,10 +465,8 @@ snmCHANNEL* snmChannelCreate(modOBJECT* node) {
     if (f & NODE_SND_AT_PASS_END) sf |= SNM_ST_AT_PASS_END;
     if (f & NODE_SND_FINISH) sf |= SNM_ST_FINISH;
     if (f & NODE_SND_AT_ONCE) sf |= SNM_ST_AT_ONCE;
-    if ((f & NODE_SND_NODIST) || (c->flags & SNM_CH_2D))
-      sf |= SNM_ST_NODIST;
-    else if (g_3d && (c->kind == SNM_KIND_CONE || c->kind == SNM_KIND_OMNI))
-      sf |= SNM_ST_3D;
+    if ((f & NODE_SND_NODIST) || (c->flags & SNM_CH_2D)) sf |= SNM_ST_NODIST;
+    else if (g_3d && (c->kind == SNM_KIND_CONE || c->kind == SNM_KIND_OMNI)) sf |= SNM_ST_3D;
     st->flags = sf;
     uint32_t load = SNM_SOUND_CHECK;
     if (f & NODE_SND_STREAM) load |= SNM_SOUND_STREAM;
@@ -567,10 +567,8 @@ void snmChannelSetPosition(snmCHANNEL* c, const r3dV* position, const r3dV* velo
 void snmChannelSetReverb(snmCHANNEL* c, int32_t preset) {
   if (!g_table || !c || !(c->flags & SNM_CH_REVERB)) return;
   c->reverb = preset;
-  if (preset >= 0)
-    c->flags |= SNM_CH_REVERB_ON;
-  else
-    c->flags &= ~SNM_CH_REVERB_ON;
+  if (preset >= 0) c->flags |= SNM_CH_REVERB_ON;
+  else c->flags &= ~SNM_CH_REVERB_ON;
 }
 
 void snmChannelDelete(snmCHANNEL* c, int32_t warn) {

@@ -11,10 +11,10 @@
 #include "platform/win/winpath.h"
 #include "services/sound/wav/wav.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 // ---- state -----------------------------------------------------------------
@@ -167,10 +167,8 @@ SoundRecord* snmLoadSound(const char* file, uint32_t flags) {
   ++s->useCount;
   s->flags |= flags;
   bool ok = true;
-  if (flags & SNM_SOUND_LOAD)
-    ok = snmLoadSoundData(s) == 1;
-  else if (flags & SNM_SOUND_CHECK)
-    ok = findsoundpath(s->name) != nullptr;
+  if (flags & SNM_SOUND_LOAD) ok = snmLoadSoundData(s) == 1;
+  else if (flags & SNM_SOUND_CHECK) ok = findsoundpath(s->name) != nullptr;
   if (!ok) {
     snmUnloadSound(s);
     return nullptr;
@@ -281,7 +279,8 @@ SoundRecord* snmFindSound(const char* name, uint32_t excluded) {
 snd8BUFFER* snmGetBuffer(SoundRecord* s, int32_t tag) {
   if (!g_sounds || !registered(s)) return nullptr;
   if (!(s->flags & SNM_SOUND_LOADED)) {
-    if (g_available && wanted(s) == 1) vekError("snmGetBuffer(): some sound was not loaded for playing: %s", s->name);
+    if (g_available && wanted(s) == 1)
+      vekError("snmGetBuffer(): some sound was not loaded for playing: %s", s->name);
     return nullptr;
   }
   restoreLost(s);

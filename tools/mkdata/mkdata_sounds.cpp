@@ -86,9 +86,10 @@ std::vector<Sond> carStates(const std::string& node, int32_t count) {
             {"motor_reverse", LOOPING}};
   if (node.find("_ws") != std::string::npos)
     return {{"wheel_spin", 0}, {"wheel_spin", LOOPING | SOND_AT_PASS_END}, {"wheel_spin", 0}};
-  if (node.rfind("car_motor", 0) == 0) return {{"motor_high", LOOPING}, {"motor_high", LOOPING}, {"motor_idle", LOOPING}};
+  if (node.rfind("car_motor", 0) == 0)
+    return {{"motor_high", LOOPING}, {"motor_high", LOOPING}, {"motor_idle", LOOPING}};
   if (node == "car_CDT&Boost")
-    return {{"car_hit", 0},      {"car_hit", 0},   {"car_hit", 0}, {"car_brake", LOOPING},
+    return {{"car_hit", 0},         {"car_hit", 0},   {"car_hit", 0}, {"car_brake", LOOPING},
             {"car_boost", LOOPING}, {"car_boost", 0}, {"car_hit", 0}};
   if (node == "carAI_motor") return {{DEMO_SOUND_MOTOR_DRIVE, LOOPING}};
   std::vector<Sond> list;
@@ -99,7 +100,8 @@ std::vector<Sond> carStates(const std::string& node, int32_t count) {
     if (node != "carAI_Surfaces")
       for (int32_t r : kRolling) rolling = rolling || (r == i && count > 4);
     if (node == "car_suspension") rolling = false;
-    list.push_back(rolling ? Sond{"car_roll", LOOPING} : Sond{node == "car_suspension" ? "car_spring" : "car_hit", 0});
+    list.push_back(rolling ? Sond{"car_roll", LOOPING}
+                           : Sond{node == "car_suspension" ? "car_spring" : "car_hit", 0});
   }
   return list;
 }
@@ -127,11 +129,11 @@ bool addLevelSounds(modOBJECT* root) {
   auto* v = reinterpret_cast<modVOLUME*>(sphere);
   v->type = MOD_VOL_SPHERE;
   v->sphere = {{0, 0, 0}, 2 * DEMO_TEST_HALF};
-  if (!channelNode(DEMO_SNCH_BACKGROUND, SNCH_2D, 0, v->sphere.radius, sphere,
-                   {{DEMO_SOUND_BACKGROUND, LOOPING}}))
+  if (!channelNode(DEMO_SNCH_BACKGROUND, SNCH_2D, 0, v->sphere.radius, sphere, {{DEMO_SOUND_BACKGROUND, LOOPING}}))
     return false;
   modOBJECT* group = named(MOD_EMPTY, DEMO_GROUND_GROUP, level);
-  if (!group || !channelNode(DEMO_SNCH_GROUND, SNCH_2D, 0, 10, group, {{DEMO_SOUND_GROUND, LOOPING}})) return false;
+  if (!group || !channelNode(DEMO_SNCH_GROUND, SNCH_2D, 0, 10, group, {{DEMO_SOUND_GROUND, LOOPING}}))
+    return false;
   modOBJECT* tunnel = named(MOD_VOLUME, DEMO_VOL_TUNNEL, level);
   if (!tunnel) return false;
   tunnel->exState |= MOD_VOL_STX_ACTIVE;

@@ -50,7 +50,8 @@ TEST(GameSound, BackgroundPlaysAndTheMotorFollowsTheThrottle) {
   const std::string dir = drovak::testing::scratchDir("sound_game");
   fs::remove_all(dir);
   fs::create_directories(dir);
-  writeText(dir + "/" GM_CONFIG_GM, "Debuglevel = 5\n" + readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
+  writeText(dir + "/" GM_CONFIG_GM,
+            "Debuglevel = 5\n" + readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
   writeText(dir + "/" GM_AUTOEXEC_GM, "");
   const std::string capture = dir + "/mix.wav";
   ASSERT_EQ(setenv(GMS_CAPTURE_ENV, capture.c_str(), 1), 0);

@@ -101,7 +101,9 @@ class Snm : public ::testing::Test {
       snmUpdate(cameras, 0, matrices, matrices, float(step) / 1000.0f);
     }
   }
-  const sd8FakeBufferState* fake(const snmCHANNEL* c) { return c->buffer ? sd8FakeBufferOf(c->buffer->buffer) : nullptr; }
+  const sd8FakeBufferState* fake(const snmCHANNEL* c) {
+    return c->buffer ? sd8FakeBufferOf(c->buffer->buffer) : nullptr;
+  }
   bool sounding(const snmCHANNEL* c) {
     const sd8FakeBufferState* b = fake(c);
     return b && b->playing;
@@ -182,7 +184,8 @@ TEST_F(Snm, FoldersAreFoundByTheDefaultExtensionInSortedSubfolders) {
   ASSERT_EQ(snmAddSoundPath(root.c_str(), 1), 1);  // the listed path gains its subfolders
   ASSERT_NE(findsoundpath("deep"), nullptr);
   EXPECT_EQ(std::string(findsoundpath("deep")), root + "/a/deep.wav");
-  for (int32_t i = 2; i < SNM_SOUND_PATHS; ++i) EXPECT_EQ(snmAddSoundPath(scratchDir("p" + std::to_string(i)).c_str(), 0), 1);
+  for (int32_t i = 2; i < SNM_SOUND_PATHS; ++i)
+    EXPECT_EQ(snmAddSoundPath(scratchDir("p" + std::to_string(i)).c_str(), 0), 1);
   EXPECT_EQ(snmAddSoundPath(scratchDir("sixth").c_str(), 0), 0);
 }
 
