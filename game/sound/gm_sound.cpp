@@ -415,6 +415,13 @@ void gmsSoundInitDevice() {
 }
 
 void gmsSoundTerm() {
+  // What the scene still holds goes first, the hook being about to leave:
+  // the objects' channels with their lists, the prototypes' node copies.
+  if (auto* scene = static_cast<scnSCENE*>(_gmScene); scene && g_on) {
+    for (scnINSTANCE* o = scene->firstLive; o; o = o->next) gmsSoundProtoHook(o, SCN_HOOK_INST_DESTROY);
+    for (int32_t i = 0; scene->protos && i < SCN_MAX_PROTOS; ++i)
+      if (scene->protos[i].magic) gmsSoundProtoHook(&scene->protos[i], SCN_HOOK_PROTO_FREE);
+  }
   freeBackground();
   captureEnd();
   off();

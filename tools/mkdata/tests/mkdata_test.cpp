@@ -28,6 +28,7 @@
 #include "testing/framework.h"
 #include "testing/runprogram.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_sounds.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
@@ -217,7 +218,8 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // sweeps') + 13 (the buttons' four faces and nine bars) + 36 (the upgrades') + 16 (the skins of car types 2 and
   // 3), the main menu's logo, the tracks' pictures and 25 (the race HUD's) textures, the buttons' six curves; a
   // slider file per interface layout section; the ten tracks' map pictures;
-  // each race map's per-face collision file again under the map's name.
+  // each race map's per-face collision file again under the map's name; the
+  // sounds' tone files.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
@@ -225,7 +227,8 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
                            DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + 1 +
                            GM_TRACK_COUNT * (DROVAK_TRACK_SHOTS + 1) + 25 + UI_BUTTON_SPLINES;
   ASSERT_EQ(first.size(), 7u + 1u + 1u + 4u + 3u + pictures + 2u + fonts + 70u + 2u + DEMO_FACE_COUNT + arrows +
-                              1u + interface + layoutSections() + GM_TRACK_COUNT + DEMO_RACE_MAPS);
+                              1u + interface + layoutSections() + GM_TRACK_COUNT + DEMO_RACE_MAPS +
+                              std::size(kDemoTones));
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
