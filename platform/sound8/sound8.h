@@ -197,7 +197,8 @@ class sd8System {
 // ---- Systems ---------------------------------------------------------------
 
 // The machine's output through OpenAL Soft. The device it opens is the one
-// the media player plays into as well.
+// the media player plays into as well. Headless (DROVAK_HEADLESS set, not
+// "0") it is OpenAL Soft's null output unless ALSOFT_DRIVERS says otherwise.
 sd8System* sd8CreateSystem();
 
 // OpenAL Soft's loopback device: nothing reaches a sound card; the test pulls

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -859,7 +860,13 @@ sd8Result AlSystem::CreateDevice(const uint8_t* guid, sd8Device** out) {
 
 // ---- Public functions --------------------------------------------------------
 
-sd8System* sd8CreateSystem() { return new AlSystem(0); }
+sd8System* sd8CreateSystem() {
+  // Headless runs reach no sound card: OpenAL Soft's null output, unless
+  // ALSOFT_DRIVERS names another (read once, at OpenAL's first call).
+  const char* headless = std::getenv("DROVAK_HEADLESS");
+  if (headless && *headless && strcmp(headless, "0") != 0) setenv("ALSOFT_DRIVERS", "null", 0);
+  return new AlSystem(0);
+}
 
 sd8System* sd8CreateLoopbackSystem(uint32_t rate) {
   return rate >= 8000 && rate <= 192000 ? new AlSystem(rate) : nullptr;
@@ -868,6 +875,7 @@ sd8System* sd8CreateLoopbackSystem(uint32_t rate) {
 sd8Result sd8LoopbackRender(sd8System* system, float* frames, uint32_t count) {
   auto* s = dynamic_cast<AlSystem*>(system);
   if (!s || !s->rate || !s->device || (!frames && count)) return SD8_ERR_INVALIDCALL;
+  if (count > uint32_t(INT32_MAX) / 2) return SD8_ERR_INVALIDPARAM;
   alcRenderSamplesSOFT(s->device->alc, frames, ALCsizei(count));
   return SD8_OK;
 }

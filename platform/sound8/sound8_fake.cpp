@@ -468,7 +468,7 @@ sd8Result FakeSystem::CreateDevice(const uint8_t* guid, sd8Device** out) {
   *out = nullptr;
   logf(this, "CreateDevice %s", guid ? "guid" : "default");
   if (setup.createResult != SD8_OK) return setup.createResult;
-  if (device) return SD8_ERR_ALLOCATED;
+  if (device) return SD8_ERR_INVALIDCALL;  // one device at a time, as OpenAL
   if (guid) {
     std::vector<sd8DeviceInfo> list;
     EnumDevices(&list);

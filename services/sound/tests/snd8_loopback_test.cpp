@@ -177,6 +177,24 @@ TEST_F(Snd8LoopbackTest, DistanceLawAndSilenceBeyondTheMaximum) {
   EXPECT_NEAR(levels().both() / inside, 0.5, 0.01);
 }
 
+// A cone's outside volume of 0.94 is -600 hundredths of a dB: half the
+// amplitude behind a source that faces away, all of it in front of one that
+// faces the listener.
+TEST_F(Snd8LoopbackTest, OutsideTheConeTheOutsideVolume) {
+  snd8BUFFER* b = make(sine(22050, 441, 0.5), 22050, 1);
+  ASSERT_EQ(snd8Buffer3DSetDistances(b, 2.0f, 100.0f, 1), 1);
+  ASSERT_EQ(snd8Buffer3DSetCone(b, 90.0f, 180.0f, 0.94f, 1), 1);
+  ASSERT_EQ(snd8Play(b, SND8_PLAY_LOOP), 1);
+  listener({0, 0, 1});
+  place(b, {0, 0, 1});
+  r3dV towards{0, 0, -1}, away{0, 0, 1};
+  ASSERT_EQ(snd8Buffer3DSetConeOrientation(b, &towards, 1), 1);
+  double facing = levels().both();
+  ASSERT_GT(facing, 0.03);
+  ASSERT_EQ(snd8Buffer3DSetConeOrientation(b, &away, 1), 1);
+  EXPECT_NEAR(levels().both() / facing, 0.501, 0.01);
+}
+
 // A sound keeps its own rate's pitch in the 44100 Hz mix; moving towards the
 // listener at v it rises by c / (c - v), c = 343.3 units a second at a
 // distance factor of 1; moving away it falls by c / (c + v).

@@ -352,3 +352,30 @@ TEST_F(Snd8Test, ClosedLayerAnswersNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layer on the machine's output (OpenAL Soft's null back end in the
+// tests): the driver the list proposes opens, and a buffer plays on it.
+TEST(Snd8OutputTest, TheProposedDriverOpens) {
+  ASSERT_EQ(snd8UseSystem(nullptr), 1);
+  snd8DRIVER drivers[8];
+  int32_t def = -1;
+  int32_t count = snd8EnumDrivers(drivers, 8, &def);
+  ASSERT_GE(count, 1);
+  ASSERT_GE(def, 0);
+  ASSERT_LT(def, count);
+  EXPECT_EQ(drivers[0].noGuid, 1);
+  ASSERT_EQ(snd8Open(&drivers[def], 1.0f, 1, 1), SND8_OPEN_OK);
+  snd8BUFFER b;
+  std::vector<int16_t> silence(2205);
+  ASSERT_EQ(snd8Create(&b, &kMono16, 4410, 1, 1, 1), 1);
+  EXPECT_EQ(snd8Write(&b, silence.data(), 0, 4410), 1);
+  EXPECT_EQ(snd8Play(&b, SND8_PLAY_LOOP), 1);
+  EXPECT_EQ(snd8IsPlaying(&b), 1);
+  snd8Release(&b);
+  snd8Close();
+  snd8UseSystem(nullptr);
+}
+
+}  // namespace
