@@ -642,6 +642,23 @@ void carInstallClasses();
 
 // The car record of a scene object: its user data when the object is a '$CAR'.
 carCAR_DATA* carOf(scnINSTANCE* object);
+// Sound triggers the world's collisions and the car's reset set: the car's
+// collision channel plays the car-car hit, the object hit or the reset once.
+constexpr int32_t CAR_SOUND_HIT_CAR = 0, CAR_SOUND_HIT_OBJECT = 1, CAR_SOUND_RESET = 2;
+void carSoundHit(carCAR_DATA* car, int32_t trigger);
+// The sound-channel nodes the cars look up by name in the model database's
+// root, each with the number of states ('SOND' children) it must have.
+// Player cars use the motor, second motor and wheel-spin nodes of their type
+// (0, 1, 2 in turn), other cars the last two.
+struct carSOUND_NODE {
+  const char* name;
+  int32_t states;
+};
+inline constexpr carSOUND_NODE CAR_SOUND_NODES[] = {
+    {"car_motor", 7},      {"car_motor_b", 7},    {"car_motor_h", 7},   {"car_motor_2", 3},   {"car_motor_b_2", 3},
+    {"car_motor_h_2", 3},  {"car_suspension", 3}, {"car_CDT&Boost", 7}, {"car_Surfaces", 18}, {"car_motor_ws", 3},
+    {"car_motor_b_ws", 3}, {"car_motor_h_ws", 3}, {"carAI_motor", 1},   {"carAI_Surfaces", 4}};
+constexpr int32_t CAR_SOUND_NODE_COUNT = int32_t(sizeof CAR_SOUND_NODES / sizeof CAR_SOUND_NODES[0]);
 // All '$CAR' objects in address order; count 0 unless every listed car is ready.
 void carGetReadyCars(int32_t* count, scnINSTANCE** cars);
 // The same with the readiness check only when check is 1.

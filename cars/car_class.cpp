@@ -421,7 +421,7 @@ int32_t _carInitInstance(carCAR_DATA* car) {
                        (box.minz + box.maxz) * 0.5f - pos.z};
     car->bodyHalf = {(box.maxx - box.minx) * 0.5f, (box.maxy - box.miny) * 0.5f, (box.maxz - box.minz) * 0.5f};
   }
-  carSoundSetTunnel(car);
+  carSoundCreate(car);
   return 1;
 }
 

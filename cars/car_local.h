@@ -258,13 +258,19 @@ void carNetReceiveState(carCAR_DATA* car, const gmnRECV_REC* message);
 void carNetReceiveImpulse(carCAR_DATA* car, const gmnRECV_REC* message);
 void carNetReceiveSync(carCAR_DATA* car, const gmnRECV_REC* message);
 void carNetSendBestLap(carCAR_DATA* car);
-// -- sounds
+
+// ---- car sounds (car_sound.cpp) ------------------------------------------------------
+// The node table (GMP_INIT_APP of the class) and its end.
 void carSoundInit();
 void carSoundTerm();
-void carSoundBudget();
-void carSoundFrame(carCAR_DATA* car, uint32_t message);
+// The car's channels (and a player's tunnel volumes) at its GMP_INIT; 0 for
+// a type outside 0..2. Deleted at its GMP_TERM.
+int32_t carSoundCreate(carCAR_DATA* car);
 void carSoundDelete(carCAR_DATA* car);
-void carSoundSetTunnel(carCAR_DATA* car);
+// The voice budget of every car, after the physics of the class tick.
+void carSoundBudget();
+// The sound inputs and the channels' states (acts on GMP_TIMER only).
+void carSoundFrame(carCAR_DATA* car, uint32_t message);
 
 // ---- axis controllers, the follow rig, the coefficient lookup (car_rig.cpp) -----------
 

@@ -47,8 +47,6 @@ void gmStartupPictureFree();
 // The first screen at the start-up's end (game/level/).
 void gmShowFirstScreen();
 void gmFreeSceneObjects();
-void gmsSoundInitDevice();
-void gmsSoundTerm();
 int32_t gmIntroStep();
 // Window hooks: 1 when they took the message (*result is the answer).
 int32_t gmIntroWndHook(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result);
@@ -199,9 +197,8 @@ struct scnINSTANCE;
 // A system address of a module not built: an idle system address.
 int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);
-// Sound and network (game/standins/); the input layer's device properties
+// Network (game/standins/); the input layer's device properties
 // (gm_input.cpp).
-void snmSet3DEnabled(int32_t enabled);
 void gmInputSetProperty(int32_t property, intptr_t value);  // InputDeviceManager::SetProperty
 constexpr int32_t GM_INPUT_EXCLUSIVE = 11;
 int32_t gmnIsSessionActive();
@@ -251,9 +248,8 @@ int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt para
 // first answers, gm_dbg.cpp).
 int32_t gmdAddDebugVar(const char* name, const char* keySequence, int32_t value);
 void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t result);
-// -- the messages panel of the interface and the sound channels.
+// -- the messages panel of the interface.
 constexpr int32_t GM_MESSAGES_NUMBER = 10001;
-void snmChannelStopAll();
 
 // Tests: the race state back to creation.
 void _gmResetWorld();
@@ -305,10 +301,6 @@ void _gmfDestroyVisVolumes();
 int32_t _gmfRegisterDummy();
 int32_t _gmfRegisterDynamic();
 
-// The sound module's collection of a model's sound-channel nodes into its
-// prototype (a stand-in until the sound module lands).
-int32_t gmsSoundCollectChannelNodes(scnPROTO* proto, modOBJECT* model);
-
 // Texture path tag of the language's own folder.
 constexpr int32_t GM_TXM_TAG_LANGUAGE = -1;
 
@@ -326,11 +318,6 @@ int32_t _gmfStartupMap();
 // unload or a quit (the map's tree is released while the database is up).
 void _gmfDestroySilently();
 int32_t _gmfSilent();  // inside _gmfDestroySilently
-
-// Sound calls of the loader whose module is not built yet (game/standins/;
-// the sounds' load and unload are in game/standins/gm_standins.h).
-void gmsSoundPause(int32_t pause);
-int32_t gmsSoundIsOn();
 
 // The failure code of a loading stage: its own, else 700.
 int32_t _gmfLoadFailCode(int32_t stage);

@@ -6,7 +6,7 @@ namespace {
 
 int32_t noProtoHook(void*, int32_t) { return 1; }
 int32_t noChannelPlay(void*, int32_t) { return 0; }  // sound is off
-void noChannelSetPosition(void*, const r3dV*, const void*, const r3dV*) {}
+void noChannelSetPosition(void*, const r3dV*, const r3dV*, const r3dV*) {}
 int32_t noCreateInstance(scnINSTANCE*) { return 0; }
 int32_t noInstCB(scnINSTANCE*, intptr_t) { return 1; }
 float fixedAspect() { return 4.0f / 3.0f; }

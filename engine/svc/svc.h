@@ -60,7 +60,9 @@ struct svcSERVICES {
   // Sound services.
   int32_t (*soundProtoHook)(void* record, int32_t code);
   int32_t (*channelPlay)(void* channel, int32_t state);
-  void (*channelSetPosition)(void* channel, const r3dV* pos, const void* orientation, const r3dV* dir);
+  // Position, velocity and cone orientation; null velocity and orientation
+  // take the defaults.
+  void (*channelSetPosition)(void* channel, const r3dV* pos, const r3dV* velocity, const r3dV* orientation);
   // Game manager.
   int32_t (*createInstance)(scnINSTANCE* object);  // names the object's address
   int32_t (*instCreateCB)(scnINSTANCE* object, intptr_t user);

@@ -1,46 +1,15 @@
 // Stand-ins of the modules not built yet that the modules above call by
-// name: the sound manager's playback channels, sounds and master volume,
-// the menus' music, the network layer's message registration, host and
+// name: the menus' music, the network layer's message registration, host and
 // session, the lobby's write-back. Each goes when its module lands.
-// Depends on the model database's nodes (through pointers).
-// Errors: a null or foreign node answers null.
-// Ownership: the caller owns a channel and deletes it.
+// Depends on the message framework's addresses (through pointers).
+// Errors: as each entry says; none fails loudly.
+// Ownership: nothing is kept.
 // Threads: main thread only.
 #pragma once
 
 #include <cstdint>
 
 struct gmpADDRESS;
-struct modOBJECT;
-
-// ---- sound channels --------------------------------------------------------
-// A playback channel made from a sound-channel node ('SNCH'): one state per
-// 'SOND' child, at most one playing. Until the sound manager lands a channel
-// plays nothing; it keeps its state count and the state last started, so
-// that its users can be tested. The caller owns a channel and deletes it.
-
-struct snmCHANNEL;
-
-// Null for a null node or a node of another kind.
-snmCHANNEL* snmChannelCreate(modOBJECT* node);
-// Stops and frees; warn: log a null channel as a warning.
-void snmChannelDelete(snmCHANNEL* channel, int32_t warn);
-// Switches to the state: 1 when started; a state out of range (-1) stops
-// the channel and answers 0.
-int32_t snmChannelPlay(snmCHANNEL* channel, int32_t state);
-int32_t snmChannelIsPlaying(const snmCHANNEL* channel);   // 1 while a state is current
-int32_t snmChannelGetNStates(const snmCHANNEL* channel);  // 0 for null
-int32_t snmChannelGetCurrent(const snmCHANNEL* channel);  // -1 stopped or null
-// Milliseconds since the current state started (0 stopped or null).
-uint32_t snmChannelGetTimer(const snmCHANNEL* channel);
-// A scene object's playing channels moved to where it stands; until the
-// sound manager lands an object has none.
-struct scnINSTANCE;
-void gmsSoundMoveInstChannels(scnINSTANCE* object);
-// Every registered sound loaded (not loaded yet), every loaded sound's
-// buffers freed; the number of failures.
-int32_t snmLoadAllSounds();
-int32_t snmUnloadAllSounds();
 
 // ---- music -----------------------------------------------------------------
 // The menus' music: the music player set to the play list of the style the
@@ -56,11 +25,6 @@ void gmsMPStop();
 // The music player's volume offset (0 full, down to -100); until the media
 // services land there is no music to change.
 void gmsMPSetVolume(int32_t volume);
-
-// ---- sound -----------------------------------------------------------------
-// The effects' master volume offset (0 full, down to -20); until the sound
-// manager lands nothing plays.
-void snmSetMasterVolume(float offset);
 
 // ---- network ---------------------------------------------------------------
 // A game net message id delivered to an address as a message (its param the

@@ -198,6 +198,8 @@ int32_t gmDllSoundDatRead(const char* fileName, vekSoundDatEntry*** out) {
   return f ? f(fileName, out) : -1;
 }
 
+int32_t gmDllHasSoundDatRead() { return exportOf(X_SOUNDDAT_READ) ? 1 : 0; }
+
 void* gmDllShowStartup(int32_t* textId) {
   auto f = exportAs<VEKSHOWSTARTUP>(X_SHOW_STARTUP);
   return f ? f(textId) : nullptr;

@@ -145,6 +145,8 @@ const char* gmDllFailLoad(int32_t code);  // the text of a load failure, or null
 // reader is optional (-1 when missing).
 int32_t gmDllSettingsRead(const char* fileName, vekSlider*** out);
 int32_t gmDllSoundDatRead(const char* fileName, vekSoundDatEntry*** out);
+// Whether the library has its sound data reader (the game is silent without).
+int32_t gmDllHasSoundDatRead();
 void* gmDllShowStartup(int32_t* textId);    // the splash window, or null
 int32_t gmDllInitHardware(void* hardware);  // 1 Continue, 0 Exit, -1 cannot run
 

@@ -8,6 +8,7 @@
 #include "platform/win/winpath.h"
 #include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/mkdata_local.h"
 
 #include <cstdio>
@@ -35,6 +36,8 @@ bool writeConfig(const std::string& out) {
       "SettingsPath = \"" DROVAK_RACE_DIR
       "\"\n"
       "ScriptPath = \"" DEMO_SCRIPT_DIR
+      "\"\n"
+      "Soundpath = \"" DEMO_SOUND_DIR
       "\"\n"
       "PackFile = \"" DROVAK_PACK_FILE "\"\n"
       // Faces below the data folder; profiles in the configuration folder.

@@ -158,5 +158,7 @@ bool writeGlyphPage(const std::string& dir, const std::string& name, int32_t pix
 // The interface fonts' pages and lists, the digits and cursor textures, and
 // their texture nodes in the main database (after writeMainDB).
 bool writeFonts(const std::string& out);
+// Sound files, the cars' channel nodes, the test level's and the windmill's channels (mkdata_sounds.cpp).
+bool writeSounds(const std::string& out);
 
 }  // namespace mkdata

@@ -20,6 +20,8 @@
 #include "modeldb/mod.h"
 #include "race/world/world_local.h"
 #include "testing/framework.h"
+#include "testing/scratch.h"
+#include "testing/soundrig.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ class Acp : public ::testing::Test {
                                  .reports = drovak::testing::Channels::kVekErrors}))
         << framework.failure();
     ASSERT_EQ(txmInit(nullptr, 16), 1);
+    // The channels play on the sound manager over the recording device.
+    ASSERT_TRUE(sound.start(drovak::testing::scratchDir("acp_sounds")));
     _acpClearMarkers();
     _acpSetBlink(0.0f, 1);
   }
@@ -43,10 +47,12 @@ class Acp : public ::testing::Test {
     modSetDBRoot(nullptr);  // destroys the database built by the test
     if (level) objDestroy(level);
     txmTerm();
+    sound.stop();
     framework.stop();
   }
 
   drovak::testing::Framework framework;
+  drovak::testing::SoundRig sound;
   std::vector<std::string>& errors = framework.reports.errors;
 
   objINSTANCE* node(const char* name, objINSTANCE* parent, uint32_t flags = 0) {
@@ -69,8 +75,10 @@ class Acp : public ::testing::Test {
     modAttach(ch, db);
     for (int32_t i = 0; i < states; ++i) {
       modOBJECT* s = modCreate(MOD_SOUND);
-      modSetName(s, ("sound" + std::to_string(i)).c_str());
+      const std::string file = "sound" + std::to_string(i);
+      modSetName(s, file.c_str());
       modAttach(s, ch);
+      ASSERT_TRUE(sound.addSound(file));
     }
   }
 

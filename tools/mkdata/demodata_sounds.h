@@ -1,0 +1,66 @@
+// Names and tones of the demo data's sounds: the WAV files of the "Sound"
+// folder (DEMO_SOUND_DIR), each a steady tone of its own frequency so that a
+// capture of the mix tells them apart; the car's channel nodes in the main
+// database (the cars' own list, CAR_SOUND_NODES); the test level's background
+// and ground-noise channels and its tunnel; the windmill's prototype channel.
+// The builder's sounds module writes them; its contract test reads them back.
+// Depends on nothing. Errors, ownership: none. Threads: any.
+#pragma once
+
+#include <cstdint>
+
+struct DemoTone {
+  const char* name;  // the file name without ".wav", the 'SOND' node's name
+  uint32_t hz;       // 0: silence
+  uint32_t ms;
+  uint16_t bits;  // 8 or 16
+};
+
+constexpr uint32_t DEMO_SOUND_RATE = 22050;  // mono
+
+// Tones the in-game check listens for.
+constexpr uint32_t DEMO_HZ_BACKGROUND = 500;
+constexpr uint32_t DEMO_HZ_MOTOR = 1200;  // the motor's start and driving states
+constexpr uint32_t DEMO_HZ_GROUND = 2000;
+
+#define DEMO_SOUND_BACKGROUND "bg_wind"
+#define DEMO_SOUND_GROUND "ground_hum"
+#define DEMO_SOUND_MOTOR_START "motor_start"
+#define DEMO_SOUND_MOTOR_DRIVE "motor_drive"
+#define DEMO_SOUND_EIGHT_BIT "mill_creak"  // the one 8-bit file
+
+inline constexpr DemoTone kDemoTones[] = {
+    {"dlg_click", 880, 120, 16},
+    {"ctl_move", 660, 80, 16},
+    {DEMO_SOUND_BACKGROUND, DEMO_HZ_BACKGROUND, 2000, 16},
+    {DEMO_SOUND_GROUND, DEMO_HZ_GROUND, 1000, 16},
+    {DEMO_SOUND_MOTOR_START, DEMO_HZ_MOTOR, 600, 16},
+    {DEMO_SOUND_MOTOR_DRIVE, DEMO_HZ_MOTOR, 1000, 16},
+    {"motor_idle", 150, 1000, 16},
+    {"motor_off", 100, 400, 16},
+    {"motor_air", 1500, 1000, 16},
+    {"motor_land", 300, 300, 16},
+    {"motor_reverse", 1000, 1000, 16},
+    {"motor_high", 1350, 1000, 16},
+    {"car_hit", 250, 200, 16},
+    {"car_boost", 1700, 800, 16},
+    {"car_brake", 2500, 400, 16},
+    {"car_roll", 400, 1000, 16},
+    {"car_spring", 350, 250, 16},
+    {"wheel_spin", 1800, 500, 16},
+    {DEMO_SOUND_EIGHT_BIT, 220, 700, 8},
+    {"mill_wind", 320, 1500, 16},
+};
+
+// The test level's channels: a background under a sphere volume (2D: heard
+// everywhere), the ground noise under an empty node.
+#define DEMO_SNCH_BACKGROUND "Background wind"
+#define DEMO_SNCH_GROUND "Ground noise"
+#define DEMO_VOL_BACKGROUND "Background volume"
+#define DEMO_GROUND_GROUP "Ground sounds"
+// A tunnel the cars' reverb follows, at the far end of the test level.
+#define DEMO_VOL_TUNNEL "car_tunnel_1"
+// The windmill's prototype channel (ID 0): two passes of a creak with a start
+// delay and fades, then the wind for ever.
+#define DEMO_SNCH_WINDMILL "Windmill sounds"
+constexpr uint32_t DEMO_MILL_REPEAT = 2, DEMO_MILL_DELAY = 300, DEMO_MILL_FADE_IN = 100, DEMO_MILL_FADE_OUT = 200;
