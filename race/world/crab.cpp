@@ -167,7 +167,7 @@ void onPacket(scnINSTANCE* object, crabRECORD* c, const gmSERVERITEM* item) {
 
 void spheres(scnINSTANCE* object, int32_t* count, carCOLL_SPHERE* out) {
   *count = 0;
-  if (!inhRecord(object, CRAB_CLASS_ID)) return;
+  if (!inhRecord(object, WORLD_CLASS_CRAB)) return;
   r3dV at;
   r3dMGetPos(&object->placement, &at);
   out[0] = {at.x, at.y - kSphereDrop, at.z, kSphereRadius};  // also while hidden
@@ -332,8 +332,8 @@ int32_t crabHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
 }
 
 void crabInstall() {
-  gmSetClassProc(CRAB_CLASS_ID, crabHandlerCB);
+  gmSetClassProc(WORLD_CLASS_CRAB, crabHandlerCB);
   ocolCLASSHOOKS hooks{};
   hooks.spheres = spheres;
-  ocolSetClass(CRAB_CLASS_ID, &hooks);
+  ocolSetClass(WORLD_CLASS_CRAB, &hooks);
 }

@@ -187,7 +187,7 @@ int32_t think(scnSCENE* scene, spdrRECORD* s, walkCONTROLS* controls) {
 
 void spheres(scnINSTANCE* object, int32_t* count, carCOLL_SPHERE* out) {
   *count = 0;
-  const auto* s = static_cast<const spdrRECORD*>(inhRecord(object, SPDR_CLASS_ID));
+  const auto* s = static_cast<const spdrRECORD*>(inhRecord(object, WORLD_CLASS_SPIDER));
   if (!s || !s->moving || (s->state & SPDR_SQUASHED)) return;
   const r3dV at = posOf(object);
   out[0] = {at.x, at.y + g_settings.shiftY, at.z, g_settings.radius};
@@ -284,7 +284,7 @@ void _spdrStep(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s, float dt) {
 // ---- public functions ------------------------------------------------------
 
 void spiderSquash(scnINSTANCE* spider) {
-  if (auto* s = static_cast<spdrRECORD*>(inhRecord(spider, SPDR_CLASS_ID))) s->state = SPDR_SQUASHED;
+  if (auto* s = static_cast<spdrRECORD*>(inhRecord(spider, WORLD_CLASS_SPIDER))) s->state = SPDR_SQUASHED;
 }
 
 int32_t spiderHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData,
@@ -322,9 +322,9 @@ int32_t spiderHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, in
 }
 
 void spiderInstall() {
-  gmSetClassProc(SPDR_CLASS_ID, spiderHandlerCB);
+  gmSetClassProc(WORLD_CLASS_SPIDER, spiderHandlerCB);
   ocolCLASSHOOKS hooks{};
   hooks.spheres = spheres;
   hooks.squash = spiderSquash;
-  ocolSetClass(SPDR_CLASS_ID, &hooks);
+  ocolSetClass(WORLD_CLASS_SPIDER, &hooks);
 }

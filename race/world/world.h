@@ -284,7 +284,6 @@ void peopleKick(scnINSTANCE* object, scnINSTANCE* car, float dt, float* timer, i
 // visibility volume, shows the car its side while HIT plays, walks into its
 // sea hole and is gone. What its prototype holds, and its packet: the host
 // tells the clients where a crab came out (position, heading; 24 bytes).
-constexpr uint32_t CRAB_CLASS_ID = 'CRAB';
 #define CRAB_VOLUME "visibilityVolume"
 #define CRAB_SEA_HOLE "seahole1"
 #define CRAB_LAND_HOLE "landhole1"
@@ -304,7 +303,6 @@ void crabInstall();
 // SPDR_HOLE: 1, 2, ...; 2 to SPDR_MAX_HOLES) while a racing car is inside
 // its visibility prism, flees sideways from a car within 1.8 and is squashed
 // by one. Its tuning: section SPDR_SECTION of store 3.
-constexpr uint32_t SPDR_CLASS_ID = 'SPDR';
 #define SPDR_VOLUME "visibilityVolume"
 #define SPDR_HOLE "hole%d"
 constexpr int32_t SPDR_MAX_HOLES = 32;

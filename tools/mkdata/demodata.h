@@ -578,7 +578,7 @@ bool mkdataWriteCar(const char* folder);
 // the water surface collides, cell by cell as the beach does, and
 // DEMO_TEST_CDTF holds its per-face collision. A surface other than the
 // plain ground is a material ('MSHD' node of the level, ID = the faces' tag,
-// code DEMO_TEST_SURFACE_CODE) whose first argument is the material flags
+// code OBJ_SURFACE_SHADER) whose first argument is the material flags
 // word that the surface kinds are read from (flag 0x4: kind 3).
 
 #define DEMO_TEST_DB "testflat.qv"
@@ -593,7 +593,6 @@ bool mkdataWriteCar(const char* folder);
 #define DEMO_TEST_WATER "Water_pool"  // its surface; does not collide
 constexpr int32_t DEMO_TEST_ID_GROUND = 0, DEMO_TEST_ID_RAMP = 1, DEMO_TEST_ID_WALL = 2, DEMO_TEST_ID_SAND = 3,
                   DEMO_TEST_ID_POOL = 4, DEMO_TEST_ID_WATER = 5;
-constexpr uint32_t DEMO_TEST_SURFACE_CODE = 'SURF';
 constexpr int32_t DEMO_TEST_SAND_MATERIAL = 1;  // 'MSHD' ID of the sand
 constexpr uint32_t DEMO_TEST_SAND_FLAGS = 0x4;  // surface kind 3
 constexpr int32_t DEMO_TEST_SAND_KIND = 3;

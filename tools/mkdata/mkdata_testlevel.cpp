@@ -8,6 +8,7 @@
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
+#include "race/world/ocol.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 
@@ -82,7 +83,7 @@ bool addSandMaterial(modOBJECT* level) {
   if (!m) return false;
   m->id = DEMO_TEST_SAND_MATERIAL;
   auto* s = reinterpret_cast<modMATSHADER*>(m);
-  s->code = DEMO_TEST_SURFACE_CODE;
+  s->code = OBJ_SURFACE_SHADER;
   s->argCount = 1;
   s->args = static_cast<modSHADERARG*>(vekCalloc(1, sizeof(modSHADERARG)));
   if (!s->args) return false;

@@ -82,7 +82,7 @@ class Crab : public ::testing::Test {
   // would from a prototype (a visibility sphere of 10 around the land hole).
   void makeCrab() {
     crab = add(kLand);
-    crab->classId = CRAB_CLASS_ID;
+    crab->classId = WORLD_CLASS_CRAB;
     crab->seqs = seqs;
     crab->seqCount = 2;
     auto* c = static_cast<crabRECORD*>(inhCreateRecord(crab, sizeof(crabRECORD)));

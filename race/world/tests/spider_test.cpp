@@ -83,7 +83,7 @@ class Spider : public ::testing::Test {
   // A spider between two holes, facing +z, its prism over x 2..18, z 5..15.
   spdrRECORD* makeSpider() {
     spider = add({10, 0, 10});
-    spider->classId = SPDR_CLASS_ID;
+    spider->classId = WORLD_CLASS_SPIDER;
     spider->seqs = seqs;
     spider->seqCount = 3;
     auto* s = static_cast<spdrRECORD*>(inhCreateRecord(spider, sizeof(spdrRECORD)));

@@ -17,6 +17,7 @@
 #include "game/gm.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
+#include "race/world/ocol.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -90,7 +91,7 @@ TEST_F(TestLevel, SandIsSurfaceKindThreeByItsMaterial) {
   modOBJECT* m = modFindID(g_level, DEMO_TEST_SAND_MATERIAL, MOD_MAT_SHADER);
   ASSERT_NE(m, nullptr);
   const auto* s = reinterpret_cast<const modMATSHADER*>(m);
-  EXPECT_EQ(s->code, DEMO_TEST_SURFACE_CODE);
+  EXPECT_EQ(s->code, OBJ_SURFACE_SHADER);
   ASSERT_GE(s->argCount, 1);
   EXPECT_EQ(s->args[0].value, DEMO_TEST_SAND_FLAGS);
   // Every other mesh is plain ground.
