@@ -11,6 +11,7 @@
 #include "game/gm.h"
 #include "math/r3dvalue.h"
 #include "testing/cars/driverig.h"
+#include "testing/cars/paths.h"
 #include "tools/mkdata/demodata.h"
 
 using namespace r3dval;
@@ -24,7 +25,7 @@ constexpr int32_t kSecond = 50;  // frames
 // A straight path from the car's start along its heading, recorded at
 // `speed`: a sample every step, its momentum the car's (mass 1).
 struct StraightPath {
-  std::vector<carPATH_REC> samples;
+  std::vector<r3dV> points;
   r3dV origin, direction;
   StraightPath(const carCAR_DATA* car, float speed, float length) {
     r3dM m;
@@ -32,22 +33,11 @@ struct StraightPath {
     origin = car->body.position;
     direction = normalized(V(m.m[8], 0.0f, m.m[10]));
     const float gap = speed * kDriveStep;
-    for (int32_t i = 0; float(i) * gap <= length; i++) {
-      carPATH_REC r{};
-      r.time = float(i) * kDriveStep;
-      const r3dV p = add(origin, mul(direction, float(i) * gap));
-      const r3dV v = mul(direction, speed);
-      r.state.v[carSV_POS] = p.x, r.state.v[carSV_POS + 1] = p.y, r.state.v[carSV_POS + 2] = p.z;
-      r.state.v[carSV_MOMENTUM] = v.x, r.state.v[carSV_MOMENTUM + 1] = v.y, r.state.v[carSV_MOMENTUM + 2] = v.z;
-      samples.push_back(r);
-    }
+    for (int32_t i = 0; float(i) * gap <= length; i++)
+      points.push_back(add(origin, mul(direction, float(i) * gap)));
   }
-  void attach(carPATH* path) {
-    path->samples = samples.data();
-    path->count = path->capacity = int32_t(samples.size());
-    path->index = 0;
-    path->time = 0.0f;
-  }
+  // The path's arrays are the car's from here on (the rig frees them).
+  void attach(carPATH* path) const { drovak::testing::buildPath(path, points, kDriveStep); }
   // Horizontal distance of a point from the path's line, and how far along it.
   float offset(const r3dV& p) const {
     const r3dV d = sub(p, origin);
@@ -101,15 +91,17 @@ TEST(CarAIDrive, PushedOffItsPathAnOpponentDrivesBackAndRejoins) {
   EXPECT_GT(path.along(car->body.position), 1.0f);  // and drove on down its path
   ASSERT_EQ(car->onRecordedPath, 1) << "still off its path after " << frames << " frames";
   // Watched by the camera it rejoined on its own, driving: over 2 s off the
-  // path, on the line and at the sample it stands on.
+  // path, on the line and at the sample it stands on; the path driver has
+  // since run the rest of that frame (one step of the blend, at most one
+  // step of the path's time and 3 units a second of its way).
   EXPECT_GT(car->driver.ai.offPathTime, 2.0f);
   EXPECT_LT(path.offset(car->body.position), 0.1f);
   const carPATH* p = car->followed;
   const float* s = p->samples[p->index].state.v;
   const float dx = s[carSV_POS] - car->body.position.x, dz = s[carSV_POS + 2] - car->body.position.z;
-  EXPECT_LT(std::sqrt(dx * dx + dz * dz), 0.1f);
-  EXPECT_EQ(p->time, p->samples[p->index].time);
-  EXPECT_EQ(car->driver.blendTimer, 1.0f);
+  EXPECT_LT(std::sqrt(dx * dx + dz * dz), 0.1f + 3.0f * kDriveStep);
+  EXPECT_NEAR(p->time, p->samples[p->index].time, kDriveStep);
+  EXPECT_NEAR(car->driver.blendTimer, 1.0f - kDriveStep, 1e-6f);
 }
 
 TEST(CarAIDrive, OpponentStuckAtTheWallBacksOut) {

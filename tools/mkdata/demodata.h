@@ -706,11 +706,13 @@ bool mkdataWriteTestLevel(const char* folder);
 // fro beside the road along the wall, one standing beside the start; two
 // vultures of the prototype DEMO_PROTO_VULTURE on the level's two flight
 // tracks. The path and the tracks are files of DEMO_PROFILES_DIR (the data
-// path PEOP_PATH_DATA of config.gm); the textures of the prints and the
+// path DEMO_PATH_PEOPLE of config.gm, the world's PEOP_PATH_DATA spelt here
+// for the game's tests, which may not include the world); the textures of the prints and the
 // clothes are pictures; the tuning sections DEMO_PEOP_SOLE and DEMO_VULTURE
 // are slider files of DEMO_SLIDER_DIR.
 
 #define DEMO_PROFILES_DIR "Profiles"
+#define DEMO_PATH_PEOPLE "ProfilesPath"
 #define DEMO_PROTO_PERSON "Walker"
 #define DEMO_PERSON_CLASS "People"
 #define DEMO_PERSON_BODY "WalkerBody"

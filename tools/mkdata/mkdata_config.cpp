@@ -46,7 +46,7 @@ bool writeConfig(const std::string& out) {
           DEMO_PATH_CAR_PROFILES " = \"" DEMO_CAR_PROFILES_DIR "\"\n" DEMO_PATH_GHOSTS " = \"./" DEMO_GHOSTS_DIR
       "\"\n"
       // The walkers' paths and the vultures' tracks.
-      PEOP_PATH_DATA " = \"" DEMO_PROFILES_DIR "\"\n";
+      DEMO_PATH_PEOPLE " = \"" DEMO_PROFILES_DIR "\"\n";
   // The clear takes the colour as 0xAARRGGBB, as the view's own clear does.
   char sky[96];
   std::snprintf(sky, sizeof sky, "Set \"REND_BkColor\" 0x%08X\nSet \"REND_UseBkColor\" 1\n",

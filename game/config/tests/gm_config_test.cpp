@@ -262,10 +262,10 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
   EXPECT_EQ(static_cast<uint32_t>(background), DEMO_COLOUR_SKY);
   EXPECT_EQ(useBackground, 1);
   // The path types of the map files, the maps' per-face collision files, the
-  // faces, the profiles, the recorded paths and the ghosts are the game's own
-  // words, warned about and kept.
-  const char* const ownWords[] = {GM_PATH_SCENE,  GM_PATH_CDTF,           GM_PATH_FACES,
-                                  GM_PATH_PLAYER, DEMO_PATH_CAR_PROFILES, DEMO_PATH_GHOSTS};
+  // faces, the profiles, the recorded paths, the ghosts and the walkers'
+  // paths are the game's own words, warned about and kept.
+  const char* const ownWords[] = {GM_PATH_SCENE,          GM_PATH_CDTF,     GM_PATH_FACES,   GM_PATH_PLAYER,
+                                  DEMO_PATH_CAR_PROFILES, DEMO_PATH_GHOSTS, DEMO_PATH_PEOPLE};
   ASSERT_EQ(reports_.size(), std::size(ownWords)) << reports_.front();
   for (size_t i = 0; i < std::size(ownWords); ++i)
     EXPECT_NE(reports_[i].find(std::string("Undefined keyword ") + ownWords[i]), std::string::npos) << reports_[i];

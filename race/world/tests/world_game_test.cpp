@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cars/car.h"
+#include "cars/car_path.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
@@ -127,11 +128,22 @@ void runAndCoast(inp8Script& keyboard, scnINSTANCE* object, float x, float relea
   }
 }
 
-scnINSTANCE* parkedCar() {
+// An opponent parked on its marker, the right of the player's: without its
+// recorded paths nothing drives it, and an inhabitant's hold puts it there.
+scnINSTANCE* parkedCar(const scnINSTANCE* player) {
   scnSCENE* scene = gmGetScene();
   for (scnINSTANCE* o = scene ? scene->firstLive : nullptr; o; o = o->next) {
     carCAR_DATA* c = carOf(o);
-    if (c && c->kind == carKIND_AI && o->placement.m[12] > 0.5f) return o;
+    if (!c || c->kind != carKIND_AI) continue;
+    for (carPATH& path : c->paths) carPathFree(&path);
+    c->onRecordedPath = 0;
+    r3dM m = player->placement;
+    m.m[12] = 1.0f, m.m[14] = DEMO_TEST_START_Z;
+    const r3dV still{0.0f, 0.0f, 0.0f};
+    carHoldStart(c);
+    carHoldPlace(c, &m);
+    carHoldRelease(c, &still);
+    return o;
   }
   return nullptr;
 }
@@ -154,7 +166,7 @@ void frame(inp8Script& keyboard) {
     s.started = car->setup && car->setup->raceState == 1;
     if (!s.started) return;
     addWater();
-    s.parked = parkedCar();
+    s.parked = parkedCar(object);
     if (!s.parked) return end();
     s.parkedStart = carOf(s.parked)->body.position;
   }

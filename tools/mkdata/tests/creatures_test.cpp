@@ -216,6 +216,7 @@ TEST(Creatures, TheSpidersPrototypeHoldsItsPrismHolesAndSequences) {
 
 TEST(Creatures, ConfigNamesTheProfilesFolder) {
   const std::string config = drovak::testing::readText(g_out + "/config.gm");
+  EXPECT_STREQ(DEMO_PATH_PEOPLE, PEOP_PATH_DATA);
   EXPECT_NE(config.find(PEOP_PATH_DATA " = \"" DEMO_PROFILES_DIR "\""), std::string::npos);
 }
 

@@ -48,6 +48,7 @@ class DemoData : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_out = drovak::testing::scratchPath("demodata");
+    std::filesystem::remove_all(g_out);  // a folder of an earlier run would answer for this one
     using drovak::testing::Parts;
     ASSERT_TRUE(s_framework.start(
         {.title = "demodata test", .parts = Parts::kFramework | Parts::kData | Parts::kModels | Parts::kScripts}))
