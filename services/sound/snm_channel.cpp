@@ -515,6 +515,10 @@ int32_t snmChannelPlay(snmCHANNEL* c, int32_t index) {
     }
   }
   if (!s || !s->sound) return 1;
+  // A map starts its channels before its load loads every sound: a state
+  // started that early loads its own first, else its length (0) would end it
+  // at once or drop it for good.
+  if (!(s->sound->flags & SNM_SOUND_LOADED)) snmLoadSoundData(s->sound);
   c->next = s->next;
   c->delay = s->delay;
   c->current = index;
@@ -524,9 +528,6 @@ int32_t snmChannelPlay(snmCHANNEL* c, int32_t index) {
   c->cursor = 0;
   c->elapsed = s->startTime;
   if (!inRange(c)) return 1;
-  // A map starts its channels before its load loads every sound: a state
-  // started that early loads its own, else it would be dropped for good.
-  if (!(s->sound->flags & SNM_SOUND_LOADED)) snmLoadSoundData(s->sound);
   if (!bind(c)) {
     snmChannelStop(c);
     return 1;
