@@ -188,7 +188,7 @@ TEST_F(CarSound, ANodeOfAnotherStateCountIsMadeButNeverDrivenAndAMissingOneIsRep
   struct Case {
     const char* node;
     int32_t states;  // -1: missing
-  } cases[] = {{"car_motor", 6}, {"car_Surfaces", 17}, {"car_motor", -1}};
+  } cases[] = {{"car_motor", 6}, {"car_Surfaces", 17}, {"car_CDT&Boost", 6}, {"car_motor", -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.node << " with " << c.states);
     useNodes(c.node, c.states);
@@ -198,8 +198,11 @@ TEST_F(CarSound, ANodeOfAnotherStateCountIsMadeButNeverDrivenAndAMissingOneIsRep
     EXPECT_EQ(channels(c.node).size(), c.states < 0 ? 0u : 1u);
     EXPECT_EQ(framework.reports.error("some car sound can't be load to memory or converted"), c.states < 0);
     // Two seconds of throttle: the motor and the rolling on the ground
-    // (kind 1, state 0) play unless their node is the odd one.
+    // (kind 1, state 0) play unless their node is the odd one; an object hit
+    // at the start holds the motor back only for its frame, even when the
+    // collision channel cannot play it.
     const std::vector<std::vector<Cue>> cues(size_t(rig->count()), {{0.0f, 100.0f, carCTL_FORW, 1.0f, 0}});
+    carSoundHit(car, CAR_SOUND_HIT_OBJECT);
     std::vector<int32_t> odd, motor, rolling;
     for (int32_t f = 0; f < 100; ++f) {
       frame(cues);
@@ -370,16 +373,19 @@ TEST_F(CarSound, HitTriggersPlayTheirStateOnceEachOneAFrame) {
 
 // ---- the voice budget ------------------------------------------------------------
 
-// Player 0's car and three others 4, 7 and 11 units beside it, all driving:
-// quality 0 leaves the others silent, 1 lets the nearest sound, 2 all within 10.
+// Player 0's car and three others 4, 7 and 11 units beside it, all driving
+// for a second at each quality in turn: quality 0 leaves the others silent
+// (also those that sounded before), 1 lets the nearest sound, 2 all within 10.
 TEST_F(CarSound, SoundQualityGivesOtherCarsTheirVoices) {
   struct Case {
-    int32_t quality;
+    std::vector<int32_t> qualities;
     std::vector<bool> sounding;
-  } cases[] = {{0, {false, false, false}}, {1, {true, false, false}}, {2, {true, true, false}}};
+  } cases[] = {{{0}, {false, false, false}},
+               {{1}, {true, false, false}},
+               {{2}, {true, true, false}},
+               {{2, 0}, {false, false, false}}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.quality);
-    setQuality(c.quality);
+    SCOPED_TRACE(c.qualities.back());
     rig.reset();  // a level's end takes the physics' world with it
     rig = std::make_unique<DriveRig>();
     ASSERT_TRUE(rig->ok());
@@ -387,7 +393,10 @@ TEST_F(CarSound, SoundQualityGivesOtherCarsTheirVoices) {
     ASSERT_NE(addCar(V(0.0f, kStand, kLaneZ), 0), nullptr);
     for (float x : {-4.0f, 7.0f, -11.0f}) ASSERT_NE(addCar(V(x, kStand, kLaneZ), -1), nullptr);
     const std::vector<std::vector<Cue>> cues(4, {{0.0f, 100.0f, carCTL_FORW, 1.0f, 0}});
-    for (int32_t f = 0; f < 50; ++f) frame(cues);
+    for (int32_t q : c.qualities) {
+      setQuality(q);
+      for (int32_t f = 0; f < 50; ++f) frame(cues);
+    }
     snmCHANNEL* player = channel("car_motor");
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(snmChannelGetCurrent(player), 1);
