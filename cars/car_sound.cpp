@@ -341,8 +341,14 @@ void serveSuspension(snmCHANNEL* c, const SoundState& s) {
   else if (s.landed) snmChannelPlay(c, 1);
 }
 
+// A trigger the collision channel will not play goes: one held over would
+// keep the motor out of its driving modes for good, or sound a stale hit at
+// the race start.
+void dropTriggers(SoundState& s) { s.carHit = s.objectHit = s.reset = s.hardHit = 0; }
+
 void serveHits(snmCHANNEL* c, SoundState& s) {
   if (!s.racing) {
+    dropTriggers(s);
     snmChannelStop(c);
     return;
   }
@@ -513,12 +519,14 @@ void carSoundFrame(carCAR_DATA* car, uint32_t message) {
     if (usable(ch[MOTOR], kExpected[MOTOR])) serveMotor(ch[MOTOR], s);
     if (usable(ch[SURFACES], kExpected[SURFACES])) serveSurfaces(ch[SURFACES], s, kPlayerSurfaces);
     if (usable(ch[HITS], kExpected[HITS])) serveHits(ch[HITS], s);
+    else dropTriggers(s);
     if (usable(ch[SUSPENSION], kExpected[SUSPENSION])) serveSuspension(ch[SUSPENSION], s);
     if (usable(ch[MOTOR2], kExpected[MOTOR2])) serveMotor2(ch[MOTOR2], s);
     if (usable(ch[SPIN], kExpected[SPIN])) serveSpin(ch[SPIN], s);
     for (snmCHANNEL* c : cs->channels) reverb(c, s);
     return;
   }
+  dropTriggers(s);  // other cars play no hits
   const r3dV pos = car->body.position;
   const r3dV vel = car->body.velocity;
   const r3dV z = car->gameObject ? r3dV{car->gameObject->placement.m[8], car->gameObject->placement.m[9],
@@ -579,7 +587,9 @@ void carSoundBudget() {
         stopOthers(cs);
       }
     } else {
+      // Also the voices of a quality lowered during the race.
       cs->s.active = 0;
+      stopOthers(cs);
     }
   }
   if (quality == 1 && nearest) {
