@@ -35,13 +35,18 @@ constexpr float kWalkTurn = 0.5f, kWalkSine = 0.05f;
 constexpr float kFlightTurn = 0.33f, kFlightSine = 0.1f;
 constexpr float kMinFlightHeight = 1e-6f;
 constexpr float kStartPitch = -10.0f;
-constexpr int32_t kAnimStartFlight = 0, kAnimFlightIdle = 1, kAnimLookAround = 2, kAnimWalk = 3, kAnimFlight = 4;
+constexpr int32_t kAnimStartFlight = 0, kAnimLookAround = 2, kAnimWalk = 3, kAnimFlight = 4;  // 1: flight_idle
 
 constexpr const char* kAnimNames[GULL_ANIMS] = {GULL_SEQ_START_FLIGHT, GULL_SEQ_FLIGHT_IDLE, GULL_SEQ_LOOK_AROUND,
                                                 GULL_SEQ_WALK, GULL_SEQ_FLIGHT};
 // Every switch at once; only staying is no switch.
-constexpr int8_t kTransitions[GULL_ANIMS * GULL_ANIMS] = {-1, 0, 0, 0, 0, 0,  -1, 0, 0, 0, 0, 0, -1,
-                                                          0,  0, 0, 0, 0, -1, 0,  0, 0, 0, 0, -1};
+// clang-format off
+constexpr int8_t kTransitions[GULL_ANIMS * GULL_ANIMS] = {-1,  0,  0,  0,  0,
+                                                           0, -1,  0,  0,  0,
+                                                           0,  0, -1,  0,  0,
+                                                           0,  0,  0, -1,  0,
+                                                           0,  0,  0,  0, -1};
+// clang-format on
 constexpr inhANIM_DESC kDescs[GULL_ANIMS] = {{INH_PLAY_ONCE, kAnimFlight},
                                              {INH_PLAY_LOOP, -1},
                                              {INH_PLAY_ONCE, kAnimWalk},
