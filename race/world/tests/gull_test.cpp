@@ -8,15 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cars/car.h"
 #include "core/framework/vek.h"
+#include "core/messages/gmp.h"
 #include "engine/cdt/cdt.h"
 #include "engine/scn/scn.h"
+#include "engine/svc/svc.h"
 #include "engine/vis/vis.h"
+#include "game/gm.h"
 #include "math/geometry/r3dgeo.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
@@ -366,6 +370,29 @@ TEST_F(Gull, PrototypesWithoutThePrismsOrTheMarkerAreRefused) {
   inhFreeRecord(o);
   proto->model = nullptr;
   modDestroy(model);
+}
+
+// The message table: class-level answers, the tuning re-read (a missing
+// section leaves every value 0), the restart.
+TEST_F(Gull, TheHandlerAnswersTheClassMessagesReadsTheTuningAndRestarts) {
+  for (const uint32_t m : std::initializer_list<uint32_t>{GMP_INIT_APP, GMP_TERM_APP, GMP_INIT_MAP, GMP_TERM_MAP,
+                                                          GMP_SYSTEM_STOP, GMP_SYSTEM_RESUME, GMP_TIMER_CLASS})
+    EXPECT_EQ(gullHandlerCB(m, nullptr, 0, 0, nullptr), 1) << m;
+  EXPECT_EQ(gullHandlerCB(GMP_TIMER, nullptr, 0, 0, nullptr), 0);
+  EXPECT_EQ(gullHandlerCB(GM_RELOAD_PARAMS, nullptr, 0, 0, nullptr), 1);
+  const gullSETTINGS* read = _gullGetSettings();
+  EXPECT_EQ(read->speedRun, 0.0f);  // no "Seagull" section in this test's store
+  EXPECT_EQ(read->timeTurn, 0.0f);
+  gullRECORD* g = makeGull();
+  addCar(kFar);
+  steps(g, 1);
+  ASSERT_EQ(g->active, 1);
+  gmpADDRESS self{};
+  const intptr_t object = reinterpret_cast<intptr_t>(gull);
+  EXPECT_EQ(gullHandlerCB(GM_RACE_RESTART, nullptr, 0, object, &self), 1);
+  EXPECT_EQ(g->active, 0);
+  EXPECT_EQ(gullHandlerCB(GM_RACE_START, nullptr, 0, object, &self), 1);
+  EXPECT_EQ(gullHandlerCB(0x7FFF, nullptr, 0, object, &self), 0);
 }
 
 // The channel over the sound manager on the recording device.
