@@ -19,6 +19,7 @@ int32_t _worldCfgInt(intptr_t store, const char* section, const char* key, int32
 void worldCreaturesInstall() {
   gmSetClassProc(VULT_CLASS_ID, vultureHandlerCB);
   peopleInstall();
+  gullInstall();
   crabInstall();
   spiderInstall();
 }

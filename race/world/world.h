@@ -5,7 +5,7 @@
 // inhabitants' shared machinery (inhab.h); the world-object collisions and
 // the per-face helpers (ocol.h); the character light of moving objects; the
 // loose props 'STON' with their rigid bodies; the creatures: people (walker
-// path files, sole prints), vultures, crabs and spiders.
+// path files, sole prints), vultures, seagulls, crabs and spiders.
 // Depends on the game manager (system addresses, cameras, players, sound
 // channels, curves), the race table (the players' next checkpoints), the
 // cars' prop shapes and impulse limits, and the engine (level tree,
@@ -320,3 +320,34 @@ int32_t spiderHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, in
 // The car-spider response's squash.
 void spiderSquash(scnINSTANCE* spider);
 void spiderInstall();
+
+// ---- seagulls ---------------------------------------------------------------------
+// A seagull 'GULL' shows up on the ground of its inhabit prism when a racing
+// car enters its visibility prism, idles and walks about, takes fright at a
+// car, person or dog within GULL_FRIGHT_REACH and flies off toward its
+// marker, climbing while it is low; it vanishes when no racing car is left
+// in the visibility prism. Its tuning: section GULL_SECTION of store 3. Its
+// sound channel (the object's first) plays GULL_SOUND_TAKE_OFF while the
+// take-off runs, GULL_SOUND_ABOUT otherwise.
+constexpr uint32_t GULL_CLASS_ID = 'GULL';
+#define GULL_VOLUME "visibilityVolume"
+#define GULL_INHABIT "inhabitVolume"
+#define GULL_MARKER "flightDir"
+#define GULL_SEQ_START_FLIGHT "start_flight"
+#define GULL_SEQ_FLIGHT_IDLE "flight_idle"
+#define GULL_SEQ_LOOK_AROUND "look_around"
+#define GULL_SEQ_WALK "walk"
+#define GULL_SEQ_FLIGHT "flight"
+constexpr int32_t GULL_ANIMS = 5;
+#define GULL_SECTION "Seagull"
+#define GULL_KEY_SPEED_RUN "SpeedRun"          // hundredths: the walking input
+#define GULL_KEY_SPEED_FLIGHT "SpeedFlight"    // hundredths: the flight input
+#define GULL_KEY_FLIGHT_HEIGHT "FlightHeight"  // hundredths: height where the climb ends
+#define GULL_KEY_VERT_ANGLE "VertAngleMax"     // degrees: the climb at the ground
+#define GULL_KEY_TIME_IDLE "TimeIdle"          // hundredths of a second: fright before take-off
+#define GULL_KEY_TIME_TURN "TimeTurn"          // hundredths of a second: idling between walks
+constexpr float GULL_FRIGHT_REACH = 4.0f;      // horizontal
+constexpr int32_t GULL_SOUND_TAKE_OFF = 0, GULL_SOUND_ABOUT = 1;
+
+int32_t gullHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+void gullInstall();

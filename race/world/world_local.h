@@ -316,6 +316,53 @@ int32_t _spdrCreate(scnINSTANCE* object);
 int32_t _spdrSetup(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s);
 void _spdrStep(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s, float dt);
 
+// ---- seagulls ------------------------------------------------------------------
+
+// The states of a gull.
+constexpr int32_t GULL_IDLE = 1, GULL_WALK = 2, GULL_FLIGHT = 4, GULL_FRIGHT = 16;
+
+struct gullSETTINGS {
+  float speedRun;      // forward input walking
+  float speedFlight;   // forward input flying
+  float flightHeight;  // ground distance where the climb angle reaches 0
+  float vertAngleMax;  // degrees: the climb angle at the ground
+  float timeIdle;      // seconds of fright before the take-off
+  float timeTurn;      // seconds of idling between walks
+};
+
+struct gullRECORD {
+  int32_t initialised;
+  int32_t active;  // in the world and drawn
+  walkPARAMS params;
+  walkSTATE walker;
+  walkGROUND ground;
+  float idleTimer;
+  float frightTimer;
+  r3dV walkTarget;
+  float arrival;
+  r3dV flightTarget;
+  BPRIZM visibility;
+  BPRIZM inhabit;
+  r3dV marker;
+  int32_t state;  // GULL_*
+  int32_t anim;   // playing, -1 none
+};
+
+// Reads the section: a missing key is 0.
+void _gullReadSettings();
+const gullSETTINGS* _gullGetSettings();
+void _gullSetSettings(const gullSETTINGS& settings);
+int32_t _gullCreate(scnINSTANCE* object);  // GMP_CREATE: the prototype's prisms and marker
+int32_t _gullSetup(scnSCENE* scene, scnINSTANCE* object, gullRECORD* g);
+// The controller: 1 when the walker steps; controls written.
+int32_t _gullControl(scnSCENE* scene, gullRECORD* g, float dt, walkCONTROLS* controls);
+void _gullStep(scnSCENE* scene, scnINSTANCE* object, gullRECORD* g, float dt);
+// The climb angle (degrees) at a ground distance.
+float _gullClimbAngle(float groundDistance);
+// A random point of the prism's parallelogram (its first three corners);
+// with a reference, on the sides of the middle the rule takes from it.
+r3dV _gullRandomPoint(const BPRIZM& prism, const r3dV* reference);
+
 // ---- settings ------------------------------------------------------------------
 
 // A tuning or video setting that may be missing: 1 and *out when the key

@@ -752,12 +752,25 @@ constexpr float DEMO_SPIDER_SEEN_X0 = 7.0f, DEMO_SPIDER_SEEN_X1 = 15.0f, DEMO_SP
                 DEMO_SPIDER_SEEN_Z1 = 5.0f;
 inline constexpr demoTUNING_KEY DEMO_SPIDER[] = {
     {"CdtRad", 5}, {"CdtShiftY", 100}, {"HeightFloor", 10}, {"HeightFloorDead", 2}};
-// The creatures' files: the walker's path, two flight tracks, seven
-// pictures (prints, body, two clothes, vulture, crab, spider), three tuning
-// sections (vultures, prints, spiders).
-constexpr size_t DEMO_CREATURE_FILES = 1 + 2 + 7 + 3;
-// The crab's and the spider's visibility volumes: 'EVOL' nodes of the map,
-// which the volume manager takes as it takes every one.
-constexpr int32_t DEMO_CREATURE_VOLUMES = 2;
+// A seagull of the prototype DEMO_PROTO_GULL (class DEMO_GULL_CLASS) on the
+// sand between the road along x 9.5 and the sea: its inhabit prism over
+// DEMO_GULL_HOME (x0, z0, x1, z1), its visibility prism over DEMO_GULL_SEEN,
+// its flight marker DEMO_GULL_FLIGHT (x, y, z) out over the sea; its tuning
+// DEMO_SEAGULL (the keys in the order of race/world/world.h's GULL_KEY_*).
+#define DEMO_PROTO_GULL "BeachGull"
+#define DEMO_GULL_CLASS "Seagull"
+#define DEMO_GULL_PLACEMENT "Gull01"
+inline constexpr float DEMO_GULL_HOME[4] = {12.5f, 9.0f, 16.5f, 13.0f};
+inline constexpr float DEMO_GULL_SEEN[4] = {6.0f, 3.0f, 20.0f, 19.0f};
+inline constexpr float DEMO_GULL_FLIGHT[3] = {60.0f, 8.0f, 11.0f};
+inline constexpr demoTUNING_KEY DEMO_SEAGULL[] = {{"SpeedRun", 40},     {"SpeedFlight", 60}, {"FlightHeight", 600},
+                                                  {"VertAngleMax", 35}, {"TimeIdle", 30},    {"TimeTurn", 200}};
+// The creatures' files: the walker's path, two flight tracks, eight
+// pictures (prints, body, two clothes, vulture, crab, spider, gull), four
+// tuning sections (vultures, prints, spiders, gulls).
+constexpr size_t DEMO_CREATURE_FILES = 1 + 2 + 8 + 4;
+// The crab's, the spider's and the gull's two volumes: 'EVOL' nodes of the
+// map, which the volume manager takes as it takes every one.
+constexpr int32_t DEMO_CREATURE_VOLUMES = 4;
 inline constexpr demoTUNING_KEY DEMO_VULTURE[] = {{"FlyVel", 100}, {"Scale", 100}, {"ShiftY", 100}};
 inline constexpr demoTUNING_KEY DEMO_PEOP_SOLE[] = {{"TimeDelay", 40}, {"ShiftX", 8}, {"ShiftY", 2}, {"Size", 8}};

@@ -1,6 +1,7 @@
 // The demo data module of the beach's creatures: the people (a walker on its
-// path file, a stander) and the vultures (two flight tracks), their
-// prototypes and placements in the level, their files and tuning.
+// path file, a stander), the vultures (two flight tracks), a crab, a spider
+// and a seagull, their prototypes and placements in the level, their files
+// and tuning.
 #include "gamelib/vekgdata.h"
 #include "math/dynamics/r3ddyn.h"
 #include "modeldb/mod.h"
@@ -28,10 +29,12 @@ constexpr uint32_t kColourCloth2 = 0xFF30A030;
 constexpr uint32_t kColourVulture = 0xFF403020;
 constexpr uint32_t kColourCrab = 0xFFD04020;
 constexpr uint32_t kColourSpider = 0xFF101010;
+constexpr uint32_t kColourGull = 0xFFF0F0F0;
 #define BODY_TEXTURE "man_1_body"
 #define VULTURE_TEXTURE "vulture_wings"
 #define CRAB_TEXTURE "crab_shell"
 #define SPIDER_TEXTURE "spider_black"
+#define GULL_TEXTURE "gull_white"
 
 // The people's sequences: name, frames at 25 a second, looped.
 struct Seq {
@@ -148,6 +151,45 @@ modOBJECT* makeSpider(modOBJECT* root) {
   return m;
 }
 
+// The gull's sequences: the take-off and the look around play once.
+constexpr Seq kGullSeqs[GULL_ANIMS] = {{GULL_SEQ_START_FLIGHT, 25, false},
+                                       {GULL_SEQ_FLIGHT_IDLE, 25, true},
+                                       {GULL_SEQ_LOOK_AROUND, 25, false},
+                                       {GULL_SEQ_WALK, 25, true},
+                                       {GULL_SEQ_FLIGHT, 25, true}};
+
+bool addPrism(modOBJECT* model, const char* name, const float (&area)[4]) {
+  auto* v = reinterpret_cast<modVOLUME*>(mkdata::named(MOD_VOLUME, name, model));
+  if (!v) return false;
+  v->type = MOD_VOL_PRISM;
+  v->prism.count = 4;
+  v->prism.c[0] = {area[2], area[1]};
+  v->prism.c[1] = {area[0], area[1]};
+  v->prism.c[2] = {area[0], area[3]};
+  v->prism.c[3] = {area[2], area[3]};
+  v->prism.ymin = -1.0f;
+  v->prism.ymax = 3.0f;
+  return true;
+}
+
+// A white gull with its five sequences, its two prisms and its marker.
+modOBJECT* makeGull(modOBJECT* root) {
+  using namespace mkdata;
+  modOBJECT* m = named(MOD_MODEL, DEMO_PROTO_GULL, root);
+  if (!m || !addTextures(m, {GULL_TEXTURE})) return nullptr;
+  m->exState |= MOD_MOD_STX_ANIMATION;
+  vekStrCopy(reinterpret_cast<modMODEL*>(m)->className, MOD_TEXT_MAX, DEMO_GULL_CLASS);
+  for (int32_t i = 0; i < GULL_ANIMS; ++i)
+    if (!makeSequence(m, i, kGullSeqs[i].name, 25, kGullSeqs[i].frames, kGullSeqs[i].loop)) return nullptr;
+  if (!makeMesh(boxSpec("GullBody", 0, {-0.06f, 0, -0.15f, 0.06f, 0.15f, 0.15f}, kColourGull, {{'BAS1', 0}}), m))
+    return nullptr;
+  if (!addPrism(m, GULL_VOLUME, DEMO_GULL_SEEN) || !addPrism(m, GULL_INHABIT, DEMO_GULL_HOME)) return nullptr;
+  modOBJECT* marker = named(MOD_MARKER, GULL_MARKER, m);
+  if (!marker) return nullptr;
+  place(marker, {DEMO_GULL_FLIGHT[0], DEMO_GULL_FLIGHT[1], DEMO_GULL_FLIGHT[2]}, 0);
+  return m;
+}
+
 modOBJECT* placeInstance(modOBJECT* level, const char* name, const char* proto, const r3dV& at, float yaw) {
   modOBJECT* n = mkdata::named(MOD_INSTANCE, name, level);
   if (!n) return nullptr;
@@ -219,7 +261,11 @@ namespace mkdata {
 
 bool addCreatures(modOBJECT* root) {
   modOBJECT* level = root ? modFindName(root, DEMO_LEVEL_MODEL, MOD_MODEL, 0) : nullptr;
-  if (!level || !makePerson(root) || !makeVulture(root) || !makeCrab(root) || !makeSpider(root)) return false;
+  if (!level || !makePerson(root) || !makeVulture(root) || !makeCrab(root) || !makeSpider(root) || !makeGull(root))
+    return false;
+  const r3dV home{(DEMO_GULL_HOME[0] + DEMO_GULL_HOME[2]) * 0.5f, 0,
+                  (DEMO_GULL_HOME[1] + DEMO_GULL_HOME[3]) * 0.5f};
+  if (!placeInstance(level, DEMO_GULL_PLACEMENT, DEMO_PROTO_GULL, home, 90.0f)) return false;
   if (!placeInstance(level, DEMO_SPIDER_PLACEMENT, DEMO_PROTO_SPIDER,
                      {DEMO_SPIDER_HOLES[0][0], 0, DEMO_SPIDER_HOLES[0][1]}, 0))
     return false;
@@ -258,12 +304,12 @@ bool writeCreatures(const std::string& out) {
   } pictures[] = {{PEOP_TEX_SOLE, kColourSole},        {BODY_TEXTURE, kColourBody},
                   {PEOP_TEX_CLOTHES_1, kColourCloth1}, {PEOP_TEX_CLOTHES_2, kColourCloth2},
                   {VULTURE_TEXTURE, kColourVulture},   {CRAB_TEXTURE, kColourCrab},
-                  {SPIDER_TEXTURE, kColourSpider}};
+                  {SPIDER_TEXTURE, kColourSpider},     {GULL_TEXTURE, kColourGull}};
   for (const auto& p : pictures)
     if (!writePicture(textures, p.name, makePicture(PXA_FMT_ARGB8888, 8, flatPaint(p.colour)))) return false;
   return writeTuning(settings, VULT_SECTION, DEMO_VULTURE) &&
          writeTuning(settings, PEOP_SOLE_SECTION, DEMO_PEOP_SOLE) &&
-         writeTuning(settings, SPDR_SECTION, DEMO_SPIDER);
+         writeTuning(settings, SPDR_SECTION, DEMO_SPIDER) && writeTuning(settings, GULL_SECTION, DEMO_SEAGULL);
 }
 
 }  // namespace mkdata

@@ -1,8 +1,9 @@
 // Contract test of the beach's creatures: mkdataWriteAll writes the set once;
 // the walker's path is read by the people's own path reader, the vultures'
 // tracks by the track reader, the tuning by the slider reader, and the level
-// read back with the model reader holds what the people and the vultures ask
-// for (sequences, hand objects, placements, the walker's path key).
+// read back with the model reader holds what the people, the vultures, the
+// crab, the spider and the gull ask for (sequences, hand objects, volumes,
+// markers, placements, the walker's path key).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,7 +111,8 @@ TEST(Creatures, TuningSectionsHoldTheirKeys) {
     size_t count;
   } sections[] = {{VULT_SECTION, DEMO_VULTURE, std::size(DEMO_VULTURE)},
                   {PEOP_SOLE_SECTION, DEMO_PEOP_SOLE, std::size(DEMO_PEOP_SOLE)},
-                  {SPDR_SECTION, DEMO_SPIDER, std::size(DEMO_SPIDER)}};
+                  {SPDR_SECTION, DEMO_SPIDER, std::size(DEMO_SPIDER)},
+                  {GULL_SECTION, DEMO_SEAGULL, std::size(DEMO_SEAGULL)}};
   for (const auto& s : sections) {
     vekSlider** sliders = nullptr;
     const std::string path = g_out + "/" DEMO_SLIDER_DIR "/" + s.section + ".ini";
@@ -212,6 +214,53 @@ TEST(Creatures, TheSpidersPrototypeHoldsItsPrismHolesAndSequences) {
   const r3dV road{9.5f, 0.5f, 1.0f};
   EXPECT_EQ(r3dBPrizmHasPoint(&road, &volume->prism), 1);
   EXPECT_NE(modFindName(g_level, DEMO_SPIDER_PLACEMENT, MOD_INSTANCE, 0), nullptr);
+}
+
+TEST(Creatures, TheGullsPrototypeHoldsItsPrismsMarkerAndSequences) {
+  modOBJECT* gull = modFindName(g_root, DEMO_PROTO_GULL, MOD_MODEL, 0);
+  ASSERT_NE(gull, nullptr);
+  EXPECT_STREQ(reinterpret_cast<modMODEL*>(gull)->className, DEMO_GULL_CLASS);
+  for (const char* seq :
+       {GULL_SEQ_START_FLIGHT, GULL_SEQ_FLIGHT_IDLE, GULL_SEQ_LOOK_AROUND, GULL_SEQ_WALK, GULL_SEQ_FLIGHT})
+    EXPECT_NE(modFindName(gull, seq, MOD_SEQUENCE, 0), nullptr) << seq;
+  auto* seen = reinterpret_cast<modVOLUME*>(modFindName(gull, GULL_VOLUME, MOD_VOLUME, 0));
+  auto* home = reinterpret_cast<modVOLUME*>(modFindName(gull, GULL_INHABIT, MOD_VOLUME, 0));
+  ASSERT_NE(seen, nullptr);
+  ASSERT_NE(home, nullptr);
+  ASSERT_EQ(seen->type, MOD_VOL_PRISM);  // the gull takes prisms only
+  ASSERT_EQ(home->type, MOD_VOL_PRISM);
+  // The road along x 9.5 runs through the visibility prism, which takes in
+  // the whole inhabit prism; the inhabit prism lies on the sand off the
+  // road (half a road's width 1.5), partly within the fright reach of a car
+  // on the road and partly beyond it.
+  const r3dV road{9.5f, 0.5f, 10.0f};
+  EXPECT_EQ(r3dBPrizmHasPoint(&road, &seen->prism), 1);
+  for (int32_t i = 0; i < home->prism.count; ++i) {
+    const r3dV corner{home->prism.c[i].x, 0.5f, home->prism.c[i].y};
+    EXPECT_EQ(r3dBPrizmHasPoint(&corner, &seen->prism), 1) << i;
+    EXPECT_GT(corner.x, road.x + 1.5f) << i;
+    EXPECT_LT(corner.x, DEMO_GROUND_HALF) << i;
+  }
+  EXPECT_LT(DEMO_GULL_HOME[0], road.x + GULL_FRIGHT_REACH);
+  EXPECT_GT(DEMO_GULL_HOME[2], road.x + GULL_FRIGHT_REACH);
+  // The prism's top above the ground: a gull drops onto the sand.
+  EXPECT_GT(home->prism.ymax, 0.0f);
+  // The flight goes out over the sea.
+  r3dV marker{};
+  ASSERT_EQ(_modpTRSGetPosDir(modFindName(gull, GULL_MARKER, MOD_MARKER, 0), &marker, nullptr), 1);
+  EXPECT_GT(marker.x, DEMO_GROUND_HALF);
+  EXPECT_EQ(marker.y, DEMO_GULL_FLIGHT[1]);
+  modOBJECT* placed = modFindName(g_level, DEMO_GULL_PLACEMENT, MOD_INSTANCE, 0);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_STREQ(reinterpret_cast<modINSTANCE*>(placed)->name1, DEMO_PROTO_GULL);
+  // The tuning names the gull's keys, and it walks and flies.
+  const char* keys[] = {GULL_KEY_SPEED_RUN,  GULL_KEY_SPEED_FLIGHT, GULL_KEY_FLIGHT_HEIGHT,
+                        GULL_KEY_VERT_ANGLE, GULL_KEY_TIME_IDLE,    GULL_KEY_TIME_TURN};
+  ASSERT_EQ(std::size(DEMO_SEAGULL), std::size(keys));
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    EXPECT_STREQ(DEMO_SEAGULL[i].key, keys[i]);
+    EXPECT_GT(DEMO_SEAGULL[i].value, 0) << keys[i];
+  }
 }
 
 TEST(Creatures, ConfigNamesTheProfilesFolder) {
