@@ -16,6 +16,8 @@
 #include "game/gm.h"
 #include "platform/input8/input8.h"
 #include "testing/gamerig.h"
+#include "testing/scratch.h"
+#include "tools/mkdata/demodata.h"
 #include "ui/finish/ui_finish.h"
 
 namespace drovak::testing {
@@ -261,6 +263,45 @@ void RaceDriver::Hold(inp8Script& keyboard, int32_t scan, bool down) {
 void RaceDriver::Close() {
   closed_ = true;
   closeGame();
+}
+
+void OtherCars::Take(scnINSTANCE* player) {
+  for (int32_t i = 0; i < raceGetRacerCount(); ++i) {
+    const carSETUP* s = raceGetRacer(i);
+    if (!s || !s->gameObject || s->gameObject == player) continue;
+    cars_.push_back(s->gameObject);
+    start_.push_back(rowOf(s->gameObject->placement, 3));
+    farthest_.push_back(0.0f);
+  }
+}
+
+void OtherCars::Look() {
+  for (size_t i = 0; i < cars_.size(); ++i) {
+    const r3dV p = rowOf(cars_[i]->placement, 3);
+    const float d = std::hypot(p.x - start_[i].x, p.y - start_[i].y, p.z - start_[i].z);
+    farthest_[i] = std::max(farthest_[i], d);
+  }
+}
+
+int32_t OtherCars::DroveOff(float metres) const {
+  return static_cast<int32_t>(
+      std::count_if(farthest_.begin(), farthest_.end(), [&](float d) { return d > metres; }));
+}
+
+bool storeDemoGhosts(const std::string& config, int32_t track, int32_t count) {
+  char sub[32];
+  std::snprintf(sub, sizeof sub, DEMO_AI_GHOST_PATH_PATTERN, static_cast<int>(track + 1));
+  for (int32_t n = 1; n <= count; ++n) {
+    char from[64], to[64];
+    std::snprintf(from, sizeof from, DEMO_AI_PATH_PATTERN ".dat", static_cast<int>(track + 1),
+                  static_cast<int>(n));
+    // The ghost files' names of the race's tracks.
+    std::snprintf(to, sizeof to, "Track%d_Car%d.scg", static_cast<int>(track + 1), static_cast<int>(n));
+    const std::string bytes = readText(std::string(gmcDataFolder()) + "/" DEMO_CAR_PROFILES_DIR "/" + from);
+    if (bytes.empty()) return false;
+    writeText(config + "/" DEMO_GHOSTS_DIR "/" + sub + "/" + to, bytes);
+  }
+  return true;
 }
 
 }  // namespace drovak::testing

@@ -119,4 +119,28 @@ class RaceDriver {
   float chainPos_ = 0;
 };
 
+// The other racers of a race (all but the player's car), taken once its
+// car is ready, and how far each got from where it stood then: whether the
+// opponents or ghosts drove along their paths. Look() only while the map
+// is loaded.
+class OtherCars {
+ public:
+  void Take(scnINSTANCE* player);
+  void Look();
+  int32_t count() const { return static_cast<int32_t>(cars_.size()); }
+  // Those that went more than `metres` from their start.
+  int32_t DroveOff(float metres) const;
+
+ private:
+  std::vector<scnINSTANCE*> cars_;
+  std::vector<r3dV> start_;
+  std::vector<float> farthest_;
+};
+
+// Ghosts of car types 1..count on the track (from 0) where a time trial looks
+// for them (the configuration folder's "GhostPath", the layout's
+// sub-folder): each the track's demo path of opponent AI<n>. False when a
+// demo path is missing.
+bool storeDemoGhosts(const std::string& config, int32_t track, int32_t count);
+
 }  // namespace drovak::testing

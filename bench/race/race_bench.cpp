@@ -1,17 +1,23 @@
 // The headless race of the end-to-end test, timed: the game in-process on the
 // demo race map with the fixed step of 0.02 s, the closed-loop driver taking
 // the player's car round every lap to the finish and the finish screen's
-// end. Once drawn by OpenGL (Mesa's llvmpipe, whose threads and libraries
-// dominate both figures) and once by the recording device, which draws
-// nothing: the game's own time and memory. Counters: the race run's simulated
-// time as a multiple of its wall time, and its peak resident memory (goal:
-// under 60 MB, the game's own with the recording device); beside them the
-// baseline of the same program on the same renderer started, the map loaded
-// and closed without a race (its wall time and peak memory). Peak memory only
-// grows in a process, so each run is a child process of its own and the
-// figures come from the kernel's account of that child. --memory prints where
-// the resident memory goes on the way (the process's resident sets and the
-// heap in use).
+// end. Three races: the map's own racers (the player and two opponents on
+// their paths), a single race against the track's five opponents on their
+// paths, and a time trial against three ghosts (the ghosts' files, copies of
+// the track's demo paths, stored where the game keeps them; a time trial has
+// no finish, so the run closes the game once the player has driven as many
+// laps as a race). Once drawn by OpenGL (Mesa's llvmpipe, whose threads and
+// libraries dominate both figures) and once by the recording device, which
+// draws nothing: the game's own time and memory. Counters: the race run's
+// simulated time as a multiple of its wall time (goal: 250x), and its peak
+// resident memory (goal: under 60 MB, the game's own with the recording
+// device); beside them the baseline of the same program on the same renderer
+// started, the map loaded and closed without a race (its wall time and peak
+// memory), measured in the same run. A run counts only if every opponent or
+// ghost of it drove off along its path. Peak memory only grows in a process,
+// so each run is a child process of its own and the figures come from the
+// kernel's account of that child. --memory prints where the resident memory
+// goes on the way (the process's resident sets and the heap in use).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -30,8 +36,10 @@
 #include "bench/headless_game.h"
 #include "cars/car.h"
 #include "game/gm.h"
+#include "race/race.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
+#include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {
@@ -40,6 +48,26 @@ constexpr int32_t kStepMs = 20;
 constexpr float kStep = kStepMs / 1000.0f;
 constexpr int32_t kGiveUp = 15000;    // frames
 constexpr int32_t kLoadedFrames = 5;  // the baseline closes this many frames after the car is ready
+constexpr int32_t kTrack = 1;         // the flat test level's first track
+constexpr float kDroveOff = 10.0f;    // m from its start: a car that drove its path
+constexpr int32_t kGhosts = 3;
+
+// What a child runs: the baseline or one of the races.
+enum class Race { kBaseline, kMapRacers, kFiveOpponents, kThreeGhosts };
+
+struct RaceSpec {
+  const char* name;  // the scratch folder of its configuration
+  int32_t mode;
+  uint32_t flags;     // the time-trial screen's race flags
+  int32_t opponents;  // cars besides the player's
+};
+
+const RaceSpec kRaces[] = {
+    {"baseline", GM_MODE_DIRECT, 0, 0},
+    {"race", GM_MODE_DIRECT, 0, 2},
+    {"opponents", GM_MODE_SINGLE, 0, 5},
+    {"ghosts", GM_MODE_GHOSTS, GM_RACE_FLAG_GHOST_MULTI, kGhosts},
+};
 
 struct Figures {
   int32_t ok = 0;
@@ -48,6 +76,8 @@ struct Figures {
   double wallSeconds = 0;
   double cpuSeconds = 0;  // the child's user and system time
   double maxRssMb = 0;
+  int32_t opponents = 0;  // cars besides the player's
+  int32_t droveOff = 0;   // of them, those that went kDroveOff from their start
 };
 
 bool g_memory = false;  // --memory: where the resident memory goes, on stderr
@@ -73,25 +103,48 @@ double now() { return std::chrono::duration<double>(std::chrono::steady_clock::n
 using drovak::testing::GameRenderer;
 
 // In the child: one run of the game, the race or the baseline.
-Figures runOnce(bool race, GameRenderer renderer) {
+Figures runOnce(Race which, GameRenderer renderer) {
+  const RaceSpec& spec = kRaces[static_cast<int>(which)];
+  const bool race = which != Race::kBaseline;
+  const bool timeTrial = which == Race::kThreeGhosts;
   Figures f;
-  gmSetCurTrack(1);
-  gmSetGameMode(GM_MODE_DIRECT);
+  if (timeTrial && !drovak::testing::storeDemoGhosts(drovak::testing::scratchDir(spec.name), kTrack, kGhosts)) {
+    std::fprintf(stderr, "the demo paths for the ghosts are missing\n");
+    return f;
+  }
+  gmSetCurTrack(kTrack);
   drovak::testing::RaceDriver driver(kGiveUp, kStep);
+  drovak::testing::OtherCars others;
   int32_t frames = 0, loaded = -1;
+  bool closed = false;
   memoryLine("before the start-up");
   const double t0 = now();
-  const drovak::testing::GameRun run = drovak::testing::runGame(
-      {race ? "race" : "baseline", DEMO_TEST_DB, kStepMs, 0, renderer, ""}, [&](inp8Script& keyboard) {
-        if (++frames == 1) memoryLine("first frame");
-        const carCAR_DATA* ready = drovak::testing::gameBusy() ? nullptr : carOf(gmGetPlayerInst(0));
+  const drovak::testing::GameRun run =
+      drovak::testing::runGame({spec.name, DEMO_TEST_DB, kStepMs, 0, renderer, ""}, [&](inp8Script& keyboard) {
+        if (++frames == 1) {
+          memoryLine("first frame");
+          // The race address starts in mode 0: the mode as the race screens
+          // set it, before the start-up map's set-up.
+          gmRaceFlags = (gmRaceFlags & ~GM_RACE_FLAG_GHOSTS) | spec.flags;
+          gmSetGameMode(spec.mode);
+        }
+        scnINSTANCE* player = drovak::testing::gameBusy() ? nullptr : gmGetPlayerInst(0);
+        const carCAR_DATA* ready = player ? carOf(player) : nullptr;
         if (ready && ready->ready && loaded < 0) {
           loaded = frames;
           memoryLine("map loaded");
+          others.Take(player);
         }
+        if (ready && ready->ready && !driver.mapClosed()) others.Look();
         if (race && driver.events().size() > 1 && frames % 2000 == 0) memoryLine("racing");
         if (race) {
           driver.Frame(keyboard);
+          // A time trial has no finish: a race's laps end it.
+          const size_t lapsPassed = static_cast<size_t>(GM_LAPS_DEFAULT * driver.checkpoints() + 1);
+          if (timeTrial && !closed && driver.checkpoints() > 0 && driver.passed().size() >= lapsPassed) {
+            closed = true;
+            drovak::testing::closeGame();
+          }
           return;
         }
         if (loaded >= 0 && frames == loaded + kLoadedFrames) drovak::testing::closeGame();
@@ -101,15 +154,22 @@ Figures runOnce(bool race, GameRenderer renderer) {
   memoryLine("after the end");
   f.frames = frames;
   f.simSeconds = frames * static_cast<double>(kStep);
-  f.ok = run.rc == 0 && (race ? driver.mapClosed() && !driver.gaveUp() : loaded >= 0);
+  f.opponents = others.count();
+  f.droveOff = others.DroveOff(kDroveOff);
+  const bool ended = timeTrial ? closed : driver.mapClosed();
+  f.ok = run.rc == 0 &&
+         (race ? ended && !driver.gaveUp() && f.opponents == spec.opponents && f.droveOff == spec.opponents
+               : loaded >= 0);
   if (!f.ok)
-    std::fprintf(stderr, "%s run failed: %s\nsee %s\n", race ? "race" : "baseline", driver.Describe().c_str(),
-                 run.config.c_str());
+    std::fprintf(stderr,
+                 "%s run failed: %s; %zu events, %d laps, closed %d; %d of %d other cars, %d drove off\nsee %s\n",
+                 spec.name, driver.Describe().c_str(), driver.events().size(), int(driver.laps()), int(closed),
+                 int(f.opponents), int(spec.opponents), int(f.droveOff), run.config.c_str());
   return f;
 }
 
 // A fresh child process for one run; its peak resident memory from the kernel.
-Figures inChild(bool race, GameRenderer renderer) {
+Figures inChild(Race race, GameRenderer renderer) {
   int fds[2];
   Figures f;
   if (pipe(fds) != 0) return f;
@@ -138,11 +198,11 @@ Figures inChild(bool race, GameRenderer renderer) {
   return f;
 }
 
-void BM_HeadlessRace(benchmark::State& state, GameRenderer renderer) {
+void BM_HeadlessRace(benchmark::State& state, Race which, GameRenderer renderer) {
   Figures race, base;
   for (auto _ : state) {
-    base = inChild(false, renderer);
-    race = inChild(true, renderer);
+    base = inChild(Race::kBaseline, renderer);
+    race = inChild(which, renderer);
     if (!base.ok || !race.ok) {
       state.SkipWithError("a run did not end as it should; see stderr");
       return;
@@ -160,6 +220,7 @@ void BM_HeadlessRace(benchmark::State& state, GameRenderer renderer) {
   state.counters["base_rss_MB"] = base.maxRssMb;
   // The race alone: its frames beyond the baseline's over its time beyond it.
   const double extraWall = race.wallSeconds - base.wallSeconds;
+  state.counters["opponents"] = race.opponents;
   state.counters["race_only_x"] = extraWall > 0 ? (race.simSeconds - base.simSeconds) / extraWall : 0;
   char label[96];
   // The goal is the game's own memory: the recording device's run.
@@ -167,11 +228,14 @@ void BM_HeadlessRace(benchmark::State& state, GameRenderer renderer) {
                 renderer == GameRenderer::kRecording ? "goal < 60" : "with Mesa", base.maxRssMb);
   state.SetLabel(label);
 }
-BENCHMARK_CAPTURE(BM_HeadlessRace, gl, GameRenderer::kGl)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_HeadlessRace, recording, GameRenderer::kRecording)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime();
+#define RACE_BENCH(name, which, renderer) \
+  BENCHMARK_CAPTURE(BM_HeadlessRace, name, which, renderer)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
+RACE_BENCH(gl, Race::kMapRacers, GameRenderer::kGl);
+RACE_BENCH(recording, Race::kMapRacers, GameRenderer::kRecording);
+RACE_BENCH(five_opponents_gl, Race::kFiveOpponents, GameRenderer::kGl);
+RACE_BENCH(five_opponents_recording, Race::kFiveOpponents, GameRenderer::kRecording);
+RACE_BENCH(three_ghosts_gl, Race::kThreeGhosts, GameRenderer::kGl);
+RACE_BENCH(three_ghosts_recording, Race::kThreeGhosts, GameRenderer::kRecording);
 
 }  // namespace
 

@@ -299,15 +299,15 @@ constexpr int32_t DEMO_AI_RACES = 7;  // every single race level, championship a
 // ---- Recorded paths ---------------------------------------------------------------------
 // DEMO_CAR_PROFILES_DIR holds, for the first track of each race map, the
 // paths of its layout's AI1 (with its second variant "_2.dat"), AI2, the
-// player ("PlayerPath") and demo racers 1 and 2 (DEMO_AI_DEMO_PATH_PATTERN;
-// demo racers 3..5 drive the AI paths' names): one lap each from the car's
+// player ("PlayerPath"), demo racers 1 and 2 (DEMO_AI_DEMO_PATH_PATTERN;
+// demo racers 3..5 drive the AI paths' names) and AI3 .. AI5: one lap each from the car's
 // marker round the map's loop, smooth, DEMO_PATH_HEIGHT above the ground,
 // at about DEMO_PATH_SPEED, cycle index 0 (later laps start where the first
 // did). demoPathFiles lists the files of a map in that order, mkdataWritePaths
 // writes them (after the configuration).
 #define DEMO_AI_DEMO_PATH_PATTERN "Track%d_Demo%d"
 constexpr int32_t DEMO_PATH_DEMO_CARS = 2;
-constexpr size_t DEMO_PATH_FILES = 6;     // a map's
+constexpr size_t DEMO_PATH_FILES = 9;     // a map's
 constexpr float DEMO_PATH_SPEED = 4.0f;   // m/s
 constexpr float DEMO_PATH_HEIGHT = 0.1f;  // the car's centre of mass over the ground
 constexpr int32_t DEMO_PATH_WHEELS = 4;

@@ -1,5 +1,5 @@
 // The demo's recorded paths: for the first track of each race map, the
-// opponents' paths (AI1 with its second variant, AI2), the player's and two
+// opponents' paths (AI1 with its second variant, AI2 .. AI5), the player's and two
 // demo cars', written with the cars' path writer along a smooth line through
 // the map's loop of checkpoints and gates: on the ground, facing along the
 // line, with the momenta of the motion, the steering of its bends and the
@@ -56,6 +56,10 @@ const LineSpec kLines[] = {
     {DEMO_AI_PLAYER_PATH_PATTERN ".dat", 0, 0.0f, 0.0f, DEMO_PATH_SPEED},
     {DEMO_AI_DEMO_PATH_PATTERN ".dat", 1, -0.5f, 0.3f, DEMO_PATH_SPEED + 0.1f},
     {DEMO_AI_DEMO_PATH_PATTERN ".dat", 2, 0.5f, -0.3f, DEMO_PATH_SPEED - 0.1f},
+    // AI3 .. AI5, the other opponents of a race: lines of their own, paces between.
+    {DEMO_AI_PATH_PATTERN ".dat", 3, -0.5f, -0.3f, DEMO_PATH_SPEED - 0.1f},
+    {DEMO_AI_PATH_PATTERN ".dat", 4, 0.5f, 0.3f, DEMO_PATH_SPEED - 0.3f},
+    {DEMO_AI_PATH_PATTERN ".dat", 5, 1.4f, -0.4f, DEMO_PATH_SPEED - 0.4f},
 };
 static_assert(std::size(kLines) == DEMO_PATH_FILES, "the files of a map");
 

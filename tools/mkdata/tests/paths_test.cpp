@@ -61,15 +61,16 @@ r3dV posOf(const carPATH& p, int32_t i) {
 std::string stem(const std::string& file) { return file.substr(0, file.size() - 4); }
 
 // The marker a path starts at: the player's, AI1's 1 m to one side, AI2's to
-// the other (demo cars start between them).
+// the other (demo cars, AI3 and AI4 start between them, AI5 beyond AI2).
 TEST_F(DemoPaths, EachIsASmoothLapThroughTheGatesFromItsMarker) {
   for (int32_t map = 0; map < DEMO_RACE_MAPS; map++) {
     const demoRACE_MAP& m = demoRaceMap(map);
     const std::vector<std::string> files = demoPathFiles(map);
-    ASSERT_EQ(files.size(), 6u);
+    ASSERT_EQ(files.size(), 9u);
     const float yaw = m.startYaw * R3D_DEG2RAD;
     const r3dV start = V(m.startX, DEMO_PATH_HEIGHT, m.startZ), side = V(std::cos(yaw), 0, -std::sin(yaw));
-    const float offsets[6] = {-1, -1, 1, 0, -0.5f, 0.5f};  // AI1, AI1_2, AI2, player, demo 1, demo 2
+    // AI1, AI1_2, AI2, player, demo 1, demo 2, AI3, AI4, AI5
+    const float offsets[9] = {-1, -1, 1, 0, -0.5f, 0.5f, -0.5f, 0.5f, 1.4f};
     std::vector<carPATH> paths(files.size());
     for (size_t k = 0; k < files.size(); k++) {
       carPATH& p = paths[k];
@@ -144,7 +145,9 @@ TEST_F(DemoPaths, TheTracksLayoutNamesThem) {
     const std::vector<std::string> files = demoPathFiles(map);
     char section[32];
     std::snprintf(section, sizeof section, DEMO_AI_LAYOUT_PATTERN, int(demoRaceMap(map).track + 1));
-    const char* keys[] = {"AI1Path", nullptr, "AI2Path", "PlayerPath", "Demo1Path", "Demo2Path"};
+    const char* keys[] = {"AI1Path",   nullptr,   "AI2Path", "PlayerPath", "Demo1Path",
+                          "Demo2Path", "AI3Path", "AI4Path", "AI5Path"};
+    ASSERT_EQ(std::size(keys), files.size());
     for (size_t k = 0; k < files.size(); k++) {
       if (!keys[k]) {
         EXPECT_EQ(files[k], stem(files[0]) + "_2.dat");  // found beside AI1's by its name
