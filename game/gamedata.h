@@ -136,6 +136,13 @@ constexpr DrovakText DROVAK_BOX_TEXTS[] = {
 #define DROVAK_FONT_DIGITS_CHARS "0123456789:'/.,"
 #define DROVAK_CURSOR_TEXTURE "cursor"
 
+// ---- Textures ------------------------------------------------------------------
+
+// A texture node ('GLTX') is a light map when its second state word has this
+// bit: the game keeps a copy of its picture, read by the light-map lookups of
+// moving objects after the picture went to the hardware.
+constexpr uint32_t DROVAK_LIGHTMAP_TEXTURE_STATE = 0x1000;
+
 // ---- Scene scripts -------------------------------------------------------------
 
 // A script node ('SCRI') is a scene script when its second state word has

@@ -206,7 +206,9 @@ int rendGetLightMapColor(const objINSTANCE* object, int32_t face, const r3dV* po
   const txmTEXTURE* map = roles.textures[kLightTex];
   const int32_t layer = roles.indices[kLightIndex];
   if (!map || layer < 0 || layer >= f.infoCount) return 0;
-  const pxaPICTURE* pic = map->source;
+  // The source goes with its upload unless kept; a light map's kept copy
+  // stays.
+  const pxaPICTURE* pic = map->source ? map->source : map->copy;
   if (!pic) return 0;
   r3dV v[3];
   r2dV uv[3];

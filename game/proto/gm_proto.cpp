@@ -20,6 +20,7 @@
 #include "engine/scn/scn.h"
 #include "engine/txm/txm.h"
 #include "engine/vvol/vvol.h"
+#include "game/gamedata.h"
 #include "modeldb/meshedit/modpmesh.h"
 #include "modeldb/mod.h"
 #include "modeldb/proc/modp.h"
@@ -49,7 +50,7 @@ constexpr gmFLAGROW kProtoFlags[] = {
 constexpr uint32_t PROTO_FLAGS_ALWAYS = 0x4;
 
 // ExState of a 'GLTX' node that makes a light map; of the first-model search.
-constexpr uint32_t GLTX_STX_LIGHTMAP = 0x1000;
+constexpr uint32_t GLTX_STX_LIGHTMAP = DROVAK_LIGHTMAP_TEXTURE_STATE;
 constexpr uint32_t FIRST_MODEL_MASK = 0x800001;
 
 // The start-up's texture pairs and load masks.
@@ -201,7 +202,9 @@ void gmfTexLoadFlags(const modOBJECT* node, uint32_t* createFlags, uint32_t* tex
   if (node->state & 0x1000) t |= 0x10;
   if (node->usrState & 0x8) t |= 0x40;
   if ((node->exState & 0x8000) || picture) t |= 0x20;
-  if ((node->exState & GLTX_STX_LIGHTMAP) && picture) t |= GM_TEX_LIGHTMAP_COPY;
+  // Every light map keeps a copy, one read from a file too: the light-map
+  // lookups read it once the source has gone to the hardware.
+  if (node->exState & GLTX_STX_LIGHTMAP) t |= GM_TEX_LIGHTMAP_COPY;
   uint32_t c = gmFlagsOf(kCreateFlags, node->exState);
   if ((node->exState & GLTX_STX_LIGHTMAP) && picture) c |= 0x800;
   *createFlags |= c;

@@ -7,8 +7,8 @@
 #include "game/gm_local.h"
 
 // ---- prototypes, textures and the game's model database --------------------
-// Load flag of a light map made from a node's picture: a kept copy, shaded
-// with Video/VIDEO_LMBrightness.
+// Load flag of a light map: a kept copy; the copy of one made from a node's
+// picture is shaded with Video/VIDEO_LMBrightness.
 constexpr uint32_t GM_TEX_LIGHTMAP_COPY = 0x100;
 
 // A row of the tables that turn node state words into flags: a bit of the

@@ -57,6 +57,8 @@ constexpr float kCarryUntil = 2.0f;
 constexpr float kLaunchForward = 7.0f, kLaunchUp = 4.0f;
 constexpr float kSphereRadius = 0.2f;
 constexpr float kRenderReach[3] = {25.0f, 37.5f, 50.0f};
+// The character light: a sphere test below the person once a second.
+constexpr float kLightFade = 2.0f, kLightTolerance = 0.1f, kLightPeriod = 1.0f;
 #define VIDEO_SECTION "Video"
 #define VIDEO_RENDER_QUAL "RenderQual"
 #define MAX_IMPULSE_SECTION "MAX_IMPULSE"
@@ -196,6 +198,8 @@ int32_t setup(scnINSTANCE* object, peopRECORD* p) {
   if (p->hasPath) _peopleFollowPath(object, p, kStartTime);
   if (!peopleInitSoles(object, &p->soles)) return 0;
   dressUp(object);
+  charLightInit(&p->light, CHARLIGHT_MODE_SPHERE);
+  charLightSetup(&p->light, kLightFade, kLightTolerance, kLightPeriod, nullptr);
   p->lastPos = posOf(object);
   return 1;
 }
@@ -314,7 +318,8 @@ void step(scnINSTANCE* object, peopRECORD* p, float dt) {
     if (p->anim == PEOP_ANIM_HURT && p->lastAnim != PEOP_ANIM_HURT) svcGet()->channelPlay(object->sound[0], 0);
   }
   p->lastAnim = p->anim;
-  // The character light waits for its module (not in this branch).
+  // The light does not wait for a sound channel.
+  charLightUpdate(&p->light, object, nullptr, dt);
   peopleStepSoles(p->soles, &object->placement, p->requests, p->pathState, dt);
 }
 

@@ -247,6 +247,7 @@ struct peopRECORD {
   int32_t pathState;
   peopSOLES* soles;
   float nearest;  // horizontal distance of the nearest racing car
+  CharLight light;
 };
 
 int32_t _peopleInitAnims(scnINSTANCE* object, peopRECORD* p);

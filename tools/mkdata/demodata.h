@@ -719,6 +719,7 @@ bool mkdataWriteTestLevel(const char* folder);
 #define DEMO_PERSON_WALKING "People01"
 #define DEMO_PERSON_STANDING "People02"
 #define DEMO_PERSON_PATH "beach_walk"
+#define DEMO_PERSON_CHANNEL "people_hurt"  // 'SNCH' below the person prototype, one sound: Hurt
 // The walk: along z = DEMO_WALK_Z from x DEMO_WALK_X0 to DEMO_WALK_X1 in
 // DEMO_WALK_TIME seconds and back, a point every DEMO_WALK_STEP seconds
 // (state 1: it leaves prints); the stander's place.

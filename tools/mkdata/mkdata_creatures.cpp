@@ -73,6 +73,11 @@ modOBJECT* makePerson(modOBJECT* root) {
   if (!left || !right) return nullptr;
   modGetTRS(left)->pos = {-0.22f, 0.6f, 0};
   modGetTRS(right)->pos = {0.22f, 0.6f, 0};
+  // The channel a person cries out on when knocked down, with a demo tone.
+  modOBJECT* hurt = named(MOD_SNDCHANNEL, DEMO_PERSON_CHANNEL, m);
+  if (!hurt) return nullptr;
+  vekStrCopy(reinterpret_cast<modSNDCHANNEL*>(hurt)->name, MOD_TEXT_MAX, DEMO_PERSON_CHANNEL);
+  if (!named(MOD_SOUND, DEMO_SOUND_CONTROL, hurt)) return nullptr;
   return makeTurn(right, PEOP_ANIM_KICK, 'ROTX', 0, -60, 1.2f) ? m : nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/framework/vek.h"
+#include "game/gamedata.h"
 #include "game/map/gm_map.h"
 #include "game/proto/gm_proto.h"
 #include "math/r3d.h"
@@ -296,12 +297,13 @@ void place(modOBJECT* node, const r3dV& pos, float yaw) {
 
 // The model's global textures, 'GLTX' IDs 0..n-1 in the order given. A face
 // layer names one of them: the renderer draws no face whose base layer has
-// no texture.
+// no texture. The ground's light map is marked as one.
 bool addTextures(modOBJECT* model, const std::vector<const char*>& names) {
   for (size_t i = 0; i < names.size(); ++i) {
     modOBJECT* t = named(MOD_GLBTEXTURE, names[i], model);
     if (!t) return false;
     t->id = static_cast<int32_t>(i);
+    if (std::strcmp(names[i], DEMO_TEX_LIGHTMAP) == 0) t->exState |= DROVAK_LIGHTMAP_TEXTURE_STATE;
   }
   return true;
 }

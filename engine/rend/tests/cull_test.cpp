@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "engine/rend/tests/rendtest.h"
 #include "engine/scn/scn.h"
@@ -328,6 +329,17 @@ TEST_F(LightMap, BrightnessAtPointsOfTheFace) {
     EXPECT_EQ(rendGetLightMapColor(obj, 0, &c.point, &out), 1);
     EXPECT_NEAR(out, c.brightness, 1e-5f) << c.point.x;
   }
+}
+
+// A light map that keeps a copy loses its source with the upload; the copy
+// answers.
+TEST_F(LightMap, TheKeptCopyAnswersOnceTheSourceIsGone) {
+  std::swap(map->source, map->copy);
+  const r3dV a{0, 0, 0};
+  float out = -1;
+  EXPECT_EQ(rendGetLightMapColor(obj, 0, &a, &out), 1);
+  EXPECT_NEAR(out, 0.4f, 1e-5f);
+  std::swap(map->source, map->copy);
 }
 
 TEST_F(LightMap, NoLightMapAnswersZeroAndLeavesTheOutput) {

@@ -218,7 +218,7 @@ TEST_F(Proto, TextureFlagsComeFromTheNodeWords) {
       {0, 0, 0x8, false, false, 0, 0x40},
       {0, 0x8000, 0, false, false, 0, 0x20},
       {0, 0, 0, false, true, 0, 0x20},
-      {0, 0x1000, 0, false, false, 0x10, 0},
+      {0, 0x1000, 0, false, false, 0x10, 0x100},  // a light map keeps a copy, from a file too
       {0, 0x1000, 0, false, true, 0x810, 0x120},
       {0, 0x4 | 0x8, 0, false, false, 0x3, 0},
       {0, 0x10000 | 0x20000 | 0x80000, 0, false, false, 0x4c0, 0},

@@ -2,7 +2,8 @@
 // walker following its path file (positions over time, the loop, the turn
 // limit), the animation rules driven by request flags, the knock-down
 // threshold, the kick that pushes a car and posts text 20103 to a recording
-// interface table, and the sole prints of a walking person.
+// interface table, the sole prints of a walking person, and the character
+// light of a person standing on a light-mapped floor.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
+#include "engine/cdt/cdt.h"
 #include "engine/flare/flare.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
@@ -282,6 +284,52 @@ TEST_F(People, AWalkingPersonLeavesAlternatePrintsWithTheSwitchOn) {
   EXPECT_EQ(prints, 4);
   EXPECT_EQ(flareGetShine(0)->callback, _peopleSoleRight);
   EXPECT_EQ(flareGetShine(1)->callback, _peopleSoleLeft);
+}
+
+// A person set up by the class stands on a floor whose light map is 0.4
+// grey. Its first step samples it; fading 2 a second from full light, it
+// stops within 0.1 of 0.4 (0.48 after 0.26 s) and its tree turns that grey.
+TEST_F(People, AStandingPersonTakesTheLightMapBelowIt) {
+  ASSERT_EQ(cdtInit(), 1);
+  scnDestroy(scene);
+  scene = drovak::testing::makeLevel({drovak::testing::quadMesh({-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {-5, 0, -5})},
+                                     BBOX{-5, -1, -5, 5, 5, 5}, 1, 1, 1, drovak::testing::FaceSource::All);
+  proto = drovak::testing::addProto(scene, "Walker", "People");
+  const imPIXEL grey{0.4f, 0.4f, 0.4f, 1, 0};
+  txmTEXTURE* map = txmCreateColorTexture("floor_lm", 2, 2, 1, PXA_FMT_ARGB8888, 0, 0, &grey);
+  ASSERT_NE(map, nullptr);
+  objINSTANCE* floor = scene->statics[0];
+  txmTEXTURE* textures[1] = {map};
+  int32_t roles[1] = {TXM_ROLE_LIGHT};
+  uint16_t uvIndex[4] = {};
+  r2dV uv{0.5f, 0.5f};
+  objFACE& face = floor->faces[0];
+  face.layerCount = face.infoCount = 1;
+  face.textures = textures;
+  face.roles = roles;
+  face.uvs = uvIndex;
+  floor->uvs = &uv;
+  floor->uvCount = 1;
+  vekCfgAddSection(VEKCFG_APP, PEOP_SOLE_VIDEO_SECTION);
+  vekCfgAddInt(VEKCFG_APP, PEOP_SOLE_VIDEO_SECTION, PEOP_SOLE_VIDEO_KEY);
+  vekCfgSetInt(VEKCFG_APP, PEOP_SOLE_VIDEO_SECTION, PEOP_SOLE_VIDEO_KEY, 0);
+  auto [o, p] = person({0, 0, 0}, {1, 0, 0});
+  ASSERT_EQ(send(GMP_INIT, o), 1);
+  objSetColorTree(o->tree, 0xFF123456u);
+  gmpElapsedTime = 0.02f;
+  send(GMP_TIMER, o);
+  EXPECT_EQ(o->tree->color, 0xFF000000u + 244u * 0x10101u);  // 0.96: one step of fading
+  for (int32_t i = 1; i < 13; ++i) send(GMP_TIMER, o);
+  EXPECT_EQ(o->tree->color, 0xFF000000u + 122u * 0x10101u);  // 0.48
+  for (int32_t i = 0; i < 10; ++i) send(GMP_TIMER, o);
+  EXPECT_EQ(o->tree->color, 0xFF000000u + 122u * 0x10101u);  // within the tolerance: it stays
+  face.layerCount = face.infoCount = 0;
+  face.textures = nullptr;
+  face.roles = nullptr;
+  face.uvs = nullptr;
+  floor->uvs = nullptr;
+  floor->uvCount = 0;
+  cdtTerm();
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // camera, one just inside the stones' drawing distance, one just beyond it:
 // the frame shows the first and the sand where the second stands. Then both
 // are dropped a little above the ground and left to land: they tumble on
-// the beach's collision and come to rest on the sand, drawn.
+// the beach's collision and come to rest on the sand, drawn, the one in the
+// light map's dark patch by the wall darker than the one on open sand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,8 +36,10 @@ constexpr int32_t kLanding = 100;  // frames to land and fade (2 s; the light fa
 constexpr int32_t kGiveUp = 600;
 constexpr float kMargin = 0.5f;  // inside and beyond the drawing distance by this
 
-// Ahead of the start on the sand, in front of the chase camera.
-constexpr float kDarkX = -5.0f, kLitX = 2.0f, kDropZ = 5.0f;
+// Ahead of the start on the sand, in front of the chase camera, clear of
+// the ramp and the box: one in the light map's dark block (x 0..10, z
+// -10..0), one in the block beside it.
+constexpr float kDarkX = 1.5f, kLitX = -5.0f, kDropZ = -2.0f;
 
 struct Probe {
   bool taken = false;
@@ -148,7 +151,17 @@ int channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 0xFF); }  // 0 r
 // The stones' blue, not the sand's yellow or the wall's brown.
 bool stoneBlue(uint32_t c) { return channel(c, 2) > channel(c, 0) + 40; }
 
-TEST(StoneFrame, AStoneIsDrawnInsideItsDistanceOnly) {
+// The ground light map's level (0..255) under a point: its blocks split the
+// ground square evenly, u along +x, v along -z.
+int32_t lightMapLevelAt(const r3dV& p) {
+  const auto block = [](float along) {
+    return std::clamp(static_cast<int32_t>(along / (2 * DEMO_GROUND_HALF) * DEMO_LIGHTMAP_BLOCKS), 0,
+                      DEMO_LIGHTMAP_BLOCKS - 1);
+  };
+  return demoLightMapLevel(block(p.x + DEMO_GROUND_HALF), block(DEMO_GROUND_HALF - p.z));
+}
+
+TEST(StoneFrame, AStoneIsDrawnInsideItsDistanceOnlyAndDarkerInShade) {
   drovak::testing::GameRun run = drovak::testing::runGame(
       {"stoneframe", DEMO_LEVEL_DB, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, frame);
   ASSERT_EQ(run.rc, 0) << run.log;
@@ -167,6 +180,15 @@ TEST(StoneFrame, AStoneIsDrawnInsideItsDistanceOnly) {
     EXPECT_TRUE(stoneBlue(g_seen.light.pixel[i]))
         << std::hex << g_seen.light.pixel[i] << " at " << g_seen.light.where;
   }
+  // The first lies in the dark patch, the second on sand of level 180. The
+  // curve makes them 0.43 and 0.78 of full light; each fades to within 0.1
+  // of it: the dark one's blue is about 0.6 of the other's, and the other's
+  // is below the texture's own.
+  EXPECT_EQ(lightMapLevelAt(g_seen.rest[0]), DEMO_LIGHTMAP_DARK);
+  EXPECT_EQ(lightMapLevelAt(g_seen.rest[1]), 180);
+  const int32_t dark = channel(g_seen.light.pixel[0], 2), lit = channel(g_seen.light.pixel[1], 2);
+  EXPECT_LT(dark, lit * 3 / 4) << std::hex << g_seen.light.pixel[0] << " " << g_seen.light.pixel[1];
+  EXPECT_LT(lit, channel(DEMO_COLOUR_STONE, 2) - 10) << std::hex << g_seen.light.pixel[1];
 }
 
 }  // namespace

@@ -140,6 +140,11 @@ TEST(Creatures, TheLevelPlacesPeopleAndVulturesOfPrototypesThatHoldWhatTheyAskFo
   EXPECT_GT(static_cast<float>(thrown->frameCount) / static_cast<float>(thrown->frameRate), 2.0f);
   EXPECT_NE(modFindName(person, PEOP_HAND_LEFT, MOD_MESH, 0), nullptr);
   EXPECT_NE(modFindName(person, PEOP_HAND_RIGHT, MOD_MESH, 0), nullptr);
+  // The Hurt channel, a sound below it.
+  modOBJECT* hurt = modFindName(person, DEMO_PERSON_CHANNEL, MOD_SNDCHANNEL, 0);
+  ASSERT_NE(hurt, nullptr);
+  EXPECT_STREQ(reinterpret_cast<modSNDCHANNEL*>(hurt)->name, DEMO_PERSON_CHANNEL);
+  EXPECT_NE(modGetNextChildEx(hurt, nullptr, MOD_SOUND), nullptr);
   modOBJECT* vulture = modFindName(g_root, DEMO_PROTO_VULTURE, MOD_MODEL, 0);
   ASSERT_NE(vulture, nullptr);
   EXPECT_STREQ(reinterpret_cast<modMODEL*>(vulture)->className, DEMO_VULTURE_CLASS);

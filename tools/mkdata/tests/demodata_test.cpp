@@ -604,8 +604,9 @@ TEST_F(DemoLevel, NamedItemsTheEngineLooksFor) {
   ASSERT_NE(ground, nullptr);
   ASSERT_EQ(ground->faces[0].infoCount, 2);
   EXPECT_EQ(ground->faces[0].info[1].code, static_cast<uint32_t>('LM_1'));
-  EXPECT_STREQ(modFindID(level, ground->faces[0].info[1].texRef, MOD_GLBTEXTURE | MODF_SHALLOW)->name,
-               DEMO_TEX_LIGHTMAP);
+  const modOBJECT* lightMap = modFindID(level, ground->faces[0].info[1].texRef, MOD_GLBTEXTURE | MODF_SHALLOW);
+  EXPECT_STREQ(lightMap->name, DEMO_TEX_LIGHTMAP);
+  EXPECT_NE(lightMap->exState & DROVAK_LIGHTMAP_TEXTURE_STATE, 0u);  // the game keeps its picture
   EXPECT_NE(modFindName(level, DEMO_SUN_MARKER, MOD_ALL, 0), nullptr);
   EXPECT_NE(modFindName(level, DEMO_TRIGGER_VOLUME, MOD_VOLUME, 0), nullptr);
   int found = 0;
