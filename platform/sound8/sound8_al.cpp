@@ -271,24 +271,36 @@ bool AlBuffer::playing() const {
 }
 
 // OpenAL refuses new storage for a buffer a source holds: every source that
-// shares it lets go, the bytes go up, they take it again. While one of them
-// plays, the old bytes stay until a later play.
+// shares it lets go, the bytes go up, they take it again. A source that was
+// playing (a streaming buffer refilled behind its play cursor) plays on from
+// the byte it had reached.
 bool AlBuffer::upload() {
   if (!data->dirty) return true;
-  std::vector<AlBuffer*> sharing;
+  struct Holder {
+    AlBuffer* buffer;
+    bool playing;
+    ALint at;
+  };
+  std::vector<Holder> sharing;
   for (AlBuffer* b : device->buffers)
     if (b->data == data) {
-      if (b->playing()) return false;
-      sharing.push_back(b);
+      Holder h{b, b->playing(), 0};
+      if (h.playing) alGetSourcei(b->source, AL_BYTE_OFFSET, &h.at);
+      sharing.push_back(h);
     }
-  for (AlBuffer* b : sharing) {
-    alSourceStop(b->source);
-    alSourcei(b->source, AL_BUFFER, 0);
+  for (const Holder& h : sharing) {
+    alSourceStop(h.buffer->source);
+    alSourcei(h.buffer->source, AL_BUFFER, 0);
   }
   clearErrors();
   alBufferData(data->name, data->format, data->bytes.data(), ALsizei(data->bytes.size()), data->rate);
   bool ok = alGetError() == AL_NO_ERROR;
-  for (AlBuffer* b : sharing) alSourcei(b->source, AL_BUFFER, ALint(data->name));
+  for (const Holder& h : sharing) {
+    alSourcei(h.buffer->source, AL_BUFFER, ALint(data->name));
+    if (!h.playing) continue;
+    alSourcei(h.buffer->source, AL_BYTE_OFFSET, std::max(h.at, 0));
+    alSourcePlay(h.buffer->source);
+  }
   data->dirty = !ok;
   return ok;
 }

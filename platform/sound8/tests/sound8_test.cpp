@@ -123,6 +123,26 @@ TEST_F(LoopbackTest, DuplicatesShareTheirData) {
   copy->Release();
 }
 
+// A streaming buffer is refilled while it plays: the new bytes are heard at
+// once and the play goes on from where it was, still looping.
+TEST_F(LoopbackTest, AWriteReachesABufferThatPlaysOn) {
+  sd8Buffer* b = nullptr;
+  ASSERT_EQ(device->CreateBuffer(descOf(44100), &b), SD8_OK);
+  ASSERT_EQ(b->Play(SD8_PLAY_LOOPING), SD8_OK);
+  EXPECT_EQ(rms(4410), 0.0);  // nothing written yet
+  uint32_t before = 0, after = 0, status = 0;
+  ASSERT_EQ(b->GetCurrentPosition(&before), SD8_OK);
+  EXPECT_GT(before, 0u);
+  std::vector<int16_t> s = tone(22050);
+  ASSERT_EQ(b->Write(0, s.data(), 44100), SD8_OK);
+  ASSERT_EQ(b->GetCurrentPosition(&after), SD8_OK);
+  EXPECT_GE(after, before);
+  EXPECT_GT(rms(4410), 0.05);
+  b->GetStatus(&status);
+  EXPECT_NE(status & SD8_STATUS_LOOPING, 0u);
+  b->Release();
+}
+
 // 0.1 s of a 22050 Hz mono 16-bit sound is 4410 bytes, whatever the mix's rate;
 // a stop keeps the cursor, a play once that ends leaves it at 0.
 TEST_F(LoopbackTest, TheCursorCountsBytesOfTheBuffersFormat) {
