@@ -38,6 +38,11 @@ struct State {
   bool hwUp = false;
   int32_t lastError = TXM_ERR_NONE;
   char file[TXM_FILE_SIZE] = {};
+  // Direct-mapped cache of txmFind's answers by the name's hash: slot + 1,
+  // 0 empty. Every draw looks textures up by name, and the table is long.
+  // An entry is checked against its slot on use; taking a slot clears the
+  // cache, since a new texture may shadow a later one of the same name.
+  int32_t found[1024] = {};
 };
 
 State g;
@@ -45,6 +50,19 @@ State g;
 // ---- Internal functions ----------------------------------------------------
 
 bool used(const txmTEXTURE* t) { return t->name[0] != 0; }
+
+void forgetFound() { std::memset(g.found, 0, sizeof g.found); }
+
+// FNV-1a over the lower-case name, as names match without case.
+size_t foundBucket(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const char* c = name; *c; ++c) {
+    uint8_t b = static_cast<uint8_t>(*c);
+    if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b + ('a' - 'A'));
+    h = (h ^ b) * 16777619u;
+  }
+  return h % (sizeof g.found / sizeof g.found[0]);
+}
 
 void release(pxaPICTURE** p) {
   pxaDestroyImage(*p);
@@ -79,6 +97,7 @@ txmTEXTURE* takeSlot(const char* name, bool fromEnd, uint32_t createFlags) {
     }
   }
   if (!t) return nullptr;
+  forgetFound();
   g.nextSlot = (t->index + 1) % g.count;
   resetSlot(t);
   vekStrCopy(t->name, sizeof t->name, name);
@@ -191,6 +210,7 @@ int txmInit(txmERRORCB errorCb, int32_t count) {
   g.count = count;
   g.nextSlot = 0;
   g.errorCb = errorCb;
+  forgetFound();
   for (int32_t i = 0; i < count; ++i) g.table[i].index = i;
   const imPIXEL black{0, 0, 0, 0, 0}, white{1, 1, 1, 1, 0};
   const uint32_t flags = TXM_CF_NEW_SLOT | TXM_CF_BUILTIN;
@@ -464,8 +484,16 @@ int txmSetTextureImage(txmTEXTURE* t, const pxaPICTURE* picture, int keep) {
 
 txmTEXTURE* txmFind(const char* name) {
   if (!name || !*name) return nullptr;
+  int32_t& cached = g.found[foundBucket(name)];
+  if (cached > 0 && cached <= g.count) {
+    txmTEXTURE* t = &g.table[cached - 1];
+    if (used(t) && strcasecmp(t->name, name) == 0) return t;
+  }
   for (int32_t i = 0; i < g.count; ++i)
-    if (used(&g.table[i]) && strcasecmp(g.table[i].name, name) == 0) return &g.table[i];
+    if (used(&g.table[i]) && strcasecmp(g.table[i].name, name) == 0) {
+      cached = i + 1;
+      return &g.table[i];
+    }
   return nullptr;
 }
 

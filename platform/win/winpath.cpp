@@ -33,6 +33,17 @@ bool equalNoCase(const char* a, size_t alen, const char* b, size_t blen) {
 
 // Scans `dir` for an entry equal to `comp` without case; the first in byte
 // order wins so that the choice does not depend on the directory's order.
+winDIRENTRY dirEntry(const char* name, const struct stat& st) {
+  winDIRENTRY entry;
+  entry.name = name;
+  entry.directory = S_ISDIR(st.st_mode);
+  entry.readOnly = (st.st_mode & S_IWUSR) == 0;
+  entry.hidden = name[0] == '.';
+  entry.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  entry.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return entry;
+}
+
 bool findNoCase(const std::string& dir, const std::string& comp, std::string* found) {
   DIR* d = opendir(dir.c_str());
   if (!d) return false;
@@ -197,6 +208,19 @@ int winMkdirs(const char* name) {
   return 0;
 }
 
+bool winStatEntry(const char* name, winDIRENTRY* out) {
+  if (!name || !*name || !out) return false;
+  std::string path = winResolvePath(name);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  size_t cut = path.find_last_of('/');
+  std::string last = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (last.empty() || last == "." || last == "..") return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) return false;
+  *out = dirEntry(last.c_str(), st);
+  return true;
+}
+
 bool winListDir(const char* folder, std::vector<winDIRENTRY>* out) {
   if (!folder || !out) return false;
   out->clear();
@@ -209,14 +233,7 @@ bool winListDir(const char* folder, std::vector<winDIRENTRY>* out) {
     struct stat st;
     // Follow links like an open would; a dangling link still lists as itself.
     if (fstatat(dfd, e->d_name, &st, 0) != 0 && fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    winDIRENTRY entry;
-    entry.name = e->d_name;
-    entry.directory = S_ISDIR(st.st_mode);
-    entry.readOnly = (st.st_mode & S_IWUSR) == 0;
-    entry.hidden = e->d_name[0] == '.';
-    entry.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    entry.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    out->push_back(std::move(entry));
+    out->push_back(dirEntry(e->d_name, st));
   }
   closedir(d);
   // Directory order differs between file systems; callers get byte order.

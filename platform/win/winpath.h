@@ -53,6 +53,9 @@ struct winDIRENTRY {
 
 // Lists a folder (without "." and ".."); false when it cannot be opened.
 bool winListDir(const char* folder, std::vector<winDIRENTRY>* out);
+// The entry of one name as winListDir would list it (its last component as
+// on disk, found without case); false when there is none.
+bool winStatEntry(const char* name, winDIRENTRY* out);
 
 // Writes a whole file atomically: a temporary name in the same folder, fsync,
 // then rename over the target. False (target untouched) on any failure.

@@ -34,6 +34,14 @@ static void _startDisk(tioFINDSEARCH* s) {
   std::string folder = cut == std::string::npos ? "." : mask.substr(0, cut);
   if (folder.empty()) folder = "/";
   std::string pattern = cut == std::string::npos ? mask : mask.substr(cut + 1);
+  // A plain name matches one file at most: look it up instead of listing
+  // (and stating) the whole folder; texture and sound searches are mostly so.
+  if (!pattern.empty() && pattern.find_first_of("*?") == std::string::npos) {
+    winDIRENTRY one;
+    if (winStatEntry(mask.c_str(), &one) && tfsCompareMask(one.name.c_str(), pattern.c_str()) == -1)
+      s->disk.push_back(std::move(one));
+    return;
+  }
   std::vector<winDIRENTRY> all;
   if (!winListDir(folder.c_str(), &all)) return;
   for (auto& e : all)

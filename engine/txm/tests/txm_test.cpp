@@ -171,6 +171,23 @@ TEST_F(Txm, CreateReusesANameUnlessANewSlotIsAskedFor) {
   EXPECT_GT(b->index, a->index);  // searched from the end of the table
 }
 
+// Finds are remembered by name: what they answer must follow the table as
+// slots are freed and taken, always the first slot of the name.
+TEST_F(Txm, FindAnswersTheFirstSlotOfItsNameAsTheTableChanges) {
+  txmTEXTURE* a = create("wall");
+  txmTEXTURE* b = create("wall", 0, TXM_CF_NEW_SLOT);  // the table's last slot
+  ASSERT_TRUE(a && b);
+  ASSERT_LT(a->index, b->index);
+  EXPECT_EQ(txmFind("wall"), a);
+  EXPECT_EQ(txmFind("Wall"), a);  // a second time, in another case
+  ASSERT_EQ(txmDestroyTexture(a), 1);
+  EXPECT_EQ(txmFind("WALL"), b);
+  txmTEXTURE* c = create("wall", 0, TXM_CF_NEW_SLOT);  // the last free slot, before b's
+  ASSERT_NE(c, nullptr);
+  ASSERT_LT(c->index, b->index);
+  EXPECT_EQ(txmFind("wall"), c);
+}
+
 TEST_F(Txm, CreateWithMustExistOrLoadNowNeedsTheFile) {
   EXPECT_EQ(create("missing", 0, TXM_CF_MUST_EXIST), nullptr);
   EXPECT_EQ(create("missing", 0, TXM_CF_LOAD_NOW), nullptr);

@@ -305,6 +305,28 @@ TEST_F(Packs, SearchListsPackEntriesThenDisk) {
   EXPECT_EQ(tioFindNextFile(s, &fd), 0);
   tioFindClose(s);
   EXPECT_EQ(tioFindClose(nullptr), 0);
+
+  // A plain name (no wildcard) finds its one file without case, as on disk.
+  struct Plain {
+    const char* mask;
+    const char* name;  // nullptr: nothing found
+    uint32_t flags;
+  };
+  for (const Plain& c : {Plain{"/DISK.dat", "disk.dat", 0}, Plain{"/Folder.DAT", "folder.dat", TIO_FA_DIRECTORY},
+                         Plain{"/.HIDDEN.dat", ".hidden.dat", TIO_FA_HIDDEN}, Plain{"/s.pak", "s.pak", 0},
+                         Plain{"/disk.da", nullptr, 0}, Plain{"/none/disk.dat", nullptr, 0},
+                         Plain{"/.", nullptr, 0}, Plain{"/..", nullptr, 0}}) {
+    s = tioFindFirstFile((folder + c.mask).c_str(), &fd);
+    if (!c.name) {
+      EXPECT_EQ(s, nullptr) << c.mask;
+      continue;
+    }
+    ASSERT_NE(s, nullptr) << c.mask;
+    EXPECT_STREQ(fd.name, c.name);
+    EXPECT_EQ(fd.flags, c.flags) << c.mask;
+    EXPECT_EQ(tioFindNextFile(s, &fd), 0) << c.mask;
+    tioFindClose(s);
+  }
 }
 
 TEST_F(Packs, IncludesAreFoundInPacksFirst) {
