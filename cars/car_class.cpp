@@ -11,6 +11,7 @@
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "engine/vvol/vvol.h"
 #include "game/gm.h"
 #include "game/settings/gm_layout.h"
 
@@ -107,6 +108,12 @@ void readControls(carCAR_DATA* car, InputDeviceManager* deviceValues) {
   for (int32_t i = 0; i < n; ++i)
     if (actions[i].code >= 0 && actions[i].code < CAR_CONTROL_COUNT)
       car->controls[actions[i].code] = carControlFromAction(actions[i].state, actions[i].amount);
+}
+
+// The first of the level's shortcut volumes watches the player's car and
+// tells it when it enters (GM_FOG_ENTER, shortcutEntered).
+void bindShortcutVolumes(carCAR_DATA* car) {
+  vmngBindVolume(CAR_SHORTCUT_PREFIX, car->gameObject->address, VMNG_TARGET_PLAYER);
 }
 
 void shortcutEntered(carCAR_DATA* car) {
@@ -378,7 +385,7 @@ void _carDestroy(scnINSTANCE* object) {
 int32_t _carInitInstance(carCAR_DATA* car) {
   scnINSTANCE* object = car->gameObject;
   if (_carIsNetworkRace()) carNetRegister(car);
-  if (isLocalPlayer0(car)) carBindShortcutVolumes(car);
+  if (isLocalPlayer0(car)) bindShortcutVolumes(car);
   int32_t lattice = 0;
   if (scnGetScriptInt(object, "Lattice", "UseLattice", &lattice) && lattice == 1) {
     object->flags |= SCN_LATTICE_MARK;

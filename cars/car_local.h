@@ -233,8 +233,6 @@ int32_t carAIEmuTest(gmpADDRESS* address, scnINSTANCE* car);
 void carAIEmuAction(gmpADDRESS* address, scnINSTANCE* car);
 
 // ---- stand-ins of modules not built yet (car_standin*.cpp) ---------------------------
-// -- shortcut volumes
-void carBindShortcutVolumes(carCAR_DATA* car);
 // -- deformation lattice
 int32_t carCreateLattice(carCAR_DATA* car);
 int32_t carInitLattice(carCAR_DATA* car);

@@ -3,10 +3,13 @@
 // developer switch goes on (what F9 does) and the arrow key flies the
 // player's car over the wall into the reset zone behind it; switched off, the
 // car falls there and, after the zone's filter time, is back on the track.
-// Flown off the level, it is back at once.
+// Flown off the level, it is back at once. The strip behind the wall begins
+// with a shortcut volume: crossing it marks the lap the car is on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "cars/car.h"
@@ -37,7 +40,16 @@ struct Seen {
   int32_t fallFrames = -1;  // from the switch going off to the car back on the track
   int32_t offFrames = -1;   // the same off the level
   r3dV backAt{};
+  int32_t lap = -1;                       // the car's lap when it landed
+  int32_t shortcutsBefore = -1;           // laps marked before the flight
+  int32_t shortcuts[CAR_LAP_FLAGS] = {};  // the marks after it
 } g_seen;
+
+int32_t marked(const carCAR_DATA* car) {
+  int32_t n = 0;
+  for (int32_t lap : car->shortcut) n += lap;
+  return n;
+}
 
 void next(Phase p) {
   g_seen.phase = p;
@@ -61,6 +73,7 @@ void frame(inp8Script& keyboard) {
     case Phase::kWait:
       if (!car->setup || car->setup->raceState != 1) return;
       s.start = p;
+      s.shortcutsBefore = marked(car);
       gmDevSwitch = 1;
       keyboard.KeyDown(INP8_SC_UP);
       next(Phase::kFly);
@@ -78,6 +91,8 @@ void frame(inp8Script& keyboard) {
       if (p.z < kTrackZ && s.phaseFrames < kGiveUp) return;
       s.fallFrames = s.phaseFrames;
       s.backAt = p;
+      gmRaceGetCarInfo(object, nullptr, nullptr, nullptr, nullptr, &s.lap);
+      std::copy(std::begin(car->shortcut), std::end(car->shortcut), std::begin(s.shortcuts));
       next(Phase::kBack);
       break;
     case Phase::kBack:
@@ -125,6 +140,11 @@ TEST(ResetGame, ACarInTheResetZoneOrOffTheLevelReturnsToTheTrack) {
   EXPECT_GT(s.fallFrames * kStepMs, DEMO_RESET_FILTER_MS);
   EXPECT_LT(s.fallFrames * kStepMs, DEMO_RESET_FILTER_MS + 1000);
   EXPECT_GT(s.backAt.z, kTrackZ);
+  // Over the wall it crossed the shortcut: its lap, and only that, is marked.
+  EXPECT_EQ(s.shortcutsBefore, 0);
+  ASSERT_GE(s.lap, 0);
+  ASSERT_LT(s.lap, CAR_LAP_FLAGS);
+  for (int32_t lap = 0; lap < CAR_LAP_FLAGS; lap++) EXPECT_EQ(s.shortcuts[lap], lap == s.lap ? 1 : 0) << lap;
   // Off the level: back the step after the switch goes off, with the report.
   ASSERT_EQ(s.phase, Phase::kDone) << "the car never came back onto the level; frames " << s.offFrames;
   EXPECT_LE(s.offFrames, 2);

@@ -680,6 +680,10 @@ constexpr float DEMO_BEACH_START_X = -3.5f, DEMO_BEACH_START_Z = 14.0f, DEMO_BEA
 #define DEMO_RESET_ZONE "car_reset_behind_wall"
 constexpr float DEMO_RESET_BOX[6] = {-10.0f, -1.0f, -19.5f, 10.0f, 3.0f, -10.5f};
 constexpr int32_t DEMO_RESET_FILTER_MS = 1000;
+// A shortcut over the wall: the near edge of that strip, a box as above.
+// The player's car entering it marks the lap it is on as a shortcut lap.
+#define DEMO_SHORTCUT_ZONE "car_shortcut_over_wall"
+constexpr float DEMO_SHORTCUT_BOX[6] = {-10.0f, -1.0f, -12.5f, 10.0f, 3.0f, -10.5f};
 
 // With the game's GM_DEFAULT_ENTRY, GM_SCRIPT_RACE_AGAIN,
 // GM_SCRIPT_LEVEL_FINISH and GM_SCRIPT_CHAMPIONSHIP_WIN (game/gm.h).
