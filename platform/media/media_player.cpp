@@ -880,7 +880,7 @@ void Player::threadMain() {
         if (!audioDone_) {
           if (setup_.freeRun) wantSound = freeRun;
           else if (al_) wantSound = !freeBuffers_.empty();
-          else wantSound = soundNextMs_ < now + kWallAheadMs;
+          else wantSound = soundNextMs_ < now + kWallAheadMs || (endLocked() > 0 && now >= endLocked());
         }
         if (!videoDone_) wantPicture = setup_.freeRun ? freeRun : pictures_.size() < kVideoAhead;
       }

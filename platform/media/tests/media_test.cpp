@@ -130,6 +130,50 @@ TEST(MediaTest, VorbisChordIsHeardAtItsFrequenciesAndVolume) {
   }
 }
 
+// ---- Wall clock --------------------------------------------------------------
+
+// Without sound8's device the clip runs on the wall clock: its pictures come
+// at their times, a pause holds the clock, and the end completes.
+TEST(MediaTest, WithoutASoundDeviceTheClipKeepsTheWallClock) {
+  const std::string path = writeClip();
+  mdPlayer* player = mdCreatePlayer(mdPlayerSetup{});
+  Waiter waiter;
+  player->SetNotify(Waiter::notify, &waiter);
+  ASSERT_EQ(player->Open(path.c_str()), MD_OK) << player->LastError();
+  ASSERT_EQ(player->SetPosition(600), MD_OK);
+  ASSERT_EQ(player->Run(), MD_OK);
+  mdVideoFrame frame;
+  int64_t at = 0;
+  for (int i = 0; i < 2000 && at < 800; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    player->GetPosition(&at);
+  }
+  ASSERT_GE(at, 800);
+  ASSERT_EQ(player->GetVideoFrame(&frame), MD_OK);
+  ASSERT_EQ(frame.pixels.size(), size_t{kClipWidth} * kClipHeight);
+  EXPECT_GE(frame.timeMs, 500);  // the green half second
+  EXPECT_LT(frame.timeMs, 1000);
+  uint32_t centre = frame.pixels[size_t{kClipHeight / 2} * kClipWidth + kClipWidth / 2];
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(static_cast<int>((centre >> shift) & 0xFF), static_cast<int>((kClipColours[1] >> shift) & 0xFF),
+                24);
+
+  ASSERT_EQ(player->Pause(), MD_OK);
+  int64_t held = 0, later = 0;
+  player->GetPosition(&held);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  player->GetPosition(&later);
+  EXPECT_EQ(later, held);
+  ASSERT_EQ(player->SetPosition(1800), MD_OK);
+  ASSERT_EQ(player->Run(), MD_OK);
+  mdEvent event{};
+  ASSERT_TRUE(waiter.next(player, &event));
+  EXPECT_EQ(event.result, MD_OK);
+  player->GetPosition(&at);
+  EXPECT_EQ(at, 2000);
+  player->Release();
+}
+
 // ---- Refused and damaged inputs ---------------------------------------------
 
 // A YUV4MPEG stream header: the smallest file that declares a picture size.
