@@ -267,6 +267,26 @@ TEST(MediaTest, DamagedMediaEndsLikeACompletion) {
     }
     player->Release();
   }
+
+  // A stream whose second picture lacks its marker cannot be read on: the
+  // end comes there and reports the error.
+  std::string text = "YUV4MPEG2 W16 H16 F10:1 C420jpeg\nFRAME\n" + std::string(384, '\x80') + "FRAMX\n" +
+                     std::string(384, '\x80');
+  const std::vector<uint8_t> shortPicture(text.begin(), text.end());
+  mdPlayerSetup setup;
+  setup.freeRun = true;
+  mdPlayer* player = mdCreatePlayer(setup);
+  Waiter waiter;
+  player->SetNotify(Waiter::notify, &waiter);
+  ASSERT_EQ(player->OpenMemory(shortPicture.data(), shortPicture.size()), MD_OK) << player->LastError();
+  ASSERT_EQ(player->Run(), MD_OK);
+  mdEvent event{};
+  ASSERT_TRUE(waiter.next(player, &event));
+  EXPECT_EQ(event.code, MD_EVENT_COMPLETE);
+  EXPECT_EQ(event.result, MD_ERR_BADDATA);
+  EXPECT_NE(player->LastError(), "");
+  EXPECT_FALSE(player->GetEvent(&event));
+  player->Release();
 }
 
 // ---- Fake player ------------------------------------------------------------
