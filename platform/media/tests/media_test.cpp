@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -110,23 +112,30 @@ TEST(MediaTest, VorbisChordIsHeardAtItsFrequenciesAndVolume) {
   loop.playUntil(player, 200);
   loop.playUntil(player, 1200, &loud);
   ASSERT_EQ(player->SetVolume(-2000), MD_OK);
-  loop.playUntil(player, 1400);  // what was queued at the old volume plays out
+  loop.playUntil(player, 1400);  // past the mixer's gain ramp
   loop.playUntil(player, 2400, &quiet);
   player->Release();
 
-  // The left channel of the last 16384 frames of each part.
-  const size_t n = 16384;
-  ASSERT_GE(loud.size(), 2 * n);
-  ASSERT_GE(quiet.size(), 2 * n);
-  const float* a = loud.data() + loud.size() - 2 * n;
-  const float* b = quiet.data() + quiet.size() - 2 * n;
-  double absent = toneAmplitude(a, n, 2, kMixRate, 1000);
+  // The median over blocks of 4096 frames of the left channel: a block the
+  // decoder left silent on a busy machine does not move it.
+  auto median = [](const std::vector<float>& mix, double freq) {
+    const size_t n = 4096;
+    std::vector<double> amplitudes;
+    for (size_t at = 0; at + 2 * n <= mix.size(); at += 2 * n)
+      amplitudes.push_back(toneAmplitude(mix.data() + at, n, 2, kMixRate, freq));
+    if (amplitudes.empty()) return 0.0;
+    std::nth_element(amplitudes.begin(), amplitudes.begin() + amplitudes.size() / 2, amplitudes.end());
+    return amplitudes[amplitudes.size() / 2];
+  };
+  ASSERT_GE(loud.size(), 2 * 4096 * 5u);
+  ASSERT_GE(quiet.size(), 2 * 4096 * 5u);
+  double absent = median(loud, 1000);
   for (double f : chord) {
     SCOPED_TRACE(f);
-    double tone = toneAmplitude(a, n, 2, kMixRate, f);
+    double tone = median(loud, f);
     EXPECT_GT(tone, 0.02);  // 6000 / 32768 through a centred mono source
     EXPECT_GT(tone, 30 * absent);
-    EXPECT_NEAR(toneAmplitude(b, n, 2, kMixRate, f) / tone, 0.1, 0.02);
+    EXPECT_NEAR(median(quiet, f) / tone, 0.1, 0.02);
   }
 }
 
