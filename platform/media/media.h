@@ -182,7 +182,8 @@ mdResult mdCreateVideoWindow(mdPlayer* player, gfx8Device* device, mdVideoWindow
 // ---- Fake player -----------------------------------------------------------
 
 // A recording stand-in for tests: files are the names the setup lists, each
-// with a scripted duration; the position moves only by mdFakeAdvance.
+// with a scripted duration; the position moves only by mdFakeAdvance. It
+// decodes nothing: no sound, and GetVideoFrame answers MD_ERR_INVALIDCALL.
 struct mdFakeMedia {
   std::string path;
   int64_t durationMs = 0;
