@@ -5,6 +5,7 @@
 // Ownership: none. Threads: main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tools/mkdata/demodata.h"
@@ -56,9 +57,12 @@ inline constexpr demoWATER_KEY DEMO_SEA_TUNING[] = {
     {"colorMin", 120},    {"colorMax", 230},    {"distFoamBlendMin", 1},  {"distFoamBlendMax", 4},
 };
 inline constexpr demoWATER_KEY DEMO_SEA_COMMON[] = {{"lod0", 1000}, {"lod1", 100}};
-// The sea's pictures (DEMO_TEXTURE_DIR): deep blue, white foam, a grey alpha.
-constexpr uint32_t DEMO_COLOUR_SEA_TEX = 0xFF2060C0u, DEMO_COLOUR_FOAM = 0xFFFFFFFFu,
-                   DEMO_COLOUR_SEA_ALPHA = 0x80FFFFFFu;
+// The sea's pictures (DEMO_TEXTURE_DIR) besides the demo's "sea": white
+// foam, a half alpha.
+constexpr uint32_t DEMO_COLOUR_FOAM = 0xFFFFFFFFu, DEMO_COLOUR_SEA_ALPHA = 0x80FFFFFFu;
+// The files the water adds: the map, its collision file, two pictures, two
+// slider files.
+constexpr size_t DEMO_WATER_FILES = 6;
 
 // The map, its collision file, the sea's pictures and tuning; false (printed) on failure.
 bool mkdataWriteWater(const char* folder);

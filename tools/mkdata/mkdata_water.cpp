@@ -1,7 +1,8 @@
 // The demo beach map with the sea: a flat ground around a basin holding the
 // sea "more1" (a piece in two levels of detail and a piece in " (body)"
 // naming) inside its "water_box", the flat test level's race and cars, the
-// sea's pictures and tuning sections.
+// sea's foam and alpha pictures (its own is the demo's "sea") and its
+// tuning sections.
 // Depends on the model database, the picture writer and the slider files.
 #include "core/framework/vek.h"
 #include "gamelib/vekgdata.h"
@@ -149,9 +150,7 @@ bool writeWaterFiles(const std::string& out) {
   const struct {
     const char* name;
     uint32_t colour;
-  } pictures[] = {{WLOD_TEX_SEA, DEMO_COLOUR_SEA_TEX},
-                  {WLOD_TEX_FOAM, DEMO_COLOUR_FOAM},
-                  {WLOD_TEX_ALPHA, DEMO_COLOUR_SEA_ALPHA}};
+  } pictures[] = {{WLOD_TEX_FOAM, DEMO_COLOUR_FOAM}, {WLOD_TEX_ALPHA, DEMO_COLOUR_SEA_ALPHA}};
   for (const auto& p : pictures)
     if (!writePicture(textures, p.name, makePicture(PXA_FMT_ARGB8888, 8, flatPaint(p.colour)))) return false;
   return writeSliders(settings, DEMO_SEA_SECTION, DEMO_SEA_TUNING) &&
