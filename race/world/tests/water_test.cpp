@@ -4,7 +4,9 @@
 // vertex height, grey and alpha against the wave formulas; the sea frozen at
 // quality 0 and its surface found by the water query; key slices and the
 // clock stepping back; a level switch with its morph; a seam closed on the
-// neighbour's edge.
+// neighbour's edge; sea objects by name, pieces merged within a tenth, the
+// outline flag below a hundredth, a finer level of the same face count
+// linked; the frame timer before the first late update and an unseen sea.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +26,7 @@
 #include "race/world/water.h"
 #include "testing/framework.h"
 #include "testing/level.h"
+#include "testing/sealevel.h"
 
 namespace {
 
@@ -391,6 +394,93 @@ TEST_F(Water, ASeamVertexFollowsItsNeighboursEdge) {
   const float r = 2.0f / std::sqrt(17.0f);
   EXPECT_NEAR(o->current[m].y, o->current[a].y + r * (o->current[b].y - o->current[a].y), 1e-5f);
   EXPECT_NE(o->current[a].y, o->current[b].y);  // the check is not one of equal heights
+}
+
+TEST_F(Water, SeaObjectsByNameAndPiecesMergedWithinATenth) {
+  quality(0);
+  using drovak::testing::SeaMesh;
+  // "MoreWater" is a sea object (the test is on the lower-cased name), "mor"
+  // is not; its second piece lies 0.05 off the first and 1 higher.
+  scene = drovak::testing::makeSeaLevel({{"MoreWater", "", "a LOD1", 0, 0, 4, 0, 1},
+                                         {"MoreWater", "", "b LOD1", 0.05f, 0, 4, 1, 1},
+                                         {"mor", "", "c LOD1", 10, 10, 4, 0, 1}},
+                                        {-1, -1, -1, 15, 2, 15});
+  ASSERT_NE(scene, nullptr);
+  _wlodSetScene(scene);
+  ASSERT_EQ(objFaceCacheCreateIn(scene), 1);
+  const gmMAPRECORD map{};
+  ASSERT_EQ(wlodHandlerCB(GMP_INIT_MAP.number, nullptr, reinterpret_cast<intptr_t>(&map), 0, nullptr), 1);
+  WaterList* list = wlodGetList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->objects.size(), 1u);
+  const WaterObject& o = list->objects[0];
+  EXPECT_EQ(o.name, "MoreWater");
+  ASSERT_EQ(o.pieces.size(), 2u);
+  EXPECT_EQ(o.vertexCount, 4);  // each corner of one piece is a corner of the other
+  const float first = o.pieces[0].object->vertices[0].y;
+  for (const WaterVertex& v : o.vertices) EXPECT_EQ(v.y, first);  // the first piece's height is kept
+}
+
+TEST_F(Water, OutlineFlagBelowAHundredthOfTheShore) {
+  quality(0);
+  using drovak::testing::SeaMesh;
+  // A square fanned around an inner vertex at a distance from its edge z = 0.
+  const auto fan = [](const char* name, float x0, float off) {
+    SeaMesh m{"more1", "", name, 0, 0, 1, 0, 1};
+    m.vertices = {{x0, 0, 0}, {x0 + 4, 0, 0}, {x0 + 4, 0, 4}, {x0, 0, 4}, {x0 + 2, 0, off}};
+    m.faces = {{0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}};
+    return m;
+  };
+  const struct {
+    float off;
+    bool flagged;
+  } cases[] = {{0.01f, false}, {0.009f, true}};
+  for (const auto& c : cases) {
+    scene = drovak::testing::makeSeaLevel({fan("sea LOD1", 0, c.off)}, {-1, -1, -1, 5, 2, 5});
+    ASSERT_NE(scene, nullptr);
+    _wlodSetScene(scene);
+    WaterObject* o = load();
+    ASSERT_NE(o, nullptr);
+    const int32_t inner = merged(*o, 2, c.off);
+    ASSERT_GE(inner, 0);
+    EXPECT_EQ((o->states[inner].flags & WLOD_V_OUTLINE) != 0, c.flagged) << c.off;
+    wlodHandlerCB(GMP_TERM_MAP, nullptr, 0, 0, nullptr);
+    _wlodSetScene(nullptr);
+    scnDestroy(scene);
+    scene = nullptr;
+  }
+}
+
+TEST_F(Water, AFinerLevelWithoutMoreFacesIsStillLinked) {
+  quality(2);
+  build({grid(0, 0, 8, 2), grid(0, 0, 8, 2)}, {"sea LOD1", "sea LOD2"});
+  WaterObject* o = load();
+  ASSERT_NE(o, nullptr);
+  const int32_t coarse = pieceOf(*o, 0), fine = pieceOf(*o, 1);
+  ASSERT_GE(coarse, 0);
+  ASSERT_GE(fine, 0);
+  EXPECT_EQ(o->pieces[coarse].finer, fine);
+  EXPECT_EQ(o->pieces[fine].coarser, coarse);
+}
+
+TEST_F(Water, TheFrameTimerWaitsForTheFirstLateUpdateAndAnUnseenSeaOnlyKeepsTime) {
+  quality(1);
+  buildTwoLevels();
+  WaterObject* o = load();
+  ASSERT_NE(o, nullptr);
+  wlodHandlerCB(GMP_TIMER, nullptr, 0, 0, nullptr);
+  EXPECT_EQ(o->visibility, 0);  // nothing reset before the first late update
+  late();
+  wlodHandlerCB(GMP_TIMER, nullptr, 0, 0, nullptr);
+  EXPECT_EQ(o->visibility, 2);  // no camera has seen it yet this frame
+  const float time = o->time;
+  const int32_t counter = o->updateCounter;
+  const std::vector<WaterVertex> shown = o->current;
+  o->step = 3 * K;
+  wlodUpdateObject(o, 0, nullptr, 0);
+  EXPECT_FLOAT_EQ(o->time, time + 3 * K);
+  EXPECT_EQ(o->updateCounter, counter + 1);
+  for (size_t i = 0; i < shown.size(); i++) EXPECT_EQ(o->current[i].y, shown[i].y);
 }
 
 }  // namespace
