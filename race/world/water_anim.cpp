@@ -271,17 +271,21 @@ void advanceBlends(WaterObject& o) {
   }
 }
 
+// The grey spans the heights of the seen vertices with a margin. Measured
+// anew each time: widened by the margin at every tracked key, a kept range
+// would grow without end and the shading would fade to one grey.
 void trackRange(WaterObject& o) {
   if (o.updateCounter >= kRangeAlways && o.updateCounter % kRangeEvery != 0) return;
   WaterParams& w = o.params;
+  float lowest = WLOD_FAR, highest = -WLOD_FAR;
   for (size_t i = 0; i < o.states.size(); i++) {
     if (o.states[i].stamp != o.updateCounter) continue;
-    const float y = o.current[i].y;
-    if (y < w.lowest) w.lowest = y;
-    else if (y > w.highest) w.highest = y;
+    lowest = std::min(lowest, o.current[i].y);
+    highest = std::max(highest, o.current[i].y);
   }
-  w.lowest -= kRangeMargin;
-  w.highest += kRangeMargin;
+  if (lowest > highest) return;
+  w.lowest = lowest - kRangeMargin;
+  w.highest = highest + kRangeMargin;
 }
 
 }  // namespace

@@ -483,4 +483,24 @@ TEST_F(Water, TheFrameTimerWaitsForTheFirstLateUpdateAndAnUnseenSeaOnlyKeepsTime
   for (size_t i = 0; i < shown.size(); i++) EXPECT_EQ(o->current[i].y, shown[i].y);
 }
 
+TEST_F(Water, TheGreyRangeFollowsTheSurfaceWithoutGrowing) {
+  quality(1);
+  buildTwoLevels();
+  WaterObject* o = load();
+  ASSERT_NE(o, nullptr);
+  late();
+  for (int32_t i = 0; i < 400; i++) {
+    o->step = K;
+    wlodUpdateObject(o, 0, nullptr, 0);
+  }
+  // The surface spans at most 0.5 x 1.5 + 0.2 x 2 of waves and 0.2 of shore
+  // offset: with the margins of 0.1 the range stays below 1.55 after 400
+  // keys (40 of them tracked), and holds every height shown.
+  EXPECT_LT(o->params.highest - o->params.lowest, 1.55f);
+  for (int32_t v = 0; v < o->vertexCount; v++) {
+    EXPECT_GE(o->current[v].y, o->params.lowest);
+    EXPECT_LE(o->current[v].y, o->params.highest);
+  }
+}
+
 }  // namespace
