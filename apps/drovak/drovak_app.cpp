@@ -21,6 +21,7 @@ void gmInstallProgramClasses() {
   ocolInstall();
   stoneInstall();
   worldCreaturesInstall();
+  bmngInstall();
   gmrInstall();
   uiTextsInstall();
 }
