@@ -462,7 +462,10 @@ void _bmngUpdate(bmngDATA* d, scnSCENE* scene, float dt) {
       _bmngApplyNetMsg(d, &rec);
     }
   }
-  d->time -= dt;
+  // The last bullet is due when the time runs out: a step that would jump
+  // past it stops at 0, so the next frame still fires it.
+  const float next = d->time - dt;
+  d->time = next < 0.0f && d->time > 0.0f && d->shotIndex < s.shoots - 1 ? 0.0f : next;
 }
 
 void _bmngApplyNetMsg(bmngDATA* d, const bmngNET_BURST* rec) {
