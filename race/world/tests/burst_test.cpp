@@ -168,7 +168,7 @@ TEST_F(Burst, OneBulletAtOneShootAndItsHole) {
   ASSERT_EQ(shineCount(), 1);
   const flareSHINE* hole = flareGetShine(0);
   const float cy = 0.25f * (hole->quad[0].y + hole->quad[1].y + hole->quad[2].y + hole->quad[3].y);
-  EXPECT_NEAR(cy, 0.0f, 1e-4f);
+  EXPECT_NEAR(cy, BMNG_DECAL_LIFT, 1e-4f);
   EXPECT_FLOAT_EQ(hole->life, 8.0f);
   EXPECT_FLOAT_EQ(hole->fadeOut, 4.0f);
   // One puff of each kind started at the hit.
