@@ -190,7 +190,7 @@ void ghostLapDone(carCAR_DATA* car) {
 }
 
 void raceRestart(carCAR_DATA* car) {
-  gmWorld().bmngStopBurst(car->world.burst);
+  gmWorld().bmngStopSmoke(car->world.burst);
   car->driver.ai = carAI_STATE{};
   car->driver.blendTimer = 0.0f;
   carSFXClearDirt(car);

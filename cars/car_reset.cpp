@@ -391,7 +391,7 @@ void carBulletHit(carCAR_DATA* car, const r3dV* from) {
   if (car->world.bulletHits <= 0) {
     car->world.bulletHits = 1;
     car->recovery.sinceFirstHit = 0.0f;
-    gmWorld().bmngStartBurst(car->world.burst);
+    gmWorld().bmngStartSmoke(car->world.burst);
   } else {
     car->world.bulletHits++;
   }

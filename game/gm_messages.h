@@ -20,6 +20,7 @@
 class INPActionMap;
 class InputDeviceManager;
 struct acpARROW_QUERY;
+struct bmngSHOT;
 struct gmCAMERA;
 struct gmnRECV_REC;
 struct gmPAUSE;
@@ -152,6 +153,11 @@ constexpr gmpMSG<> GM_MSG_REOPEN_DEVICE{634};
 constexpr gmpMSG<> GM_CAR_EFFECTS{635};  // to the car class once a frame, after the water
 constexpr gmpMSG<> GM_ACP_NOTICE{636};   // to 'A_CP' 0: the cockpit first shows its wrong-way notice
 constexpr gmpMSG<> GM_RACE_RESTART{638};
+// The bursts: a shooter's request to 'BRMN' 0, and the host's burst
+// records (GM_NET_ID_BURST) as the clients receive them.
+constexpr gmpMSG<const bmngSHOT> GM_BURST_SHOT{609};
+constexpr int32_t GM_NET_ID_BURST = 3;
+constexpr gmpMSG<const gmnRECV_REC> GM_NET_BURST{1011};
 
 // ---- Messages: the interface -------------------------------------------------
 

@@ -124,7 +124,7 @@ gmUISERVICES& ui() {
 }
 
 // Without the world: a map without a face cache, world collisions, surface
-// kinds or water.
+// kinds, water or bullet smoke.
 int32_t noFaceCache() { return 1; }
 void noFaceCacheFree() {}
 int32_t noCollisions() { return 1; }
@@ -139,6 +139,8 @@ int32_t notUnderWater(const r3dV*, float* depth) {
   if (depth) *depth = 0.0f;
   return 0;
 }
+void* noSmokeEmitter(scnINSTANCE*) { return nullptr; }
+void noSmoke(void*) {}
 
 gmWORLDSERVICES worldStandIns() {
   gmWORLDSERVICES table{};
@@ -152,6 +154,9 @@ gmWORLDSERVICES worldStandIns() {
   table.objIsUnderWater = notUnderWater;
   table.surfaceKind = noSurface;
   table.waterHeight = noWater;
+  table.bmngMakeSmokeEmitter = noSmokeEmitter;
+  table.bmngStartSmoke = noSmoke;
+  table.bmngStopSmoke = noSmoke;
   _gmWorldStandIns(table);
   _gmReplicationStandIns(table);
   return table;
@@ -288,8 +293,9 @@ int32_t gmInstallWorld(const gmWORLDSERVICES* services) {
   GM_TAKE(ocolReset);
   GM_TAKE(ocolOnInstanceGone);
   GM_TAKE(ocolFrame);
-  GM_TAKE(bmngStopBurst);
-  GM_TAKE(bmngStartBurst);
+  GM_TAKE(bmngMakeSmokeEmitter);
+  GM_TAKE(bmngStartSmoke);
+  GM_TAKE(bmngStopSmoke);
   GM_TAKE(objIsUnderWater);
   GM_TAKE(netAnimGetState);
   GM_TAKE(netAnimGetDesc);

@@ -178,11 +178,13 @@ struct gmWORLDSERVICES {
   int32_t (*ocolReset)();
   int32_t (*ocolOnInstanceGone)(scnINSTANCE* object);
   void (*ocolFrame)(float frameTime);
-  // A car's burst emitter stopped (its restart) or started (its first
-  // bullet hit); a point under water: 1 and the point's height above the
-  // surface in *depth (0 without a surface).
-  void (*bmngStopBurst)(void* emitter);
-  void (*bmngStartBurst)(void* emitter);
+  // A car's bullet smoke: made for its scene object (null: none), started
+  // (its first bullet hit) and stopped (its restart); null is taken. A point
+  // under water: 1 and the point's height above the surface in *depth (0
+  // without a surface).
+  void* (*bmngMakeSmokeEmitter)(scnINSTANCE* car);
+  void (*bmngStartSmoke)(void* emitter);
+  void (*bmngStopSmoke)(void* emitter);
   int32_t (*objIsUnderWater)(const r3dV* point, float* depth);
   // The replication of world objects in a network race, run by the game's
   // post-processor: the object's state (null: not replicated), its send

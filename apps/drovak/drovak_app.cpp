@@ -23,6 +23,8 @@ void gmInstallProgramClasses() {
   stoneInstall();
   worldCreaturesInstall();
   wlodInstall();
+  bmngInstall();
+  fogInstall();
   gmrInstall();
   uiTextsInstall();
 }

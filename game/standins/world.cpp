@@ -1,5 +1,5 @@
 // Stand-ins of the race's world: the world table's default entries. The
-// animated level objects and the bursts answer as for a level without any.
+// animated level objects answer as for a level without any.
 // Each goes when its part of the world lands.
 // Depends on nothing but the game's records.
 #include "game/gm_local.h"
@@ -18,9 +18,6 @@ void animUpdateRadars(float) {}
 void animUpdateSubmarines(float) {}
 void animResetRadars() {}
 void animResetSubmarines() {}
-// No burst runs.
-void bmngStopBurst(void*) {}
-void bmngStartBurst(void*) {}
 
 }  // namespace
 
@@ -36,6 +33,4 @@ void _gmWorldStandIns(gmWORLDSERVICES& table) {
   table.animUpdateSubmarines = animUpdateSubmarines;
   table.animResetRadars = animResetRadars;
   table.animResetSubmarines = animResetSubmarines;
-  table.bmngStopBurst = bmngStopBurst;
-  table.bmngStartBurst = bmngStartBurst;
 }

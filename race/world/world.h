@@ -351,3 +351,91 @@ constexpr int32_t GULL_SOUND_TAKE_OFF = 0, GULL_SOUND_ABOUT = 1;
 
 int32_t gullHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
 void gullInstall();
+
+// ---- bursts and bullets -------------------------------------------------------------
+// The burst manager 'BRMN' 0 fires machine-gun bursts at cars for the
+// level's shooters: a shooter sends GM_BURST_SHOT (a bmngSHOT) to the
+// address; the manager then fires BRMN_KEY_SHOOTS bullets, each along a ray
+// from the muzzle through a point that sweeps across the car and leads it.
+// A bullet that meets the level leaves a dust puff, sparks, a hole decal
+// and its sound; one that meets the car pushes it away from the shooter.
+// Bursts run only on maps with a guard (bmngEnable). The host sends every
+// hit as a burst record (GM_NET_ID_BURST) that clients replay.
+#define BRMN_SECTION "BURST_MNG"
+#define BRMN_KEY_SHOOTS "NShoots"        // bullets per burst; below 1 reads as 1
+#define BRMN_KEY_TIME_SHOOT "TimeShoot"  // hundredths of a second between bullets; 0 or less reads as 0.01 s
+#define BRMN_KEY_OFFSET "Offset"         // hundredths: lead per km/h, halved, along the car's heading
+#define BRMN_KEY_RADIUS "Radius"         // hundredths: half the sweep across the car
+#define BRMN_SECTION_DUST "BULLET_DUST"
+#define BRMN_SECTION_SMOKE "BULLET_SMOKE"
+#define BRMN_SECTION_EXPLODE "BULLET_EXPLODE"
+#define BRMN_TEX_FOOTPRINT "bullet_footprint"
+#define BRMN_TEX_DUST "dust"
+#define BRMN_CHANNEL_BURST "burst"    // plays at the shooter
+#define BRMN_CHANNEL_BULLET "bullet"  // plays at each hit
+#define BRMN_VIDEO_SECTION "VIDEO"
+#define BRMN_VIDEO_KEY "VIDEO_Burst"  // store 0: 0 turns the bullet effects off
+constexpr int32_t BMNG_EMITTERS = 8;  // of each kind: dust and sparks
+constexpr int32_t BMNG_NET_BURST_SIZE = 48;
+
+// The parameter of GM_BURST_SHOT.
+struct bmngSHOT {
+  r3dV origin;          // the muzzle
+  scnINSTANCE* target;  // the car's scene object
+};
+
+// A bullet's hit, as sent (little-endian, BMNG_NET_BURST_SIZE bytes) and
+// applied on every machine.
+struct bmngNET_BURST {
+  r3dV point;
+  r3dV normal;     // (0, 1, 0) when none is known
+  int32_t sound;   // 1 for a burst's first bullet
+  int32_t carHit;  // 1 when the bullet hits the car
+  int32_t car;     // the car's '$CAR' address number
+  r3dV pushFrom;   // the shooter's position
+};
+
+int32_t bmngHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+// A guard's creation: this map gets bursts.
+void bmngEnable();
+// A car's bullet smoke, which follows its scene object: made off (null when
+// the bullet effects are off or it fails), on for its emission time, off.
+// Null emitters are taken.
+void* bmngMakeSmokeEmitter(scnINSTANCE* car);
+void bmngStartSmoke(void* emitter);
+void bmngStopSmoke(void* emitter);
+void bmngEncodeBurst(const bmngNET_BURST* burst, uint8_t out[BMNG_NET_BURST_SIZE]);
+// 1 for exactly BMNG_NET_BURST_SIZE bytes from the host with finite values,
+// both points inside the box and a car number not negative.
+int32_t bmngDecodeBurst(const uint8_t* data, int32_t size, int32_t fromHost, const BBOX* level,
+                        bmngNET_BURST* out);
+// Gives 'BRMN' its handler and the cars the smoke calls; before the start-up
+// (the program's gmInstallProgramClasses).
+void bmngInstall();
+
+// ---- fog ----------------------------------------------------------------------------
+// The fog 'FOG$' 0: the level's fog from the store-3 section FOG_LEVEL_SECTION
+// followed by the level's name (no section: no fog), and while the first
+// viewport camera is inside a trigger volume whose name begins with
+// FOG_ZONE_PREFIX, the fog of the volume's script section FOG_ZONE_SECTION.
+// Each change blends over FOG_BLEND seconds. The driver's fog is
+// exponential: only the density and the colour show.
+#define FOG_LEVEL_SECTION "fog_"
+#define FOG_KEY_LEVEL_START "Start"      // integer
+#define FOG_KEY_LEVEL_END "End"          // integer
+#define FOG_KEY_LEVEL_DENSITY "Density"  // thousandths
+#define FOG_KEY_LEVEL_RED "ColorR"       // 0..255
+#define FOG_KEY_LEVEL_GREEN "ColorG"
+#define FOG_KEY_LEVEL_BLUE "ColorB"
+#define FOG_ZONE_PREFIX "Fog"
+#define FOG_ZONE_SECTION "FOG"
+#define FOG_KEY_START "FOG_Start"     // float; also store 0's default section (integer)
+#define FOG_KEY_END "FOG_End"         // float
+#define FOG_KEY_END_INT "FOG_EndInt"  // float: the density
+#define FOG_KEY_COLOR "FOG_Color"     // integer 0xRRGGBB
+constexpr float FOG_BLEND = 0.5f;
+
+int32_t fogHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+// Gives 'FOG$' its handler; before the start-up (the program's
+// gmInstallProgramClasses).
+void fogInstall();
