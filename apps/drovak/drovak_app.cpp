@@ -8,6 +8,7 @@
 
 #include "cars/car.h"
 #include "race/race.h"
+#include "race/world/waterfx.h"
 #include "race/world/world.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
@@ -21,6 +22,7 @@ void gmInstallProgramClasses() {
   ocolInstall();
   stoneInstall();
   worldCreaturesInstall();
+  waterFxInstall();
   gmrInstall();
   uiTextsInstall();
 }
