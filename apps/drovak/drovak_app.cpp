@@ -8,6 +8,7 @@
 
 #include "cars/car.h"
 #include "race/race.h"
+#include "race/world/water.h"
 #include "race/world/waterfx.h"
 #include "race/world/world.h"
 #include "ui/texts/ui_texts.h"
@@ -22,6 +23,7 @@ void gmInstallProgramClasses() {
   ocolInstall();
   stoneInstall();
   worldCreaturesInstall();
+  wlodInstall();
   waterFxInstall();
   gmrInstall();
   uiTextsInstall();

@@ -114,6 +114,7 @@ struct WaterPiece {
   int32_t index = -1, coarser = -1, finer = -1;
   int32_t level = 0;  // 0 the coarsest
   int32_t vertexCount = 0;
+  int32_t staticNumber = -1;      // the mesh's index in the scene's static objects
   std::vector<int32_t> toMerged;  // mesh vertex -> merged vertex
   std::vector<int32_t> outline;   // the mesh's boundary loop, mesh vertices
   // T-junctions against every other piece: column j (pieceCount columns of
@@ -124,7 +125,7 @@ struct WaterPiece {
   std::vector<int16_t> coarseEdgeA, coarseEdgeB;  // per mesh vertex, -1 none
   int32_t blendFrom = -1, blendOther = -1, blendTarget = -1;
   float blend = 0.0f, blendDir = 0.0f;
-  int32_t culled = 2;  // 0 seen by some camera this frame
+  int32_t culled = 0;  // 0 seen by some camera this frame
 };
 
 // One sea object ("more" node) with every level of detail of its pieces.
@@ -145,7 +146,7 @@ struct WaterObject {
   std::vector<uint8_t> adjacency;  // pieces x pieces: i has vertices on j's outline
   int32_t seamTables = 0;          // 1 when the seam and coarse-edge tables exist
   float keyStart = 0.0f, nextKey = 0.0f, time = 0.0f, step = 0.0f;
-  int32_t visibility = 2;  // 0 seen by some camera this frame
+  int32_t visibility = 0;  // 0 seen by some camera this frame (a new object counts as seen)
   float foamScrollU = 0.0f, foamScrollV = 0.0f;
   void* sound = nullptr;  // the water sound's record, on the last object only
   int32_t slicePos = 0;
@@ -238,3 +239,6 @@ void wlodComputeVertexParams(WaterObject* object);
 // One surface update; positions: cameraCount x 3 floats. first: the two
 // updates that initialise the object after a load.
 void wlodUpdateObject(WaterObject* object, int32_t cameraCount, const float* positions, int32_t first);
+
+// Seeds the random numbers of the texture motion (tests and benchmarks).
+void _wlodSeed(uint32_t seed);
