@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
@@ -19,6 +21,8 @@
 #include "math/r3dvalue.h"
 #include "modeldb/mod.h"
 #include "modeldb/proc/modp.h"
+#include "race/world/ocol.h"
+#include "race/world/water.h"
 #include "race/world/waterfx_local.h"
 #include "services/sound/snm.h"
 
@@ -39,6 +43,13 @@ struct Spot {
 struct Emitters {
   int32_t count;
   partEMITTER** list;
+};
+
+// The sea's sound, hung on the last sea object: its channel and the (x, z)
+// of that object's shore outline at the set-up.
+struct SeaSound {
+  snmCHANNEL* channel;
+  std::vector<float> xz;
 };
 
 // ---- state -----------------------------------------------------------------
@@ -271,6 +282,10 @@ void update(float t) {
 
 }  // namespace
 
+SeaSound* seaSoundOf(WaterList* list) {
+  return list && !list->objects.empty() ? static_cast<SeaSound*>(list->objects.back().sound) : nullptr;
+}
+
 // ---- internal functions shared by the water's sources ----------------------------
 
 float _waterScaledParam(const char* section, const char* key, float unit) {
@@ -405,4 +420,79 @@ int32_t wsplRunningEmitters() {
   return n;
 }
 
-void waterFxInstall() { gmSetClassProc(GM_ADR_SPLASH, wsplHandlerCB); }
+int32_t wlodSoundInit(WaterList* list, const gmMAPRECORD*) {
+  if (!list || list->objects.empty()) return 1;
+  WaterObject& last = list->objects.back();
+  wlodSoundTerm(list);
+  auto* sound = new (std::nothrow) SeaSound{nullptr, {}};
+  if (!sound) return 1;
+  modOBJECT* root = modGetDBRoot();
+  modOBJECT* node = root ? modFindName(root, WSND_CHANNEL, MOD_SNDCHANNEL, 0) : nullptr;
+  if (node) sound->channel = snmChannelCreate(node);
+  for (int32_t m : last.outline)
+    if (m >= 0 && size_t(m) < last.vertices.size()) {
+      sound->xz.push_back(last.vertices[size_t(m)].x);
+      sound->xz.push_back(last.vertices[size_t(m)].z);
+    }
+  last.sound = sound;
+  return 1;
+}
+
+void wlodSoundUpdate(WaterList* list, float) {
+  SeaSound* sound = seaSoundOf(list);
+  const gmCAMERA* c = gmCameraGetCount() > 0 ? gmCameraGet(0) : nullptr;
+  if (!sound || !sound->channel || !c) return;
+  const r3dV p = row(c->camera.matrix, 3);
+  r3dV at;
+  if (wlodSoundPlace(list, &p, &at)) {
+    snmChannelSetPosition(sound->channel, &at, nullptr, nullptr);
+    snmChannelPlay(sound->channel, 0);
+  }
+}
+
+int32_t wlodSoundPlace(WaterList* list, const r3dV* camera, r3dV* at) {
+  SeaSound* sound = seaSoundOf(list);
+  if (!sound || !camera || !at) return 0;
+  float surface = 0.0f;
+  if (objWaterHeight(camera, WSND_REACH, 1, nullptr, &surface, nullptr)) {
+    *at = V(camera->x, camera->y < surface ? camera->y : surface, camera->z);
+    return 1;
+  }
+  if (sound->xz.empty()) return 0;
+  size_t best = 0;
+  float bestSq = 3.0e38f;
+  for (size_t i = 0; i + 1 < sound->xz.size(); i += 2) {
+    const float dx = sound->xz[i] - camera->x, dz = sound->xz[i + 1] - camera->z;
+    if (dx * dx + dz * dz < bestSq) bestSq = dx * dx + dz * dz, best = i;
+  }
+  *at = V(sound->xz[best], list->objects.back().params.offset, sound->xz[best + 1]);
+  return 1;
+}
+
+void wlodSoundTerm(WaterList* list) {
+  SeaSound* sound = seaSoundOf(list);
+  if (!sound) return;
+  if (sound->channel) snmChannelDelete(sound->channel, 0);
+  delete sound;
+  list->objects.back().sound = nullptr;
+}
+
+void waterFxInstall() {
+  gmSetClassProc(GM_ADR_SPLASH, wsplHandlerCB);
+  wlodMODULES m{};
+  m.streamInit = wlodStreamInit;
+  m.streamTerm = wlodStreamTerm;
+  m.streamUpdateAll = wlodStreamUpdateAll;
+  m.streamRender = wlodStreamRender;
+  m.streamCollectCDT = wlodStreamCollectCDT;
+  m.coastInit = wlodCoastInit;
+  m.coastTerm = wlodCoastTerm;
+  m.coastUpdateAll = wlodCoastUpdateAll;
+  m.coastRender = wlodCoastRender;
+  m.soundInit = wlodSoundInit;
+  m.soundUpdate = wlodSoundUpdate;
+  m.soundTerm = wlodSoundTerm;
+  m.aiEmuInit = wlodAIEmuInit;
+  m.aiEmuTerm = wlodAIEmuTerm;
+  wlodSetModules(&m);
+}

@@ -19,9 +19,14 @@
 #include "core/r3dtypes.h"
 #include "game/gm_messages.h"
 
+struct gmCAMERA;
+struct gmMAPRECORD;
 struct gmpADDRESS;
+struct objINSTANCE;
 struct scnINSTANCE;
 struct WaterList;
+struct WaterObject;
+struct WaterParams;
 
 // ---- splash manager 'WSPL' ----------------------------------------------------
 
@@ -66,6 +71,22 @@ const wsplEMITTER_TUNING& wsplGetEmitterTuning();
 int32_t wsplSpotCount();
 int32_t wsplRunningEmitters();
 
+// ---- the sea's sound ---------------------------------------------------------------
+// One channel of the sound node WSND_CHANNEL (game database) on the last sea
+// object: at viewport camera 0 (no higher than the water) while the water
+// query finds water there, else at the nearest shore outline point at the
+// sea's height offset.
+
+#define WSND_CHANNEL "water"
+constexpr float WSND_REACH = 2.0f;
+
+int32_t wlodSoundInit(WaterList* list, const gmMAPRECORD* map);  // 1
+void wlodSoundUpdate(WaterList* list, float dt);
+void wlodSoundTerm(WaterList* list);
+// Where the sound goes for a camera at `camera`; 0 without a sound record
+// (or an outline, away from the water).
+int32_t wlodSoundPlace(WaterList* list, const r3dV* camera, r3dV* at);
+
 // ---- AI rescue from the water ---------------------------------------------------
 // Every WLOD_RESCUE_PERIOD the AI emulation asks about each computer car: one
 // out of every camera's reach that stays within WLOD_RESCUE_REACH of a shore
@@ -97,6 +118,81 @@ void wlodAIEmuNotify(gmpADDRESS* self, scnINSTANCE* car);
 // car the check has not met.
 int32_t wlodAIEmuGetStay(scnINSTANCE* car, float* timeNear, float* threshold, int32_t* rescues);
 
-// Gives 'WSPL' its handler; before the start-up (the program's
+// ---- streams, falling water and pools -------------------------------------------
+// Meshes of the static level whose names hold WSTR_TAG_STREAM (texture flows,
+// in the water collision list), WSTR_TAG_FALL (flows, the WSTR_CHANNEL
+// sound, not water to the query) or WSTR_TAG_POOL (shimmers, water), tried
+// in that order; at most WSTR_MAX. Their tuning: section WSTR_SECTION. The
+// video switch WSPL_VIDEO_KEY 0 stops their motion (they are still drawn).
+
+#define WSTR_TAG_STREAM "stream"
+#define WSTR_TAG_FALL "wtr_fall"
+#define WSTR_TAG_POOL "pool"
+#define WSTR_CHANNEL "water_fall"
+#define WSTR_SECTION "WaterLOD_Stream"
+constexpr int32_t WSTR_MAX = 8;
+constexpr int32_t WSTR_KIND_STREAM = 0, WSTR_KIND_FALL = 1, WSTR_KIND_POOL = 2;
+
+struct wstrTUNING {
+  float scrollVel;      // flow, texture units a second (halved when applied)
+  float noise;          // kept, no effect
+  float poolNoiseLen;   // radius of the shimmer
+  float poolNoiseFreq;  // its angular speed, radians a second
+};
+
+// The manager's hooks: 0 from the set-up for a ninth stream or a mesh
+// without a boundary loop (the table is emptied).
+int32_t wlodStreamInit(const gmMAPRECORD* map);
+void wlodStreamTerm();
+void wlodStreamUpdateAll(float dt);
+void wlodStreamRender(gmCAMERA* camera);
+int32_t wlodStreamCollectCDT(int32_t* out, int32_t* count);
+int32_t wstrCount();
+objINSTANCE* wstrMesh(int32_t i);
+int32_t wstrKind(int32_t i);
+float wstrTime(int32_t i);  // seconds since the level's set-up
+const wstrTUNING& wstrGetTuning();
+
+// ---- coast strips ------------------------------------------------------------------
+// Meshes whose names hold WCST_TAG (at most WCST_MAX), each face with a base
+// and an alpha layer whose coordinates form two blocks. Shown only while the
+// video switch WCST_VIDEO_KEY exists and is not 0 (else hidden and out of
+// collisions). Their alpha follows the main sea object's circular wave, their
+// base texture scrolls; the two ends (base u at its smallest or largest) stay
+// transparent. Tuning: section WCST_SECTION.
+
+#define WCST_TAG "coast"
+#define WCST_MAIN_SEA "more1"
+#define WCST_SECTION "WaterLOD_Coast"
+#define WCST_VIDEO_KEY "VIDEO_WaterCoast"
+constexpr int32_t WCST_MAX = 16;
+constexpr int32_t WCST_LAYERS = 2;
+
+struct wcstTUNING {
+  float heightOn;   // normalised wave height above which the rising water shows alphaMin
+  float heightOff;  // kept, no effect
+  float scrollVel;  // texture v a second
+  float alphaMin;   // alpha fraction at the crest
+  float alphaMax;   // at the trough
+  float activeRad;  // kept, no effect
+};
+
+// The sea object named WCST_MAIN_SEA, else the first; null without one.
+WaterObject* wlodFindMainSea(WaterList* list);
+// The alpha fraction of a strip vertex at (x, z) by the sea's circular wave
+// at its clock `time`.
+float wlodCoastAlpha(const wcstTUNING& tuning, const WaterParams& sea, float x, float z, float time);
+// The manager's hooks: 0 from the set-up for a 17th strip, a strip without a
+// sea object or a face without exactly two layers (the table is emptied).
+int32_t wlodCoastInit(WaterList* list, const gmMAPRECORD* map);
+void wlodCoastTerm();
+void wlodCoastUpdateAll(float dt);
+void wlodCoastRender(gmCAMERA* camera);
+int32_t wcstCount();
+objINSTANCE* wcstMesh(int32_t i);
+int32_t wcstPinned(int32_t i, int32_t vertex);
+const wcstTUNING& wcstGetTuning();
+
+// Gives 'WSPL' its handler and the water manager the dressing's hooks; before the start-up (the program's
 // gmInstallProgramClasses).
 void waterFxInstall();
