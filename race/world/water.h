@@ -240,5 +240,14 @@ void wlodComputeVertexParams(WaterObject* object);
 // updates that initialise the object after a load.
 void wlodUpdateObject(WaterObject* object, int32_t cameraCount, const float* positions, int32_t first);
 
-// Seeds the random numbers of the texture motion (tests and benchmarks).
+// 1 for a level name that holds water: it holds "beach" or is "country_1"
+// or "country_3" (case-sensitive).
+int32_t wlodIsWaterLevel(const char* name);
+
+// ---- tests and benchmarks -------------------------------------------------------
+// Seeds the random numbers of the texture motion.
 void _wlodSeed(uint32_t seed);
+// The scene the water works on instead of the game's (null: the game's).
+struct scnSCENE;
+void _wlodSetScene(scnSCENE* scene);
+scnSCENE* _wlodScene();

@@ -226,7 +226,7 @@ float wlodCoastAlpha(const wcstTUNING& t, const WaterParams& w, float x, float z
 
 int32_t wlodCoastInit(WaterList* list, const gmMAPRECORD*) {
   wlodCoastTerm();
-  scnSCENE* scene = gmGetScene();
+  scnSCENE* scene = _wlodScene();
   const bool on = !_waterSwitchOff(WCST_VIDEO_KEY) && _waterSwitchExists(WCST_VIDEO_KEY);
   if (scene && scene->level && !walk(scene->level, list, on)) {
     wlodCoastTerm();  // the strips prepared before the failing one go too

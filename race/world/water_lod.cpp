@@ -119,7 +119,7 @@ bool sectionExists(const std::string& name) { return vekCfgFindSection(VEKCFG_SE
 float readKey(const char* section, const char* name, float top, float lo, float hi) {
   vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
   int32_t raw = 0;
-  if (!s || !vekCfgFindValue(s, name, 0) || !vekCfgGetInt(VEKCFG_SESSION, section, name, &raw)) return lo;
+  if (!s || !vekCfgFindValue(s, name, 0) || !vekCfgGetInt(VEKCFG_SESSION, section, name, &raw)) return 0.0f;
   const float r = std::clamp(static_cast<float>(static_cast<uint32_t>(raw)), 0.0f, top);
   return lo + r / top * (hi - lo);
 }
@@ -148,7 +148,7 @@ void forChildren(objINSTANCE* node, F f) {
 }
 
 int32_t staticNumber(const objINSTANCE* mesh) {
-  scnSCENE* scene = gmGetScene();
+  scnSCENE* scene = _wlodScene();
   if (!scene || !scene->statics) return -1;
   for (int32_t m = 0; m < scene->staticCount; m++)
     if (scene->statics[m] == mesh) return m;
@@ -599,7 +599,7 @@ Volume waterVolume(const gmMAPRECORD* map) {
     return v;
   }
   vekError("wlodInit: WARNING: Water_box volume not found, just use scene BBoxCDT.");
-  scnSCENE* scene = gmGetScene();
+  scnSCENE* scene = _wlodScene();
   if (scene && scene->cellCount[0] > 0) {
     const r3dV& o = scene->cellOrigin;
     v.box = BBOX{o.x,
@@ -668,7 +668,7 @@ int32_t wlodReadParams(const char* section, WaterParams* params) {
 int32_t wlodInit(const gmMAPRECORD* map, WaterList* list) {
   const auto start = std::chrono::steady_clock::now();
   if (!list) return 0;
-  scnSCENE* scene = gmGetScene();
+  scnSCENE* scene = _wlodScene();
   if (!scene || !scene->level) return 0;
   txmTEXTURE* const tex[kLayers] = {txmFind(WLOD_TEX_SEA), txmFind(WLOD_TEX_FOAM), txmFind(WLOD_TEX_ALPHA)};
   const Volume volume = waterVolume(map);

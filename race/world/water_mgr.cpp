@@ -47,6 +47,7 @@ struct Manager {
   std::vector<int32_t> cdtFlags;
   int32_t cdtReady = 0;
   wlodMODULES modules{};
+  scnSCENE* scene = nullptr;  // a test's scene instead of the game's
 };
 
 Manager g;
@@ -67,7 +68,7 @@ void rebuildCollisionList() {
   g.cdtCount = 0;
   objWaterClear();
   if (!g.cdtReady) return;
-  scnSCENE* scene = gmGetScene();
+  scnSCENE* scene = _wlodScene();
   const int32_t statics = static_cast<int32_t>(g.cdtFlags.size());
   int32_t total = 0;
   if (g.list)
@@ -103,13 +104,6 @@ void freeCollisionList() {
   objWaterClear();
 }
 
-bool holdsWater(const std::string& name) {
-  if (name.find(WLOD_BEACH_TAG) != std::string::npos) return true;
-  for (const char* level : kWaterLevels)
-    if (name == level) return true;
-  return false;
-}
-
 // The positions of the viewport cameras, three floats each.
 std::vector<float> cameraPositions() {
   const int32_t count = gmCameraGetCount();
@@ -133,7 +127,7 @@ int32_t setUpLevel(gmpADDRESS* self, const gmMAPRECORD* map) {
   modOBJECT* root = svcMapRoot(map);
   g.levelName = root ? root->name : "";
   g.list = new WaterList;
-  gmpSetUserData(self, reinterpret_cast<vekPtrInt>(g.list));
+  if (self) gmpSetUserData(self, reinterpret_cast<vekPtrInt>(g.list));
   vekPrint("Process waterStream...");
   if (g.modules.streamInit && !g.modules.streamInit(map)) return 0;
   vekPrint("Process waterLOD...");
@@ -145,14 +139,14 @@ int32_t setUpLevel(gmpADDRESS* self, const gmMAPRECORD* map) {
   if (g.modules.fallInit && !g.modules.fallInit(map)) return 0;
   if (g.modules.soundInit) g.modules.soundInit(g.list, map);
   vekPrint("Process waterCDT...");
-  scnSCENE* scene = gmGetScene();
+  scnSCENE* scene = _wlodScene();
   const int32_t statics = scene ? scene->staticCount : 0;
   g.cdt.assign(static_cast<size_t>(statics), 0);
   g.cdtFlags.assign(static_cast<size_t>(statics), 0);
   g.cdtCount = 0;
   g.cdtReady = 1;
   g.firstUpdate = 0;
-  g.hasWater = holdsWater(g.levelName) ? 1 : 0;
+  g.hasWater = wlodIsWaterLevel(g.levelName.c_str());
   if (g.hasWater) vekPrint("this level (%s) contains water", g.levelName.c_str());
   else vekPrint("this level (%s) doesn't contain water", g.levelName.c_str());
   return 1;
@@ -292,7 +286,7 @@ int32_t wlodRenderQuality() {
 }
 
 void wlodCDTEnable(int32_t enable) {
-  scnSCENE* scene = gmGetScene();
+  scnSCENE* scene = _wlodScene();
   if (!scene || !scene->statics) return;
   for (int32_t i = 0; i < g.cdtCount; i++) {
     const int32_t m = g.cdt[i];
@@ -320,6 +314,17 @@ int32_t wlodCDTFilter(OFL* list) {
   list->count = kept;
   return 1;
 }
+
+int32_t wlodIsWaterLevel(const char* name) {
+  if (!name) return 0;
+  if (std::strstr(name, WLOD_BEACH_TAG)) return 1;
+  for (const char* level : kWaterLevels)
+    if (std::strcmp(name, level) == 0) return 1;
+  return 0;
+}
+
+scnSCENE* _wlodScene() { return g.scene ? g.scene : gmGetScene(); }
+void _wlodSetScene(scnSCENE* scene) { g.scene = scene; }
 
 int32_t wlodCDTCount() { return g.cdtCount; }
 const int32_t* wlodCDTObjects() { return g.cdt.data(); }

@@ -215,7 +215,7 @@ bool _waterMeshLoop(const objINSTANCE* m, std::vector<int32_t>* loop) {
 }
 
 int32_t _waterStaticNumber(const objINSTANCE* mesh) {
-  scnSCENE* scene = gmGetScene();
+  scnSCENE* scene = _wlodScene();
   if (!scene || !scene->statics) return -1;
   for (int32_t m = 0; m < scene->staticCount; m++)
     if (scene->statics[m] == mesh) return m;
@@ -269,7 +269,7 @@ bool _waterSwitchExists(const char* key) {
 
 int32_t wlodStreamInit(const gmMAPRECORD*) {
   wlodStreamTerm();
-  scnSCENE* scene = gmGetScene();
+  scnSCENE* scene = _wlodScene();
   if (scene && scene->level && !walk(scene->level)) {
     wlodStreamTerm();
     return 0;
