@@ -489,6 +489,10 @@ void waterFxInstall() {
   m.coastTerm = wlodCoastTerm;
   m.coastUpdateAll = wlodCoastUpdateAll;
   m.coastRender = wlodCoastRender;
+  m.waveInit = wlodWaveInit;
+  m.waveTerm = wlodWaveTerm;
+  m.waveUpdateAll = wlodWaveUpdateAll;
+  m.waveRender = wlodWaveRender;
   m.soundInit = wlodSoundInit;
   m.soundUpdate = wlodSoundUpdate;
   m.soundTerm = wlodSoundTerm;

@@ -193,6 +193,68 @@ objINSTANCE* wcstMesh(int32_t i);
 int32_t wcstPinned(int32_t i, int32_t vertex);
 const wcstTUNING& wcstGetTuning();
 
+// ---- shore waves --------------------------------------------------------------------
+// Spots at the markers WWAV_MARKER (at most WWAV_MAX_SPOTS; further ones are
+// ignored) spawn, while a camera sees them within ActiveRad, long waves on a
+// crest of the main sea's circular wave beyond the spot and short waves
+// scattered around it; the waves ride the wave toward its centre on the
+// water, fade in and out, and die at the end of their life or off the water.
+// Not set up at Video/RenderQual 0 (a missing key counts as set up).
+
+#define WWAV_MARKER "water_wave_%d"
+#define WWAV_SECTION_SPOT "WaterLOD_Wave"
+#define WWAV_SECTION_WAVE "Water_Wave_New"
+#define WWAV_TEXTURE "water_wave"
+#define WWAV_TEXTURE_ALPHA "water_wave_alpha"
+constexpr int32_t WWAV_MAX_SPOTS = 8;
+constexpr int32_t WWAV_SLOTS = 32;
+
+struct wwavSPOT_TUNING {
+  float timeLong, timeShort;  // seconds between long and short waves of a spot
+  float angle;                // largest turn (degrees) of a long wave's bearing
+  float len;                  // scatter radius of short waves
+  float activeRad;
+};
+
+struct wwavTUNING {
+  float timeLifeLong, timeLifeShort, timeLifeShortDisp;
+  float len;      // half width of the quad
+  float height;   // of its top edge at full strength
+  float dHeight;  // lift along the normal is dHeight - 1
+  float animSpeed, animWait;
+  float incTime, decTime;  // fractions of the life: fade-in length, fade-out start
+};
+
+struct wwavWAVE {
+  int32_t active;
+  float life, remaining;
+  float frame, frameSign;  // texture offset along u
+  r3dV position, normal, side;
+  float animTimer;
+  float fade;  // 0..1
+  r3dV start, direction;
+  float elapsed;
+  WaterObject* sea;
+};
+
+// The crest of the sea's circular wave beyond a spot, its bearing from the
+// sea's centre turned by turnDegrees; y the sea's offset. 0 for a spot at
+// the centre.
+int32_t wwavCrestPoint(const WaterObject* sea, const r3dV* spot, float turnDegrees, r3dV* point, r3dV* direction);
+// A wave's strength at an age.
+float wwavFade(const wwavTUNING& tuning, float life, float age);
+// The quad of a wave seen from `eye`; 0 for a free slot.
+struct rendWVERTEX;
+int32_t wwavQuad(const wwavWAVE& wave, const r3dV& eye, rendWVERTEX quad[4]);
+int32_t wlodWaveInit(const gmMAPRECORD* map, WaterList* list);
+void wlodWaveTerm();
+void wlodWaveUpdateAll(float dt);
+void wlodWaveRender(gmCAMERA* camera);
+int32_t wwavSpotCount();
+const wwavWAVE* wwavGet(int32_t slot);
+int32_t wwavLiveCount();
+const wwavTUNING& wwavGetTuning();
+
 // Gives 'WSPL' its handler and the water manager the dressing's hooks; before the start-up (the program's
 // gmInstallProgramClasses).
 void waterFxInstall();

@@ -15,12 +15,15 @@
 #include "core/messages/gmp.h"
 #include "engine/cdt/cdt.h"
 #include "engine/obj/obj.h"
+#include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "engine/vis/vis.h"
 #include "game/gm.h"
 #include "math/geometry/r3dgeo.h"
+#include "math/r3dvalue.h"
+#include "modeldb/mod.h"
 #include "race/world/ocol.h"
 #include "race/world/ocol_local.h"
 #include "race/world/water.h"
@@ -57,7 +60,7 @@ LevelMesh strip(float x0, int32_t cells, float y = 0.0f) {
 class WaterDressing : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(framework.start({.parts = Parts::kFramework | Parts::kData | Parts::kMessages,
+    ASSERT_TRUE(framework.start({.parts = Parts::kFramework | Parts::kData | Parts::kModels | Parts::kMessages,
                                  .reports = drovak::testing::Channels::kVekErrors}))
         << framework.failure();
     ASSERT_EQ(txmInit(nullptr, 16), 1);
@@ -382,6 +385,181 @@ TEST_F(WaterDressing, TheSeaSoundSitsAtTheCameraOverWaterElseOnTheShore) {
   }
   wlodSoundTerm(&list);
   EXPECT_EQ(last.sound, nullptr);
+}
+
+// ---- shore waves ----------------------------------------------------------------
+
+// The circular wave of a sea centred at the origin with length2 1 and
+// period2 2 has its crests where sin(r + 2 t) = 1; the long wave's point is
+// the first crest beyond the spot, on the spot's bearing turned as asked.
+TEST(WaterWaveCrest, TheLongWavesPointIsTheNextCrestBeyondTheSpot) {
+  WaterObject sea;
+  sea.params.length2 = 1.0f;
+  sea.params.period2 = 2.0f;
+  sea.params.offset = -0.2f;
+  const struct {
+    r3dV spot;
+    float time;
+    float turn;
+  } cases[] = {
+      {{10, 0, 0}, 0.0f, 0.0f}, {{0, 0, -7}, 1.3f, 0.0f}, {{3, 0, 4}, 0.4f, 90.0f}, {{-20, 0, 1}, 7.0f, -30.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    sea.time = c.time;
+    r3dV p{}, d{};
+    ASSERT_EQ(wwavCrestPoint(&sea, &c.spot, c.turn, &p, &d), 1);
+    const float dist = std::hypot(c.spot.x, c.spot.z), r = std::hypot(p.x, p.z);
+    EXPECT_NEAR(std::sin(r + 2.0f * c.time), 1.0f, 1e-3f);  // on a crest
+    EXPECT_GT(r, dist);                                     // beyond the spot
+    EXPECT_LE(r - 2.0f * kPi, dist + 1e-3f);                // the first one
+    EXPECT_EQ(p.y, -0.2f);
+    EXPECT_NEAR(std::hypot(d.x, d.z), 1.0f, 1e-5f);
+    const float cosTurn = (d.x * c.spot.x + d.z * c.spot.z) / dist;
+    EXPECT_NEAR(cosTurn, std::cos(c.turn * kPi / 180.0f), 1e-4f);
+  }
+  const r3dV centre = {0, 0, 0};
+  r3dV p{}, d{};
+  EXPECT_EQ(wwavCrestPoint(&sea, &centre, 0.0f, &p, &d), 0);
+}
+
+// Fade-in over IncTime of the life, fade-out from DecTime; IncTime 0 starts
+// at full strength, DecTime 1 never fades out before the end.
+TEST(WaterWaveCrest, TheFadeRisesAndFalls) {
+  wwavTUNING t{};
+  t.incTime = 0.25f;
+  t.decTime = 0.5f;
+  const struct {
+    float age, fade;
+  } cases[] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}, {2.0f, 1.0f}, {3.0f, 0.5f}, {4.0f, 0.0f}, {4.5f, 0.0f}};
+  for (const auto& c : cases) EXPECT_NEAR(wwavFade(t, 4.0f, c.age), c.fade, 1e-6f) << c.age;
+  t.incTime = 0.0f;
+  EXPECT_EQ(wwavFade(t, 4.0f, 0.0f), 1.0f);
+  t.decTime = 1.0f;
+  EXPECT_EQ(wwavFade(t, 4.0f, 3.99f), 1.0f);
+}
+
+class WaterWave : public WaterDressing {
+ protected:
+  void SetUp() override {
+    WaterDressing::SetUp();
+    // Water from x = 5 to 30 across z -10 .. 10 at height 0.
+    build({drovak::testing::quadMesh({5, 0, -10}, {5, 0, 10}, {30, 0, 10}, {30, 0, -10})}, {"sea"});
+    ASSERT_EQ(objWaterAdd(mesh(0)), 1);
+    for (const char* name : {WWAV_TEXTURE, WWAV_TEXTURE_ALPHA}) {
+      txmCREATE create{name, 0, 0};
+      ASSERT_NE(txmCreateTexture(&create), nullptr);
+    }
+    list.objects.resize(1);
+    list.objects[0].name = "more1";
+    list.objects[0].params.length2 = 1.0f;
+    list.objects[0].params.period2 = 2.0f;
+    root = modCreate(MOD_MODEL);
+    modOBJECT* marker = modCreate(MOD_MARKER);
+    modSetName(marker, "water_wave_1");
+    modGetTRS(marker)->pos = kSpot;
+    modAttach(marker, root);
+    map.fileRoot = root;
+    setKey(VEKCFG_SESSION, WWAV_SECTION_SPOT, "TimeLong", 2000);   // 20 s
+    setKey(VEKCFG_SESSION, WWAV_SECTION_SPOT, "TimeShort", 2000);  // 20 s
+    setKey(VEKCFG_SESSION, WWAV_SECTION_SPOT, "Len", 100);         // 1 m
+    setKey(VEKCFG_SESSION, WWAV_SECTION_SPOT, "ActiveRad", 100);
+    setKey(VEKCFG_SESSION, WWAV_SECTION_WAVE, "TimeLifeLong", 1000);  // 10 s
+    setKey(VEKCFG_SESSION, WWAV_SECTION_WAVE, "TimeLifeShort", 1000);
+    setKey(VEKCFG_SESSION, WWAV_SECTION_WAVE, "TimeLifeShortDisp", 0);
+    setKey(VEKCFG_SESSION, WWAV_SECTION_WAVE, "IncTime", 25);
+    setKey(VEKCFG_SESSION, WWAV_SECTION_WAVE, "DecTime", 80);
+    setKey(VEKCFG_SESSION, WWAV_SECTION_WAVE, "Len", 50);
+    setKey(VEKCFG_SESSION, WWAV_SECTION_WAVE, "Height", 30);
+    setKey(VEKCFG_SESSION, WWAV_SECTION_WAVE, "DHeight", 100);
+    gmCAMERA* c = gmCameraCreate(0, 0, 640, 480, 0);
+    ASSERT_NE(c, nullptr);
+    const r3dV eye = {0, 5, 0}, dir = {1, -0.3f, 0}, up = {0, 1, 0};
+    r3dCameraSetPosDirUp(&c->camera, &eye, &dir, &up);
+  }
+  void TearDown() override {
+    wlodWaveTerm();
+    modDestroy(root);
+    WaterDressing::TearDown();
+  }
+  const r3dV kSpot = {10, 0, 0};
+  WaterList list;
+  modOBJECT* root = nullptr;
+  gmMAPRECORD map{};
+};
+
+// Seen from the first frame: a long wave at the crest beyond the spot, on
+// the water, and a short one within 1 m of the spot; the long one rides the
+// crest inward at period2 x length2 = 2 m/s and dies where the water ends
+// (x = 5): 14.14 - 5 = 9.14 m, after 4.57 s.
+TEST_F(WaterWave, WavesAreBornOnCrestsAndDieOffTheWater) {
+  ASSERT_EQ(wlodWaveInit(&map, &list), 1);
+  ASSERT_EQ(wwavSpotCount(), 1);
+  wlodWaveUpdateAll(0.02f);
+  ASSERT_EQ(wwavLiveCount(), 2);
+  const wwavWAVE* born = wwavGet(0);
+  const wwavWAVE* shortWave = wwavGet(1);
+  const float r = born->position.x;
+  EXPECT_NEAR(std::sin(r), 1.0f, 1e-3f);  // sea time 0: a crest
+  EXPECT_NEAR(r, 4.5f * kPi, 1e-3f);
+  EXPECT_NEAR(born->position.z, 0.0f, 1e-5f);
+  EXPECT_NEAR(born->position.y, 0.0f, 1e-5f);
+  EXPECT_LE(std::fabs(shortWave->start.x - kSpot.x), 1.0f);
+  EXPECT_LE(std::fabs(shortWave->start.z - kSpot.z), 1.0f);
+  for (int32_t i = 0; i < 50; i++) wlodWaveUpdateAll(0.02f);  // 1 s of riding
+  EXPECT_NEAR(born->position.x, r - 2.0f * 1.0f, 1e-3f);
+  EXPECT_NEAR(born->fade, 1.0f / 2.5f, 1e-3f);  // 1 s of a 2.5 s fade-in
+  int32_t steps = 51;
+  while (born->active && steps < 1000) {
+    wlodWaveUpdateAll(0.02f);
+    steps++;
+  }
+  // It rides from the step after its birth; it dies on the first step past the edge.
+  const float ridden = float(steps - 1) * 0.02f, edge = (r - 5.0f) / 2.0f;
+  EXPECT_GE(ridden, edge - 1e-4f);
+  EXPECT_LT(ridden, edge + 0.02f + 1e-4f);
+}
+
+TEST_F(WaterWave, QualityZeroSetsNoSpotAndTexturesAreNeeded) {
+  setKey(VEKCFG_APP, WLOD_VIDEO_SECTION, WLOD_VIDEO_QUALITY, 0);
+  ASSERT_EQ(wlodWaveInit(&map, &list), 1);
+  EXPECT_EQ(wwavSpotCount(), 0);
+  setKey(VEKCFG_APP, WLOD_VIDEO_SECTION, WLOD_VIDEO_QUALITY, 1);
+  ASSERT_EQ(wlodWaveInit(&map, &list), 1);
+  EXPECT_EQ(wwavSpotCount(), 1);
+  txmTerm();
+  ASSERT_EQ(txmInit(nullptr, 16), 1);
+  EXPECT_EQ(wlodWaveInit(&map, &list), 0);
+  EXPECT_EQ(wwavSpotCount(), 0);
+}
+
+// The quad seen from the sea's centre side: its base along the side axis at
+// the wave, its top edge Height x fade away, leaning from the eye; alpha
+// fade x 255.
+TEST_F(WaterWave, TheQuadStandsOnItsWidthAxisFacingTheEye) {
+  wwavWAVE w{};
+  w.active = 1;
+  w.position = {10, 0, 0};
+  w.normal = {0, 1, 0};
+  w.side = {0, 0, 1};
+  w.direction = {1, 0, 0};
+  w.fade = 0.5f;
+  w.frame = 0.25f;
+  ASSERT_EQ(wlodWaveInit(&map, &list), 1);
+  rendWVERTEX q[4];
+  ASSERT_EQ(wwavQuad(w, {5, 5, 0}, q), 1);
+  const float h = 0.3f * 0.5f * std::sqrt(0.5f);
+  const float expect[4][3] = {{10, 0, -0.5f}, {10, 0, 0.5f}, {10 + h, h, 0.5f}, {10 + h, h, -0.5f}};
+  for (int32_t k = 0; k < 4; k++) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(q[k].x, expect[k][0], 1e-5f);
+    EXPECT_NEAR(q[k].y, expect[k][1], 1e-5f);
+    EXPECT_NEAR(q[k].z, expect[k][2], 1e-5f);
+    EXPECT_EQ(q[k].color, 0x7FFFFFFFu);
+  }
+  EXPECT_EQ(q[0].u, 0.25f);
+  EXPECT_EQ(q[1].u, 1.25f);
+  EXPECT_EQ(q[0].v, 1.0f);
+  EXPECT_EQ(q[3].v, 0.0f);
 }
 
 }  // namespace
