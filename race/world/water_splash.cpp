@@ -493,6 +493,10 @@ void waterFxInstall() {
   m.waveTerm = wlodWaveTerm;
   m.waveUpdateAll = wlodWaveUpdateAll;
   m.waveRender = wlodWaveRender;
+  m.fallInit = wlodFallInit;
+  m.fallTerm = wlodFallTerm;
+  m.fallUpdateAll = wlodFallUpdateAll;
+  m.fallRender = wlodFallRender;
   m.soundInit = wlodSoundInit;
   m.soundUpdate = wlodSoundUpdate;
   m.soundTerm = wlodSoundTerm;

@@ -255,6 +255,60 @@ const wwavWAVE* wwavGet(int32_t slot);
 int32_t wwavLiveCount();
 const wwavTUNING& wwavGetTuning();
 
+// ---- waterfall mist ------------------------------------------------------------------
+// At each marker WFALL_MARKER (n = 1, 2 ... up to WFALL_MAX, to the first
+// missing number) four sheets across the fall: the base sheet
+// (WFALL_TEXTURE_BASE) and three twisting ones (WFALL_TEXTURE_TWIST, the
+// third turning the other way); they fade as the camera comes within the
+// mist's near depth, and a camera inside the mist's prism sees a white haze
+// (WFALL_TEXTURE_HAZE) over the view. Tuning: section "WLOD_<level>" +
+// WFALL_SECTION_SUFFIX, read when the first fall is found. Off with the
+// video switch WSPL_VIDEO_KEY 0.
+
+#define WFALL_MARKER "WATER_FALL_%d"
+#define WFALL_SECTION_SUFFIX "_wtr_fall"
+#define WFALL_TEXTURE_BASE "fog_base"
+#define WFALL_TEXTURE_TWIST "fog_twist"
+#define WFALL_TEXTURE_HAZE "white"
+constexpr int32_t WFALL_MAX = 100;
+constexpr int32_t WFALL_TWISTS = 3;
+
+struct wfallTUNING {
+  float lenX, lenY, offsetX, offsetY;  // the base sheet's half sizes and offsets
+  float tLenX, tLenY;                  // the twisting sheets' half sizes
+  float tOffsetX[WFALL_TWISTS], tOffsetY[WFALL_TWISTS];
+  float twistSpeed[WFALL_TWISTS];  // degrees a second
+  float lenZNear, lenZFar;         // the mist's depth in front of and behind the marker
+  float offsetZ;
+  float alpha;     // the haze's strength at the fall
+  float fogAlpha;  // the base sheet's alpha
+  float twistAlpha[WFALL_TWISTS];
+};
+
+struct wfallSHEET {
+  r3dV centre;
+  r3dV corners[4];
+};
+
+struct wfallFALL {
+  r3dV position, direction, up, side;
+  wfallSHEET sheets[1 + WFALL_TWISTS];
+  r3dV prism[4];  // base corners of the mist (their x and z)
+  float bottom, top;
+};
+
+int32_t wlodFallInit(const gmMAPRECORD* map);
+void wlodFallTerm();
+void wlodFallUpdateAll(float dt);
+void wlodFallRender(gmCAMERA* camera);
+// Whether a point is in the mist, and the fade a camera there sees (the
+// sheets show at 1 - fade of their alphas, the haze at fade).
+int32_t wfallInside(const wfallFALL& fall, const r3dV& point);
+float wfallFade(const wfallFALL& fall, const r3dV& camera);
+int32_t wfallCount();
+const wfallFALL* wfallGet(int32_t i);
+const wfallTUNING& wfallGetTuning();
+
 // Gives 'WSPL' its handler and the water manager the dressing's hooks; before the start-up (the program's
 // gmInstallProgramClasses).
 void waterFxInstall();

@@ -562,4 +562,99 @@ TEST_F(WaterWave, TheQuadStandsOnItsWidthAxisFacingTheEye) {
   EXPECT_EQ(q[3].v, 0.0f);
 }
 
+// ---- waterfall mist ----------------------------------------------------------------
+
+class WaterFall : public WaterDressing {
+ protected:
+  void SetUp() override {
+    WaterDressing::SetUp();
+    root = modCreate(MOD_MODEL);
+    marker(1), marker(3);  // no 2: one fall
+    map.fileRoot = root;
+    const char* section = "WLOD__wtr_fall";  // no level loaded: an empty level name
+    const struct {
+      const char* key;
+      int32_t value;
+    } keys[] = {{"LenX", 100},       {"LenY", 200},       {"OffsetX", 100},     {"OffsetY", 100},
+                {"TLenX", 100},      {"TLenY", 100},      {"TOffsetX_1", 300},  {"TOffsetY_1", 100},
+                {"TOffsetX_3", 300}, {"TOffsetY_3", 100}, {"TwistSpeed_1", 90}, {"TwistSpeed_3", 90},
+                {"LenZNear", 300},   {"LenZFar", 100},    {"OffsetZ", 80},      {"Alpha", 50}};
+    for (const auto& k : keys) setKey(VEKCFG_SESSION, section, k.key, k.value);
+  }
+  void TearDown() override {
+    wlodFallTerm();
+    modDestroy(root);
+    WaterDressing::TearDown();
+  }
+  void marker(int32_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, WFALL_MARKER, int(n));
+    modOBJECT* m = modCreate(MOD_MARKER);
+    modSetName(m, name);
+    modAttach(m, root);
+  }
+  void textures() {
+    for (const char* name : {WFALL_TEXTURE_BASE, WFALL_TEXTURE_TWIST}) {
+      txmCREATE create{name, 0, 0};
+      ASSERT_NE(txmCreateTexture(&create), nullptr);
+    }
+  }
+  modOBJECT* root = nullptr;
+  gmMAPRECORD map{};
+};
+
+// A marker at the origin facing +z: the side is +x; the base sheet 1 x 2
+// half sizes; the mist 1.5 x 1 = 1.5 to each side, 3 in front, 1 behind,
+// 2 up and down.
+TEST_F(WaterFall, TheFallsSheetsAndMistStandAtTheMarker) {
+  EXPECT_EQ(wlodFallInit(&map), 0);  // no textures
+  textures();
+  ASSERT_EQ(wlodFallInit(&map), 1);
+  ASSERT_EQ(wfallCount(), 1);
+  const wfallFALL& f = *wfallGet(0);
+  const r3dV base[4] = {{1, -2, 0}, {1, 2, 0}, {-1, 2, 0}, {-1, -2, 0}};
+  for (int32_t k = 0; k < 4; k++) {
+    EXPECT_NEAR(f.sheets[0].corners[k].x, base[k].x, 1e-5f);
+    EXPECT_NEAR(f.sheets[0].corners[k].y, base[k].y, 1e-5f);
+    EXPECT_NEAR(f.sheets[0].corners[k].z, base[k].z, 1e-5f);
+  }
+  const struct {
+    r3dV point;
+    int32_t inside;
+  } cases[] = {{{0, 0, 1}, 1},    {{1.4f, 1.9f, 2.9f}, 1}, {{0, 0, -0.9f}, 1}, {{0, 0, 3.1f}, 0},
+               {{1.6f, 0, 0}, 0}, {{0, 2.1f, 0}, 0},       {{0, 0, -1.1f}, 0}};
+  for (const auto& c : cases) EXPECT_EQ(wfallInside(f, c.point), c.inside) << c.point.x << c.point.y << c.point.z;
+}
+
+// Fade with Alpha 0.5 over L = 3 - 0.8 - 0.2 = 2 in front: behind the marker
+// the sheets show at 1 - 0.5, beyond L at their own alphas; the haze inside
+// the mist at round(fade x 255).
+TEST_F(WaterFall, TheMistFadesAsTheCameraComesClose) {
+  textures();
+  ASSERT_EQ(wlodFallInit(&map), 1);
+  const wfallFALL& f = *wfallGet(0);
+  const struct {
+    float e;
+    float fade;
+  } cases[] = {{-1.0f, 0.5f}, {0.0f, 0.5f}, {1.0f, 0.25f}, {1.5f, 0.125f}, {2.5f, 0.0f}};
+  for (const auto& c : cases) EXPECT_NEAR(wfallFade(f, {0.3f, 1.0f, c.e}), c.fade, 1e-5f) << c.e;
+  EXPECT_EQ(std::lround(wfallFade(f, {0, 0, 1}) * 255.0f), 64);  // the haze at e = 1
+}
+
+// Twisting at 90 degrees a second about the fall's direction through each
+// sheet's centre: after 1 s sheet 1's first corner (1, -1) is at (1, 1),
+// sheet 3's at (-1, -1); the base sheet stands.
+TEST_F(WaterFall, TheTwistingSheetsTurn) {
+  textures();
+  ASSERT_EQ(wlodFallInit(&map), 1);
+  for (int32_t i = 0; i < 50; i++) wlodFallUpdateAll(0.02f);
+  const wfallFALL& f = *wfallGet(0);
+  EXPECT_NEAR(f.sheets[1].corners[0].x, 1.0f, 1e-4f);
+  EXPECT_NEAR(f.sheets[1].corners[0].y, 1.0f, 1e-4f);
+  EXPECT_NEAR(f.sheets[3].corners[0].x, -1.0f, 1e-4f);
+  EXPECT_NEAR(f.sheets[3].corners[0].y, -1.0f, 1e-4f);
+  EXPECT_NEAR(f.sheets[0].corners[0].x, 1.0f, 1e-6f);
+  EXPECT_NEAR(f.sheets[0].corners[0].y, -2.0f, 1e-6f);
+}
+
 }  // namespace
