@@ -26,6 +26,7 @@
 #include <map>
 #include <new>
 #include <random>
+#include <unordered_map>
 #include <utility>
 
 // ---- state -----------------------------------------------------------------
@@ -36,6 +37,9 @@ constexpr float kMergeDist = 0.1f;
 constexpr float kSeamAngle = 2.0f * 3.14159265f / 180.0f;
 constexpr float kTiny = 1e-6f;
 constexpr float kOutlineFlagDist = 0.01f;
+// A point within the seam angle of an edge lies at most sin(2 degrees) of
+// the edge's length beside it: faces whose grown XZ box misses it are skipped.
+constexpr float kFaceBoxGrow = 0.05f, kTinyGrow = 0.001f;
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 constexpr int32_t kLayers = 3;  // sea, alpha, foam
 
@@ -345,19 +349,32 @@ void chainLevels(WaterObject& o) {
     }
 }
 
+// Vertices closer than kMergeDist in x and in z are one; the first one met
+// is kept. A grid of kMergeDist cells finds them without a quadratic search.
 bool mergeVertices(WaterObject& o) {
   try {
+    std::unordered_map<int64_t, std::vector<int32_t>> cells;
+    auto cellOf = [](float v) { return static_cast<int64_t>(std::floor(v / kMergeDist)); };
+    auto key = [](int64_t cx, int64_t cz) { return (cx << 32) ^ (cz & 0xFFFFFFFF); };
     for (WaterPiece& p : o.pieces) {
       p.toMerged.assign(static_cast<size_t>(p.vertexCount), -1);
       for (int32_t v = 0; v < p.vertexCount; v++) {
         const r3dV& q = p.object->vertices[v];
+        const int64_t cx = cellOf(q.x), cz = cellOf(q.z);
         int32_t found = -1;
-        for (size_t m = 0; m < o.vertices.size() && found < 0; m++)
-          if (std::fabs(o.vertices[m].x - q.x) < kMergeDist && std::fabs(o.vertices[m].z - q.z) < kMergeDist)
-            found = static_cast<int32_t>(m);
+        for (int64_t dx = -1; dx <= 1; dx++)
+          for (int64_t dz = -1; dz <= 1; dz++) {
+            const auto at = cells.find(key(cx + dx, cz + dz));
+            if (at == cells.end()) continue;
+            for (int32_t m : at->second)
+              if ((found < 0 || m < found) && std::fabs(o.vertices[static_cast<size_t>(m)].x - q.x) < kMergeDist &&
+                  std::fabs(o.vertices[static_cast<size_t>(m)].z - q.z) < kMergeDist)
+                found = m;
+          }
         if (found < 0) {
           found = static_cast<int32_t>(o.vertices.size());
           o.vertices.push_back(WaterVertex{q.x, q.y, q.z, q.x * o.params.texScaleX, q.z * o.params.texScaleZ, 0u});
+          cells[key(cx, cz)].push_back(found);
         }
         p.toMerged[static_cast<size_t>(v)] = found;
       }
@@ -423,10 +440,27 @@ void findSeams(WaterObject& o) {
         }
       }
       if (j != pi.coarser) continue;
+      // Each coarse face's XZ box, grown by what the angle test lets through.
+      std::vector<BBOX> faceBoxes(static_cast<size_t>(pj.object->faceCount));
+      for (int32_t f = 0; f < pj.object->faceCount; f++) {
+        const objFACE& face = pj.object->faces[f];
+        BBOX b{WLOD_FAR, 0, WLOD_FAR, -WLOD_FAR, 0, -WLOD_FAR};
+        for (int32_t e = 0; e < face.vertexCount; e++) {
+          const WaterVertex& w = o.vertices[static_cast<size_t>(pj.toMerged[face.vertices[e]])];
+          b.minx = std::min(b.minx, w.x), b.maxx = std::max(b.maxx, w.x);
+          b.minz = std::min(b.minz, w.z), b.maxz = std::max(b.maxz, w.z);
+        }
+        const float grow = kFaceBoxGrow * std::max(b.maxx - b.minx, b.maxz - b.minz) + kTinyGrow;
+        b.minx -= grow, b.maxx += grow, b.minz -= grow, b.maxz += grow;
+        faceBoxes[static_cast<size_t>(f)] = b;
+      }
       for (int32_t v = 0; v < pi.vertexCount; v++) {
         const int32_t p = pi.toMerged[static_cast<size_t>(v)];
+        const WaterVertex& pv = o.vertices[static_cast<size_t>(p)];
         bool found = false;
         for (int32_t f = 0; f < pj.object->faceCount && !found; f++) {
+          const BBOX& fb = faceBoxes[static_cast<size_t>(f)];
+          if (pv.x < fb.minx || pv.x > fb.maxx || pv.z < fb.minz || pv.z > fb.maxz) continue;
           const objFACE& face = pj.object->faces[f];
           for (int32_t e = 0; e < face.vertexCount; e++) {
             const int32_t a = pj.toMerged[face.vertices[e]];

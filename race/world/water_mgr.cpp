@@ -45,6 +45,7 @@ struct Manager {
   std::vector<int32_t> cdt;
   int32_t cdtCount = 0;
   std::vector<int32_t> cdtFlags;
+  std::vector<objINSTANCE*> queried;  // what the water query's list holds of ours
   int32_t cdtReady = 0;
   wlodMODULES modules{};
   scnSCENE* scene = nullptr;  // a test's scene instead of the game's
@@ -62,11 +63,18 @@ bool idle() { return gmpIsGMPIdle() != 0; }
 
 bool usable(const WaterObject& o) { return !o.unusable && !o.pieces.empty(); }
 
+// Takes out of the water query's list what the last rebuild put in (others
+// may have listed water of their own).
+void forgetQueryList() {
+  for (objINSTANCE* o : g.queried) objWaterRemove(o);
+  g.queried.clear();
+}
+
 // The static numbers of the displayed sea pieces, then the streams'; the
 // query list of the world is fed the same objects.
 void rebuildCollisionList() {
   g.cdtCount = 0;
-  objWaterClear();
+  forgetQueryList();
   if (!g.cdtReady) return;
   scnSCENE* scene = _wlodScene();
   const int32_t statics = static_cast<int32_t>(g.cdtFlags.size());
@@ -92,7 +100,8 @@ void rebuildCollisionList() {
   std::fill(g.cdtFlags.begin(), g.cdtFlags.end(), 0);
   for (int32_t i = 0; i < n; i++) {
     g.cdtFlags[g.cdt[i]] = 1;
-    if (scene && scene->statics && g.cdt[i] < scene->staticCount) objWaterAdd(scene->statics[g.cdt[i]]);
+    if (scene && scene->statics && g.cdt[i] < scene->staticCount && objWaterAdd(scene->statics[g.cdt[i]]))
+      g.queried.push_back(scene->statics[g.cdt[i]]);
   }
 }
 
@@ -101,7 +110,7 @@ void freeCollisionList() {
   g.cdtFlags.clear();
   g.cdtCount = 0;
   g.cdtReady = 0;
-  objWaterClear();
+  forgetQueryList();
 }
 
 // The positions of the viewport cameras, three floats each.

@@ -15,6 +15,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "platform/win/winpath.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "tools/strtab_writer.h"
 #include "ui/controls/ui_controls.h"
@@ -721,10 +722,10 @@ bool mkdataWriteAll(const char* folder) {
                   writeRaceSettings(out) && writeTextures(out) && writeFontPage(out) && writeMainDB(out) &&
                   // the levels copy the car's prototypes
                   mkdataWriteCar(folder) && writeLevel(out) && writeLevelCdtf(out) &&
-                  mkdataWriteTestLevel(folder) && writeMapReferences(out) && writeConfig(out) &&
-                  writeGamelibData(out) && writeScripts(out) && writeFaces(out) && writeWorldTuning(out) &&
-                  writeFlareTuning(out) && writeInterface(out) && writeLayout(out) && writeTrackMaps(out) &&
-                  writeCreatures(out) &&
+                  mkdataWriteTestLevel(folder) && mkdataWriteWater(folder) && writeMapReferences(out) &&
+                  writeConfig(out) && writeGamelibData(out) && writeScripts(out) && writeFaces(out) &&
+                  writeWorldTuning(out) && writeFlareTuning(out) && writeInterface(out) && writeLayout(out) &&
+                  writeTrackMaps(out) && writeCreatures(out) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out) && writeSounds(out);
   if (ownDatabase) modTerm();
