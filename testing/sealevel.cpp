@@ -15,6 +15,11 @@ namespace {
 
 LevelMesh grid(const SeaMesh& s) {
   LevelMesh m;
+  if (!s.faces.empty()) {
+    m.vertices = s.vertices;
+    m.faces = s.faces;
+    return m;
+  }
   const float step = s.size / static_cast<float>(s.cells);
   for (int32_t z = 0; z <= s.cells; z++)
     for (int32_t x = 0; x <= s.cells; x++) m.vertices.push_back({s.x0 + x * step, s.y, s.z0 + z * step});

@@ -19,12 +19,18 @@ namespace drovak::testing {
 
 // One mesh: cells x cells quads over x0..x0+size, z0..z0+size at height y,
 // below the group node `group` (empty: directly below its object).
+// Corners of a face of a free-form mesh: 3 or 4 vertex indices.
+using SeaFace = std::vector<uint16_t>;
+
 struct SeaMesh {
   std::string object;  // the sea object's node, e.g. "more1"
   std::string group;
   std::string name;  // e.g. "sea LOD1"
   float x0 = 0, z0 = 0, size = 1, y = 0;
   int32_t cells = 1;
+  // A free-form mesh instead of the grid when it has faces.
+  std::vector<r3dV> vertices = {};
+  std::vector<SeaFace> faces = {};
 };
 
 // The meshes in the order given below their object nodes below the level;

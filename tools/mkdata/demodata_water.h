@@ -51,10 +51,10 @@ inline constexpr demoWATER_KEY DEMO_SEA_TUNING[] = {
     {"amp", 5},           {"angle", 9},         {"speed", 100},           {"period", 10},
     {"amp2", 2},          {"angle2", 0},        {"period2", 20},          {"length2", 100},
     {"posX", 492},        {"posZ", 500},        {"angleFoam", 0},         {"offset", 50},
-    {"magnetOffset", 50}, {"magnetRadius", 20}, {"alphaRadius", 20},      {"alphaEnvMap", 50},
+    {"magnetOffset", 50}, {"magnetRadius", 20}, {"alphaRadius", 5},       {"alphaEnvMap", 50},
     {"texScaleX", 5},     {"texScaleZ", 5},     {"texRadMin", 5},         {"texRadMax", 10},
     {"texSpeedMin", 10},  {"texSpeedMax", 30},  {"distAlphaClampMin", 5}, {"distAlphaClampMax", 20},
-    {"colorMin", 120},    {"colorMax", 230},    {"distFoamBlendMin", 1},  {"distFoamBlendMax", 4},
+    {"colorMin", 120},    {"colorMax", 230},    {"distFoamBlendMin", 0},  {"distFoamBlendMax", 1},
 };
 inline constexpr demoWATER_KEY DEMO_SEA_COMMON[] = {{"lod0", 1000}, {"lod1", 100}};
 // The sea's pictures (DEMO_TEXTURE_DIR) besides the demo's "sea": white
