@@ -32,7 +32,8 @@ constexpr int32_t kWatch = 100;    // frames by the splash spot
 struct Seen {
   int32_t frames = 0, watched = 0;
   bool started = false, closed = false;
-  int32_t streams = 0, falls = 0, splashSpots = 0, shorePoints = 0, kinds[3] = {-1, -1, -1};
+  int32_t streams = 0, falls = 0, splashSpots = 0, shorePoints = 0, strips = 0, waveSpots = 0;
+  int32_t kinds[3] = {-1, -1, -1};
   int32_t mostEmitters = 0;
   float streamTime0 = 0.0f, streamTime1 = 0.0f;
 };
@@ -57,6 +58,8 @@ void frame(inp8Script&) {
     s.falls = wfallCount();
     s.splashSpots = wsplSpotCount();
     s.shorePoints = wlodAIEmuPointCount();
+    s.strips = wcstCount();
+    s.waveSpots = wwavSpotCount();
     s.streamTime0 = wstrTime(0);
     // The car 4 m from the splash spot, its camera behind it.
     r3dM m = object->placement;
@@ -87,6 +90,9 @@ TEST(WaterFxGame, TheDressingIsSetUpAndTheSprayBursts) {
   EXPECT_EQ(s.falls, 1);
   EXPECT_EQ(s.splashSpots, 1);
   EXPECT_GT(s.shorePoints, 0);
+  // The default video settings: coast strips on, quality 2 (wave spots set up).
+  EXPECT_EQ(s.strips, 1);
+  EXPECT_EQ(s.waveSpots, 1);
   // One viewport camera: one emitter a burst.
   EXPECT_EQ(s.mostEmitters, 1);
   // The stream's clock runs on the race clock, in view or not: 100 frames of 20 ms.
