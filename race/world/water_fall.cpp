@@ -151,28 +151,33 @@ void drawHaze(gmCAMERA* camera, float fade) {
 
 // ---- public functions ------------------------------------------------------
 
+// The textures are asked for only when the level has a fall: a level
+// without one needs no mist pictures.
 int32_t wlodFallInit(const gmMAPRECORD* map) {
   wlodFallTerm();
   if (_waterSwitchOff(WSPL_VIDEO_KEY)) return 1;
-  g_base = txmFind(WFALL_TEXTURE_BASE);
-  g_twist = txmFind(WFALL_TEXTURE_TWIST);
-  g_white = txmFind(WFALL_TEXTURE_HAZE);
-  if (!g_base || !g_twist) {
-    vekError("wlodFallInit: ERROR: textures \"%s\" and \"%s\" are needed", WFALL_TEXTURE_BASE,
-             WFALL_TEXTURE_TWIST);
-    return 0;
-  }
   modOBJECT* root = svcMapRoot(map);
   for (int32_t n = 1; root && n <= WFALL_MAX; n++) {
     char name[kNameMax];
     std::snprintf(name, sizeof name, WFALL_MARKER, int(n));
     modOBJECT* marker = modFindName(root, name, MOD_MARKER, 0);
     if (!marker) break;
-    if (g_falls.empty()) readTuning(std::string(WLOD_SECTION_PREFIX) + wlodLevelName() + WFALL_SECTION_SUFFIX);
+    if (g_falls.empty()) {
+      g_base = txmFind(WFALL_TEXTURE_BASE);
+      g_twist = txmFind(WFALL_TEXTURE_TWIST);
+      g_white = txmFind(WFALL_TEXTURE_HAZE);
+      if (!g_base || !g_twist) {
+        vekError("wlodFallInit: ERROR: textures \"%s\" and \"%s\" are needed", WFALL_TEXTURE_BASE,
+                 WFALL_TEXTURE_TWIST);
+        wlodFallTerm();
+        return 0;
+      }
+      readTuning(std::string(WLOD_SECTION_PREFIX) + wlodLevelName() + WFALL_SECTION_SUFFIX);
+    }
     r3dV p{}, d{};
     if (!_modpTRSGetPosDir(marker, &p, &d)) {
       vekError("wlodFallInit: ERROR: marker '%s' has no transform", name);
-      g_falls.clear();
+      wlodFallTerm();
       return 0;
     }
     g_falls.push_back(build(p, d));

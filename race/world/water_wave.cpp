@@ -198,6 +198,7 @@ int32_t wlodWaveInit(const gmMAPRECORD* map, WaterList* list) {
   g_long.assign(g_spots.size(), 0.0f);
   g_short.assign(g_spots.size(), 0.0f);
   readWaveTuning();
+  if (g_spots.empty()) return 1;  // no wave is drawn: no picture is needed
   g_texture = txmFind(WWAV_TEXTURE);
   g_mask = txmFind(WWAV_TEXTURE_ALPHA);
   if (!g_texture || !g_mask) {

@@ -608,6 +608,9 @@ class WaterFall : public WaterDressing {
 // 2 up and down.
 TEST_F(WaterFall, TheFallsSheetsAndMistStandAtTheMarker) {
   EXPECT_EQ(wlodFallInit(&map), 0);  // no textures
+  EXPECT_EQ(wfallCount(), 0);
+  const gmMAPRECORD none{};
+  EXPECT_EQ(wlodFallInit(&none), 1);  // without a fall no texture is needed
   textures();
   ASSERT_EQ(wlodFallInit(&map), 1);
   ASSERT_EQ(wfallCount(), 1);
