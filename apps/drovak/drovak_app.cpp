@@ -9,6 +9,7 @@
 #include "cars/car.h"
 #include "race/race.h"
 #include "race/world/water.h"
+#include "race/world/waterfx.h"
 #include "race/world/world.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
@@ -25,6 +26,7 @@ void gmInstallProgramClasses() {
   wlodInstall();
   bmngInstall();
   fogInstall();
+  waterFxInstall();
   gmrInstall();
   uiTextsInstall();
 }

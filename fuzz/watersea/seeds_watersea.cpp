@@ -33,6 +33,26 @@ void tail(Bytes& b) {
   for (int32_t f = 0; f < 6; f++) b.insert(b.end(), {17, 8, 8});
 }
 
+// The dressing after the tail: a coast strip of 2 x 2 quads whose faces
+// take a base layer over coordinates 0..8 and an alpha layer over 9..17,
+// then a stream of one quad with its coordinates.
+void dressing(Bytes& b) {
+  grid(b, 0, 2, 40, 4);
+  b.push_back(0);  // a stream
+  grid(b, 0, 1, 60, 8);
+  for (int32_t v = 0; v < 18; v++)
+    b.insert(b.end(), {static_cast<uint8_t>(v % 3 * 8), static_cast<uint8_t>(v % 2 * 16)});
+  for (int32_t z = 0; z < 2; z++)
+    for (int32_t x = 0; x < 2; x++) {
+      const auto a = static_cast<uint8_t>(z * 3 + x);
+      const uint8_t corners[4] = {a, static_cast<uint8_t>(a + 3), static_cast<uint8_t>(a + 4),
+                                  static_cast<uint8_t>(a + 1)};
+      b.insert(b.end(), {2, 0, 1});
+      for (uint8_t c : corners) b.insert(b.end(), {c, static_cast<uint8_t>(c + 9)});
+    }
+  for (int32_t v = 0; v < 8; v++) b.insert(b.end(), {static_cast<uint8_t>(v * 4), static_cast<uint8_t>(v * 2)});
+}
+
 bool write(const std::string& path, const Bytes& b) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -56,8 +76,14 @@ int main(int argc, char** argv) {
   grid(seam, 1 << 1, 2, 0, 8);
   grid(seam, 1 << 1, 1, 16, 16);
   tail(seam);
+  Bytes dressed{0};
+  grid(dressed, 1 << 1, 2, 0, 8);
+  tail(dressed);
+  dressing(dressed);
   Bytes flat{0, 1 << 1, 0, 0, 1, 1, 1, 2, 3, 1, 1, 1, 1, 1, 1, 3, 0, 0, 0};
   tail(flat);
-  return write(dir + "/lods.bin", lods) && write(dir + "/seam.bin", seam) && write(dir + "/flat.bin", flat) ? 0
-                                                                                                            : 1;
+  return write(dir + "/lods.bin", lods) && write(dir + "/seam.bin", seam) && write(dir + "/flat.bin", flat) &&
+                 write(dir + "/dressed.bin", dressed)
+             ? 0
+             : 1;
 }

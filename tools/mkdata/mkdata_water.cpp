@@ -15,6 +15,7 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/demodata_water.h"
+#include "tools/mkdata/demodata_waterfx.h"
 #include "tools/mkdata/mkdata_local.h"
 
 #include <string>
@@ -118,7 +119,7 @@ bool makeSea(modOBJECT* lv) {
 
 // ---- The other water objects ------------------------------------------------------
 // Coast, streams, falls, waves and splashes are added to the level here.
-bool addWaterEffects(modOBJECT*) { return true; }
+bool addWaterEffects(modOBJECT* lv) { return mkdataAddWaterFx(lv); }
 
 modOBJECT* makeWaterLevel(modOBJECT* root) {
   modOBJECT* lv = named(MOD_MODEL, DEMO_WATER_MODEL, root);
@@ -154,7 +155,7 @@ bool writeWaterFiles(const std::string& out) {
   for (const auto& p : pictures)
     if (!writePicture(textures, p.name, makePicture(PXA_FMT_ARGB8888, 8, flatPaint(p.colour)))) return false;
   return writeSliders(settings, DEMO_SEA_SECTION, DEMO_SEA_TUNING) &&
-         writeSliders(settings, WLOD_SECTION_COMMON, DEMO_SEA_COMMON);
+         writeSliders(settings, WLOD_SECTION_COMMON, DEMO_SEA_COMMON) && mkdataWriteWaterFxFiles(out.c_str());
 }
 
 }  // namespace
