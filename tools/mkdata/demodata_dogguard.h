@@ -32,16 +32,16 @@ inline constexpr demoTUNING_KEY DEMO_DOG[] = {{"ConeAngle", 35},   {"RadNear", 6
 // sand beyond the loop's far straight (z 17, running -x), facing it: his body
 // of the base textures DEMO_GUARD_TEX_1/2 (prefixes GUARD_TEX_PREFIX_1/2),
 // his three sequences, the visibility volume over DEMO_GUARD_SEEN and the
-// guard volume over DEMO_GUARD_HOLD (x0, z0, x1, z1); his script asks for
-// the uniform.
+// guard volume over DEMO_GUARD_HOLD (x0, z0, x1, z1), clear of the start (the
+// cars wait unseen by him and by the dog); his script asks for the uniform.
 #define DEMO_PROTO_GUARD "BeachGuard"
 #define DEMO_GUARD_CLASS "Guard"
 #define DEMO_GUARD_PLACEMENT "Guard01"
 #define DEMO_GUARD_TEX_1 "military_man_1_body"
 #define DEMO_GUARD_TEX_2 "military_man_2_head"
 inline constexpr float DEMO_GUARD_POST[3] = {4.0f, 0.0f, 19.0f};
-inline constexpr float DEMO_GUARD_SEEN[4] = {-6.0f, 11.0f, 14.0f, 20.0f};
-inline constexpr float DEMO_GUARD_HOLD[4] = {-2.0f, 14.0f, 10.0f, 20.0f};
+inline constexpr float DEMO_GUARD_SEEN[4] = {0.0f, 11.0f, 14.0f, 20.0f};
+inline constexpr float DEMO_GUARD_HOLD[4] = {1.0f, 14.0f, 10.0f, 20.0f};
 // Their files: six pictures (the dog's two coats, the guard's two base
 // textures and two uniform textures) and the dog's tuning section.
 constexpr size_t DEMO_DOGGUARD_FILES = 6 + 1;

@@ -6,6 +6,7 @@
 // slider reader.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -113,7 +114,7 @@ TEST(DogAndGuard, TheGuardsPrototypeHoldsHisVolumesAndSequences) {
   // guard volume lies inside the visibility volume.
   const r3dBVOL seen = volumeOf(guard, GUARD_VOLUME_VISIBILITY);
   const r3dBVOL hold = volumeOf(guard, GUARD_VOLUME_GUARD);
-  for (const float x : {0.0f, DEMO_GUARD_POST[0], 8.0f}) {
+  for (const float x : {2.0f, DEMO_GUARD_POST[0], 8.0f}) {
     const r3dV road{x, 0.5f, 17.0f};
     EXPECT_EQ(r3dBVolHasPoint(&road, &seen), 1) << x;
     EXPECT_EQ(r3dBVolHasPoint(&road, &hold), 1) << x;
@@ -123,6 +124,13 @@ TEST(DogAndGuard, TheGuardsPrototypeHoldsHisVolumesAndSequences) {
   for (const r3dV& corner :
        {r3dV{DEMO_GUARD_HOLD[0], 0.5f, DEMO_GUARD_HOLD[1]}, r3dV{DEMO_GUARD_HOLD[2], 0.5f, DEMO_GUARD_HOLD[3]}})
     EXPECT_EQ(r3dBVolHasPoint(&corner, &seen), 1);
+  // The cars at the start (the player's and the AI cars 1 m aside) are not
+  // seen by him, nor within the dog's 10 m.
+  for (const float dx : {-1.0f, 0.0f, 1.0f}) {
+    const r3dV start{DEMO_BEACH_START_X + dx, 0.5f, DEMO_BEACH_START_Z};
+    EXPECT_EQ(r3dBVolHasPoint(&start, &seen), 0) << dx;
+    EXPECT_GT(std::hypot(start.x - DEMO_DOG_HOME[0], start.z - DEMO_DOG_HOME[2]), 10.0f) << dx;
+  }
   expectDressedPlacement(DEMO_GUARD_PLACEMENT, DEMO_PROTO_GUARD, DEMO_GUARD_POST);
 }
 
