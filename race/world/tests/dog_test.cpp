@@ -309,15 +309,19 @@ TEST_F(Dog, APlayersCarNearHomeBringsItOutToChaseAndAttackThenAGoneCarHidesIt) {
   EXPECT_EQ(d->out, 0);
 }
 
-TEST_F(Dog, ARestartHidesItAndItComesOutAtHomeAgain) {
+TEST_F(Dog, ARestartHidesItAndItComesOutAtHomeAgainTheEmulationActsOnlyWhileItHides) {
   dogRECORD* d = makeDog();
   addCar({10, 0, 10});
   steps(d, 30);
   ASSERT_EQ(d->out, 1);
   ASSERT_GT(std::hypot(pos().x - kHome.x, pos().z - kHome.z), 0.5f);
+  // The AI emulation acts only while the dog hides.
   gmpADDRESS self{};
+  self.userData = reinterpret_cast<vekPtrInt>(dog);
+  EXPECT_EQ(_dogAIReady(&self), 0);
   EXPECT_EQ(dogHandlerCB(GM_RACE_RESTART, nullptr, 0, reinterpret_cast<intptr_t>(dog), &self), 1);
   EXPECT_EQ(d->out, 0);
+  EXPECT_EQ(_dogAIReady(&self), 1);
   steps(d, 1);
   EXPECT_EQ(d->out, 1);
   EXPECT_NEAR(pos().x, kHome.x, 1e-4f);
