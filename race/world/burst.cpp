@@ -473,8 +473,12 @@ void _bmngApplyNetMsg(bmngDATA* d, const bmngNET_BURST* rec) {
   if (g_effects) {
     restart(idleEmitter(d->explode), rec->point);
     restart(idleEmitter(d->dust), rec->point);
-    flareAddShine(&rec->point, &rec->normal, kDecalHalf, nullptr, kDecalAlpha, d->footprint, nullptr, kDecalLife,
-                  0.0f, kDecalFadeOut, nullptr);
+    // Seen from the side the normal points to, a hair above the surface.
+    const r3dV facing{-rec->normal.x, -rec->normal.y, -rec->normal.z};
+    const r3dV at{rec->point.x + rec->normal.x * BMNG_DECAL_LIFT, rec->point.y + rec->normal.y * BMNG_DECAL_LIFT,
+                  rec->point.z + rec->normal.z * BMNG_DECAL_LIFT};
+    flareAddShine(&at, &facing, kDecalHalf, nullptr, kDecalAlpha, d->footprint, nullptr, kDecalLife, 0.0f,
+                  kDecalFadeOut, nullptr);
   }
   if (rec->carHit) {
     gmpADDRESS* a = gmpFindAddress(CAR_CLASS_ID, rec->car);
@@ -552,7 +556,7 @@ int32_t bmngHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
     }
     case GMP_TIMER_CLASS:
     case GMP_RENDER:
-    case GMP_INIT_MAP:
+    case GMP_INIT_MAP: return 1;
     default: return 0;
   }
 }

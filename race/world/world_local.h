@@ -378,7 +378,8 @@ struct partEMITTER;
 struct txmTEXTURE;
 struct visHIT;
 
-constexpr int32_t BMNG_SMOKE_MAX = 64;  // cars' smoke emitters alive at once
+constexpr int32_t BMNG_SMOKE_MAX = 64;    // cars' smoke emitters alive at once
+constexpr float BMNG_DECAL_LIFT = 0.01f;  // a hole's height over its surface: no depth fight
 
 // An emitter the manager made, known by its particle address as well: the
 // particle system may end it first.
