@@ -15,6 +15,7 @@
 
 #include "cars/car.h"
 #include "core/framework/vek.h"
+#include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/cdt/cdt.h"
 #include "engine/obj/obj.h"
@@ -28,6 +29,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "modeldb/mod_kinds2.h"
+#include "race/race.h"
 #include "race/world/dogguard_local.h"
 #include "race/world/ocol_local.h"
 #include "services/sound/snm.h"
@@ -421,6 +423,38 @@ TEST_F(Dog, RunningIntoItsHeadPostsTheTextOnceInFiveSeconds) {
   EXPECT_EQ(textFrames[0], 0);
   // Again at the first frame whose timer is past 5 s: 101 steps of 0.05.
   EXPECT_NEAR(textFrames[1], 101, 1);
+}
+
+// The AI emulation's check of a far AI car: within 3.5 of the dog, at
+// least 20 s of race clock after that car's last bite, at its ProbAccum
+// chance (100 here); the notice posts the dog's text.
+TEST_F(Dog, TheEmulationBitesAnAICarWithinReachOnceInTwentySeconds) {
+  vekCfgAddSection(VEKCFG_SESSION, "AIEmu");
+  vekCfgAddInt(VEKCFG_SESSION, "AIEmu", "ProbAccum1");
+  vekCfgSetInt(VEKCFG_SESSION, "AIEmu", "ProbAccum1", 100);
+  gmAIEmuProc(GMP_INIT_MAP, nullptr, 0, 0, nullptr);
+  ASSERT_EQ(netAnimClockStart(), 1);
+  netAnimClockReset();
+  netAnimClockUpdate(25.0f);
+  makeDog();
+  gmpADDRESS self{};
+  self.userData = reinterpret_cast<vekPtrInt>(dog);
+  scnINSTANCE* near = addCar({kHome.x + 3.0f, 0, kHome.z}, carKIND_AI);
+  scnINSTANCE* far = addCar({kHome.x + 3.6f, 0, kHome.z}, carKIND_AI);
+  scnINSTANCE* player = addCar({kHome.x, 0, kHome.z + 1.0f});
+  EXPECT_EQ(_dogAICheck(&self, far), 0);
+  EXPECT_EQ(_dogAICheck(&self, player), 0);  // players meet the dog itself
+  EXPECT_EQ(_dogAICheck(&self, near), 1);
+  EXPECT_EQ(carOf(near)->world.dogIncident, 25.0f);
+  netAnimClockUpdate(19.0f);  // 44: 19 s after the bite
+  EXPECT_EQ(_dogAICheck(&self, near), 0);
+  netAnimClockUpdate(1.0f);  // 45: 20 s
+  EXPECT_EQ(_dogAICheck(&self, near), 1);
+  _dogAINotify(&self, near);
+  ASSERT_EQ(g_texts.size(), 1u);
+  EXPECT_EQ(g_texts[0], std::to_string(OCOL_CHAT_RACE) + ":" + std::to_string(OCOL_TEXT_DOG));
+  netAnimClockStop();
+  gmAIEmuProc(GMP_TERM_MAP, nullptr, 0, 0, nullptr);
 }
 
 TEST_F(Dog, PrototypesWithoutTheAttackVolumeOrABodyObjectAreRefused) {
