@@ -22,4 +22,7 @@ void worldCreaturesInstall() {
   gullInstall();
   crabInstall();
   spiderInstall();
+  // The dogs and the guards.
+  dogInstall();
+  guardInstall();
 }

@@ -439,3 +439,63 @@ int32_t fogHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intpt
 // Gives 'FOG$' its handler; before the start-up (the program's
 // gmInstallProgramClasses).
 void fogInstall();
+
+// ---- dogs and guards ---------------------------------------------------------------
+// A dog 'DOG$' (WORLD_CLASS_DOG) hides at its home until a racing car comes
+// near, then runs to a point ahead of the car, attacks it and hides again
+// when no car is left near home; a car that runs into its body spheres
+// makes it yelp. A guard 'GUAM' (WORLD_CLASS_GUARD) hides until a racing car
+// enters his visibility volume, then turns toward the car and fires bursts
+// at it through the burst manager, or kicks a car within arm's reach. Far
+// AI cars meet both through the AI emulation. What their prototypes hold,
+// their tuning (dogs: store 3, section DOG_SECTION, hundredths but the cone
+// in degrees) and their channel states.
+#define DOG_VOLUME "attackVolume"
+#define DOG_SEQ_RUN "run"
+#define DOG_SEQ_STAND "stand"
+#define DOG_SEQ_ATTACK "attack"
+constexpr int32_t DOG_ANIMS = 3;
+constexpr int32_t DOG_BODY_PARTS = 5;  // the body spheres' objects, the head last
+inline constexpr const char* DOG_BODY[DOG_BODY_PARTS] = {"LHAND1", "RHAND1", "LFOOT2", "RFOOT2", "HEAD"};
+#define DOG_TEX_PREFIX "dog"  // the coat's base textures
+#define DOG_TEX_COAT "dog_1"  // Path/clother non-zero; 0: DOG_TEX_PREFIX itself
+#define DOG_SECTION "Dog"
+#define DOG_KEY_CONE_ANGLE "ConeAngle"
+#define DOG_KEY_RAD_NEAR "RadNear"
+#define DOG_KEY_RAD_FAR_NEAR "RadFar_Near"
+#define DOG_KEY_RAD_FAR_FAR "RadFar_Far"
+#define DOG_KEY_RAD_REACH "RadReach"
+#define DOG_KEY_TIME_ATTACK "TimeAttack"
+#define DOG_KEY_ANI_SPEED "AniSpeed"
+constexpr int32_t DOG_IDLE = 1, DOG_RUN = 2, DOG_ATTACK = 32;
+constexpr int32_t DOG_SOUND_ATTACK = 0, DOG_SOUND_YELP = 1;
+constexpr float DOG_SPHERE_RADIUS = 0.2f;
+
+#define GUARD_VOLUME_VISIBILITY "visibilityVolume"
+#define GUARD_VOLUME_GUARD "guardVolume"
+#define GUARD_SEQ_KICK "kick"
+#define GUARD_SEQ_SHOOT "shoot"
+#define GUARD_SEQ_STAND "stand"
+constexpr int32_t GUARD_ANIMS = 3;
+// The uniform (Path/clother non-zero): the textures bound over the base
+// textures of the prefixes.
+#define GUARD_TEX_UNIFORM_1 "military_man2_1"
+#define GUARD_TEX_UNIFORM_2 "military_man2_2"
+#define GUARD_TEX_PREFIX_1 "military_man_1"
+#define GUARD_TEX_PREFIX_2 "military_man_2"
+constexpr int32_t GUARD_AIMING = 1, GUARD_KICKING = 16, GUARD_SHOOTING = 32;
+constexpr float GUARD_MUZZLE_HEIGHT = 1.5f;  // the bursts start this far above the guard
+constexpr float GUARD_SPHERE_RADIUS = 0.2f;
+
+int32_t dogHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+// The collisions' spheres: none while hidden, else DOG_BODY_PARTS of
+// DOG_SPHERE_RADIUS at the body objects in DOG_BODY's order.
+void dogGetSpheres(scnINSTANCE* dog, int32_t* count, carCOLL_SPHERE* spheres);
+// The car-dog response's hit: the yelp plays on the dog's next step.
+void dogSetHit(scnINSTANCE* dog);
+void dogInstall();
+int32_t guardHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+// None while hidden, else two of GUARD_SPHERE_RADIUS: at the guard and one
+// radius above.
+void guardGetSpheres(scnINSTANCE* guard, int32_t* count, carCOLL_SPHERE* spheres);
+void guardInstall();

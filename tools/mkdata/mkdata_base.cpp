@@ -725,7 +725,7 @@ bool mkdataWriteAll(const char* folder) {
                   mkdataWriteTestLevel(folder) && mkdataWriteWater(folder) && writeMapReferences(out) &&
                   writeConfig(out) && writeGamelibData(out) && writeScripts(out) && writeFaces(out) &&
                   writeWorldTuning(out) && writeFlareTuning(out) && writeInterface(out) && writeLayout(out) &&
-                  writeTrackMaps(out) && writeCreatures(out) && writeBursts(out) &&
+                  writeTrackMaps(out) && writeCreatures(out) && writeBursts(out) && writeDogAndGuard(out) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out) && writeSounds(out);
   if (ownDatabase) modTerm();

@@ -134,6 +134,13 @@ bool addBurstChannels(modOBJECT* root);
 // The pictures and the tuning sections of the bursts and the beach's fog.
 bool writeBursts(const std::string& out);
 
+// ---- The dog and the guard (mkdata_dogguard.cpp) ------------------------------------
+
+// Their prototypes and placements in the beach's level.
+bool addDogAndGuard(modOBJECT* root);
+// Their pictures and the dog's tuning.
+bool writeDogAndGuard(const std::string& out);
+
 // The modules, each writing the files of one group of consumers.
 bool writeLanguage(const std::string& out);
 bool writeSettings(const std::string& out);

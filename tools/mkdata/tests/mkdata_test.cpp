@@ -28,6 +28,7 @@
 #include "testing/framework.h"
 #include "testing/runprogram.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_dogguard.h"
 #include "tools/mkdata/demodata_sounds.h"
 #include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/demodata_waterfx.h"
@@ -233,7 +234,8 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   ASSERT_EQ(first.size(), 7u + 1u + 1u + 4u + 3u + pictures + 2u + fonts + 70u + 2u + DEMO_FACE_COUNT + arrows +
                               1u + interface + layoutSections() + GM_TRACK_COUNT + DEMO_RACE_MAPS +
                               DEMO_RACE_MAPS * DEMO_PATH_FILES + DEMO_STONE_FILES + DEMO_CREATURE_FILES +
-                              DEMO_BURST_FILES + std::size(kDemoTones) + DEMO_WATER_FILES + DEMO_WATERFX_FILES);
+                              DEMO_BURST_FILES + DEMO_DOGGUARD_FILES + std::size(kDemoTones) + DEMO_WATER_FILES +
+                              DEMO_WATERFX_FILES);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
