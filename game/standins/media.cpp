@@ -1,5 +1,5 @@
-// Stand-ins of the media services: no intro plays and no music. The file
-// goes when the media services land.
+// Stand-ins of the intro: no intro plays. The file goes when the intro
+// lands.
 // Depends on the window layer's messages and the menu cursor.
 #include "game/gm_local.h"
 
@@ -8,12 +8,6 @@
 
 // ---- public functions ------------------------------------------------------
 
-// Music and intro.
-void gmsStartMusic() {}
-// Until the media services land.
-void gmsMPSetMode(int32_t, int32_t, int32_t) {}
-void gmsMPStop() {}
-void gmsMPSetVolume(int32_t) {}
 int32_t gmIntroStep() { return 1; }
 // The intro's window hook: no intro plays; the window's mouse messages go to
 // the menu cursor, which takes them in window mode.
