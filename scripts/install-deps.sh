@@ -6,7 +6,7 @@
 set -e
 PKGS="cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev \
 libbenchmark-dev libsdl2-dev libepoxy-dev libegl1-mesa-dev libgl1-mesa-dri libopenal-dev \
-libenet-dev libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev \
+libenet-dev libimgui-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev \
 libfreetype-dev fonts-dejavu-core libpng-dev pkg-config clang-format sox espeak-ng"
 LOCK_SECONDS=120
 LOCK_FILE="${TMPDIR:-/tmp}/drovak-install-deps.lock"

@@ -1,0 +1,35 @@
+// Writes the seed corpus of the media fuzzer into argv[1], with the encoder:
+// a FLAC and an Ogg Vorbis sound, an Ogg Theora clip with Vorbis, and a
+// YUV4MPEG header at the picture limit.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/media/media.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::string dir = argv[1];
+  std::vector<int16_t> tone(8000 * 2 / 10);  // 0.1 s of stereo at 8000 Hz
+  for (size_t i = 0; i < tone.size(); i++) tone[i] = static_cast<int16_t>(6000 * std::sin(0.3 * double(i / 2)));
+  const mdPcm pcm{tone.data(), tone.size() / 2, 2, 8000};
+  std::vector<uint32_t> pixels(16 * 16 * 3);
+  for (size_t i = 0; i < pixels.size(); i++) pixels[i] = i < 256 ? 0xFFFF0000 : i < 512 ? 0xFF00FF00 : 0xFF0000FF;
+  const mdPictures clip{pixels.data(), 3, 16, 16, 10};
+  std::string error;
+  if (mdEncodeAudio((dir + "/seed-flac").c_str(), MD_AUDIO_FLAC, pcm, &error) != MD_OK ||
+      mdEncodeAudio((dir + "/seed-vorbis").c_str(), MD_AUDIO_VORBIS, pcm, &error) != MD_OK ||
+      mdEncodeVideo((dir + "/seed-theora").c_str(), clip, pcm, &error) != MD_OK) {
+    std::fprintf(stderr, "cannot write the seeds: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string y4m = "YUV4MPEG2 W4096 H16 F10:1 C420jpeg\nFRAME\n" + std::string(64, '\x80');
+  FILE* f = std::fopen((dir + "/seed-y4m").c_str(), "wb");
+  if (!f || std::fwrite(y4m.data(), 1, y4m.size(), f) != y4m.size()) {
+    std::fprintf(stderr, "cannot write %s/seed-y4m\n", dir.c_str());
+    return 1;
+  }
+  std::fclose(f);
+  return 0;
+}

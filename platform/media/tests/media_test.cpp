@@ -1,0 +1,262 @@
+// The media player's sound on files its own encoder wrote: FLAC samples come
+// back exactly (also after a seek), a Vorbis chord is heard through sound8's
+// loopback device at its frequencies and volume; refused and damaged inputs
+// give errors. The fake player completes on demand.
+#include "platform/media/media.h"
+
+#include "platform/media/tests/media_rig.h"
+#include "platform/sound8/sound8.h"
+#include "testing/scratch.h"
+#include "testing/tones.h"
+#include "testing/wavbytes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace media_rig;
+using drovak::testing::chordSamples;
+using drovak::testing::scratchPath;
+using drovak::testing::toneAmplitude;
+
+// ---- Sound -----------------------------------------------------------------
+
+struct FlacCase {
+  uint32_t channels, rate;
+};
+
+// FLAC is lossless: what the player hands on is the encoded signal, sample
+// for sample, from the start and again from a seek to 500 ms.
+TEST(MediaTest, FlacSamplesComeBackExactly) {
+  for (const FlacCase& c : {FlacCase{1, 22050}, FlacCase{2, 44100}}) {
+    SCOPED_TRACE(c.channels);
+    const std::vector<int16_t> signal = testSignal(c.rate, c.channels);  // one second
+    const std::string path = scratchPath("exact-" + std::to_string(c.channels) + ".flac");
+    std::string error;
+    ASSERT_EQ(mdEncodeAudio(path.c_str(), MD_AUDIO_FLAC, pcmOf(signal, c.channels, c.rate), &error), MD_OK)
+        << error;
+
+    Tap tap;
+    mdPlayerSetup setup;
+    setup.freeRun = true;
+    setup.tap = Tap::take;
+    setup.tapContext = &tap;
+    mdPlayer* player = mdCreatePlayer(setup);
+    Waiter waiter;
+    player->SetNotify(Waiter::notify, &waiter);
+    ASSERT_EQ(player->Open(path.c_str()), MD_OK) << player->LastError();
+    mdMediaInfo info;
+    ASSERT_EQ(player->GetInfo(&info), MD_OK);
+    EXPECT_TRUE(info.hasAudio);
+    EXPECT_FALSE(info.hasVideo);
+    EXPECT_EQ(info.channels, c.channels);
+    EXPECT_EQ(info.sampleRate, c.rate);
+    EXPECT_EQ(info.durationMs, 1000);
+    ASSERT_EQ(player->Run(), MD_OK);
+    mdEvent event{};
+    ASSERT_TRUE(waiter.next(player, &event));
+    EXPECT_EQ(event.code, MD_EVENT_COMPLETE);
+    EXPECT_EQ(event.result, MD_OK);
+    int64_t at = 0;
+    EXPECT_EQ(player->GetPosition(&at), MD_OK);
+    EXPECT_EQ(at, 1000);
+    {
+      std::lock_guard<std::mutex> guard(tap.lock);
+      EXPECT_EQ(tap.channels, c.channels);
+      EXPECT_EQ(tap.rate, c.rate);
+      EXPECT_TRUE(tap.samples == signal) << tap.samples.size() << " samples of " << signal.size();
+      tap.samples.clear();
+    }
+
+    // From half way: the second half, from frame rate / 2 on.
+    ASSERT_EQ(player->SetPosition(500), MD_OK);
+    ASSERT_TRUE(waiter.next(player, &event));
+    EXPECT_EQ(event.result, MD_OK);
+    {
+      std::lock_guard<std::mutex> guard(tap.lock);
+      std::vector<int16_t> half(signal.begin() + static_cast<ptrdiff_t>(c.rate / 2 * c.channels), signal.end());
+      EXPECT_TRUE(tap.samples == half) << tap.samples.size() << " samples of " << half.size();
+    }
+    EXPECT_FALSE(player->GetEvent(&event));  // one completion each time
+    player->Release();
+  }
+}
+
+// A Vorbis chord of 330, 440 and 550 Hz heard through the loopback mix: the
+// chord's tones stand far above 1000 Hz, which it lacks; at -20 dB (gain
+// 0.1) the tones are a tenth as strong.
+TEST(MediaTest, VorbisChordIsHeardAtItsFrequenciesAndVolume) {
+  const std::vector<double> chord = {330, 440, 550};
+  const std::vector<int16_t> signal = chordSamples(chord, kMixRate, kMixRate * 3, 1, 6000);
+  const std::string path = scratchPath("chord.ogg");
+  std::string error;
+  ASSERT_EQ(mdEncodeAudio(path.c_str(), MD_AUDIO_VORBIS, pcmOf(signal, 1, kMixRate), &error), MD_OK) << error;
+
+  Loopback loop;
+  ASSERT_NE(loop.device, nullptr);
+  mdPlayer* player = mdCreatePlayer(mdPlayerSetup{});
+  ASSERT_EQ(player->Open(path.c_str()), MD_OK) << player->LastError();
+  ASSERT_EQ(player->Run(), MD_OK);
+  std::vector<float> loud, quiet;
+  loop.playUntil(player, 200);
+  loop.playUntil(player, 1200, &loud);
+  ASSERT_EQ(player->SetVolume(-2000), MD_OK);
+  loop.playUntil(player, 1400);  // what was queued at the old volume plays out
+  loop.playUntil(player, 2400, &quiet);
+  player->Release();
+
+  // The left channel of the last 16384 frames of each part.
+  const size_t n = 16384;
+  ASSERT_GE(loud.size(), 2 * n);
+  ASSERT_GE(quiet.size(), 2 * n);
+  const float* a = loud.data() + loud.size() - 2 * n;
+  const float* b = quiet.data() + quiet.size() - 2 * n;
+  double absent = toneAmplitude(a, n, 2, kMixRate, 1000);
+  for (double f : chord) {
+    SCOPED_TRACE(f);
+    double tone = toneAmplitude(a, n, 2, kMixRate, f);
+    EXPECT_GT(tone, 0.02);  // 6000 / 32768 through a centred mono source
+    EXPECT_GT(tone, 30 * absent);
+    EXPECT_NEAR(toneAmplitude(b, n, 2, kMixRate, f) / tone, 0.1, 0.02);
+  }
+}
+
+// ---- Refused and damaged inputs ---------------------------------------------
+
+// A YUV4MPEG stream header: the smallest file that declares a picture size.
+std::vector<uint8_t> y4m(uint32_t width, uint32_t height) {
+  std::string text =
+      "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F10:1 C420jpeg\nFRAME\n";
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  bytes.resize(bytes.size() + 64, 0x80);
+  return bytes;
+}
+
+std::vector<uint8_t> wavOfChannels(uint16_t channels) {
+  sd8WaveFormat format{
+      SD8_FORMAT_PCM, channels, 8000, 8000u * 2 * channels, static_cast<uint16_t>(2 * channels), 16, 0};
+  return drovak::testing::WavBytes().fmt(format).data(std::vector<uint8_t>(2 * channels * 100, 0)).bytes();
+}
+
+struct RefusedCase {
+  const char* what;
+  std::vector<uint8_t> bytes;
+  mdResult result;
+};
+
+TEST(MediaTest, RefusedInputsGiveAClearError) {
+  std::vector<uint8_t> garbage(4096);
+  for (size_t i = 0; i < garbage.size(); i++) garbage[i] = static_cast<uint8_t>(i * 7919 >> 3);
+  const std::vector<RefusedCase> cases = {
+      {"a picture wider than the limit", y4m(MD_MAX_PICTURE_EDGE + 2, 16), MD_ERR_TOOLARGE},
+      {"a picture taller than the limit", y4m(16, MD_MAX_PICTURE_EDGE + 2), MD_ERR_TOOLARGE},
+      {"more channels than the limit", wavOfChannels(MD_MAX_CHANNELS + 1), MD_ERR_TOOLARGE},
+      {"no media at all", garbage, MD_ERR_BADDATA},
+  };
+  mdPlayer* player = mdCreatePlayer(mdPlayerSetup{});
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(player->OpenMemory(c.bytes.data(), c.bytes.size()), c.result);
+    EXPECT_FALSE(player->IsOpen());
+    EXPECT_NE(player->LastError(), "");
+    EXPECT_EQ(player->Run(), MD_ERR_INVALIDCALL);
+  }
+  // The limits themselves are accepted.
+  const std::vector<uint8_t> edge = wavOfChannels(MD_MAX_CHANNELS);
+  EXPECT_EQ(player->OpenMemory(edge.data(), edge.size()), MD_OK) << player->LastError();
+  EXPECT_EQ(player->Open(scratchPath("missing.ogg").c_str()), MD_ERR_NOTFOUND);
+  EXPECT_NE(player->LastError(), "");
+  EXPECT_EQ(player->OpenMemory(nullptr, 0), MD_ERR_INVALIDPARAM);
+  EXPECT_EQ(player->SetVolume(MD_VOLUME_MIN - 1), MD_ERR_INVALIDPARAM);
+  player->Release();
+
+  // The encoder refuses what the player would.
+  std::vector<uint32_t> big(16);
+  mdPictures tooWide{big.data(), 1, MD_MAX_PICTURE_EDGE + 2, 16, 10};
+  std::string error;
+  EXPECT_EQ(mdEncodeVideo(scratchPath("wide.ogv").c_str(), tooWide, mdPcm{}, &error), MD_ERR_TOOLARGE);
+  EXPECT_NE(error, "");
+}
+
+// Damaged files end like a completion (an error in its result, or a clean
+// end of what could be read), never a hang or a crash.
+TEST(MediaTest, DamagedMediaEndsLikeACompletion) {
+  const std::string clip = writeClip();
+  const std::vector<uint8_t> whole = readFile(clip);
+  ASSERT_GT(whole.size(), 1000u);
+  std::vector<uint8_t> truncated(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() / 2));
+  std::vector<uint8_t> scrambled = whole;
+  for (size_t i = scrambled.size() / 3; i < scrambled.size(); i += 5) scrambled[i] ^= 0x5A;
+
+  const std::vector<int16_t> signal = testSignal(22050, 1);
+  const std::string flac = scratchPath("damaged.flac");
+  ASSERT_EQ(mdEncodeAudio(flac.c_str(), MD_AUDIO_FLAC, pcmOf(signal, 1, 22050), nullptr), MD_OK);
+  std::vector<uint8_t> flacBytes = readFile(flac);
+  for (size_t i = flacBytes.size() / 2; i < flacBytes.size() / 2 + 64; i++) flacBytes[i] = 0xFF;
+
+  for (const auto& bytes : {truncated, scrambled, flacBytes}) {
+    mdPlayerSetup setup;
+    setup.freeRun = true;
+    mdPlayer* player = mdCreatePlayer(setup);
+    Waiter waiter;
+    player->SetNotify(Waiter::notify, &waiter);
+    mdResult opened = player->OpenMemory(bytes.data(), bytes.size());
+    if (opened == MD_OK) {
+      ASSERT_EQ(player->Run(), MD_OK);
+      mdEvent event{};
+      ASSERT_TRUE(waiter.next(player, &event));
+      EXPECT_EQ(event.code, MD_EVENT_COMPLETE);
+      if (event.result != MD_OK) {
+        EXPECT_NE(player->LastError(), "");
+      }
+    } else {
+      EXPECT_NE(player->LastError(), "");
+    }
+    player->Release();
+  }
+}
+
+// ---- Fake player ------------------------------------------------------------
+
+// The fake completes once when its scripted duration runs out, and again on
+// demand; it plays only what its setup lists.
+TEST(MediaTest, FakePlayerCompletesByScript) {
+  mdFakeSetup setup;
+  setup.media = {{"music\\a.ogg", 3000, false}};
+  mdPlayer* fake = mdCreateFakePlayer(setup);
+  Waiter waiter;
+  fake->SetNotify(Waiter::notify, &waiter);
+  EXPECT_EQ(fake->Open("music\\b.ogg"), MD_ERR_NOTFOUND);
+  ASSERT_EQ(fake->Open("music\\a.ogg"), MD_OK);
+  ASSERT_EQ(fake->SetStopPosition(2000), MD_OK);
+  mdFakeAdvance(fake, 1000);  // stopped: the clock stands
+  EXPECT_EQ(mdFakeStateOf(fake)->positionMs, 0);
+  ASSERT_EQ(fake->Run(), MD_OK);
+  mdFakeAdvance(fake, 1500);
+  EXPECT_EQ(mdFakeStateOf(fake)->completions, 0);
+  mdFakeAdvance(fake, 1500);
+  EXPECT_EQ(mdFakeStateOf(fake)->positionMs, 2000);
+  mdFakeAdvance(fake, 1500);
+  EXPECT_EQ(mdFakeStateOf(fake)->completions, 1);
+  EXPECT_EQ(waiter.notices, 1);
+  mdFakeComplete(fake, MD_ERR_BADDATA);
+  mdEvent event{};
+  ASSERT_TRUE(fake->GetEvent(&event));
+  EXPECT_EQ(event.result, MD_OK);
+  ASSERT_TRUE(fake->GetEvent(&event));
+  EXPECT_EQ(event.result, MD_ERR_BADDATA);
+  EXPECT_FALSE(fake->GetEvent(&event));
+  EXPECT_EQ((*mdFakeLog(fake))[0], "Open music\\b.ogg");
+  fake->Release();
+}
+
+}  // namespace

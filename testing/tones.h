@@ -1,0 +1,23 @@
+// Test helper of the sound tests: chords of sine tones written as 16-bit
+// samples, and the strength of one frequency in a signal (Goertzel), so a
+// test can tell that a chord came through a codec or a mixer.
+// Depends on the standard library only, so platform/ tests can use it.
+// Errors: none. Ownership: samples are returned by value. Threads: any.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace drovak::testing {
+
+// frames x channels interleaved samples: the sum of sines at freqs (Hz),
+// each of amplitude `amplitude` (full scale 32767), the same on each channel.
+std::vector<int16_t> chordSamples(const std::vector<double>& freqs, uint32_t rate, size_t frames,
+                                  uint32_t channels, double amplitude);
+
+// The amplitude (full scale 1) of the tone at freq in count samples taken
+// every `stride` values from samples, at rate Hz.
+double toneAmplitude(const float* samples, size_t count, size_t stride, double rate, double freq);
+
+}  // namespace drovak::testing
