@@ -726,7 +726,7 @@ bool mkdataWriteAll(const char* folder) {
                   writeFlareTuning(out) && writeInterface(out) && writeLayout(out) && writeTrackMaps(out) &&
                   writeCreatures(out) &&
                   // after the main database, to which it adds texture nodes
-                  writeFonts(out) && writeSounds(out);
+                  writeFonts(out) && writeSounds(out) && writeMedia(out);
   if (ownDatabase) modTerm();
   return ok && mkdataWritePaths(folder);
 }
