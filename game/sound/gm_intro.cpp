@@ -308,3 +308,4 @@ void _gmIntroReset() {
 int32_t _gmIntroState() { return g_state; }
 int32_t _gmIntroPart() { return g_part; }
 mdPlayer* _gmIntroPlayer() { return g_player; }
+gfx8Device* _gmIntroDevice() { return g_device; }

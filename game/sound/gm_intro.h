@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class gfx8Device;
 class mdPlayer;
 
 // ---- types -----------------------------------------------------------------
@@ -62,3 +63,5 @@ void _gmIntroReset();
 int32_t _gmIntroState();
 int32_t _gmIntroPart();
 mdPlayer* _gmIntroPlayer();
+// The intro's own device while a clip with pictures is loaded, else null.
+gfx8Device* _gmIntroDevice();

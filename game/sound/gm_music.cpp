@@ -625,14 +625,23 @@ int32_t gmsMPProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrI
 
 void _gmsMPSetPlayerFactory(gmsMPPLAYERFACTORY factory) { g_factory = factory; }
 mdPlayer* _gmsMPPlayer() { return g_player; }
-int32_t _gmsMPFlags() { return g_flags; }
+int32_t _gmsMPFlags() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_flags;
+}
 int32_t _gmsMPMode() { return g_mode; }
 int32_t _gmsMPTrackCount() { return g_count; }
 const char* _gmsMPTrackPath(int32_t index) {
   return index >= 0 && index < g_count ? g_tracks[index].path : nullptr;
 }
-const char* _gmsMPLoadedPath() { return g_loaded.c_str(); }
-const char* _gmsMPCurrentPath() { return g_cur.file.c_str(); }
+std::string _gmsMPLoadedPath() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_loaded;
+}
+std::string _gmsMPCurrentPath() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_cur.file;
+}
 void _gmsMPSeed(uint32_t seed) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_random = seed;

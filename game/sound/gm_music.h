@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/framework/vek.h"
 
@@ -96,8 +97,8 @@ int32_t _gmsMPMode();
 int32_t _gmsMPTrackCount();
 const char* _gmsMPTrackPath(int32_t index);
 // The file the player holds ("" none), and the current track's entry.
-const char* _gmsMPLoadedPath();
-const char* _gmsMPCurrentPath();
+std::string _gmsMPLoadedPath();
+std::string _gmsMPCurrentPath();
 void _gmsMPSeed(uint32_t seed);
 // Waits (up to timeoutMs) until the monitor has handled every completion
 // posted so far; 1 when it has.

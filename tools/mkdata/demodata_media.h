@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #define DEMO_MUSIC_DIR "Music"
 // The command file with the "TrackMP" lines, written in the data folder: the
@@ -41,3 +42,7 @@ inline constexpr uint32_t kDemoIntroColours[] = {0xFFC02020u, 0xFF20C020u, 0xFF2
 // to the end.
 constexpr float DEMO_INTRO_PART1[2] = {0.0f, 1.0f};
 constexpr float DEMO_INTRO_PART2[2] = {1.0f, -1.0f};
+
+// Writes the intro clip alone (for tests of its players); false after a
+// message on stderr.
+bool mkdataWriteIntroClip(const std::string& path);

@@ -48,36 +48,7 @@ bool writeTrack(const std::string& dir, const DemoChord& c) {
   return true;
 }
 
-bool writeIntro(const std::string& dir) {
-  const uint32_t count = DEMO_INTRO_FPS * DEMO_INTRO_MS / 1000;
-  const size_t size = size_t(DEMO_INTRO_WIDTH) * DEMO_INTRO_HEIGHT;
-  std::vector<uint32_t> pixels(size * count);
-  for (uint32_t f = 0; f < count; ++f) {
-    const uint32_t colour = kDemoIntroColours[f * 4 / count];
-    std::fill(pixels.begin() + std::ptrdiff_t(size * f), pixels.begin() + std::ptrdiff_t(size * (f + 1)), colour);
-  }
-  mdPictures pictures;
-  pictures.pixels = pixels.data();
-  pictures.count = count;
-  pictures.width = DEMO_INTRO_WIDTH;
-  pictures.height = DEMO_INTRO_HEIGHT;
-  pictures.fps = DEMO_INTRO_FPS;
-  const uint32_t rate = DEMO_MUSIC_RATE;
-  std::vector<int16_t> tone(size_t(rate) * DEMO_INTRO_MS / 1000);
-  for (size_t i = 0; i < tone.size(); ++i)
-    tone[i] =
-        int16_t(std::lround(DEMO_MUSIC_AMPLITUDE * 32767.0 * std::sin(TWO_PI * DEMO_INTRO_HZ * double(i) / rate)));
-  mdPcm pcm;
-  pcm.samples = tone.data();
-  pcm.frames = tone.size();
-  pcm.channels = 1;
-  pcm.rate = rate;
-  const std::string path = mkdata::join(dir, DEMO_INTRO_VIDEO);
-  std::string error;
-  if (mdEncodeVideo(path.c_str(), pictures, pcm, &error) != MD_OK)
-    return mkdata::fail("cannot write " + path + ": " + error);
-  return true;
-}
+bool writeIntro(const std::string& dir) { return mkdataWriteIntroClip(mkdata::join(dir, DEMO_INTRO_VIDEO)); }
 
 bool writeText(const std::string& path, const std::string& text) {
   if (!winWriteFileAtomic(path.c_str(), text.data(), text.size())) return mkdata::fail("cannot write " + path);
@@ -114,3 +85,35 @@ bool writeMedia(const std::string& out) {
 }
 
 }  // namespace mkdata
+
+// ---- public functions ------------------------------------------------------
+
+bool mkdataWriteIntroClip(const std::string& path) {
+  const uint32_t count = DEMO_INTRO_FPS * DEMO_INTRO_MS / 1000;
+  const size_t size = size_t(DEMO_INTRO_WIDTH) * DEMO_INTRO_HEIGHT;
+  std::vector<uint32_t> pixels(size * count);
+  for (uint32_t f = 0; f < count; ++f) {
+    const uint32_t colour = kDemoIntroColours[f * 4 / count];
+    std::fill(pixels.begin() + std::ptrdiff_t(size * f), pixels.begin() + std::ptrdiff_t(size * (f + 1)), colour);
+  }
+  mdPictures pictures;
+  pictures.pixels = pixels.data();
+  pictures.count = count;
+  pictures.width = DEMO_INTRO_WIDTH;
+  pictures.height = DEMO_INTRO_HEIGHT;
+  pictures.fps = DEMO_INTRO_FPS;
+  const uint32_t rate = DEMO_MUSIC_RATE;
+  std::vector<int16_t> tone(size_t(rate) * DEMO_INTRO_MS / 1000);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] =
+        int16_t(std::lround(DEMO_MUSIC_AMPLITUDE * 32767.0 * std::sin(TWO_PI * DEMO_INTRO_HZ * double(i) / rate)));
+  mdPcm pcm;
+  pcm.samples = tone.data();
+  pcm.frames = tone.size();
+  pcm.channels = 1;
+  pcm.rate = rate;
+  std::string error;
+  if (mdEncodeVideo(path.c_str(), pictures, pcm, &error) != MD_OK)
+    return mkdata::fail("cannot write " + path + ": " + error);
+  return true;
+}

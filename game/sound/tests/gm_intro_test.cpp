@@ -2,17 +2,21 @@
 // pictures) and a null main window: AutoRunIntro 0, a missing script or
 // clip, the part table (positions, introNum above 4, a stop past the end or
 // negative), Esc skipping a part, the player's events through the window
-// hook, the window's 800 x 600 client area in full screen and back.
+// hook, the window's 800 x 600 client area in full screen and back; the
+// demo clip's pictures on the FFmpeg player at the parts' starts.
 #include "game/sound/gm_intro.h"
 #include "game/gm_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/scripts/scrp.h"
+#include "platform/gfx8/gfx8.h"
 #include "platform/media/media.h"
 #include "platform/win/winbox.h"
+#include "platform/win/winclock.h"
 #include "platform/win/winwindow.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
+#include "tools/mkdata/demodata_media.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +38,12 @@ constexpr int32_t IDLE_FRAMES = 7;
 mdFakeSetup g_setup;
 mdPlayer* makeFake() { return mdCreateFakePlayer(g_setup); }
 
-intptr_t quietProc(winWINDOW* w, uint32_t m, uintptr_t wp, intptr_t lp) { return winDefWindowProc(w, m, wp, lp); }
+// The game's window procedure gives the intro's hook each message first.
+intptr_t hookedProc(winWINDOW* w, uint32_t m, uintptr_t wp, intptr_t lp) {
+  intptr_t result = 0;
+  if (gmIntroWndHook(w, m, wp, lp, &result) == 2) return result;
+  return winDefWindowProc(w, m, wp, lp);
+}
 
 class Intro : public ::testing::Test {
  protected:
@@ -51,7 +60,7 @@ class Intro : public ::testing::Test {
     g_setup = mdFakeSetup{};
     g_setup.media.push_back({gmPathFindFile(GM_PATH_TRACK, "intro.ogv"), CLIP_MS, false});
     _gmIntroSetPlayerFactory(makeFake);
-    _gmMainWindow = winCreateWindow(GM_WINDOW_CLASS, GM_WINDOW_TITLE, 640, 480, quietProc);
+    _gmMainWindow = winCreateWindow(GM_WINDOW_CLASS, GM_WINDOW_TITLE, 640, 480, hookedProc);
     ASSERT_NE(_gmMainWindow, nullptr);
     gmSetFrameLimit(0);
   }
@@ -180,6 +189,57 @@ TEST_F(Intro, FullScreenAndVolume) {
   EXPECT_EQ(full, 0);
   EXPECT_EQ(width, GM_INTRO_WIDTH);
   EXPECT_EQ(height, GM_INTRO_HEIGHT);
+}
+
+}  // namespace
+
+namespace {
+
+bool near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+    if (d < -48 || d > 48) return false;
+  }
+  return true;
+}
+
+// The demo clip on the FFmpeg player and the intro's own device: the centre
+// of the window shows the quarter due at each part's start (0 s: the first
+// colour, 1 s: the third), Esc ends part 1 and part 2 plays to the clip's end.
+TEST_F(Intro, TheClipShowsEachPartFromItsStartAndEscSkips) {
+  ASSERT_TRUE(mkdataWriteIntroClip(gmPathFindFile(GM_PATH_TRACK, "intro.ogv")));
+  _gmIntroSetPlayerFactory(nullptr);
+  vekCfgSetInt(VEKCFG_APP, "Video", "VIDEO_RunInWindow", 1);
+  script(
+      "  introName (String) = \"intro.ogv\"\n  introNum = 2\n  part_1 (Float[2]) = 0, 1\n"
+      "  part_2 (Float[2]) = 1, -1\n");
+  // The frame wait presents; the centre is probed until it shows `colour`.
+  auto shows = [](uint32_t colour) {
+    for (uint32_t start = winTimeMs(); winTimeMs() - start < 3000;) {
+      gmIntroWait(winTimeMs() + 20);
+      std::vector<uint32_t> pixels;
+      uint32_t width = 0, height = 0;
+      if (_gmIntroDevice()->ReadDisplayedFrame(&pixels, &width, &height) != GFX8_OK || !width || !height) continue;
+      if (near(pixels[size_t(height / 2) * width + width / 2], colour)) return true;
+    }
+    return false;
+  };
+  ASSERT_GT(stepUntil(3), 0);
+  ASSERT_NE(_gmIntroDevice(), nullptr);
+  EXPECT_TRUE(shows(kDemoIntroColours[0]));
+  EXPECT_EQ(gmIntroWndHook(_gmMainWindow, WIN_WM_KEYDOWN, WIN_VK_ESCAPE, 0, nullptr), 1);
+  ASSERT_GT(stepUntil(3), 0);
+  EXPECT_EQ(_gmIntroPart(), 1);
+  EXPECT_TRUE(shows(kDemoIntroColours[2]));
+  // Part 2 ends with the clip; the intro then finishes on its own.
+  int32_t result = -1;
+  for (uint32_t start = winTimeMs(); result == -1 && winTimeMs() - start < 5000;) {
+    winPumpEvents();  // the player's events reach the hook as GM_INTRO_EVENT
+    gmIntroWait(winTimeMs() + 100);
+    result = gmIntroStep();
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(gmIntroIsActive(), 0);
 }
 
 }  // namespace

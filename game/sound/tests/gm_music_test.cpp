@@ -1,7 +1,8 @@
 // The music player 'GSMP' on the fake media player, created as the start-up
 // creates it: "TrackMP" lines through the command addresses, the style play
 // lists and their rounds, the race track's end actions from SNDTrack, the
-// volume rule, the pause messages, music off, the dummy of SNDMP_Init 0.
+// volume rule, the pause messages, music off, the dummy of SNDMP_Init 0;
+// the end actions again on the FFmpeg player.
 #include "game/sound/gm_music.h"
 #include "game/gm_local.h"
 
@@ -11,12 +12,15 @@
 #include "platform/win/winpath.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
+#include "testing/tones.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -316,6 +320,54 @@ TEST_F(Music, SndmpInitZeroIsADummyThatAnswersEveryCall) {
   EXPECT_EQ(send(GMP_INIT_MAP.number), 1);
   EXPECT_EQ(g_made, 0);
   EXPECT_EQ(_gmsMPPlayer(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+mdPlayer* makeReal() {
+  mdPlayerSetup setup;
+  setup.audioOut = false;
+  setup.freeRun = true;  // a track ends as soon as it is decoded
+  return mdCreatePlayer(setup);
+}
+
+// Waits for a condition the monitor brings about.
+template <typename F>
+bool eventually(F done) {
+  for (int i = 0; i < 500; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Two short FLAC chords on the FFmpeg player: in the menus each end plays
+// the other track; the race track of "Random2" stops at its end.
+TEST_F(Music, EndActionsOnTheRealPlayer) {
+  const std::vector<int16_t> chord = drovak::testing::chordSamples({262, 330, 392}, 22050, 4410, 2, 6000);
+  mdPcm pcm;
+  pcm.samples = chord.data();
+  pcm.frames = chord.size() / 2;
+  pcm.channels = 2;
+  pcm.rate = 22050;
+  for (const char* name : {"a.flac", "b.flac"})
+    ASSERT_EQ(mdEncodeAudio((folder + "/" + name).c_str(), MD_AUDIO_FLAC, pcm, nullptr), MD_OK);
+  _gmsMPSetPlayerFactory(makeReal);
+  create();
+  ASSERT_EQ(command("TrackMP map a.flac cycle 0"), 0);
+  ASSERT_EQ(command("TrackMP map b.flac cycle 0"), 0);
+  ASSERT_EQ(gmsMPSetMode(GMS_MP_MODE_STYLE, 1, 0), 1);
+  const std::string first = _gmsMPLoadedPath();
+  EXPECT_TRUE(eventually([&] { return _gmsMPLoadedPath() != first; }));
+
+  vekCfgSetString(VEKCFG_APP, nullptr, "SNDTrack", "Random2");
+  ASSERT_EQ(send(GMP_INIT_MAP.number), 1);
+  ASSERT_EQ(gmsMPSetMode(GMS_MP_MODE_TRACK, 0, 0), 1);
+  ASSERT_EQ(pause(0, GM_PAUSE_HUD), 1);
+  EXPECT_TRUE(eventually([] { return (_gmsMPFlags() & GMS_MP_STOPPED) != 0; }));
+  EXPECT_EQ(_gmsMPPlayer()->GetState(), MD_STATE_STOPPED);
 }
 
 }  // namespace
