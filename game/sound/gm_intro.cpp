@@ -252,7 +252,10 @@ int32_t gmIntroStep() {
       if (!readScript(name)) return -1;
       const int32_t mode =
           settingInt("Video", "VIDEO_RunInWindow", 0) == 0 ? GM_INTRO_FULLSCREEN : GM_INTRO_WINDOWED;
-      if (gmIntroInit(mode) && gmIntroLoad(gmPathFindFile(GM_PATH_TRACK, name))) g_state = 2;
+      if (gmIntroInit(mode) && gmIntroLoad(gmPathFindFile(GM_PATH_TRACK, name))) {
+        vekLogPrintf(3, "Intro: %s, %d parts\n", name, int(g_partCount));
+        g_state = 2;
+      }
       return -1;
     }
     case 2: g_state = gmIntroPlayPart(g_parts[g_part].start, g_parts[g_part].stop) ? 3 : 4; return -1;

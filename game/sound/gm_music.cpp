@@ -554,7 +554,12 @@ int32_t gmsMPClear() {
   return 1;
 }
 
-void gmsStartMusic() { gmsMPSetMode(GMS_MP_MODE_STYLE, 1, readStyleSetting()); }
+void gmsStartMusic() {
+  gmsMPSetMode(GMS_MP_MODE_STYLE, 1, readStyleSetting());
+  const std::string playing = _gmsMPLoadedPath();
+  vekLogPrintf(3, "Music: %s%s\n", playing.empty() ? "none" : playing.c_str(),
+               _gmsMPFlags() & GMS_MP_RUNNING ? "" : " (not running)");
+}
 
 int32_t gmsMPProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
