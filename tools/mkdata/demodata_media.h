@@ -8,7 +8,9 @@
 // Depends on nothing. Errors, ownership: none. Threads: any.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #define DEMO_MUSIC_DIR "Music"
@@ -42,6 +44,10 @@ inline constexpr uint32_t kDemoIntroColours[] = {0xFFC02020u, 0xFF20C020u, 0xFF2
 // to the end.
 constexpr float DEMO_INTRO_PART1[2] = {0.0f, 1.0f};
 constexpr float DEMO_INTRO_PART2[2] = {1.0f, -1.0f};
+
+// Files the media module writes: the tracks, the clip, "intro.ini" and the
+// command file.
+constexpr size_t DEMO_MEDIA_FILES = std::size(kDemoMusic) + 3;
 
 // Writes the intro clip alone (for tests of its players); false after a
 // message on stderr.
