@@ -18,8 +18,10 @@
 // plays into. The encoder writes to a temporary name, then renames.
 // Threads: a player locks itself, so it may be called from any thread (one
 // caller at a time is the services' rule, not a need); its notify callback
-// runs on the player's own thread with no lock of the player held. A video
-// window is used on the thread of its gfx8 device only.
+// runs on the player's own thread with no lock of the player held; Open,
+// Close and Release wait for that thread, so they must not be called while
+// holding a lock the callback takes. A video window is used on the thread of
+// its gfx8 device only.
 #pragma once
 
 #include <cstddef>
@@ -180,7 +182,8 @@ mdResult mdCreateVideoWindow(mdPlayer* player, gfx8Device* device, mdVideoWindow
 // ---- Fake player -----------------------------------------------------------
 
 // A recording stand-in for tests: files are the names the setup lists, each
-// with a scripted duration; the position moves only by mdFakeAdvance.
+// with a scripted duration; the position moves only by mdFakeAdvance. It
+// decodes nothing: no sound, and GetVideoFrame answers MD_ERR_INVALIDCALL.
 struct mdFakeMedia {
   std::string path;
   int64_t durationMs = 0;

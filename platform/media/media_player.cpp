@@ -2,8 +2,8 @@
 // its sizes; a decoding thread then demultiplexes into a queue a stream,
 // decodes sound ahead into a streaming OpenAL source (or drops it, keeping a
 // wall clock) and pictures into a short queue the video window takes from.
-// The clock is the sound heard when an OpenAL source plays, else the wall
-// clock, else (free run) what was decoded. Every change of position bumps a
+// The clock is the sound heard when an OpenAL source plays (so a clip ends
+// when its sound does), else the wall clock, else (free run) what was decoded. Every change of position bumps a
 // generation, so that whatever the thread decoded for the old one is dropped.
 // Depends on FFmpeg 5.1 (libavformat, libavcodec, libswresample, libswscale),
 // OpenAL Soft and sound8's shared context.
@@ -880,7 +880,7 @@ void Player::threadMain() {
         if (!audioDone_) {
           if (setup_.freeRun) wantSound = freeRun;
           else if (al_) wantSound = !freeBuffers_.empty();
-          else wantSound = soundNextMs_ < now + kWallAheadMs;
+          else wantSound = soundNextMs_ < now + kWallAheadMs || (endLocked() > 0 && now >= endLocked());
         }
         if (!videoDone_) wantPicture = setup_.freeRun ? freeRun : pictures_.size() < kVideoAhead;
       }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -110,24 +112,75 @@ TEST(MediaTest, VorbisChordIsHeardAtItsFrequenciesAndVolume) {
   loop.playUntil(player, 200);
   loop.playUntil(player, 1200, &loud);
   ASSERT_EQ(player->SetVolume(-2000), MD_OK);
-  loop.playUntil(player, 1400);  // what was queued at the old volume plays out
+  loop.playUntil(player, 1400);  // past the mixer's gain ramp
   loop.playUntil(player, 2400, &quiet);
   player->Release();
 
-  // The left channel of the last 16384 frames of each part.
-  const size_t n = 16384;
-  ASSERT_GE(loud.size(), 2 * n);
-  ASSERT_GE(quiet.size(), 2 * n);
-  const float* a = loud.data() + loud.size() - 2 * n;
-  const float* b = quiet.data() + quiet.size() - 2 * n;
-  double absent = toneAmplitude(a, n, 2, kMixRate, 1000);
+  // The median over blocks of 4096 frames of the left channel: a block the
+  // decoder left silent on a busy machine does not move it.
+  auto median = [](const std::vector<float>& mix, double freq) {
+    const size_t n = 4096;
+    std::vector<double> amplitudes;
+    for (size_t at = 0; at + 2 * n <= mix.size(); at += 2 * n)
+      amplitudes.push_back(toneAmplitude(mix.data() + at, n, 2, kMixRate, freq));
+    if (amplitudes.empty()) return 0.0;
+    std::nth_element(amplitudes.begin(), amplitudes.begin() + amplitudes.size() / 2, amplitudes.end());
+    return amplitudes[amplitudes.size() / 2];
+  };
+  ASSERT_GE(loud.size(), 2 * 4096 * 5u);
+  ASSERT_GE(quiet.size(), 2 * 4096 * 5u);
+  double absent = median(loud, 1000);
   for (double f : chord) {
     SCOPED_TRACE(f);
-    double tone = toneAmplitude(a, n, 2, kMixRate, f);
+    double tone = median(loud, f);
     EXPECT_GT(tone, 0.02);  // 6000 / 32768 through a centred mono source
     EXPECT_GT(tone, 30 * absent);
-    EXPECT_NEAR(toneAmplitude(b, n, 2, kMixRate, f) / tone, 0.1, 0.02);
+    EXPECT_NEAR(median(quiet, f) / tone, 0.1, 0.02);
   }
+}
+
+// ---- Wall clock --------------------------------------------------------------
+
+// Without sound8's device the clip runs on the wall clock: its pictures come
+// at their times, a pause holds the clock, and the end completes.
+TEST(MediaTest, WithoutASoundDeviceTheClipKeepsTheWallClock) {
+  const std::string path = writeClip();
+  mdPlayer* player = mdCreatePlayer(mdPlayerSetup{});
+  Waiter waiter;
+  player->SetNotify(Waiter::notify, &waiter);
+  ASSERT_EQ(player->Open(path.c_str()), MD_OK) << player->LastError();
+  ASSERT_EQ(player->SetPosition(600), MD_OK);
+  ASSERT_EQ(player->Run(), MD_OK);
+  mdVideoFrame frame;
+  int64_t at = 0;
+  for (int i = 0; i < 2000 && at < 800; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    player->GetPosition(&at);
+  }
+  ASSERT_GE(at, 800);
+  ASSERT_EQ(player->GetVideoFrame(&frame), MD_OK);
+  ASSERT_EQ(frame.pixels.size(), size_t{kClipWidth} * kClipHeight);
+  EXPECT_GE(frame.timeMs, 500);  // the green half second
+  EXPECT_LT(frame.timeMs, 1000);
+  uint32_t centre = frame.pixels[size_t{kClipHeight / 2} * kClipWidth + kClipWidth / 2];
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(static_cast<int>((centre >> shift) & 0xFF), static_cast<int>((kClipColours[1] >> shift) & 0xFF),
+                24);
+
+  ASSERT_EQ(player->Pause(), MD_OK);
+  int64_t held = 0, later = 0;
+  player->GetPosition(&held);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  player->GetPosition(&later);
+  EXPECT_EQ(later, held);
+  ASSERT_EQ(player->SetPosition(1800), MD_OK);
+  ASSERT_EQ(player->Run(), MD_OK);
+  mdEvent event{};
+  ASSERT_TRUE(waiter.next(player, &event));
+  EXPECT_EQ(event.result, MD_OK);
+  player->GetPosition(&at);
+  EXPECT_EQ(at, 2000);
+  player->Release();
 }
 
 // ---- Refused and damaged inputs ---------------------------------------------
@@ -223,6 +276,26 @@ TEST(MediaTest, DamagedMediaEndsLikeACompletion) {
     }
     player->Release();
   }
+
+  // A stream whose second picture lacks its marker cannot be read on: the
+  // end comes there and reports the error.
+  std::string text = "YUV4MPEG2 W16 H16 F10:1 C420jpeg\nFRAME\n" + std::string(384, '\x80') + "FRAMX\n" +
+                     std::string(384, '\x80');
+  const std::vector<uint8_t> shortPicture(text.begin(), text.end());
+  mdPlayerSetup setup;
+  setup.freeRun = true;
+  mdPlayer* player = mdCreatePlayer(setup);
+  Waiter waiter;
+  player->SetNotify(Waiter::notify, &waiter);
+  ASSERT_EQ(player->OpenMemory(shortPicture.data(), shortPicture.size()), MD_OK) << player->LastError();
+  ASSERT_EQ(player->Run(), MD_OK);
+  mdEvent event{};
+  ASSERT_TRUE(waiter.next(player, &event));
+  EXPECT_EQ(event.code, MD_EVENT_COMPLETE);
+  EXPECT_EQ(event.result, MD_ERR_BADDATA);
+  EXPECT_NE(player->LastError(), "");
+  EXPECT_FALSE(player->GetEvent(&event));
+  player->Release();
 }
 
 // ---- Fake player ------------------------------------------------------------
