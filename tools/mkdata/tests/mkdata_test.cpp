@@ -6,6 +6,8 @@
 // bad arguments must fail with a message and leave nothing half-written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -61,11 +63,32 @@ std::string readFile(const fs::path& p) {
   return s.str();
 }
 
+// An Ogg file with each page's stream serial number and checksum zeroed: the
+// muxer numbers its streams at random, the rest repeats.
+std::string oggWithoutSerials(std::string bytes) {
+  constexpr size_t HEADER = 27, SERIAL = 14, CRC = 22, SEGMENTS = 26;
+  for (size_t at = 0; at + HEADER <= bytes.size() && bytes.compare(at, 4, "OggS") == 0;) {
+    std::fill(bytes.begin() + std::ptrdiff_t(at + SERIAL), bytes.begin() + std::ptrdiff_t(at + SERIAL + 4), '\0');
+    std::fill(bytes.begin() + std::ptrdiff_t(at + CRC), bytes.begin() + std::ptrdiff_t(at + CRC + 4), '\0');
+    const size_t segments = static_cast<unsigned char>(bytes[at + SEGMENTS]);
+    if (at + HEADER + segments > bytes.size()) break;
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += static_cast<unsigned char>(bytes[at + HEADER + i]);
+    at += HEADER + segments + body;
+  }
+  return bytes;
+}
+
 // Every regular file below a folder with its bytes.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = readFile(e.path());
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string ext = e.path().extension().string();
+    std::string bytes = readFile(e.path());
+    files[fs::relative(e.path(), root).string()] =
+        ext == ".ogg" || ext == ".ogv" ? oggWithoutSerials(bytes) : bytes;
+  }
   return files;
 }
 
