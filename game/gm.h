@@ -20,6 +20,8 @@
 #include "game/proto/gm_proto.h"
 #include "game/raceui/gm_raceui.h"
 #include "game/settings/gm_settings.h"
+#include "game/sound/gm_cdaudio.h"
+#include "game/sound/gm_music.h"
 #include "game/sound/gm_sound.h"
 #include "game/standins/gm_standins.h"
 #include "game/start/gm_start.h"

@@ -18,6 +18,7 @@
 #include "engine/svc/svc.h"
 #include "game/gm_local.h"
 #include "game/objects/gm_objects.h"
+#include "game/sound/gm_music.h"
 #include "game/start/gm_start.h"
 #include "gamelib/vekgame.h"
 #include "gamelib/vekgdata.h"
@@ -451,8 +452,7 @@ int32_t gmsSoundApplySettings() {
     snmUnloadAllSounds();
     g_soundsOn = 0;
   }
-  // The music player's settings follow when it lands.
-  return 1;
+  return gmsMPApplySettings() & 1;
 }
 
 void gmsSoundPause(int32_t on) {

@@ -1,5 +1,5 @@
 // Stand-ins of the modules not built yet that the modules above call by
-// name: the menus' music, the network layer's message registration, host and
+// name: the network layer's message registration, host and
 // session, the lobby's write-back. Each goes when its module lands.
 // Depends on the message framework's addresses (through pointers).
 // Errors: as each entry says; none fails loudly.
@@ -10,21 +10,6 @@
 #include <cstdint>
 
 struct gmpADDRESS;
-
-// ---- music -----------------------------------------------------------------
-// The menus' music: the music player set to the play list of the style the
-// setting Sound/Snd_Style names (-1 when missing) and running. Until the
-// media services land no music plays.
-void gmsStartMusic();
-// The music player's mode (1: a race's play list of the style, -1 the
-// default style), running or not; until the media services land.
-void gmsMPSetMode(int32_t mode, int32_t running, int32_t style);
-// The music stopped before a map loads; until the media services land
-// none plays.
-void gmsMPStop();
-// The music player's volume offset (0 full, down to -100); until the media
-// services land there is no music to change.
-void gmsMPSetVolume(int32_t volume);
 
 // ---- network ---------------------------------------------------------------
 // A game net message id delivered to an address as a message (its param the

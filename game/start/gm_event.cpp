@@ -8,6 +8,7 @@
 #include "core/messages/gmp.h"
 #include "engine/rend/rend.h"
 #include "engine/txm/txm.h"
+#include "game/sound/gm_intro.h"
 
 // ---- state -----------------------------------------------------------------
 
@@ -142,6 +143,8 @@ int32_t termRendUser() {
 }
 
 int32_t termFirst() {
+  // A close during the intro: its player and device go before the window.
+  gmIntroRelease();
   gmcSaveBindings();
   // The screens go first, while the textures, fonts and models their
   // controls hold still exist (a window closed over the menus leaves them

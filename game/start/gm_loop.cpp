@@ -12,6 +12,7 @@
 #include "engine/rhw/rhw.h"
 #include "engine/shd/shd.h"
 #include "engine/svc/svc.h"
+#include "game/sound/gm_intro.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winwindow.h"
 
@@ -150,7 +151,8 @@ void _gmMainLoop() {
     const uint32_t now = winTimeMs();
     const int32_t late = static_cast<int32_t>(now - deadline);
     if (late < 0) {
-      winSleepUntilMs(deadline);
+      // A playing intro presents its pictures while the loop waits.
+      if (!gmIntroWait(deadline)) winSleepUntilMs(deadline);
     } else if (periodMs) {
       // Past the deadline: go on at once, and keep the grid where it would
       // have been without catching up on the missed ticks.

@@ -102,11 +102,16 @@ void debugModuleEnd() {
 int32_t debugDraw() { return gmpCreateAddress(GM_ADR_DEBUG, 1, GMPA_SYSTEM, _gmdDrawProc, 0, 90) ? 1 : 0; }
 void debugDrawEnd() { gmpDestroyAddress(GM_ADR_DEBUG, 1); }
 
-// The system addresses of the CD audio, the music player, the debug camera
-// and the network: idle until their modules answer for them.
+// The system addresses of the debug camera and the network: idle until
+// their modules answer for them.
 template <uint32_t classId, int32_t priority>
 int32_t systemAddress() {
   return gmpCreateAddress(classId, 0, GMPA_SYSTEM, gmIdleSystemProc, 0, priority) ? 1 : 0;
+}
+// The media services' addresses answer with their own handlers.
+template <uint32_t classId, int32_t priority, gmpPROC proc>
+int32_t serviceAddress() {
+  return gmpCreateAddress(classId, 0, GMPA_SYSTEM, proc, 0, priority) ? 1 : 0;
 }
 template <uint32_t classId>
 void destroyAddress() {
@@ -260,8 +265,10 @@ constexpr gmSTAGE kStages[] = {
     {35, "_GM_INIT_LOAD_SND_CHAN", nullptr, nullptr, 535},
     {36, "_GM_INIT_LOAD_SOUNDS", nullptr, nullptr, 536},
     {38, "_GM_INIT_HWDRIVER", _gmHardwareDriverStage, nullptr, 538},
-    {39, "_GM_INIT_SYS_ADDR_SNDCD", systemAddress<GM_ADR_CD_AUDIO, 80>, destroyAddress<GM_ADR_CD_AUDIO>, 539},
-    {41, "_GM_INIT_SYS_ADDR_SNDMP", systemAddress<GM_ADR_MUSIC, 80>, destroyAddress<GM_ADR_MUSIC>, 541},
+    {39, "_GM_INIT_SYS_ADDR_SNDCD", serviceAddress<GM_ADR_CD_AUDIO, 80, gmsCDHandler>,
+     destroyAddress<GM_ADR_CD_AUDIO>, 539},
+    {41, "_GM_INIT_SYS_ADDR_SNDMP", serviceAddress<GM_ADR_MUSIC, 80, gmsMPProc>, destroyAddress<GM_ADR_MUSIC>,
+     541},
     {43, "_GM_INIT_SYS_ADDR_INPUT", inputAddress, destroyAddress<GM_ADR_INPUT>, 543},
     {45, "_GM_INIT_SYS_ADDR_INPUTR", nullptr, nullptr, 545},
     {47, "_GM_INIT_SYS_ADDR_RENDER", _gmCreateRenderAddress, _gmDestroyRenderAddress, 547},

@@ -727,7 +727,7 @@ bool mkdataWriteAll(const char* folder) {
                   writeWorldTuning(out) && writeFlareTuning(out) && writeInterface(out) && writeLayout(out) &&
                   writeTrackMaps(out) && writeCreatures(out) && writeBursts(out) && writeDogAndGuard(out) &&
                   // after the main database, to which it adds texture nodes
-                  writeFonts(out) && writeSounds(out);
+                  writeFonts(out) && writeSounds(out) && writeMedia(out);
   if (ownDatabase) modTerm();
   return ok && mkdataWritePaths(folder);
 }

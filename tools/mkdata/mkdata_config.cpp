@@ -9,6 +9,7 @@
 #include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
+#include "tools/mkdata/demodata_media.h"
 #include "tools/mkdata/mkdata_local.h"
 
 #include <cstdio>
@@ -38,6 +39,9 @@ bool writeConfig(const std::string& out) {
       "ScriptPath = \"" DEMO_SCRIPT_DIR
       "\"\n"
       "Soundpath = \"" DEMO_SOUND_DIR
+      "\"\n"
+      // The music and the intro clip.
+      "TrackPath = \"" DEMO_MUSIC_DIR
       "\"\n"
       "PackFile = \"" DROVAK_PACK_FILE "\"\n"
       // Faces below the data folder; profiles in the configuration folder.

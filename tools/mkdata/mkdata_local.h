@@ -165,6 +165,8 @@ bool writeFlareTuning(const std::string& out);
 bool writeInterface(const std::string& out);
 bool writeLayout(const std::string& out);
 bool writeTrackMaps(const std::string& out);
+// The music tracks, the intro clip and script, the "TrackMP" command file (after writeScripts).
+bool writeMedia(const std::string& out);
 
 // ---- fonts and in-race interface ----
 // A page of glyphs rendered from the demo's TrueType font, chars[i] in cell

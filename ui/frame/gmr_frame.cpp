@@ -10,6 +10,7 @@
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
 #include "game/settings/gm_layout.h"
+#include "game/sound/gm_music.h"
 #include "game/standins/gm_standins.h"
 #include "ui/ui_local.h"
 
