@@ -22,4 +22,6 @@ void worldCreaturesInstall() {
   gullInstall();
   crabInstall();
   spiderInstall();
+  // The road cars.
+  roadcarInstall();
 }
