@@ -433,6 +433,11 @@ int32_t _rdcCollectZones() {
   return g_zoneCount;
 }
 
+void _rdcSetZones(modOBJECT* const* volumes, int32_t count) {
+  g_zoneCount = 0;
+  for (int32_t i = 0; volumes && i < count && i < RDCR_MAX_ZONES; ++i) g_zones[g_zoneCount++] = volumes[i];
+}
+
 int32_t _rdcInZone(const r3dV* point) { return vmngFindPointVolume(point, g_zoneCount, g_zones) >= 0 ? 1 : 0; }
 
 float _rdcSteerAngle(float steer) {

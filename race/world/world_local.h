@@ -473,6 +473,8 @@ void _rdcToggleCollisions();
 int32_t _rdcApplyDeparture(const rdcDEPARTURE* departure);
 // The zones collected at the level's start, and the point test.
 int32_t _rdcCollectZones();
+struct modOBJECT;
+void _rdcSetZones(modOBJECT* const* volumes, int32_t count);  // at most RDCR_MAX_ZONES kept
 int32_t _rdcInZone(const r3dV* point);
 
 // One road car: set-up, a departure, a frame.
