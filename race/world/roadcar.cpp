@@ -312,7 +312,7 @@ void classStep() {
 
 // ---- internal functions shared with the tests ------------------------------
 
-const rdcKIND* _rdcFindKind(const char* protoName) {
+const rdcKIND* roadcarFindKind(const char* protoName) {
   if (!protoName) return nullptr;
   for (const rdcKIND& k : kKinds)
     if (strcasecmp(k.name, protoName) == 0) return &k;
@@ -471,7 +471,7 @@ int32_t _rdcSetup(scnINSTANCE* object, rdcRECORD* r) {
     if (r->slot < 0) return 0;
   }
   r->finished = 1;
-  r->kind = _rdcFindKind(object->proto ? object->proto->name : nullptr);
+  r->kind = roadcarFindKind(object->proto ? object->proto->name : nullptr);
   if (!r->kind) {
     vekError("Animation instance %s is not roadcar", object->name);
     return 0;

@@ -506,6 +506,21 @@ int32_t roadcarDecodeTower(const uint8_t* data, int32_t size, int32_t fromHost, 
 struct netSNAPRING;
 int32_t roadcarNetApply(scnINSTANCE* roadcar, const netSNAPRING* ring, int32_t i, float dt);
 
+// A row of the kind table: the objects a kind's model holds, by name.
+struct rdcKIND {
+  const char* name;
+  const char* body;
+  const char* wheels[RDCR_MAX_WHEELS];
+  int32_t wheelCount;
+  const char* lights[2];  // null: none
+  const char* tower;      // null: none
+  int32_t steered;
+  int32_t lightsOn;  // the model shows the lit half of the headlight texture
+  int32_t axisV;     // the halves lie along v (else u)
+};
+// The row of a prototype name; null for other names.
+const rdcKIND* roadcarFindKind(const char* protoName);
+
 int32_t roadcarHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData,
                          gmpADDRESS* self);
 // Gives 'RDCR' its handler and lends the collisions its spheres and push.

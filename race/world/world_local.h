@@ -387,19 +387,6 @@ struct rdcSETTINGS {
   float towerShift;  // pivot distance along the tower's Z
 };
 
-// A row of the kind table.
-struct rdcKIND {
-  const char* name;
-  const char* body;
-  const char* wheels[RDCR_MAX_WHEELS];
-  int32_t wheelCount;
-  const char* lights[2];  // null: none
-  const char* tower;      // null: none
-  int32_t steered;
-  int32_t lightsOn;  // the model shows the lit half of the headlight texture
-  int32_t axisV;     // the halves lie along v (else u)
-};
-
 struct rdcWHEEL {
   objINSTANCE* object;
   r3dM local;   // at set-up
@@ -441,8 +428,7 @@ struct rdcRECORD {
   rdcTOWER tower;
 };
 
-const rdcKIND* _rdcFindKind(const char* protoName);  // null for other names
-rdcRECORD* _rdcOf(const scnINSTANCE* object);        // null for anything else
+rdcRECORD* _rdcOf(const scnINSTANCE* object);  // null for anything else
 
 // Settings: the section RDCR_SECTION (at start-up and reload) and the
 // level's section (at a level's routes).

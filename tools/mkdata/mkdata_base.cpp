@@ -725,6 +725,7 @@ bool mkdataWriteAll(const char* folder) {
                   writeGamelibData(out) && writeScripts(out) && writeFaces(out) && writeWorldTuning(out) &&
                   writeFlareTuning(out) && writeInterface(out) && writeLayout(out) && writeTrackMaps(out) &&
                   writeCreatures(out) &&
+                  writeRoadcars(out) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out) && writeSounds(out);
   if (ownDatabase) modTerm();

@@ -125,6 +125,14 @@ bool addCreatures(modOBJECT* root);
 // clothes' pictures, their tuning sections.
 bool writeCreatures(const std::string& out);
 
+// ---- Road cars (mkdata_roadcar.cpp) -------------------------------------------------
+
+// The road cars' prototypes, placements and headlight zone in the beach's level.
+bool addRoadcars(modOBJECT* root);
+// Their routes, pictures and tuning, and the game database's channels and
+// wheel shadow (after writeMainDB and writeTextures).
+bool writeRoadcars(const std::string& out);
+
 // The modules, each writing the files of one group of consumers.
 bool writeLanguage(const std::string& out);
 bool writeSettings(const std::string& out);

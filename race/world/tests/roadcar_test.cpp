@@ -164,7 +164,7 @@ class RoadCar : public ::testing::Test {
     root->local = root->world = r3dMIdentity;
     const bool btr = std::strcmp(kind, RDCR_KIND_BTR) == 0;
     objAttach(root, box(btr ? "cube1" : "cube1", {0, 1.0f, 0}, {0.9f, 0.5f, 2.0f}));
-    const rdcKIND* k = _rdcFindKind(kind);
+    const rdcKIND* k = roadcarFindKind(kind);
     for (int32_t i = 0; i < k->wheelCount; ++i) {
       // Slots 0 and 1 in front; the carrier's eight along its sides.
       const float side = (i % 2) ? -0.8f : 0.8f, along = btr ? 1.5f - 1.0f * float(i / 2) : (i < 2 ? 1.5f : -1.5f);
