@@ -22,6 +22,7 @@ void gmInstallProgramClasses() {
   stoneInstall();
   worldCreaturesInstall();
   bmngInstall();
+  fogInstall();
   gmrInstall();
   uiTextsInstall();
 }

@@ -413,6 +413,33 @@ int32_t bmngDecodeBurst(const uint8_t* data, int32_t size, int32_t fromHost, con
 // (the program's gmInstallProgramClasses).
 void bmngInstall();
 
+// ---- fog ----------------------------------------------------------------------------
+// The fog 'FOG$' 0: the level's fog from the store-3 section FOG_LEVEL_SECTION
+// followed by the level's name (no section: no fog), and while the first
+// viewport camera is inside a trigger volume whose name begins with
+// FOG_ZONE_PREFIX, the fog of the volume's script section FOG_ZONE_SECTION.
+// Each change blends over FOG_BLEND seconds. The driver's fog is
+// exponential: only the density and the colour show.
+#define FOG_LEVEL_SECTION "fog_"
+#define FOG_KEY_LEVEL_START "Start"      // integer
+#define FOG_KEY_LEVEL_END "End"          // integer
+#define FOG_KEY_LEVEL_DENSITY "Density"  // thousandths
+#define FOG_KEY_LEVEL_RED "ColorR"       // 0..255
+#define FOG_KEY_LEVEL_GREEN "ColorG"
+#define FOG_KEY_LEVEL_BLUE "ColorB"
+#define FOG_ZONE_PREFIX "Fog"
+#define FOG_ZONE_SECTION "FOG"
+#define FOG_KEY_START "FOG_Start"     // float; also store 0's default section (integer)
+#define FOG_KEY_END "FOG_End"         // float
+#define FOG_KEY_END_INT "FOG_EndInt"  // float: the density
+#define FOG_KEY_COLOR "FOG_Color"     // integer 0xRRGGBB
+constexpr float FOG_BLEND = 0.5f;
+
+int32_t fogHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+// Gives 'FOG$' its handler; before the start-up (the program's
+// gmInstallProgramClasses).
+void fogInstall();
+
 // ---- road cars -------------------------------------------------------------------
 // Road cars 'RDCR' are the level's traffic: lorries, a jeep and an armoured
 // carrier replaying the level's two routes (forward, back) by the network

@@ -7,6 +7,8 @@
 #include "engine/cdt/cdt.h"
 #include "math/dynamics/r3ddyn.h"
 
+#include <string>
+
 struct gmCAMERA;
 struct objINSTANCE;
 struct rendWVERTEX;
@@ -369,6 +371,102 @@ r3dV _gullRandomPoint(const BPRIZM& prism, const r3dV* reference);
 // A tuning or video setting that may be missing: 1 and *out when the key
 // is there; a missing key (0) is not the game's settings error.
 int32_t _worldCfgInt(intptr_t store, const char* section, const char* key, int32_t* out);
+
+// ---- bursts ---------------------------------------------------------------------
+
+struct partEMITTER;
+struct txmTEXTURE;
+struct visHIT;
+
+constexpr int32_t BMNG_SMOKE_MAX = 64;  // cars' smoke emitters alive at once
+
+// An emitter the manager made, known by its particle address as well: the
+// particle system may end it first.
+struct bmngEMITTER {
+  partEMITTER* emitter;
+  uint32_t classId;
+  uint32_t number;
+};
+
+// BURST_MNG, read when the address is made; shoots >= 1, timeShoot > 0.
+struct bmngSETTINGS {
+  int32_t shoots;
+  float timeShoot;
+  float offset;
+  float radius;
+};
+
+// A puff section (BULLET_DUST, BULLET_SMOKE or BULLET_EXPLODE) in units:
+// the owner block of each of its emitters, which the callbacks read.
+struct bmngPUFF {
+  float intensity, timeEmit, dx, dy;
+  float color[4];       // R, G, B, A
+  float scale, growth;  // dynamic scale and its growth fraction of the life
+  // dust and smoke
+  float timePart, speedY, speedDecay, twistSpeed;
+  float scaleX, scaleXDisp, scaleY, scaleYDisp;
+  // sparks
+  float alphaAttenuation, timeLife, timeLifeDisp, angleSpan, velLen, velLenDisp;
+};
+
+// The address's user data.
+struct bmngDATA {
+  r3dV origin;
+  scnINSTANCE* target;
+  float time;         // burst time left; below 0 none
+  int32_t shotIndex;  // the last bullet fired, -1 none
+  r3dV startOffset, endOffset;
+  txmTEXTURE* footprint;
+  bmngEMITTER explode[BMNG_EMITTERS];
+  bmngEMITTER dust[BMNG_EMITTERS];
+  snmCHANNEL* bulletChannel;
+  snmCHANNEL* burstChannel;
+  bmngSETTINGS settings;
+};
+
+// A key of store 3 over its divisor; a missing key is registered with the
+// default 1 and reads as 1.
+float _bmngScaled(const char* section, const char* key, float divisor);
+void _bmngReadSettings(bmngSETTINGS* out);
+void _bmngReadPuff(const char* section, int32_t explode, bmngPUFF* out);
+float _bmngBurstTime(const bmngSETTINGS& settings);
+// The size factor at an age of a particle of the life, and the sparks' alpha.
+float _bmngDynamicScale(float life, float age, float growth, float scale);
+float _bmngAlphaFade(float life, float age, float attenuation);
+int32_t _bmngInitMap(bmngDATA* d);  // GMP_INIT
+void _bmngTermMap(bmngDATA* d);     // GMP_TERM
+void _bmngStartBurst(bmngDATA* d, const bmngSHOT* shot);
+// Bullet ray of the offset: 1 and the level's hit.
+int32_t _bmngCastShot(bmngDATA* d, scnSCENE* scene, const r3dV& offset, visHIT* hit);
+void _bmngUpdate(bmngDATA* d, scnSCENE* scene, float dt);
+void _bmngApplyNetMsg(bmngDATA* d, const bmngNET_BURST* burst);
+void _bmngSetEnabled(int32_t enabled);
+int32_t _bmngIsReady();
+int32_t _bmngHasEffects();
+
+// ---- fog ------------------------------------------------------------------------
+
+struct scrpSCRIPT;
+
+struct fogVALUES {
+  float start, end, density;
+  uint32_t colour;  // R in bits 16-23, G 8-15, B 0-7
+};
+
+// "fog_" and the level's name, however long.
+std::string _fogSectionName(const char* level);
+// The level's fog; without its section start 0, end 1, density 0, white.
+fogVALUES _fogReadLevel(const char* level);
+// A blend from the current values toward the zone's fog (null: the level's).
+void _fogStartBlend(const scrpSCRIPT* zone);
+void _fogStep(float dt);
+// GMP_INIT_MAP of a level of that name.
+void _fogSetMap(const char* level);
+void _fogReset();
+const fogVALUES* _fogCurrent();
+const fogVALUES* _fogTarget();
+int32_t _fogZoneValid();
+float _fogTimer();
 
 // ---- road cars -------------------------------------------------------------------
 

@@ -1,0 +1,31 @@
+// Writes the seed corpus of the burst record fuzzer into argv[1] with the
+// record writer: a bullet that hit a car, and one record a byte short.
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "race/world/world.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: seeds_burstrecord <folder>\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  bmngNET_BURST b{};
+  b.point = {12.0f, 0.1f, -30.0f};
+  b.normal = {0.0f, 1.0f, 0.0f};
+  b.sound = 1;
+  b.carHit = 1;
+  b.car = 2;
+  b.pushFrom = {8.0f, 2.5f, -34.0f};
+  uint8_t record[BMNG_NET_BURST_SIZE];
+  bmngEncodeBurst(&b, record);
+  int ok = 1;
+  for (const auto& [name, size] : {std::pair{"/hit.bin", BMNG_NET_BURST_SIZE}, std::pair{"/short.bin", 47}}) {
+    FILE* f = std::fopen((dir + name).c_str(), "wb");
+    ok &= f && std::fwrite(record, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
+    if (f) std::fclose(f);
+  }
+  return ok ? 0 : 1;
+}
