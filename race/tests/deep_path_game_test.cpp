@@ -104,7 +104,7 @@ TEST(DeepPathGame, TheBeachLoadsFromAFolder200CharactersDeepWithEverySystemAddre
   // The hut's visibility box; the start's trigger volume, the reset zone
   // behind the wall and the creatures' visibility volumes.
   EXPECT_EQ(s.visibilityVolumes, 1);
-  EXPECT_EQ(s.triggerVolumes, 2 + DEMO_CREATURE_VOLUMES);
+  EXPECT_EQ(s.triggerVolumes, 2 + DEMO_CREATURE_VOLUMES + DEMO_FOG_VOLUMES);
   // The player and the two parked cars of the beach's markers, and its
   // checkpoints.
   EXPECT_EQ(s.racers, 3);

@@ -552,7 +552,7 @@ int32_t bmngHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
     }
     case GMP_TIMER_CLASS:
     case GMP_RENDER:
-    case GMP_INIT_MAP:
+    case GMP_INIT_MAP: return 1;
     default: return 0;
   }
 }

@@ -775,3 +775,40 @@ constexpr size_t DEMO_CREATURE_FILES = 1 + 2 + 8 + 4;
 constexpr int32_t DEMO_CREATURE_VOLUMES = 4;
 inline constexpr demoTUNING_KEY DEMO_VULTURE[] = {{"FlyVel", 100}, {"Scale", 100}, {"ShiftY", 100}};
 inline constexpr demoTUNING_KEY DEMO_PEOP_SOLE[] = {{"TimeDelay", 40}, {"ShiftX", 8}, {"ShiftY", 2}, {"Size", 8}};
+
+// ---- Bursts and fog of the beach ----------------------------------------------------
+// What the burst manager asks for (race/world/world.h names it): the bullet
+// hole, dust and wheel shadow pictures as textures of the level model, the
+// channels "burst" and "bullet" in the game database, and the tuning
+// sections BURST_MNG, BULLET_DUST, BULLET_SMOKE, BULLET_EXPLODE as slider
+// files of DEMO_SLIDER_DIR. The beach's fog: the slider file of its level
+// section "fog_" DEMO_LEVEL_MODEL (colour, no density: clear air), and a
+// fog zone DEMO_FOG_ZONE, a box (x0, y0, z0, x1, y1, z1) over the loop's
+// stretch along the wall, whose script section "FOG" thickens the fog.
+#define DEMO_TEX_WHEEL_SHADOW "wheel_shd"
+#define DEMO_FOG_ZONE "Fog_wall"
+inline constexpr float DEMO_FOG_BOX[6] = {-12.0f, -1.0f, -10.0f, 12.0f, 8.0f, -4.0f};
+constexpr float DEMO_FOG_DENSITY = 0.06f;      // the zone's, per metre
+constexpr uint32_t DEMO_FOG_COLOR = 0xC8C8D2;  // the zone's, 0xRRGGBB
+inline constexpr demoTUNING_KEY DEMO_FOG_LEVEL[] = {{"Start", 0},    {"End", 300},    {"Density", 0},
+                                                    {"ColorR", 180}, {"ColorG", 200}, {"ColorB", 220}};
+inline constexpr demoTUNING_KEY DEMO_BURST_MNG[] = {
+    {"NShoots", 10}, {"TimeShoot", 8}, {"Offset", 2}, {"Radius", 150}};
+inline constexpr demoTUNING_KEY DEMO_BULLET_DUST[] = {
+    {"Intensity", 40}, {"TimeEmit", 15},   {"TimePart", 80},     {"SpeedY", 50},           {"SpeedDecay", 95},
+    {"DX", 800},       {"DY", 800},        {"TwistSpeed", 150},  {"ScaleX", 100},          {"ScaleXDisp", 20},
+    {"ScaleY", 100},   {"ScaleYDisp", 20}, {"DynamicScale", 30}, {"DynamicScaleTime", 60}, {"ColorR", 190},
+    {"ColorG", 170},   {"ColorB", 130},    {"ColorA", 200}};
+inline constexpr demoTUNING_KEY DEMO_BULLET_SMOKE[] = {
+    {"Intensity", 15}, {"TimeEmit", 200},  {"TimePart", 150},    {"SpeedY", 80},           {"SpeedDecay", 97},
+    {"DX", 800},       {"DY", 800},        {"TwistSpeed", 120},  {"ScaleX", 100},          {"ScaleXDisp", 20},
+    {"ScaleY", 100},   {"ScaleYDisp", 20}, {"DynamicScale", 40}, {"DynamicScaleTime", 80}, {"ColorR", 90},
+    {"ColorG", 90},    {"ColorB", 90},     {"ColorA", 160}};
+inline constexpr demoTUNING_KEY DEMO_BULLET_EXPLODE[] = {
+    {"Intensity", 60}, {"EmitLife", 8}, {"AlphaAttenuation", 30}, {"TimeLife", 30}, {"TimeLifeDisp", 10},
+    {"AngleSpan", 40}, {"VelLen", 300}, {"VelLenDisp", 100},      {"Scale", 5},     {"TimeScale", 50},
+    {"DX", 300},       {"DY", 300},     {"ColorR", 255},          {"ColorG", 220},  {"ColorB", 120},
+    {"ColorA", 255}};
+// The files: three pictures, five tuning sections; the level's volumes.
+constexpr size_t DEMO_BURST_FILES = 3 + 5;
+constexpr int32_t DEMO_FOG_VOLUMES = 1;

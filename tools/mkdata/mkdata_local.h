@@ -125,6 +125,15 @@ bool addCreatures(modOBJECT* root);
 // clothes' pictures, their tuning sections.
 bool writeCreatures(const std::string& out);
 
+// ---- Bursts and fog (mkdata_bursts.cpp) --------------------------------------------
+
+// The bullet effects' textures and the fog zone in the beach's level.
+bool addBursts(modOBJECT* root);
+// The channels "burst" and "bullet" below the game database's root.
+bool addBurstChannels(modOBJECT* root);
+// The pictures and the tuning sections of the bursts and the beach's fog.
+bool writeBursts(const std::string& out);
+
 // ---- Road cars (mkdata_roadcar.cpp) -------------------------------------------------
 
 // The road cars' prototypes, placements and headlight zone in the beach's level.

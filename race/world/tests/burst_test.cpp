@@ -22,6 +22,7 @@
 #include "engine/flare/flare.h"
 #include "engine/part/part.h"
 #include "engine/scn/scn.h"
+#include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "engine/vis/vis.h"
 #include "race/world/world_local.h"
@@ -247,6 +248,10 @@ TEST_F(Burst, AMapWithoutAGuardIgnoresShotRequests) {
   ASSERT_NE(self, nullptr);
   auto* d = reinterpret_cast<bmngDATA*>(self->userData);
   ASSERT_NE(d, nullptr);
+  // The map's and the frame's other messages are taken, others not.
+  for (uint32_t message : {GMP_TIMER_CLASS.number, GMP_RENDER.number, GMP_INIT_MAP.number, GMP_TERM_MAP.number})
+    EXPECT_EQ(gmpSend(self, message, 0, nullptr), 1) << message;
+  EXPECT_EQ(gmpSend(self, 9999u, 0, nullptr), 0);
   scnINSTANCE* car = addCar(-3.0f, carKIND_AI);
   bmngSHOT shot{kMuzzle, car};
   EXPECT_EQ(gmpSend(self, GMP_INIT, 0, nullptr), 1);
