@@ -458,7 +458,7 @@ void _rdcSetLights(rdcRECORD* r, int32_t on) {
   for (objINSTANCE* light : r->lights) {
     if (!light || !light->uvs) continue;
     for (int32_t i = 0; i < light->uvCount; ++i) (r->kind->axisV ? light->uvs[i].y : light->uvs[i].x) += shift;
-    rendObjMarkChanged(light, 0x11);
+    rendObjMarkChanged(light, ~0u);  // the driver has no part of its own for UVs alone
   }
 }
 
