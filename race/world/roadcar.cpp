@@ -224,12 +224,6 @@ void findWheels(scnINSTANCE* object, rdcRECORD* r) {
 
 // ---- AI emulation ----------------------------------------------------------
 
-int32_t emuReady(gmpADDRESS* address) {
-  auto* object = address ? reinterpret_cast<scnINSTANCE*>(address->userData) : nullptr;
-  const rdcRECORD* r = _rdcOf(object);
-  return r && !r->visible ? 1 : 0;
-}
-
 int32_t emuTest(gmpADDRESS* address, scnINSTANCE* carObject) {
   auto* object = address ? reinterpret_cast<scnINSTANCE*>(address->userData) : nullptr;
   carCAR_DATA* car = carOf(carObject);
@@ -312,11 +306,11 @@ void classStep() {
 
 // ---- internal functions shared with the tests ------------------------------
 
-const rdcKIND* roadcarFindKind(const char* protoName) {
-  if (!protoName) return nullptr;
-  for (const rdcKIND& k : kKinds)
-    if (strcasecmp(k.name, protoName) == 0) return &k;
-  return nullptr;
+// The class's own flag: the emulation acts while no camera is near.
+int32_t _rdcEmuReady(gmpADDRESS* address) {
+  auto* object = address ? reinterpret_cast<scnINSTANCE*>(address->userData) : nullptr;
+  const rdcRECORD* r = _rdcOf(object);
+  return r && !r->visible ? 1 : 0;
 }
 
 rdcRECORD* _rdcOf(const scnINSTANCE* object) { return static_cast<rdcRECORD*>(inhRecord(object, RDCR_CLASS_ID)); }
@@ -487,7 +481,7 @@ int32_t _rdcSetup(scnINSTANCE* object, rdcRECORD* r) {
   charLightInit(&r->light, CHARLIGHT_MODE_RAY);
   charLightSetup(&r->light, kLightFade, g_settings.deltaAlpha, -1.0f, nullptr);
   _rdcSetLights(r, 0);
-  if (object->address) gmAIEmuInit(object->address, emuReady, emuTest, emuAction, kEmuPeriod);
+  if (object->address) gmAIEmuInit(object->address, _rdcEmuReady, emuTest, emuAction, kEmuPeriod);
   return 1;
 }
 
@@ -538,6 +532,13 @@ void _rdcDrive(scnINSTANCE* object, rdcRECORD* r, float dt) {
 }
 
 // ---- public functions ------------------------------------------------------
+
+const rdcKIND* roadcarFindKind(const char* protoName) {
+  if (!protoName) return nullptr;
+  for (const rdcKIND& k : kKinds)
+    if (strcasecmp(k.name, protoName) == 0) return &k;
+  return nullptr;
+}
 
 void roadcarEncodeDeparture(const rdcDEPARTURE* d, uint8_t out[RDCR_DEPARTURE_SIZE]) {
   const uint32_t words[3] = {static_cast<uint32_t>(d->number), static_cast<uint32_t>(d->direction), 0};

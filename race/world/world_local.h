@@ -527,6 +527,8 @@ struct rdcRECORD {
 };
 
 rdcRECORD* _rdcOf(const scnINSTANCE* object);  // null for anything else
+// The AI emulation's ready test of a road car's address: 1 while not visible.
+int32_t _rdcEmuReady(gmpADDRESS* address);
 
 // Settings: the section RDCR_SECTION (at start-up and reload) and the
 // level's section (at a level's routes).

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cars/car.h"
@@ -446,6 +447,43 @@ TEST_F(RoadCar, TheTowerSweepsAimsAndFiresFourBursts) {
     EXPECT_LE(g_shotTimes[k] - g_shotTimes[k - 1], 1.25f + 3 * kDt) << k;
   }
   _gmpDestroyAddress(gmpFindAddress('BRMN', 0));
+}
+
+TEST_F(RoadCar, TheAIEmulationActsOnlyWhileNoCameraIsNear) {
+  scnINSTANCE* o = addRoadCar(RDCR_KIND_TRAILER);
+  depart(0, 1);
+  frame();
+  ASSERT_EQ(roadcarIsVisible(o), 1);  // the camera stands at the origin, the car 0.02 from it
+  EXPECT_EQ(_rdcEmuReady(o->address), 0);
+  // 100 s along the route at 2 a second, it is 200 away: out of sight.
+  while (pos(o).x < 60.0f + 1.0f && !_rdcOf(o)->finished) frame();
+  EXPECT_EQ(roadcarIsVisible(o), 0);
+  EXPECT_EQ(_rdcEmuReady(o->address), 1);
+  EXPECT_EQ(_rdcEmuReady(nullptr), 0);
+}
+
+TEST_F(RoadCar, TheTowerFollowsTheHostsAngleBetweenSnapshots) {
+  scnINSTANCE* btr = addRoadCar(RDCR_KIND_BTR);
+  netSNAPRING ring{};
+  ASSERT_EQ(
+      netSnapRingCreate(&ring, NET_SNAP_HEADER + RDCR_TOWER_SIZE, NET_SNAP_HEADER + RDCR_TOWER_SIZE, 0, 0.0f), 1);
+  // Snapshots at 1 s (10 degrees) and 2 s (20 degrees), as the host writes them.
+  for (const auto& [clock, angle] : {std::pair{1.0f, 10.0f}, std::pair{2.0f, 20.0f}}) {
+    uint8_t item[NET_SNAP_HEADER + RDCR_TOWER_SIZE] = {};
+    std::memcpy(item, &clock, 4);
+    _rdcOf(btr)->tower.angle = angle;
+    ASSERT_EQ(roadcarNetEncode(btr, item + NET_SNAP_HEADER, RDCR_TOWER_SIZE), RDCR_TOWER_SIZE);
+    ASSERT_EQ(netSnapRingPush(&ring, item), 1);
+  }
+  ring.clock = 1.25f;
+  EXPECT_EQ(roadcarNetApply(btr, &ring, 0, kDt), 1);
+  EXPECT_NEAR(_rdcOf(btr)->tower.angle, 12.5f, 1e-5f);
+  // No step, or past the newest snapshot: nothing applied.
+  _rdcOf(btr)->tower.angle = 0.0f;
+  EXPECT_EQ(roadcarNetApply(btr, &ring, 0, 0.0f), 0);
+  EXPECT_EQ(roadcarNetApply(btr, &ring, 1, kDt), 0);
+  EXPECT_EQ(_rdcOf(btr)->tower.angle, 0.0f);
+  netSnapRingFree(&ring);
 }
 
 TEST(RoadCarRecords, DepartureBytesAndTheirChecks) {
