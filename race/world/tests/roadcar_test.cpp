@@ -31,6 +31,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds2.h"
 #include "race/race.h"
+#include "race/world/ocol_local.h"
 #include "race/world/world_local.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
@@ -397,6 +398,32 @@ TEST_F(RoadCar, APushMovesTheCarAwayAndPostsItsTextAtMostEveryTwoSeconds) {
   roadcarGetSpheres(o, &count, spheres);
   EXPECT_EQ(count, 0);
   _rdcToggleCollisions();
+}
+
+TEST_F(RoadCar, ACarTouchingAWheelIsPushedThroughTheWorldCollisions) {
+  scnINSTANCE* o = addRoadCar(RDCR_KIND_TRAILER);
+  depart(0, 1);
+  frame();
+  roadcarInstall();
+  ocolCLASSHOOKS carHooks{};
+  carHooks.spheres = [](scnINSTANCE* c, int32_t* n, carCOLL_SPHERE* out) {
+    out[0] = {c->placement.m[12], c->placement.m[13], c->placement.m[14], 0.2f};
+    *n = 1;
+  };
+  ASSERT_EQ(ocolSetClass(CAR_CLASS_ID, &carHooks), 1);
+  int32_t count = 0;
+  carCOLL_SPHERE spheres[OCOL_MAX_SPHERES];
+  roadcarGetSpheres(o, &count, spheres);
+  ASSERT_GT(count, 0);
+  // 0.3 beside the front wheel's sphere (0.28 + 0.2 reach): touching it only.
+  scnINSTANCE* carObject = addCar({spheres[0].x + 0.3f, spheres[0].y, spheres[0].z});
+  ASSERT_EQ(ocolInitScene(scene), 1);
+  ocolProcessFrame(kDt);
+  EXPECT_GT(carOf(carObject)->body.momentum.x, 0.0f);
+  EXPECT_EQ(g_texts, (std::vector<int32_t>{RDCR_TEXT_PUSH}));
+  ocolReset();
+  ocolSetClass(CAR_CLASS_ID, nullptr);
+  ocolSetClass(RDCR_CLASS_ID, nullptr);
 }
 
 TEST_F(RoadCar, TheTowerSweepsAimsAndFiresFourBursts) {
