@@ -5,6 +5,7 @@
 // Errors: none (constants only). Ownership: none. Threads: any.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tools/mkdata/demodata.h"
@@ -38,3 +39,6 @@ inline constexpr demoTUNING_KEY DEMO_ROADCAR_LEVEL[] = {
     {"Freq", 600}, {"Disp", 30}, {"Accel", 10}, {"Wheel", 720}, {"Slow", 0}};
 inline constexpr demoTUNING_KEY DEMO_ROADCAR[] = {
     {"DeltaAlpha", 10}, {"ShadowY", 5}, {"ShadowR", 20}, {"TowerVel", 6000}, {"TowerShift", 200}};
+// The files: two routes, the trailer's nine pictures, the two light
+// pictures, two tuning sections (the wheel shadow's picture is the bursts').
+constexpr size_t DEMO_ROADCAR_FILES = 2 + 9 + 2 + 2;

@@ -139,7 +139,7 @@ bool writeBursts(const std::string& out);
 // The road cars' prototypes, placements and headlight zone in the beach's level.
 bool addRoadcars(modOBJECT* root);
 // Their routes, pictures and tuning, and the game database's channels and
-// wheel shadow (after writeMainDB and writeTextures).
+// wheel shadow (after writeMainDB and writeBursts).
 bool writeRoadcars(const std::string& out);
 
 // The modules, each writing the files of one group of consumers.

@@ -27,7 +27,6 @@ namespace {
 constexpr uint32_t kColourBody = 0xFF2060C0;
 constexpr uint32_t kColourCarrier = 0xFF506030;
 constexpr uint32_t kColourWheel = 0xFF181818;
-constexpr uint32_t kColourShadow = 0x80000000;
 // The trailer's textures: the base names its faces carry, then the ones the
 // script's keys bind over them.
 constexpr const char* kTrailerTextures[] = {
@@ -190,7 +189,8 @@ mkdata::Paint lightPaint(bool alongV) {
   };
 }
 
-// The game database: the two channels and the wheel shadow's texture.
+// The game database: the two channels and the wheel shadow's texture (its
+// picture the bursts' module writes), asked for at start-up.
 bool addMainNodes(const std::string& out, modOBJECT* root) {
   using namespace mkdata;
   const struct {
@@ -258,8 +258,7 @@ bool writeRoadcars(const std::string& out) {
                       makePicture(PXA_FMT_ARGB8888, 8, flatPaint(kTrailerColours[i]))))
       return false;
   if (!writePicture(textures, DEMO_ROADCAR_LIGHT_V, makePicture(PXA_FMT_ARGB8888, 8, lightPaint(true))) ||
-      !writePicture(textures, DEMO_ROADCAR_LIGHT_U, makePicture(PXA_FMT_ARGB8888, 8, lightPaint(false))) ||
-      !writePicture(textures, RDCR_TEX_WHEEL_SHADOW, makePicture(PXA_FMT_ARGB8888, 8, flatPaint(kColourShadow))))
+      !writePicture(textures, DEMO_ROADCAR_LIGHT_U, makePicture(PXA_FMT_ARGB8888, 8, lightPaint(false))))
     return false;
   if (!writeTuning(settings, std::string("rdc_") + DEMO_LEVEL_MODEL, DEMO_ROADCAR_LEVEL) ||
       !writeTuning(settings, RDCR_SECTION, DEMO_ROADCAR))

@@ -28,6 +28,7 @@
 #include "testing/framework.h"
 #include "testing/runprogram.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_roadcar.h"
 #include "tools/mkdata/demodata_sounds.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
@@ -220,7 +221,8 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // slider file per interface layout section; the ten tracks' map pictures;
   // each race map's per-face collision file again under the map's name; the
   // recorded paths of each race map's first track; the stones' textures and light
-  // curve; the creatures' files; the bursts' pictures and tuning and the beach's fog section; the sounds'
+  // curve; the creatures' files; the bursts' pictures and tuning and the beach's fog section; the road cars'
+  // routes, pictures and tuning; the sounds'
   // tone files.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
@@ -231,7 +233,7 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   ASSERT_EQ(first.size(), 7u + 1u + 1u + 4u + 3u + pictures + 2u + fonts + 70u + 2u + DEMO_FACE_COUNT + arrows +
                               1u + interface + layoutSections() + GM_TRACK_COUNT + DEMO_RACE_MAPS +
                               DEMO_RACE_MAPS * DEMO_PATH_FILES + DEMO_STONE_FILES + DEMO_CREATURE_FILES +
-                              DEMO_BURST_FILES + std::size(kDemoTones));
+                              DEMO_BURST_FILES + DEMO_ROADCAR_FILES + std::size(kDemoTones));
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
