@@ -12,7 +12,9 @@
 
 // Three road cars of the prototypes "Trailer", "Hammer" and "Btr" (class
 // DEMO_ROADCAR_CLASS), placed at the start of the forward route; the level's
-// two routes cross the beach and its loop: forward along z
+// two routes cross the beach beside the loop's far side, behind the start
+// (clear of the racing cars: nothing switches the traffic's pushes off in a
+// race yet): forward along z
 // DEMO_ROADCAR_FORW_Z from x -DEMO_ROADCAR_HALF to +DEMO_ROADCAR_HALF in
 // DEMO_ROADCAR_TIME seconds, back along z DEMO_ROADCAR_BACK_Z the other way,
 // at height DEMO_ROADCAR_Y (the body's drop of 0.75 at pitch 0 sets the
@@ -22,10 +24,11 @@
 #define DEMO_ROADCAR_TRAILER "RoadTrailer01"
 #define DEMO_ROADCAR_HAMMER "RoadHammer01"
 #define DEMO_ROADCAR_BTR "RoadBtr01"
-constexpr float DEMO_ROADCAR_FORW_Z = 4.5f, DEMO_ROADCAR_BACK_Z = 6.5f;
+constexpr float DEMO_ROADCAR_FORW_Z = 19.0f, DEMO_ROADCAR_BACK_Z = 19.8f;
 constexpr float DEMO_ROADCAR_HALF = 22.0f, DEMO_ROADCAR_TIME = 22.0f, DEMO_ROADCAR_Y = 0.75f;
 #define DEMO_ROADCAR_ZONE "roadcar_seaside"
-inline constexpr float DEMO_ROADCAR_ZONE_BOX[6] = {5.0f, -1.0f, 3.0f, 22.0f, 3.0f, 8.0f};
+constexpr int32_t DEMO_ROADCAR_VOLUMES = 1;  // trigger volumes of the level
+inline constexpr float DEMO_ROADCAR_ZONE_BOX[6] = {5.0f, -1.0f, 18.0f, 22.0f, 3.0f, 21.0f};
 // The trailer's script: Model/body 1 and Model/box 1 (textures "_01", and
 // "treiler_box_02").
 constexpr int32_t DEMO_ROADCAR_BODY = 1, DEMO_ROADCAR_BOX = 1;
