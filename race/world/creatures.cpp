@@ -25,4 +25,6 @@ void worldCreaturesInstall() {
   // The dogs and the guards.
   dogInstall();
   guardInstall();
+  // The road cars.
+  roadcarInstall();
 }

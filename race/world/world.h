@@ -499,3 +499,123 @@ int32_t guardHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, int
 // radius above.
 void guardGetSpheres(scnINSTANCE* guard, int32_t* count, carCOLL_SPHERE* spheres);
 void guardInstall();
+// ---- road cars -------------------------------------------------------------------
+// Road cars 'RDCR' are the level's traffic: lorries, a jeep and an armoured
+// carrier replaying the level's two routes (forward, back) by the network
+// race clock. A class-wide scheduler sends an idle car off at random
+// intervals, alternating the direction; each car spins and steers its
+// wheels, tilts its body, switches its headlights in RDCR_ZONE_PREFIX zones,
+// pushes the racing cars it touches. The carrier's gun tower sweeps and
+// fires bursts at a racing car nearby. The host tells the clients each
+// departure (12 bytes) and the tower's angle (4 bytes, a snapshot payload).
+constexpr uint32_t RDCR_CLASS_ID = WORLD_CLASS_ROADCAR;
+#define RDCR_TRACK_FILE "rdc_%s_%s.gpf"  // level name, RDCR_FORWARD or RDCR_BACK
+#define RDCR_FORWARD "forw"
+#define RDCR_BACK "back"
+#define RDCR_TRACK_NAME "ROADCAR"
+// Position, forward direction, steer (-1..1 about), pitch.
+constexpr int32_t RDCR_CHANNELS = 8;
+constexpr int32_t RDCR_MAX_SLOTS = 64;
+constexpr int32_t RDCR_MAX_ZONES = 10;
+constexpr int32_t RDCR_MAX_WHEELS = 8;
+#define RDCR_ZONE_PREFIX "roadcar_"
+#define RDCR_LEVEL_SECTION "rdc_%s"  // the level name
+#define RDCR_KEY_FREQ "Freq"         // hundredths: mean seconds between departures
+#define RDCR_KEY_DISP "Disp"         // hundredths: relative spread of the interval
+#define RDCR_KEY_ACCEL "Accel"       // tenths: route time scale
+#define RDCR_KEY_WHEEL "Wheel"       // degrees a second of wheel spin
+#define RDCR_KEY_SLOW "Slow"         // flag: slow traffic
+#define RDCR_SECTION "roadcar"
+#define RDCR_KEY_DELTA_ALPHA "DeltaAlpha"  // hundredths: the character light's tolerance
+#define RDCR_KEY_SHADOW_Y "ShadowY"        // hundredths
+#define RDCR_KEY_SHADOW_R "ShadowR"        // hundredths
+#define RDCR_KEY_TOWER_VEL "TowerVel"      // hundredths: degrees a second
+#define RDCR_KEY_TOWER_SHIFT "TowerShift"  // (raw - 200) hundredths: the pivot along the tower's Z
+#define RDCR_CHANNEL "Roadcar"
+#define RDCR_CHANNEL_SLOW "Roadcar_slow"
+#define RDCR_TEX_WHEEL_SHADOW "wheel_shd"
+#define RDCR_KEY_SEQUENCE "road"  // developer mode: road-car collisions off and on
+// The trailer's textures, chosen by the instance script's section "Model".
+#define RDCR_MODEL_SECTION "Model"
+#define RDCR_MODEL_KEY_BODY "body"
+#define RDCR_MODEL_KEY_BOX "box"
+#define RDCR_TEX_MASHINERIA "trailer_mashineria"
+#define RDCR_TEX_TRAILER "trailer_txt"
+#define RDCR_TEX_BOX "treiler_box"
+// The kinds, by prototype name (letter case aside).
+#define RDCR_KIND_TRAILER "Trailer"
+#define RDCR_KIND_TRUCK "Truck"
+#define RDCR_KIND_HAMMER "Hammer"
+#define RDCR_KIND_BTR "Btr"
+constexpr float RDCR_NEAR_CAMERA = 60.0f;  // horizontal: posed, drawn and heard nearer
+
+// Messages of the class: a departure (roadcarSTART) and a received
+// departure record (gmnRECV_REC of the game); the game net id it comes as.
+constexpr uint32_t GM_ROADCAR_START = 610;
+constexpr uint32_t GM_NET_ROADCAR = 1012;
+constexpr int32_t RDCR_NET_ID = 5;
+constexpr uint32_t RDCR_NET_SEND_FLAGS = 40;
+constexpr int32_t RDCR_TEXT_PUSH = 20104;  // race event: a road car hit the car ("%s" its name)
+
+struct ProfileTrack;
+struct roadcarSTART {
+  ProfileTrack* track;
+  float startClock;  // network race clock
+  float speed;       // route time scale
+  float wheel;       // wheel spin, degrees a second
+};
+
+// The departure record, little-endian: address number (i32), direction
+// (i32, 1 forward, 0 back), start clock (f32).
+constexpr int32_t RDCR_DEPARTURE_SIZE = 12;
+struct rdcDEPARTURE {
+  int32_t number;
+  int32_t direction;
+  float startClock;
+};
+void roadcarEncodeDeparture(const rdcDEPARTURE* departure, uint8_t out[RDCR_DEPARTURE_SIZE]);
+// 1 for exactly RDCR_DEPARTURE_SIZE bytes from the host with a number not
+// below 0, a direction of 0 or 1 and a finite clock.
+int32_t roadcarDecodeDeparture(const uint8_t* data, int32_t size, int32_t fromHost, rdcDEPARTURE* out);
+
+// The tower's snapshot payload: its angle (f32, degrees).
+constexpr int32_t RDCR_TOWER_SIZE = 4;
+// The bytes written (RDCR_TOWER_SIZE), or 0 for an object without a tower
+// or a smaller buffer.
+int32_t roadcarNetEncode(scnINSTANCE* roadcar, uint8_t* out, int32_t size);
+// 1 for exactly RDCR_TOWER_SIZE bytes from the host with a finite angle
+// within +-180 degrees.
+int32_t roadcarDecodeTower(const uint8_t* data, int32_t size, int32_t fromHost, float* angle);
+// Between snapshots i and i + 1 of the ring (their payloads the angles the
+// host wrote): the tower's angle at the ring's playback clock; 1 when set.
+// Nothing below a step of 1e-6 s or for an object without a tower.
+struct netSNAPRING;
+int32_t roadcarNetApply(scnINSTANCE* roadcar, const netSNAPRING* ring, int32_t i, float dt);
+
+// A row of the kind table: the objects a kind's model holds, by name.
+struct rdcKIND {
+  const char* name;
+  const char* body;
+  const char* wheels[RDCR_MAX_WHEELS];
+  int32_t wheelCount;
+  const char* lights[2];  // null: none
+  const char* tower;      // null: none
+  int32_t steered;
+  int32_t lightsOn;  // the model shows the lit half of the headlight texture
+  int32_t axisV;     // the halves lie along v (else u)
+};
+// The row of a prototype name; null for other names.
+const rdcKIND* roadcarFindKind(const char* protoName);
+
+int32_t roadcarHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData,
+                         gmpADDRESS* self);
+// Gives 'RDCR' its handler and lends the collisions its spheres and push.
+void roadcarInstall();
+// One sphere a wheel of a driving road car (none while finished or while
+// the collision switch is off).
+void roadcarGetSpheres(scnINSTANCE* roadcar, int32_t* count, carCOLL_SPHERE* spheres);
+// Pushes the car away from the point; event text RDCR_TEXT_PUSH at most
+// every 2 s.
+void roadcarPushCar(scnINSTANCE* roadcar, scnINSTANCE* car, const r3dV* point);
+// The AI emulation's question: 1 while a camera is near the road car.
+int32_t roadcarIsVisible(const scnINSTANCE* roadcar);

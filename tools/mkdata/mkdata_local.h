@@ -140,6 +140,13 @@ bool writeBursts(const std::string& out);
 bool addDogAndGuard(modOBJECT* root);
 // Their pictures and the dog's tuning.
 bool writeDogAndGuard(const std::string& out);
+// ---- Road cars (mkdata_roadcar.cpp) -------------------------------------------------
+
+// The road cars' prototypes, placements and headlight zone in the beach's level.
+bool addRoadcars(modOBJECT* root);
+// Their routes, pictures and tuning, and the game database's channels and
+// wheel shadow (after writeMainDB and writeBursts).
+bool writeRoadcars(const std::string& out);
 
 // The modules, each writing the files of one group of consumers.
 bool writeLanguage(const std::string& out);

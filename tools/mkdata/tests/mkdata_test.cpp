@@ -32,6 +32,7 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_dogguard.h"
 #include "tools/mkdata/demodata_media.h"
+#include "tools/mkdata/demodata_roadcar.h"
 #include "tools/mkdata/demodata_sounds.h"
 #include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/demodata_waterfx.h"
@@ -247,8 +248,8 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // slider file per interface layout section; the ten tracks' map pictures;
   // each race map's per-face collision file again under the map's name; the
   // recorded paths of each race map's first track; the stones' textures and light
-  // curve; the creatures' files; the bursts' pictures and tuning and the beach's fog section; the sounds'
-  // tone files; the media's tracks, clip, script and command file.
+  // curve; the creatures' files; the bursts' pictures and tuning and the beach's fog section; the road cars'
+  // routes, pictures and tuning; the sounds' tone files; the media's tracks, clip, script and command file.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
@@ -258,8 +259,8 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   ASSERT_EQ(first.size(), 7u + 1u + 1u + 4u + 3u + pictures + 2u + fonts + 70u + 2u + DEMO_FACE_COUNT + arrows +
                               1u + interface + layoutSections() + GM_TRACK_COUNT + DEMO_RACE_MAPS +
                               DEMO_RACE_MAPS * DEMO_PATH_FILES + DEMO_STONE_FILES + DEMO_CREATURE_FILES +
-                              DEMO_BURST_FILES + DEMO_DOGGUARD_FILES + std::size(kDemoTones) + DEMO_WATER_FILES +
-                              DEMO_WATERFX_FILES + DEMO_MEDIA_FILES);
+                              DEMO_BURST_FILES + DEMO_DOGGUARD_FILES + DEMO_ROADCAR_FILES + std::size(kDemoTones) +
+                              DEMO_WATER_FILES + DEMO_WATERFX_FILES + DEMO_MEDIA_FILES);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);

@@ -1,0 +1,31 @@
+// Writes the seed corpus of the departure record fuzzer into argv[1] with the
+// record writer: a forward departure, a back one, and one a byte short.
+#include <cstdio>
+#include <string>
+
+#include "race/world/world.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: seeds_roadcardeparture <folder>\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  struct Seed {
+    const char* name;
+    rdcDEPARTURE record;
+    int32_t size;
+  };
+  const Seed seeds[] = {{"/forward.bin", {3, 1, 12.5f}, RDCR_DEPARTURE_SIZE},
+                        {"/back.bin", {0, 0, 0.0f}, RDCR_DEPARTURE_SIZE},
+                        {"/short.bin", {1, 1, 1.0f}, RDCR_DEPARTURE_SIZE - 1}};
+  int ok = 1;
+  for (const Seed& s : seeds) {
+    uint8_t bytes[RDCR_DEPARTURE_SIZE];
+    roadcarEncodeDeparture(&s.record, bytes);
+    FILE* f = std::fopen((dir + s.name).c_str(), "wb");
+    ok &= f && std::fwrite(bytes, 1, static_cast<size_t>(s.size), f) == static_cast<size_t>(s.size);
+    if (f) std::fclose(f);
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,47 @@
+// What the demo data builder writes for the beach's road cars and their gun
+// tower, for its contract test and the game's tests (race/world/world.h
+// names what the road cars ask for).
+// Depends on nothing.
+// Errors: none (constants only). Ownership: none. Threads: any.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tools/mkdata/demodata.h"
+
+// Three road cars of the prototypes "Trailer", "Hammer" and "Btr" (class
+// DEMO_ROADCAR_CLASS), placed at the start of the forward route; the level's
+// two routes cross the beach beside the loop's far side, behind the start
+// (clear of the racing cars: nothing switches the traffic's pushes off in a
+// race yet): forward along z
+// DEMO_ROADCAR_FORW_Z from x -DEMO_ROADCAR_HALF to +DEMO_ROADCAR_HALF in
+// DEMO_ROADCAR_TIME seconds, back along z DEMO_ROADCAR_BACK_Z the other way,
+// at height DEMO_ROADCAR_Y (the body's drop of 0.75 at pitch 0 sets the
+// wheels on the ground). A headlight zone DEMO_ROADCAR_ZONE (box x0, y0, z0,
+// x1, y1, z1) over the routes' seaward part.
+#define DEMO_ROADCAR_CLASS "RoadCar"
+#define DEMO_ROADCAR_TRAILER "RoadTrailer01"
+#define DEMO_ROADCAR_HAMMER "RoadHammer01"
+#define DEMO_ROADCAR_BTR "RoadBtr01"
+constexpr float DEMO_ROADCAR_FORW_Z = 19.0f, DEMO_ROADCAR_BACK_Z = 19.8f;
+constexpr float DEMO_ROADCAR_HALF = 22.0f, DEMO_ROADCAR_TIME = 22.0f, DEMO_ROADCAR_Y = 0.75f;
+#define DEMO_ROADCAR_ZONE "roadcar_seaside"
+constexpr int32_t DEMO_ROADCAR_VOLUMES = 1;  // trigger volumes of the level
+inline constexpr float DEMO_ROADCAR_ZONE_BOX[6] = {5.0f, -1.0f, 18.0f, 22.0f, 3.0f, 21.0f};
+// The trailer's script: Model/body 1 and Model/box 1 (textures "_01", and
+// "treiler_box_02").
+constexpr int32_t DEMO_ROADCAR_BODY = 1, DEMO_ROADCAR_BOX = 1;
+// The headlights' texture: the lit half bright, the other dark (the
+// trailer's halves along v, the jeep's along u).
+#define DEMO_ROADCAR_LIGHT_V "roadcar_light_v"
+#define DEMO_ROADCAR_LIGHT_U "roadcar_light_u"
+constexpr uint32_t DEMO_ROADCAR_LIT = 0xFFFFF0A0, DEMO_ROADCAR_DARK = 0xFF202020;
+// Tuning: the level's section (rdc_<level>) and the class's.
+inline constexpr demoTUNING_KEY DEMO_ROADCAR_LEVEL[] = {
+    {"Freq", 600}, {"Disp", 30}, {"Accel", 10}, {"Wheel", 720}, {"Slow", 0}};
+inline constexpr demoTUNING_KEY DEMO_ROADCAR[] = {
+    {"DeltaAlpha", 10}, {"ShadowY", 5}, {"ShadowR", 20}, {"TowerVel", 6000}, {"TowerShift", 200}};
+// The files: two routes, the trailer's nine pictures, the two light
+// pictures, two tuning sections (the wheel shadow's picture is the bursts').
+constexpr size_t DEMO_ROADCAR_FILES = 2 + 9 + 2 + 2;
