@@ -104,11 +104,11 @@ TEST(DeepPathGame, TheBeachLoadsFromAFolder200CharactersDeepWithEverySystemAddre
   EXPECT_FLOAT_EQ(s.sunAt.y, DEMO_SUN_Y);
   EXPECT_FLOAT_EQ(s.sunAt.z, DEMO_SUN_Z);
   // The hut's visibility box; the start's trigger volume, the reset zone
-  // behind the wall, the creatures' visibility volumes, the fog's zone and
-  // the road cars' headlight zone.
+  // behind the wall and the shortcut at its edge, the creatures' visibility
+  // volumes, the fog's zone and the road cars' headlight zone.
   EXPECT_EQ(s.visibilityVolumes, 1);
   EXPECT_EQ(s.triggerVolumes,
-            2 + DEMO_CREATURE_VOLUMES + DEMO_FOG_VOLUMES + DEMO_DOGGUARD_VOLUMES + DEMO_ROADCAR_VOLUMES);
+            3 + DEMO_CREATURE_VOLUMES + DEMO_FOG_VOLUMES + DEMO_DOGGUARD_VOLUMES + DEMO_ROADCAR_VOLUMES);
   // The player and the two parked cars of the beach's markers, and its
   // checkpoints.
   EXPECT_EQ(s.racers, 3);

@@ -32,7 +32,6 @@ constexpr int32_t kMaxShots = 3;
 constexpr int32_t kSpare = 60;
 constexpr float kTurnShare = 2.0f;  // aiming turns twice as fast as the sweep
 constexpr float kAngleMax = 180.0f;
-constexpr uint32_t kBurstManager = 'BRMN';
 
 // ---- internal functions ----------------------------------------------------
 
@@ -174,7 +173,7 @@ void _rdcTowerUpdate(scnINSTANCE* object, rdcRECORD* r, float dt) {
         t.angle = t.angle > lim ? lim : t.angle < -lim ? -lim : t.angle;
         if (status == TRK_FIRE) {
           bmngSHOT shot{pos, target};
-          gmpSendTo(kBurstManager, 0, GM_BURST_SHOT, &shot, nullptr);
+          gmpSendTo(GM_ADR_BURST, 0, GM_BURST_SHOT, &shot, nullptr);
         }
       }
     }

@@ -29,7 +29,6 @@ struct r3dFrustum;
 
 // ---- names and constants ----------------------------------------------------
 
-constexpr uint32_t WLOD_ADDRESS = 'WTRL';
 constexpr int32_t WLOD_PRIORITY = 79;
 #define WLOD_TEX_SEA "sea"
 #define WLOD_TEX_FOAM "sea_ foam_2"  // the blank belongs to the name

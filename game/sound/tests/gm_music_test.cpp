@@ -72,8 +72,7 @@ class Music : public ::testing::Test {
   }
   // A console line through the command addresses: 0 when one took it.
   int command(const std::string& line) {
-    return gmpBroadcastClass(GM_CLASS_COMMAND, GMP_COMMAND.number, reinterpret_cast<vekPtrInt>(line.c_str()),
-                             GMPB_STOP);
+    return gmpBroadcastClass(GM_CLASS_COMMAND, GMP_COMMAND, line.c_str(), GMPB_STOP);
   }
   // Tracks a and b of style 0, c of style 1.
   void addTracks() {
