@@ -139,6 +139,10 @@ int32_t notUnderWater(const r3dV*, float* depth) {
   if (depth) *depth = 0.0f;
   return 0;
 }
+// Without the world's animated objects: a level without any.
+int32_t noAnimObjects() { return 1; }
+void noAnimStep(float) {}
+void noAnimReset() {}
 
 gmWORLDSERVICES worldStandIns() {
   gmWORLDSERVICES table{};
@@ -152,6 +156,15 @@ gmWORLDSERVICES worldStandIns() {
   table.objIsUnderWater = notUnderWater;
   table.surfaceKind = noSurface;
   table.waterHeight = noWater;
+  table.animSetupTraces = noAnimObjects;
+  table.animSetupFlora = noAnimObjects;
+  table.animSetupHatchSmoke = noAnimObjects;
+  table.animSetupRadars = noAnimObjects;
+  table.animSetupSubmarines = noAnimObjects;
+  table.animUpdateRadars = noAnimStep;
+  table.animUpdateSubmarines = noAnimStep;
+  table.animResetRadars = noAnimReset;
+  table.animResetSubmarines = noAnimReset;
   _gmWorldStandIns(table);
   _gmReplicationStandIns(table);
   return table;

@@ -22,4 +22,6 @@ void worldCreaturesInstall() {
   gullInstall();
   crabInstall();
   spiderInstall();
+  // The animated scene objects and the glints.
+  animInstall();
 }
