@@ -125,6 +125,14 @@ bool addCreatures(modOBJECT* root);
 // clothes' pictures, their tuning sections.
 bool writeCreatures(const std::string& out);
 
+// ---- Animated objects and glint (mkdata_anim.cpp) ------------------------------------
+
+// The beach's animated level meshes and textures, the glint's prototype and
+// placement.
+bool addAnimObjects(modOBJECT* root);
+// Their pictures and tuning sections.
+bool writeAnimObjects(const std::string& out);
+
 // The modules, each writing the files of one group of consumers.
 bool writeLanguage(const std::string& out);
 bool writeSettings(const std::string& out);

@@ -533,7 +533,8 @@ bool writeLevel(const std::string& out) {
   if (!makeFolder(dir)) return false;
   modOBJECT* root = named(MOD_EMPTY, DEMO_LEVEL_ROOT, nullptr);
   const bool built = root && makeLevel(root) && makeWindmill(root) && makeGate(root) && addRaceHud(root) &&
-                     copyCarPrototypes(dir, root) && addStones(out, root) && addCreatures(root);
+                     copyCarPrototypes(dir, root) && addStones(out, root) && addCreatures(root) &&
+                     addAnimObjects(root);
   const bool ok = built ? writeQV(join(dir, DEMO_LEVEL_DB), root) : fail("cannot build the level");
   if (root) modDestroy(root);
   return ok;
