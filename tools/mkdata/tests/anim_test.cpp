@@ -1,8 +1,8 @@
 // Contract test of the beach's animated objects: mkdataWriteAll writes the
 // set once; the level read back with the model reader and converted as the
-// game converts it gives the world's own set-ups what they look for (the
-// radar's dish turning about its centre, the submarine, the trace's second
-// strip, the hatch, the translucent palm of a "flora_" texture); the glint's
+// game converts it has what the world's set-ups look for (the radar's centre
+// and dish, the submarine, the trace's second strip, the hatch, the
+// translucent palm of a "flora_" texture); the glint's
 // placement holds its prototype of the class "Shine" and its keys; the
 // tuning sections are read by the slider reader.
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <iterator>
 #include <string>
 
-#include "core/framework/vekcfg.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/mod2/mod2.h"
 #include "engine/obj/obj.h"
@@ -20,7 +19,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "modeldb/pictures/pxa.h"
-#include "race/world/world_local.h"
+#include "race/world/world.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -68,8 +67,6 @@ class Converted : public ::testing::Test {
     ASSERT_EQ(mod2ConvertStatic(g_level, scene), 1);
   }
   void TearDown() override {
-    animResetRadars();
-    animResetSubmarines();
     mod2SetConvertCallback(nullptr);
     mod2SetOptions(0);
     scnFreeLevel(scene);
@@ -90,41 +87,36 @@ TEST_F(Converted, TheMeshesTakeTheirNumbersAfterTheArrowPosts) {
   }
 }
 
-TEST_F(Converted, TheRadarsDishTurnsAboutTheCentreAndTheSubmarineIsFound) {
-  ASSERT_EQ(_animSetupRadars(scene->level), 1);
-  ASSERT_EQ(_animRadarCount(), 1);
-  EXPECT_STREQ(_animRadar(0)->part->name, DEMO_ANIM_RADAR_DISH);
-  EXPECT_NEAR(_animRadar(0)->pivot.x, DEMO_ANIM_RADAR_X, 1e-4f);
-  EXPECT_NEAR(_animRadar(0)->pivot.z, DEMO_ANIM_RADAR_Z, 1e-4f);
-  ASSERT_EQ(_animSetupSubmarines(scene->level), 1);
-  ASSERT_EQ(_animSubmarineCount(), 1);
-  EXPECT_STREQ(_animSubmarine(0)->object->name, DEMO_ANIM_SUBMARINE);
-  // In the sea, beyond the ground.
-  EXPECT_GT(_animSubmarine(0)->box.minx, DEMO_GROUND_HALF);
+// The shapes the set-ups look for in the converted tree (their rules are the
+// world's tests'): a radar's first child is its centre, with the dish beside
+// it; the trace's second strip hangs directly below the trace node; the
+// submarine lies in the sea.
+TEST_F(Converted, TheRadarTheTraceAndTheSubmarineHaveTheShapesTheSetUpsLookFor) {
+  objINSTANCE* radar = mesh(4);
+  ASSERT_NE(std::strstr(radar->name, ANIM_TAG_RADAR), nullptr);
+  ASSERT_NE(radar->child, nullptr);
+  EXPECT_NE(std::strstr(radar->child->name, ANIM_RADAR_CENTRE), nullptr);
+  ASSERT_NE(radar->child->next, radar->child);
+  EXPECT_STREQ(radar->child->next->name, DEMO_ANIM_RADAR_DISH);
+  EXPECT_EQ(radar->child->next->child, nullptr);  // the dish itself turns
+  const BBOX& c = radar->child->box;
+  EXPECT_NEAR((c.minx + c.maxx) / 2, DEMO_ANIM_RADAR_X, 1e-4f);
+  EXPECT_NEAR((c.minz + c.maxz) / 2, DEMO_ANIM_RADAR_Z, 1e-4f);
+
+  objINSTANCE* trace = mesh(0);
+  EXPECT_NE(std::strstr(trace->name, ANIM_TAG_TRACE), nullptr);
+  ASSERT_NE(trace->child, nullptr);
+  EXPECT_EQ(trace->child, mesh(1));
+  ASSERT_NE(mesh(1)->vertexColors, nullptr);  // room for the soft colours
+  EXPECT_EQ(mesh(1)->vertexCount, 2 * (DEMO_ANIM_TRACE_QUADS + 1));
+
+  objINSTANCE* sub = mesh(7);
+  EXPECT_NE(std::strstr(sub->name, ANIM_TAG_SUBMARINE), nullptr);
+  EXPECT_GT(sub->box.minx, DEMO_GROUND_HALF);
+  EXPECT_NE(std::strstr(mesh(3)->name, ANIM_TAG_HATCH), nullptr);
 }
 
-TEST_F(Converted, TheTracesSecondStripIsSoftenedAtHighQuality) {
-  vekCfgAddSection(VEKCFG_APP, ANIM_VIDEO_SECTION);
-  vekCfgAddInt(VEKCFG_APP, ANIM_VIDEO_SECTION, ANIM_KEY_RENDER_QUAL);
-  vekCfgSetInt(VEKCFG_APP, ANIM_VIDEO_SECTION, ANIM_KEY_RENDER_QUAL, 2);
-  ASSERT_EQ(_animSetupTraces(scene->level), 1);
-  const objINSTANCE* soft = mesh(1);
-  ASSERT_NE(soft->vertexColors, nullptr);
-  int32_t clear = 0, grey = 0;
-  for (int32_t v = 0; v < soft->vertexCount; ++v) {
-    clear += soft->vertexColors[v] == 0x00808080u ? 1 : 0;
-    grey += soft->vertexColors[v] == 0xB2262626u ? 1 : 0;
-  }
-  // Four quads, ten vertices: the end quads fade out, only the middle pair
-  // across the strip keeps the grey.
-  EXPECT_EQ(soft->vertexCount, 2 * (DEMO_ANIM_TRACE_QUADS + 1));
-  EXPECT_EQ(grey, 2);
-  EXPECT_EQ(clear, soft->vertexCount - 2);
-  // The first strip is the trace node itself: not softened.
-  EXPECT_EQ(mesh(0)->vertexColors[0], 0xFFFFFFFFu);
-}
-
-TEST(AnimData, ThePalmIsTranslucentWithAFloraTextureAndTheHatchIsThere) {
+TEST(AnimData, ThePalmIsTranslucentWithAFloraTexture) {
   modOBJECT* palm = modFindName(g_level, DEMO_ANIM_FLORA, MOD_MESH, 0);
   ASSERT_NE(palm, nullptr);
   EXPECT_NE(palm->exState & 0x1000u, 0u);  // blended: deferred when drawn
@@ -133,9 +125,6 @@ TEST(AnimData, ThePalmIsTranslucentWithAFloraTextureAndTheHatchIsThere) {
     if (n->kind == MOD_GLBTEXTURE && n->id == DEMO_ANIM_FIRST_TEXTURE) texture = n;
   ASSERT_NE(texture, nullptr);
   EXPECT_NE(std::strstr(texture->name, ANIM_TAG_FLORA), nullptr);
-  EXPECT_NE(std::strstr(DEMO_ANIM_HATCH, ANIM_TAG_HATCH), nullptr);
-  EXPECT_NE(modFindName(g_level, DEMO_ANIM_HATCH, MOD_MESH, 0), nullptr);
-  EXPECT_NE(std::strstr(DEMO_ANIM_TRACE, ANIM_TAG_TRACE), nullptr);
   for (const char* name : {DEMO_TEX_FLORA, DEMO_TEX_TRACE}) {
     pxaPICTURE* p = pxaLoadPicture((g_out + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa").c_str());
     EXPECT_NE(p, nullptr) << name;
