@@ -25,7 +25,7 @@
 #include "engine/scn/scn.h"
 #include "game/gm.h"
 #include "platform/input8/input8.h"
-#include "race/world/world_local.h"
+#include "race/world/world.h"
 #include "testing/gamerig.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -77,13 +77,18 @@ int32_t timedProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrI
   return 0;
 }
 
-void widen(BPRIZM* prism) {
+// The whole beach, up to 3 m above the sand.
+BPRIZM beach() {
   const float h = DEMO_GROUND_HALF;
-  prism->count = 4;
-  prism->c[0] = {-h, -h};
-  prism->c[1] = {h, -h};
-  prism->c[2] = {h, h};
-  prism->c[3] = {-h, h};
+  BPRIZM p{};
+  p.count = 4;
+  p.c[0] = {-h, -h};
+  p.c[1] = {h, -h};
+  p.c[2] = {h, h};
+  p.c[3] = {-h, h};
+  p.ymin = -1.0f;
+  p.ymax = 3.0f;
+  return p;
 }
 
 bool isWorld(uint32_t classId) {
@@ -107,17 +112,13 @@ bool setUp(scnINSTANCE* player) {
   const r3dV ahead{player->placement.m[8], 0, player->placement.m[10]};
   for (scnINSTANCE* o = scene ? scene->firstLive : nullptr; o; o = o->next) {
     if (isWorld(o->classId)) time(o, true);
-    if (auto* g = static_cast<gullRECORD*>(inhRecord(o, GULL_CLASS_ID))) widen(&g->visibility);
-    if (auto* c = static_cast<crabRECORD*>(inhRecord(o, WORLD_CLASS_CRAB))) {
-      c->visibility.type = 2;  // a prism
-      widen(&c->visibility.prism);
-    }
-    if (auto* s = static_cast<spdrRECORD*>(inhRecord(o, WORLD_CLASS_SPIDER))) widen(&s->visibility);
+    const BPRIZM all = beach();
+    worldSetVisibility(o, &all);
     if (o->classId == WORLD_CLASS_STONE && r.stoneCount < DEMO_STONES) {
       // In a row across the road 4 m ahead of the car.
       const float side = -2.0f + static_cast<float>(r.stoneCount);
       const r3dV at{car.x + ahead.x * 4.0f - ahead.z * side, 0.5f, car.z + ahead.z * 4.0f + ahead.x * side};
-      float state[STONE_STATE_SIZE] = {at.x, at.y, at.z, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+      float state[13] = {at.x, at.y, at.z, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
       stoneSetState(o, state);
       stoneWake(o);
       r.stones[r.stoneCount++] = o;
@@ -142,14 +143,8 @@ void throwAll(int32_t round) {
 int32_t classesOut() {
   bool out[6] = {};
   scnSCENE* scene = gmGetScene();
-  for (scnINSTANCE* o = scene ? scene->firstLive : nullptr; o; o = o->next) {
-    if (o->classId == WORLD_CLASS_STONE) out[0] = true;
-    if (const auto* p = static_cast<const peopRECORD*>(inhRecord(o, WORLD_CLASS_PEOPLE))) out[1] |= p->active != 0;
-    if (const auto* g = static_cast<const gullRECORD*>(inhRecord(o, GULL_CLASS_ID))) out[2] |= g->active != 0;
-    if (const auto* c = static_cast<const crabRECORD*>(inhRecord(o, WORLD_CLASS_CRAB))) out[3] |= c->active != 0;
-    if (const auto* s = static_cast<const spdrRECORD*>(inhRecord(o, WORLD_CLASS_SPIDER))) out[4] |= s->moving != 0;
-    if (o->classId == VULT_CLASS_ID) out[5] |= _vultIsShown(o) != 0;
-  }
+  for (scnINSTANCE* o = scene ? scene->firstLive : nullptr; o; o = o->next)
+    for (int32_t k = 0; k < 6; ++k) out[k] = out[k] || (o->classId == kWorldClasses[k] && worldCreatureIsOut(o));
   int32_t n = 0;
   for (bool b : out) n += b ? 1 : 0;
   return n;

@@ -409,3 +409,11 @@ int32_t shineHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, int
 // The world table's animated objects and the glints' handler; before the
 // start-up (the program's gmInstallProgramClasses).
 void animInstall();
+
+// ---- the creatures' developer controls ------------------------------------------
+// For the game's tests and benchmarks: a gull's, crab's or spider's
+// visibility prism replaced (1, or 0 for another object or a null prism);
+// whether a creature is out (a stone set up, a person or gull or crab
+// active, a spider out of its hole, a vulture shown; 0 for anything else).
+int32_t worldSetVisibility(scnINSTANCE* creature, const BPRIZM* prism);
+int32_t worldCreatureIsOut(const scnINSTANCE* creature);
