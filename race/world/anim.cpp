@@ -150,7 +150,11 @@ float random01() { return static_cast<float>(std::rand()) / static_cast<float>(R
 SmokeParticle* smokeOf(partPARTICLE* p) { return reinterpret_cast<SmokeParticle*>(&p->user); }
 
 // The emission rate follows whether the hatch was drawn last frame.
-int32_t smokeRate(int32_t code, partMODIFIER* self, partEMITTER* emitter, void*, float) {
+int32_t smokeRate(int32_t code, partMODIFIER* self, partEMITTER* emitter, void* arg, float) {
+  if (code == PART_CB_CREATE) {
+    self->data = arg;  // the hatch
+    return arg != nullptr;
+  }
   if (code == PART_CB_STEP)
     emitter->rate = objIsVisibleToAnyCamera(static_cast<objINSTANCE*>(self->data)) ? g_smoke.intensity : 0.0f;
   return 1;

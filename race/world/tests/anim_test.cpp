@@ -13,10 +13,12 @@
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/obj/obj.h"
+#include "engine/part/part.h"
 #include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "game/gm.h"
 #include "math/r3d.h"
 #include "race/race.h"
 #include "race/world/world_local.h"
@@ -295,6 +297,42 @@ TEST_F(Anim, DeferredPlantsStopCollidingOtherMeshesKeepColliding) {
   EXPECT_EQ(leaf->flags & ANIM_NO_COLLIDE, ANIM_NO_COLLIDE);
   EXPECT_EQ(solid->flags & ANIM_NO_COLLIDE, 0u);
   EXPECT_EQ(brick->flags & ANIM_NO_COLLIDE, 0u);
+}
+
+// ---- hatch smoke ---------------------------------------------------------------------
+
+TEST_F(Anim, AHatchSmokesAboveItsMiddleWhileItIsDrawnUnlessSwitchedOff) {
+  ASSERT_EQ(partInitClass(PART_CLASS, PART_PRIORITY), 1);
+  setInt(VEKCFG_SESSION, ANIM_HATCH_SECTION, "Intensity", 8);
+  setInt(VEKCFG_SESSION, ANIM_HATCH_SECTION, "ShiftY", 30);
+  Tree tree;
+  objINSTANCE* hatch = tree.boxed("KOOLER_1", tree.root, {4, 1, -2});
+  setInt(VEKCFG_APP, ANIM_HATCH_VIDEO_SECTION, ANIM_KEY_HATCH_SMOKE, 0);
+  ASSERT_EQ(_animSetupHatchSmoke(tree.root), 1);
+  EXPECT_EQ(gmpFindAddress(PART_CLASS, 0), nullptr);
+  setInt(VEKCFG_APP, ANIM_HATCH_VIDEO_SECTION, ANIM_KEY_HATCH_SMOKE, 1);
+  ASSERT_EQ(_animSetupHatchSmoke(tree.root), 1);
+  gmpADDRESS* a = gmpFindAddress(PART_CLASS, 0);
+  ASSERT_NE(a, nullptr);
+  auto* e = reinterpret_cast<partEMITTER*>(a->userData);
+  // The box's middle, raised by ShiftY (hundredths).
+  EXPECT_FLOAT_EQ(e->position.x, 4.0f);
+  EXPECT_FLOAT_EQ(e->position.y, 1.3f);
+  EXPECT_FLOAT_EQ(e->position.z, -2.0f);
+  // A key missing from the section is made with 1.
+  int32_t dx = 0;
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_SESSION, ANIM_HATCH_SECTION, "DX", &dx), 1);
+  EXPECT_EQ(dx, 1);
+  // Not drawn (no camera): no smoke; drawn by a viewport camera: Intensity.
+  partStep(e, 0.02f);
+  EXPECT_EQ(e->rate, 0.0f);
+  gmCAMERA* camera = gmCameraCreate(0, 0, 640, 480, 0);
+  ASSERT_NE(camera, nullptr);
+  hatch->flags |= OBJ_DRAWN;
+  partStep(e, 0.02f);
+  EXPECT_EQ(e->rate, 8.0f);
+  gmCameraDestroy(camera);
+  partEndEmitter(e);
 }
 
 TEST(AnimDynamicScale, GrowsFromOneToTheFactorOverTheGrowthTime) {
