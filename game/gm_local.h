@@ -400,5 +400,4 @@ constexpr int32_t GM_SUBCODE_OPEN_OTHER = 1003;
 // The stand-ins' share of each table's default entries (game/standins/).
 void _gmUIStandIns(gmUISERVICES& table);     // the interface
 void _gmLobbyStandIns(gmUISERVICES& table);  // the interface's lobby (the network game)
-void _gmWorldStandIns(gmWORLDSERVICES& table);
 void _gmReplicationStandIns(gmWORLDSERVICES& table);  // the world's replication (the network game)

@@ -141,6 +141,10 @@ int32_t notUnderWater(const r3dV*, float* depth) {
 }
 void* noSmokeEmitter(scnINSTANCE*) { return nullptr; }
 void noSmoke(void*) {}
+// Without the world's animated objects: a level without any.
+int32_t noAnimObjects() { return 1; }
+void noAnimStep(float) {}
+void noAnimReset() {}
 
 gmWORLDSERVICES worldStandIns() {
   gmWORLDSERVICES table{};
@@ -157,7 +161,15 @@ gmWORLDSERVICES worldStandIns() {
   table.bmngMakeSmokeEmitter = noSmokeEmitter;
   table.bmngStartSmoke = noSmoke;
   table.bmngStopSmoke = noSmoke;
-  _gmWorldStandIns(table);
+  table.animSetupTraces = noAnimObjects;
+  table.animSetupFlora = noAnimObjects;
+  table.animSetupHatchSmoke = noAnimObjects;
+  table.animSetupRadars = noAnimObjects;
+  table.animSetupSubmarines = noAnimObjects;
+  table.animUpdateRadars = noAnimStep;
+  table.animUpdateSubmarines = noAnimStep;
+  table.animResetRadars = noAnimReset;
+  table.animResetSubmarines = noAnimReset;
   _gmReplicationStandIns(table);
   return table;
 }

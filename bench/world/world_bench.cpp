@@ -1,163 +1,212 @@
-// The world step of the demo race map (the beach, converted as the game
-// converts its level) with 20 stones tumbling in view of one camera, at the
-// fixed step of 0.02 s, one core, no drawing: every stone is thrown up again
-// each second so that none sleeps. Counters: the CPU milliseconds a frame of
-// the stones' class timer (the goal is under 2), and beside it the baseline
-// measured in the same run, one plain sphere query of the level per stone a
-// frame, so that a slow machine shows in both; and the first stone's
-// vertical travel, which shows that the stones do tumble.
+// The world step of the demo race map in the game: the program in-process
+// and headless on the beach (-dev -map) with the fixed step of 0.02 s and
+// the recording device, every creature class at work. Once the race is on,
+// the crab's, the spider's and the gull's visibility prisms cover the whole
+// beach (the start lies outside them), so each of them is out; the walker
+// walks its path, the vultures fly their tracks; the beach's stones are
+// thrown up every second in front of the chase camera so that none sleeps.
+// Every world object's address is timed while it handles the frame's
+// GMP_TIMER (the CPU time of the thread). Counters: the world's milliseconds
+// a frame (the goal is under 2), and beside it the baseline measured in the
+// same run, the player's car's handling of the same frames' GMP_TIMER, so
+// that a slow machine shows in both; the classes with a creature out at the
+// end (all 6 when each is at work) and the first stone's vertical travel,
+// which shows that the stones do tumble.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "bench/cpu_clock.h"
+#include "bench/headless_game.h"
+#include "cars/car.h"
 #include "core/messages/gmp.h"
-#include "core/messages/scripts/scrp.h"
-#include "engine/cdt/cdt.h"
-#include "engine/mod2/mod2.h"
 #include "engine/scn/scn.h"
-#include "engine/svc/svc.h"
-#include "engine/txm/txm.h"
-#include "engine/vis/vis.h"
 #include "game/gm.h"
-#include "math/geometry/r3dgeo.h"
-#include "modeldb/mod.h"
+#include "platform/input8/input8.h"
 #include "race/world/world.h"
-#include "testing/framework.h"
+#include "testing/gamerig.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {
 
-constexpr int32_t kStones = 20;
-constexpr int32_t kFrames = 250;  // five seconds
+constexpr int32_t kStepMs = 20;
+constexpr float kStep = kStepMs / 1000.0f;
+constexpr int32_t kFrames = 250;  // five seconds of race
 constexpr int32_t kThrow = 50;    // frames between throws
-constexpr float kStep = 0.02f;
+constexpr int32_t kGiveUp = 60 * 1000 / kStepMs;
+constexpr int32_t kMaxTimed = 64;
 
-int32_t keepObject(objINSTANCE*, modOBJECT*) { return 0; }
+// The world's classes timed, and the car of the baseline.
+constexpr uint32_t kWorldClasses[] = {WORLD_CLASS_STONE, WORLD_CLASS_PEOPLE, GULL_CLASS_ID,
+                                      WORLD_CLASS_CRAB,  WORLD_CLASS_SPIDER, VULT_CLASS_ID};
 
-struct Beach {
-  drovak::testing::Framework framework;
-  modOBJECT* root = nullptr;
-  scnSCENE* scene = nullptr;
-  std::vector<scnINSTANCE*> stones;
-  gmpADDRESS self{};
-
-  bool open() {
-    const std::string out = drovak::testing::scratchPath("worldbench");
-    using drovak::testing::Parts;
-    if (!framework.start(
-            {.title = "world bench",
-             .parts = Parts::kFramework | Parts::kData | Parts::kScripts | Parts::kModels | Parts::kMessages}))
-      return false;
-    if (!mkdataWriteAll(out.c_str())) return false;
-    root = modbLoadPath((out + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB).c_str());
-    modOBJECT* level = root ? modFindName(root, DEMO_LEVEL_MODEL, MOD_MODEL, 0) : nullptr;
-    if (!level || txmInit(nullptr, 64) != 1 || cdtInit() != 1 || visInit() != 1) return false;
-    scene = scnCreate();
-    mod2SetOptions(MOD2_OPT_GAME);
-    mod2SetConvertCallback(keepObject);
-    if (!scene || mod2ConvertStatic(level, scene) != 1) return false;
-    // Two demo kinds that need no prop-shape tuning: the ball and the rock,
-    // in a 5 x 4 grid on the sand ahead of the start.
-    for (int32_t i = 0; i < kStones; ++i) {
-      const demoSTONE& d = kDemoStones[i % 2];
-      modOBJECT* model = modFindName(root, d.proto, MOD_MODEL, 0);
-      scnPROTO* proto = model ? mod2MakeProto(model, scene, 0) : nullptr;
-      scnINSTANCE* o = proto ? scnCreateInstProto(scene, proto, nullptr) : nullptr;
-      if (!o) return false;
-      scnSetPos(o, -6.0f + 1.5f * static_cast<float>(i % 5), 1.0f, 2.0f + 1.5f * static_cast<float>(i / 5),
-                R3D_SET);
-      o->classId = WORLD_CLASS_STONE;
-      const std::string keys =
-          "Section Keys \"" STONE_SECTION_GEOM "\"\n  " STONE_KEY_TYPE " (Int) = " + std::to_string(d.kind) +
-          "\nEnd\n";
-      o->script = scrpConvertText(d.name, keys.c_str(), static_cast<int32_t>(keys.size()));
-      if (!send(o, GMP_CREATE) || !send(o, GMP_INIT)) return false;
-      stones.push_back(o);
-    }
-    gmSetGameMode(GM_MODE_SINGLE);
-    gmCAMERA* camera = gmCameraCreate(0, 0, 640, 480, 0);
-    if (!camera) return false;
-    const r3dV eye{-3.5f, 2.0f, 15.0f}, dir{0, -0.2f, -1}, up{0, 1, 0};
-    r3dCameraSetPosDirUp(&camera->camera, &eye, &dir, &up);
-    gmpElapsedTime = kStep;
-    return true;
-  }
-  int32_t send(scnINSTANCE* o, uint32_t message) {
-    return stoneHandlerCB(message, nullptr, 0, reinterpret_cast<intptr_t>(o), &self);
-  }
-  void close() {
-    for (scnINSTANCE* o : stones) send(o, GMP_DESTROY);
-    while (gmCameraGetCount() > 0) gmCameraDestroy(gmCameraGet(gmCameraGetCount() - 1));
-    if (scene) {
-      scnFreeLevel(scene);
-      scnDestroy(scene);
-    }
-    mod2SetConvertCallback(nullptr);
-    mod2SetOptions(0);
-    visTerm();
-    cdtTerm();
-    txmTerm();
-    if (root) modDestroy(root);
-    framework.stop();
-  }
-  // Each stone up and sideways, tumbling.
-  void throwAll(int32_t round) {
-    for (int32_t i = 0; i < kStones; ++i) {
-      const r3dV at = {stones[i]->placement.m[12], stones[i]->placement.m[13] - 0.05f, stones[i]->placement.m[14]};
-      const float a = 0.7f * static_cast<float>(i + round);
-      const r3dV push = {0.6f * std::cos(a), 1.5f, 0.6f * std::sin(a)};
-      stoneApplyImpulse(stones[i], &at, &push);
-    }
-  }
-  // One plain sphere query of the level per stone: the baseline.
-  void queries() {
-    for (scnINSTANCE* o : stones) {
-      cdtQUERY q{};
-      q.flags = CDT_STATIC_ONLY;
-      q.radius = 0.15f;
-      q.scene = scene;
-      q.start = q.end = {o->placement.m[12], o->placement.m[13], o->placement.m[14]};
-      cdtRESULT hit{};
-      benchmark::DoNotOptimize(cdtTest(&q, &hit));
-    }
-  }
+struct Timed {
+  gmpADDRESS* address;
+  gmpPROC proc;  // its own handler
+  bool world;    // else the player's car
 };
 
-void BM_BeachStonesTumbling(benchmark::State& state) {
-  Beach beach;
-  if (!beach.open()) {
-    state.SkipWithError("the beach or its stones were not set up");
-    beach.close();
-    return;
+struct Run {
+  int32_t frames = 0, since = -1;
+  bool closed = false;
+  Timed timed[kMaxTimed] = {};
+  int32_t timedCount = 0;
+  double worldSecs = 0, carSecs = 0;
+  int32_t worldFrames = 0;
+  scnINSTANCE* stones[DEMO_STONES] = {};
+  int32_t stoneCount = 0;
+  double travel = 0;
+  int32_t out = 0;  // classes with a creature out at the end
+  bool ok = false;
+};
+Run g_run;
+
+int32_t timedProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  for (int32_t i = 0; i < g_run.timedCount; ++i) {
+    Timed& t = g_run.timed[i];
+    if (t.address != self) continue;
+    if (message != GMP_TIMER) return t.proc(message, sender, param, userData, self);
+    const double t0 = benchThreadSeconds();
+    const int32_t r = t.proc(message, sender, param, userData, self);
+    (t.world ? g_run.worldSecs : g_run.carSecs) += benchThreadSeconds() - t0;
+    return r;
   }
-  double stoneSecs = 0, baseSecs = 0, travel = 0;
-  int64_t frames = 0;
-  for (auto _ : state) {
-    for (int32_t f = 0; f < kFrames; ++f) {
-      if (f % kThrow == 0) beach.throwAll(f / kThrow);
-      const float y0 = beach.stones[0]->placement.m[13];
-      const double t0 = benchThreadSeconds();
-      for (scnINSTANCE* o : beach.stones) beach.send(o, GMP_TIMER);
-      const double t1 = benchThreadSeconds();
-      beach.queries();
-      baseSecs += benchThreadSeconds() - t1;
-      stoneSecs += t1 - t0;
-      travel += std::fabs(beach.stones[0]->placement.m[13] - y0);
+  return 0;
+}
+
+// The whole beach, up to 3 m above the sand.
+BPRIZM beach() {
+  const float h = DEMO_GROUND_HALF;
+  BPRIZM p{};
+  p.count = 4;
+  p.c[0] = {-h, -h};
+  p.c[1] = {h, -h};
+  p.c[2] = {h, h};
+  p.c[3] = {-h, h};
+  p.ymin = -1.0f;
+  p.ymax = 3.0f;
+  return p;
+}
+
+bool isWorld(uint32_t classId) {
+  for (uint32_t c : kWorldClasses)
+    if (c == classId) return true;
+  return false;
+}
+
+void time(scnINSTANCE* o, bool world) {
+  Run& r = g_run;
+  if (!o->address || r.timedCount >= kMaxTimed) return;
+  r.timed[r.timedCount++] = {o->address, o->address->proc, world};
+  o->address->proc = timedProc;
+}
+
+// Every world object timed, the prisms widened, the stones in view.
+bool setUp(scnINSTANCE* player) {
+  Run& r = g_run;
+  scnSCENE* scene = gmGetScene();
+  const r3dV car{player->placement.m[12], 0, player->placement.m[14]};
+  const r3dV ahead{player->placement.m[8], 0, player->placement.m[10]};
+  for (scnINSTANCE* o = scene ? scene->firstLive : nullptr; o; o = o->next) {
+    if (isWorld(o->classId)) time(o, true);
+    const BPRIZM all = beach();
+    worldSetVisibility(o, &all);
+    if (o->classId == WORLD_CLASS_STONE && r.stoneCount < DEMO_STONES) {
+      // In a row across the road 4 m ahead of the car.
+      const float side = -2.0f + static_cast<float>(r.stoneCount);
+      const r3dV at{car.x + ahead.x * 4.0f - ahead.z * side, 0.5f, car.z + ahead.z * 4.0f + ahead.x * side};
+      float state[13] = {at.x, at.y, at.z, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+      stoneSetState(o, state);
+      stoneWake(o);
+      r.stones[r.stoneCount++] = o;
     }
-    frames += kFrames;
   }
-  state.counters["ms_per_frame"] = 1000.0 * stoneSecs / static_cast<double>(frames);
-  state.counters["baseline_ms_per_frame"] = 1000.0 * baseSecs / static_cast<double>(frames);
+  time(player, false);
+  return r.stoneCount > 0;
+}
+
+void throwAll(int32_t round) {
+  for (int32_t i = 0; i < g_run.stoneCount; ++i) {
+    scnINSTANCE* s = g_run.stones[i];
+    const r3dV at = {s->placement.m[12], s->placement.m[13] - 0.05f, s->placement.m[14]};
+    const float a = 0.7f * static_cast<float>(i + round);
+    const r3dV push = {0.6f * std::cos(a), 1.5f, 0.6f * std::sin(a)};
+    stoneApplyImpulse(s, &at, &push);
+  }
+}
+
+// The classes with at least one creature out: a stone awake, a person
+// active, a gull, crab or spider out, a vulture shown.
+int32_t classesOut() {
+  bool out[6] = {};
+  scnSCENE* scene = gmGetScene();
+  for (scnINSTANCE* o = scene ? scene->firstLive : nullptr; o; o = o->next)
+    for (int32_t k = 0; k < 6; ++k) out[k] = out[k] || (o->classId == kWorldClasses[k] && worldCreatureIsOut(o));
+  int32_t n = 0;
+  for (bool b : out) n += b ? 1 : 0;
+  return n;
+}
+
+void frame(inp8Script&) {
+  Run& r = g_run;
+  if (++r.frames > kGiveUp && !r.closed) {
+    r.closed = true;
+    drovak::testing::closeGame();
+  }
+  scnINSTANCE* player = drovak::testing::gameBusy() ? nullptr : gmGetPlayerInst(0);
+  carCAR_DATA* car = carOf(player);
+  if (r.closed || !car || !car->ready) return;
+  if (r.since < 0) {
+    if (!car->setup || car->setup->raceState != 1) return;
+    if (!setUp(player)) {
+      r.closed = true;
+      drovak::testing::closeGame();
+      return;
+    }
+    r.since = 0;
+    r.worldSecs = r.carSecs = 0;
+  }
+  if (r.since % kThrow == 0) throwAll(r.since / kThrow);
+  if (r.stoneCount > 0) {
+    static float lastY = 0;
+    const float y = r.stones[0]->placement.m[13];
+    if (r.since > 0) r.travel += std::fabs(y - lastY);
+    lastY = y;
+  }
+  if (++r.since > kFrames) {
+    r.worldFrames = kFrames;
+    r.out = classesOut();
+    r.ok = true;
+    r.closed = true;
+    // The handlers go back before the map ends.
+    for (int32_t i = 0; i < r.timedCount; ++i) r.timed[i].address->proc = r.timed[i].proc;
+    r.timedCount = 0;
+    drovak::testing::closeGame();
+  }
+}
+
+void BM_BeachWorldEveryCreature(benchmark::State& state) {
+  benchHeadlessGame(drovak::testing::scratchPath("worldbench"));
+  for (auto _ : state) {
+    const drovak::testing::GameRun run = drovak::testing::runGame(
+        {"worldbench", DEMO_LEVEL_DB, kStepMs, 1, drovak::testing::GameRenderer::kRecording, ""}, frame);
+    if (run.rc != 0 || !g_run.ok) {
+      state.SkipWithError("the beach's race did not run its frames");
+      return;
+    }
+  }
+  const double frames = static_cast<double>(g_run.worldFrames);
+  state.counters["ms_per_frame"] = 1000.0 * g_run.worldSecs / frames;
+  state.counters["baseline_ms_per_frame"] = 1000.0 * g_run.carSecs / frames;
+  state.counters["classes_out"] = g_run.out;
   // The first stone's climbing and falling, metres a second: not 0 when the
   // stones tumble.
-  state.counters["tumble_m_per_s"] = travel / (kStep * static_cast<double>(frames));
-  beach.close();
+  state.counters["tumble_m_per_s"] = g_run.travel / (kStep * frames);
 }
-BENCHMARK(BM_BeachStonesTumbling)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BeachWorldEveryCreature)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -27,4 +27,6 @@ void worldCreaturesInstall() {
   guardInstall();
   // The road cars.
   roadcarInstall();
+  // The animated scene objects and the glints.
+  animInstall();
 }

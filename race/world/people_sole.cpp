@@ -108,9 +108,11 @@ int32_t peopleStepSoles(peopSOLES* soles, const r3dM* placement, uint32_t reques
                 pos.z + side * soles->tuning.shiftX * x.z};
   r3dV direction{-z.x, 0.0f, -z.z};
   if (!r3dVNormalize(&direction)) direction = {0.0f, 0.0f, 1.0f};
-  const r3dV normal{0.0f, 1.0f, 0.0f};
+  // The glare service's quads face against the direction they are seen
+  // along: a print on the ground is seen looking down.
+  const r3dV seen{0.0f, -1.0f, 0.0f};
   const int32_t made =
-      flareAddShine(&at, &normal, soles->tuning.size, &direction, kAlpha, soles->texture,
+      flareAddShine(&at, &seen, soles->tuning.size, &direction, kAlpha, soles->texture,
                     soles->left ? _peopleSoleLeft : _peopleSoleRight, kLife, kFadeIn, kFadeOut, nullptr);
   soles->countdown = soles->tuning.timeDelay;
   soles->left = !soles->left;

@@ -619,3 +619,68 @@ void roadcarGetSpheres(scnINSTANCE* roadcar, int32_t* count, carCOLL_SPHERE* sph
 void roadcarPushCar(scnINSTANCE* roadcar, scnINSTANCE* car, const r3dV* point);
 // The AI emulation's question: 1 while a camera is near the road car.
 int32_t roadcarIsVisible(const scnINSTANCE* roadcar);
+// ---- animated scene objects and glints ------------------------------------------
+// Level objects that come alive by their names, set up by 'GSYS' at each map
+// start: "_trace" decals get soft edges (Video/RenderQual above 1) or are
+// not drawn, "flora_" plants (deferred, first texture named so) stop
+// colliding, each "KOOLER" hatch smokes while it is in view (store 0
+// VIDEO/VIDEO_HatchSmokeEff 0: none), each "radar_ZRK" turns once every 6 s
+// of race clock about its "center" node, each "SUBMARINE" bobs by the
+// section ANIM_SUB_SECTION (store 0 Video/VIDEO_AnimObj 0: neither moves).
+// A missing switch counts as on.
+#define ANIM_TAG_TRACE "_trace"
+#define ANIM_TAG_FLORA "flora_"
+#define ANIM_TAG_HATCH "KOOLER"
+#define ANIM_TAG_RADAR "radar_ZRK"
+#define ANIM_RADAR_CENTRE "center"
+#define ANIM_TAG_SUBMARINE "SUBMARINE"
+#define ANIM_VIDEO_SECTION "Video"
+#define ANIM_KEY_RENDER_QUAL "RenderQual"
+#define ANIM_KEY_ANIM_OBJ "VIDEO_AnimObj"
+#define ANIM_HATCH_VIDEO_SECTION "VIDEO"
+#define ANIM_KEY_HATCH_SMOKE "VIDEO_HatchSmokeEff"
+#define ANIM_HATCH_SECTION "HATCH_SMOKE"  // integer keys, a missing one made with 1
+#define ANIM_SUB_SECTION "Submarine"
+#define ANIM_SUB_KEY_Y0 "Y0"             // hundredths, lowers the hull
+#define ANIM_SUB_KEY_DY "DY"             // hundredths: the bob's amplitude
+#define ANIM_SUB_KEY_T "T"               // hundredths: radians a second of race clock
+constexpr int32_t ANIM_MAX_RADARS = 10;  // turning parts
+constexpr int32_t ANIM_MAX_SUBMARINES = 10;
+constexpr uint32_t ANIM_NO_COLLIDE = 0x200000;                      // object state: skipped by collision queries
+constexpr uint32_t ANIM_TRACE_PLAIN_FLAGS = ANIM_NO_COLLIDE | 0x4;  // and not drawn
+
+// Each 1 when the walk of the level tree completed; the entries of the
+// game's world table (animInstall).
+int32_t animSetupTraces();
+int32_t animSetupFlora();
+int32_t animSetupHatchSmoke();
+int32_t animSetupRadars();
+int32_t animSetupSubmarines();
+void animUpdateRadars(float dt);
+void animUpdateSubmarines(float dt);
+void animResetRadars();
+void animResetSubmarines();
+
+// A glint 'SHIN' on a shiny object: its script keys (section SHINE_SECTION)
+// and the texture the class needs at the application start.
+constexpr uint32_t SHINE_CLASS_ID = 'SHIN';
+#define SHINE_TEXTURE "shine"
+#define SHINE_SECTION "Shine"
+#define SHINE_KEY_RADIUS "radius"           // float: the square's half side at full size, 640 x 480 pixels
+#define SHINE_KEY_MAX_DIST "maxDist"        // float
+#define SHINE_KEY_COLOR "color"             // integer, kept but not drawn
+#define SHINE_KEY_TIME_VIS "timeVis"        // float seconds of appearing and lingering
+#define SHINE_KEY_CHECK_COUNT "CheckCount"  // integer: draws between sight tests
+
+int32_t shineHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
+// The world table's animated objects and the glints' handler; before the
+// start-up (the program's gmInstallProgramClasses).
+void animInstall();
+
+// ---- the creatures' developer controls ------------------------------------------
+// For the game's tests and benchmarks: a gull's, crab's or spider's
+// visibility prism replaced (1, or 0 for another object or a null prism);
+// whether a creature is out (a stone set up, a person or gull or crab
+// active, a spider out of its hole, a vulture shown; 0 for anything else).
+int32_t worldSetVisibility(scnINSTANCE* creature, const BPRIZM* prism);
+int32_t worldCreatureIsOut(const scnINSTANCE* creature);

@@ -583,3 +583,69 @@ void _rdcTowerUpdate(scnINSTANCE* object, rdcRECORD* r, float dt);
 void _rdcTowerVolumes(const r3dV* towerPos, const r3dV* aim, r3dBVOL* acquire, r3dBVOL* keep);
 // The angle between two snapshots' angles at fraction f.
 float _rdcTowerBlend(float a0, float a1, float f);
+// ---- animated scene objects and glints ------------------------------------------
+
+struct r3dCamera;
+struct scnSCENE;
+
+struct animRADAR_PART {
+  objINSTANCE* part;
+  r3dV pivot;  // turns about the vertical through it
+};
+
+struct animSUBMARINE {
+  objINSTANCE* object;
+  BBOX box;  // its world box at the set-up
+};
+
+struct animSUB_SETTINGS {
+  float y0;  // rest height (the key lowers it)
+  float dy;  // amplitude
+  float t;   // radians a second of race clock
+};
+
+// The growth of a particle's size: 1 before its birth, from 1 to factor
+// over growTime seconds of age, then factor.
+float _animDynamicScale(float age, float growTime, float factor);
+// A "_trace" mesh's soft edge: grey see-through colours, fully clear at the
+// border vertices and across the faces there.
+void _animSoftenMesh(objINSTANCE* mesh);
+// The map-start set-ups on a given level tree.
+int32_t _animSetupTraces(objINSTANCE* level);
+int32_t _animSetupFlora(objINSTANCE* level);
+int32_t _animSetupHatchSmoke(objINSTANCE* level);
+int32_t _animSetupRadars(objINSTANCE* level);
+int32_t _animSetupSubmarines(objINSTANCE* level);
+void _animReadSubmarineSettings();
+const animSUB_SETTINGS* _animGetSubmarineSettings();
+int32_t _animRadarCount();
+const animRADAR_PART* _animRadar(int32_t i);
+float _animRadarAngle();  // degrees
+int32_t _animSubmarineCount();
+const animSUBMARINE* _animSubmarine(int32_t i);
+
+constexpr int32_t SHINE_HIDDEN = 0, SHINE_SHOWN = 1, SHINE_APPEARING = 2, SHINE_DISAPPEARING = 3;
+constexpr float SHINE_DEFAULT_MAX_DIST = 3000.0f;
+constexpr float SHINE_DEFAULT_RADIUS = 70.0f;
+constexpr float SHINE_DEFAULT_TIME_VIS = 0.2f;
+constexpr int32_t SHINE_DEFAULT_CHECK_COUNT = 5;
+
+struct shineRECORD {
+  int32_t state;  // SHINE_*
+  scnINSTANCE* owner;
+  float maxDist;
+  float radius;
+  int32_t color;
+  float timer;
+  float timeVis;
+  int32_t checkCount;
+  int32_t checkCounter;
+};
+
+// The size factor at a camera distance d (times the radius, truncated: the
+// half side in 640 x 480 pixels).
+float _shineSizeFactor(float d, float maxDist);
+void _shineInitRecord(scnINSTANCE* owner, shineRECORD* s);
+// One camera's draw: the sight test every checkCount + 1 draws (scene null:
+// always in sight), the square, the state's timer.
+void _shineDraw(scnSCENE* scene, shineRECORD* s, r3dCamera* camera, float dt);

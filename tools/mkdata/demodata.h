@@ -816,3 +816,52 @@ inline constexpr demoTUNING_KEY DEMO_BULLET_EXPLODE[] = {
 // The files: three pictures, five tuning sections; the level's volumes.
 constexpr size_t DEMO_BURST_FILES = 3 + 5;
 constexpr int32_t DEMO_FOG_VOLUMES = 1;
+// ---- Animated objects and glints of the beach ------------------------------------------
+// Level meshes found by their names (race/world/world.h's ANIM_TAG_*), with
+// mesh IDs from DEMO_ANIM_FIRST_ID on (after the arrow posts) and the level
+// textures from DEMO_ANIM_FIRST_TEXTURE on: the tyre trace DEMO_ANIM_TRACE
+// (a strip of DEMO_ANIM_TRACE_QUADS quads along -z at x DEMO_ANIM_TRACE_X,
+// z DEMO_ANIM_TRACE_Z0..Z1, translucent) with its second strip
+// DEMO_ANIM_TRACE_SOFT below it, 1.4 further along +x, the one whose ends
+// fade; a palm DEMO_ANIM_FLORA (translucent, textured DEMO_TEX_FLORA) below
+// the colliding ground; a hatch DEMO_ANIM_HATCH; the radar DEMO_ANIM_RADAR
+// (a mast, its centre node and the turning dish, the centre the last child
+// so that it is the first of the converted tree); a submarine
+// DEMO_ANIM_SUBMARINE in the sea. A glint: prototype DEMO_PROTO_SHINE (class
+// DEMO_SHINE_CLASS), placed as DEMO_SHINE_PLACEMENT at DEMO_SHINE_AT with
+// its radius key DEMO_SHINE_RADIUS. Tuning: DEMO_SUBMARINE and
+// DEMO_HATCH_SMOKE, slider files of DEMO_SLIDER_DIR.
+constexpr int32_t DEMO_ANIM_FIRST_ID = DEMO_LEVEL_MESHES + DEMO_RACE_CHECKPOINTS;
+constexpr int32_t DEMO_ANIM_MESHES = 8;  // two trace strips, palm, hatch, mast, centre, dish, submarine
+constexpr int32_t DEMO_ANIM_FIRST_TEXTURE = 7;
+#define DEMO_ANIM_TRACE "Tyre_trace"
+#define DEMO_ANIM_TRACE_SOFT "Tyre_trace_right"
+#define DEMO_ANIM_FLORA "Palm01"
+#define DEMO_TEX_FLORA "flora_palm"
+#define DEMO_TEX_TRACE "tyre_trace"
+#define DEMO_ANIM_HATCH "KOOLER_01"
+#define DEMO_ANIM_RADAR "radar_ZRK_01"
+#define DEMO_ANIM_RADAR_CENTRE "center_01"
+#define DEMO_ANIM_RADAR_DISH "Radar_dish"
+#define DEMO_ANIM_SUBMARINE "SUBMARINE_01"
+constexpr int32_t DEMO_ANIM_TRACE_QUADS = 4;
+constexpr float DEMO_ANIM_TRACE_X = -4.2f, DEMO_ANIM_TRACE_Z0 = 6.0f, DEMO_ANIM_TRACE_Z1 = 12.0f;
+constexpr float DEMO_ANIM_TRACE_Y = 0.02f, DEMO_ANIM_TRACE_WIDTH = 0.3f;
+constexpr float DEMO_ANIM_RADAR_X = 3.0f, DEMO_ANIM_RADAR_Z = 4.0f, DEMO_ANIM_RADAR_TOP = 1.2f;
+constexpr float DEMO_ANIM_HATCH_X = -9.0f, DEMO_ANIM_HATCH_Z = 10.0f;
+constexpr float DEMO_ANIM_FLORA_X = -8.0f, DEMO_ANIM_FLORA_Z = 17.0f;
+constexpr float DEMO_ANIM_SUB_X = 28.0f, DEMO_ANIM_SUB_Z = 4.0f;
+#define DEMO_PROTO_SHINE "Glint"
+#define DEMO_SHINE_CLASS "Shine"
+#define DEMO_SHINE_PLACEMENT "Glint01"
+inline constexpr float DEMO_SHINE_AT[3] = {0.0f, 2.5f, 0.0f};
+constexpr float DEMO_SHINE_RADIUS = 70.0f;
+inline constexpr demoTUNING_KEY DEMO_SUBMARINE[] = {{"Y0", 30}, {"DY", 20}, {"T", 100}};
+inline constexpr demoTUNING_KEY DEMO_HATCH_SMOKE[] = {
+    {"Intensity", 8}, {"TimePart", 150}, {"TimePartDisp", 50}, {"SpeedY", 80},       {"SpeedDecay", 98},
+    {"DX", 3},        {"DY", 3},         {"TwistSpeed", 150},  {"DynamicScale", 30}, {"DynamicScaleTime", 50},
+    {"ColorR", 200},  {"ColorG", 200},   {"ColorB", 200},      {"ColorA", 160},      {"ShiftY", 30},
+    {"ShiftXZ", 20},  {"ZOffset", 200}};
+// The files: three pictures (palm, trace, the glint's body), two tuning
+// sections.
+constexpr size_t DEMO_ANIM_FILES = 3 + 2;

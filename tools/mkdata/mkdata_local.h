@@ -147,6 +147,13 @@ bool addRoadcars(modOBJECT* root);
 // Their routes, pictures and tuning, and the game database's channels and
 // wheel shadow (after writeMainDB and writeBursts).
 bool writeRoadcars(const std::string& out);
+// ---- Animated objects and glint (mkdata_anim.cpp) ------------------------------------
+
+// The beach's animated level meshes and textures, the glint's prototype and
+// placement.
+bool addAnimObjects(modOBJECT* root);
+// Their pictures and tuning sections.
+bool writeAnimObjects(const std::string& out);
 
 // The modules, each writing the files of one group of consumers.
 bool writeLanguage(const std::string& out);

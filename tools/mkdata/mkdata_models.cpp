@@ -534,7 +534,7 @@ bool writeLevel(const std::string& out) {
   modOBJECT* root = named(MOD_EMPTY, DEMO_LEVEL_ROOT, nullptr);
   const bool built = root && makeLevel(root) && makeWindmill(root) && makeGate(root) && addRaceHud(root) &&
                      copyCarPrototypes(dir, root) && addStones(out, root) && addCreatures(root) &&
-                     addBursts(root) && addDogAndGuard(root) && addRoadcars(root);
+                     addBursts(root) && addDogAndGuard(root) && addRoadcars(root) && addAnimObjects(root);
   const bool ok = built ? writeQV(join(dir, DEMO_LEVEL_DB), root) : fail("cannot build the level");
   if (root) modDestroy(root);
   return ok;

@@ -573,7 +573,8 @@ TEST_F(DemoLevel, ConvertsIntoTheStaticLevelWithoutErrors) {
   EXPECT_EQ(level->exState & 0x01u, 0x01u);
   ASSERT_EQ(mod2ConvertStatic(level, scene), 1);
   EXPECT_EQ(mod2GetErrorCount(), 0);
-  ASSERT_EQ(scene->staticCount, DEMO_LEVEL_MESHES + DEMO_RACE_CHECKPOINTS);  // and the arrows' posts
+  ASSERT_EQ(scene->staticCount, DEMO_LEVEL_MESHES + DEMO_RACE_CHECKPOINTS +  // and the arrows' posts
+                                    DEMO_ANIM_MESHES);                       // and the animated objects
   const struct {
     int32_t id;
     const char* name;
