@@ -227,7 +227,9 @@ carCAR_DATA* localPlayerCar() { return carOf(gmGetPlayerInst(0)); }
 // The physics collides with the loaded map's scene from its initialisation
 // to its end; surface kinds and water are the world code's (its table).
 void setMapWorld() {
-  const carPHYS_WORLD world = {gmGetScene(), gmWorld().surfaceKind, localPlayerCar, gmWorld().waterHeight};
+  // No level water query in the world table yet: dust dirties as on a dry level.
+  const carPHYS_WORLD world = {gmGetScene(), gmWorld().surfaceKind, localPlayerCar, gmWorld().waterHeight,
+                               nullptr};
   carSetPhysWorld(&world);
 }
 

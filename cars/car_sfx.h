@@ -17,6 +17,7 @@
 
 struct gmCAMERA;
 struct partEMITTER;
+struct partPARTICLE;
 struct txmTEXTURE;
 
 // ---- types ---------------------------------------------------------------------
@@ -113,10 +114,34 @@ const carSFX_DIRT_SET* carSFXGetDirtSet(int32_t model);
 // The light level's step toward a target: rate per second and dead band.
 float carSFXLightStep(float level, float target, float rate, float deadBand, float dt);
 
-// ---- dust (car_dust.cpp) and exhaust (car_exhaust.cpp) -------------------------------
+// ---- particle effects ---------------------------------------------------------------
+
+// The kind of the cars' own modifiers and initialisers on their emitters.
+constexpr int32_t CAR_SFX_PART_KIND = 1001;
+#define CAR_DUST_RATE_CURVE "dust_int"
+#define CAR_DUST_SPEED_CURVE "dust_speed"
+#define CAR_EXHAUST_CURVE "eg_int"
+
+// 0..1 from the program's random series.
+float carSFXRandom();
+// A new particle's twist: angle 0..180 degrees, rate +-speed (the rate is
+// kept in the particle's extra bytes: emitters made with a float of them).
+void carSFXNewTwist(partPARTICLE* p, float speed);
+// One step of a smoke or dust particle: culled last frame (but in split
+// screen) it dies; else it twists, moves, slows sideways by `keep` per second
+// and falls by gravityY. The particle system's update answer.
+int carSFXParticleStep(partPARTICLE* p, float dt, float keep, float gravityY);
+
+// Dust (car_dust.cpp) and exhaust (car_exhaust.cpp).
 
 int32_t carDustCreate(carCAR_DATA* car, int32_t fullQuality, int32_t wheel);
+// The tuning sections of the dusty surfaces, the default first.
+const char* const* carDustSections(int32_t* count);
 int32_t carExhaustCreate(carCAR_DATA* car, int32_t fullQuality);
+// The emitters themselves, whatever the "Video" switches say; null when the
+// particle system refused one.
+partEMITTER* carDustMake(carCAR_DATA* car, int32_t fullQuality, int32_t wheel);
+partEMITTER* carExhaustMake(carCAR_DATA* car, int32_t fullQuality);
 // Emission by the emitter's rate, all at its position: 1, 0 when a slot was
 // missing. Shared by the exhaust, the spray and world effects.
 int carSFXEmitByRate(partEMITTER* emitter, float dt);

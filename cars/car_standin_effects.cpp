@@ -18,14 +18,6 @@ void carDestroyLattice(carCAR_DATA*) {}
 int32_t carAntennaInit(carCAR_DATA*) { return 1; }
 void carAntennaFree(carCAR_DATA*) {}
 
-// ---- effects -------------------------------------------------------------------------
-
-int32_t carSFXInitAll() { return 1; }
-int32_t carSFXCreate(carCAR_DATA*) { return 1; }
-void carSFXFree(carCAR_DATA*) {}
-void carSFXFrame(carCAR_DATA*, float) {}
-void carSFXClearDirt(carCAR_DATA*) {}
-
 // ---- wheel traces and the dirt layer of the draw ----------------------------------------
 
 int32_t carTraceCreate(carCAR_DATA*) { return 1; }
