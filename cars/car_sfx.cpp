@@ -152,9 +152,11 @@ void updateWheelWater(carCAR_DATA* car) {
   }
   // Other cars' entries are never probed: they count as dry.
   if (!carIsLocalPlayer(car)) return;
-  const r3dV& p = car->body.position;
+  // The car's position as its scene object has it (the offset was taken so).
+  r3dM m;
+  carGetCarMatrix(car, &m);
   carSFX_WATER_CONTACT& body = b->contacts[n];
-  body.point = {p.x + b->bodyOffset.x, p.y + b->bodyOffset.y, p.z + b->bodyOffset.z};
+  body.point = {m.m[12] + b->bodyOffset.x, m.m[13] + b->bodyOffset.y, m.m[14] + b->bodyOffset.z};
   body.reach = b->bodyHeight * 0.5f;
   for (int32_t i = 0; i <= n; i++) probeWater(&b->contacts[i]);
   // The band: the water surface in the lower half of the body's height.
@@ -351,7 +353,7 @@ int32_t carSFXCreate(carCAR_DATA* car) {
     }
     scnUpdate(object, SCND_MATRICES);
     BBOX box;
-    objCalcBox(found, &box);
+    objCalcBoxInMatrix(found, &box, &r3dMIdentity);  // the world box
     const float* m = object->placement.m;
     body->bodyOffset = {(box.minx + box.maxx) * 0.5f - m[12], (box.miny + box.maxy) * 0.5f - m[13],
                         (box.minz + box.maxz) * 0.5f - m[14]};
