@@ -377,6 +377,7 @@ void _carDestroy(scnINSTANCE* object) {
   carCAR_DATA* car = carOf(object);
   if (!car) return;
   if (car->latticeMark) carDestroyLattice(car);
+  carSFXFree(car);  // a car destroyed without its GMP_TERM
   carFreeBuffers(car);
   carFreePartAnims(car);
   destroyLods(car);
