@@ -49,7 +49,6 @@ struct DustConfig {
 // ---- state -----------------------------------------------------------------
 
 constexpr const char* kSection = "car_dustx";
-constexpr const char* kTexture = "dust";
 constexpr int32_t kSurfaceCount = 5;
 constexpr const char* kSurfaceSections[kSurfaceCount] = {"surf_default", "surf_sand", "surf_wetsand",
                                                          "surf_dunesand", "surf_gravel"};
@@ -336,7 +335,7 @@ partEMITTER* carDustMake(carCAR_DATA* car, int32_t fullQuality, int32_t wheel) {
   partEMITTER d{};
   d.rate = 1.0f;
   d.emissionTime = kEmitterLife;
-  d.texture = txmFind(kTexture);
+  d.texture = txmFind(CAR_SFX_DUST_TEXTURE);
   d.cameraFilter = -1;
   d.alpha = 255.0f;
   d.emitCB = emitCB;

@@ -42,7 +42,6 @@ struct ExhaustConfig {
 // ---- state -----------------------------------------------------------------
 
 constexpr const char* kSection = "exhausted_gas";
-constexpr const char* kTexture = "dust";
 constexpr float kLifetimePool = 100.0f;  // 102 particles at rate 1
 constexpr float kEmitterLife = CAR_NO_LIMIT;
 constexpr float kBurstSpeed = 10.0f;   // km/h: no backfire at this speed or less
@@ -244,7 +243,7 @@ partEMITTER* carExhaustMake(carCAR_DATA* car, int32_t fullQuality) {
   partEMITTER d{};
   d.rate = 1.0f;
   d.emissionTime = kEmitterLife;
-  d.texture = txmFind(kTexture);
+  d.texture = txmFind(CAR_SFX_DUST_TEXTURE);
   d.cameraFilter = -1;
   d.alpha = 255.0f;
   d.red = d.green = d.blue = 255.0f;

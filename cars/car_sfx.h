@@ -121,6 +121,7 @@ constexpr int32_t CAR_SFX_PART_KIND = 1001;
 #define CAR_DUST_RATE_CURVE "dust_int"
 #define CAR_DUST_SPEED_CURVE "dust_speed"
 #define CAR_EXHAUST_CURVE "eg_int"
+#define CAR_SFX_DUST_TEXTURE "dust"  // the dust's and the smoke's particles
 
 // 0..1 from the program's random series.
 float carSFXRandom();

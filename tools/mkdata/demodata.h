@@ -779,3 +779,11 @@ constexpr size_t DEMO_CREATURE_FILES = 1 + 2 + 8 + 4;
 constexpr int32_t DEMO_CREATURE_VOLUMES = 4;
 inline constexpr demoTUNING_KEY DEMO_VULTURE[] = {{"FlyVel", 100}, {"Scale", 100}, {"ShiftY", 100}};
 inline constexpr demoTUNING_KEY DEMO_PEOP_SOLE[] = {{"TimeDelay", 40}, {"ShiftX", 8}, {"ShiftY", 2}, {"Size", 8}};
+
+// ---- Car effects (mkdata_effects.cpp) ------------------------------------------------
+// The slider files of the effects' tuning sections (the light adaption, the
+// dust and its surfaces, the exhaust smoke), their curves in
+// DROVAK_SPLINE_DIR and the dust's puff DEMO_TEXTURE_DIR/DEMO_TEX_DUST.pxa
+// (white, its alpha falling off from the middle).
+#define DEMO_TEX_DUST "dust"
+bool mkdataWriteEffects(const char* folder);

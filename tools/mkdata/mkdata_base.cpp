@@ -724,7 +724,7 @@ bool mkdataWriteAll(const char* folder) {
                   mkdataWriteTestLevel(folder) && writeMapReferences(out) && writeConfig(out) &&
                   writeGamelibData(out) && writeScripts(out) && writeFaces(out) && writeWorldTuning(out) &&
                   writeFlareTuning(out) && writeInterface(out) && writeLayout(out) && writeTrackMaps(out) &&
-                  writeCreatures(out) &&
+                  writeCreatures(out) && mkdataWriteEffects(folder) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out) && writeSounds(out);
   if (ownDatabase) modTerm();
