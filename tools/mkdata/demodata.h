@@ -786,4 +786,5 @@ inline constexpr demoTUNING_KEY DEMO_PEOP_SOLE[] = {{"TimeDelay", 40}, {"ShiftX"
 // DROVAK_SPLINE_DIR and the dust's puff DEMO_TEXTURE_DIR/DEMO_TEX_DUST.pxa
 // (white, its alpha falling off from the middle).
 #define DEMO_TEX_DUST "dust"
+constexpr int32_t DEMO_EFFECT_FILES = 13;  // 8 slider files, 4 curves, the texture
 bool mkdataWriteEffects(const char* folder);

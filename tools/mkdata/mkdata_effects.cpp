@@ -12,6 +12,7 @@
 #include "tools/mkdata/mkdata_local.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,7 @@ const Curve kCurves[] = {
 };
 
 constexpr uint32_t kDustSide = 32;
+static_assert(std::size(kSections) + std::size(kCurves) + 1 == DEMO_EFFECT_FILES);
 
 // ---- internal functions ----------------------------------------------------
 
