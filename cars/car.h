@@ -703,6 +703,7 @@ struct carPHYS_WORLD {
   int32_t (*surfaceKind)(const cdtRESULT* hit);
   carCAR_DATA* (*playerCar)();
   int32_t (*waterHeight)(const r3dV* point, r3dV* normal, float* surface, float* depth);
+  int32_t (*levelHasWater)();  // dust dirties a car faster on a level with water
 };
 void carSetPhysWorld(const carPHYS_WORLD* world);
 const carPHYS_WORLD* carGetPhysWorld();

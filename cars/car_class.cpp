@@ -34,6 +34,10 @@ constexpr int32_t MAX_CARS = 16;
 constexpr float BEST_LAP_SHOW_TIME = 2.0f;
 constexpr int32_t TEXT_BEST_LAP = 20100;
 
+// Set once the water service sends GM_CAR_EFFECTS after its update; until
+// then each car's timer runs its effects.
+int32_t gEffectsMessage = 0;
+
 const char* const kBodyNames[2] = {"ENVIR_CAR_BODY_body", "ENVIR_CAR_BODY"};
 
 // ---- internal functions ----------------------------------------------------
@@ -227,7 +231,9 @@ carCAR_DATA* localPlayerCar() { return carOf(gmGetPlayerInst(0)); }
 // The physics collides with the loaded map's scene from its initialisation
 // to its end; surface kinds and water are the world code's (its table).
 void setMapWorld() {
-  const carPHYS_WORLD world = {gmGetScene(), gmWorld().surfaceKind, localPlayerCar, gmWorld().waterHeight};
+  // No level water query in the world table yet: dust dirties as on a dry level.
+  const carPHYS_WORLD world = {gmGetScene(), gmWorld().surfaceKind, localPlayerCar, gmWorld().waterHeight,
+                               nullptr};
   carSetPhysWorld(&world);
 }
 
@@ -241,6 +247,7 @@ int32_t instanceMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) 
       if (car->ready) {
         if (car->latticeMark) carUpdateLattice(car);
         carRenderShadow(car);
+        if (!gEffectsMessage && !gmpIsGMPIdle()) carSFXFrame(car, gmpElapsedTime);
       }
       break;
     case GMP_SET_FOCUS: setFocus(car, GMP_SET_FOCUS.read(param)); break;
@@ -284,6 +291,7 @@ int32_t instanceMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) 
       if (carGhostMode() && isLocalPlayer0(car)) ghostLapDone(car);
       break;
     case GM_CAR_EFFECTS:
+      gEffectsMessage = 1;
       if (!gmpIsGMPIdle()) carSFXFrame(car, gmpElapsedTime);
       break;
     case GM_RACE_RESTART: raceRestart(car); break;
@@ -340,6 +348,7 @@ int32_t _carClassInit() {
   if (gmcIsDevMode()) gmdAddKeySequence("C1", consoleC1);
   carInitTuning();
   carSoundInit();
+  gEffectsMessage = 0;
   carSFXInitAll();
   return 1;
 }
@@ -375,6 +384,7 @@ void _carDestroy(scnINSTANCE* object) {
   carCAR_DATA* car = carOf(object);
   if (!car) return;
   if (car->latticeMark) carDestroyLattice(car);
+  carSFXFree(car);  // a car destroyed without its GMP_TERM
   carFreeBuffers(car);
   carFreePartAnims(car);
   destroyLods(car);

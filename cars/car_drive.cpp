@@ -177,29 +177,6 @@ float carEngineForce(carCAR_DATA* car, float* restriction) {
   return force > 0.001f ? force + carDragForce(car, nullptr) : force;
 }
 
-// A wheel's water: the water surface over its ground contact point, in water
-// while the point lies less than the wheel's radius above it. Only the wheel
-// entries are answered here; weak, so that physics tests set their water.
-__attribute__((weak)) int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point,
-                                                  r3dV* normal, float* surfaceHeight, float* depth) {
-  const carPHYS_WORLD* world = carGetPhysWorld();
-  r3dV p = V(0, 0, 0), n = V(0, 1, 0);
-  float r = 0.0f, h = 0.0f, d = 0.0f;
-  int32_t wet = 0;
-  carCONTACT c;
-  if (entry >= 0 && entry < car->wheelCount && carGetWheelContact(car, &car->body, entry, CAR_WHEEL_PROBE, &c)) {
-    r = car->wheels[entry].radius;
-    p = c.rb.pointA;
-    if (world->waterHeight && world->waterHeight(&p, &n, &h, &d)) wet = d < r ? 1 : 0;
-  }
-  if (reach) *reach = r;
-  if (point) *point = p;
-  if (normal) *normal = n;
-  if (surfaceHeight) *surfaceHeight = h;
-  if (depth) *depth = d;
-  return wet;
-}
-
 void carSurfaceDrag(carCAR_DATA* car, float, int32_t, carCONTACT* wheelContacts, carFORCES* out) {
   const carTIRE_PARAMS* tp = carGetTireParams(car->type);
   const float speed2 = len2(car->body.velocity);

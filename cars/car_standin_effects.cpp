@@ -18,13 +18,14 @@ void carDestroyLattice(carCAR_DATA*) {}
 int32_t carAntennaInit(carCAR_DATA*) { return 1; }
 void carAntennaFree(carCAR_DATA*) {}
 
-// ---- effects -------------------------------------------------------------------------
+// ---- wheel traces and the dirt layer of the draw ----------------------------------------
 
-void carSFXInitAll() {}
-int32_t carSFXCreate(carCAR_DATA*) { return 1; }
-void carSFXFree(carCAR_DATA*) {}
-void carSFXFrame(carCAR_DATA*, float) {}
-void carSFXClearDirt(carCAR_DATA*) {}
+int32_t carTraceCreate(carCAR_DATA*) { return 1; }
+int32_t carTraceStep(carCAR_DATA*, float) { return 1; }
+void carTraceDraw(carCAR_DATA*, gmCAMERA*) {}
+void carTraceFree(carCAR_DATA*) {}
+void carRenderBlendDirt(carCAR_DATA*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*,
+                        float) {}
 
 // The physics step's antenna.
 __attribute__((weak)) void carAntennaUpdate(carCAR_DATA*) {}

@@ -128,7 +128,7 @@ class CarAI : public ::testing::Test {
     ASSERT_TRUE(framework.start({.parts = drovak::testing::Parts::kFramework, .reports = Channels::kVekErrors}));
     gEntries.clear();
     gPlayer = nullptr;
-    const carPHYS_WORLD world = {nullptr, nullptr, playerCar, nullptr};
+    const carPHYS_WORLD world = {nullptr, nullptr, playerCar, nullptr, nullptr};
     carSetPhysWorld(&world);
     gmSetGameMode(GM_MODE_SINGLE);
     ai = const_cast<carAI_PARAMS*>(carGetAIParams());

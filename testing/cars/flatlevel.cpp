@@ -78,7 +78,7 @@ FlatLevel::FlatLevel() {
   objUpdateWorldMatrix(scene->level);
   objUpdateFaceNormals(scene->level);
   scene_ = g_scene = scene;
-  const carPHYS_WORLD world{scene_, surfaceKind, nullptr, nullptr};
+  const carPHYS_WORLD world{scene_, surfaceKind, nullptr, nullptr, nullptr};
   carSetPhysWorld(&world);
 }
 

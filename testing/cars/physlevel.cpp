@@ -123,7 +123,7 @@ PhysLevel::PhysLevel() {
       facing({-3, 0, -10}, {-3, 0, 10}, {-3, 1, 10}, {-3, 1, -10}, {1, 0, 0}),
   };
   scene_ = makeLevel(meshes, BBOX{-12, -2, -12, 12, 5, 12}, 6, 2, 6, FaceSource::List);
-  const carPHYS_WORLD world{scene_, surfaceKind, nullptr, nullptr};
+  const carPHYS_WORLD world{scene_, surfaceKind, nullptr, nullptr, nullptr};
   carSetPhysWorld(&world);
 }
 

@@ -865,3 +865,11 @@ inline constexpr demoTUNING_KEY DEMO_HATCH_SMOKE[] = {
 // The files: three pictures (palm, trace, the glint's body), two tuning
 // sections.
 constexpr size_t DEMO_ANIM_FILES = 3 + 2;
+// ---- Car effects (mkdata_effects.cpp) ------------------------------------------------
+// The slider files of the effects' tuning sections (the light adaption, the
+// dust and its surfaces, the exhaust smoke), their curves in
+// DROVAK_SPLINE_DIR and the dust's puff DEMO_TEXTURE_DIR/DEMO_TEX_DUST.pxa
+// (white, its alpha falling off from the middle).
+#define DEMO_TEX_DUST "dust"
+constexpr int32_t DEMO_EFFECT_FILES = 13;  // 8 slider files, 4 curves, the texture
+bool mkdataWriteEffects(const char* folder);

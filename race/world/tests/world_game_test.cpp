@@ -200,9 +200,11 @@ void frame(inp8Script& keyboard) {
     case Phase::kSand:
       runAndCoast(keyboard, object, kSandX, kTileZ0 + kOnSand, &s.sand, Phase::kToPool);
       if (s.sand.frames == 1) {
-        // What the physics world answers for the wheels on the sand.
+        // What the physics world answers for the wheels on the sand (the
+        // wheel's last contact: the frame's cache is filled as it is asked for).
         const carPHYS_WORLD* w = carGetPhysWorld();
-        s.sandKind = w->surfaceKind && car->wheelContactValid[0] ? w->surfaceKind(&car->wheelContact[0].hit) : -2;
+        s.sandKind =
+            w->surfaceKind && car->wheelContact[0].inContact ? w->surfaceKind(&car->wheelContact[0].hit) : -2;
       }
       break;
     case Phase::kToPool:

@@ -260,7 +260,8 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
                               1u + interface + layoutSections() + GM_TRACK_COUNT + DEMO_RACE_MAPS +
                               DEMO_RACE_MAPS * DEMO_PATH_FILES + DEMO_STONE_FILES + DEMO_CREATURE_FILES +
                               DEMO_BURST_FILES + DEMO_DOGGUARD_FILES + DEMO_ROADCAR_FILES + DEMO_ANIM_FILES +
-                              std::size(kDemoTones) + DEMO_WATER_FILES + DEMO_WATERFX_FILES + DEMO_MEDIA_FILES);
+                              std::size(kDemoTones) + DEMO_WATER_FILES + DEMO_WATERFX_FILES + DEMO_MEDIA_FILES +
+                              DEMO_EFFECT_FILES);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
