@@ -5,6 +5,7 @@
 
 #include "cars/car.h"
 #include "cars/car_path.h"
+#include "cars/car_sfx.h"
 #include "game/gm_tables.h"
 
 struct r3dCamera;
@@ -206,10 +207,6 @@ void carAntennaStep(carCAR_DATA* car, float dt);
 void carNetRemoteStep(carCAR_DATA* car, float dt);
 void carNetSend(carCAR_DATA* car, float dt);
 void carNetAgePartners(carCAR_DATA* car, float dt);
-// The water of a wheel entry (car_drive.cpp: through the physics world's
-// water query); the effects answer the body entries when they land.
-int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point, r3dV* normal,
-                            float* surfaceHeight, float* depth);
 
 // The car actions of local player 0's or 1's race layout after an update
 // from the input layer's device manager; count (0 without a layout).
@@ -241,12 +238,6 @@ void carDestroyLattice(carCAR_DATA* car);
 // -- antenna
 int32_t carAntennaInit(carCAR_DATA* car);
 void carAntennaFree(carCAR_DATA* car);
-// -- effects
-void carSFXInitAll();
-int32_t carSFXCreate(carCAR_DATA* car);
-void carSFXFree(carCAR_DATA* car);
-void carSFXFrame(carCAR_DATA* car, float frameTime);
-void carSFXClearDirt(carCAR_DATA* car);
 // -- network
 void carNetRegister(carCAR_DATA* car);
 void carNetUnregister(carCAR_DATA* car);

@@ -20,11 +20,20 @@ void carAntennaFree(carCAR_DATA*) {}
 
 // ---- effects -------------------------------------------------------------------------
 
-void carSFXInitAll() {}
+int32_t carSFXInitAll() { return 1; }
 int32_t carSFXCreate(carCAR_DATA*) { return 1; }
 void carSFXFree(carCAR_DATA*) {}
 void carSFXFrame(carCAR_DATA*, float) {}
 void carSFXClearDirt(carCAR_DATA*) {}
+
+// ---- wheel traces and the dirt layer of the draw ----------------------------------------
+
+int32_t carTraceCreate(carCAR_DATA*) { return 1; }
+int32_t carTraceStep(carCAR_DATA*, float) { return 1; }
+void carTraceDraw(carCAR_DATA*, gmCAMERA*) {}
+void carTraceFree(carCAR_DATA*) {}
+void carRenderBlendDirt(carCAR_DATA*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*,
+                        float) {}
 
 // The physics step's antenna.
 __attribute__((weak)) void carAntennaUpdate(carCAR_DATA*) {}
