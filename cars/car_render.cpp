@@ -40,7 +40,6 @@ constexpr float kTinyRange = 1e-6f;
 constexpr float kEnvRollRate = 20.0f;
 // The dirt pass draws the body with every colour channel full.
 constexpr uint32_t kDirtBodyColour = 0xFFFFFFFFu;
-#define CAR_DIRT_SWITCH_KEY "Video_DirtCarEff"
 
 // The intensity record all cars share; refilled before each tree is drawn.
 carENV_INTENSITY g_intensity{};
@@ -278,11 +277,15 @@ void carRenderBlendDirt(carCAR_DATA* car, txmTEXTURE* skinA, txmTEXTURE* a0, txm
 }
 
 void carRenderDirt(gmCAMERA* camera, carCAR_DATA* car) {
-  scnINSTANCE* own = car->gameObject;
-  if (!own || !videoOn(CAR_DIRT_SWITCH_KEY) || !(own->flags & SCNF_DRAWN)) return;
+  if (!car->gameObject || !videoOn(CAR_SFX_DIRT_SWITCH)) return;
   if (!car->render.dirtA[0] || !car->render.dirtA[1]) return;
+  // The tree drawn for this camera must have passed the renderer's distance
+  // cull this frame: the own object or the detail level standing in for it.
   const int32_t level = levelFor(camera, car);
-  objINSTANCE* body = level >= -1 && level < CAR_LOD_COUNT ? car->render.bodies[level + 1] : nullptr;
+  if (level < -1 || level >= CAR_LOD_COUNT) return;
+  const scnINSTANCE* tree = treeOf(car, level);
+  if (!tree || !(tree->flags & SCNF_DRAWN)) return;
+  objINSTANCE* body = car->render.bodies[level + 1];
   if (!body) return;
   body->color = kDirtBodyColour;
   rendDRIVER saved{};
