@@ -587,6 +587,8 @@ struct demoTRACE_KEY {
 // 6 s of life, segments up to 0.5 long, 2 texture repeats a unit, 0.02 of bend.
 inline constexpr demoTRACE_KEY DEMO_TRACE_KEYS[] = {
     {"timeLife", 6}, {"maxLen", 50}, {"scaleCoeff", 200}, {"maxHeight", 20}};
+// Their files: four track pictures, the wake's two, the dirt layers' and the section.
+constexpr int32_t DEMO_CAR_EFFECT_FILES = 4 + 2 + DEMO_DIRT_LEVELS + 1;
 
 // ---- Flat test level of the cars ---------------------------------------------------
 // DEMO_MODEL_DIR/DEMO_TEST_DB: a flat level to drive the demo car on, at the

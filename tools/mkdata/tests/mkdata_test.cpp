@@ -220,7 +220,7 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // slider file per interface layout section; the ten tracks' map pictures;
   // each race map's per-face collision file again under the map's name; the
   // recorded paths of each race map's first track; the stones' textures and light
-  // curve; the sounds' tone files.
+  // curve; the sounds' tone files; the cars' traces', wake's and dirt's files.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
@@ -230,7 +230,7 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   ASSERT_EQ(first.size(), 7u + 1u + 1u + 4u + 3u + pictures + 2u + fonts + 70u + 2u + DEMO_FACE_COUNT + arrows +
                               1u + interface + layoutSections() + GM_TRACK_COUNT + DEMO_RACE_MAPS +
                               DEMO_RACE_MAPS * DEMO_PATH_FILES + DEMO_STONE_FILES + DEMO_CREATURE_FILES +
-                              std::size(kDemoTones));
+                              std::size(kDemoTones) + DEMO_CAR_EFFECT_FILES);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
