@@ -515,6 +515,19 @@ struct carRENDER_STATE {
   float shadowHeading;                         // degrees
   objINSTANCE* bodies[CAR_LOD_COUNT + 1];      // by level + 1; null when a tree has none
   txmTEXTURE* shadowTextures[CAR_TYPE_COUNT];  // null: the shadows' own default
+  // The environment map's roll with the car's motion and its heading
+  // (degrees), and the car position of the last draw.
+  float envRoll;
+  float envHeading;
+  r3dV previousPosition;
+  // The dirt layer: the skins, the dirt pair of each and the weight of the
+  // first of the pair (255 - blend x 255); `dirtChanged` once any differs.
+  int32_t dirtChanged;
+  txmTEXTURE* dirtSkinA;
+  txmTEXTURE* dirtA[2];
+  txmTEXTURE* dirtSkinB;
+  txmTEXTURE* dirtB[2];
+  uint8_t dirtBlend;
 };
 
 // The chase camera of a car: its rig, the extra trailing distances of speed

@@ -63,6 +63,9 @@ void carRenderLight(gmCAMERA* camera, carCAR_DATA* car, int32_t level, int32_t o
 void carRenderEnvLevel(gmCAMERA* camera, carCAR_DATA* car, scnINSTANCE* tree, int32_t level);
 // Every taking-part object of the tree gets the colour word of its class.
 void carApplyEnvClasses(objINSTANCE* tree, const carENV_INTENSITY* intensity);
+// The dirt layer over the body of the tree drawn for the camera, after the
+// car's draw (while "Video_DirtCarEff" and the car was drawn this frame).
+void carRenderDirt(gmCAMERA* camera, carCAR_DATA* car);
 
 // ---- upgrades --------------------------------------------------------------------
 

@@ -1,13 +1,17 @@
 // What the car draw adds to the plain scene-object draw: the tree of the
 // detail level chosen for the camera placed where the car is, a directional
 // car light around it that follows the car's light level, environment-map
-// colours by class that fade with distance, and the blob shadow under the
-// cars of local players.
-// Depends on the renderer front end (lights, the object draw), the shadow
-// sources, the scene and the settings; the tuning of the cars module.
+// colours by class that fade with distance, an environment texture transform
+// that rolls with the car's motion, the dirt layer blended over the body, and
+// the blob shadow under the cars of local players.
+// Depends on the renderer front end (lights, the object draw, the driver
+// table), the 3D driver (the stage-1 transform, the two-texture blend draw),
+// the shadow sources, the scene and the settings; the tuning and the effects
+// of the cars module.
 #include "cars/car_local.h"
 
 #include "core/framework/vekcfg.h"
+#include "engine/d3d8/d3d8.h"
 #include "engine/obj/obj.h"
 #include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
@@ -16,6 +20,7 @@
 #include "engine/txm/txm.h"
 
 #include <cmath>
+#include <cstring>
 
 // ---- state -----------------------------------------------------------------
 
@@ -31,9 +36,15 @@ constexpr uint32_t kGreyStep = 0x010101u;
 constexpr uint32_t kAllChanged = 0xFFFFFFFFu;
 constexpr float kFullByte = 255.0f;
 constexpr float kTinyRange = 1e-6f;
+// Degrees of environment roll per unit the car moves along its length.
+constexpr float kEnvRollRate = 20.0f;
+// The dirt pass draws the body with every colour channel full.
+constexpr uint32_t kDirtBodyColour = 0xFFFFFFFFu;
 
 // The intensity record all cars share; refilled before each tree is drawn.
 carENV_INTENSITY g_intensity{};
+// The car whose dirt layer the swapped object draw is drawing.
+const carRENDER_STATE* g_dirtOf = nullptr;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -125,6 +136,45 @@ int applyEnv(objINSTANCE* node, void* user) {
   return 1;
 }
 
+gfx8Matrix toGfx(const r3dM& m) {
+  gfx8Matrix g;
+  static_assert(sizeof g.m == sizeof m.m);
+  std::memcpy(g.m, m.m, sizeof g.m);
+  return g;
+}
+
+// The environment map's coordinates turned with the car's heading and
+// rolled by how far it moved along its length since the last draw.
+void rollEnvironment(carCAR_DATA* car) {
+  scnINSTANCE* own = car->gameObject;
+  const r3dV at = car->body.position, was = car->render.previousPosition;
+  const r3dV moved = {at.x - was.x, at.y - was.y, at.z - was.z};
+  r3dV z;
+  r3dMGetZAxis(&own->placement, &z);
+  r3dVNormalize(&z);
+  car->render.envRoll -= r3dVDot(&moved, &z) * kEnvRollRate;
+  const r3dV worldX = {1.0f, 0.0f, 0.0f};
+  car->render.envHeading = r3dVAngleXZ(&worldX, &z);
+  r3dM heading, roll, m;
+  r3dMSetRotY(&heading, car->render.envHeading);
+  r3dMSetRotX(&roll, car->render.envRoll);
+  r3dMMultiply(&heading, &roll, &m);
+  car->render.previousPosition = at;
+  const gfx8Matrix g = toGfx(m);
+  d3d8rSetTransform(GFX8_TS_TEXTURE1, &g);
+}
+
+// The object draw while the dirt pass runs: the skin's faces once more, the
+// two dirt textures blended by the stored weight, then those of skin B.
+int drawDirt(objINSTANCE* body, int32_t, int32_t, int32_t) {
+  const carRENDER_STATE* r = g_dirtOf;
+  if (!r) return 0;
+  const float weight = static_cast<float>(r->dirtBlend) / kFullByte;
+  d3d8rDrawObjTexBlend(body, r->dirtSkinA, r->dirtA[0], r->dirtA[1], weight);
+  if (r->dirtB[0] && r->dirtSkinB) d3d8rDrawObjTexBlend(body, r->dirtSkinB, r->dirtB[0], r->dirtB[1], weight);
+  return 0;
+}
+
 }  // namespace
 
 // ---- public functions of the module ----------------------------------------
@@ -207,6 +257,47 @@ void carRenderEnvLevel(gmCAMERA* camera, carCAR_DATA* car, scnINSTANCE* tree, in
   carApplyEnvClasses(tree->tree, &g_intensity);
 }
 
+void carRenderBlendDirt(carCAR_DATA* car, txmTEXTURE* skinA, txmTEXTURE* a0, txmTEXTURE* a1, txmTEXTURE* skinB,
+                        txmTEXTURE* b0, txmTEXTURE* b1, float blend) {
+  if (!car || !skinA || !a0 || !a1) return;
+  // The weight of the first of the pair, as the driver's texture factor takes it.
+  const auto byte = static_cast<uint8_t>(255u - (truncByte(blend * kFullByte) & 0xFFu));
+  carRENDER_STATE& r = car->render;
+  if (r.dirtBlend == byte && r.dirtSkinA == skinA && r.dirtA[0] == a0 && r.dirtA[1] == a1 &&
+      r.dirtSkinB == skinB && r.dirtB[0] == b0 && r.dirtB[1] == b1)
+    return;
+  r.dirtBlend = byte;
+  r.dirtSkinA = skinA;
+  r.dirtA[0] = a0;
+  r.dirtA[1] = a1;
+  r.dirtSkinB = skinB;
+  r.dirtB[0] = b0;
+  r.dirtB[1] = b1;
+  r.dirtChanged = 1;
+}
+
+void carRenderDirt(gmCAMERA* camera, carCAR_DATA* car) {
+  if (!car->gameObject || !videoOn(CAR_SFX_DIRT_SWITCH)) return;
+  if (!car->render.dirtA[0] || !car->render.dirtA[1]) return;
+  // The tree drawn for this camera must have passed the renderer's distance
+  // cull this frame: the own object or the detail level standing in for it.
+  const int32_t level = levelFor(camera, car);
+  if (level < -1 || level >= CAR_LOD_COUNT) return;
+  const scnINSTANCE* tree = treeOf(car, level);
+  if (!tree || !(tree->flags & SCNF_DRAWN)) return;
+  objINSTANCE* body = car->render.bodies[level + 1];
+  if (!body) return;
+  body->color = kDirtBodyColour;
+  rendDRIVER saved{};
+  rendGetDriver(&saved);
+  g_dirtOf = &car->render;
+  rendSetObjDrawCB(drawDirt);
+  int32_t clip = 0;
+  rendRenderObj(body, &clip);
+  rendSetDriver(&saved);
+  g_dirtOf = nullptr;
+}
+
 void carRender(gmCAMERA* camera, carCAR_DATA* car) {
   scnINSTANCE* own = car->gameObject;
   // A hidden car is hidden at every level.
@@ -214,9 +305,14 @@ void carRender(gmCAMERA* camera, carCAR_DATA* car) {
   const int32_t level = levelFor(camera, car);
   scnINSTANCE* tree = treeOf(car, level);
   if (!tree) return;
+  carSFXDraw(car, camera);
+  const bool rolled = videoOn("VIDEO_EnvMap");
+  if (rolled) rollEnvironment(car);
   if (tree != own) scnSetMatrix(tree, &own->placement, R3D_SET);
   carRenderEnvLevel(camera, car, tree, level);
   carRenderLight(camera, car, level, 1);
   rendRenderInst(tree, nullptr);
   carRenderLight(camera, car, level, 0);
+  if (rolled) d3d8rSetTransform(GFX8_TS_TEXTURE1, nullptr);
+  carRenderDirt(camera, car);
 }

@@ -1,4 +1,4 @@
-// Stand-ins of the cars' effects, deformation lattice and antenna: each
+// Stand-ins of the cars' deformation lattice and antenna: each
 // answers as its part does when it has nothing to do, and the file goes when
 // those parts land.
 // Depends on the cars' records.
@@ -17,15 +17,6 @@ void carDestroyLattice(carCAR_DATA*) {}
 
 int32_t carAntennaInit(carCAR_DATA*) { return 1; }
 void carAntennaFree(carCAR_DATA*) {}
-
-// ---- wheel traces and the dirt layer of the draw ----------------------------------------
-
-int32_t carTraceCreate(carCAR_DATA*) { return 1; }
-int32_t carTraceStep(carCAR_DATA*, float) { return 1; }
-void carTraceDraw(carCAR_DATA*, gmCAMERA*) {}
-void carTraceFree(carCAR_DATA*) {}
-void carRenderBlendDirt(carCAR_DATA*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*, txmTEXTURE*,
-                        float) {}
 
 // The physics step's antenna.
 __attribute__((weak)) void carAntennaUpdate(carCAR_DATA*) {}

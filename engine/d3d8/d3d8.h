@@ -55,3 +55,10 @@ int d3d8rEnvDetailBegin(uint32_t unused, float* lodBias);
 int d3d8rDrawEnvDetail(objINSTANCE* obj, txmTEXTURE* const* textures, const float* lodBias, const float* scales,
                        const uint32_t* colours);
 int d3d8rEnvDetailEnd(uint32_t unused, float lodBias);
+
+// The car draw's calls: the transform of a texture stage's coordinates
+// (GFX8_TS_*; null sets identity), which rolls a car's environment map, and
+// the car's dirt layer: the faces whose first texture is `faceTexture` drawn
+// once more with texture a blended into texture b by factor (1: all a).
+int d3d8rSetTransform(uint32_t kind, const gfx8Matrix* m);
+void d3d8rDrawObjTexBlend(objINSTANCE* obj, txmTEXTURE* faceTexture, txmTEXTURE* a, txmTEXTURE* b, float factor);

@@ -110,8 +110,8 @@ int d3d8rSetFog(uint32_t colour, float start, float end, float density);
 // d3d8rToggleFog, a hook of the driver record, is declared with the record
 // (d3d8_sys_local.h).
 int32_t d3d8rGetFog();
-// Null sets identity unless the kind already is; a matrix is always set.
-int d3d8rSetTransform(uint32_t kind, const gfx8Matrix* m);
+// d3d8rSetTransform (public: d3d8.h): null sets identity unless the kind
+// already is; a matrix is always set.
 // Sets a matrix only when it differs from the one the cache holds.
 int _d3d8rCacheTransform(uint32_t kind, const gfx8Matrix* m);
 void d3d8rBeginView(r3dCamera* camera);
@@ -181,5 +181,4 @@ void _d3d8rEndAlphaTest(int32_t passes, d3d8rSHADERDATA* data);
 int d3d8rDrawScreenFan(int32_t count, const d3d8rSCREENVERTEX* vertices);
 int d3d8rDrawWorldFan(int32_t count, const d3d8rWORLDVERTEX* vertices);
 void d3d8rDrawObjEffects(objINSTANCE* obj);
-// The environment detail pass: public (d3d8.h).
-void d3d8rDrawObjTexBlend(objINSTANCE* obj, txmTEXTURE* faceTexture, txmTEXTURE* a, txmTEXTURE* b, float factor);
+// The environment detail pass and the dirt blend: public (d3d8.h).

@@ -569,6 +569,27 @@ constexpr uint32_t DEMO_CAR_SKIN_COLOURS[DEMO_CAR_SKINS] = {0xD02020, 0x2040D0, 
 // library started.
 bool mkdataWriteCar(const char* folder);
 
+// The car's wheel traces, wake and dirt (written with the car's files): the
+// demo car's model names flat ARGB textures "t_halfdry_tire2_1".."4" (a grey
+// that halves the ground it multiplies into at full alpha), "whr_horse" and
+// "whr_horse_alpha", the clean layer "car_dirted_hw0" and "dirt_car1_1".."4"
+// (one brown, more opaque with each level); DEMO_SLIDER_DIR the section
+// "car_trace" (integer keys, none negative).
+constexpr uint32_t DEMO_TRACE_TEXTURE_ARGB = 0xFF404040u;
+#define DEMO_WAKE_TEXTURE "whr_horse"
+constexpr int32_t DEMO_DIRT_LEVELS = 5;  // the clean layer and four dirty ones
+constexpr uint32_t DEMO_DIRT_ARGB[DEMO_DIRT_LEVELS] = {0x00806040u, 0x40806040u, 0x80806040u, 0xC0806040u,
+                                                       0xFF806040u};
+struct demoTRACE_KEY {
+  const char* key;
+  int32_t value;
+};
+// 6 s of life, segments up to 0.5 long, 2 texture repeats a unit, 0.02 of bend.
+inline constexpr demoTRACE_KEY DEMO_TRACE_KEYS[] = {
+    {"timeLife", 6}, {"maxLen", 50}, {"scaleCoeff", 200}, {"maxHeight", 20}};
+// Their files: four track pictures, the wake's two, the dirt layers' and the section.
+constexpr int32_t DEMO_CAR_EFFECT_FILES = 4 + 2 + DEMO_DIRT_LEVELS + 1;
+
 // ---- Flat test level of the cars ---------------------------------------------------
 // DEMO_MODEL_DIR/DEMO_TEST_DB: a flat level to drive the demo car on, at the
 // car's scale (a toy of about 0.34 m): the ground (DEMO_TEST_TILES x

@@ -295,7 +295,7 @@ bool writeSliders(const std::string& out) {
     const std::string path = mkdata::join(dir, (file.first + ".ini").c_str());
     if (!vekgWriteSliderText(path.c_str(), file.second)) return mkdata::fail("cannot write " + path);
   }
-  return true;
+  return mkdata::writeCarEffectSliders(dir);
 }
 
 bool writeScripts(const std::string& out) {
@@ -384,7 +384,7 @@ bool writeTextures(const std::string& out) {
   for (int32_t t = 0; t < CAR_TYPE_COUNT; ++t)
     if (!mkdata::writePicture(dir, CAR_SHADOW_TEXTURES[t], mkdata::makePicture(PXA_FMT_ARGB8888, 16, shadowPixel)))
       return false;
-  return true;
+  return mkdata::writeCarEffectPictures(dir);
 }
 
 // A box mesh of half size h around c in the node's frame; one texture layer.
@@ -470,6 +470,8 @@ modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
       n->id = id++;
       n->exState |= kTextureClampUV;
     }
+  // The wheel traces', wake's and dirt's textures.
+  if (std::strcmp(name, DEMO_CAR_MODEL) == 0 && !mkdata::addCarEffectTextures(model, &id)) return nullptr;
   // The tyres of car type 1, so that its preview takes tyre levels.
   if (std::strcmp(name, DEMO_CAR_MODEL) == 0)
     for (int32_t n = 1; n <= 4; ++n) {

@@ -101,6 +101,13 @@ bool addResetZone(modOBJECT* level);
 // Moves the car's model and detail prototypes from <dir>/DEMO_CAR_DB below root.
 bool copyCarPrototypes(const std::string& dir, modOBJECT* root);
 
+// ---- The cars' traces, wake and dirt (mkdata_cartrace.cpp) -------------------------
+
+bool writeCarEffectPictures(const std::string& textureDir);
+// Their texture nodes below the car's model, IDs from *id on.
+bool addCarEffectTextures(modOBJECT* model, int32_t* id);
+bool writeCarEffectSliders(const std::string& sliderDir);
+
 // ---- Stones (mkdata_stones.cpp) -----------------------------------------------------
 
 // The stones' prototypes below root, their placements in the beach's level

@@ -1,0 +1,159 @@
+// The car's dirt layer on the game's own frames: the program in-process on
+// the demo data with -dev -map of the cars' flat test level, drawn headless
+// on the OpenGL device. While the countdown holds the player's car on its
+// marker and the chase camera behind it, the dirt pair of the clean layer
+// (no alpha) and the dirtiest (opaque brown) is handed to the car draw at
+// blends 0, 0.5 and 1, and the body's middle is read back after each: at 0
+// it is the plain skin, at 1 the brown layer covers it, and at 0.5 it lies
+// half way between.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cars/car.h"
+#include "cars/car_sfx.h"
+#include "core/framework/vek.h"
+#include "core/framework/vekcfg.h"
+#include "engine/rend/rend.h"
+#include "engine/rhw/rhw.h"
+#include "engine/txm/txm.h"
+#include "game/gm.h"
+#include "modeldb/pictures/pxa.h"
+#include "testing/gamerig.h"
+#include "tools/mkdata/demodata.h"
+
+namespace {
+
+using drovak::testing::closeGame;
+
+constexpr int32_t kStepMs = 20;
+constexpr int32_t kGiveUp = 2000;  // frames, should the load never end
+constexpr int32_t kSettle = 25;    // frames on the marker before the first look
+constexpr int32_t kBetween = 3;    // frames after each change before its look
+// The middle of the body's top, in the car's frame (a box 0.18 x 0.06 x
+// 0.34 m from 5 cm up): seen from the chase camera above and behind.
+constexpr r3dV kBody = {0.0f, 0.11f, -0.05f};
+// The looks: no dirt pair yet, then blends 0, 0.5 and 1.
+constexpr float kBlends[] = {-1.0f, 0.0f, 0.5f, 1.0f};
+constexpr int32_t kLooks = 4;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+struct Seen {
+  int32_t frames = 0;
+  int32_t readyAt = -1;
+  int32_t changedAt = -1;
+  int32_t looks = 0;
+  bool closed = false;
+  bool projected = true;
+  bool textures = true;
+  Rgb body[kLooks];
+};
+Seen g_seen;
+
+void end() {
+  if (!g_seen.closed) closeGame();
+  g_seen.closed = true;
+}
+
+std::vector<uint32_t> grab(uint32_t* width, uint32_t* height) {
+  pxaPICTURE picture{};
+  std::vector<uint32_t> out;
+  if (rhwGrabScreen(0, &picture) && picture.levels[0]) {
+    *width = picture.header.width;
+    *height = picture.header.height;
+    const auto* words = reinterpret_cast<const uint32_t*>(picture.levels[0]);
+    out.assign(words, words + size_t(*width) * *height);
+  }
+  vekFree(picture.levels[0]);
+  return out;
+}
+
+Rgb probe(const scnINSTANCE* object) {
+  uint32_t width = 0, height = 0;
+  const std::vector<uint32_t> frame = grab(&width, &height);
+  gmCAMERA* camera = gmCameraGet(0);
+  r3dV world;
+  r3dMTransformPoint(&kBody, &world, &object->placement);
+  r2dV screen{};
+  if (frame.empty() || !camera || !rendProjectPoint(&camera->camera, &world, nullptr, &screen)) {
+    g_seen.projected = false;
+    return {};
+  }
+  const auto x = static_cast<uint32_t>(screen.x), y = static_cast<uint32_t>(screen.y);
+  if (x >= width || y >= height) {
+    g_seen.projected = false;
+    return {};
+  }
+  const uint32_t w = frame[size_t(y) * width + x];
+  return {int(w >> 16 & 0xFF), int(w >> 8 & 0xFF), int(w & 0xFF)};
+}
+
+// The dirt choice's part: the clean layer and the dirtiest, blended by `blend`.
+void handDirt(carCAR_DATA* car, float blend) {
+  txmTEXTURE* clean = txmFind(CAR_DIRT_CLEAN_TEXTURE);
+  txmTEXTURE* dirty = txmFind("dirt_car1_4");
+  txmTEXTURE* skin = car->skinTextures[0];
+  if (!clean || !dirty || !skin) {
+    g_seen.textures = false;
+    return;
+  }
+  carRenderBlendDirt(car, skin, clean, dirty, nullptr, nullptr, nullptr, blend);
+}
+
+void frame(inp8Script&) {
+  Seen& s = g_seen;
+  if (++s.frames > kGiveUp) end();
+  scnINSTANCE* object = drovak::testing::gameBusy() ? nullptr : gmGetPlayerInst(0);
+  carCAR_DATA* car = carOf(object);
+  if (!car || !car->ready || s.closed || !gmCameraGet(0)) return;
+  if (s.readyAt < 0) {
+    s.readyAt = s.frames;
+    s.changedAt = s.frames + kSettle - kBetween;
+    vekCfgSetInt(VEKCFG_APP, "Video", CAR_SFX_DIRT_SWITCH, 1);
+    drovak::testing::hideRaceOverlays();
+  }
+  if (s.frames < s.changedAt + kBetween) return;
+  s.body[s.looks] = probe(object);
+  if (++s.looks == kLooks) {
+    end();
+    return;
+  }
+  handDirt(car, kBlends[s.looks]);
+  s.changedAt = s.frames;
+}
+
+std::string text(const Rgb& c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+}  // namespace
+
+TEST(CarDirtFrameGame, TheDirtLayerCoversTheSkinAsItsBlendSays) {
+  const drovak::testing::GameRun run = drovak::testing::runGame(
+      {"cardirt", DEMO_TEST_DB, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, frame);
+  const Seen& s = g_seen;
+  EXPECT_EQ(run.rc, 0);
+  ASSERT_GE(s.readyAt, 0) << "the player's car was never ready; frames " << s.frames << "\n" << run.log;
+  ASSERT_TRUE(s.textures) << "a dirt texture or the skin is missing";
+  ASSERT_EQ(s.looks, kLooks) << "frames " << s.frames;
+  ASSERT_TRUE(s.projected) << "the body's probe fell outside the frame";
+  const Rgb &plain = s.body[0], &none = s.body[1], &half = s.body[2], &full = s.body[3];
+  // The skin "car_askin11" is red (0xD02020).
+  EXPECT_GT(plain.r, plain.g + 60) << text(plain);
+  // Blend 0 draws the clean layer: nothing shows over the skin.
+  EXPECT_NEAR(none.r, plain.r, 3) << text(none) << " against " << text(plain);
+  EXPECT_NEAR(none.g, plain.g, 3) << text(none) << " against " << text(plain);
+  // Blend 1 draws the opaque brown (0x806040): green now well above blue and
+  // red well down from the skin's.
+  EXPECT_GT(full.g, full.b + 15) << text(full);
+  EXPECT_LT(full.r, plain.r - 40) << text(full) << " against " << text(plain);
+  // Blend 0.5: half of each layer's alpha, so half way between.
+  EXPECT_NEAR(half.r, (plain.r + full.r) / 2, 8) << text(half);
+  EXPECT_NEAR(half.g, (plain.g + full.g) / 2, 8) << text(half);
+  EXPECT_NEAR(half.b, (plain.b + full.b) / 2, 8) << text(half);
+}
