@@ -398,6 +398,6 @@ constexpr int32_t GM_SUBCODE_OPEN_OTHER = 1003;
 
 // ---- tables of calls up ----------------------------------------------------
 // The stand-ins' share of each table's default entries (game/standins/).
-void _gmUIStandIns(gmUISERVICES& table);     // the interface
-void _gmLobbyStandIns(gmUISERVICES& table);  // the interface's lobby (the network game)
+void _gmUIStandIns(gmUISERVICES& table);              // the interface
+void _gmLobbyStandIns(gmUISERVICES& table);           // the interface's lobby (the network game)
 void _gmReplicationStandIns(gmWORLDSERVICES& table);  // the world's replication (the network game)

@@ -5,7 +5,8 @@
 // (no alpha) and the dirtiest (opaque brown) is handed to the car draw at
 // blends 0, 0.5 and 1, and the body's middle is read back after each: at 0
 // it is the plain skin, at 1 the brown layer covers it, and at 0.5 it lies
-// half way between.
+// half way between. The effects manager, which hands the pair its dirt
+// level chooses, is kept off the car meanwhile.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,10 +53,14 @@ struct Seen {
   bool projected = true;
   bool textures = true;
   Rgb body[kLooks];
+  carCAR_DATA* car = nullptr;  // whose effects record is held aside
+  carSFX* sfx = nullptr;
 };
 Seen g_seen;
 
 void end() {
+  if (g_seen.car && carOf(gmGetPlayerInst(0)) == g_seen.car) g_seen.car->sfx = g_seen.sfx;
+  g_seen.car = nullptr;
   if (!g_seen.closed) closeGame();
   g_seen.closed = true;
 }
@@ -101,6 +106,11 @@ void handDirt(carCAR_DATA* car, float blend) {
   if (!clean || !dirty || !skin) {
     g_seen.textures = false;
     return;
+  }
+  if (!g_seen.car) {
+    g_seen.car = car;
+    g_seen.sfx = car->sfx;
+    car->sfx = nullptr;
   }
   carRenderBlendDirt(car, skin, clean, dirty, nullptr, nullptr, nullptr, blend);
 }

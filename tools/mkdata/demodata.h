@@ -834,13 +834,14 @@ inline constexpr demoTUNING_KEY DEMO_BULLET_EXPLODE[] = {
     {"AngleSpan", 40}, {"VelLen", 300}, {"VelLenDisp", 100},      {"Scale", 5},     {"TimeScale", 50},
     {"DX", 300},       {"DY", 300},     {"ColorR", 255},          {"ColorG", 220},  {"ColorB", 120},
     {"ColorA", 255}};
-// The files: three pictures, five tuning sections; the level's volumes.
-constexpr size_t DEMO_BURST_FILES = 3 + 5;
+// The files: two pictures (the dust's is the cars' DEMO_TEX_DUST), five
+// tuning sections; the level's volumes.
+constexpr size_t DEMO_BURST_FILES = 2 + 5;
 constexpr int32_t DEMO_FOG_VOLUMES = 1;
 // ---- Animated objects and glints of the beach ------------------------------------------
 // Level meshes found by their names (race/world/world.h's ANIM_TAG_*), with
-// mesh IDs from DEMO_ANIM_FIRST_ID on (after the arrow posts) and the level
-// textures from DEMO_ANIM_FIRST_TEXTURE on: the tyre trace DEMO_ANIM_TRACE
+// mesh IDs from DEMO_ANIM_FIRST_ID on (after the arrow posts) and level
+// textures numbered after the level's others: the tyre trace DEMO_ANIM_TRACE
 // (a strip of DEMO_ANIM_TRACE_QUADS quads along -z at x DEMO_ANIM_TRACE_X,
 // z DEMO_ANIM_TRACE_Z0..Z1, translucent) with its second strip
 // DEMO_ANIM_TRACE_SOFT below it, 1.4 further along +x, the one whose ends
@@ -854,7 +855,6 @@ constexpr int32_t DEMO_FOG_VOLUMES = 1;
 // DEMO_HATCH_SMOKE, slider files of DEMO_SLIDER_DIR.
 constexpr int32_t DEMO_ANIM_FIRST_ID = DEMO_LEVEL_MESHES + DEMO_RACE_CHECKPOINTS;
 constexpr int32_t DEMO_ANIM_MESHES = 8;  // two trace strips, palm, hatch, mast, centre, dish, submarine
-constexpr int32_t DEMO_ANIM_FIRST_TEXTURE = 7;
 #define DEMO_ANIM_TRACE "Tyre_trace"
 #define DEMO_ANIM_TRACE_SOFT "Tyre_trace_right"
 #define DEMO_ANIM_FLORA "Palm01"

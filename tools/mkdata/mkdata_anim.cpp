@@ -49,19 +49,10 @@ modOBJECT* translucent(modOBJECT* mesh) {
   return mesh;
 }
 
-bool addLevelTextures(modOBJECT* level) {
-  const char* names[] = {DEMO_TEX_FLORA, DEMO_TEX_TRACE};
-  for (int32_t i = 0; i < 2; ++i) {
-    modOBJECT* t = mkdata::named(MOD_GLBTEXTURE, names[i], level);
-    if (!t) return false;
-    t->id = DEMO_ANIM_FIRST_TEXTURE + i;
-  }
-  return true;
-}
-
 bool addLevelMeshes(modOBJECT* level) {
   using namespace mkdata;
-  const int32_t flora = DEMO_ANIM_FIRST_TEXTURE, trace = DEMO_ANIM_FIRST_TEXTURE + 1;
+  const int32_t flora = addLevelTextures(level, {DEMO_TEX_FLORA, DEMO_TEX_TRACE}), trace = flora + 1;
+  if (flora < 0) return false;
   int32_t id = DEMO_ANIM_FIRST_ID;
   modOBJECT* left = translucent(makeMesh(traceSpec(DEMO_ANIM_TRACE, id++, DEMO_ANIM_TRACE_X, trace), level));
   if (!left ||
@@ -134,7 +125,7 @@ namespace mkdata {
 
 bool addAnimObjects(modOBJECT* root) {
   modOBJECT* level = root ? modFindName(root, DEMO_LEVEL_MODEL, MOD_MODEL, 0) : nullptr;
-  return level && addLevelTextures(level) && addLevelMeshes(level) && addGlint(root, level);
+  return level && addLevelMeshes(level) && addGlint(root, level);
 }
 
 bool writeAnimObjects(const std::string& out) {

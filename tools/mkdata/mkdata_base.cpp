@@ -726,8 +726,7 @@ bool mkdataWriteAll(const char* folder) {
                   writeConfig(out) && writeGamelibData(out) && writeScripts(out) && writeFaces(out) &&
                   writeWorldTuning(out) && writeFlareTuning(out) && writeInterface(out) && writeLayout(out) &&
                   writeTrackMaps(out) && writeCreatures(out) && writeBursts(out) && writeDogAndGuard(out) &&
-                  writeRoadcars(out) && writeAnimObjects(out) &&
-                  mkdataWriteEffects(folder) &&
+                  writeRoadcars(out) && writeAnimObjects(out) && mkdataWriteEffects(folder) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out) && writeSounds(out) && writeMedia(out);
   if (ownDatabase) modTerm();

@@ -34,20 +34,6 @@ bool writeTuning(const std::string& dir, const std::string& section, const demoT
   return vekgWriteSliderText(path.c_str(), sliders) || mkdata::fail("cannot write " + path);
 }
 
-// Texture nodes after the level's own, numbered on from its last (a face's
-// layer names its texture by that number).
-bool addLevelTextures(modOBJECT* level, const std::vector<const char*>& names) {
-  int32_t next = 0;
-  for (modOBJECT* n = modGetNextChild(level, nullptr); n; n = modGetNextChild(level, n))
-    if (n->kind == MOD_GLBTEXTURE && n->id >= next) next = n->id + 1;
-  for (const char* name : names) {
-    modOBJECT* t = mkdata::named(MOD_GLBTEXTURE, name, level);
-    if (!t) return false;
-    t->id = next++;
-  }
-  return true;
-}
-
 bool addFogZone(modOBJECT* level) {
   modOBJECT* node = mkdata::named(MOD_VOLUME, DEMO_FOG_ZONE, level);
   if (!node) return false;
@@ -69,9 +55,22 @@ bool addFogZone(modOBJECT* level) {
 
 namespace mkdata {
 
+int32_t addLevelTextures(modOBJECT* level, const std::vector<const char*>& names) {
+  int32_t next = 0;
+  for (modOBJECT* n = modGetNextChild(level, nullptr); n; n = modGetNextChild(level, n))
+    if (n->kind == MOD_GLBTEXTURE && n->id >= next) next = n->id + 1;
+  const int32_t first = next;
+  for (const char* name : names) {
+    modOBJECT* t = named(MOD_GLBTEXTURE, name, level);
+    if (!t) return -1;
+    t->id = next++;
+  }
+  return first;
+}
+
 bool addBursts(modOBJECT* root) {
   modOBJECT* level = root ? modFindName(root, DEMO_LEVEL_MODEL, MOD_MODEL, 0) : nullptr;
-  return level && addLevelTextures(level, {BRMN_TEX_FOOTPRINT, BRMN_TEX_DUST, DEMO_TEX_WHEEL_SHADOW}) &&
+  return level && addLevelTextures(level, {BRMN_TEX_FOOTPRINT, BRMN_TEX_DUST, DEMO_TEX_WHEEL_SHADOW}) >= 0 &&
          addFogZone(level);
 }
 
@@ -84,11 +83,11 @@ bool writeBursts(const std::string& out) {
   const std::string textures = join(out, DEMO_TEXTURE_DIR);
   const std::string settings = join(out, DEMO_SLIDER_DIR);
   if (!makeFolder(textures) || !makeFolder(settings)) return false;
+  // The dust's puff is the cars' dust picture (mkdata_effects.cpp).
   const struct {
     const char* name;
     uint32_t colour;
-  } pictures[] = {
-      {BRMN_TEX_FOOTPRINT, kColourHole}, {BRMN_TEX_DUST, kColourDust}, {DEMO_TEX_WHEEL_SHADOW, kColourShadow}};
+  } pictures[] = {{BRMN_TEX_FOOTPRINT, kColourHole}, {DEMO_TEX_WHEEL_SHADOW, kColourShadow}};
   for (const auto& p : pictures)
     if (!writePicture(textures, p.name, makePicture(PXA_FMT_ARGB8888, 8, flatPaint(p.colour)))) return false;
   return writeTuning(settings, BRMN_SECTION, DEMO_BURST_MNG) &&

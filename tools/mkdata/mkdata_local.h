@@ -59,6 +59,10 @@ struct MeshSpec {
 modOBJECT* attach(modOBJECT* node, modOBJECT* parent);
 // A node of the kind with the name below the parent (none: a root); null on failure.
 modOBJECT* named(uint32_t kind, const char* name, modOBJECT* parent);
+// Texture nodes of a level, numbered on after its last texture (a face's
+// layer names its texture by that number): the first one's number, -1 when
+// one cannot be made.
+int32_t addLevelTextures(modOBJECT* level, const std::vector<const char*>& names);
 // A mesh node with its bounds: the box of its vertices, the prism over the
 // box's XZ rectangle and the sphere around the box.
 modOBJECT* makeMesh(const MeshSpec& s, modOBJECT* parent);

@@ -112,16 +112,19 @@ TEST(Bursts, TheTuningHoldsEveryKeyTheReadersAskFor) {
 }
 
 TEST(Bursts, TheLevelCarriesTheTexturesAfterItsOwnAndTheFogZone) {
-  int32_t last = -1;
-  for (modOBJECT* n = modGetNextChild(g_level, nullptr); n; n = modGetNextChild(g_level, n))
-    if (n->kind == MOD_GLBTEXTURE && std::string(n->name) != BRMN_TEX_FOOTPRINT &&
-        std::string(n->name) != BRMN_TEX_DUST && std::string(n->name) != DEMO_TEX_WHEEL_SHADOW)
-      last = std::max(last, n->id);
-  int32_t id = last;
+  // Numbered one after the other, each number the level's only texture of it.
+  int32_t id = -1;
   for (const char* name : {BRMN_TEX_FOOTPRINT, BRMN_TEX_DUST, DEMO_TEX_WHEEL_SHADOW}) {
     modOBJECT* t = modFindName(g_level, name, MOD_GLBTEXTURE, 0);
     ASSERT_NE(t, nullptr) << name;
-    EXPECT_EQ(t->id, ++id) << name;
+    if (id >= 0) {
+      EXPECT_EQ(t->id, id + 1) << name;
+    }
+    id = t->id;
+    int32_t sharing = 0;
+    for (modOBJECT* n = modGetNextChild(g_level, nullptr); n; n = modGetNextChild(g_level, n))
+      sharing += n->kind == MOD_GLBTEXTURE && n->id == t->id;
+    EXPECT_EQ(sharing, 1) << name;
   }
   modOBJECT* zone = modFindName(g_level, DEMO_FOG_ZONE, MOD_VOLUME, 0);
   ASSERT_NE(zone, nullptr);

@@ -120,11 +120,14 @@ TEST(AnimData, ThePalmIsTranslucentWithAFloraTexture) {
   modOBJECT* palm = modFindName(g_level, DEMO_ANIM_FLORA, MOD_MESH, 0);
   ASSERT_NE(palm, nullptr);
   EXPECT_NE(palm->exState & 0x1000u, 0u);  // blended: deferred when drawn
-  modOBJECT* texture = nullptr;
-  for (modOBJECT* n = modGetNextChild(g_level, nullptr); n; n = modGetNextChild(g_level, n))
-    if (n->kind == MOD_GLBTEXTURE && n->id == DEMO_ANIM_FIRST_TEXTURE) texture = n;
+  // Its texture's number is its own among the level's textures.
+  modOBJECT* texture = modFindName(g_level, DEMO_TEX_FLORA, MOD_GLBTEXTURE, 0);
   ASSERT_NE(texture, nullptr);
   EXPECT_NE(std::strstr(texture->name, ANIM_TAG_FLORA), nullptr);
+  int32_t sharing = 0;
+  for (modOBJECT* n = modGetNextChild(g_level, nullptr); n; n = modGetNextChild(g_level, n))
+    sharing += n->kind == MOD_GLBTEXTURE && n->id == texture->id;
+  EXPECT_EQ(sharing, 1);
   for (const char* name : {DEMO_TEX_FLORA, DEMO_TEX_TRACE}) {
     pxaPICTURE* p = pxaLoadPicture((g_out + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa").c_str());
     EXPECT_NE(p, nullptr) << name;
