@@ -215,6 +215,7 @@ void carRender(gmCAMERA* camera, carCAR_DATA* car) {
   scnINSTANCE* tree = treeOf(car, level);
   if (!tree) return;
   if (tree != own) scnSetMatrix(tree, &own->placement, R3D_SET);
+  carAnimateParts(car, level);
   carRenderEnvLevel(camera, car, tree, level);
   carRenderLight(camera, car, level, 1);
   rendRenderInst(tree, nullptr);

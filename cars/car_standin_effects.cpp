@@ -6,13 +6,6 @@
 
 // ---- public functions ------------------------------------------------------
 
-// ---- deformation lattice -------------------------------------------------------------
-
-int32_t carCreateLattice(carCAR_DATA*) { return 1; }
-int32_t carInitLattice(carCAR_DATA*) { return 1; }
-void carUpdateLattice(carCAR_DATA*) {}
-void carDestroyLattice(carCAR_DATA*) {}
-
 // ---- antenna -------------------------------------------------------------------------
 
 int32_t carAntennaInit(carCAR_DATA*) { return 1; }
