@@ -436,3 +436,15 @@ void ffdDestroyLattice(scnINSTANCE* object);
 // and their heights: wheels turn and steer, axles roll and pitch, arms swing
 // and springs follow. Called by the car draw for the tree it draws.
 void carAnimateParts(carCAR_DATA* car, int32_t level);
+
+// ---- antenna (car_antenna.cpp; init, free, step and update are declared above) ----------
+
+// The bend table of the car's antenna built by settling its chain.
+int32_t carAntennaBuildTable(carCAR_DATA* car);
+// The antenna model for the camera, or a white line through the links.
+void carAntennaDraw(carCAR_DATA* car, r3dCamera* camera);
+// The object "ANTENNA" of the tree, else "Antennaa" (both: a warning).
+objINSTANCE* carAntennaFindObject(objINSTANCE* tree, const char* instanceName);
+// The car's links in world space: count (0 without an antenna).
+int32_t carAntennaLinkCount(const carCAR_DATA* car);
+int32_t carAntennaLinkPositions(const carCAR_DATA* car, r3dV* out, int32_t max);

@@ -162,6 +162,7 @@ float localHeight(scnINSTANCE* object, const objINSTANCE* node) {
 void buildTable(scnINSTANCE* object, carANIM_PART* turned, int32_t axis, float sign, const objINSTANCE* probe,
                 AngleTable* table) {
   objINSTANCE* node = turned->object;
+  if (!node || !probe) return;
   for (int32_t k = 0; k < kTableSize; ++k) {
     node->local = turned->bind;
     if (axis == 0) r3dMRotateX(&node->local, sign * tableAngle(k), R3D_LOCAL);
@@ -260,6 +261,17 @@ void initTree(scnINSTANCE* object, int32_t type, carPART_ANIM* a) {
 
 void toBind(carANIM_PART* p) {
   if (p->object) p->object->local = p->bind;
+}
+
+// Local turns of a part the tree may lack.
+void rotateX(carANIM_PART* p, float degrees) {
+  if (p->object) r3dMRotateX(&p->object->local, degrees, R3D_LOCAL);
+}
+void rotateY(carANIM_PART* p, float degrees) {
+  if (p->object) r3dMRotateY(&p->object->local, degrees, R3D_LOCAL);
+}
+void rotateZ(carANIM_PART* p, float degrees) {
+  if (p->object) r3dMRotateZ(&p->object->local, degrees, R3D_LOCAL);
 }
 
 // The wheel's centre height in the car frame: where the suspension holds it.
@@ -362,11 +374,11 @@ void aimPairs(scnINSTANCE* object, carPART_ANIM* a) {
 void aniProc1(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
   for (int32_t i = 0; i < a->steeredCount; ++i) {
     toBind(&a->steered[i]);
-    r3dMRotateY(&a->steered[i].object->local, car->steerAngle, R3D_LOCAL);
+    rotateY(&a->steered[i], car->steerAngle);
   }
   for (int32_t w = 0; w < a->wheelCount; ++w) {
     if (!(level == 1 && w < 2)) toBind(&a->wheels[w]);
-    r3dMRotateZ(&a->wheels[w].object->local, spinDegrees(car, w), R3D_LOCAL);
+    rotateZ(&a->wheels[w], spinDegrees(car, w));
   }
   const float restHeight = car->anim[0].restPoints[0].y;
   const float lenAxe = carGetSpringParams(carTYPE_OVERKILL)->lenAxe;
@@ -377,16 +389,16 @@ void aniProc1(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM
     const float roll = -std::atan((y2 - y3) * 4.0f) * kDegrees;
     const float pitch = clampf(-pitchOf((y2 + y3) * 0.5f - restHeight), -90.0f, 30.0f);
     toBind(&a->axles[1]);
-    r3dMRotateZ(&a->axles[1].object->local, pitch, R3D_LOCAL);
-    r3dMRotateX(&a->axles[1].object->local, -roll, R3D_LOCAL);
+    rotateZ(&a->axles[1], pitch);
+    rotateX(&a->axles[1], -roll);
   }
   {
     const float y0 = contactHeight(car, 0), y1 = contactHeight(car, 1);
     const float roll = std::atan((y0 - y1) * 4.0f) * kDegrees;
     const float pitch = clampf(pitchOf((y0 + y1) * 0.5f - restHeight), -30.0f, 90.0f);
     toBind(&a->axles[0]);
-    r3dMRotateZ(&a->axles[0].object->local, -pitch, R3D_LOCAL);
-    r3dMRotateX(&a->axles[0].object->local, -roll, R3D_LOCAL);
+    rotateZ(&a->axles[0], -pitch);
+    rotateX(&a->axles[0], -roll);
   }
   if (level < 1) aimSprings0(object, a);
 }
@@ -394,11 +406,11 @@ void aniProc1(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM
 void aniProc2(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
   for (int32_t w = 0; w < 2; ++w) {
     toBind(&a->wheels[w]);
-    r3dMRotateY(&a->wheels[w].object->local, car->steerAngle, R3D_LOCAL);
+    rotateY(&a->wheels[w], car->steerAngle);
   }
   for (int32_t w = 0; w < a->wheelCount; ++w) {
     if (w >= 2) toBind(&a->wheels[w]);
-    r3dMRotateZ(&a->wheels[w].object->local, spinDegrees(car, w), R3D_LOCAL);
+    rotateZ(&a->wheels[w], spinDegrees(car, w));
   }
   const carSPRING_PARAMS* sp = carGetSpringParams(carTYPE_BUGGY);
   for (int32_t c = 0; c < 4; ++c) {
@@ -409,7 +421,7 @@ void aniProc2(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM
     const float turn[3] = {angle, angle, -angle};  // UP, DOWN, WHEEL
     for (int32_t k = 0; k < 3; ++k) {
       toBind(&arm[k]);
-      r3dMRotateX(&arm[k].object->local, turn[k], R3D_LOCAL);
+      rotateX(&arm[k], turn[k]);
     }
   }
   if (level < 1) aimPairs(object, a);
@@ -418,11 +430,11 @@ void aniProc2(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM
 void aniProc3(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
   for (int32_t i = 0; i < a->steeredCount; ++i) {
     toBind(&a->steered[i]);
-    r3dMRotateY(&a->steered[i].object->local, i < 2 ? car->steerAngle : 0.3f * car->steerAngle, R3D_LOCAL);
+    rotateY(&a->steered[i], i < 2 ? car->steerAngle : 0.3f * car->steerAngle);
   }
   for (int32_t w = 0; w < a->wheelCount; ++w) {
     if ((w < 2 && level < 1) || w == 2 || w == 3) toBind(&a->wheels[w]);
-    r3dMRotateZ(&a->wheels[w].object->local, -spinDegrees(car, w), R3D_LOCAL);
+    rotateZ(&a->wheels[w], -spinDegrees(car, w));
   }
   for (int32_t o = 0; o < 3; ++o) {
     const float first = contactHeight(car, o * 2), second = contactHeight(car, o * 2 + 1);
@@ -432,12 +444,12 @@ void aniProc3(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM
     if (o < 2) {
       const float roll = lookup(g_roll[o], o == 0 ? -d * 0.5f : d * 0.5f);
       const float pitch = clampf(lookup(g_lift[o], mean), -90.0f, 20.0f);
-      r3dMRotateZ(&axle->object->local, pitch, R3D_LOCAL);
-      r3dMRotateX(&axle->object->local, -roll, R3D_LOCAL);
+      rotateZ(axle, pitch);
+      rotateX(axle, -roll);
     } else {
       const float offset = clampf(mean - a->axleRestHeight[2], -g_middleTravel, g_middleTravel);
-      r3dMTranslate(&axle->object->local, 0.0f, offset, 0.0f, R3D_LOCAL);
-      r3dMRotateZ(&axle->object->local, -lookup(g_middle, d * 0.5f), R3D_LOCAL);
+      if (axle->object) r3dMTranslate(&axle->object->local, 0.0f, offset, 0.0f, R3D_LOCAL);
+      rotateZ(axle, -lookup(g_middle, d * 0.5f));
     }
   }
   if (level < 1) aimPairs(object, a);

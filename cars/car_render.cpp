@@ -219,5 +219,6 @@ void carRender(gmCAMERA* camera, carCAR_DATA* car) {
   carRenderEnvLevel(camera, car, tree, level);
   carRenderLight(camera, car, level, 1);
   rendRenderInst(tree, nullptr);
+  carAntennaDraw(car, camera ? &camera->camera : nullptr);
   carRenderLight(camera, car, level, 0);
 }

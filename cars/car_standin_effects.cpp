@@ -6,11 +6,6 @@
 
 // ---- public functions ------------------------------------------------------
 
-// ---- antenna -------------------------------------------------------------------------
-
-int32_t carAntennaInit(carCAR_DATA*) { return 1; }
-void carAntennaFree(carCAR_DATA*) {}
-
 // ---- effects -------------------------------------------------------------------------
 
 void carSFXInitAll() {}
@@ -19,6 +14,3 @@ void carSFXFree(carCAR_DATA*) {}
 void carSFXFrame(carCAR_DATA*, float) {}
 void carSFXClearDirt(carCAR_DATA*) {}
 
-// The physics step's antenna.
-__attribute__((weak)) void carAntennaUpdate(carCAR_DATA*) {}
-__attribute__((weak)) void carAntennaStep(carCAR_DATA*, float) {}
