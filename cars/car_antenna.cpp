@@ -182,6 +182,18 @@ int32_t stepChain(carANTENNA* a, float dt) {
   // The fixed links are not written by the step: carried over.
   next[0] = cur[0];
   next[1].position = cur[1].position;
+  // The step keeps each link's length as it found it, and the moving base
+  // stretches the link above it a little every step: the free links are put
+  // back at one segment from the link before.
+  for (int32_t i = 2; i < a->links; ++i) {
+    const r3dV& p = next[i - 1].position;
+    r3dV d = {next[i].position.x - p.x, next[i].position.y - p.y, next[i].position.z - p.z};
+    const float length = r3dVLength(&d);
+    if (!(length > 1e-6f)) continue;
+    const float k = a->segment / length;
+    next[i].position = {p.x + d.x * k, p.y + d.y * k, p.z + d.z * k};
+  }
+  chainSetMatrices(&next[0].matrix, a->links, a->link, next);
   a->current = (a->current + 1) % 3;
   return 1;
 }
@@ -196,8 +208,11 @@ int32_t advance(carANTENNA* a, const r3dM& base, float dt) {
     float step = total - done > kMaxSubStep ? kMaxSubStep : total - done;
     if (total - done - step < kMinStep) step = total - done;  // a tiny remainder joins this step
     done += step;
+    // The turn by quaternions, the position along the straight line.
+    const float t = total > 0.0f ? done / total : 1.0f;
     r3dM at;
-    r3dMInterpolate(&from, &base, total > 0.0f ? done / total : 1.0f, &at);
+    r3dMInterpolate(&from, &base, t, &at);
+    for (int k = 12; k < 15; ++k) at.m[k] = from.m[k] + (base.m[k] - from.m[k]) * t;
     placeBase(a, at, buffer(a, 0));
     if (!stepChain(a, step)) return 0;
   }
@@ -307,20 +322,39 @@ int32_t carAntennaBuildTable(carCAR_DATA* car) {
   return t.count > 0 ? 1 : 0;
 }
 
-int32_t carAntennaInit(carCAR_DATA* car) {
+namespace {
+
+// A fresh record on the car, or null for a car type without an antenna.
+carANTENNA* beginAntenna(carCAR_DATA* car) {
   vekLogPrintf(5, "Init Antenna...\n");
   freeAntenna(car);
   readQuality();
   if (car->type < 0 || car->type >= CAR_TYPE_COUNT || !car->gameObject) {
     vekLogPrintf(5, "Antenna: Can't associate animation model name for car \"%s\"\n",
                  car->gameObject ? car->gameObject->name : "");
-    return 0;
+    return nullptr;
   }
   g_initialising = 1;
   auto* a = new carANTENNA{};
   car->antenna = a;
   std::snprintf(a->carKey, sizeof a->carKey, "Car%d", static_cast<int>(car->type + 1) % 10);
   std::snprintf(a->section, sizeof a->section, "Antenna_%s", a->carKey);
+  return a;
+}
+
+int32_t failAntenna(carCAR_DATA* car) {
+  g_initialising = 0;
+  freeAntenna(car);
+  return 0;
+}
+
+int32_t finishAntenna(carCAR_DATA* car, carANTENNA* a);
+
+}  // namespace
+
+int32_t carAntennaInit(carCAR_DATA* car) {
+  carANTENNA* a = beginAntenna(car);
+  if (!a) return 0;
   scnINSTANCE* object = car->gameObject;
   const char* name = object->name;
   // The model is looked for first: its link count is checked with the sliders.
@@ -329,9 +363,7 @@ int32_t carAntennaInit(carCAR_DATA* car) {
   scnPROTO* proto = object->scene ? gmfFindProtoName(nullptr, object->scene, protoName) : nullptr;
   if (!proto) {
     vekLogPrintf(5, "Antenna: Can't find antenna prototype for car \"%s\"\n", name);
-    g_initialising = 0;
-    freeAntenna(car);
-    return 0;
+    return failAntenna(car);
   }
   a->instance = scnCreateInstProto(object->scene, proto, nullptr);
   if (a->instance) {
@@ -343,9 +375,7 @@ int32_t carAntennaInit(carCAR_DATA* car) {
       a->joints[j] = a->instance->tree ? objFindName(a->instance->tree, joint) : nullptr;
       if (!a->joints[j]) {
         vekLogPrintf(1, "Antenna: Can't find chain \"%s\" for antenna: \"%s\"\n", joint, name);
-        g_initialising = 0;
-        freeAntenna(car);
-        return 0;
+        return failAntenna(car);
       }
       a->jointModel[j] = a->joints[j]->local;
     }
@@ -353,10 +383,22 @@ int32_t carAntennaInit(carCAR_DATA* car) {
     vekLogPrintf(5, "Can't create antenna instance for car \"%s\"\n", name);
     vekLogPrintf(5, "Using default white line strip instead!!!\n");
   }
+  return finishAntenna(car, a);
+}
+
+int32_t carAntennaInitLines(carCAR_DATA* car) {
+  carANTENNA* a = beginAntenna(car);
+  return a ? finishAntenna(car, a) : 0;
+}
+
+namespace {
+
+// The sliders, the mount, the links and the chain; with the model, its bend table.
+int32_t finishAntenna(carCAR_DATA* car, carANTENNA* a) {
+  scnINSTANCE* object = car->gameObject;
+  const char* name = object->name;
   if (!readSliders(a)) {
-    g_initialising = 0;
-    freeAntenna(car);
-    return 0;
+    return failAntenna(car);
   }
   // The mount: the top rear corner of the car model's antenna, else a fixed offset.
   a->mount = kDefaultMount;
@@ -393,9 +435,7 @@ int32_t carAntennaInit(carCAR_DATA* car) {
   for (int32_t i = 0; i < a->links; ++i) a->link[i].rest = r3dMIdentity;
   a->chain = chainCreate(a->links);
   if (!a->chain) {
-    g_initialising = 0;
-    freeAntenna(car);
-    return 0;
+    return failAntenna(car);
   }
   if (a->instance) {
     char file[64];
@@ -403,9 +443,7 @@ int32_t carAntennaInit(carCAR_DATA* car) {
     const char* found = gmPathFindFile(CACHE_PATH, file);
     const std::string path = found ? std::string(found) : cachePath(file);
     if (path.empty()) {
-      g_initialising = 0;
-      freeAntenna(car);
-      return 0;
+      return failAntenna(car);
     }
     if (!carAntennaLoadTable(&a->table, path.c_str())) {
       vekMessage("Antenna: unable to find \"%s\" file, so we are to generate it!", path.c_str());
@@ -419,6 +457,8 @@ int32_t carAntennaInit(carCAR_DATA* car) {
   advance(a, a->base, kSettleStep);
   return 1;
 }
+
+}  // namespace
 
 // The instance stays with the scene.
 void carAntennaFree(carCAR_DATA* car) { freeAntenna(car); }

@@ -439,6 +439,9 @@ void carAnimateParts(carCAR_DATA* car, int32_t level);
 
 // ---- antenna (car_antenna.cpp; init, free, step and update are declared above) ----------
 
+// The antenna drawn as a line strip, as when its model cannot be made: 1, or
+// 0 (logged) when the sliders refuse it.
+int32_t carAntennaInitLines(carCAR_DATA* car);
 // The bend table of the car's antenna built by settling its chain.
 int32_t carAntennaBuildTable(carCAR_DATA* car);
 // The antenna model for the camera, or a white line through the links.
