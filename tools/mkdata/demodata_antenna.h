@@ -5,6 +5,7 @@
 // Ownership: none. Threads: main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tools/mkdata/demodata.h"
@@ -23,6 +24,9 @@ inline constexpr demoANTENNA_KEY DEMO_ANTENNA_TUNING[] = {
     {"nPoints", 4},  {"chainLength", 30},  {"mass", 5},    {"stiffness", 40},
     {"damping", 10}, {"windFriction", 20}, {"volume", 10},
 };
+
+// The files the antennas add: a slider file per car type.
+constexpr size_t DEMO_ANTENNA_FILES = 3;
 
 // The three slider files; false (printed) on failure.
 bool mkdataWriteAntenna(const char* folder);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kCarTypes = 3;
+constexpr int32_t kCarTypes = static_cast<int32_t>(DEMO_ANTENNA_FILES);
 constexpr int32_t kRange = 1000;  // slider positions 0..1000
 
 }  // namespace

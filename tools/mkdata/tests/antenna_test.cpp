@@ -19,7 +19,7 @@ TEST(AntennaData, ASliderFilePerCarTypeWithEveryKey) {
   ASSERT_TRUE(framework.start({.parts = drovak::testing::Parts::kFramework | drovak::testing::Parts::kData}));
   const std::string out = drovak::testing::scratchPath("antennadata");
   ASSERT_TRUE(mkdataWriteAntenna(out.c_str()));
-  for (int t = 1; t <= 3; t++) {
+  for (int t = 1; t <= int(DEMO_ANTENNA_FILES); t++) {
     char section[32];
     std::snprintf(section, sizeof section, DEMO_ANTENNA_SECTION, t);
     EXPECT_EQ(std::string(section), "Antenna_Car" + std::to_string(t));

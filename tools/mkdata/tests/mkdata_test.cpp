@@ -30,6 +30,7 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_sounds.h"
 #include "tools/mkdata/demodata_water.h"
+#include "tools/mkdata/demodata_antenna.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
@@ -221,7 +222,7 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // slider file per interface layout section; the ten tracks' map pictures;
   // each race map's per-face collision file again under the map's name; the
   // recorded paths of each race map's first track; the stones' textures and light
-  // curve; the sounds' tone files.
+  // curve; the sounds' tone files; the antennas' slider files.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
@@ -231,7 +232,7 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   ASSERT_EQ(first.size(), 7u + 1u + 1u + 4u + 3u + pictures + 2u + fonts + 70u + 2u + DEMO_FACE_COUNT + arrows +
                               1u + interface + layoutSections() + GM_TRACK_COUNT + DEMO_RACE_MAPS +
                               DEMO_RACE_MAPS * DEMO_PATH_FILES + DEMO_STONE_FILES + DEMO_CREATURE_FILES +
-                              std::size(kDemoTones) + DEMO_WATER_FILES);
+                              std::size(kDemoTones) + DEMO_WATER_FILES + DEMO_ANTENNA_FILES);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
