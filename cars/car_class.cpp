@@ -28,7 +28,6 @@ constexpr int32_t FOCUS_PLAYER0 = 4;  // local player 0's controls
 constexpr int32_t FOCUS_PLAYER1 = 5;
 constexpr int32_t FOCUS_CAMERA0 = 12;
 constexpr int32_t FOCUS_CAMERA1 = 13;
-constexpr uint32_t SCN_LATTICE_MARK = 0x2;  // object state flag of a lattice car
 constexpr uint32_t OBJ_LIT_FLAG = OBJ_LIT;
 constexpr int32_t MAX_CARS = 16;
 constexpr float BEST_LAP_SHOW_TIME = 2.0f;
@@ -398,7 +397,7 @@ int32_t _carInitInstance(carCAR_DATA* car) {
   if (isLocalPlayer0(car)) bindShortcutVolumes(car);
   int32_t lattice = 0;
   if (scnGetScriptInt(object, "Lattice", "UseLattice", &lattice) && lattice == 1) {
-    object->flags |= SCN_LATTICE_MARK;
+    // Kept on the car: the scene's flag 2 would disable the object.
     car->latticeMark = 1;
     if (!carCreateLattice(car)) {
       vekLogPrintf(1, "Car: carCreateLattice return FALSE\n");

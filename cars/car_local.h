@@ -232,15 +232,17 @@ int32_t carAIEmuReady(gmpADDRESS* address);
 int32_t carAIEmuTest(gmpADDRESS* address, scnINSTANCE* car);
 void carAIEmuAction(gmpADDRESS* address, scnINSTANCE* car);
 
-// ---- stand-ins of modules not built yet (car_standin*.cpp) ---------------------------
-// -- deformation lattice
+// ---- deformation lattice (car_lattice.cpp) ------------------------------------------
 int32_t carCreateLattice(carCAR_DATA* car);
 int32_t carInitLattice(carCAR_DATA* car);
 void carUpdateLattice(carCAR_DATA* car);
 void carDestroyLattice(carCAR_DATA* car);
-// -- antenna
+
+// ---- antenna (car_antenna.cpp) -------------------------------------------------------
 int32_t carAntennaInit(carCAR_DATA* car);
 void carAntennaFree(carCAR_DATA* car);
+
+// ---- stand-ins of modules not built yet (car_standin*.cpp) ---------------------------
 // -- network
 void carNetRegister(carCAR_DATA* car);
 void carNetUnregister(carCAR_DATA* car);
@@ -401,3 +403,47 @@ void carResetChecks(carCAR_DATA* car, float dt);
 // The car on its wheels where it stands, or at its last gate when the
 // flip would pass through geometry.
 void carFlipUpright(carCAR_DATA* car);
+
+// ---- deformation lattice (car_lattice.cpp) ---------------------------------------------
+
+// At most this many cells on each axis.
+constexpr int32_t FFD_MAX_X = 15;
+constexpr int32_t FFD_MAX_Y = 15;
+constexpr int32_t FFD_MAX_Z = 30;
+struct FfdLattice;
+// A zeroed lattice attached to the scene object, null when it has one already
+// or memory runs out. The lattice belongs to the object's entry here until
+// ffdDestroyLattice.
+FfdLattice* ffdCreateLattice(scnINSTANCE* object);
+FfdLattice* ffdGetLattice(const scnINSTANCE* object);
+// The regular grid over the box (scene-object frame) and every shown vertex of
+// the tree bound to its cell: 1, or 0 without a lattice or with more cells
+// than the grid holds.
+int32_t ffdInitLattice(scnINSTANCE* object, const r3dV* boxMin, const r3dV* boxMax, int32_t nx, int32_t ny,
+                       int32_t nz);
+// Every bound vertex rebuilt from the control points; the geometry marked changed.
+void ffdDeform(scnINSTANCE* object);
+void ffdDestroyLattice(scnINSTANCE* object);
+
+// ---- part animations per frame (car_partanim.cpp) ----------------------------------------
+
+// The running gear of the tree of `level` (-1 the car's own, 0 and 1 its
+// detail levels; 2 is never moved) posed from the steering, the wheels' spin
+// and their heights: wheels turn and steer, axles roll and pitch, arms swing
+// and springs follow. Called by the car draw for the tree it draws.
+void carAnimateParts(carCAR_DATA* car, int32_t level);
+
+// ---- antenna (car_antenna.cpp; init, free, step and update are declared above) ----------
+
+// The antenna drawn as a line strip, as when its model cannot be made: 1, or
+// 0 (logged) when the sliders refuse it.
+int32_t carAntennaInitLines(carCAR_DATA* car);
+// The bend table of the car's antenna built by settling its chain.
+int32_t carAntennaBuildTable(carCAR_DATA* car);
+// The antenna model for the camera, or a white line through the links.
+void carAntennaDraw(carCAR_DATA* car, r3dCamera* camera);
+// The object "ANTENNA" of the tree, else "Antennaa" (both: a warning).
+objINSTANCE* carAntennaFindObject(objINSTANCE* tree, const char* instanceName);
+// The car's links in world space: count (0 without an antenna).
+int32_t carAntennaLinkCount(const carCAR_DATA* car);
+int32_t carAntennaLinkPositions(const carCAR_DATA* car, r3dV* out, int32_t max);

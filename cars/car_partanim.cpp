@@ -1,9 +1,11 @@
 // The running gear of a car model, found by name once: wheels, steered
 // supports, axles, suspension arms and springs of the car's own tree and of
 // its detail levels 0 and 1, with their bind poses, the wheels' rest points
-// and the type-0 springs' rest lengths and anchors. The per-frame motion
-// starts from these records. The object names are the only contract with
-// the models (the demo data's contract lists them through carPartNames).
+// and the type-0 springs' rest lengths and anchors, and the angle tables of
+// the arms and axles; then, each frame, the running gear posed from the
+// steering, the wheels' spin and their heights, starting from the bind
+// poses. The object names are the only contract with the models (the demo
+// data's contract lists them through carPartNames).
 #include "cars/car_local.h"
 
 #include "core/framework/vek.h"
@@ -100,10 +102,12 @@ int32_t createTree(scnINSTANCE* object, int32_t type, int32_t level, carPART_ANI
                                : type == carTYPE_BUGGY  ? kSprings1
                                                         : kSprings2;
     a->springCount = type == carTYPE_HUMMER ? 12 : 8;
-    carANIM_PART parts[CAR_ANIM_MAX_SPRINGS];
-    if (!findList(tree, type, names, a->springCount, parts)) return 0;
+    // A missing spring is reported and then left still; the car runs without it.
     for (int32_t i = 0; i < a->springCount; ++i) {
-      a->springs[i].part = parts[i];
+      a->springs[i].part = carANIM_PART{};
+      a->springs[i].part.object = objFindNamePrefix(tree, names[i]);
+      if (!a->springs[i].part.object)
+        vekWarning("CAR: spring %s for proc ani not found; it stays still", names[i]);
       a->springs[i].axle = type == carTYPE_OVERKILL ? (i < 4 ? 1 : 0) : -1;
     }
   }
@@ -127,6 +131,97 @@ float springRestLength() {
   return 0.01f + static_cast<float>(u - 1) * 0.0009090909f;
 }
 
+// The angle tables: the car-local height of a probe wheel for each turn of
+// an arm or axle of -90 + 0.1 k degrees, built once a program run from the
+// first car of the type.
+constexpr int32_t kTableSize = 1800;
+constexpr float kTableStart = -90.0f;
+constexpr float kTableStep = 0.1f;
+constexpr int32_t kTravelEntry = 1100;  // +20 degrees
+struct AngleTable {
+  int32_t built;
+  float height[kTableSize];
+};
+AngleTable g_corner[4];  // type 1, by corner
+AngleTable g_roll[2];    // type 2: front, rear; turned about X
+AngleTable g_lift[2];    // type 2: front, rear; turned about Z
+AngleTable g_middle;     // type 2: the middle axle, turned about Z by the negated angle
+float g_middleTravel;    // type 2: how far the middle axle moves up or down
+
+float tableAngle(int32_t k) { return kTableStart + kTableStep * static_cast<float>(k); }
+
+float localHeight(scnINSTANCE* object, const objINSTANCE* node) {
+  r3dV world, local;
+  objGetWorldPos(node, &world);
+  r3dMTransformPoint(&world, &local, &object->invPlacement);
+  return local.y;
+}
+
+// The probe wheel's height with `turned` rotated from its bind pose about
+// `axis` (0 X, 2 Z) by sign x each table angle; the part ends in bind pose.
+void buildTable(scnINSTANCE* object, carANIM_PART* turned, int32_t axis, float sign, const objINSTANCE* probe,
+                AngleTable* table) {
+  objINSTANCE* node = turned->object;
+  if (!node || !probe) return;
+  for (int32_t k = 0; k < kTableSize; ++k) {
+    node->local = turned->bind;
+    if (axis == 0) r3dMRotateX(&node->local, sign * tableAngle(k), R3D_LOCAL);
+    else r3dMRotateZ(&node->local, sign * tableAngle(k), R3D_LOCAL);
+    objUpdateWorldMatrix(node);
+    table->height[k] = localHeight(object, probe);
+  }
+  node->local = turned->bind;
+  objUpdateWorldMatrix(node);
+  table->built = 1;
+}
+
+// The travel of the middle axle: the probe's distance from the pivot at +20 degrees.
+void setTravel(const AngleTable& table, float pivotHeight) {
+  g_middleTravel = std::fabs(table.height[kTravelEntry] - pivotHeight);
+}
+
+void buildTables(scnINSTANCE* object, int32_t type, carPART_ANIM* a) {
+  if (type == carTYPE_BUGGY) {
+    for (int32_t c = 0; c < 4; ++c)
+      if (!g_corner[c].built) buildTable(object, &a->arms[c * 3], 0, 1.0f, a->wheels[c].object, &g_corner[c]);
+    return;
+  }
+  if (type != carTYPE_HUMMER) return;
+  if (!g_middle.built) {
+    buildTable(object, &a->axles[2], 2, -1.0f, a->wheels[4].object, &g_middle);
+    setTravel(g_middle, a->axleRestHeight[2]);
+  }
+  const int32_t rollProbe[2] = {0, 3}, liftProbe[2] = {0, 2};
+  for (int32_t o = 1; o >= 0; --o) {
+    if (!g_roll[o].built) buildTable(object, &a->axles[o], 0, 1.0f, a->wheels[rollProbe[o]].object, &g_roll[o]);
+    if (!g_lift[o].built) {
+      buildTable(object, &a->axles[o], 2, 1.0f, a->wheels[liftProbe[o]].object, &g_lift[o]);
+      setTravel(g_lift[o], a->axleRestHeight[o]);
+    }
+  }
+}
+
+// The angle whose height is nearest below (rising table) or above (falling
+// table) the given one; -90 before the first entry, 89.9 past the last.
+float lookup(const AngleTable& table, float height) {
+  const float* t = table.height;
+  const bool rising = t[kTableSize - 1] >= t[0];
+  auto before = [&](float v) { return rising ? v <= height : v >= height; };
+  if (!before(t[0])) return kTableStart;
+  if (before(t[kTableSize - 1])) return tableAngle(kTableSize - 1);
+  int32_t lo = 0, hi = kTableSize - 1;
+  while (hi - lo > 1) {
+    const int32_t mid = (lo + hi) / 2;
+    if (before(t[mid])) lo = mid;
+    else hi = mid;
+  }
+  return tableAngle(lo);
+}
+
+float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+constexpr float kDegrees = 57.29578f;
+
 void initTree(scnINSTANCE* object, int32_t type, carPART_ANIM* a) {
   if (!a->found) return;
   saveBind(a->wheels, a->wheelCount);
@@ -141,10 +236,14 @@ void initTree(scnINSTANCE* object, int32_t type, carPART_ANIM* a) {
     r3dMTransformPoint(&world, &local, &object->invPlacement);
     a->axleRestHeight[i] = local.y;
   }
-  if (type != carTYPE_OVERKILL) return;
+  if (type != carTYPE_OVERKILL) {
+    buildTables(object, type, a);
+    return;
+  }
   const float rest = springRestLength();
   for (int32_t i = 0; i < a->springCount; ++i) {
     carANIM_SPRING& s = a->springs[i];
+    if (!s.part.object) continue;
     objINSTANCE* axle = a->axles[s.axle].object;
     r3dV pos, z;
     objGetWorldPos(s.part.object, &pos);
@@ -155,6 +254,218 @@ void initTree(scnINSTANCE* object, int32_t type, carPART_ANIM* a) {
     r3dMInverse(&axle->world, &inverse);
     r3dMTransformPoint(&anchor, &s.anchor, &inverse);
     s.restLength = rest;
+  }
+}
+
+// ---- per frame ---------------------------------------------------------------
+
+void toBind(carANIM_PART* p) {
+  if (p->object) p->object->local = p->bind;
+}
+
+// Local turns of a part the tree may lack.
+void rotateX(carANIM_PART* p, float degrees) {
+  if (p->object) r3dMRotateX(&p->object->local, degrees, R3D_LOCAL);
+}
+void rotateY(carANIM_PART* p, float degrees) {
+  if (p->object) r3dMRotateY(&p->object->local, degrees, R3D_LOCAL);
+}
+void rotateZ(carANIM_PART* p, float degrees) {
+  if (p->object) r3dMRotateZ(&p->object->local, degrees, R3D_LOCAL);
+}
+
+// The wheel's centre height in the car frame: where the suspension holds it.
+float contactHeight(const carCAR_DATA* car, int32_t w) {
+  if (w < 0 || w >= car->wheelCount) return 0.0f;
+  return car->wheels[w].mount.y - car->wheels[w].length;
+}
+
+float spinDegrees(const carCAR_DATA* car, int32_t w) {
+  return w >= 0 && w < car->wheelCount ? car->wheels[w].spin * kDegrees : 0.0f;
+}
+
+// The node's world matrix written back as its local matrix.
+void setWorld(objINSTANCE* node, const r3dM& world) {
+  node->world = world;
+  if (!node->parent) {
+    node->local = world;
+    return;
+  }
+  r3dM inverse = r3dMIdentity;
+  r3dMInverse(&node->parent->world, &inverse);
+  r3dMMultiply(&world, &inverse, &node->local);
+}
+
+// The world matrix turned so that `from` (a world direction) points along
+// `to`, its position kept.
+r3dM turnWorld(const r3dM& world, const r3dV& from, const r3dV& to) {
+  r3dM turn;
+  r3dMFromTwoVectors(&from, &to, &turn);
+  r3dV pos;
+  r3dMGetPos(&world, &pos);
+  r3dM out;
+  r3dMMultiply(&world, &turn, &out);
+  out.m[12] = pos.x;
+  out.m[13] = pos.y;
+  out.m[14] = pos.z;
+  return out;
+}
+
+// The node's world matrix from its bind pose and its parent's current world.
+r3dM bindWorld(const carANIM_PART& p) {
+  r3dM world = p.bind;
+  if (p.object->parent) r3dMMultiply(&p.bind, &p.object->parent->world, &world);
+  return world;
+}
+
+// Type 0 springs stretch from their mount to their anchor on the axle.
+void aimSprings0(scnINSTANCE* object, carPART_ANIM* a) {
+  for (int32_t i = 0; i < a->springCount; ++i) toBind(&a->springs[i].part);
+  objUpdateWorldMatrix(object->tree);
+  for (int32_t i = 0; i < a->springCount; ++i) {
+    carANIM_SPRING& s = a->springs[i];
+    objINSTANCE* node = s.part.object;
+    if (!node || s.axle < 0 || !a->axles[s.axle].object || !(s.restLength > 0.0f)) continue;
+    r3dV target, pos, z;
+    r3dMTransformPoint(&s.anchor, &target, &a->axles[s.axle].object->world);
+    objGetWorldPos(node, &pos);
+    objGetWorldAxisZ(node, &z);
+    r3dVNormalize(&z);
+    r3dV d = {target.x - pos.x, target.y - pos.y, target.z - pos.z};
+    float length = r3dVLength(&d);
+    if (length < 1e-6f) {
+      d = z;
+      length = s.restLength;
+    }
+    setWorld(node, turnWorld(node->world, z, d));
+    r3dMScale(&node->local, 1.0f, 1.0f, length / s.restLength, R3D_LOCAL);
+    objUpdateWorldMatrix(node);
+  }
+}
+
+// Spring pairs (types 1 and 2) point at each other.
+void aimPairs(scnINSTANCE* object, carPART_ANIM* a) {
+  objUpdateWorldMatrix(object->tree);
+  for (int32_t i = 0; i + 1 < a->springCount; i += 2) {
+    carANIM_PART* pair[2] = {&a->springs[i].part, &a->springs[i + 1].part};
+    if (!pair[0]->object || !pair[1]->object) continue;
+    for (int32_t k = 0; k < 2; ++k) {
+      carANIM_PART* p = pair[k];
+      const r3dM world = bindWorld(*p);
+      r3dV pos, other, y;
+      r3dMGetPos(&world, &pos);
+      objGetWorldPos(pair[1 - k]->object, &other);
+      r3dMGetYAxis(&world, &y);
+      r3dVNormalize(&y);
+      const r3dV to = {other.x - pos.x, other.y - pos.y, other.z - pos.z};
+      if (r3dVLength(&to) < 1e-6f) {
+        p->object->local = p->bind;
+      } else {
+        setWorld(p->object, turnWorld(world, y, to));
+        p->object->local.m[12] = p->bind.m[12];
+        p->object->local.m[13] = p->bind.m[13];
+        p->object->local.m[14] = p->bind.m[14];
+      }
+      objUpdateWorldMatrix(p->object);
+    }
+  }
+}
+
+void aniProc1(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
+  for (int32_t i = 0; i < a->steeredCount; ++i) {
+    toBind(&a->steered[i]);
+    rotateY(&a->steered[i], car->steerAngle);
+  }
+  for (int32_t w = 0; w < a->wheelCount; ++w) {
+    if (!(level == 1 && w < 2)) toBind(&a->wheels[w]);
+    rotateZ(&a->wheels[w], spinDegrees(car, w));
+  }
+  const float restHeight = car->anim[0].restPoints[0].y;
+  const float lenAxe = carGetSpringParams(carTYPE_OVERKILL)->lenAxe;
+  auto pitchOf = [&](float h) { return lenAxe > 0.0f ? std::atan(h / lenAxe) * kDegrees : 0.0f; };
+  // Rear axle, then front axle.
+  {
+    const float y2 = contactHeight(car, 2), y3 = contactHeight(car, 3);
+    const float roll = -std::atan((y2 - y3) * 4.0f) * kDegrees;
+    const float pitch = clampf(-pitchOf((y2 + y3) * 0.5f - restHeight), -90.0f, 30.0f);
+    toBind(&a->axles[1]);
+    rotateZ(&a->axles[1], pitch);
+    rotateX(&a->axles[1], -roll);
+  }
+  {
+    const float y0 = contactHeight(car, 0), y1 = contactHeight(car, 1);
+    const float roll = std::atan((y0 - y1) * 4.0f) * kDegrees;
+    const float pitch = clampf(pitchOf((y0 + y1) * 0.5f - restHeight), -30.0f, 90.0f);
+    toBind(&a->axles[0]);
+    rotateZ(&a->axles[0], -pitch);
+    rotateX(&a->axles[0], -roll);
+  }
+  if (level < 1) aimSprings0(object, a);
+}
+
+void aniProc2(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
+  for (int32_t w = 0; w < 2; ++w) {
+    toBind(&a->wheels[w]);
+    rotateY(&a->wheels[w], car->steerAngle);
+  }
+  for (int32_t w = 0; w < a->wheelCount; ++w) {
+    if (w >= 2) toBind(&a->wheels[w]);
+    rotateZ(&a->wheels[w], spinDegrees(car, w));
+  }
+  const carSPRING_PARAMS* sp = carGetSpringParams(carTYPE_BUGGY);
+  for (int32_t c = 0; c < 4; ++c) {
+    float angle = lookup(g_corner[c], contactHeight(car, c));
+    angle = c % 2 == 0 ? clampf(angle, -sp->angleDownMax, sp->angleUpMax)
+                       : clampf(angle, -sp->angleUpMax, sp->angleDownMax);
+    carANIM_PART* arm = &a->arms[c * 3];
+    const float turn[3] = {angle, angle, -angle};  // UP, DOWN, WHEEL
+    for (int32_t k = 0; k < 3; ++k) {
+      toBind(&arm[k]);
+      rotateX(&arm[k], turn[k]);
+    }
+  }
+  if (level < 1) aimPairs(object, a);
+}
+
+void aniProc3(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
+  for (int32_t i = 0; i < a->steeredCount; ++i) {
+    toBind(&a->steered[i]);
+    rotateY(&a->steered[i], i < 2 ? car->steerAngle : 0.3f * car->steerAngle);
+  }
+  for (int32_t w = 0; w < a->wheelCount; ++w) {
+    if ((w < 2 && level < 1) || w == 2 || w == 3) toBind(&a->wheels[w]);
+    rotateZ(&a->wheels[w], -spinDegrees(car, w));
+  }
+  for (int32_t o = 0; o < 3; ++o) {
+    const float first = contactHeight(car, o * 2), second = contactHeight(car, o * 2 + 1);
+    const float mean = (first + second) * 0.5f, d = first - second;
+    carANIM_PART* axle = &a->axles[o];
+    toBind(axle);
+    if (o < 2) {
+      const float roll = lookup(g_roll[o], o == 0 ? -d * 0.5f : d * 0.5f);
+      const float pitch = clampf(lookup(g_lift[o], mean), -90.0f, 20.0f);
+      rotateZ(axle, pitch);
+      rotateX(axle, -roll);
+    } else {
+      const float offset = clampf(mean - a->axleRestHeight[2], -g_middleTravel, g_middleTravel);
+      if (axle->object) r3dMTranslate(&axle->object->local, 0.0f, offset, 0.0f, R3D_LOCAL);
+      rotateZ(axle, -lookup(g_middle, d * 0.5f));
+    }
+  }
+  if (level < 1) aimPairs(object, a);
+}
+
+// The visible tyre width follows the tyre upgrade: the wheels' Z scale is set
+// to the factor (the bind pose may carry the scale of the set-up already).
+void scaleTyres(carCAR_DATA* car, carPART_ANIM* a) {
+  for (int32_t w = 0; w < a->wheelCount; ++w)
+    if (!a->wheels[w].object) return;
+  const float f = carTireFactor(car->upgrades[car->type].tire);
+  for (int32_t w = 0; w < a->wheelCount; ++w) {
+    r3dM* m = &a->wheels[w].object->local;
+    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+    r3dMGetScale(m, &sx, &sy, &sz);
+    if (sz > 1e-3f) r3dMScale(m, 1.0f, 1.0f, f / sz, R3D_LOCAL);
   }
 }
 
@@ -221,4 +532,18 @@ int32_t carPartNames(int32_t type, int32_t level, const char** names, int32_t ma
     else add(kSprings2, 12);
   }
   return n;
+}
+
+void carAnimateParts(carCAR_DATA* car, int32_t level) {
+  if (!car || level < -1 || level > 1 || car->type < 0 || car->type >= CAR_TYPE_COUNT) return;
+  scnINSTANCE* object = treeOf(car, level);
+  carPART_ANIM* a = &car->anim[level + 1];
+  if (!object || !object->tree || !a->found) return;
+  switch (car->type) {
+    case carTYPE_OVERKILL: aniProc1(car, object, level, a); break;
+    case carTYPE_BUGGY: aniProc2(car, object, level, a); break;
+    default: aniProc3(car, object, level, a); break;
+  }
+  scaleTyres(car, a);
+  scnMarkDirty(object, SCND_MATRICES);
 }

@@ -309,9 +309,11 @@ void carRender(gmCAMERA* camera, carCAR_DATA* car) {
   const bool rolled = videoOn("VIDEO_EnvMap");
   if (rolled) rollEnvironment(car);
   if (tree != own) scnSetMatrix(tree, &own->placement, R3D_SET);
+  carAnimateParts(car, level);
   carRenderEnvLevel(camera, car, tree, level);
   carRenderLight(camera, car, level, 1);
   rendRenderInst(tree, nullptr);
+  carAntennaDraw(car, camera ? &camera->camera : nullptr);
   carRenderLight(camera, car, level, 0);
   if (rolled) d3d8rSetTransform(GFX8_TS_TEXTURE1, nullptr);
   carRenderDirt(camera, car);

@@ -8,6 +8,7 @@
 #include "engine/svc/svc.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -302,3 +303,26 @@ TEST_F(SceneTest, TheCarDummyRemembersThePlayer) {
 }
 
 }  // namespace
+
+// The demo car asks for the deformation lattice: made at its start, giving
+// the body's vertices back where they were, gone with the car.
+TEST_F(SceneTest, TheDemoCarFollowsItsLatticeWithoutChangingShape) {
+  scnINSTANCE* object = makeCar(0);
+  ASSERT_NE(object, nullptr);
+  carCAR_DATA* car = carOf(object);
+  ASSERT_EQ(gmpSend(object->address, GMP_INIT, 0, nullptr), 1);
+  EXPECT_EQ(car->latticeMark, 1);
+  ASSERT_NE(ffdGetLattice(object), nullptr);
+  objINSTANCE* body = object->tree;
+  ASSERT_GT(body->vertexCount, 0);
+  const std::vector<r3dV> before(body->vertices, body->vertices + body->vertexCount);
+  carUpdateLattice(car);
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_NEAR(body->vertices[i].x, before[i].x, 1e-5f) << i;
+    EXPECT_NEAR(body->vertices[i].y, before[i].y, 1e-5f) << i;
+    EXPECT_NEAR(body->vertices[i].z, before[i].z, 1e-5f) << i;
+  }
+  gmpSend(object->address, GMP_TERM, 0, nullptr);
+  gmpSend(object->address, GMP_DESTROY, 0, nullptr);
+  EXPECT_EQ(ffdGetLattice(object), nullptr);
+}

@@ -16,6 +16,7 @@
 #include "platform/win/winpath.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_water.h"
+#include "tools/mkdata/demodata_antenna.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "tools/strtab_writer.h"
 #include "ui/controls/ui_controls.h"
@@ -730,5 +731,7 @@ bool mkdataWriteAll(const char* folder) {
                   // after the main database, to which it adds texture nodes
                   writeFonts(out) && writeSounds(out) && writeMedia(out);
   if (ownDatabase) modTerm();
+  // The antennas' tuning.
+  if (ok && !mkdataWriteAntenna(folder)) return false;
   return ok && mkdataWritePaths(folder);
 }

@@ -479,6 +479,10 @@ modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
       if (!t) return nullptr;
       t->id = id++;
     }
+  // The car's body follows the deformation lattice.
+  if (std::strcmp(name, DEMO_CAR_MODEL) == 0 &&
+      !mkdata::makeScript("CarLattice", "Section Keys \"Lattice\"\n  UseLattice = 1\nEnd\n", model))
+    return nullptr;
   // A box body 0.18 x 0.06 x 0.34 m riding 5 cm above the ground. It is the
   // root part, which stands at the car's origin: its box is placed by its vertices.
   modOBJECT* body = boxMesh(DEMO_CAR_BODY, 0, {0, 0.08f, 0}, {0.09f, 0.03f, 0.17f}, TEX_SKIN, model);
