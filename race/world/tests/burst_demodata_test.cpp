@@ -16,6 +16,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "race/world/world_local.h"
+#include "testing/demobeach.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -23,43 +24,16 @@
 
 namespace {
 
-std::string g_out;
-modOBJECT* g_root = nullptr;
-modOBJECT* g_level = nullptr;
-modOBJECT* g_main = nullptr;
-
-class Data : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_out = drovak::testing::scratchPath("bursts");
-    using drovak::testing::Parts;
-    ASSERT_TRUE(framework.start(
-        {.title = "bursts test", .parts = Parts::kFramework | Parts::kData | Parts::kScripts | Parts::kModels}))
-        << framework.failure();
-    ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
-    g_root = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB).c_str());
-    ASSERT_NE(g_root, nullptr);
-    g_level = modFindName(g_root, DEMO_LEVEL_MODEL, MOD_MODEL, 0);
-    ASSERT_NE(g_level, nullptr);
-    g_main = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_MAIN_DB).c_str());
-    ASSERT_NE(g_main, nullptr);
-  }
-  void TearDown() override {
-    if (g_root) modDestroy(g_root);
-    if (g_main) modDestroy(g_main);
-    framework.stop();
-  }
-
- private:
-  drovak::testing::Framework framework;
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Data);
+const drovak::testing::DemoBeach& g_beach =
+    drovak::testing::addDemoBeach("bursts", "bursts test",
+                                  drovak::testing::Parts::kFramework | drovak::testing::Parts::kData |
+                                      drovak::testing::Parts::kScripts | drovak::testing::Parts::kModels);
 
 // The slider file of the section into store 3 as the game loads it; the
 // number of keys.
 int32_t loadSection(const std::string& section, const demoTUNING_KEY* keys, size_t count) {
   vekSlider** sliders = nullptr;
-  const std::string path = g_out + "/" DEMO_SLIDER_DIR "/" + section + ".ini";
+  const std::string path = g_beach.out + "/" DEMO_SLIDER_DIR "/" + section + ".ini";
   const int32_t n = vekgReadSliders(path.c_str(), &sliders);
   EXPECT_EQ(n, static_cast<int32_t>(count)) << path;
   vekCfgAddSection(VEKCFG_SESSION, section.c_str());
@@ -115,18 +89,18 @@ TEST(Bursts, TheLevelCarriesTheTexturesAfterItsOwnAndTheFogZone) {
   // Numbered one after the other, each number the level's only texture of it.
   int32_t id = -1;
   for (const char* name : {BRMN_TEX_FOOTPRINT, BRMN_TEX_DUST, DEMO_TEX_WHEEL_SHADOW}) {
-    modOBJECT* t = modFindName(g_level, name, MOD_GLBTEXTURE, 0);
+    modOBJECT* t = modFindName(g_beach.level, name, MOD_GLBTEXTURE, 0);
     ASSERT_NE(t, nullptr) << name;
     if (id >= 0) {
       EXPECT_EQ(t->id, id + 1) << name;
     }
     id = t->id;
     int32_t sharing = 0;
-    for (modOBJECT* n = modGetNextChild(g_level, nullptr); n; n = modGetNextChild(g_level, n))
+    for (modOBJECT* n = modGetNextChild(g_beach.level, nullptr); n; n = modGetNextChild(g_beach.level, n))
       sharing += n->kind == MOD_GLBTEXTURE && n->id == t->id;
     EXPECT_EQ(sharing, 1) << name;
   }
-  modOBJECT* zone = modFindName(g_level, DEMO_FOG_ZONE, MOD_VOLUME, 0);
+  modOBJECT* zone = modFindName(g_beach.level, DEMO_FOG_ZONE, MOD_VOLUME, 0);
   ASSERT_NE(zone, nullptr);
   EXPECT_EQ(std::string(zone->name).rfind(FOG_ZONE_PREFIX, 0), 0u);
   const auto* box = reinterpret_cast<modVOLUME*>(zone);
@@ -148,7 +122,7 @@ TEST(Bursts, TheLevelCarriesTheTexturesAfterItsOwnAndTheFogZone) {
 
 TEST(Bursts, TheGameDatabaseHoldsTheBurstAndBulletChannels) {
   for (const char* name : {BRMN_CHANNEL_BURST, BRMN_CHANNEL_BULLET}) {
-    modOBJECT* channel = modFindName(g_main, name, MOD_SNDCHANNEL, 0);
+    modOBJECT* channel = modFindName(g_beach.main, name, MOD_SNDCHANNEL, 0);
     ASSERT_NE(channel, nullptr) << name;
     EXPECT_NE(modFindObject(channel, MOD_SOUND), nullptr) << name;  // state 0
   }

@@ -20,6 +20,7 @@
 #include "modeldb/mod_kinds.h"
 #include "modeldb/pictures/pxa.h"
 #include "race/world/world.h"
+#include "testing/demobeach.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -27,33 +28,10 @@
 
 namespace {
 
-std::string g_out;
-modOBJECT* g_root = nullptr;
-modOBJECT* g_level = nullptr;
-
-class Beach : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_out = drovak::testing::scratchPath("animobjects");
-    using drovak::testing::Parts;
-    ASSERT_TRUE(framework.start(
-        {.title = "anim test", .parts = Parts::kFramework | Parts::kData | Parts::kScripts | Parts::kModels}))
-        << framework.failure();
-    ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
-    g_root = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB).c_str());
-    ASSERT_NE(g_root, nullptr);
-    g_level = modFindName(g_root, DEMO_LEVEL_MODEL, MOD_MODEL, 0);
-    ASSERT_NE(g_level, nullptr);
-  }
-  void TearDown() override {
-    if (g_root) modDestroy(g_root);
-    framework.stop();
-  }
-
- private:
-  drovak::testing::Framework framework;
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Beach);
+const drovak::testing::DemoBeach& g_beach =
+    drovak::testing::addDemoBeach("animobjects", "anim test",
+                                  drovak::testing::Parts::kFramework | drovak::testing::Parts::kData |
+                                      drovak::testing::Parts::kScripts | drovak::testing::Parts::kModels);
 
 int32_t keepObject(objINSTANCE*, modOBJECT*) { return 0; }
 
@@ -64,7 +42,7 @@ class Converted : public ::testing::Test {
     ASSERT_NE(scene, nullptr);
     mod2SetOptions(MOD2_OPT_GAME);
     mod2SetConvertCallback(keepObject);
-    ASSERT_EQ(mod2ConvertStatic(g_level, scene), 1);
+    ASSERT_EQ(mod2ConvertStatic(g_beach.level, scene), 1);
   }
   void TearDown() override {
     mod2SetConvertCallback(nullptr);
@@ -117,29 +95,29 @@ TEST_F(Converted, TheRadarTheTraceAndTheSubmarineHaveTheShapesTheSetUpsLookFor) 
 }
 
 TEST(AnimData, ThePalmIsTranslucentWithAFloraTexture) {
-  modOBJECT* palm = modFindName(g_level, DEMO_ANIM_FLORA, MOD_MESH, 0);
+  modOBJECT* palm = modFindName(g_beach.level, DEMO_ANIM_FLORA, MOD_MESH, 0);
   ASSERT_NE(palm, nullptr);
   EXPECT_NE(palm->exState & 0x1000u, 0u);  // blended: deferred when drawn
   // Its texture's number is its own among the level's textures.
-  modOBJECT* texture = modFindName(g_level, DEMO_TEX_FLORA, MOD_GLBTEXTURE, 0);
+  modOBJECT* texture = modFindName(g_beach.level, DEMO_TEX_FLORA, MOD_GLBTEXTURE, 0);
   ASSERT_NE(texture, nullptr);
   EXPECT_NE(std::strstr(texture->name, ANIM_TAG_FLORA), nullptr);
   int32_t sharing = 0;
-  for (modOBJECT* n = modGetNextChild(g_level, nullptr); n; n = modGetNextChild(g_level, n))
+  for (modOBJECT* n = modGetNextChild(g_beach.level, nullptr); n; n = modGetNextChild(g_beach.level, n))
     sharing += n->kind == MOD_GLBTEXTURE && n->id == texture->id;
   EXPECT_EQ(sharing, 1);
   for (const char* name : {DEMO_TEX_FLORA, DEMO_TEX_TRACE}) {
-    pxaPICTURE* p = pxaLoadPicture((g_out + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa").c_str());
+    pxaPICTURE* p = pxaLoadPicture((g_beach.out + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa").c_str());
     EXPECT_NE(p, nullptr) << name;
     if (p) pxaDestroyImage(p);
   }
 }
 
 TEST(AnimData, TheGlintStandsInViewOfTheStartWithItsKeysAndPrototype) {
-  modOBJECT* at = modFindName(g_level, DEMO_SHINE_PLACEMENT, MOD_INSTANCE, 0);
+  modOBJECT* at = modFindName(g_beach.level, DEMO_SHINE_PLACEMENT, MOD_INSTANCE, 0);
   ASSERT_NE(at, nullptr);
   EXPECT_STREQ(reinterpret_cast<modINSTANCE*>(at)->name1, DEMO_PROTO_SHINE);
-  modOBJECT* proto = modFindName(g_root, DEMO_PROTO_SHINE, MOD_MODEL, 0);
+  modOBJECT* proto = modFindName(g_beach.root, DEMO_PROTO_SHINE, MOD_MODEL, 0);
   ASSERT_NE(proto, nullptr);
   EXPECT_STREQ(reinterpret_cast<modMODEL*>(proto)->className, DEMO_SHINE_CLASS);
   scrpSCRIPT* keys = mod2CompileScript(at, DEMO_SHINE_PLACEMENT);
@@ -159,7 +137,7 @@ TEST(AnimData, TuningSectionsHoldTheirKeys) {
                   {ANIM_HATCH_SECTION, DEMO_HATCH_SMOKE, std::size(DEMO_HATCH_SMOKE)}};
   for (const auto& s : sections) {
     vekSlider** sliders = nullptr;
-    const std::string path = g_out + "/" DEMO_SLIDER_DIR "/" + s.section + ".ini";
+    const std::string path = g_beach.out + "/" DEMO_SLIDER_DIR "/" + s.section + ".ini";
     const int32_t n = vekgReadSliders(path.c_str(), &sliders);
     ASSERT_EQ(n, static_cast<int32_t>(s.count)) << path;
     for (size_t i = 0; i < s.count; ++i) {

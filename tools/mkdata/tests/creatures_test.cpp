@@ -20,6 +20,7 @@
 #include "modeldb/mod_kinds2.h"
 #include "modeldb/proc/modp.h"
 #include "race/world/world.h"
+#include "testing/demobeach.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -27,35 +28,11 @@
 
 namespace {
 
-std::string g_out;
-modOBJECT* g_root = nullptr;
-modOBJECT* g_level = nullptr;
+const drovak::testing::DemoBeach& g_beach = drovak::testing::addDemoBeach(
+    "creatures", "creatures test",
+    drovak::testing::Parts::kFramework | drovak::testing::Parts::kData | drovak::testing::Parts::kModels);
 
-class Data : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_out = drovak::testing::scratchPath("creatures");
-    using drovak::testing::Parts;
-    ASSERT_TRUE(
-        framework.start({.title = "creatures test", .parts = Parts::kFramework | Parts::kData | Parts::kModels}))
-        << framework.failure();
-    ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
-    g_root = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB).c_str());
-    ASSERT_NE(g_root, nullptr);
-    g_level = modFindName(g_root, DEMO_LEVEL_MODEL, MOD_MODEL, 0);
-    ASSERT_NE(g_level, nullptr);
-  }
-  void TearDown() override {
-    if (g_root) modDestroy(g_root);
-    framework.stop();
-  }
-
- private:
-  drovak::testing::Framework framework;
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Data);
-
-std::string profile(const std::string& name) { return g_out + "/" DEMO_PROFILES_DIR "/" + name; }
+std::string profile(const std::string& name) { return g_beach.out + "/" DEMO_PROFILES_DIR "/" + name; }
 
 TEST(Creatures, TheWalkersPathGoesToAndFroBesideTheWall) {
   ASSERT_NE(std::string(DEMO_PERSON_PATH), "");
@@ -115,7 +92,7 @@ TEST(Creatures, TuningSectionsHoldTheirKeys) {
                   {GULL_SECTION, DEMO_SEAGULL, std::size(DEMO_SEAGULL)}};
   for (const auto& s : sections) {
     vekSlider** sliders = nullptr;
-    const std::string path = g_out + "/" DEMO_SLIDER_DIR "/" + s.section + ".ini";
+    const std::string path = g_beach.out + "/" DEMO_SLIDER_DIR "/" + s.section + ".ini";
     const int32_t n = vekgReadSliders(path.c_str(), &sliders);
     ASSERT_EQ(n, static_cast<int32_t>(s.count)) << path;
     for (size_t i = 0; i < s.count; ++i) {
@@ -129,7 +106,7 @@ TEST(Creatures, TuningSectionsHoldTheirKeys) {
 }
 
 TEST(Creatures, TheLevelPlacesPeopleAndVulturesOfPrototypesThatHoldWhatTheyAskFor) {
-  modOBJECT* person = modFindName(g_root, DEMO_PROTO_PERSON, MOD_MODEL, 0);
+  modOBJECT* person = modFindName(g_beach.root, DEMO_PROTO_PERSON, MOD_MODEL, 0);
   ASSERT_NE(person, nullptr);
   EXPECT_STREQ(reinterpret_cast<modMODEL*>(person)->className, DEMO_PERSON_CLASS);
   for (const char* seq : {PEOP_SEQ_STAND, PEOP_SEQ_WALK, PEOP_SEQ_THROW, PEOP_SEQ_KICK, PEOP_SEQ_HURT})
@@ -145,7 +122,7 @@ TEST(Creatures, TheLevelPlacesPeopleAndVulturesOfPrototypesThatHoldWhatTheyAskFo
   ASSERT_NE(hurt, nullptr);
   EXPECT_STREQ(reinterpret_cast<modSNDCHANNEL*>(hurt)->name, DEMO_PERSON_CHANNEL);
   EXPECT_NE(modGetNextChildEx(hurt, nullptr, MOD_SOUND), nullptr);
-  modOBJECT* vulture = modFindName(g_root, DEMO_PROTO_VULTURE, MOD_MODEL, 0);
+  modOBJECT* vulture = modFindName(g_beach.root, DEMO_PROTO_VULTURE, MOD_MODEL, 0);
   ASSERT_NE(vulture, nullptr);
   EXPECT_STREQ(reinterpret_cast<modMODEL*>(vulture)->className, DEMO_VULTURE_CLASS);
   const struct {
@@ -156,21 +133,21 @@ TEST(Creatures, TheLevelPlacesPeopleAndVulturesOfPrototypesThatHoldWhatTheyAskFo
                 {"Vulture1", DEMO_PROTO_VULTURE},
                 {"Vulture2", DEMO_PROTO_VULTURE}};
   for (const auto& p : placed) {
-    modOBJECT* n = modFindName(g_level, p.name, MOD_INSTANCE, 0);
+    modOBJECT* n = modFindName(g_beach.level, p.name, MOD_INSTANCE, 0);
     ASSERT_NE(n, nullptr) << p.name;
     EXPECT_STREQ(reinterpret_cast<modINSTANCE*>(n)->name1, p.proto) << p.name;
   }
   // The walker names its path; the stander has none.
-  modOBJECT* walker = modFindName(g_level, DEMO_PERSON_WALKING, MOD_INSTANCE, 0);
+  modOBJECT* walker = modFindName(g_beach.level, DEMO_PERSON_WALKING, MOD_INSTANCE, 0);
   modOBJECT* script = modFindObject(walker, MOD_SCRIPT);
   ASSERT_NE(script, nullptr);
   const std::string text = reinterpret_cast<modSCRIPT*>(script)->text;
   EXPECT_NE(text.find(PEOP_PATH_KEY_NAME " (String) = \"" DEMO_PERSON_PATH "\""), std::string::npos);
-  EXPECT_EQ(modFindObject(modFindName(g_level, DEMO_PERSON_STANDING, MOD_INSTANCE, 0), MOD_SCRIPT), nullptr);
+  EXPECT_EQ(modFindObject(modFindName(g_beach.level, DEMO_PERSON_STANDING, MOD_INSTANCE, 0), MOD_SCRIPT), nullptr);
 }
 
 TEST(Creatures, TheCrabsPrototypeHoldsItsPrismHolesAndSequences) {
-  modOBJECT* crab = modFindName(g_root, DEMO_PROTO_CRAB, MOD_MODEL, 0);
+  modOBJECT* crab = modFindName(g_beach.root, DEMO_PROTO_CRAB, MOD_MODEL, 0);
   ASSERT_NE(crab, nullptr);
   EXPECT_STREQ(reinterpret_cast<modMODEL*>(crab)->className, DEMO_CRAB_CLASS);
   for (const char* seq : {CRAB_SEQ_WALK, CRAB_SEQ_HIT})
@@ -188,13 +165,13 @@ TEST(Creatures, TheCrabsPrototypeHoldsItsPrismHolesAndSequences) {
   for (const r3dV& p : {road, sea, land}) EXPECT_EQ(r3dBVolHasPoint(&p, &seen), 1) << p.x << " " << p.z;
   EXPECT_LT(sea.x, DEMO_GROUND_HALF);  // on the sand, at the water's edge
   EXPECT_GT(sea.x, land.x);
-  modOBJECT* placed = modFindName(g_level, DEMO_CRAB_PLACEMENT, MOD_INSTANCE, 0);
+  modOBJECT* placed = modFindName(g_beach.level, DEMO_CRAB_PLACEMENT, MOD_INSTANCE, 0);
   ASSERT_NE(placed, nullptr);
   EXPECT_STREQ(reinterpret_cast<modINSTANCE*>(placed)->name1, DEMO_PROTO_CRAB);
 }
 
 TEST(Creatures, TheSpidersPrototypeHoldsItsPrismHolesAndSequences) {
-  modOBJECT* spider = modFindName(g_root, DEMO_PROTO_SPIDER, MOD_MODEL, 0);
+  modOBJECT* spider = modFindName(g_beach.root, DEMO_PROTO_SPIDER, MOD_MODEL, 0);
   ASSERT_NE(spider, nullptr);
   EXPECT_STREQ(reinterpret_cast<modMODEL*>(spider)->className, DEMO_SPIDER_CLASS);
   for (const char* seq : {SPDR_SEQ_RUN, SPDR_SEQ_RUN_QUICK, SPDR_SEQ_HIDE})
@@ -218,11 +195,11 @@ TEST(Creatures, TheSpidersPrototypeHoldsItsPrismHolesAndSequences) {
   EXPECT_EQ(holes, static_cast<int32_t>(std::size(DEMO_SPIDER_HOLES)));
   const r3dV road{9.5f, 0.5f, 1.0f};
   EXPECT_EQ(r3dBPrizmHasPoint(&road, &volume->prism), 1);
-  EXPECT_NE(modFindName(g_level, DEMO_SPIDER_PLACEMENT, MOD_INSTANCE, 0), nullptr);
+  EXPECT_NE(modFindName(g_beach.level, DEMO_SPIDER_PLACEMENT, MOD_INSTANCE, 0), nullptr);
 }
 
 TEST(Creatures, TheGullsPrototypeHoldsItsPrismsMarkerAndSequences) {
-  modOBJECT* gull = modFindName(g_root, DEMO_PROTO_GULL, MOD_MODEL, 0);
+  modOBJECT* gull = modFindName(g_beach.root, DEMO_PROTO_GULL, MOD_MODEL, 0);
   ASSERT_NE(gull, nullptr);
   EXPECT_STREQ(reinterpret_cast<modMODEL*>(gull)->className, DEMO_GULL_CLASS);
   for (const char* seq :
@@ -255,7 +232,7 @@ TEST(Creatures, TheGullsPrototypeHoldsItsPrismsMarkerAndSequences) {
   ASSERT_EQ(_modpTRSGetPosDir(modFindName(gull, GULL_MARKER, MOD_MARKER, 0), &marker, nullptr), 1);
   EXPECT_GT(marker.x, DEMO_GROUND_HALF);
   EXPECT_EQ(marker.y, DEMO_GULL_FLIGHT[1]);
-  modOBJECT* placed = modFindName(g_level, DEMO_GULL_PLACEMENT, MOD_INSTANCE, 0);
+  modOBJECT* placed = modFindName(g_beach.level, DEMO_GULL_PLACEMENT, MOD_INSTANCE, 0);
   ASSERT_NE(placed, nullptr);
   EXPECT_STREQ(reinterpret_cast<modINSTANCE*>(placed)->name1, DEMO_PROTO_GULL);
   // The tuning names the gull's keys, and it walks and flies.
@@ -269,7 +246,7 @@ TEST(Creatures, TheGullsPrototypeHoldsItsPrismsMarkerAndSequences) {
 }
 
 TEST(Creatures, ConfigNamesTheProfilesFolder) {
-  const std::string config = drovak::testing::readText(g_out + "/config.gm");
+  const std::string config = drovak::testing::readText(g_beach.out + "/config.gm");
   EXPECT_STREQ(DEMO_PATH_PEOPLE, PEOP_PATH_DATA);
   EXPECT_NE(config.find(PEOP_PATH_DATA " = \"" DEMO_PROFILES_DIR "\""), std::string::npos);
 }

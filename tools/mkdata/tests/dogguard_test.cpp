@@ -18,6 +18,7 @@
 #include "modeldb/mod_kinds2.h"
 #include "modeldb/pictures/pxa.h"
 #include "race/world/world.h"
+#include "testing/demobeach.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -26,33 +27,9 @@
 
 namespace {
 
-std::string g_out;
-modOBJECT* g_root = nullptr;
-modOBJECT* g_level = nullptr;
-
-class Data : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_out = drovak::testing::scratchPath("dogguard");
-    using drovak::testing::Parts;
-    ASSERT_TRUE(framework.start(
-        {.title = "dog and guard test", .parts = Parts::kFramework | Parts::kData | Parts::kModels}))
-        << framework.failure();
-    ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
-    g_root = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB).c_str());
-    ASSERT_NE(g_root, nullptr);
-    g_level = modFindName(g_root, DEMO_LEVEL_MODEL, MOD_MODEL, 0);
-    ASSERT_NE(g_level, nullptr);
-  }
-  void TearDown() override {
-    if (g_root) modDestroy(g_root);
-    framework.stop();
-  }
-
- private:
-  drovak::testing::Framework framework;
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Data);
+const drovak::testing::DemoBeach& g_beach = drovak::testing::addDemoBeach(
+    "dogguard", "dog and guard test",
+    drovak::testing::Parts::kFramework | drovak::testing::Parts::kData | drovak::testing::Parts::kModels);
 
 r3dBVOL volumeOf(modOBJECT* model, const char* name) {
   r3dBVOL v{};
@@ -66,7 +43,7 @@ r3dBVOL volumeOf(modOBJECT* model, const char* name) {
 
 // The placement of a prototype with its script asking for Path/clother 1.
 void expectDressedPlacement(const char* name, const char* proto, const float (&at)[3]) {
-  modOBJECT* n = modFindName(g_level, name, MOD_INSTANCE, 0);
+  modOBJECT* n = modFindName(g_beach.level, name, MOD_INSTANCE, 0);
   ASSERT_NE(n, nullptr) << name;
   EXPECT_STREQ(reinterpret_cast<modINSTANCE*>(n)->name1, proto);
   const r3dV pos = modGetTRS(n)->pos;
@@ -80,7 +57,7 @@ void expectDressedPlacement(const char* name, const char* proto, const float (&a
 }
 
 TEST(DogAndGuard, TheDogsPrototypeHoldsItsVolumeBodySequencesAndVoice) {
-  modOBJECT* dog = modFindName(g_root, DEMO_PROTO_DOG, MOD_MODEL, 0);
+  modOBJECT* dog = modFindName(g_beach.root, DEMO_PROTO_DOG, MOD_MODEL, 0);
   ASSERT_NE(dog, nullptr);
   EXPECT_STREQ(reinterpret_cast<modMODEL*>(dog)->className, DEMO_DOG_CLASS);
   for (const char* seq : {DOG_SEQ_RUN, DOG_SEQ_STAND, DOG_SEQ_ATTACK})
@@ -101,7 +78,7 @@ TEST(DogAndGuard, TheDogsPrototypeHoldsItsVolumeBodySequencesAndVoice) {
 }
 
 TEST(DogAndGuard, TheGuardsPrototypeHoldsHisVolumesAndSequences) {
-  modOBJECT* guard = modFindName(g_root, DEMO_PROTO_GUARD, MOD_MODEL, 0);
+  modOBJECT* guard = modFindName(g_beach.root, DEMO_PROTO_GUARD, MOD_MODEL, 0);
   ASSERT_NE(guard, nullptr);
   EXPECT_STREQ(reinterpret_cast<modMODEL*>(guard)->className, DEMO_GUARD_CLASS);
   for (const char* seq : {GUARD_SEQ_KICK, GUARD_SEQ_SHOOT, GUARD_SEQ_STAND})
@@ -137,7 +114,7 @@ TEST(DogAndGuard, TheGuardsPrototypeHoldsHisVolumesAndSequences) {
 TEST(DogAndGuard, TheirPicturesAndTheDogsTuningAreWritten) {
   for (const char* name : {DOG_TEX_PREFIX, DOG_TEX_COAT, DEMO_GUARD_TEX_1, DEMO_GUARD_TEX_2, GUARD_TEX_UNIFORM_1,
                            GUARD_TEX_UNIFORM_2}) {
-    pxaPICTURE* p = pxaLoadPicture((g_out + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa").c_str());
+    pxaPICTURE* p = pxaLoadPicture((g_beach.out + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa").c_str());
     EXPECT_NE(p, nullptr) << name;
     if (p) pxaDestroyImage(p);
   }
@@ -145,7 +122,7 @@ TEST(DogAndGuard, TheirPicturesAndTheDogsTuningAreWritten) {
   EXPECT_EQ(std::string(DEMO_GUARD_TEX_1).rfind(GUARD_TEX_PREFIX_1, 0), 0u);
   EXPECT_EQ(std::string(DEMO_GUARD_TEX_2).rfind(GUARD_TEX_PREFIX_2, 0), 0u);
   vekSlider** sliders = nullptr;
-  const std::string path = g_out + "/" DEMO_SLIDER_DIR "/" DOG_SECTION ".ini";
+  const std::string path = g_beach.out + "/" DEMO_SLIDER_DIR "/" DOG_SECTION ".ini";
   const int32_t n = vekgReadSliders(path.c_str(), &sliders);
   const char* keys[] = {DOG_KEY_CONE_ANGLE, DOG_KEY_RAD_NEAR,    DOG_KEY_RAD_FAR_NEAR, DOG_KEY_RAD_FAR_FAR,
                         DOG_KEY_RAD_REACH,  DOG_KEY_TIME_ATTACK, DOG_KEY_ANI_SPEED};

@@ -18,6 +18,7 @@
 #include "modeldb/mod_kinds.h"
 #include "modeldb/mod_kinds2.h"
 #include "race/world/world.h"
+#include "testing/demobeach.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -26,37 +27,9 @@
 
 namespace {
 
-std::string g_out;
-modOBJECT* g_root = nullptr;
-modOBJECT* g_main = nullptr;
-modOBJECT* g_level = nullptr;
-
-class Data : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_out = drovak::testing::scratchPath("roadcars");
-    using drovak::testing::Parts;
-    ASSERT_TRUE(
-        framework.start({.title = "road cars test", .parts = Parts::kFramework | Parts::kData | Parts::kModels}))
-        << framework.failure();
-    ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
-    g_root = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB).c_str());
-    ASSERT_NE(g_root, nullptr);
-    g_main = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_MAIN_DB).c_str());
-    ASSERT_NE(g_main, nullptr);
-    g_level = modFindName(g_root, DEMO_LEVEL_MODEL, MOD_MODEL, 0);
-    ASSERT_NE(g_level, nullptr);
-  }
-  void TearDown() override {
-    if (g_root) modDestroy(g_root);
-    if (g_main) modDestroy(g_main);
-    framework.stop();
-  }
-
- private:
-  drovak::testing::Framework framework;
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Data);
+const drovak::testing::DemoBeach& g_beach = drovak::testing::addDemoBeach(
+    "roadcars", "road cars test",
+    drovak::testing::Parts::kFramework | drovak::testing::Parts::kData | drovak::testing::Parts::kModels);
 
 TEST(Roadcars, TheRoutesCrossTheBeachInOppositeDirections) {
   struct Way {
@@ -66,7 +39,7 @@ TEST(Roadcars, TheRoutesCrossTheBeachInOppositeDirections) {
   for (const Way& w : {Way{RDCR_FORWARD, DEMO_ROADCAR_FORW_Z, 1.0f}, Way{RDCR_BACK, DEMO_ROADCAR_BACK_Z, -1.0f}}) {
     char name[128];
     std::snprintf(name, sizeof name, RDCR_TRACK_FILE, DEMO_LEVEL_MODEL, w.name);
-    ProfileTrack* t = prfTrackLoad((g_out + "/" DEMO_PROFILES_DIR "/" + name).c_str(), RDCR_TRACK_NAME);
+    ProfileTrack* t = prfTrackLoad((g_beach.out + "/" DEMO_PROFILES_DIR "/" + name).c_str(), RDCR_TRACK_NAME);
     ASSERT_NE(t, nullptr) << name;
     EXPECT_EQ(t->channels, RDCR_CHANNELS);
     EXPECT_EQ(t->endTime, DEMO_ROADCAR_TIME);
@@ -98,7 +71,7 @@ TEST(Roadcars, TuningSectionsHoldTheirKeys) {
                   {RDCR_SECTION, DEMO_ROADCAR, std::size(DEMO_ROADCAR)}};
   for (const auto& s : sections) {
     vekSlider** sliders = nullptr;
-    const std::string path = g_out + "/" DEMO_SLIDER_DIR "/" + s.section + ".ini";
+    const std::string path = g_beach.out + "/" DEMO_SLIDER_DIR "/" + s.section + ".ini";
     const int32_t n = vekgReadSliders(path.c_str(), &sliders);
     ASSERT_EQ(n, static_cast<int32_t>(s.count)) << path;
     for (size_t i = 0; i < s.count; ++i) {
@@ -115,7 +88,7 @@ TEST(Roadcars, TuningSectionsHoldTheirKeys) {
 
 TEST(Roadcars, ThePrototypesHoldTheirKindsObjects) {
   for (const char* name : {RDCR_KIND_TRAILER, RDCR_KIND_HAMMER, RDCR_KIND_BTR}) {
-    modOBJECT* proto = modFindName(g_root, name, MOD_MODEL, 0);
+    modOBJECT* proto = modFindName(g_beach.root, name, MOD_MODEL, 0);
     ASSERT_NE(proto, nullptr) << name;
     EXPECT_STREQ(reinterpret_cast<modMODEL*>(proto)->className, DEMO_ROADCAR_CLASS);
     const rdcKIND* kind = roadcarFindKind(name);
@@ -133,7 +106,7 @@ TEST(Roadcars, ThePrototypesHoldTheirKindsObjects) {
     }
   }
   // The trailer carries the textures its script keys choose among.
-  modOBJECT* trailer = modFindName(g_root, RDCR_KIND_TRAILER, MOD_MODEL, 0);
+  modOBJECT* trailer = modFindName(g_beach.root, RDCR_KIND_TRAILER, MOD_MODEL, 0);
   ASSERT_NE(trailer, nullptr);
   for (const char* t : {RDCR_TEX_MASHINERIA "_01", RDCR_TEX_TRAILER "_01", RDCR_TEX_BOX "_02"}) {
     bool found = false;
@@ -148,15 +121,15 @@ TEST(Roadcars, TheLevelPlacesThreeCarsAndAHeadlightZoneOnTheRoutes) {
   for (const auto& [placement, proto] :
        {std::pair{DEMO_ROADCAR_TRAILER, RDCR_KIND_TRAILER}, std::pair{DEMO_ROADCAR_HAMMER, RDCR_KIND_HAMMER},
         std::pair{DEMO_ROADCAR_BTR, RDCR_KIND_BTR}}) {
-    auto* inst = reinterpret_cast<modINSTANCE*>(modFindName(g_level, placement, MOD_INSTANCE, 0));
+    auto* inst = reinterpret_cast<modINSTANCE*>(modFindName(g_beach.level, placement, MOD_INSTANCE, 0));
     ASSERT_NE(inst, nullptr) << placement;
     EXPECT_STREQ(inst->name1, proto);
   }
-  modOBJECT* trailer = modFindName(g_level, DEMO_ROADCAR_TRAILER, MOD_INSTANCE, 0);
+  modOBJECT* trailer = modFindName(g_beach.level, DEMO_ROADCAR_TRAILER, MOD_INSTANCE, 0);
   ASSERT_NE(trailer, nullptr);
   modOBJECT* script = modGetNextChildEx(trailer, nullptr, MOD_SCRIPT);
   ASSERT_NE(script, nullptr);
-  auto* v = reinterpret_cast<modVOLUME*>(modFindName(g_level, DEMO_ROADCAR_ZONE, MOD_VOLUME, 0));
+  auto* v = reinterpret_cast<modVOLUME*>(modFindName(g_beach.level, DEMO_ROADCAR_ZONE, MOD_VOLUME, 0));
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(std::string(DEMO_ROADCAR_ZONE).rfind(RDCR_ZONE_PREFIX, 0), 0u);
   EXPECT_EQ(v->type, MOD_VOL_BOX);
@@ -175,13 +148,13 @@ TEST(Roadcars, TheGameDatabaseHoldsTheChannelsAndTheWheelShadow) {
     int32_t states;
   } channels[] = {{RDCR_CHANNEL, 2}, {RDCR_CHANNEL_SLOW, 1}};
   for (const auto& c : channels) {
-    modOBJECT* ch = modFindName(g_main, c.name, MOD_SNDCHANNEL, 0);
+    modOBJECT* ch = modFindName(g_beach.main, c.name, MOD_SNDCHANNEL, 0);
     ASSERT_NE(ch, nullptr) << c.name;
     int32_t n = 0;
     for (modOBJECT* s = modGetNextChildEx(ch, nullptr, MOD_SOUND); s; s = modGetNextChildEx(ch, s, MOD_SOUND)) ++n;
     EXPECT_EQ(n, c.states) << c.name;
   }
-  EXPECT_NE(modFindName(g_main, RDCR_TEX_WHEEL_SHADOW, MOD_GLBTEXTURE, 0), nullptr);
+  EXPECT_NE(modFindName(g_beach.main, RDCR_TEX_WHEEL_SHADOW, MOD_GLBTEXTURE, 0), nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "race/world/world.h"
+#include "testing/demobeach.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -25,38 +26,15 @@
 
 namespace {
 
-std::string g_out;
-modOBJECT* g_root = nullptr;
-modOBJECT* g_level = nullptr;
-
-class Beach : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_out = drovak::testing::scratchPath("stones");
-    using drovak::testing::Parts;
-    ASSERT_TRUE(framework.start(
-        {.title = "stones test", .parts = Parts::kFramework | Parts::kData | Parts::kScripts | Parts::kModels}))
-        << framework.failure();
-    ASSERT_TRUE(mkdataWriteAll(g_out.c_str()));
-    g_root = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_LEVEL_DB).c_str());
-    ASSERT_NE(g_root, nullptr);
-    g_level = modFindName(g_root, DEMO_LEVEL_MODEL, MOD_MODEL, 0);
-    ASSERT_NE(g_level, nullptr);
-  }
-  void TearDown() override {
-    if (g_root) modDestroy(g_root);
-    framework.stop();
-  }
-
- private:
-  drovak::testing::Framework framework;
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Beach);
+const drovak::testing::DemoBeach& g_beach =
+    drovak::testing::addDemoBeach("stones", "stones test",
+                                  drovak::testing::Parts::kFramework | drovak::testing::Parts::kData |
+                                      drovak::testing::Parts::kScripts | drovak::testing::Parts::kModels);
 
 TEST(StoneData, EachKindStandsAlongTheTrackWithItsKeysAndPrototype) {
   std::set<int32_t> kinds;
   for (const demoSTONE& d : kDemoStones) {
-    modOBJECT* inst = modFindName(g_level, d.name, MOD_INSTANCE, 0);
+    modOBJECT* inst = modFindName(g_beach.level, d.name, MOD_INSTANCE, 0);
     ASSERT_NE(inst, nullptr) << d.name;
     EXPECT_STREQ(reinterpret_cast<modINSTANCE*>(inst)->name1, d.proto);
     scrpSCRIPT* keys = mod2CompileScript(inst, d.name);
@@ -73,7 +51,7 @@ TEST(StoneData, EachKindStandsAlongTheTrackWithItsKeysAndPrototype) {
     EXPECT_LT(std::abs(d.x), DEMO_GROUND_HALF);
     EXPECT_LT(std::abs(d.z), DEMO_GROUND_HALF);
 
-    modOBJECT* proto = modFindName(g_root, d.proto, MOD_MODEL, 0);
+    modOBJECT* proto = modFindName(g_beach.root, d.proto, MOD_MODEL, 0);
     ASSERT_NE(proto, nullptr) << d.proto;
     EXPECT_STREQ(reinterpret_cast<modMODEL*>(proto)->className, DEMO_STONE_CLASS);
     EXPECT_NE(modFindObject(proto, MOD_MESH), nullptr) << d.proto;
@@ -90,21 +68,21 @@ TEST(StoneData, TheRecolouredBucketWearsTheBaseTextureAndCarriesItsReplacement) 
     if (d.kind == 5) bucket = &d;
   ASSERT_NE(bucket, nullptr);
   EXPECT_NE(std::string(bucket->name).find(STONE_RECOLOR_TAG), std::string::npos);
-  modOBJECT* proto = modFindName(g_root, bucket->proto, MOD_MODEL, 0);
+  modOBJECT* proto = modFindName(g_beach.root, bucket->proto, MOD_MODEL, 0);
   ASSERT_NE(proto, nullptr);
   const std::string prefix = stoneRecolorPrefix(5);
   EXPECT_EQ(std::string(DEMO_TEX_BUCKET).substr(0, prefix.size()), prefix);
   EXPECT_NE(modFindName(proto, DEMO_TEX_BUCKET, MOD_GLBTEXTURE, 0), nullptr);
   EXPECT_NE(modFindName(proto, stoneRecolorTexture(5), MOD_GLBTEXTURE, 0), nullptr);
   for (const char* name : {DEMO_TEX_STONE, DEMO_TEX_BUCKET, stoneRecolorTexture(5)}) {
-    pxaPICTURE* p = pxaLoadPicture((g_out + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa").c_str());
+    pxaPICTURE* p = pxaLoadPicture((g_beach.out + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa").c_str());
     EXPECT_NE(p, nullptr) << name;
     if (p) pxaDestroyImage(p);
   }
 }
 
 TEST(StoneData, TheLightCurveBrightensShadeAndKeepsFullLight) {
-  r3dSpline* c = r3dSplImportTxt((g_out + "/" DROVAK_SPLINE_DIR "/" CHARLIGHT_CURVE ".spl").c_str());
+  r3dSpline* c = r3dSplImportTxt((g_beach.out + "/" DROVAK_SPLINE_DIR "/" CHARLIGHT_CURVE ".spl").c_str());
   ASSERT_NE(c, nullptr);
   const struct {
     float in, out;
@@ -130,7 +108,7 @@ TEST(StoneData, ThePropShapesAndImpulseLimitsAreSliderFiles) {
                 {"MAX_IMPULSE", "maxImpLinear"},
                 {"MAX_IMPULSE", "maxImpAng"}};
   for (const auto& w : wanted) {
-    const std::string path = g_out + "/" DEMO_SLIDER_DIR "/" + w.section + ".ini";
+    const std::string path = g_beach.out + "/" DEMO_SLIDER_DIR "/" + w.section + ".ini";
     vekSlider** sliders = nullptr;
     const int32_t n = vekgReadSliders(path.c_str(), &sliders);
     ASSERT_GT(n, 0) << path;
