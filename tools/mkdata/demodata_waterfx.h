@@ -44,3 +44,7 @@ constexpr size_t DEMO_WATERFX_FILES = DEMO_FX_PICTURES + DEMO_FX_SECTIONS;
 bool mkdataAddWaterFx(modOBJECT* level);
 // The pictures and the tuning files.
 bool mkdataWriteWaterFxFiles(const char* folder);
+// The sound channels the water plays (the sea, falling water, splashes),
+// below the game database's root, a sound each.
+inline constexpr const char* DEMO_WATER_CHANNELS[] = {"water", "water_fall", "water_splash"};
+bool mkdataAddWaterChannels(modOBJECT* root);

@@ -20,6 +20,7 @@
 #include "modeldb/mod.h"
 #include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_waterfx.h"
 #include "tools/mkdata/mkdata_local.h"
 
 using namespace mkdata;
@@ -473,7 +474,7 @@ bool fillMainDB(modOBJECT* root) {
     for (int32_t i = 0; i < g.states; ++i)
       if (!named(MOD_SOUND, sounds[(g.firstSound + i) % 2], ch)) return false;
   }
-  return addBurstChannels(root);
+  return addBurstChannels(root) && mkdataAddWaterChannels(root);
 }
 
 }  // namespace

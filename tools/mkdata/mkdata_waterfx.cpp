@@ -5,6 +5,7 @@
 // Depends on the model database, the picture writer and the slider files.
 #include "tools/mkdata/demodata_waterfx.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,13 @@ bool mkdataAddWaterFx(modOBJECT* level) {
          marker(level, DEMO_FX_FALL_MARKER, {DEMO_FX_FALL_X, DEMO_FX_FALL_HEIGHT * 0.5f, DEMO_FX_FALL_Z}) &&
          marker(level, DEMO_FX_WAVE_MARKER, {DEMO_FX_WAVE_X, DEMO_SEA_Y, 0}) &&
          marker(level, DEMO_FX_SPLASH_MARKER, {DEMO_FX_SPLASH_X, 0, DEMO_FX_SPLASH_Z});
+}
+
+bool mkdataAddWaterChannels(modOBJECT* root) {
+  static_assert(std::size(DEMO_WATER_CHANNELS) == 3);
+  for (const char* name : DEMO_WATER_CHANNELS)
+    if (!addSoundSet(root, name, 1)) return false;
+  return true;
 }
 
 bool mkdataWriteWaterFxFiles(const char* folder) {

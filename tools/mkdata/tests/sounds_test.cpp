@@ -13,6 +13,7 @@
 #include "gamelib/vekgdata.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
+#include "race/world/waterfx.h"
 #include "services/sound/wav/wav.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
@@ -73,6 +74,17 @@ TEST_F(DemoSounds, EveryCarNodeHasItsStatesAndTheirFiles) {
     EXPECT_EQ(soundCount(ch), n.states) << n.name;
     for (modOBJECT* s = modGetNextChildEx(ch, nullptr, MOD_SOUND); s; s = modGetNextChildEx(ch, s, MOD_SOUND))
       EXPECT_TRUE(drovak::testing::readText(sounds() + "/" + s->name + ".wav").size() > 44) << s->name;
+  }
+  modDestroy(root);
+}
+
+TEST_F(DemoSounds, TheWaterFindsItsChannelsInTheGameDatabase) {
+  modOBJECT* root = load(DEMO_MAIN_DB);
+  ASSERT_NE(root, nullptr);
+  for (const char* name : {WSND_CHANNEL, WSTR_CHANNEL, WSPL_CHANNEL}) {
+    modOBJECT* ch = modFindName(root, name, MOD_SNDCHANNEL, 0);
+    ASSERT_NE(ch, nullptr) << name;
+    EXPECT_EQ(soundCount(ch), 1) << name;
   }
   modDestroy(root);
 }
