@@ -188,21 +188,9 @@ void dustStep(partEMITTER* e, DustEmitter* d, carCAR_DATA* car, float dt) {
 int32_t modifierCB(int32_t code, partMODIFIER*, partEMITTER* e, void* arg, float t) {
   DustEmitter* d = e ? dataOf(e) : nullptr;
   if (!d) return 1;
-  if (code == PART_CB_OBJECT_GONE) {
-    if (PART_CB_OBJECT_GONE.read(arg) != d->object) return 1;
-    d->object = nullptr;
-    e->rate = 0.0f;
-    e->emissionLeft = -1.0f;
-    return 0;
-  }
-  if (code != PART_CB_STEP) return 1;
-  carCAR_DATA* car = d->object ? carOf(d->object) : nullptr;
-  if (!car) {
-    e->rate = 0.0f;
-    return 1;
-  }
-  dustStep(e, d, car, t);
-  return 1;
+  int32_t answer = 1;
+  if (carCAR_DATA* car = carSFXEmitterCar(code, e, arg, &d->object, &answer)) dustStep(e, d, car, t);
+  return answer;
 }
 
 int32_t initCB(int32_t code, partMODIFIER*, partEMITTER* e, void* arg, float) {

@@ -408,6 +408,22 @@ void carSFXNewTwist(partPARTICLE* p, float speed) {
   std::memcpy(&p->user, &rate, sizeof rate);
 }
 
+carCAR_DATA* carSFXEmitterCar(int32_t code, partEMITTER* e, void* arg, scnINSTANCE** object, int32_t* answer) {
+  *answer = 1;
+  if (code == PART_CB_OBJECT_GONE) {
+    if (PART_CB_OBJECT_GONE.read(arg) != *object) return nullptr;
+    *object = nullptr;
+    e->rate = 0.0f;
+    e->emissionLeft = -1.0f;
+    *answer = 0;
+    return nullptr;
+  }
+  if (code != PART_CB_STEP) return nullptr;
+  carCAR_DATA* car = *object ? carOf(*object) : nullptr;
+  if (!car) e->rate = 0.0f;
+  return car;
+}
+
 int carSFXParticleStep(partPARTICLE* p, float dt, float keep, float gravityY) {
   const int32_t mode = gmGetGameMode();
   if (mode != GM_MODE_SPLIT && mode != GM_MODE_SPLIT_LAG && (p->flags & PARTP_BEHIND)) {

@@ -132,6 +132,11 @@ void carSFXNewTwist(partPARTICLE* p, float speed);
 // screen) it dies; else it twists, moves, slows sideways by `keep` per second
 // and falls by gravityY. The particle system's update answer.
 int carSFXParticleStep(partPARTICLE* p, float dt, float keep, float gravityY);
+// The head of a car emitter's modifier callback, over the emitter's car
+// `*object`: on the car's going it forgets the car and ends the emission
+// (*answer 0); other messages than the step answer 1. The car to step, or
+// null (its rate then 0) when there is nothing to step.
+carCAR_DATA* carSFXEmitterCar(int32_t code, partEMITTER* e, void* arg, scnINSTANCE** object, int32_t* answer);
 
 // Dust (car_dust.cpp) and exhaust (car_exhaust.cpp).
 
