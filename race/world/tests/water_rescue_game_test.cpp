@@ -48,7 +48,7 @@ constexpr int32_t kWatch = kRescueFrames + 25;  // frames watched after the put
 struct Seen {
   int32_t frames = 0, since = -1;
   bool closed = false;
-  std::string name, otherName;  // the racer's name of the car put in the sea, and of the other
+  std::string name;             // the racer's name of the car put in the sea
   float cameraDistance = 0.0f;  // from the player's camera to the car when put
   int32_t shorePoints = 0;
   int32_t rescuedAt = -1;  // frames after the put when the car left the sea
@@ -124,7 +124,6 @@ void frame(inp8Script&) {
     if (!car || !car->ready) return end();
     s.name = racerName(car, g_car);
     s.logLine = std::string("GMAIEMU: reset AI-car: ") + g_car->name + " by AI object: WTRL-0";
-    if (const carCAR_DATA* other = carOf(g_other)) s.otherName = racerName(other, g_other);
     s.shorePoints = wlodAIEmuPointCount();
     chatWatch(true);
     if (const gmCAMERA* camera = gmCameraGet(0))
