@@ -7,6 +7,11 @@
 // - The sea moves: looking down on the sea during the countdown (no car
 //   moves), two frames 0.8 s apart differ at the sea's points and nowhere
 //   on the ground around it.
+// - The sea's fine level: with the camera 2.5 m above the west piece, that
+//   piece switches to its finer level, whose inner faces lie farther from the
+//   shore than the foam reaches and carry the sea's picture alone; one second
+//   on, such a face shows the sea's blue (it was drawn white: added onto
+//   the frame by the blending the shader drawn before it left).
 // - Waves: looking down on the sea from 12 m off, once a wave born at the
 //   wave spot has ridden the sea's circular wave (2 m/s toward its centre in
 //   the demo's tuning) past the centre into the piece east of it, it stands
@@ -44,7 +49,8 @@ using namespace r3dval;
 
 constexpr int32_t kStepMs = 20;
 constexpr int32_t kGiveUp = 900;
-constexpr int32_t kApart = 40;  // frames between the two looks at the moving sea
+constexpr int32_t kApart = 40;     // frames between the two looks at the moving sea
+constexpr int32_t kSwitched = 50;  // frames for the sea's west piece to switch its level
 constexpr uint32_t kCameraClass = 'WPRC';
 constexpr int32_t kHold = 3;  // frames the camera stands before a look
 
@@ -125,10 +131,20 @@ struct Motion {
   int32_t seaPoints = 0, groundPoints = 0;
 };
 
+// A point of the west piece's finer level: on an inner face, 1.5 m from the
+// shore (beyond the foam's 0.5 m).
+const r3dV kInnerFace{DEMO_SEA_X0 + 1.5f, DEMO_SEA_Y, -1.0f};
+
+struct Fine {
+  bool shown = false;  // a finer level than the coarsest one drawn
+  Pixel inner;
+};
+
 struct Seen {
   int32_t frames = 0, ready = -1;
   bool closed = false;
   Motion motion;
+  Fine fine;
   WaveLook wave;
   HazeLook haze[2];
 };
@@ -167,6 +183,18 @@ void lookAtMotion(std::vector<uint32_t>* out) {
     if (px.taken) out->push_back(px.colour);
   }
   g_seen.motion.seaPoints = sea;
+}
+
+void lookAtTheFineLevel() {
+  gmFRAME image;
+  const WaterList* list = wlodGetList();
+  if (!gmdReadFrame(&image) || !list || list->objects.empty()) return;
+  const WaterObject& o = list->objects[0];
+  for (int32_t d : o.display) {
+    const WaterPiece& p = o.pieces[size_t(d)];
+    if (p.level > 0 && kInnerFace.x >= p.box.minx && kInnerFace.x <= p.box.maxx) g_seen.fine.shown = true;
+  }
+  g_seen.fine.inner = pixelAt(image, kInnerFace);
 }
 
 // A wave carried past the sea's centre into the piece east of it, still
@@ -246,7 +274,7 @@ void lookAtHaze(int32_t n) {
   (p.inside ? g_seen.haze[p.haze].hazed : g_seen.haze[p.haze].clear) = centrePixel(image);
 }
 
-enum class Phase { kMotion, kWave, kHaze, kDone };
+enum class Phase { kMotion, kFine, kWave, kHaze, kDone };
 Phase g_phase = Phase::kMotion;
 int32_t g_phaseFrames = 0, g_haze = 0;
 
@@ -270,6 +298,12 @@ void frame(inp8Script&) {
       if (t == kHold) lookAtMotion(&s.motion.first);
       if (t < kHold + kApart) return;
       lookAtMotion(&s.motion.second);
+      pose(add(kInnerFace, V(1.0f, 2.5f, 3.0f)), add(kInnerFace, V(1.0f, 0.0f, 0.0f)));
+      g_phase = Phase::kFine, g_phaseFrames = 0;
+      return;
+    case Phase::kFine:
+      if (t < kSwitched) return;
+      lookAtTheFineLevel();
       pose(V(-8.0f, 6.0f, 10.0f), V(-8.0f, 0.0f, 0.0f));
       g_phase = Phase::kWave, g_phaseFrames = 0;
       return;
@@ -295,7 +329,7 @@ void frame(inp8Script&) {
 
 }  // namespace
 
-TEST(WaterFxProbeFrame, TheSeaMovesWavesRideItAndTheMistHazesTheView) {
+TEST(WaterFxProbeFrame, TheSeaMovesItsFineLevelIsBlueWavesRideItAndTheMistHazesTheView) {
   const drovak::testing::GameRun run = drovak::testing::runGame(
       {"waterfxprobe", DEMO_WATER_DB, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, frame);
   const Seen& s = g_seen;
@@ -315,6 +349,13 @@ TEST(WaterFxProbeFrame, TheSeaMovesWavesRideItAndTheMistHazesTheView) {
                           << m.second[size_t(i)];
   }
   EXPECT_GE(seaMoved, m.seaPoints * 3 / 4) << seaMoved << " of " << m.seaPoints;
+
+  // The fine level's inner face is sea blue (blue well above red).
+  EXPECT_TRUE(s.fine.shown);
+  ASSERT_TRUE(s.fine.inner.taken);
+  EXPECT_GT(channel(s.fine.inner.colour, 2), channel(s.fine.inner.colour, 0) + 30)
+      << std::hex << s.fine.inner.colour << std::dec << " at " << s.fine.inner.x << "," << s.fine.inner.y;
+  EXPECT_LT(sum(s.fine.inner.colour), 3 * 200) << std::hex << s.fine.inner.colour;
 
   // A wave where the sea's circular wave has carried it.
   const WaveLook& w = s.wave;
