@@ -26,8 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <string>
+#include <iterator>
 #include <vector>
 
 #include "core/messages/gmp.h"
