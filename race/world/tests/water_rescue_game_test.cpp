@@ -13,8 +13,6 @@
 // computer car, left on its path, is not rescued meanwhile.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
