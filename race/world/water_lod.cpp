@@ -42,6 +42,11 @@ constexpr float kOutlineFlagDist = 0.01f;
 constexpr float kFaceBoxGrow = 0.05f, kTinyGrow = 0.001f;
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 constexpr int32_t kLayers = 3;  // sea, alpha, foam
+// Blended by alpha (with the blend bit alone the pieces' one-layer faces
+// took whatever blending the shader drawn before them left: added, white),
+// depth writes kept. Not drawn indexed: the driver's indexed path draws no
+// quad faces.
+constexpr uint32_t kPieceRenderFlags = 0x43u;
 
 // A key of the tuning: its input range 0..top mapped onto lo..hi.
 struct Key {
@@ -225,7 +230,7 @@ void addPiece(Scan& s, objINSTANCE* node, int32_t depth) {
   p.box = node->box;
   p.level = depth;
   p.index = static_cast<int32_t>(s.object->pieces.size());
-  node->renderFlags |= OBJ_RF_BLENDED;
+  node->renderFlags |= kPieceRenderFlags;
   node->flags |= WLOD_STATE_OWNED | WLOD_STATE_NO_DRAW | WLOD_STATE_NO_CDT;
   const std::string body = node->parent ? std::string(node->parent->name) + WLOD_BODY_SUFFIX : std::string();
   if (node->parent && body == node->name) p.body = node;

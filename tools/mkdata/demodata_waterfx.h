@@ -32,6 +32,11 @@ constexpr int32_t DEMO_FX_COAST_CELLS = 4;
 constexpr float DEMO_FX_LIFT = 0.01f;  // streams and pools above the ground
 constexpr float DEMO_FX_WAVE_X = -10.0f, DEMO_FX_SPLASH_X = -4.5f, DEMO_FX_SPLASH_Z = 3.0f;
 constexpr float DEMO_FX_FALL_X = 8.0f, DEMO_FX_FALL_Z = -8.0f, DEMO_FX_FALL_HEIGHT = 2.0f;
+// The waterfall's mist tuning the frame probes work from (raw slider values
+// of its section): the haze's strength, the mist's depth in front of the
+// marker and the fade's margin. The waves' picture and its alpha mask.
+constexpr int32_t DEMO_FX_FALL_ALPHA = 60, DEMO_FX_FALL_LEN_Z_NEAR = 300, DEMO_FX_FALL_OFFSET_Z = 50;
+constexpr uint32_t DEMO_FX_WAVE_COLOUR = 0xFFE8F4FFu, DEMO_FX_WAVE_MASK = 0x80FFFFFFu;
 // Model IDs of the dressing's meshes (after the sea's).
 constexpr int32_t DEMO_FX_ID_FIRST = 20;
 

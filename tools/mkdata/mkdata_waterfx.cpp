@@ -49,12 +49,29 @@ std::vector<Section> sections() {
         {"AlphaMax", 40},
         {"ActiveRad", 30}}},
       {std::string(WLOD_SECTION_PREFIX) + DEMO_WATER_ROOT + WFALL_SECTION_SUFFIX,
-       {{"LenX", 100},        {"LenY", 100},        {"OffsetX", 100},     {"OffsetY", 100},
-        {"TLenX", 80},        {"TLenY", 80},        {"TOffsetX_1", 300},  {"TOffsetX_2", 280},
-        {"TOffsetX_3", 320},  {"TOffsetY_1", 100},  {"TOffsetY_2", 110},  {"TOffsetY_3", 90},
-        {"TwistSpeed_1", 20}, {"TwistSpeed_2", 30}, {"TwistSpeed_3", 25}, {"LenZNear", 300},
-        {"LenZFar", 100},     {"OffsetZ", 50},      {"Alpha", 60},        {"FogAlpha", 50},
-        {"TwistAlpha_1", 40}, {"TwistAlpha_2", 40}, {"TwistAlpha_3", 40}}},
+       {{"LenX", 100},
+        {"LenY", 100},
+        {"OffsetX", 100},
+        {"OffsetY", 100},
+        {"TLenX", 80},
+        {"TLenY", 80},
+        {"TOffsetX_1", 300},
+        {"TOffsetX_2", 280},
+        {"TOffsetX_3", 320},
+        {"TOffsetY_1", 100},
+        {"TOffsetY_2", 110},
+        {"TOffsetY_3", 90},
+        {"TwistSpeed_1", 20},
+        {"TwistSpeed_2", 30},
+        {"TwistSpeed_3", 25},
+        {"LenZNear", DEMO_FX_FALL_LEN_Z_NEAR},
+        {"LenZFar", 100},
+        {"OffsetZ", DEMO_FX_FALL_OFFSET_Z},
+        {"Alpha", DEMO_FX_FALL_ALPHA},
+        {"FogAlpha", 50},
+        {"TwistAlpha_1", 40},
+        {"TwistAlpha_2", 40},
+        {"TwistAlpha_3", 40}}},
       {WSTR_SECTION, {{"ScrollVel", 50}, {"Noise", 10}, {"PoolNoiseLen", 20}, {"PoolNoiseFreq", 100}}},
       {WWAV_SECTION_SPOT, {{"TimeLong", 300}, {"TimeShort", 150}, {"Angle", 20}, {"Len", 100}, {"ActiveRad", 40}}},
       {WWAV_SECTION_WAVE,
@@ -95,9 +112,9 @@ struct Picture {
   const char* name;
   uint32_t colour;
 };
-constexpr Picture kPictures[] = {{DEMO_FX_TEX_COAST, 0xFF5A4A30u},   {WFALL_TEXTURE_BASE, 0x80FFFFFFu},
-                                 {WFALL_TEXTURE_TWIST, 0x60FFFFFFu}, {WFALL_TEXTURE_HAZE, kWhite},
-                                 {WWAV_TEXTURE, 0xFFE8F4FFu},        {WWAV_TEXTURE_ALPHA, 0x80FFFFFFu}};
+constexpr Picture kPictures[] = {{DEMO_FX_TEX_COAST, 0xFF5A4A30u},    {WFALL_TEXTURE_BASE, 0x80FFFFFFu},
+                                 {WFALL_TEXTURE_TWIST, 0x60FFFFFFu},  {WFALL_TEXTURE_HAZE, kWhite},
+                                 {WWAV_TEXTURE, DEMO_FX_WAVE_COLOUR}, {WWAV_TEXTURE_ALPHA, DEMO_FX_WAVE_MASK}};
 static_assert(std::size(kPictures) == DEMO_FX_PICTURES);
 
 // ---- internal functions ----------------------------------------------------
