@@ -242,11 +242,6 @@ int32_t carWakeCreate(carCAR_DATA* car) {
   if (!car || !car->sfx || waterEffectsOff()) return 1;
   auto* block = static_cast<carWAKE*>(vekCalloc(1, sizeof(carWAKE)));
   if (!block) return 0;
-  block->texture = findWithAlpha(CAR_WAKE_TEXTURE, &block->alpha);
-  if (!block->texture || !block->alpha) {
-    vekFree(block);
-    return 0;
-  }
   carWAKE_CFG& c = block->cfg;
   c.forwZ = wakeParam("ForwZ", 100.0f);
   c.forwX = wakeParam("ForwX", 100.0f);
@@ -255,6 +250,11 @@ int32_t carWakeCreate(carCAR_DATA* car) {
   c.alpha = float(uint8_t(uint32_t(wakeParam("ForwA", 1.0f))));
   c.normalOffset = wakeParam("NormalOffset", 1000.0f);
   c.animDelay = wakeParam("AnimDelay", 100.0f);
+  block->texture = findWithAlpha(CAR_WAKE_TEXTURE, &block->alpha);
+  if (!block->texture || !block->alpha) {
+    vekFree(block);
+    return 0;
+  }
   car->sfx->wake = block;
   return 1;
 }
