@@ -366,9 +366,20 @@ int32_t carSFXCreate(carCAR_DATA* car) {
   } else {
     for (int32_t w = 2; w < 4; w++) carDustCreate(car, 0, w);
   }
+  // Water spray: every wheel of a local player's car, the rear ones of others.
+  if (local) {
+    for (int32_t w = 0; w < car->wheelCount && w < CAR_SFX_MAX_WHEELS; w++) carSprayCreate(car, 1, w);
+  } else {
+    for (int32_t w = 2; w < 4 && w < car->wheelCount; w++) carSprayCreate(car, 0, w);
+  }
   if (local) carExhaustCreate(car, 1);
   sfx->dirt = 0.0f;
   carTraceCreate(car);
+  // The water trace and the wake: local players only.
+  if (local) {
+    carWTraceCreate(car);
+    carWakeCreate(car);
+  }
   return 1;
 }
 
@@ -376,6 +387,8 @@ void carSFXFree(carCAR_DATA* car) {
   carSFX* sfx = car->sfx;
   if (!sfx) return;
   vekFree(sfx->body);
+  carWTraceFree(car);
+  carWakeFree(car);
   carTraceFree(car);
   vekFree(sfx);
   car->sfx = nullptr;
@@ -389,11 +402,16 @@ void carSFXFrame(carCAR_DATA* car, float dt) {
   }
   carTraceStep(car, dt);
   updateDirt(car);
+  // The water trace and the wake (their blocks exist for local players only).
+  carWTraceStep(car, dt);
+  carWakeStep(car, dt);
 }
 
 void carSFXDraw(carCAR_DATA* car, gmCAMERA* camera) {
   if (!car->sfx) return;
   carTraceDraw(car, camera);
+  carWTraceDraw(car, camera);
+  carWakeDraw(car, camera);
 }
 
 void carSFXClearDirt(carCAR_DATA* car) {
@@ -424,12 +442,15 @@ carCAR_DATA* carSFXEmitterCar(int32_t code, partEMITTER* e, void* arg, scnINSTAN
   return car;
 }
 
-int carSFXParticleStep(partPARTICLE* p, float dt, float keep, float gravityY) {
+bool carSFXParticleCulled(partPARTICLE* p) {
   const int32_t mode = gmGetGameMode();
-  if (mode != GM_MODE_SPLIT && mode != GM_MODE_SPLIT_LAG && (p->flags & PARTP_BEHIND)) {
-    p->life = -kTinyLife;
-    return 1;
-  }
+  if (mode == GM_MODE_SPLIT || mode == GM_MODE_SPLIT_LAG || !(p->flags & PARTP_BEHIND)) return false;
+  p->life = -kTinyLife;
+  return true;
+}
+
+int carSFXParticleStep(partPARTICLE* p, float dt, float keep, float gravityY) {
+  if (carSFXParticleCulled(p)) return 1;
   float rate = 0.0f;
   std::memcpy(&rate, &p->user, sizeof rate);
   const float turned = std::fabs(p->angle * std::pow(std::fabs(rate), dt));

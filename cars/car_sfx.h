@@ -48,13 +48,15 @@ static_assert(sizeof(carSFX_BODY) == 336);
 constexpr float CAR_DIRT_MAX = 3000.0f;
 
 struct carTRACES;  // the wheel traces' strips (car_trace.cpp)
+struct carWTRACE;  // the water trace and the wake (car_wake.cpp)
+struct carWAKE;
 
 struct carSFX {
-  carTRACES* traces;  // null: no wheel traces
-  void* waterTrace;   // the water effects' blocks; null while they are not made
-  void* wake;
-  carSFX_BODY* body;  // null: no water contacts or light level
-  float dirt;         // 0 .. CAR_DIRT_MAX
+  carTRACES* traces;      // null: no wheel traces
+  carWTRACE* waterTrace;  // null: no water trace
+  carWAKE* wake;          // null: no wake
+  carSFX_BODY* body;      // null: no water contacts or light level
+  float dirt;             // 0 .. CAR_DIRT_MAX
 };
 
 // The dirt textures of one car model: level 0 the clean car, higher dirtier;
@@ -132,6 +134,9 @@ void carSFXNewTwist(partPARTICLE* p, float speed);
 // screen) it dies; else it twists, moves, slows sideways by `keep` per second
 // and falls by gravityY. The particle system's update answer.
 int carSFXParticleStep(partPARTICLE* p, float dt, float keep, float gravityY);
+// True when the particle was culled by the renderer last frame (but in split
+// screen): it is then made to die at its next ageing.
+bool carSFXParticleCulled(partPARTICLE* p);
 // The head of a car emitter's modifier callback, over the emitter's car
 // `*object`: on the car's going it forgets the car and ends the emission
 // (*answer 0); other messages than the step answer 1. The car to step, or
@@ -163,3 +168,21 @@ void carTraceFree(carCAR_DATA* car);
 // the blend toward the second.
 void carRenderBlendDirt(carCAR_DATA* car, txmTEXTURE* skinA, txmTEXTURE* a0, txmTEXTURE* a1, txmTEXTURE* skinB,
                         txmTEXTURE* b0, txmTEXTURE* b1, float blend);
+
+// ---- water spray, wake and water trace (car_spray.cpp, car_wake.cpp) ----------------
+
+// Nothing (1) while "VIDEO_WaterTrace" of "Video" is present and 0.
+int32_t carSprayCreate(carCAR_DATA* car, int32_t fullQuality, int32_t wheel);
+// The wheel's spray emitter, whatever the switch says; null when refused.
+partEMITTER* carSprayMake(carCAR_DATA* car, int32_t fullQuality, int32_t wheel);
+// The blocks of the local players' cars: 0 when a texture is missing (the
+// wake then has no block; the trace keeps its block and draws nothing).
+int32_t carWakeCreate(carCAR_DATA* car);
+int32_t carWTraceCreate(carCAR_DATA* car);
+void carWakeStep(carCAR_DATA* car, float dt);
+// Nothing while the message framework is idle.
+void carWTraceStep(carCAR_DATA* car, float dt);
+void carWakeDraw(carCAR_DATA* car, gmCAMERA* camera);
+void carWTraceDraw(carCAR_DATA* car, gmCAMERA* camera);
+void carWakeFree(carCAR_DATA* car);
+void carWTraceFree(carCAR_DATA* car);

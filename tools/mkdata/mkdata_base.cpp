@@ -16,6 +16,7 @@
 #include "platform/win/winpath.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_antenna.h"
+#include "tools/mkdata/demodata_carwater.h"
 #include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "tools/strtab_writer.h"
@@ -728,6 +729,7 @@ bool mkdataWriteAll(const char* folder) {
                   writeWorldTuning(out) && writeFlareTuning(out) && writeInterface(out) && writeLayout(out) &&
                   writeTrackMaps(out) && writeCreatures(out) && writeBursts(out) && writeDogAndGuard(out) &&
                   writeRoadcars(out) && writeAnimObjects(out) && mkdataWriteEffects(folder) &&
+                  mkdataWriteCarWater(folder) &&
                   // after the main database, to which it adds texture nodes
                   writeFonts(out) && writeSounds(out) && writeMedia(out);
   if (ownDatabase) modTerm();

@@ -472,6 +472,8 @@ modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
     }
   // The wheel traces', wake's and dirt's textures.
   if (std::strcmp(name, DEMO_CAR_MODEL) == 0 && !mkdata::addCarEffectTextures(model, &id)) return nullptr;
+  // The water trace's textures.
+  if (std::strcmp(name, DEMO_CAR_MODEL) == 0 && !mkdata::addCarWaterTextures(model, &id)) return nullptr;
   // The tyres of car type 1, so that its preview takes tyre levels.
   if (std::strcmp(name, DEMO_CAR_MODEL) == 0)
     for (int32_t n = 1; n <= 4; ++n) {

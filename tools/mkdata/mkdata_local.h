@@ -112,6 +112,11 @@ bool writeCarEffectPictures(const std::string& textureDir);
 bool addCarEffectTextures(modOBJECT* model, int32_t* id);
 bool writeCarEffectSliders(const std::string& sliderDir);
 
+// ---- The cars' water effects (mkdata_carwater.cpp) ---------------------------------
+
+// The water trace's texture nodes below the car's model, IDs from *id on.
+bool addCarWaterTextures(modOBJECT* model, int32_t* id);
+
 // ---- Stones (mkdata_stones.cpp) -----------------------------------------------------
 
 // The stones' prototypes below root, their placements in the beach's level

@@ -31,6 +31,7 @@
 #include "testing/runprogram.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_antenna.h"
+#include "tools/mkdata/demodata_carwater.h"
 #include "tools/mkdata/demodata_dogguard.h"
 #include "tools/mkdata/demodata_media.h"
 #include "tools/mkdata/demodata_roadcar.h"
@@ -263,7 +264,8 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
                               DEMO_RACE_MAPS * DEMO_PATH_FILES + DEMO_STONE_FILES + DEMO_CREATURE_FILES +
                               DEMO_BURST_FILES + DEMO_DOGGUARD_FILES + DEMO_ROADCAR_FILES + DEMO_ANIM_FILES +
                               std::size(kDemoTones) + DEMO_WATER_FILES + DEMO_WATERFX_FILES + DEMO_MEDIA_FILES +
-                              DEMO_EFFECT_FILES + DEMO_CAR_EFFECT_FILES + DEMO_ANTENNA_FILES);
+                              DEMO_EFFECT_FILES + DEMO_CAR_EFFECT_FILES + DEMO_ANTENNA_FILES +
+                              DEMO_CARWATER_FILES);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
