@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,7 +137,7 @@ TEST(Drovak, AScriptedRaceEndsByItselfWithAShotOfTheRace) {
 
 // What `make run` does first, headless: a player's start (no -dev) with the
 // demo data's command file, whose "TrackMP" lines register the music. The
-// intro plays its two parts, the main menu comes with the style-0 track
+// intro plays its two parts, the main menu comes with a demo track
 // playing, and with no display -drive and -shot end the run: the seconds run
 // from the start-up's end, the shot is the menu's frame (800 x 600).
 TEST(Drovak, APlayersStartWithoutADisplayPlaysTheIntroAndTheMenuMusic) {
@@ -152,8 +153,13 @@ TEST(Drovak, APlayersStartWithoutADisplayPlaysTheIntroAndTheMenuMusic) {
   EXPECT_NE(log.find("Intro: " DEMO_INTRO_VIDEO ", 2 parts"), std::string::npos) << log;
   const size_t music = log.find("Music: ");
   ASSERT_NE(music, std::string::npos) << log;
+  // With Sound/Snd_Style unset the first style is 0 or 1 at random: one of
+  // the demo tracks.
   const std::string line = log.substr(music, log.find('\n', music) - music);
-  EXPECT_NE(line.find(std::string(DEMO_MUSIC_DIR "/") + kDemoMusic[0].file), std::string::npos) << line;
+  const bool demoTrack = std::any_of(std::begin(kDemoMusic), std::end(kDemoMusic), [&](const DemoChord& c) {
+    return line.find(std::string(DEMO_MUSIC_DIR "/") + c.file) != std::string::npos;
+  });
+  EXPECT_TRUE(demoTrack) << line;
   EXPECT_EQ(line.find("not running"), std::string::npos) << line;
   EXPECT_NE(log.find("-drive: the scripted run is over"), std::string::npos) << log;
   std::ifstream in(shot, std::ios::binary);
