@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -264,12 +265,16 @@ TEST(StartupGame, TheIntroPlaysBothPartsEscSkipsAndTheMenuPlaysItsMusic) {
   ASSERT_EQ(kDemoMusic[0].style, 0);
   ASSERT_GE(s.track.size(), menuTrack.size());
   EXPECT_EQ(s.track.substr(s.track.size() - menuTrack.size()), menuTrack);
-  // Its chord in the mix, and not the other track's own note (A minor's 220 Hz).
+  // Its chord in the mix, each note at the menus' music volume: the
+  // settings' SoundBkVolume 100 lowered by 20 in the menus, 40 hundredths of
+  // a dB a step, so -8 dB. The other track's own note (A minor's 220 Hz) is
+  // not heard.
   ASSERT_EQ(s.heard.size(), size_t(kRate) * kListenMs / 1000);
+  const double note = DEMO_MUSIC_AMPLITUDE * std::pow(10.0, -8.0 / 20.0);
   const double other = drovak::testing::toneAmplitude(s.heard.data(), s.heard.size(), 1, kRate, 220.0);
+  EXPECT_LT(other, note / 10);
   for (uint32_t hz : kDemoMusic[0].hz) {
     const double a = drovak::testing::toneAmplitude(s.heard.data(), s.heard.size(), 1, kRate, double(hz));
-    EXPECT_GT(a, 0.01) << hz << " Hz";
-    EXPECT_GT(a, 10.0 * other) << hz << " Hz";
+    EXPECT_NEAR(a, note, note / 10) << hz << " Hz";
   }
 }
