@@ -1,16 +1,19 @@
 #!/bin/sh
 # Runs the game from a build tree on the demo data the build wrote into
 # <build>/data, with the configuration folder <build>/config; without a display
-# it runs headless. Without extra arguments it first starts the game without a
-# map, on its first screen, the main menu: with a display the player goes on
-# with its back button (Quit) and the quit question's yes (which end that run;
-# in this developer start Esc leaves the menu for the console, and Esc there
-# brings the menu back); headless the run ends by itself after a few seconds
-# and leaves its last frame in menu-frame.png beside the build tree. Then it
-# races the demo race map: with a display the player drives (closing the
-# window ends it); headless a scripted race of a few seconds ends
-# by itself and leaves its last frame in race-frame.png. Extra arguments go to
-# the game instead of both runs. Then the level view shows the demo level.
+# it runs headless. The configuration folder's command file gets the demo
+# data's "TrackMP" lines (after its own lines) when it has none, so the music
+# is heard. Without extra arguments it first starts the game as a player
+# does (no developer mode): the intro's two parts play (Esc skips a part),
+# then the main menu shows with its music: with a display the player goes
+# on with its back button (Quit, or Esc) and the quit question's yes (which
+# end that run); headless the run ends by itself a few seconds after the
+# start-up and leaves its last frame in menu-frame.png beside the build tree.
+# Then it races the demo race map in developer mode: with a display the
+# player drives (closing the window ends it); headless a scripted race of a
+# few seconds ends by itself and leaves its last frame in race-frame.png.
+# Extra arguments go to the game instead of both runs. Then the level view
+# shows the demo level.
 set -e
 # The demo race map.
 demo_map=beach.qv
@@ -51,21 +54,39 @@ run() {
     exit "$rc"
   fi
 }
+autoexec="$config/autoexec.gm"
 if [ $# -eq 0 ]; then
   # The runs need a command file that does not quit (earlier runs left "Quit").
-  if [ "$(cat "$config/autoexec.gm" 2>/dev/null)" = "Quit" ]; then : > "$config/autoexec.gm"; fi
-  [ -f "$config/autoexec.gm" ] || : > "$config/autoexec.gm"
+  if [ "$(cat "$autoexec" 2>/dev/null)" = "Quit" ]; then : > "$autoexec"; fi
+fi
+[ -f "$autoexec" ] || : > "$autoexec"
+# The music's tracks are registered by "TrackMP" lines; a command file
+# without any gets the demo data's after its own lines (written to a
+# temporary name, then renamed).
+demo_autoexec="$dir/data/autoexec.gm"
+if [ -f "$demo_autoexec" ] && ! grep -qi '^[[:space:]]*TrackMP[[:space:]]' "$autoexec"; then
+  {
+    cat "$autoexec"
+    if [ -s "$autoexec" ] && [ -n "$(tail -c 1 "$autoexec")" ]; then echo; fi
+    cat "$demo_autoexec"
+  } > "$autoexec.tmp"
+  mv "$autoexec.tmp" "$autoexec"
+  echo "run-game.sh: the demo data's music lines (TrackMP) were added to $autoexec"
+fi
+if [ $# -eq 0 ]; then
   if [ -n "$headless" ]; then
     rm -f "$menu_frame"
-    run "first screen" -dev -drive "$menu_seconds" -shot "$menu_frame"
+    # Without a display -drive and -shot end a player's start too; the
+    # seconds run from the start-up's end, after the intro.
+    run "first screen" -drive "$menu_seconds" -shot "$menu_frame"
     if [ ! -f "$menu_frame" ]; then
       echo "run-game.sh: the first screen left no frame in $menu_frame; see $config/game_dbg.log" >&2
       exit 1
     fi
     echo "run-game.sh: the first screen's last frame is in $menu_frame"
   else
-    echo "run-game.sh: the main menu; its Quit button, then Yes, goes on to the race"
-    run "first screen" -dev
+    echo "run-game.sh: the intro (Esc skips a part), then the main menu with its music; its Quit button (or Esc), then Yes, goes on to the race"
+    run "first screen"
   fi
   set -- -dev -map "$demo_map"
   label="race"
@@ -75,7 +96,6 @@ if [ $# -eq 0 ]; then
     set -- "$@" -drive "$demo_seconds" -shot "$frame"
   fi
 fi
-[ -f "$config/autoexec.gm" ] || : > "$config/autoexec.gm"
 run "$label" "$@"
 if [ -n "$shot" ]; then
   if [ ! -f "$frame" ]; then

@@ -22,6 +22,7 @@
 #include "testing/inp8forward.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_media.h"
 #include "ui/ui.h"
 
 namespace drovak::testing {
@@ -34,6 +35,7 @@ namespace {
 struct Rig {
   const GameFrame* frame = nullptr;
   inp8Script* keyboard = nullptr;
+  bool developer = true;
 };
 Rig g_rig;
 
@@ -51,7 +53,7 @@ gfx8System* recordingSystem() {
 void frame() {
   // Frames as fast as they come: the step is fixed, the frame limit of the
   // settings would only wait.
-  gmSetFrameLimit(0);
+  if (g_rig.developer) gmSetFrameLimit(0);
   if (g_rig.frame && *g_rig.frame && g_rig.keyboard) (*g_rig.frame)(*g_rig.keyboard);
 }
 
@@ -85,7 +87,8 @@ GameRun runGame(const GameRigOptions& options, const GameFrame& hook) {
   GameRun run;
   run.config = scratchDir(options.scratch);
   // Every frame steps the framework by the same time.
-  writeText(run.config + "/" GM_AUTOEXEC_GM, "");
+  writeText(run.config + "/" GM_AUTOEXEC_GM,
+            options.developer ? "" : readText(std::string(gmcDataFolder()) + "/" DEMO_MEDIA_AUTOEXEC));
   writeText(run.config + "/" GM_CONFIG_GM, "Debuglevel = " + std::to_string(options.debugLevel) +
                                                "\nSet \"FixedTime\" " + std::to_string(options.stepMs) + "\n" +
                                                options.configLines +
@@ -94,12 +97,13 @@ GameRun runGame(const GameRigOptions& options, const GameFrame& hook) {
   writeText(run.config + "/" GM_SETTINGS_FILE,
             readText(std::string(gmcDataFolder()) + "/" DEMO_USER_SETTINGS_FILE));
   g_rig.frame = &hook;
+  g_rig.developer = options.developer;
   inpSetSystemFactory([] { return std::unique_ptr<inp8System>(std::make_unique<ScriptedInput>()); });
   gmInstallProgramClasses();
   const bool recording = options.renderer == GameRenderer::kRecording;
   const d3d8SYSTEMFACTORY previousSystem = d3d8SetSystemFactory(recording ? recordingSystem : nullptr);
   winSetOpenGLSurfaces(recording ? 0 : 1);
-  std::string commandLine = "-dev -ini \"" + run.config + "\"";
+  std::string commandLine = std::string(options.developer ? "-dev " : "") + "-ini \"" + run.config + "\"";
   if (!options.map.empty()) commandLine += " -map " + options.map;
   vekApp.Init(commandLine.c_str());
   run.rc = gmcInitPreset();

@@ -35,6 +35,9 @@ struct GameRigOptions {
   int32_t debugLevel = 5;
   GameRenderer renderer = GameRenderer::kGl;
   std::string configLines;  // config.gm lines before the demo data's, each ending in a newline
+  // -dev. A player's start (false) runs the intro and the game's own frame
+  // pacing, with the demo data's command file (its "TrackMP" lines).
+  bool developer = true;
 };
 
 // Runs once a frame, when the game reads the keyboard; the keyboard is the
@@ -47,7 +50,7 @@ struct GameRun {
   std::string log;  // the game's log file
 };
 
-// Starts the game with -dev -ini <config> [-map <map>] (the configuration
+// Starts the game with [-dev] -ini <config> [-map <map>] (the configuration
 // folder holding the demo data's user settings of a first start, which name
 // the profile that start makes), runs it until it ends and terms the
 // framework. The program keeps the last -map it was given

@@ -12,6 +12,7 @@
 #include "core/framework/vekapp.h"
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
+#include "platform/win/winbox.h"
 #include "platform/win/winpath.h"
 #include "platform/win/winregistry.h"
 
@@ -235,9 +236,10 @@ int _gmcParseCmdLine(const VEKCommandLine* commandLine) {
       case OPT_DRIVE: g_drive = driveSeconds(value); break;
     }
   }
-  // Tools of the developer mode, wherever -dev stands.
-  if (!g_devMode && (!g_shot.empty() || g_drive > 0)) {
-    vekWarning("-shot and -drive are for the developer mode (-dev): ignored");
+  // Tools of the developer mode, wherever -dev stands; a run without a
+  // display takes them too, as nobody is there to end it or see its frames.
+  if (!g_devMode && !winIsHeadless() && (!g_shot.empty() || g_drive > 0)) {
+    vekWarning("-shot and -drive are for the developer mode (-dev) or a run without a display: ignored");
     g_shot.clear();
     g_drive = 0;
   }

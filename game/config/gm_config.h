@@ -106,7 +106,8 @@ void _gmcSetDataFolder(const char* folder);
 const char* gmcLanguageFolder();  // -lang, else "Language" below the configuration or data folder
 const char* gmcStartupMap();      // -map, else ""
 const char* gmcSettingsPath();    // set by gmcReadSettings; "" before
-// Developer mode only (else ignored with a warning): -shot <file.png>, the
+// Developer mode or a run without a display only (else ignored with a
+// warning): -shot <file.png>, the
 // file the frame on screen goes to when the game is asked to end; -drive
 // <seconds>, a scripted race (the race layout's throttle held on a scripted
 // keyboard from the start of the race, the game closed that many seconds

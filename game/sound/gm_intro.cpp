@@ -27,7 +27,8 @@ namespace {
 constexpr int32_t INTRO_NAME_MAX = 32;  // introName, with the terminator
 constexpr int32_t VOLUME_SCALE = 40;
 constexpr int32_t VOLUME_SILENT_AT = -3999;
-constexpr uint32_t PRESENT_STEP_MS = 5;  // the wait's pace between pictures
+constexpr uint32_t PRESENT_STEP_MS = 5;      // the wait's pace between pictures
+constexpr uint32_t FIRST_PICTURE_MS = 2000;  // the longest wait for the clip's first picture
 constexpr double UNITS_PER_SECOND = 1.0e7;
 
 struct Part {
@@ -116,6 +117,18 @@ void closeDevice() {
   g_system = nullptr;
 }
 
+// The first draw makes the device's shaders and the picture's texture, which
+// takes a while on a slow driver: done on the clip's first picture before a
+// part runs, so the part's clock does not run on past pictures never shown.
+void drawFirstPicture() {
+  const uint32_t start = winTimeMs();
+  bool drew = false;
+  while (g_video->Present(true, &drew) != MD_OK || !drew) {
+    if (winTimeMs() - start >= FIRST_PICTURE_MS) return;
+    winSleepUntilMs(winTimeMs() + PRESENT_STEP_MS);
+  }
+}
+
 void placeWindowed() {
   winPlaceWindow(_gmMainWindow, g_savedLeft, g_savedTop, GM_INTRO_WIDTH, GM_INTRO_HEIGHT, 0);
 }
@@ -157,6 +170,7 @@ int32_t gmIntroLoad(const char* file) {
   volume = std::min(volume, MD_VOLUME_MAX);
   if (volume <= VOLUME_SILENT_AT) volume = MD_VOLUME_MIN;
   if (g_player->SetVolume(volume) != MD_OK || g_player->SetPosition(0) != MD_OK) return 0;
+  if (g_video) drawFirstPicture();
   if (g_mode == GM_INTRO_FULLSCREEN && !gmIntroFullScreen(1)) return 0;
   g_loaded = true;
   g_ended = false;

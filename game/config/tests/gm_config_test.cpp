@@ -384,6 +384,32 @@ TEST_F(GameConfig, CommandLineTable) {
   }
 }
 
+// -shot and -drive are the developer mode's tools, and those of a run
+// without a display: nobody there ends it or sees its frames.
+TEST_F(GameConfig, ShotAndDriveNeedTheDeveloperModeOrNoDisplay) {
+  const struct {
+    const char* line;
+    int headless;
+    bool kept;
+  } cases[] = {
+      {"-shot a.png -drive 2", 0, false},
+      {"-shot a.png -drive 2 -dev", 0, true},
+      {"-shot a.png -drive 2", 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + (c.headless ? ", headless" : ", with a display"));
+    _gmcResetOptions();
+    winSetHeadless(c.headless);
+    VEKCommandLine cl;
+    cl.Parse(c.line);
+    EXPECT_EQ(_gmcParseCmdLine(&cl), 1);
+    EXPECT_STREQ(gmcShotFile(), c.kept ? "a.png" : "");
+    EXPECT_EQ(gmcDriveSeconds(), c.kept ? 2.0f : 0.0f);
+  }
+  winSetHeadless(-1);
+  _gmcResetOptions();
+}
+
 // The folder is looked up twice, before the log opens and with the whole
 // command line: both take the first -ini, and neither takes a refused one.
 TEST_F(GameConfig, BothLookupsOfTheConfigurationFolderAgree) {

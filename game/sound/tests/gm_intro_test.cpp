@@ -204,7 +204,8 @@ bool near(uint32_t a, uint32_t b) {
 }
 
 // The demo clip on the FFmpeg player and the intro's own device: the centre
-// of the window shows the quarter due at each part's start (0 s: the first
+// of the window shows the clip's first picture once it is loaded, before a
+// part runs, then the quarter due at each part's start (0 s: the first
 // colour, 1 s: the third), Esc ends part 1 and part 2 plays to the clip's end.
 TEST_F(Intro, TheClipShowsEachPartFromItsStartAndEscSkips) {
   ASSERT_TRUE(mkdataWriteIntroClip(gmPathFindFile(GM_PATH_TRACK, "intro.ogv")));
@@ -224,8 +225,17 @@ TEST_F(Intro, TheClipShowsEachPartFromItsStartAndEscSkips) {
     }
     return false;
   };
-  ASSERT_GT(stepUntil(3), 0);
+  // Loaded, before the part runs: the clip's first picture is on screen.
+  ASSERT_GT(stepUntil(2), 0);
   ASSERT_NE(_gmIntroDevice(), nullptr);
+  {
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    ASSERT_EQ(_gmIntroDevice()->ReadDisplayedFrame(&pixels, &width, &height), GFX8_OK);
+    ASSERT_GT(width * height, 0u);
+    EXPECT_TRUE(near(pixels[size_t(height / 2) * width + width / 2], kDemoIntroColours[0]));
+  }
+  ASSERT_GT(stepUntil(3), 0);
   EXPECT_TRUE(shows(kDemoIntroColours[0]));
   EXPECT_EQ(gmIntroWndHook(_gmMainWindow, WIN_WM_KEYDOWN, WIN_VK_ESCAPE, 0, nullptr), 1);
   ASSERT_GT(stepUntil(3), 0);

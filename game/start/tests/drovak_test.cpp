@@ -4,7 +4,8 @@
 // log alone, a wrong command line ends with a message, and so does a missing
 // shared library or a missing mandatory export of it; a failed start-up ends
 // with a failure status; a scripted race ends by itself and leaves a shot of
-// the race.
+// the race; a player's start without a display plays the intro and the menu
+// music and ends by itself with a shot of the menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
+#include "tools/mkdata/demodata_media.h"
 
 namespace fs = std::filesystem;
 using drovak::testing::ProgramResult;
@@ -132,16 +135,41 @@ TEST(Drovak, AScriptedRaceEndsByItselfWithAShotOfTheRace) {
   EXPECT_EQ(word(20), 600u);
 }
 
-// Without -dev the tools of the developer mode are refused: the game runs
-// its command file as ever and writes no shot.
-TEST(Drovak, ShotAndDriveNeedTheDeveloperMode) {
-  const std::string config = configFolder("nodev", "Quit\n", false);
-  const std::string shot = config + "/race.png";
-  ProgramResult r = runGame({"-ini", config, "-debug", "5", "-drive", "2", "-shot", shot});
+// What `make run` does first, headless: a player's start (no -dev) with the
+// demo data's command file, whose "TrackMP" lines register the music. The
+// intro plays its two parts, the main menu comes with a demo track
+// playing, and with no display -drive and -shot end the run: the seconds run
+// from the start-up's end, the shot is the menu's frame (800 x 600).
+TEST(Drovak, APlayersStartWithoutADisplayPlaysTheIntroAndTheMenuMusic) {
+  const std::string config =
+      configFolder("player", readText(std::string(gmcDataFolder()) + "/" DEMO_MEDIA_AUTOEXEC), false);
+  writeText(config + "/" GM_CONFIG_GM,
+            "Debuglevel = 5\n" + readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
+  const std::string shot = config + "/menu.png";
+  ProgramResult r = runGame({"-ini", config, "-drive", "1", "-shot", shot});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = readText(config + "/" GM_LOG_FILE);
-  EXPECT_NE(log.find("-shot and -drive are for the developer mode"), std::string::npos) << log;
-  EXPECT_FALSE(fs::exists(shot));
+  EXPECT_EQ(log.find("-shot and -drive are for the developer mode"), std::string::npos) << log;
+  EXPECT_NE(log.find("Intro: " DEMO_INTRO_VIDEO ", 2 parts"), std::string::npos) << log;
+  const size_t music = log.find("Music: ");
+  ASSERT_NE(music, std::string::npos) << log;
+  // With Sound/Snd_Style unset the first style is 0 or 1 at random: one of
+  // the demo tracks.
+  const std::string line = log.substr(music, log.find('\n', music) - music);
+  const bool demoTrack = std::any_of(std::begin(kDemoMusic), std::end(kDemoMusic), [&](const DemoChord& c) {
+    return line.find(std::string(DEMO_MUSIC_DIR "/") + c.file) != std::string::npos;
+  });
+  EXPECT_TRUE(demoTrack) << line;
+  EXPECT_EQ(line.find("not running"), std::string::npos) << line;
+  EXPECT_NE(log.find("-drive: the scripted run is over"), std::string::npos) << log;
+  std::ifstream in(shot, std::ios::binary);
+  std::vector<uint8_t> head(24);
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()))) << "no " << shot;
+  auto word = [&](size_t at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+  };
+  EXPECT_EQ(word(16), 800u);
+  EXPECT_EQ(word(20), 600u);
 }
 
 TEST(Drovak, QuoteInAnArgumentIsRefused) {
