@@ -5,12 +5,10 @@
 // the race runs and the cars are under way, a stretch of frames is timed by
 // the wall clock between the game's frame hooks and by the process's CPU time
 // (the rasterizer's threads included). Each run is a race of its own in a
-// child process, started from the same settings; the race repeats bit for
-// bit from run to run (fixed step, scripted driver), so every run times the
-// same stretch of it. A run counts only when six cars race at 800 x 600 and
-// the five opponents drove off along their paths.
-// Reference runs: every effect on (the goal: 60 frames a second), and every
-// "Video" effect switch off. Each effect family's time a frame, two ways:
+// child process, started from the same settings, and times the same frames
+// after the start (fixed step, scripted driver, opponents on their paths). A run counts only when six cars race at
+// 800 x 600 and the five opponents drove off along their paths. Reference runs: every effect on (the goal: 60
+// frames a second), and every "Video" effect switch off. Each effect family's time a frame, two ways:
 // - interleaved, for what can be taken away while the race runs (wheel
 //   traces, dirt pass, car shadow, car light and environment maps, part
 //   animations, antenna): one run switches the family off and on again every
@@ -26,7 +24,9 @@
 //   runs each; the spread of the all-on runs is printed beside them, and on a
 //   loaded machine it can exceed these figures.
 // --benchmark_repetitions=N: the best of N runs of each configuration, or
-// for an interleaved one the sum of its N runs.
+// for an interleaved one the sum of its N runs. On a loaded machine
+// LP_NUM_THREADS=0 (the rasterizer in the game's own thread) steadies the
+// CPU figures; the frame rate is then a single thread's.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
