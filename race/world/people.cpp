@@ -61,8 +61,6 @@ constexpr float kRenderReach[3] = {25.0f, 37.5f, 50.0f};
 constexpr float kLightFade = 2.0f, kLightTolerance = 0.1f, kLightPeriod = 1.0f;
 #define VIDEO_SECTION "Video"
 #define VIDEO_RENDER_QUAL "RenderQual"
-#define MAX_IMPULSE_SECTION "MAX_IMPULSE"
-#define MAX_IMPULSE_PEOPLE "coeffPeople"
 
 constexpr const char* kAnimNames[PEOP_ANIMS] = {PEOP_SEQ_STAND, PEOP_SEQ_WALK, PEOP_SEQ_THROW, PEOP_SEQ_KICK,
                                                 PEOP_SEQ_HURT};
@@ -278,10 +276,10 @@ void react(scnINSTANCE* object, peopRECORD* p, float dt) {
 
 void step(scnINSTANCE* object, peopRECORD* p, float dt) {
   if (!p->initialised) return;
-  float coeff = 1.0f;
-  int32_t raw = 0;
-  if (_worldCfgInt(VEKCFG_SESSION, MAX_IMPULSE_SECTION, MAX_IMPULSE_PEOPLE, &raw)) coeff = raw * 0.01f;
-  dt *= coeff;
+  // The people's time runs at the cars' tuning factor (a float of the
+  // tuning); a factor that is negative or not finite leaves it as it is.
+  const float factor = carGetImpulseParams()->coeffPeople;
+  if (std::isfinite(factor) && factor >= 0.0f) dt *= factor;
   nearestRacer(object, &p->nearest);
   if (p->hasPath) {
     if (p->anim == PEOP_ANIM_STAND || p->anim == PEOP_ANIM_WALK || p->anim < 0) _peopleFollowPath(object, p, dt);

@@ -175,6 +175,34 @@ TEST_F(People, AWalkerFollowsItsPathAndStartsOverAtTheEnd) {
   EXPECT_NEAR(pos(o).x, 2.0f * kDt, 1e-4f);  // walking from the first pose again
 }
 
+// The class's step runs a path walker's time at the cars' tuning factor
+// MAX_IMPULSE/coeffPeople, a float of the tuning (1 when missing): one
+// second of frames walks it 2 m along the path at 1, 1 m at 0.5, none at 0.
+TEST_F(People, APathWalkersTimeRunsAtTheTuningsFactor) {
+  struct Case {
+    bool keyed;
+    float factor, x;
+  };
+  const Case cases[] = {{false, 1.0f, 2.0f}, {true, 0.5f, 1.0f}, {true, 0.0f, 0.0f}};
+  vekCfgAddSection(VEKCFG_SESSION, "MAX_IMPULSE");
+  vekCFGVALUE* key = nullptr;
+  for (const Case& c : cases) {
+    if (c.keyed && !key) key = vekCfgAddFloat(VEKCFG_SESSION, "MAX_IMPULSE", "coeffPeople");
+    if (key) {
+      ASSERT_EQ(vekCfgSetDefaultFloat(key, c.factor), 1);
+    }
+    ASSERT_EQ(carInitTuning(), 1);
+    EXPECT_EQ(carGetImpulseParams()->coeffPeople, c.factor);
+    auto [o, p] = person({0, 0, 0}, {1, 0, 0});
+    ASSERT_EQ(peoplePathLoadFile(writeWalk().c_str(), &p->path), 1);
+    p->hasPath = 1;
+    gmpElapsedTime = kDt;
+    for (int32_t i = 0; i < 20; ++i) send(GMP_TIMER, o);
+    EXPECT_NEAR(pos(o).x, c.x, 1e-3f) << "factor " << c.factor;
+    carTermTuning();
+  }
+}
+
 TEST_F(People, AQuarterTurnOnThePathTakesHalfASecond) {
   auto [o, p] = person({0, 0, 0}, {1, 0, 0});
   // Heading +x until 1 s, then +z: the kept points 0 (+x), 1 (+z), 2 (+z).
