@@ -2,8 +2,9 @@
 // walker following its path file (positions over time, the loop, the turn
 // limit), the animation rules driven by request flags, the knock-down
 // threshold, the kick that pushes a car and posts text 20103 to a recording
-// interface table, the sole prints of a walking person, and the character
-// light of a person standing on a light-mapped floor.
+// interface table, the sole prints of a walking person, the character
+// light of a person standing on a light-mapped floor, and the AI
+// emulation's hooks called directly.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "game/gamedata.h"
 #include "game/gm.h"
 #include "math/r3d.h"
+#include "race/race.h"
 #include "race/world/world_local.h"
 #include "testing/framework.h"
 #include "testing/level.h"
@@ -358,6 +360,66 @@ TEST_F(People, AStandingPersonTakesTheLightMapBelowIt) {
   floor->uvs = nullptr;
   floor->uvCount = 0;
   cdtTerm();
+}
+
+// The AI emulation's hooks, called as the emulation calls them. Ready only
+// while the person is idle (no racing car near). The check passes an AI car
+// 3 m from the person (not one 3.6 m away, not the player's), at most once
+// in 20 s of race clock, only at its ProbAccum chance (0 and 100 here) and
+// only far from the cameras (DistCam 10 m); the notice posts text 20103
+// with the car's name.
+TEST_F(People, TheEmulationActsOnAFarAICarNearAnIdlePersonOnceInTwentySeconds) {
+  gmSetGameMode(GM_MODE_SINGLE);
+  vekCfgAddSection(VEKCFG_SESSION, "AIEmu");
+  vekCfgAddInt(VEKCFG_SESSION, "AIEmu", "ProbAccum1");
+  vekCfgSetInt(VEKCFG_SESSION, "AIEmu", "ProbAccum1", 0);
+  vekCfgAddInt(VEKCFG_SESSION, "AIEmu", "DistCam");
+  vekCfgSetInt(VEKCFG_SESSION, "AIEmu", "DistCam", 100);
+  gmAIEmuProc(GMP_INIT_MAP, nullptr, 0, 0, nullptr);
+  ASSERT_EQ(netAnimClockStart(), 1);
+  netAnimClockReset();
+  netAnimClockUpdate(25.0f);
+  auto [o, p] = person({0, 0, 0}, {0, 0, 1});
+  gmpADDRESS self{};
+  self.userData = reinterpret_cast<intptr_t>(o);
+  p->active = 1;
+  EXPECT_EQ(_peopleAIReady(&self), 0);
+  p->active = 0;
+  EXPECT_EQ(_peopleAIReady(&self), 1);
+
+  scnINSTANCE* near = car({3.0f, 0, 0}, carKIND_AI, {0, 0, 0});
+  scnINSTANCE* far = car({3.6f, 0, 0}, carKIND_AI, {0, 0, 0});
+  scnINSTANCE* player = car({0, 0, 1.0f}, carKIND_PLAYER, {0, 0, 0});
+  vekStrCopy(near->name, sizeof near->name, "Near");
+  int32_t passes = 0;
+  for (int32_t i = 0; i < 100; ++i) passes += _peopleAICheck(&self, near);
+  EXPECT_EQ(passes, 0);  // ProbAccum 0
+  vekCfgSetInt(VEKCFG_SESSION, "AIEmu", "ProbAccum1", 100);
+  gmAIEmuProc(GMP_INIT_MAP, nullptr, 0, 0, nullptr);
+  // A camera 3 m from the near car: not far enough from it.
+  ASSERT_NE(gmCameraCreate(0, 0, 640, 480, 0), nullptr);
+  gmCameraGet(0)->camera.matrix.m[12] = 3.0f;
+  gmCameraGet(0)->camera.matrix.m[14] = 3.0f;
+  EXPECT_EQ(_peopleAICheck(&self, near), 0);
+  gmCameraGet(0)->camera.matrix.m[14] = 50.0f;
+  EXPECT_EQ(_peopleAICheck(&self, far), 0);
+  EXPECT_EQ(_peopleAICheck(&self, player), 0);  // players meet the person itself
+  EXPECT_EQ(_peopleAICheck(&self, near), 1);
+  EXPECT_EQ(carOf(near)->world.peopleEventTime, 25.0f);
+  netAnimClockUpdate(19.0f);  // 44: 19 s after the event
+  EXPECT_EQ(_peopleAICheck(&self, near), 0);
+  netAnimClockUpdate(1.0f);  // 45: 20 s
+  EXPECT_EQ(_peopleAICheck(&self, near), 1);
+  EXPECT_EQ(carOf(near)->world.peopleEventTime, 45.0f);
+
+  _peopleAINotify(&self, near);
+  ASSERT_EQ(g_chat.size(), 1u);
+  EXPECT_EQ(g_chat[0].kind, 1);
+  EXPECT_EQ(g_chat[0].text, DROVAK_TEXT_PEOPLE_HIT);
+  EXPECT_EQ(g_chat[0].name, "Near");
+  gmCameraDestroy(gmCameraGet(0));
+  netAnimClockStop();
+  gmAIEmuProc(GMP_TERM_MAP, nullptr, 0, 0, nullptr);
 }
 
 }  // namespace
