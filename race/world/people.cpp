@@ -22,6 +22,7 @@
 #include "game/gamedata.h"
 #include "game/gm.h"
 #include "math/r3d.h"
+#include "race/race.h"
 #include "race/world/ocol.h"
 
 #include <cmath>
@@ -57,12 +58,13 @@ constexpr float kCarryUntil = 2.0f;
 constexpr float kLaunchForward = 7.0f, kLaunchUp = 4.0f;
 constexpr float kSphereRadius = 0.2f;
 constexpr float kRenderReach[3] = {25.0f, 37.5f, 50.0f};
+// The AI emulation: its period, the race clock between two events of a car,
+// the squared reach of a person.
+constexpr float kAIPeriod = 0.7f, kAIQuiet = 20.0f, kAIReach2 = 12.25f;
 // The character light: a sphere test below the person once a second.
 constexpr float kLightFade = 2.0f, kLightTolerance = 0.1f, kLightPeriod = 1.0f;
 #define VIDEO_SECTION "Video"
 #define VIDEO_RENDER_QUAL "RenderQual"
-#define MAX_IMPULSE_SECTION "MAX_IMPULSE"
-#define MAX_IMPULSE_PEOPLE "coeffPeople"
 
 constexpr const char* kAnimNames[PEOP_ANIMS] = {PEOP_SEQ_STAND, PEOP_SEQ_WALK, PEOP_SEQ_THROW, PEOP_SEQ_KICK,
                                                 PEOP_SEQ_HURT};
@@ -278,10 +280,10 @@ void react(scnINSTANCE* object, peopRECORD* p, float dt) {
 
 void step(scnINSTANCE* object, peopRECORD* p, float dt) {
   if (!p->initialised) return;
-  float coeff = 1.0f;
-  int32_t raw = 0;
-  if (_worldCfgInt(VEKCFG_SESSION, MAX_IMPULSE_SECTION, MAX_IMPULSE_PEOPLE, &raw)) coeff = raw * 0.01f;
-  dt *= coeff;
+  // The people's time runs at the cars' tuning factor (a float of the
+  // tuning); a factor that is negative or not finite leaves it as it is.
+  const float factor = carGetImpulseParams()->coeffPeople;
+  if (std::isfinite(factor) && factor >= 0.0f) dt *= factor;
   nearestRacer(object, &p->nearest);
   if (p->hasPath) {
     if (p->anim == PEOP_ANIM_STAND || p->anim == PEOP_ANIM_WALK || p->anim < 0) _peopleFollowPath(object, p, dt);
@@ -338,6 +340,12 @@ void spheres(scnINSTANCE* object, int32_t* count, carCOLL_SPHERE* out) {
   for (int32_t i = 0; i < 3; ++i)
     out[i] = {at.x, at.y + kSphereRadius * static_cast<float>(i), at.z, kSphereRadius};
   *count = 3;
+}
+
+peopRECORD* recordAt(gmpADDRESS* address) {
+  return address ? static_cast<peopRECORD*>(
+                       inhRecord(reinterpret_cast<scnINSTANCE*>(address->userData), WORLD_CLASS_PEOPLE))
+                 : nullptr;
 }
 
 int32_t knockDown(scnINSTANCE* object, scnINSTANCE* car, const r3dV*) {
@@ -448,6 +456,31 @@ void _peopleCarry(scnINSTANCE* object, peopRECORD* p, scnINSTANCE* car, float dt
   postHit(car);
 }
 
+int32_t _peopleAIReady(gmpADDRESS* address) {
+  const peopRECORD* p = recordAt(address);
+  return p && p->initialised && !p->active ? 1 : 0;
+}
+
+int32_t _peopleAICheck(gmpADDRESS* address, scnINSTANCE* car) {
+  const peopRECORD* p = recordAt(address);
+  carCAR_DATA* record = carOf(car);
+  if (!p || !record || record->kind != carKIND_AI) return 0;
+  const r3dV at = posOf(car);
+  if (!gmAIEmuIsFarFromCameras(&at)) return 0;
+  const float clock = netAnimClockGet();
+  if (clock - record->world.peopleEventTime < kAIQuiet) return 0;
+  const r3dV person = posOf(reinterpret_cast<scnINSTANCE*>(address->userData));
+  const r3dV d{at.x - person.x, at.y - person.y, at.z - person.z};
+  if (d.x * d.x + d.y * d.y + d.z * d.z >= kAIReach2) return 0;
+  if (!r3dRandPercent(gmAIEmuGetProbAccum(record->setup ? record->setup->number : 0))) return 0;
+  record->world.peopleEventTime = clock;
+  return 1;
+}
+
+void _peopleAINotify(gmpADDRESS*, scnINSTANCE* car) {
+  if (carOf(car)) postHit(car);
+}
+
 // ---- public functions ------------------------------------------------------
 
 int32_t peopleKnockDown(scnINSTANCE* person, const r3dV* carVelocity) {
@@ -545,8 +578,12 @@ int32_t peopleHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, in
       if (horizontal(posOf(object), {m[12], m[13], m[14]}) <= reach) rendRenderInst(object, nullptr);
       return 1;
     }
-    case GMP_INIT: return p && setup(object, p) ? 1 : 0;
+    case GMP_INIT:
+      if (!p || !setup(object, p)) return 0;
+      gmAIEmuInit(self, _peopleAIReady, _peopleAICheck, _peopleAINotify, kAIPeriod);
+      return 1;
     case GMP_TERM:
+      gmAIEmuTerm(self);
       if (p) peopleFreeSoles(&p->soles);
       return 1;
     case GM_INSTANCE_GONE:

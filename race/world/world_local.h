@@ -259,6 +259,13 @@ const inhANIM_SET* _peopleAnimSet();
 void _peopleFollowPath(scnINSTANCE* object, peopRECORD* p, float dt);
 void _peopleThrow(scnINSTANCE* object, peopRECORD* p, scnINSTANCE* car, float dt);
 void _peopleCarry(scnINSTANCE* object, peopRECORD* p, scnINSTANCE* car, float dt);
+// The people's AI emulation: ready while the person at the address is not
+// active; the check of an AI car far from the cameras (within 3.5 of the
+// person, 20 s of race clock after that car's last people event, at its
+// ProbAccum chance; a pass stamps the car); the notice posts text 20103.
+int32_t _peopleAIReady(gmpADDRESS* address);
+int32_t _peopleAICheck(gmpADDRESS* address, scnINSTANCE* car);
+void _peopleAINotify(gmpADDRESS* address, scnINSTANCE* car);
 
 // ---- crabs ---------------------------------------------------------------------
 

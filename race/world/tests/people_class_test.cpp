@@ -2,8 +2,9 @@
 // walker following its path file (positions over time, the loop, the turn
 // limit), the animation rules driven by request flags, the knock-down
 // threshold, the kick that pushes a car and posts text 20103 to a recording
-// interface table, the sole prints of a walking person, and the character
-// light of a person standing on a light-mapped floor.
+// interface table, the sole prints of a walking person, the character
+// light of a person standing on a light-mapped floor, and the AI
+// emulation's hooks called directly.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "game/gamedata.h"
 #include "game/gm.h"
 #include "math/r3d.h"
+#include "race/race.h"
 #include "race/world/world_local.h"
 #include "testing/framework.h"
 #include "testing/level.h"
@@ -173,6 +175,34 @@ TEST_F(People, AWalkerFollowsItsPathAndStartsOverAtTheEnd) {
   EXPECT_EQ(c.time, 0.0f);
   _peopleFollowPath(o, p, kDt);
   EXPECT_NEAR(pos(o).x, 2.0f * kDt, 1e-4f);  // walking from the first pose again
+}
+
+// The class's step runs a path walker's time at the cars' tuning factor
+// MAX_IMPULSE/coeffPeople, a float of the tuning (1 when missing): one
+// second of frames walks it 2 m along the path at 1, 1 m at 0.5, none at 0.
+TEST_F(People, APathWalkersTimeRunsAtTheTuningsFactor) {
+  struct Case {
+    bool keyed;
+    float factor, x;
+  };
+  const Case cases[] = {{false, 1.0f, 2.0f}, {true, 0.5f, 1.0f}, {true, 0.0f, 0.0f}};
+  vekCfgAddSection(VEKCFG_SESSION, "MAX_IMPULSE");
+  vekCFGVALUE* key = nullptr;
+  for (const Case& c : cases) {
+    if (c.keyed && !key) key = vekCfgAddFloat(VEKCFG_SESSION, "MAX_IMPULSE", "coeffPeople");
+    if (key) {
+      ASSERT_EQ(vekCfgSetDefaultFloat(key, c.factor), 1);
+    }
+    ASSERT_EQ(carInitTuning(), 1);
+    EXPECT_EQ(carGetImpulseParams()->coeffPeople, c.factor);
+    auto [o, p] = person({0, 0, 0}, {1, 0, 0});
+    ASSERT_EQ(peoplePathLoadFile(writeWalk().c_str(), &p->path), 1);
+    p->hasPath = 1;
+    gmpElapsedTime = kDt;
+    for (int32_t i = 0; i < 20; ++i) send(GMP_TIMER, o);
+    EXPECT_NEAR(pos(o).x, c.x, 1e-3f) << "factor " << c.factor;
+    carTermTuning();
+  }
 }
 
 TEST_F(People, AQuarterTurnOnThePathTakesHalfASecond) {
@@ -330,6 +360,66 @@ TEST_F(People, AStandingPersonTakesTheLightMapBelowIt) {
   floor->uvs = nullptr;
   floor->uvCount = 0;
   cdtTerm();
+}
+
+// The AI emulation's hooks, called as the emulation calls them. Ready only
+// while the person is idle (no racing car near). The check passes an AI car
+// 3 m from the person (not one 3.6 m away, not the player's), at most once
+// in 20 s of race clock, only at its ProbAccum chance (0 and 100 here) and
+// only far from the cameras (DistCam 10 m); the notice posts text 20103
+// with the car's name.
+TEST_F(People, TheEmulationActsOnAFarAICarNearAnIdlePersonOnceInTwentySeconds) {
+  gmSetGameMode(GM_MODE_SINGLE);
+  vekCfgAddSection(VEKCFG_SESSION, "AIEmu");
+  vekCfgAddInt(VEKCFG_SESSION, "AIEmu", "ProbAccum1");
+  vekCfgSetInt(VEKCFG_SESSION, "AIEmu", "ProbAccum1", 0);
+  vekCfgAddInt(VEKCFG_SESSION, "AIEmu", "DistCam");
+  vekCfgSetInt(VEKCFG_SESSION, "AIEmu", "DistCam", 100);
+  gmAIEmuProc(GMP_INIT_MAP, nullptr, 0, 0, nullptr);
+  ASSERT_EQ(netAnimClockStart(), 1);
+  netAnimClockReset();
+  netAnimClockUpdate(25.0f);
+  auto [o, p] = person({0, 0, 0}, {0, 0, 1});
+  gmpADDRESS self{};
+  self.userData = reinterpret_cast<intptr_t>(o);
+  p->active = 1;
+  EXPECT_EQ(_peopleAIReady(&self), 0);
+  p->active = 0;
+  EXPECT_EQ(_peopleAIReady(&self), 1);
+
+  scnINSTANCE* near = car({3.0f, 0, 0}, carKIND_AI, {0, 0, 0});
+  scnINSTANCE* far = car({3.6f, 0, 0}, carKIND_AI, {0, 0, 0});
+  scnINSTANCE* player = car({0, 0, 1.0f}, carKIND_PLAYER, {0, 0, 0});
+  vekStrCopy(near->name, sizeof near->name, "Near");
+  int32_t passes = 0;
+  for (int32_t i = 0; i < 100; ++i) passes += _peopleAICheck(&self, near);
+  EXPECT_EQ(passes, 0);  // ProbAccum 0
+  vekCfgSetInt(VEKCFG_SESSION, "AIEmu", "ProbAccum1", 100);
+  gmAIEmuProc(GMP_INIT_MAP, nullptr, 0, 0, nullptr);
+  // A camera 3 m from the near car: not far enough from it.
+  ASSERT_NE(gmCameraCreate(0, 0, 640, 480, 0), nullptr);
+  gmCameraGet(0)->camera.matrix.m[12] = 3.0f;
+  gmCameraGet(0)->camera.matrix.m[14] = 3.0f;
+  EXPECT_EQ(_peopleAICheck(&self, near), 0);
+  gmCameraGet(0)->camera.matrix.m[14] = 50.0f;
+  EXPECT_EQ(_peopleAICheck(&self, far), 0);
+  EXPECT_EQ(_peopleAICheck(&self, player), 0);  // players meet the person itself
+  EXPECT_EQ(_peopleAICheck(&self, near), 1);
+  EXPECT_EQ(carOf(near)->world.peopleEventTime, 25.0f);
+  netAnimClockUpdate(19.0f);  // 44: 19 s after the event
+  EXPECT_EQ(_peopleAICheck(&self, near), 0);
+  netAnimClockUpdate(1.0f);  // 45: 20 s
+  EXPECT_EQ(_peopleAICheck(&self, near), 1);
+  EXPECT_EQ(carOf(near)->world.peopleEventTime, 45.0f);
+
+  _peopleAINotify(&self, near);
+  ASSERT_EQ(g_chat.size(), 1u);
+  EXPECT_EQ(g_chat[0].kind, 1);
+  EXPECT_EQ(g_chat[0].text, DROVAK_TEXT_PEOPLE_HIT);
+  EXPECT_EQ(g_chat[0].name, "Near");
+  gmCameraDestroy(gmCameraGet(0));
+  netAnimClockStop();
+  gmAIEmuProc(GMP_TERM_MAP, nullptr, 0, 0, nullptr);
 }
 
 }  // namespace

@@ -147,13 +147,7 @@ void frame(inp8Script&) {
 
 int brightness(uint32_t c) { return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF); }
 
-// Off until the people's step takes the cars' time factor
-// (carGetImpulseParams()->coeffPeople) instead of reading MAX_IMPULSE/
-// coeffPeople as hundredths of an integer, which the cars' float slider
-// makes 0: in the game the walker never walks, so it leaves no prints. With
-// that change this test passes; the stone frame test then fails (its dark
-// stone's pixel changes), which is still to be understood.
-TEST(SoleFrame, DISABLED_TheWalkersPrintsAreDarkOnTheSand) {
+TEST(SoleFrame, TheWalkersPrintsAreDarkOnTheSand) {
   drovak::testing::GameRun run = drovak::testing::runGame(
       {"soleframe", DEMO_LEVEL_DB, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, frame);
   ASSERT_EQ(run.rc, 0) << run.log;

@@ -7,7 +7,9 @@
 // the frame shows the first and the sand where the second stands. Then both
 // are dropped a little above the ground and left to land: they tumble on
 // the beach's collision and come to rest on the sand, drawn, the one in the
-// light map's dark patch by the wall darker than the one on open sand.
+// light map's dark patch by the wall darker than the one on open sand. The
+// beach's people stand and walk there too: no person may stand between the
+// camera and a stone (the stander's blue overalls pass for a stone's blue).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,8 +40,12 @@ constexpr float kMargin = 0.5f;  // inside and beyond the drawing distance by th
 
 // Ahead of the start on the sand, in front of the chase camera, clear of
 // the ramp and the box: one in the light map's dark block (x 0..10, z
-// -10..0), one in the block beside it.
-constexpr float kDarkX = 1.5f, kLitX = -5.0f, kDropZ = -2.0f;
+// -10..0), one in the block beside it; the person standing beside the start
+// is off the lines of sight to both.
+constexpr float kDarkX = 3.0f, kLitX = -5.0f, kDropZ = -2.0f;
+// A person this near a line of sight (horizontally) may hide the stone: the
+// beach's people are 0.3 wide, their hands 0.27 from their middle.
+constexpr float kSightClear = 0.5f;
 
 struct Probe {
   bool taken = false;
@@ -55,7 +61,8 @@ struct Seen {
   const float drawDistance = STONE_DRAW_DIST;
   r3dV held[2] = {};
   Probe distance, light;
-  r3dV rest[2] = {};  // where the dropped stones lie
+  r3dV rest[2] = {};                   // where the dropped stones lie
+  float sightClear[2] = {1e9f, 1e9f};  // the nearest person to each line of sight
 };
 Seen g_seen;
 
@@ -103,6 +110,23 @@ void look(Probe* p) {
   p->taken = true;
 }
 
+// Horizontal distance of p from the segment a..b.
+float fromSegmentXZ(const r3dV& p, const r3dV& a, const r3dV& b) {
+  const float dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
+  const float t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0f, 1.0f) : 0.0f;
+  return std::hypot(p.x - (a.x + t * dx), p.z - (a.z + t * dz));
+}
+
+// The nearest person to each line of sight, camera to stone.
+void measureSight(const r3dV& eye) {
+  for (scnINSTANCE* o = gmGetScene()->firstLive; o; o = o->next) {
+    if (!inhRecord(o, WORLD_CLASS_PEOPLE)) continue;
+    for (int32_t i = 0; i < 2; ++i)
+      g_seen.sightClear[i] = std::min(
+          g_seen.sightClear[i], fromSegmentXZ(row(o->placement, 3), eye, row(g_seen.stones[i]->placement, 3)));
+  }
+}
+
 void frame(inp8Script&) {
   Seen& s = g_seen;
   if (++s.frames > kGiveUp) end();
@@ -142,6 +166,7 @@ void frame(inp8Script&) {
   }
   if (t == kSettle + kShown + kLanding) {
     look(&s.light);
+    measureSight(row(camera->camera.matrix, 3));
     for (int32_t i = 0; i < 2; ++i) s.rest[i] = row(s.stones[i]->placement, 3);
     end();
   }
@@ -172,6 +197,7 @@ TEST(StoneFrame, AStoneIsDrawnInsideItsDistanceOnlyAndDarkerInShade) {
   EXPECT_FALSE(stoneBlue(g_seen.distance.pixel[1]))
       << std::hex << g_seen.distance.pixel[1] << " at " << g_seen.distance.where;
   ASSERT_TRUE(g_seen.light.taken) << g_seen.light.where;
+  for (int32_t i = 0; i < 2; ++i) EXPECT_GT(g_seen.sightClear[i], kSightClear) << "a person before stone " << i;
   // Both fell the 0.4 m to the sand and lie on it (their lowest sphere's
   // radius above it at most), drawn.
   for (int32_t i = 0; i < 2; ++i) {
