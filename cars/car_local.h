@@ -231,6 +231,10 @@ void carAIRecoveryChecks(carCAR_DATA* car, float dt);
 int32_t carAIEmuReady(gmpADDRESS* address);
 int32_t carAIEmuTest(gmpADDRESS* address, scnINSTANCE* car);
 void carAIEmuAction(gmpADDRESS* address, scnINSTANCE* car);
+// The chance in percent that a shot through the car's box hits it: by car
+// type for local player 0's car (0 for types without a chance), else one
+// for every car.
+float carBulletChance(const carCAR_DATA* car);
 
 // ---- deformation lattice (car_lattice.cpp) ------------------------------------------
 int32_t carCreateLattice(carCAR_DATA* car);

@@ -219,12 +219,6 @@ int32_t segmentMeetsBox(const r3dV& a, const r3dV& b, const r3dV& centre, const 
   return 1;
 }
 
-float bulletChance(const carCAR_DATA* car) {
-  if (!car->gameObject || car->gameObject != gmGetPlayerInst(0)) return kChanceOther;
-  if (car->type == carTYPE_OVERKILL || car->type == carTYPE_HUMMER) return kChanceFront;
-  return car->type == carTYPE_BUGGY ? kChanceBuggy : 0.0f;
-}
-
 // Any sphere centre's move from `before` to `after` crosses geometry.
 int32_t carAnySegmentBlocked(int32_t count, const carCOLL_SPHERE* before, const carCOLL_SPHERE* after) {
   scnSCENE* scene = carGetPhysWorld()->scene;
@@ -290,6 +284,15 @@ int collectZone(modOBJECT* node, void*) {
 }
 
 }  // namespace
+
+// ---- internal functions shared with the tests ------------------------------
+
+float carBulletChance(const carCAR_DATA* car) {
+  if (!car) return 0.0f;
+  if (!car->gameObject || car->gameObject != gmGetPlayerInst(0)) return kChanceOther;
+  if (car->type == carTYPE_OVERKILL || car->type == carTYPE_HUMMER) return kChanceFront;
+  return car->type == carTYPE_BUGGY ? kChanceBuggy : 0.0f;
+}
 
 // ---- public functions ------------------------------------------------------
 
@@ -380,7 +383,7 @@ int32_t carBulletHitTest(carCAR_DATA* car, const r3dV* from, const r3dV* to, r3d
   const r3dV c = car->bodyCentre;
   const r3dV centre = add(carPos(car), add(add(mul(axes[0], c.x), mul(axes[1], c.y)), mul(axes[2], c.z)));
   if (!segmentMeetsBox(*from, *to, centre, axes, mul(car->bodyHalf, kBoxScale))) return 0;
-  const float chance = bulletChance(car);
+  const float chance = carBulletChance(car);
   if (chance <= 0.0f || !r3dRandPercent(chance)) return 0;
   if (hit) *hit = *from;
   return 1;

@@ -329,6 +329,44 @@ TEST_F(CarReset, AShotHitsOnlyThroughTheCarsBoxAndBySomeChance) {
   for (int32_t i = 0; i < 400; i++) EXPECT_EQ(carBulletHitTest(car.get(), &from, &through, nullptr), 0);
 }
 
+int32_t holderProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
+
+TEST_F(CarReset, LocalPlayerZerosCarIsHitByTheChanceOfItsType) {
+  // The car as a scene object on an address of its own, where the car is.
+  scnINSTANCE object{};
+  object.magic = SCN_INST_MAGIC;
+  carGetCarMatrix(car.get(), &object.placement);
+  gmpADDRESS* address =
+      gmpCreateAddress(CAR_CLASS_ID, 0, GMPA_INSTANCE, holderProc, reinterpret_cast<vekPtrInt>(&object), 0);
+  ASSERT_NE(address, nullptr);
+  car->gameObject = &object;
+  car->bodyHalf = V(0.12f, 0.05f, 0.17f);
+  const r3dV pos = framePos(car.get());
+  const r3dV from = add(pos, V(-3, 0, 0)), through = add(pos, V(3, 0, 0));
+  // Player 0's car by its type; any other car (here local player 1's) 15 %
+  // whatever its type.
+  struct Case {
+    int32_t type, player;
+    float chance;
+  } cases[] = {{carTYPE_OVERKILL, 0, 20}, {carTYPE_BUGGY, 0, 10}, {carTYPE_HUMMER, 0, 20}, {3, 0, 0},
+               {carTYPE_OVERKILL, 1, 15}, {carTYPE_BUGGY, 1, 15}, {carTYPE_HUMMER, 1, 15}, {3, 1, 15}};
+  r3dSrand(11);
+  constexpr int32_t kShots = 4000;
+  for (const Case& c : cases) {
+    car->type = c.type;
+    ASSERT_EQ(gmpSetFocus(address, GM_FOCUS_PLAYER_CAR + c.player, 0), 1);
+    ASSERT_EQ(gmGetPlayerInst(c.player), &object);
+    ASSERT_EQ(gmGetPlayerInst(1 - c.player), nullptr);
+    EXPECT_FLOAT_EQ(carBulletChance(car.get()), c.chance) << "type " << c.type << " player " << c.player;
+    // The shot's test goes by it.
+    int32_t hits = 0;
+    for (int32_t i = 0; i < kShots; i++) hits += carBulletHitTest(car.get(), &from, &through, nullptr);
+    EXPECT_NEAR(double(hits) / kShots, c.chance / 100.0, 0.025) << "type " << c.type << " player " << c.player;
+    gmpSetFocus(nullptr, GM_FOCUS_PLAYER_CAR + c.player, 0);
+  }
+  gmpDestroyAddress(CAR_CLASS_ID, 0);
+}
+
 // ---- flip and roll -------------------------------------------------------------------
 
 TEST_F(CarReset, FlippingACarInAWallPushesItOutAndStandsItUp) {

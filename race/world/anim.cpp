@@ -175,8 +175,9 @@ int32_t smokeInit(int32_t code, partMODIFIER*, partEMITTER*, void* arg, float) {
 }
 
 void smokeSize(partEMITTER*, partPARTICLE* p, float* w, float* h, uint32_t*) {
-  const float grow = g_smoke.dynamicScaleTime * (g_smoke.timePart + g_smoke.timePartDisp);
-  const float k = _animDynamicScale(p->lifetime - p->life, grow, g_smoke.dynamicScale);
+  // Grown over a share of the longest life, as the bursts' puffs.
+  const float k = _bmngDynamicScale(g_smoke.timePart + g_smoke.timePartDisp, p->lifetime - p->life,
+                                    g_smoke.dynamicScaleTime, g_smoke.dynamicScale);
   *w *= k;
   *h *= k;
 }
@@ -253,13 +254,6 @@ int32_t addRadar(objINSTANCE* radar) {
 }  // namespace
 
 // ---- internal functions shared with the tests ----------------------------------
-
-float _animDynamicScale(float age, float growTime, float factor) {
-  if (age < 0) return 1.0f;
-  if (age > growTime) return factor;
-  if (std::fabs(growTime) < 1e-6f) return 0.0f;
-  return 1.0f + age * (factor - 1.0f) / growTime;
-}
 
 void _animSoftenMesh(objINSTANCE* mesh) {
   if (!mesh || !mesh->vertexColors || mesh->vertexCount <= 0) return;

@@ -1,10 +1,11 @@
 // The road cars 'RDCR': the class-wide scheduler that sends idle cars off
 // along the level's two routes, each car's replay of its route by the
-// network race clock (wheels, steering, body tilt, headlights, sound), the
-// pushes of the racing cars they touch and the AI emulation's incidents.
+// network race clock (wheels, steering, body tilt, headlights, their shadow
+// sources, sound), the pushes of the racing cars they touch and the AI
+// emulation's incidents.
 // Depends on the keyframe tracks, the race clock, the trigger volumes, the
-// cars (pushes, timers), the sound channels, the chat's race texts and the
-// scene (objects, placement, draw).
+// cars (pushes, timers), the sound channels, the chat's race texts, the
+// shadow service and the scene (objects, placement, draw).
 #include "race/world/world_local.h"
 
 #include "race/world/ocol_local.h"
@@ -16,6 +17,7 @@
 #include "engine/obj/obj.h"
 #include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
+#include "engine/shd/shd.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "engine/vvol/vvol.h"
@@ -72,6 +74,12 @@ constexpr float kEmuReachSq = 12.25f;
 constexpr float kLightFade = 2.0f;
 constexpr int32_t kSoundSlow = 0;
 constexpr int32_t kLocalPlayers = 2;  // split screen at most
+// Shadow sources: the headlights' pools of light ahead of the car, the
+// wheels' shadows; full colour (the shadow service scales it).
+constexpr float kLightPoolRadius = 2.0f;
+constexpr float kLightPoolAhead = 2.0f;  // times the car's forward axis
+constexpr float kWheelShadowTurn = 90.0f;
+constexpr uint32_t kShadowColour = 0xFFFFFFFFu;
 
 struct Slot {
   scnINSTANCE* object;
@@ -164,6 +172,45 @@ void place(scnINSTANCE* object, const rdcRECORD* r, const r3dV& pos, const r3dV&
   r3dMRotateX(&m, _rdcTiltAngle(pitch), R3D_LOCAL);
   r3dMTranslate(&m, 0.0f, _rdcTiltDrop(pitch), 0.0f, R3D_LOCAL);
   scnSetMatrix(object, &m, R3D_SET);
+}
+
+// While the headlights are on, their pools of light on the ground; on slow
+// levels each wheel's shadow, its picture turned with the wheel.
+void addShadows(scnINSTANCE* object, const rdcRECORD* r) {
+  int32_t on = 0;
+  if (!_worldCfgInt(VEKCFG_APP, RDCR_VIDEO_SECTION, RDCR_VIDEO_SHADOW, &on) || !on) return;
+  if (!r->lightsOn && !g_settings.slow) return;
+  scnUpdate(object, SCND_MATRICES);
+  r3dV forward, up;
+  r3dMGetZAxis(&object->placement, &forward);
+  r3dMGetYAxis(&object->placement, &up);
+  if (r->lightsOn)
+    for (objINSTANCE* light : r->lights) {
+      if (!light) continue;
+      r3dV at;
+      r3dMGetPos(&light->world, &at);
+      at = {at.x + forward.x * kLightPoolAhead, at.y + forward.y * kLightPoolAhead,
+            at.z + forward.z * kLightPoolAhead};
+      shdAddSource(object, &at, kLightPoolRadius, kShadowColour, SHD_KIND_WHITE, 0, nullptr, nullptr);
+    }
+  if (!g_settings.slow) return;
+  const r3dV worldX{1.0f, 0.0f, 0.0f};
+  for (int32_t i = 0; i < r->wheelCount; ++i) {
+    const objINSTANCE* w = r->wheels[i].object;
+    if (!w) continue;
+    r3dV at, axis;
+    r3dMGetPos(&w->world, &at);
+    const float down = g_settings.shadowY;
+    at = {at.x - up.x * down, at.y - up.y * down, at.z - up.z * down};
+    if (r->kind->steered) r3dMGetZAxis(&w->world, &axis);
+    else r3dMGetXAxis(&w->world, &axis);
+    // Turned about the picture's middle.
+    r3dM m;
+    r3dMSetRotZ(&m, kWheelShadowTurn - r3dVAngleXZ(&worldX, &axis));
+    r3dMTranslate(&m, 0.5f, 0.5f, 0.0f, R3D_GLOBAL);
+    r3dMTranslate(&m, -0.5f, -0.5f, 0.0f, R3D_LOCAL);
+    shdAddSource(object, &at, g_settings.shadowR, kShadowColour, SHD_KIND_OWN, 0, g_wheelShadow, &m);
+  }
 }
 
 void sound(scnINSTANCE* object, rdcRECORD* r, const r3dV& pos) {
@@ -518,6 +565,7 @@ void _rdcDrive(scnINSTANCE* object, rdcRECORD* r, float dt) {
     if (moved) poseWheels(r, steer);
     if (r->tower.object) _rdcTowerUpdate(object, r, dt);
     scnMarkDirty(object, SCND_MATRICES);
+    addShadows(object, r);
     if (moved) {
       charLightUpdate(&r->light, object, nullptr, dt);
       if (r->lightsOn)

@@ -534,6 +534,9 @@ constexpr int32_t RDCR_MAX_WHEELS = 8;
 #define RDCR_CHANNEL "Roadcar"
 #define RDCR_CHANNEL_SLOW "Roadcar_slow"
 #define RDCR_TEX_WHEEL_SHADOW "wheel_shd"
+// Store 0: 0 turns the headlights' pools of light and the wheels' shadows off.
+#define RDCR_VIDEO_SECTION "Video"
+#define RDCR_VIDEO_SHADOW "VIDEO_RoadCarShadow"
 #define RDCR_KEY_SEQUENCE "road"  // developer mode: road-car collisions off and on
 // The trailer's textures, chosen by the instance script's section "Model".
 #define RDCR_MODEL_SECTION "Model"

@@ -438,7 +438,8 @@ float _bmngScaled(const char* section, const char* key, float divisor);
 void _bmngReadSettings(bmngSETTINGS* out);
 void _bmngReadPuff(const char* section, int32_t explode, bmngPUFF* out);
 float _bmngBurstTime(const bmngSETTINGS& settings);
-// The size factor at an age of a particle of the life, and the sparks' alpha.
+// The size factor at an age of a particle of the life (also the hatches'
+// smoke's), and the sparks' alpha.
 float _bmngDynamicScale(float life, float age, float growth, float scale);
 float _bmngAlphaFade(float life, float age, float attenuation);
 int32_t _bmngInitMap(bmngDATA* d);  // GMP_INIT
@@ -611,9 +612,6 @@ struct animSUB_SETTINGS {
   float t;   // radians a second of race clock
 };
 
-// The growth of a particle's size: 1 before its birth, from 1 to factor
-// over growTime seconds of age, then factor.
-float _animDynamicScale(float age, float growTime, float factor);
 // A "_trace" mesh's soft edge: grey see-through colours, fully clear at the
 // border vertices and across the faces there.
 void _animSoftenMesh(objINSTANCE* mesh);

@@ -837,6 +837,9 @@ inline constexpr demoTUNING_KEY DEMO_BULLET_EXPLODE[] = {
 // The files: two pictures (the dust's is the cars' DEMO_TEX_DUST), five
 // tuning sections; the level's volumes.
 constexpr size_t DEMO_BURST_FILES = 2 + 5;
+// The hole's picture ("bullet_footprint"), flat: a dark hole, a little
+// see-through (0xAARRGGBB).
+constexpr uint32_t DEMO_BULLET_HOLE_COLOUR = 0xE0101010;
 constexpr int32_t DEMO_FOG_VOLUMES = 1;
 // ---- Animated objects and glints of the beach ------------------------------------------
 // Level meshes found by their names (race/world/world.h's ANIM_TAG_*), with

@@ -11,21 +11,24 @@
 #include "tools/mkdata/demodata.h"
 
 // Three road cars of the prototypes "Trailer", "Hammer" and "Btr" (class
-// DEMO_ROADCAR_CLASS), placed at the start of the forward route; the level's
-// two routes cross the beach beside the loop's far side, behind the start
-// (clear of the racing cars: nothing switches the traffic's pushes off in a
-// race yet): forward along z
+// DEMO_ROADCAR_CLASS), placed at the start of the forward route. The forward
+// route runs beside the loop's far side, behind the start: along z
 // DEMO_ROADCAR_FORW_Z from x -DEMO_ROADCAR_HALF to +DEMO_ROADCAR_HALF in
-// DEMO_ROADCAR_TIME seconds, back along z DEMO_ROADCAR_BACK_Z the other way,
-// at height DEMO_ROADCAR_Y (the body's drop of 0.75 at pitch 0 sets the
-// wheels on the ground). A headlight zone DEMO_ROADCAR_ZONE (box x0, y0, z0,
-// x1, y1, z1) over the routes' seaward part.
+// DEMO_ROADCAR_TIME seconds. The back route crosses the track: along x
+// DEMO_ROADCAR_CROSS_X from z DEMO_ROADCAR_CROSS_Z0 (off the beach) over the
+// loop's far side and its side along the wall to z DEMO_ROADCAR_CROSS_Z1, in
+// front of the wall, in DEMO_ROADCAR_CROSS_TIME seconds. Both at 2 m a
+// second, at height DEMO_ROADCAR_Y (the body's drop of 0.75 at pitch 0 sets
+// the wheels on the ground). A headlight zone DEMO_ROADCAR_ZONE (box x0, y0,
+// z0, x1, y1, z1) over the forward route's seaward part.
 #define DEMO_ROADCAR_CLASS "RoadCar"
 #define DEMO_ROADCAR_TRAILER "RoadTrailer01"
 #define DEMO_ROADCAR_HAMMER "RoadHammer01"
 #define DEMO_ROADCAR_BTR "RoadBtr01"
-constexpr float DEMO_ROADCAR_FORW_Z = 19.0f, DEMO_ROADCAR_BACK_Z = 19.8f;
+constexpr float DEMO_ROADCAR_FORW_Z = 19.0f;
 constexpr float DEMO_ROADCAR_HALF = 22.0f, DEMO_ROADCAR_TIME = 22.0f, DEMO_ROADCAR_Y = 0.75f;
+constexpr float DEMO_ROADCAR_CROSS_X = 1.5f, DEMO_ROADCAR_CROSS_Z0 = 24.0f, DEMO_ROADCAR_CROSS_Z1 = -8.0f;
+constexpr float DEMO_ROADCAR_CROSS_TIME = 16.0f;
 #define DEMO_ROADCAR_ZONE "roadcar_seaside"
 constexpr int32_t DEMO_ROADCAR_VOLUMES = 1;  // trigger volumes of the level
 inline constexpr float DEMO_ROADCAR_ZONE_BOX[6] = {5.0f, -1.0f, 18.0f, 22.0f, 3.0f, 21.0f};

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kColourHole = 0xE0101010;    // a dark hole, a little see-through
 constexpr uint32_t kColourDust = 0xFFFFFFFF;    // the particles tint it
 constexpr uint32_t kColourShadow = 0x80000000;  // half-dark
 constexpr int32_t kChannelSounds = 1;
@@ -87,7 +86,7 @@ bool writeBursts(const std::string& out) {
   const struct {
     const char* name;
     uint32_t colour;
-  } pictures[] = {{BRMN_TEX_FOOTPRINT, kColourHole}, {DEMO_TEX_WHEEL_SHADOW, kColourShadow}};
+  } pictures[] = {{BRMN_TEX_FOOTPRINT, DEMO_BULLET_HOLE_COLOUR}, {DEMO_TEX_WHEEL_SHADOW, kColourShadow}};
   for (const auto& p : pictures)
     if (!writePicture(textures, p.name, makePicture(PXA_FMT_ARGB8888, 8, flatPaint(p.colour)))) return false;
   return writeTuning(settings, BRMN_SECTION, DEMO_BURST_MNG) &&

@@ -15,6 +15,7 @@
 #include "tools/mkdata/demodata_sounds.h"
 #include "tools/mkdata/mkdata_local.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -149,26 +150,29 @@ modOBJECT* placeInstance(modOBJECT* level, const char* name, const char* proto, 
   return n;
 }
 
-// A route: straight across at height DEMO_ROADCAR_Y, a key a second, flat
-// and unsteered but for a gentle swerve in the middle; the last key twice
-// (playback never blends toward a track's last key).
-bool writeRoute(const std::string& dir, const char* way, float z, float sign) {
-  const int32_t keys = static_cast<int32_t>(DEMO_ROADCAR_TIME) + 1;
+// A route: straight from (x0, z0) to (x1, z1) on the ground plane at height
+// DEMO_ROADCAR_Y, a key a second, flat and unsteered but for a gentle swerve
+// in the middle; the last key twice (playback never blends toward a track's
+// last key).
+bool writeRoute(const std::string& dir, const char* way, float x0, float z0, float x1, float z1, float time) {
+  const int32_t keys = static_cast<int32_t>(time) + 1;
+  const float length = std::hypot(x1 - x0, z1 - z0);
+  const float dx = (x1 - x0) / length, dz = (z1 - z0) / length;
   std::vector<float> times, values;
   for (int32_t i = 0; i <= keys; ++i) {
     const int32_t at = i < keys ? i : keys - 1;
-    const float f = static_cast<float>(at) / DEMO_ROADCAR_TIME;
-    const float x = sign * (-DEMO_ROADCAR_HALF + 2.0f * DEMO_ROADCAR_HALF * f);
+    const float f = static_cast<float>(at) / time;
     const float steer = (at == keys / 2 - 1) ? 0.3f : (at == keys / 2 + 1) ? -0.3f : 0.0f;
     times.push_back(static_cast<float>(at));
-    const float v[RDCR_CHANNELS] = {x, DEMO_ROADCAR_Y, z, sign, 0.0f, 0.0f, steer, 0.0f};
+    const float v[RDCR_CHANNELS] = {
+        x0 + (x1 - x0) * f, DEMO_ROADCAR_Y, z0 + (z1 - z0) * f, dx, 0.0f, dz, steer, 0.0f};
     values.insert(values.end(), v, v + RDCR_CHANNELS);
   }
   char name[128];
   std::snprintf(name, sizeof name, RDCR_TRACK_FILE, DEMO_LEVEL_MODEL, way);
   const std::string path = mkdata::join(dir, name);
-  return prfTrackSave(path.c_str(), RDCR_TRACK_NAME, RDCR_CHANNELS, keys + 1, times.data(), values.data(),
-                      DEMO_ROADCAR_TIME) == 1 ||
+  return prfTrackSave(path.c_str(), RDCR_TRACK_NAME, RDCR_CHANNELS, keys + 1, times.data(), values.data(), time) ==
+             1 ||
          mkdata::fail("cannot write " + path);
 }
 
@@ -249,8 +253,10 @@ bool writeRoadcars(const std::string& out) {
   const std::string textures = join(out, DEMO_TEXTURE_DIR);
   const std::string settings = join(out, DEMO_SLIDER_DIR);
   if (!makeFolder(profiles) || !makeFolder(textures) || !makeFolder(settings)) return false;
-  if (!writeRoute(profiles, RDCR_FORWARD, DEMO_ROADCAR_FORW_Z, 1.0f) ||
-      !writeRoute(profiles, RDCR_BACK, DEMO_ROADCAR_BACK_Z, -1.0f))
+  if (!writeRoute(profiles, RDCR_FORWARD, -DEMO_ROADCAR_HALF, DEMO_ROADCAR_FORW_Z, DEMO_ROADCAR_HALF,
+                  DEMO_ROADCAR_FORW_Z, DEMO_ROADCAR_TIME) ||
+      !writeRoute(profiles, RDCR_BACK, DEMO_ROADCAR_CROSS_X, DEMO_ROADCAR_CROSS_Z0, DEMO_ROADCAR_CROSS_X,
+                  DEMO_ROADCAR_CROSS_Z1, DEMO_ROADCAR_CROSS_TIME))
     return false;
   for (size_t i = 0; i < std::size(kTrailerTextures); ++i)
     if (static_cast<int32_t>(i) != kTexLight &&

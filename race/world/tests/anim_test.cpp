@@ -335,14 +335,6 @@ TEST_F(Anim, AHatchSmokesAboveItsMiddleWhileItIsDrawnUnlessSwitchedOff) {
   partEndEmitter(e);
 }
 
-TEST(AnimDynamicScale, GrowsFromOneToTheFactorOverTheGrowthTime) {
-  struct Case {
-    float age, grow, factor, expected;
-  } cases[] = {{-0.1f, 1, 3, 1}, {0, 1, 3, 1}, {0.5f, 1, 3, 2}, {1, 1, 3, 3}, {2, 1, 3, 3}, {0, 0, 3, 0}};
-  for (const Case& c : cases)
-    EXPECT_FLOAT_EQ(_animDynamicScale(c.age, c.grow, c.factor), c.expected) << c.age << " " << c.grow;
-}
-
 // ---- glints -------------------------------------------------------------------------
 
 TEST(ShineSize, GrowsToFullAtAThousandAndShrinksToMaxDist) {

@@ -367,6 +367,10 @@ TEST(BurstScale, GrowthAndSparkFade) {
   EXPECT_FLOAT_EQ(_bmngDynamicScale(2.0f, 0.5f, 0.5f, 3.0f), 2.0f);
   EXPECT_FLOAT_EQ(_bmngDynamicScale(2.0f, 1.5f, 0.5f, 3.0f), 3.0f);
   EXPECT_FLOAT_EQ(_bmngDynamicScale(2.0f, -0.1f, 0.5f, 3.0f), 1.0f);
+  EXPECT_FLOAT_EQ(_bmngDynamicScale(2.0f, 1.0f, 0.5f, 3.0f), 3.0f);
+  // No growth phase: 0 at birth (no division by it), the factor after.
+  EXPECT_FLOAT_EQ(_bmngDynamicScale(2.0f, 0.0f, 0.0f, 3.0f), 0.0f);
+  EXPECT_FLOAT_EQ(_bmngDynamicScale(2.0f, 0.1f, 0.0f, 3.0f), 3.0f);
   // Full alpha for the first quarter of a 2 s life, then down to 0 at 2 s.
   EXPECT_FLOAT_EQ(_bmngAlphaFade(2.0f, 0.4f, 0.25f), 255.0f);
   EXPECT_FLOAT_EQ(_bmngAlphaFade(2.0f, 1.25f, 0.25f), 127.5f);

@@ -20,7 +20,9 @@
 #include "core/messages/gmp.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
+#include "engine/shd/shd.h"
 #include "engine/svc/svc.h"
+#include "engine/txm/txm.h"
 #include "game/config/gm_config.h"
 #include "game/gm.h"
 #include "game/gm_messages.h"
@@ -30,6 +32,7 @@
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds2.h"
+#include "modeldb/pictures/pxa.h"
 #include "race/race.h"
 #include "race/world/ocol_local.h"
 #include "race/world/world_local.h"
@@ -372,6 +375,76 @@ TEST_F(RoadCar, HeadlightsShowTheOtherTextureHalfInAZone) {
   EXPECT_NEAR(static_cast<float>(changes[0]) * kDt, 0.5f, 2 * kDt);
   EXPECT_NEAR(static_cast<float>(changes[1]) * kDt, 1.5f, 2 * kDt);
   EXPECT_NEAR(light->uvs[2].y, 1.0f, 1e-6f);
+}
+
+// The shadow service's sources of one frame of a driving trailer (shadows
+// switched on in store 0, the service ready on the empty scene).
+TEST_F(RoadCar, HeadlightsCastPoolsOfLightAndOnSlowLevelsTheWheelsShadows) {
+  ASSERT_EQ(txmInit(nullptr, 16), 1);
+  const imPIXEL white{1, 1, 1, 1, 0};
+  for (const char* name : {"sh_char", "shex_wht", "shex_wht_inv", RDCR_TEX_WHEEL_SHADOW})
+    ASSERT_NE(txmCreateColorTexture(name, 4, 4, 1, PXA_FMT_ARGB8888, 0, 0, &white), nullptr);
+  ASSERT_EQ(shdInit(), 1);
+  ASSERT_EQ(shdInitMap(scene), 1);
+  ASSERT_EQ(roadcarHandlerCB(GMP_INIT_APP, nullptr, 0, 0, nullptr), 1);  // finds "wheel_shd"
+  vekCfgAddSection(VEKCFG_APP, RDCR_VIDEO_SECTION);
+  vekCfgAddInt(VEKCFG_APP, RDCR_VIDEO_SECTION, RDCR_VIDEO_SHADOW);
+  rdcSETTINGS s = *_rdcGetSettings();
+  s.shadowY = 0.3f;
+  s.shadowR = 0.6f;
+  struct Case {
+    int32_t slow, lightsOn, video;
+    int32_t pools, wheels;
+  } cases[] = {{0, 0, 1, 0, 0}, {0, 1, 1, 2, 0}, {1, 0, 1, 0, 4}, {1, 1, 1, 2, 4}, {1, 1, 0, 0, 0}};
+  scnINSTANCE* o = addRoadCar(RDCR_KIND_TRAILER);
+  rdcRECORD* r = _rdcOf(o);
+  depart(0, 1);
+  for (const Case& c : cases) {
+    s.slow = c.slow;
+    _rdcSetSettings(s);
+    vekCfgSetInt(VEKCFG_APP, RDCR_VIDEO_SECTION, RDCR_VIDEO_SHADOW, c.video);
+    _rdcSetLights(r, c.lightsOn);
+    shdDropAllSources();
+    frame();  // the sources come before the frame's zone test (no zone: off after it)
+    int32_t pools = 0, wheels = 0;
+    r3dV forward, up;
+    r3dMGetZAxis(&o->placement, &forward);
+    r3dMGetYAxis(&o->placement, &up);
+    for (int32_t i = 0; i < shdGetSourceCount(); ++i) {
+      const shdSOURCE* src = shdGetSource(i);
+      if (src->kind == SHD_KIND_WHITE) {
+        // Two along the forward axis from a headlight, radius 2.
+        const objINSTANCE* light = r->lights[pools];
+        EXPECT_NEAR(src->position.x, light->world.m[12] + 2.0f * forward.x, 1e-4f);
+        EXPECT_NEAR(src->position.z, light->world.m[14] + 2.0f * forward.z, 1e-4f);
+        EXPECT_FLOAT_EQ(src->radius, 2.0f);
+        ++pools;
+      } else if (src->kind == SHD_KIND_OWN) {
+        // ShadowY down the car's up axis from the wheel, radius ShadowR, the
+        // wheel's picture turned by 90 less the wheel's heading (the route
+        // runs along +x: the wheels' Z axis is the car's, at 90 from x).
+        const objINSTANCE* w = r->wheels[wheels].object;
+        EXPECT_NEAR(src->position.y, w->world.m[13] - 0.3f * up.y, 1e-4f);
+        EXPECT_FLOAT_EQ(src->radius, 0.6f);
+        EXPECT_EQ(src->texture, txmFind(RDCR_TEX_WHEEL_SHADOW));
+        const r3dV middle{0.5f, 0.5f, 0.0f};
+        r3dV turned;
+        r3dMTransformPoint(&middle, &turned, &src->matrix);
+        EXPECT_NEAR(turned.x, 0.5f, 1e-4f);
+        EXPECT_NEAR(turned.y, 0.5f, 1e-4f);
+        if (wheels >= 2) {
+          EXPECT_NEAR(src->matrix.m[0], 0.0f, 1e-4f);  // unsteered: cos 90
+        }
+        ++wheels;
+      }
+    }
+    EXPECT_EQ(pools, c.pools) << c.slow << c.lightsOn << c.video;
+    EXPECT_EQ(wheels, c.wheels) << c.slow << c.lightsOn << c.video;
+  }
+  shdDropAllSources();
+  shdTerm();
+  roadcarHandlerCB(GMP_TERM_APP, nullptr, 0, 0, nullptr);
+  txmTerm();
 }
 
 TEST_F(RoadCar, APushMovesTheCarAwayAndPostsItsTextAtMostEveryTwoSeconds) {

@@ -14,6 +14,7 @@
 #include "core/framework/vek.h"
 #include "gamelib/vekgdata.h"
 #include "math/dynamics/r3ddyn.h"
+#include "math/geometry/r3dgeo.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "modeldb/mod_kinds2.h"
@@ -31,35 +32,66 @@ const drovak::testing::DemoBeach& g_beach = drovak::testing::addDemoBeach(
     "roadcars", "road cars test",
     drovak::testing::Parts::kFramework | drovak::testing::Parts::kData | drovak::testing::Parts::kModels);
 
-TEST(Roadcars, TheRoutesCrossTheBeachInOppositeDirections) {
+// Whether the lines p-q and a-b of the ground plane (x, z) meet.
+bool meet(float px, float pz, float qx, float qz, float ax, float az, float bx, float bz) {
+  const r3dV p{px, 0, pz}, q{qx, 0, qz}, a{ax, 0, az}, b{bx, 0, bz};
+  float dist = 0;
+  return r3dSegSegNear(&p, &q, &a, &b, 1e-3f, &dist, nullptr, nullptr) == 1;
+}
+
+TEST(Roadcars, TheForwardRouteRunsBesideTheLoopAndTheBackRouteCrossesIt) {
+  // Forward: along z 19 from x -22 to 22; back: along x 1.5 from z 24 to -8.
   struct Way {
     const char* name;
-    float z, sign;
+    float x0, z0, x1, z1, time;
   };
-  for (const Way& w : {Way{RDCR_FORWARD, DEMO_ROADCAR_FORW_Z, 1.0f}, Way{RDCR_BACK, DEMO_ROADCAR_BACK_Z, -1.0f}}) {
+  const Way ways[] = {{RDCR_FORWARD, -DEMO_ROADCAR_HALF, DEMO_ROADCAR_FORW_Z, DEMO_ROADCAR_HALF,
+                       DEMO_ROADCAR_FORW_Z, DEMO_ROADCAR_TIME},
+                      {RDCR_BACK, DEMO_ROADCAR_CROSS_X, DEMO_ROADCAR_CROSS_Z0, DEMO_ROADCAR_CROSS_X,
+                       DEMO_ROADCAR_CROSS_Z1, DEMO_ROADCAR_CROSS_TIME}};
+  const auto& loop = demoRaceMap(DEMO_MAP_BEACH).loop;
+  int32_t crossings[2] = {0, 0};
+  for (int32_t w = 0; w < 2; ++w) {
+    const Way& way = ways[w];
     char name[128];
-    std::snprintf(name, sizeof name, RDCR_TRACK_FILE, DEMO_LEVEL_MODEL, w.name);
+    std::snprintf(name, sizeof name, RDCR_TRACK_FILE, DEMO_LEVEL_MODEL, way.name);
     ProfileTrack* t = prfTrackLoad((g_beach.out + "/" DEMO_PROFILES_DIR "/" + name).c_str(), RDCR_TRACK_NAME);
     ASSERT_NE(t, nullptr) << name;
     EXPECT_EQ(t->channels, RDCR_CHANNELS);
-    EXPECT_EQ(t->endTime, DEMO_ROADCAR_TIME);
-    // Every 2 s: on its line, 2 m further each second (44 m in 22 s), facing
-    // its way, 0.75 up (the body's drop at pitch 0 sets it on the ground).
+    EXPECT_EQ(t->endTime, way.time);
+    // Every 2 s: on its line, 2 m further each second, facing its way, 0.75
+    // up (the body's drop at pitch 0 sets it on the ground), flat.
+    const float length = std::hypot(way.x1 - way.x0, way.z1 - way.z0);
+    EXPECT_NEAR(length / way.time, 2.0f, 1e-4f) << name;
+    const float dx = (way.x1 - way.x0) / length, dz = (way.z1 - way.z0) / length;
     float c[RDCR_CHANNELS];
-    for (int32_t s = 1; s <= 10; ++s) {
+    for (int32_t s = 1; 2.0f * static_cast<float>(s) <= way.time; ++s) {
       ASSERT_EQ(prfTrackPlay(t, RDCR_CHANNELS, c, 2.0f), 1) << name;
-      EXPECT_NEAR(c[0], w.sign * (-DEMO_ROADCAR_HALF + 4.0f * static_cast<float>(s)), 1e-3f) << name << " " << s;
+      const float along = 4.0f * static_cast<float>(s);
+      EXPECT_NEAR(c[0], way.x0 + dx * along, 1e-3f) << name << " " << s;
       EXPECT_EQ(c[1], DEMO_ROADCAR_Y);
-      EXPECT_EQ(c[2], w.z);
-      EXPECT_EQ(c[3], w.sign);
-      EXPECT_EQ(c[7], 0.0f);  // flat
+      EXPECT_NEAR(c[2], way.z0 + dz * along, 1e-3f) << name << " " << s;
+      EXPECT_NEAR(c[3], dx, 1e-6f);
+      EXPECT_NEAR(c[5], dz, 1e-6f);
+      EXPECT_EQ(c[7], 0.0f);
     }
     prfTrackFree(t);
+    for (size_t i = 0; i < loop.size(); ++i) {
+      const demoRACE_POINT &a = loop[i], &b = loop[(i + 1) % loop.size()];
+      crossings[w] += meet(way.x0, way.z0, way.x1, way.z1, a.x, a.z, b.x, b.z);
+    }
   }
   EXPECT_NEAR(DEMO_ROADCAR_Y + (-3.15f / std::sqrt(4.2f * 4.2f)), 0.0f, 1e-6f);
-  // Both lines cross the ground, over its whole width.
+  // The forward line crosses the ground over its whole width, clear of the
+  // loop (the far side's road reaches z 17 + 1.5); the back line crosses the
+  // loop's middle line twice (its far side and its side along the wall),
+  // clear of the box and short of the wall.
   EXPECT_GT(DEMO_ROADCAR_HALF, DEMO_GROUND_HALF);
   EXPECT_LT(std::fabs(DEMO_ROADCAR_FORW_Z), DEMO_GROUND_HALF);
+  EXPECT_EQ(crossings[0], 0);
+  EXPECT_EQ(crossings[1], 2);
+  EXPECT_GT(DEMO_ROADCAR_CROSS_Z0, DEMO_GROUND_HALF);
+  EXPECT_GT(DEMO_ROADCAR_CROSS_Z1, -DEMO_WALL_Z + 1.0f);
 }
 
 TEST(Roadcars, TuningSectionsHoldTheirKeys) {
@@ -133,13 +165,12 @@ TEST(Roadcars, TheLevelPlacesThreeCarsAndAHeadlightZoneOnTheRoutes) {
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(std::string(DEMO_ROADCAR_ZONE).rfind(RDCR_ZONE_PREFIX, 0), 0u);
   EXPECT_EQ(v->type, MOD_VOL_BOX);
-  // The probe 0.2 above a route point lies inside on both routes' seaward part.
-  for (float z : {DEMO_ROADCAR_FORW_Z, DEMO_ROADCAR_BACK_Z}) {
-    const r3dV p{10.0f, DEMO_ROADCAR_Y + 0.2f, z};
-    EXPECT_TRUE(p.x >= v->box.minx && p.x <= v->box.maxx && p.y >= v->box.miny && p.y <= v->box.maxy &&
-                p.z >= v->box.minz && p.z <= v->box.maxz)
-        << z;
-  }
+  // The probe 0.2 above a point of the forward route's seaward part lies
+  // inside; the crossing route never enters it.
+  const r3dV p{10.0f, DEMO_ROADCAR_Y + 0.2f, DEMO_ROADCAR_FORW_Z};
+  EXPECT_TRUE(p.x >= v->box.minx && p.x <= v->box.maxx && p.y >= v->box.miny && p.y <= v->box.maxy &&
+              p.z >= v->box.minz && p.z <= v->box.maxz);
+  EXPECT_LT(DEMO_ROADCAR_CROSS_X, v->box.minx);
 }
 
 TEST(Roadcars, TheGameDatabaseHoldsTheChannelsAndTheWheelShadow) {
