@@ -2,7 +2,8 @@
 // object's box that the vertices of its whole tree follow. Each vertex is
 // bound once to a cell; each frame it is rebuilt by trilinear interpolation
 // of the cell's eight corners. Nothing moves the control points yet, so the
-// rebuild gives every vertex back its bound position.
+// rebuild gives every vertex back its bound position; the vertices are
+// rebuilt only when the lattice changed since the last rebuild.
 // Depends on the scene (matrices, the dirty mark) and the object trees.
 #include "cars/car_local.h"
 
@@ -44,6 +45,10 @@ struct FfdLattice {
   int32_t cells[3];
   r3dV points[FFD_MAX_X + 1][FFD_MAX_Y + 1][FFD_MAX_Z + 1];
   std::vector<ffdNODE> nodes;  // depth first: a parent before its children
+  // The vertices stand as the control points put them: the rebuild, a pure
+  // function of the lattice, is skipped. Whatever changes the points or the
+  // rest pose clears it.
+  bool deformed = false;
 };
 
 // ---- state -----------------------------------------------------------------
@@ -116,6 +121,7 @@ int32_t ffdInitLattice(scnINSTANCE* object, const r3dV* boxMin, const r3dV* boxM
   l->cells[0] = nx;
   l->cells[1] = ny;
   l->cells[2] = nz;
+  l->deformed = false;
   for (int32_t i = 0; i <= nx; ++i)
     for (int32_t j = 0; j <= ny; ++j)
       for (int32_t k = 0; k <= nz; ++k)
@@ -149,6 +155,10 @@ int32_t ffdInitLattice(scnINSTANCE* object, const r3dV* boxMin, const r3dV* boxM
 void ffdDeform(scnINSTANCE* object) {
   FfdLattice* l = ffdGetLattice(object);
   if (!l) return;
+  // The scene still hears of the pose each frame, as when it was rebuilt.
+  scnMarkDirty(object, SCND_POSE);
+  if (l->deformed) return;
+  l->deformed = true;
   // Rest chains relative to the scene object, parents first.
   std::unordered_map<const objINSTANCE*, const ffdNODE*> byObject;
   for (ffdNODE& n : l->nodes) {
@@ -182,7 +192,6 @@ void ffdDeform(scnINSTANCE* object) {
       r3dMTransformPoint(&p, &n.object->vertices[v], &n.invRestChain);
     }
   }
-  scnMarkDirty(object, SCND_POSE);
 }
 
 void ffdDestroyLattice(scnINSTANCE* object) { lattices().erase(object); }

@@ -8,16 +8,21 @@
 // no finish, so the run closes the game once the player has driven as many
 // laps as a race). Once drawn by OpenGL (Mesa's llvmpipe, whose threads and
 // libraries dominate both figures) and once by the recording device, which
-// draws nothing: the game's own time and memory. Counters: the race run's
-// simulated time as a multiple of its wall time (goal: 250x), and its peak
-// resident memory (goal: under 60 MB, the game's own with the recording
-// device); beside them the baseline of the same program on the same renderer
-// started, the map loaded and closed without a race (its wall time and peak
-// memory), measured in the same run. A run counts only if every opponent or
-// ghost of it drove off along its path. Peak memory only grows in a process,
-// so each run is a child process of its own and the figures come from the
-// kernel's account of that child. --memory prints where the resident memory
-// goes on the way (the process's resident sets and the heap in use).
+// draws nothing: the game's own time and memory.
+// The goal's figure (250x real time) is the race's: its simulated time over
+// its wall time, from the frame the player's car is first ready on the loaded
+// map to the last frame the map is loaded (the countdown, the laps and the
+// finish screen). The program's start-up and map load before it, and the
+// unload and end after it, are counted apart (startup_s, close_s), and the
+// whole process's frames over its whole wall time beside them (process_x).
+// Peak resident memory (goal: under 60 MB, the game's own with the recording
+// device) is the whole process's, beside the baseline of the same program on
+// the same renderer started, the map loaded and closed without a race. A run
+// counts only if every opponent or ghost of it drove off along its path. Peak
+// memory only grows in a process, so each run is a child process of its own
+// and the figures come from the kernel's account of that child. --memory
+// prints where the resident memory goes on the way (the process's resident
+// sets and the heap in use).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -30,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -74,7 +80,12 @@ struct Figures {
   int32_t frames = 0;
   double simSeconds = 0;
   double wallSeconds = 0;
-  double cpuSeconds = 0;  // the child's user and system time
+  // The race: from the player's car first ready to the map's last frame.
+  double raceSimSeconds = 0;
+  double raceWallSeconds = 0;
+  double raceCpuSeconds = 0;  // the process's, all its threads
+  double startupSeconds = 0;  // wall time before the race
+  double closeSeconds = 0;    // wall time after it
   double maxRssMb = 0;
   int32_t opponents = 0;  // cars besides the player's
   int32_t droveOff = 0;   // of them, those that went kDroveOff from their start
@@ -100,6 +111,23 @@ void memoryLine(const char* when) {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
+double processCpu() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Wall time, CPU time and frame count at a frame.
+struct Mark {
+  double wall = 0, cpu = 0;
+  int32_t frame = -1;
+  void take(int32_t at) {
+    wall = now();
+    cpu = processCpu();
+    frame = at;
+  }
+};
+
 using drovak::testing::GameRenderer;
 
 // In the child: one run of the game, the race or the baseline.
@@ -117,6 +145,7 @@ Figures runOnce(Race which, GameRenderer renderer) {
   drovak::testing::OtherCars others;
   int32_t frames = 0, loaded = -1;
   bool closed = false;
+  Mark raceStart, raceEnd;
   memoryLine("before the start-up");
   const double t0 = now();
   const drovak::testing::GameRun run =
@@ -132,10 +161,14 @@ Figures runOnce(Race which, GameRenderer renderer) {
         const carCAR_DATA* ready = player ? carOf(player) : nullptr;
         if (ready && ready->ready && loaded < 0) {
           loaded = frames;
+          raceStart.take(frames);
           memoryLine("map loaded");
           others.Take(player);
         }
-        if (ready && ready->ready && !driver.mapClosed()) others.Look();
+        if (ready && ready->ready && !driver.mapClosed()) {
+          others.Look();
+          if (!closed) raceEnd.take(frames);
+        }
         if (race && driver.events().size() > 1 && frames % 2000 == 0) memoryLine("racing");
         if (race) {
           driver.Frame(keyboard);
@@ -150,16 +183,24 @@ Figures runOnce(Race which, GameRenderer renderer) {
         if (loaded >= 0 && frames == loaded + kLoadedFrames) drovak::testing::closeGame();
         if (frames > kGiveUp) drovak::testing::closeGame();
       });
-  f.wallSeconds = now() - t0;
+  const double t1 = now();
+  f.wallSeconds = t1 - t0;
   memoryLine("after the end");
   f.frames = frames;
   f.simSeconds = frames * static_cast<double>(kStep);
+  if (raceStart.frame >= 0 && raceEnd.frame > raceStart.frame) {
+    f.raceSimSeconds = (raceEnd.frame - raceStart.frame) * static_cast<double>(kStep);
+    f.raceWallSeconds = raceEnd.wall - raceStart.wall;
+    f.raceCpuSeconds = raceEnd.cpu - raceStart.cpu;
+    f.startupSeconds = raceStart.wall - t0;
+    f.closeSeconds = t1 - raceEnd.wall;
+  }
   f.opponents = others.count();
   f.droveOff = others.DroveOff(kDroveOff);
   const bool ended = timeTrial ? closed : driver.mapClosed();
-  f.ok = run.rc == 0 &&
-         (race ? ended && !driver.gaveUp() && f.opponents == spec.opponents && f.droveOff == spec.opponents
-               : loaded >= 0);
+  f.ok = run.rc == 0 && (race ? ended && !driver.gaveUp() && f.opponents == spec.opponents &&
+                                    f.droveOff == spec.opponents && f.raceWallSeconds > 0
+                              : loaded >= 0);
   if (!f.ok)
     std::fprintf(stderr,
                  "%s run failed: %s; %zu events, %d laps, closed %d; %d of %d other cars, %d drove off\nsee %s\n",
@@ -193,8 +234,6 @@ Figures inChild(Race race, GameRenderer renderer) {
   wait4(pid, &status, 0, &usage);
   if (n != static_cast<ssize_t>(sizeof f) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return Figures{};
   f.maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
-  f.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   return f;
 }
 
@@ -208,20 +247,22 @@ void BM_HeadlessRace(benchmark::State& state, Race which, GameRenderer renderer)
       return;
     }
   }
-  state.counters["x_realtime"] = race.wallSeconds > 0 ? race.simSeconds / race.wallSeconds : 0;
-  // On the child's CPU time, as the other benchmarks: a busy machine shows less.
-  state.counters["x_cpu"] = race.cpuSeconds > 0 ? race.simSeconds / race.cpuSeconds : 0;
-  state.counters["race_cpu_s"] = race.cpuSeconds;
-  state.counters["base_cpu_s"] = base.cpuSeconds;
-  state.counters["race_sim_s"] = race.simSeconds;
-  state.counters["race_wall_s"] = race.wallSeconds;
+  // The goal's figure: the race's simulated time over its wall time.
+  state.counters["x_realtime"] = race.raceWallSeconds > 0 ? race.raceSimSeconds / race.raceWallSeconds : 0;
+  // On the race's CPU time: a busy machine shows less in the wall figure.
+  state.counters["x_cpu"] = race.raceCpuSeconds > 0 ? race.raceSimSeconds / race.raceCpuSeconds : 0;
+  state.counters["race_sim_s"] = race.raceSimSeconds;
+  state.counters["race_wall_s"] = race.raceWallSeconds;
+  state.counters["race_cpu_s"] = race.raceCpuSeconds;
+  // Counted apart: the start-up and map load before the race, the unload and
+  // end after it, and the whole process (all its frames over all its time).
+  state.counters["startup_s"] = race.startupSeconds;
+  state.counters["close_s"] = race.closeSeconds;
+  state.counters["process_x"] = race.wallSeconds > 0 ? race.simSeconds / race.wallSeconds : 0;
   state.counters["race_rss_MB"] = race.maxRssMb;
   state.counters["base_wall_s"] = base.wallSeconds;
   state.counters["base_rss_MB"] = base.maxRssMb;
-  // The race alone: its frames beyond the baseline's over its time beyond it.
-  const double extraWall = race.wallSeconds - base.wallSeconds;
   state.counters["opponents"] = race.opponents;
-  state.counters["race_only_x"] = extraWall > 0 ? (race.simSeconds - base.simSeconds) / extraWall : 0;
   char label[96];
   // The goal is the game's own memory: the recording device's run.
   std::snprintf(label, sizeof label, "peak %.1f MB (%s), baseline %.1f MB", race.maxRssMb,

@@ -1,8 +1,9 @@
 // The deformation lattice: with its regular grid every vertex comes back where
 // it was bound (vertices on the far faces included, which read the last cell);
 // a box flat on one axis pulls every shown vertex onto that plane and leaves a
-// hidden object alone; more cells than the grid holds, or a second lattice,
-// are refused.
+// hidden object alone; a lattice set up again rebuilds the vertices at the
+// next frame, after frames that had nothing to rebuild; more cells than the
+// grid holds, or a second lattice, are refused.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -120,6 +121,29 @@ TEST_F(Lattice, FlatBoxPullsShownVerticesOntoItsPlane) {
     EXPECT_NEAR(p.y, 0.05f, 1e-5f) << i;
   }
   expectSame(hidden, t.hidden, 0.0f, "hidden");
+}
+
+// The frames between the two set-ups rebuild nothing; the second set-up's
+// flat box must still reach the vertices at the next frame.
+TEST_F(Lattice, SettingUpAgainRebuildsAtTheNextFrame) {
+  Tree t;
+  const auto body = t.vertices(t.body);
+  ASSERT_EQ(carCreateLattice(t.car), 1);
+  ASSERT_EQ(carInitLattice(t.car), 1);
+  for (int frame = 0; frame < 3; frame++) carUpdateLattice(t.car);
+  expectSame(body, t.body, 1e-5f, "body");
+  t.object.dirty = 0;
+  const r3dV lo = {-1.0f, 0.05f, -1.0f}, hi = {1.0f, 0.05f, 1.0f};
+  ASSERT_EQ(ffdInitLattice(&t.object, &lo, &hi, 2, 2, 2), 1);
+  t.object.dirty = 0;
+  carUpdateLattice(t.car);
+  for (int32_t i = 0; i < t.body->vertexCount; i++) EXPECT_NEAR(t.body->vertices[i].y, 0.05f, 1e-6f) << i;
+  // The scene hears of the pose at every frame, rebuilt or not.
+  EXPECT_TRUE(t.object.dirty & SCND_POSE);
+  t.object.dirty = 0;
+  carUpdateLattice(t.car);
+  EXPECT_TRUE(t.object.dirty & SCND_POSE);
+  for (int32_t i = 0; i < t.body->vertexCount; i++) EXPECT_NEAR(t.body->vertices[i].y, 0.05f, 1e-6f) << i;
 }
 
 TEST_F(Lattice, RefusesTooManyCellsAndASecondLattice) {

@@ -28,6 +28,22 @@ const vekCFGHOOKS* g_hooks = nullptr;
 void missingNothing(vekPtrInt, const char*, const char*) {}
 vekCFGMISSINGCB g_missing = missingNothing;
 
+// The getters' and setters' recent finds in a named section of the three
+// stores, by the addresses of the caller's texts (the game reads the same
+// settings every frame). A find is used again only when the value's and its
+// section's names still equal the texts, so a text buffer reused for another
+// name looks its value up; any section or value made or freed forgets them
+// all. The host's copy only: a module library's copy never sees the host's
+// stores change.
+struct RecentFind {
+  vekPtrInt kind;
+  const char* section;
+  const char* key;
+  vekCFGVALUE* value;
+};
+constexpr uint32_t RECENT_FINDS = 64;  // a power of two
+RecentFind g_recent[RECENT_FINDS];
+
 // ---- internal functions ----------------------------------------------------
 
 void setName(char* dst, const char* name) { vekStrCopy(dst, VEKCFG_NAME_MAX, name); }
@@ -74,12 +90,33 @@ vekPtrInt currentData(vekCFGVALUE* v) {
   return reinterpret_cast<vekPtrInt>(v->data.block);
 }
 
+void forgetRecent() {
+  for (RecentFind& r : g_recent) r = RecentFind{};
+}
+
+RecentFind* recentSlot(vekPtrInt kind, const char* section, const char* key) {
+  if (g_hooks || !section || !key) return nullptr;
+  if (kind != VEKCFG_APP && kind != VEKCFG_APP2 && kind != VEKCFG_COMMON && kind != VEKCFG_SESSION) return nullptr;
+  uintptr_t h = reinterpret_cast<uintptr_t>(section) * 31u + reinterpret_cast<uintptr_t>(key);
+  h = (h ^ (h >> 9)) + static_cast<uintptr_t>(kind);
+  return &g_recent[(h >> 3) & (RECENT_FINDS - 1)];
+}
+
 // The section a getter or setter looks in: the named one, else the default.
 vekCFGVALUE* lookup(vekPtrInt kind, const char* section, const char* key, uint16_t type) {
-  vekCFGSTORE* s = vekCfgGetStore(kind);
-  vekCFGSECTION* sec = (s && section) ? vekCfgFindSection(kind, section) : nullptr;
-  if (!sec) sec = vekCfgGetDefaultSection();
-  vekCFGVALUE* v = s ? vekCfgFindValue(sec, key, 0) : nullptr;
+  RecentFind* recent = recentSlot(kind, section, key);
+  vekCFGVALUE* v = nullptr;
+  if (recent && recent->value && recent->kind == kind && recent->section == section && recent->key == key &&
+      _vekNameEquals(recent->value->name, key) && _vekNameEquals(recent->value->section->name, section)) {
+    v = recent->value;
+  } else {
+    vekCFGSTORE* s = vekCfgGetStore(kind);
+    vekCFGSECTION* sec = (s && section) ? vekCfgFindSection(kind, section) : nullptr;
+    const bool named = sec != nullptr;
+    if (!sec) sec = vekCfgGetDefaultSection();
+    v = s ? vekCfgFindValue(sec, key, 0) : nullptr;
+    if (recent && v && named) *recent = RecentFind{kind, section, key, v};
+  }
   if (!v || (type && v->type != type)) {
     g_missing(kind, section, key);
     return nullptr;
@@ -104,6 +141,7 @@ vekCFGVALUE* addWord(vekPtrInt kind, const char* section, const char* key, uint1
 }
 
 void freeValues(vekCFGSECTION* sec) {
+  forgetRecent();
   vekCFGVALUE* v = sec->values;
   while (v) {
     vekCFGVALUE* next = v->next;
@@ -133,6 +171,7 @@ vekCFGSECTION* _veksNewSection(vekCFGSTORE* store, const char* name) {
   if (!pool) return nullptr;
   auto* sec = static_cast<vekCFGSECTION*>(vekPoolCalloc(pool, 1));
   if (!sec) return nullptr;
+  forgetRecent();
   setName(sec->name, name);
   sec->store = store;
   sec->next = store->sections;
@@ -145,6 +184,7 @@ vekCFGVALUE* _veksNewValue(vekCFGSECTION* section, const char* name) {
   if (!pool) return nullptr;
   auto* v = static_cast<vekCFGVALUE*>(vekPoolCalloc(pool, 1));
   if (!v) return nullptr;
+  forgetRecent();
   setName(v->name, name);
   v->section = section;
   v->next = section->values;
@@ -169,6 +209,7 @@ int _vekCfgCreateStores() {
 }
 
 void _vekCfgDestroyStores() {
+  forgetRecent();
   for (vekCFGSTORE* s : {g_app, g_common, g_session})
     if (s) _veksClear(reinterpret_cast<vekPtrInt>(s));
   if (g_default && g_valuePool) freeValues(g_default);
@@ -186,6 +227,7 @@ void _vekCfgDestroyStores() {
 void _veksClear(vekPtrInt kind) {
   vekCFGSTORE* s = vekCfgGetStore(kind);
   if (!s) return;
+  forgetRecent();
   vekCFGSECTION* sec = s->sections;
   while (sec) {
     vekCFGSECTION* next = sec->next;

@@ -474,6 +474,44 @@ TEST_F(Stores, MissingKeysGoToTheCallbackAndTheDefaultSectionAnswersForMissingSe
   EXPECT_EQ(vekCfgFindValue(nullptr, nullptr, 1), nullptr);
 }
 
+// The getters and setters find a setting again by the caller's texts: a
+// buffer that names another setting reads that one, and a value freed since
+// is never read again.
+TEST_F(Stores, RepeatedReadsFollowTheTextsAndForgetFreedValues) {
+  const struct {
+    const char* section;
+    const char* key;
+    int32_t value;
+  } settings[] = {{"Video", "A", 1}, {"Video", "B", 2}, {"Sound", "A", 3}};
+  for (const auto& s : settings) {
+    vekCfgAddSection(VEKCFG_APP, s.section);
+    vekCfgAddInt(VEKCFG_APP, s.section, s.key);
+    vekCfgSetInt(VEKCFG_APP, s.section, s.key, s.value);
+  }
+  char section[16], key[16];
+  int32_t i = 0;
+  for (int round = 0; round < 2; ++round)  // the second round finds what the first left behind
+    for (const auto& s : settings) {
+      std::strcpy(section, s.section);
+      std::strcpy(key, s.key);
+      EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+      EXPECT_EQ(i, s.value) << s.section << "/" << s.key << " round " << round;
+    }
+  vekCfgSetInt(VEKCFG_APP, section, key, 4);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, "Sound", "A", &i), 1);
+  EXPECT_EQ(i, 4);
+  EXPECT_TRUE(g_missing.empty());
+  // Cleared: "Sound" is gone, and the default section has no "A".
+  _veksClear(VEKCFG_APP);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 0);
+  EXPECT_EQ(g_missing.size(), 1u);
+  vekCfgAddSection(VEKCFG_APP, "Sound");
+  vekCfgAddInt(VEKCFG_APP, "Sound", "A");
+  vekCfgSetInt(VEKCFG_APP, "Sound", "A", 9);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+  EXPECT_EQ(i, 9);
+}
+
 TEST_F(Stores, DefaultsLoseAgainstTheFileButRecordIntDefaults) {
   vekCfgAddSection(VEKCFG_SESSION, "S");
   vekCfgSetInt(VEKCFG_SESSION, "S", "Loaded", 0);  // missing yet
