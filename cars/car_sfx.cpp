@@ -369,6 +369,8 @@ int32_t carSFXCreate(carCAR_DATA* car) {
   if (local) carExhaustCreate(car, 1);
   sfx->dirt = 0.0f;
   carTraceCreate(car);
+  // Every car's bullet smoke; the particle system owns the emitter.
+  car->world.burst = gmWorld().bmngMakeSmokeEmitter(object);
   return 1;
 }
 
@@ -377,6 +379,9 @@ void carSFXFree(carCAR_DATA* car) {
   if (!sfx) return;
   vekFree(sfx->body);
   carTraceFree(car);
+  // The smoke stays with the particle system: stopped and forgotten here.
+  gmWorld().bmngStopSmoke(car->world.burst);
+  car->world.burst = nullptr;
   vekFree(sfx);
   car->sfx = nullptr;
 }
