@@ -809,6 +809,11 @@ float carGetDistance(scnINSTANCE* car);
 float carGetRaceValue(scnINSTANCE* car);
 // The "Player" object a 'CARD' object found at GMP_INIT, or null.
 scnINSTANCE* carDummyPlayer(scnINSTANCE* dummy);
+// The antenna: its links' world positions base first (at most max; 0
+// without an antenna), and the sound channel of its scrape (an
+// snmCHANNEL; null without the antenna model or its channel).
+int32_t carGetAntennaLinks(scnINSTANCE* car, r3dV* out, int32_t max);
+void* carGetAntennaChannel(scnINSTANCE* car);
 
 // ---- for the referee ----
 

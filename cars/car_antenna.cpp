@@ -3,9 +3,11 @@
 // whose three joints follow the chain or as a white line strip without it.
 // Under a low ceiling the first two local players' antennas bend as far as
 // the bend table says for the clearance; the table is built once per car type
-// by settling the chain and kept in the cache folder.
+// by settling the chain and kept in the cache folder. Under the ceiling the
+// antenna scrapes, louder with the car's speed.
 // Depends on the link chains, the scene (prototypes, instances, rays), the
-// renderer front end, the settings and tuning stores, the data path table.
+// renderer front end, the settings and tuning stores, the data path table,
+// the sound manager's channels.
 #include "cars/car_antenna_table.h"
 #include "cars/car_local.h"
 
@@ -19,10 +21,10 @@
 #include "game/gm.h"
 #include "game/proto/gm_proto.h"
 #include "math/dynamics/r3ddyn.h"
+#include "services/sound/snm.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -66,7 +68,12 @@ constexpr float kOpenSky = 2000000.0f;
 constexpr float kBendRange = 0.46666667f;
 constexpr r3dV kDefaultMount = {-0.03f, 0.204f, -0.195f};
 constexpr uint32_t kLineColour = 0xFFFFFFFFu;
-#define CACHE_PATH "CacheDataPath"
+// The scrape's volume (dB) by speed (km/h): kScrapeQuiet just above
+// kScrapeLeast, rising to 0 at kScrapeTop.
+constexpr float kScrapeLeast = 1.0f;
+constexpr float kScrapeTop = 35.0f;
+constexpr float kScrapeQuiet = -15.0f;
+constexpr float kScrapeRise = 0.44117647f;  // 15 dB over 34 km/h
 
 int32_t g_qualityLimit = 1;
 int32_t g_initialising = 0;
@@ -268,27 +275,40 @@ void settle(carANTENNA* a, float seconds) {
   for (float t = 0.0f; t < seconds; t += kSettleStep) advance(a, a->base, kSettleStep);
 }
 
+// The file in the configuration's cache folder, made when missing.
 std::string cachePath(const char* fileName) {
-  const char* folder = gmPathGet(CACHE_PATH, 0, 0);
+  const char* folder = gmPathGet(GM_PATH_CACHE, 0, 0);
   if (!folder || !*folder) return {};
-  std::string dir = folder;
-  // The demo configuration names the user's cache folder.
-  const std::string xdg = "$XDG_CACHE_HOME";
-  if (dir.compare(0, xdg.size(), xdg) == 0) {
-    const char* env = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    std::string root = env && *env == '/' ? env : home && *home ? std::string(home) + "/.cache" : "";
-    if (root.empty()) return {};
-    dir = root + dir.substr(xdg.size());
-  }
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return dir + "/" + fileName;
+  std::filesystem::create_directories(folder, ec);
+  return std::string(folder) + "/" + fileName;
+}
+
+// The scrape of the antenna on a ceiling: louder with the car's speed up
+// to kScrapeTop km/h, silent at a walking pace or without a ceiling.
+void scrape(carANTENNA* a, carCAR_DATA* car, bool touching) {
+  auto* channel = a->instance ? static_cast<snmCHANNEL*>(a->instance->sound[0]) : nullptr;
+  if (!channel) return;
+  const float speed = touching ? carGetSpeed(car->gameObject, nullptr) : 0.0f;
+  if (!(speed > kScrapeLeast)) {
+    if (snmChannelIsPlaying(channel)) snmChannelStop(channel);
+    return;
+  }
+  if (snmSTATE* state = snmChannelGetState(channel, 0))
+    state->volume = speed <= kScrapeTop ? kScrapeQuiet + (speed - kScrapeLeast) * kScrapeRise : 0.0f;
+  if (!snmChannelIsState(channel, 0)) snmChannelPlay(channel, 0);
 }
 
 void freeAntenna(carCAR_DATA* car) {
   carANTENNA* a = antennaOf(car);
   if (!a) return;
+  // The antenna's instance goes with its car (with it its scrape's channel):
+  // left in the scene, each car gone would leave one behind until the map ends.
+  if (scnINSTANCE* o = a->instance; o && o->magic == SCN_INST_MAGIC && o->scene) {
+    if (auto* channel = static_cast<snmCHANNEL*>(o->sound[0]); channel && snmChannelIsPlaying(channel))
+      snmChannelStop(channel);
+    scnDestroyInst(o->scene, o);
+  }
   if (a->chain) chainDestroy(a->chain);
   delete a;
   car->antenna = nullptr;
@@ -304,6 +324,10 @@ int32_t carAntennaBuildTable(carCAR_DATA* car) {
   carANTENNA* a = antennaOf(car);
   if (!a) return 0;
   carANTENNA_TABLE& t = a->table;
+  // The tip is pushed against the car's forward axis, as when it drives:
+  // without a direction every angle would settle to the same upright shape.
+  r3dMGetZAxis(&car->gameObject->placement, &g_tipDirection);
+  r3dVNormalize(&g_tipDirection);
   float angle = 1.5707964f;
   g_bendAngle = angle;
   settle(a, kSettleTime);
@@ -440,7 +464,7 @@ int32_t finishAntenna(carCAR_DATA* car, carANTENNA* a) {
   if (a->instance) {
     char file[64];
     std::snprintf(file, sizeof file, CAR_ANTENNA_CACHE_FILE, a->carKey);
-    const char* found = gmPathFindFile(CACHE_PATH, file);
+    const char* found = gmPathFindFile(GM_PATH_CACHE, file);
     const std::string path = found ? std::string(found) : cachePath(file);
     if (path.empty()) {
       return failAntenna(car);
@@ -460,7 +484,6 @@ int32_t finishAntenna(carCAR_DATA* car, carANTENNA* a) {
 
 }  // namespace
 
-// The instance stays with the scene.
 void carAntennaFree(carCAR_DATA* car) { freeAntenna(car); }
 
 void carAntennaStep(carCAR_DATA* car, float dt) {
@@ -489,6 +512,7 @@ void carAntennaUpdate(carCAR_DATA* car) {
     visHIT hit{};
     if (w && w->scene && visCastRay(w->scene, &from, &up, reach, nullptr, nullptr, 0, VIS_STATIC_ONLY, &hit))
       a->clearance = hit.dist;
+    scrape(a, car, a->clearance < kOpenSky);
     const float c = std::fmin(std::fmax(a->clearance, a->segment), a->segment + kBendRange);
     g_bendAngle = carAntennaTableAngle(&a->table, c);
   }
@@ -543,4 +567,17 @@ int32_t carAntennaLinkPositions(const carCAR_DATA* car, r3dV* out, int32_t max) 
   int32_t n = 0;
   for (; n < a->links && n < max; ++n) out[n] = doubled(s[n].position);
   return n;
+}
+
+// ---- public functions ------------------------------------------------------
+
+int32_t carGetAntennaLinks(scnINSTANCE* object, r3dV* out, int32_t max) {
+  const carCAR_DATA* car = carOf(object);
+  return car && out ? carAntennaLinkPositions(car, out, max) : 0;
+}
+
+void* carGetAntennaChannel(scnINSTANCE* object) {
+  const carCAR_DATA* car = carOf(object);
+  const carANTENNA* a = car ? antennaOf(car) : nullptr;
+  return a && a->instance ? a->instance->sound[0] : nullptr;
 }

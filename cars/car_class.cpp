@@ -230,9 +230,8 @@ carCAR_DATA* localPlayerCar() { return carOf(gmGetPlayerInst(0)); }
 // The physics collides with the loaded map's scene from its initialisation
 // to its end; surface kinds and water are the world code's (its table).
 void setMapWorld() {
-  // No level water query in the world table yet: dust dirties as on a dry level.
   const carPHYS_WORLD world = {gmGetScene(), gmWorld().surfaceKind, localPlayerCar, gmWorld().waterHeight,
-                               nullptr};
+                               gmWorld().levelHasWater};
   carSetPhysWorld(&world);
 }
 
@@ -383,7 +382,10 @@ void _carDestroy(scnINSTANCE* object) {
   carCAR_DATA* car = carOf(object);
   if (!car) return;
   if (car->latticeMark) carDestroyLattice(car);
-  carSFXFree(car);  // a car destroyed without its GMP_TERM
+  // A car destroyed without its GMP_TERM (an opponent leaving mid-race).
+  carSoundDelete(car);
+  carAntennaFree(car);
+  carSFXFree(car);
   carFreeBuffers(car);
   carFreePartAnims(car);
   destroyLods(car);

@@ -380,6 +380,8 @@ int32_t carSFXCreate(carCAR_DATA* car) {
     carWTraceCreate(car);
     carWakeCreate(car);
   }
+  // Every car's bullet smoke; the particle system owns the emitter.
+  car->world.burst = gmWorld().bmngMakeSmokeEmitter(object);
   return 1;
 }
 
@@ -390,6 +392,9 @@ void carSFXFree(carCAR_DATA* car) {
   carWTraceFree(car);
   carWakeFree(car);
   carTraceFree(car);
+  // The smoke stays with the particle system: stopped and forgotten here.
+  gmWorld().bmngStopSmoke(car->world.burst);
+  car->world.burst = nullptr;
   vekFree(sfx);
   car->sfx = nullptr;
 }

@@ -140,6 +140,7 @@ int32_t notUnderWater(const r3dV*, float* depth) {
   return 0;
 }
 void* noSmokeEmitter(scnINSTANCE*) { return nullptr; }
+int32_t noLevelWater() { return 0; }
 void noSmoke(void*) {}
 // Without the world's animated objects: a level without any.
 int32_t noAnimObjects() { return 1; }
@@ -161,6 +162,7 @@ gmWORLDSERVICES worldStandIns() {
   table.bmngMakeSmokeEmitter = noSmokeEmitter;
   table.bmngStartSmoke = noSmoke;
   table.bmngStopSmoke = noSmoke;
+  table.levelHasWater = noLevelWater;
   table.animSetupTraces = noAnimObjects;
   table.animSetupFlora = noAnimObjects;
   table.animSetupHatchSmoke = noAnimObjects;
@@ -316,6 +318,7 @@ int32_t gmInstallWorld(const gmWORLDSERVICES* services) {
   GM_TAKE(netAnimProc);
   GM_TAKE(surfaceKind);
   GM_TAKE(waterHeight);
+  GM_TAKE(levelHasWater);
   return 1;
 }
 

@@ -200,6 +200,9 @@ struct gmWORLDSERVICES {
   // above it; any out may be null).
   int32_t (*surfaceKind)(const cdtRESULT* hit);
   int32_t (*waterHeight)(const r3dV* point, r3dV* normal, float* surface, float* depth);
+  // The loaded level's water (1 when the water manager lists it): the cars'
+  // dust dirties them faster there.
+  int32_t (*levelHasWater)();
 };
 
 // As gmInstallUI.

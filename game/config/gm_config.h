@@ -58,6 +58,11 @@ constexpr int GM_PATH_MAX = 260;
 #define GM_PATH_SETTINGS "Settings"
 #define GM_PATH_SCRIPT "Script"
 #define GM_PATH_SPLINE "Spline"
+// A folder of config.gm that begins with this word lies in the user's cache
+// folder: $XDG_CACHE_HOME, else ~/.cache (no record without either).
+#define GM_PATH_USER_CACHE "$XDG_CACHE_HOME"
+// The folder of files the game makes once and keeps (the antennas' tables).
+#define GM_PATH_CACHE "CacheDataPath"
 
 struct gmPATH_REC {
   char kind[GM_PATH_NAME_MAX];

@@ -15,6 +15,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -104,10 +105,29 @@ void dropTrailingDelims(std::string* s) {
   while (s->size() > 1 && isDelim(s->back())) s->pop_back();
 }
 
+// The user's cache folder; empty without $XDG_CACHE_HOME (absolute) or $HOME.
+std::string userCache() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && isDelim(xdg[0])) return withSlashes(xdg);
+  const char* home = std::getenv("HOME");
+  return home && home[0] ? withSlashes(home) + "/.cache" : std::string();
+}
+
 // Folder values of config.gm come from a file: a relative one lies below the
 // data folder (or, after ".\", below the configuration folder) and may not
-// leave it; only an absolute one names a folder elsewhere.
+// leave it; only an absolute one names a folder elsewhere, and one that
+// begins with GM_PATH_USER_CACHE one in the user's cache folder.
 bool configValue(const char* value, std::string* out) {
+  const size_t cache = std::strlen(GM_PATH_USER_CACHE);
+  if (std::strncmp(value, GM_PATH_USER_CACHE, cache) == 0 && (!value[cache] || isDelim(value[cache]))) {
+    const std::string root = userCache();
+    if (root.empty()) {
+      tioError("No cache folder for %s", value);
+      return false;
+    }
+    *out = root + withSlashes(value + cache);
+    return true;
+  }
   if (value[0] == '.' && isDelim(value[1])) {
     *out = value;
     return true;

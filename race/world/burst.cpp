@@ -217,8 +217,11 @@ partEMITTER* makeEmitter(const bmngPUFF& puff, int32_t explode, float pool, scnI
   bool ok = explode ? partCreateInitLife(e, puff.timeLife, puff.timeLifeDisp) != 0
                     : partCreateInitSize(e, puff.scaleX, puff.scaleXDisp, puff.scaleY, puff.scaleYDisp) != 0;
   ok = ok && partAddInit(e, partCreateInit(e, kCustomInit, explode ? sparkInit : dustInit, 0, nullptr)) != 0;
+  // A car's smoke ends with its car: an emitter left behind would hold a
+  // slot of the smoke table until the map ends.
   if (ok && follow)
-    ok = partAddModifier(e, partCreateModifier(e, PART_MOD_FOLLOW, partModFollowProc, 0, follow)) != 0;
+    ok = partAddModifier(
+             e, partCreateModifier(e, PART_MOD_FOLLOW, partModFollowProc, PART_MODP_END_WITH_OBJECT, follow)) != 0;
   e->emissionLeft = -1.0f;
   if (!ok) {
     gmpDestroyAddress(e->classId, static_cast<int32_t>(e->number));

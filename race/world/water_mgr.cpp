@@ -276,7 +276,14 @@ int32_t wlodHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
   }
 }
 
-void wlodInstall() { gmSetClassProc(GM_ADR_WATER, wlodHandlerCB); }
+void wlodInstall() {
+  gmSetClassProc(GM_ADR_WATER, wlodHandlerCB);
+  // The cars ask whether the loaded level has water.
+  gmWORLDSERVICES services{};
+  services.version = GM_WORLD_VERSION;
+  services.levelHasWater = wlodLevelHasWater;
+  gmInstallWorld(&services);
+}
 
 void wlodSetModules(const wlodMODULES* modules) { g.modules = modules ? *modules : wlodMODULES{}; }
 

@@ -14,6 +14,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "platform/win/winpath.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_antenna.h"
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/mkdata_local.h"
 
@@ -240,6 +241,15 @@ const Part kParts[] = {
     {"compressor_2", nullptr, {0, 0.125f, 0.03f}, {0.015f, 0.015f, 0.01f}, 0, TEX_SKIN},
     {"compressor_3", nullptr, {0, 0.125f, 0.0f}, {0.015f, 0.015f, 0.01f}, 0, TEX_SKIN},
     {"compressor_4", nullptr, {0, 0.125f, -0.03f}, {0.015f, 0.015f, 0.01f}, 0, TEX_SKIN},
+    // The antenna's stub, where the antenna chain stands.
+    {DEMO_ANTENNA_OBJECT,
+     nullptr,
+     {(DEMO_ANTENNA_STUB[0] + DEMO_ANTENNA_STUB[3]) * 0.5f, (DEMO_ANTENNA_STUB[1] + DEMO_ANTENNA_STUB[4]) * 0.5f,
+      (DEMO_ANTENNA_STUB[2] + DEMO_ANTENNA_STUB[5]) * 0.5f},
+     {(DEMO_ANTENNA_STUB[3] - DEMO_ANTENNA_STUB[0]) * 0.5f, (DEMO_ANTENNA_STUB[4] - DEMO_ANTENNA_STUB[1]) * 0.5f,
+      (DEMO_ANTENNA_STUB[5] - DEMO_ANTENNA_STUB[2]) * 0.5f},
+     0,
+     TEX_SKIN},
 };
 
 // The front wheels' angle at the end of the steering key's ramp: the
@@ -523,6 +533,7 @@ bool mkdataWriteCar(const char* folder) {
     modOBJECT* root = mkdata::makeFolder(dir) ? mkdata::named(MOD_EMPTY, DEMO_CAR_ROOT, nullptr) : nullptr;
     bool built = root && makeCarModel(DEMO_CAR_MODEL, root);
     for (int32_t i = 1; built && i <= 3; ++i) built = makeCarModel(typed("Car1LOD%d", i).c_str(), root) != nullptr;
+    built = built && mkdataAddAntennaModel(root);
     ok = built ? mkdata::writeQV(mkdata::join(dir, DEMO_CAR_DB), root) : mkdata::fail("cannot build the car");
     if (root) modDestroy(root);
   }

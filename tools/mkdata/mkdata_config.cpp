@@ -3,6 +3,7 @@
 // when its configuration folder has no config.gm of its own), and the sky as
 // the background of the game's frames. Written through the platform path
 // layer, replaced whole or not at all.
+#include "game/config/gm_config.h"
 #include "game/gamedata.h"
 #include "game/gm.h"
 #include "platform/win/winpath.h"
@@ -50,7 +51,9 @@ bool writeConfig(const std::string& out) {
           DEMO_PATH_CAR_PROFILES " = \"" DEMO_CAR_PROFILES_DIR "\"\n" DEMO_PATH_GHOSTS " = \"./" DEMO_GHOSTS_DIR
       "\"\n"
       // The walkers' paths and the vultures' tracks.
-      DEMO_PATH_PEOPLE " = \"" DEMO_PROFILES_DIR "\"\n";
+      DEMO_PATH_PEOPLE " = \"" DEMO_PROFILES_DIR "\"\n"
+      // The antennas' bend tables, in the user's cache folder.
+      GM_PATH_CACHE " = \"" GM_PATH_USER_CACHE "/drovak\"\n";
   // The clear takes the colour as 0xAARRGGBB, as the view's own clear does.
   char sky[96];
   std::snprintf(sky, sizeof sky, "Set \"REND_BkColor\" 0x%08X\nSet \"REND_UseBkColor\" 1\n",

@@ -20,6 +20,7 @@
 #include "modeldb/mod.h"
 #include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_antenna.h"
 #include "tools/mkdata/demodata_waterfx.h"
 #include "tools/mkdata/mkdata_local.h"
 
@@ -535,7 +536,9 @@ bool writeLevel(const std::string& out) {
   modOBJECT* root = named(MOD_EMPTY, DEMO_LEVEL_ROOT, nullptr);
   const bool built = root && makeLevel(root) && makeWindmill(root) && makeGate(root) && addRaceHud(root) &&
                      copyCarPrototypes(dir, root) && addStones(out, root) && addCreatures(root) &&
-                     addBursts(root) && addDogAndGuard(root) && addRoadcars(root) && addAnimObjects(root);
+                     addBursts(root) && addDogAndGuard(root) && addRoadcars(root) && addAnimObjects(root) &&
+                     // last: its meshes are numbered after all the others
+                     mkdataAddCeiling(root);
   const bool ok = built ? writeQV(join(dir, DEMO_LEVEL_DB), root) : fail("cannot build the level");
   if (root) modDestroy(root);
   return ok;

@@ -4,6 +4,7 @@
 // diagnostics, which must never show the pack password.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -168,6 +169,43 @@ TEST_F(GameConfig, ConfigScriptCases) {
   }
 }
 
+// The user's cache folder: $XDG_CACHE_HOME when absolute, else ~/.cache;
+// the word only at the start of the value, as a whole.
+TEST_F(GameConfig, TheCacheWordNamesTheUsersCacheFolder) {
+  const char* const saved[2] = {std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")};
+  const std::string keep[2] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : ""};
+  const struct {
+    const char* xdg;   // null: unset
+    const char* home;  // null: unset
+    const char* value;
+    const char* path;  // null: no record
+  } cases[] = {
+      {"/x/cache", "/h", GM_PATH_USER_CACHE "/drovak", "/x/cache/drovak"},
+      {"relative", "/h", GM_PATH_USER_CACHE "/drovak", "/h/.cache/drovak"},
+      {nullptr, "/h", GM_PATH_USER_CACHE "\\drovak", "/h/.cache/drovak"},
+      {nullptr, nullptr, GM_PATH_USER_CACHE "/drovak", nullptr},
+      // Not the word: a folder below the data folder.
+      {"/x/cache", "/h", GM_PATH_USER_CACHE "X/drovak", "D/" GM_PATH_USER_CACHE "X/drovak"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    if (c.xdg) setenv("XDG_CACHE_HOME", c.xdg, 1);
+    else unsetenv("XDG_CACHE_HOME");
+    if (c.home) setenv("HOME", c.home, 1);
+    else unsetenv("HOME");
+    gmPathInit();
+    readConfig(std::string(GM_PATH_CACHE " = \"") + c.value + "\"\n");
+    std::string path = c.path ? c.path : "";
+    if (path.rfind("D/", 0) == 0) path.replace(0, 1, data_);
+    EXPECT_EQ(records(), c.path ? "All|" GM_PATH_CACHE "|" + path + "|0\n" : std::string());
+  }
+  for (int i = 0; i < 2; ++i) {
+    const char* name = i ? "HOME" : "XDG_CACHE_HOME";
+    if (saved[i]) setenv(name, keep[i].c_str(), 1);
+    else unsetenv(name);
+  }
+}
+
 TEST_F(GameConfig, MissingConfigScriptFailsAndTheDataFolderOneStandsIn) {
   EXPECT_EQ(_gmcReadConfigGM(), 0);
   writeText(data_ + "/" GM_CONFIG_GM, "Database = \"Models\"\n");
@@ -262,10 +300,10 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
   EXPECT_EQ(static_cast<uint32_t>(background), DEMO_COLOUR_SKY);
   EXPECT_EQ(useBackground, 1);
   // The path types of the map files, the maps' per-face collision files, the
-  // faces, the profiles, the recorded paths, the ghosts and the walkers'
-  // paths are the game's own words, warned about and kept.
-  const char* const ownWords[] = {GM_PATH_SCENE,          GM_PATH_CDTF,     GM_PATH_FACES,   GM_PATH_PLAYER,
-                                  DEMO_PATH_CAR_PROFILES, DEMO_PATH_GHOSTS, DEMO_PATH_PEOPLE};
+  // faces, the profiles, the recorded paths, the ghosts, the walkers' paths
+  // and the cache are the game's own words, warned about and kept.
+  const char* const ownWords[] = {GM_PATH_SCENE,          GM_PATH_CDTF,     GM_PATH_FACES,    GM_PATH_PLAYER,
+                                  DEMO_PATH_CAR_PROFILES, DEMO_PATH_GHOSTS, DEMO_PATH_PEOPLE, GM_PATH_CACHE};
   ASSERT_EQ(reports_.size(), std::size(ownWords)) << reports_.front();
   for (size_t i = 0; i < std::size(ownWords); ++i)
     EXPECT_NE(reports_[i].find(std::string("Undefined keyword ") + ownWords[i]), std::string::npos) << reports_[i];

@@ -24,6 +24,7 @@
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_antenna.h"
 #include "tools/mkdata/demodata_gamelib.h"
 
 namespace {
@@ -55,7 +56,8 @@ class Converted : public ::testing::Test {
 };
 
 TEST_F(Converted, TheMeshesTakeTheirNumbersAfterTheArrowPosts) {
-  ASSERT_EQ(scene->staticCount, DEMO_ANIM_FIRST_ID + DEMO_ANIM_MESHES);
+  // The antennas' ceiling comes after them.
+  ASSERT_EQ(scene->staticCount, DEMO_ANIM_FIRST_ID + DEMO_ANIM_MESHES + DEMO_CEILING_MESHES);
   const char* names[DEMO_ANIM_MESHES] = {DEMO_ANIM_TRACE,        DEMO_ANIM_TRACE_SOFT, DEMO_ANIM_FLORA,
                                          DEMO_ANIM_HATCH,        DEMO_ANIM_RADAR,      DEMO_ANIM_RADAR_DISH,
                                          DEMO_ANIM_RADAR_CENTRE, DEMO_ANIM_SUBMARINE};

@@ -32,6 +32,7 @@
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_antenna.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/menus/ui_mainmenu.h"
@@ -574,7 +575,8 @@ TEST_F(DemoLevel, ConvertsIntoTheStaticLevelWithoutErrors) {
   ASSERT_EQ(mod2ConvertStatic(level, scene), 1);
   EXPECT_EQ(mod2GetErrorCount(), 0);
   ASSERT_EQ(scene->staticCount, DEMO_LEVEL_MESHES + DEMO_RACE_CHECKPOINTS +  // and the arrows' posts
-                                    DEMO_ANIM_MESHES);                       // and the animated objects
+                                    DEMO_ANIM_MESHES +                       // and the animated objects
+                                    DEMO_CEILING_MESHES);                    // and the antennas' ceiling
   const struct {
     int32_t id;
     const char* name;

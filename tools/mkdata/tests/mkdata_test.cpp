@@ -252,7 +252,7 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // recorded paths of each race map's first track; the stones' textures and light
   // curve; the creatures' files; the bursts' pictures and tuning and the beach's fog section; the road cars'
   // routes, pictures and tuning; the sounds' tone files; the media's tracks, clip, script and command file;
-  // the cars' traces', wake's and dirt's files; the antennas' slider files.
+  // the cars' traces', wake's and dirt's files; the antennas' slider files and scrape.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
