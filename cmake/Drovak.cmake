@@ -26,7 +26,9 @@ endfunction()
 # drovak_test(<name> SOURCES ... LIBS ... [ENV ...])
 # One GoogleTest program a call, run by CTest headless with its own
 # configuration home and scratch folder (DROVAK_TEST_TMP, read through
-# testing/scratch.h). ENV adds NAME=value pairs to the test's environment.
+# testing/scratch.h); the tests of a tree share one cache folder
+# (XDG_CACHE_HOME), so the cars' antenna tables are built once a tree and the
+# user's own cache is left alone. ENV adds NAME=value pairs to the test's environment.
 function(drovak_test name)
   if(NOT DROVAK_TESTS)
     return()
@@ -38,7 +40,7 @@ function(drovak_test name)
   set(tmp ${DROVAK_TEST_TMP}/${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 600
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;DROVAK_HEADLESS=1;DROVAK_CONFIG_HOME=${tmp}/config;DROVAK_TEST_TMP=${tmp};DROVAK_SOURCE_DIR=${CMAKE_SOURCE_DIR};DROVAK_BINARY_DIR=${CMAKE_BINARY_DIR};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENV}")
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;DROVAK_HEADLESS=1;DROVAK_CONFIG_HOME=${tmp}/config;XDG_CACHE_HOME=${DROVAK_TEST_TMP}/xdg-cache;DROVAK_TEST_TMP=${tmp};DROVAK_SOURCE_DIR=${CMAKE_SOURCE_DIR};DROVAK_BINARY_DIR=${CMAKE_BINARY_DIR};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENV}")
 endfunction()
 
 # drovak_bench(<name> SOURCES ... LIBS ...)
