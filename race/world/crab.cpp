@@ -322,8 +322,8 @@ int32_t crabHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
       return 1;
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:
+    case GMP_INIT_APP: gmdAddDebugVar("crab", nullptr, 0); return 1;
     case GMP_TIMER_CLASS:
-    case GMP_INIT_APP:
     case GMP_TERM_APP:
     case GMP_INIT_MAP:
     case GMP_TERM_MAP: return 1;
