@@ -296,7 +296,10 @@ int32_t crabDecodePacket(const uint8_t* data, int32_t size, int32_t fromHost, r3
 int32_t crabHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (!self) return inhClassMessage(message, &result) ? result : 0;
+  if (!self) {
+    if (message == GMP_INIT_APP) gmdAddDebugVar("crab", nullptr, 0);
+    return inhClassMessage(message, &result) ? result : 0;
+  }
   auto* object = reinterpret_cast<scnINSTANCE*>(userData);
   if (!object || object->magic != SCN_INST_MAGIC) return 0;
   auto* c = static_cast<crabRECORD*>(object->classData);
@@ -322,8 +325,8 @@ int32_t crabHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
       return 1;
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:
-    case GMP_INIT_APP: gmdAddDebugVar("crab", nullptr, 0); return 1;
     case GMP_TIMER_CLASS:
+    case GMP_INIT_APP:
     case GMP_TERM_APP:
     case GMP_INIT_MAP:
     case GMP_TERM_MAP: return 1;

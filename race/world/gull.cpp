@@ -358,6 +358,7 @@ int32_t gullHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
       _gullReadSettings();
       return 1;
     }
+    if (message == GMP_INIT_APP) gmdAddDebugVar("seagull", nullptr, 0);
     return inhClassMessage(message, &result) ? result : 0;
   }
   auto* object = reinterpret_cast<scnINSTANCE*>(userData);
@@ -381,8 +382,8 @@ int32_t gullHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
       return 1;
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:
-    case GMP_INIT_APP: gmdAddDebugVar("seagull", nullptr, 0); return 1;
     case GMP_TIMER_CLASS:
+    case GMP_INIT_APP:
     case GMP_TERM_APP:
     case GMP_INIT_MAP:
     case GMP_TERM_MAP: return 1;
