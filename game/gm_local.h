@@ -244,9 +244,7 @@ void _gmSysReset();          // tests: switch off, statistics cleared
 // The handler of every class whose module is not built: an empty object.
 int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                             gmpADDRESS* self);
-// The debug module's switches, key sequences and failure report (their
-// first answers, gm_dbg.cpp).
-int32_t gmdAddDebugVar(const char* name, const char* keySequence, int32_t value);
+// The debug module's failure report (gm_dbg.cpp).
 void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t result);
 // -- the messages panel of the interface.
 constexpr int32_t GM_MESSAGES_NUMBER = 10001;

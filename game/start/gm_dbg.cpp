@@ -1,12 +1,16 @@
 // The seed of the debug module: its address '^DBG' 0 and the console command
 // "Quit", which closes the main window and so ends the program; the frame on
 // screen read back, written as a PNG file, and the -shot taken as the game
-// is asked to end; the player's screenshots (numbered .pxa and TGA files). The other commands, the typed key
-// sequences and the debug switches grow here. Depends on the message framework, the game's command class '&CMD',
-// the render hardware's screen grab, the picture writers and the platform's PNG writer.
+// is asked to end; the player's screenshots (numbered .pxa and TGA files); the
+// named debug switches of developer mode, each following the root int setting
+// of its name. The other commands and the typed key sequences grow here.
+// Depends on the message framework, the game's command class '&CMD', the
+// settings stores, the render hardware's screen grab, the picture writers and
+// the platform's PNG writer.
 #include "game/start/gm_start_local.h"
 
 #include "core/dataio/tfs.h"
+#include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/rhw/rhw.h"
 #include "engine/svc/svc.h"
@@ -101,6 +105,29 @@ void shotReport(bool saved, const std::string& path) {
     vekError("Error saving file %s", path.c_str());
     if (con) gmUI().consolePrintf(con, "Error saving file %s", path.c_str());
   }
+}
+
+// The named debug switches: they live to the end of the program. Names are
+// cut as the settings cut theirs, so a switch and its setting stay one.
+constexpr int32_t GMD_DEBUG_VAR_MAX = 100;
+struct gmdDEBUGVAR {
+  char name[VEKCFG_NAME_MAX];
+  int32_t value;
+};
+gmdDEBUGVAR g_debugVars[GMD_DEBUG_VAR_MAX];
+int32_t g_debugVarCount = 0;
+
+gmdDEBUGVAR* findDebugVar(const char* name) {
+  if (!name) return nullptr;
+  for (int32_t i = 0; i < g_debugVarCount; ++i)
+    if (strncasecmp(g_debugVars[i].name, name, VEKCFG_NAME_MAX - 1) == 0) return &g_debugVars[i];
+  return nullptr;
+}
+
+int32_t debugVarChanged(vekCFGVALUE* setting, int32_t operation, vekPtrInt data) {
+  if (operation != VEKCFG_OP_SET || setting->type != VEKCFG_INT) return 0;
+  if (gmdDEBUGVAR* entry = findDebugVar(setting->name)) entry->value = static_cast<int32_t>(data);
+  return 0;
 }
 
 }  // namespace
@@ -207,9 +234,30 @@ void _gmdResetEndShot() { g_endShotTaken = false; }
 void gmdKeyChar(uint32_t) {}
 void gmdClearKeySequences() {}
 
-// The debug module's switches and key sequences; its console report of a
-// refused life-cycle message goes to the log until the console exists.
-int32_t gmdAddDebugVar(const char*, const char*, int32_t) { return 1; }
+int32_t gmdAddDebugVar(const char* name, const char* keySequence, int32_t) {
+  if (!gmcIsDevMode() || !name || !name[0]) return 0;
+  if (findDebugVar(name)) return 1;
+  if (g_debugVarCount >= GMD_DEBUG_VAR_MAX) return 0;
+  gmdDEBUGVAR& entry = g_debugVars[g_debugVarCount];
+  std::snprintf(entry.name, sizeof entry.name, "%s", name);
+  entry.value = 0;
+  ++g_debugVarCount;
+  if (keySequence) gmdAddKeySequence(keySequence, nullptr);
+  // The root setting of the same name drives the switch ("Set <name> 1").
+  vekCFGVALUE* setting = vekCfgAddInt(VEKCFG_APP, nullptr, entry.name);
+  if (setting) vekCfgSetValueInfo(setting, setting->attributeA, setting->attributeB, 0, debugVarChanged);
+  return 1;
+}
+
+int32_t gmdGetDebugVar(const char* name) {
+  const gmdDEBUGVAR* entry = findDebugVar(name);
+  return entry ? entry->value : 0;
+}
+
+void _gmdClearDebugVars() { g_debugVarCount = 0; }
+
+// The debug module's key sequences; its console report of a refused
+// life-cycle message goes to the log until the console exists.
 void gmdAddKeySequence(const char*, void (*)(const char*)) {}
 void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t) {
   char id[5];

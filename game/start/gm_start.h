@@ -86,6 +86,15 @@ double gmTimeGetTime();
 void gmdAddKeySequence(const char* text, void (*callback)(const char* text));
 void gmdKeyChar(uint32_t character);
 
+// Developer mode only: a named debug switch whose value follows the root int
+// setting of the same name ("Set <name> <value>"), 0 until that changes. The
+// name compares without case; the initial value is not used (the switch starts
+// at 0). 1 when listed (or already listed); 0 outside developer mode or with
+// the 100 switches taken. A key sequence, when given, is registered with it.
+int32_t gmdAddDebugVar(const char* name, const char* keySequence, int32_t initialValue);
+// The switch's current value; 0 for a name not listed.
+int32_t gmdGetDebugVar(const char* name);
+
 // ---- frame capture -----------------------------------------------------------
 // The frame on screen (the last one presented, at the display mode's size,
 // before the gamma ramp) read back from the render device.

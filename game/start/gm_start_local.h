@@ -41,6 +41,7 @@ int32_t _gmStartupStage();  // the stage to run next
 // The debug module's address '^DBG' 0; it creates the console command "Quit".
 int32_t _gmdProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 void gmdClearKeySequences();
+void _gmdClearDebugVars();  // tests: the switch table empty again
 
 // The frame on screen into the file of -shot, once a run: the window's close
 // calls it before the map unloads, so the file shows the race the player saw.

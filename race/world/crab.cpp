@@ -296,7 +296,10 @@ int32_t crabDecodePacket(const uint8_t* data, int32_t size, int32_t fromHost, r3
 int32_t crabHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (!self) return inhClassMessage(message, &result) ? result : 0;
+  if (!self) {
+    if (message == GMP_INIT_APP) gmdAddDebugVar("crab", nullptr, 0);
+    return inhClassMessage(message, &result) ? result : 0;
+  }
   auto* object = reinterpret_cast<scnINSTANCE*>(userData);
   if (!object || object->magic != SCN_INST_MAGIC) return 0;
   auto* c = static_cast<crabRECORD*>(object->classData);

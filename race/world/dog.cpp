@@ -452,6 +452,7 @@ int32_t dogHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intpt
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   if (!self) {
     if (message == GMP_INIT_APP) {
+      gmdAddDebugVar("dog", nullptr, 0);
       _dogReadSettings(1);
       return 1;
     }

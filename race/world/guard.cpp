@@ -231,7 +231,10 @@ void guardGetSpheres(scnINSTANCE* guard, int32_t* count, carCOLL_SPHERE* spheres
 int32_t guardHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (!self) return inhClassMessage(message, &result) ? result : 0;
+  if (!self) {
+    if (message == GMP_INIT_APP) gmdAddDebugVar("Guard", nullptr, 0);
+    return inhClassMessage(message, &result) ? result : 0;
+  }
   auto* object = reinterpret_cast<scnINSTANCE*>(userData);
   if (!object || object->magic != SCN_INST_MAGIC) return 0;
   auto* g = static_cast<guardRECORD*>(object->classData);

@@ -358,6 +358,7 @@ int32_t gullHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
       _gullReadSettings();
       return 1;
     }
+    if (message == GMP_INIT_APP) gmdAddDebugVar("seagull", nullptr, 0);
     return inhClassMessage(message, &result) ? result : 0;
   }
   auto* object = reinterpret_cast<scnINSTANCE*>(userData);

@@ -319,6 +319,7 @@ void toggleCollisions(const char*) { _rdcToggleCollisions(); }
 
 void initApp() {
   _rdcReadSettings();
+  gmdAddDebugVar("roadcar", nullptr, 0);
   if (gmcIsDevMode()) gmdAddKeySequence(RDCR_KEY_SEQUENCE, toggleCollisions);
   g_wheelShadow = txmFind(RDCR_TEX_WHEEL_SHADOW);
   if (!g_wheelShadow) vekWarning("can't find wheel shadow texture for roadcar\n");

@@ -293,6 +293,7 @@ int32_t spiderHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, in
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   if (!self) {
     if (message == GMP_INIT_APP || message == GM_RELOAD_PARAMS) {
+      if (message == GMP_INIT_APP) gmdAddDebugVar("spider", nullptr, 0);
       _spdrReadSettings();
       return 1;
     }

@@ -116,7 +116,10 @@ int32_t vultureHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, i
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
-    case GMP_INIT_APP: _vultReadSettings(); return 1;
+    case GMP_INIT_APP:
+      gmdAddDebugVar("vulture", nullptr, 0);
+      _vultReadSettings();
+      return 1;
     case GMP_TERM_APP:
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:

@@ -226,6 +226,7 @@ float wlodCoastAlpha(const wcstTUNING& t, const WaterParams& w, float x, float z
 
 int32_t wlodCoastInit(WaterList* list, const gmMAPRECORD*) {
   wlodCoastTerm();
+  gmdAddDebugVar("coast", nullptr, 0);
   scnSCENE* scene = _wlodScene();
   const bool on = !_waterSwitchOff(WCST_VIDEO_KEY) && _waterSwitchExists(WCST_VIDEO_KEY);
   if (scene && scene->level && !walk(scene->level, list, on)) {

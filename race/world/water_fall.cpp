@@ -13,6 +13,7 @@
 #include "engine/rend/rend.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "game/start/gm_start.h"
 #include "math/geometry/r3dgeo.h"
 #include "math/r3dvalue.h"
 #include "modeldb/mod.h"
@@ -155,6 +156,7 @@ void drawHaze(gmCAMERA* camera, float fade) {
 // without one needs no mist pictures.
 int32_t wlodFallInit(const gmMAPRECORD* map) {
   wlodFallTerm();
+  gmdAddDebugVar("Fall", nullptr, 0);
   if (_waterSwitchOff(WSPL_VIDEO_KEY)) return 1;
   modOBJECT* root = svcMapRoot(map);
   for (int32_t n = 1; root && n <= WFALL_MAX; n++) {

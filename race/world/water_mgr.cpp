@@ -257,6 +257,10 @@ int32_t wlodHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
     case GMP_AFTER_CAMERA_CHANGE.number: afterCamera(GMP_AFTER_CAMERA_CHANGE.read(param)); return 1;
     case GMP_RENDER.number: render(GMP_RENDER.read(param)); return 1;
     case GMP_INIT_APP:
+      for (const char* name : {"wlodsound", "WLOD_RenderBSphere", "WLOD_RenderBPrizm"})
+        gmdAddDebugVar(name, nullptr, 0);
+      g.firstUpdate = 0;
+      return 1;
     case GMP_TERM_APP: g.firstUpdate = 0; return 1;
     case GMP_INIT_MAP.number: tearDownLevel(self); return setUpLevel(self, GMP_INIT_MAP.read(param));
     case GMP_TERM_MAP: tearDownLevel(self); return 1;

@@ -269,6 +269,7 @@ bool _waterSwitchExists(const char* key) {
 
 int32_t wlodStreamInit(const gmMAPRECORD*) {
   wlodStreamTerm();
+  gmdAddDebugVar("Stream", nullptr, 0);
   scnSCENE* scene = _wlodScene();
   if (scene && scene->level && !walk(scene->level)) {
     wlodStreamTerm();

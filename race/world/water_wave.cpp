@@ -178,6 +178,8 @@ float wwavFade(const wwavTUNING& t, float life, float age) {
 
 int32_t wlodWaveInit(const gmMAPRECORD* map, WaterList* list) {
   wlodWaveTerm();
+  gmdAddDebugVar("water_wave", nullptr, 0);
+  gmdAddDebugVar("watercdt", nullptr, 0);
   g_sea = wlodFindMainSea(list);
   if (!g_sea || (_waterSwitchExists(WLOD_VIDEO_QUALITY) && wlodRenderQuality() == 0)) {
     g_sea = nullptr;

@@ -463,3 +463,42 @@ TEST_F(Framework, DeveloperKeysOfTheWindowProcedure) {
     EXPECT_EQ(_gmQuitFlag, c.closing) << c.keys[0];
   }
 }
+
+// ---- the debug switches ---------------------------------------------------------
+
+// The table in developer mode: one entry per name in any letter case, the
+// value following the root setting of its name, 100 entries at most.
+TEST_F(Framework, DebugSwitchesFollowTheirRootSettings) {
+  DeveloperMode dev;
+  ASSERT_TRUE(dev.ok);
+  _gmdClearDebugVars();
+  EXPECT_EQ(gmdAddDebugVar("crab", nullptr, 7), 1);
+  EXPECT_EQ(gmdGetDebugVar("crab"), 0);  // starts at 0 whatever the initial value asked
+  vekCfgSetInt(VEKCFG_APP, nullptr, "crab", 3);
+  EXPECT_EQ(gmdGetDebugVar("CRAB"), 3);
+  EXPECT_EQ(gmdAddDebugVar("Crab", nullptr, 0), 1);  // listed already: the value stays
+  EXPECT_EQ(gmdGetDebugVar("crab"), 3);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "CRAB", 0);
+  EXPECT_EQ(gmdGetDebugVar("crab"), 0);
+  // One listed so far: 99 more fit, the 101st is refused and follows nothing.
+  for (int i = 0; i < 99; ++i) EXPECT_EQ(gmdAddDebugVar(("sw" + std::to_string(i)).c_str(), nullptr, 0), 1) << i;
+  EXPECT_EQ(gmdAddDebugVar("vulture", nullptr, 0), 0);
+  EXPECT_EQ(vekCfgFindValue(nullptr, "vulture", 0), nullptr);
+  EXPECT_EQ(gmdAddDebugVar("CRAB", nullptr, 0), 1);  // a listed name still answers 1
+  vekCfgSetInt(VEKCFG_APP, nullptr, "sw98", 5);
+  EXPECT_EQ(gmdGetDebugVar("sw98"), 5);
+  EXPECT_EQ(gmdGetDebugVar("never listed"), 0);
+  _gmdClearDebugVars();
+}
+
+TEST_F(Framework, DebugSwitchesAreForDeveloperModeOnly) {
+  drovak::testing::Framework framework;
+  ASSERT_TRUE(framework.start({.title = "Drovak"}) && gmdRegisterDefaults());
+  ASSERT_FALSE(gmcIsDevMode());
+  _gmdClearDebugVars();
+  EXPECT_EQ(gmdAddDebugVar("seagull", nullptr, 0), 0);
+  EXPECT_EQ(vekCfgFindValue(nullptr, "seagull", 0), nullptr);  // no setting made for it
+  ASSERT_NE(vekCfgAddInt(VEKCFG_APP, nullptr, "seagull"), nullptr);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "seagull", 1);
+  EXPECT_EQ(gmdGetDebugVar("seagull"), 0);
+}

@@ -6,15 +6,18 @@
 // start and the beach's ball is put on the road just ahead; the player's car
 // drives straight ahead for a while. Each class is there and acts: the car
 // pushes the ball, the people are active, the gull takes fright at the
-// car, the crab comes out and walks, the spider runs, the vultures fly.
+// car, the crab comes out and walks, the spider runs, the vultures fly. In
+// developer mode each class listed its debug switch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cars/car.h"
+#include "core/framework/vekcfg.h"
 #include "engine/scn/scn.h"
 #include "game/gm.h"
 #include "platform/input8/input8.h"
@@ -53,6 +56,7 @@ struct Seen {
   r3dV starts[kMax] = {};
   int32_t kinds[kMax] = {};
   int32_t objectCount = 0;
+  std::vector<std::string> switchesNotFollowing;  // of the world's debug switches
 };
 Seen g_seen;
 
@@ -156,6 +160,13 @@ void frame(inp8Script& keyboard) {
     if (!car->setup || car->setup->raceState != 1) return;
     if (!setUp(player)) return finish();
     s.since = 0;
+    // Each world class listed its debug switch at the program's start.
+    for (const char* name : {"seagull", "crab", "spider", "roadcar", "dog", "Guard", "vulture", "wlodsound",
+                             "WLOD_RenderBSphere", "WLOD_RenderBPrizm"}) {
+      vekCfgSetInt(VEKCFG_APP, nullptr, name, 1);
+      if (gmdGetDebugVar(name) != 1) s.switchesNotFollowing.push_back(name);
+      vekCfgSetInt(VEKCFG_APP, nullptr, name, 0);
+    }
   }
   ++s.since;
   const bool throttle = s.since <= kDrive;
@@ -200,4 +211,5 @@ TEST(CreaturesGame, EveryCreatureClassOfTheBeachIsThereAndActs) {
   EXPECT_GT(spiders.moved, 0.2f);
   // The nearer track's circle is 8 m round: a quarter lap in 5 s of 20.
   EXPECT_GT(vultures.moved, 4.0f);
+  EXPECT_EQ(s.switchesNotFollowing, std::vector<std::string>{});  // -dev: every switch listed
 }

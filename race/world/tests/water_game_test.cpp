@@ -3,11 +3,14 @@
 // recording device. The level has water (its root's name holds "beach"); the
 // sea "more1" is set up with its pieces; at quality 1 its surface moves; the
 // player's car put into the sea stands in water: the cars' own water query
-// finds the surface above its wheels, and beside the sea it finds none.
+// finds the surface above its wheels, and beside the sea it finds none. The
+// water's parts list their debug switches with the level.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cars/car.h"
 #include "core/framework/vekcfg.h"
@@ -40,6 +43,7 @@ struct Seen {
   bool moved = false;
   int32_t wetInSea = -1, wetOnGround = -1;
   float depthInSea = 0.0f;
+  std::vector<std::string> switchesNotFollowing;  // of the water's debug switches
 };
 Seen g_seen;
 
@@ -86,6 +90,12 @@ void frame(inp8Script&) {
     s.started = car->setup && car->setup->raceState == 1;
     if (!s.started) return;
     s.hasWater = wlodLevelHasWater();
+    // The water's parts listed their debug switches with the level.
+    for (const char* name : {"coast", "Fall", "Stream", "water_wave", "watercdt"}) {
+      vekCfgSetInt(VEKCFG_APP, nullptr, name, 1);
+      if (gmdGetDebugVar(name) != 1) s.switchesNotFollowing.push_back(name);
+      vekCfgSetInt(VEKCFG_APP, nullptr, name, 0);
+    }
     if (WaterList* list = wlodGetList()) {
       s.objects = list->objects.size();
       if (!list->objects.empty()) s.pieces = list->objects[0].pieces.size();
@@ -123,5 +133,6 @@ TEST(WaterGame, TheSeaMovesAndACarInItIsInWater) {
   EXPECT_TRUE(s.moved);
   EXPECT_EQ(s.wetInSea, 1) << "depth " << s.depthInSea;
   EXPECT_EQ(s.wetOnGround, 0);
+  EXPECT_EQ(s.switchesNotFollowing, std::vector<std::string>{});  // -dev: every switch listed
   EXPECT_NE(run.log.find("this level (" DEMO_WATER_ROOT ") contains water"), std::string::npos);
 }
