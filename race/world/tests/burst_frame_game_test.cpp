@@ -17,6 +17,7 @@
 #include "math/r3dvalue.h"
 #include "platform/input8/input8.h"
 #include "race/world/world_local.h"
+#include "testing/camera.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 
@@ -66,13 +67,7 @@ int32_t placeCamera(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, g
   if (message != GMP_CAMERA_PLACE) return 0;
   gmCAMERA* camera = GMP_CAMERA_PLACE.read(param);
   if (!camera) return 0;
-  r3dV forward = sub(kHit, kEye);
-  normalize(forward);
-  r3dV side = cross(forward, V(0, 1, 0));
-  normalize(side);
-  r3dV up = cross(side, forward);
-  normalize(up);
-  r3dCameraSetFrame(&camera->camera, &kEye, &up, &side, &forward);
+  drovak::testing::cameraLookAt(&camera->camera, kEye, kHit);
   return 1;
 }
 

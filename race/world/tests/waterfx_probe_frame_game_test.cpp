@@ -37,6 +37,7 @@
 #include "platform/input8/input8.h"
 #include "race/world/water.h"
 #include "race/world/waterfx.h"
+#include "testing/camera.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_water.h"
@@ -63,12 +64,7 @@ int32_t placeCamera(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, g
   if (message != GMP_CAMERA_PLACE) return 0;
   gmCAMERA* camera = GMP_CAMERA_PLACE.read(param);
   if (!camera) return 0;
-  r3dV forward = sub(g_target, g_eye);
-  normalize(forward);
-  r3dV side = cross(forward, V(0, 1, 0));
-  normalize(side);
-  const r3dV up = cross(side, forward);
-  r3dCameraSetFrame(&camera->camera, &g_eye, &up, &side, &forward);
+  drovak::testing::cameraLookAt(&camera->camera, g_eye, g_target);
   return 1;
 }
 
