@@ -17,7 +17,6 @@
 #include "math/r3dvalue.h"
 #include "platform/input8/input8.h"
 #include "race/world/world_local.h"
-#include "testing/camera.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 
@@ -62,13 +61,7 @@ void end() {
 
 // Above the hit, looking down on it.
 int32_t placeCamera(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS*) {
-  if (message == GMP_CREATE || message == GMP_DESTROY || message == GMP_SET_FOCUS || message == GMP_KILL_FOCUS)
-    return 1;
-  if (message != GMP_CAMERA_PLACE) return 0;
-  gmCAMERA* camera = GMP_CAMERA_PLACE.read(param);
-  if (!camera) return 0;
-  drovak::testing::cameraLookAt(&camera->camera, kEye, kHit);
-  return 1;
+  return drovak::testing::lookAtCameraAnswer(message, param, kEye, kHit);
 }
 
 void look(const r3dV& at, Probe* p) {

@@ -37,7 +37,6 @@
 #include "platform/input8/input8.h"
 #include "race/world/water.h"
 #include "race/world/waterfx.h"
-#include "testing/camera.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_water.h"
@@ -59,13 +58,7 @@ constexpr int32_t kHold = 3;  // frames the camera stands before a look
 r3dV g_eye{0, 2, 0}, g_target{0, 0, 1};
 
 int32_t placeCamera(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS*) {
-  if (message == GMP_CREATE || message == GMP_DESTROY || message == GMP_SET_FOCUS || message == GMP_KILL_FOCUS)
-    return 1;
-  if (message != GMP_CAMERA_PLACE) return 0;
-  gmCAMERA* camera = GMP_CAMERA_PLACE.read(param);
-  if (!camera) return 0;
-  drovak::testing::cameraLookAt(&camera->camera, g_eye, g_target);
-  return 1;
+  return drovak::testing::lookAtCameraAnswer(message, param, g_eye, g_target);
 }
 
 // ---- looks --------------------------------------------------------------------
