@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "math/r3dvalue.h"
+
 namespace drovak::testing {
 
 void cameraDownZ(r3dCamera* camera, float width, float height, float zNear, float zFar) {
@@ -18,6 +20,17 @@ void cameraDownZ(r3dCamera* camera, float width, float height, float zNear, floa
   r3dCameraSetNear(camera, zNear);
   r3dCameraSetFar(camera, zFar);
   r3dCameraUpdate(camera);
+}
+
+void cameraLookAt(r3dCamera* camera, const r3dV& eye, const r3dV& target) {
+  using namespace r3dval;
+  r3dV forward = sub(target, eye);
+  normalize(forward);
+  r3dV side = cross(forward, V(0, 1, 0));
+  normalize(side);
+  r3dV up = cross(side, forward);
+  normalize(up);
+  r3dCameraSetFrame(camera, &eye, &up, &side, &forward);
 }
 
 }  // namespace drovak::testing

@@ -19,6 +19,7 @@
 #include "platform/input8/input8.h"
 #include "platform/win/winwindow.h"
 #include "services/input/inp.h"
+#include "testing/camera.h"
 #include "testing/inp8forward.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -141,6 +142,16 @@ void hideRaceOverlays() {
                   {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1}};
   for (const auto& o : overlays)
     if (gmpADDRESS* a = gmpFindAddress(o.classId, o.number)) gmpEnableAddress(a, 0);
+}
+
+int32_t lookAtCameraAnswer(uint32_t message, vekPtrInt param, const r3dV& eye, const r3dV& target) {
+  if (message == GMP_CREATE || message == GMP_DESTROY || message == GMP_SET_FOCUS || message == GMP_KILL_FOCUS)
+    return 1;
+  if (message != GMP_CAMERA_PLACE) return 0;
+  gmCAMERA* camera = GMP_CAMERA_PLACE.read(param);
+  if (!camera) return 0;
+  cameraLookAt(&camera->camera, eye, target);
+  return 1;
 }
 
 }  // namespace drovak::testing

@@ -15,6 +15,9 @@
 #include <functional>
 #include <string>
 
+#include "core/framework/vek.h"
+#include "math/geometry/r3dgeo.h"
+
 class inp8Script;
 
 struct scnINSTANCE;
@@ -71,5 +74,9 @@ bool gameBusy();
 // Whether a scene object is one of the interface's car previews, which the
 // menus keep in the scene until a map loads or the program ends.
 bool isInterfacePreview(const scnINSTANCE* object);
+
+// A test's camera holder's answer to a message: its life and focus messages
+// taken, each placement of the camera from `eye` looking at `target`.
+int32_t lookAtCameraAnswer(uint32_t message, vekPtrInt param, const r3dV& eye, const r3dV& target);
 
 }  // namespace drovak::testing

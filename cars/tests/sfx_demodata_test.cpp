@@ -10,43 +10,18 @@
 #include <vector>
 
 #include "cars/car_local.h"
+#include "cars/tests/sfx_fixture.h"
 #include "core/framework/vekcfg.h"
-#include "engine/part/part.h"
 #include "game/config/gm_config.h"
-#include "game/gamedata.h"
 #include "game/gm.h"
-#include "testing/framework.h"
-#include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
-#include "tools/mkdata/demodata_gamelib.h"
 
 namespace {
 
-class CarSFXDemoData : public ::testing::Test {
+class CarSFXDemoData : public drovak::carfx::DemoDataFixture {
  protected:
-  void SetUp() override {
-    drovak::testing::Bringup b;
-    b.parts = drovak::testing::Parts::kAll;
-    b.reports = drovak::testing::Channels::kVekErrors;
-    ASSERT_TRUE(framework.start(b)) << framework.failure();
-    ASSERT_EQ(partInitClass(PART_CLASS, PART_PRIORITY), 1);
-    ASSERT_EQ(gmPathInit(), 1);
-    folder = drovak::testing::scratchPath("sfxdata");
-    ASSERT_TRUE(mkdataWriteEffects(folder.c_str()));
-    const std::string settings = folder + "/" DEMO_SLIDER_DIR, curves = folder + "/" DROVAK_SPLINE_DIR;
-    ASSERT_EQ(gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SETTINGS, settings.c_str(), 0, 0), 1);
-    ASSERT_EQ(gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SPLINE, curves.c_str(), 0, 0), 1);
-    ASSERT_EQ(gmcLoadLayout(), 1);
-    ASSERT_EQ(gmcLoadSplines(), 1);
-  }
-  void TearDown() override {
-    gmcFreeSplines();
-    gmcFreeLayout();
-    gmPathTerm();
-    framework.stop();
-  }
-  drovak::testing::Framework framework;
-  std::string folder;
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(start("sfxdata", mkdataWriteEffects)); }
+  void TearDown() override { stop(); }
 };
 
 TEST_F(CarSFXDemoData, EveryEffectKeyCurveAndTextureIsInTheData) {

@@ -7,14 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "cars/car_local.h"
+#include "cars/tests/sfx_fixture.h"
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/obj/obj.h"
@@ -23,74 +20,23 @@
 #include "game/config/gm_config.h"
 #include "game/gm.h"
 #include "math/r3dvalue.h"
-#include "testing/cars/carsounds.h"
-#include "testing/cars/driverig.h"
-#include "testing/framework.h"
-#include "testing/scratch.h"
 
 using namespace r3dval;
-using drovak::testing::DriveRig;
+using namespace drovak::carfx;
 
 namespace {
-
-constexpr float kStep = 0.125f;  // exact in binary: timers count down to 0
-// A lane of the flat level clear of the ramp, the wall, the sand and the pool.
-constexpr float kLaneX = 9.0f, kLaneZ = -10.0f, kStand = 0.2f;
 
 // Curves: constant rates (per second) and a speed factor of 100 %.
 constexpr float kDustRate = 30.0f;
 constexpr float kSmokeRate = 40.0f;
 constexpr float kRateScale = 0.66667f;  // of the dust curve's rate
 
-// The surface kind and the water the world reports, set by a test.
-int32_t g_kind = 1;
-bool g_water = false;
-float g_waterY = 0.0f;
-int32_t reportedKind(const cdtRESULT*) { return g_kind; }
-int32_t reportedWater(const r3dV* p, r3dV* normal, float* surface, float* depth) {
-  if (!g_water) return 0;
-  if (normal) *normal = V(0, 1, 0);
-  if (surface) *surface = g_waterY;
-  if (depth) *depth = p->y - g_waterY;
-  return 1;
-}
-
-void setKey(vekPtrInt store, const char* section, const char* key, int32_t value) {
-  vekCfgAddSection(store, section);
-  vekCFGVALUE* v = vekCfgAddInt(store, section, key);
-  ASSERT_NE(v, nullptr);
-  v->data.i = value;
-  v->flags &= ~VEKCFG_NOT_LOADED;  // as if the slider file held it
-}
-
-bool writeConstantCurve(const std::string& dir, const char* name, float value) {
-  r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
-  const r3dSPLKEYB2 a{0, 0.0f, 0.0f, value, {-1.0f, value}, {1.0f, value}};
-  const r3dSPLKEYB2 b{0, 0.0f, 1000.0f, value, {999.0f, value}, {1001.0f, value}};
-  const bool ok = s && r3dSplInsertKey(s, 0, &a) == 0 && r3dSplInsertKey(s, 1, &b) == 1 &&
-                  r3dSplExportTxt(s, (dir + "/" + name + ".spl").c_str()) == 1;
-  if (s) r3dSplDestroy(s);
-  return ok;
-}
-
-class CarSFX : public ::testing::Test {
+class CarSFX : public EffectsFixture {
  protected:
   void SetUp() override {
-    drovak::testing::Bringup b;
-    b.parts = drovak::testing::Parts::kAll;
-    b.reports = drovak::testing::Channels::kVekErrors;
-    ASSERT_TRUE(framework.start(b)) << framework.failure();
-    ASSERT_EQ(partInitClass(PART_CLASS, PART_PRIORITY), 1);
-    ASSERT_EQ(gmPathInit(), 1);
-    const std::string curves = drovak::testing::scratchPath("sfxcurves");
-    std::filesystem::create_directories(curves);
-    ASSERT_TRUE(writeConstantCurve(curves, CAR_DUST_RATE_CURVE, kDustRate));
-    ASSERT_TRUE(writeConstantCurve(curves, CAR_DUST_SPEED_CURVE, 100.0f));
-    ASSERT_TRUE(writeConstantCurve(curves, CAR_EXHAUST_CURVE, kSmokeRate));
-    ASSERT_EQ(gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SPLINE, curves.c_str(), 0, 0), 1);
-    ASSERT_EQ(gmcLoadSplines(), 1);
-    rig = std::make_unique<DriveRig>();
-    ASSERT_TRUE(rig->ok());
+    ASSERT_NO_FATAL_FAILURE(start(
+        "sfxcurves",
+        {{CAR_DUST_RATE_CURVE, kDustRate}, {CAR_DUST_SPEED_CURVE, 100.0f}, {CAR_EXHAUST_CURVE, kSmokeRate}}));
     carPHYS_WORLD world = *carGetPhysWorld();
     world.surfaceKind = reportedKind;
     world.waterHeight = reportedWater;
@@ -109,28 +55,7 @@ class CarSFX : public ::testing::Test {
     setKey(VEKCFG_SESSION, "exhausted_gas", "ExplodeColor", 50);  // grey 127.5
     setKey(VEKCFG_SESSION, "exhausted_gas", "WheelSpin", 100);
   }
-  void TearDown() override {
-    for (int32_t i = 0; rig && i < rig->count(); ++i) carSFXFree(rig->car(i));
-    while (gmCameraGetCount() > 0) gmCameraDestroy(gmCameraGet(gmCameraGetCount() - 1));
-    rig.reset();
-    gmcFreeSplines();
-    gmPathTerm();
-    framework.stop();
-  }
-  // A car standing in the lane (settled on its springs), player 0 or 1 or
-  // none, its box named as a car body is.
-  carCAR_DATA* addCar(int32_t player, float x = kLaneX) {
-    carCAR_DATA* car = rig->addCar(carKIND_PLAYER, V(x, kStand, kLaneZ), 0.0f);
-    if (!car || !drovak::testing::carSoundAddress(car->gameObject, player)) return nullptr;
-    objINSTANCE* box = car->gameObject->tree;
-    std::snprintf(box->name, sizeof box->name, "%s", "ENVIR_CAR_BODY_body");
-    car->ready = 1;
-    rig->run(50);
-    // The box where the car now stands, as the scene's update puts it.
-    box->local = r3dMIdentity;
-    box->world = car->gameObject->placement;
-    return car;
-  }
+  void TearDown() override { stop(); }
   void addCamera(const r3dV& at) {
     gmCAMERA* camera = gmCameraCreate(0, 0, 640, 480, gmCameraGetCount());
     ASSERT_NE(camera, nullptr);
@@ -139,9 +64,6 @@ class CarSFX : public ::testing::Test {
   }
   // The car moving along its own z axis (heading 0: world +z) at `speed` m/s.
   static void setSpeed(carCAR_DATA* car, float speed) { car->body.velocity = V(0, 0, speed); }
-
-  drovak::testing::Framework framework;
-  std::unique_ptr<DriveRig> rig;
 };
 
 // ---- the reader, the dirt choice and the light step ------------------------------------

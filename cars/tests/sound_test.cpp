@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cars/car_local.h"
+#include "cars/tests/sfx_fixture.h"
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/vvol/vvol.h"
@@ -34,19 +35,14 @@ using drovak::testing::Cue;
 using drovak::testing::DriveRig;
 using drovak::testing::kDriveStep;
 using drovak::testing::kOnceMs;
+using namespace drovak::carfx;
 
 namespace {
 
 constexpr uint32_t kStepMs = 20;  // kDriveStep
-// A lane of the flat level clear of the ramp, the wall, the sand and the pool.
-constexpr float kLaneX = 9.0f, kLaneZ = -10.0f, kStand = 0.2f;
 
 uint32_t g_now = 0;
 uint32_t clockNow() { return g_now; }
-
-// The surface kind the world reports for every hit, set by a test.
-int32_t g_kind = 1;
-int32_t reportedKind(const cdtRESULT*) { return g_kind; }
 
 // A channel's states frame by frame, with the repeats and idle frames left out.
 std::vector<int32_t> changes(const std::vector<int32_t>& states) {
@@ -59,10 +55,7 @@ std::vector<int32_t> changes(const std::vector<int32_t>& states) {
 class CarSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    drovak::testing::Bringup b;
-    b.parts = drovak::testing::Parts::kAll;
-    b.reports = drovak::testing::Channels::kVekErrors;
-    ASSERT_TRUE(framework.start(b)) << framework.failure();
+    ASSERT_TRUE(framework.start(allParts())) << framework.failure();
     rig = std::make_unique<DriveRig>();
     ASSERT_TRUE(rig->ok());
     ASSERT_TRUE(sounds.start(drovak::testing::scratchDir("carsounds")));

@@ -6,13 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <string>
 
 #include "cars/car_local.h"
 #include "cars/car_water.h"
+#include "cars/tests/sfx_fixture.h"
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/obj/obj.h"
@@ -20,50 +17,14 @@
 #include "game/config/gm_config.h"
 #include "game/gm.h"
 #include "math/r3dvalue.h"
-#include "testing/cars/carsounds.h"
-#include "testing/cars/driverig.h"
-#include "testing/framework.h"
-#include "testing/scratch.h"
 
 using namespace r3dval;
-using drovak::testing::DriveRig;
+using namespace drovak::carfx;
 
 namespace {
 
-constexpr float kStep = 0.125f;
-// A lane of the flat level clear of the ramp, the wall, the sand and the pool.
-constexpr float kLaneX = 9.0f, kLaneZ = -10.0f, kStand = 0.2f;
 constexpr float kSprayRate = 40.0f;  // the constant curve: particles a second
 constexpr float kLife = 0.6f;        // "TimeLife" 60, no spread
-
-// The water the world reports, set by a test: a flat surface at g_waterY.
-bool g_water = false;
-float g_waterY = 0.0f;
-int32_t reportedWater(const r3dV* p, r3dV* normal, float* surface, float* depth) {
-  if (!g_water) return 0;
-  if (normal) *normal = V(0, 1, 0);
-  if (surface) *surface = g_waterY;
-  if (depth) *depth = p->y - g_waterY;
-  return 1;
-}
-
-void setKey(vekPtrInt store, const char* section, const char* key, int32_t value) {
-  vekCfgAddSection(store, section);
-  vekCFGVALUE* v = vekCfgAddInt(store, section, key);
-  ASSERT_NE(v, nullptr);
-  v->data.i = value;
-  v->flags &= ~VEKCFG_NOT_LOADED;
-}
-
-bool writeConstantCurve(const std::string& dir, const char* name, float value) {
-  r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
-  const r3dSPLKEYB2 a{0, 0.0f, 0.0f, value, {-1.0f, value}, {1.0f, value}};
-  const r3dSPLKEYB2 b{0, 0.0f, 1000.0f, value, {999.0f, value}, {1001.0f, value}};
-  const bool ok = s && r3dSplInsertKey(s, 0, &a) == 0 && r3dSplInsertKey(s, 1, &b) == 1 &&
-                  r3dSplExportTxt(s, (dir + "/" + name + ".spl").c_str()) == 1;
-  if (s) r3dSplDestroy(s);
-  return ok;
-}
 
 int32_t emitterCount() {
   int32_t n = 0, number = 0;
@@ -73,22 +34,10 @@ int32_t emitterCount() {
   return n;
 }
 
-class CarWater : public ::testing::Test {
+class CarWater : public EffectsFixture {
  protected:
   void SetUp() override {
-    drovak::testing::Bringup b;
-    b.parts = drovak::testing::Parts::kAll;
-    b.reports = drovak::testing::Channels::kVekErrors;
-    ASSERT_TRUE(framework.start(b)) << framework.failure();
-    ASSERT_EQ(partInitClass(PART_CLASS, PART_PRIORITY), 1);
-    ASSERT_EQ(gmPathInit(), 1);
-    const std::string curves = drovak::testing::scratchPath("watercurves");
-    std::filesystem::create_directories(curves);
-    ASSERT_TRUE(writeConstantCurve(curves, CAR_SPRAY_CURVE, kSprayRate));
-    ASSERT_EQ(gmPathAdd(GM_PATH_KIND_ALL, GM_PATH_SPLINE, curves.c_str(), 0, 0), 1);
-    ASSERT_EQ(gmcLoadSplines(), 1);
-    rig = std::make_unique<DriveRig>();
-    ASSERT_TRUE(rig->ok());
+    ASSERT_NO_FATAL_FAILURE(start("watercurves", {{CAR_SPRAY_CURVE, kSprayRate}}));
     carPHYS_WORLD world = *carGetPhysWorld();
     world.waterHeight = reportedWater;
     carSetPhysWorld(&world);
@@ -96,28 +45,7 @@ class CarWater : public ::testing::Test {
     setKey(VEKCFG_SESSION, CAR_SPRAY_SECTION, "TimeLife", 60);
     setKey(VEKCFG_SESSION, CAR_SPRAY_SECTION, "TimeLifeDisp", 0);
   }
-  void TearDown() override {
-    for (int32_t i = 0; rig && i < rig->count(); ++i) carSFXFree(rig->car(i));
-    rig.reset();
-    gmcFreeSplines();
-    gmPathTerm();
-    framework.stop();
-  }
-  // A car standing in the lane, player 0 or 1 or none (-1).
-  carCAR_DATA* addCar(int32_t player, float x = kLaneX) {
-    carCAR_DATA* car = rig->addCar(carKIND_PLAYER, V(x, kStand, kLaneZ), 0.0f);
-    if (!car || !drovak::testing::carSoundAddress(car->gameObject, player)) return nullptr;
-    objINSTANCE* box = car->gameObject->tree;
-    std::snprintf(box->name, sizeof box->name, "%s", "ENVIR_CAR_BODY_body");
-    car->ready = 1;
-    rig->run(50);
-    box->local = r3dMIdentity;
-    box->world = car->gameObject->placement;
-    return car;
-  }
-
-  drovak::testing::Framework framework;
-  std::unique_ptr<DriveRig> rig;
+  void TearDown() override { stop(); }
 };
 
 // ---- spray ---------------------------------------------------------------------------

@@ -61,19 +61,7 @@ void end() {
 
 // Above the hit, looking down on it.
 int32_t placeCamera(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS*) {
-  if (message == GMP_CREATE || message == GMP_DESTROY || message == GMP_SET_FOCUS || message == GMP_KILL_FOCUS)
-    return 1;
-  if (message != GMP_CAMERA_PLACE) return 0;
-  gmCAMERA* camera = GMP_CAMERA_PLACE.read(param);
-  if (!camera) return 0;
-  r3dV forward = sub(kHit, kEye);
-  normalize(forward);
-  r3dV side = cross(forward, V(0, 1, 0));
-  normalize(side);
-  r3dV up = cross(side, forward);
-  normalize(up);
-  r3dCameraSetFrame(&camera->camera, &kEye, &up, &side, &forward);
-  return 1;
+  return drovak::testing::lookAtCameraAnswer(message, param, kEye, kHit);
 }
 
 void look(const r3dV& at, Probe* p) {

@@ -58,18 +58,7 @@ constexpr int32_t kHold = 3;  // frames the camera stands before a look
 r3dV g_eye{0, 2, 0}, g_target{0, 0, 1};
 
 int32_t placeCamera(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS*) {
-  if (message == GMP_CREATE || message == GMP_DESTROY || message == GMP_SET_FOCUS || message == GMP_KILL_FOCUS)
-    return 1;
-  if (message != GMP_CAMERA_PLACE) return 0;
-  gmCAMERA* camera = GMP_CAMERA_PLACE.read(param);
-  if (!camera) return 0;
-  r3dV forward = sub(g_target, g_eye);
-  normalize(forward);
-  r3dV side = cross(forward, V(0, 1, 0));
-  normalize(side);
-  const r3dV up = cross(side, forward);
-  r3dCameraSetFrame(&camera->camera, &g_eye, &up, &side, &forward);
-  return 1;
+  return drovak::testing::lookAtCameraAnswer(message, param, g_eye, g_target);
 }
 
 // ---- looks --------------------------------------------------------------------
