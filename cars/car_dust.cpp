@@ -333,15 +333,11 @@ partEMITTER* carDustMake(carCAR_DATA* car, int32_t fullQuality, int32_t wheel) {
   d.ownerBlock = data;
   readConfig(&d, 1);
   if (car->gameObject) r3dMGetPos(&car->gameObject->placement, &d.position);
-  partEMITTER* e = partCreateEmitter(&d, kLifetimePool, int32_t(sizeof(float)));
-  if (!e) {
-    vekFree(data);
-    return nullptr;
-  }
+  partEMITTER* e = carSFXCreateEmitter(&d, kLifetimePool, int32_t(sizeof(float)));
+  if (!e) return nullptr;
   const DustConfig& c = gConfig;
   partCreateInitSize(e, c.scaleX, c.scaleXDisp, c.scaleY, c.scaleYDisp);
-  partAddInit(e, partCreateInit(e, CAR_SFX_PART_KIND, initCB, 0, nullptr));
-  partAddModifier(e, partCreateModifier(e, CAR_SFX_PART_KIND, modifierCB, 0, nullptr));
+  carSFXAddCallbacks(e, initCB, modifierCB);
   return e;
 }
 

@@ -431,6 +431,17 @@ void carSFXNewTwist(partPARTICLE* p, float speed) {
   std::memcpy(&p->user, &rate, sizeof rate);
 }
 
+partEMITTER* carSFXCreateEmitter(partEMITTER* descriptor, int32_t pool, int32_t extraBytes) {
+  partEMITTER* e = partCreateEmitter(descriptor, pool, extraBytes);
+  if (!e) vekFree(descriptor->ownerBlock);
+  return e;
+}
+
+void carSFXAddCallbacks(partEMITTER* e, partMODCB init, partMODCB modifier) {
+  partAddInit(e, partCreateInit(e, CAR_SFX_PART_KIND, init, 0, nullptr));
+  partAddModifier(e, partCreateModifier(e, CAR_SFX_PART_KIND, modifier, 0, nullptr));
+}
+
 carCAR_DATA* carSFXEmitterCar(int32_t code, partEMITTER* e, void* arg, scnINSTANCE** object, int32_t* answer) {
   *answer = 1;
   if (code == PART_CB_OBJECT_GONE) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "cars/car.h"
+#include "engine/part/part.h"
 
 struct gmCAMERA;
 struct partEMITTER;
@@ -156,6 +157,12 @@ partEMITTER* carExhaustMake(carCAR_DATA* car, int32_t fullQuality);
 // Emission by the emitter's rate, all at its position: 1, 0 when a slot was
 // missing. Shared by the exhaust, the spray and world effects.
 int carSFXEmitByRate(partEMITTER* emitter, float dt);
+// A car effect's emitter from its descriptor: null, its owner block freed,
+// when the particle system refuses it.
+partEMITTER* carSFXCreateEmitter(partEMITTER* descriptor, int32_t pool, int32_t extraBytes);
+// The effect's own initialiser and modifier (kind CAR_SFX_PART_KIND), after
+// the initialisers of the particle system's it starts particles with.
+void carSFXAddCallbacks(partEMITTER* e, partMODCB init, partMODCB modifier);
 
 // ---- the other effects, each in its own file -------------------------------------
 

@@ -244,13 +244,9 @@ partEMITTER* carSprayMake(carCAR_DATA* car, int32_t fullQuality, int32_t wheel) 
   d.ownerBlock = data;
   readConfig(&d);
   if (car->gameObject) r3dMGetPos(&car->gameObject->placement, &d.position);
-  partEMITTER* e = partCreateEmitter(&d, kLifetimePool, int32_t(sizeof(SprayParticle)));
-  if (!e) {
-    vekFree(data);
-    return nullptr;
-  }
+  partEMITTER* e = carSFXCreateEmitter(&d, kLifetimePool, int32_t(sizeof(SprayParticle)));
+  if (!e) return nullptr;
   partCreateInitLife(e, gConfig.life, gConfig.lifeSpread);
-  partAddInit(e, partCreateInit(e, CAR_SFX_PART_KIND, initCB, 0, nullptr));
-  partAddModifier(e, partCreateModifier(e, CAR_SFX_PART_KIND, modifierCB, 0, nullptr));
+  carSFXAddCallbacks(e, initCB, modifierCB);
   return e;
 }
