@@ -130,8 +130,10 @@ gfx8Result _gfx8GlDevice::open(const _gfx8GlProbe& probe) {
     }
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   };
+  // The front copy has the back buffer's format, so that presenting copies
+  // it as it is rather than drawing it.
   if (!makeTarget(&_backFbo, &_backColour, colourFormat, _params.enableAutoDepthStencil != 0) ||
-      !makeTarget(&_frontFbo, &_frontColour, GL_RGBA8, false) ||
+      !makeTarget(&_frontFbo, &_frontColour, colourFormat, false) ||
       !makeTarget(&_showFbo, &_showColour, GL_RGBA8, false))
     return GFX8_ERR_OUTOFVIDEOMEMORY;
   _boundFbo = ~0u;
@@ -167,6 +169,7 @@ void _gfx8GlDevice::_shutdown() {
     _current();
     for (auto& [key, p] : _programs) glDeleteProgram(p->id);
     _programs.clear();
+    _lastProgram = nullptr;
     GLuint tex[] = {_backColour, _frontColour, _showColour, _rampTex};
     glDeleteTextures(4, tex);
     GLuint fbos[] = {_backFbo, _frontFbo, _showFbo, _rtFbo};
@@ -445,7 +448,9 @@ void _gfx8GlDevice::_bindFbo(GLuint fbo) {
 GLuint _gfx8GlDevice::_targetFbo() { return _target == _backBuffer ? _backFbo : _rtFbo; }
 
 void _gfx8GlDevice::_applyFixed() {
-  bool blend = _rs[GFX8_RS_ALPHABLENDENABLE] != 0;
+  // Blending that keeps the source as it is reads the target for nothing.
+  bool blend = _rs[GFX8_RS_ALPHABLENDENABLE] != 0 &&
+               !(_rs[GFX8_RS_SRCBLEND] == GFX8_BLEND_ONE && _rs[GFX8_RS_DESTBLEND] == GFX8_BLEND_ZERO);
   if (int(blend) != _gl.blend) {
     _gl.blend = blend;
     GLC(blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND));
@@ -521,8 +526,11 @@ gfx8Result _gfx8GlDevice::_doDraw(uint32_t type, uint32_t first, uint32_t count,
   _bindFbo(_targetFbo());
   _gfx8ProgramKey key;
   _makeKey(&key);
-  _gfx8GlProgram* p = _program(key);
+  // Runs of draws mostly keep their program: the last one answers without a search.
+  _gfx8GlProgram* p = _lastProgram && key.words() == _lastKey.words() ? _lastProgram : _program(key);
   if (!p) return GFX8_ERR_INVALIDCALL;
+  _lastKey = key;
+  _lastProgram = p;
   if (_gl.program != p->id) {
     _gl.program = p->id;
     GLC(glUseProgram(p->id));
@@ -582,6 +590,9 @@ gfx8Result _gfx8GlDevice::_doPresent() {
   // Through the gamma ramp into the shown image (bottom row first, as windows want).
   if (_rampDirty) {
     _rampDirty = false;
+    _rampIdentity = true;
+    for (int i = 0; i < 256; ++i)
+      if (_gamma.red[i] >> 8 != i || _gamma.green[i] >> 8 != i || _gamma.blue[i] >> 8 != i) _rampIdentity = false;
     uint16_t ramp[256 * 4];
     for (int i = 0; i < 256; ++i) {
       ramp[4 * i] = _gamma.red[i];
@@ -594,6 +605,14 @@ gfx8Result _gfx8GlDevice::_doPresent() {
     GLC(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16UI, 256, 1, 0, GL_RGBA_INTEGER, GL_UNSIGNED_SHORT, ramp));
     GLC(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST));
     GLC(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
+  }
+  // A ramp that gives every level back leaves only the rows to turn: a copy,
+  // no drawing (the shown image is opaque, as the ramp's pass writes it).
+  if (_rampIdentity && _params.backBufferFormat != GFX8_FMT_A8R8G8B8) {
+    GLC(glBindFramebuffer(GL_READ_FRAMEBUFFER, _frontFbo));
+    GLC(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _showFbo));
+    GLC(glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST));
+    return _show();
   }
   GLC(glBindFramebuffer(GL_FRAMEBUFFER, _showFbo));
   _boundFbo = _showFbo;
@@ -620,6 +639,10 @@ gfx8Result _gfx8GlDevice::_doPresent() {
   GLC(glBindSampler(1, _samplers[1]));
   for (uint32_t s = 0; s < _GFX8_GL_STAGES; ++s) _gl.boundTex[s] = 0;
   _gl.activeUnit = -1;
+  return _show();
+}
+
+gfx8Result _gfx8GlDevice::_show() {
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(_window, &ww, &wh);
   _toWindow(0, ww, wh);
@@ -629,10 +652,13 @@ gfx8Result _gfx8GlDevice::_doPresent() {
 
 void _gfx8GlDevice::_toWindow(GLuint fbo, int width, int height) {
   GLC(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo));
-  GLC(glClearColor(0, 0, 0, 1));
-  GLC(glClear(GL_COLOR_BUFFER_BIT));
   const gfx8Rect r = gfx8PresentRect(uint32_t(std::max(width, 0)), uint32_t(std::max(height, 0)),
                                      _params.backBufferWidth, _params.backBufferHeight);
+  // Bars only where the frame leaves some of the window uncovered.
+  if (r.left > 0 || r.top > 0 || r.right < width || r.bottom < height) {
+    GLC(glClearColor(0, 0, 0, 1));
+    GLC(glClear(GL_COLOR_BUFFER_BIT));
+  }
   if (r.right > r.left && r.bottom > r.top) {
     // The shown image keeps GL's bottom-up rows, so the rectangle's rows turn over.
     GLC(glBindFramebuffer(GL_READ_FRAMEBUFFER, _showFbo));

@@ -57,6 +57,7 @@ struct _gfx8GlCache {
   GLuint vb = ~0u, ib = ~0u;
   uint32_t layoutFvf = ~0u, layoutStride = ~0u;
   uint64_t layoutBase = ~0ull;
+  uint32_t attribs = 0;  // enabled vertex attributes of the vertex array, a bit each (none when made)
 };
 
 class _gfx8GlDevice : public _gfx8DeviceCore {
@@ -100,6 +101,8 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   // The shown image into a target of the window's size: cleared black, the
   // frame placed by gfx8PresentRect.
   void _toWindow(GLuint fbo, int width, int height);
+  // The shown image into the window, and the swap.
+  gfx8Result _show();
   GLuint _targetFbo();
 
   gfx8Imports _imports;
@@ -113,12 +116,15 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   GLuint _rtFbo = 0;
   GLuint _gammaProgram = 0, _rampTex = 0;
   bool _rampDirty = true;
+  bool _rampIdentity = false;  // every level of the ramp gives itself back
   GLuint _samplers[_GFX8_GL_STAGES] = {};
   uint32_t _samplerState[_GFX8_GL_STAGES][8] = {};
   bool _samplerValid[_GFX8_GL_STAGES] = {};
   bool _hasAniso = false;
   GLuint _boundFbo = ~0u;
   std::map<_gfx8ProgramKey, std::unique_ptr<_gfx8GlProgram>> _programs;
+  _gfx8ProgramKey _lastKey;
+  _gfx8GlProgram* _lastProgram = nullptr;  // of _lastKey
   _gfx8GlCache _gl;
   bool _open = false;
 };

@@ -183,10 +183,10 @@ void _gfx8GlDevice::_layout(uint64_t base) {
   _gl.layoutBase = base;
   GLsizei stride = GLsizei(_stream.stride);
   uintptr_t off = uintptr_t(base);
-  bool attr[12] = {};
+  uint32_t attr = 0;
   auto ptr = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, uintptr_t at) {
     GLC(glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(at)));
-    attr[loc] = true;
+    attr |= 1u << loc;
   };
   bool rhw = (_fvf & GFX8_FVF_POSITION_MASK) == GFX8_FVF_XYZRHW;
   ptr(0, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, off);
@@ -209,7 +209,10 @@ void _gfx8GlDevice::_layout(uint64_t base) {
     ptr(4 + k, GLint(n), GL_FLOAT, GL_FALSE, off);
     off += 4 * n;
   }
-  for (GLuint i = 0; i < 12; ++i) GLC(attr[i] ? glEnableVertexAttribArray(i) : glDisableVertexAttribArray(i));
+  for (GLuint i = 0; i < 12; ++i)
+    if (((attr ^ _gl.attribs) >> i) & 1)
+      GLC((attr >> i) & 1 ? glEnableVertexAttribArray(i) : glDisableVertexAttribArray(i));
+  _gl.attribs = attr;
 }
 
 void _gfx8GlDevice::_doReleaseNative(_gfx8Resource* r) {

@@ -655,6 +655,76 @@ TEST_F(Gfx8Image, GammaRampChangesOnlyWhatTheWindowShows) {
   EXPECT_EQ(shown[100] & 0xFFFFFF, (g(0x20) << 16) | (g(0x40) << 8) | g(0x80));
 }
 
+// A frame of every level of every channel, one texel a pixel: texel (x, y)
+// is level i = 64 y + x, red i mod 256, green i / 16 mod 256, blue 255 - red,
+// alpha 7 i mod 256.
+uint32_t levelTexel(uint32_t x, uint32_t y) {
+  const uint32_t i = 64 * y + x, r = i & 255, g = (i >> 4) & 255, b = 255 - r, a = (7 * i) & 255;
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+// Ramps that give every level back (the renderer's gamma of 1, low bytes
+// set or not) show the frame exactly as drawn; one that turns the levels
+// over shows each channel as 255 - level, and the next identity ramp undoes
+// it. The window's image is opaque whatever alpha the back buffer holds.
+TEST(Gfx8Gamma, EveryLevelIsShownThroughTheRamp) {
+  ASSERT_NE(gfx8Harness::sharedOrEmpty().device, nullptr) << "no headless OpenGL 3.3 core device";
+  struct Ramp {
+    const char* name;
+    uint16_t (*level)(int);
+    bool turned;
+  };
+  const Ramp ramps[] = {
+      {"gamma 1", [](int i) { return uint16_t(int(std::floor(255.0 * (i * 0.003921569))) << 8); }, false},
+      {"turned", [](int i) { return uint16_t((255 - i) << 8); }, true},
+      {"low bytes set", [](int i) { return uint16_t(i << 8 | 0xFF); }, false},
+  };
+  for (uint32_t format : {GFX8_FMT_X8R8G8B8, GFX8_FMT_A8R8G8B8}) {
+    gfx8Harness h;
+    ASSERT_TRUE(h.open(64, 64, format));
+    gfx8Texture* t = nullptr;
+    ASSERT_EQ(h.device->CreateTexture(64, 64, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &t), GFX8_OK);
+    gfx8LockedRect lr{};
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), GFX8_OK);
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 64; ++x) {
+        const uint32_t c = levelTexel(x, y);
+        std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, &c, 4);
+      }
+    t->UnlockRect(0);
+    h.device->SetTextureStageState(0, GFX8_TSS_COLOROP, GFX8_TOP_SELECTARG1);
+    h.device->SetTextureStageState(0, GFX8_TSS_COLORARG1, GFX8_TA_TEXTURE);
+    h.device->SetTextureStageState(0, GFX8_TSS_ALPHAOP, GFX8_TOP_SELECTARG1);
+    h.device->SetTextureStageState(0, GFX8_TSS_ALPHAARG1, GFX8_TA_TEXTURE);
+    h.device->SetTexture(0, t);
+    for (const Ramp& ramp : ramps) {
+      gfx8GammaRamp g{};
+      for (int i = 0; i < 256; ++i) g.red[i] = g.green[i] = g.blue[i] = ramp.level(i);
+      ASSERT_EQ(h.device->SetGammaRamp(GFX8_SGR_CALIBRATE, &g), GFX8_OK);
+      h.clear(0xFF000000);
+      // Texel centres meet pixel centres when the quad's edges sit half a pixel out.
+      ASSERT_EQ(h.quad(-0.5f, -0.5f, 63.5f, 63.5f, 0.5f, 0xFFFFFFFF), GFX8_OK);
+      ASSERT_EQ(h.device->Present(), GFX8_OK);
+      std::vector<uint32_t> shown;
+      uint32_t w = 0, hh = 0;
+      ASSERT_EQ(h.device->ReadDisplayedFrame(&shown, &w, &hh), GFX8_OK);
+      ASSERT_EQ(w * hh, 64u * 64u);
+      int wrong = 0;
+      for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+          const uint32_t rgb = levelTexel(x, y) & 0xFFFFFF;
+          const uint32_t want = 0xFF000000u | (ramp.turned ? 0xFFFFFF - rgb : rgb);
+          if (shown[64 * y + x] != want && ++wrong <= 3)
+            ADD_FAILURE() << ramp.name << ", format " << format << ": pixel " << x << "," << y << std::hex
+                          << " shows 0x" << shown[64 * y + x] << ", not 0x" << want;
+        }
+      EXPECT_EQ(wrong, 0) << ramp.name << ", format " << format;
+    }
+    h.device->SetTexture(0, nullptr);
+    t->Release();
+  }
+}
+
 TEST_F(Gfx8Image, ShownFrameKeepsTheTopRowOnTop) {
   h.clear(0xFF000000);
   h.quad(0, 0, 64, 8, 0.5f, 0xFFFFFFFF);
