@@ -74,6 +74,10 @@ struct d3d8STATECACHE {
   gfx8IndexBuffer* indices;
   uint32_t baseVertex;
   bool indicesKnown;
+  // Stage-state requests that reached the device (or failed to), counted on
+  // across resets: unchanged means every cached stage state is as it was.
+  uint32_t stageEpoch;
+  uint32_t stageFailures;  // stage-state requests the device refused, counted the same way
 };
 extern d3d8STATECACHE d3d8StateCache;
 

@@ -44,6 +44,24 @@ void hookBind(txmTEXTURE* texture) {
   if (bind && bind(texture) && address) address(texture);
 }
 
+// What the last stage set-up depended on. The same set-up again, with no
+// stage state changed or refused since, would leave every stage as it is,
+// yet still switch some off and on again on the device: it is skipped.
+struct StagesKey {
+  uint32_t flags, mode;
+  int32_t stages;
+  bool multi;
+  uint32_t epoch, failures;
+  bool operator==(const StagesKey&) const = default;
+};
+StagesKey gLastStages{};
+bool gLastStagesValid = false;
+
+StagesKey stagesKey(uint32_t flags) {
+  return StagesKey{
+      flags, modeFlags(), usableStages(), multiTexture(), d3d8StateCache.stageEpoch, d3d8StateCache.stageFailures};
+}
+
 bool lightMapsWanted(uint32_t flags) {
   return (flags & D3D8_MAT_FORCELIGHTMAP) ||
          (multiTexture() && (flags & D3D8_MAT_LIGHTMAP) && (modeFlags() & RHW_OPT_LIGHTMAPS));
@@ -125,7 +143,9 @@ void d3d8SetBlendMode(int32_t mode) {
   }
 }
 
-void d3d8SetMaterialStages(uint32_t flags) {
+namespace {
+
+void setStages(uint32_t flags) {
   disableStage(2);
   disableStage(1);
   texCoords(0, 0);
@@ -186,6 +206,17 @@ void d3d8SetMaterialStages(uint32_t flags) {
     d3d8SetStageColour(1, GFX8_TOP_ADD, TEX, CUR);
     d3d8SetStageAlpha(1, GFX8_TOP_DISABLE);
   }
+}
+
+}  // namespace
+
+void d3d8SetMaterialStages(uint32_t flags) {
+  const bool device = d3d8SystemPtr && d3d8SystemPtr->device;
+  const StagesKey before = stagesKey(flags);
+  if (device && gLastStagesValid && before == gLastStages) return;
+  setStages(flags);
+  gLastStages = stagesKey(flags);
+  gLastStagesValid = device && gLastStages.failures == before.failures;
 }
 
 int d3d8SetMaterial(const rendMATERIAL* material) {

@@ -31,8 +31,11 @@ bool sameValue(uint32_t cached, uint32_t value, bool isFloat) {
 // ---- Public functions: cache -------------------------------------------------
 
 void d3d8ResetStateCache() {
+  const uint32_t epoch = d3d8StateCache.stageEpoch, failures = d3d8StateCache.stageFailures;
   d3d8StateCache = d3d8STATECACHE{};
   d3d8StateCache.fvf = D3D8_FVF_NONE;
+  d3d8StateCache.stageEpoch = epoch + 1;
+  d3d8StateCache.stageFailures = failures;
 }
 
 int d3d8SetRenderState(uint32_t state, uint32_t value) {
@@ -52,11 +55,20 @@ int d3d8SetRenderStateF(uint32_t state, float value) { return d3d8SetRenderState
 int d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   gfx8Device* dev = device();
   if (!dev || type >= GFX8_TSS_COUNT) return 0;
-  if (stage >= uint32_t(D3D8_CACHE_STAGES)) return D3D8_CHECK(dev->SetTextureStageState(stage, type, value)) == 0;
+  if (stage >= uint32_t(D3D8_CACHE_STAGES)) {
+    ++d3d8StateCache.stageEpoch;
+    if (D3D8_CHECK(dev->SetTextureStageState(stage, type, value)) == 0) return 1;
+    ++d3d8StateCache.stageFailures;
+    return 0;
+  }
   uint32_t& cached = d3d8StateCache.stageState[stage][type];
   if (d3d8StateCache.stageKnown[stage][type] && sameValue(cached, value, type == GFX8_TSS_MIPMAPLODBIAS)) return 1;
+  ++d3d8StateCache.stageEpoch;
   d3d8StateCache.stageKnown[stage][type] = false;
-  if (D3D8_CHECK(dev->SetTextureStageState(stage, type, value))) return 0;
+  if (D3D8_CHECK(dev->SetTextureStageState(stage, type, value))) {
+    ++d3d8StateCache.stageFailures;
+    return 0;
+  }
   cached = value;
   d3d8StateCache.stageKnown[stage][type] = true;
   return 1;

@@ -280,6 +280,35 @@ TEST_P(StagesTest, FlagsGiveTheStageSetUp) {
     EXPECT_EQ(stageState(v.stage, v.type), v.value) << "stage " << v.stage << " state " << v.type;
 }
 
+// The light-map set-up turns stage 1 off and on again: repeated with nothing
+// changed between, it sends nothing; after any stage change, a new mode or a
+// reset cache it is made whole again.
+TEST_F(StateTest, ARepeatedStageSetUpReachesTheDeviceOnlyAfterAChange) {
+  setModeFlags(RHW_REQ_WINDOW | RHW_OPT_LIGHTMAPS);
+  d3d8SetMultiTexture(1);
+  d3d8SetMaterialStages(D3D8_MAT_LIGHTMAP);
+  ASSERT_EQ(stageState(1, COP), MOD);
+  device()->ResetCounters();
+  d3d8SetMaterialStages(D3D8_MAT_LIGHTMAP);
+  EXPECT_EQ(calls(GFX8_CALL_SETTEXTURESTAGESTATE), 0u);
+
+  d3d8SetStageColour(1, GFX8_TOP_SUBTRACT, TEX, TEX);
+  d3d8SetMaterialStages(D3D8_MAT_LIGHTMAP);
+  EXPECT_EQ(stageState(1, COP), MOD);
+  EXPECT_EQ(stageState(1, CA2), CUR);
+
+  setModeFlags(RHW_REQ_WINDOW);  // light maps off: stage 1 stays off
+  d3d8SetMaterialStages(D3D8_MAT_LIGHTMAP);
+  EXPECT_EQ(stageState(1, COP), DISABLE);
+
+  d3d8ResetStateCache();
+  device()->ResetCounters();
+  d3d8SetMaterialStages(D3D8_MAT_LIGHTMAP);
+  EXPECT_GT(calls(GFX8_CALL_SETTEXTURESTAGESTATE), 0u);
+  EXPECT_EQ(stageState(1, COP), DISABLE);
+  EXPECT_EQ(stageState(0, COP), MOD);
+}
+
 const std::vector<StageValue> kPlainStage0 = {{0, COP, MOD}, {0, CA1, TEX}, {0, CA2, DIF}, {0, AOP, MOD},
                                               {0, AA1, TEX}, {0, AA2, DIF}, {0, TCI, 0}};
 
