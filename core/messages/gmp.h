@@ -70,7 +70,8 @@ struct gmpFOCUSPARAM {
 
 constexpr uint32_t GMP_MAGIC = 'GMPS';
 
-// One slot of the address table.
+// One slot of the address table. Class and number are written by the
+// framework only: its find index is kept by them.
 struct gmpADDRESS {
   uint32_t magic;    // GMP_MAGIC in every slot
   uint32_t classId;  // 0 = free slot

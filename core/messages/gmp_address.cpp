@@ -44,6 +44,8 @@ bool classNameMatches(const char* cls, const char* text, uint32_t mode) {
 void freeTables() {
   vekFree(_gmp.table);
   vekFree(_gmp.slots);
+  vekFree(_gmp.buckets);
+  vekFree(_gmp.chainNext);
   vekFree(_gmp.sorted);
   vekFree(_gmp.numberBits);
   vekFree(_gmp.anims);
@@ -52,10 +54,33 @@ void freeTables() {
   std::memset(&_gmp, 0, sizeof _gmp);
 }
 
+// The find index: a (class, number) hashes to a bucket whose chain holds
+// its live slots in ascending order.
+int32_t* bucketOf(uint32_t classId, uint32_t number) {
+  uint32_t h = classId * 0x9E3779B1u ^ number * 0x85EBCA77u;
+  h ^= h >> 15;
+  return &_gmp.buckets[h & _gmp.bucketMask];
+}
+
+void indexInsert(gmpADDRESS* a) {
+  int32_t* link = bucketOf(a->classId, a->number);
+  while (*link >= 0 && *link < a->slot) link = &_gmp.chainNext[*link];
+  _gmp.chainNext[a->slot] = *link;
+  *link = a->slot;
+}
+
+void indexRemove(gmpADDRESS* a) {
+  int32_t* link = bucketOf(a->classId, a->number);
+  while (*link >= 0 && *link != a->slot) link = &_gmp.chainNext[*link];
+  if (*link >= 0) *link = _gmp.chainNext[a->slot];
+  _gmp.chainNext[a->slot] = -1;
+}
+
 void releaseSlot(gmpADDRESS* a) {
   int32_t idx = a->slot;
   _gmpSLOT& slot = _gmpSlotOf(a);
   if (slot.ownDialog && slot.ownDialog->self == a) slot.ownDialog->self = nullptr;
+  indexRemove(a);
   a->classId = 0;
   a->number = 0;
   a->flags = 0;
@@ -145,14 +170,22 @@ int gmpInit(int32_t addressCapacity, int32_t postedCapacity, int32_t timerCapaci
   _gmp.sorted = static_cast<gmpADDRESS**>(vekCalloc(cap, sizeof(gmpADDRESS*)));
   _gmp.numberBits = static_cast<uint8_t*>(vekCalloc(cap / 8 + 1, 1));
   _gmp.anims = static_cast<_gmpANIM*>(vekCalloc(cap, sizeof(_gmpANIM)));
-  if (!_gmp.table || !_gmp.slots || !_gmp.sorted || !_gmp.numberBits || !_gmp.anims ||
-      !_gmpQueuesAlloc(postedCapacity, timerCapacity, inlineBytes)) {
+  // About one bucket a slot keeps the chains a slot or two long.
+  size_t buckets = 1;
+  while (buckets < cap) buckets <<= 1;
+  _gmp.bucketMask = static_cast<uint32_t>(buckets - 1);
+  _gmp.buckets = static_cast<int32_t*>(vekMalloc(buckets * sizeof(int32_t)));
+  _gmp.chainNext = static_cast<int32_t*>(vekMalloc(cap * sizeof(int32_t)));
+  if (!_gmp.table || !_gmp.slots || !_gmp.sorted || !_gmp.numberBits || !_gmp.anims || !_gmp.buckets ||
+      !_gmp.chainNext || !_gmpQueuesAlloc(postedCapacity, timerCapacity, inlineBytes)) {
     freeTables();
     return 0;
   }
+  for (size_t i = 0; i < buckets; ++i) _gmp.buckets[i] = -1;
   for (int32_t i = 0; i < addressCapacity; ++i) {
     _gmp.table[i].magic = GMP_MAGIC;
     _gmp.table[i].slot = i;
+    _gmp.chainNext[i] = -1;
   }
   gmpFrameCount = 0;
   gmpElapsedTime = 0.1f;
@@ -255,6 +288,7 @@ gmpADDRESS* gmpCreateAddressParam(uint32_t classId, int32_t number, uint32_t fla
   a->color = 0;
   a->dialog = nullptr;
   a->cls = cls;
+  indexInsert(a);
   _gmp.slots[idx] = _gmpSLOT{++_gmp.serials, 0, nullptr};
   std::memset(&_gmp.anims[idx], 0, sizeof(_gmpANIM));
   // Counted before GMP_CREATE, so the handler finds its own address and a
@@ -322,7 +356,7 @@ gmpADDRESS* gmpFindAddress(uint32_t classId, int32_t number) {
   auto n = static_cast<uint32_t>(number);
   gmpADDRESS* c = _gmp.cacheAddress;
   if (c && c->classId == classId && c->number == n) return c;
-  for (int32_t i = 0; i < _gmp.highWater; ++i) {
+  for (int32_t i = *bucketOf(classId, n); i >= 0; i = _gmp.chainNext[i]) {
     gmpADDRESS* a = &_gmp.table[i];
     if (a->classId == classId && a->number == n) {
       _gmp.cacheAddress = a;

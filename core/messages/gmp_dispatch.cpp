@@ -220,8 +220,10 @@ void runTimers() {
   if (post) _gmp.state &= ~_GMP_SKIP_POST;
   if (!proc) proc = address ? address->proc : nullptr;
   vekPtrInt userData = address ? address->userData : 0;
-  _gmpREF self = _gmpHold(address);
-  _gmpREF from = _gmpIsSlot(sender) ? _gmpHold(sender) : _gmpREF{nullptr, 0};
+  // Every creation and destruction gives its slot the next serial of this
+  // counter, so the serials handed out during the call tell which slots
+  // changed: no hold of the address or sender needs taking before it.
+  const uint32_t serialsBefore = _gmp.serials;
 
   ++_gmp.dispatching;
   int32_t result = proc ? proc(message, sender, param, userData, address) : 0;
@@ -230,18 +232,22 @@ void runTimers() {
   // a profile callback (one may have been registered by the handler).
   if (!post && !_gmpProfileCB) return result;
 
+  const uint32_t handedOut = _gmp.serials - serialsBefore;
+  auto unchanged = [serialsBefore, handedOut](const gmpADDRESS* a) {
+    return a->classId && _gmpSlotOf(a).serial - serialsBefore - 1u >= handedOut;
+  };
   // An address destroyed by its handler (a dialog closed from its own
   // procedure, say) is not handed on: its slot and user data are gone. A
   // live one hands on its user data as it is now.
   if (address) {
-    if (_gmpStill(self)) {
+    if (_gmpIsSlot(address) && unchanged(address)) {
       userData = address->userData;
     } else {
       address = nullptr;
       userData = 0;
     }
   }
-  if (from.address && !_gmpStill(from)) sender = nullptr;
+  if (_gmpIsSlot(sender) && !unchanged(sender)) sender = nullptr;
   if (post) {
     if (_gmp.postProc && !(_gmp.state & _GMP_SKIP_POST))
       result = _gmp.postProc(message, sender, param, userData, address, classId, result);

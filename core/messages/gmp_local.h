@@ -77,6 +77,11 @@ struct _gmpSTATE {
   uint32_t cacheId;
   uint32_t cacheNumber;
   gmpADDRESS* cacheAddress;
+  // find index: live slots by (class, number), each bucket's chain in slot
+  // order, so its first match is the first match of a walk of the table
+  int32_t* buckets;     // first slot of each bucket, -1 when empty
+  int32_t* chainNext;   // next slot in the same bucket, one per slot
+  uint32_t bucketMask;  // bucket count - 1 (a power of two)
   uint8_t* numberBits;  // capacity / 8 + 1 bytes
   gmpADDRESS** sorted;
   int32_t sortedCount;  // entries filled at the last rebuild

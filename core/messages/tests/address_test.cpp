@@ -230,3 +230,104 @@ TEST_F(Gmp, PreProcessorAnswersSystemMessages) {
   EXPECT_EQ(result, 42);
   EXPECT_EQ(gmpIsSystemMessage(100, nullptr, 0, 0, nullptr, nullptr), 0);
 }
+
+namespace {
+
+// What a walk of the address list answers: its first live address of that
+// class and number.
+gmpADDRESS* walkFind(uint32_t classId, int32_t number) {
+  uint32_t id = 0;
+  int32_t n = 0;
+  for (gmpADDRESS* a = gmpGetNextAddress(nullptr, &id, &n); a; a = gmpGetNextAddress(a, &id, &n))
+    if (id == classId && n == number) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(Gmp, FindAnswersByClassAndNumber) {
+  // Eight slots hash to eight buckets: the numbers below share buckets.
+  init(8, 4, 4, 0);
+  constexpr uint32_t OTHER = 'OTHR';
+  gmpADDRESS* t5 = make(5);
+  gmpADDRESS* o5 = make(5, nullptr, 0, 0, OTHER);
+  gmpADDRESS* t13 = make(13);
+  gmpADDRESS* tNeg = make(-7);
+  gmpADDRESS* t0 = make(0);
+  ASSERT_TRUE(t5 && o5 && t13 && tNeg && t0);
+  EXPECT_EQ(make(5), nullptr);  // a second (class, number) is refused
+  gmpDestroyAddress(TID, 13);
+  gmpADDRESS* t21 = make(21);  // takes the freed slot of 13
+  EXPECT_EQ(t21, t13);
+  // An address destroyed by its own GMP_CREATE, and one refused by it, are
+  // never found; one created inside another's GMP_CREATE is.
+  Probe* selfKill = probe();
+  selfKill->on = [](uint32_t m, gmpADDRESS*, vekPtrInt, gmpADDRESS* self) {
+    if (m == GMP_CREATE) _gmpDestroyAddress(self);
+    return 1;
+  };
+  EXPECT_EQ(make(30, selfKill), nullptr);
+  EXPECT_EQ(make(31, probe(0)), nullptr);
+  gmpADDRESS* inner = nullptr;
+  Probe* nest = probe();
+  nest->on = [&](uint32_t m, gmpADDRESS*, vekPtrInt, gmpADDRESS*) {
+    if (m == GMP_CREATE) inner = make(33);
+    return 1;
+  };
+  gmpADDRESS* outer = make(32, nest);
+  ASSERT_TRUE(outer && inner);
+
+  struct Case {
+    uint32_t classId;
+    int32_t number;
+    gmpADDRESS* expect;
+  };
+  const Case cases[] = {
+      {TID, 5, t5},      {OTHER, 5, o5},   {TID, 13, nullptr},  {TID, 21, t21},       {TID, -7, tNeg},
+      {TID, 7, nullptr}, {TID, 0, t0},     {OTHER, 0, nullptr}, {TID, 30, nullptr},   {TID, 31, nullptr},
+      {TID, 32, outer},  {TID, 33, inner}, {0, 5, nullptr},     {'NONE', 5, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.classId) + "/" + std::to_string(c.number));
+    EXPECT_EQ(gmpFindAddress(c.classId, c.number), c.expect);
+    EXPECT_EQ(walkFind(c.classId, c.number), c.expect);  // the table says what the walk says
+  }
+  // The last free slot, then a full table; a number freed and made again is
+  // found in the slot it took.
+  gmpADDRESS* last = make(40);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(make(41), nullptr);
+  EXPECT_EQ(gmpFindAddress(TID, 40), last);
+  EXPECT_EQ(gmpFindAddress(TID, 41), nullptr);
+  _gmpDestroyAddress(t5);
+  gmpADDRESS* again = make(5);
+  EXPECT_EQ(again, t5);
+  EXPECT_EQ(gmpFindAddress(TID, 5), again);
+}
+
+TEST_F(Gmp, FindMatchesTheListWalkThroughCreationsAndDestructions) {
+  init(16, 4, 4, 0);
+  const uint32_t classes[] = {TID, 'CAR ', 'CAM '};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  int created = 0, destroyed = 0;
+  for (int step = 0; step < 3000; ++step) {
+    uint32_t cls = classes[next(3)];
+    auto number = static_cast<int32_t>(next(12));
+    if (next(2)) {
+      // Some creations ask for the first free number.
+      if (make(next(4) == 0 ? -1 : number, nullptr, 0, 0, cls)) ++created;
+    } else if (gmpADDRESS* a = walkFind(cls, number)) {
+      _gmpDestroyAddress(a);
+      ++destroyed;
+    }
+    for (uint32_t c : classes)
+      for (int32_t n = -1; n < 14; ++n) ASSERT_EQ(gmpFindAddress(c, n), walkFind(c, n)) << step << " " << n;
+  }
+  // The sequence filled and emptied the table many times over.
+  EXPECT_GT(created, 500);
+  EXPECT_GT(destroyed, 500);
+}

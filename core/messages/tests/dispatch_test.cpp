@@ -419,3 +419,51 @@ TEST_F(Gmp, IdleIsAskedAgainForEveryTimer) {
   frames(1);
   EXPECT_EQ(g_log, (Log{"1.830", "1.831"}));
 }
+
+TEST_F(Gmp, PostProcessorSeesWhatTheHandlerLeft) {
+  // What the post-processor is handed after a handler that creates and
+  // destroys addresses, its own and the sender's slots reused or not.
+  struct Seen {
+    gmpADDRESS* self;
+    gmpADDRESS* sender;
+    vekPtrInt userData;
+  };
+  static Seen seen;
+  gmpSetPostProc([](uint32_t, gmpADDRESS* sender, vekPtrInt, vekPtrInt ud, gmpADDRESS* self, uint32_t, int32_t r) {
+    seen = {self, sender, ud};
+    return r;
+  });
+  enum Act { kCreateOther, kKillSender, kKillSelfReuse, kKillSenderReuse, kNothing };
+  struct Case {
+    Act act;
+    bool selfKept, senderKept;
+  };
+  const Case cases[] = {
+      {kCreateOther, true, true},      {kKillSender, true, false}, {kKillSelfReuse, false, true},
+      {kKillSenderReuse, true, false}, {kNothing, true, true},
+  };
+  int32_t spare = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.act));
+    Probe* p = probe();
+    gmpADDRESS* sender = make(spare++);
+    gmpADDRESS* self = make(spare++, p);
+    ASSERT_TRUE(sender && self);
+    p->on = [&](uint32_t m, gmpADDRESS* from, vekPtrInt, gmpADDRESS* me) {
+      if (m != 700) return 1;
+      if (c.act == kCreateOther) make(spare++);
+      if (c.act == kKillSender || c.act == kKillSenderReuse) _gmpDestroyAddress(from);
+      if (c.act == kKillSelfReuse) _gmpDestroyAddress(me);
+      if (c.act == kKillSelfReuse || c.act == kKillSenderReuse) {
+        gmpADDRESS* again = make(spare++);
+        EXPECT_EQ(again, c.act == kKillSelfReuse ? me : from);  // the freed slot is taken again
+      }
+      return 1;
+    };
+    seen = {nullptr, nullptr, -1};
+    gmpSend(self, 700, 0, sender);
+    EXPECT_EQ(seen.self, c.selfKept ? self : nullptr);
+    EXPECT_EQ(seen.userData, c.selfKept ? reinterpret_cast<vekPtrInt>(p) : 0);
+    EXPECT_EQ(seen.sender, c.senderKept ? sender : nullptr);
+  }
+}
