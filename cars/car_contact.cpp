@@ -36,12 +36,6 @@ int32_t surfaceKind(const cdtRESULT* hit) {
   return w->surfaceKind ? w->surfaceKind(hit) : 0;
 }
 
-r3dV carAxis(const carCAR_DATA* car, int axis) {
-  r3dM m;
-  carGetCarMatrix(car, &m);
-  return row(m, axis);
-}
-
 // One sphere query at a centre: nearest hit (plain) or several (multi).
 int32_t querySphere(const r3dV& centre, float radius, float probe, int32_t multi, cdtRESULT* hits) {
   scnSCENE* s = scene();
@@ -177,27 +171,18 @@ int32_t carHeld(const carCAR_DATA* car, int32_t action) {
 
 namespace {
 
-// A wheel's hub through the car's matrix, made once by callers that need
-// several.
+// A wheel's hub and directions through the car's matrix, made once by
+// callers that need several.
 r3dV hubIn(const r3dM& m, const carWHEEL& w, int32_t withClearance) {
   const float drop = w.length + (withClearance ? w.clearance : 0.0f);
   return xformPoint(V(w.mount.x, w.mount.y - drop, w.mount.z), m);
 }
 
-}  // namespace
-
-void carGetWheelHub(const carCAR_DATA* car, int32_t wheel, int32_t withClearance, r3dV* hub) {
-  r3dM m;
-  carGetCarMatrix(car, &m);
-  *hub = hubIn(m, car->wheels[wheel], withClearance);
-}
-
-void carGetWheelDirs(const carCAR_DATA* car, int32_t wheel, r3dV* rolling, r3dV* axle) {
+void wheelDirsIn(const r3dM& m, const carCAR_DATA* car, int32_t wheel, r3dV* rolling, r3dV* axle) {
   float steer = 0.0f;
   if (wheel == 0 || wheel == 1) steer = car->steerAngle;
   if (car->type == carTYPE_HUMMER && (wheel == 4 || wheel == 5)) steer = car->steerAngle / 3.0f;
-  r3dM m, r;
-  carGetCarMatrix(car, &m);
+  r3dM r;
   r3dMSetRotY(&r, steer);
   const r3dV z = xformDir(xformDir(V(0, 0, 1), r), m);
   if (rolling) *rolling = z;
@@ -209,6 +194,20 @@ void carGetWheelDirs(const carCAR_DATA* car, int32_t wheel, r3dV* rolling, r3dV*
     r3dMMultiply(&r, &local, &both);
     *axle = xformDir(xformDir(V(0, 0, 1), both), m);
   }
+}
+
+}  // namespace
+
+void carGetWheelHub(const carCAR_DATA* car, int32_t wheel, int32_t withClearance, r3dV* hub) {
+  r3dM m;
+  carGetCarMatrix(car, &m);
+  *hub = hubIn(m, car->wheels[wheel], withClearance);
+}
+
+void carGetWheelDirs(const carCAR_DATA* car, int32_t wheel, r3dV* rolling, r3dV* axle) {
+  r3dM m;
+  carGetCarMatrix(car, &m);
+  wheelDirsIn(m, car, wheel, rolling, axle);
 }
 
 void carGetCollisionSpheres(carCAR_DATA* car, int32_t* count, carCOLL_SPHERE* spheres) {
@@ -444,7 +443,9 @@ void carSpringTorque(carCAR_DATA* car, float dt, r3dV* torque, int32_t count, ca
   r3dV t = V(0, 0, 0);
   for (int32_t i = 0; i < f.count; i++) t = add(t, cross(sub(f.points[i], car->body.position), f.forces[i]));
   const carSPRING_PARAMS* sp = carGetSpringParams(car->type);
-  const r3dV x = carAxis(car, 0), z = carAxis(car, 2);
+  r3dM m;
+  carGetCarMatrix(car, &m);
+  const r3dV x = row(m, 0), z = row(m, 2);
   *torque = add(mul(x, dot(t, x) * sp->momentX), mul(z, dot(t, z) * sp->momentZ));
 }
 
@@ -490,31 +491,23 @@ void carComputeForces(carCAR_DATA* car, float dt, int32_t count, carCONTACT* whe
 
 // ---- suspension ------------------------------------------------------------------
 
-int32_t carWheelQuery(carCAR_DATA* car, int32_t wheel, cdtRESULT* hit) {
-  r3dV hub;
-  carGetWheelHub(car, wheel, 0, &hub);
+// The suspension moves only the wheels, never the body: its steps share the
+// car's matrix, made once by the caller.
+namespace {
+
+int32_t wheelQueryIn(const r3dM& m, carCAR_DATA* car, int32_t wheel, cdtRESULT* hit) {
+  const r3dV hub = hubIn(m, car->wheels[wheel], 0);
   cdtRESULT hits[kHitLimit];
   if (!querySphere(hub, car->wheels[wheel].radius, 0.0f, 0, hits)) return 0;
   if (hit) *hit = hits[0];
   return 1;
 }
 
-int32_t carWheelJammed(carCAR_DATA* car, const r3dV* hub, float radius) {
-  scnSCENE* s = scene();
-  if (!s) return 0;
-  const r3dV up = worldUp();
-  visHIT vh;
-  if (visCastRay(s, hub, &up, 1.5f * radius, nullptr, nullptr, 0, VIS_STATIC_ONLY, &vh)) return 1;
-  (void)car;
-  cdtRESULT hits[kHitLimit];
-  return querySphere(add(*hub, mul(up, 1.5f * radius)), 1.5f * radius, 0.0f, 0, hits) ? 1 : 0;
-}
-
-int32_t carSeatWheel(carCAR_DATA* car, int32_t wheel, float limit, const cdtRESULT* hit) {
+int32_t seatWheelIn(const r3dM& m, carCAR_DATA* car, int32_t wheel, float limit, const cdtRESULT* hit) {
   carWHEEL& w = car->wheels[wheel];
   if (w.radius - 1e-6f < limit) return 0;
   const float remembered = w.length;
-  const r3dV up = carAxis(car, 1);
+  const r3dV up = row(m, 1);
   float c = 0.0f;
   cdtRESULT current;
   const cdtRESULT* given = hit;
@@ -522,12 +515,11 @@ int32_t carSeatWheel(carCAR_DATA* car, int32_t wheel, float limit, const cdtRESU
     if (given) {
       current = *given;
       given = nullptr;
-    } else if (!carWheelQuery(car, wheel, &current)) {
+    } else if (!wheelQueryIn(m, car, wheel, &current)) {
       return 1;
     }
     if (w.length < w.minLength + 0.0001f) break;
-    r3dV hub;
-    carGetWheelHub(car, wheel, 0, &hub);
+    const r3dV hub = hubIn(m, w, 0);
     const r3dV start = sub(current.point, mul(up, 3.0f * w.radius));
     r3dV found;
     float dist = 0.0f;
@@ -542,22 +534,54 @@ int32_t carSeatWheel(carCAR_DATA* car, int32_t wheel, float limit, const cdtRESU
   return 0;
 }
 
-void carDropWheel(carCAR_DATA* car, int32_t wheel, float amount) {
+void dropWheelIn(const r3dM& m, carCAR_DATA* car, int32_t wheel, float amount) {
   carWHEEL& w = car->wheels[wheel];
   const float old = w.length;
   if (amount > w.radius) amount = 0.99f * w.radius;
   const float most = 0.99f * w.radius;
   w.length += amount < most ? amount : most;
   if (w.length > w.maxLength) w.length = w.maxLength;
-  if (!carSeatWheel(car, wheel, most, nullptr) || w.length < old) w.length = old;
+  if (!seatWheelIn(m, car, wheel, most, nullptr) || w.length < old) w.length = old;
+}
+
+}  // namespace
+
+int32_t carWheelQuery(carCAR_DATA* car, int32_t wheel, cdtRESULT* hit) {
+  r3dM m;
+  carGetCarMatrix(car, &m);
+  return wheelQueryIn(m, car, wheel, hit);
+}
+
+int32_t carWheelJammed(carCAR_DATA* car, const r3dV* hub, float radius) {
+  scnSCENE* s = scene();
+  if (!s) return 0;
+  const r3dV up = worldUp();
+  visHIT vh;
+  if (visCastRay(s, hub, &up, 1.5f * radius, nullptr, nullptr, 0, VIS_STATIC_ONLY, &vh)) return 1;
+  (void)car;
+  cdtRESULT hits[kHitLimit];
+  return querySphere(add(*hub, mul(up, 1.5f * radius)), 1.5f * radius, 0.0f, 0, hits) ? 1 : 0;
+}
+
+int32_t carSeatWheel(carCAR_DATA* car, int32_t wheel, float limit, const cdtRESULT* hit) {
+  r3dM m;
+  carGetCarMatrix(car, &m);
+  return seatWheelIn(m, car, wheel, limit, hit);
+}
+
+void carDropWheel(carCAR_DATA* car, int32_t wheel, float amount) {
+  r3dM m;
+  carGetCarMatrix(car, &m);
+  dropWheelIn(m, car, wheel, amount);
 }
 
 int32_t carProbeWheels(carCAR_DATA* car, float dt, int32_t afterCollision, int32_t* jammed) {
   const SpringLengths before = saveLengths(car);
+  r3dM m;
+  carGetCarMatrix(car, &m);
   car->wheelJammed = 0;
   for (int32_t i = 0; i < car->wheelCount; i++) {
-    r3dV hub;
-    carGetWheelHub(car, i, 0, &hub);
+    const r3dV hub = hubIn(m, car->wheels[i], 0);
     if (carWheelJammed(car, &hub, car->wheels[i].radius)) {
       car->wheelJammed = 1;
       break;
@@ -570,17 +594,16 @@ int32_t carProbeWheels(carCAR_DATA* car, float dt, int32_t afterCollision, int32
     carWHEEL& w = car->wheels[i];
     const float old = w.length;
     const float target0 = w.restLength - 0.95f * w.staticCompression;
-    const float m = 0.95f * w.radius;
-    r3dV hubBefore;
-    carGetWheelHub(car, i, 0, &hubBefore);
+    const float reach = 0.95f * w.radius;
+    const r3dV hubBefore = hubIn(m, w, 0);
     cdtRESULT hit;
-    if (carWheelQuery(car, i, &hit)) {
+    if (wheelQueryIn(m, car, i, &hit)) {
       if (!anyJammed) {
-        blocked = !carSeatWheel(car, i, m, &hit);
+        blocked = !seatWheelIn(m, car, i, reach, &hit);
       } else {
         const float most = 0.99f * w.radius;
-        w.length = mathApproach(w.length, target0, m < most ? m : most, dt);
-        if (!carWheelQuery(car, i, nullptr)) {
+        w.length = mathApproach(w.length, target0, reach < most ? reach : most, dt);
+        if (!wheelQueryIn(m, car, i, nullptr)) {
           if (s < kSlowSpeed) car->extensionTimer = 0.0f;
         } else {
           w.length = old;
@@ -604,16 +627,14 @@ int32_t carProbeWheels(carCAR_DATA* car, float dt, int32_t afterCollision, int32
       if (rate > 0.99f * w.radius) rate = 0.99f * w.radius;
       if (w.length < target) {
         const float need = target - w.length;
-        carDropWheel(car, i, need < rate ? need : rate);
+        dropWheelIn(m, car, i, need < rate ? need : rate);
       } else if (w.length > target) {
         w.length = mathApproach(w.length, target, rate, 1.0f);
-        if (carWheelQuery(car, i, nullptr)) w.length = old;
+        if (wheelQueryIn(m, car, i, nullptr)) w.length = old;
       }
     }
     if (!blocked) {
-      r3dV hubAfter;
-      carGetWheelHub(car, i, 0, &hubAfter);
-      if (segmentBlocked(hubBefore, hubAfter)) {
+      if (segmentBlocked(hubBefore, hubIn(m, w, 0))) {
         w.length = old;
         blocked = 1;
       }
@@ -641,16 +662,18 @@ void carUpdateWheelSpin(carCAR_DATA* car, float dt) {
     int32_t n = 0;
     touching = carContactsWheels(car, CAR_WHEEL_PROBE, &n, list, CAR_MAX_CONTACTS, buffer);
   }
-  const r3dV up = carAxis(car, 1);
+  r3dM m;
+  carGetCarMatrix(car, &m);
+  const r3dV up = row(m, 1);
   const carCONTROL& forw = car->controls[carCTL_FORW];
   const carCONTROL& back = car->controls[carCTL_BACK];
   const float maxSpin = carGetTireParams(car->type)->speedAngMaxRel;
   const float speed = len(car->body.velocity);
   for (int32_t i = 0; i < car->wheelCount; i++) {
     carWHEEL& w = car->wheels[i];
-    r3dV hub, rolling;
-    carGetWheelHub(car, i, 0, &hub);
-    carGetWheelDirs(car, i, &rolling, nullptr);
+    r3dV rolling;
+    const r3dV hub = hubIn(m, w, 0);
+    wheelDirsIn(m, car, i, &rolling, nullptr);
     const r3dV lowest = sub(hub, mul(up, w.radius));
     r3dV v;
     rbPointVelocity(&car->body, &lowest, &v);
