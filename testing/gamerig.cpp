@@ -14,7 +14,10 @@
 #include "core/framework/vekapp.h"
 #include "core/messages/gmp.h"
 #include "engine/d3d8/d3d8.h"
+#include "engine/rend/rend.h"
+#include "engine/rhw/rhw.h"
 #include "game/gm.h"
+#include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8_fake.h"
 #include "platform/input8/input8.h"
 #include "platform/win/winwindow.h"
@@ -152,6 +155,44 @@ int32_t lookAtCameraAnswer(uint32_t message, vekPtrInt param, const r3dV& eye, c
   if (!camera) return 0;
   cameraLookAt(&camera->camera, eye, target);
   return 1;
+}
+
+void ArrowKeys::hold(inp8Script& keyboard, bool up, bool down, bool left, bool right) {
+  const int32_t scans[4] = {INP8_SC_UP, INP8_SC_DOWN, INP8_SC_LEFT, INP8_SC_RIGHT};
+  const bool want[4] = {up, down, left, right};
+  for (int32_t i = 0; i < 4; ++i) {
+    if (want[i] == held_[i]) continue;
+    held_[i] = want[i];
+    if (want[i]) keyboard.KeyDown(scans[i]);
+    else keyboard.KeyUp(scans[i]);
+  }
+}
+
+std::vector<uint32_t> grabFrame(uint32_t* width, uint32_t* height) {
+  pxaPICTURE picture{};
+  std::vector<uint32_t> out;
+  if (rhwGrabScreen(0, &picture) && picture.levels[0]) {
+    *width = picture.header.width;
+    *height = picture.header.height;
+    const auto* words = reinterpret_cast<const uint32_t*>(picture.levels[0]);
+    out.assign(words, words + size_t(*width) * *height);
+  }
+  vekFree(picture.levels[0]);
+  return out;
+}
+
+bool probeFrame(const std::vector<uint32_t>& frame, uint32_t width, uint32_t height, const r3dV& world,
+                uint32_t* word) {
+  gmCAMERA* camera = gmCameraGet(0);
+  r2dV screen{};
+  if (frame.size() < size_t(width) * height || !camera ||
+      !rendProjectPoint(&camera->camera, &world, nullptr, &screen))
+    return false;
+  if (!(screen.x >= 0.0f && screen.y >= 0.0f)) return false;
+  const auto x = static_cast<uint32_t>(screen.x), y = static_cast<uint32_t>(screen.y);
+  if (x >= width || y >= height) return false;
+  *word = frame[size_t(y) * width + x];
+  return true;
 }
 
 }  // namespace drovak::testing

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/framework/vek.h"
 #include "math/geometry/r3dgeo.h"
@@ -78,5 +79,23 @@ bool isInterfacePreview(const scnINSTANCE* object);
 // A test's camera holder's answer to a message: its life and focus messages
 // taken, each placement of the camera from `eye` looking at `target`.
 int32_t lookAtCameraAnswer(uint32_t message, vekPtrInt param, const r3dV& eye, const r3dV& target);
+
+// The race layout's arrow keys held as asked: only the changes are pressed
+// or let go on the scripted keyboard.
+class ArrowKeys {
+ public:
+  void hold(inp8Script& keyboard, bool up, bool down, bool left, bool right);
+
+ private:
+  bool held_[4] = {};
+};
+
+// The frame drawn last, as words 0x00RRGGBB, top row first, its size in
+// *width and *height; empty when the screen cannot be read.
+std::vector<uint32_t> grabFrame(uint32_t* width, uint32_t* height);
+// The word of the frame where a world point projects through viewport
+// camera 0; false when it does not project or falls outside the frame.
+bool probeFrame(const std::vector<uint32_t>& frame, uint32_t width, uint32_t height, const r3dV& world,
+                uint32_t* word);
 
 }  // namespace drovak::testing

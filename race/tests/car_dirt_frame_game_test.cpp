@@ -17,11 +17,8 @@
 #include "cars/car_sfx.h"
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
-#include "engine/rend/rend.h"
-#include "engine/rhw/rhw.h"
 #include "engine/txm/txm.h"
 #include "game/gm.h"
-#include "modeldb/pictures/pxa.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 
@@ -65,36 +62,15 @@ void end() {
   g_seen.closed = true;
 }
 
-std::vector<uint32_t> grab(uint32_t* width, uint32_t* height) {
-  pxaPICTURE picture{};
-  std::vector<uint32_t> out;
-  if (rhwGrabScreen(0, &picture) && picture.levels[0]) {
-    *width = picture.header.width;
-    *height = picture.header.height;
-    const auto* words = reinterpret_cast<const uint32_t*>(picture.levels[0]);
-    out.assign(words, words + size_t(*width) * *height);
-  }
-  vekFree(picture.levels[0]);
-  return out;
-}
-
 Rgb probe(const scnINSTANCE* object) {
-  uint32_t width = 0, height = 0;
-  const std::vector<uint32_t> frame = grab(&width, &height);
-  gmCAMERA* camera = gmCameraGet(0);
+  uint32_t width = 0, height = 0, w = 0;
+  const std::vector<uint32_t> frame = drovak::testing::grabFrame(&width, &height);
   r3dV world;
   r3dMTransformPoint(&kBody, &world, &object->placement);
-  r2dV screen{};
-  if (frame.empty() || !camera || !rendProjectPoint(&camera->camera, &world, nullptr, &screen)) {
+  if (frame.empty() || !drovak::testing::probeFrame(frame, width, height, world, &w)) {
     g_seen.projected = false;
     return {};
   }
-  const auto x = static_cast<uint32_t>(screen.x), y = static_cast<uint32_t>(screen.y);
-  if (x >= width || y >= height) {
-    g_seen.projected = false;
-    return {};
-  }
-  const uint32_t w = frame[size_t(y) * width + x];
   return {int(w >> 16 & 0xFF), int(w >> 8 & 0xFF), int(w & 0xFF)};
 }
 

@@ -16,11 +16,8 @@
 #include "cars/car.h"
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
-#include "engine/rend/rend.h"
-#include "engine/rhw/rhw.h"
 #include "engine/svc/svc.h"
 #include "game/gm.h"
-#include "modeldb/pictures/pxa.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 
@@ -93,43 +90,22 @@ void end() {
   g_seen.closed = true;
 }
 
-// The frame drawn last, as words 0x00RRGGBB, top row first.
-std::vector<uint32_t> grab(uint32_t* width, uint32_t* height) {
-  pxaPICTURE picture{};
-  std::vector<uint32_t> out;
-  if (rhwGrabScreen(0, &picture) && picture.levels[0]) {
-    *width = picture.header.width;
-    *height = picture.header.height;
-    const auto* words = reinterpret_cast<const uint32_t*>(picture.levels[0]);
-    out.assign(words, words + size_t(*width) * *height);
-  }
-  vekFree(picture.levels[0]);
-  return out;
-}
-
 // The pixel where a point of the car's frame projects on viewport camera 0.
 Rgb probe(const std::vector<uint32_t>& frame, uint32_t width, uint32_t height, const r3dM& car,
           const r3dV& local) {
-  gmCAMERA* camera = gmCameraGet(0);
   r3dV world;
   r3dMTransformPoint(&local, &world, &car);
-  r2dV screen{};
-  if (!camera || !rendProjectPoint(&camera->camera, &world, nullptr, &screen)) {
+  uint32_t w = 0;
+  if (!drovak::testing::probeFrame(frame, width, height, world, &w)) {
     g_seen.projected = false;
     return {};
   }
-  const auto x = static_cast<uint32_t>(screen.x), y = static_cast<uint32_t>(screen.y);
-  if (x >= width || y >= height) {
-    g_seen.projected = false;
-    return {};
-  }
-  const uint32_t w = frame[size_t(y) * width + x];
   return {int(w >> 16 & 0xFF), int(w >> 8 & 0xFF), int(w & 0xFF)};
 }
 
 void look(Look* out, const scnINSTANCE* object) {
   Seen& s = g_seen;
-  const std::vector<uint32_t> frame = grab(&s.width, &s.height);
+  const std::vector<uint32_t> frame = drovak::testing::grabFrame(&s.width, &s.height);
   if (frame.empty()) return;
   out->taken = true;
   out->car = object->placement;

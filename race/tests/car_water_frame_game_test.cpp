@@ -23,10 +23,7 @@
 #include "cars/car_sfx.h"
 #include "cars/car_water.h"
 #include "core/framework/vek.h"
-#include "engine/rend/rend.h"
-#include "engine/rhw/rhw.h"
 #include "game/gm.h"
-#include "modeldb/pictures/pxa.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_carwater.h"
@@ -86,26 +83,13 @@ void end() {
 }
 
 Rgb probe(const r3dV& world) {
-  pxaPICTURE picture{};
-  Rgb out;
-  gmCAMERA* camera = gmCameraGet(0);
-  r2dV screen{};
-  if (!camera || !rhwGrabScreen(0, &picture) || !picture.levels[0] ||
-      !rendProjectPoint(&camera->camera, &world, nullptr, &screen)) {
+  uint32_t width = 0, height = 0, w = 0;
+  const std::vector<uint32_t> frame = drovak::testing::grabFrame(&width, &height);
+  if (frame.empty() || !drovak::testing::probeFrame(frame, width, height, world, &w)) {
     g_seen.projected = false;
-    vekFree(picture.levels[0]);
-    return out;
+    return {};
   }
-  const uint32_t width = picture.header.width, height = picture.header.height;
-  const auto x = static_cast<uint32_t>(screen.x), y = static_cast<uint32_t>(screen.y);
-  if (x >= width || y >= height) {
-    g_seen.projected = false;
-  } else {
-    const uint32_t w = reinterpret_cast<const uint32_t*>(picture.levels[0])[size_t(y) * width + x];
-    out = {int(w >> 16 & 0xFF), int(w >> 8 & 0xFF), int(w & 0xFF)};
-  }
-  vekFree(picture.levels[0]);
-  return out;
+  return {int(w >> 16 & 0xFF), int(w >> 8 & 0xFF), int(w & 0xFF)};
 }
 
 // Put down across the slope facing -x (its z axis -x, its x axis +z), 1 cm

@@ -90,15 +90,8 @@ void next(Phase phase) {
 
 // Holds exactly the keys given of the race layout's arrows.
 void hold(inp8Script& keyboard, bool up, bool down, bool left, bool right) {
-  static bool held[4] = {};
-  const int32_t scans[4] = {INP8_SC_UP, INP8_SC_DOWN, INP8_SC_LEFT, INP8_SC_RIGHT};
-  const bool want[4] = {up, down, left, right};
-  for (int32_t i = 0; i < 4; ++i) {
-    if (want[i] == held[i]) continue;
-    held[i] = want[i];
-    if (want[i]) keyboard.KeyDown(scans[i]);
-    else keyboard.KeyUp(scans[i]);
-  }
+  static drovak::testing::ArrowKeys arrows;
+  arrows.hold(keyboard, up, down, left, right);
 }
 
 // Toward a point on the ground: the left key turns a car facing +z toward +x.

@@ -174,6 +174,38 @@ void spheres(scnINSTANCE* object, int32_t* count, carCOLL_SPHERE* out) {
   *count = 1;
 }
 
+// The handler's class and instance answers.
+int32_t onClass(uint32_t message, int32_t*) {
+  if (message == GMP_INIT_APP) gmdAddDebugVar("crab", nullptr, 0);
+  return 0;
+}
+
+int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADDRESS*) {
+  auto* c = static_cast<crabRECORD*>(object->classData);
+  switch (message) {
+    case GMP_CREATE: return create(object);
+    case GMP_DESTROY: destroy(object); return 1;
+    case GMP_TIMER:
+      if (c && !gmpIsGMPIdle()) _crabStep(gmGetScene(), object, c, gmpElapsedTime);
+      return 1;
+    case GMP_RENDER:
+      if (c && c->active) rendRenderInst(object, nullptr);
+      return 1;
+    case GMP_INIT: return c ? _crabSetup(gmGetScene(), object, c) : 0;
+    case GMP_TERM:
+      if (c) c->initialised = 0;
+      return 1;
+    case GM_RACE_START: return 1;
+    case GM_SERVER_PACKET:
+      if (c) onPacket(object, c, GM_SERVER_PACKET.read(param));
+      return 1;
+    case GM_RACE_RESTART:
+      if (c) c->active = 0;
+      return 1;
+    default: return inhClassAnswer(message);
+  }
+}
+
 }  // namespace
 
 // ---- internal functions shared with the tests ------------------------------
@@ -294,44 +326,7 @@ int32_t crabDecodePacket(const uint8_t* data, int32_t size, int32_t fromHost, r3
 }
 
 int32_t crabHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
-  int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (!self) {
-    if (message == GMP_INIT_APP) gmdAddDebugVar("crab", nullptr, 0);
-    return inhClassMessage(message, &result) ? result : 0;
-  }
-  auto* object = reinterpret_cast<scnINSTANCE*>(userData);
-  if (!object || object->magic != SCN_INST_MAGIC) return 0;
-  auto* c = static_cast<crabRECORD*>(object->classData);
-  switch (message) {
-    case GMP_CREATE: return create(object);
-    case GMP_DESTROY: destroy(object); return 1;
-    case GMP_TIMER:
-      if (c && !gmpIsGMPIdle()) _crabStep(gmGetScene(), object, c, gmpElapsedTime);
-      return 1;
-    case GMP_RENDER:
-      if (c && c->active) rendRenderInst(object, nullptr);
-      return 1;
-    case GMP_INIT: return c ? _crabSetup(gmGetScene(), object, c) : 0;
-    case GMP_TERM:
-      if (c) c->initialised = 0;
-      return 1;
-    case GM_RACE_START: return 1;
-    case GM_SERVER_PACKET:
-      if (c) onPacket(object, c, GM_SERVER_PACKET.read(param));
-      return 1;
-    case GM_RACE_RESTART:
-      if (c) c->active = 0;
-      return 1;
-    case GMP_SYSTEM_STOP:
-    case GMP_SYSTEM_RESUME:
-    case GMP_TIMER_CLASS:
-    case GMP_INIT_APP:
-    case GMP_TERM_APP:
-    case GMP_INIT_MAP:
-    case GMP_TERM_MAP: return 1;
-    default: return 0;
-  }
+  return inhHandle(message, sender, param, userData, self, onClass, onInstance);
 }
 
 void crabInstall() {

@@ -36,7 +36,6 @@
 namespace {
 
 constexpr float kProbeRise = 0.25f;  // the probe and the collision probe start this far up
-constexpr float kLostGround = 10.0f;
 constexpr float kComeOutRise = 0.5f;
 constexpr float kLandGap = 0.01f;
 constexpr float kBlockedGap = 0.01f;
@@ -108,17 +107,7 @@ void initParams(dogRECORD* d) {
 }
 
 void probe(scnSCENE* scene, dogRECORD* d) {
-  const bool hadGround = (d->ground.flags & VIS_HIT) != 0;
-  const r3dV start{d->walker.position.x, d->walker.position.y + kProbeRise, d->walker.position.z};
-  walkGROUND hit;
-  if (inhProbeDownIn(scene, &start, INH_PROBE_LENGTH, &hit)) {
-    hit.dist -= kProbeRise;
-    d->ground = hit;
-    return;
-  }
-  vekError("dog provalilsya");
-  d->ground.flags = 0;
-  d->ground.dist = hadGround ? kLostGround : WALK_NO_GROUND;
+  if (!inhUpdateGroundFrom(scene, &d->walker.position, kProbeRise, &d->ground)) vekError("dog provalilsya");
 }
 
 // Out at home, on the ground, facing the car.
@@ -263,6 +252,43 @@ int32_t isReplica(scnINSTANCE*) { return isClient() ? 1 : 0; }
 void readKey(const char* key, float scale, float* out) {
   int32_t v = 0;
   if (_worldCfgInt(VEKCFG_SESSION, DOG_SECTION, key, &v)) *out = static_cast<float>(v) * scale;
+}
+
+// The handler's class and instance answers.
+int32_t onClass(uint32_t message, int32_t* result) {
+  if (message != GMP_INIT_APP) return 0;
+  gmdAddDebugVar("dog", nullptr, 0);
+  _dogReadSettings(1);
+  *result = 1;
+  return 1;
+}
+
+int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADDRESS* self) {
+  auto* d = static_cast<dogRECORD*>(object->classData);
+  switch (message) {
+    case GMP_CREATE: return _dogCreate(object);
+    case GMP_DESTROY: _dogDestroy(object); return 1;
+    case GMP_TIMER:
+      if (d && !gmpIsGMPIdle()) _dogStep(gmGetScene(), object, d, gmpElapsedTime);
+      return 1;
+    case GMP_RENDER:
+      if (d && d->out) rendRenderInst(object, nullptr);
+      return 1;
+    case GMP_INIT:
+      if (!d || !_dogSetup(gmGetScene(), object, d)) return 0;
+      gmAIEmuInit(self, _dogAIReady, _dogAICheck, _dogAINotify, kAIPeriod);
+      return 1;
+    case GMP_TERM: gmAIEmuTerm(self); return 1;
+    case GM_INSTANCE_GONE:
+      if (d) trkForget(d->tracker, GM_INSTANCE_GONE.read(param));
+      return 1;
+    case GM_RELOAD_PARAMS: _dogReadSettings(0); return 1;
+    case GM_RACE_START: return 1;
+    case GM_RACE_RESTART:
+      if (d) d->out = 0;
+      return 1;
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -448,43 +474,7 @@ void dogSetHit(scnINSTANCE* dog) {
 }
 
 int32_t dogHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
-  int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (!self) {
-    if (message == GMP_INIT_APP) {
-      gmdAddDebugVar("dog", nullptr, 0);
-      _dogReadSettings(1);
-      return 1;
-    }
-    return inhClassMessage(message, &result) ? result : 0;
-  }
-  auto* object = reinterpret_cast<scnINSTANCE*>(userData);
-  if (!object || object->magic != SCN_INST_MAGIC) return 0;
-  auto* d = static_cast<dogRECORD*>(object->classData);
-  switch (message) {
-    case GMP_CREATE: return _dogCreate(object);
-    case GMP_DESTROY: _dogDestroy(object); return 1;
-    case GMP_TIMER:
-      if (d && !gmpIsGMPIdle()) _dogStep(gmGetScene(), object, d, gmpElapsedTime);
-      return 1;
-    case GMP_RENDER:
-      if (d && d->out) rendRenderInst(object, nullptr);
-      return 1;
-    case GMP_INIT:
-      if (!d || !_dogSetup(gmGetScene(), object, d)) return 0;
-      gmAIEmuInit(self, _dogAIReady, _dogAICheck, _dogAINotify, kAIPeriod);
-      return 1;
-    case GMP_TERM: gmAIEmuTerm(self); return 1;
-    case GM_INSTANCE_GONE:
-      if (d) trkForget(d->tracker, GM_INSTANCE_GONE.read(param));
-      return 1;
-    case GM_RELOAD_PARAMS: _dogReadSettings(0); return 1;
-    case GM_RACE_START: return 1;
-    case GM_RACE_RESTART:
-      if (d) d->out = 0;
-      return 1;
-    default: return 0;
-  }
+  return inhHandle(message, sender, param, userData, self, onClass, onInstance);
 }
 
 void dogInstall() {

@@ -125,6 +125,39 @@ void dressUp(scnINSTANCE* object) {
   objBindTextureByPrefix(object, GUARD_TEX_PREFIX_2, two);
 }
 
+// The handler's class and instance answers.
+int32_t onClass(uint32_t message, int32_t*) {
+  if (message == GMP_INIT_APP) gmdAddDebugVar("Guard", nullptr, 0);
+  return 0;
+}
+
+int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADDRESS* self) {
+  auto* g = static_cast<guardRECORD*>(object->classData);
+  switch (message) {
+    case GMP_CREATE: return _guardCreate(object);
+    case GMP_DESTROY: _guardDestroy(object); return 1;
+    case GMP_TIMER:
+      if (g && !gmpIsGMPIdle()) _guardStep(object, g, gmpElapsedTime);
+      return 1;
+    case GMP_RENDER:
+      if (g && g->out) rendRenderInst(object, nullptr);
+      return 1;
+    case GMP_INIT:
+      if (!g || !_guardSetup(object, g)) return 0;
+      gmAIEmuInit(self, _guardAIReady, _guardAICheck, _guardAINotify, kAIPeriod);
+      return 1;
+    case GMP_TERM: gmAIEmuTerm(self); return 1;
+    case GM_INSTANCE_GONE:
+      if (g) trkForget(g->tracker, GM_INSTANCE_GONE.read(param));
+      return 1;
+    case GM_RACE_RESTART:
+      if (g) g->out = 0;
+      return 1;
+    case GM_RELOAD_PARAMS: return 1;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 // ---- internal functions shared with the tests ------------------------------
@@ -229,38 +262,7 @@ void guardGetSpheres(scnINSTANCE* guard, int32_t* count, carCOLL_SPHERE* spheres
 }
 
 int32_t guardHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
-  int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (!self) {
-    if (message == GMP_INIT_APP) gmdAddDebugVar("Guard", nullptr, 0);
-    return inhClassMessage(message, &result) ? result : 0;
-  }
-  auto* object = reinterpret_cast<scnINSTANCE*>(userData);
-  if (!object || object->magic != SCN_INST_MAGIC) return 0;
-  auto* g = static_cast<guardRECORD*>(object->classData);
-  switch (message) {
-    case GMP_CREATE: return _guardCreate(object);
-    case GMP_DESTROY: _guardDestroy(object); return 1;
-    case GMP_TIMER:
-      if (g && !gmpIsGMPIdle()) _guardStep(object, g, gmpElapsedTime);
-      return 1;
-    case GMP_RENDER:
-      if (g && g->out) rendRenderInst(object, nullptr);
-      return 1;
-    case GMP_INIT:
-      if (!g || !_guardSetup(object, g)) return 0;
-      gmAIEmuInit(self, _guardAIReady, _guardAICheck, _guardAINotify, kAIPeriod);
-      return 1;
-    case GMP_TERM: gmAIEmuTerm(self); return 1;
-    case GM_INSTANCE_GONE:
-      if (g) trkForget(g->tracker, GM_INSTANCE_GONE.read(param));
-      return 1;
-    case GM_RACE_RESTART:
-      if (g) g->out = 0;
-      return 1;
-    case GM_RELOAD_PARAMS: return 1;
-    default: return 0;
-  }
+  return inhHandle(message, sender, param, userData, self, onClass, onInstance);
 }
 
 void guardInstall() {

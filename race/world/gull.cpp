@@ -199,6 +199,39 @@ bool prismOf(modOBJECT* model, const char* name, BPRIZM* out) {
   return true;
 }
 
+// The handler's class and instance answers.
+int32_t onClass(uint32_t message, int32_t* result) {
+  if (message == GM_RELOAD_PARAMS) {
+    _gullReadSettings();
+    *result = 1;
+    return 1;
+  }
+  if (message == GMP_INIT_APP) gmdAddDebugVar("seagull", nullptr, 0);
+  return 0;
+}
+
+int32_t onInstance(uint32_t message, intptr_t, scnINSTANCE* object, gmpADDRESS*) {
+  auto* g = static_cast<gullRECORD*>(object->classData);
+  switch (message) {
+    case GMP_CREATE: return _gullCreate(object);
+    case GMP_DESTROY: inhFreeRecord(object); return 1;
+    case GMP_TIMER:
+      if (g && !gmpIsGMPIdle()) _gullStep(gmGetScene(), object, g, gmpElapsedTime);
+      return 1;
+    case GMP_RENDER:
+      if (g && g->active) rendRenderInst(object, nullptr);
+      return 1;
+    case GMP_INIT: return g ? _gullSetup(gmGetScene(), object, g) : 0;
+    case GMP_TERM:
+    case GM_RACE_START: return 1;
+    case GM_RELOAD_PARAMS: _gullReadSettings(); return 1;
+    case GM_RACE_RESTART:
+      if (g) g->active = 0;
+      return 1;
+    default: return inhClassAnswer(message);
+  }
+}
+
 }  // namespace
 
 // ---- internal functions shared with the tests ------------------------------
@@ -351,44 +384,7 @@ void _gullStep(scnSCENE* scene, scnINSTANCE* object, gullRECORD* g, float dt) {
 // ---- public functions ------------------------------------------------------
 
 int32_t gullHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
-  int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (!self) {
-    if (message == GM_RELOAD_PARAMS) {
-      _gullReadSettings();
-      return 1;
-    }
-    if (message == GMP_INIT_APP) gmdAddDebugVar("seagull", nullptr, 0);
-    return inhClassMessage(message, &result) ? result : 0;
-  }
-  auto* object = reinterpret_cast<scnINSTANCE*>(userData);
-  if (!object || object->magic != SCN_INST_MAGIC) return 0;
-  auto* g = static_cast<gullRECORD*>(object->classData);
-  switch (message) {
-    case GMP_CREATE: return _gullCreate(object);
-    case GMP_DESTROY: inhFreeRecord(object); return 1;
-    case GMP_TIMER:
-      if (g && !gmpIsGMPIdle()) _gullStep(gmGetScene(), object, g, gmpElapsedTime);
-      return 1;
-    case GMP_RENDER:
-      if (g && g->active) rendRenderInst(object, nullptr);
-      return 1;
-    case GMP_INIT: return g ? _gullSetup(gmGetScene(), object, g) : 0;
-    case GMP_TERM:
-    case GM_RACE_START: return 1;
-    case GM_RELOAD_PARAMS: _gullReadSettings(); return 1;
-    case GM_RACE_RESTART:
-      if (g) g->active = 0;
-      return 1;
-    case GMP_SYSTEM_STOP:
-    case GMP_SYSTEM_RESUME:
-    case GMP_TIMER_CLASS:
-    case GMP_INIT_APP:
-    case GMP_TERM_APP:
-    case GMP_INIT_MAP:
-    case GMP_TERM_MAP: return 1;
-    default: return 0;
-  }
+  return inhHandle(message, sender, param, userData, self, onClass, onInstance);
 }
 
 void gullInstall() { gmSetClassProc(GULL_CLASS_ID, gullHandlerCB); }

@@ -26,6 +26,24 @@ int32_t inhClassMessage(uint32_t message, int32_t* result) {
   }
 }
 
+int32_t inhClassAnswer(uint32_t message) {
+  int32_t result = 0;
+  return inhClassMessage(message, &result) ? result : 0;
+}
+
+int32_t inhHandle(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self,
+                  inhCLASSFN classFn, inhINSTANCEFN instanceFn) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  if (!self) {
+    if (classFn && classFn(message, &result)) return result;
+    return inhClassAnswer(message);
+  }
+  auto* object = reinterpret_cast<scnINSTANCE*>(userData);
+  if (!object || object->magic != SCN_INST_MAGIC) return 0;
+  return instanceFn(message, param, object, self);
+}
+
 void* inhCreateRecord(scnINSTANCE* object, size_t size) {
   if (!object) return nullptr;
   void* record = vekCalloc(1, size);
@@ -94,9 +112,15 @@ int32_t inhProbeDownIn(scnSCENE* scene, const r3dV* start, float length, walkGRO
 }
 
 int32_t inhUpdateGround(scnSCENE* scene, const r3dV* position, walkGROUND* ground) {
+  return inhUpdateGroundFrom(scene, position, 0.0f, ground);
+}
+
+int32_t inhUpdateGroundFrom(scnSCENE* scene, const r3dV* position, float rise, walkGROUND* ground) {
   const bool hadGround = (ground->flags & VIS_HIT) != 0;
+  const r3dV start{position->x, position->y + rise, position->z};
   walkGROUND hit;
-  if (inhProbeDownIn(scene, position, INH_PROBE_LENGTH, &hit)) {
+  if (inhProbeDownIn(scene, &start, INH_PROBE_LENGTH, &hit)) {
+    hit.dist -= rise;
     *ground = hit;
     return 1;
   }

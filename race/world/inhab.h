@@ -32,6 +32,21 @@ struct cdtRESULT;
 // life-cycle messages a class takes with or without an instance): 1 and the
 // answer in *result when the message is one of them.
 int32_t inhClassMessage(uint32_t message, int32_t* result);
+// The common answer of a message to an instance: the class-level answer, 0
+// for any other message.
+int32_t inhClassAnswer(uint32_t message);
+// A class's own answers without an instance: 1 with the answer in *result
+// when it took the message, 0 to leave it to the common class answers.
+using inhCLASSFN = int32_t (*)(uint32_t message, int32_t* result);
+// An instance's answer: object is a scene object (its private record in
+// classData, null before creation), self the instance's address.
+using inhINSTANCEFN = int32_t (*)(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADDRESS* self);
+// The handler front every inhabitant class shares: the framework's system
+// messages; without an instance, classFn (may be null) and then the common
+// class answers, 0 for the rest; with one, instanceFn when userData is a
+// scene object, else 0.
+int32_t inhHandle(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self,
+                  inhCLASSFN classFn, inhINSTANCEFN instanceFn);
 // The private record: zeroed, hung on the scene object's user-data slot;
 // null when memory runs out. Freed with inhFreeRecord (safe on none).
 void* inhCreateRecord(scnINSTANCE* object, size_t size);
@@ -192,6 +207,9 @@ int32_t inhProbeDownIn(scnSCENE* scene, const r3dV* start, float length, walkGRO
 // (the object's scene): a miss after a hit leaves the ground
 // WALK_LOST_GROUND below.
 int32_t inhUpdateGround(scnSCENE* scene, const r3dV* position, walkGROUND* ground);
+// The same from `rise` above the position (a body that would start the ray
+// inside the ground), the distance still from the position.
+int32_t inhUpdateGroundFrom(scnSCENE* scene, const r3dV* position, float rise, walkGROUND* ground);
 
 // ---- target tracker --------------------------------------------------------
 

@@ -354,6 +354,50 @@ int32_t knockDown(scnINSTANCE* object, scnINSTANCE* car, const r3dV*) {
   return peopleKnockDown(object, &velocity);
 }
 
+// The handler's instance answers (the class takes only the common ones).
+int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADDRESS* self) {
+  auto* p = static_cast<peopRECORD*>(object->classData);
+  switch (message) {
+    case GMP_CREATE: return inhCreateRecord(object, sizeof(peopRECORD)) ? 1 : 0;
+    case GMP_DESTROY:
+      if (p) {
+        peoplePathFree(&p->path);
+        peopleFreeSoles(&p->soles);
+      }
+      inhFreeRecord(object);
+      return 1;
+    case GMP_TIMER:
+      if (p && !gmpIsGMPIdle()) step(object, p, gmpElapsedTime);
+      return 1;
+    case GMP_RENDER: {
+      gmCAMERA* view = GMP_RENDER.read(param);
+      if (!p || !p->active || !view) return 1;
+      int32_t quality = 2;
+      _worldCfgInt(VEKCFG_APP, VIDEO_SECTION, VIDEO_RENDER_QUAL, &quality);
+      const float reach = kRenderReach[quality < 0 ? 0 : quality > 2 ? 2 : quality];
+      const float* m = view->camera.matrix.m;
+      if (horizontal(posOf(object), {m[12], m[13], m[14]}) <= reach) rendRenderInst(object, nullptr);
+      return 1;
+    }
+    case GMP_INIT:
+      if (!p || !setup(object, p)) return 0;
+      gmAIEmuInit(self, _peopleAIReady, _peopleAICheck, _peopleAINotify, kAIPeriod);
+      return 1;
+    case GMP_TERM:
+      gmAIEmuTerm(self);
+      if (p) peopleFreeSoles(&p->soles);
+      return 1;
+    case GM_INSTANCE_GONE:
+      if (p && p->target == GM_INSTANCE_GONE.read(param)) p->target = nullptr;
+      return 1;
+    case GM_RACE_START: return 1;
+    case GM_RACE_RESTART:
+      if (p) restart(object, p);
+      return 1;
+    default: return inhClassAnswer(message);
+  }
+}
+
 }  // namespace
 
 // ---- internal functions shared with the tests ------------------------------
@@ -550,58 +594,7 @@ void peopleKick(scnINSTANCE* object, scnINSTANCE* car, float dt, float* timer, i
 
 int32_t peopleHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData,
                         gmpADDRESS* self) {
-  int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (!self) return inhClassMessage(message, &result) ? result : 0;
-  auto* object = reinterpret_cast<scnINSTANCE*>(userData);
-  if (!object || object->magic != SCN_INST_MAGIC) return 0;
-  auto* p = static_cast<peopRECORD*>(object->classData);
-  switch (message) {
-    case GMP_CREATE: return inhCreateRecord(object, sizeof(peopRECORD)) ? 1 : 0;
-    case GMP_DESTROY:
-      if (p) {
-        peoplePathFree(&p->path);
-        peopleFreeSoles(&p->soles);
-      }
-      inhFreeRecord(object);
-      return 1;
-    case GMP_TIMER:
-      if (p && !gmpIsGMPIdle()) step(object, p, gmpElapsedTime);
-      return 1;
-    case GMP_RENDER: {
-      gmCAMERA* view = GMP_RENDER.read(param);
-      if (!p || !p->active || !view) return 1;
-      int32_t quality = 2;
-      _worldCfgInt(VEKCFG_APP, VIDEO_SECTION, VIDEO_RENDER_QUAL, &quality);
-      const float reach = kRenderReach[quality < 0 ? 0 : quality > 2 ? 2 : quality];
-      const float* m = view->camera.matrix.m;
-      if (horizontal(posOf(object), {m[12], m[13], m[14]}) <= reach) rendRenderInst(object, nullptr);
-      return 1;
-    }
-    case GMP_INIT:
-      if (!p || !setup(object, p)) return 0;
-      gmAIEmuInit(self, _peopleAIReady, _peopleAICheck, _peopleAINotify, kAIPeriod);
-      return 1;
-    case GMP_TERM:
-      gmAIEmuTerm(self);
-      if (p) peopleFreeSoles(&p->soles);
-      return 1;
-    case GM_INSTANCE_GONE:
-      if (p && p->target == GM_INSTANCE_GONE.read(param)) p->target = nullptr;
-      return 1;
-    case GM_RACE_START: return 1;
-    case GM_RACE_RESTART:
-      if (p) restart(object, p);
-      return 1;
-    case GMP_SYSTEM_STOP:
-    case GMP_SYSTEM_RESUME:
-    case GMP_TIMER_CLASS:
-    case GMP_INIT_APP:
-    case GMP_TERM_APP:
-    case GMP_INIT_MAP:
-    case GMP_TERM_MAP: return 1;
-    default: return 0;
-  }
+  return inhHandle(message, sender, param, userData, self, nullptr, onInstance);
 }
 
 void peopleInstall() {

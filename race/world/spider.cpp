@@ -30,7 +30,6 @@
 namespace {
 
 constexpr float kProbeRise = 0.05f;
-constexpr float kLostGround = 10.0f;
 constexpr float kDropHeight = 1.0f;
 constexpr float kLandGap = 0.01f;
 constexpr float kReach = 0.05f;
@@ -84,17 +83,9 @@ void initParams(spdrRECORD* s) {
 }
 
 void probe(scnSCENE* scene, spdrRECORD* s) {
-  const bool hadGround = (s->ground.flags & VIS_HIT) != 0;
-  const r3dV start{s->walker.position.x, s->walker.position.y + kProbeRise, s->walker.position.z};
-  walkGROUND hit;
-  if (inhProbeDownIn(scene, &start, INH_PROBE_LENGTH, &hit)) {
-    hit.dist -= kProbeRise;
-    s->ground = hit;
-    return;
-  }
-  vekError("spider: no ground below (%.2f, %.2f, %.2f)", start.x, start.y, start.z);
-  s->ground.flags = 0;
-  s->ground.dist = hadGround ? kLostGround : WALK_NO_GROUND;
+  const r3dV& at = s->walker.position;
+  if (!inhUpdateGroundFrom(scene, &at, kProbeRise, &s->ground))
+    vekError("spider: no ground below (%.2f, %.2f, %.2f)", at.x, at.y + kProbeRise, at.z);
 }
 
 int32_t randomHole(int32_t count, int32_t except) {
@@ -194,6 +185,37 @@ void spheres(scnINSTANCE* object, int32_t* count, carCOLL_SPHERE* out) {
   *count = 1;
 }
 
+// The handler's class and instance answers.
+int32_t onClass(uint32_t message, int32_t* result) {
+  if (message != GMP_INIT_APP && message != GM_RELOAD_PARAMS) return 0;
+  if (message == GMP_INIT_APP) gmdAddDebugVar("spider", nullptr, 0);
+  _spdrReadSettings();
+  *result = 1;
+  return 1;
+}
+
+int32_t onInstance(uint32_t message, intptr_t, scnINSTANCE* object, gmpADDRESS*) {
+  auto* s = static_cast<spdrRECORD*>(object->classData);
+  switch (message) {
+    case GMP_CREATE: return _spdrCreate(object);
+    case GMP_DESTROY: inhFreeRecord(object); return 1;
+    case GMP_TIMER:
+      if (s && !gmpIsGMPIdle()) _spdrStep(gmGetScene(), object, s, gmpElapsedTime);
+      return 1;
+    case GMP_RENDER:
+      if (s && s->moving) rendRenderInst(object, nullptr);
+      return 1;
+    case GMP_INIT: return s ? _spdrSetup(gmGetScene(), object, s) : 0;
+    case GMP_TERM:
+    case GM_RACE_START: return 1;
+    case GM_RELOAD_PARAMS: _spdrReadSettings(); return 1;
+    case GM_RACE_RESTART:
+      if (s) s->moving = 0;
+      return 1;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 // ---- internal functions shared with the tests ------------------------------
@@ -289,37 +311,7 @@ void spiderSquash(scnINSTANCE* spider) {
 
 int32_t spiderHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData,
                         gmpADDRESS* self) {
-  int32_t result = 0;
-  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (!self) {
-    if (message == GMP_INIT_APP || message == GM_RELOAD_PARAMS) {
-      if (message == GMP_INIT_APP) gmdAddDebugVar("spider", nullptr, 0);
-      _spdrReadSettings();
-      return 1;
-    }
-    return inhClassMessage(message, &result) ? result : 0;
-  }
-  auto* object = reinterpret_cast<scnINSTANCE*>(userData);
-  if (!object || object->magic != SCN_INST_MAGIC) return 0;
-  auto* s = static_cast<spdrRECORD*>(object->classData);
-  switch (message) {
-    case GMP_CREATE: return _spdrCreate(object);
-    case GMP_DESTROY: inhFreeRecord(object); return 1;
-    case GMP_TIMER:
-      if (s && !gmpIsGMPIdle()) _spdrStep(gmGetScene(), object, s, gmpElapsedTime);
-      return 1;
-    case GMP_RENDER:
-      if (s && s->moving) rendRenderInst(object, nullptr);
-      return 1;
-    case GMP_INIT: return s ? _spdrSetup(gmGetScene(), object, s) : 0;
-    case GMP_TERM:
-    case GM_RACE_START: return 1;
-    case GM_RELOAD_PARAMS: _spdrReadSettings(); return 1;
-    case GM_RACE_RESTART:
-      if (s) s->moving = 0;
-      return 1;
-    default: return 0;
-  }
+  return inhHandle(message, sender, param, userData, self, onClass, onInstance);
 }
 
 void spiderInstall() {

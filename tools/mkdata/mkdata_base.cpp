@@ -10,6 +10,7 @@
 #include "game/gamedata.h"
 #include "game/gm.h"
 #include "gamelib/vekgame.h"
+#include "gamelib/vekgdata.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
@@ -700,6 +701,28 @@ bool writePicture(const std::string& dir, const std::string& name, pxaPICTURE* p
   pxaDestroyImage(picture);
   if (ok != 1) return fail("cannot write " + path);
   return true;
+}
+
+bool writeStraightCurve(const std::string& dir, const std::string& file, float x0, float y0, float x1, float y1) {
+  r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
+  if (!s) return fail("cannot create a curve");
+  const float h = (x1 - x0) / 3.0f, d = (y1 - y0) / 3.0f;
+  const r3dSPLKEYB2 keys[2] = {{0, 0.0f, x0, y0, {x0 - h, y0 - d}, {x0 + h, y0 + d}},
+                               {0, 0.0f, x1, y1, {x1 - h, y1 - d}, {x1 + h, y1 + d}}};
+  const std::string path = join(dir, file.c_str());
+  const bool ok = r3dSplInsertKey(s, 0, &keys[0]) == 0 && r3dSplInsertKey(s, 1, &keys[1]) == 1 &&
+                  r3dSplExportTxt(s, path.c_str()) == 1;
+  r3dSplDestroy(s);
+  return ok ? true : fail("cannot write " + path);
+}
+
+bool writeSliderSection(const std::string& dir, const char* name, const SliderKey* keys, size_t count,
+                        int32_t range, const char* why) {
+  std::vector<vekSlider> sliders;
+  for (size_t i = 0; i < count; i++)
+    sliders.push_back(vekgMakeSlider(keys[i].key, 0, 0, range, keys[i].value, 0.0f, 0.0f, why));
+  const std::string path = join(dir, (std::string(name) + ".ini").c_str());
+  return vekgWriteSliderText(path.c_str(), sliders) ? true : fail("cannot write " + path);
 }
 
 }  // namespace mkdata

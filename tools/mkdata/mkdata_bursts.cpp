@@ -26,11 +26,7 @@ constexpr int32_t kChannelSounds = 1;
 
 template <size_t N>
 bool writeTuning(const std::string& dir, const std::string& section, const demoTUNING_KEY (&keys)[N]) {
-  std::vector<vekSlider> sliders;
-  for (const demoTUNING_KEY& k : keys)
-    sliders.push_back(vekgMakeSlider(k.key, 0, 0, 1000, k.value, 0.0f, 0.0f, ""));
-  const std::string path = mkdata::join(dir, (section + ".ini").c_str());
-  return vekgWriteSliderText(path.c_str(), sliders) || mkdata::fail("cannot write " + path);
+  return mkdata::writeSliderSection(dir, section.c_str(), keys, N, 1000, "");
 }
 
 bool addFogZone(modOBJECT* level) {

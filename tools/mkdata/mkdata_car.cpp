@@ -323,16 +323,7 @@ bool writeScripts(const std::string& out) {
 // A straight curve from (0, a) to (end, b), clamped: a Bezier segment with
 // its handles on the line (the curve files hold Bezier curves).
 bool writeCurve(const std::string& dir, const std::string& name, float a, float b, float end = 1.0f) {
-  r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
-  if (!s) return mkdata::fail("cannot create a curve");
-  const float d = (b - a) / 3.0f, h = end / 3.0f;
-  const r3dSPLKEYB2 keys[2] = {{0, 0.0f, 0.0f, a, {-h, a - d}, {h, a + d}},
-                               {0, 0.0f, end, b, {end - h, b - d}, {end + h, b + d}}};
-  const std::string path = mkdata::join(dir, (name + ".spl").c_str());
-  const bool ok = r3dSplInsertKey(s, 0, &keys[0]) == 0 && r3dSplInsertKey(s, 1, &keys[1]) == 1 &&
-                  r3dSplExportTxt(s, path.c_str()) == 1;
-  r3dSplDestroy(s);
-  return ok ? true : mkdata::fail("cannot write " + path);
+  return mkdata::writeStraightCurve(dir, name + ".spl", 0.0f, a, end, b);
 }
 
 bool writeCurves(const std::string& out) {

@@ -251,11 +251,7 @@ bool writeVultureTrack(const std::string& dir, int32_t k) {
 
 template <size_t N>
 bool writeTuning(const std::string& dir, const char* section, const demoTUNING_KEY (&keys)[N]) {
-  std::vector<vekSlider> sliders;
-  for (const demoTUNING_KEY& k : keys)
-    sliders.push_back(vekgMakeSlider(k.key, 0, 0, 1000, k.value, 0.0f, 0.0f, ""));
-  const std::string path = mkdata::join(dir, (std::string(section) + ".ini").c_str());
-  return vekgWriteSliderText(path.c_str(), sliders) || mkdata::fail("cannot write " + path);
+  return mkdata::writeSliderSection(dir, section, keys, N, 1000, "");
 }
 
 }  // namespace

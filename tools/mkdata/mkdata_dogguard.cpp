@@ -14,6 +14,7 @@
 #include "gamelib/vekgdata.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,11 +108,7 @@ modOBJECT* makeGuard(modOBJECT* root) {
 }
 
 bool writeTuning(const std::string& dir, const char* section) {
-  std::vector<vekSlider> sliders;
-  for (const demoTUNING_KEY& k : DEMO_DOG)
-    sliders.push_back(vekgMakeSlider(k.key, 0, 0, 1000, k.value, 0.0f, 0.0f, ""));
-  const std::string path = mkdata::join(dir, (std::string(section) + ".ini").c_str());
-  return vekgWriteSliderText(path.c_str(), sliders) || mkdata::fail("cannot write " + path);
+  return mkdata::writeSliderSection(dir, section, DEMO_DOG, std::size(DEMO_DOG), 1000, "");
 }
 
 }  // namespace

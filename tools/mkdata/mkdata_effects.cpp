@@ -22,14 +22,9 @@ namespace {
 
 // One integer slider: its key and stored value (never negative: the effects
 // read their keys unsigned).
-struct Slider {
-  const char* key;
-  int32_t value;
-};
-
 struct Section {
   const char* name;
-  std::vector<Slider> sliders;
+  std::vector<mkdata::SliderKey> sliders;
 };
 
 struct Curve {
@@ -139,31 +134,17 @@ static_assert(std::size(kSections) + std::size(kCurves) + 1 == DEMO_EFFECT_FILES
 bool writeSections(const std::string& out) {
   const std::string dir = mkdata::join(out, DEMO_SLIDER_DIR);
   if (!mkdata::makeFolder(dir)) return false;
-  for (const Section& s : kSections) {
-    std::vector<vekSlider> sliders;
-    for (const Slider& k : s.sliders)
-      sliders.push_back(vekgMakeSlider(k.key, 0, 0, kSliderRange, k.value, 0.0f, 0.0f, "car effects"));
-    const std::string path = mkdata::join(dir, (std::string(s.name) + ".ini").c_str());
-    if (!vekgWriteSliderText(path.c_str(), sliders)) return mkdata::fail("cannot write " + path);
-  }
+  for (const Section& s : kSections)
+    if (!mkdata::writeSliderSection(dir, s.name, s.sliders.data(), s.sliders.size(), kSliderRange, "car effects"))
+      return false;
   return true;
 }
 
 bool writeCurves(const std::string& out) {
   const std::string dir = mkdata::join(out, DROVAK_SPLINE_DIR);
   if (!mkdata::makeFolder(dir)) return false;
-  for (const Curve& c : kCurves) {
-    r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
-    if (!s) return mkdata::fail("cannot create a curve");
-    const float h = (c.x1 - c.x0) / 3.0f, d = (c.y1 - c.y0) / 3.0f;
-    const r3dSPLKEYB2 keys[2] = {{0, 0.0f, c.x0, c.y0, {c.x0 - h, c.y0 - d}, {c.x0 + h, c.y0 + d}},
-                                 {0, 0.0f, c.x1, c.y1, {c.x1 - h, c.y1 - d}, {c.x1 + h, c.y1 + d}}};
-    const std::string path = mkdata::join(dir, (std::string(c.name) + ".spl").c_str());
-    const bool ok = r3dSplInsertKey(s, 0, &keys[0]) == 0 && r3dSplInsertKey(s, 1, &keys[1]) == 1 &&
-                    r3dSplExportTxt(s, path.c_str()) == 1;
-    r3dSplDestroy(s);
-    if (!ok) return mkdata::fail("cannot write " + path);
-  }
+  for (const Curve& c : kCurves)
+    if (!mkdata::writeStraightCurve(dir, std::string(c.name) + ".spl", c.x0, c.y0, c.x1, c.y1)) return false;
   return true;
 }
 

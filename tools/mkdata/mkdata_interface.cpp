@@ -166,16 +166,7 @@ bool addMenuPictures(modOBJECT* root, const std::string& pictures) {
 // A straight clamped curve from (0, a) to (1, b): one Bezier segment with its
 // handles on the line.
 bool writeCurve(const std::string& dir, const char* name, float a, float b) {
-  r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
-  if (!s) return mkdata::fail("cannot create a curve");
-  const float d = (b - a) / 3.0f, h = 1.0f / 3.0f;
-  const r3dSPLKEYB2 keys[2] = {{0, 0.0f, 0.0f, a, {-h, a - d}, {h, a + d}},
-                               {0, 0.0f, 1.0f, b, {1.0f - h, b - d}, {1.0f + h, b + d}}};
-  const std::string path = mkdata::join(dir, (std::string(name) + ".spl").c_str());
-  const bool ok = r3dSplInsertKey(s, 0, &keys[0]) == 0 && r3dSplInsertKey(s, 1, &keys[1]) == 1 &&
-                  r3dSplExportTxt(s, path.c_str()) == 1;
-  r3dSplDestroy(s);
-  return ok ? true : mkdata::fail("cannot write " + path);
+  return mkdata::writeStraightCurve(dir, std::string(name) + ".spl", 0.0f, a, 1.0f, b);
 }
 
 // The buttons' curves over the animation's 0..1: the focus, begin, enter and

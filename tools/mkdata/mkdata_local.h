@@ -2,6 +2,7 @@
 // reporting, folders, and the writers of whole files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +27,27 @@ bool makeFolder(const std::string& path);
 bool writeQV(const std::string& path, modOBJECT* root);
 // Takes the picture (frees it) and writes it as <dir>/<name>.pxa.
 bool writePicture(const std::string& dir, const std::string& name, pxaPICTURE* picture);
+// A straight curve from (x0, y0) to (x1, y1), clamped at both ends, as
+// <dir>/<file>: one Bezier segment with its handles a third of the way
+// along the line (the curve files hold Bezier curves).
+bool writeStraightCurve(const std::string& dir, const std::string& file, float x0, float y0, float x1, float y1);
+
+// One key of a tuning section written as a slider of 0..range.
+struct SliderKey {
+  const char* key;
+  int32_t value;
+};
+// A tuning section as the slider file <dir>/<name>.ini, every key 0..range.
+bool writeSliderSection(const std::string& dir, const char* name, const SliderKey* keys, size_t count,
+                        int32_t range, const char* why);
+// The same from another table of records with a key and a value.
+template <class Key>
+bool writeSliderSection(const std::string& dir, const char* name, const Key* keys, size_t count, int32_t range,
+                        const char* why) {
+  std::vector<SliderKey> plain;
+  for (size_t i = 0; i < count; i++) plain.push_back({keys[i].key, keys[i].value});
+  return writeSliderSection(dir, name, plain.data(), plain.size(), range, why);
+}
 
 // ---- Pictures (mkdata_pictures.cpp) -------------------------------------------------
 

@@ -178,11 +178,7 @@ bool writeRoute(const std::string& dir, const char* way, float x0, float z0, flo
 
 template <size_t N>
 bool writeTuning(const std::string& dir, const std::string& section, const demoTUNING_KEY (&keys)[N]) {
-  std::vector<vekSlider> sliders;
-  for (const demoTUNING_KEY& k : keys)
-    sliders.push_back(vekgMakeSlider(k.key, 0, 0, 10000, k.value, 0.0f, 0.0f, ""));
-  const std::string path = mkdata::join(dir, (section + ".ini").c_str());
-  return vekgWriteSliderText(path.c_str(), sliders) || mkdata::fail("cannot write " + path);
+  return mkdata::writeSliderSection(dir, section.c_str(), keys, N, 10000, "");
 }
 
 // The light textures: the lit half bright.

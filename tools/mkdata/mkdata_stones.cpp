@@ -72,16 +72,7 @@ bool addPlacement(modOBJECT* level, const demoSTONE& s) {
 bool writeLightCurve(const std::string& out) {
   const std::string dir = mkdata::join(out, DROVAK_SPLINE_DIR);
   if (!mkdata::makeFolder(dir)) return false;
-  r3dSpline* s = r3dSplCreate(R3D_SPL_BEZIER2, R3D_SPL_CLAMP, 0);
-  if (!s) return mkdata::fail("cannot create the light curve");
-  // A straight line: the handles a third of the way along it.
-  const r3dSPLKEYB2 keys[] = {{0, 0.0f, 0.0f, 64.0f, {-85.0f, 0.25f}, {85.0f, 127.75f}},
-                              {0, 0.0f, 255.0f, 255.25f, {170.0f, 191.5f}, {340.0f, 319.0f}}};
-  bool ok = r3dSplInsertKey(s, 0, &keys[0]) == 0 && r3dSplInsertKey(s, 1, &keys[1]) == 1;
-  const std::string path = mkdata::join(dir, DEMO_CURVE_LIGHT);
-  ok = ok && r3dSplExportTxt(s, path.c_str()) == 1;
-  r3dSplDestroy(s);
-  return ok ? true : mkdata::fail("cannot write " + path);
+  return mkdata::writeStraightCurve(dir, DEMO_CURVE_LIGHT, 0.0f, 64.0f, 255.0f, 255.25f);
 }
 
 }  // namespace

@@ -138,11 +138,7 @@ modOBJECT* makeWaterLevel(modOBJECT* root) {
 
 template <size_t N>
 bool writeSliders(const std::string& dir, const char* section, const demoWATER_KEY (&keys)[N]) {
-  std::vector<vekSlider> sliders;
-  for (const demoWATER_KEY& k : keys)
-    sliders.push_back(vekgMakeSlider(k.key, 0, 0, 1000, k.value, 0.0f, 0.0f, ""));
-  const std::string path = join(dir, (std::string(section) + ".ini").c_str());
-  return vekgWriteSliderText(path.c_str(), sliders) || fail("cannot write " + path);
+  return mkdata::writeSliderSection(dir, section, keys, N, 1000, "");
 }
 
 bool writeWaterFiles(const std::string& out) {

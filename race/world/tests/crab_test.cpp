@@ -19,6 +19,7 @@
 #include "engine/vis/vis.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
+#include "race/world/tests/creature_fixture.h"
 #include "race/world/world_local.h"
 #include "testing/framework.h"
 #include "testing/level.h"
@@ -30,23 +31,13 @@ using drovak::testing::Parts;
 constexpr float kDt = 0.05f;
 const r3dV kSea{10, 0, 2}, kLand{10, 0, 12};
 
-class Crab : public ::testing::Test {
+class Crab : public creaturetest::CreatureTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(framework.start({.parts = Parts::kFramework | Parts::kData | Parts::kModels,
-                                 .reports = drovak::testing::Channels::kVekErrors}))
-        << framework.failure();
-    ASSERT_EQ(cdtInit(), 1);
-    ASSERT_EQ(visInit(), 1);
-    scene = drovak::testing::makeLevel({drovak::testing::floorTiles(20)}, {-1, -1, -1, 21, 4, 21}, 4, 1, 4,
-                                       drovak::testing::FaceSource::All);
-    ASSERT_NE(scene, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startLevel(0, 1.0f));
     proto = drovak::testing::addProto(scene, "crab", "Crab");
-    vekStrCopy(seqs[0].name, sizeof seqs[0].name, CRAB_SEQ_WALK);
-    vekStrCopy(seqs[1].name, sizeof seqs[1].name, CRAB_SEQ_HIT);
-    seqs[0].length = 1.0f;
-    seqs[1].length = 1.0f;  // HIT: one second
-    seqs[0].speed = seqs[1].speed = 1.0f;
+    const char* names[2] = {CRAB_SEQ_WALK, CRAB_SEQ_HIT};
+    nameSeqs(seqs, names, 2);
   }
   void TearDown() override {
     if (crab) {
@@ -55,29 +46,9 @@ class Crab : public ::testing::Test {
       crab->seqs = nullptr;
       crab->seqCount = 0;
     }
-    for (scnINSTANCE* o = scene->firstLive; o; o = o->next)
-      if (o->classId == CAR_CLASS_ID) o->classData = nullptr;
-    scnDestroy(scene);
-    visTerm();
-    cdtTerm();
-    framework.stop();
+    stopLevel();
   }
-  scnINSTANCE* add(const r3dV& at) {
-    scnPLACEMENT pl{};
-    scnInitPlacement(nullptr, nullptr, &pl);
-    scnINSTANCE* o = scnCreateInstProto(scene, proto, &pl);
-    const r3dV up{0, 1, 0}, fwd{0, 0, 1};
-    r3dMMakeFrame(&at, nullptr, &up, &fwd, &o->placement);
-    return o;
-  }
-  scnINSTANCE* addCar(const r3dV& at, int32_t kind) {
-    scnINSTANCE* o = add(at);
-    cars.push_back(std::make_unique<carCAR_DATA>());
-    cars.back()->kind = kind;
-    o->classId = CAR_CLASS_ID;
-    o->classData = cars.back().get();
-    return o;
-  }
+  scnINSTANCE* addCar(const r3dV& at, int32_t kind) { return CreatureTest::addCar(proto, at, kind); }
   // The crab at the land hole facing +z: its record filled as its creation
   // would from a prototype (a visibility sphere of 10 around the land hole).
   void makeCrab() {
@@ -98,21 +69,13 @@ class Crab : public ::testing::Test {
     ASSERT_EQ(_crabSetup(scene, crab, c), 1);
   }
   crabRECORD* record() { return static_cast<crabRECORD*>(crab->classData); }
-  r3dV pos() {
-    r3dV p;
-    r3dMGetPos(&crab->placement, &p);
-    return p;
-  }
+  r3dV pos() const { return posOf(crab); }
   void step(int32_t n) {
     for (int32_t i = 0; i < n; ++i) _crabStep(scene, crab, record(), kDt);
   }
 
-  drovak::testing::Framework framework;
-  scnSCENE* scene = nullptr;
-  scnPROTO* proto = nullptr;
   scnINSTANCE* crab = nullptr;
   scnSEQUENCE seqs[2]{};
-  std::vector<std::unique_ptr<carCAR_DATA>> cars;
 };
 
 TEST_F(Crab, WedgeReachesFromHalfAMetreToSevenAtFortyFiveDegrees) {

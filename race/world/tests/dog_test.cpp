@@ -32,6 +32,7 @@
 #include "race/race.h"
 #include "race/world/dogguard_local.h"
 #include "race/world/ocol_local.h"
+#include "race/world/tests/creature_fixture.h"
 #include "services/sound/snm.h"
 #include "testing/framework.h"
 #include "testing/level.h"
@@ -60,28 +61,13 @@ void carSphere(scnINSTANCE* object, int32_t* count, carCOLL_SPHERE* out) {
   *count = 1;
 }
 
-int32_t carProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
+using creaturetest::carProc;
+using creaturetest::unitBody;
 
-void unitBody(RigidBody* b, const r3dV& at) {
-  *b = RigidBody{};
-  b->mass = b->invMass = 1.0f;
-  for (int k = 0; k < 4; k++) b->inertia.m[k * 5] = b->invInertia.m[k * 5] = 1.0f;
-  b->orientation = {1, 0, 0, 0};
-  b->position = at;
-  rbIntegrate(b, 0.0f);
-}
-
-class Dog : public ::testing::Test {
+class Dog : public creaturetest::CreatureTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(framework.start({.parts = Parts::kFramework | Parts::kData | Parts::kModels | Parts::kMessages,
-                                 .reports = drovak::testing::Channels::kVekErrors}))
-        << framework.failure();
-    ASSERT_EQ(cdtInit(), 1);
-    ASSERT_EQ(visInit(), 1);
-    scene = drovak::testing::makeLevel({drovak::testing::floorTiles(20, 2.0f)}, {-1, -1, -1, 41, 8, 41}, 4, 1, 4,
-                                       drovak::testing::FaceSource::All);
-    ASSERT_NE(scene, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startLevel(Parts::kMessages, 2.0f));
     carProto = drovak::testing::addProto(scene, "car", "Car");
     dogProto = drovak::testing::addProto(scene, "dog", "Dog");
     for (int32_t i = 0; i < DOG_BODY_PARTS; ++i) {
@@ -100,11 +86,7 @@ class Dog : public ::testing::Test {
     modAttach(volume, model);
     dogProto->model = model;
     const char* names[DOG_ANIMS] = {DOG_SEQ_RUN, DOG_SEQ_STAND, DOG_SEQ_ATTACK};
-    for (int32_t i = 0; i < DOG_ANIMS; ++i) {
-      vekStrCopy(seqs[i].name, sizeof seqs[i].name, names[i]);
-      seqs[i].length = 1.0f;
-      seqs[i].speed = 1.0f;
-    }
+    nameSeqs(seqs, names, DOG_ANIMS);
     saved = *_dogGetSettings();
     gmSetGameMode(GM_MODE_SINGLE);
     g_texts.clear();
@@ -128,35 +110,18 @@ class Dog : public ::testing::Test {
       dog->seqs = nullptr;
       dog->seqCount = 0;
     }
-    for (scnINSTANCE* o = scene->firstLive; o; o = o->next)
-      if (o->classId == CAR_CLASS_ID) o->classData = nullptr;
     dogProto->model = nullptr;
     modDestroy(model);
     framework.stop(Parts::kMessages);
-    scnDestroy(scene);
-    visTerm();
-    cdtTerm();
     gmSetGameMode(GM_MODE_DIRECT);
-    framework.stop();
-  }
-  scnINSTANCE* add(scnPROTO* proto, const r3dV& at, const r3dV& facing = {0, 0, 1}) {
-    scnPLACEMENT pl{};
-    scnInitPlacement(nullptr, nullptr, &pl);
-    scnINSTANCE* o = scnCreateInstProto(scene, proto, &pl);
-    const r3dV up{0, 1, 0};
-    r3dMMakeFrame(&at, nullptr, &up, &facing, &o->placement);
-    return o;
+    stopLevel();
   }
   scnINSTANCE* addCar(const r3dV& at, int32_t kind = carKIND_PLAYER) {
-    scnINSTANCE* o = add(carProto, at);
-    cars.push_back(std::make_unique<carCAR_DATA>());
-    carCAR_DATA* c = cars.back().get();
-    c->kind = kind;
+    scnINSTANCE* o = CreatureTest::addCar(carProto, at, kind);
+    carCAR_DATA* c = carOf(o);
     c->gameObject = o;
     unitBody(&c->body, at);
     for (float& t : c->worldContactTimers) t = 10.0f;
-    o->classId = CAR_CLASS_ID;
-    o->classData = c;
     const int32_t number = static_cast<int32_t>(cars.size()) - 1;
     o->number = number;
     o->address = gmpCreateAddress(CAR_CLASS_ID, number, GMPA_INSTANCE, carProc, reinterpret_cast<vekPtrInt>(o), 0);
@@ -177,21 +142,14 @@ class Dog : public ::testing::Test {
   void steps(dogRECORD* d, int32_t n) {
     for (int32_t i = 0; i < n; ++i) _dogStep(scene, dog, d, kDt);
   }
-  r3dV pos() const {
-    r3dV p;
-    r3dMGetPos(&dog->placement, &p);
-    return p;
-  }
+  r3dV pos() const { return posOf(dog); }
 
-  drovak::testing::Framework framework;
-  scnSCENE* scene = nullptr;
   scnPROTO* carProto = nullptr;
   scnPROTO* dogProto = nullptr;
   modOBJECT* model = nullptr;
   scnINSTANCE* dog = nullptr;
   scnSEQUENCE seqs[DOG_ANIMS]{};
   dogSETTINGS saved{};
-  std::vector<std::unique_ptr<carCAR_DATA>> cars;
 };
 
 // A car at (10, 0, 10) heading +z; the cone is 30 degrees.

@@ -29,6 +29,7 @@
 #include "modeldb/mod_kinds.h"
 #include "modeldb/mod_kinds2.h"
 #include "race/world/dogguard_local.h"
+#include "race/world/tests/creature_fixture.h"
 #include "testing/framework.h"
 #include "testing/level.h"
 
@@ -57,16 +58,8 @@ int32_t burstProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmp
   return 1;
 }
 
-int32_t carProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
-
-void unitBody(RigidBody* b, const r3dV& at) {
-  *b = RigidBody{};
-  b->mass = b->invMass = 1.0f;
-  for (int k = 0; k < 4; k++) b->inertia.m[k * 5] = b->invInertia.m[k * 5] = 1.0f;
-  b->orientation = {1, 0, 0, 0};
-  b->position = at;
-  rbIntegrate(b, 0.0f);
-}
+using creaturetest::carProc;
+using creaturetest::unitBody;
 
 modOBJECT* boxVolume(const char* name, const BBOX& box) {
   modOBJECT* volume = modCreate(MOD_VOLUME);
@@ -77,7 +70,8 @@ modOBJECT* boxVolume(const char* name, const BBOX& box) {
   return volume;
 }
 
-class Guard : public ::testing::Test {
+// He stands on no level: the scene is an empty one.
+class Guard : public creaturetest::CreatureTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(framework.start({.parts = Parts::kFramework | Parts::kData | Parts::kModels | Parts::kMessages,
@@ -127,23 +121,11 @@ class Guard : public ::testing::Test {
     gmSetGameMode(GM_MODE_DIRECT);
     framework.stop();
   }
-  scnINSTANCE* add(scnPROTO* proto, const r3dV& at) {
-    scnPLACEMENT pl{};
-    scnInitPlacement(nullptr, nullptr, &pl);
-    scnINSTANCE* o = scnCreateInstProto(scene, proto, &pl);
-    const r3dV up{0, 1, 0}, fwd{0, 0, 1};
-    r3dMMakeFrame(&at, nullptr, &up, &fwd, &o->placement);
-    return o;
-  }
   scnINSTANCE* addCar(const r3dV& at) {
-    scnINSTANCE* o = add(carProto, at);
-    cars.push_back(std::make_unique<carCAR_DATA>());
-    carCAR_DATA* c = cars.back().get();
-    c->kind = carKIND_PLAYER;
+    scnINSTANCE* o = CreatureTest::addCar(carProto, at, carKIND_PLAYER);
+    carCAR_DATA* c = carOf(o);
     c->gameObject = o;
     unitBody(&c->body, at);
-    o->classId = CAR_CLASS_ID;
-    o->classData = c;
     o->address = gmpCreateAddress(CAR_CLASS_ID, static_cast<int32_t>(cars.size()), GMPA_INSTANCE, carProc,
                                   reinterpret_cast<vekPtrInt>(o), 0);
     gmpSetFocus(o->address, GM_FOCUS_PLAYER_CAR + 0, 0);
@@ -171,8 +153,6 @@ class Guard : public ::testing::Test {
     return z;
   }
 
-  drovak::testing::Framework framework;
-  scnSCENE* scene = nullptr;
   scnPROTO* carProto = nullptr;
   scnPROTO* guardProto = nullptr;
   modOBJECT* model = nullptr;
@@ -180,7 +160,6 @@ class Guard : public ::testing::Test {
   gmpADDRESS* burst = nullptr;
   int32_t guards = 0;
   scnSEQUENCE seqs[GUARD_ANIMS]{};
-  std::vector<std::unique_ptr<carCAR_DATA>> cars;
 };
 
 TEST_F(Guard, BurstsComeAtFifteenHundredthsThenEveryOneAndAQuarterSeconds) {

@@ -26,6 +26,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "modeldb/mod_kinds2.h"
+#include "race/world/tests/creature_fixture.h"
 #include "race/world/world_local.h"
 #include "services/sound/snm.h"
 #include "testing/framework.h"
@@ -46,25 +47,14 @@ const gullSETTINGS kTuning{0.5f, 0.5f, 4.0f, 30.0f, 0.5f, 1.0f};
 const r3dV kMarker{200, 0, 20};
 const r3dV kFar{30, 0, 30};  // a car in the visibility prism, far from the gull
 
-class Gull : public ::testing::Test {
+class Gull : public creaturetest::CreatureTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(framework.start({.parts = Parts::kFramework | Parts::kData | Parts::kModels,
-                                 .reports = drovak::testing::Channels::kVekErrors}))
-        << framework.failure();
-    ASSERT_EQ(cdtInit(), 1);
-    ASSERT_EQ(visInit(), 1);
-    scene = drovak::testing::makeLevel({drovak::testing::floorTiles(20, 2.0f)}, {-1, -1, -1, 41, 8, 41}, 4, 1, 4,
-                                       drovak::testing::FaceSource::All);
-    ASSERT_NE(scene, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startLevel(0, 2.0f));
     proto = drovak::testing::addProto(scene, "gull", "Seagull");
     const char* names[GULL_ANIMS] = {GULL_SEQ_START_FLIGHT, GULL_SEQ_FLIGHT_IDLE, GULL_SEQ_LOOK_AROUND,
                                      GULL_SEQ_WALK, GULL_SEQ_FLIGHT};
-    for (int32_t i = 0; i < GULL_ANIMS; ++i) {
-      vekStrCopy(seqs[i].name, sizeof seqs[i].name, names[i]);
-      seqs[i].length = 1.0f;
-      seqs[i].speed = 1.0f;
-    }
+    nameSeqs(seqs, names, GULL_ANIMS);
     saved = *_gullGetSettings();
     _gullSetSettings(kTuning);
     r3dSrand(7);
@@ -77,28 +67,10 @@ class Gull : public ::testing::Test {
       gull->seqs = nullptr;
       gull->seqCount = 0;
     }
-    for (scnINSTANCE* o = scene->firstLive; o; o = o->next)
-      if (o->classId == CAR_CLASS_ID) o->classData = nullptr;
-    scnDestroy(scene);
-    visTerm();
-    cdtTerm();
-    framework.stop();
-  }
-  scnINSTANCE* add(const r3dV& at, const r3dV& facing = {0, 0, 1}) {
-    scnPLACEMENT pl{};
-    scnInitPlacement(nullptr, nullptr, &pl);
-    scnINSTANCE* o = scnCreateInstProto(scene, proto, &pl);
-    const r3dV up{0, 1, 0};
-    r3dMMakeFrame(&at, nullptr, &up, &facing, &o->placement);
-    return o;
+    stopLevel();
   }
   scnINSTANCE* addCar(const r3dV& at, int32_t kind = carKIND_PLAYER) {
-    scnINSTANCE* o = add(at);
-    cars.push_back(std::make_unique<carCAR_DATA>());
-    cars.back()->kind = kind;
-    o->classId = CAR_CLASS_ID;
-    o->classData = cars.back().get();
-    return o;
+    return CreatureTest::addCar(proto, at, kind);
   }
   void move(scnINSTANCE* o, const r3dV& at) {
     o->placement.m[12] = at.x;
@@ -134,19 +106,11 @@ class Gull : public ::testing::Test {
   void steps(gullRECORD* g, int32_t n) {
     for (int32_t i = 0; i < n; ++i) _gullStep(scene, gull, g, kDt);
   }
-  r3dV pos() {
-    r3dV p;
-    r3dMGetPos(&gull->placement, &p);
-    return p;
-  }
+  r3dV pos() const { return posOf(gull); }
 
-  drovak::testing::Framework framework;
-  scnSCENE* scene = nullptr;
-  scnPROTO* proto = nullptr;
   scnINSTANCE* gull = nullptr;
   scnSEQUENCE seqs[GULL_ANIMS]{};
   gullSETTINGS saved{};
-  std::vector<std::unique_ptr<carCAR_DATA>> cars;
 };
 
 TEST_F(Gull, ACarInTheVisibilityPrismMakesItStandOnTheGroundOfTheInhabitPrism) {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "cars/car.h"
+#include "core/messages/gmp.h"
 #include "engine/cdt/cdt.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
+#include "engine/svc/svc.h"
 #include "engine/vis/vis.h"
 #include "game/gm_messages.h"
 #include "math/r3d.h"
@@ -280,6 +282,28 @@ TEST_F(LevelTest, GroundProbeFindsTheFloorAndRemembersIt) {
   EXPECT_FLOAT_EQ(g.dist, WALK_NO_GROUND);
 }
 
+// From a start raised above the position: the distance is still the
+// position's, also for a position sunk under the floor.
+TEST_F(LevelTest, GroundProbeFromARaisedStartMeasuresFromThePosition) {
+  struct Case {
+    float y, rise, dist;
+  };
+  for (const Case& c : {Case{1.5f, 0.25f, 1.5f}, Case{0.0f, 0.05f, 0.0f}, Case{-0.1f, 0.25f, -0.1f}}) {
+    walkGROUND g{};
+    const r3dV at{2.5f, c.y, 2.5f};
+    EXPECT_EQ(inhUpdateGroundFrom(scene, &at, c.rise, &g), 1) << c.y;
+    EXPECT_NEAR(g.dist, c.dist, 1e-4f) << c.y;
+    EXPECT_NEAR(g.point.y, 0.0f, 1e-5f) << c.y;
+  }
+  // Sunk deeper than the rise: nothing below the start, lost after a hit.
+  walkGROUND g{};
+  const r3dV at{2.5f, 1.0f, 2.5f}, sunk{2.5f, -0.5f, 2.5f};
+  EXPECT_EQ(inhUpdateGroundFrom(scene, &at, 0.25f, &g), 1);
+  EXPECT_EQ(inhUpdateGroundFrom(scene, &sunk, 0.25f, &g), 0);
+  EXPECT_EQ(g.flags & VIS_HIT, 0u);
+  EXPECT_FLOAT_EQ(g.dist, WALK_LOST_GROUND);
+}
+
 TEST_F(LevelTest, MoveStopsAtTheWallAndOnTheFloor) {
   walkCOLLIDE cfg{};
   cfg.flags = WALKC_OBJECTS_ONLY;  // query flag 4: the level's faces
@@ -451,6 +475,57 @@ TEST(ClassPattern, ClassLevelMessagesAnswerOne) {
     EXPECT_EQ(result, 1);
   }
   EXPECT_EQ(inhClassMessage(3, &result), 0);
+}
+
+// The handler front: class-level messages to the class's own answers, then
+// the common ones; instance messages only on a scene object.
+int32_t g_classSeen = 0;
+scnINSTANCE* g_instanceSeen = nullptr;
+int32_t takeReload(uint32_t message, int32_t* result) {
+  ++g_classSeen;
+  if (message != GM_RELOAD_PARAMS) return 0;
+  *result = 7;
+  return 1;
+}
+int32_t answerNine(uint32_t, intptr_t, scnINSTANCE* object, gmpADDRESS*) {
+  g_instanceSeen = object;
+  return 9;
+}
+
+TEST(ClassPattern, TheHandlerFrontRoutesByInstance) {
+  gmpADDRESS* const none = nullptr;
+  auto* const self = reinterpret_cast<gmpADDRESS*>(&g_classSeen);  // only its being there counts
+  scnINSTANCE object{};
+  object.magic = SCN_INST_MAGIC;
+  scnINSTANCE stranger{};
+  const auto at = [](scnINSTANCE* o) { return reinterpret_cast<intptr_t>(o); };
+  struct Case {
+    uint32_t message;
+    gmpADDRESS* self;
+    intptr_t userData;
+    int32_t answer, classCalls;
+    scnINSTANCE* instance;
+  };
+  const Case cases[] = {
+      {GM_RELOAD_PARAMS, none, 0, 7, 1, nullptr},  // the class's own answer
+      {GMP_INIT_MAP, none, 0, 1, 1, nullptr},      // left to the common answers
+      {GMP_CREATE, none, 0, 0, 1, nullptr},        // an instance's message without one
+      {GMP_CREATE, self, at(&object), 9, 0, &object},
+      {GMP_CREATE, self, at(&stranger), 0, 0, nullptr},  // not a scene object
+      {GMP_CREATE, self, 0, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    g_classSeen = 0;
+    g_instanceSeen = nullptr;
+    EXPECT_EQ(inhHandle(c.message, nullptr, 0, c.userData, c.self, takeReload, answerNine), c.answer) << c.message;
+    EXPECT_EQ(g_classSeen, c.classCalls) << c.message;
+    EXPECT_EQ(g_instanceSeen, c.instance) << c.message;
+  }
+  // Without the class's own answers only the common ones.
+  EXPECT_EQ(inhHandle(GM_RELOAD_PARAMS, nullptr, 0, 0, nullptr, nullptr, answerNine), 0);
+  EXPECT_EQ(inhHandle(GMP_TERM_APP, nullptr, 0, 0, nullptr, nullptr, answerNine), 1);
+  EXPECT_EQ(inhClassAnswer(GMP_TIMER_CLASS), 1);
+  EXPECT_EQ(inhClassAnswer(GMP_CREATE), 0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "game/gm.h"
 #include "math/r3d.h"
 #include "race/race.h"
+#include "race/world/tests/creature_fixture.h"
 #include "race/world/world_local.h"
 #include "testing/framework.h"
 #include "testing/level.h"
@@ -42,7 +43,8 @@ struct Chat {
 };
 std::vector<Chat> g_chat;
 
-class People : public ::testing::Test {
+// No level: the people walk their paths on an empty scene.
+class People : public creaturetest::CreatureTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(framework.start({.parts = Parts::kFramework | Parts::kData | Parts::kMessages,
@@ -87,14 +89,6 @@ class People : public ::testing::Test {
     return peopleHandlerCB(message, nullptr, param, reinterpret_cast<intptr_t>(o),
                            reinterpret_cast<gmpADDRESS*>(&tag));
   }
-  scnINSTANCE* add(const r3dV& at, const r3dV& facing) {
-    scnPLACEMENT pl{};
-    scnInitPlacement(nullptr, nullptr, &pl);
-    scnINSTANCE* o = scnCreateInstProto(scene, proto, &pl);
-    const r3dV up{0, 1, 0};
-    r3dMMakeFrame(&at, nullptr, &up, &facing, &o->placement);
-    return o;
-  }
   // A person with hands and the five sequences, created and its animations set up.
   std::pair<scnINSTANCE*, peopRECORD*> person(const r3dV& at, const r3dV& facing) {
     scnINSTANCE* o = add(at, facing);
@@ -114,32 +108,20 @@ class People : public ::testing::Test {
     return {o, p};
   }
   scnINSTANCE* car(const r3dV& at, int32_t kind, const r3dV& velocity) {
-    scnINSTANCE* o = add(at, {0, 0, 1});
-    cars.push_back(std::make_unique<carCAR_DATA>());
-    carCAR_DATA* c = cars.back().get();
-    c->kind = kind;
+    scnINSTANCE* o = addCar(proto, at, kind);
+    carCAR_DATA* c = carOf(o);
     c->gameObject = o;
     c->body.mass = c->body.invMass = 1.0f;
     c->body.inertia = c->body.invInertia = c->body.worldInvInertia = r3dMIdentity;
     c->body.orientation = {1, 0, 0, 0};
     c->body.position = at;
     c->body.velocity = c->body.momentum = velocity;
-    o->classId = CAR_CLASS_ID;
-    o->classData = c;
     return o;
   }
-  r3dV pos(const scnINSTANCE* o) {
-    r3dV p;
-    r3dMGetPos(&o->placement, &p);
-    return p;
-  }
+  static r3dV pos(const scnINSTANCE* o) { return posOf(o); }
 
-  drovak::testing::Framework framework;
-  scnSCENE* scene = nullptr;
-  scnPROTO* proto = nullptr;
   scnSEQUENCE seqs[PEOP_ANIMS]{};
   std::vector<scnINSTANCE*> people;
-  std::vector<std::unique_ptr<carCAR_DATA>> cars;
 };
 
 // Nine points a half second apart along +x (kept: 0, 2, ... at whole

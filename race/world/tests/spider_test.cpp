@@ -17,6 +17,7 @@
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds2.h"
+#include "race/world/tests/creature_fixture.h"
 #include "race/world/world_local.h"
 #include "testing/framework.h"
 #include "testing/level.h"
@@ -28,24 +29,13 @@ using drovak::testing::Parts;
 constexpr float kDt = 0.05f;
 const r3dV kHoleA{4, 0, 10}, kHoleB{16, 0, 10};
 
-class Spider : public ::testing::Test {
+class Spider : public creaturetest::CreatureTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(framework.start({.parts = Parts::kFramework | Parts::kData | Parts::kModels,
-                                 .reports = drovak::testing::Channels::kVekErrors}))
-        << framework.failure();
-    ASSERT_EQ(cdtInit(), 1);
-    ASSERT_EQ(visInit(), 1);
-    scene = drovak::testing::makeLevel({drovak::testing::floorTiles(20)}, {-1, -1, -1, 21, 4, 21}, 4, 1, 4,
-                                       drovak::testing::FaceSource::All);
-    ASSERT_NE(scene, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startLevel(0, 1.0f));
     proto = drovak::testing::addProto(scene, "spider", "Spider");
     const char* names[3] = {SPDR_SEQ_RUN, SPDR_SEQ_RUN_QUICK, SPDR_SEQ_HIDE};
-    for (int32_t i = 0; i < 3; ++i) {
-      vekStrCopy(seqs[i].name, sizeof seqs[i].name, names[i]);
-      seqs[i].length = 1.0f;
-      seqs[i].speed = 1.0f;
-    }
+    nameSeqs(seqs, names, 3);
     saved = *_spdrGetSettings();
     _spdrSetSettings({0.05f, 0.0f, 0.01f, 0.002f});
   }
@@ -56,28 +46,11 @@ class Spider : public ::testing::Test {
       spider->seqs = nullptr;
       spider->seqCount = 0;
     }
-    for (scnINSTANCE* o = scene->firstLive; o; o = o->next)
-      if (o->classId == CAR_CLASS_ID) o->classData = nullptr;
-    scnDestroy(scene);
-    visTerm();
-    cdtTerm();
-    framework.stop();
-  }
-  scnINSTANCE* add(const r3dV& at) {
-    scnPLACEMENT pl{};
-    scnInitPlacement(nullptr, nullptr, &pl);
-    scnINSTANCE* o = scnCreateInstProto(scene, proto, &pl);
-    const r3dV up{0, 1, 0}, fwd{0, 0, 1};
-    r3dMMakeFrame(&at, nullptr, &up, &fwd, &o->placement);
-    return o;
+    stopLevel();
   }
   scnINSTANCE* addCar(const r3dV& at, const r3dV& velocity) {
-    scnINSTANCE* o = add(at);
-    cars.push_back(std::make_unique<carCAR_DATA>());
-    cars.back()->kind = carKIND_PLAYER;
-    cars.back()->body.velocity = velocity;
-    o->classId = CAR_CLASS_ID;
-    o->classData = cars.back().get();
+    scnINSTANCE* o = CreatureTest::addCar(proto, at, carKIND_PLAYER);
+    carOf(o)->body.velocity = velocity;
     return o;
   }
   // A spider between two holes, facing +z, its prism over x 2..18, z 5..15.
@@ -100,19 +73,11 @@ class Spider : public ::testing::Test {
     EXPECT_EQ(_spdrSetup(scene, spider, s), 1);
     return s;
   }
-  r3dV pos() {
-    r3dV p;
-    r3dMGetPos(&spider->placement, &p);
-    return p;
-  }
+  r3dV pos() const { return posOf(spider); }
 
-  drovak::testing::Framework framework;
-  scnSCENE* scene = nullptr;
-  scnPROTO* proto = nullptr;
   scnINSTANCE* spider = nullptr;
   scnSEQUENCE seqs[3]{};
   spdrSETTINGS saved{};
-  std::vector<std::unique_ptr<carCAR_DATA>> cars;
 };
 
 TEST_F(Spider, WithTwoHolesItRunsFromOneToTheOtherAndGoesDown) {

@@ -21,38 +21,23 @@
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/tests/written_level.h"
 
 namespace {
 
-std::string g_out;
-modOBJECT* g_root = nullptr;
-modOBJECT* g_level = nullptr;
+mkdatatest::WrittenLevel g_data;
 
 class TestLevel : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    g_out = drovak::testing::scratchPath("testlevel");
-    using drovak::testing::Parts;
-    ASSERT_TRUE(
-        s_framework.start({.title = "testlevel test", .parts = Parts::kFramework | Parts::kData | Parts::kModels}))
-        << s_framework.failure();
-    ASSERT_TRUE(mkdataWriteCar(g_out.c_str()));
-    ASSERT_TRUE(mkdataWriteTestLevel(g_out.c_str()));
-    g_root = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_TEST_DB).c_str());
-    ASSERT_NE(g_root, nullptr);
-    g_level = modFindName(g_root, DEMO_TEST_MODEL, MOD_MODEL, 0);
-    ASSERT_NE(g_level, nullptr);
+    mkdatatest::writeLevel(&g_data, "testlevel", "testlevel test", mkdataWriteTestLevel, DEMO_TEST_DB,
+                           DEMO_TEST_MODEL);
   }
-  static void TearDownTestSuite() {
-    if (g_root) modDestroy(g_root);
-    s_framework.stop();
-  }
-
-  inline static drovak::testing::Framework s_framework;
+  static void TearDownTestSuite() { mkdatatest::closeLevel(&g_data); }
 };
 
 modMESH* mesh(const char* name, int32_t id) {
-  modOBJECT* n = modFindName(g_level, name, MOD_MESH, 0);
+  modOBJECT* n = modFindName(g_data.level, name, MOD_MESH, 0);
   EXPECT_NE(n, nullptr) << name;
   if (!n) return nullptr;
   EXPECT_EQ(n->id, id) << name;
@@ -88,7 +73,7 @@ TEST_F(TestLevel, SandIsSurfaceKindThreeByItsMaterial) {
   modMESH* sand = mesh(DEMO_TEST_SAND, DEMO_TEST_ID_SAND);
   ASSERT_NE(sand, nullptr);
   for (int32_t f = 0; f < sand->faceCount; ++f) EXPECT_EQ(sand->faces[f].tag, DEMO_TEST_SAND_MATERIAL);
-  modOBJECT* m = modFindID(g_level, DEMO_TEST_SAND_MATERIAL, MOD_MAT_SHADER);
+  modOBJECT* m = modFindID(g_data.level, DEMO_TEST_SAND_MATERIAL, MOD_MAT_SHADER);
   ASSERT_NE(m, nullptr);
   const auto* s = reinterpret_cast<const modMATSHADER*>(m);
   EXPECT_EQ(s->code, OBJ_SURFACE_SHADER);
@@ -101,7 +86,7 @@ TEST_F(TestLevel, SandIsSurfaceKindThreeByItsMaterial) {
 }
 
 TEST_F(TestLevel, CollisionGridAndItsFaceFile) {
-  auto* c = reinterpret_cast<modCOLLISION*>(modFindID(g_level, 0, MOD_COLLISION | MODF_SHALLOW));
+  auto* c = reinterpret_cast<modCOLLISION*>(modFindID(g_data.level, 0, MOD_COLLISION | MODF_SHALLOW));
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->grid.cellsX, DEMO_TEST_TILES);
   EXPECT_EQ(c->grid.cellsZ, DEMO_TEST_TILES);
@@ -112,7 +97,7 @@ TEST_F(TestLevel, CollisionGridAndItsFaceFile) {
        {DEMO_TEST_ID_GROUND, DEMO_TEST_ID_RAMP, DEMO_TEST_ID_WALL, DEMO_TEST_ID_SAND, DEMO_TEST_ID_POOL})
     EXPECT_EQ(listed[size_t(id)], 1) << id;
   EXPECT_EQ(listed[DEMO_TEST_ID_WATER], 0);
-  tioHANDLE* h = tioInitFile((g_out + "/" DEMO_MODEL_DIR "/" DEMO_TEST_CDTF).c_str(), TIO_READ | TIO_BINARY);
+  tioHANDLE* h = tioInitFile((g_data.out + "/" DEMO_MODEL_DIR "/" DEMO_TEST_CDTF).c_str(), TIO_READ | TIO_BINARY);
   ASSERT_NE(h, nullptr);
   EXPECT_GT(tiohGetFileSize(h), 20);
   tiohTermHandle(h);

@@ -20,48 +20,34 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/demodata_water.h"
+#include "tools/mkdata/tests/written_level.h"
 
 namespace {
 
-std::string g_out;
-modOBJECT* g_root = nullptr;
-modOBJECT* g_level = nullptr;
+mkdatatest::WrittenLevel g_data;
 
 class WaterData : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    g_out = drovak::testing::scratchPath("waterdata");
-    using drovak::testing::Parts;
-    ASSERT_TRUE(s_framework.start(
-        {.title = "water data test", .parts = Parts::kFramework | Parts::kData | Parts::kModels}))
-        << s_framework.failure();
-    ASSERT_TRUE(mkdataWriteCar(g_out.c_str()));
-    ASSERT_TRUE(mkdataWriteWater(g_out.c_str()));
-    g_root = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_WATER_DB).c_str());
-    ASSERT_NE(g_root, nullptr);
-    g_level = modFindName(g_root, DEMO_WATER_MODEL, MOD_MODEL, 0);
-    ASSERT_NE(g_level, nullptr);
+    mkdatatest::writeLevel(&g_data, "waterdata", "water data test", mkdataWriteWater, DEMO_WATER_DB,
+                           DEMO_WATER_MODEL);
   }
-  static void TearDownTestSuite() {
-    if (g_root) modDestroy(g_root);
-    s_framework.stop();
-  }
-  inline static drovak::testing::Framework s_framework;
+  static void TearDownTestSuite() { mkdatatest::closeLevel(&g_data); }
 };
 
 modMESH* mesh(const char* name) {
-  return reinterpret_cast<modMESH*>(g_level ? modFindName(g_level, name, MOD_MESH, 0) : nullptr);
+  return reinterpret_cast<modMESH*>(g_data.level ? modFindName(g_data.level, name, MOD_MESH, 0) : nullptr);
 }
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 TEST_F(WaterData, TheRootNameGivesTheLevelWater) {
-  EXPECT_STREQ(g_root->name, DEMO_WATER_ROOT);
-  EXPECT_EQ(wlodIsWaterLevel(g_root->name), 1);
+  EXPECT_STREQ(g_data.root->name, DEMO_WATER_ROOT);
+  EXPECT_EQ(wlodIsWaterLevel(g_data.root->name), 1);
 }
 
 TEST_F(WaterData, TheSeaInPiecesOfLevelsOfDetail) {
-  modOBJECT* more = modFindName(g_level, DEMO_SEA_OBJECT, MOD_MESH, 0);
+  modOBJECT* more = modFindName(g_data.level, DEMO_SEA_OBJECT, MOD_MESH, 0);
   ASSERT_NE(more, nullptr);
   const struct {
     const char* name;
@@ -89,7 +75,7 @@ TEST_F(WaterData, TheSeaInPiecesOfLevelsOfDetail) {
 }
 
 TEST_F(WaterData, TheWaterBoxHoldsTheSea) {
-  auto* box = reinterpret_cast<modVOLUME*>(modFindName(g_root, WLOD_WATER_BOX, MOD_VOLUME, 0));
+  auto* box = reinterpret_cast<modVOLUME*>(modFindName(g_data.root, WLOD_WATER_BOX, MOD_VOLUME, 0));
   ASSERT_NE(box, nullptr);
   ASSERT_EQ(box->type, MOD_VOL_BOX);
   EXPECT_LE(box->box.minx, DEMO_SEA_X0);
@@ -102,14 +88,14 @@ TEST_F(WaterData, TheWaterBoxHoldsTheSea) {
 
 TEST_F(WaterData, TexturesAndTuningSections) {
   for (const char* name : {WLOD_TEX_SEA, WLOD_TEX_FOAM, WLOD_TEX_ALPHA})
-    EXPECT_NE(modFindName(g_level, name, MOD_GLBTEXTURE, 0), nullptr) << name;
+    EXPECT_NE(modFindName(g_data.level, name, MOD_GLBTEXTURE, 0), nullptr) << name;
   // The sea's own picture is the demo's "sea" (the demo's textures write it).
   EXPECT_STREQ(WLOD_TEX_SEA, DEMO_TEX_SEA);
   for (const char* name : {WLOD_TEX_FOAM, WLOD_TEX_ALPHA})
-    EXPECT_TRUE(fileExists(g_out + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa")) << name;
+    EXPECT_TRUE(fileExists(g_data.out + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa")) << name;
   EXPECT_STREQ(WLOD_TEX_FOAM, "sea_ foam_2");
-  const std::string settings = g_out + "/" DEMO_SLIDER_DIR "/";
-  EXPECT_EQ(std::string(DEMO_SEA_SECTION), "WLOD_" + std::string(g_root->name) + "_" DEMO_SEA_OBJECT);
+  const std::string settings = g_data.out + "/" DEMO_SLIDER_DIR "/";
+  EXPECT_EQ(std::string(DEMO_SEA_SECTION), "WLOD_" + std::string(g_data.root->name) + "_" DEMO_SEA_OBJECT);
   EXPECT_TRUE(fileExists(settings + DEMO_SEA_SECTION ".ini"));
   EXPECT_TRUE(fileExists(settings + WLOD_SECTION_COMMON ".ini"));
 }

@@ -20,42 +20,28 @@
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/demodata_waterfx.h"
+#include "tools/mkdata/tests/written_level.h"
 
 namespace {
 
-std::string g_out;
-modOBJECT* g_root = nullptr;
-modOBJECT* g_level = nullptr;
+mkdatatest::WrittenLevel g_data;
 
 class WaterFxData : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    g_out = drovak::testing::scratchPath("waterfxdata");
-    using drovak::testing::Parts;
-    ASSERT_TRUE(s_framework.start(
-        {.title = "water dressing data test", .parts = Parts::kFramework | Parts::kData | Parts::kModels}))
-        << s_framework.failure();
-    ASSERT_TRUE(mkdataWriteCar(g_out.c_str()));
-    ASSERT_TRUE(mkdataWriteWater(g_out.c_str()));
-    g_root = modbLoadPath((g_out + "/" DEMO_MODEL_DIR "/" DEMO_WATER_DB).c_str());
-    ASSERT_NE(g_root, nullptr);
-    g_level = modFindName(g_root, DEMO_WATER_MODEL, MOD_MODEL, 0);
-    ASSERT_NE(g_level, nullptr);
+    mkdatatest::writeLevel(&g_data, "waterfxdata", "water dressing data test", mkdataWriteWater, DEMO_WATER_DB,
+                           DEMO_WATER_MODEL);
   }
-  static void TearDownTestSuite() {
-    if (g_root) modDestroy(g_root);
-    s_framework.stop();
-  }
-  inline static drovak::testing::Framework s_framework;
+  static void TearDownTestSuite() { mkdatatest::closeLevel(&g_data); }
 };
 
 modMESH* mesh(const char* name) {
-  return reinterpret_cast<modMESH*>(g_level ? modFindName(g_level, name, MOD_MESH, 0) : nullptr);
+  return reinterpret_cast<modMESH*>(g_data.level ? modFindName(g_data.level, name, MOD_MESH, 0) : nullptr);
 }
 
 // The name of the level's texture a layer refers to.
 std::string textureOf(int32_t id) {
-  for (modOBJECT* c = g_level->child; c; c = c->next == g_level->child ? nullptr : c->next)
+  for (modOBJECT* c = g_data.level->child; c; c = c->next == g_data.level->child ? nullptr : c->next)
     if (c->kind == MOD_GLBTEXTURE && c->id == id) return c->name;
   return "";
 }
@@ -113,15 +99,15 @@ TEST_F(WaterFxData, MarkersTexturesPicturesAndSections) {
   std::snprintf(name, sizeof name, WSPL_MARKER, 1);
   EXPECT_STREQ(name, DEMO_FX_SPLASH_MARKER);
   for (const char* m : {DEMO_FX_FALL_MARKER, DEMO_FX_WAVE_MARKER, DEMO_FX_SPLASH_MARKER})
-    EXPECT_NE(modFindName(g_root, m, MOD_MARKER, 0), nullptr) << m;
-  const std::string pictures = g_out + "/" DEMO_TEXTURE_DIR "/";
+    EXPECT_NE(modFindName(g_data.root, m, MOD_MARKER, 0), nullptr) << m;
+  const std::string pictures = g_data.out + "/" DEMO_TEXTURE_DIR "/";
   for (const char* t : {DEMO_FX_TEX_COAST, WFALL_TEXTURE_BASE, WFALL_TEXTURE_TWIST, WFALL_TEXTURE_HAZE,
                         WWAV_TEXTURE, WWAV_TEXTURE_ALPHA}) {
-    EXPECT_NE(modFindName(g_level, t, MOD_GLBTEXTURE, 0), nullptr) << t;
+    EXPECT_NE(modFindName(g_data.level, t, MOD_GLBTEXTURE, 0), nullptr) << t;
     EXPECT_TRUE(std::filesystem::exists(pictures + t + ".pxa")) << t;
   }
-  const std::string settings = g_out + "/" DEMO_SLIDER_DIR "/";
-  const std::string fall = std::string(WLOD_SECTION_PREFIX) + g_root->name + WFALL_SECTION_SUFFIX;
+  const std::string settings = g_data.out + "/" DEMO_SLIDER_DIR "/";
+  const std::string fall = std::string(WLOD_SECTION_PREFIX) + g_data.root->name + WFALL_SECTION_SUFFIX;
   for (const std::string& s :
        {std::string(WCST_SECTION), fall, std::string(WSTR_SECTION), std::string(WWAV_SECTION_SPOT),
         std::string(WWAV_SECTION_WAVE), std::string(WSPL_SECTION), std::string(WSPL_SECTION_MNG)})
