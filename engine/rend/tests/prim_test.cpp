@@ -120,6 +120,7 @@ TEST_F(Primitives, QuadRunsGoToTheQuadRoutineOnlyBehindItsOwnPolygonRoutine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    rendSetMaterial(&given);  // an opaque current material, whatever ran before
     rec() = Recorder{};
     g_runs.clear();
     rendSetScreenQuadsCB(c.paired, c.paired ? takeRun : nullptr);
@@ -157,6 +158,7 @@ TEST_F(Primitives, QuadRunsGoToTheQuadRoutineOnlyBehindItsOwnPolygonRoutine) {
   rendTerm();
   ASSERT_EQ(rendInit(64), 1);
   installRecordingDriver(false);
+  rendSetMaterial(&given);
   rec() = Recorder{};
   beginView();
   EXPECT_EQ(rendRenderScreenQuads(1, v.data(), nullptr), 1);
