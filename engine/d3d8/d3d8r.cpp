@@ -24,6 +24,7 @@ constexpr int32_t kHeapBlock = 2000;
 constexpr int32_t kHeapGrowth = 1000;
 constexpr uint32_t kMatNoDepth = 0x200000;      // screen polygons drawn without depth
 constexpr uint32_t kMatDepthOffset = 0x100000;  // screen depth plus the material's offset
+constexpr int32_t kQuadRun = 128;               // screen quads a list draws at most
 
 txmTEXTURE* gWhite = nullptr;
 txmTEXTURE* gBlack = nullptr;
@@ -300,6 +301,7 @@ int d3d8rInstallCallbacks() {
   rendSetScreenLineCB(d3d8rDrawScreenLine);
   rendSetWorldLineCB(d3d8rDrawWorldLine);
   rendSetScreenPolyCB(d3d8rDrawScreenPoly);
+  rendSetScreenQuadsCB(d3d8rDrawScreenPoly, d3d8rDrawScreenQuads);
   rendSetWorldPolyCB(d3d8rDrawWorldPoly);
   rendSetWorldPoly2CB(d3d8rDrawWorldPolyMasked);
   rendSetBlendCB(d3d8SetMaterialBlend);
@@ -567,4 +569,27 @@ int d3d8rDrawScreenPoly(int32_t count, rendVERTEX* vertices, const rendMATERIAL*
   }
   d3d8SetRenderState(GFX8_RS_ZBIAS, material && (material->flags & kMatNoDepth) ? 0 : 3);
   return d3d8rDrawScreenFan(count, buf);
+}
+
+int d3d8rDrawScreenQuads(int32_t quads, const rendVERTEX* vertices, const rendMATERIAL* material) {
+  if (quads < 1 || !vertices) return 0;
+  // Each quad's fan (0 1 2 3) becomes the triangles 0 1 2 and 0 2 3.
+  static constexpr int32_t kListCorner[6] = {0, 1, 2, 0, 2, 3};
+  d3d8rSCREENVERTEX buf[kQuadRun * 6];
+  d3d8SetRenderState(GFX8_RS_ZBIAS, material && (material->flags & kMatNoDepth) ? 0 : 3);
+  int ok = 1;
+  for (int32_t first = 0; first < quads; first += kQuadRun) {
+    const int32_t run = quads - first < kQuadRun ? quads - first : kQuadRun;
+    for (int32_t q = 0; q < run; ++q) {
+      d3d8rSCREENVERTEX corner[4];
+      for (int32_t i = 0; i < 4; ++i) {
+        rendVERTEX v = vertices[4 * (first + q) + i];
+        convertDepth(&v, material);
+        corner[i] = screenVertex(v);
+      }
+      for (int32_t i = 0; i < 6; ++i) buf[6 * q + i] = corner[kListCorner[i]];
+    }
+    ok &= d3d8rDrawScreenList(run, buf);
+  }
+  return ok;
 }

@@ -138,6 +138,14 @@ int d3d8rDrawScreenFan(int32_t count, const d3d8rSCREENVERTEX* vertices) {
   return ok ? 1 : 0;
 }
 
+int d3d8rDrawScreenList(int32_t quads, const d3d8rSCREENVERTEX* vertices) {
+  if (quads < 1 || !vertices) return 0;
+  d3d8SetRenderState(GFX8_RS_CULLMODE, GFX8_CULL_NONE);
+  bool ok = _d3d8rDynDraw(false, vertices, uint32_t(quads) * 6, GFX8_PT_TRIANGLELIST, uint32_t(quads) * 2, 0);
+  d3d8rState.polygons += uint32_t(quads);
+  return ok ? 1 : 0;
+}
+
 int d3d8rDrawWorldFan(int32_t count, const d3d8rWORLDVERTEX* vertices) {
   if (count < 3 || !vertices) return 0;
   const uint32_t before = d3d8GetCachedRenderState(GFX8_RS_ZBIAS);

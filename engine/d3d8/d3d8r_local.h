@@ -124,6 +124,10 @@ int d3d8rDrawWorldLine(const rendWVERTEX* a, const rendWVERTEX* b, const rendMAT
 // Converts the vertices' camera depths in place (the material's first driver
 // word holds the depth offset of flag 0x100000 as float bits).
 int d3d8rDrawScreenPoly(int32_t count, rendVERTEX* vertices, const rendMATERIAL* material);
+// A run of screen quads (four corners each, fan order) as triangle lists of
+// the screen buffer, depths converted as d3d8rDrawScreenPoly does; the
+// vertices are left as they are.
+int d3d8rDrawScreenQuads(int32_t quads, const rendVERTEX* vertices, const rendMATERIAL* material);
 int d3d8rDrawWorldPoly(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 int d3d8rDrawWorldPolyMasked(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 // Triangles and polygons drawn since the frame began.
@@ -179,6 +183,8 @@ void _d3d8rEndAlphaTest(int32_t passes, d3d8rSHADERDATA* data);
 // ---- Polygons and effects (d3d8r_draw_poly.cpp) ----------------------------------
 
 int d3d8rDrawScreenFan(int32_t count, const d3d8rSCREENVERTEX* vertices);
+// `quads` quads of six vertices each, two triangles a quad, in one list.
+int d3d8rDrawScreenList(int32_t quads, const d3d8rSCREENVERTEX* vertices);
 int d3d8rDrawWorldFan(int32_t count, const d3d8rWORLDVERTEX* vertices);
 void d3d8rDrawObjEffects(objINSTANCE* obj);
 // The environment detail pass and the dirt blend: public (d3d8.h).

@@ -31,10 +31,9 @@ constexpr int32_t kDotCount = 3;
 
 // ---- State ---------------------------------------------------------------------
 
-// The quads of one drawn text and the material last made current by it.
+// The quads of one drawn text and their corners.
 fontGLYPHQUAD g_quads[FONT_DRAW_QUADS];
-txmTEXTURE* g_cachedTexture = nullptr;
-bool g_cacheValid = false;
+rendVERTEX g_vertices[FONT_DRAW_QUADS * 4];
 
 // ---- Internal functions ----------------------------------------------------------
 
@@ -222,32 +221,45 @@ void shortenLine(const fontFONT* font, const char* line, int32_t length, int64_t
   std::memcpy(out + j, kDots, kDotCount + 1);
 }
 
-void drawQuad(const fontGLYPHQUAD& q, const fontFONT* font) {
-  if (!g_cacheValid || g_cachedTexture != q.texture) {
-    rendMATERIAL m{};
-    m.flags = RENDM_NO_DRIVER_XFORM | RENDM_BLEND | RENDM_ALPHA;
-    m.textureCount = 1;
-    m.textures[0] = q.texture;
-    m.roles[0] = TXM_ROLE_BASE;
-    rendSetMaterial(&m);
-    g_cachedTexture = q.texture;
-    g_cacheValid = true;
-  }
+void setPageMaterial(txmTEXTURE* texture) {
+  rendMATERIAL m{};
+  m.flags = RENDM_NO_DRIVER_XFORM | RENDM_BLEND | RENDM_ALPHA;
+  m.textureCount = 1;
+  m.textures[0] = texture;
+  m.roles[0] = TXM_ROLE_BASE;
+  rendSetMaterial(&m);
+}
+
+// The quad's corners from the top left, counter-clockwise on screen.
+void quadCorners(const fontGLYPHQUAD& q, const fontFONT* font, rendVERTEX v[4]) {
   const float tu = font->texelWidth[q.page], tv = font->texelHeight[q.page];
   const float ul = q.texLeft * tu, ur = (q.texRight + 1) * tu;
   const float vt = q.texTop * tv, vb = (q.texBottom + 1) * tv;
   // Pixel centres lie on whole coordinates: the quad covers its pixels whole.
   const float l = q.left - 0.5f, t = q.top - 0.5f, r = q.right + 0.5f, b = q.bottom + 0.5f;
-  rendVERTEX v[4] = {};
   const float corners[4][4] = {{l, t, ul, vt}, {l, b, ul, vb}, {r, b, ur, vb}, {r, t, ur, vt}};
   for (int i = 0; i < 4; ++i) {
+    v[i] = rendVERTEX{};
     v[i].x = corners[i][0];
     v[i].y = corners[i][1];
     v[i].u = corners[i][2];
     v[i].v = corners[i][3];
     v[i].color = q.color;
   }
-  rendRenderPolyCompat(4, v, nullptr);
+}
+
+// The laid-out quads in order, each run on one page under its material and
+// handed over in one go.
+void drawQuads(const fontGLYPHQUAD* quads, int32_t n, const fontFONT* font) {
+  int32_t first = 0;
+  while (first < n) {
+    txmTEXTURE* texture = quads[first].texture;
+    int32_t end = first;
+    for (; end < n && quads[end].texture == texture; ++end) quadCorners(quads[end], font, &g_vertices[4 * end]);
+    setPageMaterial(texture);
+    rendRenderScreenQuads(end - first, &g_vertices[4 * first], nullptr);
+    first = end;
+  }
 }
 
 fontRECT toPixelRect(const r2dRECT& r) {
@@ -440,10 +452,9 @@ int fontDrawTextPix(const fontTEXT* t) {
                       FONT_DRAW_QUADS, &n, t->x, t->y) ||
       n == 0)
     return 0;
-  g_cacheValid = false;
   const int saved = rhwGetRenderFlags(RHW_OPT_LINEAR) ? 1 : 0;
   rhwSetRenderFlags(RHW_OPT_LINEAR, t->font->id & 1);
-  for (int32_t i = 0; i < n; ++i) drawQuad(g_quads[i], t->font);
+  drawQuads(g_quads, n, t->font);
   rhwSetRenderFlags(RHW_OPT_LINEAR, saved);
   return 1;
 }

@@ -3,7 +3,7 @@
 // columns, so a font sets text proportionally or with a fixed advance. Text
 // layout splits lines, shortens those that do not fit with "...", aligns
 // them in a pixel rectangle, clips glyphs to it and gives one textured quad
-// per visible glyph, drawn as a screen polygon.
+// per visible glyph, a text's quads drawn page by page as runs of screen quads.
 // Depends on engine/rend (materials, screen polygons), engine/txm (page
 // textures), engine/rhw (the linear-filter option set per font, and whether
 // textures can be loaded at once), modeldb/pictures (page pictures) and
@@ -12,7 +12,7 @@
 // is cut there with a warning and the page still counts.
 // Ownership: fontDestroy frees the font, the pictures and textures of the
 // pages it owns; a shared page's texture stays the texture manager's.
-// Threads: main thread only; the quad array and material cache of drawing
+// Threads: main thread only; the quad and corner arrays of drawing
 // are process-wide.
 #pragma once
 

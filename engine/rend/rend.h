@@ -153,6 +153,8 @@ using rendVIEWCB = void (*)();  // slots 10, 11, 12
 using rendSCREENLINECB = int (*)(const rendVERTEX* a, const rendVERTEX* b, const rendMATERIAL* material);
 using rendWORLDLINECB = int (*)(const rendWVERTEX* a, const rendWVERTEX* b, const rendMATERIAL* material);
 using rendSCREENPOLYCB = int (*)(int32_t count, rendVERTEX* vertices, const rendMATERIAL* material);
+// A run of screen quads, four corners each in fan order.
+using rendSCREENQUADSCB = int (*)(int32_t quads, const rendVERTEX* vertices, const rendMATERIAL* material);
 using rendWORLDPOLYCB = int (*)(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 using rendBLENDCB = void (*)(uint32_t flags);
 using rendMATERIALCB = int (*)(const rendMATERIAL* material);
@@ -237,6 +239,11 @@ void rendSetObjBatchCB(rendOBJBATCHCB cb);
 // The world-polygon routine for materials with exactly two textures; not part
 // of the copied table.
 void rendSetWorldPoly2CB(rendWORLDPOLYCB cb);
+// The routine drawing runs of screen quads at once, paired with the
+// screen-polygon routine it stands for: used only while that routine is in
+// the table's slot, so a routine put in front of it still sees every quad.
+// Not part of the copied table.
+void rendSetScreenQuadsCB(rendSCREENPOLYCB poly, rendSCREENQUADSCB quads);
 void rendSetParticleHooks(const rendPARTICLEHOOKS* hooks);  // null: none
 
 void rendSetDriverType(uint32_t type);
@@ -304,6 +311,11 @@ int rendRenderPoly(r3dCamera* camera, int32_t count, const rendWVERTEX* vertices
 int rendRenderPolyColor(r3dCamera* camera, const r3dPOLY* points, int noClip, const rendMATERIAL* material,
                         uint32_t color);
 int rendRenderPolyCompat(int32_t count, const rendVERTEX* vertices, const rendMATERIAL* material);
+// `quads` screen quads under one material, four corners each in fan order:
+// as many rendRenderPolyCompat calls of four, drawn in one go by a driver
+// that takes runs. 1, or 0 for no vertices, a count below 1 or a
+// transparent quad the full queue refused.
+int rendRenderScreenQuads(int32_t quads, const rendVERTEX* vertices, const rendMATERIAL* material);
 int rendRenderWorldPoly(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 int rendRenderWorldPoly2(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 int rendDrawScreenLine(const rendVERTEX* a, const rendVERTEX* b, const rendMATERIAL* material);

@@ -19,6 +19,8 @@ struct rendSTATE {
   r3dV* work;
   rendDRIVER drv;
   rendWORLDPOLYCB worldPoly2;  // outside the copied table
+  rendSCREENPOLYCB quadsPoly;  // the screen-polygon routine `quads` stands for
+  rendSCREENQUADSCB quads;     // outside the copied table
   rendPARTICLEHOOKS particles;
 };
 

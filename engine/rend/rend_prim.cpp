@@ -322,6 +322,19 @@ int rendRenderPolyCompat(int32_t count, const rendVERTEX* vertices, const rendMA
   return 1;
 }
 
+int rendRenderScreenQuads(int32_t quads, const rendVERTEX* vertices, const rendMATERIAL* material) {
+  if (!vertices || quads < 1) return 0;
+  const rendMATERIAL* m = material ? material : &g_rend.material;
+  if (_rendIsTransparent(m) || !g_rend.quads || g_rend.drv.screenPoly != g_rend.quadsPoly) {
+    int ok = 1;
+    for (int32_t i = 0; i < quads; ++i) ok &= rendRenderPolyCompat(4, vertices + 4 * i, material);
+    return ok;
+  }
+  _rendUseMaterial(material);
+  g_rend.quads(quads, vertices, m);
+  return 1;
+}
+
 int rendRenderWorldPoly(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material) {
   return worldPoly(g_worldQueue, g_rend.drv.worldPoly, count, vertices, material, true);
 }

@@ -3,6 +3,8 @@
 // behind an opaque one, probed in the middle of the 64x64 view and checked
 // against colours worked out by hand.
 
+#include <vector>
+
 #include "engine/d3d8/tests/d3d8r_rig.h"
 #include "engine/rend/rend.h"
 
@@ -198,6 +200,53 @@ TEST_F(D3d8rImage, ScreenAndWorldPolygonsDrawTheirVertexColours) {
   EXPECT_RGB(rig.pixel(23, 23), 0x00FF00u);
   EXPECT_RGB(rig.pixel(24, 24), 0x000000u);
   EXPECT_RGB(rig.pixel(40, 32), 0xFF0000u);
+}
+
+// Overlapping half-transparent quads with a colour per corner on fractional
+// pixel edges: drawn as one run they give the very frame they give drawn
+// one polygon at a time, to the bit.
+TEST_F(D3d8rImage, ScreenQuadRunsDrawThePixelsOfTheirPolygons) {
+  rendMATERIAL blend{};
+  blend.flags = RENDM_NO_DRIVER_XFORM | RENDM_BLEND | RENDM_ALPHA;
+  constexpr int32_t kQuads = 5;
+  std::vector<rendVERTEX> v(4 * kQuads);
+  const uint32_t colours[4] = {0x80FF0000, 0xC000FF00, 0x400000FF, 0xFFFFFF00};
+  for (int32_t q = 0; q < kQuads; ++q) {
+    const float l = 3.3f + 9.1f * float(q), t = 5.7f + 6.4f * float(q), r = l + 17.6f, b = t + 13.2f;
+    const float corners[4][2] = {{l, t}, {l, b}, {r, b}, {r, t}};
+    for (int32_t i = 0; i < 4; ++i) {
+      rendVERTEX& c = v[size_t(4 * q + i)];
+      c.x = corners[i][0];
+      c.y = corners[i][1];
+      c.color = colours[(i + q) % 4];
+    }
+  }
+  auto frame = [&](bool run) {
+    rig.begin(0xFF202020);
+    d3d8SetMaterial(&blend);
+    if (run) {
+      EXPECT_EQ(d3d8rDrawScreenQuads(kQuads, v.data(), &blend), 1);
+    } else {
+      for (int32_t q = 0; q < kQuads; ++q) {
+        std::vector<rendVERTEX> poly(v.begin() + 4 * q, v.begin() + 4 * q + 4);
+        EXPECT_EQ(d3d8rDrawScreenPoly(4, poly.data(), &blend), 1);
+      }
+    }
+    rig.end();
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 64; ++x) pixels.push_back(rig.pixel(x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> polygons = frame(false), run = frame(true);
+  EXPECT_EQ(run, polygons);
+  // The quads did draw: by the first one's top left corner (pixel 4, 6) its
+  // red, half transparent, over the dark grey gives red about 0x8F and green
+  // well below it; the background stays outside.
+  const uint32_t corner = polygons[6 * 64 + 4];
+  EXPECT_GT((corner >> 16) & 0xFF, 0x80u) << std::hex << corner;
+  EXPECT_LT((corner >> 8) & 0xFF, 0x40u) << std::hex << corner;
+  EXPECT_RGB(polygons[63 * 64 + 0], 0x202020u);
 }
 
 }  // namespace

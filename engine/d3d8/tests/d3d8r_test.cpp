@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/d3d8/tests/d3d8r_rig.h"
 #include "engine/rend/rend.h"
@@ -111,6 +112,64 @@ TEST_F(D3d8rFake, ScreenPolygonDepthFollowsTheViewOrIsAtTheFront) {
     EXPECT_EQ(rig.renderState(GFX8_RS_ZBIAS), c.zbias);
     EXPECT_EQ(rig.record()->draws.back().type, uint32_t(GFX8_PT_TRIANGLEFAN));
   }
+  rig.end();
+}
+
+TEST_F(D3d8rFake, ScreenQuadRunsAreTriangleListsWithTheDepthsOfPolygons) {
+  rig.begin();
+  // 300 quads: the first two runs fill 128 quads each, the last takes 44.
+  constexpr int32_t kQuads = 300;
+  std::vector<rendVERTEX> v(4 * kQuads);
+  for (size_t i = 0; i < v.size(); ++i) {
+    v[i].x = float(i);
+    v[i].z = 10.0f;
+    v[i].color = uint32_t(i);
+  }
+  const std::vector<rendVERTEX> given = v;
+  rendMATERIAL m{};
+  uint32_t polygonsBefore = 0, triangles = 0, polygons = 0;
+  d3d8rGetStats(&triangles, &polygonsBefore);
+  const size_t drawsBefore = draws();
+  ASSERT_EQ(d3d8rDrawScreenQuads(kQuads, v.data(), &m), 1);
+  EXPECT_EQ(std::memcmp(v.data(), given.data(), v.size() * sizeof(rendVERTEX)), 0);  // left as given
+  d3d8rGetStats(&triangles, &polygons);
+  EXPECT_EQ(polygons - polygonsBefore, uint32_t(kQuads));
+  ASSERT_EQ(draws() - drawsBefore, 3u);
+  const uint32_t runs[3] = {128, 128, 44};
+  for (size_t d = 0; d < 3; ++d) {
+    const gfx8FakeDraw& draw = rig.record()->draws[drawsBefore + d];
+    EXPECT_EQ(draw.type, uint32_t(GFX8_PT_TRIANGLELIST));
+    EXPECT_EQ(draw.vertices, runs[d] * 6);
+    EXPECT_EQ(draw.fvf, D3D8R_SCREEN_FVF);
+  }
+  EXPECT_EQ(rig.renderState(GFX8_RS_CULLMODE), uint32_t(GFX8_CULL_NONE));
+  EXPECT_EQ(rig.renderState(GFX8_RS_ZBIAS), 3u);
+  // The last run's first quad (corners 1024..1027 of the given) as the
+  // triangles 0 1 2 and 0 2 3, with the depth a polygon of it gets.
+  const gfx8FakeDraw& last = rig.record()->draws.back();
+  uint8_t* bytes = nullptr;
+  ASSERT_EQ(d3d8rState.screenVB->Lock(last.first * sizeof(d3d8rSCREENVERTEX), 6 * sizeof(d3d8rSCREENVERTEX),
+                                      &bytes, GFX8_LOCK_READONLY),
+            GFX8_OK);
+  d3d8rSCREENVERTEX got[6];
+  std::memcpy(got, bytes, sizeof got);
+  ASSERT_EQ(d3d8rState.screenVB->Unlock(), GFX8_OK);
+  rendVERTEX poly[4] = {given[1024], given[1025], given[1026], given[1027]};
+  ASSERT_EQ(d3d8rDrawScreenPoly(4, poly, &m), 1);
+  const int corner[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].x, float(1024 + corner[i]));
+    EXPECT_EQ(got[i].colour, uint32_t(1024 + corner[i]));
+    EXPECT_EQ(got[i].z, poly[corner[i]].z);
+    EXPECT_EQ(got[i].rhw, poly[corner[i]].rhw);
+  }
+  // Screen quads without depth are at the front, without the bias.
+  m.flags = 0x200000;
+  ASSERT_EQ(d3d8rDrawScreenQuads(1, given.data(), &m), 1);
+  EXPECT_EQ(rig.renderState(GFX8_RS_ZBIAS), 0u);
+  EXPECT_EQ(d3d8rDrawScreenQuads(0, given.data(), &m), 0);
+  EXPECT_EQ(d3d8rDrawScreenQuads(1, nullptr, &m), 0);
   rig.end();
 }
 

@@ -83,6 +83,90 @@ TEST_F(Primitives, FullScreenQueueRefusesWithItsMessageUntilTheViewEnds) {
   vekSetLogLevel(level);
 }
 
+// ---- Runs of screen quads ---------------------------------------------------------
+
+std::vector<int32_t> g_runs;  // quads of each run the quad routine took
+int takeRun(int32_t quads, const rendVERTEX*, const rendMATERIAL*) {
+  g_runs.push_back(quads);
+  return 1;
+}
+int otherPoly(int32_t, rendVERTEX*, const rendMATERIAL*) { return 1; }
+
+// Three quads, corners numbered through x so each arrives in its place.
+std::vector<rendVERTEX> threeQuads() {
+  std::vector<rendVERTEX> v(12);
+  for (size_t i = 0; i < v.size(); ++i) v[i].x = static_cast<float>(i);
+  return v;
+}
+
+TEST_F(Primitives, QuadRunsGoToTheQuadRoutineOnlyBehindItsOwnPolygonRoutine) {
+  const std::vector<rendVERTEX> v = threeQuads();
+  rendDRIVER table;
+  rendGetDriver(&table);
+  const rendSCREENPOLYCB recording = table.screenPoly;
+  const rendMATERIAL glass = material(kGlass);
+  const rendMATERIAL given = material(0);
+  struct Case {
+    const char* what;
+    rendSCREENPOLYCB paired;  // the polygon routine the quad routine stands for
+    const rendMATERIAL* material;
+    bool run;  // one run of three; else three polygons of four
+  };
+  const Case cases[] = {
+      {"paired with the slot's routine", recording, nullptr, true},
+      {"a given material is made current once", recording, &given, true},
+      {"another routine in the slot sees every quad", otherPoly, nullptr, false},
+      {"no quad routine", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rendSetMaterial(&given);  // an opaque current material, whatever ran before
+    rec() = Recorder{};
+    g_runs.clear();
+    rendSetScreenQuadsCB(c.paired, c.paired ? takeRun : nullptr);
+    beginView();
+    EXPECT_EQ(rendRenderScreenQuads(3, v.data(), c.material), 1);
+    endView();
+    EXPECT_EQ(countCalls("s18"), c.material ? (c.run ? 1 : 3) : 0);
+    if (c.run) {
+      EXPECT_EQ(g_runs, std::vector<int32_t>{3});
+      EXPECT_TRUE(rec().screenPolys.empty());
+      continue;
+    }
+    EXPECT_TRUE(g_runs.empty());
+    ASSERT_EQ(rec().screenPolys.size(), 3u);
+    for (size_t q = 0; q < 3; ++q) {
+      ASSERT_EQ(rec().screenPolys[q].v.size(), 4u);
+      for (size_t i = 0; i < 4; ++i) EXPECT_EQ(rec().screenPolys[q].v[i].x, static_cast<float>(4 * q + i));
+    }
+  }
+  // Transparent quads join the screen queue one by one, even behind the pair.
+  rec() = Recorder{};
+  g_runs.clear();
+  rendSetScreenQuadsCB(recording, takeRun);
+  beginView();
+  EXPECT_EQ(rendRenderScreenQuads(3, v.data(), &glass), 1);
+  EXPECT_TRUE(rec().screenPolys.empty());
+  endView();
+  EXPECT_TRUE(g_runs.empty());
+  EXPECT_EQ(rec().screenPolys.size(), 3u);
+  // Nothing to draw is refused.
+  EXPECT_EQ(rendRenderScreenQuads(0, v.data(), nullptr), 0);
+  EXPECT_EQ(rendRenderScreenQuads(1, nullptr, nullptr), 0);
+  EXPECT_EQ(g_runs.size(), 0u);
+  // Ending the front end forgets the pair.
+  rendTerm();
+  ASSERT_EQ(rendInit(64), 1);
+  installRecordingDriver(false);
+  rendSetMaterial(&given);
+  rec() = Recorder{};
+  beginView();
+  EXPECT_EQ(rendRenderScreenQuads(1, v.data(), nullptr), 1);
+  endView();
+  EXPECT_TRUE(g_runs.empty());
+  EXPECT_EQ(rec().screenPolys.size(), 1u);
+}
+
 // More than 20 vertices never reach a queue or a slot.
 TEST_F(Primitives, OversizedPolygonsAreRefused) {
   installRecordingDriver(true);
