@@ -5,6 +5,7 @@
 // Depends on the state cache and device of d3d8_dev_local.h, the object
 // manager (buffers of prepared objects) and the texture side (stage binding).
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/d3d8/d3d8_dev_local.h"
@@ -300,6 +301,7 @@ int d3d8rInstallCallbacks() {
   rendSetScreenLineCB(d3d8rDrawScreenLine);
   rendSetWorldLineCB(d3d8rDrawWorldLine);
   rendSetScreenPolyCB(d3d8rDrawScreenPoly);
+  rendSetScreenQuadsCB(d3d8rDrawScreenPoly, d3d8rDrawScreenQuads);
   rendSetWorldPolyCB(d3d8rDrawWorldPoly);
   rendSetWorldPoly2CB(d3d8rDrawWorldPolyMasked);
   rendSetBlendCB(d3d8SetMaterialBlend);
@@ -567,4 +569,26 @@ int d3d8rDrawScreenPoly(int32_t count, rendVERTEX* vertices, const rendMATERIAL*
   }
   d3d8SetRenderState(GFX8_RS_ZBIAS, material && (material->flags & kMatNoDepth) ? 0 : 3);
   return d3d8rDrawScreenFan(count, buf);
+}
+
+int d3d8rDrawScreenQuads(int32_t quads, rendVERTEX* vertices, const rendMATERIAL* material) {
+  if (quads < 0 || !vertices) return 0;
+  // Each quad's fan as the same two triangles in a list: the pixels of a
+  // polygon each, one draw for the lot.
+  constexpr int32_t kChunk = int32_t(D3D8R_DYN_VERTICES / 6);
+  static const int32_t kFan[6] = {0, 1, 2, 0, 2, 3};
+  static d3d8rSCREENVERTEX buf[kChunk * 6];
+  d3d8SetRenderState(GFX8_RS_ZBIAS, material && (material->flags & kMatNoDepth) ? 0 : 3);
+  d3d8SetRenderState(GFX8_RS_CULLMODE, GFX8_CULL_NONE);
+  bool ok = true;
+  for (int32_t first = 0; first < quads; first += kChunk) {
+    const int32_t n = std::min(kChunk, quads - first);
+    rendVERTEX* q = vertices + 4 * first;
+    for (int32_t i = 0; i < 4 * n; ++i) convertDepth(&q[i], material);
+    for (int32_t k = 0; k < n; ++k)
+      for (int32_t j = 0; j < 6; ++j) buf[6 * k + j] = screenVertex(q[4 * k + kFan[j]]);
+    ok &= _d3d8rDynDraw(false, buf, uint32_t(6 * n), GFX8_PT_TRIANGLELIST, uint32_t(2 * n), 0);
+    d3d8rState.polygons += uint32_t(n);
+  }
+  return ok ? 1 : 0;
 }

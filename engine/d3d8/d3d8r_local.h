@@ -124,6 +124,8 @@ int d3d8rDrawWorldLine(const rendWVERTEX* a, const rendWVERTEX* b, const rendMAT
 // Converts the vertices' camera depths in place (the material's first driver
 // word holds the depth offset of flag 0x100000 as float bits).
 int d3d8rDrawScreenPoly(int32_t count, rendVERTEX* vertices, const rendMATERIAL* material);
+// Quads of four corners in fan order, as screen polygons each but in one draw.
+int d3d8rDrawScreenQuads(int32_t quads, rendVERTEX* vertices, const rendMATERIAL* material);
 int d3d8rDrawWorldPoly(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 int d3d8rDrawWorldPolyMasked(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 // Triangles and polygons drawn since the frame began.

@@ -30,6 +30,8 @@ void clearSlots() {
   g_rend.drv.type = type;
   g_rend.drv.flags = flags;
   g_rend.worldPoly2 = nullptr;
+  g_rend.quadsOwner = nullptr;
+  g_rend.screenQuads = nullptr;
 }
 
 int markChangedCB(objINSTANCE* child, void* user) {
@@ -115,6 +117,10 @@ void rendSetLightOnCB(rendLIGHTONCB cb) { g_rend.drv.lightOn = cb; }
 void rendSetAmbientCB(rendAMBIENTCB cb) { g_rend.drv.ambient = cb; }
 void rendSetObjBatchCB(rendOBJBATCHCB cb) { g_rend.drv.objBatch = cb; }
 void rendSetWorldPoly2CB(rendWORLDPOLYCB cb) { g_rend.worldPoly2 = cb; }
+void rendSetScreenQuadsCB(rendSCREENPOLYCB poly, rendSCREENQUADSCB quads) {
+  g_rend.quadsOwner = quads ? poly : nullptr;
+  g_rend.screenQuads = poly ? quads : nullptr;
+}
 
 void rendSetParticleHooks(const rendPARTICLEHOOKS* hooks) {
   g_rend.particles = hooks ? *hooks : rendPARTICLEHOOKS{};

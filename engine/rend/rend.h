@@ -154,6 +154,8 @@ using rendSCREENLINECB = int (*)(const rendVERTEX* a, const rendVERTEX* b, const
 using rendWORLDLINECB = int (*)(const rendWVERTEX* a, const rendWVERTEX* b, const rendMATERIAL* material);
 using rendSCREENPOLYCB = int (*)(int32_t count, rendVERTEX* vertices, const rendMATERIAL* material);
 using rendWORLDPOLYCB = int (*)(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
+// `quads` screen quads of four corners each (fan order), in one material.
+using rendSCREENQUADSCB = int (*)(int32_t quads, rendVERTEX* vertices, const rendMATERIAL* material);
 using rendBLENDCB = void (*)(uint32_t flags);
 using rendMATERIALCB = int (*)(const rendMATERIAL* material);
 using rendFLUSHCB = int (*)();
@@ -237,6 +239,10 @@ void rendSetObjBatchCB(rendOBJBATCHCB cb);
 // The world-polygon routine for materials with exactly two textures; not part
 // of the copied table.
 void rendSetWorldPoly2CB(rendWORLDPOLYCB cb);
+// The routine that draws a batch of screen quads at once for the driver
+// whose screen-polygon routine is `poly`: used only while `poly` is the
+// table's, so a table put in its place (a recorder) sees every quad.
+void rendSetScreenQuadsCB(rendSCREENPOLYCB poly, rendSCREENQUADSCB quads);
 void rendSetParticleHooks(const rendPARTICLEHOOKS* hooks);  // null: none
 
 void rendSetDriverType(uint32_t type);
@@ -306,6 +312,10 @@ int rendRenderPolyColor(r3dCamera* camera, const r3dPOLY* points, int noClip, co
 int rendRenderPolyCompat(int32_t count, const rendVERTEX* vertices, const rendMATERIAL* material);
 int rendRenderWorldPoly(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 int rendRenderWorldPoly2(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
+// `quads` screen quads (4 x quads vertices, each quad in fan order) in the
+// current material: one batch when the driver draws batches, else a screen
+// polygon each. The driver may rewrite the vertices' depths.
+int rendRenderScreenQuads(int32_t quads, rendVERTEX* vertices, const rendMATERIAL* material);
 int rendDrawScreenLine(const rendVERTEX* a, const rendVERTEX* b, const rendMATERIAL* material);
 int rendDrawLine3D(r3dCamera* camera, const r3dV* a, const r3dV* b, uint32_t color);
 // 1 with the view-plane point (z: camera depth) and the screen point, or 0

@@ -18,7 +18,9 @@ struct rendSTATE {
   int32_t workCount;
   r3dV* work;
   rendDRIVER drv;
-  rendWORLDPOLYCB worldPoly2;  // outside the copied table
+  rendWORLDPOLYCB worldPoly2;   // outside the copied table
+  rendSCREENPOLYCB quadsOwner;  // the screen-polygon routine screenQuads belongs with
+  rendSCREENQUADSCB screenQuads;
   rendPARTICLEHOOKS particles;
 };
 

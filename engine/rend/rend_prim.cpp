@@ -322,6 +322,17 @@ int rendRenderPolyCompat(int32_t count, const rendVERTEX* vertices, const rendMA
   return 1;
 }
 
+int rendRenderScreenQuads(int32_t quads, rendVERTEX* vertices, const rendMATERIAL* material) {
+  if (!vertices || quads < 0) return 0;
+  const rendDRIVER& d = g_rend.drv;
+  if (quads == 0 || !d.screenPoly) return 1;
+  const rendMATERIAL* m = material ? material : &g_rend.material;
+  if (g_rend.screenQuads && g_rend.quadsOwner == d.screenPoly) return g_rend.screenQuads(quads, vertices, m);
+  int ok = 1;
+  for (int32_t q = 0; q < quads; ++q) ok &= d.screenPoly(4, vertices + 4 * q, m) ? 1 : 0;
+  return ok;
+}
+
 int rendRenderWorldPoly(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material) {
   return worldPoly(g_worldQueue, g_rend.drv.worldPoly, count, vertices, material, true);
 }

@@ -1,7 +1,11 @@
 // Image tests of the object renderer on the headless OpenGL device: quads
 // drawn through each draw routine, a lit quad, fog and a transparent quad
 // behind an opaque one, probed in the middle of the 64x64 view and checked
-// against colours worked out by hand.
+// against colours worked out by hand; a batch of screen quads against the
+// same quads drawn one by one.
+
+#include <cmath>
+#include <vector>
 
 #include "engine/d3d8/tests/d3d8r_rig.h"
 #include "engine/rend/rend.h"
@@ -198,6 +202,55 @@ TEST_F(D3d8rImage, ScreenAndWorldPolygonsDrawTheirVertexColours) {
   EXPECT_RGB(rig.pixel(23, 23), 0x00FF00u);
   EXPECT_RGB(rig.pixel(24, 24), 0x000000u);
   EXPECT_RGB(rig.pixel(40, 32), 0xFF0000u);
+}
+
+// Overlapping translucent quads, turned and at several depths, more than one
+// dynamic draw holds: the batch must leave every pixel as the quads drawn
+// one polygon each do.
+TEST_F(D3d8rImage, AScreenQuadBatchDrawsThePixelsOfItsQuadsDrawnOneByOne) {
+  constexpr int32_t kQuads = 600;
+  std::vector<rendVERTEX> quads(4 * kQuads);
+  for (int32_t q = 0; q < kQuads; ++q) {
+    const float cx = float((q * 37) % 70) - 3.0f, cy = float((q * 53) % 70) - 3.0f;
+    const float turn = 0.1f * float(q), half = 2.0f + float(q % 5);
+    const float c = std::cos(turn) * half, s = std::sin(turn) * half;
+    const float corner[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (int k = 0; k < 4; ++k) {
+      rendVERTEX& v = quads[size_t(4 * q + k)];
+      v.x = cx + corner[k][0] * c - corner[k][1] * s;
+      v.y = cy + corner[k][0] * s + corner[k][1] * c;
+      v.z = 40.0f - 0.05f * float(q);
+      v.rhw = 1.0f / v.z;
+      v.color = (0x30u + uint32_t(q % 7) * 0x18u) << 24 | uint32_t(q * 2654435761u) >> 8;
+    }
+  }
+  rendMATERIAL m{};
+  m.flags = RENDM_BLEND | RENDM_ALPHA;
+  const auto frame = [&](bool batch) {
+    std::vector<rendVERTEX> v = quads;  // the driver rewrites depths in place
+    rig.begin(0xFF203040);
+    d3d8SetMaterial(&m);
+    if (batch) {
+      EXPECT_EQ(d3d8rDrawScreenQuads(kQuads, v.data(), &m), 1);
+    } else {
+      for (int32_t q = 0; q < kQuads; ++q) EXPECT_EQ(d3d8rDrawScreenPoly(4, &v[size_t(4 * q)], &m), 1);
+    }
+    rig.end();
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 64; ++x) pixels.push_back(rig.pixel(x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> oneByOne = frame(false);
+  const std::vector<uint32_t> batched = frame(true);
+  ASSERT_EQ(batched.size(), oneByOne.size());
+  int32_t differ = 0, background = 0;
+  for (size_t i = 0; i < batched.size(); ++i) {
+    differ += batched[i] != oneByOne[i];
+    background += oneByOne[i] == 0x203040u;
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_LT(background, 64 * 64 / 10);  // the quads cover most of the view
 }
 
 }  // namespace
