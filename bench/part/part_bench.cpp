@@ -19,6 +19,8 @@
 #include "engine/txm/txm.h"
 #include "modeldb/pictures/imimage.h"
 #include "modeldb/pictures/pxa.h"
+#include "platform/gfx8/gfx8.h"
+#include "platform/gfx8/gfx8_pass.h"
 #include "testing/camera.h"
 
 #include <benchmark/benchmark.h>
@@ -81,10 +83,29 @@ void put(partEMITTER* e, int32_t i, float near, float far, float spread) {
   partEmit(e, &p);
 }
 
+// Headless there is no program window: the device makes its own hidden one.
+class HeadlessSystem final : public gfx8PassSystem {
+ public:
+  using gfx8PassSystem::gfx8PassSystem;
+  gfx8Result CreateDevice(uint32_t a, uint32_t vp, gfx8PresentParams* params, gfx8Device** out) override {
+    if (params) params->window = nullptr;
+    return gfx8PassSystem::CreateDevice(a, vp, params, out);
+  }
+};
+
+void logToStderr(void*, const char* line) { std::fputs(line, stderr); }
+
+gfx8System* headlessSystem() {
+  const gfx8Imports imports{GFX8_IMPORTS_VERSION, logToStderr, nullptr};
+  gfx8System* s = gfx8CreateSystem(&imports);
+  return s ? new HeadlessSystem(s) : nullptr;
+}
+
 class ParticleScene {
  public:
   bool open() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    previousFactory_ = d3d8SetSystemFactory(headlessSystem);
     if (gmpInit(64, 16, 16, 256) != 1 || gmpInitClasses(8) != 1 || partInitClass(PART_CLASS, PART_PRIORITY) != 1)
       return why("no particle class");
     if (!txmInit(nullptr, 64) || !rendInit(1000) || !rendInitDeferred()) return why("no renderer");
@@ -99,9 +120,9 @@ class ParticleScene {
     if (!texture_) return why("no texture");
     if (!txmLoadTexture(texture_, nullptr)) return why("texture not loaded");
     if (gmpBroadcast(GMP_INIT_APP, 0, GMPB_CLASSES | GMPB_NOADDRESS) != 1) return why("no particle renderer");
-    emitters_[0] = emitter(0, 160, 200, 200, 200, 150, kSmoke);             // exhaust smoke
-    emitters_[1] = emitter(0, 120, 180, 150, 100, 250, kSmoke);             // dust
-    emitters_[2] = emitter(PART_ADDITIVE, 255, 255, 200, 80, 60, kSparks);  // a burst's sparks
+    emitters_[0] = emitter(0, 160, 200, 200, 200, 60, kSmoke);              // exhaust smoke
+    emitters_[1] = emitter(0, 120, 180, 150, 100, 90, kSmoke);              // dust
+    emitters_[2] = emitter(PART_ADDITIVE, 255, 255, 200, 80, 20, kSparks);  // a burst's sparks
     for (partEMITTER* e : emitters_)
       if (!e) return why("no emitter");
     for (int32_t i = 0; i < kSmoke; ++i) {
@@ -122,6 +143,7 @@ class ParticleScene {
     rendTerm();
     txmTerm();
     gmpTerm();
+    d3d8SetSystemFactory(previousFactory_);
   }
   void frame() {
     rhwBeginScene();
@@ -152,6 +174,7 @@ class ParticleScene {
     return false;
   }
   int window_ = 0;
+  d3d8SYSTEMFACTORY previousFactory_ = nullptr;
   txmTEXTURE* texture_ = nullptr;
   partEMITTER* emitters_[3] = {};
   r3dCamera camera_{};
