@@ -1,6 +1,8 @@
 // Particles: the renderer. Each view collects the live particles of every
 // emitter into a fixed list during the render broadcast and draws them at
-// the end of the view as camera-facing screen quads, far to near.
+// the end of the view as camera-facing screen quads, far to near. Quads in
+// a row that share texture, depth word and blend go to the driver as one
+// batch; quads wholly outside the view are left out.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,11 +29,19 @@ struct Entry {
   float key;  // depth + depth bias
 };
 
+constexpr int32_t kBatchQuads = 256;
+constexpr float kCullMargin = 1.0f;  // pixels: a quad this near the view may still touch it
+
 struct State {
   txmTEXTURE* texture = nullptr;  // "particle"
   r3dCamera* camera = nullptr;
   int32_t count = 0;
   Entry list[PART_MAX_VISIBLE];
+  // The quads waiting for the driver, all drawn in the material and blend
+  // current when they were added.
+  rendVERTEX batch[kBatchQuads * 4];
+  int32_t batched = 0;
+  uint32_t blend = 0;  // the last given to the front end, 0 after a material change
 };
 
 State g;
@@ -91,16 +101,37 @@ void quad(const partPARTICLE* p, float cx, float cy, float w, float h, rendVERTE
   }
 }
 
+void flushBatch(const rendMATERIAL* m) {
+  if (g.batched > 0) rendDriverScreenQuads(g.batched, g.batch, m);
+  g.batched = 0;
+}
+
 // Texture and depth-test word of one particle; the material is made current
-// again only when either changes.
+// again only when either changes, after the quads drawn in the old one.
 void useMaterial(rendMATERIAL* m, const partEMITTER* e, const partPARTICLE* p) {
   txmTEXTURE* t = p->texture == -1 ? e->texture : g.texture;
   uint32_t flags = m->flags & ~RENDM_NO_DRIVER_XFORM;
   if (p->flags & PARTP_FRONT_END) flags |= RENDM_NO_DRIVER_XFORM;
   if (t == m->textures[0] && flags == m->flags) return;
+  flushBatch(m);
   m->textures[0] = t;
   m->flags = flags;
   rendSetMaterial(m);
+  g.blend = 0;
+}
+
+// True when no corner comes near the camera's viewport: the quad shows nothing.
+bool outsideView(const r3dCamera* cam, const rendVERTEX v[4]) {
+  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+  for (int k = 1; k < 4; ++k) {
+    x0 = std::min(x0, v[k].x);
+    x1 = std::max(x1, v[k].x);
+    y0 = std::min(y0, v[k].y);
+    y1 = std::max(y1, v[k].y);
+  }
+  const float left = cam->viewportX - kCullMargin, right = cam->viewportX + cam->viewportW + kCullMargin;
+  const float top = cam->viewportY - kCullMargin, bottom = cam->viewportY + cam->viewportH + kCullMargin;
+  return x1 < left || x0 > right || y1 < top || y0 > bottom;
 }
 
 void drawOne(const rendDRIVER& drv, rendMATERIAL* m, partPARTICLE* p) {
@@ -124,9 +155,17 @@ void drawOne(const rendDRIVER& drv, rendMATERIAL* m, partPARTICLE* p) {
     x.color = color;
   }
   const uint32_t blend = (e->flags & PART_ADDITIVE) ? kBlendAdditive : kBlendAlpha;
-  m->flags = (m->flags & ~kBlendMask) | blend;
-  rendSetBlend(blend);
-  if (drv.screenPoly) drv.screenPoly(4, v, m);
+  if (blend != g.blend) {
+    flushBatch(m);
+    m->flags = (m->flags & ~kBlendMask) | blend;
+    rendSetBlend(blend);
+    g.blend = blend;
+  }
+  // The state above is set all the same: what follows the particles finds it as ever.
+  if (!drv.screenPoly || outsideView(cam, v)) return;
+  if (g.batched == kBatchQuads) flushBatch(m);
+  std::copy(v, v + 4, g.batch + 4 * g.batched);
+  ++g.batched;
 }
 
 const rendPARTICLEHOOKS kHooks = {partRendBeginView, partRendEndView};
@@ -213,7 +252,10 @@ void partRendEndView() {
   rendDRIVER drv;
   rendGetDriver(&drv);
   g.camera = cam;  // the callbacks may ask for it
+  g.batched = 0;
+  g.blend = 0;
   for (int32_t k = 0; k < n; ++k) drawOne(drv, &m, g.list[k].particle);
+  flushBatch(&m);
   g.camera = nullptr;
 }
 

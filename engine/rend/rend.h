@@ -316,6 +316,11 @@ int rendRenderPolyCompat(int32_t count, const rendVERTEX* vertices, const rendMA
 // that takes runs. 1, or 0 for no vertices, a count below 1 or a
 // transparent quad the full queue refused.
 int rendRenderScreenQuads(int32_t quads, const rendVERTEX* vertices, const rendMATERIAL* material);
+// The same quads straight to the driver in the current material, no queue
+// (for callers that order their own translucent quads): one run when the
+// driver takes runs, else its screen-polygon routine once a quad. 1, or 0 for
+// no vertices or a negative count.
+int rendDriverScreenQuads(int32_t quads, const rendVERTEX* vertices, const rendMATERIAL* material);
 int rendRenderWorldPoly(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 int rendRenderWorldPoly2(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material);
 int rendDrawScreenLine(const rendVERTEX* a, const rendVERTEX* b, const rendMATERIAL* material);

@@ -322,10 +322,17 @@ int rendRenderPolyCompat(int32_t count, const rendVERTEX* vertices, const rendMA
   return 1;
 }
 
+namespace {
+
+// The driver's run routine stands behind the table's screen-polygon slot.
+bool runsDrawn() { return g_rend.quads && g_rend.drv.screenPoly == g_rend.quadsPoly; }
+
+}  // namespace
+
 int rendRenderScreenQuads(int32_t quads, const rendVERTEX* vertices, const rendMATERIAL* material) {
   if (!vertices || quads < 1) return 0;
   const rendMATERIAL* m = material ? material : &g_rend.material;
-  if (_rendIsTransparent(m) || !g_rend.quads || g_rend.drv.screenPoly != g_rend.quadsPoly) {
+  if (_rendIsTransparent(m) || !runsDrawn()) {
     int ok = 1;
     for (int32_t i = 0; i < quads; ++i) ok &= rendRenderPolyCompat(4, vertices + 4 * i, material);
     return ok;
@@ -333,6 +340,21 @@ int rendRenderScreenQuads(int32_t quads, const rendVERTEX* vertices, const rendM
   _rendUseMaterial(material);
   g_rend.quads(quads, vertices, m);
   return 1;
+}
+
+int rendDriverScreenQuads(int32_t quads, const rendVERTEX* vertices, const rendMATERIAL* material) {
+  if (!vertices || quads < 0) return 0;
+  const rendDRIVER& d = g_rend.drv;
+  if (quads == 0 || !d.screenPoly) return 1;
+  const rendMATERIAL* m = material ? material : &g_rend.material;
+  if (runsDrawn()) return g_rend.quads(quads, vertices, m);
+  int ok = 1;
+  for (int32_t q = 0; q < quads; ++q) {
+    rendVERTEX v[4];  // the polygon routine may rewrite depths in place
+    std::copy(vertices + 4 * q, vertices + 4 * q + 4, v);
+    ok &= d.screenPoly(4, v, m) ? 1 : 0;
+  }
+  return ok;
 }
 
 int rendRenderWorldPoly(int32_t count, const rendWVERTEX* vertices, const rendMATERIAL* material) {

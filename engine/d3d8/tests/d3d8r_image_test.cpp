@@ -1,8 +1,11 @@
 // Image tests of the object renderer on the headless OpenGL device: quads
 // drawn through each draw routine, a lit quad, fog and a transparent quad
 // behind an opaque one, probed in the middle of the 64x64 view and checked
-// against colours worked out by hand.
+// against colours worked out by hand; a batch of screen quads against the
+// same quads drawn one by one.
 
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/d3d8/tests/d3d8r_rig.h"
@@ -202,12 +205,37 @@ TEST_F(D3d8rImage, ScreenAndWorldPolygonsDrawTheirVertexColours) {
   EXPECT_RGB(rig.pixel(40, 32), 0xFF0000u);
 }
 
+// Screen quads drawn as runs and drawn one polygon each: the frames of the
+// rig's 64 x 64 view, (run, polygons).
+std::pair<std::vector<uint32_t>, std::vector<uint32_t>> drawnBothWays(Rig& rig,
+                                                                      const std::vector<rendVERTEX>& quads,
+                                                                      uint32_t background) {
+  rendMATERIAL blend{};
+  blend.flags = RENDM_NO_DRIVER_XFORM | RENDM_BLEND | RENDM_ALPHA;
+  const int32_t n = int32_t(quads.size() / 4);
+  auto frame = [&](bool run) {
+    std::vector<rendVERTEX> v = quads;  // the polygon path rewrites depths in place
+    rig.begin(background);
+    d3d8SetMaterial(&blend);
+    if (run) {
+      EXPECT_EQ(d3d8rDrawScreenQuads(n, v.data(), &blend), 1);
+    } else {
+      for (int32_t q = 0; q < n; ++q) EXPECT_EQ(d3d8rDrawScreenPoly(4, &v[size_t(4 * q)], &blend), 1);
+    }
+    rig.end();
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 64; ++x) pixels.push_back(rig.pixel(x, y) & 0xFFFFFFu);
+    return pixels;
+  };
+  std::vector<uint32_t> polygons = frame(false);
+  return {frame(true), polygons};
+}
+
 // Overlapping half-transparent quads with a colour per corner on fractional
 // pixel edges: drawn as one run they give the very frame they give drawn
 // one polygon at a time, to the bit.
 TEST_F(D3d8rImage, ScreenQuadRunsDrawThePixelsOfTheirPolygons) {
-  rendMATERIAL blend{};
-  blend.flags = RENDM_NO_DRIVER_XFORM | RENDM_BLEND | RENDM_ALPHA;
   constexpr int32_t kQuads = 5;
   std::vector<rendVERTEX> v(4 * kQuads);
   const uint32_t colours[4] = {0x80FF0000, 0xC000FF00, 0x400000FF, 0xFFFFFF00};
@@ -221,24 +249,7 @@ TEST_F(D3d8rImage, ScreenQuadRunsDrawThePixelsOfTheirPolygons) {
       c.color = colours[(i + q) % 4];
     }
   }
-  auto frame = [&](bool run) {
-    rig.begin(0xFF202020);
-    d3d8SetMaterial(&blend);
-    if (run) {
-      EXPECT_EQ(d3d8rDrawScreenQuads(kQuads, v.data(), &blend), 1);
-    } else {
-      for (int32_t q = 0; q < kQuads; ++q) {
-        std::vector<rendVERTEX> poly(v.begin() + 4 * q, v.begin() + 4 * q + 4);
-        EXPECT_EQ(d3d8rDrawScreenPoly(4, poly.data(), &blend), 1);
-      }
-    }
-    rig.end();
-    std::vector<uint32_t> pixels;
-    for (uint32_t y = 0; y < 64; ++y)
-      for (uint32_t x = 0; x < 64; ++x) pixels.push_back(rig.pixel(x, y));
-    return pixels;
-  };
-  const std::vector<uint32_t> polygons = frame(false), run = frame(true);
+  const auto [run, polygons] = drawnBothWays(rig, v, 0xFF202020);
   EXPECT_EQ(run, polygons);
   // The quads did draw: by the first one's top left corner (pixel 4, 6) its
   // red, half transparent, over the dark grey gives red about 0x8F and green
@@ -247,6 +258,32 @@ TEST_F(D3d8rImage, ScreenQuadRunsDrawThePixelsOfTheirPolygons) {
   EXPECT_GT((corner >> 16) & 0xFF, 0x80u) << std::hex << corner;
   EXPECT_LT((corner >> 8) & 0xFF, 0x40u) << std::hex << corner;
   EXPECT_RGB(polygons[63 * 64 + 0], 0x202020u);
+}
+
+// Overlapping translucent quads, turned and at several depths, more than one
+// dynamic draw holds: the runs leave every pixel as the polygons do.
+TEST_F(D3d8rImage, ScreenQuadRunsLongerThanADrawKeepThePixels) {
+  constexpr int32_t kQuads = 600;
+  std::vector<rendVERTEX> quads(4 * kQuads);
+  for (int32_t q = 0; q < kQuads; ++q) {
+    const float cx = float((q * 37) % 70) - 3.0f, cy = float((q * 53) % 70) - 3.0f;
+    const float turn = 0.1f * float(q), half = 2.0f + float(q % 5);
+    const float c = std::cos(turn) * half, s = std::sin(turn) * half;
+    const float corner[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (int k = 0; k < 4; ++k) {
+      rendVERTEX& v = quads[size_t(4 * q + k)];
+      v.x = cx + corner[k][0] * c - corner[k][1] * s;
+      v.y = cy + corner[k][0] * s + corner[k][1] * c;
+      v.z = 40.0f - 0.05f * float(q);
+      v.rhw = 1.0f / v.z;
+      v.color = (0x30u + uint32_t(q % 7) * 0x18u) << 24 | uint32_t(q * 2654435761u) >> 8;
+    }
+  }
+  const auto [run, polygons] = drawnBothWays(rig, quads, 0xFF203040);
+  EXPECT_EQ(run, polygons);
+  int32_t background = 0;
+  for (uint32_t p : polygons) background += p == 0x203040u;
+  EXPECT_LT(background, 64 * 64 / 10);  // the quads cover most of the view
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,73 @@ TEST_F(Renderer, CallbacksSeeAndChangeEachDrawnParticle) {
   EXPECT_EQ(g_preDrawCamera, &cam);
   EXPECT_EQ(g_seenSizes, (std::vector<float>{10, 5}));
   expectQuad(polys[0], kCx, kCy, 20, 5, 10, 0.1f, 0x80FF0000u);  // the angle was reset before drawing
+}
+
+// ---- Batches -----------------------------------------------------------------------
+
+struct Batch {
+  uint32_t blend;
+  std::vector<rendVERTEX> vertices;
+};
+std::vector<Batch> g_batches;
+int recordBatch(int32_t quads, const rendVERTEX* v, const rendMATERIAL* m) {
+  g_batches.push_back(
+      {m->flags & (RENDM_BLEND | RENDM_ALPHA | RENDM_ADD), std::vector<rendVERTEX>(v, v + 4 * quads)});
+  return 1;
+}
+
+TEST_F(Renderer, QuadsOfOneStateInARowGoAsOneBatchAndQuadsOffTheViewAreLeftOut) {
+  // World x of a particle at depth z whose centre lands `dx` pixels right of the view's centre.
+  r3dV inView;
+  r2dV probe;
+  const r3dV unit{-1, 0, 10};
+  ASSERT_EQ(rendProjectPoint(&cam, &unit, &inView, &probe), 1);
+  ASSERT_GT(probe.x, kCx);
+  const auto xAt = [&](float dx, float z) { return -dx * z / (10 * (probe.x - kCx)); };
+  const auto scene = [&] {
+    partEMITTER* alpha = emitter();
+    partEMITTER* add = emitter(PART_ADDITIVE);
+    put(alpha, {0, 0, 60});
+    put(alpha, {0, 1, 50});
+    put(alpha, {xAt(320 + 12, 10.5f), 0, 10.5f});   // half width 100 / 10.5 < 10 px: wholly right of the view
+    put(alpha, {xAt(320 + 5, 10.25f), 0, 10.25f});  // straddles the right edge
+    put(add, {0, 0, 20});
+    put(add, {0, 0, 15});
+    put(alpha, {0, -1, 10});
+    put(alpha, {0, 0, -5});  // behind the camera
+    return std::vector<partEMITTER*>{alpha, add};
+  };
+  // Without a batch routine: a screen polygon each.
+  std::vector<partEMITTER*> made = scene();
+  const auto polys = view({made[0], made[1]});
+  partKillAll();
+  ASSERT_EQ(polys.size(), 6u);  // eight put, one off the view and one behind the camera left out
+  // With one: the same quads, batched while texture, depth word and blend stay.
+  rendDRIVER d;
+  rendGetDriver(&d);
+  rendSetScreenQuadsCB(d.screenPoly, recordBatch);
+  g_batches.clear();
+  made = scene();
+  EXPECT_TRUE(view({made[0], made[1]}).empty());
+  rendSetScreenQuadsCB(nullptr, nullptr);
+  const uint32_t alphaBlend = RENDM_BLEND | RENDM_ALPHA, addBlend = RENDM_BLEND | RENDM_ADD;
+  ASSERT_EQ(g_batches.size(), 3u);
+  const uint32_t blends[] = {alphaBlend, addBlend, alphaBlend};
+  const size_t quads[] = {2, 2, 2};  // far to near: alpha 60, 50; additive 20, 15; alpha 10.25, 10
+  size_t next = 0;
+  for (size_t b = 0; b < 3; ++b) {
+    EXPECT_EQ(g_batches[b].blend, blends[b]) << b;
+    ASSERT_EQ(g_batches[b].vertices.size(), 4 * quads[b]) << b;
+    for (size_t k = 0; k < g_batches[b].vertices.size(); ++k, ++next) {
+      const rendVERTEX& got = g_batches[b].vertices[k];
+      const rendVERTEX& want = polys[next / 4].vertices[next % 4];
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << b << " " << k;
+    }
+  }
+  const float depths[] = {60, 50, 20, 15, 10.25f, 10};
+  for (size_t q = 0; q < 6; ++q) EXPECT_FLOAT_EQ(polys[q].vertices[0].z, depths[q]) << q;
+  EXPECT_GT(polys[4].vertices[2].x, 640.0f);  // the straddling quad is kept
+  EXPECT_LT(polys[4].vertices[0].x, 640.0f);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Primitives: the world-polygon path (driver transform, back faces, near and
 // window clipping, projection), the transparent queues, lines, point
-// projection, debug shapes and deferred objects.
+// projection, debug shapes, deferred objects and batches of screen quads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -530,6 +530,62 @@ TEST_F(Primitives, TreeWalkDefersMarkedNodes) {
   rendFlushDeferred();
   EXPECT_EQ(rec().drawn, (std::vector<objINSTANCE*>{o}));
   endView();
+}
+
+// ---- Screen quads straight to the driver -----------------------------------------------------
+
+std::vector<int32_t> g_batches;  // quads of each batch the quads routine saw
+int recordQuads(int32_t quads, const rendVERTEX* v, const rendMATERIAL*) {
+  g_batches.push_back(quads);
+  // Corner 0 of each quad carries the quad's number in x.
+  for (int32_t q = 0; q < quads; ++q) EXPECT_EQ(v[4 * q].x, float(q)) << q;
+  return 1;
+}
+
+TEST_F(Primitives, QuadsStraightToTheDriverGoAsOneRunOnlyBehindItsOwnPolygonRoutine) {
+  g_batches.clear();
+  rendVERTEX v[4 * 3]{};
+  for (int32_t q = 0; q < 3; ++q)
+    for (int32_t k = 0; k < 4; ++k) v[4 * q + k].x = float(q) + 0.25f * float(k);
+  rendMATERIAL m{};
+  m.flags = RENDM_BLEND | RENDM_ALPHA;
+  struct Case {
+    const char* what;
+    bool install, ownTable;
+    int32_t polys;
+    std::vector<int32_t> batches;
+  };
+  const Case cases[] = {
+      {"no quads routine: a polygon each", false, true, 3, {}},
+      {"the table's own routine: one batch", true, true, 0, {3}},
+      {"another table put in place: a polygon each", true, false, 3, {}},
+  };
+  rendDRIVER own;
+  rendGetDriver(&own);
+  for (const Case& c : cases) {
+    rendSetScreenQuadsCB(own.screenPoly, c.install ? recordQuads : nullptr);
+    rendDRIVER other = own;
+    other.screenPoly = [](int32_t n, rendVERTEX* x, const rendMATERIAL* mm) {
+      rec().screenPolys.push_back(ScreenPoly{std::vector<rendVERTEX>(x, x + n), mm ? mm->flags : 0});
+      return 1;
+    };
+    if (!c.ownTable) rendSetDriver(&other);  // a recorder's table in the driver's place
+    rec().screenPolys.clear();
+    g_batches.clear();
+    EXPECT_EQ(rendDriverScreenQuads(3, v, &m), 1) << c.what;
+    EXPECT_EQ(int32_t(rec().screenPolys.size()), c.polys) << c.what;
+    EXPECT_EQ(g_batches, c.batches) << c.what;
+    // The polygons are the quads in order, four corners each, in the material given.
+    for (size_t q = 0; q < rec().screenPolys.size(); ++q) {
+      const ScreenPoly& p = rec().screenPolys[q];
+      ASSERT_EQ(p.v.size(), 4u) << c.what;
+      for (size_t k = 0; k < 4; ++k) EXPECT_EQ(p.v[k].x, float(q) + 0.25f * float(k)) << c.what;
+      EXPECT_EQ(p.flags, m.flags) << c.what;
+    }
+    rendSetDriver(&own);
+  }
+  EXPECT_EQ(rendDriverScreenQuads(-1, v, &m), 0);
+  EXPECT_EQ(rendDriverScreenQuads(1, nullptr, &m), 0);
 }
 
 }  // namespace
