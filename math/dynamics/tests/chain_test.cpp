@@ -183,7 +183,7 @@ TEST(Chain, TheStepWithoutFramesThenTheFramesIsTheFullStep) {
     ASSERT_EQ(bitsOf(full), bitsOf(parts)) << "step " << s;
   }
   chainForceHook = nullptr;
-  EXPECT_GT(full.cur[3].position.x, 0.0f);
+  EXPECT_LT(full.cur[3].position.y, -0.1f);  // the level chain has swung down meanwhile
   EXPECT_EQ(chainStepPositions(nullptr, 4, full.links.data(), full.prev, full.cur, full.next, 0, 0.01f, 0.01f), 0);
 }
 
