@@ -412,19 +412,26 @@ TEST_F(D3d8rShaders, DirtBlendHalfWaySetsTheFactorInAllFourBytes) {
   rig.end();
 }
 
-TEST_F(D3d8rShaders, AReceivingFaceDrawsAtMostTwentyNineProjections) {
+// The shadow textures, and a level of one mesh whose prism is its box (as
+// the level's set-up gives it): a receiver for the shadow sources.
+scnSCENE* shadowLevel(Rig& rig, const drovak::testing::LevelMesh& mesh) {
   for (const char* name : {"sh_char", "shex_wht", "shex_wht_inv"}) rig.solid(name, 0xFFFFFFFF);
   const BBOX world{-50, -10, -50, 50, 10, 50};
-  scnSCENE* scene =
-      drovak::testing::makeLevel({drovak::testing::quadMesh({-2, 0, 2}, {2, 0, 2}, {2, 0, -2}, {-2, 0, -2})},
-                                 world, 2, 1, 2, drovak::testing::FaceSource::All);
-  ASSERT_NE(scene, nullptr);
+  scnSCENE* scene = drovak::testing::makeLevel({mesh}, world, 2, 1, 2, drovak::testing::FaceSource::All);
+  if (!scene) return nullptr;
   objINSTANCE* floor = scene->statics[0];
   const BBOX& b = floor->box;
   floor->prism =
       BPRIZM{4, {{b.minx, b.minz}, {b.maxx, b.minz}, {b.maxx, b.maxz}, {b.minx, b.maxz}}, b.miny, b.maxy};
   r3dBPrizmInflate(&floor->prism, 0.01f, 0.01f, 0.01f);
   floor->flags |= OBJ_HAS_PRISM;
+  return scene;
+}
+
+TEST_F(D3d8rShaders, AReceivingFaceDrawsAtMostTwentyNineProjections) {
+  scnSCENE* scene = shadowLevel(rig, drovak::testing::quadMesh({-2, 0, 2}, {2, 0, 2}, {2, 0, -2}, {-2, 0, -2}));
+  ASSERT_NE(scene, nullptr);
+  objINSTANCE* floor = scene->statics[0];
   ASSERT_EQ(shdInit(), 1);
   ASSERT_EQ(shdInitMap(scene), 1);
   const r3dV above{0.0f, 0.5f, 0.0f};
@@ -452,18 +459,10 @@ TEST_F(D3d8rShaders, AReceivingFaceDrawsAtMostTwentyNineProjections) {
 // triangles; two sources alternate tile by tile (the later source first, as
 // fan by fan), so no two neighbours share a state and each stays a fan.
 TEST_F(D3d8rShaders, ProjectionsOfOneSourceOnManyFacesShareOneDraw) {
-  for (const char* name : {"sh_char", "shex_wht", "shex_wht_inv"}) rig.solid(name, 0xFFFFFFFF);
   constexpr int32_t kTiles = 3, kFaces = kTiles * kTiles;
-  const BBOX world{-50, -10, -50, 50, 10, 50};
-  scnSCENE* scene = drovak::testing::makeLevel({drovak::testing::floorTiles(kTiles)}, world, 2, 1, 2,
-                                               drovak::testing::FaceSource::All);
+  scnSCENE* scene = shadowLevel(rig, drovak::testing::floorTiles(kTiles));
   ASSERT_NE(scene, nullptr);
   objINSTANCE* floor = scene->statics[0];
-  const BBOX& b = floor->box;
-  floor->prism =
-      BPRIZM{4, {{b.minx, b.minz}, {b.maxx, b.minz}, {b.maxx, b.maxz}, {b.minx, b.maxz}}, b.miny, b.maxy};
-  r3dBPrizmInflate(&floor->prism, 0.01f, 0.01f, 0.01f);
-  floor->flags |= OBJ_HAS_PRISM;
   ASSERT_EQ(floor->faceCount, kFaces);
   ASSERT_EQ(shdInit(), 1);
   ASSERT_EQ(shdInitMap(scene), 1);
