@@ -183,7 +183,8 @@ int32_t stepChain(carANTENNA* a, float dt) {
   chainSTATE* next = buffer(a, 1);
   for (chainSTATE* s : {prev, cur, next}) s[a->links].position = {0.0f, -100.0f, 0.0f};
   chainForceHook = tipForce;
-  const int ok = chainStep(a->chain, a->links, a->link, prev, cur, next, 0, dt, 0.0f, dt);
+  // The link frames are made once, below, after the lengths are put back.
+  const int ok = chainStepPositions(a->chain, a->links, a->link, prev, cur, next, 0, dt, dt);
   chainForceHook = nullptr;
   if (!ok) return 0;
   // The fixed links are not written by the step: carried over.

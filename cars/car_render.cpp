@@ -45,6 +45,13 @@ constexpr uint32_t kDirtBodyColour = 0xFFFFFFFFu;
 carENV_INTENSITY g_intensity{};
 // The car whose dirt layer the swapped object draw is drawing.
 const carRENDER_STATE* g_dirtOf = nullptr;
+// The light's direction for the angles it was made from.
+struct LightDirection {
+  bool made;
+  float azimuth, elevation;
+  r3dV direction;
+};
+LightDirection g_light{};
 
 // ---- internal functions ----------------------------------------------------
 
@@ -102,16 +109,29 @@ void fillIntensity(float c, carENV_INTENSITY* out) {
 }
 
 // World Z turned about Y by the azimuth, then toward world up by the elevation.
-r3dV lightDirection(const carRENDER_PARAMS* p) {
+r3dV turnedLight(float azimuth, float elevation) {
   const r3dV z = {0.0f, 0.0f, 1.0f}, up = {0.0f, 1.0f, 0.0f};
   r3dM turn;
-  r3dMSetRotY(&turn, p->angleAzimuth);
+  r3dMSetRotY(&turn, azimuth);
   r3dV across;
   r3dMTransformDir(&z, &across, &turn);
   r3dV dir = across;
-  r3dVRotateToward(&across, &up, p->angleElevation, &dir);
+  r3dVRotateToward(&across, &up, elevation, &dir);
   r3dVNormalize(&dir);
   return dir;
+}
+
+// The light's direction, made again only when the tuning's angles change:
+// every car asks for it at every draw.
+r3dV lightDirection(const carRENDER_PARAMS* p) {
+  if (!g_light.made || std::memcmp(&g_light.azimuth, &p->angleAzimuth, sizeof(float)) != 0 ||
+      std::memcmp(&g_light.elevation, &p->angleElevation, sizeof(float)) != 0) {
+    g_light.azimuth = p->angleAzimuth;
+    g_light.elevation = p->angleElevation;
+    g_light.direction = turnedLight(p->angleAzimuth, p->angleElevation);
+    g_light.made = true;
+  }
+  return g_light.direction;
 }
 
 // A body of the environment class of car bodies, drawn with its environment layer.

@@ -202,6 +202,23 @@ TEST_F(RenderTest, TheCarLightIsOnForTheDrawAndFadesWithDistanceAtLevelZero) {
   const r3dV dir = l.light->direction;
   EXPECT_NEAR(r3dVLength(&dir), 1.0f, 1e-5f);
   EXPECT_NEAR(dir.y, -std::sin(60.0f * R3D_DEG2RAD), 1e-4f);
+  // New angles in the tuning reach the next draw: 30 degrees below the
+  // horizon, turned 90 degrees about y (world z turns onto world x).
+  int32_t azimuth = 0, elevation = 0;
+  ASSERT_TRUE(vekCfgGetInt(VEKCFG_SESSION, "CarLight", "AngleAzimuth", &azimuth));
+  ASSERT_TRUE(vekCfgGetInt(VEKCFG_SESSION, "CarLight", "AngleElevation", &elevation));
+  vekCfgSetInt(VEKCFG_SESSION, "CarLight", "AngleAzimuth", 90);
+  vekCfgSetInt(VEKCFG_SESSION, "CarLight", "AngleElevation", -30);
+  carReadTuning(0);
+  const Lighting turned = lightingOf(draw());
+  vekCfgSetInt(VEKCFG_SESSION, "CarLight", "AngleAzimuth", azimuth);
+  vekCfgSetInt(VEKCFG_SESSION, "CarLight", "AngleElevation", elevation);
+  carReadTuning(0);
+  ASSERT_TRUE(turned.light);
+  const r3dV now = turned.light->direction;
+  EXPECT_NEAR(now.y, -std::sin(30.0f * R3D_DEG2RAD), 1e-4f);
+  EXPECT_NEAR(now.x, std::cos(30.0f * R3D_DEG2RAD), 1e-4f);
+  EXPECT_NEAR(now.z, 0.0f, 1e-4f);
 }
 
 TEST_F(RenderTest, ALevelTwoCarGetsNeitherLightNorNewEnvironmentColours) {

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int32_t kFaceSources = 29;  // projections drawn on one face
+// Vertices of one run of projections: whole triangles within a dynamic buffer.
+constexpr int32_t kRunVertices = int32_t(D3D8R_DYN_VERTICES / 3 * 3) - 3;
 constexpr int32_t kDetailLevels = 6;
 constexpr uint32_t kMatProjection = 0x5;        // additive blending, one texture
 constexpr uint32_t kMatProjectionLit = 0x1005;  // the face's texture with the projection as light map
@@ -36,6 +38,15 @@ float stageBias() {
   uint32_t bits = d3d8GetCachedStageState(0, GFX8_TSS_MIPMAPLODBIAS);
   if (bits == D3D8_CACHE_UNKNOWN && dev()) dev()->GetTextureStageState(0, GFX8_TSS_MIPMAPLODBIAS, &bits);
   return gfx8BitsFloat(bits);
+}
+
+// World vertices drawn a little in front of what lies under them.
+bool worldDraw(const d3d8rWORLDVERTEX* vertices, uint32_t count, uint32_t primitive, uint32_t primitives) {
+  const uint32_t before = d3d8GetCachedRenderState(GFX8_RS_ZBIAS);
+  d3d8SetRenderState(GFX8_RS_ZBIAS, 4);
+  bool ok = _d3d8rDynDraw(true, vertices, count, primitive, primitives, 0);
+  if (before == 0) d3d8SetRenderState(GFX8_RS_ZBIAS, 0);
+  return ok;
 }
 
 void applyProjectionMaterial(int32_t kind, const shdSOURCE* src, const objFACE& face) {
@@ -70,7 +81,63 @@ void applyProjectionMaterial(int32_t kind, const shdSOURCE* src, const objFACE& 
   }
 }
 
-// Draws the projections of the sources reaching one face.
+// Projections waiting to be drawn: consecutive ones of the same source (and,
+// for the lit kind, the same face texture) share one state and one draw, so
+// a receiver under one shadow costs one draw instead of one per face. The
+// draw order is kept, so the blend sees the same sequence as fan by fan.
+struct ProjectionRun {
+  const shdSOURCE* source = nullptr;
+  const objFACE* face = nullptr;  // the first face of the run: its texture for the lit kind
+  int32_t fans = 0;
+  int32_t count = 0;  // vertices, as triangles
+  d3d8rWORLDVERTEX fan[R3D_POLY_MAX];
+  int32_t fanCount = 0;  // the first fan as it came, drawn alone when the run has one
+  d3d8rWORLDVERTEX v[kRunVertices];
+};
+
+ProjectionRun g_run;
+
+void flushProjections() {
+  ProjectionRun& r = g_run;
+  if (r.fans > 0 && r.source) {
+    applyProjectionMaterial(r.source->kind, r.source, *r.face);
+    if (r.fans == 1) d3d8rDrawWorldFan(r.fanCount, r.fan);
+    else worldDraw(r.v, uint32_t(r.count), GFX8_PT_TRIANGLELIST, uint32_t(r.count / 3));
+  }
+  r.source = nullptr;
+  r.face = nullptr;
+  r.fans = 0;
+  r.count = 0;
+}
+
+bool sameState(const ProjectionRun& r, const shdSOURCE* src, const objFACE& face) {
+  if (r.source != src) return false;
+  if (src->kind != SHD_KIND_WHITE_INV) return true;
+  txmTEXTURE* a = r.face->layerCount > 0 ? r.face->textures[0] : nullptr;
+  txmTEXTURE* b = face.layerCount > 0 ? face.textures[0] : nullptr;
+  return a == b;
+}
+
+// Adds one projected fan to the run, drawing the run first when its state differs or it is full.
+void addProjection(const shdSOURCE* src, const objFACE& face, int32_t n, const d3d8rWORLDVERTEX* fan) {
+  ProjectionRun& r = g_run;
+  const int32_t triangles = 3 * (n - 2);
+  if (r.fans > 0 && (!sameState(r, src, face) || r.count + triangles > kRunVertices)) flushProjections();
+  if (r.fans == 0) {
+    r.source = src;
+    r.face = &face;
+    std::memcpy(r.fan, fan, sizeof(d3d8rWORLDVERTEX) * size_t(n));
+    r.fanCount = n;
+  }
+  for (int32_t j = 1; j + 1 < n; ++j) {
+    r.v[r.count++] = fan[0];
+    r.v[r.count++] = fan[j];
+    r.v[r.count++] = fan[j + 1];
+  }
+  ++r.fans;
+}
+
+// Queues the projections of the sources reaching one face.
 void faceProjections(objINSTANCE* obj, int32_t f) {
   const objFACE& face = obj->faces[f];
   const int32_t n = face.vertexCount;
@@ -98,7 +165,6 @@ void faceProjections(objINSTANCE* obj, int32_t f) {
   for (int32_t i = count - 1; i >= 0; --i) {
     const shdSOURCE* src = shdGetSource(found[i].source);
     if (!src) continue;
-    applyProjectionMaterial(src->kind, src, face);
     const uint32_t colour = scaleColour(src->color, found[i].intensity);
     const float* m = src->matrix.m;
     d3d8rWORLDVERTEX v[R3D_POLY_MAX];
@@ -122,7 +188,7 @@ void faceProjections(objINSTANCE* obj, int32_t f) {
       v[j].uv[pair][1] = pv;
     }
     ++d3d8rState.projections;
-    d3d8rDrawWorldFan(n, v);
+    addProjection(src, face, n, v);
   }
 }
 
@@ -148,11 +214,7 @@ int d3d8rDrawScreenList(int32_t quads, const d3d8rSCREENVERTEX* vertices) {
 
 int d3d8rDrawWorldFan(int32_t count, const d3d8rWORLDVERTEX* vertices) {
   if (count < 3 || !vertices) return 0;
-  const uint32_t before = d3d8GetCachedRenderState(GFX8_RS_ZBIAS);
-  d3d8SetRenderState(GFX8_RS_ZBIAS, 4);
-  bool ok = _d3d8rDynDraw(true, vertices, uint32_t(count), GFX8_PT_TRIANGLEFAN, uint32_t(count - 2), 0);
-  if (before == 0) d3d8SetRenderState(GFX8_RS_ZBIAS, 0);
-  return ok ? 1 : 0;
+  return worldDraw(vertices, uint32_t(count), GFX8_PT_TRIANGLEFAN, uint32_t(count - 2)) ? 1 : 0;
 }
 
 // ---- Shadow projections ----------------------------------------------------------
@@ -165,6 +227,7 @@ void d3d8rDrawObjEffects(objINSTANCE* obj) {
   // The projected faces are built in world space.
   d3d8rSetTransform(GFX8_TS_WORLD, nullptr);
   for (int32_t f = 0; f < obj->faceCount; ++f) faceProjections(obj, f);
+  flushProjections();
   d3d8rToggleFog(fog);
 }
 

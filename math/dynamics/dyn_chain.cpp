@@ -6,17 +6,53 @@
 #include "math/dynamics/r3ddyn.h"
 #include "math/r3dvalue.h"
 
+#include <cstring>
+
 using namespace r3dval;
 
 // ---- State -------------------------------------------------------------------
 
 chainFORCEHOOK chainForceHook = nullptr;
 
+namespace {
+
+// The latest link frames and their inverses. A frame chainSetMatrices makes
+// is inverted there for the link after it and again by the damping two steps
+// later, when its states have become the previous ones; the same bits give
+// the same inverse, so the second one is looked up.
+constexpr int32_t kInverses = 8;
+struct Inverse {
+  r3dM frame;
+  r3dM inverse;
+  int ok;
+};
+Inverse g_inverses[kInverses];
+int32_t g_inverseCount = 0, g_inverseNext = 0;
+
+}  // namespace
+
 // ---- Internal functions ----------------------------------------------------
 
 namespace {
 
 const r3dV GRAVITY = {0.0f, -10.0f, 0.0f};
+
+// r3dMInverse through the cache of recent frames (main thread only).
+int _inverse(const r3dM& m, r3dM* out) {
+  for (int32_t i = 0; i < g_inverseCount; ++i) {
+    const Inverse& e = g_inverses[i];
+    if (std::memcmp(&e.frame, &m, sizeof m) != 0) continue;
+    if (e.ok) *out = e.inverse;
+    return e.ok;
+  }
+  Inverse& e = g_inverses[g_inverseNext];
+  g_inverseNext = (g_inverseNext + 1) % kInverses;
+  if (g_inverseCount < kInverses) ++g_inverseCount;
+  e.frame = m;
+  e.ok = r3dMInverse(&m, &e.inverse);
+  if (e.ok) *out = e.inverse;
+  return e.ok;
+}
 
 bool _driven(const chainLINK& l) { return (l.flags & CHAIN_DRIVEN) != 0; }
 
@@ -91,7 +127,7 @@ void _damp(int32_t n, const chainLINK* links, const chainSTATE* prev, chainSTATE
   for (int32_t i = 1; i < n; ++i) {
     if (_driven(links[i])) continue;
     r3dM inv;
-    if (!r3dMInverse(&prev[i - 1].matrix, &inv)) continue;
+    if (!_inverse(prev[i - 1].matrix, &inv)) continue;
     r3dV target = xformPoint(xformPoint(prev[i].position, inv), cur[i - 1].matrix);
     float l = len(sub(cur[i].position, cur[i - 1].position));
     if (dt * l < EPS) continue;
@@ -217,10 +253,8 @@ int chainDestroy(chainHANDLE* handle) {
   return 1;
 }
 
-int chainStep(chainHANDLE* handle, int32_t n, const chainLINK* links, const chainSTATE* previous,
-              chainSTATE* current, chainSTATE* next, int dragFlag, float dtDerive, float reserved,
-              float dtIntegrate) {
-  (void)reserved;
+int chainStepPositions(chainHANDLE* handle, int32_t n, const chainLINK* links, const chainSTATE* previous,
+                       chainSTATE* current, chainSTATE* next, int dragFlag, float dtDerive, float dtIntegrate) {
   if (!handle || !handle->work || !links || !previous || !current || !next || n < 1) return 0;
   if (n > handle->work->n) {
     vekWarning("chain: %d links exceed the %d the chain was created for\n", n, handle->work->n);
@@ -250,6 +284,14 @@ int chainStep(chainHANDLE* handle, int32_t n, const chainLINK* links, const chai
     next[i].accel = current[i].accel;
   }
   _project(n, links, current, next);
+  return 1;
+}
+
+int chainStep(chainHANDLE* handle, int32_t n, const chainLINK* links, const chainSTATE* previous,
+              chainSTATE* current, chainSTATE* next, int dragFlag, float dtDerive, float reserved,
+              float dtIntegrate) {
+  (void)reserved;
+  if (!chainStepPositions(handle, n, links, previous, current, next, dragFlag, dtDerive, dtIntegrate)) return 0;
   r3dM base = next[0].matrix;
   chainSetMatrices(&base, n, links, next);
   return 1;
@@ -262,7 +304,7 @@ void chainSetMatrices(const r3dM* base, int32_t n, const chainLINK* links, chain
   for (int32_t k = 1; k < n; ++k) {
     const r3dM& p = states[k - 1].matrix;
     r3dM inv;
-    if (!r3dMInverse(&p, &inv)) inv = identity();
+    if (!_inverse(p, &inv)) inv = identity();
     r3dV dir = normalized(xformPoint(states[k].position, inv));
     r3dV x = row(links[k].rest, 0);
     r3dM r;

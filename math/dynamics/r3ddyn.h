@@ -161,6 +161,10 @@ int chainDestroy(chainHANDLE* handle);
 int chainStep(chainHANDLE* handle, int32_t n, const chainLINK* links, const chainSTATE* previous,
               chainSTATE* current, chainSTATE* next, int dragFlag, float dtDerive, float reserved,
               float dtIntegrate);
+// chainStep without the link frames of `next`: for an owner that moves the
+// new positions further and then calls chainSetMatrices itself.
+int chainStepPositions(chainHANDLE* handle, int32_t n, const chainLINK* links, const chainSTATE* previous,
+                       chainSTATE* current, chainSTATE* next, int dragFlag, float dtDerive, float dtIntegrate);
 void chainSetMatrices(const r3dM* base, int32_t n, const chainLINK* links, chainSTATE* states);
 float r3dVAngleStable(const r3dV* a, const r3dV* b);
 

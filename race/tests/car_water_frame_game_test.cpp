@@ -10,9 +10,11 @@
 // 200, with the quad's alpha halved, and with the wake's block held aside
 // (the water alone, twice). The wake is an alpha blend of its picture
 // (0xE0F0FF) over the water: the pixel moves from the water's colour toward
-// the picture's by one share on every channel, a share no more than the
-// quad's alpha (its alpha picture only lowers it), and half the quad's alpha
-// gives half the share.
+// the picture's by one share on every channel. Each wake quad drawn over the
+// point blends with its vertex alpha times its alpha picture's (half): the
+// wheel's quad and, 8 cm behind the rear wheel, the body's band too (0.5 by
+// 0.3 about the body), so the share is 1 - (1 - a1)(1 - a2), the quads'
+// alphas read back from their vertices at each look.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,7 +51,8 @@ constexpr float kWheelX = 0.12f;
 constexpr float kDrop = 0.01f;
 // The probe: on the wheel's quad (0.24 long), 8 cm behind its contact (+x).
 constexpr float kBehind = 0.08f;
-constexpr uint32_t kWakeRgb = 0xE0F0FFu;  // the demo's "whr_horse"
+constexpr uint32_t kWakeRgb = DEMO_WAKE_ARGB & 0xFFFFFFu;
+constexpr float kMaskAlpha = float(DEMO_WAKE_ALPHA_ARGB >> 24) / 255.0f;
 
 float slopeAt(float z) { return -DEMO_TEST_POOL_DEPTH * (z - DEMO_TEST_POOL_Z); }
 
@@ -69,6 +72,8 @@ struct Seen {
   float depth = 0.0f, reach = 0.0f;
   r3dV probe{};
   Rgb wake, half, water, water2;
+  float expected = 0.0f, expectedHalf = 0.0f;  // the share the covering quads give
+  int32_t covering = 0;                        // wake quads over the probe at the first look
   carCAR_DATA* car = nullptr;
   carWAKE* held = nullptr;  // the wake's block while it is held aside
 };
@@ -107,6 +112,32 @@ void putDown(carCAR_DATA* car) {
   carHoldRelease(car, &still);
 }
 
+// Whether p lies inside the quad seen from above (a convex quad either way round).
+bool inside(const rendWVERTEX* q, const r3dV& p) {
+  int32_t sides = 0;
+  for (int32_t k = 0; k < 4; k++) {
+    const rendWVERTEX &a = q[k], &b = q[(k + 1) % 4];
+    const float c = (b.x - a.x) * (p.z - a.z) - (b.z - a.z) * (p.x - a.x);
+    sides += c > 0.0f ? 1 : (c < 0.0f ? -1 : 0);
+  }
+  return sides == 4 || sides == -4;
+}
+
+// The share of the wake's colour at p: each quad drawn over it blends with
+// its vertex alpha times the alpha picture's.
+float coverShare(const carWAKE* wake, const carCAR_DATA* car, const r3dV& p, int32_t* count) {
+  const int32_t n = car->wheelCount < CAR_SFX_MAX_WHEELS ? car->wheelCount : CAR_SFX_MAX_WHEELS;
+  float left = 1.0f;
+  *count = 0;
+  for (int32_t i = 0; i <= n + 1; i++) {
+    const carWAKE_REC& r = wake->recs[i];
+    if (i == n || !r.inWater || !inside(r.quad, p)) continue;
+    left *= 1.0f - float(r.quad[0].color >> 24) / 255.0f * kMaskAlpha;
+    ++*count;
+  }
+  return 1.0f - left;
+}
+
 void next(Phase phase) {
   g_seen.phase = phase;
   g_seen.at = g_seen.frames;
@@ -139,18 +170,22 @@ void frame(inp8Script&) {
       s.wet = carSFXGetWheelWater(car, kWheel, &s.reach, &point, nullptr, &surface, &s.depth);
       s.probe = {point.x + kBehind, surface, point.z};
       s.wake = probe(s.probe);
+      s.expected = coverShare(car->sfx->wake, car, s.probe, &s.covering);
       car->sfx->wake->cfg.alpha *= 0.5f;
       next(Phase::kHalf);
       break;
     }
-    case Phase::kHalf:
+    case Phase::kHalf: {
       if (t < kBetween) break;
+      int32_t covering = 0;
       s.half = probe(s.probe);
+      s.expectedHalf = coverShare(car->sfx->wake, car, s.probe, &covering);
       car->sfx->wake->cfg.alpha *= 2.0f;
       s.held = car->sfx->wake;
       car->sfx->wake = nullptr;
       next(Phase::kWater);
       break;
+    }
     case Phase::kWater:
       if (t == kBetween) s.water = probe(s.probe);
       if (t < 2 * kBetween) break;
@@ -192,6 +227,9 @@ TEST(CarWaterFrameGame, TheWakeIsBlendedOverThePoolByItsAlpha) {
   EXPECT_NEAR(s.water.g, s.water2.g, 2);
   EXPECT_NEAR(s.water.b, s.water2.b, 2);
   SCOPED_TRACE("wake " + text(s.wake) + ", half " + text(s.half) + ", water " + text(s.water));
+  // The wheel's quad and the band lie over the probe: 8 cm behind the wheel
+  // is within the band's 0.25 behind the body's middle.
+  EXPECT_EQ(s.covering, 2);
   const int wake[3] = {int(kWakeRgb >> 16 & 0xFF), int(kWakeRgb >> 8 & 0xFF), int(kWakeRgb & 0xFF)};
   const int water[3] = {s.water.r, s.water.g, s.water.b};
   for (int c = 0; c < 3; c++)
@@ -199,12 +237,14 @@ TEST(CarWaterFrameGame, TheWakeIsBlendedOverThePoolByItsAlpha) {
   float full[3], half[3];
   shares(s.wake, s.water, full);
   shares(s.half, s.water, half);
-  const float alpha = float(DEMO_WAKE_ALPHA) / 255.0f;
+  // A quad at the full alpha alone would give 200/255 x 128/255 = 0.39.
+  const float one = float(DEMO_WAKE_ALPHA) / 255.0f * kMaskAlpha;
+  EXPECT_GT(s.expected, one);
   for (int c = 0; c < 3; c++) {
     SCOPED_TRACE(c);
     EXPECT_NEAR(full[c], full[0], 0.03f);  // one share on every channel: an alpha blend
-    EXPECT_GT(full[c], 0.2f);
-    EXPECT_LE(full[c], alpha + 0.02f);
-    EXPECT_NEAR(half[c], 0.5f * full[c], 0.05f);
+    EXPECT_NEAR(full[c], s.expected, 0.03f);
+    EXPECT_NEAR(half[c], s.expectedHalf, 0.03f);
+    EXPECT_LT(half[c], full[c] - 0.1f);
   }
 }

@@ -577,6 +577,8 @@ bool mkdataWriteCar(const char* folder);
 // "car_trace" (integer keys, none negative).
 constexpr uint32_t DEMO_TRACE_TEXTURE_ARGB = 0xFF404040u;
 #define DEMO_WAKE_TEXTURE "whr_horse"
+// The wake's picture (a pale foam) and its alpha picture (half alpha).
+constexpr uint32_t DEMO_WAKE_ARGB = 0xFFE0F0FFu, DEMO_WAKE_ALPHA_ARGB = 0x80FFFFFFu;
 constexpr int32_t DEMO_DIRT_LEVELS = 5;  // the clean layer and four dirty ones
 constexpr uint32_t DEMO_DIRT_ARGB[DEMO_DIRT_LEVELS] = {0x00806040u, 0x40806040u, 0x80806040u, 0xC0806040u,
                                                        0xFF806040u};

@@ -38,8 +38,8 @@ std::vector<Picture> pictures() {
   std::vector<Picture> out;
   for (int32_t n = 1; n <= CAR_TRACE_TEXTURES; ++n)
     out.push_back({numbered(CAR_TRACE_TEXTURE_PATTERN, n), DEMO_TRACE_TEXTURE_ARGB});
-  out.push_back({DEMO_WAKE_TEXTURE, 0xFFE0F0FFu});
-  out.push_back({std::string(DEMO_WAKE_TEXTURE) + "_alpha", 0x80FFFFFFu});
+  out.push_back({DEMO_WAKE_TEXTURE, DEMO_WAKE_ARGB});
+  out.push_back({std::string(DEMO_WAKE_TEXTURE) + "_alpha", DEMO_WAKE_ALPHA_ARGB});
   out.push_back({CAR_DIRT_CLEAN_TEXTURE, DEMO_DIRT_ARGB[0]});
   for (int32_t n = 1; n < DEMO_DIRT_LEVELS; ++n) out.push_back({numbered("dirt_car1_%d", n), DEMO_DIRT_ARGB[n]});
   return out;

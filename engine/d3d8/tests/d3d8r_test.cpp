@@ -471,19 +471,26 @@ TEST_F(D3d8rShaders, DirtBlendHalfWaySetsTheFactorInAllFourBytes) {
   rig.end();
 }
 
-TEST_F(D3d8rShaders, AReceivingFaceDrawsAtMostTwentyNineProjections) {
+// The shadow textures, and a level of one mesh whose prism is its box (as
+// the level's set-up gives it): a receiver for the shadow sources.
+scnSCENE* shadowLevel(Rig& rig, const drovak::testing::LevelMesh& mesh) {
   for (const char* name : {"sh_char", "shex_wht", "shex_wht_inv"}) rig.solid(name, 0xFFFFFFFF);
   const BBOX world{-50, -10, -50, 50, 10, 50};
-  scnSCENE* scene =
-      drovak::testing::makeLevel({drovak::testing::quadMesh({-2, 0, 2}, {2, 0, 2}, {2, 0, -2}, {-2, 0, -2})},
-                                 world, 2, 1, 2, drovak::testing::FaceSource::All);
-  ASSERT_NE(scene, nullptr);
+  scnSCENE* scene = drovak::testing::makeLevel({mesh}, world, 2, 1, 2, drovak::testing::FaceSource::All);
+  if (!scene) return nullptr;
   objINSTANCE* floor = scene->statics[0];
   const BBOX& b = floor->box;
   floor->prism =
       BPRIZM{4, {{b.minx, b.minz}, {b.maxx, b.minz}, {b.maxx, b.maxz}, {b.minx, b.maxz}}, b.miny, b.maxy};
   r3dBPrizmInflate(&floor->prism, 0.01f, 0.01f, 0.01f);
   floor->flags |= OBJ_HAS_PRISM;
+  return scene;
+}
+
+TEST_F(D3d8rShaders, AReceivingFaceDrawsAtMostTwentyNineProjections) {
+  scnSCENE* scene = shadowLevel(rig, drovak::testing::quadMesh({-2, 0, 2}, {2, 0, 2}, {2, 0, -2}, {-2, 0, -2}));
+  ASSERT_NE(scene, nullptr);
+  objINSTANCE* floor = scene->statics[0];
   ASSERT_EQ(shdInit(), 1);
   ASSERT_EQ(shdInitMap(scene), 1);
   const r3dV above{0.0f, 0.5f, 0.0f};
@@ -501,6 +508,48 @@ TEST_F(D3d8rShaders, AReceivingFaceDrawsAtMostTwentyNineProjections) {
   EXPECT_EQ(rig.record()->draws.back().type, uint32_t(GFX8_PT_TRIANGLEFAN));
   EXPECT_EQ(rig.renderState(GFX8_RS_ZWRITEENABLE), 0u);
   rig.end();
+  shdTermMap();
+  shdTerm();
+  scnDestroy(scene);
+}
+
+// A floor of 3 x 3 tiles (two triangles each, as quads) under sources that
+// reach every tile: one source draws them all in one list of their
+// triangles; two sources alternate tile by tile (the later source first, as
+// fan by fan), so no two neighbours share a state and each stays a fan.
+TEST_F(D3d8rShaders, ProjectionsOfOneSourceOnManyFacesShareOneDraw) {
+  constexpr int32_t kTiles = 3, kFaces = kTiles * kTiles;
+  scnSCENE* scene = shadowLevel(rig, drovak::testing::floorTiles(kTiles));
+  ASSERT_NE(scene, nullptr);
+  objINSTANCE* floor = scene->statics[0];
+  ASSERT_EQ(floor->faceCount, kFaces);
+  ASSERT_EQ(shdInit(), 1);
+  ASSERT_EQ(shdInitMap(scene), 1);
+  // The middle of the floor, reaching its corners (2.1 away).
+  const r3dV above{1.5f, 0.5f, 1.5f};
+  struct Case {
+    int32_t sources;
+    size_t draws;
+    uint32_t type, vertices;  // of the last draw
+  } cases[] = {{1, 1, GFX8_PT_TRIANGLELIST, 3 * 2 * kFaces}, {2, 2 * kFaces, GFX8_PT_TRIANGLEFAN, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sources);
+    shdDropAllSources();
+    for (int32_t i = 0; i < c.sources; ++i)
+      shdAddSource(nullptr, &above, 3.0f, 0x80000000u, SHD_KIND_WHITE, 0, nullptr, nullptr);
+    rig.begin();
+    shdGatherSources(scene);
+    shdMarkReceiver(floor);
+    ASSERT_TRUE(floor->flags & OBJ_SHADOW_RECEIVER);
+    d3d8rState.projections = 0;
+    const size_t before = rig.record()->draws.size();
+    d3d8rDrawObjEffects(floor);
+    EXPECT_EQ(d3d8rState.projections, uint32_t(c.sources * kFaces));
+    ASSERT_EQ(rig.record()->draws.size() - before, c.draws);
+    EXPECT_EQ(rig.record()->draws.back().type, c.type);
+    EXPECT_EQ(rig.record()->draws.back().vertices, c.vertices);
+    rig.end();
+  }
   shdTermMap();
   shdTerm();
   scnDestroy(scene);

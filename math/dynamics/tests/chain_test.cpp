@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "math/dynamics/r3ddyn.h"
@@ -150,6 +151,63 @@ TEST(Chain, MatricesAndReversedLinks) {
   s[1].position = v3(1, 2, 4);
   chainSetMatrices(&base, 2, links.data(), s.data());
   EXPECT_TRUE(NearV(v3(s[1].matrix.m[0], s[1].matrix.m[1], s[1].matrix.m[2]), v3(0, 0, 1), 1e-5f));
+}
+
+// The bits of every state of a chain, for exact comparisons.
+std::vector<uint8_t> bitsOf(const Chain& c) {
+  std::vector<uint8_t> out(sizeof(chainSTATE) * size_t(c.n));
+  std::memcpy(out.data(), c.cur, out.size());
+  return out;
+}
+
+// The owner's way of the antenna: the step without frames, then the frames
+// once made by the owner, match the full step bit for bit; the step alone
+// leaves the new states' frames as they were.
+TEST(Chain, TheStepWithoutFramesThenTheFramesIsTheFullStep) {
+  Chain full(4, true), parts(4, true);
+  chainForceHook = windHook;
+  for (int s = 0; s < 200; ++s) {
+    ASSERT_EQ(full.step(0.005f), 1);
+    parts.cur[0].position = v3(0, 0, 0);
+    for (int32_t i = 0; i < parts.n; ++i) parts.next[i].matrix.m[12] = 99.0f;
+    ASSERT_EQ(chainStepPositions(parts.h, parts.n, parts.links.data(), parts.prev, parts.cur, parts.next, 0,
+                                 0.005f, 0.005f),
+              1);
+    for (int32_t i = 0; i < parts.n; ++i) ASSERT_EQ(parts.next[i].matrix.m[12], 99.0f) << i;
+    r3dM base = parts.next[0].matrix;
+    chainSetMatrices(&base, parts.n, parts.links.data(), parts.next);
+    chainSTATE* old = parts.prev;
+    parts.prev = parts.cur;
+    parts.cur = parts.next;
+    parts.next = old;
+    ASSERT_EQ(bitsOf(full), bitsOf(parts)) << "step " << s;
+  }
+  chainForceHook = nullptr;
+  EXPECT_LT(full.cur[3].position.y, -0.1f);  // the level chain has swung down meanwhile
+  EXPECT_EQ(chainStepPositions(nullptr, 4, full.links.data(), full.prev, full.cur, full.next, 0, 0.01f, 0.01f), 0);
+}
+
+// Chains stepped in turn move exactly as each stepped alone: what one chain
+// leaves behind does not reach the next.
+TEST(Chain, ChainsSteppedInTurnMoveAsEachAlone) {
+  constexpr int kSteps = 300;
+  std::vector<std::vector<uint8_t>> alone[2];
+  for (int k = 0; k < 2; ++k) {
+    Chain c(3 + k, k == 0);
+    for (int s = 0; s < kSteps; ++s) {
+      c.step(0.004f);
+      alone[k].push_back(bitsOf(c));
+    }
+  }
+  Chain a(3, true), b(4, false);
+  for (int s = 0; s < kSteps; ++s) {
+    a.step(0.004f);
+    b.step(0.004f);
+    ASSERT_EQ(bitsOf(a), alone[0][size_t(s)]) << "step " << s;
+    ASSERT_EQ(bitsOf(b), alone[1][size_t(s)]) << "step " << s;
+  }
+  // The horizontal chain has swung down meanwhile.
+  EXPECT_LT(a.cur[2].position.y, -0.1f);
 }
 
 TEST(Chain, StableAngle) {
