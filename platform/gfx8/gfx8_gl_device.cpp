@@ -605,6 +605,9 @@ gfx8Result _gfx8GlDevice::_doPresent() {
     GLC(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16UI, 256, 1, 0, GL_RGBA_INTEGER, GL_UNSIGNED_SHORT, ramp));
     GLC(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST));
     GLC(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
+    // Unit 1 holds the ramp now, whichever way the frame is shown.
+    _gl.boundTex[1] = 0;
+    _gl.activeUnit = -1;
   }
   // A ramp that gives every level back leaves only the rows to turn: a copy,
   // no drawing (the shown image is opaque, as the ramp's pass writes it).

@@ -362,6 +362,42 @@ TEST_F(Gfx8Image, StagesChainThroughCurrent) {
   tex->Release();
 }
 
+// Showing a frame loads the gamma ramp into a texture unit: a texture of a
+// later stage on that unit must still be the one drawn with, whichever way
+// the frame was shown (a ramp that gives every level back, or not).
+TEST_F(Gfx8Image, StageTexturesSurviveShowingAFrame) {
+  gfx8Texture* base = h.solidTexture(GFX8_FMT_A8R8G8B8, 0xFFFFFFFF);
+  gfx8Texture* light = h.solidTexture(GFX8_FMT_A8R8G8B8, 0xFF406080);
+  h.device->SetTexture(0, base);
+  h.device->SetTexture(1, light);
+  h.device->SetTextureStageState(0, GFX8_TSS_COLOROP, GFX8_TOP_SELECTARG1);
+  h.device->SetTextureStageState(0, GFX8_TSS_COLORARG1, GFX8_TA_TEXTURE);
+  h.device->SetTextureStageState(1, GFX8_TSS_COLOROP, GFX8_TOP_MODULATE);
+  h.device->SetTextureStageState(1, GFX8_TSS_COLORARG1, GFX8_TA_CURRENT);
+  h.device->SetTextureStageState(1, GFX8_TSS_COLORARG2, GFX8_TA_TEXTURE);
+  gfx8GammaRamp identity, turned;
+  for (int i = 0; i < 256; ++i) {
+    identity.red[i] = identity.green[i] = identity.blue[i] = uint16_t(i << 8);
+    turned.red[i] = turned.green[i] = turned.blue[i] = uint16_t((255 - i) << 8);
+  }
+  for (const gfx8GammaRamp* ramp : {&identity, &turned, &identity}) {
+    h.clear(0);
+    h.quad(0, 0, 64, 64, 0.5f, 0xFFFFFFFF);
+    ASSERT_EQ(h.device->SetGammaRamp(0, ramp), GFX8_OK);
+    ASSERT_EQ(h.device->Present(), GFX8_OK);
+    // White times the light texture: its colour, drawn after the ramp's load.
+    h.clear(0);
+    h.quad(0, 0, 64, 64, 0.5f, 0xFFFFFFFF);
+    h.grab();
+    EXPECT_COLOUR(h.at(10, 10), 0x406080u, 2) << (ramp == &turned ? "turned" : "identity");
+  }
+  h.device->SetTextureStageState(1, GFX8_TSS_COLOROP, GFX8_TOP_DISABLE);
+  h.device->SetTexture(0, nullptr);
+  h.device->SetTexture(1, nullptr);
+  base->Release();
+  light->Release();
+}
+
 TEST_F(Gfx8Image, StageReadingAMissingTexturePassesCurrentOn) {
   struct Case {
     uint32_t stage, op, arg1, arg2;
