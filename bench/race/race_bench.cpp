@@ -22,7 +22,9 @@
 // memory only grows in a process, so each run is a child process of its own
 // and the figures come from the kernel's account of that child. --memory
 // prints where the resident memory goes on the way (the process's resident
-// sets and the heap in use).
+// sets and the heap in use). --trace=<folder> writes, for each race, a line a
+// frame with a hash of every racer's car state and placement: two builds that
+// simulate alike write the same files.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -92,6 +94,7 @@ struct Figures {
 };
 
 bool g_memory = false;  // --memory: where the resident memory goes, on stderr
+std::string g_trace;    // --trace=<folder>: the racers' state a frame, a file a race
 
 // Resident memory now (MB), and the heap's bytes in use (MB).
 void memoryLine(const char* when) {
@@ -117,7 +120,8 @@ double processCpu() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Wall time, CPU time and frame count at a frame.
+// Wall time, CPU time and frame count at a frame. The process's CPU clock is
+// a system call: the race's end takes it once, on the frame after the race.
 struct Mark {
   double wall = 0, cpu = 0;
   int32_t frame = -1;
@@ -126,7 +130,32 @@ struct Mark {
     cpu = processCpu();
     frame = at;
   }
+  void takeWall(int32_t at) {
+    wall = now();
+    frame = at;
+  }
 };
+
+// One line of the trace: the frame and an FNV-1a hash over every racer's car
+// state and placement, in racer order.
+void traceFrame(std::FILE* out, int32_t frame) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (int32_t i = 0; i < raceGetRacerCount(); ++i) {
+    const carSETUP* s = raceGetRacer(i);
+    if (!s || !s->gameObject) continue;
+    mix(&s->gameObject->placement, sizeof s->gameObject->placement);
+    if (const carCAR_DATA* car = carOf(s->gameObject)) {
+      carSTATE_VEC state;
+      carGetState(car, &state);
+      mix(state.v, sizeof state.v);
+    }
+  }
+  std::fprintf(out, "%d %016llx\n", frame, static_cast<unsigned long long>(h));
+}
 
 using drovak::testing::GameRenderer;
 
@@ -146,6 +175,9 @@ Figures runOnce(Race which, GameRenderer renderer) {
   int32_t frames = 0, loaded = -1;
   bool closed = false;
   Mark raceStart, raceEnd;
+  bool raceEndCpu = false;
+  std::FILE* trace = nullptr;
+  if (race && !g_trace.empty()) trace = std::fopen((g_trace + "/" + spec.name + ".txt").c_str(), "w");
   memoryLine("before the start-up");
   const double t0 = now();
   const drovak::testing::GameRun run =
@@ -165,9 +197,13 @@ Figures runOnce(Race which, GameRenderer renderer) {
           memoryLine("map loaded");
           others.Take(player);
         }
-        if (ready && ready->ready && !driver.mapClosed()) {
+        if (ready && ready->ready && !driver.mapClosed() && !closed) {
           others.Look();
-          if (!closed) raceEnd.take(frames);
+          raceEnd.takeWall(frames);
+          if (trace) traceFrame(trace, frames);
+        } else if (raceEnd.frame >= 0 && !raceEndCpu) {
+          raceEndCpu = true;
+          raceEnd.cpu = processCpu();
         }
         if (race && driver.events().size() > 1 && frames % 2000 == 0) memoryLine("racing");
         if (race) {
@@ -184,6 +220,8 @@ Figures runOnce(Race which, GameRenderer renderer) {
         if (frames > kGiveUp) drovak::testing::closeGame();
       });
   const double t1 = now();
+  if (!raceEndCpu) raceEnd.cpu = processCpu();
+  if (trace) std::fclose(trace);
   f.wallSeconds = t1 - t0;
   memoryLine("after the end");
   f.frames = frames;
@@ -285,6 +323,7 @@ int main(int argc, char** argv) {
   benchHeadlessGame("/tmp/drovak-race-bench");
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--memory") == 0) g_memory = true;
+    else if (std::strncmp(argv[i], "--trace=", 8) == 0) g_trace = argv[i] + 8;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
