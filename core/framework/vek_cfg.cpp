@@ -31,12 +31,12 @@ void missingNothing(vekPtrInt, const char*, const char*) {}
 vekCFGMISSINGCB g_missing = missingNothing;
 
 // The getters' and setters' recent finds in a named section of the three
-// stores, by the addresses of the caller's texts (the game reads the same
-// settings every frame). A find is used again only when the value's and its
-// section's names still equal the texts, so a text buffer reused for another
-// name looks its value up; any section or value made or freed forgets them
-// all. The host's copy only: a module library's copy never sees the host's
-// stores change.
+// stores or in the default one (no section named), by the addresses of the
+// caller's texts (the game reads the same settings every frame). A find is
+// used again only when the value's and its section's names still equal the
+// texts, so a text buffer reused for another name looks its value up; any
+// section or value made or freed forgets them all. The host's copy only: a
+// module library's copy never sees the host's stores change.
 struct RecentFind {
   vekPtrInt kind;
   const char* section;
@@ -118,7 +118,7 @@ void forgetRecent() {
 }
 
 RecentFind* recentSlot(vekPtrInt kind, const char* section, const char* key) {
-  if (g_hooks || !section || !key) return nullptr;
+  if (g_hooks || !key) return nullptr;
   if (kind != VEKCFG_APP && kind != VEKCFG_APP2 && kind != VEKCFG_COMMON && kind != VEKCFG_SESSION) return nullptr;
   uintptr_t h = reinterpret_cast<uintptr_t>(section) * 31u + reinterpret_cast<uintptr_t>(key);
   h = (h ^ (h >> 9)) + static_cast<uintptr_t>(kind);
@@ -217,7 +217,9 @@ vekCFGVALUE* lookup(vekPtrInt kind, const char* section, const char* key, uint16
   RecentFind* recent = recentSlot(kind, section, key);
   vekCFGVALUE* v = nullptr;
   if (recent && recent->value && recent->kind == kind && recent->section == section && recent->key == key &&
-      _vekNameEquals(recent->value->name, key) && _vekNameEquals(recent->value->section->name, section)) {
+      _vekNameEquals(recent->value->name, key) &&
+      (section ? _vekNameEquals(recent->value->section->name, section)
+               : recent->value->section == vekCfgGetDefaultSection())) {
     v = recent->value;
   } else {
     vekCFGSTORE* s = vekCfgGetStore(kind);
@@ -225,7 +227,8 @@ vekCFGVALUE* lookup(vekPtrInt kind, const char* section, const char* key, uint16
     const bool named = sec != nullptr;
     if (!sec) sec = vekCfgGetDefaultSection();
     v = s ? vekCfgFindValue(sec, key, 0) : nullptr;
-    if (recent && v && named) *recent = RecentFind{kind, section, key, v};
+    // Not a named section's stand-in: the texts may name that section later.
+    if (recent && v && (named || !section)) *recent = RecentFind{kind, section, key, v};
   }
   if (!v || (type && v->type != type)) {
     g_missing(kind, section, key);

@@ -835,3 +835,38 @@ TEST_F(Stores, TheChangeCountMovesOnWithEveryAddAndFree) {
   _veksClear(VEKCFG_APP);
   EXPECT_NE(vekCfgChangeCount(), afterValue);
 }
+
+// Reads without a section name find the default section's values again by
+// the caller's texts too: a buffer reused for another name reads that one,
+// and a section made under a name that fell back to the default is read.
+TEST_F(Stores, RepeatedDefaultSectionReadsFollowTheTexts) {
+  for (const char* key : {"A", "B"}) vekCfgAddInt(VEKCFG_APP, nullptr, key);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "A", 1);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "B", 2);
+  char key[8], section[8];
+  int32_t i = 0;
+  for (int round = 0; round < 2; ++round) {
+    std::strcpy(key, "a");
+    EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, key, &i), 1);
+    EXPECT_EQ(i, 1) << round;
+    std::strcpy(key, "B");
+    EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, key, &i), 1);
+    EXPECT_EQ(i, 2) << round;
+  }
+  vekCfgSetInt(VEKCFG_APP, nullptr, key, 5);  // "B" through the buffer
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, "B", &i), 1);
+  EXPECT_EQ(i, 5);
+  // "Late" does not exist: the default section answers, until it does.
+  std::strcpy(section, "Late");
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+  EXPECT_EQ(i, 5);
+  vekCfgAddSection(VEKCFG_APP, "Late");
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 0);  // the section has no "B"
+  vekCfgAddInt(VEKCFG_APP, "Late", "B");
+  vekCfgSetInt(VEKCFG_APP, "Late", "B", 7);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+  EXPECT_EQ(i, 7);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, key, &i), 1);
+  EXPECT_EQ(i, 5);
+  EXPECT_EQ(g_missing.size(), 1u);
+}
