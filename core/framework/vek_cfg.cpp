@@ -31,17 +31,21 @@ void missingNothing(vekPtrInt, const char*, const char*) {}
 vekCFGMISSINGCB g_missing = missingNothing;
 
 // The getters' and setters' recent finds in a named section of the three
-// stores or in the default one (no section named), by the addresses of the
-// caller's texts (the game reads the same settings every frame). A find is
-// used again only when the value's and its section's names still equal the
-// texts, so a text buffer reused for another name looks its value up; any
-// section or value made or freed forgets them all. The host's copy only: a
-// module library's copy never sees the host's stores change.
+// stores or in the default one (no section named, or one not there), by the
+// addresses of the caller's texts (the game reads the same settings every
+// frame). A find is used again only when the value's and its section's names
+// still equal the texts, so a text buffer reused for another name looks its
+// value up; any section or value made or freed forgets them all. The host's
+// copy only: a module library's copy never sees the host's stores change.
 struct RecentFind {
   vekPtrInt kind;
   const char* section;
   const char* key;
   vekCFGVALUE* value;
+  // A named section that was not there, so the default one answered: used
+  // again while the text still names it (no section was made since).
+  bool fallback;
+  char missing[VEKCFG_NAME_MAX];
 };
 constexpr uint32_t RECENT_FINDS = 64;  // a power of two
 RecentFind g_recent[RECENT_FINDS];
@@ -212,14 +216,21 @@ void noteChange(const void* owner, void* record, const char* name) {
   else g_indexStale = true;
 }
 
+// A recent find's section still answers for the text.
+bool sameSection(const RecentFind& r, const char* section) {
+  if (!section || r.fallback) {
+    if (r.value->section != vekCfgGetDefaultSection()) return false;
+    return !section || _vekNameEquals(r.missing, section);
+  }
+  return _vekNameEquals(r.value->section->name, section);
+}
+
 // The section a getter or setter looks in: the named one, else the default.
 vekCFGVALUE* lookup(vekPtrInt kind, const char* section, const char* key, uint16_t type) {
   RecentFind* recent = recentSlot(kind, section, key);
   vekCFGVALUE* v = nullptr;
   if (recent && recent->value && recent->kind == kind && recent->section == section && recent->key == key &&
-      _vekNameEquals(recent->value->name, key) &&
-      (section ? _vekNameEquals(recent->value->section->name, section)
-               : recent->value->section == vekCfgGetDefaultSection())) {
+      _vekNameEquals(recent->value->name, key) && sameSection(*recent, section)) {
     v = recent->value;
   } else {
     vekCFGSTORE* s = vekCfgGetStore(kind);
@@ -227,8 +238,10 @@ vekCFGVALUE* lookup(vekPtrInt kind, const char* section, const char* key, uint16
     const bool named = sec != nullptr;
     if (!sec) sec = vekCfgGetDefaultSection();
     v = s ? vekCfgFindValue(sec, key, 0) : nullptr;
-    // Not a named section's stand-in: the texts may name that section later.
-    if (recent && v && (named || !section)) *recent = RecentFind{kind, section, key, v};
+    if (recent && v) {
+      *recent = RecentFind{kind, section, key, v, section && !named, {}};
+      if (recent->fallback) setName(recent->missing, section);
+    }
   }
   if (!v || (type && v->type != type)) {
     g_missing(kind, section, key);
@@ -272,6 +285,10 @@ void freeValues(vekCFGSECTION* sec) {
 bool _vekNameEquals(const char* a, const char* b) {
   for (;; ++a, ++b) {
     unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x == y) {  // callers mostly write a name as it is stored
+      if (!x) return true;
+      continue;
+    }
     if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
     if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
     if (x != y) return false;

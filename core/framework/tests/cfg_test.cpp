@@ -836,11 +836,15 @@ TEST_F(Stores, TheChangeCountMovesOnWithEveryAddAndFree) {
   EXPECT_NE(vekCfgChangeCount(), afterValue);
 }
 
-// Reads without a section name find the default section's values again by
-// the caller's texts too: a buffer reused for another name reads that one,
-// and a section made under a name that fell back to the default is read.
+// Reads without a section name, or naming one that is not there, find the
+// default section's values again by the caller's texts too: a buffer reused
+// for another name reads that one, and a section made under a name that fell
+// back to the default is read.
 TEST_F(Stores, RepeatedDefaultSectionReadsFollowTheTexts) {
   for (const char* key : {"A", "B"}) vekCfgAddInt(VEKCFG_APP, nullptr, key);
+  vekCfgAddSection(VEKCFG_APP, "Real");
+  vekCfgAddInt(VEKCFG_APP, "Real", "B");
+  vekCfgSetInt(VEKCFG_APP, "Real", "B", 3);
   vekCfgSetInt(VEKCFG_APP, nullptr, "A", 1);
   vekCfgSetInt(VEKCFG_APP, nullptr, "B", 2);
   char key[8], section[8];
@@ -857,6 +861,14 @@ TEST_F(Stores, RepeatedDefaultSectionReadsFollowTheTexts) {
   EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, "B", &i), 1);
   EXPECT_EQ(i, 5);
   // "Late" does not exist: the default section answers, until it does.
+  std::strcpy(section, "Late");
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+  EXPECT_EQ(i, 5);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+  EXPECT_EQ(i, 5);
+  std::strcpy(section, "real");  // the same buffer names a section that is there
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+  EXPECT_EQ(i, 3);
   std::strcpy(section, "Late");
   EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
   EXPECT_EQ(i, 5);
