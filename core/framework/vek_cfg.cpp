@@ -30,25 +30,25 @@ const vekCFGHOOKS* g_hooks = nullptr;
 void missingNothing(vekPtrInt, const char*, const char*) {}
 vekCFGMISSINGCB g_missing = missingNothing;
 
-// The getters' and setters' recent finds in a named section of the three
-// stores or in the default one (no section named, or one not there), by the
-// addresses of the caller's texts (the game reads the same settings every
-// frame). A find is used again only when the value's and its section's names
-// still equal the texts, so a text buffer reused for another name looks its
-// value up; any section or value made or freed forgets them all. The host's
-// copy only: a module library's copy never sees the host's stores change.
+// The getters' and setters' recent finds in the three stores, a value or
+// none, by the addresses of the caller's texts (the game reads the same
+// settings every frame). A find is used again only while the texts still
+// equal the names they held (a text buffer reused for another name looks its
+// value up); any section or value made or freed forgets them all, so the same
+// names find the same value. The host's copy only: a module library's copy
+// never sees the host's stores change.
 struct RecentFind {
   vekPtrInt kind;
-  const char* section;
+  const char* section;  // null: the default section
   const char* key;
-  vekCFGVALUE* value;
-  // A named section that was not there, so the default one answered: used
-  // again while the text still names it (no section was made since).
-  bool fallback;
-  char missing[VEKCFG_NAME_MAX];
+  vekCFGVALUE* value;                 // null: not there
+  uint32_t generation;                // g_recentGeneration when found
+  char sectionName[VEKCFG_NAME_MAX];  // the texts' names when found, cut
+  char keyName[VEKCFG_NAME_MAX];
 };
 constexpr uint32_t RECENT_FINDS = 64;  // a power of two
 RecentFind g_recent[RECENT_FINDS];
+uint32_t g_recentGeneration = 1;  // moves on to forget them all
 
 // The names' index: the first section of a name in a store's list and the
 // first value of a name in a section's list, found by a hash of the list's
@@ -118,7 +118,9 @@ vekPtrInt currentData(vekCFGVALUE* v) {
 }
 
 void forgetRecent() {
+  if (++g_recentGeneration != 0) return;
   for (RecentFind& r : g_recent) r = RecentFind{};
+  g_recentGeneration = 1;
 }
 
 RecentFind* recentSlot(vekPtrInt kind, const char* section, const char* key) {
@@ -216,31 +218,23 @@ void noteChange(const void* owner, void* record, const char* name) {
   else g_indexStale = true;
 }
 
-// A recent find's section still answers for the text.
-bool sameSection(const RecentFind& r, const char* section) {
-  if (!section || r.fallback) {
-    if (r.value->section != vekCfgGetDefaultSection()) return false;
-    return !section || _vekNameEquals(r.missing, section);
-  }
-  return _vekNameEquals(r.value->section->name, section);
-}
-
 // The section a getter or setter looks in: the named one, else the default.
 vekCFGVALUE* lookup(vekPtrInt kind, const char* section, const char* key, uint16_t type) {
   RecentFind* recent = recentSlot(kind, section, key);
   vekCFGVALUE* v = nullptr;
-  if (recent && recent->value && recent->kind == kind && recent->section == section && recent->key == key &&
-      _vekNameEquals(recent->value->name, key) && sameSection(*recent, section)) {
+  if (recent && recent->generation == g_recentGeneration && recent->kind == kind && recent->section == section &&
+      recent->key == key && _vekNameEquals(recent->keyName, key) &&
+      (!section || _vekNameEquals(recent->sectionName, section))) {
     v = recent->value;
   } else {
     vekCFGSTORE* s = vekCfgGetStore(kind);
     vekCFGSECTION* sec = (s && section) ? vekCfgFindSection(kind, section) : nullptr;
-    const bool named = sec != nullptr;
     if (!sec) sec = vekCfgGetDefaultSection();
     v = s ? vekCfgFindValue(sec, key, 0) : nullptr;
-    if (recent && v) {
-      *recent = RecentFind{kind, section, key, v, section && !named, {}};
-      if (recent->fallback) setName(recent->missing, section);
+    if (recent) {
+      *recent = RecentFind{kind, section, key, v, g_recentGeneration, {}, {}};
+      setName(recent->keyName, key);
+      if (section) setName(recent->sectionName, section);
     }
   }
   if (!v || (type && v->type != type)) {
@@ -335,6 +329,7 @@ int _vekCfgCreateStores() {
     return 0;
   }
   g_app->magic = g_common->magic = g_session->magic = VEKCFG_MAGIC;
+  noteChange(nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -396,6 +391,7 @@ vekPOOL* vekCfgValuePool() { return g_hooks ? g_hooks->valuePool : g_valuePool; 
 void vekCfgSetHooks(const vekCFGHOOKS* hooks) {
   g_hooks = hooks;
   g_indexStale = true;
+  forgetRecent();
 }
 void vekCfgNoteChange() {
   ++g_changes;
