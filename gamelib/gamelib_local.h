@@ -44,7 +44,7 @@ struct vekgBINDING {
   void (*freeDbg)(void*, const char*, int32_t);
   vekPtrInt pool[5];     // codes 419-423
   vekPtrInt poolDbg[5];  // codes 414-418
-  vekCFGHOOKS cfg;       // codes 500-503
+  vekCFGHOOKS cfg;       // codes 500-504
 };
 
 // Stores a service code's value: 5 for VEK_DLL_QUERY, 1 for a known code,

@@ -100,6 +100,7 @@ int32_t vekgDllInit(uint32_t code, vekPtrInt value) {
     case VEK_DLL_CFG + 1: g_bind.cfg.defaultSection = as<decltype(g_bind.cfg.defaultSection)>(value); return 1;
     case VEK_DLL_CFG + 2: g_bind.cfg.sectionPool = as<vekPOOL*>(value); return 1;
     case VEK_DLL_CFG + 3: g_bind.cfg.valuePool = as<vekPOOL*>(value); return 1;
+    case VEK_DLL_CFG + 4: g_bind.cfg.changed = as<decltype(g_bind.cfg.changed)>(value); return 1;
     default: break;
   }
   if (inRange(code, VEK_DLL_SHARED_FILES_DIR, VEK_DLL_COMMON_CONFIG) ||

@@ -4,7 +4,9 @@
 // vek_cfgfile.cpp; the stores come up and go down with vekInit/vekTerm.
 #include "core/framework/vek_cfg_local.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 // ---- state -----------------------------------------------------------------
 
@@ -28,21 +30,46 @@ const vekCFGHOOKS* g_hooks = nullptr;
 void missingNothing(vekPtrInt, const char*, const char*) {}
 vekCFGMISSINGCB g_missing = missingNothing;
 
-// The getters' and setters' recent finds in a named section of the three
-// stores, by the addresses of the caller's texts (the game reads the same
-// settings every frame). A find is used again only when the value's and its
-// section's names still equal the texts, so a text buffer reused for another
-// name looks its value up; any section or value made or freed forgets them
-// all. The host's copy only: a module library's copy never sees the host's
-// stores change.
+// The getters' and setters' recent finds in the three stores, a value or
+// none, by the addresses of the caller's texts (the game reads the same
+// settings every frame). A find is used again only while the texts still
+// equal the names they held (a text buffer reused for another name looks its
+// value up); any section or value made or freed forgets them all, so the same
+// names find the same value. The host's copy only: a module library's copy
+// never sees the host's stores change.
 struct RecentFind {
   vekPtrInt kind;
-  const char* section;
+  const char* section;  // null: the default section
   const char* key;
-  vekCFGVALUE* value;
+  vekCFGVALUE* value;                 // null: not there
+  uint32_t generation;                // g_recentGeneration when found
+  char sectionName[VEKCFG_NAME_MAX];  // the texts' names when found, cut
+  char keyName[VEKCFG_NAME_MAX];
 };
 constexpr uint32_t RECENT_FINDS = 64;  // a power of two
 RecentFind g_recent[RECENT_FINDS];
+uint32_t g_recentGeneration = 1;  // moves on to forget them all
+
+// The names' index: the first section of a name in a store's list and the
+// first value of a name in a section's list, found by a hash of the list's
+// owner and the name without case, so a find costs the same however many
+// settings there are. Records only ever go on a list's front, so an add makes
+// the new one its name's entry; they are only freed a whole list at a time,
+// which marks the index stale, built again at the next find. It covers the
+// host's three stores and the default section: other stores, and every list
+// while a module library's copy works through the hooks, are searched along
+// their lists. Such a copy tells the host of its adds and frees by the hooks'
+// change call.
+struct IndexSlot {
+  const void* owner;  // null: free slot
+  void* record;       // a section or a value
+  const char* name;   // the record's name
+  uint32_t hash;
+};
+std::vector<IndexSlot> g_index;  // a power of two long, at most half used
+size_t g_indexUsed = 0;
+bool g_indexStale = true;
+uint32_t g_changes = 0;  // vekCfgChangeCount
 
 // ---- internal functions ----------------------------------------------------
 
@@ -91,31 +118,124 @@ vekPtrInt currentData(vekCFGVALUE* v) {
 }
 
 void forgetRecent() {
+  if (++g_recentGeneration != 0) return;
   for (RecentFind& r : g_recent) r = RecentFind{};
+  g_recentGeneration = 1;
 }
 
 RecentFind* recentSlot(vekPtrInt kind, const char* section, const char* key) {
-  if (g_hooks || !section || !key) return nullptr;
+  if (g_hooks || !key) return nullptr;
   if (kind != VEKCFG_APP && kind != VEKCFG_APP2 && kind != VEKCFG_COMMON && kind != VEKCFG_SESSION) return nullptr;
   uintptr_t h = reinterpret_cast<uintptr_t>(section) * 31u + reinterpret_cast<uintptr_t>(key);
   h = (h ^ (h >> 9)) + static_cast<uintptr_t>(kind);
   return &g_recent[(h >> 3) & (RECENT_FINDS - 1)];
 }
 
+// A name as the lists compare it: cut like a stored name (into `cut`), and
+// its hash with the owner's, ASCII letters without case.
+uint32_t nameHash(const void* owner, const char* name, char* cut) {
+  uint64_t h = 1469598103934665603ull ^ reinterpret_cast<uintptr_t>(owner);
+  int n = 0;
+  for (; name[n] && n < VEKCFG_NAME_MAX - 1; ++n) {
+    unsigned char c = static_cast<unsigned char>(name[n]);
+    cut[n] = static_cast<char>(c);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+    h = (h ^ c) * 1099511628211ull;
+  }
+  cut[n] = 0;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+bool indexed(const vekCFGSTORE* store) {
+  return !g_hooks && store && (store == g_app || store == g_common || store == g_session);
+}
+bool indexed(const vekCFGSECTION* section) {
+  return !g_hooks && section && (section == g_default || indexed(section->store));
+}
+
+IndexSlot* indexSlot(const void* owner, const char* cut, uint32_t hash) {
+  const size_t mask = g_index.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    IndexSlot& slot = g_index[i];
+    if (!slot.owner || (slot.owner == owner && slot.hash == hash && _vekNameEquals(slot.name, cut))) return &slot;
+  }
+}
+
+// With `replace` the record becomes its name's entry (it went on the list's
+// front); without, an earlier entry stays (building goes front to back).
+void indexPut(const void* owner, void* record, const char* name, bool replace) {
+  if ((g_indexUsed + 1) * 2 > g_index.size()) {
+    std::vector<IndexSlot> old(std::max<size_t>(g_index.size() * 2, 1024));
+    old.swap(g_index);
+    g_indexUsed = 0;
+    for (const IndexSlot& slot : old)
+      if (slot.owner) indexPut(slot.owner, slot.record, slot.name, false);
+  }
+  char cut[VEKCFG_NAME_MAX];
+  const uint32_t hash = nameHash(owner, name, cut);
+  IndexSlot* slot = indexSlot(owner, cut, hash);
+  if (!slot->owner) ++g_indexUsed;
+  else if (!replace) return;
+  *slot = IndexSlot{owner, record, name, hash};
+}
+
+void buildIndex() {
+  std::fill(g_index.begin(), g_index.end(), IndexSlot{});
+  g_indexUsed = 0;
+  g_indexStale = false;
+  auto putValues = [](vekCFGSECTION* sec) {
+    for (vekCFGVALUE* v = sec->values; v; v = v->next) indexPut(sec, v, v->name, false);
+  };
+  for (vekCFGSTORE* s : {g_app, g_common, g_session}) {
+    if (!s) continue;
+    for (vekCFGSECTION* sec = s->sections; sec; sec = sec->next) {
+      indexPut(s, sec, sec->name, false);
+      putValues(sec);
+    }
+  }
+  if (g_default) putValues(g_default);
+}
+
+// The first record of `name` on the owner's list, through the index.
+void* indexFind(const void* owner, const char* name) {
+  if (g_indexStale) buildIndex();
+  if (g_index.empty()) return nullptr;
+  char cut[VEKCFG_NAME_MAX];
+  const uint32_t hash = nameHash(owner, name, cut);
+  return indexSlot(owner, cut, hash)->record;
+}
+
+// Every add and free of a section or value: the recent finds go, the index
+// takes the new record or goes stale, and the change count moves on.
+void noteChange(const void* owner, void* record, const char* name) {
+  forgetRecent();
+  ++g_changes;
+  if (g_hooks) {
+    if (g_hooks->changed) g_hooks->changed();
+    return;
+  }
+  if (!g_indexStale && record) indexPut(owner, record, name, true);
+  else g_indexStale = true;
+}
+
 // The section a getter or setter looks in: the named one, else the default.
 vekCFGVALUE* lookup(vekPtrInt kind, const char* section, const char* key, uint16_t type) {
   RecentFind* recent = recentSlot(kind, section, key);
   vekCFGVALUE* v = nullptr;
-  if (recent && recent->value && recent->kind == kind && recent->section == section && recent->key == key &&
-      _vekNameEquals(recent->value->name, key) && _vekNameEquals(recent->value->section->name, section)) {
+  if (recent && recent->generation == g_recentGeneration && recent->kind == kind && recent->section == section &&
+      recent->key == key && _vekNameEquals(recent->keyName, key) &&
+      (!section || _vekNameEquals(recent->sectionName, section))) {
     v = recent->value;
   } else {
     vekCFGSTORE* s = vekCfgGetStore(kind);
     vekCFGSECTION* sec = (s && section) ? vekCfgFindSection(kind, section) : nullptr;
-    const bool named = sec != nullptr;
     if (!sec) sec = vekCfgGetDefaultSection();
     v = s ? vekCfgFindValue(sec, key, 0) : nullptr;
-    if (recent && v && named) *recent = RecentFind{kind, section, key, v};
+    if (recent) {
+      *recent = RecentFind{kind, section, key, v, g_recentGeneration, {}, {}};
+      setName(recent->keyName, key);
+      if (section) setName(recent->sectionName, section);
+    }
   }
   if (!v || (type && v->type != type)) {
     g_missing(kind, section, key);
@@ -141,7 +261,7 @@ vekCFGVALUE* addWord(vekPtrInt kind, const char* section, const char* key, uint1
 }
 
 void freeValues(vekCFGSECTION* sec) {
-  forgetRecent();
+  noteChange(nullptr, nullptr, nullptr);
   vekCFGVALUE* v = sec->values;
   while (v) {
     vekCFGVALUE* next = v->next;
@@ -159,6 +279,10 @@ void freeValues(vekCFGSECTION* sec) {
 bool _vekNameEquals(const char* a, const char* b) {
   for (;; ++a, ++b) {
     unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x == y) {  // callers mostly write a name as it is stored
+      if (!x) return true;
+      continue;
+    }
     if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
     if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
     if (x != y) return false;
@@ -171,11 +295,11 @@ vekCFGSECTION* _veksNewSection(vekCFGSTORE* store, const char* name) {
   if (!pool) return nullptr;
   auto* sec = static_cast<vekCFGSECTION*>(vekPoolCalloc(pool, 1));
   if (!sec) return nullptr;
-  forgetRecent();
   setName(sec->name, name);
   sec->store = store;
   sec->next = store->sections;
   store->sections = sec;
+  noteChange(store, indexed(store) ? sec : nullptr, sec->name);
   return sec;
 }
 
@@ -184,11 +308,11 @@ vekCFGVALUE* _veksNewValue(vekCFGSECTION* section, const char* name) {
   if (!pool) return nullptr;
   auto* v = static_cast<vekCFGVALUE*>(vekPoolCalloc(pool, 1));
   if (!v) return nullptr;
-  forgetRecent();
   setName(v->name, name);
   v->section = section;
   v->next = section->values;
   section->values = v;
+  noteChange(section, indexed(section) ? v : nullptr, v->name);
   return v;
 }
 
@@ -205,11 +329,12 @@ int _vekCfgCreateStores() {
     return 0;
   }
   g_app->magic = g_common->magic = g_session->magic = VEKCFG_MAGIC;
+  noteChange(nullptr, nullptr, nullptr);
   return 1;
 }
 
 void _vekCfgDestroyStores() {
-  forgetRecent();
+  noteChange(nullptr, nullptr, nullptr);
   for (vekCFGSTORE* s : {g_app, g_common, g_session})
     if (s) _veksClear(reinterpret_cast<vekPtrInt>(s));
   if (g_default && g_valuePool) freeValues(g_default);
@@ -227,7 +352,7 @@ void _vekCfgDestroyStores() {
 void _veksClear(vekPtrInt kind) {
   vekCFGSTORE* s = vekCfgGetStore(kind);
   if (!s) return;
-  forgetRecent();
+  noteChange(nullptr, nullptr, nullptr);
   vekCFGSECTION* sec = s->sections;
   while (sec) {
     vekCFGSECTION* next = sec->next;
@@ -261,7 +386,19 @@ vekCFGSECTION* vekCfgGetDefaultSection() {
 }
 vekPOOL* vekCfgSectionPool() { return g_hooks ? g_hooks->sectionPool : g_sectionPool; }
 vekPOOL* vekCfgValuePool() { return g_hooks ? g_hooks->valuePool : g_valuePool; }
-void vekCfgSetHooks(const vekCFGHOOKS* hooks) { g_hooks = hooks; }
+// The host's own lists change under a copy that works through hooks: the
+// index is built again once the hooks go.
+void vekCfgSetHooks(const vekCFGHOOKS* hooks) {
+  g_hooks = hooks;
+  g_indexStale = true;
+  forgetRecent();
+}
+void vekCfgNoteChange() {
+  ++g_changes;
+  g_indexStale = true;
+  forgetRecent();
+}
+uint32_t vekCfgChangeCount() { return g_changes; }
 
 int vekCfgAddSection(vekPtrInt kind, const char* section) {
   vekCFGSTORE* s = vekCfgGetStore(kind);
@@ -274,6 +411,7 @@ vekCFGSECTION* vekCfgFindSection(vekPtrInt kind, const char* section) {
   if (!section) return vekCfgGetDefaultSection();
   vekCFGSTORE* s = vekCfgGetStore(kind);
   if (!s) return nullptr;
+  if (indexed(s)) return static_cast<vekCFGSECTION*>(indexFind(s, section));
   char name[VEKCFG_NAME_MAX];
   setName(name, section);  // stored names were cut the same way
   for (vekCFGSECTION* sec = s->sections; sec; sec = sec->next)
@@ -284,10 +422,15 @@ vekCFGSECTION* vekCfgFindSection(vekPtrInt kind, const char* section) {
 vekCFGVALUE* vekCfgFindValue(vekCFGSECTION* section, const char* key, int32_t create) {
   if (!section) section = vekCfgGetDefaultSection();
   if (!section || !key) return nullptr;
+  if (indexed(section)) {
+    if (auto* v = static_cast<vekCFGVALUE*>(indexFind(section, key))) return v;
+  }
   char name[VEKCFG_NAME_MAX];
   setName(name, key);
-  for (vekCFGVALUE* v = section->values; v; v = v->next)
-    if (_vekNameEquals(v->name, name)) return v;
+  if (!indexed(section)) {
+    for (vekCFGVALUE* v = section->values; v; v = v->next)
+      if (_vekNameEquals(v->name, name)) return v;
+  }
   if (!create) return nullptr;
   vekCFGVALUE* v = _veksNewValue(section, name);
   if (v) v->flags = VEKCFG_NOT_LOADED;

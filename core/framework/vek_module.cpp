@@ -78,6 +78,7 @@ void sendServices(vekDLLINIT init) {
       {VEK_DLL_CFG + 1, fn(&vekCfgGetDefaultSection)},
       {VEK_DLL_CFG + 2, ptr(vekCfgSectionPool())},
       {VEK_DLL_CFG + 3, ptr(vekCfgValuePool())},
+      {VEK_DLL_CFG + 4, fn(&vekCfgNoteChange)},
   };
   for (const auto& s : services) init(s.code, s.value);
 }

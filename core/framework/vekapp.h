@@ -68,7 +68,7 @@ constexpr uint32_t VEK_DLL_SET_PROGRESS = 306;
 constexpr uint32_t VEK_DLL_PRINT = 307;
 constexpr uint32_t VEK_DLL_MALLOC = 410;  // 410-413: malloc, calloc, realloc, free
 constexpr uint32_t VEK_DLL_POOL = 419;    // 419-423: create, destroy, alloc, calloc, free
-constexpr uint32_t VEK_DLL_CFG = 500;     // 500-503: store accessor, default section, pools
+constexpr uint32_t VEK_DLL_CFG = 500;     // 500-504: store accessor, default section, pools, change call
 
 // Exported by the program for modules that register themselves.
 extern "C" int32_t vekProcessDllAttach(vekMODULE module);

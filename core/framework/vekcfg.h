@@ -126,8 +126,17 @@ struct vekCFGHOOKS {
   vekCFGSECTION* (*defaultSection)();
   vekPOOL* sectionPool;
   vekPOOL* valuePool;
+  void (*changed)();  // the host's vekCfgNoteChange: told of every section or value added or freed
 };
 void vekCfgSetHooks(const vekCFGHOOKS* hooks);
+// A copy working through hooks added or freed sections or values of the
+// host's stores: the host finds them again.
+void vekCfgNoteChange();
+
+// Moves on with every section or value added or freed, in any store: a
+// caller may keep a value record it found while the count stays the same.
+// Values set keep their records and do not move it.
+uint32_t vekCfgChangeCount();
 
 int vekCfgAddSection(vekPtrInt storeKind, const char* section);
 vekCFGSECTION* vekCfgFindSection(vekPtrInt storeKind, const char* section);

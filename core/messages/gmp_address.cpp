@@ -132,18 +132,6 @@ int32_t takeFreeSlot() {
 
 // ---- Internal functions ---------------------------------------------------------
 
-bool _gmpIsSlot(const gmpADDRESS* a) {
-  if (!a || !_gmp.table) return false;
-  auto p = reinterpret_cast<uintptr_t>(a);
-  auto base = reinterpret_cast<uintptr_t>(_gmp.table);
-  if (p < base) return false;
-  uintptr_t off = p - base;
-  if (off % sizeof(gmpADDRESS) != 0) return false;
-  uintptr_t idx = off / sizeof(gmpADDRESS);
-  if (idx >= static_cast<uintptr_t>(_gmp.capacity)) return false;
-  return a->magic == GMP_MAGIC && a->slot == static_cast<int32_t>(idx);
-}
-
 bool _gmpCheckAddress(gmpADDRESS* a, uint32_t value) {
   if (!a) return false;
   if (_gmpIsLive(a)) return true;

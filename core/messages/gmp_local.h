@@ -126,7 +126,18 @@ inline bool _gmpReady() { return (_gmp.state & _GMP_INITIALISED) != 0; }
 
 // The pointer lies on a slot of the address table (checked before the slot
 // is read) and that slot holds the magic and its own index.
-bool _gmpIsSlot(const gmpADDRESS* a);
+// Inline: every dispatch asks it of its address and sender.
+inline bool _gmpIsSlot(const gmpADDRESS* a) {
+  if (!a || !_gmp.table) return false;
+  const auto p = reinterpret_cast<uintptr_t>(a);
+  const auto base = reinterpret_cast<uintptr_t>(_gmp.table);
+  if (p < base) return false;
+  const uintptr_t off = p - base;
+  // The range first: the remainder is the dearer test.
+  if (off >= static_cast<uintptr_t>(_gmp.capacity) * sizeof(gmpADDRESS) || off % sizeof(gmpADDRESS) != 0)
+    return false;
+  return a->magic == GMP_MAGIC && a->slot == static_cast<int32_t>(off / sizeof(gmpADDRESS));
+}
 // A slot that holds a live address.
 inline bool _gmpIsLive(const gmpADDRESS* a) { return _gmpIsSlot(a) && a->classId != 0; }
 // As _gmpIsLive, reporting a bad pointer to the error procedure (code 100).

@@ -55,6 +55,20 @@ std::vector<ScriptRec> g_scripts;
 std::vector<SliderRec> g_sliders;
 std::vector<SplineRec> g_splines;
 
+// gmcFindSpline's recent finds by the address of the caller's name (the cars
+// ask for their curves every frame by constant names). A find is used again
+// only while the list is as it was and the text still names its record: no
+// earlier record can match the text then, as none matched the one that found
+// it. The generation moves on with every change to the list or a name.
+struct SplineFind {
+  const char* name;
+  size_t index;
+  uint32_t generation;
+};
+constexpr uintptr_t kSplineFinds = 16;  // a power of two
+SplineFind g_splineFinds[kSplineFinds];
+uint32_t g_splineGeneration = 1;
+
 // Folders below a data path deeper than this are not walked (a guard
 // against link loops).
 constexpr int32_t kWalkDepth = 16;
@@ -275,6 +289,7 @@ int32_t _gmcInitSplines() {
     rec.path = folder + "/" + file;
     rec.name = stem(file);
     g_splines.push_back(rec);
+    ++g_splineGeneration;
     return true;
   });
   for (SplineRec& r : g_splines) {
@@ -283,13 +298,23 @@ int32_t _gmcInitSplines() {
     else break;
     if (!r.spline) r.name.clear();
   }
+  ++g_splineGeneration;
   return 1;
 }
 
 r3dSpline** gmcFindSpline(const char* name) {
   if (!name || !name[0]) return nullptr;
-  for (SplineRec& r : g_splines)
+  SplineFind& recent = g_splineFinds[(reinterpret_cast<uintptr_t>(name) >> 3) & (kSplineFinds - 1)];
+  if (recent.name == name && recent.generation == g_splineGeneration && recent.index < g_splines.size()) {
+    SplineRec& r = g_splines[recent.index];
     if (!r.name.empty() && strcasecmp(r.name.c_str(), name) == 0) return &r.spline;
+  }
+  for (size_t i = 0; i < g_splines.size(); ++i) {
+    SplineRec& r = g_splines[i];
+    if (r.name.empty() || strcasecmp(r.name.c_str(), name) != 0) continue;
+    recent = SplineFind{name, i, g_splineGeneration};
+    return &r.spline;
+  }
   return nullptr;
 }
 
@@ -308,4 +333,5 @@ void _gmcTermSplines() {
     if (r.spline) r3dSplDestroy(r.spline);
   g_splines.clear();
   g_splines.shrink_to_fit();
+  ++g_splineGeneration;
 }

@@ -683,3 +683,202 @@ TEST_F(Stores, FileLayoutIsWrittenAndReadFieldByField) {
   EXPECT_EQ(v2[0], 1.0f);
   EXPECT_EQ(v2[1], 2.0f);
 }
+
+// Finds answer what a walk along the list answers: the first record of the
+// name, letters without case, the name cut like a stored one. Lists run in
+// the reverse of the file order, so of two sections or values of one name
+// in a file the later one is found.
+TEST_F(Stores, ASectionOrValueNamedTwiceInAFileIsFoundAsTheLaterOne) {
+  auto intValue = [](Image& im, const char* name, uint32_t v) {
+    im.u32('VEKC').text(name).u16(VEKCFG_INT).u16(4).u16(0).u16(0).u32(v).u32(0);
+  };
+  Image in;
+  in.u32('VEKC').u32(0x20000).text("T").text("D").u32(3).u32(0);
+  in.u32('VEKC').text("Dup").u32(1).u32(0);
+  intValue(in, "x", 1);
+  in.u32('VEKC').text("dUP").u32(2).u32(0);
+  intValue(in, "x", 2);
+  intValue(in, "X", 3);
+  in.u32('VEKC').text("Other").u32(1).u32(0);
+  intValue(in, "x", 4);
+  ASSERT_EQ(_veksReadMemory(VEKCFG_SESSION, in.b.data(), in.b.size()), 1);
+  vekCFGSECTION* second = vekCfgGetStore(VEKCFG_SESSION)->sections->next;
+  ASSERT_STREQ(second->name, "dUP");
+  EXPECT_EQ(vekCfgFindSection(VEKCFG_SESSION, "DUP"), second);
+  int32_t i = 0;
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_SESSION, "dup", "x", &i), 1);
+  EXPECT_EQ(i, 3);  // "X", the file's last value of the later section
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_SESSION, "other", "X", &i), 1);
+  EXPECT_EQ(i, 4);
+  // Adding a name that is there adds nothing.
+  EXPECT_EQ(vekCfgAddSection(VEKCFG_SESSION, "Dup"), 1);
+  EXPECT_EQ(vekCfgGetStore(VEKCFG_SESSION)->sections->next, second);
+  // Read again over the same store: only the new file's records are found.
+  Image again;
+  again.u32('VEKC').u32(0x20000).text("T").text("D").u32(1).u32(0);
+  again.u32('VEKC').text("Other").u32(1).u32(0);
+  intValue(again, "y", 5);
+  _veksClear(VEKCFG_SESSION);
+  ASSERT_EQ(_veksReadMemory(VEKCFG_SESSION, again.b.data(), again.b.size()), 1);
+  EXPECT_EQ(vekCfgFindSection(VEKCFG_SESSION, "Dup"), nullptr);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_SESSION, "Other", "x", &i), 0);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_SESSION, "Other", "Y", &i), 1);
+  EXPECT_EQ(i, 5);
+}
+
+namespace {
+
+// The list's answer, walked as the stores were first searched.
+bool sameName(const char* a, const char* b) {
+  std::string x(a), y(b);
+  if (y.size() > 31) y.resize(31);
+  auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+  };
+  return lower(x) == lower(y);
+}
+vekCFGSECTION* walkSection(vekPtrInt kind, const char* name) {
+  for (vekCFGSECTION* s = vekCfgGetStore(kind)->sections; s; s = s->next)
+    if (sameName(s->name, name)) return s;
+  return nullptr;
+}
+vekCFGVALUE* walkValue(vekCFGSECTION* sec, const char* name) {
+  for (vekCFGVALUE* v = sec->values; v; v = v->next)
+    if (sameName(v->name, name)) return v;
+  return nullptr;
+}
+
+}  // namespace
+
+// Thousands of settings over the three stores and the default section, asked
+// for in other cases, cut, and missing, before and after a store is cleared.
+TEST_F(Stores, ManySettingsAreFoundAsAWalkAlongTheListFindsThem) {
+  const vekPtrInt kinds[] = {VEKCFG_APP, VEKCFG_COMMON, VEKCFG_SESSION};
+  const std::string longKey = "AKeyLongerThanThirtyOneCharacters_";
+  std::vector<std::string> sections, keys;
+  for (int s = 0; s < 12; ++s) sections.push_back("Section" + std::to_string(s));
+  for (int k = 0; k < 150; ++k) keys.push_back((k % 3 ? "Key" : "kEY_") + std::to_string(k));
+  keys.push_back(longKey + "1");  // cut, the same name as ...2
+  keys.push_back(longKey + "2");
+  int32_t n = 0;
+  for (vekPtrInt kind : kinds)
+    for (const std::string& sec : sections) {
+      ASSERT_EQ(vekCfgAddSection(kind, sec.c_str()), 1);
+      for (const std::string& key : keys) {
+        ASSERT_NE(vekCfgAddInt(kind, sec.c_str(), key.c_str()), nullptr);
+        vekCfgSetInt(kind, sec.c_str(), key.c_str(), ++n);
+      }
+    }
+  for (int k = 0; k < 600; ++k) vekCfgAddInt(VEKCFG_APP, nullptr, ("Shared" + std::to_string(k)).c_str());
+  ASSERT_EQ(n, 3 * 12 * 152);
+  // Two longs names cut alike are one value: 151 values a section.
+  EXPECT_EQ(valueOrder(VEKCFG_SESSION, "Section3").size(), 151u);
+
+  auto check = [&](vekPtrInt kind) {
+    std::vector<std::string> asked = sections;
+    asked.push_back("SECTION7");
+    asked.push_back("nosuch");
+    for (const std::string& name : asked) {
+      vekCFGSECTION* sec = vekCfgFindSection(kind, name.c_str());
+      ASSERT_EQ(sec, walkSection(kind, name.c_str())) << name;
+      if (!sec) continue;
+      std::vector<std::string> keysAsked = keys;
+      keysAsked.push_back("KEY5");
+      keysAsked.push_back("key_9");
+      keysAsked.push_back(longKey + "other");
+      keysAsked.push_back("Key150");
+      for (const std::string& key : keysAsked)
+        ASSERT_EQ(vekCfgFindValue(sec, key.c_str(), 0), walkValue(sec, key.c_str())) << name << "/" << key;
+    }
+    vekCFGSECTION* def = vekCfgGetDefaultSection();
+    for (const char* key : {"Shared0", "SHARED599", "shared600", "Key1"})
+      EXPECT_EQ(vekCfgFindValue(def, key, 0), walkValue(def, key)) << key;
+  };
+  for (vekPtrInt kind : kinds) check(kind);
+  int32_t i = 0;
+  // Section 4 of the common store is its fifth: 4 * 152 ints before it, and
+  // "Key1" is its second.
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_COMMON, "section4", "KEY1", &i), 1);
+  EXPECT_EQ(i, 12 * 152 + 4 * 152 + 2);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, "Section0", (longKey + "3").c_str(), &i), 1);
+  EXPECT_EQ(i, 152);  // the cut name's last set
+
+  _veksClear(VEKCFG_COMMON);
+  EXPECT_EQ(vekCfgFindSection(VEKCFG_COMMON, "Section4"), nullptr);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_COMMON, "Section4", "Key1", &i), 0);
+  for (vekPtrInt kind : kinds) check(kind);
+  ASSERT_EQ(vekCfgAddSection(VEKCFG_COMMON, "Section4"), 1);
+  vekCfgAddInt(VEKCFG_COMMON, "Section4", "Key1");
+  vekCfgSetInt(VEKCFG_COMMON, "Section4", "Key1", -1);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_COMMON, "Section4", "key1", &i), 1);
+  EXPECT_EQ(i, -1);
+}
+
+// The change count moves on with every section or value added or freed, and
+// stays while values are only read or set.
+TEST_F(Stores, TheChangeCountMovesOnWithEveryAddAndFree) {
+  const uint32_t start = vekCfgChangeCount();
+  vekCfgAddSection(VEKCFG_APP, "Net");
+  const uint32_t afterSection = vekCfgChangeCount();
+  EXPECT_NE(afterSection, start);
+  vekCfgAddInt(VEKCFG_APP, "Net", "Port");
+  const uint32_t afterValue = vekCfgChangeCount();
+  EXPECT_NE(afterValue, afterSection);
+  int32_t i = 0;
+  vekCfgSetInt(VEKCFG_APP, "Net", "Port", 80);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, "Net", "Port", &i), 1);
+  vekCfgAddInt(VEKCFG_APP, "Net", "port");  // there already
+  vekCfgAddSection(VEKCFG_APP, "NET");
+  EXPECT_EQ(vekCfgChangeCount(), afterValue);
+  _veksClear(VEKCFG_APP);
+  EXPECT_NE(vekCfgChangeCount(), afterValue);
+}
+
+// Reads without a section name, or naming one that is not there, find the
+// default section's values again by the caller's texts too: a buffer reused
+// for another name reads that one, and a section made under a name that fell
+// back to the default is read.
+TEST_F(Stores, RepeatedDefaultSectionReadsFollowTheTexts) {
+  for (const char* key : {"A", "B"}) vekCfgAddInt(VEKCFG_APP, nullptr, key);
+  vekCfgAddSection(VEKCFG_APP, "Real");
+  vekCfgAddInt(VEKCFG_APP, "Real", "B");
+  vekCfgSetInt(VEKCFG_APP, "Real", "B", 3);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "A", 1);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "B", 2);
+  char key[8], section[8];
+  int32_t i = 0;
+  for (int round = 0; round < 2; ++round) {
+    std::strcpy(key, "a");
+    EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, key, &i), 1);
+    EXPECT_EQ(i, 1) << round;
+    std::strcpy(key, "B");
+    EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, key, &i), 1);
+    EXPECT_EQ(i, 2) << round;
+  }
+  vekCfgSetInt(VEKCFG_APP, nullptr, key, 5);  // "B" through the buffer
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, "B", &i), 1);
+  EXPECT_EQ(i, 5);
+  // "Late" does not exist: the default section answers, until it does.
+  std::strcpy(section, "Late");
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+  EXPECT_EQ(i, 5);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+  EXPECT_EQ(i, 5);
+  std::strcpy(section, "real");  // the same buffer names a section that is there
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+  EXPECT_EQ(i, 3);
+  std::strcpy(section, "Late");
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+  EXPECT_EQ(i, 5);
+  vekCfgAddSection(VEKCFG_APP, "Late");
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 0);  // the section has no "B"
+  vekCfgAddInt(VEKCFG_APP, "Late", "B");
+  vekCfgSetInt(VEKCFG_APP, "Late", "B", 7);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, section, key, &i), 1);
+  EXPECT_EQ(i, 7);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, key, &i), 1);
+  EXPECT_EQ(i, 5);
+  EXPECT_EQ(g_missing.size(), 1u);
+}

@@ -14,11 +14,12 @@ using CodeFn = uint32_t (*)(int32_t);
 using ValueFn = vekPtrInt (*)(int32_t);
 using TextFn = const char* (*)();
 using StoreFn = vekCFGSTORE* (*)();
+using AddIntFn = int32_t (*)(const char*, const char*, int32_t);
 
 // The codes every binding sends after the query (and code 4), in order.
 const std::vector<uint32_t> kServiceOrder = {1,   2,   3,   5,   200, 201, 202, 203, 204, 205, 210, 211,
                                              212, 213, 300, 301, 302, 303, 304, 305, 306, 307, 410, 411,
-                                             412, 413, 419, 420, 421, 422, 423, 500, 501, 502, 503};
+                                             412, 413, 419, 420, 421, 422, 423, 500, 501, 502, 503, 504};
 
 struct Recorded {
   std::vector<uint32_t> codes;
@@ -109,6 +110,7 @@ TEST_F(Modules, BindingSendsEveryServiceCodeAndUserDataOnlyToTheNewModule) {
       {VEK_DLL_CFG + 0, fn(&vekCfgGetStore)},
       {VEK_DLL_CFG + 1, fn(&vekCfgGetDefaultSection)},
       {VEK_DLL_CFG + 3, fn(vekCfgValuePool())},
+      {VEK_DLL_CFG + 4, fn(&vekCfgNoteChange)},
   };
   for (const auto& [code, value] : functions) EXPECT_EQ(valueOf(ra, code), value) << code;
 
@@ -145,6 +147,25 @@ TEST_F(Modules, BindingSendsEveryServiceCodeAndUserDataOnlyToTheNewModule) {
   ASSERT_EQ(vekBindModules(nullptr, 0), 1);
   vekFreeLibs();
   EXPECT_EQ(vekModuleCount(), 0);
+}
+
+// A module's copy adds to the host's stores through the hooks: the host's
+// finds, fast once it has looked a name up, see the new section and value.
+TEST_F(Modules, SettingsAModuleAddsToTheHostsStoresAreFoundByTheHost) {
+  vekMODULE a = vekLoadLib(0, TEST_MODULE_A, 0);
+  ASSERT_NE(a, nullptr);
+  int32_t i = 0;
+  EXPECT_EQ(vekCfgFindSection(VEKCFG_APP, "FromModule"), nullptr);
+  EXPECT_EQ(vekCfgGetInt(VEKCFG_APP, nullptr, "Depth", &i), 0);
+  const uint32_t before = vekCfgChangeCount();
+  auto add = reinterpret_cast<AddIntFn>(vekFindRunTimeFunc(a, "testModuleAddHostInt", 12, 1));
+  ASSERT_EQ(add("FromModule", "Depth", 17), 1);
+  EXPECT_GE(vekCfgChangeCount(), before + 2);  // a section and a value
+  vekCFGSECTION* sec = vekCfgFindSection(VEKCFG_APP, "frommodule");
+  ASSERT_NE(sec, nullptr);
+  EXPECT_EQ(sec, vekCfgGetStore(VEKCFG_APP)->sections);
+  ASSERT_EQ(vekCfgGetInt(VEKCFG_APP, "FROMMODULE", "depth", &i), 1);
+  EXPECT_EQ(i, 17);
 }
 
 TEST_F(Modules, RunTimeFunctionsAreFoundByDecoratedName) {

@@ -17,7 +17,7 @@ vekCFGSTORE* (*g_hostStore)(vekPtrInt) = nullptr;
 [[maybe_unused]] bool known(uint32_t code) {
   return (code >= 1 && code <= 5) || (code >= 200 && code <= 205) || (code >= 210 && code <= 213) ||
          (code >= 300 && code <= 307) || (code >= 410 && code <= 413) || (code >= 419 && code <= 423) ||
-         (code >= 500 && code <= 503);
+         (code >= 500 && code <= 504);
 }
 
 }  // namespace
@@ -40,3 +40,21 @@ TEST_EXPORT vekPtrInt testModuleValue(int32_t i) { return g_values[static_cast<s
 TEST_EXPORT const char* testModuleTitle() { return vekGetAppTitle(); }
 TEST_EXPORT vekCFGSTORE* testModuleOwnStore() { return vekCfgGetStore(VEKCFG_APP); }
 TEST_EXPORT vekCFGSTORE* testModuleHostStore() { return g_hostStore ? g_hostStore(VEKCFG_APP) : nullptr; }
+// Adds an int to the host's application store through hooks made of the
+// codes received, as the shared game library borrows the host's stores.
+TEST_EXPORT int32_t testModuleAddHostInt(const char* section, const char* key, int32_t value) {
+  vekCFGHOOKS hooks{};
+  for (size_t i = 0; i < g_codes.size(); ++i) {
+    const vekPtrInt v = g_values[i];
+    if (g_codes[i] == VEK_DLL_CFG + 0) hooks.store = reinterpret_cast<decltype(hooks.store)>(v);
+    if (g_codes[i] == VEK_DLL_CFG + 1) hooks.defaultSection = reinterpret_cast<decltype(hooks.defaultSection)>(v);
+    if (g_codes[i] == VEK_DLL_CFG + 2) hooks.sectionPool = reinterpret_cast<vekPOOL*>(v);
+    if (g_codes[i] == VEK_DLL_CFG + 3) hooks.valuePool = reinterpret_cast<vekPOOL*>(v);
+    if (g_codes[i] == VEK_DLL_CFG + 4) hooks.changed = reinterpret_cast<decltype(hooks.changed)>(v);
+  }
+  vekCfgSetHooks(&hooks);
+  const int32_t ok = vekCfgAddSection(VEKCFG_APP, section) && vekCfgAddInt(VEKCFG_APP, section, key);
+  if (ok) vekCfgSetInt(VEKCFG_APP, section, key, value);
+  vekCfgSetHooks(nullptr);
+  return ok;
+}

@@ -170,4 +170,23 @@ TEST_F(Lists, CurvesFirstNameWinsUpToTheCap) {
   EXPECT_NE(gmcFindSpline("c0499"), nullptr);
   EXPECT_EQ(gmcFindSpline("c0500"), nullptr);
   EXPECT_EQ(gmcFindSpline("c0007"), nullptr);
+  // Asked again by one buffer: each name it holds finds its own curve, and
+  // none once the curves are freed, until they are loaded again.
+  char name[8];
+  r3dSpline** found[2] = {};
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 2; ++i) {
+      std::snprintf(name, sizeof name, i ? "C%04d" : "c%04d", 3 + i);
+      r3dSpline** f = gmcFindSpline(name);
+      ASSERT_NE(f, nullptr) << name;
+      if (round == 0) found[i] = f;
+      EXPECT_EQ(f, found[i]) << name;
+    }
+  EXPECT_NE(found[0], found[1]);
+  EXPECT_EQ(found[1], gmcFindSpline("c0004"));
+  gmcFreeSplines();
+  EXPECT_EQ(gmcFindSpline(name), nullptr);
+  ASSERT_EQ(_gmcInitSplines(), 1);
+  EXPECT_NE(gmcFindSpline(name), nullptr);
+  EXPECT_EQ(gmcFindSpline("c0007"), nullptr);
 }
