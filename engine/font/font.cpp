@@ -77,6 +77,10 @@ rendVERTEX g_vertices[FONT_DRAW_QUADS * 4];
 // Texts drawn lately, so that one drawn again unchanged skips its layout.
 KeptText g_kept[kKeptSets][kKeptWays];
 uint64_t g_uses = 0;
+// Keys laid out once lately: a text is kept when it comes again, so that
+// one changing every frame (a clock) never pays for keeping.
+constexpr uint32_t kSeenKeys = 256;
+uint64_t g_seen[kSeenKeys];
 
 // ---- Internal functions ----------------------------------------------------------
 
@@ -309,12 +313,14 @@ int32_t buildRuns(const fontGLYPHQUAD* quads, int32_t n, const fontFONT* font, R
 // font's own linear-filter option while they are drawn.
 void drawRuns(const rendVERTEX* vertices, const Run* runs, int32_t count, const fontFONT* font) {
   const int saved = rhwGetRenderFlags(RHW_OPT_LINEAR) ? 1 : 0;
-  rhwSetRenderFlags(RHW_OPT_LINEAR, font->id & 1);
+  // Setting the option it already has changes nothing.
+  const bool change = saved != (font->id & 1);
+  if (change) rhwSetRenderFlags(RHW_OPT_LINEAR, font->id & 1);
   for (int32_t i = 0; i < count; ++i) {
     setPageMaterial(runs[i].texture);
     rendRenderScreenQuads(runs[i].count, &vertices[4 * runs[i].first], nullptr);
   }
-  rhwSetRenderFlags(RHW_OPT_LINEAR, saved);
+  if (change) rhwSetRenderFlags(RHW_OPT_LINEAR, saved);
 }
 
 fontRECT toPixelRect(const r2dRECT& r) {
@@ -388,6 +394,14 @@ void keep(KeptText& k, uint64_t hash, const fontTEXT& t, const FontShape& shape,
 void forgetKept() {
   for (auto& set : g_kept)
     for (KeptText& k : set) k.used = false;
+}
+
+// True when the key was laid out lately; notes it otherwise.
+bool seenBefore(uint64_t hash) {
+  uint64_t& seen = g_seen[hash % kSeenKeys];
+  if (seen == hash) return true;
+  seen = hash;
+  return false;
 }
 
 }  // namespace
@@ -597,6 +611,7 @@ int fontDrawTextPix(const fontTEXT* t) {
       }
       if (!k.used || (slot->used && k.lastUse < slot->lastUse)) slot = &k;
     }
+    if (!seenBefore(hash)) slot = nullptr;
   }
   int32_t n = 0;
   if (!fontLayoutText(t->font, t->text, &t->rect, t->flags, t->color, t->colorCount, t->colors, g_quads,

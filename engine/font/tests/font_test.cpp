@@ -537,11 +537,13 @@ TEST_F(Font, ATextDrawnAgainShowsEveryChangeAtOnce) {
   EXPECT_EQ(first.corners[0].x, 9.5f);
   EXPECT_EQ(first.corners[4].x, 15.5f);
 
-  // Unchanged: the same calls and corners again.
-  const Drawn again = drawAndRecord(font_.get(), "AB", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);
-  EXPECT_EQ(again.result, 1);
-  EXPECT_EQ(again.materials, first.materials);
-  EXPECT_TRUE(sameCorners(again.corners, first.corners));
+  // Unchanged: the same calls and corners again, frame after frame.
+  for (int frame = 0; frame < 3; ++frame) {
+    const Drawn again = drawAndRecord(font_.get(), "AB", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);
+    EXPECT_EQ(again.result, 1);
+    EXPECT_EQ(again.materials, first.materials);
+    EXPECT_TRUE(sameCorners(again.corners, first.corners));
+  }
 
   struct Case {
     const char* name;
@@ -569,8 +571,9 @@ TEST_F(Font, ATextDrawnAgainShowsEveryChangeAtOnce) {
       EXPECT_EQ(d.corners[4].x, c.secondLeft);
     }
     for (const rendVERTEX& v : d.corners) EXPECT_EQ(v.color, c.colour);
-    // Drawn a second time, it stays as it is.
-    EXPECT_TRUE(sameCorners(drawAndRecord(font_.get(), c.text, c.rect, c.flags, c.colour).corners, d.corners));
+    // Drawn in further frames, it stays as it is.
+    for (int frame = 0; frame < 3; ++frame)
+      EXPECT_TRUE(sameCorners(drawAndRecord(font_.get(), c.text, c.rect, c.flags, c.colour).corners, d.corners));
   }
 
   // A size of the font set straight in its record shows too: twice the
@@ -601,7 +604,7 @@ TEST_F(Font, ATextDrawnAgainShowsEveryChangeAtOnce) {
 TEST_F(Font, ManyTextsInTurnEachDrawAsLaidOut) {
   std::vector<std::string> texts;
   for (int i = 0; i < 300; ++i) texts.push_back(std::string(1 + i % 5, "ABI."[i % 4]) + (i % 2 ? "B" : "A"));
-  for (int round = 0; round < 2; ++round)
+  for (int round = 0; round < 3; ++round)
     for (size_t i = 0; i < texts.size(); ++i) {
       const float left = static_cast<float>(i % 7);
       const r2dRECT rect{left, 0.0f, 63.0f, 31.0f};
