@@ -195,6 +195,7 @@ void closePage(fontFONT* font, int32_t page) {
 
 struct Layout {
   const fontFONT* font;
+  int32_t height;  // a glyph's scaled height
   fontRECT rect;
   uint32_t flags;
   uint32_t color;
@@ -206,12 +207,17 @@ struct Layout {
   int32_t count;
 };
 
+// Screen pixels back to page texels; unscaled, dividing by 1 changes nothing.
+int32_t texels(int64_t v, float scale) {
+  const auto f = static_cast<float>(v);
+  return pixels(scale == 1.0f ? f : f / scale);
+}
+
 // One glyph's quad, clipped to the rectangle; false when nothing is left.
 bool glyphQuad(const Layout& L, const fontGLYPH& g, int64_t x, int64_t y, int32_t width, uint32_t color,
                fontGLYPHQUAD* out) {
   const fontFONT* f = L.font;
-  const int32_t height = pixels(f->glyphHeight * f->scale);
-  const int64_t left = x, top = y, right = x + width - 1, bottom = y + height - 1;
+  const int64_t left = x, top = y, right = x + width - 1, bottom = y + L.height - 1;
   const int64_t cl = std::max<int64_t>(left, L.rect.left), ct = std::max<int64_t>(top, L.rect.top);
   const int64_t cr = std::min<int64_t>(right, L.rect.right), cb = std::min<int64_t>(bottom, L.rect.bottom);
   if (cl > cr || ct > cb) return false;
@@ -222,11 +228,10 @@ bool glyphQuad(const Layout& L, const fontGLYPH& g, int64_t x, int64_t y, int32_
   out->right = static_cast<int32_t>(cr);
   out->bottom = static_cast<int32_t>(cb);
   // Clipped-off pixels move the texel box; a scaled glyph maps back by the scale.
-  out->texLeft =
-      g.x + ((L.flags & FONT_PROPORTIONAL) ? g.left : 0) + pixels(static_cast<float>(cl - left) / f->scale);
-  out->texTop = g.y + pixels(static_cast<float>(ct - top) / f->scale);
-  out->texRight = out->texLeft + pixels(static_cast<float>(cr - cl + 1) / f->scale) - 1;
-  out->texBottom = out->texTop + pixels(static_cast<float>(cb - ct + 1) / f->scale) - 1;
+  out->texLeft = g.x + ((L.flags & FONT_PROPORTIONAL) ? g.left : 0) + texels(cl - left, f->scale);
+  out->texTop = g.y + texels(ct - top, f->scale);
+  out->texRight = out->texLeft + texels(cr - cl + 1, f->scale) - 1;
+  out->texBottom = out->texTop + texels(cb - ct + 1, f->scale) - 1;
   out->color = color;
   return true;
 }
@@ -551,7 +556,9 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
     lines[lineCount++] = p;
   }
 
-  Layout L{font, *rect, flags, color, colorCount, colors, 0, quads, capacity, 0};
+  Layout L{
+      font, pixels(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
+      0};
   // Positions are wide: rectangles, offsets and sizes are the caller's.
   const int64_t width = int64_t{rect->right} - rect->left, height = int64_t{rect->bottom} - rect->top;
   const bool shorten = (flags & FONT_SHORTEN) && hasGlyph(font, '.');
