@@ -13,6 +13,8 @@
 #include "modeldb/mod.h"
 #include "modeldb/proc/modp.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -226,6 +228,36 @@ int32_t _raceGateTestPoint(const raceGATE* gate, const r3dV* point, float* fract
 
 int32_t _raceDebugDrawOn() { return g_debugDraw; }
 
+// |v| = mantissa x 2^shift exactly; times a million it stays in 64 bits
+// while the shift is at most 19, and below 0 it is divided back with the
+// remainder deciding the rounding.
+char* _raceWriteFixed(char* out, float value) {
+  constexpr uint64_t kMillion = 1000000;
+  if (!std::isfinite(value)) return nullptr;
+  int exponent = 0;
+  const float m = std::frexp(std::fabs(value), &exponent);
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(m, 24));
+  const int shift = exponent - 24;
+  if (shift > 19) return nullptr;
+  const uint64_t n = mantissa * kMillion;
+  uint64_t q = 0;
+  if (shift >= 0) {
+    q = n << shift;
+  } else if (-shift < 64) {
+    const int k = -shift;
+    q = n >> k;
+    const uint64_t rest = n & ((uint64_t{1} << k) - 1), half = uint64_t{1} << (k - 1);
+    if (rest > half || (rest == half && (q & 1))) ++q;
+  }
+  char* p = out;
+  if (std::signbit(value)) *p++ = '-';
+  p = std::to_chars(p, p + 20, q / kMillion).ptr;
+  *p++ = '.';
+  uint64_t fraction = q % kMillion;
+  for (int i = 5; i >= 0; --i, fraction /= 10) p[i] = static_cast<char>('0' + fraction % 10);
+  return p + 6;
+}
+
 // ---- public functions ------------------------------------------------------
 
 int32_t raceMapInfoInit(modOBJECT* root) {
@@ -307,9 +339,15 @@ void raceDebugDraw(gmCAMERA* camera) {
   if (!camera || !g_map.valid) return;
   const raceCAR_INFO* entry = raceFindEntry(gmGetPlayerInst(camera->index));
   if (entry) {
+    // Written every frame: the numbers without the formatter where they can.
     char text[96];
-    std::snprintf(text, sizeof text, "DISTTOCP=%f, DISTALL:=%f", static_cast<double>(entry->distAlong),
-                  static_cast<double>(raceDistance(entry->lap, entry->distInLap)));
+    const float along = entry->distAlong, all = raceDistance(entry->lap, entry->distInLap);
+    constexpr char kAlong[] = "DISTTOCP=", kAll[] = ", DISTALL:=";
+    char* p = std::copy(kAlong, kAlong + sizeof kAlong - 1, text);
+    p = _raceWriteFixed(p, along);
+    if (p) p = _raceWriteFixed(std::copy(kAll, kAll + sizeof kAll - 1, p), all);
+    if (p) *p = 0;
+    else std::snprintf(text, sizeof text, "DISTTOCP=%f, DISTALL:=%f", double(along), double(all));
     gmUI().messageLine(RACE_MSG_LINE_DIST, text);
   }
   if (!g_debugDraw) return;

@@ -59,6 +59,11 @@ int32_t _raceGateTestPoint(const raceGATE* gate, const r3dV* point, float* fract
 int32_t _raceGuideStep(raceGUIDE* guide, const r3dV* forward, const raceCAR_INFO* entry, float dt);
 raceGUIDE* _raceGuide(int32_t player);  // null for another player
 int32_t _raceDebugDrawOn();
+// A float's value as "%f" prints it (six decimals, the exact value rounded
+// half to even, "-" for any negative sign) at `out`, which has room for 32
+// characters; the end written, or null (nothing written) for a value not a
+// finite number below 2^43 in size, which the caller leaves to the formatter.
+char* _raceWriteFixed(char* out, float value);
 
 // ---- race table and referee --------------------------------------------------
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/dataio/tfs.h"
 #include "core/framework/vek.h"
@@ -29,11 +31,56 @@ constexpr float kInk = 0.0001f;
 constexpr char kDots[] = "...";
 constexpr int32_t kDotCount = 3;
 
+// Drawn texts whose corners are kept: sets of a few, picked by the key's hash.
+constexpr uint32_t kKeptSets = 32, kKeptWays = 4;
+// Longer texts, and texts of more glyphs, are laid out every time.
+constexpr size_t kKeptTextMax = 255;
+constexpr int32_t kKeptQuadsMax = 64;
+
+// What of a font decides a text's corners besides its glyph records (which
+// change only through fontLoadPage). Fields are public, so they are compared
+// each time rather than trusted.
+struct FontShape {
+  float scale;
+  int32_t propSpacing, fixedSpacing, lineGap, propBlank;
+  int32_t fixedWidth, glyphHeight, defaultChar;
+  txmTEXTURE* textures[FONT_PAGES];
+  float texelWidth[FONT_PAGES], texelHeight[FONT_PAGES];
+};
+
+// One page's quads of a drawn text, in drawing order.
+struct Run {
+  txmTEXTURE* texture;
+  int32_t first, count;
+};
+
+// A drawn text's corners by everything that decides them.
+struct KeptText {
+  bool used;
+  uint64_t hash;
+  uint64_t lastUse;
+  const fontFONT* font;
+  FontShape shape;
+  fontRECT rect;
+  uint32_t flags, color;
+  int32_t x, y;
+  std::string text;
+  std::vector<rendVERTEX> vertices;
+  std::vector<Run> runs;  // none: the text lays out no glyph
+};
+
 // ---- State ---------------------------------------------------------------------
 
 // The quads of one drawn text and their corners.
 fontGLYPHQUAD g_quads[FONT_DRAW_QUADS];
 rendVERTEX g_vertices[FONT_DRAW_QUADS * 4];
+// Texts drawn lately, so that one drawn again unchanged skips its layout.
+KeptText g_kept[kKeptSets][kKeptWays];
+uint64_t g_uses = 0;
+// Keys laid out once lately: a text is kept when it comes again, so that
+// one changing every frame (a clock) never pays for keeping.
+constexpr uint32_t kSeenKeys = 256;
+uint64_t g_seen[kSeenKeys];
 
 // ---- Internal functions ----------------------------------------------------------
 
@@ -148,6 +195,7 @@ void closePage(fontFONT* font, int32_t page) {
 
 struct Layout {
   const fontFONT* font;
+  int32_t height;  // a glyph's scaled height
   fontRECT rect;
   uint32_t flags;
   uint32_t color;
@@ -159,12 +207,17 @@ struct Layout {
   int32_t count;
 };
 
+// Screen pixels back to page texels; unscaled, dividing by 1 changes nothing.
+int32_t texels(int64_t v, float scale) {
+  const auto f = static_cast<float>(v);
+  return pixels(scale == 1.0f ? f : f / scale);
+}
+
 // One glyph's quad, clipped to the rectangle; false when nothing is left.
 bool glyphQuad(const Layout& L, const fontGLYPH& g, int64_t x, int64_t y, int32_t width, uint32_t color,
                fontGLYPHQUAD* out) {
   const fontFONT* f = L.font;
-  const int32_t height = pixels(f->glyphHeight * f->scale);
-  const int64_t left = x, top = y, right = x + width - 1, bottom = y + height - 1;
+  const int64_t left = x, top = y, right = x + width - 1, bottom = y + L.height - 1;
   const int64_t cl = std::max<int64_t>(left, L.rect.left), ct = std::max<int64_t>(top, L.rect.top);
   const int64_t cr = std::min<int64_t>(right, L.rect.right), cb = std::min<int64_t>(bottom, L.rect.bottom);
   if (cl > cr || ct > cb) return false;
@@ -175,11 +228,10 @@ bool glyphQuad(const Layout& L, const fontGLYPH& g, int64_t x, int64_t y, int32_
   out->right = static_cast<int32_t>(cr);
   out->bottom = static_cast<int32_t>(cb);
   // Clipped-off pixels move the texel box; a scaled glyph maps back by the scale.
-  out->texLeft =
-      g.x + ((L.flags & FONT_PROPORTIONAL) ? g.left : 0) + pixels(static_cast<float>(cl - left) / f->scale);
-  out->texTop = g.y + pixels(static_cast<float>(ct - top) / f->scale);
-  out->texRight = out->texLeft + pixels(static_cast<float>(cr - cl + 1) / f->scale) - 1;
-  out->texBottom = out->texTop + pixels(static_cast<float>(cb - ct + 1) / f->scale) - 1;
+  out->texLeft = g.x + ((L.flags & FONT_PROPORTIONAL) ? g.left : 0) + texels(cl - left, f->scale);
+  out->texTop = g.y + texels(ct - top, f->scale);
+  out->texRight = out->texLeft + texels(cr - cl + 1, f->scale) - 1;
+  out->texBottom = out->texTop + texels(cb - ct + 1, f->scale) - 1;
   out->color = color;
   return true;
 }
@@ -248,22 +300,113 @@ void quadCorners(const fontGLYPHQUAD& q, const fontFONT* font, rendVERTEX v[4]) 
   }
 }
 
-// The laid-out quads in order, each run on one page under its material and
-// handed over in one go.
-void drawQuads(const fontGLYPHQUAD* quads, int32_t n, const fontFONT* font) {
-  int32_t first = 0;
+// The laid-out quads' corners into g_vertices and their page runs in order;
+// the number of runs.
+int32_t buildRuns(const fontGLYPHQUAD* quads, int32_t n, const fontFONT* font, Run* runs) {
+  int32_t count = 0, first = 0;
   while (first < n) {
     txmTEXTURE* texture = quads[first].texture;
     int32_t end = first;
     for (; end < n && quads[end].texture == texture; ++end) quadCorners(quads[end], font, &g_vertices[4 * end]);
-    setPageMaterial(texture);
-    rendRenderScreenQuads(end - first, &g_vertices[4 * first], nullptr);
+    runs[count++] = Run{texture, first, end - first};
     first = end;
   }
+  return count;
+}
+
+// Each run under its page's material, handed over in one go, with the
+// font's own linear-filter option while they are drawn.
+void drawRuns(const rendVERTEX* vertices, const Run* runs, int32_t count, const fontFONT* font) {
+  const int saved = rhwGetRenderFlags(RHW_OPT_LINEAR) ? 1 : 0;
+  // Setting the option it already has changes nothing.
+  const bool change = saved != (font->id & 1);
+  if (change) rhwSetRenderFlags(RHW_OPT_LINEAR, font->id & 1);
+  for (int32_t i = 0; i < count; ++i) {
+    setPageMaterial(runs[i].texture);
+    rendRenderScreenQuads(runs[i].count, &vertices[4 * runs[i].first], nullptr);
+  }
+  if (change) rhwSetRenderFlags(RHW_OPT_LINEAR, saved);
 }
 
 fontRECT toPixelRect(const r2dRECT& r) {
   return fontRECT{pixels(r.left), pixels(r.top), pixels(r.right), pixels(r.bottom)};
+}
+
+FontShape shapeOf(const fontFONT* f) {
+  FontShape s;
+  std::memset(&s, 0, sizeof s);  // compared whole, padding included
+  s.scale = f->scale;
+  s.propSpacing = f->propSpacing;
+  s.fixedSpacing = f->fixedSpacing;
+  s.lineGap = f->lineGap;
+  s.propBlank = f->propBlank;
+  s.fixedWidth = f->fixedWidth;
+  s.glyphHeight = f->glyphHeight;
+  s.defaultChar = f->defaultChar;
+  for (int32_t i = 0; i < FONT_PAGES; ++i) {
+    s.textures[i] = f->textures[i];
+    s.texelWidth[i] = f->texelWidth[i];
+    s.texelHeight[i] = f->texelHeight[i];
+  }
+  return s;
+}
+
+uint64_t mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
+
+uint64_t hashOf(const fontTEXT& t, size_t length) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (size_t i = 0; i < length; ++i) h = mix(h, static_cast<uint8_t>(t.text[i]));
+  h = mix(h, reinterpret_cast<uintptr_t>(t.font));
+  h = mix(h, static_cast<uint32_t>(t.rect.left) ^ (uint64_t{static_cast<uint32_t>(t.rect.top)} << 32));
+  h = mix(h, static_cast<uint32_t>(t.rect.right) ^ (uint64_t{static_cast<uint32_t>(t.rect.bottom)} << 32));
+  h = mix(h, t.flags ^ (uint64_t{t.color} << 32));
+  h = mix(h, static_cast<uint32_t>(t.x) ^ (uint64_t{static_cast<uint32_t>(t.y)} << 32));
+  return h ^ (h >> 29);
+}
+
+bool sameText(const KeptText& k, uint64_t hash, const fontTEXT& t, const FontShape& shape, size_t length) {
+  return k.used && k.hash == hash && k.font == t.font && k.flags == t.flags && k.color == t.color && k.x == t.x &&
+         k.y == t.y && k.rect.left == t.rect.left && k.rect.top == t.rect.top && k.rect.right == t.rect.right &&
+         k.rect.bottom == t.rect.bottom && k.text.size() == length &&
+         std::memcmp(k.text.data(), t.text, length) == 0 && std::memcmp(&k.shape, &shape, sizeof shape) == 0;
+}
+
+// A text of one colour and of a kept length; its length in `length`.
+bool keepable(const fontTEXT& t, size_t* length) {
+  if (!t.font || !t.text || (t.colors && t.colorCount > 0)) return false;
+  *length = strnlen(t.text, kKeptTextMax + 1);
+  return *length <= kKeptTextMax;
+}
+
+void keep(KeptText& k, uint64_t hash, const fontTEXT& t, const FontShape& shape, size_t length, const Run* runs,
+          int32_t runCount, int32_t quads) {
+  k.used = true;
+  k.hash = hash;
+  k.lastUse = ++g_uses;
+  k.font = t.font;
+  k.shape = shape;
+  k.rect = t.rect;
+  k.flags = t.flags;
+  k.color = t.color;
+  k.x = t.x;
+  k.y = t.y;
+  k.text.assign(t.text, length);
+  k.vertices.assign(g_vertices, g_vertices + 4 * quads);
+  k.runs.assign(runs, runs + runCount);
+}
+
+// Fonts changed through the calls: nothing kept may stand for them now.
+void forgetKept() {
+  for (auto& set : g_kept)
+    for (KeptText& k : set) k.used = false;
+}
+
+// True when the key was laid out lately; notes it otherwise.
+bool seenBefore(uint64_t hash) {
+  uint64_t& seen = g_seen[hash % kSeenKeys];
+  if (seen == hash) return true;
+  seen = hash;
+  return false;
 }
 
 }  // namespace
@@ -305,6 +448,7 @@ fontFONT* fontCreate(int32_t id, const char* name, int32_t propSpacing, int32_t 
 
 void fontDestroy(fontFONT* font) {
   if (!font) return;
+  forgetKept();
   for (int32_t i = 0; i < FONT_PAGES; ++i)
     if (font->pictures[i]) closePage(font, i);
   vekFree(font);
@@ -318,6 +462,7 @@ int fontLoadPage(fontFONT* font, const char* name, const char* chars, int shared
   pxaPICTURE* picture = nullptr;
   txmTEXTURE* texture = nullptr;
   if (!openPage(name, shared, &picture, &texture)) return 0;
+  forgetKept();
   font->pictures[page] = picture;
   font->textures[page] = texture;
   font->shared[page] = shared ? 1 : 0;
@@ -346,6 +491,7 @@ int fontCheckTextures(const fontFONT* font) {
 void fontSetDefaultChar(fontFONT* font, int32_t ch) {
   if (!font) return;
   const auto c = static_cast<uint8_t>(ch);
+  forgetKept();
   font->defaultChar = static_cast<int16_t>(hasGlyph(font, c) ? c : 0);
 }
 
@@ -400,7 +546,9 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
   if (count) *count = 0;
   if (!font || !text || !rect || !quads || !count || capacity <= 0 || !hasPages(font) || !*text) return 0;
   char buffer[FONT_TEXT_MAX + 1];
-  std::snprintf(buffer, sizeof buffer, "%s", text);
+  const size_t kept = strnlen(text, FONT_TEXT_MAX);
+  std::memcpy(buffer, text, kept);
+  buffer[kept] = 0;
   const char* lines[FONT_LINES_MAX];
   int32_t lineCount = 0;
   for (const char* p = buffer; p && lineCount < FONT_LINES_MAX; p = std::strchr(p, '\n')) {
@@ -408,7 +556,9 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
     lines[lineCount++] = p;
   }
 
-  Layout L{font, *rect, flags, color, colorCount, colors, 0, quads, capacity, 0};
+  Layout L{
+      font, pixels(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
+      0};
   // Positions are wide: rectangles, offsets and sizes are the caller's.
   const int64_t width = int64_t{rect->right} - rect->left, height = int64_t{rect->bottom} - rect->top;
   const bool shorten = (flags & FONT_SHORTEN) && hasGlyph(font, '.');
@@ -447,15 +597,41 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
 int fontDrawTextPix(const fontTEXT* t) {
   if (t && t->font && t->text && !*t->text) return 1;
   if (!t) return 0;
+  // A text drawn again with the same font, rectangle, flags and colour draws
+  // the corners it had.
+  KeptText* slot = nullptr;
+  FontShape shape;
+  uint64_t hash = 0;
+  size_t length = 0;
+  if (keepable(*t, &length)) {
+    shape = shapeOf(t->font);
+    hash = hashOf(*t, length);
+    KeptText* set = g_kept[hash % kKeptSets];
+    slot = &set[0];
+    for (uint32_t w = 0; w < kKeptWays; ++w) {
+      KeptText& k = set[w];
+      if (sameText(k, hash, *t, shape, length)) {
+        k.lastUse = ++g_uses;
+        if (k.runs.empty()) return 0;
+        drawRuns(k.vertices.data(), k.runs.data(), static_cast<int32_t>(k.runs.size()), t->font);
+        return 1;
+      }
+      if (!k.used || (slot->used && k.lastUse < slot->lastUse)) slot = &k;
+    }
+    if (!seenBefore(hash)) slot = nullptr;
+  }
   int32_t n = 0;
   if (!fontLayoutText(t->font, t->text, &t->rect, t->flags, t->color, t->colorCount, t->colors, g_quads,
-                      FONT_DRAW_QUADS, &n, t->x, t->y) ||
-      n == 0)
+                      FONT_DRAW_QUADS, &n, t->x, t->y))
     return 0;
-  const int saved = rhwGetRenderFlags(RHW_OPT_LINEAR) ? 1 : 0;
-  rhwSetRenderFlags(RHW_OPT_LINEAR, t->font->id & 1);
-  drawQuads(g_quads, n, t->font);
-  rhwSetRenderFlags(RHW_OPT_LINEAR, saved);
+  if (n == 0) {
+    if (slot) keep(*slot, hash, *t, shape, length, nullptr, 0, 0);
+    return 0;
+  }
+  Run runs[FONT_DRAW_QUADS];
+  const int32_t runCount = buildRuns(g_quads, n, t->font, runs);
+  drawRuns(g_vertices, runs, runCount, t->font);
+  if (slot && n <= kKeptQuadsMax) keep(*slot, hash, *t, shape, length, runs, runCount, n);
   return 1;
 }
 

@@ -12,8 +12,9 @@
 // is cut there with a warning and the page still counts.
 // Ownership: fontDestroy frees the font, the pictures and textures of the
 // pages it owns; a shared page's texture stays the texture manager's.
-// Threads: main thread only; the quad and corner arrays of drawing
-// are process-wide.
+// Threads: main thread only; the quad and corner arrays of drawing, and the
+// corners of lately drawn texts (kept until their font changes through these
+// calls or is destroyed), are process-wide.
 #pragma once
 
 #include <cstdint>
@@ -145,7 +146,9 @@ int32_t fontGetTextWidthN(const fontFONT* font, const char* text, int32_t n, uin
 int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect, uint32_t flags, uint32_t color,
                    int32_t colorCount, const uint32_t* colors, fontGLYPHQUAD* quads, int32_t capacity,
                    int32_t* count, int32_t x, int32_t y);
-// 1 (also for an empty text), 0 when layout fails or gives no quad.
+// 1 (also for an empty text), 0 when layout fails or gives no quad. A short
+// text of one colour drawn again unchanged (text, rectangle, offsets, flags,
+// colour, the font's sizes and pages) draws the corners it had last time.
 int fontDrawTextPix(const fontTEXT* text);
 // Rectangles and offsets in pixels, truncated to whole ones.
 int fontDrawText(fontFONT* font, const char* text, const r2dRECT* rect, uint32_t flags, uint32_t color);

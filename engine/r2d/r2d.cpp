@@ -63,6 +63,8 @@ int drawPixQuad(const r2dRECT& px, txmTEXTURE* texture, uint32_t color, uint32_t
   return rendRenderPolyCompat(4, v, nullptr);
 }
 
+constexpr int32_t kRectsMax = 64;  // quads of one r2dDrawTexRectsPix
+
 int drawPixLine(const r2dV& a, const r2dV& b, uint32_t color) {
   rendMATERIAL m{};
   // Opaque lines skip blending; anything the least transparent is alpha blended.
@@ -134,6 +136,19 @@ int r2dDrawTexRectPix(const r2dRECT* rect, txmTEXTURE* texture, uint32_t color, 
   if (!rect) return 0;
   // The frame flag belongs to plain rectangles: a textured quad is always filled.
   return drawPixQuad(*rect, texture, color, flags & ~R2D_FRAME, uv);
+}
+
+int r2dDrawTexRectsPix(int32_t count, const r2dRECT* rects, txmTEXTURE* texture, uint32_t color, uint32_t flags,
+                       const r2dRECT* const* uvs) {
+  static constexpr r2dRECT kWhole{0.0f, 0.0f, 1.0f, 1.0f};
+  static constexpr r2dRECT kNone{0.0f, 0.0f, 0.0f, 0.0f};
+  if (!rects || !uvs || count < 1 || count > kRectsMax) return 0;
+  rendVERTEX v[kRectsMax * 4];
+  for (int32_t i = 0; i < count; ++i)
+    quadCorners(rects[i], color, !texture ? kNone : uvs[i] ? *uvs[i] : kWhole, &v[4 * i]);
+  const rendMATERIAL m = materialFor(flags & ~R2D_FRAME, texture);
+  rendSetMaterial(&m);
+  return rendRenderScreenQuads(count, v, nullptr);
 }
 
 int r2dDrawTexPolyPix(int32_t count, const r2dV* points, const r2dV* uv, txmTEXTURE* texture, uint32_t color,

@@ -55,6 +55,12 @@ int r2dRectContains(const r2dRECT* rect, const r2dV* point);
 int r2dDrawRect(const r2dRECT* rect, uint32_t color, uint32_t flags);
 int r2dDrawTexRect(const r2dRECT* rect, txmTEXTURE* texture, uint32_t color, uint32_t flags, const r2dRECT* uv);
 int r2dDrawTexRectPix(const r2dRECT* rect, txmTEXTURE* texture, uint32_t color, uint32_t flags, const r2dRECT* uv);
+// Quads of one texture, colour and flags in pixels, each with its own
+// texture rectangle (null: the whole texture), as many r2dDrawTexRectPix
+// calls would draw them: under one material, handed over in one go. The
+// screen quads' result; 0 for a null argument or a count out of 1..64.
+int r2dDrawTexRectsPix(int32_t count, const r2dRECT* rects, txmTEXTURE* texture, uint32_t color, uint32_t flags,
+                       const r2dRECT* const* uvs);
 // A textured polygon in pixels: `count` corners (3..REND_POLY_MAX of the
 // front end) in drawing order, each with its texture coordinates. The
 // screen polygon's result; 0 for a null argument or a count out of range.

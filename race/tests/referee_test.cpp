@@ -1,7 +1,11 @@
 // The referee with scripted car positions on a square lap of 200 m: laps and
 // the finish, skipped checkpoints, the wrong way, photo finishes, best laps,
-// hidden cars, time trials, the split-screen lag rule and the pass radii.
+// hidden cars, time trials, the split-screen lag rule, the pass radii and
+// the numbers of the distance line.
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "race/tests/race_fixture.h"
 
@@ -454,6 +458,56 @@ TEST_F(Referee, DebugDrawShowsThePlayersDistancesAndTheSwitchToggles) {
   EXPECT_EQ(_raceDebugDrawOn(), 1);
   raceToggleDebugDraw("stat");
   EXPECT_EQ(_raceDebugDrawOn(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The distance line's numbers against the C formatter's "%f": the edges of
+// rounding (ties of dyadic values go to even), signs, the smallest and the
+// largest sizes written, and a spread of bit patterns.
+TEST(DistanceLine, NumbersAreWrittenAsTheFormatterWrites) {
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1.0f,
+                               -1.0f,
+                               0.0078125f,
+                               0.0234375f,
+                               -0.0234375f,
+                               0.5e-6f,
+                               1.5e-6f,
+                               4.76837158e-7f,
+                               1e-7f,
+                               -1e-9f,
+                               123.456789f,
+                               99999.9999f,
+                               1e-45f,
+                               8388607.5f,
+                               8796093022208.0f * 0.99999f,
+                               0.999999f,
+                               0.9999995f,
+                               12.34375f};
+  uint32_t bits = 0x12345678u;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float v = 0.0f;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  int written = 0;
+  for (float v : values) {
+    char want[512], got[64];
+    std::snprintf(want, sizeof want, "%f", double(v));
+    char* end = _raceWriteFixed(got, v);
+    const bool reachable = std::isfinite(v) && std::fabs(v) < 8796093022208.0f;  // 2^43
+    ASSERT_EQ(end != nullptr, reachable) << want;
+    if (!end) continue;
+    ++written;
+    *end = 0;
+    EXPECT_STREQ(got, want) << "bits " << std::hex << bits;
+  }
+  EXPECT_GT(written, 10000);  // most patterns are small enough to be written
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "ui/texts/ui_texts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -463,12 +464,17 @@ void _gmrCockpitDrawPlayer(int32_t row) {
   fontFONT* digits = _gmrCockpitDigitFont();
   char text[64];
   const bool trial = timeTrial();
+  // "%i" or "%i/%i" in decimal, without the formatter's cost every frame.
+  char* end = text;
   if (trial || gmGetGameMode() == GM_MODE_SPLIT_LAG) {
-    std::snprintf(text, sizeof text, "%i", int(s.lap));
+    end = std::to_chars(text, text + sizeof text, s.lap).ptr;
   } else {
     const int32_t laps = gmGetNLaps();
-    std::snprintf(text, sizeof text, "%i/%i", int(std::min(s.lap, laps)), int(laps));
+    end = std::to_chars(text, text + sizeof text, std::min(s.lap, laps)).ptr;
+    *end++ = '/';
+    end = std::to_chars(end, text + sizeof text, laps).ptr;
   }
+  *end = 0;
   _gmrCockpitText(digits, text, r2dRECT{l.lapNumPos[slot].x, l.lapNumPos[slot].y, 1.0f, 1.0f}, FONT_PROPORTIONAL,
                   kWhite);
   if (slot < 2) {

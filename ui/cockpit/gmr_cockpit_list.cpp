@@ -15,7 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 // ---- state -----------------------------------------------------------------
 
@@ -44,12 +44,24 @@ uint32_t rowColour(const gmrCOCKPITRECORD& r, bool own) {
   return close ? kWhite : UI_LIST_GREY;
 }
 
+// `a` then `b` into `text`, cut to its size as the formatter would cut
+// them: the list writes a row's texts every frame.
+void join(char* text, int32_t size, const char* a, const char* b = "") {
+  if (size <= 0) return;
+  const size_t room = size_t(size) - 1;
+  const size_t na = std::min(std::strlen(a), room);
+  const size_t nb = std::min(std::strlen(b), room - na);
+  std::memcpy(text, a, na);
+  std::memcpy(text + na, b, nb);
+  text[na + nb] = 0;
+}
+
 // The time column's text, its flags and how far it moves right.
 void gapText(float gap, bool narrow, char* text, int32_t size, uint32_t* flags, float* shift) {
   *flags = FONT_PROPORTIONAL;
   *shift = 0.0f;
   if (gap < UI_LIST_NO_GAP) {
-    std::snprintf(text, size_t(size), "%s", UI_LIST_NO_TIME);
+    join(text, size, UI_LIST_NO_TIME);
     *flags = FONT_CENTER | FONT_PROPORTIONAL;
     return;
   }
@@ -57,15 +69,15 @@ void gapText(float gap, bool narrow, char* text, int32_t size, uint32_t* flags, 
   char time[32];
   if (!narrow) {
     gmrTimeToText(std::fabs(gap), time, sizeof time, UI_TIME_LAP);
-    std::snprintf(text, size_t(size), "%s%s", gap > 0.0f ? "-" : "+", time);
+    join(text, size, gap > 0.0f ? "-" : "+", time);
     return;
   }
   gmrTimeToText(std::fabs(gap), time, sizeof time, UI_TIME_MINUTES);
   if (gap > 0.0f) {
-    std::snprintf(text, size_t(size), "-%s", time);
+    join(text, size, "-", time);
     *shift = kAheadShiftNarrow;
   } else {
-    std::snprintf(text, size_t(size), "%s", time);
+    join(text, size, time);
     *shift = kBehindShiftNarrow;
   }
 }
@@ -101,7 +113,7 @@ void _gmrCockpitDrawList() {
     char text[64];
     uint32_t flags = FONT_CENTER | FONT_PROPORTIONAL;
     float shift = narrow ? kOwnShiftNarrow : 0.0f;
-    if (mine) std::snprintf(text, sizeof text, "%s", UI_LIST_NO_TIME);
+    if (mine) join(text, sizeof text, UI_LIST_NO_TIME);
     else gapText(r.gap, narrow, text, sizeof text, &flags, &shift);
     _gmrCockpitTextPix(font, text, r2dRECT{right + shift, top, right + column + shift, top + step}, flags, colour);
     const char* name = r.setup->gameObject ? r.setup->gameObject->name : r.setup->name;

@@ -18,6 +18,7 @@
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -278,7 +279,8 @@ void printValue(float value, char (&text)[16]) {
   if (value >= static_cast<float>(kPrintLimit)) i = kPrintLimit;
   else if (value <= -static_cast<float>(kPrintLimit)) i = -kPrintLimit;
   else if (value == value) i = static_cast<int32_t>(value);
-  std::snprintf(text, sizeof text, "%i", static_cast<int>(i));
+  // Decimal as "%i" writes it, without the formatter's cost every frame.
+  *std::to_chars(text, text + sizeof text - 1, i).ptr = 0;
 }
 
 void drawNumber(float value, const r2dRECT& box, uint32_t flags) {

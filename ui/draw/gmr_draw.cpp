@@ -151,10 +151,14 @@ void gmrDrawPanel(const r2dRECT* rect, int32_t mode, uint32_t color, uint32_t bl
   constexpr int32_t kCol[kPieces] = {0, 1, 2, 2, 2, 1, 0, 0, 1};
   constexpr int32_t kRow[kPieces] = {0, 0, 0, 1, 2, 2, 2, 1, 1};
   const int32_t pieces = mode == UI_PANEL_FILLED ? kPieces : kCentre;
+  r2dRECT rects[kPieces];
+  const r2dRECT* uvs[kPieces];
   for (int32_t p = 0; p < pieces; ++p) {
-    const r2dRECT piece{xs[kCol[p]], ys[kRow[p]], xs[kCol[p] + 1], ys[kRow[p] + 1]};
-    r2dDrawTexRectPix(&piece, t, color, blend, &kPanelCells[mode][p]);
+    rects[p] = r2dRECT{xs[kCol[p]], ys[kRow[p]], xs[kCol[p] + 1], ys[kRow[p] + 1]};
+    uvs[p] = &kPanelCells[mode][p];
   }
+  // One texture and colour: the pieces go as one run.
+  r2dDrawTexRectsPix(pieces, rects, t, color, blend, uvs);
 }
 
 txmTEXTURE* gmrSkinCell(int32_t type, int32_t skin, r2dRECT* uv) {

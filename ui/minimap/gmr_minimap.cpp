@@ -65,6 +65,7 @@ txmTEXTURE* g_arrow = nullptr;
 txmTEXTURE* g_checkpoint = nullptr;
 Triangle g_world = {};
 Triangle g_map = {};
+bool g_unfit = true;  // a calibration triangle fixes no map: nothing is projected
 
 // ---- internal functions ----------------------------------------------------
 
@@ -86,9 +87,9 @@ bool degenerate(const Triangle& t) {
 }
 
 // The point's coordinates along the first triangle's edges, applied to the
-// second triangle's.
+// second triangle's (the two calibration triangles, judged when set).
 int32_t project(const Triangle& from, const Triangle& to, const r2dV& in, r2dV* out) {
-  if (degenerate(from) || degenerate(to)) return 0;
+  if (g_unfit) return 0;
   const r2dV e1 = sub(from[1], from[0]), e2 = sub(from[2], from[0]), d = sub(in, from[0]);
   float a = 0.0f, b = 0.0f;
   r3dSolve2x2(&e1, &e2, &d, &a, &b);
@@ -345,6 +346,7 @@ void gmrMapSetTrack(txmTEXTURE* picture, const float* worldPoints, const float* 
     g_world[i] = worldPoints ? r2dV{worldPoints[i * 2], worldPoints[i * 2 + 1]} : r2dV{};
     g_map[i] = mapPoints ? r2dV{mapPoints[i * 2], mapPoints[i * 2 + 1]} : r2dV{};
   }
+  g_unfit = degenerate(g_world) || degenerate(g_map);
 }
 
 txmTEXTURE* gmrMapPicture() { return g_picture; }

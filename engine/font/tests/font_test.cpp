@@ -504,6 +504,123 @@ TEST_F(Font, DrawsQuadsAsScreenPolygonsWithOneMaterialAPage) {
   EXPECT_TRUE(rec.calls.empty());
 }
 
+// The screen polygons' corners of one drawn text, and its result.
+struct Drawn {
+  int result;
+  std::vector<rendVERTEX> corners;
+  size_t materials;
+};
+
+Drawn drawAndRecord(fontFONT* font, const char* text, const r2dRECT& rect, uint32_t flags, uint32_t colour) {
+  RendRecorder rec;
+  Drawn d{fontDrawText(font, text, &rect, flags, colour), {}, 0};
+  for (const RendCall& c : rec.only(RendCall::kScreenPoly))
+    d.corners.insert(d.corners.end(), c.vertices.begin(), c.vertices.end());
+  d.materials = rec.only(RendCall::kMaterial).size();
+  return d;
+}
+
+bool sameCorners(const std::vector<rendVERTEX>& a, const std::vector<rendVERTEX>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].u != b[i].u || a[i].v != b[i].v || a[i].color != b[i].color)
+      return false;
+  return true;
+}
+
+TEST_F(Font, ATextDrawnAgainShowsEveryChangeAtOnce) {
+  const r2dRECT rect{10.0f, 20.0f, 60.0f, 40.0f};
+  const Drawn first = drawAndRecord(font_.get(), "AB", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);
+  ASSERT_EQ(first.result, 1);
+  ASSERT_EQ(first.corners.size(), 8u);
+  // A at 10 (5 wide), one spacing, B at 16: left edges half a pixel before.
+  EXPECT_EQ(first.corners[0].x, 9.5f);
+  EXPECT_EQ(first.corners[4].x, 15.5f);
+
+  // Unchanged: the same calls and corners again, frame after frame.
+  for (int frame = 0; frame < 3; ++frame) {
+    const Drawn again = drawAndRecord(font_.get(), "AB", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);
+    EXPECT_EQ(again.result, 1);
+    EXPECT_EQ(again.materials, first.materials);
+    EXPECT_TRUE(sameCorners(again.corners, first.corners));
+  }
+
+  struct Case {
+    const char* name;
+    const char* text;
+    r2dRECT rect;
+    uint32_t flags, colour;
+    float firstLeft, secondLeft;  // the quads' left edges; < 0: no second quad
+  };
+  const Case cases[] = {
+      {"text changes", "BA", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu, 9.5f, 17.5f},  // B is 7 wide
+      {"rectangle moves", "AB", {13.0f, 20.0f, 63.0f, 40.0f}, FONT_PROPORTIONAL, 0xFFFFFFFFu, 12.5f, 18.5f},
+      // Right-aligned: 13 wide in a width of 50, A at 10 + 37.
+      {"flags change", "AB", rect, FONT_PROPORTIONAL | FONT_RIGHT, 0xFFFFFFFFu, 46.5f, 52.5f},
+      {"colour changes", "AB", rect, FONT_PROPORTIONAL, 0x80FF0000u, 9.5f, 15.5f},
+      {"text shortens", "A", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu, 9.5f, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drawn d = drawAndRecord(font_.get(), c.text, c.rect, c.flags, c.colour);
+    ASSERT_EQ(d.result, 1);
+    const size_t corners = c.secondLeft < 0.0f ? 4u : 8u;
+    ASSERT_EQ(d.corners.size(), corners);
+    EXPECT_EQ(d.corners[0].x, c.firstLeft);
+    if (c.secondLeft >= 0.0f) {
+      EXPECT_EQ(d.corners[4].x, c.secondLeft);
+    }
+    for (const rendVERTEX& v : d.corners) EXPECT_EQ(v.color, c.colour);
+    // Drawn in further frames, it stays as it is.
+    for (int frame = 0; frame < 3; ++frame)
+      EXPECT_TRUE(sameCorners(drawAndRecord(font_.get(), c.text, c.rect, c.flags, c.colour).corners, d.corners));
+  }
+
+  // A size of the font set straight in its record shows too: twice the
+  // scale, A is 10 wide and B starts at 10 + 10 + 2.
+  font_->scale = 2.0f;
+  const Drawn scaled = drawAndRecord(font_.get(), "AB", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);
+  ASSERT_EQ(scaled.corners.size(), 8u);
+  EXPECT_EQ(scaled.corners[2].x, 19.5f);
+  EXPECT_EQ(scaled.corners[4].x, 21.5f);
+  font_->scale = 1.0f;
+  EXPECT_TRUE(
+      sameCorners(drawAndRecord(font_.get(), "AB", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu).corners, first.corners));
+
+  // A default character set later draws where the character had no glyph.
+  const Drawn before = drawAndRecord(font_.get(), "AZ", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);
+  EXPECT_EQ(before.corners.size(), 4u);
+  fontSetDefaultChar(font_.get(), 'B');
+  const Drawn after = drawAndRecord(font_.get(), "AZ", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);
+  EXPECT_EQ(after.corners.size(), 8u);
+
+  // A text that lays out nothing keeps failing.
+  EXPECT_EQ(drawAndRecord(font_.get(), "   ", rect, FONT_PROPORTIONAL, 0).result, 0);
+  EXPECT_EQ(drawAndRecord(font_.get(), "   ", rect, FONT_PROPORTIONAL, 0).result, 0);
+}
+
+// Many texts in turn, more than are kept, each drawn again: every one comes
+// out as it was laid out, wherever it is in the rotation.
+TEST_F(Font, ManyTextsInTurnEachDrawAsLaidOut) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) texts.push_back(std::string(1 + i % 5, "ABI."[i % 4]) + (i % 2 ? "B" : "A"));
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const float left = static_cast<float>(i % 7);
+      const r2dRECT rect{left, 0.0f, 63.0f, 31.0f};
+      const Drawn d =
+          drawAndRecord(font_.get(), texts[i].c_str(), rect, FONT_PROPORTIONAL, 0xFF000000u | uint32_t(i));
+      const std::vector<fontGLYPHQUAD> quads =
+          layout(texts[i].c_str(), fontRECT{static_cast<int32_t>(left), 0, 63, 31}, FONT_PROPORTIONAL);
+      ASSERT_EQ(d.corners.size(), quads.size() * 4) << texts[i];
+      for (size_t q = 0; q < quads.size(); ++q) {
+        EXPECT_EQ(d.corners[4 * q].x, static_cast<float>(quads[q].left) - 0.5f) << texts[i];
+        EXPECT_EQ(d.corners[4 * q + 2].y, static_cast<float>(quads[q].bottom) + 0.5f) << texts[i];
+        EXPECT_EQ(d.corners[4 * q].color, 0xFF000000u | uint32_t(i)) << texts[i];
+      }
+    }
+}
+
 // ---- With the hardware open ---------------------------------------------------------------
 
 // One windowed 640x480 driver whose every command succeeds, and a texture

@@ -172,6 +172,44 @@ TEST_F(R2dTest, TexturedQuadsCarryTheTextureAndItsCoordinates) {
   EXPECT_EQ(r2dDrawRect(nullptr, 0, 0), 0);
 }
 
+// Quads of one texture drawn together hand the driver what one call each
+// would, under one material: the same corners in the same order.
+TEST_F(R2dTest, TexturedQuadsTogetherDrawAsOneCallEach) {
+  txmTEXTURE texture{};
+  const r2dRECT rects[3] = {{0, 0, 8, 8}, {8, 0, 100, 8}, {100.5f, 8, 108.5f, 16}};
+  const r2dRECT uvA{0.0f, 0.0f, 0.125f, 0.25f}, uvB{0.125f, 0.0f, 0.0f, 0.25f};
+  const r2dRECT* uvs[3] = {&uvA, nullptr, &uvB};
+  const uint32_t colour = 0x80FFFFFFu, flags = R2D_ALPHA | R2D_FRAME;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(r2dDrawTexRectPix(&rects[i], &texture, colour, flags, uvs[i]), 1);
+  const std::vector<RendCall> one = rec.only(RendCall::kScreenPoly);
+  rec.calls.clear();
+  ASSERT_EQ(r2dDrawTexRectsPix(3, rects, &texture, colour, flags, uvs), 1);
+  ASSERT_EQ(rec.only(RendCall::kMaterial).size(), 1u);
+  const std::vector<RendCall> together = rec.only(RendCall::kScreenPoly);
+  ASSERT_EQ(together.size(), 3u);
+  ASSERT_EQ(one.size(), 3u);
+  for (size_t q = 0; q < 3; ++q) {
+    EXPECT_EQ(together[q].material.flags, 0x200003u);
+    EXPECT_EQ(together[q].material.textures[0], &texture);
+    ASSERT_EQ(together[q].vertices.size(), 4u);
+    const r2dRECT& uv = uvs[q] ? *uvs[q] : r2dRECT{0, 0, 1, 1};
+    expectCorner(together[q].vertices[0], rects[q].left, rects[q].top, colour, uv.left, uv.top);
+    expectCorner(together[q].vertices[2], rects[q].right, rects[q].bottom, colour, uv.right, uv.bottom);
+    for (size_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(together[q].vertices[k].x, one[q].vertices[k].x);
+      EXPECT_EQ(together[q].vertices[k].y, one[q].vertices[k].y);
+      EXPECT_EQ(together[q].vertices[k].u, one[q].vertices[k].u);
+      EXPECT_EQ(together[q].vertices[k].v, one[q].vertices[k].v);
+    }
+  }
+  rec.calls.clear();
+  EXPECT_EQ(r2dDrawTexRectsPix(0, rects, &texture, colour, flags, uvs), 0);
+  EXPECT_EQ(r2dDrawTexRectsPix(65, rects, &texture, colour, flags, uvs), 0);
+  EXPECT_EQ(r2dDrawTexRectsPix(3, nullptr, &texture, colour, flags, uvs), 0);
+  EXPECT_EQ(r2dDrawTexRectsPix(3, rects, &texture, colour, flags, nullptr), 0);
+  EXPECT_TRUE(rec.calls.empty());
+}
+
 // A triangle keeps its corners' order and coordinates; the counts the front
 // end cannot take are refused before anything is drawn.
 TEST_F(R2dTest, TexturedPolygonsCarryEachCornersCoordinates) {

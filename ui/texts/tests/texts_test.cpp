@@ -4,6 +4,7 @@
 // language table, a championship script and texture slots made here.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -120,6 +121,30 @@ TEST(TimeText, ASmallBufferGetsTheTextCutAndTerminated) {
   std::memset(text, 'x', sizeof text);
   gmrTimeToText(65.25f, text, 0, UI_TIME_LAP);
   EXPECT_EQ(text[0], 'x');
+}
+
+// The cockpit's two clock styles over many times and every buffer size:
+// the parts printed with the C formatter's patterns, cut the same way.
+TEST(TimeText, ClockStylesMatchTheirPatternsAtEverySize) {
+  const float times[] = {0.0f,    0.01f,    0.99f,   9.5f,     59.99f,    60.0f,  61.07f,
+                         599.99f, 3599.99f, 3600.0f, 7325.43f, 86399.99f, 1.0e6f, 3600.0f * 32767.0f};
+  for (float t : times) {
+    gmrTIMEPARTS p{};
+    ASSERT_EQ(gmrTimeSplit(t, &p), 1);
+    const int minutes = 60 * p.hours + p.minutes;
+    char lap[64], short_[64];
+    std::snprintf(lap, sizeof lap, "%i:%02i.%02i", minutes, p.seconds, p.hundredths);
+    std::snprintf(short_, sizeof short_, "%i:%02i", minutes, p.seconds);
+    for (int32_t size = 1; size <= 20; ++size) {
+      char text[24];
+      std::memset(text, 'x', sizeof text);
+      gmrTimeToText(t, text, size, UI_TIME_LAP);
+      EXPECT_EQ(std::string(text), std::string(lap).substr(0, size_t(size - 1))) << t << " size " << size;
+      EXPECT_EQ(text[size], 'x');
+      gmrTimeToText(t, text, size, UI_TIME_MINUTES);
+      EXPECT_EQ(std::string(text), std::string(short_).substr(0, size_t(size - 1))) << t << " size " << size;
+    }
+  }
 }
 
 TEST(TimeText, SplitGivesEveryPart) {
