@@ -126,18 +126,25 @@ void buildFaceBounds(const r3dPOLY* face, const r3dV* normal) {
   if (!c.reach) return;
   BBOX& b = c.box;
   b = BBOX{face->v[0].x, face->v[0].y, face->v[0].z, face->v[0].x, face->v[0].y, face->v[0].z};
-  float off = 0.0f;
-  for (int32_t i = 1; i < face->count; i++) {
+  // Plain comparisons (the library's fmin is a call); a coordinate that is
+  // not a number passes them unseen, so their sum decides whether to trust
+  // the bound.
+  float off = 0.0f, sum = 0.0f;
+  for (int32_t i = 0; i < face->count; i++) {
     const r3dV& v = face->v[i];
-    b.minx = std::fmin(b.minx, v.x);
-    b.miny = std::fmin(b.miny, v.y);
-    b.minz = std::fmin(b.minz, v.z);
-    b.maxx = std::fmax(b.maxx, v.x);
-    b.maxy = std::fmax(b.maxy, v.y);
-    b.maxz = std::fmax(b.maxz, v.z);
+    sum += std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
+    b.minx = v.x < b.minx ? v.x : b.minx;
+    b.miny = v.y < b.miny ? v.y : b.miny;
+    b.minz = v.z < b.minz ? v.z : b.minz;
+    b.maxx = v.x > b.maxx ? v.x : b.maxx;
+    b.maxy = v.y > b.maxy ? v.y : b.maxy;
+    b.maxz = v.z > b.maxz ? v.z : b.maxz;
     const r3dV d{v.x - face->v[0].x, v.y - face->v[0].y, v.z - face->v[0].z};
-    off = std::fmax(off, std::fabs(r3dVDot(&d, normal)));
+    const float away = std::fabs(r3dVDot(&d, normal));
+    off = away > off ? away : off;
   }
+  c.reach = std::isfinite(sum + off);
+  if (!c.reach) return;
   b.minx -= off;
   b.miny -= off;
   b.minz -= off;
@@ -153,9 +160,11 @@ bool mayReach(const shdSOURCE& s) {
   if (!c.reach) return true;
   const BBOX& b = c.box;
   const r3dV& q = s.queryEnd;
-  const float dx = std::fmax(std::fmax(b.minx - q.x, q.x - b.maxx), 0.0f);
-  const float dy = std::fmax(std::fmax(b.miny - q.y, q.y - b.maxy), 0.0f);
-  const float dz = std::fmax(std::fmax(b.minz - q.z, q.z - b.maxz), 0.0f);
+  // Distance outside the box along each axis; inside, none.
+  auto outside = [](float below, float above) { return below > 0.0f ? below : (above > 0.0f ? above : 0.0f); };
+  const float dx = outside(b.minx - q.x, q.x - b.maxx);
+  const float dy = outside(b.miny - q.y, q.y - b.maxy);
+  const float dz = outside(b.minz - q.z, q.z - b.maxz);
   const float size = (b.maxx - b.minx) + (b.maxy - b.miny) + (b.maxz - b.minz);
   const float reach = s.radius * (1.0f + kBoundMargin) + kBoundMargin * (1.0f + size);
   return dx * dx + dy * dy + dz * dz <= reach * reach;
