@@ -142,7 +142,9 @@ void faceProjections(objINSTANCE* obj, int32_t f) {
   const objFACE& face = obj->faces[f];
   const int32_t n = face.vertexCount;
   if (n < 3 || n > R3D_POLY_MAX || !face.vertices) return;
-  r3dPOLY poly{};
+  // Only the face's own vertices are written and read: clearing the whole
+  // polygon for every face cost more than the rest of the test.
+  r3dPOLY poly;
   poly.count = n;
   for (int32_t j = 0; j < n; ++j) {
     uint16_t vi = face.vertices[j];

@@ -45,6 +45,7 @@ struct DeferList {
 // ---- State -----------------------------------------------------------------
 
 Queue<rendVERTEX> g_screenQueue;
+std::vector<int32_t> g_screenOrder;  // the screen queue's draw order, kept from view to view
 Queue<rendWVERTEX> g_worldQueue;
 Queue<rendWVERTEX> g_world2Queue;
 DeferList g_defer;
@@ -142,14 +143,20 @@ bool fartherByHalf(const DeferEntry& a, const DeferEntry& b) { return a.dist - b
 void _rendFlushScreenQueue() {
   Queue<rendVERTEX>& q = g_screenQueue;
   if (g_rend.drv.screenPoly && q.count > 0) {
-    // Far to near by the depth of the first vertex; an unordered depth sorts last.
-    std::vector<int32_t> order(static_cast<size_t>(q.count));
+    // Far to near by the depth of the first vertex; an unordered depth sorts
+    // last; equal depths keep their queue order. The order's buffer is kept
+    // from view to view: a view allocates nothing.
+    std::vector<int32_t>& order = g_screenOrder;
+    order.resize(static_cast<size_t>(q.count));
     std::iota(order.begin(), order.end(), 0);
     auto depth = [&](int32_t i) {
       const float z = q.entries[i].v[0].z;
       return std::isnan(z) ? -INFINITY : z;
     };
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return depth(a) > depth(b); });
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      const float da = depth(a), db = depth(b);
+      return da > db || (da == db && a < b);
+    });
     for (int32_t i : order) {
       QueueEntry<rendVERTEX>& e = q.entries[i];
       rendSetMaterial(&e.material);

@@ -23,6 +23,11 @@ constexpr float kTiny = 1e-6f;
 constexpr uint32_t kGatherQuery = 0x04;
 // Intensity at the edge of a source's reach.
 constexpr float kEdgeIntensity = 1.0f / 255.0f;
+// How far from unit length a face normal may be for the face to get a bound,
+// and the bound's safety margin (of the radius, and in world units per unit
+// of the face's size).
+constexpr float kBoundNormal = 1e-3f;
+constexpr float kBoundMargin = 0.01f;
 
 const char* const kTextureNames[SHD_TEX_COUNT] = {"sh_char", "shex_wht", "shex_wht_inv"};
 
@@ -39,6 +44,11 @@ struct FaceCache {
   r3dM toFace;
   r3dPOLY local;
   int32_t next;  // position in the receiver's list
+  // Where the face can be reached: the box of its vertices grown by how far
+  // they stand off its plane; reach false: no bound, every source is tried.
+  bool boundsValid;
+  bool reach;
+  BBOX box;
 };
 
 struct State {
@@ -104,6 +114,62 @@ bool buildFaceFrame(const r3dPOLY* face) {
   return false;
 }
 
+// The bound of the cached face. A projection lands where the source's sphere
+// meets the face projected onto its plane, which lies inside the vertices'
+// box grown by their distance off that plane. Only a unit normal gives the
+// face frame lengths of the world; other normals get no bound.
+void buildFaceBounds(const r3dPOLY* face, const r3dV* normal) {
+  FaceCache& c = g.face;
+  c.boundsValid = true;
+  const float length = r3dVDot(normal, normal);
+  c.reach = length > 1.0f - kBoundNormal && length < 1.0f + kBoundNormal;
+  if (!c.reach) return;
+  BBOX& b = c.box;
+  b = BBOX{face->v[0].x, face->v[0].y, face->v[0].z, face->v[0].x, face->v[0].y, face->v[0].z};
+  // Plain comparisons (the library's fmin is a call); a coordinate that is
+  // not a number passes them unseen, so their sum decides whether to trust
+  // the bound.
+  float off = 0.0f, sum = 0.0f;
+  for (int32_t i = 0; i < face->count; i++) {
+    const r3dV& v = face->v[i];
+    sum += std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
+    b.minx = v.x < b.minx ? v.x : b.minx;
+    b.miny = v.y < b.miny ? v.y : b.miny;
+    b.minz = v.z < b.minz ? v.z : b.minz;
+    b.maxx = v.x > b.maxx ? v.x : b.maxx;
+    b.maxy = v.y > b.maxy ? v.y : b.maxy;
+    b.maxz = v.z > b.maxz ? v.z : b.maxz;
+    const r3dV d{v.x - face->v[0].x, v.y - face->v[0].y, v.z - face->v[0].z};
+    const float away = std::fabs(r3dVDot(&d, normal));
+    off = away > off ? away : off;
+  }
+  c.reach = std::isfinite(sum + off);
+  if (!c.reach) return;
+  b.minx -= off;
+  b.miny -= off;
+  b.minz -= off;
+  b.maxx += off;
+  b.maxy += off;
+  b.maxz += off;
+}
+
+// False when the source's sphere plainly misses the cached face's bound: the
+// margin covers the rounding of the face frame, so no projection is lost.
+bool mayReach(const shdSOURCE& s) {
+  const FaceCache& c = g.face;
+  if (!c.reach) return true;
+  const BBOX& b = c.box;
+  const r3dV& q = s.queryEnd;
+  // Distance outside the box along each axis; inside, none.
+  auto outside = [](float below, float above) { return below > 0.0f ? below : (above > 0.0f ? above : 0.0f); };
+  const float dx = outside(b.minx - q.x, q.x - b.maxx);
+  const float dy = outside(b.miny - q.y, q.y - b.maxy);
+  const float dz = outside(b.minz - q.z, q.z - b.maxz);
+  const float size = (b.maxx - b.minx) + (b.maxy - b.miny) + (b.maxz - b.minz);
+  const float reach = s.radius * (1.0f + kBoundMargin) + kBoundMargin * (1.0f + size);
+  return dx * dx + dy * dy + dz * dz <= reach * reach;
+}
+
 bool project(const shdSOURCE& s, const r3dPOLY* face, const r3dV* normal, shdFACESOURCE* out) {
   FaceCache& c = g.face;
   const float radius = s.radius;
@@ -115,6 +181,10 @@ bool project(const shdSOURCE& s, const r3dPOLY* face, const r3dV* normal, shdFAC
   r3dV d;
   r3dVSub(&s.queryEnd, &face->v[0], &d);
   if (std::fabs(r3dVDot(&c.light, &d)) > radius) return false;
+  // Most faces under a source's plane test lie beyond its reach: the bound
+  // turns them away before the face frame is built.
+  if (!c.boundsValid) buildFaceBounds(face, normal);
+  if (!mayReach(s)) return false;
   if (!c.valid && !buildFaceFrame(face)) return false;
   r3dV p;
   r3dMTransformPoint(&s.queryEnd, &p, &c.toFace);
@@ -261,6 +331,7 @@ int shdNextFaceSource(objINSTANCE* node, uint32_t, const r3dPOLY* face, const r3
                       int first) {
   if (first) {
     g.face.valid = false;
+    g.face.boundsValid = false;
     g.face.next = 0;
   }
   if (!g.mapsMade || !node || !face || !normal || !out) return 0;

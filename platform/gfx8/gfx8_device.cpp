@@ -579,8 +579,10 @@ gfx8Result _gfx8DeviceCore::SetIndices(gfx8IndexBuffer* ib, uint32_t baseVertex)
 
 gfx8Result _gfx8DeviceCore::SetVertexShader(uint32_t fvf) {
   ++_calls[GFX8_CALL_SETVERTEXSHADER];
-  if (gfx8FvfStride(fvf) == 0) return GFX8_ERR_INVALIDCALL;
+  const uint32_t stride = gfx8FvfStride(fvf);
+  if (stride == 0) return GFX8_ERR_INVALIDCALL;
   _fvf = fvf;
+  _fvfStride = stride;
   return GFX8_OK;
 }
 
@@ -588,7 +590,7 @@ gfx8Result _gfx8DeviceCore::_checkDraw(uint32_t type, uint32_t count, uint32_t* 
   *vertices = gfx8PrimitiveVertices(type, count);
   if (*vertices == 0 || count > _caps.maxPrimitiveCount) return GFX8_ERR_INVALIDCALL;
   if (!_stream.vb || _fvf == 0) return GFX8_ERR_INVALIDCALL;
-  if (_stream.stride < gfx8FvfStride(_fvf)) return GFX8_ERR_INVALIDCALL;
+  if (_stream.stride < _fvfStride) return GFX8_ERR_INVALIDCALL;
   if (_stream.vb->_locked) return GFX8_ERR_INVALIDCALL;
   return GFX8_OK;
 }
@@ -599,7 +601,7 @@ gfx8Result _gfx8DeviceCore::DrawPrimitive(uint32_t type, uint32_t startVertex, u
   gfx8Result r = _checkDraw(type, count, &vertices);
   if (r != GFX8_OK) return r;
   uint64_t stride = _stream.stride;
-  uint64_t end = (uint64_t(startVertex) + vertices - 1) * stride + gfx8FvfStride(_fvf);
+  uint64_t end = (uint64_t(startVertex) + vertices - 1) * stride + _fvfStride;
   if (end > _stream.vb->_bits.size()) return GFX8_ERR_INVALIDCALL;
   return _doDraw(type, startVertex, vertices, false);
 }
@@ -616,7 +618,7 @@ gfx8Result _gfx8DeviceCore::DrawIndexedPrimitive(uint32_t type, uint32_t minInde
   // Every index must land inside the vertex buffer: the GPU would read past it.
   // The buffer's largest index settles most draws without a scan of the range.
   uint64_t stride = _stream.stride, vbBytes = _stream.vb->_bits.size();
-  uint64_t limit = vbBytes < gfx8FvfStride(_fvf) ? 0 : (vbBytes - gfx8FvfStride(_fvf)) / stride + 1;
+  uint64_t limit = vbBytes < _fvfStride ? 0 : (vbBytes - _fvfStride) / stride + 1;
   const uint8_t* ib = _indices->_bits.data();
   if (_indices->_maxIndex < 0) {
     uint32_t most = 0;

@@ -256,6 +256,7 @@ class _gfx8DeviceCore : public gfx8Device {
   _gfx8IndexBuffer* _indices = nullptr;
   uint32_t _baseVertex = 0;
   uint32_t _fvf = 0;
+  uint32_t _fvfStride = 0;  // of _fvf, worked out when it is set: every draw checks it
   gfx8GammaRamp _gamma;
   bool _inScene = false;
   _gfx8Surface* _backBuffer = nullptr;

@@ -333,6 +333,46 @@ TEST_F(Shadows, FaceAlongTheXAxisTakesItsFrameFromY) {
   EXPECT_NEAR(found[0].intensity, kQuarterPower, 1e-5f);
 }
 
+TEST_F(Shadows, AFaceIsReachedWhereItsPlaneProjectionLiesNotOnlyNearItsCorners) {
+  // A wall of x = 0 (corners (0,0,0) (0,0,2) (0,2,2) (0,2,0), moved by
+  // (0,-0.7,-1.5) to lie within the floor's reach) given the tilted normal
+  // (1,1,0)/sqrt 2: its projection onto the plane through the first corner
+  // runs out to x = -1, wholly outside the box of its corners (x = 0).
+  // Sources by that projection shade the face; the reach is worked out in
+  // the plane.
+  level({floorQuad(0, 0, 0, 2)});
+  const r3dV move{0, -0.7f, -1.5f};
+  r3dPOLY wall{};
+  wall.count = 4;
+  const r3dV corners[4] = {{0, 0, 0}, {0, 0, 2}, {0, 2, 2}, {0, 2, 0}};
+  for (int j = 0; j < 4; j++)
+    wall.v[j] = r3dV{corners[j].x + move.x, corners[j].y + move.y, corners[j].z + move.z};
+  const float h = std::sqrt(0.5f);
+  const r3dV normal{h, h, 0};
+  struct Case {
+    r3dV at;  // before the move
+    float radius;
+    bool shades;
+    const char* what;
+  };
+  const Case cases[] = {
+      // 0.5 off the projected edge x = -1 (0.35 off the plane, 0.35 along it).
+      {{-1.5f, 1, 1}, 0.6f, true, "beside the projected edge"},
+      {{-1.5f, 1, 1}, 0.3f, false, "the plane out of reach"},
+      // In the plane, 0.5 beyond the edge from (0,0,2) to (-1,1,2).
+      {{-0.5f, 0.5f, 2.5f}, 0.6f, true, "beyond the far edge, within reach"},
+      {{-0.5f, 0.5f, 2.5f}, 0.4f, false, "beyond the far edge, out of reach"},
+  };
+  for (const Case& c : cases) {
+    shdDropAllSources();
+    addSource({c.at.x + move.x, c.at.y + move.y, c.at.z + move.z}, c.radius);
+    drawFrame();
+    ASSERT_GE(scene_->statics[0]->shadowReceiver, 0) << c.what;
+    shdFACESOURCE out;
+    EXPECT_EQ(shdNextFaceSource(scene_->statics[0], 0, &wall, &normal, &out, 1), c.shades ? 1 : 0) << c.what;
+  }
+}
+
 TEST_F(Shadows, BadFacesAndNodesGiveNoSource) {
   level({floorQuad(0, 0, 0, 2)});
   addSource({0, 0.5f, 0}, 1.0f);
