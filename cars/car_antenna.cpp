@@ -50,7 +50,7 @@ struct carANTENNA {
   float segment;
   scnINSTANCE* instance;  // belongs to the scene
   objINSTANCE* joints[kJoints];
-  r3dM jointModel[kJoints];
+  r3dM jointTurn[kJoints];  // the turn about Y of each joint's model frame
   carANTENNA_TABLE table;
   float clearance;
 };
@@ -79,6 +79,8 @@ int32_t g_qualityLimit = 1;
 int32_t g_initialising = 0;
 float g_bendAngle = 0.0f;  // shared by all cars; set by the local players' cars
 r3dV g_tipDirection = {0.0f, 0.0f, 0.0f};
+// The sine of g_bendAngle, remembered for the angle it was taken of.
+float g_sineOf = 0.0f, g_sine = 0.0f;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -149,11 +151,25 @@ void tipForce(int32_t link, int32_t count, const chainLINK*, r3dV* force) {
     *force = {0.0f, 0.0f, 0.0f};
     return;
   }
-  const float k = kTipForce * (std::sin(g_bendAngle) + 1.0f);
+  if (g_sineOf != g_bendAngle) {
+    g_sine = std::sin(g_bendAngle);
+    g_sineOf = g_bendAngle;
+  }
+  const float k = kTipForce * (g_sine + 1.0f);
   *force = {k * g_tipDirection.x, k * g_tipDirection.y, k * g_tipDirection.z};
 }
 
 chainSTATE* buffer(carANTENNA* a, int32_t k) { return a->states[(a->current + k + 2) % 3]; }
+
+// The quarter turn about Z that turns the base into the first link's frame.
+const r3dM& quarterTurn() {
+  static const r3dM turn = [] {
+    r3dM m;
+    r3dMSetRotZ(&m, 90.0f);
+    return m;
+  }();
+  return turn;
+}
 
 // The two fixed links at the base: the mount turned with the base, the second
 // one segment along the base's up axis.
@@ -164,9 +180,7 @@ void placeBase(carANTENNA* a, const r3dM& base, chainSTATE* s) {
   r3dV origin;
   r3dMGetPos(&base, &origin);
   s[0].position = {origin.x + m.x, origin.y + m.y, origin.z + m.z};
-  r3dM turned = base;
-  r3dMRotateZ(&turned, 90.0f, R3D_LOCAL);
-  s[0].matrix = turned;
+  r3dMMultiply(&quarterTurn(), &base, &s[0].matrix);
   s[0].matrix.m[12] = s[0].position.x;
   s[0].matrix.m[13] = s[0].position.y;
   s[0].matrix.m[14] = s[0].position.z;
@@ -212,14 +226,20 @@ int32_t advance(carANTENNA* a, const r3dM& base, float dt) {
   a->pending = 0.0f;
   float done = 0.0f;
   const r3dM from = a->base;
+  // The turn by quaternions (those of the two ends taken once), the position
+  // along the straight line.
+  r3dQ q0, q1;
+  r3dMRotToQuat(&from, &q0);
+  r3dMRotToQuat(&base, &q1);
   while (total - done > 0.0f) {
     float step = total - done > kMaxSubStep ? kMaxSubStep : total - done;
     if (total - done - step < kMinStep) step = total - done;  // a tiny remainder joins this step
     done += step;
-    // The turn by quaternions, the position along the straight line.
     const float t = total > 0.0f ? done / total : 1.0f;
+    r3dQ q;
+    r3dQSlerp(&q0, &q1, t, &q);
     r3dM at;
-    r3dMInterpolate(&from, &base, t, &at);
+    r3dQToMatrix(&q, &at);
     for (int k = 12; k < 15; ++k) at.m[k] = from.m[k] + (base.m[k] - from.m[k]) * t;
     placeBase(a, at, buffer(a, 0));
     if (!stepChain(a, step)) return 0;
@@ -250,9 +270,7 @@ void poseJoints(carANTENNA* a) {
     r3dM inverse = r3dMIdentity;
     if (joint->parent) r3dMInverse(&joint->parent->world, &inverse);
     r3dMMultiply(&world, &inverse, &joint->local);
-    float ax, ay, az;
-    r3dMGetAngles(&a->jointModel[j], &ax, &ay, &az);
-    r3dMRotateY(&joint->local, ay, R3D_LOCAL);
+    r3dMApply(&joint->local, &a->jointTurn[j], R3D_LOCAL);
     objUpdateWorldMatrix(joint);
   }
   scnMarkDirty(a->instance, SCND_SKIN | SCND_BOXES);
@@ -402,7 +420,9 @@ int32_t carAntennaInit(carCAR_DATA* car) {
         vekLogPrintf(1, "Antenna: Can't find chain \"%s\" for antenna: \"%s\"\n", joint, name);
         return failAntenna(car);
       }
-      a->jointModel[j] = a->joints[j]->local;
+      float ax = 0.0f, ay = 0.0f, az = 0.0f;
+      r3dMGetAngles(&a->joints[j]->local, &ax, &ay, &az);
+      r3dMSetRotY(&a->jointTurn[j], ay);
     }
   } else {
     vekLogPrintf(5, "Can't create antenna instance for car \"%s\"\n", name);

@@ -308,7 +308,9 @@ void chainSetMatrices(const r3dM* base, int32_t n, const chainLINK* links, chain
     r3dV dir = normalized(xformPoint(states[k].position, inv));
     r3dV x = row(links[k].rest, 0);
     r3dM r;
-    if (std::fabs(r3dVAngle(&x, &dir) - 180.0f) >= 0.00001f) {
+    // The angle is taken only near a half turn: above this cosine it is
+    // far below 180 degrees.
+    if (r3dVCosAngle(&x, &dir) > -0.99f || std::fabs(r3dVAngle(&x, &dir) - 180.0f) >= 0.00001f) {
       r3dMFromTwoVectors(&x, &dir, &r);
     } else {
       // Exactly reversed: half a turn about an axis perpendicular to the rest direction.
