@@ -47,12 +47,19 @@ void quadCorners(const r2dRECT& px, uint32_t color, const r2dRECT& uv, rendVERTE
   out[3] = vertexAt(px.right, px.top, color, uv.right, uv.top);
 }
 
-// Untextured rectangles leave the texture coordinates 0.
-int drawPixQuad(const r2dRECT& px, txmTEXTURE* texture, uint32_t color, uint32_t flags, const r2dRECT* uv) {
+// A quad's texture rectangle: the given one, else the whole texture;
+// untextured quads leave the texture coordinates 0.
+const r2dRECT& uvFor(const txmTEXTURE* texture, const r2dRECT* uv) {
   static constexpr r2dRECT kWhole{0.0f, 0.0f, 1.0f, 1.0f};
   static constexpr r2dRECT kNone{0.0f, 0.0f, 0.0f, 0.0f};
+  return !texture ? kNone : uv ? *uv : kWhole;
+}
+
+constexpr int32_t kRectsMax = 64;  // quads of one r2dDrawTexRectsPix
+
+int drawPixQuad(const r2dRECT& px, txmTEXTURE* texture, uint32_t color, uint32_t flags, const r2dRECT* uv) {
   rendVERTEX v[4];
-  quadCorners(px, color, !texture ? kNone : uv ? *uv : kWhole, v);
+  quadCorners(px, color, uvFor(texture, uv), v);
   const rendMATERIAL m = materialFor(flags, texture);
   rendSetMaterial(&m);
   if (flags & R2D_FRAME) {
@@ -62,8 +69,6 @@ int drawPixQuad(const r2dRECT& px, txmTEXTURE* texture, uint32_t color, uint32_t
   }
   return rendRenderPolyCompat(4, v, nullptr);
 }
-
-constexpr int32_t kRectsMax = 64;  // quads of one r2dDrawTexRectsPix
 
 int drawPixLine(const r2dV& a, const r2dV& b, uint32_t color) {
   rendMATERIAL m{};
@@ -140,12 +145,9 @@ int r2dDrawTexRectPix(const r2dRECT* rect, txmTEXTURE* texture, uint32_t color, 
 
 int r2dDrawTexRectsPix(int32_t count, const r2dRECT* rects, txmTEXTURE* texture, uint32_t color, uint32_t flags,
                        const r2dRECT* const* uvs) {
-  static constexpr r2dRECT kWhole{0.0f, 0.0f, 1.0f, 1.0f};
-  static constexpr r2dRECT kNone{0.0f, 0.0f, 0.0f, 0.0f};
   if (!rects || !uvs || count < 1 || count > kRectsMax) return 0;
   rendVERTEX v[kRectsMax * 4];
-  for (int32_t i = 0; i < count; ++i)
-    quadCorners(rects[i], color, !texture ? kNone : uvs[i] ? *uvs[i] : kWhole, &v[4 * i]);
+  for (int32_t i = 0; i < count; ++i) quadCorners(rects[i], color, uvFor(texture, uvs[i]), &v[4 * i]);
   const rendMATERIAL m = materialFor(flags & ~R2D_FRAME, texture);
   rendSetMaterial(&m);
   return rendRenderScreenQuads(count, v, nullptr);
