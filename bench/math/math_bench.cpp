@@ -1,9 +1,14 @@
 // Hot paths of the math library: the 4x4 product, quaternion slerp and spline
-// evaluation (forward scans through the cached segment, and the polynomial kind).
+// evaluation (forward scans through the cached segment, and the polynomial kind);
+// the product, inverse and turn between two vectors beside their plain forms.
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
 
 #include "bench/cpu_clock.h"
 #include "math/r3d.h"
+#include "math/tests/reference_forms.h"
 
 namespace {
 
@@ -131,6 +136,63 @@ void BM_SplineEvalBezier(benchmark::State& state) {
   r3dSplDestroy(s);
 }
 BENCHMARK(BM_SplineEvalBezier);
+
+// The library's product, inverse and turn between two vectors against the
+// plain forms they match bit for bit, batch by batch in each iteration over
+// the same posed frames: the counters are ns per call and plain/library.
+void BM_PrimitivesVsPlain(benchmark::State& state) {
+  constexpr int kFrames = 64, kBatch = 4096;
+  std::vector<r3dM> frames(kFrames);
+  std::vector<r3dV> dirs(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    const float f = static_cast<float>(i);
+    r3dMComposeTRS(f * 0.1f, 1 - f * 0.05f, f * 0.02f, f * 7, f * 13, f * 29, 1, 1, 1, &frames[i]);
+    dirs[i] = r3dV{0.3f + f * 0.01f, 1.0f, 0.2f - f * 0.013f};
+    r3dVNormalize(&dirs[i]);
+  }
+  const r3dV x{1, 0, 0};
+  double lib[3] = {0, 0, 0}, plain[3] = {0, 0, 0};
+  auto time = [](double& secs, auto&& body) {
+    const double t0 = benchThreadSeconds();
+    for (int i = 0; i < kBatch; ++i) body(i % kFrames, (i * 7 + 3) % kFrames);
+    secs += benchThreadSeconds() - t0;
+  };
+  r3dM out;
+  for (auto _ : state) {
+    time(lib[0], [&](int i, int j) {
+      r3dMMultiply(&frames[i], &frames[j], &out);
+      benchmark::DoNotOptimize(out);
+    });
+    time(plain[0], [&](int i, int j) {
+      matref::RefMultiply(frames[i], frames[j], out);
+      benchmark::DoNotOptimize(out);
+    });
+    time(lib[1], [&](int i, int) {
+      benchmark::DoNotOptimize(r3dMInverse(&frames[i], &out));
+      benchmark::DoNotOptimize(out);
+    });
+    time(plain[1], [&](int i, int) {
+      benchmark::DoNotOptimize(matref::RefInverse(frames[i], out));
+      benchmark::DoNotOptimize(out);
+    });
+    time(lib[2], [&](int i, int) {
+      benchmark::DoNotOptimize(r3dMFromTwoVectors(&x, &dirs[i], &out));
+      benchmark::DoNotOptimize(out);
+    });
+    time(plain[2], [&](int i, int) {
+      benchmark::DoNotOptimize(matref::RefFromTwoVectors(x, dirs[i], out));
+      benchmark::DoNotOptimize(out);
+    });
+  }
+  const double n = static_cast<double>(state.iterations()) * kBatch;
+  const char* names[3] = {"multiply", "inverse", "two_vectors"};
+  for (int k = 0; k < 3; ++k) {
+    state.counters[std::string(names[k]) + "_ns"] = lib[k] / n * 1e9;
+    state.counters[std::string(names[k]) + "_plain_ns"] = plain[k] / n * 1e9;
+    state.counters[std::string(names[k]) + "_x"] = lib[k] > 0 ? plain[k] / lib[k] : 0;
+  }
+}
+BENCHMARK(BM_PrimitivesVsPlain);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "math/dynamics/r3ddyn.h"
 #include "math/r3dvalue.h"
 
+#include <cstdint>
 #include <cstring>
 
 using namespace r3dval;
@@ -37,11 +38,21 @@ namespace {
 
 const r3dV GRAVITY = {0.0f, -10.0f, 0.0f};
 
+// The same 64 bytes: memcmp's answer without a call per cache entry.
+bool _sameBits(const r3dM& a, const r3dM& b) {
+  uint64_t x[8], y[8];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  uint64_t differ = 0;
+  for (int k = 0; k < 8; ++k) differ |= x[k] ^ y[k];
+  return differ == 0;
+}
+
 // r3dMInverse through the cache of recent frames (main thread only).
 int _inverse(const r3dM& m, r3dM* out) {
   for (int32_t i = 0; i < g_inverseCount; ++i) {
     const Inverse& e = g_inverses[i];
-    if (std::memcmp(&e.frame, &m, sizeof m) != 0) continue;
+    if (!_sameBits(e.frame, m)) continue;
     if (e.ok) *out = e.inverse;
     return e.ok;
   }
