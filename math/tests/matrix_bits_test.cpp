@@ -22,15 +22,6 @@ using namespace matref;
 
 // ---- Comparison -------------------------------------------------------------
 
-// The same bits, or both NaN (payloads aside).
-bool SameBits(float a, float b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  uint32_t x, y;
-  std::memcpy(&x, &a, 4);
-  std::memcpy(&y, &b, 4);
-  return x == y;
-}
-
 ::testing::AssertionResult SameM(const r3dM& a, const r3dM& b) {
   for (int k = 0; k < 16; ++k)
     if (!SameBits(a.m[k], b.m[k]))

@@ -3,10 +3,21 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "math/r3d.h"
 
 namespace matref {
+
+// The same bits, or both NaN (payloads aside).
+inline bool SameBits(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
 
 inline float& El(r3dM& m, int r, int c) { return m.m[r * 4 + c]; }
 inline float El(const r3dM& m, int r, int c) { return m.m[r * 4 + c]; }

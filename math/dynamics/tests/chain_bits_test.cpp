@@ -13,10 +13,12 @@
 
 #include "math/dynamics/r3ddyn.h"
 #include "math/r3dvalue.h"
+#include "math/tests/reference_forms.h"
 
 namespace {
 
 using namespace r3dval;
+using matref::SameBits;
 
 void RefSetMatrices(const r3dM* base, int32_t n, const chainLINK* links, chainSTATE* states) {
   states[0].matrix = *base;
@@ -44,14 +46,6 @@ void RefSetMatrices(const r3dM* base, int32_t n, const chainLINK* links, chainST
     setRow(m, 3, states[k].position);
     states[k].matrix = m;
   }
-}
-
-bool SameBits(float a, float b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  uint32_t x, y;
-  std::memcpy(&x, &a, 4);
-  std::memcpy(&y, &b, 4);
-  return x == y;
 }
 
 TEST(ChainBits, LinkFramesMatchThePlainWay) {
