@@ -226,18 +226,20 @@ int32_t advance(carANTENNA* a, const r3dM& base, float dt) {
   a->pending = 0.0f;
   float done = 0.0f;
   const r3dM from = a->base;
-  // The turn by quaternions (those of the two ends taken once), the position
+  // The turn by quaternions (the two ends and their angle taken once), the position
   // along the straight line.
   r3dQ q0, q1;
   r3dMRotToQuat(&from, &q0);
   r3dMRotToQuat(&base, &q1);
+  r3dQARC arc;
+  r3dQSlerpBegin(&q0, &q1, &arc);
   while (total - done > 0.0f) {
     float step = total - done > kMaxSubStep ? kMaxSubStep : total - done;
     if (total - done - step < kMinStep) step = total - done;  // a tiny remainder joins this step
     done += step;
     const float t = total > 0.0f ? done / total : 1.0f;
     r3dQ q;
-    r3dQSlerp(&q0, &q1, t, &q);
+    r3dQSlerpAt(&arc, t, &q);
     r3dM at;
     r3dQToMatrix(&q, &at);
     for (int k = 12; k < 15; ++k) at.m[k] = from.m[k] + (base.m[k] - from.m[k]) * t;

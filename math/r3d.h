@@ -171,6 +171,15 @@ void r3dQMultiply(const r3dQ* a, const r3dQ* b, r3dQ* out);  // out may alias
 void r3dQFromAxisAngle(float degrees, const r3dV* axis, r3dQ* out);
 void r3dQSlerp(const r3dQ* a, const r3dQ* b, float t, r3dQ* out);
 void r3dQSlerpRaw(const r3dQ* a, const r3dQ* b, float t, r3dQ* out);
+// One slerp taken at many fractions: the ends and their angle are measured
+// once (the far end turned as r3dQSlerp turns it); each fraction then gives
+// the bits r3dQSlerp would.
+struct r3dQARC {
+  r3dQ a, b;
+  float cosine, theta, sine;
+};
+void r3dQSlerpBegin(const r3dQ* a, const r3dQ* b, r3dQARC* out);
+void r3dQSlerpAt(const r3dQARC* arc, float t, r3dQ* out);
 void r3dQToMatrix(const r3dQ* q, r3dM* out);
 void r3dMRotToQuat(const r3dM* m, r3dQ* out);
 void r3dMToPosQuat(const r3dM* m, r3dV* pos, r3dQ* q);  // either may be null

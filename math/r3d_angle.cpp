@@ -13,12 +13,6 @@ using namespace r3d_;
 
 namespace {
 
-float _acosDeg(float c) {
-  if (c < -1.0f) c = -1.0f;
-  if (c > 1.0f) c = 1.0f;
-  return std::acos(c) * R3D_RAD2DEG;
-}
-
 // Some unit vector perpendicular to the unit vector u.
 r3dV _perpendicular(const r3dV& u) {
   r3dV p = std::fabs(u.x) >= 0.8f ? V(-u.y, u.x, 0) : V(0, -u.z, u.y);
@@ -30,14 +24,9 @@ r3dV _perpendicular(const r3dV& u) {
 
 // ---- Public functions ------------------------------------------------------
 
-float r3dVCosAngle(const r3dV* a, const r3dV* b) {
-  float l = len(*a) * len(*b);
-  if (l < EPS) return 0.0f;
-  float c = dot(*a, *b) / l;
-  return c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c);
-}
+float r3dVCosAngle(const r3dV* a, const r3dV* b) { return cosAngle(*a, *b, len(*a), len(*b)); }
 
-float r3dVAngle(const r3dV* a, const r3dV* b) { return _acosDeg(r3dVCosAngle(a, b)); }
+float r3dVAngle(const r3dV* a, const r3dV* b) { return acosDeg(r3dVCosAngle(a, b)); }
 
 float r3dVAngleXZ(const r3dV* a, const r3dV* b) {
   r3dV pa = V(a->x, 0, a->z), pb = V(b->x, 0, b->z);

@@ -2,6 +2,7 @@
 // modifiers, product, inverses, TRS composition and Euler decomposition, the
 // oriented box and the small 2D affine matrix. No allocation, no state.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "math/math_local.h"
@@ -48,9 +49,29 @@ double _minor3(const r3dM& m, int r0, int r1, int r2, int c0, int c1, int c2) {
          e(r0, c2) * (e(r1, c0) * e(r2, c1) - e(r1, c1) * e(r2, c0));
 }
 
-void _others(int skip, int out[3]) {
-  for (int i = 0, k = 0; i < 4; ++i)
-    if (i != skip) out[k++] = i;
+// Rows of four floats and pairs of doubles for the element-wise work.
+typedef float F4 __attribute__((vector_size(16)));
+typedef double D2 __attribute__((vector_size(16)));
+
+F4 _load4(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void _store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+D2 _load2(const double* p) {
+  D2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void _storeCofactors(float* p, D2 lo, D2 hi) {
+  p[0] = static_cast<float>(lo[0]);
+  p[1] = static_cast<float>(lo[1]);
+  p[2] = static_cast<float>(hi[0]);
+  p[3] = static_cast<float>(hi[1]);
 }
 
 }  // namespace
@@ -157,15 +178,25 @@ void r3dMFromPosDir(const r3dV* pos, const r3dV* dir, r3dM* out) {
 }
 
 int r3dMFromTwoVectors(const r3dV* a, const r3dV* b, r3dM* out) {
+  // The library's normalising rule step by step, so that a length already
+  // taken is used again where the plain form would take it a second time:
+  // a vector left as it was keeps its length, the axis is scaled by the
+  // length just tested.
   r3dV na = *a, nb = *b;
-  r3dVNormalize(&na);
-  r3dVNormalize(&nb);
+  float la = len(na), lb = len(nb);
+  if (la >= EPS && std::fabs(la - 1.0f) >= EPS) {
+    na = mul(na, 1.0f / la);
+    la = len(na);
+  }
+  if (lb >= EPS && std::fabs(lb - 1.0f) >= EPS) {
+    nb = mul(nb, 1.0f / lb);
+    lb = len(nb);
+  }
   r3dV axis = cross(na, nb);
-  if (len(axis) >= EPS) {
-    r3dVNormalize(&axis);
-    r3dQ q;
-    r3dQFromAxisAngle(r3dVAngle(&na, &nb), &axis, &q);
-    r3dQToMatrix(&q, out);
+  const float l = len(axis);
+  if (l >= EPS) {
+    if (std::fabs(l - 1.0f) >= EPS) axis = mul(axis, 1.0f / l);
+    quatToMatrix(quatFromAxisAngle(acosDeg(cosAngle(na, nb, la, lb)), axis), *out);
     return 1;
   }
   if (dot(na, nb) >= 0) {
@@ -242,15 +273,14 @@ void r3dMApply(r3dM* m, const r3dM* n, int mode) {
 // ---- Public functions: products, inverses, decomposition -------------------
 
 void r3dMMultiply(const r3dM* a, const r3dM* b, r3dM* out) {
-  const r3dM& A = *a;
-  const r3dM& B = *b;
-  r3dM& O = *out;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 4; ++j)
-      E(O, i, j) = E(A, i, 0) * E(B, 0, j) + E(A, i, 1) * E(B, 1, j) + E(A, i, 2) * E(B, 2, j);
-  for (int j = 0; j < 4; ++j)
-    E(O, 3, j) =
-        E(A, 3, 0) * E(B, 0, j) + E(A, 3, 1) * E(B, 1, j) + E(A, 3, 2) * E(B, 2, j) + E(A, 3, 3) * E(B, 3, j);
+  // Whole rows of B at a time: each lane adds its products in the same order
+  // as the element-by-element sum, so the bits are those of the scalar form.
+  const F4 b0 = _load4(b->m), b1 = _load4(b->m + 4), b2 = _load4(b->m + 8), b3 = _load4(b->m + 12);
+  const float* A = a->m;
+  _store4(out->m, A[0] * b0 + A[1] * b1 + A[2] * b2);
+  _store4(out->m + 4, A[4] * b0 + A[5] * b1 + A[6] * b2);
+  _store4(out->m + 8, A[8] * b0 + A[9] * b1 + A[10] * b2);
+  _store4(out->m + 12, A[12] * b0 + A[13] * b1 + A[14] * b2 + A[15] * b3);
 }
 
 float r3dMMinor3(const r3dM* m, int r0, int r1, int r2, int c0, int c1, int c2) {
@@ -260,20 +290,52 @@ float r3dMMinor3(const r3dM* m, int r0, int r1, int r2, int c0, int c1, int c2) 
 float r3dMDeterminant(const r3dM* m) { return r3dMMinor3(m, 0, 1, 2, 0, 1, 2) * m->m[15]; }
 
 int r3dMInverse(const r3dM* m, r3dM* out) {
-  float det = r3dMDeterminant(m);
+  // Cofactor (i, j), which goes to element (j, i), expands along the first
+  // row left when row i is struck out; the 2x2 minors of the two rows below
+  // it are shared. Rows 0 and 1 (struck out: 1 and 0) share rows 2, 3; rows 2
+  // and 3 expand along row 0 over rows 1, 3 and 1, 2: each pair of cofactors
+  // is one pair of doubles, and each lane does what _minor3 does.
+  const float* e = m->m;
+  auto el = [e](int r, int c) { return static_cast<double>(e[r * 4 + c]); };
+  D2 low[4][4];  // rows 1, 3 | rows 1, 2
+  for (int c0 = 0; c0 < 3; ++c0)
+    for (int c1 = c0 + 1; c1 < 4; ++c1)
+      low[c0][c1] = el(1, c0) * D2{el(3, c1), el(2, c1)} - el(1, c1) * D2{el(3, c0), el(2, c0)};
+  auto lower = [&](int c0, int c1, int c2) {
+    return el(0, c0) * low[c1][c2] - el(0, c1) * low[c0][c2] + el(0, c2) * low[c0][c1];
+  };
+  const D2 last = lower(0, 1, 2);  // cofactors (2, 3) and (3, 3): the latter is the determinant's
+  const float det = static_cast<float>(last[1]) * e[15];
   if (std::fabs(det) < EPS_SQ) return 0;
-  r3dM t;
-  for (int i = 0; i < 4; ++i) {
-    int rs[3];
-    _others(i, rs);
-    for (int j = 0; j < 4; ++j) {
-      int cs[3];
-      _others(j, cs);
-      double minor = _minor3(*m, rs[0], rs[1], rs[2], cs[0], cs[1], cs[2]);
-      E(t, j, i) = static_cast<float>(((i + j) & 1 ? -minor : minor) / det);
-    }
+  double high[4][4];  // rows 2, 3
+  for (int c0 = 0; c0 < 3; ++c0)
+    for (int c1 = c0 + 1; c1 < 4; ++c1) high[c0][c1] = el(2, c0) * el(3, c1) - el(2, c1) * el(3, c0);
+  auto upper = [&](int c0, int c1, int c2) {
+    const D2 a{el(1, c0), el(0, c0)}, b{el(1, c1), el(0, c1)}, c{el(1, c2), el(0, c2)};
+    return a * high[c1][c2] - b * high[c0][c2] + c * high[c0][c1];
+  };
+  // Column j struck out leaves these three; odd i + j take the minus sign.
+  static constexpr int kCols[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
+  alignas(16) double cof[16];
+  for (int j = 0; j < 4; ++j) {
+    const D2 sign = j & 1 ? D2{-1.0, 1.0} : D2{1.0, -1.0};
+    const int* c = kCols[j];
+    const D2 top = upper(c[0], c[1], c[2]) * sign, bottom = (j == 3 ? last : lower(c[0], c[1], c[2])) * sign;
+    std::memcpy(cof + j * 4, &top, sizeof top);
+    std::memcpy(cof + j * 4 + 2, &bottom, sizeof bottom);
   }
-  *out = t;
+  const double d = det;
+  uint32_t detBits;
+  std::memcpy(&detBits, &det, sizeof detBits);
+  if ((detBits & 0x007FFFFFu) == 0 && std::isfinite(det)) {
+    // A power of two (a rigid frame's determinant rounds to 1 about half the
+    // time): its reciprocal is exact, and a product with it rounds the same
+    // real number the quotient does.
+    const double r = 1.0 / d;
+    for (int k = 0; k < 16; k += 4) _storeCofactors(out->m + k, _load2(cof + k) * r, _load2(cof + k + 2) * r);
+    return 1;
+  }
+  for (int k = 0; k < 16; k += 4) _storeCofactors(out->m + k, _load2(cof + k) / d, _load2(cof + k + 2) / d);
   return 1;
 }
 

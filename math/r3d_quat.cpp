@@ -24,6 +24,18 @@ bool _farSide(const r3dQ& a, const r3dQ& b) {
 
 r3dQ _neg(const r3dQ& q) { return r3dQ{-q.w, -q.x, -q.y, -q.z}; }
 
+// The ends as given and what of their angle does not depend on the fraction.
+void _arc(const r3dQ& a, const r3dQ& b, r3dQARC& arc) {
+  arc.a = a;
+  arc.b = b;
+  arc.cosine = _dot4(a, b);
+  arc.theta = arc.sine = 0.0f;
+  if (1.0f + arc.cosine > EPS && 1.0f - arc.cosine > EPS) {
+    arc.theta = std::acos(arc.cosine);
+    arc.sine = std::sin(arc.theta);
+  }
+}
+
 }  // namespace
 
 // ---- Public functions ------------------------------------------------------
@@ -59,25 +71,19 @@ void r3dQMultiply(const r3dQ* a, const r3dQ* b, r3dQ* out) {
   *out = r;
 }
 
-void r3dQFromAxisAngle(float degrees, const r3dV* axis, r3dQ* out) {
-  float h = degrees * R3D_DEG2RAD * 0.5f;
-  float s = std::sin(h);
-  *out = r3dQ{std::cos(h), s * axis->x, s * axis->y, s * axis->z};
+void r3dQFromAxisAngle(float degrees, const r3dV* axis, r3dQ* out) { *out = quatFromAxisAngle(degrees, *axis); }
+
+void r3dQSlerpBegin(const r3dQ* a, const r3dQ* b, r3dQARC* out) {
+  _arc(*a, _farSide(*a, *b) ? _neg(*b) : *b, *out);
 }
 
-void r3dQSlerp(const r3dQ* a, const r3dQ* b, float t, r3dQ* out) {
-  r3dQ bb = _farSide(*a, *b) ? _neg(*b) : *b;
-  r3dQSlerpRaw(a, &bb, t, out);
-}
-
-void r3dQSlerpRaw(const r3dQ* a, const r3dQ* b, float t, r3dQ* out) {
-  const r3dQ qa = *a, qb = *b;
-  float c = _dot4(qa, qb);
+void r3dQSlerpAt(const r3dQARC* arc, float t, r3dQ* out) {
+  const r3dQ qa = arc->a, qb = arc->b;
+  const float c = arc->cosine;
   if (1.0f + c > EPS) {
     float wa, wb;
     if (1.0f - c > EPS) {
-      float theta = std::acos(c);
-      float st = std::sin(theta);
+      const float theta = arc->theta, st = arc->sine;
       wa = std::sin((1.0f - t) * theta) / st;
       wb = std::sin(t * theta) / st;
     } else {
@@ -95,23 +101,19 @@ void r3dQSlerpRaw(const r3dQ* a, const r3dQ* b, float t, r3dQ* out) {
   *out = r3dQ{p.w, wa * qa.x + wb * p.x, wa * qa.y + wb * p.y, wa * qa.z + wb * p.z};
 }
 
-void r3dQToMatrix(const r3dQ* q, r3dM* out) {
-  const float w = q->w, x = q->x, y = q->y, z = q->z;
-  float n = w * w + x * x + y * y + z * z;
-  *out = r3dMIdentity;
-  if (n < EPS) return;
-  float s = 2.0f / n;
-  r3dM& m = *out;
-  E(m, 0, 0) = 1.0f - s * (y * y + z * z);
-  E(m, 0, 1) = s * (x * y + w * z);
-  E(m, 0, 2) = s * (x * z - w * y);
-  E(m, 1, 0) = s * (x * y - w * z);
-  E(m, 1, 1) = 1.0f - s * (x * x + z * z);
-  E(m, 1, 2) = s * (y * z + w * x);
-  E(m, 2, 0) = s * (x * z + w * y);
-  E(m, 2, 1) = s * (y * z - w * x);
-  E(m, 2, 2) = 1.0f - s * (x * x + y * y);
+void r3dQSlerp(const r3dQ* a, const r3dQ* b, float t, r3dQ* out) {
+  r3dQARC arc;
+  r3dQSlerpBegin(a, b, &arc);
+  r3dQSlerpAt(&arc, t, out);
 }
+
+void r3dQSlerpRaw(const r3dQ* a, const r3dQ* b, float t, r3dQ* out) {
+  r3dQARC arc;
+  _arc(*a, *b, arc);
+  r3dQSlerpAt(&arc, t, out);
+}
+
+void r3dQToMatrix(const r3dQ* q, r3dM* out) { quatToMatrix(*q, *out); }
 
 void r3dMRotToQuat(const r3dM* mp, r3dQ* out) {
   const r3dM& m = *mp;

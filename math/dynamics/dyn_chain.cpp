@@ -6,6 +6,7 @@
 #include "math/dynamics/r3ddyn.h"
 #include "math/r3dvalue.h"
 
+#include <cstdint>
 #include <cstring>
 
 using namespace r3dval;
@@ -37,14 +38,22 @@ namespace {
 
 const r3dV GRAVITY = {0.0f, -10.0f, 0.0f};
 
-// r3dMInverse through the cache of recent frames (main thread only).
-int _inverse(const r3dM& m, r3dM* out) {
-  for (int32_t i = 0; i < g_inverseCount; ++i) {
-    const Inverse& e = g_inverses[i];
-    if (std::memcmp(&e.frame, &m, sizeof m) != 0) continue;
-    if (e.ok) *out = e.inverse;
-    return e.ok;
+// The same 64 bytes: memcmp's answer without a call per cache entry; frames
+// that differ mostly do so in their first word.
+bool _sameBits(const r3dM& a, const r3dM& b) {
+  const char* p = reinterpret_cast<const char*>(a.m);
+  const char* q = reinterpret_cast<const char*>(b.m);
+  for (size_t k = 0; k < sizeof a.m; k += sizeof(uint64_t)) {
+    uint64_t x, y;
+    std::memcpy(&x, p + k, sizeof x);
+    std::memcpy(&y, q + k, sizeof y);
+    if (x != y) return false;
   }
+  return true;
+}
+
+// r3dMInverse, kept in the cache of recent frames (main thread only).
+int _remember(const r3dM& m, r3dM* out) {
   Inverse& e = g_inverses[g_inverseNext];
   g_inverseNext = (g_inverseNext + 1) % kInverses;
   if (g_inverseCount < kInverses) ++g_inverseCount;
@@ -52,6 +61,17 @@ int _inverse(const r3dM& m, r3dM* out) {
   e.ok = r3dMInverse(&m, &e.inverse);
   if (e.ok) *out = e.inverse;
   return e.ok;
+}
+
+// r3dMInverse through the cache of recent frames.
+int _inverse(const r3dM& m, r3dM* out) {
+  for (int32_t i = 0; i < g_inverseCount; ++i) {
+    const Inverse& e = g_inverses[i];
+    if (!_sameBits(e.frame, m)) continue;
+    if (e.ok) *out = e.inverse;
+    return e.ok;
+  }
+  return _remember(m, out);
 }
 
 bool _driven(const chainLINK& l) { return (l.flags & CHAIN_DRIVEN) != 0; }
@@ -63,6 +83,13 @@ bool _unit(const r3dV& a, const r3dV& b, r3dV* d, float* l) {
   if (*l < EPS) return false;
   *d = mul(v, 1.0f / *l);
   return true;
+}
+
+// Components small enough that no square, length or product of two
+// lengths overflows (NaN fails too).
+bool _moderate(const r3dV& v) {
+  const float k = 1e18f;
+  return std::fabs(v.x) <= k && std::fabs(v.y) <= k && std::fabs(v.z) <= k;
 }
 
 float _sinAngle(const r3dV& a, const r3dV& b) { return len(cross(normalized(a), normalized(b))); }
@@ -304,13 +331,17 @@ void chainSetMatrices(const r3dM* base, int32_t n, const chainLINK* links, chain
   for (int32_t k = 1; k < n; ++k) {
     const r3dM& p = states[k - 1].matrix;
     r3dM inv;
-    if (!_inverse(p, &inv)) inv = identity();
+    // A frame made just now: not looked for (a repeated one would give the
+    // same bits again), kept for the damping's look-up.
+    if (!_remember(p, &inv)) inv = identity();
     r3dV dir = normalized(xformPoint(states[k].position, inv));
     r3dV x = row(links[k].rest, 0);
     r3dM r;
     // The angle is taken only near a half turn: above this cosine it is
-    // far below 180 degrees.
-    if (r3dVCosAngle(&x, &dir) > -0.99f || std::fabs(r3dVAngle(&x, &dir) - 180.0f) >= 0.00001f) {
+    // far below 180 degrees. Moderate vectors whose dot product is at least
+    // 0 have a cosine of at least 0: no lengths to take.
+    if ((dot(x, dir) >= 0.0f && _moderate(x) && _moderate(dir)) || r3dVCosAngle(&x, &dir) > -0.99f ||
+        std::fabs(r3dVAngle(&x, &dir) - 180.0f) >= 0.00001f) {
       r3dMFromTwoVectors(&x, &dir, &r);
     } else {
       // Exactly reversed: half a turn about an axis perpendicular to the rest direction.
