@@ -360,7 +360,7 @@ void chainBuild(const WorldChain& c) {
   }
 }
 
-// The world matrices the spring aims read: the springs', the axles', and
+// The world matrices the type-0 spring aims read: the springs', the axles', and
 // those of the scene object's volume nodes and the drawn body, which the
 // draw's culling and dirt pass may read before (or without) the full update.
 void updateAimWorlds(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
@@ -424,8 +424,8 @@ void aimSprings0(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_A
 }
 
 // Spring pairs (types 1 and 2) point at each other.
-void aimPairs(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
-  updateAimWorlds(car, object, level, a);
+void aimPairs(scnINSTANCE* object, carPART_ANIM* a) {
+  objUpdateWorldMatrix(object->tree);
   ParentInverse kept;
   for (int32_t i = 0; i + 1 < a->springCount; i += 2) {
     carANIM_PART* pair[2] = {&a->springs[i].part, &a->springs[i + 1].part};
@@ -505,7 +505,7 @@ void aniProc2(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM
       rotateX(&arm[k], turn[k]);
     }
   }
-  if (level < 1) aimPairs(car, object, level, a);
+  if (level < 1) aimPairs(object, a);
 }
 
 void aniProc3(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
@@ -533,7 +533,7 @@ void aniProc3(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM
       rotateZ(axle, -lookup(g_middle, d * 0.5f));
     }
   }
-  if (level < 1) aimPairs(car, object, level, a);
+  if (level < 1) aimPairs(object, a);
 }
 
 // The visible tyre width follows the tyre upgrade: the wheels' Z scale is set
