@@ -528,6 +528,11 @@ struct carRENDER_STATE {
   txmTEXTURE* dirtSkinB;
   txmTEXTURE* dirtB[2];
   uint8_t dirtBlend;
+  // The environment colours by class last given to the nodes of the tree
+  // drawn at each level (by level + 1): while they stay, a node already
+  // showing its colour is not marked changed again.
+  const objINSTANCE* envTree[CAR_LOD_COUNT + 1];
+  uint32_t envColours[CAR_LOD_COUNT + 1][4];
 };
 
 // The chase camera of a car: its rig, the extra trailing distances of speed

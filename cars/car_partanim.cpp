@@ -284,16 +284,95 @@ float spinDegrees(const carCAR_DATA* car, int32_t w) {
   return w >= 0 && w < car->wheelCount ? car->wheels[w].spin * kDegrees : 0.0f;
 }
 
+// The inverse of a parent's world matrix, kept for the next spring of the
+// same parent while that world keeps its bits: springs share their parents.
+struct ParentInverse {
+  const objINSTANCE* of = nullptr;
+  r3dM world;
+  r3dM inverse;
+};
+
+const r3dM& inverseOf(const objINSTANCE* parent, ParentInverse* kept) {
+  if (kept->of != parent || std::memcmp(&kept->world, &parent->world, sizeof(r3dM)) != 0) {
+    kept->of = parent;
+    kept->world = parent->world;
+    kept->inverse = r3dMIdentity;
+    r3dMInverse(&parent->world, &kept->inverse);
+  }
+  return kept->inverse;
+}
+
 // The node's world matrix written back as its local matrix.
-void setWorld(objINSTANCE* node, const r3dM& world) {
+void setWorld(objINSTANCE* node, const r3dM& world, ParentInverse* kept) {
   node->world = world;
   if (!node->parent) {
     node->local = world;
     return;
   }
-  r3dM inverse = r3dMIdentity;
-  r3dMInverse(&node->parent->world, &inverse);
-  r3dMMultiply(&world, &inverse, &node->local);
+  r3dMMultiply(&world, &inverseOf(node->parent, kept), &node->local);
+}
+
+// The world matrices of some nodes and their ancestors up to the tree's root,
+// each built as objUpdateWorldMatrix builds it over the whole tree (a node
+// under one of about zero scale is left as it is). The spring aims read only
+// these; the other nodes are built by the draw's own update, which the
+// animation marks due.
+constexpr int32_t kChainMost = 64;
+struct WorldChain {
+  objINSTANCE* tree;
+  int32_t count = 0;
+  objINSTANCE* node[kChainMost];
+  int32_t parent[kChainMost];  // index of the parent's entry; -1 for the root
+};
+
+int32_t chainIndex(const WorldChain& c, const objINSTANCE* n) {
+  for (int32_t i = c.count - 1; i >= 0; --i)
+    if (c.node[i] == n) return i;
+  return -1;
+}
+
+// False when the node is not in the tree or the chain is full.
+bool chainAdd(WorldChain* c, objINSTANCE* target) {
+  if (!target) return true;
+  objINSTANCE* path[kChainMost];
+  int32_t depth = 0, above = -1;
+  for (objINSTANCE* n = target;; n = n->parent) {
+    if (!n || depth == kChainMost) return false;
+    if ((above = chainIndex(*c, n)) >= 0) break;
+    path[depth++] = n;
+    if (n == c->tree) break;
+  }
+  if (c->count + depth > kChainMost) return false;
+  while (depth > 0) {
+    c->node[c->count] = path[--depth];
+    c->parent[c->count] = above;
+    above = c->count++;
+  }
+  return true;
+}
+
+void chainBuild(const WorldChain& c) {
+  bool skipped[kChainMost];
+  for (int32_t i = 0; i < c.count; ++i) {
+    const int32_t p = c.parent[i];
+    skipped[i] = p >= 0 && (skipped[p] || (c.node[p]->flags & OBJ_ZERO_SCALE));
+    if (!skipped[i]) objUpdateNodeWorldMatrix(c.node[i]);
+  }
+}
+
+// The world matrices the type-0 spring aims read: the springs', the axles', and
+// those of the scene object's volume nodes and the drawn body, which the
+// draw's culling and dirt pass may read before (or without) the full update.
+void updateAimWorlds(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
+  WorldChain c;
+  c.tree = object->tree;
+  bool ok = chainAdd(&c, object->tree);
+  for (int32_t i = 0; ok && i < a->springCount; ++i) ok = chainAdd(&c, a->springs[i].part.object);
+  for (int32_t i = 0; ok && i < a->axleCount; ++i) ok = chainAdd(&c, a->axles[i].object);
+  ok = ok && chainAdd(&c, object->curVol.node) && chainAdd(&c, car->render.bodies[level + 1]);
+  for (int32_t i = 0; ok && i < object->volCount && object->vols; ++i) ok = chainAdd(&c, object->vols[i].node);
+  if (ok) chainBuild(c);
+  else objUpdateWorldMatrix(object->tree);
 }
 
 // The world matrix turned so that `from` (a world direction) points along
@@ -319,9 +398,10 @@ r3dM bindWorld(const carANIM_PART& p) {
 }
 
 // Type 0 springs stretch from their mount to their anchor on the axle.
-void aimSprings0(scnINSTANCE* object, carPART_ANIM* a) {
+void aimSprings0(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
   for (int32_t i = 0; i < a->springCount; ++i) toBind(&a->springs[i].part);
-  objUpdateWorldMatrix(object->tree);
+  updateAimWorlds(car, object, level, a);
+  ParentInverse kept;
   for (int32_t i = 0; i < a->springCount; ++i) {
     carANIM_SPRING& s = a->springs[i];
     objINSTANCE* node = s.part.object;
@@ -337,7 +417,7 @@ void aimSprings0(scnINSTANCE* object, carPART_ANIM* a) {
       d = z;
       length = s.restLength;
     }
-    setWorld(node, turnWorld(node->world, z, d));
+    setWorld(node, turnWorld(node->world, z, d), &kept);
     r3dMScale(&node->local, 1.0f, 1.0f, length / s.restLength, R3D_LOCAL);
     objUpdateWorldMatrix(node);
   }
@@ -346,6 +426,7 @@ void aimSprings0(scnINSTANCE* object, carPART_ANIM* a) {
 // Spring pairs (types 1 and 2) point at each other.
 void aimPairs(scnINSTANCE* object, carPART_ANIM* a) {
   objUpdateWorldMatrix(object->tree);
+  ParentInverse kept;
   for (int32_t i = 0; i + 1 < a->springCount; i += 2) {
     carANIM_PART* pair[2] = {&a->springs[i].part, &a->springs[i + 1].part};
     if (!pair[0]->object || !pair[1]->object) continue;
@@ -361,7 +442,7 @@ void aimPairs(scnINSTANCE* object, carPART_ANIM* a) {
       if (r3dVLength(&to) < 1e-6f) {
         p->object->local = p->bind;
       } else {
-        setWorld(p->object, turnWorld(world, y, to));
+        setWorld(p->object, turnWorld(world, y, to), &kept);
         p->object->local.m[12] = p->bind.m[12];
         p->object->local.m[13] = p->bind.m[13];
         p->object->local.m[14] = p->bind.m[14];
@@ -400,7 +481,7 @@ void aniProc1(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM
     rotateZ(&a->axles[0], -pitch);
     rotateX(&a->axles[0], -roll);
   }
-  if (level < 1) aimSprings0(object, a);
+  if (level < 1) aimSprings0(car, object, level, a);
 }
 
 void aniProc2(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {

@@ -142,14 +142,27 @@ void markBody(objINSTANCE* body) {
   rendObjMarkChanged(body, kAllChanged);
 }
 
+static_assert(sizeof(carRENDER_STATE::envColours[0]) == sizeof(carENV_INTENSITY));
+
+// `every`: each node is marked changed; otherwise the colours are those given
+// last time to this tree, and a node still showing its colour keeps it (an
+// unmarked write, as the dirt pass makes, leaves another colour behind).
+struct EnvPass {
+  const carENV_INTENSITY* intensity;
+  bool every;
+};
+
 // Hidden nodes too: the upgrade parts of the other levels wait hidden.
 int applyEnv(objINSTANCE* node, void* user) {
-  const auto* intensity = static_cast<const carENV_INTENSITY*>(user);
+  const auto* pass = static_cast<const EnvPass*>(user);
   if (node->flags & CAR_ENV_OBJECT) {
     const uint32_t envClass = node->exFlags & CAR_ENV_CLASS_MASK;
     if (envClass >= 1 && envClass <= static_cast<uint32_t>(CAR_ENV_CLASSES)) {
-      node->color = intensity->colour[envClass - 1];
-      rendObjMarkChanged(node, REND_CHANGE_COLOR);
+      const uint32_t colour = pass->intensity->colour[envClass - 1];
+      if (pass->every || node->color != colour) {
+        node->color = colour;
+        rendObjMarkChanged(node, REND_CHANGE_COLOR);
+      }
     }
   }
   objForAllChild(node, applyEnv, user);
@@ -200,7 +213,8 @@ int drawDirt(objINSTANCE* body, int32_t, int32_t, int32_t) {
 // ---- public functions of the module ----------------------------------------
 
 void carApplyEnvClasses(objINSTANCE* tree, const carENV_INTENSITY* intensity) {
-  if (tree && intensity) applyEnv(tree, const_cast<carENV_INTENSITY*>(intensity));
+  EnvPass pass{intensity, true};
+  if (tree && intensity) applyEnv(tree, &pass);
 }
 
 int32_t carRenderInitChar(carCAR_DATA* car) {
@@ -246,7 +260,7 @@ void carRenderShadow(carCAR_DATA* car) {
 }
 
 void carRenderLight(gmCAMERA* camera, carCAR_DATA* car, int32_t level, int32_t on) {
-  if (!videoOn("VIDEO_Light") || level > 0) on = 0;
+  if (on && (level > 0 || !videoOn("VIDEO_Light"))) on = 0;
   if (on) {
     const carRENDER_PARAMS* p = carGetRenderParams();
     const float light = car->lightLevel;
@@ -274,7 +288,17 @@ void carRenderEnvLevel(gmCAMERA* camera, carCAR_DATA* car, scnINSTANCE* tree, in
   float c = car->lightLevel;
   if (level == 0 && camera) c *= distanceFade(camera, car);
   fillIntensity(c, &g_intensity);
-  carApplyEnvClasses(tree->tree, &g_intensity);
+  const int32_t slot = level + 1;
+  if (slot < 0 || !tree->tree) {
+    carApplyEnvClasses(tree->tree, &g_intensity);
+    return;
+  }
+  carRENDER_STATE& r = car->render;
+  EnvPass pass{&g_intensity, r.envTree[slot] != tree->tree || std::memcmp(r.envColours[slot], g_intensity.colour,
+                                                                          sizeof g_intensity.colour) != 0};
+  applyEnv(tree->tree, &pass);
+  r.envTree[slot] = tree->tree;
+  std::memcpy(r.envColours[slot], g_intensity.colour, sizeof g_intensity.colour);
 }
 
 void carRenderBlendDirt(carCAR_DATA* car, txmTEXTURE* skinA, txmTEXTURE* a0, txmTEXTURE* a1, txmTEXTURE* skinB,

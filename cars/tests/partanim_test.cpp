@@ -2,12 +2,15 @@
 // and pitch by the worked-out angles of known wheel heights (and stop at their
 // limits), the supports steer, the wheels spin and take the tyre upgrade's
 // width, and a spring stretches to its anchor on the moving axle while a
-// spring the model lacks is passed over.
+// spring the model lacks is passed over; a frame's pose owes nothing to the
+// frames before it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "cars/car_local.h"
 #include "core/framework/vek.h"
@@ -195,6 +198,71 @@ TEST_F(PartAnim, SpringsStretchToTheirAnchorOnTheAxle) {
   EXPECT_GT(std::fabs(z.y), 0.5f * r3dVLength(&z));
   // The front springs did not move.
   for (int i = 4; i < 7; i++) EXPECT_NEAR(zScale(a.springs[i].part.object->local), 1.0f, 1e-4f) << i;
+}
+
+// Every node's local and world matrix and zero-scale flag, in walk order.
+struct Pose {
+  std::vector<r3dM> local, world;
+  std::vector<uint32_t> zero;
+};
+
+int collectPose(objINSTANCE* n, void* user) {
+  auto* p = static_cast<Pose*>(user);
+  p->local.push_back(n->local);
+  p->world.push_back(n->world);
+  p->zero.push_back(n->flags & OBJ_ZERO_SCALE);
+  return objForAllChild(n, collectPose, user);
+}
+
+bool sameBits(const std::vector<r3dM>& a, const std::vector<r3dM>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(r3dM)) == 0;
+}
+
+// What a frame of the car gets: where the tree's root is (as a placement not
+// yet built), the steering, the wheels' spin and heights.
+struct FrameInput {
+  float yaw;
+  r3dV at;
+  float steer, spin;
+  float y[4];
+};
+
+Pose drawFrame(Rig& rig, const FrameInput& in) {
+  r3dMSetRotY(&rig.body->local, in.yaw);
+  r3dMTranslate(&rig.body->local, in.at.x, in.at.y, in.at.z, R3D_GLOBAL);
+  rig.car->steerAngle = in.steer;
+  for (int w = 0; w < 4; w++) rig.car->wheels[w].spin = in.spin;
+  rig.heights(in.y[0], in.y[1], in.y[2], in.y[3]);
+  carAnimateParts(rig.car, -1);
+  scnUpdate(&rig.object, SCND_MATRICES);
+  Pose p;
+  collectPose(rig.body, &p);
+  return p;
+}
+
+// The springs aim from world matrices built within the frame: a car that
+// moved, steered, spun its wheels and bounced over the frames before gives
+// the same bits, in every node, as a fresh car given the last frame alone.
+TEST_F(PartAnim, AFramesPoseOwesNothingToTheFramesBefore) {
+  const FrameInput history[] = {
+      {0.0f, {0, 0, 0}, 0.0f, 0.0f, {kRest, kRest, kRest, kRest}},
+      {15.0f, {1.0f, 0.2f, -3.0f}, 20.0f, 0.7f, {kRest + 0.02f, kRest, kRest - 0.01f, kRest + 0.03f}},
+      {-40.0f, {-2.5f, 0.0f, 4.0f}, -25.0f, 2.9f, {kRest - 0.03f, kRest + 0.01f, kRest + 0.02f, kRest}},
+  };
+  const FrameInput last = {
+      70.0f, {3.0f, -0.5f, 1.25f}, 12.0f, 5.1f, {kRest + 0.01f, kRest - 0.02f, kRest, kRest + 0.04f}};
+  Rig driven;
+  for (const FrameInput& in : history) drawFrame(driven, in);
+  const Pose after = drawFrame(driven, last);
+  Rig fresh;
+  const Pose once = drawFrame(fresh, last);
+  ASSERT_EQ(after.local.size(), 16u);  // body, 2 axles, 2 supports, 4 wheels, 7 springs
+  EXPECT_TRUE(sameBits(after.local, once.local));
+  EXPECT_TRUE(sameBits(after.world, once.world));
+  EXPECT_EQ(after.zero, once.zero);
+  // And the last frame did move the springs off their rest pose.
+  const Pose rest = drawFrame(fresh, history[0]);
+  EXPECT_FALSE(sameBits(after.local, rest.local));
 }
 
 }  // namespace

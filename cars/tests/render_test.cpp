@@ -335,4 +335,39 @@ TEST_F(RenderTest, TheCarStartsInFullLightWithItsBodiesMarked) {
     EXPECT_EQ(car_->render.shadowTextures[t], txmFind(CAR_SHADOW_TEXTURES[t]));
 }
 
+// The driver is told of an environment colour when it changes, and only then:
+// the same light twice marks nothing, a new light marks the body with its
+// colour, and a colour left by an unmarked write (the dirt pass's) is put
+// back and marked.
+TEST_F(RenderTest, EnvironmentColoursAreMarkedChangedOnlyWhenTheyChange) {
+  objINSTANCE* body = car_->render.bodies[0];
+  ASSERT_NE(body, nullptr);
+  cameraAt(1.0f);
+  draw();
+  auto marked = [&] { return (body->flags & OBJ_CHANGED) && (body->changeMask & REND_CHANGE_COLOR); };
+  auto settle = [&] { rendUpdateObj(body); };
+  settle();
+  carRenderEnvLevel(camera_, car_, object_, -1);
+  EXPECT_FALSE(marked()) << "same light";
+  EXPECT_EQ(body->color, kEnvMapBody << 24 | 0xFFFFFFu);
+  // Half the light: half the body's byte (96 x 0.5 = 48).
+  car_->lightLevel = 0.5f;
+  carRenderEnvLevel(camera_, car_, object_, -1);
+  EXPECT_TRUE(marked()) << "half light";
+  EXPECT_EQ(body->color, 48u << 24 | 0xFFFFFFu);
+  settle();
+  carRenderEnvLevel(camera_, car_, object_, -1);
+  EXPECT_FALSE(marked()) << "half light again";
+  body->color = 0xFFFFFFFFu;
+  carRenderEnvLevel(camera_, car_, object_, -1);
+  EXPECT_TRUE(marked()) << "after an unmarked write";
+  EXPECT_EQ(body->color, 48u << 24 | 0xFFFFFFu);
+  // Level 0's tree keeps its own record: its first colours are marked.
+  objINSTANCE* lod = car_->render.bodies[1];
+  ASSERT_NE(lod, nullptr);
+  rendUpdateObj(lod);
+  carRenderEnvLevel(camera_, car_, car_->lodInst[0], 0);
+  EXPECT_TRUE((lod->flags & OBJ_CHANGED) && (lod->changeMask & REND_CHANGE_COLOR)) << "level 0";
+}
+
 }  // namespace

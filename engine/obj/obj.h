@@ -210,6 +210,10 @@ void objGetWorldPos(const objINSTANCE* node, r3dV* out);
 void objGetWorldAxisX(const objINSTANCE* node, r3dV* out);
 void objGetWorldAxisZ(const objINSTANCE* node, r3dV* out);
 int objUpdateWorldMatrix(objINSTANCE* node);
+// The node's own world matrix from its local one and its parent's world, the
+// children left alone: the step objUpdateWorldMatrix takes at each node. 0
+// when the node's scale is about zero (flagged; its subtree is then not built).
+int objUpdateNodeWorldMatrix(objINSTANCE* node);
 int objCalcBoxTree(objINSTANCE* node);
 void objCalcBox(const objINSTANCE* node, BBOX* out);
 constexpr int32_t OBJ_GATHER_MAX = 5000;

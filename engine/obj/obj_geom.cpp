@@ -81,19 +81,31 @@ void objGetWorldPos(const objINSTANCE* node, r3dV* out) { r3dMGetPos(&node->worl
 void objGetWorldAxisX(const objINSTANCE* node, r3dV* out) { r3dMGetXAxis(&node->world, out); }
 void objGetWorldAxisZ(const objINSTANCE* node, r3dV* out) { r3dMGetZAxis(&node->world, out); }
 
-int objUpdateWorldMatrix(objINSTANCE* node) {
-  if (!node) return 1;
+int objUpdateNodeWorldMatrix(objINSTANCE* node) {
+  if (!node) return 0;
   if (node->parent) r3dMMultiply(&node->local, &node->parent->world, &node->world);
   else node->world = node->local;
   float sx, sy, sz;
   r3dMGetScale(&node->world, &sx, &sy, &sz);
   if (std::fabs(sx) < kZeroScale || std::fabs(sy) < kZeroScale || std::fabs(sz) < kZeroScale) {
     node->flags |= OBJ_ZERO_SCALE;
-    return 1;
+    return 0;
   }
   node->flags &= ~OBJ_ZERO_SCALE;
-  objForAllChild(
-      node, [](objINSTANCE* c, void*) { return objUpdateWorldMatrix(c); }, nullptr);
+  return 1;
+}
+
+int objUpdateWorldMatrix(objINSTANCE* node) {
+  if (!node || !objUpdateNodeWorldMatrix(node)) return 1;
+  // The child ring walked as objForAllChild walks it, without its count
+  // first: nothing here detaches a child.
+  objINSTANCE* const first = node->child;
+  objINSTANCE* c = first;
+  while (c && c->parent == node) {
+    objUpdateWorldMatrix(c);
+    c = c->next;
+    if (c == first) break;
+  }
   return 1;
 }
 

@@ -289,6 +289,44 @@ TEST(ObjWorld, ZeroScaleMarksTheNodeAndLeavesItsChildrenAlone) {
   }
 }
 
+// The one-node step builds the node from its parent's world as the tree
+// update does, leaves the children as they were, and answers 0 for a node of
+// about zero scale (flagged), 1 otherwise (the flag cleared).
+TEST(ObjWorld, TheNodeStepBuildsOneNodeAsTheTreeUpdateDoes) {
+  struct Case {
+    float scale;
+    int answer;
+  };
+  for (const Case& k : {Case{0.0005f, 0}, Case{-0.0005f, 0}, Case{0.002f, 1}, Case{2.0f, 1}}) {
+    SCOPED_TRACE(k.scale);
+    Tree t{makeNode("P")};
+    objINSTANCE* c = makeNode("C");
+    objINSTANCE* g = makeNode("G");
+    objAttach(t.root, c);
+    objAttach(c, g);
+    r3dMTranslate(&t.root->local, 10, 0, 0, R3D_SET);
+    r3dMRotateY(&t.root->local, 30, R3D_LOCAL);
+    r3dMScale(&c->local, 1, k.scale, 1, R3D_SET);
+    r3dMTranslate(&c->local, 0, 5, 0, R3D_GLOBAL);
+    r3dMTranslate(&g->local, 1, 2, 3, R3D_SET);
+    objUpdateWorldMatrix(t.root);
+    const r3dM treeWorld = c->world;
+    const uint32_t treeFlags = c->flags & OBJ_ZERO_SCALE;
+    // The grandchild's world marked, the child's cleared and its flag flipped.
+    r3dMTranslate(&g->world, 7, 7, 7, R3D_SET);
+    c->world = r3dMIdentity;
+    c->flags ^= OBJ_ZERO_SCALE;
+    EXPECT_EQ(objUpdateNodeWorldMatrix(c), k.answer);
+    EXPECT_EQ(std::memcmp(&c->world, &treeWorld, sizeof treeWorld), 0);
+    EXPECT_EQ(c->flags & OBJ_ZERO_SCALE, treeFlags);
+    EXPECT_EQ(treeFlags != 0, k.answer == 0);
+    r3dV p;
+    objGetWorldPos(g, &p);
+    expectV(p, 7, 7, 7);
+  }
+  EXPECT_EQ(objUpdateNodeWorldMatrix(nullptr), 0);
+}
+
 TEST(ObjBounds, BoxTreeUnitesVisibleChildrenInWorldSpace) {
   Tree t{makeQuad("P", 0)};
   objINSTANCE* up = makeQuad("U", 0);
