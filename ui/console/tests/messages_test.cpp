@@ -96,6 +96,11 @@ TEST_F(Messages, GridPrintsAlignedCutAndClearedEachFrame) {
   EXPECT_EQ(drawSecond().size(), 5u);
   EXPECT_EQ(gmrMessagesGridChar(panel, columns - 1, rows - 1), 0);
   EXPECT_TRUE(drawSecond().empty());
+  // After a frame with nothing printed, a print is cleared with its frame again.
+  EXPECT_EQ(gmrMessagesPrintAt(panel, 0, 0, kWhite, "%s", "Q"), 1);
+  EXPECT_EQ(drawSecond().size(), 1u);
+  EXPECT_EQ(gmrMessagesGridChar(panel, 0, 0), 0);
+  EXPECT_TRUE(drawSecond().empty());
 
   // Row 2: "AB" white from column 10, "C" red beside it: two texts, the
   // second starting at column 12 (12 / 100 of the width).
