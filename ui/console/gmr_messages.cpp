@@ -156,7 +156,17 @@ void gmrMessagesPost(gmpADDRESS* panel, uint32_t flags, const char* format, ...)
   Slot& s = m->slots[column + row];
   va_list args;
   va_start(args, format);
-  vekVFormat(s.text, sizeof s.text, format, args);
+  if (std::strcmp(format, "%s") == 0) {
+    // A text posted as it is (a line made by the caller every frame) is
+    // copied, cut as the formatter would cut it, without the formatter.
+    const char* text = va_arg(args, const char*);
+    if (!text) text = "(null)";
+    const size_t n = strnlen(text, sizeof s.text - 1);
+    std::memcpy(s.text, text, n);
+    s.text[n] = 0;
+  } else {
+    vekVFormat(s.text, sizeof s.text, format, args);
+  }
   va_end(args);
   s.colour = m->colour;
   s.font = m->font;
