@@ -83,8 +83,21 @@ struct MaterialKey {
   txmBINDHOOK bind;
   txmADDRHOOK address;
   uint32_t names, generation, frame;
-  bool operator==(const MaterialKey&) const = default;
 };
+
+// Keys equal from texture `from` on (0: whole keys); textures past the count
+// are never read.
+bool sameKey(const MaterialKey& a, const MaterialKey& b, int32_t from) {
+  if (a.flags != b.flags || a.factor != b.factor || a.count != b.count || a.env != b.env ||
+      a.envFlags != b.envFlags || a.whiteFlags != b.whiteFlags || a.mode != b.mode || a.stages != b.stages ||
+      a.multi != b.multi || a.device != b.device || a.caps != b.caps || a.bind != b.bind ||
+      a.address != b.address || a.names != b.names || a.generation != b.generation || a.frame != b.frame)
+    return false;
+  for (int32_t i = from; i < a.count; ++i)
+    if (a.textures[i] != b.textures[i] || a.roles[i] != b.roles[i] || a.textureFlags[i] != b.textureFlags[i])
+      return false;
+  return true;
+}
 MaterialKey gLastMaterial{};
 uint32_t gLastMaterialEpoch = 0;
 bool gLastMaterialValid = false;
@@ -127,7 +140,7 @@ txmTEXTURE* white() {
 }
 
 MaterialKey materialKey(const rendMATERIAL& m) {
-  MaterialKey k{};
+  MaterialKey k;
   k.flags = m.flags;
   k.factor = m.factor;
   k.count = std::clamp(m.textureCount, 0, REND_MATERIAL_TEXTURES);
@@ -175,10 +188,7 @@ bool onlyBaseDiffers(const MaterialKey& k, const MaterialKey& last) {
   constexpr uint32_t kElsewhere = TXM_D3D8_STAGE1_MULTI | TXM_D3D8_STAGE1_TWO | TXM_D3D8_CUBE;
   if (k.count != 1 || k.roles[0] != TXM_ROLE_BASE || !k.textures[0] || (k.textureFlags[0] & kElsewhere))
     return false;
-  MaterialKey same = k;
-  same.textures[0] = last.textures[0];
-  same.textureFlags[0] = last.textureFlags[0];
-  return same == last;
+  return last.roles[0] == TXM_ROLE_BASE && sameKey(k, last, 1);
 }
 
 bool lightMapsWanted(uint32_t flags) {
@@ -374,7 +384,7 @@ int d3d8SetMaterial(const rendMATERIAL* material) {
   if (!material) return 0;
   const MaterialKey key = materialKey(*material);
   const bool unchanged = gLastMaterialValid && gLastMaterialEpoch == d3d8StateCache.materialEpoch;
-  if (unchanged && key == gLastMaterial) return 1;
+  if (unchanged && sameKey(key, gLastMaterial, 0)) return 1;
   const uint32_t refusals = d3d8StateCache.refusals;
   if (unchanged && onlyBaseDiffers(key, gLastMaterial)) hookBind(material->textures[0]);
   else applyMaterial(material, key);
