@@ -78,6 +78,12 @@ struct d3d8STATECACHE {
   // across resets: unchanged means every cached stage state is as it was.
   uint32_t stageEpoch;
   uint32_t stageFailures;  // stage-state requests the device refused, counted the same way
+  // Render-state, texture and stage-state requests (the stage filters aside,
+  // which no material sets) that reached the device, and the requests of any
+  // kind it refused, counted the same way: unchanged means every state a
+  // material sets is as it was.
+  uint32_t materialEpoch;
+  uint32_t refusals;
 };
 extern d3d8STATECACHE d3d8StateCache;
 

@@ -5,6 +5,8 @@
 // depth-test, depth-write and multi-texture option hooks. Every state goes
 // through the cache of d3d8_state.cpp.
 
+#include <algorithm>
+
 #include "engine/d3d8/d3d8_dev_local.h"
 #include "engine/d3d8/d3d8_tex_local.h"
 #include "engine/txm/txm.h"
@@ -60,6 +62,133 @@ bool gLastStagesValid = false;
 StagesKey stagesKey(uint32_t flags) {
   return StagesKey{
       flags, modeFlags(), usableStages(), multiTexture(), d3d8StateCache.stageEpoch, d3d8StateCache.stageFailures};
+}
+
+// What a whole material's set-up depended on. The same material again, bound
+// through the driver's own hooks, with its textures as they were (flags,
+// names, device textures, this frame's accounting) and no material state set
+// or refused since, would set every state to what it holds: it is skipped.
+struct MaterialKey {
+  uint32_t flags, factor;
+  int32_t count;
+  txmTEXTURE* textures[REND_MATERIAL_TEXTURES];
+  int32_t roles[REND_MATERIAL_TEXTURES];
+  uint32_t textureFlags[REND_MATERIAL_TEXTURES];
+  txmTEXTURE* env;
+  uint32_t envFlags, whiteFlags;
+  uint32_t mode;
+  int32_t stages, multi;
+  const gfx8Device* device;
+  const gfx8Caps* caps;
+  txmBINDHOOK bind;
+  txmADDRHOOK address;
+  uint32_t names, generation, frame;
+};
+
+// Keys equal from texture `from` on (0: whole keys); textures past the count
+// are never read.
+bool sameKey(const MaterialKey& a, const MaterialKey& b, int32_t from) {
+  if (a.flags != b.flags || a.factor != b.factor || a.count != b.count || a.env != b.env ||
+      a.envFlags != b.envFlags || a.whiteFlags != b.whiteFlags || a.mode != b.mode || a.stages != b.stages ||
+      a.multi != b.multi || a.device != b.device || a.caps != b.caps || a.bind != b.bind ||
+      a.address != b.address || a.names != b.names || a.generation != b.generation || a.frame != b.frame)
+    return false;
+  for (int32_t i = from; i < a.count; ++i)
+    if (a.textures[i] != b.textures[i] || a.roles[i] != b.roles[i] || a.textureFlags[i] != b.textureFlags[i])
+      return false;
+  return true;
+}
+MaterialKey gLastMaterial{};
+uint32_t gLastMaterialEpoch = 0;
+bool gLastMaterialValid = false;
+
+// The textures and roles last sorted, and their sort: kept while a material
+// brings the same.
+struct SortedRoles {
+  int32_t count = -1;  // none sorted yet
+  txmTEXTURE* textures[REND_MATERIAL_TEXTURES];
+  int32_t roles[REND_MATERIAL_TEXTURES];
+  txmROLES sorted;
+};
+SortedRoles gSorted{};
+
+const txmROLES* sortedRoles(int32_t count, txmTEXTURE* const* textures, const int32_t* roles) {
+  SortedRoles& s = gSorted;
+  if (s.count == count && std::equal(textures, textures + count, s.textures) &&
+      std::equal(roles, roles + count, s.roles))
+    return &s.sorted;
+  txmSortMaterialTextures(count, textures, roles, &s.sorted);
+  s.count = count;
+  std::copy(textures, textures + count, s.textures);
+  std::copy(roles, roles + count, s.roles);
+  return &s.sorted;
+}
+
+// "white", found again only when a name was taken or freed.
+txmTEXTURE* gWhite = nullptr;
+uint32_t gWhiteNames = 0;
+bool gWhiteFound = false;
+
+txmTEXTURE* white() {
+  const uint32_t names = txmNameEpoch();
+  if (!gWhiteFound || gWhiteNames != names) {
+    gWhite = txmFind("white");
+    gWhiteNames = names;
+    gWhiteFound = true;
+  }
+  return gWhite;
+}
+
+MaterialKey materialKey(const rendMATERIAL& m) {
+  MaterialKey k;
+  k.flags = m.flags;
+  k.factor = m.factor;
+  k.count = std::clamp(m.textureCount, 0, REND_MATERIAL_TEXTURES);
+  for (int32_t i = 0; i < k.count; ++i) {
+    k.textures[i] = m.textures[i];
+    k.roles[i] = m.roles[i];
+    k.textureFlags[i] = m.textures[i] ? m.textures[i]->flags : 0;
+  }
+  k.env = m.envTexture;
+  k.envFlags = m.envTexture ? m.envTexture->flags : 0;
+  const txmTEXTURE* w = white();
+  k.whiteFlags = w ? w->flags : 0;
+  k.mode = modeFlags();
+  k.stages = usableStages();
+  k.multi = multiTexture() ? 1 : 0;
+  k.device = d3d8SystemPtr ? d3d8SystemPtr->device : nullptr;
+  k.caps = adapterCaps();
+  k.bind = txmGetBindHook();
+  k.address = txmGetAddressingHook();
+  k.names = txmNameEpoch();
+  k.generation = txmD3D8State.generation;
+  k.frame = txmD3D8State.frame;
+  return k;
+}
+
+// Bound straight to the device with nothing reported: uploaded, flat.
+bool plainTexture(const txmTEXTURE* t) {
+  return !t || (txmD3D8GetHWData(t) && (t->flags & TXM_D3D8_LOADED) && !(t->flags & TXM_D3D8_CUBE));
+}
+
+// A set-up worth keeping: on a device, through the driver's own binding, of
+// plain textures, roles sorted here, nothing refused.
+bool keepable(const rendMATERIAL& m, const MaterialKey& k, uint32_t refusals) {
+  if (!k.device || m.sorted || d3d8StateCache.refusals != refusals) return false;
+  if (k.bind != _txmD3D8SetSourceAuto || k.address != _txmD3D8SetAddressCB) return false;
+  for (int32_t i = 0; i < k.count; ++i)
+    if (!plainTexture(k.textures[i])) return false;
+  return plainTexture(k.env) && plainTexture(gWhite);
+}
+
+// One base texture bound on stage 0 by the driver's hook, the rest as the
+// kept material: binding the new base alone leaves what the whole set-up
+// would (every other state it sets is unchanged and still held).
+bool onlyBaseDiffers(const MaterialKey& k, const MaterialKey& last) {
+  constexpr uint32_t kElsewhere = TXM_D3D8_STAGE1_MULTI | TXM_D3D8_STAGE1_TWO | TXM_D3D8_CUBE;
+  if (k.count != 1 || k.roles[0] != TXM_ROLE_BASE || !k.textures[0] || (k.textureFlags[0] & kElsewhere))
+    return false;
+  return last.roles[0] == TXM_ROLE_BASE && sameKey(k, last, 1);
 }
 
 bool lightMapsWanted(uint32_t flags) {
@@ -219,23 +348,16 @@ void d3d8SetMaterialStages(uint32_t flags) {
   gLastStagesValid = device && gLastStages.failures == before.failures;
 }
 
-int d3d8SetMaterial(const rendMATERIAL* material) {
-  if (!material) return 0;
+namespace {
+
+void applyMaterial(const rendMATERIAL* material, const MaterialKey& key) {
   const uint32_t flags = material->flags;
   if (material->textureCount <= 0) {
     d3d8SetMaterialBlend(flags);
     d3d8SetMaterialStages(D3D8_MAT_NOTEXTURE);
-    return 1;
+    return;
   }
-  // Without a kept role record the sort is for this call only.
-  txmROLES sorted;
-  const txmROLES* roles = material->sorted;
-  if (!roles) {
-    int32_t count =
-        material->textureCount < REND_MATERIAL_TEXTURES ? material->textureCount : REND_MATERIAL_TEXTURES;
-    txmSortMaterialTextures(count, material->textures, material->roles, &sorted);
-    roles = &sorted;
-  }
+  const txmROLES* roles = material->sorted ? material->sorted : sortedRoles(key.count, key.textures, key.roles);
   d3d8SetMaterialBlend(flags);
   txmTEXTURE* base1 = roles->textures[0];
   txmTEXTURE* base2 = roles->textures[1];
@@ -247,13 +369,28 @@ int d3d8SetMaterial(const rendMATERIAL* material) {
   } else if (lightMap) {
     if (multiTexture() && (modeFlags() & RHW_OPT_LIGHTMAPS) && (flags & D3D8_MAT_LIGHTMAP)) hookBind(lightMap);
   } else {
-    _txmD3D8SetSource(txmFind("white"), 1);
+    _txmD3D8SetSource(white(), 1);
   }
   if (multiTexture() && usableStages() >= 2 && (flags & D3D8_MAT_ENVMAP) && !(flags & D3D8_MAT_LIGHTMAP) &&
       (modeFlags() & RHW_OPT_ENVMAPS))
     hookBind(material->envTexture);
   if (flags & RENDM_FACTOR_COLOR) d3d8SetRenderState(GFX8_RS_TEXTUREFACTOR, material->factor);
   d3d8SetMaterialStages(flags);
+}
+
+}  // namespace
+
+int d3d8SetMaterial(const rendMATERIAL* material) {
+  if (!material) return 0;
+  const MaterialKey key = materialKey(*material);
+  const bool unchanged = gLastMaterialValid && gLastMaterialEpoch == d3d8StateCache.materialEpoch;
+  if (unchanged && sameKey(key, gLastMaterial, 0)) return 1;
+  const uint32_t refusals = d3d8StateCache.refusals;
+  if (unchanged && onlyBaseDiffers(key, gLastMaterial)) hookBind(material->textures[0]);
+  else applyMaterial(material, key);
+  gLastMaterial = key;
+  gLastMaterialEpoch = d3d8StateCache.materialEpoch;
+  gLastMaterialValid = keepable(*material, key, refusals);
   return 1;
 }
 

@@ -17,6 +17,12 @@ namespace {
 
 gfx8Device* device() { return d3d8SystemPtr ? d3d8SystemPtr->device : nullptr; }
 
+// The stage filters follow the render options, never a material.
+bool isFilterStageState(uint32_t type) {
+  return type == GFX8_TSS_MAGFILTER || type == GFX8_TSS_MINFILTER || type == GFX8_TSS_MIPFILTER ||
+         type == GFX8_TSS_MIPMAPLODBIAS || type == GFX8_TSS_MAXMIPLEVEL || type == GFX8_TSS_MAXANISOTROPY;
+}
+
 bool isFloatRenderState(uint32_t state) {
   return state == GFX8_RS_FOGSTART || state == GFX8_RS_FOGEND || state == GFX8_RS_FOGDENSITY;
 }
@@ -32,10 +38,13 @@ bool sameValue(uint32_t cached, uint32_t value, bool isFloat) {
 
 void d3d8ResetStateCache() {
   const uint32_t epoch = d3d8StateCache.stageEpoch, failures = d3d8StateCache.stageFailures;
+  const uint32_t materialEpoch = d3d8StateCache.materialEpoch, refusals = d3d8StateCache.refusals;
   d3d8StateCache = d3d8STATECACHE{};
   d3d8StateCache.fvf = D3D8_FVF_NONE;
   d3d8StateCache.stageEpoch = epoch + 1;
   d3d8StateCache.stageFailures = failures;
+  d3d8StateCache.materialEpoch = materialEpoch + 1;
+  d3d8StateCache.refusals = refusals;
 }
 
 int d3d8SetRenderState(uint32_t state, uint32_t value) {
@@ -44,7 +53,11 @@ int d3d8SetRenderState(uint32_t state, uint32_t value) {
   uint32_t& cached = d3d8StateCache.renderState[state];
   if (d3d8StateCache.renderKnown[state] && sameValue(cached, value, isFloatRenderState(state))) return 1;
   d3d8StateCache.renderKnown[state] = false;
-  if (D3D8_CHECK(dev->SetRenderState(state, value))) return 0;
+  ++d3d8StateCache.materialEpoch;
+  if (D3D8_CHECK(dev->SetRenderState(state, value))) {
+    ++d3d8StateCache.refusals;
+    return 0;
+  }
   cached = value;
   d3d8StateCache.renderKnown[state] = true;
   return 1;
@@ -55,18 +68,23 @@ int d3d8SetRenderStateF(uint32_t state, float value) { return d3d8SetRenderState
 int d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   gfx8Device* dev = device();
   if (!dev || type >= GFX8_TSS_COUNT) return 0;
+  const bool material = !isFilterStageState(type);
   if (stage >= uint32_t(D3D8_CACHE_STAGES)) {
     ++d3d8StateCache.stageEpoch;
+    if (material) ++d3d8StateCache.materialEpoch;
     if (D3D8_CHECK(dev->SetTextureStageState(stage, type, value)) == 0) return 1;
     ++d3d8StateCache.stageFailures;
+    ++d3d8StateCache.refusals;
     return 0;
   }
   uint32_t& cached = d3d8StateCache.stageState[stage][type];
   if (d3d8StateCache.stageKnown[stage][type] && sameValue(cached, value, type == GFX8_TSS_MIPMAPLODBIAS)) return 1;
   ++d3d8StateCache.stageEpoch;
+  if (material) ++d3d8StateCache.materialEpoch;
   d3d8StateCache.stageKnown[stage][type] = false;
   if (D3D8_CHECK(dev->SetTextureStageState(stage, type, value))) {
     ++d3d8StateCache.stageFailures;
+    ++d3d8StateCache.refusals;
     return 0;
   }
   cached = value;
@@ -81,10 +99,20 @@ int d3d8SetTextureStageStateF(uint32_t stage, uint32_t type, float value) {
 int d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
   gfx8Device* dev = device();
   if (!dev) return 0;
-  if (stage >= uint32_t(D3D8_CACHE_STAGES)) return D3D8_CHECK(dev->SetTexture(stage, texture)) == 0;
-  if (d3d8StateCache.textureKnown[stage] && d3d8StateCache.texture[stage] == texture) return 1;
+  if (stage < uint32_t(D3D8_CACHE_STAGES) && d3d8StateCache.textureKnown[stage] &&
+      d3d8StateCache.texture[stage] == texture)
+    return 1;
+  ++d3d8StateCache.materialEpoch;
+  if (stage >= uint32_t(D3D8_CACHE_STAGES)) {
+    if (D3D8_CHECK(dev->SetTexture(stage, texture)) == 0) return 1;
+    ++d3d8StateCache.refusals;
+    return 0;
+  }
   d3d8StateCache.textureKnown[stage] = false;
-  if (D3D8_CHECK(dev->SetTexture(stage, texture))) return 0;
+  if (D3D8_CHECK(dev->SetTexture(stage, texture))) {
+    ++d3d8StateCache.refusals;
+    return 0;
+  }
   d3d8StateCache.texture[stage] = texture;
   d3d8StateCache.textureKnown[stage] = true;
   return 1;

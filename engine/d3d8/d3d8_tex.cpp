@@ -25,6 +25,7 @@ int answerNothing(txmTEXTURE*) { return 0; }
 // Releases every device texture of a slot's record, in the order the
 // deletion names them.
 void releaseAll(txmD3D8HWDATA* hw) {
+  ++g.generation;
   _txmD3D8Release(hw->device);
   _txmD3D8Release(hw->cube);
   _txmD3D8Release(hw->bump);
@@ -55,6 +56,7 @@ void txmD3D8Report() {
 }
 
 int _txmD3D8HWCallback(txmTEXTURE* slot, int32_t code) {
+  if (code != TXM_HW_BEGIN_FRAME && code != TXM_HW_END_FRAME) ++g.generation;
   switch (code) {
     case TXM_HW_ATTACH: std::memset(g.registry, 0, sizeof g.registry); break;
     case TXM_HW_DETACH: _txmD3D8DeleteAll(); break;
@@ -108,6 +110,7 @@ int _txmD3D8LockCB(txmTEXTURE* slot, int32_t mode, txmLOCK* lock) {
 
 int txmD3D8DeleteHW(txmTEXTURE* slot) {
   if (!slot) return 0;
+  ++g.generation;
   vekLogPrintf(5, "txmD3D8DeleteHW: delete texture %s from memory\n", slot->name);
   txmD3D8HWDATA* hw = txmD3D8GetHWData(slot);
   if (!(slot->flags & TXM_D3D8_LOADED) || !hw) {
@@ -147,6 +150,7 @@ txmD3D8HWDATA* txmD3D8GetHWData(const txmTEXTURE* slot) {
 int txmD3D8SetBumpSource(txmTEXTURE* slot, txmTEXTURE* source) {
   txmD3D8HWDATA* hw = txmD3D8GetHWData(slot);
   if (!hw) return 0;
+  ++g.generation;
   hw->bumpSource = source;
   return 1;
 }

@@ -227,6 +227,7 @@ int failLoad(txmTEXTURE* slot) {
 
 int txmD3D8LoadTexture(txmTEXTURE* slot) {
   if (!slot) return 0;
+  ++g.generation;
   gfx8Device* dev = device();
   if (!dev) {
     txmSetLastError(TXM_D3D8_ERR_NODEVICE);

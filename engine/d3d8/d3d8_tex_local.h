@@ -84,6 +84,9 @@ struct txmD3D8STATE {
   uint32_t frame;
   int32_t frameEndBytes;  // allocated bytes at the last frame end
   int32_t compression;    // recorded by the compression hook
+  // Moves whenever a slot is taken, freed, uploaded or deleted, or its device
+  // textures are made or let go: a slot binds what it bound while it holds.
+  uint32_t generation;
 };
 
 // ---- State -----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "engine/font/font.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -333,8 +334,7 @@ fontRECT toPixelRect(const r2dRECT& r) {
 }
 
 FontShape shapeOf(const fontFONT* f) {
-  FontShape s;
-  std::memset(&s, 0, sizeof s);  // compared whole, padding included
+  FontShape s{};
   s.scale = f->scale;
   s.propSpacing = f->propSpacing;
   s.fixedSpacing = f->fixedSpacing;
@@ -351,6 +351,22 @@ FontShape shapeOf(const fontFONT* f) {
   return s;
 }
 
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// The kept shape against the font as it is now, field by field as shapeOf
+// takes them, floats by their bits (as the whole record compared).
+bool sameShape(const FontShape& s, const fontFONT* f) {
+  if (!sameBits(s.scale, f->scale) || s.propSpacing != f->propSpacing || s.fixedSpacing != f->fixedSpacing ||
+      s.lineGap != f->lineGap || s.propBlank != f->propBlank || s.fixedWidth != f->fixedWidth ||
+      s.glyphHeight != f->glyphHeight || s.defaultChar != f->defaultChar)
+    return false;
+  for (int32_t i = 0; i < FONT_PAGES; ++i)
+    if (s.textures[i] != f->textures[i] || !sameBits(s.texelWidth[i], f->texelWidth[i]) ||
+        !sameBits(s.texelHeight[i], f->texelHeight[i]))
+      return false;
+  return true;
+}
+
 uint64_t mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
 
 uint64_t hashOf(const fontTEXT& t, size_t length) {
@@ -364,11 +380,11 @@ uint64_t hashOf(const fontTEXT& t, size_t length) {
   return h ^ (h >> 29);
 }
 
-bool sameText(const KeptText& k, uint64_t hash, const fontTEXT& t, const FontShape& shape, size_t length) {
+bool sameText(const KeptText& k, uint64_t hash, const fontTEXT& t, size_t length) {
   return k.used && k.hash == hash && k.font == t.font && k.flags == t.flags && k.color == t.color && k.x == t.x &&
          k.y == t.y && k.rect.left == t.rect.left && k.rect.top == t.rect.top && k.rect.right == t.rect.right &&
          k.rect.bottom == t.rect.bottom && k.text.size() == length &&
-         std::memcmp(k.text.data(), t.text, length) == 0 && std::memcmp(&k.shape, &shape, sizeof shape) == 0;
+         std::memcmp(k.text.data(), t.text, length) == 0 && sameShape(k.shape, t.font);
 }
 
 // A text of one colour and of a kept length; its length in `length`.
@@ -378,13 +394,13 @@ bool keepable(const fontTEXT& t, size_t* length) {
   return *length <= kKeptTextMax;
 }
 
-void keep(KeptText& k, uint64_t hash, const fontTEXT& t, const FontShape& shape, size_t length, const Run* runs,
-          int32_t runCount, int32_t quads) {
+void keep(KeptText& k, uint64_t hash, const fontTEXT& t, size_t length, const Run* runs, int32_t runCount,
+          int32_t quads) {
   k.used = true;
   k.hash = hash;
   k.lastUse = ++g_uses;
   k.font = t.font;
-  k.shape = shape;
+  k.shape = shapeOf(t.font);
   k.rect = t.rect;
   k.flags = t.flags;
   k.color = t.color;
@@ -600,17 +616,15 @@ int fontDrawTextPix(const fontTEXT* t) {
   // A text drawn again with the same font, rectangle, flags and colour draws
   // the corners it had.
   KeptText* slot = nullptr;
-  FontShape shape;
   uint64_t hash = 0;
   size_t length = 0;
   if (keepable(*t, &length)) {
-    shape = shapeOf(t->font);
     hash = hashOf(*t, length);
     KeptText* set = g_kept[hash % kKeptSets];
     slot = &set[0];
     for (uint32_t w = 0; w < kKeptWays; ++w) {
       KeptText& k = set[w];
-      if (sameText(k, hash, *t, shape, length)) {
+      if (sameText(k, hash, *t, length)) {
         k.lastUse = ++g_uses;
         if (k.runs.empty()) return 0;
         drawRuns(k.vertices.data(), k.runs.data(), static_cast<int32_t>(k.runs.size()), t->font);
@@ -625,13 +639,13 @@ int fontDrawTextPix(const fontTEXT* t) {
                       FONT_DRAW_QUADS, &n, t->x, t->y))
     return 0;
   if (n == 0) {
-    if (slot) keep(*slot, hash, *t, shape, length, nullptr, 0, 0);
+    if (slot) keep(*slot, hash, *t, length, nullptr, 0, 0);
     return 0;
   }
   Run runs[FONT_DRAW_QUADS];
   const int32_t runCount = buildRuns(g_quads, n, t->font, runs);
   drawRuns(g_vertices, runs, runCount, t->font);
-  if (slot && n <= kKeptQuadsMax) keep(*slot, hash, *t, shape, length, runs, runCount, n);
+  if (slot && n <= kKeptQuadsMax) keep(*slot, hash, *t, length, runs, runCount, n);
   return 1;
 }
 

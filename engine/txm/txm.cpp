@@ -46,12 +46,18 @@ struct State {
 };
 
 State g;
+// Moves whenever a name is taken or freed, and across a restart: a name found
+// while it holds is still the answer.
+uint32_t g_nameEpoch = 0;
 
 // ---- Internal functions ----------------------------------------------------
 
 bool used(const txmTEXTURE* t) { return t->name[0] != 0; }
 
-void forgetFound() { std::memset(g.found, 0, sizeof g.found); }
+void forgetFound() {
+  std::memset(g.found, 0, sizeof g.found);
+  ++g_nameEpoch;
+}
 
 // FNV-1a over the lower-case name, as names match without case.
 size_t foundBucket(const char* name) {
@@ -229,6 +235,7 @@ void txmTerm() {
   }
   vekFree(g.blocks);
   g = State{};
+  ++g_nameEpoch;
 }
 
 int32_t txmGetLastError() { return g.lastError; }
@@ -399,6 +406,7 @@ int txmDestroyTexture(txmTEXTURE* t) {
   for (pxaPICTURE*& p : t->derived) release(&p);
   releaseFaces(t);
   t->name[0] = 0;
+  ++g_nameEpoch;
   t->pathTag = 0;
   t->flags = 0;
   t->loadFlags = 0;
@@ -496,6 +504,8 @@ txmTEXTURE* txmFind(const char* name) {
     }
   return nullptr;
 }
+
+uint32_t txmNameEpoch() { return g_nameEpoch; }
 
 txmTEXTURE* txmGetByIndex(int32_t n) {
   for (int32_t i = 0; i < g.count && n >= 0; ++i)

@@ -162,6 +162,9 @@ int txmDeleteHW(txmTEXTURE* slot);
 int32_t txmDeleteAllHW();
 int txmSetTextureImage(txmTEXTURE* slot, const pxaPICTURE* picture, int keep);
 txmTEXTURE* txmFind(const char* name);
+// A count that moves whenever a texture name is taken or freed: txmFind's
+// answer for a name stays right while it holds.
+uint32_t txmNameEpoch();
 txmTEXTURE* txmGetByIndex(int32_t n);
 
 int txmLock(txmTEXTURE* slot, uint32_t flags, txmLOCK* lock);

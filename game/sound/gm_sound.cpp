@@ -30,6 +30,7 @@
 
 #include <strings.h>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,11 @@ int32_t g_backgroundCount = 0;
 int32_t g_groundNoise = -1;
 r3dM g_previous{};
 bool g_havePrevious = false;
+// The messages panel's line of free hardware buffers, made again only when
+// the count changes.
+char g_freeLine[32] = {};
+int32_t g_freeCount = 0;
+bool g_freeMade = false;
 
 // The capture: the mix rendered by the loopback device at the pace of the
 // real clock, written as a WAV file at the end.
@@ -338,6 +344,18 @@ void captureEnd() {
   g_captured.shrink_to_fit();
 }
 
+const char* freeSoundLine(int32_t count) {
+  if (!g_freeMade || count != g_freeCount) {
+    static constexpr char kLabel[] = "FreeSnd:";
+    std::memcpy(g_freeLine, kLabel, sizeof kLabel - 1);
+    // Decimal as "%d" writes it.
+    *std::to_chars(g_freeLine + sizeof kLabel - 1, g_freeLine + sizeof g_freeLine - 1, count).ptr = 0;
+    g_freeCount = count;
+    g_freeMade = true;
+  }
+  return g_freeLine;
+}
+
 void captureRelease() {
   if (!g_capture) return;
   snd8UseSystem(nullptr);
@@ -574,7 +592,7 @@ int32_t gmsSoundProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
         gmsSoundFrame();
         captureFrame();
         if (gmpADDRESS* panel = gmpFindAddress(GM_ADR_MESSAGES, GM_MESSAGES_NUMBER))
-          gmUI().messagesPost(panel, FREE_SOUND_LINE_FLAGS, "FreeSnd:%d", snd8GetFreeHwBuffers());
+          gmUI().messagesPost(panel, FREE_SOUND_LINE_FLAGS, "%s", freeSoundLine(snd8GetFreeHwBuffers()));
       }
       return 1;
     case GMP_CREATE:

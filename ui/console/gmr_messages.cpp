@@ -41,6 +41,7 @@ struct gmrMESSAGES {
   fontFONT* font = nullptr;
   int32_t rows = 0, columns = 0;
   std::vector<Cell> grid;
+  bool printed = false;  // a cell filled since the grid was last cleared
 };
 
 // ---- state -----------------------------------------------------------------
@@ -73,6 +74,7 @@ void sizeGrid(gmrMESSAGES* m) {
   m->rows = h > 0 ? r2dGetScreenHeight() / h : 0;
   m->columns = w > 0 ? r2dGetScreenWidth() / w : 0;
   m->grid.assign(size_t(m->rows) * size_t(m->columns), Cell{});
+  m->printed = false;
 }
 
 bool shown() {
@@ -137,7 +139,9 @@ int32_t gmrMessagesProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
       // The slots' times run only while they show; the grid is printed anew
       // every frame.
       if (shown()) draw(m);
-      std::fill(m->grid.begin(), m->grid.end(), Cell{});
+      // A grid nothing was printed into is clear already.
+      if (m->printed) std::fill(m->grid.begin(), m->grid.end(), Cell{});
+      m->printed = false;
       return 1;
     case GM_MSG_SCREEN_SIZE: sizeGrid(m); return 1;
     default: return 1;
@@ -152,7 +156,17 @@ void gmrMessagesPost(gmpADDRESS* panel, uint32_t flags, const char* format, ...)
   Slot& s = m->slots[column + row];
   va_list args;
   va_start(args, format);
-  vekVFormat(s.text, sizeof s.text, format, args);
+  if (std::strcmp(format, "%s") == 0) {
+    // A text posted as it is (a line made by the caller every frame) is
+    // copied, cut as the formatter would cut it, without the formatter.
+    const char* text = va_arg(args, const char*);
+    if (!text) text = "(null)";
+    const size_t n = strnlen(text, sizeof s.text - 1);
+    std::memcpy(s.text, text, n);
+    s.text[n] = 0;
+  } else {
+    vekVFormat(s.text, sizeof s.text, format, args);
+  }
   va_end(args);
   s.colour = m->colour;
   s.font = m->font;
@@ -175,6 +189,7 @@ int32_t gmrMessagesPrintAt(gmpADDRESS* panel, int32_t column, int32_t row, uint3
   Cell* cells = &m->grid[size_t(row) * size_t(m->columns)];
   int32_t n = 0;
   for (; n < length && column + n < m->columns; ++n) cells[column + n] = {text[n], colour};
+  if (n > 0) m->printed = true;
   return n;
 }
 

@@ -473,6 +473,86 @@ TEST_F(Textures, AddressingFollowsTheClampFlags) {
   EXPECT_EQ(_txmD3D8SetAddress(nullptr, 0), 0);
 }
 
+// A material applied again with nothing changed reaches the device no more;
+// whatever it bound or set changing in between is applied afresh.
+TEST_F(Textures, MaterialAppliedAgainFollowsEveryChangeOfWhatItSet) {
+  openDevice();
+  txmTEXTURE* a = upload("page_a", solid(PXA_FMT_ARGB8888, 4, 4, 0xFF102030));
+  ASSERT_TRUE(loaded);
+  txmTEXTURE* b = upload("page_b", solid(PXA_FMT_ARGB8888, 4, 4, 0xFF405060), TXM_D3D8_CLAMPU);
+  ASSERT_TRUE(loaded);
+  rendMATERIAL m{};
+  m.flags = RENDM_NO_DRIVER_XFORM | RENDM_BLEND | RENDM_ALPHA;
+  m.textureCount = 1;
+  m.textures[0] = a;
+  m.roles[0] = TXM_ROLE_BASE;
+  auto bound = [](uint32_t stage) { return d3d8StateCache.texture[stage]; };
+  auto calls = [&] {
+    return device()->CallCount(GFX8_CALL_SETTEXTURE) + device()->CallCount(GFX8_CALL_SETRENDERSTATE) +
+           device()->CallCount(GFX8_CALL_SETTEXTURESTAGESTATE);
+  };
+
+  ASSERT_EQ(d3d8SetMaterial(&m), 1);
+  EXPECT_EQ(bound(0), deviceTexture(a));
+  EXPECT_EQ(bound(1), deviceTexture(txmFind("white")));
+  EXPECT_EQ(renderState(GFX8_RS_ALPHABLENDENABLE), 1u);
+  const uint64_t before = calls();
+  d3d8SetMaterial(&m);
+  EXPECT_EQ(calls(), before);
+
+  // States changed behind its back.
+  d3d8SetTexture(0, nullptr);
+  d3d8SetRenderState(GFX8_RS_ALPHABLENDENABLE, 0);
+  d3d8SetMaterial(&m);
+  EXPECT_EQ(bound(0), deviceTexture(a));
+  EXPECT_EQ(renderState(GFX8_RS_ALPHABLENDENABLE), 1u);
+
+  // The texture uploaded again with other pixels: the new device texture.
+  txmDeleteHW(a);
+  pxaPICTURE* again = solid(PXA_FMT_ARGB8888, 4, 4, 0xFF708090);
+  txmSetTextureImage(a, again, 0);
+  pxaDestroyImage(again);
+  ASSERT_TRUE(txmLoadTexture(a, nullptr));
+  d3d8SetMaterial(&m);
+  ASSERT_EQ(bound(0), deviceTexture(a));
+  EXPECT_EQ(texel(deviceTexture(a), 1, 1), 0xFF708090u);
+
+  // The material edited: another base (clamped across), then no blending.
+  m.textures[0] = b;
+  d3d8SetMaterial(&m);
+  EXPECT_EQ(bound(0), deviceTexture(b));
+  EXPECT_EQ(bound(1), deviceTexture(txmFind("white")));
+  EXPECT_EQ(stageState(0, GFX8_TSS_ADDRESSU), uint32_t(GFX8_TADDRESS_CLAMP));
+  m.textures[0] = a;
+  d3d8SetMaterial(&m);
+  EXPECT_EQ(bound(0), deviceTexture(a));
+  EXPECT_EQ(stageState(0, GFX8_TSS_ADDRESSU), uint32_t(GFX8_TADDRESS_WRAP));
+  m.flags = RENDM_NO_DRIVER_XFORM;
+  d3d8SetMaterial(&m);
+  EXPECT_EQ(renderState(GFX8_RS_ALPHABLENDENABLE), 0u);
+
+  // The texture's own flags changed.
+  a->flags |= TXM_D3D8_CLAMPV;
+  d3d8SetMaterial(&m);
+  EXPECT_EQ(stageState(0, GFX8_TSS_ADDRESSV), uint32_t(GFX8_TADDRESS_CLAMP));
+
+  // A new frame counts what the material binds again: the base and "white".
+  txmBeginFrame();
+  d3d8SetMaterial(&m);
+  EXPECT_EQ(state.usedBytes, a->driverWord + txmFind("white")->driverWord);
+  txmEndFrame();
+
+  // "white" gone, then made again: stage 1 follows its name.
+  ASSERT_TRUE(txmDestroyTexture(txmFind("white")));
+  d3d8SetMaterial(&m);
+  EXPECT_EQ(bound(1), nullptr);
+  txmTEXTURE* white = upload("white", solid(PXA_FMT_ARGB8888, 4, 4, 0xFFFFFFFF));
+  ASSERT_TRUE(loaded);
+  d3d8SetMaterial(&m);
+  EXPECT_EQ(bound(1), deviceTexture(white));
+  EXPECT_EQ(bound(0), deviceTexture(a));
+}
+
 TEST_F(Textures, LocksReachTheTexturePixels) {
   openDevice();
   txmTEXTURE* t = upload("locked", gradient(8, 4, 1));

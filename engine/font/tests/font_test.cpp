@@ -586,6 +586,21 @@ TEST_F(Font, ATextDrawnAgainShowsEveryChangeAtOnce) {
   font_->scale = 1.0f;
   EXPECT_TRUE(
       sameCorners(drawAndRecord(font_.get(), "AB", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu).corners, first.corners));
+  // So do the spacing (B 3 further right) and a page's texel size (every u
+  // twice as far along the page).
+  font_->propSpacing += 3;
+  const Drawn spaced = drawAndRecord(font_.get(), "AB", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);
+  ASSERT_EQ(spaced.corners.size(), 8u);
+  EXPECT_EQ(spaced.corners[4].x, first.corners[4].x + 3.0f);
+  font_->propSpacing -= 3;
+  const float texel = font_->texelWidth[0];
+  font_->texelWidth[0] = texel * 2.0f;
+  const Drawn wider = drawAndRecord(font_.get(), "AB", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);
+  ASSERT_EQ(wider.corners.size(), 8u);
+  EXPECT_EQ(wider.corners[2].u, first.corners[2].u * 2.0f);
+  font_->texelWidth[0] = texel;
+  EXPECT_TRUE(
+      sameCorners(drawAndRecord(font_.get(), "AB", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu).corners, first.corners));
 
   // A default character set later draws where the character had no glyph.
   const Drawn before = drawAndRecord(font_.get(), "AZ", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);

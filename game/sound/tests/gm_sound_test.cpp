@@ -1,7 +1,8 @@
 // The sound glue on the recording device: SND_Init 0 opens nothing, the
 // master volume of the settings, the map's background and its one ground
 // noise, the channels of scene objects (none for an object without sound),
-// the volume and mute tables (names compared with case).
+// the volume and mute tables (names compared with case), the free buffers'
+// line of the messages panel.
 #include "game/sound/gm_sound.h"
 #include "game/gm_local.h"
 
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -204,6 +207,50 @@ TEST_F(GameSound, TheTablesSetVolumesAndMutesByExactNames) {
   EXPECT_TRUE(quiet->buffer == nullptr || !sd8FakeBufferOf(quiet->buffer->buffer)->playing);
   snmChannelDelete(quiet, 0);
   snmChannelDelete(loud, 0);
+}
+
+// The messages panel's line of free hardware buffers follows the count
+// every frame, also when the line it keeps was made for another count.
+std::vector<std::string> g_posts;
+void recordPost(gmpADDRESS*, uint32_t, const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  g_posts.push_back(text);
+}
+int32_t panelProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
+
+TEST_F(GameSound, TheFreeBufferLineFollowsTheCountEveryFrame) {
+  snd8UseSystem(nullptr);
+  system->Release();
+  sd8FakeSetup setup;
+  setup.hwBuffers = 2;
+  system = sd8CreateFakeSystem(setup);
+  ASSERT_EQ(snd8UseSystem(system), 1);
+  start();
+  gmUISERVICES ui{};
+  ui.version = GM_UI_VERSION;
+  ui.messagesPost = recordPost;
+  ASSERT_EQ(gmInstallUI(&ui), 1);
+  ASSERT_TRUE(gmpRegisterClass(GM_ADR_MESSAGES, "panel", panelProc, 0));
+  ASSERT_NE(gmpCreateAddress(GM_ADR_MESSAGES, GM_MESSAGES_NUMBER, 0, panelProc, 0, 0), nullptr);
+  g_posts.clear();
+  const int32_t free = snd8GetFreeHwBuffers();
+  send(GM_FRAME_TICK3);
+  send(GM_FRAME_TICK3);
+  const snd8WAVEFORMAT mono{SD8_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+  snd8BUFFER held{};
+  ASSERT_EQ(snd8Create(&held, &mono, 4410, 1, 1, 0), 1);  // takes a hardware buffer
+  send(GM_FRAME_TICK3);
+  snd8Release(&held);
+  send(GM_FRAME_TICK3);
+  const std::string full = "FreeSnd:" + std::to_string(free), less = "FreeSnd:" + std::to_string(free - 1);
+  EXPECT_EQ(g_posts, (std::vector<std::string>{full, full, less, full}));
+  EXPECT_GE(free, 1);
+  gmpDestroyAddress(GM_ADR_MESSAGES, GM_MESSAGES_NUMBER);
+  gmInstallUI(nullptr);
 }
 
 }  // namespace

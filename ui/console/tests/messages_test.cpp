@@ -65,6 +65,19 @@ TEST_F(Messages, PlacementFlagsPickTheSlot) {
   }
 }
 
+// A text posted as it is reads as the formatter would write it, cut alike.
+TEST_F(Messages, TextPostedAsItIsMatchesTheFormattedText) {
+  gmrMessagesPost(panel, 0, "FreeSnd:%d", 7);
+  const std::string formatted = gmrMessagesSlotText(panel, 0);
+  gmrMessagesPost(panel, 0, "%s", "FreeSnd:7");
+  EXPECT_EQ(gmrMessagesSlotText(panel, 0), formatted);
+  const std::string longer(300, 'x');
+  gmrMessagesPost(panel, 0, "%s", longer.c_str());
+  EXPECT_EQ(std::string(gmrMessagesSlotText(panel, 0)), longer.substr(0, 255));
+  gmrMessagesPost(panel, 0, "%s%s", "ab", "cd");
+  EXPECT_STREQ(gmrMessagesSlotText(panel, 0), "abcd");
+}
+
 // A text shows five seconds: drawn at 1..5 s left, gone after the sixth
 // frame. While "ShowFPS" is 0 nothing draws and its time stands still.
 TEST_F(Messages, SlotsShowForFiveSecondsOnlyWhileShowFpsIsOn) {
@@ -95,6 +108,11 @@ TEST_F(Messages, GridPrintsAlignedCutAndClearedEachFrame) {
   EXPECT_EQ(gmrMessagesPrintAt(panel, -2, 0, kWhite, "%s", "A"), 0);
   EXPECT_EQ(drawSecond().size(), 5u);
   EXPECT_EQ(gmrMessagesGridChar(panel, columns - 1, rows - 1), 0);
+  EXPECT_TRUE(drawSecond().empty());
+  // After a frame with nothing printed, a print is cleared with its frame again.
+  EXPECT_EQ(gmrMessagesPrintAt(panel, 0, 0, kWhite, "%s", "Q"), 1);
+  EXPECT_EQ(drawSecond().size(), 1u);
+  EXPECT_EQ(gmrMessagesGridChar(panel, 0, 0), 0);
   EXPECT_TRUE(drawSecond().empty());
 
   // Row 2: "AB" white from column 10, "C" red beside it: two texts, the
