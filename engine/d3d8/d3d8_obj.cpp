@@ -3,6 +3,7 @@
 // release, share, shader and batch slots.
 
 #include <cstring>
+#include <vector>
 
 #include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_dev_local.h"
@@ -23,6 +24,7 @@ struct ObjMng {
   vekPOOL* containers = nullptr;
   vekPOOL* poolHeap = nullptr;  // made as the heap of pools; pools come from the table
   d3d8rPREPAREPOOL pools[D3D8R_POOLS];
+  std::vector<d3d8rDRAWRUN> runs[D3D8R_POOLS];  // of the pool of the same index
   d3d8rVBRECORD vbs[D3D8R_BUFFER_RECORDS];
   d3d8rIBRECORD ibs[D3D8R_BUFFER_RECORDS];
   int32_t cursor = 0;  // where the search for a free pool starts
@@ -480,19 +482,48 @@ bool needsRefill(d3d8rPREPAREPOOL* p, bool outgrown) {
   return !p || p->refill;
 }
 
+// Bounds one call well inside the devices' primitive limit.
+constexpr uint32_t kRunPrimitives = 0xFFFF;
+
+// Adds the fan of `corners` vertices at `at` to the shader's runs: a triangle
+// right after a list of triangles joins it.
+void addRun(std::vector<d3d8rDRAWRUN>& runs, d3d8rPOOLSHADER& e, int32_t at, int32_t corners) {
+  if (corners < 3) return;
+  const auto first = uint32_t(at);
+  if (corners == 3 && e.runCount > 0) {
+    d3d8rDRAWRUN& last = runs.back();
+    if (last.type == GFX8_PT_TRIANGLELIST && last.first + 3 * last.primitives == first &&
+        last.primitives < kRunPrimitives) {
+      ++last.primitives;
+      return;
+    }
+  }
+  runs.push_back({corners == 3 ? uint32_t(GFX8_PT_TRIANGLELIST) : uint32_t(GFX8_PT_TRIANGLEFAN), first,
+                  uint32_t(corners - 2)});
+  ++e.runCount;
+}
+
 // Writes the faces shader by shader from `first` on, at most `capacity`
 // elements: put(face, written so far) answers the elements written, and each
-// shader entry gets its first element and count.
+// shader entry gets its first element and count; fans drawn without indices
+// get their runs.
 template <class Put>
 void fillShaders(const objINSTANCE* obj, d3d8rPREPAREPOOL* p, int32_t first, int32_t capacity, Put put) {
+  std::vector<d3d8rDRAWRUN>& runs = g.runs[p - g.pools];
+  runs.clear();
+  const bool fans = p->primitive == D3D8R_PRIM_FANS && !p->ib;
   int32_t written = 0;
   for (int32_t s = 0; s < obj->shaderCount; ++s) {
     d3d8rPOOLSHADER& e = p->shaders[s];
     e.primitive = p->primitive;
     e.first = first + written;
+    e.runFirst = int32_t(runs.size());
+    e.runCount = 0;
     forShaderFaces(obj, s, [&](int32_t f) {
       if (written + obj->faces[f].vertexCount > capacity) return false;
-      written += put(f, written);
+      const int32_t n = put(f, written);
+      if (fans) addRun(runs, e, first + written, n);
+      written += n;
       return true;
     });
     e.count = first + written - e.first;
@@ -759,6 +790,11 @@ const d3d8rPREPAREPOOL* d3d8rObjGetPrepared(const objINSTANCE* obj) {
   const auto* c = obj ? static_cast<const d3d8rCONTAINER*>(obj->driverData) : nullptr;
   const d3d8rPREPAREPOOL* p = c ? c->pool : nullptr;
   return p && p->inUse && !p->refill && p->vb ? p : nullptr;
+}
+
+const d3d8rDRAWRUN* d3d8rObjPoolRuns(const d3d8rPREPAREPOOL* pool) {
+  if (pool < g.pools || pool >= g.pools + D3D8R_POOLS) return nullptr;
+  return g.runs[pool - g.pools].data();
 }
 
 const d3d8rVFORMAT* d3d8rGetVertexFormat(int32_t index) {
