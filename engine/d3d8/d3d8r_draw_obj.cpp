@@ -144,11 +144,18 @@ int _d3d8rDrawShaderPrims(objINSTANCE* obj, int32_t shader) {
     case D3D8R_PRIM_FANS: {
       if (!indexed) {
         // The runs written with the vertices: no face is read here.
-        const d3d8rDRAWRUN* runs = d3d8rObjPoolRuns(pool);
-        if (!runs) return 1;
-        for (int32_t r = sh.runFirst; r < sh.runFirst + sh.runCount; ++r) {
-          D3D8_CHECK(dev->DrawPrimitive(runs[r].type, runs[r].first, runs[r].primitives));
-          d3d8rState.triangles += runs[r].primitives;
+        int32_t count = 0;
+        const d3d8rDRAWRUN* runs = d3d8rObjPoolRuns(pool, shader, &count);
+        auto at = uint32_t(sh.first);
+        for (int32_t r = 0; r < count; ++r) {
+          const uint32_t kind = runs[r] & D3D8R_RUN_KIND, n = runs[r] & D3D8R_RUN_VERTICES;
+          if (kind != D3D8R_RUN_SKIP) {
+            const bool list = kind == D3D8R_RUN_LIST;
+            const uint32_t primitives = list ? n / 3 : n - 2;
+            D3D8_CHECK(dev->DrawPrimitive(list ? GFX8_PT_TRIANGLELIST : GFX8_PT_TRIANGLEFAN, at, primitives));
+            d3d8rState.triangles += primitives;
+          }
+          at += n;
         }
         break;
       }

@@ -468,7 +468,8 @@ TEST_F(ObjMng, SharedGeometryKeepsItsBuffersUntilTheLastRelease) {
 // Faces drawn without indices: neighbouring triangles of a shader go as one
 // list (the same triangles in the same order), each larger face as its own
 // fan; a shader's runs never reach into the next shader. The runs are written
-// with the vertices, so an edited face is drawn as the buffer now holds it.
+// with the vertices, so an edited face is drawn as the buffer now holds it,
+// and a face too small to draw does not shift the faces after it.
 TEST_F(ObjMng, FanFacesDrawAsRunsThatFollowTheBuffer) {
   openWith();
   objINSTANCE* o = keep(makeMesh("runs", 8,
@@ -527,6 +528,13 @@ TEST_F(ObjMng, FanFacesDrawAsRunsThatFollowTheBuffer) {
   ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_POSITIONS), 1);
   drawn(0, {{L, 0, 4, 0}, {F, 12, 2, 4}, {L, 16, 2, 5}});
   drawn(1, {{L, 22, 1, 7}});
+
+  // A face of two corners is written but not drawn; the faces after it are
+  // drawn from where they were written.
+  o->faces[1].vertexCount = 2;
+  ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_POSITIONS), 1);
+  drawn(0, {{L, 0, 1, 0}, {L, 5, 2, 2}, {F, 11, 2, 4}, {L, 15, 2, 5}});
+  drawn(1, {{L, 21, 1, 7}});
 }
 
 TEST_F(ObjMng, ChangesThatOutgrowThePoolRefillIt) {
