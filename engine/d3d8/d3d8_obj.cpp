@@ -3,6 +3,7 @@
 // release, share, shader and batch slots.
 
 #include <cstring>
+#include <vector>
 
 #include "core/framework/vek.h"
 #include "engine/d3d8/d3d8_dev_local.h"
@@ -23,6 +24,7 @@ struct ObjMng {
   vekPOOL* containers = nullptr;
   vekPOOL* poolHeap = nullptr;  // made as the heap of pools; pools come from the table
   d3d8rPREPAREPOOL pools[D3D8R_POOLS];
+  std::vector<d3d8rDRAWRUN> runs[D3D8R_POOLS];  // of the pool of the same index
   d3d8rVBRECORD vbs[D3D8R_BUFFER_RECORDS];
   d3d8rIBRECORD ibs[D3D8R_BUFFER_RECORDS];
   int32_t cursor = 0;  // where the search for a free pool starts
@@ -328,9 +330,17 @@ bool dynamicPool(const d3d8rPREPAREPOOL* p) {
   return p->vbRecord >= 0 && (g.vbs[p->vbRecord].flags & D3D8R_BUF_DYNAMIC);
 }
 
-int32_t faceVertexTotal(const objINSTANCE* obj) {
+// The corners of all faces; `triangles` tells whether every face has three,
+// so that they can be drawn as one list (a count of corners three times the
+// faces is not enough: a face of two beside one of four).
+int32_t faceVertexTotal(const objINSTANCE* obj, bool* triangles) {
   int32_t total = 0;
-  for (int32_t i = 0; i < obj->faceCount; ++i) total += obj->faces[i].vertexCount;
+  bool three = true;
+  for (int32_t i = 0; i < obj->faceCount; ++i) {
+    total += obj->faces[i].vertexCount;
+    three = three && obj->faces[i].vertexCount == 3;
+  }
+  *triangles = three;
   return total;
 }
 
@@ -480,23 +490,53 @@ bool needsRefill(d3d8rPREPAREPOOL* p, bool outgrown) {
   return !p || p->refill;
 }
 
+// Adds a face of `corners` vertices to the runs of the shader whose runs
+// start at `start`: a triangle right after a list of triangles joins it.
+void addRun(std::vector<d3d8rDRAWRUN>& runs, size_t start, int32_t corners) {
+  const auto n = uint32_t(corners);
+  const uint32_t kind = n < 3 ? D3D8R_RUN_SKIP : (n == 3 ? D3D8R_RUN_LIST : D3D8R_RUN_FAN);
+  if (kind != D3D8R_RUN_FAN && runs.size() > start) {
+    d3d8rDRAWRUN& last = runs.back();
+    // A list stays well inside the devices' primitive limit.
+    const uint32_t most = kind == D3D8R_RUN_LIST ? 3 * 0xFFFFu : D3D8R_RUN_VERTICES;
+    if ((last & D3D8R_RUN_KIND) == kind && (last & D3D8R_RUN_VERTICES) + n <= most) {
+      last += n;
+      return;
+    }
+  }
+  runs.push_back(kind | n);
+}
+
 // Writes the faces shader by shader from `first` on, at most `capacity`
 // elements: put(face, written so far) answers the elements written, and each
-// shader entry gets its first element and count.
+// shader entry gets its first element and count. Fans drawn without indices
+// get their runs: the list starts with where each shader's runs start, one
+// more for where the last ones end.
 template <class Put>
 void fillShaders(const objINSTANCE* obj, d3d8rPREPAREPOOL* p, int32_t first, int32_t capacity, Put put) {
+  std::vector<d3d8rDRAWRUN>& runs = g.runs[p - g.pools];
+  runs.clear();
+  const bool fans = p->primitive == D3D8R_PRIM_FANS && !p->ib;
+  if (fans) runs.assign(size_t(obj->shaderCount) + 1, 0);
   int32_t written = 0;
   for (int32_t s = 0; s < obj->shaderCount; ++s) {
     d3d8rPOOLSHADER& e = p->shaders[s];
     e.primitive = p->primitive;
     e.first = first + written;
+    const size_t start = runs.size();
+    if (fans) runs[size_t(s)] = d3d8rDRAWRUN(start);
     forShaderFaces(obj, s, [&](int32_t f) {
       if (written + obj->faces[f].vertexCount > capacity) return false;
-      written += put(f, written);
+      const int32_t n = put(f, written);
+      if (fans) addRun(runs, start, n);
+      written += n;
       return true;
     });
     e.count = first + written - e.first;
   }
+  if (fans) runs[size_t(obj->shaderCount)] = d3d8rDRAWRUN(runs.size());
+  // Kept close to size: the level's runs would otherwise hold their growth room.
+  if (runs.capacity() > runs.size() + runs.size() / 8 + 16) runs.shrink_to_fit();
 }
 
 }  // namespace
@@ -575,7 +615,8 @@ int _d3d8rObjUpdateCB_VB(objINSTANCE* obj, uint32_t mask) {
   const int32_t kind = kindOf(obj);
   d3d8rCONTAINER* c = updateContainer(obj, "_d3d8rObjUpdateCB_VB");
   if (!c) return 0;
-  const int32_t total = faceVertexTotal(obj);
+  bool triangles = false;
+  const int32_t total = faceVertexTotal(obj, &triangles);
   d3d8rPREPAREPOOL* p = c->pool;
   const bool fresh = needsRefill(p, p && (stale(p, obj, mask, kind) || total > p->vertexCount));
   if (fresh) {
@@ -597,7 +638,7 @@ int _d3d8rObjUpdateCB_VB(objINSTANCE* obj, uint32_t mask) {
   }
   uint8_t* data = lockVertices(p, p->vertexCount);
   if (!data) return failPreparation(obj);
-  p->primitive = obj->faceCount * 3 == total ? D3D8R_PRIM_LIST : D3D8R_PRIM_FANS;
+  p->primitive = triangles ? D3D8R_PRIM_LIST : D3D8R_PRIM_FANS;
   const uint32_t size = p->format->size;
   fillShaders(obj, p, p->baseVertex, p->vertexCount, [&](int32_t f, int32_t written) {
     return p->format->fillFace(obj, f, data + size_t(written) * size, mask);
@@ -611,7 +652,8 @@ int _d3d8rObjUpdateCB_IB(objINSTANCE* obj, uint32_t mask) {
   const int32_t kind = kindOf(obj);
   d3d8rCONTAINER* c = updateContainer(obj, "_d3d8rObjUpdateCB_IB");
   if (!c) return 0;
-  const int32_t indices = faceVertexTotal(obj);
+  bool triangles = false;
+  const int32_t indices = faceVertexTotal(obj, &triangles);
   d3d8rPREPAREPOOL* p = c->pool;
   const bool fresh = needsRefill(
       p, p && (stale(p, obj, mask, kind) || indices > p->indexCount || obj->vertexCount > p->vertexCount));
@@ -637,7 +679,7 @@ int _d3d8rObjUpdateCB_IB(objINSTANCE* obj, uint32_t mask) {
   if (!fresh) return 1;
 
   // A new index range: each face's corners, shader by shader.
-  p->primitive = obj->faceCount * 3 == indices ? D3D8R_PRIM_LIST : D3D8R_PRIM_FANS;
+  p->primitive = triangles ? D3D8R_PRIM_LIST : D3D8R_PRIM_FANS;
   uint8_t* bytes = nullptr;
   if (D3D8_CHECK(p->ib->Lock(uint32_t(p->firstIndex) * 2, uint32_t(indices) * 2, &bytes, 0)))
     return failPreparation(obj);
@@ -759,6 +801,17 @@ const d3d8rPREPAREPOOL* d3d8rObjGetPrepared(const objINSTANCE* obj) {
   const auto* c = obj ? static_cast<const d3d8rCONTAINER*>(obj->driverData) : nullptr;
   const d3d8rPREPAREPOOL* p = c ? c->pool : nullptr;
   return p && p->inUse && !p->refill && p->vb ? p : nullptr;
+}
+
+const d3d8rDRAWRUN* d3d8rObjPoolRuns(const d3d8rPREPAREPOOL* pool, int32_t shader, int32_t* count) {
+  *count = 0;
+  if (pool < g.pools || pool >= g.pools + D3D8R_POOLS) return nullptr;
+  const std::vector<d3d8rDRAWRUN>& runs = g.runs[pool - g.pools];
+  if (shader < 0 || size_t(shader) + 1 >= runs.size()) return nullptr;
+  const d3d8rDRAWRUN begin = runs[size_t(shader)], end = runs[size_t(shader) + 1];
+  if (begin > end || end > runs.size()) return nullptr;
+  *count = int32_t(end - begin);
+  return runs.data() + begin;
 }
 
 const d3d8rVFORMAT* d3d8rGetVertexFormat(int32_t index) {

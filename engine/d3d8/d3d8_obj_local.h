@@ -76,6 +76,18 @@ struct d3d8rVFORMAT {
   d3d8rCHECKCB check;          // null: always drawn
 };
 
+// One run of a shader whose faces are fans in the vertex buffer: a face of
+// more than three corners is its own fan; neighbouring triangles, the same
+// triangles in the same order, go as one list; a face of fewer corners is
+// stepped over. Runs follow each other in the buffer, so a run is its kind
+// and the vertices it covers: kind in the top bits, vertices below.
+using d3d8rDRAWRUN = uint32_t;
+constexpr uint32_t D3D8R_RUN_LIST = 0u << 30;
+constexpr uint32_t D3D8R_RUN_FAN = 1u << 30;
+constexpr uint32_t D3D8R_RUN_SKIP = 2u << 30;
+constexpr uint32_t D3D8R_RUN_KIND = 3u << 30;
+constexpr uint32_t D3D8R_RUN_VERTICES = 0xFFFFFF;  // at most this many vertices in one run
+
 // What one material shader of a prepared object draws.
 struct d3d8rPOOLSHADER {
   int32_t primitive;  // D3D8R_PRIM_*
@@ -171,6 +183,10 @@ int32_t _d3d8rObjFindVertexFormat(const objINSTANCE* obj);
 // The prepared pool of an object that can be drawn now (in use, filled, not
 // marked for refill), else null.
 const d3d8rPREPAREPOOL* d3d8rObjGetPrepared(const objINSTANCE* obj);
+// The runs of a shader of a pool whose faces are fans drawn without indices,
+// from the shader's first vertex on: written with the vertices, so they always
+// describe what the buffer holds. Null with *count 0 for other pools.
+const d3d8rDRAWRUN* d3d8rObjPoolRuns(const d3d8rPREPAREPOOL* pool, int32_t shader, int32_t* count);
 // Entry 1..15 of the format table (null for other indices).
 const d3d8rVFORMAT* d3d8rGetVertexFormat(int32_t index);
 void d3d8rObjGetStats(d3d8rOBJSTATS* out);

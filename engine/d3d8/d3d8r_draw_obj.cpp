@@ -142,7 +142,24 @@ int _d3d8rDrawShaderPrims(objINSTANCE* obj, int32_t shader) {
                        : "D3D8R_OBJ_PPOOL_TRIANGLEFAN: ERROR: do not supported since objRenderPacket");
       break;
     case D3D8R_PRIM_FANS: {
-      if (indexed) vekError("D3D8R_OBJ_PPOOL_TRIANGLEFAN: ERROR: do not supported since renderPacket");
+      if (!indexed) {
+        // The runs written with the vertices: no face is read here.
+        int32_t count = 0;
+        const d3d8rDRAWRUN* runs = d3d8rObjPoolRuns(pool, shader, &count);
+        auto at = uint32_t(sh.first);
+        for (int32_t r = 0; r < count; ++r) {
+          const uint32_t kind = runs[r] & D3D8R_RUN_KIND, n = runs[r] & D3D8R_RUN_VERTICES;
+          if (kind != D3D8R_RUN_SKIP) {
+            const bool list = kind == D3D8R_RUN_LIST;
+            const uint32_t primitives = list ? n / 3 : n - 2;
+            D3D8_CHECK(dev->DrawPrimitive(list ? GFX8_PT_TRIANGLELIST : GFX8_PT_TRIANGLEFAN, at, primitives));
+            d3d8rState.triangles += primitives;
+          }
+          at += n;
+        }
+        break;
+      }
+      vekError("D3D8R_OBJ_PPOOL_TRIANGLEFAN: ERROR: do not supported since renderPacket");
       const objSHADER& s = obj->shaders[shader];
       int32_t at = sh.first, used = 0;
       for (int32_t p = s.firstPacket; p < s.firstPacket + s.packetCount && p < obj->packetCount; ++p) {
@@ -151,10 +168,8 @@ int _d3d8rDrawShaderPrims(objINSTANCE* obj, int32_t shader) {
           if (used >= sh.count) return 1;
           int32_t n = obj->faces[f].vertexCount;
           if (n < 3) continue;
-          if (indexed)
-            D3D8_CHECK(dev->DrawIndexedPrimitive(GFX8_PT_TRIANGLEFAN, 0, uint32_t(obj->vertexCount), uint32_t(at),
-                                                 uint32_t(n - 2)));
-          else D3D8_CHECK(dev->DrawPrimitive(GFX8_PT_TRIANGLEFAN, uint32_t(at), uint32_t(n - 2)));
+          D3D8_CHECK(dev->DrawIndexedPrimitive(GFX8_PT_TRIANGLEFAN, 0, uint32_t(obj->vertexCount), uint32_t(at),
+                                               uint32_t(n - 2)));
           d3d8rState.triangles += uint32_t(n - 2);
           at += n;
           used += n;

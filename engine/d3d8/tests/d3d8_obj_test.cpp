@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "engine/d3d8/d3d8_obj_local.h"
+#include "engine/d3d8/d3d8r_local.h"
 #include "engine/d3d8/tests/d3d8_devtest.h"
 #include "engine/d3d8/tests/d3d8_errors.h"
 #include "engine/txm/txm.h"
+#include "platform/gfx8/gfx8_fake.h"
 
 namespace {
 
@@ -461,6 +463,78 @@ TEST_F(ObjMng, SharedGeometryKeepsItsBuffersUntilTheLastRelease) {
   EXPECT_EQ(s.poolsInUse, 0);
   EXPECT_EQ(s.allocatedBytes, 0);
   EXPECT_EQ(s.usedBytes, 0);
+}
+
+// Faces drawn without indices: neighbouring triangles of a shader go as one
+// list (the same triangles in the same order), each larger face as its own
+// fan; a shader's runs never reach into the next shader. The runs are written
+// with the vertices, so an edited face is drawn as the buffer now holds it,
+// and a face too small to draw does not shift the faces after it.
+TEST_F(ObjMng, FanFacesDrawAsRunsThatFollowTheBuffer) {
+  openWith();
+  objINSTANCE* o = keep(makeMesh("runs", 8,
+                                 {{{0, 1, 2}, 0, {BAS1}},
+                                  {{1, 2, 3}, 0, {BAS1}},
+                                  {{2, 3, 4, 5}, 0, {BAS1}},
+                                  {{3, 4, 5}, 0, {BAS1}},
+                                  {{4, 5, 6, 7, 0}, 0, {BAS1}},
+                                  {{5, 6, 7}, 0, {BAS1}},
+                                  {{6, 7, 0}, 0, {BAS1}},
+                                  {{7, 0, 1}, 1, {BAS1}}}));
+  ASSERT_EQ(o->shaderCount, 2);
+  struct Run {
+    uint32_t type, first, primitives;  // first: vertices into the object's range
+    uint16_t corner;                   // the first corner of the run's first face
+  };
+  constexpr uint32_t L = GFX8_PT_TRIANGLELIST, F = GFX8_PT_TRIANGLEFAN;
+  auto drawn = [&](int32_t shader, const std::vector<Run>& want) {
+    SCOPED_TRACE(shader);
+    const d3d8rPREPAREPOOL* p = d3d8rObjGetPrepared(o);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->primitive, D3D8R_PRIM_FANS);
+    const std::vector<uint8_t> bytes = vertexBytes(p);
+    ASSERT_TRUE(_d3d8rSetObjectStreams(o));
+    gfx8FakeRecord* rec = gfx8FakeRecordOf(device());
+    ASSERT_NE(rec, nullptr);
+    const size_t before = rec->draws.size();
+    uint32_t triangles = 0, polygons = 0, trianglesAfter = 0;
+    d3d8rGetStats(&triangles, &polygons);
+    EXPECT_EQ(_d3d8rDrawShaderPrims(o, shader), 1);
+    ASSERT_EQ(rec->draws.size() - before, want.size());
+    uint32_t sum = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+      const gfx8FakeDraw& d = rec->draws[before + i];
+      EXPECT_EQ(d.type, want[i].type) << i;
+      EXPECT_FALSE(d.indexed);
+      EXPECT_EQ(d.first, uint32_t(p->baseVertex) + want[i].first) << i;
+      const uint32_t corners = want[i].type == L ? 3 * want[i].primitives : want[i].primitives + 2;
+      EXPECT_EQ(d.vertices, corners) << i;
+      // Vertex v of the fill sits at x = v.
+      EXPECT_EQ(floatAt(bytes, size_t(want[i].first) * p->format->size), float(want[i].corner)) << i;
+      sum += want[i].primitives;
+    }
+    d3d8rGetStats(&trianglesAfter, &polygons);
+    EXPECT_EQ(trianglesAfter - triangles, sum);
+  };
+  ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_ALL), 1);
+  // Corners 3 + 3 + 4 + 3 + 5 + 3 + 3 of shader 0, then 3 of shader 1.
+  drawn(0, {{L, 0, 2, 0}, {F, 6, 2, 2}, {L, 10, 1, 3}, {F, 13, 3, 4}, {L, 18, 2, 5}});
+  drawn(1, {{L, 24, 1, 7}});
+
+  // The quad becomes a triangle (2, 3, 4) and the pentagon a quad: the
+  // update writes the faces again in the same range and the runs with them.
+  o->faces[2].vertexCount = 3;
+  o->faces[4].vertexCount = 4;
+  ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_POSITIONS), 1);
+  drawn(0, {{L, 0, 4, 0}, {F, 12, 2, 4}, {L, 16, 2, 5}});
+  drawn(1, {{L, 22, 1, 7}});
+
+  // A face of two corners is written but not drawn; the faces after it are
+  // drawn from where they were written.
+  o->faces[1].vertexCount = 2;
+  ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_POSITIONS), 1);
+  drawn(0, {{L, 0, 1, 0}, {L, 5, 2, 2}, {F, 11, 2, 4}, {L, 15, 2, 5}});
+  drawn(1, {{L, 21, 1, 7}});
 }
 
 TEST_F(ObjMng, ChangesThatOutgrowThePoolRefillIt) {
