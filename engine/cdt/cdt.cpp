@@ -57,14 +57,13 @@ bool forContacts(cdtQUERY* q, OFL* list, int32_t i, const r3dV& centre, float ra
   if (!mesh->owner && !capsule(q) && oflFaceIndexUsed()) {
     oflFACEINDEX* index = oflFaceIndex(s);
     if (index && oflIndexMesh(index, s, m)) {
-      oflForIndexedFaces(s, list, i, index, {&q->end, nullptr, limit}, [&](int32_t f) {
-        r3dPOLY poly;
-        r3dV n, p;
-        float d = limit;
-        if (oflFacePoly(s, mesh, f, &poly, &n) && r3dPointPolyNear(&q->end, &poly, &n, 0, &p, &d, limit))
-          fn(f, p, d);
-        return true;
-      });
+      oflForIndexedFaces(s, list, i, index, {&q->end, nullptr, limit},
+                         [&](int32_t f, const r3dPOLY& poly, const r3dV& n) {
+                           r3dV p;
+                           float d = limit;
+                           if (r3dPointPolyNear(&q->end, &poly, &n, 0, &p, &d, limit)) fn(f, p, d);
+                           return true;
+                         });
       return true;
     }
   }

@@ -188,6 +188,12 @@ bool faceGridCell(scnGRID* g, OFL* list, int64_t c) {
   return true;
 }
 
+// The stored normal of face f, else the polygon's own.
+void faceNormal(const objINSTANCE* mesh, int32_t f, const r3dPOLY* poly, r3dV* normal) {
+  if (mesh->faceNormals) *normal = mesh->faceNormals[f];
+  else r3dPolyNormal(poly, normal);
+}
+
 }  // namespace
 
 // ---- Lists ---------------------------------------------------------------------
@@ -429,7 +435,23 @@ int oflFacePoly(const scnSCENE* s, const objINSTANCE* mesh, int32_t f, r3dPOLY* 
     if (face.vertices[j] >= mesh->vertexCount || face.vertices[j] >= s->work.capacity) return 0;
     poly->v[j] = s->work.vertices[face.vertices[j]];
   }
-  if (mesh->faceNormals) *normal = mesh->faceNormals[f];
-  else r3dPolyNormal(poly, normal);
+  faceNormal(mesh, f, poly, normal);
+  return 1;
+}
+
+int oflMeshFacePoly(const objINSTANCE* mesh, int32_t f, r3dPOLY* poly, r3dV* normal) {
+  if (!mesh || !mesh->faces || !mesh->vertices || f < 0 || f >= mesh->faceCount) return 0;
+  const objFACE& face = mesh->faces[f];
+  if (face.vertexCount < 3 || face.vertexCount > R3D_POLY_MAX || !face.vertices) return 0;
+  poly->count = face.vertexCount;
+  // The corners as oflPrepareMesh (objTransformVerts) makes them, bit for bit.
+  const bool world = (mesh->flags & OBJ_WORLD_VERTICES) != 0;
+  for (int32_t j = 0; j < face.vertexCount; j++) {
+    const uint16_t at = face.vertices[j];
+    if (at >= mesh->vertexCount) return 0;
+    if (world) poly->v[j] = mesh->vertices[at];
+    else r3dMTransformPoint(&mesh->vertices[at], &poly->v[j], &mesh->world);
+  }
+  faceNormal(mesh, f, poly, normal);
   return 1;
 }

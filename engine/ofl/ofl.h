@@ -98,6 +98,9 @@ scnGRID* oflMeshFaceGrid(const objINSTANCE* mesh);
 // gives face f's polygon and unit normal (0 for a malformed face).
 int oflPrepareMesh(scnSCENE* scene, const objINSTANCE* mesh);
 int oflFacePoly(const scnSCENE* scene, const objINSTANCE* mesh, int32_t f, r3dPOLY* poly, r3dV* normal);
+// The same polygon and normal, bit for bit, made from the mesh's own vertices
+// without the work buffer: for a test that reads a few faces of a large mesh.
+int oflMeshFacePoly(const objINSTANCE* mesh, int32_t f, r3dPOLY* poly, r3dV* normal);
 
 // ---- Face index -----------------------------------------------------------------
 
@@ -135,19 +138,19 @@ struct oflINDEXQUERY {
 
 // The faces of list entry i (an indexed static mesh) that the query may
 // take, in ascending order: the entry's own faces the index does not rule
-// out, else the index's candidates. The mesh's world vertices are prepared
-// before the first face; `test(f)` answering false, or a preparation that
-// fails, ends the walk.
+// out, else the index's candidates. Each one that is well formed goes to
+// `test(f, poly, normal)` with its world polygon (oflMeshFacePoly: only the
+// candidates' corners are made, not the whole mesh's); `test` answering
+// false ends the walk.
 template <typename Test>
 void oflForIndexedFaces(scnSCENE* s, const OFL* list, int32_t i, oflFACEINDEX* index, const oflINDEXQUERY& q,
                         Test&& test) {
   const int32_t m = list->objects[i];
   const objINSTANCE* mesh = s->statics[m];
-  bool prepared = false;
   auto visit = [&](int32_t f) {
-    if (!prepared && !oflPrepareMesh(s, mesh)) return false;
-    prepared = true;
-    return test(f);
+    r3dPOLY poly;
+    r3dV n;
+    return !oflMeshFacePoly(mesh, f, &poly, &n) || test(f, poly, n);
   };
   if (oflEntryHasFaces(list, i)) {
     int32_t cursor = 0;

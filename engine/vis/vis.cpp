@@ -31,12 +31,9 @@ bool preTest(objINSTANCE* mesh, const r3dV* start, const r3dV* dir, float best) 
   return r3dIntersectSegBBox(start, dir, &mesh->box, best, nullptr, nullptr, nullptr) != 0;
 }
 
-// The ray's hit on the front of face f within `best`: its distance and point.
-bool faceHit(const scnSCENE* s, const objINSTANCE* mesh, int32_t f, const r3dV* start, const r3dV* dir, float best,
-             float* dist, r3dV* point) {
-  r3dPOLY poly;
-  r3dV n;
-  if (!oflFacePoly(s, mesh, f, &poly, &n)) return false;
+// The ray's hit on the front of a face within `best`: its distance and point.
+bool polyHit(const r3dPOLY& poly, const r3dV& n, const r3dV* start, const r3dV* dir, float best, float* dist,
+             r3dV* point) {
   const float u = r3dVDot(&n, dir);
   if (u > -kTiny) return false;  // back side or edge-on
   const float t = -(r3dVDot(&n, start) - r3dVDot(&n, &poly.v[0])) / u;
@@ -46,6 +43,13 @@ bool faceHit(const scnSCENE* s, const objINSTANCE* mesh, int32_t f, const r3dV* 
   *dist = t;
   *point = p;
   return true;
+}
+
+bool faceHit(const scnSCENE* s, const objINSTANCE* mesh, int32_t f, const r3dV* start, const r3dV* dir, float best,
+             float* dist, r3dV* point) {
+  r3dPOLY poly;
+  r3dV n;
+  return oflFacePoly(s, mesh, f, &poly, &n) && polyHit(poly, n, start, dir, best, dist, point);
 }
 
 }  // namespace
@@ -75,17 +79,18 @@ int visCastStatic(scnSCENE* s, const r3dV* start, const r3dV* dir, float length,
     if (!preTest(mesh, start, dir, best)) continue;
     oflFACEINDEX* index = !mesh->owner && oflFaceIndexUsed() ? oflFaceIndex(s) : nullptr;
     if (index && oflIndexMesh(index, s, m)) {
-      oflForIndexedFaces(s, list, i, index, {start, &end, 0.0f}, [&](int32_t f) {
-        float t;
-        r3dV p;
-        if (faceHit(s, mesh, f, start, dir, best, &t, &p)) {
-          best = t;
-          bestMesh = m;
-          bestFace = f;
-          bestPoint = p;
-        }
-        return true;
-      });
+      oflForIndexedFaces(s, list, i, index, {start, &end, 0.0f},
+                         [&](int32_t f, const r3dPOLY& poly, const r3dV& n) {
+                           float t;
+                           r3dV p;
+                           if (polyHit(poly, n, start, dir, best, &t, &p)) {
+                             best = t;
+                             bestMesh = m;
+                             bestFace = f;
+                             bestPoint = p;
+                           }
+                           return true;
+                         });
       continue;
     }
     const OFL* gridFaces = nullptr;

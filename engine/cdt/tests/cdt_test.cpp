@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "engine/obj/obj.h"
 #include "math/geometry/r3dgeo.h"
 #include "math/r3d.h"
 #include "testing/level.h"
@@ -341,6 +342,67 @@ TEST(CollisionIndex, SphereTestsAnswerAsWithoutIndex) {
     EXPECT_GT(hits, 100);
     scnDestroy(scene);
   }
+  cdtTerm();
+}
+
+// A level mesh placed by its world matrix, moved between queries: each
+// query answers at the mesh's new place, with the index as without it.
+TEST(CollisionIndex, MovedLevelAnswersAtItsNewPlace) {
+  ASSERT_EQ(cdtInit(), 1);
+  scnSCENE* scene =
+      drovak::testing::makeLevel({floorTiles(20, 0.5f)}, BBOX{-2, -2, -2, 30, 12, 14}, 8, 2, 4, FaceSource::All);
+  ASSERT_NE(scene, nullptr);
+  objINSTANCE* floor = scene->statics[0];
+  floor->flags &= ~OBJ_WORLD_VERTICES;
+  struct Place {
+    float dx, dy;
+  };
+  // The floor covers x in [dx, dx + 10], z in [0, 10] at y = dy; it stays in
+  // the grid cells it was filed in (x in [-2, 14), y in [-2, 5)), which list
+  // the mesh and not its faces.
+  const Place places[] = {{0, 0}, {0, 2.5f}, {3.5f, 2.5f}, {3.5f, 0.25f}};
+  struct Probe {
+    float x, above, z;  // relative to the floor's place
+    bool hit;
+  };
+  const Probe probes[] = {{5.1f, 0.3f, 5.2f, true},
+                          {0.2f, 0.1f, 9.9f, true},
+                          {7.3f, 0.7f, 3.3f, false},
+                          {-0.5f, 0.2f, 5, false},
+                          {2.6f, -0.2f, 2.4f, false}};
+  for (const Place& at : places) {
+    floor->world = r3dMIdentity;
+    r3dMTranslate(&floor->world, at.dx, at.dy, 0, R3D_GLOBAL);
+    for (const Probe& pr : probes) {
+      SCOPED_TRACE(testing::Message() << "floor at " << at.dx << ", " << at.dy << " probe " << pr.x << ", "
+                                      << pr.z);
+      cdtQUERY q{};
+      q.flags = CDT_STATIC_ONLY;
+      q.radius = 0.5f;
+      q.start = q.end = r3dV{at.dx + pr.x, at.dy + pr.above, pr.z};
+      q.scene = scene;
+      cdtQUERY q2 = q;
+      cdtRESULT with{}, without{};
+      oflUseFaceIndex(true);
+      const int a = cdtTest(&q, &with);
+      oflUseFaceIndex(false);
+      const int b = cdtTest(&q2, &without);
+      oflUseFaceIndex(true);
+      EXPECT_EQ(a, b);
+      EXPECT_EQ(std::memcmp(&with, &without, sizeof with), 0);
+      ASSERT_EQ(a, pr.hit ? 1 : 0);
+      if (!pr.hit) continue;
+      // Straight below the centre, the height above the floor away.
+      expectNear(with.point, r3dV{at.dx + pr.x, at.dy, pr.z});
+      EXPECT_NEAR(with.dist, pr.above, 1e-4f);
+      // Where the floor was before it moved aside there is nothing to touch.
+      if (pr.x < at.dx) {
+        q.end = r3dV{pr.x, pr.above, pr.z};
+        EXPECT_EQ(cdtTest(&q, &with), 0);
+      }
+    }
+  }
+  scnDestroy(scene);
   cdtTerm();
 }
 

@@ -265,6 +265,54 @@ TEST_F(FaceIndex, MalformedFacesAreAlwaysTested) {
   EXPECT_TRUE(candidates(index, 1, {1, 0, 1}, 1.0f).empty());
 }
 
+// The polygons the indexed walks read straight from a mesh equal, bit for
+// bit, those of the prepared work buffer: world vertices, vertices placed by
+// a turned and moved world matrix, and malformed faces (both refuse them).
+TEST_F(FaceIndex, MeshPolygonsEqualThePreparedOnes) {
+  LevelMesh mesh = floorTiles(3, 1.5f);
+  mesh.faces.push_back({0, 1, 5});
+  mesh.faces.push_back({0, 1, 5});
+  make({mesh});
+  objINSTANCE* node = scene->statics[0];
+  const int32_t bad = node->faceCount - 1;
+  node->faces[bad].vertices[2] = 60000;  // a corner past the vertices
+  node->faces[bad - 1].vertexCount = 2;  // too few corners
+  r3dM turned = r3dMIdentity;
+  r3dMRotateY(&turned, 40.0f, R3D_GLOBAL);
+  r3dMTranslate(&turned, 3.25f, -1.5f, 0.125f, R3D_GLOBAL);
+  for (int32_t pass = 0; pass < 2; pass++) {
+    SCOPED_TRACE(pass);
+    if (pass == 1) {
+      node->flags &= ~OBJ_WORLD_VERTICES;
+      node->world = turned;
+    }
+    ASSERT_TRUE(oflPrepareMesh(scene, node));
+    int32_t made = 0;
+    for (int32_t f = 0; f < node->faceCount; f++) {
+      r3dPOLY want{}, got{};
+      r3dV wn{}, gn{};
+      const int a = oflFacePoly(scene, node, f, &want, &wn);
+      ASSERT_EQ(oflMeshFacePoly(node, f, &got, &gn), a) << "face " << f;
+      if (!a) continue;
+      made++;
+      ASSERT_EQ(got.count, want.count);
+      EXPECT_EQ(std::memcmp(got.v, want.v, sizeof(r3dV) * size_t(got.count)), 0) << "face " << f;
+      EXPECT_EQ(std::memcmp(&gn, &wn, sizeof gn), 0) << "face " << f;
+    }
+    EXPECT_EQ(made, 9);  // the 3 x 3 tiles, not the two malformed faces
+  }
+  // Tile 0's first corner (0, 0, 0) lands on the matrix's translation.
+  r3dPOLY p{};
+  r3dV n{};
+  ASSERT_TRUE(oflMeshFacePoly(node, 0, &p, &n));
+  EXPECT_NEAR(p.v[0].x, 3.25f, 1e-6f);
+  EXPECT_NEAR(p.v[0].y, -1.5f, 1e-6f);
+  EXPECT_NEAR(p.v[0].z, 0.125f, 1e-6f);
+  EXPECT_FALSE(oflMeshFacePoly(node, bad, &p, &n));
+  EXPECT_FALSE(oflMeshFacePoly(node, node->faceCount, &p, &n));
+  EXPECT_FALSE(oflMeshFacePoly(node, -1, &p, &n));
+}
+
 TEST_F(FaceIndex, EmptyLevelAndLevelWithoutGrid) {
   make({});
   EXPECT_FALSE(oflIndexMesh(index, scene, 0));
