@@ -150,6 +150,7 @@ bool INPActionMap::AddBinding(int32_t action, const INPBinding& binding) {
     slot = binding;
     slot.keyCount = std::min(binding.keyCount, INP_BINDING_KEYS);
     m_maxKeys = std::max(m_maxKeys, slot.keyCount);
+    m_orderValid = false;
     return true;
   }
   return false;
@@ -169,6 +170,7 @@ void INPActionMap::ClearAction(int32_t action) {
   if (!validAction(action)) return;
   for (INPBinding& slot : m_actions[action].bindings) slot = INPBinding{};
   UpdateMaxKeys();
+  m_orderValid = false;
 }
 
 bool INPActionMap::SetActionMode(int32_t action, int32_t mode) {
@@ -195,6 +197,7 @@ void INPActionMap::ClearValues() {
 void INPActionMap::Update(InputDeviceManager* manager) {
   if (!manager || m_count <= 0) return;
   ClearValues();
+  if (!m_orderValid) OrderSlots();
   float values[INP_CONTROL_CODES];
   const int32_t devices = manager->GetNDevices();
   for (int32_t d = 0; d < devices; ++d) {
@@ -208,20 +211,27 @@ void INPActionMap::Update(InputDeviceManager* manager) {
     std::fill(std::begin(values), std::end(values), 0.0f);
     std::copy(live, live + n, values);
     const int32_t type = dev->GetType();
-    for (int32_t k = m_maxKeys; k >= 1; --k) {
-      for (INPAction& a : m_actions) {
-        for (const INPBinding& b : a.bindings) {
-          if (b.keyCount != k || b.kind != type || (b.device && b.device != dev)) continue;
-          float p = 0.0f;
-          int32_t source = 0;
-          if (!evaluate(b, a.mode, dev, values, &p, &source)) continue;
-          a.flags |= INP_AF_ACTIVE | source;
-          a.value += p;
-          for (int32_t i = 0; i < b.keyCount; ++i) values[b.keys[i]] = 0.0f;
-        }
-      }
+    for (int32_t i = 0; i < m_orderCount; ++i) {
+      INPAction& a = m_actions[m_order[i].action];
+      const INPBinding& b = a.bindings[m_order[i].slot];
+      if (b.kind != type || (b.device && b.device != dev)) continue;
+      float p = 0.0f;
+      int32_t source = 0;
+      if (!evaluate(b, a.mode, dev, values, &p, &source)) continue;
+      a.flags |= INP_AF_ACTIVE | source;
+      a.value += p;
+      for (int32_t k = 0; k < b.keyCount; ++k) values[b.keys[k]] = 0.0f;
     }
   }
+}
+
+void INPActionMap::OrderSlots() {
+  m_orderCount = 0;
+  for (int32_t k = m_maxKeys; k >= 1; --k)
+    for (int32_t a = 0; a < INP_MAP_ACTIONS; ++a)
+      for (int32_t s = 0; s < INP_ACTION_BINDINGS; ++s)
+        if (m_actions[a].bindings[s].keyCount == k) m_order[m_orderCount++] = {uint8_t(a), uint8_t(s)};
+  m_orderValid = true;
 }
 
 void INPActionMap::UpdateMaxKeys() {

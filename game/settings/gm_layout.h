@@ -99,8 +99,18 @@ class INPActionMap {
 
  private:
   void UpdateMaxKeys();
+  // The used slots in the order Update weighs them: more keys first, then
+  // by action and slot. Made again after any binding changed.
+  void OrderSlots();
+
+  struct SlotRef {
+    uint8_t action, slot;
+  };
 
   int32_t m_count = INP_MAP_ACTIONS;
   int32_t m_maxKeys = 0;  // the largest key count of all bindings
   INPAction m_actions[INP_MAP_ACTIONS];
+  SlotRef m_order[INP_MAP_ACTIONS * INP_ACTION_BINDINGS];
+  int32_t m_orderCount = 0;
+  bool m_orderValid = false;
 };

@@ -303,6 +303,36 @@ TEST_F(GameInput, BindingsOfAParticularDeviceIgnoreOtherDevicesOfTheKind) {
   EXPECT_EQ(map.GetAction(1)->value, 0.0f);
 }
 
+TEST_F(GameInput, BindingsChangedBetweenUpdatesCountFromTheNextUpdate) {
+  // Shift+Space held: a two-key binding takes both keys before the one-key
+  // bindings are weighed, so Space alone counts only while it is not bound.
+  INPActionMap map;
+  INPBinding space, shiftSpace;
+  space.SetDeviceKind(INP_KIND_KEYBOARD);
+  space.SetKey(73);
+  shiftSpace.SetDeviceKind(INP_KIND_KEYBOARD);
+  shiftSpace.SetKeyPair(58, 73);
+  ASSERT_TRUE(map.AddBinding(1, space));
+  g_keyboard->KeyDown(INP8_SC_LSHIFT);
+  g_keyboard->KeyDown(INP8_SC_SPACE);
+  manager->ProcessFrame();
+  map.Update(manager);
+  EXPECT_EQ(activeActions(&map), "1");
+  ASSERT_TRUE(map.AddBinding(2, shiftSpace));
+  map.Update(manager);
+  EXPECT_EQ(activeActions(&map), "2");
+  INPActionMap copy;
+  copy.Copy(map);
+  map.ClearAction(2);
+  map.Update(manager);
+  EXPECT_EQ(activeActions(&map), "1");
+  copy.Update(manager);
+  EXPECT_EQ(activeActions(&copy), "2");
+  map.ClearAction(1);
+  map.Update(manager);
+  EXPECT_EQ(activeActions(&map), "");
+}
+
 // ---- 'GINP' and the screens ------------------------------------------------
 
 TEST_F(GameInput, AKeyPressReachesTheFocusHolderAsItsBoundAction) {
