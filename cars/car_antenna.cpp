@@ -4,15 +4,19 @@
 // Under a low ceiling the first two local players' antennas bend as far as
 // the bend table says for the clearance; the table is built once per car type
 // by settling the chain and kept in the cache folder. Under the ceiling the
-// antenna scrapes, louder with the car's speed.
+// antenna scrapes, louder with the car's speed. The chains are stepped on the
+// framework's background worker while the frame goes on: a step takes what
+// it needs with it and follows the chain's step before it, and whoever reads
+// an antenna waits for its steps first.
 // Depends on the link chains, the scene (prototypes, instances, rays), the
 // renderer front end, the settings and tuning stores, the data path table,
-// the sound manager's channels.
+// the sound manager's channels, the background worker.
 #include "cars/car_antenna_table.h"
 #include "cars/car_local.h"
 
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
+#include "core/framework/vekworker.h"
 #include "engine/obj/obj.h"
 #include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
@@ -53,6 +57,24 @@ struct carANTENNA {
   r3dM jointTurn[kJoints];  // the turn about Y of each joint's model frame
   carANTENNA_TABLE table;
   float clearance;
+  uint64_t ticket;    // the worker's ticket of the last step handed over; 0: none waiting
+  int32_t needsPose;  // set by a step on the worker: the joints follow at the next read
+};
+
+// What the tip force of a step reads, taken when the step is handed over.
+struct Tip {
+  r3dV direction;
+  float bendAngle;
+  float sineOf, sine;  // the sine of bendAngle, remembered for the angle it was taken of
+};
+
+// One step of a car's chain for the worker.
+struct StepJob {
+  carANTENNA* antenna;
+  r3dM base;
+  float dt;
+  r3dV tipDirection;
+  float bendAngle;
 };
 
 // ---- state -----------------------------------------------------------------
@@ -79,8 +101,10 @@ int32_t g_qualityLimit = 1;
 int32_t g_initialising = 0;
 float g_bendAngle = 0.0f;  // shared by all cars; set by the local players' cars
 r3dV g_tipDirection = {0.0f, 0.0f, 0.0f};
-// The sine of g_bendAngle, remembered for the angle it was taken of.
-float g_sineOf = 0.0f, g_sine = 0.0f;
+thread_local Tip t_tip;         // the step running on this thread
+vekWORKER* g_worker = nullptr;  // null: the chains are stepped here
+int32_t g_antennas = 0;         // the worker lives while there are antennas
+bool g_useWorker = true;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -151,12 +175,13 @@ void tipForce(int32_t link, int32_t count, const chainLINK*, r3dV* force) {
     *force = {0.0f, 0.0f, 0.0f};
     return;
   }
-  if (g_sineOf != g_bendAngle) {
-    g_sine = std::sin(g_bendAngle);
-    g_sineOf = g_bendAngle;
+  Tip& t = t_tip;
+  if (t.sineOf != t.bendAngle) {
+    t.sine = std::sin(t.bendAngle);
+    t.sineOf = t.bendAngle;
   }
-  const float k = kTipForce * (g_sine + 1.0f);
-  *force = {k * g_tipDirection.x, k * g_tipDirection.y, k * g_tipDirection.z};
+  const float k = kTipForce * (t.sine + 1.0f);
+  *force = {k * t.direction.x, k * t.direction.y, k * t.direction.z};
 }
 
 chainSTATE* buffer(carANTENNA* a, int32_t k) { return a->states[(a->current + k + 2) % 3]; }
@@ -222,8 +247,7 @@ int32_t stepChain(carANTENNA* a, float dt) {
 
 // One step of the chain over dt with the base moving from the last base to `base`.
 int32_t advance(carANTENNA* a, const r3dM& base, float dt) {
-  float total = a->pending + dt;
-  a->pending = 0.0f;
+  const float total = dt;
   float done = 0.0f;
   const r3dM from = a->base;
   // The turn by quaternions (the two ends and their angle taken once), the position
@@ -248,6 +272,21 @@ int32_t advance(carANTENNA* a, const r3dM& base, float dt) {
   }
   a->base = base;
   return 1;
+}
+
+// advance here, the tip force taken from the last step's direction and the
+// shared bend angle.
+int32_t advanceHere(carANTENNA* a, const r3dM& base, float dt) {
+  t_tip.direction = g_tipDirection;
+  t_tip.bendAngle = g_bendAngle;
+  return advance(a, base, dt);
+}
+
+void runStep(void* record) {
+  const StepJob& job = *static_cast<const StepJob*>(record);
+  t_tip.direction = job.tipDirection;
+  t_tip.bendAngle = job.bendAngle;
+  if (advance(job.antenna, job.base, job.dt)) job.antenna->needsPose = 1;
 }
 
 // The joints take the links' frames (the base link's X and Z doubled, the
@@ -293,7 +332,7 @@ float tipHeight(carANTENNA* a) {
 }
 
 void settle(carANTENNA* a, float seconds) {
-  for (float t = 0.0f; t < seconds; t += kSettleStep) advance(a, a->base, kSettleStep);
+  for (float t = 0.0f; t < seconds; t += kSettleStep) advanceHere(a, a->base, kSettleStep);
 }
 
 // The file in the configuration's cache folder, made when missing.
@@ -323,6 +362,7 @@ void scrape(carANTENNA* a, carCAR_DATA* car, bool touching) {
 void freeAntenna(carCAR_DATA* car) {
   carANTENNA* a = antennaOf(car);
   if (!a) return;
+  if (a->ticket) vekWorkerWait(g_worker, a->ticket);
   // The antenna's instance goes with its car (with it its scrape's channel):
   // left in the scene, each car gone would leave one behind until the map ends.
   if (scnINSTANCE* o = a->instance; o && o->magic == SCN_INST_MAGIC && o->scene) {
@@ -333,7 +373,35 @@ void freeAntenna(carCAR_DATA* car) {
   if (a->chain) chainDestroy(a->chain);
   delete a;
   car->antenna = nullptr;
+  if (--g_antennas == 0 && g_worker) {
+    vekWorkerDestroy(g_worker);
+    g_worker = nullptr;
+  }
 }
+
+// The antenna as its steps left it: waits for those handed to the worker
+// and poses the joints after them.
+carANTENNA* synced(const carCAR_DATA* car) {
+  carANTENNA* a = antennaOf(car);
+  if (!a) return nullptr;
+  if (a->ticket) {
+    vekWorkerWait(g_worker, a->ticket);
+    a->ticket = 0;
+  }
+  if (a->needsPose) {
+    a->needsPose = 0;
+    poseJoints(a);
+  }
+  return a;
+}
+
+// Ends the worker should the library go while antennas are left.
+struct WorkerGuard {
+  ~WorkerGuard() {
+    vekWorkerDestroy(g_worker);
+    g_worker = nullptr;
+  }
+} g_workerGuard;
 
 bool stepsThisCar(const carCAR_DATA* car) { return car->lod < g_qualityLimit; }
 
@@ -342,7 +410,7 @@ bool stepsThisCar(const carCAR_DATA* car) { return car->lod < g_qualityLimit; }
 // ---- public functions of the module ----------------------------------------
 
 int32_t carAntennaBuildTable(carCAR_DATA* car) {
-  carANTENNA* a = antennaOf(car);
+  carANTENNA* a = synced(car);
   if (!a) return 0;
   carANTENNA_TABLE& t = a->table;
   // The tip is pushed against the car's forward axis, as when it drives:
@@ -382,6 +450,7 @@ carANTENNA* beginAntenna(carCAR_DATA* car) {
   g_initialising = 1;
   auto* a = new carANTENNA{};
   car->antenna = a;
+  if (g_antennas++ == 0 && g_useWorker) g_worker = vekWorkerCreate();
   std::snprintf(a->carKey, sizeof a->carKey, "Car%d", static_cast<int>(car->type + 1) % 10);
   std::snprintf(a->section, sizeof a->section, "Antenna_%s", a->carKey);
   return a;
@@ -501,7 +570,7 @@ int32_t finishAntenna(carCAR_DATA* car, carANTENNA* a) {
   poseJoints(a);
   if (a->table.count > 0) g_bendAngle = a->table.entries[a->table.count - 1].angle;
   a->clearance = kOpenSky;
-  advance(a, a->base, kSettleStep);
+  advanceHere(a, a->base, kSettleStep);
   return 1;
 }
 
@@ -520,12 +589,21 @@ void carAntennaStep(carCAR_DATA* car, float dt) {
   }
   r3dMGetZAxis(&car->gameObject->placement, &g_tipDirection);
   r3dVNormalize(&g_tipDirection);
-  if (!advance(a, chainBase(car), dt)) return;
+  if (g_worker && g_useWorker) {
+    const StepJob job{a, chainBase(car), dt, g_tipDirection, g_bendAngle};
+    // After this chain's step before it, if that has not been waited for.
+    if (const uint64_t ticket = vekWorkerSubmit(g_worker, runStep, &job, sizeof job, a->ticket)) {
+      a->ticket = ticket;
+      return;
+    }
+  }
+  synced(car);
+  if (!advanceHere(a, chainBase(car), dt)) return;
   poseJoints(a);
 }
 
 void carAntennaUpdate(carCAR_DATA* car) {
-  carANTENNA* a = antennaOf(car);
+  carANTENNA* a = synced(car);
   if (!a || !car->gameObject || !stepsThisCar(car)) return;
   a->clearance = kOpenSky;
   if (carIsLocalPlayer(car) && !g_initialising && a->table.count > 0) {
@@ -550,7 +628,7 @@ void carAntennaUpdate(carCAR_DATA* car) {
 }
 
 void carAntennaDraw(carCAR_DATA* car, r3dCamera* camera) {
-  carANTENNA* a = antennaOf(car);
+  carANTENNA* a = synced(car);
   if (!a || !a->chain) return;
   if (a->instance) {
     a->instance->flags &= ~SCNF_DISABLED;
@@ -563,6 +641,11 @@ void carAntennaDraw(carCAR_DATA* car, r3dCamera* camera) {
     const r3dV p = doubled(s[i - 1].position), q = doubled(s[i].position);
     rendDrawLine3D(camera, &p, &q, kLineColour);
   }
+}
+
+void _carAntennaUseWorker(int32_t on) {
+  g_useWorker = on != 0;
+  if (g_useWorker && g_antennas > 0 && !g_worker) g_worker = vekWorkerCreate();
 }
 
 objINSTANCE* carAntennaFindObject(objINSTANCE* tree, const char* instanceName) {
@@ -584,7 +667,7 @@ int32_t carAntennaLinkCount(const carCAR_DATA* car) {
 }
 
 int32_t carAntennaLinkPositions(const carCAR_DATA* car, r3dV* out, int32_t max) {
-  carANTENNA* a = antennaOf(car);
+  carANTENNA* a = synced(car);
   if (!a || !a->chain) return 0;
   const chainSTATE* s = buffer(a, 0);
   int32_t n = 0;

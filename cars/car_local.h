@@ -451,3 +451,5 @@ objINSTANCE* carAntennaFindObject(objINSTANCE* tree, const char* instanceName);
 // The car's links in world space: count (0 without an antenna).
 int32_t carAntennaLinkCount(const carCAR_DATA* car);
 int32_t carAntennaLinkPositions(const carCAR_DATA* car, r3dV* out, int32_t max);
+// Tests: chains stepped on the background worker (the default) or here.
+void _carAntennaUseWorker(int32_t on);

@@ -15,6 +15,9 @@
 // finish screen). The program's start-up and map load before it, and the
 // unload and end after it, are counted apart (startup_s, close_s), and the
 // whole process's frames over its whole wall time beside them (process_x).
+// Beside it, the race's simulated time over the process's CPU time (x_cpu)
+// and over the game thread's alone (x_main_cpu: the cars' antennas step on a
+// worker beside it), for machines too busy for the wall figure.
 // Peak resident memory (goal: under 60 MB, the game's own with the recording
 // device) is the whole process's, beside the baseline of the same program on
 // the same renderer started, the map loaded and closed without a race. A run
@@ -85,9 +88,10 @@ struct Figures {
   // The race: from the player's car first ready to the map's last frame.
   double raceSimSeconds = 0;
   double raceWallSeconds = 0;
-  double raceCpuSeconds = 0;  // the process's, all its threads
-  double startupSeconds = 0;  // wall time before the race
-  double closeSeconds = 0;    // wall time after it
+  double raceCpuSeconds = 0;      // the process's, all its threads
+  double raceMainCpuSeconds = 0;  // the game thread's
+  double startupSeconds = 0;      // wall time before the race
+  double closeSeconds = 0;        // wall time after it
   double maxRssMb = 0;
   int32_t opponents = 0;  // cars besides the player's
   int32_t droveOff = 0;   // of them, those that went kDroveOff from their start
@@ -114,20 +118,25 @@ void memoryLine(const char* when) {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-double processCpu() {
+double cpuClock(clockid_t clock) {
   timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+double processCpu() { return cpuClock(CLOCK_PROCESS_CPUTIME_ID); }
+// The game's thread: the worker's time (the cars' antennas) runs beside it.
+double mainCpu() { return cpuClock(CLOCK_THREAD_CPUTIME_ID); }
 
-// Wall time, CPU time and frame count at a frame. The process's CPU clock is
-// a system call: the race's end takes it once, on the frame after the race.
+// Wall time, CPU time (the process's and the game thread's) and frame count
+// at a frame. CPU clocks are system calls: the race's end takes them once, on
+// the frame after the race.
 struct Mark {
-  double wall = 0, cpu = 0;
+  double wall = 0, cpu = 0, main = 0;
   int32_t frame = -1;
   void take(int32_t at) {
     wall = now();
     cpu = processCpu();
+    main = mainCpu();
     frame = at;
   }
   void takeWall(int32_t at) {
@@ -204,6 +213,7 @@ Figures runOnce(Race which, GameRenderer renderer) {
         } else if (raceEnd.frame >= 0 && !raceEndCpu) {
           raceEndCpu = true;
           raceEnd.cpu = processCpu();
+          raceEnd.main = mainCpu();
         }
         if (race && driver.events().size() > 1 && frames % 2000 == 0) memoryLine("racing");
         if (race) {
@@ -220,7 +230,10 @@ Figures runOnce(Race which, GameRenderer renderer) {
         if (frames > kGiveUp) drovak::testing::closeGame();
       });
   const double t1 = now();
-  if (!raceEndCpu) raceEnd.cpu = processCpu();
+  if (!raceEndCpu) {
+    raceEnd.cpu = processCpu();
+    raceEnd.main = mainCpu();
+  }
   if (trace) std::fclose(trace);
   f.wallSeconds = t1 - t0;
   memoryLine("after the end");
@@ -230,6 +243,7 @@ Figures runOnce(Race which, GameRenderer renderer) {
     f.raceSimSeconds = (raceEnd.frame - raceStart.frame) * static_cast<double>(kStep);
     f.raceWallSeconds = raceEnd.wall - raceStart.wall;
     f.raceCpuSeconds = raceEnd.cpu - raceStart.cpu;
+    f.raceMainCpuSeconds = raceEnd.main - raceStart.main;
     f.startupSeconds = raceStart.wall - t0;
     f.closeSeconds = t1 - raceEnd.wall;
   }
@@ -292,6 +306,9 @@ void BM_HeadlessRace(benchmark::State& state, Race which, GameRenderer renderer)
   state.counters["race_sim_s"] = race.raceSimSeconds;
   state.counters["race_wall_s"] = race.raceWallSeconds;
   state.counters["race_cpu_s"] = race.raceCpuSeconds;
+  // On the game thread's CPU time alone: the frame's cost where the machine is
+  // too busy for the wall figure, the worker's share left out.
+  state.counters["x_main_cpu"] = race.raceMainCpuSeconds > 0 ? race.raceSimSeconds / race.raceMainCpuSeconds : 0;
   // Counted apart: the start-up and map load before the race, the unload and
   // end after it, and the whole process (all its frames over all its time).
   state.counters["startup_s"] = race.startupSeconds;

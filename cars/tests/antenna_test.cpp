@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "cars/car_local.h"
 #include "core/framework/vekcfg.h"
@@ -109,6 +111,68 @@ TEST_F(Antenna, ChainStandsOnItsMountAndTrailsBehindAsTheCarDrives) {
   // Pushed back against the car's forward axis: the tip is behind its base.
   EXPECT_LT(links[3].z, links[1].z - 0.01f);
   for (const r3dV& p : links) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+}
+
+// Two cars turning different ways, stepped in turn: each chain's steps go to
+// the worker with their own base and tip direction, and a read waits for
+// them. The links stand where the steps made here put them, bit for bit.
+TEST_F(Antenna, ChainsSteppedOnTheWorkerStandWhereStepsHerePutThem) {
+  scnINSTANCE other{};
+  other.magic = SCN_INST_MAGIC;
+  carCAR_DATA* second = static_cast<carCAR_DATA*>(std::calloc(1, sizeof(carCAR_DATA)));
+  second->gameObject = &other;
+  second->type = carTYPE_OVERKILL;
+  second->lod = -1;
+  auto drive = [&](bool worker) {
+    _carAntennaUseWorker(worker ? 1 : 0);
+    std::vector<r3dV> seen;
+    carCAR_DATA* cars[2] = {car, second};
+    scnINSTANCE* objects[2] = {&object, &other};
+    for (int32_t c = 0; c < 2; ++c) {
+      r3dMSetRotY(&objects[c]->placement, c ? -30.0f : 45.0f);
+      objects[c]->placement.m[12] = c ? -4.0f : 2.0f;
+      r3dMInverse(&objects[c]->placement, &objects[c]->invPlacement);
+      EXPECT_EQ(carAntennaInitLines(cars[c]), 1);
+    }
+    const float dt = 0.02f;
+    for (int32_t frame = 0; frame < 120; ++frame) {
+      for (int32_t c = 0; c < 2; ++c) {
+        // Speeding up round a bend, then braking: the chains swing.
+        r3dM turn;
+        r3dMSetRotY(&turn, (c ? -1.5f : 2.0f) * (frame < 80 ? 1.0f : -0.5f));
+        r3dMApply(&objects[c]->placement, &turn, R3D_LOCAL);
+        r3dV forward;
+        r3dMGetZAxis(&objects[c]->placement, &forward);
+        const float speed = frame < 80 ? 0.002f * static_cast<float>(frame) : 0.05f;
+        for (int32_t k = 0; k < 3; ++k) objects[c]->placement.m[12 + k] += (&forward.x)[k] * speed;
+        r3dMInverse(&objects[c]->placement, &objects[c]->invPlacement);
+        carAntennaUpdate(cars[c]);
+        carAntennaStep(cars[c], dt);
+        carAntennaStep(cars[c], dt * 0.5f);  // a frame in two pieces
+      }
+      if (frame % 7 == 0 || frame == 119)
+        for (carCAR_DATA* c : cars) {
+          r3dV links[4];
+          EXPECT_EQ(carAntennaLinkPositions(c, links, 4), 4);
+          seen.insert(seen.end(), links, links + 4);
+        }
+    }
+    carAntennaFree(second);
+    carAntennaFree(car);
+    return seen;
+  };
+  // A new chain's first settling step takes the tip direction the last step
+  // left: a first drive makes it the same for both.
+  drive(false);
+  const std::vector<r3dV> there = drive(true), here = drive(false);
+  _carAntennaUseWorker(1);
+  ASSERT_EQ(there.size(), here.size());
+  EXPECT_EQ(std::memcmp(there.data(), here.data(), there.size() * sizeof(r3dV)), 0);
+  // The chains moved: the tip of the first car is no longer above its base.
+  const r3dV& base = here[here.size() - 8];
+  const r3dV& tip = here[here.size() - 5];
+  EXPECT_GT(std::fabs(tip.x - base.x) + std::fabs(tip.z - base.z), 0.01f);
+  std::free(second);
 }
 
 }  // namespace

@@ -13,22 +13,25 @@ using namespace r3dval;
 
 // ---- State -------------------------------------------------------------------
 
-chainFORCEHOOK chainForceHook = nullptr;
+thread_local chainFORCEHOOK chainForceHook = nullptr;
 
 namespace {
 
-// The latest link frames and their inverses. A frame chainSetMatrices makes
-// is inverted there for the link after it and again by the damping two steps
-// later, when its states have become the previous ones; the same bits give
-// the same inverse, so the second one is looked up.
+// The latest link frames and their inverses, one cache a thread. A frame
+// chainSetMatrices makes is inverted there for the link after it and again by
+// the damping two steps later, when its states have become the previous ones;
+// the same bits give the same inverse, so the second one is looked up.
 constexpr int32_t kInverses = 8;
 struct Inverse {
   r3dM frame;
   r3dM inverse;
   int ok;
 };
-Inverse g_inverses[kInverses];
-int32_t g_inverseCount = 0, g_inverseNext = 0;
+struct Inverses {
+  Inverse entries[kInverses];
+  int32_t count = 0, next = 0;
+};
+thread_local Inverses t_inverses;
 
 }  // namespace
 
@@ -52,11 +55,11 @@ bool _sameBits(const r3dM& a, const r3dM& b) {
   return true;
 }
 
-// r3dMInverse, kept in the cache of recent frames (main thread only).
-int _remember(const r3dM& m, r3dM* out) {
-  Inverse& e = g_inverses[g_inverseNext];
-  g_inverseNext = (g_inverseNext + 1) % kInverses;
-  if (g_inverseCount < kInverses) ++g_inverseCount;
+// r3dMInverse, kept in the cache of recent frames.
+int _remember(Inverses& c, const r3dM& m, r3dM* out) {
+  Inverse& e = c.entries[c.next];
+  c.next = (c.next + 1) % kInverses;
+  if (c.count < kInverses) ++c.count;
   e.frame = m;
   e.ok = r3dMInverse(&m, &e.inverse);
   if (e.ok) *out = e.inverse;
@@ -64,14 +67,14 @@ int _remember(const r3dM& m, r3dM* out) {
 }
 
 // r3dMInverse through the cache of recent frames.
-int _inverse(const r3dM& m, r3dM* out) {
-  for (int32_t i = 0; i < g_inverseCount; ++i) {
-    const Inverse& e = g_inverses[i];
+int _inverse(Inverses& c, const r3dM& m, r3dM* out) {
+  for (int32_t i = 0; i < c.count; ++i) {
+    const Inverse& e = c.entries[i];
     if (!_sameBits(e.frame, m)) continue;
     if (e.ok) *out = e.inverse;
     return e.ok;
   }
-  return _remember(m, out);
+  return _remember(c, m, out);
 }
 
 bool _driven(const chainLINK& l) { return (l.flags & CHAIN_DRIVEN) != 0; }
@@ -151,10 +154,11 @@ void _bend(int32_t n, const chainLINK* links, chainSTATE* cur) {
 }
 
 void _damp(int32_t n, const chainLINK* links, const chainSTATE* prev, chainSTATE* cur, float dt) {
+  Inverses& cache = t_inverses;
   for (int32_t i = 1; i < n; ++i) {
     if (_driven(links[i])) continue;
     r3dM inv;
-    if (!_inverse(prev[i - 1].matrix, &inv)) continue;
+    if (!_inverse(cache, prev[i - 1].matrix, &inv)) continue;
     r3dV target = xformPoint(xformPoint(prev[i].position, inv), cur[i - 1].matrix);
     float l = len(sub(cur[i].position, cur[i - 1].position));
     if (dt * l < EPS) continue;
@@ -292,11 +296,11 @@ int chainStepPositions(chainHANDLE* handle, int32_t n, const chainLINK* links, c
   // leave on them are this step's and do not pile up across steps.
   for (int32_t i = 0; i < n; ++i) current[i].force = _driven(links[i]) ? V(0, 0, 0) : mul(GRAVITY, links[i].mass);
   _drag(n, links, current, dragFlag);
-  if (chainForceHook) {
+  if (const chainFORCEHOOK hook = chainForceHook) {
     for (int32_t i = 0; i < n; ++i) {
       if (_driven(links[i])) continue;
       r3dV f = V(0, 0, 0);
-      chainForceHook(i, n, links, &f);
+      hook(i, n, links, &f);
       current[i].force = add(current[i].force, f);
     }
   }
@@ -328,12 +332,13 @@ void chainSetMatrices(const r3dM* base, int32_t n, const chainLINK* links, chain
   if (n < 1) return;
   states[0].matrix = *base;
   setRow(states[0].matrix, 3, states[0].position);
+  Inverses& cache = t_inverses;
   for (int32_t k = 1; k < n; ++k) {
     const r3dM& p = states[k - 1].matrix;
     r3dM inv;
     // A frame made just now: not looked for (a repeated one would give the
     // same bits again), kept for the damping's look-up.
-    if (!_remember(p, &inv)) inv = identity();
+    if (!_remember(cache, p, &inv)) inv = identity();
     r3dV dir = normalized(xformPoint(states[k].position, inv));
     r3dV x = row(links[k].rest, 0);
     r3dM r;

@@ -10,7 +10,8 @@
 // Ownership: bodies, links and states are the caller's; a chain from
 // chainCreate goes back with chainDestroy, a track from prfTrackLoad or
 // prfTrackLoadMemory with prfTrackFree (the memory load keeps no pointer).
-// Threads: main thread only (chainForceHook is process-wide).
+// Threads: bodies and tracks, one thread; a chain, one thread at a time
+// (chainForceHook and the chains' frame cache are per thread).
 #pragma once
 
 #include <cstddef>
@@ -91,9 +92,10 @@ struct chainHANDLE {
   chainWORK* work;
 };
 
-// Optional force per free link, installed by the owner for one step.
+// Optional force per free link, installed by the owner for one step on the
+// thread that steps the chain.
 using chainFORCEHOOK = void (*)(int32_t link, int32_t count, const chainLINK* links, r3dV* force);
-extern chainFORCEHOOK chainForceHook;
+extern thread_local chainFORCEHOOK chainForceHook;
 
 // ---- Types: keyframe tracks --------------------------------------------------
 
