@@ -5,9 +5,10 @@
 // the bend table says for the clearance; the table is built once per car type
 // by settling the chain and kept in the cache folder. Under the ceiling the
 // antenna scrapes, louder with the car's speed. The chains are stepped on the
-// framework's background worker while the frame goes on: a step takes what
-// it needs with it and follows the chain's step before it, and whoever reads
-// an antenna waits for its steps first.
+// framework's background worker while the frame goes on: a car's steps of a
+// frame are gathered and handed over together when the car's step ends, each
+// taking what it needs with it and following the chain's steps before it;
+// whoever reads an antenna waits for its steps first.
 // Depends on the link chains, the scene (prototypes, instances, rays), the
 // renderer front end, the settings and tuning stores, the data path table,
 // the sound manager's channels, the background worker.
@@ -40,6 +41,25 @@ constexpr int32_t kMaxLinks = 10;
 constexpr int32_t kModelLinks = 4;  // a fixed base, a fixed second link, two free links
 constexpr int32_t kJoints = 3;
 
+struct carANTENNA;
+
+// One step of a car's chain, with what its tip force reads.
+struct Step {
+  r3dM base;
+  float dt;
+  r3dV tipDirection;
+  float bendAngle;
+};
+
+// A car's steps of a frame (its pieces), handed to the worker together.
+constexpr int32_t kStepsPerJob = 2;
+struct StepJob {
+  carANTENNA* antenna;
+  int32_t count;
+  Step steps[kStepsPerJob];
+};
+static_assert(sizeof(StepJob) <= VEK_JOB_BYTES, "a frame's steps travel in one job record");
+
 struct carANTENNA {
   char section[32];  // "Antenna_Car1".."3"
   char carKey[16];   // "Car1".."3"
@@ -57,24 +77,16 @@ struct carANTENNA {
   r3dM jointTurn[kJoints];  // the turn about Y of each joint's model frame
   carANTENNA_TABLE table;
   float clearance;
-  uint64_t ticket;    // the worker's ticket of the last step handed over; 0: none waiting
+  uint64_t ticket;    // the worker's ticket of the last steps handed over; 0: none waiting
   int32_t needsPose;  // set by a step on the worker: the joints follow at the next read
+  StepJob gathered;   // this frame's steps, not handed over yet
 };
 
-// What the tip force of a step reads, taken when the step is handed over.
+// What the tip force of the step running on a thread reads.
 struct Tip {
   r3dV direction;
   float bendAngle;
   float sineOf, sine;  // the sine of bendAngle, remembered for the angle it was taken of
-};
-
-// One step of a car's chain for the worker.
-struct StepJob {
-  carANTENNA* antenna;
-  r3dM base;
-  float dt;
-  r3dV tipDirection;
-  float bendAngle;
 };
 
 // ---- state -----------------------------------------------------------------
@@ -282,11 +294,30 @@ int32_t advanceHere(carANTENNA* a, const r3dM& base, float dt) {
   return advance(a, base, dt);
 }
 
-void runStep(void* record) {
+void runSteps(void* record) {
   const StepJob& job = *static_cast<const StepJob*>(record);
-  t_tip.direction = job.tipDirection;
-  t_tip.bendAngle = job.bendAngle;
-  if (advance(job.antenna, job.base, job.dt)) job.antenna->needsPose = 1;
+  for (int32_t i = 0; i < job.count; ++i) {
+    const Step& step = job.steps[i];
+    t_tip.direction = step.tipDirection;
+    t_tip.bendAngle = step.bendAngle;
+    if (advance(job.antenna, step.base, step.dt)) job.antenna->needsPose = 1;
+  }
+}
+
+// Hands the gathered steps to the worker, after the chain's steps before
+// them; run here when the worker refuses them.
+void handOver(carANTENNA* a) {
+  if (a->gathered.count == 0) return;
+  const StepJob& job = a->gathered;
+  if (const uint64_t ticket = g_worker ? vekWorkerSubmit(g_worker, runSteps, &job, sizeof job, a->ticket) : 0) {
+    a->ticket = ticket;
+  } else {
+    if (a->ticket) vekWorkerWait(g_worker, a->ticket);
+    a->ticket = 0;
+    StepJob here = job;
+    runSteps(&here);
+  }
+  a->gathered.count = 0;
 }
 
 // The joints take the links' frames (the base link's X and Z doubled, the
@@ -362,6 +393,7 @@ void scrape(carANTENNA* a, carCAR_DATA* car, bool touching) {
 void freeAntenna(carCAR_DATA* car) {
   carANTENNA* a = antennaOf(car);
   if (!a) return;
+  a->gathered.count = 0;
   if (a->ticket) vekWorkerWait(g_worker, a->ticket);
   // The antenna's instance goes with its car (with it its scrape's channel):
   // left in the scene, each car gone would leave one behind until the map ends.
@@ -384,6 +416,7 @@ void freeAntenna(carCAR_DATA* car) {
 carANTENNA* synced(const carCAR_DATA* car) {
   carANTENNA* a = antennaOf(car);
   if (!a) return nullptr;
+  handOver(a);
   if (a->ticket) {
     vekWorkerWait(g_worker, a->ticket);
     a->ticket = 0;
@@ -590,12 +623,10 @@ void carAntennaStep(carCAR_DATA* car, float dt) {
   r3dMGetZAxis(&car->gameObject->placement, &g_tipDirection);
   r3dVNormalize(&g_tipDirection);
   if (g_worker && g_useWorker) {
-    const StepJob job{a, chainBase(car), dt, g_tipDirection, g_bendAngle};
-    // After this chain's step before it, if that has not been waited for.
-    if (const uint64_t ticket = vekWorkerSubmit(g_worker, runStep, &job, sizeof job, a->ticket)) {
-      a->ticket = ticket;
-      return;
-    }
+    if (a->gathered.count == kStepsPerJob) handOver(a);
+    a->gathered.antenna = a;
+    a->gathered.steps[a->gathered.count++] = Step{chainBase(car), dt, g_tipDirection, g_bendAngle};
+    return;
   }
   synced(car);
   if (!advanceHere(a, chainBase(car), dt)) return;
@@ -641,6 +672,10 @@ void carAntennaDraw(carCAR_DATA* car, r3dCamera* camera) {
     const r3dV p = doubled(s[i - 1].position), q = doubled(s[i].position);
     rendDrawLine3D(camera, &p, &q, kLineColour);
   }
+}
+
+void carAntennaHandOver(carCAR_DATA* car) {
+  if (carANTENNA* a = antennaOf(car)) handOver(a);
 }
 
 void _carAntennaUseWorker(int32_t on) {

@@ -451,5 +451,8 @@ objINSTANCE* carAntennaFindObject(objINSTANCE* tree, const char* instanceName);
 // The car's links in world space: count (0 without an antenna).
 int32_t carAntennaLinkCount(const carCAR_DATA* car);
 int32_t carAntennaLinkPositions(const carCAR_DATA* car, r3dV* out, int32_t max);
+// The car's antenna steps of this frame go to the background worker (at the
+// end of the car's step; a read of the antenna hands them over too).
+void carAntennaHandOver(carCAR_DATA* car);
 // Tests: chains stepped on the background worker (the default) or here.
 void _carAntennaUseWorker(int32_t on);

@@ -186,6 +186,7 @@ void stepCar(carCAR_DATA* car, float dt) {
   carAntennaUpdate(car);
   if (carDevMove(car, dt)) {
     carAntennaStep(car, dt);
+    carAntennaHandOver(car);
     carNetSend(car, dt);
     return;
   }
@@ -197,6 +198,7 @@ void stepCar(carCAR_DATA* car, float dt) {
     const int32_t n = carSplitFrame(dt, pieces, CAR_MAX_PIECES);
     for (int32_t i = 0; i < n; i++) carStepPiece(car, pieces[i]);
   }
+  carAntennaHandOver(car);
   if (raceState(car) == 1) carUpdateWheelSpin(car, dt);
   carNetAgePartners(car, dt);
   carNetSend(car, dt);

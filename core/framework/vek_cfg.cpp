@@ -46,7 +46,7 @@ struct RecentFind {
   char sectionName[VEKCFG_NAME_MAX];  // the texts' names when found, cut
   char keyName[VEKCFG_NAME_MAX];
 };
-constexpr uint32_t RECENT_FINDS = 64;  // a power of two
+constexpr uint32_t RECENT_FINDS = 256;  // a power of two
 RecentFind g_recent[RECENT_FINDS];
 uint32_t g_recentGeneration = 1;  // moves on to forget them all
 

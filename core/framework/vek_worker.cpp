@@ -4,11 +4,17 @@
 // keeps the ticket of the last job that ran in it. Waking a sleeping thread
 // costs more than a frame's jobs, so the worker spins between the bursts of
 // one frame and only sleeps when nothing came for a while; the handing thread
-// rings only when it sleeps.
+// rings only when it sees it asleep. That look takes no fence (a fence would
+// wait for the worker's copy of the queue's count each job): a worker falling
+// asleep just then misses the ring and wakes on its own a little later, and a
+// wait meanwhile runs the jobs itself.
 #include "core/framework/vekworker.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -17,8 +23,12 @@
 namespace {
 
 constexpr uint64_t kSlots = 64;
-constexpr int32_t kSpinBeforeSleep = 4000;  // pauses: about a tenth of a millisecond
+// Spinning this long after the last job keeps the worker awake from one
+// frame's burst to the next at a few thousand frames a second, and costs a
+// game at 60 frames a second a few per cent of a CPU.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(300);
 constexpr int32_t kSpinBeforeYield = 2000;
+constexpr auto kNap = std::chrono::milliseconds(2);  // the longest sleep past a missed ring
 
 struct Job {
   vekJOBFN fn;
@@ -33,9 +43,10 @@ struct vekWORKER {
   std::atomic<uint64_t> finished[kSlots] = {};   // the ticket of the last job run in each slot
   alignas(64) std::atomic<uint64_t> handed{0};   // jobs handed over: the last ticket
   alignas(64) std::atomic<uint64_t> claimed{0};  // jobs taken by a runner
-  alignas(64) std::atomic<uint32_t> bell{0};     // rung to wake a sleeping worker
-  std::atomic<bool> sleeping{false};
+  alignas(64) std::atomic<bool> sleeping{false};
   std::atomic<bool> quit{false};
+  std::mutex lock;  // the sleep and its ring
+  std::condition_variable bell;
   std::thread thread;
 };
 
@@ -84,7 +95,9 @@ bool runNext(vekWORKER* w, uint64_t limit) {
 }
 
 void run(vekWORKER* w) {
+  using Clock = std::chrono::steady_clock;
   int32_t idle = 0;
+  Clock::time_point idleSince;
   for (;;) {
     if (runNext(w, UINT64_MAX)) {
       idle = 0;
@@ -96,26 +109,26 @@ void run(vekWORKER* w) {
       }
       return;
     }
-    if (++idle < kSpinBeforeSleep) {
+    if (idle++ == 0) idleSince = Clock::now();
+    if (idle % 64 != 0 || Clock::now() - idleSince < kSpinBeforeSleep) {
       spinPause();
       continue;
     }
-    // Sleeping is announced before the last look at the queue, and the
-    // handing thread looks at the announcement after handing over: one of
-    // the two sees the other.
-    const uint32_t rung = w->bell.load(std::memory_order_acquire);
-    w->sleeping.store(true, std::memory_order_seq_cst);
-    if (w->handed.load(std::memory_order_seq_cst) == w->claimed.load(std::memory_order_seq_cst) &&
-        !w->quit.load(std::memory_order_seq_cst))
-      w->bell.wait(rung, std::memory_order_acquire);
-    w->sleeping.store(false, std::memory_order_relaxed);
+    {
+      std::unique_lock<std::mutex> hold(w->lock);
+      w->sleeping.store(true, std::memory_order_seq_cst);
+      if (w->handed.load(std::memory_order_seq_cst) == w->claimed.load(std::memory_order_relaxed) &&
+          !w->quit.load(std::memory_order_relaxed))
+        w->bell.wait_for(hold, kNap);
+      w->sleeping.store(false, std::memory_order_relaxed);
+    }
     idle = 0;
   }
 }
 
 void ring(vekWORKER* w) {
-  if (!w->sleeping.load(std::memory_order_seq_cst)) return;
-  w->bell.fetch_add(1, std::memory_order_release);
+  if (!w->sleeping.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> hold(w->lock);
   w->bell.notify_one();
 }
 
@@ -138,9 +151,11 @@ vekWORKER* vekWorkerCreate() {
 
 void vekWorkerDestroy(vekWORKER* worker) {
   if (!worker) return;
-  worker->quit.store(true, std::memory_order_seq_cst);
-  worker->bell.fetch_add(1, std::memory_order_release);
-  worker->bell.notify_one();
+  {
+    std::lock_guard<std::mutex> hold(worker->lock);
+    worker->quit.store(true, std::memory_order_seq_cst);
+    worker->bell.notify_one();
+  }
   worker->thread.join();
   delete worker;
 }
@@ -157,7 +172,7 @@ uint64_t vekWorkerSubmit(vekWORKER* worker, vekJOBFN fn, const void* record, siz
   job.fn = fn;
   job.after = after;
   if (size) std::memcpy(job.record, record, size);
-  worker->handed.store(ticket, std::memory_order_seq_cst);
+  worker->handed.store(ticket, std::memory_order_release);
   ring(worker);
   return ticket;
 }

@@ -20,7 +20,7 @@
 struct vekWORKER;
 using vekJOBFN = void (*)(void* record);
 
-constexpr size_t VEK_JOB_BYTES = 128;  // the largest record a job carries
+constexpr size_t VEK_JOB_BYTES = 256;  // the largest record a job carries
 
 // ---- Public functions ------------------------------------------------------
 
