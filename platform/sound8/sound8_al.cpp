@@ -152,6 +152,7 @@ class AlDevice final : public sd8Device {
   std::map<int32_t, AlReverbSlot> reverbs;
   bool efx = false;
   int32_t masterVolume = 0;
+  ALCint monoSources = 0;  // fixed with the context's attributes
 };
 
 class AlSystem final : public sd8System {
@@ -590,8 +591,6 @@ sd8Result AlListener::SetRolloffFactor(float factor, int32_t apply) {
 }
 
 sd8Result AlListener::CommitDeferredSettings() {
-  // One mixer update for everything that changes.
-  alDeferUpdatesSOFT();
   bool moved = memcmp(&applied, &pending, sizeof applied) != 0;
   float oldRolloff = applied.rolloffFactor;
   applied = pending;
@@ -601,6 +600,10 @@ sd8Result AlListener::CommitDeferredSettings() {
       b->applied = b->pending;
       changed.push_back(b);
     }
+  // Nothing to apply: the mixer is not held for a frame that changed nothing.
+  if (!moved && changed.empty()) return SD8_OK;
+  // One mixer update for everything that changes.
+  alDeferUpdatesSOFT();
   if (moved) applyAll(oldRolloff);
   for (AlBuffer* b : changed) b->applySource();
   alProcessUpdatesSOFT();
@@ -613,6 +616,7 @@ AlDevice::AlDevice(AlSystem* owner, ALCdevice* alcDevice, ALCcontext* alcContext
     : system(owner), alc(alcDevice), context(alcContext), listener(this) {
   listener.applied = listener.pending = sd8DefaultListener();
   efx = alcIsExtensionPresent(alc, "ALC_EXT_EFX") == ALC_TRUE;
+  alcGetIntegerv(alc, ALC_MONO_SOURCES, 1, &monoSources);
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   listener.applyListener();
 }
@@ -635,10 +639,8 @@ void AlDevice::Release() {
 
 sd8Result AlDevice::GetCaps(sd8Caps* caps) {
   if (!caps) return SD8_ERR_INVALIDPARAM;
-  ALCint mono = 0;
-  alcGetIntegerv(alc, ALC_MONO_SOURCES, 1, &mono);
   uint32_t used = uint32_t(buffers.size() - (primary ? 1 : 0));
-  caps->maxHwMixingAllBuffers = uint32_t(std::max(mono, 0));
+  caps->maxHwMixingAllBuffers = uint32_t(std::max(monoSources, 0));
   caps->freeHwMixingAllBuffers = caps->maxHwMixingAllBuffers > used ? caps->maxHwMixingAllBuffers - used : 0;
   caps->minSampleRate = 1000;
   caps->maxSampleRate = 192000;
