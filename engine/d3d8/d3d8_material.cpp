@@ -135,19 +135,9 @@ const txmROLES* sortedRoles(int32_t count, txmTEXTURE* const* textures, const in
 }
 
 // "white", found again only when a name was taken or freed.
-txmTEXTURE* gWhite = nullptr;
-uint32_t gWhiteNames = 0;
-bool gWhiteFound = false;
+txmFOUND gWhite{};
 
-txmTEXTURE* white() {
-  const uint32_t names = txmNameEpoch();
-  if (!gWhiteFound || gWhiteNames != names) {
-    gWhite = txmFind("white");
-    gWhiteNames = names;
-    gWhiteFound = true;
-  }
-  return gWhite;
-}
+txmTEXTURE* white() { return txmFindKept(&gWhite, "white"); }
 
 MaterialKey materialKey(const rendMATERIAL& m) {
   MaterialKey k;
@@ -188,7 +178,7 @@ bool keepable(const rendMATERIAL& m, const MaterialKey& k, uint32_t refusals) {
   if (k.bind != _txmD3D8SetSourceAuto || k.address != _txmD3D8SetAddressCB) return false;
   for (int32_t i = 0; i < k.count; ++i)
     if (!plainTexture(k.textures[i])) return false;
-  return plainTexture(k.env) && plainTexture(gWhite);
+  return plainTexture(k.env) && plainTexture(gWhite.texture);
 }
 
 // One base texture bound on stage 0 by the driver's hook, the rest as the
