@@ -74,9 +74,11 @@ struct d3d8STATECACHE {
   gfx8IndexBuffer* indices;
   uint32_t baseVertex;
   bool indicesKnown;
-  // Stage-state requests that reached the device (or failed to), counted on
-  // across resets: unchanged means every cached stage state is as it was.
-  uint32_t stageEpoch;
+  // Requests of the stage operations, their arguments and coordinate sets
+  // that reached the device (or failed to), counted on across resets:
+  // unchanged means every stage state a stage set-up writes is as it was
+  // (the filters and addressing move between draws without touching them).
+  uint32_t stageOpEpoch;
   uint32_t stageFailures;  // stage-state requests the device refused, counted the same way
   // Render-state, texture and stage-state requests (the stage filters aside,
   // which no material sets) that reached the device, and the requests of any

@@ -22,6 +22,11 @@ constexpr uint32_t TFA = GFX8_TA_TFACTOR;
 
 uint32_t modeFlags() { return d3d8CurrentModeFlags(); }
 
+// The render options a material or stage set-up reads; the filter options,
+// which the fonts switch around each text, are not among them.
+constexpr uint32_t kSetUpOptions = RHW_OPT_LIGHTMAPS | RHW_OPT_ENVMAPS;
+uint32_t setUpOptions() { return modeFlags() & kSetUpOptions; }
+
 bool multiTexture() { return d3d8SystemPtr && d3d8SystemPtr->multiTexture; }
 
 int32_t usableStages() { return multiTexture() ? d3d8SystemPtr->stages : 1; }
@@ -47,8 +52,9 @@ void hookBind(txmTEXTURE* texture) {
 }
 
 // What the last stage set-up depended on. The same set-up again, with no
-// stage state changed or refused since, would leave every stage as it is,
-// yet still switch some off and on again on the device: it is skipped.
+// stage operation changed or any stage state refused since, would leave
+// every stage as it is, yet still switch some off and on again on the
+// device: it is skipped.
 struct StagesKey {
   uint32_t flags, mode;
   int32_t stages;
@@ -60,8 +66,12 @@ StagesKey gLastStages{};
 bool gLastStagesValid = false;
 
 StagesKey stagesKey(uint32_t flags) {
-  return StagesKey{
-      flags, modeFlags(), usableStages(), multiTexture(), d3d8StateCache.stageEpoch, d3d8StateCache.stageFailures};
+  return StagesKey{flags,
+                   setUpOptions(),
+                   usableStages(),
+                   multiTexture(),
+                   d3d8StateCache.stageOpEpoch,
+                   d3d8StateCache.stageFailures};
 }
 
 // What a whole material's set-up depended on. The same material again, bound
@@ -125,19 +135,9 @@ const txmROLES* sortedRoles(int32_t count, txmTEXTURE* const* textures, const in
 }
 
 // "white", found again only when a name was taken or freed.
-txmTEXTURE* gWhite = nullptr;
-uint32_t gWhiteNames = 0;
-bool gWhiteFound = false;
+txmFOUND gWhite{};
 
-txmTEXTURE* white() {
-  const uint32_t names = txmNameEpoch();
-  if (!gWhiteFound || gWhiteNames != names) {
-    gWhite = txmFind("white");
-    gWhiteNames = names;
-    gWhiteFound = true;
-  }
-  return gWhite;
-}
+txmTEXTURE* white() { return txmFindKept(&gWhite, "white"); }
 
 MaterialKey materialKey(const rendMATERIAL& m) {
   MaterialKey k;
@@ -153,7 +153,7 @@ MaterialKey materialKey(const rendMATERIAL& m) {
   k.envFlags = m.envTexture ? m.envTexture->flags : 0;
   const txmTEXTURE* w = white();
   k.whiteFlags = w ? w->flags : 0;
-  k.mode = modeFlags();
+  k.mode = setUpOptions();
   k.stages = usableStages();
   k.multi = multiTexture() ? 1 : 0;
   k.device = d3d8SystemPtr ? d3d8SystemPtr->device : nullptr;
@@ -178,7 +178,7 @@ bool keepable(const rendMATERIAL& m, const MaterialKey& k, uint32_t refusals) {
   if (k.bind != _txmD3D8SetSourceAuto || k.address != _txmD3D8SetAddressCB) return false;
   for (int32_t i = 0; i < k.count; ++i)
     if (!plainTexture(k.textures[i])) return false;
-  return plainTexture(k.env) && plainTexture(gWhite);
+  return plainTexture(k.env) && plainTexture(gWhite.texture);
 }
 
 // One base texture bound on stage 0 by the driver's hook, the rest as the

@@ -23,6 +23,11 @@ bool isFilterStageState(uint32_t type) {
          type == GFX8_TSS_MIPMAPLODBIAS || type == GFX8_TSS_MAXMIPLEVEL || type == GFX8_TSS_MAXANISOTROPY;
 }
 
+// The operations, their arguments and the coordinate set: the states a
+// stage set-up writes (d3d8SetMaterialStages), so the only ones whose change
+// can undo one.
+bool isStageOpState(uint32_t type) { return type <= GFX8_TSS_TEXCOORDINDEX; }
+
 bool isFloatRenderState(uint32_t state) {
   return state == GFX8_RS_FOGSTART || state == GFX8_RS_FOGEND || state == GFX8_RS_FOGDENSITY;
 }
@@ -37,11 +42,11 @@ bool sameValue(uint32_t cached, uint32_t value, bool isFloat) {
 // ---- Public functions: cache -------------------------------------------------
 
 void d3d8ResetStateCache() {
-  const uint32_t epoch = d3d8StateCache.stageEpoch, failures = d3d8StateCache.stageFailures;
+  const uint32_t epoch = d3d8StateCache.stageOpEpoch, failures = d3d8StateCache.stageFailures;
   const uint32_t materialEpoch = d3d8StateCache.materialEpoch, refusals = d3d8StateCache.refusals;
   d3d8StateCache = d3d8STATECACHE{};
   d3d8StateCache.fvf = D3D8_FVF_NONE;
-  d3d8StateCache.stageEpoch = epoch + 1;
+  d3d8StateCache.stageOpEpoch = epoch + 1;
   d3d8StateCache.stageFailures = failures;
   d3d8StateCache.materialEpoch = materialEpoch + 1;
   d3d8StateCache.refusals = refusals;
@@ -69,8 +74,9 @@ int d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   gfx8Device* dev = device();
   if (!dev || type >= GFX8_TSS_COUNT) return 0;
   const bool material = !isFilterStageState(type);
+  const bool op = isStageOpState(type);
   if (stage >= uint32_t(D3D8_CACHE_STAGES)) {
-    ++d3d8StateCache.stageEpoch;
+    if (op) ++d3d8StateCache.stageOpEpoch;
     if (material) ++d3d8StateCache.materialEpoch;
     if (D3D8_CHECK(dev->SetTextureStageState(stage, type, value)) == 0) return 1;
     ++d3d8StateCache.stageFailures;
@@ -79,7 +85,7 @@ int d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   }
   uint32_t& cached = d3d8StateCache.stageState[stage][type];
   if (d3d8StateCache.stageKnown[stage][type] && sameValue(cached, value, type == GFX8_TSS_MIPMAPLODBIAS)) return 1;
-  ++d3d8StateCache.stageEpoch;
+  if (op) ++d3d8StateCache.stageOpEpoch;
   if (material) ++d3d8StateCache.materialEpoch;
   d3d8StateCache.stageKnown[stage][type] = false;
   if (D3D8_CHECK(dev->SetTextureStageState(stage, type, value))) {

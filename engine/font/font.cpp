@@ -291,14 +291,8 @@ void quadCorners(const fontGLYPHQUAD& q, const fontFONT* font, rendVERTEX v[4]) 
   // Pixel centres lie on whole coordinates: the quad covers its pixels whole.
   const float l = q.left - 0.5f, t = q.top - 0.5f, r = q.right + 0.5f, b = q.bottom + 0.5f;
   const float corners[4][4] = {{l, t, ul, vt}, {l, b, ul, vb}, {r, b, ur, vb}, {r, t, ur, vt}};
-  for (int i = 0; i < 4; ++i) {
-    v[i] = rendVERTEX{};
-    v[i].x = corners[i][0];
-    v[i].y = corners[i][1];
-    v[i].u = corners[i][2];
-    v[i].v = corners[i][3];
-    v[i].color = q.color;
-  }
+  for (int i = 0; i < 4; ++i)
+    rendScreenVertex(&v[i], corners[i][0], corners[i][1], q.color, corners[i][2], corners[i][3]);
 }
 
 // The laid-out quads' corners into g_vertices and their page runs in order;

@@ -29,12 +29,8 @@ rendMATERIAL materialFor(uint32_t flags, txmTEXTURE* texture) {
 }
 
 rendVERTEX vertexAt(float x, float y, uint32_t color, float u, float v) {
-  rendVERTEX out{};
-  out.x = x;
-  out.y = y;
-  out.color = color;
-  out.u = u;
-  out.v = v;
+  rendVERTEX out;
+  rendScreenVertex(&out, x, y, color, u, v);
   return out;
 }
 

@@ -106,6 +106,20 @@ struct rendWVERTEX {
 // Drivers copy vertices word by word into their buffers.
 static_assert(sizeof(rendVERTEX) == 21 * 4 && sizeof(rendWVERTEX) == 20 * 4, "vertex layouts are plain words");
 
+// A screen vertex at (x, y) with its colour and first coordinate set, every
+// other word zero. Written word by word: zeroing the whole record first
+// compiles to a string store, slow at this size and paid four times a quad.
+inline void rendScreenVertex(rendVERTEX* out, float x, float y, uint32_t color, float u, float v) {
+  out->x = x;
+  out->y = y;
+  out->z = 0.0f;
+  out->rhw = 0.0f;
+  out->color = color;
+  out->u = u;
+  out->v = v;
+  for (float& e : out->extra) e = 0.0f;
+}
+
 constexpr uint32_t REND_LIGHT_POINT = 0;
 constexpr uint32_t REND_LIGHT_SPOT = 1;
 constexpr uint32_t REND_LIGHT_DIRECTIONAL = 2;

@@ -507,6 +507,16 @@ txmTEXTURE* txmFind(const char* name) {
 
 uint32_t txmNameEpoch() { return g_nameEpoch; }
 
+txmTEXTURE* txmFindKept(txmFOUND* found, const char* name) {
+  if (!found) return txmFind(name);
+  if (!found->known || found->epoch != g_nameEpoch) {
+    found->texture = txmFind(name);
+    found->epoch = g_nameEpoch;
+    found->known = true;
+  }
+  return found->texture;
+}
+
 txmTEXTURE* txmGetByIndex(int32_t n) {
   for (int32_t i = 0; i < g.count && n >= 0; ++i)
     if (used(&g.table[i]) && n-- == 0) return &g.table[i];

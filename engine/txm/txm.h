@@ -165,6 +165,15 @@ txmTEXTURE* txmFind(const char* name);
 // A count that moves whenever a texture name is taken or freed: txmFind's
 // answer for a name stays right while it holds.
 uint32_t txmNameEpoch();
+// One name's lookup kept by its caller (zeroed before the first use, and
+// always asked with the same name): txmFind's answer, searched again only
+// when the name epoch has moved. For names drawn by every frame.
+struct txmFOUND {
+  txmTEXTURE* texture;
+  uint32_t epoch;
+  bool known;
+};
+txmTEXTURE* txmFindKept(txmFOUND* found, const char* name);
 txmTEXTURE* txmGetByIndex(int32_t n);
 
 int txmLock(txmTEXTURE* slot, uint32_t flags, txmLOCK* lock);

@@ -56,6 +56,8 @@ constexpr float kSkinInset = 0.0234375f, kSkinSize = 0.1953125f, kSkinStep = 0.2
 constexpr r2dRECT kCameraCell{0.0234375f, 0.7734375f, 0.21875f, 0.96875f};
 
 int32_t g_slideCount = 0;
+// Drawn by every race frame (the standings list, the map): found once per name epoch.
+txmFOUND g_arrows{}, g_panels[2]{};
 bool g_skinsMissingLogged = false;
 
 // ---- internal functions ----------------------------------------------------
@@ -98,7 +100,7 @@ void gmrSlideOffset(gmpRECT* rect, float t, const r2dV* direction, float, float 
 }
 
 void gmrDrawArrowMark(uint32_t color, float x, float y, int32_t lit, int32_t mirrored, int32_t large) {
-  txmTEXTURE* t = txmFind(UI_TEX_ARROWS);
+  txmTEXTURE* t = txmFindKept(&g_arrows, UI_TEX_ARROWS);
   if (!t) return;
   const float w = large ? kArrowLarge : kArrowSmallW;
   const float h = large ? kArrowLarge : kArrowSmallH;
@@ -140,7 +142,8 @@ int32_t gmrDrawFramePix(const r2dRECT* rect, uint32_t color, int32_t thickness, 
 
 void gmrDrawPanel(const r2dRECT* rect, int32_t mode, uint32_t color, uint32_t blend) {
   if (!rect || (mode != UI_PANEL_FILLED && mode != UI_PANEL_OUTLINE)) return;
-  txmTEXTURE* t = txmFind(mode == UI_PANEL_FILLED ? UI_TEX_PANEL : UI_TEX_PANEL_OUTLINE);
+  const bool filled = mode == UI_PANEL_FILLED;
+  txmTEXTURE* t = txmFindKept(&g_panels[filled ? 0 : 1], filled ? UI_TEX_PANEL : UI_TEX_PANEL_OUTLINE);
   if (!t) return;
   r2dRECT px;
   r2dToScreenRect(rect, &px);

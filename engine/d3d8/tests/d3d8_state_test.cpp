@@ -309,6 +309,33 @@ TEST_F(StateTest, ARepeatedStageSetUpReachesTheDeviceOnlyAfterAChange) {
   EXPECT_EQ(stageState(0, COP), MOD);
 }
 
+// Filters, addressing and the filter options are no part of a stage set-up
+// (the fonts switch the linear filter around every text): after any of them
+// the light-map set-up again sends nothing, where a rerun would switch
+// stage 1 off and on.
+TEST_F(StateTest, FiltersAddressingAndFilterOptionsLeaveAStageSetUpStanding) {
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } kChanges[] = {
+      {"filters", [] { d3d8SetTextureFilters(1, 1, 1, 0); }},
+      {"addressing", [] { d3d8SetTextureStageState(0, GFX8_TSS_ADDRESSU, GFX8_TADDRESS_CLAMP); }},
+      {"linearOption", [this] { setModeFlags(RHW_REQ_WINDOW | RHW_OPT_LIGHTMAPS | RHW_OPT_LINEAR); }},
+  };
+  for (const auto& c : kChanges) {
+    SCOPED_TRACE(c.name);
+    d3d8ResetStateCache();
+    setModeFlags(RHW_REQ_WINDOW | RHW_OPT_LIGHTMAPS);
+    d3d8SetMultiTexture(1);
+    d3d8SetMaterialStages(D3D8_MAT_LIGHTMAP);
+    c.change();
+    device()->ResetCounters();
+    d3d8SetMaterialStages(D3D8_MAT_LIGHTMAP);
+    EXPECT_EQ(calls(GFX8_CALL_SETTEXTURESTAGESTATE), 0u);
+    EXPECT_EQ(stageState(1, COP), MOD);
+  }
+}
+
 const std::vector<StageValue> kPlainStage0 = {{0, COP, MOD}, {0, CA1, TEX}, {0, CA2, DIF}, {0, AOP, MOD},
                                               {0, AA1, TEX}, {0, AA2, DIF}, {0, TCI, 0}};
 

@@ -2,6 +2,8 @@
 // lights and the change marks of objects, against a recording driver.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/rend/tests/rendtest.h"
 #include "engine/shd/shd.h"
 
@@ -12,6 +14,21 @@ namespace {
 using FrontEnd = RendFixture;
 
 std::vector<std::string> g_particleCalls;
+
+// Written over a vertex full of stale words, a screen vertex keeps only its
+// position, colour and first coordinate set: every other word is zero.
+TEST(ScreenVertex, SetsItsFiveWordsAndZeroesTheRest) {
+  rendVERTEX v;
+  std::memset(&v, 0xA5, sizeof v);
+  rendScreenVertex(&v, 1.5f, -2.0f, 0x80FF0000u, 0.25f, 0.75f);
+  rendVERTEX want{};
+  want.x = 1.5f;
+  want.y = -2.0f;
+  want.color = 0x80FF0000u;
+  want.u = 0.25f;
+  want.v = 0.75f;
+  EXPECT_EQ(std::memcmp(&v, &want, sizeof v), 0);
+}
 
 TEST_F(FrontEnd, WithoutADriverFramesAndViewsRunAndDrawNothing) {
   rendDRIVER empty{};

@@ -188,6 +188,27 @@ TEST_F(Txm, FindAnswersTheFirstSlotOfItsNameAsTheTableChanges) {
   EXPECT_EQ(txmFind("wall"), c);
 }
 
+// A kept lookup answers what txmFind would at every step: a missing name
+// until it is made, then the slot, the later slot when the first is freed,
+// and nothing once the name is gone; and it does not search while no name
+// moved (a slot renamed behind the table's back is not seen).
+TEST_F(Txm, AKeptFindFollowsTheTableAndSearchesOnlyWhenANameMoved) {
+  txmFOUND kept{};
+  EXPECT_EQ(txmFindKept(&kept, "wall"), nullptr);
+  txmTEXTURE* a = create("wall");
+  txmTEXTURE* b = create("wall", 0, TXM_CF_NEW_SLOT);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(txmFindKept(&kept, "wall"), a);
+  std::strcpy(a->name, "other");
+  EXPECT_EQ(txmFindKept(&kept, "wall"), a);
+  std::strcpy(a->name, "wall");
+  ASSERT_EQ(txmDestroyTexture(a), 1);
+  EXPECT_EQ(txmFindKept(&kept, "wall"), b);
+  ASSERT_EQ(txmDestroyTexture(b), 1);
+  EXPECT_EQ(txmFindKept(&kept, "wall"), nullptr);
+  EXPECT_EQ(txmFindKept(nullptr, "road"), txmFind("road"));
+}
+
 TEST_F(Txm, CreateWithMustExistOrLoadNowNeedsTheFile) {
   EXPECT_EQ(create("missing", 0, TXM_CF_MUST_EXIST), nullptr);
   EXPECT_EQ(create("missing", 0, TXM_CF_LOAD_NOW), nullptr);
