@@ -5,26 +5,17 @@
 // the row-vector convention of math/r3d.h. Owners integrate positions.
 #include "math/dynamics/r3ddyn.h"
 
-#include <cstring>
-
+#include "math/r3dlanes.h"
 #include "math/r3dvalue.h"
 
 using namespace r3dval;
+using r3dlanes::F4;
+using r3dlanes::load4;
+using r3dlanes::store4;
 
 // ---- Internal functions ----------------------------------------------------
 
 namespace {
-
-// Rows of four floats for the 3 x 3 products.
-typedef float F4 __attribute__((vector_size(16)));
-
-F4 _load4(const float* p) {
-  F4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void _store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 
 r3dM _rotation(const r3dQ& q) {
   r3dM r;
@@ -113,17 +104,17 @@ void rbM3Mul(const r3dM* a, const r3dM* b, r3dM* out) {
   // Whole rows of B at a time: each lane adds its products in the order of
   // the element-by-element sum, so the bits are those of the scalar form.
   // Everything is read before the first store: out may be a or b.
-  const F4 b0 = _load4(b->m), b1 = _load4(b->m + 4), b2 = _load4(b->m + 8);
-  const F4 a0 = _load4(a->m), a1 = _load4(a->m + 4), a2 = _load4(a->m + 8);
+  const F4 b0 = load4(b->m), b1 = load4(b->m + 4), b2 = load4(b->m + 8);
+  const F4 a0 = load4(a->m), a1 = load4(a->m + 4), a2 = load4(a->m + 8);
   F4 r0 = a0[0] * b0 + a0[1] * b1 + a0[2] * b2;
   F4 r1 = a1[0] * b0 + a1[1] * b1 + a1[2] * b2;
   F4 r2 = a2[0] * b0 + a2[1] * b1 + a2[2] * b2;
   // The fourth column and row stay those of the identity whatever B holds there.
   r0[3] = r1[3] = r2[3] = 0.0f;
-  _store4(out->m, r0);
-  _store4(out->m + 4, r1);
-  _store4(out->m + 8, r2);
-  _store4(out->m + 12, F4{0.0f, 0.0f, 0.0f, 1.0f});
+  store4(out->m, r0);
+  store4(out->m + 4, r1);
+  store4(out->m + 8, r2);
+  store4(out->m + 12, F4{0.0f, 0.0f, 0.0f, 1.0f});
 }
 
 // R^T * T * R over the 3 x 3 parts.
