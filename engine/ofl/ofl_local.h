@@ -1,6 +1,6 @@
 // Internals the files of the list module share: the last box walk of the
-// level grid that a list received, kept with the face index so that it is
-// freed with the grid. Main thread only, as the walks.
+// level grid, kept with the face index so that it is freed with the grid.
+// Main thread only, as the walks.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,10 @@
 #include "engine/ofl/ofl.h"
 
 // What a walk over every face of its meshes (no face sources) gave for a
-// list, a mark array and a cell range while the marks were not reset; the
-// grid's entries never change once filled, so the same range gives the same
-// meshes in the same order.
+// mark array, a list capacity and a cell range while the marks were not
+// reset; the grid's entries never change once filled, so the same range
+// gives the same meshes in the same order.
 struct oflWALKMEMO {
-  const OFL* list = nullptr;
   const uint16_t* marks = nullptr;
   int32_t capacity = 0;
   uint32_t generation = 0;
