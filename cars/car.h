@@ -482,6 +482,20 @@ struct carAI_STATE {
 };
 
 // The path-driver and camera state of a car (AI route, replay cursor).
+// The path driver's last state between two samples and what it was made
+// from (the samples' times and states, the path time, the jump speed): a
+// car set again on the same spot of its path takes it as it is.
+struct carPATH_MEMO {
+  float aTime;
+  float bTime;
+  float time;
+  float jump;
+  carSTATE_VEC a;
+  carSTATE_VEC b;
+  carSTATE_VEC state;
+  int32_t made;
+};
+
 struct carDRIVER_BLOCK {
   int32_t rank;
   carAI_STATE ai;
@@ -494,6 +508,7 @@ struct carDRIVER_BLOCK {
   r3dV savedPosition;
   r3dQ savedOrientation;
   r3dM savedPlacement;
+  carPATH_MEMO pathMemo;
 };
 
 struct carBOOST_STATE {
@@ -561,6 +576,19 @@ struct carRECOVERY {
   r3dV resetPos;
 };
 
+// What the body's orientation last gave (car_phys.cpp): its rotation, and
+// the world inverse inertia made with it; both reused while the bits they
+// came from stay, so a car placed twice on one pose turns its quaternion
+// into a matrix once.
+struct carPOSE_MEMO {
+  r3dQ orientation;
+  r3dM rotation;
+  r3dM invInertia;
+  r3dM worldInvInertia;
+  int32_t rotationMade;
+  int32_t inertiaMade;
+};
+
 // One car. Zero-filled at creation; fields are grouped by who writes them.
 struct carCAR_DATA {
   float steerInput;
@@ -613,6 +641,7 @@ struct carCAR_DATA {
   int32_t brake;
   int32_t gear;  // 0 forward, −1 reverse
   RigidBody body;
+  mutable carPOSE_MEMO pose;  // read by the const matrix queries too
   int32_t wheelCount;
   carWHEEL wheels[CAR_MAX_WHEELS];
   float steerAngle;  // degrees

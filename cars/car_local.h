@@ -128,6 +128,10 @@ void carEulerStep(carCAR_DATA* car, const carSTATE_VEC* state, float dt, carSTAT
 float carLimitStep(carCAR_DATA* car, float dt, int32_t count, carCONTACT* contacts);
 // The car's matrix (scene object frame) from its body.
 void carGetCarMatrix(const carCAR_DATA* car, r3dM* m);
+// rbGetWorldInertia and rbUpdateWorldInvInertia of the car's body, through
+// the car's pose memo.
+void carGetWorldInertia(const carCAR_DATA* car, r3dM* out);
+void carUpdateWorldInvInertia(carCAR_DATA* car);
 void carSyncSceneObject(carCAR_DATA* car);
 void carGetStatePos(const carSTATE_VEC* s, r3dV* out);
 void carSetStatePos(carSTATE_VEC* s, const r3dV* v);

@@ -54,11 +54,41 @@ void placeCar(carCAR_DATA* car, const r3dM* m) {
   r3dV com;
   carGetCoMOffset(car, &com);
   rbSetFromMatrix(&car->body, m, &com);
-  rbUpdateWorldInvInertia(&car->body);
+  carUpdateWorldInvInertia(car);
   if (car->gameObject) scnSetMatrix(car->gameObject, m, R3D_SET);
 }
 
 float lerp(float a, float b, float f) { return a * (1.0f - f) + b * f; }
+
+// The state between samples a and b at path time t: a jump in the recording
+// is not smoothed.
+carSTATE_VEC interpolated(const carPATH_REC& a, const carPATH_REC& b, float t, float jump) {
+  carSTATE_VEC s;
+  const float gap = b.time - a.time;
+  const float dx = b.state.v[carSV_POS] - a.state.v[carSV_POS];
+  const float dz = b.state.v[carSV_POS + 2] - a.state.v[carSV_POS + 2];
+  if (gap <= kMinGap || std::sqrt(dx * dx + dz * dz) / gap > jump) return a.state;
+  float f = (t - a.time) / gap;
+  f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+  for (int32_t k = 0; k < carSV_SIZE; k++) s.v[k] = lerp(a.state.v[k], b.state.v[k], f);
+  r3dQ qa, qb, q;
+  carGetStateQuat(&a.state, &qa);
+  carGetStateQuat(&b.state, &qb);
+  if (f <= 0.0f) q = qa;
+  else if (f >= 1.0f) q = qb;
+  else r3dQSlerp(&qa, &qb, f, &q);
+  carSetStateQuat(&s, &q);
+  for (int32_t k = 0; k < 3; k++) {
+    s.v[carSV_MOMENTUM + k] = a.state.v[carSV_MOMENTUM + k];
+    s.v[carSV_ANGMOMENTUM + k] = a.state.v[carSV_ANGMOMENTUM + k];
+  }
+  return s;
+}
+
+template <typename T>
+bool sameBits(const T& x, const T& y) {
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
 
 // The path time, when it lies within a hair of the samples around the
 // index, set on that sample's time.
@@ -227,27 +257,15 @@ void carPathSetState(carCAR_DATA* car, carPATH* path, r3dM* matrix) {
   } else {
     const carPATH_REC& a = path->samples[i - 1];
     const carPATH_REC& b = path->samples[i];
-    const float gap = b.time - a.time;
-    const float dx = b.state.v[carSV_POS] - a.state.v[carSV_POS];
-    const float dz = b.state.v[carSV_POS + 2] - a.state.v[carSV_POS + 2];
     const float jump = kJumpFactor * carGetImpulseParams()->maxImpLinear;
-    if (gap <= kMinGap || std::sqrt(dx * dx + dz * dz) / gap > jump) {
-      s = a.state;  // a jump in the recording is not smoothed
+    carPATH_MEMO& memo = car->driver.pathMemo;
+    if (memo.made && sameBits(memo.time, path->time) && sameBits(memo.aTime, a.time) &&
+        sameBits(memo.bTime, b.time) && sameBits(memo.jump, jump) && sameBits(memo.a, a.state) &&
+        sameBits(memo.b, b.state)) {
+      s = memo.state;
     } else {
-      float f = (path->time - a.time) / gap;
-      f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
-      for (int32_t k = 0; k < carSV_SIZE; k++) s.v[k] = lerp(a.state.v[k], b.state.v[k], f);
-      r3dQ qa, qb, q;
-      carGetStateQuat(&a.state, &qa);
-      carGetStateQuat(&b.state, &qb);
-      if (f <= 0.0f) q = qa;
-      else if (f >= 1.0f) q = qb;
-      else r3dQSlerp(&qa, &qb, f, &q);
-      carSetStateQuat(&s, &q);
-      for (int32_t k = 0; k < 3; k++) {
-        s.v[carSV_MOMENTUM + k] = a.state.v[carSV_MOMENTUM + k];
-        s.v[carSV_ANGMOMENTUM + k] = a.state.v[carSV_ANGMOMENTUM + k];
-      }
+      s = interpolated(a, b, path->time, jump);
+      memo = carPATH_MEMO{a.time, b.time, path->time, jump, a.state, b.state, s, 1};
     }
   }
   carSetState(car, &s);
@@ -427,7 +445,7 @@ void carPathDrive(carCAR_DATA* car, carPATH* path, float dt) {
   b.momentum = mul(v, b.mass);
   b.angularVelocity = w;
   r3dM inertia;
-  rbGetWorldInertia(&b, &inertia);
+  carGetWorldInertia(car, &inertia);
   rbM3MulVec(&inertia, &w, &b.angularMomentum);
 }
 

@@ -40,6 +40,32 @@ enum { kWindowLeft, kWindowLength, kAngSum, kLinSum = kAngSum + 3 };
 
 r3dV comOffset(const carCAR_DATA* car) { return V(0, carGetCdtParams(car->type)->centerMassY, 0); }
 
+// The rotation of the body's orientation, made again only when its bits changed.
+const r3dM& bodyRotation(const carCAR_DATA* car) {
+  carPOSE_MEMO& p = car->pose;
+  const r3dQ& q = car->body.orientation;
+  if (!p.rotationMade || std::memcmp(&p.orientation, &q, sizeof q) != 0) {
+    r3dQToMatrix(&q, &p.rotation);
+    p.orientation = q;
+    p.rotationMade = 1;
+    p.inertiaMade = 0;
+  }
+  return p.rotation;
+}
+
+// rbUpdateWorldInvInertia through the memo.
+void updateWorldInvInertia(carCAR_DATA* car) {
+  RigidBody& b = car->body;
+  const r3dM& r = bodyRotation(car);
+  carPOSE_MEMO& p = car->pose;
+  if (!p.inertiaMade || std::memcmp(&p.invInertia, &b.invInertia, sizeof b.invInertia) != 0) {
+    rbWorldTensor(&b.invInertia, &r, &p.worldInvInertia);
+    p.invInertia = b.invInertia;
+    p.inertiaMade = 1;
+  }
+  b.worldInvInertia = p.worldInvInertia;
+}
+
 int32_t raceState(const carCAR_DATA* car) { return car->setup ? car->setup->raceState : 1; }
 
 // A vector in the car's axes.
@@ -283,15 +309,21 @@ void carSetState(carCAR_DATA* car, const carSTATE_VEC* state) {
   }
   car->steerAngle = state->v[carSV_STEER];
   b.velocity = mul(b.momentum, b.invMass);
-  rbUpdateWorldInvInertia(&b);
+  updateWorldInvInertia(car);
   rbM3MulVec(&b.worldInvInertia, &b.angularMomentum, &b.angularVelocity);
   carSyncSceneObject(car);
 }
 
 void carGetCarMatrix(const carCAR_DATA* car, r3dM* m) {
   const r3dV offset = comOffset(car);
-  rbGetMatrix(&car->body, m, &offset);
+  rbGetMatrixRotated(&car->body, &bodyRotation(car), m, &offset);
 }
+
+void carGetWorldInertia(const carCAR_DATA* car, r3dM* out) {
+  rbWorldTensor(&car->body.inertia, &bodyRotation(car), out);
+}
+
+void carUpdateWorldInvInertia(carCAR_DATA* car) { updateWorldInvInertia(car); }
 
 void carSyncSceneObject(carCAR_DATA* car) {
   if (!car->gameObject) return;

@@ -7,8 +7,12 @@
 
 #include "math/math_local.h"
 #include "math/r3d.h"
+#include "math/r3dlanes.h"
 
 using namespace r3d_;
+using r3dlanes::F4;
+using r3dlanes::load4;
+using r3dlanes::store4;
 
 // ---- State (constant tables) -----------------------------------------------
 
@@ -49,17 +53,8 @@ double _minor3(const r3dM& m, int r0, int r1, int r2, int c0, int c1, int c2) {
          e(r0, c2) * (e(r1, c0) * e(r2, c1) - e(r1, c1) * e(r2, c0));
 }
 
-// Rows of four floats and pairs of doubles for the element-wise work.
-typedef float F4 __attribute__((vector_size(16)));
+// Pairs of doubles for the element-wise work (rows of floats: r3dlanes).
 typedef double D2 __attribute__((vector_size(16)));
-
-F4 _load4(const float* p) {
-  F4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void _store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 
 D2 _load2(const double* p) {
   D2 v;
@@ -275,12 +270,12 @@ void r3dMApply(r3dM* m, const r3dM* n, int mode) {
 void r3dMMultiply(const r3dM* a, const r3dM* b, r3dM* out) {
   // Whole rows of B at a time: each lane adds its products in the same order
   // as the element-by-element sum, so the bits are those of the scalar form.
-  const F4 b0 = _load4(b->m), b1 = _load4(b->m + 4), b2 = _load4(b->m + 8), b3 = _load4(b->m + 12);
+  const F4 b0 = load4(b->m), b1 = load4(b->m + 4), b2 = load4(b->m + 8), b3 = load4(b->m + 12);
   const float* A = a->m;
-  _store4(out->m, A[0] * b0 + A[1] * b1 + A[2] * b2);
-  _store4(out->m + 4, A[4] * b0 + A[5] * b1 + A[6] * b2);
-  _store4(out->m + 8, A[8] * b0 + A[9] * b1 + A[10] * b2);
-  _store4(out->m + 12, A[12] * b0 + A[13] * b1 + A[14] * b2 + A[15] * b3);
+  store4(out->m, A[0] * b0 + A[1] * b1 + A[2] * b2);
+  store4(out->m + 4, A[4] * b0 + A[5] * b1 + A[6] * b2);
+  store4(out->m + 8, A[8] * b0 + A[9] * b1 + A[10] * b2);
+  store4(out->m + 12, A[12] * b0 + A[13] * b1 + A[14] * b2 + A[15] * b3);
 }
 
 float r3dMMinor3(const r3dM* m, int r0, int r1, int r2, int c0, int c1, int c2) {

@@ -1,7 +1,7 @@
 // Hot paths of the math library: the 4x4 product, quaternion slerp and spline
 // evaluation (forward scans through the cached segment, and the polynomial kind);
-// the product, inverse and turn between two vectors beside their plain forms;
-// one step of a short link chain.
+// the product, inverse, turn between two vectors and 3 x 3 tensor product
+// beside their plain forms; one step of a short link chain.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -154,7 +154,7 @@ void BM_PrimitivesVsPlain(benchmark::State& state) {
     r3dVNormalize(&dirs[i]);
   }
   const r3dV x{1, 0, 0};
-  double lib[3] = {0, 0, 0}, plain[3] = {0, 0, 0};
+  double lib[4] = {0, 0, 0, 0}, plain[4] = {0, 0, 0, 0};
   auto time = [](double& secs, auto&& body) {
     const double t0 = benchThreadSeconds();
     for (int i = 0; i < kBatch; ++i) body(i % kFrames, (i * 7 + 3) % kFrames);
@@ -186,10 +186,18 @@ void BM_PrimitivesVsPlain(benchmark::State& state) {
       benchmark::DoNotOptimize(matref::RefFromTwoVectors(x, dirs[i], out));
       benchmark::DoNotOptimize(out);
     });
+    time(lib[3], [&](int i, int j) {
+      rbM3Mul(&frames[i], &frames[j], &out);
+      benchmark::DoNotOptimize(out);
+    });
+    time(plain[3], [&](int i, int j) {
+      matref::RefM3Mul(frames[i], frames[j], out);
+      benchmark::DoNotOptimize(out);
+    });
   }
   const double n = static_cast<double>(state.iterations()) * kBatch;
-  const char* names[3] = {"multiply", "inverse", "two_vectors"};
-  for (int k = 0; k < 3; ++k) {
+  const char* names[4] = {"multiply", "inverse", "two_vectors", "tensor_product"};
+  for (int k = 0; k < 4; ++k) {
     state.counters[std::string(names[k]) + "_ns"] = lib[k] / n * 1e9;
     state.counters[std::string(names[k]) + "_plain_ns"] = plain[k] / n * 1e9;
     state.counters[std::string(names[k]) + "_x"] = lib[k] > 0 ? plain[k] / lib[k] : 0;

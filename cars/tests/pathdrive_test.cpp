@@ -214,6 +214,32 @@ TEST_F(PathDrive, AJumpInTheRecordingIsNotSmoothed) {
   EXPECT_NEAR(pos(car).z, samplePos(p, 1).z + 0.075f, 1e-5f);
 }
 
+// The state between two samples is kept for the next placement on the same
+// spot; samples written in place, or a new time, give the new state.
+TEST_F(PathDrive, ASampleChangedInPlaceMovesTheCarOnTheSameSpot) {
+  DriveRig rig;
+  carCAR_DATA* car = carOnLine(rig, carKIND_PLAYBACK, 6);
+  ASSERT_NE(car, nullptr);
+  carPATH* p = car->followed;
+  p->index = 2;
+  p->time = 0.5f * (p->samples[1].time + p->samples[2].time);
+  carPathSetState(car, p, nullptr);
+  const float x1 = samplePos(p, 1).x, x2 = samplePos(p, 2).x;
+  EXPECT_NEAR(pos(car).x, 0.5f * (x1 + x2), 1e-5f);
+  // Sample 2 moved 0.1 along x (no jump): halfway there, the car moves 0.05.
+  p->samples[2].state.v[carSV_POS] += 0.1f;
+  carPathSetState(car, p, nullptr);
+  EXPECT_NEAR(pos(car).x, 0.5f * (x1 + x2) + 0.05f, 1e-5f);
+  // Sample 1 too: the whole 0.1.
+  p->samples[1].state.v[carSV_POS] += 0.1f;
+  carPathSetState(car, p, nullptr);
+  EXPECT_NEAR(pos(car).x, 0.5f * (x1 + x2) + 0.1f, 1e-5f);
+  // A quarter of the way from sample 1.
+  p->time = 0.75f * p->samples[1].time + 0.25f * p->samples[2].time;
+  carPathSetState(car, p, nullptr);
+  EXPECT_NEAR(pos(car).x, 0.75f * x1 + 0.25f * x2 + 0.1f, 1e-5f);
+}
+
 TEST_F(PathDrive, ARejoinBlendsInOverASecondOrSnapsFromFarAway) {
   for (const float offset : {1.0f, 3.0f}) {
     DriveRig rig;

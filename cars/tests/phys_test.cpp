@@ -664,6 +664,58 @@ TEST_F(CarPhysics, WheelContactIsCachedForTheFrame) {
   EXPECT_EQ(carGetWheelContact(car.get(), &car->body, 0, CAR_WHEEL_PROBE, nullptr), 0);
 }
 
+// The car's matrix and world inverse inertia, kept while the orientation
+// and tensor stay, follow every change of either: each step below gives the
+// bits the plain rigid-body calls give for the body as it stands.
+TEST_F(CarPhysics, PoseFollowsEveryChangeOfOrientationAndTensor) {
+  placeTestCar(car.get(), {0, 3, -5}, 0);
+  const r3dV com = V(0, carGetCdtParams(car->type)->centerMassY, 0);
+  // After carSetState the world inverse inertia too.
+  auto expectPlain = [&](const char* what, bool set = true) {
+    SCOPED_TRACE(what);
+    r3dM got, want;
+    carGetCarMatrix(car.get(), &got);
+    rbGetMatrix(&car->body, &want, &com);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+    RigidBody plain = car->body;
+    rbUpdateWorldInvInertia(&plain);
+    if (set) {
+      EXPECT_EQ(std::memcmp(&car->body.worldInvInertia, &plain.worldInvInertia, sizeof plain.worldInvInertia), 0);
+    }
+    r3dM inertia, plainInertia;
+    carGetWorldInertia(car.get(), &inertia);
+    rbGetWorldInertia(&car->body, &plainInertia);
+    EXPECT_EQ(std::memcmp(&inertia, &plainInertia, sizeof inertia), 0);
+  };
+  carSTATE_VEC s;
+  carGetState(car.get(), &s);
+  const r3dQ turned{0.8f, 0.0f, 0.6f, 0.0f}, tipped{0.6f, 0.8f, 0.0f, 0.0f};
+  carSetStateQuat(&s, &turned);
+  carSetState(car.get(), &s);
+  expectPlain("set");
+  r3dM first;
+  carGetCarMatrix(car.get(), &first);
+  // A quarter turn's matrix differs from the first one's: a stale memo shows.
+  car->body.orientation = tipped;
+  expectPlain("orientation written by the physics", false);
+  r3dM second;
+  carGetCarMatrix(car.get(), &second);
+  EXPECT_NE(std::memcmp(&first, &second, sizeof first), 0);
+  car->body.orientation = turned;
+  car->body.position = V(1, 2, 3);
+  carSetState(car.get(), &s);
+  expectPlain("back to the first pose");
+  // A new tensor with the same orientation is turned into the world again.
+  for (int k : {0, 5, 10}) car->body.invInertia.m[k] *= 2.0f;
+  carSetState(car.get(), &s);
+  expectPlain("new tensor");
+  // -0 and 0 give the same rotation; either way the bits are the plain ones.
+  const r3dQ negZero{0.8f, -0.0f, 0.6f, -0.0f};
+  carSetStateQuat(&s, &negZero);
+  carSetState(car.get(), &s);
+  expectPlain("signed zeros");
+}
+
 // ---- limits, stuck cars --------------------------------------------------------------------
 
 TEST_F(CarPhysics, MomentaAreClampedLinearPerMassAngularNot) {

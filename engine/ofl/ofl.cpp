@@ -1,6 +1,9 @@
 #include "engine/ofl/ofl.h"
 
+#include "engine/ofl/ofl_local.h"
+
 #include <cstring>
+#include <new>
 
 #include "core/framework/vek.h"
 #include "engine/obj/obj.h"
@@ -12,6 +15,8 @@ namespace {
 
 // Starts above the wrap limit so that the first query clears every mark.
 uint32_t gStamp = 0x7FFFFFFF;
+// Counts the resets of the marks: a walk kept from before one is not reused.
+uint32_t gGeneration = 0;
 constexpr uint32_t kStampLimit = 0xFFFF;
 constexpr float kCellBias = 1e-6f;
 
@@ -152,6 +157,7 @@ bool walkable(const scnSCENE* s, const OFL* list) {
 
 // Clears every mark of the level and its grid; the next stamp is 1.
 void resetMarks(scnSCENE* s, OFL* list) {
+  gGeneration++;
   objClearQueryStamps(s->level);
   scnGRID* g = s->grid;
   if (!g || g->meshCapacity <= 0) return;
@@ -186,6 +192,49 @@ bool faceGridCell(scnGRID* g, OFL* list, int64_t c) {
     list->objects[list->count++] = f;
   }
   return true;
+}
+
+// The box walk of scnQueryBox. With a memo, a walk over the same cells with
+// the same marks and list capacity as the memo's gives the meshes the memo
+// kept, without the walk: many small queries of a frame fall in the same
+// few cells.
+void boxWalk(scnSCENE* s, const r3dV* p, const r3dV* q, float radius, OFL* list, uint32_t stamp,
+             oflWALKMEMO* memo) {
+  if (!list) return;
+  if (!p || !q || !walkable(s, list)) {
+    list->count = 0;
+    return;
+  }
+  const voxGRID& c = s->grid->cells;
+  BBOX box;
+  r3dBBoxFromPoints(p, q, &box);
+  int32_t r[6];
+  cellRange(box.minx - radius, box.maxx + radius, c.box.minx, c.sizeX, c.countX, &r[0], &r[1]);
+  cellRange(box.miny - radius, box.maxy + radius, c.box.miny, c.sizeY, c.countY, &r[2], &r[3]);
+  cellRange(box.minz - radius, box.maxz + radius, c.box.minz, c.sizeZ, c.countZ, &r[4], &r[5]);
+  Walk w(s, list, stamp);
+  // Face sources are made by the walk itself; only a walk without them is kept.
+  if (w.source != Source::All) memo = nullptr;
+  if (memo && memo->made && memo->marks == w.marks && memo->capacity == list->objectCapacity &&
+      memo->generation == gGeneration && std::memcmp(memo->range, r, sizeof r) == 0) {
+    for (const int32_t m : memo->objects) w.take(m);
+    return;
+  }
+  for (int32_t i = r[0]; i <= r[1] && !w.full; i++)
+    for (int32_t j = r[2]; j <= r[3] && !w.full; j++)
+      for (int32_t k = r[4]; k <= r[5] && !w.full; k++) w.cell(k + (j + int64_t(i) * c.countY) * c.countZ);
+  if (!memo) return;
+  memo->made = false;
+  try {
+    memo->objects.assign(list->objects, list->objects + list->count);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  memo->marks = w.marks;
+  memo->capacity = list->objectCapacity;
+  memo->generation = gGeneration;
+  std::memcpy(memo->range, r, sizeof r);
+  memo->made = true;
 }
 
 // The stored normal of face f, else the polygon's own.
@@ -305,28 +354,13 @@ void scnQuery(scnSCENE* s, const r3dV* p, const r3dV* q, float radius, uint32_t 
     resetMarks(s, list);
   }
   if (!s->grid || (s->grid->flags & 0x02)) return;
-  if (radius >= OFL_SEG_RADIUS) scnQueryBox(s, p, q, radius, list, gStamp);
+  if (radius >= OFL_SEG_RADIUS) boxWalk(s, p, q, radius, list, gStamp, oflIndexWalkMemo(oflFaceIndex(s)));
   else scnQuerySeg(s, p, q, list, gStamp);
   scnQueryFilter(s, flags, list);
 }
 
 void scnQueryBox(scnSCENE* s, const r3dV* p, const r3dV* q, float radius, OFL* list, uint32_t stamp) {
-  if (!list) return;
-  if (!p || !q || !walkable(s, list)) {
-    list->count = 0;
-    return;
-  }
-  const voxGRID& c = s->grid->cells;
-  BBOX box;
-  r3dBBoxFromPoints(p, q, &box);
-  int32_t i0, i1, j0, j1, k0, k1;
-  cellRange(box.minx - radius, box.maxx + radius, c.box.minx, c.sizeX, c.countX, &i0, &i1);
-  cellRange(box.miny - radius, box.maxy + radius, c.box.miny, c.sizeY, c.countY, &j0, &j1);
-  cellRange(box.minz - radius, box.maxz + radius, c.box.minz, c.sizeZ, c.countZ, &k0, &k1);
-  Walk w(s, list, stamp);
-  for (int32_t i = i0; i <= i1 && !w.full; i++)
-    for (int32_t j = j0; j <= j1 && !w.full; j++)
-      for (int32_t k = k0; k <= k1 && !w.full; k++) w.cell(k + (j + int64_t(i) * c.countY) * c.countZ);
+  boxWalk(s, p, q, radius, list, stamp, nullptr);
 }
 
 void scnQuerySeg(scnSCENE* s, const r3dV* p, const r3dV* q, OFL* list, uint32_t stamp) {

@@ -13,6 +13,8 @@
 // read, are candidates of every test.
 #include "engine/ofl/ofl.h"
 
+#include "engine/ofl/ofl_local.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -89,6 +91,7 @@ struct oflFACEINDEX {
   int32_t count = 0;
   std::vector<MeshIndex> meshes;
   std::vector<int32_t> scratch;
+  oflWALKMEMO walk;
 };
 
 // ---- state -------------------------------------------------------------------
@@ -387,6 +390,8 @@ int32_t oflIndexOnSegment(oflFACEINDEX* ix, int32_t m, const r3dV* a, const r3dV
     if (!offSegment(mi.bounds[size_t(f)], lo, hi)) out[n++] = f;
   return n;
 }
+
+oflWALKMEMO* oflIndexWalkMemo(oflFACEINDEX* ix) { return ix ? &ix->walk : nullptr; }
 
 oflINDEXGRID oflIndexGrid(const oflFACEINDEX* ix, int32_t m) {
   if (!ix || m < 0 || m >= ix->count) return oflINDEXGRID{};

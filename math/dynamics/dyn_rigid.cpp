@@ -4,9 +4,14 @@
 // tensors are applied to column vectors (rbM3MulVec); everything else keeps
 // the row-vector convention of math/r3d.h. Owners integrate positions.
 #include "math/dynamics/r3ddyn.h"
+
+#include "math/r3dlanes.h"
 #include "math/r3dvalue.h"
 
 using namespace r3dval;
+using r3dlanes::F4;
+using r3dlanes::load4;
+using r3dlanes::store4;
 
 // ---- Internal functions ----------------------------------------------------
 
@@ -25,13 +30,10 @@ r3dM _transpose3(const r3dM& a) {
   return t;
 }
 
-// R^T * I * R over the 3 x 3 parts.
 r3dM _toWorld(const r3dM& tensor, const r3dQ& q) {
-  r3dM r = _rotation(q);
-  r3dM rt = _transpose3(r);
-  r3dM tmp, out;
-  rbM3Mul(&rt, &tensor, &tmp);
-  rbM3Mul(&tmp, &r, &out);
+  const r3dM r = _rotation(q);
+  r3dM out;
+  rbWorldTensor(&tensor, &r, &out);
   return out;
 }
 
@@ -61,7 +63,12 @@ void rbSetFromMatrix(RigidBody* body, const r3dM* m, const r3dV* offset) {
 }
 
 void rbGetMatrix(const RigidBody* body, r3dM* m, const r3dV* offset) {
-  *m = _rotation(body->orientation);
+  const r3dM r = _rotation(body->orientation);
+  rbGetMatrixRotated(body, &r, m, offset);
+}
+
+void rbGetMatrixRotated(const RigidBody* body, const r3dM* rotation, r3dM* m, const r3dV* offset) {
+  *m = *rotation;
   r3dV o = offset ? xformDir(*offset, *m) : V(0, 0, 0);
   setRow(*m, 3, sub(body->position, o));
 }
@@ -94,11 +101,28 @@ void rbM3MulVec(const r3dM* m, const r3dV* v, r3dV* out) {
 }
 
 void rbM3Mul(const r3dM* a, const r3dM* b, r3dM* out) {
-  r3dM r = identity();
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      E(r, i, j) = E(*a, i, 0) * E(*b, 0, j) + E(*a, i, 1) * E(*b, 1, j) + E(*a, i, 2) * E(*b, 2, j);
-  *out = r;
+  // Whole rows of B at a time: each lane adds its products in the order of
+  // the element-by-element sum, so the bits are those of the scalar form.
+  // Everything is read before the first store: out may be a or b.
+  const F4 b0 = load4(b->m), b1 = load4(b->m + 4), b2 = load4(b->m + 8);
+  const F4 a0 = load4(a->m), a1 = load4(a->m + 4), a2 = load4(a->m + 8);
+  F4 r0 = a0[0] * b0 + a0[1] * b1 + a0[2] * b2;
+  F4 r1 = a1[0] * b0 + a1[1] * b1 + a1[2] * b2;
+  F4 r2 = a2[0] * b0 + a2[1] * b1 + a2[2] * b2;
+  // The fourth column and row stay those of the identity whatever B holds there.
+  r0[3] = r1[3] = r2[3] = 0.0f;
+  store4(out->m, r0);
+  store4(out->m + 4, r1);
+  store4(out->m + 8, r2);
+  store4(out->m + 12, F4{0.0f, 0.0f, 0.0f, 1.0f});
+}
+
+// R^T * T * R over the 3 x 3 parts.
+void rbWorldTensor(const r3dM* tensor, const r3dM* rotation, r3dM* out) {
+  const r3dM rt = _transpose3(*rotation);
+  r3dM tmp;
+  rbM3Mul(&rt, tensor, &tmp);
+  rbM3Mul(&tmp, rotation, out);
 }
 
 void rbGetWorldInertia(const RigidBody* body, r3dM* out) { *out = _toWorld(body->inertia, body->orientation); }

@@ -126,6 +126,11 @@ void rbM3MulVec(const r3dM* m, const r3dV* v, r3dV* out);
 void rbM3Mul(const r3dM* a, const r3dM* b, r3dM* out);
 void rbGetWorldInertia(const RigidBody* body, r3dM* out);
 void rbUpdateWorldInvInertia(RigidBody* body);
+// The same results from the orientation's rotation (r3dQToMatrix of
+// body->orientation) made by the caller: for an owner that keeps it while
+// the orientation stays. rbWorldTensor gives R^T T R of a body tensor T.
+void rbGetMatrixRotated(const RigidBody* body, const r3dM* rotation, r3dM* m, const r3dV* offset);
+void rbWorldTensor(const r3dM* tensor, const r3dM* rotation, r3dM* out);
 
 // ---- Rigid bodies: forces and motion ---------------------------------------
 

@@ -31,6 +31,15 @@ inline void RefMultiply(const r3dM& A, const r3dM& B, r3dM& O) {
                   El(A, 3, 3) * El(B, 3, j);
 }
 
+// The 3 x 3 product of the inertia tensors: the fourth row and column those
+// of the identity.
+inline void RefM3Mul(const r3dM& A, const r3dM& B, r3dM& O) {
+  O = r3dMIdentity;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      El(O, i, j) = El(A, i, 0) * El(B, 0, j) + El(A, i, 1) * El(B, 1, j) + El(A, i, 2) * El(B, 2, j);
+}
+
 inline double RefMinor3(const r3dM& m, int r0, int r1, int r2, int c0, int c1, int c2) {
   auto e = [&](int r, int c) { return static_cast<double>(El(m, r, c)); };
   return e(r0, c0) * (e(r1, c1) * e(r2, c2) - e(r1, c2) * e(r2, c1)) -

@@ -174,6 +174,57 @@ TEST(Query, StampWrapClearsEveryMarkAndRestartsAtOne) {
   scnDestroy(s);
 }
 
+// Small boxes around a few spots, on two lists of different sizes, with a
+// mesh hidden now and then: each query gives the meshes, in the order and
+// with the filter, of a plain walk made for it alone.
+TEST(Query, NearbyBoxesGiveTheMeshesOfAWalkOfTheirOwn) {
+  const auto meshes = drovak::testing::randomMeshes(13, 200, 4, kWorld, 3.0f);
+  scnSCENE* s = drovak::testing::makeLevel(meshes, kWorld, 10, 2, 10, FaceSource::All);
+  OFL* lists[2] = {oflCreate(200, 0), oflCreate(3, 0)};
+  OFL* plain = oflCreate(200, 0);
+  ASSERT_TRUE(lists[0] && lists[1] && plain);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> jitter(-0.3f, 0.3f), spot(5, 95);
+  const r3dV spots[3] = {{spot(rng), 2, spot(rng)}, {spot(rng), 2, spot(rng)}, {spot(rng), 2, spot(rng)}};
+  int32_t repeats = 0, hidden = 0, full = 0;
+  std::vector<int32_t> last;
+  for (int round = 0; round < 600; round++) {
+    const r3dV& c = spots[(round / 7) % 3];
+    const r3dV p{c.x + jitter(rng), c.y + jitter(rng), c.z + jitter(rng)};
+    const float radius = 0.5f + 0.5f * jitter(rng);
+    const uint32_t flags = round % 5 == 0 ? OFLQ_NO_OWNED : 0;
+    OFL* list = lists[(round / 3) % 2];
+    lists[1]->objectCapacity = round % 100 < 50 ? 3 : 2;  // a full walk stops at the capacity
+    // Now and then a mesh the last query met is hidden.
+    const int32_t hide = round % 11 == 0 && !last.empty() ? last[rng() % last.size()] : -1;
+    if (hide >= 0) s->statics[hide]->flags |= 0x01;
+    scnQuery(s, &p, &p, radius, flags, list);
+    // The plain walk with a stamp the queries of this test never reach.
+    const uint32_t stamp = (scnQueryStamp() + 0x8000u) & 0xFFFFu;
+    plain->objectCapacity = list->objectCapacity;
+    scnQueryBox(s, &p, &p, radius, plain, stamp ? stamp : 1);
+    const bool near = hide >= 0 && std::find(plain->objects, plain->objects + plain->count, hide) !=
+                                       plain->objects + plain->count;
+    scnQueryFilter(s, flags, plain);
+    const std::vector<int32_t> got(list->objects, list->objects + list->count);
+    const std::vector<int32_t> want(plain->objects, plain->objects + plain->count);
+    ASSERT_EQ(got, want) << "round " << round;
+    hidden += near;  // a hidden mesh the walk met, dropped by the filter
+    if (hide >= 0) s->statics[hide]->flags &= ~0x01u;
+    repeats += got == last && !got.empty();
+    full += list == lists[1] && plain->count >= 2;
+    last = got;
+  }
+  // The spots are revisited with the same meshes, and hidden meshes dropped.
+  EXPECT_GT(repeats, 100);
+  EXPECT_GT(hidden, 20);
+  EXPECT_GT(full, 50);
+  oflDestroy(plain);
+  oflDestroy(lists[0]);
+  oflDestroy(lists[1]);
+  scnDestroy(s);
+}
+
 struct FilterCase {
   uint32_t meshFlags;
   uint32_t ownerFlags;
