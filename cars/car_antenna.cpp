@@ -314,8 +314,7 @@ void handOver(carANTENNA* a) {
   } else {
     if (a->ticket) vekWorkerWait(g_worker, a->ticket);
     a->ticket = 0;
-    StepJob here = job;
-    runSteps(&here);
+    runSteps(&a->gathered);
   }
   a->gathered.count = 0;
 }
@@ -482,6 +481,7 @@ carANTENNA* beginAntenna(carCAR_DATA* car) {
   }
   g_initialising = 1;
   auto* a = new carANTENNA{};
+  a->gathered.antenna = a;
   car->antenna = a;
   if (g_antennas++ == 0 && g_useWorker) g_worker = vekWorkerCreate();
   std::snprintf(a->carKey, sizeof a->carKey, "Car%d", static_cast<int>(car->type + 1) % 10);
@@ -624,7 +624,6 @@ void carAntennaStep(carCAR_DATA* car, float dt) {
   r3dVNormalize(&g_tipDirection);
   if (g_worker && g_useWorker) {
     if (a->gathered.count == kStepsPerJob) handOver(a);
-    a->gathered.antenna = a;
     a->gathered.steps[a->gathered.count++] = Step{chainBase(car), dt, g_tipDirection, g_bendAngle};
     return;
   }
