@@ -16,6 +16,7 @@
 #include "platform/win/winclock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -53,6 +54,10 @@ constexpr uint32_t NODE_SND_STREAM = 0x1, NODE_SND_NODIST = 0x8, NODE_SND_LOOP =
 enum Phase { OVER = 0, AUDIBLE = 1, SILENT = 2 };
 
 uint8_t* g_table = nullptr;
+// One bit a slot whose channel runs a state, kept with every change of a
+// channel's state: the frame's update visits only these, in slot order.
+constexpr int32_t RUNNING_WORDS = (SNM_CHANNELS + 63) / 64;
+uint64_t g_running[RUNNING_WORDS] = {};
 int32_t g_stateExt = 0, g_channelExt = 0;
 Listener g_listeners[SNM_LISTENERS] = {};
 int32_t g_listenerCount = 0;
@@ -72,6 +77,14 @@ uint32_t now() { return g_clock ? g_clock() : winTimeMs(); }
 int32_t roundUp(int32_t n) { return (n + 7) & ~7; }
 
 snmCHANNEL* slot(int32_t i) { return reinterpret_cast<snmCHANNEL*>(g_table + size_t(i) * size_t(snmChannelSize)); }
+
+void setState(snmCHANNEL* c, snmSTATE* s) {
+  c->state = s;
+  const auto i = size_t(reinterpret_cast<uint8_t*>(c) - g_table) / size_t(snmChannelSize);
+  const uint64_t bit = uint64_t{1} << (i % 64);
+  if (s) g_running[i / 64] |= bit;
+  else g_running[i / 64] &= ~bit;
+}
 
 snmSTATE* stateAt(snmCHANNEL* c, int32_t i) {
   return reinterpret_cast<snmSTATE*>(c->states + size_t(i) * size_t(snmStateSize));
@@ -327,6 +340,29 @@ int32_t followUp(modOBJECT* node, const char* name) {
   return found;
 }
 
+// One running channel's frame: its time, then its buffer's settings, or the
+// end of its state and the follow-up.
+void updateChannel(snmCHANNEL* c, uint32_t dt) {
+  if (silenced(c)) {
+    if (c->buffer && snd8IsPlaying(c->buffer)) snd8Stop(c->buffer);
+    return;
+  }
+  const Phase phase = advance(c, dt);
+  if (phase != OVER) {
+    serve(c, phase);
+    return;
+  }
+  const int32_t next = c->next;
+  snmChannelStop(c);
+  if (next >= 0) {
+    snmChannelPlay(c, next);
+    // A deleted channel whose follow-up could not start is finished now.
+    if (c->kind == SNM_KIND_FREE && !c->state) finishDelete(c, 0);
+  } else if (c->kind == SNM_KIND_FREE) {
+    finishDelete(c, 0);
+  }
+}
+
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -336,6 +372,7 @@ int32_t snmChannelInit(int32_t stateExtension, int32_t channelExtension) {
   snmChannelSize = roundUp(int32_t(sizeof(snmCHANNEL)) + channelExtension);
   snmStateSize = roundUp(int32_t(sizeof(snmSTATE)) + stateExtension);
   g_table = static_cast<uint8_t*>(vekCalloc(SNM_CHANNELS, size_t(snmChannelSize)));
+  std::fill(std::begin(g_running), std::end(g_running), uint64_t{0});
   if (!g_table) return 0;
   g_stateExt = stateExtension;
   g_channelExt = channelExtension;
@@ -522,7 +559,7 @@ int32_t snmChannelPlay(snmCHANNEL* c, int32_t index) {
   c->next = s->next;
   c->delay = s->delay;
   c->current = index;
-  c->state = s;
+  setState(c, s);
   const uint64_t pass = s->sound->length + s->delay;
   c->end = (s->flags & SNM_ST_LOOP) ? SNM_FOREVER : s->repeat ? pass * uint64_t(uint32_t(s->repeat)) : pass;
   c->cursor = 0;
@@ -541,7 +578,7 @@ int32_t snmChannelPlay(snmCHANNEL* c, int32_t index) {
 int32_t snmChannelStop(snmCHANNEL* c) {
   if (!g_table || !c) return 0;
   unbind(c);
-  c->state = nullptr;
+  setState(c, nullptr);
   c->current = -1;
   c->next = -1;
   return 1;
@@ -627,26 +664,15 @@ void snmUpdate(int32_t count, int32_t active, const r3dM* listeners, const r3dM*
     const r3dV front = row(listeners[active], 2), top = row(listeners[active], 1);
     snd8SetListener(&g_listeners[active].position, &front, &top, nullptr, COMMIT_DEFERRED);
   }
-  for (int32_t i = 0; i < SNM_CHANNELS; ++i) {
-    snmCHANNEL* c = slot(i);
-    if (!c->state) continue;
-    if (silenced(c)) {
-      if (c->buffer && snd8IsPlaying(c->buffer)) snd8Stop(c->buffer);
-      continue;
-    }
-    const Phase phase = advance(c, dt);
-    if (phase != OVER) {
-      serve(c, phase);
-      continue;
-    }
-    const int32_t next = c->next;
-    snmChannelStop(c);
-    if (next >= 0) {
-      snmChannelPlay(c, next);
-      // A deleted channel whose follow-up could not start is finished now.
-      if (c->kind == SNM_KIND_FREE && !c->state) finishDelete(c, 0);
-    } else if (c->kind == SNM_KIND_FREE) {
-      finishDelete(c, 0);
+  // Slot order, as a walk of every slot: the word is read again after each
+  // channel, so a state started further on in this pass is still served and
+  // one stopped further on is passed.
+  for (int32_t w = 0; w < RUNNING_WORDS; ++w) {
+    uint64_t done = 0;
+    for (uint64_t bits; (bits = g_running[w] & ~done) != 0;) {
+      const int b = std::countr_zero(bits);
+      done = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
+      updateChannel(slot(w * 64 + b), dt);
     }
   }
   g_commit -= seconds;

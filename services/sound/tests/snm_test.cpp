@@ -355,6 +355,35 @@ TEST_F(Snm, ADeletedChannelFinishesItsStateBeforeItsSlotIsFree) {
   EXPECT_EQ(snmFindSound("second", 0), nullptr);  // its sound went with it
 }
 
+TEST_F(Snm, EveryRunningChannelOfTheTableIsUpdatedWhereverItsSlotLies) {
+  // Slots are taken in order: fill the table and run a few at the ends of the
+  // update's 64-slot words.
+  std::vector<snmCHANNEL*> all;
+  for (int32_t i = 0; i < SNM_CHANNELS; ++i) all.push_back(i == 0 ? channel2D({"second"}) : snmChannelNew2D(1));
+  ASSERT_EQ(snmChannelNew2D(1), nullptr);
+  const int32_t slots[] = {0, 63, 64, 127, 128, SNM_CHANNELS - 1};
+  for (int32_t i : slots) {
+    snmSTATE* st = snmChannelGetState(all[size_t(i)], 0);
+    st->sound = snmLoadSound("second", SNM_SOUND_LOAD);
+    st->flags = SNM_ST_NODIST;
+    ASSERT_EQ(snmChannelPlay(all[size_t(i)], 0), 1) << i;
+  }
+  run(400);
+  for (int32_t i : slots) EXPECT_EQ(snmChannelGetTimer(all[size_t(i)]), 400u) << i;
+  snmChannelStop(all[64]);
+  run(200);
+  for (int32_t i : slots) {
+    EXPECT_EQ(snmChannelGetTimer(all[size_t(i)]), i == 64 ? 0u : 600u) << i;
+    EXPECT_EQ(sounding(all[size_t(i)]), i != 64) << i;
+  }
+  // The one-second sound ends on its own in every slot, its buffer given back.
+  run(500);
+  for (int32_t i : slots) {
+    EXPECT_FALSE(snmChannelIsPlaying(all[size_t(i)])) << i;
+    EXPECT_EQ(all[size_t(i)]->buffer, nullptr) << i;
+  }
+}
+
 TEST_F(Snm, PauseStopsAllButPauselessChannelsAndResumesInPlace) {
   snmCHANNEL* a = channel2D({"loop"});
   snmCHANNEL* b = channel2D({"loop"});
