@@ -203,8 +203,16 @@ void updateGaps() {
 
 void sortTable() {
   const int32_t mode = gmGetGameMode();
-  std::stable_sort(g_table.entries, g_table.entries + g_table.count,
-                   [mode](const raceCAR_INFO& a, const raceCAR_INFO& b) { return _raceEntryBefore(a, b, mode); });
+  // Stable insertion: the table is a handful of cars, mostly in order from
+  // the frame before, and a library stable sort takes a buffer every frame.
+  for (int32_t i = 1; i < g_table.count; ++i) {
+    int32_t j = i;
+    if (!_raceEntryBefore(g_table.entries[i], g_table.entries[i - 1], mode)) continue;
+    const raceCAR_INFO moving = g_table.entries[i];
+    for (; j > 0 && _raceEntryBefore(moving, g_table.entries[j - 1], mode); --j)
+      g_table.entries[j] = g_table.entries[j - 1];
+    g_table.entries[j] = moving;
+  }
   for (int32_t i = 0; i < g_table.count; ++i) {
     g_table.entries[i].place = i;
     if (g_table.entries[i].state == RACE_FINISHED) g_table.entries[i].finishPlace = i;

@@ -237,6 +237,18 @@ TEST_F(Referee, BestLapMessageOnlyFromLapThreeAndNeverInTimeTrials) {
   }
 }
 
+TEST_F(Referee, SixCarsSortByDistanceWithEqualOnesInTableOrder) {
+  std::vector<Car*> cars;
+  for (int i = 0; i < 6; ++i) cars.push_back(&addCar(carKIND_AI, along(-1)));
+  start();
+  std::vector<float> s(6, -1.0f);
+  // The second and the fourth drive alike: equal distances keep their order.
+  drive(cars, s, {10.0f, 30.0f, 5.0f, 30.0f, 20.0f, 1.0f}, 3.0f);
+  const raceCAR_INFO* table = expectOrder({cars[1], cars[3], cars[4], cars[0], cars[2], cars[5]});
+  EXPECT_EQ(table[0].raceDist, table[1].raceDist);
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(table[i].place, i);
+}
+
 TEST_F(Referee, HiddenCarSortsBehindEveryRacingCar) {
   Car& player = addCar(carKIND_PLAYER, along(-1), 0);
   Car& hidden = addCar(carKIND_AI, along(-1));
