@@ -80,6 +80,10 @@ struct carANTENNA {
   uint64_t ticket;    // the worker's ticket of the last steps handed over; 0: none waiting
   int32_t needsPose;  // set by a step on the worker: the joints follow at the next read
   StepJob gathered;   // this frame's steps, not handed over yet
+  // The sliders are read again every update: the section's find and each
+  // value's record are kept while the store's lists stay.
+  uint32_t sectionFound;  // vekCfgChangeCount when the section was last found; 0: not yet
+  vekCFGKEPT sliders[7];  // nPoints, chainLength, then the link fields in order
 };
 
 // What the tip force of the step running on a thread reads.
@@ -131,12 +135,16 @@ void readQuality() {
 }
 
 int32_t readSliders(carANTENNA* a) {
-  if (!vekCfgFindSection(VEKCFG_SESSION, a->section)) {
-    vekLogPrintf(7, "Antenna: Can't find sliders section \"%s\"", a->section);
-    return 0;
+  const uint32_t changes = vekCfgChangeCount();
+  if (a->sectionFound != changes) {
+    if (!vekCfgFindSection(VEKCFG_SESSION, a->section)) {
+      vekLogPrintf(7, "Antenna: Can't find sliders section \"%s\"", a->section);
+      return 0;
+    }
+    a->sectionFound = changes;
   }
   int32_t n = 0;
-  if (!vekCfgGetInt(VEKCFG_SESSION, a->section, "nPoints", &n)) return 0;
+  if (!vekCfgGetIntKept(&a->sliders[0], VEKCFG_SESSION, a->section, "nPoints", &n)) return 0;
   // The chain holds 2..10 links and the model needs exactly 4; anything else
   // leaves the car without an antenna.
   if (n < 2 || n > kMaxLinks || (a->instance && n != kModelLinks) || (a->links && n != a->links)) {
@@ -145,7 +153,7 @@ int32_t readSliders(carANTENNA* a) {
   }
   a->links = n;
   int32_t len = 0;
-  if (vekCfgGetInt(VEKCFG_SESSION, a->section, "chainLength", &len)) {
+  if (vekCfgGetIntKept(&a->sliders[1], VEKCFG_SESSION, a->section, "chainLength", &len)) {
     const float length = len < 0 ? 0.0f : len > 100 ? 1.0f : static_cast<float>(len) * 0.01f;
     const float segment = length / static_cast<float>(n - 1);
     if (segment != a->segment) a->segment = segment;
@@ -158,9 +166,12 @@ int32_t readSliders(carANTENNA* a) {
                 {"damping", &chainLINK::damping},
                 {"windFriction", &chainLINK::dragD},
                 {"volume", &chainLINK::dragC}};
+  static_assert(sizeof fields / sizeof fields[0] + 2 == sizeof a->sliders / sizeof a->sliders[0],
+                "one kept read each");
+  vekCFGKEPT* kept = &a->sliders[2];
   for (const Field& f : fields) {
     int32_t v = 0;
-    if (!vekCfgGetInt(VEKCFG_SESSION, a->section, f.key, &v)) continue;
+    if (!vekCfgGetIntKept(kept++, VEKCFG_SESSION, a->section, f.key, &v)) continue;
     const float value = v < 0 ? 0.0f : v > 1000 ? 10.0f : static_cast<float>(v) * 0.01f;
     for (int32_t i = 0; i < n; ++i) a->link[i].*f.field = value;
   }
@@ -647,8 +658,10 @@ void carAntennaUpdate(carCAR_DATA* car) {
     const float c = std::fmin(std::fmax(a->clearance, a->segment), a->segment + kBendRange);
     g_bendAngle = carAntennaTableAngle(&a->table, c);
   }
+  static vekCFGKEPT lightSwitch{};  // read every update
   int32_t light = 0;
-  if (a->instance && a->instance->tree && vekCfgGetInt(VEKCFG_APP, "Video", "VIDEO_Light", &light) && light) {
+  if (a->instance && a->instance->tree &&
+      vekCfgGetIntKept(&lightSwitch, VEKCFG_APP, "Video", "VIDEO_Light", &light) && light) {
     const float l = std::fmin(255.0f, std::fmax(0.0f, car->lightLevel * 255.0f));
     const uint32_t level = static_cast<uint32_t>(l);
     a->instance->tree->color = 0xFF000000u | level * 0x010101u;

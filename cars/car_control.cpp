@@ -105,9 +105,10 @@ float carControlAmount(const carCAR_DATA* car, int32_t action) {
   const carCONTROL& c = car->controls[action];
   const float a = c.value < 0.0f ? 0.0f : (c.value > 1.0f ? 1.0f : c.value);
   if (!(c.flags & carCTLF_ANALOG)) return a;
+  static vekCFGKEPT sense[2] = {};  // read every frame
   int32_t s = 50;
-  if (isLocalPlayer(car, 0)) vekCfgGetInt(VEKCFG_APP, "Input", "Joy1Sens", &s);
-  else if (isLocalPlayer(car, 1)) vekCfgGetInt(VEKCFG_APP, "Input", "Joy2Sens", &s);
+  if (isLocalPlayer(car, 0)) vekCfgGetIntKept(&sense[0], VEKCFG_APP, "Input", "Joy1Sens", &s);
+  else if (isLocalPlayer(car, 1)) vekCfgGetIntKept(&sense[1], VEKCFG_APP, "Input", "Joy2Sens", &s);
   float e = float(s - 50) * -0.02f;
   e = e < -1.0f ? -1.0f : (e > 1.0f ? 1.0f : e);
   return std::pow(a, std::exp2(e));

@@ -102,8 +102,9 @@ bool cameraWithin(const r3dV& p, float reach) {
 }
 
 bool halfQualityEffects() {
+  static vekCFGKEPT kept{};  // read every frame
   int32_t q = 0;
-  return vekCfgGetInt(VEKCFG_APP, "Video", "SFXQual", &q) && q != 2;
+  return vekCfgGetIntKept(&kept, VEKCFG_APP, "Video", "SFXQual", &q) && q != 2;
 }
 
 bool levelHasWater() {

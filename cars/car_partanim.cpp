@@ -123,8 +123,9 @@ void saveBind(carANIM_PART* parts, int32_t count) {
 
 // "SpringLength" read as a slider of 0.01..0.1 over 1..100.
 float springRestLength() {
+  static vekCFGKEPT kept{};  // read every frame
   int32_t s = 0;
-  if (!vekCfgGetInt(VEKCFG_SESSION, "WheelsVisual", "SpringLength", &s)) return 0.01f;
+  if (!vekCfgGetIntKept(&kept, VEKCFG_SESSION, "WheelsVisual", "SpringLength", &s)) return 0.01f;
   const uint32_t u = static_cast<uint32_t>(s);
   if (u < 1) return 0.01f;
   if (u > 100) return 0.1f;

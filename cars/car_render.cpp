@@ -52,12 +52,14 @@ struct LightDirection {
   r3dV direction;
 };
 LightDirection g_light{};
+// The video switches read every frame, kept by the store's change count.
+vekCFGKEPT g_shadowSwitch{}, g_lightSwitch{}, g_envMapSwitch{}, g_dirtSwitch{};
 
 // ---- internal functions ----------------------------------------------------
 
-bool videoOn(const char* key) {
+bool videoOn(vekCFGKEPT* kept, const char* key) {
   int32_t v = 0;
-  return vekCfgGetInt(VEKCFG_APP, "Video", key, &v) && v != 0;
+  return vekCfgGetIntKept(kept, VEKCFG_APP, "Video", key, &v) && v != 0;
 }
 
 int32_t typeIndex(const carCAR_DATA* car) {
@@ -235,7 +237,7 @@ int32_t carRenderInitChar(carCAR_DATA* car) {
 
 void carRenderShadow(carCAR_DATA* car) {
   scnINSTANCE* object = car->gameObject;
-  if (!object || !videoOn("VIDEO_CarShadow") || !carIsLocalPlayer(car)) return;
+  if (!object || !videoOn(&g_shadowSwitch, "VIDEO_CarShadow") || !carIsLocalPlayer(car)) return;
   scnUpdate(object, SCND_MATRICES);
   r3dV pos, x, z;
   r3dMGetPos(&object->placement, &pos);
@@ -260,7 +262,7 @@ void carRenderShadow(carCAR_DATA* car) {
 }
 
 void carRenderLight(gmCAMERA* camera, carCAR_DATA* car, int32_t level, int32_t on) {
-  if (on && (level > 0 || !videoOn("VIDEO_Light"))) on = 0;
+  if (on && (level > 0 || !videoOn(&g_lightSwitch, "VIDEO_Light"))) on = 0;
   if (on) {
     const carRENDER_PARAMS* p = carGetRenderParams();
     const float light = car->lightLevel;
@@ -284,7 +286,7 @@ void carRenderLight(gmCAMERA* camera, carCAR_DATA* car, int32_t level, int32_t o
 }
 
 void carRenderEnvLevel(gmCAMERA* camera, carCAR_DATA* car, scnINSTANCE* tree, int32_t level) {
-  if (!tree || !videoOn("VIDEO_EnvMap") || level > 0) return;
+  if (!tree || !videoOn(&g_envMapSwitch, "VIDEO_EnvMap") || level > 0) return;
   float c = car->lightLevel;
   if (level == 0 && camera) c *= distanceFade(camera, car);
   fillIntensity(c, &g_intensity);
@@ -321,7 +323,7 @@ void carRenderBlendDirt(carCAR_DATA* car, txmTEXTURE* skinA, txmTEXTURE* a0, txm
 }
 
 void carRenderDirt(gmCAMERA* camera, carCAR_DATA* car) {
-  if (!car->gameObject || !videoOn(CAR_SFX_DIRT_SWITCH)) return;
+  if (!car->gameObject || !videoOn(&g_dirtSwitch, CAR_SFX_DIRT_SWITCH)) return;
   if (!car->render.dirtA[0] || !car->render.dirtA[1]) return;
   // The tree drawn for this camera must have passed the renderer's distance
   // cull this frame: the own object or the detail level standing in for it.
@@ -350,7 +352,7 @@ void carRender(gmCAMERA* camera, carCAR_DATA* car) {
   scnINSTANCE* tree = treeOf(car, level);
   if (!tree) return;
   carSFXDraw(car, camera);
-  const bool rolled = videoOn("VIDEO_EnvMap");
+  const bool rolled = videoOn(&g_envMapSwitch, "VIDEO_EnvMap");
   if (rolled) rollEnvironment(car);
   if (tree != own) scnSetMatrix(tree, &own->placement, R3D_SET);
   carAnimateParts(car, level);

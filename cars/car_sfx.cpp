@@ -49,6 +49,8 @@ carSFX_DIRT_SET gDirt[CAR_TYPE_COUNT];
 int32_t gForced = 0;
 int32_t gForcedLevel = 0;
 LightSettings gLight;
+// The switches read every frame, kept by the store's change count.
+vekCFGKEPT gLightSwitch{}, gEnvMapSwitch{}, gDirtSwitch{};
 
 // Water probes start this far above a point; the light fallback's sphere.
 constexpr float kLightSphere = 1.5f;
@@ -59,9 +61,9 @@ constexpr float kTinyLife = 1e-6f;               // a culled particle's life: it
 
 // ---- internal functions ----------------------------------------------------
 
-bool videoSwitch(const char* key) {
+bool videoSwitch(vekCFGKEPT* kept, const char* key) {
   int32_t v = 0;
-  return vekCfgGetInt(VEKCFG_APP, CAR_SFX_VIDEO, key, &v) && v != 0;
+  return vekCfgGetIntKept(kept, VEKCFG_APP, CAR_SFX_VIDEO, key, &v) && v != 0;
 }
 
 txmTEXTURE* findLevel(const char* pattern, int32_t level) {
@@ -215,7 +217,8 @@ bool cameraInRange(const carCAR_DATA* car) {
 }
 
 void updateLight(carCAR_DATA* car, float dt) {
-  if ((!videoSwitch("VIDEO_Light") && !videoSwitch("VIDEO_EnvMap")) || !cameraInRange(car)) {
+  if ((!videoSwitch(&gLightSwitch, "VIDEO_Light") && !videoSwitch(&gEnvMapSwitch, "VIDEO_EnvMap")) ||
+      !cameraInRange(car)) {
     car->lightLevel = 1.0f;
     car->lightLevelSet = 0;
     return;
@@ -238,7 +241,7 @@ void updateLight(carCAR_DATA* car, float dt) {
 void updateDirt(carCAR_DATA* car) {
   if (!carIsLocalPlayer(car) || car->type < 0 || car->type >= CAR_TYPE_COUNT) return;
   int32_t on = 0;
-  if (!vekCfgGetInt(VEKCFG_APP, CAR_SFX_VIDEO, CAR_SFX_DIRT_SWITCH, &on) || !on) return;
+  if (!vekCfgGetIntKept(&gDirtSwitch, VEKCFG_APP, CAR_SFX_VIDEO, CAR_SFX_DIRT_SWITCH, &on) || !on) return;
   const carSFX_DIRT_SET& set = gDirt[car->type];
   if (set.count < 1) return;
   const carDIRT_CHOICE c = carSFXChooseDirt(car->sfx->dirt, set.count, gForced, gForcedLevel);

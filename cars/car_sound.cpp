@@ -120,6 +120,8 @@ struct CarSound {
 modOBJECT* g_nodes[NODES] = {};
 float g_lock = 0;
 carCAR_DATA* g_nearest = nullptr;
+// The sound quality, read every frame, kept by the store's change count.
+vekCFGKEPT g_soundQuality{};
 
 // ---- internal functions ----------------------------------------------------
 
@@ -511,7 +513,7 @@ void carSoundFrame(carCAR_DATA* car, uint32_t message) {
     return;
   }
   int32_t quality = 2;
-  vekCfgGetInt(VEKCFG_APP, "Sound", "SoundQuality", &quality);
+  vekCfgGetIntKept(&g_soundQuality, VEKCFG_APP, "Sound", "SoundQuality", &quality);
   s.quality = quality;
   readInputs(car, cs, gmpElapsedTime);
   if (cs->player) {
@@ -545,7 +547,7 @@ void carSoundFrame(carCAR_DATA* car, uint32_t message) {
 void carSoundBudget() {
   if (!snmChannelIsInit()) return;
   int32_t quality = 2;
-  vekCfgGetInt(VEKCFG_APP, "Sound", "SoundQuality", &quality);
+  vekCfgGetIntKept(&g_soundQuality, VEKCFG_APP, "Sound", "SoundQuality", &quality);
   scnINSTANCE* objects[64];
   int32_t count = 0;
   carListCars(&count, objects, 0);

@@ -57,8 +57,9 @@ float traceParam(const char* key, float divisor) {
 }
 
 bool waterEffectsOff() {
+  static vekCFGKEPT kept{};  // read every frame
   int32_t on = 1;
-  return vekCfgGetInt(VEKCFG_APP, "Video", CAR_WATER_SWITCH, &on) && !on;
+  return vekCfgGetIntKept(&kept, VEKCFG_APP, "Video", CAR_WATER_SWITCH, &on) && !on;
 }
 
 txmTEXTURE* findWithAlpha(const char* name, txmTEXTURE** alpha) {

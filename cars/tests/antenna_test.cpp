@@ -175,4 +175,33 @@ TEST_F(Antenna, ChainsSteppedOnTheWorkerStandWhereStepsHerePutThem) {
   std::free(second);
 }
 
+// The sliders are read at every update: a length set through the store, or
+// written straight into its record as the slider lists do, reaches the chain
+// at the next update, whose links then stand a new segment apart.
+TEST_F(Antenna, SliderChangesReachTheChainAtTheNextUpdate) {
+  ASSERT_EQ(carAntennaInitLines(car), 1);
+  vekCFGVALUE* length = vekCfgFindValue(vekCfgFindSection(VEKCFG_SESSION, "Antenna_Car1"), "chainLength", 0);
+  ASSERT_NE(length, nullptr);
+  const struct {
+    const char* how;
+    int32_t value;
+    float segment;  // the value in cm over the 3 segments of 4 links
+  } cases[] = {{"record", 60, 0.2f}, {"setter", 30, kSegment}, {"record", 45, 0.15f}, {"setter", 90, 0.3f}};
+  for (const auto& c : cases) {
+    if (std::strcmp(c.how, "record") == 0) length->data.i = c.value;
+    else vekCfgSetInt(VEKCFG_SESSION, "Antenna_Car1", "chainLength", c.value);
+    for (int frame = 0; frame < 3; ++frame) {
+      carAntennaUpdate(car);
+      carAntennaStep(car, 0.02f);
+    }
+    r3dV links[4];
+    ASSERT_EQ(carAntennaLinkPositions(car, links, 4), 4);
+    for (int i = 1; i < 4; i++) {
+      const r3dV a = {links[i - 1].x * 0.5f, links[i - 1].y, links[i - 1].z * 0.5f};
+      const r3dV b = {links[i].x * 0.5f, links[i].y, links[i].z * 0.5f};
+      EXPECT_NEAR(dist(a, b), c.segment, 1e-3f) << c.how << " " << c.value << " link " << i;
+    }
+  }
+}
+
 }  // namespace

@@ -260,6 +260,19 @@ vekCFGVALUE* addWord(vekPtrInt kind, const char* section, const char* key, uint1
   return v;
 }
 
+// The int getter's reading of the value `lookup` found (null: missing, told already).
+int readInt(vekCFGVALUE* v, vekPtrInt kind, const char* section, const char* key, int32_t* out) {
+  if (!v) return 0;
+  if (v->type != VEKCFG_INT && v->type != VEKCFG_FLOAT) {
+    g_missing(kind, section, key);
+    return 0;
+  }
+  if (!out) return 0;
+  if (notify(v, VEKCFG_OP_GET, reinterpret_cast<vekPtrInt>(out))) return 1;
+  *out = v->data.i;
+  return 1;
+}
+
 void freeValues(vekCFGSECTION* sec) {
   noteChange(nullptr, nullptr, nullptr);
   vekCFGVALUE* v = sec->values;
@@ -387,9 +400,10 @@ vekCFGSECTION* vekCfgGetDefaultSection() {
 vekPOOL* vekCfgSectionPool() { return g_hooks ? g_hooks->sectionPool : g_sectionPool; }
 vekPOOL* vekCfgValuePool() { return g_hooks ? g_hooks->valuePool : g_valuePool; }
 // The host's own lists change under a copy that works through hooks: the
-// index is built again once the hooks go.
+// index is built again once the hooks go, and records kept go either way.
 void vekCfgSetHooks(const vekCFGHOOKS* hooks) {
   g_hooks = hooks;
+  ++g_changes;
   g_indexStale = true;
   forgetRecent();
 }
@@ -540,16 +554,22 @@ vekCFGVALUE* vekCfgGetValueAt(vekPtrInt kind, const char* section, int32_t index
 // Int reads accept ints and floats (the raw word); a block value has no int
 // to give and counts as the wrong type.
 int vekCfgGetInt(vekPtrInt kind, const char* section, const char* key, int32_t* out) {
-  vekCFGVALUE* v = lookup(kind, section, key, 0);
-  if (!v) return 0;
-  if (v->type != VEKCFG_INT && v->type != VEKCFG_FLOAT) {
-    g_missing(kind, section, key);
-    return 0;
+  return readInt(lookup(kind, section, key, 0), kind, section, key, out);
+}
+
+// A kept record is used only where the long way would read the word without
+// a callback or a missing key; the long way keeps whatever record it found
+// (the count is taken before a GET callback that might add or free).
+int vekCfgGetIntKept(vekCFGKEPT* kept, vekPtrInt kind, const char* section, const char* key, int32_t* out) {
+  vekCFGVALUE* v = kept->value;
+  if (v && kept->count == g_changes && out && !v->callback && (v->type == VEKCFG_INT || v->type == VEKCFG_FLOAT)) {
+    *out = v->data.i;
+    return 1;
   }
-  if (!out) return 0;
-  if (notify(v, VEKCFG_OP_GET, reinterpret_cast<vekPtrInt>(out))) return 1;
-  *out = v->data.i;
-  return 1;
+  v = lookup(kind, section, key, 0);
+  kept->value = g_hooks ? nullptr : v;
+  kept->count = g_changes;
+  return readInt(v, kind, section, key, out);
 }
 
 int vekCfgGetFloat(vekPtrInt kind, const char* section, const char* key, float* out) {

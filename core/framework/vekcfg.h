@@ -133,10 +133,20 @@ void vekCfgSetHooks(const vekCFGHOOKS* hooks);
 // host's stores: the host finds them again.
 void vekCfgNoteChange();
 
-// Moves on with every section or value added or freed, in any store: a
-// caller may keep a value record it found while the count stays the same.
-// Values set keep their records and do not move it.
+// Moves on with every section or value added or freed, in any store, and
+// when hooks are set or cleared: a caller may keep a value record it found
+// while the count stays the same. Values set keep their records and do not
+// move it.
 uint32_t vekCfgChangeCount();
+
+// A caller's kept read of one int setting, for a read made every frame: the
+// value record found, kept while the change count stays, so that the next
+// read skips the name finds and still sees every value written since. One
+// record serves one store kind, section and key; zeroed, it holds nothing.
+struct vekCFGKEPT {
+  uint32_t count;
+  vekCFGVALUE* value;  // null: nothing kept
+};
 
 int vekCfgAddSection(vekPtrInt storeKind, const char* section);
 vekCFGSECTION* vekCfgFindSection(vekPtrInt storeKind, const char* section);
@@ -170,6 +180,11 @@ inline int vekCfgSetDefault(vekCFGVALUE* value, const float* def) { return vekCf
 vekCFGVALUE* vekCfgGetValueAt(vekPtrInt storeKind, const char* section, int32_t index, uint32_t* type);
 
 int vekCfgGetInt(vekPtrInt storeKind, const char* section, const char* key, int32_t* out);
+// vekCfgGetInt through a kept read: the same answers and calls. A missing
+// key, a value of another type or one with a callback takes the long way
+// each time (the missing-key and GET callbacks run at every read), as does
+// every read of a module library's copy working through hooks.
+int vekCfgGetIntKept(vekCFGKEPT* kept, vekPtrInt storeKind, const char* section, const char* key, int32_t* out);
 int vekCfgGetFloat(vekPtrInt storeKind, const char* section, const char* key, float* out);
 int vekCfgGetString(vekPtrInt storeKind, const char* section, const char* key, char* buffer, int32_t size);
 int vekCfgGetBinary(vekPtrInt storeKind, const char* section, const char* key, void* buffer, int32_t* size);

@@ -192,8 +192,9 @@ int rendRenderStatic(scnSCENE* scene) {
 }
 
 int rendGetLightMapColor(const objINSTANCE* object, int32_t face, const r3dV* point, float* out) {
+  static vekCFGKEPT kept{};  // asked many times a frame
   int32_t lightMaps = 1;
-  if (vekCfgGetInt(VEKCFG_APP, "Video", "VIDEO_LightMaps", &lightMaps) && lightMaps == 0) return 0;
+  if (vekCfgGetIntKept(&kept, VEKCFG_APP, "Video", "VIDEO_LightMaps", &lightMaps) && lightMaps == 0) return 0;
   if (!object || !point || !out || face < 0 || face >= object->faceCount || !object->faces) return 0;
   const objFACE& f = object->faces[face];
   if (f.vertexCount < 3 || !f.vertices || !f.textures || !f.roles || !f.uvs) return 0;

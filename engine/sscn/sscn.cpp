@@ -31,12 +31,14 @@ sscnDETAIL gDetail{};
 // What the detail drawer needs of the view being drawn.
 r3dV gEye{};
 int32_t gViewport = 0;
+// The switches read every frame, kept by the store's change count.
+vekCFGKEPT gDetailerSwitch{}, gUseFogSwitch{}, gFogSwitch{};
 
 // ---- Internal functions -----------------------------------------------------
 
-bool settingOn(const char* section, const char* key) {
+bool settingOn(vekCFGKEPT* kept, const char* section, const char* key) {
   int32_t v = 0;
-  return vekCfgGetInt(VEKCFG_APP, section, key, &v) && v != 0;
+  return vekCfgGetIntKept(kept, VEKCFG_APP, section, key, &v) && v != 0;
 }
 
 // Two store-0 floats of the root section, both or neither.
@@ -104,7 +106,7 @@ int detailDraw(objINSTANCE* obj, int32_t clip, int32_t, int32_t) {
 }
 
 void detailPass(const r3dCamera* camera, int32_t viewport, bool fog) {
-  if (!settingOn("Video", "VIDEO_Detailer") || !gScene || !gScene->level) return;
+  if (!settingOn(&gDetailerSwitch, "Video", "VIDEO_Detailer") || !gScene || !gScene->level) return;
   r3dMGetPos(&camera->matrix, &gEye);
   gViewport = viewport;
   if (fog) rhwSetRenderFlags(RHW_OPT_FOG, 0);
@@ -130,7 +132,8 @@ void drawView(gmCAMERA* cam, int32_t i) {
   }
   rendBeginView(camera);
   rendSetLayer(i);
-  const bool fog = settingOn(nullptr, "VIDEO_UseFog") && settingOn("Video", "VIDEO_Fog");
+  const bool fog =
+      settingOn(&gUseFogSwitch, nullptr, "VIDEO_UseFog") && settingOn(&gFogSwitch, "Video", "VIDEO_Fog");
   rhwSetRenderFlags(RHW_OPT_FOG, fog ? 1 : 0);
   rendRenderStatic(gScene);
   detailPass(camera, i, fog);

@@ -28,19 +28,21 @@ uint32_t g_carryMs = 0;    // the next frame's step
 uint32_t g_lastEndMs = 0;  // the clock at the end of the last frame
 int32_t g_frameLimit = 0;
 gmLOOPHOOK g_loopHook = nullptr;
+// The settings read every frame, kept by the store's change count.
+vekCFGKEPT g_vsync{}, g_pending{}, g_useBkColor{}, g_bkColor{}, g_fixedTime{};
 
 // ---- internal functions ----------------------------------------------------
 
-int32_t storeInt(const char* key, int32_t fallback) {
+int32_t storeInt(vekCFGKEPT* kept, const char* key, int32_t fallback) {
   int32_t v = fallback;
-  return vekCfgGetInt(VEKCFG_APP, nullptr, key, &v) ? v : fallback;
+  return vekCfgGetIntKept(kept, VEKCFG_APP, nullptr, key, &v) ? v : fallback;
 }
 
 // The render bracket: shows the previous frame, then draws this one.
 void renderFrame() {
   const bool hw = rhwIsInitedHW() != 0;
   if (hw) {
-    int32_t vsync = storeInt("VIDEO_VSync", 0), pending = storeInt("VIDEO_Pending", 0);
+    int32_t vsync = storeInt(&g_vsync, "VIDEO_VSync", 0), pending = storeInt(&g_pending, "VIDEO_Pending", 0);
     vekLogPrintf(8, "rhwSwapBuffers: %i %i\n", static_cast<int>(vsync), static_cast<int>(pending));
     rhwSwapBuffers(vsync, pending);
   }
@@ -53,8 +55,8 @@ void renderFrame() {
       rendBeginFrame();
     }
     vekLogPrintf(8, "Call rhwClearBackBuffer\n");
-    rhwClearBackBuffer(1, static_cast<uint32_t>(storeInt("REND_UseBkColor", 0)),
-                       static_cast<uint32_t>(storeInt("REND_BkColor", 0)));
+    rhwClearBackBuffer(1, static_cast<uint32_t>(storeInt(&g_useBkColor, "REND_UseBkColor", 0)),
+                       static_cast<uint32_t>(storeInt(&g_bkColor, "REND_BkColor", 0)));
     // While the device is being (re)acquired only the render address draws.
     if (gmHardwareIsAcquiring()) gmpSendTo(GM_ADR_RENDER, 0, GMP_DRAW, 0, nullptr);
     else gmpBroadcast(GMP_DRAW, 0, GMPB_ENABLED | GMPB_PRIORITY);
@@ -92,7 +94,7 @@ void _gmFrame() {
   uint32_t ms = g_carryMs;
   if (gmcIsDevMode()) {
     // A fixed step makes a developer's runs repeatable.
-    int32_t fixed = storeInt("FixedTime", 0);
+    int32_t fixed = storeInt(&g_fixedTime, "FixedTime", 0);
     if (fixed != 0) ms = static_cast<uint32_t>(fixed);
   }
   _gmpSetElapsedTime(ms, GM_STEP_MIN, GM_STEP_MAX);

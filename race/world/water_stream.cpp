@@ -55,6 +55,7 @@ constexpr uint32_t kWhite = 0x00FFFFFFu;
 
 std::vector<Stream> g_streams;
 wstrTUNING g_tuning{};
+waterSWITCH g_videoSwitch{};  // the streams' switch, read every frame
 
 // ---- internal functions ----------------------------------------------------
 
@@ -255,9 +256,19 @@ bool _waterCfgValue(const char* section, const char* key, float scale, float off
 }
 
 bool _waterSwitchOff(const char* key) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_APP, WSPL_VIDEO_SECTION);
+  waterSWITCH fresh{};
+  return _waterSwitchOff(&fresh, key);
+}
+
+bool _waterSwitchOff(waterSWITCH* kept, const char* key) {
+  const uint32_t changes = vekCfgChangeCount();
+  if (kept->found != changes) {
+    vekCFGSECTION* s = vekCfgFindSection(VEKCFG_APP, WSPL_VIDEO_SECTION);
+    kept->there = s && vekCfgFindValue(s, key, 0);
+    kept->found = changes;
+  }
   int32_t on = 1;
-  return s && vekCfgFindValue(s, key, 0) && vekCfgGetInt(VEKCFG_APP, WSPL_VIDEO_SECTION, key, &on) && on == 0;
+  return kept->there && vekCfgGetIntKept(&kept->read, VEKCFG_APP, WSPL_VIDEO_SECTION, key, &on) && on == 0;
 }
 
 bool _waterSwitchExists(const char* key) {
@@ -285,7 +296,7 @@ void wlodStreamTerm() {
 }
 
 void wlodStreamUpdateAll(float dt) {
-  if (_waterSwitchOff(WSPL_VIDEO_KEY)) return;
+  if (_waterSwitchOff(&g_videoSwitch, WSPL_VIDEO_KEY)) return;
   for (Stream& s : g_streams) updateOne(s, dt);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/framework/vekcfg.h"
 #include "core/r3dtypes.h"
 #include "race/world/waterfx.h"
 
@@ -24,6 +25,14 @@ int32_t _waterPointSeen(const r3dV* point, float reach);
 bool _waterCfgValue(const char* section, const char* key, float scale, float offset, float* value);
 // A video switch of store 0 (section "Video") that exists and is 0.
 bool _waterSwitchOff(const char* key);
+// The same read every frame: its finds are kept in the caller's record
+// (zeroed to start) while the store's lists stay. One record serves one key.
+struct waterSWITCH {
+  uint32_t found;  // vekCfgChangeCount when `there` was found; 0: not yet
+  bool there;      // the section and the key exist
+  vekCFGKEPT read;
+};
+bool _waterSwitchOff(waterSWITCH* kept, const char* key);
 bool _waterSwitchExists(const char* key);
 
 // The node's innermost descendant along first children.

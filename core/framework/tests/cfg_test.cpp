@@ -882,3 +882,98 @@ TEST_F(Stores, RepeatedDefaultSectionReadsFollowTheTexts) {
   EXPECT_EQ(i, 5);
   EXPECT_EQ(g_missing.size(), 1u);
 }
+
+// A kept read answers as the plain read after every way a value can be
+// written: the store's setters and defaults, a file read over the store, a
+// clear and a new value, a write straight into the record, a type changed
+// under it. Between writes it keeps its record.
+TEST_F(Stores, AKeptReadSeesEveryWrite) {
+  vekCfgAddSection(VEKCFG_SESSION, "Car");
+  vekCFGVALUE* mass = vekCfgAddInt(VEKCFG_SESSION, "Car", "Mass");
+  vekCFGKEPT kept{};
+  int32_t i = 0, plain = 0;
+  auto read = [&](int32_t want, const char* what) {
+    const int got = vekCfgGetIntKept(&kept, VEKCFG_SESSION, "Car", "Mass", &i);
+    EXPECT_EQ(got, vekCfgGetInt(VEKCFG_SESSION, "Car", "Mass", &plain)) << what;
+    EXPECT_EQ(got, 1) << what;
+    EXPECT_EQ(i, want) << what;
+    EXPECT_EQ(plain, want) << what;
+  };
+  read(0, "made");
+  vekCfgSetDefault(mass, 150);  // not loaded yet: the default is its value
+  read(150, "default");
+  EXPECT_EQ(kept.value, mass);
+  EXPECT_EQ(kept.count, vekCfgChangeCount());
+  vekCfgSetInt(VEKCFG_SESSION, "Car", "Mass", 151);
+  read(151, "setter");
+  mass->data.i = 152;  // as a slider list writes its values
+  read(152, "record");
+  EXPECT_EQ(kept.value, mass);  // kept all along: nothing was added or freed
+
+  std::vector<uint8_t> file;
+  vekCfgSetInt(VEKCFG_SESSION, "Car", "Mass", 153);
+  ASSERT_EQ(_veksWriteMemory(VEKCFG_SESSION, &file), 1);
+  vekCfgSetInt(VEKCFG_SESSION, "Car", "Mass", 1);
+  read(1, "before the file");
+  ASSERT_EQ(_veksReadMemory(VEKCFG_SESSION, file.data(), file.size()), 1);
+  read(153, "file");
+  EXPECT_NE(kept.value, mass);  // the file's records replaced the old ones
+
+  _veksClear(VEKCFG_SESSION);
+  vekCfgAddSection(VEKCFG_SESSION, "Car");
+  vekCfgAddInt(VEKCFG_SESSION, "Car", "Mass");
+  vekCfgSetInt(VEKCFG_SESSION, "Car", "Mass", 154);
+  read(154, "cleared and made again");
+
+  // A float answers its raw word; a text has no int: both ways tell the
+  // missing-key callback each time.
+  vekCFGVALUE* now = vekCfgAddFloat(VEKCFG_SESSION, "Car", "Mass");
+  vekCfgSetDefault(now, 2.0);
+  read(0x40000000, "float");
+  now->type = VEKCFG_STRING;
+  g_missing.clear();
+  for (int round = 0; round < 2; ++round)
+    EXPECT_EQ(vekCfgGetIntKept(&kept, VEKCFG_SESSION, "Car", "Mass", &i), 0) << round;
+  EXPECT_EQ(g_missing.size(), 2u);
+  now->type = VEKCFG_INT;
+  now->data.i = 155;
+  read(155, "an int again");
+}
+
+// A value with a callback is asked each read, also when the callback came
+// after the value was kept; a missing key is told to the missing-key callback
+// each read and found once it is made.
+TEST_F(Stores, AKeptReadAsksCallbacksEachTime) {
+  vekCfgAddSection(VEKCFG_APP, "Video");
+  vekCFGVALUE* v = vekCfgAddInt(VEKCFG_APP, "Video", "Fog");
+  vekCfgSetInt(VEKCFG_APP, "Video", "Fog", 3);
+  vekCFGKEPT kept{};
+  int32_t i = 0;
+  ASSERT_EQ(vekCfgGetIntKept(&kept, VEKCFG_APP, "Video", "Fog", &i), 1);
+  EXPECT_EQ(i, 3);
+  vekCfgSetValueInfo(v, 0, 0, 0, valueCB);
+  g_calls.clear();
+  for (int32_t answer : {0, 40, 41, 0}) {
+    g_getAnswer = answer;
+    ASSERT_EQ(vekCfgGetIntKept(&kept, VEKCFG_APP, "Video", "Fog", &i), 1);
+    EXPECT_EQ(i, answer ? answer : 3);
+  }
+  ASSERT_EQ(g_calls.size(), 4u);
+  for (const Call& c : g_calls) EXPECT_EQ(c.op, VEKCFG_OP_GET);
+
+  vekCFGKEPT missing{};
+  g_missing.clear();
+  for (int round = 0; round < 3; ++round) {
+    i = -7;
+    EXPECT_EQ(vekCfgGetIntKept(&missing, VEKCFG_APP, "Video", "Haze", &i), 0);
+    EXPECT_EQ(i, -7);
+  }
+  ASSERT_EQ(g_missing.size(), 3u);
+  EXPECT_EQ(g_missing[2].section, "Video");
+  EXPECT_EQ(g_missing[2].key, "Haze");
+  vekCfgAddInt(VEKCFG_APP, "Video", "Haze");
+  vekCfgSetInt(VEKCFG_APP, "Video", "Haze", 8);
+  EXPECT_EQ(vekCfgGetIntKept(&missing, VEKCFG_APP, "Video", "Haze", &i), 1);
+  EXPECT_EQ(i, 8);
+  EXPECT_EQ(g_missing.size(), 3u);
+}

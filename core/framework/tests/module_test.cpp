@@ -166,6 +166,12 @@ TEST_F(Modules, SettingsAModuleAddsToTheHostsStoresAreFoundByTheHost) {
   EXPECT_EQ(sec, vekCfgGetStore(VEKCFG_APP)->sections);
   ASSERT_EQ(vekCfgGetInt(VEKCFG_APP, "FROMMODULE", "depth", &i), 1);
   EXPECT_EQ(i, 17);
+  // The module sets the value again, adding nothing: a read the host keeps sees it.
+  vekCFGKEPT kept{};
+  ASSERT_EQ(vekCfgGetIntKept(&kept, VEKCFG_APP, "FromModule", "Depth", &i), 1);
+  ASSERT_EQ(add("FromModule", "Depth", 18), 1);
+  ASSERT_EQ(vekCfgGetIntKept(&kept, VEKCFG_APP, "FromModule", "Depth", &i), 1);
+  EXPECT_EQ(i, 18);
 }
 
 TEST_F(Modules, RunTimeFunctionsAreFoundByDecoratedName) {

@@ -179,6 +179,17 @@ TEST_F(WaterDressing, TheFlowStaysBounded) {
   wlodStreamUpdateAll(0.1f);
   EXPECT_EQ(m->uvs[0].y, before);
   setKey(VEKCFG_APP, WSPL_VIDEO_SECTION, WSPL_VIDEO_KEY, 1);
+  // Switched by writes into its record, as the options' lists write: each
+  // frame reads the switch as it stands.
+  vekCFGVALUE* on = vekCfgFindValue(vekCfgFindSection(VEKCFG_APP, WSPL_VIDEO_SECTION), WSPL_VIDEO_KEY, 0);
+  ASSERT_NE(on, nullptr);
+  const float time = wstrTime(0);
+  on->data.i = 0;
+  wlodStreamUpdateAll(0.1f);
+  EXPECT_EQ(wstrTime(0), time);
+  on->data.i = 1;
+  wlodStreamUpdateAll(0.1f);
+  EXPECT_NEAR(wstrTime(0), time + 0.1f, 1e-4f);
 }
 
 // Out of every camera's view the time runs on, the texture stands.
