@@ -572,6 +572,19 @@ int vekCfgGetIntKept(vekCFGKEPT* kept, vekPtrInt kind, const char* section, cons
   return readInt(v, kind, section, key, out);
 }
 
+// A record kept since the last add or free is still in its section: only a
+// read without one needs the presence test.
+int vekCfgGetIntKeptQuiet(vekCFGKEPT* kept, vekPtrInt kind, const char* section, const char* key, int32_t* out) {
+  if (!kept->value || kept->count != g_changes) {
+    vekCFGSECTION* sec = vekCfgFindSection(kind, section);
+    if (!sec || !vekCfgFindValue(sec, key, 0)) {
+      kept->value = nullptr;
+      return 0;
+    }
+  }
+  return vekCfgGetIntKept(kept, kind, section, key, out);
+}
+
 int vekCfgGetFloat(vekPtrInt kind, const char* section, const char* key, float* out) {
   vekCFGVALUE* v = lookup(kind, section, key, VEKCFG_FLOAT);
   if (!v || !out) return 0;

@@ -185,6 +185,11 @@ int vekCfgGetInt(vekPtrInt storeKind, const char* section, const char* key, int3
 // each time (the missing-key and GET callbacks run at every read), as does
 // every read of a module library's copy working through hooks.
 int vekCfgGetIntKept(vekCFGKEPT* kept, vekPtrInt storeKind, const char* section, const char* key, int32_t* out);
+// The same for a key that may be absent: a key not in the named section (the
+// default one for null) answers 0 without the missing-key callback, as a
+// presence test before vekCfgGetInt would.
+int vekCfgGetIntKeptQuiet(vekCFGKEPT* kept, vekPtrInt storeKind, const char* section, const char* key,
+                          int32_t* out);
 int vekCfgGetFloat(vekPtrInt storeKind, const char* section, const char* key, float* out);
 int vekCfgGetString(vekPtrInt storeKind, const char* section, const char* key, char* buffer, int32_t size);
 int vekCfgGetBinary(vekPtrInt storeKind, const char* section, const char* key, void* buffer, int32_t* size);

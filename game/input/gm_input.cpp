@@ -167,7 +167,10 @@ int32_t menuActions(gmpDIALOG* d, const INPActionMap* map, gmpADDRESS* self) {
 
 // The items' rectangles as white frames, a layout aid switched by a setting.
 void drawItemFrames(const gmpDIALOG* d) {
-  if (!gmcQuietInt(nullptr, "RenderControlRect", 0)) return;
+  // Asked every frame of every dialog: the record is kept.
+  static vekCFGKEPT kept{};
+  int32_t on = 0;
+  if (!vekCfgGetIntKeptQuiet(&kept, VEKCFG_APP, nullptr, "RenderControlRect", &on) || !on) return;
   for (int32_t i = 0; i < d->itemCount; ++i) {
     const gmpRECT& r = d->items[i]->rect;
     const r2dRECT rect{r.x0, r.y0, r.x1, r.y1};

@@ -298,10 +298,10 @@ float wlodGetTimeStep() { return g.step; }
 const char* wlodLevelName() { return g.levelName.c_str(); }
 
 int32_t wlodRenderQuality() {
-  vekCFGSECTION* section = vekCfgFindSection(VEKCFG_APP, WLOD_VIDEO_SECTION);
+  // Read every frame: its record is kept.
+  static vekCFGKEPT kept{};
   int32_t quality = 0;
-  if (section && vekCfgFindValue(section, WLOD_VIDEO_QUALITY, 0))
-    vekCfgGetInt(VEKCFG_APP, WLOD_VIDEO_SECTION, WLOD_VIDEO_QUALITY, &quality);
+  vekCfgGetIntKeptQuiet(&kept, VEKCFG_APP, WLOD_VIDEO_SECTION, WLOD_VIDEO_QUALITY, &quality);
   return quality;
 }
 

@@ -256,11 +256,10 @@ int32_t initMap(const gmMAPRECORD* map) {
   return 1;
 }
 
-int32_t userSetting(const char* key) {
+// Read every frame: each key keeps its record.
+int32_t userSetting(vekCFGKEPT* kept, const char* key) {
   int32_t v = 0;
-  return present(kUserStore, UI_COCKPIT_SETTINGS, key) && vekCfgGetInt(kUserStore, UI_COCKPIT_SETTINGS, key, &v)
-             ? v
-             : 0;
+  return vekCfgGetIntKeptQuiet(kept, kUserStore, UI_COCKPIT_SETTINGS, key, &v) ? v : 0;
 }
 
 void setViewCamera() {
@@ -405,7 +404,7 @@ void draw() {
   if (splitMode(gmGetGameMode())) _gmrCockpitDrawSplit();
   else _gmrCockpitDrawPlayer(-1);
   if (view) rendEndView();
-  if (userSetting(UI_COCKPIT_DIRECT_ARROW)) drawArrow();
+  if (_gmrCockpitDirectArrow()) drawArrow();
 }
 
 int32_t create(gmpADDRESS* self) {
@@ -453,6 +452,11 @@ void _gmrCockpitText(fontFONT* font, const char* text, const r2dRECT& rect, uint
   _gmrCockpitTextPix(font, text, px, flags, colour);
 }
 
+int32_t _gmrCockpitDirectArrow() {
+  static vekCFGKEPT kept{};
+  return userSetting(&kept, UI_COCKPIT_DIRECT_ARROW) != 0 ? 1 : 0;
+}
+
 void _gmrCockpitDrawPlayer(int32_t row) {
   gmrCOCKPIT& c = _gmrCockpit;
   const int32_t slot = row + 1, player = row < 0 ? 0 : row;
@@ -497,7 +501,8 @@ void _gmrCockpitDrawPlayer(int32_t row) {
     const char* demo = vekConvertPtr(reinterpret_cast<const char*>(vekPtrInt(DROVAK_TEXT_DEMO_RACE)));
     _gmrCockpitText(_gmrCockpitTextFont(), demo, kDemoRect, FONT_CENTER | FONT_PROPORTIONAL, kWhite);
   }
-  if (slot == 0 && userSetting(UI_COCKPIT_SHOW_LIST)) _gmrCockpitDrawList();
+  static vekCFGKEPT showList{};
+  if (slot == 0 && userSetting(&showList, UI_COCKPIT_SHOW_LIST)) _gmrCockpitDrawList();
 }
 
 // ---- public functions ------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "engine/txm/txm.h"
 #include "game/gm.h"
 #include "ui/cockpit/ui_cockpit.h"
+#include "ui/cockpit/ui_cockpit_local.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 
@@ -349,13 +350,6 @@ void gmrCockpitDrawOvertaking(r2dV anchor, float intensity, bool shown, bool rig
   r2dDrawTexRect(&base, t, kWhite, kDrawFlags, right ? &kOvertakingBaseMirrored : &kOvertakingBase);
 }
 
-bool directArrow() {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_APP, UI_COCKPIT_SETTINGS);
-  int32_t on = 0;
-  return s && vekCfgFindValue(s, UI_COCKPIT_DIRECT_ARROW, 0) &&
-         vekCfgGetInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_DIRECT_ARROW, &on) && on != 0;
-}
-
 void drawSingle() {
   const Layout& l = g_layout;
   const r2dRECT left{UI_DIAL_LEFT_X0 - l.shift.x, UI_DIAL_Y0 + l.shift.y, UI_DIAL_LEFT_X1 - l.shift.x,
@@ -370,7 +364,7 @@ void drawSingle() {
   gmrCockpitDrawDial(rightPx, true, g.speed, g.boosterLevel, UI_DIAL_MAX_50);
   gmrCockpitDrawDialText(rightPx, g.speed, UI_TEXT_SPEED);
   gmrCockpitDrawDialText(leftPx, g.boostEnergy, UI_TEXT_BOOST);
-  if (!directArrow()) return;
+  if (!_gmrCockpitDirectArrow()) return;
   gmrCockpitDrawOvertaking(l.overtakingLeft, g_intensity[0], (g_sides & kSideLeft) != 0, false);
   gmrCockpitDrawOvertaking(l.overtakingRight, g_intensity[1], (g_sides & kSideRight) != 0, true);
 }

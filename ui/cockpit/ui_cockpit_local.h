@@ -73,6 +73,9 @@ float _gmrCockpitH();
 // Text in a rectangle of fractions of the screen, or of pixels.
 void _gmrCockpitText(fontFONT* font, const char* text, const r2dRECT& rect, uint32_t flags, uint32_t colour);
 void _gmrCockpitTextPix(fontFONT* font, const char* text, const r2dRECT& px, uint32_t flags, uint32_t colour);
+// The user's choice of the arrow pointing straight at the next gate (1) over
+// the guide's (0), read every frame.
+int32_t _gmrCockpitDirectArrow();
 // One slot (row -1: slot 0; 0: slot 1; 1: slot 2).
 void _gmrCockpitDrawPlayer(int32_t row);
 // The standings list of slot 0 (gmr_cockpit_list.cpp).

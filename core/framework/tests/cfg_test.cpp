@@ -943,6 +943,38 @@ TEST_F(Stores, AKeptReadSeesEveryWrite) {
 // A value with a callback is asked each read, also when the callback came
 // after the value was kept; a missing key is told to the missing-key callback
 // each read and found once it is made.
+TEST_F(Stores, AQuietKeptReadTellsNoOneOfAnAbsentKey) {
+  vekCfgAddSection(VEKCFG_APP, "Video");
+  vekCfgAddInt(VEKCFG_APP, nullptr, "Haze");  // in the default section only
+  vekCfgSetInt(VEKCFG_APP, nullptr, "Haze", 4);
+  vekCFGKEPT kept{};
+  g_missing.clear();
+  int32_t i = -7;
+  // Absent from its named section: no answer and no missing-key call, where
+  // the plain read would fall back to the default section.
+  for (int round = 0; round < 2; ++round)
+    EXPECT_EQ(vekCfgGetIntKeptQuiet(&kept, VEKCFG_APP, "Video", "Haze", &i), 0);
+  EXPECT_EQ(vekCfgGetIntKeptQuiet(&kept, VEKCFG_APP, "Sound", "Haze", &i), 0);
+  EXPECT_EQ(i, -7);
+  EXPECT_TRUE(g_missing.empty());
+  vekCFGKEPT fallback{};
+  ASSERT_EQ(vekCfgGetIntKeptQuiet(&fallback, VEKCFG_APP, nullptr, "Haze", &i), 1);
+  EXPECT_EQ(i, 4);
+  // Made, it is read and kept; set, the kept read sees it; freed, it is absent again.
+  vekCfgAddInt(VEKCFG_APP, "Video", "Haze");
+  vekCfgSetInt(VEKCFG_APP, "Video", "Haze", 9);
+  ASSERT_EQ(vekCfgGetIntKeptQuiet(&kept, VEKCFG_APP, "Video", "Haze", &i), 1);
+  EXPECT_EQ(i, 9);
+  vekCfgSetInt(VEKCFG_APP, "Video", "Haze", 10);
+  ASSERT_EQ(vekCfgGetIntKeptQuiet(&kept, VEKCFG_APP, "Video", "Haze", &i), 1);
+  EXPECT_EQ(i, 10);
+  _veksClear(VEKCFG_APP);
+  i = -7;
+  EXPECT_EQ(vekCfgGetIntKeptQuiet(&kept, VEKCFG_APP, "Video", "Haze", &i), 0);
+  EXPECT_EQ(i, -7);
+  EXPECT_TRUE(g_missing.empty());
+}
+
 TEST_F(Stores, AKeptReadAsksCallbacksEachTime) {
   vekCfgAddSection(VEKCFG_APP, "Video");
   vekCFGVALUE* v = vekCfgAddInt(VEKCFG_APP, "Video", "Fog");
