@@ -467,3 +467,49 @@ TEST_F(Gmp, PostProcessorSeesWhatTheHandlerLeft) {
     EXPECT_EQ(seen.sender, c.senderKept ? sender : nullptr);
   }
 }
+
+TEST_F(Gmp, PostProcessorAfterAHandlerThatCreatesNothing) {
+  // A handler that neither creates nor destroys: the post-processor gets the
+  // address with the user data the handler left, and a sender whose slot was
+  // already free before the send as none, the same as when the handler
+  // creates an address.
+  struct Seen {
+    gmpADDRESS* self;
+    gmpADDRESS* sender;
+    vekPtrInt userData;
+  };
+  static Seen seen;
+  gmpSetPostProc([](uint32_t, gmpADDRESS* sender, vekPtrInt, vekPtrInt ud, gmpADDRESS* self, uint32_t, int32_t r) {
+    seen = {self, sender, ud};
+    return r;
+  });
+  struct Case {
+    bool senderFreed, newUserData, createOther;
+  };
+  const Case cases[] = {
+      {false, false, false}, {false, true, false}, {true, false, false}, {true, false, true}, {true, true, true},
+  };
+  int32_t spare = 100;
+  vekPtrInt other = 0x5a5a0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.senderFreed << c.newUserData << c.createOther);
+    Probe* p = probe();
+    gmpADDRESS* sender = make(spare++);
+    gmpADDRESS* self = make(spare++, p);
+    ASSERT_TRUE(sender && self);
+    if (c.senderFreed) ASSERT_EQ(_gmpDestroyAddress(sender), 1);
+    p->on = [&](uint32_t m, gmpADDRESS*, vekPtrInt, gmpADDRESS* me) {
+      if (m != 701) return 1;
+      if (c.newUserData) me->userData = other;
+      if (c.createOther) make(spare++);
+      return 1;
+    };
+    seen = {nullptr, nullptr, -1};
+    gmpSend(self, 701, 0, sender);
+    EXPECT_EQ(seen.self, self);
+    EXPECT_EQ(seen.userData, c.newUserData ? other : reinterpret_cast<vekPtrInt>(p));
+    EXPECT_EQ(seen.sender, c.senderFreed ? nullptr : sender);
+    // The probe stays the address's user data for the fixture's end.
+    self->userData = reinterpret_cast<vekPtrInt>(p);
+  }
+}
