@@ -420,19 +420,26 @@ TEST_F(Gmp, IdleIsAskedAgainForEveryTimer) {
   EXPECT_EQ(g_log, (Log{"1.830", "1.831"}));
 }
 
+namespace {
+
+// What the post-processor was handed last.
+struct Handed {
+  gmpADDRESS* self;
+  gmpADDRESS* sender;
+  vekPtrInt userData;
+};
+Handed seen;
+int32_t recordPost(uint32_t, gmpADDRESS* sender, vekPtrInt, vekPtrInt ud, gmpADDRESS* self, uint32_t, int32_t r) {
+  seen = {self, sender, ud};
+  return r;
+}
+
+}  // namespace
+
 TEST_F(Gmp, PostProcessorSeesWhatTheHandlerLeft) {
   // What the post-processor is handed after a handler that creates and
   // destroys addresses, its own and the sender's slots reused or not.
-  struct Seen {
-    gmpADDRESS* self;
-    gmpADDRESS* sender;
-    vekPtrInt userData;
-  };
-  static Seen seen;
-  gmpSetPostProc([](uint32_t, gmpADDRESS* sender, vekPtrInt, vekPtrInt ud, gmpADDRESS* self, uint32_t, int32_t r) {
-    seen = {self, sender, ud};
-    return r;
-  });
+  gmpSetPostProc(recordPost);
   enum Act { kCreateOther, kKillSender, kKillSelfReuse, kKillSenderReuse, kNothing };
   struct Case {
     Act act;
@@ -473,16 +480,7 @@ TEST_F(Gmp, PostProcessorAfterAHandlerThatCreatesNothing) {
   // address with the user data the handler left, and a sender whose slot was
   // already free before the send as none, the same as when the handler
   // creates an address.
-  struct Seen {
-    gmpADDRESS* self;
-    gmpADDRESS* sender;
-    vekPtrInt userData;
-  };
-  static Seen seen;
-  gmpSetPostProc([](uint32_t, gmpADDRESS* sender, vekPtrInt, vekPtrInt ud, gmpADDRESS* self, uint32_t, int32_t r) {
-    seen = {self, sender, ud};
-    return r;
-  });
+  gmpSetPostProc(recordPost);
   struct Case {
     bool senderFreed, newUserData, createOther;
   };
@@ -497,7 +495,9 @@ TEST_F(Gmp, PostProcessorAfterAHandlerThatCreatesNothing) {
     gmpADDRESS* sender = make(spare++);
     gmpADDRESS* self = make(spare++, p);
     ASSERT_TRUE(sender && self);
-    if (c.senderFreed) ASSERT_EQ(_gmpDestroyAddress(sender), 1);
+    if (c.senderFreed) {
+      ASSERT_EQ(_gmpDestroyAddress(sender), 1);
+    }
     p->on = [&](uint32_t m, gmpADDRESS*, vekPtrInt, gmpADDRESS* me) {
       if (m != 701) return 1;
       if (c.newUserData) me->userData = other;
