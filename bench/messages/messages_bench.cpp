@@ -1,6 +1,7 @@
 // Cost of a message: gmpSend to an address against a direct call through a
 // function pointer, and broadcasts over 1000 addresses in slot and priority
-// order. The send/direct ratio is printed as a counter of the send benchmark.
+// order, with and without a post-processor. The send/direct ratio is printed
+// as a counter of the send benchmark.
 #include "core/messages/gmp.h"
 
 #include <benchmark/benchmark.h>
@@ -64,6 +65,23 @@ void BM_Broadcast1000(benchmark::State& state) {
   state.SetLabel(flags & GMPB_PRIORITY ? "priority order" : "slot order");
 }
 BENCHMARK(BM_Broadcast1000)->Arg(0)->Arg(GMPB_PRIORITY)->Arg(GMPB_PRIORITY | GMPB_ENABLED);
+
+int32_t passOn(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*, uint32_t, int32_t result) {
+  return result;
+}
+
+// The same priority broadcast with a post-processor installed, as the game
+// runs it: every delivery then checks what its handler may have destroyed.
+// The plain broadcast beside it is the baseline.
+void BM_Broadcast1000Post(benchmark::State& state) {
+  Framework fw(kAddresses);
+  if (state.range(0)) gmpSetPostProc(passOn);
+  gmpBroadcast(299, 0, GMPB_PRIORITY);
+  for (auto _ : state) benchmark::DoNotOptimize(gmpBroadcast(300, 0, GMPB_PRIORITY));
+  state.SetItemsProcessed(state.iterations() * kAddresses);
+  state.SetLabel(state.range(0) ? "post-processor" : "none (baseline)");
+}
+BENCHMARK(BM_Broadcast1000Post)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -211,7 +211,9 @@ void runTimers() {
 // ---- Internal functions ---------------------------------------------------------
 
 // The body of _gmpDispatch, inlined into gmpSend: a send is the commonest
-// delivery, and its call frame costs as much as the rest of it.
+// delivery, and its call frame costs as much as the rest of it. The address
+// is a slot of the table or null: every caller checks it or takes it from
+// the table.
 [[gnu::always_inline]] static inline int32_t _dispatch(uint32_t classId, gmpADDRESS* address, gmpPROC proc,
                                                        uint32_t message, vekPtrInt param, gmpADDRESS* sender) {
   if (_gmpProfileCB) _gmpProfileCB(message, sender, param, 0, address, classId, 0);
@@ -233,21 +235,36 @@ void runTimers() {
   if (!post && !_gmpProfileCB) return result;
 
   const uint32_t handedOut = _gmp.serials - serialsBefore;
-  auto unchanged = [serialsBefore, handedOut](const gmpADDRESS* a) {
-    return a->classId && _gmpSlotOf(a).serial - serialsBefore - 1u >= handedOut;
-  };
-  // An address destroyed by its handler (a dialog closed from its own
-  // procedure, say) is not handed on: its slot and user data are gone. A
-  // live one hands on its user data as it is now.
-  if (address) {
-    if (_gmpIsSlot(address) && unchanged(address)) {
-      userData = address->userData;
-    } else {
-      address = nullptr;
-      userData = 0;
+  if (handedOut == 0) {
+    // Nothing was created or destroyed during the call (the common case): no
+    // slot changed hands, so the slots' serials (another cache line) need
+    // not be read.
+    if (address) {
+      if (address->classId) {
+        userData = address->userData;
+      } else {
+        address = nullptr;
+        userData = 0;
+      }
     }
+    if (_gmpIsSlot(sender) && !sender->classId) sender = nullptr;
+  } else {
+    auto unchanged = [serialsBefore, handedOut](const gmpADDRESS* a) {
+      return a->classId && _gmpSlotOf(a).serial - serialsBefore - 1u >= handedOut;
+    };
+    // An address destroyed by its handler (a dialog closed from its own
+    // procedure, say) is not handed on: its slot and user data are gone. A
+    // live one hands on its user data as it is now.
+    if (address) {
+      if (_gmpIsSlot(address) && unchanged(address)) {
+        userData = address->userData;
+      } else {
+        address = nullptr;
+        userData = 0;
+      }
+    }
+    if (_gmpIsSlot(sender) && !unchanged(sender)) sender = nullptr;
   }
-  if (_gmpIsSlot(sender) && !unchanged(sender)) sender = nullptr;
   if (post) {
     if (_gmp.postProc && !(_gmp.state & _GMP_SKIP_POST))
       result = _gmp.postProc(message, sender, param, userData, address, classId, result);

@@ -58,6 +58,72 @@ int32_t netAnimPost(uint32_t message, vekPtrInt param, gmpADDRESS* self, scnINST
   return result;
 }
 
+// The post-processor's work on a game instance, kept out of its line so the
+// commonest delivery (to an address that is no instance) saves no registers.
+[[gnu::noinline]] int32_t instancePost(uint32_t message, vekPtrInt param, gmpADDRESS* self, scnINSTANCE* object,
+                                       int32_t result) {
+  if (_gmIsNetworkRace()) result = netAnimPost(message, param, self, object, result);
+  switch (message) {
+    case GMP_DESTROY:
+      if (object->scene) scnDestroyInst(object->scene, object);
+      break;
+    case GMP_INIT:
+      if (result) object->layers |= GM_INST_ACTIVE;
+      break;
+    case GMP_TERM:
+      // The framework keeps the slot until this dispatch has returned; the
+      // GMP_DESTROY that follows takes the scene object.
+      _gmpDestroyAddress(self);
+      break;
+    default: break;
+  }
+  return result;
+}
+
+// The post-processor's work after a failure has been reported.
+[[gnu::always_inline]] inline int32_t postProcess(uint32_t message, vekPtrInt param, gmpADDRESS* self,
+                                                  int32_t result) {
+  scnINSTANCE* object = _gmInstOf(self);
+  return object ? instancePost(message, param, self, object, result) : result;
+}
+
+// A refused creation or set-up: reported, then processed as any other.
+[[gnu::noinline, gnu::cold]] int32_t failedPost(uint32_t message, vekPtrInt param, gmpADDRESS* self,
+                                                uint32_t classId, int32_t result) {
+  gmdReportFailedMessage(message, self, classId, result);
+  return postProcess(message, param, self, result);
+}
+
+// The pre-processor's answer; GMP_DESTROY of an instance tells the others
+// it is gone.
+[[gnu::always_inline]] inline int32_t preProcess(uint32_t message, gmpADDRESS* self, int32_t* result) {
+  if (scnINSTANCE* object = _gmInstOf(self)) {
+    switch (message) {
+      case GMP_DESTROY: gmpBroadcastEx(GM_INSTANCE_GONE, object, GMPB_NOSENDER, self, nullptr, nullptr); return 0;
+      case GMP_TIMER:
+        if (isActive(object)) return 0;
+        *result = 1;
+        return 1;
+      case GM_FRAME_TICK2:
+        if (isActive(object) && !gmpIsGMPIdle()) return 0;
+        *result = 1;
+        return 1;
+      case GMP_INIT: object->cullDist = GM_INST_INIT_DIST; return 0;
+      default: break;
+    }
+  }
+  if (!lockedInput(message, self)) return 0;
+  *result = 0;
+  return 1;
+}
+
+// The pre-processor with its trace: kept out of its line, so the commonest
+// delivery saves no registers for the call.
+[[gnu::noinline, gnu::cold]] int32_t preProcessLogged(uint32_t message, gmpADDRESS* self, int32_t* result) {
+  vekLogPrintf(9, "Pre-processing message %i\n", static_cast<int>(message));
+  return preProcess(message, self, result);
+}
+
 // The engine's service: the address of a scene object made without one; an
 // object keeps the address it has.
 int32_t bindService(scnINSTANCE* object) {
@@ -167,49 +233,15 @@ float gmGetPlayerInstDist(int32_t player, const scnINSTANCE* object) {
 }
 
 int32_t gmPreProcessor(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self, int32_t* result) {
-  if (vekGetLogLevel() >= 9) vekLogPrintf(9, "Pre-processing message %i\n", static_cast<int>(message));
-  if (scnINSTANCE* object = _gmInstOf(self)) {
-    switch (message) {
-      case GMP_DESTROY: gmpBroadcastEx(GM_INSTANCE_GONE, object, GMPB_NOSENDER, self, nullptr, nullptr); return 0;
-      case GMP_TIMER:
-        if (isActive(object)) return 0;
-        *result = 1;
-        return 1;
-      case GM_FRAME_TICK2:
-        if (isActive(object) && !gmpIsGMPIdle()) return 0;
-        *result = 1;
-        return 1;
-      case GMP_INIT: object->cullDist = GM_INST_INIT_DIST; return 0;
-      default: break;
-    }
-  }
-  if (!lockedInput(message, self)) return 0;
-  *result = 0;
-  return 1;
+  if (vekGetLogLevel() >= 9) return preProcessLogged(message, self, result);
+  return preProcess(message, self, result);
 }
 
 int32_t gmPostProcessor(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS* self,
                         uint32_t classId, int32_t result) {
   if (!result && (message == GMP_CREATE || (message >= GMP_INIT_APP && message <= GMP_TERM)))
-    gmdReportFailedMessage(message, self, classId, result);
-  scnINSTANCE* object = _gmInstOf(self);
-  if (!object) return result;
-  if (_gmIsNetworkRace()) result = netAnimPost(message, param, self, object, result);
-  switch (message) {
-    case GMP_DESTROY:
-      if (object->scene) scnDestroyInst(object->scene, object);
-      break;
-    case GMP_INIT:
-      if (result) object->layers |= GM_INST_ACTIVE;
-      break;
-    case GMP_TERM:
-      // The framework keeps the slot until this dispatch has returned; the
-      // GMP_DESTROY that follows takes the scene object.
-      _gmpDestroyAddress(self);
-      break;
-    default: break;
-  }
-  return result;
+    return failedPost(message, param, self, classId, result);
+  return postProcess(message, param, self, result);
 }
 
 void gmInstallMessageProcessors() {

@@ -420,19 +420,26 @@ TEST_F(Gmp, IdleIsAskedAgainForEveryTimer) {
   EXPECT_EQ(g_log, (Log{"1.830", "1.831"}));
 }
 
+namespace {
+
+// What the post-processor was handed last.
+struct Handed {
+  gmpADDRESS* self;
+  gmpADDRESS* sender;
+  vekPtrInt userData;
+};
+Handed seen;
+int32_t recordPost(uint32_t, gmpADDRESS* sender, vekPtrInt, vekPtrInt ud, gmpADDRESS* self, uint32_t, int32_t r) {
+  seen = {self, sender, ud};
+  return r;
+}
+
+}  // namespace
+
 TEST_F(Gmp, PostProcessorSeesWhatTheHandlerLeft) {
   // What the post-processor is handed after a handler that creates and
   // destroys addresses, its own and the sender's slots reused or not.
-  struct Seen {
-    gmpADDRESS* self;
-    gmpADDRESS* sender;
-    vekPtrInt userData;
-  };
-  static Seen seen;
-  gmpSetPostProc([](uint32_t, gmpADDRESS* sender, vekPtrInt, vekPtrInt ud, gmpADDRESS* self, uint32_t, int32_t r) {
-    seen = {self, sender, ud};
-    return r;
-  });
+  gmpSetPostProc(recordPost);
   enum Act { kCreateOther, kKillSender, kKillSelfReuse, kKillSenderReuse, kNothing };
   struct Case {
     Act act;
@@ -465,5 +472,44 @@ TEST_F(Gmp, PostProcessorSeesWhatTheHandlerLeft) {
     EXPECT_EQ(seen.self, c.selfKept ? self : nullptr);
     EXPECT_EQ(seen.userData, c.selfKept ? reinterpret_cast<vekPtrInt>(p) : 0);
     EXPECT_EQ(seen.sender, c.senderKept ? sender : nullptr);
+  }
+}
+
+TEST_F(Gmp, PostProcessorAfterAHandlerThatCreatesNothing) {
+  // A handler that neither creates nor destroys: the post-processor gets the
+  // address with the user data the handler left, and a sender whose slot was
+  // already free before the send as none, the same as when the handler
+  // creates an address.
+  gmpSetPostProc(recordPost);
+  struct Case {
+    bool senderFreed, newUserData, createOther;
+  };
+  const Case cases[] = {
+      {false, false, false}, {false, true, false}, {true, false, false}, {true, false, true}, {true, true, true},
+  };
+  int32_t spare = 100;
+  vekPtrInt other = 0x5a5a0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.senderFreed << c.newUserData << c.createOther);
+    Probe* p = probe();
+    gmpADDRESS* sender = make(spare++);
+    gmpADDRESS* self = make(spare++, p);
+    ASSERT_TRUE(sender && self);
+    if (c.senderFreed) {
+      ASSERT_EQ(_gmpDestroyAddress(sender), 1);
+    }
+    p->on = [&](uint32_t m, gmpADDRESS*, vekPtrInt, gmpADDRESS* me) {
+      if (m != 701) return 1;
+      if (c.newUserData) me->userData = other;
+      if (c.createOther) make(spare++);
+      return 1;
+    };
+    seen = {nullptr, nullptr, -1};
+    gmpSend(self, 701, 0, sender);
+    EXPECT_EQ(seen.self, self);
+    EXPECT_EQ(seen.userData, c.newUserData ? other : reinterpret_cast<vekPtrInt>(p));
+    EXPECT_EQ(seen.sender, c.senderFreed ? nullptr : sender);
+    // The probe stays the address's user data for the fixture's end.
+    self->userData = reinterpret_cast<vekPtrInt>(p);
   }
 }

@@ -223,6 +223,46 @@ TEST_F(Instances, AnInstanceTicksOnlyOnceItAcceptedGmpInit) {
   gmpClearGMPIdle();
 }
 
+// The pre-processor's trace (log level 9) changes none of its answers: an
+// inactive instance still answers the tick for itself, an active one gets it.
+namespace {
+
+std::vector<std::string> g_trace;
+int traceLine(uint32_t level, const char* text) {
+  if (level == 9 && text && std::strncmp(text, "Pre-processing", 14) == 0) g_trace.emplace_back(text);
+  return 1;
+}
+
+}  // namespace
+
+TEST_F(Instances, ThePreProcessorsTraceChangesNoAnswer) {
+  const uint32_t oldLevel = vekGetLogLevel();
+  const vekLOGCB oldCB = vekSetLogCB(traceLine);
+  for (uint32_t level : {0u, 9u}) {
+    SCOPED_TRACE(level);
+    g_seen.clear();
+    g_trace.clear();
+    scnINSTANCE* o = create("box");
+    ASSERT_NE(o, nullptr);
+    vekSetLogLevel(level);
+    EXPECT_EQ(gmpSend(o->address, GMP_TIMER, 0, nullptr), 1);  // answered for the inactive instance
+    EXPECT_EQ(gmpSend(o->address, GM_FRAME_TICK2, 0, nullptr), 1);
+    EXPECT_EQ(countSeen(GMP_TIMER) + countSeen(GM_FRAME_TICK2), 0);
+    EXPECT_EQ(gmpSend(o->address, GMP_INIT, 0, nullptr), 1);
+    EXPECT_NE(o->layers & GM_INST_ACTIVE, 0u);
+    EXPECT_EQ(gmpSend(o->address, GMP_TIMER, 0, nullptr), 1);
+    EXPECT_EQ(countSeen(GMP_TIMER), 1);
+    // One line a message asked: the two ticks, GMP_INIT, the tick again.
+    EXPECT_EQ(g_trace.size(), level == 9 ? 4u : 0u);
+    if (!g_trace.empty()) {
+      EXPECT_EQ(g_trace[0], "Pre-processing message 3\n");
+    }
+    vekSetLogLevel(oldLevel);
+    gmpSend(o->address, GMP_TERM, 0, nullptr);
+  }
+  vekSetLogCB(oldCB);
+}
+
 TEST_F(Instances, AnInitRefusedLeavesTheInstanceInactiveButAlive) {
   scnINSTANCE* o = create("box");
   ASSERT_NE(o, nullptr);
