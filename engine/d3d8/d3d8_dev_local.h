@@ -207,5 +207,25 @@ void d3d8SetMaterialStages(uint32_t flags);
 int d3d8SetMaterial(const rendMATERIAL* material);
 void d3d8SetTextureFilters(int32_t linear, int32_t mipmaps, int32_t mipFilter, int32_t anisotropic);
 
+// The texture-options hook holds a switch back of the filters made after a
+// draw (the fonts switch the linear filter on and back around every text):
+// it is sent when the filters are next used, and a switch on again before
+// then cancels it. Every draw goes through d3d8BeforeDraw and every filter
+// state set or read through d3d8UseFilters first, so each draw meets the
+// filters it would have met had every switch been sent at once.
+extern bool d3d8FiltersHeld;   // a switch back is owed to the device
+extern bool d3d8FiltersDrawn;  // drawn since the filters were last sent
+void _d3d8SendHeldFilters();
+// Sends any held switch and forgets what the filters were set from: a
+// filter state set otherwise, a cache reset, the stages changed.
+void _d3d8ForgetFilters();
+inline void d3d8UseFilters() {
+  if (d3d8FiltersHeld) _d3d8SendHeldFilters();
+}
+inline void d3d8BeforeDraw() {
+  d3d8UseFilters();
+  d3d8FiltersDrawn = true;
+}
+
 // The option hooks of the driver record are declared with the record
 // (d3d8_sys_local.h).

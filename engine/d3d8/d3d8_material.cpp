@@ -11,9 +11,32 @@
 #include "engine/d3d8/d3d8_tex_local.h"
 #include "engine/txm/txm.h"
 
+// ---- State -------------------------------------------------------------------
+
+bool d3d8FiltersHeld = false;
+bool d3d8FiltersDrawn = false;
+
 // ---- Internal functions ----------------------------------------------------
 
 namespace {
+
+// The filter options the stage filters were last set from.
+struct FilterKey {
+  bool linear, mipmaps, mipFilter, anisotropic;
+  bool operator==(const FilterKey&) const = default;
+};
+
+// The options the device's stage filters were last set from and the ones
+// before them (a switch back to those may be held); unknown when any filter
+// state was set otherwise since, or the cache or the stages were reset.
+struct Filters {
+  FilterKey now, before;
+  bool known, beforeKnown;
+} gFilters{};
+
+// The switch back held while d3d8FiltersHeld, and the device it is owed to.
+FilterKey gHeldKey{};
+const gfx8Device* gHeldDevice = nullptr;
 
 constexpr uint32_t TEX = GFX8_TA_TEXTURE;
 constexpr uint32_t DIF = GFX8_TA_DIFFUSE;
@@ -34,6 +57,42 @@ int32_t usableStages() { return multiTexture() ? d3d8SystemPtr->stages : 1; }
 const gfx8Caps* adapterCaps() { return d3d8SystemPtr ? d3d8SystemPtr->curCaps : nullptr; }
 
 uint32_t blendBit(uint32_t blend) { return 1u << blend; }
+
+// The stage filters of the options and the adapter's filter caps.
+void sendFilters(const FilterKey& key) {
+  const Filters was = gFilters;
+  const uint32_t failures = d3d8StateCache.stageFailures;
+  const int32_t linear = key.linear, mipmaps = key.mipmaps, mipFilter = key.mipFilter,
+                anisotropic = key.anisotropic;
+  const gfx8Caps* caps = adapterCaps();
+  const uint32_t fc = caps ? caps->textureFilterCaps : 0;
+  auto choose = [&](uint32_t anisoCap, uint32_t linearCap) -> uint32_t {
+    if (anisotropic && (fc & anisoCap)) return GFX8_TEXF_ANISOTROPIC;
+    return (fc & linearCap) ? GFX8_TEXF_LINEAR : GFX8_TEXF_POINT;
+  };
+  const uint32_t mag = choose(GFX8_FILTERCAPS_MAGANISOTROPIC, GFX8_FILTERCAPS_MAGLINEAR);
+  const uint32_t min = choose(GFX8_FILTERCAPS_MINANISOTROPIC, GFX8_FILTERCAPS_MINLINEAR);
+  const uint32_t mip = (mipFilter && (fc & GFX8_FILTERCAPS_MIPLINEAR)) ? GFX8_TEXF_LINEAR : GFX8_TEXF_POINT;
+
+  d3d8SetTextureStageState(0, GFX8_TSS_MAGFILTER, linear ? mag : GFX8_TEXF_POINT);
+  d3d8SetTextureStageState(0, GFX8_TSS_MINFILTER, linear ? min : GFX8_TEXF_POINT);
+  d3d8SetTextureStageState(0, GFX8_TSS_MIPFILTER, mipmaps ? mip : GFX8_TEXF_NONE);
+  if (multiTexture()) {
+    // Stage 1 filters between mip levels whatever the option says.
+    d3d8SetTextureStageState(1, GFX8_TSS_MAGFILTER, linear ? mag : GFX8_TEXF_POINT);
+    d3d8SetTextureStageState(1, GFX8_TSS_MINFILTER, linear ? min : GFX8_TEXF_POINT);
+    d3d8SetTextureStageState(1, GFX8_TSS_MIPFILTER, mipmaps ? GFX8_TEXF_LINEAR : GFX8_TEXF_NONE);
+  }
+  d3d8SetTextureStageStateF(0, GFX8_TSS_MIPMAPLODBIAS, -1.0f);
+  if (multiTexture()) d3d8SetTextureStageStateF(1, GFX8_TSS_MIPMAPLODBIAS, -1.0f);
+
+  gFilters.before = was.now;
+  gFilters.beforeKnown = was.known;
+  gFilters.now = key;
+  // A refused state leaves the device's filters unknown.
+  gFilters.known = d3d8SystemPtr && d3d8SystemPtr->device && d3d8StateCache.stageFailures == failures;
+  d3d8FiltersDrawn = false;
+}
 
 void texCoords(uint32_t stage, uint32_t set) { d3d8SetTextureStageState(stage, GFX8_TSS_TEXCOORDINDEX, set); }
 
@@ -395,33 +454,42 @@ int d3d8SetMaterial(const rendMATERIAL* material) {
 }
 
 void d3d8SetTextureFilters(int32_t linear, int32_t mipmaps, int32_t mipFilter, int32_t anisotropic) {
-  const gfx8Caps* caps = adapterCaps();
-  const uint32_t fc = caps ? caps->textureFilterCaps : 0;
-  auto choose = [&](uint32_t anisoCap, uint32_t linearCap) -> uint32_t {
-    if (anisotropic && (fc & anisoCap)) return GFX8_TEXF_ANISOTROPIC;
-    return (fc & linearCap) ? GFX8_TEXF_LINEAR : GFX8_TEXF_POINT;
-  };
-  const uint32_t mag = choose(GFX8_FILTERCAPS_MAGANISOTROPIC, GFX8_FILTERCAPS_MAGLINEAR);
-  const uint32_t min = choose(GFX8_FILTERCAPS_MINANISOTROPIC, GFX8_FILTERCAPS_MINLINEAR);
-  const uint32_t mip = (mipFilter && (fc & GFX8_FILTERCAPS_MIPLINEAR)) ? GFX8_TEXF_LINEAR : GFX8_TEXF_POINT;
+  d3d8UseFilters();
+  sendFilters(FilterKey{linear != 0, mipmaps != 0, mipFilter != 0, anisotropic != 0});
+}
 
-  d3d8SetTextureStageState(0, GFX8_TSS_MAGFILTER, linear ? mag : GFX8_TEXF_POINT);
-  d3d8SetTextureStageState(0, GFX8_TSS_MINFILTER, linear ? min : GFX8_TEXF_POINT);
-  d3d8SetTextureStageState(0, GFX8_TSS_MIPFILTER, mipmaps ? mip : GFX8_TEXF_NONE);
-  if (multiTexture()) {
-    // Stage 1 filters between mip levels whatever the option says.
-    d3d8SetTextureStageState(1, GFX8_TSS_MAGFILTER, linear ? mag : GFX8_TEXF_POINT);
-    d3d8SetTextureStageState(1, GFX8_TSS_MINFILTER, linear ? min : GFX8_TEXF_POINT);
-    d3d8SetTextureStageState(1, GFX8_TSS_MIPFILTER, mipmaps ? GFX8_TEXF_LINEAR : GFX8_TEXF_NONE);
-  }
-  d3d8SetTextureStageStateF(0, GFX8_TSS_MIPMAPLODBIAS, -1.0f);
-  if (multiTexture()) d3d8SetTextureStageStateF(1, GFX8_TSS_MIPMAPLODBIAS, -1.0f);
+void _d3d8SendHeldFilters() {
+  d3d8FiltersHeld = false;
+  if (d3d8SystemPtr && d3d8SystemPtr->device == gHeldDevice) sendFilters(gHeldKey);
+}
+
+void _d3d8ForgetFilters() {
+  if (d3d8FiltersHeld) _d3d8SendHeldFilters();
+  gFilters.known = gFilters.beforeKnown = false;
 }
 
 int32_t _d3d8TexOptionsHook(int32_t) {
   const uint32_t mode = modeFlags();
-  d3d8SetTextureFilters((mode & RHW_OPT_LINEAR) != 0, (mode & RHW_OPT_MIPMAPS) != 0,
-                        (mode & RHW_OPT_MIPFILTER) != 0, (mode & RHW_OPT_ANISOTROPY) != 0);
+  const FilterKey key{(mode & RHW_OPT_LINEAR) != 0, (mode & RHW_OPT_MIPMAPS) != 0, (mode & RHW_OPT_MIPFILTER) != 0,
+                      (mode & RHW_OPT_ANISOTROPY) != 0};
+  if (d3d8FiltersHeld) {
+    // Switched again to what the device still has: nothing is owed.
+    if (key == gFilters.now) {
+      d3d8FiltersHeld = false;
+      return 1;
+    }
+    _d3d8SendHeldFilters();
+  }
+  const gfx8Device* dev = d3d8SystemPtr ? d3d8SystemPtr->device : nullptr;
+  if (gFilters.known && gFilters.beforeKnown && d3d8FiltersDrawn && key == gFilters.before && dev) {
+    // A switch back after a draw (a text's filter around its quads): held
+    // until the filters are next used, where a switch on again cancels it.
+    d3d8FiltersHeld = true;
+    gHeldKey = key;
+    gHeldDevice = dev;
+    return 1;
+  }
+  sendFilters(key);
   return 1;
 }
 
@@ -437,6 +505,7 @@ int32_t d3d8SetDepthWrite(int32_t on) {
 
 int32_t d3d8SetMultiTexture(int32_t on) {
   if (!d3d8SystemPtr) return 1;
+  _d3d8ForgetFilters();  // the second stage's filters come and go with it
   d3d8SystemPtr->multiTexture = on;
   const d3d8ADAPTER* adapter = d3d8SystemPtr->curAdapter;
   d3d8SystemPtr->stages = (on && adapter) ? adapter->maxSimultaneousTextures : 1;

@@ -42,6 +42,7 @@ bool sameValue(uint32_t cached, uint32_t value, bool isFloat) {
 // ---- Public functions: cache -------------------------------------------------
 
 void d3d8ResetStateCache() {
+  _d3d8ForgetFilters();
   const uint32_t epoch = d3d8StateCache.stageOpEpoch, failures = d3d8StateCache.stageFailures;
   const uint32_t materialEpoch = d3d8StateCache.materialEpoch, refusals = d3d8StateCache.refusals;
   d3d8StateCache = d3d8STATECACHE{};
@@ -74,6 +75,7 @@ int d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   gfx8Device* dev = device();
   if (!dev || type >= GFX8_TSS_COUNT) return 0;
   const bool material = !isFilterStageState(type);
+  if (!material) _d3d8ForgetFilters();  // the filters' own sender marks them known again after
   const bool op = isStageOpState(type);
   if (stage >= uint32_t(D3D8_CACHE_STAGES)) {
     if (op) ++d3d8StateCache.stageOpEpoch;
@@ -186,6 +188,7 @@ uint32_t d3d8GetCachedRenderState(uint32_t state) {
 }
 
 uint32_t d3d8GetCachedStageState(uint32_t stage, uint32_t type) {
+  if (isFilterStageState(type)) d3d8UseFilters();
   if (stage >= uint32_t(D3D8_CACHE_STAGES) || type >= GFX8_TSS_COUNT || !d3d8StateCache.stageKnown[stage][type])
     return D3D8_CACHE_UNKNOWN;
   return d3d8StateCache.stageState[stage][type];

@@ -157,6 +157,7 @@ bool _d3d8rDynDraw(bool world, const void* vertices, uint32_t count, uint32_t pr
   if (D3D8_CHECK(vb->Unlock())) return false;
   if (!d3d8SetStreamSource(0, vb, stride)) return false;
   if (!d3d8SetVertexShader(world ? D3D8R_WORLD_FVF : D3D8R_SCREEN_FVF)) return false;
+  d3d8BeforeDraw();
   bool ok = D3D8_CHECK(dev()->DrawPrimitive(primitive, pos, primitives)) == 0;
   pos += count;
   return ok;

@@ -129,6 +129,7 @@ int _d3d8rDrawShaderPrims(objINSTANCE* obj, int32_t shader) {
   gfx8Device* dev = d3d8SystemPtr->device;
   const d3d8rPOOLSHADER& sh = pool->shaders[shader];
   const bool indexed = pool->ib != nullptr;
+  d3d8BeforeDraw();
   switch (sh.primitive) {
     case D3D8R_PRIM_LIST:
       if (indexed)

@@ -304,6 +304,15 @@ int rhwSetRenderFlags(uint32_t mask, int32_t on) {
   const rhwDRIVER* d = g.cur;
   const uint32_t before = g.mode->curFlags;
   on = on ? 1 : 0;
+  uint32_t& flags = g.mode->curFlags;
+  // Texture options alone (the fonts switch the linear filter around every
+  // text): no capability rules them out and only their hook hears of them.
+  constexpr uint32_t kTexOptions = RHW_OPT_LINEAR | RHW_OPT_MIPMAPS | RHW_OPT_ANISOTROPY | RHW_OPT_MIPFILTER;
+  if (mask && !(mask & ~kTexOptions)) {
+    flags = on ? flags | mask : flags & ~mask;
+    if (flags != before) callHook(d->hookTexOptions, 1);
+    return 1;
+  }
   // Options the driver cannot do are not named at all.
   static const struct {
     uint32_t option, caps;
@@ -315,7 +324,6 @@ int rhwSetRenderFlags(uint32_t mask, int32_t on) {
   for (const auto& n : needs)
     if (!(d->caps & n.caps)) mask &= ~n.option;
 
-  uint32_t& flags = g.mode->curFlags;
   // Sets or clears a named option; true when it now differs from before.
   auto apply = [&](uint32_t option) {
     if (!(mask & option)) return false;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/d3d8/tests/d3d8r_rig.h"
@@ -170,6 +171,81 @@ TEST_F(D3d8rFake, ScreenQuadRunsAreTriangleListsWithTheDepthsOfPolygons) {
   EXPECT_EQ(rig.renderState(GFX8_RS_ZBIAS), 0u);
   EXPECT_EQ(d3d8rDrawScreenQuads(0, given.data(), &m), 0);
   EXPECT_EQ(d3d8rDrawScreenQuads(1, nullptr, &m), 0);
+  rig.end();
+}
+
+// Texts switch the linear filter on and back around their quads. A switch
+// back is held until the filters are next used, and a switch on before then
+// cancels it; yet every draw, of either kind, meets the filters of the
+// options as they were when it was made, on both stages.
+TEST_F(D3d8rFake, EveryDrawMeetsTheFiltersOfItsOptionsWhileSwitchesBackAreHeld) {
+  uint32_t& flags = d3d8SystemPtr->curMode->mode.curFlags;
+  const uint32_t plain = flags & ~RHW_OPT_LINEAR;
+  auto setLinear = [&](bool on) {
+    flags = on ? plain | RHW_OPT_LINEAR : plain;
+    ASSERT_EQ(_d3d8TexOptionsHook(1), 1);
+  };
+  auto expectFilters = [&](bool linear) {
+    const uint32_t want = linear ? GFX8_TEXF_LINEAR : GFX8_TEXF_POINT;
+    for (uint32_t stage : {0u, 1u}) {
+      EXPECT_EQ(rig.stageState(stage, GFX8_TSS_MAGFILTER), want) << stage;
+      EXPECT_EQ(rig.stageState(stage, GFX8_TSS_MINFILTER), want) << stage;
+    }
+  };
+  // Read right after each draw: what the device holds then is what the draw met.
+  auto drawPoly = [&](bool linear) {
+    rendVERTEX v[3] = {};
+    rendMATERIAL m{};
+    ASSERT_EQ(d3d8rDrawScreenPoly(3, v, &m), 1);
+    expectFilters(linear);
+  };
+  objINSTANCE* object = rig.quad({{rig.solid("base", 0xFFFF0000), TXM_ROLE_BASE}});
+  auto drawObject = [&](bool linear) {
+    const size_t before = draws();
+    rendDrawObj(object, -1, 0, object->faceCount);
+    ASSERT_GT(draws(), before);
+    expectFilters(linear);
+  };
+  rig.begin();
+  setLinear(false);
+  drawPoly(false);
+  rig.device()->ResetCounters();
+  const size_t drawsBefore = draws();
+  constexpr int kTexts = 10;
+  for (int i = 0; i < kTexts; ++i) {
+    setLinear(true);
+    drawPoly(true);
+    setLinear(false);
+  }
+  EXPECT_EQ(draws() - drawsBefore, size_t(kTexts));
+  // The first switch on alone, the magnification and minification filters
+  // of two stages; sent at once, ten switches on and back are 80 states.
+  EXPECT_EQ(rig.device()->CallCount(GFX8_CALL_SETTEXTURESTAGESTATE), 4u);
+  drawObject(false);
+
+  // A held switch is sent before an object's draw too, and before anything
+  // reads or sets a filter state or resets the cache.
+  setLinear(true);
+  drawPoly(true);
+  setLinear(false);
+  drawObject(false);
+  const struct {
+    const char* name;
+    std::function<void()> use;
+  } kUses[] = {
+      {"cachedRead", [] { d3d8GetCachedStageState(0, GFX8_TSS_MIPMAPLODBIAS); }},
+      {"filterSet", [] { d3d8SetTextureStageState(0, GFX8_TSS_MAXANISOTROPY, 1); }},
+      {"cacheReset", [] { d3d8ResetStateCache(); }},
+      {"stagesChanged", [] { d3d8SetMultiTexture(1); }},
+  };
+  for (const auto& u : kUses) {
+    SCOPED_TRACE(u.name);
+    setLinear(true);
+    drawPoly(true);
+    setLinear(false);
+    u.use();
+    expectFilters(false);
+  }
   rig.end();
 }
 
