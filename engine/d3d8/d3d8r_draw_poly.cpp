@@ -152,6 +152,9 @@ void faceProjections(objINSTANCE* obj, int32_t f) {
     poly.v[j] = obj->vertices[vi];
     if (!(obj->flags & OBJ_WORLD_VERTICES)) r3dMTransformPoint(&poly.v[j], &poly.v[j], &obj->world);
   }
+  // Most faces lie beyond every shadow: they are turned away before the
+  // normal is made and the sources are tried.
+  if (!shdFaceInReach(obj, &poly, obj->faceNormals ? &obj->faceNormals[f] : nullptr)) return;
   r3dV normal;
   if (obj->faceNormals) {
     normal = obj->faceNormals[f];

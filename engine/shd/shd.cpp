@@ -28,6 +28,11 @@ constexpr float kEdgeIntensity = 1.0f / 255.0f;
 // of the face's size).
 constexpr float kBoundNormal = 1e-3f;
 constexpr float kBoundMargin = 0.01f;
+// The face test ahead of the normal loosens that bound by this share; the
+// round share of the coordinates' size covers float rounding up to kFarCorner.
+constexpr float kAheadShare = 0.02f;
+constexpr float kRoundShare = 1e-4f;
+constexpr float kFarCorner = 1e6f;
 
 const char* const kTextureNames[SHD_TEX_COUNT] = {"sh_char", "shex_wht", "shex_wht_inv"};
 
@@ -93,6 +98,18 @@ void unmark(objINSTANCE* node) {
   node->flags &= ~OBJ_SHADOW_RECEIVER;
 }
 
+// Plain comparisons (the library's fmin is a call); a coordinate that is not
+// a number passes them unseen.
+void growBox(BBOX* box, const r3dV& v) {
+  BBOX& b = *box;
+  b.minx = v.x < b.minx ? v.x : b.minx;
+  b.miny = v.y < b.miny ? v.y : b.miny;
+  b.minz = v.z < b.minz ? v.z : b.minz;
+  b.maxx = v.x > b.maxx ? v.x : b.maxx;
+  b.maxy = v.y > b.maxy ? v.y : b.maxy;
+  b.maxz = v.z > b.maxz ? v.z : b.maxz;
+}
+
 // The world-to-face frame of the cached face: X axis, or the Y axis when X
 // lies along the light, made perpendicular to the light.
 bool buildFaceFrame(const r3dPOLY* face) {
@@ -126,19 +143,13 @@ void buildFaceBounds(const r3dPOLY* face, const r3dV* normal) {
   if (!c.reach) return;
   BBOX& b = c.box;
   b = BBOX{face->v[0].x, face->v[0].y, face->v[0].z, face->v[0].x, face->v[0].y, face->v[0].z};
-  // Plain comparisons (the library's fmin is a call); a coordinate that is
-  // not a number passes them unseen, so their sum decides whether to trust
-  // the bound.
+  // A coordinate that is not a number passes the box unseen, so their sum
+  // decides whether to trust the bound.
   float off = 0.0f, sum = 0.0f;
   for (int32_t i = 0; i < face->count; i++) {
     const r3dV& v = face->v[i];
     sum += std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
-    b.minx = v.x < b.minx ? v.x : b.minx;
-    b.miny = v.y < b.miny ? v.y : b.miny;
-    b.minz = v.z < b.minz ? v.z : b.minz;
-    b.maxx = v.x > b.maxx ? v.x : b.maxx;
-    b.maxy = v.y > b.maxy ? v.y : b.maxy;
-    b.maxz = v.z > b.maxz ? v.z : b.maxz;
+    growBox(&b, v);
     const r3dV d{v.x - face->v[0].x, v.y - face->v[0].y, v.z - face->v[0].z};
     const float away = std::fabs(r3dVDot(&d, normal));
     off = away > off ? away : off;
@@ -168,6 +179,57 @@ bool mayReach(const shdSOURCE& s) {
   const float size = (b.maxx - b.minx) + (b.maxy - b.miny) + (b.maxz - b.minz);
   const float reach = s.radius * (1.0f + kBoundMargin) + kBoundMargin * (1.0f + size);
   return dx * dx + dy * dy + dz * dz <= reach * reach;
+}
+
+// Plain comparisons (the library's fmax is a call) of finite values.
+float larger(float a, float b) { return a > b ? a : b; }
+
+// The box of a face's corners and their largest coordinate; false when one
+// is not finite or beyond kFarCorner.
+bool cornerBox(const r3dPOLY* face, BBOX* box, float* far) {
+  BBOX& b = *box;
+  b = BBOX{face->v[0].x, face->v[0].y, face->v[0].z, face->v[0].x, face->v[0].y, face->v[0].z};
+  // Comparisons pass over a number that is not, the differences do not.
+  float finite = 0.0f;
+  for (int32_t i = 1; i < face->count; i++) {
+    const r3dV& v = face->v[i];
+    finite += (v.x - v.x) + (v.y - v.y) + (v.z - v.z);
+    growBox(&b, v);
+  }
+  if (!(finite == 0.0f && b.minx >= -kFarCorner && b.miny >= -kFarCorner && b.minz >= -kFarCorner &&
+        b.maxx <= kFarCorner && b.maxy <= kFarCorner && b.maxz <= kFarCorner))
+    return false;
+  *far = larger(larger(larger(-b.minx, b.maxx), larger(-b.miny, b.maxy)), larger(-b.minz, b.maxz));
+  return true;
+}
+
+// At least how far the corners stand off the plane of the first along the
+// unit normal buildFaceBounds gets (the given one, or the normalised cross
+// product of the first two edges), short of rounding; -1 when no bound holds.
+// The cross product's length is at least its largest component, which spares
+// the square root. A cross product r3dVNormalize leaves alone is too short
+// for any projection, so its bound does not matter.
+float spreadBound(const r3dPOLY* face, const r3dV* normal) {
+  const r3dV& o = face->v[0];
+  r3dV n;
+  float scale = 1.0f;
+  if (normal) {
+    const float length = r3dVDot(normal, normal);
+    if (!(length > 1.0f - kBoundNormal && length < 1.0f + kBoundNormal)) return -1.0f;
+    n = *normal;
+  } else {
+    const r3dV a{face->v[1].x - o.x, face->v[1].y - o.y, face->v[1].z - o.z};
+    const r3dV c{face->v[2].x - o.x, face->v[2].y - o.y, face->v[2].z - o.z};
+    r3dVCross(&a, &c, &n);
+    scale = larger(std::fabs(n.x), larger(std::fabs(n.y), std::fabs(n.z)));
+    if (!(scale > 0.0f)) return -1.0f;
+  }
+  float most = 0.0f;
+  for (int32_t i = 1; i < face->count; i++) {
+    const r3dV d{face->v[i].x - o.x, face->v[i].y - o.y, face->v[i].z - o.z};
+    most = larger(most, std::fabs(r3dVDot(&d, &n)));
+  }
+  return most / scale;
 }
 
 bool project(const shdSOURCE& s, const r3dPOLY* face, const r3dV* normal, shdFACESOURCE* out) {
@@ -346,6 +408,37 @@ int shdNextFaceSource(objINSTANCE* node, uint32_t, const r3dPOLY* face, const r3
       out->source = n;
       return 1;
     }
+  }
+  return 0;
+}
+
+int shdFaceInReach(const objINSTANCE* node, const r3dPOLY* face, const r3dV* normal) {
+  if (!g.mapsMade || !node || !face || face->count < 3 || face->count > R3D_POLY_MAX) return 1;
+  const int32_t slot = node->shadowReceiver;
+  if (slot < 0 || slot >= g.receiverCount) return 1;
+  BBOX b;
+  float far = 0.0f;
+  if (!cornerBox(face, &b, &far)) return 1;
+  const float size = (b.maxx - b.minx) + (b.maxy - b.miny) + (b.maxz - b.minz);
+  const float spread = spreadBound(face, normal);
+  if (!(spread >= 0.0f)) return 1;
+  // mayReach passes a source within radius (1 + margin) + margin (1 + grown
+  // size) of the box grown by the spread, the grown size being the size and
+  // six spreads: a box farther out on one axis than this is turned away there.
+  const float pad = spread * (1.0f + kAheadShare) + kAheadShare * (1.0f + size + 7.0f * spread);
+  const Receiver& r = g.receivers[slot];
+  for (int32_t k = 0; k < r.count; k++) {
+    const int32_t n = r.sources[k];
+    if (n >= g.sourceCount) continue;
+    const shdSOURCE& s = g.sources[n];
+    const r3dV& q = s.queryEnd;
+    const float qx = std::fabs(q.x), qy = std::fabs(q.y), qz = std::fabs(q.z);
+    if (!(qx <= kFarCorner && qy <= kFarCorner && qz <= kFarCorner)) return 1;
+    const float reach =
+        s.radius * (1.0f + kAheadShare) + pad + kRoundShare * (1.0f + larger(far, larger(qx, larger(qy, qz))));
+    if (q.x + reach >= b.minx && q.x - reach <= b.maxx && q.y + reach >= b.miny && q.y - reach <= b.maxy &&
+        q.z + reach >= b.minz && q.z - reach <= b.maxz)
+      return 1;
   }
   return 0;
 }

@@ -101,6 +101,12 @@ void shdMarkReceiver(objINSTANCE* node);
 // drops the face cache; `reserved` is not read.
 int shdNextFaceSource(objINSTANCE* node, uint32_t reserved, const r3dPOLY* face, const r3dV* normal,
                       shdFACESOURCE* out, int first);
+// 0 when shdNextFaceSource would give no source for the face (world
+// polygon) of a receiver with the unit `normal`, or, for null, the normal
+// r3dVNormalize makes of the cross product of its first two edges: such a
+// face may be passed by before its normal is made. 1 when a source may reach
+// it, and for a normal not near unit length or corners not finite or far out.
+int shdFaceInReach(const objINSTANCE* node, const r3dPOLY* face, const r3dV* normal);
 
 // ---- Queries for the renderer ---------------------------------------------------
 

@@ -400,6 +400,131 @@ TEST_F(Shadows, BadFacesAndNodesGiveNoSource) {
   EXPECT_EQ(shdNextFaceSource(node, 0, &poly, &normal, &out, 1), 0);  // its sources are gone
 }
 
+// ---- The face test ahead of the normal ----------------------------------------------
+
+// A face as the renderer makes it: a quad (or triangle) of corners and,
+// unless given, the normalised cross product of its first two edges.
+struct TestFace {
+  r3dPOLY poly{};
+  r3dV normal{};
+};
+
+TestFace makeFace(std::initializer_list<r3dV> corners) {
+  TestFace f;
+  for (const r3dV& c : corners) f.poly.v[f.poly.count++] = c;
+  const r3dV& o = f.poly.v[0];
+  const r3dV a{f.poly.v[1].x - o.x, f.poly.v[1].y - o.y, f.poly.v[1].z - o.z};
+  const r3dV b{f.poly.v[2].x - o.x, f.poly.v[2].y - o.y, f.poly.v[2].z - o.z};
+  r3dVCross(&a, &b, &f.normal);
+  r3dVNormalize(&f.normal);
+  return f;
+}
+
+TestFace moved(TestFace f, const r3dV& by) {
+  for (int32_t j = 0; j < f.poly.count; j++) {
+    f.poly.v[j].x += by.x;
+    f.poly.v[j].y += by.y;
+    f.poly.v[j].z += by.z;
+  }
+  return f;
+}
+
+TEST_F(Shadows, FaceTestTurnsAwayNoFaceThatGetsASource) {
+  // Faces of every kind swept past a source over a large receiver: any face
+  // shdNextFaceSource gives a source must pass the test, with its normal or
+  // with the one r3dVNormalize makes, and the far ones are turned away.
+  level({floorQuad(0, 0, 0, 10)});
+  objINSTANCE* node = scene_->statics[0];
+  const float h = std::sqrt(0.5f);
+  struct Shape {
+    TestFace face;
+    const char* what;
+    bool made = true;  // the normal is the one r3dVNormalize made
+  };
+  Shape shapes[] = {
+      {makeFace({{-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}}), "floor"},
+      {makeFace({{-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}}), "triangle"},
+      {makeFace({{0, 0, 1}, {0, 0, -1}, {0, 1, -1}, {0, 1, 1}}), "wall"},
+      {makeFace({{-0.5f, -0.3f, 0.5f}, {0.5f, 0.3f, 0.5f}, {0.5f, 0.3f, -0.5f}, {-0.5f, -0.3f, -0.5f}}), "slope"},
+      {makeFace({{-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0.4f, -0.5f}, {-0.5f, 0, -0.5f}}), "bent"},
+      {makeFace({{-3, 0, 3}, {3, 0, 3}, {3, 0, -3}, {-3, 0, -3}}), "large"},
+  };
+  // The tilted normal of the wall test above: its projection leaves the box.
+  Shape tilted = shapes[2];
+  tilted.face.normal = r3dV{h, h, 0};
+  tilted.what = "wall with a tilted normal";
+  tilted.made = false;
+  int32_t reached = 0, passed = 0, away = 0;
+  for (float radius : {0.4f, 1.0f, 2.5f}) {
+    shdDropAllSources();
+    addSource({0, 0.3f, 0}, radius);
+    drawFrame();
+    ASSERT_GE(node->shadowReceiver, 0);
+    for (const Shape& shape : {shapes[0], shapes[1], shapes[2], shapes[3], shapes[4], shapes[5], tilted}) {
+      for (float y : {-2.0f, -0.5f, 0.0f, 0.4f, 1.0f, 3.0f})
+        for (float x = -6.0f; x <= 6.0f; x += 0.25f)
+          for (float z = -6.0f; z <= 6.0f; z += 0.5f) {
+            const TestFace f = moved(shape.face, {x, y, z});
+            shdFACESOURCE out;
+            const bool gets = shdNextFaceSource(node, 0, &f.poly, &f.normal, &out, 1) == 1;
+            const bool given = shdFaceInReach(node, &f.poly, &f.normal) == 1;
+            const bool made = !shape.made || shdFaceInReach(node, &f.poly, nullptr) == 1;
+            if (gets) {
+              reached++;
+              ASSERT_TRUE(given && made) << shape.what << " at " << x << " " << y << " " << z << " r " << radius;
+            }
+            passed += given ? 1 : 0;
+            away += given ? 0 : 1;
+          }
+    }
+  }
+  EXPECT_GT(reached, 1000);
+  EXPECT_GT(away, 2 * passed);
+}
+
+TEST_F(Shadows, FaceTestCases) {
+  // A 1 x 1 floor face 5 from a source of radius 1 lies far beyond its reach
+  // (1 and a few hundredths); next to it, it is within.
+  level({floorQuad(0, 0, 0, 10)});
+  addSource({0, 0.5f, 0}, 1.0f);
+  drawFrame();
+  objINSTANCE* node = scene_->statics[0];
+  const TestFace floor = makeFace({{-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}});
+  const float nan = std::nanf("");
+  struct Case {
+    r3dV move;
+    r3dV normal;  // zero: the face's own
+    bool null;    // no normal given
+    int32_t count;
+    float corner;  // set as corner 2's x, unless 0
+    int expected;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{5.5f, 0, 0}, {}, false, 4, 0, 0, "far along x"},
+      {{0, 0, -5.5f}, {}, true, 4, 0, 0, "far along z, normal to make"},
+      {{0, 2.6f, 0}, {}, false, 4, 0, 0, "far above"},
+      // Its near edge 0.7 from the source, within the disc of sqrt(1 - 0.5^2).
+      {{1.2f, 0, 0}, {}, false, 4, 0, 1, "within reach"},
+      {{0, 0, 0}, {}, true, 4, 0, 1, "under the source"},
+      {{5.5f, 0, 0}, {0, 2, 0}, false, 4, 0, 1, "a normal of length 2 gets no bound"},
+      {{5.5f, 0, 0}, {}, false, 4, nan, 1, "a corner not a number"},
+      {{5.5f, 0, 0}, {}, false, 4, 2e6f, 1, "a corner far out"},
+      {{5.5f, 0, 0}, {}, false, 2, 0, 1, "too few corners"},
+  };
+  for (const Case& c : cases) {
+    TestFace f = moved(floor, c.move);
+    if (c.normal.y != 0) f.normal = c.normal;
+    if (c.corner != 0) f.poly.v[2].x = c.corner;
+    f.poly.count = c.count;
+    EXPECT_EQ(shdFaceInReach(node, &f.poly, c.null ? nullptr : &f.normal), c.expected) << c.what;
+  }
+  // Not a receiver, or its sources gone: no bound is claimed.
+  const TestFace far = moved(floor, {5.5f, 0, 0});
+  node->shadowReceiver = -1;
+  EXPECT_EQ(shdFaceInReach(node, &far.poly, &far.normal), 1);
+}
+
 TEST_F(Shadows, MapsFollowTheLevel) {
   level({floorQuad(0, 0, 0, 2)});
   addSource({0, 0.5f, 0}, 1.0f);
