@@ -55,7 +55,7 @@ constexpr uint32_t kWhite = 0x00FFFFFFu;
 
 std::vector<Stream> g_streams;
 wstrTUNING g_tuning{};
-waterSWITCH g_videoSwitch{};  // the streams' switch, read every frame
+vekCFGKEPT g_videoSwitch{};  // the streams' switch, read every frame
 
 // ---- internal functions ----------------------------------------------------
 
@@ -256,19 +256,13 @@ bool _waterCfgValue(const char* section, const char* key, float scale, float off
 }
 
 bool _waterSwitchOff(const char* key) {
-  waterSWITCH fresh{};
+  vekCFGKEPT fresh{};
   return _waterSwitchOff(&fresh, key);
 }
 
-bool _waterSwitchOff(waterSWITCH* kept, const char* key) {
-  const uint32_t changes = vekCfgChangeCount();
-  if (kept->found != changes) {
-    vekCFGSECTION* s = vekCfgFindSection(VEKCFG_APP, WSPL_VIDEO_SECTION);
-    kept->there = s && vekCfgFindValue(s, key, 0);
-    kept->found = changes;
-  }
+bool _waterSwitchOff(vekCFGKEPT* kept, const char* key) {
   int32_t on = 1;
-  return kept->there && vekCfgGetIntKept(&kept->read, VEKCFG_APP, WSPL_VIDEO_SECTION, key, &on) && on == 0;
+  return vekCfgGetIntKeptQuiet(kept, VEKCFG_APP, WSPL_VIDEO_SECTION, key, &on) && on == 0;
 }
 
 bool _waterSwitchExists(const char* key) {

@@ -27,12 +27,7 @@ bool _waterCfgValue(const char* section, const char* key, float scale, float off
 bool _waterSwitchOff(const char* key);
 // The same read every frame: its finds are kept in the caller's record
 // (zeroed to start) while the store's lists stay. One record serves one key.
-struct waterSWITCH {
-  uint32_t found;  // vekCfgChangeCount when `there` was found; 0: not yet
-  bool there;      // the section and the key exist
-  vekCFGKEPT read;
-};
-bool _waterSwitchOff(waterSWITCH* kept, const char* key);
+bool _waterSwitchOff(vekCFGKEPT* kept, const char* key);
 bool _waterSwitchExists(const char* key);
 
 // The node's innermost descendant along first children.
