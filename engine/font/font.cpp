@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "core/dataio/tfs.h"
@@ -55,27 +54,37 @@ struct Run {
   int32_t first, count;
 };
 
-// A drawn text's corners by everything that decides them.
+// A drawn text's corners by everything that decides them. The text is held
+// in the record: keeping one allocates nothing once the corners' store has
+// grown.
 struct KeptText {
-  bool used;
-  uint64_t hash;
-  uint64_t lastUse;
   const fontFONT* font;
-  FontShape shape;
   fontRECT rect;
   uint32_t flags, color;
   int32_t x, y;
-  std::string text;
+  uint32_t length;
+  FontShape shape;
+  char text[kKeptTextMax];
   std::vector<rendVERTEX> vertices;
   std::vector<Run> runs;  // none: the text lays out no glyph
 };
 
+// A set's ways by their keys' hashes and last uses, apart from the records:
+// a look-up reads one small block and only the record whose hash matches.
+struct KeptSet {
+  uint64_t hash[kKeptWays];
+  uint64_t lastUse[kKeptWays];
+  bool used[kKeptWays];
+};
+
 // ---- State ---------------------------------------------------------------------
 
-// The quads of one drawn text and their corners.
+// The quads of one drawn text and their corners; the corners' words past
+// the first coordinate set are zero from the start and never written.
 fontGLYPHQUAD g_quads[FONT_DRAW_QUADS];
 rendVERTEX g_vertices[FONT_DRAW_QUADS * 4];
 // Texts drawn lately, so that one drawn again unchanged skips its layout.
+KeptSet g_keptSets[kKeptSets];
 KeptText g_kept[kKeptSets][kKeptWays];
 uint64_t g_uses = 0;
 // Keys laid out once lately: a text is kept when it comes again, so that
@@ -291,8 +300,9 @@ void quadCorners(const fontGLYPHQUAD& q, const fontFONT* font, rendVERTEX v[4]) 
   // Pixel centres lie on whole coordinates: the quad covers its pixels whole.
   const float l = q.left - 0.5f, t = q.top - 0.5f, r = q.right + 0.5f, b = q.bottom + 0.5f;
   const float corners[4][4] = {{l, t, ul, vt}, {l, b, ul, vb}, {r, b, ur, vb}, {r, t, ur, vt}};
+  // The words past the first coordinate set stay zero in g_vertices.
   for (int i = 0; i < 4; ++i)
-    rendScreenVertex(&v[i], corners[i][0], corners[i][1], q.color, corners[i][2], corners[i][3]);
+    rendPlaceScreenVertex(&v[i], corners[i][0], corners[i][1], q.color, corners[i][2], corners[i][3]);
 }
 
 // The laid-out quads' corners into g_vertices and their page runs in order;
@@ -365,7 +375,15 @@ uint64_t mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
 
 uint64_t hashOf(const fontTEXT& t, size_t length) {
   uint64_t h = 0xCBF29CE484222325ull;
-  for (size_t i = 0; i < length; ++i) h = mix(h, static_cast<uint8_t>(t.text[i]));
+  // Eight characters a step, the rest one by one.
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, t.text + i, 8);
+    h = mix(h, word);
+  }
+  for (; i < length; ++i) h = mix(h, static_cast<uint8_t>(t.text[i]));
+  h = mix(h, length);
   h = mix(h, reinterpret_cast<uintptr_t>(t.font));
   h = mix(h, static_cast<uint32_t>(t.rect.left) ^ (uint64_t{static_cast<uint32_t>(t.rect.top)} << 32));
   h = mix(h, static_cast<uint32_t>(t.rect.right) ^ (uint64_t{static_cast<uint32_t>(t.rect.bottom)} << 32));
@@ -374,11 +392,13 @@ uint64_t hashOf(const fontTEXT& t, size_t length) {
   return h ^ (h >> 29);
 }
 
-bool sameText(const KeptText& k, uint64_t hash, const fontTEXT& t, size_t length) {
-  return k.used && k.hash == hash && k.font == t.font && k.flags == t.flags && k.color == t.color && k.x == t.x &&
-         k.y == t.y && k.rect.left == t.rect.left && k.rect.top == t.rect.top && k.rect.right == t.rect.right &&
-         k.rect.bottom == t.rect.bottom && k.text.size() == length &&
-         std::memcmp(k.text.data(), t.text, length) == 0 && sameShape(k.shape, t.font);
+// The kept record against the text, every input compared (the hash only
+// picks the record).
+bool sameText(const KeptText& k, const fontTEXT& t, size_t length) {
+  return k.font == t.font && k.flags == t.flags && k.color == t.color && k.x == t.x && k.y == t.y &&
+         k.rect.left == t.rect.left && k.rect.top == t.rect.top && k.rect.right == t.rect.right &&
+         k.rect.bottom == t.rect.bottom && k.length == length && std::memcmp(k.text, t.text, length) == 0 &&
+         sameShape(k.shape, t.font);
 }
 
 // A text of one colour and of a kept length; its length in `length`.
@@ -388,11 +408,13 @@ bool keepable(const fontTEXT& t, size_t* length) {
   return *length <= kKeptTextMax;
 }
 
-void keep(KeptText& k, uint64_t hash, const fontTEXT& t, size_t length, const Run* runs, int32_t runCount,
-          int32_t quads) {
-  k.used = true;
-  k.hash = hash;
-  k.lastUse = ++g_uses;
+void keep(uint32_t set, uint32_t way, uint64_t hash, const fontTEXT& t, size_t length, const Run* runs,
+          int32_t runCount, int32_t quads) {
+  KeptSet& s = g_keptSets[set];
+  s.used[way] = true;
+  s.hash[way] = hash;
+  s.lastUse[way] = ++g_uses;
+  KeptText& k = g_kept[set][way];
   k.font = t.font;
   k.shape = shapeOf(t.font);
   k.rect = t.rect;
@@ -400,15 +422,16 @@ void keep(KeptText& k, uint64_t hash, const fontTEXT& t, size_t length, const Ru
   k.color = t.color;
   k.x = t.x;
   k.y = t.y;
-  k.text.assign(t.text, length);
+  k.length = static_cast<uint32_t>(length);
+  std::memcpy(k.text, t.text, length);
   k.vertices.assign(g_vertices, g_vertices + 4 * quads);
   k.runs.assign(runs, runs + runCount);
 }
 
 // Fonts changed through the calls: nothing kept may stand for them now.
 void forgetKept() {
-  for (auto& set : g_kept)
-    for (KeptText& k : set) k.used = false;
+  for (KeptSet& set : g_keptSets)
+    for (bool& used : set.used) used = false;
 }
 
 // True when the key was laid out lately; notes it otherwise.
@@ -609,37 +632,38 @@ int fontDrawTextPix(const fontTEXT* t) {
   if (!t) return 0;
   // A text drawn again with the same font, rectangle, flags and colour draws
   // the corners it had.
-  KeptText* slot = nullptr;
+  bool keepIt = false;
+  uint32_t set = 0, way = 0;
   uint64_t hash = 0;
   size_t length = 0;
   if (keepable(*t, &length)) {
     hash = hashOf(*t, length);
-    KeptText* set = g_kept[hash % kKeptSets];
-    slot = &set[0];
+    set = static_cast<uint32_t>(hash % kKeptSets);
+    KeptSet& s = g_keptSets[set];
     for (uint32_t w = 0; w < kKeptWays; ++w) {
-      KeptText& k = set[w];
-      if (sameText(k, hash, *t, length)) {
-        k.lastUse = ++g_uses;
+      if (s.used[w] && s.hash[w] == hash && sameText(g_kept[set][w], *t, length)) {
+        s.lastUse[w] = ++g_uses;
+        const KeptText& k = g_kept[set][w];
         if (k.runs.empty()) return 0;
         drawRuns(k.vertices.data(), k.runs.data(), static_cast<int32_t>(k.runs.size()), t->font);
         return 1;
       }
-      if (!k.used || (slot->used && k.lastUse < slot->lastUse)) slot = &k;
+      if (!s.used[w] || (s.used[way] && s.lastUse[w] < s.lastUse[way])) way = w;
     }
-    if (!seenBefore(hash)) slot = nullptr;
+    keepIt = seenBefore(hash);
   }
   int32_t n = 0;
   if (!fontLayoutText(t->font, t->text, &t->rect, t->flags, t->color, t->colorCount, t->colors, g_quads,
                       FONT_DRAW_QUADS, &n, t->x, t->y))
     return 0;
   if (n == 0) {
-    if (slot) keep(*slot, hash, *t, length, nullptr, 0, 0);
+    if (keepIt) keep(set, way, hash, *t, length, nullptr, 0, 0);
     return 0;
   }
   Run runs[FONT_DRAW_QUADS];
   const int32_t runCount = buildRuns(g_quads, n, t->font, runs);
   drawRuns(g_vertices, runs, runCount, t->font);
-  if (slot && n <= kKeptQuadsMax) keep(*slot, hash, *t, length, runs, runCount, n);
+  if (keepIt && n <= kKeptQuadsMax) keep(set, way, hash, *t, length, runs, runCount, n);
   return 1;
 }
 

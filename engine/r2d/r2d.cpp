@@ -28,19 +28,21 @@ rendMATERIAL materialFor(uint32_t flags, txmTEXTURE* texture) {
   return m;
 }
 
-rendVERTEX vertexAt(float x, float y, uint32_t color, float u, float v) {
-  rendVERTEX out;
-  rendScreenVertex(&out, x, y, color, u, v);
-  return out;
-}
+constexpr int32_t kRectsMax = 64;  // quads of one r2dDrawTexRectsPix
+
+// The vertices handed to the renderer. Every word past the first coordinate
+// set is zero from the start and never written: placing a vertex writes its
+// seven leading words only, where writing the whole record costs three times
+// as many stores on every quad of the interface.
+rendVERTEX g_vertices[kRectsMax * 4 > REND_POLY_MAX ? kRectsMax * 4 : REND_POLY_MAX];
 
 // The corners (left, top), (left, bottom), (right, bottom), (right, top),
 // the order every quad of the interface is drawn in.
 void quadCorners(const r2dRECT& px, uint32_t color, const r2dRECT& uv, rendVERTEX out[4]) {
-  out[0] = vertexAt(px.left, px.top, color, uv.left, uv.top);
-  out[1] = vertexAt(px.left, px.bottom, color, uv.left, uv.bottom);
-  out[2] = vertexAt(px.right, px.bottom, color, uv.right, uv.bottom);
-  out[3] = vertexAt(px.right, px.top, color, uv.right, uv.top);
+  rendPlaceScreenVertex(&out[0], px.left, px.top, color, uv.left, uv.top);
+  rendPlaceScreenVertex(&out[1], px.left, px.bottom, color, uv.left, uv.bottom);
+  rendPlaceScreenVertex(&out[2], px.right, px.bottom, color, uv.right, uv.bottom);
+  rendPlaceScreenVertex(&out[3], px.right, px.top, color, uv.right, uv.top);
 }
 
 // A quad's texture rectangle: the given one, else the whole texture;
@@ -51,10 +53,8 @@ const r2dRECT& uvFor(const txmTEXTURE* texture, const r2dRECT* uv) {
   return !texture ? kNone : uv ? *uv : kWhole;
 }
 
-constexpr int32_t kRectsMax = 64;  // quads of one r2dDrawTexRectsPix
-
 int drawPixQuad(const r2dRECT& px, txmTEXTURE* texture, uint32_t color, uint32_t flags, const r2dRECT* uv) {
-  rendVERTEX v[4];
+  rendVERTEX* v = g_vertices;
   quadCorners(px, color, uvFor(texture, uv), v);
   const rendMATERIAL m = materialFor(flags, texture);
   rendSetMaterial(&m);
@@ -71,9 +71,9 @@ int drawPixLine(const r2dV& a, const r2dV& b, uint32_t color) {
   // Opaque lines skip blending; anything the least transparent is alpha blended.
   m.flags = color < 0xFF000000u ? RENDM_NO_DRIVER_XFORM | RENDM_BLEND | RENDM_ALPHA : RENDM_NO_DRIVER_XFORM;
   m.factor = color;
-  const rendVERTEX va = vertexAt(a.x, a.y, color, 0.0f, 0.0f);
-  const rendVERTEX vb = vertexAt(b.x, b.y, color, 0.0f, 0.0f);
-  return rendDrawScreenLine(&va, &vb, &m);
+  rendPlaceScreenVertex(&g_vertices[0], a.x, a.y, color, 0.0f, 0.0f);
+  rendPlaceScreenVertex(&g_vertices[1], b.x, b.y, color, 0.0f, 0.0f);
+  return rendDrawScreenLine(&g_vertices[0], &g_vertices[1], &m);
 }
 
 }  // namespace
@@ -142,21 +142,20 @@ int r2dDrawTexRectPix(const r2dRECT* rect, txmTEXTURE* texture, uint32_t color, 
 int r2dDrawTexRectsPix(int32_t count, const r2dRECT* rects, txmTEXTURE* texture, uint32_t color, uint32_t flags,
                        const r2dRECT* const* uvs) {
   if (!rects || !uvs || count < 1 || count > kRectsMax) return 0;
-  rendVERTEX v[kRectsMax * 4];
-  for (int32_t i = 0; i < count; ++i) quadCorners(rects[i], color, uvFor(texture, uvs[i]), &v[4 * i]);
+  for (int32_t i = 0; i < count; ++i) quadCorners(rects[i], color, uvFor(texture, uvs[i]), &g_vertices[4 * i]);
   const rendMATERIAL m = materialFor(flags & ~R2D_FRAME, texture);
   rendSetMaterial(&m);
-  return rendRenderScreenQuads(count, v, nullptr);
+  return rendRenderScreenQuads(count, g_vertices, nullptr);
 }
 
 int r2dDrawTexPolyPix(int32_t count, const r2dV* points, const r2dV* uv, txmTEXTURE* texture, uint32_t color,
                       uint32_t flags) {
   if (!points || !uv || count < 3 || count > REND_POLY_MAX) return 0;
-  rendVERTEX v[REND_POLY_MAX];
-  for (int32_t i = 0; i < count; ++i) v[i] = vertexAt(points[i].x, points[i].y, color, uv[i].x, uv[i].y);
+  for (int32_t i = 0; i < count; ++i)
+    rendPlaceScreenVertex(&g_vertices[i], points[i].x, points[i].y, color, uv[i].x, uv[i].y);
   const rendMATERIAL m = materialFor(flags & ~R2D_FRAME, texture);
   rendSetMaterial(&m);
-  return rendRenderPolyCompat(count, v, nullptr);
+  return rendRenderPolyCompat(count, g_vertices, nullptr);
 }
 
 int r2dDrawLine(const r2dV* a, const r2dV* b, uint32_t color) {

@@ -106,10 +106,11 @@ struct rendWVERTEX {
 // Drivers copy vertices word by word into their buffers.
 static_assert(sizeof(rendVERTEX) == 21 * 4 && sizeof(rendWVERTEX) == 20 * 4, "vertex layouts are plain words");
 
-// A screen vertex at (x, y) with its colour and first coordinate set, every
-// other word zero. Written word by word: zeroing the whole record first
-// compiles to a string store, slow at this size and paid four times a quad.
-inline void rendScreenVertex(rendVERTEX* out, float x, float y, uint32_t color, float u, float v) {
+// A screen vertex's position, colour and first coordinate set, depth and
+// rhw zero; the further coordinate sets are left as they are. For vertex
+// stores whose further words are zero from the start and never written: a
+// third of the stores of rendScreenVertex.
+inline void rendPlaceScreenVertex(rendVERTEX* out, float x, float y, uint32_t color, float u, float v) {
   out->x = x;
   out->y = y;
   out->z = 0.0f;
@@ -117,6 +118,13 @@ inline void rendScreenVertex(rendVERTEX* out, float x, float y, uint32_t color, 
   out->color = color;
   out->u = u;
   out->v = v;
+}
+
+// A screen vertex at (x, y) with its colour and first coordinate set, every
+// other word zero. Written word by word: zeroing the whole record first
+// compiles to a string store, slow at this size and paid four times a quad.
+inline void rendScreenVertex(rendVERTEX* out, float x, float y, uint32_t color, float u, float v) {
+  rendPlaceScreenVertex(out, x, y, color, u, v);
   for (float& e : out->extra) e = 0.0f;
 }
 

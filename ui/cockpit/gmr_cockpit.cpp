@@ -156,7 +156,9 @@ txmTEXTURE* find(txmTEXTURE*& slot, const char* name) {
   return slot;
 }
 
+// The name is written only while the slot is unfound: the cockpit asks every frame.
 txmTEXTURE* placeTexture(int32_t place) {
+  if (txmTEXTURE* found = _gmrCockpit.places[place]) return found;
   char name[32];
   std::snprintf(name, sizeof name, UI_TEX_PLACE, int(place + 1));
   return find(_gmrCockpit.places[place], name);

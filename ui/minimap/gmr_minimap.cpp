@@ -118,9 +118,11 @@ float headingOf(const scnINSTANCE* object, const r2dV& up) {
   return -r2dVAngle(&up, &f);
 }
 
+// Read every frame: through a kept read.
 bool shown() {
+  static vekCFGKEPT kept{};
   int32_t show = 0;
-  return vekCfgGetInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_MAP, &show) && show != 0;
+  return vekCfgGetIntKept(&kept, VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_MAP, &show) && show != 0;
 }
 
 // Player 1's map shows only in split screen; other numbers are no map.

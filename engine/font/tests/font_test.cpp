@@ -636,6 +636,38 @@ TEST_F(Font, ManyTextsInTurnEachDrawAsLaidOut) {
     }
 }
 
+// Long texts that differ only in one character, anywhere from the first to
+// the last of the longest kept length, drawn in turn and again: each comes
+// out as its own layout, the glyph that differs at its place.
+TEST_F(Font, LongTextsDifferingInOneCharacterEachDrawTheirOwn) {
+  // Blanks lay out no glyph: a long text of two glyphs fits any rectangle.
+  const r2dRECT rect{0.0f, 0.0f, 4000.0f, 31.0f};
+  for (const size_t length : {9u, 16u, 17u, 255u}) {
+    std::vector<std::string> texts;
+    for (const size_t at : {size_t{0}, size_t{7}, size_t{8}, length - 2, length - 1}) {
+      for (const char c : {'A', 'B'}) {
+        std::string t(length, ' ');
+        t[at] = c;
+        t[at == 0 ? length - 1 : 0] = 'I';  // a second glyph, away from the changing one
+        texts.push_back(t);
+      }
+    }
+    for (int round = 0; round < 3; ++round)
+      for (const std::string& t : texts) {
+        SCOPED_TRACE(testing::Message() << "length " << length << " round " << round);
+        const Drawn d = drawAndRecord(font_.get(), t.c_str(), rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);
+        const std::vector<fontGLYPHQUAD> quads = layout(t.c_str(), fontRECT{0, 0, 4000, 31}, FONT_PROPORTIONAL);
+        ASSERT_EQ(quads.size(), 2u);
+        ASSERT_EQ(d.corners.size(), 8u);
+        for (size_t q = 0; q < 2; ++q) {
+          EXPECT_EQ(d.corners[4 * q].x, static_cast<float>(quads[q].left) - 0.5f);
+          EXPECT_EQ(d.corners[4 * q + 2].x, static_cast<float>(quads[q].right) + 0.5f);
+          EXPECT_EQ(d.corners[4 * q].u, static_cast<float>(quads[q].texLeft) * font_->texelWidth[0]);
+        }
+      }
+  }
+}
+
 // ---- With the hardware open ---------------------------------------------------------------
 
 // One windowed 640x480 driver whose every command succeeds, and a texture

@@ -233,6 +233,54 @@ TEST_F(R2dTest, TexturedPolygonsCarryEachCornersCoordinates) {
   EXPECT_TRUE(rec.calls.empty());
 }
 
+// Calls one after another each hand over their own corners only: nothing of
+// a larger batch or polygon drawn before shows in a quad, a line or a
+// triangle after it.
+TEST_F(R2dTest, EachCallHandsOverOnlyItsOwnCorners) {
+  txmTEXTURE texture{};
+  std::vector<r2dRECT> rects;
+  std::vector<const r2dRECT*> uvs;
+  const r2dRECT uv{0.5f, 0.25f, 0.75f, 1.0f};
+  for (int i = 0; i < 64; ++i) {
+    const auto f = static_cast<float>(i);
+    rects.push_back(r2dRECT{f, f + 1.0f, f + 2.0f, f + 3.0f});
+    uvs.push_back(&uv);
+  }
+  r2dV points[REND_POLY_MAX], coords[REND_POLY_MAX];
+  for (int i = 0; i < REND_POLY_MAX; ++i) {
+    points[i] = r2dV{100.0f + static_cast<float>(i), 200.0f};
+    coords[i] = r2dV{0.5f, 0.5f};
+  }
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(r2dDrawTexRectsPix(64, rects.data(), &texture, 0x11223344u, R2D_ALPHA, uvs.data()), 1);
+    ASSERT_EQ(r2dDrawTexPolyPix(REND_POLY_MAX, points, coords, &texture, 0x55667788u, 0), 1);
+    rec.calls.clear();
+    // Untextured: coordinates 0 where the polygon had 0.5.
+    const r2dRECT px{1.0f, 2.0f, 3.0f, 4.0f};
+    ASSERT_EQ(r2dDrawTexRectPix(&px, nullptr, 0xFF0000FFu, 0, nullptr), 1);
+    const r2dV a{7.0f, 8.0f}, b{9.0f, 10.0f};
+    ASSERT_EQ(r2dDrawLinePix(&a, &b, 0xFF00FF00u), 1);
+    const r2dV tri[3] = {{1.0f, 1.0f}, {2.0f, 1.0f}, {1.0f, 2.0f}};
+    const r2dV triUv[3] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
+    ASSERT_EQ(r2dDrawTexPolyPix(3, tri, triUv, &texture, 0xFFFFFFFFu, 0), 1);
+    const std::vector<RendCall> polys = rec.only(RendCall::kScreenPoly);
+    const std::vector<RendCall> lines = rec.only(RendCall::kScreenLine);
+    ASSERT_EQ(polys.size(), 2u);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(polys[0].vertices.size(), 4u);
+    expectCorner(polys[0].vertices[0], 1, 2, 0xFF0000FFu, 0, 0);
+    expectCorner(polys[0].vertices[1], 1, 4, 0xFF0000FFu, 0, 0);
+    expectCorner(polys[0].vertices[2], 3, 4, 0xFF0000FFu, 0, 0);
+    expectCorner(polys[0].vertices[3], 3, 2, 0xFF0000FFu, 0, 0);
+    ASSERT_EQ(lines[0].vertices.size(), 2u);
+    expectCorner(lines[0].vertices[0], 7, 8, 0xFF00FF00u, 0, 0);
+    expectCorner(lines[0].vertices[1], 9, 10, 0xFF00FF00u, 0, 0);
+    ASSERT_EQ(polys[1].vertices.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+      expectCorner(polys[1].vertices[i], tri[i].x, tri[i].y, 0xFFFFFFFFu, triUv[i].x, triUv[i].y);
+  }
+}
+
 // ---- Lines --------------------------------------------------------------------------
 
 TEST_F(R2dTest, LinesBlendOnlyWhenTheColourIsTranslucent) {
