@@ -175,6 +175,13 @@ struct objINSTANCE {
   // Read by the driver's shader selection; neither is owned by the node.
   txmTEXTURE* envTexture;  // environment map; null: the front end's default
   uint32_t* faceColors;    // per-face colours; null when the mesh has none
+  // The renderer's last view test of the volume against its own frustum: the
+  // frustum's number (0: none), the kind of volume and its numbers as read,
+  // and the answer. Only the renderer reads or writes these.
+  uint64_t cullFrustum;
+  uint32_t cullKind;
+  int32_t cullAnswer;
+  float cullVolume[10];
 };
 
 // The vertex work buffer the scene lends to transforms and picking; a caller

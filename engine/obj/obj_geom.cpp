@@ -11,6 +11,11 @@
 namespace {
 
 constexpr float kZeroScale = 0.001f;
+// The least float whose correctly rounded root is not below kZeroScale (one
+// step under kZeroScale * kZeroScale, which rounds up): a squared length is
+// below it exactly when its root is below kZeroScale, for every float,
+// infinities and NaNs included.
+constexpr float kZeroScaleSquared = 0x1.0c6f7ap-20f;
 constexpr float kTiny = 1e-6f;
 constexpr float kFlatBox = 0.01f;
 constexpr float kFarAway = 2000000.0f;
@@ -77,6 +82,8 @@ bool forFacePolys(objWORK* work, objINSTANCE* node, Fn&& fn) {
 
 // ---- Transforms ----------------------------------------------------------------
 
+bool _objAxisBelowZeroScale(float squaredLength) { return squaredLength < kZeroScaleSquared; }
+
 void objGetWorldPos(const objINSTANCE* node, r3dV* out) { r3dMGetPos(&node->world, out); }
 void objGetWorldAxisX(const objINSTANCE* node, r3dV* out) { r3dMGetXAxis(&node->world, out); }
 void objGetWorldAxisZ(const objINSTANCE* node, r3dV* out) { r3dMGetZAxis(&node->world, out); }
@@ -85,9 +92,12 @@ int objUpdateNodeWorldMatrix(objINSTANCE* node) {
   if (!node) return 0;
   if (node->parent) r3dMMultiply(&node->local, &node->parent->world, &node->world);
   else node->world = node->local;
-  float sx, sy, sz;
-  r3dMGetScale(&node->world, &sx, &sy, &sz);
-  if (std::fabs(sx) < kZeroScale || std::fabs(sy) < kZeroScale || std::fabs(sz) < kZeroScale) {
+  // The axes' squared lengths against the square bound: the same answer as
+  // their lengths against kZeroScale, without the three roots.
+  const float* m = node->world.m;
+  if (_objAxisBelowZeroScale(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]) ||
+      _objAxisBelowZeroScale(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]) ||
+      _objAxisBelowZeroScale(m[8] * m[8] + m[9] * m[9] + m[10] * m[10])) {
     node->flags |= OBJ_ZERO_SCALE;
     return 0;
   }

@@ -42,3 +42,7 @@ const r3dV* _objPosition(const objINSTANCE* node, int32_t i);
 // A position in world space: as stored under OBJ_WORLD_VERTICES, else
 // through the world matrix.
 r3dV _objToWorld(const objINSTANCE* node, const r3dV* p);
+
+// Whether an axis of this squared length is shorter than the zero-scale
+// bound, as its correctly rounded root compared with the bound would answer.
+bool _objAxisBelowZeroScale(float squaredLength);

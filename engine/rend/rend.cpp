@@ -19,6 +19,8 @@ rendSTATE g_rend = [] {
   return s;
 }();
 
+uint64_t g_rendFrustumNumber = 0;
+
 namespace {
 
 // ---- Internal functions ----------------------------------------------------
@@ -160,6 +162,7 @@ void rendBeginView(r3dCamera* camera) {
   if (!camera) return;
   g_rend.camera = camera;
   r3dFrustumFromCamera(camera, &g_rend.frustum);
+  ++g_rendFrustumNumber;
   if (g_rend.drv.beginView) g_rend.drv.beginView(camera);
   rendClearFlags(REND_F_BACKFACE);
   if (g_rend.particles.begin) g_rend.particles.begin(camera);

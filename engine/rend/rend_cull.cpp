@@ -2,6 +2,7 @@
 // with its clip state, scene objects with their distance and volume tests,
 // the static level, and the light-map brightness at a point of a face.
 #include <cmath>
+#include <cstring>
 
 #include "core/framework/vekcfg.h"
 #include "engine/obj/obj.h"
@@ -47,6 +48,43 @@ int walkNode(objINSTANCE* node, int32_t clip) {
   if (r == REND_STOP) return 0;
   if (r == REND_SKIP_TREE) return 1;
   return objForAllVisibleChild(node, walkChildCB, &clip);
+}
+
+// The view test of the node's volume against the renderer's own frustum,
+// kept on the node: the level is tested twice a view (its draw and its detail
+// pass). The box and prism tests read only the frustum and the volume, so the
+// kept answer stands while the frustum and the numbers read are the same.
+int keptVolumeTest(const r3dCamera* camera, objINSTANCE* o) {
+  if (!o->parent && o->faceCount <= 0) return 0;
+  constexpr uint32_t kBox = 1, kPrism = 2;
+  uint32_t kind = kBox;
+  float key[10];
+  size_t size = 6 * sizeof(float);
+  if (g_rend.drv.type == REND_TYPE_PRISM && (o->flags & OBJ_HAS_PRISM)) {
+    kind = kPrism;
+    const BPRIZM& p = o->prism;
+    for (int i = 0; i < 4; ++i) {
+      key[2 * i] = p.c[i].x;
+      key[2 * i + 1] = p.c[i].y;
+    }
+    key[8] = p.ymin;
+    key[9] = p.ymax;
+    size = 10 * sizeof(float);
+  } else if (g_rend.drv.type == REND_TYPE_BOX || g_rend.drv.type == REND_TYPE_PRISM) {
+    const BBOX& b = o->box;
+    const float box[6] = {b.minx, b.miny, b.minz, b.maxx, b.maxy, b.maxz};
+    std::memcpy(key, box, sizeof box);
+  } else {
+    return rendTestObjVolume(camera, &g_rend.frustum, o);
+  }
+  if (o->cullFrustum == g_rendFrustumNumber && o->cullKind == kind && std::memcmp(o->cullVolume, key, size) == 0)
+    return o->cullAnswer;
+  const int v = rendTestObjVolume(camera, &g_rend.frustum, o);
+  o->cullFrustum = g_rendFrustumNumber;
+  o->cullKind = kind;
+  o->cullAnswer = v;
+  std::memcpy(o->cullVolume, key, size);
+  return v;
 }
 
 // Clip state of a scene object from the type of its current volume; volumes
@@ -102,7 +140,8 @@ int rendCullObjCamera(const r3dCamera* camera, const r3dFrustum* frustum, objINS
   const r3dV centre{(b.minx + b.maxx) / 2, (b.miny + b.maxy) / 2, (b.minz + b.maxz) / 2};
   if (camera->farDist * camera->farDist < distSq(centre, cameraPos(camera))) return REND_OUTSIDE;
   if (clip && *clip == -1) return REND_VISIBLE;
-  const int v = rendTestObjVolume(camera, frustum, object);
+  const int v =
+      frustum == &g_rend.frustum ? keptVolumeTest(camera, object) : rendTestObjVolume(camera, frustum, object);
   if (clip) *clip = v;
   return v == 1 ? REND_SKIP_TREE : REND_VISIBLE;
 }

@@ -25,6 +25,9 @@ struct rendSTATE {
 };
 
 extern rendSTATE g_rend;
+// Counts the frusta rendBeginView made, never reset: a node's kept view test
+// names the one it was made against.
+extern uint64_t g_rendFrustumNumber;
 
 // ---- Internal functions ------------------------------------------------------
 

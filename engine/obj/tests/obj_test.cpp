@@ -10,6 +10,7 @@
 
 #include "core/framework/vek.h"
 #include "engine/obj/obj.h"
+#include "engine/obj/obj_local.h"
 
 namespace {
 
@@ -266,6 +267,59 @@ TEST(ObjWorld, WorldIsLocalTimesParentWorld) {
   r3dMGetZAxis(&t.root->world, &pz);
   expectV(x, px.x, px.y, px.z);
   expectV(z, pz.x, pz.y, pz.z);
+}
+
+// The zero-scale test on squared lengths answers as the root of each
+// against the bound did: every float from far below the square of the bound
+// to far above it, and the infinities and NaNs.
+TEST(ObjWorld, ZeroScaleOnSquaredLengthsAnswersAsTheRoots) {
+  const float bound = 0.001f;
+  auto byRoot = [&](float squared) { return std::fabs(std::sqrt(squared)) < bound; };
+  auto bits = [](float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+  };
+  auto fromBits = [](uint32_t b) {
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    return f;
+  };
+  const uint32_t middle = bits(bound * bound);
+  int32_t below = 0, above = 0;
+  for (uint32_t b = middle - (1u << 18); b <= middle + (1u << 18); ++b) {
+    const float squared = fromBits(b);
+    ASSERT_EQ(_objAxisBelowZeroScale(squared), byRoot(squared)) << std::hexfloat << squared;
+    (byRoot(squared) ? below : above) += 1;
+  }
+  // The window holds both answers: the bound lies inside it.
+  EXPECT_GT(below, 0);
+  EXPECT_GT(above, 0);
+  for (float squared : {0.0f, -0.0f, 1e-30f, 1.0f, 1e30f, INFINITY, NAN, -NAN}) {
+    SCOPED_TRACE(squared);
+    EXPECT_EQ(_objAxisBelowZeroScale(squared), byRoot(squared));
+  }
+  EXPECT_TRUE(_objAxisBelowZeroScale(0.0f));
+  EXPECT_FALSE(_objAxisBelowZeroScale(NAN));
+}
+
+// Scales a step either side of the bound on each axis, through the world
+// update: the node is marked as the roots of its axes say.
+TEST(ObjWorld, ZeroScaleAtTheBoundOnEachAxis) {
+  const float bound = 0.001f;
+  for (int axis = 0; axis < 3; ++axis) {
+    float s = bound;
+    for (int k = 0; k < 8; ++k) s = std::nextafter(s, 0.0f);
+    for (int k = 0; k < 16; ++k, s = std::nextafter(s, 1.0f)) {
+      SCOPED_TRACE(testing::Message() << "axis " << axis << " scale " << std::hexfloat << s);
+      Tree t{makeNode("P")};
+      float scale[3] = {1.0f, 1.0f, 1.0f};
+      scale[axis] = s;
+      r3dMScale(&t.root->local, scale[0], scale[1], scale[2], R3D_SET);
+      objUpdateNodeWorldMatrix(t.root);
+      EXPECT_EQ((t.root->flags & OBJ_ZERO_SCALE) != 0, std::fabs(std::sqrt(s * s)) < bound);
+    }
+  }
 }
 
 TEST(ObjWorld, ZeroScaleMarksTheNodeAndLeavesItsChildrenAlone) {

@@ -193,6 +193,80 @@ TEST_F(Culling, ChildOfAWhollyVisibleParentIsOnlyDistanceTested) {
   endView();
 }
 
+// The view test kept on a node between walks of one view answers as a new
+// test would: after its box or prism moved (each number it reads), after the
+// driver's volume type changed, and in a new view.
+TEST_F(Culling, KeptViewTestFollowsTheVolumeTheTypeAndTheView) {
+  objINSTANCE* root = node(r3dV{0, 0, 10}, 0);
+  objINSTANCE* o = node(r3dV{0, 0, 10});
+  attach(root, {o});
+  // A square prism around x, z = 0, 10 (one unit each way) from y0 to y1.
+  auto prism = [](float y0, float y1) {
+    BPRIZM p{};
+    p.count = 4;
+    const r2dV c[4] = {{-1, 9}, {1, 9}, {1, 11}, {-1, 11}};
+    for (int i = 0; i < 4; ++i) p.c[i] = c[i];
+    p.ymin = y0;
+    p.ymax = y1;
+    return p;
+  };
+  struct Step {
+    const char* what;
+    void (*change)(objINSTANCE*);
+    uint32_t type;
+    bool seen;
+  };
+  // The camera at the origin looks down +z, 80 degrees wide: a volume 10
+  // ahead is seen up to about 8 above or aside; one behind is not.
+  const Step steps[] = {
+      {"box ahead", [](objINSTANCE*) {}, REND_TYPE_BOX, true},
+      {"the same again", [](objINSTANCE*) {}, REND_TYPE_BOX, true},
+      {"box moved behind", [](objINSTANCE* n) { n->box.minz = -11, n->box.maxz = -9; }, REND_TYPE_BOX, false},
+      {"box back, its top far above", [](objINSTANCE* n) { n->box = BBOX{-1, 100, 9, 1, 101, 11}; }, REND_TYPE_BOX,
+       false},
+      {"box bottom lowered into view", [](objINSTANCE* n) { n->box.miny = -1; }, REND_TYPE_BOX, true},
+      {"box left far aside", [](objINSTANCE* n) { n->box.minx = 50, n->box.maxx = 51; }, REND_TYPE_BOX, false},
+      {"prism type, prism ahead", [](objINSTANCE*) {}, REND_TYPE_PRISM, true},
+      {"prism raised far above", [](objINSTANCE* n) { n->prism.ymin = 100, n->prism.ymax = 101; }, REND_TYPE_PRISM,
+       false},
+      {"box type again: the box aside", [](objINSTANCE*) {}, REND_TYPE_BOX, false},
+      {"prism type again", [](objINSTANCE*) {}, REND_TYPE_PRISM, false},
+      {"prism bottom lowered", [](objINSTANCE* n) { n->prism.ymin = -1; }, REND_TYPE_PRISM, true},
+      {"prism corner pulled far aside",
+       [](objINSTANCE* n) {
+         for (r2dV& c : n->prism.c) c.x += 60;
+       },
+       REND_TYPE_PRISM, false},
+  };
+  o->box = BBOX{-1, -1, 9, 1, 1, 11};
+  o->prism = prism(-1, 1);
+  o->flags |= OBJ_HAS_PRISM;
+  beginView();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change(o);
+    rendSetDriverType(s.type);
+    rec().drawn.clear();
+    int32_t clip = 0;
+    rendRenderTree(root, &clip);
+    EXPECT_EQ(drawn(o), s.seen);
+  }
+  endView();
+  // A new view turned round: the prism's corners back ahead are now behind.
+  o->prism = prism(-1, 1);
+  const r3dV pos{0, 0, 0}, back{0, 0, -1}, up{0, 1, 0};
+  for (const r3dV& dir : {back, r3dV{0, 0, 1}}) {
+    r3dCameraSetPosDirUp(&cam, &pos, &dir, &up);
+    beginView();
+    rec().drawn.clear();
+    int32_t clip = 0;
+    rendRenderTree(root, &clip);
+    EXPECT_EQ(drawn(o), dir.z > 0);
+    endView();
+  }
+  rendSetDriverType(REND_TYPE_PRISM);
+}
+
 TEST_F(Culling, DrawObjUpdatesTheDriverDataFirst) {
   objINSTANCE* o = node(r3dV{0, 0, 10});
   beginView();
