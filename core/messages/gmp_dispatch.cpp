@@ -52,12 +52,47 @@ bool wanted(const gmpADDRESS* a, uint32_t classFilter, uint32_t flags, const gmp
   return true;
 }
 
+// The bit of a message stated quiet by some procedure, 0 for any other.
+uint32_t quietBit(uint32_t message) {
+  for (int32_t i = 0; i < _gmp.quietMessageCount; ++i)
+    if (_gmp.quietMessages[i] == message) return 1u << i;
+  return 0;
+}
+
+// What a pass knows of the processors' statement on its message: asked at
+// the first delivery that might be skipped, and again after any handler ran.
+struct Quiet {
+  uint32_t bit;
+  int8_t processors;  // -1 not asked
+};
+
+// A delivery whose procedure and processors leave the message alone, with
+// nobody watching every delivery: it would answer 0 and change nothing.
+// Asked of an address whose procedure was stated quiet for the message.
+[[gnu::noinline]] bool skippable(const gmpADDRESS* a, uint32_t message, Quiet& q) {
+  if (_gmpProfileCB || _gmpObserves(message)) return false;
+  // The statement may predate a procedure put in by hand.
+  bool stated = false;
+  for (int32_t i = 0; i < _gmp.quietProcCount && !stated; ++i)
+    stated = _gmp.quietProcs[i].proc == a->proc && (_gmp.quietProcs[i].mask & q.bit);
+  if (!stated) return false;
+  if (!_gmp.preProc && !_gmp.postProc) return true;
+  if (!_gmp.processorsQuiet || (a->flags & _gmp.quietExcept)) return false;
+  if (q.processors < 0) q.processors = _gmp.processorsQuiet(message) ? 1 : 0;
+  return q.processors != 0;
+}
+
 // One delivery of a broadcast; false when the pass must stop.
-bool visit(gmpADDRESS* a, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender, int& result,
-           Outs& outs) {
+[[gnu::always_inline]] inline bool visit(gmpADDRESS* a, uint32_t message, vekPtrInt param, uint32_t flags,
+                                         gmpADDRESS* sender, int& result, Outs& outs, Quiet& q) {
   uint32_t id = a->classId;
   auto number = static_cast<int32_t>(a->number);
-  if (_gmpSendLive(a, message, param, sender)) return true;
+  if ((a->quiet & q.bit) && skippable(a, message, q)) {
+    // As the delivery would have ended: a 0 from a procedure that did nothing.
+  } else {
+    q.processors = -1;
+    if (_gmpSendLive(a, message, param, sender)) return true;
+  }
   result = 0;
   outs.report(id, number);
   return !(flags & GMPB_STOP);
@@ -68,18 +103,19 @@ int addressPass(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_
   int result = 1;
   // Nested passes keep the old order: an outer pass may be walking it.
   if ((flags & GMPB_PRIORITY) && (_gmp.state & _GMP_REBUILD) && _gmp.depth == 0) rebuildSorted();
+  Quiet q{quietBit(message), -1};
   ++_gmp.depth;
   if (flags & GMPB_PRIORITY) {
     for (int32_t i = 0; i < _gmp.sortedCount; ++i) {
       gmpADDRESS* a = _gmp.sorted[i];
       if (!a || !wanted(a, classFilter, flags, sender)) continue;
-      if (!visit(a, message, param, flags, sender, result, outs)) break;
+      if (!visit(a, message, param, flags, sender, result, outs, q)) break;
     }
   } else {
     for (int32_t i = 0; i < _gmp.highWater; ++i) {
       gmpADDRESS* a = &_gmp.table[i];
       if (!wanted(a, classFilter, flags, sender)) continue;
-      if (!visit(a, message, param, flags, sender, result, outs)) break;
+      if (!visit(a, message, param, flags, sender, result, outs, q)) break;
     }
   }
   --_gmp.depth;
@@ -230,9 +266,10 @@ void runTimers() {
   ++_gmp.dispatching;
   int32_t result = proc ? proc(message, sender, param, userData, address) : 0;
   --_gmp.dispatching;
-  // What the handler may have destroyed matters only to a post-processor or
-  // a profile callback (one may have been registered by the handler).
-  if (!post && !_gmpProfileCB) return result;
+  // What the handler may have destroyed matters only to a post-processor, a
+  // profile callback or the observer (one may have been set by the handler).
+  const bool observed = _gmpObserves(message);
+  if (!post && !_gmpProfileCB && !observed) return result;
 
   const uint32_t handedOut = _gmp.serials - serialsBefore;
   if (handedOut == 0) {
@@ -265,6 +302,7 @@ void runTimers() {
     }
     if (_gmpIsSlot(sender) && !unchanged(sender)) sender = nullptr;
   }
+  if (observed && _gmpObserver) _gmpObserver(message, sender, param, userData, address, classId, result);
   if (post) {
     if (_gmp.postProc && !(_gmp.state & _GMP_SKIP_POST))
       result = _gmp.postProc(message, sender, param, userData, address, classId, result);
