@@ -78,14 +78,16 @@ struct gmpADDRESS {
   uint32_t number;
   uint32_t flags;      // GMPA_*; other bits belong to the owner
   uint32_t animFlags;  // GMP_ANIM_*
-  int32_t priority;    // order of priority broadcasts, lower first
+  // The framework's: the quiet messages its procedure was stated to leave
+  // alone. Beside the fields every broadcast reads of every address.
+  uint32_t quiet;
   gmpPROC proc;
   vekPtrInt userData;
   gmpRECT rect;
-  uint32_t color;     // byte 0 the lowest
+  uint32_t color;    // byte 0 the lowest
+  int32_t priority;  // order of priority broadcasts, lower first
   gmpDIALOG* dialog;  // the dialog that owns this address as an item
   int32_t slot;
-  uint32_t quiet;  // the framework's: the quiet messages its procedure was stated to leave alone
   gmpCLASS* cls;
 };
 

@@ -59,11 +59,12 @@ uint32_t quietBit(uint32_t message) {
   return 0;
 }
 
-// What a pass knows of the processors' statement on its message: asked at
-// the first delivery that might be skipped, and again after any handler ran.
+// What a pass knows of the statements on its message: asked at the first
+// delivery that might be skipped, and again after any handler ran.
 struct Quiet {
   uint32_t bit;
-  int8_t processors;  // -1 not asked
+  int32_t processors;  // -1 not asked
+  gmpPROC stated;      // the last procedure found stated quiet for the message
 };
 
 // A delivery whose procedure and processors leave the message alone, with
@@ -71,11 +72,15 @@ struct Quiet {
 // Asked of an address whose procedure was stated quiet for the message.
 [[gnu::noinline]] bool skippable(const gmpADDRESS* a, uint32_t message, Quiet& q) {
   if (_gmpProfileCB || _gmpObserves(message)) return false;
-  // The statement may predate a procedure put in by hand.
-  bool stated = false;
-  for (int32_t i = 0; i < _gmp.quietProcCount && !stated; ++i)
-    stated = _gmp.quietProcs[i].proc == a->proc && (_gmp.quietProcs[i].mask & q.bit);
-  if (!stated) return false;
+  // The statement may predate a procedure put in by hand. The addresses of
+  // one procedure tend to follow each other.
+  if (a->proc != q.stated) {
+    bool stated = false;
+    for (int32_t i = 0; i < _gmp.quietProcCount && !stated; ++i)
+      stated = _gmp.quietProcs[i].proc == a->proc && (_gmp.quietProcs[i].mask & q.bit);
+    if (!stated) return false;
+    q.stated = a->proc;
+  }
   if (!_gmp.preProc && !_gmp.postProc) return true;
   if (!_gmp.processorsQuiet || (a->flags & _gmp.quietExcept)) return false;
   if (q.processors < 0) q.processors = _gmp.processorsQuiet(message) ? 1 : 0;
@@ -91,6 +96,7 @@ struct Quiet {
     // As the delivery would have ended: a 0 from a procedure that did nothing.
   } else {
     q.processors = -1;
+    q.stated = nullptr;
     if (_gmpSendLive(a, message, param, sender)) return true;
   }
   result = 0;
@@ -103,7 +109,7 @@ int addressPass(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_
   int result = 1;
   // Nested passes keep the old order: an outer pass may be walking it.
   if ((flags & GMPB_PRIORITY) && (_gmp.state & _GMP_REBUILD) && _gmp.depth == 0) rebuildSorted();
-  Quiet q{quietBit(message), -1};
+  Quiet q{quietBit(message), -1, nullptr};
   ++_gmp.depth;
   if (flags & GMPB_PRIORITY) {
     for (int32_t i = 0; i < _gmp.sortedCount; ++i) {

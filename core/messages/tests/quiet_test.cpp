@@ -131,6 +131,14 @@ TEST_F(Gmp, QuietDeliveriesAreSkippedOnlyWhereNothingCanTell) {
          };
        },
        -1, -1},  // 4 sets it: after both in slot order, before both in priority order
+      {"the statement taken back by a handler during the pass",
+       [&] {
+         takes->on = [](uint32_t m, gmpADDRESS*, vekPtrInt, gmpADDRESS* self) {
+           if (m == QUIET && self->number == 4) gmpSetQuietMessages(quietProc, nullptr, 0);
+           return 1;
+         };
+       },
+       -1, -1},
   };
   const uint32_t flagSets[] = {0, GMPB_STOP, GMPB_PRIORITY, GMPB_PRIORITY | GMPB_STOP, GMPB_ENABLED};
 
