@@ -84,8 +84,8 @@ struct gmpADDRESS {
   gmpPROC proc;
   vekPtrInt userData;
   gmpRECT rect;
-  uint32_t color;    // byte 0 the lowest
-  int32_t priority;  // order of priority broadcasts, lower first
+  uint32_t color;     // byte 0 the lowest
+  int32_t priority;   // order of priority broadcasts, lower first
   gmpDIALOG* dialog;  // the dialog that owns this address as an item
   int32_t slot;
   gmpCLASS* cls;

@@ -274,8 +274,7 @@ void runTimers() {
   --_gmp.dispatching;
   // What the handler may have destroyed matters only to a post-processor, a
   // profile callback or the observer (one may have been set by the handler).
-  const bool observed = _gmpObserves(message);
-  if (!post && !_gmpProfileCB && !observed) return result;
+  if (!post && !_gmpProfileCB && !_gmpObserves(message)) return result;
 
   const uint32_t handedOut = _gmp.serials - serialsBefore;
   if (handedOut == 0) {
@@ -308,7 +307,8 @@ void runTimers() {
     }
     if (_gmpIsSlot(sender) && !unchanged(sender)) sender = nullptr;
   }
-  if (observed && _gmpObserver) _gmpObserver(message, sender, param, userData, address, classId, result);
+  if (_gmpObserver && _gmpObserves(message))
+    _gmpObserver(message, sender, param, userData, address, classId, result);
   if (post) {
     if (_gmp.postProc && !(_gmp.state & _GMP_SKIP_POST))
       result = _gmp.postProc(message, sender, param, userData, address, classId, result);
