@@ -199,6 +199,7 @@ int gmpInit(int32_t addressCapacity, int32_t postedCapacity, int32_t timerCapaci
   gmpElapsedTime = 0.1f;
   gmpTotalTime = 0;
   gmpFrameRate = 0;
+  _gmp.afterHandler = _gmpObserver ? 1 : 0;
   _gmp.state = _GMP_INITIALISED;
   return 1;
 }
@@ -504,7 +505,9 @@ gmpPREPROC gmpSetPreProc(gmpPREPROC proc) {
 }
 gmpPOSTPROC gmpSetPostProc(gmpPOSTPROC proc) {
   if (_gmpReady() && proc != _gmp.postProc) _gmp.processorsQuiet = nullptr;
-  return installProc(_gmp.postProc, proc);
+  gmpPOSTPROC old = installProc(_gmp.postProc, proc);
+  _gmp.afterHandler = _gmp.postProc || _gmpObserver ? 1 : 0;
+  return old;
 }
 gmpERRORPROC gmpRegisterErrorProc(gmpERRORPROC proc) { return installProc(_gmp.errorProc, proc); }
 
@@ -549,6 +552,7 @@ int gmpSetObserver(gmpOBSERVER observer, const uint32_t* messages, int32_t count
     _gmpObserved[i] = observer ? messages[i < count ? i : 0] : 0;
     if (observer) _gmpObservedBits |= uint64_t{1} << (_gmpObserved[i] & 63);
   }
+  if (_gmpReady()) _gmp.afterHandler = _gmp.postProc || _gmpObserver ? 1 : 0;
   return 1;
 }
 

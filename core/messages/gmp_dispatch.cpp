@@ -87,16 +87,17 @@ struct Quiet {
   return q.processors != 0;
 }
 
-// One delivery of a broadcast; false when the pass must stop.
+// One delivery of a broadcast; false when the pass must stop. Without a
+// quiet message (the commonest broadcast) nothing is asked of the address.
+template <bool QUIET>
 [[gnu::always_inline]] inline bool visit(gmpADDRESS* a, uint32_t message, vekPtrInt param, uint32_t flags,
                                          gmpADDRESS* sender, int& result, Outs& outs, Quiet& q) {
   uint32_t id = a->classId;
   auto number = static_cast<int32_t>(a->number);
-  if ((a->quiet & q.bit) && skippable(a, message, q)) {
+  if (QUIET && (a->quiet & q.bit) && skippable(a, message, q)) {
     // As the delivery would have ended: a 0 from a procedure that did nothing.
   } else {
-    q.processors = -1;
-    q.stated = nullptr;
+    if constexpr (QUIET) q = Quiet{q.bit, -1, nullptr};
     if (_gmpSendLive(a, message, param, sender)) return true;
   }
   result = 0;
@@ -104,26 +105,34 @@ struct Quiet {
   return !(flags & GMPB_STOP);
 }
 
-int addressPass(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender,
-                Outs& outs) {
+template <bool QUIET>
+int walk(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender, Outs& outs,
+         Quiet& q) {
   int result = 1;
-  // Nested passes keep the old order: an outer pass may be walking it.
-  if ((flags & GMPB_PRIORITY) && (_gmp.state & _GMP_REBUILD) && _gmp.depth == 0) rebuildSorted();
-  Quiet q{quietBit(message), -1, nullptr};
-  ++_gmp.depth;
   if (flags & GMPB_PRIORITY) {
     for (int32_t i = 0; i < _gmp.sortedCount; ++i) {
       gmpADDRESS* a = _gmp.sorted[i];
       if (!a || !wanted(a, classFilter, flags, sender)) continue;
-      if (!visit(a, message, param, flags, sender, result, outs, q)) break;
+      if (!visit<QUIET>(a, message, param, flags, sender, result, outs, q)) break;
     }
   } else {
     for (int32_t i = 0; i < _gmp.highWater; ++i) {
       gmpADDRESS* a = &_gmp.table[i];
       if (!wanted(a, classFilter, flags, sender)) continue;
-      if (!visit(a, message, param, flags, sender, result, outs, q)) break;
+      if (!visit<QUIET>(a, message, param, flags, sender, result, outs, q)) break;
     }
   }
+  return result;
+}
+
+int addressPass(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender,
+                Outs& outs) {
+  // Nested passes keep the old order: an outer pass may be walking it.
+  if ((flags & GMPB_PRIORITY) && (_gmp.state & _GMP_REBUILD) && _gmp.depth == 0) rebuildSorted();
+  Quiet q{quietBit(message), -1, nullptr};
+  ++_gmp.depth;
+  const int result = q.bit ? walk<true>(classFilter, message, param, flags, sender, outs, q)
+                           : walk<false>(classFilter, message, param, flags, sender, outs, q);
   --_gmp.depth;
   return result;
 }
@@ -259,7 +268,8 @@ void runTimers() {
 [[gnu::always_inline]] static inline int32_t _dispatch(uint32_t classId, gmpADDRESS* address, gmpPROC proc,
                                                        uint32_t message, vekPtrInt param, gmpADDRESS* sender) {
   if (_gmpProfileCB) _gmpProfileCB(message, sender, param, 0, address, classId, 0);
-  bool post = _gmp.postProc != nullptr;
+  // The observer is looked at where the post-processor is.
+  bool post = _gmp.afterHandler != 0;
   uint32_t savedSkip = _gmp.state & _GMP_SKIP_POST;
   if (post) _gmp.state &= ~_GMP_SKIP_POST;
   if (!proc) proc = address ? address->proc : nullptr;
@@ -272,9 +282,10 @@ void runTimers() {
   ++_gmp.dispatching;
   int32_t result = proc ? proc(message, sender, param, userData, address) : 0;
   --_gmp.dispatching;
-  // What the handler may have destroyed matters only to a post-processor, a
-  // profile callback or the observer (one may have been set by the handler).
-  if (!post && !_gmpProfileCB && !_gmpObserves(message)) return result;
+  // What the handler may have destroyed matters only to a post-processor, an
+  // observer or a profile callback (one may have been registered by the
+  // handler).
+  if (!post && !_gmpProfileCB) return result;
 
   const uint32_t handedOut = _gmp.serials - serialsBefore;
   if (handedOut == 0) {
@@ -307,9 +318,9 @@ void runTimers() {
     }
     if (_gmpIsSlot(sender) && !unchanged(sender)) sender = nullptr;
   }
-  if (_gmpObserver && _gmpObserves(message))
-    _gmpObserver(message, sender, param, userData, address, classId, result);
   if (post) {
+    if (_gmpObserver && _gmpObserves(message))
+      _gmpObserver(message, sender, param, userData, address, classId, result);
     if (_gmp.postProc && !(_gmp.state & _GMP_SKIP_POST))
       result = _gmp.postProc(message, sender, param, userData, address, classId, result);
     _gmp.state = (_gmp.state & ~_GMP_SKIP_POST) | savedSkip;

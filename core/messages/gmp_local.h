@@ -107,6 +107,7 @@ struct _gmpSTATE {
   _gmpQUIETPROC quietProcs[GMP_QUIET_PROCS];
   int32_t quietProcCount;
   gmpQUIETCB processorsQuiet;  // dropped when another processor is installed
+  uint32_t afterHandler;       // a post-processor or an observer is set
   uint32_t quietExcept;
   // posted ring
   _gmpENTRY* ring;
