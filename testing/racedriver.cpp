@@ -3,12 +3,13 @@
 // watch on the framework's dispatch that records the race's messages as the
 // cars and the race address receive them.
 // Depends on the game manager, the cars' records, the race's checkpoints and
-// referee, the message framework's post-processor and the platform keys.
+// referee, the message framework's observer and the platform keys.
 #include "testing/racedriver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "cars/car.h"
 #include "core/messages/gmp.h"
@@ -35,16 +36,15 @@ constexpr int32_t kStuckFrames = 60, kReverseFrames = 40;
 constexpr int32_t kCloseDelay = 50;  // frames after the map went away
 
 RaceDriver* g_driver = nullptr;
-gmpPOSTPROC g_previous = nullptr;
+const uint32_t kWatched[] = {GM_RACE_START, GM_LAP_DONE};
 
 // ---- internal functions ----------------------------------------------------
 
-int32_t watch(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self,
-              uint32_t classId, int32_t result) {
-  // Looked at before the game's processor, which may free the address.
-  if (g_driver && (message == GM_RACE_START || message == GM_LAP_DONE))
-    g_driver->Seen(message, classId, self, param);
-  return g_previous ? g_previous(message, sender, param, userData, self, classId, result) : result;
+// The framework's observer: it sees the two messages before the game's
+// post-processor, which may free the address, and no other message.
+void watch(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS* self, uint32_t classId,
+           int32_t) {
+  if (g_driver) g_driver->Seen(message, classId, self, param);
 }
 
 r3dV rowOf(const r3dM& m, int32_t row) { return r3dV{m.m[row * 4], m.m[row * 4 + 1], m.m[row * 4 + 2]}; }
@@ -65,11 +65,13 @@ float flatAngle(const r3dV& a, const r3dV& b) {
 
 RaceDriver::RaceDriver(int32_t giveUpFrames, float stepSeconds) : giveUp_(giveUpFrames), step_(stepSeconds) {
   g_driver = this;
+  gmpSetObserver(watch, kWatched, static_cast<int32_t>(std::size(kWatched)));
 }
 
 RaceDriver::~RaceDriver() {
-  if (g_driver == this) g_driver = nullptr;
-  g_previous = nullptr;
+  if (g_driver != this) return;
+  g_driver = nullptr;
+  gmpSetObserver(nullptr, nullptr, 0);
 }
 
 void RaceDriver::Seen(uint32_t message, uint32_t classId, const void* self, intptr_t param) {
@@ -96,8 +98,6 @@ void RaceDriver::Seen(uint32_t message, uint32_t classId, const void* self, intp
 
 void RaceDriver::Frame(inp8Script& keyboard) {
   ++frames_;
-  // Reinstalled every frame: the game puts its own in while it starts.
-  if (gmpPOSTPROC old = gmpSetPostProc(watch); old && old != watch) g_previous = old;
   if (frames_ > giveUp_ && !closed_) {
     gaveUp_ = true;
     Close();

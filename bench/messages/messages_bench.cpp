@@ -1,6 +1,7 @@
 // Cost of a message: gmpSend to an address against a direct call through a
 // function pointer, and broadcasts over 1000 addresses in slot and priority
-// order, with and without a post-processor. The send/direct ratio is printed
+// order, with and without a post-processor, and with half the deliveries
+// stated quiet. The send/direct ratio is printed
 // as a counter of the send benchmark.
 #include "core/messages/gmp.h"
 
@@ -82,6 +83,39 @@ void BM_Broadcast1000Post(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "post-processor" : "none (baseline)");
 }
 BENCHMARK(BM_Broadcast1000Post)->Arg(0)->Arg(1);
+
+int32_t passingPre(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*, int32_t*) { return 0; }
+int32_t allQuiet(uint32_t) { return 1; }
+
+// As a game handler: asks the pre-processor first, answers 0 to message 300.
+int32_t ignoring(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  return message == 300 ? 0 : 1;
+}
+
+// The game's frame broadcast with both processors, where half the addresses'
+// handler ignores the message: stated quiet, those deliveries are passed by.
+// The same broadcast without the statement is the baseline.
+void BM_Broadcast1000Quiet(benchmark::State& state) {
+  int64_t sum = 0;
+  gmpInit(kAddresses + 16, 64, 64, 32);
+  gmpSetPreProc(passingPre);
+  gmpSetPostProc(passOn);
+  if (state.range(0)) {
+    const uint32_t quiet[] = {300};
+    gmpSetQuietMessages(ignoring, quiet, 1);
+    gmpSetProcessorsQuiet(allQuiet, 0);
+  }
+  for (int i = 0; i < kAddresses; ++i)
+    gmpCreateAddress(BID, i, 0, i % 2 ? ignoring : counting, reinterpret_cast<vekPtrInt>(&sum), (i * 7) % 13);
+  gmpBroadcast(299, 0, GMPB_PRIORITY);
+  for (auto _ : state) benchmark::DoNotOptimize(gmpBroadcast(300, 0, GMPB_PRIORITY));
+  state.SetItemsProcessed(state.iterations() * kAddresses);
+  state.SetLabel(state.range(0) ? "half stated quiet" : "nothing stated (baseline)");
+  gmpTerm();
+}
+BENCHMARK(BM_Broadcast1000Quiet)->Arg(0)->Arg(1);
 
 }  // namespace
 

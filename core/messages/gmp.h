@@ -78,11 +78,14 @@ struct gmpADDRESS {
   uint32_t number;
   uint32_t flags;      // GMPA_*; other bits belong to the owner
   uint32_t animFlags;  // GMP_ANIM_*
-  int32_t priority;    // order of priority broadcasts, lower first
+  // The framework's: the quiet messages its procedure was stated to leave
+  // alone. Beside the fields every broadcast reads of every address.
+  uint32_t quiet;
   gmpPROC proc;
   vekPtrInt userData;
   gmpRECT rect;
   uint32_t color;     // byte 0 the lowest
+  int32_t priority;   // order of priority broadcasts, lower first
   gmpDIALOG* dialog;  // the dialog that owns this address as an item
   int32_t slot;
   gmpCLASS* cls;
@@ -227,6 +230,32 @@ gmpERRORPROC gmpRegisterErrorProc(gmpERRORPROC proc);
 gmpPROFILECB gmpRegisterProfileCB(gmpPROFILECB cb);
 int32_t gmpIsSystemMessage(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                            gmpADDRESS* self, int32_t* result);
+
+// ---- Deliveries that cannot matter, and an observer ---------------------------------
+
+// A procedure may state messages it leaves alone: it answers 0 and does
+// nothing when the pre-processor does not take them. The processors state,
+// through a callback, the messages they leave alone on an address with none
+// of the except flags: the pre-processor takes none and the post-processor
+// hands a 0 back and does nothing else. A broadcast then skips such a
+// delivery and keeps all the rest (its answer, the address it reports, its
+// stop), unless a profile callback or an observer of the message is set, or
+// another processor has been installed since the statement.
+constexpr int32_t GMP_QUIET_MESSAGES = 32;  // distinct messages stated
+constexpr int32_t GMP_QUIET_PROCS = 16;     // procedures stated
+int gmpSetQuietMessages(gmpPROC proc, const uint32_t* messages, int32_t count);
+// Nonzero: the installed processors leave the message alone. Asked again
+// after every delivery that ran: a handler may change what it depends on.
+using gmpQUIETCB = int32_t (*)(uint32_t message);
+int gmpSetProcessorsQuiet(gmpQUIETCB quiet, uint32_t exceptFlags);
+
+// An observer of a few chosen messages (a test harness's): called on every
+// delivery of one of them after the handler, before the post-processor, with
+// what the post-processor gets; other messages cost it a bit test. Kept apart
+// from the framework's state, so it may be set before gmpInit; null removes it.
+constexpr int32_t GMP_OBSERVED = 4;
+using gmpOBSERVER = gmpPROFILECB;
+int gmpSetObserver(gmpOBSERVER observer, const uint32_t* messages, int32_t count);
 
 // ---- Dispatch, broadcasts, posted and timed messages, the frame ------------------
 

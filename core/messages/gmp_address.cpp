@@ -12,6 +12,9 @@
 
 _gmpSTATE _gmp;
 gmpPROFILECB _gmpProfileCB = nullptr;
+gmpOBSERVER _gmpObserver = nullptr;
+uint64_t _gmpObservedBits = 0;
+uint32_t _gmpObserved[GMP_OBSERVED] = {};
 
 namespace {
 
@@ -88,6 +91,7 @@ void releaseSlot(gmpADDRESS* a) {
   a->proc = nullptr;
   a->userData = 0;
   a->dialog = nullptr;
+  a->quiet = 0;
   a->cls = nullptr;
   slot.ownDialog = nullptr;
   slot.dying = 0;
@@ -118,6 +122,22 @@ P installProc(P& slot, P proc) {
   P old = slot;
   slot = proc;
   return old;
+}
+
+// The bits of the quiet messages a procedure was stated to leave alone.
+uint32_t quietMaskOf(gmpPROC proc) {
+  for (int32_t i = 0; i < _gmp.quietProcCount; ++i)
+    if (_gmp.quietProcs[i].proc == proc) return _gmp.quietProcs[i].mask;
+  return 0;
+}
+
+// The bit of a quiet message, taken for it when new; 0 when the table is full.
+uint32_t quietBitTaken(uint32_t message) {
+  for (int32_t i = 0; i < _gmp.quietMessageCount; ++i)
+    if (_gmp.quietMessages[i] == message) return 1u << i;
+  if (_gmp.quietMessageCount >= GMP_QUIET_MESSAGES) return 0;
+  _gmp.quietMessages[_gmp.quietMessageCount] = message;
+  return 1u << _gmp.quietMessageCount++;
 }
 
 int32_t takeFreeSlot() {
@@ -179,6 +199,7 @@ int gmpInit(int32_t addressCapacity, int32_t postedCapacity, int32_t timerCapaci
   gmpElapsedTime = 0.1f;
   gmpTotalTime = 0;
   gmpFrameRate = 0;
+  _gmp.afterHandler = _gmpObserver ? 1 : 0;
   _gmp.state = _GMP_INITIALISED;
   return 1;
 }
@@ -275,6 +296,7 @@ gmpADDRESS* gmpCreateAddressParam(uint32_t classId, int32_t number, uint32_t fla
   a->rect = gmpRECT{};
   a->color = 0;
   a->dialog = nullptr;
+  a->quiet = quietMaskOf(proc);
   a->cls = cls;
   indexInsert(a);
   _gmp.slots[idx] = _gmpSLOT{++_gmp.serials, 0, nullptr};
@@ -476,13 +498,62 @@ int gmpIsGMPIdle() { return _gmpReady() && _gmp.idleCount > 0 ? 1 : 0; }
 
 // ---- Processors -------------------------------------------------------------------------
 
-gmpPREPROC gmpSetPreProc(gmpPREPROC proc) { return installProc(_gmp.preProc, proc); }
-gmpPOSTPROC gmpSetPostProc(gmpPOSTPROC proc) { return installProc(_gmp.postProc, proc); }
+// The processors' statement of quiet messages was made of the ones it found.
+gmpPREPROC gmpSetPreProc(gmpPREPROC proc) {
+  if (_gmpReady() && proc != _gmp.preProc) _gmp.processorsQuiet = nullptr;
+  return installProc(_gmp.preProc, proc);
+}
+gmpPOSTPROC gmpSetPostProc(gmpPOSTPROC proc) {
+  if (_gmpReady() && proc != _gmp.postProc) _gmp.processorsQuiet = nullptr;
+  gmpPOSTPROC old = installProc(_gmp.postProc, proc);
+  _gmp.afterHandler = _gmp.postProc || _gmpObserver ? 1 : 0;
+  return old;
+}
 gmpERRORPROC gmpRegisterErrorProc(gmpERRORPROC proc) { return installProc(_gmp.errorProc, proc); }
 
 gmpPROFILECB gmpRegisterProfileCB(gmpPROFILECB cb) {
   _gmpProfileCB = cb;
   return cb;
+}
+
+// ---- Deliveries that cannot matter, and the observer ------------------------------------
+
+int gmpSetQuietMessages(gmpPROC proc, const uint32_t* messages, int32_t count) {
+  if (!_gmpReady() || !proc || count < 0 || (count > 0 && !messages)) return 0;
+  int32_t k = 0;
+  while (k < _gmp.quietProcCount && _gmp.quietProcs[k].proc != proc) ++k;
+  if (k == GMP_QUIET_PROCS) return 0;
+  uint32_t mask = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t bit = quietBitTaken(messages[i]);
+    if (!bit) return 0;  // what was stated before stands
+    mask |= bit;
+  }
+  if (k == _gmp.quietProcCount) ++_gmp.quietProcCount;
+  _gmp.quietProcs[k] = _gmpQUIETPROC{proc, mask};
+  for (int32_t i = 0; i < _gmp.highWater; ++i)
+    if (_gmp.table[i].classId && _gmp.table[i].proc == proc) _gmp.table[i].quiet = mask;
+  return 1;
+}
+
+int gmpSetProcessorsQuiet(gmpQUIETCB quiet, uint32_t exceptFlags) {
+  if (!_gmpReady()) return 0;
+  _gmp.processorsQuiet = quiet;
+  _gmp.quietExcept = exceptFlags;
+  return 1;
+}
+
+int gmpSetObserver(gmpOBSERVER observer, const uint32_t* messages, int32_t count) {
+  if (observer && (count <= 0 || count > GMP_OBSERVED || !messages)) return 0;
+  _gmpObserver = observer;
+  _gmpObservedBits = 0;
+  for (int32_t i = 0; i < GMP_OBSERVED; ++i) {
+    // Free entries repeat the first message: none of them is ever a match alone.
+    _gmpObserved[i] = observer ? messages[i < count ? i : 0] : 0;
+    if (observer) _gmpObservedBits |= uint64_t{1} << (_gmpObserved[i] & 63);
+  }
+  if (_gmpReady()) _gmp.afterHandler = _gmp.postProc || _gmpObserver ? 1 : 0;
+  return 1;
 }
 
 int32_t gmpIsSystemMessage(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,

@@ -52,36 +52,87 @@ bool wanted(const gmpADDRESS* a, uint32_t classFilter, uint32_t flags, const gmp
   return true;
 }
 
-// One delivery of a broadcast; false when the pass must stop.
-bool visit(gmpADDRESS* a, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender, int& result,
-           Outs& outs) {
+// The bit of a message stated quiet by some procedure, 0 for any other.
+uint32_t quietBit(uint32_t message) {
+  for (int32_t i = 0; i < _gmp.quietMessageCount; ++i)
+    if (_gmp.quietMessages[i] == message) return 1u << i;
+  return 0;
+}
+
+// What a pass knows of the statements on its message: asked at the first
+// delivery that might be skipped, and again after any handler ran.
+struct Quiet {
+  uint32_t bit;
+  int32_t processors;  // -1 not asked
+  gmpPROC stated;      // the last procedure found stated quiet for the message
+};
+
+// A delivery whose procedure and processors leave the message alone, with
+// nobody watching every delivery: it would answer 0 and change nothing.
+// Asked of an address whose procedure was stated quiet for the message.
+[[gnu::noinline]] bool skippable(const gmpADDRESS* a, uint32_t message, Quiet& q) {
+  if (_gmpProfileCB || _gmpObserves(message)) return false;
+  // The statement may predate a procedure put in by hand. The addresses of
+  // one procedure tend to follow each other.
+  if (a->proc != q.stated) {
+    bool stated = false;
+    for (int32_t i = 0; i < _gmp.quietProcCount && !stated; ++i)
+      stated = _gmp.quietProcs[i].proc == a->proc && (_gmp.quietProcs[i].mask & q.bit);
+    if (!stated) return false;
+    q.stated = a->proc;
+  }
+  if (!_gmp.preProc && !_gmp.postProc) return true;
+  if (!_gmp.processorsQuiet || (a->flags & _gmp.quietExcept)) return false;
+  if (q.processors < 0) q.processors = _gmp.processorsQuiet(message) ? 1 : 0;
+  return q.processors != 0;
+}
+
+// One delivery of a broadcast; false when the pass must stop. Without a
+// quiet message (the commonest broadcast) nothing is asked of the address.
+template <bool QUIET>
+[[gnu::always_inline]] inline bool visit(gmpADDRESS* a, uint32_t message, vekPtrInt param, uint32_t flags,
+                                         gmpADDRESS* sender, int& result, Outs& outs, Quiet& q) {
   uint32_t id = a->classId;
   auto number = static_cast<int32_t>(a->number);
-  if (_gmpSendLive(a, message, param, sender)) return true;
+  if (QUIET && (a->quiet & q.bit) && skippable(a, message, q)) {
+    // As the delivery would have ended: a 0 from a procedure that did nothing.
+  } else {
+    if constexpr (QUIET) q = Quiet{q.bit, -1, nullptr};
+    if (_gmpSendLive(a, message, param, sender)) return true;
+  }
   result = 0;
   outs.report(id, number);
   return !(flags & GMPB_STOP);
 }
 
-int addressPass(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender,
-                Outs& outs) {
+template <bool QUIET>
+int walk(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender, Outs& outs,
+         Quiet& q) {
   int result = 1;
-  // Nested passes keep the old order: an outer pass may be walking it.
-  if ((flags & GMPB_PRIORITY) && (_gmp.state & _GMP_REBUILD) && _gmp.depth == 0) rebuildSorted();
-  ++_gmp.depth;
   if (flags & GMPB_PRIORITY) {
     for (int32_t i = 0; i < _gmp.sortedCount; ++i) {
       gmpADDRESS* a = _gmp.sorted[i];
       if (!a || !wanted(a, classFilter, flags, sender)) continue;
-      if (!visit(a, message, param, flags, sender, result, outs)) break;
+      if (!visit<QUIET>(a, message, param, flags, sender, result, outs, q)) break;
     }
   } else {
     for (int32_t i = 0; i < _gmp.highWater; ++i) {
       gmpADDRESS* a = &_gmp.table[i];
       if (!wanted(a, classFilter, flags, sender)) continue;
-      if (!visit(a, message, param, flags, sender, result, outs)) break;
+      if (!visit<QUIET>(a, message, param, flags, sender, result, outs, q)) break;
     }
   }
+  return result;
+}
+
+int addressPass(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_t flags, gmpADDRESS* sender,
+                Outs& outs) {
+  // Nested passes keep the old order: an outer pass may be walking it.
+  if ((flags & GMPB_PRIORITY) && (_gmp.state & _GMP_REBUILD) && _gmp.depth == 0) rebuildSorted();
+  Quiet q{quietBit(message), -1, nullptr};
+  ++_gmp.depth;
+  const int result = q.bit ? walk<true>(classFilter, message, param, flags, sender, outs, q)
+                           : walk<false>(classFilter, message, param, flags, sender, outs, q);
   --_gmp.depth;
   return result;
 }
@@ -217,7 +268,8 @@ void runTimers() {
 [[gnu::always_inline]] static inline int32_t _dispatch(uint32_t classId, gmpADDRESS* address, gmpPROC proc,
                                                        uint32_t message, vekPtrInt param, gmpADDRESS* sender) {
   if (_gmpProfileCB) _gmpProfileCB(message, sender, param, 0, address, classId, 0);
-  bool post = _gmp.postProc != nullptr;
+  // The observer is looked at where the post-processor is.
+  bool post = _gmp.afterHandler != 0;
   uint32_t savedSkip = _gmp.state & _GMP_SKIP_POST;
   if (post) _gmp.state &= ~_GMP_SKIP_POST;
   if (!proc) proc = address ? address->proc : nullptr;
@@ -230,8 +282,9 @@ void runTimers() {
   ++_gmp.dispatching;
   int32_t result = proc ? proc(message, sender, param, userData, address) : 0;
   --_gmp.dispatching;
-  // What the handler may have destroyed matters only to a post-processor or
-  // a profile callback (one may have been registered by the handler).
+  // What the handler may have destroyed matters only to a post-processor, an
+  // observer or a profile callback (one may have been registered by the
+  // handler).
   if (!post && !_gmpProfileCB) return result;
 
   const uint32_t handedOut = _gmp.serials - serialsBefore;
@@ -266,6 +319,8 @@ void runTimers() {
     if (_gmpIsSlot(sender) && !unchanged(sender)) sender = nullptr;
   }
   if (post) {
+    if (_gmpObserver && _gmpObserves(message))
+      _gmpObserver(message, sender, param, userData, address, classId, result);
     if (_gmp.postProc && !(_gmp.state & _GMP_SKIP_POST))
       result = _gmp.postProc(message, sender, param, userData, address, classId, result);
     _gmp.state = (_gmp.state & ~_GMP_SKIP_POST) | savedSkip;

@@ -60,6 +60,13 @@ struct _gmpREF {
   uint32_t serial;
 };
 
+// A procedure's statement of the messages it leaves alone: bits of the
+// state's quiet messages.
+struct _gmpQUIETPROC {
+  gmpPROC proc;
+  uint32_t mask;
+};
+
 constexpr uint32_t _GMP_INITIALISED = 0x1;
 constexpr uint32_t _GMP_REBUILD = 0x2;
 constexpr uint32_t _GMP_SKIP_POST = 0x4;
@@ -94,6 +101,14 @@ struct _gmpSTATE {
   gmpPREPROC preProc;
   gmpPOSTPROC postProc;
   gmpERRORPROC errorProc;
+  // deliveries that cannot matter
+  uint32_t quietMessages[GMP_QUIET_MESSAGES];
+  int32_t quietMessageCount;
+  _gmpQUIETPROC quietProcs[GMP_QUIET_PROCS];
+  int32_t quietProcCount;
+  gmpQUIETCB processorsQuiet;  // dropped when another processor is installed
+  uint32_t afterHandler;       // a post-processor or an observer is set
+  uint32_t quietExcept;
   // posted ring
   _gmpENTRY* ring;
   int32_t ringCapacity;
@@ -121,6 +136,18 @@ struct _gmpSTATE {
 
 extern _gmpSTATE _gmp;
 extern gmpPROFILECB _gmpProfileCB;  // kept outside the state: may be set before gmpInit
+// The observer and its messages, outside the state for the same reason; the
+// bits are a filter by the message's low six bits.
+extern gmpOBSERVER _gmpObserver;
+extern uint64_t _gmpObservedBits;
+extern uint32_t _gmpObserved[GMP_OBSERVED];
+
+inline bool _gmpObserves(uint32_t message) {
+  if (!((_gmpObservedBits >> (message & 63)) & 1)) return false;
+  for (uint32_t m : _gmpObserved)
+    if (m == message) return true;
+  return false;
+}
 
 inline bool _gmpReady() { return (_gmp.state & _GMP_INITIALISED) != 0; }
 

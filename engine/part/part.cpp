@@ -261,6 +261,8 @@ int32_t objectGone(partEMITTER* e, scnINSTANCE* object) {
 
 }  // namespace
 
+const uint32_t PART_QUIET[PART_QUIET_COUNT] = {GMP_TIMER, GM_FRAME_TICK2, GMP_AFTER_CAMERA_CHANGE};
+
 // ---- Internal functions shared in the module ------------------------------------
 
 void _partNoteOnce(int key, const char* text) {
@@ -274,6 +276,9 @@ void _partNoteOnce(int key, const char* text) {
 int partInitClass(uint32_t classId, int32_t priority) {
   if (!gmpRegisterClass(classId, PART_CLASS_NAME, partProc, priority)) return 0;
   gClassId = classId;
+  // Frame broadcasts an emitter answers with 0 and nothing done: a broadcast
+  // need not call each of them.
+  gmpSetQuietMessages(partProc, PART_QUIET, PART_QUIET_COUNT);
   return 1;
 }
 

@@ -176,6 +176,10 @@ struct partEMITTER {
 int partInitClass(uint32_t classId, int32_t priority);
 // Handler of the class's addresses.
 int32_t partProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// The frame broadcasts the handler answers with 0 and nothing done (the
+// timer, the second tick, the camera's change), stated to the framework.
+constexpr int32_t PART_QUIET_COUNT = 3;
+extern const uint32_t PART_QUIET[PART_QUIET_COUNT];
 
 // Null when the class is not registered, the pool cannot be had or `extra`
 // exceeds PART_MAX_EXTRA. `lifetime` sizes the pool.

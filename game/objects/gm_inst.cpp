@@ -19,6 +19,7 @@ namespace {
 
 constexpr int32_t NET_SERVER_MODE = 7, NET_CLIENT_MODE = 8;
 constexpr uint32_t FIND_BLANK_ENDS = 0x2;  // gmpFindClassName: the name may be followed by a blank
+constexpr uint32_t PRE_TRACE_LEVEL = 9;    // the log level from which the pre-processor traces
 
 // ---- internal functions ----------------------------------------------------
 
@@ -27,13 +28,21 @@ bool isActive(const scnINSTANCE* object) { return (object->layers & GM_INST_ACTI
 // The holder of a focus channel as a scene object.
 scnINSTANCE* focusInst(int32_t channel) { return _gmInstOf(gmpGetFocus(channel)); }
 
+// The key and the other input messages up to the cursor's move, and the
+// menu actions: what a locked dialog does not get.
+bool inputMessage(uint32_t message) {
+  return (message >= GMP_KEY_PRESSED && message <= GM_MSG_CURSOR_MOVE) || message == GM_MSG_MENU_ACTIONS;
+}
+
+// The messages whose refusal the post-processor reports.
+bool lifeMessage(uint32_t message) {
+  return message == GMP_CREATE || (message >= GMP_INIT_APP && message <= GMP_TERM);
+}
+
 // A key or input message to a control of a locked dialog, or to a locked
 // dialog's own address.
 bool lockedInput(uint32_t message, const gmpADDRESS* self) {
-  // The key and the other input messages up to the cursor's move, and the
-  // menu actions.
-  const bool input = message >= GMP_KEY_PRESSED && message <= GM_MSG_CURSOR_MOVE;
-  if (!input && message != GM_MSG_MENU_ACTIONS) return false;
+  if (!inputMessage(message)) return false;
   if (!self || self->magic != GMP_MAGIC) return false;
   if (self->dialog && gmpDlgIsLocked(self->dialog)) return true;
   return self->classId == GMP_DIALOG_CLASS && gmpDlgIsLocked(reinterpret_cast<gmpDIALOG*>(self->userData));
@@ -122,6 +131,14 @@ int32_t netAnimPost(uint32_t message, vekPtrInt param, gmpADDRESS* self, scnINST
 [[gnu::noinline, gnu::cold]] int32_t preProcessLogged(uint32_t message, gmpADDRESS* self, int32_t* result) {
   vekLogPrintf(9, "Pre-processing message %i\n", static_cast<int>(message));
   return preProcess(message, self, result);
+}
+
+// The messages both processors leave alone on an address that is no game
+// instance: there the pre-processor takes locked input only (and traces every
+// message from its trace level), and the post-processor reports refused life-cycle
+// messages only.
+int32_t processorsQuiet(uint32_t message) {
+  return vekGetLogLevel() < PRE_TRACE_LEVEL && !inputMessage(message) && !lifeMessage(message) ? 1 : 0;
 }
 
 // The engine's service: the address of a scene object made without one; an
@@ -233,20 +250,20 @@ float gmGetPlayerInstDist(int32_t player, const scnINSTANCE* object) {
 }
 
 int32_t gmPreProcessor(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self, int32_t* result) {
-  if (vekGetLogLevel() >= 9) return preProcessLogged(message, self, result);
+  if (vekGetLogLevel() >= PRE_TRACE_LEVEL) return preProcessLogged(message, self, result);
   return preProcess(message, self, result);
 }
 
 int32_t gmPostProcessor(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS* self,
                         uint32_t classId, int32_t result) {
-  if (!result && (message == GMP_CREATE || (message >= GMP_INIT_APP && message <= GMP_TERM)))
-    return failedPost(message, param, self, classId, result);
+  if (!result && lifeMessage(message)) return failedPost(message, param, self, classId, result);
   return postProcess(message, param, self, result);
 }
 
 void gmInstallMessageProcessors() {
   gmpSetPreProc(gmPreProcessor);
   gmpSetPostProc(gmPostProcessor);
+  gmpSetProcessorsQuiet(processorsQuiet, GMPA_INSTANCE);
   // Entries of other areas (sound) stay as they are.
   svcSERVICES services = *svcGet();
   services.createInstance = bindService;

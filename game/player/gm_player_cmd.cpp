@@ -386,6 +386,10 @@ int32_t giveLine(vekPtrInt param) {
   return dispatch(param, kWords, [](size_t, Words& w) { return give(w); });
 }
 
+// The frame broadcasts every command handler answers with 0 and nothing
+// done, stated to the framework: a broadcast passes the handlers by.
+const uint32_t kQuiet[] = {GM_FRAME_TICK2, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK3};
+
 const gmpPROC kCommands[] = {commandProc<selectLine>, commandProc<createLine>, commandProc<infoLine>,
                              commandProc<buyLine>,    commandProc<emRaceLine>, commandProc<giveLine>};
 static_assert(std::size(kCommands) == std::size(g_numbers));
@@ -400,6 +404,7 @@ int32_t gmPlayerCreateCommands() {
   for (size_t i = 0; i < std::size(kCommands); ++i) {
     const gmpADDRESS* made = g_numbers[i] >= 0 ? gmpFindAddress(GM_CLASS_COMMAND, g_numbers[i]) : nullptr;
     if (made && made->proc == kCommands[i]) continue;
+    gmpSetQuietMessages(kCommands[i], kQuiet, static_cast<int32_t>(std::size(kQuiet)));
     const int32_t number = gmpGetFreeNmb(GM_CLASS_COMMAND);
     if (gmpCreateAddress(GM_CLASS_COMMAND, number, GMPA_SYSTEM, kCommands[i], 0, COMMAND_PRIORITY)) {
       g_numbers[i] = number;

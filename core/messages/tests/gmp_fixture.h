@@ -58,6 +58,7 @@ class Gmp : public ::testing::Test {
     // Reactions may refer to locals of the test body, which are gone now.
     for (Probe& p : probes_) p.on = nullptr;
     gmpRegisterProfileCB(nullptr);
+    gmpSetObserver(nullptr, nullptr, 0);
     gmpSetPostProc(nullptr);
     gmpTerm();
     g_log.clear();

@@ -262,6 +262,34 @@ int32_t recordStep(int32_t code, partMODIFIER*, partEMITTER* e, void*, float t) 
   return 1;
 }
 
+// The frame broadcasts stated quiet leave an emitter as it was and answer 0,
+// delivered or passed by; the third tick, beside them, steps it.
+TEST_F(Emitters, QuietFrameMessagesLeaveTheEmitterAlone) {
+  const partEMITTER d = descriptor(10, 10);
+  partEMITTER* e = partCreateEmitter(&d, 10, 0);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(partCreateInitLife(e, 5, 0), 1);
+  ASSERT_EQ(partAddModifier(e, partCreateModifier(e, 1, recordStep, 0, nullptr)), 1);
+  partStep(e, 0.5f);
+  const std::vector<int32_t> live = liveSlots(e);
+  ASSERT_EQ(live.size(), 5u);  // 10 a second for half a second
+  gmpADDRESS* a = gmpFindAddress(e->classId, static_cast<int32_t>(e->number));
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(a->quiet, 0u);
+  g_steps.clear();
+  for (uint32_t m : PART_QUIET) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(partProc(m, nullptr, 0, a->userData, a), 0);
+    EXPECT_EQ(gmpBroadcastClass(PART_CLASS, m, 0, GMPB_PRIORITY), 0);
+    EXPECT_EQ(liveSlots(e), live);
+    EXPECT_TRUE(g_steps.empty());
+  }
+  gmpElapsedTime = 0.1f;
+  EXPECT_EQ(gmpBroadcastClass(PART_CLASS, GM_FRAME_TICK3, 0, GMPB_PRIORITY), 1);
+  EXPECT_EQ(g_steps, std::vector<float>{0.1f});
+  EXPECT_EQ(liveSlots(e).size(), 6u);
+}
+
 TEST_F(Emitters, MovingEmitterStepsInPiecesTowardTheSecondPosition) {
   struct Case {
     uint32_t flags;

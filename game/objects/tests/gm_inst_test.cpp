@@ -263,6 +263,65 @@ TEST_F(Instances, ThePreProcessorsTraceChangesNoAnswer) {
   vekSetLogCB(oldCB);
 }
 
+// Takes its creation and answers 0 to whatever else the processors leave it,
+// as a handler that ignores every message.
+int32_t ignoringProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  record(message, param, self);
+  return message == GMP_CREATE ? 1 : 0;
+}
+
+// A broadcast passes a handler stated quiet by only where the game's
+// processors leave the message alone: not on an instance (whose tick the
+// pre-processor answers while it is inactive), not a refused life-cycle
+// message (reported), not input, not while the pre-processor traces. Each
+// broadcast answers as a send of the same message to the same address.
+TEST_F(Instances, StatedQuietDeliveriesArePassedByOnlyWhereTheProcessorsLeaveThemAlone) {
+  constexpr uint32_t IGNORING = 'IGNR', PLAIN = 'IGNP';
+  ASSERT_TRUE(gmpRegisterClass(IGNORING, "Ignoring", ignoringProc, 44));
+  proto("deaf", "Ignoring");
+  const uint32_t quiet[] = {GM_FRAME_TICK2, GMP_TERM_MAP, GMP_KEY_PRESSED};
+  ASSERT_EQ(gmpSetQuietMessages(ignoringProc, quiet, 3), 1);
+  ASSERT_NE(gmpCreateAddress(PLAIN, 0, 0, ignoringProc, 0, 10), nullptr);
+  scnINSTANCE* inst = create("deaf");
+  ASSERT_NE(inst, nullptr);
+  const uint32_t oldLevel = vekGetLogLevel();
+  const vekLOGCB oldCB = vekSetLogCB(traceLine);
+  struct Case {
+    uint32_t message, level, classId;
+    bool passedBy;
+  };
+  const Case cases[] = {
+      {GM_FRAME_TICK2, 0, PLAIN, true},     {GM_FRAME_TICK2, 9, PLAIN, false},
+      {GM_FRAME_TICK2, 0, IGNORING, false}, {GMP_TERM_MAP, 0, PLAIN, false},
+      {GMP_KEY_PRESSED, 0, PLAIN, false},   {GMP_TIMER, 0, PLAIN, false},  // not stated
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.message) + " level " + std::to_string(c.level) + " class " +
+                 std::to_string(c.classId));
+    vekSetLogLevel(c.level);
+    g_seen.clear();
+    g_trace.clear();
+    const int32_t sent = gmpSendTo(c.classId, c.classId == PLAIN ? 0 : inst->number, c.message, 0, nullptr);
+    const size_t seenBySend = g_seen.size(), tracedBySend = g_trace.size();
+    g_seen.clear();
+    g_trace.clear();
+    EXPECT_EQ(gmpBroadcastClass(c.classId, c.message, 0, 0), sent);
+    if (c.passedBy) {
+      EXPECT_EQ(seenBySend, 1u);
+      EXPECT_TRUE(g_seen.empty());
+    } else {
+      EXPECT_EQ(g_seen.size(), seenBySend);
+      EXPECT_EQ(g_trace.size(), tracedBySend);
+    }
+  }
+  vekSetLogLevel(oldLevel);
+  vekSetLogCB(oldCB);
+  // The inactive instance's tick was the pre-processor's: it answered 1.
+  EXPECT_EQ(gmpBroadcastClass(IGNORING, GM_FRAME_TICK2, 0, 0), 1);
+}
+
 TEST_F(Instances, AnInitRefusedLeavesTheInstanceInactiveButAlive) {
   scnINSTANCE* o = create("box");
   ASSERT_NE(o, nullptr);

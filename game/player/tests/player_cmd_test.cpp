@@ -381,6 +381,13 @@ TEST_F(Commands, OtherLinesAndMessagesPassOn) {
     ++handlers;
     for (uint32_t m : {1u, 2u, 3u, 100u, 105u, 110u}) EXPECT_EQ(a->proc(m, nullptr, 0, 0, a), 1) << m;
     for (uint32_t m : {4u, 21u, 104u, 111u, 600u}) EXPECT_EQ(a->proc(m, nullptr, 0, 0, a), 0) << m;
+    // The frame broadcasts pass it by: stated quiet, and answered 0 when delivered.
+    const uint32_t frame[] = {GM_FRAME_TICK2, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK3};
+    for (uint32_t m : frame) {
+      EXPECT_EQ(a->proc(m, nullptr, 0, 0, a), 0) << m;
+      EXPECT_EQ(gmpBroadcastClass(GM_CLASS_COMMAND, m, 0, 0), 0) << m;
+    }
+    EXPECT_NE(a->quiet, 0u);
   }
   EXPECT_EQ(handlers, 6);
   // Loading the profiles again keeps the six.
