@@ -75,12 +75,14 @@ RaceDriver::~RaceDriver() {
 }
 
 void RaceDriver::Seen(uint32_t message, uint32_t classId, const void* self, intptr_t param) {
+  // Null when the car's own handler destroyed it during the delivery.
   const auto* address = static_cast<const gmpADDRESS*>(self);
   if (message == GM_RACE_START) {
     if (classId != CAR_CLASS_ID) return;
     ++startMessages_;
-    if (!player_ || address->userData != reinterpret_cast<vekPtrInt>(player_)) return;
-  } else if (classId != CAR_CLASS_ID || !player_ || address->userData != reinterpret_cast<vekPtrInt>(player_) ||
+    if (!player_ || !address || address->userData != reinterpret_cast<vekPtrInt>(player_)) return;
+  } else if (classId != CAR_CLASS_ID || !player_ || !address ||
+             address->userData != reinterpret_cast<vekPtrInt>(player_) ||
              param != reinterpret_cast<intptr_t>(player_)) {
     return;  // one lap message a lap: the one the car itself receives
   }
