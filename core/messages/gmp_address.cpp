@@ -124,6 +124,10 @@ P installProc(P& slot, P proc) {
   return old;
 }
 
+// Whether a delivery has anyone to see it after its handler: the
+// post-processor or the observer.
+void noteAfterHandler() { _gmp.afterHandler = _gmp.postProc || _gmpObserver ? 1 : 0; }
+
 // The bits of the quiet messages a procedure was stated to leave alone.
 uint32_t quietMaskOf(gmpPROC proc) {
   for (int32_t i = 0; i < _gmp.quietProcCount; ++i)
@@ -199,7 +203,7 @@ int gmpInit(int32_t addressCapacity, int32_t postedCapacity, int32_t timerCapaci
   gmpElapsedTime = 0.1f;
   gmpTotalTime = 0;
   gmpFrameRate = 0;
-  _gmp.afterHandler = _gmpObserver ? 1 : 0;
+  noteAfterHandler();
   _gmp.state = _GMP_INITIALISED;
   return 1;
 }
@@ -506,7 +510,7 @@ gmpPREPROC gmpSetPreProc(gmpPREPROC proc) {
 gmpPOSTPROC gmpSetPostProc(gmpPOSTPROC proc) {
   if (_gmpReady() && proc != _gmp.postProc) _gmp.processorsQuiet = nullptr;
   gmpPOSTPROC old = installProc(_gmp.postProc, proc);
-  _gmp.afterHandler = _gmp.postProc || _gmpObserver ? 1 : 0;
+  noteAfterHandler();
   return old;
 }
 gmpERRORPROC gmpRegisterErrorProc(gmpERRORPROC proc) { return installProc(_gmp.errorProc, proc); }
@@ -552,7 +556,7 @@ int gmpSetObserver(gmpOBSERVER observer, const uint32_t* messages, int32_t count
     _gmpObserved[i] = observer ? messages[i < count ? i : 0] : 0;
     if (observer) _gmpObservedBits |= uint64_t{1} << (_gmpObserved[i] & 63);
   }
-  if (_gmpReady()) _gmp.afterHandler = _gmp.postProc || _gmpObserver ? 1 : 0;
+  if (_gmpReady()) noteAfterHandler();
   return 1;
 }
 
