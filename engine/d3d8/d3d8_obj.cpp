@@ -356,9 +356,10 @@ int64_t faceVertexTotal(const objINSTANCE* obj, bool listed, bool* triangles) {
   return total;
 }
 
-// The most vertices one object's buffer range may hold: the largest format's
-// bytes stay inside what a device buffer can be.
-constexpr int64_t kMostVertices = (int64_t(256) << 20) / 64;
+// The most vertices one object's buffer range may hold: no device buffer
+// holds more (256 MB of the smallest format), and its counts and sizes stay
+// well inside 32 bits. A device refuses larger formats' buffers itself.
+constexpr int64_t kMostVertices = (int64_t(256) << 20) / 16;
 
 // The first face and face count of a packet, inside the face list.
 bool packetFaces(const objINSTANCE* obj, int32_t packet, int32_t* first, int32_t* count) {

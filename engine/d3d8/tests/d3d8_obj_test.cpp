@@ -540,6 +540,20 @@ TEST_F(ObjMng, FanFacesDrawAsRunsThatFollowTheBuffer) {
   drawn(1, {{L, 23, 1, 7}});
 }
 
+// Faces whose triangles would pass what any device buffer holds (256 MB of
+// the smallest format: 16M vertices) are refused with a message.
+TEST_F(ObjMng, ObjectsTooLargeForABufferAreRefused) {
+  openWith();
+  std::vector<uint16_t> fan(255);
+  for (size_t j = 0; j < fan.size(); ++j) fan[j] = uint16_t(j);
+  // 22200 faces of 255 corners: 5,661,000 corners, 22200 x 759 = 16,849,800 vertices as triangles.
+  const std::vector<FaceSpec> faces(22200, FaceSpec{fan, 0, {}});
+  objINSTANCE* o = keep(makeMesh("huge", 255, faces));
+  EXPECT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_ALL), 0);
+  EXPECT_EQ(d3d8rObjGetPrepared(o), nullptr);
+  EXPECT_TRUE(errorLogged("_d3d8rObjUpdateCB_VB: ERROR: object \"huge\" has too many vertices (16849800)\n"));
+}
+
 TEST_F(ObjMng, ChangesThatOutgrowThePoolRefillIt) {
   openWith();
   objINSTANCE* o = keep(makeTriangles("grow", 1, {BAS1}));
