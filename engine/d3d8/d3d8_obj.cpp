@@ -107,11 +107,21 @@ struct Writer {
 
 const d3d8rVFORMAT& formatOf(int32_t index);
 
+// The corner of a face written at place i of its triangles: triangle t of
+// the fan is corners (0, t + 1, t + 2); a face too small to draw is written
+// as it is.
+int32_t listCorner(int32_t corners, int32_t i) {
+  if (corners < 3) return i;
+  return i % 3 == 0 ? 0 : i / 3 + i % 3;
+}
+
 int32_t fillFaceAs(const d3d8rVFORMAT& f, const objINSTANCE* obj, int32_t face, uint8_t* dest, uint32_t mask) {
   const objFACE& fc = obj->faces[face];
   const Writer w{f, mask};
   const int32_t layers = fc.layerCount < f.pairs ? fc.layerCount : f.pairs;
-  for (int32_t j = 0; j < fc.vertexCount; ++j, dest += f.size) {
+  const int32_t written = d3d8rFaceBufferVertices(fc.vertexCount);
+  for (int32_t i = 0; i < written; ++i, dest += f.size) {
+    const int32_t j = listCorner(fc.vertexCount, i);
     int32_t v = fc.vertices ? fc.vertices[j] : -1;
     const bool known = v >= 0 && v < obj->vertexCount;
     r3dV normal = faceNormal(obj, face);
@@ -127,7 +137,7 @@ int32_t fillFaceAs(const d3d8rVFORMAT& f, const objINSTANCE* obj, int32_t face, 
       w.pair(pairs, k, uv);
     }
   }
-  return fc.vertexCount;
+  return written;
 }
 
 int32_t fillVertexAs(const d3d8rVFORMAT& f, const objINSTANCE* obj, int32_t first, int32_t count, uint8_t* dest,
@@ -330,19 +340,26 @@ bool dynamicPool(const d3d8rPREPAREPOOL* p) {
   return p->vbRecord >= 0 && (g.vbs[p->vbRecord].flags & D3D8R_BUF_DYNAMIC);
 }
 
-// The corners of all faces; `triangles` tells whether every face has three,
-// so that they can be drawn as one list (a count of corners three times the
-// faces is not enough: a face of two beside one of four).
-int32_t faceVertexTotal(const objINSTANCE* obj, bool* triangles) {
-  int32_t total = 0;
+// The corners of all faces, or with `listed` the vertices their triangles
+// take; `triangles` tells whether every face has three, so that they can be
+// drawn as one list (a count of corners three times the faces is not enough:
+// a face of two beside one of four).
+int64_t faceVertexTotal(const objINSTANCE* obj, bool listed, bool* triangles) {
+  int64_t total = 0;
   bool three = true;
   for (int32_t i = 0; i < obj->faceCount; ++i) {
-    total += obj->faces[i].vertexCount;
-    three = three && obj->faces[i].vertexCount == 3;
+    const int32_t corners = obj->faces[i].vertexCount;
+    total += listed ? d3d8rFaceBufferVertices(corners) : corners;
+    three = three && corners == 3;
   }
   *triangles = three;
   return total;
 }
+
+// The most vertices one object's buffer range may hold: no device buffer
+// holds more (256 MB of the smallest format), and its counts and sizes stay
+// well inside 32 bits. A device refuses larger formats' buffers itself.
+constexpr int64_t kMostVertices = (int64_t(256) << 20) / 16;
 
 // The first face and face count of a packet, inside the face list.
 bool packetFaces(const objINSTANCE* obj, int32_t packet, int32_t* first, int32_t* count) {
@@ -490,12 +507,12 @@ bool needsRefill(d3d8rPREPAREPOOL* p, bool outgrown) {
   return !p || p->refill;
 }
 
-// Adds a face of `corners` vertices to the runs of the shader whose runs
-// start at `start`: a triangle right after a list of triangles joins it.
-void addRun(std::vector<d3d8rDRAWRUN>& runs, size_t start, int32_t corners) {
-  const auto n = uint32_t(corners);
-  const uint32_t kind = n < 3 ? D3D8R_RUN_SKIP : (n == 3 ? D3D8R_RUN_LIST : D3D8R_RUN_FAN);
-  if (kind != D3D8R_RUN_FAN && runs.size() > start) {
+// Adds a face written as `n` vertices to the runs of the shader whose runs
+// start at `start`: triangles right after a list join it.
+void addRun(std::vector<d3d8rDRAWRUN>& runs, size_t start, int32_t corners, int32_t written) {
+  const auto n = uint32_t(written);
+  const uint32_t kind = corners < 3 ? D3D8R_RUN_SKIP : D3D8R_RUN_LIST;
+  if (runs.size() > start) {
     d3d8rDRAWRUN& last = runs.back();
     // A list stays well inside the devices' primitive limit.
     const uint32_t most = kind == D3D8R_RUN_LIST ? 3 * 0xFFFFu : D3D8R_RUN_VERTICES;
@@ -526,9 +543,10 @@ void fillShaders(const objINSTANCE* obj, d3d8rPREPAREPOOL* p, int32_t first, int
     const size_t start = runs.size();
     if (fans) runs[size_t(s)] = d3d8rDRAWRUN(start);
     forShaderFaces(obj, s, [&](int32_t f) {
-      if (written + obj->faces[f].vertexCount > capacity) return false;
+      const int32_t corners = obj->faces[f].vertexCount;
+      if (written + (p->ib ? corners : d3d8rFaceBufferVertices(corners)) > capacity) return false;
       const int32_t n = put(f, written);
-      if (fans) addRun(runs, start, n);
+      if (fans) addRun(runs, start, corners, n);
       written += n;
       return true;
     });
@@ -616,7 +634,13 @@ int _d3d8rObjUpdateCB_VB(objINSTANCE* obj, uint32_t mask) {
   d3d8rCONTAINER* c = updateContainer(obj, "_d3d8rObjUpdateCB_VB");
   if (!c) return 0;
   bool triangles = false;
-  const int32_t total = faceVertexTotal(obj, &triangles);
+  const int64_t listed = faceVertexTotal(obj, true, &triangles);
+  if (listed > kMostVertices) {
+    vekError("_d3d8rObjUpdateCB_VB: ERROR: object \"%s\" has too many vertices (%lld)\n", obj->name,
+             static_cast<long long>(listed));
+    return failPreparation(obj);
+  }
+  const auto total = int32_t(listed);
   d3d8rPREPAREPOOL* p = c->pool;
   const bool fresh = needsRefill(p, p && (stale(p, obj, mask, kind) || total > p->vertexCount));
   if (fresh) {
@@ -653,7 +677,7 @@ int _d3d8rObjUpdateCB_IB(objINSTANCE* obj, uint32_t mask) {
   d3d8rCONTAINER* c = updateContainer(obj, "_d3d8rObjUpdateCB_IB");
   if (!c) return 0;
   bool triangles = false;
-  const int32_t indices = faceVertexTotal(obj, &triangles);
+  const auto indices = int32_t(faceVertexTotal(obj, false, &triangles));
   d3d8rPREPAREPOOL* p = c->pool;
   const bool fresh = needsRefill(
       p, p && (stale(p, obj, mask, kind) || indices > p->indexCount || obj->vertexCount > p->vertexCount));

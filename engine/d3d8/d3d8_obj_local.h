@@ -55,7 +55,14 @@ constexpr int32_t D3D8R_PRIM_LIST = 1;
 constexpr int32_t D3D8R_PRIM_STRIP = 2;  // never made here; the draw refuses it
 constexpr int32_t D3D8R_PRIM_FANS = 4;
 
-// Face fill: writes the face's vertices at dest, answers how many.
+// Vertices a face of `corners` takes in a buffer drawn without indices: its
+// fan as a list of triangles, the same triangles in the same order (so that
+// neighbouring faces of a shader go as one draw); a face too small to draw
+// keeps its corners.
+constexpr int32_t d3d8rFaceBufferVertices(int32_t corners) { return corners < 3 ? corners : 3 * (corners - 2); }
+
+// Face fill: writes the face's triangles at dest (d3d8rFaceBufferVertices),
+// answers how many vertices.
 using d3d8rFILLFACECB = int32_t (*)(const objINSTANCE* obj, int32_t face, uint8_t* dest, uint32_t mask);
 // Vertex fill: writes `count` vertices from `first` at dest, answers count.
 using d3d8rFILLVERTCB = int32_t (*)(const objINSTANCE* obj, int32_t first, int32_t count, uint8_t* dest,
@@ -76,14 +83,12 @@ struct d3d8rVFORMAT {
   d3d8rCHECKCB check;          // null: always drawn
 };
 
-// One run of a shader whose faces are fans in the vertex buffer: a face of
-// more than three corners is its own fan; neighbouring triangles, the same
-// triangles in the same order, go as one list; a face of fewer corners is
+// One run of a shader whose faces have more than three corners: the
+// triangles of neighbouring faces go as one list; a face of fewer corners is
 // stepped over. Runs follow each other in the buffer, so a run is its kind
 // and the vertices it covers: kind in the top bits, vertices below.
 using d3d8rDRAWRUN = uint32_t;
 constexpr uint32_t D3D8R_RUN_LIST = 0u << 30;
-constexpr uint32_t D3D8R_RUN_FAN = 1u << 30;
 constexpr uint32_t D3D8R_RUN_SKIP = 2u << 30;
 constexpr uint32_t D3D8R_RUN_KIND = 3u << 30;
 constexpr uint32_t D3D8R_RUN_VERTICES = 0xFFFFFF;  // at most this many vertices in one run

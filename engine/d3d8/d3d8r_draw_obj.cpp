@@ -150,11 +150,9 @@ int _d3d8rDrawShaderPrims(objINSTANCE* obj, int32_t shader) {
         auto at = uint32_t(sh.first);
         for (int32_t r = 0; r < count; ++r) {
           const uint32_t kind = runs[r] & D3D8R_RUN_KIND, n = runs[r] & D3D8R_RUN_VERTICES;
-          if (kind != D3D8R_RUN_SKIP) {
-            const bool list = kind == D3D8R_RUN_LIST;
-            const uint32_t primitives = list ? n / 3 : n - 2;
-            D3D8_CHECK(dev->DrawPrimitive(list ? GFX8_PT_TRIANGLELIST : GFX8_PT_TRIANGLEFAN, at, primitives));
-            d3d8rState.triangles += primitives;
+          if (kind == D3D8R_RUN_LIST) {
+            D3D8_CHECK(dev->DrawPrimitive(GFX8_PT_TRIANGLELIST, at, n / 3));
+            d3d8rState.triangles += n / 3;
           }
           at += n;
         }

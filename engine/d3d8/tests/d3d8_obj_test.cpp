@@ -204,16 +204,19 @@ TEST(ObjMngFormats, TableMatchesTheDeviceFormats) {
 }
 
 TEST(ObjMngFormats, EachFormatFillsItsFace) {
-  // A quad on vertices 4, 5, 6, 7 of 8, with four texture layers.
+  // A quad on vertices 4, 5, 6, 7 of 8, with four texture layers: written as
+  // its two triangles (4, 5, 6) and (4, 6, 7).
   objINSTANCE* o = makeMesh("fill", 8, {{{4, 5, 6, 7}, 0, {BAS1, BAS2, BAS3, BAS4}}});
   o->faceNormals[0] = r3dV{0.0f, 0.0f, 1.0f};  // along the vertex normals, which format 15 then keeps
+  const uint32_t corners[] = {4, 5, 6, 4, 6, 7};
   for (int32_t index = 1; index <= 15; ++index) {
     const d3d8rVFORMAT* f = d3d8rGetVertexFormat(index);
-    std::vector<uint8_t> b(size_t(f->size) * 4, 0xEE);
-    ASSERT_EQ(f->fillFace(o, 0, b.data(), D3D8R_CHG_ALL), 4) << index;
-    for (uint32_t j = 0; j < 4; ++j) {
+    std::vector<uint8_t> b(size_t(f->size) * 7, 0xEE);
+    ASSERT_EQ(f->fillFace(o, 0, b.data(), D3D8R_CHG_ALL), 6) << index;
+    for (size_t r = size_t(f->size) * 6; r < b.size(); ++r) EXPECT_EQ(b[r], 0xEE) << index << " byte " << r;
+    for (uint32_t j = 0; j < 6; ++j) {
       const size_t at = size_t(j) * f->size;
-      const uint32_t v = 4 + j;
+      const uint32_t v = corners[j];
       EXPECT_EQ(floatAt(b, at), float(v)) << index;
       EXPECT_EQ(floatAt(b, at + 4), float(2 * v)) << index;
       EXPECT_EQ(floatAt(b, at + 8), float(3 * v)) << index;
@@ -387,15 +390,15 @@ TEST_F(ObjMng, FacesFillThePoolShaderByShader) {
   const d3d8rPREPAREPOOL* p = d3d8rObjGetPrepared(o);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->ib, nullptr);
-  EXPECT_EQ(p->vertexCount, 10);
+  EXPECT_EQ(p->vertexCount, 12);
   EXPECT_EQ(p->primitive, D3D8R_PRIM_FANS);  // a quad among the faces
   EXPECT_EQ(p->shaders[0].first, p->baseVertex);
   EXPECT_EQ(p->shaders[0].count, 6);
   EXPECT_EQ(p->shaders[1].first, p->baseVertex + 6);
-  EXPECT_EQ(p->shaders[1].count, 4);
+  EXPECT_EQ(p->shaders[1].count, 6);  // the quad's two triangles
   const std::vector<uint8_t> b = vertexBytes(p);
-  const uint16_t order[] = {0, 1, 2, 3, 4, 5, 5, 4, 3, 0};
-  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(floatAt(b, i * p->format->size), float(order[i])) << i;
+  const uint16_t order[] = {0, 1, 2, 3, 4, 5, 5, 4, 3, 5, 3, 0};
+  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(floatAt(b, i * p->format->size), float(order[i])) << i;
   gfx8BufferDesc d{};
   p->vb->GetDesc(&d);
   EXPECT_EQ(d.pool, uint32_t(GFX8_POOL_MANAGED));
@@ -465,11 +468,11 @@ TEST_F(ObjMng, SharedGeometryKeepsItsBuffersUntilTheLastRelease) {
   EXPECT_EQ(s.usedBytes, 0);
 }
 
-// Faces drawn without indices: neighbouring triangles of a shader go as one
-// list (the same triangles in the same order), each larger face as its own
-// fan; a shader's runs never reach into the next shader. The runs are written
-// with the vertices, so an edited face is drawn as the buffer now holds it,
-// and a face too small to draw does not shift the faces after it.
+// Faces drawn without indices: every face is written as the triangles of
+// its fan, so the faces of a shader go as one list (the same triangles in the
+// same order); a shader's runs never reach into the next shader. The runs are
+// written with the vertices, so an edited face is drawn as the buffer now
+// holds it, and a face too small to draw does not shift the faces after it.
 TEST_F(ObjMng, FanFacesDrawAsRunsThatFollowTheBuffer) {
   openWith();
   objINSTANCE* o = keep(makeMesh("runs", 8,
@@ -486,7 +489,7 @@ TEST_F(ObjMng, FanFacesDrawAsRunsThatFollowTheBuffer) {
     uint32_t type, first, primitives;  // first: vertices into the object's range
     uint16_t corner;                   // the first corner of the run's first face
   };
-  constexpr uint32_t L = GFX8_PT_TRIANGLELIST, F = GFX8_PT_TRIANGLEFAN;
+  constexpr uint32_t L = GFX8_PT_TRIANGLELIST;
   auto drawn = [&](int32_t shader, const std::vector<Run>& want) {
     SCOPED_TRACE(shader);
     const d3d8rPREPAREPOOL* p = d3d8rObjGetPrepared(o);
@@ -507,8 +510,7 @@ TEST_F(ObjMng, FanFacesDrawAsRunsThatFollowTheBuffer) {
       EXPECT_EQ(d.type, want[i].type) << i;
       EXPECT_FALSE(d.indexed);
       EXPECT_EQ(d.first, uint32_t(p->baseVertex) + want[i].first) << i;
-      const uint32_t corners = want[i].type == L ? 3 * want[i].primitives : want[i].primitives + 2;
-      EXPECT_EQ(d.vertices, corners) << i;
+      EXPECT_EQ(d.vertices, 3 * want[i].primitives) << i;
       // Vertex v of the fill sits at x = v.
       EXPECT_EQ(floatAt(bytes, size_t(want[i].first) * p->format->size), float(want[i].corner)) << i;
       sum += want[i].primitives;
@@ -517,24 +519,39 @@ TEST_F(ObjMng, FanFacesDrawAsRunsThatFollowTheBuffer) {
     EXPECT_EQ(trianglesAfter - triangles, sum);
   };
   ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_ALL), 1);
-  // Corners 3 + 3 + 4 + 3 + 5 + 3 + 3 of shader 0, then 3 of shader 1.
-  drawn(0, {{L, 0, 2, 0}, {F, 6, 2, 2}, {L, 10, 1, 3}, {F, 13, 3, 4}, {L, 18, 2, 5}});
-  drawn(1, {{L, 24, 1, 7}});
+  // Corners 3 + 3 + 4 + 3 + 5 + 3 + 3 of shader 0, triangles 1 + 1 + 2 + 1 +
+  // 3 + 1 + 1; then 3 corners of shader 1.
+  drawn(0, {{L, 0, 10, 0}});
+  drawn(1, {{L, 30, 1, 7}});
 
   // The quad becomes a triangle (2, 3, 4) and the pentagon a quad: the
   // update writes the faces again in the same range and the runs with them.
   o->faces[2].vertexCount = 3;
   o->faces[4].vertexCount = 4;
   ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_POSITIONS), 1);
-  drawn(0, {{L, 0, 4, 0}, {F, 12, 2, 4}, {L, 16, 2, 5}});
-  drawn(1, {{L, 22, 1, 7}});
+  drawn(0, {{L, 0, 8, 0}});
+  drawn(1, {{L, 24, 1, 7}});
 
   // A face of two corners is written but not drawn; the faces after it are
   // drawn from where they were written.
   o->faces[1].vertexCount = 2;
   ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_POSITIONS), 1);
-  drawn(0, {{L, 0, 1, 0}, {L, 5, 2, 2}, {F, 11, 2, 4}, {L, 15, 2, 5}});
-  drawn(1, {{L, 21, 1, 7}});
+  drawn(0, {{L, 0, 1, 0}, {L, 5, 6, 2}});
+  drawn(1, {{L, 23, 1, 7}});
+}
+
+// Faces whose triangles would pass what any device buffer holds (256 MB of
+// the smallest format: 16M vertices) are refused with a message.
+TEST_F(ObjMng, ObjectsTooLargeForABufferAreRefused) {
+  openWith();
+  std::vector<uint16_t> fan(255);
+  for (size_t j = 0; j < fan.size(); ++j) fan[j] = uint16_t(j);
+  // 22200 faces of 255 corners: 5,661,000 corners, 22200 x 759 = 16,849,800 vertices as triangles.
+  const std::vector<FaceSpec> faces(22200, FaceSpec{fan, 0, {}});
+  objINSTANCE* o = keep(makeMesh("huge", 255, faces));
+  EXPECT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_ALL), 0);
+  EXPECT_EQ(d3d8rObjGetPrepared(o), nullptr);
+  EXPECT_TRUE(errorLogged("_d3d8rObjUpdateCB_VB: ERROR: object \"huge\" has too many vertices (16849800)\n"));
 }
 
 TEST_F(ObjMng, ChangesThatOutgrowThePoolRefillIt) {

@@ -2,12 +2,15 @@
 // drawn through each draw routine, a lit quad, fog and a transparent quad
 // behind an opaque one, probed in the middle of the 64x64 view and checked
 // against colours worked out by hand; a batch of screen quads against the
-// same quads drawn one by one.
+// same quads drawn one by one, and an object's faces drawn as one list
+// against the same faces drawn as fans.
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "engine/d3d8/d3d8_obj_local.h"
 #include "engine/d3d8/tests/d3d8r_rig.h"
 #include "engine/rend/rend.h"
 
@@ -284,6 +287,91 @@ TEST_F(D3d8rImage, ScreenQuadRunsLongerThanADrawKeepThePixels) {
   int32_t background = 0;
   for (uint32_t p : polygons) background += p == 0x203040u;
   EXPECT_LT(background, 64 * 64 / 10);  // the quads cover most of the view
+}
+
+// An object's faces of more than three corners, written as the triangles of
+// their fans and drawn as one list a shader, give the very frame of each face
+// drawn as its own fan from the same vertices under the same states.
+TEST_F(D3d8rImage, ObjectFacesDrawnAsOneListGiveTheFrameOfTheirFans) {
+  // Inside the view (x and y within 5 at depth 5); x grows to the left of
+  // the view, y upwards.
+  const std::vector<r3dV> at = {{-3.5f, -3.5f, 5}, {-0.5f, -3.25f, 5}, {2.65f, -3.6f, 5},  {-3.4f, -0.35f, 5},
+                                {-0.3f, 0.15f, 5}, {3.05f, -0.2f, 5},  {-3.65f, 2.95f, 5}, {0.1f, 3.3f, 5},
+                                {3.7f, 3.55f, 5},  {1.55f, 1.65f, 5}};
+  const std::vector<uint32_t> colours = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF,
+                                         0xFFFF00FF, 0xFF808080, 0xFF204060, 0xFFC08040, 0xFFFFFFFF};
+  // Two quads, a pentagon, then three triangles, all turned the same way.
+  const std::vector<std::vector<uint16_t>> faces = {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 9, 7, 6},
+                                                    {4, 5, 9},    {5, 8, 9},    {9, 8, 7}};
+  struct Case {
+    const char* name;
+    std::vector<Layer> layers;
+  };
+  const Case cases[] = {{"untextured", {}}, {"base", {{grey, B1}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    objINSTANCE* o = rig.mesh(at, colours, faces, c.layers);
+    const d3d8rPREPAREPOOL* pool = d3d8rObjGetPrepared(o);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool->shaderCount, 1);
+    const uint32_t size = pool->format->size;
+    // 6 + 6 + 9 + 3 + 3 + 3 vertices: each face's triangles.
+    ASSERT_EQ(pool->shaders[0].count, 30);
+    uint8_t* data = nullptr;
+    ASSERT_EQ(pool->vb->Lock(uint32_t(pool->baseVertex) * size, 30 * size, &data, GFX8_LOCK_READONLY), GFX8_OK);
+    const std::vector<uint8_t> listed(data, data + 30 * size);
+    pool->vb->Unlock();
+    // The fans back from the triangles: corners 0, 1, 2 of the first, then
+    // the last corner of each further one.
+    std::vector<uint8_t> fans;
+    size_t from = 0;
+    for (const std::vector<uint16_t>& f : faces) {
+      auto put = [&](size_t v) { fans.insert(fans.end(), &listed[v * size], &listed[v * size] + size); };
+      for (size_t k = 0; k < 3; ++k) put(from + k);
+      for (size_t t = 1; t + 2 < f.size(); ++t) put(from + 3 * t + 2);
+      from += 3 * (f.size() - 2);
+    }
+    gfx8VertexBuffer* fanBuffer = nullptr;
+    ASSERT_EQ(rig.device()->CreateVertexBuffer(uint32_t(fans.size()), GFX8_USAGE_WRITEONLY, pool->format->fvf,
+                                               GFX8_POOL_MANAGED, &fanBuffer),
+              GFX8_OK);
+    ASSERT_EQ(fanBuffer->Lock(0, uint32_t(fans.size()), &data, 0), GFX8_OK);
+    std::memcpy(data, fans.data(), fans.size());
+    fanBuffer->Unlock();
+
+    auto frame = [&](bool asFans) {
+      rig.begin(0xFF102030);
+      rendDrawObj(o, -1, 0, o->faceCount);
+      if (asFans) {
+        // The object's draw left its states: the same faces again, a fan each,
+        // over a cleared frame.
+        rig.device()->Clear(0, nullptr, GFX8_CLEAR_TARGET | GFX8_CLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+        d3d8SetStreamSource(0, fanBuffer, size);
+        uint32_t first = 0;
+        for (const std::vector<uint16_t>& f : faces) {
+          EXPECT_EQ(rig.device()->DrawPrimitive(GFX8_PT_TRIANGLEFAN, first, uint32_t(f.size() - 2)), GFX8_OK);
+          first += uint32_t(f.size());
+        }
+        d3d8SetStreamSource(0, nullptr, 0);
+      }
+      rig.end();
+      std::vector<uint32_t> pixels;
+      for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) pixels.push_back(rig.pixel(x, y));
+      return pixels;
+    };
+    const std::vector<uint32_t> list = frame(false), fan = frame(true);
+    fanBuffer->Release();
+    EXPECT_EQ(list, fan);
+    // The faces did draw: by vertex 0 (pixel 54, 54) its red, by vertex 2
+    // (pixel 15, 55) its blue; the corners of the view stay background.
+    const uint32_t nearRed = list[52 * 64 + 52], nearBlue = list[52 * 64 + 17];
+    EXPECT_GT((nearRed >> 16) & 0xFF, 0x60u) << std::hex << nearRed;
+    EXPECT_LT(nearRed & 0xFF, 0x30u) << std::hex << nearRed;
+    EXPECT_GT(nearBlue & 0xFF, 0x60u) << std::hex << nearBlue;
+    EXPECT_LT((nearBlue >> 16) & 0xFF, 0x40u) << std::hex << nearBlue;
+    for (uint32_t corner : {0u, 63u, 63u * 64u, 63u * 64u + 63u}) EXPECT_RGB(list[corner], 0x102030u) << corner;
+  }
 }
 
 }  // namespace

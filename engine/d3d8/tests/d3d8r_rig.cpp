@@ -148,44 +148,75 @@ void Rig::clearObjects() {
 
 objINSTANCE* Rig::quad(const std::vector<Layer>& layers, float z, uint32_t colour, uint32_t renderFlags,
                        uint32_t stateFlags, uint32_t objectColour) {
-  objINSTANCE* n = objCreate();
+  objINSTANCE* n = build({{-8, -8, z}, {8, -8, z}, {8, 8, z}, {-8, 8, z}}, std::vector<uint32_t>(4, colour),
+                         {{0, 1, 2, 3}}, layers, renderFlags, stateFlags);
   std::snprintf(n->name, OBJ_NAME_SIZE, "quad%zu", objects.size());
+  n->color = objectColour;
+  return prepare(n);
+}
+
+objINSTANCE* Rig::mesh(const std::vector<r3dV>& vertices, const std::vector<uint32_t>& colours,
+                       const std::vector<std::vector<uint16_t>>& faces, const std::vector<Layer>& layers,
+                       uint32_t renderFlags, uint32_t stateFlags) {
+  objINSTANCE* n = build(vertices, colours, faces, layers, renderFlags, stateFlags);
+  std::snprintf(n->name, OBJ_NAME_SIZE, "mesh%zu", objects.size());
+  return prepare(n);
+}
+
+objINSTANCE* Rig::build(const std::vector<r3dV>& vertices, const std::vector<uint32_t>& colours,
+                        const std::vector<std::vector<uint16_t>>& faces, const std::vector<Layer>& layers,
+                        uint32_t renderFlags, uint32_t stateFlags) {
+  objINSTANCE* n = objCreate();
   const int32_t count = int32_t(layers.size());
-  n->vertexCount = 4;
-  n->vertices = owned(std::vector<r3dV>{{-8, -8, z}, {8, -8, z}, {8, 8, z}, {-8, 8, z}});
-  n->vertexColors = owned(std::vector<uint32_t>(4, colour));
-  n->uvCount = 4;
-  n->uvs = owned(std::vector<r2dV>{{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-  n->faceCount = 1;
-  n->faceVertexTotal = 4;
-  n->layerTotal = count;
-  n->faceUvTotal = 4 * count;
-  n->faceVertexPool = owned(std::vector<uint16_t>{0, 1, 2, 3});
-  std::vector<uint16_t> uvs;
-  for (uint16_t j = 0; j < 4; ++j)
-    for (int32_t i = 0; i < count; ++i) uvs.push_back(j);
-  n->faceUvPool = owned(uvs);
+  n->vertexCount = int32_t(vertices.size());
+  n->vertices = owned(vertices);
+  n->vertexColors = owned(colours);
+  // Coordinates: vertex v's place on a 16 x 16 grid.
+  std::vector<r2dV> uvs;
+  for (const r3dV& v : vertices) uvs.push_back(r2dV{(v.x + 8) / 16, (v.y + 8) / 16});
+  n->uvCount = int32_t(uvs.size());
+  n->uvs = owned(uvs);
+  std::vector<uint16_t> corners, faceUvs;
+  for (const std::vector<uint16_t>& f : faces)
+    for (uint16_t v : f) {
+      corners.push_back(v);
+      for (int32_t i = 0; i < count; ++i) faceUvs.push_back(v);
+    }
+  n->faceCount = int32_t(faces.size());
+  n->faceVertexTotal = int32_t(corners.size());
+  n->layerTotal = count * n->faceCount;
+  n->faceUvTotal = int32_t(faceUvs.size());
+  n->faceVertexPool = owned(corners);
+  n->faceUvPool = owned(faceUvs);
   std::vector<txmTEXTURE*> textures;
   std::vector<int32_t> roles;
-  for (const Layer& l : layers) {
-    textures.push_back(l.texture);
-    roles.push_back(l.role);
-  }
+  for (size_t f = 0; f < faces.size(); ++f)
+    for (const Layer& l : layers) {
+      textures.push_back(l.texture);
+      roles.push_back(l.role);
+    }
   n->texturePool = owned(textures);
   n->rolePool = owned(roles);
-  n->faces = static_cast<objFACE*>(vekCalloc(2, sizeof(objFACE)));
-  n->faceNormals = owned(std::vector<r3dV>{{0, 0, -1}});
-  objFACE& f = n->faces[0];
-  f.vertexCount = 4;
-  f.layerCount = uint8_t(count);
-  f.infoCount = uint8_t(count);
-  f.vertices = n->faceVertexPool;
-  f.textures = n->texturePool;
-  f.uvs = n->faceUvPool;
-  f.roles = n->rolePool;
+  n->faces = static_cast<objFACE*>(vekCalloc(faces.size() + 1, sizeof(objFACE)));
+  n->faceNormals = owned(std::vector<r3dV>(faces.size(), r3dV{0, 0, -1}));
+  size_t at = 0;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    objFACE& f = n->faces[i];
+    f.vertexCount = uint8_t(faces[i].size());
+    f.layerCount = uint8_t(count);
+    f.infoCount = uint8_t(count);
+    f.vertices = n->faceVertexPool + at;
+    f.textures = n->texturePool + i * size_t(count);
+    f.uvs = n->faceUvPool + at * size_t(count);
+    f.roles = n->rolePool + i * size_t(count);
+    at += faces[i].size();
+  }
   n->renderFlags = renderFlags;
   n->flags |= stateFlags;
-  n->color = objectColour;
+  return n;
+}
+
+objINSTANCE* Rig::prepare(objINSTANCE* n) {
   objBuildRenderPackets(n, 0);
   objBuildShaderList(n);
   rendObjMarkChanged(n, 0xFFFFFFFFu);

@@ -45,7 +45,14 @@ class Rig {
   // `colour`; prepared for the driver. Destroyed by close().
   objINSTANCE* quad(const std::vector<Layer>& layers, float z = 5.0f, uint32_t colour = 0xFFFFFFFF,
                     uint32_t renderFlags = 0, uint32_t stateFlags = 0, uint32_t objectColour = 0xFFFFFFFF);
-  // Releases and destroys the quads made so far.
+  // A mesh of the given vertices, vertex colours and faces (corner lists), all
+  // faces of one material of the given layers, each layer's coordinates the
+  // vertex's place on the quad above; prepared for the driver. Destroyed by
+  // close().
+  objINSTANCE* mesh(const std::vector<r3dV>& vertices, const std::vector<uint32_t>& colours,
+                    const std::vector<std::vector<uint16_t>>& faces, const std::vector<Layer>& layers,
+                    uint32_t renderFlags = 0, uint32_t stateFlags = 0);
+  // Releases and destroys the objects made so far.
   void clearObjects();
   // Frame and view: clears to `clear`, begins the frame and a view of a
   // 64x64 viewport looking down +z from the origin (z 5 fills it).
@@ -61,6 +68,13 @@ class Rig {
   gfx8FakeSetup setup;
 
  private:
+  // The object of mesh() without name or preparation; prepare() builds its
+  // packets and shader list and hands it to the driver.
+  objINSTANCE* build(const std::vector<r3dV>& vertices, const std::vector<uint32_t>& colours,
+                     const std::vector<std::vector<uint16_t>>& faces, const std::vector<Layer>& layers,
+                     uint32_t renderFlags, uint32_t stateFlags);
+  objINSTANCE* prepare(objINSTANCE* n);
+
   bool opened_ = false;
   d3d8SYSTEMFACTORY previousFactory_ = nullptr;
   vekLOGCB previousLog_ = nullptr;
