@@ -1,6 +1,7 @@
 // Bitmap fonts: pages of glyph cells, glyph measuring, text layout into
 // glyph quads and their drawing as screen polygons.
 #include "engine/font/font.h"
+#include "engine/font/font_local.h"
 
 #include <algorithm>
 #include <bit>
@@ -442,6 +443,81 @@ bool seenBefore(uint64_t hash) {
   return false;
 }
 
+// What a text's characters lay out as, worked out once for its measuring
+// and its layout: the width fontGetCharWidth gives and the glyph drawn.
+struct CharWidths {
+  int32_t spacing, blank, fixed;
+  bool proportional;
+};
+
+CharWidths charWidthsOf(const fontFONT* font, uint32_t flags) {
+  return CharWidths{fontGetSpacing(font, flags), fontGetSpaceWidth(font, flags), fontGetFixedWidth(font),
+                    (flags & FONT_PROPORTIONAL) != 0};
+}
+
+// fontGetCharWidth's width for a character neither the end nor a line break.
+int32_t charWidth(const fontFONT* font, const CharWidths& w, uint8_t c, const fontGLYPH** glyph) {
+  if (c == 10 || c == 13) {
+    *glyph = nullptr;
+    return FONT_LINE_BREAK;
+  }
+  const fontGLYPH* g = c == ' ' ? nullptr : glyphFor(font, c);
+  *glyph = g;
+  if (!g) return w.blank;
+  if (!w.proportional) return w.fixed;
+  return pixels(g->width * font->scale);
+}
+
+// Texts of one line up to this many characters take the one-line layout.
+constexpr size_t kOneLineMax = 64;
+
+// The layout of a text of one short line that needs no shortening, as the
+// line-by-line layout lays it out, with each character's glyph and width
+// looked up once and no copy of the text; false (nothing laid out) for any
+// other text.
+bool layoutOneLine(Layout& L, const char* text, int32_t x, int32_t y) {
+  const fontFONT* font = L.font;
+  const CharWidths w = charWidthsOf(font, L.flags);
+  int32_t widths[kOneLineMax];
+  const fontGLYPH* glyphs[kOneLineMax];
+  size_t n = 0;
+  // The line's width as fontGetTextWidth measures it: up to the first line break.
+  int64_t total = 0;
+  bool measuring = true;
+  for (; text[n]; ++n) {
+    if (n == kOneLineMax || text[n] == '\n') return false;
+    widths[n] = charWidth(font, w, static_cast<uint8_t>(text[n]), &glyphs[n]);
+    if (widths[n] < 0) measuring = false;
+    if (measuring) total += (n ? w.spacing : 0) + widths[n];
+  }
+  const auto lineWidth = static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+  const fontRECT& rect = L.rect;
+  const int64_t width = int64_t{rect.right} - rect.left, height = int64_t{rect.bottom} - rect.top;
+  if ((L.flags & FONT_SHORTEN) && hasGlyph(font, '.') && lineWidth >= width) return false;
+  const int32_t lineCount = 1;
+  const int32_t block = pixels((static_cast<float>(lineCount - 1) * static_cast<float>(font->lineGap) +
+                                static_cast<float>(lineCount * font->glyphHeight)) *
+                               font->scale);
+  int64_t py = int64_t{rect.top} + y;
+  if (L.flags & FONT_BOTTOM) py += height - block;
+  else if (L.flags & FONT_VCENTER) py += (height - block) / 2;
+  if (lineWidth <= 0) return true;
+  int64_t px = int64_t{rect.left} + x;
+  if (L.flags & FONT_RIGHT) px += width - lineWidth;
+  else if (L.flags & FONT_CENTER) px += (width - lineWidth) / 2;
+  for (size_t i = 0; i < n; ++i) {
+    if (px > rect.right) break;
+    const uint32_t color = (L.colors && L.colorIndex < L.colorCount) ? L.colors[L.colorIndex] : L.color;
+    ++L.colorIndex;
+    if (widths[i] <= 0) continue;
+    if (glyphs[i] && glyphQuad(L, *glyphs[i], px, py, widths[i], color, &L.quads[L.count]) &&
+        ++L.count == L.capacity)
+      break;
+    px += widths[i] + w.spacing;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Public functions: fonts and pages ----------------------------------------------
@@ -576,6 +652,21 @@ int32_t fontGetTextWidthN(const fontFONT* font, const char* text, int32_t n, uin
 int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect, uint32_t flags, uint32_t color,
                    int32_t colorCount, const uint32_t* colors, fontGLYPHQUAD* quads, int32_t capacity,
                    int32_t* count, int32_t x, int32_t y) {
+  if (count) *count = 0;
+  if (!font || !text || !rect || !quads || !count || capacity <= 0 || !hasPages(font) || !*text) return 0;
+  Layout L{
+      font, pixels(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
+      0};
+  if (layoutOneLine(L, text, x, y)) {
+    *count = L.count;
+    return 1;
+  }
+  return _fontLayoutTextLines(font, text, rect, flags, color, colorCount, colors, quads, capacity, count, x, y);
+}
+
+int _fontLayoutTextLines(const fontFONT* font, const char* text, const fontRECT* rect, uint32_t flags,
+                         uint32_t color, int32_t colorCount, const uint32_t* colors, fontGLYPHQUAD* quads,
+                         int32_t capacity, int32_t* count, int32_t x, int32_t y) {
   if (count) *count = 0;
   if (!font || !text || !rect || !quads || !count || capacity <= 0 || !hasPages(font) || !*text) return 0;
   char buffer[FONT_TEXT_MAX + 1];

@@ -158,6 +158,16 @@ int r2dDrawTexPolyPix(int32_t count, const r2dV* points, const r2dV* uv, txmTEXT
   return rendRenderPolyCompat(count, g_vertices, nullptr);
 }
 
+int r2dDrawTexQuadsPix(int32_t count, const r2dV* points, const r2dV* uv, txmTEXTURE* texture, uint32_t color,
+                       uint32_t flags) {
+  if (!points || !uv || count < 1 || count > kRectsMax) return 0;
+  for (int32_t i = 0; i < 4 * count; ++i)
+    rendPlaceScreenVertex(&g_vertices[i], points[i].x, points[i].y, color, uv[i].x, uv[i].y);
+  const rendMATERIAL m = materialFor(flags & ~R2D_FRAME, texture);
+  rendSetMaterial(&m);
+  return rendRenderScreenQuads(count, g_vertices, nullptr);
+}
+
 int r2dDrawLine(const r2dV* a, const r2dV* b, uint32_t color) {
   if (!a || !b) return 0;
   const float w = static_cast<float>(g_width), h = static_cast<float>(g_height);

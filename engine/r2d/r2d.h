@@ -66,6 +66,13 @@ int r2dDrawTexRectsPix(int32_t count, const r2dRECT* rects, txmTEXTURE* texture,
 // screen polygon's result; 0 for a null argument or a count out of range.
 int r2dDrawTexPolyPix(int32_t count, const r2dV* points, const r2dV* uv, txmTEXTURE* texture, uint32_t color,
                       uint32_t flags);
+// Quads of one texture, colour and flags in pixels, each four corners in
+// drawing order with their texture coordinates (`points` and `uv` hold four
+// a quad), as many four-corner r2dDrawTexPolyPix calls would draw them:
+// under one material, handed over in one go. The screen quads' result; 0
+// for a null argument or a count out of 1..64.
+int r2dDrawTexQuadsPix(int32_t count, const r2dV* points, const r2dV* uv, txmTEXTURE* texture, uint32_t color,
+                       uint32_t flags);
 // Lines are alpha blended when the colour's alpha is below 0xFF.
 int r2dDrawLine(const r2dV* a, const r2dV* b, uint32_t color);
 int r2dDrawLinePix(const r2dV* a, const r2dV* b, uint32_t color);

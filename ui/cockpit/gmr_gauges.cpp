@@ -245,9 +245,9 @@ void gmrCockpitDrawSector(const r2dRECT& px, bool mirrored, float angle, Turn tu
   r2dDrawTexPolyPix(n, points, unit, texture, kWhite, kDrawFlags);
 }
 
-// The needle's picture lies along u, pivot at u = 0, tip at u = 1.
-void gmrCockpitDrawNeedle(const r2dRECT& px, bool mirrored, float angle, Needle needle, txmTEXTURE* texture) {
-  if (!texture) return;
+// The needle's picture lies along u, pivot at u = 0, tip at u = 1: its
+// corners in pixels and their texture coordinates.
+void needleQuad(const r2dRECT& px, bool mirrored, float angle, Needle needle, r2dV points[4], r2dV uv[4]) {
   const float c = std::cos(angle * kDegrees), s = std::sin(angle * kDegrees);
   const r2dV along{c * UI_NEEDLE_LENGTH, -s * UI_NEEDLE_LENGTH};
   const r2dV across{s * UI_NEEDLE_WIDTH * 0.5f, c * UI_NEEDLE_WIDTH * 0.5f};
@@ -256,10 +256,21 @@ void gmrCockpitDrawNeedle(const r2dRECT& px, bool mirrored, float angle, Needle 
                         {kCentre.x + along.x + across.x, kCentre.y + along.y + across.y},
                         {kCentre.x + across.x, kCentre.y + across.y}};
   const float* v = kNeedleCellV[needle == Needle::kFirst ? 0 : 1];
-  const r2dV uv[4] = {{0.0f, v[0]}, {1.0f, v[0]}, {1.0f, v[1]}, {0.0f, v[1]}};
-  r2dV points[4];
-  for (int32_t i = 0; i < 4; ++i) points[i] = onDial(px, unit[i], mirrored);
-  r2dDrawTexPolyPix(4, points, uv, texture, kWhite, kDrawFlags);
+  const r2dV cell[4] = {{0.0f, v[0]}, {1.0f, v[0]}, {1.0f, v[1]}, {0.0f, v[1]}};
+  for (int32_t i = 0; i < 4; ++i) {
+    points[i] = onDial(px, unit[i], mirrored);
+    uv[i] = cell[i];
+  }
+}
+
+// The second value's needle, then the first's over it, in one go: both
+// share the needle texture.
+void gmrCockpitDrawNeedles(const r2dRECT& px, bool mirrored, float second, float first, txmTEXTURE* texture) {
+  if (!texture) return;
+  r2dV points[8], uv[8];
+  needleQuad(px, mirrored, second, Needle::kSecond, points, uv);
+  needleQuad(px, mirrored, first, Needle::kFirst, points + 4, uv + 4);
+  r2dDrawTexQuadsPix(2, points, uv, texture, kWhite, kDrawFlags);
 }
 
 // Face, the sectors of v1 and v2, the needles of v2 and v1.
@@ -269,8 +280,7 @@ void gmrCockpitDrawDial(const r2dRECT& px, bool mirrored, float v1, float v2, fl
   const float a2 = angleOf(v2, max, g_layout.angMin, g_layout.angMax);
   gmrCockpitDrawSector(px, mirrored, a1, Turn::kUp, g_tex.sector);
   gmrCockpitDrawSector(px, mirrored, a2, Turn::kUp, g_tex.sector);
-  gmrCockpitDrawNeedle(px, mirrored, a2, Needle::kSecond, g_tex.needles);
-  gmrCockpitDrawNeedle(px, mirrored, a1, Needle::kFirst, g_tex.needles);
+  gmrCockpitDrawNeedles(px, mirrored, a2, a1, g_tex.needles);
 }
 
 // A value truncated toward zero; NaN and values beyond the limit print
@@ -378,14 +388,12 @@ void gmrCockpitDrawSplitDial(const r2dRECT& px, const Gauges& g) {
   const float energy = angleOf(g.boostEnergy, UI_DIAL_MAX_100, l.splitMin[0], l.splitMax[0]);
   gmrCockpitDrawSector(px, false, power, Turn::kUp, g_tex.splitSector2);
   gmrCockpitDrawSector(px, false, energy, Turn::kUp, g_tex.splitSector1);
-  gmrCockpitDrawNeedle(px, false, power, Needle::kSecond, g_tex.splitNeedles);
-  gmrCockpitDrawNeedle(px, false, energy, Needle::kFirst, g_tex.splitNeedles);
+  gmrCockpitDrawNeedles(px, false, power, energy, g_tex.splitNeedles);
   const float booster = angleOf(g.boosterLevel, UI_DIAL_MAX_50, l.splitMin[1], l.splitMax[1]);
   const float speed = angleOf(g.speed, UI_DIAL_MAX_50, l.splitMin[1], l.splitMax[1]);
   gmrCockpitDrawSector(px, false, booster, Turn::kDown, g_tex.splitSector2);
   gmrCockpitDrawSector(px, false, speed, Turn::kDown, g_tex.splitSector1);
-  gmrCockpitDrawNeedle(px, false, booster, Needle::kSecond, g_tex.splitNeedles);
-  gmrCockpitDrawNeedle(px, false, speed, Needle::kFirst, g_tex.splitNeedles);
+  gmrCockpitDrawNeedles(px, false, booster, speed, g_tex.splitNeedles);
 }
 
 void gmrCockpitDrawSplitText(const r2dRECT& px, const Gauges& g) {

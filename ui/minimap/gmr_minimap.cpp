@@ -67,6 +67,15 @@ Triangle g_world = {};
 Triangle g_map = {};
 bool g_unfit = true;  // a calibration triangle fixes no map: nothing is projected
 
+// Quads of one texture gathered to be drawn in one go: the window's, the cars'
+// marks. Every word past the first coordinate set is zero from the start and
+// never written.
+struct Quads {
+  int32_t count;
+  rendVERTEX v[(kMaxCars + 1) * 4];
+};
+Quads g_quads{};
+
 // ---- internal functions ----------------------------------------------------
 
 r2dV sub(const r2dV& a, const r2dV& b) { return {a.x - b.x, a.y - b.y}; }
@@ -146,21 +155,25 @@ uint32_t withAlpha(uint32_t alpha, float fade) {
   return (std::min(a, 255u) << kAlphaShift) | (kWhite & 0x00FFFFFFu);
 }
 
-void drawQuad(txmTEXTURE* texture, const r2dV corners[4], const r2dV uv[4], uint32_t colour) {
-  rendVERTEX v[4] = {};
-  for (int32_t k = 0; k < 4; ++k) {
-    v[k].x = corners[k].x;
-    v[k].y = corners[k].y;
-    v[k].color = colour;
-    v[k].u = uv[k].x;
-    v[k].v = uv[k].y;
+void addQuad(const r2dV corners[4], const r2dV uv[4], uint32_t colour) {
+  if (g_quads.count > kMaxCars) return;
+  rendVERTEX* v = &g_quads.v[4 * g_quads.count++];
+  for (int32_t k = 0; k < 4; ++k)
+    rendPlaceScreenVertex(&v[k], corners[k].x, corners[k].y, colour, uv[k].x, uv[k].y);
+}
+
+// The gathered quads under the texture's material, in the order they came:
+// one material set and one hand-over rather than one a quad.
+void drawQuads(txmTEXTURE* texture) {
+  if (g_quads.count > 0) {
+    rendMATERIAL m{};
+    m.flags = kBlend;
+    m.textureCount = 1;
+    m.textures[0] = texture;
+    m.roles[0] = TXM_ROLE_BASE;
+    rendRenderScreenQuads(g_quads.count, g_quads.v, &m);
   }
-  rendMATERIAL m{};
-  m.flags = kBlend;
-  m.textureCount = 1;
-  m.textures[0] = texture;
-  m.roles[0] = TXM_ROLE_BASE;
-  rendRenderPolyCompat(4, v, &m);
+  g_quads.count = 0;
 }
 
 // The window's three quads of the picture around the centre c.
@@ -173,8 +186,9 @@ void drawWindow(const r2dRECT& px, const r2dV& c) {
       corners[k] = {px.left + w * p.x / UI_MAP_BOX, px.top + h * p.y / UI_MAP_BOX};
       uv[k] = {c.x + (p.x - UI_MAP_CENTRE) / UI_MAP_TEXELS, c.y + (p.y - UI_MAP_CENTRE) / UI_MAP_TEXELS};
     }
-    drawQuad(g_picture, corners, uv, kWhite);
+    addQuad(corners, uv, kWhite);
   }
+  drawQuads(g_picture);
 }
 
 // The screen point (pixels) of map point m and its fade: false when the
@@ -212,7 +226,7 @@ void drawCarMark(const r2dV& at, float degrees, const r2dRECT& region, uint32_t 
   r2dV corners[4];
   for (int32_t k = 0; k < 4; ++k)
     corners[k] = {at.x + local[k].x * cs - local[k].y * sn, at.y + local[k].x * sn + local[k].y * cs};
-  drawQuad(g_arrow, corners, uv, colour);
+  addQuad(corners, uv, colour);
 }
 
 void drawCheckpoints(const r2dRECT& px, const r2dV& c, int32_t player, gmpADDRESS* self) {
@@ -276,6 +290,7 @@ void draw(gmpADDRESS* self) {
     drawOtherCars(px, c, followed, up);
     const r2dV centre{(px.left + px.right) * 0.5f, (px.top + px.bottom) * 0.5f};
     drawCarMark(centre, headingOf(followed, up), kOwnRegion, kWhite);
+    drawQuads(g_arrow);
   }
   gmrDrawPanel(&rect, UI_PANEL_OUTLINE, kWhite, R2D_ALPHA);
 }

@@ -12,6 +12,7 @@
 
 #include "core/framework/vek.h"
 #include "engine/font/font.h"
+#include "engine/font/font_local.h"
 #include "engine/rhw/rhw.h"
 #include "engine/txm/txm.h"
 #include "testing/fontpage.h"
@@ -413,6 +414,87 @@ TEST_F(Font, ColoursComeFromTheArrayThenTheGivenColour) {
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(q[0].color, colors[0]);
   EXPECT_EQ(q[1].color, 0xFFFFFFFFu);
+}
+
+TEST_F(Font, OneLineTextsLayOutAsLineByLine) {
+  // Every text laid out by fontLayoutText and by the line-by-line layout it
+  // leaves other texts to: the same quads, field by field. The table covers
+  // the short texts of one line and their neighbours: line breaks, returns,
+  // lengths about the one-line limit, shortening, alignment, offsets,
+  // clipping, colour arrays, blanks, unknown characters, a scaled font and
+  // full quad arrays.
+  const uint32_t colors[] = {0xFF000001u, 0xFF000002u, 0xFF000003u};
+  const std::string longest(64, 'A'), tooLong(65, 'A'), wide(40, 'B');
+  struct Case {
+    std::string text;
+    fontRECT rect;
+    uint32_t flags;
+    int32_t x, y, colorCount, capacity;
+    float scale;
+  };
+  const fontRECT screen{0, 0, 639, 479}, narrow{10, 20, 60, 40};
+  const uint32_t prop = FONT_PROPORTIONAL;
+  const Case cases[] = {
+      {"AB", narrow, prop, 0, 0, 0, 64, 1.0f},
+      {"AB", narrow, prop | FONT_RIGHT, 0, 0, 0, 64, 1.0f},
+      {"AB", narrow, prop | FONT_CENTER | FONT_VCENTER, 3, -2, 0, 64, 1.0f},
+      {"AB", narrow, FONT_BOTTOM | FONT_CENTER, 0, 0, 0, 64, 1.0f},
+      {"0:12.34", screen, prop | FONT_CENTER, 0, 0, 0, 64, 1.0f},
+      {"-0:05.95", narrow, prop | FONT_RIGHT | FONT_BOTTOM, 0, 0, 0, 64, 1.0f},
+      {"A B I\xC4", screen, prop, 0, 0, 3, 64, 1.0f},
+      {"A B I\xC4", screen, 0, 0, 0, 3, 64, 1.0f},
+      {"AE A", screen, prop, 0, 0, 0, 64, 1.0f},
+      {"A\rB", screen, prop | FONT_CENTER, 0, 0, 3, 64, 1.0f},
+      {"\rAB", screen, prop | FONT_RIGHT, 0, 0, 0, 64, 1.0f},
+      {"AB\nBA", screen, prop | FONT_CENTER, 0, 0, 3, 64, 1.0f},
+      {"AB\n", narrow, prop | FONT_VCENTER, 0, 0, 0, 64, 1.0f},
+      {"\nAB", narrow, prop | FONT_BOTTOM, 0, 0, 0, 64, 1.0f},
+      {"ABABAB", fontRECT{0, 0, 30, 10}, prop | FONT_SHORTEN, 0, 0, 0, 64, 1.0f},
+      {"ABABAB", fontRECT{0, 0, 30, 10}, prop | FONT_SHORTEN | FONT_RIGHT, 0, 0, 0, 64, 1.0f},
+      {"ABA", fontRECT{0, 0, 30, 10}, prop | FONT_SHORTEN | FONT_CENTER, 0, 0, 0, 64, 1.0f},
+      {"ABABAB", fontRECT{0, 0, 30, 10}, prop, 0, 0, 0, 64, 1.0f},
+      {"AB", fontRECT{10, 10, 40, 13}, prop, -2, -1, 0, 64, 1.0f},
+      {"AB", fontRECT{10, 10, 40, 13}, prop, -20, 0, 0, 64, 1.0f},
+      {"AB", narrow, prop | FONT_RIGHT, 0, 0, 0, 64, 0.0f},
+      {"AB", screen, prop | FONT_CENTER, -4, 0, 0, 64, 2.0f},
+      {"I.I", screen, prop | FONT_SHORTEN, 0, 0, 0, 64, 1.5f},
+      {"   ", screen, prop | FONT_CENTER, 0, 0, 0, 64, 1.0f},
+      {"EEE", screen, prop, 0, 0, 0, 64, 1.0f},
+      {"ABAB", screen, prop, 0, 0, 0, 3, 1.0f},
+      {longest, fontRECT{0, 0, 2000, 100}, prop, 0, 0, 0, 64, 1.0f},
+      {tooLong, fontRECT{0, 0, 2000, 100}, prop, 0, 0, 0, 64, 1.0f},
+      {wide, fontRECT{0, 0, 100, 10}, prop | FONT_SHORTEN | FONT_RIGHT, 0, 0, 3, 64, 1.0f},
+  };
+  const auto fieldsOf = [](const fontGLYPHQUAD& q) {
+    return std::vector<int64_t>{q.page,    q.left,   q.top,      q.right,     q.bottom,
+                                q.texLeft, q.texTop, q.texRight, q.texBottom, q.color};
+  };
+  for (const Case& c : cases) {
+    font_->scale = c.scale;
+    std::vector<fontGLYPHQUAD> fast(64), lines(64);
+    int32_t nf = -1, nl = -1;
+    ASSERT_EQ(fontLayoutText(font_.get(), c.text.c_str(), &c.rect, c.flags, 0xFF123456u, c.colorCount, colors,
+                             fast.data(), c.capacity, &nf, c.x, c.y),
+              1)
+        << c.text;
+    ASSERT_EQ(_fontLayoutTextLines(font_.get(), c.text.c_str(), &c.rect, c.flags, 0xFF123456u, c.colorCount,
+                                   colors, lines.data(), c.capacity, &nl, c.x, c.y),
+              1)
+        << c.text;
+    ASSERT_EQ(nf, nl) << c.text << " flags " << std::hex << c.flags;
+    for (int32_t i = 0; i < nf; ++i) {
+      const fontGLYPHQUAD &a = fast[static_cast<size_t>(i)], &b = lines[static_cast<size_t>(i)];
+      EXPECT_EQ(fieldsOf(a), fieldsOf(b)) << c.text << " quad " << i << " flags " << std::hex << c.flags;
+      EXPECT_EQ(a.texture, b.texture) << c.text << " quad " << i;
+    }
+  }
+  font_->scale = 1.0f;
+  // Worked out by hand beside the table: "AB" centred in 50 pixels is 13
+  // wide and starts 18 in; the capacity of 3 stops "ABAB" at three quads.
+  const std::vector<fontGLYPHQUAD> centred = layout("AB", narrow, prop | FONT_CENTER);
+  ASSERT_EQ(centred.size(), 2u);
+  EXPECT_EQ(centred[0].left, 10 + 18);
+  EXPECT_EQ(layout("ABAB", screen, prop, 0, 0, 0, nullptr, 3).size(), 3u);
 }
 
 TEST_F(Font, LayoutRefusesAndStopsAtCapacity) {

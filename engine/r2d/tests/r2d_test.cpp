@@ -33,6 +33,19 @@ void expectCorner(const rendVERTEX& v, float x, float y, uint32_t color, float u
   for (float e : v.extra) EXPECT_EQ(e, 0.0f);
 }
 
+// The screen polygons of quads drawn together: after one material set,
+// `count` alpha-blended quads of the texture.
+std::vector<RendCall> drawnTogether(const RendRecorder& rec, size_t count, const txmTEXTURE* texture) {
+  EXPECT_EQ(rec.only(RendCall::kMaterial).size(), 1u);
+  std::vector<RendCall> polys = rec.only(RendCall::kScreenPoly);
+  EXPECT_EQ(polys.size(), count);
+  for (const RendCall& p : polys) {
+    EXPECT_EQ(p.material.flags, 0x200003u);
+    EXPECT_EQ(p.material.textures[0], texture);
+  }
+  return polys;
+}
+
 // ---- Conversions and point tests ------------------------------------------------
 
 TEST_F(R2dTest, ConvertsBetweenNormalisedAndPixelRectangles) {
@@ -184,13 +197,10 @@ TEST_F(R2dTest, TexturedQuadsTogetherDrawAsOneCallEach) {
   const std::vector<RendCall> one = rec.only(RendCall::kScreenPoly);
   rec.calls.clear();
   ASSERT_EQ(r2dDrawTexRectsPix(3, rects, &texture, colour, flags, uvs), 1);
-  ASSERT_EQ(rec.only(RendCall::kMaterial).size(), 1u);
-  const std::vector<RendCall> together = rec.only(RendCall::kScreenPoly);
+  const std::vector<RendCall> together = drawnTogether(rec, 3, &texture);
   ASSERT_EQ(together.size(), 3u);
   ASSERT_EQ(one.size(), 3u);
   for (size_t q = 0; q < 3; ++q) {
-    EXPECT_EQ(together[q].material.flags, 0x200003u);
-    EXPECT_EQ(together[q].material.textures[0], &texture);
     ASSERT_EQ(together[q].vertices.size(), 4u);
     const r2dRECT& uv = uvs[q] ? *uvs[q] : r2dRECT{0, 0, 1, 1};
     expectCorner(together[q].vertices[0], rects[q].left, rects[q].top, colour, uv.left, uv.top);
@@ -230,6 +240,40 @@ TEST_F(R2dTest, TexturedPolygonsCarryEachCornersCoordinates) {
   EXPECT_EQ(r2dDrawTexPolyPix(REND_POLY_MAX + 1, many, many, &texture, 0, 0), 0);
   EXPECT_EQ(r2dDrawTexPolyPix(3, nullptr, uv, &texture, 0, 0), 0);
   EXPECT_EQ(r2dDrawTexPolyPix(3, points, nullptr, &texture, 0, 0), 0);
+  EXPECT_TRUE(rec.calls.empty());
+}
+
+// Turned quads together: one material, and each quad's corners as a
+// four-corner polygon of its own would hand them over.
+TEST_F(R2dTest, TurnedQuadsTogetherDrawAsFourCornerPolygons) {
+  txmTEXTURE texture{};
+  const r2dV points[8] = {{10.0f, 20.0f}, {30.0f, 40.0f}, {50.0f, 0.0f}, {20.0f, -5.0f},
+                          {0.5f, 0.5f},   {0.5f, 9.5f},   {7.25f, 9.5f}, {7.25f, 0.5f}};
+  const r2dV uv[8] = {{0.0f, 0.5f}, {1.0f, 0.5f}, {1.0f, 1.0f}, {0.0f, 1.0f},
+                      {0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 0.5f}, {0.0f, 0.5f}};
+  const uint32_t colour = 0xEFFFFFFFu, flags = R2D_ALPHA | R2D_FRAME;
+  for (int q = 0; q < 2; ++q)
+    ASSERT_EQ(r2dDrawTexPolyPix(4, points + 4 * q, uv + 4 * q, &texture, colour, flags), 1);
+  const std::vector<RendCall> one = rec.only(RendCall::kScreenPoly);
+  rec.calls.clear();
+  ASSERT_EQ(r2dDrawTexQuadsPix(2, points, uv, &texture, colour, flags), 1);
+  const std::vector<RendCall> together = drawnTogether(rec, 2, &texture);
+  ASSERT_EQ(one.size(), 2u);
+  ASSERT_EQ(together.size(), 2u);
+  for (size_t q = 0; q < 2; ++q) {
+    ASSERT_EQ(together[q].vertices.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+      const size_t i = 4 * q + k;
+      expectCorner(together[q].vertices[k], points[i].x, points[i].y, colour, uv[i].x, uv[i].y);
+      EXPECT_EQ(together[q].vertices[k].x, one[q].vertices[k].x);
+      EXPECT_EQ(together[q].vertices[k].v, one[q].vertices[k].v);
+    }
+  }
+  rec.calls.clear();
+  EXPECT_EQ(r2dDrawTexQuadsPix(0, points, uv, &texture, colour, flags), 0);
+  EXPECT_EQ(r2dDrawTexQuadsPix(65, points, uv, &texture, colour, flags), 0);
+  EXPECT_EQ(r2dDrawTexQuadsPix(2, nullptr, uv, &texture, colour, flags), 0);
+  EXPECT_EQ(r2dDrawTexQuadsPix(2, points, nullptr, &texture, colour, flags), 0);
   EXPECT_TRUE(rec.calls.empty());
 }
 
