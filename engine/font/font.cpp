@@ -248,18 +248,46 @@ bool glyphQuad(const Layout& L, const fontGLYPH& g, int64_t x, int64_t y, int32_
 }
 
 // Lays out one line from x; false once the quad array is full.
+// The top of a block of `lines` lines, as the flags align it in the rectangle.
+int64_t blockTop(const Layout& L, int32_t lines, int32_t y) {
+  const fontFONT* font = L.font;
+  const int64_t height = int64_t{L.rect.bottom} - L.rect.top;
+  const int32_t block = pixels((static_cast<float>(lines - 1) * static_cast<float>(font->lineGap) +
+                                static_cast<float>(lines * font->glyphHeight)) *
+                               font->scale);
+  int64_t py = int64_t{L.rect.top} + y;
+  if (L.flags & FONT_BOTTOM) py += height - block;
+  else if (L.flags & FONT_VCENTER) py += (height - block) / 2;
+  return py;
+}
+
+// The left end of a line `lineWidth` wide, as the flags align it.
+int64_t lineLeft(const Layout& L, int32_t lineWidth, int32_t x) {
+  const int64_t width = int64_t{L.rect.right} - L.rect.left;
+  int64_t px = int64_t{L.rect.left} + x;
+  if (L.flags & FONT_RIGHT) px += width - lineWidth;
+  else if (L.flags & FONT_CENTER) px += (width - lineWidth) / 2;
+  return px;
+}
+
+// One character of a line at x, its width and glyph (null: a blank) looked
+// up by the caller; false when the quads are full.
+bool layoutChar(Layout& L, const fontGLYPH* g, int32_t width, int32_t spacing, int64_t& x, int64_t y) {
+  const uint32_t color = (L.colors && L.colorIndex < L.colorCount) ? L.colors[L.colorIndex] : L.color;
+  ++L.colorIndex;
+  if (width <= 0) return true;
+  if (g && glyphQuad(L, *g, x, y, width, color, &L.quads[L.count]) && ++L.count == L.capacity) return false;
+  x += width + spacing;
+  return true;
+}
+
 bool layoutLine(Layout& L, const char* line, int64_t x, int64_t y) {
   const int32_t spacing = fontGetSpacing(L.font, L.flags);
   for (const char* p = line; *p && *p != '\n'; ++p) {
     if (x > L.rect.right) break;
-    const uint32_t color = (L.colors && L.colorIndex < L.colorCount) ? L.colors[L.colorIndex] : L.color;
-    ++L.colorIndex;
     const auto c = static_cast<uint8_t>(*p);
     const int32_t width = fontGetCharWidth(L.font, c, L.flags);
-    if (width <= 0) continue;
-    const fontGLYPH* g = c == ' ' ? nullptr : glyphFor(L.font, c);
-    if (g && glyphQuad(L, *g, x, y, width, color, &L.quads[L.count]) && ++L.count == L.capacity) return false;
-    x += width + spacing;
+    if (!layoutChar(L, width > 0 && c != ' ' ? glyphFor(L.font, c) : nullptr, width, spacing, x, y)) return false;
   }
   return true;
 }
@@ -491,30 +519,13 @@ bool layoutOneLine(Layout& L, const char* text, int32_t x, int32_t y) {
     if (measuring) total += (n ? w.spacing : 0) + widths[n];
   }
   const auto lineWidth = static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
-  const fontRECT& rect = L.rect;
-  const int64_t width = int64_t{rect.right} - rect.left, height = int64_t{rect.bottom} - rect.top;
-  if ((L.flags & FONT_SHORTEN) && hasGlyph(font, '.') && lineWidth >= width) return false;
-  const int32_t lineCount = 1;
-  const int32_t block = pixels((static_cast<float>(lineCount - 1) * static_cast<float>(font->lineGap) +
-                                static_cast<float>(lineCount * font->glyphHeight)) *
-                               font->scale);
-  int64_t py = int64_t{rect.top} + y;
-  if (L.flags & FONT_BOTTOM) py += height - block;
-  else if (L.flags & FONT_VCENTER) py += (height - block) / 2;
+  if ((L.flags & FONT_SHORTEN) && hasGlyph(font, '.') && lineWidth >= int64_t{L.rect.right} - L.rect.left)
+    return false;
   if (lineWidth <= 0) return true;
-  int64_t px = int64_t{rect.left} + x;
-  if (L.flags & FONT_RIGHT) px += width - lineWidth;
-  else if (L.flags & FONT_CENTER) px += (width - lineWidth) / 2;
-  for (size_t i = 0; i < n; ++i) {
-    if (px > rect.right) break;
-    const uint32_t color = (L.colors && L.colorIndex < L.colorCount) ? L.colors[L.colorIndex] : L.color;
-    ++L.colorIndex;
-    if (widths[i] <= 0) continue;
-    if (glyphs[i] && glyphQuad(L, *glyphs[i], px, py, widths[i], color, &L.quads[L.count]) &&
-        ++L.count == L.capacity)
-      break;
-    px += widths[i] + w.spacing;
-  }
+  const int64_t py = blockTop(L, 1, y);
+  int64_t px = lineLeft(L, lineWidth, x);
+  for (size_t i = 0; i < n && px <= L.rect.right; ++i)
+    if (!layoutChar(L, glyphs[i], widths[i], w.spacing, px, py)) break;
   return true;
 }
 
@@ -684,14 +695,9 @@ int _fontLayoutTextLines(const fontFONT* font, const char* text, const fontRECT*
       font, pixels(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
       0};
   // Positions are wide: rectangles, offsets and sizes are the caller's.
-  const int64_t width = int64_t{rect->right} - rect->left, height = int64_t{rect->bottom} - rect->top;
+  const int64_t width = int64_t{rect->right} - rect->left;
   const bool shorten = (flags & FONT_SHORTEN) && hasGlyph(font, '.');
-  const int32_t block = pixels((static_cast<float>(lineCount - 1) * static_cast<float>(font->lineGap) +
-                                static_cast<float>(lineCount * font->glyphHeight)) *
-                               font->scale);
-  int64_t py = int64_t{rect->top} + y;
-  if (flags & FONT_BOTTOM) py += height - block;
-  else if (flags & FONT_VCENTER) py += (height - block) / 2;
+  int64_t py = blockTop(L, lineCount, y);
   const int32_t step = pixels((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
   char shortened[FONT_LINE_BUFFER];
   bool room = true;
@@ -705,12 +711,7 @@ int _fontLayoutTextLines(const fontFONT* font, const char* text, const fontRECT*
       line = shortened;
       lineWidth = fontGetTextWidth(font, line, flags);
     }
-    if (lineWidth > 0) {
-      int64_t px = int64_t{rect->left} + x;
-      if (flags & FONT_RIGHT) px += width - lineWidth;
-      else if (flags & FONT_CENTER) px += (width - lineWidth) / 2;
-      room = layoutLine(L, line, px, py);
-    }
+    if (lineWidth > 0) room = layoutLine(L, line, lineLeft(L, lineWidth, x), py);
     py += step;
     if (py > rect->bottom) break;
   }
