@@ -88,6 +88,7 @@ struct gmpADDRESS {
   int32_t priority;   // order of priority broadcasts, lower first
   gmpDIALOG* dialog;  // the dialog that owns this address as an item
   int32_t slot;
+  int32_t quietProc;  // the framework's: the statement `quiet` was taken from
   gmpCLASS* cls;
 };
 
@@ -242,8 +243,10 @@ int32_t gmpIsSystemMessage(uint32_t message, gmpADDRESS* sender, vekPtrInt param
 // stop), unless a profile callback or an observer of the message is set, or
 // another processor has been installed since the statement.
 constexpr int32_t GMP_QUIET_MESSAGES = 32;  // distinct messages stated
-constexpr int32_t GMP_QUIET_PROCS = 16;     // procedures stated
+constexpr int32_t GMP_QUIET_PROCS = 64;     // procedures stated
 int gmpSetQuietMessages(gmpPROC proc, const uint32_t* messages, int32_t count);
+// 1 when the live address's procedure is stated to leave the message alone.
+int gmpIsStatedQuiet(const gmpADDRESS* address, uint32_t message);
 // Nonzero: the installed processors leave the message alone. Asked again
 // after every delivery that ran: a handler may change what it depends on.
 using gmpQUIETCB = int32_t (*)(uint32_t message);

@@ -64,7 +64,6 @@ uint32_t quietBit(uint32_t message) {
 struct Quiet {
   uint32_t bit;
   int32_t processors;  // -1 not asked
-  gmpPROC stated;      // the last procedure found stated quiet for the message
 };
 
 // A delivery whose procedure and processors leave the message alone, with
@@ -72,15 +71,11 @@ struct Quiet {
 // Asked of an address whose procedure was stated quiet for the message.
 [[gnu::noinline]] bool skippable(const gmpADDRESS* a, uint32_t message, Quiet& q) {
   if (_gmpProfileCB || _gmpObserves(message)) return false;
-  // The statement may predate a procedure put in by hand. The addresses of
-  // one procedure tend to follow each other.
-  if (a->proc != q.stated) {
-    bool stated = false;
-    for (int32_t i = 0; i < _gmp.quietProcCount && !stated; ++i)
-      stated = _gmp.quietProcs[i].proc == a->proc && (_gmp.quietProcs[i].mask & q.bit);
-    if (!stated) return false;
-    q.stated = a->proc;
-  }
+  // The statement may predate a procedure put in by hand.
+  const int32_t k = a->quietProc;
+  if (k < 0 || k >= _gmp.quietProcCount || _gmp.quietProcs[k].proc != a->proc ||
+      !(_gmp.quietProcs[k].mask & q.bit))
+    return false;
   if (!_gmp.preProc && !_gmp.postProc) return true;
   if (!_gmp.processorsQuiet || (a->flags & _gmp.quietExcept)) return false;
   if (q.processors < 0) q.processors = _gmp.processorsQuiet(message) ? 1 : 0;
@@ -97,7 +92,7 @@ template <bool QUIET>
   if (QUIET && (a->quiet & q.bit) && skippable(a, message, q)) {
     // As the delivery would have ended: a 0 from a procedure that did nothing.
   } else {
-    if constexpr (QUIET) q = Quiet{q.bit, -1, nullptr};
+    if constexpr (QUIET) q = Quiet{q.bit, -1};
     if (_gmpSendLive(a, message, param, sender)) return true;
   }
   result = 0;
@@ -129,7 +124,7 @@ int addressPass(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_
                 Outs& outs) {
   // Nested passes keep the old order: an outer pass may be walking it.
   if ((flags & GMPB_PRIORITY) && (_gmp.state & _GMP_REBUILD) && _gmp.depth == 0) rebuildSorted();
-  Quiet q{quietBit(message), -1, nullptr};
+  Quiet q{quietBit(message), -1};
   ++_gmp.depth;
   const int result = q.bit ? walk<true>(classFilter, message, param, flags, sender, outs, q)
                            : walk<false>(classFilter, message, param, flags, sender, outs, q);
