@@ -303,6 +303,50 @@ TEST_F(GameInput, BindingsOfAParticularDeviceIgnoreOtherDevicesOfTheKind) {
   EXPECT_EQ(map.GetAction(1)->value, 0.0f);
 }
 
+// An action bound on two kinds sums what each device gives it, and every
+// value and flag of a frame is gone in the next frame that does not count it.
+TEST_F(GameInput, ValuesOfAFrameLastThatFrameOnlyAcrossDevices) {
+  INPDevice* pad = deviceOfType(manager, INP_TYPE_JOYSTICK);
+  ASSERT_TRUE(pad->SetProperty(INP_PROP_DEADZONE, 0));
+  INPActionMap map;
+  INPBinding space, right;
+  space.SetDeviceKind(INP_KIND_KEYBOARD);
+  space.SetKey(73);
+  right.SetDeviceKind(INP_KIND_JOYSTICK);
+  right.SetKey(INP_JOY_X + 1);
+  ASSERT_TRUE(map.AddBinding(5, space));
+  ASSERT_TRUE(map.AddBinding(5, right));
+  ASSERT_TRUE(map.AddBinding(9, right));
+  const struct {
+    bool spaceDown;
+    int32_t axis;
+    float value5, value9;
+    int32_t flags5;
+  } frames[] = {
+      // 1 from Space, 0.5 from X, which 5 takes out before 9 is weighed.
+      {true, 5000, 1.5f, 0.0f, INP_AF_ACTIVE | INP_AF_DIGITAL | INP_AF_ANALOG},
+      {false, 5000, 0.5f, 0.0f, INP_AF_ACTIVE | INP_AF_ANALOG},
+      {true, 0, 1.0f, 0.0f, INP_AF_ACTIVE | INP_AF_DIGITAL},
+      {false, 0, 0.0f, 0.0f, 0},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(&f - frames);
+    if (f.spaceDown) g_keyboard->KeyDown(INP8_SC_SPACE);
+    else g_keyboard->KeyUp(INP8_SC_SPACE);
+    g_joystick->SetAxis(INP8_AXIS_X, f.axis);
+    manager->ProcessFrame();
+    map.Update(manager);
+    EXPECT_FLOAT_EQ(map.GetAction(5)->value, f.value5);
+    EXPECT_EQ(map.GetAction(5)->flags, f.flags5);
+    EXPECT_FLOAT_EQ(map.GetAction(9)->value, f.value9);
+    for (int32_t a = 0; a < INP_MAP_ACTIONS; ++a) {
+      if (a == 5 || a == 9) continue;
+      EXPECT_EQ(map.GetAction(a)->value, 0.0f) << a;
+      EXPECT_EQ(map.GetAction(a)->flags, 0) << a;
+    }
+  }
+}
+
 TEST_F(GameInput, BindingsChangedBetweenUpdatesCountFromTheNextUpdate) {
   // Shift+Space held: a two-key binding takes both keys before the one-key
   // bindings are weighed, so Space alone counts only while it is not bound.
