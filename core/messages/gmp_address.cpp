@@ -92,7 +92,6 @@ void releaseSlot(gmpADDRESS* a) {
   a->userData = 0;
   a->dialog = nullptr;
   a->quiet = 0;
-  a->quietProc = -1;
   a->cls = nullptr;
   slot.ownDialog = nullptr;
   slot.dying = 0;
@@ -133,11 +132,9 @@ void noteAfterHandler() { _gmp.afterHandler = _gmp.postProc || _gmpObserver ? 1 
 // statement is kept (-1 none).
 void takeQuietOf(gmpADDRESS* a, gmpPROC proc) {
   a->quiet = 0;
-  a->quietProc = -1;
   for (int32_t i = 0; i < _gmp.quietProcCount; ++i)
     if (_gmp.quietProcs[i].proc == proc) {
-      a->quiet = _gmp.quietProcs[i].mask;
-      a->quietProc = i;
+      a->quiet = _gmpQuietOf(_gmp.quietProcs[i].mask, i);
       return;
     }
 }
@@ -543,16 +540,13 @@ int gmpSetQuietMessages(gmpPROC proc, const uint32_t* messages, int32_t count) {
   if (k == _gmp.quietProcCount) ++_gmp.quietProcCount;
   _gmp.quietProcs[k] = _gmpQUIETPROC{proc, mask};
   for (int32_t i = 0; i < _gmp.highWater; ++i)
-    if (_gmp.table[i].classId && _gmp.table[i].proc == proc) {
-      _gmp.table[i].quiet = mask;
-      _gmp.table[i].quietProc = k;
-    }
+    if (_gmp.table[i].classId && _gmp.table[i].proc == proc) _gmp.table[i].quiet = _gmpQuietOf(mask, k);
   return 1;
 }
 
 int gmpIsStatedQuiet(const gmpADDRESS* address, uint32_t message) {
   if (!_gmpReady() || !_gmpIsLive(address)) return 0;
-  const int32_t k = address->quietProc;
+  const int32_t k = _gmpQuietPlace(address->quiet);
   if (k < 0 || k >= _gmp.quietProcCount || _gmp.quietProcs[k].proc != address->proc) return 0;
   for (int32_t i = 0; i < _gmp.quietMessageCount; ++i)
     if (_gmp.quietMessages[i] == message) return (_gmp.quietProcs[k].mask >> i) & 1u;

@@ -330,3 +330,33 @@ TEST_F(Gmp, EveryStatedProcedureIsPassedByAndOneMoreIsRefused) {
   _gmpDestroyAddress(gone);
   EXPECT_EQ(gmpIsStatedQuiet(gone, QUIET), 0);
 }
+
+namespace {
+
+// Takes its creation; answers 0 to every other message and does nothing but
+// the test's log.
+int32_t silentProc(uint32_t m, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self) {
+  if (m == GMP_CREATE) return 1;
+  g_log.push_back("S" + tag(self->number, m));
+  return 0;
+}
+
+}  // namespace
+
+// The table holds GMP_QUIET_MESSAGES distinct messages, the last of them as
+// good as the first; a statement that needs one more is refused.
+TEST_F(Gmp, EveryMessageTheTableHoldsCanBeStated) {
+  std::vector<uint32_t> messages;
+  for (int32_t i = 0; i < GMP_QUIET_MESSAGES; ++i) messages.push_back(QUIET + 10 + static_cast<uint32_t>(i));
+  ASSERT_EQ(gmpSetQuietMessages(silentProc, messages.data(), GMP_QUIET_MESSAGES), 1);
+  gmpADDRESS* a = gmpCreateAddress(TID, 1, 0, silentProc, 0, 0);
+  ASSERT_NE(a, nullptr);
+  for (uint32_t m : messages) EXPECT_EQ(gmpIsStatedQuiet(a, m), 1) << m;
+  g_log.clear();
+  EXPECT_EQ(gmpBroadcast(messages.back(), 0, 0), 0);
+  EXPECT_EQ(g_log, Log{});  // passed by
+  EXPECT_EQ(gmpSend(a, messages.back(), 0, nullptr), 0);
+  EXPECT_EQ(g_log, Log{"S" + tag(1, messages.back())});
+  const uint32_t more[] = {QUIET};
+  EXPECT_EQ(gmpSetQuietMessages(numberedProc<1>, more, 1), 0);
+}
