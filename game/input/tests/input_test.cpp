@@ -7,6 +7,7 @@
 #include "core/framework/vekcfg.h"
 #include "engine/rend/rend.h"
 #include "platform/win/winwindow.h"
+#include "testing/quiet.h"
 
 #include <string>
 #include <vector>
@@ -378,6 +379,31 @@ TEST_F(GameInput, BindingsChangedBetweenUpdatesCountFromTheNextUpdate) {
 }
 
 // ---- 'GINP' and the screens ------------------------------------------------
+
+// The frame broadcasts other than the timer are stated quiet: each answers 0
+// and reads no device; the timer still hands the holder its values.
+TEST_F(GameInput, OnlyTheTimerOfTheFrameBroadcastsReadsTheDevices) {
+  const std::vector<uint32_t> quiet = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2,
+                                       GM_FRAME_TICK3};
+  EXPECT_EQ(drovak::testing::statedFrameQuiet(ginp), quiet);
+  INPActionMap map;
+  INPBinding jump;
+  jump.SetDeviceKind(INP_KIND_KEYBOARD);
+  jump.SetKey(73);  // Space
+  ASSERT_TRUE(map.AddBinding(6, jump));
+  g_holderMap = &map;
+  gmpADDRESS* holder = gmpCreateAddress(HOLDER, 0, GMPA_ENABLED, holderProc, 0, 40);
+  ASSERT_NE(holder, nullptr);
+  ASSERT_EQ(gmpSetFocus(holder, 0, 0), 1);
+  g_keyboard->KeyDown(INP8_SC_SPACE);
+  for (uint32_t m : quiet) {
+    EXPECT_EQ(gmInputProc(m, nullptr, 0, ginp->userData, ginp), 0) << m;
+    EXPECT_EQ(gmpBroadcastClass(GM_ADR_INPUT, m, 0, GMPB_PRIORITY), 0) << m;
+  }
+  EXPECT_TRUE(g_holderActions.empty());
+  frame();
+  EXPECT_EQ(g_holderActions, std::vector<std::string>{"6"});
+}
 
 TEST_F(GameInput, AKeyPressReachesTheFocusHolderAsItsBoundAction) {
   INPActionMap map;
