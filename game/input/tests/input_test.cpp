@@ -113,6 +113,16 @@ class GameInput : public InputFixture {
     return d;
   }
 
+  // A holder address (without the focus) reading `map`, where Space is
+  // action 6; null when it cannot be made.
+  gmpADDRESS* jumpHolder(INPActionMap* map) {
+    INPBinding jump;
+    jump.SetDeviceKind(INP_KIND_KEYBOARD);
+    jump.SetKey(73);  // Space
+    if (!map->AddBinding(6, jump)) return nullptr;
+    g_holderMap = map;
+    return gmpCreateAddress(HOLDER, 0, GMPA_ENABLED, holderProc, 0, 40);
+  }
   // Presses a key for one frame and releases it in the next.
   void tap(uint8_t scan) {
     g_keyboard->KeyDown(scan);
@@ -387,12 +397,7 @@ TEST_F(GameInput, OnlyTheTimerOfTheFrameBroadcastsReadsTheDevices) {
                                        GM_FRAME_TICK3};
   EXPECT_EQ(drovak::testing::statedFrameQuiet(ginp), quiet);
   INPActionMap map;
-  INPBinding jump;
-  jump.SetDeviceKind(INP_KIND_KEYBOARD);
-  jump.SetKey(73);  // Space
-  ASSERT_TRUE(map.AddBinding(6, jump));
-  g_holderMap = &map;
-  gmpADDRESS* holder = gmpCreateAddress(HOLDER, 0, GMPA_ENABLED, holderProc, 0, 40);
+  gmpADDRESS* holder = jumpHolder(&map);
   ASSERT_NE(holder, nullptr);
   ASSERT_EQ(gmpSetFocus(holder, 0, 0), 1);
   g_keyboard->KeyDown(INP8_SC_SPACE);
@@ -407,12 +412,7 @@ TEST_F(GameInput, OnlyTheTimerOfTheFrameBroadcastsReadsTheDevices) {
 
 TEST_F(GameInput, AKeyPressReachesTheFocusHolderAsItsBoundAction) {
   INPActionMap map;
-  INPBinding jump;
-  jump.SetDeviceKind(INP_KIND_KEYBOARD);
-  jump.SetKey(73);  // Space
-  ASSERT_TRUE(map.AddBinding(6, jump));
-  g_holderMap = &map;
-  gmpADDRESS* holder = gmpCreateAddress(HOLDER, 0, GMPA_ENABLED, holderProc, 0, 40);
+  gmpADDRESS* holder = jumpHolder(&map);
   ASSERT_NE(holder, nullptr);
   frame();  // no holder yet: nobody hears
   EXPECT_TRUE(g_holderActions.empty());
