@@ -10,6 +10,8 @@
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
 
+#include <iterator>
+
 // ---- internal functions ----------------------------------------------------
 
 namespace {
@@ -24,10 +26,15 @@ int32_t initMap(const gmMAPRECORD* map) {
   return _raceCollectRacers(model);
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kRaceQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t raceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
+    case GMP_CREATE: gmpSetQuietMessages(raceProc, kRaceQuiet, static_cast<int32_t>(std::size(kRaceQuiet))); break;
     case GMP_TIMER:
       if (!gmpIsGMPIdle()) raceUpdate(gmpElapsedTime);
       break;

@@ -79,7 +79,8 @@ struct gmpADDRESS {
   uint32_t flags;      // GMPA_*; other bits belong to the owner
   uint32_t animFlags;  // GMP_ANIM_*
   // The framework's: the quiet messages its procedure was stated to leave
-  // alone. Beside the fields every broadcast reads of every address.
+  // alone (low bits) and where the statement is kept (high byte). Beside the
+  // fields every broadcast reads of every address.
   uint32_t quiet;
   gmpPROC proc;
   vekPtrInt userData;
@@ -241,9 +242,11 @@ int32_t gmpIsSystemMessage(uint32_t message, gmpADDRESS* sender, vekPtrInt param
 // delivery and keeps all the rest (its answer, the address it reports, its
 // stop), unless a profile callback or an observer of the message is set, or
 // another processor has been installed since the statement.
-constexpr int32_t GMP_QUIET_MESSAGES = 32;  // distinct messages stated
-constexpr int32_t GMP_QUIET_PROCS = 16;     // procedures stated
+constexpr int32_t GMP_QUIET_MESSAGES = 24;  // distinct messages stated
+constexpr int32_t GMP_QUIET_PROCS = 64;     // procedures stated
 int gmpSetQuietMessages(gmpPROC proc, const uint32_t* messages, int32_t count);
+// 1 when the live address's procedure is stated to leave the message alone.
+int gmpIsStatedQuiet(const gmpADDRESS* address, uint32_t message);
 // Nonzero: the installed processors leave the message alone. Asked again
 // after every delivery that ran: a handler may change what it depends on.
 using gmpQUIETCB = int32_t (*)(uint32_t message);

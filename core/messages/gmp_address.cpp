@@ -128,11 +128,15 @@ P installProc(P& slot, P proc) {
 // post-processor or the observer.
 void noteAfterHandler() { _gmp.afterHandler = _gmp.postProc || _gmpObserver ? 1 : 0; }
 
-// The bits of the quiet messages a procedure was stated to leave alone.
-uint32_t quietMaskOf(gmpPROC proc) {
+// The quiet messages a procedure was stated to leave alone, and where the
+// statement is kept (-1 none).
+void takeQuietOf(gmpADDRESS* a, gmpPROC proc) {
+  a->quiet = 0;
   for (int32_t i = 0; i < _gmp.quietProcCount; ++i)
-    if (_gmp.quietProcs[i].proc == proc) return _gmp.quietProcs[i].mask;
-  return 0;
+    if (_gmp.quietProcs[i].proc == proc) {
+      a->quiet = _gmpQuietOf(_gmp.quietProcs[i].mask, i);
+      return;
+    }
 }
 
 // The bit of a quiet message, taken for it when new; 0 when the table is full.
@@ -300,7 +304,7 @@ gmpADDRESS* gmpCreateAddressParam(uint32_t classId, int32_t number, uint32_t fla
   a->rect = gmpRECT{};
   a->color = 0;
   a->dialog = nullptr;
-  a->quiet = quietMaskOf(proc);
+  takeQuietOf(a, proc);
   a->cls = cls;
   indexInsert(a);
   _gmp.slots[idx] = _gmpSLOT{++_gmp.serials, 0, nullptr};
@@ -536,8 +540,17 @@ int gmpSetQuietMessages(gmpPROC proc, const uint32_t* messages, int32_t count) {
   if (k == _gmp.quietProcCount) ++_gmp.quietProcCount;
   _gmp.quietProcs[k] = _gmpQUIETPROC{proc, mask};
   for (int32_t i = 0; i < _gmp.highWater; ++i)
-    if (_gmp.table[i].classId && _gmp.table[i].proc == proc) _gmp.table[i].quiet = mask;
+    if (_gmp.table[i].classId && _gmp.table[i].proc == proc) _gmp.table[i].quiet = _gmpQuietOf(mask, k);
   return 1;
+}
+
+int gmpIsStatedQuiet(const gmpADDRESS* address, uint32_t message) {
+  if (!_gmpReady() || !_gmpIsLive(address)) return 0;
+  const int32_t k = _gmpQuietPlace(address->quiet);
+  if (k < 0 || k >= _gmp.quietProcCount || _gmp.quietProcs[k].proc != address->proc) return 0;
+  for (int32_t i = 0; i < _gmp.quietMessageCount; ++i)
+    if (_gmp.quietMessages[i] == message) return (_gmp.quietProcs[k].mask >> i) & 1u;
+  return 0;
 }
 
 int gmpSetProcessorsQuiet(gmpQUIETCB quiet, uint32_t exceptFlags) {

@@ -59,32 +59,34 @@ uint32_t quietBit(uint32_t message) {
   return 0;
 }
 
-// What a pass knows of the statements on its message: asked at the first
-// delivery that might be skipped, and again after any handler ran.
+// What the hooks and the processors allow a pass on its message: asked at
+// the first delivery that might be skipped, and again after any handler ran
+// (only a handler changes them).
+constexpr int32_t QUIET_UNASKED = -1, QUIET_NONE = 0, QUIET_ALL = 1, QUIET_UNEXCEPTED = 2;
 struct Quiet {
   uint32_t bit;
-  int32_t processors;  // -1 not asked
-  gmpPROC stated;      // the last procedure found stated quiet for the message
+  int32_t allowed;  // QUIET_*
 };
+
+// Nobody watches every delivery of the message, and no processor or one
+// stated to leave it alone is installed.
+[[gnu::noinline]] int32_t allowedSkips(uint32_t message) {
+  if (_gmpProfileCB || _gmpObserves(message)) return QUIET_NONE;
+  if (!_gmp.preProc && !_gmp.postProc) return QUIET_ALL;
+  return _gmp.processorsQuiet && _gmp.processorsQuiet(message) ? QUIET_UNEXCEPTED : QUIET_NONE;
+}
 
 // A delivery whose procedure and processors leave the message alone, with
 // nobody watching every delivery: it would answer 0 and change nothing.
 // Asked of an address whose procedure was stated quiet for the message.
-[[gnu::noinline]] bool skippable(const gmpADDRESS* a, uint32_t message, Quiet& q) {
-  if (_gmpProfileCB || _gmpObserves(message)) return false;
-  // The statement may predate a procedure put in by hand. The addresses of
-  // one procedure tend to follow each other.
-  if (a->proc != q.stated) {
-    bool stated = false;
-    for (int32_t i = 0; i < _gmp.quietProcCount && !stated; ++i)
-      stated = _gmp.quietProcs[i].proc == a->proc && (_gmp.quietProcs[i].mask & q.bit);
-    if (!stated) return false;
-    q.stated = a->proc;
-  }
-  if (!_gmp.preProc && !_gmp.postProc) return true;
-  if (!_gmp.processorsQuiet || (a->flags & _gmp.quietExcept)) return false;
-  if (q.processors < 0) q.processors = _gmp.processorsQuiet(message) ? 1 : 0;
-  return q.processors != 0;
+[[gnu::always_inline]] inline bool skippable(const gmpADDRESS* a, uint32_t message, Quiet& q) {
+  // The statement may predate a procedure put in by hand.
+  const int32_t k = _gmpQuietPlace(a->quiet);
+  if (k < 0 || k >= _gmp.quietProcCount || _gmp.quietProcs[k].proc != a->proc ||
+      !(_gmp.quietProcs[k].mask & q.bit))
+    return false;
+  if (q.allowed == QUIET_UNASKED) q.allowed = allowedSkips(message);
+  return q.allowed == QUIET_ALL || (q.allowed == QUIET_UNEXCEPTED && !(a->flags & _gmp.quietExcept));
 }
 
 // One delivery of a broadcast; false when the pass must stop. Without a
@@ -97,7 +99,7 @@ template <bool QUIET>
   if (QUIET && (a->quiet & q.bit) && skippable(a, message, q)) {
     // As the delivery would have ended: a 0 from a procedure that did nothing.
   } else {
-    if constexpr (QUIET) q = Quiet{q.bit, -1, nullptr};
+    if constexpr (QUIET) q = Quiet{q.bit, QUIET_UNASKED};
     if (_gmpSendLive(a, message, param, sender)) return true;
   }
   result = 0;
@@ -129,7 +131,7 @@ int addressPass(uint32_t classFilter, uint32_t message, vekPtrInt param, uint32_
                 Outs& outs) {
   // Nested passes keep the old order: an outer pass may be walking it.
   if ((flags & GMPB_PRIORITY) && (_gmp.state & _GMP_REBUILD) && _gmp.depth == 0) rebuildSorted();
-  Quiet q{quietBit(message), -1, nullptr};
+  Quiet q{quietBit(message), QUIET_UNASKED};
   ++_gmp.depth;
   const int result = q.bit ? walk<true>(classFilter, message, param, flags, sender, outs, q)
                            : walk<false>(classFilter, message, param, flags, sender, outs, q);

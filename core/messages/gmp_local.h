@@ -62,6 +62,16 @@ struct _gmpREF {
 
 // A procedure's statement of the messages it leaves alone: bits of the
 // state's quiet messages.
+// An address's `quiet`: the stated messages' bits below, its statement's
+// place in the table plus one (0 none) in the high byte.
+constexpr uint32_t _GMP_QUIET_BITS = (1u << GMP_QUIET_MESSAGES) - 1;
+constexpr int32_t _GMP_QUIET_PLACE = GMP_QUIET_MESSAGES;
+static_assert(GMP_QUIET_PROCS < (1 << (32 - GMP_QUIET_MESSAGES)), "a place fits the high byte");
+inline uint32_t _gmpQuietOf(uint32_t mask, int32_t place) {
+  return mask | static_cast<uint32_t>(place + 1) << _GMP_QUIET_PLACE;
+}
+inline int32_t _gmpQuietPlace(uint32_t quiet) { return static_cast<int32_t>(quiet >> _GMP_QUIET_PLACE) - 1; }
+
 struct _gmpQUIETPROC {
   gmpPROC proc;
   uint32_t mask;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "core/framework/vek.h"
 #include "engine/rend/rend.h"
@@ -259,6 +260,10 @@ int32_t atexGetCount() { return gCount; }
 
 atexENTRY* atexGetEntry(int32_t i) { return i >= 0 && i < gCount ? &gTable[i] : nullptr; }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kAtexQuiet[] = {GMP_DRAW, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t atexProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) {
   switch (message) {
     case GMP_AFTER_CAMERA_CHANGE: atexAnimate(gmpElapsedTime); return 1;
@@ -270,6 +275,8 @@ int32_t atexProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS
     }
     case GMP_TERM_MAP: gCount = 0; return 1;
     case GMP_CREATE:
+      gmpSetQuietMessages(atexProc, kAtexQuiet, static_cast<int32_t>(std::size(kAtexQuiet)));
+      return 1;
     case GMP_DESTROY:
     case GMP_TIMER:
     case GMP_TIMER_CLASS:

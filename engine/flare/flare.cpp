@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
@@ -80,9 +81,14 @@ void drawShines(r3dCamera* camera) {
   }
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kShineQuiet[] = {GMP_TIMER, GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2};
+
 int32_t shineProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS*) {
   switch (message) {
     case GMP_CREATE:
+      gmpSetQuietMessages(shineProc, kShineQuiet, static_cast<int32_t>(std::size(kShineQuiet)));
       vekFree(gShines);
       gShines = static_cast<flareSHINE*>(vekCalloc(FLARE_MAX_SHINES, sizeof(flareSHINE)));
       return gShines ? 1 : 0;
@@ -317,10 +323,15 @@ void renderSun(flareSUN* sun, gmCAMERA* view) {
   drawFlares(sun, camera);
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kSunQuiet[] = {GMP_TIMER, GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK3};
+
 int32_t sunProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   auto* sun = reinterpret_cast<flareSUN*>(userData);
   switch (message) {
     case GMP_CREATE:
+      gmpSetQuietMessages(sunProc, kSunQuiet, static_cast<int32_t>(std::size(kSunQuiet)));
       sun = static_cast<flareSUN*>(vekCalloc(1, sizeof(flareSUN)));
       if (!sun) return 0;
       flareReadSettings(&sun->settings);

@@ -3,6 +3,7 @@
 #include "engine/sscn/sscn.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
@@ -215,10 +216,16 @@ int rendRenderEnvirDetail() {
   return 1;
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kSceneQuiet[] = {GMP_TIMER,  GMP_DRAW,       GMP_AFTER_CAMERA_CHANGE,
+                                GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t sscnProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt, gmpADDRESS* self) {
   if (!self) return classProc(message);
   switch (message) {
     case GMP_CREATE: {
+      gmpSetQuietMessages(sscnProc, kSceneQuiet, static_cast<int32_t>(std::size(kSceneQuiet)));
       const gmpRECT whole{0.0f, 0.0f, 1.0f, 1.0f};
       gmpSetRect(self, &whole);
       return 1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "core/messages/scripts/scrp.h"
 #include "engine/mod2/mod2.h"
@@ -225,10 +226,20 @@ int32_t vmngGetVolumeCount() { return gVolumeCount; }
 
 scrpSCRIPT* vmngGetScript(int32_t i) { return i >= 0 && i < gVolumeCount ? gVolumes[i].script : nullptr; }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kVmngQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t vmngProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt, gmpADDRESS* self) {
   switch (message) {
-    case GMP_DESTROY: freeVolumes(); [[fallthrough]];
-    case GMP_CREATE: gKindCount = 0; return 1;
+    case GMP_DESTROY:
+      freeVolumes();
+      gKindCount = 0;
+      return 1;
+    case GMP_CREATE:
+      gmpSetQuietMessages(vmngProc, kVmngQuiet, static_cast<int32_t>(std::size(kVmngQuiet)));
+      gKindCount = 0;
+      return 1;
     case GMP_TIMER: testVolumes(self); return 1;
     case GMP_INIT_MAP: {
       freeVolumes();

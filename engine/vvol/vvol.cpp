@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "core/framework/vek.h"
 #include "engine/svc/svc.h"
@@ -234,9 +235,14 @@ void vvolUpdateView(const r3dV* pos, int32_t viewport) {
   }
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kVvolQuiet[] = {GMP_TIMER, GMP_DRAW, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t vvolProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS*) {
   switch (message) {
     case GMP_CREATE: {
+      gmpSetQuietMessages(vvolProc, kVvolQuiet, static_cast<int32_t>(std::size(kVvolQuiet)));
       const svcSERVICES* svc = svcGet();
       svc->addKeySequence("HH1", switchVolumes);
       svc->addKeySequence("HH2", switchGrid);

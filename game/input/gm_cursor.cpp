@@ -25,6 +25,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 // ---- types -----------------------------------------------------------------
 
@@ -289,6 +290,10 @@ void _gmcSetInputDevices(int32_t mode) {
   }
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kCursorQuiet[] = {GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t gmCursorProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
@@ -298,6 +303,8 @@ int32_t gmCursorProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
     case GMP_DESTROY:
     case GMP_TERM_APP: g_cursor.texture = nullptr; return 1;
     case GMP_CREATE:
+      gmpSetQuietMessages(gmCursorProc, kCursorQuiet, static_cast<int32_t>(std::size(kCursorQuiet)));
+      return 1;
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:
     case GMP_TIMER_CLASS:

@@ -15,6 +15,7 @@
 #include "engine/svc/svc.h"
 #include "services/input/inp.h"
 
+#include <iterator>
 #include <new>
 
 // ---- types -----------------------------------------------------------------
@@ -196,11 +197,17 @@ bool deviceValues(gmpDIALOG* d, InputDeviceManager* devices, gmpADDRESS* self) {
 
 // ---- public functions ------------------------------------------------------
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kInputQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t gmInputProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE: return create();
+    case GMP_CREATE:
+      gmpSetQuietMessages(gmInputProc, kInputQuiet, static_cast<int32_t>(std::size(kInputQuiet)));
+      return create();
     case GMP_DESTROY: destroy(); return 1;
     case GMP_TIMER:
       if (g_manager) {

@@ -13,6 +13,7 @@
 #include "math/r3dvalue.h"
 
 #include <cstdio>
+#include <iterator>
 
 using namespace r3dval;
 
@@ -137,6 +138,11 @@ float gmAIEmuGetProbAccum(int32_t opponent) { return g_probAccum[slotOf(opponent
 
 float gmAIEmuGetProbCheck(int32_t opponent) { return g_probCheck[slotOf(opponent)]; }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kAIEmuQuiet[] = {GMP_TIMER,  GMP_DRAW,       GMP_AFTER_CAMERA_CHANGE,
+                                GMP_RENDER, GM_FRAME_TICK3, GMP_TIMER_CLASS};
+
 int32_t gmAIEmuProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
@@ -151,6 +157,8 @@ int32_t gmAIEmuProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
       g_on = false;
       return 1;
     case GMP_CREATE:
+      gmpSetQuietMessages(gmAIEmuProc, kAIEmuQuiet, static_cast<int32_t>(std::size(kAIEmuQuiet)));
+      return 1;
     case GMP_DESTROY:
     case GMP_INIT_APP:
     case GMP_TERM_APP:

@@ -22,6 +22,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 // ---- types -----------------------------------------------------------------
 
@@ -445,10 +446,16 @@ int32_t gmfVerifyRace() {
   return 1;
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kMap2PlQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t _gmMap2PlCmd(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   if (message == GMP_COMMAND) return map2Pl(GMP_COMMAND.read(param));
+  if (message == GMP_CREATE)
+    gmpSetQuietMessages(_gmMap2PlCmd, kMap2PlQuiet, static_cast<int32_t>(std::size(kMap2PlQuiet)));
   const bool accepted = (message >= GMP_CREATE && message <= GMP_TIMER) || message == GMP_TIMER_CLASS ||
                         (message >= GMP_INIT_APP && message <= GMP_TERM);
   return accepted ? 1 : 0;

@@ -21,6 +21,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -788,11 +789,17 @@ int32_t gmScriptStop() {
   return 1;
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kScriptQuiet[] = {GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE: return create() ? 1 : 0;
+    case GMP_CREATE:
+      gmpSetQuietMessages(gmScriptProc, kScriptQuiet, static_cast<int32_t>(std::size(kScriptQuiet)));
+      return create() ? 1 : 0;
     case GMP_DESTROY: destroy(); return 1;
     case GMP_TIMER: frame(self); return 1;
     case GMP_TIMER_CLASS:

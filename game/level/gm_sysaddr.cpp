@@ -77,11 +77,17 @@ void gmDestroySystemAddresses() {
   if (gmpFindAddress(GM_ADR_INTERFACE, 0)) gmpDestroyAddress(GM_ADR_INTERFACE, 0);
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kIdleQuiet[] = {GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 // A system address of a module not built: the life-cycle messages are taken, nothing else.
 int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  if (message == GMP_CREATE)
+    gmpSetQuietMessages(gmIdleSystemProc, kIdleQuiet, static_cast<int32_t>(std::size(kIdleQuiet)));
   return message < GMP_FIRST_USER || message == GMP_TIMER_CLASS || (message >= GMP_RENDER && message <= GMP_TERM)
              ? 1
              : 0;

@@ -15,6 +15,8 @@
 #include "engine/svc/svc.h"
 #include "platform/win/winwindow.h"
 
+#include <iterator>
+
 // ---- state -----------------------------------------------------------------
 
 namespace {
@@ -181,11 +183,18 @@ void _gmSysReset() {
   g_polygons = 0;
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kSysQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE: gmdAddDebugVar("spy", nullptr, 0); return 1;
+    case GMP_CREATE:
+      gmpSetQuietMessages(_gmSysProc, kSysQuiet, static_cast<int32_t>(std::size(kSysQuiet)));
+      gmdAddDebugVar("spy", nullptr, 0);
+      return 1;
     case GMP_TIMER: return frame(self);
     case GMP_SYSTEM_STOP: winMinimizeWindow(_gmMainWindow, 1); return 1;
     case GMP_SYSTEM_RESUME: winMinimizeWindow(_gmMainWindow, 0); return 1;

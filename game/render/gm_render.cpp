@@ -25,6 +25,7 @@
 #include "platform/win/winwindow.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 // ---- state -----------------------------------------------------------------
@@ -493,10 +494,17 @@ void gmTermRenderSystem() {
 
 fontFONT* gmGetSystemFont() { return g.font; }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kRenderQuiet[] = {GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t gmRenderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
+    case GMP_CREATE:
+      gmpSetQuietMessages(gmRenderProc, kRenderQuiet, static_cast<int32_t>(std::size(kRenderQuiet)));
+      return 1;
     case GMP_TIMER: step(); return 1;
     case GMP_SYSTEM_STOP: gmReleaseHardware(); return 1;
     // A program on its way out after a close does not open the device again.

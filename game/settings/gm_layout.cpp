@@ -192,11 +192,17 @@ void INPActionMap::ClearValues() {
     a.value = 0.0f;
     a.flags = 0;
   }
+  m_countedCount = 0;
 }
 
 void INPActionMap::Update(InputDeviceManager* manager) {
   if (!manager || m_count <= 0) return;
-  ClearValues();
+  for (int32_t i = 0; i < m_countedCount; ++i) {
+    INPAction& a = m_actions[m_counted[i]];
+    a.value = 0.0f;
+    a.flags = 0;
+  }
+  m_countedCount = 0;
   if (!m_orderValid) OrderSlots();
   float values[INP_CONTROL_CODES];
   const int32_t devices = manager->GetNDevices();
@@ -208,16 +214,21 @@ void INPActionMap::Update(InputDeviceManager* manager) {
     if (n <= 0 || !live) continue;
     // The bindings work on a copy: the keys of a counted binding are taken
     // out of it.
-    std::fill(std::begin(values), std::end(values), 0.0f);
     std::copy(live, live + n, values);
+    std::fill(values + n, std::end(values), 0.0f);
     const int32_t type = dev->GetType();
-    for (int32_t i = 0; i < m_orderCount; ++i) {
-      INPAction& a = m_actions[m_order[i].action];
-      const INPBinding& b = a.bindings[m_order[i].slot];
+    // A device of a kind no binding can name goes through every slot.
+    const bool known = type >= 0 && type <= INP_KIND_JOYSTICK;
+    const SlotRef* order = known ? m_kindOrder : m_order;
+    const int32_t begin = known ? m_kinds[type].begin : 0, end = known ? m_kinds[type].end : m_orderCount;
+    for (int32_t i = begin; i < end; ++i) {
+      INPAction& a = m_actions[order[i].action];
+      const INPBinding& b = a.bindings[order[i].slot];
       if (b.kind != type || (b.device && b.device != dev)) continue;
       float p = 0.0f;
       int32_t source = 0;
       if (!evaluate(b, a.mode, dev, values, &p, &source)) continue;
+      if (!a.flags) m_counted[m_countedCount++] = order[i].action;
       a.flags |= INP_AF_ACTIVE | source;
       a.value += p;
       for (int32_t k = 0; k < b.keyCount; ++k) values[b.keys[k]] = 0.0f;
@@ -231,6 +242,13 @@ void INPActionMap::OrderSlots() {
     for (int32_t a = 0; a < INP_MAP_ACTIONS; ++a)
       for (int32_t s = 0; s < INP_ACTION_BINDINGS; ++s)
         if (m_actions[a].bindings[s].keyCount == k) m_order[m_orderCount++] = {uint8_t(a), uint8_t(s)};
+  int32_t n = 0;
+  for (int32_t kind = 0; kind <= INP_KIND_JOYSTICK; ++kind) {
+    m_kinds[kind].begin = n;
+    for (int32_t i = 0; i < m_orderCount; ++i)
+      if (m_actions[m_order[i].action].bindings[m_order[i].slot].kind == kind) m_kindOrder[n++] = m_order[i];
+    m_kinds[kind].end = n;
+  }
   m_orderValid = true;
 }
 

@@ -106,11 +106,23 @@ class INPActionMap {
   struct SlotRef {
     uint8_t action, slot;
   };
+  // The used slots of one kind in the order Update weighs them.
+  struct KindRange {
+    int32_t begin, end;
+  };
 
   int32_t m_count = INP_MAP_ACTIONS;
   int32_t m_maxKeys = 0;  // the largest key count of all bindings
   INPAction m_actions[INP_MAP_ACTIONS];
   SlotRef m_order[INP_MAP_ACTIONS * INP_ACTION_BINDINGS];
   int32_t m_orderCount = 0;
+  // The same slots grouped by the kinds of the devices, each group in that
+  // order: a device goes through its own kind's only.
+  SlotRef m_kindOrder[INP_MAP_ACTIONS * INP_ACTION_BINDINGS];
+  KindRange m_kinds[INP_KIND_JOYSTICK + 1] = {};
   bool m_orderValid = false;
+  // The actions the last update counted, the only ones with a value or
+  // flags: the next update clears those alone.
+  uint8_t m_counted[INP_MAP_ACTIONS] = {};
+  int32_t m_countedCount = 0;
 };

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -476,11 +477,17 @@ void gmsCDPostResume() { post(GMS_CD_RESUME); }
 void gmsCDPostAuto(int32_t on) { post(GMS_CD_AUTO, on ? 1 : 0); }
 void gmsCDRequestShuffled(int32_t play) { gmsCDPostRequest(-1, 0.0f, -1.0f, GMS_CD_END_SHUFFLE, play); }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kCDQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t gmsCDHandler(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE: return start();
+    case GMP_CREATE:
+      gmpSetQuietMessages(gmsCDHandler, kCDQuiet, static_cast<int32_t>(std::size(kCDQuiet)));
+      return start();
     case GMP_DESTROY: end(); return 1;
     case GMP_SYSTEM_STOP:
       gmsCDPostAuto(0);

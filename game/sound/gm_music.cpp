@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -393,6 +394,10 @@ int32_t trackCommand(const char* line) {
   return 0;
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kCommandQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t commandProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
@@ -403,6 +408,7 @@ int32_t commandProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
 }
 
 void createCommand() {
+  gmpSetQuietMessages(commandProc, kCommandQuiet, static_cast<int32_t>(std::size(kCommandQuiet)));
   const int32_t number = gmpGetFreeNmb(GM_CLASS_COMMAND);
   g_commandNumber =
       gmpCreateAddress(GM_CLASS_COMMAND, number, GMPA_SYSTEM, commandProc, 0, COMMAND_PRIORITY) ? number : -1;
@@ -561,11 +567,16 @@ void gmsStartMusic() {
                _gmsMPFlags() & GMS_MP_RUNNING ? "" : " (not running)");
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kMusicQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t gmsMPProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
     case GMP_CREATE:
+      gmpSetQuietMessages(gmsMPProc, kMusicQuiet, static_cast<int32_t>(std::size(kMusicQuiet)));
       gmsMPInit();
       readStyleSetting();
       if (!g_dummy && g_player) startMonitor();

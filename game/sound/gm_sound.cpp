@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -565,6 +566,10 @@ int32_t gmsSoundProtoHook(void* record, int32_t code) {
   return 1;
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kSoundQuiet[] = {GMP_TIMER, GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2};
+
 int32_t gmsSoundProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
@@ -596,6 +601,8 @@ int32_t gmsSoundProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       }
       return 1;
     case GMP_CREATE:
+      gmpSetQuietMessages(gmsSoundProc, kSoundQuiet, static_cast<int32_t>(std::size(kSoundQuiet)));
+      return 1;
     case GMP_DESTROY:
     case GMP_TIMER_CLASS:
     case GMP_TERM_APP:

@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 // ---- internal functions ----------------------------------------------------
@@ -50,6 +51,11 @@ bool isCommand(const char* text, const char* word) {
   if (strncasecmp(text, word, n) != 0) return false;
   return text[n] == '\0' || std::isspace(static_cast<unsigned char>(text[n]));
 }
+
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kQuitQuiet[] = {GMP_TIMER,      GMP_DRAW,       GMP_AFTER_CAMERA_CHANGE,
+                               GM_FRAME_TICK2, GM_FRAME_TICK3, GMP_TIMER_CLASS};
 
 int32_t quitCommand(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
@@ -134,11 +140,17 @@ int32_t debugVarChanged(vekCFGVALUE* setting, int32_t operation, vekPtrInt data)
 
 // ---- public functions ------------------------------------------------------
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kDebugQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t _gmdProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
     case GMP_CREATE:
+      gmpSetQuietMessages(_gmdProc, kDebugQuiet, static_cast<int32_t>(std::size(kDebugQuiet)));
+      gmpSetQuietMessages(quitCommand, kQuitQuiet, static_cast<int32_t>(std::size(kQuitQuiet)));
       return gmpCreateAddress(GM_CLASS_COMMAND, gmpGetFreeNmb(GM_CLASS_COMMAND), GMPA_SYSTEM, quitCommand, 0,
                               GM_COMMAND_PRIORITY)
                  ? 1
@@ -163,6 +175,8 @@ int32_t _gmdDrawProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       g_shotImage = nullptr;
       return 1;
     case GMP_CREATE:
+      gmpSetQuietMessages(_gmdDrawProc, kDebugQuiet, static_cast<int32_t>(std::size(kDebugQuiet)));
+      return 1;
     case GMP_TIMER:
     case GMP_SYSTEM_STOP:
     case GMP_SYSTEM_RESUME:

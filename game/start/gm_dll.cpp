@@ -20,6 +20,7 @@
 #include <strings.h>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 // ---- types -----------------------------------------------------------------
@@ -153,11 +154,17 @@ void sendPaths() {
 
 // ---- public functions ------------------------------------------------------
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kDllQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t _gmDllProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE: return load();
+    case GMP_CREATE:
+      gmpSetQuietMessages(_gmDllProc, kDllQuiet, static_cast<int32_t>(std::size(kDllQuiet)));
+      return load();
     case GMP_DESTROY:
       unload();
       gmdClearKeySequences();

@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cars/car.h"
 #include "engine/flare/flare.h"
 #include "game/gm.h"
+#include "game/gm_messages.h"
 #include "race/race.h"
 #include "testing/gamerig.h"
+#include "testing/quiet.h"
 #include "testing/racedriver.h"
 #include "tools/mkdata/demodata.h"
 
@@ -46,7 +49,28 @@ struct Ready {
   int32_t sunPresent = 0;  // the map's sun marker was found
   float sunX = 0, sunY = 0, sunZ = 0;
   float sunSize = 0, flareSize = 0;  // of the tuning section
+  // Frame broadcasts stated quiet but answered other than 0 ("class message"),
+  // and the classes of the addresses that state some.
+  std::vector<std::string> quietTaken;
+  std::vector<uint32_t> quietClasses;
 };
+
+// Every live address asked directly each frame broadcast its procedure
+// states it leaves alone.
+void askQuiet(Ready* r) {
+  uint32_t classId = 0;
+  int32_t number = 0;
+  for (gmpADDRESS* a = gmpGetNextAddress(nullptr, &classId, &number); a;
+       a = gmpGetNextAddress(a, &classId, &number)) {
+    const std::vector<uint32_t> quiet = drovak::testing::statedFrameQuiet(a);
+    if (quiet.empty()) continue;
+    r->quietClasses.push_back(classId);
+    char id[5];
+    for (uint32_t m : quiet)
+      if (a->proc(m, nullptr, 0, a->userData, a) != 0)
+        r->quietTaken.push_back(std::string(gmpID2Str(classId, id)) + " " + std::to_string(m));
+  }
+}
 
 void look(Ready* r) {
   r->seen = true;
@@ -58,6 +82,7 @@ void look(Ready* r) {
     r->sunSize = sun->settings.sizeSun;
     r->flareSize = sun->settings.size[4];
   }
+  askQuiet(r);
 }
 
 // A value of the demo data's flare tuning, as the flares read hundredths.
@@ -108,6 +133,11 @@ TEST_P(RaceGame, ThePlayerDrivesEveryCheckpointAgainstTwoOpponentsOnTheirPaths) 
   EXPECT_FLOAT_EQ(ready.sunSize, flareHundredths("SizeSun"));
   EXPECT_FLOAT_EQ(ready.flareSize, flareHundredths("Size5"));
   EXPECT_GT(ready.sunSize, 0.0f);
+  // The statements of the frame broadcasts hold in the race.
+  EXPECT_EQ(ready.quietTaken, std::vector<std::string>{});
+  for (uint32_t id : {GM_CLASS_MINIMAP, GM_CLASS_COCKPIT, GM_ADR_INPUT, uint32_t(FLARE_SUN_CLASS), GM_ADR_SYSTEM})
+    EXPECT_NE(std::find(ready.quietClasses.begin(), ready.quietClasses.end(), id), ready.quietClasses.end())
+        << std::hex << id;
   ASSERT_EQ(driver.checkpoints(), DEMO_RACE_CHECKPOINTS) << where;
   const int32_t laps = driver.laps();
   ASSERT_GE(laps, 1);

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 // ---- state -----------------------------------------------------------------
 
@@ -314,11 +315,17 @@ int32_t acpStartCountdownSound() {
   return 1;
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kAcpQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t acpHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
     case GMP_CREATE:
+      gmpSetQuietMessages(acpHandlerCB, kAcpQuiet, static_cast<int32_t>(std::size(kAcpQuiet)));
+      return 1;
     case GMP_DESTROY:
     case GMP_TIMER_CLASS: return 1;
     case GMP_TIMER:

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "cars/car.h"
 #include "core/framework/vek.h"
@@ -501,6 +502,10 @@ int32_t _bmngHasEffects() { return g_effects; }
 
 // ---- public functions ------------------------------------------------------
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kBurstQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t bmngHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
@@ -508,6 +513,7 @@ int32_t bmngHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
   switch (message) {
     case GMP_CREATE: {
       if (!self) return 0;
+      gmpSetQuietMessages(bmngHandlerCB, kBurstQuiet, static_cast<int32_t>(std::size(kBurstQuiet)));
       d = static_cast<bmngDATA*>(vekCalloc(1, sizeof(bmngDATA)));
       if (!d) return 0;
       d->time = -1.0f;

@@ -6,6 +6,7 @@
 // volumes, the volume scripts, the settings stores and the render hardware.
 #include "race/world/world_local.h"
 
+#include <iterator>
 #include <string>
 
 #include "core/framework/vek.h"
@@ -137,6 +138,10 @@ float _fogTimer() { return g.timer; }
 
 // ---- public functions ------------------------------------------------------
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kFogQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t fogHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
@@ -165,6 +170,8 @@ int32_t fogHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intpt
     case GM_FOG_ENTER: _fogStartBlend(GM_FOG_ENTER.read(param)); return 1;
     case GM_FOG_LEAVE: _fogStartBlend(nullptr); return 1;
     case GMP_CREATE:
+      gmpSetQuietMessages(fogHandlerCB, kFogQuiet, static_cast<int32_t>(std::size(kFogQuiet)));
+      return 1;
     case GMP_DESTROY:
     case GMP_TIMER_CLASS:
     case GMP_INIT:

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -367,12 +368,17 @@ void _wsplParticleColor(partEMITTER*, partPARTICLE* p, float*, float*, uint32_t*
 
 // ---- public functions ------------------------------------------------------
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kSplashQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t wsplHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   auto* data = reinterpret_cast<Emitters*>(userData);
   switch (message) {
     case GMP_CREATE: {
+      gmpSetQuietMessages(wsplHandlerCB, kSplashQuiet, static_cast<int32_t>(std::size(kSplashQuiet)));
       auto* made = static_cast<Emitters*>(vekCalloc(1, sizeof(Emitters)));
       if (!made || !self) {
         vekFree(made);

@@ -509,11 +509,19 @@ void _gmrCockpitDrawPlayer(int32_t row) {
 
 // ---- public functions ------------------------------------------------------
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kCockpitQuiet[] = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t gmrCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GMP_CREATE) return self ? create(self) : 0;
+  if (message == GMP_CREATE) {
+    if (!self) return 0;
+    gmpSetQuietMessages(gmrCockpitProc, kCockpitQuiet, static_cast<int32_t>(std::size(kCockpitQuiet)));
+    return create(self);
+  }
   if (!self) return classMessage(message);
   switch (message) {
     case GMP_DESTROY:

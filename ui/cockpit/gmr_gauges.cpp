@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 // ---- types -----------------------------------------------------------------
@@ -440,12 +441,18 @@ void gmrCockpitSetOvertaking(int32_t sideFlags, float intensity) {
   else if (sideFlags & kSideRight) g_intensity[1] = intensity;
 }
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kSplitQuiet[] = {GMP_TIMER,  GMP_DRAW,       GMP_AFTER_CAMERA_CHANGE,
+                                GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t gmrSplitCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                             gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
     case GMP_CREATE: {
+      gmpSetQuietMessages(gmrSplitCockpitProc, kSplitQuiet, static_cast<int32_t>(std::size(kSplitQuiet)));
       const gmpRECT screen{0.0f, 0.0f, 1.0f, 1.0f};
       gmpSetRect(self, &screen);
       gmpSetColor(self, kWhite);

@@ -8,11 +8,13 @@
 #include "core/framework/vekstr.h"
 #include "engine/font/font.h"
 #include "engine/r2d/r2d.h"
+#include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "game/gm_messages.h"
 #include "game/raceui/gm_raceui.h"
 
 #include <cstdint>
+#include <iterator>
 
 // ---- types -----------------------------------------------------------------
 
@@ -123,7 +125,12 @@ void drawHeader(gmrHEADER* h, const gmpADDRESS* self) {
 
 // ---- progress bar ----
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kProgressQuiet[] = {GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t createProgress(gmpADDRESS* self) {
+  gmpSetQuietMessages(gmrProgressProc, kProgressQuiet, static_cast<int32_t>(std::size(kProgressQuiet)));
   auto* p = static_cast<gmrPROGRESS*>(vekCalloc(1, sizeof(gmrPROGRESS)));
   if (!p) {
     vekLogPrintf(0, "PROGRESS: No memory\n");

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 // ---- types -----------------------------------------------------------------
@@ -318,6 +319,11 @@ void dropPicture() {
 
 // ---- public functions ------------------------------------------------------
 
+// Frame broadcasts the procedure answers with 0 and nothing done, stated to
+// the framework when its address is made: a broadcast passes it by.
+const uint32_t kMapRacerQuiet[] = {GMP_TIMER,  GMP_DRAW,       GMP_AFTER_CAMERA_CHANGE,
+                                   GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+
 int32_t gmrMapRacerProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self) {
   int32_t result = 0;
@@ -327,6 +333,8 @@ int32_t gmrMapRacerProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
       if (self) draw(self);
       return 1;
     case GMP_CREATE:
+      gmpSetQuietMessages(gmrMapRacerProc, kMapRacerQuiet, static_cast<int32_t>(std::size(kMapRacerQuiet)));
+      return 1;
     case GMP_DESTROY:
     case GMP_TIMER_CLASS:
     case GMP_INIT:

@@ -2,7 +2,10 @@
 #include "core/messages/tests/gmp_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace gmptest;
 
@@ -272,4 +275,88 @@ TEST_F(Gmp, ObserverSeesItsMessagesBeforeThePostProcessor) {
   g_hooks.clear();
   gmpSend(a, 300, 0, nullptr);
   EXPECT_EQ(g_hooks, Log{});
+}
+
+namespace {
+
+// One procedure of many: leaves QUIET alone, takes the rest.
+template <int N>
+int32_t numberedProc(uint32_t m, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self) {
+  g_log.push_back("N" + tag(self->number, m));
+  return m == QUIET ? 0 : 1;
+}
+template <int... N>
+constexpr std::array<gmpPROC, sizeof...(N)> numberedProcs(std::integer_sequence<int, N...>) {
+  return {numberedProc<N>...};
+}
+
+}  // namespace
+
+// Every procedure the table holds is passed by, each by its own statement;
+// one more is refused and delivered, and so is a procedure put in by hand in
+// place of a stated one, even one stated itself.
+TEST_F(Gmp, EveryStatedProcedureIsPassedByAndOneMoreIsRefused) {
+  init(GMP_QUIET_PROCS + 8, 8, 16, 16);
+  constexpr auto procs = numberedProcs(std::make_integer_sequence<int, GMP_QUIET_PROCS + 1>{});
+  const uint32_t quiet[] = {QUIET};
+  std::vector<gmpADDRESS*> made;
+  for (size_t i = 0; i < procs.size(); ++i) {
+    const bool room = i < static_cast<size_t>(GMP_QUIET_PROCS);
+    EXPECT_EQ(gmpSetQuietMessages(procs[i], quiet, 1), room ? 1 : 0) << i;
+    made.push_back(gmpCreateAddress(TID, static_cast<int32_t>(i), 0, procs[i], 0, 0));
+    ASSERT_NE(made.back(), nullptr);
+    EXPECT_EQ(gmpIsStatedQuiet(made.back(), QUIET), room ? 1 : 0) << i;
+    EXPECT_EQ(gmpIsStatedQuiet(made.back(), QUIET + 1), 0) << i;
+  }
+  const int32_t last = GMP_QUIET_PROCS;
+  g_log.clear();
+  EXPECT_EQ(gmpBroadcast(QUIET, 0, 0), 0);
+  EXPECT_EQ(g_log, Log{"N" + tag(last, QUIET)});
+  // Every one takes the next message.
+  g_log.clear();
+  EXPECT_EQ(gmpBroadcast(QUIET + 1, 0, 0), 1);
+  EXPECT_EQ(g_log.size(), procs.size());
+  // Address 0 given address 1's procedure by hand, and address 2 one never stated.
+  made[0]->proc = procs[1];
+  made[2]->proc = sameQuietProc;
+  EXPECT_EQ(gmpIsStatedQuiet(made[0], QUIET), 0);
+  EXPECT_EQ(gmpIsStatedQuiet(made[2], QUIET), 0);
+  g_log.clear();
+  EXPECT_EQ(gmpBroadcast(QUIET, 0, 0), 0);
+  EXPECT_EQ(g_log, (Log{"N" + tag(0, QUIET), "Q" + tag(2, QUIET), "N" + tag(last, QUIET)}));
+  // No address, or one destroyed, states nothing.
+  EXPECT_EQ(gmpIsStatedQuiet(nullptr, QUIET), 0);
+  gmpADDRESS* gone = made[3];
+  _gmpDestroyAddress(gone);
+  EXPECT_EQ(gmpIsStatedQuiet(gone, QUIET), 0);
+}
+
+namespace {
+
+// Takes its creation; answers 0 to every other message and does nothing but
+// the test's log.
+int32_t silentProc(uint32_t m, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self) {
+  if (m == GMP_CREATE) return 1;
+  g_log.push_back("S" + tag(self->number, m));
+  return 0;
+}
+
+}  // namespace
+
+// The table holds GMP_QUIET_MESSAGES distinct messages, the last of them as
+// good as the first; a statement that needs one more is refused.
+TEST_F(Gmp, EveryMessageTheTableHoldsCanBeStated) {
+  std::vector<uint32_t> messages;
+  for (int32_t i = 0; i < GMP_QUIET_MESSAGES; ++i) messages.push_back(QUIET + 10 + static_cast<uint32_t>(i));
+  ASSERT_EQ(gmpSetQuietMessages(silentProc, messages.data(), GMP_QUIET_MESSAGES), 1);
+  gmpADDRESS* a = gmpCreateAddress(TID, 1, 0, silentProc, 0, 0);
+  ASSERT_NE(a, nullptr);
+  for (uint32_t m : messages) EXPECT_EQ(gmpIsStatedQuiet(a, m), 1) << m;
+  g_log.clear();
+  EXPECT_EQ(gmpBroadcast(messages.back(), 0, 0), 0);
+  EXPECT_EQ(g_log, Log{});  // passed by
+  EXPECT_EQ(gmpSend(a, messages.back(), 0, nullptr), 0);
+  EXPECT_EQ(g_log, Log{"S" + tag(1, messages.back())});
+  const uint32_t more[] = {QUIET};
+  EXPECT_EQ(gmpSetQuietMessages(numberedProc<1>, more, 1), 0);
 }

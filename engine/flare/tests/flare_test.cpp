@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/dataio/tio.h"
@@ -20,6 +21,7 @@
 #include "testing/framework.h"
 #include "testing/level.h"
 #include "testing/maprecord.h"
+#include "testing/quiet.h"
 #include "testing/rendrec.h"
 
 namespace {
@@ -389,6 +391,43 @@ TEST_F(Flare, DiscIsAScreenSquareAroundTheSun) {
   EXPECT_EQ(flareGetSun(0)->discVisible, 0);
   EXPECT_EQ(flareGetSun(0)->state, FLARE_HIDDEN);
   EXPECT_TRUE(polys().empty());
+}
+
+// The frame broadcasts the sun and the glare sprites do nothing with are
+// stated quiet: each answers 0 and leaves the sun's record and the sprite as
+// they were. The third tick still ages the sprite and the render still draws.
+TEST_F(Flare, FrameBroadcastsTheyLeaveAlonePassThemBy) {
+  tune();
+  ASSERT_EQ(flareInitShine(FLARE_SHINE_CLASS, FLARE_SHINE_PRIORITY), 1);
+  ASSERT_EQ(flareInitSun(kMarker, FLARE_SUN_CLASS, FLARE_SUN_PRIORITY, 1), 1);
+  placeSun({10, 5, 100});
+  render(&views[0]);
+  const r3dV at{0, 0, 10}, facing{0, 0, -1};
+  ASSERT_EQ(flareAddShine(&at, &facing, 1, nullptr, 200, nullptr, nullptr, 2, 0.5f, 0.5f, nullptr), 1);
+  gmpADDRESS* sunAddress = gmpFindAddress(FLARE_SUN_CLASS, 0);
+  gmpADDRESS* shineAddress = gmpFindAddress(FLARE_SHINE_CLASS, 0);
+  ASSERT_TRUE(sunAddress && shineAddress);
+  using Messages = std::vector<uint32_t>;
+  EXPECT_EQ(drovak::testing::statedFrameQuiet(sunAddress),
+            (Messages{GMP_TIMER, GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK3}));
+  EXPECT_EQ(drovak::testing::statedFrameQuiet(shineAddress),
+            (Messages{GMP_TIMER, GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2}));
+  const flareSUN sunBefore = *flareGetSun(0);
+  const flareSHINE shineBefore = *flareGetShine(0);
+  for (gmpADDRESS* a : {sunAddress, shineAddress}) {
+    for (uint32_t m : drovak::testing::statedFrameQuiet(a)) {
+      EXPECT_EQ(a->proc(m, nullptr, 0, a->userData, a), 0) << m;
+      EXPECT_EQ(gmpBroadcastClass(a->classId, m, 0, GMPB_PRIORITY), 0) << m;
+    }
+  }
+  EXPECT_EQ(std::memcmp(flareGetSun(0), &sunBefore, sizeof sunBefore), 0);
+  EXPECT_EQ(std::memcmp(flareGetShine(0), &shineBefore, sizeof shineBefore), 0);
+  // One third tick ages the sprite by a frame step (0.25 s, as the fade test).
+  gmpBroadcast(GM_FRAME_TICK3, 0, 0);
+  EXPECT_FLOAT_EQ(flareGetShine(0)->remaining, shineBefore.remaining - 0.25f);
+  rec.calls.clear();
+  render(&views[0]);
+  EXPECT_EQ(withFlags(FLARE_DISC_MATERIAL).size(), 1u);
 }
 
 TEST_F(Flare, TexturesAreFoundByNameAndMayBeMissing) {

@@ -7,6 +7,7 @@
 #include "core/framework/vekcfg.h"
 #include "engine/rend/rend.h"
 #include "platform/win/winwindow.h"
+#include "testing/quiet.h"
 
 #include <string>
 #include <vector>
@@ -112,6 +113,16 @@ class GameInput : public InputFixture {
     return d;
   }
 
+  // A holder address (without the focus) reading `map`, where Space is
+  // action 6; null when it cannot be made.
+  gmpADDRESS* jumpHolder(INPActionMap* map) {
+    INPBinding jump;
+    jump.SetDeviceKind(INP_KIND_KEYBOARD);
+    jump.SetKey(73);  // Space
+    if (!map->AddBinding(6, jump)) return nullptr;
+    g_holderMap = map;
+    return gmpCreateAddress(HOLDER, 0, GMPA_ENABLED, holderProc, 0, 40);
+  }
   // Presses a key for one frame and releases it in the next.
   void tap(uint8_t scan) {
     g_keyboard->KeyDown(scan);
@@ -303,6 +314,50 @@ TEST_F(GameInput, BindingsOfAParticularDeviceIgnoreOtherDevicesOfTheKind) {
   EXPECT_EQ(map.GetAction(1)->value, 0.0f);
 }
 
+// An action bound on two kinds sums what each device gives it, and every
+// value and flag of a frame is gone in the next frame that does not count it.
+TEST_F(GameInput, ValuesOfAFrameLastThatFrameOnlyAcrossDevices) {
+  INPDevice* pad = deviceOfType(manager, INP_TYPE_JOYSTICK);
+  ASSERT_TRUE(pad->SetProperty(INP_PROP_DEADZONE, 0));
+  INPActionMap map;
+  INPBinding space, right;
+  space.SetDeviceKind(INP_KIND_KEYBOARD);
+  space.SetKey(73);
+  right.SetDeviceKind(INP_KIND_JOYSTICK);
+  right.SetKey(INP_JOY_X + 1);
+  ASSERT_TRUE(map.AddBinding(5, space));
+  ASSERT_TRUE(map.AddBinding(5, right));
+  ASSERT_TRUE(map.AddBinding(9, right));
+  const struct {
+    bool spaceDown;
+    int32_t axis;
+    float value5, value9;
+    int32_t flags5;
+  } frames[] = {
+      // 1 from Space, 0.5 from X, which 5 takes out before 9 is weighed.
+      {true, 5000, 1.5f, 0.0f, INP_AF_ACTIVE | INP_AF_DIGITAL | INP_AF_ANALOG},
+      {false, 5000, 0.5f, 0.0f, INP_AF_ACTIVE | INP_AF_ANALOG},
+      {true, 0, 1.0f, 0.0f, INP_AF_ACTIVE | INP_AF_DIGITAL},
+      {false, 0, 0.0f, 0.0f, 0},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(&f - frames);
+    if (f.spaceDown) g_keyboard->KeyDown(INP8_SC_SPACE);
+    else g_keyboard->KeyUp(INP8_SC_SPACE);
+    g_joystick->SetAxis(INP8_AXIS_X, f.axis);
+    manager->ProcessFrame();
+    map.Update(manager);
+    EXPECT_FLOAT_EQ(map.GetAction(5)->value, f.value5);
+    EXPECT_EQ(map.GetAction(5)->flags, f.flags5);
+    EXPECT_FLOAT_EQ(map.GetAction(9)->value, f.value9);
+    for (int32_t a = 0; a < INP_MAP_ACTIONS; ++a) {
+      if (a == 5 || a == 9) continue;
+      EXPECT_EQ(map.GetAction(a)->value, 0.0f) << a;
+      EXPECT_EQ(map.GetAction(a)->flags, 0) << a;
+    }
+  }
+}
+
 TEST_F(GameInput, BindingsChangedBetweenUpdatesCountFromTheNextUpdate) {
   // Shift+Space held: a two-key binding takes both keys before the one-key
   // bindings are weighed, so Space alone counts only while it is not bound.
@@ -335,14 +390,29 @@ TEST_F(GameInput, BindingsChangedBetweenUpdatesCountFromTheNextUpdate) {
 
 // ---- 'GINP' and the screens ------------------------------------------------
 
+// The frame broadcasts other than the timer are stated quiet: each answers 0
+// and reads no device; the timer still hands the holder its values.
+TEST_F(GameInput, OnlyTheTimerOfTheFrameBroadcastsReadsTheDevices) {
+  const std::vector<uint32_t> quiet = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2,
+                                       GM_FRAME_TICK3};
+  EXPECT_EQ(drovak::testing::statedFrameQuiet(ginp), quiet);
+  INPActionMap map;
+  gmpADDRESS* holder = jumpHolder(&map);
+  ASSERT_NE(holder, nullptr);
+  ASSERT_EQ(gmpSetFocus(holder, 0, 0), 1);
+  g_keyboard->KeyDown(INP8_SC_SPACE);
+  for (uint32_t m : quiet) {
+    EXPECT_EQ(gmInputProc(m, nullptr, 0, ginp->userData, ginp), 0) << m;
+    EXPECT_EQ(gmpBroadcastClass(GM_ADR_INPUT, m, 0, GMPB_PRIORITY), 0) << m;
+  }
+  EXPECT_TRUE(g_holderActions.empty());
+  frame();
+  EXPECT_EQ(g_holderActions, std::vector<std::string>{"6"});
+}
+
 TEST_F(GameInput, AKeyPressReachesTheFocusHolderAsItsBoundAction) {
   INPActionMap map;
-  INPBinding jump;
-  jump.SetDeviceKind(INP_KIND_KEYBOARD);
-  jump.SetKey(73);  // Space
-  ASSERT_TRUE(map.AddBinding(6, jump));
-  g_holderMap = &map;
-  gmpADDRESS* holder = gmpCreateAddress(HOLDER, 0, GMPA_ENABLED, holderProc, 0, 40);
+  gmpADDRESS* holder = jumpHolder(&map);
   ASSERT_NE(holder, nullptr);
   frame();  // no holder yet: nobody hears
   EXPECT_TRUE(g_holderActions.empty());

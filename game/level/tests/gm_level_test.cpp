@@ -17,6 +17,7 @@
 #include "modeldb/mod.h"
 #include "platform/win/winbox.h"
 #include "testing/framework.h"
+#include "testing/quiet.h"
 #include "testing/scratch.h"
 #include "tools/strtab_writer.h"
 
@@ -405,6 +406,44 @@ TEST_F(Level, SystemAddressesCreatedAndDestroyed) {
        a = gmpGetNextAddress(a, &classId, &number))
     command = command || classId == GM_CLASS_COMMAND;
   EXPECT_TRUE(command);
+}
+
+// Each system address states the frame broadcasts its procedure does nothing
+// with, and answers each of them 0 when it is delivered all the same.
+TEST_F(Level, SystemAddressesStateTheFrameBroadcastsTheyLeaveAlone) {
+  addRaceScripts();
+  ASSERT_EQ(gmGameEvent(GM_EVENT_SYS_ADDR_USER), 1);
+  using Messages = std::vector<uint32_t>;
+  const Messages idle = {GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2, GM_FRAME_TICK3};
+  const struct {
+    uint32_t classId;
+    int32_t number;
+    Messages quiet;
+  } cases[] = {
+      {'GSRV', 0, idle},
+      {'G_IF', 0, idle},
+      {'A_CP', 0, idle},
+      {'GAIE', 0, {GMP_TIMER, GMP_DRAW, GMP_TIMER_CLASS, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK3}},
+      {GM_ADR_SYSTEM, 0, {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2, GM_FRAME_TICK3}},
+      {'GSND', 0, {GMP_TIMER, GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2}},
+      {GM_ADR_SCENE_SCRIPT, 0, idle},
+      {'GMSI', 0, {GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3}},
+      {FLARE_SHINE_CLASS, 0, {GMP_TIMER, GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK2}},
+      {FLARE_SUN_CLASS, 1, {GMP_TIMER, GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GM_FRAME_TICK3}},
+      {GM_CLASS_COMMAND, 0, {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3}},
+      // The stand-in of the race module, used without it, states nothing.
+      {GM_ADR_RACE, 0, {}},
+  };
+  for (const auto& c : cases) {
+    gmpADDRESS* a = gmpFindAddress(c.classId, c.number);
+    ASSERT_NE(a, nullptr) << std::hex << c.classId;
+    EXPECT_EQ(drovak::testing::statedFrameQuiet(a), c.quiet) << std::hex << c.classId;
+    for (uint32_t m : c.quiet)
+      EXPECT_EQ(a->proc(m, nullptr, 0, a->userData, a), 0) << std::hex << c.classId << " " << m;
+  }
+  // What they act on is still delivered: the third tick's broadcast reaches the sound's address.
+  EXPECT_EQ(gmpIsStatedQuiet(gmpFindAddress('GSND', 0), GM_FRAME_TICK3), 0);
+  EXPECT_EQ(gmGameEvent(GM_EVENT_TERM_SYS_ADDR_USER), 1);
 }
 
 // Without "AIlayouts.ini" the race address is refused: event 11 still

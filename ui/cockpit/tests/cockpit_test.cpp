@@ -32,6 +32,7 @@
 #include "modeldb/mod.h"
 #include "race/race.h"
 #include "testing/level.h"
+#include "testing/quiet.h"
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
 #include "ui/cockpit/ui_cockpit.h"
@@ -347,6 +348,31 @@ TEST_F(Cockpit, LastLapTimeShowsFiveSeconds) {
   ui.frames(39, kFrameMs);  // 5 s in all
   all = drawTexts();
   EXPECT_FALSE(find(all, "LAST1:01.50"));
+}
+
+// The frame broadcasts it does nothing with are stated quiet and leave the
+// texts as they were; the timer it acts on still runs the lap time off.
+TEST_F(Cockpit, FrameBroadcastsOtherThanTheTimerPassItBy) {
+  const std::vector<uint32_t> quiet = {GMP_DRAW, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK2,
+                                       GM_FRAME_TICK3};
+  EXPECT_EQ(drovak::testing::statedFrameQuiet(cockpit), quiet);
+  gmrCockpitShowLapTime(0, 61.5f);
+  ui.frame(kFrameMs);
+  auto words = [&] {
+    std::vector<std::string> out;
+    for (const Text& t : drawTexts()) out.push_back(t.text);
+    return out;
+  };
+  const std::vector<std::string> before = words();
+  ASSERT_NE(std::find(before.begin(), before.end(), "LAST1:01.50"), before.end());
+  for (uint32_t m : quiet) {
+    EXPECT_EQ(gmrCockpitProc(m, nullptr, 0, cockpit->userData, cockpit), 0) << m;
+    EXPECT_EQ(gmpBroadcastClass(GM_CLASS_COCKPIT, m, 0, GMPB_PRIORITY), 0) << m;
+  }
+  EXPECT_EQ(words(), before);
+  ui.frames(39, kFrameMs);  // 5 s in all, as the lap time test works out
+  const std::vector<std::string> after = words();
+  EXPECT_EQ(std::find(after.begin(), after.end(), "LAST1:01.50"), after.end());
 }
 
 // Three cars: B finished first (table gap 7 s), the player racing second

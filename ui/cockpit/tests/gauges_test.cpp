@@ -16,6 +16,7 @@
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "game/gm.h"
+#include "testing/quiet.h"
 #include "testing/uiharness.h"
 #include "ui/cockpit/ui_cockpit.h"
 #include "ui/cockpit/ui_gauges.h"
@@ -215,6 +216,36 @@ TEST_F(Gauges, LeftDialSectorAcrossTheAngleCases) {
     EXPECT_NEAR(needleAngle(needles[1], false), want, 0.01f);
     EXPECT_NEAR(pivotX(needles[1]), 108.0f, kPixel);
   }
+}
+
+// Every frame broadcast but the timer class is stated quiet: each answers 0
+// and the dials draw as before; the draw it acts on still comes.
+TEST_F(Gauges, FrameBroadcastsPassTheInstrumentsBy) {
+  const std::vector<uint32_t> quiet = {GMP_TIMER,  GMP_DRAW,       GMP_AFTER_CAMERA_CHANGE,
+                                       GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+  EXPECT_EQ(drovak::testing::statedFrameQuiet(gauges), quiet);
+  ASSERT_EQ(initMap(), 1);
+  gmrCockpitSetGauges(0, 10.0f, 20.0f, 90.0f, 30.0f);
+  const std::vector<RendCall> before = drawn(UI_TEX_DIAL_NEEDLES);
+  ASSERT_EQ(before.size(), 4u);  // two needles a dial
+  for (uint32_t m : quiet) {
+    EXPECT_EQ(gmrSplitCockpitProc(m, nullptr, 0, gauges->userData, gauges), 0) << m;
+    EXPECT_EQ(gmpBroadcastClass(GM_CLASS_COCKPIT, m, 0, GMPB_PRIORITY), 0) << m;
+  }
+  const std::vector<RendCall> after = drawn(UI_TEX_DIAL_NEEDLES);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    ASSERT_EQ(after[i].vertices.size(), before[i].vertices.size());
+    for (size_t k = 0; k < after[i].vertices.size(); ++k) {
+      EXPECT_EQ(after[i].vertices[k].x, before[i].vertices[k].x);
+      EXPECT_EQ(after[i].vertices[k].y, before[i].vertices[k].y);
+    }
+  }
+  // The draw still reads the values: another energy turns its needle.
+  gmrCockpitSetGauges(0, 10.0f, 20.0f, 45.0f, 30.0f);
+  const std::vector<RendCall> turned = drawn(UI_TEX_DIAL_NEEDLES);
+  ASSERT_EQ(turned.size(), 4u);
+  EXPECT_GT(std::fabs(needleAngle(turned[1], false) - needleAngle(after[1], false)), 1.0f);
 }
 
 // The right dial (speed and booster level on 0..50) is the left one

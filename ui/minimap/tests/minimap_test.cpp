@@ -29,6 +29,7 @@
 #include "race/race.h"
 #include "race/world/world.h"
 #include "testing/fontpage.h"
+#include "testing/quiet.h"
 #include "testing/uiharness.h"
 #include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
@@ -482,6 +483,29 @@ TEST_F(MiniMap, AnswersItsMessages) {
   }
   EXPECT_EQ(gmrMapRacerProc(GMP_TIMER, nullptr, 0, 0, nullptr), 0);
   EXPECT_EQ(gmrMapRacerProc(GMP_COMMAND, nullptr, 0, 0, nullptr), 0);
+}
+
+// Every frame broadcast but the timer class is stated quiet: each answers 0
+// and leaves the map as it draws; the draw it acts on still comes.
+TEST_F(MiniMap, FrameBroadcastsPassTheMapBy) {
+  addCar(10, -20, 0);
+  const std::vector<DrawnQuad> before = ui.draw();
+  ASSERT_EQ(before.size(), 3u + 1u + 8u);  // as the window test works out
+  const std::vector<uint32_t> quiet = {GMP_TIMER,  GMP_DRAW,       GMP_AFTER_CAMERA_CHANGE,
+                                       GMP_RENDER, GM_FRAME_TICK2, GM_FRAME_TICK3};
+  for (gmpADDRESS* map : maps) {
+    EXPECT_EQ(drovak::testing::statedFrameQuiet(map), quiet);
+    for (uint32_t m : quiet) EXPECT_EQ(gmrMapRacerProc(m, nullptr, 0, map->userData, map), 0) << m;
+  }
+  for (uint32_t m : quiet) EXPECT_EQ(gmpBroadcastClass(GM_CLASS_MINIMAP, m, 0, GMPB_PRIORITY), 0) << m;
+  const std::vector<DrawnQuad> after = ui.draw();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].name, before[i].name);
+    EXPECT_EQ(after[i].rect.left, before[i].rect.left);
+    EXPECT_EQ(after[i].uv.top, before[i].uv.top);
+  }
+  EXPECT_EQ(gmrMapRacerProc(GMP_TIMER_CLASS, nullptr, 0, 0, nullptr), 1);
 }
 
 }  // namespace
