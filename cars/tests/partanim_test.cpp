@@ -227,13 +227,18 @@ struct FrameInput {
   float y[4];
 };
 
-Pose drawFrame(Rig& rig, const FrameInput& in) {
+// The frame's input given and the parts animated, before the draw's update.
+void animateFrame(Rig& rig, const FrameInput& in) {
   r3dMSetRotY(&rig.body->local, in.yaw);
   r3dMTranslate(&rig.body->local, in.at.x, in.at.y, in.at.z, R3D_GLOBAL);
   rig.car->steerAngle = in.steer;
   for (int w = 0; w < 4; w++) rig.car->wheels[w].spin = in.spin;
   rig.heights(in.y[0], in.y[1], in.y[2], in.y[3]);
   carAnimateParts(rig.car, -1);
+}
+
+Pose drawFrame(Rig& rig, const FrameInput& in) {
+  animateFrame(rig, in);
   scnUpdate(&rig.object, SCND_MATRICES);
   Pose p;
   collectPose(rig.body, &p);
@@ -319,12 +324,7 @@ TEST_F(PartAnim, TheKeptChainFollowsEveryChangeOfItsNodes) {
       -60.0f, {3.0f, -0.5f, 1.25f}, 12.0f, 5.1f, {kRest + 0.01f, kRest - 0.02f, kRest, kRest}};
   // The worlds of the nodes the aims build, read before the draw's update.
   auto aimWorlds = [](Rig& rig, const FrameInput& in) {
-    r3dMSetRotY(&rig.body->local, in.yaw);
-    r3dMTranslate(&rig.body->local, in.at.x, in.at.y, in.at.z, R3D_GLOBAL);
-    rig.car->steerAngle = in.steer;
-    for (int w = 0; w < 4; w++) rig.car->wheels[w].spin = in.spin;
-    rig.heights(in.y[0], in.y[1], in.y[2], in.y[3]);
-    carAnimateParts(rig.car, -1);
+    animateFrame(rig, in);
     std::vector<r3dM> worlds;
     for (const carANIM_SPRING& s : rig.anim().springs)
       if (s.part.object) worlds.push_back(s.part.object->world);
