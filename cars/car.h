@@ -423,6 +423,20 @@ struct carANIM_SPRING {
   float restLength;
   r3dV anchor;  // in the axle's frame
 };
+// The nodes the spring aims build, ancestors first, as last gathered from
+// its targets (car_partanim.cpp); made again when a target or a parent link
+// differs.
+constexpr int32_t CAR_AIM_CHAIN_MOST = 64;
+constexpr int32_t CAR_AIM_TARGETS_MOST = 32;
+struct carAIM_CHAIN {
+  int32_t made;
+  objINSTANCE* tree;
+  int32_t targetCount;
+  objINSTANCE* targets[CAR_AIM_TARGETS_MOST];
+  int32_t count;
+  objINSTANCE* node[CAR_AIM_CHAIN_MOST];
+  int32_t parent[CAR_AIM_CHAIN_MOST];  // index of the parent's entry; -1 for the tree's root
+};
 struct carPART_ANIM {
   int32_t found;  // the create procedure succeeded for this tree
   int32_t wheelCount;
@@ -437,6 +451,7 @@ struct carPART_ANIM {
   carANIM_PART arms[CAR_ANIM_MAX_ARMS];
   int32_t springCount;
   carANIM_SPRING springs[CAR_ANIM_MAX_SPRINGS];
+  carAIM_CHAIN aimChain;
 };
 
 // The block the race and world code owns in each car record.

@@ -128,6 +128,9 @@ void carEulerStep(carCAR_DATA* car, const carSTATE_VEC* state, float dt, carSTAT
 float carLimitStep(carCAR_DATA* car, float dt, int32_t count, carCONTACT* contacts);
 // The car's matrix (scene object frame) from its body.
 void carGetCarMatrix(const carCAR_DATA* car, r3dM* m);
+// The matrix and speed carSetState would give the car for a state, with the
+// car left as it is (a state looked at, not taken).
+void carStatePlacement(const carCAR_DATA* car, const carSTATE_VEC* state, r3dM* m, float* speed);
 // rbGetWorldInertia and rbUpdateWorldInvInertia of the car's body, through
 // the car's pose memo.
 void carGetWorldInertia(const carCAR_DATA* car, r3dM* out);

@@ -317,33 +317,26 @@ void setWorld(objINSTANCE* node, const r3dM& world, ParentInverse* kept) {
 // each built as objUpdateWorldMatrix builds it over the whole tree (a node
 // under one of about zero scale is left as it is). The spring aims read only
 // these; the other nodes are built by the draw's own update, which the
-// animation marks due.
-constexpr int32_t kChainMost = 64;
-struct WorldChain {
-  objINSTANCE* tree;
-  int32_t count = 0;
-  objINSTANCE* node[kChainMost];
-  int32_t parent[kChainMost];  // index of the parent's entry; -1 for the root
-};
-
-int32_t chainIndex(const WorldChain& c, const objINSTANCE* n) {
+// animation marks due. The chain is kept on the tree's animation record while
+// its targets and every parent link in it stay.
+int32_t chainIndex(const carAIM_CHAIN& c, const objINSTANCE* n) {
   for (int32_t i = c.count - 1; i >= 0; --i)
     if (c.node[i] == n) return i;
   return -1;
 }
 
 // False when the node is not in the tree or the chain is full.
-bool chainAdd(WorldChain* c, objINSTANCE* target) {
+bool chainAdd(carAIM_CHAIN* c, objINSTANCE* target) {
   if (!target) return true;
-  objINSTANCE* path[kChainMost];
+  objINSTANCE* path[CAR_AIM_CHAIN_MOST];
   int32_t depth = 0, above = -1;
   for (objINSTANCE* n = target;; n = n->parent) {
-    if (!n || depth == kChainMost) return false;
+    if (!n || depth == CAR_AIM_CHAIN_MOST) return false;
     if ((above = chainIndex(*c, n)) >= 0) break;
     path[depth++] = n;
     if (n == c->tree) break;
   }
-  if (c->count + depth > kChainMost) return false;
+  if (c->count + depth > CAR_AIM_CHAIN_MOST) return false;
   while (depth > 0) {
     c->node[c->count] = path[--depth];
     c->parent[c->count] = above;
@@ -352,8 +345,23 @@ bool chainAdd(WorldChain* c, objINSTANCE* target) {
   return true;
 }
 
-void chainBuild(const WorldChain& c) {
-  bool skipped[kChainMost];
+// Whether gathering the targets again would give the kept chain: the same
+// targets in the same order and every entry still under the same parent.
+// Entries are looked at from the last: each one is a target or the parent
+// just confirmed of a later entry, so none is read after it was freed.
+bool chainHolds(const carAIM_CHAIN& c, const objINSTANCE* tree, objINSTANCE* const* targets, int32_t n) {
+  if (!c.made || c.tree != tree || c.targetCount != n ||
+      std::memcmp(c.targets, targets, sizeof targets[0] * static_cast<size_t>(n)) != 0)
+    return false;
+  for (int32_t i = c.count - 1; i >= 0; --i) {
+    const int32_t p = c.parent[i];
+    if (p < 0 ? c.node[i] != tree : c.node[i]->parent != c.node[p]) return false;
+  }
+  return true;
+}
+
+void chainBuild(const carAIM_CHAIN& c) {
+  bool skipped[CAR_AIM_CHAIN_MOST];
   for (int32_t i = 0; i < c.count; ++i) {
     const int32_t p = c.parent[i];
     skipped[i] = p >= 0 && (skipped[p] || (c.node[p]->flags & OBJ_ZERO_SCALE));
@@ -361,19 +369,47 @@ void chainBuild(const WorldChain& c) {
   }
 }
 
-// The world matrices the type-0 spring aims read: the springs', the axles', and
-// those of the scene object's volume nodes and the drawn body, which the
-// draw's culling and dirt pass may read before (or without) the full update.
+// The nodes whose world matrices the type-0 spring aims read, in order: the
+// springs', the axles', and those of the scene object's volume nodes and the
+// drawn body, which the draw's culling and dirt pass may read before (or
+// without) the full update. Stops at the first the callback refuses.
+template <typename Fn>
+bool forAimTargets(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a, Fn&& fn) {
+  bool ok = fn(object->tree);
+  for (int32_t i = 0; ok && i < a->springCount; ++i) ok = fn(a->springs[i].part.object);
+  for (int32_t i = 0; ok && i < a->axleCount; ++i) ok = fn(a->axles[i].object);
+  ok = ok && fn(object->curVol.node) && fn(car->render.bodies[level + 1]);
+  for (int32_t i = 0; ok && i < object->volCount && object->vols; ++i) ok = fn(object->vols[i].node);
+  return ok;
+}
+
 void updateAimWorlds(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
-  WorldChain c;
+  objINSTANCE* targets[CAR_AIM_TARGETS_MOST];
+  int32_t n = 0;
+  // More targets than the kept list holds: gathered every time, not kept.
+  const bool listed = forAimTargets(car, object, level, a, [&](objINSTANCE* t) {
+    if (n == CAR_AIM_TARGETS_MOST) return false;
+    targets[n++] = t;
+    return true;
+  });
+  carAIM_CHAIN& c = a->aimChain;
+  if (listed && chainHolds(c, object->tree, targets, n)) {
+    chainBuild(c);
+    return;
+  }
+  c.made = 0;
   c.tree = object->tree;
-  bool ok = chainAdd(&c, object->tree);
-  for (int32_t i = 0; ok && i < a->springCount; ++i) ok = chainAdd(&c, a->springs[i].part.object);
-  for (int32_t i = 0; ok && i < a->axleCount; ++i) ok = chainAdd(&c, a->axles[i].object);
-  ok = ok && chainAdd(&c, object->curVol.node) && chainAdd(&c, car->render.bodies[level + 1]);
-  for (int32_t i = 0; ok && i < object->volCount && object->vols; ++i) ok = chainAdd(&c, object->vols[i].node);
-  if (ok) chainBuild(c);
-  else objUpdateWorldMatrix(object->tree);
+  c.count = 0;
+  if (!forAimTargets(car, object, level, a, [&](objINSTANCE* t) { return chainAdd(&c, t); })) {
+    objUpdateWorldMatrix(object->tree);
+    return;
+  }
+  if (listed) {
+    c.targetCount = n;
+    std::memcpy(c.targets, targets, sizeof targets[0] * static_cast<size_t>(n));
+    c.made = 1;
+  }
+  chainBuild(c);
 }
 
 // The world matrix turned so that `from` (a world direction) points along

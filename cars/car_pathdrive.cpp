@@ -111,6 +111,26 @@ int32_t lapOf(carCAR_DATA* car, int32_t* lap, float* lapTime) {
   return car && car->gameObject && gmRaceGetCarInfo(car->gameObject, nullptr, nullptr, lapTime, nullptr, lap);
 }
 
+// The state of the path at its time, its index first kept within the samples
+// (the path has samples).
+carSTATE_VEC pathState(carCAR_DATA* car, carPATH* path) {
+  if (path->index < 0) path->index = 0;
+  if (path->index >= path->count) path->index = path->count - 1;
+  const int32_t i = path->index;
+  if (i == 0) return path->samples[0].state;
+  const carPATH_REC& a = path->samples[i - 1];
+  const carPATH_REC& b = path->samples[i];
+  const float jump = kJumpFactor * carGetImpulseParams()->maxImpLinear;
+  carPATH_MEMO& memo = car->driver.pathMemo;
+  if (memo.made && sameBits(memo.time, path->time) && sameBits(memo.aTime, a.time) &&
+      sameBits(memo.bTime, b.time) && sameBits(memo.jump, jump) && sameBits(memo.a, a.state) &&
+      sameBits(memo.b, b.state))
+    return memo.state;
+  const carSTATE_VEC s = interpolated(a, b, path->time, jump);
+  memo = carPATH_MEMO{a.time, b.time, path->time, jump, a.state, b.state, s, 1};
+  return s;
+}
+
 }  // namespace
 
 // ---- public functions: path files of a car ------------------------------------
@@ -248,26 +268,7 @@ void carRecordFrame(carCAR_DATA* car, float dt) {
 
 void carPathSetState(carCAR_DATA* car, carPATH* path, r3dM* matrix) {
   if (!carPathHasSamples(path)) return;
-  if (path->index < 0) path->index = 0;
-  if (path->index >= path->count) path->index = path->count - 1;
-  carSTATE_VEC s;
-  const int32_t i = path->index;
-  if (i == 0) {
-    s = path->samples[0].state;
-  } else {
-    const carPATH_REC& a = path->samples[i - 1];
-    const carPATH_REC& b = path->samples[i];
-    const float jump = kJumpFactor * carGetImpulseParams()->maxImpLinear;
-    carPATH_MEMO& memo = car->driver.pathMemo;
-    if (memo.made && sameBits(memo.time, path->time) && sameBits(memo.aTime, a.time) &&
-        sameBits(memo.bTime, b.time) && sameBits(memo.jump, jump) && sameBits(memo.a, a.state) &&
-        sameBits(memo.b, b.state)) {
-      s = memo.state;
-    } else {
-      s = interpolated(a, b, path->time, jump);
-      memo = carPATH_MEMO{a.time, b.time, path->time, jump, a.state, b.state, s, 1};
-    }
-  }
+  const carSTATE_VEC s = pathState(car, path);
   carSetState(car, &s);
   if (matrix) carGetCarMatrix(car, matrix);
 }
@@ -384,9 +385,12 @@ void carPathDrive(carCAR_DATA* car, carPATH* path, float dt) {
   d.blendTimer -= dt;
   if (!carPathHasSamples(path)) return;
   const float speedBefore = speedOf(car);
+  // Where the path holds the car now and how fast, looked at only: every
+  // way on below sets the car on the path again before it is read.
   r3dM before;
-  carPathSetState(car, path, &before);
-  const float pathSpeedBefore = speedOf(car);
+  float pathSpeedBefore = 0.0f;
+  const carSTATE_VEC held = pathState(car, path);
+  carStatePlacement(car, &held, &before, &pathSpeedBefore);
   const float c = carAICoeff(car);
   const float speed = isAI(car) ? mathApproach(speedBefore, c * pathSpeedBefore, kApproachRate, dt) : -1.0f;
   if (carPathAdvance(car, path, speed, dt)) {

@@ -319,6 +319,27 @@ void carGetCarMatrix(const carCAR_DATA* car, r3dM* m) {
   rbGetMatrixRotated(&car->body, &bodyRotation(car), m, &offset);
 }
 
+void carStatePlacement(const carCAR_DATA* car, const carSTATE_VEC* state, r3dM* m, float* speed) {
+  r3dQ q;
+  carGetStateQuat(state, &q);
+  r3dQNormalize(&q);
+  // The pose memo is read, not written: the car keeps its own orientation.
+  const carPOSE_MEMO& p = car->pose;
+  r3dM turned;
+  const r3dM* rotation = &p.rotation;
+  if (!p.rotationMade || std::memcmp(&p.orientation, &q, sizeof q) != 0) {
+    r3dQToMatrix(&q, &turned);
+    rotation = &turned;
+  }
+  RigidBody at{};  // the matrix reads the position alone
+  carGetStatePos(state, &at.position);
+  const r3dV offset = comOffset(car);
+  rbGetMatrixRotated(&at, rotation, m, &offset);
+  r3dV momentum;
+  carGetStateMomentum(state, &momentum);
+  *speed = len(mul(momentum, car->body.invMass));
+}
+
 void carGetWorldInertia(const carCAR_DATA* car, r3dM* out) {
   rbWorldTensor(&car->body.inertia, &bodyRotation(car), out);
 }

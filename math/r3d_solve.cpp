@@ -241,7 +241,13 @@ float r3dAngleApproach(float current, float target, float step) {
 
 float r3dWrapRange(float v, float lo, float hi) {
   const float w = hi - lo;
-  float r = std::fabs(w) >= EPS ? v - w * std::floor((v - lo) / w) : lo;
+  float r = lo;
+  if (std::fabs(w) >= EPS) {
+    // A value already inside takes no library call: the floor of (0, 1) is +0
+    // (a signed zero goes through the call, which keeps its sign).
+    const float turns = (v - lo) / w;
+    r = v - w * (turns > 0.0f && turns < 1.0f ? 0.0f : std::floor(turns));
+  }
   if (r < lo) return lo;
   if (r > hi - EPS) return hi - EPS;
   return r;

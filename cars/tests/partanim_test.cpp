@@ -227,13 +227,18 @@ struct FrameInput {
   float y[4];
 };
 
-Pose drawFrame(Rig& rig, const FrameInput& in) {
+// The frame's input given and the parts animated, before the draw's update.
+void animateFrame(Rig& rig, const FrameInput& in) {
   r3dMSetRotY(&rig.body->local, in.yaw);
   r3dMTranslate(&rig.body->local, in.at.x, in.at.y, in.at.z, R3D_GLOBAL);
   rig.car->steerAngle = in.steer;
   for (int w = 0; w < 4; w++) rig.car->wheels[w].spin = in.spin;
   rig.heights(in.y[0], in.y[1], in.y[2], in.y[3]);
   carAnimateParts(rig.car, -1);
+}
+
+Pose drawFrame(Rig& rig, const FrameInput& in) {
+  animateFrame(rig, in);
   scnUpdate(&rig.object, SCND_MATRICES);
   Pose p;
   collectPose(rig.body, &p);
@@ -263,6 +268,90 @@ TEST_F(PartAnim, AFramesPoseOwesNothingToTheFramesBefore) {
   // And the last frame did move the springs off their rest pose.
   const Pose rest = drawFrame(fresh, history[0]);
   EXPECT_FALSE(sameBits(after.local, rest.local));
+}
+
+// The kept chain of world matrices the aims build follows every change of
+// what it was gathered from: a spring moved under another parent, a node put
+// between a spring and its parent, a spring's object replaced, a volume node
+// or a drawn body that appears. A car drawn before and changed gives, right
+// after its animation and after the draw's update, the bits of a fresh car
+// changed the same way.
+TEST_F(PartAnim, TheKeptChainFollowsEveryChangeOfItsNodes) {
+  struct Case {
+    const char* what;
+    void (*change)(Rig& rig);
+    size_t nodes;  // the rig's 16 and any added
+  } cases[] = {
+      {"spring moved under the rear axle",
+       [](Rig& rig) {
+         objINSTANCE* spring = rig.anim().springs[0].part.object;
+         objDetach(spring);
+         objAttach(rig.anim().axles[1].object, spring);
+       },
+       16},
+      {"bracket put above a spring",
+       [](Rig& rig) {
+         objINSTANCE* bracket = node("bracket", rig.body, {0.0f, 0.02f, 0.01f});
+         objINSTANCE* spring = rig.anim().springs[5].part.object;
+         objDetach(spring);
+         objAttach(bracket, spring);
+       },
+       17},
+      {"spring object replaced",
+       [](Rig& rig) {
+         objINSTANCE*& spring = rig.anim().springs[2].part.object;
+         objDetach(spring);
+         objDestroy(spring);
+         spring = node("SPRING_REAR_3", rig.body, {0.12f, kRest, -0.3f});
+       },
+       16},
+      {"volume node appears",
+       [](Rig& rig) {
+         rig.object.curVol.node = node("volume", rig.body, {0.0f, 0.1f, 0.2f});
+       },
+       17},
+      {"drawn body appears",
+       [](Rig& rig) {
+         rig.car->render.bodies[0] = node("shell", rig.body, {0.0f, 0.2f, 0.0f});
+       },
+       17},
+  };
+  const FrameInput history[] = {
+      {0.0f, {0, 0, 0}, 0.0f, 0.0f, {kRest, kRest, kRest, kRest}},
+      {25.0f, {1.0f, 0.2f, -3.0f}, 10.0f, 0.7f, {kRest + 0.02f, kRest, kRest - 0.01f, kRest + 0.03f}},
+  };
+  const FrameInput last = {
+      -60.0f, {3.0f, -0.5f, 1.25f}, 12.0f, 5.1f, {kRest + 0.01f, kRest - 0.02f, kRest, kRest}};
+  // The worlds of the nodes the aims build, read before the draw's update.
+  auto aimWorlds = [](Rig& rig, const FrameInput& in) {
+    animateFrame(rig, in);
+    std::vector<r3dM> worlds;
+    for (const carANIM_SPRING& s : rig.anim().springs)
+      if (s.part.object) worlds.push_back(s.part.object->world);
+    for (int i = 0; i < rig.anim().axleCount; i++) worlds.push_back(rig.anim().axles[i].object->world);
+    for (objINSTANCE* n : {rig.object.curVol.node, rig.car->render.bodies[0]})
+      if (n) worlds.push_back(n->world);
+    return worlds;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig driven;
+    for (const FrameInput& in : history) drawFrame(driven, in);
+    c.change(driven);
+    Rig fresh;
+    c.change(fresh);
+    const std::vector<r3dM> drivenAims = aimWorlds(driven, last), freshAims = aimWorlds(fresh, last);
+    ASSERT_GE(drivenAims.size(), 9u);  // 7 springs, 2 axles
+    EXPECT_TRUE(sameBits(drivenAims, freshAims));
+    scnUpdate(&driven.object, SCND_MATRICES);
+    scnUpdate(&fresh.object, SCND_MATRICES);
+    Pose a, b;
+    collectPose(driven.body, &a);
+    collectPose(fresh.body, &b);
+    EXPECT_EQ(a.local.size(), c.nodes);
+    EXPECT_TRUE(sameBits(a.local, b.local));
+    EXPECT_TRUE(sameBits(a.world, b.world));
+  }
 }
 
 }  // namespace

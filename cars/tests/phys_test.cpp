@@ -716,6 +716,59 @@ TEST_F(CarPhysics, PoseFollowsEveryChangeOfOrientationAndTensor) {
   expectPlain("signed zeros");
 }
 
+// A state looked at gives the matrix and speed the same state gives once set,
+// bit for bit, whatever the pose memo holds, and leaves the car untouched.
+TEST_F(CarPhysics, AStateLookedAtPlacesTheCarAsSettingItWould) {
+  placeTestCar(car.get(), {0, 3, -5}, 0);
+  carSTATE_VEC base;
+  carGetState(car.get(), &base);
+  struct Case {
+    const char* what;
+    r3dQ q;
+    r3dV position, momentum;
+    float mass;
+    bool memoHoldsIt;  // the car was set to this very state before
+  };
+  const Case cases[] = {
+      {"unit turn, memo elsewhere", {0.8f, 0.0f, 0.6f, 0.0f}, V(1, 2, 3), V(3, 0, 4), 1.0f, false},
+      {"unit turn, memo on it", {0.8f, 0.0f, 0.6f, 0.0f}, V(1, 2, 3), V(3, 0, 4), 1.0f, true},
+      {"long quaternion", {1.6f, 0.2f, 1.2f, -0.4f}, V(-7, 0.5f, 12), V(0, -2, 1), 2.0f, false},
+      {"long quaternion, memo on it", {1.6f, 0.2f, 1.2f, -0.4f}, V(-7, 0.5f, 12), V(0, -2, 1), 2.0f, true},
+      {"signed zeros", {0.8f, -0.0f, 0.6f, -0.0f}, V(0, 0, 0), V(0, 0, 0), 0.5f, false},
+      {"tipped, heavy", {0.6f, 0.8f, 0.0f, 0.0f}, V(100, -3, 0.25f), V(-9, 9, 0.5f), 4.0f, false},
+  };
+  const r3dQ elsewhere{0.0f, 0.0f, 1.0f, 0.0f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    car->body.mass = c.mass;
+    car->body.invMass = 1.0f / c.mass;
+    carSTATE_VEC s = base;
+    carSetStateQuat(&s, &c.q);
+    carSetStatePos(&s, &c.position);
+    carSetStateMomentum(&s, &c.momentum);
+    carSTATE_VEC other = base;
+    carSetStateQuat(&other, &elsewhere);
+    carSetState(car.get(), c.memoHoldsIt ? &s : &other);
+    car->body.velocity = V(5, 5, 5);  // as a frame's end leaves it
+    const RigidBody bodyBefore = car->body;
+    const carPOSE_MEMO poseBefore = car->pose;
+    r3dM looked;
+    float speed = -1.0f;
+    carStatePlacement(car.get(), &s, &looked, &speed);
+    EXPECT_EQ(std::memcmp(&car->body, &bodyBefore, sizeof bodyBefore), 0);
+    EXPECT_EQ(std::memcmp(&car->pose, &poseBefore, sizeof poseBefore), 0);
+    carSetState(car.get(), &s);
+    r3dM set;
+    carGetCarMatrix(car.get(), &set);
+    EXPECT_EQ(std::memcmp(&looked, &set, sizeof set), 0);
+    const float setSpeed = len(car->body.velocity);
+    EXPECT_EQ(std::memcmp(&speed, &setSpeed, sizeof speed), 0);
+    // A reader's check: the speed is the momentum's length over the mass.
+    EXPECT_NEAR(speed, len(c.momentum) / c.mass, 1e-5f);
+    EXPECT_NEAR(looked.m[13], c.position.y - carGetCdtParams(car->type)->centerMassY * looked.m[5], 1e-4f);
+  }
+}
+
 // ---- limits, stuck cars --------------------------------------------------------------------
 
 TEST_F(CarPhysics, MomentaAreClampedLinearPerMassAngularNot) {

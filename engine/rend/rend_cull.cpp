@@ -237,15 +237,15 @@ int rendGetLightMapColor(const objINSTANCE* object, int32_t face, const r3dV* po
   if (!object || !point || !out || face < 0 || face >= object->faceCount || !object->faces) return 0;
   const objFACE& f = object->faces[face];
   if (f.vertexCount < 3 || !f.vertices || !f.textures || !f.roles || !f.uvs) return 0;
-  // Textures of unknown roles are left out; the rest are sorted all the same.
-  txmROLES roles{};
-  txmSortMaterialTextures(f.layerCount, f.textures, f.roles, &roles);
-  // Light map 1 is the fifth role slot; its place in the face's texture list
-  // picks the coordinate index.
-  constexpr int32_t kLightTex = 4, kLightIndex = 8;
-  const txmTEXTURE* map = roles.textures[kLightTex];
-  const int32_t layer = roles.indices[kLightIndex];
-  if (!map || layer < 0 || layer >= f.infoCount) return 0;
+  // Light map 1 is the last texture of its role, as the role sort takes it;
+  // its place in the face's texture list picks the coordinate index. Only
+  // that role is looked for: the cars ask a few times a frame each.
+  int32_t layer = -1;
+  for (int32_t i = 0; i < f.layerCount; ++i)
+    if (f.roles[i] == TXM_ROLE_LIGHT) layer = i;
+  if (layer < 0 || layer >= f.infoCount) return 0;
+  const txmTEXTURE* map = f.textures[layer];
+  if (!map) return 0;
   // The source goes with its upload unless kept; a light map's kept copy
   // stays.
   const pxaPICTURE* pic = map->source ? map->source : map->copy;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "math/r3d.h"
+#include "math/r3dvalue.h"
 #include "math/tests/math_test_util.h"
 
 namespace {
@@ -166,6 +168,42 @@ TEST(Angles, WrapRange) {
   EXPECT_FLOAT_EQ(r3dWrapRange(-1, 0, 10), 9);
   EXPECT_FLOAT_EQ(r3dWrapRange(3, 5, 5), 5 - 1e-6f);
   EXPECT_FLOAT_EQ(r3dWrapRange(-25, -10, 10), 15 - 20);
+}
+
+// Inside the range or not, the bits are those of the plain floor form: the
+// value just below the top whose turn count rounds up to one, signed zeros,
+// a falling range, a turn count that is not a number.
+TEST(Angles, WrapRangeGivesThePlainFloorFormsBits) {
+  constexpr float kTwoPi = 6.2831855f;
+  auto plain = [](float v, float lo, float hi) {
+    const float w = hi - lo;
+    float r = std::fabs(w) >= r3dval::EPS ? v - w * std::floor((v - lo) / w) : lo;
+    if (r < lo) return lo;
+    if (r > hi - r3dval::EPS) return hi - r3dval::EPS;
+    return r;
+  };
+  struct Case {
+    float v, lo, hi;
+  } cases[] = {
+      {1.0f, -kTwoPi, kTwoPi},
+      {-kTwoPi, -kTwoPi, kTwoPi},
+      {std::nextafter(kTwoPi, 0.0f), -kTwoPi, kTwoPi},
+      {kTwoPi + 0.5f, -kTwoPi, kTwoPi},
+      {-0.0f, 0.0f, 10.0f},
+      {0.0f, 0.0f, 10.0f},
+      {-0.0f, 10.0f, -10.0f},
+      {5.0f, 10.0f, -10.0f},
+      {std::nextafter(10.0f, 0.0f), 0.0f, 10.0f},
+      {1e-30f, 0.0f, 10.0f},
+      {-1e-30f, 0.0f, 10.0f},
+      {std::nanf(""), 0.0f, 10.0f},
+  };
+  for (const Case& c : cases) {
+    const float got = r3dWrapRange(c.v, c.lo, c.hi), want = plain(c.v, c.lo, c.hi);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.v << " in " << c.lo << ".." << c.hi;
+  }
+  // A reader's check: 1 + 4 pi wraps to 1 in -2 pi .. 2 pi.
+  EXPECT_NEAR(r3dWrapRange(1.0f + 2.0f * kTwoPi, -kTwoPi, kTwoPi), 1.0f, 1e-5f);
 }
 
 // ---- Random generator ------------------------------------------------------

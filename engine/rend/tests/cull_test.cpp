@@ -405,6 +405,46 @@ TEST_F(LightMap, BrightnessAtPointsOfTheFace) {
   }
 }
 
+// The light map is the face's last texture of the light-map-1 role, and its
+// place in the list picks the coordinates: layer 1 reads pixel (1, 0) at A
+// (0.4), layer 0 reads pixel (0, 0) (black); the sort of all roles agrees.
+TEST_F(LightMap, TheLastLightMapOfTheFacePicksTheCoordinates) {
+  constexpr int32_t kUnknownRole = 99;
+  enum { kBase, kMap, kNone };
+  struct Case {
+    const char* what;
+    int32_t roles[2];
+    int textures[2];
+    int answer;
+    float brightness;
+  } cases[] = {
+      {"base, light map", {TXM_ROLE_BASE, TXM_ROLE_LIGHT}, {kBase, kMap}, 1, 0.4f},
+      {"light map first", {TXM_ROLE_LIGHT, TXM_ROLE_BASE}, {kMap, kBase}, 1, 0.0f},
+      {"two light maps: the last", {TXM_ROLE_LIGHT, TXM_ROLE_LIGHT}, {kBase, kMap}, 1, 0.4f},
+      {"unknown role before it", {kUnknownRole, TXM_ROLE_LIGHT}, {kBase, kMap}, 1, 0.4f},
+      {"light map 2 only", {TXM_ROLE_LIGHT + 1, TXM_ROLE_BASE}, {kMap, kBase}, 0, -7.0f},
+      {"no texture in the slot", {TXM_ROLE_BASE, TXM_ROLE_LIGHT}, {kBase, kNone}, 0, -7.0f},
+  };
+  txmTEXTURE* const made[] = {base, map, nullptr};
+  const r3dV a{0, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 2; ++i) {
+      roles[i] = c.roles[i];
+      textures[i] = made[c.textures[i]];
+    }
+    float out = -7;
+    EXPECT_EQ(rendGetLightMapColor(obj, 0, &a, &out), c.answer);
+    EXPECT_NEAR(out, c.brightness, 1e-5f);
+    if (c.answer) {
+      txmROLES sorted{};
+      txmSortMaterialTextures(2, textures.data(), roles.data(), &sorted);
+      constexpr int32_t kLightTex = 4, kLightIndex = 8;  // light map 1 in the sort's two orders
+      EXPECT_EQ(sorted.textures[kLightTex], textures[sorted.indices[kLightIndex]]);
+    }
+  }
+}
+
 // A light map that keeps a copy loses its source with the upload; the copy
 // answers.
 TEST_F(LightMap, TheKeptCopyAnswersOnceTheSourceIsGone) {
