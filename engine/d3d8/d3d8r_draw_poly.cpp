@@ -4,6 +4,7 @@
 // Depends on the shadow system (the sources reaching each face), the object
 // draw's stream set-up and the state cache.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/d3d8/d3d8_dev_local.h"
@@ -137,24 +138,16 @@ void addProjection(const shdSOURCE* src, const objFACE& face, int32_t n, const d
   ++r.fans;
 }
 
-// Queues the projections of the sources reaching one face.
-void faceProjections(objINSTANCE* obj, int32_t f) {
+// Queues the projections of the sources reaching one face; `tested`: the
+// face is known to be in reach of a source.
+void faceProjections(objINSTANCE* obj, int32_t f, bool tested) {
   const objFACE& face = obj->faces[f];
   const int32_t n = face.vertexCount;
-  if (n < 3 || n > R3D_POLY_MAX || !face.vertices) return;
-  // Only the face's own vertices are written and read: clearing the whole
-  // polygon for every face cost more than the rest of the test.
   r3dPOLY poly;
-  poly.count = n;
-  for (int32_t j = 0; j < n; ++j) {
-    uint16_t vi = face.vertices[j];
-    if (vi >= obj->vertexCount) return;
-    poly.v[j] = obj->vertices[vi];
-    if (!(obj->flags & OBJ_WORLD_VERTICES)) r3dMTransformPoint(&poly.v[j], &poly.v[j], &obj->world);
-  }
+  if (!shdFacePoly(obj, f, &poly)) return;
   // Most faces lie beyond every shadow: they are turned away before the
   // normal is made and the sources are tried.
-  if (!shdFaceInReach(obj, &poly, obj->faceNormals ? &obj->faceNormals[f] : nullptr)) return;
+  if (!tested && !shdFaceInReach(obj, &poly, obj->faceNormals ? &obj->faceNormals[f] : nullptr)) return;
   r3dV normal;
   if (obj->faceNormals) {
     normal = obj->faceNormals[f];
@@ -231,7 +224,20 @@ void d3d8rDrawObjEffects(objINSTANCE* obj) {
   int32_t fog = d3d8rToggleFog(0);
   // The projected faces are built in world space.
   d3d8rSetTransform(GFX8_TS_WORLD, nullptr);
-  for (int32_t f = 0; f < obj->faceCount; ++f) faceProjections(obj, f);
+  // Blocks of faces all beyond every shadow are passed by whole, and in the
+  // others each face's kept bounds are tried: the faces left are the ones
+  // the face test passes, in order, as without blocks.
+  const int32_t blocks = shdReceiverBlocks(obj);
+  if (blocks == 0) {
+    for (int32_t f = 0; f < obj->faceCount; ++f) faceProjections(obj, f, false);
+  } else {
+    for (int32_t b = 0; b < blocks; ++b) {
+      if (!shdBlockInReach(obj, b)) continue;
+      const int32_t end = std::min(obj->faceCount, (b + 1) * SHD_BLOCK_FACES);
+      for (int32_t f = b * SHD_BLOCK_FACES; f < end; ++f)
+        if (shdKeptFaceInReach(obj, f)) faceProjections(obj, f, true);
+    }
+  }
   flushProjections();
   d3d8rToggleFog(fog);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/framework/vek.h"
 #include "engine/ofl/ofl.h"
@@ -72,6 +73,47 @@ struct State {
 
 State g{};
 
+// Where the faces of a bound may be reached from: the box of their corners,
+// their largest coordinate and their largest pad for standing off their plane.
+struct Reach {
+  BBOX box;
+  float far;
+  float pad;
+};
+
+// The bound of a block of faces: the union of its faces' reaches. Open: a
+// face has no bound, so every face is tried; empty: no face can be read.
+struct Block {
+  Reach reach;
+  bool open;
+  bool empty;
+};
+
+// The blocks of one receiver with the mesh they were made from. A mesh is
+// blocked once it was seen unchanged from one frame to the next, so a mesh
+// that moves every frame costs a comparison, not a second pass.
+struct MeshBlocks {
+  bool seen = false;
+  bool made = false;
+  const r3dV* vertices = nullptr;
+  const objFACE* faces = nullptr;
+  const r3dV* normals = nullptr;
+  int32_t faceCount = 0;
+  int32_t vertexCount = 0;
+  bool worldVertices = false;
+  r3dM world{};
+  std::vector<r3dV> vertexCopy;
+  std::vector<r3dV> normalCopy;
+  std::vector<Block> blocks;
+  // Each face's reach, and what it is: kFaceNone (not read), kFaceBound or kFaceOpen.
+  std::vector<Reach> reaches;
+  std::vector<uint8_t> kinds;
+};
+enum : uint8_t { kFaceNone = 0, kFaceBound = 1, kFaceOpen = 2 };
+
+// One per static level object, made as receivers ask; dropped with the maps.
+std::vector<MeshBlocks> gBlocks;
+
 // ---- Internal functions --------------------------------------------------------
 
 void freeMaps() {
@@ -79,6 +121,7 @@ void freeMaps() {
     vekFree(s.shaded);
     s.shaded = nullptr;
   }
+  std::vector<MeshBlocks>().swap(gBlocks);
   g.mapsMade = false;
   g.mapSize = 0;
   g.sourceCount = 0;
@@ -265,6 +308,118 @@ bool project(const shdSOURCE& s, const r3dPOLY* face, const r3dV* normal, shdFAC
   return true;
 }
 
+// The reach of one face (world polygon of 3 or more corners); false when no
+// bound holds for it.
+bool faceReach(const r3dPOLY* face, const r3dV* normal, Reach* out) {
+  BBOX b;
+  float far = 0.0f;
+  if (!cornerBox(face, &b, &far)) return false;
+  const float size = (b.maxx - b.minx) + (b.maxy - b.miny) + (b.maxz - b.minz);
+  const float spread = spreadBound(face, normal);
+  if (!(spread >= 0.0f)) return false;
+  // mayReach passes a source within radius (1 + margin) + margin (1 + grown
+  // size) of the box grown by the spread, the grown size being the size and
+  // six spreads: a box farther out on one axis than this is turned away there.
+  const float pad = spread * (1.0f + kAheadShare) + kAheadShare * (1.0f + size + 7.0f * spread);
+  *out = Reach{b, far, pad};
+  return true;
+}
+
+// Whether a source of the receiver may come within the reach. Every step is
+// monotonic in the box, `far` and `pad`, so a reach that holds several faces'
+// (the union of their boxes, the largest far and pad) passes any source one
+// of those faces passes.
+bool sourcesMeet(const Receiver& r, const Reach& x) {
+  const BBOX& b = x.box;
+  for (int32_t k = 0; k < r.count; k++) {
+    const int32_t n = r.sources[k];
+    if (n >= g.sourceCount) continue;
+    const shdSOURCE& s = g.sources[n];
+    const r3dV& q = s.queryEnd;
+    const float qx = std::fabs(q.x), qy = std::fabs(q.y), qz = std::fabs(q.z);
+    if (!(qx <= kFarCorner && qy <= kFarCorner && qz <= kFarCorner)) return true;
+    const float reach =
+        s.radius * (1.0f + kAheadShare) + x.pad + kRoundShare * (1.0f + larger(x.far, larger(qx, larger(qy, qz))));
+    if (q.x + reach >= b.minx && q.x - reach <= b.maxx && q.y + reach >= b.miny && q.y - reach <= b.maxy &&
+        q.z + reach >= b.minz && q.z - reach <= b.maxz)
+      return true;
+  }
+  return false;
+}
+
+// Whether the mesh is the one the blocks were kept for: the same arrays, the
+// same vertices and normals in them, and for local vertices the same matrix.
+// The faces' corner lists of a level mesh are not rewritten in place.
+bool sameMesh(const MeshBlocks& m, const objINSTANCE* node) {
+  const bool world = (node->flags & OBJ_WORLD_VERTICES) != 0;
+  if (!m.seen || m.vertices != node->vertices || m.faces != node->faces || m.normals != node->faceNormals ||
+      m.faceCount != node->faceCount || m.vertexCount != node->vertexCount || m.worldVertices != world)
+    return false;
+  if (!world && std::memcmp(&m.world, &node->world, sizeof m.world) != 0) return false;
+  if (std::memcmp(m.vertexCopy.data(), node->vertices, sizeof(r3dV) * size_t(node->vertexCount)) != 0)
+    return false;
+  return !node->faceNormals ||
+         std::memcmp(m.normalCopy.data(), node->faceNormals, sizeof(r3dV) * size_t(node->faceCount)) == 0;
+}
+
+// Records the mesh as seen this frame, its blocks not made yet.
+void keepMesh(MeshBlocks* m, const objINSTANCE* node) {
+  m->seen = true;
+  m->made = false;
+  m->blocks.clear();
+  m->reaches.clear();
+  m->kinds.clear();
+  m->vertices = node->vertices;
+  m->faces = node->faces;
+  m->normals = node->faceNormals;
+  m->faceCount = node->faceCount;
+  m->vertexCount = node->vertexCount;
+  m->worldVertices = (node->flags & OBJ_WORLD_VERTICES) != 0;
+  m->world = node->world;
+  m->vertexCopy.assign(node->vertices, node->vertices + node->vertexCount);
+  if (node->faceNormals) m->normalCopy.assign(node->faceNormals, node->faceNormals + node->faceCount);
+  else m->normalCopy.clear();
+}
+
+void makeBlocks(MeshBlocks* m, const objINSTANCE* node) {
+  const int32_t faces = node->faceCount;
+  m->blocks.assign(size_t((faces + SHD_BLOCK_FACES - 1) / SHD_BLOCK_FACES), Block{{}, false, true});
+  m->reaches.assign(size_t(faces), Reach{});
+  m->kinds.assign(size_t(faces), kFaceNone);
+  for (int32_t f = 0; f < faces; f++) {
+    Block& b = m->blocks[size_t(f / SHD_BLOCK_FACES)];
+    r3dPOLY poly;
+    if (!shdFacePoly(node, f, &poly)) continue;
+    Reach& x = m->reaches[size_t(f)];
+    if (!faceReach(&poly, node->faceNormals ? &node->faceNormals[f] : nullptr, &x)) {
+      m->kinds[size_t(f)] = kFaceOpen;
+      b.open = true;
+      b.empty = false;
+      continue;
+    }
+    m->kinds[size_t(f)] = kFaceBound;
+    if (b.empty) {
+      b.reach = x;
+      b.empty = false;
+      continue;
+    }
+    growBox(&b.reach.box, r3dV{x.box.minx, x.box.miny, x.box.minz});
+    growBox(&b.reach.box, r3dV{x.box.maxx, x.box.maxy, x.box.maxz});
+    b.reach.far = larger(b.reach.far, x.far);
+    b.reach.pad = larger(b.reach.pad, x.pad);
+  }
+  m->made = true;
+}
+
+// The kept blocks of a receiver, or null when it has none this frame.
+const MeshBlocks* keptBlocks(const objINSTANCE* node) {
+  if (!g.mapsMade || !node || node->id < 0 || size_t(node->id) >= gBlocks.size()) return nullptr;
+  const int32_t slot = node->shadowReceiver;
+  if (slot < 0 || slot >= g.receiverCount) return nullptr;
+  const MeshBlocks& m = gBlocks[size_t(node->id)];
+  return m.made ? &m : nullptr;
+}
+
 }  // namespace
 
 // ---- Public functions ----------------------------------------------------------
@@ -416,31 +571,57 @@ int shdFaceInReach(const objINSTANCE* node, const r3dPOLY* face, const r3dV* nor
   if (!g.mapsMade || !node || !face || face->count < 3 || face->count > R3D_POLY_MAX) return 1;
   const int32_t slot = node->shadowReceiver;
   if (slot < 0 || slot >= g.receiverCount) return 1;
-  BBOX b;
-  float far = 0.0f;
-  if (!cornerBox(face, &b, &far)) return 1;
-  const float size = (b.maxx - b.minx) + (b.maxy - b.miny) + (b.maxz - b.minz);
-  const float spread = spreadBound(face, normal);
-  if (!(spread >= 0.0f)) return 1;
-  // mayReach passes a source within radius (1 + margin) + margin (1 + grown
-  // size) of the box grown by the spread, the grown size being the size and
-  // six spreads: a box farther out on one axis than this is turned away there.
-  const float pad = spread * (1.0f + kAheadShare) + kAheadShare * (1.0f + size + 7.0f * spread);
-  const Receiver& r = g.receivers[slot];
-  for (int32_t k = 0; k < r.count; k++) {
-    const int32_t n = r.sources[k];
-    if (n >= g.sourceCount) continue;
-    const shdSOURCE& s = g.sources[n];
-    const r3dV& q = s.queryEnd;
-    const float qx = std::fabs(q.x), qy = std::fabs(q.y), qz = std::fabs(q.z);
-    if (!(qx <= kFarCorner && qy <= kFarCorner && qz <= kFarCorner)) return 1;
-    const float reach =
-        s.radius * (1.0f + kAheadShare) + pad + kRoundShare * (1.0f + larger(far, larger(qx, larger(qy, qz))));
-    if (q.x + reach >= b.minx && q.x - reach <= b.maxx && q.y + reach >= b.miny && q.y - reach <= b.maxy &&
-        q.z + reach >= b.minz && q.z - reach <= b.maxz)
-      return 1;
+  Reach x;
+  if (!faceReach(face, normal, &x)) return 1;
+  return sourcesMeet(g.receivers[slot], x) ? 1 : 0;
+}
+
+int shdFacePoly(const objINSTANCE* node, int32_t f, r3dPOLY* out) {
+  if (!node || !out || !node->faces || !node->vertices || f < 0 || f >= node->faceCount) return 0;
+  const objFACE& face = node->faces[f];
+  const int32_t n = face.vertexCount;
+  if (n < 3 || n > R3D_POLY_MAX || !face.vertices) return 0;
+  // Only the face's own corners are written: clearing the whole polygon for
+  // every face cost more than the reach test.
+  out->count = n;
+  for (int32_t j = 0; j < n; ++j) {
+    const uint16_t vi = face.vertices[j];
+    if (vi >= node->vertexCount) return 0;
+    out->v[j] = node->vertices[vi];
+    if (!(node->flags & OBJ_WORLD_VERTICES)) r3dMTransformPoint(&out->v[j], &out->v[j], &node->world);
   }
-  return 0;
+  return 1;
+}
+
+int32_t shdReceiverBlocks(const objINSTANCE* node) {
+  if (!g.mapsMade || !node || !node->faces || !node->vertices || node->faceCount <= 0 || node->vertexCount <= 0)
+    return 0;
+  const int32_t slot = node->shadowReceiver;
+  if (slot < 0 || slot >= g.receiverCount || node->id < 0 || node->id >= g.mapSize) return 0;
+  if (gBlocks.size() < size_t(g.mapSize)) gBlocks.resize(size_t(g.mapSize));
+  MeshBlocks& m = gBlocks[size_t(node->id)];
+  if (!sameMesh(m, node)) {
+    keepMesh(&m, node);
+    return 0;
+  }
+  if (!m.made) makeBlocks(&m, node);
+  return int32_t(m.blocks.size());
+}
+
+int shdBlockInReach(const objINSTANCE* node, int32_t block) {
+  const MeshBlocks* m = keptBlocks(node);
+  if (!m || block < 0 || size_t(block) >= m->blocks.size()) return 1;
+  const Block& b = m->blocks[size_t(block)];
+  if (b.empty) return 0;
+  return b.open || sourcesMeet(g.receivers[node->shadowReceiver], b.reach) ? 1 : 0;
+}
+
+int shdKeptFaceInReach(const objINSTANCE* node, int32_t f) {
+  const MeshBlocks* m = keptBlocks(node);
+  if (!m || f < 0 || size_t(f) >= m->kinds.size()) return 1;
+  const uint8_t kind = m->kinds[size_t(f)];
+  if (kind == kFaceNone) return 0;
+  return kind == kFaceOpen || sourcesMeet(g.receivers[node->shadowReceiver], m->reaches[size_t(f)]) ? 1 : 0;
 }
 
 int32_t shdGetSourceCount() { return g.sourceCount; }

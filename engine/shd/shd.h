@@ -6,8 +6,9 @@
 // static table), engine/txm (the shadow textures) and math/geometry.
 // Errors: shdInit, shdInitMap give 0 and log; refused sources are logged and
 // dropped; every call before initialisation or without maps does nothing.
-// Ownership: the module owns its lists and maps; sources point at their
-// owner and texture without owning them.
+// Ownership: the module owns its lists and maps and the bounds it keeps of
+// receivers' faces (dropped with the maps); sources point at their owner and
+// texture without owning them.
 // Threads: main thread only; the face projection cache and the iterator of
 // shdNextFaceSource are module state, one face at a time.
 #pragma once
@@ -25,6 +26,8 @@ struct txmTEXTURE;
 constexpr int32_t SHD_MAX_SOURCES = 100;
 constexpr int32_t SHD_MAX_RECEIVERS = 100;
 constexpr int32_t SHD_RECEIVER_SOURCES = 30;  // sources listed per receiver
+// Faces of a receiver tested together: face f lies in block f / SHD_BLOCK_FACES.
+constexpr int32_t SHD_BLOCK_FACES = 16;
 
 // Source kinds: 1 to 3 pick the texture and the intensity rule; 4 reaches
 // only level objects with state bit SHD_OBJ_KIND4_TARGET.
@@ -107,6 +110,25 @@ int shdNextFaceSource(objINSTANCE* node, uint32_t reserved, const r3dPOLY* face,
 // face may be passed by before its normal is made. 1 when a source may reach
 // it, and for a normal not near unit length or corners not finite or far out.
 int shdFaceInReach(const objINSTANCE* node, const r3dPOLY* face, const r3dV* normal);
+// The world polygon of face f of a node: its corners, through the world
+// matrix unless the node has world vertices. 0 when the face has fewer than
+// 3 or more than R3D_POLY_MAX corners or a corner index out of range.
+int shdFacePoly(const objINSTANCE* node, int32_t f, r3dPOLY* out);
+// The number of blocks of a receiver's faces for shdBlockInReach this frame,
+// or 0 when each face is to be tried (not a receiver, or its mesh changed
+// since the last frame). The blocks' bounds are kept while the node's
+// vertex, face and normal arrays, the vertices and normals in them and, for
+// local vertices, its world matrix stay the same (a level mesh's corner
+// lists are not rewritten in place).
+int32_t shdReceiverBlocks(const objINSTANCE* node);
+// After shdReceiverBlocks of the node this frame: 0 when shdFaceInReach gives
+// 0 for every face of the block that shdFacePoly reads (with the node's face
+// normal, or null without normals), 1 otherwise.
+int shdBlockInReach(const objINSTANCE* node, int32_t block);
+// After shdReceiverBlocks of the node this frame: what shdFaceInReach gives
+// for face f (its polygon by shdFacePoly), from the face's kept bounds; 0
+// for a face shdFacePoly does not read.
+int shdKeptFaceInReach(const objINSTANCE* node, int32_t f);
 
 // ---- Queries for the renderer ---------------------------------------------------
 

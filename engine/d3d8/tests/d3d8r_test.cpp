@@ -2,6 +2,7 @@
 // slots, views, the dynamic buffers, transforms, render targets, fog, the
 // choice of draw routine per material shader and the passes each draws.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -626,6 +627,74 @@ TEST_F(D3d8rShaders, ProjectionsOfOneSourceOnManyFacesShareOneDraw) {
     EXPECT_EQ(rig.record()->draws.back().vertices, c.vertices);
     rig.end();
   }
+  shdTermMap();
+  shdTerm();
+  scnDestroy(scene);
+}
+
+// A floor of 12 x 12 tiles (nine blocks of faces) under one source over its
+// first corner tile, reaching that tile and its three neighbours: four
+// projections. Each change moves the floor so that its last corner tile lies
+// under the source instead; the projections follow at once (the first frame
+// of a change tries every face) and in the frame after (blocks made anew),
+// where bounds kept from before would turn the last block away.
+TEST_F(D3d8rShaders, ProjectionsFollowTheFloorWhenItChanges) {
+  constexpr int32_t kTiles = 12;
+  scnSCENE* scene = shadowLevel(rig, drovak::testing::floorTiles(kTiles));
+  ASSERT_NE(scene, nullptr);
+  objINSTANCE* floor = scene->statics[0];
+  ASSERT_EQ(floor->faceCount, kTiles * kTiles);
+  ASSERT_EQ(shdInit(), 1);
+  ASSERT_EQ(shdInitMap(scene), 1);
+  const r3dV above{0.5f, 0.3f, 0.5f};
+  const std::vector<r3dV> start(floor->vertices, floor->vertices + floor->vertexCount);
+  const r3dV shift{-(kTiles - 1.0f), 0.0f, -(kTiles - 1.0f)};
+  std::vector<r3dV> moved = start;
+  for (r3dV& v : moved) v = r3dV{v.x + shift.x, v.y, v.z + shift.z};
+  // One frame: the projections drawn.
+  auto frame = [&] {
+    rig.begin();
+    shdDropAllSources();
+    shdAddSource(nullptr, &above, 1.0f, 0x80000000u, SHD_KIND_WHITE, 0, nullptr, nullptr);
+    shdGatherSources(scene);
+    shdResetReceivers();
+    shdMarkReceiver(floor);
+    d3d8rState.projections = 0;
+    d3d8rDrawObjEffects(floor);
+    const uint32_t made = d3d8rState.projections;
+    rig.end();
+    return made;
+  };
+  auto restore = [&] {
+    std::copy(start.begin(), start.end(), floor->vertices);
+    floor->flags |= OBJ_WORLD_VERTICES;
+    floor->world = r3dMIdentity;
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  } changes[] = {
+      {"vertices moved in place", [&] { std::copy(moved.begin(), moved.end(), floor->vertices); }},
+      {"another vertex array", [&] { floor->vertices = moved.data(); }},
+      {"local vertices under a moved matrix",
+       [&] {
+         floor->flags &= ~OBJ_WORLD_VERTICES;
+         floor->world = r3dMIdentity;
+         floor->world.m[12] = shift.x;
+         floor->world.m[14] = shift.z;
+       }},
+  };
+  r3dV* const own = floor->vertices;
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    floor->vertices = own;
+    restore();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), 4u);
+    c.apply();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(frame(), 4u) << "frame " << i;
+  }
+  floor->vertices = own;
+  restore();
   shdTermMap();
   shdTerm();
   scnDestroy(scene);

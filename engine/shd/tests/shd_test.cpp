@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/txm/txm.h"
@@ -537,6 +539,149 @@ TEST_F(Shadows, MapsFollowTheLevel) {
   ASSERT_EQ(shdInitMap(scene_), 1);
   addSource({0, 0.5f, 0}, 1.0f);
   EXPECT_EQ(shdGetSourceCount(), 1);
+}
+
+// ---- Blocks of faces --------------------------------------------------------------
+
+// The per-face answers of a receiver: whether shdFaceInReach passes any face
+// of each block.
+std::vector<bool> facesInReach(const objINSTANCE* node) {
+  std::vector<bool> out(size_t((node->faceCount + SHD_BLOCK_FACES - 1) / SHD_BLOCK_FACES), false);
+  for (int32_t f = 0; f < node->faceCount; f++) {
+    r3dPOLY poly;
+    if (shdFacePoly(node, f, &poly) &&
+        shdFaceInReach(node, &poly, node->faceNormals ? &node->faceNormals[f] : nullptr))
+      out[size_t(f / SHD_BLOCK_FACES)] = true;
+  }
+  return out;
+}
+
+TEST_F(Shadows, BlocksTurnAwayOnlyFacesTheFaceTestTurnsAway) {
+  // A floor of 12 x 12 unit tiles: nine blocks of 16 faces, rows of 12. A
+  // source of radius 1 swept over it and around it: a block is turned away
+  // only when each of its faces is. With the source over the first tile its
+  // bound reaches about 1.1 around it: rows 0 and 1 and no further, so blocks
+  // 0 and 1 (faces 0 to 31) pass and the seven after them are turned away.
+  level({drovak::testing::floorTiles(12)});
+  objINSTANCE* node = scene_->statics[0];
+  ASSERT_EQ(node->faceCount, 144);
+  addSource({6, 0.3f, 6}, 1.0f);
+  drawFrame();
+  EXPECT_EQ(shdReceiverBlocks(node), 0);  // first seen: its faces are tried
+  int32_t away = 0, blocks = 0;
+  for (float radius : {0.5f, 1.0f, 3.0f})
+    for (float y : {-1.5f, 0.3f, 2.0f})
+      for (float x = -2.0f; x <= 14.0f; x += 1.3f)
+        for (float z = -2.0f; z <= 14.0f; z += 1.7f) {
+          shdDropAllSources();
+          addSource({x, y, z}, radius);
+          drawFrame();
+          if (node->shadowReceiver < 0) continue;
+          ASSERT_EQ(shdReceiverBlocks(node), 9);
+          const std::vector<bool> faces = facesInReach(node);
+          for (int32_t f = 0; f < node->faceCount; f++) {
+            r3dPOLY poly;
+            ASSERT_EQ(shdFacePoly(node, f, &poly), 1);
+            ASSERT_EQ(shdKeptFaceInReach(node, f), shdFaceInReach(node, &poly, &node->faceNormals[f])) << f;
+          }
+          for (int32_t b = 0; b < 9; b++) {
+            blocks++;
+            if (shdBlockInReach(node, b)) continue;
+            away++;
+            ASSERT_FALSE(faces[size_t(b)]) << "block " << b << " at " << x << " " << y << " " << z;
+          }
+        }
+  EXPECT_GT(away, blocks / 2);
+  shdDropAllSources();
+  addSource({0.5f, 0.3f, 0.5f}, 1.0f);
+  drawFrame();
+  ASSERT_EQ(shdReceiverBlocks(node), 9);
+  for (int32_t b = 0; b < 9; b++) EXPECT_EQ(shdBlockInReach(node, b), b < 2 ? 1 : 0) << b;
+}
+
+TEST_F(Shadows, KeptBlocksAreDroppedWhenTheMeshChanges) {
+  // A mesh is blocked from the second frame it is seen the same; a change of
+  // any input drops its blocks for one frame (each face is tried), and the
+  // blocks made after it follow the change: with the floor moved so that its
+  // last tile lies under the source, the last block is reached, the first not,
+  // and so are the last face and the first.
+  level({drovak::testing::floorTiles(12)});
+  objINSTANCE* node = scene_->statics[0];
+  const std::vector<r3dV> start(node->vertices, node->vertices + node->vertexCount);
+  const std::vector<r3dV> normals(node->faceNormals, node->faceNormals + node->faceCount);
+  std::vector<r3dV> moved = start;
+  for (r3dV& v : moved) v = r3dV{v.x - 11.0f, v.y, v.z - 11.0f};
+  std::vector<r3dV> sameNormals = normals;
+  std::vector<objFACE> sameFaces(node->faces, node->faces + node->faceCount);
+  r3dV* const ownVertices = node->vertices;
+  r3dV* const ownNormals = node->faceNormals;
+  objFACE* const ownFaces = node->faces;
+  auto restore = [&] {
+    node->vertices = ownVertices;
+    node->faceNormals = ownNormals;
+    node->faces = ownFaces;
+    node->faceCount = 144;
+    std::copy(start.begin(), start.end(), node->vertices);
+    std::copy(normals.begin(), normals.end(), node->faceNormals);
+    node->flags |= OBJ_WORLD_VERTICES;
+    node->world = r3dMIdentity;
+  };
+  auto frame = [&] {
+    shdDropAllSources();
+    addSource({0.5f, 0.3f, 0.5f}, 1.0f);
+    drawFrame();
+    return shdReceiverBlocks(node);
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    bool moves;  // the floor's last tile comes under the source
+  } changes[] = {
+      {"vertices moved in place", [&] { std::copy(moved.begin(), moved.end(), node->vertices); }, true},
+      {"another vertex array", [&] { node->vertices = moved.data(); }, true},
+      {"local vertices under a moved matrix",
+       [&] {
+         node->flags &= ~OBJ_WORLD_VERTICES;
+         node->world.m[12] = -11.0f;
+         node->world.m[14] = -11.0f;
+       },
+       true},
+      {"a normal changed in place",
+       [&] {
+         node->faceNormals[0] = r3dV{0, -1, 0};
+       },
+       false},
+      {"another normal array", [&] { node->faceNormals = sameNormals.data(); }, false},
+      {"another face array", [&] { node->faces = sameFaces.data(); }, false},
+      {"fewer faces", [&] { node->faceCount = 140; }, false},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    restore();
+    frame();
+    ASSERT_EQ(frame(), 9);
+    EXPECT_EQ(shdBlockInReach(node, 0), 1);
+    EXPECT_EQ(shdBlockInReach(node, 8), 0);
+    c.apply();
+    EXPECT_EQ(frame(), 0);
+    ASSERT_EQ(frame(), 9);
+    EXPECT_EQ(shdBlockInReach(node, 0), c.moves ? 0 : 1);
+    EXPECT_EQ(shdBlockInReach(node, 8), c.moves ? 1 : 0);
+    EXPECT_EQ(shdKeptFaceInReach(node, 0), c.moves ? 0 : 1);
+    EXPECT_EQ(shdKeptFaceInReach(node, node->faceCount - 1), c.moves ? 1 : 0);
+  }
+  // A world matrix is not read for world vertices: the blocks stay.
+  restore();
+  frame();
+  ASSERT_EQ(frame(), 9);
+  node->world.m[12] = -11.0f;
+  EXPECT_EQ(frame(), 9);
+  restore();
+  // New maps drop every kept block.
+  frame();
+  ASSERT_EQ(frame(), 9);
+  ASSERT_EQ(shdInitMap(scene_), 1);
+  EXPECT_EQ(frame(), 0);
 }
 
 }  // namespace
