@@ -76,6 +76,19 @@ int drawPixLine(const r2dV& a, const r2dV& b, uint32_t color) {
   return rendDrawScreenLine(&g_vertices[0], &g_vertices[1], &m);
 }
 
+// The material of a textured quad or polygon: the frame flag belongs to
+// plain rectangles, a textured shape is always filled.
+void setTexturedMaterial(txmTEXTURE* texture, uint32_t flags) {
+  const rendMATERIAL m = materialFor(flags & ~R2D_FRAME, texture);
+  rendSetMaterial(&m);
+}
+
+// `n` textured corners into the vertex store.
+void placeTexCorners(int32_t n, const r2dV* points, const r2dV* uv, uint32_t color) {
+  for (int32_t i = 0; i < n; ++i)
+    rendPlaceScreenVertex(&g_vertices[i], points[i].x, points[i].y, color, uv[i].x, uv[i].y);
+}
+
 }  // namespace
 
 // ---- Public functions ----------------------------------------------------------
@@ -143,28 +156,23 @@ int r2dDrawTexRectsPix(int32_t count, const r2dRECT* rects, txmTEXTURE* texture,
                        const r2dRECT* const* uvs) {
   if (!rects || !uvs || count < 1 || count > kRectsMax) return 0;
   for (int32_t i = 0; i < count; ++i) quadCorners(rects[i], color, uvFor(texture, uvs[i]), &g_vertices[4 * i]);
-  const rendMATERIAL m = materialFor(flags & ~R2D_FRAME, texture);
-  rendSetMaterial(&m);
+  setTexturedMaterial(texture, flags);
   return rendRenderScreenQuads(count, g_vertices, nullptr);
 }
 
 int r2dDrawTexPolyPix(int32_t count, const r2dV* points, const r2dV* uv, txmTEXTURE* texture, uint32_t color,
                       uint32_t flags) {
   if (!points || !uv || count < 3 || count > REND_POLY_MAX) return 0;
-  for (int32_t i = 0; i < count; ++i)
-    rendPlaceScreenVertex(&g_vertices[i], points[i].x, points[i].y, color, uv[i].x, uv[i].y);
-  const rendMATERIAL m = materialFor(flags & ~R2D_FRAME, texture);
-  rendSetMaterial(&m);
+  placeTexCorners(count, points, uv, color);
+  setTexturedMaterial(texture, flags);
   return rendRenderPolyCompat(count, g_vertices, nullptr);
 }
 
 int r2dDrawTexQuadsPix(int32_t count, const r2dV* points, const r2dV* uv, txmTEXTURE* texture, uint32_t color,
                        uint32_t flags) {
   if (!points || !uv || count < 1 || count > kRectsMax) return 0;
-  for (int32_t i = 0; i < 4 * count; ++i)
-    rendPlaceScreenVertex(&g_vertices[i], points[i].x, points[i].y, color, uv[i].x, uv[i].y);
-  const rendMATERIAL m = materialFor(flags & ~R2D_FRAME, texture);
-  rendSetMaterial(&m);
+  placeTexCorners(4 * count, points, uv, color);
+  setTexturedMaterial(texture, flags);
   return rendRenderScreenQuads(count, g_vertices, nullptr);
 }
 
