@@ -699,11 +699,20 @@ void carUpdateWheelSpin(carCAR_DATA* car, float dt) {
 
 // ---- wheel queries for effects and sounds ---------------------------------------------
 
-int32_t carGetWheelContact(carCAR_DATA* car, RigidBody* body, int32_t wheel, float probe, carCONTACT* contact) {
+namespace {
+
+// The frame's contact of a wheel; a stale one is queried at the hub the
+// car's matrix gives: the caller's when it made one, else made here.
+int32_t wheelContactIn(carCAR_DATA* car, const r3dM* m, RigidBody* body, int32_t wheel, float probe,
+                       carCONTACT* contact) {
   if (wheel < 0 || wheel >= car->wheelCount) return 0;
   if (!car->wheelContactValid[wheel]) {
-    r3dV hub;
-    carGetWheelHub(car, wheel, 0, &hub);
+    r3dM own;
+    if (!m) {
+      carGetCarMatrix(car, &own);
+      m = &own;
+    }
+    const r3dV hub = hubIn(*m, car->wheels[wheel], 0);
     cdtRESULT hits[kHitLimit];
     carCONTACT& c = car->wheelContact[wheel];
     std::memset(&c, 0, sizeof c);
@@ -715,6 +724,25 @@ int32_t carGetWheelContact(carCAR_DATA* car, RigidBody* body, int32_t wheel, flo
   }
   if (contact) *contact = car->wheelContact[wheel];
   return car->wheelContact[wheel].inContact;
+}
+
+}  // namespace
+
+int32_t carGetWheelContact(carCAR_DATA* car, RigidBody* body, int32_t wheel, float probe, carCONTACT* contact) {
+  return wheelContactIn(car, nullptr, body, wheel, probe, contact);
+}
+
+int32_t carGetWheelGround(carCAR_DATA* car, const r3dM* carMatrix, int32_t wheel, r3dV* point) {
+  carCONTACT c;
+  if (wheelContactIn(car, carMatrix, &car->body, wheel, CAR_WHEEL_PROBE, &c)) {
+    *point = c.rb.pointA;
+    return 1;
+  }
+  if (wheel < 0 || wheel >= car->wheelCount) return 0;
+  const carWHEEL& w = car->wheels[wheel];
+  *point = hubIn(*carMatrix, w, 0);
+  point->y -= w.radius;
+  return 0;
 }
 
 int32_t carGetWheelTyreFrame(carCAR_DATA* car, int32_t wheel, float probe, carTYRE_FRAME* frame) {

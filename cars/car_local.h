@@ -199,6 +199,10 @@ int32_t carWheelJammed(carCAR_DATA* car, const r3dV* hub, float radius);
 void carSetClearance(carCAR_DATA* car);
 void carUpdateWheelSpin(carCAR_DATA* car, float dt);
 int32_t carGetWheelContact(carCAR_DATA* car, RigidBody* body, int32_t wheel, float probe, carCONTACT* contact);
+// Where a wheel meets the ground (1) or, off the ground, the bottom of the
+// wheel below its hub (0); `carMatrix` is the car's matrix as it stands
+// (carGetCarMatrix), made once by a caller that asks for several wheels.
+int32_t carGetWheelGround(carCAR_DATA* car, const r3dM* carMatrix, int32_t wheel, r3dV* point);
 int32_t carGetWheelTyreFrame(carCAR_DATA* car, int32_t wheel, float probe, carTYRE_FRAME* frame);
 int32_t carGetWheelSlip(carCAR_DATA* car, int32_t wheel, float probe, float* lateralSpeed, carTYRE_FRAME* frame);
 float carGetWheelSpinSlip(const carCAR_DATA* car, int32_t wheel, float* totalSpin, float* slip);

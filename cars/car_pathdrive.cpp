@@ -70,7 +70,11 @@ carSTATE_VEC interpolated(const carPATH_REC& a, const carPATH_REC& b, float t, f
   if (gap <= kMinGap || std::sqrt(dx * dx + dz * dz) / gap > jump) return a.state;
   float f = (t - a.time) / gap;
   f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
-  for (int32_t k = 0; k < carSV_SIZE; k++) s.v[k] = lerp(a.state.v[k], b.state.v[k], f);
+  // The orientation is turned and the momenta are taken below, not blended.
+  static_assert(carSV_QUAT == carSV_POS + 3 && carSV_MOMENTUM == carSV_QUAT + 4 &&
+                carSV_ANGMOMENTUM == carSV_MOMENTUM + 3 && carSV_SPRINGS == carSV_ANGMOMENTUM + 3);
+  for (int32_t k = carSV_POS; k < carSV_QUAT; k++) s.v[k] = lerp(a.state.v[k], b.state.v[k], f);
+  for (int32_t k = carSV_SPRINGS; k < carSV_SIZE; k++) s.v[k] = lerp(a.state.v[k], b.state.v[k], f);
   r3dQ qa, qb, q;
   carGetStateQuat(&a.state, &qa);
   carGetStateQuat(&b.state, &qb);

@@ -122,17 +122,6 @@ scnSCENE* physScene() {
   return w ? w->scene : nullptr;
 }
 
-// The world point a wheel meets the ground at: its contact, else the bottom
-// of the wheel below its hub.
-r3dV wheelPoint(carCAR_DATA* car, int32_t wheel) {
-  carCONTACT c;
-  if (carGetWheelContact(car, &car->body, wheel, CAR_WHEEL_PROBE, &c)) return c.rb.pointA;
-  r3dV hub;
-  carGetWheelHub(car, wheel, 0, &hub);
-  hub.y -= car->wheels[wheel].radius;
-  return hub;
-}
-
 void probeWater(carSFX_WATER_CONTACT* e) {
   e->inWater = 0;
   const carPHYS_WORLD* w = carGetPhysWorld();
@@ -148,15 +137,16 @@ void probeWater(carSFX_WATER_CONTACT* e) {
 void updateWheelWater(carCAR_DATA* car) {
   carSFX_BODY* b = car->sfx->body;
   const int32_t n = car->wheelCount < CAR_SFX_MAX_WHEELS ? car->wheelCount : CAR_SFX_MAX_WHEELS;
+  // Nothing below moves the car: one matrix serves every wheel and the body.
+  r3dM m;
+  carGetCarMatrix(car, &m);
   for (int32_t i = 0; i < n; i++) {
-    b->contacts[i].point = wheelPoint(car, i);
+    carGetWheelGround(car, &m, i, &b->contacts[i].point);
     b->contacts[i].reach = car->wheels[i].radius;
   }
   // Other cars' entries are never probed: they count as dry.
   if (!carIsLocalPlayer(car)) return;
   // The car's position as its scene object has it (the offset was taken so).
-  r3dM m;
-  carGetCarMatrix(car, &m);
   carSFX_WATER_CONTACT& body = b->contacts[n];
   body.point = {m.m[12] + b->bodyOffset.x, m.m[13] + b->bodyOffset.y, m.m[14] + b->bodyOffset.z};
   body.reach = b->bodyHeight * 0.5f;

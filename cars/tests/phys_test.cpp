@@ -664,6 +664,68 @@ TEST_F(CarPhysics, WheelContactIsCachedForTheFrame) {
   EXPECT_EQ(carGetWheelContact(car.get(), &car->body, 0, CAR_WHEEL_PROBE, nullptr), 0);
 }
 
+// The ground of a wheel through a matrix the caller made: the frame's
+// contact when the wheel touches, else the bottom of the wheel below its hub;
+// the same bits the contact and hub calls give, and one query per wheel and
+// frame whichever call makes it.
+TEST_F(CarPhysics, TheGroundOfAWheelIsItsContactOrTheBottomBelowItsHub) {
+  placeTestCar(car.get(), {0, 0.1f, -3}, 0);
+  settle(car.get());
+  carSTATE_VEC rest;
+  carGetState(car.get(), &rest);
+  struct Case {
+    const char* what;
+    float lift;     // above the settled car
+    float heading;  // degrees about the up axis
+    int32_t touching;
+  } cases[] = {
+      {"on the ground", 0.0f, 0.0f, 1},
+      {"on the ground, turned", 0.0f, 30.0f, 1},
+      {"a metre up", 1.0f, 0.0f, 0},
+      {"a metre up, turned", 1.0f, -75.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    carSTATE_VEC s = rest;
+    s.v[carSV_POS + 1] += c.lift;
+    if (c.heading != 0.0f) {
+      // Turned about the world's up axis: every wheel keeps its height.
+      const r3dV up = V(0, 1, 0);
+      r3dQ yaw, settled, q;
+      r3dQFromAxisAngle(c.heading, &up, &yaw);
+      carGetStateQuat(&rest, &settled);
+      r3dQMultiply(&yaw, &settled, &q);
+      carSetStateQuat(&s, &q);
+    }
+    carSetState(car.get(), &s);
+    r3dM m;
+    carGetCarMatrix(car.get(), &m);
+    for (int32_t w = 0; w < car->wheelCount; w++) {
+      SCOPED_TRACE(w);
+      // A new frame: the wheel's contact is queried again.
+      car->wheelContactValid[w] = 0;
+      r3dV ground{};
+      ASSERT_EQ(carGetWheelGround(car.get(), &m, w, &ground), c.touching);
+      ASSERT_EQ(car->wheelContactValid[w], 1);
+      carCONTACT kept;
+      ASSERT_EQ(carGetWheelContact(car.get(), &car->body, w, CAR_WHEEL_PROBE, &kept), c.touching);
+      car->wheelContactValid[w] = 0;
+      carCONTACT fresh;
+      ASSERT_EQ(carGetWheelContact(car.get(), &car->body, w, CAR_WHEEL_PROBE, &fresh), c.touching);
+      EXPECT_EQ(std::memcmp(&kept, &fresh, sizeof kept), 0);
+      r3dV want = fresh.rb.pointA;
+      if (!c.touching) {
+        carGetWheelHub(car.get(), w, 0, &want);
+        want.y -= car->wheels[w].radius;
+      }
+      EXPECT_EQ(std::memcmp(&ground, &want, sizeof want), 0);
+      // On the flat ground at height 0 the wheel stands on it; lifted, its
+      // bottom hangs the lift above it, give or take the springs' travel.
+      EXPECT_NEAR(ground.y, c.lift, c.touching ? 1e-4f : 0.1f);
+    }
+  }
+}
+
 // The car's matrix and world inverse inertia, kept while the orientation
 // and tensor stay, follow every change of either: each step below gives the
 // bits the plain rigid-body calls give for the body as it stands.
