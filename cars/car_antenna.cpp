@@ -342,6 +342,7 @@ void poseJoints(carANTENNA* a) {
   place.m[14] = p0.z;
   scnSetMatrix(a->instance, &place, R3D_SET);
   scnUpdate(a->instance, SCND_MATRICES | SCND_INVERSE);
+  carKEPT_INVERSE kept;
   for (int32_t j = 0; j < kJoints && j + 1 < a->links; ++j) {
     objINSTANCE* joint = a->joints[j];
     if (!joint) continue;
@@ -349,8 +350,7 @@ void poseJoints(carANTENNA* a) {
     world.m[12] = p0.x + s[j + 1].position.x - s[0].position.x;
     world.m[13] = p0.y + s[j + 1].position.y - s[0].position.y;
     world.m[14] = p0.z + s[j + 1].position.z - s[0].position.z;
-    r3dM inverse = r3dMIdentity;
-    if (joint->parent) r3dMInverse(&joint->parent->world, &inverse);
+    const r3dM& inverse = joint->parent ? carKeptInverse(joint->parent, &kept) : r3dMIdentity;
     r3dMMultiply(&world, &inverse, &joint->local);
     r3dMApply(&joint->local, &a->jointTurn[j], R3D_LOCAL);
     objUpdateWorldMatrix(joint);

@@ -448,6 +448,16 @@ void ffdDestroyLattice(scnINSTANCE* object);
 // and springs follow. Called by the car draw for the tree it draws.
 void carAnimateParts(carCAR_DATA* car, int32_t level);
 
+// The inverse of a parent's world matrix, kept for the next child of the same
+// parent while that world keeps its bits: the springs of an axle, the joints
+// of an antenna share their parents. Identity when the world has no inverse.
+struct carKEPT_INVERSE {
+  const objINSTANCE* of = nullptr;
+  r3dM world;
+  r3dM inverse;
+};
+const r3dM& carKeptInverse(const objINSTANCE* parent, carKEPT_INVERSE* kept);
+
 // ---- antenna (car_antenna.cpp; init, free, step and update are declared above) ----------
 
 // The antenna drawn as a line strip, as when its model cannot be made: 1, or

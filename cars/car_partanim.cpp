@@ -285,32 +285,14 @@ float spinDegrees(const carCAR_DATA* car, int32_t w) {
   return w >= 0 && w < car->wheelCount ? car->wheels[w].spin * kDegrees : 0.0f;
 }
 
-// The inverse of a parent's world matrix, kept for the next spring of the
-// same parent while that world keeps its bits: springs share their parents.
-struct ParentInverse {
-  const objINSTANCE* of = nullptr;
-  r3dM world;
-  r3dM inverse;
-};
-
-const r3dM& inverseOf(const objINSTANCE* parent, ParentInverse* kept) {
-  if (kept->of != parent || std::memcmp(&kept->world, &parent->world, sizeof(r3dM)) != 0) {
-    kept->of = parent;
-    kept->world = parent->world;
-    kept->inverse = r3dMIdentity;
-    r3dMInverse(&parent->world, &kept->inverse);
-  }
-  return kept->inverse;
-}
-
 // The node's world matrix written back as its local matrix.
-void setWorld(objINSTANCE* node, const r3dM& world, ParentInverse* kept) {
+void setWorld(objINSTANCE* node, const r3dM& world, carKEPT_INVERSE* kept) {
   node->world = world;
   if (!node->parent) {
     node->local = world;
     return;
   }
-  r3dMMultiply(&world, &inverseOf(node->parent, kept), &node->local);
+  r3dMMultiply(&world, &carKeptInverse(node->parent, kept), &node->local);
 }
 
 // The world matrices of some nodes and their ancestors up to the tree's root,
@@ -438,7 +420,7 @@ r3dM bindWorld(const carANIM_PART& p) {
 void aimSprings0(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_ANIM* a) {
   for (int32_t i = 0; i < a->springCount; ++i) toBind(&a->springs[i].part);
   updateAimWorlds(car, object, level, a);
-  ParentInverse kept;
+  carKEPT_INVERSE kept;
   for (int32_t i = 0; i < a->springCount; ++i) {
     carANIM_SPRING& s = a->springs[i];
     objINSTANCE* node = s.part.object;
@@ -463,7 +445,7 @@ void aimSprings0(carCAR_DATA* car, scnINSTANCE* object, int32_t level, carPART_A
 // Spring pairs (types 1 and 2) point at each other.
 void aimPairs(scnINSTANCE* object, carPART_ANIM* a) {
   objUpdateWorldMatrix(object->tree);
-  ParentInverse kept;
+  carKEPT_INVERSE kept;
   for (int32_t i = 0; i + 1 < a->springCount; i += 2) {
     carANIM_PART* pair[2] = {&a->springs[i].part, &a->springs[i + 1].part};
     if (!pair[0]->object || !pair[1]->object) continue;
@@ -624,6 +606,16 @@ int32_t carInitPartAnims(carCAR_DATA* car) {
 
 void carFreePartAnims(carCAR_DATA* car) {
   for (carPART_ANIM& a : car->anim) a = carPART_ANIM();
+}
+
+const r3dM& carKeptInverse(const objINSTANCE* parent, carKEPT_INVERSE* kept) {
+  if (kept->of != parent || std::memcmp(&kept->world, &parent->world, sizeof(r3dM)) != 0) {
+    kept->of = parent;
+    kept->world = parent->world;
+    kept->inverse = r3dMIdentity;
+    r3dMInverse(&parent->world, &kept->inverse);
+  }
+  return kept->inverse;
 }
 
 void carGetWheelMount(const carCAR_DATA* car, int32_t wheel, r3dV* point) {

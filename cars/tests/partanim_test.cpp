@@ -354,4 +354,54 @@ TEST_F(PartAnim, TheKeptChainFollowsEveryChangeOfItsNodes) {
   }
 }
 
+// The kept inverse of a parent's world answers what the inverse made afresh
+// answers, whatever changed between two asks: nothing, the parent, one bit of
+// its world, or a world without an inverse. Last, two inverses worked out by
+// hand: a shift undone, and identity for a world of zero scale.
+TEST(KeptInverse, FollowsEveryChangeOfTheParentAndItsWorld) {
+  objINSTANCE* a = node("A", nullptr, {1.0f, 2.0f, 3.0f});
+  objINSTANCE* b = node("B", nullptr, {1.0f, 2.0f, 3.0f});
+  objUpdateWorldMatrix(a);
+  objUpdateWorldMatrix(b);
+  auto fresh = [](const objINSTANCE* p) {
+    r3dM m = r3dMIdentity;
+    r3dMInverse(&p->world, &m);
+    return m;
+  };
+  struct Case {
+    const char* what;
+    objINSTANCE* parent;
+    void (*change)(objINSTANCE*);
+  };
+  const Case cases[] = {
+      {"first ask", a, [](objINSTANCE*) {}},
+      {"same parent, same world", a, [](objINSTANCE*) {}},
+      {"another parent, the same world", b, [](objINSTANCE*) {}},
+      {"a turned world", b, [](objINSTANCE* p) { r3dMRotateY(&p->world, 30.0f, R3D_LOCAL); }},
+      {"the lowest bit of the x shift", b,
+       [](objINSTANCE* p) { p->world.m[12] = std::nextafter(p->world.m[12], 9.0f); }},
+      {"the lowest bit of a turn term", b,
+       [](objINSTANCE* p) { p->world.m[2] = std::nextafter(p->world.m[2], 1.0f); }},
+      {"a world of zero scale", b, [](objINSTANCE* p) { p->world.m[0] = p->world.m[5] = p->world.m[10] = 0.0f; }},
+      {"back to the first parent", a, [](objINSTANCE*) {}},
+  };
+  carKEPT_INVERSE kept;
+  for (const Case& c : cases) {
+    c.change(c.parent);
+    const r3dM want = fresh(c.parent);
+    const r3dM& got = carKeptInverse(c.parent, &kept);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0) << c.what;
+  }
+  // A shift by (1, 2, 3) undone: the kept inverse moves a point back.
+  const r3dM& undo = carKeptInverse(a, &kept);
+  EXPECT_EQ(undo.m[12], -1.0f);
+  EXPECT_EQ(undo.m[13], -2.0f);
+  EXPECT_EQ(undo.m[14], -3.0f);
+  // Zero scale has no inverse: identity.
+  const r3dM& none = carKeptInverse(b, &kept);
+  EXPECT_EQ(std::memcmp(&none, &r3dMIdentity, sizeof none), 0);
+  objDestroy(a);
+  objDestroy(b);
+}
+
 }  // namespace

@@ -551,6 +551,9 @@ void fillShaders(const objINSTANCE* obj, d3d8rPREPAREPOOL* p, int32_t first, int
       return true;
     });
     e.count = first + written - e.first;
+    e.oneList = 0;
+    if (fans && runs.size() == start + 1 && (runs[start] & D3D8R_RUN_KIND) == D3D8R_RUN_LIST)
+      e.oneList = int32_t(runs[start] & D3D8R_RUN_VERTICES);
   }
   if (fans) runs[size_t(obj->shaderCount)] = d3d8rDRAWRUN(runs.size());
   // Kept close to size: the level's runs would otherwise hold their growth room.

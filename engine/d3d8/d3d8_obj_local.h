@@ -99,6 +99,9 @@ struct d3d8rPOOLSHADER {
   int32_t first;      // first vertex (drawn without indices) or first index
   int32_t count;      // vertices or indices
   int32_t format;     // the shader's own vertex format when prepared
+  // Fans drawn without indices whose runs are one list (the usual case): its
+  // vertices, so the draw need not look the runs up; 0 otherwise.
+  int32_t oneList;
 };
 
 // A prepare pool: the buffers and ranges of one prepared object.

@@ -143,6 +143,12 @@ int _d3d8rDrawShaderPrims(objINSTANCE* obj, int32_t shader) {
                        : "D3D8R_OBJ_PPOOL_TRIANGLEFAN: ERROR: do not supported since objRenderPacket");
       break;
     case D3D8R_PRIM_FANS: {
+      if (!indexed && sh.oneList > 0) {
+        const auto n = uint32_t(sh.oneList);
+        D3D8_CHECK(dev->DrawPrimitive(GFX8_PT_TRIANGLELIST, uint32_t(sh.first), n / 3));
+        d3d8rState.triangles += n / 3;
+        break;
+      }
       if (!indexed) {
         // The runs written with the vertices: no face is read here.
         int32_t count = 0;

@@ -538,6 +538,15 @@ TEST_F(ObjMng, FanFacesDrawAsRunsThatFollowTheBuffer) {
   ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_POSITIONS), 1);
   drawn(0, {{L, 0, 1, 0}, {L, 5, 6, 2}});
   drawn(1, {{L, 23, 1, 7}});
+
+  // Back to faces that all draw: one list again, 1 + 1 + 1 + 1 + 2 + 1 + 1
+  // triangles. The last shader's only face shrinks to two corners: nothing
+  // of it is drawn.
+  o->faces[1].vertexCount = 3;
+  o->faces[7].vertexCount = 2;
+  ASSERT_EQ(_d3d8rObjUpdateCB(o, D3D8R_CHG_POSITIONS), 1);
+  drawn(0, {{L, 0, 8, 0}});
+  drawn(1, {});
 }
 
 // Faces whose triangles would pass what any device buffer holds (256 MB of
