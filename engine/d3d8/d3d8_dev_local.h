@@ -212,13 +212,17 @@ inline int d3d8SetRenderState(uint32_t state, uint32_t value) {
   return _d3d8SetRenderState(state, value);
 }
 
+// The open device has the stage state's value as the cache knows it (the
+// same bits).
+inline bool d3d8StageStateHeld(uint32_t stage, uint32_t type, uint32_t value) {
+  return stage < uint32_t(D3D8_CACHE_STAGES) && type < GFX8_TSS_COUNT && d3d8StateCache.stageKnown[stage][type] &&
+         d3d8StateCache.stageState[stage][type] == value && d3d8DeviceOpen();
+}
+
 inline int d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   // Any request of a filter state forgets how the filters were set, and the
   // LOD bias compares as a float: the full setter.
-  if (!d3d8IsFilterStageState(type) && stage < uint32_t(D3D8_CACHE_STAGES) && type < GFX8_TSS_COUNT &&
-      d3d8StateCache.stageKnown[stage][type] && d3d8StateCache.stageState[stage][type] == value &&
-      d3d8DeviceOpen())
-    return 1;
+  if (!d3d8IsFilterStageState(type) && d3d8StageStateHeld(stage, type, value)) return 1;
   return _d3d8SetTextureStageState(stage, type, value);
 }
 

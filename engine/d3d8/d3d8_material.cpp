@@ -63,10 +63,7 @@ uint32_t blendBit(uint32_t blend) { return 1u << blend; }
 // which there is none during a send); the send sets that record again when
 // it ends, so a value the cache already holds is left there.
 void filterState(uint32_t stage, uint32_t type, uint32_t value) {
-  if (stage < uint32_t(D3D8_CACHE_STAGES) && d3d8StateCache.stageKnown[stage][type] &&
-      d3d8StateCache.stageState[stage][type] == value && d3d8DeviceOpen())
-    return;
-  d3d8SetTextureStageState(stage, type, value);
+  if (!d3d8StageStateHeld(stage, type, value)) d3d8SetTextureStageState(stage, type, value);
 }
 
 // The stage filters of the options and the adapter's filter caps.
