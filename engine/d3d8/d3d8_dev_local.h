@@ -233,9 +233,28 @@ inline int d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
   return _d3d8SetTexture(stage, texture);
 }
 
-int d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride);
-int d3d8SetVertexShader(uint32_t fvf);
-int d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex);
+int _d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride);
+int _d3d8SetVertexShader(uint32_t fvf);
+int _d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex);
+
+inline int d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride) {
+  if (stream < uint32_t(D3D8_CACHE_STREAMS) && d3d8StateCache.streamKnown[stream] &&
+      d3d8StateCache.stream[stream] == buffer && d3d8StateCache.stride[stream] == stride && d3d8DeviceOpen())
+    return 1;
+  return _d3d8SetStreamSource(stream, buffer, stride);
+}
+
+inline int d3d8SetVertexShader(uint32_t fvf) {
+  if (fvf != D3D8_FVF_NONE && d3d8StateCache.fvf == fvf && d3d8DeviceOpen()) return 1;
+  return _d3d8SetVertexShader(fvf);
+}
+
+inline int d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex) {
+  if (d3d8StateCache.indicesKnown && d3d8StateCache.indices == buffer && d3d8StateCache.baseVertex == baseVertex &&
+      d3d8DeviceOpen())
+    return 1;
+  return _d3d8SetIndices(buffer, baseVertex);
+}
 // A stage's colour or alpha operation with its arguments, through the cache;
 // an argument given as D3D8_ARG_NONE is left as it is.
 constexpr uint32_t D3D8_ARG_NONE = 0xFFFFFFFFu;

@@ -116,7 +116,7 @@ int _d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
   return 1;
 }
 
-int d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride) {
+int _d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride) {
   gfx8Device* dev = device();
   if (!dev || stream >= uint32_t(D3D8_CACHE_STREAMS)) return 0;
   bool same = d3d8StateCache.streamKnown[stream] && d3d8StateCache.stream[stream] == buffer &&
@@ -130,7 +130,7 @@ int d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stri
   return 1;
 }
 
-int d3d8SetVertexShader(uint32_t fvf) {
+int _d3d8SetVertexShader(uint32_t fvf) {
   gfx8Device* dev = device();
   if (!dev) return 0;
   if (d3d8StateCache.fvf == fvf && fvf != D3D8_FVF_NONE) return 1;
@@ -140,7 +140,7 @@ int d3d8SetVertexShader(uint32_t fvf) {
   return 1;
 }
 
-int d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex) {
+int _d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex) {
   gfx8Device* dev = device();
   if (!dev) return 0;
   if (d3d8StateCache.indicesKnown && d3d8StateCache.indices == buffer && d3d8StateCache.baseVertex == baseVertex)

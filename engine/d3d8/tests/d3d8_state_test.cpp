@@ -116,18 +116,36 @@ TEST_F(StateTest, StageStatesTexturesStreamsFormatsAndIndicesReachTheDeviceOnlyO
 
 // A repeat is answered from the cache only while the entry still holds the
 // value and a device is open: every way the entry can change sends the next
-// request on, for render states, stage states and textures alike.
+// request on, for every kind of cached entry alike.
 TEST_F(StateTest, ARepeatReachesTheDeviceAfterEveryChangeOfItsEntry) {
+  // Made again on the device of each case (a new device takes only its own).
   gfx8Texture* a = nullptr;
   gfx8Texture* b = nullptr;
-  ASSERT_EQ(device()->CreateTexture(4, 4, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &a), GFX8_OK);
-  ASSERT_EQ(device()->CreateTexture(4, 4, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &b), GFX8_OK);
+  gfx8VertexBuffer* vb = nullptr;
+  gfx8IndexBuffer* ib = nullptr;
+  auto release = [&] {
+    d3d8SetTexture(2, nullptr);
+    d3d8SetStreamSource(0, nullptr, 0);
+    d3d8SetIndices(nullptr, 0);
+    for (gfx8Resource* r : std::initializer_list<gfx8Resource*>{a, b, vb, ib})
+      if (r) r->Release();
+    a = b = nullptr;
+    vb = nullptr;
+    ib = nullptr;
+  };
+  auto make = [&] {
+    release();
+    ASSERT_EQ(device()->CreateTexture(4, 4, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &a), GFX8_OK);
+    ASSERT_EQ(device()->CreateTexture(4, 4, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &b), GFX8_OK);
+    ASSERT_EQ(device()->CreateVertexBuffer(256, 0, GFX8_FVF_XYZ, GFX8_POOL_MANAGED, &vb), GFX8_OK);
+    ASSERT_EQ(device()->CreateIndexBuffer(64, 0, GFX8_FMT_INDEX16, GFX8_POOL_MANAGED, &ib), GFX8_OK);
+  };
   struct Kind {
     const char* name;
     uint32_t call;
     std::function<int()> request;     // the same request each time
     std::function<void()> otherwise;  // another value, through the public setters
-    std::function<bool()> holds;      // the device holds the requested value
+    std::function<bool()> holds;      // the device holds the requested value (null: not readable)
   };
   const Kind kinds[] = {
       {"renderState", GFX8_CALL_SETRENDERSTATE, [] { return d3d8SetRenderState(GFX8_RS_CULLMODE, GFX8_CULL_CW); },
@@ -137,13 +155,20 @@ TEST_F(StateTest, ARepeatReachesTheDeviceAfterEveryChangeOfItsEntry) {
        [] { return d3d8SetTextureStageState(1, GFX8_TSS_COLOROP, GFX8_TOP_ADD); },
        [] { d3d8SetStageColour(1, GFX8_TOP_DISABLE); },
        [this] { return stageState(1, GFX8_TSS_COLOROP) == uint32_t(GFX8_TOP_ADD); }},
-      {"texture", GFX8_CALL_SETTEXTURE, [a] { return d3d8SetTexture(2, a); }, [b] { d3d8SetTexture(2, b); },
-       [this, a] {
+      {"texture", GFX8_CALL_SETTEXTURE, [&] { return d3d8SetTexture(2, a); }, [&] { d3d8SetTexture(2, b); },
+       [&] {
          gfx8BaseTexture* bound = nullptr;
          device()->GetTexture(2, &bound);
          if (bound) bound->Release();
          return bound == a;
        }},
+      {"streamSource", GFX8_CALL_SETSTREAMSOURCE, [&] { return d3d8SetStreamSource(0, vb, 12); },
+       [&] { d3d8SetStreamSource(0, vb, 16); }, nullptr},
+      {"vertexFormat", GFX8_CALL_SETVERTEXSHADER,
+       [] { return d3d8SetVertexShader(GFX8_FVF_XYZ | GFX8_FVF_DIFFUSE); },
+       [] { d3d8SetVertexShader(GFX8_FVF_XYZ); }, nullptr},
+      {"indices", GFX8_CALL_SETINDICES, [&] { return d3d8SetIndices(ib, 0); }, [&] { d3d8SetIndices(ib, 4); },
+       nullptr},
   };
   const struct {
     const char* name;
@@ -163,12 +188,15 @@ TEST_F(StateTest, ARepeatReachesTheDeviceAfterEveryChangeOfItsEntry) {
   for (const Kind& k : kinds) {
     for (const auto& c : changes) {
       SCOPED_TRACE(std::string(k.name) + "/" + c.name);
+      make();
       ASSERT_EQ(k.request(), 1);
       c.change(k);
       device()->ResetCounters();
       EXPECT_EQ(k.request(), 1);
       EXPECT_EQ(calls(k.call), c.sent);
-      EXPECT_TRUE(k.holds());
+      if (k.holds) {
+        EXPECT_TRUE(k.holds());
+      }
     }
   }
   // Without a device nothing is answered, though the cache held the value.
@@ -179,6 +207,9 @@ TEST_F(StateTest, ARepeatReachesTheDeviceAfterEveryChangeOfItsEntry) {
   EXPECT_EQ(d3d8SetRenderState(GFX8_RS_CULLMODE, GFX8_CULL_CW), 0);
   EXPECT_EQ(d3d8SetTextureStageState(1, GFX8_TSS_COLOROP, GFX8_TOP_ADD), 0);
   EXPECT_EQ(d3d8SetTexture(2, a), 0);
+  EXPECT_EQ(d3d8SetStreamSource(0, vb, 12), 0);
+  EXPECT_EQ(d3d8SetVertexShader(GFX8_FVF_XYZ | GFX8_FVF_DIFFUSE), 0);
+  EXPECT_EQ(d3d8SetIndices(ib, 0), 0);
   d3d8SystemPtr->device = open;
   // Stages past the cache, and NaN fog values (unequal to themselves), are
   // sent every time.
@@ -190,9 +221,7 @@ TEST_F(StateTest, ARepeatReachesTheDeviceAfterEveryChangeOfItsEntry) {
   d3d8SetRenderStateF(GFX8_RS_FOGSTART, nan);
   d3d8SetRenderStateF(GFX8_RS_FOGSTART, nan);
   EXPECT_EQ(sets(GFX8_RS_FOGSTART), 2u);
-  d3d8SetTexture(2, nullptr);
-  a->Release();
-  b->Release();
+  release();
 }
 
 // A request of a filter state, even of the value the device has, means the
