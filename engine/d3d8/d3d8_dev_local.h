@@ -255,6 +255,7 @@ inline int d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex) {
     return 1;
   return _d3d8SetIndices(buffer, baseVertex);
 }
+
 // A stage's colour or alpha operation with its arguments, through the cache;
 // an argument given as D3D8_ARG_NONE is left as it is.
 constexpr uint32_t D3D8_ARG_NONE = 0xFFFFFFFFu;
