@@ -181,14 +181,81 @@ const d3d8LIGHTSLOT* d3d8GetLight(int32_t index);
 // Each answers 1, or 0 when the device refused (result check). Float render
 // states (fog start, end, density) and the LOD bias compare as floats.
 void d3d8ResetStateCache();
-int d3d8SetRenderState(uint32_t state, uint32_t value);
 int d3d8SetRenderStateF(uint32_t state, float value);
-int d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
 int d3d8SetTextureStageStateF(uint32_t stage, uint32_t type, float value);
-int d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture);
-int d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride);
-int d3d8SetVertexShader(uint32_t fvf);
-int d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex);
+
+// The request of a value the cache already holds is answered where it is
+// made: most requests are repeats, and a call apiece costs more than the
+// comparison. What the cache does not hold goes to the full setters below.
+int _d3d8SetRenderState(uint32_t state, uint32_t value);
+int _d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
+int _d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture);
+
+inline bool d3d8DeviceOpen() { return d3d8SystemPtr && d3d8SystemPtr->device; }
+
+// The float render states.
+inline bool d3d8IsFloatRenderState(uint32_t state) {
+  return state == GFX8_RS_FOGSTART || state == GFX8_RS_FOGEND || state == GFX8_RS_FOGDENSITY;
+}
+
+// The stage filters, which follow the render options, never a material.
+inline bool d3d8IsFilterStageState(uint32_t type) {
+  return type == GFX8_TSS_MAGFILTER || type == GFX8_TSS_MINFILTER || type == GFX8_TSS_MIPFILTER ||
+         type == GFX8_TSS_MIPMAPLODBIAS || type == GFX8_TSS_MAXMIPLEVEL || type == GFX8_TSS_MAXANISOTROPY;
+}
+
+inline int d3d8SetRenderState(uint32_t state, uint32_t value) {
+  // Float states compare as floats (a NaN never equals itself): the full setter.
+  if (!d3d8IsFloatRenderState(state) && state < GFX8_RS_COUNT && d3d8StateCache.renderKnown[state] &&
+      d3d8StateCache.renderState[state] == value && d3d8DeviceOpen())
+    return 1;
+  return _d3d8SetRenderState(state, value);
+}
+
+// The open device has the stage state's value as the cache knows it (the
+// same bits).
+inline bool d3d8StageStateHeld(uint32_t stage, uint32_t type, uint32_t value) {
+  return stage < uint32_t(D3D8_CACHE_STAGES) && type < GFX8_TSS_COUNT && d3d8StateCache.stageKnown[stage][type] &&
+         d3d8StateCache.stageState[stage][type] == value && d3d8DeviceOpen();
+}
+
+inline int d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  // Any request of a filter state forgets how the filters were set, and the
+  // LOD bias compares as a float: the full setter.
+  if (!d3d8IsFilterStageState(type) && d3d8StageStateHeld(stage, type, value)) return 1;
+  return _d3d8SetTextureStageState(stage, type, value);
+}
+
+inline int d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
+  if (stage < uint32_t(D3D8_CACHE_STAGES) && d3d8StateCache.textureKnown[stage] &&
+      d3d8StateCache.texture[stage] == texture && d3d8DeviceOpen())
+    return 1;
+  return _d3d8SetTexture(stage, texture);
+}
+
+int _d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride);
+int _d3d8SetVertexShader(uint32_t fvf);
+int _d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex);
+
+inline int d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride) {
+  if (stream < uint32_t(D3D8_CACHE_STREAMS) && d3d8StateCache.streamKnown[stream] &&
+      d3d8StateCache.stream[stream] == buffer && d3d8StateCache.stride[stream] == stride && d3d8DeviceOpen())
+    return 1;
+  return _d3d8SetStreamSource(stream, buffer, stride);
+}
+
+inline int d3d8SetVertexShader(uint32_t fvf) {
+  if (fvf != D3D8_FVF_NONE && d3d8StateCache.fvf == fvf && d3d8DeviceOpen()) return 1;
+  return _d3d8SetVertexShader(fvf);
+}
+
+inline int d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex) {
+  if (d3d8StateCache.indicesKnown && d3d8StateCache.indices == buffer && d3d8StateCache.baseVertex == baseVertex &&
+      d3d8DeviceOpen())
+    return 1;
+  return _d3d8SetIndices(buffer, baseVertex);
+}
+
 // A stage's colour or alpha operation with its arguments, through the cache;
 // an argument given as D3D8_ARG_NONE is left as it is.
 constexpr uint32_t D3D8_ARG_NONE = 0xFFFFFFFFu;

@@ -58,6 +58,14 @@ const gfx8Caps* adapterCaps() { return d3d8SystemPtr ? d3d8SystemPtr->curCaps : 
 
 uint32_t blendBit(uint32_t blend) { return 1u << blend; }
 
+// A filter state for sendFilters. Any request of a filter state makes the
+// full setter forget how the filters were set (and send a held switch, of
+// which there is none during a send); the send sets that record again when
+// it ends, so a value the cache already holds is left there.
+void filterState(uint32_t stage, uint32_t type, uint32_t value) {
+  if (!d3d8StageStateHeld(stage, type, value)) d3d8SetTextureStageState(stage, type, value);
+}
+
 // The stage filters of the options and the adapter's filter caps.
 void sendFilters(const FilterKey& key) {
   const Filters was = gFilters;
@@ -74,17 +82,18 @@ void sendFilters(const FilterKey& key) {
   const uint32_t min = choose(GFX8_FILTERCAPS_MINANISOTROPIC, GFX8_FILTERCAPS_MINLINEAR);
   const uint32_t mip = (mipFilter && (fc & GFX8_FILTERCAPS_MIPLINEAR)) ? GFX8_TEXF_LINEAR : GFX8_TEXF_POINT;
 
-  d3d8SetTextureStageState(0, GFX8_TSS_MAGFILTER, linear ? mag : GFX8_TEXF_POINT);
-  d3d8SetTextureStageState(0, GFX8_TSS_MINFILTER, linear ? min : GFX8_TEXF_POINT);
-  d3d8SetTextureStageState(0, GFX8_TSS_MIPFILTER, mipmaps ? mip : GFX8_TEXF_NONE);
+  filterState(0, GFX8_TSS_MAGFILTER, linear ? mag : GFX8_TEXF_POINT);
+  filterState(0, GFX8_TSS_MINFILTER, linear ? min : GFX8_TEXF_POINT);
+  filterState(0, GFX8_TSS_MIPFILTER, mipmaps ? mip : GFX8_TEXF_NONE);
   if (multiTexture()) {
     // Stage 1 filters between mip levels whatever the option says.
-    d3d8SetTextureStageState(1, GFX8_TSS_MAGFILTER, linear ? mag : GFX8_TEXF_POINT);
-    d3d8SetTextureStageState(1, GFX8_TSS_MINFILTER, linear ? min : GFX8_TEXF_POINT);
-    d3d8SetTextureStageState(1, GFX8_TSS_MIPFILTER, mipmaps ? GFX8_TEXF_LINEAR : GFX8_TEXF_NONE);
+    filterState(1, GFX8_TSS_MAGFILTER, linear ? mag : GFX8_TEXF_POINT);
+    filterState(1, GFX8_TSS_MINFILTER, linear ? min : GFX8_TEXF_POINT);
+    filterState(1, GFX8_TSS_MIPFILTER, mipmaps ? GFX8_TEXF_LINEAR : GFX8_TEXF_NONE);
   }
-  d3d8SetTextureStageStateF(0, GFX8_TSS_MIPMAPLODBIAS, -1.0f);
-  if (multiTexture()) d3d8SetTextureStageStateF(1, GFX8_TSS_MIPMAPLODBIAS, -1.0f);
+  const uint32_t bias = gfx8FloatBits(-1.0f);
+  filterState(0, GFX8_TSS_MIPMAPLODBIAS, bias);
+  if (multiTexture()) filterState(1, GFX8_TSS_MIPMAPLODBIAS, bias);
 
   gFilters.before = was.now;
   gFilters.beforeKnown = was.known;

@@ -17,20 +17,10 @@ namespace {
 
 gfx8Device* device() { return d3d8SystemPtr ? d3d8SystemPtr->device : nullptr; }
 
-// The stage filters follow the render options, never a material.
-bool isFilterStageState(uint32_t type) {
-  return type == GFX8_TSS_MAGFILTER || type == GFX8_TSS_MINFILTER || type == GFX8_TSS_MIPFILTER ||
-         type == GFX8_TSS_MIPMAPLODBIAS || type == GFX8_TSS_MAXMIPLEVEL || type == GFX8_TSS_MAXANISOTROPY;
-}
-
 // The operations, their arguments and the coordinate set: the states a
 // stage set-up writes (d3d8SetMaterialStages), so the only ones whose change
 // can undo one.
 bool isStageOpState(uint32_t type) { return type <= GFX8_TSS_TEXCOORDINDEX; }
-
-bool isFloatRenderState(uint32_t state) {
-  return state == GFX8_RS_FOGSTART || state == GFX8_RS_FOGEND || state == GFX8_RS_FOGDENSITY;
-}
 
 // Float states compare as floats (0.0 equals -0.0).
 bool sameValue(uint32_t cached, uint32_t value, bool isFloat) {
@@ -53,11 +43,11 @@ void d3d8ResetStateCache() {
   d3d8StateCache.refusals = refusals;
 }
 
-int d3d8SetRenderState(uint32_t state, uint32_t value) {
+int _d3d8SetRenderState(uint32_t state, uint32_t value) {
   gfx8Device* dev = device();
   if (!dev || state >= GFX8_RS_COUNT) return 0;
   uint32_t& cached = d3d8StateCache.renderState[state];
-  if (d3d8StateCache.renderKnown[state] && sameValue(cached, value, isFloatRenderState(state))) return 1;
+  if (d3d8StateCache.renderKnown[state] && sameValue(cached, value, d3d8IsFloatRenderState(state))) return 1;
   d3d8StateCache.renderKnown[state] = false;
   ++d3d8StateCache.materialEpoch;
   if (D3D8_CHECK(dev->SetRenderState(state, value))) {
@@ -71,10 +61,10 @@ int d3d8SetRenderState(uint32_t state, uint32_t value) {
 
 int d3d8SetRenderStateF(uint32_t state, float value) { return d3d8SetRenderState(state, gfx8FloatBits(value)); }
 
-int d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+int _d3d8SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   gfx8Device* dev = device();
   if (!dev || type >= GFX8_TSS_COUNT) return 0;
-  const bool material = !isFilterStageState(type);
+  const bool material = !d3d8IsFilterStageState(type);
   if (!material) _d3d8ForgetFilters();  // the filters' own sender marks them known again after
   const bool op = isStageOpState(type);
   if (stage >= uint32_t(D3D8_CACHE_STAGES)) {
@@ -104,7 +94,7 @@ int d3d8SetTextureStageStateF(uint32_t stage, uint32_t type, float value) {
   return d3d8SetTextureStageState(stage, type, gfx8FloatBits(value));
 }
 
-int d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
+int _d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
   gfx8Device* dev = device();
   if (!dev) return 0;
   if (stage < uint32_t(D3D8_CACHE_STAGES) && d3d8StateCache.textureKnown[stage] &&
@@ -126,7 +116,7 @@ int d3d8SetTexture(uint32_t stage, gfx8BaseTexture* texture) {
   return 1;
 }
 
-int d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride) {
+int _d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stride) {
   gfx8Device* dev = device();
   if (!dev || stream >= uint32_t(D3D8_CACHE_STREAMS)) return 0;
   bool same = d3d8StateCache.streamKnown[stream] && d3d8StateCache.stream[stream] == buffer &&
@@ -140,7 +130,7 @@ int d3d8SetStreamSource(uint32_t stream, gfx8VertexBuffer* buffer, uint32_t stri
   return 1;
 }
 
-int d3d8SetVertexShader(uint32_t fvf) {
+int _d3d8SetVertexShader(uint32_t fvf) {
   gfx8Device* dev = device();
   if (!dev) return 0;
   if (d3d8StateCache.fvf == fvf && fvf != D3D8_FVF_NONE) return 1;
@@ -150,7 +140,7 @@ int d3d8SetVertexShader(uint32_t fvf) {
   return 1;
 }
 
-int d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex) {
+int _d3d8SetIndices(gfx8IndexBuffer* buffer, uint32_t baseVertex) {
   gfx8Device* dev = device();
   if (!dev) return 0;
   if (d3d8StateCache.indicesKnown && d3d8StateCache.indices == buffer && d3d8StateCache.baseVertex == baseVertex)
@@ -188,7 +178,7 @@ uint32_t d3d8GetCachedRenderState(uint32_t state) {
 }
 
 uint32_t d3d8GetCachedStageState(uint32_t stage, uint32_t type) {
-  if (isFilterStageState(type)) d3d8UseFilters();
+  if (d3d8IsFilterStageState(type)) d3d8UseFilters();
   if (stage >= uint32_t(D3D8_CACHE_STAGES) || type >= GFX8_TSS_COUNT || !d3d8StateCache.stageKnown[stage][type])
     return D3D8_CACHE_UNKNOWN;
   return d3d8StateCache.stageState[stage][type];

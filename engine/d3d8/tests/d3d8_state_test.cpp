@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -109,6 +112,140 @@ TEST_F(StateTest, StageStatesTexturesStreamsFormatsAndIndicesReachTheDeviceOnlyO
   texture->Release();
   vb->Release();
   ib->Release();
+}
+
+// A repeat is answered from the cache only while the entry still holds the
+// value and a device is open: every way the entry can change sends the next
+// request on, for every kind of cached entry alike.
+TEST_F(StateTest, ARepeatReachesTheDeviceAfterEveryChangeOfItsEntry) {
+  // Made again on the device of each case (a new device takes only its own).
+  gfx8Texture* a = nullptr;
+  gfx8Texture* b = nullptr;
+  gfx8VertexBuffer* vb = nullptr;
+  gfx8IndexBuffer* ib = nullptr;
+  auto release = [&] {
+    d3d8SetTexture(2, nullptr);
+    d3d8SetStreamSource(0, nullptr, 0);
+    d3d8SetIndices(nullptr, 0);
+    for (gfx8Resource* r : std::initializer_list<gfx8Resource*>{a, b, vb, ib})
+      if (r) r->Release();
+    a = b = nullptr;
+    vb = nullptr;
+    ib = nullptr;
+  };
+  auto make = [&] {
+    release();
+    ASSERT_EQ(device()->CreateTexture(4, 4, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &a), GFX8_OK);
+    ASSERT_EQ(device()->CreateTexture(4, 4, 1, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &b), GFX8_OK);
+    ASSERT_EQ(device()->CreateVertexBuffer(256, 0, GFX8_FVF_XYZ, GFX8_POOL_MANAGED, &vb), GFX8_OK);
+    ASSERT_EQ(device()->CreateIndexBuffer(64, 0, GFX8_FMT_INDEX16, GFX8_POOL_MANAGED, &ib), GFX8_OK);
+  };
+  struct Kind {
+    const char* name;
+    uint32_t call;
+    std::function<int()> request;     // the same request each time
+    std::function<void()> otherwise;  // another value, through the public setters
+    std::function<bool()> holds;      // the device holds the requested value (null: not readable)
+  };
+  const Kind kinds[] = {
+      {"renderState", GFX8_CALL_SETRENDERSTATE, [] { return d3d8SetRenderState(GFX8_RS_CULLMODE, GFX8_CULL_CW); },
+       [] { d3d8SetRenderState(GFX8_RS_CULLMODE, GFX8_CULL_CCW); },
+       [this] { return renderState(GFX8_RS_CULLMODE) == uint32_t(GFX8_CULL_CW); }},
+      {"stageState", GFX8_CALL_SETTEXTURESTAGESTATE,
+       [] { return d3d8SetTextureStageState(1, GFX8_TSS_COLOROP, GFX8_TOP_ADD); },
+       [] { d3d8SetStageColour(1, GFX8_TOP_DISABLE); },
+       [this] { return stageState(1, GFX8_TSS_COLOROP) == uint32_t(GFX8_TOP_ADD); }},
+      {"texture", GFX8_CALL_SETTEXTURE, [&] { return d3d8SetTexture(2, a); }, [&] { d3d8SetTexture(2, b); },
+       [&] {
+         gfx8BaseTexture* bound = nullptr;
+         device()->GetTexture(2, &bound);
+         if (bound) bound->Release();
+         return bound == a;
+       }},
+      {"streamSource", GFX8_CALL_SETSTREAMSOURCE, [&] { return d3d8SetStreamSource(0, vb, 12); },
+       [&] { d3d8SetStreamSource(0, vb, 16); }, nullptr},
+      {"vertexFormat", GFX8_CALL_SETVERTEXSHADER,
+       [] { return d3d8SetVertexShader(GFX8_FVF_XYZ | GFX8_FVF_DIFFUSE); },
+       [] { d3d8SetVertexShader(GFX8_FVF_XYZ); }, nullptr},
+      {"indices", GFX8_CALL_SETINDICES, [&] { return d3d8SetIndices(ib, 0); }, [&] { d3d8SetIndices(ib, 4); },
+       nullptr},
+  };
+  const struct {
+    const char* name;
+    std::function<void(const Kind&)> change;
+    uint64_t sent;  // requests the repeat makes of the device
+  } changes[] = {
+      {"nothing", [](const Kind&) {}, 0},
+      {"anotherValue", [](const Kind& k) { k.otherwise(); }, 1},
+      {"cacheReset", [](const Kind&) { d3d8ResetStateCache(); }, 1},
+      {"newDevice",
+       [](const Kind&) {
+         ASSERT_EQ(d3d8DrvProc(RHW_CMD_CLOSE, nullptr, 0), 1);
+         ASSERT_EQ(d3d8DrvProc(RHW_CMD_OPEN, nullptr, 0), 1);
+       },
+       1},
+  };
+  for (const Kind& k : kinds) {
+    for (const auto& c : changes) {
+      SCOPED_TRACE(std::string(k.name) + "/" + c.name);
+      make();
+      ASSERT_EQ(k.request(), 1);
+      c.change(k);
+      device()->ResetCounters();
+      EXPECT_EQ(k.request(), 1);
+      EXPECT_EQ(calls(k.call), c.sent);
+      if (k.holds) {
+        EXPECT_TRUE(k.holds());
+      }
+    }
+  }
+  // Without a device nothing is answered, though the cache held the value.
+  ASSERT_EQ(d3d8SetRenderState(GFX8_RS_CULLMODE, GFX8_CULL_CW), 1);
+  ASSERT_EQ(d3d8SetTextureStageState(1, GFX8_TSS_COLOROP, GFX8_TOP_ADD), 1);
+  gfx8Device* open = d3d8SystemPtr->device;
+  d3d8SystemPtr->device = nullptr;
+  EXPECT_EQ(d3d8SetRenderState(GFX8_RS_CULLMODE, GFX8_CULL_CW), 0);
+  EXPECT_EQ(d3d8SetTextureStageState(1, GFX8_TSS_COLOROP, GFX8_TOP_ADD), 0);
+  EXPECT_EQ(d3d8SetTexture(2, a), 0);
+  EXPECT_EQ(d3d8SetStreamSource(0, vb, 12), 0);
+  EXPECT_EQ(d3d8SetVertexShader(GFX8_FVF_XYZ | GFX8_FVF_DIFFUSE), 0);
+  EXPECT_EQ(d3d8SetIndices(ib, 0), 0);
+  d3d8SystemPtr->device = open;
+  // Stages past the cache, and NaN fog values (unequal to themselves), are
+  // sent every time.
+  device()->ResetCounters();
+  d3d8SetTextureStageState(D3D8_CACHE_STAGES, GFX8_TSS_COLOROP, GFX8_TOP_ADD);
+  d3d8SetTextureStageState(D3D8_CACHE_STAGES, GFX8_TSS_COLOROP, GFX8_TOP_ADD);
+  EXPECT_EQ(calls(GFX8_CALL_SETTEXTURESTAGESTATE), 2u);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  d3d8SetRenderStateF(GFX8_RS_FOGSTART, nan);
+  d3d8SetRenderStateF(GFX8_RS_FOGSTART, nan);
+  EXPECT_EQ(sets(GFX8_RS_FOGSTART), 2u);
+  release();
+}
+
+// A request of a filter state, even of the value the device has, means the
+// filters were set otherwise than from the options: a switch back after a
+// draw is then sent at once rather than held.
+TEST_F(StateTest, ARepeatedFilterStateStillForgetsHowTheFiltersWereSet) {
+  uint32_t& flags = d3d8SystemPtr->curMode->mode.curFlags;
+  const uint32_t plain = flags & ~RHW_OPT_LINEAR;
+  for (const bool repeat : {false, true}) {
+    SCOPED_TRACE(repeat ? "repeated" : "untouched");
+    flags = plain;
+    ASSERT_EQ(_d3d8TexOptionsHook(1), 1);
+    flags = plain | RHW_OPT_LINEAR;
+    ASSERT_EQ(_d3d8TexOptionsHook(1), 1);
+    ASSERT_EQ(stageState(0, GFX8_TSS_MAGFILTER), uint32_t(GFX8_TEXF_LINEAR));
+    d3d8BeforeDraw();
+    if (repeat) d3d8SetTextureStageState(0, GFX8_TSS_MAGFILTER, GFX8_TEXF_LINEAR);
+    flags = plain;
+    ASSERT_EQ(_d3d8TexOptionsHook(1), 1);
+    // Held: the device keeps the linear filter until the next draw.
+    EXPECT_EQ(stageState(0, GFX8_TSS_MAGFILTER), uint32_t(repeat ? GFX8_TEXF_POINT : GFX8_TEXF_LINEAR));
+    d3d8BeforeDraw();
+    EXPECT_EQ(stageState(0, GFX8_TSS_MAGFILTER), uint32_t(GFX8_TEXF_POINT));
+  }
 }
 
 TEST_F(StateTest, ANewDeviceStartsWithAnUnknownCache) {
