@@ -63,10 +63,8 @@ void fill(gmPLAYER_RECORD* r, int32_t seed) {
   }
 }
 
-// Every field but those the file does not keep as they read back.
-TEST_F(Profiles, SavedProfileReadsBackTheSame) {
-  gmPLAYER* p = gmPlayerCreate("Round Trip", face_);
-  ASSERT_NE(p, nullptr);
+// Every field of the profile and the race choice a save takes, each its own value.
+void fillProfile(gmPLAYER* p) {
   p->playTime = 321.25f;
   p->cash = 4321;
   p->score = 777;
@@ -92,6 +90,13 @@ TEST_F(Profiles, SavedProfileReadsBackTheSame) {
   gmSetCurTrack(4);
   gmSetCurCar(2);
   gmSetAILevel(3);
+}
+
+// Every field but those the file does not keep as they read back.
+TEST_F(Profiles, SavedProfileReadsBackTheSame) {
+  gmPLAYER* p = gmPlayerCreate("Round Trip", face_);
+  ASSERT_NE(p, nullptr);
+  fillProfile(p);
   ASSERT_EQ(gmPlayerSave(nullptr, p), 1);
 
   gmPLAYER expected;
@@ -129,24 +134,7 @@ TEST_F(Profiles, SavedProfileReadsBackTheSame) {
 TEST_F(Profiles, SavedFileIsTheChunkTreeOfTheProfile) {
   gmPLAYER* p = gmPlayerCreate("Fixed", face_);
   ASSERT_NE(p, nullptr);
-  p->playTime = 99.5f;
-  p->cash = 2024;
-  p->score = 31;
-  p->distance = 4567.25f;
-  p->cars[1] = gmPLAYER_CAR{1, 2, 1, 0, 3};
-  for (int32_t t = 0; t < GM_TRACK_COUNT; ++t) {
-    gmPLAYER_TRACK& track = p->tracks[t];
-    fill(&track.bestLap, 3 * t);
-    fill(&track.secondRecord, 3 * t + 1);
-    for (int32_t i = 0; i < GM_PLAYER_RACE_LIST; ++i) fill(&track.raceList[i], 50 + t + i);
-    track.time = 2.5f * static_cast<float>(t);
-    track.raceCount = 2 * t;
-    track.bestPlace = t % 3;
-    track.trackDistance = 10.5f * static_cast<float>(t);
-  }
-  gmSetCurTrack(2);
-  gmSetCurCar(1);
-  gmSetAILevel(2);
+  fillProfile(p);
   ASSERT_EQ(gmPlayerSave(nullptr, p), 1);
   const std::string bytes = readBytes(p->file);
 
@@ -158,7 +146,7 @@ TEST_F(Profiles, SavedFileIsTheChunkTreeOfTheProfile) {
   for (const gmPLAYER_CAR& car : p->cars) cars += kShort + 4 + (car.available ? kShort + 4 * kValue : 0);
   const size_t face = (kLong + PXA_HEADER_SIZE) + (kLong + GM_FACE_WIDTH * GM_FACE_HEIGHT * 3);
   const size_t size = kShort + 4 + (kShort + std::strlen("Fixed") + 1) + face + 4 * kValue + cars +
-                      GM_TRACK_COUNT * track + 4 * kValue + (kShort + std::strlen("Fixed") + 1) + kValue;
+                      GM_TRACK_COUNT * track + 4 * kValue + (kShort + std::strlen(p->netName) + 1) + kValue;
   ASSERT_EQ(bytes.size(), size);
   auto dword = [&](size_t at) {
     uint32_t v = 0;
@@ -171,7 +159,7 @@ TEST_F(Profiles, SavedFileIsTheChunkTreeOfTheProfile) {
 
   uint64_t fnv = 14695981039346656037ull;
   for (char c : bytes) fnv = (fnv ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-  EXPECT_EQ(fnv, 0x1bfaa06c2b3843a6ull) << std::hex << fnv;
+  EXPECT_EQ(fnv, 0xefa1ccb36df1d5a9ull) << std::hex << fnv;
 }
 
 // A save that cannot be written whole leaves the file of the last save,
