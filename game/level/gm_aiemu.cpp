@@ -72,21 +72,35 @@ void readSettings() {
 
 int32_t slotOf(int32_t opponent) { return ((opponent % kOpponents) + kOpponents) % kOpponents; }
 
+// The object of car `number`, null without one.
+scnINSTANCE* carOf(int32_t number) {
+  gmpADDRESS* a = gmpFindAddress(CAR_CLASS_ID, number);
+  return a ? reinterpret_cast<scnINSTANCE*>(a->userData) : nullptr;
+}
+
+bool anyCar() {
+  for (int32_t k = 0; k < kMaxCars; k++)
+    if (carOf(k)) return true;
+  return false;
+}
+
+// The periods run while there are cars. The cars are gathered only when a
+// registration's period is up: most frames then look up one car, not all.
 void poll(float dt) {
-  if (gmpIsGMPIdle() || !g_on || g_count == 0) return;
+  if (gmpIsGMPIdle() || !g_on || g_count == 0 || !anyCar()) return;
   scnINSTANCE* cars[kMaxCars];
-  int32_t n = 0;
-  for (int32_t k = 0; k < kMaxCars; k++) {
-    gmpADDRESS* a = gmpFindAddress(CAR_CLASS_ID, k);
-    if (a && a->userData) cars[n++] = reinterpret_cast<scnINSTANCE*>(a->userData);
-  }
-  if (n == 0) return;
+  int32_t n = -1;
   for (int32_t i = 0; i < g_count; i++) {
     Registration& r = g_list[i];
     if (!r.ready || !r.test || !r.action) continue;
     r.countdown -= dt;
     if (r.countdown >= 0.0f) continue;
     r.countdown = r.period;
+    if (n < 0) {
+      n = 0;
+      for (int32_t k = 0; k < kMaxCars; k++)
+        if (scnINSTANCE* car = carOf(k)) cars[n++] = car;
+    }
     if (!r.ready(r.address)) continue;
     for (int32_t c = 0; c < n; c++) {
       if (!r.test(r.address, cars[c])) continue;

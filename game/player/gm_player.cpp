@@ -87,6 +87,8 @@ constexpr int32_t LAST_TRACK = GM_TRACK_COUNT - 1;  // opened by winning all the
 class Stream {
  public:
   Stream(const char* name, uint32_t mode) : m_previous(tioGetHandle()), m_h(tioInitFile(name, mode)) {}
+  // Over memory of its own, empty.
+  explicit Stream(uint32_t mode) : m_previous(tioGetHandle()), m_h(tioInitMemory(nullptr, 0, mode)) {}
   ~Stream() { close(); }
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
@@ -522,6 +524,15 @@ bool copyFile(const std::string& from, const std::string& to) {
   return read && winWriteFileAtomic(to.c_str(), bytes.data(), bytes.size());
 }
 
+// The file as it is becomes the backup: a second name of its bytes, which
+// the save leaves alone (it renames a new file over the first name); a copy
+// where the file system has no second names. The save's synced rename in
+// the same folder makes the name durable; a crash before it leaves the
+// older backup beside a whole profile.
+bool keepBackup(const std::string& file, const std::string& backup) {
+  return winLinkAtomic(file.c_str(), backup.c_str()) || copyFile(file, backup);
+}
+
 gmPLAYER* loadFile(const std::string& path, bool fallBack) {
   Stream s(path.c_str(), TIO_READ | TIO_BINARY);
   if (!s.get()) return nullptr;
@@ -625,18 +636,22 @@ int32_t gmPlayerSave(const char* file, gmPLAYER* player) {
   if (!player) return 0;
   const std::string target = file ? file : player->file;
   if (target.empty()) return 0;
-  if (winExists(target.c_str()) && !copyFile(target, withExt(target, GM_PLAYER_BACKUP_EXT)))
+  if (winExists(target.c_str()) && !keepBackup(target, withExt(target, GM_PLAYER_BACKUP_EXT)))
     vekWarning("Can't keep a copy of %s", target.c_str());
   // The first profile folder may not exist yet (a new configuration folder).
   winMkdirs(folderOf(target).c_str());
   player->lastTrack = gmGetCurTrack();
   player->lastCar = gmGetCurCar();
   player->lastAILevel = gmGetAILevel();
-  Stream s(target.c_str(), TIO_WRITE | TIO_BINARY);
+  // Built in memory, where each chunk's size is filled in without touching
+  // the disk; then written once under a temporary name, synced and renamed
+  // over the target. Any failure leaves the target as it was.
+  Stream s(TIO_WRITE | TIO_BINARY);
   if (!s.get()) return 0;
-  // A stream in error drops its temporary file: the target stays as it was.
-  if (!Writer(s.get()).write(*player)) tiohSetErrorState(s.get(), 1);
-  return s.close() ? 1 : 0;
+  const bool whole = Writer(s.get()).write(*player) && !s.failed();
+  const bool saved = whole && tiohMemFlushFile(s.get(), target.c_str(), 0) == 1;
+  s.close();
+  return saved ? 1 : 0;
 }
 
 int32_t gmPlayerRemove(gmPLAYER* player) {

@@ -273,6 +273,32 @@ bool winWriteFileAtomic(const char* name, const void* data, size_t size) {
   return true;
 }
 
+bool winLinkAtomic(const char* existing, const char* name) {
+  if (!existing || !*existing || !name || !*name) return false;
+  const std::string from = winResolvePath(existing), target = winResolvePath(name);
+  if (target.empty() || target.back() == '/') return false;
+  struct stat file, there;
+  if (::stat(from.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
+  // Already one file: a rename between two names of it would do nothing and
+  // leave the temporary name behind.
+  if (::stat(target.c_str(), &there) == 0 && there.st_dev == file.st_dev && there.st_ino == file.st_ino)
+    return true;
+  std::string temp;
+  bool linked = false;
+  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+    temp = target + ".~lnk." + std::to_string(static_cast<long>(getpid())) + "." +
+           std::to_string(g_tempCounter.fetch_add(1));
+    linked = ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (!linked && errno != EEXIST) return false;
+  }
+  if (!linked) return false;
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
 std::string winProgramDir() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

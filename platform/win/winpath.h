@@ -60,6 +60,13 @@ bool winStatEntry(const char* name, winDIRENTRY* out);
 // Writes a whole file atomically: a temporary name in the same folder, fsync,
 // then rename over the target. False (target untouched) on any failure.
 bool winWriteFileAtomic(const char* name, const void* data, size_t size);
+// Gives the file `existing` the further name `name`, one copy of its bytes
+// under both: a temporary link beside `name` renamed over it. True too when
+// both names are one file already. False (`name` untouched) where the file
+// system has no such links or any step fails. The folder is not synced: the
+// bytes are the file's, and a later synced change in the folder (as
+// winWriteFileAtomic makes) makes the new name durable with its own.
+bool winLinkAtomic(const char* existing, const char* name);
 
 // The folder of the running program (from /proc/self/exe), without trailing '/'.
 std::string winProgramDir();

@@ -429,6 +429,52 @@ TEST_F(Chunks, TheFileBackEndReadsTheSameTree) {
   tiohTermHandle(r);
 }
 
+// A tree built in memory and written out once is the file a writer to the
+// file makes, in both byte orders: the ends patched over headers already
+// written (one of them before a block larger than the stdio buffer) land
+// alike.
+TEST_F(Chunks, MemoryAndFileWritersMakeTheSameTree) {
+  constexpr int32_t kBlock = 100000;
+  std::vector<uint8_t> block(kBlock);
+  for (int32_t i = 0; i < kBlock; ++i) block[i] = static_cast<uint8_t>(i * 7);
+  auto write = [&](tioHANDLE* w) {
+    tiohbCHUNK root, item, stamp;
+    tiohbWriteChunk(w, &root, 0x5020, 0);
+    tiohbWriteFloat(w, 1.0f);
+    for (uint32_t i = 0; i < 3; ++i) {
+      tiohbWriteChunk(w, &item, 0x3230, 0);
+      tiohbWriteDWord(w, i);
+      tiohbChWriteString(w, 0x4021, i == 1 ? "" : "name");
+      tiohbWriteChunk(w, &stamp, 0x2477, 4);
+      for (uint16_t k = 0; k < 4; ++k) tiohbWriteWord(w, static_cast<uint16_t>(i * 4 + k));
+      tiohbUpdateChunk(w, &stamp);
+      if (i == 2) tiohbWrite(w, block.data(), 1, kBlock);
+      tiohbUpdateChunk(w, &item);
+    }
+    return tiohbUpdateChunk(w, &root);
+  };
+  // Root, version; three items of index, name and stamp; the block in the last.
+  const uint32_t size = 6 + 4 + 3 * (6 + 4 + 10 + 8) + 2 * (6 + 5) + (6 + 1) + kBlock;
+  for (uint32_t order : {0u, TIO_BIGENDIAN}) {
+    SCOPED_TRACE(order);
+    const std::string path = drovak::testing::scratchPath("same-tree.bin");
+    tioHANDLE* f = tioInitFile(path.c_str(), TIO_WRITE | TIO_BINARY | order);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(write(f), 1);
+    ASSERT_EQ(tiohTermHandle(f), 1);
+    tioHANDLE* m = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY | order);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(write(m), 1);
+    const std::vector<uint8_t> memory = bytesOf(m);
+    tiohTermHandle(m);
+    ASSERT_EQ(memory.size(), size);
+    EXPECT_EQ(drovak::testing::readBytes(path), memory);
+    const uint32_t end = order ? uint32_t(memory[2]) << 24 | memory[3] << 16 | memory[4] << 8 | memory[5]
+                               : memory[2] | memory[3] << 8 | memory[4] << 16 | uint32_t(memory[5]) << 24;
+    EXPECT_EQ(end, size);
+  }
+}
+
 // A file of nothing but headers, longer than a descriptor reads ahead at a
 // time: some header is cut by the end of the bytes read ahead, the others
 // are decoded from them, and every one comes back the same in both orders.

@@ -103,6 +103,29 @@ TEST_F(AIEmulation, EachRegistrationTestsEveryCarOnceAPeriod) {
   EXPECT_TRUE(g_heard.empty());
 }
 
+// The periods run only while a car is there (an address of the car class
+// with its object): the frames without one are not counted.
+TEST_F(AIEmulation, PeriodsRunOnlyWhileThereAreCars) {
+  gmAIEmuProc(GMP_INIT_MAP, nullptr, 0, 0, nullptr);
+  ASSERT_EQ(gmAIEmuInit(objects[1], ready, test, action, kPeriod), 1);
+  poll(1);
+  EXPECT_EQ(g_heard, (std::vector<std::string>{"ready 1", "test 1 0", "test 1 1", "action 1 1"}));
+  gmpDestroyAddress(CAR_CLASS_ID, 0);
+  gmpDestroyAddress(CAR_CLASS_ID, 1);
+  ASSERT_TRUE(gmpCreateAddress(CAR_CLASS_ID, 5, GMPA_ENABLED, silent, 0, 50));  // no object: no car
+  g_heard.clear();
+  poll(100);
+  EXPECT_TRUE(g_heard.empty());
+  // Back, one car of a higher number: the period goes on where it stood,
+  // due 0.8 s after the last poll (40 or 41 frames), not at once.
+  ASSERT_TRUE(
+      gmpCreateAddress(CAR_CLASS_ID, 7, GMPA_ENABLED, silent, reinterpret_cast<vekPtrInt>(&g_cars[1]), 50));
+  poll(38);
+  EXPECT_TRUE(g_heard.empty());
+  poll(3);
+  EXPECT_EQ(g_heard, (std::vector<std::string>{"ready 1", "test 1 1", "action 1 1"}));
+}
+
 TEST_F(AIEmulation, WithoutCamerasEveryPointIsFar) {
   const r3dV p{1, 2, 3};
   EXPECT_EQ(gmAIEmuIsFarFromCameras(&p), 1);

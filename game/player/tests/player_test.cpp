@@ -7,6 +7,10 @@
 
 #include "math/r3d.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -59,10 +63,8 @@ void fill(gmPLAYER_RECORD* r, int32_t seed) {
   }
 }
 
-// Every field but those the file does not keep as they read back.
-TEST_F(Profiles, SavedProfileReadsBackTheSame) {
-  gmPLAYER* p = gmPlayerCreate("Round Trip", face_);
-  ASSERT_NE(p, nullptr);
+// Every field of the profile and the race choice a save takes, each its own value.
+void fillProfile(gmPLAYER* p) {
   p->playTime = 321.25f;
   p->cash = 4321;
   p->score = 777;
@@ -88,6 +90,13 @@ TEST_F(Profiles, SavedProfileReadsBackTheSame) {
   gmSetCurTrack(4);
   gmSetCurCar(2);
   gmSetAILevel(3);
+}
+
+// Every field but those the file does not keep as they read back.
+TEST_F(Profiles, SavedProfileReadsBackTheSame) {
+  gmPLAYER* p = gmPlayerCreate("Round Trip", face_);
+  ASSERT_NE(p, nullptr);
+  fillProfile(p);
   ASSERT_EQ(gmPlayerSave(nullptr, p), 1);
 
   gmPLAYER expected;
@@ -114,6 +123,88 @@ TEST_F(Profiles, SavedProfileReadsBackTheSame) {
   read->face = face;
   gmPlayerFree(read);
   EXPECT_TRUE(reports_.empty()) << reports_.front();
+}
+
+// The file's bytes, worked out chunk by chunk: a chunk's header is its id
+// and end (6 bytes), with a count after them for the face and the stamps
+// (10 bytes). Every car, track and record is written, whatever it holds.
+// Beside the size, the fingerprint of the bytes the profile's chunk writer
+// made when it wrote straight to the file: saving through memory keeps
+// them byte for byte.
+TEST_F(Profiles, SavedFileIsTheChunkTreeOfTheProfile) {
+  gmPLAYER* p = gmPlayerCreate("Fixed", face_);
+  ASSERT_NE(p, nullptr);
+  fillProfile(p);
+  ASSERT_EQ(gmPlayerSave(nullptr, p), 1);
+  const std::string bytes = readBytes(p->file);
+
+  constexpr size_t kShort = 6, kLong = 10, kValue = kShort + 4;
+  const size_t record = 5 * kValue + 2 * (kLong + 4 * 2);  // time, car, 3 parts; date and clock
+  const size_t track = kShort + 4 + (kShort + record) + GM_PLAYER_RACE_LIST * (kShort + 4 + record) +
+                       (kShort + record) + 4 * kValue;
+  size_t cars = 0;
+  for (const gmPLAYER_CAR& car : p->cars) cars += kShort + 4 + (car.available ? kShort + 4 * kValue : 0);
+  const size_t face = (kLong + PXA_HEADER_SIZE) + (kLong + GM_FACE_WIDTH * GM_FACE_HEIGHT * 3);
+  const size_t size = kShort + 4 + (kShort + std::strlen("Fixed") + 1) + face + 4 * kValue + cars +
+                      GM_TRACK_COUNT * track + 4 * kValue + (kShort + std::strlen(p->netName) + 1) + kValue;
+  ASSERT_EQ(bytes.size(), size);
+  auto dword = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+    return v;
+  };
+  EXPECT_EQ(dword(2), size);                                  // the root's end
+  EXPECT_EQ(dword(kShort + 4 + 2), kShort + 4 + kShort + 6);  // the name's end
+  EXPECT_EQ(bytes.substr(kShort + 4 + kShort, 6), std::string("Fixed", 6));
+
+  uint64_t fnv = 14695981039346656037ull;
+  for (char c : bytes) fnv = (fnv ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  EXPECT_EQ(fnv, 0xefa1ccb36df1d5a9ull) << std::hex << fnv;
+}
+
+// A save that cannot be written whole leaves the file of the last save,
+// no temporary file, and a report; the backup holds the save before.
+TEST_F(Profiles, FailedSaveLeavesTheFileAsItWas) {
+  gmPLAYER* p = gmPlayerCreate("Kept", face_);
+  ASSERT_NE(p, nullptr);
+  const std::string backup = players_ + "/Kept.bak";
+  p->cash = 100;
+  ASSERT_EQ(gmPlayerSave(nullptr, p), 1);
+  const std::string first = readBytes(p->file);
+  EXPECT_FALSE(fs::exists(backup));
+  p->cash = 200;
+  ASSERT_EQ(gmPlayerSave(nullptr, p), 1);
+  const std::string second = readBytes(p->file);
+  EXPECT_EQ(readBytes(backup), first);
+  p->cash = 300;
+  ASSERT_EQ(gmPlayerSave(nullptr, p), 1);
+  EXPECT_EQ(readBytes(backup), second);  // the next save left the backup's bytes alone
+
+  // No file may grow past a few kilobytes: the face alone is larger.
+  {
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    void (*signal_)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string third = readBytes(p->file);
+    p->cash = 400;
+    const int32_t saved = gmPlayerSave(nullptr, p);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signal_);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(readBytes(p->file), third);
+  }
+  EXPECT_TRUE(reported("Error saving file " + std::string(p->file)));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(players_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Kept.bak", "Kept.scp"}));
+  gmPLAYER* read = gmPlayerLoad(p->file);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->cash, 300);
+  gmPlayerFree(read);
 }
 
 // A damaged ".scp" goes aside as ".bad" (replacing an older one), then its

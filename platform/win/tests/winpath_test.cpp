@@ -177,6 +177,39 @@ TEST_F(WinPath, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
   EXPECT_EQ(names, (std::vector<std::string>{"Models", "readme.txt", "settings.ini"}));
 }
 
+// The backup of a file about to be replaced: one copy of its bytes under a
+// second name, which the replacement of the first leaves as it was.
+TEST_F(WinPath, LinkGivesAFileASecondNameThatOutlivesItsReplacement) {
+  const std::string file = root_ + "/Data/profile.scp", backup = root_ + "/Data/profile.bak";
+  winTestWrite(file, "first");
+  winTestWrite(backup, "older");
+  ASSERT_TRUE(winLinkAtomic((root_ + "\\DATA\\Profile.SCP").c_str(), (root_ + "\\data\\profile.bak").c_str()));
+  EXPECT_EQ(winTestRead(backup), "first");
+  struct stat a, b;
+  ASSERT_EQ(stat(file.c_str(), &a), 0);
+  ASSERT_EQ(stat(backup.c_str(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  // Both names one file already: nothing to do, nothing left behind.
+  EXPECT_TRUE(winLinkAtomic(file.c_str(), backup.c_str()));
+  ASSERT_TRUE(winWriteFileAtomic(file.c_str(), "second", 6));
+  EXPECT_EQ(winTestRead(file), "second");
+  EXPECT_EQ(winTestRead(backup), "first");
+
+  // Refused, and the second name untouched: no file, a folder, no folder.
+  EXPECT_FALSE(winLinkAtomic((root_ + "/Data/none.scp").c_str(), backup.c_str()));
+  EXPECT_FALSE(winLinkAtomic((root_ + "/Data/Models").c_str(), backup.c_str()));
+  EXPECT_FALSE(winLinkAtomic(file.c_str(), (root_ + "/none/profile.bak").c_str()));
+  EXPECT_FALSE(winLinkAtomic(file.c_str(), (root_ + "/Data/").c_str()));
+  EXPECT_FALSE(winLinkAtomic(nullptr, backup.c_str()));
+  EXPECT_FALSE(winLinkAtomic(file.c_str(), ""));
+  EXPECT_EQ(winTestRead(backup), "first");
+  std::vector<winDIRENTRY> list;
+  ASSERT_TRUE(winListDir((root_ + "/Data").c_str(), &list));
+  std::vector<std::string> names;
+  for (const winDIRENTRY& e : list) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Models", "profile.bak", "profile.scp", "readme.txt"}));
+}
+
 TEST(WinPathProgram, ProgramDirIsTheFolderOfThisTest) {
   std::string dir = winProgramDir();
   ASSERT_FALSE(dir.empty());
