@@ -545,8 +545,10 @@ int txmUnlock(txmTEXTURE* t, txmLOCK* lock) {
 }
 
 int txmBeginFrame() {
+  // The flag first: most slots lack it, and a clear that changes nothing
+  // would still dirty every record's line each frame.
   for (int32_t i = 0; i < g.count; ++i)
-    if (used(&g.table[i])) g.table[i].flags &= ~TXM_SF_USED;
+    if ((g.table[i].flags & TXM_SF_USED) && used(&g.table[i])) g.table[i].flags &= ~TXM_SF_USED;
   return g.hw(nullptr, TXM_HW_BEGIN_FRAME);
 }
 
