@@ -346,15 +346,48 @@ TEST(CollisionIndex, SphereTestsAnswerAsWithoutIndex) {
   cdtTerm();
 }
 
+// A level sphere test of radius 0.5 at `end`.
+cdtQUERY floorProbe(scnSCENE* scene, const r3dV& end) {
+  cdtQUERY q{};
+  q.flags = CDT_STATIC_ONLY;
+  q.radius = 0.5f;
+  q.start = q.end = end;
+  q.scene = scene;
+  return q;
+}
+
+// The test with the face index and without it: both answer alike.
+int testBothWays(const cdtQUERY& query, cdtRESULT* with) {
+  cdtQUERY q = query, q2 = query;
+  cdtRESULT without{};
+  oflUseFaceIndex(true);
+  const int a = cdtTest(&q, with);
+  oflUseFaceIndex(false);
+  const int b = cdtTest(&q2, &without);
+  oflUseFaceIndex(true);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(std::memcmp(with, &without, sizeof without), 0);
+  return a;
+}
+
+// A level of one mesh, a floor of 20 x 20 tiles of half a metre at y = 0
+// placed by its world matrix (the identity), in grid cells of 4 x 7 x 4 m.
+scnSCENE* placedFloorLevel() {
+  scnSCENE* scene =
+      drovak::testing::makeLevel({floorTiles(20, 0.5f)}, BBOX{-2, -2, -2, 30, 12, 14}, 8, 2, 4, FaceSource::All);
+  if (!scene) return nullptr;
+  scene->statics[0]->flags &= ~OBJ_WORLD_VERTICES;
+  scene->statics[0]->world = r3dMIdentity;
+  return scene;
+}
+
 // A level mesh placed by its world matrix, moved between queries: each
 // query answers at the mesh's new place, with the index as without it.
 TEST(CollisionIndex, MovedLevelAnswersAtItsNewPlace) {
   ASSERT_EQ(cdtInit(), 1);
-  scnSCENE* scene =
-      drovak::testing::makeLevel({floorTiles(20, 0.5f)}, BBOX{-2, -2, -2, 30, 12, 14}, 8, 2, 4, FaceSource::All);
+  scnSCENE* scene = placedFloorLevel();
   ASSERT_NE(scene, nullptr);
   objINSTANCE* floor = scene->statics[0];
-  floor->flags &= ~OBJ_WORLD_VERTICES;
   struct Place {
     float dx, dy;
   };
@@ -377,20 +410,9 @@ TEST(CollisionIndex, MovedLevelAnswersAtItsNewPlace) {
     for (const Probe& pr : probes) {
       SCOPED_TRACE(testing::Message() << "floor at " << at.dx << ", " << at.dy << " probe " << pr.x << ", "
                                       << pr.z);
-      cdtQUERY q{};
-      q.flags = CDT_STATIC_ONLY;
-      q.radius = 0.5f;
-      q.start = q.end = r3dV{at.dx + pr.x, at.dy + pr.above, pr.z};
-      q.scene = scene;
-      cdtQUERY q2 = q;
-      cdtRESULT with{}, without{};
-      oflUseFaceIndex(true);
-      const int a = cdtTest(&q, &with);
-      oflUseFaceIndex(false);
-      const int b = cdtTest(&q2, &without);
-      oflUseFaceIndex(true);
-      EXPECT_EQ(a, b);
-      EXPECT_EQ(std::memcmp(&with, &without, sizeof with), 0);
+      cdtQUERY q = floorProbe(scene, r3dV{at.dx + pr.x, at.dy + pr.above, pr.z});
+      cdtRESULT with{};
+      const int a = testBothWays(q, &with);
       ASSERT_EQ(a, pr.hit ? 1 : 0);
       if (!pr.hit) continue;
       // Straight below the centre, the height above the floor away.
@@ -412,12 +434,9 @@ TEST(CollisionIndex, MovedLevelAnswersAtItsNewPlace) {
 // answer as without the index and where the floor now is.
 TEST(CollisionIndex, KeptFacesFollowEveryChangeOfTheirMesh) {
   ASSERT_EQ(cdtInit(), 1);
-  scnSCENE* scene =
-      drovak::testing::makeLevel({floorTiles(20, 0.5f)}, BBOX{-2, -2, -2, 30, 12, 14}, 8, 2, 4, FaceSource::All);
+  scnSCENE* scene = placedFloorLevel();
   ASSERT_NE(scene, nullptr);
   objINSTANCE* floor = scene->statics[0];
-  floor->flags &= ~OBJ_WORLD_VERTICES;
-  floor->world = r3dMIdentity;
   r3dV* const ownVertices = floor->vertices;
   r3dV* const ownNormals = floor->faceNormals;
   ASSERT_NE(ownNormals, nullptr);
@@ -458,20 +477,8 @@ TEST(CollisionIndex, KeptFacesFollowEveryChangeOfTheirMesh) {
     step.change();
     for (const Probe& pr : probes) {
       SCOPED_TRACE(testing::Message() << step.what << ", probe " << pr.x << ", " << pr.z);
-      cdtQUERY q{};
-      q.flags = CDT_STATIC_ONLY;
-      q.radius = 0.5f;
-      q.start = q.end = r3dV{pr.x, step.floorY + pr.above, pr.z};
-      q.scene = scene;
-      cdtQUERY q2 = q;
-      cdtRESULT with{}, without{};
-      oflUseFaceIndex(true);
-      const int a = cdtTest(&q, &with);
-      oflUseFaceIndex(false);
-      const int b = cdtTest(&q2, &without);
-      oflUseFaceIndex(true);
-      EXPECT_EQ(a, b);
-      EXPECT_EQ(std::memcmp(&with, &without, sizeof with), 0);
+      cdtRESULT with{};
+      const int a = testBothWays(floorProbe(scene, r3dV{pr.x, step.floorY + pr.above, pr.z}), &with);
       // A floor facing down is behind the sphere: no contact.
       ASSERT_EQ(a, pr.hit && step.faceUp ? 1 : 0);
       if (!a) continue;
