@@ -122,6 +122,8 @@ void BM_CarSphereBruteForce(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CarSphereQuery);
+// A fixed count of every sphere, for instruction counts that compare across builds.
+BENCHMARK(BM_CarSphereQuery)->Iterations(2 * kQueries);
 BENCHMARK(BM_CarSphereBruteForce);
 
 }  // namespace

@@ -61,7 +61,12 @@ bool forContacts(cdtQUERY* q, OFL* list, int32_t i, const r3dV& centre, float ra
                          [&](int32_t f, const r3dPOLY& poly, const r3dV& n) {
                            r3dV p;
                            float d = limit;
-                           if (r3dPointPolyNear(&q->end, &poly, &n, 0, &p, &d, limit)) fn(f, p, d);
+                           if (!r3dPointNearPlane(&q->end, &poly, &n, 0, limit)) return true;
+                           // Faces under the cars are tested again and again: their frames are kept.
+                           const r3dPOLYFRAME* frame = oflIndexFaceFrame(index, m, f, &poly, &n);
+                           if (frame ? r3dPointPolyNearF(&q->end, &poly, &n, 0, &p, &d, limit, frame)
+                                     : r3dPointPolyNear(&q->end, &poly, &n, 0, &p, &d, limit))
+                             fn(f, p, d);
                            return true;
                          });
       return true;

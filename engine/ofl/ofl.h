@@ -128,6 +128,12 @@ bool oflIndexFarFromPoint(const oflFACEINDEX* index, int32_t m, int32_t f, const
 int32_t oflIndexOnSegment(oflFACEINDEX* index, int32_t m, const r3dV* a, const r3dV* b, const int32_t** faces);
 bool oflIndexOffSegment(const oflFACEINDEX* index, int32_t m, int32_t f, const r3dV* a, const r3dV* b);
 
+// The point test's frame (r3dPolyFrame) of face f of indexed mesh m, made
+// from its polygon and normal as oflMeshFacePoly gives them on the first ask
+// and kept until the mesh is indexed again; null when out of memory.
+const r3dPOLYFRAME* oflIndexFaceFrame(oflFACEINDEX* index, int32_t m, int32_t f, const r3dPOLY* poly,
+                                      const r3dV* normal);
+
 // One query of the index: the point test at `a` within `limit`, or, when `b`
 // is set, the ray test of a point on the segment a..b.
 struct oflINDEXQUERY {

@@ -82,6 +82,10 @@ struct MeshIndex {
   std::vector<int32_t> cellFaces;
   std::vector<uint32_t> marks;  // per face: the gather that took it last
   uint32_t stamp = 0;
+  // The point test's frames of the faces asked for so far: per face its
+  // place in `frames`, or -1. Made again with the rest of the mesh's index.
+  std::vector<int32_t> frameAt;
+  std::vector<r3dPOLYFRAME> frames;
 };
 
 }  // namespace
@@ -389,6 +393,26 @@ int32_t oflIndexOnSegment(oflFACEINDEX* ix, int32_t m, const r3dV* a, const r3dV
   for (int32_t f = 0; f < mi.faceCount; f++)
     if (!offSegment(mi.bounds[size_t(f)], lo, hi)) out[n++] = f;
   return n;
+}
+
+const r3dPOLYFRAME* oflIndexFaceFrame(oflFACEINDEX* ix, int32_t m, int32_t f, const r3dPOLY* poly,
+                                      const r3dV* normal) {
+  if (!ix || m < 0 || m >= ix->count || !poly || !normal) return nullptr;
+  MeshIndex& mi = ix->meshes[size_t(m)];
+  if (!mi.ok || f < 0 || f >= mi.faceCount) return nullptr;
+  try {
+    if (mi.frameAt.empty()) mi.frameAt.assign(size_t(mi.faceCount), -1);
+    int32_t& at = mi.frameAt[size_t(f)];
+    if (at < 0) {
+      r3dPOLYFRAME frame;
+      r3dPolyFrame(poly, normal, &frame);
+      mi.frames.push_back(frame);
+      at = int32_t(mi.frames.size() - 1);
+    }
+    return &mi.frames[size_t(at)];
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 oflWALKMEMO* oflIndexWalkMemo(oflFACEINDEX* ix) { return ix ? &ix->walk : nullptr; }

@@ -29,6 +29,11 @@ struct Entry {
   float key;  // depth + depth bias
 };
 
+// What a quad's corner sets of its screen vertex.
+struct Corner {
+  float x, y, u, v;
+};
+
 constexpr int32_t kBatchQuads = 256;
 constexpr float kCullMargin = 1.0f;  // pixels: a quad this near the view may still touch it
 
@@ -38,7 +43,8 @@ struct State {
   int32_t count = 0;
   Entry list[PART_MAX_VISIBLE];
   // The quads waiting for the driver, all drawn in the material and blend
-  // current when they were added.
+  // current when they were added. Only the fields a corner sets are ever
+  // written: the further coordinate sets keep the zeros of static storage.
   rendVERTEX batch[kBatchQuads * 4];
   int32_t batched = 0;
   uint32_t blend = 0;  // the last given to the front end, 0 after a material change
@@ -83,7 +89,7 @@ uint32_t colorOf(const partEMITTER* e, const partPARTICLE* p) {
 // The four corners about (cx, cy), turned by the particle's angle. The
 // cosine is always taken as the positive root, so angles past 90 degrees
 // turn back (180 leaves the quad as it is).
-void quad(const partPARTICLE* p, float cx, float cy, float w, float h, rendVERTEX v[4]) {
+void quad(const partPARTICLE* p, float cx, float cy, float w, float h, Corner v[4]) {
   static const float kCorner[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
   float s = 0.0f, c = 1.0f;
   if (std::fabs(p->angle) >= kTiny) {
@@ -121,7 +127,7 @@ void useMaterial(rendMATERIAL* m, const partEMITTER* e, const partPARTICLE* p) {
 }
 
 // True when no corner comes near the camera's viewport: the quad shows nothing.
-bool outsideView(const r3dCamera* cam, const rendVERTEX v[4]) {
+bool outsideView(const r3dCamera* cam, const Corner v[4]) {
   float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
   for (int k = 1; k < 4; ++k) {
     x0 = std::min(x0, v[k].x);
@@ -147,13 +153,8 @@ void drawOne(const rendDRIVER& drv, rendMATERIAL* m, partPARTICLE* p) {
   const float d = std::max(e->depthBias + p->depth, cam->nearDist);
   uint32_t color = colorOf(e, p);
   if (e->drawCB) e->drawCB(e, p, &w, &h, &color);
-  rendVERTEX v[4] = {};
+  Corner v[4];
   quad(p, centre.x, centre.y, w, h, v);
-  for (rendVERTEX& x : v) {
-    x.z = d;
-    x.rhw = cam->nearDist / d;
-    x.color = color;
-  }
   const uint32_t blend = (e->flags & PART_ADDITIVE) ? kBlendAdditive : kBlendAlpha;
   if (blend != g.blend) {
     flushBatch(m);
@@ -164,7 +165,19 @@ void drawOne(const rendDRIVER& drv, rendMATERIAL* m, partPARTICLE* p) {
   // The state above is set all the same: what follows the particles finds it as ever.
   if (!drv.screenPoly || outsideView(cam, v)) return;
   if (g.batched == kBatchQuads) flushBatch(m);
-  std::copy(v, v + 4, g.batch + 4 * g.batched);
+  // Field by field: a whole vertex (its unused coordinate sets too) per
+  // corner cost more than the rest of the particle's drawing.
+  const float rhw = cam->nearDist / d;
+  rendVERTEX* out = g.batch + 4 * g.batched;
+  for (int k = 0; k < 4; ++k) {
+    out[k].x = v[k].x;
+    out[k].y = v[k].y;
+    out[k].z = d;
+    out[k].rhw = rhw;
+    out[k].color = color;
+    out[k].u = v[k].u;
+    out[k].v = v[k].v;
+  }
   ++g.batched;
 }
 

@@ -268,17 +268,34 @@ int r3dPointPolyNear(const r3dV* p, const r3dPOLY* poly, const r3dV* normal, int
   if (!_polyOk(poly)) return 0;
   // The plane test first: most faces fail it, and it needs no frame.
   if (!_nearPlane(*p, *poly, *normal, bothSides, limit)) return 0;
+  r3dPOLYFRAME frame;
+  r3dPolyFrame(poly, normal, &frame);
+  return _pointPolyNear(*p, *poly, *normal, bothSides, point, dist, limit, frame.toFrame, frame.toWorld,
+                        frame.local);
+}
+
+void r3dPolyFrame(const r3dPOLY* poly, const r3dV* normal, r3dPOLYFRAME* out) {
   r3dV x = sub(poly->v[1], poly->v[0]);
   normalize(x);
   r3dV y = *normal;
   r3dV z = cross(x, y);
-  r3dM toFrame, toWorld;
-  r3dMMakeInvFrame(&poly->v[0], &x, &y, &z, &toFrame);
-  r3dMMakeFrame(&poly->v[0], &x, &y, &z, &toWorld);
-  r3dPOLY local;
-  local.count = poly->count;
-  for (int32_t i = 0; i < poly->count; ++i) local.v[i] = xformPoint(poly->v[i], toFrame);
-  return _pointPolyNear(*p, *poly, *normal, bothSides, point, dist, limit, toFrame, toWorld, local);
+  r3dMMakeInvFrame(&poly->v[0], &x, &y, &z, &out->toFrame);
+  r3dMMakeFrame(&poly->v[0], &x, &y, &z, &out->toWorld);
+  const int32_t n = poly->count < 0 ? 0 : (poly->count > R3D_POLY_MAX ? R3D_POLY_MAX : poly->count);
+  out->local.count = n;
+  for (int32_t i = 0; i < n; ++i) out->local.v[i] = xformPoint(poly->v[i], out->toFrame);
+}
+
+int r3dPointNearPlane(const r3dV* p, const r3dPOLY* poly, const r3dV* normal, int bothSides, float limit) {
+  return _polyOk(poly) && _nearPlane(*p, *poly, *normal, bothSides, limit) ? 1 : 0;
+}
+
+int r3dPointPolyNearF(const r3dV* p, const r3dPOLY* poly, const r3dV* normal, int bothSides, r3dV* point,
+                      float* dist, float limit, const r3dPOLYFRAME* frame) {
+  if (!_polyOk(poly) || !frame || frame->local.count != poly->count) return 0;
+  if (!_nearPlane(*p, *poly, *normal, bothSides, limit)) return 0;
+  return _pointPolyNear(*p, *poly, *normal, bothSides, point, dist, limit, frame->toFrame, frame->toWorld,
+                        frame->local);
 }
 
 int r3dPointPolyNearM(const r3dV* p, const r3dPOLY* poly, const r3dV* normal, int bothSides, r3dV* point,

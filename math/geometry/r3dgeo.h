@@ -175,6 +175,24 @@ int r3dSegSegNear(const r3dV* a0, const r3dV* a1, const r3dV* b0, const r3dV* b1
                   r3dV* onA, r3dV* onB);
 int r3dPointPolyNear(const r3dV* p, const r3dPOLY* poly, const r3dV* normal, int bothSides, r3dV* point,
                      float* dist, float limit);
+// The frame r3dPointPolyNear places a polygon in (its first corner, its
+// first edge and the normal): world to frame and back, and the corners in
+// the frame. Made once, it serves every later test of the same polygon.
+struct r3dPOLYFRAME {
+  r3dM toFrame;
+  r3dM toWorld;
+  r3dPOLY local;
+};
+void r3dPolyFrame(const r3dPOLY* poly, const r3dV* normal, r3dPOLYFRAME* out);
+// The plane test r3dPointPolyNear starts with: 0 when p is farther than
+// `limit` from the polygon's plane (or behind it unless both sides count),
+// and no point of the polygon can then be taken.
+int r3dPointNearPlane(const r3dV* p, const r3dPOLY* poly, const r3dV* normal, int bothSides, float limit);
+// r3dPointPolyNear with the frame r3dPolyFrame made of the same polygon and
+// normal: the same answer, bit for bit. The frame is read only when the
+// point is near the polygon's plane.
+int r3dPointPolyNearF(const r3dV* p, const r3dPOLY* poly, const r3dV* normal, int bothSides, r3dV* point,
+                      float* dist, float limit, const r3dPOLYFRAME* frame);
 int r3dPointPolyNearM(const r3dV* p, const r3dPOLY* poly, const r3dV* normal, int bothSides, r3dV* point,
                       float* dist, float limit, const r3dM* worldToFrame);
 int r3dPointPolyNearV(const r3dV* p, const r3dPOLY* poly, const r3dV* normal, int bothSides, r3dV* point,

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -345,15 +346,48 @@ TEST(CollisionIndex, SphereTestsAnswerAsWithoutIndex) {
   cdtTerm();
 }
 
+// A level sphere test of radius 0.5 at `end`.
+cdtQUERY floorProbe(scnSCENE* scene, const r3dV& end) {
+  cdtQUERY q{};
+  q.flags = CDT_STATIC_ONLY;
+  q.radius = 0.5f;
+  q.start = q.end = end;
+  q.scene = scene;
+  return q;
+}
+
+// The test with the face index and without it: both answer alike.
+int testBothWays(const cdtQUERY& query, cdtRESULT* with) {
+  cdtQUERY q = query, q2 = query;
+  cdtRESULT without{};
+  oflUseFaceIndex(true);
+  const int a = cdtTest(&q, with);
+  oflUseFaceIndex(false);
+  const int b = cdtTest(&q2, &without);
+  oflUseFaceIndex(true);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(std::memcmp(with, &without, sizeof without), 0);
+  return a;
+}
+
+// A level of one mesh, a floor of 20 x 20 tiles of half a metre at y = 0
+// placed by its world matrix (the identity), in grid cells of 4 x 7 x 4 m.
+scnSCENE* placedFloorLevel() {
+  scnSCENE* scene =
+      drovak::testing::makeLevel({floorTiles(20, 0.5f)}, BBOX{-2, -2, -2, 30, 12, 14}, 8, 2, 4, FaceSource::All);
+  if (!scene) return nullptr;
+  scene->statics[0]->flags &= ~OBJ_WORLD_VERTICES;
+  scene->statics[0]->world = r3dMIdentity;
+  return scene;
+}
+
 // A level mesh placed by its world matrix, moved between queries: each
 // query answers at the mesh's new place, with the index as without it.
 TEST(CollisionIndex, MovedLevelAnswersAtItsNewPlace) {
   ASSERT_EQ(cdtInit(), 1);
-  scnSCENE* scene =
-      drovak::testing::makeLevel({floorTiles(20, 0.5f)}, BBOX{-2, -2, -2, 30, 12, 14}, 8, 2, 4, FaceSource::All);
+  scnSCENE* scene = placedFloorLevel();
   ASSERT_NE(scene, nullptr);
   objINSTANCE* floor = scene->statics[0];
-  floor->flags &= ~OBJ_WORLD_VERTICES;
   struct Place {
     float dx, dy;
   };
@@ -376,20 +410,9 @@ TEST(CollisionIndex, MovedLevelAnswersAtItsNewPlace) {
     for (const Probe& pr : probes) {
       SCOPED_TRACE(testing::Message() << "floor at " << at.dx << ", " << at.dy << " probe " << pr.x << ", "
                                       << pr.z);
-      cdtQUERY q{};
-      q.flags = CDT_STATIC_ONLY;
-      q.radius = 0.5f;
-      q.start = q.end = r3dV{at.dx + pr.x, at.dy + pr.above, pr.z};
-      q.scene = scene;
-      cdtQUERY q2 = q;
-      cdtRESULT with{}, without{};
-      oflUseFaceIndex(true);
-      const int a = cdtTest(&q, &with);
-      oflUseFaceIndex(false);
-      const int b = cdtTest(&q2, &without);
-      oflUseFaceIndex(true);
-      EXPECT_EQ(a, b);
-      EXPECT_EQ(std::memcmp(&with, &without, sizeof with), 0);
+      cdtQUERY q = floorProbe(scene, r3dV{at.dx + pr.x, at.dy + pr.above, pr.z});
+      cdtRESULT with{};
+      const int a = testBothWays(q, &with);
       ASSERT_EQ(a, pr.hit ? 1 : 0);
       if (!pr.hit) continue;
       // Straight below the centre, the height above the floor away.
@@ -400,6 +423,67 @@ TEST(CollisionIndex, MovedLevelAnswersAtItsNewPlace) {
         q.end = r3dV{pr.x, pr.above, pr.z};
         EXPECT_EQ(cdtTest(&q, &with), 0);
       }
+    }
+  }
+  scnDestroy(scene);
+  cdtTerm();
+}
+
+// The point test's kept frames of a level mesh's faces follow every change
+// of what the mesh's polygons are made of: after each change, the tests
+// answer as without the index and where the floor now is.
+TEST(CollisionIndex, KeptFacesFollowEveryChangeOfTheirMesh) {
+  ASSERT_EQ(cdtInit(), 1);
+  scnSCENE* scene = placedFloorLevel();
+  ASSERT_NE(scene, nullptr);
+  objINSTANCE* floor = scene->statics[0];
+  r3dV* const ownVertices = floor->vertices;
+  r3dV* const ownNormals = floor->faceNormals;
+  ASSERT_NE(ownNormals, nullptr);
+  // Copies put in place of the mesh's own arrays: raised corners, normals facing down.
+  std::vector<r3dV> raised(ownVertices, ownVertices + floor->vertexCount);
+  for (r3dV& v : raised) v.y += 0.1f;
+  std::vector<r3dV> down(ownNormals, ownNormals + floor->faceCount);
+  for (r3dV& n : down) n = r3dV{-n.x, -n.y, -n.z};
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool faceUp;
+    float floorY;  // where the floor's faces are now
+  };
+  const Step steps[] = {
+      {"as made", [] {}, true, 0},
+      {"asked again", [] {}, true, 0},
+      {"moved up by its matrix", [&] { r3dMTranslate(&floor->world, 0, 0.25f, 0, R3D_GLOBAL); }, true, 0.25f},
+      {"other corners", [&] { floor->vertices = raised.data(); }, true, 0.35f},
+      {"corners taken as world", [&] { floor->flags |= OBJ_WORLD_VERTICES; }, true, 0.1f},
+      {"other normals", [&] { floor->faceNormals = down.data(); }, false, 0.1f},
+      {"its own again",
+       [&] {
+         floor->faceNormals = ownNormals;
+         floor->vertices = ownVertices;
+         floor->flags &= ~OBJ_WORLD_VERTICES;
+         floor->world = r3dMIdentity;
+       },
+       true, 0},
+  };
+  struct Probe {
+    float x, above, z;  // above the floor's faces
+    bool hit;
+  };
+  // Inside a tile, on a tile's corner, and one exactly the radius above (not a contact).
+  const Probe probes[] = {{5.1f, 0.3f, 5.2f, true}, {5.0f, 0.2f, 5.0f, true}, {2.6f, 0.5f, 2.4f, false}};
+  for (const Step& step : steps) {
+    step.change();
+    for (const Probe& pr : probes) {
+      SCOPED_TRACE(testing::Message() << step.what << ", probe " << pr.x << ", " << pr.z);
+      cdtRESULT with{};
+      const int a = testBothWays(floorProbe(scene, r3dV{pr.x, step.floorY + pr.above, pr.z}), &with);
+      // A floor facing down is behind the sphere: no contact.
+      ASSERT_EQ(a, pr.hit && step.faceUp ? 1 : 0);
+      if (!a) continue;
+      expectNear(with.point, r3dV{pr.x, step.floorY, pr.z});
+      EXPECT_NEAR(with.dist, pr.above, 1e-4f);
     }
   }
   scnDestroy(scene);

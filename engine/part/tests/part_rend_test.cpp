@@ -427,6 +427,7 @@ TEST_F(Renderer, QuadsOfOneStateInARowGoAsOneBatchAndQuadsOffTheViewAreLeftOut) 
       const rendVERTEX& got = g_batches[b].vertices[k];
       const rendVERTEX& want = polys[next / 4].vertices[next % 4];
       EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << b << " " << k;
+      for (const float x : got.extra) EXPECT_EQ(x, 0.0f) << b << " " << k;  // the front end leaves them zero
     }
   }
   const float depths[] = {60, 50, 20, 15, 10.25f, 10};

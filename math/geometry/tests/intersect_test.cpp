@@ -1,5 +1,6 @@
 // Distance and intersection tests: nearest points, rays against spheres and
 // cylinders, swept spheres, polygon normals, areas and 2D winding.
+#include <cstring>
 #include <vector>
 
 #include "math/geometry/tests/geo_test_util.h"
@@ -162,6 +163,8 @@ TEST(PointPoly, NearestPointsTable) {
       {"behind, both sides", v3(0.5f, -1, 0.5f), 1, 10, 1, 1, v3(0.5f, 0, 0.5f)},
       {"beyond the limit", v3(0.5f, 5, 0.5f), 0, 4, 0, 0, v3(0, 0, 0)},
       {"edge beyond the limit", v3(4, 0, 0.5f), 0, 2, 0, 0, v3(0, 0, 0)},
+      {"above the inside, at the limit", v3(0.5f, 2, 0.5f), 0, 2, 1, 2, v3(0.5f, 0, 0.5f)},
+      {"beside an edge, at the limit", v3(1.5f, 0, 0.5f), 0, 0.5f, 1, 0.5f, v3(1, 0, 0.5f)},
   };
   r3dM toFrame;
   r3dV x = v3(0, 0, 1), z;
@@ -177,6 +180,21 @@ TEST(PointPoly, NearestPointsTable) {
     if (c.want) {
       EXPECT_NEAR(d, c.dist, 1e-5f);
       EXPECT_TRUE(NearV(q, c.point));
+    }
+    // With the frame made once beforehand: the same answer, bit for bit;
+    // the plane test alone keeps every point that is taken.
+    r3dPOLYFRAME kept;
+    r3dPolyFrame(&sq, &n, &kept);
+    r3dV qf{7, 7, 7};
+    float df = -1;
+    r3dV qp{7, 7, 7};
+    float dp = -1;
+    ASSERT_EQ(r3dPointPolyNear(&c.p, &sq, &n, c.bothSides, &qp, &dp, c.limit), c.want);
+    ASSERT_EQ(r3dPointPolyNearF(&c.p, &sq, &n, c.bothSides, &qf, &df, c.limit, &kept), c.want);
+    EXPECT_EQ(std::memcmp(&qf, &qp, sizeof qf), 0);
+    EXPECT_EQ(std::memcmp(&df, &dp, sizeof df), 0);
+    if (c.want) {
+      EXPECT_EQ(r3dPointNearPlane(&c.p, &sq, &n, c.bothSides, c.limit), 1);
     }
     // The forms with a caller-given frame agree.
     r3dV qm;
