@@ -209,6 +209,9 @@ float snmGetMasterVolume();
 // position); previous: the active listener's matrix of the last update.
 void snmUpdate(int32_t count, int32_t active, const r3dM* listeners, const r3dM* previous, float seconds);
 
+// The most a channel's time moves on in one update, ms (a long frame is cut).
+constexpr uint32_t SNM_MAX_STEP_MS = 100;
+
 // The millisecond clock the update reads (tests inject their own); null
 // restores the platform's.
 using snmCLOCK = uint32_t (*)();

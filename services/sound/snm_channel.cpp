@@ -36,8 +36,7 @@ constexpr int32_t LOG_LEVEL = 5;
 constexpr float ATTENUATION_RANGE = 20.0f;  // dB from the minimum to the maximum distance
 constexpr float FADE_FLOOR = -20.0f;        // dB where a fade starts or ends
 constexpr float COMMIT_PERIOD = 0.05f;      // s between commits of the deferred 3D settings
-constexpr uint32_t MAX_STEP_MS = 100;
-constexpr float BOUND_VOLUME = -1000.0f;  // never sent, so the next volume always is
+constexpr float BOUND_VOLUME = -1000.0f;    // never sent, so the next volume always is
 constexpr float EPSILON = 1e-6f;
 constexpr int32_t COMMIT_IMMEDIATE = 1, COMMIT_DEFERRED = 0;
 
@@ -638,7 +637,7 @@ void snmUpdate(int32_t count, int32_t active, const r3dM* listeners, const r3dM*
   g_active = 0;
   if (!g_table || count > SNM_LISTENERS) return;
   const uint32_t t = now();
-  const uint32_t dt = g_timeKnown ? std::min(t - g_lastTime, MAX_STEP_MS) : 0;
+  const uint32_t dt = g_timeKnown ? std::min(t - g_lastTime, SNM_MAX_STEP_MS) : 0;
   g_lastTime = t;
   g_timeKnown = true;
   if (count < 1) {

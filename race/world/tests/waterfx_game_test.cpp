@@ -47,7 +47,9 @@ struct WaterChannel {
 struct Seen {
   int32_t frames = 0, watched = 0;
   WaterChannel sounds[2] = {{WSND_CHANNEL}, {WSPL_CHANNEL}};
-  uint32_t watchStart = 0, watchEnd = 0;  // the platform clock the sound manager runs on
+  // The platform clock the sound manager runs on, and its time over the
+  // watched frames as the manager counts it (a long frame cut short).
+  uint32_t lastTime = 0, soundTime = 0;
   bool started = false, closed = false;
   int32_t streams = 0, falls = 0, splashSpots = 0, shorePoints = 0, strips = 0, waveSpots = 0;
   int32_t kinds[3] = {-1, -1, -1};
@@ -100,9 +102,10 @@ void frame(inp8Script&) {
     return;
   }
   s.mostEmitters = std::max(s.mostEmitters, wsplRunningEmitters());
-  if (s.watched == 0) s.watchStart = winTimeMs();
+  const uint32_t now = winTimeMs();
+  if (s.watched > 0) s.soundTime += std::min(now - s.lastTime, SNM_MAX_STEP_MS);
+  s.lastTime = now;
   followSounds(s);
-  s.watchEnd = winTimeMs();
   if (++s.watched == kWatch) {
     s.streamTime1 = wstrTime(0);
     end();
@@ -133,11 +136,11 @@ TEST(WaterFxGame, TheDressingIsSetUpAndTheSprayBursts) {
   // its timer ran the whole watch (the sound manager's clock is the
   // platform's; a restart every frame held it at a frame's time). The splash
   // by its spot starts again only when a pass of its tone is over.
-  const uint32_t span = s.watchEnd - s.watchStart;
+  const uint32_t span = s.soundTime;
   const WaterChannel &sea = s.sounds[0], &splash = s.sounds[1];
   EXPECT_EQ(sea.current, kWatch);
   EXPECT_EQ(sea.restarts, 0);
-  EXPECT_GE(sea.timer + 100, span);
+  EXPECT_GE(sea.timer + SNM_MAX_STEP_MS, span);
   EXPECT_GT(splash.current, kWatch / 2);
   uint32_t pass = 0;
   for (const DemoTone& t : kDemoTones)
