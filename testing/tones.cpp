@@ -1,9 +1,11 @@
-// Chords of sines and Goertzel's single-frequency amplitude.
+// Chords of sines, Goertzel's single-frequency amplitude, an averaged
+// power spectrum's strongest line in a band and a windowed-sinc high-pass.
 // Depends on the standard library.
 #include "testing/tones.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace drovak::testing {
 
@@ -30,6 +32,77 @@ double toneAmplitude(const float* samples, size_t count, size_t stride, double r
   }
   double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
   return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(count);
+}
+
+namespace {
+
+constexpr size_t kWindow = 8192;
+constexpr int kTaps = 127;
+
+// In place, radix 2; the size a power of two.
+void fft(std::vector<std::complex<double>>& a) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; i++) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> step = std::polar(1.0, -2 * M_PI / double(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w = 1;
+      for (size_t j = 0; j < len / 2; j++, w *= step) {
+        const std::complex<double> u = a[i + j], v = a[i + j + len / 2] * w;
+        a[i + j] = u + v;
+        a[i + j + len / 2] = u - v;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+double lineLevel(const float* samples, size_t count, size_t stride, double rate, double lo, double hi) {
+  std::vector<double> power(kWindow / 2 + 1, 0.0);
+  std::vector<std::complex<double>> a(kWindow);
+  for (size_t start = 0; start + kWindow <= count; start += kWindow) {
+    for (size_t i = 0; i < kWindow; i++)
+      a[i] = samples[(start + i) * stride] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / (kWindow - 1)));
+    fft(a);
+    for (size_t k = 0; k < power.size(); k++) power[k] += std::norm(a[k]);
+  }
+  double top = 0, band = 0;
+  for (size_t k = 1; k < power.size(); k++) {
+    top = std::max(top, power[k]);
+    const double hz = double(k) * rate / kWindow;
+    if (hz >= lo && hz <= hi) band = std::max(band, power[k]);
+  }
+  if (top <= 0) return -300;
+  return band > 0 ? 10 * std::log10(band / top) : -300;
+}
+
+double highPassPeak(const float* samples, size_t count, size_t stride, double rate, double cutoff, size_t* at) {
+  double h[kTaps];
+  const double wc = 2 * M_PI * cutoff / rate;
+  for (int i = 0; i < kTaps; i++) {
+    const int k = i - kTaps / 2;
+    const double low = k == 0 ? wc / M_PI : std::sin(wc * k) / (M_PI * k);
+    const double w =
+        0.42 - 0.5 * std::cos(2 * M_PI * i / (kTaps - 1)) + 0.08 * std::cos(4 * M_PI * i / (kTaps - 1));
+    h[i] = (k == 0 ? 1.0 : 0.0) - low * w;
+  }
+  double peak = 0;
+  if (at) *at = 0;
+  for (size_t n = kTaps - 1; n < count; n++) {
+    double y = 0;
+    for (int k = 0; k < kTaps; k++) y += h[k] * samples[(n - size_t(k)) * stride];
+    if (std::fabs(y) > peak) {
+      peak = std::fabs(y);
+      if (at) *at = n - kTaps / 2;
+    }
+  }
+  return peak;
 }
 
 }  // namespace drovak::testing

@@ -82,7 +82,9 @@ struct sd8Caps {
   uint32_t minSampleRate, maxSampleRate;
 };
 
-// Volumes in hundredths of a decibel; pan from left to right.
+// Volumes in hundredths of a decibel. Pan too: p > 0 takes the left side
+// p / 100 dB down, p < 0 the right one, the other side keeping the volume;
+// +-10000 silences the far side.
 constexpr int32_t SD8_VOLUME_MIN = -10000;  // silent
 constexpr int32_t SD8_VOLUME_MAX = 0;
 constexpr int32_t SD8_PAN_LEFT = -10000;

@@ -1,10 +1,15 @@
 // sound8 over OpenAL Soft 1.19 with EFX: the machine's output, or the
-// loopback device that renders into memory. A buffer is an AL source; a
-// buffer and its duplicates share one AL buffer. The device's space is
-// left-handed (+z ahead), OpenAL's right-handed, so every vector has its z
-// negated here. 3D settings live as shadow state (applied and pending), so
-// that deferred and immediate changes mix; a commit applies the pending ones.
-// Depends on OpenAL Soft (al.h, alc.h, alext.h, efx.h, efx-presets.h).
+// loopback device that renders into memory. A 3D buffer is one AL source; a
+// flat (panned) buffer is two, one a side, each playing its side of the data
+// straight to its output channel, so that pan and volume are exact decibels
+// whatever OpenAL's panning law. A buffer and its duplicates share their AL
+// buffers. The device's space is left-handed (+z ahead), OpenAL's
+// right-handed, so every vector has its z negated here. 3D settings live as
+// shadow state (applied and pending), so that deferred and immediate changes
+// mix; a commit applies the pending ones. Stops, and starts in the middle of
+// a sound, ramp the level over one mix instead of cutting it.
+// Depends on OpenAL Soft (al.h, alc.h, alext.h, efx.h, efx-presets.h) with
+// its direct channels, source resampler and device clock extensions.
 #include "platform/sound8/sound8.h"
 
 #include "platform/sound8/sound8_local.h"
@@ -28,9 +33,10 @@
 
 namespace {
 
-// Sources: one a buffer record, base and duplicates alike; enough for the
-// sound manager's 700 channels with the sounds' own base buffers beside them.
-constexpr ALCint kMonoSources = 2048;
+// Sources: one a 3D buffer record, two a flat one, base and duplicates
+// alike; enough for the sound manager's 700 channels with the sounds' own
+// base buffers beside them.
+constexpr ALCint kMonoSources = 4096;
 constexpr ALCint kStereoSources = 256;
 constexpr ALCint kOutputRate = 44100;
 constexpr float kSpeedOfSound = 343.3f;  // metres a second
@@ -38,13 +44,31 @@ constexpr float kSpeedOfSound = 343.3f;  // metres a second
 class AlSystem;
 class AlDevice;
 
-// One AL buffer's bytes, shared by a buffer and its duplicates.
+// The side of a flat buffer each of its two sources plays.
+enum Side { kLeft = 0, kRight = 1 };
+
+// A buffer's bytes with their AL buffers, shared by a buffer and its
+// duplicates (and by sources still fading out after a stop): one AL buffer
+// for 3D, else the two sides, each stereo with the other side silent.
 struct AlData {
-  ALuint name = 0;
+  ALuint names[2] = {};
+  int32_t count = 0;
   std::vector<uint8_t> bytes;
   bool dirty = true;  // written since the last upload
-  ALenum format = 0;
-  ALsizei rate = 0;
+  sd8WaveFormat format{};
+  ~AlData() {
+    if (count) alDeleteBuffers(count, names);
+  }
+};
+
+// A flat buffer's sources after a stop: still playing while their level
+// ramps to silence in the next mix, then deleted.
+struct AlFading {
+  ALuint sources[2] = {};
+  int32_t count = 0;
+  std::shared_ptr<AlData> data;  // the AL buffers they play
+  int32_t reverb = SD8_REVERB_NONE;
+  ALCint64SOFT start = 0, due = 0;  // device clock, ns
 };
 
 struct Shadow3D {
@@ -92,19 +116,29 @@ class AlBuffer final : public sd8Buffer, public sd8Buffer3D {
   bool playing() const;
   template <typename F>
   sd8Result set3D(int32_t apply, F&& change);
-  // Sends the applied 3D state (or the flat one with its pan) to the source.
+  // Fresh sources take the data, the loop flag, the reverb, the resampler
+  // and the applied state.
+  void setupSources();
+  // Sends the applied 3D state (or the flat one) to the sources.
   void applySource();
-  // Sends the gain: volume, and silence beyond the maximum distance.
+  // Sends the gain: volume and pan, silence beyond the maximum distance,
+  // nothing while rising.
   void applyGain();
+  // The play cursor from the first source, bytes of this buffer's format.
+  uint32_t sourceCursor() const;
+  void setSourceCursor(uint32_t byte);
   bool upload();
 
   AlDevice* device;
   sd8BufferDesc desc;
   std::shared_ptr<AlData> data;
-  ALuint source = 0;
+  ALuint sources[2] = {};
+  int32_t sourceCount = 0;  // 1 for 3D, 2 for flat
   int32_t volume = 0, pan = 0;
   uint32_t cursor = 0;  // where the next Play starts, while stopped
   bool looping = false;
+  bool rising = false;  // started silent mid-sound; its level comes after a mix
+  ALCint64SOFT riseStart = 0, riseDue = 0;
   int32_t reverb = SD8_REVERB_NONE;
   Shadow3D applied, pending;
   sd8WaveFormat primaryFormat{};
@@ -142,6 +176,25 @@ class AlDevice final : public sd8Device {
 
   bool takeReverb(int32_t preset, ALuint* slot);
   void dropReverb(int32_t preset);
+  ALuint reverbSlot(int32_t preset) const;
+
+  // Ramps: a level change reaches the output over the next mix, so a stop
+  // or a start mid-sound is silenced or raised over a mix, never cut. Off
+  // without the device clock.
+  bool ramps() const { return clockNs >= 0; }
+  ALCint64SOFT now() const;
+  // When a change made now has been mixed through: once the clock passed
+  // two of the mixer's updates (one may be under way), on the loopback
+  // device after any render.
+  ALCint64SOFT dueFromNow() const { return now() + 2 * clockNs; }
+  // Hands a playing buffer's sources over to fade out; with `replace` the
+  // buffer gets fresh ones. False when ramps are off or no source is left.
+  bool fadeOut(AlBuffer* buffer, bool replace);
+  // Ends the fades and rises that are due (all of them with `all`), or the
+  // fades playing `data` (before its AL buffers take new bytes).
+  void tick(bool all = false);
+  void endFades(const AlData* data);
+  void forget(AlBuffer* buffer);
 
   AlSystem* system;
   ALCdevice* alc;
@@ -149,8 +202,13 @@ class AlDevice final : public sd8Device {
   AlListener listener;
   AlBuffer* primary = nullptr;
   std::vector<AlBuffer*> buffers;
+  std::vector<AlBuffer*> risingBuffers;
+  std::vector<AlFading> fading;
   std::map<int32_t, AlReverbSlot> reverbs;
   bool efx = false;
+  bool directChannels = false;
+  ALint resampler = -1;       // the source resampler, -1 OpenAL's default
+  ALCint64SOFT clockNs = -1;  // one mixer update in ns; 0 loopback; -1 no clock
   int32_t masterVolume = 0;
   ALCint monoSources = 0;  // fixed with the context's attributes
 };
@@ -199,9 +257,20 @@ void clearErrors() {
 // OpenAL's space from the device's: z negated.
 void alVector(ALuint source, ALenum what, const sd8Vector& v) { alSource3f(source, what, v.x, v.y, -v.z); }
 
-ALenum alFormatOf(const sd8WaveFormat& f) {
-  if (f.channels == 1) return f.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
-  return f.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+ALenum alFormatOf(uint16_t channels, uint16_t bits) {
+  if (channels == 1) return bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+  return bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+// One side of a flat buffer's data as stereo frames whose other side is
+// silent: a mono sample goes to the side, a stereo frame gives its own.
+std::vector<uint8_t> sideOf(const std::vector<uint8_t>& bytes, const sd8WaveFormat& f, Side side) {
+  const size_t sample = f.bitsPerSample / 8, frames = bytes.size() / f.blockAlign;
+  std::vector<uint8_t> out(frames * 2 * sample, f.bitsPerSample == 8 ? 0x80 : 0);
+  const size_t from = f.channels == 2 ? size_t(side) * sample : 0;
+  for (size_t i = 0; i < frames; i++)
+    memcpy(&out[(2 * i + size_t(side)) * sample], &bytes[i * f.blockAlign + from], sample);
+  return out;
 }
 
 // A stable 16-byte id from a device name (two FNV-1a hashes).
@@ -240,15 +309,17 @@ AlBuffer::AlBuffer(AlDevice* owner, const sd8BufferDesc& description, std::share
 }
 
 AlBuffer::~AlBuffer() {
-  if (source) {
-    alSourceStop(source);
-    alSource3i(source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
-    alSourcei(source, AL_BUFFER, 0);
-    alDeleteSources(1, &source);
+  device->forget(this);
+  // A playing buffer's sources fade out on their own; else they go now.
+  if (sourceCount && !(playing() && device->fadeOut(this, false))) {
+    alSourceStopv(sourceCount, sources);
+    for (int32_t i = 0; i < sourceCount; i++) {
+      alSource3i(sources[i], AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
+      alSourcei(sources[i], AL_BUFFER, 0);
+    }
+    alDeleteSources(sourceCount, sources);
   }
   if (reverb != SD8_REVERB_NONE) device->dropReverb(reverb);
-  // The AL buffer goes with the last of the buffers sharing it.
-  if (data && data.use_count() == 1 && data->name) alDeleteBuffers(1, &data->name);
 }
 
 void AlBuffer::Release() {
@@ -265,42 +336,78 @@ sd8Result AlBuffer::GetDesc(sd8BufferDesc* out) {
 }
 
 bool AlBuffer::playing() const {
-  if (!source) return false;
+  if (!sourceCount) return false;
   ALint state = AL_STOPPED;
-  alGetSourcei(source, AL_SOURCE_STATE, &state);
+  alGetSourcei(sources[0], AL_SOURCE_STATE, &state);
   return state == AL_PLAYING;
 }
 
+uint32_t AlBuffer::sourceCursor() const {
+  ALint at = 0;
+  alGetSourcei(sources[0], AL_SAMPLE_OFFSET, &at);
+  return uint32_t(std::max(at, 0)) * desc.format.blockAlign;
+}
+
+void AlBuffer::setSourceCursor(uint32_t byte) {
+  for (int32_t i = 0; i < sourceCount; i++)
+    alSourcei(sources[i], AL_SAMPLE_OFFSET, ALint(byte / desc.format.blockAlign));
+}
+
+void AlBuffer::setupSources() {
+  const ALuint slot = device->reverbSlot(reverb);
+  for (int32_t i = 0; i < sourceCount; i++) {
+    alSourcei(sources[i], AL_BUFFER, ALint(data->names[i]));
+    alSourcei(sources[i], AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    if (!has3D() && device->directChannels) alSourcei(sources[i], AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    if (device->resampler >= 0) alSourcei(sources[i], AL_SOURCE_RESAMPLER_SOFT, device->resampler);
+    if (slot != AL_EFFECTSLOT_NULL)
+      alSource3i(sources[i], AL_AUXILIARY_SEND_FILTER, ALint(slot), 0, AL_FILTER_NULL);
+  }
+  applySource();
+}
+
 // OpenAL refuses new storage for a buffer a source holds: every source that
-// shares it lets go, the bytes go up, they take it again. A source that was
+// shares it lets go, the bytes go up, they take it again. A buffer that was
 // playing (a streaming buffer refilled behind its play cursor) plays on from
-// the byte it had reached.
+// the frame it had reached, its sides together.
 bool AlBuffer::upload() {
   if (!data->dirty) return true;
+  device->endFades(data.get());
   struct Holder {
     AlBuffer* buffer;
     bool playing;
-    ALint at;
+    uint32_t at;
   };
   std::vector<Holder> sharing;
   for (AlBuffer* b : device->buffers)
     if (b->data == data) {
       Holder h{b, b->playing(), 0};
-      if (h.playing) alGetSourcei(b->source, AL_BYTE_OFFSET, &h.at);
+      if (h.playing) h.at = b->sourceCursor();
       sharing.push_back(h);
     }
   for (const Holder& h : sharing) {
-    alSourceStop(h.buffer->source);
-    alSourcei(h.buffer->source, AL_BUFFER, 0);
+    alSourceStopv(h.buffer->sourceCount, h.buffer->sources);
+    for (int32_t i = 0; i < h.buffer->sourceCount; i++) alSourcei(h.buffer->sources[i], AL_BUFFER, 0);
   }
   clearErrors();
-  alBufferData(data->name, data->format, data->bytes.data(), ALsizei(data->bytes.size()), data->rate);
+  const sd8WaveFormat& f = data->format;
+  const ALsizei rate = ALsizei(f.samplesPerSec);
+  if (data->count == 1) {
+    alBufferData(data->names[0], alFormatOf(f.channels, f.bitsPerSample), data->bytes.data(),
+                 ALsizei(data->bytes.size()), rate);
+  } else {
+    for (Side side : {kLeft, kRight}) {
+      const std::vector<uint8_t> bytes = sideOf(data->bytes, f, side);
+      alBufferData(data->names[side], alFormatOf(2, f.bitsPerSample), bytes.data(), ALsizei(bytes.size()), rate);
+    }
+  }
   bool ok = alGetError() == AL_NO_ERROR;
   for (const Holder& h : sharing) {
-    alSourcei(h.buffer->source, AL_BUFFER, ALint(data->name));
+    for (int32_t i = 0; i < h.buffer->sourceCount; i++)
+      alSourcei(h.buffer->sources[i], AL_BUFFER, ALint(data->names[i]));
     if (!h.playing) continue;
-    alSourcei(h.buffer->source, AL_BYTE_OFFSET, std::max(h.at, 0));
-    alSourcePlay(h.buffer->source);
+    h.buffer->setSourceCursor(h.at);
+    alSourcePlayv(h.buffer->sourceCount, h.buffer->sources);
   }
   data->dirty = !ok;
   return ok;
@@ -317,27 +424,40 @@ sd8Result AlBuffer::Write(uint32_t offset, const void* bytes, uint32_t count) {
 
 sd8Result AlBuffer::Play(uint32_t flags) {
   if (primary()) return (flags & SD8_PLAY_LOOPING) ? SD8_OK : SD8_ERR_INVALIDPARAM;
+  device->tick();
   looping = (flags & SD8_PLAY_LOOPING) != 0;
-  alSourcei(source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+  for (int32_t i = 0; i < sourceCount; i++) alSourcei(sources[i], AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
   if (playing()) return SD8_OK;
   upload();
   clearErrors();
-  alSourcei(source, AL_BYTE_OFFSET, ALint(cursor));
-  alSourcePlay(source);
+  setSourceCursor(cursor);
+  // Mid-sound the first mix is silent and the level comes up over the next:
+  // the sound's own start is at its first byte, not at the cursor.
+  device->forget(this);
+  if (cursor > 0 && device->ramps()) {
+    rising = true;
+    riseStart = device->now();
+    riseDue = device->dueFromNow();
+    device->risingBuffers.push_back(this);
+  }
+  applyGain();  // also the level of a rise that a natural end cut short
+  alSourcePlayv(sourceCount, sources);
   cursor = 0;  // a play that runs to its end leaves the cursor at the start
   return alGetError() == AL_NO_ERROR ? SD8_OK : SD8_ERR_GENERIC;
 }
 
 sd8Result AlBuffer::Stop() {
   if (primary()) return SD8_OK;
+  device->tick();
+  device->forget(this);
   if (playing()) {
-    ALint at = 0;
-    alGetSourcei(source, AL_BYTE_OFFSET, &at);
-    cursor = uint32_t(std::max(at, 0));
+    cursor = sourceCursor();
+    if (!device->fadeOut(this, true)) alSourceStopv(sourceCount, sources);
+  } else {
+    alSourceStopv(sourceCount, sources);
   }
-  alSourceStop(source);
   looping = false;
-  alSourcei(source, AL_LOOPING, AL_FALSE);
+  for (int32_t i = 0; i < sourceCount; i++) alSourcei(sources[i], AL_LOOPING, AL_FALSE);
   return SD8_OK;
 }
 
@@ -345,19 +465,23 @@ sd8Result AlBuffer::SetCurrentPosition(uint32_t byte) {
   if (primary()) return SD8_ERR_INVALIDCALL;
   if (byte >= desc.bytes) return SD8_ERR_INVALIDPARAM;
   byte -= byte % desc.format.blockAlign;
-  if (playing()) alSourcei(source, AL_BYTE_OFFSET, ALint(byte));
-  else cursor = byte;
+  if (!playing()) {
+    cursor = byte;
+  } else if (sourceCount == 1) {
+    setSourceCursor(byte);
+  } else {
+    // The sides jump together: a mix between two offsets would part them.
+    alSourceStopv(sourceCount, sources);
+    setSourceCursor(byte);
+    alSourcePlayv(sourceCount, sources);
+  }
   return SD8_OK;
 }
 
 sd8Result AlBuffer::GetCurrentPosition(uint32_t* byte) {
   if (!byte) return SD8_ERR_INVALIDPARAM;
   *byte = cursor;
-  if (!primary() && playing()) {
-    ALint at = 0;
-    alGetSourcei(source, AL_BYTE_OFFSET, &at);
-    *byte = uint32_t(std::max(at, 0));
-  }
+  if (!primary() && playing()) *byte = sourceCursor();
   return SD8_OK;
 }
 
@@ -367,6 +491,7 @@ sd8Result AlBuffer::GetStatus(uint32_t* status) {
     *status = SD8_STATUS_PLAYING | SD8_STATUS_LOOPING;
     return SD8_OK;
   }
+  device->tick();
   bool on = playing();
   *status = (on ? SD8_STATUS_PLAYING : 0u) | (on && looping ? SD8_STATUS_LOOPING : 0u);
   return SD8_OK;
@@ -395,7 +520,7 @@ sd8Result AlBuffer::SetPan(int32_t value) {
   if (!(desc.flags & SD8_BUF_CTRLPAN) || primary()) return SD8_ERR_INVALIDCALL;
   if (value < SD8_PAN_LEFT || value > SD8_PAN_RIGHT) return SD8_ERR_INVALIDPARAM;
   pan = value;
-  applySource();
+  applyGain();
   return SD8_OK;
 }
 
@@ -419,7 +544,8 @@ sd8Result AlBuffer::SetReverb(int32_t preset) {
   if (preset == reverb) return SD8_OK;
   ALuint slot = AL_EFFECTSLOT_NULL;
   if (preset != SD8_REVERB_NONE && !device->takeReverb(preset, &slot)) return SD8_ERR_UNSUPPORTED;
-  alSource3i(source, AL_AUXILIARY_SEND_FILTER, ALint(slot), 0, AL_FILTER_NULL);
+  for (int32_t i = 0; i < sourceCount; i++)
+    alSource3i(sources[i], AL_AUXILIARY_SEND_FILTER, ALint(slot), 0, AL_FILTER_NULL);
   if (reverb != SD8_REVERB_NONE) device->dropReverb(reverb);
   reverb = preset;
   return SD8_OK;
@@ -480,6 +606,7 @@ sd8Result AlBuffer::SetConeOrientation(float x, float y, float z, int32_t apply)
   return set3D(apply, [&](Shadow3D& s) { s.coneOrientation = {x, y, z}; });
 }
 
+// The near side at the buffer's volume, the far one pan/100 dB below it.
 void AlBuffer::applyGain() {
   float gain = sd8GainOf(volume);
   // Silence beyond the maximum distance, as a buffer muted there.
@@ -492,21 +619,29 @@ void AlBuffer::applyGain() {
     float d = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
     if (d > applied.maxDistance) gain = 0.0f;
   }
-  alSourcef(source, AL_GAIN, gain);
+  if (rising) gain = 0.0f;
+  if (sourceCount == 1) {
+    alSourcef(sources[0], AL_GAIN, gain);
+    return;
+  }
+  alSourcef(sources[kLeft], AL_GAIN, pan > 0 ? gain * sd8GainOf(-pan) : gain);
+  alSourcef(sources[kRight], AL_GAIN, pan < 0 ? gain * sd8GainOf(pan) : gain);
 }
 
 void AlBuffer::applySource() {
   if (primary()) return;
   if (!has3D()) {
-    // Pan as a place on the unit circle around the head, -90 to 90 degrees.
-    double angle = double(pan) / SD8_PAN_RIGHT * (M_PI / 2);
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-    alVector(source, AL_POSITION, {float(std::sin(angle)), 0.0f, float(std::cos(angle))});
-    alVector(source, AL_VELOCITY, {0, 0, 0});
+    // Played straight to the outputs: no place, no distance, no Doppler.
+    for (int32_t i = 0; i < sourceCount; i++) {
+      alSourcei(sources[i], AL_SOURCE_RELATIVE, AL_TRUE);
+      alSourcef(sources[i], AL_ROLLOFF_FACTOR, 0.0f);
+      alVector(sources[i], AL_POSITION, {0, 0, 0});
+      alVector(sources[i], AL_VELOCITY, {0, 0, 0});
+    }
     applyGain();
     return;
   }
+  const ALuint source = sources[0];
   const Shadow3D& s = applied;
   if (s.mode == SD8_3D_DISABLE) {
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
@@ -553,7 +688,7 @@ void AlListener::applyAll(float oldRolloff) {
   bool rolloff = oldRolloff != applied.rolloffFactor;
   for (AlBuffer* b : device->buffers)
     if (b->has3D()) {
-      if (rolloff) alSourcef(b->source, AL_ROLLOFF_FACTOR, applied.rolloffFactor);
+      if (rolloff) alSourcef(b->sources[0], AL_ROLLOFF_FACTOR, applied.rolloffFactor);
       b->applyGain();
     }
 }
@@ -585,12 +720,13 @@ sd8Result AlListener::SetRolloffFactor(float factor, int32_t apply) {
   if (apply == SD8_IMMEDIATE) {
     applied.rolloffFactor = factor;
     for (AlBuffer* b : device->buffers)
-      if (b->has3D()) alSourcef(b->source, AL_ROLLOFF_FACTOR, factor);
+      if (b->has3D()) alSourcef(b->sources[0], AL_ROLLOFF_FACTOR, factor);
   }
   return SD8_OK;
 }
 
 sd8Result AlListener::CommitDeferredSettings() {
+  device->tick();
   bool moved = memcmp(&applied, &pending, sizeof applied) != 0;
   float oldRolloff = applied.rolloffFactor;
   applied = pending;
@@ -616,15 +752,34 @@ AlDevice::AlDevice(AlSystem* owner, ALCdevice* alcDevice, ALCcontext* alcContext
     : system(owner), alc(alcDevice), context(alcContext), listener(this) {
   listener.applied = listener.pending = sd8DefaultListener();
   efx = alcIsExtensionPresent(alc, "ALC_EXT_EFX") == ALC_TRUE;
+  directChannels = alIsExtensionPresent("AL_SOFT_direct_channels") == AL_TRUE;
+  // Linear interpolation leaves an image of a 22050 Hz sound's tone f at
+  // 22050 - f in a 44100 Hz mix (a motor's 1200 Hz made a line at 20850 Hz,
+  // 43 dB down); the 24-point sinc keeps images below -50 dB up to 10 kHz.
+  if (alIsExtensionPresent("AL_SOFT_source_resampler") == AL_TRUE)
+    for (ALint i = 0, n = alGetInteger(AL_NUM_RESAMPLERS_SOFT); i < n; i++) {
+      const ALchar* name = alGetStringiSOFT(AL_RESAMPLER_NAME_SOFT, i);
+      if (name && strcmp(name, "23rd order Sinc") == 0) resampler = i;
+    }
+  if (alcIsExtensionPresent(alc, "ALC_SOFT_device_clock") == ALC_TRUE) {
+    ALCint rate = 0, refresh = 0;
+    alcGetIntegerv(alc, ALC_FREQUENCY, 1, &rate);
+    alcGetIntegerv(alc, ALC_REFRESH, 1, &refresh);
+    // The loopback device mixes only while it renders: no update is ever
+    // under way when a change is made.
+    if (system->rate) clockNs = 0;
+    else if (rate > 0 && refresh > 0) clockNs = ALCint64SOFT(1000000000) / refresh;
+  }
   alcGetIntegerv(alc, ALC_MONO_SOURCES, 1, &monoSources);
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   listener.applyListener();
 }
 
 void AlDevice::Release() {
-  // Buffers the caller did not release go with the device.
+  // Buffers the caller did not release go with the device, fades at once.
   for (AlBuffer* b : std::vector<AlBuffer*>(buffers)) delete b;
   buffers.clear();
+  tick(true);
   for (auto& r : reverbs) {
     alDeleteAuxiliaryEffectSlots(1, &r.second.slot);
     alDeleteEffects(1, &r.second.effect);
@@ -647,6 +802,22 @@ sd8Result AlDevice::GetCaps(sd8Caps* caps) {
   return SD8_OK;
 }
 
+// A new buffer record on data: its sources made and set up; null (and
+// nothing left behind) when OpenAL has no source to spare.
+AlBuffer* newBuffer(AlDevice* device, const sd8BufferDesc& desc, std::shared_ptr<AlData> data) {
+  auto* b = new AlBuffer(device, desc, std::move(data));
+  const int32_t count = b->has3D() ? 1 : 2;
+  clearErrors();
+  alGenSources(count, b->sources);
+  if (alGetError() != AL_NO_ERROR) {
+    delete b;
+    return nullptr;
+  }
+  b->sourceCount = count;
+  device->buffers.push_back(b);
+  return b;
+}
+
 sd8Result AlDevice::CreateBuffer(const sd8BufferDesc& desc, sd8Buffer** out) {
   if (!out) return SD8_ERR_INVALIDPARAM;
   *out = nullptr;
@@ -661,22 +832,16 @@ sd8Result AlDevice::CreateBuffer(const sd8BufferDesc& desc, sd8Buffer** out) {
   if (check != SD8_OK) return check;
   auto data = std::make_shared<AlData>();
   data->bytes.assign(desc.bytes, desc.format.bitsPerSample == 8 ? 0x80 : 0);
-  data->format = alFormatOf(desc.format);
-  data->rate = ALsizei(desc.format.samplesPerSec);
+  data->format = desc.format;
+  const int32_t names = (desc.flags & SD8_BUF_CTRL3D) ? 1 : 2;
   clearErrors();
-  alGenBuffers(1, &data->name);
+  alGenBuffers(names, data->names);
   if (alGetError() != AL_NO_ERROR) return SD8_ERR_OUTOFMEMORY;
-  auto* b = new AlBuffer(this, desc, std::move(data));
-  alGenSources(1, &b->source);
-  if (alGetError() != AL_NO_ERROR) {
-    b->source = 0;
-    delete b;
-    return SD8_ERR_OUTOFMEMORY;
-  }
-  buffers.push_back(b);
+  data->count = names;
+  AlBuffer* b = newBuffer(this, desc, std::move(data));
+  if (!b) return SD8_ERR_OUTOFMEMORY;
   b->upload();
-  alSourcei(b->source, AL_BUFFER, ALint(b->data->name));
-  b->applySource();
+  b->setupSources();
   *out = b;
   return SD8_OK;
 }
@@ -688,23 +853,103 @@ sd8Result AlDevice::DuplicateBuffer(sd8Buffer* source, sd8Buffer** out) {
   if (!source || found == buffers.end()) return SD8_ERR_INVALIDPARAM;
   auto* from = *found;
   if (from->primary()) return SD8_ERR_INVALIDCALL;
-  clearErrors();
-  auto* b = new AlBuffer(this, from->desc, from->data);
-  alGenSources(1, &b->source);
-  if (alGetError() != AL_NO_ERROR) {
-    b->source = 0;
-    delete b;
-    return SD8_ERR_OUTOFMEMORY;
-  }
-  buffers.push_back(b);
+  AlBuffer* b = newBuffer(this, from->desc, from->data);
+  if (!b) return SD8_ERR_OUTOFMEMORY;
   b->volume = from->volume;
   b->pan = from->pan;
   b->applied = b->pending = from->applied;
   from->upload();
-  alSourcei(b->source, AL_BUFFER, ALint(b->data->name));
-  b->applySource();
+  b->setupSources();
   *out = b;
   return SD8_OK;
+}
+
+ALCint64SOFT AlDevice::now() const {
+  ALCint64SOFT ns = 0;
+  alcGetInteger64vSOFT(alc, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
+  return ns;
+}
+
+bool AlDevice::fadeOut(AlBuffer* buffer, bool replace) {
+  if (!ramps()) return false;
+  AlFading f;
+  f.count = buffer->sourceCount;
+  ALuint fresh[2] = {};
+  if (replace) {
+    clearErrors();
+    alGenSources(f.count, fresh);
+    if (alGetError() != AL_NO_ERROR) return false;
+  }
+  for (int32_t i = 0; i < f.count; i++) {
+    f.sources[i] = buffer->sources[i];
+    alSourcef(f.sources[i], AL_GAIN, 0.0f);
+    buffer->sources[i] = fresh[i];
+  }
+  f.data = buffer->data;
+  f.reverb = buffer->reverb;
+  if (f.reverb != SD8_REVERB_NONE) reverbs[f.reverb].users++;
+  f.start = now();
+  f.due = dueFromNow();
+  fading.push_back(std::move(f));
+  if (replace) buffer->setupSources();
+  else buffer->sourceCount = 0;
+  return true;
+}
+
+void endFade(AlDevice* device, AlFading& f) {
+  alSourceStopv(f.count, f.sources);
+  for (int32_t i = 0; i < f.count; i++) {
+    alSource3i(f.sources[i], AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
+    alSourcei(f.sources[i], AL_BUFFER, 0);
+  }
+  alDeleteSources(f.count, f.sources);
+  if (f.reverb != SD8_REVERB_NONE) device->dropReverb(f.reverb);
+  f.data.reset();
+}
+
+void AlDevice::tick(bool all) {
+  if (fading.empty() && risingBuffers.empty()) return;
+  const ALCint64SOFT t = now();
+  auto due = [&](ALCint64SOFT start, ALCint64SOFT at) { return all || (t > start && t >= at); };
+  for (auto it = risingBuffers.begin(); it != risingBuffers.end();) {
+    AlBuffer* b = *it;
+    if (!due(b->riseStart, b->riseDue)) {
+      ++it;
+      continue;
+    }
+    it = risingBuffers.erase(it);
+    b->rising = false;
+    b->applyGain();
+  }
+  for (auto it = fading.begin(); it != fading.end();) {
+    if (!due(it->start, it->due)) {
+      ++it;
+      continue;
+    }
+    endFade(this, *it);
+    it = fading.erase(it);
+  }
+}
+
+void AlDevice::endFades(const AlData* data) {
+  for (auto it = fading.begin(); it != fading.end();) {
+    if (it->data.get() != data) {
+      ++it;
+      continue;
+    }
+    endFade(this, *it);
+    it = fading.erase(it);
+  }
+}
+
+void AlDevice::forget(AlBuffer* buffer) {
+  risingBuffers.erase(std::remove(risingBuffers.begin(), risingBuffers.end(), buffer), risingBuffers.end());
+  buffer->rising = false;
+}
+
+ALuint AlDevice::reverbSlot(int32_t preset) const {
+  auto found = reverbs.find(preset);
+  return found == reverbs.end() ? ALuint(AL_EFFECTSLOT_NULL) : found->second.slot;
 }
 
 sd8Result AlDevice::GetListener(sd8Listener** out) {
@@ -890,7 +1135,10 @@ sd8Result sd8LoopbackRender(sd8System* system, float* frames, uint32_t count) {
   auto* s = dynamic_cast<AlSystem*>(system);
   if (!s || !s->rate || !s->device || (!frames && count)) return SD8_ERR_INVALIDCALL;
   if (count > uint32_t(INT32_MAX) / 2) return SD8_ERR_INVALIDPARAM;
+  // Rises and fades move on with the rendered time, as with a mixer's.
+  s->device->tick();
   alcRenderSamplesSOFT(s->device->alc, frames, ALCsizei(count));
+  s->device->tick();
   return SD8_OK;
 }
 

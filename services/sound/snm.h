@@ -86,6 +86,16 @@ constexpr float SNM_FAR = 2000000.0f;  // where an unplaced channel or camera is
 // Channel kinds.
 constexpr int32_t SNM_KIND_FREE = 0, SNM_KIND_CONE = 1, SNM_KIND_OMNI = 2, SNM_KIND_VOLUME = 3;
 
+// Flags of the model database's sound nodes (their ExState) as
+// snmChannelCreate reads them: a channel node's ('SNCH') and a state's ('SOND').
+constexpr uint32_t SNM_NODE_CH_START = 0x2, SNM_NODE_CH_2D = 0x4, SNM_NODE_CH_PAUSELESS = 0x8,
+                   SNM_NODE_CH_REVERB = 0x10, SNM_NODE_CH_OWN = 0x20;
+constexpr uint32_t SNM_NODE_SND_STREAM = 0x1, SNM_NODE_SND_NODIST = 0x8, SNM_NODE_SND_LOOP = 0x20,
+                   SNM_NODE_SND_NOT_PLAYING = 0x100, SNM_NODE_SND_FINISH = 0x200, SNM_NODE_SND_NO_RESTART = 0x400,
+                   SNM_NODE_SND_AT_PASS_END = 0x800, SNM_NODE_SND_NOT_IDLE = 0x4000,
+                   SNM_NODE_SND_AT_ONCE = 0x10000, SNM_NODE_SND_HW = 0x20000, SNM_NODE_SND_Q0 = 0x40000,
+                   SNM_NODE_SND_NOQ1 = 0x80000;
+
 // Channel flags.
 constexpr uint32_t SNM_CH_START = 0x1;      // state 0 starts at creation
 constexpr uint32_t SNM_CH_2D = 0x2;         // no distance processing
@@ -198,6 +208,9 @@ float snmGetMasterVolume();
 // listeners: an array of count matrices (camera to world: rows X, Y, Z,
 // position); previous: the active listener's matrix of the last update.
 void snmUpdate(int32_t count, int32_t active, const r3dM* listeners, const r3dM* previous, float seconds);
+
+// The most a channel's time moves on in one update, ms (a long frame is cut).
+constexpr uint32_t SNM_MAX_STEP_MS = 100;
 
 // The millisecond clock the update reads (tests inject their own); null
 // restores the platform's.

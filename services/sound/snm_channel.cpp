@@ -36,19 +36,12 @@ constexpr int32_t LOG_LEVEL = 5;
 constexpr float ATTENUATION_RANGE = 20.0f;  // dB from the minimum to the maximum distance
 constexpr float FADE_FLOOR = -20.0f;        // dB where a fade starts or ends
 constexpr float COMMIT_PERIOD = 0.05f;      // s between commits of the deferred 3D settings
-constexpr uint32_t MAX_STEP_MS = 100;
-constexpr float BOUND_VOLUME = -1000.0f;  // never sent, so the next volume always is
+constexpr float BOUND_VOLUME = -1000.0f;    // never sent, so the next volume always is
 constexpr float EPSILON = 1e-6f;
 constexpr int32_t COMMIT_IMMEDIATE = 1, COMMIT_DEFERRED = 0;
 
-// Node flags of 'SNCH' and 'SOND'.
-constexpr uint32_t NODE_CH_START = 0x2, NODE_CH_2D = 0x4, NODE_CH_PAUSELESS = 0x8, NODE_CH_REVERB = 0x10,
-                   NODE_CH_OWN = 0x20;
+// The flag of a mesh whose prism bounds a volume channel.
 constexpr uint32_t NODE_MESH_PRISM = 0x20;
-constexpr uint32_t NODE_SND_STREAM = 0x1, NODE_SND_NODIST = 0x8, NODE_SND_LOOP = 0x20,
-                   NODE_SND_NOT_PLAYING = 0x100, NODE_SND_FINISH = 0x200, NODE_SND_NO_RESTART = 0x400,
-                   NODE_SND_AT_PASS_END = 0x800, NODE_SND_NOT_IDLE = 0x4000, NODE_SND_AT_ONCE = 0x10000,
-                   NODE_SND_HW = 0x20000, NODE_SND_Q0 = 0x40000, NODE_SND_NOQ1 = 0x80000;
 
 // Results of advancing a channel's time.
 enum Phase { OVER = 0, AUDIBLE = 1, SILENT = 2 };
@@ -469,14 +462,14 @@ snmCHANNEL* snmChannelCreate(modOBJECT* node) {
     if (!(parent->exState & NODE_MESH_PRISM)) return nullptr;
     c = snmChannelNewVolume(states, &reinterpret_cast<modMESH*>(parent)->prism, data->valueB, data->valueA);
   } else {
-    c = (nf & NODE_CH_2D) ? snmChannelNew2D(states) : snmChannelNewOmni(states, data->valueB, data->valueA);
+    c = (nf & SNM_NODE_CH_2D) ? snmChannelNew2D(states) : snmChannelNewOmni(states, data->valueB, data->valueA);
   }
   if (!c) return nullptr;
-  if (nf & NODE_CH_START) c->flags |= SNM_CH_START;
-  if (nf & NODE_CH_2D) c->flags |= SNM_CH_2D;
-  if (nf & NODE_CH_PAUSELESS) c->flags |= SNM_CH_PAUSELESS;
-  if (nf & NODE_CH_REVERB) c->flags |= SNM_CH_REVERB;
-  if (nf & NODE_CH_OWN) c->flags |= SNM_CH_OWN_SOUNDS;
+  if (nf & SNM_NODE_CH_START) c->flags |= SNM_CH_START;
+  if (nf & SNM_NODE_CH_2D) c->flags |= SNM_CH_2D;
+  if (nf & SNM_NODE_CH_PAUSELESS) c->flags |= SNM_CH_PAUSELESS;
+  if (nf & SNM_NODE_CH_REVERB) c->flags |= SNM_CH_REVERB;
+  if (nf & SNM_NODE_CH_OWN) c->flags |= SNM_CH_OWN_SOUNDS;
   c->minDist = data->valueB;
   c->maxDist = data->valueA;
   c->volume = 0;
@@ -495,24 +488,24 @@ snmCHANNEL* snmChannelCreate(modOBJECT* node) {
     st->startTime = 0;
     st->volume = 0;
     st->next = -1;
-    uint32_t sf = (f & NODE_SND_LOOP) ? SNM_ST_LOOP : 0;
-    if (f & NODE_SND_NOT_PLAYING) sf |= SNM_ST_NOT_PLAYING;
-    if (f & NODE_SND_NO_RESTART) sf |= SNM_ST_NO_RESTART;
-    if (f & NODE_SND_NOT_IDLE) sf |= SNM_ST_NOT_IDLE;
-    if (f & NODE_SND_AT_PASS_END) sf |= SNM_ST_AT_PASS_END;
-    if (f & NODE_SND_FINISH) sf |= SNM_ST_FINISH;
-    if (f & NODE_SND_AT_ONCE) sf |= SNM_ST_AT_ONCE;
-    if ((f & NODE_SND_NODIST) || (c->flags & SNM_CH_2D)) sf |= SNM_ST_NODIST;
+    uint32_t sf = (f & SNM_NODE_SND_LOOP) ? SNM_ST_LOOP : 0;
+    if (f & SNM_NODE_SND_NOT_PLAYING) sf |= SNM_ST_NOT_PLAYING;
+    if (f & SNM_NODE_SND_NO_RESTART) sf |= SNM_ST_NO_RESTART;
+    if (f & SNM_NODE_SND_NOT_IDLE) sf |= SNM_ST_NOT_IDLE;
+    if (f & SNM_NODE_SND_AT_PASS_END) sf |= SNM_ST_AT_PASS_END;
+    if (f & SNM_NODE_SND_FINISH) sf |= SNM_ST_FINISH;
+    if (f & SNM_NODE_SND_AT_ONCE) sf |= SNM_ST_AT_ONCE;
+    if ((f & SNM_NODE_SND_NODIST) || (c->flags & SNM_CH_2D)) sf |= SNM_ST_NODIST;
     else if (g_3d && (c->kind == SNM_KIND_CONE || c->kind == SNM_KIND_OMNI)) sf |= SNM_ST_3D;
     st->flags = sf;
     uint32_t load = SNM_SOUND_CHECK;
-    if (f & NODE_SND_STREAM) load |= SNM_SOUND_STREAM;
+    if (f & SNM_NODE_SND_STREAM) load |= SNM_SOUND_STREAM;
     if (sf & SNM_ST_3D) load |= SNM_SOUND_3D;
     if (c->flags & SNM_CH_REVERB) load |= SNM_SOUND_FX;
     if (c->flags & SNM_CH_OWN_SOUNDS) load |= SNM_SOUND_OWN;
-    if (f & NODE_SND_HW) load |= SNM_SOUND_HW;
-    if (f & NODE_SND_Q0) load |= SNM_SOUND_Q0;
-    if (f & NODE_SND_NOQ1) load |= SNM_SOUND_NOQ1;
+    if (f & SNM_NODE_SND_HW) load |= SNM_SOUND_HW;
+    if (f & SNM_NODE_SND_Q0) load |= SNM_SOUND_Q0;
+    if (f & SNM_NODE_SND_NOQ1) load |= SNM_SOUND_NOQ1;
     st->sound = snmLoadSound(n->name, load);
     if (!st->sound) break;
     st->next = followUp(n, snd->linked);
@@ -644,7 +637,7 @@ void snmUpdate(int32_t count, int32_t active, const r3dM* listeners, const r3dM*
   g_active = 0;
   if (!g_table || count > SNM_LISTENERS) return;
   const uint32_t t = now();
-  const uint32_t dt = g_timeKnown ? std::min(t - g_lastTime, MAX_STEP_MS) : 0;
+  const uint32_t dt = g_timeKnown ? std::min(t - g_lastTime, SNM_MAX_STEP_MS) : 0;
   g_lastTime = t;
   g_timeKnown = true;
   if (count < 1) {

@@ -7,6 +7,7 @@
 // Depends on nothing. Errors, ownership: none. Threads: any.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct DemoTone {
@@ -14,9 +15,17 @@ struct DemoTone {
   uint32_t hz;       // 0: silence
   uint32_t ms;
   uint16_t bits;  // 8 or 16
+  // Faded in and out over DEMO_TONE_FADE_MS, so that its start and end are
+  // soft: only for tones no state loops (a loop would dip at every pass).
+  bool faded = false;
 };
+constexpr uint32_t DEMO_TONE_FADE_MS = 5;
 
 constexpr uint32_t DEMO_SOUND_RATE = 22050;  // mono
+// A tone's frames; every tone holds a whole number of its periods in them
+// (hz x frames is a multiple of the rate), so that it starts and ends at zero
+// and loops without a step.
+constexpr size_t demoToneFrames(const DemoTone& t) { return size_t(DEMO_SOUND_RATE) * t.ms / 1000; }
 
 // Tones the in-game check listens for.
 constexpr uint32_t DEMO_HZ_BACKGROUND = 500;
@@ -29,27 +38,37 @@ constexpr uint32_t DEMO_HZ_GROUND = 2000;
 #define DEMO_SOUND_MOTOR_DRIVE "motor_drive"
 #define DEMO_SOUND_EIGHT_BIT "mill_creak"  // the one 8-bit file
 
+// The water's sounds: the sea, falling water and the splashes (the
+// channels of DEMO_WATER_CHANNELS, demodata_waterfx.h).
+#define DEMO_SOUND_SEA "water"
+#define DEMO_SOUND_FALL "water_fall"
+#define DEMO_SOUND_SPLASH "water_splash"
+constexpr uint32_t DEMO_HZ_SEA = 560, DEMO_HZ_FALL = 760, DEMO_HZ_SPLASH = 960;
+
 inline constexpr DemoTone kDemoTones[] = {
-    {"dlg_click", 880, 120, 16},
-    {"ctl_move", 660, 80, 16},
+    {"dlg_click", 880, 100, 16, true},
+    {"ctl_move", 660, 100, 16, true},
     {DEMO_SOUND_BACKGROUND, DEMO_HZ_BACKGROUND, 2000, 16},
     {DEMO_SOUND_GROUND, DEMO_HZ_GROUND, 1000, 16},
-    {DEMO_SOUND_MOTOR_START, DEMO_HZ_MOTOR, 600, 16},
+    {DEMO_SOUND_MOTOR_START, DEMO_HZ_MOTOR, 600, 16, true},
     {DEMO_SOUND_MOTOR_DRIVE, DEMO_HZ_MOTOR, 1000, 16},
     {"motor_idle", 150, 1000, 16},
-    {"motor_off", 100, 400, 16},
+    {"motor_off", 100, 400, 16, true},
     {"motor_air", 1500, 1000, 16},
-    {"motor_land", 300, 300, 16},
+    {"motor_land", 300, 300, 16, true},
     {"motor_reverse", 1000, 1000, 16},
     {"motor_high", 1350, 1000, 16},
-    {"car_hit", 250, 200, 16},
+    {"car_hit", 250, 200, 16, true},
     {"car_boost", 1700, 800, 16},
     {"car_brake", 2500, 400, 16},
     {"car_roll", 400, 1000, 16},
-    {"car_spring", 350, 250, 16},
+    {"car_spring", 350, 200, 16, true},
     {"wheel_spin", 1800, 500, 16},
-    {DEMO_SOUND_EIGHT_BIT, 220, 700, 8},
+    {DEMO_SOUND_EIGHT_BIT, 220, 700, 8, true},
     {"mill_wind", 320, 1500, 16},
+    {DEMO_SOUND_SEA, DEMO_HZ_SEA, 1000, 16},
+    {DEMO_SOUND_FALL, DEMO_HZ_FALL, 1000, 16},
+    {DEMO_SOUND_SPLASH, DEMO_HZ_SPLASH, 500, 16, true},
 };
 
 // The test level's channels: a background under a sphere volume (2D: heard

@@ -1,7 +1,8 @@
 // The water's dressing on the demo beach map with the sea: what drovak-mkdata
 // adds to that level for the coast, the streams, the waterfall, the waves and
 // the splashes, and what its contract test looks for.
-// Depends on nothing but the demo data's folders (demodata.h).
+// Depends on nothing but the demo data's folders (demodata.h) and sounds
+// (demodata_sounds.h).
 // Errors: the writers print their failure and answer false.
 // Ownership: none. Threads: main thread only.
 #pragma once
@@ -10,6 +11,7 @@
 #include <cstdint>
 
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_sounds.h"
 
 struct modOBJECT;
 
@@ -50,6 +52,19 @@ bool mkdataAddWaterFx(modOBJECT* level);
 // The pictures and the tuning files.
 bool mkdataWriteWaterFxFiles(const char* folder);
 // The sound channels the water plays (the sea, falling water, splashes),
-// below the game database's root, a sound each.
-inline constexpr const char* DEMO_WATER_CHANNELS[] = {"water", "water_fall", "water_splash"};
+// below the game database's root: a positioned channel each with one state
+// of its own tone, not restarted while it plays (the water switches them to
+// that state every frame): the sea and the fall loop, a splash plays a pass
+// at a time, so that it ends once its spot is out of sight.
+struct DemoWaterChannel {
+  const char* name;
+  const char* sound;  // a tone of kDemoTones
+  float minDist, maxDist;
+  bool loops;
+};
+inline constexpr DemoWaterChannel DEMO_WATER_CHANNELS[] = {
+    {"water", DEMO_SOUND_SEA, 2.0f, 40.0f, true},
+    {"water_fall", DEMO_SOUND_FALL, 2.0f, 30.0f, true},
+    {"water_splash", DEMO_SOUND_SPLASH, 1.0f, 20.0f, false},
+};
 bool mkdataAddWaterChannels(modOBJECT* root);

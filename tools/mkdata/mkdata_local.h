@@ -81,6 +81,17 @@ struct MeshSpec {
 modOBJECT* attach(modOBJECT* node, modOBJECT* parent);
 // A node of the kind with the name below the parent (none: a root); null on failure.
 modOBJECT* named(uint32_t kind, const char* name, modOBJECT* parent);
+// One state of a sound channel node: the sound (the file's name), the
+// node's flags (SNM_NODE_SND_*) and the follow-up's name.
+struct SoundState {
+  const char* sound;
+  uint32_t flags;
+  const char* next = "";
+};
+// A sound channel node ('SNCH') with the flags (SNM_NODE_CH_*) and the
+// distances, its states as 'SOND' children; null on failure.
+modOBJECT* channelNode(const char* name, uint32_t flags, float minDist, float maxDist, modOBJECT* parent,
+                       const std::vector<SoundState>& states);
 // Texture nodes of a level, numbered on after its last texture (a face's
 // layer names its texture by that number): the first one's number, -1 when
 // one cannot be made.

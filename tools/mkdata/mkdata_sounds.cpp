@@ -8,12 +8,14 @@
 #include "core/framework/vek.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
+#include "services/sound/snm.h"
 #include "services/sound/wav/wav.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/demodata_sounds.h"
 #include "tools/mkdata/mkdata_local.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -25,20 +27,22 @@ using namespace mkdata;
 
 namespace {
 
-// Flags of the nodes the sound manager reads.
-constexpr uint32_t SNCH_START = 0x2, SNCH_2D = 0x4, SNCH_REVERB = 0x10;
-constexpr uint32_t SOND_LOOP = 0x20, SOND_NO_RESTART = 0x400, SOND_AT_PASS_END = 0x800;
-constexpr uint32_t LOOPING = SOND_LOOP | SOND_NO_RESTART;
+constexpr uint32_t LOOPING = SNM_NODE_SND_LOOP | SNM_NODE_SND_NO_RESTART;
 constexpr float CAR_MIN = 1.0f, CAR_MAX = 30.0f;
 constexpr double TWO_PI = 6.283185307179586;
 
 bool writeTone(const std::string& folder, const DemoTone& t) {
   const sd8WaveFormat f = wavPcmFormat(DEMO_SOUND_RATE, 1, t.bits);
-  const size_t frames = size_t(DEMO_SOUND_RATE) * t.ms / 1000;
+  const size_t frames = demoToneFrames(t);
   std::vector<uint8_t> data;
   data.reserve(frames * (t.bits / 8));
+  const size_t fade = t.faded ? size_t(DEMO_SOUND_RATE) * DEMO_TONE_FADE_MS / 1000 : 0;
+  // From phase 0 over whole periods: the tone starts and ends at zero and
+  // goes round a loop without a step.
   for (size_t i = 0; i < frames; ++i) {
-    const double v = 0.5 * std::sin(TWO_PI * double(t.hz) * double(i) / DEMO_SOUND_RATE);
+    const size_t edge = std::min(i, frames - 1 - i);
+    const double level = edge < fade ? 0.5 - 0.5 * std::cos(TWO_PI * 0.5 * double(edge) / double(fade)) : 1.0;
+    const double v = 0.5 * level * std::sin(TWO_PI * double(t.hz) * double(i) / DEMO_SOUND_RATE);
     if (t.bits == 8) {
       data.push_back(uint8_t(std::lround(128.0 + 127.0 * v)));
     } else {
@@ -51,28 +55,7 @@ bool writeTone(const std::string& folder, const DemoTone& t) {
   return wavWriteFile(path, f, data.data(), data.size()) == WAV_OK ? true : fail("cannot write " + path);
 }
 
-struct Sond {
-  const char* sound;
-  uint32_t flags;
-  const char* next = "";
-};
-
-modOBJECT* channelNode(const char* name, uint32_t flags, float minDist, float maxDist, modOBJECT* parent,
-                       const std::vector<Sond>& states) {
-  modOBJECT* ch = named(MOD_SNDCHANNEL, name, parent);
-  if (!ch) return nullptr;
-  ch->exState = flags;
-  auto* c = reinterpret_cast<modSNDCHANNEL*>(ch);
-  c->valueA = maxDist;
-  c->valueB = minDist;
-  for (const Sond& s : states) {
-    modOBJECT* n = named(MOD_SOUND, s.sound, ch);
-    if (!n) return nullptr;
-    n->exState = s.flags;
-    vekStrCopy(reinterpret_cast<modSOUND*>(n)->linked, MOD_TEXT_MAX, s.next);
-  }
-  return ch;
-}
+using Sond = SoundState;
 
 // The states of a car node by the rules of its channel.
 std::vector<Sond> carStates(const std::string& node, int32_t count) {
@@ -85,7 +68,7 @@ std::vector<Sond> carStates(const std::string& node, int32_t count) {
             {"motor_land", 0},
             {"motor_reverse", LOOPING}};
   if (node.find("_ws") != std::string::npos)
-    return {{"wheel_spin", 0}, {"wheel_spin", LOOPING | SOND_AT_PASS_END}, {"wheel_spin", 0}};
+    return {{"wheel_spin", 0}, {"wheel_spin", LOOPING | SNM_NODE_SND_AT_PASS_END}, {"wheel_spin", 0}};
   if (node.rfind("car_motor", 0) == 0)
     return {{"motor_high", LOOPING}, {"motor_high", LOOPING}, {"motor_idle", LOOPING}};
   if (node == "car_CDT&Boost")
@@ -113,7 +96,7 @@ bool addCarNodes(modOBJECT* root) {
     const std::string name = nodes[i].name;
     const bool other = name.rfind("carAI_", 0) == 0;
     // A player's channels are not placed: they play without distance.
-    const uint32_t flags = other ? 0 : SNCH_2D | (name.rfind("car_motor", 0) == 0 ? SNCH_REVERB : 0);
+    const uint32_t flags = other ? 0 : SNM_NODE_CH_2D | (name.rfind("car_motor", 0) == 0 ? SNM_NODE_CH_REVERB : 0);
     const std::vector<Sond> states = carStates(name, nodes[i].states);
     if (int32_t(states.size()) != nodes[i].states) return fail("wrong state count for " + name);
     if (!channelNode(nodes[i].name, flags, CAR_MIN, CAR_MAX, root, states)) return false;
@@ -129,10 +112,11 @@ bool addLevelSounds(modOBJECT* root) {
   auto* v = reinterpret_cast<modVOLUME*>(sphere);
   v->type = MOD_VOL_SPHERE;
   v->sphere = {{0, 0, 0}, 2 * DEMO_TEST_HALF};
-  if (!channelNode(DEMO_SNCH_BACKGROUND, SNCH_2D, 0, v->sphere.radius, sphere, {{DEMO_SOUND_BACKGROUND, LOOPING}}))
+  if (!channelNode(DEMO_SNCH_BACKGROUND, SNM_NODE_CH_2D, 0, v->sphere.radius, sphere,
+                   {{DEMO_SOUND_BACKGROUND, LOOPING}}))
     return false;
   modOBJECT* group = named(MOD_EMPTY, DEMO_GROUND_GROUP, level);
-  if (!group || !channelNode(DEMO_SNCH_GROUND, SNCH_2D, 0, 10, group, {{DEMO_SOUND_GROUND, LOOPING}}))
+  if (!group || !channelNode(DEMO_SNCH_GROUND, SNM_NODE_CH_2D, 0, 10, group, {{DEMO_SOUND_GROUND, LOOPING}}))
     return false;
   modOBJECT* tunnel = named(MOD_VOLUME, DEMO_VOL_TUNNEL, level);
   if (!tunnel) return false;
@@ -146,7 +130,7 @@ bool addLevelSounds(modOBJECT* root) {
 bool addWindmillChannel(modOBJECT* root) {
   modOBJECT* mill = modFindName(root, DEMO_PROTO_WINDMILL, MOD_MODEL, 0);
   if (!mill) return fail("no windmill prototype");
-  modOBJECT* ch = channelNode(DEMO_SNCH_WINDMILL, SNCH_START, 2, 40, mill,
+  modOBJECT* ch = channelNode(DEMO_SNCH_WINDMILL, SNM_NODE_CH_START, 2, 40, mill,
                               {{DEMO_SOUND_EIGHT_BIT, 0, "mill_wind"}, {"mill_wind", LOOPING}});
   if (!ch) return false;
   ch->id = 0;  // the prototype's sound slot
@@ -173,6 +157,23 @@ bool rewrite(const std::string& path, F add) {
 // ---- module functions ------------------------------------------------------
 
 namespace mkdata {
+
+modOBJECT* channelNode(const char* name, uint32_t flags, float minDist, float maxDist, modOBJECT* parent,
+                       const std::vector<SoundState>& states) {
+  modOBJECT* ch = named(MOD_SNDCHANNEL, name, parent);
+  if (!ch) return nullptr;
+  ch->exState = flags;
+  auto* c = reinterpret_cast<modSNDCHANNEL*>(ch);
+  c->valueA = maxDist;
+  c->valueB = minDist;
+  for (const SoundState& s : states) {
+    modOBJECT* n = named(MOD_SOUND, s.sound, ch);
+    if (!n) return nullptr;
+    n->exState = s.flags;
+    vekStrCopy(reinterpret_cast<modSOUND*>(n)->linked, MOD_TEXT_MAX, s.next);
+  }
+  return ch;
+}
 
 bool writeSounds(const std::string& out) {
   const std::string sounds = join(out, DEMO_SOUND_DIR);

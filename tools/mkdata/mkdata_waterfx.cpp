@@ -1,7 +1,7 @@
 // The water's dressing on the demo beach map with the sea: a coast strip
 // along the sea's east shore, a stream, a pool, a falling-water sheet with
 // its waterfall marker, a wave spot in the sea and a splash spot on the
-// shore; their pictures and tuning sections.
+// shore; their pictures and tuning sections; the water's sound channels.
 // Depends on the model database, the picture writer and the slider files.
 #include "tools/mkdata/demodata_waterfx.h"
 
@@ -17,6 +17,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "race/world/water.h"
 #include "race/world/waterfx.h"
+#include "services/sound/snm.h"
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/mkdata_local.h"
@@ -215,8 +216,10 @@ bool mkdataAddWaterFx(modOBJECT* level) {
 
 bool mkdataAddWaterChannels(modOBJECT* root) {
   static_assert(std::size(DEMO_WATER_CHANNELS) == 3);
-  for (const char* name : DEMO_WATER_CHANNELS)
-    if (!addSoundSet(root, name, 1)) return false;
+  for (const DemoWaterChannel& c : DEMO_WATER_CHANNELS)
+    if (!channelNode(c.name, 0, c.minDist, c.maxDist, root,
+                     {{c.sound, SNM_NODE_SND_NO_RESTART | (c.loops ? SNM_NODE_SND_LOOP : 0)}}))
+      return false;
   return true;
 }
 

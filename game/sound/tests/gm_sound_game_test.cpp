@@ -3,7 +3,8 @@
 // loopback device, to a WAV file; the file's tones are probed window by
 // window: the map's background plays from the map's start, the ground noise
 // while the car stands, and the motor's driving tone comes with the throttle
-// and the ground noise goes once the car is under way.
+// and the ground noise goes once the car is under way. Over the whole mix no
+// sound starts or stops with a click and no line lies near 21 kHz.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "services/sound/wav/wav.h"
 #include "testing/runprogram.h"
 #include "testing/scratch.h"
+#include "testing/tones.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_sounds.h"
 
@@ -67,9 +69,10 @@ TEST(GameSound, BackgroundPlaysAndTheMotorFollowsTheThrottle) {
   ASSERT_EQ(mix.format.channels, 2);
   ASSERT_EQ(mix.format.bitsPerSample, 16);
   const uint32_t rate = mix.format.samplesPerSec;
-  std::vector<float> left;
-  for (size_t i = 0; i + 3 < mix.data.size(); i += 4)
-    left.push_back(float(int16_t(uint16_t(mix.data[i] | mix.data[i + 1] << 8))) / 32768.0f);
+  std::vector<float> both, left;
+  for (size_t i = 0; i + 1 < mix.data.size(); i += 2)
+    both.push_back(float(int16_t(uint16_t(mix.data[i] | mix.data[i + 1] << 8))) / 32768.0f);
+  for (size_t i = 0; i < both.size(); i += 2) left.push_back(both[i]);
   const size_t n = size_t(rate * WINDOW_S);
   std::vector<Window> windows;
   for (size_t at = 0; at + n <= left.size(); at += n)
@@ -101,6 +104,21 @@ TEST(GameSound, BackgroundPlaysAndTheMotorFollowsTheThrottle) {
   for (size_t i = driving; i < windows.size(); ++i)
     if (windows[i].motor > heard && windows[i].ground < silent && windows[i].background > heard) underWay = true;
   EXPECT_TRUE(underWay);
+
+  // The demo's tones lie below 2.6 kHz and their sounds are at 22050 Hz:
+  // above 16 kHz the mix holds only what a cut leaves, about a quarter of
+  // its step (the mix was 0.022 here while stops cut and the resampling
+  // left images; 0.002 without). The sounds starting and stopping here (the
+  // ground noise, the motor) start at their own first sample, ramp in
+  // mid-sound and ramp out.
+  for (size_t side = 0; side < 2; ++side) {
+    size_t at = 0;
+    const double peak = drovak::testing::highPassPeak(both.data() + side, both.size() / 2, 2, rate, 16000, &at);
+    EXPECT_LT(peak, 0.005) << "side " << side << " at " << double(at) / rate << " s";
+  }
+  // Images of the tones at 22050 - f (the motor's 1200 Hz at 20850 Hz) from
+  // the resampling were 36 dB under the mix's strongest line.
+  EXPECT_LT(drovak::testing::lineLevel(left.data(), left.size(), 1, rate, 15000, rate / 2.0), -60.0);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // sound8's own systems: OpenAL Soft headless (null output) and its loopback,
 // one device at a time, stable device ids, duplicates sharing their data, the
-// play cursor in bytes; the recording fake's clock.
+// play cursor in bytes, stops and starts mid-sound without a step, no image
+// of a tone from the resampling; the recording fake's clock.
 #include "platform/sound8/sound8.h"
 
 #include "platform/sound8/sound8_fake.h"
+#include "testing/tones.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -117,6 +120,7 @@ TEST_F(LoopbackTest, DuplicatesShareTheirData) {
   std::vector<int16_t> s = tone(22050);
   ASSERT_EQ(base->Write(0, s.data(), 44100), SD8_OK);
   ASSERT_EQ(copy->Play(SD8_PLAY_LOOPING), SD8_OK);
+  rms(441);  // it plays on from where it stopped: its level comes up after a mix
   EXPECT_GT(rms(4410), 0.05);
   base->Release();  // the data stays with the copy
   EXPECT_GT(rms(4410), 0.05);
@@ -169,6 +173,121 @@ TEST_F(LoopbackTest, TheCursorCountsBytesOfTheBuffersFormat) {
   EXPECT_EQ(at, 0u);
   EXPECT_EQ(b->SetCurrentPosition(44100), SD8_ERR_INVALIDPARAM);
   b->Release();
+}
+
+// ---- what the mix holds ---------------------------------------------------------
+
+constexpr double kRate = 44100;
+constexpr double kAmplitude = 10000.0 / 32768;  // of tone()
+// A high-pass above 16 kHz: a 441 Hz tone leaves nothing, a cut in the mix
+// a share of its step. The bound lies far below what a cut of the tone (up
+// to kAmplitude) leaves and far above the filter's residue of the tone.
+constexpr double kCutoff = 16000, kStepBound = 0.002;
+
+// The left channel of frames rendered after `before` (pre-roll for the filter).
+std::vector<float> leftOf(const std::vector<float>& before, const std::vector<float>& after) {
+  std::vector<float> left;
+  for (size_t i = 0; i < before.size(); i += 2) left.push_back(before[i]);
+  for (size_t i = 0; i < after.size(); i += 2) left.push_back(after[i]);
+  return left;
+}
+
+class MixTest : public LoopbackTest {
+ protected:
+  std::vector<float> render(uint32_t frames) {
+    std::vector<float> out(frames * 2);
+    EXPECT_EQ(sd8LoopbackRender(system, out.data(), frames), SD8_OK);
+    return out;
+  }
+  double peakOf(const std::vector<float>& left) {
+    return drovak::testing::highPassPeak(left.data(), left.size(), 1, kRate, kCutoff);
+  }
+  // A buffer of one second of tone(), flat or 3D.
+  sd8Buffer* toneBuffer(uint32_t flags) {
+    sd8Buffer* b = nullptr;
+    EXPECT_EQ(device->CreateBuffer(descOf(44100, flags), &b), SD8_OK);
+    std::vector<int16_t> s = tone(22050);
+    EXPECT_EQ(b->Write(0, s.data(), 44100), SD8_OK);
+    return b;
+  }
+};
+
+// A stop, or the release of a playing buffer, takes the level down over the
+// next mix: the buffer reports itself stopped at once, the output goes on
+// without a step to silence. A cut would leave up to the tone's amplitude.
+TEST_F(MixTest, AStopOrAReleaseFadesTheSoundOutInsteadOfCuttingIt) {
+  const uint32_t flat = SD8_BUF_CTRLVOLUME | SD8_BUF_CTRLPAN, solid = SD8_BUF_CTRLVOLUME | SD8_BUF_CTRL3D;
+  struct Case {
+    uint32_t flags;
+    bool release;
+  } cases[] = {{flat, false}, {flat, true}, {solid, false}, {solid, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "3D " << ((c.flags & SD8_BUF_CTRL3D) != 0) << " release " << c.release);
+    sd8Buffer* b = toneBuffer(c.flags);
+    ASSERT_EQ(b->Play(SD8_PLAY_LOOPING), SD8_OK);
+    render(4096);
+    // Stopped on a crest of the 441 Hz tone: 100 frames a period in the mix.
+    const std::vector<float> before = render(1030);
+    if (c.release) {
+      b->Release();
+    } else {
+      ASSERT_EQ(b->Stop(), SD8_OK);
+      uint32_t status = 1;
+      ASSERT_EQ(b->GetStatus(&status), SD8_OK);
+      EXPECT_EQ(status, 0u);
+    }
+    const std::vector<float> after = render(4096);
+    EXPECT_GT(std::fabs(before[before.size() - 2]), 0.1);  // a cut here would be a step
+    EXPECT_LT(peakOf(leftOf(before, after)), kStepBound);
+    EXPECT_EQ(after[after.size() - 2], 0.0f);
+    const std::vector<float> later = render(4096);
+    EXPECT_EQ(*std::max_element(later.begin(), later.end()), 0.0f);
+    if (!c.release) b->Release();
+  }
+}
+
+// A play from the middle of a sound starts silent and comes up over the next
+// mix: a start at the cursor's sample would be a step of up to the tone's
+// amplitude. A play from the start begins at once (the sound's own start).
+TEST_F(MixTest, APlayFromTheMiddleComesUpWithoutAStep) {
+  sd8Buffer* b = toneBuffer(SD8_BUF_CTRLVOLUME | SD8_BUF_CTRLPAN);
+  const std::vector<float> silence = render(1024);
+  ASSERT_EQ(b->SetCurrentPosition(2 * (50 * 100 + 12)), SD8_OK);  // a crest of the tone
+  ASSERT_EQ(b->Play(0), SD8_OK);
+  const std::vector<float> first = render(1024);
+  const std::vector<float> second = render(4096);
+  std::vector<float> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  EXPECT_LT(peakOf(leftOf(silence, both)), kStepBound);
+  EXPECT_NEAR(drovak::testing::toneAmplitude(second.data() + 2048 * 2, 2048, 2, kRate, 441), kAmplitude, 0.01);
+  ASSERT_EQ(b->Stop(), SD8_OK);
+  render(4096);
+  ASSERT_EQ(b->SetCurrentPosition(0), SD8_OK);
+  ASSERT_EQ(b->Play(0), SD8_OK);
+  const std::vector<float> start = render(2048);
+  EXPECT_NEAR(drovak::testing::toneAmplitude(start.data(), 2048, 2, kRate, 441), kAmplitude, 0.01);
+  b->Release();
+}
+
+// A 22050 Hz sound in the 44100 Hz mix: the resampling leaves no image of
+// its tone at 22050 - f (linear interpolation left the motor's 1200 Hz at
+// 20850 Hz 43 dB down, a 2500 Hz tone 30 dB down).
+TEST_F(MixTest, TheMixHoldsNoImageOfASoundsTone) {
+  for (double hz : {500.0, 1200.0, 2500.0, 5000.0}) {
+    sd8Buffer* b = nullptr;
+    ASSERT_EQ(device->CreateBuffer(descOf(44100), &b), SD8_OK);
+    std::vector<int16_t> s(22050);
+    for (size_t i = 0; i < s.size(); i++) s[i] = int16_t(10000 * std::sin(2 * M_PI * hz * double(i) / 22050));
+    ASSERT_EQ(b->Write(0, s.data(), 44100), SD8_OK);
+    ASSERT_EQ(b->Play(SD8_PLAY_LOOPING), SD8_OK);
+    render(4096);
+    const std::vector<float> out = render(16384);
+    const double own = drovak::testing::toneAmplitude(out.data(), 16384, 2, kRate, hz);
+    const double image = drovak::testing::toneAmplitude(out.data(), 16384, 2, kRate, 22050 - hz);
+    EXPECT_NEAR(own, kAmplitude, 0.01) << hz;
+    EXPECT_LT(20 * std::log10(image / own), -60.0) << hz;
+    b->Release();
+  }
 }
 
 TEST(Sound8FakeTest, TheTestsClockMovesCursors) {

@@ -3,21 +3,27 @@
 // and the recording device. The level's stream, pool and falling water, its
 // waterfall, its splash spot and the sea's shore points for the rescue are
 // set up; the player's car put by the splash spot (its camera close behind)
-// sees the spray burst; the stream's clock runs with the race clock.
+// sees the spray burst; the stream's clock runs with the race clock; the
+// water's sound channels, switched to their state every frame, start it once
+// and play on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cars/car.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "game/gm.h"
 #include "platform/input8/input8.h"
+#include "platform/win/winclock.h"
 #include "race/world/water.h"
 #include "race/world/waterfx.h"
+#include "services/sound/snm.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_sounds.h"
 #include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/demodata_waterfx.h"
 
@@ -29,8 +35,21 @@ constexpr int32_t kStepMs = 20;
 constexpr int32_t kGiveUp = 3000;  // frames
 constexpr int32_t kWatch = 100;    // frames by the splash spot
 
+// A water channel's state timer over the watched frames: a start of its
+// state sets the timer back to the state's start.
+struct WaterChannel {
+  const char* name;
+  int32_t current = 0;  // frames with the state current
+  int32_t restarts = 0;
+  uint32_t timer = 0;
+};
+
 struct Seen {
   int32_t frames = 0, watched = 0;
+  WaterChannel sounds[2] = {{WSND_CHANNEL}, {WSPL_CHANNEL}};
+  // The platform clock the sound manager runs on, and its time over the
+  // watched frames as the manager counts it (a long frame cut short).
+  uint32_t lastTime = 0, soundTime = 0;
   bool started = false, closed = false;
   int32_t streams = 0, falls = 0, splashSpots = 0, shorePoints = 0, strips = 0, waveSpots = 0;
   int32_t kinds[3] = {-1, -1, -1};
@@ -42,6 +61,18 @@ Seen g_seen;
 void end() {
   if (!g_seen.closed) closeGame();
   g_seen.closed = true;
+}
+
+void followSounds(Seen& s) {
+  for (WaterChannel& w : s.sounds)
+    for (int32_t i = 0; i < SNM_CHANNELS; i++) {
+      const snmCHANNEL* c = snmChannelGet(i);
+      if (!c || !(c->flags & SNM_CH_ALLOCATED) || std::strcmp(c->name, w.name) != 0) continue;
+      if (snmChannelGetCurrent(c) != 0) continue;
+      const uint32_t timer = snmChannelGetTimer(c);
+      if (w.current++ > 0 && timer < w.timer) w.restarts++;
+      w.timer = timer;
+    }
 }
 
 void frame(inp8Script&) {
@@ -71,6 +102,10 @@ void frame(inp8Script&) {
     return;
   }
   s.mostEmitters = std::max(s.mostEmitters, wsplRunningEmitters());
+  const uint32_t now = winTimeMs();
+  if (s.watched > 0) s.soundTime += std::min(now - s.lastTime, SNM_MAX_STEP_MS);
+  s.lastTime = now;
+  followSounds(s);
   if (++s.watched == kWatch) {
     s.streamTime1 = wstrTime(0);
     end();
@@ -97,4 +132,19 @@ TEST(WaterFxGame, TheDressingIsSetUpAndTheSprayBursts) {
   EXPECT_EQ(s.mostEmitters, 1);
   // The stream's clock runs on the race clock, in view or not: 100 frames of 20 ms.
   EXPECT_NEAR(s.streamTime1 - s.streamTime0, kWatch * kStepMs * 0.001f, 0.1f);
+  // The sea's sound plays every watched frame and is never started again:
+  // its timer ran the whole watch (the sound manager's clock is the
+  // platform's; a restart every frame held it at a frame's time). The splash
+  // by its spot starts again only when a pass of its tone is over.
+  const uint32_t span = s.soundTime;
+  const WaterChannel &sea = s.sounds[0], &splash = s.sounds[1];
+  EXPECT_EQ(sea.current, kWatch);
+  EXPECT_EQ(sea.restarts, 0);
+  EXPECT_GE(sea.timer + SNM_MAX_STEP_MS, span);
+  EXPECT_GT(splash.current, kWatch / 2);
+  uint32_t pass = 0;
+  for (const DemoTone& t : kDemoTones)
+    if (std::strcmp(t.name, DEMO_SOUND_SPLASH) == 0) pass = t.ms;
+  ASSERT_GT(pass, 0u);
+  EXPECT_LE(splash.restarts, int32_t(span / pass) + 1);
 }

@@ -1,7 +1,10 @@
 // The snd8 layer on OpenAL Soft's loopback device: what a player would hear,
-// rendered into memory and measured: side, level, distance law, silence
-// beyond the maximum, pitch, Doppler and the corridor reverb's tail.
+// rendered into memory and measured: side, pan and volume in decibels,
+// level, distance law, silence beyond the maximum, pitch, Doppler and the
+// corridor reverb's tail.
 #include "services/sound/snd8.h"
+
+#include "testing/tones.h"
 
 #include <gtest/gtest.h>
 
@@ -120,18 +123,69 @@ TEST_F(Snd8LoopbackTest, ASourceOnTheRightIsLouderOnTheRight) {
   }
 }
 
-TEST_F(Snd8LoopbackTest, PanPutsAFlatBufferOnItsSide) {
-  snd8BUFFER* b = make(sine(22050, 441, 0.5), 22050, 0);
-  ASSERT_EQ(snd8Play(b, SND8_PLAY_LOOP), 1);
-  ASSERT_EQ(snd8BufferSetPan(b, 100.0f), 1);
-  Levels right = levels();
-  EXPECT_GT(right.right, 2.0 * right.left);
-  ASSERT_EQ(snd8BufferSetPan(b, -100.0f), 1);
-  Levels left = levels();
-  EXPECT_GT(left.left, 2.0 * left.right);
-  ASSERT_EQ(snd8BufferSetPan(b, 0.0f), 1);
-  Levels centre = levels();
-  EXPECT_NEAR(centre.left / centre.right, 1.0, 0.01);
+// Pan and volume are hundredths of a decibel as the device means them: pan
+// p > 0 takes the left side p / 100 dB down and leaves the right at the
+// buffer's volume, p < 0 the other way round, +-10000 silences the far side;
+// a centred sound plays at full level on both sides, mono or stereo, and a
+// stereo buffer's sides keep their own channels. Levels are in dB against
+// the level written, each side measured at its own tone.
+TEST_F(Snd8LoopbackTest, PanAndVolumeAreDecibelsOnEachSide) {
+  constexpr double kLeftHz = 441, kRightHz = 660, kWritten = 12000.0 / 32768, kSilent = -300;
+  const uint32_t frames = 22050;
+  const std::vector<int16_t> left = sine(22050, kLeftHz, 1.0), right = sine(22050, kRightHz, 1.0);
+  std::vector<int16_t> both(2 * size_t(frames));
+  for (size_t i = 0; i < frames; i++) both[2 * i] = left[i], both[2 * i + 1] = right[i];
+  snd8WAVEFORMAT stereo16{SD8_FORMAT_PCM, 2, 22050, 22050 * 4, 4, 16, 0};
+  snd8BUFFER stereo;
+  ASSERT_EQ(snd8Create(&stereo, &stereo16, frames * 4, 0, 0, 1), 1);
+  ASSERT_EQ(snd8Write(&stereo, both.data(), 0, frames * 4), 1);
+  buffers.push_back(stereo);
+  snd8BUFFER* stereoBuffer = &buffers.back();
+  const struct {
+    const char* name;
+    snd8BUFFER* buffer;
+    double rightHz;  // the tone the right side carries
+  } formats[] = {{"mono", make(left, 22050, 0), kLeftHz}, {"stereo", stereoBuffer, kRightHz}};
+  struct Case {
+    int32_t volume, pan;  // hundredths of a dB
+    double left, right;   // dB heard
+  } cases[] = {
+      {0, 0, 0, 0},
+      {0, 1000, -10, 0},
+      {0, -1000, 0, -10},
+      {0, 2000, -20, 0},
+      {0, -2000, 0, -20},
+      {0, 10000, kSilent, 0},
+      {0, -10000, 0, kSilent},
+      {-600, 0, -6, -6},
+      {-2000, 0, -20, -20},
+      {-600, 2000, -26, -6},
+      {-10000, 0, kSilent, kSilent},
+  };
+  auto dB = [](double amplitude) { return amplitude > 1e-7 ? 20 * std::log10(amplitude / kWritten) : kSilent; };
+  for (const auto& f : formats) {
+    ASSERT_EQ(snd8Play(f.buffer, SND8_PLAY_LOOP | SND8_PLAY_FROM_START), 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << f.name << " volume " << c.volume << " pan " << c.pan);
+      ASSERT_EQ(snd8BufferSetVolume(f.buffer, float(c.volume) / 100), 1);
+      ASSERT_EQ(snd8BufferSetPan(f.buffer, float(c.pan) / 100), 1);
+      render(kSettle);
+      std::vector<float> out = render(kOutputRate);
+      const double l = dB(drovak::testing::toneAmplitude(out.data(), kOutputRate, 2, kOutputRate, kLeftHz));
+      const double r = dB(drovak::testing::toneAmplitude(out.data() + 1, kOutputRate, 2, kOutputRate, f.rightHz));
+      EXPECT_NEAR(l, c.left, 0.1);
+      EXPECT_NEAR(r, c.right, 0.1);
+    }
+    ASSERT_EQ(snd8BufferSetVolume(f.buffer, 0), 1);
+    ASSERT_EQ(snd8BufferSetPan(f.buffer, 0), 1);
+    render(kSettle);
+    std::vector<float> out = render(kOutputRate);
+    // The stereo buffer's left tone stays on the left.
+    if (f.rightHz != kLeftHz) {
+      EXPECT_LT(drovak::testing::toneAmplitude(out.data() + 1, kOutputRate, 2, kOutputRate, kLeftHz), 1e-4);
+    }
+    ASSERT_EQ(snd8Stop(f.buffer), 1);
+  }
 }
 
 // 10^(-600/2000) = 0.501: six decibels down halves the amplitude, on a

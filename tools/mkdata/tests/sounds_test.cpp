@@ -1,11 +1,17 @@
 // Contract test of the demo data's sounds: every tone file read back by the
-// WAV reader (one 8-bit), the "Sound" data path, every channel node the cars
+// WAV reader (one 8-bit) with no step at its ends or its loop, no faded tone
+// looped, the "Sound" data path, every channel node the cars
 // look up with its state count and files for its states, the test level's
-// background, ground noise and tunnel, the windmill's prototype channel, and
+// background, ground noise and tunnel, the windmill's prototype channel, the
+// water's channels, and
 // the volume and mute tables read by the shared library's reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "cars/car.h"
 #include "core/framework/vek.h"
@@ -14,6 +20,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "race/world/waterfx.h"
+#include "services/sound/snm.h"
 #include "services/sound/wav/wav.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
@@ -49,6 +56,24 @@ int32_t soundCount(modOBJECT* channel) {
   return n;
 }
 
+template <class F>
+void forEachNode(const modOBJECT* node, const F& f) {
+  f(node);
+  for (modOBJECT* c = modGetNextChild(node, nullptr); c; c = modGetNextChild(node, c)) forEachNode(c, f);
+}
+
+// A tone's samples as -1..1.
+std::vector<double> samplesOf(const wavSOUND& w) {
+  std::vector<double> out;
+  if (w.format.bitsPerSample == 8) {
+    for (uint8_t b : w.data) out.push_back((double(b) - 128.0) / 128.0);
+  } else {
+    for (size_t i = 0; i + 1 < w.data.size(); i += 2)
+      out.push_back(double(int16_t(uint16_t(w.data[i] | w.data[i + 1] << 8))) / 32768.0);
+  }
+  return out;
+}
+
 TEST_F(DemoSounds, EveryToneReadsBackWithItsFormatAndLength) {
   int32_t eightBit = 0;
   for (const DemoTone& t : kDemoTones) {
@@ -62,6 +87,53 @@ TEST_F(DemoSounds, EveryToneReadsBackWithItsFormatAndLength) {
   EXPECT_EQ(eightBit, 1);
   EXPECT_NE(drovak::testing::readText(g_out + "/" GM_CONFIG_GM).find("Soundpath = \"" DEMO_SOUND_DIR "\""),
             std::string::npos);
+}
+
+// No tone clicks where it starts, ends or goes round a loop: the step from
+// its last sample back to its first is no larger than the tone's own largest
+// step (whole periods from phase 0); a faded tone starts and ends at silence
+// and its first millisecond is quieter than its middle.
+TEST_F(DemoSounds, EveryToneStartsEndsAndLoopsWithoutAStep) {
+  for (const DemoTone& t : kDemoTones) {
+    wavSOUND w;
+    ASSERT_EQ(wavReadFile(sounds() + "/" + t.name + ".wav", &w), WAV_OK) << t.name;
+    const std::vector<double> x = samplesOf(w);
+    ASSERT_GT(x.size(), 100u) << t.name;
+    double ownStep = 0;
+    for (size_t i = 1; i < x.size(); ++i) ownStep = std::max(ownStep, std::fabs(x[i] - x[i - 1]));
+    const double quantum = t.bits == 8 ? 1.0 / 128 : 1.0 / 32768;
+    EXPECT_LE(std::fabs(x.front() - x.back()), ownStep + quantum) << t.name;
+    EXPECT_LE(std::fabs(x.front()), quantum) << t.name;
+    if (!t.faded) continue;
+    const size_t ms = DEMO_SOUND_RATE / 1000;
+    double head = 0, middle = 0;
+    for (size_t i = 0; i < ms; ++i) {
+      head = std::max(head, std::fabs(x[i]));
+      middle = std::max(middle, std::fabs(x[x.size() / 2 + i]));
+    }
+    EXPECT_LE(std::fabs(x.back()), ownStep * 0.1 + quantum) << t.name;
+    EXPECT_LT(head, middle * 0.5) << t.name;
+  }
+}
+
+// A loop of a faded tone would dip at every pass: no looping state plays one.
+TEST_F(DemoSounds, NoLoopingStatePlaysAFadedTone) {
+  int32_t loops = 0;
+  for (const char* db : {DEMO_MAIN_DB, DEMO_TEST_DB, DEMO_LEVEL_DB}) {
+    modOBJECT* root = load(db);
+    ASSERT_NE(root, nullptr) << db;
+    forEachNode(root, [&](const modOBJECT* node) {
+      if (node->kind != MOD_SOUND || !(node->exState & SNM_NODE_SND_LOOP)) return;
+      ++loops;
+      for (const DemoTone& t : kDemoTones) {
+        if (std::strcmp(t.name, node->name) == 0) {
+          EXPECT_FALSE(t.faded) << node->name;
+        }
+      }
+    });
+    modDestroy(root);
+  }
+  EXPECT_GT(loops, 10);
 }
 
 TEST_F(DemoSounds, EveryCarNodeHasItsStatesAndTheirFiles) {
@@ -78,13 +150,29 @@ TEST_F(DemoSounds, EveryCarNodeHasItsStatesAndTheirFiles) {
   modDestroy(root);
 }
 
+// The water switches its channels to state 0 every frame: the state must
+// not start again while it plays, and it is heard within a distance. The sea
+// and the fall loop; a splash plays a pass at a time.
 TEST_F(DemoSounds, TheWaterFindsItsChannelsInTheGameDatabase) {
   modOBJECT* root = load(DEMO_MAIN_DB);
   ASSERT_NE(root, nullptr);
-  for (const char* name : {WSND_CHANNEL, WSTR_CHANNEL, WSPL_CHANNEL}) {
-    modOBJECT* ch = modFindName(root, name, MOD_SNDCHANNEL, 0);
-    ASSERT_NE(ch, nullptr) << name;
-    EXPECT_EQ(soundCount(ch), 1) << name;
+  const struct {
+    const char* name;
+    bool loops;
+  } channels[] = {{WSND_CHANNEL, true}, {WSTR_CHANNEL, true}, {WSPL_CHANNEL, false}};
+  for (const auto& c : channels) {
+    modOBJECT* ch = modFindName(root, c.name, MOD_SNDCHANNEL, 0);
+    ASSERT_NE(ch, nullptr) << c.name;
+    EXPECT_EQ(soundCount(ch), 1) << c.name;
+    auto* data = reinterpret_cast<modSNDCHANNEL*>(ch);
+    EXPECT_GT(data->valueB, 0.0f) << c.name;  // minimum distance
+    EXPECT_GT(data->valueA, data->valueB) << c.name;
+    EXPECT_EQ(ch->exState & SNM_NODE_CH_2D, 0u) << c.name;
+    modOBJECT* state = modGetNextChildEx(ch, nullptr, MOD_SOUND);
+    ASSERT_NE(state, nullptr);
+    EXPECT_NE(state->exState & SNM_NODE_SND_NO_RESTART, 0u) << c.name;
+    EXPECT_EQ((state->exState & SNM_NODE_SND_LOOP) != 0, c.loops) << c.name;
+    EXPECT_GT(drovak::testing::readText(sounds() + "/" + state->name + ".wav").size(), 44u) << state->name;
   }
   modDestroy(root);
 }
