@@ -11,7 +11,6 @@
 #include "game/gm.h"
 #include "platform/input8/input8.h"
 #include "testing/gamerig.h"
-#include "ui/frame/ui_frame.h"
 #include "ui/ui.h"
 
 namespace {
@@ -39,20 +38,11 @@ void end() {
   g_seen.closed = true;
 }
 
-gmpDIALOG* shownMenu() {
-  gmpDIALOG* d = gmpGetTopDialog();
-  const gmrFRAME* f = gmrFrameOf(d);
-  return f && d->self->proc == gmrMenuFrameProc && f->screen == gmUI().scrMainMenu && f->shown &&
-                 !f->pendingMessage
-             ? d
-             : nullptr;
-}
-
 void frame(inp8Script& keyboard) {
   Seen& s = g_seen;
   if (++s.frames > kGiveUp) end();
   if (s.closed || drovak::testing::gameBusy()) return;
-  gmpDIALOG* d = shownMenu();
+  gmpDIALOG* d = drovak::testing::shownMenuScreen(gmUI().scrMainMenu);
   if (!d) return;
   if (s.shownAt < 0) s.shownAt = s.frames;
   if (s.frames - s.shownAt < kSettle) return;

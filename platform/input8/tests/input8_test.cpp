@@ -395,21 +395,22 @@ TEST(Input8Presses, SdlKeyAndMouseTapsBetweenTwoReadsShowOnce) {
       }
       ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     };
-    const auto keysDown = [&keyboard] {
+    // The indices of the bytes that read down.
+    const auto down = [](const uint8_t* bytes, int32_t count) {
+      std::vector<int32_t> out;
+      for (int32_t i = 0; i < count; ++i)
+        if (bytes[i]) out.push_back(i);
+      return out;
+    };
+    const auto keysDown = [&] {
       inp8KeyboardState keys;
       EXPECT_EQ(keyboard->GetKeyboardState(&keys), INP8_OK);
-      std::vector<int32_t> down;
-      for (int32_t scan = 0; scan < INP8_KEYS; ++scan)
-        if (keys.keys[scan]) down.push_back(scan);
-      return down;
+      return down(keys.keys, INP8_KEYS);
     };
-    const auto buttonsDown = [&mouse] {
+    const auto buttonsDown = [&] {
       inp8MouseState state;
       EXPECT_EQ(mouse->GetMouseState(&state), INP8_OK);
-      std::vector<int32_t> down;
-      for (int32_t b = 0; b < INP8_MOUSE_BUTTONS; ++b)
-        if (state.buttons[b]) down.push_back(b);
-      return down;
+      return down(state.buttons, INP8_MOUSE_BUTTONS);
     };
     push(SDL_KEYDOWN, SDL_SCANCODE_DOWN, 0);
     push(SDL_KEYUP, SDL_SCANCODE_DOWN, 0);
