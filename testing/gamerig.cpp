@@ -27,6 +27,7 @@
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_media.h"
+#include "ui/frame/ui_frame.h"
 #include "ui/ui.h"
 
 namespace drovak::testing {
@@ -127,6 +128,13 @@ void closeGame() {
 }
 
 bool gameBusy() { return gmpFindAddress(GM_ADR_LOAD, 0) || gmpFindAddress(GM_ADR_STARTUP, 0); }
+
+gmpDIALOG* shownMenuScreen(gmpPROC screen) {
+  gmpDIALOG* d = gmpGetTopDialog();
+  const gmrFRAME* f = gmrFrameOf(d);
+  return f && d->self->proc == gmrMenuFrameProc && f->screen == screen && f->shown && !f->pendingMessage ? d
+                                                                                                         : nullptr;
+}
 
 bool isInterfacePreview(const scnINSTANCE* object) {
   for (const auto& set : gmrPreviewCars)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/framework/vek.h"
+#include "core/messages/gmp.h"
 #include "math/geometry/r3dgeo.h"
 
 class inp8Script;
@@ -71,6 +72,10 @@ void hideRaceOverlays();
 
 // Whether the game is starting up or loading a map.
 bool gameBusy();
+
+// The menu frame on top showing `screen` (a screen procedure, such as
+// gmUI().scrMainMenu), its fade-in done and nothing pending; else null.
+gmpDIALOG* shownMenuScreen(gmpPROC screen);
 
 // Whether a scene object is one of the interface's car previews, which the
 // menus keep in the scene until a map loads or the program ends.

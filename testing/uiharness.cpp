@@ -1,10 +1,13 @@
 // The interface's test harness (see uiharness.h).
 #include "testing/uiharness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
+#include "core/framework/vekcfg.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/font/font.h"
 #include "engine/txm/txm.h"
@@ -20,6 +23,7 @@
 #include "testing/scratch.h"
 #include "testing/soundfake.h"
 #include "ui/controls/ui_controls.h"
+#include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/ui.h"
@@ -176,6 +180,53 @@ bool UiHarness::addMenuControls() {
   if (loadCurves()) return true;
   failure_ = "cannot load the curves";
   return false;
+}
+
+void UiHarness::layOutEveryScreen() {
+  const auto setInt = [](const char* section, const char* key, int32_t value) {
+    vekCfgAddSection(VEKCFG_SESSION, section);
+    vekCfgAddInt(VEKCFG_SESSION, section, key);
+    vekCfgSetInt(VEKCFG_SESSION, section, key, value);
+  };
+  const auto setFloat = [](const char* section, const char* key, float value) {
+    vekCfgAddSection(VEKCFG_SESSION, section);
+    vekCfgSetDefaultFloat(vekCfgAddFloat(VEKCFG_SESSION, section, key), value);
+  };
+  // One format's key: a stem's rectangle key, or a counted key's i-th.
+  const auto keyOf = [](const char* format, const char* stem, int32_t i, char* key, size_t size) {
+    if (stem) std::snprintf(key, size, format, stem);
+    else std::snprintf(key, size, format, static_cast<int>(i));
+  };
+  const auto strip = [&](const char* section, const char* stem, int32_t y) {
+    const std::pair<const char*, int32_t> sides[] = {
+        {UI_LAYOUT_X0, 0}, {UI_LAYOUT_Y0, y}, {UI_LAYOUT_SX, 400}, {UI_LAYOUT_SY, 20}};
+    char key[96];
+    for (const auto& [format, value] : sides) {
+      keyOf(format, stem, 0, key, sizeof key);
+      setInt(section, key, value);
+    }
+  };
+  for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) {
+    int32_t y = 0;
+    for (const gmrCTRLDESC* d = l->list; d->layout; ++d, y += 20) {
+      strip(l->section, d->layout, y);
+      char key[96];
+      keyOf(UI_LAYOUT_SE, d->layout, 0, key, sizeof key);
+      if (gmrDescHasSplit(d->classId)) setFloat(l->section, key, 0.5f);
+    }
+  }
+  for (const gmrLAYOUTKEY* k = gmrLayoutKeys; k->section; ++k) {
+    if (k->kind == UI_LAYOUT_RECT) {
+      strip(k->section, k->key, 0);
+      continue;
+    }
+    for (int32_t i = 0; i < std::max(k->count, 1); ++i) {
+      char key[96];
+      keyOf(k->key, nullptr, i, key, sizeof key);
+      if (k->kind == UI_LAYOUT_INT) setInt(k->section, key, 10);
+      else setFloat(k->section, key, 0.1f);
+    }
+  }
 }
 
 bool UiHarness::usePlayerFolder() {

@@ -92,6 +92,10 @@ class UiHarness {
   // the controls' priority) and the buttons' curves written straight (0 to
   // 1) and loaded.
   bool addMenuControls();
+  // Every screen's controls laid out as strips one under another, with the
+  // layout sections' further keys: any screen a test opens finds its whole
+  // layout (where its controls lie is no matter of such a test).
+  void layOutEveryScreen();
   // An empty profile folder of this run ("players" below dir) as the game's
   // profile path; the game script of that name compiled from the text and
   // taken into the script list. false (and failure()) when it could not be.

@@ -17,7 +17,6 @@
 #include "bench/timed_phases.h"
 #include "game/gm.h"
 #include "testing/gamerig.h"
-#include "ui/frame/ui_frame.h"
 
 namespace {
 
@@ -30,19 +29,13 @@ constexpr int32_t kSettle = 40;    // frames after the fade-in: the controls' fa
 constexpr int32_t kFrames = 300;   // timed frames of each phase
 constexpr int32_t kGiveUp = 5000;  // frames, should the screen never show
 
-gmpDIALOG* shownScreen() {
-  gmpDIALOG* d = gmpGetTopDialog();
-  const gmrFRAME* f = gmrFrameOf(d);
-  return f && d->self->proc == gmrMenuFrameProc && f->screen == gmUI().scrMainMenu && f->shown &&
-                 !f->pendingMessage
-             ? d
-             : nullptr;
-}
-
 void BM_FirstScreen(benchmark::State& state) {
   gmpDIALOG* dialog = nullptr;
   TimedPhases phases({kSettle, kFrames, kGiveUp,
-                      [&] { return !drovak::testing::gameBusy() && (dialog = shownScreen()) != nullptr; },
+                      [&] {
+                        return !drovak::testing::gameBusy() &&
+                               (dialog = drovak::testing::shownMenuScreen(gmUI().scrMainMenu)) != nullptr;
+                      },
                       [&](bool base) { gmpEnableAddress(dialog->self, base ? 0 : 1); }});
   for (auto _ : state) {
     const drovak::testing::GameRun run = drovak::testing::runGame(

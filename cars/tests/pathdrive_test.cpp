@@ -119,27 +119,27 @@ TEST_F(PathDrive, AGhostStandsOnEachSampleOfTheLapItReplays) {
   carPathFree(&lap);
 }
 
-// Run as the recording process: records, saves, and writes the hash of its
-// own replay of the saved lap beside the file.
-TEST_F(PathDrive, RecordingProcess) {
-  const char* file = std::getenv(kChildFile);
-  if (!file) GTEST_SKIP() << "runs as the other process of the ghost test";
-  carPATH lap{};
-  recordLap(&lap, file);
-  int32_t misses = -1;
-  const uint64_t h = replay(&lap, &misses);
-  EXPECT_EQ(misses, 0);
-  std::ofstream(std::string(file) + ".hash") << h;
-  carPathFree(&lap);
-}
-
+// The other process (the same test run again with kChildFile set) records
+// the lap, saves it and writes the hash of its own replay of the saved lap
+// beside the file; this one replays the file and compares.
 TEST_F(PathDrive, ALapSavedInOneProcessReplaysInAnotherBitForBit) {
+  if (const char* childFile = std::getenv(kChildFile)) {
+    carPATH lap{};
+    recordLap(&lap, childFile);
+    int32_t misses = -1;
+    const uint64_t h = replay(&lap, &misses);
+    EXPECT_EQ(misses, 0);
+    std::ofstream(std::string(childFile) + ".hash") << h;
+    carPathFree(&lap);
+    return;
+  }
   const std::string dir = drovak::testing::scratchDir("ghostprocess");
   const std::string file = ghostFile(dir);
   std::remove(file.c_str());
+  std::remove((file + ".hash").c_str());
   setenv(kChildFile, file.c_str(), 1);
-  const drovak::testing::ProgramResult child =
-      drovak::testing::runProgram("/proc/self/exe", {"--gtest_filter=PathDrive.RecordingProcess"}, dir);
+  const drovak::testing::ProgramResult child = drovak::testing::runProgram(
+      "/proc/self/exe", {"--gtest_filter=PathDrive.ALapSavedInOneProcessReplaysInAnotherBitForBit"}, dir);
   unsetenv(kChildFile);
   ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
   uint64_t childHash = 0;

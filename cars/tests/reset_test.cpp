@@ -104,10 +104,14 @@ class CarReset : public ::testing::Test {
     world.objIsUnderWater = underWater;
     gmInstallWorld(&world);
     gUnderWater = 0;
+    // The tuning is the process's: a test that changes it leaves it as found.
+    impulse = const_cast<carIMPULSE_PARAMS*>(carGetImpulseParams());
+    savedImpulse = *impulse;
     car = newCar();
     placeTestCar(car.get(), {0, 0.3f, -3}, 0);
   }
   void TearDown() override {
+    if (impulse) *impulse = savedImpulse;
     carResetTermZones();
     if (zones) modDestroy(zones);
     gmInstallWorld(nullptr);
@@ -134,6 +138,8 @@ class CarReset : public ::testing::Test {
   PhysLevel level;
   CarPtr car;
   modOBJECT* zones = nullptr;
+  carIMPULSE_PARAMS* impulse = nullptr;
+  carIMPULSE_PARAMS savedImpulse{};
 };
 
 // ---- placement -------------------------------------------------------------------
@@ -398,8 +404,7 @@ TEST_F(CarReset, FlippingACarInAWallPushesItOutAndStandsItUp) {
 }
 
 TEST_F(CarReset, SteeringRollsACarOnItsRoof) {
-  auto* ip = const_cast<carIMPULSE_PARAMS*>(carGetImpulseParams());
-  ip->momentFloorBackABS = 0.25f;
+  impulse->momentFloorBackABS = 0.25f;
   struct Case {
     const char* what;
     bool roof;

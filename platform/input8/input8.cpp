@@ -53,6 +53,7 @@ class Device final : public inp8Device, public inp8Listener {
   int32_t Unacquire() override {
     if (!acquired_) return INP8_OK;
     acquired_ = false;
+    ForgetPresses();
     source_->OnUnacquire(level_);
     return INP8_OK;
   }
@@ -68,15 +69,19 @@ class Device final : public inp8Device, public inp8Listener {
     if (!state) return INP8_ERR_INVALIDPARAM;
     std::memset(state, 0, sizeof *state);
     const int32_t result = Ready(INP8_KIND_KEYBOARD);
-    if (result == INP8_OK) source_->ReadKeys(state);
-    return result;
+    if (result != INP8_OK) return result;
+    source_->ReadKeys(state);
+    TakePresses(state->keys, INP8_KEYS);
+    return INP8_OK;
   }
   int32_t GetMouseState(inp8MouseState* state) override {
     if (!state) return INP8_ERR_INVALIDPARAM;
     std::memset(state, 0, sizeof *state);
     const int32_t result = Ready(INP8_KIND_MOUSE);
-    if (result == INP8_OK) source_->ReadMouse(state);
-    return result;
+    if (result != INP8_OK) return result;
+    source_->ReadMouse(state);
+    TakePresses(state->buttons, INP8_MOUSE_BUTTONS);
+    return INP8_OK;
   }
   int32_t GetJoystickState(inp8JoystickState* state) override {
     if (!state) return INP8_ERR_INVALIDPARAM;
@@ -86,6 +91,9 @@ class Device final : public inp8Device, public inp8Listener {
     if (result != INP8_OK) return result;
     source_->ReadJoystick(state);
     for (int32_t& axis : state->axes) axis = ApplyDeadZone(axis, deadZone_);
+    for (int32_t hat = 0; hat < INP8_HATS; ++hat)
+      if (state->hats[hat] == INP8_HAT_CENTRED) state->hats[hat] = hatsAway_[hat];
+    TakePresses(state->buttons, INP8_BUTTONS);
     return INP8_OK;
   }
   int32_t GetKeyEvents(inp8KeyEvent* events, int32_t* count) override {
@@ -107,7 +115,15 @@ class Device final : public inp8Device, public inp8Listener {
   std::string HatName(int32_t hat) const override { return source_->HatName(hat); }
 
   void OnKey(const inp8KeyEvent& event) override {
-    if (acquired_ && static_cast<int32_t>(buffer_.size()) < bufferSize_) buffer_.push_back(event);
+    if (!acquired_) return;
+    if (static_cast<int32_t>(buffer_.size()) < bufferSize_) buffer_.push_back(event);
+    if (event.down) pressed_[event.scan] = 1;
+  }
+  void OnButton(int32_t button) override {
+    if (acquired_ && button >= 0 && button < INP8_KEYS) pressed_[button] = 1;
+  }
+  void OnHat(int32_t hat, uint32_t angle) override {
+    if (acquired_ && hat >= 0 && hat < INP8_HATS && angle != INP8_HAT_CENTRED) hatsAway_[hat] = angle;
   }
   void OnLost(bool focusOnly) override {
     if (!acquired_ || (focusOnly && !(level_ & INP8_COOP_FOREGROUND))) return;
@@ -125,6 +141,18 @@ class Device final : public inp8Device, public inp8Listener {
     }
     return acquired_ ? INP8_OK : INP8_ERR_NOTACQUIRED;
   }
+  // A read shows every key or button pressed since the last one as down,
+  // and a hat that left its centre in between at its last direction:
+  // reads come once a frame, and a tap can be shorter than a frame.
+  void TakePresses(uint8_t* buttons, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+      if (pressed_[i]) buttons[i] = INP8_DOWN;
+    ForgetPresses();
+  }
+  void ForgetPresses() {
+    std::memset(pressed_, 0, sizeof pressed_);
+    for (uint32_t& hat : hatsAway_) hat = INP8_HAT_CENTRED;
+  }
 
   System* system_;
   inp8Source* source_;
@@ -133,6 +161,8 @@ class Device final : public inp8Device, public inp8Listener {
   int32_t deadZone_ = 0;
   int32_t bufferSize_ = 0;
   std::vector<inp8KeyEvent> buffer_;
+  uint8_t pressed_[INP8_KEYS] = {};  // keys or buttons by index
+  uint32_t hatsAway_[INP8_HATS] = {INP8_HAT_CENTRED, INP8_HAT_CENTRED, INP8_HAT_CENTRED, INP8_HAT_CENTRED};
   bool acquired_ = false;
   bool lost_ = false;
 };
@@ -154,7 +184,9 @@ class Script final : public inp8Source, public inp8Script {
     mouse_.wheel += wheel;
   }
   void SetMouseButton(int32_t button, bool down) override {
-    if (button >= 0 && button < INP8_MOUSE_BUTTONS) mouse_.buttons[button] = down ? INP8_DOWN : 0;
+    if (button < 0 || button >= INP8_MOUSE_BUTTONS) return;
+    if (down && !mouse_.buttons[button]) BroadcastButton(button);
+    mouse_.buttons[button] = down ? INP8_DOWN : 0;
   }
   void SetAxis(int32_t axis, int32_t value) override {
     if (axis >= 0 && axis < INP8_AXES) joy_.axes[axis] = std::clamp(value, INP8_AXIS_MIN, INP8_AXIS_MAX);
@@ -164,10 +196,14 @@ class Script final : public inp8Source, public inp8Script {
       joy_.sliders[slider] = std::clamp(value, INP8_SLIDER_MIN, INP8_SLIDER_MAX);
   }
   void SetHat(int32_t hat, uint32_t value) override {
-    if (hat >= 0 && hat < INP8_HATS) joy_.hats[hat] = value;
+    if (hat < 0 || hat >= INP8_HATS) return;
+    if (value != joy_.hats[hat]) BroadcastHat(hat, value);
+    joy_.hats[hat] = value;
   }
   void SetButton(int32_t button, bool down) override {
-    if (button >= 0 && button < INP8_BUTTONS) joy_.buttons[button] = down ? INP8_DOWN : 0;
+    if (button < 0 || button >= INP8_BUTTONS) return;
+    if (down && !joy_.buttons[button]) BroadcastButton(button);
+    joy_.buttons[button] = down ? INP8_DOWN : 0;
   }
   void Unplug() override {
     attached = false;
@@ -310,6 +346,14 @@ int32_t Device::Acquire() {
 
 void inp8Source::Broadcast(const inp8KeyEvent& event) {
   for (inp8Listener* listener : listeners) listener->OnKey(event);
+}
+
+void inp8Source::BroadcastButton(int32_t button) {
+  for (inp8Listener* listener : listeners) listener->OnButton(button);
+}
+
+void inp8Source::BroadcastHat(int32_t hat, uint32_t angle) {
+  for (inp8Listener* listener : listeners) listener->OnHat(hat, angle);
 }
 
 void inp8Source::Lose(bool focusOnly) {

@@ -160,6 +160,11 @@ class inp8Device {
   // Joysticks are polled before a read; the other kinds answer INP8_OK.
   virtual int32_t Poll() = 0;
 
+  // A read is the state now, except that a key or button pressed since the
+  // last read reads as down even when already let go, and a hat that left
+  // its centre since then and is back reads at its last direction: reads
+  // come once a frame, and a tap can be shorter than a frame. Presses count
+  // only while the device is acquired.
   virtual int32_t GetKeyboardState(inp8KeyboardState* state) = 0;
   virtual int32_t GetMouseState(inp8MouseState* state) = 0;
   virtual int32_t GetJoystickState(inp8JoystickState* state) = 0;
@@ -177,7 +182,8 @@ class inp8Device {
 
 // ---- Scripts ---------------------------------------------------------------
 // A device a test feeds. Its state is what the next read of a device made of
-// it answers; mouse motion and wheel add up until read.
+// it answers, with the presses in between as for the platform's devices;
+// mouse motion and wheel add up until read.
 
 class inp8Script {
  public:

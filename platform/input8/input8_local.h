@@ -13,6 +13,9 @@ class inp8Listener {
  public:
   virtual ~inp8Listener() = default;
   virtual void OnKey(const inp8KeyEvent& event) = 0;
+  // A mouse or joystick button went down; a hat left its centre (angle).
+  virtual void OnButton(int32_t button) = 0;
+  virtual void OnHat(int32_t hat, uint32_t angle) = 0;
   // The source was unplugged, or the focus went and the level needs it.
   virtual void OnLost(bool focusOnly) = 0;
 };
@@ -48,6 +51,8 @@ class inp8Source {
   }
 
   void Broadcast(const inp8KeyEvent& event);
+  void BroadcastButton(int32_t button);
+  void BroadcastHat(int32_t hat, uint32_t angle);
   void Lose(bool focusOnly);
 };
 

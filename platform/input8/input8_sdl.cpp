@@ -1,6 +1,7 @@
 // input8 on SDL2: the scan-code table, and the keyboard, mouse and joystick
-// sources. Key events and the wheel come from an event watch (SDL has no
-// wheel state), key and button state from SDL's own state arrays; a game
+// sources. Key events, presses and the wheel come from an event watch (SDL
+// has no wheel state, and its state arrays miss a press let go before the
+// read), key and button state from SDL's own state arrays; a game
 // controller known to SDL's database is read through its mapping.
 // Depends on: SDL2 (video state for keyboard and mouse, joystick and game
 // controller subsystems started here).
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -202,6 +204,10 @@ class SdlMouse final : public inp8Source {
     if ((level & INP8_COOP_EXCLUSIVE) && SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_FALSE);
   }
   void AddWheel(int32_t clicks) { wheel_ += clicks * 120; }
+  void Press(uint8_t sdlButton) {
+    const int32_t buttons[] = {-1, 0, 2, 1, 3};  // SDL's left, middle, right, first extra
+    if (sdlButton < std::size(buttons) && buttons[sdlButton] >= 0) BroadcastButton(buttons[sdlButton]);
+  }
 
  private:
   int32_t wheel_ = 0;
@@ -212,6 +218,8 @@ int SDLCALL WatchEvents(void* user, SDL_Event* event) {
   if (source->info.kind == INP8_KIND_MOUSE && event->type == SDL_MOUSEWHEEL) {
     static_cast<SdlMouse*>(source)->AddWheel(event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event->wheel.y
                                                                                               : event->wheel.y);
+  } else if (source->info.kind == INP8_KIND_MOUSE && event->type == SDL_MOUSEBUTTONDOWN) {
+    static_cast<SdlMouse*>(source)->Press(event->button.button);
   } else if (source->info.kind == INP8_KIND_KEYBOARD && (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) &&
              !event->key.repeat) {
     const SDL_Scancode sdl = event->key.keysym.scancode;
@@ -234,6 +242,10 @@ int32_t AxisValue(Sint16 value) {
   return std::clamp<int32_t>(int32_t{value} * INP8_AXIS_MAX / 32767, INP8_AXIS_MIN, INP8_AXIS_MAX);
 }
 
+uint32_t HatValue(Uint8 hat) {
+  return _inp8HatAngle(hat & SDL_HAT_UP, hat & SDL_HAT_RIGHT, hat & SDL_HAT_DOWN, hat & SDL_HAT_LEFT);
+}
+
 // A joystick, or a game controller read through SDL's controller database:
 // sticks on X/Y and X/Y rotation, triggers on Z and Z rotation, the pad on
 // hat 0, the other buttons in SDL's order.
@@ -243,6 +255,8 @@ class SdlJoystick final : public inp8Source {
     if (SDL_IsGameController(index)) pad_ = SDL_GameControllerOpen(index);
     stick_ = pad_ ? SDL_GameControllerGetJoystick(pad_) : SDL_JoystickOpen(index);
     if (!stick_) return;
+    instance_ = SDL_JoystickInstanceID(stick_);
+    SDL_AddEventWatch(Watch, this);
     info.kind = INP8_KIND_JOYSTICK;
     const char* name = pad_ ? SDL_GameControllerName(pad_) : SDL_JoystickName(stick_);
     info.name = name ? name : "Joystick";
@@ -262,6 +276,7 @@ class SdlJoystick final : public inp8Source {
     }
   }
   ~SdlJoystick() override {
+    SDL_DelEventWatch(Watch, this);
     if (pad_) SDL_GameControllerClose(pad_);
     else if (stick_) SDL_JoystickClose(stick_);
   }
@@ -279,11 +294,7 @@ class SdlJoystick final : public inp8Source {
     for (int32_t i = 0; i < info.axes; ++i) state->axes[i] = AxisValue(SDL_JoystickGetAxis(stick_, i));
     for (int32_t i = 0; i < info.sliders; ++i)
       state->sliders[i] = (int32_t{SDL_JoystickGetAxis(stick_, INP8_AXES + i)} + 32768) * INP8_SLIDER_MAX / 65535;
-    for (int32_t i = 0; i < info.hats; ++i) {
-      const Uint8 hat = SDL_JoystickGetHat(stick_, i);
-      state->hats[i] =
-          _inp8HatAngle(hat & SDL_HAT_UP, hat & SDL_HAT_RIGHT, hat & SDL_HAT_DOWN, hat & SDL_HAT_LEFT);
-    }
+    for (int32_t i = 0; i < info.hats; ++i) state->hats[i] = HatValue(SDL_JoystickGetHat(stick_, i));
     for (int32_t i = 0; i < info.buttons; ++i)
       state->buttons[i] = SDL_JoystickGetButton(stick_, i) ? INP8_DOWN : 0;
   }
@@ -310,6 +321,29 @@ class SdlJoystick final : public inp8Source {
       SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
 
   static std::string Text(const char* text) { return text ? text : ""; }
+  // The presses of this device among SDL's events (a pad's through its
+  // mapping, its pad directions as hat 0).
+  static int SDLCALL Watch(void* user, SDL_Event* event) {
+    static_cast<SdlJoystick*>(user)->Watched(*event);
+    return 0;
+  }
+  void Watched(const SDL_Event& e) {
+    if (pad_) {
+      if (e.type != SDL_CONTROLLERBUTTONDOWN || e.cbutton.which != instance_) return;
+      const int32_t b = e.cbutton.button;
+      if (b >= SDL_CONTROLLER_BUTTON_DPAD_UP && b <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT) {
+        BroadcastHat(0, _inp8HatAngle(b == SDL_CONTROLLER_BUTTON_DPAD_UP, b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+                                      b == SDL_CONTROLLER_BUTTON_DPAD_DOWN, b == SDL_CONTROLLER_BUTTON_DPAD_LEFT));
+        return;
+      }
+      const int32_t index = b < SDL_CONTROLLER_BUTTON_DPAD_UP ? b : b - 4;
+      if (index >= 0 && index < info.buttons) BroadcastButton(index);
+    } else if (e.type == SDL_JOYBUTTONDOWN && e.jbutton.which == instance_) {
+      if (e.jbutton.button < info.buttons) BroadcastButton(e.jbutton.button);
+    } else if (e.type == SDL_JOYHATMOTION && e.jhat.which == instance_ && e.jhat.hat < info.hats) {
+      BroadcastHat(e.jhat.hat, HatValue(e.jhat.value));
+    }
+  }
   // Pad buttons in SDL's order with the four pad directions taken out.
   static SDL_GameControllerButton PadButton(int32_t index) {
     return static_cast<SDL_GameControllerButton>(index < SDL_CONTROLLER_BUTTON_DPAD_UP ? index : index + 4);
@@ -328,6 +362,7 @@ class SdlJoystick final : public inp8Source {
   std::shared_ptr<ControllerSubsystem> subsystem_;  // closed before it goes
   SDL_GameController* pad_ = nullptr;
   SDL_Joystick* stick_ = nullptr;
+  SDL_JoystickID instance_ = -1;
 };
 
 // Several pads of one model share SDL's GUID: later ones get a count in the

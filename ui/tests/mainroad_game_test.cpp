@@ -205,7 +205,7 @@ struct FinishLook {
 
 struct BackLook {
   bool taken = false;
-  bool menus = false;  // the main menu or the single-race screen on top
+  bool menus = false;  // the single-race screen on top, as after a single race
   int32_t track = -1;
   gmPLAYER_TRACK memory{}, file{};
   bool fileRead = false;
@@ -349,7 +349,7 @@ void lookBack() {
   BackLook& b = g_seen.back;
   b.taken = true;
   const gmrFRAME* f = gmrFrameOf(gmpGetTopDialog());
-  b.menus = f && (f->screen == gmUI().scrMainMenu || f->screen == gmUI().scrSingleRace);
+  b.menus = f && f->screen == gmUI().scrSingleRace;
   b.track = gmGetCurTrack();
   gmPLAYER* p = gmPlayerGetCurrent();
   if (!p || b.track < 0 || b.track >= GM_TRACK_COUNT) return;

@@ -4,10 +4,13 @@
 #include "testing/scratch.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -406,18 +409,49 @@ TEST_F(UnreadableStores, AFolderInThePlaceOfTheFileIsLeftAlone) {
   expectLeftAlone(path, "folder", goodPath);
 }
 
+namespace {
+
+// The calling thread without the capabilities that let root past a file's
+// permissions, as a user runs; restored when it goes. A user has none to
+// drop, and the thread stays what it was.
+class AsAUser {
+ public:
+  AsAUser() {
+    ok_ = syscall(SYS_capget, &header_, saved_) == 0;
+    if (!ok_) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    ok_ = syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~AsAUser() {
+    if (ok_) syscall(SYS_capset, &header_, saved_);
+  }
+  AsAUser(const AsAUser&) = delete;
+  AsAUser& operator=(const AsAUser&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool ok_ = false;
+};
+
+}  // namespace
+
 TEST_F(UnreadableStores, AFileWithoutPermissionIsLeftAlone) {
   std::string path = prepare("locked.vek");
   ::chmod(path.c_str(), 0600);
   writeAll(path, good);
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  FILE* f = winFopen(path.c_str(), "rb");
-  if (f) {
-    std::fclose(f);
-    ::chmod(path.c_str(), 0600);
-    GTEST_SKIP() << "a file without permissions is readable here (root)";
+  {
+    // Root reads any file; here the store reads as a user, root or not.
+    AsAUser user;
+    ASSERT_TRUE(user.ok()) << std::strerror(errno);
+    FILE* f = winFopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
+    ASSERT_EQ(f, nullptr) << "a file without permissions is readable";
+    expectLeftAlone(path, "Permission denied", goodPath);
   }
-  expectLeftAlone(path, "Permission denied", goodPath);
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   EXPECT_EQ(readAll(path), good);
   ASSERT_EQ(_veksReadFile(VEKCFG_SESSION, path.c_str(), 1), 1);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/input8/input8.h"
 #include "platform/input8/input8_local.h"
@@ -236,6 +239,257 @@ TEST(Input8Scripted, JoystickSlidersHatsAndButtons) {
   EXPECT_EQ(rig.device->ButtonName(INP8_BUTTONS), "");
   EXPECT_EQ(rig.device->AxisName(INP8_AXIS_RZ), "Z Rotation");
   EXPECT_EQ(rig.device->HatName(4), "");
+}
+
+// ---- Presses between two reads ----------------------------------------------
+
+// A key or button of each kind of scripted device, pressed or let go, and
+// whether a read shows it down.
+struct PressKind {
+  const char* what;
+  int32_t kind;
+  void (*set)(inp8Script& script, bool down);
+  bool (*read)(inp8Device& device, int32_t* result);
+};
+
+const PressKind kPressKinds[] = {
+    {"key", INP8_KIND_KEYBOARD,
+     [](inp8Script& s, bool down) { down ? s.KeyDown(INP8_SC_DOWN) : s.KeyUp(INP8_SC_DOWN); },
+     [](inp8Device& d, int32_t* result) {
+       inp8KeyboardState keys;
+       *result = d.GetKeyboardState(&keys);
+       return keys.keys[INP8_SC_DOWN] == INP8_DOWN;
+     }},
+    {"mouse button", INP8_KIND_MOUSE, [](inp8Script& s, bool down) { s.SetMouseButton(1, down); },
+     [](inp8Device& d, int32_t* result) {
+       inp8MouseState mouse;
+       *result = d.GetMouseState(&mouse);
+       return mouse.buttons[1] == INP8_DOWN;
+     }},
+    {"joystick button", INP8_KIND_JOYSTICK, [](inp8Script& s, bool down) { s.SetButton(7, down); },
+     [](inp8Device& d, int32_t* result) {
+       inp8JoystickState joy;
+       *result = d.GetJoystickState(&joy);
+       return joy.buttons[7] == INP8_DOWN;
+     }},
+};
+
+// Presses and releases between reads, and what each read shows: a tap
+// between two reads shows once, a held key stays down, a press let go and
+// pressed again is held at the read.
+TEST(Input8Presses, ATapBetweenTwoReadsShowsOnce) {
+  struct Step {
+    const char* changes;  // 'd' down, 'u' up, in order, before the read
+    bool down;            // what the read shows
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"tap", {{"du", true}, {"", false}, {"", false}}},
+      {"two taps", {{"dudu", true}, {"", false}}},
+      {"held", {{"d", true}, {"", true}, {"u", false}, {"", false}}},
+      {"let go and pressed again", {{"dud", true}, {"", true}, {"u", false}}},
+      {"held, let go and pressed again", {{"d", true}, {"ud", true}, {"u", false}}},
+      {"tap after a read while held", {{"d", true}, {"u", false}, {"du", true}, {"", false}}},
+  };
+  for (const PressKind& kind : kPressKinds) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kind.what) + ": " + c.what);
+      Rig rig(kind.kind);
+      ASSERT_EQ(rig.device->Acquire(), INP8_OK);
+      for (size_t i = 0; i < c.steps.size(); ++i) {
+        for (const char* change = c.steps[i].changes; *change; ++change) kind.set(*rig.script, *change == 'd');
+        int32_t result = -1;
+        EXPECT_EQ(kind.read(*rig.device, &result), c.steps[i].down) << "read " << i;
+        EXPECT_EQ(result, INP8_OK);
+      }
+    }
+  }
+}
+
+// Presses count only while the device is acquired: one made before the
+// acquisition, or before a loss of the focus, is gone at the next read.
+TEST(Input8Presses, OnlyPressesWhileAcquiredCount) {
+  for (const PressKind& kind : kPressKinds) {
+    SCOPED_TRACE(kind.what);
+    Rig rig(kind.kind);
+    ASSERT_EQ(rig.device->SetCooperativeLevel(0, INP8_COOP_NONEXCLUSIVE | INP8_COOP_FOREGROUND), INP8_OK);
+    int32_t result = -1;
+    kind.set(*rig.script, true);
+    kind.set(*rig.script, false);
+    ASSERT_EQ(rig.device->Acquire(), INP8_OK);
+    EXPECT_FALSE(kind.read(*rig.device, &result)) << "pressed before the acquisition";
+    kind.set(*rig.script, true);
+    kind.set(*rig.script, false);
+    ASSERT_EQ(rig.device->Unacquire(), INP8_OK);
+    ASSERT_EQ(rig.device->Acquire(), INP8_OK);
+    EXPECT_FALSE(kind.read(*rig.device, &result)) << "pressed before an unacquisition";
+    kind.set(*rig.script, true);
+    kind.set(*rig.script, false);
+    rig.system->SetFocus(false);
+    EXPECT_FALSE(kind.read(*rig.device, &result));
+    EXPECT_EQ(result, INP8_ERR_INPUTLOST);
+    rig.system->SetFocus(true);
+    ASSERT_EQ(rig.device->Acquire(), INP8_OK);
+    EXPECT_FALSE(kind.read(*rig.device, &result)) << "pressed before the focus went";
+    EXPECT_EQ(result, INP8_OK);
+    // Each device of a source keeps its own presses.
+    auto other = rig.system->CreateDevice(rig.script->Info().id);
+    ASSERT_EQ(other->Acquire(), INP8_OK);
+    kind.set(*rig.script, true);
+    kind.set(*rig.script, false);
+    EXPECT_TRUE(kind.read(*rig.device, &result));
+    EXPECT_TRUE(kind.read(*other, &result));
+    EXPECT_FALSE(kind.read(*rig.device, &result));
+  }
+}
+
+// A hat pushed and back between two reads reads at its last direction once;
+// one still pushed reads where it is.
+TEST(Input8Presses, AHatBackAtItsCentreReadsItsLastDirectionOnce) {
+  Rig rig(INP8_KIND_JOYSTICK);
+  ASSERT_EQ(rig.device->Acquire(), INP8_OK);
+  const auto hat = [&rig](int32_t h) {
+    inp8JoystickState joy;
+    EXPECT_EQ(rig.device->GetJoystickState(&joy), INP8_OK);
+    return joy.hats[h];
+  };
+  rig.script->SetHat(1, 9000);
+  rig.script->SetHat(1, 18000);
+  rig.script->SetHat(1, INP8_HAT_CENTRED);
+  EXPECT_EQ(hat(1), 18000u);
+  EXPECT_EQ(hat(1), INP8_HAT_CENTRED);
+  rig.script->SetHat(1, 9000);
+  rig.script->SetHat(1, INP8_HAT_CENTRED);
+  rig.script->SetHat(1, 27000);
+  EXPECT_EQ(hat(1), 27000u);
+  rig.script->SetHat(1, INP8_HAT_CENTRED);
+  EXPECT_EQ(hat(1), INP8_HAT_CENTRED);
+}
+
+// SDL's events, as the window's event pump passes them: a key and a mouse
+// button pressed and let go before the read (SDL's state arrays never see
+// them down) read down once.
+TEST(Input8Presses, SdlKeyAndMouseTapsBetweenTwoReadsShowOnce) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  {
+    auto system = inp8CreateSystem(true);
+    std::unique_ptr<inp8Device> keyboard, mouse;
+    for (const auto& info : system->EnumDevices(0)) {
+      if (info.name == "Keyboard" && !info.scripted) keyboard = system->CreateDevice(info.id);
+      if (info.name == "Mouse" && !info.scripted) mouse = system->CreateDevice(info.id);
+    }
+    ASSERT_TRUE(keyboard && mouse);
+    ASSERT_EQ(keyboard->Acquire(), INP8_OK);
+    ASSERT_EQ(mouse->Acquire(), INP8_OK);
+    const auto push = [](Uint32 type, SDL_Scancode key, Uint8 button) {
+      SDL_Event e{};
+      e.type = type;
+      if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = key;
+      } else {
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.button = button;
+      }
+      ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    // The indices of the bytes that read down.
+    const auto down = [](const uint8_t* bytes, int32_t count) {
+      std::vector<int32_t> out;
+      for (int32_t i = 0; i < count; ++i)
+        if (bytes[i]) out.push_back(i);
+      return out;
+    };
+    const auto keysDown = [&] {
+      inp8KeyboardState keys;
+      EXPECT_EQ(keyboard->GetKeyboardState(&keys), INP8_OK);
+      return down(keys.keys, INP8_KEYS);
+    };
+    const auto buttonsDown = [&] {
+      inp8MouseState state;
+      EXPECT_EQ(mouse->GetMouseState(&state), INP8_OK);
+      return down(state.buttons, INP8_MOUSE_BUTTONS);
+    };
+    push(SDL_KEYDOWN, SDL_SCANCODE_DOWN, 0);
+    push(SDL_KEYUP, SDL_SCANCODE_DOWN, 0);
+    push(SDL_MOUSEBUTTONDOWN, SDL_SCANCODE_UNKNOWN, SDL_BUTTON_RIGHT);
+    push(SDL_MOUSEBUTTONUP, SDL_SCANCODE_UNKNOWN, SDL_BUTTON_RIGHT);
+    push(SDL_MOUSEBUTTONDOWN, SDL_SCANCODE_UNKNOWN, SDL_BUTTON_X1);
+    push(SDL_MOUSEBUTTONUP, SDL_SCANCODE_UNKNOWN, SDL_BUTTON_X1);
+    EXPECT_EQ(keysDown(), std::vector<int32_t>{INP8_SC_DOWN});
+    EXPECT_EQ(buttonsDown(), (std::vector<int32_t>{1, 3}));
+    EXPECT_TRUE(keysDown().empty());
+    EXPECT_TRUE(buttonsDown().empty());
+    // A repeat is no new press; a key the table lacks is none either.
+    SDL_Event repeat{};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.repeat = 1;
+    repeat.key.keysym.scancode = SDL_SCANCODE_A;
+    ASSERT_EQ(SDL_PushEvent(&repeat), 1);
+    push(SDL_KEYDOWN, SDL_SCANCODE_F20, 0);
+    EXPECT_TRUE(keysDown().empty());
+  }
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A joystick's and a pad's button and hat (a pad's directions) pressed and
+// let go between two of SDL's updates, both before the read: SDL's virtual
+// devices stand in for the real ones.
+TEST(Input8Presses, SdlJoystickAndPadTapsBetweenTwoReadsShowOnce) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  for (const SDL_JoystickType type : {SDL_JOYSTICK_TYPE_UNKNOWN, SDL_JOYSTICK_TYPE_GAMECONTROLLER}) {
+    const bool pad = type == SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    SCOPED_TRACE(pad ? "pad" : "joystick");
+    const int index = SDL_JoystickAttachVirtual(type, 6, 15, 1);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    ASSERT_EQ(SDL_IsGameController(index) == SDL_TRUE, pad);
+    SDL_Joystick* feed = SDL_JoystickOpen(index);
+    ASSERT_TRUE(feed) << SDL_GetError();
+    {
+      auto system = inp8CreateSystem(true);
+      const auto sticks = system->EnumDevices(INP8_KIND_JOYSTICK);
+      ASSERT_EQ(sticks.size(), 1u);
+      auto device = system->CreateDevice(sticks[0].id);
+      ASSERT_TRUE(device);
+      ASSERT_EQ(device->Acquire(), INP8_OK);
+      // A pad's button 3 is its fourth in SDL's order (Y); the joystick's
+      // fourth is its own. The pad's directions are its buttons 11 to 14.
+      const int tapped = 3, direction = pad ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT : -1;
+      const auto tap = [&](bool down) {
+        SDL_JoystickSetVirtualButton(feed, tapped, down);
+        if (pad) SDL_JoystickSetVirtualButton(feed, direction, down);
+        else SDL_JoystickSetVirtualHat(feed, 0, down ? SDL_HAT_RIGHT : SDL_HAT_CENTERED);
+        SDL_JoystickUpdate();
+      };
+      const auto read = [&](inp8JoystickState* joy) {
+        ASSERT_EQ(device->Poll(), INP8_OK);
+        ASSERT_EQ(device->GetJoystickState(joy), INP8_OK);
+      };
+      inp8JoystickState joy;
+      tap(true);
+      tap(false);
+      read(&joy);
+      for (int32_t b = 0; b < INP8_BUTTONS; ++b) EXPECT_EQ(joy.buttons[b], b == tapped ? INP8_DOWN : 0) << b;
+      EXPECT_EQ(joy.hats[0], 9000u);
+      read(&joy);
+      EXPECT_EQ(joy.buttons[tapped], 0);
+      EXPECT_EQ(joy.hats[0], INP8_HAT_CENTRED);
+      // Held over two reads: down at both.
+      tap(true);
+      read(&joy);
+      read(&joy);
+      EXPECT_EQ(joy.buttons[tapped], INP8_DOWN);
+      EXPECT_EQ(joy.hats[0], 9000u);
+      tap(false);
+    }
+    SDL_JoystickClose(feed);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  }
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 // ---- Enumeration -----------------------------------------------------------

@@ -4,13 +4,12 @@
 // a parked car (which the world-object collisions push away instead of
 // letting the player drive through it), then coasts on the concrete, across
 // the sand patch (its material's surface kind drags the wheels) and through
-// the pool (its water, put into the water list by hand until the water
-// manager lands, drags them), each entered at the same speed.
+// the pool (its water, which the game's water manager lists for the water
+// query as for a player's race, drags them), each entered at the same speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "cars/car.h"
@@ -141,12 +140,14 @@ scnINSTANCE* parkedCar(const scnINSTANCE* player) {
   return nullptr;
 }
 
-// Until the water manager lands, the level's water goes into the water list by hand.
-void addWater() {
-  scnSCENE* scene = gmGetScene();
-  for (int32_t m = 0; scene && m < scene->staticCount; m++)
-    if (scene->statics[m] && std::strcmp(scene->statics[m]->name, DEMO_TEST_WATER) == 0)
-      g_seen.water = objWaterAdd(scene->statics[m]) == 1;
+// The water query finds the pool's surface over its middle: the game put
+// the pool's water into the water list.
+bool poolListed() {
+  const r3dV middle{DEMO_TEST_POOL_X + DEMO_TEST_TILE / 2, 0.5f, DEMO_TEST_POOL_Z + DEMO_TEST_TILE / 2};
+  r3dV normal{};
+  float surface = 0.0f, depth = 0.0f;
+  return objWaterHeight(&middle, 1.0f, 1, &normal, &surface, &depth) == 1 &&
+         std::fabs(surface - DEMO_TEST_WATER_Y) < 1e-3f;
 }
 
 void frame(inp8Script& keyboard) {
@@ -158,7 +159,6 @@ void frame(inp8Script& keyboard) {
   if (!s.started) {
     s.started = car->setup && car->setup->raceState == 1;
     if (!s.started) return;
-    addWater();
     s.parked = parkedCar(object);
     if (!s.parked) return end();
     s.parkedStart = carOf(s.parked)->body.position;
@@ -204,7 +204,10 @@ void frame(inp8Script& keyboard) {
       steerTo(keyboard, object, kPoolX, kRunUpZ, 2.0f);
       if (near(object, kPoolX, kRunUpZ)) next(Phase::kPool);
       break;
-    case Phase::kPool: runAndCoast(keyboard, object, kPoolX, kTileZ0 + kInPool, &s.pool, Phase::kDone); break;
+    case Phase::kPool:
+      if (s.phaseFrames == 1) s.water = poolListed();
+      runAndCoast(keyboard, object, kPoolX, kTileZ0 + kInPool, &s.pool, Phase::kDone);
+      break;
     case Phase::kDone: end(); break;
   }
 }
@@ -218,7 +221,7 @@ TEST(WorldGame, CarsCollideAndSandAndWaterDragTheWheels) {
   EXPECT_EQ(run.rc, 0);
   ASSERT_TRUE(s.started) << "the race never started; frames " << s.frames << "\n" << run.log;
   ASSERT_NE(s.parked, nullptr);
-  EXPECT_TRUE(s.water);
+  EXPECT_TRUE(s.water) << "the pool's water is not in the water list";
   // The parked car is pushed, and the player's car never drives into it:
   // their centres stay at least a body's half-length apart.
   EXPECT_GT(s.parkedMoved, kPushed) << "phase " << int(s.phase);

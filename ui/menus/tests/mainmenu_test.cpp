@@ -41,8 +41,11 @@ const std::string kChampionship =
     "Section Keys \"Track2\"\n  AccessCash = 500\nEnd\n";
 
 std::vector<std::string> textures() {
-  std::vector<std::string> t = {UI_BUTTON_FACE,      UI_BUTTON_RADIO_FACE, UI_BUTTON_RACE_FACE,
-                                UI_BUTTON_BACK_FACE, UI_BUTTON_FLARE,      UI_LOGO_TEXTURE};
+  // The main menu's, and those of the screens its buttons open.
+  std::vector<std::string> t = {UI_BUTTON_FACE,  UI_BUTTON_RADIO_FACE, UI_BUTTON_RACE_FACE, UI_BUTTON_BACK_FACE,
+                                UI_BUTTON_FLARE, UI_LOGO_TEXTURE,      UI_HEADER_SKIN,      UI_TEX_ARROWS,
+                                UI_TEX_PANEL,    UI_TEX_PANEL_OUTLINE, UI_SCROLL_SKIN,      UI_TEX_SKINS,
+                                UI_SLIDER_SKIN};
   for (int i = 1; i <= UI_BUTTON_BARS; ++i) t.push_back("ButtonPodl_right_" + std::to_string(i));
   for (const char* p : uiBackgroundNames) t.push_back(p);
   for (const char* s : uiSweepTextureNames) t.push_back(s);
@@ -73,6 +76,7 @@ class MainMenu : public ::testing::Test {
     ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), textures()))
         << ui.failure();
     ASSERT_TRUE(ui.addMenuControls()) << ui.failure();
+    ui.layOutEveryScreen();
     ui.setClockMs(0);
     ASSERT_TRUE(ui.usePlayerFolder()) << ui.failure();
     ASSERT_TRUE(ui.addScript(GM_SCRIPT_CHAMPIONSHIP, kChampionship)) << ui.failure();
@@ -240,9 +244,8 @@ TEST_F(MainMenu, DemoButtonStartsTheDemoAfterTheFade) {
 // ---- buttons ---------------------------------------------------------------------
 
 // Every button fades the menu out and then opens its screen on top of the
-// main menu (the screens themselves need more than this harness gives them:
-// the road is the frame's pending open with the screen's procedure); back
-// asks the quit question.
+// main menu (each screen finds its layout, so a refusal shows); back asks
+// the quit question.
 TEST_F(MainMenu, EveryButtonOpensItsScreenAfterTheFade) {
   ASSERT_TRUE(add("Anna"));
   name("Anna");
@@ -264,7 +267,8 @@ TEST_F(MainMenu, EveryButtonOpensItsScreenAfterTheFade) {
     EXPECT_EQ(gmrFrameOf(d)->pendingMessage, static_cast<uint32_t>(GMR_OPEN_SCREEN));
     EXPECT_EQ(gmrFrameOf(d)->pendingParam, reinterpret_cast<vekPtrInt>(r.screen));
     ui.frames(5, kFrameMs);
-    EXPECT_EQ(gmrFrameOf(d)->pendingMessage, 0u) << "opened (or refused) after the fade";
+    EXPECT_EQ(gmrFrameOf(d)->pendingMessage, 0u);
+    EXPECT_EQ(topScreen(), r.screen) << "opened after the fade";
     while (gmpGetTopDialog() != d) gmpPopDialog(gmpGetTopDialog(), 1, 1, 1);
     ui.frames(5, kFrameMs);  // faded in again
   }

@@ -183,6 +183,7 @@ class Profiles : public ::testing::Test {
     ui.frames(4, kFrameMs);
     gmpADDRESS* edit = gmpDlgFindItem(d, GM_CLASS_EDIT, UI_NEWPLAYER_EDIT);
     ASSERT_TRUE(edit);
+    ASSERT_EQ(gmpFindAddress(GM_CLASS_EDIT, UI_NEWPLAYER_EDIT), edit);
     ASSERT_EQ(d->curItem, edit);
     for (char c : keys) {
       const int32_t ch = static_cast<unsigned char>(c);
@@ -190,7 +191,8 @@ class Profiles : public ::testing::Test {
     }
     EXPECT_TRUE(ui.menuActions({GM_MENU_ACCEPT}));
     ui.frames(5, kFrameMs);
-    EXPECT_NE(gmpGetTopDialog(), d);
+    // The dialog is gone with its field (a notice may have taken its place).
+    EXPECT_FALSE(gmpFindAddress(GM_CLASS_EDIT, UI_NEWPLAYER_EDIT));
   }
   // The message box on the screen, or null.
   gmpDIALOG* box() {

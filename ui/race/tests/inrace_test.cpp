@@ -537,8 +537,9 @@ TEST_F(InRace, OnlyTheHostsCommandsAreCarriedOut) {
       gmnRECV_REC fromHost = record(id, good, &g_hostPlayer);
       gmpSend(self, message, reinterpret_cast<vekPtrInt>(&fromHost), nullptr);
       ui.frames(5, kFrameMs);
+      // The notice is up, and the menu is gone: the HUD lies right under it.
       gmpDIALOG* top = gmpGetTopDialog();
-      ASSERT_TRUE(top && top != d && top != hud);
+      ASSERT_TRUE(top && top != hud);
       EXPECT_EQ(top->self->proc, gmrMsgBoxProc);
       EXPECT_EQ(g_net.unregistered, std::vector<gmpADDRESS*>{self});
       EXPECT_EQ(count(g_probe, GM_RACE_RESTART), 0);

@@ -405,11 +405,11 @@ TEST_F(RaceHud, SessionLostNoticeSaysWhy) {
     gmpDIALOG* hud = pushHud();
     ASSERT_TRUE(hud);
     ASSERT_EQ(gmrMessageBox(hud, 42110, 10062, 0, 10062), 1);
-    gmpDIALOG* restart = gmpGetTopDialog();
+    ASSERT_NE(gmpGetTopDialog(), hud);
     gmpSend(hud->self, GMR_NET_SESSION, &c.reason, nullptr);
     gmpDIALOG* box = gmpGetTopDialog();
     ASSERT_NE(box, hud);
-    ASSERT_NE(box, restart) << "the restart notice went";
+    ASSERT_EQ(box->self->proc, gmrMsgBoxProc);
     gmpADDRESS* text = gmpDlgFindItem(box, GM_CLASS_STATIC, UI_MSGBOX_TEXT);
     ASSERT_TRUE(text);
     gmrStaticSetStyle(text, reading.font(), 0, 0xFFFFFF, 0);
@@ -417,7 +417,10 @@ TEST_F(RaceHud, SessionLostNoticeSaysWhy) {
     ui.drawScreen();  // opening
     ui.frames(1, 125);
     EXPECT_EQ(reading.read(UiHarness::drawnQuads(ui.drawScreen())), c.text);
-    gmpPopDialog(box, 1, 1, 1);
+    // The restart notice went: the HUD lies right under the new notice.
+    ASSERT_EQ(gmpPopDialog(box, 1, 1, 1), 1);
+    EXPECT_EQ(gmpGetTopDialog(), hud) << "the restart notice stayed";
+    while (gmpGetTopDialog() && gmpGetTopDialog() != hud) gmpPopDialog(gmpGetTopDialog(), 1, 1, 1);
     gmpPopDialog(hud, 0, 1, 1);
   }
   EXPECT_EQ(g_session.ends, 0) << "only the notice's close ends the session";
