@@ -429,9 +429,10 @@ inline constexpr demoHUD_TEXTURE DEMO_HUD_TEXTURES[] = {
 // prototype DEMO_PROTO_ARROW: a flat arrow lying in the ground plane, centred
 // on its origin and pointing along +z, its head the root part
 // DEMO_ARROW_HEAD, its shaft the part DEMO_ARROW_SHAFT below it, both white
-// ("paint") for the cockpit to colour; and the in-race menu's sound set
-// DEMO_SNCH_IN_RACE of DEMO_IN_RACE_SOUNDS entries (the demo's two sounds in
-// turn).
+// ("paint") and blended (transparency mode 1, which marks the render
+// object's colour as set) for the cockpit to colour; and the in-race menu's
+// sound set DEMO_SNCH_IN_RACE of DEMO_IN_RACE_SOUNDS entries (the demo's two
+// sounds in turn).
 #define DEMO_PROTO_ARROW "Arrow"
 #define DEMO_ARROW_HEAD "extru9"
 #define DEMO_ARROW_SHAFT "extru9_3"

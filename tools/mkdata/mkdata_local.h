@@ -66,6 +66,10 @@ struct Layer {
   int32_t texRef;
 };
 
+// A mesh's ExState bit for the game's transparency mode 1: the mesh is drawn
+// blended after the solid ones, in the colour its render object carries.
+constexpr uint32_t kMeshBlended = 0x1000;
+
 // One mesh: corners index `verts`; every vertex has its own UV pair.
 struct MeshSpec {
   const char* name;
