@@ -59,6 +59,12 @@ pxaPICTURE* makePicture(int format, uint32_t side, const Paint& paint);
 // Every pixel the colour 0xAARRGGBB, exact in any channel width that holds it.
 Paint flatPaint(uint32_t argb);
 
+// ---- The race HUD's pictures (mkdata_hud.cpp) ------------------------------------------
+
+// A HUD texture's picture: its shape (by the texture's name) opaque in the
+// colour 0xRRGGBB on clear ground of the same colour.
+Paint hudPaint(const char* name, uint32_t colour);
+
 // ---- Meshes of the level databases (mkdata_models.cpp) ---------------------------
 
 struct Layer {
