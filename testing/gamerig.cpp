@@ -6,6 +6,7 @@
 // input, window and graphics layers and the scratch folders of the tests.
 #include "testing/gamerig.h"
 
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -143,16 +144,34 @@ bool isInterfacePreview(const scnINSTANCE* object) {
   return false;
 }
 
+namespace {
+
+const struct {
+  uint32_t classId;
+  int32_t number;
+} kRaceOverlays[] = {{GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},
+                     {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER},
+                     {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER},
+                     {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1}};
+// Those the last hide switched off: a show brings back only these.
+bool g_overlaysHidden[std::size(kRaceOverlays)] = {};
+
+}  // namespace
+
 void hideRaceOverlays() {
-  const struct {
-    uint32_t classId;
-    int32_t number;
-  } overlays[] = {{GM_CLASS_COCKPIT, GM_COCKPIT_NUMBER},
-                  {GM_CLASS_COCKPIT, GM_SPLIT_COCKPIT_NUMBER},
-                  {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER},
-                  {GM_CLASS_MINIMAP, GM_MINIMAP_NUMBER + 1}};
-  for (const auto& o : overlays)
-    if (gmpADDRESS* a = gmpFindAddress(o.classId, o.number)) gmpEnableAddress(a, 0);
+  for (size_t i = 0; i < std::size(kRaceOverlays); ++i)
+    if (gmpADDRESS* a = gmpFindAddress(kRaceOverlays[i].classId, kRaceOverlays[i].number)) {
+      g_overlaysHidden[i] = g_overlaysHidden[i] || (a->flags & GMPA_ENABLED) != 0;
+      gmpEnableAddress(a, 0);
+    }
+}
+
+void showRaceOverlays() {
+  for (size_t i = 0; i < std::size(kRaceOverlays); ++i) {
+    gmpADDRESS* a = gmpFindAddress(kRaceOverlays[i].classId, kRaceOverlays[i].number);
+    if (a && g_overlaysHidden[i]) gmpEnableAddress(a, 1);
+    g_overlaysHidden[i] = false;
+  }
 }
 
 int32_t lookAtCameraAnswer(uint32_t message, vekPtrInt param, const r3dV& eye, const r3dV& target) {

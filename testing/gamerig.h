@@ -67,8 +67,10 @@ GameRun runGame(const GameRigOptions& options, const GameFrame& frame);
 void closeGame();
 
 // The race HUD's overlays (the cockpits and mini-maps) off, for tests that
-// look at the 3D scene beneath them; the next race HUD brings them back.
+// look at the 3D scene beneath them; the next race HUD brings them back, or
+// showRaceOverlays().
 void hideRaceOverlays();
+void showRaceOverlays();
 
 // Whether the game is starting up or loading a map.
 bool gameBusy();

@@ -401,26 +401,47 @@ constexpr int32_t DEMO_IF_SKIN_TEXTURES = 2 * 2 * 4;
 
 // ---- Race HUD ---------------------------------------------------------------------
 // The race texture file's textures: the cockpit's, the gauges' and the
-// mini-map's marks, each a small picture (RGB888, DEMO_HUD_TEXTURE_SIDE) of
-// one plain colour of its own, exact in the picture and apart from every
-// other colour of the set, so that a probe of a frame tells which texture a
-// pixel shows (whatever region of it the HUD draws).
+// mini-map's marks, each a picture (ARGB8888, DEMO_HUD_TEXTURE_SIDE) of one
+// plain colour of its own in every texel, apart from every other colour of
+// the set, so that a probe of a frame tells which texture a pixel shows. The
+// alpha draws the picture's shape (opaque) on clear ground, so that the race
+// shows around the dials and between the pictures: the dial faces are discs
+// of DEMO_HUD_DIAL_RADIUS about the middle of their square (a sixth of the
+// screen's height across), the sectors rings at their rim, the needles
+// inside the disc; the place pictures are digits, the lap picture a flag in
+// its upper half (the lap number goes below it), the messages outlined
+// banners with a sign. (u, v) is a point of each picture inside its shape,
+// at least DEMO_HUD_PROBE_CLEAR of the side from any clear texel.
 struct demoHUD_TEXTURE {
   const char* name;
   uint32_t colour;  // 0xRRGGBB
+  float u, v;       // a probe point in the shape
 };
-constexpr uint32_t DEMO_HUD_TEXTURE_SIDE = 16;
+constexpr uint32_t DEMO_HUD_TEXTURE_SIDE = 128;
+constexpr float DEMO_HUD_DIAL_RADIUS = 0.21f;  // of the dial's side
+constexpr float DEMO_HUD_PROBE_CLEAR = 0.02f;
 inline constexpr demoHUD_TEXTURE DEMO_HUD_TEXTURES[] = {
-    {"place1", 0xFF0000},        {"place2", 0x00FF00},         {"place3", 0x0000FF},
-    {"place4", 0xFFFF00},        {"place5", 0xFF00FF},         {"place6", 0x00FFFF},
-    {"lap", 0xFF8000},           {"msg_low_signal", 0x800000}, {"msg_pause", 0x008000},
-    {"msg_wrong_way", 0x000080}, {"msg_hits", 0x808000},       {"msg_321_s_f", 0x800080},
-    {"msg_bestlap", 0x008080},   {"split_uzel", 0xFF0080},     {"split_arrows", 0x80FF00},
-    {"cockpit_sp1", 0x0080FF},   {"cockpit_sp2", 0xFF8080},    {"cockpit_sp4", 0x80FF80},
-    {"overtaking", 0x8080FF},    {"split_sp1", 0xC04000},      {"split_sp2", 0x40C000},
-    {"split_sp3", 0x0040C0},     {"split_sp4", 0xC00040},      {"map_arrow", 0x00C040},
-    {"map_cp", 0x4000C0},
+    {"place1", 0xFF0000, 0.67f, 0.72f},        {"place2", 0x00FF00, 0.50f, 0.50f},
+    {"place3", 0x0000FF, 0.50f, 0.50f},        {"place4", 0xFFFF00, 0.50f, 0.50f},
+    {"place5", 0xFF00FF, 0.50f, 0.50f},        {"place6", 0x00FFFF, 0.50f, 0.50f},
+    {"lap", 0xFF8000, 0.27f, 0.12f},           {"msg_low_signal", 0x800000, 0.50f, 0.07f},
+    {"msg_pause", 0x008000, 0.30f, 0.07f},     {"msg_wrong_way", 0x000080, 0.50f, 0.07f},
+    {"msg_hits", 0x808000, 0.50f, 0.045f},     {"msg_321_s_f", 0x800080, 0.125f, 0.076f},
+    {"msg_bestlap", 0x008080, 0.50f, 0.07f},   {"split_uzel", 0xFF0080, 0.50f, 0.50f},
+    {"split_arrows", 0x80FF00, 0.50f, 0.125f}, {"cockpit_sp1", 0x0080FF, 0.50f, 0.50f},
+    {"cockpit_sp2", 0xFF8080, 0.68f, 0.50f},   {"cockpit_sp4", 0x80FF80, 0.32f, 0.25f},
+    {"overtaking", 0x8080FF, 0.89f, 0.50f},    {"split_sp1", 0xC04000, 0.50f, 0.50f},
+    {"split_sp2", 0x40C000, 0.68f, 0.50f},     {"split_sp3", 0x0040C0, 0.63f, 0.50f},
+    {"split_sp4", 0xC00040, 0.32f, 0.25f},     {"map_arrow", 0x00C040, 0.25f, 0.60f},
+    {"map_cp", 0x4000C0, 0.75f, 0.18f},
 };
+// The HUD texture of the name; one named "" (colour 0) when the set has none.
+inline const demoHUD_TEXTURE& demoHudTexture(const std::string& name) {
+  static constexpr demoHUD_TEXTURE kNone{"", 0, 0.0f, 0.0f};
+  for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES)
+    if (name == t.name) return t;
+  return kNone;
+}
 #define DEMO_RACE_TEX_PLACE "place1"
 #define DEMO_RACE_TEX_LAP "lap"
 #define DEMO_RACE_TEX_PAUSE "msg_pause"
@@ -429,9 +450,10 @@ inline constexpr demoHUD_TEXTURE DEMO_HUD_TEXTURES[] = {
 // prototype DEMO_PROTO_ARROW: a flat arrow lying in the ground plane, centred
 // on its origin and pointing along +z, its head the root part
 // DEMO_ARROW_HEAD, its shaft the part DEMO_ARROW_SHAFT below it, both white
-// ("paint") for the cockpit to colour; and the in-race menu's sound set
-// DEMO_SNCH_IN_RACE of DEMO_IN_RACE_SOUNDS entries (the demo's two sounds in
-// turn).
+// ("paint") and blended (transparency mode 1, which marks the render
+// object's colour as set) for the cockpit to colour; and the in-race menu's
+// sound set DEMO_SNCH_IN_RACE of DEMO_IN_RACE_SOUNDS entries (the demo's two
+// sounds in turn).
 #define DEMO_PROTO_ARROW "Arrow"
 #define DEMO_ARROW_HEAD "extru9"
 #define DEMO_ARROW_SHAFT "extru9_3"

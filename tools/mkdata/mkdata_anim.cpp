@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t kColourPalm = 0xFF207020;
 constexpr uint32_t kColourTrace = 0xFFFFFFFF;  // the vertex colours give the trace its grey
 constexpr uint32_t kColourGlint = 0xFFC0C0C0;
-constexpr uint32_t kMeshTranslucent = 0x1000;  // drawn blended, after the solid meshes
 #define GLINT_TEXTURE "glint_body"
 
 // ---- internal functions ----------------------------------------------------
@@ -45,7 +44,7 @@ mkdata::MeshSpec traceSpec(const char* name, int32_t id, float x, int32_t textur
 }
 
 modOBJECT* translucent(modOBJECT* mesh) {
-  if (mesh) mesh->exState |= kMeshTranslucent;
+  if (mesh) mesh->exState |= mkdata::kMeshBlended;
   return mesh;
 }
 

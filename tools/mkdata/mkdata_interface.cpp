@@ -1,7 +1,7 @@
 // The demo data module of the interface manager: the interface file and the
 // race texture file in the folder the setting "DataLocation" names by
 // default, below the model folder, with a texture of every kind, the race
-// HUD's textures in their plain colours, the
+// HUD's textures as shapes in their plain colours, the
 // shared drawing functions' textures, the progress bar's, the menu
 // background and its sweeps, the buttons' atlases and bars, the upgrades'
 // pictures and the skins of the car types the demo car is not, the main
@@ -181,15 +181,16 @@ bool writeButtonCurves(const std::string& out) {
   return true;
 }
 
-// The race texture file: the HUD's textures, each flat in its colour.
+// The race texture file: the HUD's textures, each a shape in its colour on
+// clear ground.
 bool writeRaceFile(const std::string& path, const std::string& pictures) {
   modOBJECT* root = named(MOD_EMPTY, "RaceTextures", nullptr);
   bool built = root != nullptr;
   for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES) {
     built = built && named(MOD_GLBTEXTURE, t.name, root) &&
-            mkdata::writePicture(pictures, t.name,
-                                 mkdata::makePicture(PXA_FMT_RGB888, DEMO_HUD_TEXTURE_SIDE,
-                                                     mkdata::flatPaint(0xFF000000u | t.colour)));
+            mkdata::writePicture(
+                pictures, t.name,
+                mkdata::makePicture(PXA_FMT_ARGB8888, DEMO_HUD_TEXTURE_SIDE, mkdata::hudPaint(t.name, t.colour)));
   }
   const bool ok = built ? mkdata::writeQV(path, root) : mkdata::fail("cannot build " + path);
   if (root) modDestroy(root);

@@ -59,12 +59,22 @@ pxaPICTURE* makePicture(int format, uint32_t side, const Paint& paint);
 // Every pixel the colour 0xAARRGGBB, exact in any channel width that holds it.
 Paint flatPaint(uint32_t argb);
 
+// ---- The race HUD's pictures (mkdata_hud.cpp) ------------------------------------------
+
+// A HUD texture's picture: its shape (by the texture's name) opaque in the
+// colour 0xRRGGBB on clear ground of the same colour.
+Paint hudPaint(const char* name, uint32_t colour);
+
 // ---- Meshes of the level databases (mkdata_models.cpp) ---------------------------
 
 struct Layer {
   uint32_t code;  // 'BAS1', 'LM_1', ...
   int32_t texRef;
 };
+
+// A mesh's ExState bit for the game's transparency mode 1: the mesh is drawn
+// blended after the solid ones, in the colour its render object carries.
+constexpr uint32_t kMeshBlended = 0x1000;
 
 // One mesh: corners index `verts`; every vertex has its own UV pair.
 struct MeshSpec {

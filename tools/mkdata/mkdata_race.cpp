@@ -177,7 +177,10 @@ mkdata::MeshSpec arrowHeadSpec() {
 }
 
 // The direction arrow's prototype: the head as the root part, the shaft
-// behind it below it, both white for the cockpit's colour.
+// behind it below it, both white for the cockpit's colour. The renderer
+// draws an object in its own colour only when its render flags say the
+// colour is set, which the blended transparency mode gives: both parts are
+// blended (opaque at the paint's full alpha).
 bool addArrow(modOBJECT* root) {
   modOBJECT* m = mkdata::named(MOD_MODEL, DEMO_PROTO_ARROW, root);
   if (!m || !mkdata::addTextures(m, {DEMO_TEX_PAINT})) return false;
@@ -185,8 +188,13 @@ bool addArrow(modOBJECT* root) {
   modOBJECT* head = mkdata::makeMesh(arrowHeadSpec(), m);
   constexpr float tail = -DEMO_ARROW_LENGTH / 2, overlap = 0.02f;
   const BBOX shaft{-0.12f, -0.04f, tail, 0.12f, 0.04f, overlap};
-  return head &&
-         mkdata::makeMesh(mkdata::boxSpec(DEMO_ARROW_SHAFT, 1, shaft, DEMO_COLOUR_PAINT, {{'BAS1', 0}}), head);
+  modOBJECT* body =
+      head ? mkdata::makeMesh(mkdata::boxSpec(DEMO_ARROW_SHAFT, 1, shaft, DEMO_COLOUR_PAINT, {{'BAS1', 0}}), head)
+           : nullptr;
+  if (!body) return false;
+  head->exState |= mkdata::kMeshBlended;
+  body->exState |= mkdata::kMeshBlended;
+  return true;
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ constexpr int32_t kTabsMax = 40;  // Tab presses before the wanted button must h
 constexpr int32_t kHistory = 3;
 constexpr float kSweepMargin = 4.0f;
 constexpr float kRefW = 800.0f, kRefH = 600.0f;
-constexpr float kPictureInset = 8.0f;  // the cockpit pictures' probes, units in from their corner
+constexpr float kPicture = 128.0f;  // the cockpit's pictures, units on a side
 // Device expansion of 16-bit textures and the frame's rounding.
 constexpr int kTolerance = 6;
 
@@ -142,12 +142,7 @@ uint32_t regionTexel(const char* face, int32_t cell) {
 }
 
 // A HUD texture's flat colour.
-uint32_t hudColour(const std::string& name) {
-  for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES)
-    if (name == t.name) return t.colour;
-  ADD_FAILURE() << "no HUD texture " << name;
-  return 0;
-}
+uint32_t hudColour(const std::string& name) { return demoHudTexture(name).colour; }
 
 float layoutNumber(const char* section, const char* key) {
   vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
@@ -311,10 +306,13 @@ void lookAtHud() {
   if (const gmrCOCKPITSLOT* slot = gmrCockpitSlot(0)) h.place = slot->place;
   h.mode = gmGetGameMode();
   const float sx = float(h.frame.width) / kRefW, sy = float(h.frame.height) / kRefH;
-  h.placeAt = {(layoutNumber(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_X[0]) + kPictureInset) * sx,
-               (layoutNumber(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_Y[0]) + kPictureInset) * sy};
-  h.lapAt = {(layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_POS_X[0]) + kPictureInset) * sx,
-             (layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_POS_Y[0]) + kPictureInset) * sy};
+  char placeName[32];
+  std::snprintf(placeName, sizeof placeName, UI_TEX_PLACE, int(h.place + 1));
+  const demoHUD_TEXTURE &place = demoHudTexture(placeName), &lap = demoHudTexture(UI_TEX_LAP);
+  h.placeAt = {(layoutNumber(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_X[0]) + place.u * kPicture) * sx,
+               (layoutNumber(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_Y[0]) + place.v * kPicture) * sy};
+  h.lapAt = {(layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_POS_X[0]) + lap.u * kPicture) * sx,
+             (layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_POS_Y[0]) + lap.v * kPicture) * sy};
 }
 
 void lookAtFinish(const RaceDriver& driver) {

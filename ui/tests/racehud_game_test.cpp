@@ -6,13 +6,19 @@
 // data writes, read through the game's layout store; the race HUD holds the
 // static scene, the sky shows beside the pictures and the menu cursor is not
 // drawn (the race input mode). The same frame is saved as a screenshot and
-// read back. Once the race runs the car drives a little and stops; the
-// in-race keys' pause key pauses (the pause picture, the menu cursor back)
-// and resumes; their Esc opens the in-race menu, where Tab and Enter choose
-// race again: the race clock starts from 0 again. After the restart's countdown
-// the overlays are switched off and every HUD probe must fail on that frame.
-// The expected colours are the demo data's (one flat colour per HUD texture,
-// the track map's colours, the cursor's picture).
+// read back. A few frames later the overlays are off for one look and back
+// on: where the pictures are clear and around the dials' discs the HUD's
+// frame shows the scene as the bare one does. Once the race runs the closed-
+// loop driver takes the car to the first checkpoint after the start: the
+// direction arrow shows red while the checkpoint is near and green once it
+// is passed (the progress colour on the frame, not only in the arrow's
+// record); then the car brakes and stands. The in-race keys' pause key
+// pauses (the pause picture, the menu cursor back) and resumes; their Esc
+// opens the in-race menu, where Tab and Enter choose race again: the race
+// clock starts from 0 again. After the restart's countdown the overlays are
+// switched off and every HUD probe must fail on that frame. The expected
+// colours are the demo data's (one flat colour per HUD texture inside its
+// shape, the track map's colours, the cursor's picture).
 // Outside developer mode the race clears to grey; the rig always runs the
 // game with -dev, so that is left to the HUD's harness tests.
 #include <gtest/gtest.h>
@@ -37,6 +43,7 @@
 #include "platform/win/winpath.h"
 #include "race/race.h"
 #include "testing/gamerig.h"
+#include "testing/racedriver.h"
 #include "tools/mkdata/demodata.h"
 #include "ui/cockpit/ui_cockpit.h"
 #include "ui/cockpit/ui_gauges.h"
@@ -51,10 +58,12 @@ namespace {
 // ---- the scenario -----------------------------------------------------------
 
 constexpr int32_t kStepMs = 20;
-constexpr int32_t kSettle = 25;  // frames on the marker before a look: the chase camera in place
-constexpr int32_t kDrive = 40;   // frames of throttle after the start
-constexpr int32_t kShow = 10;    // frames after a key before its effect is looked at
-constexpr int32_t kGiveUp = 1500;
+constexpr int32_t kSettle = 25;     // frames on the marker before a look: the chase camera in place
+constexpr int32_t kBareAfter = 3;   // frames with the overlays off before the bare look
+constexpr int32_t kDrive = 40;      // frames of driving after the start, at least
+constexpr int32_t kDriveMax = 900;  // frames of driving before the arrow's looks are given up
+constexpr int32_t kShow = 10;       // frames after a key before its effect is looked at
+constexpr int32_t kGiveUp = 2500;
 constexpr int32_t kTabsMax = 40;  // Tab presses before the race-again button must have the focus
 constexpr float kAtRest = 0.05f;  // m/s
 
@@ -66,12 +75,30 @@ constexpr int kTolerance = 6;
 constexpr int32_t kSkyRows = 8;
 // The layout's reference screen, whose units the keys are in.
 constexpr float kRefW = 800.0f, kRefH = 600.0f;
-// The cockpit's pictures are 128 units on a side; their probes lie this far
-// in from the top-left corner, clear of the lap's number in the lower half.
-constexpr float kPictureInset = 8.0f;
 // The left dial's face where neither sector nor needle ever reaches (below
-// its diagonal) and clear of its number and label.
-constexpr float kDialU = 0.25f, kDialV = 0.8f;
+// its diagonal) and clear of its number and label (below the label's line).
+constexpr float kDialU = 0.40f, kDialV = 0.66f;
+// The scene around the dials: points of a dial's square beyond this distance
+// from its middle (the disc's radius and a margin for the filtered rim), away
+// from the number and the label across the middle and from the overtaking
+// marker just above.
+constexpr float kDialClear = DEMO_HUD_DIAL_RADIUS + 0.04f;
+constexpr float kTextHalfU = 0.3f, kTextTopV = 0.25f, kTextBottomV = 0.75f, kMarkerClearV = 0.06f;
+// The lap picture's number is written over its lower part.
+constexpr float kLapNumberV = 0.45f;
+constexpr int32_t kClearTexels = 3;  // texels each way that must be clear
+constexpr float kGridStep = 4.0f;    // pixels between the points looked at
+constexpr int32_t kScenePointsMin = 40;
+constexpr float kSceneShare = 0.9f;  // of the points: the scene as on the bare frame
+constexpr int kSceneTolerance = 10;
+// The direction arrow's looks: progress below kRedBelow (the checkpoint
+// near) and above kGreenAbove (just passed), each held kSteady frames (a
+// frame read back is a frame or two old); its pixels on the frame are
+// saturated (no blue) and red or green by a clear margin.
+constexpr float kRedBelow = 0.2f, kGreenAbove = 0.85f;
+constexpr int32_t kSteady = 4;
+constexpr int kArrowBlueMax = 60, kArrowBright = 150, kArrowMargin = 80;
+constexpr int32_t kArrowPixelsMin = 150;
 // The mini-map's window: box units clear of the outline's corner pieces
 // (32 pixels) and of the followed car's mark in the middle.
 constexpr float kMapInner0 = 36.0f, kMapInner1 = 131.0f, kMapStep = 7.0f, kMapMarkClear = 24.0f;
@@ -101,12 +128,13 @@ uint32_t rgbOf(const imPIXEL& p) {
   return byte(p.r) << 16 | byte(p.g) << 8 | byte(p.b);
 }
 
-// A HUD texture's flat colour; 0 and a failure for a name the demo lacks.
-uint32_t hudColour(const std::string& name) {
-  for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES)
-    if (name == t.name) return t.colour;
-  ADD_FAILURE() << "no HUD texture " << name;
-  return 0;
+// A HUD texture's flat colour.
+uint32_t hudColour(const std::string& name) { return demoHudTexture(name).colour; }
+
+std::string placeName(int32_t place) {
+  char name[32];
+  std::snprintf(name, sizeof name, UI_TEX_PLACE, int(place + 1));
+  return name;
 }
 
 // A picture of the demo data's texture folder, level 0, by name.
@@ -115,6 +143,15 @@ struct Picture {
   std::vector<uint32_t> rgb;
   std::vector<bool> opaque;
   uint32_t at(int32_t x, int32_t y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+  // Whether the texels within kClearTexels of (u, v) are all clear.
+  bool clearAround(float u, float v) const {
+    const auto cx = int32_t(u * float(width)), cy = int32_t(v * float(height));
+    for (int32_t y = cy - kClearTexels; y <= cy + kClearTexels; ++y)
+      for (int32_t x = cx - kClearTexels; x <= cx + kClearTexels; ++x)
+        if (x >= 0 && y >= 0 && x < width && y < height && opaque[size_t(y) * size_t(width) + size_t(x)])
+          return false;
+    return true;
+  }
 };
 
 Picture loadPicture(const std::string& name) {
@@ -151,12 +188,17 @@ float layoutNumber(const char* section, const char* key) {
 
 // Where the HUD's parts lie on a frame of width x height, in pixels.
 struct Places {
-  r2dV place{}, lap{};  // the probes of the place and lap pictures
-  r2dV dial{};          // the probe of the left dial's face
-  r2dRECT map{};        // player 0's mini-map
-  r2dV pause{};         // the probe of the pause picture
-  r2dRECT pictures{};   // the span of the top pictures (left of place to right of lap)
+  r2dRECT place{}, lap{};  // the place and lap pictures
+  r2dRECT dials[2]{};      // the left and the right dial's squares
+  r2dV dial{};             // the probe of the left dial's face
+  r2dRECT map{};           // player 0's mini-map
+  r2dRECT pause{};         // the pause picture
+  r2dRECT pictures{};      // the span of the top pictures (left of place to right of lap)
 };
+
+r2dV inRect(const r2dRECT& r, float u, float v) {
+  return {r.left + u * (r.right - r.left), r.top + v * (r.bottom - r.top)};
+}
 
 Places placesOn(int32_t width, int32_t height) {
   const float W = float(width), H = float(height);
@@ -166,25 +208,26 @@ Places placesOn(int32_t width, int32_t height) {
               placeY = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_PLACE_POS_Y[0]);
   const float lapX = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_POS_X[0]),
               lapY = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_POS_Y[0]);
-  p.place = {(placeX + kPictureInset) * sx, (placeY + kPictureInset) * sy};
-  p.lap = {(lapX + kPictureInset) * sx, (lapY + kPictureInset) * sy};
   constexpr float kPicture = 128.0f;  // the cockpit's place and lap pictures, units on a side
+  p.place = {placeX * sx, placeY * sy, (placeX + kPicture) * sx, (placeY + kPicture) * sy};
+  p.lap = {lapX * sx, lapY * sy, (lapX + kPicture) * sx, (lapY + kPicture) * sy};
   p.pictures = {std::min(placeX, lapX) * sx, 0.0f, (std::max(placeX, lapX) + kPicture) * sx, kPicture * sy};
-  // The left dial, moved by the single screen's shift.
+  // The dials, moved apart by the single screen's shift.
   const float shiftX = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_DIAL_SHIFT_X) / kRefW,
               shiftY = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_DIAL_SHIFT_Y) / kRefH;
-  const float x0 = UI_DIAL_LEFT_X0 - shiftX, x1 = UI_DIAL_LEFT_X1 - shiftX;
-  const float y0 = UI_DIAL_Y0 + shiftY, y1 = UI_DIAL_Y1 + shiftY;
-  p.dial = {(x0 + kDialU * (x1 - x0)) * W, (y0 + kDialV * (y1 - y0)) * H};
+  const float y0 = (UI_DIAL_Y0 + shiftY) * H, y1 = (UI_DIAL_Y1 + shiftY) * H;
+  p.dials[0] = {(UI_DIAL_LEFT_X0 - shiftX) * W, y0, (UI_DIAL_LEFT_X1 - shiftX) * W, y1};
+  p.dials[1] = {(UI_DIAL_RIGHT_X0 + shiftX) * W, y0, (UI_DIAL_RIGHT_X1 + shiftX) * W, y1};
+  p.dial = inRect(p.dials[0], kDialU, kDialV);
   const float mapX = layoutNumber(UI_SECTION_MAP, UI_KEY_MAP_POS_X[0]) / kRefW,
               mapY = layoutNumber(UI_SECTION_MAP, UI_KEY_MAP_POS_Y[0]) / kRefH;
   p.map = {mapX * W, mapY * H, (mapX + UI_MAP_WIDTH) * W, (mapY + UI_MAP_HEIGHT) * H};
-  // The pause sign in the single screen's middle, moved down by its offset;
-  // probed a tenth in from its left, clear of the cursor in the middle.
+  // The pause sign in the single screen's middle, moved down by its offset.
   const gmrCOCKPITMSG& sign = gmrCockpitMessages[UI_SIGN_PAUSE];
   const float w = sign.width / kRefW, h = UI_SIGN_HEIGHT / kRefH;
   const float offset = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_MSG_OFFSET_Y[0]) / kRefH;
-  p.pause = {((1.0f - w) * 0.5f + 0.1f * w) * W, ((1.0f - h) * 0.5f + offset + 0.5f * h) * H};
+  const float left = (1.0f - w) * 0.5f, top = (1.0f - h) * 0.5f + offset;
+  p.pause = {left * W, top * H, (left + w) * W, (top + h) * H};
   return p;
 }
 
@@ -193,16 +236,18 @@ Places placesOn(int32_t width, int32_t height) {
 struct Look {
   bool taken = false;
   gmFRAME frame;
-  int32_t place = -1;  // the cockpit's place of player 0
-  r2dV mapCentre{};    // the followed car on the map picture
+  int32_t place = -1;   // the cockpit's place of player 0
+  r2dV mapCentre{};     // the followed car on the map picture
+  float progress = -1;  // the guidance's progress toward the next checkpoint
 };
 
-enum { kHud, kPaused, kRestarted, kHidden, kLooks };
+enum { kHud, kBare, kRed, kGreen, kPaused, kRestarted, kHidden, kLooks };
 
 enum class Step {
-  kCountdown,  // on the marker: the first look and the screenshot
+  kCountdown,  // on the marker: the first look and the screenshot, the overlays off
+  kBare,       // the look without overlays, the overlays back
   kStart,      // waiting for the race
-  kDriving,    // throttle
+  kDriving,    // the driver to the first checkpoint: the arrow red, then green
   kStopping,   // brake until the car stands
   kPause,      // the pause key pressed: paused, the second look
   kResume,     // the pause key again
@@ -221,15 +266,23 @@ struct Seen {
   int32_t stepAt = 0;
   std::vector<int32_t> held;  // pressed last frame, released this one
   bool closed = false;
-  std::vector<int32_t> throttle, brake, pause, escape;
+  std::vector<int32_t> brake, pause, escape;
   Places places;
   // The race HUD, its static scene and the input mode at the first look.
   bool hudHoldsScene = false;
+  // The pictures the HUD drew at the first look, read from the demo data.
+  Picture placePicture, lapPicture;
+  // The arrow: its viewport (pixels), the checkpoint the car made for when
+  // the red look was taken.
+  r2dRECT arrowView{};
+  int32_t steady = 0;  // frames the arrow has shown in the colour looked for
+  int32_t redNext = -1;
   // The screenshot: the name expected and written, its read-back.
   std::string shotExpected, shotPath;
   std::string earlierShot, earlierBefore, earlierAfter;
   bool placedEarlier = false;
   bool shotSaved = false;
+  std::vector<r2dV> shotPoints;  // the place, lap and dial probes' points
   int32_t shotWidth = 0, shotHeight = 0;
   std::vector<std::pair<r2dV, std::pair<uint32_t, uint32_t>>> shotPixels;  // point, (frame, file)
   // Pause.
@@ -272,10 +325,18 @@ r3dV positionOf(const scnINSTANCE* object) {
   return r3dV{object->placement.m[12], object->placement.m[13], object->placement.m[14]};
 }
 
+// The guidance now; false when it does not answer.
+bool guide(float* progress, int32_t* visible) {
+  float angle = 0, alpha = 0;
+  return raceGuideGet(0, &angle, nullptr, progress, &alpha, visible) != 0;
+}
+
 void look(Look* out, scnINSTANCE* car) {
   if (!gmdReadFrame(&out->frame)) return;
   out->taken = true;
   if (const gmrCOCKPITSLOT* slot = gmrCockpitSlot(0)) out->place = slot->place;
+  int32_t visible = 0;
+  if (!guide(&out->progress, &visible)) out->progress = -1;
   const r3dV at = positionOf(car);
   const r2dV ground{at.x, at.z};
   gmrMapWorldToMap(&ground, &out->mapCentre);
@@ -326,7 +387,7 @@ void screenshot(const gmFRAME& frame) {
   s.shotHeight = image->height;
   // Points of different colours at the top and the bottom: a file upside
   // down does not match.
-  for (const r2dV& p : {s.places.place, s.places.lap, s.places.dial}) {
+  for (const r2dV& p : s.shotPoints) {
     const auto x = int32_t(p.x), y = int32_t(p.y);
     if (x < 0 || y < 0 || x >= frame.width || y >= frame.height || x >= image->width || y >= image->height)
       continue;
@@ -336,7 +397,44 @@ void screenshot(const gmFRAME& frame) {
   imDestroyImage(image);
 }
 
-void frame(inp8Script& keyboard) {
+// The probes' points of the pictures, inside their shapes.
+r2dV placeAt(int32_t place) {
+  const demoHUD_TEXTURE& t = demoHudTexture(placeName(place));
+  return inRect(g_seen.places.place, t.u, t.v);
+}
+
+r2dV lapAt() {
+  const demoHUD_TEXTURE& t = demoHudTexture(UI_TEX_LAP);
+  return inRect(g_seen.places.lap, t.u, t.v);
+}
+
+// The driver takes the car on; the arrow is looked at once it has shown for
+// kSteady frames in red near the next checkpoint, then in green once that
+// checkpoint is passed.
+void drive(inp8Script& keyboard, drovak::testing::RaceDriver& driver, scnINSTANCE* object,
+           const raceCAR_INFO* entry) {
+  Seen& s = g_seen;
+  driver.Frame(keyboard);
+  float progress = -1;
+  int32_t visible = 0;
+  if (!guide(&progress, &visible)) visible = 0;
+  const int32_t nextCheckpoint = entry ? entry->nextCheckpoint : -1;
+  const bool red = !s.looks[kRed].taken;
+  const bool shows =
+      visible && (red ? progress < kRedBelow : nextCheckpoint != s.redNext && progress > kGreenAbove);
+  s.steady = shows ? s.steady + 1 : 0;
+  if (s.steady >= kSteady && !s.looks[kGreen].taken) {
+    look(&s.looks[red ? kRed : kGreen], object);
+    if (red) s.redNext = nextCheckpoint;
+    s.steady = 0;
+  }
+  if ((!s.looks[kGreen].taken || since() < kDrive) && since() < kDriveMax) return;
+  for (int32_t scan : {INP8_SC_LEFT, INP8_SC_RIGHT, INP8_SC_UP, INP8_SC_DOWN}) keyboard.KeyUp(scan);
+  hold(keyboard, s.brake, true);
+  next(Step::kStopping);
+}
+
+void frame(inp8Script& keyboard, drovak::testing::RaceDriver& driver) {
   Seen& s = g_seen;
   if (++s.frames > kGiveUp) end();
   if (s.closed || drovak::testing::gameBusy()) return;
@@ -352,7 +450,6 @@ void frame(inp8Script& keyboard) {
   const float speed = std::hypot(car->body.velocity.x, car->body.velocity.z);
   if (s.ready < 0) {
     s.ready = s.frames;
-    s.throttle = gmcLayoutKeyScans(GM_LAYOUT_RACE1, GM_ACTION_FORW);
     s.brake = gmcLayoutKeyScans(GM_LAYOUT_RACE1, GM_ACTION_BRAKE);
     s.pause = gmcLayoutKeyScans(GM_LAYOUT_KEYS, UI_KEY_PAUSE);
     s.escape = gmcLayoutKeyScans(GM_LAYOUT_KEYS, UI_KEY_ESCAPE);
@@ -368,21 +465,27 @@ void frame(inp8Script& keyboard) {
       s.places = placesOn(l.frame.width, l.frame.height);
       gmpDIALOG* hud = gmfGetRaceHud();
       s.hudHoldsScene = hud && gmpDlgFindItem(hud, SSCN_CLASS, GM_STATSCENE_NUMBER);
+      s.shotPoints = {placeAt(l.place), lapAt(), s.places.dial};
       screenshot(l.frame);
-      next(Step::kStart);
+      if (l.place >= 0) s.placePicture = loadPicture(placeName(l.place));
+      s.lapPicture = loadPicture(UI_TEX_LAP);
+      if (const r3dCamera* c = gmrCockpitArrowCamera())
+        s.arrowView = {c->viewportX, c->viewportY, c->viewportX + c->viewportW, c->viewportY + c->viewportH};
+      drovak::testing::hideRaceOverlays();
+      next(Step::kBare);
       return;
     }
+    case Step::kBare:
+      if (since() < kBareAfter) return;
+      look(&s.looks[kBare], object);
+      drovak::testing::showRaceOverlays();
+      next(Step::kStart);
+      return;
     case Step::kStart:
       if (!racing) return;
-      hold(keyboard, s.throttle, true);
       next(Step::kDriving);
       return;
-    case Step::kDriving:
-      if (since() < kDrive) return;
-      hold(keyboard, s.throttle, false);
-      hold(keyboard, s.brake, true);
-      next(Step::kStopping);
-      return;
+    case Step::kDriving: drive(keyboard, driver, object, entry); return;
     case Step::kStopping:
       if (speed >= kAtRest) return;
       hold(keyboard, s.brake, false);
@@ -482,15 +585,12 @@ std::string expectAt(const gmFRAME& f, r2dV p, uint32_t want) {
 
 Probe placeProbe() {
   return {"the place picture", [](const Look& l) -> std::string {
-            char name[32];
-            std::snprintf(name, sizeof name, UI_TEX_PLACE, int(l.place + 1));
-            return expectAt(l.frame, g_seen.places.place, hudColour(name));
+            return expectAt(l.frame, placeAt(l.place), hudColour(placeName(l.place)));
           }};
 }
 
 Probe lapProbe() {
-  return {"the lap picture",
-          [](const Look& l) { return expectAt(l.frame, g_seen.places.lap, hudColour(UI_TEX_LAP)); }};
+  return {"the lap picture", [](const Look& l) { return expectAt(l.frame, lapAt(), hudColour(UI_TEX_LAP)); }};
 }
 
 Probe dialProbe() {
@@ -500,7 +600,93 @@ Probe dialProbe() {
 
 Probe pauseProbe() {
   return {"the pause picture", [](const Look& l) {
-            return expectAt(l.frame, g_seen.places.pause, hudColour(gmrCockpitMessages[UI_SIGN_PAUSE].texture));
+            const demoHUD_TEXTURE& t = demoHudTexture(gmrCockpitMessages[UI_SIGN_PAUSE].texture);
+            return expectAt(l.frame, inRect(g_seen.places.pause, t.u, t.v), t.colour);
+          }};
+}
+
+// Points of the frame where the HUD draws nothing opaque: where the place
+// and lap pictures are clear all round (the lap's above its number), and
+// around the dials' discs, away from their numbers and labels, where the
+// face picture is clear too.
+std::vector<r2dV> clearOfPictures() {
+  const Seen& s = g_seen;
+  std::vector<r2dV> out;
+  const struct {
+    const r2dRECT& rect;
+    const Picture& picture;
+    float below;
+  } pictures[] = {{s.places.place, s.placePicture, 1.0f}, {s.places.lap, s.lapPicture, kLapNumberV}};
+  for (const auto& p : pictures) {
+    if (p.picture.width <= 0) continue;
+    const float w = p.rect.right - p.rect.left, h = p.rect.bottom - p.rect.top;
+    for (float y = p.rect.top; y < p.rect.bottom; y += kGridStep)
+      for (float x = p.rect.left; x < p.rect.right; x += kGridStep) {
+        const float u = (x - p.rect.left) / w, v = (y - p.rect.top) / h;
+        if (v < p.below && p.picture.clearAround(u, v)) out.push_back({x, y});
+      }
+  }
+  return out;
+}
+
+std::vector<r2dV> aroundDials(const Picture& face, int32_t width, int32_t height) {
+  std::vector<r2dV> out;
+  if (face.width <= 0) return out;
+  for (const r2dRECT& r : g_seen.places.dials) {
+    const float w = r.right - r.left, h = r.bottom - r.top;
+    for (float y = r.top; y < r.bottom; y += kGridStep)
+      for (float x = r.left; x < r.right; x += kGridStep) {
+        const float u = (x - r.left) / w, v = (y - r.top) / h;
+        if (x < 0 || y < 0 || x >= float(width) || y >= float(height) || v < kMarkerClearV) continue;
+        if (std::hypot(u - 0.5f, v - 0.5f) <= kDialClear) continue;
+        if (std::fabs(u - 0.5f) < kTextHalfU && v > kTextTopV && v < kTextBottomV) continue;
+        if (face.clearAround(u, v)) out.push_back({x, y});
+      }
+  }
+  return out;
+}
+
+// The scene at the points as on the bare look (the overlays off): most of
+// them the same within kSceneTolerance.
+Probe sceneProbe(const char* what, const std::vector<r2dV>& points, const Look& bare) {
+  return {what, [&points, &bare](const Look& l) -> std::string {
+            if (int32_t(points.size()) < kScenePointsMin)
+              return "only " + std::to_string(points.size()) + " points clear of the HUD";
+            int32_t same = 0;
+            std::string first;
+            for (const r2dV& p : points) {
+              const auto x = int32_t(p.x), y = int32_t(p.y);
+              const uint32_t a = l.frame.at(x, y), b = bare.frame.at(x, y);
+              if (near(a, b, kSceneTolerance)) ++same;
+              else if (first.empty())
+                first = hex(a) + " at " + std::to_string(x) + "," + std::to_string(y) + ", bare " + hex(b);
+            }
+            if (float(same) >= kSceneShare * float(points.size())) return "";
+            return std::to_string(same) + " of " + std::to_string(points.size()) +
+                   " points show the scene; first: " + first;
+          }};
+}
+
+// The direction arrow's viewport holds enough pixels of the wanted colour
+// (red or green, no blue) and few of the other.
+Probe arrowProbe(bool red) {
+  return {red ? "the red arrow" : "the green arrow", [red](const Look& l) -> std::string {
+            const r2dRECT& v = g_seen.arrowView;
+            int32_t wanted = 0, other = 0;
+            for (auto y = int32_t(v.top); y < int32_t(v.bottom) && y < l.frame.height; ++y)
+              for (auto x = int32_t(v.left); x < int32_t(v.right) && x < l.frame.width; ++x) {
+                if (x < 0 || y < 0) continue;
+                const uint32_t c = l.frame.at(x, y);
+                const int r = channel(c, 0), g = channel(c, 1), b = channel(c, 2);
+                if (b > kArrowBlueMax) continue;
+                const bool isRed = r >= kArrowBright && g <= r - kArrowMargin;
+                const bool isGreen = g >= kArrowBright && r <= g - kArrowMargin;
+                wanted += red ? isRed : isGreen;
+                other += red ? isGreen : isRed;
+              }
+            if (wanted >= kArrowPixelsMin && other * 10 <= wanted) return "";
+            return std::to_string(wanted) + " pixels of its colour, " + std::to_string(other) +
+                   " of the other (progress " + std::to_string(l.progress) + ")";
           }};
 }
 
@@ -614,12 +800,13 @@ void probe(const char* name, const Look& holds, const Look& fails, const std::ve
 
 }  // namespace
 
-TEST(RaceHudGame, TheHudOnTheBeachPausesOpensTheMenuAndRacesAgain) {
+TEST(RaceHudGame, TheHudOnTheBeachShowsTheRaceAroundItPausesOpensTheMenuAndRacesAgain) {
   const demoRACE_MAP& beach = demoRaceMap(DEMO_MAP_BEACH);
   gmSetCurTrack(beach.track);
   gmSetGameMode(GM_MODE_DIRECT);  // the map's own markers make the racers
   g_seen = Seen{};
-  Picture map, cursor;
+  drovak::testing::RaceDriver driver(2 * kGiveUp, kStepMs / 1000.0f);
+  Picture map, cursor, face;
   const drovak::testing::GameRun run = drovak::testing::runGame(
       {"racehudgame", beach.db, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, [&](inp8Script& keyboard) {
         // The pictures the probes compare with, once the data folder is known.
@@ -628,19 +815,21 @@ TEST(RaceHudGame, TheHudOnTheBeachPausesOpensTheMenuAndRacesAgain) {
           std::snprintf(name, sizeof name, RACE_TRACK_MAP_TEXTURE, static_cast<int>(beach.track + 1));
           map = loadPicture(name);
           cursor = loadPicture("cursor");
+          face = loadPicture(UI_TEX_DIAL_FACE);
         }
-        frame(keyboard);
+        frame(keyboard, driver);
       });
   const Seen& s = g_seen;
   if (!s.shotPath.empty()) winRemove(s.shotPath.c_str());
   if (s.placedEarlier) winRemove(s.earlierShot.c_str());
   EXPECT_EQ(run.rc, 0);
   ASSERT_GE(s.ready, 0) << "the player's car was never ready\n" << run.log;
-  ASSERT_FALSE(s.throttle.empty() || s.brake.empty()) << "the race layout lacks the throttle or the brake";
+  ASSERT_FALSE(s.brake.empty()) << "the race layout lacks the brake";
   ASSERT_FALSE(s.pause.empty()) << "the in-race keys pause on no key";
   ASSERT_FALSE(s.escape.empty()) << "the in-race keys have no Esc";
   ASSERT_EQ(s.step, Step::kDone) << "stopped at step " << int(s.step) << "\n" << run.log;
-  for (const Look& l : s.looks) ASSERT_TRUE(l.taken) << "a frame was not read back";
+  for (const Look& l : s.looks)
+    ASSERT_TRUE(l.taken) << "look " << (&l - s.looks) << " was not read back; the driver: " << driver.Describe();
   ASSERT_GT(map.width, 0) << "no map picture";
   ASSERT_GT(cursor.width, 0) << "no cursor picture";
   const Look& hud = s.looks[kHud];
@@ -654,7 +843,26 @@ TEST(RaceHudGame, TheHudOnTheBeachPausesOpensTheMenuAndRacesAgain) {
   // of it once the overlays are off.
   const std::vector<Probe> hudProbes = {placeProbe(), lapProbe(), dialProbe(), mapProbe(map)};
   probe("the countdown", hud, hidden, hudProbes);
+  probe("the countdown, bare", hud, s.looks[kBare], hudProbes);
   probe("after the restart", s.looks[kRestarted], hidden, hudProbes);
+
+  // The HUD leaves the race visible: between the pictures' shapes and
+  // around the dials the frame shows the scene as the bare one does (a black
+  // frame does not pass).
+  const std::vector<r2dV> pictures = clearOfPictures(),
+                          dials = aroundDials(face, hud.frame.width, hud.frame.height);
+  Look black = hud;
+  std::fill(black.frame.pixels.begin(), black.frame.pixels.end(), 0u);
+  probe("the scene around the HUD", hud, black,
+        {sceneProbe("between the pictures", pictures, s.looks[kBare]),
+         sceneProbe("around the dials", dials, s.looks[kBare])});
+
+  // The direction arrow in the progress colour: red near the checkpoint,
+  // green once passed: the cockpit's colour reaches the frame.
+  EXPECT_LT(s.looks[kRed].progress, kRedBelow);
+  EXPECT_GT(s.looks[kGreen].progress, kGreenAbove);
+  probe("near the checkpoint", s.looks[kRed], s.looks[kGreen], {arrowProbe(true)});
+  probe("past the checkpoint", s.looks[kGreen], s.looks[kRed], {arrowProbe(false)});
 
   // 2. The race HUD holds the static scene, which draws the level; the menu
   // cursor is off in the race (it is drawn over the pause, where the input

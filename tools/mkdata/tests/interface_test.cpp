@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/framework/vekcfg.h"
@@ -158,8 +159,12 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
 }
 
 // The names the race HUD asks for, each once, and every HUD picture flat in
-// a colour of its own, apart from every other HUD colour and the mini-maps'.
-TEST(DemoInterface, RaceHudTexturesAreFlatInColoursOfTheirOwn) {
+// a colour of its own, apart from every other HUD colour and the mini-maps',
+// in every texel; its alpha a shape on clear ground: only fully opaque and
+// fully clear texels, the corners clear, at most kShapeShare opaque, and the
+// table's probe point inside the shape with a margin. The dial faces are
+// discs of the stated radius, so that the dials stay small on the screen.
+TEST(DemoInterface, RaceHudTexturesAreShapesInColoursOfTheirOwn) {
   Framework framework;
   ASSERT_TRUE(framework.start({.title = "demo hud textures test",
                                .parts = Parts::kFramework | Parts::kData | Parts::kModels,
@@ -182,26 +187,57 @@ TEST(DemoInterface, RaceHudTexturesAreFlatInColoursOfTheirOwn) {
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, wanted);
 
+  constexpr float kShapeShare = 0.45f;
   std::set<uint32_t> colours = {DEMO_COLOUR_MAP_OUTSIDE, DEMO_COLOUR_MAP_GROUND, DEMO_COLOUR_MAP_ROAD,
                                 DEMO_COLOUR_MAP_SOLID, DEMO_COLOUR_MAP_WATER};
   for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES) {
-    EXPECT_TRUE(colours.insert(t.colour).second) << t.name << ": colour taken";
+    SCOPED_TRACE(t.name);
+    EXPECT_TRUE(colours.insert(t.colour).second) << "colour taken";
     const char* file = txmFindFile(t.name, nullptr);
-    ASSERT_NE(file, nullptr) << t.name;
+    ASSERT_NE(file, nullptr);
     pxaPICTURE* p = pxaLoadPicture(file);
-    ASSERT_NE(p, nullptr) << t.name;
-    int32_t off = 0;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(pxaHeaderCheckFormat(&p->header), PXA_FMT_ARGB8888);
     const auto side = static_cast<int32_t>(p->header.width);
+    ASSERT_EQ(p->header.height, p->header.width);
+    ASSERT_EQ(p->header.width, DEMO_HUD_TEXTURE_SIDE);
+    int32_t off = 0, partial = 0, opaque = 0;
+    std::vector<bool> shape(size_t(side) * size_t(side));
     for (int32_t y = 0; y < side; ++y)
       for (int32_t x = 0; x < side; ++x) {
         imPIXEL px{};
         pxaGetImPixel(p, x, y, 0, &px);
         const auto byte = [](float f) { return static_cast<uint32_t>(std::lround(f * 255.0f)); };
         off += (byte(px.r) << 16 | byte(px.g) << 8 | byte(px.b)) != t.colour;
+        const uint32_t a = byte(px.a);
+        partial += a != 0 && a != 255;
+        opaque += a == 255;
+        shape[size_t(y) * size_t(side) + size_t(x)] = a == 255;
       }
-    EXPECT_EQ(pxaHeaderCheckFormat(&p->header), PXA_FMT_RGB888) << t.name;  // opaque
-    EXPECT_EQ(off, 0) << t.name;
     pxaDestroyImage(p);
+    const auto at = [&](float u, float v) {
+      const int32_t x = std::clamp(int32_t(u * float(side)), 0, side - 1);
+      const int32_t y = std::clamp(int32_t(v * float(side)), 0, side - 1);
+      return bool(shape[size_t(y) * size_t(side) + size_t(x)]);
+    };
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(partial, 0);
+    EXPECT_GT(opaque, 0);
+    EXPECT_LE(float(opaque), kShapeShare * float(side * side));
+    for (const auto& [u, v] : {std::pair{0.0f, 0.0f}, {0.999f, 0.0f}, {0.0f, 0.999f}, {0.999f, 0.999f}})
+      EXPECT_FALSE(at(u, v)) << "corner " << u << "," << v;
+    const float m = DEMO_HUD_PROBE_CLEAR;
+    for (const auto& [du, dv] : {std::pair{0.0f, 0.0f}, {-m, -m}, {m, -m}, {-m, m}, {m, m}})
+      EXPECT_TRUE(at(t.u + du, t.v + dv)) << "probe " << t.u << "," << t.v << " moved " << du << "," << dv;
+    if (std::string(t.name) == "cockpit_sp1" || std::string(t.name) == "split_sp1") {
+      // Opaque a texel inside the radius, clear a texel beyond it, all round.
+      const float texel = 1.0f / float(side), r = DEMO_HUD_DIAL_RADIUS;
+      for (int32_t k = 0; k < 16; ++k) {
+        const float a = float(k) * 0.3926991f, c = std::cos(a), sn = std::sin(a);
+        EXPECT_TRUE(at(0.5f + (r - 2 * texel) * c, 0.5f + (r - 2 * texel) * sn)) << "inside at " << k;
+        EXPECT_FALSE(at(0.5f + (r + 2 * texel) * c, 0.5f + (r + 2 * texel) * sn)) << "beyond at " << k;
+      }
+    }
   }
   txmTerm();
 }

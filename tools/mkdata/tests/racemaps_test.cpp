@@ -24,6 +24,7 @@
 #include "core/framework/vek.h"
 #include "engine/flare/flare.h"
 #include "engine/mod2/mod2.h"
+#include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "engine/txm/txm.h"
 #include "engine/vis/vis.h"
@@ -403,8 +404,10 @@ int32_t keepObject(objINSTANCE*, modOBJECT*) { return 0; }
 
 // The direction arrow: a prototype at the database's root (every root model
 // but the level becomes one at map load), its head the root part, its shaft
-// below it, pointing along +z, both converted; the in-race menu's sound set
-// of five entries.
+// below it, pointing along +z, both converted; through the game's own
+// conversion both parts are marked as drawn in their object's colour (the
+// cockpit's progress colour reaches the frame only so), opaque and white
+// until coloured; the in-race menu's sound set of five entries.
 TEST_P(RaceMap, DirectionArrowAndTheInRaceMenusSounds) {
   modOBJECT* arrow = modFindName(root(), DEMO_PROTO_ARROW, MOD_MODEL, 0);
   ASSERT_NE(arrow, nullptr);
@@ -428,13 +431,19 @@ TEST_P(RaceMap, DirectionArrowAndTheInRaceMenusSounds) {
   scnSCENE* scene = scnCreate();
   ASSERT_NE(scene, nullptr);
   mod2SetOptions(MOD2_OPT_GAME);
-  mod2SetConvertCallback(keepObject);
+  mod2SetConvertCallback(gmfMeshConvertHook);
   mod2ResetErrorCount();
   scnPROTO* p = mod2MakeProto(arrow, scene, 0);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(mod2GetErrorCount(), 0);
   EXPECT_STREQ(p->tree->name, "extru9");
   EXPECT_NE(objFindName(p->tree, "extru9_3"), nullptr);
+  for (const char* part : {"extru9", "extru9_3"}) {
+    const objINSTANCE* o = objFindName(p->tree, part);
+    ASSERT_NE(o, nullptr) << part;
+    EXPECT_NE(o->renderFlags & OBJ_RF_CHANGED, 0u) << part;
+    EXPECT_EQ(o->color, 0xFFFFFFFFu) << part;
+  }
   scnDestroy(scene);
   mod2SetConvertCallback(nullptr);
   mod2SetOptions(0);
