@@ -129,8 +129,9 @@ int32_t gmrCheckFormats(vekSTRTABLE* table) {
   int32_t failed = 0;
   for (size_t i = 0; i < std::size(kRows); ++i) {
     const gmrFORMATROW& row = kRows[i];
-    char probe[1];
-    if (vekGetString(table, row.id, probe, sizeof probe) == 0) continue;  // reads as an empty text
+    // A table without the row's text reads it as empty: nothing to check,
+    // and a question rather than a lookup.
+    if (!vekHasString(table, row.id, 0)) continue;
     const char* text = _vekGetString(table, row.id);
     char signature[UI_FORMAT_ARGS_MAX + 1];
     const bool ok =
