@@ -16,6 +16,8 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/win/winpath.h"
+#include "race/world/ocol.h"
+#include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_antenna.h"
 #include "tools/mkdata/demodata_carwater.h"
@@ -105,6 +107,9 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
   t->push_back({DROVAK_TEXT_CAR_SHOT, 0, "%s was shot"});
   t->push_back({DROVAK_TEXT_CAR_DROWNED, 0, "%s fell into the water"});
   t->push_back({DROVAK_TEXT_CAR_RESET, 0, "%s was put back on the track"});
+  t->push_back({DROVAK_TEXT_PEOPLE_HIT, 0, "%s was kicked"});
+  t->push_back({RDCR_TEXT_PUSH, 0, "%s was hit by a car"});
+  t->push_back({OCOL_TEXT_DOG, 0, "%s was bitten by a dog"});
   // The ordinals of laps 10, 11 and 17..19 share their ids with the
   // interface's choice and unbound-key texts, which keep them.
   const int32_t taken[] = {UI_TEXT_CHOICE_YES, UI_TEXT_CHOICE_NO, UI_TEXT_CHOICE_ON, UI_TEXT_CHOICE_OFF,
@@ -362,8 +367,8 @@ void addPlayerPanelTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_PLRPANEL_TIME, "Time played");
   add(UI_TEXT_PLRPANEL_SCORE, "Score");
   add(UI_TEXT_PLRPANEL_CASH, "Cash");
-  static const char* const kRanks[GM_RANK_TITLES] = {"Broke",  "Beginner", "Learner",  "Amateur", "Driver",
-                                                     "Racer",  "Pro",      "Expert",   "Master",  "Champion"};
+  static const char* const kRanks[GM_RANK_TITLES] = {"Broke", "Beginner", "Learner", "Amateur", "Driver",
+                                                     "Racer", "Pro",      "Expert",  "Master",  "Champion"};
   for (int32_t i = 0; i < GM_RANK_TITLES; ++i) add(GM_TEXT_RANK_FIRST + i, kRanks[i]);
 }
 
