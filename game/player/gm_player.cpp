@@ -751,7 +751,8 @@ const char* gmPlayerGetRankTitle(const gmPLAYER* player) {
   if (!player) return "";
   int32_t played = 0;
   for (const gmPLAYER_TRACK& t : player->tracks) played += t.raceCount > 0 ? 1 : 0;
-  if (player->score < 50 && player->cash < 50 && played >= 2) return _vekGetString(vekCurTable, GM_TEXT_RANK_FIRST);
+  if (player->score < 50 && player->cash < 50 && played >= 2)
+    return _vekGetString(vekCurTable, GM_TEXT_RANK_FIRST);
   static const int32_t kBelow[] = {100, 250, 500, 1000, 2000, 4000, 7000, 10000};
   static_assert(std::size(kBelow) + 2 == GM_RANK_TITLES);
   int32_t rank = 1;

@@ -193,9 +193,9 @@ const Place kPlaces[] = {
     {"dlgFINISH", UI_KEY_RECT_FRAME, {40, 40, 720, 470}},
     {"dlgFINISH", "tableFinish", {60, 60, 630, 236}},
     {"dlgFINISH", "tableBonus", {60, 304, 630, 64}},
-    {"dlgFINISH", "staticBonusGained", {60, 376, 280, 40}},
-    {"dlgFINISH", "staticBonusGainedCash", {350, 364, 150, 60}},
-    {"dlgFINISH", "staticBonusCash", {510, 376, 180, 40}},
+    {"dlgFINISH", "staticBonusGained", {60, 380, 280, 40}},
+    {"dlgFINISH", "staticBonusGainedCash", {350, 374, 150, 56}},
+    {"dlgFINISH", "staticBonusCash", {510, 380, 180, 40}},
     {"dlgFINISH", "buttonAbort", {60, 524, 200, 50}},
 };
 
@@ -212,13 +212,13 @@ const Fraction kFractions[] = {
     {"dlgFINISH", UI_KEY_TABLE_HEADER_HEIGHT, {0.14f}},  // 33 pixels of 236
     {"dlgFINISH", UI_KEY_TABLE_ITEM_HEIGHT, {0.14f}},    // six rows
     // Face, name, place, time, gap, best lap; the speed the rest.
-    {"dlgFINISH", UI_KEY_TABLE_WIDTH, {0.08f, 0.24f, 0.1f, 0.16f, 0.14f, 0.14f}},
+    {"dlgFINISH", UI_KEY_TABLE_WIDTH, {0.07f, 0.2f, 0.1f, 0.15f, 0.14f, 0.15f}},
     {"dlgFINISH", UI_KEY_TABLE_BONUS_WIDTH, {0.2f, 0.16f, 0.16f, 0.16f, 0.16f}},
     {"dlgCHRACE", UI_KEY_TABLE_HEAD_HEIGHT, {0.14f}},
     {"dlgCHRACE", UI_KEY_TABLE_ITEM_HEIGHT, {0.14f}},
     // Face, name, car, resonator, booster; the tires the rest.
     {"dlgCHRACE", UI_KEY_TABLE_COL_WIDHT, {0.1f, 0.22f, 0.18f, 0.17f, 0.17f}},
-    {"dlgCHAMP", UI_KEY_TABLE_MAIN_HEAD_HEIGHT, {0.17f}},  // 29 pixels of 170
+    {"dlgCHAMP", UI_KEY_TABLE_MAIN_HEAD_HEIGHT, {0.17f}},   // 29 pixels of 170
     {"dlgCHAMP", UI_KEY_TABLE_MAIN_ITEM_HEIGHT, {0.165f}},  // five rows of 28
     // Track, opening score, fee, best place; the prizes the rest.
     {"dlgCHAMP", UI_KEY_TABLE_MAIN_COL_WIDHT, {0.25f, 0.14f, 0.13f, 0.14f}},
@@ -318,7 +318,8 @@ bool checkPlaces(const std::vector<Section>& all) {
     bool read = same(p.stem, UI_KEY_RECT_FRAME);
     for (const Section& s : all)
       for (const Stem& t : s.stems) read = read || (s.name == p.section && t.name == p.stem);
-    if (!read) return mkdata::fail(std::string("a place for ") + p.section + "/" + p.stem + ", which no one reads");
+    if (!read)
+      return mkdata::fail(std::string("a place for ") + p.section + "/" + p.stem + ", which no one reads");
   }
   return true;
 }

@@ -147,10 +147,9 @@ std::vector<int32_t> menuStringIds() {
   for (int32_t i = 0; i < GM_RANK_TITLES; ++i) ids.push_back(GM_TEXT_RANK_FIRST + i);
   // The captions of the menus' descriptor lists, the panels' and the
   // in-race menu's.
-  for (const gmrCTRLDESC* list :
-       {gmrDescMain, gmrDescMapInfo, gmrDescRaceSum, gmrDescRaceSumGhost, gmrDescStat, gmrDescChamp,
-        gmrDescRaceEntry, gmrDescSetCar, gmrDescSetDetail, gmrDescFinish, gmrDescCarsComm, gmrDescPlayersComm,
-        gmrDescInRace})
+  for (const gmrCTRLDESC* list : {gmrDescMain, gmrDescMapInfo, gmrDescRaceSum, gmrDescRaceSumGhost, gmrDescStat,
+                                  gmrDescChamp, gmrDescRaceEntry, gmrDescSetCar, gmrDescSetDetail, gmrDescFinish,
+                                  gmrDescCarsComm, gmrDescPlayersComm, gmrDescInRace})
     for (const gmrCTRLDESC* d = list; d->layout; ++d)
       if (d->stringId > 0) ids.push_back(d->stringId);
   return ids;
