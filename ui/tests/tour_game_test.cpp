@@ -15,8 +15,8 @@
 //  - the championship's standings show their rows apart on the frame: the
 //    table's area read back holds a band of text ink per row, each no
 //    taller than a row, one under the other; so do the race entry's racers.
-// A second run drives the beach to its finish: the finish screen's results
-// read back the same way, with the same checks.
+// Last, a single race of one lap on the beach, driven to its finish: the
+// finish screen's results read back the same way, with the same checks.
 // With DROVAK_TOUR_FRAMES naming a folder, every screen's frame is written
 // there as a PNG file, for a person to look at.
 #include <gtest/gtest.h>
@@ -33,6 +33,7 @@
 #include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "game/gm.h"
+#include "game/level/gm_level.h"
 #include "game/player/gm_player.h"
 #include "platform/input8/input8.h"
 #include "race/race.h"
@@ -59,12 +60,13 @@ using drovak::testing::RaceDriver;
 
 constexpr int32_t kStepMs = 20;
 constexpr float kStep = kStepMs / 1000.0f;
-constexpr int32_t kGiveUp = 8000;  // frames for the whole tour
+constexpr int32_t kGiveUp = 12000;  // frames for the whole tour and its race
 // Frames a screen stands, its fades over, before it is looked at: the
 // controls' own fades take half a second.
 constexpr int32_t kSettle = 40;
 // Frames to wait for a screen before the tour gives up on it.
 constexpr int32_t kArrive = 400;
+constexpr int32_t kRacePatience = 6000;  // a lap of the beach and its finish
 constexpr float kRefW = 800.0f, kRefH = 600.0f;
 // An overlap smaller than this (reference pixels each way) is a shared edge.
 constexpr float kTouch = 0.5f;
@@ -121,9 +123,11 @@ bool shown(const gmpADDRESS* a) { return (a->flags & GMPA_ENABLED) != 0; }
 // the player panel's face, whose picture it changes.
 bool inPlaceOf(const gmpADDRESS* a, const gmpADDRESS* b) {
   const auto pair = [a, b](int32_t x, int32_t y) {
-    return (int32_t(a->number) == x && int32_t(b->number) == y) || (int32_t(a->number) == y && int32_t(b->number) == x);
+    return (int32_t(a->number) == x && int32_t(b->number) == y) ||
+           (int32_t(a->number) == y && int32_t(b->number) == x);
   };
-  if (pair(UI_MAIN_MENU_SHOTS, UI_MAIN_MENU_PREVIEW) || pair(gmrDescMultiplayer[0].id, gmrDescMultiplayer[1].id)) return true;
+  if (pair(UI_MAIN_MENU_SHOTS, UI_MAIN_MENU_PREVIEW) || pair(gmrDescMultiplayer[0].id, gmrDescMultiplayer[1].id))
+    return true;
   for (int32_t panel = 0; panel < UI_PLRPANEL_MAX; ++panel)
     if (pair(UI_PROFILES_FACE, UI_PLRPANEL_FACE + UI_PLRPANEL_STRIDE * panel)) return true;
   return false;
@@ -172,7 +176,8 @@ struct Band {
 // The bands of pixel rows holding text ink inside the control's rectangle,
 // top to bottom; a row with fewer than `minInk` ink pixels is a gap.
 std::vector<Band> inkBands(const gmFRAME& f, const gmpRECT& r, int32_t minInk) {
-  const int32_t x0 = std::max(0, int32_t(r.x0 * float(f.width))), x1 = std::min(f.width, int32_t(r.x1 * float(f.width)));
+  const int32_t x0 = std::max(0, int32_t(r.x0 * float(f.width))),
+                x1 = std::min(f.width, int32_t(r.x1 * float(f.width)));
   const int32_t y0 = std::max(0, int32_t(r.y0 * float(f.height))),
                 y1 = std::min(f.height, int32_t(r.y1 * float(f.height)));
   std::vector<Band> bands;
@@ -234,11 +239,21 @@ bool clickAt(gmpADDRESS* a) {
 // One step of the road: an action taken once, then a wait for what it
 // brings before the look.
 struct Step {
-  std::string name;                // the screen or page looked at; empty: no look
-  std::function<bool()> act;       // false: the action's button is not there
-  std::function<bool()> arrived;   // the step's screen is up
+  std::string name;                              // the screen or page looked at; empty: no look
+  std::function<bool()> act;                     // false: the action's button is not there
+  std::function<bool()> arrived;                 // the step's screen is up
   std::function<void(const std::string&)> look;  // further checks, after the common ones
+  int32_t patience = kArrive;                    // frames the step may take
 };
+
+// The race at the tour's end: driven from its start to its finish, whose
+// screen is looked at like the menus' before the driver's Esc ends it.
+struct Race {
+  RaceDriver* driver = nullptr;
+  bool racing = false;
+  bool looked = false;
+};
+Race g_race;
 
 struct Tour {
   std::vector<Step> steps;
@@ -283,7 +298,7 @@ void frame(inp8Script& keyboard) {
   ++t.since;
   if (!s.arrived()) {
     t.upFor = 0;
-    if (t.since > kArrive) {
+    if (t.since > s.patience) {
       g_found.lost = s.name + " never came (step " + std::to_string(t.at) + ")";
       drovak::testing::closeGame();
       t.closed = true;
@@ -344,6 +359,18 @@ void lookAtStandings(const std::string& name) {
   lookAtTable(name, UI_CHAMP_TABLE, 5, UI_CHAMP_SECTION, UI_KEY_TABLE_MAIN_ITEM_HEIGHT);
 }
 
+// The common checks and the results' rows of the finish screen on top.
+void lookAtFinish() {
+  const std::string name = "finish";
+  g_found.visited.push_back(name);
+  checkOverlaps(name, top());
+  checkMisses(name);
+  saveFrame(name);
+  int32_t cars = 0;
+  raceGetTable(&cars);
+  lookAtTable(name, UI_FINISH_TABLE, cars, UI_FINISH_SECTION, UI_KEY_TABLE_ITEM_HEIGHT);
+}
+
 std::vector<Step> road() {
   const gmUISERVICES& ui = gmUI();
   std::vector<Step> s;
@@ -364,8 +391,10 @@ std::vector<Step> road() {
   visit("", pressKey(INP8_SC_ESCAPE), up(ui.scrMainMenu));
   // Single race: its set-up page first, then the track and records pages.
   visit("single-race-setup", slot(1), up(ui.scrSingleRace));
-  visit("single-race-track", slot(1), [] { return screenUp(gmUI().scrSingleRace) && gmrRaceCurrentPage() == UI_RACE_TAB_MAP_INFO; });
-  visit("single-race-records", slot(2), [] { return screenUp(gmUI().scrSingleRace) && gmrRaceCurrentPage() == UI_RACE_TAB_STATISTICS; });
+  visit("single-race-track", slot(1),
+        [] { return screenUp(gmUI().scrSingleRace) && gmrRaceCurrentPage() == UI_RACE_TAB_MAP_INFO; });
+  visit("single-race-records", slot(2),
+        [] { return screenUp(gmUI().scrSingleRace) && gmrRaceCurrentPage() == UI_RACE_TAB_STATISTICS; });
   visit("car-setup", slot(UI_RACE_CAR_SETUP_SLOT), up(gmrScrSetupCar));
   for (int32_t tab = 1; tab < UI_SETUPCAR_TABS; ++tab)
     visit("car-setup-upgrade-" + std::to_string(tab), slot(tab), up(gmrScrSetupCar));
@@ -375,19 +404,22 @@ std::vector<Step> road() {
   visit("", back(), up(ui.scrMainMenu));
   // Championship: standings, track, records and the start-over question.
   visit("championship-standings", slot(0), up(ui.scrChampionship), lookAtStandings);
-  visit("championship-start-over", [] { return clickAt(gmpDlgFindItem(top(), GM_CLASS_BUTTON, UI_CHAMP_RESET)); },
-        boxUp);
+  visit(
+      "championship-start-over", [] { return clickAt(gmpDlgFindItem(top(), GM_CLASS_BUTTON, UI_CHAMP_RESET)); },
+      boxUp);
   visit("", pressKey(INP8_SC_ESCAPE), up(ui.scrChampionship));
   visit("championship-track", slot(1), up(ui.scrChampionship));
   visit("championship-records", slot(2), up(ui.scrChampionship));
   // The race entry of the championship's track, and back from it.
   visit("", slot(0), up(ui.scrChampionship));
-  visit("race-entry", [] { return clickAt(gmrFindActionButton(top())); }, up(gmrScrRaceEntry),
-        [](const std::string& name) {
-          lookAtTable(name, UI_RACEENTRY_TABLE, 2, UI_RACEENTRY_SECTION, UI_KEY_TABLE_ITEM_HEIGHT);
-        });
-  visit("", [] { return clickAt(gmpDlgFindItem(top(), GM_CLASS_MSGBOX_BUTTON, UI_RACEENTRY_BACK)); },
-        up(ui.scrChampionship));
+  visit(
+      "race-entry", [] { return clickAt(gmrFindActionButton(top())); }, up(gmrScrRaceEntry),
+      [](const std::string& name) {
+        lookAtTable(name, UI_RACEENTRY_TABLE, 2, UI_RACEENTRY_SECTION, UI_KEY_TABLE_ITEM_HEIGHT);
+      });
+  visit(
+      "", [] { return clickAt(gmpDlgFindItem(top(), GM_CLASS_MSGBOX_BUTTON, UI_RACEENTRY_BACK)); },
+      up(ui.scrChampionship));
   visit("", back(), up(ui.scrMainMenu));
   visit("profiles", slot(4), up(gmrScrProfiles));
   visit("", back(), up(ui.scrMainMenu));
@@ -399,6 +431,17 @@ std::vector<Step> road() {
     const gmrFRAME* f = gmrFrameOf(top());
     return f && f->shown && !f->pendingMessage && f->screen != gmUI().scrMainMenu;
   });
+  visit("", back(), up(ui.scrMainMenu));
+  // A single race of the fewest laps on the beach, to its finish screen.
+  visit("", slot(1), up(ui.scrSingleRace));
+  visit(
+      "",
+      [] {
+        g_race.racing = true;
+        return clickAt(gmrFindActionButton(top()));
+      },
+      [] { return g_race.looked; });
+  s.back().patience = kRacePatience;
   return s;
 }
 
@@ -414,6 +457,9 @@ int32_t g_counted = 0;
 TEST(TourGame, EveryMenuScreenHasItsTextsAndNoControlLiesOverAnother) {
   g_found = Found();
   g_tour = Tour();
+  g_race = Race();
+  RaceDriver driver(kGiveUp, kStep);
+  g_race.driver = &driver;
   bool started = false;
   const drovak::testing::GameRun run = drovak::testing::runGame(
       {"tourgame", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, [&](inp8Script& keyboard) {
@@ -428,8 +474,20 @@ TEST(TourGame, EveryMenuScreenHasItsTextsAndNoControlLiesOverAnother) {
           vekClearStringMisses();
           started = true;
         }
+        if (g_race.racing) {
+          // One lap: the count the set-up page gave is set over until the
+          // car stands ready (the race reads it as the map starts).
+          if (driver.readyFrame() < 0) gmSetNLaps(GM_LAPS_MIN);
+          driver.Frame(keyboard);
+          if (!g_race.looked && driver.finishShown() == kSettle && screenUp(gmUI().scrFinish)) {
+            lookAtFinish();
+            g_race.looked = true;
+          }
+        }
         if (started) frame(keyboard);
-        if (started && g_tour.at >= g_tour.steps.size() && !g_tour.closed) {
+        // The driver ends the run once its race has gone; a tour that
+        // never raced ends here.
+        if (started && !g_race.racing && g_tour.at >= g_tour.steps.size() && !g_tour.closed) {
           drovak::testing::closeGame();
           g_tour.closed = true;
         }
@@ -439,44 +497,12 @@ TEST(TourGame, EveryMenuScreenHasItsTextsAndNoControlLiesOverAnother) {
   if (const char* folder = std::getenv("DROVAK_TOUR_FRAMES"); folder && *folder)
     std::ofstream(std::string(folder) + "/tour.log") << run.log;
   EXPECT_TRUE(g_found.lost.empty()) << g_found.lost << "\nvisited:" << lines(g_found.visited) << "\n"
-                                     << run.log.substr(run.log.size() - std::min<size_t>(run.log.size(), 4000));
+                                    << run.log.substr(run.log.size() - std::min<size_t>(run.log.size(), 4000));
   EXPECT_FALSE(g_found.gaveUp);
+  EXPECT_FALSE(driver.gaveUp()) << driver.Describe();
+  EXPECT_TRUE(g_race.looked) << "the finish screen never stood on top: " << driver.Describe();
+  EXPECT_EQ(driver.laps(), GM_LAPS_MIN);
   EXPECT_EQ(g_tour.at, g_tour.steps.size());
-  EXPECT_TRUE(g_found.misses.empty()) << "texts asked for and missing:" << lines(g_found.misses);
-  EXPECT_TRUE(g_found.problems.empty()) << lines(g_found.problems);
-}
-
-// The beach driven to its finish (the map's markers make the racers): the
-// finish screen's results, once its fades are over, with the same checks;
-// the texts counted from the race's start.
-TEST(TourGame, TheFinishScreenShowsEveryRacerOnARowOfItsOwn) {
-  g_found = Found();
-  const demoRACE_MAP& map = demoRaceMap(DEMO_MAP_BEACH);
-  gmSetCurTrack(map.track);
-  gmSetGameMode(GM_MODE_DIRECT);
-  RaceDriver driver(15000, kStep);
-  bool counting = false, looked = false;
-  const drovak::testing::GameRun run = drovak::testing::runGame(
-      {"tourfinish", map.db, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, [&](inp8Script& keyboard) {
-        if (!counting && driver.readyFrame() >= 0) {
-          vekClearStringMisses();
-          counting = true;
-        }
-        driver.Frame(keyboard);
-        if (looked || driver.finishShown() != kSettle || !screenUp(gmUI().scrFinish)) return;
-        looked = true;
-        const std::string name = "finish";
-        g_found.visited.push_back(name);
-        checkOverlaps(name, top());
-        checkMisses(name);
-        saveFrame(name);
-        int32_t cars = 0;
-        raceGetTable(&cars);
-        lookAtTable(name, UI_FINISH_TABLE, cars, UI_FINISH_SECTION, UI_KEY_TABLE_ITEM_HEIGHT);
-      });
-  const std::string where = driver.Describe() + "\n" + run.log;
-  ASSERT_FALSE(driver.gaveUp()) << where;
-  ASSERT_TRUE(looked) << "the finish screen never stood on top: " << where;
   EXPECT_TRUE(g_found.misses.empty()) << "texts asked for and missing:" << lines(g_found.misses);
   EXPECT_TRUE(g_found.problems.empty()) << lines(g_found.problems);
 }
