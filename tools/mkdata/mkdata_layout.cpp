@@ -73,9 +73,10 @@ constexpr int32_t kFloatSteps = 1000;  // float keys are sliders of thousandths 
 
 // ---- the screens' places ----------------------------------------------------
 // Pixels of the 800 x 600 screen. The menu screens' content lies in
-// x 20..570, y 92..515: the header ends at 82, the menu buttons begin at
-// 580, the action button at 524. A line of the small font takes 23 pixels
-// (three lines 72), of the large one 28.
+// x 20..535, y 92..515: the header ends at 82, the menu buttons' bars begin
+// at 545, the action button at 524. A line of the small font takes 23
+// pixels (three lines 72), of the large one 28. The screens over the race
+// (race entry, finish) have the whole screen but the frame's edges.
 
 struct Place {
   const char* section;
@@ -86,11 +87,12 @@ struct Place {
 // The player panel shares the main menu, the championship's standings and
 // the profiles with their own controls: it keeps to the top, y 92..222.
 constexpr Rect kFace = {20, 92, 80, 80};
+// The two-player panel's second car: below the first car's preview, and
+// every row of the car panel, moved as far, still on the screen.
+constexpr int32_t kSecondCarShift = 130;
 // The slide show's picture; a neighbour's picture stands in each strip
 // beside it, within its bounds.
 constexpr Rect kSlideShow = {20 + kStripStep + kArrowSpace, 232, 280, 120};
-// The slide show's picture; the neighbours' pictures (a strip step wide)
-// stand in the strips beside it, within its bounds.
 
 const Place kPlaces[] = {
     // Player panel: the face, then name, rank lines and score beside it;
@@ -363,7 +365,7 @@ bool intDefault(const Section& s, const char* key, int32_t* out) {
       // Over the screen's height: the scroll bar just right of the column.
       {UI_KEY_SCROLL_LEFT_SHIFT, (kColumnX + kColumnW + 4) * UI_LAYOUT_REF_H / UI_LAYOUT_REF_W},
       {UI_KEY_SCROLL_WIDHT, 24},
-      {UI_KEY_SHIFT2, halfShift()},
+      {UI_KEY_SHIFT2, placed(s.name) ? kSecondCarShift : halfShift()},
       {UI_KEY_PLR2_Y_SHIFT, halfShift()},
       {UI_KEY_N_CHARS, 60},  // the quick-chat texts' length
       {UI_KEY_EDIT_SPACE, 8},
