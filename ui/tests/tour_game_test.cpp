@@ -4,9 +4,9 @@
 // stand (a left press on the button, as the mouse gives it): the main menu
 // and its quit question; single race and its three pages; the car set-up
 // and its four pages; time trial; the championship's three pages, its
-// start-over question and its race entry; the profiles; the options, multiplayer and credits
-// screens; back to the main menu after each. On every screen and page,
-// once its fades are over:
+// start-over question and its race entry; the profiles; the options,
+// multiplayer and credits screens; back to the main menu after each. On
+// every screen and page, once its fades are over:
 //  - the texts it asked the language table for are all there (the table
 //    counts the lookups of absent ids);
 //  - no two of its controls overlap unless the descriptor lists give them
@@ -249,7 +249,6 @@ struct Step {
 // The race at the tour's end: driven from its start to its finish, whose
 // screen is looked at like the menus' before the driver's Esc ends it.
 struct Race {
-  RaceDriver* driver = nullptr;
   bool racing = false;
   bool looked = false;
 };
@@ -305,6 +304,8 @@ void frame(inp8Script& keyboard) {
     }
     return;
   }
+  // Passed through or looked at, a screen settles: its controls' fades
+  // (pages and buttons fade on their own) end before the next click.
   if (++t.upFor < kSettle) return;
   if (!s.name.empty()) {
     g_found.visited.push_back(s.name);
@@ -459,7 +460,6 @@ TEST(TourGame, EveryMenuScreenHasItsTextsAndNoControlLiesOverAnother) {
   g_tour = Tour();
   g_race = Race();
   RaceDriver driver(kGiveUp, kStep);
-  g_race.driver = &driver;
   bool started = false;
   const drovak::testing::GameRun run = drovak::testing::runGame(
       {"tourgame", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, [&](inp8Script& keyboard) {
