@@ -114,7 +114,9 @@ int32_t gmGetTrackMapCheckpoint(int32_t track, int32_t checkpoint, float* uv);
 // Money with the user's currency (setting "Currency"), groups of three; a
 // double keeps every 32-bit amount exact.
 int32_t gmFormatMoney(double amount, char* buffer, int32_t size);
-// Currency kind 0 dollar, 1 euro (byte 0x88); group width and decimals
+// The euro's byte in the texts (the Cyrillic code page's): fonts draw it there.
+constexpr char GM_EURO_SIGN = '\x88';
+// Currency kind 0 dollar, 1 euro (GM_EURO_SIGN); group width and decimals
 // 0..15. 1, or 0 for bad arguments. NaN counts as 0; the integer part is
 // clamped to the 64-bit range.
 int32_t gmFormatNumber(double value, int32_t currency, int32_t groupWidth, int32_t decimals, char* buffer,

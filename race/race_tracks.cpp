@@ -27,7 +27,6 @@ constexpr int32_t AI_NAME_MAX = 16;
 constexpr int32_t FACE_NAME_MAX = 128;
 constexpr int32_t SCRIPT_TEXT_MAX = 260;
 constexpr int32_t GROUP_MAX = 15, DECIMALS_MAX = 15;
-constexpr const char* EURO_SIGN = "\x88";
 constexpr const char* PATH_EXT = ".dat";
 constexpr const char* FACE_EXT = ".tga";
 
@@ -243,7 +242,7 @@ int32_t gmFormatNumber(double value, int32_t currency, int32_t groupWidth, int32
   if (!buffer || size < 1 || groupWidth < 0 || groupWidth > GROUP_MAX || decimals < 0 || decimals > DECIMALS_MAX ||
       (currency != 0 && currency != 1))
     return 0;
-  std::string text = currency == 0 ? "$" : EURO_SIGN;
+  std::string text = currency == 0 ? "$" : std::string(1, GM_EURO_SIGN);
   if (value < 0.0f) text += "-";
   // Through 64 bits with a clamp: NaN counts as 0, huge amounts stop at the top.
   const double magnitude = std::isnan(value) ? 0.0 : std::fabs(static_cast<double>(value));

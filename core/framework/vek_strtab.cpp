@@ -21,6 +21,11 @@ namespace {
 constexpr const char* MISSING = "???";
 constexpr uint32_t NO_SUBIDS_VERSION = 1;  // upper 16 bits of the version
 
+// The misses since the last clear; a found text costs nothing here.
+int32_t g_missCount = 0;
+int32_t g_missKept = 0;
+int32_t g_missIds[VEKSTR_MISSES_KEPT];
+
 // ---- internal functions ----------------------------------------------------
 
 uint32_t le32(const uint8_t* b) {
@@ -153,10 +158,25 @@ const vekSTRENTRY* findEntry(const vekSTRTABLE* t, uint32_t id, uint32_t subId) 
   return (e != end && e->id == id && e->subId == subId) ? e : nullptr;
 }
 
+void countMiss(uint32_t id) {
+  ++g_missCount;
+  const auto missed = static_cast<int32_t>(id);
+  for (int32_t i = 0; i < g_missKept; ++i)
+    if (g_missIds[i] == missed) return;
+  if (g_missKept < VEKSTR_MISSES_KEPT) g_missIds[g_missKept++] = missed;
+}
+
+// The entry, or null with the miss counted.
+const vekSTRENTRY* lookUp(vekSTRTABLE* table, uint32_t id, uint32_t subId) {
+  const vekSTRENTRY* e = table ? findEntry(table, id, subId) : nullptr;
+  if (!e) countMiss(id);
+  return e;
+}
+
 int32_t copyText(vekSTRTABLE* table, uint32_t id, uint32_t subId, char* buffer, int32_t size) {
   if (!table) table = vekCurTable;
-  if (!table || !buffer || size <= 0) return 0;
-  const vekSTRENTRY* e = findEntry(table, id, subId);
+  if (!buffer || size <= 0) return 0;
+  const vekSTRENTRY* e = lookUp(table, id, subId);
   if (!e) return 0;
   size_t len = std::strlen(e->text);
   vekStrCopy(buffer, static_cast<size_t>(size), e->text);
@@ -245,8 +265,23 @@ const char* _vekGetString(vekSTRTABLE* table, int32_t id) { return _vekGetExStri
 
 const char* _vekGetExString(vekSTRTABLE* table, int32_t id, int32_t subId) {
   if (!table) table = vekCurTable;
-  const vekSTRENTRY* e = findEntry(table, static_cast<uint32_t>(id), static_cast<uint32_t>(subId));
+  const vekSTRENTRY* e = lookUp(table, static_cast<uint32_t>(id), static_cast<uint32_t>(subId));
   return e ? e->text : MISSING;
+}
+
+bool vekHasString(vekSTRTABLE* table, int32_t id, int32_t subId) {
+  if (!table) table = vekCurTable;
+  return table && findEntry(table, static_cast<uint32_t>(id), static_cast<uint32_t>(subId));
+}
+
+int32_t vekStringMisses(int32_t* ids, int32_t max) {
+  for (int32_t i = 0; ids && i < max && i < g_missKept; ++i) ids[i] = g_missIds[i];
+  return g_missCount;
+}
+
+void vekClearStringMisses() {
+  g_missCount = 0;
+  g_missKept = 0;
 }
 
 const char* vekConvertPtr(const char* reference) {

@@ -60,6 +60,19 @@ int32_t vekGetExString(vekSTRTABLE* table, int32_t id, int32_t subId, char* buff
 // The text itself, or "???".
 const char* _vekGetString(vekSTRTABLE* table, int32_t id);
 const char* _vekGetExString(vekSTRTABLE* table, int32_t id, int32_t subId);
+// Whether the table (the current one when null) has the text. A question,
+// not a lookup: it is never counted as a miss.
+bool vekHasString(vekSTRTABLE* table, int32_t id, int32_t subId);
+
+// Every lookup above (and vekConvertPtr's) of an id the table lacks, or made
+// without a table, is a miss: counted, and the first VEKSTR_MISSES_KEPT
+// distinct ids kept in the order first missed, so that a run can tell
+// which texts its screens asked for in vain. Copies up to `max` kept ids
+// into `ids` (may be null) and answers the misses counted since the last
+// clear.
+constexpr int32_t VEKSTR_MISSES_KEPT = 64;
+int32_t vekStringMisses(int32_t* ids, int32_t max);
+void vekClearStringMisses();
 
 // A reference below 0x10000 is an id; "#id" and "#id@sub" are looked up; any
 // other text is returned as it is.

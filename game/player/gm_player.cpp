@@ -80,7 +80,6 @@ constexpr uint32_t STAMP_WORDS = 4;
 constexpr int32_t NEW_PROFILE_LAPS = 3;
 constexpr int32_t FILE_NAME_TRIES = 1000;
 
-constexpr int32_t TEXT_RANK_FIRST = 40550;
 constexpr int32_t LAST_TRACK = GM_TRACK_COUNT - 1;  // opened by winning all the others
 
 // A stream that restores the current handle when it goes.
@@ -752,11 +751,13 @@ const char* gmPlayerGetRankTitle(const gmPLAYER* player) {
   if (!player) return "";
   int32_t played = 0;
   for (const gmPLAYER_TRACK& t : player->tracks) played += t.raceCount > 0 ? 1 : 0;
-  if (player->score < 50 && player->cash < 50 && played >= 2) return _vekGetString(vekCurTable, TEXT_RANK_FIRST);
+  if (player->score < 50 && player->cash < 50 && played >= 2)
+    return _vekGetString(vekCurTable, GM_TEXT_RANK_FIRST);
   static const int32_t kBelow[] = {100, 250, 500, 1000, 2000, 4000, 7000, 10000};
+  static_assert(std::size(kBelow) + 2 == GM_RANK_TITLES);
   int32_t rank = 1;
   while (rank <= static_cast<int32_t>(std::size(kBelow)) && player->score >= kBelow[rank - 1]) ++rank;
-  return _vekGetString(vekCurTable, TEXT_RANK_FIRST + rank);
+  return _vekGetString(vekCurTable, GM_TEXT_RANK_FIRST + rank);
 }
 
 uint32_t gmPlayerGetColor(int32_t index) {

@@ -123,7 +123,9 @@ int32_t gmPlayerGetCar(const gmPLAYER* player);           // the car of the last
 int32_t gmPlayerChampionshipWon(const gmPLAYER* player);  // the championship was just completed
 // *allFirst = 1 when every track but the last was won. 1, or 0 for a null argument.
 int32_t gmPlayerCheckTracks(const gmPLAYER* player, int32_t* allFirst);
-// The profile's rank title from the language table; "" for none.
+// The profile's rank title from the language table (one of the
+// GM_RANK_TITLES texts from GM_TEXT_RANK_FIRST, by score); "" for none.
+constexpr int32_t GM_TEXT_RANK_FIRST = 40550, GM_RANK_TITLES = 10;
 const char* gmPlayerGetRankTitle(const gmPLAYER* player);
 // The colour word 0x00RRGGBB of a network colour index 0..9; white otherwise.
 uint32_t gmPlayerGetColor(int32_t index);

@@ -37,6 +37,13 @@ void blit(const FT_Bitmap& bm, int32_t left, int32_t top, int32_t cellX, int32_t
 
 bool fontRasterRender(const char* ttfPath, int32_t pixelSize, const std::string& chars,
                       const fontRasterCells& cells, std::vector<uint8_t>* grey, std::string* error) {
+  std::vector<uint32_t> codes;
+  for (char c : chars) codes.push_back(static_cast<unsigned char>(c));
+  return fontRasterRenderCodes(ttfPath, pixelSize, codes, cells, grey, error);
+}
+
+bool fontRasterRenderCodes(const char* ttfPath, int32_t pixelSize, const std::vector<uint32_t>& chars,
+                           const fontRasterCells& cells, std::vector<uint8_t>* grey, std::string* error) {
   if (!ttfPath || !grey || pixelSize <= 0 || cells.cellWidth <= 0 || cells.cellHeight <= 0 || cells.columns <= 0 ||
       cells.rows <= 0 || cells.baseline < 0 || cells.baseline >= cells.cellHeight)
     return failWith(error, "bad arguments");
@@ -53,7 +60,7 @@ bool fontRasterRender(const char* ttfPath, int32_t pixelSize, const std::string&
   if (ok) {
     grey->assign(static_cast<size_t>(cells.columns) * cells.cellWidth * cells.rows * cells.cellHeight, 0);
     for (size_t i = 0; i < chars.size(); ++i) {
-      const FT_ULong code = static_cast<unsigned char>(chars[i]);
+      const FT_ULong code = chars[i];
       const FT_UInt glyph = FT_Get_Char_Index(face, code);
       if (!glyph) continue;
       if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER)) {

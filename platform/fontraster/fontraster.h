@@ -24,3 +24,7 @@ struct fontRasterCells {
 // the font lacks leaves its cell empty.
 bool fontRasterRender(const char* ttfPath, int32_t pixelSize, const std::string& chars,
                       const fontRasterCells& cells, std::vector<uint8_t>* grey, std::string* error);
+// The same for Unicode code points: a page whose bytes stand for other
+// characters than Latin-1's (a code page's currency sign) names them here.
+bool fontRasterRenderCodes(const char* ttfPath, int32_t pixelSize, const std::vector<uint32_t>& codes,
+                           const fontRasterCells& cells, std::vector<uint8_t>* grey, std::string* error);

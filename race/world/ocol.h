@@ -32,6 +32,9 @@ struct scnINSTANCE;
 struct scnSCENE;
 struct txmTEXTURE;
 
+// Race event: a dog bit the car ("%s" its name).
+constexpr int32_t OCOL_TEXT_DOG = 20109;
+
 // ---- class ids of the world --------------------------------------------------
 
 constexpr uint32_t WORLD_CLASS_STONE = 'STON';

@@ -26,8 +26,7 @@ constexpr int32_t OCOL_DOG_HEAD_SPHERE = 4;
 constexpr float OCOL_DOG_MESSAGE_TIME = 5.0f;
 constexpr float OCOL_BONUS = 5.0f;  // boost of a bonus
 constexpr float OCOL_TYPE2_MASS = 1.0f;
-constexpr int32_t OCOL_TEXT_DOG = 20109;  // race event: a dog bit the car ("%s" its name)
-constexpr int32_t OCOL_CHAT_RACE = 1;     // chat kind of race events
+constexpr int32_t OCOL_CHAT_RACE = 1;  // chat kind of race events
 
 struct ocolCLASS {
   uint32_t classId;

@@ -545,6 +545,7 @@ bool mkdataWriteLanguage(const char* folder);
 // (DROVAK_LANGUAGE_DIR/DROVAK_LANGUAGE_DEFAULT, game/gamedata.h names the
 // files): "<stem>_<n>.pxa" with its character list "<stem>_<n>.dat", n = 0 ..
 // DEMO_TEXT_FONT_PAGES - 1; the characters 32..126 are split over the pages,
+// the money's euro sign (GM_EURO_SIGN) closing the last,
 // each page holding DEMO_TEXT_FONT_COLUMNS x DEMO_TEXT_FONT_ROWS cells of
 // DEMO_TEXT_FONT_CELL_W x DEMO_TEXT_FONT_CELL_H pixels (the cell the game's
 // text fonts use). The digits texture DEMO_TEXTURE_DIR/cock_num.pxa holds

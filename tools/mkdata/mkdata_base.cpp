@@ -9,12 +9,15 @@
 #include "core/framework/vekcfg.h"
 #include "game/gamedata.h"
 #include "game/gm.h"
+#include "game/player/gm_player.h"
 #include "gamelib/vekgame.h"
 #include "gamelib/vekgdata.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/win/winpath.h"
+#include "race/world/ocol.h"
+#include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_antenna.h"
 #include "tools/mkdata/demodata_carwater.h"
@@ -35,6 +38,7 @@
 #include "ui/menus/ui_setupcar.h"
 #include "ui/menus/ui_singlerace.h"
 #include "ui/menus/ui_stats.h"
+#include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
 
 #include <algorithm>
@@ -88,9 +92,9 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
   for (int32_t i = 1; i < DEMO_CHAMP_TRACKS; ++i) {
     const auto id = static_cast<uint32_t>(i);
     t->push_back({DROVAK_TEXT_TRACK_NAME + id, 0, "Flat loop " + std::to_string(i)});
-    t->push_back({DROVAK_TEXT_TRACK_TEXT1 + id, 0, "Four checkpoints around a low wall."});
+    t->push_back({DROVAK_TEXT_TRACK_TEXT1 + id, 0, "Four checkpoints."});
     t->push_back({DROVAK_TEXT_TRACK_TEXT2 + id, 0, "Keep off the pool."});
-    t->push_back({DROVAK_TEXT_TRACK_TEXT3 + id, 0, "The sand slows you down."});
+    t->push_back({DROVAK_TEXT_TRACK_TEXT3 + id, 0, "Sand slows you down."});
     t->push_back({DROVAK_TEXT_TRACK_MAP + id, 0, DEMO_TEST_MODEL});
   }
   for (int32_t i = 0; i < DEMO_CAR_TYPES; ++i) t->push_back({uint32_t(DROVAK_TEXT_CAR_TYPE + i), 0, kCarNames[i]});
@@ -103,6 +107,9 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
   t->push_back({DROVAK_TEXT_CAR_SHOT, 0, "%s was shot"});
   t->push_back({DROVAK_TEXT_CAR_DROWNED, 0, "%s fell into the water"});
   t->push_back({DROVAK_TEXT_CAR_RESET, 0, "%s was put back on the track"});
+  t->push_back({DROVAK_TEXT_PEOPLE_HIT, 0, "%s was kicked"});
+  t->push_back({RDCR_TEXT_PUSH, 0, "%s was hit by a car"});
+  t->push_back({OCOL_TEXT_DOG, 0, "%s was bitten by a dog"});
   // The ordinals of laps 10, 11 and 17..19 share their ids with the
   // interface's choice and unbound-key texts, which keep them.
   const int32_t taken[] = {UI_TEXT_CHOICE_YES, UI_TEXT_CHOICE_NO, UI_TEXT_CHOICE_ON, UI_TEXT_CHOICE_OFF,
@@ -123,8 +130,9 @@ void addCarTexts(std::vector<StrTabEntry>* t) {
     const std::string car = kCarNames[type];
     add(first, car);
     add(first + 1, car + " RC");
-    add(first + 2, "A radio-controlled " + car + " for the beach and the yard.");
-    add(first + 3, "Light, quick and easy to repair.");
+    // Short enough for the car panel's line.
+    add(first + 2, "Quick on sand and grass.");
+    add(first + 3, "Easy to repair.");
     for (int32_t kind = 0; kind < UI_UPGRADE_KINDS; ++kind)
       for (int32_t level = 1; level < GM_PLAYER_LEVELS; ++level) {
         const std::string name = std::string(kinds[kind]) + " " + std::to_string(level);
@@ -189,7 +197,7 @@ void addChampionshipTexts(std::vector<StrTabEntry>* t) {
   const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
   add(UI_TEXT_CHAMP_RESET, "Start over");
   add(UI_TEXT_CHAMP_PRACTICE, "Practice");
-  const char* const heads[UI_CHAMP_COLUMNS] = {"Track", "Opens at", "Fee", "Best place", "Prizes"};
+  const char* const heads[UI_CHAMP_COLUMNS] = {"Track", "Opens", "Fee", "Best", "Prizes"};
   for (int32_t c = 0; c < UI_CHAMP_COLUMNS; ++c) add(UI_TEXT_CHAMP_HEAD[c], heads[c]);
   add(UI_TEXT_CHAMP_CLOSED, "Closed");
   add(UI_TEXT_CHAMP_NO_PLACE, "-");
@@ -347,6 +355,21 @@ void addFinishTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_FINISH_UNIT, "race");
   add(UI_TEXT_RECORD_LAP, "%s: a new best lap, %s");
   add(UI_TEXT_RECORD_RACE, "%s: a new best race, %s");
+}
+
+// The player panel's captions (its name's prefix, rank, car, time, score
+// and cash) and the rank titles, lowest first.
+void addPlayerPanelTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_PLRPANEL_PREFIX, "Racer");
+  add(UI_TEXT_PLRPANEL_RANK, "Rank");
+  add(UI_TEXT_PLRPANEL_CAR, "Car");
+  add(UI_TEXT_PLRPANEL_TIME, "Time played");
+  add(UI_TEXT_PLRPANEL_SCORE, "Score");
+  add(UI_TEXT_PLRPANEL_CASH, "Cash");
+  static const char* const kRanks[GM_RANK_TITLES] = {"Broke", "Beginner", "Learner", "Amateur", "Driver",
+                                                     "Racer", "Pro",      "Expert",  "Master",  "Champion"};
+  for (int32_t i = 0; i < GM_RANK_TITLES; ++i) add(GM_TEXT_RANK_FIRST + i, kRanks[i]);
 }
 
 // The main menu's buttons' captions (the title, action, back and quit
@@ -527,7 +550,7 @@ bool writeLanguage(const std::string& out) {
       {DROVAK_TEXT_LOADING, 0, "Loading..."},
       // The beach is the first track.
       {DROVAK_TEXT_TRACK_NAME, 0, "Beach demo"},
-      {DROVAK_TEXT_TRACK_TEXT1, 0, "A short lap of sand and concrete."},
+      {DROVAK_TEXT_TRACK_TEXT1, 0, "Sand and concrete."},
       {DROVAK_TEXT_TRACK_TEXT2, 0, "Mind the wall."},
       {DROVAK_TEXT_TRACK_TEXT3, 0, "Sea on one side."},
       {DROVAK_TEXT_TRACK_MAP, 0, DEMO_LEVEL_MODEL},
@@ -545,6 +568,7 @@ bool writeLanguage(const std::string& out) {
   addStatsTexts(&game);
   addFinishTexts(&game);
   addMainMenuTexts(&game);
+  addPlayerPanelTexts(&game);
   addSharedMenuTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});

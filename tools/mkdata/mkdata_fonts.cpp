@@ -10,6 +10,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/fontraster/fontraster.h"
+#include "race/race.h"
 #include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
@@ -42,7 +43,7 @@ constexpr uint32_t kGltxFirstLoad = 0x8;
 
 constexpr int32_t kFirstChar = 32, kLastChar = 126;
 constexpr int32_t kCellsPerPage = DEMO_TEXT_FONT_COLUMNS * DEMO_TEXT_FONT_ROWS;
-static_assert(DEMO_TEXT_FONT_PAGES * kCellsPerPage >= kLastChar - kFirstChar + 1);
+static_assert(DEMO_TEXT_FONT_PAGES * kCellsPerPage >= kLastChar - kFirstChar + 2);  // and the euro sign
 
 // ---- internal functions ----------------------------------------------------
 
@@ -165,10 +166,12 @@ bool writeFonts(const std::string& out) {
 std::string demoTextFontPage(const char* stem, int32_t n) { return std::string(stem) + "_" + std::to_string(n); }
 
 // Page n holds the next kCellsPerPage characters from 32 on; the blank of
-// page 0 skips its first cell.
+// page 0 skips its first cell. The last page ends with the euro sign, which
+// money is written with.
 std::string demoTextFontChars(int32_t n) {
   std::string chars;
   const int32_t first = kFirstChar + n * kCellsPerPage;
   for (int32_t c = first; c < first + kCellsPerPage && c <= kLastChar; ++c) chars += static_cast<char>(c);
+  if (n == DEMO_TEXT_FONT_PAGES - 1) chars += GM_EURO_SIGN;
   return chars;
 }

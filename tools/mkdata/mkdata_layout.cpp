@@ -1,10 +1,16 @@
 // The demo data module of the interface's layout: one slider file of the
 // settings folder per layout section (the game turns each into a section of
 // the layout store), written from the interface's own descriptor lists and
-// key table. Every laid-out stem gets a rectangle of the reference screen,
-// one row per stem in a column of the left two thirds, below the title and
-// above the action button; edits and enumerations get their caption split;
-// the further keys get plain values that fit those rows.
+// key table. The screens a player meets are placed as screens, from the
+// table of places below: forms in columns, each table as high as its header
+// and visible rows, pictures and car previews at their size, the player
+// panel, the car panel and the slide show each in an area of its own, texts
+// as wide as their demo strings. Every such screen keeps clear of what the
+// frame draws at fixed places (the header and the logo at the top, the menu
+// buttons on the right, the action and back buttons at the bottom). The
+// sections no player reaches from the single-player menus keep a plain
+// column of rows; edits and enumerations get their caption split; the
+// further keys get values that fit those places.
 #include <strings.h>
 
 #include <algorithm>
@@ -57,12 +63,168 @@ constexpr const char* kBottomRowSections[] = {"dlgINRACE"};
 constexpr int32_t kBottomRowX = 20, kBottomRowW = 760, kBottomRowY = 530, kBottomRowH = 40, kBottomRowGap = 10;
 constexpr Rect kFrame = {80, 60, 640, 480};  // (0.1, 0.1)-(0.9, 0.9)
 constexpr int32_t kArrowMargin = 30, kArrowSpace = 5;
+constexpr int32_t kStripStep = 102;  // the picture lists' strip step, 0.1275 of the width
 constexpr float kSplit = 0.5f;
 constexpr float kNameSplit = 0.1f;     // the chat edits' caption: the player's name, made by the page
 constexpr int32_t kFloatSteps = 1000;  // float keys are sliders of thousandths over 0..1
 #define LAYOUT_EXPLAIN_INT "Interface layout: pixels of the 800 x 600 screen"
 #define LAYOUT_EXPLAIN_FLOAT "Interface layout: a fraction"
 #define LAYOUT_EXPLAIN_UNITS "Interface layout: units of the 800 x 600 screen"
+
+// ---- the screens' places ----------------------------------------------------
+// Pixels of the 800 x 600 screen. The menu screens' content lies in
+// x 20..535, y 92..515: the header ends at 82, the menu buttons' bars begin
+// at 545, the action button at 524. A line of the small font takes 23
+// pixels (three lines 72), of the large one 28. The screens over the race
+// (race entry, finish) have the whole screen but the frame's edges.
+
+struct Place {
+  const char* section;
+  const char* stem;
+  Rect r;
+};
+
+// The player panel shares the main menu, the championship's standings and
+// the profiles with their own controls: it keeps to the top, y 92..222.
+constexpr Rect kFace = {20, 92, 80, 80};
+// The two-player panel's second car: below the first car's preview, and
+// every row of the car panel, moved as far, still on the screen.
+constexpr int32_t kSecondCarShift = 130;
+// The slide show's picture; a neighbour's picture stands in each strip
+// beside it, within its bounds.
+constexpr Rect kSlideShow = {20 + kStripStep + kArrowSpace, 232, 280, 120};
+
+const Place kPlaces[] = {
+    // Player panel: the face, then name, rank lines and score beside it;
+    // its right part above the score is the screen's.
+    {"dlgPLRSCOMM", "shotFace", kFace},
+    {"dlgPLRSCOMM", "staticName", {110, 92, 220, 28}},
+    {"dlgPLRSCOMM", "staticInfo", {110, 122, 220, 70}},
+    {"dlgPLRSCOMM", "staticCash", {110, 194, 425, 28}},
+    // Main menu: the shown track's texts beside the panel, the slide show
+    // under it (its picture with a neighbour's on either side, where the
+    // turning car takes the picture's place), the lower half left to the
+    // background.
+    {"dlgMAIN", "staticInfoHeader", {340, 92, 195, 28}},
+    {"dlgMAIN", "staticInfo", {340, 122, 195, 70}},
+    {"dlgMAIN", "shotListTracks", kSlideShow},
+    {"dlgMAIN", "animPrevCar", kSlideShow},
+    // The race's chat lines, over the race's left half.
+    {"dlgMAIN", UI_KEY_CHAT_RACE, {20, 260, 400, 170}},
+    {"dlgMULTIPLAYER", "staticInfoHeader", {20, 92, 330, 28}},
+    {"dlgMULTIPLAYER", "staticInfo", {20, 122, 330, 70}},
+    {"dlgMULTIPLAYER", "shotListTracks", kSlideShow},
+    {"dlgMULTIPLAYER", "animPrevCar", kSlideShow},
+    // Race set-up: the track's column on the left, the car's on the right,
+    // laps and opponents (or the ghost rows) across the bottom.
+    {"dlgRACESUM", "staticTrackName", {20, 92, 250, 28}},
+    {"dlgRACESUM", "shotTrack", {20, 124, 250, 140}},
+    {"dlgRACESUM", "enumTrack", {20, 270, 250, 30}},
+    {"dlgRACESUM", "staticTrackInfo", {20, 306, 250, 72}},
+    {"dlgRACESUM", "staticClosedInfo", {20, 382, 250, 28}},
+    {"dlgRACESUM", "staticCarName", {280, 92, 255, 28}},
+    {"dlgRACESUM", "animCar", {280, 124, 255, 140}},
+    {"dlgRACESUM", "enumCar", {280, 270, 255, 30}},
+    {"dlgRACESUM", "staticCarInfo", {280, 306, 255, 96}},  // name and three upgrades
+    {"dlgRACESUM", "enumNLaps", {20, 440, 250, 30}},
+    {"dlgRACESUM", "enumSkill", {280, 440, 255, 30}},
+    {"dlgRACESUM_GHOST", "enumGhostType", {20, 440, 515, 30}},
+    {"dlgRACESUM_GHOST", "staticGhostTypeExplain", {20, 474, 515, 28}},
+    // Map info: the texts; the pictures with a neighbour's on either side,
+    // the label and chooser under them; the overview beside them (the page
+    // moves it up and left by 100 x 100 after the layout: its keys are the
+    // place it ends in, moved back).
+    {"dlgMAPINFO", "staticTrackInfo", {20, 92, 515, 72}},
+    {"dlgMAPINFO", "shotList", {20 + kStripStep + kArrowSpace, 170, 180, 130}},
+    {"dlgMAPINFO", "staticShortListText", {20, 306, 100, 30}},
+    {"dlgMAPINFO", "enumShot", {127, 306, 180, 30}},
+    {"dlgMAPINFO", "shotTrackView", {525, 270, 110, 110}},
+    {"dlgMAPINFO", "shotTrackEnum", {320, 306, 215, 30}},
+    {"dlgMAPINFO", "staticClosedInfo", {20, 344, 515, 28}},
+    {"dlgMAPINFO", "chat", {20, 380, 515, 90}},
+    {"dlgMAPINFO", "editChat", {20, 476, 515, 30}},
+    // Statistics: the track's name, picture and texts, the kind chooser and
+    // the table of six rows under its header, its scroll bar beside it.
+    {"dlgSTAT", "staticTrackName", {20, 92, 515, 28}},
+    {"dlgSTAT", "shotTrack", {20, 124, 160, 100}},
+    {"dlgSTAT", "staticTrackInfo", {190, 124, 345, 72}},
+    {"dlgSTAT", "staticShowResult", {20, 232, 100, 30}},
+    {"dlgSTAT", "enumStatType", {120, 232, 415, 30}},
+    {"dlgSTAT", "tableStat", {20, 270, 485, 204}},
+    {"dlgSTAT", "staticClosedInfo", {20, 480, 515, 28}},
+    // Championship standings under the player panel: five of the ten
+    // tracks at a time (the scroll bar beside them), the chosen track's
+    // name and texts below.
+    {"dlgCHAMP", "tableMain", {20, 228, 485, 170}},
+    {"dlgCHAMP", "staticMapName", {20, 402, 515, 28}},
+    {"dlgCHAMP", "staticMapInfo", {20, 432, 515, 72}},
+    // Car set-up: the page's form on the left, the car panel on the right.
+    {"dlgSETCAR", "enumCar", {20, 92, 250, 30}},
+    {"dlgSETCAR", "staticCarInfoLeft", {20, 130, 115, 72}},
+    {"dlgSETCAR", "staticCarInfoRight", {135, 130, 135, 72}},
+    {"dlgSETCAR", "staticUpgrades", {20, 210, 250, 28}},
+    {"dlgSETCAR", "staticStatus", {20, 246, 250, 28}},
+    {"dlgSETCAR", "staticPrice", {20, 278, 250, 28}},
+    {"dlgSETDETAIL", "shotlistUpgrade", {20, 92, 250, 150}},
+    {"dlgSETDETAIL", "enumUpgrades", {20, 248, 250, 30}},
+    {"dlgSETDETAIL", "staticUpgradeName", {20, 284, 250, 28}},
+    {"dlgSETDETAIL", "staticUpgradeInfo", {20, 314, 250, 50}},
+    {"dlgSETDETAIL", "staticCarEnum", {20, 370, 250, 30}},
+    {"dlgSETDETAIL", "staticUpgradeStatus", {20, 406, 250, 50}},
+    {"dlgCARSCOMM", "staticCarName", {280, 92, 255, 28}},
+    {"dlgCARSCOMM", "animCarPreview", {280, 124, 255, 170}},
+    {"dlgCARSCOMM", "staticCarExplain", {280, 300, 255, 50}},
+    {"dlgCARSCOMM", "staticCashText", {280, 440, 100, 28}},
+    {"dlgCARSCOMM", "staticPlayerCash", {380, 440, 155, 28}},
+    // The two-player panel's cars, one above the other (shift2 apart).
+    {"dlgCARSCOMM", "staticCarNameSplit", {280, 92, 255, 28}},
+    {"dlgCARSCOMM", "animCarPreviewSplit", {280, 124, 255, 110}},
+    // Race entry, over the race: the track, the field's table of six
+    // racers, the money lines and the two buttons, inside the frame.
+    {"dlgCHRACE", UI_KEY_RECT_FRAME, {40, 40, 720, 520}},
+    {"dlgCHRACE", "staticMapInfo", {60, 56, 680, 56}},
+    {"dlgCHRACE", "table", {60, 118, 680, 250}},
+    {"dlgCHRACE", "staticPayment", {60, 376, 680, 28}},
+    {"dlgCHRACE", "staticPrize", {60, 408, 680, 28}},
+    {"dlgCHRACE", "staticRemainder", {60, 440, 680, 28}},
+    {"dlgCHRACE", "buttonRace", {60, 490, 200, 50}},
+    {"dlgCHRACE", "buttonBack", {540, 490, 200, 50}},
+    // Finish, over the race: the results' table of six racers, the bonus
+    // rows and lines inside the frame (its right edge left bare), the end
+    // button below it with the restart button beside it.
+    {"dlgFINISH", UI_KEY_RECT_FRAME, {40, 40, 720, 470}},
+    {"dlgFINISH", "tableFinish", {60, 60, 630, 236}},
+    {"dlgFINISH", "tableBonus", {60, 304, 630, 64}},
+    {"dlgFINISH", "staticBonusGained", {60, 380, 280, 40}},
+    {"dlgFINISH", "staticBonusGainedCash", {350, 374, 150, 56}},
+    {"dlgFINISH", "staticBonusCash", {510, 380, 180, 40}},
+    {"dlgFINISH", "buttonAbort", {60, 524, 200, 50}},
+};
+
+// Floats of one section: a single key, or the n widths of a table's first
+// columns (the last takes the rest of 1).
+struct Fraction {
+  const char* section;
+  const char* key;
+  float value[8];
+};
+// Row heights are fractions of the table's height: the header and the
+// visible rows fill it. Column widths of its width.
+const Fraction kFractions[] = {
+    {"dlgFINISH", UI_KEY_TABLE_HEADER_HEIGHT, {0.14f}},  // 33 pixels of 236
+    {"dlgFINISH", UI_KEY_TABLE_ITEM_HEIGHT, {0.14f}},    // six rows
+    // Face, name, place, time, gap, best lap; the speed the rest.
+    {"dlgFINISH", UI_KEY_TABLE_WIDTH, {0.07f, 0.2f, 0.1f, 0.15f, 0.14f, 0.15f}},
+    {"dlgFINISH", UI_KEY_TABLE_BONUS_WIDTH, {0.2f, 0.16f, 0.16f, 0.16f, 0.16f}},
+    {"dlgCHRACE", UI_KEY_TABLE_HEAD_HEIGHT, {0.14f}},
+    {"dlgCHRACE", UI_KEY_TABLE_ITEM_HEIGHT, {0.14f}},
+    // Face, name, car, resonator, booster; the tires the rest.
+    {"dlgCHRACE", UI_KEY_TABLE_COL_WIDHT, {0.1f, 0.22f, 0.18f, 0.17f, 0.17f}},
+    {"dlgCHAMP", UI_KEY_TABLE_MAIN_HEAD_HEIGHT, {0.17f}},   // 29 pixels of 170
+    {"dlgCHAMP", UI_KEY_TABLE_MAIN_ITEM_HEIGHT, {0.165f}},  // five rows of 28
+    // Track, opening score, fee, best place; the prizes the rest.
+    {"dlgCHAMP", UI_KEY_TABLE_MAIN_COL_WIDHT, {0.25f, 0.14f, 0.13f, 0.14f}},
+};
 
 // ---- internal functions ----------------------------------------------------
 
@@ -114,7 +276,21 @@ bool halved(const Section& s) {
 }
 int32_t halfShift() { return (kBottom - kTop) / 2; }
 
-Rect rowRect(const Section& s, size_t row) {
+const Place* placeOf(const std::string& section, const std::string& stem) {
+  for (const Place& p : kPlaces)
+    if (section == p.section && stem == p.stem) return &p;
+  return nullptr;
+}
+
+// Whether the section is one of the screens placed from kPlaces.
+bool placed(const std::string& section) {
+  for (const Place& p : kPlaces)
+    if (section == p.section) return true;
+  return false;
+}
+
+// A row of the plain column, for the sections without places.
+Rect columnRow(const Section& s, size_t row) {
   const int32_t rows = static_cast<int32_t>(s.stems.size());
   const int32_t n = static_cast<int32_t>(row);
   for (const char* name : kBottomRowSections)
@@ -127,7 +303,30 @@ Rect rowRect(const Section& s, size_t row) {
   return {kColumnX, kTop + pitch * n, s.stems[row].button ? kButtonW : kColumnW, pitch - kRowGap};
 }
 
-// The row of the section's first picture list, which the arrows' bounds follow.
+Rect rowRect(const Section& s, size_t row) {
+  const Place* p = placeOf(s.name, s.stems[row].name);
+  return p ? p->r : columnRow(s, row);
+}
+
+// Every stem of a placed screen has its place, and every place a stem the
+// interface reads.
+bool checkPlaces(const std::vector<Section>& all) {
+  for (const Section& s : all) {
+    if (!placed(s.name)) continue;
+    for (const Stem& t : s.stems)
+      if (!placeOf(s.name, t.name)) return mkdata::fail("no place for layout stem " + s.name + "/" + t.name);
+  }
+  for (const Place& p : kPlaces) {
+    bool read = same(p.stem, UI_KEY_RECT_FRAME);
+    for (const Section& s : all)
+      for (const Stem& t : s.stems) read = read || (s.name == p.section && t.name == p.stem);
+    if (!read)
+      return mkdata::fail(std::string("a place for ") + p.section + "/" + p.stem + ", which no one reads");
+  }
+  return true;
+}
+
+// The rectangle of the section's first picture list, which the arrows' bounds follow.
 Rect pictureRow(const Section& s) {
   for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) {
     if (s.name != l->section) continue;
@@ -140,19 +339,24 @@ Rect pictureRow(const Section& s) {
 }
 
 bool intDefault(const Section& s, const char* key, int32_t* out) {
+  // A placed screen's strips hold one neighbour's picture each beside the
+  // pictures, as high as they are.
   const Rect shot = pictureRow(s);
+  const int32_t strip = kArrowSpace + kStripStep;
+  const int32_t left = placed(s.name) ? shot.x0 - strip : kColumnX - kArrowMargin;
+  const int32_t right = placed(s.name) ? shot.x0 + shot.sx + strip : kColumnX + kColumnW + kArrowMargin;
   struct Value {
     const char* key;
     int32_t value;
   };
   const Value values[] = {
-      {UI_KEY_TRACKS_BOUND_L, kColumnX - kArrowMargin},
-      {UI_KEY_TRACKS_BOUND_R, kColumnX + kColumnW + kArrowMargin},
+      {UI_KEY_TRACKS_BOUND_L, left},
+      {UI_KEY_TRACKS_BOUND_R, right},
       {UI_KEY_TRACKS_BOUND_UP, shot.y0},
       {UI_KEY_TRACKS_BOUND_SY, shot.sy},
       {UI_KEY_TRACKS_BOUND_SPACE, kArrowSpace},
-      {UI_KEY_SHOT_BOUND_L, kColumnX - kArrowMargin},
-      {UI_KEY_SHOT_BOUND_R, kColumnX + kColumnW + kArrowMargin},
+      {UI_KEY_SHOT_BOUND_L, left},
+      {UI_KEY_SHOT_BOUND_R, right},
       {UI_KEY_SHOT_BOUND_UP, shot.y0},
       {UI_KEY_SHOT_BOUND_DN, shot.y0 + shot.sy},
       {UI_KEY_SHOT_SPACE, kArrowSpace},
@@ -161,7 +365,7 @@ bool intDefault(const Section& s, const char* key, int32_t* out) {
       // Over the screen's height: the scroll bar just right of the column.
       {UI_KEY_SCROLL_LEFT_SHIFT, (kColumnX + kColumnW + 4) * UI_LAYOUT_REF_H / UI_LAYOUT_REF_W},
       {UI_KEY_SCROLL_WIDHT, 24},
-      {UI_KEY_SHIFT2, halfShift()},
+      {UI_KEY_SHIFT2, placed(s.name) ? kSecondCarShift : halfShift()},
       {UI_KEY_PLR2_Y_SHIFT, halfShift()},
       {UI_KEY_N_CHARS, 60},  // the quick-chat texts' length
       {UI_KEY_EDIT_SPACE, 8},
@@ -267,6 +471,17 @@ const HudValue* hudValue(const std::string& section, const char* key) {
   return nullptr;
 }
 
+// The section's own fraction for the key (its i-th value for a counted
+// key), if it has one.
+bool sectionFraction(const gmrLAYOUTKEY& k, int32_t i, float* out) {
+  for (const Fraction& f : kFractions)
+    if (same(f.section, k.section) && same(f.key, k.key)) {
+      *out = f.value[i];
+      return true;
+    }
+  return false;
+}
+
 // A table's n column widths leave the last column its share: 1 / (n + 1) each.
 bool floatDefault(const gmrLAYOUTKEY& k, float* out) {
   struct Value {
@@ -357,7 +572,10 @@ bool sectionKeys(const Section& s, std::vector<vekSlider>& keys) {
   }
   for (const gmrLAYOUTKEY* k : s.keys) {
     if (k->kind == UI_LAYOUT_RECT) {
-      if (same(k->key, UI_KEY_RECT_FRAME)) addRect(keys, k->key, kFrame);
+      if (same(k->key, UI_KEY_RECT_FRAME)) {
+        const Place* p = placeOf(s.name, k->key);
+        addRect(keys, k->key, p ? p->r : kFrame);
+      }
       continue;  // the other stems have their rows
     }
     if (const HudValue* hud = hudValue(s.name, k->key)) {
@@ -375,8 +593,15 @@ bool sectionKeys(const Section& s, std::vector<vekSlider>& keys) {
     }
     float v = 0;
     if (!floatDefault(*k, &v)) return mkdata::fail("no layout value for " + s.name + "/" + k->key);
-    if (k->count == 0) keys.push_back(floatKey(k->key, v));
-    for (int32_t i = 0; i < k->count; ++i) keys.push_back(floatKey(numbered(k->key, i), v));
+    if (k->count == 0) {
+      sectionFraction(*k, 0, &v);
+      keys.push_back(floatKey(k->key, v));
+    }
+    for (int32_t i = 0; i < k->count; ++i) {
+      float w = v;
+      sectionFraction(*k, i, &w);
+      keys.push_back(floatKey(numbered(k->key, i), w));
+    }
   }
   return true;
 }
@@ -397,7 +622,9 @@ bool writeLayout(const std::string& out) {
       read = same(k->section, v.section) && same(k->key, v.key);
     if (!read) return fail(std::string("layout value for ") + v.section + "/" + v.key + ", which no one reads");
   }
-  for (const Section& s : gatherSections()) {
+  const std::vector<Section> all = gatherSections();
+  if (!checkPlaces(all)) return false;
+  for (const Section& s : all) {
     std::vector<vekSlider> keys;
     if (!sectionKeys(s, keys)) return false;
     // The reader keeps only so many definitions of a file, the store so long a name.

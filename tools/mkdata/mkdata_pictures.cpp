@@ -11,6 +11,7 @@
 
 #include "modeldb/pictures/pxa.h"
 #include "platform/fontraster/fontraster.h"
+#include "race/race.h"
 #include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
@@ -35,6 +36,7 @@ imPIXEL rgba(float r, float g, float b, float a) { return {r, g, b, a, 0}; }
 
 // How much of the light a blob shadow takes at its middle.
 constexpr float kShadowDensity = 0.6f;
+constexpr uint32_t kEuro = 0x20AC;  // the euro sign's code point
 
 // 1 at the centre, 0 from the rim outwards.
 float disc(float u, float v) {
@@ -199,7 +201,10 @@ bool writeGlyphPage(const std::string& dir, const std::string& name, int32_t pix
                     const fontRasterCells& cells) {
   std::vector<uint8_t> grey;
   std::string error;
-  if (!fontRasterRender(DEMO_FONT_TTF, pixels, chars, cells, &grey, &error))
+  // The bytes are Latin-1 but for the money sign the game writes.
+  std::vector<uint32_t> codes;
+  for (char c : chars) codes.push_back(c == GM_EURO_SIGN ? kEuro : static_cast<unsigned char>(c));
+  if (!fontRasterRenderCodes(DEMO_FONT_TTF, pixels, codes, cells, &grey, &error))
     return fail("cannot render the font page " + name + " from " DEMO_FONT_TTF ": " + error);
   pxaHEADER h{};
   h.width = static_cast<uint32_t>(cells.columns * cells.cellWidth);

@@ -172,7 +172,8 @@ const gmrCHATENTRY* gmrChatHistoryGet(int32_t n) {
 void gmrChatPostRaceText(int32_t kind, int32_t textId, const char* name, int32_t argumentTextId) {
   char line[UI_CHAT_TEXT_MAX + 1];
   const char* who = name ? name : "";
-  if (argumentTextId < 0) {
+  // No text has id 0: callers pass it, as -1, for a line without an argument.
+  if (argumentTextId <= 0) {
     gmrFormatText(line, sizeof line, textId, "%s", who);
   } else {
     char argument[UI_CHAT_TEXT_MAX + 1] = "";

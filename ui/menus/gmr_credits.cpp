@@ -57,7 +57,10 @@ int32_t gmrCreditsStart() {
   g.count = 0;
   for (int32_t i = 0; i < UI_CREDITS_LINES; ++i) {
     char* line = g.lines[i];
-    if (!vekGetString(vekCurTable, UI_TEXT_CREDITS_FIRST + i, line, UI_CREDITS_LINE_CHARS + 1) || !line[0]) break;
+    // The first absent line ends the credits: asked, not looked up.
+    if (!vekHasString(vekCurTable, UI_TEXT_CREDITS_FIRST + i, 0) ||
+        !vekGetString(vekCurTable, UI_TEXT_CREDITS_FIRST + i, line, UI_CREDITS_LINE_CHARS + 1) || !line[0])
+      break;
     ++g.count;
   }
   g.elapsed = UI_CREDITS_SHOW;

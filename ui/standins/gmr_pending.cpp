@@ -23,11 +23,13 @@ int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData) 
                       PENDING_BACK);
       return 1;
     case GMP_NOTIFY:
-      if (sender && sender->classId == GM_CLASS_BUTTON && gmrButtonGetCode(sender) == UI_BUTTON_BACK) {
-        gmpPopDialog(dialog, 1, 1, 1);
-        return 0;
-      }
+      // Closed after the fade, as every screen closes: the back button's
+      // press reaches us from inside its own timer, which goes on with its
+      // record once we return.
+      if (sender && sender->classId == GM_CLASS_BUTTON && gmrButtonGetCode(sender) == UI_BUTTON_BACK)
+        gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, 0);
       return 1;
+    case GMR_CLOSE_SCREEN: gmpPopDialog(dialog, 1, 1, 1); return 0;
     default: return 1;
   }
 }

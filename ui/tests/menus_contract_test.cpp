@@ -58,6 +58,7 @@
 #include "ui/menus/ui_setupcar.h"
 #include "ui/menus/ui_singlerace.h"
 #include "ui/menus/ui_stats.h"
+#include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
 
@@ -77,7 +78,9 @@ std::string printed(const char* format, int32_t a, int32_t b) {
   return name;
 }
 
-// Every string id a menu screen of ui/menus and ui/finish asks for.
+// Every string id a menu screen of ui/menus and ui/finish asks for, and
+// those of what they show: the player and car panels, the rank titles, the
+// in-race menu.
 std::vector<int32_t> menuStringIds() {
   std::vector<int32_t> ids = {
       // main menu
@@ -138,9 +141,15 @@ std::vector<int32_t> menuStringIds() {
   ids.insert(ids.end(), std::begin(UI_TEXT_SETUPCAR_TAB), std::end(UI_TEXT_SETUPCAR_TAB));
   ids.insert(ids.end(), std::begin(UI_TEXT_UPGRADE_LABEL), std::end(UI_TEXT_UPGRADE_LABEL));
   for (int32_t i = 0; i < UI_TEXT_FINISH_HEADS; ++i) ids.push_back(UI_TEXT_FINISH_HEAD + i);
-  // The captions of the menus' descriptor lists.
+  for (int32_t id : {UI_TEXT_PLRPANEL_PREFIX, UI_TEXT_PLRPANEL_RANK, UI_TEXT_PLRPANEL_CAR, UI_TEXT_PLRPANEL_TIME,
+                     UI_TEXT_PLRPANEL_SCORE, UI_TEXT_PLRPANEL_CASH})
+    ids.push_back(id);
+  for (int32_t i = 0; i < GM_RANK_TITLES; ++i) ids.push_back(GM_TEXT_RANK_FIRST + i);
+  // The captions of the menus' descriptor lists, the panels' and the
+  // in-race menu's.
   for (const gmrCTRLDESC* list : {gmrDescMain, gmrDescMapInfo, gmrDescRaceSum, gmrDescRaceSumGhost, gmrDescStat,
-                                  gmrDescChamp, gmrDescRaceEntry, gmrDescSetCar, gmrDescSetDetail, gmrDescFinish})
+                                  gmrDescChamp, gmrDescRaceEntry, gmrDescSetCar, gmrDescSetDetail, gmrDescFinish,
+                                  gmrDescCarsComm, gmrDescPlayersComm, gmrDescInRace})
     for (const gmrCTRLDESC* d = list; d->layout; ++d)
       if (d->stringId > 0) ids.push_back(d->stringId);
   return ids;

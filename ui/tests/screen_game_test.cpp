@@ -313,14 +313,15 @@ TEST(ScreenGame, TheMainMenuDrawsOverTheNamedProfileAndQuitsOnYes) {
   ASSERT_EQ(look.frame.height, 600);
 
   // The background where nothing else is drawn: points of the left pieces
-  // below the demo layout's column of controls (which ends above y 0.56)
-  // and above the action button, and right of the header above the menu
-  // buttons; away from the pieces' seams, every
-  // sweep and the menu cursor (which rests in the lower right quarter).
+  // below the demo layout's track texts (which end above y 0.59), left of
+  // its turning car (right of x 0.42) and above the action button, and
+  // right of the header above the menu buttons; away from the pieces'
+  // seams, every sweep and the menu cursor (which rests in the lower right
+  // quarter).
   const struct {
     float x, y;
   } candidates[] = {{0.02f, 0.62f}, {0.2f, 0.62f}, {0.4f, 0.62f},  {0.2f, 0.75f}, {0.4f, 0.75f},
-                    {0.1f, 0.8f},   {0.45f, 0.8f}, {0.45f, 0.06f}, {0.6f, 0.06f}, {0.75f, 0.1f},
+                    {0.1f, 0.8f},   {0.35f, 0.8f}, {0.45f, 0.06f}, {0.6f, 0.06f}, {0.75f, 0.1f},
                     {0.3f, 0.68f},  {0.05f, 0.7f}, {0.35f, 0.84f}};
   int32_t probed = 0;
   for (const auto& c : candidates) {

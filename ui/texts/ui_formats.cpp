@@ -7,6 +7,8 @@
 
 #include "core/framework/vekstr.h"
 #include "game/gamedata.h"
+#include "race/world/ocol.h"
+#include "race/world/world.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -24,8 +26,14 @@ enum class Verdict : uint8_t { kMissing, kPassed, kFailed };
 
 // One row per language string used as a format; later screens add theirs.
 constexpr gmrFORMATROW kRows[] = {
-    {DROVAK_TEXT_CAR_FINISHED, "s"},          // the car's name
-    {DROVAK_TEXT_CAR_LAP, "ss"},              // the car's name, the lap's ordinal
+    {DROVAK_TEXT_CAR_FINISHED, "s"},  // the car's name
+    {DROVAK_TEXT_CAR_LAP, "ss"},      // the car's name, the lap's ordinal
+    {DROVAK_TEXT_CAR_SHOT, "s"},      // the world's race events: the car's name
+    {DROVAK_TEXT_PEOPLE_HIT, "s"},
+    {RDCR_TEXT_PUSH, "s"},
+    {DROVAK_TEXT_CAR_DROWNED, "s"},
+    {DROVAK_TEXT_CAR_RESET, "s"},
+    {OCOL_TEXT_DOG, "s"},
     {UI_TEXT_PLAYER_LEFT, "s"},               // the player's lobby name
     {UI_TEXT_RECORD_LAP, "ss"},               // the car's name, the time
     {UI_TEXT_RECORD_RACE, "ss"},              // the car's name, the time
@@ -129,8 +137,9 @@ int32_t gmrCheckFormats(vekSTRTABLE* table) {
   int32_t failed = 0;
   for (size_t i = 0; i < std::size(kRows); ++i) {
     const gmrFORMATROW& row = kRows[i];
-    char probe[1];
-    if (vekGetString(table, row.id, probe, sizeof probe) == 0) continue;  // reads as an empty text
+    // A table without the row's text reads it as empty: nothing to check,
+    // and a question rather than a lookup.
+    if (!vekHasString(table, row.id, 0)) continue;
     const char* text = _vekGetString(table, row.id);
     char signature[UI_FORMAT_ARGS_MAX + 1];
     const bool ok =

@@ -110,6 +110,49 @@ TEST(StringTables, ConvertPtrResolvesIdsAndReferences) {
   EXPECT_STREQ(vekConvertPtr("#12"), "???");
 }
 
+// Every lookup of an absent id counts once a call; the ids are kept once
+// each, in the order first missed; found texts, the question and a call
+// without a buffer count nothing; the clear starts afresh.
+TEST(StringTables, MissesAreCountedAndTheirIdsKept) {
+  TablePtr t(load(StrTabWriter::build(0x20000, "English", 9, 4, kEntries)));
+  ASSERT_NE(t.t, nullptr);
+  vekClearStringMisses();
+  char buf[16];
+  EXPECT_STREQ(_vekGetString(t.t, 30), "Thirty");
+  EXPECT_EQ(vekGetExString(t.t, 12, 3, buf, sizeof buf), 13);
+  EXPECT_TRUE(vekHasString(t.t, 7, 0));
+  EXPECT_FALSE(vekHasString(t.t, 31, 0));
+  EXPECT_EQ(vekGetString(t.t, 31, nullptr, 4), 0);
+  EXPECT_EQ(vekStringMisses(nullptr, 0), 0);
+
+  EXPECT_STREQ(_vekGetString(t.t, 31), "???");
+  EXPECT_EQ(vekGetString(t.t, 99, buf, sizeof buf), 0);
+  EXPECT_STREQ(_vekGetExString(t.t, 30, 2), "???");
+  EXPECT_STREQ(_vekGetString(t.t, 31), "???");
+  vekCurTable = nullptr;
+  EXPECT_STREQ(vekConvertPtr("#5"), "???");  // no table: every lookup misses
+  int32_t ids[8] = {};
+  EXPECT_EQ(vekStringMisses(ids, 8), 5);
+  EXPECT_EQ(ids[0], 31);
+  EXPECT_EQ(ids[1], 99);
+  EXPECT_EQ(ids[2], 30);
+  EXPECT_EQ(ids[3], 5);
+  EXPECT_EQ(ids[4], 0);  // four distinct ids: the fifth word untouched
+  int32_t one[1] = {};
+  EXPECT_EQ(vekStringMisses(one, 1), 5);  // only as many as asked for
+  EXPECT_EQ(one[0], 31);
+
+  vekClearStringMisses();
+  EXPECT_EQ(vekStringMisses(ids, 8), 0);
+  // Past the kept ids the count goes on and the list stays full.
+  for (int32_t i = 0; i < VEKSTR_MISSES_KEPT + 5; ++i) _vekGetString(t.t, 1000 + i);
+  std::vector<int32_t> kept(VEKSTR_MISSES_KEPT + 5, -1);
+  EXPECT_EQ(vekStringMisses(kept.data(), static_cast<int32_t>(kept.size())), VEKSTR_MISSES_KEPT + 5);
+  EXPECT_EQ(kept[VEKSTR_MISSES_KEPT - 1], 1000 + VEKSTR_MISSES_KEPT - 1);
+  EXPECT_EQ(kept[VEKSTR_MISSES_KEPT], -1);
+  vekClearStringMisses();
+}
+
 TEST(StringTables, BadTablesDoNotLoad) {
   struct Case {
     const char* name;

@@ -30,6 +30,18 @@ TEST(FontRaster, GlyphsLandInTheirCells) {
   for (int cell = 4; cell < 8; ++cell) EXPECT_EQ(inkIn(grey, c, cell), 0);
 }
 
+// Code points reach characters past Latin-1: the euro sign draws, the
+// control code its byte is in Latin-1 does not.
+TEST(FontRaster, CodePointsNameCharactersPastLatin1) {
+  const fontRasterCells c{16, 16, 2, 1, 12};
+  std::vector<uint8_t> grey;
+  std::string error;
+  ASSERT_TRUE(fontRasterRenderCodes(kFont, 13, {0x20AC, 0x88}, c, &grey, &error)) << error;
+  EXPECT_GT(inkIn(grey, c, 0), 10);
+  EXPECT_EQ(inkIn(grey, c, 1), 0);
+  EXPECT_FALSE(fontRasterRenderCodes(kFont, 13, {'A', 'B', 'C'}, c, &grey, &error));
+}
+
 TEST(FontRaster, Refusals) {
   std::vector<uint8_t> grey;
   std::string error;

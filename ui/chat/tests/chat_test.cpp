@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/framework/vekstr.h"
 #include "engine/font/font.h"
 #include "game/gm.h"
+#include "race/world/world.h"
 #include "testing/chatbytes.h"
 #include "testing/uiharness.h"
+#include "tools/strtab_writer.h"
 #include "ui/chat/ui_chat.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
@@ -150,6 +153,25 @@ TEST_F(Chat, RingKeepsTheNewestHundred) {
   gmrChatConsoleProc(GMP_TERM_APP, nullptr, 0, 0, nullptr);
   gmrCHATMSG r{};
   EXPECT_EQ(gmrChatHistoryAdd(&r, 0, 0, 0, 0), 0);
+}
+
+// A world's race event names its car: with no argument text, whether the
+// caller says so with -1 or with 0, the line is the text with the name in
+// it and no text of id 0 is asked for.
+TEST_F(Chat, RaceEventsNameTheirCar) {
+  const std::vector<StrTabEntry> entries = {{uint32_t(RDCR_TEXT_PUSH), 0, "%s was hit by a car"}};
+  const std::vector<uint8_t> bytes = StrTabWriter::build(0x20000, "English", 0x1234567, 0x89AB, entries);
+  vekSTRTABLE* table = _vekLoadTableMemory(bytes.data(), bytes.size());
+  ASSERT_TRUE(table);
+  vekCurTable = table;
+  vekClearStringMisses();
+  for (int32_t none : {-1, 0}) {
+    gmrChatPostRaceText(1, RDCR_TEXT_PUSH, "Rusty", none);
+    ASSERT_GT(gmrChatHistoryCount(), 0);
+    EXPECT_STREQ(gmrChatHistoryGet(gmrChatHistoryCount() - 1)->text, "Rusty was hit by a car") << none;
+  }
+  EXPECT_EQ(vekStringMisses(nullptr, 0), 0);
+  vekFreeTable(table);
 }
 
 TEST_F(Chat, NetworkRecordsGoInWithTheirOwnColoursOrAreDropped) {
