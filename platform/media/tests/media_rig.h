@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -123,16 +124,50 @@ struct Loopback {
 constexpr uint32_t kClipWidth = 64, kClipHeight = 48, kClipFps = 10;
 constexpr uint32_t kClipColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};  // a colour each 500 ms
 
-inline std::string writeClip() {
-  const std::string path = scratchPath("clip.ogv");
+constexpr uint32_t kClipLastColour = 0xFF000000;
+
+// A colour a shade darker (each channel 16 down, not below 0).
+inline uint32_t shaded(uint32_t colour) {
+  uint32_t out = colour & 0xFF000000;
+  for (int shift : {0, 8, 16})
+    out |= (((colour >> shift) & 0xFF) - std::min<uint32_t>((colour >> shift) & 0xFF, 16)) << shift;
+  return out;
+}
+
+// The clip's pictures for pictureMs and its 440 Hz sound (stereo) for
+// soundMs; both 2 s unless a test wants them apart. The encoder stores no
+// picture that repeats the one before: a distinct clip has every other
+// picture a shade darker and a last one of its own (kClipLastColour), so
+// that each is decoded and the pictures last to their end.
+inline std::string writeClip(const std::string& name = "clip.ogv", uint32_t pictureMs = 2000,
+                             uint32_t soundMs = 2000, bool distinct = false) {
+  const std::string path = scratchPath(name);
   std::vector<uint32_t> pixels;
-  for (uint32_t frame = 0; frame < 2 * kClipFps; frame++)
-    pixels.insert(pixels.end(), kClipWidth * kClipHeight, kClipColours[frame * 1000 / kClipFps / 500]);
-  mdPictures pictures{pixels.data(), 2 * kClipFps, kClipWidth, kClipHeight, kClipFps};
-  const std::vector<int16_t> sound = chordSamples({440}, kMixRate, kMixRate * 2, 2, 3000);
+  const uint32_t count = pictureMs * kClipFps / 1000;
+  for (uint32_t frame = 0; frame < count; frame++) {
+    uint32_t colour = kClipColours[frame * 1000 / kClipFps / 500];
+    if (distinct) colour = frame + 1 == count ? kClipLastColour : frame % 2 ? shaded(colour) : colour;
+    pixels.insert(pixels.end(), kClipWidth * kClipHeight, colour);
+  }
+  mdPictures pictures{pixels.data(), count, kClipWidth, kClipHeight, kClipFps};
+  const std::vector<int16_t> sound = chordSamples({440}, kMixRate, size_t{kMixRate} * soundMs / 1000, 2, 3000);
   std::string error;
   EXPECT_EQ(mdEncodeVideo(path.c_str(), pictures, pcmOf(sound, 2, kMixRate), &error), MD_OK) << error;
   return path;
+}
+
+// The bytes of a FLAC file up to its first audio frame: the header (with
+// its sample count) and no sound at all.
+inline std::vector<uint8_t> flacHeaderOnly(const std::vector<uint8_t>& flac) {
+  // Metadata blocks: a 4-byte header each (bit 7 of the first byte marks
+  // the last), then the frames.
+  size_t at = 4;
+  while (at + 4 <= flac.size()) {
+    const bool last = (flac[at] & 0x80) != 0;
+    at += 4 + (size_t{flac[at + 1]} << 16 | size_t{flac[at + 2]} << 8 | flac[at + 3]);
+    if (last) break;
+  }
+  return std::vector<uint8_t>(flac.begin(), flac.begin() + static_cast<ptrdiff_t>(std::min(at, flac.size())));
 }
 
 }  // namespace media_rig
