@@ -140,6 +140,7 @@ class mdPlayer {
   // answers MD_ERR_BADDATA (LastError says why) and leaves the player at the
   // position it had with nothing to play, and no event, until a seek
   // succeeds. Stop and SetStopPosition seek too and answer the same way.
+  // A seek drops a completion not yet taken: it was the old position's.
   virtual mdResult SetPosition(int64_t ms) = 0;
   // Where playback completes: a ms position or MD_POSITION_END.
   virtual mdResult SetStopPosition(int64_t ms) = 0;

@@ -21,6 +21,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -51,6 +52,7 @@ constexpr int64_t kWallAheadMs = 300;               // sound decoded ahead witho
 constexpr int64_t kTimeLimitMs = int64_t{1} << 40;  // beyond any real media
 constexpr int64_t kPictureMaxMs = 1000;             // the longest a last picture shows
 constexpr uint32_t kIoBlock = 32768;
+constexpr int kScaleAlign = 64;  // bytes: the scaler's rows and spare block
 
 struct MemoryInput {
   std::vector<uint8_t> bytes;
@@ -143,6 +145,7 @@ class Player final : public mdPlayer {
   int64_t decodedMs_ = 0;
   bool audioDone_ = false, videoDone_ = false;
   bool soundHeard_ = false;  // OpenAL played every sound: the wall clock goes on
+  int64_t heardMs_ = 0;      // the sound clock's last reading, which it never goes below
   std::deque<mdEvent> events_;
   void (*notify_)(void*) = nullptr;
   void* notifyContext_ = nullptr;
@@ -172,6 +175,8 @@ class Player final : public mdPlayer {
   int resamplerFormat_ = -1, resamplerRate_ = 0;
   AVChannelLayout resamplerLayout_{};
   SwsContext* scaler_ = nullptr;
+  uint8_t* scaled_ = nullptr;  // the scaler's rows, av_fast_malloc'd
+  unsigned scaledBytes_ = 0;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   std::deque<AVPacket*> audioPackets_, videoPackets_;
@@ -351,7 +356,7 @@ mdResult Player::openSource(const char* path, MemoryInput* memory) {
   state_ = MD_STATE_STOPPED;
   stopMs_ = MD_POSITION_END;
   generation_++;
-  baseMs_ = seekMs_ = decodedMs_ = wallMs_ = 0;
+  baseMs_ = seekMs_ = decodedMs_ = wallMs_ = heardMs_ = 0;
   completed_ = soundHeard_ = false;
   failure_ = MD_OK;
   sourceAtMs_ = 0;
@@ -392,6 +397,8 @@ void Player::freeSource() {
   av_frame_free(&frame_);
   sws_freeContext(scaler_);
   scaler_ = nullptr;
+  av_freep(&scaled_);
+  scaledBytes_ = 0;
   swr_free(&resampler_);
   av_channel_layout_uninit(&resamplerLayout_);
   resamplerFormat_ = -1;
@@ -514,12 +521,19 @@ int64_t Player::positionLocked() {
     ALint offset = 0;
     alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
     if (outRate_ > 0) ms += (playedFrames_ + std::max(offset, 0)) * 1000 / outRate_;
+    // The offset and the buffers played are read apart while the mixer
+    // runs: a source that stops between them reads 0 for a moment.
+    ms = std::max(ms, heardMs_);
+    heardMs_ = ms;
   } else {
     int64_t running = wallMs_;
     if (state_ == MD_STATE_RUNNING)
       running += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - runStart_).count();
     ms += running;
   }
+  // With everything decoded the clock stops at its end, where the end
+  // (and its position) comes.
+  if (audioDone_ && videoDone_) ms = std::min(ms, std::max(decodedMs_, baseMs_));
   int64_t end = endLocked();
   if (end > 0) ms = std::min(ms, end);
   return std::max<int64_t>(ms, 0);
@@ -545,7 +559,7 @@ void Player::showDueLocked(int64_t now) {
 mdResult Player::seekLocked(int64_t ms) {
   const int64_t was = positionLocked();
   generation_++;
-  seekMs_ = baseMs_ = ms;
+  seekMs_ = baseMs_ = heardMs_ = ms;
   completed_ = soundHeard_ = false;
   failure_ = MD_OK;
   wallMs_ = 0;
@@ -554,6 +568,7 @@ mdResult Player::seekLocked(int64_t ms) {
   audioDone_ = !info_.hasAudio;
   videoDone_ = !info_.hasVideo;
   pictures_.clear();
+  events_.clear();  // a completion not yet taken was the old position's
   if (al_) {
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);  // unqueues every buffer
@@ -924,11 +939,22 @@ mdResult Player::takePicture(uint64_t generation) {
   scaler_ = sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                  f->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
   if (!scaler_) return MD_ERR_BADDATA;
+  // The scaler writes whole blocks of pixels, past a row's end and past the
+  // last row of a picture packed tight: it scales into rows of a multiple
+  // of kScaleAlign bytes with a spare block after them, then the rows are
+  // copied out.
+  const int stride = (f->width * 4 + kScaleAlign - 1) / kScaleAlign * kScaleAlign;
+  av_fast_malloc(&scaled_, &scaledBytes_,
+                 static_cast<size_t>(stride) * static_cast<size_t>(f->height) + kScaleAlign);
+  if (!scaled_) return MD_ERR_OUTOFMEMORY;
+  uint8_t* planes[4] = {scaled_, nullptr, nullptr, nullptr};
+  int strides[4] = {stride, 0, 0, 0};
+  if (sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, strides) != f->height) return MD_ERR_BADDATA;
   Picture picture{timeMs, static_cast<uint32_t>(f->width), static_cast<uint32_t>(f->height), {}};
   picture.pixels.resize(static_cast<size_t>(f->width) * static_cast<size_t>(f->height));
-  uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(picture.pixels.data()), nullptr, nullptr, nullptr};
-  int strides[4] = {f->width * 4, 0, 0, 0};
-  if (sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, strides) != f->height) return MD_ERR_BADDATA;
+  for (int y = 0; y < f->height; y++)
+    std::memcpy(picture.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(f->width),
+                scaled_ + static_cast<size_t>(y) * static_cast<size_t>(stride), static_cast<size_t>(f->width) * 4);
   std::lock_guard<std::mutex> lock(mutex_);
   if (generation != generation_) return MD_OK;
   // Pictures before the seek target only keep the last of them.

@@ -93,6 +93,33 @@ TEST(MediaTest, FlacSamplesComeBackExactly) {
   }
 }
 
+// A completion not yet taken when the position moves belonged to the old
+// position: the seek drops it, so it cannot end what plays from the new one.
+TEST(MediaTest, ASeekDropsACompletionNotYetTaken) {
+  const std::string path = scratchPath("stale.flac");
+  ASSERT_EQ(mdEncodeAudio(path.c_str(), MD_AUDIO_FLAC, pcmOf(testSignal(2205, 1), 1, 22050), nullptr), MD_OK);
+  mdPlayerSetup setup;
+  setup.freeRun = true;
+  mdPlayer* player = mdCreatePlayer(setup);
+  Waiter waiter;
+  player->SetNotify(Waiter::notify, &waiter);
+  ASSERT_EQ(player->Open(path.c_str()), MD_OK) << player->LastError();
+  ASSERT_EQ(player->Run(), MD_OK);
+  {
+    std::unique_lock<std::mutex> guard(waiter.lock);
+    ASSERT_TRUE(waiter.cv.wait_for(guard, std::chrono::seconds(20), [&] { return waiter.notices > 0; }));
+  }
+  ASSERT_EQ(player->Pause(), MD_OK);  // paused, the new position does not end
+  ASSERT_EQ(player->SetPosition(0), MD_OK);
+  mdEvent event{};
+  EXPECT_FALSE(player->GetEvent(&event));
+  // Running again, the end comes once more.
+  ASSERT_EQ(player->Run(), MD_OK);
+  ASSERT_TRUE(waiter.next(player, &event));
+  EXPECT_EQ(event.result, MD_OK);
+  player->Release();
+}
+
 // A Vorbis chord of 330, 440 and 550 Hz heard through the loopback mix: the
 // chord's tones stand far above 1000 Hz, which it lacks; at -20 dB (gain
 // 0.1) the tones are a tenth as strong.
@@ -442,6 +469,52 @@ TEST(MediaTest, DamagedMediaEndsLikeACompletion) {
   EXPECT_NE(player->LastError(), "");
   EXPECT_FALSE(player->GetEvent(&event));
   player->Release();
+}
+
+// ---- Pictures ----------------------------------------------------------------
+
+// Pictures of odd and small sizes come whole, row by row: a grey ramp, one
+// level a row.
+TEST(MediaTest, PicturesOfAnySizeComeRowByRow) {
+  for (uint32_t width : {1u, 3u, 17u, 66u}) {
+    const uint32_t height = 5;
+    SCOPED_TRACE(width);
+    std::string text =
+        "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F10:1 C420jpeg\nFRAME\n";
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    for (uint32_t row = 0; row < height; row++)
+      bytes.insert(bytes.end(), width, static_cast<uint8_t>(0x30 + 0x28 * row));
+    bytes.insert(bytes.end(), 2 * ((width + 1) / 2) * ((height + 1) / 2), 0x80);
+    mdPlayerSetup setup;
+    setup.freeRun = true;
+    mdPlayer* player = mdCreatePlayer(setup);
+    Waiter waiter;
+    player->SetNotify(Waiter::notify, &waiter);
+    ASSERT_EQ(player->OpenMemory(bytes.data(), bytes.size()), MD_OK) << player->LastError();
+    ASSERT_EQ(player->Run(), MD_OK);
+    mdEvent event{};
+    ASSERT_TRUE(waiter.next(player, &event));
+    EXPECT_EQ(event.result, MD_OK);
+    mdVideoFrame frame;
+    ASSERT_EQ(player->GetVideoFrame(&frame), MD_OK);
+    ASSERT_EQ(frame.width, width);
+    ASSERT_EQ(frame.height, height);
+    ASSERT_EQ(frame.pixels.size(), size_t{width} * height);
+    // Each row one grey, each a good step lighter than the one above.
+    int above = -1;
+    for (uint32_t row = 0; row < height; row++) {
+      const uint32_t first = frame.pixels[size_t{row} * width];
+      const int grey = static_cast<int>(first & 0xFF);
+      EXPECT_GT(grey, above + 30) << "row " << row;
+      above = grey;
+      for (uint32_t x = 0; x < width; x++) {
+        const uint32_t pixel = frame.pixels[size_t{row} * width + x];
+        for (int shift : {0, 8, 16})
+          EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xFF), grey, 2) << "row " << row << " x " << x;
+      }
+    }
+    player->Release();
+  }
 }
 
 // ---- Fake player ------------------------------------------------------------
