@@ -17,6 +17,7 @@
 #include "platform/win/winclock.h"
 #include "platform/win/winwindow.h"
 #include "testing/framework.h"
+#include "testing/mediabytes.h"
 #include "testing/scratch.h"
 #include "testing/tones.h"
 #include "tools/mkdata/demodata_media.h"
@@ -25,8 +26,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -262,11 +261,6 @@ TEST_F(Intro, TheClipShowsEachPartFromItsStartAndEscSkips) {
 constexpr uint32_t kCardRate = 44100;
 constexpr uint32_t kCardStepMs = 40;
 
-std::vector<uint8_t> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // A clip of pictures for pictureMs (the demo's colours, every other picture
 // a shade darker: the encoder keeps no picture that repeats the one before,
 // so each is in the file) and a tone for soundMs.
@@ -285,7 +279,7 @@ std::vector<uint8_t> clipBytes(uint32_t pictureMs, uint32_t soundMs) {
   const std::string path = drovak::testing::scratchPath("made.ogv");
   std::string error;
   EXPECT_EQ(mdEncodeVideo(path.c_str(), pictures, pcm, &error), MD_OK) << error;
-  return readBytes(path);
+  return drovak::testing::fileBytes(path);
 }
 
 // The intro with OpenAL's loopback device as the sound card (the player's
@@ -302,15 +296,8 @@ TEST_F(Intro, UnderTheSoundDeviceTheIntroEndsByItself) {
   script("  introName (String) = \"intro.ogv\"\n  introNum = 1\n  part_1 (Float[2]) = 0, -1\n");
 
   const std::vector<uint8_t> whole = clipBytes(2000, 2000);
-  const std::string flacPath = drovak::testing::scratchPath("tone.flac");
-  const std::vector<int16_t> tone = drovak::testing::chordSamples({440}, kCardRate, kCardRate, 1, 3000);
-  ASSERT_EQ(mdEncodeAudio(flacPath.c_str(), MD_AUDIO_FLAC, mdPcm{tone.data(), tone.size(), 1, kCardRate}, nullptr),
-            MD_OK);
-  // "fLaC" and its stream info block, marked the last: no sound follows.
-  std::vector<uint8_t> headerOnly = readBytes(flacPath);
-  ASSERT_GT(headerOnly.size(), 42u);
-  headerOnly.resize(42);
-  headerOnly[4] |= 0x80;
+  const std::vector<uint8_t> headerOnly = drovak::testing::flacWithoutSound(kCardRate, 1000);
+  ASSERT_FALSE(headerOnly.empty());
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;

@@ -14,6 +14,7 @@
 #include "platform/win/winclock.h"
 #include "platform/win/winpath.h"
 #include "testing/framework.h"
+#include "testing/mediabytes.h"
 #include "testing/scratch.h"
 #include "testing/tones.h"
 
@@ -22,8 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -498,25 +497,13 @@ TEST_F(Music, EndActionsOnTheRealPlayer) {
   EXPECT_EQ(_gmsMPPlayer()->GetState(), MD_STATE_STOPPED);
 }
 
-std::vector<uint8_t> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // The menus' only track is a file without sound (a FLAC header and no
 // frames) or no music at all: it is opened once, given up, and opened again
 // once every GMS_MP_RETRY_MS of the clock, never in a loop; the log says so
 // once.
 TEST_F(Music, AnEmptyTrackIsNeverReopenedInALoop) {
-  const std::string made = folder + "/made.flac";
-  const std::vector<int16_t> chord = drovak::testing::chordSamples({262}, 22050, 22050, 1, 6000);
-  ASSERT_EQ(mdEncodeAudio(made.c_str(), MD_AUDIO_FLAC, mdPcm{chord.data(), chord.size(), 1, 22050}, nullptr),
-            MD_OK);
-  // "fLaC" and its stream info block, marked the last: no sound follows.
-  std::vector<uint8_t> headerOnly = readBytes(made);
-  ASSERT_GT(headerOnly.size(), 42u);
-  headerOnly.resize(42);
-  headerOnly[4] |= 0x80;
+  const std::vector<uint8_t> headerOnly = drovak::testing::flacWithoutSound(22050, 1000);
+  ASSERT_FALSE(headerOnly.empty());
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;

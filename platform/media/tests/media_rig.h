@@ -6,6 +6,7 @@
 #include "platform/media/media.h"
 
 #include "platform/sound8/sound8.h"
+#include "testing/mediabytes.h"
 #include "testing/scratch.h"
 #include "testing/tones.h"
 
@@ -15,8 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +24,8 @@
 namespace media_rig {
 
 using drovak::testing::chordSamples;
+using drovak::testing::fileBytes;
+using drovak::testing::flacWithoutSound;
 using drovak::testing::scratchPath;
 
 constexpr uint32_t kMixRate = 44100;
@@ -63,11 +64,6 @@ struct Waiter {
   }
 };
 
-inline std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // Noise over a tone, different on each channel: any lost or moved sample shows.
 inline std::vector<int16_t> testSignal(size_t frames, uint32_t channels) {
   std::vector<int16_t> s(frames * channels);
@@ -82,6 +78,24 @@ inline std::vector<int16_t> testSignal(size_t frames, uint32_t channels) {
 
 inline mdPcm pcmOf(const std::vector<int16_t>& samples, uint32_t channels, uint32_t rate) {
   return {samples.data(), samples.size() / channels, channels, rate};
+}
+
+// A free-running player of bytes in memory, run to its first event; null
+// (the test failed) when the bytes do not open or it never ends.
+inline mdPlayer* freeRunToEnd(const std::vector<uint8_t>& bytes, mdEvent* event) {
+  mdPlayerSetup setup;
+  setup.freeRun = true;
+  mdPlayer* player = mdCreatePlayer(setup);
+  Waiter waiter;
+  player->SetNotify(Waiter::notify, &waiter);
+  bool ended = false;
+  EXPECT_EQ(player->OpenMemory(bytes.data(), bytes.size()), MD_OK) << player->LastError();
+  if (player->IsOpen() && player->Run() == MD_OK) ended = waiter.next(player, event);
+  player->SetNotify(nullptr, nullptr);
+  EXPECT_TRUE(ended);
+  if (ended) return player;
+  player->Release();
+  return nullptr;
 }
 
 // The loopback device the player plays into; the test pulls the mix.
@@ -154,20 +168,6 @@ inline std::string writeClip(const std::string& name = "clip.ogv", uint32_t pict
   std::string error;
   EXPECT_EQ(mdEncodeVideo(path.c_str(), pictures, pcmOf(sound, 2, kMixRate), &error), MD_OK) << error;
   return path;
-}
-
-// The bytes of a FLAC file up to its first audio frame: the header (with
-// its sample count) and no sound at all.
-inline std::vector<uint8_t> flacHeaderOnly(const std::vector<uint8_t>& flac) {
-  // Metadata blocks: a 4-byte header each (bit 7 of the first byte marks
-  // the last), then the frames.
-  size_t at = 4;
-  while (at + 4 <= flac.size()) {
-    const bool last = (flac[at] & 0x80) != 0;
-    at += 4 + (size_t{flac[at + 1]} << 16 | size_t{flac[at + 2]} << 8 | flac[at + 3]);
-    if (last) break;
-  }
-  return std::vector<uint8_t>(flac.begin(), flac.begin() + static_cast<ptrdiff_t>(std::min(at, flac.size())));
 }
 
 }  // namespace media_rig

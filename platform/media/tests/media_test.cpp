@@ -286,7 +286,7 @@ TEST(MediaTest, UnderTheSoundDeviceTheLongerStreamEndsTheClip) {
   for (const Case& c : {Case{"1 s of sound over 2 s of pictures", 2000, 1000},
                         Case{"2 s of sound over 1 s of pictures", 1000, 2000}}) {
     SCOPED_TRACE(c.what);
-    const std::vector<uint8_t> bytes = readFile(writeClip("unequal.ogv", c.pictureMs, c.soundMs, true));
+    const std::vector<uint8_t> bytes = fileBytes(writeClip("unequal.ogv", c.pictureMs, c.soundMs, true));
     const Played played = playOnTheDevice(bytes);
     ASSERT_TRUE(played.ended) << "still playing at " << played.endMs << " ms";
     EXPECT_EQ(played.event.code, MD_EVENT_COMPLETE);
@@ -306,11 +306,11 @@ TEST(MediaTest, UnderTheSoundDeviceTheLongerStreamEndsTheClip) {
 // the clip cut in half, a FLAC file cut in half (its header still says 2 s)
 // and one with no sound at all after its header.
 TEST(MediaTest, UnderTheSoundDeviceACutFileEndsWhereItsDataEnds) {
-  const std::vector<uint8_t> clip = readFile(writeClip());
+  const std::vector<uint8_t> clip = fileBytes(writeClip());
   const std::string flacPath = scratchPath("cut.flac");
   ASSERT_EQ(mdEncodeAudio(flacPath.c_str(), MD_AUDIO_FLAC, pcmOf(testSignal(2 * 22050, 1), 1, 22050), nullptr),
             MD_OK);
-  const std::vector<uint8_t> flac = readFile(flacPath);
+  const std::vector<uint8_t> flac = fileBytes(flacPath);
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -320,7 +320,7 @@ TEST(MediaTest, UnderTheSoundDeviceACutFileEndsWhereItsDataEnds) {
        std::vector<uint8_t>(clip.begin(), clip.begin() + static_cast<ptrdiff_t>(clip.size() / 2))},
       {"a FLAC file cut in half",
        std::vector<uint8_t>(flac.begin(), flac.begin() + static_cast<ptrdiff_t>(flac.size() / 2))},
-      {"a FLAC header without sound", flacHeaderOnly(flac)},
+      {"a FLAC header without sound", flacWithoutSound(22050, 2000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,9 +338,8 @@ TEST(MediaTest, UnderTheSoundDeviceACutFileEndsWhereItsDataEnds) {
 // A seek the media cannot make is the caller's error, with its text; the
 // player stays where it was.
 TEST(MediaTest, AFailedSeekIsAnError) {
-  const std::string flacPath = scratchPath("seek.flac");
-  ASSERT_EQ(mdEncodeAudio(flacPath.c_str(), MD_AUDIO_FLAC, pcmOf(testSignal(22050, 1), 1, 22050), nullptr), MD_OK);
-  const std::vector<uint8_t> headerOnly = flacHeaderOnly(readFile(flacPath));
+  const std::vector<uint8_t> headerOnly = flacWithoutSound(22050, 1000);
+  ASSERT_FALSE(headerOnly.empty());
   mdPlayer* player = mdCreatePlayer(mdPlayerSetup{});
   ASSERT_EQ(player->OpenMemory(headerOnly.data(), headerOnly.size()), MD_OK) << player->LastError();
   int64_t duration = 0;
@@ -417,7 +416,7 @@ TEST(MediaTest, RefusedInputsGiveAClearError) {
 // end of what could be read), never a hang or a crash.
 TEST(MediaTest, DamagedMediaEndsLikeACompletion) {
   const std::string clip = writeClip();
-  const std::vector<uint8_t> whole = readFile(clip);
+  const std::vector<uint8_t> whole = fileBytes(clip);
   ASSERT_GT(whole.size(), 1000u);
   std::vector<uint8_t> truncated(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() / 2));
   std::vector<uint8_t> scrambled = whole;
@@ -426,7 +425,7 @@ TEST(MediaTest, DamagedMediaEndsLikeACompletion) {
   const std::vector<int16_t> signal = testSignal(22050, 1);
   const std::string flac = scratchPath("damaged.flac");
   ASSERT_EQ(mdEncodeAudio(flac.c_str(), MD_AUDIO_FLAC, pcmOf(signal, 1, 22050), nullptr), MD_OK);
-  std::vector<uint8_t> flacBytes = readFile(flac);
+  std::vector<uint8_t> flacBytes = fileBytes(flac);
   for (size_t i = flacBytes.size() / 2; i < flacBytes.size() / 2 + 64; i++) flacBytes[i] = 0xFF;
 
   for (const auto& bytes : {truncated, scrambled, flacBytes}) {
@@ -454,16 +453,9 @@ TEST(MediaTest, DamagedMediaEndsLikeACompletion) {
   // end comes there and reports the error.
   std::string text = "YUV4MPEG2 W16 H16 F10:1 C420jpeg\nFRAME\n" + std::string(384, '\x80') + "FRAMX\n" +
                      std::string(384, '\x80');
-  const std::vector<uint8_t> shortPicture(text.begin(), text.end());
-  mdPlayerSetup setup;
-  setup.freeRun = true;
-  mdPlayer* player = mdCreatePlayer(setup);
-  Waiter waiter;
-  player->SetNotify(Waiter::notify, &waiter);
-  ASSERT_EQ(player->OpenMemory(shortPicture.data(), shortPicture.size()), MD_OK) << player->LastError();
-  ASSERT_EQ(player->Run(), MD_OK);
   mdEvent event{};
-  ASSERT_TRUE(waiter.next(player, &event));
+  mdPlayer* player = freeRunToEnd(std::vector<uint8_t>(text.begin(), text.end()), &event);
+  ASSERT_NE(player, nullptr);
   EXPECT_EQ(event.code, MD_EVENT_COMPLETE);
   EXPECT_EQ(event.result, MD_ERR_BADDATA);
   EXPECT_NE(player->LastError(), "");
@@ -485,15 +477,9 @@ TEST(MediaTest, PicturesOfAnySizeComeRowByRow) {
     for (uint32_t row = 0; row < height; row++)
       bytes.insert(bytes.end(), width, static_cast<uint8_t>(0x30 + 0x28 * row));
     bytes.insert(bytes.end(), 2 * ((width + 1) / 2) * ((height + 1) / 2), 0x80);
-    mdPlayerSetup setup;
-    setup.freeRun = true;
-    mdPlayer* player = mdCreatePlayer(setup);
-    Waiter waiter;
-    player->SetNotify(Waiter::notify, &waiter);
-    ASSERT_EQ(player->OpenMemory(bytes.data(), bytes.size()), MD_OK) << player->LastError();
-    ASSERT_EQ(player->Run(), MD_OK);
     mdEvent event{};
-    ASSERT_TRUE(waiter.next(player, &event));
+    mdPlayer* player = freeRunToEnd(bytes, &event);
+    ASSERT_NE(player, nullptr);
     EXPECT_EQ(event.result, MD_OK);
     mdVideoFrame frame;
     ASSERT_EQ(player->GetVideoFrame(&frame), MD_OK);
