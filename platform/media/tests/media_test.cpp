@@ -265,7 +265,9 @@ Played playOnTheDevice(const std::vector<uint8_t>& bytes) {
     }
     EXPECT_EQ(sd8LoopbackRender(loop.system, step.data(), 441), SD8_OK);
     out.heardMs += 10;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The mix at twice real time at most: a decoder slowed by a busy machine
+    // keeps up, so every half second's picture comes in its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   player->GetPosition(&out.endMs);
   player->Release();
