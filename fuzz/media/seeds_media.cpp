@@ -1,6 +1,6 @@
 // Writes the seed corpus of the media fuzzer into argv[1], with the encoder:
-// a FLAC and an Ogg Vorbis sound, an Ogg Theora clip with Vorbis, and a
-// YUV4MPEG header at the picture limit.
+// a FLAC and an Ogg Vorbis sound, an Ogg Theora clip with Vorbis, a
+// YUV4MPEG header at the picture limit and two pictures of 3 x 3.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -28,6 +28,15 @@ int main(int argc, char** argv) {
   FILE* f = std::fopen((dir + "/seed-y4m").c_str(), "wb");
   if (!f || std::fwrite(y4m.data(), 1, y4m.size(), f) != y4m.size()) {
     std::fprintf(stderr, "cannot write %s/seed-y4m\n", dir.c_str());
+    return 1;
+  }
+  std::fclose(f);
+  // Tiny odd pictures, which the scaler writes past when packed tight.
+  const std::string tiny = "YUV4MPEG2 W3 H3 F10:1 C420jpeg\nFRAME\n" + std::string(9 + 4 + 4, '\x80') + "FRAME\n" +
+                           std::string(9 + 4 + 4, '\x40');
+  f = std::fopen((dir + "/seed-tiny").c_str(), "wb");
+  if (!f || std::fwrite(tiny.data(), 1, tiny.size(), f) != tiny.size()) {
+    std::fprintf(stderr, "cannot write %s/seed-tiny\n", dir.c_str());
     return 1;
   }
   std::fclose(f);

@@ -1,6 +1,7 @@
 // Writes the seed corpus of the WAV fuzzer into argv[1]: the writer's files
 // (8-bit mono, 16-bit stereo) and hand-laid ones (an odd chunk, LIST before
-// the data, sizes past the end, extensible PCM).
+// the data, sizes past the end, a RIFF size short of the file, extensible
+// PCM).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
       WavBytes().chunk("junk", {1, 2, 3}).fmt(mono16).chunk("LIST", {'I', 'N', 'F', 'O'}).data(sixteen).bytes(),
       WavBytes().fmt(mono16, 18).data(sixteen, 0x7FFFF000).riffSize(0x7FFFF024).bytes(),
       WavBytes().chunk("fmt ", extensible).data(sixteen).bytes(),
+      WavBytes().fmt(mono16).data(sixteen).riffSize(4 + 24 + 8).bytes(),  // RIFF size short of the data
   };
   for (size_t i = 0; i < seeds.size(); i++) {
     const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);

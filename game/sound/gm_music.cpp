@@ -3,7 +3,10 @@
 // the menus, the volume rule, and the monitor thread that applies a track's
 // end action. The monitor waits on a condition variable for the player's
 // completion notice; one mutex serialises it with the main thread and is
-// never held while waiting or inside the player's callback.
+// never held while waiting or inside the player's callback. A start that
+// fails, or a track that ends at once, is given up for GMS_MP_RETRY_MS and
+// then tried again by the monitor: applied at once, the end action of a
+// file without sound would reopen it as fast as it ends.
 // Depends on platform/media's player, the settings store (main thread only),
 // the data paths, the command addresses and the platform path layer.
 #include "game/sound/gm_music.h"
@@ -81,6 +84,11 @@ int32_t g_loadedEnd = 0;      // its end action, handed to the monitor
 int32_t g_settingStyle = -1;  // Sound/Snd_Style as the main thread last saw it
 uint32_t g_random = 1;        // the generator of the picks
 gmsMPPLAYERFACTORY g_factory = nullptr;
+std::string g_tried;       // the file last given to the player, opened or not
+uint32_t g_startedAt = 0;  // winTimeMs when the playing track started
+bool g_retry = false;      // given up: the monitor tries again at g_retryAt
+uint32_t g_retryAt = 0;
+bool g_retryTold = false;  // the log said so, since a track last played through
 
 // The monitor's notice: its own small lock, so the player's callback never
 // waits for the player's state.
@@ -121,14 +129,31 @@ bool ready() {
 
 void setRunState(int32_t flag) { g_flags = (g_flags & ~(GMS_MP_RUNNING | GMS_MP_STOPPED | GMS_MP_PAUSED)) | flag; }
 
+// The file given up for now, tried again after GMS_MP_RETRY_MS; the log
+// says so once in a row of failures.
+void giveUpLocked(const char* why) {
+  if (g_tried.empty()) return;  // nothing was ever chosen
+  g_retry = true;
+  g_retryAt = winTimeMs() + GMS_MP_RETRY_MS;
+  if (g_retryTold) return;
+  g_retryTold = true;
+  vekLogPrintf(3, "music: %s %s; trying again in %u s\n", g_tried.c_str(), why, unsigned(GMS_MP_RETRY_MS / 1000));
+}
+
 int32_t runLocked() {
   if (g_dummy) {
     setRunState(GMS_MP_RUNNING);
     return 1;
   }
-  if (!ready() || g_musicOff || !g_player) return 0;
-  if (g_player->Run() != MD_OK) return 0;
+  if (g_musicOff || !g_player) return 0;
+  if (!ready() || g_player->Run() != MD_OK) {
+    giveUpLocked("cannot be played");
+    return 0;
+  }
+  // A track resumed from a pause started before it.
+  if (!(g_flags & (GMS_MP_RUNNING | GMS_MP_PAUSED))) g_startedAt = winTimeMs();
   setRunState(GMS_MP_RUNNING);
+  g_retry = false;
   return 1;
 }
 
@@ -183,8 +208,9 @@ int32_t buildLocked(const std::string& file, int64_t start, int64_t configuredSt
   if ((g_flags & GMS_MP_SOURCE) && (g_flags & (GMS_MP_RUNNING | GMS_MP_PAUSED))) g_player->Stop();
   g_flags &= ~(GMS_MP_SOURCE | GMS_MP_RENDERED | GMS_MP_RUNNING | GMS_MP_PAUSED | GMS_MP_STOPPED);
   g_loaded.clear();
+  g_tried = file;
   if (g_player->Open(file.c_str()) != MD_OK) {
-    vekLogPrintf(3, "music: cannot open %s: %s\n", file.c_str(), g_player->LastError().c_str());
+    if (!g_retryTold) vekLogPrintf(3, "music: cannot open %s: %s\n", file.c_str(), g_player->LastError().c_str());
     return 0;
   }
   dropEvents();
@@ -284,21 +310,38 @@ int32_t setModeLocked(int32_t mode, int32_t run, int32_t style, bool fromMonitor
   return 1;
 }
 
-void completedLocked() {
-  switch (g_loadedEnd) {
-    case GMS_MP_END_STOP: stopLocked(); break;
-    case GMS_MP_END_REPEAT:
-      if (g_player) g_player->SetPosition(0);
-      break;
-    case GMS_MP_END_NEXT: {
-      const int32_t style = g_settingStyle;
-      if (g_mode == GMS_MP_MODE_TRACK) selectLocked(-1, g_cur.configuredStart, g_cur.stop, g_cur.endAction, style);
-      else if (g_mode == GMS_MP_MODE_STYLE) playStyleLocked(style);
-      setModeLocked(g_mode, 1, style, true);
-      break;
-    }
-    default: break;
+// The next track: of the race's selection or the menus' style list.
+void nextLocked() {
+  const int32_t style = g_settingStyle;
+  if (g_mode == GMS_MP_MODE_TRACK) selectLocked(-1, g_cur.configuredStart, g_cur.stop, g_cur.endAction, style);
+  else if (g_mode == GMS_MP_MODE_STYLE) playStyleLocked(style);
+  setModeLocked(g_mode, 1, style, true);
+}
+
+void completedLocked(mdResult result) {
+  const bool quick = winTimeMs() - g_startedAt < GMS_MP_QUICK_END_MS;
+  if (!quick) g_retryTold = false;  // it played: a later failure is news
+  if (g_loadedEnd == GMS_MP_END_STOP) {
+    stopLocked();
+  } else if (quick && (g_loadedEnd == GMS_MP_END_REPEAT || g_loadedEnd == GMS_MP_END_NEXT)) {
+    stopLocked();
+    giveUpLocked(result == MD_OK ? "ended at once" : "failed at once");
+  } else if (g_loadedEnd == GMS_MP_END_REPEAT) {
+    if (g_player && g_player->SetPosition(0) == MD_OK) g_startedAt = winTimeMs();
+    else giveUpLocked("cannot start again");
+  } else if (g_loadedEnd == GMS_MP_END_NEXT) {
+    nextLocked();
   }
+}
+
+// The monitor's try of a given-up track, once it is due: the race's track
+// again, or the next one of the menus' list (which may be another).
+void retryLocked() {
+  if (!g_retry || g_musicOff || (g_flags & GMS_MP_PAUSED) || int32_t(winTimeMs() - g_retryAt) < 0) return;
+  g_retry = false;
+  if (g_mode == GMS_MP_MODE_TRACK && g_cur.endAction != GMS_MP_END_NEXT)
+    setModeLocked(GMS_MP_MODE_TRACK, 1, g_settingStyle, true);
+  else if (g_mode == GMS_MP_MODE_TRACK || g_mode == GMS_MP_MODE_STYLE) nextLocked();
 }
 
 // The player's thread: wake the monitor, nothing else.
@@ -319,7 +362,6 @@ void monitorMain() {
       g_notice.wait_for(lock, std::chrono::milliseconds(GMS_MP_MONITOR_WAIT_MS),
                         [] { return g_noticed || g_stopMonitor; });
       if (g_stopMonitor) return;
-      if (!g_noticed) continue;  // the player posts a notice with each event
       g_noticed = false;
       posted = g_posted;
     }
@@ -327,7 +369,8 @@ void monitorMain() {
       std::lock_guard<std::mutex> lock(g_mutex);
       mdEvent e{};
       while (g_player && g_player->GetEvent(&e))
-        if (e.code == MD_EVENT_COMPLETE && !g_musicOff) completedLocked();
+        if (e.code == MD_EVENT_COMPLETE && !g_musicOff) completedLocked(mdResult(e.result));
+      retryLocked();
     }
     {
       std::lock_guard<std::mutex> lock(g_noticeMutex);
@@ -485,6 +528,8 @@ void gmsMPTerm() {
   g_mode = -1;
   g_style = g_lastStyle = -2;
   g_cur = Current{};
+  g_tried.clear();
+  g_retry = g_retryTold = false;
 }
 
 int32_t gmsMPAddTrack(const char* path, int32_t style) {
@@ -508,6 +553,7 @@ int32_t gmsMPSelect(int32_t index, int64_t startMs, int64_t stopMs, int32_t endA
 
 int32_t gmsMPSetMode(int32_t mode, int32_t run, int32_t style) {
   std::lock_guard<std::mutex> lock(g_mutex);
+  g_retry = false;  // a new choice; a failure of it gives up again
   return setModeLocked(mode, run, style, false);
 }
 
@@ -523,6 +569,7 @@ int32_t gmsMPRun() {
 
 int32_t gmsMPStop() {
   std::lock_guard<std::mutex> lock(g_mutex);
+  g_retry = false;
   return stopLocked();
 }
 
@@ -542,8 +589,12 @@ int32_t gmsMPApplySettings() {
   if (settingInt(GMS_SECTION, "Use_BkSound", &use)) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_musicOff = use == 0;
-    if (g_musicOff) stopLocked();
-    else runLocked();
+    if (g_musicOff) {
+      g_retry = false;
+      stopLocked();
+    } else {
+      runLocked();
+    }
   }
   int32_t volume = 100;
   if (settingInt(GMS_SECTION, "SoundBkVolume", &volume)) gmsMPSetVolume(volume - 100);
@@ -553,6 +604,8 @@ int32_t gmsMPApplySettings() {
 int32_t gmsMPClear() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_cur = Current{};
+  g_retry = false;
+  g_tried.clear();
   if (!(g_flags & GMS_MP_GRAPH)) return 0;
   if (g_player) g_player->Close();
   g_loaded.clear();
@@ -661,6 +714,10 @@ std::string _gmsMPCurrentPath() {
 void _gmsMPSeed(uint32_t seed) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_random = seed;
+}
+int32_t _gmsMPPoke(int32_t timeoutMs) {
+  notifyMonitor(nullptr);
+  return _gmsMPWaitIdle(timeoutMs);
 }
 int32_t _gmsMPWaitIdle(int32_t timeoutMs) {
   std::unique_lock<std::mutex> lock(g_noticeMutex);

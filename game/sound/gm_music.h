@@ -2,7 +2,10 @@
 // each, registered by the console command "TrackMP"; one chosen track in a
 // race (positions and an end action) or a play list of random tracks of one
 // style in the menus; a monitor thread that applies the end action when a
-// track completes. With SNDMP_Init 0 it keeps its state flags only.
+// track completes. A track that cannot start, or ends (or fails) at once,
+// is given up: the monitor tries again after GMS_MP_RETRY_MS and the log
+// says so once, so a broken file never makes it spin. With SNDMP_Init 0 it
+// keeps its state flags only.
 // Depends on platform/media's player, the settings store, the data paths and
 // the command addresses.
 // Errors: calls answer 1/0 as each says; without a player the game runs
@@ -44,6 +47,10 @@ constexpr int32_t GMS_MP_MODE_STYLE = 2;
 
 // The monitor's wait for a completion or its stop flag.
 constexpr int32_t GMS_MP_MONITOR_WAIT_MS = 400;
+// A track that completes sooner than this after it started ended at once;
+// a given-up track is tried again this long after (winTimeMs).
+constexpr uint32_t GMS_MP_QUICK_END_MS = 1000;
+constexpr uint32_t GMS_MP_RETRY_MS = 5000;
 
 // A "TrackMP" command line taken apart.
 enum gmsTRACKPARSE : int32_t {
@@ -103,3 +110,6 @@ void _gmsMPSeed(uint32_t seed);
 // Waits (up to timeoutMs) until the monitor has handled every completion
 // posted so far; 1 when it has.
 int32_t _gmsMPWaitIdle(int32_t timeoutMs);
+// Wakes the monitor as its wait's end would (a retry that is due is made)
+// and waits as _gmsMPWaitIdle.
+int32_t _gmsMPPoke(int32_t timeoutMs);

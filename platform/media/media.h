@@ -11,8 +11,9 @@
 // Errors: calls answer an mdResult (MD_OK or a code, never an exception); a
 // player keeps the text of its last failure (LastError). Media files are
 // outside data: a picture above 4096 x 4096 or sound above 8 channels is
-// refused at open; a decode error while playing ends playback like a
-// completion whose event carries the error.
+// refused at open; a decode error ends decoding there: what was decoded
+// before it still plays, and the completion that follows carries the error.
+// A seek the media cannot make is the caller's error.
 // Ownership: Release frees a player or video window; a video window goes
 // before its player and its device, a player before the sound8 device it
 // plays into. The encoder writes to a temporary name, then renames.
@@ -20,8 +21,8 @@
 // caller at a time is the services' rule, not a need); its notify callback
 // runs on the player's own thread with no lock of the player held; Open,
 // Close and Release wait for that thread, so they must not be called while
-// holding a lock the callback takes. A video window is used on the thread of
-// its gfx8 device only.
+// holding a lock the callback takes; a seek waits for the decoding step in
+// progress. A video window is used on the thread of its gfx8 device only.
 #pragma once
 
 #include <cstddef>
@@ -64,8 +65,9 @@ constexpr int32_t MD_VOLUME_MIN = -10000;  // silent
 constexpr int32_t MD_VOLUME_MAX = 0;
 
 // What the player posts. MD_EVENT_COMPLETE: playback reached the stop
-// position, or a decode error ended it (result then names the error); the
-// state stays running, as after a clean end, so a seek and a run go on.
+// position or the end of the data, or what was decoded before a decode
+// error (result then names the error); the state stays running, as after a
+// clean end, so a seek and a run go on.
 enum mdEventCode : int32_t { MD_EVENT_COMPLETE = 1 };
 struct mdEvent {
   int32_t code;    // mdEventCode
@@ -94,9 +96,11 @@ typedef void (*mdAudioTap)(void* context, const int16_t* samples, uint32_t frame
                            uint32_t rate);
 
 struct mdPlayerSetup {
-  // Play the sound into sound8's shared OpenAL context when one is current
-  // (else, or when false, the sound is decoded and dropped, and the clock is
-  // the wall clock).
+  // Play the sound into sound8's shared OpenAL context when one is current:
+  // the clock is then the sound heard, and once all of it was heard the
+  // wall clock, so pictures that outlast the sound go on to their end (else,
+  // or when false, the sound is decoded and dropped, and the clock is the
+  // wall clock).
   bool audioOut = true;
   // Decode as fast as the data allows, the clock being what is decoded, not
   // what is heard (tests and fuzzing; no sound is played).
@@ -127,10 +131,16 @@ class mdPlayer {
   virtual mdResult Stop() = 0;
   virtual mdState GetState() = 0;
 
+  // The duration is the media's word (a cut file's header may say more than
+  // there is); once completed, the position is where the data really ended.
   virtual mdResult GetDuration(int64_t* ms) = 0;
   virtual mdResult GetPosition(int64_t* ms) = 0;
   // Moves the position (clamped to the media); a running player plays on
-  // from there, a completed one starts again.
+  // from there, a completed one starts again. A seek the media cannot make
+  // answers MD_ERR_BADDATA (LastError says why) and leaves the player at the
+  // position it had with nothing to play, and no event, until a seek
+  // succeeds. Stop and SetStopPosition seek too and answer the same way.
+  // A seek drops a completion not yet taken: it was the old position's.
   virtual mdResult SetPosition(int64_t ms) = 0;
   // Where playback completes: a ms position or MD_POSITION_END.
   virtual mdResult SetStopPosition(int64_t ms) = 0;

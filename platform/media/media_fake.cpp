@@ -154,6 +154,7 @@ mdResult FakePlayer::Stop() {
   log("Stop");
   if (!open_) return MD_ERR_INVALIDCALL;
   state.state = MD_STATE_STOPPED;
+  if (!completed_) events_.clear();  // as the real one's seek in place
   return MD_OK;
 }
 
@@ -176,6 +177,7 @@ mdResult FakePlayer::SetPosition(int64_t ms) {
   if (!open_) return MD_ERR_INVALIDCALL;
   state.positionMs = std::clamp<int64_t>(ms, 0, open_->durationMs);
   completed_ = false;
+  events_.clear();
   return MD_OK;
 }
 
@@ -184,6 +186,7 @@ mdResult FakePlayer::SetStopPosition(int64_t ms) {
   if (!open_) return MD_ERR_INVALIDCALL;
   if (ms < 0 && ms != MD_POSITION_END) return MD_ERR_INVALIDPARAM;
   state.stopMs = ms;
+  if (!completed_) events_.clear();
   return MD_OK;
 }
 

@@ -1,10 +1,15 @@
 // The FFmpeg player. Open probes the media on the caller's thread and checks
 // its sizes; a decoding thread then demultiplexes into a queue a stream,
 // decodes sound ahead into a streaming OpenAL source (or drops it, keeping a
-// wall clock) and pictures into a short queue the video window takes from.
-// The clock is the sound heard when an OpenAL source plays (so a clip ends
-// when its sound does), else the wall clock, else (free run) what was decoded. Every change of position bumps a
-// generation, so that whatever the thread decoded for the old one is dropped.
+// wall clock) and pictures into a short queue it shows from as they fall due.
+// The clock is the sound heard while an OpenAL source plays it; once every
+// sound was heard it goes on as the wall clock, so pictures that outlast the
+// sound still come and end; without OpenAL it is the wall clock, in free run
+// what was decoded. A clean end is the end of what was decoded (a cut file
+// ends where its data does, whatever its header said). Seeks run on the
+// caller's thread under the source lock, which the thread holds for each
+// step, so that a failed seek is the caller's answer; every change of
+// position bumps a generation, so that what was decoded for the old one goes.
 // Depends on FFmpeg 5.1 (libavformat, libavcodec, libswresample, libswscale),
 // OpenAL Soft and sound8's shared context.
 #include "platform/media/media.h"
@@ -16,6 +21,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -24,6 +30,7 @@ extern "C" {
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -43,7 +50,9 @@ constexpr size_t kVideoAhead = 4;                   // pictures decoded ahead
 constexpr size_t kPacketBytes = 64 << 20;           // demultiplexed but not decoded
 constexpr int64_t kWallAheadMs = 300;               // sound decoded ahead without OpenAL
 constexpr int64_t kTimeLimitMs = int64_t{1} << 40;  // beyond any real media
+constexpr int64_t kPictureMaxMs = 1000;             // the longest a last picture shows
 constexpr uint32_t kIoBlock = 32768;
+constexpr int kScaleAlign = 64;  // bytes: the scaler's rows and spare block
 
 struct MemoryInput {
   std::vector<uint8_t> bytes;
@@ -83,6 +92,7 @@ class Player final : public mdPlayer {
     uint32_t width, height;
     std::vector<uint32_t> pixels;
   };
+  static constexpr int64_t kUnknownMs = -1;
 
   mdResult openSource(const char* path, MemoryInput* memory);
   mdResult fail(mdResult result, const std::string& text);
@@ -92,18 +102,27 @@ class Player final : public mdPlayer {
   int64_t stopLocked() const;
   int64_t positionLocked();
   void serviceAlLocked();
-  void seekLocked(int64_t ms);
+  bool soundClockLocked() const;
+  void showDueLocked(int64_t now);
+  mdResult seekLocked(int64_t ms);
   void completeLocked(mdResult result);
-  // Thread side.
+  // Thread side, or a seek's (sourceMutex_ held).
   void threadMain();
-  void seekSource(int64_t ms);
+  int seekSource(int64_t ms);
   int receive(AVCodecContext* codec, std::deque<AVPacket*>* queue, bool* flushed);
+  int64_t showMsOf(int64_t duration) const;
   int demuxOne(bool soundDone, bool pictureDone);
   mdResult takeSound(uint64_t generation);
   mdResult takePicture(uint64_t generation);
   void queueSound(bool last);
 
   mdPlayerSetup setup_;
+  // Lock order: sourceMutex_, then mutex_. The thread holds sourceMutex_
+  // for a step of decoding, a seek for its whole change; a seeker waiting
+  // for it is counted, and the thread lets it in before its next step.
+  std::mutex sourceMutex_;
+  std::atomic<int> seekers_{0};
+  std::unique_lock<std::mutex> lockSource();
   std::mutex mutex_;
   std::condition_variable wake_;
 
@@ -115,14 +134,18 @@ class Player final : public mdPlayer {
   int32_t volume_ = 0;
   uint64_t generation_ = 0;  // bumped by each change of position
   int64_t baseMs_ = 0;       // media time where the clock started counting
-  int64_t seekMs_ = 0;       // the position the thread is to seek to
-  bool seekWanted_ = false;
+  int64_t seekMs_ = 0;       // the position last sought
   bool completed_ = false;
   int64_t completedMs_ = 0;
-  int64_t wallMs_ = 0;  // running time counted before runStart_
+  mdResult failure_ = MD_OK;  // the fault decoding stopped at, for the end's event
+  int64_t wallMs_ = 0;        // running time counted before runStart_
   Clock::time_point runStart_;
-  int64_t decodedMs_ = 0;  // end of what was decoded (free run, wall clock)
+  // End of what was decoded: the sound's last sample, a picture's time and
+  // how long it shows (the free run's clock, a clean end's position).
+  int64_t decodedMs_ = 0;
   bool audioDone_ = false, videoDone_ = false;
+  bool soundHeard_ = false;  // OpenAL played every sound: the wall clock goes on
+  int64_t heardMs_ = 0;      // the sound clock's last reading, which it never goes below
   std::deque<mdEvent> events_;
   void (*notify_)(void*) = nullptr;
   void* notifyContext_ = nullptr;
@@ -152,12 +175,19 @@ class Player final : public mdPlayer {
   int resamplerFormat_ = -1, resamplerRate_ = 0;
   AVChannelLayout resamplerLayout_{};
   SwsContext* scaler_ = nullptr;
+  uint8_t* scaled_ = nullptr;  // the scaler's rows, av_fast_malloc'd
+  unsigned scaledBytes_ = 0;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   std::deque<AVPacket*> audioPackets_, videoPackets_;
   size_t packetBytes_ = 0;
   bool demuxEnd_ = false, audioFlushed_ = false, videoFlushed_ = false;
   int64_t startUs_ = 0;
+  int64_t pictureMs_ = 0;   // a picture's time on screen when its packet does not say
+  int64_t sourceAtMs_ = 0;  // where the demuxer stands, nothing read since; else kUnknownMs
+  // End of the picture packets sent to the decoder: a packet that repeats
+  // the last picture decodes to nothing, yet the pictures last to its end.
+  int64_t pictureReadMs_ = 0;
   uint32_t outChannels_ = 0, outRate_ = 0;
   std::vector<int16_t> sound_;  // converted, not yet queued on OpenAL
   int64_t soundNext_ = 0;       // sample number of the next converted frame
@@ -276,6 +306,10 @@ mdResult Player::openSource(const char* path, MemoryInput* memory) {
                     name + ": picture of " + std::to_string(par->width) + " x " + std::to_string(par->height));
       video_ = static_cast<int>(i);
       info.hasVideo = true;
+      AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
+                                                                                         : stream->r_frame_rate;
+      if (rate.num > 0 && rate.den > 0)
+        pictureMs_ = std::clamp<int64_t>(av_rescale(1000, rate.den, rate.num), 0, kPictureMaxMs);
       info.width = static_cast<uint32_t>(par->width);
       info.height = static_cast<uint32_t>(par->height);
     }
@@ -322,14 +356,16 @@ mdResult Player::openSource(const char* path, MemoryInput* memory) {
   state_ = MD_STATE_STOPPED;
   stopMs_ = MD_POSITION_END;
   generation_++;
-  baseMs_ = seekMs_ = decodedMs_ = wallMs_ = 0;
-  seekWanted_ = completed_ = false;
+  baseMs_ = seekMs_ = decodedMs_ = wallMs_ = heardMs_ = 0;
+  completed_ = soundHeard_ = false;
+  failure_ = MD_OK;
+  sourceAtMs_ = 0;
   audioDone_ = !info.hasAudio;
   videoDone_ = !info.hasVideo;
   shown_ = Picture{};
   error_.clear();
   quit_ = false;
-  soundNextMs_ = soundNext_ = 0;
+  soundNextMs_ = soundNext_ = pictureReadMs_ = 0;
   if (info.hasAudio && setup_.audioOut && !setup_.freeRun && sd8SharedContextCurrent()) {
     alGetError();
     alContext_ = alcGetCurrentContext();
@@ -361,6 +397,8 @@ void Player::freeSource() {
   av_frame_free(&frame_);
   sws_freeContext(scaler_);
   scaler_ = nullptr;
+  av_freep(&scaled_);
+  scaledBytes_ = 0;
   swr_free(&resampler_);
   av_channel_layout_uninit(&resamplerLayout_);
   resamplerFormat_ = -1;
@@ -376,6 +414,7 @@ void Player::freeSource() {
   memory_ = nullptr;
   audio_ = video_ = -1;
   demuxEnd_ = audioFlushed_ = videoFlushed_ = false;
+  pictureMs_ = 0;
   sound_.clear();
 }
 
@@ -411,6 +450,14 @@ void Player::Close() {
 }
 
 // ---- Player: clock and control (mutex_ held) -------------------------------
+
+// The source for a seek (before mutex_), ahead of the thread's next step.
+std::unique_lock<std::mutex> Player::lockSource() {
+  seekers_++;
+  std::unique_lock<std::mutex> source(sourceMutex_);
+  seekers_--;
+  return source;
+}
 
 int64_t Player::endLocked() const {
   if (stopMs_ == MD_POSITION_END || (info_.durationMs > 0 && stopMs_ > info_.durationMs)) return info_.durationMs;
@@ -449,39 +496,79 @@ void Player::serviceAlLocked() {
     alSourcePlay(source_);
 }
 
+// The clock follows the sound while OpenAL has sound of this position to
+// play; then the wall clock.
+bool Player::soundClockLocked() const { return al_ && !soundHeard_; }
+
 int64_t Player::positionLocked() {
   if (completed_) return completedMs_;
+  if (soundClockLocked()) {
+    serviceAlLocked();
+    if (audioDone_ && queuedFrames_.empty() && sound_.empty()) {
+      // Every sound was heard: the pictures may go on, on the wall clock
+      // from here (a clip whose sound ends first would stand still).
+      if (outRate_ > 0) baseMs_ += playedFrames_ * 1000 / outRate_;
+      playedFrames_ = 0;
+      wallMs_ = 0;
+      runStart_ = Clock::now();
+      soundHeard_ = true;
+    }
+  }
   int64_t ms = baseMs_;
   if (setup_.freeRun) {
     ms = decodedMs_;
-  } else if (al_) {
-    serviceAlLocked();
+  } else if (soundClockLocked()) {
     ALint offset = 0;
     alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
     if (outRate_ > 0) ms += (playedFrames_ + std::max(offset, 0)) * 1000 / outRate_;
+    // The offset and the buffers played are read apart while the mixer
+    // runs: a source that stops between them reads 0 for a moment.
+    ms = std::max(ms, heardMs_);
+    heardMs_ = ms;
   } else {
     int64_t running = wallMs_;
     if (state_ == MD_STATE_RUNNING)
       running += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - runStart_).count();
     ms += running;
   }
+  // With everything decoded the clock stops at its end, where the end
+  // (and its position) comes.
+  if (audioDone_ && videoDone_) ms = std::min(ms, std::max(decodedMs_, baseMs_));
   int64_t end = endLocked();
   if (end > 0) ms = std::min(ms, end);
   return std::max<int64_t>(ms, 0);
 }
 
-// Everything decoded ahead goes; the thread seeks before it decodes again.
-void Player::seekLocked(int64_t ms) {
+// Pictures due at now become the one shown (the first at once); the queue
+// then holds only pictures to come, so decoding goes on whether or not a
+// window asks for them.
+void Player::showDueLocked(int64_t now) {
+  bool taken = false;
+  while (!pictures_.empty() && (pictures_.front().timeMs <= now || shown_.pixels.empty())) {
+    shown_ = std::move(pictures_.front());
+    pictures_.pop_front();
+    shownSerial_++;
+    taken = true;
+  }
+  if (taken) wake_.notify_all();
+}
+
+// Everything decoded ahead goes and the source moves to ms (sourceMutex_
+// held too). A source that cannot seek is left holding at the position it
+// had, with nothing more to play until a seek succeeds.
+mdResult Player::seekLocked(int64_t ms) {
+  const int64_t was = positionLocked();
   generation_++;
-  seekMs_ = baseMs_ = ms;
-  seekWanted_ = true;
-  completed_ = false;
+  seekMs_ = baseMs_ = heardMs_ = ms;
+  completed_ = soundHeard_ = false;
+  failure_ = MD_OK;
   wallMs_ = 0;
   runStart_ = Clock::now();
   decodedMs_ = ms;
   audioDone_ = !info_.hasAudio;
   videoDone_ = !info_.hasVideo;
   pictures_.clear();
+  events_.clear();  // a completion not yet taken was the old position's
   if (al_) {
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);  // unqueues every buffer
@@ -489,13 +576,22 @@ void Player::seekLocked(int64_t ms) {
     queuedFrames_.clear();
     playedFrames_ = 0;
   }
+  int r = seekSource(ms);
+  if (r < 0) {
+    error_ = "seek to " + std::to_string(ms) + " ms failed: " + avText(r);
+    audioDone_ = videoDone_ = true;
+    completed_ = true;  // no event: the caller has the answer
+    completedMs_ = was;
+    return MD_ERR_BADDATA;
+  }
   wake_.notify_all();
+  return MD_OK;
 }
 
-// A clean end is at the stop position (or the end), as its event says.
+// The end is that of what was decoded, within the stop position (or the
+// duration): a cut file's real end, not what its header said.
 void Player::completeLocked(mdResult result) {
-  completedMs_ = positionLocked();
-  if (result == MD_OK && endLocked() > 0) completedMs_ = endLocked();
+  completedMs_ = endLocked() > 0 ? std::min(endLocked(), decodedMs_) : decodedMs_;
   completed_ = true;
   if (al_) alSourceStop(source_);
   events_.push_back({MD_EVENT_COMPLETE, result});
@@ -527,7 +623,7 @@ mdResult Player::Run() {
 mdResult Player::Pause() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_) return MD_ERR_INVALIDCALL;
-  if (state_ == MD_STATE_RUNNING && !al_)
+  if (state_ == MD_STATE_RUNNING && !soundClockLocked())
     wallMs_ += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - runStart_).count();
   state_ = MD_STATE_PAUSED;
   if (al_) alSourcePause(source_);
@@ -535,13 +631,13 @@ mdResult Player::Pause() {
 }
 
 mdResult Player::Stop() {
+  std::unique_lock<std::mutex> source = lockSource();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_) return MD_ERR_INVALIDCALL;
   int64_t at = positionLocked();
   bool wasCompleted = completed_;
   state_ = MD_STATE_STOPPED;
-  if (!wasCompleted) seekLocked(at);
-  return MD_OK;
+  return wasCompleted ? MD_OK : seekLocked(at);
 }
 
 mdState Player::GetState() {
@@ -566,21 +662,21 @@ mdResult Player::GetPosition(int64_t* ms) {
 }
 
 mdResult Player::SetPosition(int64_t ms) {
+  std::unique_lock<std::mutex> source = lockSource();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_) return MD_ERR_INVALIDCALL;
   int64_t limit = info_.durationMs > 0 ? info_.durationMs : kTimeLimitMs;
-  seekLocked(std::clamp<int64_t>(ms, 0, limit));
-  return MD_OK;
+  return seekLocked(std::clamp<int64_t>(ms, 0, limit));
 }
 
 mdResult Player::SetStopPosition(int64_t ms) {
+  std::unique_lock<std::mutex> source = lockSource();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_) return MD_ERR_INVALIDCALL;
   if (ms < 0 && ms != MD_POSITION_END) return MD_ERR_INVALIDPARAM;
   stopMs_ = std::min(ms, kTimeLimitMs);
   // What was decoded ahead may lie past the new stop.
-  if (!completed_) seekLocked(positionLocked());
-  return MD_OK;
+  return completed_ ? MD_OK : seekLocked(positionLocked());
 }
 
 mdResult Player::GetStopPosition(int64_t* ms) {
@@ -624,16 +720,7 @@ mdResult Player::GetVideoFrame(mdVideoFrame* out) {
   if (!out) return MD_ERR_INVALIDPARAM;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_ || !info_.hasVideo) return MD_ERR_INVALIDCALL;
-  int64_t now = positionLocked();
-  bool taken = false;
-  // The first picture shows at once, every later one at its time.
-  while (!pictures_.empty() && (pictures_.front().timeMs <= now || shown_.pixels.empty())) {
-    shown_ = std::move(pictures_.front());
-    pictures_.pop_front();
-    shownSerial_++;
-    taken = true;
-  }
-  if (taken) wake_.notify_all();
+  showDueLocked(positionLocked());
   if (shown_.pixels.empty()) return MD_ERR_INVALIDCALL;
   if (out->serial != shownSerial_) {
     out->width = shown_.width;
@@ -652,21 +739,35 @@ std::string Player::LastError() {
 
 // ---- Player: the decoding thread -------------------------------------------
 
-// Called without the lock: the thread alone touches the source.
-void Player::seekSource(int64_t ms) {
+// Drops what was read ahead and moves the demuxer: 0 or an FFmpeg error.
+// A demuxer still where the target is, nothing read since, is not asked:
+// some cannot seek at all, and the start needs none.
+int Player::seekSource(int64_t ms) {
   for (auto* queue : {&audioPackets_, &videoPackets_}) {
     for (AVPacket* packet : *queue) av_packet_free(&packet);
     queue->clear();
   }
   packetBytes_ = 0;
-  int64_t target = av_rescale(ms, AV_TIME_BASE, 1000) + startUs_;
-  avformat_seek_file(format_, -1, INT64_MIN, target, target, AVSEEK_FLAG_BACKWARD);
   if (audioCodec_) avcodec_flush_buffers(audioCodec_);
   if (videoCodec_) avcodec_flush_buffers(videoCodec_);
   demuxEnd_ = audioFlushed_ = videoFlushed_ = false;
   sound_.clear();
   soundNextMs_ = ms;
   soundNext_ = ms * outRate_ / 1000;
+  pictureReadMs_ = ms;
+  if (sourceAtMs_ == ms) return 0;
+  int64_t target = av_rescale(ms, AV_TIME_BASE, 1000) + startUs_;
+  int r = avformat_seek_file(format_, -1, INT64_MIN, target, target, AVSEEK_FLAG_BACKWARD);
+  sourceAtMs_ = r < 0 ? kUnknownMs : ms;
+  return r < 0 ? r : 0;
+}
+
+// How long a picture of a duration in the picture stream's time base shows;
+// the frame rate's when it does not say.
+int64_t Player::showMsOf(int64_t duration) const {
+  const AVRational base = format_->streams[video_]->time_base;
+  if (duration <= 0 || base.num <= 0 || base.den <= 0) return pictureMs_;
+  return std::clamp<int64_t>(av_rescale_q(duration, base, AVRational{1, 1000}), 0, kPictureMaxMs);
 }
 
 // 1: a frame in frame_; 0: no packet yet; -1: the stream ended; else an
@@ -681,6 +782,11 @@ int Player::receive(AVCodecContext* codec, std::deque<AVPacket*>* queue, bool* f
       AVPacket* packet = queue->front();
       queue->pop_front();
       packetBytes_ -= static_cast<size_t>(packet->size);
+      if (codec == videoCodec_) {
+        const AVStream* stream = format_->streams[video_];
+        int64_t ms = msOf(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, stream->time_base, startUs_);
+        if (ms != AV_NOPTS_VALUE) pictureReadMs_ = std::max(pictureReadMs_, ms + showMsOf(packet->duration));
+      }
       r = avcodec_send_packet(codec, packet);
       av_packet_free(&packet);
       if (r < 0 && r != AVERROR(EAGAIN)) return r < -1 ? r : AVERROR_INVALIDDATA;
@@ -697,6 +803,7 @@ int Player::receive(AVCodecContext* codec, std::deque<AVPacket*>* queue, bool* f
 
 // Reads one packet into its stream's queue: 0, or an FFmpeg error.
 int Player::demuxOne(bool soundDone, bool pictureDone) {
+  sourceAtMs_ = kUnknownMs;
   int r = av_read_frame(format_, packet_);
   if (r == AVERROR_EOF) {
     demuxEnd_ = true;
@@ -818,6 +925,7 @@ mdResult Player::takePicture(uint64_t generation) {
   if (!mdPictureFits(f->width, f->height)) return MD_ERR_TOOLARGE;
   AVStream* stream = format_->streams[video_];
   int64_t timeMs = msOf(f->best_effort_timestamp, stream->time_base, startUs_);
+  int64_t showMs = showMsOf(f->pkt_duration);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (generation != generation_) return MD_OK;
@@ -831,16 +939,28 @@ mdResult Player::takePicture(uint64_t generation) {
   scaler_ = sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                  f->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
   if (!scaler_) return MD_ERR_BADDATA;
+  // The scaler writes whole blocks of pixels, past a row's end and past the
+  // last row of a picture packed tight: it scales into rows of a multiple
+  // of kScaleAlign bytes with a spare block after them, then the rows are
+  // copied out.
+  const int stride = (f->width * 4 + kScaleAlign - 1) / kScaleAlign * kScaleAlign;
+  av_fast_malloc(&scaled_, &scaledBytes_,
+                 static_cast<size_t>(stride) * static_cast<size_t>(f->height) + kScaleAlign);
+  if (!scaled_) return MD_ERR_OUTOFMEMORY;
+  uint8_t* planes[4] = {scaled_, nullptr, nullptr, nullptr};
+  int strides[4] = {stride, 0, 0, 0};
+  if (sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, strides) != f->height) return MD_ERR_BADDATA;
   Picture picture{timeMs, static_cast<uint32_t>(f->width), static_cast<uint32_t>(f->height), {}};
   picture.pixels.resize(static_cast<size_t>(f->width) * static_cast<size_t>(f->height));
-  uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(picture.pixels.data()), nullptr, nullptr, nullptr};
-  int strides[4] = {f->width * 4, 0, 0, 0};
-  if (sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, strides) != f->height) return MD_ERR_BADDATA;
+  for (int y = 0; y < f->height; y++)
+    std::memcpy(picture.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(f->width),
+                scaled_ + static_cast<size_t>(y) * static_cast<size_t>(stride), static_cast<size_t>(f->width) * 4);
   std::lock_guard<std::mutex> lock(mutex_);
   if (generation != generation_) return MD_OK;
   // Pictures before the seek target only keep the last of them.
   if (!pictures_.empty() && pictures_.back().timeMs < seekMs_ && timeMs <= seekMs_) pictures_.pop_back();
-  decodedMs_ = std::max(decodedMs_, timeMs);
+  int64_t end = stopLocked();
+  decodedMs_ = std::max(decodedMs_, end >= 0 ? std::min(timeMs + showMs, end) : timeMs + showMs);
   if (setup_.freeRun && pictures_.size() >= kVideoAhead) pictures_.pop_front();  // nobody waits for them
   pictures_.push_back(std::move(picture));
   return MD_OK;
@@ -851,17 +971,13 @@ void Player::threadMain() {
   for (;;) {
     bool notify = false;
     bool wantSound = false, wantPicture = false, soundDone = false, pictureDone = false;
+    // Held through the step: a seek waits for it, and one made before it is
+    // seen whole (its generation with it). A waiting seeker goes first.
+    while (seekers_.load() > 0) std::this_thread::yield();
+    std::unique_lock<std::mutex> source(sourceMutex_);
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (quit_) return;
-      if (seekWanted_) {
-        seekWanted_ = false;
-        generation = generation_;
-        int64_t target = seekMs_;
-        lock.unlock();
-        seekSource(target);
-        continue;
-      }
       generation = generation_;
       serviceAlLocked();
       if (al_ && audioDone_ && !sound_.empty()) queueSound(true);
@@ -869,11 +985,13 @@ void Player::threadMain() {
       pictureDone = videoDone_;
       if (!completed_) {
         int64_t now = positionLocked();
-        bool drained = !al_ || (queuedFrames_.empty() && sound_.empty());
-        bool due =
-            setup_.freeRun || al_ || now >= std::min(decodedMs_, endLocked() > 0 ? endLocked() : decodedMs_);
-        if (audioDone_ && videoDone_ && drained && due && state_ == MD_STATE_RUNNING) {
-          completeLocked(MD_OK);
+        if (info_.hasVideo) showDueLocked(now);
+        // Under the sound clock the end waits for the sound to be heard;
+        // then (or on the wall clock) for the clock to pass what was decoded.
+        bool due = setup_.freeRun || (!soundClockLocked() &&
+                                      now >= std::min(decodedMs_, endLocked() > 0 ? endLocked() : decodedMs_));
+        if (audioDone_ && videoDone_ && due && state_ == MD_STATE_RUNNING) {
+          completeLocked(failure_);
           notify = true;
         }
         bool freeRun = setup_.freeRun && state_ == MD_STATE_RUNNING;
@@ -888,10 +1006,12 @@ void Player::threadMain() {
         auto call = notify_;
         void* context = notifyContext_;
         lock.unlock();
+        source.unlock();
         if (call) call(context);
         continue;
       }
       if (!wantSound && !wantPicture) {
+        source.unlock();
         wake_.wait_for(lock, std::chrono::milliseconds(5));
         continue;
       }
@@ -920,7 +1040,11 @@ void Player::threadMain() {
       if (got == 1) result = takePicture(generation);
       else if (got == -1) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (generation == generation_) videoDone_ = true;
+        if (generation == generation_) {
+          videoDone_ = true;
+          int64_t end = stopLocked();
+          decodedMs_ = std::max(decodedMs_, end >= 0 ? std::min(pictureReadMs_, end) : pictureReadMs_);
+        }
       }
       if (got == 1 || got == -1) av_frame_unref(frame_);
     }
@@ -934,19 +1058,15 @@ void Player::threadMain() {
     }
     if (result == MD_OK && got < -1) result = got == AVERROR(ENOMEM) ? MD_ERR_OUTOFMEMORY : MD_ERR_BADDATA;
     if (result != MD_OK) {
-      void (*call)(void*) = nullptr;
-      void* context = nullptr;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (generation == generation_ && !completed_) {
-          error_ = std::string("decoding failed: ") + mdResultText(result);
-          audioDone_ = videoDone_ = true;
-          completeLocked(result);
-          call = notify_;
-          context = notifyContext_;
-        }
+      // Decoding stops here; what was decoded before the fault still plays,
+      // and the end it comes to carries the fault.
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (generation == generation_ && !completed_ && failure_ == MD_OK) {
+        error_ = std::string("decoding failed: ") + mdResultText(result);
+        failure_ = result;
+        audioDone_ = videoDone_ = true;
+        if (al_) queueSound(true);
       }
-      if (call) call(context);
     }
   }
 }

@@ -3,7 +3,8 @@
 // clip, the part table (positions, introNum above 4, a stop past the end or
 // negative), Esc skipping a part, the player's events through the window
 // hook, the window's 800 x 600 client area in full screen and back; the
-// demo clip's pictures on the FFmpeg player at the parts' starts.
+// demo clip's pictures on the FFmpeg player at the parts' starts; clips
+// whose sound and pictures end apart, cut or empty, under the sound device.
 #include "game/sound/gm_intro.h"
 #include "game/gm_local.h"
 
@@ -11,11 +12,14 @@
 #include "core/messages/scripts/scrp.h"
 #include "platform/gfx8/gfx8.h"
 #include "platform/media/media.h"
+#include "platform/sound8/sound8.h"
 #include "platform/win/winbox.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winwindow.h"
 #include "testing/framework.h"
+#include "testing/mediabytes.h"
 #include "testing/scratch.h"
+#include "testing/tones.h"
 #include "tools/mkdata/demodata_media.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +254,85 @@ TEST_F(Intro, TheClipShowsEachPartFromItsStartAndEscSkips) {
   }
   EXPECT_EQ(result, 1);
   EXPECT_EQ(gmIntroIsActive(), 0);
+}
+
+// ---- under the sound device -------------------------------------------------
+
+constexpr uint32_t kCardRate = 44100;
+constexpr uint32_t kCardStepMs = 40;
+
+// A clip of pictures for pictureMs (the demo's colours, every other picture
+// a shade darker: the encoder keeps no picture that repeats the one before,
+// so each is in the file) and a tone for soundMs.
+std::vector<uint8_t> clipBytes(uint32_t pictureMs, uint32_t soundMs) {
+  const uint32_t count = pictureMs * DEMO_INTRO_FPS / 1000;
+  std::vector<uint32_t> pixels;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t colour = kDemoIntroColours[i * 4 / count];
+    pixels.insert(pixels.end(), size_t(DEMO_INTRO_WIDTH) * DEMO_INTRO_HEIGHT,
+                  i % 2 ? colour - 0x00101010u : colour);
+  }
+  const mdPictures pictures{pixels.data(), count, DEMO_INTRO_WIDTH, DEMO_INTRO_HEIGHT, DEMO_INTRO_FPS};
+  const std::vector<int16_t> tone =
+      drovak::testing::chordSamples({440}, kCardRate, kCardRate * soundMs / 1000, 1, 3000);
+  const mdPcm pcm{tone.data(), tone.size(), 1, kCardRate};
+  const std::string path = drovak::testing::scratchPath("made.ogv");
+  std::string error;
+  EXPECT_EQ(mdEncodeVideo(path.c_str(), pictures, pcm, &error), MD_OK) << error;
+  return drovak::testing::fileBytes(path);
+}
+
+// The intro with OpenAL's loopback device as the sound card (the player's
+// clock is then the sound heard) over clips whose sound and pictures end
+// apart, a clip cut in half and a file with nothing after its header: each
+// ends by itself, the valid clips after playing to their ends.
+TEST_F(Intro, UnderTheSoundDeviceTheIntroEndsByItself) {
+  sd8System* card = sd8CreateLoopbackSystem(kCardRate);
+  ASSERT_NE(card, nullptr);
+  sd8Device* device = nullptr;
+  ASSERT_EQ(card->CreateDevice(nullptr, &device), SD8_OK);
+  _gmIntroSetPlayerFactory(nullptr);
+  vekCfgSetInt(VEKCFG_APP, "Video", "VIDEO_RunInWindow", 1);
+  script("  introName (String) = \"intro.ogv\"\n  introNum = 1\n  part_1 (Float[2]) = 0, -1\n");
+
+  const std::vector<uint8_t> whole = clipBytes(2000, 2000);
+  const std::vector<uint8_t> headerOnly = drovak::testing::flacWithoutSound(kCardRate, 1000);
+  ASSERT_FALSE(headerOnly.empty());
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int64_t playsTo;  // the position the part reaches at least (0: it need not play)
+  };
+  const Case cases[] = {
+      {"1 s of sound under 2 s of pictures", clipBytes(2000, 1000), 1900},
+      {"2 s of sound over 1 s of pictures", clipBytes(1000, 2000), 1900},
+      {"the clip cut in half", std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2)),
+       1},
+      {"a sound file without sound", headerOnly, 0},
+  };
+  std::vector<float> mix(size_t(kCardRate) * kCardStepMs / 1000 * 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    _gmIntroReset();
+    drovak::testing::writeText(gmPathFindFile(GM_PATH_TRACK, "intro.ogv"),
+                               std::string(c.bytes.begin(), c.bytes.end()));
+    int32_t result = -1;
+    int64_t reached = 0;
+    for (uint32_t start = winTimeMs(); result == -1 && winTimeMs() - start < 20000;) {
+      ASSERT_EQ(sd8LoopbackRender(card, mix.data(), uint32_t(mix.size() / 2)), SD8_OK);
+      winPumpEvents();
+      gmIntroWait(winTimeMs() + 5);
+      int64_t at = 0;
+      if (_gmIntroState() == 3 && _gmIntroPlayer() && _gmIntroPlayer()->GetPosition(&at) == MD_OK)
+        reached = std::max(reached, at);
+      result = gmIntroStep();
+    }
+    EXPECT_EQ(result, 1) << "the intro still plays, at " << reached << " ms";
+    EXPECT_EQ(gmIntroIsActive(), 0);
+    EXPECT_GE(reached, c.playsTo);
+  }
+  device->Release();
+  card->Release();
 }
 
 }  // namespace

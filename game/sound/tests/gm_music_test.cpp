@@ -1,22 +1,27 @@
 // The music player 'GSMP' on the fake media player, created as the start-up
-// creates it: "TrackMP" lines through the command addresses, the style play
-// lists and their rounds, the race track's end actions from SNDTrack, the
-// volume rule, the pause messages, music off, the dummy of SNDMP_Init 0;
-// the end actions again on the FFmpeg player.
+// creates it, on a clock of the test's: "TrackMP" lines through the command
+// addresses, the style play lists and their rounds, the race track's end
+// actions from SNDTrack, the volume rule, the pause messages, music off, the
+// dummy of SNDMP_Init 0, a track that ends at once given up and tried again
+// later; the end actions again on the FFmpeg player, and files without
+// sound that never make it reopen them in a loop.
 #include "game/sound/gm_music.h"
 #include "game/gm_local.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "platform/media/media.h"
+#include "platform/win/winclock.h"
 #include "platform/win/winpath.h"
 #include "testing/framework.h"
+#include "testing/mediabytes.h"
 #include "testing/scratch.h"
 #include "testing/tones.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <string>
@@ -40,6 +45,11 @@ mdPlayer* makeFake() {
   return mdCreateFakePlayer(g_setup);
 }
 
+// The test's clock (winTimeMs), moved by hand.
+std::atomic<uint64_t> g_nowNs{uint64_t(1000) * 1000000};
+uint64_t testNow() { return g_nowNs; }
+void advanceMs(uint32_t ms) { g_nowNs += uint64_t(ms) * 1000000; }
+
 class Music : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,10 +69,12 @@ class Music : public ::testing::Test {
     g_made = 0;
     _gmsMPSetPlayerFactory(makeFake);
     vekCfgSetInt(VEKCFG_APP, "Sound", "Snd_Style", 0);
+    winSetTimeSource(testNow);
   }
   void TearDown() override {
     if (gmpFindAddress(GM_ADR_MUSIC, 0)) gmpDestroyAddress(GM_ADR_MUSIC, 0);
     _gmsMPSetPlayerFactory(nullptr);
+    winSetTimeSource(nullptr);
     gmPathTerm();
   }
   std::string path(const char* file) { return winResolvePath((folder + "/" + file).c_str()); }
@@ -88,8 +100,10 @@ class Music : public ::testing::Test {
     gmPAUSE p{on, kind};
     return send(GM_PAUSE.number, reinterpret_cast<vekPtrInt>(&p));
   }
-  // A completion of the playing track, handled by the monitor.
-  void complete() {
+  // A completion of the playing track once it played (by default as long
+  // as a track lasts), handled by the monitor.
+  void complete(uint32_t playedMs = uint32_t(TRACK_MS)) {
+    advanceMs(playedMs);
     mdFakeComplete(_gmsMPPlayer(), MD_OK);
     ASSERT_EQ(_gmsMPWaitIdle(10000), 1);
   }
@@ -321,15 +335,127 @@ TEST_F(Music, SndmpInitZeroIsADummyThatAnswersEveryCall) {
   EXPECT_EQ(_gmsMPPlayer(), nullptr);
 }
 
+// The log's lines while it lives.
+struct LogLines {
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> kept;
+    return kept;
+  }
+  static int take(uint32_t, const char* text) {
+    if (text) lines().push_back(text);
+    return 1;
+  }
+  LogLines() : level(vekGetLogLevel()), old(vekSetLogCB(take)) {
+    lines().clear();
+    vekSetLogLevel(3);
+  }
+  ~LogLines() {
+    vekSetLogCB(old);
+    vekSetLogLevel(level);
+  }
+  size_t count(const std::string& text) const {
+    return size_t(std::count_if(lines().begin(), lines().end(),
+                                [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+  }
+  uint32_t level;
+  vekLOGCB old;
+};
+
+// A track of the menus' list that ends at once is given up: nothing is
+// opened until GMS_MP_RETRY_MS have passed, then the list goes on; the log
+// says so once in a row of such ends, and again after a track played.
+TEST_F(Music, ATrackThatEndsAtOnceIsTriedAgainLater) {
+  LogLines log;
+  create();
+  addTracks();
+  ASSERT_EQ(gmsMPSetMode(GMS_MP_MODE_STYLE, 1, 0), 1);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    mdFakeLog(_gmsMPPlayer())->clear();
+    complete(GMS_MP_QUICK_END_MS - 1);
+    EXPECT_EQ(fake().state, MD_STATE_STOPPED);
+    EXPECT_EQ(_gmsMPFlags() & GMS_MP_RUNNING, 0);
+    advanceMs(GMS_MP_RETRY_MS - 1);
+    ASSERT_EQ(_gmsMPPoke(10000), 1);
+    const std::vector<std::string>& calls = *mdFakeLog(_gmsMPPlayer());
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Open ", 0) == 0; }),
+        0);
+    advanceMs(1);
+    ASSERT_EQ(_gmsMPPoke(10000), 1);
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Open ", 0) == 0; }),
+        1);
+    EXPECT_EQ(fake().state, MD_STATE_RUNNING);
+  }
+  EXPECT_EQ(log.count("trying again"), 1u);
+  // A track that plays through goes on to the next at once, as before.
+  const std::string playing = _gmsMPLoadedPath();
+  complete(GMS_MP_QUICK_END_MS);
+  EXPECT_NE(_gmsMPLoadedPath(), playing);
+  EXPECT_EQ(fake().state, MD_STATE_RUNNING);
+  complete(0);
+  EXPECT_EQ(fake().state, MD_STATE_STOPPED);
+  EXPECT_EQ(log.count("trying again"), 2u);
+  // Music off, or a new choice of the menus, drops the try.
+  vekCfgSetInt(VEKCFG_APP, "Sound", "Use_BkSound", 0);
+  ASSERT_EQ(gmsMPApplySettings(), 1);
+  mdFakeLog(_gmsMPPlayer())->clear();
+  advanceMs(GMS_MP_RETRY_MS);
+  ASSERT_EQ(_gmsMPPoke(10000), 1);
+  EXPECT_TRUE(mdFakeLog(_gmsMPPlayer())->empty());
+}
+
 }  // namespace
 
 namespace {
 
+// Players whose opens are counted: the FFmpeg player in the wall clock
+// (no sound device), sound decoded and dropped.
+std::atomic<int32_t> g_opens{0};
+
+class CountingPlayer final : public mdPlayer {
+ public:
+  explicit CountingPlayer(mdPlayer* real) : real_(real) {}
+  void Release() override {
+    real_->Release();
+    delete this;
+  }
+  mdResult Open(const char* path) override {
+    ++g_opens;
+    return real_->Open(path);
+  }
+  mdResult OpenMemory(const uint8_t* data, size_t size) override {
+    ++g_opens;
+    return real_->OpenMemory(data, size);
+  }
+  void Close() override { real_->Close(); }
+  bool IsOpen() override { return real_->IsOpen(); }
+  mdResult GetInfo(mdMediaInfo* info) override { return real_->GetInfo(info); }
+  mdResult Run() override { return real_->Run(); }
+  mdResult Pause() override { return real_->Pause(); }
+  mdResult Stop() override { return real_->Stop(); }
+  mdState GetState() override { return real_->GetState(); }
+  mdResult GetDuration(int64_t* ms) override { return real_->GetDuration(ms); }
+  mdResult GetPosition(int64_t* ms) override { return real_->GetPosition(ms); }
+  mdResult SetPosition(int64_t ms) override { return real_->SetPosition(ms); }
+  mdResult SetStopPosition(int64_t ms) override { return real_->SetStopPosition(ms); }
+  mdResult GetStopPosition(int64_t* ms) override { return real_->GetStopPosition(ms); }
+  mdResult SetVolume(int32_t volume) override { return real_->SetVolume(volume); }
+  mdResult GetVolume(int32_t* volume) override { return real_->GetVolume(volume); }
+  void SetNotify(void (*notify)(void*), void* context) override { real_->SetNotify(notify, context); }
+  bool GetEvent(mdEvent* event) override { return real_->GetEvent(event); }
+  mdResult GetVideoFrame(mdVideoFrame* out) override { return real_->GetVideoFrame(out); }
+  std::string LastError() override { return real_->LastError(); }
+
+ private:
+  mdPlayer* real_;
+};
+
 mdPlayer* makeReal() {
   mdPlayerSetup setup;
   setup.audioOut = false;
-  setup.freeRun = true;  // a track ends as soon as it is decoded
-  return mdCreatePlayer(setup);
+  return new CountingPlayer(mdCreatePlayer(setup));
 }
 
 // Waits for a condition the monitor brings about.
@@ -342,10 +468,12 @@ bool eventually(F done) {
   return false;
 }
 
-// Two short FLAC chords on the FFmpeg player: in the menus each end plays
-// the other track; the race track of "Random2" stops at its end.
+// Two FLAC chords of 1.5 s on the FFmpeg player and the real clock: in the
+// menus each end plays the other track; the race track of "Random2" stops
+// at its end.
 TEST_F(Music, EndActionsOnTheRealPlayer) {
-  const std::vector<int16_t> chord = drovak::testing::chordSamples({262, 330, 392}, 22050, 4410, 2, 6000);
+  winSetTimeSource(nullptr);
+  const std::vector<int16_t> chord = drovak::testing::chordSamples({262, 330, 392}, 22050, 22050 * 3 / 2, 2, 6000);
   mdPcm pcm;
   pcm.samples = chord.data();
   pcm.frames = chord.size() / 2;
@@ -367,6 +495,51 @@ TEST_F(Music, EndActionsOnTheRealPlayer) {
   ASSERT_EQ(pause(0, GM_PAUSE_HUD), 1);
   EXPECT_TRUE(eventually([] { return (_gmsMPFlags() & GMS_MP_STOPPED) != 0; }));
   EXPECT_EQ(_gmsMPPlayer()->GetState(), MD_STATE_STOPPED);
+}
+
+// The menus' only track is a file without sound (a FLAC header and no
+// frames) or no music at all: it is opened once, given up, and opened again
+// once every GMS_MP_RETRY_MS of the clock, never in a loop; the log says so
+// once.
+TEST_F(Music, AnEmptyTrackIsNeverReopenedInALoop) {
+  const std::vector<uint8_t> headerOnly = drovak::testing::flacWithoutSound(22050, 1000);
+  ASSERT_FALSE(headerOnly.empty());
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"a FLAC header without sound", headerOnly},
+      {"no music at all", std::vector<uint8_t>(4096, 0x5A)},
+  };
+  _gmsMPSetPlayerFactory(makeReal);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drovak::testing::writeText(folder + "/empty.flac", std::string(c.bytes.begin(), c.bytes.end()));
+    LogLines log;
+    g_opens = 0;
+    create();
+    ASSERT_EQ(command("TrackMP map empty.flac cycle 0"), 0);
+    ASSERT_EQ(gmsMPSetMode(GMS_MP_MODE_STYLE, 1, 0), 1);
+    // Real time passes, the clock stands: a track that ended is not
+    // opened again.
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_EQ(_gmsMPPoke(10000), 1);
+    }
+    EXPECT_EQ(g_opens, 1);
+    // 30 s of the clock, a second at a time, each try seen to its end.
+    constexpr uint32_t kSeconds = 30;
+    for (uint32_t second = 0; second < kSeconds; ++second) {
+      advanceMs(1000);
+      ASSERT_EQ(_gmsMPPoke(10000), 1);
+      ASSERT_TRUE(eventually([] { return (_gmsMPFlags() & GMS_MP_RUNNING) == 0; }));
+      ASSERT_EQ(_gmsMPWaitIdle(10000), 1);
+    }
+    EXPECT_EQ(g_opens, int32_t(1 + kSeconds * 1000 / GMS_MP_RETRY_MS));
+    EXPECT_EQ(log.count("trying again"), 1u);
+    gmpDestroyAddress(GM_ADR_MUSIC, 0);
+  }
 }
 
 }  // namespace

@@ -6,16 +6,16 @@
 #include "platform/media/media.h"
 
 #include "platform/sound8/sound8.h"
+#include "testing/mediabytes.h"
 #include "testing/scratch.h"
 #include "testing/tones.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +24,8 @@
 namespace media_rig {
 
 using drovak::testing::chordSamples;
+using drovak::testing::fileBytes;
+using drovak::testing::flacWithoutSound;
 using drovak::testing::scratchPath;
 
 constexpr uint32_t kMixRate = 44100;
@@ -62,11 +64,6 @@ struct Waiter {
   }
 };
 
-inline std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // Noise over a tone, different on each channel: any lost or moved sample shows.
 inline std::vector<int16_t> testSignal(size_t frames, uint32_t channels) {
   std::vector<int16_t> s(frames * channels);
@@ -81,6 +78,24 @@ inline std::vector<int16_t> testSignal(size_t frames, uint32_t channels) {
 
 inline mdPcm pcmOf(const std::vector<int16_t>& samples, uint32_t channels, uint32_t rate) {
   return {samples.data(), samples.size() / channels, channels, rate};
+}
+
+// A free-running player of bytes in memory, run to its first event; null
+// (the test failed) when the bytes do not open or it never ends.
+inline mdPlayer* freeRunToEnd(const std::vector<uint8_t>& bytes, mdEvent* event) {
+  mdPlayerSetup setup;
+  setup.freeRun = true;
+  mdPlayer* player = mdCreatePlayer(setup);
+  Waiter waiter;
+  player->SetNotify(Waiter::notify, &waiter);
+  bool ended = false;
+  EXPECT_EQ(player->OpenMemory(bytes.data(), bytes.size()), MD_OK) << player->LastError();
+  if (player->IsOpen() && player->Run() == MD_OK) ended = waiter.next(player, event);
+  player->SetNotify(nullptr, nullptr);
+  EXPECT_TRUE(ended);
+  if (ended) return player;
+  player->Release();
+  return nullptr;
 }
 
 // The loopback device the player plays into; the test pulls the mix.
@@ -123,13 +138,33 @@ struct Loopback {
 constexpr uint32_t kClipWidth = 64, kClipHeight = 48, kClipFps = 10;
 constexpr uint32_t kClipColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};  // a colour each 500 ms
 
-inline std::string writeClip() {
-  const std::string path = scratchPath("clip.ogv");
+constexpr uint32_t kClipLastColour = 0xFF000000;
+
+// A colour a shade darker (each channel 16 down, not below 0).
+inline uint32_t shaded(uint32_t colour) {
+  uint32_t out = colour & 0xFF000000;
+  for (int shift : {0, 8, 16})
+    out |= (((colour >> shift) & 0xFF) - std::min<uint32_t>((colour >> shift) & 0xFF, 16)) << shift;
+  return out;
+}
+
+// The clip's pictures for pictureMs and its 440 Hz sound (stereo) for
+// soundMs; both 2 s unless a test wants them apart. The encoder stores no
+// picture that repeats the one before: a distinct clip has every other
+// picture a shade darker and a last one of its own (kClipLastColour), so
+// that each is decoded and the pictures last to their end.
+inline std::string writeClip(const std::string& name = "clip.ogv", uint32_t pictureMs = 2000,
+                             uint32_t soundMs = 2000, bool distinct = false) {
+  const std::string path = scratchPath(name);
   std::vector<uint32_t> pixels;
-  for (uint32_t frame = 0; frame < 2 * kClipFps; frame++)
-    pixels.insert(pixels.end(), kClipWidth * kClipHeight, kClipColours[frame * 1000 / kClipFps / 500]);
-  mdPictures pictures{pixels.data(), 2 * kClipFps, kClipWidth, kClipHeight, kClipFps};
-  const std::vector<int16_t> sound = chordSamples({440}, kMixRate, kMixRate * 2, 2, 3000);
+  const uint32_t count = pictureMs * kClipFps / 1000;
+  for (uint32_t frame = 0; frame < count; frame++) {
+    uint32_t colour = kClipColours[frame * 1000 / kClipFps / 500];
+    if (distinct) colour = frame + 1 == count ? kClipLastColour : frame % 2 ? shaded(colour) : colour;
+    pixels.insert(pixels.end(), kClipWidth * kClipHeight, colour);
+  }
+  mdPictures pictures{pixels.data(), count, kClipWidth, kClipHeight, kClipFps};
+  const std::vector<int16_t> sound = chordSamples({440}, kMixRate, size_t{kMixRate} * soundMs / 1000, 2, 3000);
   std::string error;
   EXPECT_EQ(mdEncodeVideo(path.c_str(), pictures, pcmOf(sound, 2, kMixRate), &error), MD_OK) << error;
   return path;

@@ -93,6 +93,33 @@ TEST(MediaTest, FlacSamplesComeBackExactly) {
   }
 }
 
+// A completion not yet taken when the position moves belonged to the old
+// position: the seek drops it, so it cannot end what plays from the new one.
+TEST(MediaTest, ASeekDropsACompletionNotYetTaken) {
+  const std::string path = scratchPath("stale.flac");
+  ASSERT_EQ(mdEncodeAudio(path.c_str(), MD_AUDIO_FLAC, pcmOf(testSignal(2205, 1), 1, 22050), nullptr), MD_OK);
+  mdPlayerSetup setup;
+  setup.freeRun = true;
+  mdPlayer* player = mdCreatePlayer(setup);
+  Waiter waiter;
+  player->SetNotify(Waiter::notify, &waiter);
+  ASSERT_EQ(player->Open(path.c_str()), MD_OK) << player->LastError();
+  ASSERT_EQ(player->Run(), MD_OK);
+  {
+    std::unique_lock<std::mutex> guard(waiter.lock);
+    ASSERT_TRUE(waiter.cv.wait_for(guard, std::chrono::seconds(20), [&] { return waiter.notices > 0; }));
+  }
+  ASSERT_EQ(player->Pause(), MD_OK);  // paused, the new position does not end
+  ASSERT_EQ(player->SetPosition(0), MD_OK);
+  mdEvent event{};
+  EXPECT_FALSE(player->GetEvent(&event));
+  // Running again, the end comes once more.
+  ASSERT_EQ(player->Run(), MD_OK);
+  ASSERT_TRUE(waiter.next(player, &event));
+  EXPECT_EQ(event.result, MD_OK);
+  player->Release();
+}
+
 // A Vorbis chord of 330, 440 and 550 Hz heard through the loopback mix: the
 // chord's tones stand far above 1000 Hz, which it lacks; at -20 dB (gain
 // 0.1) the tones are a tenth as strong.
@@ -183,6 +210,153 @@ TEST(MediaTest, WithoutASoundDeviceTheClipKeepsTheWallClock) {
   player->Release();
 }
 
+// ---- The sound device's clock ----------------------------------------------
+
+// A clip played on the loopback device until it ends by itself (or 20 s of
+// real time pass): what the player showed and handed on, and where it ended.
+struct Played {
+  bool ended = false;
+  mdEvent event{};
+  int64_t durationMs = 0;
+  int64_t endMs = -1;   // the position once ended
+  int64_t heardMs = 0;  // mix rendered when the end came
+  int64_t soundMs = 0;  // sound handed to OpenAL, from the tap
+  int64_t lastPictureMs = -1;
+  bool seen[5] = {};  // which of the clip's colours were shown, the last one's at 4
+};
+
+size_t colourIndex(uint32_t pixel) {
+  for (size_t i = 0; i < 5; i++) {
+    const uint32_t colour = i < 4 ? kClipColours[i] : kClipLastColour;
+    bool near = true;
+    for (int shift : {0, 8, 16})
+      near = near && std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                              static_cast<int>((colour >> shift) & 0xFF)) <= 24;
+    if (near) return i;
+  }
+  return 5;
+}
+
+Played playOnTheDevice(const std::vector<uint8_t>& bytes) {
+  Played out;
+  Loopback loop;
+  EXPECT_NE(loop.device, nullptr);
+  Tap tap;
+  mdPlayerSetup setup;
+  setup.tap = Tap::take;
+  setup.tapContext = &tap;
+  mdPlayer* player = mdCreatePlayer(setup);
+  EXPECT_EQ(player->OpenMemory(bytes.data(), bytes.size()), MD_OK) << player->LastError();
+  player->GetDuration(&out.durationMs);
+  EXPECT_EQ(player->Run(), MD_OK);
+  std::vector<float> step(441 * 2);
+  mdVideoFrame frame;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!out.ended && std::chrono::steady_clock::now() < deadline) {
+    uint64_t serial = frame.serial;
+    if (player->GetVideoFrame(&frame) == MD_OK && frame.serial != serial) {
+      size_t i = colourIndex(frame.pixels[size_t{kClipHeight / 2} * kClipWidth + kClipWidth / 2]);
+      if (i < 5) out.seen[i] = true;
+      out.lastPictureMs = frame.timeMs;
+    }
+    if (player->GetEvent(&out.event)) {
+      out.ended = true;
+      break;
+    }
+    EXPECT_EQ(sd8LoopbackRender(loop.system, step.data(), 441), SD8_OK);
+    out.heardMs += 10;
+    // The mix at twice real time at most: a decoder slowed by a busy machine
+    // keeps up, so every half second's picture comes in its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  player->GetPosition(&out.endMs);
+  player->Release();
+  std::lock_guard<std::mutex> guard(tap.lock);
+  if (tap.rate > 0) out.soundMs = static_cast<int64_t>(tap.samples.size() / tap.channels) * 1000 / tap.rate;
+  return out;
+}
+
+// Under the sound device the clock follows the sound heard, then goes on
+// with the pictures: a clip whose sound ends first still shows its last
+// pictures and ends at their end; one whose pictures end first ends with
+// its sound.
+TEST(MediaTest, UnderTheSoundDeviceTheLongerStreamEndsTheClip) {
+  struct Case {
+    const char* what;
+    uint32_t pictureMs, soundMs;
+  };
+  for (const Case& c : {Case{"1 s of sound over 2 s of pictures", 2000, 1000},
+                        Case{"2 s of sound over 1 s of pictures", 1000, 2000}}) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> bytes = fileBytes(writeClip("unequal.ogv", c.pictureMs, c.soundMs, true));
+    const Played played = playOnTheDevice(bytes);
+    ASSERT_TRUE(played.ended) << "still playing at " << played.endMs << " ms";
+    EXPECT_EQ(played.event.code, MD_EVENT_COMPLETE);
+    EXPECT_EQ(played.event.result, MD_OK);
+    EXPECT_NEAR(static_cast<double>(played.soundMs), c.soundMs, 30);
+    // Each half second's colour, the last picture's own at its time.
+    for (uint32_t i = 0; i < c.pictureMs / 500; i++) EXPECT_TRUE(played.seen[i]) << "colour " << i;
+    EXPECT_TRUE(played.seen[4]);
+    EXPECT_EQ(played.lastPictureMs, c.pictureMs - 1000 / kClipFps);
+    // It ends at the end of the longer stream, once that was heard or shown.
+    EXPECT_NEAR(static_cast<double>(played.endMs), std::max(c.pictureMs, c.soundMs), 30);
+    EXPECT_GE(played.heardMs, played.soundMs);
+  }
+}
+
+// A cut file ends by itself where its data does, whatever its header said:
+// the clip cut in half, a FLAC file cut in half (its header still says 2 s)
+// and one with no sound at all after its header.
+TEST(MediaTest, UnderTheSoundDeviceACutFileEndsWhereItsDataEnds) {
+  const std::vector<uint8_t> clip = fileBytes(writeClip());
+  const std::string flacPath = scratchPath("cut.flac");
+  ASSERT_EQ(mdEncodeAudio(flacPath.c_str(), MD_AUDIO_FLAC, pcmOf(testSignal(2 * 22050, 1), 1, 22050), nullptr),
+            MD_OK);
+  const std::vector<uint8_t> flac = fileBytes(flacPath);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"the clip cut in half",
+       std::vector<uint8_t>(clip.begin(), clip.begin() + static_cast<ptrdiff_t>(clip.size() / 2))},
+      {"a FLAC file cut in half",
+       std::vector<uint8_t>(flac.begin(), flac.begin() + static_cast<ptrdiff_t>(flac.size() / 2))},
+      {"a FLAC header without sound", flacWithoutSound(22050, 2000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Played played = playOnTheDevice(c.bytes);
+    ASSERT_TRUE(played.ended) << "still playing at " << played.endMs << " ms";
+    EXPECT_EQ(played.event.code, MD_EVENT_COMPLETE);
+    // The end of what could be read: the last sound handed on or the end of
+    // the last picture (a tenth of a second each).
+    const int64_t dataEnd = std::max(played.soundMs, played.lastPictureMs < 0 ? 0 : played.lastPictureMs + 100);
+    EXPECT_NEAR(static_cast<double>(played.endMs), static_cast<double>(dataEnd), 2);
+    EXPECT_LT(played.endMs, 1500);
+  }
+}
+
+// A seek the media cannot make is the caller's error, with its text; the
+// player stays where it was.
+TEST(MediaTest, AFailedSeekIsAnError) {
+  const std::vector<uint8_t> headerOnly = flacWithoutSound(22050, 1000);
+  ASSERT_FALSE(headerOnly.empty());
+  mdPlayer* player = mdCreatePlayer(mdPlayerSetup{});
+  ASSERT_EQ(player->OpenMemory(headerOnly.data(), headerOnly.size()), MD_OK) << player->LastError();
+  int64_t duration = 0;
+  ASSERT_EQ(player->GetDuration(&duration), MD_OK);
+  EXPECT_EQ(duration, 1000);  // the header's word
+  EXPECT_EQ(player->SetPosition(500), MD_ERR_BADDATA);
+  EXPECT_NE(player->LastError().find("seek"), std::string::npos) << player->LastError();
+  int64_t at = -1;
+  ASSERT_EQ(player->GetPosition(&at), MD_OK);
+  EXPECT_EQ(at, 0);
+  mdEvent event{};
+  EXPECT_FALSE(player->GetEvent(&event));
+  player->Release();
+}
+
 // ---- Refused and damaged inputs ---------------------------------------------
 
 // A YUV4MPEG stream header: the smallest file that declares a picture size.
@@ -244,7 +418,7 @@ TEST(MediaTest, RefusedInputsGiveAClearError) {
 // end of what could be read), never a hang or a crash.
 TEST(MediaTest, DamagedMediaEndsLikeACompletion) {
   const std::string clip = writeClip();
-  const std::vector<uint8_t> whole = readFile(clip);
+  const std::vector<uint8_t> whole = fileBytes(clip);
   ASSERT_GT(whole.size(), 1000u);
   std::vector<uint8_t> truncated(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() / 2));
   std::vector<uint8_t> scrambled = whole;
@@ -253,7 +427,7 @@ TEST(MediaTest, DamagedMediaEndsLikeACompletion) {
   const std::vector<int16_t> signal = testSignal(22050, 1);
   const std::string flac = scratchPath("damaged.flac");
   ASSERT_EQ(mdEncodeAudio(flac.c_str(), MD_AUDIO_FLAC, pcmOf(signal, 1, 22050), nullptr), MD_OK);
-  std::vector<uint8_t> flacBytes = readFile(flac);
+  std::vector<uint8_t> flacBytes = fileBytes(flac);
   for (size_t i = flacBytes.size() / 2; i < flacBytes.size() / 2 + 64; i++) flacBytes[i] = 0xFF;
 
   for (const auto& bytes : {truncated, scrambled, flacBytes}) {
@@ -281,21 +455,54 @@ TEST(MediaTest, DamagedMediaEndsLikeACompletion) {
   // end comes there and reports the error.
   std::string text = "YUV4MPEG2 W16 H16 F10:1 C420jpeg\nFRAME\n" + std::string(384, '\x80') + "FRAMX\n" +
                      std::string(384, '\x80');
-  const std::vector<uint8_t> shortPicture(text.begin(), text.end());
-  mdPlayerSetup setup;
-  setup.freeRun = true;
-  mdPlayer* player = mdCreatePlayer(setup);
-  Waiter waiter;
-  player->SetNotify(Waiter::notify, &waiter);
-  ASSERT_EQ(player->OpenMemory(shortPicture.data(), shortPicture.size()), MD_OK) << player->LastError();
-  ASSERT_EQ(player->Run(), MD_OK);
   mdEvent event{};
-  ASSERT_TRUE(waiter.next(player, &event));
+  mdPlayer* player = freeRunToEnd(std::vector<uint8_t>(text.begin(), text.end()), &event);
+  ASSERT_NE(player, nullptr);
   EXPECT_EQ(event.code, MD_EVENT_COMPLETE);
   EXPECT_EQ(event.result, MD_ERR_BADDATA);
   EXPECT_NE(player->LastError(), "");
   EXPECT_FALSE(player->GetEvent(&event));
   player->Release();
+}
+
+// ---- Pictures ----------------------------------------------------------------
+
+// Pictures of odd and small sizes come whole, row by row: a grey ramp, one
+// level a row.
+TEST(MediaTest, PicturesOfAnySizeComeRowByRow) {
+  for (uint32_t width : {1u, 3u, 17u, 66u}) {
+    const uint32_t height = 5;
+    SCOPED_TRACE(width);
+    std::string text =
+        "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F10:1 C420jpeg\nFRAME\n";
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    for (uint32_t row = 0; row < height; row++)
+      bytes.insert(bytes.end(), width, static_cast<uint8_t>(0x30 + 0x28 * row));
+    bytes.insert(bytes.end(), 2 * ((width + 1) / 2) * ((height + 1) / 2), 0x80);
+    mdEvent event{};
+    mdPlayer* player = freeRunToEnd(bytes, &event);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(event.result, MD_OK);
+    mdVideoFrame frame;
+    ASSERT_EQ(player->GetVideoFrame(&frame), MD_OK);
+    ASSERT_EQ(frame.width, width);
+    ASSERT_EQ(frame.height, height);
+    ASSERT_EQ(frame.pixels.size(), size_t{width} * height);
+    // Each row one grey, each a good step lighter than the one above.
+    int above = -1;
+    for (uint32_t row = 0; row < height; row++) {
+      const uint32_t first = frame.pixels[size_t{row} * width];
+      const int grey = static_cast<int>(first & 0xFF);
+      EXPECT_GT(grey, above + 30) << "row " << row;
+      above = grey;
+      for (uint32_t x = 0; x < width; x++) {
+        const uint32_t pixel = frame.pixels[size_t{row} * width + x];
+        for (int shift : {0, 8, 16})
+          EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xFF), grey, 2) << "row " << row << " x " << x;
+      }
+    }
+    player->Release();
+  }
 }
 
 // ---- Fake player ------------------------------------------------------------

@@ -103,9 +103,10 @@ int32_t wavRead(const uint8_t* bytes, size_t size, wavSOUND* out) {
   if (!bytes || size < kRiffHeader || memcmp(bytes, "RIFF", 4) || memcmp(bytes + 8, "WAVE", 4))
     return WAV_ERR_NOT_WAVE;
   if (size > WAV_MAX_FILE) return WAV_ERR_TOO_BIG;
-  // A RIFF size past the file (a pipe cannot go back to write it) ends at the file.
-  uint64_t riffEnd = 8 + uint64_t(le32(bytes + 4));
-  size_t end = riffEnd < kRiffHeader ? size : size_t(std::min<uint64_t>(riffEnd, size));
+  // The RIFF size is not trusted either way: a pipe leaves it past the file,
+  // and writers that count it short would cut the data. The walk ends at the
+  // file's end; each chunk's own size bounds it, clamped to the file.
+  const size_t end = size;
   sd8WaveFormat format{};
   bool haveFormat = false;
   size_t at = kRiffHeader;

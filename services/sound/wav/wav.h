@@ -1,9 +1,9 @@
 // wav: reads and writes RIFF WAVE files of PCM sound. The reader takes the
 // bytes of a whole file: chunks are walked with their pad bytes, unknown ones
 // skipped; "fmt " may be short (the rest reads as zero); only PCM (tag 1 or
-// extensible PCM) with 1 or 2 channels of 8 or 16 bits; RIFF and data sizes
-// past the file's end (as a pipe leaves them) are cut to it, the data to
-// whole frames. The writer makes the plain 44-byte-header form.
+// extensible PCM) with 1 or 2 channels of 8 or 16 bits; the RIFF size is
+// ignored (past the end, as a pipe leaves it, or short of it), a data size
+// past the file's end is cut to it, the data to whole frames. The writer makes the plain 44-byte-header form.
 // Depends on platform/sound8's format record (header only), the standard
 // library.
 // Errors: a wavResult, with wavResultText for the message; nothing is kept

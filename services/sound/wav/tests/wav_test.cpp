@@ -1,7 +1,7 @@
 // The WAV reader and writer: files built in code (odd chunks, LIST before
-// the data, sizes past the end, short and foreign formats, no data), the
-// writer's round trip, and files that sox and espeak-ng wrote, to a file and
-// through a pipe.
+// the data, RIFF and data sizes short of or past the file, short and foreign
+// formats, no data), the writer's round trip, and files that sox and
+// espeak-ng wrote, to a file and through a pipe.
 #include "services/sound/wav/wav.h"
 
 #include "testing/scratch.h"
@@ -77,12 +77,8 @@ TEST(WavTest, FixturesBuiltInCode) {
       {"LIST between fmt and data",
        WavBytes().fmt(kMono16).chunk("LIST", {'I', 'N', 'F', 'O', 'x'}).data(kFrames).bytes(), WAV_OK, 8},
       {"fmt of 18 with extra size", WavBytes().fmt(kMono16, 18).data(kFrames).bytes(), WAV_OK, 8},
-      {"RIFF size past the end", WavBytes().fmt(kMono16).data(kFrames).riffSize(0xFFFFFFFF).bytes(), WAV_OK, 8},
-      {"data size past the end", WavBytes().fmt(kMono16).data(kFrames, 0xFFFFFFFF).bytes(), WAV_OK, 8},
       {"data cut to whole frames", WavBytes().fmt(kMono16).chunk("data", frames5, 0x7FFFFFFF, false).bytes(),
        WAV_OK, 8},
-      {"RIFF ends before data", WavBytes().fmt(kMono16).data(kFrames).riffSize(4 + 24).bytes(), WAV_ERR_NO_DATA,
-       0},
       {"byte rate taken from the rest", WavBytes().fmt(badAverage).data(kFrames).bytes(), WAV_OK, 8},
       {"extensible PCM", WavBytes().chunk("fmt ", extensible(1)).data(kFrames).bytes(), WAV_OK, 8},
       {"extensible float", WavBytes().chunk("fmt ", extensible(3)).data(kFrames).bytes(), WAV_ERR_NOT_PCM, 0},
@@ -117,6 +113,50 @@ TEST(WavTest, FixturesBuiltInCode) {
     EXPECT_EQ(sound.format.blockAlign, 2) << f.name;
     EXPECT_EQ(sound.format.extraSize, 0) << f.name;
     EXPECT_EQ(sound.data, std::vector<uint8_t>(kFrames.begin(), kFrames.begin() + f.dataBytes)) << f.name;
+  }
+}
+
+// The RIFF size and the data size against the file: 40 bytes of frames after
+// a 36-byte header, so the file is 84 bytes and its honest RIFF size 76. The
+// RIFF size never cuts the data, whatever it says; the data size does, and
+// is cut to the file and to whole frames.
+TEST(WavTest, SizesAreClampedToTheFile) {
+  std::vector<int16_t> samples(20);
+  for (size_t i = 0; i < samples.size(); i++) samples[i] = int16_t(1000 * int(i) - 9000);
+  const std::vector<uint8_t> frames = pcm16Bytes(samples);
+  ASSERT_EQ(frames.size(), 40u);
+  struct Case {
+    const char* name;
+    int64_t riff;  // -1: the honest size
+    int64_t data;  // -1: the honest size
+    int32_t result;
+    size_t bytes;  // of data read
+  };
+  const Case cases[] = {
+      {"honest sizes", -1, -1, WAV_OK, 40},
+      {"RIFF 8 short (the data's header not counted)", 76 - 8, -1, WAV_OK, 40},
+      {"RIFF ending inside the data", 50, -1, WAV_OK, 40},
+      {"RIFF ending before the data", 4 + 24, -1, WAV_OK, 40},
+      {"RIFF of 0", 0, -1, WAV_OK, 40},
+      {"RIFF past the end", 0xFFFFFFFF, -1, WAV_OK, 40},
+      {"data past the end (a pipe)", -1, 0xFFFFFFFF, WAV_OK, 40},
+      {"data 8 past the end", -1, 48, WAV_OK, 40},
+      {"data shorter than the bytes after it", -1, 24, WAV_OK, 24},
+      {"data not whole frames", -1, 23, WAV_OK, 22},
+      {"both short", 20, 24, WAV_OK, 24},
+      {"data of 0", -1, 0, WAV_ERR_NO_DATA, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WavBytes builder;
+    builder.fmt(kMono16).data(frames, c.data);
+    if (c.riff >= 0) builder.riffSize(uint32_t(c.riff));
+    const std::vector<uint8_t> file = builder.bytes();
+    ASSERT_EQ(file.size(), 84u);
+    wavSOUND sound;
+    ASSERT_EQ(wavRead(file.data(), file.size(), &sound), c.result);
+    if (c.result != WAV_OK) continue;
+    EXPECT_EQ(sound.data, std::vector<uint8_t>(frames.begin(), frames.begin() + ptrdiff_t(c.bytes)));
   }
 }
 
