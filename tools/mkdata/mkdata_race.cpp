@@ -14,6 +14,7 @@
 #include "tools/mkdata/mkdata_local.h"
 #include "ui/menus/ui_raceentry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -216,8 +217,17 @@ bool addSun(modOBJECT* level) {
 bool copyCarPrototypes(const std::string& dir, modOBJECT* root) {
   modOBJECT* car = modbLoadPath(join(dir, DEMO_CAR_DB).c_str());
   if (!car) return fail("cannot read " + join(dir, DEMO_CAR_DB) + ", which the race maps copy");
+  // The cars of the other types come from the game's database when a race
+  // makes one: a map's load makes a prototype of every model it holds.
+  std::vector<std::string> others;
+  for (int32_t type = 1; type < DEMO_CAR_TYPES; ++type)
+    for (int32_t lod = 0; lod <= 3; ++lod) others.push_back(demoCarModel(type, lod));
   int32_t moved = 0;
-  while (modOBJECT* model = modFindObject(car, MOD_MODEL | MODF_SHALLOW)) {
+  std::vector<modOBJECT*> models;
+  for (modOBJECT* n = modGetNextChild(car, nullptr); n; n = modGetNextChild(car, n))
+    if (n->kind == MOD_MODEL && std::find(others.begin(), others.end(), n->name) == others.end())
+      models.push_back(n);
+  for (modOBJECT* model : models) {
     modDetach(model);
     modAttach(model, root);
     ++moved;

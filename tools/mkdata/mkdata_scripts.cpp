@@ -70,9 +70,9 @@ std::string floatKey(const char* key, float value) {
 
 // Every track's layout: five opponents, AI players 1..5 in turn from the
 // track on, all in every kind of race; five demo racers; the player's
-// recorded path and the ghosts' folder. Every AI player drives the demo car
-// (type 0), the only car whose prototype the data holds, and wears one of
-// the demo faces in turn.
+// recorded path and the ghosts' folder. Every AI player drives a car of
+// type 0, which the maps carry and the recorded paths are laid out for, and
+// wears one of the demo faces in turn.
 std::string aiLayouts() {
   std::string text = "// AI layouts of the demo tracks and the AI players.\n";
   for (int32_t track = 1; track <= DEMO_CHAMP_TRACKS; ++track) {

@@ -25,6 +25,7 @@
 #include "engine/txm/txm.h"
 #include "game/gamedata.h"
 #include "game/gm.h"
+#include "game/proto/gm_proto.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "race/race.h"
@@ -204,6 +205,38 @@ TEST_F(DemoData, MainDatabaseHoldsDescriptorCameraAndSoundGroups) {
       EXPECT_NE(reinterpret_cast<const modGLBTEXTURE*>(node)->picture, nullptr) << texture;
     }
   modDestroy(root);
+}
+
+// The cars a race makes: the maps carry type 0's car with its detail
+// prototypes, the game's database every type's car (made prototypes at
+// start-up for the menus' previews) and the detail prototypes of types 1
+// and 2, each of the car's class. Where the race looks a car up, it finds
+// each type's model in one of them.
+TEST_F(DemoData, EveryCarTypeIsInTheGamesDatabaseOrTheMaps) {
+  modOBJECT* main = loadQV(model(DEMO_MAIN_DB));
+  ASSERT_NE(main, nullptr);
+  std::vector<modOBJECT*> maps;
+  for (int32_t m = 0; m < DEMO_RACE_MAPS; ++m) {
+    maps.push_back(loadQV(model(demoRaceMap(m).db)));
+    ASSERT_NE(maps.back(), nullptr) << demoRaceMap(m).db;
+  }
+  for (int32_t type = 0; type < DEMO_CAR_TYPES; ++type)
+    for (int32_t lod = 0; lod <= 3; ++lod) {
+      const std::string name = demoCarModel(type, lod);
+      // The game's database refers to the maps' models it lacks: a reference is not its own.
+      modOBJECT* inMain = modFindName(main, name.c_str(), MOD_MODEL, MODF_SHALLOW);
+      if (inMain && reinterpret_cast<modMODEL*>(inMain)->extFile) inMain = nullptr;
+      const bool wantInMain = lod == 0 || type > 0;
+      EXPECT_EQ(inMain != nullptr, wantInMain) << name;
+      if (inMain) {
+        EXPECT_STREQ(reinterpret_cast<modMODEL*>(inMain)->className, DEMO_CAR_CLASS) << name;
+        EXPECT_EQ((inMain->usrState & GM_MODEL_USR_STARTUP) != 0, lod == 0) << name;
+      }
+      for (modOBJECT* map : maps)
+        EXPECT_EQ(modFindName(map, name.c_str(), MOD_MODEL, MODF_SHALLOW) != nullptr, type == 0) << name;
+    }
+  for (modOBJECT* map : maps) modDestroy(map);
+  modDestroy(main);
 }
 
 // ---- Message scripts ------------------------------------------------------------------
