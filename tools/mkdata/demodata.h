@@ -651,8 +651,9 @@ constexpr float DEMO_TEST_WALL_Z = 8.0f, DEMO_TEST_WALL_HEIGHT = 0.5f;
 constexpr float DEMO_TEST_START_Z = -6.0f;
 
 // ---- Demo race maps -------------------------------------------------------------------
-// Both levels are race maps: track 1 loads the beach, tracks 2..10 the flat
-// test level. Below each level model: the car markers DEMO_RACE_PLAYER,
+// Three race maps: track 1 loads the beach, track 3 the sea shore (the beach
+// with the sea of demodata_water.h, a lap along its shore), the other
+// tracks the flat test level. Below each level model: the car markers DEMO_RACE_PLAYER,
 // DEMO_RACE_AI1 and DEMO_RACE_AI2 ('INST' of the prototype DEMO_CAR_MODEL,
 // the AI cars' 1 m to each side of the player's), with type 0's prototypes
 // copied from DEMO_CAR_DB into the level's database so that the level alone
@@ -664,9 +665,9 @@ constexpr float DEMO_TEST_START_Z = -6.0f;
 // checkpoint a thin post named with the token "_ACP<n>_" for the checkpoint
 // arrows (not colliding). The scene scripts are script nodes of the level
 // model marked DROVAK_SCENE_SCRIPT_STATE (game/gamedata.h; the scene script
-// player lists them) and not compiled as message scripts. Both levels carry
-// the sun marker DEMO_SUN_MARKER and the light map DEMO_TEX_LIGHTMAP on
-// their ground (render data only: the collision is the same without them).
+// player lists them) and not compiled as message scripts. Every map carries
+// the sun marker DEMO_SUN_MARKER, the beach and the test level the light map
+// DEMO_TEX_LIGHTMAP on their ground (render data only: the collision is the same without them).
 
 #define DEMO_RACE_PLAYER "Player"
 #define DEMO_RACE_AI1 "AI1"
@@ -677,7 +678,7 @@ constexpr float DEMO_TEST_START_Z = -6.0f;
 #define DEMO_RACE_WIDTH "1.5"
 #define DEMO_RACE_HEIGHT "1.0"
 #define DEMO_RACE_EXPAND "0.5"
-constexpr int32_t DEMO_RACE_CHECKPOINTS = 4;  // on either map
+constexpr int32_t DEMO_RACE_CHECKPOINTS = 4;  // on every map
 // A point of the loop on the ground (x, z); the checkpoints with their gates
 // in driving order, the first the start line.
 struct demoRACE_POINT {
@@ -696,7 +697,7 @@ struct demoRACE_MAP {
   int32_t firstPost;
   const std::vector<demoRACE_POINT>& loop;
 };
-constexpr int32_t DEMO_MAP_BEACH = 0, DEMO_MAP_TEST = 1, DEMO_RACE_MAPS = 2;
+constexpr int32_t DEMO_MAP_BEACH = 0, DEMO_MAP_TEST = 1, DEMO_MAP_SEA = 2, DEMO_RACE_MAPS = 3;
 const demoRACE_MAP& demoRaceMap(int32_t map);
 // The arrow post of checkpoint n (1-based): "Post_ACP<n>_cp", a box
 // 2 * DEMO_RACE_POST_HALF wide and DEMO_RACE_POST_HEIGHT high standing on the

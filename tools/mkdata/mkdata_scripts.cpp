@@ -30,6 +30,8 @@ std::string championship() {
   for (int32_t i = 1; i <= DEMO_CHAMP_TRACKS; ++i) {
     text += "Section Keys \"Track" + std::to_string(i) + "\"\n";
     text += intKey("AccessCash", demoAccessCash(i)) + intKey("RaceTariff", demoRaceTariff(i));
+    // The sea shore is open to a new player's single races and time trials.
+    if (i == demoRaceMap(DEMO_MAP_SEA).track + 1) text += intKey("IsOpened", 1);
     for (int32_t place = 1; place <= 3; ++place)
       text += intKey(("Place" + std::to_string(place)).c_str(), demoPrize(i, place));
     text += "End\n";
