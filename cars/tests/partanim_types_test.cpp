@@ -8,6 +8,7 @@
 #include "engine/obj/obj.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {

@@ -1,10 +1,12 @@
 // Car types 1 and 2 in the game: the program in-process headless on the
 // demo data with -dev -map of the flat test level, drawn on the recording
-// device, the player's car of the type the profile owns and raced last. Once the countdown has started the race,
-// the scripted keyboard holds the throttle and turns left for a while. Every frame the tree the car was last drawn
-// with is read back: its wheels spin as the physics turns them and stand where the suspension holds them, the
-// front wheels turn with the steering, and the arms (type 1) or axles
-// (type 2) that carry them move as the car drives.
+// device, the player's car of the type the profile owns and raced last. Once
+// the countdown has started the race, the scripted keyboard holds the
+// throttle and turns left for a while. Every frame the tree the car was last
+// drawn with is read back: its wheels spin as the physics turns them and
+// stand where the suspension holds them, the steered parts turn with the
+// steering, and the arms (type 1) or axles (type 2) that carry the wheels
+// move as the car drives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
