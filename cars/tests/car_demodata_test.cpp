@@ -87,35 +87,58 @@ std::set<std::string> namesBelow(modOBJECT* node) {
   return out;
 }
 
-TEST_F(TuningTest, EveryTreeOfTheDemoCarHoldsItsParts) {
+// Every tree of the demo car of each type: its parts as the part animations
+// of its type list them, the upgrade parts and the type's tyre textures; the
+// car itself says its type as the car class reads it.
+TEST_F(TuningTest, EveryTreeOfEachDemoCarHoldsItsParts) {
   ASSERT_TRUE(framework.start({.parts = drovak::testing::Parts::kModels})) << framework.failure();
   modOBJECT* db = modbLoadPath(path(DEMO_MODEL_DIR, DEMO_CAR_DB).c_str());
   ASSERT_NE(db, nullptr);
-  const char* upgrades[16];
-  const int32_t nUpgrades = carUpgradeNames(carTYPE_OVERKILL, upgrades, 16);
-  EXPECT_EQ(nUpgrades, 12);
-  const char* tires[4];
-  ASSERT_EQ(carTireTextureNames(carTYPE_OVERKILL, tires, 4), 4);
-  // The car itself is level -1; "Car1LOD<n>" is level n - 1.
-  const std::pair<const char*, int32_t> trees[] = {
-      {DEMO_CAR_MODEL, -1}, {"Car1LOD1", 0}, {"Car1LOD2", 1}, {"Car1LOD3", 2}};
-  for (const auto& [tree, level] : trees) {
-    modOBJECT* model = modFindName(db, tree, MOD_MODEL, 0);
-    ASSERT_NE(model, nullptr) << tree;
-    const std::set<std::string> names = namesBelow(model);
-    EXPECT_EQ(names.count(DEMO_CAR_BODY), 1u) << tree;
-    for (int32_t i = 0; i < nUpgrades; ++i) EXPECT_EQ(names.count(upgrades[i]), 1u) << tree << ": " << upgrades[i];
-    const char* parts[32];
-    const int32_t nParts = carPartNames(carTYPE_OVERKILL, level, parts, 32);
-    for (int32_t i = 0; i < nParts; ++i) EXPECT_EQ(names.count(parts[i]), 1u) << tree << ": " << parts[i];
-    for (const char* t : tires) EXPECT_EQ(names.count(t), 1u) << tree << ": texture " << t;
-    EXPECT_STREQ(reinterpret_cast<modMODEL*>(model)->className, DEMO_CAR_CLASS);
+  const int32_t wantParts[CAR_TYPE_COUNT] = {16, 24, 23};  // wheels, supports, axles or arms, springs
+  for (int32_t type = 0; type < CAR_TYPE_COUNT; ++type) {
+    const char* upgrades[16];
+    const int32_t nUpgrades = carUpgradeNames(type, upgrades, 16);
+    EXPECT_EQ(nUpgrades, 12);
+    const char* tires[4];
+    ASSERT_EQ(carTireTextureNames(type, tires, 4), 4);
+    // The car itself is level -1; its detail prototype n is level n - 1.
+    for (int32_t lod = 0; lod <= 3; ++lod) {
+      const std::string tree = demoCarModel(type, lod);
+      const int32_t level = lod - 1;
+      modOBJECT* model = modFindName(db, tree.c_str(), MOD_MODEL, 0);
+      ASSERT_NE(model, nullptr) << tree;
+      const std::set<std::string> names = namesBelow(model);
+      EXPECT_EQ(names.count(DEMO_CAR_BODY), 1u) << tree;
+      for (int32_t i = 0; i < nUpgrades; ++i)
+        EXPECT_EQ(names.count(upgrades[i]), 1u) << tree << ": " << upgrades[i];
+      const char* parts[32];
+      const int32_t nParts = carPartNames(type, level, parts, 32);
+      if (level == -1) {
+        EXPECT_EQ(nParts, wantParts[type]) << tree;
+      }
+      for (int32_t i = 0; i < nParts; ++i) EXPECT_EQ(names.count(parts[i]), 1u) << tree << ": " << parts[i];
+      for (const char* t : tires) EXPECT_EQ(names.count(t), 1u) << tree << ": texture " << t;
+      EXPECT_STREQ(reinterpret_cast<modMODEL*>(model)->className, DEMO_CAR_CLASS);
+    }
+    for (const char* t : tires)
+      EXPECT_TRUE(std::filesystem::exists(path(DEMO_TEXTURE_DIR, std::string(t) + ".pxa"))) << t;
+    // The type, from the car's own script ("Geometry"/"typeCar"; none is type 0).
+    modOBJECT* car = modFindName(db, demoCarModel(type, 0).c_str(), MOD_MODEL, 0);
+    ASSERT_NE(car, nullptr);
+    int32_t said = 0;
+    for (modOBJECT* c = modGetNextChild(car, nullptr); c; c = modGetNextChild(car, c)) {
+      if (c->kind != MOD_SCRIPT) continue;
+      const auto* text = reinterpret_cast<const modSCRIPT*>(c);
+      scrpSCRIPT* s = scrpConvertText(c->name, text->text, static_cast<int32_t>(text->length));
+      ASSERT_NE(s, nullptr) << c->name;
+      int32_t value = -1;
+      if (scrpGetInt(s, "Geometry", "typeCar", &value) == 1) said = value;
+      scrpDestroy(s);
+    }
+    EXPECT_EQ(said, type);
   }
-  EXPECT_EQ(carPartNames(carTYPE_OVERKILL, -1, upgrades, 16), 16);  // 4 wheels, 2 supports, 2 axles, 8 springs
   modDestroy(db);
   EXPECT_TRUE(framework.stop(drovak::testing::Parts::kModels));
-  for (const char* t : tires)
-    EXPECT_TRUE(std::filesystem::exists(path(DEMO_TEXTURE_DIR, std::string(t) + ".pxa")));
   for (int32_t skin = 1; skin <= DEMO_CAR_SKINS; ++skin)
     EXPECT_TRUE(std::filesystem::exists(path(DEMO_TEXTURE_DIR, "car_askin1" + std::to_string(skin) + ".pxa")));
 }

@@ -1,5 +1,5 @@
-// The whole race, headless, on each demo race map (the beach of track 1 and
-// the flat test level of the others): the program in-process on the demo
+// The whole race, headless, on each demo race map (the beach of track 1, the
+// sea shore of track 3 and the flat test level of the others): the program in-process on the demo
 // data with -map of the map's database and a fixed step, its frames on the
 // recording device. The map's entry script counts down and starts the race;
 // a closed-loop driver on the race layout's keys takes the player's car round
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ constexpr int32_t kGiveUp = 15000;  // frames: five minutes of the game's time
 // The car is ready a few frames after the map started, the script's clock
 // with the map's start.
 constexpr float kCountdownSlack = 0.25f;
+// An opponent's lap beside the loop's length at the paths' pace: its line
+// is rounded at the bends and runs beside the middle, its pace a little off.
+constexpr float kLapSlack = 0.3f;
 
 int32_t count(const std::string& text, const std::string& what) {
   int32_t n = 0;
@@ -96,7 +100,7 @@ float flareHundredths(const char* key) {
 class RaceGame : public ::testing::TestWithParam<int32_t> {};
 
 std::string mapName(const ::testing::TestParamInfo<int32_t>& info) {
-  return info.param == DEMO_MAP_BEACH ? "Beach" : "FlatTestLevel";
+  return info.param == DEMO_MAP_BEACH ? "Beach" : info.param == DEMO_MAP_SEA ? "SeaShore" : "FlatTestLevel";
 }
 
 }  // namespace
@@ -177,7 +181,13 @@ TEST_P(RaceGame, ThePlayerDrivesEveryCheckpointAgainstTwoOpponentsOnTheirPaths) 
 
   // The table: every car finished, in the order of the places; the
   // player's times its own; the opponents drove their recorded laps (a lap
-  // of the demo paths takes them between a quarter and half a minute).
+  // of the demo paths takes them about the loop's length at the paths' pace).
+  float loop = 0.0f;
+  for (size_t i = 0; i < map.loop.size(); ++i) {
+    const demoRACE_POINT &a = map.loop[i], &b = map.loop[(i + 1) % map.loop.size()];
+    loop += std::hypot(b.x - a.x, b.z - a.z);
+  }
+  const float lapTime = loop / DEMO_PATH_SPEED;
   const auto& table = driver.table();
   ASSERT_EQ(table.size(), 3u);
   int32_t players = 0;
@@ -192,8 +202,8 @@ TEST_P(RaceGame, ThePlayerDrivesEveryCheckpointAgainstTwoOpponentsOnTheirPaths) 
       EXPECT_FLOAT_EQ(e.raceTime, finish.raceTime);
       EXPECT_FLOAT_EQ(e.bestLap, best);
     } else {
-      EXPECT_GT(e.bestLap, 15.0f) << i;
-      EXPECT_LT(e.bestLap, 30.0f) << i;
+      EXPECT_GT(e.bestLap, (1.0f - kLapSlack) * lapTime) << i;
+      EXPECT_LT(e.bestLap, (1.0f + kLapSlack) * lapTime) << i;
     }
   }
   EXPECT_EQ(players, 1);
@@ -201,4 +211,5 @@ TEST_P(RaceGame, ThePlayerDrivesEveryCheckpointAgainstTwoOpponentsOnTheirPaths) 
   EXPECT_TRUE(driver.mapClosed()) << where;
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoMaps, RaceGame, ::testing::Values(DEMO_MAP_BEACH, DEMO_MAP_TEST), mapName);
+INSTANTIATE_TEST_SUITE_P(DemoMaps, RaceGame, ::testing::Values(DEMO_MAP_BEACH, DEMO_MAP_TEST, DEMO_MAP_SEA),
+                         mapName);

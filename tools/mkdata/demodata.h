@@ -31,7 +31,7 @@
 // The interface's car preview cameras "CarPreview1".."CarPreview3", looking
 // down -z; number i stands at (0, DEMO_PREVIEW_CAMERA_Y, demoPreviewCameraZ(i)).
 // The car previews' prototypes "Car1".."Car3", models made prototypes at
-// start-up, are each the demo car (DEMO_CAR_MODEL).
+// start-up, are the demo cars of types 0..2 (demoCarModel).
 #define DEMO_PREVIEW_CAMERA "CarPreview%d"
 #define DEMO_PREVIEW_PROTO "Car%d"
 constexpr int32_t DEMO_PREVIEW_CAMERAS = 3;
@@ -570,23 +570,39 @@ std::string demoTextFontPage(const char* stem, int32_t n);
 std::string demoTextFontChars(int32_t n);
 
 // ---- Cars ------------------------------------------------------------------------
-// DEMO_MODEL_DIR/DEMO_CAR_DB holds the car of type 0 (DEMO_CAR_MODEL, class
-// DEMO_CAR_CLASS) and its detail prototypes "Car1LOD1".."Car1LOD3", each a
-// body DEMO_CAR_BODY with the running gear and the twelve upgrade parts
-// below it; DEMO_TEXTURE_DIR holds "tire3_1".."tire3_4" and the skins
-// "car_askin11".."car_askin14"; DEMO_SLIDER_DIR every tuning section of the
-// three car types; DEMO_SCRIPT_DIR the upgrade and AI scripts; the curve
-// folder the engine, steering and AI curves. The names the cars read are the
-// cars' own (cars/car.h); the contract test checks them against these files.
+// DEMO_MODEL_DIR/DEMO_CAR_DB holds a car of each type t (0..2):
+// demoCarModel(t, 0) ("Car1".."Car3", class DEMO_CAR_CLASS; types 1 and 2
+// say their type in the script key "Geometry"/"typeCar") and its detail
+// prototypes demoCarModel(t, 1..3), each a body DEMO_CAR_BODY with the
+// type's running gear and the twelve upgrade parts below it. Type 0 stands
+// on four wheels with steered supports and two axles; type 1 hangs its
+// wheels on arms; type 2 carries six wheels on three swinging axles, its
+// origin level with the wheels' middles (its roll tables ask it). The race
+// maps copy type 0's models, their own racers' cars; the game's database
+// DEMO_MAIN_DB holds the cars of types 1 and 2 with their detail prototypes
+// (its car previews are the cars), which a race makes their cars from.
+// DEMO_TEXTURE_DIR holds "tire3_1".."tire3_4" (types 0 and 2), "tire2_1".."4"
+// (type 1) and type 0's skins "car_askin11".."car_askin14" (the interface's
+// module writes the skins of types 1 and 2); DEMO_SLIDER_DIR every tuning
+// section of the three car types; DEMO_SCRIPT_DIR the upgrade and AI
+// scripts; the curve folder the engine, steering and AI curves. The names
+// the cars read are the cars' own (cars/car.h); the contract test checks
+// them against these files.
 
 #define DEMO_CAR_DB "car.qv"
 #define DEMO_CAR_ROOT "Car demo"
-#define DEMO_CAR_MODEL "Car1"  // the prototype the race set-up makes car type 0 from
+#define DEMO_CAR_MODEL "Car1"            // the prototype the race set-up makes car type 0 from
+#define DEMO_CAR_TYPE_MODEL "Car%d"      // type + 1
+#define DEMO_CAR_LOD_MODEL "Car%dLOD%d"  // type + 1, detail level 1..3
 #define DEMO_CAR_CLASS "Car"
 #define DEMO_CAR_BODY "ENVIR_CAR_BODY_body"
+#define DEMO_CAR_SKIN_TEXTURE "car_askin%d%d"  // type + 1, skin + 1
 constexpr int32_t DEMO_CAR_SKINS = 4;
 // The skins' colours (0xRRGGBB, RGB565 pictures), "car_askin11" (skin 0) first.
 constexpr uint32_t DEMO_CAR_SKIN_COLOURS[DEMO_CAR_SKINS] = {0xD02020, 0x2040D0, 0x20A040, 0xE0C020};
+// The model of car type t (0..2): the car itself for lod 0, else its detail
+// prototype 1..3.
+std::string demoCarModel(int32_t type, int32_t lod);
 
 // Writes the car's files into `folder`; needs the framework and the data I/O
 // library started.
@@ -658,12 +674,13 @@ constexpr float DEMO_TEST_WALL_Z = 8.0f, DEMO_TEST_WALL_HEIGHT = 0.5f;
 constexpr float DEMO_TEST_START_Z = -6.0f;
 
 // ---- Demo race maps -------------------------------------------------------------------
-// Both levels are race maps: track 1 loads the beach, tracks 2..10 the flat
-// test level. Below each level model: the car markers DEMO_RACE_PLAYER,
+// Three race maps: track 1 loads the beach, track 3 the sea shore (the beach
+// with the sea of demodata_water.h, a lap along its shore), the other
+// tracks the flat test level. Below each level model: the car markers DEMO_RACE_PLAYER,
 // DEMO_RACE_AI1 and DEMO_RACE_AI2 ('INST' of the prototype DEMO_CAR_MODEL,
-// the AI cars' 1 m to each side of the player's), with the car's prototypes
+// the AI cars' 1 m to each side of the player's), with type 0's prototypes
 // copied from DEMO_CAR_DB into the level's database so that the level alone
-// makes its cars; the folder DEMO_RACE_FOLDER with the checkpoint markers
+// makes its racers' cars; the folder DEMO_RACE_FOLDER with the checkpoint markers
 // "cp_1".."cp_<DEMO_RACE_CHECKPOINTS>" (the start line first, just ahead of
 // the car markers) and below each checkpoint marker its gate markers
 // "cp_<n>_<m>" where the road bends, together a loop clear of the level's
@@ -671,9 +688,9 @@ constexpr float DEMO_TEST_START_Z = -6.0f;
 // checkpoint a thin post named with the token "_ACP<n>_" for the checkpoint
 // arrows (not colliding). The scene scripts are script nodes of the level
 // model marked DROVAK_SCENE_SCRIPT_STATE (game/gamedata.h; the scene script
-// player lists them) and not compiled as message scripts. Both levels carry
-// the sun marker DEMO_SUN_MARKER and the light map DEMO_TEX_LIGHTMAP on
-// their ground (render data only: the collision is the same without them).
+// player lists them) and not compiled as message scripts. Every map carries
+// the sun marker DEMO_SUN_MARKER, the beach and the test level the light map
+// DEMO_TEX_LIGHTMAP on their ground (render data only: the collision is the same without them).
 
 #define DEMO_RACE_PLAYER "Player"
 #define DEMO_RACE_AI1 "AI1"
@@ -684,7 +701,7 @@ constexpr float DEMO_TEST_START_Z = -6.0f;
 #define DEMO_RACE_WIDTH "1.5"
 #define DEMO_RACE_HEIGHT "1.0"
 #define DEMO_RACE_EXPAND "0.5"
-constexpr int32_t DEMO_RACE_CHECKPOINTS = 4;  // on either map
+constexpr int32_t DEMO_RACE_CHECKPOINTS = 4;  // on every map
 // A point of the loop on the ground (x, z); the checkpoints with their gates
 // in driving order, the first the start line.
 struct demoRACE_POINT {
@@ -703,7 +720,7 @@ struct demoRACE_MAP {
   int32_t firstPost;
   const std::vector<demoRACE_POINT>& loop;
 };
-constexpr int32_t DEMO_MAP_BEACH = 0, DEMO_MAP_TEST = 1, DEMO_RACE_MAPS = 2;
+constexpr int32_t DEMO_MAP_BEACH = 0, DEMO_MAP_TEST = 1, DEMO_MAP_SEA = 2, DEMO_RACE_MAPS = 3;
 const demoRACE_MAP& demoRaceMap(int32_t map);
 // The arrow post of checkpoint n (1-based): "Post_ACP<n>_cp", a box
 // 2 * DEMO_RACE_POST_HALF wide and DEMO_RACE_POST_HEIGHT high standing on the

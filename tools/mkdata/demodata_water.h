@@ -41,6 +41,30 @@ constexpr float DEMO_SEA_Z0 = -4.0f, DEMO_SEA_Z1 = 4.0f;
 constexpr float DEMO_SEA_Y = -0.03f, DEMO_SEA_DEPTH = 0.3f;
 constexpr int32_t DEMO_SEA_A1_CELLS = 2, DEMO_SEA_A2_CELLS = 4, DEMO_SEA_B1_CELLS = 2;  // per side
 
+// DEMO_MODEL_DIR/DEMO_SHORE_DB: the same beach with the sea (the same
+// ground, sea and dressing) as the race map of its own track (DEMO_MAP_SEA,
+// demodata.h): the level model DEMO_SHORE_MODEL, a lap round the ground
+// that runs along the sea's east shore past the coast strip and the splash
+// spot, by the waterfall and across the stream, clear of the sea; its
+// per-face collision file DEMO_SHORE_CDTF. The level's name is its root's
+// when the file is loaded as such (-map) and its model's when the track
+// loads it by name: both are DEMO_SHORE_MODEL, which holds "beach" (the
+// level has water) and names the sea's and the fall's tuning sections.
+#define DEMO_SHORE_DB "seashore.qv"
+#define DEMO_SHORE_CDTF "seashore.cdtf"
+#define DEMO_SHORE_MODEL "seabeach_shore"
+#define DEMO_SHORE_SEA_SECTION "WLOD_" DEMO_SHORE_MODEL "_" DEMO_SEA_OBJECT
+// The start facing +z with the sea to the left, and the loop's legs: x
+// DEMO_SHORE_WEST (along the shore) and DEMO_SHORE_EAST, z DEMO_SHORE_SOUTH
+// and DEMO_SHORE_NORTH. The computer cars' lines keep out of the reach of
+// the rescue from the sea (race/world/waterfx.h), which takes a computer car
+// near the sea's outline for one stuck in it.
+constexpr float DEMO_SHORE_START_X = 0.0f, DEMO_SHORE_START_Z = -6.0f, DEMO_SHORE_START_YAW = 0.0f;
+constexpr float DEMO_SHORE_WEST = 0.0f, DEMO_SHORE_EAST = 10.0f;
+constexpr float DEMO_SHORE_SOUTH = -10.0f, DEMO_SHORE_NORTH = 10.0f;
+// The arrow posts' mesh IDs, after the sea's and the dressing's.
+constexpr int32_t DEMO_SHORE_FIRST_POST = 30;
+
 // The sea's tuning (raw slider values; WLOD_common: the level-of-detail
 // distances 100 and 10).
 struct demoWATER_KEY {
@@ -60,9 +84,9 @@ inline constexpr demoWATER_KEY DEMO_SEA_COMMON[] = {{"lod0", 1000}, {"lod1", 100
 // The sea's pictures (DEMO_TEXTURE_DIR) besides the demo's "sea": white
 // foam, a half alpha.
 constexpr uint32_t DEMO_COLOUR_FOAM = 0xFFFFFFFFu, DEMO_COLOUR_SEA_ALPHA = 0x80FFFFFFu;
-// The files the water adds: the map, its collision file, two pictures, two
-// slider files.
-constexpr size_t DEMO_WATER_FILES = 6;
+// The files the water adds: both maps and their collision files, two
+// pictures, three slider files (the sea's of both levels, the common one).
+constexpr size_t DEMO_WATER_FILES = 9;
 
-// The map, its collision file, the sea's pictures and tuning; false (printed) on failure.
+// Both maps, their collision files, the sea's pictures and tuning; false (printed) on failure.
 bool mkdataWriteWater(const char* folder);

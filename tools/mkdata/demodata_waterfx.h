@@ -44,7 +44,7 @@ constexpr int32_t DEMO_FX_ID_FIRST = 20;
 
 // The pictures (DEMO_TEXTURE_DIR) and the tuning sections (slider files of
 // DEMO_SLIDER_DIR) the dressing adds.
-constexpr size_t DEMO_FX_PICTURES = 6, DEMO_FX_SECTIONS = 7;
+constexpr size_t DEMO_FX_PICTURES = 6, DEMO_FX_SECTIONS = 8;  // the fall's for each level name
 constexpr size_t DEMO_WATERFX_FILES = DEMO_FX_PICTURES + DEMO_FX_SECTIONS;
 
 // The objects into the sea's level (its 'GLTX' textures get the next free IDs).

@@ -86,11 +86,19 @@ std::string ordinal(int32_t n) {
   return std::to_string(n) + suffix;
 }
 
-// The texts of the race: every track but the first (the beach) is the flat
-// test level; car types, AI and split-screen players; event texts and laps.
+// The texts of the race: every track but the first (the beach) and the sea
+// shore's is the flat test level; car types, AI and split-screen players;
+// event texts and laps.
 void addRaceTexts(std::vector<StrTabEntry>* t) {
+  const auto shore = static_cast<uint32_t>(demoRaceMap(DEMO_MAP_SEA).track);
+  t->push_back({DROVAK_TEXT_TRACK_NAME + shore, 0, "Sea shore"});
+  t->push_back({DROVAK_TEXT_TRACK_TEXT1 + shore, 0, "Four checkpoints along the sea."});
+  t->push_back({DROVAK_TEXT_TRACK_TEXT2 + shore, 0, "Keep out of the water."});
+  t->push_back({DROVAK_TEXT_TRACK_TEXT3 + shore, 0, "A stream crosses the back straight."});
+  t->push_back({DROVAK_TEXT_TRACK_MAP + shore, 0, DEMO_SHORE_MODEL});
   for (int32_t i = 1; i < DEMO_CHAMP_TRACKS; ++i) {
     const auto id = static_cast<uint32_t>(i);
+    if (id == shore) continue;
     t->push_back({DROVAK_TEXT_TRACK_NAME + id, 0, "Flat loop " + std::to_string(i)});
     t->push_back({DROVAK_TEXT_TRACK_TEXT1 + id, 0, "Four checkpoints."});
     t->push_back({DROVAK_TEXT_TRACK_TEXT2 + id, 0, "Keep off the pool."});

@@ -1,10 +1,11 @@
-// The demo data module of the cars: one toy car of type 0 (its model and
-// three detail prototypes with the running gear and all twelve upgrade
-// parts), its tyre and skin textures, every tuning section of the three car
-// types as slider files, the upgrade and AI scripts and the curves. The
-// numbers make a small, drivable radio-controlled car: about 0.34 m long,
-// wheels of 5 cm, 30 km/h flat out; types 2 and 3 get copies of type 1's
-// numbers. The cars' contract test reads all of it back.
+// The demo data module of the cars: a toy car of each of the three types
+// (its model and three detail prototypes with the type's running gear and
+// all twelve upgrade parts), their tyre textures and type 0's skins, every
+// tuning section of the three car types as slider files, the upgrade and AI
+// scripts and the curves. The numbers make a small, drivable radio-controlled
+// car: about 0.34 m long, wheels of 5 cm, 30 km/h flat out; the other types
+// get copies of type 0's numbers but where their models differ. The cars'
+// contract test reads all of it back.
 #include "cars/car.h"
 #include "core/framework/vek.h"
 #include "game/gamedata.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -160,6 +162,35 @@ const Key kKeys[] = {
     {"WheelsVisual", "SpringLength", false, 50, "drawn springs of 5.5 cm"},
 };
 
+// Keys of one type (0..2) that differ from the copies: type 2's origin is
+// level with its wheels' middles, 5 cm lower in its body than type 0's, and
+// its body is longer, so its body spheres and centre of mass sit lower
+// and its end spheres further out.
+struct TypeKey {
+  int32_t type;
+  const char* section;
+  const char* key;
+  float value;
+  const char* why;
+};
+const TypeKey kTypeKeys[] = {
+    {carTYPE_HUMMER, "CDT%d", "CdtDeltaY", 57, "0.039 m above the origin, the body's middle"},
+    {carTYPE_HUMMER, "CDT%d", "CdtDeltaY2", 57, ""},
+    {carTYPE_HUMMER, "CDT%d", "CdtDeltaY3", 57, ""},
+    {carTYPE_HUMMER, "CDT%d", "CdtDeltaY4", 57, ""},
+    {carTYPE_HUMMER, "CDT%d", "CdtDeltaZ", 74, "front sphere 0.14 m ahead"},
+    {carTYPE_HUMMER, "CDT%d", "CdtDeltaZ3", 27, "rear sphere 0.14 m behind"},
+    {carTYPE_HUMMER, "CDT%d", "CenterMassOY", 1, "level with the wheels' middles, as type 0's"},
+};
+
+// The key as type t (0..2) gets it.
+Key typeKey(const Key& k, int32_t t) {
+  for (const TypeKey& o : kTypeKeys)
+    if (o.type == t && std::strcmp(o.section, k.section) == 0 && std::strcmp(o.key, k.key) == 0)
+      return {k.section, k.key, k.isFloat, o.value, o.why[0] ? o.why : k.why};
+  return k;
+}
+
 // Upgrade factors by level 0..3: each level a little stronger.
 const char* const kUpgrades =
     "// Upgrade factors of the three car types by level 0..3.\n"
@@ -197,8 +228,9 @@ const char* const kAIShifts =
     "  frontShifts (Float[10]) = 0, 1, 2, 3, 4, 5, 6, 7, 8, 9\n"
     "End\n";
 
-// A node of the car model: a box around its own origin, placed at pos
-// (turned by yaw degrees about y) below its parent.
+// A node of the car model: a box of half size `half` around `centre` of its
+// own frame, placed at pos (turned by yaw degrees about y, then by tilt
+// about its own x) below its parent.
 struct Part {
   const char* name;
   const char* parent;  // null: below the body
@@ -206,11 +238,28 @@ struct Part {
   r3dV half;
   float yaw;
   int32_t texture;  // GLTX ID
+  r3dV centre = {0, 0, 0};
+  float tilt = 0;
+};
+
+// A part of the running gear of car types 1 and 2, given in the car's frame:
+// where its origin stands and its turn about y there; the builder turns it
+// into a Part below its parent.
+struct GearPart {
+  std::string name;
+  std::string parent;  // empty: below the body
+  r3dV at;
+  float yaw;
+  r3dV half;
+  r3dV centre;
+  float tilt;
+  int32_t texture;
 };
 
 constexpr int32_t TEX_SKIN = 0, TEX_TIRE = DEMO_CAR_SKINS;  // GLTX IDs: the skins, then the tyres
-// The wheels' local Z is their axle (the spin is about Z, the tyre width is its scale).
-const Part kParts[] = {
+// The running gear of type 0. The wheels' local Z is their axle (the spin is
+// about Z, the tyre width is its scale).
+const Part kOverkillGear[] = {
     {"WHEEL_FRONT_LEFT", nullptr, {-0.12f, 0.05f, 0.12f}, {0.05f, 0.05f, 0.02f}, 90, TEX_TIRE},
     {"WHEEL_FRONT_RIGHT", nullptr, {0.12f, 0.05f, 0.12f}, {0.05f, 0.05f, 0.02f}, 90, TEX_TIRE},
     {"WHEEL_REAR_LEFT", nullptr, {-0.12f, 0.05f, -0.12f}, {0.05f, 0.05f, 0.02f}, 90, TEX_TIRE},
@@ -227,6 +276,11 @@ const Part kParts[] = {
     {"SPRING_REAR_2", nullptr, {-0.03f, 0.08f, -0.12f}, {0.005f, 0.02f, 0.005f}, 0, TEX_SKIN},
     {"SPRING_REAR_3", nullptr, {0.03f, 0.08f, -0.12f}, {0.005f, 0.02f, 0.005f}, 0, TEX_SKIN},
     {"SPRING_REAR_4", nullptr, {0.06f, 0.08f, -0.12f}, {0.005f, 0.02f, 0.005f}, 0, TEX_SKIN},
+};
+
+// What every type carries on its body: the upgrade parts and the antenna's
+// stub (types 1 and 2 move them with their roofs and tails).
+const Part kCommonParts[] = {
     // Exhausts (resonators) side by side at the back, their ends pointing back.
     {"booster_1", nullptr, {-0.045f, 0.12f, -0.15f}, {0.01f, 0.01f, 0.03f}, 0, TEX_SKIN},
     {"booster_2", nullptr, {-0.015f, 0.12f, -0.15f}, {0.01f, 0.01f, 0.03f}, 0, TEX_SKIN},
@@ -296,9 +350,10 @@ bool writeSliders(const std::string& out) {
       const std::string section = perType ? typed(k.section, t) : k.section;
       auto& file = files[fold(section)];
       if (file.first.empty()) file.first = section;
-      file.second.push_back(k.isFloat ? vekgMakeSlider(k.key, VEK_SLIDER_FLOAT, 0, 1, 1, 0.0f, k.value, k.why)
-                                      : vekgMakeSlider(k.key, 0, k.value < 0 ? -kIntRange : 0, kIntRange,
-                                                       static_cast<int32_t>(k.value), 0.0f, 0.0f, k.why));
+      const Key v = typeKey(k, t - 1);
+      file.second.push_back(v.isFloat ? vekgMakeSlider(v.key, VEK_SLIDER_FLOAT, 0, 1, 1, 0.0f, v.value, v.why)
+                                      : vekgMakeSlider(v.key, 0, v.value < 0 ? -kIntRange : 0, kIntRange,
+                                                       static_cast<int32_t>(v.value), 0.0f, 0.0f, v.why));
     }
   }
   for (const auto& [folded, file] : files) {
@@ -440,25 +495,202 @@ modOBJECT* boxMesh(const char* name, int32_t id, const r3dV& c, const r3dV& h, i
   return n;
 }
 
-void placeNode(modOBJECT* n, const r3dV& pos, float yaw) {
+void placeNode(modOBJECT* n, const r3dV& pos, float yaw, float tilt = 0) {
   modTRS* t = modGetTRS(n);
   if (!t) return;
   t->pos = pos;
-  t->rot = {0, yaw, 0};
+  t->rot = {tilt, yaw, 0};
   t->flags &= ~0x01u;
 }
 
-// One car tree: the body as the root part, every other part below it.
-modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
+// ---- the running gear of types 1 and 2 ----------------------------------------
+// Left is -x as on type 0; corners in the order front left, front right, rear
+// left, rear right. The part animations read the gear from the models: each
+// table turns an arm or axle about one of its own axes and notes how high a
+// wheel below it goes, so the wheels hang below what lifts them, level with
+// its pivot (the heights run one way over the tables' half turn), and each
+// arm and axle is turned so that its tables fall or rise as the animations
+// expect.
+
+constexpr const char* kCorner[4] = {"FRONT_LEFT", "FRONT_RIGHT", "REAR_LEFT", "REAR_RIGHT"};
+constexpr float kSideOf[4] = {-1, 1, -1, 1};  // x sign of a corner
+constexpr r3dV kWheelHalf = {0.05f, 0.05f, 0.02f};
+constexpr float kWheelYaw = 90;  // local Z across the car, as type 0's
+constexpr r3dV kSpringHalf = {0.004f, 0.015f, 0.004f};
+constexpr r3dV kSpringCentre = {0, 0.015f, 0};  // a rod up its own y, which the pair aims
+
+std::string partName(const char* a, const char* b, const char* c = "") { return std::string(a) + b + c; }
+
+// A spring pair: one rod on the body turned upside down, one on what carries
+// the wheel, aiming at each other from the start.
+void springPair(std::vector<GearPart>* g, int32_t pair, const std::string& carrier, const r3dV& top,
+                const r3dV& bottom) {
+  const std::string stem = "Spring" + std::to_string(pair);
+  g->push_back({stem + "_1", "", top, 0, kSpringHalf, kSpringCentre, 180, TEX_SKIN});
+  g->push_back({stem + "_2", carrier, bottom, 0, kSpringHalf, kSpringCentre, 0, TEX_SKIN});
+}
+
+// Type 1: per corner an upper and a lower arm hinged at the body's side, the
+// upper one carrying the hub with the wheel. The arms' own x runs along the
+// car (+z), so a turn about it swings the outer end: the left wheels go down
+// as the angle grows, the right ones up.
+constexpr float kBuggyWheelX = 0.13f, kBuggyWheelY = 0.05f, kBuggyWheelZ = 0.12f;
+constexpr float kBuggyPivotX = 0.04f, kBuggyLowerY = 0.025f, kBuggyArmYaw = -90;
+std::vector<GearPart> buggyGear() {
+  std::vector<GearPart> g;
+  const float arm = kBuggyWheelX - kBuggyPivotX;
+  for (int32_t c = 0; c < 4; ++c) {
+    const float sx = kSideOf[c], z = c < 2 ? kBuggyWheelZ : -kBuggyWheelZ;
+    // Outward is the arm's +z on the left, its -z on the right.
+    const r3dV armHalf{0.006f, 0.004f, arm / 2}, armCentre{0, 0, -sx * arm / 2};
+    const std::string up = partName("AXLE_", kCorner[c], "_UP"), hub = partName("AXLE_", kCorner[c], "_WHEEL");
+    g.push_back({up, "", {sx * kBuggyPivotX, kBuggyWheelY, z}, kBuggyArmYaw, armHalf, armCentre, 0, TEX_SKIN});
+    g.push_back({partName("AXLE_", kCorner[c], "_DOWN"),
+                 "",
+                 {sx * kBuggyPivotX, kBuggyLowerY, z},
+                 kBuggyArmYaw,
+                 armHalf,
+                 armCentre,
+                 0,
+                 TEX_SKIN});
+    g.push_back(
+        {hub, up, {sx * kBuggyWheelX, kBuggyWheelY, z}, kBuggyArmYaw, {0.008f, 0.015f, 0.01f}, {}, 0, TEX_SKIN});
+    g.push_back({partName("WHEEL_", kCorner[c]),
+                 hub,
+                 {sx * kBuggyWheelX, kBuggyWheelY, z},
+                 kWheelYaw,
+                 kWheelHalf,
+                 {},
+                 0,
+                 TEX_TIRE});
+    springPair(&g, c + 1, up, {sx * 0.07f, 0.105f, z}, {sx * 0.1f, kBuggyWheelY, z});
+  }
+  return g;
+}
+
+// Type 2: six wheels on three swinging axles. The model's origin is level
+// with the wheels' middles: the roll tables are looked up with half the
+// height difference of an axle's wheels, which is the wheel's height only
+// where the wheels rest at 0. The front axle swings from the nose with the
+// front wheels on their steering supports behind it, the rear axle from the
+// tail (the front one turned about), the middle axle rolls about the car's
+// length.
+constexpr float kHummerWheelX = 0.12f, kHummerWheelZ = 0.15f, kHummerPivotZ = 0.25f;
+std::vector<GearPart> hummerGear() {
+  std::vector<GearPart> g;
+  const r3dV plateHalf{0.05f, 0.005f, 0.09f}, plateCentre{-0.05f, 0, 0};  // from the pivot to the wheels
+  g.push_back({"FRONT_AXLE", "", {0, 0, kHummerPivotZ}, -90, plateHalf, plateCentre, 0, TEX_SKIN});
+  g.push_back({"REAR_AXLE", "", {0, 0, -kHummerPivotZ}, 90, plateHalf, plateCentre, 0, TEX_SKIN});
+  g.push_back({"MIDDLE_AXLE", "", {0, 0, 0}, 180, {0.1f, 0.005f, 0.005f}, {}, 0, TEX_SKIN});
+  for (int32_t side = 0; side < 2; ++side) {
+    const float sx = kSideOf[side];
+    const std::string support = partName("AXLE_", kCorner[side], "_SUPPORT");
+    // The support turns about the wheel's middle, which stays where the suspension holds it.
+    g.push_back({support,
+                 "FRONT_AXLE",
+                 {sx * kHummerWheelX, 0, kHummerWheelZ},
+                 0,
+                 {0.01f, 0.03f, 0.01f},
+                 {},
+                 0,
+                 TEX_SKIN});
+    g.push_back({partName("WHEEL_", kCorner[side]),
+                 support,
+                 {sx * kHummerWheelX, 0, kHummerWheelZ},
+                 kWheelYaw,
+                 kWheelHalf,
+                 {},
+                 0,
+                 TEX_TIRE});
+    g.push_back({partName("WHEEL_", kCorner[2 + side]),
+                 "REAR_AXLE",
+                 {sx * kHummerWheelX, 0, -kHummerWheelZ},
+                 kWheelYaw,
+                 kWheelHalf,
+                 {},
+                 0,
+                 TEX_TIRE});
+    g.push_back({partName("WHEEL_MIDDLE_", side ? "RIGHT" : "LEFT"),
+                 "MIDDLE_AXLE",
+                 {sx * kHummerWheelX, 0, 0},
+                 kWheelYaw,
+                 kWheelHalf,
+                 {},
+                 0,
+                 TEX_TIRE});
+  }
+  const struct {
+    const char* carrier;
+    float z;
+  } rows[3] = {{"FRONT_AXLE", 0.17f}, {"MIDDLE_AXLE", 0.0f}, {"REAR_AXLE", -0.17f}};
+  for (int32_t r = 0; r < 3; ++r)
+    for (int32_t side = 0; side < 2; ++side) {
+      const float sx = kSideOf[side];
+      springPair(&g, r * 2 + side + 1, rows[r].carrier, {sx * 0.06f, 0.06f, rows[r].z},
+                 {sx * 0.09f, 0, rows[r].z});
+    }
+  return g;
+}
+
+// Each car type's model: its running gear, its body and where the common
+// parts sit on it, its tyres.
+struct CarType {
+  r3dV bodyCentre, bodyHalf;
+  r3dV commonShift;  // of the upgrade parts and the antenna's stub
+  const char* tire;  // the tyres' texture stem
+};
+const CarType kCarTypes[CAR_TYPE_COUNT] = {
+    {{0, 0.08f, 0}, {0.09f, 0.03f, 0.17f}, {0, 0, 0}, "tire3_%d"},
+    {{0, 0.08f, 0}, {0.09f, 0.03f, 0.17f}, {0, 0, 0}, "tire2_%d"},
+    {{0, 0.04f, 0}, {0.09f, 0.03f, 0.21f}, {0, -0.04f, -0.04f}, "tire3_%d"},
+};
+
+// A gear part below its parent: its position and turn in the parent's frame
+// (every parent is turned about y only).
+Part localPart(const GearPart& p, const std::map<std::string, const GearPart*>& byName) {
+  r3dV pos = p.at;
+  float yaw = p.yaw;
+  const auto it = byName.find(p.parent);
+  if (!p.parent.empty() && it != byName.end()) {
+    const GearPart& q = *it->second;
+    const float a = q.yaw * R3D_DEG2RAD, c = std::cos(a), s = std::sin(a);
+    const r3dV d{p.at.x - q.at.x, p.at.y - q.at.y, p.at.z - q.at.z};
+    pos = {c * d.x - s * d.z, d.y, s * d.x + c * d.z};  // onto the parent's x, y and z axes
+    yaw = p.yaw - q.yaw;
+  }
+  return {p.name.c_str(), p.parent.empty() ? nullptr : p.parent.c_str(), pos, p.half, yaw, p.texture, p.centre,
+          p.tilt};
+}
+
+bool addParts(modOBJECT* body, const Part* parts, size_t count, const r3dV& shift, int32_t* meshId,
+              std::map<std::string, modOBJECT*>* made) {
+  for (size_t i = 0; i < count; ++i) {
+    const Part& p = parts[i];
+    modOBJECT* parent = p.parent ? (*made)[p.parent] : body;
+    modOBJECT* n = parent ? boxMesh(p.name, (*meshId)++, p.centre, p.half, p.texture, parent) : nullptr;
+    if (!n) return false;
+    const bool moved = !p.parent && (shift.x != 0 || shift.y != 0 || shift.z != 0);
+    const r3dV pos = moved ? r3dV{p.pos.x + shift.x, p.pos.y + shift.y, p.pos.z + shift.z} : p.pos;
+    placeNode(n, pos, p.yaw, p.tilt);
+    (*made)[p.name] = n;
+  }
+  return true;
+}
+
+// One car tree of the type: the body as the root part, every other part below it.
+modOBJECT* makeCarModel(const char* name, int32_t type, modOBJECT* root) {
   modOBJECT* model = mkdata::named(MOD_MODEL, name, root);
   if (!model) return nullptr;
+  const CarType& kind = kCarTypes[type];
   // Prototypes are made only of models marked for animation.
   model->exState |= MOD_MOD_STX_ANIMATION;
   vekStrCopy(reinterpret_cast<modMODEL*>(model)->className, MOD_TEXT_MAX, DEMO_CAR_CLASS);
-  // Every skin and tyre texture is named, so that all of them exist.
+  // Every skin and tyre texture of the type is named, so that all of them exist.
   int32_t id = 0;
   for (; id < DEMO_CAR_SKINS + 4; ++id) {
-    const std::string texture = id < DEMO_CAR_SKINS ? typed("car_askin1%d", id + 1) : typed("tire3_%d", id - 3);
+    char skin[32];
+    std::snprintf(skin, sizeof skin, DEMO_CAR_SKIN_TEXTURE, static_cast<int>(type + 1), static_cast<int>(id + 1));
+    const std::string texture = id < DEMO_CAR_SKINS ? std::string(skin) : typed(kind.tire, id - 3);
     modOBJECT* t = mkdata::named(MOD_GLBTEXTURE, texture.c_str(), model);
     if (!t) return nullptr;
     t->id = id;
@@ -475,7 +707,7 @@ modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
   if (std::strcmp(name, DEMO_CAR_MODEL) == 0 && !mkdata::addCarEffectTextures(model, &id)) return nullptr;
   // The water trace's textures.
   if (std::strcmp(name, DEMO_CAR_MODEL) == 0 && !mkdata::addCarWaterTextures(model, &id)) return nullptr;
-  // The tyres of car type 1, so that its preview takes tyre levels.
+  // Car type 1's tyres too, which the race maps carry (that car names its own).
   if (std::strcmp(name, DEMO_CAR_MODEL) == 0)
     for (int32_t n = 1; n <= 4; ++n) {
       modOBJECT* t = mkdata::named(MOD_GLBTEXTURE, typed("tire2_%d", n).c_str(), model);
@@ -486,19 +718,28 @@ modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
   if (std::strcmp(name, DEMO_CAR_MODEL) == 0 &&
       !mkdata::makeScript("CarLattice", "Section Keys \"Lattice\"\n  UseLattice = 1\nEnd\n", model))
     return nullptr;
-  // A box body 0.18 x 0.06 x 0.34 m riding 5 cm above the ground. It is the
-  // root part, which stands at the car's origin: its box is placed by its vertices.
-  modOBJECT* body = boxMesh(DEMO_CAR_BODY, 0, {0, 0.08f, 0}, {0.09f, 0.03f, 0.17f}, TEX_SKIN, model);
+  // Type 0 is the model without a type.
+  if (type != carTYPE_OVERKILL &&
+      !mkdata::makeScript("CarType", "Section Keys \"Geometry\"\n  typeCar = " + std::to_string(type) + "\nEnd\n",
+                          model))
+    return nullptr;
+  // A box body riding above the wheels. It is the root part, which stands at
+  // the car's origin: its box is placed by its vertices.
+  modOBJECT* body = boxMesh(DEMO_CAR_BODY, 0, kind.bodyCentre, kind.bodyHalf, TEX_SKIN, model);
   if (!body) return nullptr;
   std::map<std::string, modOBJECT*> made;
   int32_t meshId = 1;
-  for (const Part& p : kParts) {
-    modOBJECT* parent = p.parent ? made[p.parent] : body;
-    modOBJECT* n = parent ? boxMesh(p.name, meshId++, {0, 0, 0}, p.half, p.texture, parent) : nullptr;
-    if (!n) return nullptr;
-    placeNode(n, p.pos, p.yaw);
-    made[p.name] = n;
+  if (type == carTYPE_OVERKILL) {
+    if (!addParts(body, kOverkillGear, std::size(kOverkillGear), {}, &meshId, &made)) return nullptr;
+  } else {
+    const std::vector<GearPart> gear = type == carTYPE_BUGGY ? buggyGear() : hummerGear();
+    std::map<std::string, const GearPart*> byName;
+    for (const GearPart& p : gear) byName[p.name] = &p;
+    std::vector<Part> parts;
+    for (const GearPart& p : gear) parts.push_back(localPart(p, byName));
+    if (!addParts(body, parts.data(), parts.size(), {}, &meshId, &made)) return nullptr;
   }
+  if (!addParts(body, kCommonParts, std::size(kCommonParts), kind.commonShift, &meshId, &made)) return nullptr;
   return model;
 }
 
@@ -508,11 +749,20 @@ modOBJECT* makeCarModel(const char* name, modOBJECT* root) {
 
 namespace mkdata {
 
-modOBJECT* makeCarPrototype(const char* name, modOBJECT* root) { return makeCarModel(name, root); }
+modOBJECT* makeCarPrototype(const char* name, int32_t type, modOBJECT* root) {
+  return type >= 0 && type < CAR_TYPE_COUNT ? makeCarModel(name, type, root) : nullptr;
+}
 
 }  // namespace mkdata
 
 // ---- public functions ------------------------------------------------------
+
+std::string demoCarModel(int32_t type, int32_t lod) {
+  char name[32];
+  if (lod == 0) std::snprintf(name, sizeof name, DEMO_CAR_TYPE_MODEL, static_cast<int>(type + 1));
+  else std::snprintf(name, sizeof name, DEMO_CAR_LOD_MODEL, static_cast<int>(type + 1), static_cast<int>(lod));
+  return name;
+}
 
 bool mkdataWriteCar(const char* folder) {
   const std::string out = folder;
@@ -522,8 +772,11 @@ bool mkdataWriteCar(const char* folder) {
   if (ok) {
     const std::string dir = mkdata::join(out, DEMO_MODEL_DIR);
     modOBJECT* root = mkdata::makeFolder(dir) ? mkdata::named(MOD_EMPTY, DEMO_CAR_ROOT, nullptr) : nullptr;
-    bool built = root && makeCarModel(DEMO_CAR_MODEL, root);
-    for (int32_t i = 1; built && i <= 3; ++i) built = makeCarModel(typed("Car1LOD%d", i).c_str(), root) != nullptr;
+    bool built = root != nullptr;
+    for (int32_t type = 0; built && type < CAR_TYPE_COUNT; ++type) {
+      built = makeCarModel(demoCarModel(type, 0).c_str(), type, root) != nullptr;
+      for (int32_t i = 1; built && i <= 3; ++i) built = makeCarModel(demoCarModel(type, i).c_str(), type, root);
+    }
     built = built && mkdataAddAntennaModel(root);
     ok = built ? mkdata::writeQV(mkdata::join(dir, DEMO_CAR_DB), root) : mkdata::fail("cannot build the car");
     if (root) modDestroy(root);

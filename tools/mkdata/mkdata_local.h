@@ -132,8 +132,9 @@ bool addTextures(modOBJECT* model, const std::vector<const char*>& names);
 
 // ---- Cars (mkdata_car.cpp) ---------------------------------------------------------
 
-// A model of the demo car named `name` below root, of the car's class.
-modOBJECT* makeCarPrototype(const char* name, modOBJECT* root);
+// A model of the demo car of a type (0..2) named `name` below root, of the
+// car's class; null for another type.
+modOBJECT* makeCarPrototype(const char* name, int32_t type, modOBJECT* root);
 
 // ---- Race maps (mkdata_race.cpp) ---------------------------------------------------
 
@@ -145,7 +146,8 @@ bool addRace(modOBJECT* level, int32_t map, const std::vector<Layer>& postLayers
 bool addSun(modOBJECT* level);
 // The beach's reset zone with its script (mkdata_reset.cpp).
 bool addResetZone(modOBJECT* level);
-// Moves the car's model and detail prototypes from <dir>/DEMO_CAR_DB below root.
+// Moves the models of <dir>/DEMO_CAR_DB but those of car types 1 and 2
+// below root: the car of type 0 with its detail prototypes, its antenna.
 bool copyCarPrototypes(const std::string& dir, modOBJECT* root);
 
 // ---- The cars' traces, wake and dirt (mkdata_cartrace.cpp) -------------------------

@@ -449,14 +449,19 @@ bool fillMainDB(modOBJECT* root) {
     reinterpret_cast<modCAMERA*>(preview)->pos = {0, DEMO_PREVIEW_CAMERA_Y, demoPreviewCameraZ(i)};
     reinterpret_cast<modCAMERA*>(preview)->dir = {0, -0.2f, -1};
   }
-  // The car previews' prototypes, made at start-up: the demo car for each type.
+  // The car previews' prototypes, made at start-up: the demo car of each type.
   for (int32_t i = 1; i <= DEMO_PREVIEW_CAMERAS; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, DEMO_PREVIEW_PROTO, static_cast<int>(i));
-    modOBJECT* car = makeCarPrototype(name, root);
+    modOBJECT* car = makeCarPrototype(name, i - 1, root);
     if (!car) return false;
     car->usrState |= GM_MODEL_USR_STARTUP;
   }
+  // The detail prototypes of car types 1 and 2, which a race makes its cars
+  // of those types with (the maps carry type 0's).
+  for (int32_t type = 1; type < DEMO_CAR_TYPES; ++type)
+    for (int32_t lod = 1; lod <= 3; ++lod)
+      if (!makeCarPrototype(demoCarModel(type, lod).c_str(), type, root)) return false;
   // Channels with their sounds, one state each; the checkpoint arrows'
   // channels take the demo's two sounds in turn.
   const struct {

@@ -11,9 +11,11 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "ui/menus/ui_raceentry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,16 +45,39 @@ const std::vector<demoRACE_POINT> kBeachLoop = {
     {"cp_3_2", 8, 17},      {"cp_4", 3, 17},          {"cp_4_1", -2, 17}, {"cp_4_2", -3.5f, 15.5f},
 };
 
+// The sea shore's loop: up beside the sea (the coast strip and the splash
+// spot on the left), across the top above the pool, down past the waterfall
+// and back across the stream. Its corners are cut as the beach's.
+constexpr float kWest = DEMO_SHORE_WEST, kEast = DEMO_SHORE_EAST, kSouth = DEMO_SHORE_SOUTH,
+                kNorth = DEMO_SHORE_NORTH, kCut = 1.5f;
+const std::vector<demoRACE_POINT> kShoreLoop = {
+    {"cp_1", kWest, DEMO_SHORE_START_Z + 1.5f},
+    {"cp_1_1", kWest, kNorth - kCut},
+    {"cp_1_2", kWest + kCut, kNorth},
+    {"cp_2", 4, kNorth},
+    {"cp_2_1", kEast - kCut, kNorth},
+    {"cp_2_2", kEast, kNorth - kCut},
+    {"cp_3", kEast, 0},
+    {"cp_3_1", kEast, kSouth + kCut},
+    {"cp_3_2", kEast - kCut, kSouth},
+    {"cp_4", 2, kSouth},
+    {"cp_4_1", kWest + kCut, kSouth},
+    {"cp_4_2", kWest, kSouth + kCut},
+};
+
 const demoRACE_MAP kMaps[DEMO_RACE_MAPS] = {
     {DEMO_LEVEL_DB, DEMO_LEVEL_MODEL, 0, DEMO_BEACH_START_X, DEMO_BEACH_START_Z, DEMO_BEACH_START_YAW,
      DEMO_LEVEL_MESHES, kBeachLoop},
     {DEMO_TEST_DB, DEMO_TEST_MODEL, 1, 0, DEMO_TEST_START_Z, 0, DEMO_TEST_ID_WATER + 1, kTestLoop},
+    {DEMO_SHORE_DB, DEMO_SHORE_MODEL, 2, DEMO_SHORE_START_X, DEMO_SHORE_START_Z, DEMO_SHORE_START_YAW,
+     DEMO_SHORE_FIRST_POST, kShoreLoop},
 };
 
 // Where each checkpoint's post stands off the road, from its marker.
 const r2dV kPostShift[DEMO_RACE_MAPS][DEMO_RACE_CHECKPOINTS] = {
     {{2, 0}, {0, -2}, {-2, 0}, {0, 2}},
     {{-2, 0}, {1.8f, 0}, {0, 1.2f}, {-1.7f, 0}},
+    {{2, 0}, {0, -2}, {-2, 0}, {0, 2}},
 };
 constexpr float kAiSide = 1.0f;  // the AI cars' markers beside the player's
 
@@ -224,8 +249,17 @@ bool addSun(modOBJECT* level) {
 bool copyCarPrototypes(const std::string& dir, modOBJECT* root) {
   modOBJECT* car = modbLoadPath(join(dir, DEMO_CAR_DB).c_str());
   if (!car) return fail("cannot read " + join(dir, DEMO_CAR_DB) + ", which the race maps copy");
+  // The cars of the other types come from the game's database when a race
+  // makes one: a map's load makes a prototype of every model it holds.
+  std::vector<std::string> others;
+  for (int32_t type = 1; type < DEMO_CAR_TYPES; ++type)
+    for (int32_t lod = 0; lod <= 3; ++lod) others.push_back(demoCarModel(type, lod));
   int32_t moved = 0;
-  while (modOBJECT* model = modFindObject(car, MOD_MODEL | MODF_SHALLOW)) {
+  std::vector<modOBJECT*> models;
+  for (modOBJECT* n = modGetNextChild(car, nullptr); n; n = modGetNextChild(car, n))
+    if (n->kind == MOD_MODEL && std::find(others.begin(), others.end(), n->name) == others.end())
+      models.push_back(n);
+  for (modOBJECT* model : models) {
     modDetach(model);
     modAttach(model, root);
     ++moved;

@@ -30,6 +30,8 @@ std::string championship() {
   for (int32_t i = 1; i <= DEMO_CHAMP_TRACKS; ++i) {
     text += "Section Keys \"Track" + std::to_string(i) + "\"\n";
     text += intKey("AccessCash", demoAccessCash(i)) + intKey("RaceTariff", demoRaceTariff(i));
+    // The sea shore is open to a new player's single races and time trials.
+    if (i == demoRaceMap(DEMO_MAP_SEA).track + 1) text += intKey("IsOpened", 1);
     for (int32_t place = 1; place <= 3; ++place)
       text += intKey(("Place" + std::to_string(place)).c_str(), demoPrize(i, place));
     text += "End\n";
@@ -70,9 +72,9 @@ std::string floatKey(const char* key, float value) {
 
 // Every track's layout: five opponents, AI players 1..5 in turn from the
 // track on, all in every kind of race; five demo racers; the player's
-// recorded path and the ghosts' folder. Every AI player drives the demo car
-// (type 0), the only car whose prototype the data holds, and wears one of
-// the demo faces in turn.
+// recorded path and the ghosts' folder. Every AI player drives a car of
+// type 0, which the maps carry and the recorded paths are laid out for, and
+// wears one of the demo faces in turn.
 std::string aiLayouts() {
   std::string text = "// AI layouts of the demo tracks and the AI players.\n";
   for (int32_t track = 1; track <= DEMO_CHAMP_TRACKS; ++track) {

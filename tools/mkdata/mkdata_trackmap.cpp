@@ -13,6 +13,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "race/race_trackmaps.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/mkdata_local.h"
 
 // ---- types -----------------------------------------------------------------
@@ -64,7 +65,7 @@ Area solid(float x0, float z0, float x1, float z1) {
 
 // The levels' footprints as their modules build them (the wall, ramp, box,
 // hut, windmill and gate of the beach; the wall, ramp and pool of the test
-// level).
+// level; the sea shore's sea).
 std::vector<Level> levels() {
   constexpr float w = DEMO_WALL_Z, sea = DEMO_GROUND_HALF;
   const Level beach{DEMO_MAP_BEACH,
@@ -79,7 +80,17 @@ std::vector<Level> levels() {
       {{DEMO_TEST_POOL_X, DEMO_TEST_POOL_Z, DEMO_TEST_POOL_X + DEMO_TEST_TILE, DEMO_TEST_POOL_Z + DEMO_TEST_TILE}},
       {solid(-6, DEMO_TEST_WALL_Z, 6, DEMO_TEST_WALL_Z + 0.3f),
        solid(-1, DEMO_TEST_RAMP_Z0, 1, DEMO_TEST_RAMP_Z1)}};
-  return {beach, flat};
+  const Level shore{DEMO_MAP_SEA, DEMO_TEST_HALF, {{DEMO_SEA_X0, DEMO_SEA_Z0, DEMO_SEA_X1, DEMO_SEA_Z1}}, {}};
+  return {beach, flat, shore};
+}
+
+// The level a track loads: its race map's, else the flat test level.
+const Level& levelOf(const std::vector<Level>& all, int32_t track) {
+  for (const Level& l : all)
+    if (demoRaceMap(l.map).track == track) return l;
+  for (const Level& l : all)
+    if (l.map == DEMO_MAP_TEST) return l;
+  return all.front();
 }
 
 // ---- internal functions ----------------------------------------------------
@@ -137,8 +148,7 @@ bool writeTrackMaps(const std::string& out) {
                        DEMO_COLOUR_MAP_SOLID, DEMO_COLOUR_MAP_WATER})
     pixels.emplace_back(rgb, flatPaint(0xFF000000u | rgb)(0, 0));
   for (int32_t track = 0; track < GM_TRACK_COUNT; ++track) {
-    // The first track is the beach, the others the test level.
-    const Level& level = all[track == demoRaceMap(DEMO_MAP_BEACH).track ? 0 : 1];
+    const Level& level = levelOf(all, track);
     Calibration c{};
     if (!calibrate(RACE_TRACK_MAPS[track], &c))
       return fail("track " + std::to_string(track) + ": flat calibration");

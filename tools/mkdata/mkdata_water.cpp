@@ -1,8 +1,9 @@
 // The demo beach map with the sea: a flat ground around a basin holding the
 // sea "more1" (a piece in two levels of detail and a piece in " (body)"
-// naming) inside its "water_box", the flat test level's race and cars, the
-// sea's foam and alpha pictures (its own is the demo's "sea") and its
-// tuning sections.
+// naming) inside its "water_box", the flat test level's race and cars; the
+// same beach as the sea shore's race map, raced along the shore; the sea's
+// foam and alpha pictures (its own is the demo's "sea") and its tuning
+// sections.
 // Depends on the model database, the picture writer and the slider files.
 #include "core/framework/vek.h"
 #include "gamelib/vekgdata.h"
@@ -121,8 +122,9 @@ bool makeSea(modOBJECT* lv) {
 // Coast, streams, falls, waves and splashes are added to the level here.
 bool addWaterEffects(modOBJECT* lv) { return mkdataAddWaterFx(lv); }
 
-modOBJECT* makeWaterLevel(modOBJECT* root) {
-  modOBJECT* lv = named(MOD_MODEL, DEMO_WATER_MODEL, root);
+// The level with the race of a race map's layout.
+modOBJECT* makeWaterLevel(modOBJECT* root, const char* model, int32_t race) {
+  modOBJECT* lv = named(MOD_MODEL, model, root);
   if (!lv) return nullptr;
   lv->exState = 0x01;
   if (!addTextures(lv, {DEMO_TEX_SAND, DEMO_TEX_CONCRETE, WLOD_TEX_SEA, WLOD_TEX_FOAM, WLOD_TEX_ALPHA}))
@@ -132,7 +134,7 @@ modOBJECT* makeWaterLevel(modOBJECT* root) {
   if (!basin || !makeSea(lv) || !addWaterEffects(lv)) return nullptr;
   const float h = DEMO_TEST_HALF;
   if (!makeCollision(lv, {ground, basin}, {-h, -1, -h, h, 2, h}, DEMO_TEST_TILES, DEMO_TEST_TILES)) return nullptr;
-  if (!addRace(lv, DEMO_MAP_TEST, kConcrete) || !addSun(lv)) return nullptr;
+  if (!addRace(lv, race, kConcrete) || !addSun(lv)) return nullptr;
   return lv;
 }
 
@@ -151,7 +153,26 @@ bool writeWaterFiles(const std::string& out) {
   for (const auto& p : pictures)
     if (!writePicture(textures, p.name, makePicture(PXA_FMT_ARGB8888, 8, flatPaint(p.colour)))) return false;
   return writeSliders(settings, DEMO_SEA_SECTION, DEMO_SEA_TUNING) &&
+         writeSliders(settings, DEMO_SHORE_SEA_SECTION, DEMO_SEA_TUNING) &&
          writeSliders(settings, WLOD_SECTION_COMMON, DEMO_SEA_COMMON) && mkdataWriteWaterFxFiles(out.c_str());
+}
+
+// One map file below a root of its own: the level of the model's name with
+// a race map's race, its collision file.
+bool writeWaterMap(const std::string& dir, const char* file, const char* cdtf, const char* rootName,
+                   const char* model, int32_t race) {
+  modOBJECT* root = named(MOD_EMPTY, rootName, nullptr);
+  modOBJECT* level = root ? makeWaterLevel(root, model, race) : nullptr;
+  bool ok = level && addRaceHud(root) && copyCarPrototypes(dir, root);
+  if (!ok) {
+    fail(std::string("cannot build the demo map ") + file);
+  } else {
+    const std::string path = join(dir, cdtf);
+    ok = writeQV(join(dir, file), root) && mkdataWriteCdtf(path.c_str(), mkdataLevelCdtf(level));
+    if (!ok) fail(std::string("cannot write the demo map ") + file);
+  }
+  if (root) modDestroy(root);
+  return ok;
 }
 
 }  // namespace
@@ -162,18 +183,13 @@ bool mkdataWriteWater(const char* folder) {
   const std::string dir = join(folder, DEMO_MODEL_DIR);
   const bool ownDatabase = _modFindKind(MOD_MESH) == nullptr;
   if (ownDatabase && !modInit()) return fail("the model database did not start");
-  modOBJECT* root = makeFolder(dir) ? named(MOD_EMPTY, DEMO_WATER_ROOT, nullptr) : nullptr;
-  modOBJECT* level = root ? makeWaterLevel(root) : nullptr;
-  bool ok = level && addRaceHud(root) && copyCarPrototypes(dir, root);
-  if (!ok) {
-    fail("cannot build the demo beach map with the sea");
-  } else {
-    const std::string path = join(dir, DEMO_WATER_CDTF);
-    ok = writeQV(join(dir, DEMO_WATER_DB), root) && mkdataWriteCdtf(path.c_str(), mkdataLevelCdtf(level)) &&
-         writeWaterFiles(folder);
-    if (!ok) fail("cannot write the demo beach map with the sea");
-  }
-  if (root) modDestroy(root);
+  // The beach with the sea raced round the flat test level's loop, which
+  // crosses the sea (the water's own tests use it), and the sea shore's.
+  const bool ok =
+      makeFolder(dir) &&
+      writeWaterMap(dir, DEMO_WATER_DB, DEMO_WATER_CDTF, DEMO_WATER_ROOT, DEMO_WATER_MODEL, DEMO_MAP_TEST) &&
+      writeWaterMap(dir, DEMO_SHORE_DB, DEMO_SHORE_CDTF, DEMO_SHORE_MODEL, DEMO_SHORE_MODEL, DEMO_MAP_SEA) &&
+      writeWaterFiles(folder);
   if (ownDatabase) modTerm();
   return ok;
 }

@@ -25,6 +25,7 @@
 #include "engine/txm/txm.h"
 #include "game/gamedata.h"
 #include "game/gm.h"
+#include "game/proto/gm_proto.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "race/race.h"
@@ -206,6 +207,38 @@ TEST_F(DemoData, MainDatabaseHoldsDescriptorCameraAndSoundGroups) {
   modDestroy(root);
 }
 
+// The cars a race makes: the maps carry type 0's car with its detail
+// prototypes, the game's database every type's car (made prototypes at
+// start-up for the menus' previews) and the detail prototypes of types 1
+// and 2, each of the car's class. Where the race looks a car up, it finds
+// each type's model in one of them.
+TEST_F(DemoData, EveryCarTypeIsInTheGamesDatabaseOrTheMaps) {
+  modOBJECT* main = loadQV(model(DEMO_MAIN_DB));
+  ASSERT_NE(main, nullptr);
+  std::vector<modOBJECT*> maps;
+  for (int32_t m = 0; m < DEMO_RACE_MAPS; ++m) {
+    maps.push_back(loadQV(model(demoRaceMap(m).db)));
+    ASSERT_NE(maps.back(), nullptr) << demoRaceMap(m).db;
+  }
+  for (int32_t type = 0; type < DEMO_CAR_TYPES; ++type)
+    for (int32_t lod = 0; lod <= 3; ++lod) {
+      const std::string name = demoCarModel(type, lod);
+      // The game's database refers to the maps' models it lacks: a reference is not its own.
+      modOBJECT* inMain = modFindName(main, name.c_str(), MOD_MODEL, MODF_SHALLOW);
+      if (inMain && reinterpret_cast<modMODEL*>(inMain)->extFile) inMain = nullptr;
+      const bool wantInMain = lod == 0 || type > 0;
+      EXPECT_EQ(inMain != nullptr, wantInMain) << name;
+      if (inMain) {
+        EXPECT_STREQ(reinterpret_cast<modMODEL*>(inMain)->className, DEMO_CAR_CLASS) << name;
+        EXPECT_EQ((inMain->usrState & GM_MODEL_USR_STARTUP) != 0, lod == 0) << name;
+      }
+      for (modOBJECT* map : maps)
+        EXPECT_EQ(modFindName(map, name.c_str(), MOD_MODEL, MODF_SHALLOW) != nullptr, type == 0) << name;
+    }
+  for (modOBJECT* map : maps) modDestroy(map);
+  modDestroy(main);
+}
+
 // ---- Message scripts ------------------------------------------------------------------
 
 // Both scripts compile, and every key the race reads is there: the prices of
@@ -231,6 +264,10 @@ TEST_F(DemoData, RaceScriptsCompileWithEveryKeyTheRaceReads) {
       EXPECT_EQ(scrpGetInt(champ, section.c_str(), key, &read), 1) << section << "/" << key;
       EXPECT_EQ(read, value) << section << "/" << key;
     }
+    // Only the sea shore is open from the start besides what the cash opens.
+    int32_t opened = 0;
+    scrpGetInt(champ, section.c_str(), "IsOpened", &opened);
+    EXPECT_EQ(opened, i == demoRaceMap(DEMO_MAP_SEA).track + 1 ? 1 : 0) << section;
   }
   scrpDestroy(champ);
 }
@@ -286,7 +323,7 @@ TEST_F(DemoData, RaceScriptsHoldEveryTrackAndAIPlayer) {
     const std::string section = numbered(DEMO_AI_PLAYER_PATTERN, n);
     EXPECT_EQ(scrpGetInt(ai, section.c_str(), "Skin", &value), 1) << section;
     ASSERT_EQ(scrpGetInt(ai, section.c_str(), "Car", &value), 1) << section;
-    EXPECT_EQ(value, 0) << section;  // the only car type with a prototype
+    EXPECT_EQ(value, 0) << section;  // the type the maps carry and the paths are laid out for
     ASSERT_EQ(scrpGetString(ai, section.c_str(), "Face", sizeof text, text), 1) << section;
     EXPECT_EQ(text, numbered(DEMO_AI_FACE_PATTERN, (n - 1) % DEMO_FACE_COUNT + 1));
   }
@@ -321,9 +358,14 @@ TEST_F(DemoData, RaceTextsOfTracksCarsPlayersAndLaps) {
   for (int32_t i = 0; i < DEMO_AI_PLAYERS; ++i) ids.push_back(DROVAK_TEXT_AI_NAME + i);
   for (int32_t lap = 1; lap <= DEMO_RACE_MAX_LAPS; ++lap) ids.push_back(lap + DROVAK_TEXT_LAP_ORDINAL);
   for (int32_t id : ids) EXPECT_STRNE(_vekGetString(t, id), "???") << id;
+  // Each track names the map it loads: its race map's, else the flat test level.
+  for (int32_t i = 0; i < DEMO_CHAMP_TRACKS; ++i) {
+    const char* map = DEMO_TEST_MODEL;
+    for (int32_t m = 0; m < DEMO_RACE_MAPS; ++m)
+      if (demoRaceMap(m).track == i) map = demoRaceMap(m).model;
+    EXPECT_STREQ(_vekGetString(t, DROVAK_TEXT_TRACK_MAP + i), map) << i;
+  }
   EXPECT_STREQ(_vekGetString(t, DROVAK_TEXT_TRACK_MAP), DEMO_LEVEL_MODEL);
-  for (int32_t i = 1; i < DEMO_CHAMP_TRACKS; ++i)
-    EXPECT_STREQ(_vekGetString(t, DROVAK_TEXT_TRACK_MAP + i), DEMO_TEST_MODEL);
   EXPECT_STREQ(_vekGetString(t, 1 + DROVAK_TEXT_LAP_ORDINAL), "1st");
   EXPECT_STREQ(_vekGetString(t, 12 + DROVAK_TEXT_LAP_ORDINAL), "12th");
   EXPECT_STREQ(_vekGetString(t, 13 + DROVAK_TEXT_LAP_ORDINAL), "13th");

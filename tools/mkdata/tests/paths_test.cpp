@@ -18,9 +18,11 @@
 #include "game/gm.h"
 #include "math/r3d.h"
 #include "math/r3dvalue.h"
+#include "race/world/waterfx.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/mkdata_local.h"
 
 using namespace r3dval;
@@ -133,6 +135,27 @@ TEST_F(DemoPaths, EachIsASmoothLapThroughTheGatesFromItsMarker) {
     EXPECT_GT(apart, 0.5f);
     for (carPATH& p : paths) carPathFree(&p);
   }
+}
+
+// On the sea shore every line keeps out of the reach of the rescue from the
+// sea, which would take a computer car passing close to the shore for one
+// stuck in the water: every sample is farther than that from the sea.
+TEST_F(DemoPaths, TheSeaShoresLinesKeepOutOfTheRescuesReach) {
+  float nearest = 1e9f;
+  for (const std::string& file : demoPathFiles(DEMO_MAP_SEA)) {
+    carPATH p{};
+    carPATH_FILE f{};
+    ASSERT_TRUE(load(file, &p, &f)) << file;
+    for (int32_t i = 0; i < p.count; i++) {
+      const r3dV at = posOf(p, i);
+      const float dx = std::fmax(std::fmax(DEMO_SEA_X0 - at.x, at.x - DEMO_SEA_X1), 0.0f);
+      const float dz = std::fmax(std::fmax(DEMO_SEA_Z0 - at.z, at.z - DEMO_SEA_Z1), 0.0f);
+      nearest = std::fmin(nearest, std::hypot(dx, dz));
+    }
+    carPathFree(&p);
+  }
+  EXPECT_GT(nearest, WLOD_RESCUE_REACH);
+  EXPECT_LT(nearest, WLOD_RESCUE_REACH + 2.0f);  // along the shore all the same
 }
 
 TEST_F(DemoPaths, TheTracksLayoutNamesThem) {

@@ -1,4 +1,4 @@
-// Contract test of the demo race maps, the beach and the flat test level:
+// Contract test of the demo race maps, the beach, the flat test level and the sea shore:
 // mkdataWriteAll writes the set once, each map is read back with the model
 // reader and every name the race set-up, the referee, the checkpoint arrows,
 // the scene script player, the sun and the renderer ask of it is found (car
@@ -37,6 +37,7 @@
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
+#include "tools/mkdata/demodata_water.h"
 
 namespace {
 
@@ -51,11 +52,14 @@ struct Box {
 // What each map's loop is checked against.
 struct Layout {
   const char* cdtf;
-  const char* ground;  // the mesh under the light map
+  const char* ground;  // the mesh under the light map; null: no light map
   float half;          // the drivable ground: |x|, |z| up to this
   std::vector<Box> obstacles;
   float minLap, maxLap;    // metres
   float insideX, insideZ;  // a point the loop goes round
+  uint32_t insideRgb;      // what the map pictures show there
+  float wetX, wetZ;        // a point of water
+  float dryX, dryZ;        // one of bare ground
 };
 
 // The beach's solids (demodata.h and the builder place them), with the
@@ -75,6 +79,11 @@ const Layout kBeach = {
     100,
     6,  // the box
     -2,
+    DEMO_COLOUR_MAP_SOLID,
+    DEMO_GROUND_HALF + 5,  // the sea beside the beach
+    0,
+    2 - DEMO_GROUND_HALF,  // the far corner
+    DEMO_GROUND_HALF - 2,
 };
 const Layout kTest = {
     DEMO_TEST_CDTF,
@@ -90,8 +99,38 @@ const Layout kTest = {
     1000,
     0,  // the wall
     DEMO_TEST_WALL_Z + 0.15f,
+    DEMO_COLOUR_MAP_SOLID,
+    DEMO_TEST_POOL_X + DEMO_TEST_TILE / 2,
+    DEMO_TEST_POOL_Z + DEMO_TEST_TILE / 2,
+    DEMO_TEST_SAND_X + DEMO_TEST_TILE / 2,
+    DEMO_TEST_SAND_Z + DEMO_TEST_TILE / 2,
 };
-const Layout& layoutOf(int32_t map) { return map == DEMO_MAP_BEACH ? kBeach : kTest; }
+// The sea shore: the sea is all it goes round the side of; it has no light map.
+const Layout kShore = {
+    DEMO_SHORE_CDTF,
+    nullptr,
+    DEMO_TEST_HALF,
+    {{"sea", DEMO_SEA_X0, DEMO_SEA_Z0, DEMO_SEA_X1, DEMO_SEA_Z1}},
+    50,
+    100,
+    4,  // the middle of the ground
+    0,
+    DEMO_COLOUR_MAP_GROUND,
+    (DEMO_SEA_X0 + DEMO_SEA_X1) / 2,
+    0,
+    4,
+    0,
+};
+const Layout& layoutOf(int32_t map) {
+  return map == DEMO_MAP_BEACH ? kBeach : map == DEMO_MAP_SEA ? kShore : kTest;
+}
+
+// The race map a track loads: its own, else the flat test level.
+int32_t mapOfTrack(int32_t track) {
+  for (int32_t m = 0; m < DEMO_RACE_MAPS; ++m)
+    if (demoRaceMap(m).track == track) return m;
+  return DEMO_MAP_TEST;
+}
 
 struct Loaded {
   modOBJECT* root = nullptr;
@@ -136,7 +175,7 @@ class RaceMap : public ::testing::TestWithParam<int32_t> {
 };
 
 std::string mapName(const ::testing::TestParamInfo<int32_t>& info) {
-  return info.param == DEMO_MAP_BEACH ? "Beach" : "FlatTestLevel";
+  return info.param == DEMO_MAP_BEACH ? "Beach" : info.param == DEMO_MAP_SEA ? "SeaShore" : "FlatTestLevel";
 }
 
 float keyOf(const modOBJECT* node, const char* key) {
@@ -351,6 +390,7 @@ TEST_P(RaceMap, SunMarkerAndTheGroundsLightMap) {
   EXPECT_FLOAT_EQ(t->pos.x, DEMO_SUN_X);
   EXPECT_FLOAT_EQ(t->pos.y, DEMO_SUN_Y);
   EXPECT_FLOAT_EQ(t->pos.z, DEMO_SUN_Z);
+  if (!layoutOf(GetParam()).ground) return;
   const auto* ground =
       reinterpret_cast<const modMESH*>(modFindName(level(), layoutOf(GetParam()).ground, MOD_MESH, 0));
   ASSERT_NE(ground, nullptr);
@@ -493,17 +533,9 @@ bool mapPixelAt(const pxaPICTURE* p, const raceTRACK_MAP& t, float x, float z, u
 // wholly on the picture.
 TEST_P(RaceMap, MapPicturesFollowTheTracksCalibration) {
   const Layout& l = layoutOf(GetParam());
-  // A point of water (the sea beside the beach, the test level's pool) and
-  // one of bare ground (the beach's far corner, the test level's sand).
-  const bool beach = GetParam() == DEMO_MAP_BEACH;
-  const float wetX = beach ? DEMO_GROUND_HALF + 5 : DEMO_TEST_POOL_X + DEMO_TEST_TILE / 2;
-  const float wetZ = beach ? 0 : DEMO_TEST_POOL_Z + DEMO_TEST_TILE / 2;
-  const float dryX = beach ? 2 - DEMO_GROUND_HALF : DEMO_TEST_SAND_X + DEMO_TEST_TILE / 2;
-  const float dryZ = beach ? DEMO_GROUND_HALF - 2 : DEMO_TEST_SAND_Z + DEMO_TEST_TILE / 2;
   int32_t tracks = 0;
   for (int32_t track = 0; track < GM_TRACK_COUNT; ++track) {
-    const int32_t loads = track == demoRaceMap(DEMO_MAP_BEACH).track ? DEMO_MAP_BEACH : DEMO_MAP_TEST;
-    if (loads != GetParam()) continue;
+    if (mapOfTrack(track) != GetParam()) continue;
     ++tracks;
     char name[32];
     std::snprintf(name, sizeof name, RACE_TRACK_MAP_TEXTURE, static_cast<int>(track + 1));
@@ -516,10 +548,10 @@ TEST_P(RaceMap, MapPicturesFollowTheTracksCalibration) {
       uint32_t rgb;
     };
     std::vector<Probe> probes = {{"start", map().startX, map().startZ, DEMO_COLOUR_MAP_ROAD},
-                                 {"inside", l.insideX, l.insideZ, DEMO_COLOUR_MAP_SOLID},
-                                 {"water", wetX, wetZ, DEMO_COLOUR_MAP_WATER},
+                                 {"inside", l.insideX, l.insideZ, l.insideRgb},
+                                 {"water", l.wetX, l.wetZ, DEMO_COLOUR_MAP_WATER},
                                  {"beyond", 0, -(l.half + 5), DEMO_COLOUR_MAP_OUTSIDE},
-                                 {"ground", dryX, dryZ, DEMO_COLOUR_MAP_GROUND}};
+                                 {"ground", l.dryX, l.dryZ, DEMO_COLOUR_MAP_GROUND}};
     for (const demoRACE_POINT& c : map().loop)
       if (isCheckpoint(c)) probes.push_back({c.name, c.x, c.z, DEMO_COLOUR_MAP_ROAD});
     for (const Probe& probe : probes) {
@@ -534,10 +566,11 @@ TEST_P(RaceMap, MapPicturesFollowTheTracksCalibration) {
     EXPECT_TRUE(u - hx >= 0 && u + hx <= 1 && v - hy >= 0 && v + hy <= 1) << name << " " << u << " " << v;
     pxaDestroyImage(p);
   }
-  EXPECT_EQ(tracks, beach ? 1 : GM_TRACK_COUNT - 1);
+  EXPECT_EQ(tracks, GetParam() == DEMO_MAP_TEST ? GM_TRACK_COUNT - (DEMO_RACE_MAPS - 1) : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoMaps, RaceMap, ::testing::Values(DEMO_MAP_BEACH, DEMO_MAP_TEST), mapName);
+INSTANTIATE_TEST_SUITE_P(DemoMaps, RaceMap, ::testing::Values(DEMO_MAP_BEACH, DEMO_MAP_TEST, DEMO_MAP_SEA),
+                         mapName);
 
 // ---- The beach's start ---------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/framework/vek.h"
 #include "modeldb/mod.h"
@@ -20,6 +21,7 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/demodata_water.h"
+#include "tools/mkdata/demodata_waterfx.h"
 #include "tools/mkdata/tests/written_level.h"
 
 namespace {
@@ -98,6 +100,51 @@ TEST_F(WaterData, TexturesAndTuningSections) {
   EXPECT_EQ(std::string(DEMO_SEA_SECTION), "WLOD_" + std::string(g_data.root->name) + "_" DEMO_SEA_OBJECT);
   EXPECT_TRUE(fileExists(settings + DEMO_SEA_SECTION ".ini"));
   EXPECT_TRUE(fileExists(settings + WLOD_SECTION_COMMON ".ini"));
+}
+
+// The names of every node below a node, each with its kind and, for a mesh,
+// its face count.
+void listBelow(modOBJECT* node, std::vector<std::string>* out) {
+  for (modOBJECT* c = modGetNextChild(node, nullptr); c; c = modGetNextChild(node, c)) {
+    std::string entry = std::string(c->name) + "/" + std::to_string(c->kind);
+    if (c->kind == MOD_MESH) entry += "/" + std::to_string(reinterpret_cast<modMESH*>(c)->faceCount);
+    out->push_back(entry);
+    listBelow(c, out);
+  }
+}
+
+// The sea shore's map is the same beach: the same sea, water box and
+// dressing; only its race differs, a lap whose start line lies on the shore.
+// Loaded as a file or by its model's name, its level has the one name that
+// gives it water and names the sea's tuning.
+TEST_F(WaterData, TheSeaShoreIsTheSameBeachWithALapOfItsOwn) {
+  modOBJECT* shore = modbLoadPath((g_data.out + "/" DEMO_MODEL_DIR "/" DEMO_SHORE_DB).c_str());
+  ASSERT_NE(shore, nullptr);
+  modOBJECT* level = modFindName(shore, DEMO_SHORE_MODEL, MOD_MODEL, 0);
+  ASSERT_NE(level, nullptr);
+  EXPECT_STREQ(shore->name, level->name);
+  EXPECT_EQ(wlodIsWaterLevel(level->name), 1);
+  EXPECT_EQ(std::string(DEMO_SHORE_SEA_SECTION), "WLOD_" + std::string(level->name) + "_" DEMO_SEA_OBJECT);
+  EXPECT_TRUE(fileExists(g_data.out + "/" DEMO_SLIDER_DIR "/" DEMO_SHORE_SEA_SECTION ".ini"));
+  std::vector<std::string> seaHere, seaThere;
+  listBelow(modFindName(level, DEMO_SEA_OBJECT, MOD_MESH, 0), &seaThere);
+  listBelow(modFindName(g_data.level, DEMO_SEA_OBJECT, MOD_MESH, 0), &seaHere);
+  EXPECT_FALSE(seaHere.empty());
+  EXPECT_EQ(seaThere, seaHere);
+  EXPECT_NE(modFindName(shore, WLOD_WATER_BOX, MOD_VOLUME, 0), nullptr);
+  for (const char* name : {DEMO_FX_COAST, DEMO_FX_STREAM, DEMO_FX_POOL, DEMO_FX_FALL})
+    EXPECT_NE(modFindName(level, name, MOD_MESH, 0), nullptr) << name;
+  for (const char* name : {DEMO_FX_FALL_MARKER, DEMO_FX_WAVE_MARKER, DEMO_FX_SPLASH_MARKER})
+    EXPECT_NE(modFindName(level, name, MOD_MARKER, 0), nullptr) << name;
+  const auto startLine = [](modOBJECT* lv) {
+    modOBJECT* cp = modFindName(lv, "cp_1", MOD_MARKER, 0);
+    const modTRS* t = cp ? modGetTRS(cp) : nullptr;
+    return t ? t->pos : r3dV{-99, -99, -99};
+  };
+  EXPECT_FLOAT_EQ(startLine(level).x, DEMO_SHORE_WEST);
+  EXPECT_FLOAT_EQ(startLine(g_data.level).x, demoRaceMap(DEMO_MAP_TEST).loop.front().x);
+  EXPECT_TRUE(fileExists(g_data.out + "/" DEMO_MODEL_DIR "/" DEMO_SHORE_CDTF));
+  modDestroy(shore);
 }
 
 }  // namespace

@@ -108,8 +108,10 @@ TEST_F(WaterFxData, MarkersTexturesPicturesAndSections) {
   }
   const std::string settings = g_data.out + "/" DEMO_SLIDER_DIR "/";
   const std::string fall = std::string(WLOD_SECTION_PREFIX) + g_data.root->name + WFALL_SECTION_SUFFIX;
+  // The sea shore's level name reads its own.
+  const std::string shoreFall = std::string(WLOD_SECTION_PREFIX) + DEMO_SHORE_MODEL + WFALL_SECTION_SUFFIX;
   for (const std::string& s :
-       {std::string(WCST_SECTION), fall, std::string(WSTR_SECTION), std::string(WWAV_SECTION_SPOT),
+       {std::string(WCST_SECTION), fall, shoreFall, std::string(WSTR_SECTION), std::string(WWAV_SECTION_SPOT),
         std::string(WWAV_SECTION_WAVE), std::string(WSPL_SECTION), std::string(WSPL_SECTION_MNG)})
     EXPECT_TRUE(std::filesystem::exists(settings + s + ".ini")) << s;
 }
