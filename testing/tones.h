@@ -20,4 +20,8 @@ std::vector<int16_t> chordSamples(const std::vector<double>& freqs, uint32_t rat
 // every `stride` values from samples, at rate Hz.
 double toneAmplitude(const float* samples, size_t count, size_t stride, double rate, double freq);
 
+// One channel of interleaved 16-bit little-endian samples (a WAV file's
+// data), full scale 1; a partial last frame is left out.
+std::vector<float> pcm16Channel(const std::vector<uint8_t>& data, uint32_t channels, uint32_t channel);
+
 }  // namespace drovak::testing
