@@ -704,8 +704,10 @@ void carInstallClasses();
 
 // The car record of a scene object: its user data when the object is a '$CAR'.
 carCAR_DATA* carOf(scnINSTANCE* object);
-// Sound triggers the world's collisions and the car's reset set: the car's
-// collision channel plays the car-car hit, the object hit or the reset once.
+// Sound triggers of the car's collision channel, each played once: the
+// car-car hit, the object hit, the reset. The reset sets its own; the world's
+// collisions leave requests in the record (crashRequest) that the car's
+// sound frame takes.
 constexpr int32_t CAR_SOUND_HIT_CAR = 0, CAR_SOUND_HIT_OBJECT = 1, CAR_SOUND_RESET = 2;
 void carSoundHit(carCAR_DATA* car, int32_t trigger);
 // The sound-channel nodes the cars look up by name in the model database's
@@ -875,6 +877,9 @@ void carAddBoost(carCAR_DATA* car, float amount);
 // drives it back; the start index of its search taken when given (may be
 // null). For other cars it only marks the record.
 void carAILeavePath(carCAR_DATA* car, const int32_t* startIndex);
+// The same knocked off where it is: the search for the way back starts at
+// its followed path's current index (none without a path).
+void carAILeaveFollowedPath(carCAR_DATA* car);
 // 1 when a viewport camera holds the car within the distance and the angle
 // (degrees) of its view axis; a network remote car is always seen.
 int32_t carIsSeenByCamera(const carCAR_DATA* car, float distance, float angle);

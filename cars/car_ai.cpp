@@ -245,6 +245,12 @@ void carAILeavePath(carCAR_DATA* car, const int32_t* startIndex) {
   if (startIndex) ai.startIndex = *startIndex;
 }
 
+void carAILeaveFollowedPath(carCAR_DATA* car) {
+  // The search window runs ahead of its start: a stale start would bring the
+  // car back to where it last rejoined, behind where it was knocked off.
+  carAILeavePath(car, car->followed ? &car->followed->index : nullptr);
+}
+
 int32_t carAIFindNearest(const carCAR_DATA* car, const carPATH* path, carAIDISTFN distance, int32_t first,
                          int32_t last, r3dV* position, r3dV* velocity) {
   if (!hasSamples(path)) return 0;

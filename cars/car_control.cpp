@@ -322,7 +322,7 @@ void carPreStep(carCAR_DATA* car, float dt) {
 
 void carApplyPushImpulse(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse) {
   pushImpulse(car, from, horizontalImpulse, verticalImpulse);
-  if (car->kind == carKIND_AI) carAILeavePath(car, nullptr);
+  if (car->kind == carKIND_AI) carAILeaveFollowedPath(car);
 }
 
 void carApplyPushImpulseNet(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse) {

@@ -306,12 +306,12 @@ void carReset(carCAR_DATA* car, int32_t gate) {
     gmpSendTo(GM_ADR_ACP, 0, GM_ACP_RESET, 0, nullptr);
   }
   if (car->kind == carKIND_AI) {
-    const int32_t current = car->followed ? car->followed->index : 0;
-    carAILeavePath(car, &current);
+    carAILeaveFollowedPath(car);
     carAIFindNearestAll(car);
   }
   gmRaceSetResetFlag(car->gameObject);
   car->recovery.resetPos = carPos(car);
+  carSoundHit(car, CAR_SOUND_RESET);
 }
 
 // ---- reset zones ---------------------------------------------------------------

@@ -507,11 +507,18 @@ void carSoundFrame(carCAR_DATA* car, uint32_t message) {
   if (message != GMP_TIMER) return;
   CarSound* cs = soundOf(car);
   if (!cs || !car->ready) return;
+  // The world's collisions leave their requests in the record; taken every
+  // frame, so that a car that cannot sound them now never plays them late.
+  int32_t* requests = car->world.crashRequest;
+  const bool carCrash = requests[CAR_SOUND_CAR_CRASH] != 0, objectHit = requests[CAR_SOUND_OBJECT_HIT] != 0;
+  requests[CAR_SOUND_CAR_CRASH] = requests[CAR_SOUND_OBJECT_HIT] = 0;
   SoundState& s = cs->s;
   if (!s.active) {
     s = {};
     return;
   }
+  if (carCrash) carSoundHit(car, CAR_SOUND_HIT_CAR);
+  if (objectHit) carSoundHit(car, CAR_SOUND_HIT_OBJECT);
   int32_t quality = 2;
   vekCfgGetIntKept(&g_soundQuality, VEKCFG_APP, "Sound", "SoundQuality", &quality);
   s.quality = quality;

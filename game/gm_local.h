@@ -246,8 +246,6 @@ int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt para
                             gmpADDRESS* self);
 // The debug module's failure report (gm_dbg.cpp).
 void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t result);
-// -- the messages panel of the interface.
-constexpr int32_t GM_MESSAGES_NUMBER = 10001;
 
 // Tests: the race state back to creation.
 void _gmResetWorld();

@@ -13,7 +13,7 @@ namespace {
 // video switches as the settings hold them, screens framed by the default
 // dialog procedure alone (the main menu an empty dialog), no layout, no
 // corner caption or frame line, no progress bar, no skin textures, no time texts, no chat, no
-// console, desktop or messages panel, no cockpit instruments.
+// console, desktop or messages panel, no interface font, no cockpit instruments.
 int32_t noResources() { return 1; }
 int32_t noLayout(gmpADDRESS*, const char*, const char*) { return 0; }
 void keepVideoSwitches() {}
@@ -37,6 +37,7 @@ int32_t noChatSetup(gmpADDRESS* console, int32_t, fontFONT* font, uint32_t, int3
   return console && font ? 1 : 0;
 }
 void noChatPost(int32_t, int32_t, const char*, int32_t) {}
+void noRaceText(int32_t, const char*, const char*) {}
 // No console: its lines go to the print channel.
 void consoleToPrint(gmpADDRESS*, const char* format, ...) {
   char text[1024];
@@ -50,6 +51,11 @@ void consoleToPrint(gmpADDRESS*, const char* format, ...) {
 int32_t noDesktop(gmpADDRESS*, const char*, const char*, uint32_t) { return 1; }
 void noMessagesPost(gmpADDRESS*, uint32_t, const char*, ...) {}
 int32_t noMessagesPrintAt(gmpADDRESS*, int32_t, int32_t, uint32_t, const char*, ...) { return 0; }
+void noMessageLine(int32_t, const char*) {}
+// No interface font: the loading screen writes nothing.
+fontFONT* noInterfaceFont() { return nullptr; }
+// No texts used as formats to check.
+void noLanguageCheck(vekSTRTABLE*) {}
 
 // No instruments: their control answers as an empty one and takes no values.
 void noGauges(int32_t, float, float, float, float) {}
@@ -92,6 +98,11 @@ gmUISERVICES uiStandIns() {
   table.scrRaceHud = gmDefDialogProc;
   table.scrChampionshipWon = gmDefDialogProc;
   table.scrWinNotice = gmDefDialogProc;
+  table.scrMultiplayer = gmDefDialogProc;
+  table.scrNetServer = gmDefDialogProc;
+  table.scrNetClient = gmDefDialogProc;
+  table.scrLobby = gmDefDialogProc;
+  table.scrTwoPlayers = gmDefDialogProc;
   table.layoutControl = noLayout;
   table.messageBox = noMessageBox;
   table.findSkinTextures = noSkins;
@@ -99,10 +110,14 @@ gmUISERVICES uiStandIns() {
   table.chatConsoleSetRect = noChatRect;
   table.chatConsoleSetup = noChatSetup;
   table.chatPost = noChatPost;
+  table.postRaceText = noRaceText;
   table.consolePrintf = consoleToPrint;
   table.desktopSet = noDesktop;
   table.messagesPost = noMessagesPost;
   table.messagesPrintAt = noMessagesPrintAt;
+  table.messageLine = noMessageLine;
+  table.getInterfaceFont = noInterfaceFont;
+  table.languageChanged = noLanguageCheck;
   table.splitCockpitProc = _gmStandInClassProc;
   table.cockpitSetGauges = noGauges;
   table.cockpitSetOvertaking = noOvertaking;

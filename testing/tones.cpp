@@ -105,4 +105,15 @@ double highPassPeak(const float* samples, size_t count, size_t stride, double ra
   return peak;
 }
 
+std::vector<float> pcm16Channel(const std::vector<uint8_t>& data, uint32_t channels, uint32_t channel) {
+  std::vector<float> out;
+  const size_t frame = size_t(channels) * 2;
+  if (channels == 0 || channel >= channels) return out;
+  for (size_t at = 0; at + frame <= data.size(); at += frame) {
+    const uint8_t* p = &data[at + size_t(channel) * 2];
+    out.push_back(static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8))) / 32768.0f);
+  }
+  return out;
+}
+
 }  // namespace drovak::testing

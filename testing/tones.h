@@ -35,4 +35,8 @@ double lineLevel(const float* samples, size_t count, size_t stride, double rate,
 double highPassPeak(const float* samples, size_t count, size_t stride, double rate, double cutoff,
                     size_t* at = nullptr);
 
+// One channel of interleaved 16-bit little-endian samples (a WAV file's
+// data), full scale 1; a partial last frame is left out.
+std::vector<float> pcm16Channel(const std::vector<uint8_t>& data, uint32_t channels, uint32_t channel);
+
 }  // namespace drovak::testing

@@ -36,6 +36,23 @@ void profileUpdateBestLap(scnINSTANCE*, float) { gmrProfileUpdateBestLap(); }
 
 void finishSetResults(const raceCAR_INFO* table, int32_t count) { gmrFinishSetResults(count, table); }
 
+// The loading screen and the start-up picture write in the small text font,
+// as the chat and the buttons do.
+fontFONT* interfaceFont() { return gmGetFont(GM_FONT_SMALL); }
+
+// A race text with the car's name and a text of the caller's (the ghost's
+// best lap and its time).
+void postRaceText(int32_t textId, const char* name, const char* text) {
+  gmrChatPostNamedText(UI_CHAT_KIND_EVENT, textId, name, text);
+}
+
+// The referee's developer lines: a row of the messages panel's grid, in
+// white from its left edge; the grid shows while "ShowFPS" is on.
+void messageLine(int32_t line, const char* text) {
+  constexpr uint32_t kWhite = 0xFFFFFFFFu;
+  gmrMessagesPrintAt(gmpFindAddress(GM_ADR_MESSAGES, GM_MESSAGES_NUMBER), 0, line, kWhite, "%s", text ? text : "");
+}
+
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -68,6 +85,7 @@ void gmrInstall() {
   services.applyVideoQuality = gmrApplyVideoQuality;
   services.drawCornerCaption = gmrDrawCornerCaption;
   services.drawFrame = drawFrame;
+  services.getInterfaceFont = interfaceFont;
   services.getProgressBar = gmrGetProgressBar;
   services.progressSetPos = progressSetPos;
   services.progressSetRange = gmrProgressSetRange;
@@ -80,16 +98,23 @@ void gmrInstall() {
   services.scrRoot = gmrScrRoot;
   services.scrRaceHud = gmrScrRaceHud;
   services.scrChampionshipWon = gmrScrChampionshipWon;
+  services.scrMultiplayer = gmrScrMultiplayer;
+  services.scrNetServer = gmrScrNetCreate;
+  services.scrNetClient = gmrScrNetJoin;
+  services.scrLobby = gmrScrLobby;
+  services.scrTwoPlayers = gmrScrTwoPlayers;
   services.scrWinNotice = gmrScrWinNotice;
   services.layoutControl = gmrLayoutControl;
   services.chatConsoleSetRect = gmrChatConsoleSetRect;
   services.chatConsoleSetup = gmrChatConsoleSetup;
   services.chatPost = gmrChatPostRaceText;
+  services.postRaceText = postRaceText;
   services.messageBox = gmrMessageBox;
   services.consolePrintf = gmrConsolePrintf;
   services.desktopSet = gmrDesktopSet;
   services.messagesPost = gmrMessagesPost;
   services.messagesPrintAt = gmrMessagesPrintAt;
+  services.messageLine = messageLine;
   services.splitCockpitProc = gmrSplitCockpitProc;
   services.cockpitSetGauges = gmrCockpitSetGauges;
   services.cockpitSetOvertaking = gmrCockpitSetOvertaking;

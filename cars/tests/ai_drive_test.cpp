@@ -1,6 +1,7 @@
 // Opponents off their paths on the demo data's flat test level, driven by
 // the physics with the fixed step: a pushed opponent drives back to its
-// path and rejoins it; one whose path runs on through the wall gets stuck
+// path and rejoins it, ahead of where it was pushed off also when its last
+// search lies elsewhere; one whose path runs on through the wall gets stuck
 // against it, backs out and tries again.
 #include <gtest/gtest.h>
 
@@ -102,6 +103,62 @@ TEST(CarAIDrive, PushedOffItsPathAnOpponentDrivesBackAndRejoins) {
   EXPECT_LT(std::sqrt(dx * dx + dz * dz), 0.1f + 3.0f * kDriveStep);
   EXPECT_NEAR(p->time, p->samples[p->index].time, kDriveStep);
   EXPECT_NEAR(car->driver.blendTimer, 1.0f - kDriveStep, 1e-6f);
+}
+
+// A hairpin: out along +x, a half circle, and back along -x beside the way
+// out (kHairpinGap apart) and on past where it began; recorded at
+// kHairpinSpeed.
+constexpr float kHairpinSpeed = 2.0f, kHairpinGap = 3.0f, kHairpinOut = 6.0f, kHairpinBack = 19.5f;
+std::vector<r3dV> hairpin(const r3dV& start) {
+  std::vector<r3dV> points;
+  const float gap = kHairpinSpeed * kDriveStep, radius = kHairpinGap / 2.0f;
+  for (float d = 0.0f; d < kHairpinOut; d += gap) points.push_back(add(start, V(d, 0.0f, 0.0f)));
+  for (float d = 0.0f; d < float(M_PI) * radius; d += gap) {
+    const float a = d / radius;
+    points.push_back(add(start, V(kHairpinOut + radius * std::sin(a), 0.0f, radius - radius * std::cos(a))));
+  }
+  for (float d = 0.0f; d <= kHairpinBack; d += gap)
+    points.push_back(add(start, V(kHairpinOut - d, 0.0f, kHairpinGap)));
+  return points;
+}
+
+// Knocked off on the way back, past the point level with where its path
+// began: its last search (the race's start) lies on the way out, nearer to
+// it than anything a little further on. Searched from where it was knocked
+// off, it rejoins ahead of that sample on the way back, not on the way out.
+TEST(CarAIDrive, KnockedOffOnTheWayBackAnOpponentRejoinsAheadOfWhereItWas) {
+  DriveRig rig;
+  ASSERT_TRUE(rig.ok());
+  carCAR_DATA* car = rig.addCar(carKIND_AI, V(2.0f, 0.2f, -10.0f), 90.0f);
+  ASSERT_NE(car, nullptr);
+  const r3dV start = car->body.position;
+  drovak::testing::buildPath(car->followed, hairpin(start), kDriveStep);
+  ASSERT_GT(car->followed->count, 100);  // searched in a window, not whole
+  Overhead camera;
+  rig.startRace();
+  int32_t frames = 0;
+  for (; car->body.position.z - start.z < 1.0f || car->body.position.x - start.x > -1.0f; ++frames) {
+    ASSERT_LT(frames, 20 * kSecond);
+    rig.run(1);
+  }
+  ASSERT_EQ(car->onRecordedPath, 1);
+  const int32_t pushedAt = car->followed->index;
+  const float xAtPush = car->body.position.x;
+  // Pushed away from the way out.
+  const r3dV from = sub(car->body.position, V(0.0f, 0.0f, 1.0f));
+  carApplyPushImpulse(car, &from, 0.8f, 0.3f);
+  ASSERT_EQ(car->onRecordedPath, 0);
+  EXPECT_EQ(carAIPathStartIndex(car), pushedAt);
+  float nearestWayOut = kHairpinGap;
+  for (frames = 0; !car->onRecordedPath && frames < 20 * kSecond; ++frames) {
+    rig.run(1);
+    nearestWayOut = std::fmin(nearestWayOut, car->body.position.z - start.z);
+  }
+  ASSERT_EQ(car->onRecordedPath, 1) << "still off its path after " << frames << " frames";
+  EXPECT_GT(car->followed->index, pushedAt);
+  EXPECT_LT(car->body.position.x, xAtPush);
+  // It never turned over to the way out.
+  EXPECT_GT(nearestWayOut, kHairpinGap / 2.0f);
 }
 
 TEST(CarAIDrive, OpponentStuckAtTheWallBacksOut) {

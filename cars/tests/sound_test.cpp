@@ -335,33 +335,72 @@ TEST_F(CarSound, ALandingPlaysTheHitOfItsSurfaceThenItsRollingState) {
 }
 
 // A car-car contact plays state 0 of the collision channel, an object hit
-// state 1, a reset 6; each trigger once, one a frame.
+// state 1, a reset 6; each trigger once, one a frame. The world's requests
+// in the car record come to the same, taken with the next frame; the car's
+// reset sets its own trigger.
 TEST_F(CarSound, HitTriggersPlayTheirStateOnceEachOneAFrame) {
   struct Case {
     std::vector<int32_t> triggers;
+    std::vector<int32_t> requests;  // set in the record, as the world's collisions do
+    bool reset;                     // the car put back on its gate
     std::vector<int32_t> states;
-  } cases[] = {{{CAR_SOUND_HIT_CAR}, {0}},
-               {{CAR_SOUND_HIT_OBJECT}, {1}},
-               {{CAR_SOUND_RESET}, {6}},
-               {{CAR_SOUND_HIT_OBJECT, CAR_SOUND_HIT_CAR}, {0, 1}},
-               {{CAR_SOUND_HIT_CAR, CAR_SOUND_RESET}, {6, 0}}};
+  } cases[] = {{{CAR_SOUND_HIT_CAR}, {}, false, {0}},
+               {{CAR_SOUND_HIT_OBJECT}, {}, false, {1}},
+               {{CAR_SOUND_RESET}, {}, false, {6}},
+               {{CAR_SOUND_HIT_OBJECT, CAR_SOUND_HIT_CAR}, {}, false, {0, 1}},
+               {{CAR_SOUND_HIT_CAR, CAR_SOUND_RESET}, {}, false, {6, 0}},
+               {{}, {CAR_SOUND_CAR_CRASH}, false, {0}},
+               {{}, {CAR_SOUND_OBJECT_HIT}, false, {1}},
+               {{}, {CAR_SOUND_OBJECT_HIT, CAR_SOUND_CAR_CRASH}, false, {0, 1}},
+               {{}, {}, true, {6}},
+               {{}, {CAR_SOUND_CAR_CRASH}, true, {6, 0}}};
   carCAR_DATA* car = addCar(V(kLaneX, kStand, kLaneZ), 0);
   ASSERT_NE(car, nullptr);
   snmCHANNEL* hits = channel("car_CDT&Boost");
   ASSERT_NE(hits, nullptr);
   for (int32_t f = 0; f < 25; ++f) frame();  // settled on its wheels
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
     ASSERT_EQ(snmChannelGetCurrent(hits), -1);
     for (int32_t t : c.triggers) carSoundHit(car, t);
+    for (int32_t r : c.requests) car->world.crashRequest[r] = 1;
+    if (c.reset) carReset(car, -1);
     std::vector<int32_t> states;
     for (int32_t f = 0; f < 30; ++f) {
       frame();
       states.push_back(snmChannelGetCurrent(hits));
+      EXPECT_EQ(car->world.crashRequest[CAR_SOUND_CAR_CRASH] + car->world.crashRequest[CAR_SOUND_OBJECT_HIT], 0);
     }
     EXPECT_EQ(changes(states), c.states);
     // The last state played to its end, nothing followed.
     EXPECT_EQ(states.back(), -1);
   }
+}
+
+// Requests of a car that plays no hits (another car, or a player's car the
+// budget keeps silent) are taken all the same: none sounds later.
+TEST_F(CarSound, RequestsOfACarThatCannotPlayThemAreDropped) {
+  carCAR_DATA* player = addCar(V(kLaneX, kStand, kLaneZ), 0);
+  carCAR_DATA* other = addCar(V(kLaneX + 2.0f, kStand, kLaneZ), -1);
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(other, nullptr);
+  snmCHANNEL* hits = channel("car_CDT&Boost");
+  ASSERT_NE(hits, nullptr);
+  for (int32_t f = 0; f < 25; ++f) frame();
+  // Not ready: the budget silences the player's car for a frame.
+  player->ready = 0;
+  carSoundBudget();
+  player->ready = 1;
+  for (carCAR_DATA* c : {player, other}) c->world.crashRequest[CAR_SOUND_CAR_CRASH] = 1;
+  carSoundFrame(player, GMP_TIMER);
+  carSoundFrame(other, GMP_TIMER);
+  for (carCAR_DATA* c : {player, other}) EXPECT_EQ(c->world.crashRequest[CAR_SOUND_CAR_CRASH], 0);
+  std::vector<int32_t> states;
+  for (int32_t f = 0; f < 30; ++f) {
+    frame();
+    states.push_back(snmChannelGetCurrent(hits));
+  }
+  EXPECT_TRUE(changes(states).empty());
 }
 
 // ---- the voice budget ------------------------------------------------------------

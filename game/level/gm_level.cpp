@@ -307,6 +307,12 @@ void showPage(gmpDIALOG* menu, gmpPROC page) {
   if (menu && menu->self) gmpSend(menu->self, GM_MSG_SHOW_PAGE, page, nullptr);
 }
 
+// A screen over the page, in a menu frame of its own as the menus open one:
+// a screen procedure draws and takes its keys only inside the frame.
+void pushScreen(gmpPROC screen) {
+  gmpPushDialog(gmUI().menuFrameProc, reinterpret_cast<vekPtrInt>(screen), GM_MENU_PUSH_FLAGS);
+}
+
 // Copies the next blank-separated word (cut to size - 1) and moves past it;
 // false when none is left.
 bool nextWord(const char*& text, char* out, size_t size) {
@@ -415,14 +421,13 @@ void gmfReturnToMenus() {
     case GM_MODE_NET_SERVER:
     case GM_MODE_NET_CLIENT:
       showPage(menu, gmUI().scrMultiplayer);
-      gmpPushDialog(gmGetGameMode() == GM_MODE_NET_SERVER ? gmUI().scrNetServer : gmUI().scrNetClient, 0,
-                    GM_MENU_PUSH_FLAGS);
-      gmpPushDialog(gmUI().scrLobby, 0, GM_MENU_PUSH_FLAGS);
+      pushScreen(gmGetGameMode() == GM_MODE_NET_SERVER ? gmUI().scrNetServer : gmUI().scrNetClient);
+      pushScreen(gmUI().scrLobby);
       break;
     case GM_MODE_SPLIT:
     case GM_MODE_SPLIT_LAG:
       showPage(menu, gmUI().scrMultiplayer);
-      gmpPushDialog(gmUI().scrTwoPlayers, 0, GM_MENU_PUSH_FLAGS);
+      pushScreen(gmUI().scrTwoPlayers);
       break;
     default: break;
   }

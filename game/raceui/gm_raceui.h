@@ -27,6 +27,7 @@ enum gmFONT : int32_t {
 // system interface addresses the render system creates; the race HUD and
 // the root screen hold them as items.
 constexpr int32_t GM_CONSOLE_NUMBER = 10000;    // '&CON'
+constexpr int32_t GM_MESSAGES_NUMBER = 10001;   // '&MSG'
 constexpr int32_t GM_DESKTOP_NUMBER = 10002;    // '&DSK'
 constexpr int32_t GM_STATSCENE_NUMBER = 10003;  // the engine's static scene renderer
 constexpr int32_t GM_COCKPIT_NUMBER = 10004;

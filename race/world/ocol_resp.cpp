@@ -116,7 +116,7 @@ void stoneHit(scnINSTANCE* stone) {
 // The car's common part of touching an inhabitant: contact time, path.
 void touched(carCAR_DATA* car) {
   carMarkContact(car);
-  carAILeavePath(car, nullptr);
+  carAILeaveFollowedPath(car);
 }
 
 // Pre-checks of the table.
@@ -216,7 +216,7 @@ int32_t ocolCarStoneResponse(scnINSTANCE* a, scnINSTANCE* b, int32_t, int32_t, c
   RigidBody* stone = stoneBody(b);
   if (!car) return 0;
   carMarkContact(car);
-  if (car->kind == carKIND_PLAYER) carAILeavePath(car, nullptr);
+  if (car->kind == carKIND_PLAYER) carAILeaveFollowedPath(car);
   stoneHit(b);
   if (!stone) return 1;
   r3dV c2 = stone->position;
@@ -308,7 +308,7 @@ int32_t ocolCarRoadCarResponse(scnINSTANCE* a, scnINSTANCE* b, int32_t, int32_t,
   carCAR_DATA* car = carOf(a);
   if (!car || car->world.noCollision) return 0;
   requestSound(car, CAR_SOUND_OBJECT_HIT);
-  carAILeavePath(car, nullptr);
+  carAILeaveFollowedPath(car);
   const ocolCLASSHOOKS& h = hooksOf(WORLD_CLASS_ROADCAR);
   const r3dV centre = V(sb->x, sb->y, sb->z);
   if (h.pushCar) h.pushCar(b, a, &centre);

@@ -31,12 +31,18 @@ constexpr size_t demoToneFrames(const DemoTone& t) { return size_t(DEMO_SOUND_RA
 constexpr uint32_t DEMO_HZ_BACKGROUND = 500;
 constexpr uint32_t DEMO_HZ_MOTOR = 1200;  // the motor's start and driving states
 constexpr uint32_t DEMO_HZ_GROUND = 2000;
+// The collision channel's car-car hit and reset states, each a tone of its
+// own: the in-game check tells a crash and a reset apart from every other hit.
+constexpr uint32_t DEMO_HZ_CAR_CRASH = 2900;
+constexpr uint32_t DEMO_HZ_RESET = 3300;
 
 #define DEMO_SOUND_BACKGROUND "bg_wind"
 #define DEMO_SOUND_GROUND "ground_hum"
 #define DEMO_SOUND_MOTOR_START "motor_start"
 #define DEMO_SOUND_MOTOR_DRIVE "motor_drive"
 #define DEMO_SOUND_EIGHT_BIT "mill_creak"  // the one 8-bit file
+#define DEMO_SOUND_CAR_CRASH "car_crash"
+#define DEMO_SOUND_RESET "car_reset"
 
 // The water's sounds: the sea, falling water and the splashes (the
 // channels of DEMO_WATER_CHANNELS, demodata_waterfx.h).
@@ -59,6 +65,8 @@ inline constexpr DemoTone kDemoTones[] = {
     {"motor_reverse", 1000, 1000, 16},
     {"motor_high", 1350, 1000, 16},
     {"car_hit", 250, 200, 16, true},
+    {DEMO_SOUND_CAR_CRASH, DEMO_HZ_CAR_CRASH, 300, 16, true},
+    {DEMO_SOUND_RESET, DEMO_HZ_RESET, 300, 16, true},
     {"car_boost", 1700, 800, 16},
     {"car_brake", 2500, 400, 16},
     {"car_roll", 400, 1000, 16},

@@ -72,8 +72,8 @@ std::vector<Sond> carStates(const std::string& node, int32_t count) {
   if (node.rfind("car_motor", 0) == 0)
     return {{"motor_high", LOOPING}, {"motor_high", LOOPING}, {"motor_idle", LOOPING}};
   if (node == "car_CDT&Boost")
-    return {{"car_hit", 0},         {"car_hit", 0},   {"car_hit", 0}, {"car_brake", LOOPING},
-            {"car_boost", LOOPING}, {"car_boost", 0}, {"car_hit", 0}};
+    return {{DEMO_SOUND_CAR_CRASH, 0}, {"car_hit", 0},   {"car_hit", 0},       {"car_brake", LOOPING},
+            {"car_boost", LOOPING},    {"car_boost", 0}, {DEMO_SOUND_RESET, 0}};
   if (node == "carAI_motor") return {{DEMO_SOUND_MOTOR_DRIVE, LOOPING}};
   std::vector<Sond> list;
   // Surfaces: the rolling states loop, the hits play once.

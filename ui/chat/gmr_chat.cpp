@@ -170,16 +170,21 @@ const gmrCHATENTRY* gmrChatHistoryGet(int32_t n) {
 }
 
 void gmrChatPostRaceText(int32_t kind, int32_t textId, const char* name, int32_t argumentTextId) {
-  char line[UI_CHAT_TEXT_MAX + 1];
-  const char* who = name ? name : "";
   // No text has id 0: callers pass it, as -1, for a line without an argument.
-  if (argumentTextId <= 0) {
-    gmrFormatText(line, sizeof line, textId, "%s", who);
-  } else {
+  if (argumentTextId > 0) {
     char argument[UI_CHAT_TEXT_MAX + 1] = "";
     vekGetString(vekCurTable, argumentTextId, argument, sizeof argument);
-    gmrFormatText(line, sizeof line, textId, "%s%s", who, argument);
+    gmrChatPostNamedText(kind, textId, name, argument);
+    return;
   }
+  char line[UI_CHAT_TEXT_MAX + 1];
+  gmrFormatText(line, sizeof line, textId, "%s", name ? name : "");
+  gmrChatPost(kind, "%s", line);
+}
+
+void gmrChatPostNamedText(int32_t kind, int32_t textId, const char* name, const char* text) {
+  char line[UI_CHAT_TEXT_MAX + 1];
+  gmrFormatText(line, sizeof line, textId, "%s%s", name ? name : "", text ? text : "");
   gmrChatPost(kind, "%s", line);
 }
 

@@ -128,7 +128,12 @@ int32_t gmrChatConsoleVisibleRows(gmpADDRESS* console, int32_t* rows);
 int32_t gmrChatConsoleLineCount(gmpADDRESS* console);
 int32_t gmrChatConsoleGetLine(gmpADDRESS* console, int32_t n, uint32_t* serial, float* remaining);
 
+// The kind of the race's event texts (laps, records, hits, resets).
+constexpr int32_t UI_CHAT_KIND_EVENT = 1;
 // The in-race chat's entry of the interface table: the event text's string
 // (a format of "%s" with the car's name, or of "%s%s" with the argument's
 // string after it when argumentTextId is not -1) posted with the kind.
 void gmrChatPostRaceText(int32_t kind, int32_t textId, const char* name, int32_t argumentTextId);
+// The same with a text of the caller's after the name (a format of "%s%s":
+// the car's name and, say, a lap time); null texts count as empty.
+void gmrChatPostNamedText(int32_t kind, int32_t textId, const char* name, const char* text);

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t RECORD_CHAT_KIND = 1;  // race events
 constexpr int32_t TIME_TEXT_MAX = 32;
 
 int32_t g_bonus = 0;  // the current race's, set by the finish screen
@@ -59,9 +58,7 @@ void postRecord(int32_t textId, scnINSTANCE* car, float time) {
   if (!gmIsCarMsgShown(car, 0, 1)) return;
   char timeText[TIME_TEXT_MAX];
   gmrTimeToText(time, timeText, sizeof timeText, UI_TIME_LAP);
-  char line[UI_CHAT_TEXT_MAX + 1];
-  gmrFormatText(line, sizeof line, textId, "%s%s", carName(car), timeText);
-  gmrChatPost(RECORD_CHAT_KIND, "%s", line);
+  gmrChatPostNamedText(UI_CHAT_KIND_EVENT, textId, carName(car), timeText);
 }
 
 // The race as the local player 0's car and entry left it; false without them.

@@ -44,6 +44,15 @@ int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
 int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                           gmpADDRESS* self);
+// Opened over the multiplayer menu, also on the way back from a network or
+// split-screen race: hosting and joining a session, the session's lobby, the
+// two-player screen.
+int32_t gmrScrNetCreate(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self);
+int32_t gmrScrNetJoin(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t gmrScrLobby(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                         gmpADDRESS* self);
 
 // After a race: the finish screen (pushed by the "LevelFinish" script's
 // ShowTable), the win notice and the championship-won screen.

@@ -1,6 +1,6 @@
-// Stand-ins of the menu screens not built yet (options, multiplayer): the
-// bare frame screen in each one's place. Each function goes when its screen
-// lands; with the last of them this file goes.
+// Stand-ins of the menu screens not built yet (options, multiplayer and the
+// screens over it): the bare frame screen in each one's place. Each function
+// goes when its screen lands; with the last of them this file goes.
 // Depends on the menu frame's decoration and the button.
 #include "ui/standins/ui_standins.h"
 
@@ -12,15 +12,18 @@
 
 namespace {
 
-constexpr int32_t PENDING_HEADER = 1, PENDING_ACTION = 2, PENDING_BACK = 3;
 constexpr int32_t PENDING_BACK_CAPTION = 10004;
+// Each screen's own item ids (header, action, back: the first three of its
+// screen): stand-ins stacked over each other never share an item's address.
+constexpr int32_t OPTIONS_ITEMS = 1700, MULTIPLAYER_ITEMS = 3800, NET_CREATE_ITEMS = 4000, NET_JOIN_ITEMS = 4100,
+                  TWO_PLAYERS_ITEMS = 4200, LOBBY_ITEMS = 5100;
 
-int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData) {
+int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData, int32_t firstItem) {
   auto* dialog = reinterpret_cast<gmpDIALOG*>(userData);
   switch (message) {
     case GMP_INIT_DIALOG:
-      gmrScreenHeader(dialog, 0, PENDING_HEADER, UI_DEFAULT_ACTION_CAPTION, PENDING_ACTION, PENDING_BACK_CAPTION,
-                      PENDING_BACK);
+      gmrScreenHeader(dialog, 0, firstItem, UI_DEFAULT_ACTION_CAPTION, firstItem + 1, PENDING_BACK_CAPTION,
+                      firstItem + 2);
       return 1;
     case GMP_NOTIFY:
       // Closed after the fade, as every screen closes: the back button's
@@ -39,9 +42,25 @@ int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData) 
 // ---- public functions ------------------------------------------------------
 
 int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData);
+  return pendingScreen(message, sender, userData, OPTIONS_ITEMS);
 }
 
 int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData);
+  return pendingScreen(message, sender, userData, MULTIPLAYER_ITEMS);
+}
+
+int32_t gmrScrNetCreate(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData, NET_CREATE_ITEMS);
+}
+
+int32_t gmrScrNetJoin(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData, NET_JOIN_ITEMS);
+}
+
+int32_t gmrScrLobby(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData, LOBBY_ITEMS);
+}
+
+int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
+  return pendingScreen(message, sender, userData, TWO_PLAYERS_ITEMS);
 }

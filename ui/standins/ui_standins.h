@@ -13,5 +13,6 @@
 #include <cstdint>
 
 // The screens of ui/menus/ui_menus.h not built yet stand in as the bare
-// frame screen: the header, the action button (its press does nothing) and
-// the back button, which (like Esc) closes the screen.
+// frame screen: the action button (its press does nothing) and the back
+// button, which (like Esc) closes the screen; each with its own screen's
+// item ids, so that they stack.

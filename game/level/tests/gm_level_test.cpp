@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -54,6 +55,15 @@ int g_profileObject;  // what the current profile points at
 
 gmPLAYER* profile() { return reinterpret_cast<gmPLAYER*>(&g_profileObject); }
 
+// The screen each menu frame was pushed with.
+std::map<gmpDIALOG*, vekPtrInt> g_framed;
+
+// A screen the frame never calls here, one function each.
+template <int N>
+int32_t framedScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  return gmDefDialogProc(message, sender, param, userData, self);
+}
+
 // The lobby's entries of the interface table: a host and its players; and
 // the menu frame's page.
 gmUISERVICES lobbyEntries() {
@@ -64,12 +74,20 @@ gmUISERVICES lobbyEntries() {
   t.raceNetGetNumPlayers = [] { return g_lobby.players; };
   t.raceNetIsPlayerSynced = [](int32_t player) { return (g_lobby.synced >> player) & 1; };
   t.raceNetSendTimedToAll = [](uint32_t message, int32_t delayMs) { g_lobby.sent.emplace_back(message, delayMs); };
-  // A menu frame that keeps the page the level hooks ask it to show.
+  // A menu frame that keeps the page the level hooks ask it to show, and
+  // notes the screen it was pushed with.
   t.menuFrameProc = [](uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self) {
     if (message == GM_MSG_SHOW_PAGE && userData) reinterpret_cast<gmpDIALOG*>(userData)->user = param;
+    if (message == GMP_INIT_DIALOG && userData) g_framed[reinterpret_cast<gmpDIALOG*>(userData)] = param;
     return gmDefDialogProc(message, sender, param, userData, self);
   };
+  // The screens over the multiplayer menu, told apart by their procedures.
+  t.scrMultiplayer = framedScreen<0>;
+  t.scrNetServer = framedScreen<1>;
+  t.scrNetClient = framedScreen<2>;
+  t.scrLobby = framedScreen<3>;
+  t.scrTwoPlayers = framedScreen<4>;
   // The screens of the game modes the interface installs, told apart by
   // their procedures.
   t.scrSingleRace = [](uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
@@ -148,6 +166,7 @@ class Level : public ::testing::Test {
     _gmResetWorld();
     _gmfResetLevelHooks();
     g_lobby = Lobby();
+    g_framed.clear();
     const gmUISERVICES lobby = lobbyEntries();
     ASSERT_EQ(gmInstallUI(&lobby), 1);
     g_profile = Profile();
@@ -584,7 +603,8 @@ TEST_F(Level, HooksAroundARaceAndTheMenusAfterIt) {
     EXPECT_EQ(gmRaceFlags & GM_RACE_FLAG_MENUS, 0u);
     gmpDIALOG* top = gmpGetTopDialog();
     for (gmpPROC screen : c.above) {
-      EXPECT_EQ(procOf(top), screen);
+      EXPECT_EQ(procOf(top), gmUI().menuFrameProc);
+      EXPECT_EQ(g_framed[top], reinterpret_cast<vekPtrInt>(screen));
       top = popTop();
     }
     ASSERT_NE(top, nullptr);

@@ -302,8 +302,7 @@ TEST_F(Fonts, SetUpMakesTheControlsAndTeardownRemovesThem) {
   EXPECT_EQ(root->self->proc, gmUI().scrRoot);
   EXPECT_EQ(root->pushFlags & GMPD_STOPCLOSE, GMPD_STOPCLOSE);
   EXPECT_EQ(gmGetRacerCubeMap(), cubeMap);
-  EXPECT_EQ(gmUI().getInterfaceFont(), gmGetFont(GM_FONT_SMALL));
-  EXPECT_NE(gmUI().getInterfaceFont(), nullptr);
+  EXPECT_NE(gmGetFont(GM_FONT_SMALL), nullptr);
 
   gmTermRaceInterface();
   for (const auto& c : controls) EXPECT_EQ(gmpFindAddress(c.classId, c.number), nullptr) << c.number;
@@ -311,7 +310,7 @@ TEST_F(Fonts, SetUpMakesTheControlsAndTeardownRemovesThem) {
   EXPECT_EQ(gmpGetTopDialog(), nullptr);
   EXPECT_EQ(_gmRaceRootDialog(), nullptr);
   EXPECT_EQ(gmGetRacerCubeMap(), nullptr);
-  EXPECT_EQ(gmUI().getInterfaceFont(), nullptr);
+  EXPECT_EQ(gmGetFont(GM_FONT_SMALL), nullptr);
 }
 
 // A mini-map that cannot be made does not fail the set-up; any other

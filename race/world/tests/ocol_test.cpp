@@ -296,11 +296,22 @@ TEST_F(OcolTest, CarCarContactCountsAsNewOnceEveryTwoSecondsAndArmsTheHitWindow)
   makePlayer(player);
   car(player)->body.momentum = {-1, 0, 0};
   rbIntegrate(&car(player)->body, 0.0f);
+  // The opponent rides its path at sample 37; its last search ended at 5.
+  carPATH path{};
+  path.index = 37;
+  car(other)->followed = &path;
+  car(other)->onRecordedPath = 1;
+  car(other)->driver.ai.startIndex = 5;
   ASSERT_EQ(ocolInitScene(scene), 1);
   ocolProcessFrame(0.02f);
   EXPECT_EQ(car(player)->worldContactTimers[CAR_WT_CAR_CONTACT], 0.0f);
   EXPECT_FLOAT_EQ(car(other)->hitMeasure[0], OCOL_HIT_WINDOW);
   EXPECT_EQ(car(other)->world.crashRequest[CAR_SOUND_CAR_CRASH], 1);
+  EXPECT_EQ(car(player)->world.crashRequest[CAR_SOUND_CAR_CRASH], 1);
+  // Knocked off its path, it looks for the way back from where it was.
+  EXPECT_EQ(car(other)->onRecordedPath, 0);
+  EXPECT_EQ(car(other)->driver.ai.startIndex, 37);
+  car(other)->followed = nullptr;
   // Pushed apart: the player's car no longer moves into the other.
   EXPECT_GE(car(player)->body.velocity.x - car(other)->body.velocity.x, 0.0f);
   // A second contact 1 s later is not new: no new window.
