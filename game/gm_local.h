@@ -42,6 +42,9 @@ int gmHardwareDialog();
 int gmHardwareDialogWrite();
 int32_t gmInitRaceInterface();
 void gmTermRaceInterface();
+// The start-up picture (game/start/gm_startpic.cpp): drawn by event 19 from
+// the last stage's 12th call on, its textures freed by event 18 and when
+// the start-up ends.
 void gmStartupPictureDraw(int32_t lastStageCalls);
 void gmStartupPictureFree();
 // The first screen at the start-up's end (game/level/).

@@ -1,6 +1,5 @@
 // Stand-ins of the interface: the interface table's default entries (the
-// screens, controls, cockpit, finish screen and car texts), and the game's
-// part that waits for it (the start-up picture). Each answers as the
+// screens, controls, cockpit, finish screen and car texts). Each answers as the
 // interface does when it has nothing to show; each goes when its part of the
 // interface lands.
 // Depends on the message framework, the game's fonts, the texture manager
@@ -67,7 +66,3 @@ void _gmUIStandIns(gmUISERVICES& table) {
   table.postRaceText = postRaceText;
   table.languageChanged = languageChanged;
 }
-
-// The start-up picture: none yet.
-void gmStartupPictureDraw(int32_t) {}
-void gmStartupPictureFree() {}

@@ -99,6 +99,9 @@ int32_t lastStage() {
     return -1;
   }
   if (calls != GM_LAST_END_CALL) return -1;
+  // The frames after the free drew the picture again: its last textures go
+  // with the start-up.
+  gmStartupPictureFree();
   gmShowFirstScreen();
   return 1;
 }
@@ -143,8 +146,10 @@ int32_t termRendUser() {
 }
 
 int32_t termFirst() {
-  // A close during the intro: its player and device go before the window.
+  // A close during the intro: its player and device go before the window;
+  // one in the start-up's last frames leaves the start-up picture's textures.
   gmIntroRelease();
+  gmStartupPictureFree();
   gmcSaveBindings();
   // The screens go first, while the textures, fonts and models their
   // controls hold still exist (a window closed over the menus leaves them

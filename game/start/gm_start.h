@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---- program, game events and the main loop --------------------------------
@@ -40,6 +41,9 @@ int32_t gmIsQuitting();  // the quit flag
 // The game's hook table. Results: 1 done, 0 failure, -1 call again next
 // frame (where the caller allows), 2 a special answer named per event.
 int32_t gmGameEvent(int32_t event);
+// The pictures event 19 draws in the start-up's last frames, by texture
+// name, in drawing order: the desktop, then the logos added over it.
+std::vector<std::string> gmStartupPictureNames();
 
 constexpr int32_t GM_EVENT_PRE_INIT = 0;
 constexpr int32_t GM_EVENT_VEK_INIT = 1;
