@@ -1,13 +1,15 @@
-// Game events on their own: the start-up picture of event 19 drawn on the
-// recording 2D driver from pictures of a texture folder of the test's (from
-// the last stage's 12th call, outside developer mode: the desktop plain,
-// the three logos added, each over its rectangle with its own texture; a
-// missing picture reported once and left out; the textures gone with the
-// free).
+// Two game events on their own: the start-up picture of event 19 drawn on
+// the recording 2D driver from pictures of a texture folder of the test's
+// (from the last stage's 12th call, outside developer mode: the desktop
+// plain, the three logos added, each over its rectangle with its own
+// texture; a missing picture reported once and left out; the textures gone
+// with the free), and the scene's objects and prototypes freed by the
+// shutdown's event 22 while the sound hook is still there to hear it.
 #include "game/gm_local.h"
 
 #include "core/framework/vekapp.h"
 #include "engine/r2d/r2d.h"
+#include "engine/scn/scn.h"
 #include "engine/txm/txm.h"
 #include "game/gamedata.h"
 #include "testing/fontpage.h"
@@ -139,4 +141,62 @@ TEST_F(StartupPicture, AMissingPictureIsLeftOut) {
   int32_t reported = 0;
   for (const std::string& w : framework.reports.warnings) reported += w.find(DROVAK_PICTURE_LOGO_LEFT) != w.npos;
   EXPECT_EQ(reported, 1);
+}
+
+// ---- the scene at shutdown ---------------------------------------------------
+
+namespace {
+
+std::vector<std::string> g_hooked;
+
+int32_t recordHook(void* record, int32_t code) {
+  if (code == SCN_HOOK_PROTO_FREE) g_hooked.push_back(std::string("free ") + static_cast<scnPROTO*>(record)->name);
+  if (code == SCN_HOOK_INST_DESTROY) g_hooked.emplace_back("destroy object");
+  return 1;
+}
+
+}  // namespace
+
+// Event 22's first half: every object destroyed, then every prototype freed,
+// each through the hook; an object made persistent stays, and so does its
+// prototype, for the scene's own end, which takes the objects first.
+TEST(SceneAtShutdown, ObjectsThenPrototypesAreFreed) {
+  for (const bool persistent : {false, true}) {
+    SCOPED_TRACE(persistent ? "the first object persistent" : "plain objects");
+    g_hooked.clear();
+    scnSCENE* scene = scnCreate();
+    ASSERT_NE(scene, nullptr);
+    void* const previousScene = _gmScene;
+    const scnHOOK previousHook = scnProtoHook;
+    _gmScene = scene;
+    scnProtoHook = recordHook;
+    for (const char* name : {"a", "b"}) {
+      scnPROTO* proto = scnAllocProto(scene);
+      ASSERT_NE(proto, nullptr);
+      vekStrCopy(proto->name, sizeof proto->name, name);
+      scnINSTANCE* object = scnCreateInstProto(scene, proto, nullptr);
+      ASSERT_NE(object, nullptr);
+      if (persistent && name[0] == 'a') object->flags |= SCNF_PERSISTENT;
+    }
+    gmFreeSceneObjects();
+    int32_t protos = 0;
+    for (int32_t i = 0; i < SCN_MAX_PROTOS; ++i) protos += scene->protos[i].magic == SCN_PROTO_MAGIC;
+    if (persistent) {
+      ASSERT_NE(scene->firstLive, nullptr);
+      EXPECT_EQ(scene->firstLive->next, nullptr);
+      EXPECT_STREQ(scene->firstLive->proto->name, "a");
+      EXPECT_EQ(protos, 1);
+      EXPECT_EQ(g_hooked, (std::vector<std::string>{"destroy object", "free b"}));
+    } else {
+      EXPECT_EQ(scene->firstLive, nullptr);
+      EXPECT_EQ(protos, 0);
+      EXPECT_EQ(g_hooked, (std::vector<std::string>{"destroy object", "destroy object", "free a", "free b"}));
+    }
+    scnProtoHook = previousHook;
+    _gmScene = previousScene;
+    scnDestroy(scene);
+  }
+  // Without a scene there is nothing to free.
+  ASSERT_EQ(_gmScene, nullptr);
+  gmFreeSceneObjects();
 }
