@@ -279,7 +279,10 @@ int32_t loaded() {
   return 1;
 }
 
+// The exclusive input of hook 0 ends with the load either way: the menus
+// that come back after a failure need the mouse as much as after a race.
 int32_t loadFailed() {
+  gmInputSetProperty(GM_INPUT_EXCLUSIVE, 0);
   freeScreen();
   gmRaceFlags &= ~(GM_RACE_FLAG_GHOSTS | GM_RACE_FLAG_100);
   return 1;
