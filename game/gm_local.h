@@ -63,11 +63,6 @@ int32_t gmPlayerCreateCommands();
 // The scene record of the start-up; null until its stage exists.
 extern void* _gmScene;
 
-// Tests: called at the end of every pass of the main loop, before the pacing
-// wait, with the number of the pass (from 0). Null removes it.
-using gmLOOPHOOK = void (*)(uint32_t pass);
-void _gmSetLoopHook(gmLOOPHOOK hook);
-
 // ---- debug log and output callbacks ----------------------------------------
 // Start-up order: _gmcFindConfigFolder (reads -ini only, writes nothing),
 // the single-instance check, then _gmOpenLog, which truncates the log, so a

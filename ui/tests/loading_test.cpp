@@ -29,6 +29,7 @@ using drovak::testing::Channels;
 using drovak::testing::Framework;
 using drovak::testing::Parts;
 using drovak::testing::RendCall;
+using drovak::testing::RendQuad;
 using drovak::testing::RendRecorder;
 
 constexpr int32_t kTextureSlots = 64;
@@ -83,20 +84,6 @@ class LoadingScreen : public ::testing::Test {
   }
 
   // The textured quads drawn: texture name, additive, pixel rectangle.
-  struct Quad {
-    std::string name;
-    bool additive;
-    float left, top, right, bottom;
-  };
-  std::vector<Quad> quads() const {
-    std::vector<Quad> out;
-    for (const RendCall& c : rec.only(RendCall::kScreenPoly)) {
-      if (c.material.textureCount < 1 || !c.material.textures[0] || c.vertices.size() != 4) continue;
-      out.push_back({c.material.textures[0]->name, (c.material.flags & RENDM_ADD) != 0, c.vertices[0].x,
-                     c.vertices[0].y, c.vertices[2].x, c.vertices[2].y});
-    }
-    return out;
-  }
 
   Framework framework;
   RendRecorder rec;
@@ -152,11 +139,11 @@ TEST_F(LoadingScreen, EveryPictureIsDrawnWithItsOwnTexture) {
   const std::vector<std::string> names = gmfLoadingScreenPictures(gmGetCurTrack());
   ASSERT_EQ(names.size(), 6u);
   EXPECT_EQ(names[0], "Desktop");
-  const std::vector<Quad> drawn = quads();
+  const std::vector<RendQuad> drawn = rec.texturedQuads();
   ASSERT_EQ(drawn.size(), names.size());
   for (size_t i = 0; i < drawn.size(); ++i) {
     SCOPED_TRACE(names[i]);
-    EXPECT_EQ(drawn[i].name, names[i]);
+    EXPECT_EQ(drawn[i].texture, names[i]);
     EXPECT_EQ(drawn[i].additive, i > 0);
     EXPECT_NEAR(drawn[i].left, kRects[i][0] * kWidth, 0.01f);
     EXPECT_NEAR(drawn[i].top, kRects[i][1] * kHeight, 0.01f);
@@ -180,14 +167,14 @@ TEST_F(LoadingScreen, AMissingPictureIsLeftOutWithItsSlot) {
     EXPECT_TRUE(framework.reports.warning(names[missing]));
     EXPECT_EQ(txmFind(names[missing].c_str()), nullptr);
     EXPECT_EQ(txmLoadAll(nullptr, 0), 0);
-    const std::vector<Quad> drawn = quads();
+    const std::vector<RendQuad> drawn = rec.texturedQuads();
     if (missing == 0) {
       EXPECT_TRUE(drawn.empty());
       EXPECT_TRUE(rec.only(RendCall::kScreenLine).empty());
     } else {
       EXPECT_EQ(drawn.size(), names.size() - 1);
     }
-    for (const Quad& q : drawn) EXPECT_NE(q.name, names[missing]);
+    for (const RendQuad& q : drawn) EXPECT_NE(q.texture, names[missing]);
     gmfLevelHook(kHookLoadFailed);
   }
 }

@@ -28,6 +28,7 @@ namespace {
 using drovak::testing::Framework;
 using drovak::testing::Parts;
 using drovak::testing::RendCall;
+using drovak::testing::RendQuad;
 using drovak::testing::RendRecorder;
 
 constexpr int32_t kTextureSlots = 32;
@@ -64,20 +65,10 @@ class StartupPicture : public ::testing::Test {
     }
   }
 
-  struct Quad {
-    std::string name;
-    bool additive;
-    float left, top, right, bottom;
-  };
-  std::vector<Quad> draw(int32_t call) {
+  std::vector<RendQuad> draw(int32_t call) {
     rec.calls.clear();
     gmStartupPictureDraw(call);
-    std::vector<Quad> out;
-    for (const RendCall& c : rec.only(RendCall::kScreenPoly))
-      if (c.material.textureCount > 0 && c.material.textures[0] && c.vertices.size() == 4)
-        out.push_back({c.material.textures[0]->name, (c.material.flags & RENDM_ADD) != 0, c.vertices[0].x,
-                       c.vertices[0].y, c.vertices[2].x, c.vertices[2].y});
-    return out;
+    return rec.texturedQuads();
   }
 
   Framework framework;
@@ -96,7 +87,7 @@ TEST_F(StartupPicture, DrawnInTheLastFramesOfTheStartUp) {
                                              DROVAK_PICTURE_LOGO_RIGHT}));
   EXPECT_TRUE(draw(kFirstCall - 1).empty());
   EXPECT_EQ(txmFind(DROVAK_PICTURE_DESKTOP), nullptr) << "nothing loaded before its frames";
-  const std::vector<Quad> quads = draw(kFirstCall);
+  const std::vector<RendQuad> quads = draw(kFirstCall);
   const float rects[4][4] = {{0.0f, 0.0f, 1.0f, 1.0f},
                              {0.16f, 0.04f, 0.8f, 0.893f},
                              {0.031f, 0.012f, 0.191f, 0.225f},
@@ -104,7 +95,7 @@ TEST_F(StartupPicture, DrawnInTheLastFramesOfTheStartUp) {
   ASSERT_EQ(quads.size(), 4u);
   for (size_t i = 0; i < quads.size(); ++i) {
     SCOPED_TRACE(names[i]);
-    EXPECT_EQ(quads[i].name, names[i]);
+    EXPECT_EQ(quads[i].texture, names[i]);
     EXPECT_EQ(quads[i].additive, i > 0);
     EXPECT_NEAR(quads[i].left, rects[i][0] * kWidth, 0.01f);
     EXPECT_NEAR(quads[i].top, rects[i][1] * kHeight, 0.01f);
@@ -133,9 +124,9 @@ TEST_F(StartupPicture, NotInDeveloperMode) {
 TEST_F(StartupPicture, AMissingPictureIsLeftOut) {
   writePictures(DROVAK_PICTURE_LOGO_LEFT);
   for (int32_t call = kFirstCall; call < kFirstCall + 3; ++call) {
-    const std::vector<Quad> quads = draw(call);
+    const std::vector<RendQuad> quads = draw(call);
     ASSERT_EQ(quads.size(), 3u);
-    for (const Quad& q : quads) EXPECT_NE(q.name, DROVAK_PICTURE_LOGO_LEFT);
+    for (const RendQuad& q : quads) EXPECT_NE(q.texture, DROVAK_PICTURE_LOGO_LEFT);
   }
   EXPECT_EQ(txmFind(DROVAK_PICTURE_LOGO_LEFT), nullptr);
   int32_t reported = 0;
