@@ -39,25 +39,13 @@ constexpr uint32_t GM_ADR_DRIVE = 'GDRV';
 constexpr int32_t GM_DRIVE_PRIORITY = 17;      // after 'GINP' has read the devices
 constexpr uint32_t GM_DRIVE_WAIT_MS = 180000;  // start-up, map load and countdown on a slow machine
 
-// Steps of a key script: a wait in seconds, a key pressed for one read of
-// the devices, a frame saved.
-struct KeyStep {
-  enum Kind { kWait, kKey, kShot } kind = kWait;
-  float seconds = 0;
-  int32_t scan = 0;
-  std::string file;
-};
-constexpr float GM_KEYS_WAIT_MAX = 600.0f;
-constexpr size_t GM_KEYS_STEPS_MAX = 256;
-constexpr size_t GM_KEYS_FILE_MAX = 1024;
-#define GM_KEYS_SHOT "shot="
-
 constexpr struct {
   const char* name;
   int32_t scan;
 } kKeyNames[] = {{"tab", INP8_SC_TAB},     {"enter", INP8_SC_RETURN}, {"esc", INP8_SC_ESCAPE},
                  {"space", INP8_SC_SPACE}, {"back", INP8_SC_BACK},    {"up", INP8_SC_UP},
                  {"down", INP8_SC_DOWN},   {"left", INP8_SC_LEFT},    {"right", INP8_SC_RIGHT}};
+#define GM_KEYS_SHOT "shot="
 
 struct Drive {
   inp8Script* keyboard = nullptr;  // owned by the input system
@@ -65,7 +53,7 @@ struct Drive {
   float driven = 0;  // seconds of race
   uint32_t createdMs = 0;
   r3dV start{};  // the player's car at the start
-  std::vector<KeyStep> keys;
+  std::vector<gmKEYSTEP> keys;
   bool keysBad = false;  // the script could not be read: the run ends at once
   size_t keyAt = 0;      // the step running
   float waited = 0;      // seconds of the running wait
@@ -106,16 +94,16 @@ void close(const char* why) {
 }
 
 // One word of a key script; false for a word that is none of the steps.
-bool keyStep(const std::string& word, KeyStep* step) {
+bool keyStep(const std::string& word, gmKEYSTEP* step) {
   for (const auto& k : kKeyNames)
     if (strcasecmp(word.c_str(), k.name) == 0) {
-      step->kind = KeyStep::kKey;
+      step->kind = GM_KEYSTEP_KEY;
       step->scan = k.scan;
       return true;
     }
   const size_t prefix = std::strlen(GM_KEYS_SHOT);
   if (word.compare(0, prefix, GM_KEYS_SHOT) == 0) {
-    step->kind = KeyStep::kShot;
+    step->kind = GM_KEYSTEP_SHOT;
     step->file = word.substr(prefix);
     return !step->file.empty() && step->file.size() < GM_KEYS_FILE_MAX;
   }
@@ -123,33 +111,8 @@ bool keyStep(const std::string& word, KeyStep* step) {
   const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), seconds);
   if (error != std::errc() || stop != word.data() + word.size() || !(seconds > 0) || seconds > GM_KEYS_WAIT_MAX)
     return false;
-  step->kind = KeyStep::kWait;
+  step->kind = GM_KEYSTEP_WAIT;
   step->seconds = static_cast<float>(seconds);
-  return true;
-}
-
-// The script's words, blank separated, into steps; false (with an error
-// naming the word) when one is not a step or there are too many.
-bool readKeyScript(const char* text, std::vector<KeyStep>* steps) {
-  for (const char* p = text; *p;) {
-    while (*p == ' ' || *p == '\t') ++p;
-    const char* end = p;
-    while (*end && *end != ' ' && *end != '\t') ++end;
-    if (end == p) break;
-    const std::string word(p, end);
-    p = end;
-    KeyStep step;
-    if (steps->size() >= GM_KEYS_STEPS_MAX) {
-      vekError("-keys: more than %i steps", static_cast<int>(GM_KEYS_STEPS_MAX));
-      return false;
-    }
-    if (!keyStep(word, &step)) {
-      vekError("-keys: \"%s\" is no key name (%s), wait in seconds (up to %g) or " GM_KEYS_SHOT "<file>",
-               word.c_str(), "tab, enter, esc, space, back, up, down, left, right", double(GM_KEYS_WAIT_MAX));
-      return false;
-    }
-    steps->push_back(step);
-  }
   return true;
 }
 
@@ -160,14 +123,14 @@ void keysFrame() {
   if (d.keyAt >= d.keys.size() || !d.keyboard) return;
   if (gmpFindAddress(GM_ADR_STARTUP, 0) || gmpFindAddress(GM_ADR_LOAD, 0) || gmpFindAddress(GM_ADR_UNLOAD, 0))
     return;
-  const KeyStep& step = d.keys[d.keyAt];
+  const gmKEYSTEP& step = d.keys[d.keyAt];
   switch (step.kind) {
-    case KeyStep::kWait:
+    case GM_KEYSTEP_WAIT:
       d.waited += gmpElapsedTime;
       if (d.waited < step.seconds) return;
       d.waited = 0;
       break;
-    case KeyStep::kKey:
+    case GM_KEYSTEP_KEY:
       d.keyDown = !d.keyDown;
       if (d.keyDown) {
         // Where the earlier keys left the focus, for whoever writes a script.
@@ -179,7 +142,7 @@ void keysFrame() {
       }
       d.keyboard->KeyUp(step.scan);
       break;
-    case KeyStep::kShot: gmdSaveFramePng(step.file.c_str()); break;
+    case GM_KEYSTEP_SHOT: gmdSaveFramePng(step.file.c_str()); break;
   }
   if (++d.keyAt == d.keys.size()) vekPrint("-keys: the key script is over");
 }
@@ -229,6 +192,30 @@ int32_t driveProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrI
 
 // ---- public functions ------------------------------------------------------
 
+bool gmReadKeyScript(const char* text, std::vector<gmKEYSTEP>* steps, std::string* error) {
+  for (const char* p = text ? text : ""; *p;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* end = p;
+    while (*end && *end != ' ' && *end != '\t') ++end;
+    if (end == p) break;
+    const std::string word(p, end);
+    p = end;
+    if (steps->size() >= GM_KEYS_STEPS_MAX) {
+      *error = "more than " + std::to_string(GM_KEYS_STEPS_MAX) + " steps";
+      return false;
+    }
+    gmKEYSTEP step;
+    if (!keyStep(word, &step)) {
+      *error = "\"" + word +
+               "\" is no key name (tab, enter, esc, space, back, up, down, left, right), wait in seconds (up to " +
+               std::to_string(static_cast<int>(GM_KEYS_WAIT_MAX)) + ") or " GM_KEYS_SHOT "<file>";
+      return false;
+    }
+    steps->push_back(step);
+  }
+  return true;
+}
+
 std::vector<int32_t> gmcLayoutKeyScans(int32_t layout, int32_t action) {
   InputDeviceManager* manager = gmInputGetManager();
   const INPActionMap* map = gmcGetLayout(layout);
@@ -251,7 +238,9 @@ std::vector<int32_t> gmcLayoutKeyScans(int32_t layout, int32_t action) {
 void _gmDriveInstall() {
   g_drive = Drive{};
   if (gmcDriveSeconds() <= 0 && !keyScript()) return;
-  g_drive.keysBad = !readKeyScript(gmcKeyScript(), &g_drive.keys);
+  std::string error;
+  g_drive.keysBad = !gmReadKeyScript(gmcKeyScript(), &g_drive.keys, &error);
+  if (g_drive.keysBad) vekError("-keys: %s", error.c_str());
   inpSetSystemFactory([] {
     std::unique_ptr<inp8System> system = inp8CreateSystem(false);
     g_drive.keyboard = system->AddScript(INP8_KIND_KEYBOARD, "Scripted keyboard");
