@@ -1,7 +1,9 @@
 # Two commands do all set-up on a fresh Debian 12 machine:
 #   make run    install what is missing, build the programs optimised, write the demo data, run the game
+#               as a player starts it (headless: a scripted road through the menus to a short race)
 #   make test   install what is missing, build with ASan+UBSan, run every test
-# Further: make fuzz (FUZZ_SECONDS=60 per target), make bench, make clean.
+# Further: make run-dev (the developer race of the demo map), make level-view (the demo level),
+# make fuzz (FUZZ_SECONDS=60 per target), make bench, make clean.
 
 JOBS          ?= $(shell nproc)
 BUILD_TEST    ?= build/asan
@@ -10,7 +12,7 @@ BUILD_FUZZ    ?= build/fuzz
 FUZZ_SECONDS  ?= 60
 CMAKE_GEN     := -G Ninja
 
-.PHONY: all deps test run fuzz bench clean
+.PHONY: all deps test run run-dev level-view release fuzz bench clean
 
 all: run
 
@@ -28,13 +30,21 @@ test: deps
 
 # The release tree builds the programs and the demo data only; `make bench`
 # adds the benchmarks to the same tree, `make test` builds the tests elsewhere.
-run: deps
+release: deps
 	@# A tree configured for running re-configures itself when a CMake file changes.
 	@grep -qsx 'CMAKE_BUILD_TYPE:STRING=Release' $(BUILD_RUN)/CMakeCache.txt && \
 	  grep -qsx 'DROVAK_BENCH:BOOL=OFF' $(BUILD_RUN)/CMakeCache.txt || \
 	  cmake -S . -B $(BUILD_RUN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DDROVAK_TESTS=OFF -DDROVAK_BENCH=OFF
 	cmake --build $(BUILD_RUN) -j $(JOBS)
+
+run: release
 	./scripts/run-game.sh $(BUILD_RUN)
+
+run-dev: release
+	./scripts/run-game.sh $(BUILD_RUN) --dev
+
+level-view: release
+	./scripts/run-game.sh $(BUILD_RUN) --level-view
 
 fuzz: deps
 	cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDROVAK_FUZZ=ON \

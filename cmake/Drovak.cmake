@@ -23,24 +23,47 @@ function(drovak_module name)
   endif()
 endfunction()
 
-# drovak_test(<name> SOURCES ... LIBS ... [ENV ...])
+# drovak_test(<name> SOURCES ... LIBS ... [ENV ...] [FILTER <gtest filter>])
 # One GoogleTest program a call, run by CTest headless with its own
 # configuration home and scratch folder (DROVAK_TEST_TMP, read through
 # testing/scratch.h); the tests of a tree share one cache folder
 # (XDG_CACHE_HOME), so the cars' antenna tables are built once a tree and the
-# user's own cache is left alone. ENV adds NAME=value pairs to the test's environment.
+# user's own cache is left alone. ENV adds NAME=value pairs to the test's
+# environment; FILTER limits the entry to the program's tests it matches
+# (drovak_test_part adds entries for the others).
 function(drovak_test name)
   if(NOT DROVAK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "FILTER" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_FILTER)
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=${T_FILTER})
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  _drovak_test_properties(${name} "${T_ENV}")
+endfunction()
+
+# drovak_test_part(<name> <program> <gtest filter> [ENV ...])
+# One more CTest entry for the tests of a drovak_test program that match the
+# filter, with its own folders as drovak_test gives them: long end-to-end
+# tests of one program then run side by side.
+function(drovak_test_part name program filter)
+  if(NOT DROVAK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "ENV" ${ARGN})
+  add_test(NAME ${name} COMMAND ${program} --gtest_filter=${filter})
+  _drovak_test_properties(${name} "${T_ENV}")
+endfunction()
+
+function(_drovak_test_properties name env)
   set(tmp ${DROVAK_TEST_TMP}/${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 600
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;DROVAK_HEADLESS=1;DROVAK_CONFIG_HOME=${tmp}/config;XDG_CACHE_HOME=${DROVAK_TEST_TMP}/xdg-cache;DROVAK_TEST_TMP=${tmp};DROVAK_SOURCE_DIR=${CMAKE_SOURCE_DIR};DROVAK_BINARY_DIR=${CMAKE_BINARY_DIR};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENV}")
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;DROVAK_HEADLESS=1;DROVAK_CONFIG_HOME=${tmp}/config;XDG_CACHE_HOME=${DROVAK_TEST_TMP}/xdg-cache;DROVAK_TEST_TMP=${tmp};DROVAK_SOURCE_DIR=${CMAKE_SOURCE_DIR};DROVAK_BINARY_DIR=${CMAKE_BINARY_DIR};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${env}")
 endfunction()
 
 # drovak_bench(<name> SOURCES ... LIBS ...)

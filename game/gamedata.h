@@ -67,6 +67,13 @@ inline constexpr const char* DROVAK_TRACK_SHOT_NAMES[] = {
 #define DROVAK_TRACK_SHOT_SMALL "%s_%i"
 #define DROVAK_TRACK_SHOT_LARGE "%s_L"
 constexpr int32_t DROVAK_TEXT_LOADING = 41920;  // under the loading and start-up pictures
+// The pictures of the loading screen and the start-up's last frames, by
+// their texture names: the desktop under both, the game's logo and two
+// company logos of the start-up.
+#define DROVAK_PICTURE_DESKTOP "Desktop"
+#define DROVAK_PICTURE_LOGO "LogoDK"
+#define DROVAK_PICTURE_LOGO_LEFT "LogoStudio"
+#define DROVAK_PICTURE_LOGO_RIGHT "LogoPublisher"
 // The cockpit: the caption of the last lap time, the demo race's notice.
 constexpr int32_t DROVAK_TEXT_LAST_LAP = 41900;
 constexpr int32_t DROVAK_TEXT_DEMO_RACE = 41903;

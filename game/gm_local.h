@@ -42,6 +42,9 @@ int gmHardwareDialog();
 int gmHardwareDialogWrite();
 int32_t gmInitRaceInterface();
 void gmTermRaceInterface();
+// The start-up picture (game/start/gm_startpic.cpp): drawn by event 19 from
+// the last stage's 12th call on, its textures freed by event 18 and when
+// the start-up ends.
 void gmStartupPictureDraw(int32_t lastStageCalls);
 void gmStartupPictureFree();
 // The first screen at the start-up's end (game/level/).
@@ -59,11 +62,6 @@ int gmPlayerLoadAll();
 int32_t gmPlayerCreateCommands();
 // The scene record of the start-up; null until its stage exists.
 extern void* _gmScene;
-
-// Tests: called at the end of every pass of the main loop, before the pacing
-// wait, with the number of the pass (from 0). Null removes it.
-using gmLOOPHOOK = void (*)(uint32_t pass);
-void _gmSetLoopHook(gmLOOPHOOK hook);
 
 // ---- debug log and output callbacks ----------------------------------------
 // Start-up order: _gmcFindConfigFolder (reads -ini only, writes nothing),

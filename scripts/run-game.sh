@@ -3,33 +3,64 @@
 # <build>/data, with the configuration folder <build>/config; without a display
 # it runs headless. The configuration folder's command file gets the demo
 # data's "TrackMP" lines (after its own lines) when it has none, so the music
-# is heard. Without extra arguments it first starts the game as a player
-# does (no developer mode): the intro's two parts play (Esc skips a part),
-# then the main menu shows with its music: with a display the player goes
-# on with its back button (Quit, or Esc) and the quit question's yes (which
-# end that run); headless the run ends by itself a few seconds after the
-# start-up and leaves its last frame in menu-frame.png beside the build tree.
-# Then it races the demo race map in developer mode: with a display the
-# player drives (closing the window ends it); headless a scripted race of a
-# few seconds ends by itself and leaves its last frame in race-frame.png.
-# Extra arguments go to the game instead of both runs. Then the level view
-# shows the demo level.
+# is heard.
+#
+#   run-game.sh <build>               the game as a player starts it (no
+#       developer mode): the intro's two parts (Esc skips a part), the main
+#       menu with its music; the player races from the menus and quits from
+#       them (the back button, or Esc, then yes). Headless the same road is
+#       walked by a scripted keyboard: the main menu, Single race, its Race
+#       button, a few seconds of racing with the throttle held; it leaves the
+#       menu's frame in menu-frame.png and the race's in race-frame.png beside
+#       the build tree.
+#   run-game.sh <build> --dev         the developer race of the demo race map
+#       (-dev -map beach.qv): with a display the player drives (closing the
+#       window ends it); headless a scripted race of a few seconds leaves its
+#       last frame in dev-race-frame.png beside the build tree.
+#   run-game.sh <build> --level-view  the level view of the demo level: a
+#       window that circles it for a few seconds, or headless a few frames
+#       into demo-frame.png beside the build tree.
+#   run-game.sh <build> <arguments>   the game with these arguments.
 set -e
-# The demo race map.
+# The demo race map of the developer race.
 demo_map=beach.qv
-# Long enough to be under way, short of the wall ahead (about 24 m away).
+# Seconds of the scripted races: under way, short of the first wall.
+race_seconds=2
 demo_seconds=3
-# The first screen's fade-in and a few of its sweeps.
+# The first screen's fade-in and a few of its sweeps; the single-race
+# screen's fade-in.
 menu_seconds=3
+screen_seconds=2
+# The player's road on the scripted keyboard: Tab three times from the main
+# menu's first button to Single race, Enter; the single-race screen opens
+# with its Race button focused, Enter. The menu's frame is saved first.
+player_keys() {
+  echo "$menu_seconds shot=$1 tab tab tab enter $screen_seconds enter"
+}
 dir="$1"; shift
 if [ ! -x "$dir/apps/drovak/drovak" ] || [ ! -d "$dir/data" ]; then
   echo "run-game.sh: $dir has no game or no demo data; build it first (make run)" >&2
   exit 1
 fi
+beside="$(dirname "$dir")"
+what=player
+case "$1" in
+  --dev) what=dev; shift ;;
+  --level-view) what=levelview; shift ;;
+  "") ;;
+  *) what=asked ;;
+esac
 headless=""
 if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
   export SDL_VIDEODRIVER=offscreen DROVAK_HEADLESS=1
   headless=1
+fi
+if [ "$what" = levelview ]; then
+  if [ ! -x "$dir/tools/levelview/drovak-levelview" ]; then
+    echo "run-game.sh: $dir has no level view; build it first" >&2
+    exit 1
+  fi
+  exec "$dir/tools/levelview/drovak-levelview" "$dir/data" "$beside/demo-frame.png"
 fi
 config="$dir/config"
 mkdir -p "$config"
@@ -38,24 +69,29 @@ mkdir -p "$config"
 if [ ! -f "$config/Drovak.vek" ] && [ -f "$dir/data/DemoUser.vek" ]; then
   cp "$dir/data/DemoUser.vek" "$config/Drovak.vek"
 fi
-frame="$(dirname "$dir")/race-frame.png"
-menu_frame="$(dirname "$dir")/menu-frame.png"
-shot=""
-label="as asked"
 # run <what> <arguments>: the game with the configuration folder; stops the
 # script on a failure.
 run() {
-  what="$1"; shift
+  label="$1"; shift
   if "$dir/apps/drovak/drovak" -ini "$config" "$@"; then
-    echo "run-game.sh: the game ($what) started up and ended cleanly; its log is $config/game_dbg.log"
+    echo "run-game.sh: the game ($label) started up and ended cleanly; its log is $config/game_dbg.log"
   else
     rc=$?
-    echo "run-game.sh: the game ($what) ended with code $rc; see $config/game_dbg.log" >&2
+    echo "run-game.sh: the game ($label) ended with code $rc; see $config/game_dbg.log" >&2
     exit "$rc"
   fi
 }
+# left <file> <what>: the frame a headless run had to leave, or the script
+# fails.
+left() {
+  if [ ! -f "$1" ]; then
+    echo "run-game.sh: $2 left no frame in $1; see $config/game_dbg.log" >&2
+    exit 1
+  fi
+  echo "run-game.sh: $2's frame is in $1"
+}
 autoexec="$config/autoexec.gm"
-if [ $# -eq 0 ]; then
+if [ "$what" != asked ]; then
   # The runs need a command file that does not quit (earlier runs left "Quit").
   if [ "$(cat "$autoexec" 2>/dev/null)" = "Quit" ]; then : > "$autoexec"; fi
 fi
@@ -73,40 +109,31 @@ if [ -f "$demo_autoexec" ] && ! grep -qi '^[[:space:]]*TrackMP[[:space:]]' "$aut
   mv "$autoexec.tmp" "$autoexec"
   echo "run-game.sh: the demo data's music lines (TrackMP) were added to $autoexec"
 fi
-if [ $# -eq 0 ]; then
-  if [ -n "$headless" ]; then
-    rm -f "$menu_frame"
-    # Without a display -drive and -shot end a player's start too; the
-    # seconds run from the start-up's end, after the intro.
-    run "first screen" -drive "$menu_seconds" -shot "$menu_frame"
-    if [ ! -f "$menu_frame" ]; then
-      echo "run-game.sh: the first screen left no frame in $menu_frame; see $config/game_dbg.log" >&2
-      exit 1
+case "$what" in
+  player)
+    if [ -n "$headless" ]; then
+      menu_frame="$beside/menu-frame.png"
+      race_frame="$beside/race-frame.png"
+      rm -f "$menu_frame" "$race_frame"
+      echo "run-game.sh: no display: the main menu, Single race and a scripted race of $race_seconds seconds"
+      run "player" -keys "$(player_keys "$menu_frame")" -drive "$race_seconds" -shot "$race_frame"
+      left "$menu_frame" "the main menu"
+      left "$race_frame" "the race"
+    else
+      echo "run-game.sh: the intro (Esc skips a part), then the main menu: race from its screens; its Quit button (or Esc), then Yes, ends the game"
+      run "player"
     fi
-    echo "run-game.sh: the first screen's last frame is in $menu_frame"
-  else
-    echo "run-game.sh: the intro (Esc skips a part), then the main menu with its music; its Quit button (or Esc), then Yes, goes on to the race"
-    run "first screen"
-  fi
-  set -- -dev -map "$demo_map"
-  label="race"
-  if [ -n "$headless" ]; then
-    rm -f "$frame"
-    shot=1
-    set -- "$@" -drive "$demo_seconds" -shot "$frame"
-  fi
-fi
-run "$label" "$@"
-if [ -n "$shot" ]; then
-  if [ ! -f "$frame" ]; then
-    echo "run-game.sh: the race left no frame in $frame; see $config/game_dbg.log" >&2
-    exit 1
-  fi
-  echo "run-game.sh: the race's last frame is in $frame"
-fi
-# Until the game shows its menus, the level view shows the demo level: a
-# window that circles it for a few seconds, or headless a few frames into
-# demo-frame.png.
-if [ -x "$dir/tools/levelview/drovak-levelview" ]; then
-  exec "$dir/tools/levelview/drovak-levelview" "$dir/data" "$(dirname "$dir")/demo-frame.png"
-fi
+    ;;
+  dev)
+    if [ -n "$headless" ]; then
+      frame="$beside/dev-race-frame.png"
+      rm -f "$frame"
+      run "developer race" -dev -map "$demo_map" -drive "$demo_seconds" -shot "$frame"
+      left "$frame" "the developer race"
+    else
+      echo "run-game.sh: the developer race of $demo_map; closing the window ends it"
+      run "developer race" -dev -map "$demo_map"
+    fi
+    ;;
+  asked) run "as asked" "$@" ;;
+esac

@@ -40,6 +40,7 @@ namespace {
 // The run in progress: its hook and the keyboard the game reads.
 struct Rig {
   const GameFrame* frame = nullptr;
+  const GamePass* pass = nullptr;
   inp8Script* keyboard = nullptr;
   bool developer = true;
 };
@@ -61,6 +62,10 @@ void frame() {
   // settings would only wait.
   if (g_rig.developer) gmSetFrameLimit(0);
   if (g_rig.frame && *g_rig.frame && g_rig.keyboard) (*g_rig.frame)(*g_rig.keyboard);
+}
+
+void loopPass(uint32_t) {
+  if (g_rig.pass && *g_rig.pass) (*g_rig.pass)();
 }
 
 // The platform keyboard, passed through; its state read is the frame's hook.
@@ -103,7 +108,9 @@ GameRun runGame(const GameRigOptions& options, const GameFrame& hook) {
   writeText(run.config + "/" GM_SETTINGS_FILE,
             readText(std::string(gmcDataFolder()) + "/" DEMO_USER_SETTINGS_FILE));
   g_rig.frame = &hook;
+  g_rig.pass = &options.pass;
   g_rig.developer = options.developer;
+  if (options.pass) _gmSetLoopHook(loopPass);
   inpSetSystemFactory([] { return std::unique_ptr<inp8System>(std::make_unique<ScriptedInput>()); });
   gmInstallProgramClasses();
   const bool recording = options.renderer == GameRenderer::kRecording;
@@ -114,6 +121,7 @@ GameRun runGame(const GameRigOptions& options, const GameFrame& hook) {
   vekApp.Init(commandLine.c_str());
   run.rc = gmcInitPreset();
   vekApp.Term();
+  if (options.pass) _gmSetLoopHook(nullptr);
   winSetOpenGLSurfaces(1);
   d3d8SetSystemFactory(previousSystem);
   inpSetSystemFactory(nullptr);

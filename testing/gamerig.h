@@ -33,6 +33,11 @@ enum class GameRenderer {
   kRecording,  // the recording device: draws nothing, loads no OpenGL
 };
 
+// Runs at the end of every pass of the main loop, the pass's frame on
+// screen: also while the start-up and map loads run, when the keyboard may
+// not be read.
+using GamePass = std::function<void()>;
+
 struct GameRigOptions {
   std::string scratch;  // sub-folder of the scratch root for the configuration
   std::string map;      // -map, a file of the data's model folder; empty: none
@@ -43,6 +48,7 @@ struct GameRigOptions {
   // -dev. A player's start (false) runs the intro and the game's own frame
   // pacing, with the demo data's command file (its "TrackMP" lines).
   bool developer = true;
+  GamePass pass{};  // none: no hook
 };
 
 // Runs once a frame, when the game reads the keyboard; the keyboard is the

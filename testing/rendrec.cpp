@@ -2,6 +2,7 @@
 #include "testing/rendrec.h"
 
 #include "engine/scn/scn.h"
+#include "engine/txm/txm.h"
 
 namespace drovak::testing {
 
@@ -90,6 +91,18 @@ std::vector<RendCall> RendRecorder::only(RendCall::Kind kind) const {
   std::vector<RendCall> out;
   for (const RendCall& c : calls)
     if (c.kind == kind) out.push_back(c);
+  return out;
+}
+
+std::vector<RendQuad> RendRecorder::texturedQuads() const {
+  std::vector<RendQuad> out;
+  for (const RendCall& c : calls) {
+    if (c.kind != RendCall::kScreenPoly || c.material.textureCount < 1 || !c.material.textures[0] ||
+        c.vertices.size() != 4)
+      continue;
+    out.push_back({c.material.textures[0]->name, (c.material.flags & RENDM_ADD) != 0, c.vertices[0].x,
+                   c.vertices[0].y, c.vertices[2].x, c.vertices[2].y});
+  }
   return out;
 }
 

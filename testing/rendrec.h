@@ -8,6 +8,7 @@
 // copies. Threads: one recorder at a time, main thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/rend/rend.h"
@@ -26,6 +27,14 @@ struct RendCall {
   r3dM placement{};               // kInstance: its placement then
 };
 
+// A textured quad of a screen polygon call: its texture's name, whether it
+// was added (RENDM_ADD), its corners (left, top) and (right, bottom) in pixels.
+struct RendQuad {
+  std::string texture;
+  bool additive;
+  float left, top, right, bottom;
+};
+
 // Starts the front end with an empty table and the three recording slots;
 // ends it again when destroyed.
 class RendRecorder {
@@ -39,6 +48,8 @@ class RendRecorder {
 
   // The calls of one kind, in order.
   std::vector<RendCall> only(RendCall::Kind kind) const;
+  // The screen polygons of four corners drawn with a texture, in order.
+  std::vector<RendQuad> texturedQuads() const;
 };
 
 }  // namespace drovak::testing

@@ -38,8 +38,8 @@
 namespace {
 
 // Options with a value; each takes the next argument.
-enum Option { OPT_DEBUG, OPT_INI, OPT_MAP, OPT_LANG, OPT_PREF, OPT_SHOT, OPT_DRIVE, OPT_COUNT };
-const char* const kOptionNames[OPT_COUNT] = {"debug", "ini", "map", "lang", "pref", "shot", "drive"};
+enum Option { OPT_DEBUG, OPT_INI, OPT_MAP, OPT_LANG, OPT_PREF, OPT_SHOT, OPT_DRIVE, OPT_KEYS, OPT_COUNT };
+const char* const kOptionNames[OPT_COUNT] = {"debug", "ini", "map", "lang", "pref", "shot", "drive", "keys"};
 constexpr float GM_DRIVE_MAX_SECONDS = 3600.0f;
 #define GM_FLAG_DEV "-dev"
 #define GM_FLAG_ASSERT "-assert"
@@ -54,6 +54,7 @@ std::string g_map;       // start-up map
 std::string g_settings;  // settings file path
 std::string g_shot;      // -shot
 float g_drive = 0;       // -drive
+std::string g_keys;      // -keys
 
 // ---- internal functions ----------------------------------------------------
 
@@ -166,6 +167,7 @@ const char* gmcLanguageFolder() {
 const char* gmcStartupMap() { return g_map.c_str(); }
 const char* gmcShotFile() { return g_shot.c_str(); }
 float gmcDriveSeconds() { return g_drive; }
+const char* gmcKeyScript() { return g_keys.c_str(); }
 const char* gmcSettingsPath() { return g_settings.c_str(); }
 
 void _gmcResetOptions() {
@@ -177,6 +179,7 @@ void _gmcResetOptions() {
   g_settings.clear();
   g_shot.clear();
   g_drive = 0;
+  g_keys.clear();
   gmPathSetPref(nullptr);
 }
 
@@ -234,14 +237,16 @@ int _gmcParseCmdLine(const VEKCommandLine* commandLine) {
       case OPT_PREF: gmPathSetPref(value); break;
       case OPT_SHOT: g_shot = value; break;
       case OPT_DRIVE: g_drive = driveSeconds(value); break;
+      case OPT_KEYS: g_keys = value; break;
     }
   }
   // Tools of the developer mode, wherever -dev stands; a run without a
   // display takes them too, as nobody is there to end it or see its frames.
-  if (!g_devMode && !winIsHeadless() && (!g_shot.empty() || g_drive > 0)) {
-    vekWarning("-shot and -drive are for the developer mode (-dev) or a run without a display: ignored");
+  if (!g_devMode && !winIsHeadless() && (!g_shot.empty() || g_drive > 0 || !g_keys.empty())) {
+    vekWarning("-shot, -drive and -keys are for the developer mode (-dev) or a run without a display: ignored");
     g_shot.clear();
     g_drive = 0;
+    g_keys.clear();
   }
   // The language folder follows a configuration folder given after it.
   if (!languageGiven) g_language = defaultLanguageFolder();

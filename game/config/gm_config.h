@@ -117,9 +117,13 @@ const char* gmcSettingsPath();    // set by gmcReadSettings; "" before
 // <seconds>, a scripted race (the race layout's throttle held on a scripted
 // keyboard from the start of the race, the game closed that many seconds
 // later; without -map the seconds run from the start-up's end), for
-// headless runs. "" and 0 when not given.
+// headless runs; -keys "<steps>", keys a player presses on the same
+// scripted keyboard once the start-up is over (game/input/gm_drive.cpp
+// reads the steps; with it the -drive seconds run from the race's start).
+// "" and 0 when not given.
 const char* gmcShotFile();
 float gmcDriveSeconds();
+const char* gmcKeyScript();
 
 // Reads the settings file into store 0 (a missing or unreadable one is no error).
 int gmcReadSettings(const char* fileName);

@@ -8,7 +8,9 @@
 // Threads: main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/messages/gmp.h"
@@ -44,3 +46,23 @@ void gmcApplyInput(int32_t menuMode);
 // action of a layout: its first keyboard binding whose keys the keyboard
 // has; empty without one (or without the layout or a keyboard).
 std::vector<int32_t> gmcLayoutKeyScans(int32_t layout, int32_t action);
+
+// ---- the key script of -keys -------------------------------------------------
+// Blank-separated words, each a step: a key name (tab, enter, esc, space,
+// back, up, down, left, right; any case) pressed on the scripted keyboard for
+// one read of the devices, a wait in seconds (above 0, at most
+// GM_KEYS_WAIT_MAX), or "shot=<file>" (the frame on screen saved as PNG; a
+// name of 1 to GM_KEYS_FILE_MAX - 1 bytes). At most GM_KEYS_STEPS_MAX steps.
+struct gmKEYSTEP {
+  int32_t kind = 0;  // GM_KEYSTEP_*
+  float seconds = 0;
+  int32_t scan = 0;  // INP8_SC_*
+  std::string file;
+};
+constexpr int32_t GM_KEYSTEP_WAIT = 0, GM_KEYSTEP_KEY = 1, GM_KEYSTEP_SHOT = 2;
+constexpr float GM_KEYS_WAIT_MAX = 600.0f;
+constexpr size_t GM_KEYS_STEPS_MAX = 256, GM_KEYS_FILE_MAX = 1024;
+// The steps of a script; false, with *error naming the word or the count,
+// for a script that has a word of no step or too many (the steps read up to
+// it are left in *steps).
+bool gmReadKeyScript(const char* text, std::vector<gmKEYSTEP>* steps, std::string* error);

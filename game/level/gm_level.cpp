@@ -105,10 +105,30 @@ int32_t trackOfMap(const char* map) {
   return -1;
 }
 
+// A picture that does not load leaves its entry without a texture: the
+// driver binds only textures in video memory, so drawing a failed one would
+// show whatever texture was bound last (the font's page). The slot goes too,
+// so that the map's texture load does not fail over a missing picture.
 void loadScreenTexture(ScreenEntry& entry, const char* name) {
   const txmCREATE create{name, GM_TXM_SCREEN_FLAGS, GM_TXM_SCREEN_CREATE};
-  entry.texture = txmCreateTexture(&create);
-  if (entry.texture) txmLoadTexture(entry.texture, nullptr);
+  txmTEXTURE* texture = txmCreateTexture(&create);
+  if (texture && txmLoadTexture(texture, nullptr)) {
+    entry.texture = texture;
+    return;
+  }
+  vekWarning("The loading screen's picture %s is not loaded", name);
+  if (texture) txmDestroyTexture(texture);
+}
+
+// The picture of a table entry for a track into `name`; false for entries
+// without one. Shots are numbered in table order from `*shot`.
+bool screenPicture(const ScreenEntry& entry, int32_t track, int32_t* shot, char* name) {
+  switch (entry.kind) {
+    case SCREEN_DESKTOP: vekStrCopy(name, GM_TRACK_NAME_MAX, DROVAK_PICTURE_DESKTOP); return true;
+    case SCREEN_LARGE_SHOT: return gmGetTrackShotName(track, -1, name) != 0;
+    case SCREEN_SHOT: return gmGetTrackShotName(track, (*shot)++, name) != 0;
+    default: return false;
+  }
 }
 
 void loadScreenTextures() {
@@ -117,11 +137,7 @@ void loadScreenTextures() {
   char name[GM_TRACK_NAME_MAX];
   for (ScreenEntry& entry : g_screen) {
     if (entry.kind == SCREEN_END) break;
-    if (entry.texture) continue;
-    if (entry.kind == SCREEN_DESKTOP) loadScreenTexture(entry, "Desktop");
-    else if (entry.kind == SCREEN_LARGE_SHOT && gmGetTrackShotName(track, -1, name))
-      loadScreenTexture(entry, name);
-    else if (entry.kind == SCREEN_SHOT && gmGetTrackShotName(track, shot++, name)) loadScreenTexture(entry, name);
+    if (screenPicture(entry, track, &shot, name) && !entry.texture) loadScreenTexture(entry, name);
   }
 }
 
@@ -156,7 +172,9 @@ void drawScreen() {
     switch (entry.kind) {
       case SCREEN_DESKTOP: r2dDrawTexRect(&entry.rect, entry.texture, GM_WHITE, 0, nullptr); break;
       case SCREEN_LARGE_SHOT:
-      case SCREEN_SHOT: r2dDrawTexRect(&entry.rect, entry.texture, GM_WHITE, R2D_ADDITIVE, nullptr); break;
+      case SCREEN_SHOT:
+        if (entry.texture) r2dDrawTexRect(&entry.rect, entry.texture, GM_WHITE, R2D_ADDITIVE, nullptr);
+        break;
       case SCREEN_FRAME: gmUI().drawFrame(&entry.rect, GM_FRAME_COLOR, GM_FRAME_THICKNESS); break;
       case SCREEN_TRACK_NAME:
         if (gmGetTrackInfo(gmGetCurTrack(), name, nullptr, nullptr, nullptr, nullptr)) drawText(name, entry.rect);
@@ -261,7 +279,10 @@ int32_t loaded() {
   return 1;
 }
 
+// The exclusive input of hook 0 ends with the load either way: the menus
+// that come back after a failure need the mouse as much as after a race.
 int32_t loadFailed() {
+  gmInputSetProperty(GM_INPUT_EXCLUSIVE, 0);
   freeScreen();
   gmRaceFlags &= ~(GM_RACE_FLAG_GHOSTS | GM_RACE_FLAG_100);
   return 1;
@@ -464,6 +485,15 @@ int32_t _gmMap2PlCmd(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
   const bool accepted = (message >= GMP_CREATE && message <= GMP_TIMER) || message == GMP_TIMER_CLASS ||
                         (message >= GMP_INIT_APP && message <= GMP_TERM);
   return accepted ? 1 : 0;
+}
+
+std::vector<std::string> gmfLoadingScreenPictures(int32_t track) {
+  std::vector<std::string> names;
+  int32_t shot = 0;
+  char name[GM_TRACK_NAME_MAX];
+  for (const ScreenEntry& entry : kScreen)
+    if (entry.kind != SCREEN_END && screenPicture(entry, track, &shot, name)) names.emplace_back(name);
+  return names;
 }
 
 void _gmfResetLevelHooks() {

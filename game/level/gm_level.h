@@ -14,6 +14,8 @@
 #include "game/gm_types.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct scnINSTANCE;
 
@@ -78,6 +80,9 @@ int32_t gmGetTrackInfo(int32_t track, char* name, char* map, char* text1, char* 
 // bytes, or null): n = -1 the large shot, 0..4 the others. 5 (the number
 // of shots), or 0 for a track or n out of range.
 int32_t gmGetTrackShotName(int32_t track, int32_t n, char* name);
+// The pictures the loading screen shows for a track, by texture name, in
+// the order of its table: the desktop, the large shot, four small shots.
+std::vector<std::string> gmfLoadingScreenPictures(int32_t track);
 // AccessCash, RaceTariff and Place1..3 of the track's section of
 // "championship.ini"; a missing key leaves its output alone, null outputs
 // are skipped. 1, or 0 for a track out of range or without the script.

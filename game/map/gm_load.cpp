@@ -3,7 +3,8 @@
 // alive. A map is a model of the database or a map file; the loader reads
 // it, makes its prototypes, scripts, static geometry, per-face collision
 // and instances, tells the classes, and on any failure reports the stage's
-// code through the shared library and unloads with mode 1.
+// code through the shared library and unloads: back to the console in
+// developer mode, else to the main menu after a box with the failure's text.
 // Depends on the message framework, the model database and its processing,
 // the engine's scene, conversion and texture manager, and the game's
 // prototypes, instances and level hooks.
@@ -24,6 +25,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -388,10 +390,16 @@ void releaseTree() {
 }
 
 // The report of a failed load: the stage's code through the shared library.
+// A player (no developer mode) never sees the console: the text goes to a
+// box too, and the unload returns to the main menu.
 void reportFailure(int32_t stage) {
-  vekPrint("Error loading map (error code %i)", static_cast<int>(stage));
+  char line[64];
+  std::snprintf(line, sizeof line, "Error loading map (error code %i)", static_cast<int>(stage));
+  vekPrint("%s", line);
   g_lastFailure = _gmfLoadFailCode(stage);
-  if (const char* text = gmDllFailLoad(g_lastFailure)) vekPrint("%s", text);
+  const char* text = gmDllFailLoad(g_lastFailure);
+  if (text) vekPrint("%s", text);
+  if (!gmcIsDevMode()) vekErrorBox("%s", text && text[0] ? text : line);
 }
 
 void loadStep() {
@@ -474,7 +482,7 @@ int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
         gmfLevelHook(8);
         if (!g_quitting) {
           reportFailure(g_loader.stage);
-          gmfUnloadScene(GM_UNLOAD_CONSOLE);
+          gmfUnloadScene(gmcIsDevMode() ? GM_UNLOAD_CONSOLE : GM_UNLOAD_MAIN_MENU);
         }
       }
       gmsSoundPause(0);

@@ -31,9 +31,9 @@ constexpr int32_t GM_LOAD_LAST_STAGE = 53;
 #define GM_SCRIPT_CHAMPIONSHIP_WIN "ChampionshipWin"
 
 // Unload modes (the unloader's user data).
-constexpr int32_t GM_UNLOAD_PREVIOUS = 0;  // the loader's own unload of the last map
-constexpr int32_t GM_UNLOAD_CONSOLE = 1;   // back to the console (after a failed load)
-constexpr int32_t GM_UNLOAD_MAIN_MENU = 2;
+constexpr int32_t GM_UNLOAD_PREVIOUS = 0;    // the loader's own unload of the last map
+constexpr int32_t GM_UNLOAD_CONSOLE = 1;     // back to the console (a failed load in developer mode)
+constexpr int32_t GM_UNLOAD_MAIN_MENU = 2;   // also a failed load outside it
 constexpr int32_t GM_UNLOAD_MODE_MENUS = 3;  // the menu screens of the game mode
 constexpr int32_t GM_UNLOAD_QUIT = 4;        // the window was closed: quit afterwards
 

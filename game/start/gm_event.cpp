@@ -7,6 +7,7 @@
 
 #include "core/messages/gmp.h"
 #include "engine/rend/rend.h"
+#include "engine/scn/scn.h"
 #include "engine/txm/txm.h"
 #include "game/sound/gm_intro.h"
 
@@ -99,6 +100,9 @@ int32_t lastStage() {
     return -1;
   }
   if (calls != GM_LAST_END_CALL) return -1;
+  // The frames after the free drew the picture again: its last textures go
+  // with the start-up.
+  gmStartupPictureFree();
   gmShowFirstScreen();
   return 1;
 }
@@ -143,8 +147,10 @@ int32_t termRendUser() {
 }
 
 int32_t termFirst() {
-  // A close during the intro: its player and device go before the window.
+  // A close during the intro: its player and device go before the window;
+  // one in the start-up's last frames leaves the start-up picture's textures.
   gmIntroRelease();
+  gmStartupPictureFree();
   gmcSaveBindings();
   // The screens go first, while the textures, fonts and models their
   // controls hold still exist (a window closed over the menus leaves them
@@ -200,5 +206,25 @@ int32_t gmGameEvent(int32_t event) {
 
 void _gmResetGameEvents() { g_lastStageCalls = 0; }
 
-// Event 22's release of the scene's objects and prototypes: not built yet.
-void gmFreeSceneObjects() {}
+namespace {
+
+bool protoInUse(const scnSCENE* scene, const scnPROTO* proto) {
+  for (const scnINSTANCE* o = scene->firstLive; o; o = o->next)
+    if (o->proto == proto) return true;
+  return false;
+}
+
+}  // namespace
+
+// Event 22: the scene's objects and prototypes go while the sound manager
+// still runs, so their hooks release their sounds. A persistent object stays
+// with its prototype for the scene's own end, which takes the objects first.
+void gmFreeSceneObjects() {
+  auto* scene = static_cast<scnSCENE*>(_gmScene);
+  if (!scene) return;
+  scnDestroyAllInst(scene);
+  for (int32_t i = 0; i < SCN_MAX_PROTOS; ++i) {
+    scnPROTO* proto = &scene->protos[i];
+    if (proto->magic == SCN_PROTO_MAGIC && !protoInUse(scene, proto)) scnFreeProto(scene, proto);
+  }
+}

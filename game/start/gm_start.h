@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---- program, game events and the main loop --------------------------------
@@ -36,10 +37,17 @@ void gmQuit();
 // Posts a close to the main window, which unloads the map and ends the program.
 void gmPostClose();
 int32_t gmIsQuitting();  // the quit flag
+// Tests: called at the end of every pass of the main loop, before the pacing
+// wait, with the number of the pass (from 0). Null removes it.
+using gmLOOPHOOK = void (*)(uint32_t pass);
+void _gmSetLoopHook(gmLOOPHOOK hook);
 
 // The game's hook table. Results: 1 done, 0 failure, -1 call again next
 // frame (where the caller allows), 2 a special answer named per event.
 int32_t gmGameEvent(int32_t event);
+// The pictures event 19 draws in the start-up's last frames, by texture
+// name, in drawing order: the desktop, then the logos added over it.
+std::vector<std::string> gmStartupPictureNames();
 
 constexpr int32_t GM_EVENT_PRE_INIT = 0;
 constexpr int32_t GM_EVENT_VEK_INIT = 1;

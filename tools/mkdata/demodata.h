@@ -368,6 +368,15 @@ constexpr uint32_t demoFaceColour(int32_t n) {
   return 0xFF000000u | (0x40u * static_cast<uint32_t>(n)) << 16 | 0x8060u;
 }
 
+// ---- Loading screen and start-up pictures ---------------------------------------------
+// The texture folder holds the pictures game/gamedata.h names
+// DROVAK_PICTURE_*: the desktop under the loading screen and the start-up's
+// last frames, flat in DEMO_DESKTOP_COLOUR; the start-up's three logos (the
+// game's, the left and the right one), each a disc of its colour on black
+// (they are drawn added over the desktop) filling its picture's middle.
+constexpr uint32_t DEMO_DESKTOP_COLOUR = 0x402818;
+constexpr uint32_t DEMO_LOGO_COLOURS[3] = {0x406080, 0x603000, 0x006030};
+
 // ---- Interface files ------------------------------------------------------------------
 // The interface manager reads "<DataLocation>/Interface.qv" and
 // "<DataLocation>/RaceTextures.qv" from the model folder; the setting's

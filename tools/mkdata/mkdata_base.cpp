@@ -790,5 +790,7 @@ bool mkdataWriteAll(const char* folder) {
   if (ownDatabase) modTerm();
   // The antennas' tuning.
   if (ok && !mkdataWriteAntenna(folder)) return false;
+  // The loading screen's and the start-up's pictures.
+  if (ok && !writeDesktop(out)) return false;
   return ok && mkdataWritePaths(folder);
 }

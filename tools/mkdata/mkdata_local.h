@@ -238,6 +238,8 @@ bool writeFaces(const std::string& out);
 bool writeWorldTuning(const std::string& out);
 bool writeFlareTuning(const std::string& out);
 bool writeInterface(const std::string& out);
+// The loading screen's desktop and the start-up picture's logos.
+bool writeDesktop(const std::string& out);
 bool writeLayout(const std::string& out);
 bool writeTrackMaps(const std::string& out);
 // The music tracks, the intro clip and script, the "TrackMP" command file (after writeScripts).

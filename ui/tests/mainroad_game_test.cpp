@@ -1,21 +1,27 @@
 // The main road, end to end, on the game's own frames: the program in-process
-// and headless on the OpenGL device (Mesa's llvmpipe), -dev without a map on
-// the demo data, its settings naming the profile a first start makes (as
-// `make run` starts it). The scripted keyboard walks what a player does:
-// the main menu fades in and one of its frames is probed (background, a menu
-// button's face, the header's ink, the logo); Tab moves the focus to the
-// single-race button and Enter opens the single-race screen, whose set-up
-// page shows the demo track (track 0, the beach) and the profile's lap
-// count; Tab to the action button and Enter load the beach at "RaceEntry".
-// The closed-loop driver takes the player's car round every lap, the HUD
-// probed once the car is on its marker (the place and lap pictures). The
-// finish runs "LevelFinish", whose finish screen shows the results (the
-// player's row read back); Tab to its end button and Enter end the race and
-// the menus come back. The profile file, read back from disk, holds the race
-// once: the race time in the slot of the lap count and in the sums, the
-// best lap the shortest lap the driver saw and the referee's. Closing the
-// window over the menus ends the program cleanly (the screens go before the
-// textures their controls hold; the quit question is the screen test's).
+// and headless on the OpenGL device (Mesa's llvmpipe) without a map on the
+// demo data, its settings naming the profile a first start makes (as `make
+// run` starts it), once in developer mode and once as a player starts it
+// (no -dev: the intro, the start-up picture, the loading screen). The
+// scripted keyboard walks what a player does: the main menu fades in and
+// one of its frames is probed (background, a menu button's face, the
+// header's ink, the logo); Tab moves the focus to the single-race button
+// and Enter opens the single-race screen, whose set-up page shows the demo
+// track (track 0, the beach) and the profile's lap count; Tab to the action
+// button and Enter load the beach at "RaceEntry". A player's start shows the
+// start-up picture in its last frames (the desktop with the three logos
+// added) and the loading screen (the desktop with the track's large and
+// small shots added), both probed. The closed-loop driver takes the
+// player's car round every lap (a player's start cuts the race to one lap
+// once under way, for time), the HUD probed once the car is on its marker
+// (the place and lap pictures). The finish runs "LevelFinish", whose finish
+// screen shows the results (the player's row read back, its frame panel
+// probed); Tab to its end button and Enter end the race and the menus come
+// back. The profile file, read back from disk, holds the race once: the
+// race time in the slot of the lap count and in the sums, the best lap the
+// shortest lap the driver saw and the referee's. Closing the window over the
+// menus ends the program cleanly (the screens go before the textures their
+// controls hold; the quit question is the screen test's).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,9 +40,11 @@
 #include "game/gamedata.h"
 #include "game/gm.h"
 #include "game/player/gm_player.h"
+#include "game/sound/gm_intro.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/input8/input8.h"
+#include "platform/win/winbox.h"
 #include "race/race.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
@@ -45,9 +53,13 @@
 #include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_mainmenu.h"
+#include "ui/menus/ui_menus.h"
+#include "ui/menus/ui_raceentry.h"
 #include "ui/menus/ui_singlerace.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
@@ -198,6 +210,19 @@ struct FinishLook {
   std::string place, time, raceTimeText;
 };
 
+// A player's start: the last frame of the start-up (its picture) and a
+// frame of the loading screen once the load is well under way.
+struct PictureLook {
+  bool taken = false;
+  gmFRAME frame;
+};
+constexpr int32_t kLoadingLookAt = 60;  // per cent of the load
+
+struct FinishFrame {
+  bool taken = false;
+  uint32_t inside = 0, outside = 0, panel = 0;
+};
+
 struct BackLook {
   bool taken = false;
   bool menus = false;  // the single-race screen on top, as after a single race
@@ -221,8 +246,12 @@ struct Seen {
   SetupLook setup;
   HudLook hud;
   FinishLook finish;
+  FinishFrame finishFrame;
   BackLook back;
-  raceCAR_INFO entry{};  // the player's referee entry at the finish screen
+  bool introSeen = false;
+  PictureLook startup, loading;
+  bool shorten = false, shortened = false;  // the race cut to one lap
+  raceCAR_INFO entry{};                     // the player's referee entry at the finish screen
   bool entrySeen = false;
 };
 Seen g_seen;
@@ -343,6 +372,47 @@ void lookAtFinish(const RaceDriver& driver) {
   l.raceTimeText = gmrTimeToText(g_seen.entry.raceTime, text, sizeof text, UI_TIME_LAP);
 }
 
+int32_t finishLayout(const char* key) {
+  int32_t v = -1;
+  if (!vekCfgGetInt(VEKCFG_SESSION, UI_FINISH_SECTION, key, &v)) ADD_FAILURE() << "no layout key " << key;
+  return v;
+}
+
+// The finish screen's frame: its panel's flat colour inside the frame
+// rectangle the layout's rectFrame keys place (right of the controls'
+// column), not in the margin left of it.
+void lookAtFinishFrame() {
+  FinishFrame& l = g_seen.finishFrame;
+  gmFRAME frame;
+  if (!gmdReadFrame(&frame) || frame.width <= 0) return;
+  l.taken = true;
+  constexpr float kPanelInset = 40.0f;  // past the panel's corner pieces (32 units)
+  const float sx = float(frame.width) / kRefW, sy = float(frame.height) / kRefH;
+  const float x0 = float(finishLayout("rectFrameX0")), y0 = float(finishLayout("rectFrameY0"));
+  const float w = float(finishLayout("rectFrameSX")), h = float(finishLayout("rectFrameSY"));
+  l.inside = frame.at(int32_t((x0 + w - kPanelInset) * sx), int32_t((y0 + h * 0.5f) * sy));
+  l.outside = frame.at(int32_t(x0 * 0.5f * sx), int32_t((y0 + h * 0.5f) * sy));
+  loadPicture(UI_TEX_PANEL);
+  l.panel = texel(UI_TEX_PANEL, 0.5f, 0.5f);
+}
+
+// Once a pass, also while the start-up and the load run: the start-up's
+// frames after the intro (the last one kept) and one loading-screen frame.
+void pass() {
+  Seen& s = g_seen;
+  if (gmIntroIsActive()) s.introSeen = true;
+  if (gmpFindAddress(GM_ADR_STARTUP, 0)) {
+    if (s.introSeen && !gmIntroIsActive()) s.startup.taken = gmdReadFrame(&s.startup.frame) == 1;
+    return;
+  }
+  if (s.loading.taken || !gmpFindAddress(GM_ADR_LOAD, 0) || gmfGetLoadProgress() < kLoadingLookAt) return;
+  s.loading.taken = gmdReadFrame(&s.loading.frame) == 1;
+  // The beach's shots, read while the framework runs.
+  char name[GM_TRACK_NAME_MAX];
+  for (int32_t n = -1; n < DROVAK_TRACK_SHOTS; ++n)
+    if (gmGetTrackShotName(0, n, name)) loadPicture(name);
+}
+
 void lookBack() {
   BackLook& b = g_seen.back;
   b.taken = true;
@@ -359,18 +429,35 @@ void lookBack() {
   }
 }
 
-void frame(inp8Script& keyboard, RaceDriver& driver) {
+// Once the player's car has started its first lap the referee is told it is
+// on the last: one lap ends the race (the others race on).
+void lastLapFromHere(const RaceDriver& driver, bool* done) {
+  if (*done || !driver.playerCar() || driver.events().empty() || driver.events().back().lap < 1) return;
+  raceSetLap(driver.playerCar(), gmGetNLaps());
+  *done = true;
+}
+
+// A frame's start: counted (the run gives up after kGiveUp), the key
+// pressed last frame let go. False when the frame has nothing more to do.
+bool frameFree(inp8Script& keyboard) {
   Seen& s = g_seen;
   if (++s.frames > kGiveUp) end();
-  if (s.closed) return;
-  if (s.held >= 0) {
-    keyboard.KeyUp(s.held);
-    s.held = -1;
-    return;
-  }
+  if (s.closed) return false;
+  if (s.held < 0) return true;
+  keyboard.KeyUp(s.held);
+  s.held = -1;
+  return false;
+}
+
+void frame(inp8Script& keyboard, RaceDriver& driver) {
+  Seen& s = g_seen;
+  if (!frameFree(keyboard)) return;
   // The driver drives from the car's start to its finish; the finish screen
   // and the way back are the test's own keys.
-  if (s.step == Step::kRace) driver.Frame(keyboard);
+  if (s.step == Step::kRace) {
+    driver.Frame(keyboard);
+    if (s.shorten) lastLapFromHere(driver, &s.shortened);
+  }
   if (drovak::testing::gameBusy()) return;
   gmpDIALOG* top = gmpGetTopDialog();
   switch (s.step) {
@@ -404,6 +491,7 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
       if (top != gmrFinishDialog()) return;
       if (s.frames - s.stepAt < kSettle) return;
       lookAtFinish(driver);
+      lookAtFinishFrame();
       next(Step::kToEnd);
       return;
     case Step::kToEnd:
@@ -435,15 +523,36 @@ bool covered(const MenuLook& look, float px, float py) {
 
 // ---- the test -----------------------------------------------------------------------
 
-TEST(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWithTheRaceInTheProfile) {
+// A probe of a frame: the pixel at a point given in fractions.
+struct Probe {
+  const char* what;
+  float x, y;
+  uint32_t expected;
+};
+
+void expectProbes(const gmFRAME& frame, const std::vector<Probe>& probes, int tolerance) {
+  for (const Probe& p : probes)
+    EXPECT_TRUE(near(pixelAt(frame, p.x, p.y), p.expected, tolerance))
+        << p.what << " at " << p.x << ", " << p.y << ": " << hex(pixelAt(frame, p.x, p.y)) << ", expected "
+        << hex(p.expected);
+}
+
+class MainRoadGame : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWithTheRaceInTheProfile) {
+  const bool developer = GetParam();
+  const std::string scratch = developer ? "mainroad" : "mainroad_player";
   g_seen = Seen();
+  g_seen.shorten = !developer;
   g_pictures.clear();
   // A profile folder of this run alone: the first start makes the profile.
-  std::filesystem::remove_all(drovak::testing::scratchDir("mainroad") + "/" DEMO_PLAYER_DIR);
+  std::filesystem::remove_all(drovak::testing::scratchDir(scratch) + "/" DEMO_PLAYER_DIR);
   RaceDriver driver(kGiveUp, kStep);
+  drovak::testing::GameRigOptions options{scratch, "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""};
+  options.developer = developer;
+  if (!developer) options.pass = pass;
   const drovak::testing::GameRun run =
-      drovak::testing::runGame({"mainroad", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""},
-                               [&](inp8Script& keyboard) { frame(keyboard, driver); });
+      drovak::testing::runGame(options, [&](inp8Script& keyboard) { frame(keyboard, driver); });
   const std::string where = "step " + std::to_string(int(g_seen.step)) + ", " + driver.Describe() + "\n" + run.log;
 
   EXPECT_EQ(run.rc, 0);
@@ -502,6 +611,36 @@ TEST(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWith
     EXPECT_GE(inked, 30);
   }
 
+  // ---- a player's start: the start-up picture, then the menu; the loading
+  // screen over the race's display. The desktop is flat, the logos and the
+  // shots are added to it.
+  if (!developer) {
+    ASSERT_TRUE(g_seen.introSeen) << where;
+    ASSERT_TRUE(g_seen.startup.taken) << where;
+    const gmFRAME& up = g_seen.startup.frame;
+    ASSERT_EQ(up.width, 800);
+    expectProbes(up,
+                 {{"desktop", 0.05f, 0.6f, DEMO_DESKTOP_COLOUR},
+                  {"game logo", 0.48f, 0.4665f, add(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[0])},
+                  {"left logo", 0.111f, 0.1185f, add(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[1])},
+                  {"right logo", 0.889f, 0.1185f, add(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[2])}},
+                 kTolerance);
+    ASSERT_TRUE(g_seen.loading.taken) << where;
+    const gmFRAME& load = g_seen.loading.frame;
+    ASSERT_EQ(load.width, 800);
+    char shots[DROVAK_TRACK_SHOTS + 1][GM_TRACK_NAME_MAX];
+    for (int32_t n = -1; n < DROVAK_TRACK_SHOTS; ++n) ASSERT_TRUE(gmGetTrackShotName(0, n, shots[n + 1]));
+    auto shot = [&](int32_t n) { return add(DEMO_DESKTOP_COLOUR, texel(shots[n + 1], 0.5f, 0.5f)); };
+    expectProbes(load,
+                 {{"desktop", 0.02f, 0.85f, DEMO_DESKTOP_COLOUR},
+                  {"large shot", 0.5f, 0.82f, shot(-1)},
+                  {"shot 0", 0.1f, 0.2f, shot(0)},
+                  {"shot 1", 0.92f, 0.2f, shot(1)},
+                  {"shot 2", 0.1f, 0.6f, shot(2)},
+                  {"shot 3", 0.92f, 0.6f, shot(3)}},
+                 kTolerance);
+  }
+
   // ---- the single-race screen: its set-up page on the beach with the new
   // profile's lap count (the page's smallest, 3).
   const SetupLook& setup = g_seen.setup;
@@ -523,7 +662,10 @@ TEST(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWith
   std::vector<float> lapTimes;
   for (const drovak::testing::RaceEvent& e : driver.events())
     if (e.kind == drovak::testing::RaceEvent::kLap) lapTimes.push_back(e.lapTime);
-  ASSERT_EQ(lapTimes.size(), size_t(setup.laps + 1)) << where;
+  // A player's start races one lap of them (the race is cut short once
+  // under way).
+  EXPECT_EQ(g_seen.shortened, !developer);
+  ASSERT_EQ(lapTimes.size(), size_t(developer ? setup.laps + 1 : 2)) << where;
   // The best lap: the shortest of the whole laps (the first message ends the
   // run to the start line).
   const float bestLap = *std::min_element(lapTimes.begin() + 1, lapTimes.end());
@@ -548,6 +690,11 @@ TEST(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWith
   EXPECT_EQ(finish.rows, finish.raceCount);
   EXPECT_EQ(finish.place, std::to_string(finish.playerRow + 1));
   EXPECT_EQ(finish.time, finish.raceTimeText);
+  // Its frame: the panel inside the frame rectangle, not outside it.
+  const FinishFrame& panel = g_seen.finishFrame;
+  ASSERT_TRUE(panel.taken);
+  EXPECT_TRUE(near(panel.inside, panel.panel)) << hex(panel.inside) << " for " << hex(panel.panel);
+  EXPECT_FALSE(near(panel.outside, panel.panel)) << hex(panel.outside);
   const raceCAR_INFO& entry = g_seen.entry;
   EXPECT_EQ(entry.state, RACE_FINISHED);
   EXPECT_GT(entry.raceTime, 0.0f);
@@ -556,7 +703,7 @@ TEST(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWith
   // The referee's best lap is the shortest lap, not above the laps' mean.
   EXPECT_FLOAT_EQ(entry.bestLap, bestLap);
   EXPECT_GT(bestLap, 0.0f);
-  EXPECT_LE(bestLap, entry.raceTime / float(setup.laps));
+  EXPECT_LE(bestLap, entry.raceTime / float(lapTimes.size() - 1));
 
   // ---- back at the menus by the end button; the race in the profile once.
   EXPECT_TRUE(g_seen.endPressed);
@@ -574,4 +721,211 @@ TEST(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWith
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Starts, MainRoadGame, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "Developer" : "Player";
+                         });
+
+// ---- the championship road, as a player starts ------------------------------------
+// The program started without developer mode. Over the main menu the test
+// asks the menus to race on a map that does not exist: the load fails, a
+// box tells the failure's text and the menus come back. Then Tab and Enter
+// open the championship, whose action button opens the race entry over it;
+// its race button pays the fee and loads the beach at its championship
+// entry. The race is five laps; once the player's car has started its first
+// lap the referee is told it is on the last (the opponents are not), so one
+// lap ends it. The finish screen shows the results; its end button brings
+// back the championship screen, and the profile, in memory and in its file,
+// holds the fee paid and the prize of the place won.
+
+enum class Champ {
+  kMenu,
+  kFailed,
+  kToChamp,
+  kChamp,
+  kToAction,
+  kEntry,
+  kToRace,
+  kRace,
+  kFinish,
+  kToEnd,
+  kBack,
+  kDone
+};
+
+#define GM_MISSING_MAP "NoSuchMap.qv"
+
+struct ChampSeen {
+  Champ step = Champ::kMenu;
+  std::vector<std::string> boxes;
+  bool menusAfterFailure = false;
+  int32_t cashBefore = -1, cashDuring = -1, cashAfter = -1, fileCash = -1;
+  int32_t mode = -1, track = -1, laps = -1;
+  int32_t tariff = -1, prizes[3] = {-1, -1, -1};
+  bool shortened = false;
+  int32_t place = -1, rows = -1, raceCount = -1;
+  std::string rowPlace;
+  bool champAgain = false;
+  gmPLAYER_TRACK record{};
+};
+ChampSeen g_champ;
+
+void champNext(Champ step) {
+  g_champ.step = step;
+  next(Step::kMenu);  // the key helpers' counters start again
+}
+
+void champFrame(inp8Script& keyboard, RaceDriver& driver) {
+  Seen& s = g_seen;
+  ChampSeen& c = g_champ;
+  if (!frameFree(keyboard)) return;
+  if (c.step == Champ::kRace) {
+    driver.Frame(keyboard);
+    if (!c.shortened) c.laps = gmGetNLaps();
+    lastLapFromHere(driver, &c.shortened);
+  }
+  if (drovak::testing::gameBusy() || gmpFindAddress(GM_ADR_UNLOAD, 0)) return;
+  gmpDIALOG* top = gmpGetTopDialog();
+  gmPLAYER* profile = gmPlayerGetCurrent();
+  switch (c.step) {
+    case Champ::kMenu:
+      if (!settledOn(gmUI().scrMainMenu)) return;
+      gmSetGameMode(GM_MODE_SINGLE);
+      gmrMenusLoadRace(GM_MISSING_MAP, UI_RACE_ENTRY);
+      champNext(Champ::kFailed);
+      return;
+    case Champ::kFailed:
+      if (!settledOn(gmUI().scrMainMenu)) return;
+      c.menusAfterFailure = true;
+      champNext(Champ::kToChamp);
+      return;
+    case Champ::kToChamp:
+      if (focusAndPress(keyboard, top, gmpDlgFindItem(top, GM_CLASS_BUTTON, UI_MAIN_MENU_CHAMPIONSHIP)))
+        champNext(Champ::kChamp);
+      return;
+    case Champ::kChamp:
+      if (!settledOn(gmUI().scrChampionship) || !profile) return;
+      c.cashBefore = profile->cash;
+      c.track = gmGetCurTrack();
+      gmGetTrackPrices(c.track, nullptr, &c.tariff, c.prizes);
+      champNext(Champ::kToAction);
+      return;
+    case Champ::kToAction:
+      if (focusAndPress(keyboard, top, gmpDlgFindItem(top, GM_CLASS_BUTTON, UI_CHAMP_ACTION)))
+        champNext(Champ::kEntry);
+      return;
+    case Champ::kEntry:
+      // The race entry over the championship, its fade-in over.
+      if (!gmpDlgFindItem(top, GM_CLASS_MSGBOX_BUTTON, UI_RACEENTRY_RACE)) {
+        s.shownAt = -1;
+        return;
+      }
+      if (s.shownAt < 0) s.shownAt = s.frames;
+      if (s.frames - s.shownAt < kSettle) return;
+      champNext(Champ::kToRace);
+      return;
+    case Champ::kToRace:
+      if (focusAndPress(keyboard, top, gmpDlgFindItem(top, GM_CLASS_MSGBOX_BUTTON, UI_RACEENTRY_RACE)))
+        champNext(Champ::kRace);
+      return;
+    case Champ::kRace:
+      if (c.mode < 0 && profile && driver.readyFrame() >= 0) {
+        c.mode = gmGetGameMode();
+        c.cashDuring = profile->cash;
+      }
+      if (gmrFinishDialog() && top == gmrFinishDialog()) champNext(Champ::kFinish);
+      return;
+    case Champ::kFinish: {
+      if (top != gmrFinishDialog() || s.frames - s.stepAt < kSettle) return;
+      int32_t count = 0;
+      const raceCAR_INFO* table = raceGetTable(&count);
+      c.raceCount = count;
+      gmpADDRESS* rows = gmpDlgFindItem(top, GM_CLASS_TABLE, UI_FINISH_TABLE);
+      c.rows = gmrTableGetRowCount(rows);
+      for (int32_t i = 0; i < count; ++i)
+        if (table[i].car == driver.playerCar()) c.place = i;
+      if (c.place >= 0) {
+        const char* t = gmrTableGetCellText(rows, c.place, 2);
+        c.rowPlace = t ? t : "(none)";
+      }
+      champNext(Champ::kToEnd);
+      return;
+    }
+    case Champ::kToEnd:
+      if (top != gmrFinishDialog()) return;
+      if (focusAndPress(keyboard, top, gmpDlgFindItem(top, GM_CLASS_MSGBOX_BUTTON, UI_FINISH_END)))
+        champNext(Champ::kBack);
+      return;
+    case Champ::kBack:
+      if (!top || top->self->proc != gmrMenuFrameProc || gmfGetRaceHud() || !profile) return;
+      if (!settledOn(gmrFrameOf(top) ? gmrFrameOf(top)->screen : nullptr)) return;
+      c.champAgain = gmrFrameOf(top)->screen == gmUI().scrChampionship;
+      c.cashAfter = profile->cash;
+      if (c.track >= 0 && c.track < GM_TRACK_COUNT) c.record = profile->tracks[c.track];
+      if (gmPLAYER* file = gmPlayerLoad(profile->file)) {
+        c.fileCash = file->cash;
+        gmPlayerFree(file);
+      }
+      champNext(Champ::kDone);
+      end();
+      return;
+    case Champ::kDone: return;
+  }
+}
+
+TEST(ChampionshipRoadGame, AFailedLoadIsToldThenAChampionshipRaceFromTheMenusPaysItsFeeAndPrize) {
+  g_seen = Seen();
+  g_champ = ChampSeen();
+  std::filesystem::remove_all(drovak::testing::scratchDir("champroad") + "/" DEMO_PLAYER_DIR);
+  static std::vector<std::string>* boxes = &g_champ.boxes;
+  const winBoxObserver previous =
+      winSetBoxObserver([](const char* text, const char*, uint32_t, int) { boxes->emplace_back(text); });
+  RaceDriver driver(kGiveUp, kStep);
+  drovak::testing::GameRigOptions options{"champroad", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""};
+  options.developer = false;
+  const drovak::testing::GameRun run =
+      drovak::testing::runGame(options, [&](inp8Script& keyboard) { champFrame(keyboard, driver); });
+  winSetBoxObserver(previous);
+  const ChampSeen& c = g_champ;
+  const std::string where = "step " + std::to_string(int(c.step)) + ", " + driver.Describe() + "\n" + run.log;
+  EXPECT_EQ(run.rc, 0);
+  ASSERT_EQ(c.step, Champ::kDone) << where;
+
+  // The failed load: one box with the library's text of the failure, the
+  // line the log has after the report; then the main menu.
+  ASSERT_EQ(c.boxes.size(), 1u) << where;
+  const std::string& told = c.boxes[0];
+  EXPECT_FALSE(told.empty() || told.find("???") != std::string::npos ||
+               told.find("error code") != std::string::npos)
+      << told;
+  const size_t report = run.log.find("Error loading map (error code ");
+  ASSERT_NE(report, std::string::npos) << where;
+  EXPECT_NE(run.log.find(told, report), std::string::npos) << where;
+  EXPECT_NE(run.log.find(GM_MISSING_MAP), std::string::npos);
+  EXPECT_TRUE(c.menusAfterFailure);
+
+  // The championship race on the beach, shortened to one lap.
+  EXPECT_EQ(c.mode, GM_MODE_CHAMP);
+  EXPECT_EQ(c.track, demoRaceMap(DEMO_MAP_BEACH).track);
+  EXPECT_EQ(c.laps, 5);
+  EXPECT_TRUE(c.shortened);
+  ASSERT_FALSE(driver.gaveUp()) << where;
+
+  // The finish: a row per car, the player's with its place.
+  ASSERT_GE(c.place, 0) << where;
+  EXPECT_EQ(c.rows, c.raceCount);
+  EXPECT_EQ(c.rowPlace, std::to_string(c.place + 1));
+
+  // The fee went at the race entry; the place's prize (and any bonus) came
+  // with the finish; the profile file holds the same cash. The track's
+  // record has the race and its place.
+  ASSERT_GT(c.tariff, 0);
+  EXPECT_EQ(c.cashDuring, c.cashBefore - c.tariff);
+  EXPECT_TRUE(c.champAgain);
+  EXPECT_EQ(c.fileCash, c.cashAfter);
+  EXPECT_EQ(c.record.raceCount, 1);
+  EXPECT_EQ(c.record.bestPlace, c.place);
+  const int32_t prize = c.place < 3 ? c.prizes[c.place] : 0;
+  EXPECT_GE(c.cashAfter, c.cashDuring + prize) << "place " << c.place + 1;
+}
 }  // namespace

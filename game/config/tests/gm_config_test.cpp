@@ -422,17 +422,17 @@ TEST_F(GameConfig, CommandLineTable) {
   }
 }
 
-// -shot and -drive are the developer mode's tools, and those of a run
-// without a display: nobody there ends it or sees its frames.
-TEST_F(GameConfig, ShotAndDriveNeedTheDeveloperModeOrNoDisplay) {
+// -shot, -drive and -keys are the developer mode's tools, and those of a
+// run without a display: nobody there ends it or sees its frames.
+TEST_F(GameConfig, ShotDriveAndKeysNeedTheDeveloperModeOrNoDisplay) {
   const struct {
     const char* line;
     int headless;
     bool kept;
   } cases[] = {
-      {"-shot a.png -drive 2", 0, false},
-      {"-shot a.png -drive 2 -dev", 0, true},
-      {"-shot a.png -drive 2", 1, true},
+      {"-shot a.png -drive 2 -keys \"tab enter\"", 0, false},
+      {"-shot a.png -drive 2 -keys \"tab enter\" -dev", 0, true},
+      {"-shot a.png -drive 2 -keys \"tab enter\"", 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line) + (c.headless ? ", headless" : ", with a display"));
@@ -443,6 +443,7 @@ TEST_F(GameConfig, ShotAndDriveNeedTheDeveloperModeOrNoDisplay) {
     EXPECT_EQ(_gmcParseCmdLine(&cl), 1);
     EXPECT_STREQ(gmcShotFile(), c.kept ? "a.png" : "");
     EXPECT_EQ(gmcDriveSeconds(), c.kept ? 2.0f : 0.0f);
+    EXPECT_STREQ(gmcKeyScript(), c.kept ? "tab enter" : "");
   }
   winSetHeadless(-1);
   _gmcResetOptions();

@@ -13,6 +13,7 @@
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
 #include "modeldb/mod.h"
+#include "platform/win/winbox.h"
 #include "platform/win/winwindow.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
@@ -108,6 +109,41 @@ TEST_F(Bare, LoaderOwnsTheIdleCounter) {
   EXPECT_FALSE(gmpIsGMPIdle());
   EXPECT_EQ(_gmfLastLoadFailure(), GM_LOAD_FAIL_CODE);
   EXPECT_NE(gmpFindAddress(GM_ADR_UNLOAD, 0), nullptr);
+}
+
+// A failed load tells a player (no developer mode) in a box, with the
+// report's line when the library has no text for the code, and unloads back
+// to the main menu; in developer mode it goes back to the console, no box.
+TEST_F(Bare, AFailedLoadTellsThePlayerAndReturnsToTheMenus) {
+  static std::vector<std::string> boxes;
+  const winBoxObserver previous =
+      winSetBoxObserver([](const char* text, const char*, uint32_t, int) { boxes.emplace_back(text); });
+  const struct {
+    const char* line;
+    int32_t mode;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"", GM_UNLOAD_MAIN_MENU, {"Error loading map (error code 0)"}},
+      {"-dev", GM_UNLOAD_CONSOLE, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    boxes.clear();
+    _gmcResetOptions();
+    VEKCommandLine cl;
+    cl.Parse(c.line);
+    ASSERT_EQ(_gmcParseCmdLine(&cl), 1);
+    ASSERT_EQ(gmfLoadScene("beach.qv", nullptr), 1);
+    gmpDestroyAddress(GM_ADR_LOAD, 0);  // at stage 0: a failure
+    EXPECT_EQ(boxes, c.boxes);
+    const gmpADDRESS* unload = gmpFindAddress(GM_ADR_UNLOAD, 0);
+    ASSERT_NE(unload, nullptr);
+    EXPECT_EQ(static_cast<int32_t>(unload->userData), c.mode);
+    _gmfDestroySilently();
+    while (gmpIsGMPIdle()) gmpClearGMPIdle();
+  }
+  winSetBoxObserver(previous);
+  _gmcResetOptions();
 }
 
 // 'GUNL' runs one step a frame: the idle counter is set at step 3 and

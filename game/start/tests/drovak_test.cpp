@@ -4,8 +4,7 @@
 // log alone, a wrong command line ends with a message, and so does a missing
 // shared library or a missing mandatory export of it; a failed start-up ends
 // with a failure status; a scripted race ends by itself and leaves a shot of
-// the race; a player's start without a display plays the intro and the menu
-// music and ends by itself with a shot of the menu.
+// the race; a key script that cannot be read ends the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,12 +15,14 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/framework/vekcfg.h"
 #include "game/start/gm_start_local.h"
 #include "gamelib/vekgame.h"
 #include "platform/win/winlock.h"
+#include "testing/pngsize.h"
 #include "testing/runprogram.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -29,6 +30,7 @@
 #include "tools/mkdata/demodata_media.h"
 
 namespace fs = std::filesystem;
+using drovak::testing::pngSize;
 using drovak::testing::ProgramResult;
 using drovak::testing::runProgram;
 
@@ -122,54 +124,21 @@ TEST(Drovak, AScriptedRaceEndsByItselfWithAShotOfTheRace) {
   const size_t went = log.find("-drive: the player's car went ");
   ASSERT_NE(went, std::string::npos) << log;
   EXPECT_GT(std::atof(log.c_str() + went + std::strlen("-drive: the player's car went ")), 2.0) << log;
-  // The signature, then IHDR's width and height (big-endian) at bytes 16 and 20.
-  std::ifstream in(shot, std::ios::binary);
-  std::vector<uint8_t> head(24);
-  ASSERT_TRUE(in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()))) << "no " << shot;
-  const std::vector<uint8_t> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  EXPECT_TRUE(std::equal(signature.begin(), signature.end(), head.begin()));
-  auto word = [&](size_t at) {
-    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
-  };
-  EXPECT_EQ(word(16), 800u);
-  EXPECT_EQ(word(20), 600u);
+  EXPECT_EQ(pngSize(shot), std::make_pair(800u, 600u)) << shot;
 }
 
-// What `make run` does first, headless: a player's start (no -dev) with the
-// demo data's command file, whose "TrackMP" lines register the music. The
-// intro plays its two parts, the main menu comes with a demo track
-// playing, and with no display -drive and -shot end the run: the seconds run
-// from the start-up's end, the shot is the menu's frame (800 x 600).
-TEST(Drovak, APlayersStartWithoutADisplayPlaysTheIntroAndTheMenuMusic) {
-  const std::string config =
-      configFolder("player", readText(std::string(gmcDataFolder()) + "/" DEMO_MEDIA_AUTOEXEC), false);
+// A key script with a word that is no step ends the run at once, with an
+// error that names the word.
+TEST(Drovak, AKeyScriptThatCannotBeReadEndsTheRun) {
+  const std::string config = configFolder("badkeys", "", false);
   writeText(config + "/" GM_CONFIG_GM,
             "Debuglevel = 5\n" + readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
-  const std::string shot = config + "/menu.png";
-  ProgramResult r = runGame({"-ini", config, "-drive", "1", "-shot", shot});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ProgramResult r = runGame({"-ini", config, "-dev", "-keys", "tab fly enter"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::string log = readText(config + "/" GM_LOG_FILE);
-  EXPECT_EQ(log.find("-shot and -drive are for the developer mode"), std::string::npos) << log;
-  EXPECT_NE(log.find("Intro: " DEMO_INTRO_VIDEO ", 2 parts"), std::string::npos) << log;
-  const size_t music = log.find("Music: ");
-  ASSERT_NE(music, std::string::npos) << log;
-  // With Sound/Snd_Style unset the first style is 0 or 1 at random: one of
-  // the demo tracks.
-  const std::string line = log.substr(music, log.find('\n', music) - music);
-  const bool demoTrack = std::any_of(std::begin(kDemoMusic), std::end(kDemoMusic), [&](const DemoChord& c) {
-    return line.find(std::string(DEMO_MUSIC_DIR "/") + c.file) != std::string::npos;
-  });
-  EXPECT_TRUE(demoTrack) << line;
-  EXPECT_EQ(line.find("not running"), std::string::npos) << line;
-  EXPECT_NE(log.find("-drive: the scripted run is over"), std::string::npos) << log;
-  std::ifstream in(shot, std::ios::binary);
-  std::vector<uint8_t> head(24);
-  ASSERT_TRUE(in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()))) << "no " << shot;
-  auto word = [&](size_t at) {
-    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
-  };
-  EXPECT_EQ(word(16), 800u);
-  EXPECT_EQ(word(20), 600u);
+  EXPECT_NE(log.find("-keys: \"fly\" is no key name"), std::string::npos) << log;
+  EXPECT_NE(log.find("the key script cannot be read; the game closes"), std::string::npos) << log;
+  EXPECT_EQ(log.find("-keys: step"), std::string::npos) << "no key was pressed\n" << log;
 }
 
 TEST(Drovak, QuoteInAnArgumentIsRefused) {

@@ -1,0 +1,26 @@
+// Writes the seed corpus of the key-script fuzzer into argv[1]: the script
+// `make run` uses, keys in other cases, the limits of a wait, a word of no
+// step and an empty file name.
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const char* const scripts[] = {
+      "3 shot=build/menu-frame.png tab tab tab enter 2 enter",
+      "TAB Esc\tspace back up down left right",
+      "600 0.001 1e2",
+      "tab fly enter",
+      "shot= 0 -1 nan",
+  };
+  int index = 0;
+  for (const char* script : scripts) {
+    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(index++);
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f || std::fputs(script, f) < 0 || std::fclose(f) != 0) {
+      std::fprintf(stderr, "cannot write %s\n", file.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
