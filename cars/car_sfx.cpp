@@ -416,7 +416,7 @@ void carSFXClearDirt(carCAR_DATA* car) {
   if (car->sfx) car->sfx->dirt = 0.0f;
 }
 
-float carSFXRandom() { return float(r3dRand()) * R3D_RAND_SCALE; }
+float carSFXRandom() { return float(r3dFxRand()) * R3D_RAND_SCALE; }
 
 void carSFXNewTwist(partPARTICLE* p, float speed) {
   p->angle = carSFXRandom() * 180.0f;

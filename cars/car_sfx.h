@@ -126,7 +126,9 @@ constexpr int32_t CAR_SFX_PART_KIND = 1001;
 #define CAR_EXHAUST_CURVE "eg_int"
 #define CAR_SFX_DUST_TEXTURE "dust"  // the dust's and the smoke's particles
 
-// 0..1 from the program's random series.
+// 0..1 from the effects' generator: the particles a view culls die, so how
+// many draws the effects take depends on the view, which must not move the
+// race's sequence.
 float carSFXRandom();
 // A new particle's twist: angle 0..180 degrees, rate +-speed (the rate is
 // kept in the particle's extra bytes: emitters made with a float of them).

@@ -186,8 +186,8 @@ int32_t carWTraceEntry(carWTRACE_REC* rec, const carWTRACE_CFG* cfg, const carWT
   rec->forward = in->forward;
   if (!was) {
     rec->vOffset = 0.0f;
-    rec->width1 = cfg->duvMin + in->random1 * (cfg->duvMax - cfg->duvMin);
-    rec->width2 = cfg->duvMin + in->random2 * (cfg->duvMax - cfg->duvMin);
+    rec->width1 = cfg->duvMin + in->random() * (cfg->duvMax - cfg->duvMin);
+    rec->width2 = cfg->duvMin + in->random() * (cfg->duvMax - cfg->duvMin);
     rec->dir1 = 1;
     rec->dir2 = -1;
   }
@@ -352,8 +352,7 @@ void carWTraceStep(carCAR_DATA* car, float dt) {
     in.x = carX;
     in.z = carZ;
     in.scroll = scroll;
-    in.random1 = carSFXRandom();
-    in.random2 = carSFXRandom();
+    in.random = carSFXRandom;
     carWTraceEntry(&block->recs[i], &block->cfg, &in, dt);
   }
 }

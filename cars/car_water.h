@@ -107,12 +107,12 @@ struct carWTRACE_INPUT {
   float surfaceHeight;
   r3dV point;
   r3dV normal;
-  int32_t body;            // the body entry rather than a wheel
-  float speed;             // km/h
-  int32_t forward;         // travel along the car's Z axis
-  r3dV x, z;               // the car's axes
-  float scroll;            // the texture's scroll curve at this speed (percent)
-  float random1, random2;  // 0..1, for new widths
+  int32_t body;       // the body entry rather than a wheel
+  float speed;        // km/h
+  int32_t forward;    // travel along the car's Z axis
+  r3dV x, z;          // the car's axes
+  float scroll;       // the texture's scroll curve at this speed (percent)
+  float (*random)();  // 0..1, drawn only for a new trace's two widths
 };
 
 // ---- the spray (car_spray.cpp) ----------------------------------------------------

@@ -8,7 +8,7 @@ namespace r3d_ {
 
 using namespace r3dval;
 
-inline float frand() { return static_cast<float>(r3dRand()) * R3D_RAND_SCALE; }
+inline float frand(r3dRANDFN draw = r3dRand) { return static_cast<float>(draw()) * R3D_RAND_SCALE; }
 
 // The cosine of the angle between a and b given their lengths, clamped to
 // [-1, 1]; 0 when either is shorter than the threshold.

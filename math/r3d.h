@@ -209,11 +209,25 @@ float r3dWrapRange(float v, float lo, float hi);
 // ---- Random generator ------------------------------------------------------
 
 // The process-wide generator: state = state * 214013 + 2531011, result bits
-// 16..30 (0..32767). The state is 1 at start. Noise set-up reseeds it.
+// 16..30 (0..32767). The state is 1 at start. Noise set-up reseeds it. The
+// race and the world draw from it.
 constexpr int R3D_RAND_MAX = 32767;
 constexpr float R3D_RAND_SCALE = 3.0518509e-05f;  // 1 / 32767
 void r3dSrand(uint32_t seed);
 int r3dRand();
+// Its state: two runs that drew alike hold the same.
+uint32_t r3dRandState();
+
+// The effects' generator: the same recurrence with a state of its own (1 at
+// start). Draws that only change what is seen, and whose number depends on
+// it (particles the view culls, spots a camera sees, texture scrolls per
+// camera, the menus' decorations), come from here: no view, screen size or
+// renderer moves the sequence the race draws from.
+void r3dFxSrand(uint32_t seed);
+int r3dFxRand();
+
+// A source of numbers 0..32767: r3dRand or r3dFxRand.
+using r3dRANDFN = int (*)();
 
 // ---- Vector angles and directions ------------------------------------------
 
@@ -227,8 +241,8 @@ void r3dVToYawPitch(const r3dV* dir, float* yaw, float* pitch);
 void r3dVFromYawPitch(float yaw, float pitch, r3dV* out);
 void r3dSolve2x2(const r2dV* a, const r2dV* b, const r2dV* c, float* x, float* y);
 void r3dVDecompose(const r3dV* a, const r3dV* b, const r3dV* c, float* x, float* y);
-void r3dVRandomUnit(r3dV* out);
-void r3dVRandomPerp(const r3dV* v, float maxDegrees, r3dV* out);
+void r3dVRandomUnit(r3dV* out, r3dRANDFN draw = r3dRand);
+void r3dVRandomPerp(const r3dV* v, float maxDegrees, r3dV* out, r3dRANDFN draw = r3dRand);
 int r3dVRotateToward(const r3dV* v, const r3dV* target, float maxDegrees, r3dV* out);
 void r3dMPointDistAngle(const r3dM* m, const r3dV* p, float* dist, float* angle);
 int r3dMPointInCone(const r3dM* m, const r3dV* p, float maxDist, float maxAngle);

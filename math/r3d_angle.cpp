@@ -104,29 +104,29 @@ void r3dVDecompose(const r3dV* a, const r3dV* b, const r3dV* c, float* x, float*
   }
 }
 
-void r3dVRandomUnit(r3dV* out) {
-  float x = frand() - 0.5f;
-  float y = frand() - 0.5f;
-  float z = frand() - 0.5f;
+void r3dVRandomUnit(r3dV* out, r3dRANDFN draw) {
+  float x = frand(draw) - 0.5f;
+  float y = frand(draw) - 0.5f;
+  float z = frand(draw) - 0.5f;
   *out = V(x, y, z);
   r3dVNormalize(out);
 }
 
-void r3dVRandomPerp(const r3dV* v, float maxDegrees, r3dV* out) {
+void r3dVRandomPerp(const r3dV* v, float maxDegrees, r3dV* out, r3dRANDFN draw) {
   const r3dV vv = *v;
   if (len(vv) < EPS) {
     *out = V(0, 0, 0);
     return;
   }
   r3dV r;
-  r3dVRandomUnit(&r);
+  r3dVRandomUnit(&r, draw);
   r3dV p = sub(r, mul(vv, dot(r, vv)));
   if (len(p) <= EPS) {
     *out = vv;
     return;
   }
   r3dVNormalize(&p);
-  const float s = std::sin(frand() * maxDegrees * R3D_DEG2RAD);
+  const float s = std::sin(frand(draw) * maxDegrees * R3D_DEG2RAD);
   *out = add(vv, mul(p, s));
   r3dVNormalize(out);
 }

@@ -15,7 +15,13 @@ using namespace r3d_;
 
 namespace {
 uint32_t g_randState = 1;
+uint32_t g_fxState = 1;
+
+int next(uint32_t* state) {
+  *state = *state * 214013u + 2531011u;
+  return static_cast<int>((*state >> 16) & 0x7FFFu);
 }
+}  // namespace
 
 // ---- Internal functions ----------------------------------------------------
 
@@ -37,10 +43,13 @@ double _clamp1(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
 
 void r3dSrand(uint32_t seed) { g_randState = seed; }
 
-int r3dRand() {
-  g_randState = g_randState * 214013u + 2531011u;
-  return static_cast<int>((g_randState >> 16) & 0x7FFFu);
-}
+int r3dRand() { return next(&g_randState); }
+
+uint32_t r3dRandState() { return g_randState; }
+
+void r3dFxSrand(uint32_t seed) { g_fxState = seed; }
+
+int r3dFxRand() { return next(&g_fxState); }
 
 // ---- Public functions: solvers ---------------------------------------------
 

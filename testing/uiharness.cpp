@@ -106,6 +106,7 @@ bool UiHarness::start(const std::string& name, const std::vector<std::string>& t
   resetFakeSound();
   gmrSetSoundCalls(&kFakeSound);
   r3dSrand(1);
+  r3dFxSrand(1);
   dialog_ = gmpPushDialog(dialogProc, 0, 0);
   if (!dialog_) return fail("gmpPushDialog");
   return true;

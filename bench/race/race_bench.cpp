@@ -26,8 +26,8 @@
 // and the figures come from the kernel's account of that child. --memory
 // prints where the resident memory goes on the way (the process's resident
 // sets and the heap in use). --trace=<folder> writes, for each race, a line a
-// frame with a hash of every racer's car state and placement: two builds that
-// simulate alike write the same files.
+// frame with the random generator's state and a word of every racer's car
+// state and placement: two builds that simulate alike write the same files.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -50,6 +50,7 @@
 #include "race/race.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
+#include "testing/racetrace.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
 
@@ -145,27 +146,6 @@ struct Mark {
   }
 };
 
-// One line of the trace: the frame and an FNV-1a hash over every racer's car
-// state and placement, in racer order.
-void traceFrame(std::FILE* out, int32_t frame) {
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  };
-  for (int32_t i = 0; i < raceGetRacerCount(); ++i) {
-    const carSETUP* s = raceGetRacer(i);
-    if (!s || !s->gameObject) continue;
-    mix(&s->gameObject->placement, sizeof s->gameObject->placement);
-    if (const carCAR_DATA* car = carOf(s->gameObject)) {
-      carSTATE_VEC state;
-      carGetState(car, &state);
-      mix(state.v, sizeof state.v);
-    }
-  }
-  std::fprintf(out, "%d %016llx\n", frame, static_cast<unsigned long long>(h));
-}
-
 using drovak::testing::GameRenderer;
 
 // In the child: one run of the game, the race or the baseline.
@@ -209,7 +189,7 @@ Figures runOnce(Race which, GameRenderer renderer) {
         if (ready && ready->ready && !driver.mapClosed() && !closed) {
           others.Look();
           raceEnd.takeWall(frames);
-          if (trace) traceFrame(trace, frames);
+          if (trace) drovak::testing::writeRaceTraceLine(trace, drovak::testing::raceTraceFrame(frames));
         } else if (raceEnd.frame >= 0 && !raceEndCpu) {
           raceEndCpu = true;
           raceEnd.cpu = processCpu();

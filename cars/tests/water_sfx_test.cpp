@@ -275,7 +275,12 @@ TEST(CarWake, TheBandFadesWithDepthAndTheTextureStepsAfterItsDelay) {
 constexpr carWTRACE_CFG kTrace = {0.1f,  0.3f,   0.04f, 0.08f, 0.15f, 0.4f, 0.1f,
                                   0.16f, 180.0f, 40.0f, 0.5f,  0.5f,  1.5f};
 
+// The trace's random numbers: 0, 1, 0, 1, ..., counted from each entry made.
+int32_t g_draws = 0;
+float leastThenMost() { return static_cast<float>(g_draws++ % 2); }
+
 carWTRACE_INPUT traceEntry(int32_t forward, float speed) {
+  g_draws = 0;
   carWTRACE_INPUT in{};
   in.inWater = 1;
   in.depth = -0.01f;
@@ -288,8 +293,7 @@ carWTRACE_INPUT traceEntry(int32_t forward, float speed) {
   in.x = V(1, 0, 0);
   in.z = V(0, 0, 1);
   in.scroll = 100.0f;
-  in.random1 = 0.0f;
-  in.random2 = 1.0f;
+  in.random = leastThenMost;
   return in;
 }
 
@@ -375,6 +379,22 @@ TEST(CarWTrace, TheTextureWidthsBreatheBetweenTheirLimits) {
   for (int32_t i = 0; i < 3; i++) carWTraceEntry(&rec, &kTrace, &in, 1.0f);
   EXPECT_EQ(rec.dir1, -1);
   EXPECT_NEAR(rec.width1, 2.0f * 1.5f - (0.875f + 3.0f * 0.375f), 1e-4f);
+}
+
+TEST(CarWTrace, ANewTraceDrawsItsTwoWidthsAndNothingElseDoes) {
+  carWTRACE_REC rec{};
+  carWTRACE_INPUT in = traceEntry(1, 10.0f);
+  for (int32_t i = 0; i < 5; i++) ASSERT_EQ(carWTraceEntry(&rec, &kTrace, &in, 0.02f), 1);
+  EXPECT_EQ(g_draws, 2);
+  // Out of the water nothing is drawn; back in, a new trace draws again.
+  in.inWater = 0;
+  for (int32_t i = 0; i < 5; i++) EXPECT_EQ(carWTraceEntry(&rec, &kTrace, &in, 0.02f), 0);
+  EXPECT_EQ(g_draws, 2);
+  in.inWater = 1;
+  ASSERT_EQ(carWTraceEntry(&rec, &kTrace, &in, 0.0f), 1);
+  EXPECT_EQ(g_draws, 4);
+  EXPECT_EQ(rec.width1, 0.5f);
+  EXPECT_EQ(rec.width2, 1.5f);
 }
 
 // ---- blocks -------------------------------------------------------------------------------

@@ -161,7 +161,8 @@ void blink(atexENTRY* e, float dt) {
 }
 
 // One texture axis: the member of r2dV that scrolls. Random jitter on u keeps
-// the offsets from the first coordinate, on v from the smallest.
+// the offsets from the first coordinate, on v from the smallest; it draws
+// from the effects' generator, once per viewport camera a frame.
 void scroll(atexENTRY* e, float dt, float r2dV::*axis) {
   objINSTANCE* o = e->object;
   if (o->uvCount <= 0 || !o->uvs) return;
@@ -169,7 +170,7 @@ void scroll(atexENTRY* e, float dt, float r2dV::*axis) {
   const int32_t n = o->uvCount;
   switch (e->flags & ATEX_MODE_MASK) {
     case ATEX_RANDOM: {
-      const float r = static_cast<float>(r3dRand()) * R3D_RAND_SCALE;
+      const float r = static_cast<float>(r3dFxRand()) * R3D_RAND_SCALE;
       float base = uv[0].*axis;
       if (axis == &r2dV::y)
         for (int32_t i = 1; i < n; i++) base = std::fmin(base, uv[i].*axis);

@@ -28,7 +28,9 @@ partPARTICLE* slot(partEMITTER* e, int32_t i) {
 
 bool inPool(const partEMITTER* e, int32_t i) { return i >= 0 && i < e->capacity; }
 
-float randomUnit() { return static_cast<float>(r3dRand()) * R3D_RAND_SCALE; }
+// How many particles live depends on the view (the owners kill those it
+// culls): their draws come from the effects' generator.
+float randomUnit() { return static_cast<float>(r3dFxRand()) * R3D_RAND_SCALE; }
 
 float spread(float base, float range) { return base + range * (2.0f * randomUnit() - 1.0f); }
 
@@ -160,7 +162,7 @@ int32_t initVelocityProc(int32_t code, partMODIFIER* self, partEMITTER*, void* a
   const float* v = static_cast<const float*>(self->data);
   const r3dV dir{v[0], v[1], v[2]};
   r3dV add;
-  r3dVRandomPerp(&dir, v[3], &add);
+  r3dVRandomPerp(&dir, v[3], &add, r3dFxRand);
   partPARTICLE* p = PART_CB_NEW_PARTICLE.read(arg);
   r3dVAdd(&p->velocity, &add, &p->velocity);
   return 1;

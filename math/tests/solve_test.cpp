@@ -219,6 +219,39 @@ TEST(Random, FixedRecurrence) {
   EXPECT_EQ(r3dRand(), b);
 }
 
+// The effects' generator runs the same recurrence from a state of its own:
+// drawing from either leaves the other's sequence where it was.
+TEST(Random, TheEffectsGeneratorKeepsAStateOfItsOwn) {
+  r3dSrand(1);
+  r3dFxSrand(1);
+  EXPECT_EQ(r3dRandState(), 1u);
+  EXPECT_EQ(r3dRand(), 41);
+  EXPECT_EQ(r3dRandState(), 214013u + 2531011u);
+  const int fx[] = {41, 18467, 6334, 26500, 19169};  // seed 1, as the process-wide one
+  for (int v : fx) EXPECT_EQ(r3dFxRand(), v);
+  EXPECT_EQ(r3dRand(), 18467) << "the effects' draws took nothing from the process-wide sequence";
+  r3dFxSrand(12345);
+  r3dSrand(12345);
+  const uint32_t before = r3dRandState();
+  r3dV u;
+  r3dVRandomUnit(&u, r3dFxRand);
+  r3dVRandomPerp(&u, 30.0f, &u, r3dFxRand);
+  EXPECT_EQ(r3dRandState(), before);
+  // Seven of the effects' numbers went (three for the unit vector, three and
+  // the angle for the turned one): the next is the eighth from the seed.
+  const int eighth = r3dFxRand();
+  r3dFxSrand(12345);
+  for (int i = 0; i < 7; ++i) r3dFxRand();
+  EXPECT_EQ(r3dFxRand(), eighth);
+  // The same directions as the process-wide generator draws from that seed.
+  r3dFxSrand(99);
+  r3dSrand(99);
+  r3dV a, b;
+  r3dVRandomUnit(&a, r3dFxRand);
+  r3dVRandomUnit(&b);
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
 TEST(Random, Percent) {
   r3dSrand(7);
   int hits = 0;

@@ -17,7 +17,6 @@
 #include "math/r3d.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -145,7 +144,8 @@ void readSmoke() {
   s.zOffset = smokeKey("ZOffset", 100) - kZOffsetBase;
 }
 
-float random01() { return static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX); }
+// The smoke rises only while a camera sees its hatch: the effects' generator.
+float random01() { return static_cast<float>(r3dFxRand()) * R3D_RAND_SCALE; }
 
 SmokeParticle* smokeOf(partPARTICLE* p) { return reinterpret_cast<SmokeParticle*>(&p->user); }
 

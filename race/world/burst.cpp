@@ -66,7 +66,10 @@ bmngEMITTER g_smoke[BMNG_SMOKE_MAX] = {};
 
 // ---- internal functions ----------------------------------------------------
 
-float randomUnit() { return static_cast<float>(r3dRand()) * R3D_RAND_SCALE; }
+// The puffs' and sparks' particles: the effects' generator (the view decides
+// how many live). The burst's line, which the bullets follow, draws from the
+// race's.
+float randomUnit() { return static_cast<float>(r3dFxRand()) * R3D_RAND_SCALE; }
 
 void putWord(uint8_t* out, uint32_t u) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(u >> (8 * i));
@@ -163,7 +166,7 @@ int32_t sparkInit(int32_t code, partMODIFIER*, partEMITTER* e, void* arg, float)
   p->angle = randomUnit() * kSparkTurn;
   // Up, turned toward a random side by up to the span.
   r3dV side;
-  r3dVRandomUnit(&side);
+  r3dVRandomUnit(&side, r3dFxRand);
   side.y = 0.0f;
   if (!r3dVNormalize(&side)) side = {1.0f, 0.0f, 0.0f};
   const float a = randomUnit() * s->angleSpan * R3D_DEG2RAD;

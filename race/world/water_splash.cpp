@@ -134,7 +134,7 @@ int32_t initProc(int32_t code, partMODIFIER*, partEMITTER* e, void* arg, float) 
   partPARTICLE* p = PART_CB_NEW_PARTICLE.read(arg);
   const wsplBLOCK* b = blockOf(e);
   if (!p || !b) return 1;
-  p->angle = float(r3dRand()) * R3D_RAND_SCALE * 180.0f;
+  p->angle = float(r3dFxRand()) * R3D_RAND_SCALE * 180.0f;
   const float m = _waterRandomSigned() * b->splashLen;
   p->position = add(e->position, mul(b->side, m));
   // A span of 0 (or one whose tangent vanishes) rises straight up.
@@ -318,7 +318,7 @@ int32_t _waterPointSeen(const r3dV* point, float reach) {
 
 r3dV _waterRandomHorizontal() {
   r3dV v;
-  r3dVRandomUnit(&v);
+  r3dVRandomUnit(&v, r3dFxRand);
   v.y = 0.0f;
   const float l = len(v);
   if (l >= kTiny && l != 1.0f) v = mul(v, 1.0f / l);
@@ -326,7 +326,7 @@ r3dV _waterRandomHorizontal() {
   return v;
 }
 
-float _waterRandomSigned() { return float(r3dRand()) * R3D_RAND_SCALE * 2.0f - 1.0f; }
+float _waterRandomSigned() { return float(r3dFxRand()) * R3D_RAND_SCALE * 2.0f - 1.0f; }
 
 partEMITTER* _wsplEmitter(int32_t i) {
   return g_emitters && i >= 0 && i < g_emitters->count ? g_emitters->list[i] : nullptr;

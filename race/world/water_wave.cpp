@@ -90,7 +90,7 @@ bool spawn(const r3dV& at, const r3dV& direction, const r3dV& normal, bool isLon
     w = wwavWAVE{};
     w.life = isLong ? g_wave.timeLifeLong : g_wave.timeLifeShort + _waterRandomSigned() * g_wave.timeLifeShortDisp;
     w.remaining = w.life;
-    w.frame = float(r3dRand()) * R3D_RAND_SCALE;
+    w.frame = float(r3dFxRand()) * R3D_RAND_SCALE;
     w.frameSign = 1.0f;
     w.position = w.start = at;
     w.normal = normal;

@@ -44,7 +44,8 @@ bool _waterSeenByCameras(objINSTANCE* mesh);
 // draw; the test's result into *culled (0 visible).
 void _waterDrawMesh(objINSTANCE* mesh, int32_t* culled);
 
-// A horizontal unit vector in a random direction.
+// The water's dressing appears only where a camera sees it: its draws come
+// from the effects' generator. A horizontal unit vector in a random direction.
 r3dV _waterRandomHorizontal();
 // A random number in -1..1.
 float _waterRandomSigned();

@@ -56,7 +56,9 @@ bool g_reported = false;  // one missing texture logged once a screen
 
 // ---- internal functions ----------------------------------------------------
 
-float unit() { return static_cast<float>(r3dRand()) * R3D_RAND_SCALE; }
+// Decoration whose restarts follow the frames: the effects' generator, so
+// that time on a screen does not move the race's sequence.
+float unit() { return static_cast<float>(r3dFxRand()) * R3D_RAND_SCALE; }
 
 bool inside(const r2dV& p, const r2dRECT& r) {
   return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
@@ -65,8 +67,8 @@ bool inside(const r2dV& p, const r2dRECT& r) {
 // Sweep 0: from a random edge inward with a lateral drift that keeps it
 // heading across the screen.
 void startSpot(gmrSWEEP& s, const r2dRECT& region) {
-  const int32_t edge = r3dRand() % 4;
-  const float t = static_cast<float>(r3dRand() % kSpotSteps) / static_cast<float>(kSpotSteps - 1);
+  const int32_t edge = r3dFxRand() % 4;
+  const float t = static_cast<float>(r3dFxRand() % kSpotSteps) / static_cast<float>(kSpotSteps - 1);
   const float lateral = -kSpotLateral * t + kSpotLateral * unit();
   r2dV dir{};
   switch (edge) {
@@ -94,7 +96,7 @@ void startSpot(gmrSWEEP& s, const r2dRECT& region) {
 }
 
 void startVertical(gmrSWEEP& s) {
-  const bool fromLeft = r3dRand() % 2 == 0;
+  const bool fromLeft = r3dFxRand() % 2 == 0;
   const float speed = kVerticalSpeed + kVerticalRange * unit();
   s.pos = {fromLeft ? 0.0f : 1.0f, 0.5f};
   s.vel = {fromLeft ? speed : -speed, 0.0f};
@@ -102,7 +104,7 @@ void startVertical(gmrSWEEP& s) {
 }
 
 void startHorizontal(gmrSWEEP& s, const r2dRECT& region) {
-  const bool fromTop = r3dRand() % 2 == 0;
+  const bool fromTop = r3dFxRand() % 2 == 0;
   const float speed = kHorizontalSpeed + kHorizontalRange * unit();
   s.pos = {0.5f, fromTop ? region.top : region.bottom};
   s.vel = {0.0f, fromTop ? speed : -speed};

@@ -66,7 +66,8 @@ int (*g_random)() = nullptr;
 
 // ---- internal functions ----------------------------------------------------
 
-int randomValue() { return g_random ? g_random() : r3dRand(); }
+// The slide show is decoration: the effects' generator, not the race's.
+int randomValue() { return g_random ? g_random() : r3dFxRand(); }
 
 gmpADDRESS* item(gmpDIALOG* d, uint32_t classId, int32_t id) {
   return d ? gmpDlgFindItem(d, classId, id) : nullptr;

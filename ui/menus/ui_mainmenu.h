@@ -90,7 +90,7 @@ const gmrMAINSHOW* gmrMainMenuShow();
 // 1, or 0 for another id.
 int32_t gmrMainMenuOnButton(gmpDIALOG* dialog, int32_t controlId, vekPtrInt param);
 
-// Tests: the random source of the slide show (0..32767; null: the game's
+// Tests: the random source of the slide show (0..32767; null: the effects'
 // generator), and the program's start again (the next activation is the
 // first, the slide show and logo as at start).
 void gmrMainMenuSetRandom(int (*random)());

@@ -213,9 +213,18 @@ TEST_F(Atex, ScrollsSteppedSmoothAndRandom) {
   EXPECT_FLOAT_EQ(object(0)->uvs[1].x, 1.0f);
   EXPECT_FLOAT_EQ(object(1)->uvs[1].x, 0.75f);
   // Random jitter keeps the spread: u from the first, v from the smallest.
+  // It draws from the effects' generator (from seed 1: 41, then 18467, one
+  // for each of the two objects), never from the race's.
+  r3dFxSrand(1);
+  const uint32_t raceDraws = r3dRandState();
   for (int f = 0; f < 20; f++) {
     frames(1, 0.1f);
     const r2dV* u = object(3)->uvs;
+    if (f == 0) {
+      const float lowV = std::min({object(4)->uvs[0].y, object(4)->uvs[1].y, object(4)->uvs[2].y});
+      EXPECT_FLOAT_EQ(std::min(u[0].x, lowV), 41.0f / 32767.0f);
+      EXPECT_FLOAT_EQ(std::max(u[0].x, lowV), 18467.0f / 32767.0f);
+    }
     EXPECT_GE(u[0].x, 0.0f);
     EXPECT_LE(u[0].x, 1.0f);
     EXPECT_NEAR(u[1].x - u[0].x, 0.5f, 1e-5f);
@@ -224,6 +233,7 @@ TEST_F(Atex, ScrollsSteppedSmoothAndRandom) {
     EXPECT_NEAR(v[0].y - v[1].y, 0.5f, 1e-5f);
     EXPECT_NEAR(v[2].y - v[1].y, 0.25f, 1e-5f);
   }
+  EXPECT_EQ(r3dRandState(), raceDraws);
 }
 
 TEST_F(Atex, LargeCoordinatesComeBackNearZeroAndHiddenObjectsWait) {

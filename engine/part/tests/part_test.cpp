@@ -34,7 +34,7 @@ class Emitters : public ::testing::Test {
     previousLog = vekSetLogCB(keepLog);
     previousLevel = vekGetLogLevel();
     vekSetLogLevel(5);
-    r3dSrand(1);
+    r3dFxSrand(1);
   }
   void TearDown() override {
     vekSetLogCB(previousLog);
@@ -386,9 +386,14 @@ TEST_F(Emitters, InitialisersRandomiseNewParticlesOnePerKind) {
   ASSERT_EQ(partCreateInitSize(e, 2, 0, 3, 1), 1);
   partPARTICLE tpl{};
   tpl.velocity = r3dV{1, 0, 0};
+  const uint32_t raceDraws = r3dRandState();
   for (int k = 0; k < 20; ++k) {
     ASSERT_EQ(partEmit(e, &tpl), 1);
     const partPARTICLE* p = partGetParticle(e, e->liveTail);
+    // The first life is the effects' generator's first number from seed 1.
+    if (k == 0) {
+      EXPECT_FLOAT_EQ(p->lifetime, 2.0f + 0.5f * (2.0f * 41.0f / 32767.0f - 1.0f));
+    }
     EXPECT_GE(p->lifetime, 1.5f);
     EXPECT_LE(p->lifetime, 2.5f);
     EXPECT_EQ(p->life, p->lifetime);
@@ -398,6 +403,8 @@ TEST_F(Emitters, InitialisersRandomiseNewParticlesOnePerKind) {
     EXPECT_FLOAT_EQ(p->velocity.x, 1.0f);  // the drawn direction is added
     EXPECT_NEAR(p->velocity.y, 1.0f, 1e-5);
   }
+  // The view decides how many particles live: the race's sequence is left alone.
+  EXPECT_EQ(r3dRandState(), raceDraws);
   EXPECT_EQ(partSetInitLife(e, 7, 0), 1);
   EXPECT_EQ(partSetInitSize(e, 1, 0, 1, 0), 1);
   ASSERT_EQ(partEmit(e, &tpl), 1);

@@ -185,12 +185,24 @@ void lookAtTheFineLevel() {
   g_seen.fine.inner = pixelAt(image, kInnerFace);
 }
 
+// The waves as the frame read back shows them: the game presents a frame
+// as it starts drawing the next, so the frame read is one behind the waves'
+// state; kept every frame.
+wwavWAVE g_shown[WWAV_SLOTS] = {};
+
+void keepWaves() {
+  for (int32_t i = 0; i < WWAV_SLOTS; i++) {
+    const wwavWAVE* w = wwavGet(i);
+    g_shown[i] = w ? *w : wwavWAVE{};
+  }
+}
+
 // A wave carried past the sea's centre into the piece east of it, still
 // drawn (none: -1).
 int32_t waveInTheEast() {
   for (int32_t i = 0; i < WWAV_SLOTS; i++) {
-    const wwavWAVE* w = wwavGet(i);
-    if (w && w->active && w->sea && w->position.x > DEMO_SEA_XM + 0.5f && w->fade > 0.3f) return i;
+    const wwavWAVE& w = g_shown[i];
+    if (w.active && w.sea && w.position.x > DEMO_SEA_XM + 0.5f && w.fade > 0.3f) return i;
   }
   return -1;
 }
@@ -200,7 +212,7 @@ void lookAtWave() {
   gmFRAME image;
   const int32_t i = waveInTheEast();
   if (i < 0 || !gmdReadFrame(&image)) return;
-  const wwavWAVE& w = *wwavGet(i);
+  const wwavWAVE& w = g_shown[i];
   l.posX = w.sea->params.posX, l.posZ = w.sea->params.posZ;
   l.period2 = w.sea->params.period2, l.length2 = w.sea->params.length2;
   l.start = w.start;
@@ -297,6 +309,7 @@ void frame(inp8Script&) {
       return;
     case Phase::kWave:
       if (t > kHold) lookAtWave();
+      keepWaves();
       if (!s.wave.taken && t < kGiveUp / 3) return;
       hazePose(0);
       g_phase = Phase::kHaze, g_phaseFrames = 0;

@@ -596,8 +596,9 @@ TEST_F(Frame, SweepsRestartWhereTheirKindStarts) {
                                       {-0.5f, -0.5f, 1.5f, 1.5f},
                                       {-0.65f, -0.65f, 1.65f, 1.65f},
                                       {-0.65f, -0.65f, 1.65f, 1.65f}};
+  const uint32_t raceDraws = r3dRandState();
   for (uint32_t seed = 1; seed <= 8; ++seed) {
-    r3dSrand(seed);
+    r3dFxSrand(seed);
     for (int32_t i = 0; i < UI_SWEEPS; ++i) {
       SCOPED_TRACE(std::to_string(seed) + "/" + std::to_string(i));
       gmrSweeps[i].pos = {9.0f, 9.0f};
@@ -628,6 +629,8 @@ TEST_F(Frame, SweepsRestartWhereTheirKindStarts) {
       }
     }
   }
+  // Decoration draws from the effects' generator alone.
+  EXPECT_EQ(r3dRandState(), raceDraws);
 }
 
 // The horizontal lines turn their flare: sweep 2's (1, 0, 0, 1) goes on the
