@@ -376,6 +376,8 @@ constexpr uint32_t demoFaceColour(int32_t n) {
 // (they are drawn added over the desktop) filling its picture's middle.
 constexpr uint32_t DEMO_DESKTOP_COLOUR = 0x402818;
 constexpr uint32_t DEMO_LOGO_COLOURS[3] = {0x406080, 0x603000, 0x006030};
+// The files of the desktop and the logos.
+constexpr size_t DEMO_DESKTOP_FILES = 1 + std::size(DEMO_LOGO_COLOURS);
 
 // ---- Interface files ------------------------------------------------------------------
 // The interface manager reads "<DataLocation>/Interface.qv" and
