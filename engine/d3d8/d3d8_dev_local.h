@@ -35,8 +35,9 @@ constexpr uint32_t D3D8_MAT_DETAIL = 0x2000;          // adds the next texture
 constexpr uint32_t D3D8_MAT_ENVMAP = 0x4000;          // environment map
 constexpr uint32_t D3D8_MAT_BUMP = 0x8000;            // dot-product bump set-up
 constexpr uint32_t D3D8_MAT_FORCELIGHTMAP = 0x20000;  // light map in stage 1 whatever the options
-constexpr uint32_t D3D8_MAT_SECONDMUL = 0x1000000;    // stage 1 multiplies by a second texture
-constexpr uint32_t D3D8_MAT_SECONDADD = 0x2000000;    // stage 1 adds a second texture
+// Stage 1 multiplies by a second texture (a bit the front end names).
+constexpr uint32_t D3D8_MAT_SECONDMUL = RENDM_SECOND_MODULATE;
+constexpr uint32_t D3D8_MAT_SECONDADD = 0x2000000;  // stage 1 adds a second texture
 
 // Blend modes of d3d8SetBlendMode.
 constexpr int32_t D3D8_BLEND_OFF = 0;

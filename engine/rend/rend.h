@@ -54,6 +54,9 @@ constexpr uint32_t RENDM_MULTIPLY = 0x20;
 constexpr uint32_t RENDM_FACTOR_COLOR = 0x100;
 constexpr uint32_t RENDM_NO_DRIVER_XFORM = 0x00200000;
 constexpr uint32_t RENDM_TWO_SIDED = 0x00400000;
+// Read by the driver: stage 1 multiplies colour and alpha by the second
+// texture, on the vertices' second coordinates.
+constexpr uint32_t RENDM_SECOND_MODULATE = 0x01000000;
 constexpr uint32_t RENDM_CAMERA_SPACE = 0x10000000;
 constexpr uint32_t RENDM_SCREEN_SPACE = 0x20000000;
 constexpr uint32_t RENDM_CURRENT = 0x40000000;

@@ -28,15 +28,25 @@
 #define DEMO_SNCH_CONTROL "Control sounds"
 #define DEMO_SOUND_DIALOG "dlg_click"
 #define DEMO_SOUND_CONTROL "ctl_move"
-// The interface's car preview cameras "CarPreview1".."CarPreview3", looking
-// down -z; number i stands at (0, DEMO_PREVIEW_CAMERA_Y, demoPreviewCameraZ(i)).
-// The car previews' prototypes "Car1".."Car3", models made prototypes at
+// The interface's car preview cameras "CarPreview1".."CarPreview3": number
+// i looks at its car, which stands at the origin, down the slope
+// DEMO_PREVIEW_CAMERA_DIR at the point (0, DEMO_PREVIEW_TARGET_Y[i - 1], 0)
+// from DEMO_PREVIEW_CAMERA_DISTANCE away: near enough that the turning car
+// fills about half the width of a preview of 4:3 (the cameras' own shape)
+// or more, far enough that every car stays inside it at every turn. The
+// car previews' prototypes "Car1".."Car3", models made prototypes at
 // start-up, are the demo cars of types 0..2 (demoCarModel).
 #define DEMO_PREVIEW_CAMERA "CarPreview%d"
 #define DEMO_PREVIEW_PROTO "Car%d"
 constexpr int32_t DEMO_PREVIEW_CAMERAS = 3;
-constexpr float DEMO_PREVIEW_CAMERA_Y = 0.6f;
-constexpr float demoPreviewCameraZ(int32_t i) { return 2.0f + 0.5f * static_cast<float>(i); }
+constexpr float DEMO_PREVIEW_CAMERA_DIR[3] = {0.0f, -0.35f, -1.0f};  // along -z, down a little
+constexpr float DEMO_PREVIEW_CAMERA_DISTANCE = 0.5f;
+// A little below the middle of each car type's height, as the car's near
+// half shows larger; type 2 stands lower, its origin level with its wheels'
+// middles.
+constexpr float DEMO_PREVIEW_TARGET_Y[DEMO_PREVIEW_CAMERAS] = {0.035f, 0.035f, -0.01f};
+// Where camera i (1..3) stands, x, y and z.
+void demoPreviewCameraPos(int32_t i, float out[3]);
 
 // ---- Level database --------------------------------------------------------------
 // Its root holds the level 'MODL' (ExState 0x01) and the prototype 'MODL's

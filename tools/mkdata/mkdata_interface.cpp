@@ -1,12 +1,13 @@
 // The demo data module of the interface manager: the interface file and the
 // race texture file in the folder the setting "DataLocation" names by
 // default, below the model folder, with a texture of every kind, the race
-// HUD's textures as shapes in their plain colours, the
-// shared drawing functions' textures, the progress bar's, the menu
-// background and its sweeps, the buttons' atlases and bars, the upgrades'
-// pictures and the skins of the car types the demo car is not, the main
-// menu's logo and the tracks' pictures, and the menus' two sound sets; the textures' pictures; the buttons' six
-// animation curves.
+// HUD's textures as shapes in their plain colours, the shared drawing
+// functions' textures, the progress bar's, the menu background and its
+// sweeps' soft lights, the buttons' atlases and bars, the upgrades' pictures
+// and the skins of the car types the demo car is not, the main menu's logo
+// and the tracks' pictures, and the menus' two sound sets; the textures'
+// pictures; the buttons' six animation curves.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -61,14 +62,10 @@ const Texture kInterface[] = {
     {UI_PROGRESS_SKIN, nullptr, 0x60C0E0},
     {UI_SCROLL_SKIN, nullptr, 0x7090B0},
     {UI_SLIDER_SKIN, "AlwaysLoad", 0xA0C0E0},
-    // The rest of the menu background and the sweeps' masks and flares.
+    // The rest of the menu background.
     {UI_BACKGROUND_RIGHT_TOP, nullptr, 0x203858},
     {UI_BACKGROUND_LEFT_BOTTOM, nullptr, 0x182840},
     {UI_BACKGROUND_RIGHT_BOTTOM, nullptr, 0x183048},
-    {UI_SWEEP_SPOT, nullptr, 0xFFFFFF},
-    {UI_SWEEP_SPOT_FLARE, nullptr, 0xFFF0C0},
-    {UI_SWEEP_LINE, nullptr, 0xFFFFFF},
-    {UI_SWEEP_LINE_FLARE, nullptr, 0xC0E0FF},
 };
 // The buttons' faces and bars: plain textures whose pictures are banded by
 // rows of an eighth, each row brighter than the one above, so that every
@@ -79,19 +76,62 @@ const Texture kButtons[] = {{UI_BUTTON_FACE, nullptr, 0x3060C0},
                             {UI_BUTTON_BACK_FACE, nullptr, 0x808080}};
 constexpr uint32_t kBarColour = 0x6080A0;
 
+// A pixel of the colour 0xRRGGBB (scaled by k) with the alpha a.
+imPIXEL pixelOf(uint32_t colour, float k, float a) {
+  const auto channel = [colour](int shift) { return ((colour >> shift) & 0xFF) / 255.0f; };
+  return imPIXEL{channel(16) * k, channel(8) * k, channel(0) * k, a, 0};
+}
+
 bool addTexture(modOBJECT* root, const Texture& t, const std::string& pictures, bool banded) {
   modOBJECT* node = named(MOD_GLBTEXTURE, t.name, root);
   if (!node || (t.key && !modAddKey(node, t.key, "1"))) return false;
-  const float r = ((t.colour >> 16) & 0xFF) / 255.0f, g = ((t.colour >> 8) & 0xFF) / 255.0f,
-              b = (t.colour & 0xFF) / 255.0f;
   constexpr float kEdge = 1.0f / kPictureSide;  // one texel
   return mkdata::writePicture(
       pictures, t.name,
       mkdata::makePicture(t.ring ? PXA_FMT_ARGB8888 : PXA_FMT_RGB565, kPictureSide, [&](float u, float v) {
         const float k = banded ? 0.3f + 0.1f * static_cast<float>(static_cast<int>(v * 8.0f)) : 1.0f;
         const bool edge = u < kEdge || v < kEdge || u >= 1.0f - kEdge || v >= 1.0f - kEdge;
-        return imPIXEL{r * k, g * k, b * k, !t.ring || edge ? 1.0f : 0.0f, 0};
+        return pixelOf(t.colour, k, !t.ring || edge ? 1.0f : 0.0f);
       }));
+}
+
+// The menu background's sweeps: masks that let the light reach the whole
+// screen, and flares that shape it, soft on clear ground (the flare's colour
+// kept in the clear texels, so that filtering fades it out): a round spot,
+// and a band across a line's width that fades toward its ends (the frame
+// maps a flare's u across its line, v along it).
+constexpr uint32_t kSweepSide = 64;
+constexpr float kSpotPeak = 0.5f;  // the spot's alpha at its middle: the background shows through
+
+float soft(float d) { return d < 1.0f ? (1.0f - d * d) * (1.0f - d * d) : 0.0f; }
+
+struct SweepPicture {
+  const char* name;
+  uint32_t colour;  // 0xRRGGBB
+  float (*alpha)(float u, float v);
+};
+
+const SweepPicture kSweepPictures[] = {
+    {UI_SWEEP_SPOT, 0xFFFFFF, [](float, float) { return 1.0f; }},
+    {UI_SWEEP_SPOT_FLARE, 0xFFF0C0,
+     [](float u, float v) { return kSpotPeak * soft(2.0f * std::hypot(u - 0.5f, v - 0.5f)); }},
+    {UI_SWEEP_LINE, 0xFFFFFF, [](float, float) { return 1.0f; }},
+    {UI_SWEEP_LINE_FLARE, 0xC0E0FF,
+     [](float u, float v) {
+       return soft(std::abs(2.0f * u - 1.0f)) * std::sqrt(soft(std::abs(2.0f * v - 1.0f)));
+     }},
+};
+
+bool addSweepTextures(modOBJECT* root, const std::string& pictures) {
+  for (const SweepPicture& t : kSweepPictures) {
+    if (!named(MOD_GLBTEXTURE, t.name, root) ||
+        !mkdata::writePicture(pictures, t.name,
+                              mkdata::makePicture(PXA_FMT_ARGB8888, kSweepSide, [&](float u, float v) {
+                                return pixelOf(t.colour, 1.0f, t.alpha(u, v));
+                              })))
+      return false;
+  }
+  return true;
 }
 
 bool addTextures(modOBJECT* root, const Texture* list, size_t count, const std::string& pictures,
@@ -202,8 +242,8 @@ bool writeRaceFile(const std::string& path, const std::string& pictures) {
 bool writeInterfaceFile(const std::string& path, const std::string& pictures) {
   modOBJECT* root = named(MOD_EMPTY, "Interface", nullptr);
   const bool built = root && addTextures(root, kInterface, std::size(kInterface), pictures) &&
-                     addButtonTextures(root, pictures) && addCarTextures(root, pictures) &&
-                     addMenuPictures(root, pictures) &&
+                     addSweepTextures(root, pictures) && addButtonTextures(root, pictures) &&
+                     addCarTextures(root, pictures) && addMenuPictures(root, pictures) &&
                      mkdata::addSoundSet(root, DEMO_SNCH_DIALOG, DEMO_IF_DIALOG_SOUNDS) &&
                      mkdata::addSoundSet(root, DEMO_SNCH_CONTROL, DEMO_IF_CONTROL_SOUNDS);
   const bool ok = built ? mkdata::writeQV(path, root) : mkdata::fail("cannot build " + path);

@@ -94,6 +94,14 @@ constexpr int32_t kSecondCarShift = 130;
 // beside it, within its bounds.
 constexpr Rect kSlideShow = {20 + kStripStep + kArrowSpace, 232, 280, 120};
 
+// A car preview in an area: the preview cameras see 4:3, so the preview is
+// the largest rectangle of that shape centred in the area (any other shape
+// would stretch the car).
+constexpr Rect previewIn(const Rect& a) {
+  const int32_t w = std::min(a.sx, a.sy * 4 / 3), h = w * 3 / 4;
+  return {a.x0 + (a.sx - w) / 2, a.y0 + (a.sy - h) / 2, w, h};
+}
+
 const Place kPlaces[] = {
     // Player panel: the face, then name, rank lines and score beside it;
     // its right part above the score is the screen's.
@@ -108,13 +116,13 @@ const Place kPlaces[] = {
     {"dlgMAIN", "staticInfoHeader", {340, 92, 195, 28}},
     {"dlgMAIN", "staticInfo", {340, 122, 195, 70}},
     {"dlgMAIN", "shotListTracks", kSlideShow},
-    {"dlgMAIN", "animPrevCar", kSlideShow},
+    {"dlgMAIN", "animPrevCar", previewIn(kSlideShow)},
     // The race's chat lines, over the race's left half.
     {"dlgMAIN", UI_KEY_CHAT_RACE, {20, 260, 400, 170}},
     {"dlgMULTIPLAYER", "staticInfoHeader", {20, 92, 330, 28}},
     {"dlgMULTIPLAYER", "staticInfo", {20, 122, 330, 70}},
     {"dlgMULTIPLAYER", "shotListTracks", kSlideShow},
-    {"dlgMULTIPLAYER", "animPrevCar", kSlideShow},
+    {"dlgMULTIPLAYER", "animPrevCar", previewIn(kSlideShow)},
     // Race set-up: the track's column on the left, the car's on the right,
     // laps and opponents (or the ghost rows) across the bottom.
     {"dlgRACESUM", "staticTrackName", {20, 92, 250, 28}},
@@ -123,7 +131,7 @@ const Place kPlaces[] = {
     {"dlgRACESUM", "staticTrackInfo", {20, 306, 250, 72}},
     {"dlgRACESUM", "staticClosedInfo", {20, 382, 250, 28}},
     {"dlgRACESUM", "staticCarName", {280, 92, 255, 28}},
-    {"dlgRACESUM", "animCar", {280, 124, 255, 140}},
+    {"dlgRACESUM", "animCar", previewIn({280, 124, 255, 140})},
     {"dlgRACESUM", "enumCar", {280, 270, 255, 30}},
     {"dlgRACESUM", "staticCarInfo", {280, 306, 255, 96}},  // name and three upgrades
     {"dlgRACESUM", "enumNLaps", {20, 440, 250, 30}},
@@ -172,13 +180,13 @@ const Place kPlaces[] = {
     {"dlgSETDETAIL", "staticCarEnum", {20, 370, 250, 30}},
     {"dlgSETDETAIL", "staticUpgradeStatus", {20, 406, 250, 50}},
     {"dlgCARSCOMM", "staticCarName", {280, 92, 255, 28}},
-    {"dlgCARSCOMM", "animCarPreview", {280, 124, 255, 170}},
+    {"dlgCARSCOMM", "animCarPreview", previewIn({280, 124, 255, 170})},
     {"dlgCARSCOMM", "staticCarExplain", {280, 300, 255, 50}},
     {"dlgCARSCOMM", "staticCashText", {280, 440, 100, 28}},
     {"dlgCARSCOMM", "staticPlayerCash", {380, 440, 155, 28}},
     // The two-player panel's cars, one above the other (shift2 apart).
     {"dlgCARSCOMM", "staticCarNameSplit", {280, 92, 255, 28}},
-    {"dlgCARSCOMM", "animCarPreviewSplit", {280, 124, 255, 110}},
+    {"dlgCARSCOMM", "animCarPreviewSplit", previewIn({280, 124, 255, 110})},
     // Race entry, over the race: the track, the field's table of six
     // racers, the money lines and the two buttons, inside the frame.
     {"dlgCHRACE", UI_KEY_RECT_FRAME, {40, 40, 720, 520}},

@@ -440,14 +440,17 @@ bool fillMainDB(modOBJECT* root) {
   auto* c = reinterpret_cast<modCAMERA*>(cam);
   c->pos = {0, 8, 30};
   c->dir = {0, -0.25f, -1};
-  // The car previews' cameras, each a little farther back.
+  // The car previews' cameras, each looking at its car.
   for (int32_t i = 1; i <= DEMO_PREVIEW_CAMERAS; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, DEMO_PREVIEW_CAMERA, static_cast<int>(i));
     modOBJECT* preview = named(MOD_CAMERA, name, root);
     if (!preview) return false;
-    reinterpret_cast<modCAMERA*>(preview)->pos = {0, DEMO_PREVIEW_CAMERA_Y, demoPreviewCameraZ(i)};
-    reinterpret_cast<modCAMERA*>(preview)->dir = {0, -0.2f, -1};
+    float pos[3];
+    demoPreviewCameraPos(i, pos);
+    reinterpret_cast<modCAMERA*>(preview)->pos = {pos[0], pos[1], pos[2]};
+    reinterpret_cast<modCAMERA*>(preview)->dir = {DEMO_PREVIEW_CAMERA_DIR[0], DEMO_PREVIEW_CAMERA_DIR[1],
+                                                  DEMO_PREVIEW_CAMERA_DIR[2]};
   }
   // The car previews' prototypes, made at start-up: the demo car of each type.
   for (int32_t i = 1; i <= DEMO_PREVIEW_CAMERAS; ++i) {
@@ -550,3 +553,14 @@ bool writeLevel(const std::string& out) {
 }
 
 }  // namespace mkdata
+
+// ---- public functions ------------------------------------------------------
+
+void demoPreviewCameraPos(int32_t i, float out[3]) {
+  const float* d = DEMO_PREVIEW_CAMERA_DIR;
+  const float back = DEMO_PREVIEW_CAMERA_DISTANCE / std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const int32_t type = std::clamp(i - 1, 0, DEMO_PREVIEW_CAMERAS - 1);
+  out[0] = -d[0] * back;
+  out[1] = DEMO_PREVIEW_TARGET_Y[type] - d[1] * back;
+  out[2] = -d[2] * back;
+}

@@ -1,6 +1,6 @@
 // The menu background's five spotlight sweeps: each restarts from a random
 // edge when it left its region (only inside a window of the clock second)
-// and is drawn as one quad of its mask, mapped by screen position, and its
+// and is drawn as one quad of its mask, mapped by screen position, times its
 // flare.
 // Depends on the texture manager, the renderer's screen polygons, the
 // project's generator and the game's millisecond clock.
@@ -149,7 +149,10 @@ void draw(int32_t i) {
     v[k].extra[1] = turned ? turn[k].y : plain[k].y;
   }
   rendMATERIAL m{};
-  m.flags = RENDM_NO_DRIVER_XFORM | RENDM_BLEND | RENDM_ALPHA;
+  // Light adds to the background (a transparent screen material); the
+  // flare, the light's shape, multiplies the mask, or the quad would light
+  // its whole rectangle.
+  m.flags = RENDM_NO_DRIVER_XFORM | RENDM_BLEND | RENDM_ADD | RENDM_SECOND_MODULATE;
   m.textureCount = 2;
   m.textures[0] = st.mask;
   m.roles[0] = TXM_ROLE_BASE;

@@ -129,12 +129,22 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
   EXPECT_EQ(fakeChannelsOf(DEMO_SNCH_DIALOG)[0]->entries, DEMO_IF_DIALOG_SOUNDS);
   ASSERT_EQ(fakeChannelsOf(DEMO_SNCH_CONTROL).size(), static_cast<size_t>(UI_CONTROL_CHANNELS));
   for (const FakeChannel* c : fakeChannelsOf(DEMO_SNCH_CONTROL)) EXPECT_EQ(c->entries, DEMO_IF_CONTROL_SOUNDS);
-  // Every preview camera stands where its node says.
+  // Every preview camera stands where its node says, in front of its car
+  // and above it, the car's middle straight ahead.
   for (int32_t i = 0; i < UI_PREVIEW_CARS; ++i)
     for (const auto& set : gmrPreviewCams) {
       ASSERT_NE(set[i], nullptr);
-      EXPECT_FLOAT_EQ(set[i]->matrix.m[13], DEMO_PREVIEW_CAMERA_Y) << i;
-      EXPECT_FLOAT_EQ(set[i]->matrix.m[14], demoPreviewCameraZ(i + 1)) << i;
+      float pos[3];
+      demoPreviewCameraPos(i + 1, pos);
+      EXPECT_FLOAT_EQ(set[i]->matrix.m[12], pos[0]) << i;
+      EXPECT_FLOAT_EQ(set[i]->matrix.m[13], pos[1]) << i;
+      EXPECT_FLOAT_EQ(set[i]->matrix.m[14], pos[2]) << i;
+      EXPECT_GT(pos[1], DEMO_PREVIEW_TARGET_Y[i]);
+      EXPECT_GT(pos[2], 0.0f);
+      EXPECT_NEAR(std::hypot(pos[1] - DEMO_PREVIEW_TARGET_Y[i], pos[2]), DEMO_PREVIEW_CAMERA_DISTANCE, 1e-5f) << i;
+      const float* view = &set[i]->matrix.m[8];  // the camera's z axis
+      EXPECT_NEAR(view[1] / view[2], DEMO_PREVIEW_CAMERA_DIR[1] / DEMO_PREVIEW_CAMERA_DIR[2], 1e-5f) << i;
+      EXPECT_NEAR((DEMO_PREVIEW_TARGET_Y[i] - pos[1]) / (0.0f - pos[2]), view[1] / view[2], 1e-5f) << i;
     }
   // The buttons' curves: the focus-out curve falls from 1 to 0, the others rise.
   for (const char* name : uiButtonSplineNames) {

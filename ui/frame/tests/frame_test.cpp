@@ -564,7 +564,10 @@ TEST_F(Frame, SweepQuadIsClampedToTheScreen) {
   EXPECT_EQ(sweep.material.textureCount, 2);
   EXPECT_EQ(textureName(sweep, 0), UI_SWEEP_LINE);
   EXPECT_EQ(textureName(sweep, 1), UI_SWEEP_LINE_FLARE);
-  EXPECT_TRUE(sweep.material.flags & RENDM_ALPHA);
+  // Added light (blend without the plain alpha bit), shaped by the flare
+  // multiplying the mask.
+  EXPECT_EQ(sweep.material.flags & (RENDM_BLEND | RENDM_ALPHA | RENDM_ADD), RENDM_BLEND | RENDM_ADD);
+  EXPECT_TRUE(sweep.material.flags & RENDM_SECOND_MODULATE);
   // Half-size 12.5 x 300 around (-5, 500): x -17.5..7.5 -> 0..7.5, y 200..800 -> 200..600.
   const float xs[4] = {0.0f, 7.5f, 7.5f, 0.0f}, ys[4] = {200.0f, 200.0f, 600.0f, 600.0f};
   for (size_t k = 0; k < 4; ++k) {
