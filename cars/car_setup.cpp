@@ -32,6 +32,7 @@ constexpr int32_t kSettleSteps = 100;
 constexpr float kSettleStep = 0.02f;
 constexpr float kStartRaise = 0.3f;  // a player's start above its path sample; the ghost's ray start
 constexpr float kGhostClearance = 0.003f;
+constexpr float kMinQuatNorm = 1e-6f;     // squared: a path sample's turn below this is none
 constexpr float kGhostSpringSag = 0.95f;  // of the static compression
 constexpr float kStartWalk = 9.0f;        // path length that gives the start direction
 constexpr float kRayLength = 2000000.0f;
@@ -116,6 +117,31 @@ float pathDuration(const carCAR_DATA* car) {
   const carPATH* p = car->followed;
   const int32_t start = carAIPathStartIndex(car);
   return carPathSampleTime(p, p->count - 1) - carPathSampleTime(p, start < p->count ? start : 0);
+}
+
+// A player's path file gives only where its car starts: the pose of its
+// first sample, a little higher, at rest. The sample's motion stays behind:
+// the settle takes no horizontal force, so any momentum would carry the car
+// on past its start. A pose a file cannot mean (not finite, no turn) leaves
+// the car at its marker.
+void placeAtPathStart(carCAR_DATA* car) {
+  carSTATE_VEC sample, s;
+  carPathSampleState(car->followed, 0, &sample);
+  r3dV pos;
+  r3dQ q;
+  carGetStatePos(&sample, &pos);
+  carGetStateQuat(&sample, &q);
+  const float norm = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+  if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z) || !std::isfinite(norm) ||
+      norm < kMinQuatNorm) {
+    vekLogPrintf(2, "Car: the start of path \"%s\" refused\n", car->fileName);
+    return;
+  }
+  pos.y += kStartRaise;
+  carGetState(car, &s);
+  carSetStatePos(&s, &pos);
+  carSetStateQuat(&s, &q);
+  carSetState(car, &s);
 }
 
 // "a before b" in the ranking: a car without samples is equal to any other.
@@ -411,10 +437,7 @@ int32_t carInitPhysics(carCAR_DATA* car) {
     settle(car);
   } else if (!pathCar) {
     if (hasSamples(car->followed)) {
-      carSTATE_VEC s;
-      carPathSampleState(car->followed, 0, &s);
-      s.v[carSV_POS + 1] += kStartRaise;
-      carSetState(car, &s);
+      placeAtPathStart(car);
       carPathFree(car->followed);
     }
     settle(car);

@@ -1,7 +1,7 @@
 // The race set-up of a car: wheels and springs from the tuning, mass and
 // inertia from the model's box, the AI coefficients, the opponent's path
-// files, the start direction of a path, the braked settle at the start and
-// the ghost's placement on the ground.
+// files, the start direction of a path, the braked settle at the start, a
+// player's start from its path file and the ghost's placement on the ground.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -295,6 +295,71 @@ TEST_F(CarSetup, PlayerSettlesBrakedUnderItsOwnPhysics) {
   EXPECT_EQ(car->lastPos.z, car->gameObject->placement.m[14]);
   EXPECT_EQ(car->holdTime, 2000000.0f);
   EXPECT_EQ(car->onRecordedPath, 1);
+}
+
+// A player's or network racer's path file says only where the car starts:
+// it stands still at the pose of the first sample, whatever speed the
+// sample was recorded at, and the path is dropped. The marker the car was
+// made at (facing 30 degrees, 3 m away) is left behind.
+TEST_F(CarSetup, APlayersPathGivesOnlyItsStartPose) {
+  // 4 m/s along +x, the sample step apart: 8 cm a sample.
+  std::vector<r3dV> line;
+  for (int i = 0; i < 40; i++) line.push_back(V(-2.0f + 0.08f * float(i), 0.1f, -6.0f));
+  for (int32_t kind : {carKIND_PLAYER, carKIND_REMOTE}) {
+    DriveRig rig;
+    carCAR_DATA* car = rig.addCar(kind, V(1, 0.25f, -5), 30.0f,
+                                  [&](carCAR_DATA* c) { drovak::testing::buildPath(c->followed, line); });
+    ASSERT_NE(car, nullptr) << kind;
+    // Where the file puts it, not slid on along the recorded motion.
+    EXPECT_NEAR(car->body.position.x, -2.0f, 0.02f) << kind;
+    EXPECT_NEAR(car->body.position.z, -6.0f, 0.02f) << kind;
+    EXPECT_GT(car->body.position.y, 0.0f) << kind;
+    EXPECT_LT(car->body.position.y, 0.1f + 0.3f) << kind;  // came down onto the ground
+    // Still over the ground and not turning; the springs may rock it yet.
+    EXPECT_LT(std::hypot(car->body.velocity.x, car->body.velocity.z), 0.01f) << kind;
+    EXPECT_LT(std::fabs(car->body.angularVelocity.y), 0.05f) << kind;
+    r3dM m;
+    carGetCarMatrix(car, &m);
+    EXPECT_NEAR(E(m, 1, 1), 1.0f, 0.01f) << kind;  // upright
+    EXPECT_NEAR(E(m, 2, 0), 1.0f, 0.01f) << kind;  // facing along the recorded line, not the marker's way
+    EXPECT_EQ(car->followed->samples, nullptr) << kind;
+    EXPECT_EQ(car->followed->count, 0) << kind;
+    // The start state is where it stands.
+    EXPECT_EQ(car->startState.v[carSV_POS], car->body.position.x) << kind;
+    EXPECT_EQ(car->startState.v[carSV_POS + 2], car->body.position.z) << kind;
+  }
+}
+
+// A first sample that cannot be a pose leaves the car at its marker, facing
+// the marker's way.
+TEST_F(CarSetup, AStartSampleThatIsNoPoseKeepsTheMarker) {
+  struct Case {
+    int first, count;  // state elements spoilt
+    float value;
+  } cases[] = {
+      {carSV_POS, 1, std::nanf("")},
+      {carSV_POS + 1, 1, INFINITY},
+      {carSV_QUAT, 1, std::nanf("")},
+      {carSV_QUAT, 4, 0.0f},  // no turn at all
+  };
+  std::vector<r3dV> line;
+  for (int i = 0; i < 10; i++) line.push_back(V(-2.0f + 0.08f * float(i), 0.1f, -6.0f));
+  for (const Case& c : cases) {
+    DriveRig rig;
+    carCAR_DATA* car = rig.addCar(carKIND_PLAYER, V(1, 0.25f, -5), 30.0f, [&](carCAR_DATA* made) {
+      drovak::testing::buildPath(made->followed, line);
+      for (int k = 0; k < c.count; k++) made->followed->samples[0].state.v[c.first + k] = c.value;
+    });
+    ASSERT_NE(car, nullptr) << c.first;
+    EXPECT_NEAR(car->body.position.x, 1.0f, 0.02f) << c.first;
+    EXPECT_NEAR(car->body.position.z, -5.0f, 0.02f) << c.first;
+    EXPECT_TRUE(std::isfinite(car->body.position.y)) << c.first;
+    EXPECT_LT(std::hypot(car->body.velocity.x, car->body.velocity.z), 0.01f) << c.first;
+    r3dM m;
+    carGetCarMatrix(car, &m);
+    EXPECT_NEAR(E(m, 2, 0), 0.5f, 0.01f) << c.first;  // sin 30 degrees
+    EXPECT_EQ(car->followed->samples, nullptr) << c.first;
+  }
 }
 
 TEST_F(CarSetup, GhostStandsOnTheGroundAtItsStart) {

@@ -61,7 +61,8 @@ DriveRig::~DriveRig() {
   r3dSplDestroy(steer_);
 }
 
-carCAR_DATA* DriveRig::addCar(int32_t kind, const r3dV& position, float headingDegrees) {
+carCAR_DATA* DriveRig::addCar(int32_t kind, const r3dV& position, float headingDegrees,
+                              const std::function<void(carCAR_DATA*)>& beforeInit) {
   auto e = std::make_unique<Entry>();
   e->car = static_cast<carCAR_DATA*>(std::calloc(1, sizeof(carCAR_DATA)));
   carCAR_DATA* car = e->car;
@@ -91,6 +92,7 @@ carCAR_DATA* DriveRig::addCar(int32_t kind, const r3dV& position, float headingD
   a.wheelCount = 4;
   const float sx[4] = {kWheelX, -kWheelX, kWheelX, -kWheelX}, sz[4] = {kWheelZ, kWheelZ, -kWheelZ, -kWheelZ};
   for (int i = 0; i < 4; i++) a.restPoints[i] = V(sx[i], kWheelY, sz[i]);
+  if (beforeInit) beforeInit(car);
   if (!carInitPhysics(car)) return nullptr;
   cars_.push_back(std::move(e));
   return car;

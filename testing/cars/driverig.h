@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,7 +51,10 @@ class DriveRig {
 
   // Made, placed at `position` facing `headingDegrees` about +y, and
   // initialised (carInitPhysics); null when the set-up refused it.
-  carCAR_DATA* addCar(int32_t kind, const r3dV& position, float headingDegrees);
+  // `beforeInit` runs on the made car just before, as the race set-up's
+  // loads do (a followed path, say).
+  carCAR_DATA* addCar(int32_t kind, const r3dV& position, float headingDegrees,
+                      const std::function<void(carCAR_DATA*)>& beforeInit = {});
   carSETUP* setupOf(const carCAR_DATA* car);
   void startRace();  // race state 1 for every car
   // Frames of the fixed step; each frame a car holds the controls of its

@@ -4,8 +4,8 @@
 // shore; a new player's profile may race it (the single race's check), and
 // it is loaded as the single race screen loads its track. The race is the
 // track's: the player and the layout's five opponents on their recorded
-// laps. Once the countdown is over the player's car backs down beside the
-// sea until the splash spot lies ahead in its camera's view. The sea is live: the level has water,
+// laps. The player's car stays at its start beside the sea, where the splash
+// spot lies 9 m ahead in its camera's view. The sea is live: the level has water,
 // the shown sea is water to the cars, the spray bursts at the splash spot,
 // and no car ends up in the sea while the opponents drive their laps.
 #include <gtest/gtest.h>
@@ -23,9 +23,9 @@
 #include "race/world/water.h"
 #include "race/world/waterfx.h"
 #include "testing/gamerig.h"
+#include "testing/menurace.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_water.h"
-#include "tools/mkdata/demodata_waterfx.h"
 #include "ui/menus/ui_menus.h"
 #include "ui/menus/ui_singlerace.h"
 
@@ -34,17 +34,16 @@ namespace {
 using drovak::testing::closeGame;
 
 constexpr int32_t kStepMs = 20;
-constexpr int32_t kGiveUp = 4000;     // frames
-constexpr int32_t kSettle = 40;       // frames the menus are up before the race is chosen
-constexpr int32_t kWatch = 300;       // frames of racing watched
-constexpr float kSplashAhead = 9.0f;  // m: the player's car stops this far before the splash spot
-constexpr float kStopped = 0.3f;      // m/s
-constexpr float kDroveOff = 5.0f;     // m from its start: an opponent on its lap
+constexpr int32_t kGiveUp = 4000;    // frames
+constexpr int32_t kSettle = 40;      // frames the menus are up before the race is chosen
+constexpr int32_t kWatch = 300;      // frames of racing watched
+constexpr float kStoodStill = 0.1f;  // m from its start: the player's car, no key held
+constexpr float kDroveOff = 5.0f;    // m from its start: an opponent on its lap
 constexpr int32_t kOpponents = 5;
 
 struct Seen {
-  int32_t frames = 0, menuFrames = 0, raceFrames = -1;
-  bool closed = false, loading = false, backedUp = false;
+  int32_t frames = 0, raceFrames = -1;
+  bool closed = false;
   int32_t track = -1, open = -1, verified = -1, loadAsked = -1;
   std::string name, map;
   int32_t raceTrack = -1, mode = -1, racers = 0, opponents = 0, opponentsWithPaths = 0;
@@ -54,8 +53,11 @@ struct Seen {
   int32_t inSea = 0;         // frames a car stood in the sea
   std::vector<r3dV> starts;
   std::vector<float> farthest;
+  r3dV playerStart{};
+  float playerFarthest = 0.0f;
 };
 Seen g_seen;
+drovak::testing::MenuRace g_race(kSettle);
 
 void end() {
   if (!g_seen.closed) closeGame();
@@ -86,7 +88,6 @@ void chooseTrack() {
   s.open = gmPlayerIsTrackOpen(gmPlayerGetCurrent(), s.track);
   s.verified = gmfVerifyRace();
   s.loadAsked = gmrMenusLoadRace(s.map.c_str(), UI_RACE_ENTRY);
-  s.loading = true;
 }
 
 void takeRacers() {
@@ -106,28 +107,20 @@ void takeRacers() {
   }
 }
 
-void frame(inp8Script& keyboard) {
-  static drovak::testing::ArrowKeys arrows;
+void frame(inp8Script&) {
   Seen& s = g_seen;
   if (++s.frames > kGiveUp) end();
   if (s.closed || drovak::testing::gameBusy()) return;
-  if (!s.loading) {
-    if (gmPlayerGetCurrent() && ++s.menuFrames == kSettle) chooseTrack();
-    return;
-  }
-  scnINSTANCE* player = gmGetPlayerInst(0);
-  carCAR_DATA* car = carOf(player);
-  if (!car || !car->ready || !car->setup || car->setup->raceState != 1) return;
+  const carCAR_DATA* car = g_race.frame(chooseTrack);
+  if (!car || car->setup->raceState != 1) return;
+  const r3dV p = placeOf(car->gameObject);
   if (s.raceFrames < 0) {
     takeRacers();
     s.hasWater = wlodLevelHasWater();
+    s.playerStart = p;
   }
   ++s.raceFrames;
-  // Back down beside the sea until the splash spot lies well ahead, in the
-  // chase camera's view, and stop there.
-  const r3dV p = placeOf(player), v = car->body.velocity;
-  if (p.z < DEMO_FX_SPLASH_Z - kSplashAhead) s.backedUp = true;
-  arrows.hold(keyboard, s.backedUp && v.z < -kStopped, !s.backedUp, false, false);
+  s.playerFarthest = std::max(s.playerFarthest, std::hypot(p.x - s.playerStart.x, p.z - s.playerStart.z));
   s.mostShownSea = std::max(s.mostShownSea, wlodCDTCount());
   s.mostSpray = std::max(s.mostSpray, wsplRunningEmitters());
   for (int32_t i = 0, k = 0; i < raceGetRacerCount(); ++i) {
@@ -138,10 +131,7 @@ void frame(inp8Script& keyboard) {
     s.farthest[size_t(k)] = std::max(s.farthest[size_t(k)], std::hypot(at.x - from.x, at.z - from.z));
     ++k;
   }
-  if (s.raceFrames >= kWatch) {
-    arrows.hold(keyboard, false, false, false, false);
-    end();
-  }
+  if (s.raceFrames >= kWatch) end();
 }
 
 }  // namespace
@@ -171,9 +161,13 @@ TEST(SeaShoreGame, ThePlayerRacesTheSeaShoreFromTheTrackList) {
   EXPECT_EQ(s.hasWater, 1);
   EXPECT_GT(s.mostShownSea, 0);
   EXPECT_GT(s.mostSpray, 0);
-  // Every opponent drove off along its lap, and nobody into the sea: none
-  // was taken for a car stuck in it either.
+  // The player's car stood at its start, the splash spot ahead of it; every
+  // opponent drove off along its lap, and nobody into the sea: none was taken
+  // for a car stuck in it either.
   ASSERT_EQ(s.farthest.size(), size_t(1 + kOpponents));
+  EXPECT_NEAR(s.playerStart.x, DEMO_SHORE_START_X, kStoodStill);
+  EXPECT_NEAR(s.playerStart.z, DEMO_SHORE_START_Z, kStoodStill);
+  EXPECT_LT(s.playerFarthest, kStoodStill);
   for (size_t k = 1; k < s.farthest.size(); ++k) EXPECT_GT(s.farthest[k], kDroveOff) << "racer " << k;
   EXPECT_EQ(s.inSea, 0);
   EXPECT_EQ(run.log.find("reset AI-car"), std::string::npos) << run.log;
