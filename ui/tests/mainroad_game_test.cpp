@@ -1,24 +1,26 @@
 // The main road, end to end, on the game's own frames: the program in-process
 // and headless on the OpenGL device (Mesa's llvmpipe) without a map on the
 // demo data, its settings naming the profile a first start makes (as `make
-// run` starts it), once in developer mode and once as a player starts it
-// (no -dev: the intro, the start-up picture, the loading screen). The
-// scripted keyboard walks what a player does: the main menu fades in and
-// one of its frames is probed (background, a menu button's face, the
-// header's ink, the logo); Tab moves the focus to the single-race button
-// and Enter opens the single-race screen, whose set-up page shows the demo
-// track (track 0, the beach) and the profile's lap count; Tab to the action
-// button and Enter load the beach at "RaceEntry". A player's start shows the
-// start-up picture in its last frames (the desktop with the three logos
-// added) and the loading screen (the desktop with the track's large and
-// small shots added), both probed. The closed-loop driver takes the
-// player's car round every lap (a player's start cuts the race to one lap
-// once under way, for time), the HUD probed once the car is on its marker
-// (the place and lap pictures). The finish runs "LevelFinish", whose finish
-// screen shows the results (the player's row read back, its frame panel
-// probed); Tab to its end button and Enter end the race and the menus come
-// back. The profile file, read back from disk, holds the race once: the
-// race time in the slot of the lap count and in the sums, the best lap the
+// run` starts it), once in developer mode and once as a player starts it (no
+// -dev: the intro, the start-up picture, the loading screen). The scripted
+// keyboard walks what a player does: the main menu fades in and one of its
+// frames is probed as the screen test probes it (background, the buttons'
+// faces, the header's ink, the logo); Tab moves the focus to the single-race
+// button and Enter opens the single-race screen, whose set-up page shows the
+// demo track (track 0, the beach) and the profile's lap count; Tab to the
+// action button and Enter load the beach at "RaceEntry". A player's start
+// shows the start-up picture in its last frames (the desktop with the three
+// logos added) and the loading screen (the desktop with the track's large and
+// small shots added), both probed. The closed-loop driver takes the player's
+// car round every lap (a player's start cuts the race to one lap once under
+// way, for time), the HUD probed once the car is on its marker (the place and
+// lap pictures). The finish runs "LevelFinish", whose finish screen shows the
+// results (the player's row read back, its frame panel probed) and passes the
+// menus' screen checks (testing/screencheck.h: no text asked for since the
+// main menu missing, no controls over each other, the results' rows apart on
+// the frame); Tab to its end button and Enter end the race and the menus come
+// back. The profile file, read back from disk, holds the race once: the race
+// time in the slot of the lap count and in the sums, the best lap the
 // shortest lap the driver saw and the referee's. Closing the window over the
 // menus ends the program cleanly (the screens go before the textures their
 // controls hold; the quit question is the screen test's).
@@ -46,9 +48,11 @@
 #include "platform/input8/input8.h"
 #include "platform/win/winbox.h"
 #include "race/race.h"
+#include "testing/frameprobe.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
 #include "testing/scratch.h"
+#include "testing/screencheck.h"
 #include "tools/mkdata/demodata.h"
 #include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
@@ -77,10 +81,6 @@ constexpr int32_t kGiveUp = 15000;  // frames for the whole road
 // the controls' fades (half a second) are over.
 constexpr int32_t kSettle = 40;
 constexpr int32_t kTabsMax = 40;  // Tab presses before the wanted button must have the focus
-// The frame on screen was drawn a frame or two before the hook that reads it:
-// the sweeps of the last hooks, each a few pixels wider for their motion.
-constexpr int32_t kHistory = 3;
-constexpr float kSweepMargin = 4.0f;
 constexpr float kRefW = 800.0f, kRefH = 600.0f;
 constexpr float kPicture = 128.0f;  // the cockpit's pictures, units on a side
 // Device expansion of 16-bit textures and the frame's rounding.
@@ -88,69 +88,28 @@ constexpr int kTolerance = 6;
 
 // ---- colours ----------------------------------------------------------------
 
-int channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 0xFF); }
-uint32_t rgb(int r, int g, int b) {
-  return uint32_t(std::min(r, 255)) << 16 | uint32_t(std::min(g, 255)) << 8 | uint32_t(std::min(b, 255));
-}
-uint32_t add(uint32_t a, uint32_t b) {
-  return rgb(channel(a, 0) + channel(b, 0), channel(a, 1) + channel(b, 1), channel(a, 2) + channel(b, 2));
-}
+using drovak::testing::addColours;
+using drovak::testing::hexColour;
+using drovak::testing::pixelAt;
+
 bool near(uint32_t a, uint32_t b, int tolerance = kTolerance) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(channel(a, i) - channel(b, i)) > tolerance) return false;
-  return true;
-}
-std::string hex(uint32_t c) {
-  std::ostringstream s;
-  s << "0x" << std::hex << (c & 0xFFFFFFu);
-  return s.str();
+  return drovak::testing::nearColour(a, b, tolerance);
 }
 
-// The demo textures' pictures the menu's probes read, loaded while the
-// game's framework runs: level 0 of each, by name.
-struct Picture {
-  int32_t width = 0, height = 0;
-  std::vector<uint32_t> texels;
-};
-std::map<std::string, Picture> g_pictures;
+// The demo textures' pictures the probes read, loaded while the game's
+// framework runs.
+std::map<std::string, drovak::testing::DemoPicture> g_pictures;
 
-void loadPicture(const char* name) {
-  const std::string path = std::string(gmcDataFolder()) + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa";
-  pxaPICTURE* p = pxaLoadPicture(path.c_str());
-  if (!p) return;
-  Picture& out = g_pictures[name];
-  out.width = int32_t(p->header.width);
-  out.height = int32_t(p->header.height);
-  auto byte = [](float f) { return int(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
-  for (int32_t y = 0; y < out.height; ++y)
-    for (int32_t x = 0; x < out.width; ++x) {
-      imPIXEL px{};
-      pxaGetImPixel(p, x, y, 0, &px);
-      out.texels.push_back(rgb(byte(px.r), byte(px.g), byte(px.b)));
-    }
-  pxaDestroyImage(p);
-}
+void loadPicture(const char* name) { g_pictures[name] = drovak::testing::loadDemoPicture(name); }
 
 // A texel of a loaded picture at (u, v).
 uint32_t texel(const char* name, float u, float v) {
   const auto found = g_pictures.find(name);
-  if (found == g_pictures.end() || found->second.texels.empty()) {
+  if (found == g_pictures.end() || found->second.empty()) {
     ADD_FAILURE() << "no picture " << name;
     return 0;
   }
-  const Picture& p = found->second;
-  const int32_t x = std::clamp(int32_t(u * float(p.width)), 0, p.width - 1);
-  const int32_t y = std::clamp(int32_t(v * float(p.height)), 0, p.height - 1);
-  return p.texels[size_t(y) * size_t(p.width) + size_t(x)];
-}
-
-uint32_t regionTexel(const char* face, int32_t cell) {
-  const uiREGION* r = uiButtonRegion(face, 0, cell);
-  if (!r) {
-    ADD_FAILURE() << "no cell " << cell << " of " << face;
-    return 0;
-  }
-  return texel(face, 0.5f * (r->u0 + r->u1), 0.5f * (r->v0 + r->v1));
+  return found->second.atUv(u, v);
 }
 
 // A HUD texture's flat colour.
@@ -167,19 +126,6 @@ float layoutNumber(const char* section, const char* key) {
   return 0.0f;
 }
 
-uint32_t pixelAt(const gmFRAME& f, float x, float y) {
-  return f.at(std::clamp(int32_t(x * float(f.width)), 0, f.width - 1),
-              std::clamp(int32_t(y * float(f.height)), 0, f.height - 1));
-}
-
-// The background piece under a point of the screen (normalised), as the
-// frame lays its four pieces out.
-const char* pieceAt(float x, float y) {
-  constexpr float kSplitX = 0.64f, kSplitY = 0.853f;
-  if (y < kSplitY) return x < kSplitX ? UI_BACKGROUND_LEFT_TOP : UI_BACKGROUND_RIGHT_TOP;
-  return x < kSplitX ? UI_BACKGROUND_LEFT_BOTTOM : UI_BACKGROUND_RIGHT_BOTTOM;
-}
-
 // ---- what the frame hook saw --------------------------------------------------
 
 enum class Step { kMenu, kToSingle, kSingle, kToAction, kRace, kFinish, kToEnd, kBack, kDone };
@@ -187,7 +133,7 @@ enum class Step { kMenu, kToSingle, kSingle, kToAction, kRace, kFinish, kToEnd, 
 struct MenuLook {
   bool taken = false;
   gmFRAME frame;
-  gmrSWEEP sweeps[kHistory][UI_SWEEPS] = {};
+  std::vector<std::string> problems;  // what the main menu's probes found
   std::string player;
 };
 
@@ -240,8 +186,7 @@ struct Seen {
   int32_t tabs = 0;
   bool closed = false;
   bool endPressed = false;  // Enter on the finish screen's focused end button
-  gmrSWEEP history[kHistory][UI_SWEEPS] = {};
-  int32_t histories = 0;
+  drovak::testing::SweepHistory sweeps;
   MenuLook menu;
   SetupLook setup;
   HudLook hud;
@@ -253,6 +198,8 @@ struct Seen {
   bool shorten = false, shortened = false;  // the race cut to one lap
   raceCAR_INFO entry{};                     // the player's referee entry at the finish screen
   bool entrySeen = false;
+  bool counting = false;                    // the string table counts its misses
+  drovak::testing::ScreenFindings screens;  // the finish screen's checks
 };
 Seen g_seen;
 
@@ -300,21 +247,11 @@ bool focusAndPress(inp8Script& keyboard, gmpDIALOG* d, gmpADDRESS* button) {
   return false;
 }
 
-void remember() {
-  Seen& s = g_seen;
-  for (int32_t i = kHistory - 1; i > 0; --i)
-    std::copy(s.history[i - 1], s.history[i - 1] + UI_SWEEPS, s.history[i]);
-  std::copy(gmrSweeps, gmrSweeps + UI_SWEEPS, s.history[0]);
-  ++s.histories;
-}
-
 void lookAtMenu() {
   MenuLook& m = g_seen.menu;
-  m.taken = gmdReadFrame(&m.frame) == 1;
-  for (int32_t i = 0; i < kHistory; ++i) std::copy(g_seen.history[i], g_seen.history[i] + UI_SWEEPS, m.sweeps[i]);
+  m.problems = drovak::testing::probeMainMenuFrame(g_seen.sweeps, &m.frame);
+  m.taken = true;
   if (const gmPLAYER* p = gmPlayerGetCurrent()) m.player = p->name;
-  for (const char* name : uiBackgroundNames) loadPicture(name);
-  for (const char* name : {UI_LOGO_TEXTURE, UI_BUTTON_FACE, UI_HEADER_SKIN}) loadPicture(name);
 }
 
 void lookAtSetup(gmpDIALOG* d) {
@@ -462,9 +399,11 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
   gmpDIALOG* top = gmpGetTopDialog();
   switch (s.step) {
     case Step::kMenu:
-      remember();
-      if (!settledOn(gmUI().scrMainMenu) || s.histories < kHistory) return;
+      s.sweeps.remember();
+      if (!settledOn(gmUI().scrMainMenu) || s.sweeps.count() < drovak::testing::SweepHistory::kFrames) return;
       lookAtMenu();
+      // From the main menu on every text the screens ask for counts.
+      s.counting = drovak::testing::startCountingMisses();
       next(Step::kToSingle);
       return;
     case Step::kToSingle:
@@ -492,6 +431,7 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
       if (s.frames - s.stepAt < kSettle) return;
       lookAtFinish(driver);
       lookAtFinishFrame();
+      drovak::testing::lookAtFinishScreen(top, &s.screens);
       next(Step::kToEnd);
       return;
     case Step::kToEnd:
@@ -512,15 +452,6 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
   }
 }
 
-bool covered(const MenuLook& look, float px, float py) {
-  for (const auto& sweeps : look.sweeps)
-    for (const gmrSWEEP& s : sweeps)
-      if (std::abs(px - s.pixPos.x) <= s.half.x + kSweepMargin &&
-          std::abs(py - s.pixPos.y) <= s.half.y + kSweepMargin)
-        return true;
-  return false;
-}
-
 // ---- the test -----------------------------------------------------------------------
 
 // A probe of a frame: the pixel at a point given in fractions.
@@ -533,8 +464,8 @@ struct Probe {
 void expectProbes(const gmFRAME& frame, const std::vector<Probe>& probes, int tolerance) {
   for (const Probe& p : probes)
     EXPECT_TRUE(near(pixelAt(frame, p.x, p.y), p.expected, tolerance))
-        << p.what << " at " << p.x << ", " << p.y << ": " << hex(pixelAt(frame, p.x, p.y)) << ", expected "
-        << hex(p.expected);
+        << p.what << " at " << p.x << ", " << p.y << ": " << hexColour(pixelAt(frame, p.x, p.y)) << ", expected "
+        << hexColour(p.expected);
 }
 
 class MainRoadGame : public ::testing::TestWithParam<bool> {};
@@ -563,53 +494,12 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
   const MenuLook& menu = g_seen.menu;
   ASSERT_TRUE(menu.taken);
   EXPECT_EQ(menu.player, DEMO_DEFAULT_PLAYER);
-  ASSERT_EQ(menu.frame.width, 800);
-  ASSERT_EQ(menu.frame.height, 600);
-  // The background where nothing else lies (left pieces under the column of
-  // controls), drawn plain and then added once more.
-  int32_t probed = 0;
-  for (const auto& c : {r2dV{0.2f, 0.62f}, r2dV{0.4f, 0.75f}, r2dV{0.1f, 0.8f}, r2dV{0.3f, 0.68f}}) {
-    if (covered(menu, c.x * 800.0f, c.y * 600.0f)) continue;
-    ++probed;
-    const uint32_t piece = texel(pieceAt(c.x, c.y), 0.5f, 0.5f);
-    const uint32_t seen = pixelAt(menu.frame, c.x, c.y);
-    EXPECT_TRUE(near(seen, add(piece, piece))) << "background at " << c.x << ", " << c.y << ": " << hex(seen);
-  }
-  EXPECT_GT(probed, 0) << "every background point under a sweep";
-  // The logo at the upper right, added over the background.
-  int32_t logoProbed = 0;
-  for (const auto& c : {r2dV{0.88f, 0.05f}, r2dV{0.92f, 0.1f}, r2dV{0.96f, 0.15f}}) {
-    if (covered(menu, c.x * 800.0f, c.y * 600.0f)) continue;
-    ++logoProbed;
-    const uint32_t piece = texel(pieceAt(c.x, c.y), 0.5f, 0.5f);
-    const uint32_t seen = pixelAt(menu.frame, c.x, c.y);
-    EXPECT_TRUE(near(seen, add(add(piece, piece), texel(UI_LOGO_TEXTURE, 0.5f, 0.5f)), 3 * kTolerance / 2))
-        << "logo at " << c.x << ", " << c.y << ": " << hex(seen);
-  }
-  EXPECT_GT(logoProbed, 0) << "every logo point under a sweep";
-  // The single-race menu button's face (slot 1) just inside its left end: its
-  // normal or lit cell.
-  {
-    const gmpRECT& slot = gmrMenuSlots[UI_MAIN_MENU_BUTTON[1].slot];
-    ASSERT_EQ(UI_MAIN_MENU_BUTTON[1].id, UI_MAIN_MENU_SINGLE);
-    const uint32_t seen = pixelAt(menu.frame, slot.x0 + 0.02f, 0.5f * (slot.y0 + slot.y1));
-    EXPECT_TRUE(near(seen, regionTexel(UI_BUTTON_FACE, UI_CELL_NORMAL)) ||
-                near(seen, regionTexel(UI_BUTTON_FACE, UI_CELL_LIT)))
-        << "menu button face " << hex(seen);
-  }
-  // The header: its plate past the title and the title's white ink.
-  {
-    const uint32_t plate = texel(UI_HEADER_SKIN, 0.5f, 0.5f);
-    const float hy = 0.5f * (UI_HEADER_RECT.y0 + UI_HEADER_RECT.y1);
-    const uint32_t seen = pixelAt(menu.frame, UI_HEADER_RECT.x1 - 0.5f * UI_HEADER_TITLE_INSET, hy);
-    EXPECT_TRUE(near(seen, plate)) << hex(seen) << ", expected " << hex(plate);
-    int32_t inked = 0;
-    for (int32_t y = int32_t(UI_HEADER_RECT.y0 * 600.0f); y < int32_t(UI_HEADER_RECT.y1 * 600.0f); ++y)
-      for (int32_t x = int32_t(UI_HEADER_RECT.x0 * 800.0f);
-           x < int32_t((UI_HEADER_RECT.x1 - UI_HEADER_TITLE_INSET) * 800.0f); ++x)
-        inked += near(menu.frame.at(x, y), 0xFFFFFF, 3) ? 1 : 0;
-    EXPECT_GE(inked, 30);
-  }
+  // Its frame probed as testing/frameprobe.h says: the background where
+  // nothing else lies, the logo, the menu buttons', the action button's and
+  // the header's faces and the title's ink.
+  EXPECT_EQ(menu.frame.width, 800);
+  EXPECT_EQ(menu.frame.height, 600);
+  EXPECT_TRUE(menu.problems.empty()) << drovak::testing::findingLines(menu.problems);
 
   // ---- a player's start: the start-up picture, then the menu; the loading
   // screen over the race's display. The desktop is flat, the logos and the
@@ -621,16 +511,16 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
     ASSERT_EQ(up.width, 800);
     expectProbes(up,
                  {{"desktop", 0.05f, 0.6f, DEMO_DESKTOP_COLOUR},
-                  {"game logo", 0.48f, 0.4665f, add(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[0])},
-                  {"left logo", 0.111f, 0.1185f, add(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[1])},
-                  {"right logo", 0.889f, 0.1185f, add(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[2])}},
+                  {"game logo", 0.48f, 0.4665f, addColours(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[0])},
+                  {"left logo", 0.111f, 0.1185f, addColours(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[1])},
+                  {"right logo", 0.889f, 0.1185f, addColours(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[2])}},
                  kTolerance);
     ASSERT_TRUE(g_seen.loading.taken) << where;
     const gmFRAME& load = g_seen.loading.frame;
     ASSERT_EQ(load.width, 800);
     char shots[DROVAK_TRACK_SHOTS + 1][GM_TRACK_NAME_MAX];
     for (int32_t n = -1; n < DROVAK_TRACK_SHOTS; ++n) ASSERT_TRUE(gmGetTrackShotName(0, n, shots[n + 1]));
-    auto shot = [&](int32_t n) { return add(DEMO_DESKTOP_COLOUR, texel(shots[n + 1], 0.5f, 0.5f)); };
+    auto shot = [&](int32_t n) { return addColours(DEMO_DESKTOP_COLOUR, texel(shots[n + 1], 0.5f, 0.5f)); };
     expectProbes(load,
                  {{"desktop", 0.02f, 0.85f, DEMO_DESKTOP_COLOUR},
                   {"large shot", 0.5f, 0.82f, shot(-1)},
@@ -678,8 +568,8 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
   std::snprintf(placeName, sizeof placeName, UI_TEX_PLACE, int(hud.place + 1));
   const uint32_t placeSeen = hud.frame.at(int32_t(hud.placeAt.x), int32_t(hud.placeAt.y));
   const uint32_t lapSeen = hud.frame.at(int32_t(hud.lapAt.x), int32_t(hud.lapAt.y));
-  EXPECT_TRUE(near(placeSeen, hudColour(placeName))) << hex(placeSeen) << " for " << placeName;
-  EXPECT_TRUE(near(lapSeen, hudColour(UI_TEX_LAP))) << hex(lapSeen);
+  EXPECT_TRUE(near(placeSeen, hudColour(placeName))) << hexColour(placeSeen) << " for " << placeName;
+  EXPECT_TRUE(near(lapSeen, hudColour(UI_TEX_LAP))) << hexColour(lapSeen);
 
   // ---- the finish screen: a row per car, the player's its referee place
   // and race time.
@@ -693,8 +583,17 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
   // Its frame: the panel inside the frame rectangle, not outside it.
   const FinishFrame& panel = g_seen.finishFrame;
   ASSERT_TRUE(panel.taken);
-  EXPECT_TRUE(near(panel.inside, panel.panel)) << hex(panel.inside) << " for " << hex(panel.panel);
-  EXPECT_FALSE(near(panel.outside, panel.panel)) << hex(panel.outside);
+  EXPECT_TRUE(near(panel.inside, panel.panel)) << hexColour(panel.inside) << " for " << hexColour(panel.panel);
+  EXPECT_FALSE(near(panel.outside, panel.panel)) << hexColour(panel.outside);
+  // Its screen as the tour checks the menus': no text asked for since the
+  // main menu missing, no controls over each other, the results' rows apart
+  // on the frame, a row a car.
+  const drovak::testing::ScreenFindings& screens = g_seen.screens;
+  EXPECT_TRUE(g_seen.counting) << "the string table does not count a text it lacks";
+  EXPECT_EQ(screens.visited, std::vector<std::string>{"finish"});
+  EXPECT_TRUE(screens.misses.empty()) << "texts asked for and missing:"
+                                      << drovak::testing::findingLines(screens.misses);
+  EXPECT_TRUE(screens.problems.empty()) << drovak::testing::findingLines(screens.problems);
   const raceCAR_INFO& entry = g_seen.entry;
   EXPECT_EQ(entry.state, RACE_FINISHED);
   EXPECT_GT(entry.raceTime, 0.0f);
