@@ -13,8 +13,10 @@
 #include "core/framework/vekstr.h"
 #include "game/gm.h"
 #include "race/race.h"
+#include "testing/frameprobe.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_profiles.h"
@@ -214,6 +216,77 @@ void lookAtFinishScreen(gmpDIALOG* dialog, ScreenFindings* found) {
 std::string findingLines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += "\n  " + l;
+  return out;
+}
+
+std::string FinishResults::cell(int32_t row, int32_t column) const {
+  if (row < 0 || row >= static_cast<int32_t>(cells.size())) return "(none)";
+  const std::vector<std::string>& r = cells[size_t(row)];
+  return column >= 0 && column < static_cast<int32_t>(r.size()) ? r[size_t(column)] : "(none)";
+}
+
+FinishResults readFinishResults(const scnINSTANCE* player) {
+  FinishResults out;
+  gmpDIALOG* d = gmrFinishDialog();
+  if (!d) return out;
+  out.taken = true;
+  out.onTop = gmpGetTopDialog() == d;
+  int32_t count = 0;
+  const raceCAR_INFO* table = raceGetTable(&count);
+  out.raceCount = count;
+  for (int32_t i = 0; i < count && player; ++i)
+    if (table[i].car == player) {
+      out.playerRow = i;
+      out.entry = table[i];
+    }
+  gmpADDRESS* results = gmpDlgFindItem(d, GM_CLASS_TABLE, UI_FINISH_TABLE);
+  out.rows = gmrTableGetRowCount(results);
+  out.selected = gmrTableGetSel(results);
+  for (int32_t row = 0; row < out.rows; ++row) {
+    std::vector<std::string>& r = out.cells.emplace_back();
+    for (int32_t column = 0; column < UI_FINISH_COLUMNS; ++column) {
+      const char* t = gmrTableGetCellText(results, row, column);
+      r.emplace_back(t ? t : "(none)");
+    }
+  }
+  return out;
+}
+
+FinishPanel probeFinishPanel() {
+  FinishPanel out;
+  gmFRAME frame;
+  if (!gmdReadFrame(&frame) || frame.width <= 0) return out;
+  int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+  if (!vekCfgGetInt(VEKCFG_SESSION, UI_FINISH_SECTION, "rectFrameX0", &x0) ||
+      !vekCfgGetInt(VEKCFG_SESSION, UI_FINISH_SECTION, "rectFrameY0", &y0) ||
+      !vekCfgGetInt(VEKCFG_SESSION, UI_FINISH_SECTION, "rectFrameSX", &w) ||
+      !vekCfgGetInt(VEKCFG_SESSION, UI_FINISH_SECTION, "rectFrameSY", &h))
+    return out;
+  const DemoPicture panel = loadDemoPicture(UI_TEX_PANEL);
+  if (panel.empty()) return out;
+  out.taken = true;
+  constexpr float kPanelInset = 40.0f;  // past the panel's corner pieces (32 units)
+  const float sx = float(frame.width) / kRefW, sy = float(frame.height) / kRefH;
+  const float midY = (float(y0) + float(h) * 0.5f) * sy;
+  out.inside = frame.at(int32_t((float(x0 + w) - kPanelInset) * sx), int32_t(midY));
+  out.outside = frame.at(int32_t(float(x0) * 0.5f * sx), int32_t(midY));
+  out.panel = panel.atUv(0.5f, 0.5f);
+  return out;
+}
+
+TrackRecord readTrackRecord(int32_t track) {
+  TrackRecord out;
+  gmPLAYER* p = gmPlayerGetCurrent();
+  if (!p || track < 0 || track >= GM_TRACK_COUNT) return out;
+  out.taken = true;
+  out.memory = p->tracks[track];
+  out.cash = p->cash;
+  if (gmPLAYER* file = gmPlayerLoad(p->file)) {
+    out.file = file->tracks[track];
+    out.fileCash = file->cash;
+    out.fileRead = true;
+    gmPlayerFree(file);
+  }
   return out;
 }
 

@@ -27,11 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,7 +42,6 @@
 #include "game/player/gm_player.h"
 #include "game/sound/gm_intro.h"
 #include "modeldb/mod.h"
-#include "modeldb/pictures/pxa.h"
 #include "platform/input8/input8.h"
 #include "platform/win/winbox.h"
 #include "race/race.h"
@@ -57,7 +54,6 @@
 #include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
-#include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_championship.h"
@@ -150,12 +146,6 @@ struct HudLook {
   r2dV placeAt{}, lapAt{};
 };
 
-struct FinishLook {
-  bool taken = false;
-  int32_t rows = -1, raceCount = -1, playerRow = -1;
-  std::string place, time, raceTimeText;
-};
-
 // A player's start: the last frame of the start-up (its picture) and a
 // frame of the loading screen once the load is well under way.
 struct PictureLook {
@@ -164,17 +154,11 @@ struct PictureLook {
 };
 constexpr int32_t kLoadingLookAt = 60;  // per cent of the load
 
-struct FinishFrame {
-  bool taken = false;
-  uint32_t inside = 0, outside = 0, panel = 0;
-};
-
 struct BackLook {
   bool taken = false;
   bool menus = false;  // the single-race screen on top, as after a single race
   int32_t track = -1;
-  gmPLAYER_TRACK memory{}, file{};
-  bool fileRead = false;
+  drovak::testing::TrackRecord record;
 };
 
 struct Seen {
@@ -190,14 +174,13 @@ struct Seen {
   MenuLook menu;
   SetupLook setup;
   HudLook hud;
-  FinishLook finish;
-  FinishFrame finishFrame;
+  drovak::testing::FinishResults finish;
+  std::string raceTimeText;  // the referee's race time of the player as the screen writes it
+  drovak::testing::FinishPanel finishPanel;
   BackLook back;
   bool introSeen = false;
   PictureLook startup, loading;
   bool shorten = false, shortened = false;  // the race cut to one lap
-  raceCAR_INFO entry{};                     // the player's referee entry at the finish screen
-  bool entrySeen = false;
   bool counting = false;                    // the string table counts its misses
   drovak::testing::ScreenFindings screens;  // the finish screen's checks
 };
@@ -282,55 +265,9 @@ void lookAtHud() {
 }
 
 void lookAtFinish(const RaceDriver& driver) {
-  FinishLook& l = g_seen.finish;
-  gmpDIALOG* d = gmrFinishDialog();
-  if (!d) return;
-  l.taken = true;
-  int32_t count = 0;
-  const raceCAR_INFO* table = raceGetTable(&count);
-  l.raceCount = count;
-  gmpADDRESS* rows = gmpDlgFindItem(d, GM_CLASS_TABLE, UI_FINISH_TABLE);
-  l.rows = gmrTableGetRowCount(rows);
-  // The player's row: the row of its place in the referee's table.
-  for (int32_t i = 0; i < count; ++i)
-    if (table[i].car == driver.playerCar()) {
-      l.playerRow = i;
-      g_seen.entry = table[i];
-      g_seen.entrySeen = true;
-    }
-  if (l.playerRow < 0) return;
-  auto cell = [&](int32_t column) {
-    const char* t = gmrTableGetCellText(rows, l.playerRow, column);
-    return std::string(t ? t : "(none)");
-  };
-  l.place = cell(2);
-  l.time = cell(3);
+  g_seen.finish = drovak::testing::readFinishResults(driver.playerCar());
   char text[32];
-  l.raceTimeText = gmrTimeToText(g_seen.entry.raceTime, text, sizeof text, UI_TIME_LAP);
-}
-
-int32_t finishLayout(const char* key) {
-  int32_t v = -1;
-  if (!vekCfgGetInt(VEKCFG_SESSION, UI_FINISH_SECTION, key, &v)) ADD_FAILURE() << "no layout key " << key;
-  return v;
-}
-
-// The finish screen's frame: its panel's flat colour inside the frame
-// rectangle the layout's rectFrame keys place (right of the controls'
-// column), not in the margin left of it.
-void lookAtFinishFrame() {
-  FinishFrame& l = g_seen.finishFrame;
-  gmFRAME frame;
-  if (!gmdReadFrame(&frame) || frame.width <= 0) return;
-  l.taken = true;
-  constexpr float kPanelInset = 40.0f;  // past the panel's corner pieces (32 units)
-  const float sx = float(frame.width) / kRefW, sy = float(frame.height) / kRefH;
-  const float x0 = float(finishLayout("rectFrameX0")), y0 = float(finishLayout("rectFrameY0"));
-  const float w = float(finishLayout("rectFrameSX")), h = float(finishLayout("rectFrameSY"));
-  l.inside = frame.at(int32_t((x0 + w - kPanelInset) * sx), int32_t((y0 + h * 0.5f) * sy));
-  l.outside = frame.at(int32_t(x0 * 0.5f * sx), int32_t((y0 + h * 0.5f) * sy));
-  loadPicture(UI_TEX_PANEL);
-  l.panel = texel(UI_TEX_PANEL, 0.5f, 0.5f);
+  g_seen.raceTimeText = gmrTimeToText(g_seen.finish.entry.raceTime, text, sizeof text, UI_TIME_LAP);
 }
 
 // Once a pass, also while the start-up and the load run: the start-up's
@@ -356,14 +293,7 @@ void lookBack() {
   const gmrFRAME* f = gmrFrameOf(gmpGetTopDialog());
   b.menus = f && f->screen == gmUI().scrSingleRace;
   b.track = gmGetCurTrack();
-  gmPLAYER* p = gmPlayerGetCurrent();
-  if (!p || b.track < 0 || b.track >= GM_TRACK_COUNT) return;
-  b.memory = p->tracks[b.track];
-  if (gmPLAYER* file = gmPlayerLoad(p->file)) {
-    b.file = file->tracks[b.track];
-    b.fileRead = true;
-    gmPlayerFree(file);
-  }
+  b.record = drovak::testing::readTrackRecord(b.track);
 }
 
 // Once the player's car has started its first lap the referee is told it is
@@ -430,7 +360,7 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
       if (top != gmrFinishDialog()) return;
       if (s.frames - s.stepAt < kSettle) return;
       lookAtFinish(driver);
-      lookAtFinishFrame();
+      s.finishPanel = drovak::testing::probeFinishPanel();
       drovak::testing::lookAtFinishScreen(top, &s.screens);
       next(Step::kToEnd);
       return;
@@ -573,15 +503,15 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
 
   // ---- the finish screen: a row per car, the player's its referee place
   // and race time.
-  const FinishLook& finish = g_seen.finish;
+  const drovak::testing::FinishResults& finish = g_seen.finish;
   ASSERT_TRUE(finish.taken) << where;
-  ASSERT_TRUE(g_seen.entrySeen);
+  ASSERT_GE(finish.playerRow, 0);
   EXPECT_GE(finish.raceCount, 1);
   EXPECT_EQ(finish.rows, finish.raceCount);
-  EXPECT_EQ(finish.place, std::to_string(finish.playerRow + 1));
-  EXPECT_EQ(finish.time, finish.raceTimeText);
+  EXPECT_EQ(finish.cell(finish.playerRow, 2), std::to_string(finish.playerRow + 1));
+  EXPECT_EQ(finish.cell(finish.playerRow, 3), g_seen.raceTimeText);
   // Its frame: the panel inside the frame rectangle, not outside it.
-  const FinishFrame& panel = g_seen.finishFrame;
+  const drovak::testing::FinishPanel& panel = g_seen.finishPanel;
   ASSERT_TRUE(panel.taken);
   EXPECT_TRUE(near(panel.inside, panel.panel)) << hexColour(panel.inside) << " for " << hexColour(panel.panel);
   EXPECT_FALSE(near(panel.outside, panel.panel)) << hexColour(panel.outside);
@@ -594,7 +524,7 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
   EXPECT_TRUE(screens.misses.empty()) << "texts asked for and missing:"
                                       << drovak::testing::findingLines(screens.misses);
   EXPECT_TRUE(screens.problems.empty()) << drovak::testing::findingLines(screens.problems);
-  const raceCAR_INFO& entry = g_seen.entry;
+  const raceCAR_INFO& entry = finish.entry;
   EXPECT_EQ(entry.state, RACE_FINISHED);
   EXPECT_GT(entry.raceTime, 0.0f);
   // The referee's race time is the last lap message's.
@@ -610,8 +540,8 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
   ASSERT_TRUE(back.taken) << where;
   EXPECT_TRUE(back.menus);
   EXPECT_EQ(back.track, beach.track);
-  ASSERT_TRUE(back.fileRead) << where;
-  for (const gmPLAYER_TRACK* t : {&back.memory, &back.file}) {
+  ASSERT_TRUE(back.record.fileRead) << where;
+  for (const gmPLAYER_TRACK* t : {&back.record.memory, &back.record.file}) {
     EXPECT_EQ(t->raceCount, 1);
     EXPECT_FLOAT_EQ(t->raceList[setup.laps].time, entry.raceTime);
     EXPECT_FLOAT_EQ(t->time, entry.raceTime);
@@ -658,14 +588,13 @@ struct ChampSeen {
   Champ step = Champ::kMenu;
   std::vector<std::string> boxes;
   bool menusAfterFailure = false;
-  int32_t cashBefore = -1, cashDuring = -1, cashAfter = -1, fileCash = -1;
+  int32_t cashBefore = -1, cashDuring = -1;
   int32_t mode = -1, track = -1, laps = -1;
   int32_t tariff = -1, prizes[3] = {-1, -1, -1};
   bool shortened = false;
-  int32_t place = -1, rows = -1, raceCount = -1;
-  std::string rowPlace;
+  drovak::testing::FinishResults finish;
   bool champAgain = false;
-  gmPLAYER_TRACK record{};
+  drovak::testing::TrackRecord after;  // the championship track's record and the cash, once back
 };
 ChampSeen g_champ;
 
@@ -734,22 +663,11 @@ void champFrame(inp8Script& keyboard, RaceDriver& driver) {
       }
       if (gmrFinishDialog() && top == gmrFinishDialog()) champNext(Champ::kFinish);
       return;
-    case Champ::kFinish: {
+    case Champ::kFinish:
       if (top != gmrFinishDialog() || s.frames - s.stepAt < kSettle) return;
-      int32_t count = 0;
-      const raceCAR_INFO* table = raceGetTable(&count);
-      c.raceCount = count;
-      gmpADDRESS* rows = gmpDlgFindItem(top, GM_CLASS_TABLE, UI_FINISH_TABLE);
-      c.rows = gmrTableGetRowCount(rows);
-      for (int32_t i = 0; i < count; ++i)
-        if (table[i].car == driver.playerCar()) c.place = i;
-      if (c.place >= 0) {
-        const char* t = gmrTableGetCellText(rows, c.place, 2);
-        c.rowPlace = t ? t : "(none)";
-      }
+      c.finish = drovak::testing::readFinishResults(driver.playerCar());
       champNext(Champ::kToEnd);
       return;
-    }
     case Champ::kToEnd:
       if (top != gmrFinishDialog()) return;
       if (focusAndPress(keyboard, top, gmpDlgFindItem(top, GM_CLASS_MSGBOX_BUTTON, UI_FINISH_END)))
@@ -759,12 +677,7 @@ void champFrame(inp8Script& keyboard, RaceDriver& driver) {
       if (!top || top->self->proc != gmrMenuFrameProc || gmfGetRaceHud() || !profile) return;
       if (!settledOn(gmrFrameOf(top) ? gmrFrameOf(top)->screen : nullptr)) return;
       c.champAgain = gmrFrameOf(top)->screen == gmUI().scrChampionship;
-      c.cashAfter = profile->cash;
-      if (c.track >= 0 && c.track < GM_TRACK_COUNT) c.record = profile->tracks[c.track];
-      if (gmPLAYER* file = gmPlayerLoad(profile->file)) {
-        c.fileCash = file->cash;
-        gmPlayerFree(file);
-      }
+      c.after = drovak::testing::readTrackRecord(c.track);
       champNext(Champ::kDone);
       end();
       return;
@@ -811,9 +724,10 @@ TEST(ChampionshipRoadGame, AFailedLoadIsToldThenAChampionshipRaceFromTheMenusPay
   ASSERT_FALSE(driver.gaveUp()) << where;
 
   // The finish: a row per car, the player's with its place.
-  ASSERT_GE(c.place, 0) << where;
-  EXPECT_EQ(c.rows, c.raceCount);
-  EXPECT_EQ(c.rowPlace, std::to_string(c.place + 1));
+  const int32_t place = c.finish.playerRow;
+  ASSERT_GE(place, 0) << where;
+  EXPECT_EQ(c.finish.rows, c.finish.raceCount);
+  EXPECT_EQ(c.finish.cell(place, 2), std::to_string(place + 1));
 
   // The fee went at the race entry; the place's prize (and any bonus) came
   // with the finish; the profile file holds the same cash. The track's
@@ -821,10 +735,11 @@ TEST(ChampionshipRoadGame, AFailedLoadIsToldThenAChampionshipRaceFromTheMenusPay
   ASSERT_GT(c.tariff, 0);
   EXPECT_EQ(c.cashDuring, c.cashBefore - c.tariff);
   EXPECT_TRUE(c.champAgain);
-  EXPECT_EQ(c.fileCash, c.cashAfter);
-  EXPECT_EQ(c.record.raceCount, 1);
-  EXPECT_EQ(c.record.bestPlace, c.place);
-  const int32_t prize = c.place < 3 ? c.prizes[c.place] : 0;
-  EXPECT_GE(c.cashAfter, c.cashDuring + prize) << "place " << c.place + 1;
+  ASSERT_TRUE(c.after.fileRead) << where;
+  EXPECT_EQ(c.after.fileCash, c.after.cash);
+  EXPECT_EQ(c.after.memory.raceCount, 1);
+  EXPECT_EQ(c.after.memory.bestPlace, place);
+  const int32_t prize = place < 3 ? c.prizes[place] : 0;
+  EXPECT_GE(c.after.cash, c.cashDuring + prize) << "place " << place + 1;
 }
 }  // namespace
