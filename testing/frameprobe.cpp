@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "core/framework/vekcfg.h"
 #include "modeldb/pictures/pxa.h"
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
@@ -234,6 +235,18 @@ uint32_t pictureWord(const imPIXEL& p) {
 uint32_t pixelAt(const gmFRAME& frame, float x, float y) {
   return frame.at(std::clamp(int32_t(x * float(frame.width)), 0, frame.width - 1),
                   std::clamp(int32_t(y * float(frame.height)), 0, frame.height - 1));
+}
+
+bool layoutNumber(const char* section, const char* key, float* out) {
+  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
+  const vekCFGVALUE* v = s ? vekCfgFindValue(s, key, 0) : nullptr;
+  int32_t i = 0;
+  if (v && v->type == VEKCFG_FLOAT && vekCfgGetFloat(VEKCFG_SESSION, section, key, out)) return true;
+  if (v && v->type == VEKCFG_INT && vekCfgGetInt(VEKCFG_SESSION, section, key, &i)) {
+    *out = float(i);
+    return true;
+  }
+  return false;
 }
 
 uint32_t DemoPicture::atUv(float u, float v) const {

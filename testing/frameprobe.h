@@ -35,6 +35,10 @@ uint32_t pictureWord(const imPIXEL& p);
 // The frame's pixel at (x, y) in fractions of its size, clamped inside.
 uint32_t pixelAt(const gmFRAME& frame, float x, float y);
 
+// A number of the running game's layout (its session store), written as a
+// whole or a decimal number; false when the key is missing.
+bool layoutNumber(const char* section, const char* key, float* out);
+
 // ---- the demo data's pictures ---------------------------------------------------
 
 struct DemoPicture {

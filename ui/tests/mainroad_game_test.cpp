@@ -33,7 +33,6 @@
 #include <string>
 #include <vector>
 
-#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "engine/r2d/r2d.h"
 #include "engine/scn/scn.h"
@@ -112,14 +111,9 @@ uint32_t texel(const char* name, float u, float v) {
 uint32_t hudColour(const std::string& name) { return demoHudTexture(name).colour; }
 
 float layoutNumber(const char* section, const char* key) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
-  const vekCFGVALUE* v = s ? vekCfgFindValue(s, key, 0) : nullptr;
   float f = 0.0f;
-  int32_t i = 0;
-  if (v && v->type == VEKCFG_FLOAT && vekCfgGetFloat(VEKCFG_SESSION, section, key, &f)) return f;
-  if (v && v->type == VEKCFG_INT && vekCfgGetInt(VEKCFG_SESSION, section, key, &i)) return float(i);
-  ADD_FAILURE() << "no layout key " << section << "/" << key;
-  return 0.0f;
+  if (!drovak::testing::layoutNumber(section, key, &f)) ADD_FAILURE() << "no layout key " << section << "/" << key;
+  return f;
 }
 
 // ---- what the frame hook saw --------------------------------------------------
