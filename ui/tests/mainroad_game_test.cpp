@@ -75,7 +75,6 @@ constexpr int32_t kGiveUp = 15000;  // frames for the whole road
 // Frames a screen has been shown before it is looked at or a key pressed:
 // the controls' fades (half a second) are over.
 constexpr int32_t kSettle = 40;
-constexpr int32_t kTabsMax = 40;  // Tab presses before the wanted button must have the focus
 constexpr float kRefW = 800.0f, kRefH = 600.0f;
 constexpr float kPicture = 128.0f;  // the cockpit's pictures, units on a side
 // Device expansion of 16-bit textures and the frame's rounding.
@@ -159,9 +158,7 @@ struct Seen {
   int32_t frames = 0;
   Step step = Step::kMenu;
   int32_t stepAt = 0;
-  int32_t held = -1;
-  int32_t shownAt = -1;
-  int32_t tabs = 0;
+  drovak::testing::MenuKeys keys;
   bool closed = false;
   bool endPressed = false;  // Enter on the finish screen's focused end button
   drovak::testing::SweepHistory sweeps;
@@ -188,40 +185,15 @@ void end() {
 void next(Step step) {
   g_seen.step = step;
   g_seen.stepAt = g_seen.frames;
-  g_seen.shownAt = -1;
-  g_seen.tabs = 0;
-}
-
-void tap(inp8Script& keyboard, int32_t key) {
-  keyboard.KeyDown(key);
-  g_seen.held = key;
+  g_seen.keys.restart();
 }
 
 // The menu frame on top showing a screen, its fade-in done, for kSettle
 // frames.
-bool settledOn(gmpPROC screen) {
-  gmpDIALOG* d = gmpGetTopDialog();
-  const gmrFRAME* f = gmrFrameOf(d);
-  const bool shown =
-      f && d->self->proc == gmrMenuFrameProc && f->screen == screen && f->shown && !f->pendingMessage;
-  if (!shown) {
-    g_seen.shownAt = -1;
-    return false;
-  }
-  if (g_seen.shownAt < 0) g_seen.shownAt = g_seen.frames;
-  return g_seen.frames - g_seen.shownAt >= kSettle;
-}
+bool settledOn(gmpPROC screen) { return g_seen.keys.settledOn(screen, kSettle); }
 
-// Tab until the button has the focus, then Enter; true once Enter went.
 bool focusAndPress(inp8Script& keyboard, gmpDIALOG* d, gmpADDRESS* button) {
-  if (!d || !button) return false;
-  if (d->curItem == button) {
-    tap(keyboard, INP8_SC_RETURN);
-    return true;
-  }
-  if (++g_seen.tabs > kTabsMax) end();
-  else tap(keyboard, INP8_SC_TAB);
-  return false;
+  return g_seen.keys.focusAndPress(keyboard, d, button);
 }
 
 void lookAtMenu() {
@@ -298,16 +270,14 @@ void lastLapFromHere(const RaceDriver& driver, bool* done) {
   *done = true;
 }
 
-// A frame's start: counted (the run gives up after kGiveUp), the key
-// pressed last frame let go. False when the frame has nothing more to do.
+// A frame's start: counted (the run gives up after kGiveUp or when a
+// button never takes the focus), the key pressed last frame let go. False
+// when the frame has nothing more to do.
 bool frameFree(inp8Script& keyboard) {
   Seen& s = g_seen;
-  if (++s.frames > kGiveUp) end();
+  if (++s.frames > kGiveUp || s.keys.lost()) end();
   if (s.closed) return false;
-  if (s.held < 0) return true;
-  keyboard.KeyUp(s.held);
-  s.held = -1;
-  return false;
+  return s.keys.release(keyboard);
 }
 
 void frame(inp8Script& keyboard, RaceDriver& driver) {
@@ -367,7 +337,7 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
       return;
     case Step::kBack:
       if (!top || top->self->proc != gmrMenuFrameProc || gmfGetRaceHud()) return;
-      if (!settledOn(gmrFrameOf(top) ? gmrFrameOf(top)->screen : nullptr)) return;
+      if (!s.keys.settledOnAny(kSettle)) return;
       lookBack();
       next(Step::kDone);
       end();
@@ -638,12 +608,8 @@ void champFrame(inp8Script& keyboard, RaceDriver& driver) {
       return;
     case Champ::kEntry:
       // The race entry over the championship, its fade-in over.
-      if (!gmpDlgFindItem(top, GM_CLASS_MSGBOX_BUTTON, UI_RACEENTRY_RACE)) {
-        s.shownAt = -1;
+      if (!s.keys.settled(gmpDlgFindItem(top, GM_CLASS_MSGBOX_BUTTON, UI_RACEENTRY_RACE) != nullptr, kSettle))
         return;
-      }
-      if (s.shownAt < 0) s.shownAt = s.frames;
-      if (s.frames - s.shownAt < kSettle) return;
       champNext(Champ::kToRace);
       return;
     case Champ::kToRace:
@@ -669,7 +635,7 @@ void champFrame(inp8Script& keyboard, RaceDriver& driver) {
       return;
     case Champ::kBack:
       if (!top || top->self->proc != gmrMenuFrameProc || gmfGetRaceHud() || !profile) return;
-      if (!settledOn(gmrFrameOf(top) ? gmrFrameOf(top)->screen : nullptr)) return;
+      if (!s.keys.settledOnAny(kSettle)) return;
       c.champAgain = gmrFrameOf(top)->screen == gmUI().scrChampionship;
       c.after = drovak::testing::readTrackRecord(c.track);
       champNext(Champ::kDone);

@@ -59,8 +59,8 @@ struct Seen {
   int32_t frames = 0;
   int32_t shownAt = -1;  // the frame the screen's fade-in had ended
   Step step = kLooking;
-  int32_t stepAt = 0;      // the frame the step began
-  int32_t held = -1;       // the key pressed last frame, released this one
+  int32_t stepAt = 0;  // the frame the step began
+  drovak::testing::MenuKeys keys;
   bool up = false;         // what the step waits for is on top
   int32_t questions = 0;   // question boxes seen, each with its two answers
   bool rootSeen = false;   // the root screen on top after the first Esc
@@ -74,12 +74,7 @@ struct Seen {
 Seen g_seen;
 
 // The main menu's screen in the menu frame, its fade-in done.
-bool screenShown() {
-  gmpDIALOG* d = gmpGetTopDialog();
-  const gmrFRAME* f = gmrFrameOf(d);
-  return f && d->self->proc == gmrMenuFrameProc && f->screen == gmUI().scrMainMenu && f->shown &&
-         !f->pendingMessage;
-}
+bool screenShown() { return drovak::testing::shownMenuScreen(gmUI().scrMainMenu) != nullptr; }
 
 // The root screen on top, the main menu gone.
 bool rootShown() {
@@ -98,10 +93,7 @@ bool questionShown() {
   return text && yes && no;
 }
 
-void press(inp8Script& keyboard, int32_t key) {
-  keyboard.KeyDown(key);
-  g_seen.held = key;
-}
+void press(inp8Script& keyboard, int32_t key) { g_seen.keys.tap(keyboard, key); }
 
 // Moves on once the box (or the menu) has been up long enough.
 void answer(inp8Script& keyboard, bool up, Step next, int32_t key) {
@@ -126,11 +118,7 @@ void frame(inp8Script& keyboard) {
     return;
   }
   // A press lasts a frame: the menu's actions are taken on the press.
-  if (s.held >= 0) {
-    keyboard.KeyUp(s.held);
-    s.held = -1;
-    return;
-  }
+  if (!s.keys.release(keyboard)) return;
   if (drovak::testing::gameBusy()) return;
   switch (s.step) {
     case kLooking: break;

@@ -95,7 +95,7 @@ struct Tour {
   int32_t since = 0;  // frames since the action
   int32_t upFor = 0;  // frames the screen has stood
   int32_t frames = 0;
-  int32_t held = -1;  // a key pressed last frame
+  drovak::testing::MenuKeys keys;
   bool closed = false;
   inp8Script* keyboard = nullptr;
 };
@@ -110,11 +110,7 @@ void frame(inp8Script& keyboard) {
     g_found.gaveUp = true;
     return;
   }
-  if (t.held >= 0) {
-    keyboard.KeyUp(t.held);
-    t.held = -1;
-    return;
-  }
+  if (!t.keys.release(keyboard)) return;
   if (t.closed || drovak::testing::gameBusy() || t.at >= t.steps.size()) return;
   Step& s = t.steps[t.at];
   if (!t.acted) {
@@ -180,8 +176,7 @@ std::vector<Step> road() {
   const auto pressKey = [](int32_t scan) {
     return [scan] {
       // Pressed now, let go on the next frame.
-      g_tour.keyboard->KeyDown(scan);
-      g_tour.held = scan;
+      g_tour.keys.tap(*g_tour.keyboard, scan);
       return true;
     };
   };
