@@ -139,10 +139,13 @@ void closeGame() {
 bool gameBusy() { return gmpFindAddress(GM_ADR_LOAD, 0) || gmpFindAddress(GM_ADR_STARTUP, 0); }
 
 gmpDIALOG* shownMenuScreen(gmpPROC screen) {
+  return screen && shownScreen() == screen ? gmpGetTopDialog() : nullptr;
+}
+
+gmpPROC shownScreen() {
   gmpDIALOG* d = gmpGetTopDialog();
   const gmrFRAME* f = gmrFrameOf(d);
-  return f && d->self->proc == gmrMenuFrameProc && f->screen == screen && f->shown && !f->pendingMessage ? d
-                                                                                                         : nullptr;
+  return f && d->self->proc == gmrMenuFrameProc && f->shown && !f->pendingMessage ? f->screen : nullptr;
 }
 
 bool isInterfacePreview(const scnINSTANCE* object) {
@@ -201,6 +204,45 @@ void ArrowKeys::hold(inp8Script& keyboard, bool up, bool down, bool left, bool r
     if (want[i]) keyboard.KeyDown(scans[i]);
     else keyboard.KeyUp(scans[i]);
   }
+}
+
+bool MenuKeys::release(inp8Script& keyboard) {
+  if (held_ < 0) return true;
+  keyboard.KeyUp(held_);
+  held_ = -1;
+  return false;
+}
+
+void MenuKeys::tap(inp8Script& keyboard, int32_t scan) {
+  keyboard.KeyDown(scan);
+  held_ = scan;
+}
+
+bool MenuKeys::settled(bool shown, int32_t frames) {
+  shownFor_ = shown ? shownFor_ + 1 : 0;
+  return shownFor_ > frames;
+}
+
+bool MenuKeys::settledOn(gmpPROC screen, int32_t frames) {
+  return settled(screen && shownScreen() == screen, frames);
+}
+
+bool MenuKeys::settledOnAny(int32_t frames) { return settled(shownScreen() != nullptr, frames); }
+
+bool MenuKeys::focusAndPress(inp8Script& keyboard, gmpDIALOG* dialog, gmpADDRESS* button) {
+  if (!dialog || !button || lost_) return false;
+  if (dialog->curItem == button) {
+    tap(keyboard, INP8_SC_RETURN);
+    return true;
+  }
+  if (++tabs_ > kTabsMax) lost_ = true;
+  else tap(keyboard, INP8_SC_TAB);
+  return false;
+}
+
+void MenuKeys::restart() {
+  shownFor_ = 0;
+  tabs_ = 0;
 }
 
 std::vector<uint32_t> grabFrame(uint32_t* width, uint32_t* height) {

@@ -84,6 +84,9 @@ bool gameBusy();
 // The menu frame on top showing `screen` (a screen procedure, such as
 // gmUI().scrMainMenu), its fade-in done and nothing pending; else null.
 gmpDIALOG* shownMenuScreen(gmpPROC screen);
+// The screen the menu frame on top shows, its fade-in done and nothing
+// pending; null while anything else is on top or the frame still fades.
+gmpPROC shownScreen();
 
 // Whether a scene object is one of the interface's car previews, which the
 // menus keep in the scene until a map loads or the program ends.
@@ -101,6 +104,39 @@ class ArrowKeys {
 
  private:
   bool held_[4] = {};
+};
+
+// A test's hands on the menus, as a player's: a key pressed on one frame
+// and let go on the next (the menus act on the press), a screen waited for
+// until it has stood a while (the controls' fades, half a second, over),
+// and a button given the focus by Tab and pressed by Enter.
+class MenuKeys {
+ public:
+  static constexpr int32_t kTabsMax = 40;  // Tabs before the wanted button must have the focus
+
+  // First in a frame hook: the key pressed last frame let go. False when
+  // one was (the frame has nothing more to do: the release is its input).
+  bool release(inp8Script& keyboard);
+  // `scan` pressed now, let go on the next release().
+  void tap(inp8Script& keyboard, int32_t scan);
+  // Whether the frame hook has seen `screen` shown (shownScreen()) for
+  // `frames` calls in a row; null: whatever screen is shown.
+  bool settledOn(gmpPROC screen, int32_t frames);
+  bool settledOnAny(int32_t frames);
+  // The same for what the caller sees: `shown` for `frames` calls in a row.
+  bool settled(bool shown, int32_t frames);
+  // Tab until `button` of `dialog` has the focus, then Enter; true once
+  // Enter went. After kTabsMax Tabs it gives up: lost() says so.
+  bool focusAndPress(inp8Script& keyboard, gmpDIALOG* dialog, gmpADDRESS* button);
+  bool lost() const { return lost_; }
+  // A new step: the wait and the Tabs count afresh.
+  void restart();
+
+ private:
+  int32_t held_ = -1;
+  int32_t shownFor_ = 0;
+  int32_t tabs_ = 0;
+  bool lost_ = false;
 };
 
 // The frame drawn last, as words 0x00RRGGBB, top row first, its size in

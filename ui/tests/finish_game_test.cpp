@@ -14,29 +14,24 @@
 // slot of the lap count, the sums).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "engine/scn/scn.h"
 #include "game/gm.h"
 #include "game/player/gm_player.h"
-#include "modeldb/pictures/pxa.h"
 #include "platform/input8/input8.h"
 #include "race/race.h"
+#include "testing/frameprobe.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
 #include "testing/scratch.h"
+#include "testing/screencheck.h"
 #include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
-#include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/texts/ui_texts.h"
@@ -53,95 +48,33 @@ constexpr int32_t kGiveUp = 15000;
 constexpr int32_t kLook = 40;
 static_assert(kLook * kStepMs > 500 && kLook < RaceDriver::kFinishLook);
 constexpr int kTolerance = 6;
-constexpr float kRefW = 800.0f, kRefH = 600.0f;
-// The probes stand this far inside the panel's corner pieces (32 pixels).
-constexpr float kPanelInset = 40.0f;
 
-int channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 0xFF); }
-bool near(uint32_t a, uint32_t b) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(channel(a, i) - channel(b, i)) > kTolerance) return false;
-  return true;
-}
-std::string hex(uint32_t c) {
-  std::ostringstream s;
-  s << "0x" << std::hex << (c & 0xFFFFFFu);
-  return s.str();
-}
-
-// The middle texel of a picture of the demo data's texture folder.
-uint32_t middleTexel(const char* name) {
-  const std::string path = std::string(gmcDataFolder()) + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa";
-  pxaPICTURE* p = pxaLoadPicture(path.c_str());
-  if (!p) return 0xFFFFFFFF;
-  imPIXEL px{};
-  pxaGetImPixel(p, int32_t(p->header.width / 2), int32_t(p->header.height / 2), 0, &px);
-  pxaDestroyImage(p);
-  auto byte = [](float f) { return uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
-  return byte(px.r) << 16 | byte(px.g) << 8 | byte(px.b);
-}
-
-int32_t layoutInt(const std::string& key) {
-  int32_t v = -1;
-  if (!vekCfgGetInt(VEKCFG_SESSION, UI_FINISH_SECTION, key.c_str(), &v)) ADD_FAILURE() << "no layout key " << key;
-  return v;
-}
+bool near(uint32_t a, uint32_t b) { return drovak::testing::nearColour(a, b, kTolerance); }
+using drovak::testing::hexColour;
 
 // What the frame hook saw with the finish screen on top.
 struct Look {
-  bool taken = false;
-  bool top = false;        // the finish screen was the top dialog
-  int32_t raceCount = -1;  // cars of the race table
-  int32_t rows = -1;
-  int32_t selected = -1;
-  std::string playerName, rowName, rowPlace, rowTime, rowGap, ownGapText, raceTimeText;
-  uint32_t inside = 0, outside = 0, panel = 0;
-  bool framed = false;
+  drovak::testing::FinishResults results;
+  std::string playerName, ownGapText, raceTimeText;
+  drovak::testing::FinishPanel panel;
 };
 
 // What it saw once the map had gone.
 struct After {
   bool taken = false;
   bool menus = false;  // the menus' frame on top
-  int32_t raceCount = -1, fileRaceCount = -1;
-  float slot = 0, fileSlot = 0, timeSum = 0;
+  drovak::testing::TrackRecord record;
 };
 
 void look(Look* l, const RaceDriver& driver) {
-  l->taken = true;
-  gmpDIALOG* d = gmrFinishDialog();
-  l->top = d && gmpGetTopDialog() == d;
-  if (!d) return;
-  int32_t count = 0;
-  raceGetTable(&count);
-  l->raceCount = count;
-  gmpADDRESS* table = gmpDlgFindItem(d, GM_CLASS_TABLE, UI_FINISH_TABLE);
-  l->rows = gmrTableGetRowCount(table);
-  l->selected = gmrTableGetSel(table);
-  auto cell = [&](int32_t column) {
-    const char* t = gmrTableGetCellText(table, l->selected >= 0 ? l->selected : 0, column);
-    return std::string(t ? t : "(none)");
-  };
-  l->rowName = cell(1);
-  l->rowPlace = cell(2);
-  l->rowTime = cell(3);
-  l->rowGap = cell(4);
+  l->results = drovak::testing::readFinishResults(driver.playerCar());
+  if (!l->results.taken) return;
   if (scnINSTANCE* car = gmGetPlayerInst(0)) l->playerName = car->name;
   l->ownGapText = _vekGetString(vekCurTable, UI_TEXT_FINISH_OWN_GAP);
   char time[32];
   if (!driver.events().empty())
     l->raceTimeText = gmrTimeToText(driver.events().back().raceTime, time, 32, UI_TIME_LAP);
-  gmFRAME frame;
-  if (!gmdReadFrame(&frame) || frame.width <= 0) return;
-  l->framed = true;
-  const float sx = float(frame.width) / kRefW, sy = float(frame.height) / kRefH;
-  // The panel's right part, right of the controls' column, and the margin
-  // left of the panel.
-  const float x0 = float(layoutInt("rectFrameX0")), y0 = float(layoutInt("rectFrameY0"));
-  const float w = float(layoutInt("rectFrameSX")), h = float(layoutInt("rectFrameSY"));
-  l->inside = frame.at(int32_t((x0 + w - kPanelInset) * sx), int32_t((y0 + h * 0.5f) * sy));
-  l->outside = frame.at(int32_t(x0 * 0.5f * sx), int32_t((y0 + h * 0.5f) * sy));
-  l->panel = middleTexel(UI_TEX_PANEL);
+  l->panel = drovak::testing::probeFinishPanel();
 }
 
 // A click in the middle of the finish screen's end button.
@@ -154,22 +87,11 @@ void clickEnd(int32_t* clicks) {
   ++*clicks;
 }
 
-void after(After* a, int32_t laps) {
+void after(After* a) {
   a->taken = true;
   gmpDIALOG* top = gmpGetTopDialog();
   a->menus = top && top->self && top->self->proc == gmrMenuFrameProc;
-  gmPLAYER* p = gmPlayerGetCurrent();
-  if (!p) return;
-  const gmPLAYER_TRACK& t = p->tracks[gmGetCurTrack()];
-  a->raceCount = t.raceCount;
-  a->slot = laps >= 1 && laps < GM_PLAYER_RACE_LIST ? t.raceList[laps].time : 0;
-  a->timeSum = t.time;
-  if (gmPLAYER* file = gmPlayerLoad(p->file)) {
-    const gmPLAYER_TRACK& ft = file->tracks[gmGetCurTrack()];
-    a->fileRaceCount = ft.raceCount;
-    a->fileSlot = laps >= 1 && laps < GM_PLAYER_RACE_LIST ? ft.raceList[laps].time : 0;
-    gmPlayerFree(file);
-  }
+  a->record = drovak::testing::readTrackRecord(gmGetCurTrack());
 }
 
 }  // namespace
@@ -195,41 +117,44 @@ TEST(FinishGame, TheFinishedRaceShowsItsResultsAndTheEndWritesTheProfileOnce) {
       selected = true;
     }
     driver.Frame(keyboard);
-    if (!seen.taken && driver.finishShown() == kLook) look(&seen, driver);
+    if (!seen.results.taken && driver.finishShown() == kLook) look(&seen, driver);
     // The end button clicked on two frames running: the second finds the
     // screen closing.
     if (driver.finishShown() >= kLook && clicks < 2) clickEnd(&clicks);
     if (!later.taken && driver.mapClosed() && !drovak::testing::gameBusy() && gmpGetTopDialog() &&
         gmpGetTopDialog()->self->proc == gmrMenuFrameProc)
-      after(&later, driver.laps());
+      after(&later);
   });
   const std::string where = driver.Describe() + "\n" + run.log;
 
   EXPECT_EQ(run.rc, 0);
   ASSERT_FALSE(driver.gaveUp()) << where;
-  ASSERT_TRUE(seen.taken) << "the finish screen never stood on top: " << where;
+  ASSERT_TRUE(seen.results.taken) << "the finish screen never stood on top: " << where;
   const int32_t laps = driver.laps();
   ASSERT_GE(laps, 1);
 
   // The results: every car of the map (the player's and the two opponents),
   // the player's row selected on its place, its time the referee's race
   // time, its gap its own text.
-  EXPECT_TRUE(seen.top);
-  EXPECT_EQ(seen.raceCount, 3);
-  EXPECT_EQ(seen.rows, seen.raceCount);
-  ASSERT_GE(seen.selected, 0);
-  EXPECT_LT(seen.selected, seen.rows);
+  const drovak::testing::FinishResults& results = seen.results;
+  EXPECT_TRUE(results.onTop);
+  EXPECT_EQ(results.raceCount, 3);
+  EXPECT_EQ(results.rows, results.raceCount);
+  const int32_t row = results.selected;
+  ASSERT_GE(row, 0);
+  EXPECT_LT(row, results.rows);
   EXPECT_FALSE(seen.playerName.empty());
-  EXPECT_EQ(seen.rowName, seen.playerName);
-  EXPECT_EQ(seen.rowPlace, std::to_string(seen.selected + 1));
-  EXPECT_EQ(seen.rowTime, seen.raceTimeText);
-  EXPECT_EQ(seen.rowGap, seen.ownGapText);
+  EXPECT_EQ(results.cell(row, 1), seen.playerName);
+  EXPECT_EQ(results.cell(row, 2), std::to_string(row + 1));
+  EXPECT_EQ(results.cell(row, 3), seen.raceTimeText);
+  EXPECT_EQ(results.cell(row, 4), seen.ownGapText);
   EXPECT_FALSE(seen.ownGapText.empty() || seen.ownGapText == "???") << "the demo data lacks the text";
   // The frame: the panel's flat colour inside the frame rectangle, not
   // outside it.
-  ASSERT_TRUE(seen.framed);
-  EXPECT_TRUE(near(seen.inside, seen.panel)) << hex(seen.inside) << " for " << hex(seen.panel);
-  EXPECT_FALSE(near(seen.outside, seen.panel)) << hex(seen.outside);
+  const drovak::testing::FinishPanel& panel = seen.panel;
+  ASSERT_TRUE(panel.taken);
+  EXPECT_TRUE(near(panel.inside, panel.panel)) << hexColour(panel.inside) << " for " << hexColour(panel.panel);
+  EXPECT_FALSE(near(panel.outside, panel.panel)) << hexColour(panel.outside);
 
   // The end: the map went, the menus came back; the race is in the profile
   // once, in memory and in its file.
@@ -237,10 +162,13 @@ TEST(FinishGame, TheFinishedRaceShowsItsResultsAndTheEndWritesTheProfileOnce) {
   EXPECT_TRUE(driver.mapClosed());
   ASSERT_TRUE(later.taken) << "the menus never came back: " << where;
   EXPECT_TRUE(later.menus);
-  EXPECT_EQ(later.raceCount, 1);
-  EXPECT_EQ(later.fileRaceCount, 1);
+  ASSERT_TRUE(later.record.taken);
+  ASSERT_TRUE(later.record.fileRead);
+  ASSERT_LT(laps, GM_PLAYER_RACE_LIST);
   const float raceTime = driver.events().back().raceTime;
-  EXPECT_FLOAT_EQ(later.slot, raceTime);
-  EXPECT_FLOAT_EQ(later.fileSlot, raceTime);
-  EXPECT_FLOAT_EQ(later.timeSum, raceTime);
+  for (const gmPLAYER_TRACK* t : {&later.record.memory, &later.record.file}) {
+    EXPECT_EQ(t->raceCount, 1);
+    EXPECT_FLOAT_EQ(t->raceList[laps].time, raceTime);
+  }
+  EXPECT_FLOAT_EQ(later.record.memory.time, raceTime);
 }

@@ -39,14 +39,7 @@ constexpr int32_t kGiveUp = 3000;  // frames, should a screen never come
 
 // ---- the multiplayer screen ------------------------------------------------
 
-// The screen a menu frame on top shows once its fade-in is done; null while
-// anything else is on top or the frame is still fading.
-gmpPROC shownScreen() {
-  gmpDIALOG* d = gmpGetTopDialog();
-  const gmrFRAME* f = gmrFrameOf(d);
-  if (!f || d->self->proc != gmrMenuFrameProc || !f->shown || f->pendingMessage) return nullptr;
-  return f->screen;
-}
+using drovak::testing::shownScreen;
 
 // What the player meets on the way back from a race of a game mode: the
 // screens on top, top first, as the back action takes them away.
@@ -60,7 +53,7 @@ struct Return {
 struct Menus {
   int32_t frames = 0;
   int32_t step = 0;
-  int32_t held = -1;
+  drovak::testing::MenuKeys keys;
   gmpPROC fromMenu = nullptr;  // the screen the main menu's multiplayer button opened
   bool backFromMenu = false;   // the main menu shown again after its back action
   std::vector<Return> returns;
@@ -79,19 +72,14 @@ void menusFrame(inp8Script& keyboard) {
   Menus& m = g_menus;
   if (++m.frames > kGiveUp) close(m);
   // A press lasts a frame: the menu's actions are taken on the press.
-  if (m.held >= 0) {
-    keyboard.KeyUp(m.held);
-    m.held = -1;
-    return;
-  }
+  if (!m.keys.release(keyboard)) return;
   if (m.closed || drovak::testing::gameBusy()) return;
   // The back action takes a screen away over a few frames.
   if (m.leaving && gmpGetTopDialog() == m.leaving) return;
   m.leaving = nullptr;
   const gmpPROC shown = shownScreen();
   const auto back = [&] {
-    keyboard.KeyDown(INP8_SC_BACK);
-    m.held = INP8_SC_BACK;
+    m.keys.tap(keyboard, INP8_SC_BACK);
     m.leaving = gmpGetTopDialog();
   };
   switch (m.step) {

@@ -1,39 +1,38 @@
 // The main road, end to end, on the game's own frames: the program in-process
 // and headless on the OpenGL device (Mesa's llvmpipe) without a map on the
 // demo data, its settings naming the profile a first start makes (as `make
-// run` starts it), once in developer mode and once as a player starts it
-// (no -dev: the intro, the start-up picture, the loading screen). The
-// scripted keyboard walks what a player does: the main menu fades in and
-// one of its frames is probed (background, a menu button's face, the
-// header's ink, the logo); Tab moves the focus to the single-race button
-// and Enter opens the single-race screen, whose set-up page shows the demo
-// track (track 0, the beach) and the profile's lap count; Tab to the action
-// button and Enter load the beach at "RaceEntry". A player's start shows the
-// start-up picture in its last frames (the desktop with the three logos
-// added) and the loading screen (the desktop with the track's large and
-// small shots added), both probed. The closed-loop driver takes the
-// player's car round every lap (a player's start cuts the race to one lap
-// once under way, for time), the HUD probed once the car is on its marker
-// (the place and lap pictures). The finish runs "LevelFinish", whose finish
-// screen shows the results (the player's row read back, its frame panel
-// probed); Tab to its end button and Enter end the race and the menus come
-// back. The profile file, read back from disk, holds the race once: the
-// race time in the slot of the lap count and in the sums, the best lap the
+// run` starts it), once in developer mode and once as a player starts it (no
+// -dev: the intro, the start-up picture, the loading screen). The scripted
+// keyboard walks what a player does: the main menu fades in and one of its
+// frames is probed as the screen test probes it (background, the buttons'
+// faces, the header's ink, the logo); Tab moves the focus to the single-race
+// button and Enter opens the single-race screen, whose set-up page shows the
+// demo track (track 0, the beach) and the profile's lap count; Tab to the
+// action button and Enter load the beach at "RaceEntry". A player's start
+// shows the start-up picture in its last frames (the desktop with the three
+// logos added) and the loading screen (the desktop with the track's large and
+// small shots added), both probed. The closed-loop driver takes the player's
+// car round every lap (a player's start cuts the race to one lap once under
+// way, for time), the HUD probed once the car is on its marker (the place and
+// lap pictures). The finish runs "LevelFinish", whose finish screen shows the
+// results (the player's row read back, its frame panel probed) and passes the
+// menus' screen checks (testing/screencheck.h: no text asked for since the
+// main menu missing, no controls over each other, the results' rows apart on
+// the frame); Tab to its end button and Enter end the race and the menus come
+// back. The profile file, read back from disk, holds the race once: the race
+// time in the slot of the lap count and in the sums, the best lap the
 // shortest lap the driver saw and the referee's. Closing the window over the
 // menus ends the program cleanly (the screens go before the textures their
 // controls hold; the quit question is the screen test's).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "engine/r2d/r2d.h"
 #include "engine/scn/scn.h"
@@ -42,18 +41,18 @@
 #include "game/player/gm_player.h"
 #include "game/sound/gm_intro.h"
 #include "modeldb/mod.h"
-#include "modeldb/pictures/pxa.h"
 #include "platform/input8/input8.h"
 #include "platform/win/winbox.h"
 #include "race/race.h"
+#include "testing/frameprobe.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
 #include "testing/scratch.h"
+#include "testing/screencheck.h"
 #include "tools/mkdata/demodata.h"
 #include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
-#include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_championship.h"
@@ -76,11 +75,6 @@ constexpr int32_t kGiveUp = 15000;  // frames for the whole road
 // Frames a screen has been shown before it is looked at or a key pressed:
 // the controls' fades (half a second) are over.
 constexpr int32_t kSettle = 40;
-constexpr int32_t kTabsMax = 40;  // Tab presses before the wanted button must have the focus
-// The frame on screen was drawn a frame or two before the hook that reads it:
-// the sweeps of the last hooks, each a few pixels wider for their motion.
-constexpr int32_t kHistory = 3;
-constexpr float kSweepMargin = 4.0f;
 constexpr float kRefW = 800.0f, kRefH = 600.0f;
 constexpr float kPicture = 128.0f;  // the cockpit's pictures, units on a side
 // Device expansion of 16-bit textures and the frame's rounding.
@@ -88,96 +82,37 @@ constexpr int kTolerance = 6;
 
 // ---- colours ----------------------------------------------------------------
 
-int channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 0xFF); }
-uint32_t rgb(int r, int g, int b) {
-  return uint32_t(std::min(r, 255)) << 16 | uint32_t(std::min(g, 255)) << 8 | uint32_t(std::min(b, 255));
-}
-uint32_t add(uint32_t a, uint32_t b) {
-  return rgb(channel(a, 0) + channel(b, 0), channel(a, 1) + channel(b, 1), channel(a, 2) + channel(b, 2));
-}
+using drovak::testing::addColours;
+using drovak::testing::hexColour;
+using drovak::testing::pixelAt;
+
 bool near(uint32_t a, uint32_t b, int tolerance = kTolerance) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(channel(a, i) - channel(b, i)) > tolerance) return false;
-  return true;
-}
-std::string hex(uint32_t c) {
-  std::ostringstream s;
-  s << "0x" << std::hex << (c & 0xFFFFFFu);
-  return s.str();
+  return drovak::testing::nearColour(a, b, tolerance);
 }
 
-// The demo textures' pictures the menu's probes read, loaded while the
-// game's framework runs: level 0 of each, by name.
-struct Picture {
-  int32_t width = 0, height = 0;
-  std::vector<uint32_t> texels;
-};
-std::map<std::string, Picture> g_pictures;
+// The demo textures' pictures the probes read, loaded while the game's
+// framework runs.
+std::map<std::string, drovak::testing::DemoPicture> g_pictures;
 
-void loadPicture(const char* name) {
-  const std::string path = std::string(gmcDataFolder()) + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa";
-  pxaPICTURE* p = pxaLoadPicture(path.c_str());
-  if (!p) return;
-  Picture& out = g_pictures[name];
-  out.width = int32_t(p->header.width);
-  out.height = int32_t(p->header.height);
-  auto byte = [](float f) { return int(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
-  for (int32_t y = 0; y < out.height; ++y)
-    for (int32_t x = 0; x < out.width; ++x) {
-      imPIXEL px{};
-      pxaGetImPixel(p, x, y, 0, &px);
-      out.texels.push_back(rgb(byte(px.r), byte(px.g), byte(px.b)));
-    }
-  pxaDestroyImage(p);
-}
+void loadPicture(const char* name) { g_pictures[name] = drovak::testing::loadDemoPicture(name); }
 
 // A texel of a loaded picture at (u, v).
 uint32_t texel(const char* name, float u, float v) {
   const auto found = g_pictures.find(name);
-  if (found == g_pictures.end() || found->second.texels.empty()) {
+  if (found == g_pictures.end() || found->second.empty()) {
     ADD_FAILURE() << "no picture " << name;
     return 0;
   }
-  const Picture& p = found->second;
-  const int32_t x = std::clamp(int32_t(u * float(p.width)), 0, p.width - 1);
-  const int32_t y = std::clamp(int32_t(v * float(p.height)), 0, p.height - 1);
-  return p.texels[size_t(y) * size_t(p.width) + size_t(x)];
-}
-
-uint32_t regionTexel(const char* face, int32_t cell) {
-  const uiREGION* r = uiButtonRegion(face, 0, cell);
-  if (!r) {
-    ADD_FAILURE() << "no cell " << cell << " of " << face;
-    return 0;
-  }
-  return texel(face, 0.5f * (r->u0 + r->u1), 0.5f * (r->v0 + r->v1));
+  return found->second.atUv(u, v);
 }
 
 // A HUD texture's flat colour.
 uint32_t hudColour(const std::string& name) { return demoHudTexture(name).colour; }
 
 float layoutNumber(const char* section, const char* key) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
-  const vekCFGVALUE* v = s ? vekCfgFindValue(s, key, 0) : nullptr;
   float f = 0.0f;
-  int32_t i = 0;
-  if (v && v->type == VEKCFG_FLOAT && vekCfgGetFloat(VEKCFG_SESSION, section, key, &f)) return f;
-  if (v && v->type == VEKCFG_INT && vekCfgGetInt(VEKCFG_SESSION, section, key, &i)) return float(i);
-  ADD_FAILURE() << "no layout key " << section << "/" << key;
-  return 0.0f;
-}
-
-uint32_t pixelAt(const gmFRAME& f, float x, float y) {
-  return f.at(std::clamp(int32_t(x * float(f.width)), 0, f.width - 1),
-              std::clamp(int32_t(y * float(f.height)), 0, f.height - 1));
-}
-
-// The background piece under a point of the screen (normalised), as the
-// frame lays its four pieces out.
-const char* pieceAt(float x, float y) {
-  constexpr float kSplitX = 0.64f, kSplitY = 0.853f;
-  if (y < kSplitY) return x < kSplitX ? UI_BACKGROUND_LEFT_TOP : UI_BACKGROUND_RIGHT_TOP;
-  return x < kSplitX ? UI_BACKGROUND_LEFT_BOTTOM : UI_BACKGROUND_RIGHT_BOTTOM;
+  if (!drovak::testing::layoutNumber(section, key, &f)) ADD_FAILURE() << "no layout key " << section << "/" << key;
+  return f;
 }
 
 // ---- what the frame hook saw --------------------------------------------------
@@ -187,7 +122,7 @@ enum class Step { kMenu, kToSingle, kSingle, kToAction, kRace, kFinish, kToEnd, 
 struct MenuLook {
   bool taken = false;
   gmFRAME frame;
-  gmrSWEEP sweeps[kHistory][UI_SWEEPS] = {};
+  std::vector<std::string> problems;  // what the main menu's probes found
   std::string player;
 };
 
@@ -204,12 +139,6 @@ struct HudLook {
   r2dV placeAt{}, lapAt{};
 };
 
-struct FinishLook {
-  bool taken = false;
-  int32_t rows = -1, raceCount = -1, playerRow = -1;
-  std::string place, time, raceTimeText;
-};
-
 // A player's start: the last frame of the start-up (its picture) and a
 // frame of the loading screen once the load is well under way.
 struct PictureLook {
@@ -218,41 +147,33 @@ struct PictureLook {
 };
 constexpr int32_t kLoadingLookAt = 60;  // per cent of the load
 
-struct FinishFrame {
-  bool taken = false;
-  uint32_t inside = 0, outside = 0, panel = 0;
-};
-
 struct BackLook {
   bool taken = false;
   bool menus = false;  // the single-race screen on top, as after a single race
   int32_t track = -1;
-  gmPLAYER_TRACK memory{}, file{};
-  bool fileRead = false;
+  drovak::testing::TrackRecord record;
 };
 
 struct Seen {
   int32_t frames = 0;
   Step step = Step::kMenu;
   int32_t stepAt = 0;
-  int32_t held = -1;
-  int32_t shownAt = -1;
-  int32_t tabs = 0;
+  drovak::testing::MenuKeys keys;
   bool closed = false;
   bool endPressed = false;  // Enter on the finish screen's focused end button
-  gmrSWEEP history[kHistory][UI_SWEEPS] = {};
-  int32_t histories = 0;
+  drovak::testing::SweepHistory sweeps;
   MenuLook menu;
   SetupLook setup;
   HudLook hud;
-  FinishLook finish;
-  FinishFrame finishFrame;
+  drovak::testing::FinishResults finish;
+  std::string raceTimeText;  // the referee's race time of the player as the screen writes it
+  drovak::testing::FinishPanel finishPanel;
   BackLook back;
   bool introSeen = false;
   PictureLook startup, loading;
   bool shorten = false, shortened = false;  // the race cut to one lap
-  raceCAR_INFO entry{};                     // the player's referee entry at the finish screen
-  bool entrySeen = false;
+  bool counting = false;                    // the string table counts its misses
+  drovak::testing::ScreenFindings screens;  // the finish screen's checks
 };
 Seen g_seen;
 
@@ -264,57 +185,22 @@ void end() {
 void next(Step step) {
   g_seen.step = step;
   g_seen.stepAt = g_seen.frames;
-  g_seen.shownAt = -1;
-  g_seen.tabs = 0;
-}
-
-void tap(inp8Script& keyboard, int32_t key) {
-  keyboard.KeyDown(key);
-  g_seen.held = key;
+  g_seen.keys.restart();
 }
 
 // The menu frame on top showing a screen, its fade-in done, for kSettle
 // frames.
-bool settledOn(gmpPROC screen) {
-  gmpDIALOG* d = gmpGetTopDialog();
-  const gmrFRAME* f = gmrFrameOf(d);
-  const bool shown =
-      f && d->self->proc == gmrMenuFrameProc && f->screen == screen && f->shown && !f->pendingMessage;
-  if (!shown) {
-    g_seen.shownAt = -1;
-    return false;
-  }
-  if (g_seen.shownAt < 0) g_seen.shownAt = g_seen.frames;
-  return g_seen.frames - g_seen.shownAt >= kSettle;
-}
+bool settledOn(gmpPROC screen) { return g_seen.keys.settledOn(screen, kSettle); }
 
-// Tab until the button has the focus, then Enter; true once Enter went.
 bool focusAndPress(inp8Script& keyboard, gmpDIALOG* d, gmpADDRESS* button) {
-  if (!d || !button) return false;
-  if (d->curItem == button) {
-    tap(keyboard, INP8_SC_RETURN);
-    return true;
-  }
-  if (++g_seen.tabs > kTabsMax) end();
-  else tap(keyboard, INP8_SC_TAB);
-  return false;
-}
-
-void remember() {
-  Seen& s = g_seen;
-  for (int32_t i = kHistory - 1; i > 0; --i)
-    std::copy(s.history[i - 1], s.history[i - 1] + UI_SWEEPS, s.history[i]);
-  std::copy(gmrSweeps, gmrSweeps + UI_SWEEPS, s.history[0]);
-  ++s.histories;
+  return g_seen.keys.focusAndPress(keyboard, d, button);
 }
 
 void lookAtMenu() {
   MenuLook& m = g_seen.menu;
-  m.taken = gmdReadFrame(&m.frame) == 1;
-  for (int32_t i = 0; i < kHistory; ++i) std::copy(g_seen.history[i], g_seen.history[i] + UI_SWEEPS, m.sweeps[i]);
+  m.problems = drovak::testing::probeMainMenuFrame(g_seen.sweeps, &m.frame);
+  m.taken = true;
   if (const gmPLAYER* p = gmPlayerGetCurrent()) m.player = p->name;
-  for (const char* name : uiBackgroundNames) loadPicture(name);
-  for (const char* name : {UI_LOGO_TEXTURE, UI_BUTTON_FACE, UI_HEADER_SKIN}) loadPicture(name);
 }
 
 void lookAtSetup(gmpDIALOG* d) {
@@ -345,55 +231,9 @@ void lookAtHud() {
 }
 
 void lookAtFinish(const RaceDriver& driver) {
-  FinishLook& l = g_seen.finish;
-  gmpDIALOG* d = gmrFinishDialog();
-  if (!d) return;
-  l.taken = true;
-  int32_t count = 0;
-  const raceCAR_INFO* table = raceGetTable(&count);
-  l.raceCount = count;
-  gmpADDRESS* rows = gmpDlgFindItem(d, GM_CLASS_TABLE, UI_FINISH_TABLE);
-  l.rows = gmrTableGetRowCount(rows);
-  // The player's row: the row of its place in the referee's table.
-  for (int32_t i = 0; i < count; ++i)
-    if (table[i].car == driver.playerCar()) {
-      l.playerRow = i;
-      g_seen.entry = table[i];
-      g_seen.entrySeen = true;
-    }
-  if (l.playerRow < 0) return;
-  auto cell = [&](int32_t column) {
-    const char* t = gmrTableGetCellText(rows, l.playerRow, column);
-    return std::string(t ? t : "(none)");
-  };
-  l.place = cell(2);
-  l.time = cell(3);
+  g_seen.finish = drovak::testing::readFinishResults(driver.playerCar());
   char text[32];
-  l.raceTimeText = gmrTimeToText(g_seen.entry.raceTime, text, sizeof text, UI_TIME_LAP);
-}
-
-int32_t finishLayout(const char* key) {
-  int32_t v = -1;
-  if (!vekCfgGetInt(VEKCFG_SESSION, UI_FINISH_SECTION, key, &v)) ADD_FAILURE() << "no layout key " << key;
-  return v;
-}
-
-// The finish screen's frame: its panel's flat colour inside the frame
-// rectangle the layout's rectFrame keys place (right of the controls'
-// column), not in the margin left of it.
-void lookAtFinishFrame() {
-  FinishFrame& l = g_seen.finishFrame;
-  gmFRAME frame;
-  if (!gmdReadFrame(&frame) || frame.width <= 0) return;
-  l.taken = true;
-  constexpr float kPanelInset = 40.0f;  // past the panel's corner pieces (32 units)
-  const float sx = float(frame.width) / kRefW, sy = float(frame.height) / kRefH;
-  const float x0 = float(finishLayout("rectFrameX0")), y0 = float(finishLayout("rectFrameY0"));
-  const float w = float(finishLayout("rectFrameSX")), h = float(finishLayout("rectFrameSY"));
-  l.inside = frame.at(int32_t((x0 + w - kPanelInset) * sx), int32_t((y0 + h * 0.5f) * sy));
-  l.outside = frame.at(int32_t(x0 * 0.5f * sx), int32_t((y0 + h * 0.5f) * sy));
-  loadPicture(UI_TEX_PANEL);
-  l.panel = texel(UI_TEX_PANEL, 0.5f, 0.5f);
+  g_seen.raceTimeText = gmrTimeToText(g_seen.finish.entry.raceTime, text, sizeof text, UI_TIME_LAP);
 }
 
 // Once a pass, also while the start-up and the load run: the start-up's
@@ -419,14 +259,7 @@ void lookBack() {
   const gmrFRAME* f = gmrFrameOf(gmpGetTopDialog());
   b.menus = f && f->screen == gmUI().scrSingleRace;
   b.track = gmGetCurTrack();
-  gmPLAYER* p = gmPlayerGetCurrent();
-  if (!p || b.track < 0 || b.track >= GM_TRACK_COUNT) return;
-  b.memory = p->tracks[b.track];
-  if (gmPLAYER* file = gmPlayerLoad(p->file)) {
-    b.file = file->tracks[b.track];
-    b.fileRead = true;
-    gmPlayerFree(file);
-  }
+  b.record = drovak::testing::readTrackRecord(b.track);
 }
 
 // Once the player's car has started its first lap the referee is told it is
@@ -437,16 +270,14 @@ void lastLapFromHere(const RaceDriver& driver, bool* done) {
   *done = true;
 }
 
-// A frame's start: counted (the run gives up after kGiveUp), the key
-// pressed last frame let go. False when the frame has nothing more to do.
+// A frame's start: counted (the run gives up after kGiveUp or when a
+// button never takes the focus), the key pressed last frame let go. False
+// when the frame has nothing more to do.
 bool frameFree(inp8Script& keyboard) {
   Seen& s = g_seen;
-  if (++s.frames > kGiveUp) end();
+  if (++s.frames > kGiveUp || s.keys.lost()) end();
   if (s.closed) return false;
-  if (s.held < 0) return true;
-  keyboard.KeyUp(s.held);
-  s.held = -1;
-  return false;
+  return s.keys.release(keyboard);
 }
 
 void frame(inp8Script& keyboard, RaceDriver& driver) {
@@ -462,9 +293,11 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
   gmpDIALOG* top = gmpGetTopDialog();
   switch (s.step) {
     case Step::kMenu:
-      remember();
-      if (!settledOn(gmUI().scrMainMenu) || s.histories < kHistory) return;
+      s.sweeps.remember();
+      if (!settledOn(gmUI().scrMainMenu) || s.sweeps.count() < drovak::testing::SweepHistory::kFrames) return;
       lookAtMenu();
+      // From the main menu on every text the screens ask for counts.
+      s.counting = drovak::testing::startCountingMisses();
       next(Step::kToSingle);
       return;
     case Step::kToSingle:
@@ -491,7 +324,8 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
       if (top != gmrFinishDialog()) return;
       if (s.frames - s.stepAt < kSettle) return;
       lookAtFinish(driver);
-      lookAtFinishFrame();
+      s.finishPanel = drovak::testing::probeFinishPanel();
+      drovak::testing::lookAtFinishScreen(top, &s.screens);
       next(Step::kToEnd);
       return;
     case Step::kToEnd:
@@ -503,22 +337,13 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
       return;
     case Step::kBack:
       if (!top || top->self->proc != gmrMenuFrameProc || gmfGetRaceHud()) return;
-      if (!settledOn(gmrFrameOf(top) ? gmrFrameOf(top)->screen : nullptr)) return;
+      if (!s.keys.settledOnAny(kSettle)) return;
       lookBack();
       next(Step::kDone);
       end();
       return;
     case Step::kDone: return;
   }
-}
-
-bool covered(const MenuLook& look, float px, float py) {
-  for (const auto& sweeps : look.sweeps)
-    for (const gmrSWEEP& s : sweeps)
-      if (std::abs(px - s.pixPos.x) <= s.half.x + kSweepMargin &&
-          std::abs(py - s.pixPos.y) <= s.half.y + kSweepMargin)
-        return true;
-  return false;
 }
 
 // ---- the test -----------------------------------------------------------------------
@@ -533,8 +358,8 @@ struct Probe {
 void expectProbes(const gmFRAME& frame, const std::vector<Probe>& probes, int tolerance) {
   for (const Probe& p : probes)
     EXPECT_TRUE(near(pixelAt(frame, p.x, p.y), p.expected, tolerance))
-        << p.what << " at " << p.x << ", " << p.y << ": " << hex(pixelAt(frame, p.x, p.y)) << ", expected "
-        << hex(p.expected);
+        << p.what << " at " << p.x << ", " << p.y << ": " << hexColour(pixelAt(frame, p.x, p.y)) << ", expected "
+        << hexColour(p.expected);
 }
 
 class MainRoadGame : public ::testing::TestWithParam<bool> {};
@@ -563,53 +388,12 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
   const MenuLook& menu = g_seen.menu;
   ASSERT_TRUE(menu.taken);
   EXPECT_EQ(menu.player, DEMO_DEFAULT_PLAYER);
-  ASSERT_EQ(menu.frame.width, 800);
-  ASSERT_EQ(menu.frame.height, 600);
-  // The background where nothing else lies (left pieces under the column of
-  // controls), drawn plain and then added once more.
-  int32_t probed = 0;
-  for (const auto& c : {r2dV{0.2f, 0.62f}, r2dV{0.4f, 0.75f}, r2dV{0.1f, 0.8f}, r2dV{0.3f, 0.68f}}) {
-    if (covered(menu, c.x * 800.0f, c.y * 600.0f)) continue;
-    ++probed;
-    const uint32_t piece = texel(pieceAt(c.x, c.y), 0.5f, 0.5f);
-    const uint32_t seen = pixelAt(menu.frame, c.x, c.y);
-    EXPECT_TRUE(near(seen, add(piece, piece))) << "background at " << c.x << ", " << c.y << ": " << hex(seen);
-  }
-  EXPECT_GT(probed, 0) << "every background point under a sweep";
-  // The logo at the upper right, added over the background.
-  int32_t logoProbed = 0;
-  for (const auto& c : {r2dV{0.88f, 0.05f}, r2dV{0.92f, 0.1f}, r2dV{0.96f, 0.15f}}) {
-    if (covered(menu, c.x * 800.0f, c.y * 600.0f)) continue;
-    ++logoProbed;
-    const uint32_t piece = texel(pieceAt(c.x, c.y), 0.5f, 0.5f);
-    const uint32_t seen = pixelAt(menu.frame, c.x, c.y);
-    EXPECT_TRUE(near(seen, add(add(piece, piece), texel(UI_LOGO_TEXTURE, 0.5f, 0.5f)), 3 * kTolerance / 2))
-        << "logo at " << c.x << ", " << c.y << ": " << hex(seen);
-  }
-  EXPECT_GT(logoProbed, 0) << "every logo point under a sweep";
-  // The single-race menu button's face (slot 1) just inside its left end: its
-  // normal or lit cell.
-  {
-    const gmpRECT& slot = gmrMenuSlots[UI_MAIN_MENU_BUTTON[1].slot];
-    ASSERT_EQ(UI_MAIN_MENU_BUTTON[1].id, UI_MAIN_MENU_SINGLE);
-    const uint32_t seen = pixelAt(menu.frame, slot.x0 + 0.02f, 0.5f * (slot.y0 + slot.y1));
-    EXPECT_TRUE(near(seen, regionTexel(UI_BUTTON_FACE, UI_CELL_NORMAL)) ||
-                near(seen, regionTexel(UI_BUTTON_FACE, UI_CELL_LIT)))
-        << "menu button face " << hex(seen);
-  }
-  // The header: its plate past the title and the title's white ink.
-  {
-    const uint32_t plate = texel(UI_HEADER_SKIN, 0.5f, 0.5f);
-    const float hy = 0.5f * (UI_HEADER_RECT.y0 + UI_HEADER_RECT.y1);
-    const uint32_t seen = pixelAt(menu.frame, UI_HEADER_RECT.x1 - 0.5f * UI_HEADER_TITLE_INSET, hy);
-    EXPECT_TRUE(near(seen, plate)) << hex(seen) << ", expected " << hex(plate);
-    int32_t inked = 0;
-    for (int32_t y = int32_t(UI_HEADER_RECT.y0 * 600.0f); y < int32_t(UI_HEADER_RECT.y1 * 600.0f); ++y)
-      for (int32_t x = int32_t(UI_HEADER_RECT.x0 * 800.0f);
-           x < int32_t((UI_HEADER_RECT.x1 - UI_HEADER_TITLE_INSET) * 800.0f); ++x)
-        inked += near(menu.frame.at(x, y), 0xFFFFFF, 3) ? 1 : 0;
-    EXPECT_GE(inked, 30);
-  }
+  // Its frame probed as testing/frameprobe.h says: the background where
+  // nothing else lies, the logo, the menu buttons', the action button's and
+  // the header's faces and the title's ink.
+  EXPECT_EQ(menu.frame.width, 800);
+  EXPECT_EQ(menu.frame.height, 600);
+  EXPECT_TRUE(menu.problems.empty()) << drovak::testing::findingLines(menu.problems);
 
   // ---- a player's start: the start-up picture, then the menu; the loading
   // screen over the race's display. The desktop is flat, the logos and the
@@ -621,16 +405,16 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
     ASSERT_EQ(up.width, 800);
     expectProbes(up,
                  {{"desktop", 0.05f, 0.6f, DEMO_DESKTOP_COLOUR},
-                  {"game logo", 0.48f, 0.4665f, add(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[0])},
-                  {"left logo", 0.111f, 0.1185f, add(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[1])},
-                  {"right logo", 0.889f, 0.1185f, add(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[2])}},
+                  {"game logo", 0.48f, 0.4665f, addColours(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[0])},
+                  {"left logo", 0.111f, 0.1185f, addColours(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[1])},
+                  {"right logo", 0.889f, 0.1185f, addColours(DEMO_DESKTOP_COLOUR, DEMO_LOGO_COLOURS[2])}},
                  kTolerance);
     ASSERT_TRUE(g_seen.loading.taken) << where;
     const gmFRAME& load = g_seen.loading.frame;
     ASSERT_EQ(load.width, 800);
     char shots[DROVAK_TRACK_SHOTS + 1][GM_TRACK_NAME_MAX];
     for (int32_t n = -1; n < DROVAK_TRACK_SHOTS; ++n) ASSERT_TRUE(gmGetTrackShotName(0, n, shots[n + 1]));
-    auto shot = [&](int32_t n) { return add(DEMO_DESKTOP_COLOUR, texel(shots[n + 1], 0.5f, 0.5f)); };
+    auto shot = [&](int32_t n) { return addColours(DEMO_DESKTOP_COLOUR, texel(shots[n + 1], 0.5f, 0.5f)); };
     expectProbes(load,
                  {{"desktop", 0.02f, 0.85f, DEMO_DESKTOP_COLOUR},
                   {"large shot", 0.5f, 0.82f, shot(-1)},
@@ -678,24 +462,33 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
   std::snprintf(placeName, sizeof placeName, UI_TEX_PLACE, int(hud.place + 1));
   const uint32_t placeSeen = hud.frame.at(int32_t(hud.placeAt.x), int32_t(hud.placeAt.y));
   const uint32_t lapSeen = hud.frame.at(int32_t(hud.lapAt.x), int32_t(hud.lapAt.y));
-  EXPECT_TRUE(near(placeSeen, hudColour(placeName))) << hex(placeSeen) << " for " << placeName;
-  EXPECT_TRUE(near(lapSeen, hudColour(UI_TEX_LAP))) << hex(lapSeen);
+  EXPECT_TRUE(near(placeSeen, hudColour(placeName))) << hexColour(placeSeen) << " for " << placeName;
+  EXPECT_TRUE(near(lapSeen, hudColour(UI_TEX_LAP))) << hexColour(lapSeen);
 
   // ---- the finish screen: a row per car, the player's its referee place
   // and race time.
-  const FinishLook& finish = g_seen.finish;
+  const drovak::testing::FinishResults& finish = g_seen.finish;
   ASSERT_TRUE(finish.taken) << where;
-  ASSERT_TRUE(g_seen.entrySeen);
+  ASSERT_GE(finish.playerRow, 0);
   EXPECT_GE(finish.raceCount, 1);
   EXPECT_EQ(finish.rows, finish.raceCount);
-  EXPECT_EQ(finish.place, std::to_string(finish.playerRow + 1));
-  EXPECT_EQ(finish.time, finish.raceTimeText);
+  EXPECT_EQ(finish.cell(finish.playerRow, 2), std::to_string(finish.playerRow + 1));
+  EXPECT_EQ(finish.cell(finish.playerRow, 3), g_seen.raceTimeText);
   // Its frame: the panel inside the frame rectangle, not outside it.
-  const FinishFrame& panel = g_seen.finishFrame;
+  const drovak::testing::FinishPanel& panel = g_seen.finishPanel;
   ASSERT_TRUE(panel.taken);
-  EXPECT_TRUE(near(panel.inside, panel.panel)) << hex(panel.inside) << " for " << hex(panel.panel);
-  EXPECT_FALSE(near(panel.outside, panel.panel)) << hex(panel.outside);
-  const raceCAR_INFO& entry = g_seen.entry;
+  EXPECT_TRUE(near(panel.inside, panel.panel)) << hexColour(panel.inside) << " for " << hexColour(panel.panel);
+  EXPECT_FALSE(near(panel.outside, panel.panel)) << hexColour(panel.outside);
+  // Its screen as the tour checks the menus': no text asked for since the
+  // main menu missing, no controls over each other, the results' rows apart
+  // on the frame, a row a car.
+  const drovak::testing::ScreenFindings& screens = g_seen.screens;
+  EXPECT_TRUE(g_seen.counting) << "the string table does not count a text it lacks";
+  EXPECT_EQ(screens.visited, std::vector<std::string>{"finish"});
+  EXPECT_TRUE(screens.misses.empty()) << "texts asked for and missing:"
+                                      << drovak::testing::findingLines(screens.misses);
+  EXPECT_TRUE(screens.problems.empty()) << drovak::testing::findingLines(screens.problems);
+  const raceCAR_INFO& entry = finish.entry;
   EXPECT_EQ(entry.state, RACE_FINISHED);
   EXPECT_GT(entry.raceTime, 0.0f);
   // The referee's race time is the last lap message's.
@@ -711,8 +504,8 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
   ASSERT_TRUE(back.taken) << where;
   EXPECT_TRUE(back.menus);
   EXPECT_EQ(back.track, beach.track);
-  ASSERT_TRUE(back.fileRead) << where;
-  for (const gmPLAYER_TRACK* t : {&back.memory, &back.file}) {
+  ASSERT_TRUE(back.record.fileRead) << where;
+  for (const gmPLAYER_TRACK* t : {&back.record.memory, &back.record.file}) {
     EXPECT_EQ(t->raceCount, 1);
     EXPECT_FLOAT_EQ(t->raceList[setup.laps].time, entry.raceTime);
     EXPECT_FLOAT_EQ(t->time, entry.raceTime);
@@ -759,14 +552,13 @@ struct ChampSeen {
   Champ step = Champ::kMenu;
   std::vector<std::string> boxes;
   bool menusAfterFailure = false;
-  int32_t cashBefore = -1, cashDuring = -1, cashAfter = -1, fileCash = -1;
+  int32_t cashBefore = -1, cashDuring = -1;
   int32_t mode = -1, track = -1, laps = -1;
   int32_t tariff = -1, prizes[3] = {-1, -1, -1};
   bool shortened = false;
-  int32_t place = -1, rows = -1, raceCount = -1;
-  std::string rowPlace;
+  drovak::testing::FinishResults finish;
   bool champAgain = false;
-  gmPLAYER_TRACK record{};
+  drovak::testing::TrackRecord after;  // the championship track's record and the cash, once back
 };
 ChampSeen g_champ;
 
@@ -816,12 +608,8 @@ void champFrame(inp8Script& keyboard, RaceDriver& driver) {
       return;
     case Champ::kEntry:
       // The race entry over the championship, its fade-in over.
-      if (!gmpDlgFindItem(top, GM_CLASS_MSGBOX_BUTTON, UI_RACEENTRY_RACE)) {
-        s.shownAt = -1;
+      if (!s.keys.settled(gmpDlgFindItem(top, GM_CLASS_MSGBOX_BUTTON, UI_RACEENTRY_RACE) != nullptr, kSettle))
         return;
-      }
-      if (s.shownAt < 0) s.shownAt = s.frames;
-      if (s.frames - s.shownAt < kSettle) return;
       champNext(Champ::kToRace);
       return;
     case Champ::kToRace:
@@ -835,22 +623,11 @@ void champFrame(inp8Script& keyboard, RaceDriver& driver) {
       }
       if (gmrFinishDialog() && top == gmrFinishDialog()) champNext(Champ::kFinish);
       return;
-    case Champ::kFinish: {
+    case Champ::kFinish:
       if (top != gmrFinishDialog() || s.frames - s.stepAt < kSettle) return;
-      int32_t count = 0;
-      const raceCAR_INFO* table = raceGetTable(&count);
-      c.raceCount = count;
-      gmpADDRESS* rows = gmpDlgFindItem(top, GM_CLASS_TABLE, UI_FINISH_TABLE);
-      c.rows = gmrTableGetRowCount(rows);
-      for (int32_t i = 0; i < count; ++i)
-        if (table[i].car == driver.playerCar()) c.place = i;
-      if (c.place >= 0) {
-        const char* t = gmrTableGetCellText(rows, c.place, 2);
-        c.rowPlace = t ? t : "(none)";
-      }
+      c.finish = drovak::testing::readFinishResults(driver.playerCar());
       champNext(Champ::kToEnd);
       return;
-    }
     case Champ::kToEnd:
       if (top != gmrFinishDialog()) return;
       if (focusAndPress(keyboard, top, gmpDlgFindItem(top, GM_CLASS_MSGBOX_BUTTON, UI_FINISH_END)))
@@ -858,14 +635,9 @@ void champFrame(inp8Script& keyboard, RaceDriver& driver) {
       return;
     case Champ::kBack:
       if (!top || top->self->proc != gmrMenuFrameProc || gmfGetRaceHud() || !profile) return;
-      if (!settledOn(gmrFrameOf(top) ? gmrFrameOf(top)->screen : nullptr)) return;
+      if (!s.keys.settledOnAny(kSettle)) return;
       c.champAgain = gmrFrameOf(top)->screen == gmUI().scrChampionship;
-      c.cashAfter = profile->cash;
-      if (c.track >= 0 && c.track < GM_TRACK_COUNT) c.record = profile->tracks[c.track];
-      if (gmPLAYER* file = gmPlayerLoad(profile->file)) {
-        c.fileCash = file->cash;
-        gmPlayerFree(file);
-      }
+      c.after = drovak::testing::readTrackRecord(c.track);
       champNext(Champ::kDone);
       end();
       return;
@@ -912,9 +684,10 @@ TEST(ChampionshipRoadGame, AFailedLoadIsToldThenAChampionshipRaceFromTheMenusPay
   ASSERT_FALSE(driver.gaveUp()) << where;
 
   // The finish: a row per car, the player's with its place.
-  ASSERT_GE(c.place, 0) << where;
-  EXPECT_EQ(c.rows, c.raceCount);
-  EXPECT_EQ(c.rowPlace, std::to_string(c.place + 1));
+  const int32_t place = c.finish.playerRow;
+  ASSERT_GE(place, 0) << where;
+  EXPECT_EQ(c.finish.rows, c.finish.raceCount);
+  EXPECT_EQ(c.finish.cell(place, 2), std::to_string(place + 1));
 
   // The fee went at the race entry; the place's prize (and any bonus) came
   // with the finish; the profile file holds the same cash. The track's
@@ -922,10 +695,11 @@ TEST(ChampionshipRoadGame, AFailedLoadIsToldThenAChampionshipRaceFromTheMenusPay
   ASSERT_GT(c.tariff, 0);
   EXPECT_EQ(c.cashDuring, c.cashBefore - c.tariff);
   EXPECT_TRUE(c.champAgain);
-  EXPECT_EQ(c.fileCash, c.cashAfter);
-  EXPECT_EQ(c.record.raceCount, 1);
-  EXPECT_EQ(c.record.bestPlace, c.place);
-  const int32_t prize = c.place < 3 ? c.prizes[c.place] : 0;
-  EXPECT_GE(c.cashAfter, c.cashDuring + prize) << "place " << c.place + 1;
+  ASSERT_TRUE(c.after.fileRead) << where;
+  EXPECT_EQ(c.after.fileCash, c.after.cash);
+  EXPECT_EQ(c.after.memory.raceCount, 1);
+  EXPECT_EQ(c.after.memory.bestPlace, place);
+  const int32_t prize = place < 3 ? c.prizes[place] : 0;
+  EXPECT_GE(c.after.cash, c.cashDuring + prize) << "place " << place + 1;
 }
 }  // namespace

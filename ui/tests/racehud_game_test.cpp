@@ -27,21 +27,19 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cars/car.h"
 #include "core/dataio/tfs.h"
-#include "core/framework/vekcfg.h"
 #include "engine/r2d/r2d.h"
 #include "engine/sscn/sscn.h"
 #include "game/gm.h"
-#include "modeldb/pictures/pxa.h"
 #include "modeldb/pictures/tga.h"
 #include "platform/input8/input8.h"
 #include "platform/win/winpath.h"
 #include "race/race.h"
+#include "testing/frameprobe.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
 #include "tools/mkdata/demodata.h"
@@ -109,23 +107,13 @@ constexpr int32_t kMapPointsMin = 20;
 constexpr int32_t kMapUniform = 2;  // texels each way that must share the colour
 constexpr float kCursorShare = 0.9f;
 
-int channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 0xFF); }  // 0 red, 1 green, 2 blue
-
-std::string hex(uint32_t c) {
-  std::ostringstream s;
-  s << "0x" << std::hex << (c & 0xFFFFFFu);
-  return s.str();
-}
+using drovak::testing::channelOf;
+using drovak::testing::DemoPicture;
+using drovak::testing::hexColour;
+using drovak::testing::loadDemoPicture;
 
 bool near(uint32_t a, uint32_t b, int tolerance = kTolerance) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(channel(a, i) - channel(b, i)) > tolerance) return false;
-  return true;
-}
-
-uint32_t rgbOf(const imPIXEL& p) {
-  auto byte = [](float f) { return uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
-  return byte(p.r) << 16 | byte(p.g) << 8 | byte(p.b);
+  return drovak::testing::nearColour(a, b, tolerance);
 }
 
 // A HUD texture's flat colour.
@@ -137,53 +125,23 @@ std::string placeName(int32_t place) {
   return name;
 }
 
-// A picture of the demo data's texture folder, level 0, by name.
-struct Picture {
-  int32_t width = 0, height = 0;
-  std::vector<uint32_t> rgb;
-  std::vector<bool> opaque;
-  uint32_t at(int32_t x, int32_t y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
-  // Whether the texels within kClearTexels of (u, v) are all clear.
-  bool clearAround(float u, float v) const {
-    const auto cx = int32_t(u * float(width)), cy = int32_t(v * float(height));
-    for (int32_t y = cy - kClearTexels; y <= cy + kClearTexels; ++y)
-      for (int32_t x = cx - kClearTexels; x <= cx + kClearTexels; ++x)
-        if (x >= 0 && y >= 0 && x < width && y < height && opaque[size_t(y) * size_t(width) + size_t(x)])
-          return false;
-    return true;
-  }
-};
-
-Picture loadPicture(const std::string& name) {
-  Picture out;
-  const std::string path = std::string(gmcDataFolder()) + "/" DEMO_TEXTURE_DIR "/" + name + ".pxa";
-  pxaPICTURE* p = pxaLoadPicture(path.c_str());
-  if (!p) return out;
-  out.width = static_cast<int32_t>(p->header.width);
-  out.height = static_cast<int32_t>(p->header.height);
-  for (int32_t y = 0; y < out.height; ++y)
-    for (int32_t x = 0; x < out.width; ++x) {
-      imPIXEL px{};
-      pxaGetImPixel(p, x, y, 0, &px);
-      out.rgb.push_back(rgbOf(px));
-      out.opaque.push_back(px.a >= 0.5f);
-    }
-  pxaDestroyImage(p);
-  return out;
+// Whether the texels of the picture within kClearTexels of (u, v) are all
+// clear.
+bool clearAround(const DemoPicture& picture, float u, float v) {
+  const auto cx = int32_t(u * float(picture.width)), cy = int32_t(v * float(picture.height));
+  for (int32_t y = cy - kClearTexels; y <= cy + kClearTexels; ++y)
+    for (int32_t x = cx - kClearTexels; x <= cx + kClearTexels; ++x)
+      if (x >= 0 && y >= 0 && x < picture.width && y < picture.height && picture.opaqueAt(x, y)) return false;
+  return true;
 }
 
 // ---- the layout, read through the game's store --------------------------------
 
 // A layout number of either type (store 3); a failure when missing.
 float layoutNumber(const char* section, const char* key) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
-  const vekCFGVALUE* v = s ? vekCfgFindValue(s, key, 0) : nullptr;
   float f = 0.0f;
-  int32_t i = 0;
-  if (v && v->type == VEKCFG_FLOAT && vekCfgGetFloat(VEKCFG_SESSION, section, key, &f)) return f;
-  if (v && v->type == VEKCFG_INT && vekCfgGetInt(VEKCFG_SESSION, section, key, &i)) return float(i);
-  ADD_FAILURE() << "no layout key " << section << "/" << key;
-  return 0.0f;
+  if (!drovak::testing::layoutNumber(section, key, &f)) ADD_FAILURE() << "no layout key " << section << "/" << key;
+  return f;
 }
 
 // Where the HUD's parts lie on a frame of width x height, in pixels.
@@ -271,7 +229,7 @@ struct Seen {
   // The race HUD, its static scene and the input mode at the first look.
   bool hudHoldsScene = false;
   // The pictures the HUD drew at the first look, read from the demo data.
-  Picture placePicture, lapPicture;
+  DemoPicture placePicture, lapPicture;
   // The arrow: its viewport (pixels), the checkpoint the car made for when
   // the red look was taken.
   r2dRECT arrowView{};
@@ -392,7 +350,7 @@ void screenshot(const gmFRAME& frame) {
     if (x < 0 || y < 0 || x >= frame.width || y >= frame.height || x >= image->width || y >= image->height)
       continue;
     const imPIXEL* px = imPixelAt(image, x, image->height - 1 - y);
-    if (px) s.shotPixels.push_back({p, {frame.at(x, y), rgbOf(*px)}});
+    if (px) s.shotPixels.push_back({p, {frame.at(x, y), drovak::testing::pictureWord(*px)}});
   }
   imDestroyImage(image);
 }
@@ -467,8 +425,8 @@ void frame(inp8Script& keyboard, drovak::testing::RaceDriver& driver) {
       s.hudHoldsScene = hud && gmpDlgFindItem(hud, SSCN_CLASS, GM_STATSCENE_NUMBER);
       s.shotPoints = {placeAt(l.place), lapAt(), s.places.dial};
       screenshot(l.frame);
-      if (l.place >= 0) s.placePicture = loadPicture(placeName(l.place));
-      s.lapPicture = loadPicture(UI_TEX_LAP);
+      if (l.place >= 0) s.placePicture = loadDemoPicture(placeName(l.place));
+      s.lapPicture = loadDemoPicture(UI_TEX_LAP);
       if (const r3dCamera* c = gmrCockpitArrowCamera())
         s.arrowView = {c->viewportX, c->viewportY, c->viewportX + c->viewportW, c->viewportY + c->viewportH};
       drovak::testing::hideRaceOverlays();
@@ -580,7 +538,7 @@ std::string expectAt(const gmFRAME& f, r2dV p, uint32_t want) {
   if (x < 0 || y < 0 || x >= f.width || y >= f.height) return "off the frame";
   const uint32_t c = f.at(x, y);
   if (near(c, want)) return "";
-  return hex(c) + " at " + std::to_string(x) + "," + std::to_string(y) + ", not " + hex(want);
+  return hexColour(c) + " at " + std::to_string(x) + "," + std::to_string(y) + ", not " + hexColour(want);
 }
 
 Probe placeProbe() {
@@ -614,7 +572,7 @@ std::vector<r2dV> clearOfPictures() {
   std::vector<r2dV> out;
   const struct {
     const r2dRECT& rect;
-    const Picture& picture;
+    const DemoPicture& picture;
     float below;
   } pictures[] = {{s.places.place, s.placePicture, 1.0f}, {s.places.lap, s.lapPicture, kLapNumberV}};
   for (const auto& p : pictures) {
@@ -623,13 +581,13 @@ std::vector<r2dV> clearOfPictures() {
     for (float y = p.rect.top; y < p.rect.bottom; y += kGridStep)
       for (float x = p.rect.left; x < p.rect.right; x += kGridStep) {
         const float u = (x - p.rect.left) / w, v = (y - p.rect.top) / h;
-        if (v < p.below && p.picture.clearAround(u, v)) out.push_back({x, y});
+        if (v < p.below && clearAround(p.picture, u, v)) out.push_back({x, y});
       }
   }
   return out;
 }
 
-std::vector<r2dV> aroundDials(const Picture& face, int32_t width, int32_t height) {
+std::vector<r2dV> aroundDials(const DemoPicture& face, int32_t width, int32_t height) {
   std::vector<r2dV> out;
   if (face.width <= 0) return out;
   for (const r2dRECT& r : g_seen.places.dials) {
@@ -640,7 +598,7 @@ std::vector<r2dV> aroundDials(const Picture& face, int32_t width, int32_t height
         if (x < 0 || y < 0 || x >= float(width) || y >= float(height) || v < kMarkerClearV) continue;
         if (std::hypot(u - 0.5f, v - 0.5f) <= kDialClear) continue;
         if (std::fabs(u - 0.5f) < kTextHalfU && v > kTextTopV && v < kTextBottomV) continue;
-        if (face.clearAround(u, v)) out.push_back({x, y});
+        if (clearAround(face, u, v)) out.push_back({x, y});
       }
   }
   return out;
@@ -659,7 +617,8 @@ Probe sceneProbe(const char* what, const std::vector<r2dV>& points, const Look& 
               const uint32_t a = l.frame.at(x, y), b = bare.frame.at(x, y);
               if (near(a, b, kSceneTolerance)) ++same;
               else if (first.empty())
-                first = hex(a) + " at " + std::to_string(x) + "," + std::to_string(y) + ", bare " + hex(b);
+                first =
+                    hexColour(a) + " at " + std::to_string(x) + "," + std::to_string(y) + ", bare " + hexColour(b);
             }
             if (float(same) >= kSceneShare * float(points.size())) return "";
             return std::to_string(same) + " of " + std::to_string(points.size()) +
@@ -677,7 +636,7 @@ Probe arrowProbe(bool red) {
               for (auto x = int32_t(v.left); x < int32_t(v.right) && x < l.frame.width; ++x) {
                 if (x < 0 || y < 0) continue;
                 const uint32_t c = l.frame.at(x, y);
-                const int r = channel(c, 0), g = channel(c, 1), b = channel(c, 2);
+                const int r = channelOf(c, 0), g = channelOf(c, 1), b = channelOf(c, 2);
                 if (b > kArrowBlueMax) continue;
                 const bool isRed = r >= kArrowBright && g <= r - kArrowMargin;
                 const bool isGreen = g >= kArrowBright && r <= g - kArrowMargin;
@@ -693,7 +652,7 @@ Probe arrowProbe(bool red) {
 // The map picture in the window around the followed car: points of the
 // window (box units) on the picture's texels, where those around are all one
 // colour; most of them show it.
-Probe mapProbe(const Picture& picture) {
+Probe mapProbe(const DemoPicture& picture) {
   return {"the mini-map's window", [&picture](const Look& l) -> std::string {
             if (picture.width <= 0) return "no map picture";
             const r2dRECT& r = g_seen.places.map;
@@ -752,14 +711,14 @@ Probe skyProbe() {
 // a texel off, so a rim texel shows blended with its neighbours; only the
 // texels inside, all of whose neighbours are white too, show pure white. An
 // empty answer when drawn.
-Probe cursorProbe(const Picture& cursor) {
+Probe cursorProbe(const DemoPicture& cursor) {
   return {"the menu cursor", [&cursor](const Look& l) -> std::string {
             if (cursor.width <= 0) return "no cursor picture";
             constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0;
             constexpr int kRimBrightest = 600;  // the sum of a rim pixel's channels: not white
             const auto white = [&](int32_t x, int32_t y) {
-              return x >= 0 && y >= 0 && x < cursor.width && y < cursor.height &&
-                     cursor.opaque[size_t(y) * size_t(cursor.width) + size_t(x)] && cursor.at(x, y) == kWhite;
+              return x >= 0 && y >= 0 && x < cursor.width && y < cursor.height && cursor.opaqueAt(x, y) &&
+                     cursor.at(x, y) == kWhite;
             };
             struct Texel {
               int32_t x, y;
@@ -770,8 +729,7 @@ Probe cursorProbe(const Picture& cursor) {
               for (int32_t x = 0; x < cursor.width; ++x) {
                 if (white(x, y) && white(x - 1, y) && white(x + 1, y) && white(x, y - 1) && white(x, y + 1))
                   texels.push_back({x, y, true});
-                else if (cursor.opaque[size_t(y) * size_t(cursor.width) + size_t(x)] && cursor.at(x, y) == kBlack)
-                  texels.push_back({x, y, false});
+                else if (cursor.opaqueAt(x, y) && cursor.at(x, y) == kBlack) texels.push_back({x, y, false});
               }
             const auto misses = int32_t((1.0f - kCursorShare) * float(texels.size()));
             for (int32_t y0 = 0; y0 + cursor.height <= l.frame.height; ++y0)
@@ -779,8 +737,9 @@ Probe cursorProbe(const Picture& cursor) {
                 int32_t missed = 0;
                 for (const Texel& t : texels) {
                   const uint32_t c = l.frame.at(x0 + t.x, y0 + t.y);
-                  const bool shows =
-                      t.inside ? near(c, kWhite) : channel(c, 0) + channel(c, 1) + channel(c, 2) <= kRimBrightest;
+                  const bool shows = t.inside
+                                         ? near(c, kWhite)
+                                         : channelOf(c, 0) + channelOf(c, 1) + channelOf(c, 2) <= kRimBrightest;
                   if (!shows && ++missed > misses) break;
                 }
                 if (missed <= misses) return "";
@@ -806,16 +765,16 @@ TEST(RaceHudGame, TheHudOnTheBeachShowsTheRaceAroundItPausesOpensTheMenuAndRaces
   gmSetGameMode(GM_MODE_DIRECT);  // the map's own markers make the racers
   g_seen = Seen{};
   drovak::testing::RaceDriver driver(2 * kGiveUp, kStepMs / 1000.0f);
-  Picture map, cursor, face;
+  DemoPicture map, cursor, face;
   const drovak::testing::GameRun run = drovak::testing::runGame(
       {"racehudgame", beach.db, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, [&](inp8Script& keyboard) {
         // The pictures the probes compare with, once the data folder is known.
         if (map.width == 0) {
           char name[32];
           std::snprintf(name, sizeof name, RACE_TRACK_MAP_TEXTURE, static_cast<int>(beach.track + 1));
-          map = loadPicture(name);
-          cursor = loadPicture("cursor");
-          face = loadPicture(UI_TEX_DIAL_FACE);
+          map = loadDemoPicture(name);
+          cursor = loadDemoPicture("cursor");
+          face = loadDemoPicture(UI_TEX_DIAL_FACE);
         }
         frame(keyboard, driver);
       });
@@ -905,6 +864,6 @@ TEST(RaceHudGame, TheHudOnTheBeachShowsTheRaceAroundItPausesOpensTheMenuAndRaces
   EXPECT_EQ(s.shotHeight, hud.frame.height);
   ASSERT_EQ(s.shotPixels.size(), 3u);
   for (const auto& [point, pair] : s.shotPixels)
-    EXPECT_TRUE(near(pair.first, pair.second, 1))
-        << "at " << point.x << "," << point.y << ": frame " << hex(pair.first) << ", file " << hex(pair.second);
+    EXPECT_TRUE(near(pair.first, pair.second, 1)) << "at " << point.x << "," << point.y << ": frame "
+                                                  << hexColour(pair.first) << ", file " << hexColour(pair.second);
 }
