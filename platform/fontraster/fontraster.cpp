@@ -45,7 +45,7 @@ bool fontRasterRender(const char* ttfPath, int32_t pixelSize, const std::string&
 bool fontRasterRenderCodes(const char* ttfPath, int32_t pixelSize, const std::vector<uint32_t>& chars,
                            const fontRasterCells& cells, std::vector<uint8_t>* grey, std::string* error) {
   if (!ttfPath || !grey || pixelSize <= 0 || cells.cellWidth <= 0 || cells.cellHeight <= 0 || cells.columns <= 0 ||
-      cells.rows <= 0 || cells.baseline < 0 || cells.baseline >= cells.cellHeight)
+      cells.rows <= 0 || cells.baseline < 0 || cells.baseline >= cells.cellHeight || cells.emWidth < 0)
     return failWith(error, "bad arguments");
   if (static_cast<int64_t>(chars.size()) > static_cast<int64_t>(cells.columns) * cells.rows)
     return failWith(error, "more characters than cells");
@@ -56,7 +56,8 @@ bool fontRasterRenderCodes(const char* ttfPath, int32_t pixelSize, const std::ve
     FT_Done_FreeType(lib);
     return failWith(error, "cannot open the font file");
   }
-  bool ok = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) == 0;
+  // A width of 0 is FreeType's own "as high".
+  bool ok = FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(cells.emWidth), static_cast<FT_UInt>(pixelSize)) == 0;
   if (ok) {
     grey->assign(static_cast<size_t>(cells.columns) * cells.cellWidth * cells.rows * cells.cellHeight, 0);
     for (size_t i = 0; i < chars.size(); ++i) {

@@ -263,6 +263,7 @@ constexpr int32_t DEMO_FONT_LINE_GAP = 2;
 #define DEMO_FONT_FIRST_CHAR 32
 #define DEMO_FONT_LAST_CHAR 126
 #define DEMO_FONT_TTF "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+#define DEMO_FONT_BOLD_TTF "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"  // the cockpit digits'
 // The character list: codes 32..126.
 const char* demoFontChars();
 

@@ -21,20 +21,30 @@ namespace {
 
 struct TextFont {
   const char* stem;
-  int32_t pixels;    // FreeType em size
+  int32_t pixels;    // FreeType em height
+  int32_t emWidth;   // FreeType em width, 0: as high
   int32_t baseline;  // row within a cell
 };
 
 // ---- state -----------------------------------------------------------------
 
 // The small font's glyphs fill the whole cell height; the large font's lie
-// in rows 5..25 of theirs.
+// in rows 5..25 of theirs. The small font is set a little narrower than the
+// face: the cockpit's standings give a gap ("+0:00.79") a column of 70
+// pixels, which must hold it clear of the panel's frame.
 constexpr TextFont kTextFonts[] = {
-    {DROVAK_FONT_SMALL_STEM, 17, 21},
-    {DROVAK_FONT_LARGE_STEM, 19, 20},
+    {DROVAK_FONT_SMALL_STEM, 17, 15, 21},
+    {DROVAK_FONT_LARGE_STEM, 19, 0, 20},
 };
-constexpr int32_t kDigitsPixels = 44;
-constexpr int32_t kDigitsBaseline = 54;  // the digits' glyph rows are 16..55
+// The cockpit digits are drawn with a spacing of -4 pixels between their
+// measured inks, and with a fixed advance of 17 over 32-pixel cells: tall
+// narrow bold digits (14 or 15 pixels across) with a dark rim of 4 pixels,
+// whose rims overlap and whose strokes stay apart either way, each in the
+// middle of its cell, where a fixed advance centres it. The glyph rows are
+// 16..55, the rim included.
+constexpr int32_t kDigitsPixels = 40, kDigitsEmWidth = 22;
+constexpr int32_t kDigitsBaseline = 50;
+constexpr int32_t kDigitsRim = 4;
 
 // The game's texture bit of a 'GLTX' node (usrState) that loads it with the
 // first textures of the start-up, mask 64. A node's own picture stays in
@@ -80,10 +90,10 @@ pxaPICTURE* makeCursor() {
 
 bool writeTextFont(const std::string& dir, const TextFont& font) {
   const fontRasterCells cells{DEMO_TEXT_FONT_CELL_W, DEMO_TEXT_FONT_CELL_H, DEMO_TEXT_FONT_COLUMNS,
-                              DEMO_TEXT_FONT_ROWS, font.baseline};
+                              DEMO_TEXT_FONT_ROWS,   font.baseline,         font.emWidth};
   for (int32_t n = 0; n < DEMO_TEXT_FONT_PAGES; ++n) {
     const std::string page = demoTextFontPage(font.stem, n), chars = demoTextFontChars(n);
-    if (!mkdata::writeGlyphPage(dir, page, font.pixels, chars, cells)) return false;
+    if (!mkdata::writeGlyphPage(dir, page, {DEMO_FONT_TTF, font.pixels}, chars, cells)) return false;
     const std::string list = dir + "/" + page + "." DROVAK_FONT_LIST_EXT;
     if (tiobSaveMemory(list.c_str(), chars.data(), static_cast<int>(chars.size())) != 1)
       return mkdata::fail("cannot write " + list);
@@ -153,9 +163,10 @@ bool writeFonts(const std::string& out) {
   for (const TextFont& font : kTextFonts)
     if (!writeTextFont(language, font)) return false;
   const std::string textures = join(out, DEMO_TEXTURE_DIR);
-  const fontRasterCells digits{DEMO_DIGITS_CELL_W, DEMO_DIGITS_CELL_H, DEMO_DIGITS_COLUMNS, DEMO_DIGITS_ROWS,
-                               kDigitsBaseline};
-  return writeGlyphPage(textures, DROVAK_FONT_DIGITS_PAGE, kDigitsPixels, DROVAK_FONT_DIGITS_CHARS, digits) &&
+  const fontRasterCells digits{DEMO_DIGITS_CELL_W, DEMO_DIGITS_CELL_H, DEMO_DIGITS_COLUMNS,
+                               DEMO_DIGITS_ROWS,   kDigitsBaseline,    kDigitsEmWidth};
+  return writeGlyphPage(textures, DROVAK_FONT_DIGITS_PAGE, {DEMO_FONT_BOLD_TTF, kDigitsPixels, kDigitsRim},
+                        DROVAK_FONT_DIGITS_CHARS, digits) &&
          writePicture(textures, DROVAK_CURSOR_TEXTURE, makeCursor()) && addTextureNodes(out);
 }
 

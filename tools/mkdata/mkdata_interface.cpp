@@ -41,6 +41,10 @@ static_assert(std::string_view(DEMO_IF_TEX_SKIN) == UI_TEX_SKINS);
 using mkdata::named;
 
 constexpr uint32_t kPictureSide = 16;
+// An outline's picture is finer: its one-texel edge is a line of 2 pixels
+// where the panel's corner pieces stretch a quarter of it over 32 pixels,
+// clear of the texts the HUD sets close to its panels' edges.
+constexpr uint32_t kRingSide = 64;
 
 struct Texture {
   const char* name;
@@ -85,12 +89,13 @@ imPIXEL pixelOf(uint32_t colour, float k, float a) {
 bool addTexture(modOBJECT* root, const Texture& t, const std::string& pictures, bool banded) {
   modOBJECT* node = named(MOD_GLBTEXTURE, t.name, root);
   if (!node || (t.key && !modAddKey(node, t.key, "1"))) return false;
-  constexpr float kEdge = 1.0f / kPictureSide;  // one texel
+  const uint32_t side = t.ring ? kRingSide : kPictureSide;
+  const float texel = 1.0f / static_cast<float>(side);
   return mkdata::writePicture(
       pictures, t.name,
-      mkdata::makePicture(t.ring ? PXA_FMT_ARGB8888 : PXA_FMT_RGB565, kPictureSide, [&](float u, float v) {
+      mkdata::makePicture(t.ring ? PXA_FMT_ARGB8888 : PXA_FMT_RGB565, side, [&](float u, float v) {
         const float k = banded ? 0.3f + 0.1f * static_cast<float>(static_cast<int>(v * 8.0f)) : 1.0f;
-        const bool edge = u < kEdge || v < kEdge || u >= 1.0f - kEdge || v >= 1.0f - kEdge;
+        const bool edge = u < texel || v < texel || u >= 1.0f - texel || v >= 1.0f - texel;
         return pixelOf(t.colour, k, !t.ring || edge ? 1.0f : 0.0f);
       }));
 }

@@ -246,10 +246,17 @@ bool writeTrackMaps(const std::string& out);
 bool writeMedia(const std::string& out);
 
 // ---- fonts and in-race interface ----
-// A page of glyphs rendered from the demo's TrueType font, chars[i] in cell
-// i, written as <dir>/<name>.pxa.
-bool writeGlyphPage(const std::string& dir, const std::string& name, int32_t pixels, const std::string& chars,
-                    const fontRasterCells& cells);
+// The type a glyph page is drawn in: a TrueType file at an em of `pixels`
+// high (cells.emWidth wide when set), and a dark rim of `rim` pixels round
+// each glyph, which then stands in the middle of its cell.
+struct GlyphFace {
+  const char* ttf;
+  int32_t pixels;
+  int32_t rim = 0;
+};
+// A page of glyphs, chars[i] in cell i, written as <dir>/<name>.pxa.
+bool writeGlyphPage(const std::string& dir, const std::string& name, const GlyphFace& face,
+                    const std::string& chars, const fontRasterCells& cells);
 // The interface fonts' pages and lists, the digits and cursor textures, and
 // their texture nodes in the main database (after writeMainDB).
 bool writeFonts(const std::string& out);

@@ -1,8 +1,10 @@
 // The pictures of the demo set: the textures the engine asks for by name
 // (shadows, particle, sun and lens flare, detail, the racer cube map), the
 // checkpoint arrows' frames and the level's own, drawn procedurally in
-// several pixel formats with their mip levels; and the system font page, rendered from DejaVu Sans by FreeType
-// into cells of the bitmap-font layout.
+// several pixel formats with their mip levels; and the fonts' glyph pages
+// (the system font's here), rendered by FreeType into cells of the
+// bitmap-font layout, with a dark rim round the glyphs where asked.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -37,6 +39,58 @@ imPIXEL rgba(float r, float g, float b, float a) { return {r, g, b, a, 0}; }
 // How much of the light a blob shadow takes at its middle.
 constexpr float kShadowDensity = 0.6f;
 constexpr uint32_t kEuro = 0x20AC;  // the euro sign's code point
+// How dark a glyph's rim is at its full width.
+constexpr float kRimAlpha = 0.7f;
+
+// The coverage of each cell moved across it so that its ink, with `margin`
+// columns each side, lies in the cell's middle (a column further left when
+// the spare columns are odd); what then falls outside the cell is cut.
+std::vector<uint8_t> centredInCells(const std::vector<uint8_t>& grey, const fontRasterCells& c, int32_t margin) {
+  const int32_t width = c.columns * c.cellWidth;
+  std::vector<uint8_t> out(grey.size(), 0);
+  for (int32_t cell = 0; cell < c.columns * c.rows; ++cell) {
+    const int32_t x0 = (cell % c.columns) * c.cellWidth, y0 = (cell / c.columns) * c.cellHeight;
+    const auto at = [&](int32_t x, int32_t y) { return static_cast<size_t>(y0 + y) * width + x0 + x; };
+    int32_t first = c.cellWidth, last = -1;
+    for (int32_t y = 0; y < c.cellHeight; ++y)
+      for (int32_t x = 0; x < c.cellWidth; ++x)
+        if (grey[at(x, y)]) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    if (last < 0) continue;
+    const int32_t inked = last - first + 1 + 2 * margin;
+    const int32_t by = (c.cellWidth - inked) / 2 + margin - first;
+    for (int32_t y = 0; y < c.cellHeight; ++y)
+      for (int32_t x = 0; x < c.cellWidth; ++x)
+        if (x + by >= 0 && x + by < c.cellWidth) out[at(x + by, y)] = grey[at(x, y)];
+  }
+  return out;
+}
+
+// A rim `radius` pixels wide round the glyphs: the strongest coverage within
+// a disc of that radius (its edge pixels partly), 0..1, never across cells.
+std::vector<float> rimOf(const std::vector<uint8_t>& grey, const fontRasterCells& c, int32_t radius) {
+  const int32_t width = c.columns * c.cellWidth, height = c.rows * c.cellHeight;
+  std::vector<float> out(grey.size(), 0.0f);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t cellX = x - x % c.cellWidth, cellY = y - y % c.cellHeight;
+      float strongest = 0.0f;
+      for (int32_t dy = -radius; dy <= radius; ++dy)
+        for (int32_t dx = -radius; dx <= radius; ++dx) {
+          const int32_t sx = x + dx, sy = y + dy;
+          if (sx < cellX || sy < cellY || sx >= cellX + c.cellWidth || sy >= cellY + c.cellHeight) continue;
+          const float reach = std::clamp(
+              static_cast<float>(radius) + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)), 0.0f,
+              1.0f);
+          strongest =
+              std::max(strongest, reach * static_cast<float>(grey[static_cast<size_t>(sy) * width + sx]) / 255.0f);
+        }
+      out[static_cast<size_t>(y) * width + x] = strongest;
+    }
+  return out;
+}
 
 // 1 at the centre, 0 from the rim outwards.
 float disc(float u, float v) {
@@ -196,19 +250,28 @@ bool writeTextures(const std::string& out) {
 }
 
 // White glyphs whose alpha is FreeType's coverage on a clear page: the font
-// measures ink as any channel off (0, 0, 0, 0).
-bool writeGlyphPage(const std::string& dir, const std::string& name, int32_t pixels, const std::string& chars,
-                    const fontRasterCells& cells) {
+// measures ink as any channel off (0, 0, 0, 0). With a rim each glyph gets a
+// dark border of that width, which the font measures as ink too, and stands
+// in the middle of its cell, as a fixed advance sets it.
+bool writeGlyphPage(const std::string& dir, const std::string& name, const GlyphFace& face,
+                    const std::string& chars, const fontRasterCells& cells) {
   std::vector<uint8_t> grey;
   std::string error;
   // The bytes are Latin-1 but for the money sign the game writes.
   std::vector<uint32_t> codes;
   for (char c : chars) codes.push_back(c == GM_EURO_SIGN ? kEuro : static_cast<unsigned char>(c));
-  if (!fontRasterRenderCodes(DEMO_FONT_TTF, pixels, codes, cells, &grey, &error))
-    return fail("cannot render the font page " + name + " from " DEMO_FONT_TTF ": " + error);
+  if (!fontRasterRenderCodes(face.ttf, face.pixels, codes, cells, &grey, &error))
+    return fail("cannot render the font page " + name + " from " + face.ttf + ": " + error);
+  const auto width = static_cast<uint32_t>(cells.columns * cells.cellWidth);
+  const auto height = static_cast<uint32_t>(cells.rows * cells.cellHeight);
+  std::vector<float> rim;
+  if (face.rim > 0) {
+    grey = centredInCells(grey, cells, face.rim);
+    rim = rimOf(grey, cells, face.rim);
+  }
   pxaHEADER h{};
-  h.width = static_cast<uint32_t>(cells.columns * cells.cellWidth);
-  h.height = static_cast<uint32_t>(cells.rows * cells.cellHeight);
+  h.width = width;
+  h.height = height;
   h.mipCount = 1;
   h.dataOffset = PXA_HEADER_SIZE;
   pxaHeaderApplyFormat(&h, PXA_FMT_ARGB8888);
@@ -216,8 +279,12 @@ bool writeGlyphPage(const std::string& dir, const std::string& name, int32_t pix
   if (p) {
     for (uint32_t y = 0; y < h.height; ++y)
       for (uint32_t x = 0; x < h.width; ++x) {
-        const uint8_t a = grey[static_cast<size_t>(y) * h.width + x];
-        const imPIXEL px = a ? rgba(1, 1, 1, a / 255.0f) : rgba(0, 0, 0, 0);
+        const size_t i = static_cast<size_t>(y) * width + x;
+        const float a = static_cast<float>(grey[i]) / 255.0f;
+        // White over the rim's black.
+        const float alpha = rim.empty() ? a : a + (1.0f - a) * rim[i] * kRimAlpha;
+        const float c = alpha > 0.0f ? a / alpha : 0.0f;
+        const imPIXEL px = alpha > 0.0f ? rgba(c, c, c, alpha) : rgba(0, 0, 0, 0);
         pxaSetImPixel(p, static_cast<int32_t>(x), static_cast<int32_t>(y), 0, &px);
       }
   }
@@ -227,7 +294,8 @@ bool writeGlyphPage(const std::string& dir, const std::string& name, int32_t pix
 bool writeFontPage(const std::string& out) {
   const fontRasterCells cells{DEMO_FONT_CELL, DEMO_FONT_CELL, DEMO_FONT_COLUMNS, DEMO_FONT_ROWS,
                               DEMO_FONT_BASELINE};
-  return writeGlyphPage(join(out, DEMO_TEXTURE_DIR), DEMO_FONT_PAGE, DEMO_FONT_PIXELS, demoFontChars(), cells);
+  return writeGlyphPage(join(out, DEMO_TEXTURE_DIR), DEMO_FONT_PAGE, {DEMO_FONT_TTF, DEMO_FONT_PIXELS},
+                        demoFontChars(), cells);
 }
 
 }  // namespace mkdata

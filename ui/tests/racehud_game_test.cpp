@@ -8,17 +8,23 @@
 // drawn (the race input mode). The same frame is saved as a screenshot and
 // read back. A few frames later the overlays are off for one look and back
 // on: where the pictures are clear and around the dials' discs the HUD's
-// frame shows the scene as the bare one does. Once the race runs the closed-
-// loop driver takes the car to the first checkpoint after the start: the
-// direction arrow shows red while the checkpoint is near and green once it
-// is passed (the progress colour on the frame, not only in the arrow's
-// record); then the car brakes and stands. The in-race keys' pause key
-// pauses (the pause picture, the menu cursor back) and resumes; their Esc
-// opens the in-race menu, where Tab and Enter choose race again: the race
-// clock starts from 0 again. After the restart's countdown the overlays are
-// switched off and every HUD probe must fail on that frame. The expected
-// colours are the demo data's (one flat colour per HUD texture inside its
-// shape, the track map's colours, the cursor's picture).
+// frame shows the scene as the bare one does. The HUD's texts are legible
+// there and again paused after the drive (a look without the overlays
+// beside it): the race clock, the lap number and the dials' numbers one
+// glyph a character with gaps between their strokes, the standings' times
+// one glyph a character inside their panel, clear of its frame; the lap
+// counter reads lap 0 on the countdown and 1 past the start line. Once the
+// race runs the closed-loop driver takes the car to the first checkpoint
+// after the start: the direction arrow shows red while the checkpoint is
+// near and green once it is passed (the progress colour on the frame, not
+// only in the arrow's record); then the car brakes and stands. The in-race
+// keys' pause key pauses (the pause picture, the menu cursor back) and
+// resumes; their Esc opens the in-race menu, where Tab and Enter choose
+// race again: the race clock starts from 0 again. After the restart's
+// countdown the overlays are switched off and every HUD probe must fail on
+// that frame. The expected colours are the demo data's (one flat colour per
+// HUD texture inside its shape, the track map's colours, the cursor's
+// picture).
 // Outside developer mode the race clears to grey; the rig always runs the
 // game with -dev, so that is left to the HUD's harness tests.
 #include <gtest/gtest.h>
@@ -28,10 +34,12 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cars/car.h"
 #include "core/dataio/tfs.h"
+#include "engine/font/font.h"
 #include "engine/r2d/r2d.h"
 #include "engine/sscn/sscn.h"
 #include "game/gm.h"
@@ -50,6 +58,7 @@
 #include "ui/minimap/ui_minimap.h"
 #include "ui/race/ui_inrace.h"
 #include "ui/race/ui_race.h"
+#include "ui/texts/ui_texts.h"
 
 namespace {
 
@@ -106,6 +115,12 @@ constexpr float kMapShare = 0.75f;
 constexpr int32_t kMapPointsMin = 20;
 constexpr int32_t kMapUniform = 2;  // texels each way that must share the colour
 constexpr float kCursorShare = 0.9f;
+// The HUD's texts: the digits' strokes are white (each channel at least
+// kStrokeMin; their dark rims are not), a glyph of the standings differs
+// from the panel's fill by more than kInkMin (the channels' differences
+// summed); glyphs stand kGlyphGap columns apart at least.
+constexpr int kStrokeMin = 200, kInkMin = 40;
+constexpr int32_t kGlyphGap = 2;
 
 using drovak::testing::channelOf;
 using drovak::testing::DemoPicture;
@@ -152,6 +167,10 @@ struct Places {
   r2dRECT map{};           // player 0's mini-map
   r2dRECT pause{};         // the pause picture
   r2dRECT pictures{};      // the span of the top pictures (left of place to right of lap)
+  // The texts: the race clock's and the lap number's rows between the
+  // standings and the mini-map, the dials' numbers above their middles, and
+  // the standings' panel.
+  r2dRECT clock{}, lapNumber{}, numbers[2]{}, list{};
 };
 
 r2dV inRect(const r2dRECT& r, float u, float v) {
@@ -186,34 +205,61 @@ Places placesOn(int32_t width, int32_t height) {
   const float offset = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_MSG_OFFSET_Y[0]) / kRefH;
   const float left = (1.0f - w) * 0.5f, top = (1.0f - h) * 0.5f + offset;
   p.pause = {left * W, top * H, (left + w) * W, (top + h) * H};
+  // The digit font's glyphs are as high as its font; the clock is centred
+  // across the screen below its key's height, the lap number written from
+  // its key's corner.
+  const float digits = float(fontGetHeight(gmGetFont(GM_FONT_DIGITS)));
+  p.list = {UI_LIST_LEFT * W, UI_LIST_TOP * H, UI_LIST_RIGHT * W, UI_LIST_BOTTOM * H};
+  const float clockY = layoutNumber(UI_SECTION_COCKPIT_TIME, UI_KEY_TIME_TOTAL_Y[0]) * sy;
+  p.clock = {p.list.right + 1.0f, clockY, p.map.left, clockY + digits};
+  const float lapNumX = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_NUM_POS_X[0]) * sx,
+              lapNumY = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_LAP_NUM_POS_Y[0]) * sy;
+  p.lapNumber = {lapNumX, lapNumY, p.map.left, lapNumY + digits};
+  // A dial's number stands on its middle's line, in the middle half of its width.
+  for (int32_t i = 0; i < 2; ++i) {
+    const r2dRECT& d = p.dials[i];
+    const float quarter = (d.right - d.left) * 0.25f, middle = (d.top + d.bottom) * 0.5f;
+    p.numbers[i] = {d.left + quarter, middle - digits, d.right - quarter, middle};
+  }
   return p;
 }
 
 // ---- what the frame hook saw --------------------------------------------------
 
+// What the HUD's texts say at a look, from the cockpit's and the car's
+// state: only their lengths are probed, each character a glyph of its own.
+struct HudTexts {
+  std::string clock, lap;
+  std::string dials[2];            // the left dial's boost energy, the right one's speed
+  std::vector<std::string> times;  // the standings' time column, row by row
+};
+
 struct Look {
   bool taken = false;
+  HudTexts texts;
   gmFRAME frame;
   int32_t place = -1;   // the cockpit's place of player 0
+  int32_t lap = -1;     // the cockpit's lap of player 0
   r2dV mapCentre{};     // the followed car on the map picture
   float progress = -1;  // the guidance's progress toward the next checkpoint
 };
 
-enum { kHud, kBare, kRed, kGreen, kPaused, kRestarted, kHidden, kLooks };
+enum { kHud, kBare, kRed, kGreen, kPaused, kPausedBare, kRestarted, kHidden, kLooks };
 
 enum class Step {
-  kCountdown,  // on the marker: the first look and the screenshot, the overlays off
-  kBare,       // the look without overlays, the overlays back
-  kStart,      // waiting for the race
-  kDriving,    // the driver to the first checkpoint: the arrow red, then green
-  kStopping,   // brake until the car stands
-  kPause,      // the pause key pressed: paused, the second look
-  kResume,     // the pause key again
-  kMenu,       // Esc: waiting for the in-race menu
-  kChoose,     // Tab to race again, Enter
-  kRestart,    // waiting for the race to go back to its start
-  kAgain,      // the restart's countdown: the third look, then the overlays off
-  kHidden,     // the last look
+  kCountdown,   // on the marker: the first look and the screenshot, the overlays off
+  kBare,        // the look without overlays, the overlays back
+  kStart,       // waiting for the race
+  kDriving,     // the driver to the first checkpoint: the arrow red, then green
+  kStopping,    // brake until the car stands
+  kPause,       // the pause key pressed: paused, the second look, the overlays off
+  kPausedBare,  // paused without overlays: the look, the overlays back, the pause key again
+  kResume,      // waiting for the resume
+  kMenu,        // Esc: waiting for the in-race menu
+  kChoose,      // Tab to race again, Enter
+  kRestart,     // waiting for the race to go back to its start
+  kAgain,       // the restart's countdown: the third look, then the overlays off
+  kHidden,      // the last look
   kDone,
 };
 
@@ -289,10 +335,45 @@ bool guide(float* progress, int32_t* visible) {
   return raceGuideGet(0, &angle, nullptr, progress, &alpha, visible) != 0;
 }
 
+// The texts as the cockpit writes them on a screen wider than the narrow
+// standings' width: the clock in the lap style, "lap/laps", the dials'
+// values, and per standings row "---" (the player's own car, or no time to
+// compare) or the gap with its sign.
+HudTexts textsOf(scnINSTANCE* car) {
+  HudTexts t;
+  char text[64];
+  t.clock = gmrTimeToText(gmrCockpitTotalTime(), text, sizeof text, UI_TIME_LAP);
+  const gmrCOCKPITSLOT* slot = gmrCockpitSlot(0);
+  const int32_t laps = gmGetNLaps();
+  std::snprintf(text, sizeof text, "%i/%i", int(std::min(slot ? slot->lap : 0, laps)), int(laps));
+  t.lap = text;
+  const carCAR_DATA* data = carOf(car);
+  const float values[2] = {data ? data->boost.energy : 0.0f, carGetRaceSpeed(car)};
+  for (int32_t i = 0; i < 2; ++i) t.dials[i] = std::to_string(int32_t(values[i]));
+  const raceCAR_INFO* entry = raceFindEntry(car);
+  for (int32_t n = 0; n < gmrCockpitListCount(); ++n) {
+    int32_t place = -1;
+    float raceTime = 0, gap = 0;
+    gmrCockpitListRecord(n, &place, &raceTime, &gap);
+    if ((entry && place == entry->place) || gap < UI_LIST_NO_GAP) {
+      t.times.push_back(UI_LIST_NO_TIME);
+      continue;
+    }
+    gap = std::clamp(gap, -UI_LIST_GAP_MAX, UI_LIST_GAP_MAX);
+    t.times.push_back(std::string(gap > 0 ? "-" : "+") +
+                      gmrTimeToText(std::fabs(gap), text, sizeof text, UI_TIME_LAP));
+  }
+  return t;
+}
+
 void look(Look* out, scnINSTANCE* car) {
   if (!gmdReadFrame(&out->frame)) return;
   out->taken = true;
-  if (const gmrCOCKPITSLOT* slot = gmrCockpitSlot(0)) out->place = slot->place;
+  out->texts = textsOf(car);
+  if (const gmrCOCKPITSLOT* slot = gmrCockpitSlot(0)) {
+    out->place = slot->place;
+    out->lap = slot->lap;
+  }
   int32_t visible = 0;
   if (!guide(&out->progress, &visible)) out->progress = -1;
   const r3dV at = positionOf(car);
@@ -392,6 +473,15 @@ void drive(inp8Script& keyboard, drovak::testing::RaceDriver& driver, scnINSTANC
   next(Step::kStopping);
 }
 
+// The look without the overlays once they have been off for kBareAfter
+// frames; they come back. False while waiting.
+bool bareLook(int32_t n, scnINSTANCE* object) {
+  if (since() < kBareAfter) return false;
+  look(&g_seen.looks[n], object);
+  drovak::testing::showRaceOverlays();
+  return true;
+}
+
 void frame(inp8Script& keyboard, drovak::testing::RaceDriver& driver) {
   Seen& s = g_seen;
   if (++s.frames > kGiveUp) end();
@@ -434,9 +524,7 @@ void frame(inp8Script& keyboard, drovak::testing::RaceDriver& driver) {
       return;
     }
     case Step::kBare:
-      if (since() < kBareAfter) return;
-      look(&s.looks[kBare], object);
-      drovak::testing::showRaceOverlays();
+      if (!bareLook(kBare, object)) return;
       next(Step::kStart);
       return;
     case Step::kStart:
@@ -454,6 +542,11 @@ void frame(inp8Script& keyboard, drovak::testing::RaceDriver& driver) {
       if (since() < kShow) return;
       s.pausedOn = gmrIsPaused();
       look(&s.looks[kPaused], object);
+      drovak::testing::hideRaceOverlays();
+      next(Step::kPausedBare);
+      return;
+    case Step::kPausedBare:
+      if (!bareLook(kPausedBare, object)) return;
       tap(keyboard, s.pause);
       next(Step::kResume);
       return;
@@ -748,6 +841,89 @@ Probe cursorProbe(const DemoPicture& cursor) {
           }};
 }
 
+// ---- the texts ---------------------------------------------------------------------
+
+// The first and the last column of each run of columns of the band where
+// some pixel is ink.
+using Runs = std::vector<std::pair<int32_t, int32_t>>;
+
+Runs inkRuns(const gmFRAME& f, const r2dRECT& band, const std::function<bool(int32_t x, int32_t y)>& ink) {
+  Runs runs;
+  const int32_t x0 = std::max(0, int32_t(band.left)), x1 = std::min(f.width, int32_t(band.right));
+  const int32_t y0 = std::max(0, int32_t(band.top)), y1 = std::min(f.height, int32_t(band.bottom));
+  for (int32_t x = x0; x < x1; ++x) {
+    bool any = false;
+    for (int32_t y = y0; y < y1 && !any; ++y) any = ink(x, y);
+    if (!any) continue;
+    if (!runs.empty() && runs.back().second == x - 1) runs.back().second = x;
+    else runs.push_back({x, x});
+  }
+  return runs;
+}
+
+// Empty when there is a run for each character of the text, each at least
+// `gap` columns from the one before: one glyph a character, none touching.
+std::string glyphsOf(const Runs& runs, const std::string& text, int32_t gap) {
+  std::string where;
+  for (const auto& [first, last] : runs) where += " " + std::to_string(first) + ".." + std::to_string(last);
+  if (runs.size() != text.size())
+    return std::to_string(runs.size()) + " glyphs for \"" + text + "\", columns" + where;
+  for (size_t i = 1; i < runs.size(); ++i)
+    if (runs[i].first - runs[i - 1].second - 1 < gap)
+      return "glyphs too close in \"" + text + "\", columns" + where;
+  return "";
+}
+
+bool stroke(uint32_t c) {
+  return channelOf(c, 0) >= kStrokeMin && channelOf(c, 1) >= kStrokeMin && channelOf(c, 2) >= kStrokeMin;
+}
+
+// A text of the digit font in its band: its glyphs' white strokes (where
+// the bare look is not white) in separate runs of columns.
+Probe digitsProbe(const char* what, const r2dRECT& band, std::function<const std::string&(const HudTexts&)> text,
+                  const Look& bare) {
+  return {what, [&band, text, &bare](const Look& l) {
+            const Runs runs = inkRuns(l.frame, band, [&](int32_t x, int32_t y) {
+              return stroke(l.frame.at(x, y)) && !stroke(bare.frame.at(x, y));
+            });
+            return glyphsOf(runs, text(l.texts), kGlyphGap);
+          }};
+}
+
+// The standings' time column row by row: each text's glyphs (pixels off the
+// panel's fill) in separate runs, inside the panel's plain middle and a
+// column clear of its frame at least. The middle is the fill's run across
+// the panel on the line just above the row area's bottom, where no row
+// reaches.
+Probe gapsProbe() {
+  return {"the standings' times", [](const Look& l) -> std::string {
+            const r2dRECT& box = g_seen.places.list;
+            const float first = box.top + UI_LIST_TOP_WIDE;
+            if (l.texts.times.empty()) return "no rows";
+            const auto y = int32_t(box.bottom - UI_LIST_BOTTOM_INSET - 1.0f),
+                       middle = int32_t((box.left + box.right) * 0.5f);
+            const uint32_t fill = l.frame.at(middle, y);
+            int32_t right = middle;
+            while (right + 1 < l.frame.width && near(l.frame.at(right + 1, y), fill)) ++right;
+            for (size_t i = 0; i < l.texts.times.size(); ++i) {
+              const float top = first + float(i) * UI_LIST_ROW_WIDE;
+              const r2dRECT band{box.right - UI_LIST_TIME_WIDE, top, float(right + 1), top + UI_LIST_ROW_WIDE};
+              const Runs runs = inkRuns(l.frame, band, [&](int32_t x, int32_t yy) {
+                const uint32_t c = l.frame.at(x, yy);
+                int off = 0;
+                for (int k = 0; k < 3; ++k) off += std::abs(channelOf(c, k) - channelOf(fill, k));
+                return off > kInkMin;
+              });
+              const std::string& text = l.texts.times[i];
+              std::string wrong = glyphsOf(runs, text, 1);
+              if (wrong.empty() && runs.back().second >= right)
+                wrong = "\"" + text + "\" reaches the panel's frame at column " + std::to_string(right + 1);
+              if (!wrong.empty()) return "row " + std::to_string(i) + ": " + wrong;
+            }
+            return "";
+          }};
+}
+
 // Each probe holds on the look and fails on the other.
 void probe(const char* name, const Look& holds, const Look& fails, const std::vector<Probe>& probes) {
   SCOPED_TRACE(name);
@@ -815,6 +991,35 @@ TEST(RaceHudGame, TheHudOnTheBeachShowsTheRaceAroundItPausesOpensTheMenuAndRaces
   probe("the scene around the HUD", hud, black,
         {sceneProbe("between the pictures", pictures, s.looks[kBare]),
          sceneProbe("around the dials", dials, s.looks[kBare])});
+
+  // The texts: the race clock, the lap and the dials' numbers in glyphs
+  // apart, the standings' times inside their panel; on the countdown and
+  // paused after the drive (another clock, lap and gaps), the texts' wide
+  // form (a screen wider than the narrow standings).
+  ASSERT_GT(hud.frame.width, UI_LIST_NARROW_WIDTH);
+  using Pair = std::tuple<const char*, const Look&, const Look&>;
+  for (const auto& [name, with, bare] : {Pair{"the countdown's texts", hud, s.looks[kBare]},
+                                         Pair{"paused", s.looks[kPaused], s.looks[kPausedBare]}}) {
+    const Places& p = s.places;
+    probe(name, with, bare,
+          {digitsProbe(
+               "the race clock", p.clock, [](const HudTexts& t) -> const std::string& { return t.clock; }, bare),
+           digitsProbe(
+               "the lap number", p.lapNumber, [](const HudTexts& t) -> const std::string& { return t.lap; }, bare),
+           digitsProbe(
+               "the left dial's number", p.numbers[0],
+               [](const HudTexts& t) -> const std::string& { return t.dials[0]; }, bare),
+           digitsProbe(
+               "the right dial's number", p.numbers[1],
+               [](const HudTexts& t) -> const std::string& { return t.dials[1]; }, bare),
+           gapsProbe()});
+  }
+
+  // The lap counts from the car's first pass of the start line, which lies
+  // ahead of the grid: the countdown's counter reads lap 0 (three glyphs,
+  // "0/5" as probed above), the drive past the line lap 1.
+  EXPECT_EQ(hud.lap, 0);
+  EXPECT_EQ(s.looks[kPaused].lap, 1);
 
   // The direction arrow in the progress colour: red near the checkpoint,
   // green once passed: the cockpit's colour reaches the frame.

@@ -21,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +49,26 @@ pxaPICTURE* page(int32_t cellW, int32_t cellH, int32_t cells) {
   const int32_t rows = (cells + columns - 1) / columns;
   return makeFontPage(static_cast<uint32_t>(columns * cellW), static_cast<uint32_t>(rows * cellH), cellW, cellH,
                       ink);
+}
+
+// The digits' strokes: texels of the page picture that are white and
+// mostly opaque (a glyph's dark rim is not).
+bool strokeAt(const fontFONT* font, int32_t page, int32_t x, int32_t y) {
+  imPIXEL px{};
+  pxaGetImPixel(font->pictures[page], x, y, 0, &px);
+  return px.a >= 0.5f && px.r >= 0.8f && px.g >= 0.8f && px.b >= 0.8f;
+}
+
+// The first and the last screen column of a laid-out glyph's strokes.
+std::pair<int32_t, int32_t> strokeColumns(const fontFONT* font, const fontGLYPHQUAD& q) {
+  std::pair<int32_t, int32_t> columns{INT32_MAX, INT32_MIN};
+  for (int32_t x = q.texLeft; x <= q.texRight; ++x)
+    for (int32_t y = q.texTop; y <= q.texBottom; ++y)
+      if (strokeAt(font, q.page, x, y)) {
+        columns.first = std::min(columns.first, q.left + x - q.texLeft);
+        columns.second = std::max(columns.second, q.left + x - q.texLeft);
+      }
+  return columns;
 }
 
 // Refuses the creation of one class's controls (0 for none).
@@ -371,6 +394,34 @@ TEST_F(Fonts, DemoDataBuildsTheFonts) {
     EXPECT_GT(fontGetCharWidth(gmGetFont(GM_FONT_DIGITS), *c, FONT_PROPORTIONAL), 0) << *c;
   }
   EXPECT_GT(fontGetTextWidth(gmGetFont(GM_FONT_SMALL), "Loading...", FONT_PROPORTIONAL), 0);
+  // The cockpit's digits in any pair, set proportionally (each ink 4 pixels
+  // into the one before) and with the fixed advance: white strokes two
+  // columns apart at least, and none in a cell row the font leaves undrawn.
+  const fontFONT* digits = gmGetFont(GM_FONT_DIGITS);
+  for (const char* c = DROVAK_FONT_DIGITS_CHARS; *c; ++c) {
+    const fontGLYPH& g = digits->glyphs[static_cast<uint8_t>(*c)];
+    const int32_t top = g.y - digits->topRow;
+    int32_t strokes = 0;
+    for (int32_t y = 0; y < digits->cellHeight; ++y)
+      for (int32_t x = 0; x < digits->fixedWidth; ++x)
+        if (strokeAt(digits, g.page, g.x + x, top + y)) {
+          ++strokes;
+          EXPECT_TRUE(y >= digits->topRow && y <= digits->bottomRow) << *c << " has a stroke in row " << y;
+        }
+    EXPECT_GT(strokes, 0) << *c;
+  }
+  const fontRECT room{0, 0, 400, 100};
+  for (uint32_t flags : {FONT_PROPORTIONAL, 0u})
+    for (const char* a = DROVAK_FONT_DIGITS_CHARS; *a; ++a)
+      for (const char* b = DROVAK_FONT_DIGITS_CHARS; *b; ++b) {
+        const char pair[] = {*a, *b, 0};
+        fontGLYPHQUAD quads[2];
+        int32_t count = 0;
+        ASSERT_EQ(fontLayoutText(digits, pair, &room, flags, 0xFFFFFFFFu, 0, nullptr, quads, 2, &count, 0, 0), 1);
+        ASSERT_EQ(count, 2) << pair;
+        const auto first = strokeColumns(digits, quads[0]), second = strokeColumns(digits, quads[1]);
+        EXPECT_GE(second.first - first.second - 1, 2) << "\"" << pair << "\", flags " << flags;
+      }
   // The cursor and the system font page are in the texture manager too.
   EXPECT_EQ(txmLoadAll(nullptr, 0), 0);
   const txmTEXTURE* cursor = txmFind(DROVAK_CURSOR_TEXTURE);

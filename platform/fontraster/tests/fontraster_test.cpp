@@ -17,6 +17,23 @@ int inkIn(const std::vector<uint8_t>& g, const fontRasterCells& c, int cell) {
   return ink;
 }
 
+// Columns (or rows) of the cell that hold any ink.
+int inkLines(const std::vector<uint8_t>& g, const fontRasterCells& c, int cell, bool columns) {
+  const int w = c.columns * c.cellWidth;
+  const int x0 = (cell % c.columns) * c.cellWidth, y0 = (cell / c.columns) * c.cellHeight;
+  const int across = columns ? c.cellWidth : c.cellHeight, along = columns ? c.cellHeight : c.cellWidth;
+  int lines = 0;
+  for (int i = 0; i < across; ++i) {
+    bool ink = false;
+    for (int j = 0; j < along && !ink; ++j) {
+      const int x = columns ? i : j, y = columns ? j : i;
+      ink = g[static_cast<size_t>(y0 + y) * w + x0 + x] > 0;
+    }
+    lines += ink;
+  }
+  return lines;
+}
+
 TEST(FontRaster, GlyphsLandInTheirCells) {
   const fontRasterCells c{16, 16, 4, 2, 12};
   std::vector<uint8_t> grey;
@@ -42,6 +59,21 @@ TEST(FontRaster, CodePointsNameCharactersPastLatin1) {
   EXPECT_FALSE(fontRasterRenderCodes(kFont, 13, {'A', 'B', 'C'}, c, &grey, &error));
 }
 
+// An em narrower than high draws the glyph narrower and as high.
+TEST(FontRaster, ANarrowEmSqueezesTheGlyph) {
+  fontRasterCells c{48, 48, 1, 1, 40};
+  std::vector<uint8_t> square, narrow;
+  std::string error;
+  ASSERT_TRUE(fontRasterRender(kFont, 40, "O", c, &square, &error)) << error;
+  c.emWidth = 20;
+  ASSERT_TRUE(fontRasterRender(kFont, 40, "O", c, &narrow, &error)) << error;
+  const int wide = inkLines(square, c, 0, true), thin = inkLines(narrow, c, 0, true);
+  EXPECT_GT(wide, 24);
+  EXPECT_GE(thin, wide / 2 - 2);
+  EXPECT_LE(thin, wide / 2 + 2);
+  EXPECT_EQ(inkLines(narrow, c, 0, false), inkLines(square, c, 0, false));
+}
+
 TEST(FontRaster, Refusals) {
   std::vector<uint8_t> grey;
   std::string error;
@@ -50,7 +82,8 @@ TEST(FontRaster, Refusals) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(fontRasterRender(kFont, 13, "ABC", good, &grey, &error));  // three characters, two cells
   EXPECT_FALSE(fontRasterRender(kFont, 0, "A", good, &grey, &error));
-  EXPECT_FALSE(fontRasterRender(kFont, 13, "A", {16, 16, 2, 1, 16}, &grey, &error));  // baseline outside
+  EXPECT_FALSE(fontRasterRender(kFont, 13, "A", {16, 16, 2, 1, 16}, &grey, &error));      // baseline outside
+  EXPECT_FALSE(fontRasterRender(kFont, 13, "A", {16, 16, 2, 1, 12, -1}, &grey, &error));  // a negative em width
 }
 
 }  // namespace
