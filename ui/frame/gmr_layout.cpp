@@ -173,7 +173,7 @@ int32_t gmrPagesProc(gmrPAGES* pages, uint32_t message, gmpADDRESS* sender, vekP
       if (sender && sender->classId == GM_CLASS_BUTTON && inTable(pages, static_cast<int32_t>(sender->number))) {
         const int32_t tab = static_cast<int32_t>(sender->number);
         if (tab != pages->current)
-          gmrFadeThen(d, UI_FADE_TIME, GMR_PAGE_FADE_OUT, 0, GMR_SWITCH_PAGE, static_cast<vekPtrInt>(tab));
+          gmrFadeThen(d, UI_FADE_TIME, GMR_PAGE_FADE_OUT, {GMR_SWITCH_PAGE, tab});
         return 1;
       }
       break;

@@ -153,7 +153,7 @@ void race(gmpDIALOG* d) {
 void practice(gmpDIALOG* d) {
   gmSetGameMode(GM_MODE_CHAMP_PRACTICE);
   if (gmfVerifyRace()) {
-    gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_ACTION, UI_CHAMP_GO_PRACTICE);
+    gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, {GMR_ACTION, UI_CHAMP_GO_PRACTICE});
     return;
   }
   gmSetGameMode(GM_MODE_CHAMP);
@@ -360,14 +360,14 @@ int32_t gmrChampOnButton(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt param)
   const int32_t id = static_cast<int32_t>(sender->number);
   switch (id) {
     case UI_CHAMP_ACTION: race(dialog); return 1;
-    case UI_CHAMP_BACK: gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN, 0); return 1;
+    case UI_CHAMP_BACK: gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN); return 1;
     case UI_CHAMP_TAB_STANDINGS:
     case UI_CHAMP_TAB_MAP_INFO:
     case UI_CHAMP_TAB_STATISTICS:
       if (pageCurrent()) pageProc(GMP_NOTIFY, sender, param, dialog, self);
       return 1;
     case UI_CHAMP_SETUP:
-      gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_OPEN_SCREEN, GMR_OPEN_SCREEN.param(gmrScrSetupCar));
+      gmrOpenAfterFade(dialog, gmrScrSetupCar);
       return 1;
     case UI_CHAMP_RESET:
       gmrMessageBox(dialog, UI_TEXT_CHAMP_RESET_QUESTION, UI_TEXT_MSGBOX_YES, UI_TEXT_MSGBOX_NO,
@@ -375,7 +375,7 @@ int32_t gmrChampOnButton(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt param)
       return 1;
     case UI_CHAMP_PRACTICE:
       play(UI_SOUND_CONFIRM, UI_CHAMP_ACTION);
-      gmrFadeThen(dialog, UI_FADE_TIME, GMR_PAGE_FADE_OUT, 0, GMR_SWITCH_PAGE, UI_CHAMP_GO_PRACTICE);
+      gmrFadeThen(dialog, UI_FADE_TIME, GMR_PAGE_FADE_OUT, {GMR_SWITCH_PAGE, UI_CHAMP_GO_PRACTICE});
       return 1;
     default: return 0;
   }
@@ -414,7 +414,7 @@ int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt param
         startPractice();
         return 0;  // the screen is gone
       }
-      gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(gmrScrRaceEntry), GMPD_IDLE);
+      gmrPushInRace(gmrScrRaceEntry, GM_PUSH_OVERLAY);
       return 1;
     case GMR_MSGBOX_RESULT: boxResult(d, param, self); return 1;
     case GMR_UPDATE_ACTION:
@@ -427,8 +427,7 @@ int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt param
       gmpPopDialog(d, 1, 1, 1);
       return 0;
     case GMR_OPEN_SCREEN:
-      if (gmpPROC screen = GMR_OPEN_SCREEN.read(param))
-        gmpPushDialog(gmrMenuFrameProc, reinterpret_cast<vekPtrInt>(screen), UI_SCREEN_PUSH_FLAGS);
+      gmrPushScreen(GMR_OPEN_SCREEN.read(param));
       return 1;
     default: break;
   }

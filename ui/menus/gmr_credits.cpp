@@ -47,7 +47,7 @@ bool escape(vekPtrInt param) {
   return a && (a->flags & INP_AF_ACTIVE);
 }
 
-void fadeThenClose(gmpDIALOG* d) { gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, 0); }
+void fadeThenClose(gmpDIALOG* d) { gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN); }
 
 }  // namespace
 

@@ -231,7 +231,7 @@ bool checkProfile() {
     vekCfgGetString(VEKCFG_APP, GM_SETTING_PLAYER_SECTION, GM_SETTING_PLAYER_NAME, name, sizeof name);
   gmPLAYER* profile = name[0] ? gmPlayerFind(name) : nullptr;
   if (!profile) {
-    gmpPushDialog(gmrMenuFrameProc, reinterpret_cast<vekPtrInt>(gmrScrProfiles), UI_SCREEN_PUSH_FLAGS);
+    gmrPushScreen(gmrScrProfiles);
     return false;
   }
   gmPlayerSelect(profile);
@@ -320,10 +320,6 @@ int32_t quit(gmpDIALOG* d, const int32_t* result) {
   return 0;
 }
 
-void pushScreen(gmpPROC screen) {
-  if (screen) gmpPushDialog(gmrMenuFrameProc, reinterpret_cast<vekPtrInt>(screen), UI_SCREEN_PUSH_FLAGS);
-}
-
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -336,14 +332,13 @@ int32_t gmrMainMenuOnButton(gmpDIALOG* dialog, int32_t controlId, vekPtrInt) {
     return 1;
   }
   if (controlId == UI_MAIN_MENU_DEMO) {
-    gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT.number, 0, GMR_ACTION.number, 0);
+    gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, GMR_ACTION);
     return 1;
   }
   for (const Road& r : kRoads) {
     if (r.id != controlId) continue;
     if (controlId == UI_MAIN_MENU_MULTIPLAYER) gmrAnimPreviewHide(preview(dialog), 1);
-    gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT.number, 0, GMR_OPEN_SCREEN.number,
-                reinterpret_cast<vekPtrInt>(r.screen));
+    gmrOpenAfterFade(dialog, r.screen);
     return 1;
   }
   return 0;
@@ -368,10 +363,10 @@ int32_t gmrScrMainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
       if (sender && sender->classId == GM_CLASS_BUTTON) gmrMainMenuOnButton(d, sender->number, param);
       return 1;
     case GMR_MSGBOX_RESULT: return quit(d, GMR_MSGBOX_RESULT.read(param));
-    case GMR_OPEN_SCREEN: pushScreen(GMR_OPEN_SCREEN.read(param)); return 1;
+    case GMR_OPEN_SCREEN: gmrPushScreen(GMR_OPEN_SCREEN.read(param)); return 1;
     case GM_MSG_SHOW_PAGE:
       cancelIdleDemo(self);
-      pushScreen(GM_MSG_SHOW_PAGE.read(param));
+      gmrPushScreen(GM_MSG_SHOW_PAGE.read(param));
       return 1;
     case GMR_ACTION: return demoRace();
     case GM_MSG_MENU_ACTIONS: return menuActions(d, param);

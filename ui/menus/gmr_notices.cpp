@@ -100,7 +100,7 @@ void destroyChampionshipWon(gmpDIALOG* d) {
 int32_t closeChampionshipWon(gmpDIALOG* d) {
   gmPlayerSetChampionshipRunning(0);
   gmpPopDialog(d, 1, 1, 0);
-  gmpPushDialog(gmrMenuFrameProc, reinterpret_cast<vekPtrInt>(gmrScrCredits), UI_SCREEN_PUSH_FLAGS);
+  gmrPushScreen(gmrScrCredits);
   return 0;
 }
 
@@ -151,7 +151,7 @@ int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt, v
     }
     case GMP_NOTIFY:
       if (sender && sender->classId == GM_CLASS_BUTTON && sender->number == UI_CHAMP_WON_BACK)
-        gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, 0);
+        gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN);
       return 1;
     case GMR_CLOSE_SCREEN: return closeChampionshipWon(d);
     case GMP_TERM_DIALOG: destroyChampionshipWon(d); return 1;

@@ -217,7 +217,7 @@ void choose(gmpDIALOG* d) {
   if (!p) return;
   gmPlayerSelect(p);
   rememberChoice(p);
-  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN, 0);
+  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN);
 }
 
 void askDelete(gmpDIALOG* d) {
@@ -252,7 +252,7 @@ void startSort(gmpDIALOG* d) {
   gmpADDRESS* button = buttonOf(d, UI_PROFILES_SORT);
   const int32_t one = kOneControl;
   if (button) gmpSend(button, GMR_FADE_OUT, &one, nullptr);
-  gmrFadeThen(d, UI_FADE_TIME, 0, 0, GMR_SORT_NEXT, 0);
+  gmrFadeThen(d, UI_FADE_TIME, {}, GMR_SORT_NEXT);
 }
 
 void nextSort(gmpDIALOG* d) {

@@ -250,7 +250,7 @@ void draw(gmpDIALOG* d, gmpADDRESS* self) {
 }
 
 void fadeThenClose(gmpDIALOG* d, int32_t id) {
-  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, id);
+  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, {GMR_CLOSE_SCREEN, id});
 }
 
 bool cashCoversFee(const gmPLAYER* profile, int32_t fee) { return profile && profile->cash >= fee; }

@@ -695,7 +695,7 @@ int32_t gmrScrSetupCar(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
       if (sender && sender->classId == GM_CLASS_BUTTON &&
           (sender->number == UI_SETUPCAR_ACTION || sender->number == UI_SETUPCAR_BACK)) {
         if (sender->flags & GMPA_TABSTOP)
-          gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, 0);
+          gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN);
         return 1;
       }
       break;

@@ -34,8 +34,6 @@ constexpr int32_t PLAYERS = 2;
 // The cockpit's pause message, shown a minute at a time while paused.
 constexpr int32_t COCKPIT_PAUSE = 1, COCKPIT_CLEAR = -1;
 constexpr float COCKPIT_PAUSE_SECONDS = 60.0f;
-constexpr uint32_t HUD_PUSH_FLAGS = GMPD_DISABLE;
-constexpr uint32_t MENU_PUSH_IDLE = GMPD_IDLE, MENU_PUSH_NET = 0;
 constexpr int32_t PAUSE_NOTICE_DELAY_MS = 1000;  // the host's pause notice to every player
 constexpr int32_t MUSIC_RACE = 1;
 constexpr float LAYOUT_WIDTH = 800.0f, LAYOUT_HEIGHT = 600.0f;
@@ -67,11 +65,6 @@ const gmrRACENETCALLS kNetCalls = {gmnRegisterMsg, gmnUnregisterMsg,          gm
 gmrRACENETCALLS g_net = kNetCalls;
 
 // ---- internal functions ----------------------------------------------------
-
-gmpDIALOG* dialogOf(vekPtrInt userData, gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
-  return d && d->magic == GMP_MAGIC && d->self == self ? d : nullptr;
-}
 
 bool netMode() {
   const int32_t mode = gmGetGameMode();
@@ -255,8 +248,7 @@ bool menuAction(gmpDIALOG* d, const INPActionMap* map) {
       return true;
     }
     gmBroadcastPause(1, GM_PAUSE_OVERLAY);
-    gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(gmrScrInRaceMenu),
-                  netMode() ? MENU_PUSH_NET : MENU_PUSH_IDLE);
+    gmrPushInRace(gmrScrInRaceMenu, netMode() ? GM_PUSH_LIVE_OVERLAY : GM_PUSH_OVERLAY);
     return true;
   }
   if (active(map, GM_MENU_ACCEPT) && gmfIsDemoRace()) {
@@ -315,7 +307,7 @@ void timed(gmpDIALOG* d, uint32_t message, const gmnRECV_REC* record, gmpADDRESS
 
 int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                       gmpADDRESS* self) {
-  gmpDIALOG* d = dialogOf(userData, self);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_TIMER: timer(); break;
     case GMP_SYSTEM_RESUME:

@@ -30,7 +30,7 @@ int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData, 
       // press reaches us from inside its own timer, which goes on with its
       // record once we return.
       if (sender && sender->classId == GM_CLASS_BUTTON && gmrButtonGetCode(sender) == UI_BUTTON_BACK)
-        gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, 0);
+        gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN);
       return 1;
     case GMR_CLOSE_SCREEN: gmpPopDialog(dialog, 1, 1, 1); return 0;
     default: return 1;
