@@ -16,6 +16,7 @@
 #include "ui/menus/ui_notices.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/race/ui_race.h"
+#include "ui/standins/ui_standins.h"
 
 // ---- internal functions ----------------------------------------------------
 

@@ -328,9 +328,7 @@ void showPage(gmpDIALOG* menu, gmpPROC page) {
 
 // A screen over the page, in a menu frame of its own as the menus open one:
 // a screen procedure draws and takes its keys only inside the frame.
-void pushScreen(gmpPROC screen) {
-  gmpPushDialog(gmUI().menuFrameProc, gmScreenPushParam(screen), GM_PUSH_MENU);
-}
+void pushScreen(gmpPROC screen) { gmpPushDialog(gmUI().menuFrameProc, gmScreenPushParam(screen), GM_PUSH_MENU); }
 
 // Copies the next blank-separated word (cut to size - 1) and moves past it;
 // false when none is left.

@@ -23,7 +23,6 @@
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
-#include "ui/menus/ui_menus.h"
 #include "ui/texts/ui_texts.h"
 
 #include <algorithm>
@@ -446,7 +445,7 @@ void gmrFinishSetFonts(fontFONT* small, fontFONT* large, fontFONT* digits) {
 }
 
 int32_t gmrScrFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   if (!d) return 1;
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);

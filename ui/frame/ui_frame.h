@@ -76,8 +76,8 @@ struct gmrSTEP {
   constexpr gmrSTEP() = default;
   constexpr gmrSTEP(gmpMSG<> m, vekPtrInt value = 0) : message(m.number), param(value) {}
   template <typename T>
-    requires(!std::is_void_v<T>)
-  gmrSTEP(gmpMSG<T> m, std::type_identity_t<T>* record = nullptr) : message(m.number), param(m.param(record)) {}
+  requires(!std::is_void_v<T>) gmrSTEP(gmpMSG<T> m, std::type_identity_t<T>* record = nullptr)
+      : message(m.number), param(m.param(record)) {}
 };
 
 // The delayed command: the now step broadcast at once to the items and the

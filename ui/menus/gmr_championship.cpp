@@ -15,7 +15,9 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_mapinfo.h"
 #include "ui/menus/ui_menus.h"
+#include "ui/menus/ui_raceentry.h"
 #include "ui/menus/ui_stats.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
@@ -245,8 +247,7 @@ void screenTerm(gmpDIALOG* d, gmpADDRESS* self) {
 // ---- internal functions: the standings page -------------------------------------
 
 bool readFloat(const char* key, float* out) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, UI_CHAMP_SECTION);
-  return s && vekCfgFindValue(s, key, 0) && vekCfgGetFloat(VEKCFG_SESSION, UI_CHAMP_SECTION, key, out);
+  return vekCfgGetFloatIfPresent(VEKCFG_SESSION, UI_CHAMP_SECTION, key, out) != 0;
 }
 
 struct TableLayout {
@@ -366,9 +367,7 @@ int32_t gmrChampOnButton(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt param)
     case UI_CHAMP_TAB_STATISTICS:
       if (pageCurrent()) pageProc(GMP_NOTIFY, sender, param, dialog, self);
       return 1;
-    case UI_CHAMP_SETUP:
-      gmrOpenAfterFade(dialog, gmrScrSetupCar);
-      return 1;
+    case UI_CHAMP_SETUP: gmrOpenAfterFade(dialog, gmrScrSetupCar); return 1;
     case UI_CHAMP_RESET:
       gmrMessageBox(dialog, UI_TEXT_CHAMP_RESET_QUESTION, UI_TEXT_MSGBOX_YES, UI_TEXT_MSGBOX_NO,
                     UI_CHAMP_RESULT_RESET);
@@ -383,7 +382,7 @@ int32_t gmrChampOnButton(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt param)
 
 int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                            gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return screenInit(d, self);
     case GMP_TERM_DIALOG: screenTerm(d, self); return 1;
@@ -426,9 +425,7 @@ int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt param
       gmPlayerSetChampionshipRunning(0);
       gmpPopDialog(d, 1, 1, 1);
       return 0;
-    case GMR_OPEN_SCREEN:
-      gmrPushScreen(GMR_OPEN_SCREEN.read(param));
-      return 1;
+    case GMR_OPEN_SCREEN: gmrPushScreen(GMR_OPEN_SCREEN.read(param)); return 1;
     default: break;
   }
   pageProc(message, sender, param, d, self);
@@ -437,7 +434,7 @@ int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt param
 
 int32_t gmrPageChampStandings(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                               gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return pageInit(d, self);
     case GMP_TERM_DIALOG: pageTerm(d); return 1;

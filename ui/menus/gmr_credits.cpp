@@ -130,8 +130,9 @@ int32_t gmrCreditsStep() {
   return 1;
 }
 
-int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS*) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                      gmpADDRESS* self) {
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   if (!d) return 1;
   switch (message) {
     case GMP_INIT_DIALOG:

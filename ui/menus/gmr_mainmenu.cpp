@@ -18,8 +18,11 @@
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_menus.h"
+#include "ui/menus/ui_notices.h"
 #include "ui/panel/ui_panel.h"
+#include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
 
@@ -79,15 +82,8 @@ void setFocusable(gmpDIALOG* d, gmpADDRESS* a, bool on) {
   if (a) gmpDlgSetTabStop(d, a, on ? 1 : 0);
 }
 
-// A user setting read only when present: a missing one is an answer here.
-bool settingPresent(const char* section, const char* key) {
-  vekCFGSECTION* s = section ? vekCfgFindSection(VEKCFG_APP, section) : vekCfgGetDefaultSection();
-  return s && vekCfgFindValue(s, key, 0);
-}
-
 bool layoutInt(const char* key, int32_t* out) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, UI_MAIN_MENU_SECTION);
-  return s && vekCfgFindValue(s, key, 0) && vekCfgGetInt(VEKCFG_SESSION, UI_MAIN_MENU_SECTION, key, out);
+  return vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_MAIN_MENU_SECTION, key, out) != 0;
 }
 
 void showTrackTexts(gmpDIALOG* d, int32_t track) {
@@ -227,7 +223,7 @@ void cancelIdleDemo(gmpADDRESS* self) {
 // screen on top) when there is none.
 bool checkProfile() {
   char name[kPlayerNameMax] = "";
-  if (settingPresent(GM_SETTING_PLAYER_SECTION, GM_SETTING_PLAYER_NAME))
+  if (vekCfgHasKey(VEKCFG_APP, GM_SETTING_PLAYER_SECTION, GM_SETTING_PLAYER_NAME))
     vekCfgGetString(VEKCFG_APP, GM_SETTING_PLAYER_SECTION, GM_SETTING_PLAYER_NAME, name, sizeof name);
   gmPLAYER* profile = name[0] ? gmPlayerFind(name) : nullptr;
   if (!profile) {
@@ -240,7 +236,7 @@ bool checkProfile() {
 
 bool networkAllowed() {
   int32_t value = 1;
-  if (settingPresent(nullptr, "NET_Init")) vekCfgGetInt(VEKCFG_APP, nullptr, "NET_Init", &value);
+  vekCfgGetIntIfPresent(VEKCFG_APP, nullptr, "NET_Init", &value);
   return value != 0;
 }
 
@@ -346,7 +342,7 @@ int32_t gmrMainMenuOnButton(gmpDIALOG* dialog, int32_t controlId, vekPtrInt) {
 
 int32_t gmrScrMainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return init(d);
     case GMP_TERM_DIALOG: term(d); return 1;

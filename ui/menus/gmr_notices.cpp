@@ -34,11 +34,6 @@ gmrLOGO g_champLogo{};
 
 // ---- internal functions ----------------------------------------------------
 
-gmpDIALOG* dialogOf(vekPtrInt userData, gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
-  return d && d->magic == GMP_MAGIC && d->self == self ? d : nullptr;
-}
-
 // A static of the dialog at its place, in its font and alignment.
 gmpADDRESS* makeStatic(gmpDIALOG* d, int32_t id, const gmpRECT& rect, int32_t font, uint32_t align,
                        uint32_t colour) {
@@ -110,7 +105,7 @@ int32_t closeChampionshipWon(gmpDIALOG* d) {
 
 int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self) {
-  gmpDIALOG* d = dialogOf(userData, self);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: {
       const gmPLAYER* profile = gmPlayerGetCurrent();
@@ -130,8 +125,9 @@ int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
   return gmDefDialogProc(message, sender, param, userData, self);
 }
 
-int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData,
+                              gmpADDRESS* self) {
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   if (!d) return 1;
   switch (message) {
     case GMP_INIT_DIALOG: {

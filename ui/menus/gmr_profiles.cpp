@@ -406,7 +406,7 @@ int32_t gmrProfilesOnButton(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt par
 
 int32_t gmrScrProfiles(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);
     case GMP_TERM_DIALOG: term(d); return 1;
@@ -498,7 +498,7 @@ void acceptNewPlayer(gmpDIALOG* d) {
 
 int32_t gmrDlgNewPlayer(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG:
       g_newPlayerClosing = false;

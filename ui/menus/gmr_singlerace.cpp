@@ -11,6 +11,7 @@
 #include "game/standins/gm_standins.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_mapinfo.h"
 #include "ui/menus/ui_menus.h"
 #include "ui/menus/ui_stats.h"
 #include "ui/ui.h"
@@ -112,9 +113,7 @@ int32_t raceScreen(bool timeTrial, uint32_t message, gmpADDRESS* sender, vekPtrI
         gmrPagesProc(&g_pages, GMR_SWITCH_PAGE, nullptr, g_checkedPage, userData, self);
       return 1;
     case GMR_ACTION: startRace(timeTrial); return 1;
-    case GMR_OPEN_SCREEN:
-      gmrPushScreen(GMR_OPEN_SCREEN.read(param));
-      return 1;
+    case GMR_OPEN_SCREEN: gmrPushScreen(GMR_OPEN_SCREEN.read(param)); return 1;
     case GMR_CLOSE_SCREEN: gmpPopDialog(d, 1, 1, 1); return 0;
     case GMR_UPDATE_ACTION: gmrScrUpdateActionButton(d); return 1;
     default: break;
@@ -149,9 +148,7 @@ int32_t gmrRaceOnButton(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt param) 
         play(UI_RACE_START_SOUND, UI_RACE_ACTION);
       return 1;
     case UI_RACE_BACK: gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN); return 1;
-    case UI_RACE_CAR_SETUP:
-      gmrOpenAfterFade(dialog, gmrScrSetupCar);
-      return 1;
+    case UI_RACE_CAR_SETUP: gmrOpenAfterFade(dialog, gmrScrSetupCar); return 1;
     default: break;
   }
   if (!isTab(id)) return 0;

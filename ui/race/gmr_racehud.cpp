@@ -76,15 +76,9 @@ bool active(const INPActionMap* map, int32_t action) {
   return a && (a->flags & INP_AF_ACTIVE);
 }
 
-// A key looked up before it is read: a missing one is an answer here.
-bool present(vekPtrInt store, const char* section, const char* key) {
-  vekCFGSECTION* s = section ? vekCfgFindSection(store, section) : vekCfgGetDefaultSection();
-  return s && vekCfgFindValue(s, key, 0);
-}
-
 int32_t settingInt(const char* section, const char* key, int32_t missing) {
   int32_t value = missing;
-  if (present(VEKCFG_APP, section, key)) vekCfgGetInt(VEKCFG_APP, section, key, &value);
+  vekCfgGetIntIfPresent(VEKCFG_APP, section, key, &value);
   return value;
 }
 
@@ -170,7 +164,7 @@ void quickChat(const INPActionMap* keys) {
   char key[16];
   std::snprintf(key, sizeof key, "Message%d", static_cast<int>(action - UI_KEY_CHAT1 + 1));
   char text[QUICK_CHAT_MAX] = "";
-  if (!present(VEKCFG_APP, "ChatMessages", key) ||
+  if (!vekCfgHasKey(VEKCFG_APP, "ChatMessages", key) ||
       !vekCfgGetString(VEKCFG_APP, "ChatMessages", key, text, sizeof text) || !text[0])
     return;
   gmRaceNet_PLAYER local{};
@@ -253,7 +247,7 @@ bool menuAction(gmpDIALOG* d, const INPActionMap* map) {
   }
   if (active(map, GM_MENU_ACCEPT) && gmfIsDemoRace()) {
     char next[NEXT_DEMO_MAX] = "";
-    if (present(VEKCFG_APP, nullptr, "NextDemoRace"))
+    if (vekCfgHasKey(VEKCFG_APP, nullptr, "NextDemoRace"))
       vekCfgGetString(VEKCFG_APP, nullptr, "NextDemoRace", next, sizeof next);
     if (next[0]) gmfLoadScene(next, "DemoEntry");
     return true;
@@ -367,11 +361,9 @@ void gmrMapReadLayout() {
     const char *keyX = UI_KEY_MAP_POS_X[n], *keyY = UI_KEY_MAP_POS_Y[n];
     float left = MAP_X, top = MAP_Y[n];
     int32_t value = 0;
-    if (present(VEKCFG_SESSION, UI_SECTION_MAP, keyX) &&
-        vekCfgGetInt(VEKCFG_SESSION, UI_SECTION_MAP, keyX, &value))
+    if (vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_SECTION_MAP, keyX, &value))
       left = static_cast<float>(value) / LAYOUT_WIDTH;
-    if (present(VEKCFG_SESSION, UI_SECTION_MAP, keyY) &&
-        vekCfgGetInt(VEKCFG_SESSION, UI_SECTION_MAP, keyY, &value))
+    if (vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_SECTION_MAP, keyY, &value))
       top = static_cast<float>(value) / LAYOUT_HEIGHT;
     const gmpRECT rect{left, top, left + UI_MAP_WIDTH, top + UI_MAP_HEIGHT};
     gmpSetRect(map, &rect);

@@ -1028,9 +1028,9 @@ TEST_F(Stores, AGetIfPresentReadsOnlyAKeyItsSectionHolds) {
     int present, intAnswer, value, missingCalls;
   };
   const Case cases[] = {
-      {"Layout", "x0", 1, 1, 12, 0},   {"Layout", "y0", 0, 0, -7, 0},  // the default section is not looked at
-      {nullptr, "y0", 1, 1, 34, 0},    {"Nowhere", "x0", 0, 0, -7, 0}, {"Layout", nullptr, 0, 0, -7, 0},
-      {"layout", "X0", 1, 1, 12, 0},   {"Layout", "Name", 1, 0, -7, 1},  // a text has no int
+      {"Layout", "x0", 1, 1, 12, 0}, {"Layout", "y0", 0, 0, -7, 0},  // the default section is not looked at
+      {nullptr, "y0", 1, 1, 34, 0},  {"Nowhere", "x0", 0, 0, -7, 0},  {"Layout", nullptr, 0, 0, -7, 0},
+      {"layout", "X0", 1, 1, 12, 0}, {"Layout", "Name", 1, 0, -7, 1},  // a text has no int
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.section ? c.section : "(default)") + "/" + (c.key ? c.key : "(null)");

@@ -23,8 +23,11 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_menus.h"
+#include "ui/menus/ui_notices.h"
+#include "ui/standins/ui_standins.h"
 #include "ui/ui.h"
 #include "ui/ui_local.h"
 
