@@ -19,7 +19,7 @@
 #include "game/raceui/gm_raceui.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
-#include "ui/ui.h"
+#include "ui/sound/ui_sound.h"
 
 #include <strings.h>
 #include <cmath>

@@ -7,12 +7,14 @@
 #include "core/framework/vek.h"
 #include "engine/r2d/r2d.h"
 #include "engine/txm/txm.h"
+#include "game/gm.h"
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
 #include "game/settings/gm_layout.h"
 #include "game/sound/gm_music.h"
 #include "game/standins/gm_standins.h"
-#include "ui/ui_local.h"
+#include "ui/frame/ui_frame_local.h"
+#include "ui/sound/ui_sound.h"
 
 // ---- types -----------------------------------------------------------------
 

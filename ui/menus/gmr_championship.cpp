@@ -20,8 +20,8 @@
 #include "ui/menus/ui_raceentry.h"
 #include "ui/menus/ui_stats.h"
 #include "ui/panel/ui_panel.h"
+#include "ui/sound/ui_sound.h"
 #include "ui/texts/ui_texts.h"
-#include "ui/ui.h"
 
 #include <algorithm>
 #include <cstdint>

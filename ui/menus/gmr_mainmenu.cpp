@@ -24,7 +24,6 @@
 #include "ui/panel/ui_panel.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
-#include "ui/ui.h"
 
 #include <cstdint>
 

@@ -15,7 +15,6 @@
 #include "ui/menus/ui_menus.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
-#include "ui/ui.h"
 
 // ---- state -----------------------------------------------------------------
 

@@ -14,7 +14,7 @@
 #include "ui/menus/ui_mapinfo.h"
 #include "ui/menus/ui_menus.h"
 #include "ui/menus/ui_stats.h"
-#include "ui/ui.h"
+#include "ui/sound/ui_sound.h"
 
 #include <cstdint>
 

@@ -18,7 +18,6 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/texts/ui_texts.h"
-#include "ui/ui.h"
 
 // ---- state -----------------------------------------------------------------
 

@@ -27,9 +27,9 @@
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_menus.h"
 #include "ui/menus/ui_notices.h"
+#include "ui/sound/ui_sound.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/ui.h"
-#include "ui/ui_local.h"
 
 namespace {
 
