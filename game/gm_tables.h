@@ -34,6 +34,21 @@ struct vekSTRTABLE;
 
 // ---- interface -------------------------------------------------------------
 
+// A screen is pushed in one of the interface's frames (menuFrameProc,
+// inRaceFrameProc below) with its own procedure as the push parameter, which
+// the frame calls first with every message: the pusher and the frame both go
+// through here.
+inline vekPtrInt gmScreenPushParam(gmpPROC screen) { return reinterpret_cast<vekPtrInt>(screen); }
+inline gmpPROC gmScreenOfPushParam(vekPtrInt param) { return reinterpret_cast<gmpPROC>(param); }
+// The push flags: a full-screen menu (the dialogs below disabled, the
+// framework idle), the race HUD (the race below disabled), an overlay over a
+// race that stops (the framework idle) and one over a race that goes on (a
+// network race's menu, the finish screen).
+constexpr uint32_t GM_PUSH_MENU = GMPD_DISABLE | GMPD_IDLE;
+constexpr uint32_t GM_PUSH_HUD = GMPD_DISABLE;
+constexpr uint32_t GM_PUSH_OVERLAY = GMPD_IDLE;
+constexpr uint32_t GM_PUSH_LIVE_OVERLAY = 0;
+
 constexpr uint32_t GM_UI_VERSION = 1;
 
 struct gmUISERVICES {

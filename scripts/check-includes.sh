@@ -9,7 +9,13 @@
 #    apps/ (a test that runs a program in-process), and a leaf header of plain
 #    records (LEAVES below, which must include nothing of the project) is open
 #    to every layer; tools/, testing/, bench/ and fuzz/ sit above them all;
-#  - only platform/ includes SDL, GL/epoxy, OpenAL, ENet, FFmpeg, ImGui or libpng.
+#  - only platform/ includes SDL, GL/epoxy, OpenAL, ENet, FFmpeg, ImGui or libpng;
+#  - inside ui/ the folders are libraries in order (UI_ORDER below, lowest
+#    first; folders of one rank do not include each other): a folder's file
+#    includes its own folder's headers and those of lower ranks; the files
+#    directly in ui/ (the installer, the umbrella ui/ui.h) and every tests/
+#    folder (they run on the whole interface) sit above them all, and no
+#    folder includes ui/ui.h.
 # Given a build folder, it also fails when a symbol of a higher layer is linked
 # into a lower layer's library, printing each with the library (nm over the
 # static libraries of the build tree; a library's layer is its folder's):
@@ -24,6 +30,8 @@ build="$2"
 cd "$root"
 
 LAYERS="platform core math modeldb engine services gamelib game cars race ui setup apps"
+UI_ORDER="texts=1 desc=1 sound=1 draw=1 controls=2 chat=3 frame=4 console=5 panel=5 cockpit=5 standins=5
+minimap=6 race=7 finish=7 menus=7"
 LEAVES="core/r3dtypes.h"
 
 files=$(find . \( -path ./build -o -path './build-*' -o -path './.*' \) -prune -o -type f \
@@ -31,8 +39,17 @@ files=$(find . \( -path ./build -o -path './build-*' -o -path './.*' \) -prune -
   sed 's|^\./||' | LC_ALL=C sort)
 status=0
 # shellcheck disable=SC2086
-awk -v layers="$LAYERS" -v leaves="$LEAVES" '
+awk -v layers="$LAYERS" -v leaves="$LEAVES" -v uiorder="$UI_ORDER" '
 function top(p) { return substr(p, 1, index(p "/", "/") - 1) }
+# The ui/ library of a path: its folder under ui/ ("" for a file directly in
+# ui/ or in ui/tests/).
+function uilib(p,   rest) {
+  if (index(p, "ui/") != 1) return ""
+  rest = substr(p, 4)
+  if (index(rest, "/") == 0) return ""
+  rest = substr(rest, 1, index(rest, "/") - 1)
+  return rest == "tests" ? "" : rest
+}
 function dir(p) { sub(/\/[^\/]*$/, "", p); return p }
 # The module folder of a file: its folder, with a trailing tests/... cut off.
 function module(p,   d, i) {
@@ -52,6 +69,8 @@ BEGIN {
   for (i in U) upper[U[i]] = 1
   n = split(leaves, V, " ")
   for (i = 1; i <= n; i++) leaf[V[i]] = 1
+  n = split(uiorder, O, /[ \n]+/)
+  for (i = 1; i <= n; i++) if (split(O[i], kv, "=") == 2) uirank[kv[1]] = kv[2] + 0
 }
 FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ /(^|\/)tests\//) }
 /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
@@ -71,6 +90,18 @@ FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ 
     d = dir(name)
     if (mod != d && index(mod "/", d "/") != 1)
       report(src, FNR, name, "a _local.h of another module")
+  }
+  if (stop == "ui" && t == "ui" && !intests) {
+    sl = uilib(src); tl = uilib(name)
+    if (sl != "" && name == "ui/ui.h")
+      report(src, FNR, name, "ui/" sl "/ includes the umbrella ui/ui.h")
+    else if (sl != "" && tl == "" && name ~ /^ui\//)
+      report(src, FNR, name, "ui/" sl "/ is below the files of ui/")
+    else if (sl != "" && tl != "" && sl != tl) {
+      if (!(sl in uirank)) report(src, FNR, name, "ui/" sl "/ has no rank in UI_ORDER")
+      else if (!(tl in uirank)) report(src, FNR, name, "ui/" tl "/ has no rank in UI_ORDER")
+      else if (uirank[tl] >= uirank[sl]) report(src, FNR, name, "ui/" sl "/ is not above ui/" tl "/")
+    }
   }
   if (!(stop in level)) next
   if (t in upper) {

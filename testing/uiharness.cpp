@@ -355,7 +355,7 @@ std::vector<DrawnQuad> UiHarness::drawnQuads(const std::vector<RendCall>& polygo
 }
 
 gmpDIALOG* UiHarness::pushScreen(gmpPROC frameProc, gmpPROC screen) {
-  return gmpPushDialog(frameProc, reinterpret_cast<vekPtrInt>(screen), UI_SCREEN_PUSH_FLAGS);
+  return gmpPushDialog(frameProc, gmScreenPushParam(screen), GM_PUSH_MENU);
 }
 
 std::vector<RendCall> UiHarness::drawScreen() {

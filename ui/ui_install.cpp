@@ -1,8 +1,9 @@
 // The interface's handlers of 'G_IF' 0 and of its control classes, installed in the game's class table,
 // and its entries of the game's interface table.
 // Depends on the game manager's class and interface tables.
-#include "ui/ui_local.h"
+#include "ui/ui.h"
 
+#include "game/gm.h"
 #include "ui/chat/ui_chat.h"
 #include "ui/cockpit/ui_cockpit.h"
 #include "ui/cockpit/ui_gauges.h"
@@ -16,6 +17,7 @@
 #include "ui/menus/ui_notices.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/race/ui_race.h"
+#include "ui/standins/ui_standins.h"
 
 // ---- internal functions ----------------------------------------------------
 

@@ -585,6 +585,29 @@ int vekCfgGetIntKeptQuiet(vekCFGKEPT* kept, vekPtrInt kind, const char* section,
   return vekCfgGetIntKept(kept, kind, section, key, out);
 }
 
+int vekCfgHasKey(vekPtrInt kind, const char* section, const char* key) {
+  vekCFGSECTION* sec = vekCfgGetStore(kind) ? vekCfgFindSection(kind, section) : nullptr;
+  return sec && key && vekCfgFindValue(sec, key, 0) ? 1 : 0;
+}
+
+int vekCfgGetIntIfPresent(vekPtrInt kind, const char* section, const char* key, int32_t* out) {
+  return vekCfgHasKey(kind, section, key) ? vekCfgGetInt(kind, section, key, out) : 0;
+}
+
+int vekCfgGetFloatIfPresent(vekPtrInt kind, const char* section, const char* key, float* out) {
+  return vekCfgHasKey(kind, section, key) ? vekCfgGetFloat(kind, section, key, out) : 0;
+}
+
+int vekCfgGetNumberIfPresent(vekPtrInt kind, const char* section, const char* key, float* out) {
+  if (!vekCfgHasKey(kind, section, key)) return 0;
+  const vekCFGVALUE* v = vekCfgFindValue(vekCfgFindSection(kind, section), key, 0);
+  if (v->type == VEKCFG_FLOAT) return vekCfgGetFloat(kind, section, key, out);
+  int32_t i = 0;
+  if (v->type != VEKCFG_INT || !out || !vekCfgGetInt(kind, section, key, &i)) return 0;
+  *out = static_cast<float>(i);
+  return 1;
+}
+
 int vekCfgGetFloat(vekPtrInt kind, const char* section, const char* key, float* out) {
   vekCFGVALUE* v = lookup(kind, section, key, VEKCFG_FLOAT);
   if (!v || !out) return 0;

@@ -194,6 +194,18 @@ int vekCfgGetFloat(vekPtrInt storeKind, const char* section, const char* key, fl
 int vekCfgGetString(vekPtrInt storeKind, const char* section, const char* key, char* buffer, int32_t size);
 int vekCfgGetBinary(vekPtrInt storeKind, const char* section, const char* key, void* buffer, int32_t* size);
 
+// Keys that may be absent (a missing layout or tuning key is an answer, not a
+// fault): present when the named section (the default one for null) of the
+// store holds the key. The getters read a present key as the plain ones do
+// (a value of another type still goes to the missing-key callback) and
+// answer 0, `out` untouched and no callback for an absent one.
+int vekCfgHasKey(vekPtrInt storeKind, const char* section, const char* key);
+int vekCfgGetIntIfPresent(vekPtrInt storeKind, const char* section, const char* key, int32_t* out);
+int vekCfgGetFloatIfPresent(vekPtrInt storeKind, const char* section, const char* key, float* out);
+// A present key of either number type as a float; one of another type
+// counts as absent, unreported.
+int vekCfgGetNumberIfPresent(vekPtrInt storeKind, const char* section, const char* key, float* out);
+
 void vekCfgSetInt(vekPtrInt storeKind, const char* section, const char* key, int32_t value);
 void vekCfgSetString(vekPtrInt storeKind, const char* section, const char* key, const char* text);
 void vekCfgSetBinary(vekPtrInt storeKind, const char* section, const char* key, const void* data, int32_t size);

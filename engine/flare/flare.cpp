@@ -130,7 +130,8 @@ void readKeys(const Key* keys, int32_t count) {
   vekCFGSECTION* section = vekCfgFindSection(VEKCFG_SESSION, kSection);
   if (!section) return;  // no stores: every value stays 0
   for (int32_t i = 0; i < count; i++) {
-    if (!vekCfgFindValue(section, keys[i].name, 0)) vekCfgAddInt(VEKCFG_SESSION, kSection, keys[i].name);
+    if (!vekCfgHasKey(VEKCFG_SESSION, kSection, keys[i].name))
+      vekCfgAddInt(VEKCFG_SESSION, kSection, keys[i].name);
     int32_t v = 0;
     vekCfgGetInt(VEKCFG_SESSION, kSection, keys[i].name, &v);
     *keys[i].value = static_cast<float>(v) * keys[i].scale;

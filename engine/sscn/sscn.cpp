@@ -45,15 +45,7 @@ bool settingOn(vekCFGKEPT* kept, const char* section, const char* key) {
 // Two store-0 floats of the root section, both or neither.
 // The game registers the range keys as whole numbers; a float one set by
 // hand is taken too. A key of neither kind counts as absent, unreported.
-bool rangeKey(const char* key, float* out) {
-  const vekCFGVALUE* v = vekCfgFindValue(vekCfgGetDefaultSection(), key, 0);
-  if (!v) return false;
-  if (v->type == VEKCFG_FLOAT) return vekCfgGetFloat(VEKCFG_APP, nullptr, key, out) != 0;
-  int32_t i = 0;
-  if (v->type != VEKCFG_INT || !vekCfgGetInt(VEKCFG_APP, nullptr, key, &i)) return false;
-  *out = static_cast<float>(i);
-  return true;
-}
+bool rangeKey(const char* key, float* out) { return vekCfgGetNumberIfPresent(VEKCFG_APP, nullptr, key, out) != 0; }
 
 bool depthRange(const char* nearKey, const char* farKey) {
   float n = 0.0f, f = 0.0f;

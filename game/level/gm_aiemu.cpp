@@ -49,12 +49,7 @@ float g_distCam = 0.0f;
 // A missing key keeps what was read before (and is no settings error: the
 // section is optional).
 void readValue(const char* key, float* value) {
-  vekCFGSECTION* section = vekCfgFindSection(VEKCFG_SESSION, GM_AIEMU_SECTION);
-  if (!section || !vekCfgFindValue(section, key, 0)) return;
-  int32_t v = 0;
-  float f = 0.0f;
-  if (vekCfgGetInt(VEKCFG_SESSION, GM_AIEMU_SECTION, key, &v)) *value = float(v);
-  else if (vekCfgGetFloat(VEKCFG_SESSION, GM_AIEMU_SECTION, key, &f)) *value = f;
+  vekCfgGetNumberIfPresent(VEKCFG_SESSION, GM_AIEMU_SECTION, key, value);
 }
 
 void readSettings() {

@@ -73,8 +73,6 @@ constexpr int32_t GM_TEXT_UNLOADING = DROVAK_TEXT_UNLOADING;
 constexpr int32_t GM_FRAME_COLOR = -1;
 constexpr int32_t GM_FRAME_THICKNESS = 2;
 constexpr int32_t GM_CONSOLE_NUMBER = 10000;
-constexpr uint32_t GM_MENU_PUSH_FLAGS = GMPD_DISABLE | GMPD_IDLE;
-constexpr uint32_t GM_HUD_PUSH_FLAGS = GMPD_DISABLE;
 constexpr int32_t GM_RETURN_DONE = 5;
 constexpr int32_t GM_MAP_WORD_MAX = GM_MAP_NAME_MAX - 1;
 
@@ -275,7 +273,7 @@ int32_t loaded() {
   gmInputSetProperty(GM_INPUT_EXCLUSIVE, 0);
   freeScreen();
   gmRaceFlags |= GM_RACE_FLAG_RUNNING;
-  pushMenuDialog(gmpPushDialog(gmUI().scrRaceHud, 0, GM_HUD_PUSH_FLAGS));
+  pushMenuDialog(gmpPushDialog(gmUI().scrRaceHud, 0, GM_PUSH_HUD));
   return 1;
 }
 
@@ -314,7 +312,7 @@ int32_t unloadEnd() {
 }
 
 gmpDIALOG* pushMainMenu() {
-  return gmpPushDialog(gmUI().menuFrameProc, reinterpret_cast<vekPtrInt>(gmUI().scrMainMenu), GM_MENU_PUSH_FLAGS);
+  return gmpPushDialog(gmUI().menuFrameProc, gmScreenPushParam(gmUI().scrMainMenu), GM_PUSH_MENU);
 }
 
 int32_t withMenusFlag(void (*push)()) {
@@ -330,9 +328,7 @@ void showPage(gmpDIALOG* menu, gmpPROC page) {
 
 // A screen over the page, in a menu frame of its own as the menus open one:
 // a screen procedure draws and takes its keys only inside the frame.
-void pushScreen(gmpPROC screen) {
-  gmpPushDialog(gmUI().menuFrameProc, reinterpret_cast<vekPtrInt>(screen), GM_MENU_PUSH_FLAGS);
-}
+void pushScreen(gmpPROC screen) { gmpPushDialog(gmUI().menuFrameProc, gmScreenPushParam(screen), GM_PUSH_MENU); }
 
 // Copies the next blank-separated word (cut to size - 1) and moves past it;
 // false when none is left.

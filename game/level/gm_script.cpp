@@ -611,7 +611,7 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
       break;
     case GM_KW_SHOW_TABLE: {
       const gmpPROC screen = _gmIsNetworkRace() ? gmUI().scrNetFinish : gmUI().scrFinish;
-      gmpPushDialog(gmUI().inRaceFrameProc, reinterpret_cast<vekPtrInt>(screen), 0);
+      gmpPushDialog(gmUI().inRaceFrameProc, gmScreenPushParam(screen), GM_PUSH_LIVE_OVERLAY);
       break;
     }
     case GM_KW_ENTER_DEMO: gmRaceFlags |= GM_RACE_FLAG_DEMO; break;

@@ -422,14 +422,11 @@ void gmcSaveBindings() {
   freeLayouts();
 }
 
-int32_t gmcHasSetting(const char* section, const char* key) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_APP, section);
-  return s && vekCfgFindValue(s, key, 0) ? 1 : 0;
-}
+int32_t gmcHasSetting(const char* section, const char* key) { return vekCfgHasKey(VEKCFG_APP, section, key); }
 
 int32_t gmcQuietInt(const char* section, const char* key, int32_t missing) {
   int32_t value = missing;
-  if (gmcHasSetting(section, key)) vekCfgGetInt(VEKCFG_APP, section, key, &value);
+  vekCfgGetIntIfPresent(VEKCFG_APP, section, key, &value);
   return value;
 }
 

@@ -244,7 +244,7 @@ void _acpReadConfig() {
   for (const auto& k : keys) {
     int32_t v = 0;
     // Only present keys are read: a lookup of a missing one counts as a settings error.
-    if (!vekCfgFindValue(section, k.key, 0) || !vekCfgGetInt(VEKCFG_SESSION, ACP_SECTION, k.key, &v)) continue;
+    if (!vekCfgGetIntIfPresent(VEKCFG_SESSION, ACP_SECTION, k.key, &v)) continue;
     const float read = static_cast<float>(v) * 0.01f;
     // The frame choice divides by the blink delta.
     if (k.value == &g_settings.blinkDelta && !(read > 0)) continue;

@@ -75,7 +75,7 @@ objINSTANCE* levelTree() {
 // A switch of store 0: missing counts as on, present and 0 is off.
 bool switchOn(const char* section, const char* key) {
   int32_t on = 1;
-  return !_worldCfgInt(VEKCFG_APP, section, key, &on) || on != 0;
+  return !vekCfgGetIntIfPresent(VEKCFG_APP, section, key, &on) || on != 0;
 }
 
 // Calls fn on every visible object whose name holds tag, depth first; the
@@ -115,7 +115,7 @@ int32_t traceVisit(objINSTANCE* trace, int32_t quality) {
 
 float smokeKey(const char* key, float divisor) {
   int32_t v = 1;
-  if (!_worldCfgInt(VEKCFG_SESSION, ANIM_HATCH_SECTION, key, &v)) {
+  if (!vekCfgGetIntIfPresent(VEKCFG_SESSION, ANIM_HATCH_SECTION, key, &v)) {
     vekCfgAddSection(VEKCFG_SESSION, ANIM_HATCH_SECTION);
     if (vekCFGVALUE* added = vekCfgAddInt(VEKCFG_SESSION, ANIM_HATCH_SECTION, key)) vekCfgSetDefault(added, 1);
     v = 1;
@@ -299,11 +299,11 @@ void _animSoftenMesh(objINSTANCE* mesh) {
 void _animReadSubmarineSettings() {
   int32_t v = 0;
   g_sub = {};
-  if (_worldCfgInt(VEKCFG_SESSION, ANIM_SUB_SECTION, ANIM_SUB_KEY_Y0, &v))
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, ANIM_SUB_SECTION, ANIM_SUB_KEY_Y0, &v))
     g_sub.y0 = -static_cast<float>(v) * kHundredth;
-  if (_worldCfgInt(VEKCFG_SESSION, ANIM_SUB_SECTION, ANIM_SUB_KEY_DY, &v))
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, ANIM_SUB_SECTION, ANIM_SUB_KEY_DY, &v))
     g_sub.dy = static_cast<float>(v) * kHundredth;
-  if (_worldCfgInt(VEKCFG_SESSION, ANIM_SUB_SECTION, ANIM_SUB_KEY_T, &v))
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, ANIM_SUB_SECTION, ANIM_SUB_KEY_T, &v))
     g_sub.t = static_cast<float>(v) * kHundredth;
 }
 
@@ -318,7 +318,7 @@ const animSUBMARINE* _animSubmarine(int32_t i) {
 
 int32_t _animSetupTraces(objINSTANCE* level) {
   int32_t quality = 0;
-  const bool known = _worldCfgInt(VEKCFG_APP, ANIM_VIDEO_SECTION, ANIM_KEY_RENDER_QUAL, &quality) != 0;
+  const bool known = vekCfgGetIntIfPresent(VEKCFG_APP, ANIM_VIDEO_SECTION, ANIM_KEY_RENDER_QUAL, &quality) != 0;
   const int32_t q = known ? quality : 0;
   auto visit = [q](objINSTANCE* trace) { return traceVisit(trace, q); };
   return forTagged(level, ANIM_TAG_TRACE, visit);

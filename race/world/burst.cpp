@@ -113,7 +113,7 @@ bmngEMITTER refOf(partEMITTER* e) { return e ? bmngEMITTER{e, e->classId, e->num
 // The video switch of the bullet effects: 1 with its value when present.
 int32_t videoBurst(int32_t* on) {
   *on = 0;
-  return _worldCfgInt(VEKCFG_APP, BRMN_VIDEO_SECTION, BRMN_VIDEO_KEY, on);
+  return vekCfgGetIntIfPresent(VEKCFG_APP, BRMN_VIDEO_SECTION, BRMN_VIDEO_KEY, on);
 }
 
 // The settings a particle's callbacks read: the emitter's owner block.
@@ -282,8 +282,7 @@ bmngDATA* dataOf(intptr_t userData) { return reinterpret_cast<bmngDATA*>(userDat
 
 float _bmngScaled(const char* section, const char* key, float divisor) {
   int32_t raw = 1;
-  vekCFGSECTION* found = vekCfgFindSection(VEKCFG_SESSION, section);
-  if (found && vekCfgFindValue(found, key, 0)) {
+  if (vekCfgHasKey(VEKCFG_SESSION, section, key)) {
     if (!vekCfgGetInt(VEKCFG_SESSION, section, key, &raw)) raw = 1;
   } else if (vekCfgAddSection(VEKCFG_SESSION, section)) {
     if (vekCFGVALUE* v = vekCfgAddInt(VEKCFG_SESSION, section, key)) vekCfgSetDefaultInt(v, 1);

@@ -32,8 +32,7 @@ constexpr uint32_t kGrey = 0x10101u;
 
 // The user's switch: present and 0 turns the light off.
 bool enabled() {
-  vekCFGSECTION* section = vekCfgFindSection(VEKCFG_APP, CHARLIGHT_SECTION);
-  if (!section || !vekCfgFindValue(section, CHARLIGHT_KEY, 0)) return true;
+  if (!vekCfgHasKey(VEKCFG_APP, CHARLIGHT_SECTION, CHARLIGHT_KEY)) return true;
   int32_t on = 1;
   return !vekCfgGetInt(VEKCFG_APP, CHARLIGHT_SECTION, CHARLIGHT_KEY, &on) || on != 0;
 }

@@ -251,7 +251,7 @@ int32_t isReplica(scnINSTANCE*) { return isClient() ? 1 : 0; }
 
 void readKey(const char* key, float scale, float* out) {
   int32_t v = 0;
-  if (_worldCfgInt(VEKCFG_SESSION, DOG_SECTION, key, &v)) *out = static_cast<float>(v) * scale;
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, DOG_SECTION, key, &v)) *out = static_cast<float>(v) * scale;
 }
 
 // The handler's class and instance answers.

@@ -70,16 +70,18 @@ fogVALUES _fogReadLevel(const char* level) {
   fogVALUES v = kNoFog;
   if (!vekCfgFindSection(VEKCFG_SESSION, section.c_str())) return v;
   int32_t raw = 0;
-  if (_worldCfgInt(VEKCFG_SESSION, section.c_str(), FOG_KEY_LEVEL_START, &raw)) v.start = static_cast<float>(raw);
-  if (_worldCfgInt(VEKCFG_SESSION, section.c_str(), FOG_KEY_LEVEL_END, &raw)) v.end = static_cast<float>(raw);
-  if (_worldCfgInt(VEKCFG_SESSION, section.c_str(), FOG_KEY_LEVEL_DENSITY, &raw))
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, section.c_str(), FOG_KEY_LEVEL_START, &raw))
+    v.start = static_cast<float>(raw);
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, section.c_str(), FOG_KEY_LEVEL_END, &raw))
+    v.end = static_cast<float>(raw);
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, section.c_str(), FOG_KEY_LEVEL_DENSITY, &raw))
     v.density = static_cast<float>(raw) * kDensityUnit;
   const char* keys[3] = {FOG_KEY_LEVEL_RED, FOG_KEY_LEVEL_GREEN, FOG_KEY_LEVEL_BLUE};
   uint32_t colour = 0xFF000000u;
   for (int32_t i = 0; i < 3; ++i) {
     const int32_t shift = 16 - 8 * i;
     int32_t c = 255;
-    if (_worldCfgInt(VEKCFG_SESSION, section.c_str(), keys[i], &c)) c &= 0xFF;
+    if (vekCfgGetIntIfPresent(VEKCFG_SESSION, section.c_str(), keys[i], &c)) c &= 0xFF;
     colour |= static_cast<uint32_t>(c) << shift;
   }
   v.colour = colour;

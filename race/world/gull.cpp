@@ -249,7 +249,8 @@ void _gullReadSettings() {
               {GULL_KEY_TIME_TURN, &g_settings.timeTurn, 0.01f}};
   for (const auto& k : keys) {
     int32_t v = 0;
-    *k.value = _worldCfgInt(VEKCFG_SESSION, GULL_SECTION, k.key, &v) ? static_cast<float>(v) * k.scale : 0.0f;
+    *k.value =
+        vekCfgGetIntIfPresent(VEKCFG_SESSION, GULL_SECTION, k.key, &v) ? static_cast<float>(v) * k.scale : 0.0f;
   }
 }
 

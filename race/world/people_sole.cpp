@@ -53,7 +53,8 @@ void readTuning(peopSOLE_TUNING* tuning) {
               {PEOP_SOLE_KEY_SIZE, &tuning->size}};
   for (const auto& k : keys) {
     int32_t v = 0;
-    if (_worldCfgInt(VEKCFG_SESSION, PEOP_SOLE_SECTION, k.key, &v)) *k.value = static_cast<float>(v) * kHundredth;
+    if (vekCfgGetIntIfPresent(VEKCFG_SESSION, PEOP_SOLE_SECTION, k.key, &v))
+      *k.value = static_cast<float>(v) * kHundredth;
   }
 }
 
@@ -73,7 +74,7 @@ int32_t peopleInitSoles(const scnINSTANCE* person, peopSOLES** out) {
   if (!out) return 0;
   *out = nullptr;
   int32_t on = 1;
-  if (_worldCfgInt(VEKCFG_APP, PEOP_SOLE_VIDEO_SECTION, PEOP_SOLE_VIDEO_KEY, &on) && on == 0) return 1;
+  if (vekCfgGetIntIfPresent(VEKCFG_APP, PEOP_SOLE_VIDEO_SECTION, PEOP_SOLE_VIDEO_KEY, &on) && on == 0) return 1;
   if (person && person->proto && std::strcmp(person->proto->name, PEOP_SOLE_NO_PRINTS_PROTO) == 0) return 1;
   auto* soles = static_cast<peopSOLES*>(vekCalloc(1, sizeof(peopSOLES)));
   if (!soles) return 0;

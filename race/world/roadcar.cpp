@@ -113,7 +113,7 @@ float uniform() { return static_cast<float>(r3dRand()) * R3D_RAND_SCALE; }
 
 void readScaled(const char* section, const char* key, float scale, float* out) {
   int32_t v = 0;
-  if (_worldCfgInt(VEKCFG_SESSION, section, key, &v)) *out = static_cast<float>(v) * scale;
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, section, key, &v)) *out = static_cast<float>(v) * scale;
 }
 
 // Shows the race text for the car when texts are shown for it.
@@ -178,7 +178,7 @@ void place(scnINSTANCE* object, const rdcRECORD* r, const r3dV& pos, const r3dV&
 // levels each wheel's shadow, its picture turned with the wheel.
 void addShadows(scnINSTANCE* object, const rdcRECORD* r) {
   int32_t on = 0;
-  if (!_worldCfgInt(VEKCFG_APP, RDCR_VIDEO_SECTION, RDCR_VIDEO_SHADOW, &on) || !on) return;
+  if (!vekCfgGetIntIfPresent(VEKCFG_APP, RDCR_VIDEO_SECTION, RDCR_VIDEO_SHADOW, &on) || !on) return;
   if (!r->lightsOn && !g_settings.slow) return;
   scnUpdate(object, SCND_MATRICES);
   r3dV forward, up;
@@ -369,7 +369,7 @@ void _rdcReadSettings() {
   readScaled(RDCR_SECTION, RDCR_KEY_SHADOW_R, 0.01f, &g_settings.shadowR);
   readScaled(RDCR_SECTION, RDCR_KEY_TOWER_VEL, 0.01f, &g_settings.towerVel);
   int32_t v = 0;
-  if (_worldCfgInt(VEKCFG_SESSION, RDCR_SECTION, RDCR_KEY_TOWER_SHIFT, &v))
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, RDCR_SECTION, RDCR_KEY_TOWER_SHIFT, &v))
     g_settings.towerShift = static_cast<float>(v - 200) * 0.01f;
 }
 
@@ -382,7 +382,7 @@ void _rdcReadLevelSettings(const char* level) {
   readScaled(section.c_str(), RDCR_KEY_ACCEL, 0.1f, &g_settings.accel);
   readScaled(section.c_str(), RDCR_KEY_WHEEL, 1.0f, &g_settings.wheel);
   int32_t v = 0;
-  if (_worldCfgInt(VEKCFG_SESSION, section.c_str(), RDCR_KEY_SLOW, &v)) g_settings.slow = v ? 1 : 0;
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, section.c_str(), RDCR_KEY_SLOW, &v)) g_settings.slow = v ? 1 : 0;
 }
 
 const rdcSETTINGS* _rdcGetSettings() { return &g_settings; }

@@ -222,10 +222,12 @@ int32_t onInstance(uint32_t message, intptr_t, scnINSTANCE* object, gmpADDRESS*)
 
 void _spdrReadSettings() {
   int32_t v = 0;
-  if (_worldCfgInt(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_RADIUS, &v)) g_settings.radius = v * 0.01f;
-  if (_worldCfgInt(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_SHIFT_Y, &v)) g_settings.shiftY = v * 0.01f - 1.0f;
-  if (_worldCfgInt(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_FLOOR, &v)) g_settings.floor = v * 0.001f;
-  if (_worldCfgInt(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_FLOOR_DEAD, &v)) g_settings.floorDead = v * 0.001f;
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_RADIUS, &v)) g_settings.radius = v * 0.01f;
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_SHIFT_Y, &v))
+    g_settings.shiftY = v * 0.01f - 1.0f;
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_FLOOR, &v)) g_settings.floor = v * 0.001f;
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_FLOOR_DEAD, &v))
+    g_settings.floorDead = v * 0.001f;
 }
 
 const spdrSETTINGS* _spdrGetSettings() { return &g_settings; }

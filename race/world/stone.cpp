@@ -108,10 +108,8 @@ void knock(stoneRECORD* s) {
 }
 
 float drawDistance() {
-  vekCFGSECTION* section = vekCfgFindSection(VEKCFG_APP, "Video");
   int32_t quality = 1;
-  if (section && vekCfgFindValue(section, "RenderQual", 0))
-    vekCfgGetInt(VEKCFG_APP, "Video", "RenderQual", &quality);
+  vekCfgGetIntIfPresent(VEKCFG_APP, "Video", "RenderQual", &quality);
   return STONE_DRAW_DIST * (quality == kHighQuality ? STONE_DRAW_DIST_HIGH : 1.0f);
 }
 

@@ -95,9 +95,10 @@ void step(scnINSTANCE* object, vultRECORD* v) {
 
 void _vultReadSettings() {
   int32_t v = 0;
-  if (_worldCfgInt(VEKCFG_SESSION, VULT_SECTION, VULT_KEY_FLY_VEL, &v)) g_settings.flyVel = v * kHundredth;
-  if (_worldCfgInt(VEKCFG_SESSION, VULT_SECTION, VULT_KEY_SCALE, &v)) g_settings.scale = v * kHundredth;
-  if (_worldCfgInt(VEKCFG_SESSION, VULT_SECTION, VULT_KEY_SHIFT_Y, &v))
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, VULT_SECTION, VULT_KEY_FLY_VEL, &v))
+    g_settings.flyVel = v * kHundredth;
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, VULT_SECTION, VULT_KEY_SCALE, &v)) g_settings.scale = v * kHundredth;
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, VULT_SECTION, VULT_KEY_SHIFT_Y, &v))
     g_settings.shiftY = static_cast<float>(v - kShiftZero) * kShiftUnit;
 }
 

@@ -126,9 +126,8 @@ void log5(const char* format, const char* text) { vekLogPrintf(5, format, text);
 bool sectionExists(const std::string& name) { return vekCfgFindSection(VEKCFG_SESSION, name.c_str()) != nullptr; }
 
 float readKey(const char* section, const char* name, float top, float lo, float hi) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
   int32_t raw = 0;
-  if (!s || !vekCfgFindValue(s, name, 0) || !vekCfgGetInt(VEKCFG_SESSION, section, name, &raw)) return 0.0f;
+  if (!vekCfgGetIntIfPresent(VEKCFG_SESSION, section, name, &raw)) return 0.0f;
   const float r = std::clamp(static_cast<float>(static_cast<uint32_t>(raw)), 0.0f, top);
   return lo + r / top * (hi - lo);
 }

@@ -71,10 +71,8 @@ wsplEMITTER_TUNING g_tune{};
 
 // 1 when the bursts are switched off (the key there and 0).
 bool streamsOff() {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_APP, WSPL_VIDEO_SECTION);
   int32_t on = 1;
-  return s && vekCfgFindValue(s, WSPL_VIDEO_KEY, 0) &&
-         vekCfgGetInt(VEKCFG_APP, WSPL_VIDEO_SECTION, WSPL_VIDEO_KEY, &on) && on == 0;
+  return vekCfgGetIntIfPresent(VEKCFG_APP, WSPL_VIDEO_SECTION, WSPL_VIDEO_KEY, &on) && on == 0;
 }
 
 void readManagerTuning() {
@@ -291,8 +289,8 @@ SeaSound* seaSoundOf(WaterList* list) {
 
 float _waterScaledParam(const char* section, const char* key, float unit) {
   if (!vekCfgFindSection(VEKCFG_SESSION, section)) vekCfgAddSection(VEKCFG_SESSION, section);
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
-  if (s && !vekCfgFindValue(s, key, 0) && vekCfgAddInt(VEKCFG_SESSION, section, key))
+  if (vekCfgFindSection(VEKCFG_SESSION, section) && !vekCfgHasKey(VEKCFG_SESSION, section, key) &&
+      vekCfgAddInt(VEKCFG_SESSION, section, key))
     vekCfgSetInt(VEKCFG_SESSION, section, key, 1);
   int32_t v = 1;
   if (!vekCfgGetInt(VEKCFG_SESSION, section, key, &v)) v = 1;

@@ -248,9 +248,8 @@ void _waterDrawMesh(objINSTANCE* mesh, int32_t* culled) {
 }
 
 bool _waterCfgValue(const char* section, const char* key, float scale, float offset, float* value) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
   int32_t v = 0;
-  if (!s || !vekCfgFindValue(s, key, 0) || !vekCfgGetInt(VEKCFG_SESSION, section, key, &v)) return false;
+  if (!vekCfgGetIntIfPresent(VEKCFG_SESSION, section, key, &v)) return false;
   *value = (float(v) - offset) * scale;
   return true;
 }
@@ -265,10 +264,7 @@ bool _waterSwitchOff(vekCFGKEPT* kept, const char* key) {
   return vekCfgGetIntKeptQuiet(kept, VEKCFG_APP, WSPL_VIDEO_SECTION, key, &on) && on == 0;
 }
 
-bool _waterSwitchExists(const char* key) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_APP, WSPL_VIDEO_SECTION);
-  return s && vekCfgFindValue(s, key, 0);
-}
+bool _waterSwitchExists(const char* key) { return vekCfgHasKey(VEKCFG_APP, WSPL_VIDEO_SECTION, key) != 0; }
 
 // ---- public functions ------------------------------------------------------
 

@@ -373,12 +373,6 @@ float _gullClimbAngle(float groundDistance);
 // with a reference, on the sides of the middle the rule takes from it.
 r3dV _gullRandomPoint(const BPRIZM& prism, const r3dV* reference);
 
-// ---- settings ------------------------------------------------------------------
-
-// A tuning or video setting that may be missing: 1 and *out when the key
-// is there; a missing key (0) is not the game's settings error.
-int32_t _worldCfgInt(intptr_t store, const char* section, const char* key, int32_t* out);
-
 // ---- bursts ---------------------------------------------------------------------
 
 struct partEMITTER;

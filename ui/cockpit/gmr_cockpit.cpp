@@ -83,19 +83,14 @@ static_assert(std::size(UI_KEY_PLACE_POS_X) == UI_COCKPIT_SLOTS &&
 
 // ---- internal functions ----------------------------------------------------
 
-bool present(vekPtrInt store, const char* section, const char* key) {
-  vekCFGSECTION* s = vekCfgFindSection(store, section);
-  return s && vekCfgFindValue(s, key, 0);
-}
-
 // A layout value times its unit; a missing key leaves it.
 void readFloat(const char* section, const char* key, float unit, float* out) {
   float v = 0.0f;
-  if (present(kLayoutStore, section, key) && vekCfgGetFloat(kLayoutStore, section, key, &v)) *out = v * unit;
+  if (vekCfgGetFloatIfPresent(kLayoutStore, section, key, &v)) *out = v * unit;
 }
 
 bool readInt(const char* section, const char* key, int32_t* out) {
-  return present(kLayoutStore, section, key) && vekCfgGetInt(kLayoutStore, section, key, out);
+  return vekCfgGetIntIfPresent(kLayoutStore, section, key, out) != 0;
 }
 
 void readPositions(const char* const* keysX, const char* const* keysY, r2dV* pos) {

@@ -125,14 +125,7 @@ bool splitScreen() {
 
 // A layout number of either type; false (the value kept) when missing.
 bool readNumber(const char* section, const char* key, float* out) {
-  vekCFGSECTION* s = vekCfgFindSection(kLayoutStore, section);
-  const vekCFGVALUE* v = s ? vekCfgFindValue(s, key, 0) : nullptr;
-  if (!v) return false;
-  if (v->type == VEKCFG_FLOAT) return vekCfgGetFloat(kLayoutStore, section, key, out) != 0;
-  int32_t i = 0;
-  if (v->type != VEKCFG_INT || !vekCfgGetInt(kLayoutStore, section, key, &i)) return false;
-  *out = static_cast<float>(i);
-  return true;
+  return vekCfgGetNumberIfPresent(kLayoutStore, section, key, out) != 0;
 }
 
 void readScaled(const char* section, const char* key, float scale, float bias, float* out) {

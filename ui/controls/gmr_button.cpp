@@ -15,7 +15,7 @@
 #include "game/settings/gm_layout.h"
 #include "game/start/gm_start.h"
 #include "math/r3d.h"
-#include "ui/ui.h"
+#include "ui/sound/ui_sound.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "game/input/gm_input.h"
 #include "game/raceui/gm_raceui.h"
 #include "platform/win/wintext.h"
-#include "ui/ui.h"
+#include "ui/sound/ui_sound.h"
 
 #include <cstdio>
 #include <cstring>

@@ -19,7 +19,7 @@
 #include "game/raceui/gm_raceui.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
-#include "ui/ui.h"
+#include "ui/sound/ui_sound.h"
 
 #include <strings.h>
 #include <cmath>
@@ -98,10 +98,9 @@ gmrENUM* recordOf(gmpADDRESS* a) { return _gmrFieldRecord<gmrENUM>(a, GM_CLASS_E
 void readShifts() {
   static const char* const keys[4] = {UI_KEY_ENUM_SHIFT_X1_L, UI_KEY_ENUM_SHIFT_X2_L, UI_KEY_ENUM_SHIFT_X1_R,
                                       UI_KEY_ENUM_SHIFT_X2_R};
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, UI_SECTION_ENUM);
   for (int32_t i = 0; i < 4; ++i) {
     int32_t v = 0;
-    if (s && vekCfgFindValue(s, keys[i], 0)) vekCfgGetInt(VEKCFG_SESSION, UI_SECTION_ENUM, keys[i], &v);
+    vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_SECTION_ENUM, keys[i], &v);
     g_shift[i] = static_cast<float>(v) * kShiftUnit;
   }
 }

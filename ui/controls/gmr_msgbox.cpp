@@ -16,7 +16,7 @@
 #include "game/raceui/gm_raceui.h"
 #include "game/settings/gm_layout.h"
 #include "ui/draw/ui_draw.h"
-#include "ui/ui.h"
+#include "ui/sound/ui_sound.h"
 
 // ---- types -----------------------------------------------------------------
 

@@ -9,7 +9,7 @@
 #include "engine/r2d/r2d.h"
 #include "engine/txm/txm.h"
 #include "game/gm_messages.h"
-#include "ui/ui.h"
+#include "ui/sound/ui_sound.h"
 
 #include <algorithm>
 

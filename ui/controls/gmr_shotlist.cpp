@@ -10,7 +10,6 @@
 #include "engine/r2d/r2d.h"
 #include "engine/txm/txm.h"
 #include "game/gm_messages.h"
-#include "ui/ui.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,7 +83,7 @@ void clear(gmrSHOTLIST* l) {
       for (txmTEXTURE* t : {e.small, e.large}) {
         if (!t) continue;
         txmDeleteHW(t);
-        t->loadFlags |= GMR_TEX_NO_AUTOLOAD;
+        t->loadFlags |= TXM_LF_EXCLUDED;
         if (e.flags & kOwnsTextures) txmDestroyTexture(t);
       }
     }
@@ -96,7 +95,7 @@ void clear(gmrSHOTLIST* l) {
 txmTEXTURE* loadByName(const char* name) {
   txmTEXTURE* t = txmFind(name);
   if (!t) return nullptr;
-  t->loadFlags &= ~GMR_TEX_NO_AUTOLOAD;
+  t->loadFlags &= ~TXM_LF_EXCLUDED;
   txmLoadTexture(t, nullptr);
   return t;
 }

@@ -12,7 +12,7 @@
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
 #include "game/raceui/gm_raceui.h"
-#include "ui/ui.h"
+#include "ui/sound/ui_sound.h"
 
 #include <cmath>
 

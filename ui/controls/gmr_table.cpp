@@ -14,7 +14,7 @@
 #include "game/input/gm_input.h"
 #include "game/settings/gm_layout.h"
 #include "ui/draw/ui_draw.h"
-#include "ui/ui.h"
+#include "ui/sound/ui_sound.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,5 +1,6 @@
 // The interface's set-up functions: the "Video" effect switches from the
-// render and effects qualities, the preview cars' upgrades and the gamma.
+// render and effects qualities, the preview sets and their cars' upgrades
+// and the gamma.
 // Depends on the user settings (store 0), the cars' upgrades, the player
 // profiles and the render hardware.
 #include "ui/draw/ui_draw.h"
@@ -11,7 +12,6 @@
 #include "engine/rhw/rhw.h"
 #include "engine/scn/scn.h"
 #include "game/player/gm_player.h"
-#include "ui/ui.h"
 
 // ---- types -----------------------------------------------------------------
 
@@ -64,6 +64,9 @@ bool readQuality(const char* key, int32_t* out) {
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
+
+scnINSTANCE* gmrPreviewCars[UI_PREVIEW_SETS][UI_PREVIEW_CARS] = {};
+r3dCamera* gmrPreviewCams[UI_PREVIEW_SETS][UI_PREVIEW_CARS] = {};
 
 void gmrApplyVideoQuality() {
   int32_t render = 0;

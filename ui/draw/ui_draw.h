@@ -2,8 +2,8 @@
 // switches derived from the two quality settings, and (with the controls
 // and screens that use them) the fields' fade slide, the arrow mark, the
 // frame line, the 9-slice panel, the corner caption, the car-skin picture
-// cells, the animated car preview '&APV', the preview cars' upgrades and the
-// display gamma.
+// cells, the car preview sets, the animated car preview '&APV', the preview
+// cars' upgrades and the display gamma.
 // Depends on the user settings (store 0), the engine's 2D drawing, fonts,
 // texture manager and render hardware, and the cars' upgrades.
 // Errors: calls answer 1/0 (or null) and log what is missing; bad arguments
@@ -89,6 +89,17 @@ void gmrDrawCornerCaption(int32_t textId);
 
 struct r3dCamera;
 struct scnINSTANCE;
+
+// The preview sets.
+// Two sets (A = 0 for every single-screen preview, B = 1 for the second
+// preview of the two-player screens) of three cars (index = car type) and
+// their cameras; the interface manager (ui/frame/) loads them, the screens
+// read and bind them. An instance stays until its map ends, a camera until
+// gmrUnloadInterface.
+constexpr int32_t UI_PREVIEW_SETS = 2;
+constexpr int32_t UI_PREVIEW_CARS = 3;
+extern scnINSTANCE* gmrPreviewCars[UI_PREVIEW_SETS][UI_PREVIEW_CARS];
+extern r3dCamera* gmrPreviewCams[UI_PREVIEW_SETS][UI_PREVIEW_CARS];
 
 // The preview '&APV' draws its car (a scene object, normally of
 // gmrPreviewCars) through its camera into the control's rectangle on

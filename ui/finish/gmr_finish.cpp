@@ -23,7 +23,6 @@
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
-#include "ui/menus/ui_menus.h"
 #include "ui/texts/ui_texts.h"
 
 #include <algorithm>
@@ -223,8 +222,8 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
 }
 
 // The screen fades out, then closes with the message (end or restart).
-void fadeOut(gmpDIALOG* d, gmpADDRESS* self, uint32_t message) {
-  if (!gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT.number, 0, message, 0)) return;  // a close is under way
+void fadeOut(gmpDIALOG* d, gmpADDRESS* self, gmpMSG<> message) {
+  if (!gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, message)) return;  // a close is under way
   gmpStartFade(self, kAlphaChannel, 255, 0, UI_FADE_TIME, 0, 1);
 }
 
@@ -446,7 +445,7 @@ void gmrFinishSetFonts(fontFONT* small, fontFONT* large, fontFONT* digits) {
 }
 
 int32_t gmrScrFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   if (!d) return 1;
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);
@@ -456,14 +455,14 @@ int32_t gmrScrFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
     case GMP_DRAW: draw(d, message, sender, param, userData, self); return 0;
     case GMP_NOTIFY:
       if (sender && sender->classId == GM_CLASS_MSGBOX_BUTTON) {
-        if (sender->number == UI_FINISH_END) fadeOut(d, self, GMR_CLOSE_SCREEN.number);
-        else if (sender->number == UI_FINISH_RESTART && !championship()) fadeOut(d, self, GMR_ACTION.number);
+        if (sender->number == UI_FINISH_END) fadeOut(d, self, GMR_CLOSE_SCREEN);
+        else if (sender->number == UI_FINISH_RESTART && !championship()) fadeOut(d, self, GMR_ACTION);
       }
       return 1;
     case GM_MSG_MENU_ACTIONS:
       if (!cancelled(param)) return 1;
       gmpEnableAddress(button(d, UI_FINISH_END), 0);
-      fadeOut(d, self, GMR_CLOSE_SCREEN.number);
+      fadeOut(d, self, GMR_CLOSE_SCREEN);
       return 0;
     case GMR_CLOSE_SCREEN: endRace(d); return 1;
     case GMR_ACTION: restartRace(d); return 1;

@@ -157,11 +157,6 @@ int32_t gmrRecordRace(gmPLAYER* player, const gmrRACERESULT& race, const std::tm
   return result;
 }
 
-int32_t gmrAddMoney(int32_t held, int64_t added) {
-  const int64_t sum = static_cast<int64_t>(held) + added;
-  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
 int32_t gmrProfileSaveRace(gmPLAYER* player) {
   if (!player) return 0;
   if (gmPlayerSave(nullptr, player)) return 1;

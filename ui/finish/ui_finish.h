@@ -78,10 +78,6 @@ int32_t gmrRecordBestLap(gmPLAYER* player, const gmrRACERESULT& race, float lapT
 constexpr int32_t UI_RECORD_WRITTEN = 1, UI_RECORD_NEW_TIME = 2, UI_RECORD_CHAMP_WON = 4;
 int32_t gmrRecordRace(gmPLAYER* player, const gmrRACERESULT& race, const std::tm& now);
 
-// Money held plus money added (negative: paid), summed in 64 bits and
-// clamped into the profile's range.
-int32_t gmrAddMoney(int32_t held, int64_t added);
-
 // Saves the profile after a race; a failure is logged with the file's name.
 // 1, or 0 when it could not be written.
 int32_t gmrProfileSaveRace(gmPLAYER* player);
@@ -144,8 +140,8 @@ constexpr float UI_FINISH_FACE_WIDTH = 0.5948276f, UI_FINISH_FACE_HEIGHT = 1.681
 // parameter, flags 0). Its end button (and Esc) ends the race: the screen
 // goes, the race is written into the profile and the map unloads to the
 // mode's menus; its restart button (not in a championship race) races again
-// without writing the profile.
-//   int32_t gmrScrFinish(...) is declared with the menus (ui/menus/ui_menus.h).
+// without writing the profile. Pushed by the "LevelFinish" script's ShowTable.
+int32_t gmrScrFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
 // The referee's call every frame with its table sorted by place (at most
 // six entries): the network modes have a finish screen of their own, every

@@ -7,12 +7,14 @@
 #include "core/framework/vek.h"
 #include "engine/r2d/r2d.h"
 #include "engine/txm/txm.h"
+#include "game/gm.h"
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
 #include "game/settings/gm_layout.h"
 #include "game/sound/gm_music.h"
 #include "game/standins/gm_standins.h"
-#include "ui/ui_local.h"
+#include "ui/frame/ui_frame_local.h"
+#include "ui/sound/ui_sound.h"
 
 // ---- types -----------------------------------------------------------------
 
@@ -50,11 +52,6 @@ txmTEXTURE* g_background[kPieces] = {};
 
 bool isFrame(const gmpADDRESS* self) {
   return self && (self->proc == gmrMenuFrameProc || self->proc == gmrInRaceFrameProc);
-}
-
-gmpDIALOG* dialogOf(vekPtrInt userData, gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
-  return d && d->magic == GMP_MAGIC && d->self == self ? d : nullptr;
 }
 
 void freeRecord(gmpDIALOG* d) {
@@ -100,7 +97,7 @@ int32_t menuActions(gmpDIALOG* d, gmpADDRESS* sender, vekPtrInt param, vekPtrInt
 
 int32_t frameProc(bool menu, uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                   gmpADDRESS* self) {
-  gmpDIALOG* d = dialogOf(userData, self);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   gmrFRAME* f = gmrFrameOf(d);
   if (f && f->screen) {
     if (!f->screen(message, sender, param, userData, self)) return 0;
@@ -116,12 +113,12 @@ int32_t frameProc(bool menu, uint32_t message, gmpADDRESS* sender, vekPtrInt par
         for (gmpRECT& slot : gmrMenuSlots) slot.x1 = slot.x0 + kSlotWidth;
       gmsStartMusic();
       if (!menu) gmcApplyInput(GM_INPUT_MENUS);
-      return gmrFrameInit(d, reinterpret_cast<gmpPROC>(param), self);
+      return gmrFrameInit(d, gmScreenOfPushParam(param), self);
     case GMP_TERM_DIALOG:
       if (f) freeRecord(d);
       break;
     case GMP_DLG_ACTIVATE:
-      if (f && !f->shown) gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_IN, 0, GMR_FADED_IN, 0);
+      if (f && !f->shown) gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_IN, GMR_FADED_IN);
       break;
     case GMP_DRAW:
       if (!d) break;
@@ -204,15 +201,31 @@ int32_t gmrFrameInit(gmpDIALOG* dialog, gmpPROC screen, gmpADDRESS* self) {
   return gmDefDialogProc(GMP_INIT_DIALOG, nullptr, 0, userData, self);
 }
 
-int32_t gmrFadeThen(gmpDIALOG* dialog, float seconds, uint32_t nowMessage, vekPtrInt nowParam,
-                    uint32_t laterMessage, vekPtrInt laterParam) {
+gmpDIALOG* gmrScreenDialog(vekPtrInt userData, const gmpADDRESS* self) {
+  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  return d && self && d->magic == GMP_MAGIC && d->self == self ? d : nullptr;
+}
+
+gmpDIALOG* gmrPushScreen(gmpPROC screen) {
+  return screen ? gmpPushDialog(gmrMenuFrameProc, gmScreenPushParam(screen), GM_PUSH_MENU) : nullptr;
+}
+
+gmpDIALOG* gmrPushInRace(gmpPROC screen, uint32_t flags) {
+  return screen ? gmpPushDialog(gmrInRaceFrameProc, gmScreenPushParam(screen), flags) : nullptr;
+}
+
+int32_t gmrFadeThen(gmpDIALOG* dialog, float seconds, gmrSTEP now, gmrSTEP later) {
   gmrFRAME* f = gmrFrameOf(dialog);
   if (!f || f->pendingMessage) return 0;
   f->countdown = seconds;
-  f->pendingMessage = laterMessage;
-  f->pendingParam = laterParam;
+  f->pendingMessage = later.message;
+  f->pendingParam = later.param;
   // Locked before the broadcast, which may end the dialog.
-  if (laterMessage) gmpDlgLock(dialog);
-  if (nowMessage) gmpDlgBroadcast(dialog, nowMessage, nowParam, 0, dialog->self);
+  if (later.message) gmpDlgLock(dialog);
+  if (now.message) gmpDlgBroadcast(dialog, now.message, now.param, 0, dialog->self);
   return 1;
+}
+
+int32_t gmrOpenAfterFade(gmpDIALOG* dialog, gmpPROC screen) {
+  return gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, {GMR_OPEN_SCREEN, screen});
 }

@@ -5,7 +5,7 @@
 // Depends on the game manager (settings, scene, texture flags, network
 // registration), the texture manager, the scene, the renderer's change
 // marks, the model database and the camera of the geometry library.
-#include "ui/ui_local.h"
+#include "ui/frame/ui_interface.h"
 
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
@@ -14,19 +14,19 @@
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "game/gm.h"
 #include "math/geometry/r3dgeo.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "modeldb/proc/modp.h"
 #include "ui/chat/ui_chat.h"
+#include "ui/draw/ui_draw.h"
+#include "ui/sound/ui_sound.h"
 
 #include <strings.h>
 #include <cstdio>
 
 // ---- state -----------------------------------------------------------------
-
-scnINSTANCE* gmrPreviewCars[UI_PREVIEW_SETS][UI_PREVIEW_CARS] = {};
-r3dCamera* gmrPreviewCams[UI_PREVIEW_SETS][UI_PREVIEW_CARS] = {};
 
 namespace {
 
@@ -83,11 +83,11 @@ int32_t scanChildren(modOBJECT* root, int32_t kind) {
 
 void exclude(txmTEXTURE* slot) {
   txmDeleteHW(slot);
-  slot->loadFlags |= GMR_TEX_NO_AUTOLOAD;
+  slot->loadFlags |= TXM_LF_EXCLUDED;
 }
 
 bool include(txmTEXTURE* slot) {
-  slot->loadFlags &= ~GMR_TEX_NO_AUTOLOAD;
+  slot->loadFlags &= ~TXM_LF_EXCLUDED;
   return txmLoadTexture(slot, nullptr) != 0;
 }
 
@@ -215,7 +215,7 @@ int32_t _gmrScanInterfaceTex(modOBJECT* node, const int32_t* given) {
       return 0;
     }
     uint32_t stateFlags = 0;
-    uint32_t loadFlags = GMR_TEX_NO_AUTOLOAD;
+    uint32_t loadFlags = TXM_LF_EXCLUDED;
     gmfTexLoadFlags(node, &stateFlags, &loadFlags);
     const txmCREATE create{node->name, stateFlags, loadFlags};
     txmTEXTURE* slot = txmCreateTexture(&create);

@@ -48,16 +48,9 @@ bool keyOf(char (&key)[kKeySize], const char* format, const char* name) {
   return n > 0 && n < kKeySize;
 }
 
-// A key looked up before it is read: a missing one is an answer here, not
-// a settings fault.
-bool present(const char* section, const char* key) {
-  vekCFGSECTION* s = vekCfgFindSection(kLayoutStore, section);
-  return s && vekCfgFindValue(s, key, 0);
-}
-
 bool readInt(const char* section, const char* format, const char* name, int32_t* out) {
   char key[kKeySize];
-  return keyOf(key, format, name) && present(section, key) && vekCfgGetInt(kLayoutStore, section, key, out) != 0;
+  return keyOf(key, format, name) && vekCfgGetIntIfPresent(kLayoutStore, section, key, out) != 0;
 }
 
 bool laidOut(const gmrCTRLDESC& d) { return strcasecmp(d.layout, GMR_LAYOUT_NONE) != 0; }
@@ -119,9 +112,7 @@ int32_t gmrLayoutSplit(gmpADDRESS* control, const char* section, const char* nam
   if (!calls || !calls->setSplit) return 0;
   char key[kKeySize];
   float split = 0.0f;
-  if (!keyOf(key, UI_LAYOUT_SE, name) || !present(section, key) ||
-      !vekCfgGetFloat(kLayoutStore, section, key, &split))
-    return 0;
+  if (!keyOf(key, UI_LAYOUT_SE, name) || !vekCfgGetFloatIfPresent(kLayoutStore, section, key, &split)) return 0;
   return calls->setSplit(control, split) ? 1 : 0;
 }
 
@@ -165,15 +156,14 @@ void gmrDestroyControls(gmpDIALOG* dialog, const gmrCTRLDESC* list) {
 int32_t gmrPagesProc(gmrPAGES* pages, uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                      gmpADDRESS* self) {
   if (!pages) return 0;
-  auto* d = validDialog(reinterpret_cast<gmpDIALOG*>(userData));
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return startPage(pages, pages->firstTab, d, userData, self);
     case GMP_TERM_DIALOG: endPage(pages, userData, self); return 1;
     case GMP_NOTIFY:
       if (sender && sender->classId == GM_CLASS_BUTTON && inTable(pages, static_cast<int32_t>(sender->number))) {
         const int32_t tab = static_cast<int32_t>(sender->number);
-        if (tab != pages->current)
-          gmrFadeThen(d, UI_FADE_TIME, GMR_PAGE_FADE_OUT, 0, GMR_SWITCH_PAGE, static_cast<vekPtrInt>(tab));
+        if (tab != pages->current) gmrFadeThen(d, UI_FADE_TIME, GMR_PAGE_FADE_OUT, {GMR_SWITCH_PAGE, tab});
         return 1;
       }
       break;

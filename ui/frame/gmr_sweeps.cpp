@@ -12,7 +12,8 @@
 #include "engine/txm/txm.h"
 #include "game/start/gm_start.h"
 #include "math/r3d.h"
-#include "ui/ui_local.h"
+#include "ui/frame/ui_frame_local.h"
+#include "ui/frame/ui_interface.h"
 
 #include <cmath>
 

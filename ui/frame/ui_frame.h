@@ -1,6 +1,7 @@
 // The menu screen frame: the two frame procedures every screen is pushed
-// with (the screen's own procedure as the push parameter), the delayed
-// command that sequences fades and screen changes, the screens' decoration
+// with (the screen's own procedure as the push parameter), the screen kit
+// (push, the handler's dialog, open after the fade), the delayed command
+// that sequences fades and screen changes, the screens' decoration
 // (title header, action and back buttons, the column of menu buttons), the
 // layout of controls from the layout settings, the create, lay-out and
 // destroy steps of a page from its descriptor list, the page tables of the
@@ -18,14 +19,14 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_tables.h"
 #include "ui/desc/ui_desc.h"
 
 #include <cstdint>
+#include <type_traits>
 
 // ---- frame -------------------------------------------------------------------
 
-// Push flags of a screen: the dialogs below disabled, the framework idle.
-constexpr uint32_t UI_SCREEN_PUSH_FLAGS = GMPD_DISABLE | GMPD_IDLE;
 // Every fade and the delayed command of a screen or page change, seconds.
 constexpr float UI_FADE_TIME = 0.5f;
 
@@ -51,12 +52,42 @@ int32_t gmrFrameInit(gmpDIALOG* dialog, gmpPROC screen, gmpADDRESS* self);
 // The frame record of a screen, null for a dialog without one.
 gmrFRAME* gmrFrameOf(gmpDIALOG* dialog);
 
-// The delayed command: the now message broadcast at once to the items and
-// the dialog, the later one when `seconds` have run out (the dialog locked
+// ---- screen kit ------------------------------------------------------------------
+// The one way to write a screen (ui/menus/gmr_singlerace.cpp is the model):
+// a procedure the frame calls first, its dialog through gmrScreenDialog, a
+// screen pushed with gmrPushScreen or gmrPushInRace (the push parameter and
+// flags of game/gm_tables.h), another opened after the fade-out with
+// gmrOpenAfterFade and pushed on GMR_OPEN_SCREEN.
+
+// The dialog a screen's or page's handler is called for: its user data when
+// that is a live dialog of `self`, else null.
+gmpDIALOG* gmrScreenDialog(vekPtrInt userData, const gmpADDRESS* self);
+// The screen pushed in the menu frame (GM_PUSH_MENU) or in the in-race frame
+// with the flags given; null for a null screen or a refused push.
+gmpDIALOG* gmrPushScreen(gmpPROC screen);
+gmpDIALOG* gmrPushInRace(gmpPROC screen, uint32_t flags);
+
+// One step of the delayed command: a message with its parameter, a record
+// for a typed message, a value of the screen's own for an untyped one; none
+// by default.
+struct gmrSTEP {
+  uint32_t message = 0;
+  vekPtrInt param = 0;
+  constexpr gmrSTEP() = default;
+  constexpr gmrSTEP(gmpMSG<> m, vekPtrInt value = 0) : message(m.number), param(value) {}
+  template <typename T>
+  requires(!std::is_void_v<T>) gmrSTEP(gmpMSG<T> m, std::type_identity_t<T>* record = nullptr)
+      : message(m.number), param(m.param(record)) {}
+};
+
+// The delayed command: the now step broadcast at once to the items and the
+// dialog, the later one when `seconds` have run out (the dialog locked
 // meanwhile). 0 and nothing sent without a frame record or while a command
 // is pending.
-int32_t gmrFadeThen(gmpDIALOG* dialog, float seconds, uint32_t nowMessage, vekPtrInt nowParam,
-                    uint32_t laterMessage, vekPtrInt laterParam);
+int32_t gmrFadeThen(gmpDIALOG* dialog, float seconds, gmrSTEP now, gmrSTEP later);
+// The screen's fade-out, then GMR_OPEN_SCREEN with the screen to push; as
+// gmrFadeThen.
+int32_t gmrOpenAfterFade(gmpDIALOG* dialog, gmpPROC screen);
 
 // ---- decoration ----------------------------------------------------------------
 

@@ -15,11 +15,13 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_mapinfo.h"
 #include "ui/menus/ui_menus.h"
+#include "ui/menus/ui_raceentry.h"
 #include "ui/menus/ui_stats.h"
 #include "ui/panel/ui_panel.h"
+#include "ui/sound/ui_sound.h"
 #include "ui/texts/ui_texts.h"
-#include "ui/ui.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -153,7 +155,7 @@ void race(gmpDIALOG* d) {
 void practice(gmpDIALOG* d) {
   gmSetGameMode(GM_MODE_CHAMP_PRACTICE);
   if (gmfVerifyRace()) {
-    gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_ACTION, UI_CHAMP_GO_PRACTICE);
+    gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, {GMR_ACTION, UI_CHAMP_GO_PRACTICE});
     return;
   }
   gmSetGameMode(GM_MODE_CHAMP);
@@ -245,8 +247,7 @@ void screenTerm(gmpDIALOG* d, gmpADDRESS* self) {
 // ---- internal functions: the standings page -------------------------------------
 
 bool readFloat(const char* key, float* out) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, UI_CHAMP_SECTION);
-  return s && vekCfgFindValue(s, key, 0) && vekCfgGetFloat(VEKCFG_SESSION, UI_CHAMP_SECTION, key, out);
+  return vekCfgGetFloatIfPresent(VEKCFG_SESSION, UI_CHAMP_SECTION, key, out) != 0;
 }
 
 struct TableLayout {
@@ -360,22 +361,20 @@ int32_t gmrChampOnButton(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt param)
   const int32_t id = static_cast<int32_t>(sender->number);
   switch (id) {
     case UI_CHAMP_ACTION: race(dialog); return 1;
-    case UI_CHAMP_BACK: gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN, 0); return 1;
+    case UI_CHAMP_BACK: gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN); return 1;
     case UI_CHAMP_TAB_STANDINGS:
     case UI_CHAMP_TAB_MAP_INFO:
     case UI_CHAMP_TAB_STATISTICS:
       if (pageCurrent()) pageProc(GMP_NOTIFY, sender, param, dialog, self);
       return 1;
-    case UI_CHAMP_SETUP:
-      gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_OPEN_SCREEN, GMR_OPEN_SCREEN.param(gmrScrSetupCar));
-      return 1;
+    case UI_CHAMP_SETUP: gmrOpenAfterFade(dialog, gmrScrSetupCar); return 1;
     case UI_CHAMP_RESET:
       gmrMessageBox(dialog, UI_TEXT_CHAMP_RESET_QUESTION, UI_TEXT_MSGBOX_YES, UI_TEXT_MSGBOX_NO,
                     UI_CHAMP_RESULT_RESET);
       return 1;
     case UI_CHAMP_PRACTICE:
       play(UI_SOUND_CONFIRM, UI_CHAMP_ACTION);
-      gmrFadeThen(dialog, UI_FADE_TIME, GMR_PAGE_FADE_OUT, 0, GMR_SWITCH_PAGE, UI_CHAMP_GO_PRACTICE);
+      gmrFadeThen(dialog, UI_FADE_TIME, GMR_PAGE_FADE_OUT, {GMR_SWITCH_PAGE, UI_CHAMP_GO_PRACTICE});
       return 1;
     default: return 0;
   }
@@ -383,7 +382,7 @@ int32_t gmrChampOnButton(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt param)
 
 int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                            gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return screenInit(d, self);
     case GMP_TERM_DIALOG: screenTerm(d, self); return 1;
@@ -414,7 +413,7 @@ int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt param
         startPractice();
         return 0;  // the screen is gone
       }
-      gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(gmrScrRaceEntry), GMPD_IDLE);
+      gmrPushInRace(gmrScrRaceEntry, GM_PUSH_OVERLAY);
       return 1;
     case GMR_MSGBOX_RESULT: boxResult(d, param, self); return 1;
     case GMR_UPDATE_ACTION:
@@ -426,10 +425,7 @@ int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt param
       gmPlayerSetChampionshipRunning(0);
       gmpPopDialog(d, 1, 1, 1);
       return 0;
-    case GMR_OPEN_SCREEN:
-      if (gmpPROC screen = GMR_OPEN_SCREEN.read(param))
-        gmpPushDialog(gmrMenuFrameProc, reinterpret_cast<vekPtrInt>(screen), UI_SCREEN_PUSH_FLAGS);
-      return 1;
+    case GMR_OPEN_SCREEN: gmrPushScreen(GMR_OPEN_SCREEN.read(param)); return 1;
     default: break;
   }
   pageProc(message, sender, param, d, self);
@@ -438,7 +434,7 @@ int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt param
 
 int32_t gmrPageChampStandings(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                               gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return pageInit(d, self);
     case GMP_TERM_DIALOG: pageTerm(d); return 1;

@@ -47,7 +47,7 @@ bool escape(vekPtrInt param) {
   return a && (a->flags & INP_AF_ACTIVE);
 }
 
-void fadeThenClose(gmpDIALOG* d) { gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, 0); }
+void fadeThenClose(gmpDIALOG* d) { gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN); }
 
 }  // namespace
 
@@ -130,8 +130,9 @@ int32_t gmrCreditsStep() {
   return 1;
 }
 
-int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS*) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                      gmpADDRESS* self) {
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   if (!d) return 1;
   switch (message) {
     case GMP_INIT_DIALOG:

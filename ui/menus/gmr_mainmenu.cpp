@@ -18,10 +18,12 @@
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_menus.h"
+#include "ui/menus/ui_notices.h"
 #include "ui/panel/ui_panel.h"
+#include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
-#include "ui/ui.h"
 
 #include <cstdint>
 
@@ -79,15 +81,8 @@ void setFocusable(gmpDIALOG* d, gmpADDRESS* a, bool on) {
   if (a) gmpDlgSetTabStop(d, a, on ? 1 : 0);
 }
 
-// A user setting read only when present: a missing one is an answer here.
-bool settingPresent(const char* section, const char* key) {
-  vekCFGSECTION* s = section ? vekCfgFindSection(VEKCFG_APP, section) : vekCfgGetDefaultSection();
-  return s && vekCfgFindValue(s, key, 0);
-}
-
 bool layoutInt(const char* key, int32_t* out) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, UI_MAIN_MENU_SECTION);
-  return s && vekCfgFindValue(s, key, 0) && vekCfgGetInt(VEKCFG_SESSION, UI_MAIN_MENU_SECTION, key, out);
+  return vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_MAIN_MENU_SECTION, key, out) != 0;
 }
 
 void showTrackTexts(gmpDIALOG* d, int32_t track) {
@@ -227,11 +222,11 @@ void cancelIdleDemo(gmpADDRESS* self) {
 // screen on top) when there is none.
 bool checkProfile() {
   char name[kPlayerNameMax] = "";
-  if (settingPresent(GM_SETTING_PLAYER_SECTION, GM_SETTING_PLAYER_NAME))
+  if (vekCfgHasKey(VEKCFG_APP, GM_SETTING_PLAYER_SECTION, GM_SETTING_PLAYER_NAME))
     vekCfgGetString(VEKCFG_APP, GM_SETTING_PLAYER_SECTION, GM_SETTING_PLAYER_NAME, name, sizeof name);
   gmPLAYER* profile = name[0] ? gmPlayerFind(name) : nullptr;
   if (!profile) {
-    gmpPushDialog(gmrMenuFrameProc, reinterpret_cast<vekPtrInt>(gmrScrProfiles), UI_SCREEN_PUSH_FLAGS);
+    gmrPushScreen(gmrScrProfiles);
     return false;
   }
   gmPlayerSelect(profile);
@@ -240,7 +235,7 @@ bool checkProfile() {
 
 bool networkAllowed() {
   int32_t value = 1;
-  if (settingPresent(nullptr, "NET_Init")) vekCfgGetInt(VEKCFG_APP, nullptr, "NET_Init", &value);
+  vekCfgGetIntIfPresent(VEKCFG_APP, nullptr, "NET_Init", &value);
   return value != 0;
 }
 
@@ -320,10 +315,6 @@ int32_t quit(gmpDIALOG* d, const int32_t* result) {
   return 0;
 }
 
-void pushScreen(gmpPROC screen) {
-  if (screen) gmpPushDialog(gmrMenuFrameProc, reinterpret_cast<vekPtrInt>(screen), UI_SCREEN_PUSH_FLAGS);
-}
-
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -336,14 +327,13 @@ int32_t gmrMainMenuOnButton(gmpDIALOG* dialog, int32_t controlId, vekPtrInt) {
     return 1;
   }
   if (controlId == UI_MAIN_MENU_DEMO) {
-    gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT.number, 0, GMR_ACTION.number, 0);
+    gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, GMR_ACTION);
     return 1;
   }
   for (const Road& r : kRoads) {
     if (r.id != controlId) continue;
     if (controlId == UI_MAIN_MENU_MULTIPLAYER) gmrAnimPreviewHide(preview(dialog), 1);
-    gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT.number, 0, GMR_OPEN_SCREEN.number,
-                reinterpret_cast<vekPtrInt>(r.screen));
+    gmrOpenAfterFade(dialog, r.screen);
     return 1;
   }
   return 0;
@@ -351,7 +341,7 @@ int32_t gmrMainMenuOnButton(gmpDIALOG* dialog, int32_t controlId, vekPtrInt) {
 
 int32_t gmrScrMainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return init(d);
     case GMP_TERM_DIALOG: term(d); return 1;
@@ -368,10 +358,10 @@ int32_t gmrScrMainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
       if (sender && sender->classId == GM_CLASS_BUTTON) gmrMainMenuOnButton(d, sender->number, param);
       return 1;
     case GMR_MSGBOX_RESULT: return quit(d, GMR_MSGBOX_RESULT.read(param));
-    case GMR_OPEN_SCREEN: pushScreen(GMR_OPEN_SCREEN.read(param)); return 1;
+    case GMR_OPEN_SCREEN: gmrPushScreen(GMR_OPEN_SCREEN.read(param)); return 1;
     case GM_MSG_SHOW_PAGE:
       cancelIdleDemo(self);
-      pushScreen(GM_MSG_SHOW_PAGE.read(param));
+      gmrPushScreen(GM_MSG_SHOW_PAGE.read(param));
       return 1;
     case GMR_ACTION: return demoRace();
     case GM_MSG_MENU_ACTIONS: return menuActions(d, param);

@@ -69,8 +69,7 @@ int32_t chosenTrack(gmpDIALOG* d) {
 }
 
 bool layoutInt(const char* key, int32_t* out) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, UI_MAPINFO_SECTION);
-  return s && vekCfgFindValue(s, key, 0) && vekCfgGetInt(VEKCFG_SESSION, UI_MAPINFO_SECTION, key, out) != 0;
+  return vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_MAPINFO_SECTION, key, out) != 0;
 }
 
 uint32_t flagsOf(const gmrCTRLDESC& c, int32_t mode) {
@@ -318,7 +317,7 @@ int32_t gmrMapInfoAnnouncePending() { return (g_flags & kAnnouncePending) ? 1 : 
 int32_t gmrPageMapInfo(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self) {
   (void)param;
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);
     case GMP_TERM_DIALOG: term(d, self); return 1;

@@ -15,7 +15,6 @@
 #include "ui/menus/ui_menus.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
-#include "ui/ui.h"
 
 // ---- state -----------------------------------------------------------------
 
@@ -33,11 +32,6 @@ constexpr r2dRECT kWholeScreen{0.0f, 0.0f, 1.0f, 1.0f};
 gmrLOGO g_champLogo{};
 
 // ---- internal functions ----------------------------------------------------
-
-gmpDIALOG* dialogOf(vekPtrInt userData, gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
-  return d && d->magic == GMP_MAGIC && d->self == self ? d : nullptr;
-}
 
 // A static of the dialog at its place, in its font and alignment.
 gmpADDRESS* makeStatic(gmpDIALOG* d, int32_t id, const gmpRECT& rect, int32_t font, uint32_t align,
@@ -100,7 +94,7 @@ void destroyChampionshipWon(gmpDIALOG* d) {
 int32_t closeChampionshipWon(gmpDIALOG* d) {
   gmPlayerSetChampionshipRunning(0);
   gmpPopDialog(d, 1, 1, 0);
-  gmpPushDialog(gmrMenuFrameProc, reinterpret_cast<vekPtrInt>(gmrScrCredits), UI_SCREEN_PUSH_FLAGS);
+  gmrPushScreen(gmrScrCredits);
   return 0;
 }
 
@@ -110,7 +104,7 @@ int32_t closeChampionshipWon(gmpDIALOG* d) {
 
 int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self) {
-  gmpDIALOG* d = dialogOf(userData, self);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: {
       const gmPLAYER* profile = gmPlayerGetCurrent();
@@ -130,8 +124,9 @@ int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
   return gmDefDialogProc(message, sender, param, userData, self);
 }
 
-int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData,
+                              gmpADDRESS* self) {
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   if (!d) return 1;
   switch (message) {
     case GMP_INIT_DIALOG: {
@@ -151,7 +146,7 @@ int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt, v
     }
     case GMP_NOTIFY:
       if (sender && sender->classId == GM_CLASS_BUTTON && sender->number == UI_CHAMP_WON_BACK)
-        gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, 0);
+        gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN);
       return 1;
     case GMR_CLOSE_SCREEN: return closeChampionshipWon(d);
     case GMP_TERM_DIALOG: destroyChampionshipWon(d); return 1;

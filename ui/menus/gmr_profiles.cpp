@@ -217,7 +217,7 @@ void choose(gmpDIALOG* d) {
   if (!p) return;
   gmPlayerSelect(p);
   rememberChoice(p);
-  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN, 0);
+  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN);
 }
 
 void askDelete(gmpDIALOG* d) {
@@ -252,7 +252,7 @@ void startSort(gmpDIALOG* d) {
   gmpADDRESS* button = buttonOf(d, UI_PROFILES_SORT);
   const int32_t one = kOneControl;
   if (button) gmpSend(button, GMR_FADE_OUT, &one, nullptr);
-  gmrFadeThen(d, UI_FADE_TIME, 0, 0, GMR_SORT_NEXT, 0);
+  gmrFadeThen(d, UI_FADE_TIME, {}, GMR_SORT_NEXT);
 }
 
 void nextSort(gmpDIALOG* d) {
@@ -406,7 +406,7 @@ int32_t gmrProfilesOnButton(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt par
 
 int32_t gmrScrProfiles(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);
     case GMP_TERM_DIALOG: term(d); return 1;
@@ -498,7 +498,7 @@ void acceptNewPlayer(gmpDIALOG* d) {
 
 int32_t gmrDlgNewPlayer(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG:
       g_newPlayerClosing = false;

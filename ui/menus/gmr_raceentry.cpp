@@ -20,7 +20,6 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
-#include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_menus.h"
 #include "ui/texts/ui_texts.h"
@@ -73,13 +72,10 @@ gmpADDRESS* item(gmpDIALOG* d, uint32_t classId, int32_t id) {
 }
 gmpADDRESS* tableOf(gmpDIALOG* d) { return item(d, GM_CLASS_TABLE, UI_RACEENTRY_TABLE); }
 
-// Layout keys looked up before they are read: a missing one is an answer.
-bool present(const char* key) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, UI_RACEENTRY_SECTION);
-  return s && vekCfgFindValue(s, key, 0);
-}
+// A missing layout key is an answer.
+bool present(const char* key) { return vekCfgHasKey(VEKCFG_SESSION, UI_RACEENTRY_SECTION, key) != 0; }
 bool layoutInt(const char* key, int32_t* out) {
-  return present(key) && vekCfgGetInt(VEKCFG_SESSION, UI_RACEENTRY_SECTION, key, out) != 0;
+  return vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_RACEENTRY_SECTION, key, out) != 0;
 }
 bool layoutFloat(const char* key, float* out) {
   return present(key) && vekCfgGetFloat(VEKCFG_SESSION, UI_RACEENTRY_SECTION, key, out) != 0;
@@ -250,7 +246,7 @@ void draw(gmpDIALOG* d, gmpADDRESS* self) {
 }
 
 void fadeThenClose(gmpDIALOG* d, int32_t id) {
-  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, id);
+  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, {GMR_CLOSE_SCREEN, id});
 }
 
 bool cashCoversFee(const gmPLAYER* profile, int32_t fee) { return profile && profile->cash >= fee; }
@@ -343,7 +339,7 @@ const char* gmrRaceEntryPoint(int32_t track) {
 
 int32_t gmrScrRaceEntry(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   if (!d) return 1;
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);

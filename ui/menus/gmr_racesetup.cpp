@@ -17,7 +17,6 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/texts/ui_texts.h"
-#include "ui/ui.h"
 
 #include <cstdint>
 
@@ -276,7 +275,7 @@ void gmrRaceSetupCarChange(gmpDIALOG* dialog) {
 int32_t gmrPageRaceSetup(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self) {
   (void)param;
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);
     case GMP_TERM_DIALOG: term(d); return 1;

@@ -497,7 +497,7 @@ void upgradeTerm(gmpDIALOG* d) {
 
 int32_t upgradePage(int32_t kind, uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                     gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return upgradeInit(d, kind, self);
     case GMP_TERM_DIALOG: upgradeTerm(d); return 1;
@@ -658,7 +658,7 @@ void gmrUpgradeShow(gmpDIALOG* dialog, int32_t loading) {
 }
 
 int32_t gmrPageCar(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return carInit(d, self);
     case GMP_TERM_DIALOG: carTerm(d); return 1;
@@ -682,7 +682,7 @@ int32_t gmrPageCar(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
 
 int32_t gmrScrSetupCar(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return screenInit(d, self);
     case GMP_TERM_DIALOG:
@@ -694,8 +694,7 @@ int32_t gmrScrSetupCar(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
       // Action and back both leave, and only while the car is the profile's.
       if (sender && sender->classId == GM_CLASS_BUTTON &&
           (sender->number == UI_SETUPCAR_ACTION || sender->number == UI_SETUPCAR_BACK)) {
-        if (sender->flags & GMPA_TABSTOP)
-          gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, 0);
+        if (sender->flags & GMPA_TABSTOP) gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN);
         return 1;
       }
       break;

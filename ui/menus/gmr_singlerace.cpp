@@ -11,9 +11,10 @@
 #include "game/standins/gm_standins.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_mapinfo.h"
 #include "ui/menus/ui_menus.h"
 #include "ui/menus/ui_stats.h"
-#include "ui/ui.h"
+#include "ui/sound/ui_sound.h"
 
 #include <cstdint>
 
@@ -58,7 +59,7 @@ void check(gmpDIALOG* d, vekPtrInt userData, gmpADDRESS* self) {
   g_checkedPage = g_pages.current;
   gmrPagesProc(&g_pages, GMP_TERM_DIALOG, nullptr, 0, userData, self);
   if (gmfVerifyRace()) {
-    gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_ACTION, 0);
+    gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_ACTION);
     return;
   }
   if (!gmrMessageBox(d, UI_TEXT_RACE_REFUSED, UI_TEXT_RACE_REFUSED_OK, 0, UI_RACE_REFUSED_RESULT))
@@ -90,7 +91,7 @@ void startRace(bool timeTrial) {
 
 int32_t raceScreen(bool timeTrial, uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                    gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, timeTrial, userData, self);
     case GMP_TERM_DIALOG:
@@ -112,10 +113,7 @@ int32_t raceScreen(bool timeTrial, uint32_t message, gmpADDRESS* sender, vekPtrI
         gmrPagesProc(&g_pages, GMR_SWITCH_PAGE, nullptr, g_checkedPage, userData, self);
       return 1;
     case GMR_ACTION: startRace(timeTrial); return 1;
-    case GMR_OPEN_SCREEN:
-      if (auto* screen = GMR_OPEN_SCREEN.read(param))
-        gmpPushDialog(gmrMenuFrameProc, reinterpret_cast<vekPtrInt>(screen), UI_SCREEN_PUSH_FLAGS);
-      return 1;
+    case GMR_OPEN_SCREEN: gmrPushScreen(GMR_OPEN_SCREEN.read(param)); return 1;
     case GMR_CLOSE_SCREEN: gmpPopDialog(d, 1, 1, 1); return 0;
     case GMR_UPDATE_ACTION: gmrScrUpdateActionButton(d); return 1;
     default: break;
@@ -146,18 +144,16 @@ int32_t gmrRaceOnButton(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt param) 
   const auto id = static_cast<int32_t>(sender->number);
   switch (id) {
     case UI_RACE_ACTION:
-      if (gmrFadeThen(dialog, UI_RACE_START_FADE, GMR_PAGE_FADE_OUT, 0, GMR_SWITCH_PAGE, UI_RACE_SWITCH_START))
+      if (gmrFadeThen(dialog, UI_RACE_START_FADE, GMR_PAGE_FADE_OUT, {GMR_SWITCH_PAGE, UI_RACE_SWITCH_START}))
         play(UI_RACE_START_SOUND, UI_RACE_ACTION);
       return 1;
-    case UI_RACE_BACK: gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN, 0); return 1;
-    case UI_RACE_CAR_SETUP:
-      gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_OPEN_SCREEN, GMR_OPEN_SCREEN.param(gmrScrSetupCar));
-      return 1;
+    case UI_RACE_BACK: gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN); return 1;
+    case UI_RACE_CAR_SETUP: gmrOpenAfterFade(dialog, gmrScrSetupCar); return 1;
     default: break;
   }
   if (!isTab(id)) return 0;
   // The tab already shown, or none while the choice is checked: nothing.
   if (id != g_pages.current && isTab(g_pages.current))
-    gmrFadeThen(dialog, UI_FADE_TIME, GMR_PAGE_FADE_OUT, 0, GMR_SWITCH_PAGE, id);
+    gmrFadeThen(dialog, UI_FADE_TIME, GMR_PAGE_FADE_OUT, {GMR_SWITCH_PAGE, id});
   return 1;
 }

@@ -251,7 +251,7 @@ int32_t gmrStatShowKind(gmpDIALOG* dialog, int32_t kind) {
 int32_t gmrPageStatistics(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                           gmpADDRESS* self) {
   (void)param;
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);
     case GMP_TERM_DIALOG: term(d); return 1;

@@ -25,52 +25,20 @@ constexpr int32_t UI_TEXT_RACE_REFUSED = 10883, UI_TEXT_PROFILE_NOT_SAVED = 1088
 
 // ---- screens -------------------------------------------------------------------
 
-// Pushed in the menu frame (flags 6). Each is a screen procedure of the frame.
+// Pushed in the menu frame (GM_PUSH_MENU). Each is a screen procedure of the
+// frame, declared once: these here, the others with their own faces (the
+// championship, the race entry, the notices and credits, the map info page,
+// the finish screen in ui/finish/, the stand-ins in ui/standins/).
 int32_t gmrScrMainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self);
 int32_t gmrScrSingleRace(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);
 int32_t gmrScrTimeTrial(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self);
-int32_t gmrScrChampionship(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                           gmpADDRESS* self);
 int32_t gmrScrProfiles(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self);
 int32_t gmrScrSetupCar(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self);
-int32_t gmrScrRaceEntry(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                        gmpADDRESS* self);
-int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                          gmpADDRESS* self);
-// Opened over the multiplayer menu, also on the way back from a network or
-// split-screen race: hosting and joining a session, the session's lobby, the
-// two-player screen.
-int32_t gmrScrNetCreate(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                        gmpADDRESS* self);
-int32_t gmrScrNetJoin(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-int32_t gmrScrLobby(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                         gmpADDRESS* self);
-
-// After a race: the finish screen (pushed by the "LevelFinish" script's
-// ShowTable), the win notice and the championship-won screen.
-int32_t gmrScrFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                        gmpADDRESS* self);
-int32_t gmrScrChampionshipWon(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                              gmpADDRESS* self);
-
-// ---- pages shared by several screens ---------------------------------------------
-
-// The map info page: the single-race, time-trial and championship screens'
-// first tab (in a network game the session's map).
-int32_t gmrPageMapInfo(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                       gmpADDRESS* self);
-// Show the current track on the map info page of the dialog (loading: the
-// page is being made).
-void gmrMapInfoSelectTrack(gmpDIALOG* dialog, int32_t loading);
 
 // ---- calls shared by the screens ---------------------------------------------------
 

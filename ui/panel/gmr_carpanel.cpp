@@ -18,7 +18,6 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/texts/ui_texts.h"
-#include "ui/ui.h"
 
 // ---- state -----------------------------------------------------------------
 
@@ -103,8 +102,7 @@ bool layoutMoved(gmpDIALOG* dialog, const gmrCTRLDESC* list, const char* section
 
 // The section's shift2, when it has one.
 bool shiftOf(const char* section, int32_t* shift) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
-  return s && vekCfgFindValue(s, UI_KEY_SHIFT2, 0) && vekCfgGetInt(VEKCFG_SESSION, section, UI_KEY_SHIFT2, shift);
+  return vekCfgGetIntIfPresent(VEKCFG_SESSION, section, UI_KEY_SHIFT2, shift) != 0;
 }
 
 // The second player's items from the section, moved down by its shift2.

@@ -321,7 +321,7 @@ void closeWith(gmpDIALOG* d, int32_t id) {
 }
 
 void fadeThenClose(gmpDIALOG* d, int32_t id) {
-  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, id);
+  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, {GMR_CLOSE_SCREEN, id});
 }
 
 bool escape(vekPtrInt param) {
@@ -356,7 +356,7 @@ int32_t gmrInRaceOnNotify(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt param
 
 int32_t gmrScrInRaceMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   if (!d) return 1;
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);
@@ -375,8 +375,7 @@ int32_t gmrScrInRaceMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
       }
       return 1;
     case GMR_NET_BACK:
-      if (gmrNetHostDelay(GMR_NET_BACK.read(param)) >= 0)
-        gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_ACTION2.number, 0);
+      if (gmrNetHostDelay(GMR_NET_BACK.read(param)) >= 0) gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_ACTION2);
       return 1;
     case GMR_ACTION2: netNotice(popMenu(d)); return 1;
     default: return 1;

@@ -34,8 +34,6 @@ constexpr int32_t PLAYERS = 2;
 // The cockpit's pause message, shown a minute at a time while paused.
 constexpr int32_t COCKPIT_PAUSE = 1, COCKPIT_CLEAR = -1;
 constexpr float COCKPIT_PAUSE_SECONDS = 60.0f;
-constexpr uint32_t HUD_PUSH_FLAGS = GMPD_DISABLE;
-constexpr uint32_t MENU_PUSH_IDLE = GMPD_IDLE, MENU_PUSH_NET = 0;
 constexpr int32_t PAUSE_NOTICE_DELAY_MS = 1000;  // the host's pause notice to every player
 constexpr int32_t MUSIC_RACE = 1;
 constexpr float LAYOUT_WIDTH = 800.0f, LAYOUT_HEIGHT = 600.0f;
@@ -68,11 +66,6 @@ gmrRACENETCALLS g_net = kNetCalls;
 
 // ---- internal functions ----------------------------------------------------
 
-gmpDIALOG* dialogOf(vekPtrInt userData, gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
-  return d && d->magic == GMP_MAGIC && d->self == self ? d : nullptr;
-}
-
 bool netMode() {
   const int32_t mode = gmGetGameMode();
   return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
@@ -83,15 +76,9 @@ bool active(const INPActionMap* map, int32_t action) {
   return a && (a->flags & INP_AF_ACTIVE);
 }
 
-// A key looked up before it is read: a missing one is an answer here.
-bool present(vekPtrInt store, const char* section, const char* key) {
-  vekCFGSECTION* s = section ? vekCfgFindSection(store, section) : vekCfgGetDefaultSection();
-  return s && vekCfgFindValue(s, key, 0);
-}
-
 int32_t settingInt(const char* section, const char* key, int32_t missing) {
   int32_t value = missing;
-  if (present(VEKCFG_APP, section, key)) vekCfgGetInt(VEKCFG_APP, section, key, &value);
+  vekCfgGetIntIfPresent(VEKCFG_APP, section, key, &value);
   return value;
 }
 
@@ -177,7 +164,7 @@ void quickChat(const INPActionMap* keys) {
   char key[16];
   std::snprintf(key, sizeof key, "Message%d", static_cast<int>(action - UI_KEY_CHAT1 + 1));
   char text[QUICK_CHAT_MAX] = "";
-  if (!present(VEKCFG_APP, "ChatMessages", key) ||
+  if (!vekCfgHasKey(VEKCFG_APP, "ChatMessages", key) ||
       !vekCfgGetString(VEKCFG_APP, "ChatMessages", key, text, sizeof text) || !text[0])
     return;
   gmRaceNet_PLAYER local{};
@@ -255,13 +242,12 @@ bool menuAction(gmpDIALOG* d, const INPActionMap* map) {
       return true;
     }
     gmBroadcastPause(1, GM_PAUSE_OVERLAY);
-    gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(gmrScrInRaceMenu),
-                  netMode() ? MENU_PUSH_NET : MENU_PUSH_IDLE);
+    gmrPushInRace(gmrScrInRaceMenu, netMode() ? GM_PUSH_LIVE_OVERLAY : GM_PUSH_OVERLAY);
     return true;
   }
   if (active(map, GM_MENU_ACCEPT) && gmfIsDemoRace()) {
     char next[NEXT_DEMO_MAX] = "";
-    if (present(VEKCFG_APP, nullptr, "NextDemoRace"))
+    if (vekCfgHasKey(VEKCFG_APP, nullptr, "NextDemoRace"))
       vekCfgGetString(VEKCFG_APP, nullptr, "NextDemoRace", next, sizeof next);
     if (next[0]) gmfLoadScene(next, "DemoEntry");
     return true;
@@ -315,7 +301,7 @@ void timed(gmpDIALOG* d, uint32_t message, const gmnRECV_REC* record, gmpADDRESS
 
 int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                       gmpADDRESS* self) {
-  gmpDIALOG* d = dialogOf(userData, self);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_TIMER: timer(); break;
     case GMP_SYSTEM_RESUME:
@@ -375,11 +361,9 @@ void gmrMapReadLayout() {
     const char *keyX = UI_KEY_MAP_POS_X[n], *keyY = UI_KEY_MAP_POS_Y[n];
     float left = MAP_X, top = MAP_Y[n];
     int32_t value = 0;
-    if (present(VEKCFG_SESSION, UI_SECTION_MAP, keyX) &&
-        vekCfgGetInt(VEKCFG_SESSION, UI_SECTION_MAP, keyX, &value))
+    if (vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_SECTION_MAP, keyX, &value))
       left = static_cast<float>(value) / LAYOUT_WIDTH;
-    if (present(VEKCFG_SESSION, UI_SECTION_MAP, keyY) &&
-        vekCfgGetInt(VEKCFG_SESSION, UI_SECTION_MAP, keyY, &value))
+    if (vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_SECTION_MAP, keyY, &value))
       top = static_cast<float>(value) / LAYOUT_HEIGHT;
     const gmpRECT rect{left, top, left + UI_MAP_WIDTH, top + UI_MAP_HEIGHT};
     gmpSetRect(map, &rect);

@@ -6,18 +6,11 @@
 
 #include "game/gm.h"
 #include "game/settings/gm_layout.h"
+#include "ui/frame/ui_frame.h"
 
 // ---- internal functions ----------------------------------------------------
 
 namespace {
-
-constexpr uint32_t HUD_PUSH_FLAGS = GMPD_DISABLE;
-constexpr uint32_t MENU_PUSH_FLAGS = GMPD_DISABLE | GMPD_IDLE;
-
-gmpDIALOG* dialogOf(vekPtrInt userData, gmpADDRESS* self) {
-  auto* d = reinterpret_cast<gmpDIALOG*>(userData);
-  return d && d->magic == GMP_MAGIC && d->self == self ? d : nullptr;
-}
 
 // Outside developer mode the desktop shows and the console hides; in it,
 // the other way round.
@@ -42,9 +35,9 @@ void back(const INPActionMap* map) {
   if (!gmcIsDevMode()) showDesktop();
   if (gmRaceFlags & GM_RACE_FLAG_RUNNING) {
     gmpClearGMPIdle();
-    gmfSetRaceHud(gmpPushDialog(gmUI().scrRaceHud, 0, HUD_PUSH_FLAGS));
+    gmfSetRaceHud(gmpPushDialog(gmUI().scrRaceHud, 0, GM_PUSH_HUD));
   } else {
-    gmpPushDialog(gmUI().menuFrameProc, reinterpret_cast<vekPtrInt>(gmUI().scrMainMenu), MENU_PUSH_FLAGS);
+    gmpPushDialog(gmUI().menuFrameProc, gmScreenPushParam(gmUI().scrMainMenu), GM_PUSH_MENU);
   }
 }
 
@@ -53,7 +46,7 @@ void back(const INPActionMap* map) {
 // ---- public functions ------------------------------------------------------
 
 int32_t gmrScrRoot(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
-  gmpDIALOG* d = dialogOf(userData, self);
+  gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG:
       if (d) init(d);

@@ -19,10 +19,8 @@
 
 #include <cstdint>
 
-// Push flags: the race stands still behind the menu, except in a network
-// race, which goes on.
-constexpr uint32_t UI_INRACE_PUSH_FLAGS = GMPD_IDLE;
-constexpr uint32_t UI_INRACE_NET_PUSH_FLAGS = 0;
+// Pushed with GM_PUSH_OVERLAY: the race stands still behind the menu,
+// except in a network race, which goes on (GM_PUSH_LIVE_OVERLAY).
 
 // The built-in rectangles of the settings rows (normalised): headings and
 // settings in their columns, one row each from the top down.

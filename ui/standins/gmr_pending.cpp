@@ -18,8 +18,9 @@ constexpr int32_t PENDING_BACK_CAPTION = 10004;
 constexpr int32_t OPTIONS_ITEMS = 1700, MULTIPLAYER_ITEMS = 3800, NET_CREATE_ITEMS = 4000, NET_JOIN_ITEMS = 4100,
                   TWO_PLAYERS_ITEMS = 4200, LOBBY_ITEMS = 5100;
 
-int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData, int32_t firstItem) {
-  auto* dialog = reinterpret_cast<gmpDIALOG*>(userData);
+int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData, gmpADDRESS* self,
+                      int32_t firstItem) {
+  gmpDIALOG* dialog = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG:
       gmrScreenHeader(dialog, 0, firstItem, UI_DEFAULT_ACTION_CAPTION, firstItem + 1, PENDING_BACK_CAPTION,
@@ -30,7 +31,7 @@ int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData, 
       // press reaches us from inside its own timer, which goes on with its
       // record once we return.
       if (sender && sender->classId == GM_CLASS_BUTTON && gmrButtonGetCode(sender) == UI_BUTTON_BACK)
-        gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN.number, 0);
+        gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN);
       return 1;
     case GMR_CLOSE_SCREEN: gmpPopDialog(dialog, 1, 1, 1); return 0;
     default: return 1;
@@ -41,26 +42,26 @@ int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData, 
 
 // ---- public functions ------------------------------------------------------
 
-int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData, OPTIONS_ITEMS);
+int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
+  return pendingScreen(message, sender, userData, self, OPTIONS_ITEMS);
 }
 
-int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData, MULTIPLAYER_ITEMS);
+int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
+  return pendingScreen(message, sender, userData, self, MULTIPLAYER_ITEMS);
 }
 
-int32_t gmrScrNetCreate(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData, NET_CREATE_ITEMS);
+int32_t gmrScrNetCreate(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
+  return pendingScreen(message, sender, userData, self, NET_CREATE_ITEMS);
 }
 
-int32_t gmrScrNetJoin(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData, NET_JOIN_ITEMS);
+int32_t gmrScrNetJoin(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
+  return pendingScreen(message, sender, userData, self, NET_JOIN_ITEMS);
 }
 
-int32_t gmrScrLobby(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData, LOBBY_ITEMS);
+int32_t gmrScrLobby(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
+  return pendingScreen(message, sender, userData, self, LOBBY_ITEMS);
 }
 
-int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS*) {
-  return pendingScreen(message, sender, userData, TWO_PLAYERS_ITEMS);
+int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
+  return pendingScreen(message, sender, userData, self, TWO_PLAYERS_ITEMS);
 }

@@ -165,7 +165,7 @@ TEST_F(Interface, KeysChooseTheKindTheLaterTestWinning) {
   EXPECT_EQ(kindOf("race_always"), GMR_TEX_ALWAYS);
   // Every slot starts out of the automatic loads, without a picture.
   for (int32_t i = 0; i < gmrGetTexCount(); ++i) {
-    EXPECT_TRUE(gmrGetTexEntry(i)->slot->loadFlags & GMR_TEX_NO_AUTOLOAD);
+    EXPECT_TRUE(gmrGetTexEntry(i)->slot->loadFlags & TXM_LF_EXCLUDED);
     EXPECT_EQ(gmrGetTexEntry(i)->slot->source, nullptr);
   }
 }
@@ -220,7 +220,7 @@ TEST_F(Interface, LoadAndUnloadSwapTheTexturesByKind) {
     for (const Expect& e : expected) {
       const txmTEXTURE* slot = txmFind(e.name);
       ASSERT_TRUE(slot) << e.name;
-      EXPECT_EQ((slot->loadFlags & GMR_TEX_NO_AUTOLOAD) != 0, e.excluded) << when << " " << e.name;
+      EXPECT_EQ((slot->loadFlags & TXM_LF_EXCLUDED) != 0, e.excluded) << when << " " << e.name;
       EXPECT_EQ((slot->flags & TXM_SF_IN_VIDEO) != 0, e.inVideo) << when << " " << e.name;
       EXPECT_EQ(slot->source != nullptr, e.image) << when << " " << e.name;
     }

@@ -26,6 +26,7 @@
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_menus.h"
+#include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
 

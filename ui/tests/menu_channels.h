@@ -10,7 +10,7 @@
 #include <string>
 
 #include "modeldb/mod.h"
-#include "ui/ui_local.h"
+#include "ui/sound/ui_sound.h"
 
 namespace drovak::testing {
 

@@ -562,7 +562,7 @@ TEST_F(MenusPages, ChampionshipWithEachTabAndItsRaceEntry) {
   EXPECT_EQ(gmrChampCurrentPage(), UI_CHAMP_TAB_STATISTICS);
   expectOpened("championship: statistics", d, gmrScrChampionship, {gmrDescStat});
   // The race entry as the championship's race button pushes it.
-  gmpDIALOG* entry = gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(gmrScrRaceEntry), GMPD_IDLE);
+  gmpDIALOG* entry = gmrPushInRace(gmrScrRaceEntry, GM_PUSH_OVERLAY);
   ui.frames(kOpenFrames, kFrameMs);
   expectOpened("race entry", entry, gmrScrRaceEntry, {gmrDescRaceEntry});
 }
@@ -578,7 +578,7 @@ TEST_F(MenusPages, CarSetUpWithEachPage) {
 
 TEST_F(MenusPages, FinishScreenAndTheNotices) {
   // As the finish script's ShowTable and the championship's last race push them.
-  gmpDIALOG* finish = gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(gmrScrFinish), 0);
+  gmpDIALOG* finish = gmrPushInRace(gmrScrFinish, GM_PUSH_LIVE_OVERLAY);
   ui.frames(kOpenFrames, kFrameMs);
   expectOpened("finish screen", finish, gmrScrFinish, {gmrDescFinish});
   gmpPopDialog(finish, 1, 1, 0);

@@ -31,10 +31,12 @@
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_menus.h"
+#include "ui/menus/ui_notices.h"
 #include "ui/menus/ui_profiles.h"
 #include "ui/menus/ui_raceentry.h"
 #include "ui/menus/ui_setupcar.h"
 #include "ui/menus/ui_singlerace.h"
+#include "ui/standins/ui_standins.h"
 #include "ui/ui.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The car types' and their upgrades' texts from the language table, their
 // prices and resale values from the championship script, the names of their
-// textures, the skins' textures; and the installer that hands the game's
-// interface table the calls the cars make.
+// textures, the skins' textures, the sum of a profile's money; and the
+// installer that hands the game's interface table the calls the cars make.
 // Depends on the framework's string tables, the game's script list and
 // interface table, and the texture manager.
 #include "ui/texts/ui_texts.h"
@@ -13,6 +13,8 @@
 #include "game/gamedata.h"
 #include "game/gm.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 // ---- types -----------------------------------------------------------------
@@ -218,6 +220,11 @@ int32_t gmrGetTiresPrice(int32_t type, int32_t index, int32_t* out) {
 
 int32_t gmrGetTiresResale(int32_t type, int32_t index, int32_t* out) {
   return upgradeResale(UI_UPGRADE_TIRES, type, index, out);
+}
+
+int32_t gmrAddMoney(int32_t held, int64_t added) {
+  const int64_t sum = static_cast<int64_t>(held) + added;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 void uiTextsInstall() {

@@ -129,6 +129,10 @@ int32_t gmrGetResonatorResale(int32_t type, int32_t index, int32_t* out);
 int32_t gmrGetTiresPrice(int32_t type, int32_t index, int32_t* out);
 int32_t gmrGetTiresResale(int32_t type, int32_t index, int32_t* out);
 
+// Money held plus money added (negative: paid), summed in 64 bits and
+// clamped into the profile's range (the race entry's fee, the finish's prize).
+int32_t gmrAddMoney(int32_t held, int64_t added);
+
 // ---- language strings used as formats ----------------------------------------
 // A language string is used as a printf format only when it takes exactly
 // the arguments its callers pass. Each such id has a row of the formats

@@ -1009,6 +1009,60 @@ TEST_F(Stores, AQuietKeptReadTellsNoOneOfAnAbsentKey) {
   EXPECT_TRUE(g_missing.empty());
 }
 
+// A key that may be absent: read when its named section (the default one for
+// null) holds it, else no answer, the output kept and no missing-key call; a
+// present key of another type is a fault as in the plain read.
+TEST_F(Stores, AGetIfPresentReadsOnlyAKeyItsSectionHolds) {
+  vekCfgAddSection(VEKCFG_SESSION, "Layout");
+  vekCfgAddInt(VEKCFG_SESSION, "Layout", "x0");
+  vekCfgSetInt(VEKCFG_SESSION, "Layout", "x0", 12);
+  vekCFGVALUE* scale = vekCfgAddFloat(VEKCFG_SESSION, "Layout", "Scale");
+  vekCfgSetDefault(scale, 1.5);
+  vekCfgAddInt(VEKCFG_SESSION, nullptr, "y0");  // in the default section only
+  vekCfgSetInt(VEKCFG_SESSION, nullptr, "y0", 34);
+  vekCfgAddString(VEKCFG_SESSION, "Layout", "Name", 16);
+  vekCfgSetString(VEKCFG_SESSION, "Layout", "Name", "left");
+  struct Case {
+    const char* section;
+    const char* key;
+    int present, intAnswer, value, missingCalls;
+  };
+  const Case cases[] = {
+      {"Layout", "x0", 1, 1, 12, 0}, {"Layout", "y0", 0, 0, -7, 0},  // the default section is not looked at
+      {nullptr, "y0", 1, 1, 34, 0},  {"Nowhere", "x0", 0, 0, -7, 0},  {"Layout", nullptr, 0, 0, -7, 0},
+      {"layout", "X0", 1, 1, 12, 0}, {"Layout", "Name", 1, 0, -7, 1},  // a text has no int
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.section ? c.section : "(default)") + "/" + (c.key ? c.key : "(null)");
+    g_missing.clear();
+    int32_t i = -7;
+    EXPECT_EQ(vekCfgHasKey(VEKCFG_SESSION, c.section, c.key), c.present) << what;
+    EXPECT_EQ(vekCfgGetIntIfPresent(VEKCFG_SESSION, c.section, c.key, &i), c.intAnswer) << what;
+    EXPECT_EQ(i, c.value) << what;
+    EXPECT_EQ(g_missing.size(), static_cast<size_t>(c.missingCalls)) << what;
+  }
+  g_missing.clear();
+  float f = -1.0f;
+  EXPECT_EQ(vekCfgGetFloatIfPresent(VEKCFG_SESSION, "Layout", "Scale", &f), 1);
+  EXPECT_EQ(f, 1.5f);
+  f = -1.0f;
+  EXPECT_EQ(vekCfgGetFloatIfPresent(VEKCFG_SESSION, "Layout", "Width", &f), 0);
+  EXPECT_EQ(f, -1.0f);
+  // Either number type as a float; a text counts as absent, unreported.
+  f = -1.0f;
+  EXPECT_EQ(vekCfgGetNumberIfPresent(VEKCFG_SESSION, "Layout", "x0", &f), 1);
+  EXPECT_EQ(f, 12.0f);
+  EXPECT_EQ(vekCfgGetNumberIfPresent(VEKCFG_SESSION, "Layout", "Scale", &f), 1);
+  EXPECT_EQ(f, 1.5f);
+  f = -1.0f;
+  EXPECT_EQ(vekCfgGetNumberIfPresent(VEKCFG_SESSION, "Layout", "Name", &f), 0);
+  EXPECT_EQ(vekCfgGetNumberIfPresent(VEKCFG_SESSION, "Layout", "Width", &f), 0);
+  EXPECT_EQ(f, -1.0f);
+  // Another store is another answer.
+  EXPECT_EQ(vekCfgHasKey(VEKCFG_APP, "Layout", "x0"), 0);
+  EXPECT_TRUE(g_missing.empty());
+}
+
 TEST_F(Stores, AKeptReadAsksCallbacksEachTime) {
   vekCfgAddSection(VEKCFG_APP, "Video");
   vekCFGVALUE* v = vekCfgAddInt(VEKCFG_APP, "Video", "Fog");

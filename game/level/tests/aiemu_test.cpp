@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
@@ -129,6 +130,24 @@ TEST_F(AIEmulation, PeriodsRunOnlyWhileThereAreCars) {
 TEST_F(AIEmulation, WithoutCamerasEveryPointIsFar) {
   const r3dV p{1, 2, 3};
   EXPECT_EQ(gmAIEmuIsFarFromCameras(&p), 1);
+}
+
+// The optional "AIEmu" keys read at a map's start: a whole number and a
+// float each as its value, a missing key keeps what was read before.
+TEST_F(AIEmulation, TheProbabilitiesAreReadAsWrittenAndKeptWhenMissing) {
+  ASSERT_TRUE(vekCfgAddSection(VEKCFG_SESSION, "AIEmu"));
+  vekCfgSetDefault(vekCfgAddFloat(VEKCFG_SESSION, "AIEmu", "ProbAccum1"), 0.25);
+  vekCfgSetDefault(vekCfgAddInt(VEKCFG_SESSION, "AIEmu", "ProbCheck1"), 3);
+  vekCfgSetDefault(vekCfgAddFloat(VEKCFG_SESSION, "AIEmu", "ProbAccum2"), 0.5);
+  gmAIEmuProc(GMP_INIT_MAP, nullptr, 0, 0, nullptr);
+  EXPECT_EQ(gmAIEmuGetProbAccum(0), 0.25f);
+  EXPECT_EQ(gmAIEmuGetProbCheck(0), 3.0f);
+  EXPECT_EQ(gmAIEmuGetProbAccum(1), 0.5f);
+  EXPECT_EQ(gmAIEmuGetProbAccum(7), 0.5f);  // opponent 7 takes key 2
+  _veksClear(VEKCFG_SESSION);
+  gmAIEmuProc(GMP_INIT_MAP, nullptr, 0, 0, nullptr);
+  EXPECT_EQ(gmAIEmuGetProbAccum(0), 0.25f);
+  EXPECT_EQ(gmAIEmuGetProbCheck(0), 3.0f);
 }
 
 }  // namespace

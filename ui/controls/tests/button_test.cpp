@@ -15,9 +15,9 @@
 #include "testing/soundfake.h"
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
+#include "ui/sound/ui_sound.h"
 #include "ui/tests/menu_channels.h"
 #include "ui/ui.h"
-#include "ui/ui_local.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/sound/ui_sound.h"
 #include "ui/tests/menu_channels.h"
 #include "ui/ui.h"
-#include "ui/ui_local.h"
 
 namespace {
 

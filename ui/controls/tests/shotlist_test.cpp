@@ -157,7 +157,7 @@ TEST_F(ShotList, LimitsAndClear) {
   // Textures added by name stay the texture manager's, marked out of video.
   txmTEXTURE* t = txmFind("l0");
   ASSERT_TRUE(t);
-  EXPECT_NE(t->loadFlags & GMR_TEX_NO_AUTOLOAD, 0u);
+  EXPECT_NE(t->loadFlags & TXM_LF_EXCLUDED, 0u);
   EXPECT_EQ(gmrShotListCount(ui.dialog()->self), 0);
   EXPECT_EQ(gmrShotListIsLargeShown(list), 1);
   ASSERT_EQ(gmrShotListSetHideLarge(list, 1), 1);

@@ -189,7 +189,7 @@ class Finish : public ::testing::Test {
   // The screen as the finish script pushes it, the referee's first fill,
   // the fade-in run out.
   gmpDIALOG* open() {
-    gmpDIALOG* d = gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(gmrScrFinish), 0);
+    gmpDIALOG* d = gmrPushInRace(gmrScrFinish, GM_PUSH_LIVE_OVERLAY);
     if (!d) return nullptr;
     gmrFinishSetResults(static_cast<int32_t>(entries.size()), entries.data());
     ui.frames(8, kFrameMs);

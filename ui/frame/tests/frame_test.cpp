@@ -22,9 +22,10 @@
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/frame/ui_frame_local.h"
+#include "ui/sound/ui_sound.h"
 #include "ui/tests/menu_channels.h"
 #include "ui/ui.h"
-#include "ui/ui_local.h"
 
 namespace {
 
@@ -95,6 +96,12 @@ int32_t screenProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
   if (g_setup.closesItself && message == GMP_DLG_CLOSE)
     return gmDefDialogProc(message, sender, param, userData, self);
   if (g_setup.tabs && message != GMP_TERM_DIALOG) gmrPagesProc(&g_pages, message, sender, param, userData, self);
+  return 1;
+}
+
+// A screen without items of its own: it stacks over any other.
+int32_t plainScreenProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt, gmpADDRESS*) {
+  g_seen.push_back({"plain", message, sender, param});
   return 1;
 }
 
@@ -193,7 +200,7 @@ TEST_F(Frame, ReactivationFadesInOnlyAfterAFadeOut) {
   EXPECT_EQ(count("item", GMR_FADE_IN), 0);
   EXPECT_EQ(gmpDlgIsLocked(d), 0);
 
-  ASSERT_EQ(gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, 0, 0), 1);
+  ASSERT_EQ(gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, {}), 1);
   EXPECT_EQ(gmrFrameOf(d)->shown, 0);
   EXPECT_EQ(gmpDlgIsLocked(d), 0);  // no later message: nothing to wait for
   gmpSend(d->self, GMP_DLG_ACTIVATE, 0, nullptr);
@@ -206,18 +213,57 @@ TEST_F(Frame, ReactivationFadesInOnlyAfterAFadeOut) {
 TEST_F(Frame, FadeThenIsRefusedWhilePending) {
   gmpDIALOG* d = ui.pushScreen(gmrMenuFrameProc, screenProc);
   ASSERT_TRUE(d);
-  EXPECT_EQ(gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_CLOSE_SCREEN, 0), 0);
+  EXPECT_EQ(gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_CLOSE_SCREEN), 0);
   EXPECT_EQ(count("item", GMR_FADE_OUT), 0);
   EXPECT_EQ(gmrFrameOf(d)->pendingMessage, static_cast<uint32_t>(GMR_FADED_IN));
   ui.frames(5, kFrameMs);
-  EXPECT_EQ(gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, GMR_ACTION, 7), 1);
+  EXPECT_EQ(gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, {GMR_ACTION, 7}), 1);
   EXPECT_EQ(count("item", GMR_FADE_OUT), 1);
   ui.frames(5, kFrameMs);
   ASSERT_EQ(count("item", GMR_ACTION), 1);
   EXPECT_EQ(
       std::find_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.message == GMR_ACTION; })->param, 7);
-  EXPECT_EQ(gmrFadeThen(nullptr, 0.5f, GMR_FADE_OUT, 0, 0, 0), 0);
-  EXPECT_EQ(gmrFadeThen(ui.dialog(), 0.5f, GMR_FADE_OUT, 0, 0, 0), 0);  // a dialog without a frame
+  EXPECT_EQ(gmrFadeThen(nullptr, 0.5f, GMR_FADE_OUT, {}), 0);
+  EXPECT_EQ(gmrFadeThen(ui.dialog(), 0.5f, GMR_FADE_OUT, {}), 0);  // a dialog without a frame
+}
+
+// The screen kit: a screen pushed in the menu frame gets its dialog as the
+// handler's, which names no other address and no dead record; opened after
+// the fade-out, the screen comes with GMR_OPEN_SCREEN and is pushed from it.
+// A null screen is no push.
+TEST_F(Frame, TheKitPushesAndOpensAScreenAfterTheFade) {
+  gmpDIALOG* d = gmrPushScreen(screenProc);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(gmpGetTopDialog(), d);
+  EXPECT_EQ(d->self->proc, gmrMenuFrameProc);
+  EXPECT_EQ(count("screen", GMP_INIT_DIALOG), 1);
+  const auto userData = reinterpret_cast<vekPtrInt>(d);
+  EXPECT_EQ(gmrScreenDialog(userData, d->self), d);
+  EXPECT_EQ(gmrScreenDialog(userData, ui.dialog()->self), nullptr);
+  EXPECT_EQ(gmrScreenDialog(0, d->self), nullptr);
+  EXPECT_EQ(gmrScreenDialog(userData, nullptr), nullptr);
+  gmpDIALOG copy = *d;
+  copy.magic = 0;
+  EXPECT_EQ(gmrScreenDialog(reinterpret_cast<vekPtrInt>(&copy), d->self), nullptr);
+  EXPECT_EQ(gmrPushScreen(nullptr), nullptr);
+  EXPECT_EQ(gmrPushInRace(nullptr, GM_PUSH_OVERLAY), nullptr);
+  EXPECT_EQ(gmpGetTopDialog(), d);
+
+  ui.frames(5, kFrameMs);
+  g_seen.clear();
+  ASSERT_EQ(gmrOpenAfterFade(d, plainScreenProc), 1);
+  EXPECT_EQ(count("item", GMR_FADE_OUT), 1);
+  EXPECT_EQ(gmrOpenAfterFade(d, plainScreenProc), 0);  // one command at a time
+  ui.frames(5, kFrameMs);
+  const auto open = std::find_if(g_seen.begin(), g_seen.end(),
+                                 [](const Seen& s) { return s.who == "screen" && s.message == GMR_OPEN_SCREEN; });
+  ASSERT_NE(open, g_seen.end());
+  EXPECT_EQ(GMR_OPEN_SCREEN.read(open->param), plainScreenProc);
+  gmpDIALOG* next = gmrPushScreen(GMR_OPEN_SCREEN.read(open->param));
+  ASSERT_TRUE(next);
+  EXPECT_NE(next, d);
+  EXPECT_EQ(gmpGetTopDialog(), next);
+  EXPECT_EQ(count("plain", GMP_INIT_DIALOG), 1);
 }
 
 // 616 plays the screen change (the dialog set's entry 0), 624 the page

@@ -31,6 +31,7 @@
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_menus.h"
+#include "ui/menus/ui_raceentry.h"
 #include "ui/menus/ui_stats.h"
 #include "ui/texts/ui_texts.h"
 

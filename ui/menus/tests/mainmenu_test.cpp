@@ -23,10 +23,13 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_menus.h"
+#include "ui/menus/ui_notices.h"
+#include "ui/sound/ui_sound.h"
+#include "ui/standins/ui_standins.h"
 #include "ui/ui.h"
-#include "ui/ui_local.h"
 
 namespace {
 
@@ -265,7 +268,7 @@ TEST_F(MainMenu, EveryButtonOpensItsScreenAfterTheFade) {
     EXPECT_EQ(gmrFrameOf(d)->shown, 0) << "the fade-out runs first";
     EXPECT_EQ(topScreen(), gmrScrMainMenu);
     EXPECT_EQ(gmrFrameOf(d)->pendingMessage, static_cast<uint32_t>(GMR_OPEN_SCREEN));
-    EXPECT_EQ(gmrFrameOf(d)->pendingParam, reinterpret_cast<vekPtrInt>(r.screen));
+    EXPECT_EQ(gmrFrameOf(d)->pendingParam, GMR_OPEN_SCREEN.param(r.screen));
     ui.frames(5, kFrameMs);
     EXPECT_EQ(gmrFrameOf(d)->pendingMessage, 0u);
     EXPECT_EQ(topScreen(), r.screen) << "opened after the fade";
@@ -379,7 +382,7 @@ TEST_F(MainMenu, LogoFadesWithTheScreen) {
   drawn = logo();
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].colour, 0xFFFFFFFFu);
-  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, 0, 0, 0);
+  gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, {});
   ui.frames(6, 100);  // 0.5 - 0.6 below 0: hidden
   EXPECT_TRUE(logo().empty());
 }

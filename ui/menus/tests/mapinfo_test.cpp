@@ -167,7 +167,7 @@ class MapInfo : public ::testing::Test {
   bool openPage(int32_t mode) {
     layoutKeys(true);
     gmSetGameMode(mode);
-    screen = gmpPushDialog(screenProc, 0, UI_SCREEN_PUSH_FLAGS);
+    screen = gmpPushDialog(screenProc, 0, GM_PUSH_MENU);
     if (screen) ui.frames(10, kFrameMs);
     return screen != nullptr;
   }
@@ -257,7 +257,7 @@ TEST_F(MapInfo, LocalTrackChoice) {
 TEST_F(MapInfo, MissingLayoutKeyRefuses) {
   layoutKeys(false);
   gmSetGameMode(GM_MODE_SINGLE);
-  EXPECT_FALSE(gmpPushDialog(screenProc, 0, UI_SCREEN_PUSH_FLAGS));
+  EXPECT_FALSE(gmpPushDialog(screenProc, 0, GM_PUSH_MENU));
   for (const gmrCTRLDESC* c = gmrDescMapInfo; c->layout; ++c)
     EXPECT_FALSE(gmpFindAddress(c->classId, c->id)) << c->id;
 }

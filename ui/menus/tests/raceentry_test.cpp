@@ -123,7 +123,7 @@ class RaceEntry : public ::testing::Test {
     setKeys(UI_KEY_RECT_FRAME, 40, 80, 720, 440);
     root = gmpPushDialog(rootProc, 0, GMPD_STOPCLOSE);
     ASSERT_TRUE(root);
-    champ = gmpPushDialog(championshipProc, 0, UI_SCREEN_PUSH_FLAGS);
+    champ = gmpPushDialog(championshipProc, 0, GM_PUSH_MENU);
     ASSERT_TRUE(champ);
   }
   void TearDown() override {
@@ -203,7 +203,7 @@ class RaceEntry : public ::testing::Test {
 
   // Pushed as the championship screen pushes it; its fade-in run out.
   gmpDIALOG* open() {
-    entry = gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(gmrScrRaceEntry), GMPD_IDLE);
+    entry = gmrPushInRace(gmrScrRaceEntry, GM_PUSH_OVERLAY);
     if (entry) ui.frames(15, kFrameMs);
     return entry;
   }
@@ -326,7 +326,7 @@ TEST_F(RaceEntry, RacePaysAndLoads) {
     profile->cash = kCash;
     gmSetCurTrack(c.track);
     if (gmpGetTopDialog() != champ) {
-      champ = gmpPushDialog(championshipProc, 0, UI_SCREEN_PUSH_FLAGS);
+      champ = gmpPushDialog(championshipProc, 0, GM_PUSH_MENU);
       ASSERT_TRUE(champ);
     }
     ASSERT_TRUE(open());

@@ -235,8 +235,7 @@ class InRace : public ::testing::Test {
 
   // The menu pushed as the race HUD pushes it, its fade-in run out.
   gmpDIALOG* openMenu() {
-    const uint32_t flags = net() ? UI_INRACE_NET_PUSH_FLAGS : UI_INRACE_PUSH_FLAGS;
-    gmpDIALOG* d = gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(gmrScrInRaceMenu), flags);
+    gmpDIALOG* d = gmrPushInRace(gmrScrInRaceMenu, net() ? GM_PUSH_LIVE_OVERLAY : GM_PUSH_OVERLAY);
     if (d) ui.frames(5, kFrameMs);
     return d;
   }
@@ -556,7 +555,7 @@ TEST_F(InRace, NetworkMenuOpensOnlyOverTheHud) {
   gmSetGameMode(GM_MODE_NET_CLIENT);
   gmpDIALOG* other = gmpPushDialog(gmDefDialogProc, 0, 0);
   ASSERT_TRUE(other);
-  EXPECT_FALSE(gmpPushDialog(gmrInRaceFrameProc, reinterpret_cast<vekPtrInt>(gmrScrInRaceMenu), 0));
+  EXPECT_FALSE(gmrPushInRace(gmrScrInRaceMenu, GM_PUSH_LIVE_OVERLAY));
   EXPECT_EQ(gmpGetTopDialog(), other);
   EXPECT_TRUE(g_net.registered.empty());
 }

@@ -3,10 +3,11 @@
 // it, and the in-race set while a map is loaded. The channel calls go
 // through a small table so that tests can hear what would play.
 // Depends on the sound manager's channels and the model database's nodes.
-#include "ui/ui_local.h"
+#include "ui/sound/ui_sound.h"
 
 #include "core/framework/vek.h"
 #include "modeldb/mod.h"
+#include "services/sound/snm.h"
 
 // ---- state -----------------------------------------------------------------
 
