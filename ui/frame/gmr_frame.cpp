@@ -11,7 +11,6 @@
 #include "game/input/gm_input.h"
 #include "game/settings/gm_layout.h"
 #include "game/sound/gm_music.h"
-#include "game/standins/gm_standins.h"
 #include "ui/ui_local.h"
 
 // ---- types -----------------------------------------------------------------
