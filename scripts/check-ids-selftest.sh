@@ -25,15 +25,8 @@ EOF
   : > "$tmp/t/mod/mod.cpp"
 }
 
-# expect PASS|FAIL TEXT: runs the check on the tree; TEXT must be in its output.
-expect() {
-  if sh "$scripts/check-ids.sh" "$tmp/t" > "$tmp/out" 2>&1; then got=PASS; else got=FAIL; fi
-  if [ "$got" != "$1" ] || ! grep -qF -- "$2" "$tmp/out"; then
-    echo "expected $1 with \"$2\", got $got:"
-    cat "$tmp/out"
-    failed=1
-  fi
-}
+check=check-ids.sh
+. "$scripts/selftest-expect.sh"
 
 tree
 cat > "$tmp/t/mod/mod.cpp" <<'EOF'

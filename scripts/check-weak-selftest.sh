@@ -20,15 +20,8 @@ EOT
   : > "$tmp/t/mod/tests/mod_test.cpp"
 }
 
-# expect PASS|FAIL TEXT: runs the check on the tree; TEXT must be in its output.
-expect() {
-  if sh "$scripts/check-weak.sh" "$tmp/t" > "$tmp/out" 2>&1; then got=PASS; else got=FAIL; fi
-  if [ "$got" != "$1" ] || ! grep -qF -- "$2" "$tmp/out"; then
-    echo "expected $1 with \"$2\", got $got:"
-    cat "$tmp/out"
-    failed=1
-  fi
-}
+check=check-weak.sh
+. "$scripts/selftest-expect.sh"
 
 tree
 expect PASS "check-weak: ok"
