@@ -49,8 +49,8 @@ struct netANIMDESC {
 constexpr uint32_t GM_NET_VERSION = 1;
 
 // Every entry once, in the table's order: X(result, name, parameters). The
-// list makes the table's fields and its installer's takes, and lets a test
-// walk the entries by name.
+// list makes the table's fields, its installer's takes and the stand-ins'
+// fill (a stand-in of each entry's name), and lets a test walk the entries.
 // clang-format off
 #define GM_NET_ENTRIES(X)                                                                                     \
   /* The game network layer: whether a session runs; a game net id delivered to an address as a message    \
