@@ -4,9 +4,8 @@
 # kind of fault fails with its line named.
 set -e
 scripts="${1:-$(dirname "$0")}"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failed=0
+check=check-ids.sh
+. "$scripts/selftest-common.sh"
 
 # A tree of the three tables and one module file.
 tree() {
@@ -24,9 +23,6 @@ constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
 EOF
   : > "$tmp/t/mod/mod.cpp"
 }
-
-check=check-ids.sh
-. "$scripts/selftest-expect.sh"
 
 tree
 cat > "$tmp/t/mod/mod.cpp" <<'EOF'

@@ -5,9 +5,8 @@
 # while the same line in a test folder passes.
 set -e
 scripts="${1:-$(dirname "$0")}"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failed=0
+check=check-weak.sh
+. "$scripts/selftest-common.sh"
 
 # A tree of one product file and one test file.
 tree() {
@@ -19,9 +18,6 @@ int32_t modGet() { return 1; }
 EOT
   : > "$tmp/t/mod/tests/mod_test.cpp"
 }
-
-check=check-weak.sh
-. "$scripts/selftest-expect.sh"
 
 tree
 expect PASS "check-weak: ok"
