@@ -920,6 +920,5 @@ void carApplyPushImpulseNet(carCAR_DATA* car, const r3dV* from, float horizontal
 void carHoldStart(carCAR_DATA* car);
 void carHoldPlace(carCAR_DATA* car, const r3dM* matrix);
 void carHoldRelease(carCAR_DATA* car, const r3dV* velocity);
-void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular);
 // 1 for the car of local player 0 or 1.
 int32_t carIsLocalPlayer(const carCAR_DATA* car);

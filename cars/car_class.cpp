@@ -285,7 +285,7 @@ int32_t instanceMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) 
       break;
     case GM_LAP_DONE:
       if (GM_LAP_DONE.read(param) != object) break;
-      carNetSendBestLap(car);
+      gmNet().carNetSendBestLap(car);
       if (carGhostMode() && isLocalPlayer0(car)) ghostLapDone(car);
       break;
     case GM_CAR_EFFECTS:
@@ -305,19 +305,19 @@ void networkMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) {
   if (!car) return;
   switch (message) {
     case GMR_NET_PLAYER_LEFT:
-      if (carNetPlayerAddress(GMR_NET_PLAYER_LEFT.read(param)) == static_cast<int32_t>(object->number))
+      if (gmNet().carNetPlayerAddress(GMR_NET_PLAYER_LEFT.read(param)) == static_cast<int32_t>(object->number))
         car->net.hold = 1;
       break;
     case CAR_MSG_NET_STATE: {
       const gmnRECV_REC* state = CAR_MSG_NET_STATE.read(param);
-      if (car->kind == carKIND_REMOTE && car->setup && car->setup->netPlayerId == carNetSenderId(state))
-        carNetReceiveState(car, state);
+      if (car->kind == carKIND_REMOTE && car->setup && car->setup->netPlayerId == gmNet().carNetSenderId(state))
+        gmNet().carNetReceiveState(car, state);
       break;
     }
     case CAR_MSG_NET_IMPULSE:
-      if (car->kind == carKIND_PLAYER) carNetReceiveImpulse(car, CAR_MSG_NET_IMPULSE.read(param));
+      if (car->kind == carKIND_PLAYER) gmNet().carNetReceiveImpulse(car, CAR_MSG_NET_IMPULSE.read(param));
       break;
-    case CAR_MSG_NET_BESTLAP: carNetReceiveSync(car, CAR_MSG_NET_BESTLAP.read(param)); break;
+    case CAR_MSG_NET_BESTLAP: gmNet().carNetReceiveSync(car, CAR_MSG_NET_BESTLAP.read(param)); break;
     default: break;
   }
 }
@@ -395,7 +395,7 @@ void _carDestroy(scnINSTANCE* object) {
 
 int32_t _carInitInstance(carCAR_DATA* car) {
   scnINSTANCE* object = car->gameObject;
-  if (_carIsNetworkRace()) carNetRegister(car);
+  if (_carIsNetworkRace()) gmNet().carNetRegister(car);
   if (isLocalPlayer0(car)) bindShortcutVolumes(car);
   int32_t lattice = 0;
   if (scnGetScriptInt(object, "Lattice", "UseLattice", &lattice) && lattice == 1) {
@@ -444,7 +444,7 @@ int32_t _carInitInstance(carCAR_DATA* car) {
 }
 
 void _carTermInstance(carCAR_DATA* car) {
-  if (_carIsNetworkRace()) carNetUnregister(car);
+  if (_carIsNetworkRace()) gmNet().carNetUnregister(car);
   carSoundDelete(car);
   carAntennaFree(car);
   carSFXFree(car);

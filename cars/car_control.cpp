@@ -331,7 +331,7 @@ void carApplyPushImpulseNet(carCAR_DATA* car, const r3dV* from, float horizontal
   const r3dV lin0 = car->body.momentum, ang0 = car->body.angularMomentum;
   pushImpulse(car, from, horizontalImpulse, verticalImpulse);
   const r3dV dLin = sub(car->body.momentum, lin0), dAng = sub(car->body.angularMomentum, ang0);
-  carNetSendImpulse(nullptr, car, &dLin, &dAng);
+  gmNet().carNetSendImpulse(nullptr, car, &dLin, &dAng);
   carSetState(car, &saved);
 }
 

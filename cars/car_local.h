@@ -1,11 +1,11 @@
-// Internals of the cars module: calls between its files, the physics entry
-// points the class and the set-up call, and the stand-ins of the modules the
-// cars use that are not built yet. Nothing outside cars/ includes it.
+// Internals of the cars module: calls between its files and the physics entry
+// points the class and the set-up call. Nothing outside cars/ includes it.
 #pragma once
 
 #include "cars/car.h"
 #include "cars/car_path.h"
 #include "cars/car_sfx.h"
+#include "game/gm_nettable.h"
 #include "game/gm_tables.h"
 
 struct r3dCamera;
@@ -210,17 +210,14 @@ int32_t carCopyContactEvents(const carCAR_DATA* car, carEVENTS* buffer);
 
 // The steering roll of a car on its side or roof (car_reset.cpp).
 void carRollStep(carCAR_DATA* car, float dt);
-// What the step calls in car parts still to come; the stand-ins (the
-// car_standin_*.cpp files) answer as those parts do with nothing to do.
+// What the step calls in the other car parts; its network calls go through
+// the network table (gmNet).
 void carPathDriver(carCAR_DATA* car, float dt);
 // The ghost recording of local player 0's car: catch up with the followed
 // path, then record a sample.
 void carRecordFrame(carCAR_DATA* car, float dt);
 void carAntennaUpdate(carCAR_DATA* car);
 void carAntennaStep(carCAR_DATA* car, float dt);
-void carNetRemoteStep(carCAR_DATA* car, float dt);
-void carNetSend(carCAR_DATA* car, float dt);
-void carNetAgePartners(carCAR_DATA* car, float dt);
 
 // The car actions of local player 0's or 1's race layout after an update
 // from the input layer's device manager; count (0 without a layout).
@@ -256,17 +253,6 @@ void carDestroyLattice(carCAR_DATA* car);
 // ---- antenna (car_antenna.cpp) -------------------------------------------------------
 int32_t carAntennaInit(carCAR_DATA* car);
 void carAntennaFree(carCAR_DATA* car);
-
-// ---- stand-ins of modules not built yet (car_standin*.cpp) ---------------------------
-// -- network
-void carNetRegister(carCAR_DATA* car);
-void carNetUnregister(carCAR_DATA* car);
-int32_t carNetPlayerAddress(const gmRaceNet_PLAYER* lobbyRecord);
-int32_t carNetSenderId(const gmnRECV_REC* message);
-void carNetReceiveState(carCAR_DATA* car, const gmnRECV_REC* message);
-void carNetReceiveImpulse(carCAR_DATA* car, const gmnRECV_REC* message);
-void carNetReceiveSync(carCAR_DATA* car, const gmnRECV_REC* message);
-void carNetSendBestLap(carCAR_DATA* car);
 
 // ---- car sounds (car_sound.cpp) ------------------------------------------------------
 // The node table (GMP_INIT_APP of the class) and its end.

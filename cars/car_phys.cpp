@@ -213,12 +213,12 @@ void stepCar(carCAR_DATA* car, float dt) {
   if (carDevMove(car, dt)) {
     carAntennaStep(car, dt);
     carAntennaHandOver(car);
-    carNetSend(car, dt);
+    gmNet().carNetSendState(car, dt);
     return;
   }
   carClearContactEvents(car);
   if (car->kind == carKIND_REMOTE) {
-    carNetRemoteStep(car, dt);
+    gmNet().carNetRemoteStep(car, dt);
   } else {
     float pieces[CAR_MAX_PIECES];
     const int32_t n = carSplitFrame(dt, pieces, CAR_MAX_PIECES);
@@ -226,8 +226,8 @@ void stepCar(carCAR_DATA* car, float dt) {
   }
   carAntennaHandOver(car);
   if (raceState(car) == 1) carUpdateWheelSpin(car, dt);
-  carNetAgePartners(car, dt);
-  carNetSend(car, dt);
+  gmNet().carNetAgePartners(car, dt);
+  gmNet().carNetSendState(car, dt);
   if (car->ghostRecording) carRecordFrame(car, dt);
 }
 
@@ -509,7 +509,7 @@ void carStepPiece(carCAR_DATA* car, float dt) {
 void carStepCars(carCAR_DATA** cars, int32_t n, float frameTime) {
   if (n <= 0) return;
   if (raceState(cars[0]) == 0) {
-    for (int32_t i = 0; i < n; i++) carNetSend(cars[i], frameTime);
+    for (int32_t i = 0; i < n; i++) gmNet().carNetSendState(cars[i], frameTime);
     return;
   }
   for (int32_t i = 0; i < n; i++) {

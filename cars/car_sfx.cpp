@@ -51,6 +51,10 @@ int32_t gForcedLevel = 0;
 LightSettings gLight;
 // The switches read every frame, kept by the store's change count.
 vekCFGKEPT gLightSwitch{}, gEnvMapSwitch{}, gDirtSwitch{};
+// The wheels' water every effect reads: the contacts' unless a test put in its own.
+int32_t contactWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point, r3dV* normal,
+                     float* surfaceHeight, float* depth);
+carSFX_WHEEL_WATER g_wheelWater = contactWater;
 
 // Water probes start this far above a point; the light fallback's sphere.
 constexpr float kLightSphere = 1.5f;
@@ -238,6 +242,20 @@ void updateDirt(carCAR_DATA* car) {
   auto at = [&](txmTEXTURE* const* list, int32_t i) { return i < set.count ? list[i] : nullptr; };
   carRenderBlendDirt(car, car->skinTextures[0], at(set.a, c.level), at(set.a, c.level + 1), car->skinTextures[1],
                      at(set.b, c.level), at(set.b, c.level + 1), c.blend);
+}
+
+int32_t contactWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point, r3dV* normal,
+                     float* surfaceHeight, float* depth) {
+  static const carSFX_WATER_CONTACT kDry = {0, 0.0f, 0.0f, {0, 0, 0}, {0, 1, 0}, 0.0f};
+  const carSFX_WATER_CONTACT* e = &kDry;
+  if (car && car->sfx && car->sfx->body && entry >= 0 && entry < CAR_SFX_CONTACTS)
+    e = &car->sfx->body->contacts[entry];
+  if (reach) *reach = e->reach;
+  if (point) *point = e->point;
+  if (normal) *normal = e->normal;
+  if (surfaceHeight) *surfaceHeight = e->surfaceHeight;
+  if (depth) *depth = e->depth;
+  return e->inWater;
 }
 
 }  // namespace
@@ -474,17 +492,9 @@ int carSFXParticleStep(partPARTICLE* p, float dt, float keep, float gravityY) {
   return 1;
 }
 
-// Weak, so that the physics tests set their own water.
-__attribute__((weak)) int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point,
-                                                  r3dV* normal, float* surfaceHeight, float* depth) {
-  static const carSFX_WATER_CONTACT kDry = {0, 0.0f, 0.0f, {0, 0, 0}, {0, 1, 0}, 0.0f};
-  const carSFX_WATER_CONTACT* e = &kDry;
-  if (car && car->sfx && car->sfx->body && entry >= 0 && entry < CAR_SFX_CONTACTS)
-    e = &car->sfx->body->contacts[entry];
-  if (reach) *reach = e->reach;
-  if (point) *point = e->point;
-  if (normal) *normal = e->normal;
-  if (surfaceHeight) *surfaceHeight = e->surfaceHeight;
-  if (depth) *depth = e->depth;
-  return e->inWater;
+int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point, r3dV* normal,
+                            float* surfaceHeight, float* depth) {
+  return g_wheelWater(car, entry, reach, point, normal, surfaceHeight, depth);
 }
+
+void carSFXSetWheelWater(carSFX_WHEEL_WATER probe) { g_wheelWater = probe ? probe : contactWater; }

@@ -103,6 +103,11 @@ void carSFXClearDirt(carCAR_DATA* car);
 // null. A car without effects answers dry: reach 0, point 0, normal up.
 int32_t carSFXGetWheelWater(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point, r3dV* normal,
                             float* surfaceHeight, float* depth);
+// Where carSFXGetWheelWater answers from: a physics test puts in water of its
+// own; null puts the contacts back.
+using carSFX_WHEEL_WATER = int32_t (*)(carCAR_DATA* car, int32_t entry, float* reach, r3dV* point, r3dV* normal,
+                                       float* surfaceHeight, float* depth);
+void carSFXSetWheelWater(carSFX_WHEEL_WATER probe);
 // An integer key of the tuning store read as unsigned over the divisor; with
 // create the key is made holding `defaultValue` when nothing was loaded.
 // A missing key, or a divisor of 0, reads 0.

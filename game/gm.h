@@ -1,8 +1,8 @@
 // The game manager's face: the life of the game process (start-up, main
 // loop, shutdown), its configuration, settings, prototypes, maps, objects,
 // level, players, race interface and input, each in the face of its folder,
-// with the game's messages and the tables of calls up. Include the narrow
-// face where one is enough.
+// with the game's messages, the tables of calls up and the network table.
+// Include the narrow face where one is enough.
 // Depends on the faces below, each naming its own dependencies.
 // Errors, ownership, threads: as each face states.
 #pragma once
@@ -10,6 +10,7 @@
 #include "game/config/gm_config.h"
 #include "game/gamedata.h"
 #include "game/gm_messages.h"
+#include "game/gm_nettable.h"
 #include "game/gm_tables.h"
 #include "game/gm_types.h"
 #include "game/input/gm_input.h"
@@ -23,5 +24,4 @@
 #include "game/sound/gm_cdaudio.h"
 #include "game/sound/gm_music.h"
 #include "game/sound/gm_sound.h"
-#include "game/standins/gm_standins.h"
 #include "game/start/gm_start.h"

@@ -195,12 +195,9 @@ struct scnINSTANCE;
 // A system address of a module not built: an idle system address.
 int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);
-// Network (game/standins/); the input layer's device properties
-// (gm_input.cpp).
+// The input layer's device properties (gm_input.cpp).
 void gmInputSetProperty(int32_t property, intptr_t value);  // InputDeviceManager::SetProperty
 constexpr int32_t GM_INPUT_EXCLUSIVE = 11;
-int32_t gmnIsSessionActive();
-int32_t gmServerRegister(gmpADDRESS* address, int32_t sendsPerSecond);
 // The race services in use (gmSetRaceServices): every entry is set.
 const gmRACESERVICES& _gmRace();
 
@@ -391,7 +388,5 @@ constexpr int32_t GM_SUBCODE_OPEN = 1000;
 constexpr int32_t GM_SUBCODE_OPEN_OTHER = 1003;
 
 // ---- tables of calls up ----------------------------------------------------
-// The stand-ins' share of each table's default entries (game/standins/).
-void _gmUIStandIns(gmUISERVICES& table);              // the interface
-void _gmLobbyStandIns(gmUISERVICES& table);           // the interface's lobby (the network game)
-void _gmReplicationStandIns(gmWORLDSERVICES& table);  // the world's replication (the network game)
+// The network table's default entries, every one (game/standins/network.cpp).
+void _gmNetStandIns(gmNETSERVICES& table);

@@ -1,6 +1,6 @@
 // The tables of calls up: each starts as its stand-ins and takes the entries
 // installed over them.
-// Depends on the stand-ins of game/standins/ and the framework's error channel.
+// Depends on the framework's error channel.
 #include "game/gm_local.h"
 
 #include <cstdarg>
@@ -103,6 +103,7 @@ gmUISERVICES uiStandIns() {
   table.scrNetClient = gmDefDialogProc;
   table.scrLobby = gmDefDialogProc;
   table.scrTwoPlayers = gmDefDialogProc;
+  table.scrNetFinish = gmDefDialogProc;
   table.layoutControl = noLayout;
   table.messageBox = noMessageBox;
   table.findSkinTextures = noSkins;
@@ -128,8 +129,6 @@ gmUISERVICES uiStandIns() {
   table.cockpitShowLapTime = noCockpitLapTime;
   table.cockpitSetWrongWay = noCockpitWrongWay;
   table.profileUpdateBestLap = noBestLap;
-  _gmUIStandIns(table);
-  _gmLobbyStandIns(table);
   return table;
 }
 
@@ -187,7 +186,6 @@ gmWORLDSERVICES worldStandIns() {
   table.animUpdateSubmarines = noAnimStep;
   table.animResetRadars = noAnimReset;
   table.animResetSubmarines = noAnimReset;
-  _gmReplicationStandIns(table);
   return table;
 }
 
@@ -283,18 +281,6 @@ int32_t gmInstallUI(const gmUISERVICES* services) {
   GM_TAKE(timeToText);
   GM_TAKE(postRaceText);
   GM_TAKE(languageChanged);
-  GM_TAKE(raceNetCreateDataBlocks);
-  GM_TAKE(raceNetFreeDataBlocks);
-  GM_TAKE(raceNetGetWaitSync);
-  GM_TAKE(raceNetSetWaitSync);
-  GM_TAKE(raceNetGetNumPlayers);
-  GM_TAKE(raceNetGetPlayer);
-  GM_TAKE(raceNetIsPlayerSynced);
-  GM_TAKE(raceNetSetLocalSynced);
-  GM_TAKE(raceNetSendTimedToAll);
-  GM_TAKE(raceNetGetBpsLevel);
-  GM_TAKE(raceNetGetMapCode);
-  GM_TAKE(raceNetSetMapCode);
   return 1;
 }
 
@@ -326,11 +312,6 @@ int32_t gmInstallWorld(const gmWORLDSERVICES* services) {
   GM_TAKE(bmngStartSmoke);
   GM_TAKE(bmngStopSmoke);
   GM_TAKE(objIsUnderWater);
-  GM_TAKE(netAnimGetState);
-  GM_TAKE(netAnimGetDesc);
-  GM_TAKE(netAnimInit);
-  GM_TAKE(netAnimIsActive);
-  GM_TAKE(netAnimProc);
   GM_TAKE(surfaceKind);
   GM_TAKE(waterHeight);
   GM_TAKE(levelHasWater);

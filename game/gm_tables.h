@@ -1,13 +1,12 @@
 // The tables of calls up: what the game manager, the cars and the race call
 // in the layers above them, the interface (the screens, controls, console,
-// desktop, messages panel, cockpit, finish screen, car texts and the lobby),
-// the race's world (animated level objects, face cache, world-object
-// collisions, bursts, water, replication) and the cars' opponents (reset
-// zones, AI emulation). Callers go through these tables and never name a
-// higher layer's function; the program's installer puts in the entries of
-// the modules above (apps/drovak). Until a module lands its entries are
-// stand-ins (game/standins/, one file per module) that answer as it does
-// with nothing to do.
+// desktop, messages panel, cockpit, finish screen and car texts), the race's
+// world (animated level objects, face cache, world-object collisions,
+// bursts, water) and the cars' opponents (reset zones, AI emulation).
+// Callers go through these tables and never name a higher layer's function;
+// the program's installer puts in the entries of the modules above
+// (apps/drovak). Until a module lands its entries answer as it does with
+// nothing to do. The network game has a table of its own (gm_nettable.h).
 // Depends on the message framework's records; the other records are only
 // pointed at.
 // Errors: an entry reports as its module does; installing a table of
@@ -24,7 +23,6 @@
 
 struct cdtRESULT;
 struct fontFONT;
-struct gmRaceNet_PLAYER;
 struct modOBJECT;
 struct r2dRECT;
 struct raceCAR_INFO;
@@ -132,24 +130,6 @@ struct gmUISERVICES {
   // The language table became current (after every load) or went (null):
   // the texts used as formats are checked against their callers' arguments.
   void (*languageChanged)(vekSTRTABLE* table);
-  // The lobby: its data blocks, the host's wait for every player's sync, the
-  // players (1 and a copy of player n, or 0 and a cleared record), the
-  // session's bandwidth level 0..4, the timed message sent to every player,
-  // the session's track.
-  int32_t (*raceNetCreateDataBlocks)();
-  void (*raceNetFreeDataBlocks)();
-  int32_t (*raceNetGetWaitSync)();
-  void (*raceNetSetWaitSync)(int32_t wait);
-  int32_t (*raceNetGetNumPlayers)();
-  int32_t (*raceNetGetPlayer)(int32_t n, gmRaceNet_PLAYER* out);
-  int32_t (*raceNetIsPlayerSynced)(int32_t player);
-  void (*raceNetSetLocalSynced)(int32_t synced);
-  void (*raceNetSendTimedToAll)(uint32_t message, int32_t baseDelayMs);
-  int32_t (*raceNetGetBpsLevel)();
-  // The session's track 0..9 (the host's choice, which the clients follow)
-  // and the host's change of it.
-  int32_t (*raceNetGetMapCode)();
-  void (*raceNetSetMapCode)(int32_t track);
 };
 
 // Puts each non-null entry over the current one (so each module above puts
@@ -162,13 +142,6 @@ const gmUISERVICES& gmUI();
 // ---- world -----------------------------------------------------------------
 
 constexpr uint32_t GM_WORLD_VERSION = 1;
-
-// A replicated world object's network state (the world's own record) and
-// how it is sent.
-struct netANIMSTATE;
-struct netANIMDESC {
-  int32_t sendRate;
-};
 
 struct gmWORLDSERVICES {
   uint32_t version;  // GM_WORLD_VERSION
@@ -201,14 +174,6 @@ struct gmWORLDSERVICES {
   void (*bmngStartSmoke)(void* emitter);
   void (*bmngStopSmoke)(void* emitter);
   int32_t (*objIsUnderWater)(const r3dV* point, float* depth);
-  // The replication of world objects in a network race, run by the game's
-  // post-processor: the object's state (null: not replicated), its send
-  // description, the state's set-up, whether it runs, and a message seen.
-  netANIMSTATE* (*netAnimGetState)(scnINSTANCE* object);
-  void (*netAnimGetDesc)(scnINSTANCE* object, netANIMDESC* out);
-  int32_t (*netAnimInit)(scnINSTANCE* object, netANIMSTATE* state, const netANIMDESC* desc);
-  int32_t (*netAnimIsActive)(const netANIMSTATE* state);
-  int32_t (*netAnimProc)(uint32_t message, intptr_t param, scnINSTANCE* object, netANIMSTATE* state);
   // What the cars' physics reads of the map: the surface kind of a
   // collision hit (0..9, 0 none), and the water surface under or over a
   // point (1 when found: its normal, its height and the point's height

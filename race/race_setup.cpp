@@ -94,7 +94,7 @@ bool isCarMarker(modOBJECT* node) {
 
 // Racer j of a network race: the first lobby player with address number j.
 bool addLobbyRacers() {
-  const int32_t players = gmUI().raceNetGetNumPlayers();
+  const int32_t players = gmNet().gmRaceNet_GetNumPlayers();
   if (players < 1 || players > GM_LOBBY_PLAYERS_MAX) {
     vekError("_gmSetupMap: %i lobby players", static_cast<int>(players));
     return false;
@@ -103,7 +103,7 @@ bool addLobbyRacers() {
     int32_t index = -1;
     for (int32_t i = 0; i < players && index < 0; ++i) {
       gmRaceNet_PLAYER p;
-      if (gmUI().raceNetGetPlayer(i, &p) && p.addrNum == j) index = i;
+      if (gmNet().gmRaceNet_GetPlayer(i, &p) && p.addrNum == j) index = i;
     }
     if (index < 0) {
       vekError("_gmSetupMap: no lobby player for racer %i", static_cast<int>(j));
@@ -250,7 +250,7 @@ int32_t fillNet(carSETUP* s, const gmPLAYER* profile) {
   if (s->kind != carKIND_PLAYER && s->kind != carKIND_REMOTE) return 0;
   gmRaceNet_PLAYER p;
   const int32_t index = s->kind == carKIND_PLAYER ? 0 : s->number;
-  if (!gmUI().raceNetGetPlayer(index, &p)) return 0;
+  if (!gmNet().gmRaceNet_GetPlayer(index, &p)) return 0;
   // Lobby names come from the peers: copied bounded whatever they hold.
   char name[sizeof p.name + 1] = {};
   std::memcpy(name, p.name, sizeof p.name);

@@ -4,9 +4,8 @@
 # kind of fault fails with its line named.
 set -e
 scripts="${1:-$(dirname "$0")}"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failed=0
+check=check-ids.sh
+. "$scripts/selftest-common.sh"
 
 # A tree of the three tables and one module file.
 tree() {
@@ -23,16 +22,6 @@ constexpr gmpMSG<> GM_RACE_START{601};
 constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
 EOF
   : > "$tmp/t/mod/mod.cpp"
-}
-
-# expect PASS|FAIL TEXT: runs the check on the tree; TEXT must be in its output.
-expect() {
-  if sh "$scripts/check-ids.sh" "$tmp/t" > "$tmp/out" 2>&1; then got=PASS; else got=FAIL; fi
-  if [ "$got" != "$1" ] || ! grep -qF -- "$2" "$tmp/out"; then
-    echo "expected $1 with \"$2\", got $got:"
-    cat "$tmp/out"
-    failed=1
-  fi
 }
 
 tree

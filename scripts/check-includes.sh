@@ -24,9 +24,11 @@
 #    one (a stand-in answered from above instead of through a table).
 #  A library built only from a tests/ folder belongs to its module's tests and
 #  sits with testing/, tools/, bench/ and fuzz/ above them all.
+# It also runs check-weak.sh: product code makes no weak symbol at all.
 set -e
 root="${1:-$(dirname "$0")/..}"
 build="$2"
+scripts=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 
 LAYERS="platform core math modeldb engine services gamelib game cars race ui setup apps"
@@ -115,6 +117,7 @@ END {
   if (bad) { printf "check-includes: %d include(s) break the layout rules\n", bad; exit 1 }
   print "check-includes: ok"
 }' $files || status=1
+sh "$scripts/check-weak.sh" . || status=1
 
 [ -n "$build" ] || exit $status
 cd "$build" || { echo "check-includes: no build folder $build" >&2; exit 2; }

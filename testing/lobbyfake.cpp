@@ -1,9 +1,9 @@
-// The recording fake of the lobby's interface entries.
-// Depends on the game's interface table.
+// The recording fake of the lobby's network table entries.
+// Depends on the game's network table.
 #include "testing/lobbyfake.h"
 
 #include "core/framework/vek.h"
-#include "game/gm_tables.h"
+#include "game/gm_nettable.h"
 
 namespace drovak::testing {
 
@@ -14,31 +14,31 @@ LobbyFake* g_fake = nullptr;
 }  // namespace
 
 bool LobbyFake::install() {
-  gmUISERVICES t{};
-  t.version = GM_UI_VERSION;
-  t.raceNetGetNumPlayers = [] { return g_fake ? static_cast<int32_t>(g_fake->players.size()) : 0; };
-  t.raceNetGetPlayer = [](int32_t n, gmRaceNet_PLAYER* out) {
+  gmNETSERVICES t{};
+  t.version = GM_NET_VERSION;
+  t.gmRaceNet_GetNumPlayers = [] { return g_fake ? static_cast<int32_t>(g_fake->players.size()) : 0; };
+  t.gmRaceNet_GetPlayer = [](int32_t n, gmRaceNet_PLAYER* out) {
     if (!out) return 0;
     *out = gmRaceNet_PLAYER{};
     if (!g_fake || n < 0 || n >= static_cast<int32_t>(g_fake->players.size())) return 0;
     *out = g_fake->players[static_cast<size_t>(n)];
     return 1;
   };
-  t.raceNetGetMapCode = [] { return g_fake ? g_fake->mapCode : 0; };
-  t.raceNetSetMapCode = [](int32_t track) {
+  t.gmRaceNet_GetMapCode = [] { return g_fake ? g_fake->mapCode : 0; };
+  t.gmRaceNet_SetMapCode = [](int32_t track) {
     if (!g_fake) return;
     g_fake->mapCode = track;
     g_fake->mapCodeSets.push_back(track);
   };
   g_fake = this;
-  installed_ = gmInstallUI(&t) == 1;
+  installed_ = gmInstallNet(&t) == 1;
   if (!installed_) g_fake = nullptr;
   return installed_;
 }
 
 void LobbyFake::uninstall() {
   if (!installed_) return;
-  gmInstallUI(nullptr);
+  gmInstallNet(nullptr);
   installed_ = false;
   g_fake = nullptr;
 }

@@ -17,17 +17,17 @@
 
 using namespace r3dval;
 
-// What control asks of parts not built yet, watched by the tests.
+// What control asks of parts not built yet (the network table's impulse),
+// watched by the tests.
 namespace {
 int32_t gImpulses = 0;
 r3dV gImpulseLinear{}, gImpulseAngular{};
-}  // namespace
-
-void carNetSendImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV* linear, const r3dV* angular) {
+void watchImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV* linear, const r3dV* angular) {
   gImpulses++;
   gImpulseLinear = *linear;
   gImpulseAngular = *angular;
 }
+}  // namespace
 
 namespace {
 
@@ -69,6 +69,10 @@ class CarControl : public ::testing::Test {
  protected:
   void SetUp() override {
     gImpulses = 0;
+    gmNETSERVICES net{};
+    net.version = GM_NET_VERSION;
+    net.carNetSendImpulse = watchImpulse;
+    ASSERT_EQ(gmInstallNet(&net), 1);
     drovak::testing::installFakeRace();
     drovak::testing::fakeRace().gates = {{kGate, kGateToward}};
     curve = r3dSplCreate(R3D_SPL_LINEAR, R3D_SPL_CLAMP, 0);
@@ -86,6 +90,7 @@ class CarControl : public ::testing::Test {
   void TearDown() override {
     carTermTuning();
     r3dSplDestroy(curve);
+    gmInstallNet(nullptr);
   }
   r3dSpline* curve = nullptr;
 };

@@ -23,15 +23,15 @@ using drovak::testing::placeTestCar;
 using drovak::testing::releaseControls;
 using drovak::testing::stateHash;
 
+namespace {
+
 // The water probe of the effects, set by the tests: depth of the wheels'
 // contact points below the water surface (negative: above it).
-namespace {
 int32_t gWater = 0;
 float gWaterDepth = 0.0f;
-}  // namespace
 
-int32_t carSFXGetWheelWater(carCAR_DATA*, int32_t, float* reach, r3dV* point, r3dV* normal, float* surfaceHeight,
-                            float* depth) {
+int32_t testWater(carCAR_DATA*, int32_t, float* reach, r3dV* point, r3dV* normal, float* surfaceHeight,
+                  float* depth) {
   if (reach) *reach = 0.0f;
   if (point) *point = r3dV{0, 0, 0};
   if (normal) *normal = r3dV{0, 1, 0};
@@ -39,8 +39,6 @@ int32_t carSFXGetWheelWater(carCAR_DATA*, int32_t, float* reach, r3dV* point, r3
   if (depth) *depth = gWater ? gWaterDepth : 0.0f;
   return gWater;
 }
-
-namespace {
 
 constexpr float kStep = 0.02f;
 
@@ -82,11 +80,13 @@ class CarPhysics : public ::testing::Test {
  protected:
   void SetUp() override {
     gWater = 0;
+    carSFXSetWheelWater(testWater);
     car = newCar();
     drovak::testing::installFakeRace();
     drovak::testing::fakeRace().gates = {{{0, 0, -5}, {0, 0, 1}}, {kGatePos, kGateToward}};
     drovak::testing::fakeRace().lastGate = 1;
   }
+  void TearDown() override { carSFXSetWheelWater(nullptr); }
   // The car put back on the last gate: its frame at the gate, facing its
   // direction point, standing still.
   void expectAtLastGate(const carCAR_DATA* c) {

@@ -200,6 +200,17 @@ TEST_F(CarSFX, APlayersWheelsAndBodyMeetTheWaterAndOtherCarsStayDry) {
   g_waterY = bodyPoint.y - 0.5f * drovak::testing::kBodyHalfY;
   carSFXFrame(player, kStep);
   EXPECT_EQ(carSFXGetWheelWater(player, n + 1, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  // A test's own water answers in the contacts' place until null puts them back.
+  carSFXSetWheelWater([](carCAR_DATA*, int32_t, float*, r3dV*, r3dV*, float*, float* depth) -> int32_t {
+    if (depth) *depth = -7.0f;
+    return 1;
+  });
+  float probed = 0;
+  EXPECT_EQ(carSFXGetWheelWater(other, 0, nullptr, nullptr, nullptr, nullptr, &probed), 1);
+  EXPECT_EQ(probed, -7.0f);
+  carSFXSetWheelWater(nullptr);
+  EXPECT_EQ(carSFXGetWheelWater(other, 0, nullptr, nullptr, nullptr, nullptr, &probed), 0);
+  EXPECT_EQ(probed, 0.0f);
   // A car without effects answers dry with the normal up.
   carSFXFree(player);
   r3dV normal = V(0, 0, 0);

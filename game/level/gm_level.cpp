@@ -236,7 +236,7 @@ int32_t showSplash() {
 // A network game that lost its session fails the load.
 int32_t networkCheck() {
   const int32_t mode = gmGetGameMode();
-  if ((mode != GM_MODE_NET_SERVER && mode != GM_MODE_NET_CLIENT) || gmnIsSessionActive()) {
+  if ((mode != GM_MODE_NET_SERVER && mode != GM_MODE_NET_CLIENT) || gmNet().gmnIsSessionActive()) {
     if (!gmcIsDevMode()) g_progress = g_loader.getProgress();
     return 1;
   }

@@ -213,7 +213,7 @@ int32_t gmAIEmuProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
 // Scene scripts start with gmScriptRun (section "scene script player").
 
 constexpr int32_t GM_LOBBY_PLAYERS_MAX = 6;
-// One player of the lobby (the interface table's raceNetGetPlayer); racer j
+// One player of the lobby (the network table's gmRaceNet_GetPlayer); racer j
 // of a network race is the player whose address number is j.
 struct gmRaceNet_PLAYER {
   int32_t state;  // 1 local, 2 remote

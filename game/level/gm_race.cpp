@@ -89,20 +89,20 @@ int32_t create() {
 }
 
 bool everyPlayerSynced() {
-  const int32_t players = gmUI().raceNetGetNumPlayers();
+  const int32_t players = gmNet().gmRaceNet_GetNumPlayers();
   for (int32_t i = 0; i < players; ++i)
-    if (!gmUI().raceNetIsPlayerSynced(i)) return false;
+    if (!gmNet().gmRaceNet_IsPlayerSynced(i)) return false;
   return true;
 }
 
 void timer() {
-  if (gmGetGameMode() != GM_MODE_NET_SERVER || !gmUI().raceNetGetWaitSync() || !everyPlayerSynced()) return;
-  gmUI().raceNetSendTimedToAll(GM_NET_ID_START, GM_NET_START_DELAY_MS);
-  gmUI().raceNetSetWaitSync(0);
+  if (gmGetGameMode() != GM_MODE_NET_SERVER || !gmNet().gmRaceNet_GetWaitSync() || !everyPlayerSynced()) return;
+  gmNet().gmRaceNet_SendTimedToAll(GM_NET_ID_START, GM_NET_START_DELAY_MS);
+  gmNet().gmRaceNet_SetWaitSync(0);
 }
 
 int32_t initApp() {
-  if (gmUI().raceNetCreateDataBlocks()) return 1;
+  if (gmNet().gmRaceNet_CreateDataBlocks()) return 1;
   vekError("gmRaceNet_Init() failed");
   return 0;
 }
@@ -125,7 +125,7 @@ void termMap() {
 void init(gmpADDRESS* self) {
   const int32_t mode = gmGetGameMode();
   if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT)
-    gmServerRegister(self, gmRaceSendRate(gmUI().raceNetGetBpsLevel()));
+    gmNet().gmServerRegister(self, gmRaceSendRate(gmNet().gmRaceNet_GetBpsLevel()));
 }
 
 // At most GM_RACE_STATS_MAX bytes of the packet server's item are taken.
@@ -232,7 +232,7 @@ int32_t gmRaceDefProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt,
     case GM_LAP_DONE:
     case GM_RACE_RESTART: return 1;
     case GMP_INIT_APP: return initApp();
-    case GMP_TERM_APP: gmUI().raceNetFreeDataBlocks(); return 1;
+    case GMP_TERM_APP: gmNet().gmRaceNet_FreeDataBlocks(); return 1;
     case GMP_INIT_MAP: return initMap(GMP_INIT_MAP.read(param));
     case GMP_TERM_MAP: termMap(); return 1;
     case GMP_INIT: init(self); return 1;

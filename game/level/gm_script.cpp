@@ -621,8 +621,8 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
       break;
     case GM_KW_SHOW_SYNC:
       gmUI().messageBox(gmpGetTopDialog(), GM_TEXT_SYNC_WAIT, GM_TEXT_SYNC_BUTTON, 0, GM_TEXT_SYNC_BUTTON);
-      gmUI().raceNetSetLocalSynced(1);
-      if (gmGetGameMode() == GM_MODE_NET_SERVER) gmUI().raceNetSetWaitSync(1);
+      gmNet().gmRaceNet_SetLocalSynced(1);
+      if (gmGetGameMode() == GM_MODE_NET_SERVER) gmNet().gmRaceNet_SetWaitSync(1);
       break;
     default: break;  // NOP, Label, SetPosition, ShowFinish and undefined words
   }
@@ -819,12 +819,12 @@ int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
       stepIfRunning(self);
       if (_gmIsNetworkRace()) {
         g.flags &= ~GM_SCRIPT_SYNCED;
-        gmnRegisterMsg(GM_NET_ID_START, GMR_NET_SYNCSTART, self);
-        gmUI().raceNetSetLocalSynced(0);
+        gmNet().gmnRegisterMsg(GM_NET_ID_START, GMR_NET_SYNCSTART, self);
+        gmNet().gmRaceNet_SetLocalSynced(0);
       }
       return 1;
     case GMP_TERM_MAP:
-      if (_gmIsNetworkRace()) gmnUnregisterMsg(self);
+      if (_gmIsNetworkRace()) gmNet().gmnUnregisterMsg(self);
       gmScriptStop();
       for (int32_t i = MAP_SCRIPTS; i < LIST_COUNT; ++i) emptyList(g.lists[i]);
       return 1;

@@ -50,12 +50,12 @@ bool lockedInput(uint32_t message, const gmpADDRESS* self) {
 
 // The network animation of a replicated world object in a network race.
 int32_t netAnimPost(uint32_t message, vekPtrInt param, gmpADDRESS* self, scnINSTANCE* object, int32_t result) {
-  netANIMSTATE* state = gmWorld().netAnimGetState(object);
+  netANIMSTATE* state = gmNet().netAnimGetState(object);
   if (!state) return result;
   if (message == GMP_INIT) {
     netANIMDESC desc{};
-    gmWorld().netAnimGetDesc(object, &desc);
-    if (!gmWorld().netAnimInit(object, state, &desc)) {
+    gmNet().netAnimGetDesc(object, &desc);
+    if (!gmNet().netAnimInit(object, state, &desc)) {
       vekError("netAnimInit() for instanse: %s (adrID=%d, adrNmb=%d) failed", object->name,
                static_cast<int>(self->classId), static_cast<int>(self->number));
       return 0;
@@ -63,7 +63,7 @@ int32_t netAnimPost(uint32_t message, vekPtrInt param, gmpADDRESS* self, scnINST
     vekLogPrintf(5, "Instanse: %s (ID=%d, Nmb=%d) has built in net animation system\n", object->name,
                  static_cast<int>(self->classId), static_cast<int>(self->number));
   }
-  if (gmWorld().netAnimIsActive(state)) gmWorld().netAnimProc(message, param, object, state);
+  if (gmNet().netAnimIsActive(state)) gmNet().netAnimProc(message, param, object, state);
   return result;
 }
 

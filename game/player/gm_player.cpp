@@ -27,9 +27,6 @@
 #include <string>
 #include <vector>
 
-// Tests of other modules put a profile double in place of these.
-#define GM_PLAYER_REPLACEABLE __attribute__((weak))
-
 // ---- types -----------------------------------------------------------------
 
 namespace {
@@ -113,6 +110,15 @@ gmPLAYER* g_players[GM_PLAYER_MAX];
 int32_t g_count = 0;
 gmPLAYER* g_current = nullptr;
 int32_t g_championshipRunning = 0;
+// The queries other modules make: the list's unless a test put in a double.
+gmPLAYER* listCurrent();
+int32_t listTrackOpen(const gmPLAYER* player, int32_t track);
+int32_t listCarEnabled(const gmPLAYER* player, int32_t car);
+int32_t listCar(const gmPLAYER* player);
+int32_t listChampionshipWon(const gmPLAYER* player);
+constexpr gmPLAYERQUERIES kListQueries = {listCurrent, listTrackOpen, listCarEnabled, listCar,
+                                          listChampionshipWon};
+gmPLAYERQUERIES g_queries = kListQueries;
 
 // ---- internal functions: names ---------------------------------------------
 
@@ -562,6 +568,35 @@ gmPLAYER* loadFile(const std::string& path, bool fallBack) {
   return player;
 }
 
+// ---- internal functions: the queries ----------------------------------------
+
+gmPLAYER* listCurrent() { return g_current; }
+
+int32_t listTrackOpen(const gmPLAYER* player, int32_t track) {
+  if (!player) player = g_current;
+  int32_t accessCash = 0;
+  if (!player || track < 0 || track >= GM_TRACK_COUNT || !gmGetTrackPrices(track, &accessCash, nullptr, nullptr))
+    return 0;
+  if (!g_championshipRunning) {
+    const std::string section = "Track" + std::to_string(track + 1);
+    int32_t opened = 0;
+    if (scrpGetInt(gmcFindScript(GM_SCRIPT_CHAMPIONSHIP), section.c_str(), "IsOpened", &opened) == 1 && opened)
+      return 1;
+  }
+  if (player->score < accessCash) return 0;
+  if (track != LAST_TRACK) return 1;
+  int32_t allFirst = 0;
+  return gmPlayerCheckTracks(player, &allFirst) && allFirst ? 1 : 0;
+}
+
+int32_t listCarEnabled(const gmPLAYER* player, int32_t car) {
+  return player && car >= 0 && car < GM_CAR_COUNT && player->cars[car].available ? 1 : 0;
+}
+
+int32_t listCar(const gmPLAYER* player) { return player ? player->lastCar : 0; }
+
+int32_t listChampionshipWon(const gmPLAYER* player) { return player && player->championshipWon ? 1 : 0; }
+
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -685,20 +720,18 @@ int32_t gmPlayerSetStartValues(gmPLAYER* player) {
   return 1;
 }
 
-GM_PLAYER_REPLACEABLE gmPLAYER* gmPlayerGet(int32_t index) {
-  return index >= 0 && index < g_count ? g_players[index] : nullptr;
-}
+gmPLAYER* gmPlayerGet(int32_t index) { return index >= 0 && index < g_count ? g_players[index] : nullptr; }
 
-GM_PLAYER_REPLACEABLE gmPLAYER* gmPlayerFind(const char* name) {
+gmPLAYER* gmPlayerFind(const char* name) {
   if (!name || !*name) return nullptr;
   for (int32_t i = 0; i < g_count; ++i)
     if (strcasecmp(g_players[i]->name, name) == 0) return g_players[i];
   return nullptr;
 }
 
-GM_PLAYER_REPLACEABLE gmPLAYER* gmPlayerGetCurrent() { return g_current; }
+gmPLAYER* gmPlayerGetCurrent() { return g_queries.getCurrent(); }
 
-GM_PLAYER_REPLACEABLE void gmPlayerSelect(gmPLAYER* player) {
+void gmPlayerSelect(gmPLAYER* player) {
   g_current = player;
   gmFaceSetPlayerTexture(player);
   if (!player) return;
@@ -712,31 +745,22 @@ void gmPlayerSetChampionshipRunning(int32_t running) { g_championshipRunning = r
 
 int32_t gmPlayerGetChampionshipRunning() { return g_championshipRunning; }
 
-GM_PLAYER_REPLACEABLE int32_t gmPlayerIsTrackOpen(const gmPLAYER* player, int32_t track) {
-  if (!player) player = g_current;
-  int32_t accessCash = 0;
-  if (!player || track < 0 || track >= GM_TRACK_COUNT || !gmGetTrackPrices(track, &accessCash, nullptr, nullptr))
-    return 0;
-  if (!g_championshipRunning) {
-    const std::string section = "Track" + std::to_string(track + 1);
-    int32_t opened = 0;
-    if (scrpGetInt(gmcFindScript(GM_SCRIPT_CHAMPIONSHIP), section.c_str(), "IsOpened", &opened) == 1 && opened)
-      return 1;
-  }
-  if (player->score < accessCash) return 0;
-  if (track != LAST_TRACK) return 1;
-  int32_t allFirst = 0;
-  return gmPlayerCheckTracks(player, &allFirst) && allFirst ? 1 : 0;
-}
+int32_t gmPlayerIsTrackOpen(const gmPLAYER* player, int32_t track) { return g_queries.isTrackOpen(player, track); }
 
-GM_PLAYER_REPLACEABLE int32_t gmPlayerIsCarEnabled(const gmPLAYER* player, int32_t car) {
-  return player && car >= 0 && car < GM_CAR_COUNT && player->cars[car].available ? 1 : 0;
-}
+int32_t gmPlayerIsCarEnabled(const gmPLAYER* player, int32_t car) { return g_queries.isCarEnabled(player, car); }
 
-GM_PLAYER_REPLACEABLE int32_t gmPlayerGetCar(const gmPLAYER* player) { return player ? player->lastCar : 0; }
+int32_t gmPlayerGetCar(const gmPLAYER* player) { return g_queries.getCar(player); }
 
-GM_PLAYER_REPLACEABLE int32_t gmPlayerChampionshipWon(const gmPLAYER* player) {
-  return player && player->championshipWon ? 1 : 0;
+int32_t gmPlayerChampionshipWon(const gmPLAYER* player) { return g_queries.championshipWon(player); }
+
+void gmPlayerSetQueries(const gmPLAYERQUERIES* queries) {
+  g_queries = kListQueries;
+  if (!queries) return;
+  if (queries->getCurrent) g_queries.getCurrent = queries->getCurrent;
+  if (queries->isTrackOpen) g_queries.isTrackOpen = queries->isTrackOpen;
+  if (queries->isCarEnabled) g_queries.isCarEnabled = queries->isCarEnabled;
+  if (queries->getCar) g_queries.getCar = queries->getCar;
+  if (queries->championshipWon) g_queries.championshipWon = queries->championshipWon;
 }
 
 int32_t gmPlayerCheckTracks(const gmPLAYER* player, int32_t* allFirst) {

@@ -133,6 +133,19 @@ uint32_t gmPlayerGetColor(int32_t index);
 // championship data alone are then not open.
 void gmPlayerSetChampionshipRunning(int32_t running);
 int32_t gmPlayerGetChampionshipRunning();
+// Where the queries other modules make of the profiles answer from (the
+// current profile, gmPlayerIsTrackOpen, gmPlayerIsCarEnabled, gmPlayerGetCar,
+// gmPlayerChampionshipWon): the profile list by default; a test of another
+// module puts in a profile double, each non-null entry over the list's, and
+// null puts the list back for all of them.
+struct gmPLAYERQUERIES {
+  gmPLAYER* (*getCurrent)();
+  int32_t (*isTrackOpen)(const gmPLAYER* player, int32_t track);
+  int32_t (*isCarEnabled)(const gmPLAYER* player, int32_t car);
+  int32_t (*getCar)(const gmPLAYER* player);
+  int32_t (*championshipWon)(const gmPLAYER* player);
+};
+void gmPlayerSetQueries(const gmPLAYERQUERIES* queries);
 
 // The face pictures: at most GM_FACE_MAX TGA files of GM_FACE_WIDTH x
 // GM_FACE_HEIGHT from the "FacesPath" folders, "face1.tga" first and the

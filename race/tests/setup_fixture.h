@@ -115,23 +115,23 @@ class RaceTest : public ::testing::Test {
     handed().clear();
     g_profile = nullptr;
     g_lobby.clear();
-    gmUISERVICES lobby{};
-    lobby.version = GM_UI_VERSION;
-    lobby.raceNetGetNumPlayers = [] { return static_cast<int32_t>(g_lobby.size()); };
-    lobby.raceNetGetPlayer = [](int32_t n, gmRaceNet_PLAYER* out) {
+    gmNETSERVICES lobby{};
+    lobby.version = GM_NET_VERSION;
+    lobby.gmRaceNet_GetNumPlayers = [] { return static_cast<int32_t>(g_lobby.size()); };
+    lobby.gmRaceNet_GetPlayer = [](int32_t n, gmRaceNet_PLAYER* out) {
       *out = gmRaceNet_PLAYER{};
       if (n < 0 || n >= static_cast<int32_t>(g_lobby.size())) return 0;
       *out = g_lobby[static_cast<size_t>(n)];
       return 1;
     };
-    ASSERT_EQ(gmInstallUI(&lobby), 1);
+    ASSERT_EQ(gmInstallNet(&lobby), 1);
     gmSetGameMode(GM_MODE_DIRECT);
     gmSetCurTrack(0);
     gmSetCurCar(0);
     gmSetAILevel(0);
   }
   void TearDown() override {
-    gmInstallUI(nullptr);
+    gmInstallNet(nullptr);
     _raceClearRacers();
     for (int32_t n = gmCameraGetCount(); n > 0; --n) gmCameraDestroy(gmCameraGet(n - 1));
     framework.stop(drovak::testing::Parts::kMessages);

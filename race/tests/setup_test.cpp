@@ -8,16 +8,26 @@
 
 #include <algorithm>
 
-// The game's current profile, replaced here (the lobby is the fixture's
-// entries of the interface table).
-gmPLAYER* gmPlayerGetCurrent() { return racetest::g_profile; }
-
 namespace racetest {
 
 gmPLAYER* g_profile = nullptr;
 std::vector<gmRaceNet_PLAYER> g_lobby;
 
 namespace {
+
+// The game's current profile, replaced for every test here (the lobby is the
+// fixture's entries of the network table).
+class CurrentProfile : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    gmPLAYERQUERIES queries{};
+    queries.getCurrent = [] { return g_profile; };
+    gmPlayerSetQueries(&queries);
+  }
+  void TearDown() override { gmPlayerSetQueries(nullptr); }
+};
+[[maybe_unused]] ::testing::Environment* const kCurrentProfile =
+    ::testing::AddGlobalTestEnvironment(new CurrentProfile);
 
 pxaPICTURE* const kProfileFace = reinterpret_cast<pxaPICTURE*>(0x3000);
 pxaPICTURE* const kAIFace = reinterpret_cast<pxaPICTURE*>(0x4000);

@@ -378,7 +378,7 @@ int32_t _bmngInitMap(bmngDATA* d) {
   }
   const int32_t mode = gmGetGameMode();
   if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT)
-    gmnRegisterMsg(GM_NET_ID_BURST, GM_NET_BURST.number, gmpFindAddress(GM_ADR_BURST, 0));
+    gmNet().gmnRegisterMsg(GM_NET_ID_BURST, GM_NET_BURST.number, gmpFindAddress(GM_ADR_BURST, 0));
   deleteChannels(d);
   if (g_bulletNode) d->bulletChannel = snmChannelCreate(g_bulletNode);
   if (g_burstNode) d->burstChannel = snmChannelCreate(g_burstNode);
@@ -389,7 +389,7 @@ int32_t _bmngInitMap(bmngDATA* d) {
 void _bmngTermMap(bmngDATA* d) {
   const int32_t mode = gmGetGameMode();
   if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT)
-    if (gmpADDRESS* self = gmpFindAddress(GM_ADR_BURST, 0)) gmnUnregisterMsg(self);
+    if (gmpADDRESS* self = gmpFindAddress(GM_ADR_BURST, 0)) gmNet().gmnUnregisterMsg(self);
   g_enabled = 0;
   g_ready = 0;
   d->time = -1.0f;
@@ -463,7 +463,7 @@ void _bmngUpdate(bmngDATA* d, scnSCENE* scene, float dt) {
       if (gmGetGameMode() == GM_MODE_NET_SERVER) {
         uint8_t bytes[BMNG_NET_BURST_SIZE];
         bmngEncodeBurst(&rec, bytes);
-        gmnSend(-1, GM_NET_ID_BURST, bytes, BMNG_NET_BURST_SIZE, rec.carHit ? kNetSendSure : kNetSend);
+        gmNet().gmnSend(-1, GM_NET_ID_BURST, bytes, BMNG_NET_BURST_SIZE, rec.carHit ? kNetSendSure : kNetSend);
       }
       _bmngApplyNetMsg(d, &rec);
     }
@@ -561,7 +561,7 @@ int32_t bmngHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
       scnSCENE* scene = gmGetScene();
       const BBOX* box = scene && scene->grid ? &scene->grid->cells.box : nullptr;
       bmngNET_BURST burst;
-      if (bmngDecodeBurst(rec->payload, rec->size, gmnPlayerIsHost(rec->player), box, &burst))
+      if (bmngDecodeBurst(rec->payload, rec->size, gmNet().gmnPlayerIsHost(rec->player), box, &burst))
         _bmngApplyNetMsg(d, &burst);
       return 1;
     }

@@ -10,6 +10,7 @@
 #include "cars/car.h"
 #include "core/framework/vek.h"
 #include "game/gm_messages.h"
+#include "game/gm_nettable.h"
 #include "game/gm_tables.h"
 #include "game/level/gm_level.h"
 #include "game/objects/gm_objects.h"
@@ -155,7 +156,7 @@ int32_t ocolCarCarResponse(scnINSTANCE* a, scnINSTANCE* b, int32_t, int32_t, con
   carCAR_DATA* first = carOf(a);
   carCAR_DATA* second = carOf(b);
   if (!first || !second) return 0;
-  if (isNetworkRace() && gmUI().raceNetGetBpsLevel() == 0) return 0;
+  if (isNetworkRace() && gmNet().gmRaceNet_GetBpsLevel() == 0) return 0;
   bool fresh = false;
   if (timer(first, CAR_WT_CAR_CONTACT) > OCOL_NEW_CONTACT &&
       timer(second, CAR_WT_CAR_CONTACT) > OCOL_NEW_CONTACT) {
@@ -191,10 +192,10 @@ int32_t ocolCarCarResponse(scnINSTANCE* a, scnINSTANCE* b, int32_t, int32_t, con
     // The local car tells a remote car's owner what the contact did to it.
     if (second->kind == carKIND_REMOTE && first->kind != carKIND_REMOTE) {
       const r3dV dl = sub(second->body.momentum, lin2), da = sub(second->body.angularMomentum, ang2);
-      carNetSendImpulse(a, second, &dl, &da);
+      gmNet().carNetSendImpulse(a, second, &dl, &da);
     } else if (first->kind == carKIND_REMOTE && second->kind != carKIND_REMOTE) {
       const r3dV dl = sub(first->body.momentum, lin1), da = sub(first->body.angularMomentum, ang1);
-      carNetSendImpulse(b, first, &dl, &da);
+      gmNet().carNetSendImpulse(b, first, &dl, &da);
     }
   }
   return 1;

@@ -25,7 +25,6 @@
 #include "game/gm.h"
 #include "game/gm_tables.h"
 #include "game/level/gm_level.h"
-#include "game/standins/gm_standins.h"
 #include "game/start/gm_start.h"
 #include "math/dynamics/r3ddyn.h"
 #include "math/r3d.h"
@@ -333,7 +332,8 @@ void initApp() {
 void onNetRecord(const gmnRECV_REC* rec) {
   if (!rec || gmGetGameMode() != GM_MODE_NET_CLIENT) return;
   rdcDEPARTURE d{};
-  if (roadcarDecodeDeparture(rec->payload, rec->size, gmnPlayerIsHost(rec->player), &d)) _rdcApplyDeparture(&d);
+  if (roadcarDecodeDeparture(rec->payload, rec->size, gmNet().gmnPlayerIsHost(rec->player), &d))
+    _rdcApplyDeparture(&d);
 }
 
 void raceRestart(rdcRECORD* r) {
@@ -396,7 +396,7 @@ int32_t _rdcLoadProfiles(const char* level) {
   g_forward = g_back = nullptr;
   g_level = level ? level : "";
   if (g_level.empty()) {
-    if (networkRace()) gmnUnregisterMsg(nullptr);  // null: the class
+    if (networkRace()) gmNet().gmnUnregisterMsg(nullptr);  // null: the class
     return 1;
   }
   ProfileTrack** tracks[2] = {&g_forward, &g_back};
@@ -451,7 +451,7 @@ void _rdcSchedulerStep(float dt) {
   if (gmGetGameMode() == GM_MODE_NET_SERVER) {
     uint8_t bytes[RDCR_DEPARTURE_SIZE];
     roadcarEncodeDeparture(&d, bytes);
-    gmnSend(-1, RDCR_NET_ID, bytes, RDCR_DEPARTURE_SIZE, RDCR_NET_SEND_FLAGS);
+    gmNet().gmnSend(-1, RDCR_NET_ID, bytes, RDCR_DEPARTURE_SIZE, RDCR_NET_SEND_FLAGS);
   }
   _rdcApplyDeparture(&d);
   g_sched.elapsed = 0.0f;
@@ -657,7 +657,7 @@ int32_t roadcarHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, i
         const gmMAPRECORD* map = GMP_INIT_MAP.read(param);
         const char* level = map && map->staticModel ? map->staticModel->name : "";
         if (_rdcLoadProfiles(level) && networkRace())
-          gmnRegisterMsg(RDCR_NET_ID, GM_NET_ROADCAR, nullptr);  // null: the class
+          gmNet().gmnRegisterMsg(RDCR_NET_ID, GM_NET_ROADCAR, nullptr);  // null: the class
         _rdcCollectZones();
         return 1;
       }

@@ -73,7 +73,7 @@ void post(gmrCHATMSG* record, int32_t kind, int32_t prefixLength, uint32_t prefi
   if (networkRace()) {
     uint8_t body[UI_CHAT_RECORD_SIZE];
     gmrChatWriteRecord(*record, body);
-    if (gmnSend(-1, GM_NET_ID_CHAT, body, UI_CHAT_RECORD_SIZE, 0)) return;
+    if (gmNet().gmnSend(-1, GM_NET_ID_CHAT, body, UI_CHAT_RECORD_SIZE, 0)) return;
     // Kept here rather than lost: the players see it at least on this machine.
     vekError("CHAT: the line could not be sent; shown here only");
   }

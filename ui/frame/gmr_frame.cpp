@@ -12,7 +12,6 @@
 #include "game/input/gm_input.h"
 #include "game/settings/gm_layout.h"
 #include "game/sound/gm_music.h"
-#include "game/standins/gm_standins.h"
 #include "ui/frame/ui_frame_local.h"
 #include "ui/sound/ui_sound.h"
 

@@ -299,8 +299,8 @@ int32_t gmrInterfaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE: gmnRegisterMsg(GM_NET_ID_CHAT, GMR_NET_CHAT, self); return 1;
-    case GMP_DESTROY: gmnUnregisterMsg(self); return 1;
+    case GMP_CREATE: gmNet().gmnRegisterMsg(GM_NET_ID_CHAT, GMR_NET_CHAT, self); return 1;
+    case GMP_DESTROY: gmNet().gmnUnregisterMsg(self); return 1;
     case GMP_TIMER: moveSweeps(gmpElapsedTime); return 1;
     case GMP_INIT_APP: return gmrInitInterfaceFiles();
     case GMP_TERM_APP:

@@ -145,7 +145,7 @@ void setUpStatics(gmpDIALOG* d, int32_t mode) {
 // The local player of the lobby: its name (may be empty) and colour.
 gmRaceNet_PLAYER localPlayer() {
   gmRaceNet_PLAYER local{};
-  gmUI().raceNetGetPlayer(0, &local);
+  gmNet().gmRaceNet_GetPlayer(0, &local);
   local.name[sizeof local.name - 1] = '\0';
   return local;
 }
@@ -195,7 +195,7 @@ void announce() {
   if (!(g_flags & kAnnouncePending)) return;
   g_flags &= ~kAnnouncePending;
   char name[GM_TRACK_NAME_MAX] = "";
-  gmGetTrackInfo(gmUI().raceNetGetMapCode(), name, nullptr, nullptr, nullptr, nullptr);
+  gmGetTrackInfo(gmNet().gmRaceNet_GetMapCode(), name, nullptr, nullptr, nullptr, nullptr);
   char line[UI_CHAT_TEXT_BUFFER];
   gmrChatPost(0, "%s", gmrFormatText(line, sizeof line, UI_TEXT_MAPINFO_ANNOUNCE, "%s", name));
 }
@@ -229,7 +229,7 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
   }
   setUpStatics(d, mode);
   if (networkMode(mode)) {
-    gmrEnumSetCurrentByValue(trackEnum(d), gmUI().raceNetGetMapCode(), 0);
+    gmrEnumSetCurrentByValue(trackEnum(d), gmNet().gmRaceNet_GetMapCode(), 0);
     setUpChat(d);
   } else {
     gmrEnumSetCurrentByValue(trackEnum(d), gmGetCurTrack(), 0);
@@ -245,7 +245,7 @@ void term(gmpDIALOG* d, gmpADDRESS* self) {
     // A waiting announcement goes out now.
     gmpKillTimer(self, GMR_MAP_ANNOUNCE.number);
     announce();
-    gmUI().raceNetSetMapCode(chosenTrack(d));
+    gmNet().gmRaceNet_SetMapCode(chosenTrack(d));
   } else if (mode != GM_MODE_NET_CLIENT) {
     gmSetCurTrack(chosenTrack(d));
   }
@@ -270,7 +270,7 @@ int32_t notify(gmpDIALOG* d, gmpADDRESS* sender) {
 // A client follows the host's track.
 void sessionChanged(gmpDIALOG* d) {
   if (gmGetGameMode() != GM_MODE_NET_CLIENT) return;
-  const int32_t track = gmUI().raceNetGetMapCode();
+  const int32_t track = gmNet().gmRaceNet_GetMapCode();
   if (chosenTrack(d) == track) return;
   gmrEnumSetCurrentByValue(trackEnum(d), track, 1);
   gmrMapInfoSelectTrack(d, 0);
@@ -305,7 +305,7 @@ void gmrMapInfoSelectTrack(gmpDIALOG* dialog, int32_t loading) {
   gmGetTrackInfo(track, nullptr, nullptr, nullptr, info, nullptr);
   gmrStaticPrintf(item(dialog, GM_CLASS_STATIC, UI_MAPINFO_INFO), "%s", info);
   if (mode == GM_MODE_NET_SERVER) {
-    gmUI().raceNetSetMapCode(track);
+    gmNet().gmRaceNet_SetMapCode(track);
   } else if (mode != GM_MODE_NET_CLIENT) {
     gmSetCurTrack(track);
     gmpDlgBroadcast(dialog, GMR_UPDATE_ACTION.number, 0, 0, screen);

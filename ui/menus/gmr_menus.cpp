@@ -6,7 +6,6 @@
 #include "core/framework/vek.h"
 #include "game/gm.h"
 #include "game/input/gm_input.h"
-#include "game/standins/gm_standins.h"
 
 // ---- public functions ------------------------------------------------------
 

@@ -15,7 +15,6 @@
 #include "game/input/gm_input.h"
 #include "game/raceui/gm_raceui.h"
 #include "game/settings/gm_layout.h"
-#include "game/standins/gm_standins.h"
 #include "race/race.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"

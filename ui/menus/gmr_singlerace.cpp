@@ -8,7 +8,6 @@
 #include "core/framework/vekcfg.h"
 #include "game/gm.h"
 #include "game/input/gm_input.h"
-#include "game/standins/gm_standins.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_mapinfo.h"

@@ -214,8 +214,8 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
   if (!createRows(d) || !createButtons(d, mode)) return 0;
   gmpDlgBroadcast(d, GMR_PAGE_FADE_IN, 0, 0, self);
   if (networkMode(mode)) {
-    gmrRaceNet().registerMsg(GM_NET_ID_RACE_AGAIN, GMR_NET_RACEAGAIN.number, self);
-    gmrRaceNet().registerMsg(GM_NET_ID_BACK, GMR_NET_BACK.number, self);
+    gmNet().gmnRegisterMsg(GM_NET_ID_RACE_AGAIN, GMR_NET_RACEAGAIN.number, self);
+    gmNet().gmnRegisterMsg(GM_NET_ID_BACK, GMR_NET_BACK.number, self);
   }
   return 1;
 }
@@ -244,7 +244,7 @@ void term(gmpDIALOG* d, gmpADDRESS* self) {
     gmBroadcastPause(0, GM_PAUSE_OVERLAY);
     storeSettings(d);
   }
-  if (networkMode(gmGetGameMode())) gmrRaceNet().unregisterMsg(self);
+  if (networkMode(gmGetGameMode())) gmNet().gmnUnregisterMsg(self);
 }
 
 // The menu goes (its ending stores the settings); the dialog below is the
@@ -272,7 +272,7 @@ void resume(gmpDIALOG* d) {
 void quit(gmpDIALOG* d, int32_t mode) {
   if (mode == GM_MODE_NET_CLIENT) {
     gmRaceNet_PLAYER local{};
-    gmUI().raceNetGetPlayer(0, &local);
+    gmNet().gmRaceNet_GetPlayer(0, &local);
     local.name[sizeof local.name - 1] = '\0';
     char line[UI_CHAT_TEXT_BUFFER];
     gmrChatPost(0, "%s", gmrFormatText(line, sizeof line, UI_TEXT_PLAYER_LEFT, "%s", local.name));
@@ -283,9 +283,9 @@ void quit(gmpDIALOG* d, int32_t mode) {
     gmfUnloadScene(GM_UNLOAD_MODE_MENUS);
     return;
   }
-  gmrRaceNet().termLocalPlayer(gmPlayerGetCurrent());
-  if (mode == GM_MODE_NET_SERVER) gmrRaceNet().saveSettings();
-  gmrRaceNet().sessionEnd();
+  gmNet().gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
+  if (mode == GM_MODE_NET_SERVER) gmNet().gmRaceNet_SaveSettings();
+  gmNet().gmnSessionEnd();
   gmfUnloadScene(GM_UNLOAD_MAIN_MENU);
 }
 
@@ -301,7 +301,7 @@ void raceAgain(gmpDIALOG* d, int32_t mode) {
   gmpDIALOG* below = popMenu(d);
   if (mode == GM_MODE_NET_SERVER) {
     netNotice(below);
-    if (!g.hostAsked) gmUI().raceNetSendTimedToAll(GM_NET_ID_RACE_AGAIN, UI_INRACE_AGAIN_DELAY_MS);
+    if (!g.hostAsked) gmNet().gmRaceNet_SendTimedToAll(GM_NET_ID_RACE_AGAIN, UI_INRACE_AGAIN_DELAY_MS);
   } else if (mode == GM_MODE_NET_CLIENT) {
     netNotice(below);
   } else {

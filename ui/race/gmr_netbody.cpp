@@ -1,11 +1,10 @@
 // The body of the host's timed commands: its delay read and clamped, and
 // its sender checked, since any player could send a restart or a delay of
 // hours.
-// Depends on the game's network record and the race screens' network calls.
+// Depends on the game's network record and the network table's host query.
 #include "ui/race/ui_netbody.h"
 
 #include "game/gm.h"
-#include "ui/race/ui_race.h"
 
 // ---- public functions ------------------------------------------------------
 
@@ -16,6 +15,6 @@ int32_t gmrNetReadTimedDelay(const uint8_t* body, int32_t size) {
 }
 
 int32_t gmrNetHostDelay(const gmnRECV_REC* received) {
-  if (!received || !gmrRaceNet().isHost(received->player)) return -1;
+  if (!received || !gmNet().gmnPlayerIsHost(received->player)) return -1;
   return gmrNetReadTimedDelay(received->payload, received->size);
 }

@@ -60,10 +60,6 @@ const INPActionMap* g_testKeys = nullptr;
 // Built-in places of the mini-maps, kept where a layout key is missing.
 constexpr float MAP_X = 0.775f, MAP_Y[MAPS] = {0.1316667f, 0.6316667f};
 
-const gmrRACENETCALLS kNetCalls = {gmnRegisterMsg, gmnUnregisterMsg,          gmnPlayerIsHost,
-                                   gmnSessionEnd,  gmRaceNet_TermLocalPlayer, gmRaceNet_SaveSettings};
-gmrRACENETCALLS g_net = kNetCalls;
-
 // ---- internal functions ----------------------------------------------------
 
 bool netMode() {
@@ -113,14 +109,14 @@ void init(gmpDIALOG* d, gmpADDRESS* self) {
   gmBroadcastPause(0, GM_PAUSE_HUD);
   setClearColour(CLEAR_RACE);
   if (netMode()) {
-    g_net.registerMsg(GM_NET_ID_RACE_AGAIN, GMR_NET_RACEAGAIN.number, self);
-    g_net.registerMsg(GM_NET_ID_BACK, GMR_NET_BACK.number, self);
+    gmNet().gmnRegisterMsg(GM_NET_ID_RACE_AGAIN, GMR_NET_RACEAGAIN.number, self);
+    gmNet().gmnRegisterMsg(GM_NET_ID_BACK, GMR_NET_BACK.number, self);
   }
 }
 
 void term(gmpADDRESS* self) {
   setClearColour(CLEAR_MENUS);
-  if (netMode()) g_net.unregisterMsg(self);
+  if (netMode()) gmNet().gmnUnregisterMsg(self);
 }
 
 void timer() {
@@ -168,7 +164,7 @@ void quickChat(const INPActionMap* keys) {
       !vekCfgGetString(VEKCFG_APP, "ChatMessages", key, text, sizeof text) || !text[0])
     return;
   gmRaceNet_PLAYER local{};
-  gmUI().raceNetGetPlayer(LOBBY_LOCAL, &local);
+  gmNet().gmRaceNet_GetPlayer(LOBBY_LOCAL, &local);
   char name[sizeof local.name + 1] = "";
   std::memcpy(name, local.name, sizeof local.name);
   name[sizeof local.name] = 0;
@@ -194,7 +190,7 @@ After hotKeys(gmpDIALOG* d, const INPActionMap* keys) {
     const int32_t mode = gmGetGameMode();
     if (g_paused) {
       if (mode == GM_MODE_NET_SERVER) {
-        gmUI().raceNetSendTimedToAll(GM_NET_ID_PAUSE, PAUSE_NOTICE_DELAY_MS);
+        gmNet().gmRaceNet_SendTimedToAll(GM_NET_ID_PAUSE, PAUSE_NOTICE_DELAY_MS);
         return After::kPassOn;
       }
       gmrSetPause(UI_PAUSE_OFF);
@@ -266,9 +262,9 @@ void sessionLost(gmpDIALOG* d, const int32_t* reason) {
 }
 
 void sessionClosed() {
-  g_net.termLocalPlayer(gmPlayerGetCurrent());
-  if (gmGetGameMode() == GM_MODE_NET_SERVER) g_net.saveSettings();
-  g_net.sessionEnd();
+  gmNet().gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
+  if (gmGetGameMode() == GM_MODE_NET_SERVER) gmNet().gmRaceNet_SaveSettings();
+  gmNet().gmnSessionEnd();
   gmfUnloadScene(GM_UNLOAD_MAIN_MENU);
 }
 
@@ -290,8 +286,8 @@ void timed(gmpDIALOG* d, uint32_t message, const gmnRECV_REC* record, gmpADDRESS
     gmpBroadcast(GM_RACE_RESTART, nullptr, GMPB_PRIORITY);
     return;
   }
-  gmUI().raceNetSetLocalSynced(0);
-  if (gmGetGameMode() == GM_MODE_NET_SERVER) gmUI().raceNetSetWaitSync(0);
+  gmNet().gmRaceNet_SetLocalSynced(0);
+  if (gmGetGameMode() == GM_MODE_NET_SERVER) gmNet().gmRaceNet_SetWaitSync(0);
   if (gmRaceFlags & GM_RACE_FLAG_RUNNING) gmfUnloadScene(GM_UNLOAD_MODE_MENUS);
 }
 
@@ -369,9 +365,6 @@ void gmrMapReadLayout() {
     gmpSetRect(map, &rect);
   }
 }
-
-void gmrSetRaceNetCalls(const gmrRACENETCALLS* calls) { g_net = calls ? *calls : kNetCalls; }
-const gmrRACENETCALLS& gmrRaceNet() { return g_net; }
 
 void _gmrRaceHudKeys(const INPActionMap* map) { g_testKeys = map; }
 void _gmrResetRaceHud() {

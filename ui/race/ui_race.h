@@ -11,14 +11,11 @@
 // Threads: main thread only.
 #pragma once
 
-struct gmPLAYER;
-
 #include "core/messages/gmp.h"
 
 #include <cstdint>
 
 class INPActionMap;
-struct gmnRECV_REC;
 
 // ---- root screen and race HUD ----------------------------------------------------
 
@@ -46,22 +43,6 @@ void gmrMapReadLayout();
 // reads once a frame. Esc, its first, is the menu map's to act on.
 constexpr int32_t UI_KEY_ESCAPE = 1, UI_KEY_PAUSE = 2, UI_KEY_RESUME = 3, UI_KEY_CHAT1 = 4, UI_KEY_CHAT7 = 10,
                   UI_KEY_HIDE_HUD = 11, UI_KEY_SCREENSHOT = 12;
-
-// ---- network calls -------------------------------------------------------------
-
-// The network calls of the race screens: the network layer's and the
-// lobby's by default; a test puts in a fake (null puts the defaults back).
-// The table is copied.
-struct gmrRACENETCALLS {
-  int32_t (*registerMsg)(int32_t id, uint32_t message, gmpADDRESS* address);
-  int32_t (*unregisterMsg)(gmpADDRESS* address);
-  int32_t (*isHost)(const void* player);  // the network player sent by the session's host
-  void (*sessionEnd)();
-  int32_t (*termLocalPlayer)(gmPLAYER* profile);
-  void (*saveSettings)();
-};
-void gmrSetRaceNetCalls(const gmrRACENETCALLS* calls);
-const gmrRACENETCALLS& gmrRaceNet();
 
 // Tests: the hot-key map the HUD reads instead of the in-race key layout
 // (null: the layout, updated from the devices); the HUD state back to its

@@ -64,16 +64,24 @@ int32_t framedScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekP
   return gmDefDialogProc(message, sender, param, userData, self);
 }
 
-// The lobby's entries of the interface table: a host and its players; and
-// the menu frame's page.
-gmUISERVICES lobbyEntries() {
+// The lobby's entries of the network table: a host and its players.
+gmNETSERVICES lobbyEntries() {
+  gmNETSERVICES t{};
+  t.version = GM_NET_VERSION;
+  t.gmRaceNet_GetWaitSync = [] { return g_lobby.waitSync; };
+  t.gmRaceNet_SetWaitSync = [](int32_t wait) { g_lobby.waitSync = wait; };
+  t.gmRaceNet_GetNumPlayers = [] { return g_lobby.players; };
+  t.gmRaceNet_IsPlayerSynced = [](int32_t player) { return (g_lobby.synced >> player) & 1; };
+  t.gmRaceNet_SendTimedToAll = [](uint32_t message, int32_t delayMs) {
+    g_lobby.sent.emplace_back(message, delayMs);
+  };
+  return t;
+}
+
+// The interface's entries: the menu frame's page and the screens.
+gmUISERVICES screenEntries() {
   gmUISERVICES t{};
   t.version = GM_UI_VERSION;
-  t.raceNetGetWaitSync = [] { return g_lobby.waitSync; };
-  t.raceNetSetWaitSync = [](int32_t wait) { g_lobby.waitSync = wait; };
-  t.raceNetGetNumPlayers = [] { return g_lobby.players; };
-  t.raceNetIsPlayerSynced = [](int32_t player) { return (g_lobby.synced >> player) & 1; };
-  t.raceNetSendTimedToAll = [](uint32_t message, int32_t delayMs) { g_lobby.sent.emplace_back(message, delayMs); };
   // A menu frame that keeps the page the level hooks ask it to show, and
   // notes the screen it was pushed with.
   t.menuFrameProc = [](uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
@@ -99,15 +107,21 @@ gmUISERVICES lobbyEntries() {
   return t;
 }
 
-}  // namespace
-
-gmPLAYER* gmPlayerGetCurrent() { return g_profile.selected ? profile() : nullptr; }
-int32_t gmPlayerIsTrackOpen(const gmPLAYER*, int32_t track) { return (g_profile.openTracks >> track) & 1; }
-int32_t gmPlayerIsCarEnabled(const gmPLAYER*, int32_t car) { return (g_profile.cars >> car) & 1; }
-int32_t gmPlayerGetCar(const gmPLAYER*) { return g_profile.car; }
-int32_t gmPlayerChampionshipWon(const gmPLAYER*) { return g_profile.championshipWon; }
-
-namespace {
+// The profile double, answering every query of this program's tests.
+const gmPLAYERQUERIES kProfileDouble = {
+    [] { return g_profile.selected ? profile() : nullptr; },
+    [](const gmPLAYER*, int32_t track) -> int32_t { return (g_profile.openTracks >> track) & 1; },
+    [](const gmPLAYER*, int32_t car) -> int32_t { return (g_profile.cars >> car) & 1; },
+    [](const gmPLAYER*) { return g_profile.car; },
+    [](const gmPLAYER*) { return g_profile.championshipWon; },
+};
+class ProfileDouble : public ::testing::Environment {
+ public:
+  void SetUp() override { gmPlayerSetQueries(&kProfileDouble); }
+  void TearDown() override { gmPlayerSetQueries(nullptr); }
+};
+[[maybe_unused]] ::testing::Environment* const kProfileDoubleEnv =
+    ::testing::AddGlobalTestEnvironment(new ProfileDouble);
 
 namespace fs = std::filesystem;
 
@@ -167,8 +181,10 @@ class Level : public ::testing::Test {
     _gmfResetLevelHooks();
     g_lobby = Lobby();
     g_framed.clear();
-    const gmUISERVICES lobby = lobbyEntries();
-    ASSERT_EQ(gmInstallUI(&lobby), 1);
+    const gmNETSERVICES lobby = lobbyEntries();
+    ASSERT_EQ(gmInstallNet(&lobby), 1);
+    const gmUISERVICES screens = screenEntries();
+    ASSERT_EQ(gmInstallUI(&screens), 1);
     g_profile = Profile();
     g_loader.record = gmfLOADER{};
     g_loader.map.clear();
@@ -189,6 +205,7 @@ class Level : public ::testing::Test {
   }
   void TearDown() override {
     gmInstallUI(nullptr);
+    gmInstallNet(nullptr);
     _gmfResetLevelHooks();
     framework.stop(drovak::testing::Parts::kMessages | drovak::testing::Parts::kModels);
     _gmfSetLoaderCalls(nullptr);

@@ -495,6 +495,29 @@ TEST_F(Profiles, LastTrackOpensOnlyAfterWinningAllOthers) {
   EXPECT_EQ(gmPlayerIsTrackOpen(p, 10), 0);
 }
 
+// Another module's test puts in a profile double: the queries it sets answer
+// from it, the others from the list; null puts the list back for all.
+TEST_F(Profiles, AProfileDoubleTakesTheQueriesItSets) {
+  gmPLAYER* p = gmPlayerCreate("Real", face_);
+  ASSERT_NE(p, nullptr);
+  p->lastCar = 1;
+  p->cars[2].available = 1;
+  gmPlayerSelect(p);
+  static gmPLAYER stand{};
+  gmPLAYERQUERIES queries{};
+  queries.getCurrent = [] { return &stand; };
+  queries.getCar = [](const gmPLAYER*) { return 2; };
+  gmPlayerSetQueries(&queries);
+  EXPECT_EQ(gmPlayerGetCurrent(), &stand);
+  EXPECT_EQ(gmPlayerGetCar(p), 2);
+  EXPECT_EQ(gmPlayerIsCarEnabled(p, 2), 1);  // the list's
+  EXPECT_EQ(gmPlayerIsCarEnabled(p, 1), 0);
+  gmPlayerSetQueries(nullptr);
+  EXPECT_EQ(gmPlayerGetCurrent(), p);
+  EXPECT_EQ(gmPlayerGetCar(p), 1);
+  gmPlayerSelect(nullptr);
+}
+
 TEST_F(Profiles, RankTitlesAndColours) {
   gmPLAYER p{};
   const struct {

@@ -1,9 +1,9 @@
 // The in-race menu on the interface harness: pushed in the in-race frame
 // over a race HUD of the test (the interface table's scrRaceHud), the user
-// settings written in code, frames of 0.125 s. A fake of the network (the
-// registration, the host query, the session's end and the lobby's
-// write-back, which the game's stand-ins leave weak) and of the lobby's
-// timed send drives the network races; the cars' reset and the race table's
+// settings written in code, frames of 0.125 s. A fake of the network table
+// (the registration, the host query, the session's end, the lobby's
+// write-back, its local player and timed send) drives the network races;
+// the cars' reset and the race table's
 // rebuild are watched through their seams; a probe address hears the
 // broadcasts.
 #include <gtest/gtest.h>
@@ -66,7 +66,8 @@ std::vector<Heard> g_hud, g_probe;
 
 namespace {
 
-// The network fake the race screens' calls are pointed at.
+// The network fake the race screens' calls are pointed at (the network
+// table's entries).
 int32_t fakeRegister(int32_t id, uint32_t message, gmpADDRESS* address) {
   g_net.registered.push_back({id, message, address});
   return 1;
@@ -79,8 +80,23 @@ int32_t fakeIsHost(const void* player) { return g_net.hosts.count(player) ? 1 : 
 void fakeSessionEnd() { ++g_net.sessionEnds; }
 int32_t fakeTermLocal(gmPLAYER*) { return ++g_net.termLocal; }
 void fakeSaveSettings() { ++g_net.savedSettings; }
-const gmrRACENETCALLS kFakeNet = {fakeRegister,   fakeUnregister, fakeIsHost,
-                                  fakeSessionEnd, fakeTermLocal,  fakeSaveSettings};
+gmNETSERVICES fakeNet() {
+  gmNETSERVICES t{};
+  t.version = GM_NET_VERSION;
+  t.gmnRegisterMsg = fakeRegister;
+  t.gmnUnregisterMsg = fakeUnregister;
+  t.gmnPlayerIsHost = fakeIsHost;
+  t.gmnSessionEnd = fakeSessionEnd;
+  t.gmRaceNet_TermLocalPlayer = fakeTermLocal;
+  t.gmRaceNet_SaveSettings = fakeSaveSettings;
+  t.gmRaceNet_SendTimedToAll = [](uint32_t id, int32_t ms) { g_net.timedSends.emplace_back(id, ms); };
+  t.gmRaceNet_GetPlayer = [](int32_t n, gmRaceNet_PLAYER* out) {
+    *out = gmRaceNet_PLAYER{};
+    std::strcpy(out->name, "anna");
+    return n == 0 ? 1 : 0;
+  };
+  return t;
+}
 
 }  // namespace
 
@@ -193,14 +209,9 @@ class InRace : public ::testing::Test {
     gmUISERVICES t{};
     t.version = GM_UI_VERSION;
     t.scrRaceHud = hudProc;
-    t.raceNetSendTimedToAll = [](uint32_t id, int32_t ms) { g_net.timedSends.emplace_back(id, ms); };
-    t.raceNetGetPlayer = [](int32_t n, gmRaceNet_PLAYER* out) {
-      *out = gmRaceNet_PLAYER{};
-      std::strcpy(out->name, "anna");
-      return n == 0 ? 1 : 0;
-    };
     ASSERT_EQ(gmInstallUI(&t), 1);
-    gmrSetRaceNetCalls(&kFakeNet);
+    const gmNETSERVICES net = fakeNet();
+    ASSERT_EQ(gmInstallNet(&net), 1);
     gmRACESERVICES race{};
     race.initTable = [] { return ++g_tableBuilds; };
     race.gateCount = [] { return 1; };
@@ -228,7 +239,7 @@ class InRace : public ::testing::Test {
     gmRaceFlags = 0;
     gmSetGameMode(GM_MODE_DIRECT);
     gmInstallUI(nullptr);
-    gmrSetRaceNetCalls(nullptr);
+    gmInstallNet(nullptr);
     ui.stop();
     delete car;
   }

@@ -5,7 +5,7 @@
 // re-applied, the grey clear colour, the quick chat of the network modes,
 // the session-lost notice (its text read back) and its close, and the
 // host's timed race-again and back, its delay clamped, against a fake of
-// the network calls.
+// the network table.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -79,15 +79,21 @@ class RaceHud : public ::testing::Test {
     gmUISERVICES fakes{};
     fakes.version = GM_UI_VERSION;
     fakes.cockpitShowMessage = recordMessage;
-    fakes.raceNetGetPlayer = fakePlayer;
-    fakes.raceNetSetLocalSynced = fakeSetLocalSynced;
-    fakes.raceNetSetWaitSync = fakeSetWaitSync;
     fakes.scrRoot = gmrScrRoot;  // as the interface installs them
     fakes.scrRaceHud = gmrScrRaceHud;
     ASSERT_EQ(gmInstallUI(&fakes), 1);
-    const gmrRACENETCALLS net{fakeRegister,   fakeUnregister, fakeIsHost,
-                              fakeSessionEnd, fakeTermLocal,  fakeSaveSettings};
-    gmrSetRaceNetCalls(&net);
+    gmNETSERVICES net{};
+    net.version = GM_NET_VERSION;
+    net.gmnRegisterMsg = fakeRegister;
+    net.gmnUnregisterMsg = fakeUnregister;
+    net.gmnPlayerIsHost = fakeIsHost;
+    net.gmnSessionEnd = fakeSessionEnd;
+    net.gmRaceNet_TermLocalPlayer = fakeTermLocal;
+    net.gmRaceNet_SaveSettings = fakeSaveSettings;
+    net.gmRaceNet_GetPlayer = fakePlayer;
+    net.gmRaceNet_SetLocalSynced = fakeSetLocalSynced;
+    net.gmRaceNet_SetWaitSync = fakeSetWaitSync;
+    ASSERT_EQ(gmInstallNet(&net), 1);
     ASSERT_EQ(gmrChatConsoleProc(GMP_INIT_APP, nullptr, 0, 0, nullptr), 1);
     // The clear colour's keys as the game registers them.
     ASSERT_TRUE(vekCfgAddInt(VEKCFG_APP, nullptr, "REND_BkColor"));
@@ -106,7 +112,7 @@ class RaceHud : public ::testing::Test {
     vekCurTable = nullptr;
     if (table) vekFreeTable(table);
     _gmrResetRaceHud();
-    gmrSetRaceNetCalls(nullptr);
+    gmInstallNet(nullptr);
     gmInstallUI(nullptr);
     gmrChatConsoleProc(GMP_TERM_APP, nullptr, 0, 0, nullptr);
     gmRaceFlags = 0;

@@ -1,0 +1,98 @@
+// The program's network table: after the program's installer every entry
+// the table lists is filled (by a network module or its stand-in), a table
+// with any one entry left out is caught by name, an installed table puts in
+// the entries it has and keeps the others, and a table of another version
+// is refused.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "apps/drovak/drovak_app.h"
+#include "game/gm.h"
+#include "testing/framework.h"
+
+namespace {
+
+// Each entry of the table's one list, by name, with a way to leave it out.
+struct Entry {
+  const char* name;
+  void (*leaveOut)(gmNETSERVICES& table);
+};
+const Entry kEntries[] = {
+#define GM_NET_TEST_ENTRY(result, name, parameters) {#name, [](gmNETSERVICES& t) { t.name = nullptr; }},
+    GM_NET_ENTRIES(GM_NET_TEST_ENTRY)
+#undef GM_NET_TEST_ENTRY
+};
+
+// The names of the entries a table leaves null.
+std::vector<std::string> missing(const gmNETSERVICES& table) {
+  std::vector<std::string> names;
+#define GM_NET_TEST_CHECK(result, name, parameters) \
+  if (!table.name) names.emplace_back(#name);
+  GM_NET_ENTRIES(GM_NET_TEST_CHECK)
+#undef GM_NET_TEST_CHECK
+  return names;
+}
+
+// A fake network: the session always runs, players host, sends succeed.
+int32_t sessionRuns() { return 1; }
+int32_t sends(int32_t, int32_t, const void*, int32_t, uint32_t) { return 1; }
+
+class NetTable : public ::testing::Test {
+ protected:
+  void TearDown() override { gmInstallNet(nullptr); }
+};
+
+TEST_F(NetTable, TheProgramFillsEveryEntry) {
+  gmInstallProgramClasses();
+  EXPECT_EQ(gmNet().version, GM_NET_VERSION);
+  EXPECT_EQ(missing(gmNet()), std::vector<std::string>{});
+  // The list and the table agree: every pointer of the record is an entry.
+  EXPECT_EQ(sizeof(kEntries) / sizeof(kEntries[0]),
+            (sizeof(gmNETSERVICES) - offsetof(gmNETSERVICES, gmnIsSessionActive)) / sizeof(void (*)()));
+}
+
+TEST_F(NetTable, ATableWithOneEntryLeftOutIsCaughtByName) {
+  gmInstallProgramClasses();
+  for (const Entry& e : kEntries) {
+    gmNETSERVICES table = gmNet();
+    e.leaveOut(table);
+    EXPECT_EQ(missing(table), std::vector<std::string>{e.name});
+  }
+}
+
+// A module puts in only its own entries; an entry it leaves out keeps the
+// stand-in, and null puts every stand-in back.
+TEST_F(NetTable, InstallTakesTheEntriesGivenAndKeepsTheOthers) {
+  gmInstallProgramClasses();
+  const gmNETSERVICES before = gmNet();
+  EXPECT_EQ(gmNet().gmnIsSessionActive(), 0);
+  EXPECT_EQ(gmNet().gmnSend(-1, 0, nullptr, 0, 0), 0);
+  gmNETSERVICES layer{};
+  layer.version = GM_NET_VERSION;
+  layer.gmnIsSessionActive = sessionRuns;
+  layer.gmnSend = sends;
+  ASSERT_EQ(gmInstallNet(&layer), 1);
+  EXPECT_EQ(gmNet().gmnIsSessionActive, &sessionRuns);
+  EXPECT_EQ(gmNet().gmnSend(-1, 0, nullptr, 0, 0), 1);
+  EXPECT_EQ(gmNet().gmnRegisterMsg, before.gmnRegisterMsg);
+  EXPECT_EQ(gmNet().carNetSendState, before.carNetSendState);
+  EXPECT_EQ(missing(gmNet()), std::vector<std::string>{});
+  ASSERT_EQ(gmInstallNet(nullptr), 1);
+  EXPECT_EQ(gmNet().gmnIsSessionActive(), 0);
+  EXPECT_EQ(gmNet().gmnSend, before.gmnSend);
+}
+
+TEST_F(NetTable, ATableOfAnotherVersionIsRefused) {
+  drovak::testing::Reports reports(drovak::testing::Channels::kVekErrors);
+  gmNETSERVICES other{};
+  other.version = GM_NET_VERSION + 1;
+  other.gmnIsSessionActive = sessionRuns;
+  EXPECT_EQ(gmInstallNet(&other), 0);
+  EXPECT_EQ(gmNet().gmnIsSessionActive(), 0);
+  EXPECT_TRUE(reports.error("gmInstallNet: a table of version 2, not 1"));
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The network table: starts as the network game's stand-ins and takes the
+// entries installed over them.
+// Depends on the stand-ins of game/standins/network.cpp and the framework's
+// error channel.
+#include "game/gm_local.h"
+
+// ---- internal functions ----------------------------------------------------
+
+namespace {
+
+gmNETSERVICES netStandIns() {
+  gmNETSERVICES table{};
+  table.version = GM_NET_VERSION;
+  _gmNetStandIns(table);
+  return table;
+}
+
+gmNETSERVICES& net() {
+  static gmNETSERVICES table = netStandIns();
+  return table;
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int32_t gmInstallNet(const gmNETSERVICES* services) {
+  gmNETSERVICES& table = net();
+  if (!services) {
+    table = netStandIns();
+    return 1;
+  }
+  if (services->version != GM_NET_VERSION) {
+    vekError("gmInstallNet: a table of version %u, not %u", static_cast<unsigned>(services->version),
+             static_cast<unsigned>(GM_NET_VERSION));
+    return 0;
+  }
+#define GM_NET_TAKE(result, name, parameters) \
+  if (services->name) table.name = services->name;
+  GM_NET_ENTRIES(GM_NET_TAKE)
+#undef GM_NET_TAKE
+  return 1;
+}
+
+const gmNETSERVICES& gmNet() { return net(); }

@@ -1,0 +1,126 @@
+// The network table: every call the game, the cars, the race and the
+// interface make into the network game, in one versioned table the program
+// fills at start-up. Its entries are the game network layer 'GNET', the game
+// packet server 'GSRV', the lobby, the cars' network synchronisation and the
+// replication of world objects. Until those modules land every entry is a
+// stand-in (game/standins/network.cpp) that answers as a game without a
+// session: nothing is sent, nobody joins, nothing is replicated.
+// Depends on the message framework's address (through pointers) and the
+// vector record; the other records are only pointed at.
+// Errors: an entry reports as its module does; installing a table of
+// another version is refused (0) and logged.
+// Ownership: an installed table is copied; nothing is owned.
+// Threads: install on the main thread before the start-up; calls from the
+// main thread.
+#pragma once
+
+#include "core/messages/gmp.h"
+#include "core/r3dtypes.h"
+
+#include <cstdint>
+
+struct carCAR_DATA;
+struct gmPLAYER;
+struct gmRaceNet_PLAYER;
+struct scnINSTANCE;
+
+// ---- types -----------------------------------------------------------------
+
+// What a registered game net message carries (the parameter of the message
+// it is delivered as), valid only during that call.
+struct gmnRECV_REC {
+  int32_t id;
+  const uint8_t* payload;  // the bytes after the id, or null
+  int32_t size;            // of the payload
+  void* player;            // the sending player
+  int32_t latency;         // ms
+  uint32_t time;           // ms when it arrived
+};
+
+// A replicated world object's network state (the world's own record) and
+// how it is sent.
+struct netANIMSTATE;
+struct netANIMDESC {
+  int32_t sendRate;
+};
+
+// ---- the table -------------------------------------------------------------
+
+constexpr uint32_t GM_NET_VERSION = 1;
+
+// Every entry once, in the table's order: X(result, name, parameters). The
+// list makes the table's fields, its installer's takes and the stand-ins'
+// fill (a stand-in of each entry's name), and lets a test walk the entries.
+// clang-format off
+#define GM_NET_ENTRIES(X)                                                                                     \
+  /* The game network layer: whether a session runs; a game net id delivered to an address as a message    \
+     (its param the gmnRECV_REC), and every registration of an address removed (null: the class's), 1/0;  \
+     a game net message sent to a player (-1: every player), 1 when sent; whether a received record's      \
+     sender (gmnRECV_REC::player) hosts the session; the session ended. */                                 \
+  X(int32_t, gmnIsSessionActive, ())                                                                          \
+  X(int32_t, gmnRegisterMsg, (int32_t id, uint32_t message, gmpADDRESS* address))                             \
+  X(int32_t, gmnUnregisterMsg, (gmpADDRESS* address))                                                         \
+  X(int32_t, gmnSend, (int32_t player, int32_t id, const void* data, int32_t size, uint32_t flags))           \
+  X(int32_t, gmnPlayerIsHost, (const void* player))                                                           \
+  X(void, gmnSessionEnd, ())                                                                                  \
+  /* The packet server: an address registered as a sender of its packet at a rate (sends per second). */   \
+  X(int32_t, gmServerRegister, (gmpADDRESS* address, int32_t sendsPerSecond))                                 \
+  /* The lobby: its data blocks, the host's wait for every player's sync, the players (1 and a copy of      \
+     player n, or 0 and a cleared record), the timed message sent to every player, the session's           \
+     bandwidth level 0..4, the session's track 0..9 (the host's choice, which the clients follow) and the  \
+     host's change of it; the local player written back into the settings and the profile, and the host's \
+     session settings stored. */                                                                            \
+  X(int32_t, gmRaceNet_CreateDataBlocks, ())                                                                  \
+  X(void, gmRaceNet_FreeDataBlocks, ())                                                                       \
+  X(int32_t, gmRaceNet_GetWaitSync, ())                                                                       \
+  X(void, gmRaceNet_SetWaitSync, (int32_t wait))                                                              \
+  X(int32_t, gmRaceNet_GetNumPlayers, ())                                                                     \
+  X(int32_t, gmRaceNet_GetPlayer, (int32_t n, gmRaceNet_PLAYER* out))                                         \
+  X(int32_t, gmRaceNet_IsPlayerSynced, (int32_t player))                                                      \
+  X(void, gmRaceNet_SetLocalSynced, (int32_t synced))                                                         \
+  X(void, gmRaceNet_SendTimedToAll, (uint32_t message, int32_t baseDelayMs))                                  \
+  X(int32_t, gmRaceNet_GetBpsLevel, ())                                                                       \
+  X(int32_t, gmRaceNet_GetMapCode, ())                                                                        \
+  X(void, gmRaceNet_SetMapCode, (int32_t track))                                                              \
+  X(int32_t, gmRaceNet_TermLocalPlayer, (gmPLAYER* profile))                                                  \
+  X(void, gmRaceNet_SaveSettings, ())                                                                         \
+  /* The cars' synchronisation: a car's messages registered and removed, the race address number of a      \
+     lobby record that left (-1: none), the lobby player of a received car message (-1: none), a car's     \
+     received state, impulse and best lap; its best lap, a contact's impulse (other: the object that       \
+     pushed, or null) and its state sent; a network car's step and the ageing of its recent contacts. */    \
+  X(void, carNetRegister, (carCAR_DATA* car))                                                                 \
+  X(void, carNetUnregister, (carCAR_DATA* car))                                                               \
+  X(int32_t, carNetPlayerAddress, (const gmRaceNet_PLAYER* lobbyRecord))                                      \
+  X(int32_t, carNetSenderId, (const gmnRECV_REC* message))                                                    \
+  X(void, carNetReceiveState, (carCAR_DATA* car, const gmnRECV_REC* message))                                 \
+  X(void, carNetReceiveImpulse, (carCAR_DATA* car, const gmnRECV_REC* message))                               \
+  X(void, carNetReceiveSync, (carCAR_DATA* car, const gmnRECV_REC* message))                                  \
+  X(void, carNetSendBestLap, (carCAR_DATA* car))                                                              \
+  X(void, carNetSendImpulse, (scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular)) \
+  X(void, carNetSendState, (carCAR_DATA* car, float dt))                                                      \
+  X(void, carNetRemoteStep, (carCAR_DATA* car, float dt))                                                     \
+  X(void, carNetAgePartners, (carCAR_DATA* car, float dt))                                                    \
+  /* The replication of world objects, run by the game's post-processor: the object's state (null: not     \
+     replicated), its send description, the state's set-up, whether it runs, and a message seen. */         \
+  X(netANIMSTATE*, netAnimGetState, (scnINSTANCE* object))                                                    \
+  X(void, netAnimGetDesc, (scnINSTANCE* object, netANIMDESC* out))                                            \
+  X(int32_t, netAnimInit, (scnINSTANCE* object, netANIMSTATE* state, const netANIMDESC* desc))                \
+  X(int32_t, netAnimIsActive, (const netANIMSTATE* state))                                                    \
+  X(int32_t, netAnimProc, (uint32_t message, intptr_t param, scnINSTANCE* object, netANIMSTATE* state))
+// clang-format on
+
+#define GM_NET_FIELD(result, name, parameters) result(*name) parameters;
+struct gmNETSERVICES {
+  uint32_t version;  // GM_NET_VERSION
+  GM_NET_ENTRIES(GM_NET_FIELD)
+};
+#undef GM_NET_FIELD
+
+// ---- public functions ------------------------------------------------------
+
+// Puts each non-null entry over the current one (so each network module puts
+// in its own); null puts every stand-in back. 1, or 0 for a table of another
+// version, which changes nothing.
+int32_t gmInstallNet(const gmNETSERVICES* services);
+// The table in use; every entry set.
+const gmNETSERVICES& gmNet();
