@@ -9,7 +9,13 @@
 #    apps/ (a test that runs a program in-process), and a leaf header of plain
 #    records (LEAVES below, which must include nothing of the project) is open
 #    to every layer; tools/, testing/, bench/ and fuzz/ sit above them all;
-#  - only platform/ includes SDL, GL/epoxy, OpenAL, ENet, FFmpeg, ImGui or libpng.
+#  - only platform/ includes SDL, GL/epoxy, OpenAL, ENet, FFmpeg, ImGui or libpng;
+#  - the folders of a module split in folders (ORDERS below: the module, its
+#    umbrella header, its folders from the bottom up) point one way too: a
+#    file in a folder includes its own folder's headers, those of the folders
+#    below it and the module's own top-level headers, never the umbrella; a
+#    top-level file other than the umbrella includes no folder; a folder
+#    not in the order is reported.
 # Given a build folder, it also fails when a symbol of a higher layer is linked
 # into a lower layer's library, printing each with the library (nm over the
 # static libraries of the build tree; a library's layer is its folder's):
@@ -25,13 +31,15 @@ cd "$root"
 
 LAYERS="platform core math modeldb engine services gamelib game cars race ui setup apps"
 LEAVES="core/r3dtypes.h"
+# module:umbrella:folders from the bottom up; entries split by ";".
+ORDERS="race/world:world.h:collisions inhab props hazards scenery creatures water"
 
 files=$(find . \( -path ./build -o -path './build-*' -o -path './.*' \) -prune -o -type f \
   \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print |
   sed 's|^\./||' | LC_ALL=C sort)
 status=0
 # shellcheck disable=SC2086
-awk -v layers="$LAYERS" -v leaves="$LEAVES" '
+awk -v layers="$LAYERS" -v leaves="$LEAVES" -v orders="$ORDERS" '
 function top(p) { return substr(p, 1, index(p "/", "/") - 1) }
 function dir(p) { sub(/\/[^\/]*$/, "", p); return p }
 # The module folder of a file: its folder, with a trailing tests/... cut off.
@@ -45,6 +53,20 @@ function report(file, line, text, why) {
   printf "%s:%d: %s: %s\n", file, line, why, text
   bad++
 }
+# The ordered module a path lies in, or "".
+function ordered(p,   m) {
+  for (m in umbrella) if (index(p, m "/") == 1) return m
+  return ""
+}
+# The rank of a path in its ordered module: 0 for a top-level file, the
+# place of its folder from 1 up, above them all the umbrella; -1 for a
+# folder outside the order.
+function rank(p, m,   rest, f) {
+  rest = substr(p, length(m) + 2)
+  if (index(rest, "/") == 0) return rest == umbrella[m] ? nfolders[m] + 1 : 0
+  f = substr(rest, 1, index(rest, "/") - 1)
+  return ((m SUBSEP f) in place) ? place[m, f] : -1
+}
 BEGIN {
   n = split(layers, L, " ")
   for (i = 1; i <= n; i++) level[L[i]] = i
@@ -52,6 +74,17 @@ BEGIN {
   for (i in U) upper[U[i]] = 1
   n = split(leaves, V, " ")
   for (i = 1; i <= n; i++) leaf[V[i]] = 1
+  n = split(orders, O, ";")
+  for (i = 1; i <= n; i++) {
+    split(O[i], P, ":")
+    umbrella[P[1]] = P[2]
+    nfolders[P[1]] = split(P[3], F, " ")
+    seq[P[1]] = F[1]
+    for (j = 1; j <= nfolders[P[1]]; j++) {
+      place[P[1], F[j]] = j
+      if (j > 1) seq[P[1]] = seq[P[1]] " < " F[j]
+    }
+  }
 }
 FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ /(^|\/)tests\//) }
 /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
@@ -67,6 +100,15 @@ FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ 
   }
   t = top(name)
   if (!(t in level) && !(t in upper)) next
+  om = ordered(src)
+  if (om != "" && ordered(name) == om) {
+    rs = rank(src, om)
+    rn = rank(name, om)
+    if (rs < 0) report(src, FNR, name, "a folder of " om "/ outside its order")
+    else if (rn < 0) report(src, FNR, name, "includes a folder of " om "/ outside its order")
+    else if (rn > rs)
+      report(src, FNR, name, "the folders of " om "/ point one way (" seq[om] " < the umbrella " umbrella[om] ")")
+  }
   if (name ~ /_local\.h$/) {
     d = dir(name)
     if (mod != d && index(mod "/", d "/") != 1)
