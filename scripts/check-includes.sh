@@ -16,6 +16,12 @@
 #    directly in ui/ (the installer, the umbrella ui/ui.h) and every tests/
 #    folder (they run on the whole interface) sit above them all, and no
 #    folder includes ui/ui.h.
+#  - the folders of a module split in folders (ORDERS below: the module, its
+#    umbrella header, its folders from the bottom up) point one way too: a
+#    file in a folder includes its own folder's headers, those of the folders
+#    below it and the module's own top-level headers, never the umbrella; a
+#    top-level file other than the umbrella includes no folder; a folder
+#    not in the order is reported.
 # Given a build folder, it also fails when a symbol of a higher layer is linked
 # into a lower layer's library, printing each with the library (nm over the
 # static libraries of the build tree; a library's layer is its folder's):
@@ -35,13 +41,15 @@ LAYERS="platform core math modeldb engine services gamelib game cars race ui set
 UI_ORDER="texts=1 desc=1 sound=1 draw=1 controls=2 chat=3 frame=4 console=5 panel=5 cockpit=5 standins=5
 minimap=6 race=7 finish=7 menus=7"
 LEAVES="core/r3dtypes.h"
+# module:umbrella:folders from the bottom up; entries split by ";".
+ORDERS="race/world:world.h:collisions inhab props hazards scenery creatures water"
 
 files=$(find . \( -path ./build -o -path './build-*' -o -path './.*' \) -prune -o -type f \
   \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print |
   sed 's|^\./||' | LC_ALL=C sort)
 status=0
 # shellcheck disable=SC2086
-awk -v layers="$LAYERS" -v leaves="$LEAVES" -v uiorder="$UI_ORDER" '
+awk -v layers="$LAYERS" -v leaves="$LEAVES" -v uiorder="$UI_ORDER" -v orders="$ORDERS" '
 function top(p) { return substr(p, 1, index(p "/", "/") - 1) }
 # The ui/ library of a path: its folder under ui/ ("" for a file directly in
 # ui/ or in ui/tests/).
@@ -64,6 +72,20 @@ function report(file, line, text, why) {
   printf "%s:%d: %s: %s\n", file, line, why, text
   bad++
 }
+# The ordered module a path lies in, or "".
+function ordered(p,   m) {
+  for (m in umbrella) if (index(p, m "/") == 1) return m
+  return ""
+}
+# The rank of a path in its ordered module: 0 for a top-level file, the
+# place of its folder from 1 up, above them all the umbrella; -1 for a
+# folder outside the order.
+function rank(p, m,   rest, f) {
+  rest = substr(p, length(m) + 2)
+  if (index(rest, "/") == 0) return rest == umbrella[m] ? nfolders[m] + 1 : 0
+  f = substr(rest, 1, index(rest, "/") - 1)
+  return ((m SUBSEP f) in place) ? place[m, f] : -1
+}
 BEGIN {
   n = split(layers, L, " ")
   for (i = 1; i <= n; i++) level[L[i]] = i
@@ -73,6 +95,17 @@ BEGIN {
   for (i = 1; i <= n; i++) leaf[V[i]] = 1
   n = split(uiorder, O, /[ \n]+/)
   for (i = 1; i <= n; i++) if (split(O[i], kv, "=") == 2) uirank[kv[1]] = kv[2] + 0
+  n = split(orders, O, ";")
+  for (i = 1; i <= n; i++) {
+    split(O[i], P, ":")
+    umbrella[P[1]] = P[2]
+    nfolders[P[1]] = split(P[3], F, " ")
+    seq[P[1]] = F[1]
+    for (j = 1; j <= nfolders[P[1]]; j++) {
+      place[P[1], F[j]] = j
+      if (j > 1) seq[P[1]] = seq[P[1]] " < " F[j]
+    }
+  }
 }
 FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ /(^|\/)tests\//) }
 /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
@@ -88,6 +121,15 @@ FNR == 1 { src = FILENAME; stop = top(src); mod = module(src); intests = (src ~ 
   }
   t = top(name)
   if (!(t in level) && !(t in upper)) next
+  om = ordered(src)
+  if (om != "" && ordered(name) == om) {
+    rs = rank(src, om)
+    rn = rank(name, om)
+    if (rs < 0) report(src, FNR, name, "a folder of " om "/ outside its order")
+    else if (rn < 0) report(src, FNR, name, "includes a folder of " om "/ outside its order")
+    else if (rn > rs)
+      report(src, FNR, name, "the folders of " om "/ point one way (" seq[om] " < the umbrella " umbrella[om] ")")
+  }
   if (name ~ /_local\.h$/) {
     d = dir(name)
     if (mod != d && index(mod "/", d "/") != 1)

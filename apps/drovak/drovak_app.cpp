@@ -8,8 +8,8 @@
 
 #include "cars/car.h"
 #include "race/race.h"
-#include "race/world/water.h"
-#include "race/world/waterfx.h"
+#include "race/world/water/water.h"
+#include "race/world/water/waterfx.h"
 #include "race/world/world.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"

@@ -18,7 +18,7 @@
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
-#include "race/world/water.h"
+#include "race/world/water/water.h"
 #include "testing/framework.h"
 #include "testing/sealevel.h"
 #include "tools/mkdata/demodata_water.h"

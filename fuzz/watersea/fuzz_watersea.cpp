@@ -32,8 +32,8 @@
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
-#include "race/world/water.h"
-#include "race/world/waterfx.h"
+#include "race/world/water/water.h"
+#include "race/world/water/waterfx.h"
 #include "testing/framework.h"
 #include "testing/sealevel.h"
 

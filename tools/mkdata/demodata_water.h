@@ -57,7 +57,7 @@ constexpr int32_t DEMO_SEA_A1_CELLS = 2, DEMO_SEA_A2_CELLS = 4, DEMO_SEA_B1_CELL
 // The start facing +z with the sea to the left, and the loop's legs: x
 // DEMO_SHORE_WEST (along the shore) and DEMO_SHORE_EAST, z DEMO_SHORE_SOUTH
 // and DEMO_SHORE_NORTH. The computer cars' lines keep out of the reach of
-// the rescue from the sea (race/world/waterfx.h), which takes a computer car
+// the rescue from the sea (race/world/water/waterfx.h), which takes a computer car
 // near the sea's outline for one stuck in it.
 constexpr float DEMO_SHORE_START_X = 0.0f, DEMO_SHORE_START_Z = -6.0f, DEMO_SHORE_START_YAW = 0.0f;
 constexpr float DEMO_SHORE_WEST = 0.0f, DEMO_SHORE_EAST = 10.0f;

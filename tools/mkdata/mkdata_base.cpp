@@ -16,7 +16,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/win/winpath.h"
-#include "race/world/ocol.h"
+#include "race/world/collisions/ocol.h"
 #include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_antenna.h"

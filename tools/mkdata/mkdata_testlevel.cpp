@@ -8,7 +8,7 @@
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
-#include "race/world/ocol.h"
+#include "race/world/collisions/ocol.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/mkdata_local.h"
 

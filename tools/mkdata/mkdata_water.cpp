@@ -12,7 +12,7 @@
 #include "modeldb/mod_kinds.h"
 #include "modeldb/mod_kinds2.h"
 #include "modeldb/pictures/pxa.h"
-#include "race/world/water.h"
+#include "race/world/water/water.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/demodata_water.h"

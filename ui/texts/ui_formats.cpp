@@ -7,7 +7,7 @@
 
 #include "core/framework/vekstr.h"
 #include "game/gamedata.h"
-#include "race/world/ocol.h"
+#include "race/world/collisions/ocol.h"
 #include "race/world/world.h"
 
 #include <cstdarg>

@@ -18,7 +18,7 @@
 #include "game/gm.h"
 #include "math/r3d.h"
 #include "math/r3dvalue.h"
-#include "race/world/waterfx.h"
+#include "race/world/water/waterfx.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"

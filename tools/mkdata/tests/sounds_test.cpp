@@ -19,7 +19,7 @@
 #include "gamelib/vekgdata.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
-#include "race/world/waterfx.h"
+#include "race/world/water/waterfx.h"
 #include "services/sound/snm.h"
 #include "services/sound/wav/wav.h"
 #include "testing/framework.h"

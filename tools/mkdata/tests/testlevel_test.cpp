@@ -17,7 +17,7 @@
 #include "game/gm.h"
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
-#include "race/world/ocol.h"
+#include "race/world/collisions/ocol.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"

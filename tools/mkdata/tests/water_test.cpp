@@ -15,7 +15,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "modeldb/mod_kinds2.h"
-#include "race/world/water.h"
+#include "race/world/water/water.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"

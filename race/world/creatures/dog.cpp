@@ -1,0 +1,486 @@
+// The dogs 'DOG$': hidden at home until a racing car comes near, then out
+// to a point ahead of the car in a cone, turning on it and attacking, and
+// hidden again when no car is left near home. Five body spheres for the
+// collisions; a car that runs into them makes the dog yelp; far AI cars are
+// bitten through the AI emulation.
+// Depends on the inhabitants' machinery (walker, collision-aware move,
+// ground probe, tracker, animation tables), the collisions, the cars, the
+// race clock and texts, the game manager (modes, AI emulation, scene) and the
+// engine (scene objects, textures, sound channels).
+#include "race/world/creatures/dogguard_local.h"
+
+#include "cars/car.h"
+#include "core/framework/vek.h"
+#include "core/framework/vekcfg.h"
+#include "core/messages/gmp.h"
+#include "engine/obj/obj.h"
+#include "engine/rend/rend.h"
+#include "engine/scn/scn.h"
+#include "engine/svc/svc.h"
+#include "engine/txm/txm.h"
+#include "game/gm.h"
+#include "game/sound/gm_sound.h"
+#include "math/r3d.h"
+#include "modeldb/mod.h"
+#include "modeldb/mod_kinds2.h"
+#include "race/race.h"
+#include "race/world/collisions/ocol.h"
+#include "services/sound/snm.h"
+
+#include <cmath>
+#include <cstring>
+
+// ---- state -----------------------------------------------------------------
+
+namespace {
+
+constexpr float kProbeRise = 0.25f;  // the probe and the collision probe start this far up
+constexpr float kComeOutRise = 0.5f;
+constexpr float kLandGap = 0.01f;
+constexpr float kBlockedGap = 0.01f;
+// The tracker: a cylinder around home, the attack volume to keep a car in.
+constexpr float kAcquireDrop = 5.0f, kAcquireHeight = 25.0f, kAcquireRadius = 10.0f;
+constexpr float kFirstDelay = 2.0f, kRepeatDelay = 0.0f;
+constexpr int32_t kMaxShots = 1, kSpare = 30;
+// The chase.
+constexpr float kSpeedRate = 0.33f;  // of the speed factor, a second
+constexpr float kSlowCarKmh = 6.0f;
+constexpr float kSteerDead = 0.05f;  // sine of the angle taken as straight ahead
+constexpr float kSteerBase = 0.1f, kSteerGain = 3.0526316f, kSteerMax = 3.0f;
+constexpr float kBehindMax = 5.0f, kBehindGain = 2.0f;
+constexpr float kTurnRate = 6.0f;  // of the turn input, a second
+constexpr float kFade = 0.1f;      // seconds of a cross-fade
+// The AI emulation.
+constexpr float kAIPeriod = 1.1f;
+constexpr float kAIQuiet = 20.0f;  // seconds of race clock between two bites of a car
+constexpr float kAIReach2 = 12.25f;
+constexpr int32_t kAnimRun = 0, kAnimStand = 1, kAnimAttack = 2;
+
+constexpr const char* kAnimNames[DOG_ANIMS] = {DOG_SEQ_RUN, DOG_SEQ_STAND, DOG_SEQ_ATTACK};
+constexpr int8_t kTransitions[DOG_ANIMS * DOG_ANIMS] = {-1, 0, 0, 0, -1, 0, 0, 0, -1};
+constexpr inhANIM_DESC kDescs[DOG_ANIMS] = {{INH_PLAY_LOOP, -1}, {INH_PLAY_LOOP, -1}, {INH_PLAY_LOOP, -1}};
+inhANIM_SET g_anims{DOG_ANIMS, kAnimNames, kTransitions, kDescs, {}, {}};
+dogSETTINGS g_settings{};
+
+// ---- internal functions ----------------------------------------------------
+
+float sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
+float clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+bool isClient() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
+bool isServer() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
+
+r3dV posOf(const scnINSTANCE* o) {
+  r3dV p;
+  r3dMGetPos(&o->placement, &p);
+  return p;
+}
+
+// The horizontal part of v, unit; fallback when it has none.
+r3dV flatUnit(r3dV v, const r3dV& fallback) {
+  v.y = 0.0f;
+  return r3dVNormalize(&v) ? v : fallback;
+}
+
+void initParams(dogRECORD* d) {
+  walkPARAMS& w = d->params;
+  w = walkPARAMS{};
+  w.fwdDecel = -10000.0f;
+  w.fwdAccel = 10000.0f;
+  w.fwdTarget = 1.7f;
+  w.backTarget = -1.7f;
+  w.sideDecel = -70.0f;
+  w.sideAccel = 70.0f;
+  w.sideTarget = 1.0f;
+  w.maxGroundSpeed = 10.0f;
+  w.gravity = 10.0f;
+  w.jumpGravity = 1.0f;
+  w.jumpSpeed = 5.0f;
+  w.turnRate = 160.0f;
+  w.pitchRate = 125.0f;
+  w.pitchUp = 88.0f;
+  w.pitchDown = -88.0f;
+  d->collide = walkCOLLIDE{};
+  d->collide.flags = WALKC_OBJECTS_ONLY;
+  d->collide.single = {-kProbeRise, 0.0f, kProbeRise};  // centre 0.25 above the position
+}
+
+void probe(scnSCENE* scene, dogRECORD* d) {
+  if (!inhUpdateGroundFrom(scene, &d->walker.position, kProbeRise, &d->ground)) vekError("dog provalilsya");
+}
+
+// Out at home, on the ground, facing the car.
+void comeOut(scnSCENE* scene, dogRECORD* d, const scnINSTANCE* car) {
+  d->turn = 0.0f;
+  d->forward = 0.0f;
+  d->state = DOG_IDLE;
+  d->speed = 1.0f;
+  d->walker.position = d->home;
+  d->walker.position.y += kComeOutRise;
+  d->walker.velocity = {0.0f, 0.0f, 0.0f};
+  probe(scene, d);
+  if (d->ground.flags & VIS_HIT) {
+    const float drop = d->ground.dist - d->params.hoverHeight - kLandGap;
+    d->walker.position.y -= drop;
+    d->ground.dist -= drop;
+  }
+  if (car) {
+    const r3dV to = posOf(car);
+    d->walker.heading = flatUnit({to.x - d->walker.position.x, 0.0f, to.z - d->walker.position.z}, {0, 0, 1});
+  }
+  d->out = 1;
+}
+
+// The controls of one step: 1 when the dog walks.
+int32_t think(scnSCENE* scene, dogRECORD* d, float dt, walkCONTROLS* controls) {
+  *controls = walkCONTROLS{};
+  const int32_t status = d->tracker ? trkUpdate(d->tracker, 0, dt) : TRK_NO_CAR;
+  scnINSTANCE* car = trkGetStepTarget(d->tracker);
+  if (isServer()) d->netActive = 1;
+  if (status != TRK_NO_CAR && !d->out) {
+    comeOut(scene, d, car);
+    return 1;
+  }
+  if (status == TRK_NO_CAR) {
+    d->out = 0;
+    if (isServer()) d->netActive = 0;
+    return 0;
+  }
+  const carCAR_DATA* record = carOf(car);
+  if (status == TRK_NO_TARGET || !record) {
+    d->state = DOG_IDLE;
+    return 1;
+  }
+  const r3dV at = posOf(car);
+  const r3dV target{at.x + record->body.velocity.x * dt, at.y + record->body.velocity.y * dt,
+                    at.z + record->body.velocity.z * dt};
+  r3dV heading;
+  r3dMGetZAxis(&car->placement, &heading);
+  heading = flatUnit(heading, {0, 0, 1});
+  if (!d->blocked) {
+    const bool slowPrey = d->state == DOG_ATTACK && carGetSpeed(car, nullptr) < kSlowCarKmh;
+    d->speed = clamp(d->speed + (slowPrey ? -kSpeedRate : kSpeedRate) * dt, 0.0f, 1.0f);
+  }
+  if (!d->blocked && (d->state != DOG_ATTACK || d->attackTimer >= g_settings.timeAttack)) {
+    const r3dV chase = _dogChasePoint(d, target, heading);
+    const float away = std::hypot(chase.x - d->walker.position.x, chase.z - d->walker.position.z);
+    if (away >= g_settings.radReach) {
+      d->state = DOG_RUN;
+      _dogSteer(d, chase, dt);
+      d->forward = 1.0f;
+      controls->forward = 1.0f;
+      controls->turn = d->turn;
+      return 1;
+    }
+  }
+  if (!d->blocked && d->state == DOG_ATTACK && d->attackTimer < g_settings.timeAttack) d->attackTimer += dt;
+  _dogSteer(d, target, dt);
+  if (d->state != DOG_ATTACK) {
+    d->state = DOG_ATTACK;
+    d->attackTimer = 0.0f;
+  }
+  d->forward = 0.0f;
+  d->walker.velocity = {0.0f, 0.0f, 0.0f};
+  controls->turn = d->turn;
+  return 1;
+}
+
+void walk(scnSCENE* scene, dogRECORD* d, const walkCONTROLS& controls, float dt) {
+  walkStep(&d->walker, &d->params, &controls, &d->ground, nullptr, dt, nullptr, 0);
+  const r3dV target{d->walker.position.x + dt * d->walker.velocity.x,
+                    d->walker.position.y + dt * (d->walker.velocity.y + d->walker.groundSpeed),
+                    d->walker.position.z + dt * d->walker.velocity.z};
+  const bool moving = d->walker.velocity.x != 0.0f || d->walker.velocity.z != 0.0f;
+  if (scene) walkMoveWithCollision(scene, &d->walker.position, &target, &d->collide, nullptr, nullptr, 0);
+  else d->walker.position = target;
+  d->blocked = moving && (std::fabs(d->walker.position.x - target.x) >= kBlockedGap ||
+                          std::fabs(d->walker.position.z - target.z) >= kBlockedGap)
+                   ? 1
+                   : 0;
+  probe(scene, d);
+}
+
+void animate(scnINSTANCE* object, dogRECORD* d, float dt) {
+  const int32_t wanted = inhFilterAnim(d->state == DOG_RUN      ? kAnimRun
+                                       : d->state == DOG_ATTACK ? kAnimAttack
+                                                                : kAnimStand);
+  if (wanted != d->anim && g_anims.seqOf[wanted] >= 0) {
+    scnStartAnim(object, g_anims.seqOf[wanted], 0.0f, kFade);
+    d->anim = wanted;
+  }
+  inhAnimStep(object, &g_anims, &d->anim, wanted, d->anim == kAnimRun ? dt * g_settings.aniSpeed : dt);
+}
+
+// The channel follows the dog: the yelp after a hit (not cut short), the
+// growl while it attacks, else silence.
+void sound(scnINSTANCE* object, dogRECORD* d) {
+  auto* channel = static_cast<snmCHANNEL*>(object->sound[0]);
+  if (!channel) return;
+  gmsSoundMoveInstChannels(object);
+  if (d->hit) {
+    d->hit = 0;
+    snmChannelPlay(channel, DOG_SOUND_YELP);
+    return;
+  }
+  if (snmChannelIsState(channel, DOG_SOUND_YELP) && snmChannelIsPlaying(channel)) return;
+  const int32_t wanted = d->anim == kAnimAttack ? DOG_SOUND_ATTACK : -1;
+  if (snmChannelGetCurrent(channel) != wanted) snmChannelPlay(channel, wanted);
+}
+
+void dressUp(scnINSTANCE* object) {
+  int32_t coat = 0;
+  if (!scnGetScriptInt(object, PEOP_PATH_SECTION, PEOP_PATH_KEY_CLOTHES, &coat)) return;
+  txmTEXTURE* texture = txmFind(coat ? DOG_TEX_COAT : DOG_TEX_PREFIX);
+  if (!texture) {
+    vekError("NE MOGU ODET SOBAKU");
+    return;
+  }
+  objBindTextureByPrefix(object, DOG_TEX_PREFIX, texture);
+}
+
+dogRECORD* recordOf(const scnINSTANCE* object) {
+  return static_cast<dogRECORD*>(inhRecord(object, WORLD_CLASS_DOG));
+}
+
+dogRECORD* recordAt(gmpADDRESS* address) {
+  return address ? recordOf(reinterpret_cast<scnINSTANCE*>(address->userData)) : nullptr;
+}
+
+int32_t isReplica(scnINSTANCE*) { return isClient() ? 1 : 0; }
+
+void readKey(const char* key, float scale, float* out) {
+  int32_t v = 0;
+  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, DOG_SECTION, key, &v)) *out = static_cast<float>(v) * scale;
+}
+
+// The handler's class and instance answers.
+int32_t onClass(uint32_t message, int32_t* result) {
+  if (message != GMP_INIT_APP) return 0;
+  gmdAddDebugVar("dog", nullptr, 0);
+  _dogReadSettings(1);
+  *result = 1;
+  return 1;
+}
+
+int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADDRESS* self) {
+  auto* d = static_cast<dogRECORD*>(object->classData);
+  switch (message) {
+    case GMP_CREATE: return _dogCreate(object);
+    case GMP_DESTROY: _dogDestroy(object); return 1;
+    case GMP_TIMER:
+      if (d && !gmpIsGMPIdle()) _dogStep(gmGetScene(), object, d, gmpElapsedTime);
+      return 1;
+    case GMP_RENDER:
+      if (d && d->out) rendRenderInst(object, nullptr);
+      return 1;
+    case GMP_INIT:
+      if (!d || !_dogSetup(gmGetScene(), object, d)) return 0;
+      gmAIEmuInit(self, _dogAIReady, _dogAICheck, _dogAINotify, kAIPeriod);
+      return 1;
+    case GMP_TERM: gmAIEmuTerm(self); return 1;
+    case GM_INSTANCE_GONE:
+      if (d) trkForget(d->tracker, GM_INSTANCE_GONE.read(param));
+      return 1;
+    case GM_RELOAD_PARAMS: _dogReadSettings(0); return 1;
+    case GM_RACE_START: return 1;
+    case GM_RACE_RESTART:
+      if (d) d->out = 0;
+      return 1;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// ---- internal functions shared with the tests ------------------------------
+
+void _dogReadSettings(int32_t withAniSpeed) {
+  readKey(DOG_KEY_CONE_ANGLE, 1.0f, &g_settings.coneAngle);
+  readKey(DOG_KEY_RAD_NEAR, 0.01f, &g_settings.radNear);
+  readKey(DOG_KEY_RAD_FAR_NEAR, 0.01f, &g_settings.radFarNear);
+  readKey(DOG_KEY_RAD_FAR_FAR, 0.01f, &g_settings.radFarFar);
+  readKey(DOG_KEY_RAD_REACH, 0.01f, &g_settings.radReach);
+  readKey(DOG_KEY_TIME_ATTACK, 0.01f, &g_settings.timeAttack);
+  if (withAniSpeed) readKey(DOG_KEY_ANI_SPEED, 0.01f, &g_settings.aniSpeed);
+}
+
+const dogSETTINGS* _dogGetSettings() { return &g_settings; }
+void _dogSetSettings(const dogSETTINGS& settings) { g_settings = settings; }
+
+int32_t _dogCreate(scnINSTANCE* object) {
+  auto* d = static_cast<dogRECORD*>(inhCreateRecord(object, sizeof(dogRECORD)));
+  if (!d) return 0;
+  modOBJECT* model = object->proto ? object->proto->model : nullptr;
+  modOBJECT* volume = model ? modFindName(model, DOG_VOLUME, MOD_VOLUME, 0) : nullptr;
+  r3dBVOL keep{};
+  if (!volume || !modVolToBVol(volume, &keep)) {
+    vekError("dog: attack volume not found\n");
+    inhFreeRecord(object);
+    return 0;
+  }
+  d->home = posOf(object);
+  if (!isClient()) {
+    r3dBVOL acquire{};
+    acquire.type = R3D_BVOL_CYL;
+    acquire.cyl.centre = {d->home.x, d->home.y - kAcquireDrop, d->home.z};
+    acquire.cyl.height = kAcquireHeight;
+    acquire.cyl.radius = kAcquireRadius;
+    d->tracker = trkCreate(object, &acquire, kFirstDelay, kRepeatDelay, &keep, kMaxShots, kSpare);
+    if (!d->tracker) {
+      inhFreeRecord(object);
+      return 0;
+    }
+  }
+  for (int32_t i = 0; i < DOG_BODY_PARTS; ++i) {
+    d->body[i] = object->tree ? objFindNameAll(object->tree, DOG_BODY[i]) : nullptr;
+    if (!d->body[i]) {
+      vekError("dog: body object %s not found\n", DOG_BODY[i]);
+      _dogDestroy(object);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void _dogDestroy(scnINSTANCE* object) {
+  if (auto* d = static_cast<dogRECORD*>(object->classData)) trkFree(d->tracker);
+  inhFreeRecord(object);
+}
+
+int32_t _dogSetup(scnSCENE* scene, scnINSTANCE* object, dogRECORD* d) {
+  d->active = 1;
+  d->out = 0;
+  d->attackTimer = 0.0f;
+  d->speed = 0.0f;
+  d->state = DOG_IDLE;
+  initParams(d);
+  d->walker = walkSTATE{};
+  d->walker.pitch = -10.0f;
+  d->walker.position = posOf(object);
+  r3dV z, x;
+  r3dMGetZAxis(&object->placement, &z);
+  r3dMGetXAxis(&object->placement, &x);
+  d->walker.heading = flatUnit(z, flatUnit(x, {1, 0, 0}));
+  std::memset(&d->ground, 0, sizeof d->ground);
+  d->ground.dist = WALK_NO_GROUND;
+  probe(scene, d);
+  if (inhAnimSetup(&g_anims, object) < DOG_ANIMS) {
+    vekError("dog: animation not found\n");
+    return 0;
+  }
+  d->anim = kAnimRun;
+  scnStartAnim(object, g_anims.seqOf[kAnimRun], 0.0f, 0.0f);
+  _dogReadSettings(0);
+  dressUp(object);
+  return 1;
+}
+
+void _dogStep(scnSCENE* scene, scnINSTANCE* object, dogRECORD* d, float dt) {
+  if (!d->active) return;
+  if (isClient()) {
+    d->out = d->netActive;
+  } else {
+    walkCONTROLS controls;
+    if (think(scene, d, dt, &controls)) walk(scene, d, controls, dt);
+    scnSetPosHeading(object, &d->walker.position, &d->walker.heading);
+    if (d->out) animate(object, d, dt);
+  }
+  if (d->out) sound(object, d);
+}
+
+r3dV _dogChasePoint(const dogRECORD* d, const r3dV& target, const r3dV& heading) {
+  const float k = clamp(d->speed, 0.0f, 1.0f);
+  const float far = g_settings.radFarNear + k * (g_settings.radFarFar - g_settings.radFarNear);
+  r3dV v{d->walker.position.x - target.x, 0.0f, d->walker.position.z - target.z};
+  float s = 0.0f, c = 1.0f;
+  r3dVSinCosXZ(&heading, &v, &s, &c);
+  const float cone = g_settings.coneAngle * R3D_DEG2RAD;
+  if (c < 0.0f || std::fabs(s) > std::sin(cone)) {
+    // The cone's edge on the dog's side of the car's way.
+    const float a = sign(s) * cone;
+    v = {heading.x * std::cos(a) + heading.z * std::sin(a), 0.0f,
+         heading.z * std::cos(a) - heading.x * std::sin(a)};
+  }
+  const float l = std::hypot(v.x, v.z);
+  float wanted = l;
+  if (l < g_settings.radNear) wanted = g_settings.radNear;
+  if (wanted > far) wanted = far;
+  if (l > 1e-6f) v = {v.x * wanted / l, 0.0f, v.z * wanted / l};
+  return {target.x + v.x, target.y, target.z + v.z};
+}
+
+void _dogSteer(dogRECORD* d, const r3dV& q, float dt) {
+  const r3dV to{q.x - d->walker.position.x, 0.0f, q.z - d->walker.position.z};
+  float s = 0.0f, c = 1.0f;
+  r3dVSinCosXZ(&d->walker.heading, &to, &s, &c);
+  const float a = std::fabs(s);
+  float goal = d->turn;
+  if (c >= 0.0f && a <= kSteerDead) {
+    d->turn = 0.0f;
+    return;
+  }
+  if (c >= 0.0f) goal = sign(s) * std::fmin(kSteerBase + (a - kSteerDead) * kSteerGain, kSteerMax);
+  else goal = sign(s) * (kBehindMax - kBehindGain * a);
+  const float step = kTurnRate * dt;
+  d->turn += clamp(goal - d->turn, -step, step);
+}
+
+int32_t _dogAIReady(gmpADDRESS* address) {
+  const dogRECORD* d = recordAt(address);
+  return d && !d->out ? 1 : 0;
+}
+
+int32_t _dogAICheck(gmpADDRESS* address, scnINSTANCE* car) {
+  const dogRECORD* d = recordAt(address);
+  carCAR_DATA* record = carOf(car);
+  if (!d || !record || record->kind != carKIND_AI) return 0;
+  const r3dV at = posOf(car);
+  if (!gmAIEmuIsFarFromCameras(&at)) return 0;
+  const float clock = netAnimClockGet();
+  if (clock - record->world.dogIncident < kAIQuiet) return 0;
+  const r3dV home = d->home;
+  const float d2 =
+      (at.x - home.x) * (at.x - home.x) + (at.y - home.y) * (at.y - home.y) + (at.z - home.z) * (at.z - home.z);
+  if (d2 >= kAIReach2) return 0;
+  if (!r3dRandPercent(gmAIEmuGetProbAccum(record->setup ? record->setup->number : 0))) return 0;
+  record->world.dogIncident = clock;
+  return 1;
+}
+
+void _dogAINotify(gmpADDRESS*, scnINSTANCE* car) {
+  const carCAR_DATA* record = carOf(car);
+  if (!record || !gmIsCarMsgShown(car, 1, 1)) return;
+  gmUI().chatPost(OCOL_CHAT_RACE, OCOL_TEXT_DOG, record->setup ? record->setup->name : car->name, -1);
+}
+
+// ---- public functions ------------------------------------------------------
+
+void dogGetSpheres(scnINSTANCE* dog, int32_t* count, carCOLL_SPHERE* spheres) {
+  *count = 0;
+  const dogRECORD* d = recordOf(dog);
+  if (!d || !d->out) return;
+  scnUpdate(dog, SCND_MATRICES);
+  for (int32_t i = 0; i < DOG_BODY_PARTS; ++i) {
+    r3dV at{};
+    if (d->body[i]) objGetWorldPos(d->body[i], &at);
+    spheres[i] = {at.x, at.y, at.z, DOG_SPHERE_RADIUS};
+  }
+  *count = DOG_BODY_PARTS;
+}
+
+void dogSetHit(scnINSTANCE* dog) {
+  if (dogRECORD* d = recordOf(dog)) d->hit = 1;
+}
+
+int32_t dogHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self) {
+  return inhHandle(message, sender, param, userData, self, onClass, onInstance);
+}
+
+void dogInstall() {
+  gmSetClassProc(WORLD_CLASS_DOG, dogHandlerCB);
+  ocolCLASSHOOKS hooks{};
+  hooks.spheres = dogGetSpheres;
+  hooks.setHit = dogSetHit;
+  hooks.isReplica = isReplica;
+  ocolSetClass(WORLD_CLASS_DOG, &hooks);
+}
