@@ -238,15 +238,12 @@ uint32_t pixelAt(const gmFRAME& frame, float x, float y) {
 }
 
 bool layoutNumber(const char* section, const char* key, float* out) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
-  const vekCFGVALUE* v = s ? vekCfgFindValue(s, key, 0) : nullptr;
-  int32_t i = 0;
-  if (v && v->type == VEKCFG_FLOAT && vekCfgGetFloat(VEKCFG_SESSION, section, key, out)) return true;
-  if (v && v->type == VEKCFG_INT && vekCfgGetInt(VEKCFG_SESSION, section, key, &i)) {
-    *out = float(i);
-    return true;
-  }
-  return false;
+  return vekCfgGetNumberIfPresent(VEKCFG_SESSION, section, key, out) != 0;
+}
+
+void saveFrameTo(const char* folderVariable, const std::string& name) {
+  const char* folder = std::getenv(folderVariable);
+  if (folder && *folder) gmdSaveFramePng((std::string(folder) + "/" + name + ".png").c_str());
 }
 
 uint32_t DemoPicture::atUv(float u, float v) const {

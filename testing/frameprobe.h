@@ -39,6 +39,11 @@ uint32_t pixelAt(const gmFRAME& frame, float x, float y);
 // whole or a decimal number; false when the key is missing.
 bool layoutNumber(const char* section, const char* key, float* out);
 
+// The frame on screen written as `name`.png into the folder the environment
+// variable `folderVariable` names, for a person to look at; nothing when it
+// names none.
+void saveFrameTo(const char* folderVariable, const std::string& name);
+
 // ---- the demo data's pictures ---------------------------------------------------
 
 struct DemoPicture {

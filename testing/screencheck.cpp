@@ -157,10 +157,7 @@ void checkRows(const std::string& screen, const gmFRAME& f, const gmpADDRESS* ta
                                 " pixels), rows drawn over each other:" + o.str());
 }
 
-void saveFrame(const std::string& name) {
-  const char* folder = std::getenv("DROVAK_TOUR_FRAMES");
-  if (folder && *folder) gmdSaveFramePng((std::string(folder) + "/" + name + ".png").c_str());
-}
+void saveFrame(const std::string& name) { saveFrameTo("DROVAK_TOUR_FRAMES", name); }
 
 }  // namespace
 

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -24,7 +23,9 @@
 #include "engine/r2d/r2d.h"
 #include "game/gm.h"
 #include "game/player/gm_player.h"
+#include "testing/frameprobe.h"
 #include "testing/gamerig.h"
+#include "testing/screencheck.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
@@ -47,24 +48,17 @@ constexpr int32_t kDrawn = 3;
 
 std::vector<std::string> g_problems;
 
-std::string lines(const std::vector<std::string>& v) {
-  std::string s;
-  for (const std::string& l : v) s += "\n  " + l;
-  return s;
-}
-
 // ---- colours and frames -----------------------------------------------------------
 
-int32_t channel(uint32_t c, int32_t i) { return int32_t(c >> (16 - 8 * i) & 0xFF); }
-int32_t lightness(uint32_t c) { return channel(c, 0) + channel(c, 1) + channel(c, 2); }
-bool sameColour(uint32_t a, uint32_t b, int32_t tolerance) {
-  for (int32_t i = 0; i < 3; ++i)
-    if (std::abs(channel(a, i) - channel(b, i)) > tolerance) return false;
-  return true;
-}
+using drovak::testing::channelOf;
+using drovak::testing::findingLines;
+using drovak::testing::nearColour;
+using drovak::testing::shownMenuScreen;
+
+int32_t lightness(uint32_t c) { return channelOf(c, 0) + channelOf(c, 1) + channelOf(c, 2); }
 std::string rgb(uint32_t c) {
   std::ostringstream o;
-  o << "(" << channel(c, 0) << ", " << channel(c, 1) << ", " << channel(c, 2) << ")";
+  o << "(" << channelOf(c, 0) << ", " << channelOf(c, 1) << ", " << channelOf(c, 2) << ")";
   return o.str();
 }
 
@@ -74,18 +68,12 @@ bool readFrame(const std::string& name, gmFRAME* f) {
   return false;
 }
 
-void saveFrame(const std::string& name) {
-  const char* folder = std::getenv("DROVAK_MENULOOK_FRAMES");
-  if (folder && *folder) gmdSaveFramePng((std::string(folder) + "/" + name + ".png").c_str());
-}
+void saveFrame(const std::string& name) { drovak::testing::saveFrameTo("DROVAK_MENULOOK_FRAMES", name); }
 
 gmpDIALOG* top() { return gmpGetTopDialog(); }
 
 // The screen `screen` on top in its menu frame, its fades over.
-bool screenUp(gmpPROC screen) {
-  const gmrFRAME* f = gmrFrameOf(top());
-  return f && f->screen == screen && f->shown && !f->pendingMessage;
-}
+bool screenUp(gmpPROC screen) { return shownMenuScreen(screen) != nullptr; }
 
 bool clickSlot(int32_t slot) {
   gmpADDRESS* a = gmrFindMenuButton(top(), slot);
@@ -143,13 +131,13 @@ bool probeSweeps(const std::string& name, int32_t frame) {
                            ", corner " + rgb(corner) + ", line " + rgb(line) + ", beside it " + rgb(beside) + ")";
   // Lit: a step of at least 20 on each channel on average.
   if (lightness(middle) < lightness(ground) + 60) g_problems.push_back(name + ": no spotlight" + seen);
-  if (std::min({channel(middle, 0), channel(middle, 1), channel(middle, 2)}) > 235)
+  if (std::min({channelOf(middle, 0), channelOf(middle, 1), channelOf(middle, 2)}) > 235)
     g_problems.push_back(name + ": the spotlight hides the background" + seen);
   if (!(lightness(halfway) > lightness(ground) + 10 && lightness(halfway) < lightness(middle) - 10))
     g_problems.push_back(name + ": the spotlight is not soft" + seen);
-  if (!sameColour(corner, ground, 6)) g_problems.push_back(name + ": the spotlight lights its square" + seen);
+  if (!nearColour(corner, ground, 6)) g_problems.push_back(name + ": the spotlight lights its square" + seen);
   if (lightness(line) < lightness(ground) + 60) g_problems.push_back(name + ": no light line" + seen);
-  if (!sameColour(beside, ground, 6)) g_problems.push_back(name + ": the light line is wide" + seen);
+  if (!nearColour(beside, ground, 6)) g_problems.push_back(name + ": the light line is wide" + seen);
   return true;
 }
 
@@ -165,7 +153,7 @@ void checkCarInk(const std::string& name, const gmpRECT& r, const gmFRAME& withC
   int32_t count = 0, left = x1, right = x0, upper = y1, lower = y0;
   for (int32_t y = y0; y < y1; ++y)
     for (int32_t x = x0; x < x1; ++x)
-      if (!sameColour(withCar.at(x, y), without.at(x, y), 12)) {
+      if (!nearColour(withCar.at(x, y), without.at(x, y), 12)) {
         ++count;
         left = std::min(left, x), right = std::max(right, x);
         upper = std::min(upper, y), lower = std::max(lower, y);
@@ -312,7 +300,7 @@ TEST(MenuLookGame, SweepsAreSoftLightsAndCarsFillTheirPreviews) {
   EXPECT_TRUE(g_look.lost.empty()) << g_look.lost << "\n"
                                    << run.log.substr(run.log.size() - std::min<size_t>(run.log.size(), 4000));
   EXPECT_EQ(g_look.at, g_look.steps.size());
-  EXPECT_TRUE(g_problems.empty()) << lines(g_problems);
+  EXPECT_TRUE(g_problems.empty()) << findingLines(g_problems);
 }
 
 }  // namespace

@@ -209,8 +209,7 @@ bool loadLayout(const std::string& folder, std::vector<std::string>* failures) {
 }
 
 bool hasKey(const char* section, const std::string& key) {
-  vekCFGSECTION* s = vekCfgFindSection(VEKCFG_SESSION, section);
-  return s && vekCfgFindValue(s, key.c_str(), 0);
+  return vekCfgHasKey(VEKCFG_SESSION, section, key.c_str()) != 0;
 }
 
 std::string stemKey(const char* format, const char* stem) {
