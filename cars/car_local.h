@@ -461,5 +461,3 @@ int32_t carAntennaLinkPositions(const carCAR_DATA* car, r3dV* out, int32_t max);
 // The car's antenna steps of this frame go to the background worker (at the
 // end of the car's step; a read of the antenna hands them over too).
 void carAntennaHandOver(carCAR_DATA* car);
-// Tests: chains stepped on the background worker (the default) or here.
-void _carAntennaUseWorker(int32_t on);

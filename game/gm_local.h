@@ -84,7 +84,6 @@ void _gmCloseLog();
 // The end-of-start-up closes: the debug-level stage closes the log at log
 // level 0; the last stage also when config.gm gave no Debuglevel.
 void _gmLogStartupClose(int32_t lastStage);
-int32_t _gmcDebugLevelGiven();
 void _gmcSetDebugLevel(int32_t level);  // config.gm's Debuglevel: raises the level
 
 // The framework's callbacks: the leveled log (null text closes the file) and
@@ -128,9 +127,6 @@ struct gmcDEFAULT {
 // Registers the table in order, each value's section first; 0 when a section
 // cannot be added (at once) or a value cannot be registered.
 int gmcRegisterDefaults(const gmcDEFAULT* table, size_t count);
-
-// Tests: the process values back to their defaults.
-void _gmcResetOptions();
 
 // The module defaults gmcRegisterModuleDefaults registers, each to be
 // completed by its module.
@@ -217,9 +213,6 @@ struct gmSCRIPTCONST {
   const char* name;
   int32_t value;
 };
-const gmCLASSDEF* _gmUIClassTable(int32_t* count);
-const gmCLASSDEF* _gmWorldClassTable(int32_t* count);
-const gmSCRIPTCONST* _gmScriptConstTable(int32_t* count);
 void gmRegisterScriptConsts();
 
 // 'GSYS' 0: the collision display switch ("constr") and the frame statistics.
@@ -230,20 +223,14 @@ struct gmSYSSTATS {
   float polysPerSecond;
   float polysPerFrame;
 };
-int32_t _gmSysCollisionDisplay();
 void _gmSysToggleCollisionDisplay(const char* text);
-const gmSYSSTATS* _gmSysStats();
 int32_t _gmIsNetworkRace();  // game mode 7 (host) or 8 (client)
-void _gmSysReset();          // tests: switch off, statistics cleared
 
 // The handler of every class whose module is not built: an empty object.
 int32_t _gmStandInClassProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                             gmpADDRESS* self);
 // The debug module's failure report (gm_dbg.cpp).
 void gmdReportFailedMessage(uint32_t message, gmpADDRESS* address, uint32_t classId, int32_t result);
-
-// Tests: the race state back to creation.
-void _gmResetWorld();
 
 // ---- settings tree and control layouts ----
 

@@ -25,8 +25,6 @@ void _raceResetGuides();
 
 // ---- race choice and racers ----
 
-// Tests: the scene the cars are made in (null: the game's).
-void _raceSetScene(scnSCENE* scene);
 // The prototype of a car type (the interface's car texts give it once they
 // exist): "Car1".."Car3" into name (16 bytes).
 void _raceCarProtoName(int32_t type, char* name);
@@ -35,10 +33,10 @@ void _raceCarTypeName(int32_t type, char* name);
 
 // ---- tracks, championship and opponents ----
 
-// Tests: the faces the opponents' names are looked up in (nulls: the game's).
+// The faces the opponents' names are looked up in (the test face's calls can
+// replace the game's).
 using raceFACEFIND = pxaPICTURE* (*)(const char* fileName, int32_t copy);
 using raceFACEDEFAULT = pxaPICTURE* (*)(int32_t copy);
-void _raceSetFaceCalls(raceFACEFIND find, raceFACEDEFAULT fallback);
 // "AIlayouts.ini" of the script list, or null.
 const scrpSCRIPT* _raceAILayouts();
 // The full name of the recorded path "<name>.dat" into the record's path
@@ -58,7 +56,6 @@ int32_t _raceGateTestPoint(const raceGATE* gate, const r3dV* point, float* fract
 // whether the car goes the wrong way.
 int32_t _raceGuideStep(raceGUIDE* guide, const r3dV* forward, const raceCAR_INFO* entry, float dt);
 raceGUIDE* _raceGuide(int32_t player);  // null for another player
-int32_t _raceDebugDrawOn();
 // A float's value as "%f" prints it (six decimals, the exact value rounded
 // half to even, "-" for any negative sign) at `out`, which has room for 32
 // characters; the end written, or null (nothing written) for a value not a
@@ -83,8 +80,3 @@ void _raceUpdateProgress(raceCAR_INFO* entry, float dt);
 // The table's order: finished before racing before waiting; finished ones
 // by race time (mode 10: by their last place), the others by distance.
 bool _raceEntryBefore(const raceCAR_INFO& a, const raceCAR_INFO& b, int32_t mode);
-float _raceLagTime();  // the split-screen lag time gathered so far
-
-// ---- race clock ----------------------------------------------------------------
-
-const netSNAPRING* _raceClockRing();  // the client's ring of host clocks

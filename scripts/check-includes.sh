@@ -30,7 +30,9 @@
 #    one (a stand-in answered from above instead of through a table).
 #  A library built only from a tests/ folder belongs to its module's tests and
 #  sits with testing/, tools/, bench/ and fuzz/ above them all.
-# It also runs check-weak.sh: product code makes no weak symbol at all.
+# It also runs check-weak.sh (product code makes no weak symbol at all) and
+# check-testface.sh (calls only tests make sit in a module's test face, which
+# product code never includes).
 set -e
 root="${1:-$(dirname "$0")/..}"
 build="$2"
@@ -160,6 +162,7 @@ END {
   print "check-includes: ok"
 }' $files || status=1
 sh "$scripts/check-weak.sh" . || status=1
+sh "$scripts/check-testface.sh" . || status=1
 
 [ -n "$build" ] || exit $status
 cd "$build" || { echo "check-includes: no build folder $build" >&2; exit 2; }

@@ -18,6 +18,7 @@
 #include "engine/rend/rend.h"
 #include "engine/rhw/rhw.h"
 #include "game/gm.h"
+#include "game/start/gm_start_testface.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8_fake.h"
 #include "platform/input8/input8.h"

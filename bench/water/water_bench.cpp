@@ -19,6 +19,7 @@
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "race/world/water/water.h"
+#include "race/world/water/water_testface.h"
 #include "testing/framework.h"
 #include "testing/sealevel.h"
 #include "tools/mkdata/demodata_water.h"

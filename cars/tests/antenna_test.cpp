@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cars/car_local.h"
+#include "cars/car_testface.h"
 #include "core/framework/vekcfg.h"
 #include "engine/scn/scn.h"
 #include "testing/framework.h"

@@ -12,6 +12,7 @@
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
 #include "game/gm.h"
+#include "game/level/gm_level_testface.h"
 #include "modeldb/mod.h"
 #include "testing/framework.h"
 

@@ -33,6 +33,7 @@
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "race/world/water/water.h"
+#include "race/world/water/water_testface.h"
 #include "race/world/water/waterfx.h"
 #include "testing/framework.h"
 #include "testing/sealevel.h"

@@ -104,10 +104,8 @@ const char* gmcPackPassword();
 // Console commands: each line is broadcast to the class '&CMD' as
 // GMP_COMMAND (text as the parameter) until a handler answers 0.
 int32_t gmcIsDevMode();
-const char* gmcConfigFolder();  // no trailing delimiter
-const char* gmcDataFolder();    // the demo data folder
-// Tests: a data folder of their own; null goes back to the demo data.
-void _gmcSetDataFolder(const char* folder);
+const char* gmcConfigFolder();    // no trailing delimiter
+const char* gmcDataFolder();      // the demo data folder
 const char* gmcLanguageFolder();  // -lang, else "Language" below the configuration or data folder
 const char* gmcStartupMap();      // -map, else ""
 const char* gmcSettingsPath();    // set by gmcReadSettings; "" before

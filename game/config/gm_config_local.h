@@ -7,11 +7,6 @@
 
 #include "game/gm_local.h"
 
-// ---- debug log and output callbacks ----------------------------------------
-// Tests: the log's folder when the configuration folder cannot be written
-// (default: gmGetProgramFilesDir); "" restores the default.
-void _gmLogSetFallbackFolder(const char* folder);
-
 // ---- data path table and the configuration script --------------------------
 // A folder value of config.gm or of an option into target (size bytes): "."
 // must be followed by a delimiter and is then the configuration folder;
@@ -21,7 +16,6 @@ int _gmcMakeConfigPath(const char* value, char* target, size_t size);
 
 // Whether a config.gm line sets the pack password (masked in dumps).
 bool _gmcIsPasswordLine(const char* line);
-void _gmcResetPackPassword();
 
 // ---- start-up diagnostics --------------------------------------------------
 // One line per entry below a folder, subfolders after their own line (no

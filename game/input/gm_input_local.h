@@ -24,7 +24,3 @@ INPActionMap* gmInputGetMenuMap();
 // Cursor modes: none (racing), drawn and moved by the mouse device (full
 // screen), the system cursor through the window's mouse messages.
 constexpr int32_t GM_CURSOR_NONE = 1, GM_CURSOR_DRAWN = 2, GM_CURSOR_SYSTEM = 3;
-
-// Tests: the cursor back to its start (mode 1, no texture, buttons up, the
-// double-click timer stopped).
-void _gmCursorReset();

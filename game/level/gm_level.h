@@ -346,9 +346,3 @@ int32_t gmScriptIsRunning();
 int32_t gmScriptStop();
 // The handler of 'GLEX' 0.
 int32_t gmScriptProc(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
-
-// Tests: the compiled commands, the current one, the clock and the flag word.
-const gmSCRIPT_CMD* _gmScriptCommands(int32_t* count);
-int32_t _gmScriptCurrent();
-float _gmScriptClock();
-uint32_t _gmScriptFlags();

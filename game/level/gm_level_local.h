@@ -38,19 +38,10 @@ int32_t gmGetSetNLaps();
 // The send rate of a bandwidth level 0..4 (states a second).
 int32_t gmRaceSendRate(int32_t bpsLevel);
 
-// Tests: the map loader's calls the hooks make; null restores the loader's own.
+// The map loader's calls the hooks make (the test face's call can replace them).
 struct gmfLOADERCALLS {
   const gmfLOADER* (*getLoader)();
   int (*loadScene)(const char* map, const char* entryPoint);
   int32_t (*getProgress)();
   const char* (*getMapName)();
 };
-void _gmfSetLoaderCalls(const gmfLOADERCALLS* calls);
-
-// Tests: the hooks' state back to its start; the progress hook 2 stored;
-// the return sequence's counter; the menu dialog hook 7 pushed.
-void _gmfResetLevelHooks();
-int32_t _gmfShownProgress();
-int32_t _gmfReturnCounter();
-int32_t _gmfRaceDisplay();
-gmpDIALOG* _gmfMenuDialog();

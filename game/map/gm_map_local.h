@@ -18,17 +18,10 @@ struct gmLOADSTAGE {
 };
 constexpr int32_t GM_LOAD_FAIL_CODE = 700;
 
-// The loader's table, sorted by number; count gets its size.
-const gmLOADSTAGE* _gmfLoadStages(int32_t* count);
-
-// The last map failure code reported (0 when none since the last load began).
-int32_t _gmfLastLoadFailure();
-
 // The handlers of 'GLOA' and 'GUNL'.
 int32_t _gmfLoadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 int32_t _gmfUnloadProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self);
-int32_t _gmfUnloadStage();  // the stage 'GUNL' runs next
 
 // Whether a map was loaded (or its load begun) and not yet unloaded.
 int32_t _gmfMapLoaded();

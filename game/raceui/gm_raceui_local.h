@@ -14,6 +14,3 @@
 int32_t gmInitFonts();
 void gmTermFonts();
 constexpr int32_t GM_FONT_LIST_MAX = 4096;  // bytes of a page's character list
-
-// The root dialog the set-up pushed, or null.
-gmpDIALOG* _gmRaceRootDialog();

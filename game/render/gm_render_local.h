@@ -40,11 +40,5 @@ int gmLightMapBrightnessCB(txmTEXTURE* slot, int32_t operation);
 int32_t gmShadeLightMap(const pxaPICTURE* kept, pxaPICTURE* target, int32_t brightness);
 int32_t gmRenderProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
-// Tests: the acquisition's state and load-all flag, the request flags; the
-// set-up dialog replaced (null: the library's); everything back to start.
-int32_t _gmAcquireState();
-int32_t _gmAcquireLoadAll();
-uint32_t _gmHardwareRequest();
+// The set-up dialog the test face can put in place of the library's.
 using gmHWDIALOG = int32_t (*)(void* hardware);
-void _gmSetHardwareDialog(gmHWDIALOG dialog);
-void _gmResetRender();

@@ -76,17 +76,3 @@ void gmsCDRequestShuffled(int32_t play);
 // The track numbers of a shuffled order for that many tracks (1-based, in
 // playing order); the same for every order of that count.
 void gmsCDShuffleOrder(int32_t count, int32_t* out);
-
-// Tests.
-void _gmsCDSetPlayerFactory(gmsCDPLAYERFACTORY factory);
-// The timer's period; 0 turns the timer off (ticks then come from _gmsCDTick).
-void _gmsCDSetTimerMs(int32_t ms);
-void _gmsCDTick();
-int32_t _gmsCDEnabled();
-// Waits (up to timeoutMs) until the CD thread has carried out every command
-// posted so far: 1 when it has.
-int32_t _gmsCDWaitIdle(int32_t timeoutMs);
-// After _gmsCDWaitIdle: the thread's player, state and playing track.
-mdPlayer* _gmsCDPlayer();
-int32_t _gmsCDState();
-int32_t _gmsCDTrack();

@@ -56,12 +56,3 @@ int32_t gmIntroIsActive();
 // The main loop's wait for its next frame: while a video plays, presents its
 // pictures until the deadline and answers 1; else 0 (the loop sleeps).
 int32_t gmIntroWait(uint32_t deadlineMs);
-
-// Tests.
-void _gmIntroSetPlayerFactory(gmINTROPLAYERFACTORY factory);
-void _gmIntroReset();
-int32_t _gmIntroState();
-int32_t _gmIntroPart();
-mdPlayer* _gmIntroPlayer();
-// The intro's own device while a clip with pictures is loaded, else null.
-gfx8Device* _gmIntroDevice();

@@ -715,13 +715,13 @@ void _gmsMPSeed(uint32_t seed) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_random = seed;
 }
-int32_t _gmsMPPoke(int32_t timeoutMs) {
-  notifyMonitor(nullptr);
-  return _gmsMPWaitIdle(timeoutMs);
-}
 int32_t _gmsMPWaitIdle(int32_t timeoutMs) {
   std::unique_lock<std::mutex> lock(g_noticeMutex);
   return g_handledCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_handled >= g_posted; })
              ? 1
              : 0;
+}
+int32_t _gmsMPPoke(int32_t timeoutMs) {
+  notifyMonitor(nullptr);
+  return _gmsMPWaitIdle(timeoutMs);
 }

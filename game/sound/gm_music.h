@@ -96,20 +96,7 @@ void gmsStartMusic();
 // "TrackMP" words; the parser of the command address.
 gmsTRACKPARSE gmsMPParseTrackLine(const char* line, gmsTRACKLINE* out);
 
-// Tests.
-void _gmsMPSetPlayerFactory(gmsMPPLAYERFACTORY factory);
-mdPlayer* _gmsMPPlayer();
+// The player's flags and the file it holds ("" none): the dump prints them,
+// tests read them too.
 int32_t _gmsMPFlags();
-int32_t _gmsMPMode();
-int32_t _gmsMPTrackCount();
-const char* _gmsMPTrackPath(int32_t index);
-// The file the player holds ("" none), and the current track's entry.
 std::string _gmsMPLoadedPath();
-std::string _gmsMPCurrentPath();
-void _gmsMPSeed(uint32_t seed);
-// Waits (up to timeoutMs) until the monitor has handled every completion
-// posted so far; 1 when it has.
-int32_t _gmsMPWaitIdle(int32_t timeoutMs);
-// Wakes the monitor as its wait's end would (a retry that is due is made)
-// and waits as _gmsMPWaitIdle.
-int32_t _gmsMPPoke(int32_t timeoutMs);

@@ -70,8 +70,3 @@ void gmsSoundMoveInstChannels(scnINSTANCE* object);
 // The scene's prototype hook: (prototype or scene object, SCN_HOOK_*) -> 1.
 int32_t gmsSoundProtoHook(void* record, int32_t code);
 int32_t gmsSoundProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-
-// Tests: the background channels of the map and the ground-noise index.
-int32_t _gmsBackgroundCount();
-void* _gmsBackground(int32_t index);
-int32_t _gmsGroundNoise();

@@ -40,7 +40,6 @@ int32_t gmIsQuitting();  // the quit flag
 // Tests: called at the end of every pass of the main loop, before the pacing
 // wait, with the number of the pass (from 0). Null removes it.
 using gmLOOPHOOK = void (*)(uint32_t pass);
-void _gmSetLoopHook(gmLOOPHOOK hook);
 
 // The game's hook table. Results: 1 done, 0 failure, -1 call again next
 // frame (where the caller allows), 2 a special answer named per event.

@@ -21,11 +21,6 @@ void _gmMainLoop();
 void _gmFrame();
 intptr_t _gmWindowProc(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-// Frame timing: the carry is the next frame's step in ms, the last end the
-// clock at the end of the previous frame (both 0 before the first frame).
-void _gmSetFrameTiming(uint32_t carryMs, uint32_t lastEndMs);
-uint32_t _gmGetFrameCarry();
-
 // The staged start-up address; the one place the start-up stages fill in.
 int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self);
@@ -36,12 +31,10 @@ void _gmStartupTeardown();
 
 // Destroys '&STA' without reporting a failure (a close during start-up).
 void _gmStartupDestroySilently();
-int32_t _gmStartupStage();  // the stage to run next
 
 // The debug module's address '^DBG' 0; it creates the console command "Quit".
 int32_t _gmdProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 void gmdClearKeySequences();
-void _gmdClearDebugVars();  // tests: the switch table empty again
 
 // The frame on screen into the file of -shot, once a run: the window's close
 // calls it before the map unloads, so the file shows the race the player saw.
@@ -66,10 +59,6 @@ struct gmSTAGE {
   int32_t code;
 };
 
-// Tests: run the start-up over another table (sorted by number); null
-// restores the game's own.
-void _gmStartupSetTable(const gmSTAGE* stages, int32_t count);
-
 // A stage that fails for a reason of its own names the code the report
 // gives instead of the stage's (the interface failing at the last stage).
 void _gmStartupSetFailCode(int32_t code);
@@ -81,8 +70,6 @@ int32_t _gmcInitSliders();
 void _gmcTermSliders();
 int32_t _gmcInitSplines();
 void _gmcTermSplines();
-int32_t _gmcSliderFileCount();
-int32_t _gmcSplineCount();
 
 // The value a float slider stores: the value at its position between the
 // values at its ends; 0 when the ends are the same position.

@@ -9,6 +9,7 @@
 #include "core/messages/gmp.h"
 #include "game/gm.h"
 #include "race/race_local.h"
+#include "race/race_testface.h"
 #include "testing/framework.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "core/messages/gmp.h"
 #include "engine/flare/flare.h"
 #include "engine/vvol/vvol.h"
+#include "game/config/gm_config_testface.h"
 #include "game/gm.h"
 #include "race/race.h"
 #include "testing/gamerig.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "race/race_testface.h"
 #include "race/tests/race_fixture.h"
 
 using namespace racetest;

@@ -26,6 +26,7 @@
 #include "game/gm.h"
 #include "modeldb/mod.h"
 #include "race/race_local.h"
+#include "race/race_testface.h"
 #include "testing/framework.h"
 #include "testing/level.h"
 #include "testing/scratch.h"

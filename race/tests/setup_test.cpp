@@ -1,6 +1,7 @@
 // The race set-up: the car markers of a map, the racers of every game mode
 // with their records, cars, cameras and focus, the split-screen choice and
 // the finish script rule. The profile and the lobby are the tests' own.
+#include "race/race_testface.h"
 #include "race/tests/setup_fixture.h"
 
 #include "modeldb/mod_kinds.h"

@@ -1,6 +1,7 @@
 // The tracks' tables: opponent masks, the readers of "AIlayouts.ini", the
 // path, ghost and face names (kept inside their folders), shot names, the
 // mini-map marks and the money format.
+#include "race/race_testface.h"
 #include "race/tests/setup_fixture.h"
 
 #include <cmath>

@@ -43,9 +43,3 @@ void gmrMapReadLayout();
 // reads once a frame. Esc, its first, is the menu map's to act on.
 constexpr int32_t UI_KEY_ESCAPE = 1, UI_KEY_PAUSE = 2, UI_KEY_RESUME = 3, UI_KEY_CHAT1 = 4, UI_KEY_CHAT7 = 10,
                   UI_KEY_HIDE_HUD = 11, UI_KEY_SCREENSHOT = 12;
-
-// Tests: the hot-key map the HUD reads instead of the in-race key layout
-// (null: the layout, updated from the devices); the HUD state back to its
-// start.
-void _gmrRaceHudKeys(const INPActionMap* map);
-void _gmrResetRaceHud();

@@ -19,6 +19,7 @@
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "game/config/gm_config_local.h"
+#include "game/config/gm_config_testface.h"
 #include "game/map/gm_map.h"
 #include "platform/win/winbox.h"
 #include "platform/win/winregistry.h"

@@ -2,6 +2,7 @@
 // which devices the menus and a race use, window against full screen, hover,
 // clicks and double clicks on the items of a screen, the cursor's edges and
 // its drawing, and the race layouts read through the devices.
+#include "game/input/gm_input_testface.h"
 #include "game/input/tests/input_fixture.h"
 
 #include "core/framework/vekcfg.h"

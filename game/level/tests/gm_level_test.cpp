@@ -4,6 +4,7 @@
 // built here. The map loader's calls are replaced through the hooks' test
 // seam; the lobby and the player profile by the doubles below.
 #include "game/level/gm_level_local.h"
+#include "game/level/gm_level_testface.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekapp.h"
@@ -14,6 +15,7 @@
 #include "engine/flare/flare.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "game/config/gm_config_testface.h"
 #include "modeldb/mod.h"
 #include "platform/win/winbox.h"
 #include "testing/framework.h"

@@ -2,6 +2,7 @@
 // model database built in code, the player's address 'GLEX' 0 driven by the
 // messages the game sends it, frames of a fixed step set by the test.
 #include "game/level/gm_level_local.h"
+#include "game/level/gm_level_testface.h"
 
 #include "core/dataio/text/tiotext.h"
 #include "core/dataio/tio.h"

@@ -5,6 +5,7 @@
 // its instances and the unload that ends the program, and failing stages
 // with their codes.
 #include "game/map/gm_map_local.h"
+#include "game/map/gm_map_testface.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekapp.h"
@@ -12,6 +13,8 @@
 #include "engine/flare/flare.h"
 #include "engine/obj/obj.h"
 #include "engine/scn/scn.h"
+#include "game/config/gm_config_testface.h"
+#include "game/start/gm_start_testface.h"
 #include "modeldb/mod.h"
 #include "platform/win/winbox.h"
 #include "platform/win/winwindow.h"

@@ -4,6 +4,7 @@
 // 'GSYS'. Sanitizers watch the life cycle: the post-processor destroys the
 // address it is dispatching to.
 #include "game/objects/gm_objects_local.h"
+#include "game/objects/gm_objects_testface.h"
 
 #include "core/dataio/tio.h"
 #include "core/messages/gmp.h"

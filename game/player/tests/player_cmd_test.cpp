@@ -7,6 +7,7 @@
 #include "core/framework/vekapp.h"
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
+#include "game/config/gm_config_testface.h"
 
 #include <algorithm>
 #include <climits>

@@ -12,6 +12,8 @@
 #include "core/framework/vekstr.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/txm/txm.h"
+#include "game/config/gm_config_testface.h"
+#include "game/level/gm_level_testface.h"
 #include "modeldb/pictures/pxa.h"
 #include "modeldb/pictures/tga.h"
 #include "platform/win/winbox.h"

@@ -4,6 +4,7 @@
 // controls and their teardown; then the demo data's pages read by the real
 // set-up, and the game program without the text pages failing at stage 93.
 #include "game/raceui/gm_raceui_local.h"
+#include "game/raceui/gm_raceui_testface.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekapp.h"
@@ -11,6 +12,7 @@
 #include "engine/font/font.h"
 #include "engine/sscn/sscn.h"
 #include "engine/txm/txm.h"
+#include "game/config/gm_config_testface.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "testing/fontpage.h"

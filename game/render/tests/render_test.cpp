@@ -5,6 +5,7 @@
 // maps' shading, the render system. (The frame of a whole run is probed by
 // the race's frame test, which has the program's classes.)
 #include "game/render/gm_render_local.h"
+#include "game/render/gm_render_testface.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekapp.h"
@@ -18,6 +19,7 @@
 #include "engine/sscn/sscn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "game/config/gm_config_testface.h"
 #include "game/objects/gm_objects.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"

@@ -12,6 +12,7 @@
 #include "core/framework/vekapp.h"
 #include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
+#include "game/config/gm_config_testface.h"
 #include "game/settings/gm_layout.h"
 #include "game/settings/gm_settings_local.h"
 #include "platform/win/winbox.h"

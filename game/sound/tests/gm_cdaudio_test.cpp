@@ -4,6 +4,7 @@
 // services that disable themselves.
 #include "game/sound/gm_cdaudio.h"
 #include "game/gm_local.h"
+#include "game/sound/gm_sound_testface.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

@@ -7,6 +7,7 @@
 // whose sound and pictures end apart, cut or empty, under the sound device.
 #include "game/sound/gm_intro.h"
 #include "game/gm_local.h"
+#include "game/sound/gm_sound_testface.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/scripts/scrp.h"

@@ -7,6 +7,7 @@
 // sound that never make it reopen them in a loop.
 #include "game/sound/gm_music.h"
 #include "game/gm_local.h"
+#include "game/sound/gm_sound_testface.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

@@ -5,6 +5,7 @@
 // line of the messages panel.
 #include "game/sound/gm_sound.h"
 #include "game/gm_local.h"
+#include "game/sound/gm_sound_testface.h"
 
 #include "core/framework/vekcfg.h"
 #include "engine/scn/scn.h"

@@ -28,6 +28,8 @@
 #include "game/player/gm_player.h"
 #include "game/sound/gm_intro.h"
 #include "game/sound/gm_music.h"
+#include "game/sound/gm_sound_testface.h"
+#include "game/start/gm_start_testface.h"
 #include "platform/gfx8/gfx8.h"
 #include "platform/media/media.h"
 #include "platform/sound8/sound8.h"

@@ -10,6 +10,7 @@
 #include "core/framework/vekstr.h"
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
+#include "game/config/gm_config_testface.h"
 #include "gamelib/vekgame.h"
 #include "platform/win/winmodule.h"
 #include "platform/win/wintext.h"

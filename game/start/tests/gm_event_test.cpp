@@ -11,6 +11,7 @@
 #include "engine/r2d/r2d.h"
 #include "engine/scn/scn.h"
 #include "engine/txm/txm.h"
+#include "game/config/gm_config_testface.h"
 #include "game/gamedata.h"
 #include "testing/fontpage.h"
 #include "testing/framework.h"

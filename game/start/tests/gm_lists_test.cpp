@@ -2,6 +2,7 @@
 // first file of a name wins, slider files fill sections of store 3, and the
 // curve list stops at its cap.
 #include "game/start/gm_start_local.h"
+#include "game/start/gm_start_testface.h"
 
 #include "core/dataio/tio.h"
 #include "core/framework/vekcfg.h"

@@ -4,11 +4,13 @@
 // events, a whole start-up to the running game and its shutdown, and a close
 // during the start-up.
 #include "game/start/gm_start_local.h"
+#include "game/start/gm_start_testface.h"
 
 #include "core/framework/vekapp.h"
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
+#include "game/config/gm_config_testface.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winwindow.h"
 #include "testing/framework.h"

@@ -2,10 +2,12 @@
 // the shutdown, a close while the start-up still runs, and "Quit" from the
 // command file. The loop hook watches the start-up and scripts the close.
 #include "game/start/gm_start_local.h"
+#include "game/start/gm_start_testface.h"
 
 #include "core/framework/vekapp.h"
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
+#include "game/config/gm_config_testface.h"
 #include "gamelib/vekgame.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"

@@ -3,6 +3,7 @@
 // the teardown of exactly the stages reached, highest first, and that each
 // failure code of the game's own table names one stage.
 #include "game/start/gm_start_local.h"
+#include "game/start/gm_start_testface.h"
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"

@@ -78,12 +78,3 @@ int32_t ocolStoneRoadCarResponse(scnINSTANCE* a, scnINSTANCE* b, int32_t i, int3
                                  const carCOLL_SPHERE* sb, const r3dV* point, const r3dV* normal);
 int32_t ocolCarDogResponse(scnINSTANCE* a, scnINSTANCE* b, int32_t i, int32_t j, const carCOLL_SPHERE* sa,
                            const carCOLL_SPHERE* sb, const r3dV* point, const r3dV* normal);
-
-// Views of the lists (tests).
-int32_t _ocolObjectCount();
-scnINSTANCE* _ocolObject(int32_t i);
-int32_t _ocolCandidateCount();
-const ocolCANDIDATE* _ocolCandidate(int32_t i);
-int32_t _ocolClassCount();
-int32_t _ocolPairCount();
-const ocolPAIR* _ocolPair(int32_t i);

@@ -53,9 +53,6 @@ struct vultSETTINGS {
 
 // Reads the section over the current values; a missing key keeps its value.
 void _vultReadSettings();
-const vultSETTINGS* _vultGetSettings();
-void _vultSetSettings(const vultSETTINGS& settings);
-int32_t _vultGetCount();  // vultures created on this map
 int32_t _vultIsShown(const scnINSTANCE* object);
 
 // ---- people -------------------------------------------------------------------
@@ -94,7 +91,6 @@ struct peopRECORD {
 int32_t _peopleInitAnims(scnINSTANCE* object, peopRECORD* p);
 int32_t _peopleAnimFromFlags(const peopRECORD* p, uint32_t flags);
 void _peopleAnimate(scnINSTANCE* object, peopRECORD* p, uint32_t flags, float dt);
-const inhANIM_SET* _peopleAnimSet();
 void _peopleFollowPath(scnINSTANCE* object, peopRECORD* p, float dt);
 void _peopleThrow(scnINSTANCE* object, peopRECORD* p, scnINSTANCE* car, float dt);
 void _peopleCarry(scnINSTANCE* object, peopRECORD* p, scnINSTANCE* car, float dt);
@@ -131,7 +127,6 @@ struct scnSCENE;
 int32_t _crabControl(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c, float dt, walkCONTROLS* controls);
 void _crabStep(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c, float dt);
 int32_t _crabSetup(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c);
-int32_t _crabCreate(scnINSTANCE* object);  // GMP_CREATE: the prototype's volume and holes
 
 // ---- spiders ---------------------------------------------------------------------
 
@@ -159,8 +154,6 @@ struct spdrRECORD {
 };
 
 void _spdrReadSettings();
-const spdrSETTINGS* _spdrGetSettings();
-void _spdrSetSettings(const spdrSETTINGS& settings);
 int32_t _spdrCreate(scnINSTANCE* object);
 int32_t _spdrSetup(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s);
 void _spdrStep(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s, float dt);
@@ -199,8 +192,6 @@ struct gullRECORD {
 
 // Reads the section: a missing key is 0.
 void _gullReadSettings();
-const gullSETTINGS* _gullGetSettings();
-void _gullSetSettings(const gullSETTINGS& settings);
 int32_t _gullCreate(scnINSTANCE* object);  // GMP_CREATE: the prototype's prisms and marker
 int32_t _gullSetup(scnSCENE* scene, scnINSTANCE* object, gullRECORD* g);
 // The controller: 1 when the walker steps; controls written.

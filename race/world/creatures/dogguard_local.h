@@ -40,8 +40,6 @@ struct dogRECORD {
 };
 
 void _dogReadSettings(int32_t withAniSpeed);
-const dogSETTINGS* _dogGetSettings();
-void _dogSetSettings(const dogSETTINGS& settings);
 // GMP_CREATE: the attack volume, the tracker (outside network clients) and
 // the body objects; 0 (logged) when one is missing.
 int32_t _dogCreate(scnINSTANCE* object);

@@ -80,9 +80,6 @@ void _bmngStartBurst(bmngDATA* d, const bmngSHOT* shot);
 int32_t _bmngCastShot(bmngDATA* d, scnSCENE* scene, const r3dV& offset, visHIT* hit);
 void _bmngUpdate(bmngDATA* d, scnSCENE* scene, float dt);
 void _bmngApplyNetMsg(bmngDATA* d, const bmngNET_BURST* burst);
-void _bmngSetEnabled(int32_t enabled);
-int32_t _bmngIsReady();
-int32_t _bmngHasEffects();
 
 // ---- fog ------------------------------------------------------------------------
 
@@ -102,11 +99,6 @@ void _fogStartBlend(const scrpSCRIPT* zone);
 void _fogStep(float dt);
 // GMP_INIT_MAP of a level of that name.
 void _fogSetMap(const char* level);
-void _fogReset();
-const fogVALUES* _fogCurrent();
-const fogVALUES* _fogTarget();
-int32_t _fogZoneValid();
-float _fogTimer();
 
 // ---- road cars -------------------------------------------------------------------
 
@@ -175,12 +167,10 @@ int32_t _rdcEmuReady(gmpADDRESS* address);
 void _rdcReadSettings();
 void _rdcReadLevelSettings(const char* level);
 const rdcSETTINGS* _rdcGetSettings();
-void _rdcSetSettings(const rdcSETTINGS& settings);
 
 // The routes of a level (empty: unload): 0 when either is missing (no
 // traffic on that level).
 int32_t _rdcLoadProfiles(const char* level);
-ProfileTrack* _rdcGetProfile(int32_t forward);
 
 // The scheduler.
 struct rdcSCHEDULER {
@@ -191,7 +181,6 @@ struct rdcSCHEDULER {
   int32_t slotCount;
   int32_t collisions;  // the switch "road" toggles
 };
-const rdcSCHEDULER* _rdcScheduler();
 void _rdcSchedulerReset();
 void _rdcSchedulerEnable();
 void _rdcSchedulerStep(float dt);
@@ -200,7 +189,6 @@ int32_t _rdcApplyDeparture(const rdcDEPARTURE* departure);
 // The zones collected at the level's start, and the point test.
 int32_t _rdcCollectZones();
 struct modOBJECT;
-void _rdcSetZones(modOBJECT* const* volumes, int32_t count);  // at most RDCR_MAX_ZONES kept
 int32_t _rdcInZone(const r3dV* point);
 
 // One road car: set-up, a departure, a frame.

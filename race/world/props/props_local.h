@@ -74,16 +74,12 @@ int32_t _stoneSetup(stoneRECORD* stone, gmpADDRESS* self, int32_t reset);
 void _stoneTerm(stoneRECORD* stone, gmpADDRESS* self);
 int32_t _stoneRender(const gmCAMERA* camera, stoneRECORD* stone);
 void _stoneStep(stoneRECORD* stone, float dt);
-// The class-wide start counter (seconds of stone timer messages).
-float _stoneStartCounter();
-void _stoneSetStartCounter(float seconds);
 // The knock channel calls; tests put the sound fake's in.
 struct stoneSOUND {
   int32_t (*play)(snmCHANNEL* channel, int32_t state);
   int32_t (*isPlaying)(const snmCHANNEL* channel);
   void (*moveChannels)(scnINSTANCE* object);
 };
-void _stoneSetSound(const stoneSOUND* sound);  // null: the sound manager's
 
 // The body (stone_body.cpp).
 int32_t _stoneInitBody(stoneRECORD* stone);

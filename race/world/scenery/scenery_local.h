@@ -40,21 +40,14 @@ struct acpMARKER {
 // Clears the marker list and walks the level tree's visible objects: 1 when
 // the walk completed.
 int32_t _acpCollectMarkers(objINSTANCE* level);
-int32_t _acpGetMarkerCount();
-const acpMARKER* _acpGetMarker(int32_t index);  // null out of range
 void _acpClearMarkers();
 
 // The blink: every step while markers exist.
 void _acpBlinkUpdate(float step);
-void _acpSetBlink(float timer, int32_t phase);
-float _acpGetBlinkTimer();
-int32_t _acpGetBlinkPhase();
 
 // Reads the section over the current values; a key missing, or a blink
 // delta not above 0, keeps what was there.
 void _acpReadConfig();
-const acpSETTINGS* _acpGetSettings();
-void _acpSetSettings(const acpSETTINGS& settings);
 
 // The arrow's visibility by horizontal camera distance, 0..1.
 float _acpDistanceFade(float distance, float minDist, float maxDist);
@@ -63,8 +56,6 @@ int32_t _acpArrowFrame(float time, float blinkDelta, int32_t next, int32_t* cust
 // The arrow square above centre facing the eye horizontally, with vertex
 // alpha; 0 when the eye stands right above or below it.
 int32_t _acpArrowQuad(const r3dV& centre, const r3dV& eye, float size, uint32_t alpha, rendWVERTEX quad[4]);
-
-snmCHANNEL* _acpGetChannel(int32_t prestart);  // the open channels, or null
 
 // ---- animated scene objects and glints ------------------------------------------
 
@@ -98,11 +89,6 @@ int32_t _animSetupRadars(objINSTANCE* level);
 int32_t _animSetupSubmarines(objINSTANCE* level);
 void _animReadSubmarineSettings();
 const animSUB_SETTINGS* _animGetSubmarineSettings();
-int32_t _animRadarCount();
-const animRADAR_PART* _animRadar(int32_t i);
-float _animRadarAngle();  // degrees
-int32_t _animSubmarineCount();
-const animSUBMARINE* _animSubmarine(int32_t i);
 
 constexpr int32_t SHINE_HIDDEN = 0, SHINE_SHOWN = 1, SHINE_APPEARING = 2, SHINE_DISAPPEARING = 3;
 constexpr float SHINE_DEFAULT_MAX_DIST = 3000.0f;

@@ -243,10 +243,7 @@ void wlodUpdateObject(WaterObject* object, int32_t cameraCount, const float* pos
 // or "country_3" (case-sensitive).
 int32_t wlodIsWaterLevel(const char* name);
 
-// ---- tests and benchmarks -------------------------------------------------------
-// Seeds the random numbers of the texture motion.
-void _wlodSeed(uint32_t seed);
-// The scene the water works on instead of the game's (null: the game's).
+// ---- scene -----------------------------------------------------------------------
+// The scene the water works on: the game's, or the one tests gave.
 struct scnSCENE;
-void _wlodSetScene(scnSCENE* scene);
 scnSCENE* _wlodScene();

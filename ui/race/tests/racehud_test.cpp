@@ -23,6 +23,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/race/ui_race.h"
+#include "ui/race/ui_race_testface.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "math/r3d.h"
 #include "math/r3dvalue.h"
 #include "race/world/collisions/ocol_local.h"
+#include "race/world/collisions/ocol_testface.h"
 #include "testing/framework.h"
 #include "testing/level.h"
 

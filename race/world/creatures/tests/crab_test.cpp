@@ -20,6 +20,7 @@
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "race/world/creatures/creatures_local.h"
+#include "race/world/creatures/creatures_testface.h"
 #include "race/world/creatures/tests/creature_fixture.h"
 #include "testing/framework.h"
 #include "testing/level.h"

@@ -31,6 +31,7 @@
 #include "modeldb/mod_kinds2.h"
 #include "race/race.h"
 #include "race/world/collisions/ocol.h"
+#include "race/world/creatures/creatures_testface.h"
 #include "race/world/creatures/dogguard_local.h"
 #include "race/world/creatures/tests/creature_fixture.h"
 #include "services/sound/snm.h"

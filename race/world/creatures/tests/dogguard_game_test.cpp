@@ -12,6 +12,7 @@
 #include "game/gm.h"
 #include "math/geometry/r3dgeo.h"
 #include "platform/input8/input8.h"
+#include "race/world/creatures/creatures_testface.h"
 #include "race/world/creatures/dogguard_local.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"

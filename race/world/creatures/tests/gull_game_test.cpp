@@ -11,6 +11,7 @@
 #include "game/gm.h"
 #include "platform/input8/input8.h"
 #include "race/world/creatures/creatures_local.h"
+#include "race/world/creatures/creatures_testface.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 

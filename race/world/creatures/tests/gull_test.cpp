@@ -27,6 +27,7 @@
 #include "modeldb/mod_kinds.h"
 #include "modeldb/mod_kinds2.h"
 #include "race/world/creatures/creatures_local.h"
+#include "race/world/creatures/creatures_testface.h"
 #include "race/world/creatures/tests/creature_fixture.h"
 #include "services/sound/snm.h"
 #include "testing/framework.h"

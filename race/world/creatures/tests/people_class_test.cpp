@@ -26,6 +26,7 @@
 #include "math/r3d.h"
 #include "race/race.h"
 #include "race/world/creatures/creatures_local.h"
+#include "race/world/creatures/creatures_testface.h"
 #include "race/world/creatures/tests/creature_fixture.h"
 #include "testing/framework.h"
 #include "testing/level.h"

@@ -18,6 +18,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds2.h"
 #include "race/world/creatures/creatures_local.h"
+#include "race/world/creatures/creatures_testface.h"
 #include "race/world/creatures/tests/creature_fixture.h"
 #include "testing/framework.h"
 #include "testing/level.h"

@@ -20,6 +20,7 @@
 #include "modeldb/mod.h"
 #include "race/race.h"
 #include "race/world/creatures/creatures_local.h"
+#include "race/world/creatures/creatures_testface.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 

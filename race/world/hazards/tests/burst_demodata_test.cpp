@@ -16,6 +16,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds.h"
 #include "race/world/hazards/hazards_local.h"
+#include "race/world/hazards/hazards_testface.h"
 #include "testing/demobeach.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"

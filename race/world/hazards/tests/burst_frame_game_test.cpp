@@ -17,6 +17,7 @@
 #include "math/r3dvalue.h"
 #include "platform/input8/input8.h"
 #include "race/world/hazards/hazards_local.h"
+#include "race/world/hazards/hazards_testface.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 

@@ -26,6 +26,7 @@
 #include "engine/txm/txm.h"
 #include "engine/vis/vis.h"
 #include "race/world/hazards/hazards_local.h"
+#include "race/world/hazards/hazards_testface.h"
 #include "testing/cars/physlevel.h"
 #include "testing/framework.h"
 #include "testing/level.h"

@@ -11,6 +11,7 @@
 #include "core/messages/gmp.h"
 #include "core/messages/scripts/scrp.h"
 #include "race/world/hazards/hazards_local.h"
+#include "race/world/hazards/hazards_testface.h"
 #include "testing/framework.h"
 
 namespace {

@@ -36,6 +36,7 @@
 #include "race/race.h"
 #include "race/world/collisions/ocol.h"
 #include "race/world/hazards/hazards_local.h"
+#include "race/world/hazards/hazards_testface.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 

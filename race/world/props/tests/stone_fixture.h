@@ -18,6 +18,7 @@
 #include "engine/vis/vis.h"
 #include "game/gm.h"
 #include "race/world/props/props_local.h"
+#include "race/world/props/props_testface.h"
 #include "testing/framework.h"
 #include "testing/level.h"
 

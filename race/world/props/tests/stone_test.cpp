@@ -2,6 +2,7 @@
 // settling, spheres, the rest detector and sleep, the camera freeze, the
 // class-wide start counter, the restart, the knock and the energy guard of
 // the contacts (a kettle dropped on a box's corner).
+#include "race/world/props/props_testface.h"
 #include "race/world/props/tests/stone_fixture.h"
 
 #include <cmath>

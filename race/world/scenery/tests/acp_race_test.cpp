@@ -11,6 +11,7 @@
 #include "engine/txm/txm.h"
 #include "race/tests/race_fixture.h"
 #include "race/world/scenery/scenery_local.h"
+#include "race/world/scenery/scenery_testface.h"
 #include "testing/level.h"
 #include "testing/rendrec.h"
 

@@ -19,6 +19,7 @@
 #include "game/gm.h"
 #include "modeldb/mod.h"
 #include "race/world/scenery/scenery_local.h"
+#include "race/world/scenery/scenery_testface.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "testing/soundrig.h"

@@ -20,6 +20,7 @@
 #include "platform/input8/input8.h"
 #include "race/race.h"
 #include "race/world/scenery/scenery_local.h"
+#include "race/world/scenery/scenery_testface.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"
 

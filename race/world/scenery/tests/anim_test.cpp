@@ -22,6 +22,7 @@
 #include "math/r3d.h"
 #include "race/race.h"
 #include "race/world/scenery/scenery_local.h"
+#include "race/world/scenery/scenery_testface.h"
 #include "testing/framework.h"
 #include "testing/rendrec.h"
 

@@ -26,6 +26,7 @@
 #include "modeldb/mod.h"
 #include "race/world/collisions/ocol.h"
 #include "race/world/water/water.h"
+#include "race/world/water/water_testface.h"
 #include "race/world/water/waterfx_local.h"
 #include "testing/framework.h"
 #include "testing/level.h"

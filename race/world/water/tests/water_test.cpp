@@ -24,6 +24,7 @@
 #include "engine/vis/vis.h"
 #include "race/world/collisions/ocol.h"
 #include "race/world/water/water.h"
+#include "race/world/water/water_testface.h"
 #include "testing/framework.h"
 #include "testing/level.h"
 #include "testing/sealevel.h"
