@@ -131,4 +131,5 @@ void gmrInstall() {
   services.scrNetFinish = gmrScrNetFinish;
   services.finishSetResults = finishSetResults;
   gmInstallUI(&services);
+  gmrSetMainMenu(gmrScrMainMenu);
 }
