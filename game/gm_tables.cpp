@@ -1,5 +1,5 @@
-// The tables of calls up: each starts as its stand-ins and takes the entries
-// installed over them.
+// The tables of calls up: each starts as its defaults, the game's answers
+// without the layer above, and takes the entries installed over them.
 // Depends on the framework's error channel.
 #include "game/gm_local.h"
 
@@ -11,9 +11,10 @@ namespace {
 
 // The game without the interface (its own tests): nothing to load, the
 // video switches as the settings hold them, screens framed by the default
-// dialog procedure alone (the main menu an empty dialog), no layout, no
-// corner caption or frame line, no progress bar, no skin textures, no time texts, no chat, no
-// console, desktop or messages panel, no interface font, no cockpit instruments.
+// dialog procedure alone (the main menu an empty dialog; GM_UI_ENTRIES names
+// them), no layout, no corner caption or frame line, no progress bar, no skin
+// textures, no time texts, no chat, no console, desktop or messages panel, no
+// interface font, no cockpit, no finish screen.
 int32_t noResources() { return 1; }
 int32_t noLayout(gmpADDRESS*, const char*, const char*) { return 0; }
 void keepVideoSwitches() {}
@@ -57,78 +58,31 @@ fontFONT* noInterfaceFont() { return nullptr; }
 // No texts used as formats to check.
 void noLanguageCheck(vekSTRTABLE*) {}
 
-// No instruments: their control answers as an empty one and takes no values.
-void noGauges(int32_t, float, float, float, float) {}
-void noOvertaking(int32_t, float) {}
-
-// The game without the cars (its own tests): no reset zones, nothing for the
-// AI emulation to check.
-int32_t noResetZones(modOBJECT*) { return 1; }
-void noZonesToEnd() {}
-void noAIEmuChecks(gmpADDRESS*) {}
-
 // Without the interface no box opens.
 int32_t noMessageBox(gmpDIALOG*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 
-// No cockpit: nothing shows what the race and the scripts tell it.
+// No cockpit: nothing shows what the race and the scripts tell it, and its
+// instruments take no values.
 void noCockpitTimer() {}
 void noCockpitMessage(int32_t, int32_t, float, float, int32_t) {}
 void noCockpitRaceList(const raceCAR_INFO*, int32_t) {}
 void noCockpitStanding(const raceCAR_INFO*, int32_t) {}
 void noCockpitLapTime(int32_t, float) {}
 void noCockpitWrongWay(int32_t, int32_t) {}
+void noGauges(int32_t, float, float, float, float) {}
+void noOvertaking(int32_t, float) {}
 // Without the interface no profile keeps a record.
 void noBestLap(scnINSTANCE*, float) {}
+
+// Without the finish screen the results go nowhere.
+void noFinishResults(const raceCAR_INFO*, int32_t) {}
+
+#define GM_TABLE_DEFAULT(result, name, parameters, standIn) table.name = standIn;
 
 gmUISERVICES uiStandIns() {
   gmUISERVICES table{};
   table.version = GM_UI_VERSION;
-  table.loadInterface = noResources;
-  table.unloadInterface = noResources;
-  table.applyVideoQuality = keepVideoSwitches;
-  table.drawCornerCaption = noCornerCaption;
-  table.drawFrame = noFrame;
-  table.getProgressBar = noProgressBar;
-  table.progressSetPos = noProgressPos;
-  table.progressSetRange = noProgressRange;
-  table.menuFrameProc = gmDefDialogProc;
-  table.scrMainMenu = gmDefDialogProc;
-  table.inRaceFrameProc = gmDefDialogProc;
-  table.scrRoot = gmDefDialogProc;
-  table.scrRaceHud = gmDefDialogProc;
-  table.scrChampionshipWon = gmDefDialogProc;
-  table.scrWinNotice = gmDefDialogProc;
-  table.scrMultiplayer = gmDefDialogProc;
-  table.scrNetServer = gmDefDialogProc;
-  table.scrNetClient = gmDefDialogProc;
-  table.scrLobby = gmDefDialogProc;
-  table.scrTwoPlayers = gmDefDialogProc;
-  table.scrNetFinish = gmDefDialogProc;
-  table.layoutControl = noLayout;
-  table.messageBox = noMessageBox;
-  table.findSkinTextures = noSkins;
-  table.timeToText = noTimeText;
-  table.chatConsoleSetRect = noChatRect;
-  table.chatConsoleSetup = noChatSetup;
-  table.chatPost = noChatPost;
-  table.postRaceText = noRaceText;
-  table.consolePrintf = consoleToPrint;
-  table.desktopSet = noDesktop;
-  table.messagesPost = noMessagesPost;
-  table.messagesPrintAt = noMessagesPrintAt;
-  table.messageLine = noMessageLine;
-  table.getInterfaceFont = noInterfaceFont;
-  table.languageChanged = noLanguageCheck;
-  table.splitCockpitProc = _gmStandInClassProc;
-  table.cockpitSetGauges = noGauges;
-  table.cockpitSetOvertaking = noOvertaking;
-  table.cockpitRestartTimer = noCockpitTimer;
-  table.cockpitShowMessage = noCockpitMessage;
-  table.cockpitSetRaceList = noCockpitRaceList;
-  table.cockpitSetStanding = noCockpitStanding;
-  table.cockpitShowLapTime = noCockpitLapTime;
-  table.cockpitSetWrongWay = noCockpitWrongWay;
-  table.profileUpdateBestLap = noBestLap;
+  GM_UI_ENTRIES(GM_TABLE_DEFAULT)
   return table;
 }
 
@@ -164,28 +118,7 @@ void noAnimReset() {}
 gmWORLDSERVICES worldStandIns() {
   gmWORLDSERVICES table{};
   table.version = GM_WORLD_VERSION;
-  table.objFaceCacheCreate = noFaceCache;
-  table.objFaceCacheFree = noFaceCacheFree;
-  table.ocolInit = noCollisions;
-  table.ocolReset = noCollisions;
-  table.ocolOnInstanceGone = noInstanceGone;
-  table.ocolFrame = noCollisionFrame;
-  table.objIsUnderWater = notUnderWater;
-  table.surfaceKind = noSurface;
-  table.waterHeight = noWater;
-  table.bmngMakeSmokeEmitter = noSmokeEmitter;
-  table.bmngStartSmoke = noSmoke;
-  table.bmngStopSmoke = noSmoke;
-  table.levelHasWater = noLevelWater;
-  table.animSetupTraces = noAnimObjects;
-  table.animSetupFlora = noAnimObjects;
-  table.animSetupHatchSmoke = noAnimObjects;
-  table.animSetupRadars = noAnimObjects;
-  table.animSetupSubmarines = noAnimObjects;
-  table.animUpdateRadars = noAnimStep;
-  table.animUpdateSubmarines = noAnimStep;
-  table.animResetRadars = noAnimReset;
-  table.animResetSubmarines = noAnimReset;
+  GM_WORLD_ENTRIES(GM_TABLE_DEFAULT)
   return table;
 }
 
@@ -194,15 +127,20 @@ gmWORLDSERVICES& world() {
   return table;
 }
 
+// The game without the cars (its own tests): no reset zones, nothing for the
+// AI emulation to check.
+int32_t noResetZones(modOBJECT*) { return 1; }
+void noZonesToEnd() {}
+void noAIEmuChecks(gmpADDRESS*) {}
+
 gmCARSERVICES carStandIns() {
   gmCARSERVICES table{};
   table.version = GM_CARS_VERSION;
-  table.resetInitZones = noResetZones;
-  table.resetTermZones = noZonesToEnd;
-  table.aiEmuRegister = noAIEmuChecks;
-  table.aiEmuUnregister = noAIEmuChecks;
+  GM_CARS_ENTRIES(GM_TABLE_DEFAULT)
   return table;
 }
+
+#undef GM_TABLE_DEFAULT
 
 gmCARSERVICES& cars() {
   static gmCARSERVICES table = carStandIns();
@@ -220,8 +158,8 @@ bool sameVersion(const char* name, uint32_t version, uint32_t expected) {
 
 // ---- public functions ------------------------------------------------------
 
-#define GM_TAKE(entry) \
-  if (services->entry) table.entry = services->entry
+#define GM_TAKE(result, name, parameters, standIn) \
+  if (services->name) table.name = services->name;
 
 int32_t gmInstallUI(const gmUISERVICES* services) {
   gmUISERVICES& table = ui();
@@ -230,57 +168,7 @@ int32_t gmInstallUI(const gmUISERVICES* services) {
     return 1;
   }
   if (!sameVersion("gmInstallUI", services->version, GM_UI_VERSION)) return 0;
-  GM_TAKE(loadInterface);
-  GM_TAKE(unloadInterface);
-  GM_TAKE(applyVideoQuality);
-  GM_TAKE(menuFrameProc);
-  GM_TAKE(scrMainMenu);
-  GM_TAKE(scrSingleRace);
-  GM_TAKE(scrTimeTrial);
-  GM_TAKE(scrChampionship);
-  GM_TAKE(scrChampionshipWon);
-  GM_TAKE(scrMultiplayer);
-  GM_TAKE(scrNetServer);
-  GM_TAKE(scrNetClient);
-  GM_TAKE(scrLobby);
-  GM_TAKE(scrTwoPlayers);
-  GM_TAKE(scrRoot);
-  GM_TAKE(scrRaceHud);
-  GM_TAKE(inRaceFrameProc);
-  GM_TAKE(scrFinish);
-  GM_TAKE(scrNetFinish);
-  GM_TAKE(scrWinNotice);
-  GM_TAKE(splitCockpitProc);
-  GM_TAKE(consolePrintf);
-  GM_TAKE(desktopSet);
-  GM_TAKE(messagesPost);
-  GM_TAKE(messagesPrintAt);
-  GM_TAKE(drawFrame);
-  GM_TAKE(drawCornerCaption);
-  GM_TAKE(getInterfaceFont);
-  GM_TAKE(messageBox);
-  GM_TAKE(getProgressBar);
-  GM_TAKE(progressSetPos);
-  GM_TAKE(progressSetRange);
-  GM_TAKE(layoutControl);
-  GM_TAKE(chatConsoleSetRect);
-  GM_TAKE(chatConsoleSetup);
-  GM_TAKE(cockpitRestartTimer);
-  GM_TAKE(cockpitShowMessage);
-  GM_TAKE(cockpitSetRaceList);
-  GM_TAKE(cockpitSetStanding);
-  GM_TAKE(cockpitSetGauges);
-  GM_TAKE(cockpitSetOvertaking);
-  GM_TAKE(cockpitShowLapTime);
-  GM_TAKE(cockpitSetWrongWay);
-  GM_TAKE(finishSetResults);
-  GM_TAKE(profileUpdateBestLap);
-  GM_TAKE(chatPost);
-  GM_TAKE(messageLine);
-  GM_TAKE(findSkinTextures);
-  GM_TAKE(timeToText);
-  GM_TAKE(postRaceText);
-  GM_TAKE(languageChanged);
+  GM_UI_ENTRIES(GM_TAKE)
   return 1;
 }
 
@@ -293,28 +181,7 @@ int32_t gmInstallWorld(const gmWORLDSERVICES* services) {
     return 1;
   }
   if (!sameVersion("gmInstallWorld", services->version, GM_WORLD_VERSION)) return 0;
-  GM_TAKE(animSetupTraces);
-  GM_TAKE(animSetupFlora);
-  GM_TAKE(animSetupHatchSmoke);
-  GM_TAKE(animSetupRadars);
-  GM_TAKE(animSetupSubmarines);
-  GM_TAKE(animUpdateRadars);
-  GM_TAKE(animUpdateSubmarines);
-  GM_TAKE(animResetRadars);
-  GM_TAKE(animResetSubmarines);
-  GM_TAKE(objFaceCacheCreate);
-  GM_TAKE(objFaceCacheFree);
-  GM_TAKE(ocolInit);
-  GM_TAKE(ocolReset);
-  GM_TAKE(ocolOnInstanceGone);
-  GM_TAKE(ocolFrame);
-  GM_TAKE(bmngMakeSmokeEmitter);
-  GM_TAKE(bmngStartSmoke);
-  GM_TAKE(bmngStopSmoke);
-  GM_TAKE(objIsUnderWater);
-  GM_TAKE(surfaceKind);
-  GM_TAKE(waterHeight);
-  GM_TAKE(levelHasWater);
+  GM_WORLD_ENTRIES(GM_TAKE)
   return 1;
 }
 
@@ -327,10 +194,7 @@ int32_t gmInstallCars(const gmCARSERVICES* services) {
     return 1;
   }
   if (!sameVersion("gmInstallCars", services->version, GM_CARS_VERSION)) return 0;
-  GM_TAKE(resetInitZones);
-  GM_TAKE(resetTermZones);
-  GM_TAKE(aiEmuRegister);
-  GM_TAKE(aiEmuUnregister);
+  GM_CARS_ENTRIES(GM_TAKE)
   return 1;
 }
 

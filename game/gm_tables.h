@@ -5,8 +5,11 @@
 // bursts, water) and the cars' opponents (reset zones, AI emulation).
 // Callers go through these tables and never name a higher layer's function;
 // the program's installer puts in the entries of the modules above
-// (apps/drovak). Until a module lands its entries answer as it does with
-// nothing to do. The network game has a table of its own (gm_nettable.h).
+// (apps/drovak), every entry of every table, which its test checks. Each
+// table's entries are listed once (GM_*_ENTRIES below). An entry's default
+// answers as the game does without the layer above, for the programs that
+// do not build it (the game's and the cars' own tests). The network game
+// has a table of its own (gm_nettable.h).
 // Depends on the message framework's records; the other records are only
 // pointed at.
 // Errors: an entry reports as its module does; installing a table of
@@ -49,140 +52,161 @@ constexpr uint32_t GM_PUSH_LIVE_OVERLAY = 0;
 
 constexpr uint32_t GM_UI_VERSION = 1;
 
+// clang-format off
+// The parameters of a dialog or class procedure (gmpPROC), for the entries
+// that are one.
+#define GM_PROC_PARAMETERS (uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self)
+
+// Every entry once, in the table's order: X(result, name, parameters,
+// default). The list makes the table's fields, its installer's takes and the
+// defaults' fill, and lets a test walk the entries. A default is the game's
+// answer without the interface (gm_tables.cpp), for the programs that do not
+// build it; the game program fills every entry. Four screens have none
+// (null): to the frames and the main menu a null screen is no screen, so a
+// default procedure would push a frame where none was.
+#define GM_UI_ENTRIES(X)                                                                                          \
+  /* Resources: the menus' (at the end of the start-up and back from a race) and the race's (before a map loads \
+     and at the end), 1 or 0; the "Video" effect switches from the quality settings. */                         \
+  X(int32_t, loadInterface, (), noResources)                                                                      \
+  X(int32_t, unloadInterface, (), noResources)                                                                    \
+  X(void, applyVideoQuality, (), keepVideoSwitches)                                                               \
+  /* Screens: dialog procedures pushed by the level hooks and the scene scripts, or shown as a menu frame's     \
+     page (its message 137). The in-race frame is pushed with the overlay screen's procedure as parameter;     \
+     the split cockpit's is the handler of the split-screen cockpit control. */                                 \
+  X(int32_t, menuFrameProc, GM_PROC_PARAMETERS, gmDefDialogProc)                                                  \
+  X(int32_t, scrMainMenu, GM_PROC_PARAMETERS, gmDefDialogProc)                                                    \
+  X(int32_t, scrSingleRace, GM_PROC_PARAMETERS, nullptr)                                                          \
+  X(int32_t, scrTimeTrial, GM_PROC_PARAMETERS, nullptr)                                                           \
+  X(int32_t, scrChampionship, GM_PROC_PARAMETERS, nullptr)                                                        \
+  X(int32_t, scrChampionshipWon, GM_PROC_PARAMETERS, gmDefDialogProc)                                             \
+  X(int32_t, scrMultiplayer, GM_PROC_PARAMETERS, gmDefDialogProc)                                                 \
+  X(int32_t, scrNetServer, GM_PROC_PARAMETERS, gmDefDialogProc)                                                   \
+  X(int32_t, scrNetClient, GM_PROC_PARAMETERS, gmDefDialogProc)                                                   \
+  X(int32_t, scrLobby, GM_PROC_PARAMETERS, gmDefDialogProc)                                                       \
+  X(int32_t, scrTwoPlayers, GM_PROC_PARAMETERS, gmDefDialogProc)                                                  \
+  X(int32_t, scrRoot, GM_PROC_PARAMETERS, gmDefDialogProc)                                                        \
+  X(int32_t, scrRaceHud, GM_PROC_PARAMETERS, gmDefDialogProc)                                                     \
+  X(int32_t, inRaceFrameProc, GM_PROC_PARAMETERS, gmDefDialogProc)                                                \
+  X(int32_t, scrFinish, GM_PROC_PARAMETERS, nullptr)                                                              \
+  X(int32_t, scrNetFinish, GM_PROC_PARAMETERS, gmDefDialogProc)                                                   \
+  X(int32_t, scrWinNotice, GM_PROC_PARAMETERS, gmDefDialogProc)                                                   \
+  X(int32_t, splitCockpitProc, GM_PROC_PARAMETERS, _gmStandInClassProc)                                           \
+  /* The console, the desktop, the messages panel (flags IF_*: alignment and blink; column -1: right-aligned,  \
+     row -1: the last; characters written), a frame (a line `thickness` pixels high under the rectangle, in    \
+     the colour) and a corner caption, the interface font, the message box over `owner` (its text, first      \
+     caption, second caption (0: one button) and the result the owner gets back; 1 when it opened). */         \
+  X(void, consolePrintf, (gmpADDRESS* console, const char* format, ...) VEK_PRINTF(2, 3), consoleToPrint)        \
+  X(int32_t, desktopSet, (gmpADDRESS* desktop, const char* picture, const char* caption, uint32_t flags),         \
+    noDesktop)                                                                                                    \
+  X(void, messagesPost, (gmpADDRESS* panel, uint32_t flags, const char* format, ...) VEK_PRINTF(3, 4),            \
+    noMessagesPost)                                                                                               \
+  X(int32_t, messagesPrintAt,                                                                                     \
+    (gmpADDRESS* panel, int32_t column, int32_t row, uint32_t colour, const char* format, ...) VEK_PRINTF(5, 6),  \
+    noMessagesPrintAt)                                                                                            \
+  X(void, drawFrame, (const r2dRECT* rect, int32_t color, int32_t thickness), noFrame)                            \
+  X(void, drawCornerCaption, (int32_t textId), noCornerCaption)                                                   \
+  X(fontFONT*, getInterfaceFont, (), noInterfaceFont)                                                             \
+  X(int32_t, messageBox, (gmpDIALOG* owner, int32_t textId, int32_t firstId, int32_t secondId, int32_t result),   \
+    noMessageBox)                                                                                                 \
+  /* The in-race controls of the set-up: the loading screen's progress bar (null without one), a control       \
+     placed by the layout keys "<name>X0", "Y0", "SX", "SY" of a section of store 3, the chat console. */       \
+  X(gmpADDRESS*, getProgressBar, (), noProgressBar)                                                               \
+  X(void, progressSetPos, (gmpADDRESS* bar, int32_t position), noProgressPos)                                     \
+  X(int32_t, progressSetRange, (gmpADDRESS* bar, int32_t low, int32_t high, int32_t step), noProgressRange)       \
+  X(int32_t, layoutControl, (gmpADDRESS* control, const char* section, const char* name), noLayout)               \
+  X(int32_t, chatConsoleSetRect, (gmpADDRESS* console, const gmpRECT* rect), noChatRect)                          \
+  X(int32_t, chatConsoleSetup,                                                                                    \
+    (gmpADDRESS* console, int32_t kindLimit, fontFONT* font, uint32_t textFlags, int32_t capacity,                \
+     int32_t visibleRows, uint32_t mode, float lifetime, int32_t panel),                                          \
+    noChatSetup)                                                                                                  \
+  /* The cockpit: its start timer, its timed messages (GM_COCKPIT_* of game/gm.h, to player 0 or 1, shown      \
+     `seconds`, the slot kept `pause` longer), and what the referee shows in it; the gauges: speed (km/h),     \
+     booster level 0..50 (the top speed rating), boost energy, power level 50..100 (the boost rating). */        \
+  X(void, cockpitRestartTimer, (), noCockpitTimer)                                                                \
+  X(void, cockpitShowMessage, (int32_t player, int32_t message, float seconds, float pause, int32_t mode),        \
+    noCockpitMessage)                                                                                             \
+  X(void, cockpitSetRaceList, (const raceCAR_INFO* table, int32_t count), noCockpitRaceList)                      \
+  X(void, cockpitSetStanding, (const raceCAR_INFO* entry, int32_t player), noCockpitStanding)                     \
+  X(void, cockpitSetGauges, (int32_t player, float speed, float boosterLevel, float boostEnergy, float powerLevel),\
+    noGauges)                                                                                                     \
+  X(void, cockpitSetOvertaking, (int32_t side, float strength), noOvertaking)                                     \
+  X(void, cockpitShowLapTime, (int32_t cockpit, float time), noCockpitLapTime)                                    \
+  X(void, cockpitSetWrongWay, (int32_t player, int32_t wrongWay), noCockpitWrongWay)                              \
+  /* The finish screen's results, the profile's best lap, a chat line, a line of the message console. */        \
+  X(void, finishSetResults, (const raceCAR_INFO* table, int32_t count), noFinishResults)                          \
+  X(void, profileUpdateBestLap, (scnINSTANCE* car, float time), noBestLap)                                        \
+  X(void, chatPost, (int32_t kind, int32_t textId, const char* name, int32_t argumentTextId), noChatPost)         \
+  X(void, messageLine, (int32_t line, const char* text), noMessageLine)                                           \
+  /* The car texts: a car type's skin textures ("car_askin<type+1><skin+1>", and "car_bskin..." for types 1    \
+     and 2), 0 when one is missing; a time as text (style 3: a lap time); a race text posted with the car's    \
+     name. The language table became current (after every load) or went (null): the texts used as formats     \
+     are checked against their callers' arguments. */                                                          \
+  X(int32_t, findSkinTextures, (int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second), noSkins)   \
+  X(void, timeToText, (float seconds, int32_t style, char* text, int32_t size), noTimeText)                       \
+  X(void, postRaceText, (int32_t textId, const char* name, const char* text), noRaceText)                         \
+  X(void, languageChanged, (vekSTRTABLE* table), noLanguageCheck)
+// clang-format on
+
+#define GM_TABLE_FIELD(result, name, parameters, standIn) result(*name) parameters;
 struct gmUISERVICES {
   uint32_t version;  // GM_UI_VERSION
-  // Resources: the menus' (at the end of the start-up and back from a race)
-  // and the race's (before a map loads and at the end), 1 or 0; the "Video"
-  // effect switches from the quality settings.
-  int32_t (*loadInterface)();
-  int32_t (*unloadInterface)();
-  void (*applyVideoQuality)();
-  // Screens: dialog procedures pushed by the level hooks and the scene
-  // scripts, or shown as a menu frame's page (its message 137).
-  gmpPROC menuFrameProc;
-  gmpPROC scrMainMenu;
-  gmpPROC scrSingleRace;
-  gmpPROC scrTimeTrial;
-  gmpPROC scrChampionship;
-  gmpPROC scrChampionshipWon;
-  gmpPROC scrMultiplayer;
-  gmpPROC scrNetServer;
-  gmpPROC scrNetClient;
-  gmpPROC scrLobby;
-  gmpPROC scrTwoPlayers;
-  gmpPROC scrRoot;
-  gmpPROC scrRaceHud;
-  gmpPROC inRaceFrameProc;  // pushed with the overlay screen's procedure as parameter
-  gmpPROC scrFinish;
-  gmpPROC scrNetFinish;
-  gmpPROC scrWinNotice;
-  gmpPROC splitCockpitProc;  // the handler of the split-screen cockpit control
-  // The console, the desktop, the messages panel (flags IF_*: alignment and
-  // blink), frames and captions, the interface font, the message box.
-  void (*consolePrintf)(gmpADDRESS* console, const char* format, ...) VEK_PRINTF(2, 3);
-  int32_t (*desktopSet)(gmpADDRESS* desktop, const char* picture, const char* caption, uint32_t flags);
-  void (*messagesPost)(gmpADDRESS* panel, uint32_t flags, const char* format, ...) VEK_PRINTF(3, 4);
-  // column -1: right-aligned; row -1: the last; characters written.
-  int32_t (*messagesPrintAt)(gmpADDRESS* panel, int32_t column, int32_t row, uint32_t colour, const char* format,
-                             ...) VEK_PRINTF(5, 6);
-  // A frame: a line `thickness` pixels high under the rectangle, in the colour.
-  void (*drawFrame)(const r2dRECT* rect, int32_t color, int32_t thickness);
-  void (*drawCornerCaption)(int32_t textId);
-  fontFONT* (*getInterfaceFont)();
-  // The message box over `owner`: its text, first caption, second caption (0:
-  // one button) and the result the owner gets back; 1 when it opened.
-  int32_t (*messageBox)(gmpDIALOG* owner, int32_t textId, int32_t firstId, int32_t secondId, int32_t result);
-  // The in-race controls of the set-up: the loading screen's progress bar
-  // (null without one), a control placed by the layout keys "<name>X0",
-  // "Y0", "SX", "SY" of a section of store 3, the chat console.
-  gmpADDRESS* (*getProgressBar)();
-  void (*progressSetPos)(gmpADDRESS* bar, int32_t position);
-  int32_t (*progressSetRange)(gmpADDRESS* bar, int32_t low, int32_t high, int32_t step);
-  int32_t (*layoutControl)(gmpADDRESS* control, const char* section, const char* name);
-  int32_t (*chatConsoleSetRect)(gmpADDRESS* console, const gmpRECT* rect);
-  int32_t (*chatConsoleSetup)(gmpADDRESS* console, int32_t kindLimit, fontFONT* font, uint32_t textFlags,
-                              int32_t capacity, int32_t visibleRows, uint32_t mode, float lifetime, int32_t panel);
-  // The cockpit: its start timer, its timed messages (GM_COCKPIT_* of
-  // game/gm.h, to player 0 or 1, shown `seconds`, the slot kept `pause`
-  // longer), and what the referee shows in it.
-  void (*cockpitRestartTimer)();
-  void (*cockpitShowMessage)(int32_t player, int32_t message, float seconds, float pause, int32_t mode);
-  void (*cockpitSetRaceList)(const raceCAR_INFO* table, int32_t count);
-  void (*cockpitSetStanding)(const raceCAR_INFO* entry, int32_t player);
-  // The gauges: speed (km/h), booster level 0..50 (the top speed rating),
-  // boost energy, power level 50..100 (the boost rating).
-  void (*cockpitSetGauges)(int32_t player, float speed, float boosterLevel, float boostEnergy, float powerLevel);
-  void (*cockpitSetOvertaking)(int32_t side, float strength);
-  void (*cockpitShowLapTime)(int32_t cockpit, float time);
-  void (*cockpitSetWrongWay)(int32_t player, int32_t wrongWay);
-  // The finish screen's results, the profile's best lap, a chat line, a line
-  // of the message console.
-  void (*finishSetResults)(const raceCAR_INFO* table, int32_t count);
-  void (*profileUpdateBestLap)(scnINSTANCE* car, float time);
-  void (*chatPost)(int32_t kind, int32_t textId, const char* name, int32_t argumentTextId);
-  void (*messageLine)(int32_t line, const char* text);
-  // The car texts: a car type's skin textures ("car_askin<type+1><skin+1>",
-  // and "car_bskin..." for types 1 and 2), 0 when one is missing; a time as
-  // text (style 3: a lap time); a race text posted with the car's name.
-  int32_t (*findSkinTextures)(int32_t type, int32_t skin, txmTEXTURE** first, txmTEXTURE** second);
-  void (*timeToText)(float seconds, int32_t style, char* text, int32_t size);
-  void (*postRaceText)(int32_t textId, const char* name, const char* text);
-  // The language table became current (after every load) or went (null):
-  // the texts used as formats are checked against their callers' arguments.
-  void (*languageChanged)(vekSTRTABLE* table);
+  GM_UI_ENTRIES(GM_TABLE_FIELD)
 };
 
 // Puts each non-null entry over the current one (so each module above puts
-// in its own); null puts every stand-in back. 1, or 0 for a table of another
+// in its own); null puts every default back. 1, or 0 for a table of another
 // version, which changes nothing.
 int32_t gmInstallUI(const gmUISERVICES* services);
-// The table in use; every entry set.
+// The table in use: every entry set but the four screens without a default
+// until the interface puts them in.
 const gmUISERVICES& gmUI();
 
 // ---- world -----------------------------------------------------------------
 
 constexpr uint32_t GM_WORLD_VERSION = 1;
 
+// As the interface's list; a default is the game's answer without the world.
+// clang-format off
+#define GM_WORLD_ENTRIES(X)                                                                                       \
+  /* The per-map preparations of the static level ('GSYS' at a map's start, each 1 or 0): trace objects,       \
+     tree-node collision, hatch smoke, the two sets of animated level objects and the per-face cache; their    \
+     step and their release at the map's end. */                                                                \
+  X(int32_t, animSetupTraces, (), noAnimObjects)                                                                  \
+  X(int32_t, animSetupFlora, (), noAnimObjects)                                                                   \
+  X(int32_t, animSetupHatchSmoke, (), noAnimObjects)                                                              \
+  X(int32_t, animSetupRadars, (), noAnimObjects)                                                                  \
+  X(int32_t, animSetupSubmarines, (), noAnimObjects)                                                              \
+  X(void, animUpdateRadars, (float step), noAnimStep)                                                             \
+  X(void, animUpdateSubmarines, (float step), noAnimStep)                                                         \
+  X(void, animResetRadars, (), noAnimReset)                                                                       \
+  X(void, animResetSubmarines, (), noAnimReset)                                                                   \
+  X(int32_t, objFaceCacheCreate, (), noFaceCache)                                                                 \
+  X(void, objFaceCacheFree, (), noFaceCacheFree)                                                                  \
+  /* The world-object collisions: the pairs of a race ('GSYS' at GMP_INIT and GMP_TERM), an object gone, and   \
+     the frame's pass (car 0's message 128). */                                                                  \
+  X(int32_t, ocolInit, (), noCollisions)                                                                          \
+  X(int32_t, ocolReset, (), noCollisions)                                                                         \
+  X(int32_t, ocolOnInstanceGone, (scnINSTANCE* object), noInstanceGone)                                          \
+  X(void, ocolFrame, (float frameTime), noCollisionFrame)                                                         \
+  /* A car's bullet smoke: made for its scene object (null: none), started (its first bullet hit) and stopped  \
+     (its restart); null is taken. A point under water: 1 and the point's height above the surface in *depth  \
+     (0 without a surface). */                                                                                  \
+  X(void*, bmngMakeSmokeEmitter, (scnINSTANCE* car), noSmokeEmitter)                                               \
+  X(void, bmngStartSmoke, (void* emitter), noSmoke)                                                               \
+  X(void, bmngStopSmoke, (void* emitter), noSmoke)                                                                \
+  X(int32_t, objIsUnderWater, (const r3dV* point, float* depth), notUnderWater)                                   \
+  /* What the cars' physics reads of the map: the surface kind of a collision hit (0..9, 0 none), and the      \
+     water surface under or over a point (1 when found: its normal, its height and the point's height above    \
+     it; any out may be null). */                                                                               \
+  X(int32_t, surfaceKind, (const cdtRESULT* hit), noSurface)                                                      \
+  X(int32_t, waterHeight, (const r3dV* point, r3dV* normal, float* surface, float* depth), noWater)               \
+  /* The loaded level's water (1 when the water manager lists it): the cars' dust dirties them faster there. */ \
+  X(int32_t, levelHasWater, (), noLevelWater)
+// clang-format on
+
 struct gmWORLDSERVICES {
   uint32_t version;  // GM_WORLD_VERSION
-  // The per-map preparations of the static level ('GSYS' at a map's start,
-  // each 1 or 0): trace objects, tree-node collision, hatch smoke, the two
-  // sets of animated level objects and the per-face cache; their step and
-  // their release at the map's end.
-  int32_t (*animSetupTraces)();
-  int32_t (*animSetupFlora)();
-  int32_t (*animSetupHatchSmoke)();
-  int32_t (*animSetupRadars)();
-  int32_t (*animSetupSubmarines)();
-  void (*animUpdateRadars)(float step);
-  void (*animUpdateSubmarines)(float step);
-  void (*animResetRadars)();
-  void (*animResetSubmarines)();
-  int32_t (*objFaceCacheCreate)();
-  void (*objFaceCacheFree)();
-  // The world-object collisions: the pairs of a race ('GSYS' at GMP_INIT and
-  // GMP_TERM), an object gone, and the frame's pass (car 0's message 128).
-  int32_t (*ocolInit)();
-  int32_t (*ocolReset)();
-  int32_t (*ocolOnInstanceGone)(scnINSTANCE* object);
-  void (*ocolFrame)(float frameTime);
-  // A car's bullet smoke: made for its scene object (null: none), started
-  // (its first bullet hit) and stopped (its restart); null is taken. A point
-  // under water: 1 and the point's height above the surface in *depth (0
-  // without a surface).
-  void* (*bmngMakeSmokeEmitter)(scnINSTANCE* car);
-  void (*bmngStartSmoke)(void* emitter);
-  void (*bmngStopSmoke)(void* emitter);
-  int32_t (*objIsUnderWater)(const r3dV* point, float* depth);
-  // What the cars' physics reads of the map: the surface kind of a
-  // collision hit (0..9, 0 none), and the water surface under or over a
-  // point (1 when found: its normal, its height and the point's height
-  // above it; any out may be null).
-  int32_t (*surfaceKind)(const cdtRESULT* hit);
-  int32_t (*waterHeight)(const r3dV* point, r3dV* normal, float* surface, float* depth);
-  // The loaded level's water (1 when the water manager lists it): the cars'
-  // dust dirties them faster there.
-  int32_t (*levelHasWater)();
+  GM_WORLD_ENTRIES(GM_TABLE_FIELD)
 };
 
 // As gmInstallUI.
@@ -193,16 +217,22 @@ const gmWORLDSERVICES& gmWorld();
 
 constexpr uint32_t GM_CARS_VERSION = 1;
 
+// As the interface's list; a default is the game's answer without the cars.
+// clang-format off
+#define GM_CARS_ENTRIES(X)                                                                                        \
+  /* The reset zones of a map ('RACE' at a map's start, 1 or 0) and their end. */                               \
+  X(int32_t, resetInitZones, (modOBJECT* staticModel), noResetZones)                                               \
+  X(void, resetTermZones, (), noZonesToEnd)                                                                       \
+  /* The cars' checks registered with the AI emulation under an address ('GSYS' for a race) and removed. */     \
+  X(void, aiEmuRegister, (gmpADDRESS* address), noAIEmuChecks)                                                     \
+  X(void, aiEmuUnregister, (gmpADDRESS * address), noAIEmuChecks)
+// clang-format on
+
 struct gmCARSERVICES {
   uint32_t version;  // GM_CARS_VERSION
-  // The reset zones of a map ('RACE' at a map's start, 1 or 0) and their end.
-  int32_t (*resetInitZones)(modOBJECT* staticModel);
-  void (*resetTermZones)();
-  // The cars' checks registered with the AI emulation under an address
-  // ('GSYS' for a race) and removed again.
-  void (*aiEmuRegister)(gmpADDRESS* address);
-  void (*aiEmuUnregister)(gmpADDRESS* address);
+  GM_CARS_ENTRIES(GM_TABLE_FIELD)
 };
+#undef GM_TABLE_FIELD
 
 // As gmInstallUI.
 int32_t gmInstallCars(const gmCARSERVICES* services);

@@ -128,6 +128,8 @@ void gmrInstall() {
   services.cockpitSetWrongWay = gmrCockpitSetWrongWay;
   services.profileUpdateBestLap = profileUpdateBestLap;
   services.scrFinish = gmrScrFinish;
+  services.scrNetFinish = gmrScrNetFinish;
   services.finishSetResults = finishSetResults;
   gmInstallUI(&services);
+  gmrSetMainMenu(gmrScrMainMenu);
 }

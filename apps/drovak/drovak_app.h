@@ -2,8 +2,11 @@
 // the game manager to the game's tables (class handlers, race services, the
 // tables of calls up). The program's entry calls it, and so do the tests and
 // benchmarks that run the game in-process.
-// The network table is promised whole: every entry a network module or, until
-// it lands, its stand-in (game/standins/network.cpp).
+// Every table is promised whole: each entry of the network table a network
+// module or, until it lands, its stand-in (game/standins/network.cpp); each
+// entry of the interface's, the world's and the cars' tables the module's
+// own, a screen not built yet the interface's stand-in (ui/standins/), none
+// left at the game's default.
 // Errors: none; a table entry a module leaves out keeps its stand-in.
 // Ownership: nothing is allocated; the tables are copied by the game manager.
 // Threads: main thread, before the message framework starts.

@@ -15,9 +15,9 @@ gmCAMERA* noCamera(int32_t) { return nullptr; }
 scnINSTANCE* noPlayer(int32_t) { return nullptr; }
 int32_t noKeySequence(const char*, svcKEYSEQCB) { return 0; }
 
-constexpr svcSERVICES kStandIns{SVC_VERSION,      noProtoHook, noChannelPlay, noChannelSetPosition,
-                                noCreateInstance, noInstCB,    noInstCB,      fixedAspect,
-                                noCameras,        noCamera,    noPlayer,      noKeySequence};
+#define SVC_STANDIN(result, name, parameters, standIn) standIn,
+constexpr svcSERVICES kStandIns{SVC_VERSION, SVC_ENTRIES(SVC_STANDIN)};
+#undef SVC_STANDIN
 
 svcSERVICES g_services = kStandIns;
 
@@ -33,17 +33,9 @@ const svcSERVICES* svcGet() { return &g_services; }
 int svcInstall(const svcSERVICES* s) {
   g_services = kStandIns;
   if (!s || s->version != SVC_VERSION) return 0;
-  take(g_services.soundProtoHook, s->soundProtoHook, kStandIns.soundProtoHook);
-  take(g_services.channelPlay, s->channelPlay, kStandIns.channelPlay);
-  take(g_services.channelSetPosition, s->channelSetPosition, kStandIns.channelSetPosition);
-  take(g_services.createInstance, s->createInstance, kStandIns.createInstance);
-  take(g_services.instCreateCB, s->instCreateCB, kStandIns.instCreateCB);
-  take(g_services.instDestroyCB, s->instDestroyCB, kStandIns.instDestroyCB);
-  take(g_services.getScreenAspect, s->getScreenAspect, kStandIns.getScreenAspect);
-  take(g_services.cameraGetCount, s->cameraGetCount, kStandIns.cameraGetCount);
-  take(g_services.cameraGet, s->cameraGet, kStandIns.cameraGet);
-  take(g_services.getPlayerInst, s->getPlayerInst, kStandIns.getPlayerInst);
-  take(g_services.addKeySequence, s->addKeySequence, kStandIns.addKeySequence);
+#define SVC_TAKE(result, name, parameters, standIn) take(g_services.name, s->name, kStandIns.name);
+  SVC_ENTRIES(SVC_TAKE)
+#undef SVC_TAKE
   return 1;
 }
 

@@ -55,24 +55,35 @@ struct gmMAPRECORD {
   modOBJECT* staticModel;              // the map's level 'MODL' node
 };
 
+// Every entry once, in the table's order: X(result, name, parameters,
+// stand-in). The list makes the table's fields, the stand-ins' table and the
+// installer's takes (svc.cpp), and lets a test walk the entries.
+// clang-format off
+#define SVC_ENTRIES(X)                                                                                            \
+  /* Sound services: the prototype hook, a channel played, and its position, velocity and cone orientation     \
+     (null velocity and orientation take the defaults). */                                                      \
+  X(int32_t, soundProtoHook, (void* record, int32_t code), noProtoHook)                                           \
+  X(int32_t, channelPlay, (void* channel, int32_t state), noChannelPlay)                                          \
+  X(void, channelSetPosition, (void* channel, const r3dV* pos, const r3dV* velocity, const r3dV* orientation),    \
+    noChannelSetPosition)                                                                                         \
+  /* Game manager: an object's address named (createInstance), the driver-data callbacks, the screen aspect,  \
+     the viewport cameras, the local players and the typed key sequences. */                                    \
+  X(int32_t, createInstance, (scnINSTANCE* object), noCreateInstance)                                             \
+  X(int32_t, instCreateCB, (scnINSTANCE* object, intptr_t user), noInstCB)                                        \
+  X(int32_t, instDestroyCB, (scnINSTANCE* object, intptr_t user), noInstCB)                                       \
+  X(float, getScreenAspect, (), fixedAspect)                                                                      \
+  X(int32_t, cameraGetCount, (), noCameras)                                                                       \
+  X(gmCAMERA*, cameraGet, (int32_t index), noCamera)                                                              \
+  X(scnINSTANCE*, getPlayerInst, (int32_t player), noPlayer)                                                      \
+  X(int32_t, addKeySequence, (const char* text, svcKEYSEQCB callback), noKeySequence)
+// clang-format on
+
+#define SVC_FIELD(result, name, parameters, standIn) result(*name) parameters;
 struct svcSERVICES {
   uint32_t version;  // SVC_VERSION
-  // Sound services.
-  int32_t (*soundProtoHook)(void* record, int32_t code);
-  int32_t (*channelPlay)(void* channel, int32_t state);
-  // Position, velocity and cone orientation; null velocity and orientation
-  // take the defaults.
-  void (*channelSetPosition)(void* channel, const r3dV* pos, const r3dV* velocity, const r3dV* orientation);
-  // Game manager.
-  int32_t (*createInstance)(scnINSTANCE* object);  // names the object's address
-  int32_t (*instCreateCB)(scnINSTANCE* object, intptr_t user);
-  int32_t (*instDestroyCB)(scnINSTANCE* object, intptr_t user);
-  float (*getScreenAspect)();
-  int32_t (*cameraGetCount)();
-  gmCAMERA* (*cameraGet)(int32_t index);
-  scnINSTANCE* (*getPlayerInst)(int32_t player);
-  int32_t (*addKeySequence)(const char* text, svcKEYSEQCB callback);
+  SVC_ENTRIES(SVC_FIELD)
 };
+#undef SVC_FIELD
 
 // ---- Messages of the game manager ------------------------------------------
 

@@ -46,6 +46,7 @@ constexpr uint32_t kInRaceShade = 0x5F000000;
 constexpr r2dRECT kWholeScreen{0.0f, 0.0f, 1.0f, 1.0f};
 
 txmTEXTURE* g_background[kPieces] = {};
+gmpPROC g_mainMenu = nullptr;  // gmrSetMainMenu
 
 // ---- internal functions ----------------------------------------------------
 
@@ -212,6 +213,10 @@ gmpDIALOG* gmrPushScreen(gmpPROC screen) {
 gmpDIALOG* gmrPushInRace(gmpPROC screen, uint32_t flags) {
   return screen ? gmpPushDialog(gmrInRaceFrameProc, gmScreenPushParam(screen), flags) : nullptr;
 }
+
+void gmrSetMainMenu(gmpPROC screen) { g_mainMenu = screen; }
+
+gmpDIALOG* gmrPushMainMenu() { return gmrPushScreen(g_mainMenu); }
 
 int32_t gmrFadeThen(gmpDIALOG* dialog, float seconds, gmrSTEP now, gmrSTEP later) {
   gmrFRAME* f = gmrFrameOf(dialog);

@@ -66,6 +66,11 @@ gmpDIALOG* gmrScreenDialog(vekPtrInt userData, const gmpADDRESS* self);
 // with the flags given; null for a null screen or a refused push.
 gmpDIALOG* gmrPushScreen(gmpPROC screen);
 gmpDIALOG* gmrPushInRace(gmpPROC screen, uint32_t flags);
+// The main menu's screen, named by the installer since the menus sit above
+// the screens that open it (the root screen out of a race); pushed as
+// gmrPushScreen pushes, null while none is named.
+void gmrSetMainMenu(gmpPROC screen);
+gmpDIALOG* gmrPushMainMenu();
 
 // One step of the delayed command: a message with its parameter, a record
 // for a typed message, a value of the screen's own for an untyped one; none

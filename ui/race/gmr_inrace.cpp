@@ -89,6 +89,10 @@ struct Menu {
   bool hostAsked = false;  // the host's race again closes it: no second send
 } g;
 
+// The race HUD's procedure, which the menu knows the HUD by (a test puts a
+// stand-in HUD's in).
+gmpPROC g_raceHud = gmrScrRaceHud;
+
 // ---- internal functions ----------------------------------------------------
 
 bool networkMode(int32_t mode) { return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT; }
@@ -208,7 +212,7 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
   // over a notice or a screen the race showed.
   if (networkMode(mode)) {
     gmpDIALOG* top = gmpGetTopDialog();
-    if (!top || !top->self || top->self->proc != gmUI().scrRaceHud) return 0;
+    if (!top || !top->self || top->self->proc != g_raceHud) return 0;
   }
   g = Menu{};
   if (!createRows(d) || !createButtons(d, mode)) return 0;
@@ -254,7 +258,7 @@ gmpDIALOG* popMenu(gmpDIALOG* d) {
   return gmpGetTopDialog();
 }
 
-gmpDIALOG* raceHudOf(gmpDIALOG* d) { return d && d->self && d->self->proc == gmUI().scrRaceHud ? d : nullptr; }
+gmpDIALOG* raceHudOf(gmpDIALOG* d) { return d && d->self && d->self->proc == g_raceHud ? d : nullptr; }
 
 void netNotice(gmpDIALOG* owner) {
   gmrMessageBox(owner, UI_TEXT_INRACE_NET_WAIT, UI_TEXT_INRACE_QUIT, 0, UI_INRACE_NET_WAIT_RESULT);
@@ -381,3 +385,5 @@ int32_t gmrScrInRaceMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
     default: return 1;
   }
 }
+
+void _gmrInRaceHudProc(gmpPROC hud) { g_raceHud = hud ? hud : gmrScrRaceHud; }

@@ -3,9 +3,9 @@
 // screenshot, pause, quick chat), Esc to the in-race menu, the demo race's
 // keys and the network notices of a race (session lost, the host's timed
 // race-again and back).
-// Depends on the game manager (dialog stack, settings, level, cockpit and
-// lobby entries of the interface table, screenshots), the chat, the message
-// box and the in-race menu.
+// Depends on the game manager (dialog stack, settings, level, the network
+// table's lobby entries, screenshots), the cockpit, the chat, the message box
+// and the in-race menu.
 #include "ui/race/ui_netbody.h"
 #include "ui/race/ui_race.h"
 
@@ -15,6 +15,7 @@
 #include "game/gm.h"
 #include "game/settings/gm_layout.h"
 #include "ui/chat/ui_chat.h"
+#include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
@@ -31,8 +32,7 @@ namespace {
 constexpr int32_t MAPS = 2;
 static_assert(std::size(UI_KEY_MAP_POS_X) == MAPS && std::size(UI_KEY_MAP_POS_Y) == MAPS);
 constexpr int32_t PLAYERS = 2;
-// The cockpit's pause message, shown a minute at a time while paused.
-constexpr int32_t COCKPIT_PAUSE = 1, COCKPIT_CLEAR = -1;
+// The cockpit's pause message is shown a minute at a time while paused.
 constexpr float COCKPIT_PAUSE_SECONDS = 60.0f;
 constexpr int32_t PAUSE_NOTICE_DELAY_MS = 1000;  // the host's pause notice to every player
 constexpr int32_t MUSIC_RACE = 1;
@@ -122,10 +122,9 @@ void term(gmpADDRESS* self) {
 void timer() {
   if (g_paused) {
     for (int32_t p = 0; p < PLAYERS; ++p)
-      gmUI().cockpitShowMessage(p, COCKPIT_PAUSE, COCKPIT_PAUSE_SECONDS, 0.0f, GM_COCKPIT_PLAIN);
+      gmrCockpitShowMessage(p, UI_SIGN_PAUSE, COCKPIT_PAUSE_SECONDS, 0.0f, GM_COCKPIT_PLAIN);
   } else if (g_wasPaused) {
-    for (int32_t p = 0; p < PLAYERS; ++p)
-      gmUI().cockpitShowMessage(p, COCKPIT_CLEAR, 0.0f, 0.0f, GM_COCKPIT_PLAIN);
+    for (int32_t p = 0; p < PLAYERS; ++p) gmrCockpitShowMessage(p, UI_SIGN_NONE, 0.0f, 0.0f, GM_COCKPIT_PLAIN);
   }
   g_wasPaused = g_paused;
 }

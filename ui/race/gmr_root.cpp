@@ -1,7 +1,8 @@
 // The root screen: the debug console and the loading desktop as items, the
 // screen Esc falls back to (the race HUD while a race runs, else the main
 // menu); it never closes.
-// Depends on the game manager's dialog stack, level and settings.
+// Depends on the game manager's dialog stack, level and settings, the race
+// HUD and the frame (the main menu the installer names to it).
 #include "ui/race/ui_race.h"
 
 #include "game/gm.h"
@@ -35,9 +36,9 @@ void back(const INPActionMap* map) {
   if (!gmcIsDevMode()) showDesktop();
   if (gmRaceFlags & GM_RACE_FLAG_RUNNING) {
     gmpClearGMPIdle();
-    gmfSetRaceHud(gmpPushDialog(gmUI().scrRaceHud, 0, GM_PUSH_HUD));
+    gmfSetRaceHud(gmpPushDialog(gmrScrRaceHud, 0, GM_PUSH_HUD));
   } else {
-    gmpPushDialog(gmUI().menuFrameProc, gmScreenPushParam(gmUI().scrMainMenu), GM_PUSH_MENU);
+    gmrPushMainMenu();
   }
 }
 

@@ -3,7 +3,7 @@
 // HUD over every race (the overlay controls, the pause, the race's hot keys,
 // the demo keys and the network notices of a race).
 // Depends on the game manager (dialog stack, settings, level, network and
-// lobby calls) and the interface's chat and message box.
+// lobby calls) and the interface's cockpit, chat, message box and frame.
 // Errors: a missing overlay or layout key leaves its part as it was; a
 // network body that does not read is ignored.
 // Ownership: the framework owns the dialogs; the overlay controls are the

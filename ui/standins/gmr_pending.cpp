@@ -1,5 +1,6 @@
 // Stand-ins of the menu screens not built yet (options, multiplayer and the
-// screens over it): the bare frame screen in each one's place. Each function
+// screens over it): the bare frame screen in each one's place; and of the
+// network race's finish screen, an empty overlay. Each function
 // goes when its screen lands; with the last of them this file goes.
 // Depends on the menu frame's decoration and the button.
 #include "ui/standins/ui_standins.h"
@@ -64,4 +65,9 @@ int32_t gmrScrLobby(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt u
 
 int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
   return pendingScreen(message, sender, userData, self, TWO_PLAYERS_ITEMS);
+}
+
+int32_t gmrScrNetFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self) {
+  return gmDefDialogProc(message, sender, param, userData, self);
 }

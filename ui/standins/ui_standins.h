@@ -27,3 +27,7 @@ int32_t gmrScrNetJoin(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
 int32_t gmrScrLobby(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);
+// The network race's finish screen, pushed in the in-race frame over a race
+// that goes on: an empty dialog, the frame's overlay alone.
+int32_t gmrScrNetFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                        gmpADDRESS* self);

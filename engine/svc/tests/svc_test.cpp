@@ -1,6 +1,12 @@
 // Engine services: the stand-ins answer "none", an installed table replaces
-// only the entries it sets, and a wrong version restores the stand-ins.
+// only the entries it sets, a wrong version restores the stand-ins, and the
+// list of entries names every entry of the record, each set after any
+// install.
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "engine/svc/svc.h"
 
@@ -38,6 +44,30 @@ TEST(EngineServices, InstalledEntriesReplaceOnlyTheirOwn) {
   EXPECT_EQ(svcInstall(&t), 0);
   EXPECT_EQ(svcGet()->cameraGetCount(), 0);
   svcInstall(nullptr);
+}
+
+// The entries a table leaves null, and the number of entries listed.
+std::vector<std::string> unset(const svcSERVICES& table, size_t* listed) {
+  std::vector<std::string> names;
+  *listed = 0;
+#define SVC_TEST_CHECK(result, name, parameters, standIn) \
+  ++*listed;                                              \
+  if (!table.name) names.emplace_back(#name);
+  SVC_ENTRIES(SVC_TEST_CHECK)
+#undef SVC_TEST_CHECK
+  return names;
+}
+
+TEST(EngineServices, EveryListedEntryIsSetAfterAnyInstall) {
+  size_t listed = 0;
+  svcSERVICES empty{};
+  EXPECT_EQ(unset(empty, &listed).size(), listed);  // the walk sees a null entry
+  EXPECT_EQ(listed, (sizeof(svcSERVICES) - offsetof(svcSERVICES, soundProtoHook)) / sizeof(void (*)()));
+  empty.version = SVC_VERSION;
+  ASSERT_EQ(svcInstall(&empty), 1);
+  EXPECT_EQ(unset(*svcGet(), &listed), std::vector<std::string>{});
+  EXPECT_EQ(svcInstall(nullptr), 0);
+  EXPECT_EQ(unset(*svcGet(), &listed), std::vector<std::string>{});
 }
 
 }  // namespace

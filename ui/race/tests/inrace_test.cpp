@@ -210,6 +210,7 @@ class InRace : public ::testing::Test {
     t.version = GM_UI_VERSION;
     t.scrRaceHud = hudProc;
     ASSERT_EQ(gmInstallUI(&t), 1);
+    _gmrInRaceHudProc(hudProc);
     const gmNETSERVICES net = fakeNet();
     ASSERT_EQ(gmInstallNet(&net), 1);
     gmRACESERVICES race{};
@@ -238,6 +239,7 @@ class InRace : public ::testing::Test {
       for (const std::string& t : ui.framework.reports.all) std::cerr << "report: " << t << "\n";
     gmRaceFlags = 0;
     gmSetGameMode(GM_MODE_DIRECT);
+    _gmrInRaceHudProc(nullptr);
     gmInstallUI(nullptr);
     gmInstallNet(nullptr);
     ui.stop();

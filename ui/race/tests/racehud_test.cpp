@@ -20,8 +20,10 @@
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
 #include "ui/chat/ui_chat.h"
+#include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
+#include "ui/frame/ui_frame.h"
 #include "ui/race/ui_race.h"
 #include "ui/race/ui_race_testface.h"
 
@@ -30,12 +32,23 @@ namespace {
 using drovak::testing::ReadingFont;
 using drovak::testing::UiHarness;
 
-struct ShownMessage {
-  int32_t player, message;
-};
-std::vector<ShownMessage> g_shown;
-void recordMessage(int32_t player, int32_t message, float, float, int32_t) {
-  g_shown.push_back({player, message});
+// The cockpit's sign in each slot: player 0's two and player 1's.
+std::vector<int32_t> signs() {
+  std::vector<int32_t> shown;
+  for (int32_t slot = 0; slot < UI_COCKPIT_SLOTS; ++slot) shown.push_back(gmrCockpitSlot(slot)->message);
+  return shown;
+}
+const std::vector<int32_t> kPauseShown(UI_COCKPIT_SLOTS, UI_SIGN_PAUSE);
+const std::vector<int32_t> kNoneShown(UI_COCKPIT_SLOTS, UI_SIGN_NONE);
+// A sign put in every slot of players 0 and 1 (UI_SIGN_NONE clears them).
+void showSigns(int32_t sign) {
+  for (int32_t player = 0; player < 2; ++player)
+    gmrCockpitShowMessage(player, sign, 60.0f, 0.0f, GM_COCKPIT_PLAIN);
+}
+
+// The main menu's screen as the installer names it to the frame.
+int32_t mainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  return gmDefDialogProc(message, sender, param, userData, self);
 }
 
 int32_t g_pauses[2];  // {paused, kind} of the last GM_PAUSE
@@ -79,7 +92,6 @@ class RaceHud : public ::testing::Test {
     ASSERT_TRUE(gmpCreateAddress('LSTN', 0, 0, listener, 0, 50));
     gmUISERVICES fakes{};
     fakes.version = GM_UI_VERSION;
-    fakes.cockpitShowMessage = recordMessage;
     fakes.scrRoot = gmrScrRoot;  // as the interface installs them
     fakes.scrRaceHud = gmrScrRaceHud;
     ASSERT_EQ(gmInstallUI(&fakes), 1);
@@ -101,7 +113,8 @@ class RaceHud : public ::testing::Test {
     ASSERT_TRUE(vekCfgAddInt(VEKCFG_APP, nullptr, "REND_UseBkColor"));
     gmSetGameMode(GM_MODE_SINGLE);
     _gmrResetRaceHud();
-    g_shown.clear();
+    showSigns(UI_SIGN_NONE);
+    gmrSetMainMenu(mainMenu);
     g_registered = g_restarts = 0;
     g_host = true;
     g_session = Session{};
@@ -115,6 +128,7 @@ class RaceHud : public ::testing::Test {
     _gmrResetRaceHud();
     gmInstallNet(nullptr);
     gmInstallUI(nullptr);
+    gmrSetMainMenu(nullptr);
     gmrChatConsoleProc(GMP_TERM_APP, nullptr, 0, 0, nullptr);
     gmRaceFlags = 0;
     ui.stop();
@@ -189,17 +203,21 @@ TEST_F(RaceHud, PauseShowsTheMessageEveryTickAndClearsItOnce) {
   EXPECT_EQ(gmrIsPaused(), 1);
   EXPECT_EQ(gmpIsGMPIdle(), 1);
   EXPECT_EQ(g_pauses[0], 1);
-  ui.frames(3, 20);
-  ASSERT_EQ(g_shown.size(), 6u);  // players 0 and 1, three ticks
-  for (const ShownMessage& m : g_shown) EXPECT_EQ(m.message, 1);
-  g_shown.clear();
+  // Players 0 and 1, every tick: cleared before each of three, shown after.
+  for (int32_t tick = 0; tick < 3; ++tick) {
+    showSigns(UI_SIGN_NONE);
+    ui.frame(20);
+    EXPECT_EQ(signs(), kPauseShown) << "tick " << tick;
+  }
   keys({UI_KEY_RESUME});
   EXPECT_EQ(gmrIsPaused(), 0);
   EXPECT_EQ(gmpIsGMPIdle(), 0);
-  ui.frames(3, 20);
-  ASSERT_EQ(g_shown.size(), 2u);  // cleared once, for both players
-  EXPECT_EQ(g_shown[0].message, -1);
-  EXPECT_EQ(g_shown[1].player, 1);
+  ui.frame(20);
+  EXPECT_EQ(signs(), kNoneShown);  // cleared for both players
+  // Once: a sign shown after it stays over the next ticks.
+  showSigns(UI_SIGN_PAUSE);
+  ui.frames(2, 20);
+  EXPECT_EQ(signs(), kPauseShown);
 }
 
 TEST_F(RaceHud, PauseIsRefusedInADemoRaceAndInTheNetworkModes) {
@@ -235,7 +253,10 @@ TEST_F(RaceHud, HideRemovesTheHudAndEscOnTheRootBringsItBack) {
   // Out of a race Esc on the root opens the main menu in the menu frame.
   gmRaceFlags = 0;
   ui.menuActions({GM_MENU_CANCEL});
-  EXPECT_EQ(gmpGetTopDialog()->self->proc, gmUI().menuFrameProc);
+  gmpDIALOG* menu = gmpGetTopDialog();
+  EXPECT_EQ(menu->self->proc, gmrMenuFrameProc);
+  ASSERT_TRUE(gmrFrameOf(menu));
+  EXPECT_EQ(gmrFrameOf(menu)->screen, mainMenu);
 }
 
 TEST_F(RaceHud, QuickChatOnlyInTheNetworkModesAndOnlyWithAText) {
@@ -297,10 +318,9 @@ TEST_F(RaceHud, HidingKeepsThePause) {
   EXPECT_EQ(gmpGetTopDialog(), gmfGetRaceHud());
   EXPECT_EQ(gmrIsPaused(), 1);
   EXPECT_EQ(gmpIsGMPIdle(), 1) << "the race stays stopped";
-  g_shown.clear();
+  showSigns(UI_SIGN_NONE);
   ui.frame(20);
-  ASSERT_EQ(g_shown.size(), 2u);
-  EXPECT_EQ(g_shown[0].message, 1);
+  EXPECT_EQ(signs(), kPauseShown);
   keys({UI_KEY_RESUME});
   EXPECT_EQ(gmrIsPaused(), 0);
   EXPECT_EQ(gmpIsGMPIdle(), 0);
