@@ -132,3 +132,36 @@ function(drovak_check_links dir)
     drovak_check_links(${sub})
   endforeach()
 endfunction()
+
+# drovak_game_program(<target> [NO_RIG])
+# A test or benchmark that runs the game in-process: the game program built
+# first (building it writes the demo data the run reads) with its shared
+# library, the program's export list, and the in-process rig of
+# testing/gamerig.h (drovak_testing_game) linked in. NO_RIG leaves the rig out,
+# for a program that loads the game on its own.
+function(drovak_game_program target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  cmake_parse_arguments(G "NO_RIG" "" "" ${ARGN})
+  if(NOT G_NO_RIG)
+    target_link_libraries(${target} PRIVATE drovak_testing_game)
+  endif()
+  add_dependencies(${target} drovak)
+  drovak_program_exports(${target})
+  if(TARGET vekgame20)
+    add_dependencies(${target} vekgame20)
+  endif()
+endfunction()
+
+# drovak_game_test(<name> [NO_RIG] SOURCES ... [LIBS ...] [ENV ...] [FILTER ...])
+# A drovak_test that runs the game in-process, set up as drovak_game_program.
+function(drovak_game_test name)
+  cmake_parse_arguments(G "NO_RIG" "" "" ${ARGN})
+  drovak_test(${name} ${G_UNPARSED_ARGUMENTS})
+  if(G_NO_RIG)
+    drovak_game_program(${name} NO_RIG)
+  else()
+    drovak_game_program(${name})
+  endif()
+endfunction()

@@ -7,9 +7,13 @@
 #include <filesystem>
 #include <utility>
 
+#include "cars/car_parts.h"
 #include "core/framework/vekcfg.h"
+#include "core/framework/vekstr.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/font/font.h"
+#include "engine/obj/obj.h"
+#include "engine/scn/scn.h"
 #include "engine/txm/txm.h"
 #include "game/config/gm_config.h"
 #include "game/gm_messages.h"
@@ -20,6 +24,7 @@
 #include "math/r3d.h"
 #include "platform/win/winclock.h"
 #include "testing/fontpage.h"
+#include "testing/level.h"
 #include "testing/scratch.h"
 #include "testing/soundfake.h"
 #include "ui/controls/ui_controls.h"
@@ -70,7 +75,50 @@ const gmrSOUNDCALLS kFakeSound = {fakeChannelCreate,    fakeChannelDelete,     f
                                   fakeChannelIsPlaying, fakeChannelGetCurrent, fakeChannelGetTimer,
                                   fakeLoadAllSounds,    fakeUnloadAllSounds};
 
+// An int key of the store, made when missing.
+bool setInt(vekPtrInt store, const char* section, const std::string& key, int32_t value) {
+  if (section) vekCfgAddSection(store, section);
+  if (!vekCfgAddInt(store, section, key.c_str())) return false;
+  vekCfgSetInt(store, section, key.c_str(), value);
+  return true;
+}
+
 }  // namespace
+
+bool setLayoutInt(const char* section, const std::string& key, int32_t value) {
+  return setInt(VEKCFG_SESSION, section, key, value);
+}
+
+bool setLayoutFloat(const char* section, const std::string& key, float value) {
+  if (section) vekCfgAddSection(VEKCFG_SESSION, section);
+  vekCFGVALUE* v = vekCfgAddFloat(VEKCFG_SESSION, section, key.c_str());
+  if (!v) return false;
+  v->data.f = value;  // the store has no float setter; a value read from a file is replaced too
+  return true;
+}
+
+bool setSettingInt(const char* section, const std::string& key, int32_t value) {
+  return setInt(VEKCFG_APP, section, key, value);
+}
+
+bool setLayoutRect(const char* section, const std::string& stem, const LayoutRect& rect) {
+  return setLayoutInt(section, stem + "X0", rect.x0) && setLayoutInt(section, stem + "Y0", rect.y0) &&
+         setLayoutInt(section, stem + "SX", rect.sx) && setLayoutInt(section, stem + "SY", rect.sy);
+}
+
+scnINSTANCE* addUpgradeCar(scnSCENE* scene) {
+  scnINSTANCE* car = addBall(scene, r3dV{0.0f, 0.0f, 0.0f});
+  if (!car) return nullptr;
+  const char* names[3 * CAR_UPGRADE_LEVELS] = {};
+  const int32_t n = carUpgradeNames(0, names, 3 * CAR_UPGRADE_LEVELS);
+  for (int32_t i = 0; i < n; ++i) {
+    objINSTANCE* part = objCreate();
+    if (!part) return nullptr;
+    vekStrCopy(part->name, sizeof part->name, names[i]);
+    objAttach(car->tree, part);
+  }
+  return car;
+}
 
 int32_t UiHarness::dialogProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                               gmpADDRESS* self) {
@@ -184,15 +232,6 @@ bool UiHarness::addMenuControls() {
 }
 
 void UiHarness::layOutEveryScreen() {
-  const auto setInt = [](const char* section, const char* key, int32_t value) {
-    vekCfgAddSection(VEKCFG_SESSION, section);
-    vekCfgAddInt(VEKCFG_SESSION, section, key);
-    vekCfgSetInt(VEKCFG_SESSION, section, key, value);
-  };
-  const auto setFloat = [](const char* section, const char* key, float value) {
-    vekCfgAddSection(VEKCFG_SESSION, section);
-    vekCfgSetDefaultFloat(vekCfgAddFloat(VEKCFG_SESSION, section, key), value);
-  };
   // One format's key: a stem's rectangle key, or a counted key's i-th.
   const auto keyOf = [](const char* format, const char* stem, int32_t i, char* key, size_t size) {
     if (stem) std::snprintf(key, size, format, stem);
@@ -204,7 +243,7 @@ void UiHarness::layOutEveryScreen() {
     char key[96];
     for (const auto& [format, value] : sides) {
       keyOf(format, stem, 0, key, sizeof key);
-      setInt(section, key, value);
+      setLayoutInt(section, key, value);
     }
   };
   for (const gmrDESCLAYOUT* l = gmrDescLayouts; l->section; ++l) {
@@ -213,7 +252,7 @@ void UiHarness::layOutEveryScreen() {
       strip(l->section, d->layout, y);
       char key[96];
       keyOf(UI_LAYOUT_SE, d->layout, 0, key, sizeof key);
-      if (gmrDescHasSplit(d->classId)) setFloat(l->section, key, 0.5f);
+      if (gmrDescHasSplit(d->classId)) setLayoutFloat(l->section, key, 0.5f);
     }
   }
   for (const gmrLAYOUTKEY* k = gmrLayoutKeys; k->section; ++k) {
@@ -224,8 +263,8 @@ void UiHarness::layOutEveryScreen() {
     for (int32_t i = 0; i < std::max(k->count, 1); ++i) {
       char key[96];
       keyOf(k->key, nullptr, i, key, sizeof key);
-      if (k->kind == UI_LAYOUT_INT) setInt(k->section, key, 10);
-      else setFloat(k->section, key, 0.1f);
+      if (k->kind == UI_LAYOUT_INT) setLayoutInt(k->section, key, 10);
+      else setLayoutFloat(k->section, key, 0.1f);
     }
   }
 }

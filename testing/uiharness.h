@@ -4,9 +4,12 @@
 // textures made by name, the sound fake behind the menu sound player, the
 // curve list from files the test writes, the project's generator seeded,
 // real screens pushed with a frame procedure and an injected clock, the
-// game's viewport cameras and the hardware clears on demand.
+// game's viewport cameras and the hardware clears on demand; beside it, a
+// test's layout and settings keys written into the stores and the menus'
+// preview car with its upgrade parts.
 // Depends on the interface (ui/ui.h), the game manager's curve list and cameras, the texture manager, the 2D
-// layer, the render hardware manager and the test helpers of testing/ (framework, rendrec, soundfake, scratch).
+// layer, the render hardware manager, the cars' part names and the test helpers of testing/ (framework,
+// rendrec, soundfake, scratch, level).
 // Errors: start() answers false and failure() names the step that failed. Ownership: the harness owns its dialog,
 // textures, curves, recorder, cameras and driver and ends them in stop() (or when destroyed). Threads: main thread
 // only; one harness at a time.
@@ -26,8 +29,30 @@
 
 struct txmTEXTURE;
 struct fontFONT;
+struct scnSCENE;
+struct scnINSTANCE;
 
 namespace drovak::testing {
+
+// A test's own layout in the layout store (the session store the game fills
+// from its layout files) and its own user settings in the settings store:
+// the section made when missing (null: the default section), the key made
+// with the value's type, the value set. The screens see them on their next
+// read of the layout. False when the store refused the key.
+bool setLayoutInt(const char* section, const std::string& key, int32_t value);
+bool setLayoutFloat(const char* section, const std::string& key, float value);
+bool setSettingInt(const char* section, const std::string& key, int32_t value);
+// A control's rectangle in reference pixels of the 800 x 600 screen: the
+// stem's keys X0 and Y0 (its upper left corner), SX and SY (its size).
+struct LayoutRect {
+  int32_t x0, y0, sx, sy;
+};
+bool setLayoutRect(const char* section, const std::string& stem, const LayoutRect& rect);
+
+// A car for the menus' previews: a scene object of `scene` whose tree holds
+// a part named for each of car type 0's upgrades (the part names the car
+// preview shows and hides); null when it cannot be made.
+scnINSTANCE* addUpgradeCar(scnSCENE* scene);
 
 // A textured quad the 2D layer drew: texture, rectangle in fractions of the
 // screen, texture region, colour of its first vertex.

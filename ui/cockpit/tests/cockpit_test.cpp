@@ -68,22 +68,6 @@ int32_t acpProc(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*
   return 1;
 }
 
-void setLayoutFloat(const char* section, const char* key, float value) {
-  vekCfgAddSection(VEKCFG_SESSION, section);
-  vekCfgAddFloat(VEKCFG_SESSION, section, key)->data.f = value;
-}
-void setLayoutInt(const char* section, const char* key, int32_t value) {
-  vekCfgAddSection(VEKCFG_SESSION, section);
-  vekCfgAddInt(VEKCFG_SESSION, section, key);
-  vekCfgSetInt(VEKCFG_SESSION, section, key, value);
-}
-
-void setUserInt(const char* key, int32_t value) {
-  vekCfgAddSection(VEKCFG_APP, UI_COCKPIT_SETTINGS);
-  vekCfgAddInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, key);
-  vekCfgSetInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, key, value);
-}
-
 // A text the font drew: its characters, its first glyph's rectangle in
 // pixels of an 800 x 600 screen and its colour.
 struct Text {
@@ -384,7 +368,7 @@ TEST_P(Standings, RowsAndGapsAtTheScreenWidth) {
   const int32_t width = GetParam();
   const int32_t height = width * 3 / 4;
   r2dSetScreenSize(width, height);
-  setUserInt(UI_COCKPIT_SHOW_LIST, 1);
+  setSettingInt(UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_LIST, 1);
   const raceCAR_INFO list[] = {entry(1, 0, RACE_FINISHED, 100.0f, 7.0f), entry(0, 1, RACE_RACING, 95.5f, 0.0f),
                                entry(2, 2, RACE_RACING, 90.0f, -2000000.0f)};
   cars[1].setup.raceState = RACE_FINISHED;
@@ -734,7 +718,7 @@ class Arrow : public Cockpit {
     Cockpit::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(ui.recordClears());
-    setUserInt(UI_COCKPIT_DIRECT_ARROW, 1);
+    setSettingInt(UI_COCKPIT_SETTINGS, UI_COCKPIT_DIRECT_ARROW, 1);
     setLayoutInt(UI_SECTION_ARROW, UI_KEY_ARROW_NEAR, 100);
     setLayoutInt(UI_SECTION_ARROW, UI_KEY_ARROW_ANGLE, 40);
     setLayoutInt(UI_SECTION_ARROW, UI_KEY_ARROW_POS_Y, 350);
@@ -853,10 +837,10 @@ TEST_F(Arrow, NothingWhenNotVisibleNotAnsweredSplitOrSwitchedOff) {
   EXPECT_EQ(ui.clears().size(), clears);
 
   gmSetGameMode(GM_MODE_SINGLE);
-  setUserInt(UI_COCKPIT_DIRECT_ARROW, 0);
+  setSettingInt(UI_COCKPIT_SETTINGS, UI_COCKPIT_DIRECT_ARROW, 0);
   EXPECT_TRUE(arrowsDrawn().empty());
   EXPECT_EQ(ui.clears().size(), clears);
-  setUserInt(UI_COCKPIT_DIRECT_ARROW, 1);
+  setSettingInt(UI_COCKPIT_SETTINGS, UI_COCKPIT_DIRECT_ARROW, 1);
   EXPECT_EQ(arrowsDrawn().size(), 1u);
 }
 

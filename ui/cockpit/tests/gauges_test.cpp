@@ -3,7 +3,7 @@
 // polygons worked out from the dial's rectangle, the mirrored right dial, a
 // value above the scale, the needles' directions, the setters' player rule,
 // the overtaking markers and their setting, the textures a map needs and
-// the answers to the other messages.
+// what each message changes in the drawing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "game/gm.h"
+#include "game/gm_messages.h"
 #include "testing/quiet.h"
 #include "testing/uiharness.h"
 #include "ui/cockpit/ui_cockpit.h"
@@ -76,9 +77,7 @@ class Gauges : public ::testing::Test {
     ASSERT_TRUE(gmpDlgAddItem(ui.dialog(), gauges));
     gmpEnableAddress(gauges, 1);
     gmSetGameMode(mode);
-    vekCfgAddSection(VEKCFG_APP, UI_COCKPIT_SETTINGS);
-    vekCfgAddInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_DIRECT_ARROW);
-    vekCfgSetInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_DIRECT_ARROW, 1);
+    ASSERT_TRUE(setSettingInt(UI_COCKPIT_SETTINGS, UI_COCKPIT_DIRECT_ARROW, 1));
     layout(UI_SECTION_COCKPIT, {{UI_KEY_DIAL_SHIFT_X, 0},
                                 {UI_KEY_DIAL_SHIFT_Y, 0},
                                 {UI_KEY_DIAL_ANG_MIN, UI_DIAL_ANG_MIN},
@@ -103,12 +102,7 @@ class Gauges : public ::testing::Test {
 
   // Floats in the layout store, read at once.
   void layout(const char* section, std::initializer_list<std::pair<const char*, float>> keys) {
-    vekCfgAddSection(VEKCFG_SESSION, section);
-    for (const auto& [key, value] : keys) {
-      vekCFGVALUE* v = vekCfgAddFloat(VEKCFG_SESSION, section, key);
-      ASSERT_TRUE(v) << key;
-      v->data.f = value;
-    }
+    for (const auto& [key, value] : keys) ASSERT_TRUE(setLayoutFloat(section, key, value)) << key;
     EXPECT_EQ(gmpSend(gauges, GM_RELOAD_PARAMS, 0, nullptr), 1);
   }
 
@@ -465,15 +459,87 @@ TEST_F(Gauges, MapStartNeedsTheModesTextures) {
   EXPECT_TRUE(drawn(UI_TEX_SPLIT_SECTOR1).empty());
 }
 
-// Create fills the screen in white; the life-cycle messages are taken, a
-// message it does not handle is not.
-TEST_F(Gauges, MessageAnswers) {
+// One draw of the instruments as text, a line a polygon or line: its kind,
+// texture and corners (position and texture coordinates).
+std::vector<std::string> drawing(UiHarness& ui) {
+  ui.draw();
+  std::vector<std::string> out;
+  for (const RendCall& c : ui.calls()) {
+    if (c.kind != RendCall::kScreenPoly && c.kind != RendCall::kScreenLine) continue;
+    std::string line = c.kind == RendCall::kScreenPoly ? "poly" : "line";
+    if (c.material.textureCount > 0 && c.material.textures[0])
+      line += std::string(" ") + c.material.textures[0]->name;
+    for (const rendVERTEX& v : c.vertices)
+      line += " " + std::to_string(v.x) + "," + std::to_string(v.y) + "/" + std::to_string(v.u) + "," +
+              std::to_string(v.v);
+    out.push_back(line);
+  }
+  return out;
+}
+
+// What each message does to the instruments, seen in what they draw after
+// it. Creation fills the screen in white. With the map's textures found,
+// values set and the left pointer shown: the life-cycle messages with
+// nothing to do are taken (1) and a message of the race the instruments do
+// not handle is not (0), and neither moves anything drawn; the layout is
+// read again on GM_RELOAD_PARAMS and only then (a shift of 16 px moves the
+// dials apart); a race's start (GMP_INIT) puts every needle back to the
+// scale's start and hides the pointers; the map's end lets go of the
+// textures, so nothing of them is drawn, and the next map's start finds them
+// again.
+TEST_F(Gauges, EachMessageAndWhatItChanges) {
   EXPECT_FLOAT_EQ(gauges->rect.x0, 0.0f);
   EXPECT_FLOAT_EQ(gauges->rect.y1, 1.0f);
   EXPECT_EQ(gauges->color, 0xFFFFFFFFu);
-  for (uint32_t m : {4u, 100u, 105u, 106u, 110u, 132u}) EXPECT_EQ(gmpSend(gauges, m, 0, nullptr), 1) << m;
-  for (uint32_t m : {3u, 601u, 638u}) EXPECT_EQ(gmpSend(gauges, m, 0, nullptr), 0) << m;
+  ASSERT_EQ(initMap(), 1);
+  // -45 + 180 x 25 / 50 = -45 + 180 x 50 / 100 = 45 degrees for every needle.
+  gmrCockpitSetGauges(0, 25.0f, 25.0f, 50.0f, 50.0f);
+  gmrCockpitSetOvertaking(1, 0.5f);
+  std::vector<RendCall> needles = drawn(UI_TEX_DIAL_NEEDLES);
+  ASSERT_EQ(needles.size(), 4u);  // the left dial's two, then the right's
+  for (size_t i = 0; i < needles.size(); ++i) EXPECT_NEAR(needleAngle(needles[i], i >= 2), 45.0f, 0.01f) << i;
+  EXPECT_EQ(drawn(UI_TEX_OVERTAKING).size(), 3u);  // the left pointer and both bases
+  const std::vector<std::string> shown = drawing(ui);
+  ASSERT_FALSE(shown.empty());
+
+  const struct {
+    uint32_t message;
+    int32_t answer;
+  } still[] = {{GMP_SET_USERDATA, 1}, {GMP_TIMER_CLASS, 1}, {GMP_INIT_APP, 1},
+               {GMP_TERM_APP, 1},     {GMP_TERM, 1},        {GM_MSG_SCREEN_SIZE, 1},
+               {GMP_TIMER, 0},        {GM_RACE_START, 0},   {GM_RACE_RESTART, 0}};
+  for (const auto& c : still) {
+    EXPECT_EQ(gmpSend(gauges, c.message, 0, nullptr), c.answer) << c.message;
+    EXPECT_EQ(drawing(ui), shown) << c.message;
+  }
+
+  // The layout: written, it changes nothing until it is read again.
+  ASSERT_TRUE(setLayoutFloat(UI_SECTION_COCKPIT, UI_KEY_DIAL_SHIFT_X, 16.0f));
+  EXPECT_EQ(drawing(ui), shown);
+  EXPECT_EQ(gmpSend(gauges, GM_RELOAD_PARAMS, 0, nullptr), 1);
+  std::vector<DrawnQuad> faces;
+  for (const DrawnQuad& q : ui.draw())
+    if (q.name == UI_TEX_DIAL_FACE) faces.push_back(q);
+  ASSERT_EQ(faces.size(), 2u);
+  EXPECT_NEAR(faces[0].rect.left, UI_DIAL_LEFT_X0 - 16.0f / 800.0f, 1e-5);
+  EXPECT_NEAR(faces[1].rect.left, UI_DIAL_RIGHT_X0 + 16.0f / 800.0f, 1e-5);
+  layout(UI_SECTION_COCKPIT, {{UI_KEY_DIAL_SHIFT_X, 0.0f}});
+  EXPECT_EQ(drawing(ui), shown);
+
+  // A race's start.
+  EXPECT_EQ(gmpSend(gauges, GMP_INIT, 0, nullptr), 1);
+  needles = drawn(UI_TEX_DIAL_NEEDLES);
+  ASSERT_EQ(needles.size(), 4u);
+  for (size_t i = 0; i < needles.size(); ++i)
+    EXPECT_NEAR(needleAngle(needles[i], i >= 2), UI_DIAL_ANG_MIN, 0.01f) << i;
+  EXPECT_EQ(drawn(UI_TEX_OVERTAKING).size(), 2u);  // the bases alone
+
+  // The map's end and the next map's start.
   EXPECT_EQ(gmpSend(gauges, GMP_TERM_MAP, 0, nullptr), 1);
+  for (const std::string& texture : kSingleTextures) EXPECT_TRUE(drawn(texture.c_str()).empty()) << texture;
+  EXPECT_EQ(initMap(), 1);
+  gmrCockpitSetGauges(0, 25.0f, 25.0f, 50.0f, 50.0f);  // values at 0 would fill no sector
+  for (const std::string& texture : kSingleTextures) EXPECT_FALSE(drawn(texture.c_str()).empty()) << texture;
 }
 
 }  // namespace

@@ -197,13 +197,9 @@ TEST_F(Fields, EnumArrowsByMouseAndTheirCells) {
 // outside 0..1 is refused.
 TEST_F(Fields, LayoutSplitReachesEnumAndEdit) {
   constexpr const char* kSection = "dlgFIELDS";
-  vekCfgAddSection(VEKCFG_SESSION, kSection);
   for (const auto& [key, value] :
-       {std::pair{"enumSE", 0.25f}, std::pair{"editSE", 0.5f}, std::pair{"badSE", 1.5f}}) {
-    vekCFGVALUE* v = vekCfgAddFloat(VEKCFG_SESSION, kSection, key);
-    ASSERT_TRUE(v);
-    v->data.f = value;
-  }
+       {std::pair{"enumSE", 0.25f}, std::pair{"editSE", 0.5f}, std::pair{"badSE", 1.5f}})
+    ASSERT_TRUE(setLayoutFloat(kSection, key, value)) << key;
   gmpADDRESS* e = fill(makeField(GM_CLASS_ENUM, 1), 2);
   gmpADDRESS* edit = makeField(GM_CLASS_EDIT, 2);
   EXPECT_EQ(gmrLayoutSplit(e, kSection, "enum"), 1);

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "cars/car.h"
-#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/scn/scn.h"
@@ -88,13 +87,15 @@ class Finish : public ::testing::Test {
     gmcAddScript(script, 0);
     // Every control a strip; the results table over the middle of the
     // screen, its columns' widths as the table's first ones.
-    for (const gmrCTRLDESC* c = gmrDescFinish; c->layout; ++c) setKeys(c->layout, 0, 500, 200, 40);
-    setKeys("tableFinish", 80, 60, 640, 300);
-    setKeys(UI_KEY_RECT_FRAME, 40, 40, 720, 520);
-    for (int32_t i = 0; i + 1 < UI_FINISH_COLUMNS; ++i) setFloat(key(UI_KEY_TABLE_WIDTH, i), UI_FINISH_WIDTHS[i]);
-    setFloat(UI_KEY_TABLE_ITEM_HEIGHT, 0.2f);
-    setFloat(UI_KEY_TABLE_HEADER_HEIGHT, 0.1f);
-    setFloat(UI_KEY_TABLE_MORDA_SHIFT, 0.01f);
+    for (const gmrCTRLDESC* c = gmrDescFinish; c->layout; ++c)
+      setLayoutRect(UI_FINISH_SECTION, c->layout, {0, 500, 200, 40});
+    setLayoutRect(UI_FINISH_SECTION, "tableFinish", {80, 60, 640, 300});
+    setLayoutRect(UI_FINISH_SECTION, UI_KEY_RECT_FRAME, {40, 40, 720, 520});
+    for (int32_t i = 0; i + 1 < UI_FINISH_COLUMNS; ++i)
+      setLayoutFloat(UI_FINISH_SECTION, key(UI_KEY_TABLE_WIDTH, i), UI_FINISH_WIDTHS[i]);
+    setLayoutFloat(UI_FINISH_SECTION, UI_KEY_TABLE_ITEM_HEIGHT, 0.2f);
+    setLayoutFloat(UI_FINISH_SECTION, UI_KEY_TABLE_HEADER_HEIGHT, 0.1f);
+    setLayoutFloat(UI_FINISH_SECTION, UI_KEY_TABLE_MORDA_SHIFT, 0.01f);
     gmSetCurTrack(0);
     gmSetGameMode(GM_MODE_SINGLE);
   }
@@ -142,21 +143,6 @@ class Finish : public ::testing::Test {
     char k[48];
     std::snprintf(k, sizeof k, format, static_cast<int>(i));
     return k;
-  }
-  static void setInt(const std::string& k, int32_t value) {
-    vekCfgAddSection(VEKCFG_SESSION, UI_FINISH_SECTION);
-    vekCfgAddInt(VEKCFG_SESSION, UI_FINISH_SECTION, k.c_str());
-    vekCfgSetInt(VEKCFG_SESSION, UI_FINISH_SECTION, k.c_str(), value);
-  }
-  static void setFloat(const std::string& k, float value) {
-    vekCfgAddSection(VEKCFG_SESSION, UI_FINISH_SECTION);
-    vekCfgSetDefaultFloat(vekCfgAddFloat(VEKCFG_SESSION, UI_FINISH_SECTION, k.c_str()), value);
-  }
-  static void setKeys(const std::string& stem, int32_t x0, int32_t y0, int32_t sx, int32_t sy) {
-    setInt(stem + "X0", x0);
-    setInt(stem + "Y0", y0);
-    setInt(stem + "SX", sx);
-    setInt(stem + "SY", sy);
   }
 
   // The race table in place order; the racer at `own` is local player 0's

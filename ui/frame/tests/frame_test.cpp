@@ -154,13 +154,9 @@ class Frame : public ::testing::Test {
     ui.frames(5, kFrameMs);
     return d;
   }
-  static void setLayout(const char* name, std::initializer_list<std::pair<const char*, int32_t>> keys) {
-    vekCfgAddSection(VEKCFG_SESSION, kSection);
-    for (const auto& [suffix, value] : keys) {
-      const std::string key = std::string(name) + suffix;
-      vekCfgAddInt(VEKCFG_SESSION, kSection, key.c_str());
-      vekCfgSetInt(VEKCFG_SESSION, kSection, key.c_str(), value);
-    }
+  // Some of a stem's rectangle keys: a key left out stays missing.
+  static void setPartialLayout(const char* name, std::initializer_list<std::pair<const char*, int32_t>> keys) {
+    for (const auto& [suffix, value] : keys) setLayoutInt(kSection, std::string(name) + suffix, value);
   }
 
   UiHarness ui;
@@ -447,11 +443,11 @@ TEST_F(Frame, TabsSwitchPagesThroughTheDelayedCommand) {
 // Keys in 800 x 600 pixels: left, top, width, height. Any key missing
 // answers 0 and leaves the rectangle.
 TEST_F(Frame, LayoutReadsFourKeysOrLeavesTheRectangle) {
-  setLayout("full", {{"X0", 80}, {"Y0", 60}, {"SX", 400}, {"SY", 30}});
-  setLayout("noX", {{"Y0", 60}, {"SX", 400}, {"SY", 30}});
-  setLayout("noY", {{"X0", 80}, {"SX", 400}, {"SY", 30}});
-  setLayout("noSX", {{"X0", 80}, {"Y0", 60}, {"SY", 30}});
-  setLayout("noSY", {{"X0", 80}, {"Y0", 60}, {"SX", 400}});
+  setLayoutRect(kSection, "full", {80, 60, 400, 30});
+  setPartialLayout("noX", {{"Y0", 60}, {"SX", 400}, {"SY", 30}});
+  setPartialLayout("noY", {{"X0", 80}, {"SX", 400}, {"SY", 30}});
+  setPartialLayout("noSX", {{"X0", 80}, {"Y0", 60}, {"SY", 30}});
+  setPartialLayout("noSY", {{"X0", 80}, {"Y0", 60}, {"SX", 400}});
   gmpADDRESS* probe = gmpDlgCreateItem(ui.dialog(), kProbeClass, kProbeId, UI_ITEM_SHOWN);
   ASSERT_TRUE(probe);
   const gmpRECT before{0.2f, 0.3f, 0.4f, 0.5f};
@@ -480,7 +476,7 @@ TEST_F(Frame, LayoutReadsFourKeysOrLeavesTheRectangle) {
 // (two descriptors may share one; "none" in any case is skipped), stopped
 // by a missing key, destroyed whole.
 TEST_F(Frame, DescriptorListsCreateLayOutAndDestroy) {
-  setLayout("btnA", {{"X0", 400}, {"Y0", 300}, {"SX", 80}, {"SY", 60}});
+  setLayoutRect(kSection, "btnA", {400, 300, 80, 60});
   const gmrCTRLDESC list[] = {{500, GM_CLASS_BUTTON, "btnA", kActionCaption},
                               {501, GM_CLASS_BUTTON, "NONE", 0},
                               {502, GM_CLASS_BUTTON, "btnA", 0},

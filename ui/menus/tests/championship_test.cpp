@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/font/font.h"
@@ -96,12 +95,14 @@ class Champ : public ::testing::Test {
     modeBefore = gmGetGameMode();
     // The layout: the statics strips at the top, the table below with room
     // for its header and ten rows.
-    for (const gmrCTRLDESC* c = gmrDescChamp; c->layout; ++c) setKeys(c->layout, 0, 0, 800, 20);
-    setKeys("tableMain", 0, 40, 600, 540);
-    setFloat(UI_KEY_TABLE_MAIN_HEAD_HEIGHT, 0.12f);
-    setFloat(UI_KEY_TABLE_MAIN_ITEM_HEIGHT, 0.08f);
+    for (const gmrCTRLDESC* c = gmrDescChamp; c->layout; ++c)
+      setLayoutRect(UI_CHAMP_SECTION, c->layout, {0, 0, 800, 20});
+    setLayoutRect(UI_CHAMP_SECTION, "tableMain", {0, 40, 600, 540});
+    setLayoutFloat(UI_CHAMP_SECTION, UI_KEY_TABLE_MAIN_HEAD_HEIGHT, 0.12f);
+    setLayoutFloat(UI_CHAMP_SECTION, UI_KEY_TABLE_MAIN_ITEM_HEIGHT, 0.08f);
     const float widths[] = {0.2f, 0.2f, 0.16f, 0.16f};
-    for (int32_t i = 0; i < 4; ++i) setFloat(("tableMainColWidht" + std::to_string(i)).c_str(), widths[i]);
+    for (int32_t i = 0; i < 4; ++i)
+      setLayoutFloat(UI_CHAMP_SECTION, "tableMainColWidht" + std::to_string(i), widths[i]);
 
     // A profile at a score of 350: tracks 0..3 open. First place on track 0,
     // fourth on track 2, a stored place outside 0..5 on track 3, no race on 1.
@@ -168,23 +169,6 @@ class Champ : public ::testing::Test {
     table = _vekLoadTableMemory(bytes.data(), bytes.size());
     ASSERT_TRUE(table);
     vekCurTable = table;
-  }
-
-  static void addKey(const char* key) {
-    vekCfgAddSection(VEKCFG_SESSION, UI_CHAMP_SECTION);
-    vekCfgAddInt(VEKCFG_SESSION, UI_CHAMP_SECTION, key);
-  }
-  static void setKeys(const std::string& stem, int32_t x0, int32_t y0, int32_t sx, int32_t sy) {
-    const std::pair<const char*, int32_t> keys[] = {{"X0", x0}, {"Y0", y0}, {"SX", sx}, {"SY", sy}};
-    for (const auto& [suffix, value] : keys) {
-      const std::string key = stem + suffix;
-      addKey(key.c_str());
-      vekCfgSetInt(VEKCFG_SESSION, UI_CHAMP_SECTION, key.c_str(), value);
-    }
-  }
-  static void setFloat(const char* key, float value) {
-    vekCfgAddSection(VEKCFG_SESSION, UI_CHAMP_SECTION);
-    vekCfgSetDefaultFloat(vekCfgAddFloat(VEKCFG_SESSION, UI_CHAMP_SECTION, key), value);
   }
 
   void place(int32_t track, int32_t best, int32_t races) {

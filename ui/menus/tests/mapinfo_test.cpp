@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "core/messages/scripts/scrp.h"
 #include "game/config/gm_config.h"
@@ -138,29 +137,18 @@ class MapInfo : public ::testing::Test {
     gmrCheckFormats(table);
   }
 
-  static void setInt(const char* key, int32_t value) {
-    vekCfgAddSection(VEKCFG_SESSION, UI_MAPINFO_SECTION);
-    vekCfgAddInt(VEKCFG_SESSION, UI_MAPINFO_SECTION, key);
-    vekCfgSetInt(VEKCFG_SESSION, UI_MAPINFO_SECTION, key, value);
-  }
-  static void setKeys(const std::string& stem, int32_t x0, int32_t y0, int32_t sx, int32_t sy) {
-    setInt((stem + "X0").c_str(), x0);
-    setInt((stem + "Y0").c_str(), y0);
-    setInt((stem + "SX").c_str(), sx);
-    setInt((stem + "SY").c_str(), sy);
-  }
-
   // The layout: every control a strip at the top but the overview; the
   // picture list's arrows; the chat line's split. The list's gap on request.
   static void layoutKeys(bool withSpace) {
-    for (const gmrCTRLDESC* c = gmrDescMapInfo; c->layout; ++c) setKeys(c->layout, 0, 0, 800, 20);
-    setKeys("shotTrackView", kViewX, kViewY, 200, 150);
-    setInt(UI_KEY_SHOT_BOUND_L, 10);
-    setInt(UI_KEY_SHOT_BOUND_R, 790);
-    setInt(UI_KEY_SHOT_BOUND_UP, 30);
-    setInt(UI_KEY_SHOT_BOUND_DN, 90);
-    if (withSpace) setInt(UI_KEY_SHOT_SPACE, 8);
-    vekCfgSetDefaultFloat(vekCfgAddFloat(VEKCFG_SESSION, UI_MAPINFO_SECTION, "editChatSE"), 0.3);
+    for (const gmrCTRLDESC* c = gmrDescMapInfo; c->layout; ++c)
+      setLayoutRect(UI_MAPINFO_SECTION, c->layout, {0, 0, 800, 20});
+    setLayoutRect(UI_MAPINFO_SECTION, "shotTrackView", {kViewX, kViewY, 200, 150});
+    setLayoutInt(UI_MAPINFO_SECTION, UI_KEY_SHOT_BOUND_L, 10);
+    setLayoutInt(UI_MAPINFO_SECTION, UI_KEY_SHOT_BOUND_R, 790);
+    setLayoutInt(UI_MAPINFO_SECTION, UI_KEY_SHOT_BOUND_UP, 30);
+    setLayoutInt(UI_MAPINFO_SECTION, UI_KEY_SHOT_BOUND_DN, 90);
+    if (withSpace) setLayoutInt(UI_MAPINFO_SECTION, UI_KEY_SHOT_SPACE, 8);
+    setLayoutFloat(UI_MAPINFO_SECTION, "editChatSE", 0.3f);
   }
 
   // The page's screen pushed; its fade-in run out.

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "core/messages/scripts/scrp.h"
 #include "game/config/gm_config.h"
@@ -118,9 +117,10 @@ class RaceEntry : public ::testing::Test {
     gmSetCurTrack(0);
     // The layout: every control a strip at the top, the table over the
     // screen's middle, wide enough for the rows' texts.
-    for (const gmrCTRLDESC* c = gmrDescRaceEntry; c->layout; ++c) setKeys(c->layout, 0, 0, 800, 20);
-    setKeys("table", 0, 100, 800, 400);
-    setKeys(UI_KEY_RECT_FRAME, 40, 80, 720, 440);
+    for (const gmrCTRLDESC* c = gmrDescRaceEntry; c->layout; ++c)
+      setLayoutRect(UI_RACEENTRY_SECTION, c->layout, {0, 0, 800, 20});
+    setLayoutRect(UI_RACEENTRY_SECTION, "table", {0, 100, 800, 400});
+    setLayoutRect(UI_RACEENTRY_SECTION, UI_KEY_RECT_FRAME, {40, 80, 720, 440});
     root = gmpPushDialog(rootProc, 0, GMPD_STOPCLOSE);
     ASSERT_TRUE(root);
     champ = gmpPushDialog(championshipProc, 0, GM_PUSH_MENU);
@@ -181,18 +181,6 @@ class RaceEntry : public ::testing::Test {
       const std::vector<uint8_t> bytes = tgaBytes(f);
       writeText(faces + "/" + name, std::string(bytes.begin(), bytes.end()));
     }
-  }
-
-  static void setInt(const char* key, int32_t value) {
-    vekCfgAddSection(VEKCFG_SESSION, UI_RACEENTRY_SECTION);
-    vekCfgAddInt(VEKCFG_SESSION, UI_RACEENTRY_SECTION, key);
-    vekCfgSetInt(VEKCFG_SESSION, UI_RACEENTRY_SECTION, key, value);
-  }
-  static void setKeys(const std::string& stem, int32_t x0, int32_t y0, int32_t sx, int32_t sy) {
-    setInt((stem + "X0").c_str(), x0);
-    setInt((stem + "Y0").c_str(), y0);
-    setInt((stem + "SX").c_str(), sx);
-    setInt((stem + "SY").c_str(), sy);
   }
 
   static void addScript(const char* name, const std::string& text) {

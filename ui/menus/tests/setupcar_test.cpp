@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "cars/car.h"
-#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/font/font.h"
@@ -28,7 +27,6 @@
 #include "math/geometry/r3dgeo.h"
 #include "modeldb/pictures/pxa.h"
 #include "testing/fontpage.h"
-#include "testing/level.h"
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
 #include "ui/controls/ui_controls.h"
@@ -65,20 +63,9 @@ const std::string kChampionship =
 constexpr const char* kCarNames[GM_CAR_COUNT] = {"BUGGY", "TRUCK", "JEEP"};
 constexpr const char* kDescriptions[GM_CAR_COUNT] = {"QUICKBUGGY", "BIGTRUCK", "FASTJEEP"};
 
-void setInt(const char* section, const std::string& key, int32_t value) {
-  vekCfgAddSection(VEKCFG_SESSION, section);
-  vekCfgAddInt(VEKCFG_SESSION, section, key.c_str());
-  vekCfgSetInt(VEKCFG_SESSION, section, key.c_str(), value);
-}
 // Every control of the list a wide strip: the texts fit on one line.
 void writeLayout(const gmrCTRLDESC* list, const char* section) {
-  for (const gmrCTRLDESC* c = list; c->layout; ++c) {
-    const std::string s = c->layout;
-    setInt(section, s + "X0", 0);
-    setInt(section, s + "Y0", 0);
-    setInt(section, s + "SX", 800);
-    setInt(section, s + "SY", 100);
-  }
+  for (const gmrCTRLDESC* c = list; c->layout; ++c) setLayoutRect(section, c->layout, {0, 0, 800, 100});
 }
 
 std::vector<std::string> textures() {
@@ -120,7 +107,7 @@ class SetupCar : public ::testing::Test {
     ASSERT_TRUE(scene);
     for (int32_t set = 0; set < UI_PREVIEW_SETS; ++set)
       for (int32_t type = 0; type < UI_PREVIEW_CARS; ++type) {
-        gmrPreviewCars[set][type] = makeCar();
+        gmrPreviewCars[set][type] = addUpgradeCar(scene);
         ASSERT_TRUE(gmrPreviewCars[set][type]);
         gmrPreviewCams[set][type] = r3dCameraCreate();
         ASSERT_TRUE(gmrPreviewCams[set][type]);
@@ -205,20 +192,6 @@ class SetupCar : public ::testing::Test {
     ASSERT_EQ(gmrCheckFormats(table), 0);
   }
 
-  // A scene object whose tree holds every upgrade part a car type needs.
-  scnINSTANCE* makeCar() {
-    scnINSTANCE* car = addBall(scene, r3dV{0.0f, 0.0f, 0.0f});
-    if (!car) return nullptr;
-    const char* names[3 * CAR_UPGRADE_LEVELS] = {};
-    const int32_t n = carUpgradeNames(0, names, 3 * CAR_UPGRADE_LEVELS);
-    for (int32_t i = 0; i < n; ++i) {
-      objINSTANCE* part = objCreate();
-      if (!part) return nullptr;
-      vekStrCopy(part->name, sizeof part->name, names[i]);
-      objAttach(car->tree, part);
-    }
-    return car;
-  }
   // The booster level the preview car of the type shows: its one booster
   // part drawn (the parts list the resonators first), -1 for none or several.
   static int32_t boosterShown(int32_t type) {

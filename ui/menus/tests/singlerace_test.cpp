@@ -88,9 +88,7 @@ class SingleRace : public ::testing::Test {
     gmrRaceSetupSetFonts(reading.font(), reading.font());
     gmrStatSetFonts(reading.font(), reading.font());
     makeLayout();
-    vekCfgAddSection(VEKCFG_APP, UI_SETTING_GHOST_SECTION);
-    ASSERT_TRUE(vekCfgAddInt(VEKCFG_APP, UI_SETTING_GHOST_SECTION, UI_SETTING_GHOST_MODE));
-    vekCfgSetInt(VEKCFG_APP, UI_SETTING_GHOST_SECTION, UI_SETTING_GHOST_MODE, 0);
+    ASSERT_TRUE(setSettingInt(UI_SETTING_GHOST_SECTION, UI_SETTING_GHOST_MODE, 0));
     makeProfile();
     gmRaceFlags = 0;
     root = gmpPushDialog(rootProc, 0, GMPD_STOPCLOSE);
@@ -148,23 +146,15 @@ class SingleRace : public ::testing::Test {
     vekCurTable = table;
   }
 
-  static void setInt(const char* section, const std::string& key, int32_t value) {
-    vekCfgAddSection(VEKCFG_SESSION, section);
-    vekCfgAddInt(VEKCFG_SESSION, section, key.c_str());
-    vekCfgSetInt(VEKCFG_SESSION, section, key.c_str(), value);
-  }
   // Every laid-out control of the lists a strip, enums with their split.
   static void layOut(const char* section, const gmrCTRLDESC* list, const char* missing = nullptr) {
     int32_t y = 0;
     for (const gmrCTRLDESC* c = list; c->layout; ++c, y += 30) {
-      setInt(section, std::string(c->layout) + "X0", 0);
-      setInt(section, std::string(c->layout) + "Y0", y);
-      setInt(section, std::string(c->layout) + "SX", 500);
-      setInt(section, std::string(c->layout) + "SY", 25);
+      setLayoutRect(section, c->layout, {0, y, 500, 25});
       if (gmrDescHasSplit(c->classId)) {
         const std::string key = std::string(c->layout) + "SE";
         if (missing && key == missing) continue;
-        vekCfgSetDefaultFloat(vekCfgAddFloat(VEKCFG_SESSION, section, key.c_str()), 0.5);
+        setLayoutFloat(section, key, 0.5f);
       }
     }
   }

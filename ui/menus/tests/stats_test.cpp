@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "core/messages/scripts/scrp.h"
 #include "game/config/gm_config.h"
@@ -191,9 +190,10 @@ class StatPage : public ::testing::Test {
     trackBefore = gmGetCurTrack();
     // The layout: every control a strip at the top, the table over the
     // screen's lower part with room for 8 rows.
-    for (const gmrCTRLDESC* c = gmrDescStat; c->layout; ++c) setKeys(c->layout, 0, 0, 800, 20);
-    setKeys("tableStat", 0, 120, 800, 480);
-    vekCfgSetDefaultFloat(vekCfgAddFloat(VEKCFG_SESSION, UI_STAT_SECTION, "enumStatTypeSE"), 0.0);
+    for (const gmrCTRLDESC* c = gmrDescStat; c->layout; ++c)
+      setLayoutRect(UI_STAT_SECTION, c->layout, {0, 0, 800, 20});
+    setLayoutRect(UI_STAT_SECTION, "tableStat", {0, 120, 800, 480});
+    setLayoutFloat(UI_STAT_SECTION, "enumStatTypeSE", 0.0f);
   }
   void TearDown() override {
     if (HasFailure())
@@ -226,18 +226,6 @@ class StatPage : public ::testing::Test {
     table = _vekLoadTableMemory(bytes.data(), bytes.size());
     ASSERT_TRUE(table);
     vekCurTable = table;
-  }
-
-  static void setInt(const char* key, int32_t value) {
-    vekCfgAddSection(VEKCFG_SESSION, UI_STAT_SECTION);
-    vekCfgAddInt(VEKCFG_SESSION, UI_STAT_SECTION, key);
-    vekCfgSetInt(VEKCFG_SESSION, UI_STAT_SECTION, key, value);
-  }
-  static void setKeys(const std::string& stem, int32_t x0, int32_t y0, int32_t sx, int32_t sy) {
-    setInt((stem + "X0").c_str(), x0);
-    setInt((stem + "Y0").c_str(), y0);
-    setInt((stem + "SX").c_str(), sx);
-    setInt((stem + "SY").c_str(), sy);
   }
 
   gmpADDRESS* self() { return ui.dialog()->self; }

@@ -92,9 +92,7 @@ class MiniMap : public ::testing::Test {
         << ui.failure();
     ASSERT_TRUE(ui.addClass(GM_CLASS_MINIMAP, "GMR_MapRacer", gmrMapRacerProc, UI_CONTROL_PRIORITY));
     ASSERT_EQ(gmrMapRacerProc(GMP_INIT_APP, nullptr, 0, 0, nullptr), 1);
-    vekCfgAddSection(VEKCFG_APP, UI_COCKPIT_SETTINGS);
-    ASSERT_NE(vekCfgAddInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_MAP), nullptr);
-    vekCfgSetInt(VEKCFG_APP, UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_MAP, 1);
+    ASSERT_TRUE(setSettingInt(UI_COCKPIT_SETTINGS, UI_COCKPIT_SHOW_MAP, 1));
     gmSetGameMode(GM_MODE_SINGLE);
     gmSetCurTrack(0);
     for (int32_t n = 0; n < 2; ++n) {
@@ -474,15 +472,59 @@ TEST_F(MiniMap, TrackPictureLivesFromMapStartToMapEnd) {
   EXPECT_TRUE(ui.draw().empty());
 }
 
-// The class's own messages: drawing and the life-cycle answer 1, others 0.
-TEST_F(MiniMap, AnswersItsMessages) {
+// What each of the class's messages does, seen in what the maps draw after
+// it (the window, the followed car's mark, the outline). Sent to the class
+// without an address, every message it takes is answered 1 and draws or
+// loads nothing; the frame timer and a command are not taken. To a map: its
+// draw message draws it; the address's life-cycle messages are taken and
+// change nothing drawn; the application's end forgets the marks' texture
+// (the mark goes, the window and the outline stay) and its start finds it
+// again; the map's end lets go of the picture, and without it no map draws.
+TEST_F(MiniMap, EachMessageAndWhatItChanges) {
+  addCar(10, -20, 0);
+  const std::vector<DrawnQuad> shown = ui.draw();
+  ASSERT_EQ(shown.size(), 3u + 1u + 8u);  // as the window test works out
+  const auto same = [](const std::vector<DrawnQuad>& a, const std::vector<DrawnQuad>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].name != b[i].name || a[i].rect.left != b[i].rect.left || a[i].rect.top != b[i].rect.top ||
+          a[i].uv.left != b[i].uv.left || a[i].uv.top != b[i].uv.top || a[i].colour != b[i].colour)
+        return false;
+    return true;
+  };
+
   for (uint32_t m :
        {uint32_t(GMP_CREATE), uint32_t(GMP_DESTROY), uint32_t(GMP_TIMER_CLASS), uint32_t(GMP_INIT),
         uint32_t(GMP_TERM), uint32_t(GMP_DRAW_ITEM), uint32_t(GMP_INIT_MAP), uint32_t(GMP_TERM_MAP)}) {
+    ui.takeDrawn();
     EXPECT_EQ(gmrMapRacerProc(m, nullptr, 0, 0, nullptr), 1) << m;
+    EXPECT_TRUE(ui.takeDrawn().empty()) << m;
+    EXPECT_TRUE(same(ui.draw(), shown)) << m;
   }
   EXPECT_EQ(gmrMapRacerProc(GMP_TIMER, nullptr, 0, 0, nullptr), 0);
   EXPECT_EQ(gmrMapRacerProc(GMP_COMMAND, nullptr, 0, 0, nullptr), 0);
+  EXPECT_TRUE(same(ui.draw(), shown));
+
+  ui.takeDrawn();
+  EXPECT_EQ(gmpSend(maps[0], GMP_DRAW_ITEM, 0, nullptr), 1);
+  EXPECT_TRUE(same(UiHarness::drawnQuads(ui.takeDrawn()), shown));
+  for (uint32_t m : {uint32_t(GMP_CREATE), uint32_t(GMP_TIMER_CLASS), uint32_t(GMP_INIT), uint32_t(GMP_TERM)}) {
+    EXPECT_EQ(gmrMapRacerProc(m, nullptr, 0, maps[0]->userData, maps[0]), 1) << m;
+    EXPECT_TRUE(same(ui.draw(), shown)) << m;
+  }
+
+  EXPECT_EQ(gmrMapRacerProc(GMP_TERM_APP, nullptr, 0, 0, nullptr), 1);
+  std::vector<DrawnQuad> quads = ui.draw();
+  EXPECT_EQ(quads.size(), 3u + 8u);
+  EXPECT_TRUE(named(quads, UI_MAP_TEX_ARROW).empty());
+  EXPECT_EQ(named(quads, kPicture).size(), 3u);
+  EXPECT_EQ(gmrMapRacerProc(GMP_INIT_APP, nullptr, 0, 0, nullptr), 1);
+  EXPECT_TRUE(same(ui.draw(), shown));
+
+  EXPECT_EQ(gmpSend(maps[0], GMP_TERM_MAP, 0, nullptr), 1);
+  EXPECT_EQ(gmrMapPicture(), nullptr);
+  EXPECT_EQ(txmFind(kPicture), nullptr);
+  EXPECT_TRUE(ui.draw().empty());
 }
 
 // Every frame broadcast but the timer class is stated quiet: each answers 0

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "cars/car.h"
-#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "engine/font/font.h"
 #include "engine/obj/obj.h"
@@ -22,7 +21,6 @@
 #include "game/gm_messages.h"
 #include "game/player/gm_player.h"
 #include "math/geometry/r3dgeo.h"
-#include "testing/level.h"
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
 #include "ui/controls/ui_controls.h"
@@ -51,25 +49,8 @@ constexpr const char* kCashCaption = "CASH";
 constexpr int32_t kPercentId = 41999;
 constexpr const char* kPercentText = "10%D%S";
 
-struct Keys {
-  int32_t x0, y0, sx, sy;
-};
-
-void setInt(const char* section, const std::string& key, int32_t value) {
-  vekCfgAddSection(VEKCFG_SESSION, section);
-  vekCfgAddInt(VEKCFG_SESSION, section, key.c_str());
-  vekCfgSetInt(VEKCFG_SESSION, section, key.c_str(), value);
-}
-void setKeys(const char* section, const char* stem, const Keys& k) {
-  const std::string s = stem;
-  setInt(section, s + "X0", k.x0);
-  setInt(section, s + "Y0", k.y0);
-  setInt(section, s + "SX", k.sx);
-  setInt(section, s + "SY", k.sy);
-}
-
 // The rectangle the keys give, moved down by `shift` reference pixels.
-gmpRECT rectOf(const Keys& k, int32_t shift = 0) {
+gmpRECT rectOf(const LayoutRect& k, int32_t shift = 0) {
   return {k.x0 / 800.0f, (k.y0 + shift) / 600.0f, (k.x0 + k.sx) / 800.0f, (k.y0 + k.sy + shift) / 600.0f};
 }
 void expectRect(const gmpADDRESS* a, const gmpRECT& r) {
@@ -79,27 +60,27 @@ void expectRect(const gmpADDRESS* a, const gmpRECT& r) {
   EXPECT_NEAR(a->rect.x1, r.x1, 1e-6f) << a->number;
   EXPECT_NEAR(a->rect.y1, r.y1, 1e-6f) << a->number;
 }
-void expectRect(const gmpADDRESS* a, const Keys& k, int32_t shift = 0) { expectRect(a, rectOf(k, shift)); }
+void expectRect(const gmpADDRESS* a, const LayoutRect& k, int32_t shift = 0) { expectRect(a, rectOf(k, shift)); }
 
 // Keys of every stem of both sections, each rectangle distinct.
-constexpr Keys kExplain{40, 400, 300, 80}, kPreview{30, 20, 500, 360}, kName{40, 380, 200, 30},
+constexpr LayoutRect kExplain{40, 400, 300, 80}, kPreview{30, 20, 500, 360}, kName{40, 380, 200, 30},
     kCash{560, 380, 200, 30}, kCashText{560, 340, 200, 30}, kSplitPreview{60, 100, 300, 200},
     kSplitName{60, 300, 300, 30};
 constexpr int32_t kShift = 240, kSplitShift = 250;
 
 void writeLayout(bool withShift) {
   const char* s = UI_CARPANEL_SECTION;
-  setKeys(s, "staticCarExplain", kExplain);
-  setKeys(s, "animCarPreview", kPreview);
-  setKeys(s, "staticCarName", kName);
-  setKeys(s, "staticPlayerCash", kCash);
-  setKeys(s, "staticCashText", kCashText);
-  setKeys(s, "animCarPreviewSplit", kSplitPreview);
-  setKeys(s, "staticCarNameSplit", kSplitName);
-  if (withShift) setInt(s, UI_KEY_SHIFT2, kShift);
-  setKeys(UI_SPLITPANEL_SECTION, "animCarPreviewSplit", kSplitPreview);
-  setKeys(UI_SPLITPANEL_SECTION, "staticCarNameSplit", kSplitName);
-  setInt(UI_SPLITPANEL_SECTION, UI_KEY_SHIFT2, kSplitShift);
+  setLayoutRect(s, "staticCarExplain", kExplain);
+  setLayoutRect(s, "animCarPreview", kPreview);
+  setLayoutRect(s, "staticCarName", kName);
+  setLayoutRect(s, "staticPlayerCash", kCash);
+  setLayoutRect(s, "staticCashText", kCashText);
+  setLayoutRect(s, "animCarPreviewSplit", kSplitPreview);
+  setLayoutRect(s, "staticCarNameSplit", kSplitName);
+  if (withShift) setLayoutInt(s, UI_KEY_SHIFT2, kShift);
+  setLayoutRect(UI_SPLITPANEL_SECTION, "animCarPreviewSplit", kSplitPreview);
+  setLayoutRect(UI_SPLITPANEL_SECTION, "staticCarNameSplit", kSplitName);
+  setLayoutInt(UI_SPLITPANEL_SECTION, UI_KEY_SHIFT2, kSplitShift);
 }
 
 class Panel : public ::testing::Test {
@@ -124,7 +105,7 @@ class Panel : public ::testing::Test {
     ASSERT_TRUE(scene);
     for (int32_t set = 0; set < UI_PREVIEW_SETS; ++set)
       for (int32_t type = 0; type < UI_PREVIEW_CARS; ++type) {
-        gmrPreviewCars[set][type] = makeCar();
+        gmrPreviewCars[set][type] = addUpgradeCar(scene);
         ASSERT_TRUE(gmrPreviewCars[set][type]);
         gmrPreviewCams[set][type] = r3dCameraCreate();
         ASSERT_TRUE(gmrPreviewCams[set][type]);
@@ -157,21 +138,6 @@ class Panel : public ::testing::Test {
     table = _vekLoadTableMemory(bytes.data(), bytes.size());
     ASSERT_TRUE(table);
     vekCurTable = table;
-  }
-
-  // A scene object whose tree holds every upgrade part a car type needs.
-  scnINSTANCE* makeCar() {
-    scnINSTANCE* car = addBall(scene, r3dV{0.0f, 0.0f, 0.0f});
-    if (!car) return nullptr;
-    const char* names[3 * CAR_UPGRADE_LEVELS] = {};
-    const int32_t n = carUpgradeNames(0, names, 3 * CAR_UPGRADE_LEVELS);
-    for (int32_t i = 0; i < n; ++i) {
-      objINSTANCE* part = objCreate();
-      if (!part) return nullptr;
-      vekStrCopy(part->name, sizeof part->name, names[i]);
-      objAttach(car->tree, part);
-    }
-    return car;
   }
 
   // The boost and resonator levels a car shows: the one part of each kind

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "engine/font/font.h"
 #include "engine/txm/txm.h"
@@ -45,25 +44,10 @@ constexpr gmpRECT kFaceDefault{0.125f, 0.13167f, 0.2875f, 0.39333f};
 constexpr gmpRECT kNameDefault{0.3f, 0.11667f, 0.6462f, 0.18333f};
 constexpr gmpRECT kTextDefault{0.3f, 0.2f, 0.6462f, 0.46667f};
 
-struct Keys {
-  int32_t x0, y0, sx, sy;
-};
-constexpr Keys kFaceKeys{40, 60, 120, 160}, kNameKeys{200, 60, 300, 40}, kInfoKeys{200, 110, 300, 120},
+constexpr LayoutRect kFaceKeys{40, 60, 120, 160}, kNameKeys{200, 60, 300, 40}, kInfoKeys{200, 110, 300, 120},
     kCashKeys{200, 240, 300, 40};
 
-void setInt(const char* section, const std::string& key, int32_t value) {
-  vekCfgAddSection(VEKCFG_SESSION, section);
-  vekCfgAddInt(VEKCFG_SESSION, section, key.c_str());
-  vekCfgSetInt(VEKCFG_SESSION, section, key.c_str(), value);
-}
-void setKeys(const char* stem, const Keys& k) {
-  const std::string s = stem;
-  setInt(UI_PLRPANEL_SECTION, s + "X0", k.x0);
-  setInt(UI_PLRPANEL_SECTION, s + "Y0", k.y0);
-  setInt(UI_PLRPANEL_SECTION, s + "SX", k.sx);
-  setInt(UI_PLRPANEL_SECTION, s + "SY", k.sy);
-}
-gmpRECT rectOf(const Keys& k) {
+gmpRECT rectOf(const LayoutRect& k) {
   return {k.x0 / 800.0f, k.y0 / 600.0f, (k.x0 + k.sx) / 800.0f, (k.y0 + k.sy) / 600.0f};
 }
 void expectRect(const gmpADDRESS* a, const gmpRECT& r) {
@@ -253,11 +237,11 @@ TEST_F(PlayerPanel, LayoutFromTheKeys) {
   ASSERT_EQ(gmrPlayerPanelShow(d, &profile, 0), 1);
   EXPECT_EQ(gmrPlayerPanelLayout(d), 0);
   expectRect(item(0, 0), kFaceDefault);
-  setKeys("shotFace", kFaceKeys);
-  setKeys("staticName", kNameKeys);
-  setKeys("staticInfo", kInfoKeys);
+  setLayoutRect(UI_PLRPANEL_SECTION, "shotFace", kFaceKeys);
+  setLayoutRect(UI_PLRPANEL_SECTION, "staticName", kNameKeys);
+  setLayoutRect(UI_PLRPANEL_SECTION, "staticInfo", kInfoKeys);
   EXPECT_EQ(gmrPlayerPanelLayout(d), 0);  // the cash's keys missing
-  setKeys("staticCash", kCashKeys);
+  setLayoutRect(UI_PLRPANEL_SECTION, "staticCash", kCashKeys);
   ASSERT_EQ(gmrPlayerPanelCreate(d), 1);
   ASSERT_EQ(gmrPlayerPanelLayoutEx(d), 1);
   expectRect(item(1, 0), rectOf(kFaceKeys));

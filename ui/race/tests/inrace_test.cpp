@@ -138,11 +138,6 @@ int32_t count(const std::vector<Heard>& heard, uint32_t message) {
   return n;
 }
 
-void setInt(const char* section, const char* key, int32_t value) {
-  if (section) vekCfgAddSection(VEKCFG_APP, section);
-  vekCfgAddInt(VEKCFG_APP, section, key);
-  vekCfgSetInt(VEKCFG_APP, section, key, value);
-}
 int32_t getInt(const char* section, const char* key) {
   int32_t v = -12345;
   vekCfgGetInt(VEKCFG_APP, section, key, &v);
@@ -156,22 +151,22 @@ void setJoystickName(const char* name) {
 
 // The settings with every gate open and values away from the defaults.
 void openSettings() {
-  setInt(nullptr, UI_GAMMA_CHANGES, 1);
-  setInt(nullptr, "SND_Init", 1);
-  setInt(nullptr, "SNDMP_Init", 1);
-  setInt("Sound", "Use_Sound", 1);
-  setInt("Sound", "SoundVolume", 40);
-  setInt("Sound", "SoundBkVolume", 60);
-  setInt("Video", "VIDEO_Gamma", 100);
-  setInt("Video", "VIDEO_TexQual", 1);
-  setInt("Video", "RenderQual", 1);
-  setInt("Video", "SFXQual", 1);
-  setInt("Cockpit", "ShowList", 1);
-  setInt("Cockpit", "ShowMap", 0);
-  setInt("Cockpit", "DirectArrow", 1);
-  setInt("Input", "KbdJoy1", 1);
-  setInt("Input", "Joy1Sens", 50);
-  setInt("Input", "Joy1DZone", 30);
+  setSettingInt(nullptr, UI_GAMMA_CHANGES, 1);
+  setSettingInt(nullptr, "SND_Init", 1);
+  setSettingInt(nullptr, "SNDMP_Init", 1);
+  setSettingInt("Sound", "Use_Sound", 1);
+  setSettingInt("Sound", "SoundVolume", 40);
+  setSettingInt("Sound", "SoundBkVolume", 60);
+  setSettingInt("Video", "VIDEO_Gamma", 100);
+  setSettingInt("Video", "VIDEO_TexQual", 1);
+  setSettingInt("Video", "RenderQual", 1);
+  setSettingInt("Video", "SFXQual", 1);
+  setSettingInt("Cockpit", "ShowList", 1);
+  setSettingInt("Cockpit", "ShowMap", 0);
+  setSettingInt("Cockpit", "DirectArrow", 1);
+  setSettingInt("Input", "KbdJoy1", 1);
+  setSettingInt("Input", "Joy1Sens", 50);
+  setSettingInt("Input", "Joy1DZone", 30);
   setJoystickName("pad");
 }
 
@@ -341,7 +336,7 @@ TEST_F(InRace, FocusabilityFollowsTheModeAndTheSettings) {
   for (const FocusCase& c : cases) {
     SCOPED_TRACE(c.name);
     openSettings();
-    for (const auto& [section, key] : c.closedBy) setInt(*section ? section : nullptr, key, 0);
+    for (const auto& [section, key] : c.closedBy) setSettingInt(*section ? section : nullptr, key, 0);
     if (c.emptyJoystickName) setJoystickName("");
     gmSetGameMode(c.mode);
     gmpDIALOG* d = openMenu();
@@ -419,7 +414,7 @@ TEST_F(InRace, SettingsAreStoredWhenTheMenuCloses) {
   EXPECT_EQ(count(g_hud, GMR_VIDEO_REAPPLIED), 0);
 
   // Joystick closed (split screen) and gamma locked: their values stay.
-  setInt(nullptr, UI_GAMMA_CHANGES, 0);
+  setSettingInt(nullptr, UI_GAMMA_CHANGES, 0);
   gmSetGameMode(GM_MODE_SPLIT);
   d = openMenu();
   ASSERT_TRUE(d);
