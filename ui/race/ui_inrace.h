@@ -60,7 +60,3 @@ int32_t gmrScrInRaceMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
 // A control's notification: live gamma and volumes, the buttons' fade-out
 // and close. 1 when taken.
 int32_t gmrInRaceOnNotify(gmpDIALOG* dialog, gmpADDRESS* sender, vekPtrInt param);
-
-// Tests: the procedure the menu knows the race HUD by (null: gmrScrRaceHud,
-// ui/race/ui_race.h), so that a stand-in HUD can lie under it.
-void _gmrInRaceHudProc(gmpPROC hud);

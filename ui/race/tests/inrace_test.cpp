@@ -27,6 +27,7 @@
 #include "ui/race/ui_inrace.h"
 #include "ui/race/ui_netbody.h"
 #include "ui/race/ui_race.h"
+#include "ui/race/ui_race_testface.h"
 
 // ---- fakes -------------------------------------------------------------------
 
