@@ -6,7 +6,7 @@
 # make fuzz (FUZZ_SECONDS=60 per target), make bench, make clean.
 
 JOBS          ?= $(shell nproc)
-BUILD_TEST    ?= build/asan
+BUILD_TEST    ?= build/test
 BUILD_RUN     ?= build/release
 BUILD_FUZZ    ?= build/fuzz
 FUZZ_SECONDS  ?= 60
@@ -19,13 +19,12 @@ all: run
 deps:
 	@./scripts/install-deps.sh
 
+# One clang tree holds the tests and the fuzz targets: the tree is compiled
+# once for both; CTest runs every test and a short pass of each fuzz target.
 test: deps
-	cmake -S . -B $(BUILD_TEST) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDROVAK_SANITIZE=ON -DDROVAK_WERROR=ON
+	cmake -S . -B $(BUILD_TEST) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDROVAK_SANITIZE=ON -DDROVAK_WERROR=ON \
+	  -DDROVAK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(BUILD_TEST) -j $(JOBS)
-	cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDROVAK_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target drovak_fuzz_all
-	ctest --test-dir $(BUILD_FUZZ) --output-on-failure -j $(JOBS) --no-tests=ignore
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
 
 # The release tree builds the programs and the demo data only; `make bench`

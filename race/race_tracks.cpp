@@ -23,7 +23,6 @@ namespace {
 
 // ---- state -----------------------------------------------------------------
 
-constexpr int32_t AI_NAME_MAX = 16;
 constexpr int32_t FACE_NAME_MAX = 128;
 constexpr int32_t SCRIPT_TEXT_MAX = 260;
 constexpr int32_t GROUP_MAX = 15, DECIMALS_MAX = 15;

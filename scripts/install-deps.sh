@@ -4,7 +4,7 @@
 # Runs started together (two `make` commands) take turns on a lock file and
 # apt-get waits for the package manager's own lock: each up to two minutes.
 set -e
-PKGS="cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev \
+PKGS="cmake ninja-build g++ clang libclang-rt-14-dev lld ccache libgtest-dev \
 libbenchmark-dev libsdl2-dev libepoxy-dev libegl1-mesa-dev libgl1-mesa-dri libopenal-dev \
 libenet-dev libimgui-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev \
 libfreetype-dev fonts-dejavu-core libpng-dev pkg-config clang-format sox espeak-ng"

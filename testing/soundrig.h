@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-struct sd8System;
+class sd8System;
 
 namespace drovak::testing {
 

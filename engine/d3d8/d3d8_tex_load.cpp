@@ -310,19 +310,19 @@ int32_t _txmD3D8ChooseFormat(const pxaPICTURE* picture, int secondChoice) {
   return d3d8SystemPtr && index < d3d8SystemPtr->texFormatCount ? index : -1;
 }
 
-int32_t _txmD3D8NearestFormat(int32_t a, int32_t r, int32_t g, int32_t b, int32_t i) {
+int32_t _txmD3D8NearestFormat(int32_t a, int32_t r, int32_t gr, int32_t b, int32_t i) {
   if (i > 0) {
     if (a > 0) {
-      a = r = g = b = 4;
+      a = r = gr = b = 4;
     } else {
       a = 0;
       r = 5;
-      g = 6;
+      gr = 6;
       b = 5;
     }
   }
   return cheapest([&](const d3d8TEXFORMAT& f) {
-    return 100 * std::abs(f.alphaBits - a) + std::abs(f.redBits - r) + std::abs(f.greenBits - g) +
+    return 100 * std::abs(f.alphaBits - a) + std::abs(f.redBits - r) + std::abs(f.greenBits - gr) +
            std::abs(f.blueBits - b);
   });
 }

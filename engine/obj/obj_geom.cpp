@@ -16,6 +16,7 @@ constexpr float kZeroScale = 0.001f;
 // below it exactly when its root is below kZeroScale, for every float,
 // infinities and NaNs included.
 constexpr float kZeroScaleSquared = 0x1.0c6f7ap-20f;
+static_assert(kZeroScaleSquared < kZeroScale * kZeroScale);
 constexpr float kTiny = 1e-6f;
 constexpr float kFlatBox = 0.01f;
 constexpr float kFarAway = 2000000.0f;

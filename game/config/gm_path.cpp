@@ -10,6 +10,7 @@
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
+#include "gamelib/vekgame.h"
 #include "platform/win/winpath.h"
 
 #include <strings.h>
@@ -65,9 +66,6 @@ const KeywordRow kKeywords[] = {
 constexpr int kSetNameMax = 32;   // a key of store 0, with the zero
 constexpr int kSetTextMax = 256;  // a text value, with the zero
 constexpr int kPasswordMax = 32;  // what a pack keeps, with the zero
-#define GM_PACK_FILE_EXPORT "SetPackFile"
-constexpr int32_t kPackFileArgBytes = 8;
-using PackFileFn = int (*)(const char* path, const char* password);
 
 // ---- state -----------------------------------------------------------------
 
@@ -214,7 +212,8 @@ void openPack(Line& l) {
   }
   // The shared library keeps data I/O of its own, so it opens the pack too.
   if (gmLIBLOOKUP lookup = _gmLibraryLookup())
-    if (auto f = reinterpret_cast<PackFileFn>(lookup(GM_PACK_FILE_EXPORT, kPackFileArgBytes))) f(path, g_password);
+    if (auto f = reinterpret_cast<SETPACKFILE>(lookup(VEKG_SET_PACK_FILE.name, VEKG_SET_PACK_FILE.argumentBytes)))
+      f(path, g_password);
 }
 
 void setPassword(const std::string& text) {

@@ -34,7 +34,6 @@ constexpr int32_t kSettleFrames = 1000 / kStepMs;      // then the keys up
 constexpr int32_t kGiveUp = 4000;                      // frames, should the load never end
 constexpr float kNearWall = 1.0f;                      // metres before the wall's face
 constexpr float kStopped = 0.2f;                       // m/s along z
-constexpr float kClear = 0.5f;                         // metres before the ramp, backing off it
 constexpr float kWallX = 2.5f;                         // beside the ramp, still before the wall
 constexpr float kBackOff = 2.0f;                       // metres back from the wall
 constexpr float kTurnX = 2.5f, kTurnZ = -5.0f;         // round, back before the ramp

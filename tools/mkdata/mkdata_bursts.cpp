@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kColourDust = 0xFFFFFFFF;    // the particles tint it
 constexpr uint32_t kColourShadow = 0x80000000;  // half-dark
 constexpr int32_t kChannelSounds = 1;
 

@@ -83,7 +83,7 @@ Shape digit(int32_t n) {
                                             "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
   constexpr float kW = 0.22f, kH = 0.13f;  // a segment's thickness across and down
   const std::string on = kSegments[n < 0 || n > 9 ? 8 : n];
-  return [on, kW, kH](float s, float t) {
+  return [on](float s, float t) {
     const float top = 0.5f + kH / 2, bottom = 0.5f - kH / 2;
     const struct {
       char name;

@@ -32,7 +32,6 @@ constexpr uint32_t kLabel = FONT_BOTTOM | FONT_PROPORTIONAL;
 constexpr uint32_t kInfo = FONT_PROPORTIONAL | FONT_SHORTEN;
 constexpr uint32_t kClosed = FONT_CENTER | FONT_RIGHT | FONT_PROPORTIONAL;
 constexpr uint32_t kChat = FONT_VCENTER | FONT_PROPORTIONAL;
-constexpr int32_t kKeySize = 64;
 constexpr int32_t kCaptionSize = UI_EDIT_MAX_LENGTH + 1;
 
 // Bit 2: the host changed the track and the chat has not been told yet.

@@ -148,8 +148,8 @@ TEST_F(Font, MeasuresInkedColumnsOfEveryListedCell) {
     EXPECT_EQ(g.left, c.left) << c.c;
     EXPECT_EQ(g.width, c.width) << c.c;
   }
-  EXPECT_EQ(font_->glyphs[' '].page, -1);
-  EXPECT_EQ(font_->glyphs['Z'].page, -1);
+  EXPECT_EQ(font_->glyphs[uint8_t(' ')].page, -1);
+  EXPECT_EQ(font_->glyphs[uint8_t('Z')].page, -1);
   EXPECT_FLOAT_EQ(font_->texelWidth[0], 1.0f / 64);
   EXPECT_FLOAT_EQ(font_->halfTexelV[0], 0.5f / 32);
   // The texture is named after the file, and holds the page.
@@ -175,11 +175,11 @@ TEST_F(Font, PagesAreRefusedWithoutLeavingAnything) {
   EXPECT_EQ(fontLoadPage(f, smallPath.c_str(), "Q", 0), 0);
   EXPECT_EQ(txmFind("small"), nullptr);
   EXPECT_EQ(f->pictures[1], nullptr);
-  EXPECT_EQ(f->glyphs['Q'].page, -1);
+  EXPECT_EQ(f->glyphs[uint8_t('Q')].page, -1);
   // Four pages at most.
   for (int i = 1; i < FONT_PAGES; ++i) EXPECT_EQ(fontLoadPage(f, page_.c_str(), "A", 0), 1);
   EXPECT_EQ(fontLoadPage(f, page_.c_str(), "A", 0), 0);
-  EXPECT_EQ(f->glyphs['A'].page, FONT_PAGES - 1);
+  EXPECT_EQ(f->glyphs[uint8_t('A')].page, FONT_PAGES - 1);
 }
 
 TEST_F(Font, SharedPagesUseTheTextureAndStayWithIt) {
@@ -192,9 +192,9 @@ TEST_F(Font, SharedPagesUseTheTextureAndStayWithIt) {
   ASSERT_EQ(fontLoadPage(font_.get(), "sharedpage", "\n\n  B", 1), 1);
   EXPECT_EQ(font_->pictures[1], t->source);
   EXPECT_EQ(font_->shared[1], 1);
-  EXPECT_EQ(font_->glyphs['B'].page, 1);
-  EXPECT_EQ(font_->glyphs['B'].x, 16);  // two blanks skip two cells
-  EXPECT_EQ(font_->glyphs['B'].left, 2);
+  EXPECT_EQ(font_->glyphs[uint8_t('B')].page, 1);
+  EXPECT_EQ(font_->glyphs[uint8_t('B')].x, 16);  // two blanks skip two cells
+  EXPECT_EQ(font_->glyphs[uint8_t('B')].left, 2);
 
   EXPECT_EQ(fontCheckTextures(font_.get()), 0);
   owned->flags |= TXM_SF_IN_VIDEO;
@@ -212,8 +212,8 @@ TEST_F(Font, SharedPagesUseTheTextureAndStayWithIt) {
 TEST_F(Font, CharactersPastTheLastCellEndTheListButThePageCounts) {
   const std::string list = std::string(32, ' ') + "QR";
   ASSERT_EQ(fontLoadPage(font_.get(), page_.c_str(), list.c_str(), 0), 1);
-  EXPECT_EQ(font_->glyphs['Q'].page, -1);
-  EXPECT_EQ(font_->glyphs['R'].page, -1);
+  EXPECT_EQ(font_->glyphs[uint8_t('Q')].page, -1);
+  EXPECT_EQ(font_->glyphs[uint8_t('R')].page, -1);
   EXPECT_EQ(framework.reports.warnings.size(), 1u);
 }
 

@@ -264,10 +264,12 @@ TEST_F(GameConfig, PackFileOpensWithTheConfiguredPasswordAndItsFilesAreFound) {
   static int32_t* calls = &libraryCalls;
   gmSetLibraryLookup([](const char* name, int32_t bytes) -> void* {
     if (std::string(name) != "SetPackFile" || bytes != 8) return nullptr;
-    return reinterpret_cast<void*>(+[](const char*, const char* password) {
+    // The library's export, as its type says (gamelib/vekgame.h); the game
+    // does not read the pack it answers.
+    return reinterpret_cast<void*>(+[](const char*, const char* password) -> tioPACK* {
       EXPECT_STREQ(password, "Sesame-42");
       ++*calls;
-      return 1;
+      return nullptr;
     });
   });
   EXPECT_EQ(readConfig("PackPassword = \"Sesame-42\"\nPackFile = \"main.pak\"\nTrackPath = \"Tracks\"\n"), 1);

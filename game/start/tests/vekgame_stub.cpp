@@ -9,6 +9,11 @@
 
 #define STUB_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The handler's type as the framework declares it (core/messages/gmp.h), so
+// that the binding's call through its own pointer type is well defined.
+struct gmpADDRESS;
+using StubProc = int32_t (*)(uint32_t, gmpADDRESS*, intptr_t, intptr_t, gmpADDRESS*);
+
 namespace {
 
 constexpr uint32_t QUERY = 100;
@@ -19,13 +24,13 @@ int32_t g_failLoad = 0;
 char g_failText[64];
 
 // Answers every message 1: takes no command, creation and destruction succeed.
-int32_t handler(uint32_t, void*, intptr_t, intptr_t, void*) { return 1; }
+int32_t handler(uint32_t, gmpADDRESS*, intptr_t, intptr_t, gmpADDRESS*) { return 1; }
 
 }  // namespace
 
 STUB_EXPORT int32_t vekDllInit(uint32_t code, intptr_t) { return code == QUERY ? QUERY_ANSWER : 1; }
 
-STUB_EXPORT void* VEKGameInitDll(int32_t) { return reinterpret_cast<void*>(&handler); }
+STUB_EXPORT StubProc VEKGameInitDll(int32_t) { return &handler; }
 
 // Each call as "kind=folder;".
 STUB_EXPORT void VEKGameSetPath(const char* kind, const char* folder) {

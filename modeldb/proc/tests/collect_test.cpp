@@ -105,9 +105,13 @@ TEST_F(ProcCollect, StateVariantsTestTheirWord) {
   EXPECT_EQ(names(out, modpCollectUsrState(root, MOD_MARKER, out, 8, 0x200)), "c;");
   EXPECT_EQ(modpCollectUsrState(root, MOD_MARKER, out, 8, 0x400), 0);
   modOBJECT** list = nullptr;
-  EXPECT_EQ(names(list, _modpCollectState(root, MOD_ALL, 0x100, &list)), "a;");
-  EXPECT_EQ(names(list, _modpCollectExState(root, MOD_ALL, 0x100, &list)), "b;");
-  EXPECT_EQ(names(list, _modpCollectUsrState(root, MOD_ALL, 0x100, &list)), "c;");
+  // Each call sets the list before it is read.
+  int32_t n = _modpCollectState(root, MOD_ALL, 0x100, &list);
+  EXPECT_EQ(names(list, n), "a;");
+  n = _modpCollectExState(root, MOD_ALL, 0x100, &list);
+  EXPECT_EQ(names(list, n), "b;");
+  n = _modpCollectUsrState(root, MOD_ALL, 0x100, &list);
+  EXPECT_EQ(names(list, n), "c;");
   vekFree(list);
   modDestroy(root);
 }

@@ -33,14 +33,15 @@
 
 namespace {
 
-constexpr int32_t kPathSteps = 50;        // path points passed in one call at most
-constexpr float kPathTurnRate = 180.0f;   // degrees a second toward the path's heading
-constexpr float kStartTime = 0.01f;       // the pose taken at set-up
-constexpr float kActiveReach = 50.0f;     // cars farther away leave a path person idle
-constexpr float kCameraReach = 25.0f;     // the animation runs while a camera is this near
-constexpr float kEveryFrameReach = 7.5f;  // ... every frame while a car is this near
-constexpr float kWalkSpeed = 0.01f;       // faster is walking
-constexpr float kKnockSpeedKmh = 15.0f;   // a car faster knocks a person down
+constexpr int32_t kPathSteps = 50;       // path points passed in one call at most
+constexpr float kPathTurnRate = 180.0f;  // degrees a second toward the path's heading
+constexpr float kStartTime = 0.01f;      // the pose taken at set-up
+constexpr float kActiveReach = 50.0f;    // cars farther away leave a path person idle
+constexpr float kCameraReach = 25.0f;    // the animation runs while a camera is this near
+constexpr float kWalkSpeed = 0.01f;      // faster is walking
+constexpr float kKnockSpeedKmh = 15.0f;  // a car faster knocks a person down
+// The animation runs every frame while a car is this near (7.5).
+constexpr float kEveryFrameReach = kActiveReach * 0.15f;
 constexpr float kKmh = 3.6f;
 constexpr float kReactHeight = 0.6f;
 constexpr float kReactClose = 0.8f;
@@ -302,7 +303,7 @@ void step(scnINSTANCE* object, peopRECORD* p, float dt) {
   if (p->active) {
     react(object, p, dt);
     ++p->frame;
-    const bool near = p->nearest < kActiveReach * 0.15f;  // 25 x 0.3
+    const bool near = p->nearest < kEveryFrameReach;
     const bool seen = isServer() || cameraWithin(posOf(object), kCameraReach);
     if (seen && (near || (p->frame & 1))) _peopleAnimate(object, p, p->requests, near ? dt : 2.0f * dt);
   }

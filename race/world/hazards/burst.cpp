@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr float kHundredth = 0.01f;
-constexpr float kTenth = 0.1f;
 constexpr float kBurstEpsilon = 1e-6f;
 constexpr float kMinTimeShoot = 0.01f;
 constexpr float kRayFactor = 1.5f;

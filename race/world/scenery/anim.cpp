@@ -47,7 +47,6 @@ struct SmokeParticle {
 // ---- state -----------------------------------------------------------------
 
 constexpr float kHundredth = 0.01f;
-constexpr float kTenth = 0.1f;
 constexpr float kZOffsetBase = 2.0f;
 constexpr float kRadarDegreesPerSecond = 60.0f;
 constexpr float kSmokeEndless = 2000000.0f;

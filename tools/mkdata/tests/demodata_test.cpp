@@ -159,7 +159,7 @@ TEST_F(DemoData, FontPageMeasuresEveryPrintableCharacter) {
     EXPECT_GT(font->glyphs[c].width, 0) << static_cast<char>(c);
     EXPECT_LE(font->glyphs[c].left + font->glyphs[c].width, DEMO_FONT_CELL) << static_cast<char>(c);
   }
-  EXPECT_LT(font->glyphs['i'].width, font->glyphs['W'].width);
+  EXPECT_LT(font->glyphs[uint8_t('i')].width, font->glyphs[uint8_t('W')].width);
   EXPECT_GT(fontGetTextWidth(font, "Drovak", FONT_PROPORTIONAL), 30);
   fontDestroy(font);
 }

@@ -545,7 +545,7 @@ TEST_F(Button, TheCaptionIsRightAlignedAndLightsWithTheFocus) {
   ASSERT_TRUE(font);
   ASSERT_EQ(gmrButtonSetStyle(b, font, 0, 0, 0, 0), 1);
   ASSERT_EQ(gmrButtonSetCaption(b, reinterpret_cast<vekPtrInt>("GO")), 1);
-  auto glyphs = [this](const std::vector<DrawnQuad>& quads) {
+  auto glyphs = [](const std::vector<DrawnQuad>& quads) {
     std::vector<DrawnQuad> out;
     for (const DrawnQuad& q : quads)
       if (q.name == UiHarness::kCaptionPage) out.push_back(q);

@@ -394,7 +394,10 @@ TEST_F(Panel, StaticsShowLanguageStringsAsTheyAre) {
   readable(list);
   EXPECT_EQ(textOf(UI_CARPANEL_NAME), kNameCaption);
   EXPECT_EQ(textOf(UI_CARPANEL_EXPLAIN), "");
-  ASSERT_EQ(gmrStaticPrintf(item(UI_CARPANEL_EXPLAIN), reinterpret_cast<const char*>(kPercentId)), 1);
+  // A string id in the format's place, through a pointer: the call takes
+  // either, which the format check of a direct call cannot know.
+  const auto staticPrintf = &gmrStaticPrintf;
+  ASSERT_EQ(staticPrintf(item(UI_CARPANEL_EXPLAIN), reinterpret_cast<const char*>(kPercentId)), 1);
   EXPECT_EQ(textOf(UI_CARPANEL_EXPLAIN), kPercentText);
   ASSERT_EQ(gmrStaticSetText(item(UI_CARPANEL_EXPLAIN), reinterpret_cast<vekPtrInt>("#41999")), 1);
   EXPECT_EQ(textOf(UI_CARPANEL_EXPLAIN), kPercentText);
