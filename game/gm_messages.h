@@ -1,9 +1,9 @@
-// The game's message numbers and address ids: the one place each is named.
-// The framework's own messages and the life-cycle numbers that every layer
-// hears are in core/messages/gmp.h; the engine's share (the camera, render,
-// map and frame messages, the trigger volumes) in engine/svc/svc.h. Classes
-// and addresses a module of the engine owns stay with it (PART_CLASS,
-// SSCN_CLASS, ...). scripts/check-ids.sh keeps every number to one name.
+// The game's message numbers, address ids and the cockpit's timed message
+// ids: the one place each is named (text ids: game/gm_texts.h). The
+// framework's messages and the life-cycle numbers every layer hears are in
+// core/messages/gmp.h; the engine's share (camera, render, map and frame
+// messages, the trigger volumes) in engine/svc/svc.h. Classes and addresses
+// an engine module owns stay with it (PART_CLASS). scripts/check-ids.sh checks.
 // Each message is declared with the type its parameter points at (gmpMSG);
 // the records are the game's and the modules' own, named here only.
 // Depends on the message framework alone, so the modules above the game
