@@ -13,16 +13,18 @@
 #    game/gm_messages.h;
 #  - a handler casts the parameter of a message declared with a type (a cast
 #    of `param` under `case X:` or beside `== X`) instead of X.read(param),
-#    or a send casts a record for one instead of using the typed send.
-#  - a plain integer constant is used as a message (a `case X:` of a switch
-#    on the message, or the message argument of a gmpSend.../gmpBroadcast...
-#    call) with a value in the tables' message range, whatever its name; a
-#    bare number in a message switch names a message of the tables;
+#    or a send casts a record for one instead of using the typed send;
+#  - a plain integer constant of the product code is used as a message (a
+#    `case X:` of a switch on the message, or the message argument of a
+#    gmpSend.../gmpBroadcast... call) with a value from 1 to the highest
+#    number of the tables, whatever its name; a bare number in a message
+#    switch is the number of a message of the tables;
 #  - a text id (an integer constant named ..._TEXT_..., ..._TEXT or
-#    ..._CAPTION whose value is a string table id: 10000 or above, or any
-#    value under a UI_/GM_/DROVAK_/VEKG_TEXT_ name) is defined outside its
-#    home (TEXT_HOMES), two text ids share a value, or a constant is another
-#    name for one (X = UI_TEXT_OK).
+#    ..._CAPTION, not a count or size such as ..._MAX or ..._STRIDE, whose
+#    value is a string table id: 10000 or above, or any value under a
+#    UI_/GM_/DROVAK_/VEKG_TEXT_ name) of the product code is defined outside
+#    its home (TEXT_HOMES), two text ids share a value, or a constant is
+#    another name for one (X = UI_TEXT_OK).
 # ALLOW below lists what shares a value or a name on purpose, with the reason.
 set -e
 root="${1:-$(dirname "$0")/..}"
