@@ -13,6 +13,7 @@
 #include "engine/svc/svc.h"
 #include "engine/vvol/vvol.h"
 #include "game/gm.h"
+#include "game/gm_texts.h"
 #include "game/settings/gm_layout.h"
 
 #include <strings.h>
@@ -31,7 +32,6 @@ constexpr int32_t FOCUS_CAMERA1 = 13;
 constexpr uint32_t OBJ_LIT_FLAG = OBJ_LIT;
 constexpr int32_t MAX_CARS = 16;
 constexpr float BEST_LAP_SHOW_TIME = 2.0f;
-constexpr int32_t TEXT_BEST_LAP = 20100;
 
 // Set once the water service sends GM_CAR_EFFECTS after its update; until
 // then each car's timer runs its effects.
@@ -187,7 +187,7 @@ void ghostLapDone(carCAR_DATA* car) {
     gmUI().cockpitShowMessage(0, GM_COCKPIT_BEST_LAP, BEST_LAP_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
     char text[64];
     gmUI().timeToText(lapTime, 3, text, sizeof text);
-    gmUI().postRaceText(TEXT_BEST_LAP, car->setup ? car->setup->name : "", text);
+    gmUI().postRaceText(UI_TEXT_RECORD_LAP, car->setup ? car->setup->name : "", text);
   }
   restartGhosts(car, ghost);
 }

@@ -1,11 +1,14 @@
-// Where the game finds its data below a data folder, and the text ids and
-// settings it reads from there. The program and the demo data builder share
-// these names so the files one writes are the files the other opens. Plain
-// constants only: no code, no dependencies.
+// Where the game finds its data below a data folder, and the settings it
+// reads from there; the text ids of its string table are in game/gm_texts.h,
+// included here. The program and the demo data builder share these names so
+// the files one writes are the files the other opens. Plain constants only:
+// no code, no dependencies but the text ids.
 // Errors: none. Ownership: none; string literals. Threads: any.
 #pragma once
 
 #include <cstdint>
+
+#include "game/gm_texts.h"
 
 // ---- Files below the data folder -------------------------------------------
 
@@ -38,25 +41,6 @@
 #define DROVAK_RACE_INCLUDE "laps.inc"
 #define DROVAK_RACE_LAPS "Laps"
 
-// ---- Texts of the game table -------------------------------------------------
-
-constexpr int32_t DROVAK_TEXT_TITLE = 1;
-constexpr int32_t DROVAK_TEXT_GREETING = 100;  // sub-id 0
-constexpr int32_t DROVAK_SUB_GREETING = 0;
-constexpr int32_t DROVAK_SUB_PACKED_FILES = 1;  // "packed files" heading
-constexpr int32_t DROVAK_SUB_SETTINGS = 2;      // "settings" heading
-constexpr int32_t DROVAK_TEXT_GOODBYE = 101;
-constexpr int32_t DROVAK_TEXT_SESSION_NAME = 410;  // default network session name
-constexpr int32_t DROVAK_TEXT_UNLOADING = 10800;   // corner caption while a map unloads
-constexpr int32_t DROVAK_TEXT_CHAT1 = 20090;       // default quick chat texts 1 and 2
-constexpr int32_t DROVAK_TEXT_CHAT2 = 20091;
-// Per track t (0..9): display name, three description lines, map name (the
-// level model's name the loaded map is matched against).
-constexpr int32_t DROVAK_TEXT_TRACK_NAME = 40000;
-constexpr int32_t DROVAK_TEXT_TRACK_TEXT1 = 40020;
-constexpr int32_t DROVAK_TEXT_TRACK_TEXT2 = 40030;
-constexpr int32_t DROVAK_TEXT_TRACK_TEXT3 = 40040;
-constexpr int32_t DROVAK_TEXT_TRACK_MAP = 40050;
 // Per track t (0..9) its pictures: textures named after its shot name,
 // DROVAK_TRACK_SHOTS small ones ("<name>_0".."<name>_4") and a large one
 // ("<name>_L").
@@ -66,7 +50,6 @@ inline constexpr const char* DROVAK_TRACK_SHOT_NAMES[] = {
     "shot_Beach2", "shot_Urban1",   "shot_Country1", "shot_Country4", "shot_Beach4"};
 #define DROVAK_TRACK_SHOT_SMALL "%s_%i"
 #define DROVAK_TRACK_SHOT_LARGE "%s_L"
-constexpr int32_t DROVAK_TEXT_LOADING = 41920;  // under the loading and start-up pictures
 // The pictures of the loading screen and the start-up's last frames, by
 // their texture names: the desktop under both, the game's logo and two
 // company logos of the start-up.
@@ -74,53 +57,6 @@ constexpr int32_t DROVAK_TEXT_LOADING = 41920;  // under the loading and start-u
 #define DROVAK_PICTURE_LOGO "LogoDK"
 #define DROVAK_PICTURE_LOGO_LEFT "LogoStudio"
 #define DROVAK_PICTURE_LOGO_RIGHT "LogoPublisher"
-// The cockpit: the caption of the last lap time, the demo race's notice.
-constexpr int32_t DROVAK_TEXT_LAST_LAP = 41900;
-constexpr int32_t DROVAK_TEXT_DEMO_RACE = 41903;
-// The race set-up's names: car type t (0..2) at 40220 + t, AI player n
-// (1..7) at 40500 + n - 1, the two split-screen players at 40508 and 40509.
-constexpr int32_t DROVAK_TEXT_CAR_TYPE = 40220;
-constexpr int32_t DROVAK_TEXT_AI_NAME = 40500;
-constexpr int32_t DROVAK_TEXT_SPLIT_NAME = 40508;
-constexpr int32_t DROVAK_TEXT_DEFAULT_PLAYER = 40507;  // the name of the first profile
-// The race's event texts: "%s" the car's name, and for a lap "%s" its
-// ordinal, the text at lap + DROVAK_TEXT_LAP_ORDINAL, where the language
-// files keep them. Laps 10, 11 and 17..19 meet the interface's choice and
-// unbound-key texts there (12, 13, 19..21), which win.
-constexpr int32_t DROVAK_TEXT_PEOPLE_HIT = 20103;  // a person kicked or threw a car (its name)
-constexpr int32_t DROVAK_TEXT_CAR_FINISHED = 20106;
-constexpr int32_t DROVAK_TEXT_CAR_LAP = 20108;
-// The resets' texts, "%s" the car's name: shot, drowned, put back from a
-// reset zone.
-constexpr int32_t DROVAK_TEXT_CAR_SHOT = 20102;
-constexpr int32_t DROVAK_TEXT_CAR_DROWNED = 20105;
-constexpr int32_t DROVAK_TEXT_CAR_RESET = 20107;
-constexpr int32_t DROVAK_TEXT_LAP_ORDINAL = 2;
-
-// ---- Texts of the start-up's error boxes ---------------------------------------
-// By their ids in the game table, each with the English text a box shows,
-// after its id, when the language's table lacks it; the language files carry
-// them all.
-
-struct DrovakText {
-  int32_t id;
-  const char* english;
-};
-constexpr int32_t DROVAK_TEXT_NO_3D_DRIVER = 400;  // the hardware dialog's three
-constexpr int32_t DROVAK_TEXT_NO_VIDEO_MODE = 401;
-constexpr int32_t DROVAK_TEXT_NO_WINDOW_MODE = 402;
-constexpr int32_t DROVAK_TEXT_NO_PROFILE = 403;  // the first profile cannot be made
-constexpr int32_t DROVAK_TEXT_PROFILE_NOT_SAVED = 404;
-constexpr int32_t DROVAK_TEXT_NO_DEFAULT_FACE = 405;
-constexpr DrovakText DROVAK_BOX_TEXTS[] = {
-    {DROVAK_TEXT_NO_3D_DRIVER, "No 3D hardware driver was found."},
-    {DROVAK_TEXT_NO_VIDEO_MODE, "The 3D driver offers no usable screen mode."},
-    {DROVAK_TEXT_NO_WINDOW_MODE, "The 3D driver cannot run the game in a window."},
-    {DROVAK_TEXT_NO_PROFILE, "The first player profile cannot be made."},
-    {DROVAK_TEXT_PROFILE_NOT_SAVED, "The first player profile cannot be saved."},
-    {DROVAK_TEXT_NO_DEFAULT_FACE, "The default face picture cannot be found."},
-};
-
 // ---- Settings the demo store carries -----------------------------------------
 
 #define DROVAK_SETTINGS_SECTION "Demo"

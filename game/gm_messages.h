@@ -1,9 +1,9 @@
-// The game's message numbers and address ids: the one place each is named.
-// The framework's own messages and the life-cycle numbers that every layer
-// hears are in core/messages/gmp.h; the engine's share (the camera, render,
-// map and frame messages, the trigger volumes) in engine/svc/svc.h. Classes
-// and addresses a module of the engine owns stay with it (PART_CLASS,
-// SSCN_CLASS, ...). scripts/check-ids.sh keeps every number to one name.
+// The game's message numbers, address ids and the cockpit's timed message
+// ids: the one place each is named (text ids: game/gm_texts.h). The
+// framework's messages and the life-cycle numbers every layer hears are in
+// core/messages/gmp.h; the engine's share (camera, render, map and frame
+// messages, the trigger volumes) in engine/svc/svc.h. Classes and addresses
+// an engine module owns stay with it (PART_CLASS). scripts/check-ids.sh checks.
 // Each message is declared with the type its parameter points at (gmpMSG);
 // the records are the game's and the modules' own, named here only.
 // Depends on the message framework alone, so the modules above the game
@@ -28,6 +28,7 @@ struct gmRaceNet_PLAYER;
 struct gmWINMOUSE;
 struct gmrCELLDRAW;
 struct modOBJECT;
+struct roadcarSTART;
 struct scnINSTANCE;
 struct txmTEXTURE;
 
@@ -52,6 +53,7 @@ constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
 constexpr uint32_t GM_ADR_RACE = 'RACE';
 constexpr uint32_t GM_ADR_SCENE_SCRIPT = 'GLEX';
 constexpr uint32_t GM_ADR_INPUT = 'GINP';
+constexpr uint32_t GM_ADR_DRIVE = 'GDRV';  // the scripted keyboard of a test drive
 constexpr uint32_t GM_ADR_MENU_CURSOR = 'GMSI';
 constexpr uint32_t GM_ADR_SERVER = 'GSRV';
 constexpr uint32_t GM_ADR_AI_EMULATION = 'GAIE';
@@ -96,6 +98,21 @@ constexpr uint32_t GM_CLASS_SLIDER = '&SLD';
 constexpr uint32_t GM_CLASS_HOTKEY = '&HKY';
 constexpr uint32_t CAR_CLASS_ID = '$CAR';        // the cars install its handler
 constexpr uint32_t CAR_DUMMY_CLASS_ID = 'CARD';  // likewise
+
+// ---- The cockpit's timed messages ---------------------------------------------
+// The picture messages of the cockpit (ui/cockpit/ui_cockpit.h draws them),
+// asked for by the scene scripts, the race referee, the cars and the race
+// HUD through the interface table (game/gm_tables.h): to player 0 or 1, a
+// message id (GM_COCKPIT_NONE clears) shown for `seconds`, its slot kept
+// `pause` seconds longer; GM_COCKPIT_ZOOM grows it in. Nothing shows until
+// the cockpit lands.
+constexpr int32_t GM_COCKPIT_NONE = -1;
+constexpr int32_t GM_COCKPIT_LOW_SIGNAL = 0, GM_COCKPIT_PAUSE = 1, GM_COCKPIT_WRONG_WAY = 2,
+                  GM_COCKPIT_LIGHT_HIT = 3, GM_COCKPIT_HARD_HIT = 4;
+constexpr int32_t GM_COCKPIT_COUNT3 = 5, GM_COCKPIT_COUNT2 = 6, GM_COCKPIT_COUNT1 = 7, GM_COCKPIT_FINISHED = 8,
+                  GM_COCKPIT_GO = 9, GM_COCKPIT_BEST_LAP = 10;
+constexpr int32_t GM_COCKPIT_MESSAGES = 11;  // the ids are 0..10
+constexpr int32_t GM_COCKPIT_PLAIN = 0, GM_COCKPIT_ZOOM = 1;
 
 // ---- Messages: the game manager ----------------------------------------------
 
@@ -158,6 +175,10 @@ constexpr gmpMSG<> GM_RACE_RESTART{638};
 constexpr gmpMSG<const bmngSHOT> GM_BURST_SHOT{609};
 constexpr int32_t GM_NET_ID_BURST = 3;
 constexpr gmpMSG<const gmnRECV_REC> GM_NET_BURST{1011};
+// The road cars: a departure to the road car's address, and the host's
+// departure records (race/world/hazards/hazards.h) as the clients receive them.
+constexpr gmpMSG<const roadcarSTART> GM_ROADCAR_START{610};
+constexpr gmpMSG<const gmnRECV_REC> GM_NET_ROADCAR{1012};
 
 // ---- Messages: the interface -------------------------------------------------
 

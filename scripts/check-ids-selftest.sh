@@ -21,6 +21,12 @@ EOF
 constexpr gmpMSG<> GM_RACE_START{601};
 constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
 EOF
+  cat > "$tmp/t/game/gm_texts.h" <<'EOF'
+constexpr int32_t UI_TEXT_OK = 10000, UI_TEXT_CANCEL = 10001,
+                  UI_TEXT_BACK = 10003;
+constexpr int32_t UI_TEXT_CHOICE_YES = 12;
+inline constexpr int32_t UI_TEXT_HEAD[] = {40900, 40901};
+EOF
   : > "$tmp/t/mod/mod.cpp"
 }
 
@@ -31,6 +37,21 @@ int32_t proc(uint32_t message, vekPtrInt param) {
     case GMP_RENDER: draw(GMP_RENDER.read(param)); return 1;
     case GMP_CREATE: return make(reinterpret_cast<const carCREATE*>(param));
   }
+}
+EOF
+expect PASS "check-ids: ok"
+
+# Plain constants that are no messages and no text ids pass: a count, a
+# size, an object number sent as a number, a switch on something else.
+tree
+cat > "$tmp/t/mod/mod.cpp" <<'EOF'
+constexpr int32_t MY_TEXT_MAX = 256, MY_NUMBER = 10000, MY_KIND = 3;
+int32_t proc(uint32_t message, vekPtrInt param) {
+  gmpSendTo(GM_ADR_SYSTEM, MY_NUMBER, GM_RACE_START, 0, nullptr);
+  switch (kind) {
+    case MY_KIND: return 1;
+  }
+  return show(UI_TEXT_OK);
 }
 EOF
 expect PASS "check-ids: ok"
@@ -76,6 +97,67 @@ expect FAIL "mod/mod.cpp:1: the parameter of GMP_RENDER is cast by hand"
 tree
 echo "  gmpBroadcast(GMP_RENDER, reinterpret_cast<vekPtrInt>(camera), 0);" > "$tmp/t/mod/mod.cpp"
 expect FAIL "mod/mod.cpp:1: a record for GMP_RENDER is cast by hand"
+
+tree
+echo "constexpr uint32_t GM_ADR_DRIVE = 'GDRV';" > "$tmp/t/mod/mod.cpp"
+expect FAIL "mod/mod.cpp:1: the game id GM_ADR_DRIVE is defined outside game/gm_messages.h"
+
+# Text ids: one id under two names (on a continued line too), another name
+# for one, one outside its home (a small id under a text prefix, an array).
+tree
+echo "constexpr int32_t UI_TEXT_QUIT = 10001;" >> "$tmp/t/game/gm_texts.h"
+expect FAIL "game/gm_texts.h:5: text id UI_TEXT_QUIT = 10001 shares its value with UI_TEXT_CANCEL"
+
+tree
+printf 'constexpr int32_t UI_TEXT_MENU = 10006,\n                  UI_TEXT_RETURN = 10003;\n' >> "$tmp/t/game/gm_texts.h"
+expect FAIL "text id UI_TEXT_RETURN = 10003 shares its value with UI_TEXT_BACK"
+
+tree
+echo "constexpr int32_t UI_TEXT_CHAMP_OK = UI_TEXT_OK;" > "$tmp/t/mod/mod.cpp"
+expect FAIL "mod/mod.cpp:1: UI_TEXT_CHAMP_OK is another name for the text id UI_TEXT_OK"
+
+tree
+echo "constexpr int32_t TEXT_HOST_WAIT = 42110;  // the notice" > "$tmp/t/mod/mod.cpp"
+expect FAIL "mod/mod.cpp:1: text id TEXT_HOST_WAIT is defined outside its home"
+
+tree
+echo "constexpr int32_t UI_TEXT_CHOICE_ON = 20;" > "$tmp/t/mod/mod.cpp"
+expect FAIL "mod/mod.cpp:1: text id UI_TEXT_CHOICE_ON is defined outside its home"
+
+tree
+echo "inline constexpr int32_t OWN_CAPTION[2] = {41112, 41113};" > "$tmp/t/mod/mod.cpp"
+expect FAIL "mod/mod.cpp:1: text id OWN_CAPTION is defined outside its home"
+
+# A message under a name of no message pattern, found by its use: a case of
+# a message switch, the message argument of a send; a bare number in a
+# message switch.
+tree
+cat > "$tmp/t/mod/mod.cpp" <<'EOF'
+constexpr uint32_t ROADCAR_GO = 600;
+int32_t proc(uint32_t message, vekPtrInt param) {
+  switch (message) {
+    case ROADCAR_GO: return 1;
+  }
+}
+EOF
+expect FAIL "mod/mod.cpp:1: ROADCAR_GO = 600 is used as a message (mod/mod.cpp:4)"
+
+tree
+cat > "$tmp/t/mod/mod.cpp" <<'EOF'
+constexpr uint32_t DEPART = 500;
+void go(gmpADDRESS* address) { gmpSend(address, DEPART, 0, nullptr); }
+EOF
+expect FAIL "mod/mod.cpp:1: DEPART = 500 is used as a message (mod/mod.cpp:2)"
+
+tree
+cat > "$tmp/t/mod/mod.cpp" <<'EOF'
+int32_t proc(uint32_t message, vekPtrInt param) {
+  switch (message) {
+    case 601: return 1;
+  }
+}
+EOF
+expect FAIL "mod/mod.cpp:3: a bare message number 601 in a message switch: name it GM_RACE_START"
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "check-ids-selftest: ok"

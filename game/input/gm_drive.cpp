@@ -11,6 +11,7 @@
 // with an error, and so does a key script that cannot be read.
 // Depends on the message framework, the input layer's devices and layouts,
 // the platform's scripted input devices and its clock.
+#include "game/gm_messages.h"
 #include "game/input/gm_input_local.h"
 #include "game/settings/gm_layout.h"
 
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr uint32_t GM_ADR_DRIVE = 'GDRV';
 constexpr int32_t GM_DRIVE_PRIORITY = 17;      // after 'GINP' has read the devices
 constexpr uint32_t GM_DRIVE_WAIT_MS = 180000;  // start-up, map load and countdown on a slow machine
 

@@ -68,8 +68,6 @@ constexpr uint32_t GM_TXM_SCREEN_FLAGS = 3;
 constexpr uint32_t GM_TXM_SCREEN_CREATE = TXM_CF_NEW_SLOT;
 constexpr uint32_t GM_TEXT_FLAGS = 0x210001;
 constexpr uint32_t GM_WHITE = 0xFFFFFFFF;
-constexpr int32_t GM_TEXT_LOADING = DROVAK_TEXT_LOADING;
-constexpr int32_t GM_TEXT_UNLOADING = DROVAK_TEXT_UNLOADING;
 constexpr int32_t GM_FRAME_COLOR = -1;
 constexpr int32_t GM_FRAME_THICKNESS = 2;
 constexpr int32_t GM_CONSOLE_NUMBER = 10000;
@@ -178,7 +176,7 @@ void drawScreen() {
         if (gmGetTrackInfo(gmGetCurTrack(), name, nullptr, nullptr, nullptr, nullptr)) drawText(name, entry.rect);
         break;
       case SCREEN_LOADING_TEXT:
-        if (barShown) drawText(_vekGetString(vekCurTable, GM_TEXT_LOADING), entry.rect);
+        if (barShown) drawText(_vekGetString(vekCurTable, DROVAK_TEXT_LOADING), entry.rect);
         break;
       case SCREEN_PROGRESS:
       case SCREEN_END: break;
@@ -301,7 +299,7 @@ int32_t unloadStart() {
 
 int32_t unloadDraw() {
   if (!gmcIsDevMode() && !gmpFindAddress(GM_ADR_LOAD, 0) && g_returnCounter >= 2)
-    gmUI().drawCornerCaption(GM_TEXT_UNLOADING);
+    gmUI().drawCornerCaption(DROVAK_TEXT_UNLOADING);
   return 1;
 }
 

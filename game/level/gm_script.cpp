@@ -13,6 +13,7 @@
 #include "core/messages/gmp.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "game/gm_texts.h"
 #include "math/geometry/r3dgeo.h"
 #include "math/r3d.h"
 #include "modeldb/mod.h"
@@ -114,8 +115,6 @@ constexpr struct {
                {"Focus", GM_ARG_CONTROL, GM_FOCUS_PLAYER_CAR - GM_FOCUS_CONTROL},
                {"Follow", GM_ARG_FOLLOW, SVC_MAX_CAMERAS}};
 
-constexpr int32_t GM_TEXT_SYNC_WAIT = 42110;  // the box ShowSync opens, and its button
-constexpr int32_t GM_TEXT_SYNC_BUTTON = 10062;
 #define GM_SCRIPT_NONE "None"
 
 // A command list being compiled: the script and its includes fill one list;
@@ -620,7 +619,7 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
       if (gmpDIALOG* top = gmpGetTopDialog()) gmpPopDialog(top, 1, 1, 1);
       break;
     case GM_KW_SHOW_SYNC:
-      gmUI().messageBox(gmpGetTopDialog(), GM_TEXT_SYNC_WAIT, GM_TEXT_SYNC_BUTTON, 0, GM_TEXT_SYNC_BUTTON);
+      gmUI().messageBox(gmpGetTopDialog(), GM_TEXT_SYNC_WAIT, UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
       gmNet().gmRaceNet_SetLocalSynced(1);
       if (gmGetGameMode() == GM_MODE_NET_SERVER) gmNet().gmRaceNet_SetWaitSync(1);
       break;

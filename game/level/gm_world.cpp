@@ -18,11 +18,6 @@ uint32_t gmRaceFlags = 0;
 
 namespace {
 
-constexpr int32_t GM_TEXT_TRACK_NAME = DROVAK_TEXT_TRACK_NAME;
-constexpr int32_t GM_TEXT_TRACK_TEXT1 = DROVAK_TEXT_TRACK_TEXT1;
-constexpr int32_t GM_TEXT_TRACK_TEXT2 = DROVAK_TEXT_TRACK_TEXT2;
-constexpr int32_t GM_TEXT_TRACK_TEXT3 = DROVAK_TEXT_TRACK_TEXT3;
-constexpr int32_t GM_TEXT_TRACK_MAP = DROVAK_TEXT_TRACK_MAP;
 constexpr int32_t GM_TRACK_SHOTS = DROVAK_TRACK_SHOTS;
 static_assert(std::size(DROVAK_TRACK_SHOT_NAMES) == GM_TRACK_COUNT);
 
@@ -85,11 +80,11 @@ void gmSetAILevel(int32_t level) { g_aiLevel = level; }
 
 int32_t gmGetTrackInfo(int32_t track, char* name, char* map, char* text1, char* text2, char* text3) {
   if (!validTrack(track)) return 0;
-  copyText(GM_TEXT_TRACK_NAME + track, name, GM_TRACK_NAME_MAX);
-  copyText(GM_TEXT_TRACK_MAP + track, map, GM_TRACK_NAME_MAX);
-  copyText(GM_TEXT_TRACK_TEXT1 + track, text1, GM_TRACK_TEXT_MAX);
-  copyText(GM_TEXT_TRACK_TEXT2 + track, text2, GM_TRACK_TEXT_MAX);
-  copyText(GM_TEXT_TRACK_TEXT3 + track, text3, GM_TRACK_TEXT_MAX);
+  copyText(DROVAK_TEXT_TRACK_NAME + track, name, GM_TRACK_NAME_MAX);
+  copyText(DROVAK_TEXT_TRACK_MAP + track, map, GM_TRACK_NAME_MAX);
+  copyText(DROVAK_TEXT_TRACK_TEXT1 + track, text1, GM_TRACK_TEXT_MAX);
+  copyText(DROVAK_TEXT_TRACK_TEXT2 + track, text2, GM_TRACK_TEXT_MAX);
+  copyText(DROVAK_TEXT_TRACK_TEXT3 + track, text3, GM_TRACK_TEXT_MAX);
   return 1;
 }
 

@@ -8,6 +8,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include "game/gm_texts.h"
 #include "game/gm_types.h"
 
 #include <cstddef>
@@ -125,7 +126,7 @@ int32_t gmPlayerChampionshipWon(const gmPLAYER* player);  // the championship wa
 int32_t gmPlayerCheckTracks(const gmPLAYER* player, int32_t* allFirst);
 // The profile's rank title from the language table (one of the
 // GM_RANK_TITLES texts from GM_TEXT_RANK_FIRST, by score); "" for none.
-constexpr int32_t GM_TEXT_RANK_FIRST = 40550, GM_RANK_TITLES = 10;
+constexpr int32_t GM_RANK_TITLES = 10;
 const char* gmPlayerGetRankTitle(const gmPLAYER* player);
 // The colour word 0x00RRGGBB of a network colour index 0..9; white otherwise.
 uint32_t gmPlayerGetColor(int32_t index);

@@ -1,5 +1,5 @@
-// The game manager's race interface: the interface's bitmap fonts, the
-// racers' cube map and the cockpit's timed messages.
+// The game manager's race interface: the interface's bitmap fonts and the
+// racers' cube map. The cockpit's timed messages are in game/gm_messages.h.
 // Depends on the font and texture modules (records through pointers).
 // Errors: null while a font does not exist.
 // Ownership: the manager owns the fonts; callers borrow them.
@@ -42,12 +42,3 @@ fontFONT* gmGetSystemFont();
 
 // The racers' environment cube map ("cubemap_racer"), or null.
 txmTEXTURE* gmGetRacerCubeMap();
-
-// The cockpit's timed messages, asked for by the scene scripts, the race
-// referee and the cars through the interface table (game/gm_tables.h): to
-// player 0 or 1, a message id (-1 clears) shown for `seconds`, its slot kept
-// `pause` seconds longer; GM_COCKPIT_ZOOM grows it in. Nothing shows until
-// the cockpit lands.
-constexpr int32_t GM_COCKPIT_COUNT3 = 5, GM_COCKPIT_COUNT2 = 6, GM_COCKPIT_COUNT1 = 7, GM_COCKPIT_FINISHED = 8,
-                  GM_COCKPIT_GO = 9, GM_COCKPIT_BEST_LAP = 10;
-constexpr int32_t GM_COCKPIT_PLAIN = 0, GM_COCKPIT_ZOOM = 1;

@@ -111,11 +111,6 @@ const PlayerInput kPlayers[] = {
 };
 
 constexpr uint16_t NAME_MAX = 256;
-// Texts of the game's string table: the first two quick chat texts and the
-// session name (a reference, as the network layer keeps its texts).
-constexpr int32_t TEXT_CHAT1 = DROVAK_TEXT_CHAT1;
-constexpr int32_t TEXT_CHAT2 = DROVAK_TEXT_CHAT2;
-constexpr uintptr_t TEXT_SESSION_NAME = DROVAK_TEXT_SESSION_NAME;
 // The input modes of gmcApplyInput.
 constexpr int32_t INPUT_MENUS = GM_INPUT_MENUS;
 constexpr int32_t INPUT_RACE = GM_INPUT_RACE;
@@ -410,9 +405,10 @@ int32_t gmcSetDefaultSettings() {
 }
 
 void gmcSetDefaultChat() {
-  setDefaultText("ChatMessages", "Message1", _vekGetString(nullptr, TEXT_CHAT1));
-  setDefaultText("ChatMessages", "Message2", _vekGetString(nullptr, TEXT_CHAT2));
-  setDefaultText("Network", "sessionName", vekConvertPtr(reinterpret_cast<const char*>(TEXT_SESSION_NAME)));
+  setDefaultText("ChatMessages", "Message1", _vekGetString(nullptr, DROVAK_TEXT_CHAT1));
+  setDefaultText("ChatMessages", "Message2", _vekGetString(nullptr, DROVAK_TEXT_CHAT2));
+  setDefaultText("Network", "sessionName",
+                 vekConvertPtr(reinterpret_cast<const char*>(static_cast<uintptr_t>(DROVAK_TEXT_SESSION_NAME))));
 }
 
 void gmcSaveBindings() {

@@ -32,7 +32,7 @@
 
 // ---- state -----------------------------------------------------------------
 
-const gmrCOCKPITMSG gmrCockpitMessages[UI_SIGN_COUNT] = {
+const gmrCOCKPITMSG gmrCockpitMessages[GM_COCKPIT_MESSAGES] = {
     {"msg_low_signal", 0.0f, 0.0f, 1.0f, 1.0f, 512.0f, 0}, {"msg_pause", 0.0f, 0.0f, 1.0f, 1.0f, 256.0f, 9},
     {"msg_wrong_way", 0.0f, 0.0f, 1.0f, 1.0f, 512.0f, 0},  {"msg_hits", 0.0f, 0.0f, 1.0f, 0.5f, 256.0f, 3},
     {"msg_hits", 0.0f, 0.5f, 1.0f, 1.0f, 256.0f, 3},       {"msg_321_s_f", 0.0f, 0.0f, 0.25f, 0.5f, 128.0f, 0},
@@ -45,7 +45,7 @@ gmrCOCKPIT _gmrCockpit = [] {
   gmrCOCKPIT c{};
   for (gmrCOCKPITSLOT& s : c.slots) {
     s.lap = 1;
-    s.message = UI_SIGN_NONE;
+    s.message = GM_COCKPIT_NONE;
   }
   c.raceClock = -1.0f;
   c.layout.splitUzelPosX = 0.2f;
@@ -164,7 +164,7 @@ txmTEXTURE* messageTexture(int32_t id) { return find(_gmrCockpit.messages[id], g
 void findTextures() {
   for (int32_t p = 0; p < UI_COCKPIT_PLACES; ++p) placeTexture(p);
   find(_gmrCockpit.lap, UI_TEX_LAP);
-  for (int32_t m = 0; m < UI_SIGN_COUNT; ++m) messageTexture(m);
+  for (int32_t m = 0; m < GM_COCKPIT_MESSAGES; ++m) messageTexture(m);
 }
 
 void forgetTextures() {
@@ -195,9 +195,9 @@ void forSlotsOf(int32_t player, F f) {
 void timers(float dt) {
   if (_gmrCockpit.raceClock >= kClockRunning) _gmrCockpit.raceClock += dt;
   for (gmrCOCKPITSLOT& s : _gmrCockpit.slots) {
-    if (s.message != UI_SIGN_NONE) {
+    if (s.message != GM_COCKPIT_NONE) {
       s.msgRemaining -= dt;
-      if (s.msgRemaining < -s.msgPause) s.message = UI_SIGN_NONE;
+      if (s.msgRemaining < -s.msgPause) s.message = GM_COCKPIT_NONE;
     }
     if (s.lastLapShow > 0.0f) s.lastLapShow -= dt;
   }
@@ -208,7 +208,7 @@ void restart() {
   for (gmrCOCKPITSLOT& s : _gmrCockpit.slots) {
     s.lastLapShow = s.msgRemaining = s.msgPause = s.msgDuration = 0.0f;
     s.msgFirst = 0;
-    s.message = UI_SIGN_NONE;
+    s.message = GM_COCKPIT_NONE;
   }
   _gmrCockpit.raceClock = 0.0f;
   _gmrCockpit.totalTime = 0.0f;
@@ -217,7 +217,7 @@ void restart() {
 // The map's arrow and its parts, the split textures; 0 after an error.
 int32_t initMap(const gmMAPRECORD* map) {
   _gmrCockpit.listCount = 0;
-  for (gmrCOCKPITSLOT& s : _gmrCockpit.slots) s.message = UI_SIGN_NONE;
+  for (gmrCOCKPITSLOT& s : _gmrCockpit.slots) s.message = GM_COCKPIT_NONE;
   _gmrCockpit.wrongWay[0] = _gmrCockpit.wrongWay[1] = 0;
   forgetArrow();
   scnSCENE* scene = _gmrCockpit.scene ? _gmrCockpit.scene : gmGetScene();
@@ -321,24 +321,24 @@ void carMessages(scnINSTANCE* object, int32_t player) {
   const carCAR_DATA* car = carOf(object);
   if (!car || (car->setup && car->setup->raceState == RACE_FINISHED)) return;
   if (car->world.signalLost)
-    gmrCockpitShowMessage(player, UI_SIGN_LOW_SIGNAL, UI_SIGN_CAR_SHOW, 0.0f, GM_COCKPIT_PLAIN);
+    gmrCockpitShowMessage(player, GM_COCKPIT_LOW_SIGNAL, UI_SIGN_CAR_SHOW, 0.0f, GM_COCKPIT_PLAIN);
   else if (car->heavyHit)
-    gmrCockpitShowMessage(player, UI_SIGN_HARD_HIT, UI_SIGN_CAR_SHOW, 0.0f, GM_COCKPIT_PLAIN);
+    gmrCockpitShowMessage(player, GM_COCKPIT_HARD_HIT, UI_SIGN_CAR_SHOW, 0.0f, GM_COCKPIT_PLAIN);
   else if (car->lightHit)
-    gmrCockpitShowMessage(player, UI_SIGN_LIGHT_HIT, UI_SIGN_CAR_SHOW, 0.0f, GM_COCKPIT_PLAIN);
+    gmrCockpitShowMessage(player, GM_COCKPIT_LIGHT_HIT, UI_SIGN_CAR_SHOW, 0.0f, GM_COCKPIT_PLAIN);
   else if (_gmrCockpit.wrongWay[player])
-    gmrCockpitShowMessage(player, UI_SIGN_WRONG_WAY, UI_SIGN_WRONG_WAY_SHOW, UI_SIGN_WRONG_WAY_PAUSE,
+    gmrCockpitShowMessage(player, GM_COCKPIT_WRONG_WAY, UI_SIGN_WRONG_WAY_SHOW, UI_SIGN_WRONG_WAY_PAUSE,
                           GM_COCKPIT_ZOOM);
 }
 
 void drawSlotMessage(gmrCOCKPITSLOT& s, int32_t slot) {
-  if (s.message < 0 || s.message >= UI_SIGN_COUNT || !(s.msgRemaining > 0.0f)) return;
+  if (s.message < 0 || s.message >= GM_COCKPIT_MESSAGES || !(s.msgRemaining > 0.0f)) return;
   float scale = 1.0f;
   if (s.msgMode == GM_COCKPIT_ZOOM) {
     const float m = std::min(s.msgDuration, UI_SIGN_ZOOM_TIME);
     if (s.msgRemaining > s.msgDuration - m && m > 0.0f) scale = (s.msgDuration - s.msgRemaining) / m;
   }
-  if (s.message == UI_SIGN_WRONG_WAY && s.msgFirst) {
+  if (s.message == GM_COCKPIT_WRONG_WAY && s.msgFirst) {
     if (gmpADDRESS* acp = gmpFindAddress(GM_ADR_ACP, 0)) gmpSend(acp, GM_ACP_NOTICE, nullptr, nullptr);
     s.msgFirst = 0;
   }
@@ -561,10 +561,10 @@ int32_t gmrCockpitProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
 }
 
 void gmrCockpitShowMessage(int32_t player, int32_t message, float showTime, float pauseAfter, int32_t mode) {
-  if (message < UI_SIGN_NONE || message >= UI_SIGN_COUNT) return;
+  if (message < GM_COCKPIT_NONE || message >= GM_COCKPIT_MESSAGES) return;
   forSlotsOf(player, [&](gmrCOCKPITSLOT& s) {
     if (s.message == message) return;
-    if (s.message != UI_SIGN_NONE && message != UI_SIGN_NONE &&
+    if (s.message != GM_COCKPIT_NONE && message != GM_COCKPIT_NONE &&
         gmrCockpitMessages[s.message].priority > gmrCockpitMessages[message].priority)
       return;
     s.message = message;

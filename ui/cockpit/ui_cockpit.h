@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_messages.h"
 
 #include <cstdint>
 
@@ -31,15 +32,8 @@ constexpr int32_t UI_COCKPIT_PLAYERS = 2;
 constexpr int32_t UI_COCKPIT_LIST_MAX = 6;  // standings rows
 constexpr int32_t UI_COCKPIT_PLACES = 6;    // "place1".."place6"
 
-// The timed picture messages ("signs"), ids 0..10 (GM_COCKPIT_* of
-// game/raceui/gm_raceui.h names those the game starts); -1 none.
-constexpr int32_t UI_SIGN_NONE = -1;
-constexpr int32_t UI_SIGN_LOW_SIGNAL = 0;
-constexpr int32_t UI_SIGN_PAUSE = 1;
-constexpr int32_t UI_SIGN_WRONG_WAY = 2;
-constexpr int32_t UI_SIGN_LIGHT_HIT = 3;
-constexpr int32_t UI_SIGN_HARD_HIT = 4;
-constexpr int32_t UI_SIGN_COUNT = 11;
+// The timed picture messages ("signs") are named in game/gm_messages.h
+// (GM_COCKPIT_*, ids 0..GM_COCKPIT_MESSAGES - 1, GM_COCKPIT_NONE none).
 
 // The message rows: texture, region of it, width in units of an 800-wide
 // screen (every message is UI_SIGN_HEIGHT of a 600-high one), priority.
@@ -50,7 +44,7 @@ struct gmrCOCKPITMSG {
   uint32_t priority;
 };
 constexpr float UI_SIGN_HEIGHT = 128.0f;
-extern const gmrCOCKPITMSG gmrCockpitMessages[UI_SIGN_COUNT];
+extern const gmrCOCKPITMSG gmrCockpitMessages[GM_COCKPIT_MESSAGES];
 
 // How the cockpit starts its own messages each frame: show time, pause after
 // and mode of the signal-lost, hit and wrong-way messages.

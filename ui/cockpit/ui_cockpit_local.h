@@ -44,7 +44,7 @@ struct gmrCOCKPIT {
   gmrCOCKPITLAYOUT layout;
   txmTEXTURE* places[UI_COCKPIT_PLACES];
   txmTEXTURE* lap;
-  txmTEXTURE* messages[UI_SIGN_COUNT];
+  txmTEXTURE* messages[GM_COCKPIT_MESSAGES];
   txmTEXTURE* knot;
   txmTEXTURE* arrows;
   scnINSTANCE* arrow;

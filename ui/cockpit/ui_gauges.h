@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 
 #include <cstdint>
 
@@ -64,10 +65,6 @@ constexpr float UI_NEEDLE_LENGTH = 0.45f, UI_NEEDLE_WIDTH = 0.0625f;
 constexpr float UI_OVERTAKING_BASE_W = 0.12f, UI_OVERTAKING_H = 0.2133333f;
 constexpr float UI_OVERTAKING_POINTER_W = 0.04f;
 constexpr float UI_OVERTAKING_SPLIT_U = 0.25f;
-
-// The texts under the dials.
-constexpr int32_t UI_TEXT_SPEED = 41901;
-constexpr int32_t UI_TEXT_BOOST = 41902;
 
 // ---- calls ------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 
 #include "core/messages/gmp.h"
 #include "engine/r2d/r2d.h"
+#include "game/gm_texts.h"
 
 #include <cstdint>
 
@@ -196,8 +197,6 @@ constexpr int32_t UI_MSGBOX_TEXT = 2300;    // control ids inside the box
 constexpr int32_t UI_MSGBOX_FIRST = 2301;   // value 1
 constexpr int32_t UI_MSGBOX_SECOND = 2302;  // value 0
 constexpr int32_t UI_MSGBOX_CAPTION = 32;   // bytes of a button's caption, the terminator included
-// The captions of a question's two answers (string ids).
-constexpr int32_t UI_TEXT_MSGBOX_YES = 10008, UI_TEXT_MSGBOX_NO = 10009;
 
 // Pushes the box over the screens (the framework idle while it is open).
 // When it has closed, `owner` (if still the top dialog) receives
@@ -421,11 +420,6 @@ int32_t gmrEnumAddItem(gmpADDRESS* field, vekPtrInt textOrId, int32_t value);
 int32_t gmrEnumSetItemTint(gmpADDRESS* field, int32_t index, uint32_t colour);
 // The first item whose text equals `text` ignoring case, or -1.
 int32_t gmrEnumFindText(gmpADDRESS* field, const char* text);
-// The items become language strings UI_TEXT_CHOICE_NO (value 0) and
-// UI_TEXT_CHOICE_YES (value 1), or UI_TEXT_CHOICE_OFF and UI_TEXT_CHOICE_ON;
-// the first chosen.
-constexpr int32_t UI_TEXT_CHOICE_YES = 12, UI_TEXT_CHOICE_NO = 13;
-constexpr int32_t UI_TEXT_CHOICE_ON = 20, UI_TEXT_CHOICE_OFF = 21;
 int32_t gmrEnumSetChoice12(gmpADDRESS* field);
 int32_t gmrEnumSetChoice20(gmpADDRESS* field);
 // Chooses an item without a notification; with `animate` the change
@@ -504,8 +498,6 @@ int32_t gmrEditSetText(gmpADDRESS* edit, const char* text);
 int32_t gmrEditSetPlaceholder(gmpADDRESS* edit, vekPtrInt textOrId);
 // Characters typing cannot insert; 0 for 128 or more.
 int32_t gmrEditSetRefused(gmpADDRESS* edit, const char* characters);
-// The language string of the characters a chat line's edit field refuses.
-constexpr int32_t UI_TEXT_CHAT_REFUSED = 28;
 // n above 62 gives UI_EDIT_MAX_LENGTH; the text is cut to n. 0 for n below 0.
 int32_t gmrEditSetMaxLength(gmpADDRESS* edit, int32_t n);
 // The gap between caption and text (normalised), only above 0.000001.
@@ -519,9 +511,6 @@ int32_t gmrEditSetSlide(gmpADDRESS* edit, int32_t mode);
 
 class InputDeviceManager;
 struct INPBinding;
-
-// The language string an unbound slot shows (also the choice of no device).
-constexpr int32_t UI_TEXT_NOTHING_BOUND = 19;
 
 // The handler of the class '&HKY'. Before a capture it asks its dialog with
 // GMR_HOTKEY_CAPTURE (the screen enables the devices it allows and answers

@@ -9,6 +9,8 @@
 // Errors, ownership, threads: constants; callers never free them.
 #pragma once
 
+#include "game/gm_texts.h"
+
 #include <cstdint>
 
 // One control of a page. A list is a run of descriptors ended by one whose
@@ -63,10 +65,6 @@ constexpr int32_t UI_INRACE_VIDEO = 3200, UI_INRACE_GAMMA = 3201, UI_INRACE_TEXQ
                   UI_INRACE_MUSICVOL = 3209, UI_INRACE_JOYSTICK = 3210, UI_INRACE_JOYSENS = 3211,
                   UI_INRACE_JOYDZONE = 3212;
 constexpr int32_t UI_INRACE_RESUME = 3213, UI_INRACE_QUIT = 3214, UI_INRACE_RESET = 3215, UI_INRACE_AGAIN = 3216;
-constexpr int32_t UI_TEXT_INRACE_RESUME = 10070, UI_TEXT_INRACE_QUIT = 10062, UI_TEXT_INRACE_RESET = 42000,
-                  UI_TEXT_INRACE_AGAIN = 10067;
-// The texts of the car name's and the cash caption's statics.
-constexpr int32_t UI_TEXT_CARPANEL_NAME = 41500, UI_TEXT_CARPANEL_CASH = 41501;
 
 extern const gmrCTRLDESC gmrDescCarsComm[];         // car panel
 extern const gmrCTRLDESC gmrDescCarsCommSplit[];    // two-player car panel, player 0

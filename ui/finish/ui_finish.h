@@ -19,6 +19,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 
 #include <cstdint>
 #include <ctime>
@@ -100,14 +101,6 @@ int32_t gmrProfileStoreRace();
 constexpr int32_t UI_FINISH_END = 5900, UI_FINISH_RESTART = 5901, UI_FINISH_TABLE = 5902, UI_FINISH_BONUS = 5903,
                   UI_FINISH_LIMIT = 5904, UI_FINISH_LABEL = 5905, UI_FINISH_TOTAL = 5906,
                   UI_FINISH_CURRENCY = 5907, UI_FINISH_CASH = 5908;
-// Texts: the column headers (the racer, then from 41301 on the place, time,
-// gap, best lap and speed), the player's own gap, the speed unit, the prize
-// and total captions, no prize, the currency's unit; the formats of the
-// bonus rows and limit are with the shared texts (ui/texts/ui_texts.h), the
-// buttons' captions in the descriptor list.
-constexpr int32_t UI_TEXT_FINISH_RACER = 41300, UI_TEXT_FINISH_HEAD = 41301, UI_TEXT_FINISH_OWN_GAP = 41306,
-                  UI_TEXT_FINISH_SPEED_UNIT = 41307, UI_TEXT_FINISH_PRIZE = 41308, UI_TEXT_FINISH_TOTAL = 41309,
-                  UI_TEXT_FINISH_NO_PRIZE = 41320, UI_TEXT_FINISH_UNIT = 41404;
 constexpr int32_t UI_TEXT_FINISH_HEADS = 5;  // columns 2..6
 
 // The results table: face, name, place, race time, gap to the player, best

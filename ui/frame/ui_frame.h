@@ -20,6 +20,7 @@
 
 #include "core/messages/gmp.h"
 #include "game/gm_tables.h"
+#include "game/gm_texts.h"
 #include "ui/desc/ui_desc.h"
 
 #include <cstdint>
@@ -103,7 +104,6 @@ constexpr uint32_t UI_ITEM_FOCUSABLE = UI_ITEM_SHOWN | GMPA_TABSTOP;
 constexpr uint32_t UI_ITEM_NOFOCUS = UI_ITEM_SHOWN | GMPA_NOFOCUS;
 
 constexpr int32_t UI_MENU_SLOTS = 8;
-constexpr int32_t UI_DEFAULT_ACTION_CAPTION = 10007;
 // The slot rectangles of the menu buttons (normalised); x1 is set again on
 // every screen start.
 extern gmpRECT gmrMenuSlots[UI_MENU_SLOTS];

@@ -40,8 +40,8 @@ constexpr uint32_t kName = FONT_BOTTOM | FONT_PROPORTIONAL;
 constexpr uint32_t kInfo = FONT_RIGHT | FONT_PROPORTIONAL;
 constexpr int32_t kMoneyMax = 32;
 constexpr int32_t kLineMax = 256;
-constexpr int32_t kTabCaption[UI_CHAMP_TABS] = {UI_TEXT_CHAMP_TITLE, UI_TEXT_CHAMP_MAP_INFO,
-                                                UI_TEXT_CHAMP_STATISTICS};
+constexpr int32_t kTabCaption[UI_CHAMP_TABS] = {UI_TEXT_CHAMPIONSHIP, UI_TEXT_TAB_MAP_INFO,
+                                                UI_TEXT_TAB_STATISTICS};
 constexpr gmrPAGEPROC kPages[UI_CHAMP_TABS] = {gmrPageChampStandings, gmrPageMapInfo, gmrPageStatistics};
 // The player panel's name shows after its prefix.
 constexpr int32_t kNamePrefix = 1;
@@ -82,7 +82,7 @@ bool pageCurrent() {
   return g_pages.current >= g_pages.firstTab && g_pages.current < g_pages.firstTab + g_pages.count;
 }
 
-void box(gmpDIALOG* d, int32_t textId, int32_t result) { gmrMessageBox(d, textId, UI_TEXT_CHAMP_OK, 0, result); }
+void box(gmpDIALOG* d, int32_t textId, int32_t result) { gmrMessageBox(d, textId, UI_TEXT_OK, 0, result); }
 
 // Money as the player reads it; the bare number when the formatter refuses.
 void money(double amount, char* out) {
@@ -138,12 +138,12 @@ void race(gmpDIALOG* d) {
     return;
   }
   if (profile->cash < pricesOf(track).tariff) {
-    box(d, UI_TEXT_CHAMP_NO_CASH, 0);
+    box(d, UI_TEXT_NO_CASH_FOR_FEE, 0);
     return;
   }
   gmSetGameMode(GM_MODE_CHAMP);
   if (!gmfVerifyRace()) {
-    box(d, UI_TEXT_CHAMP_REFUSED, UI_CHAMP_RESULT_REBUILD);
+    box(d, UI_TEXT_RACE_REFUSED, UI_CHAMP_RESULT_REBUILD);
     return;
   }
   play(UI_SOUND_CONFIRM, UI_CHAMP_ACTION);
@@ -201,7 +201,7 @@ void reset(gmpDIALOG* d, gmpADDRESS* self) {
   if (standings) gmrChampShowTrack(d);
   if (!gmPlayerSave(nullptr, profile)) {
     vekError("Championship: the profile %s was not saved", profile->file);
-    box(d, UI_TEXT_CHAMP_NOT_SAVED, 0);
+    box(d, UI_TEXT_PROFILE_NOT_SAVED, 0);
   }
   if (standings) refresh(d, self);
 }
@@ -220,12 +220,12 @@ void boxResult(gmpDIALOG* d, vekPtrInt param, gmpADDRESS* self) {
 
 int32_t screenInit(gmpDIALOG* d, gmpADDRESS* self) {
   if (!d) return 0;
-  if (!gmrScreenHeader(d, UI_TEXT_CHAMP_TITLE, UI_CHAMP_HEADER, UI_DEFAULT_ACTION_CAPTION, UI_CHAMP_ACTION,
-                       UI_TEXT_CHAMP_BACK, UI_CHAMP_BACK))
+  if (!gmrScreenHeader(d, UI_TEXT_CHAMPIONSHIP, UI_CHAMP_HEADER, UI_DEFAULT_ACTION_CAPTION, UI_CHAMP_ACTION,
+                       UI_TEXT_MAIN_MENU_TITLE, UI_CHAMP_BACK))
     return 0;
   for (int32_t tab = 0; tab < UI_CHAMP_TABS; ++tab)
     if (!gmrAddMenuButton(d, tab, kTabCaption[tab], UI_CHAMP_TAB_STANDINGS + tab, 1, 0, 1)) return 0;
-  if (!gmrAddMenuButton(d, UI_CHAMP_SLOT_SETUP, UI_TEXT_CHAMP_SETUP, UI_CHAMP_SETUP, 1, 0, 0) ||
+  if (!gmrAddMenuButton(d, UI_CHAMP_SLOT_SETUP, UI_TEXT_CAR_SETUP, UI_CHAMP_SETUP, 1, 0, 0) ||
       !gmrAddMenuButton(d, UI_CHAMP_SLOT_PRACTICE, UI_TEXT_CHAMP_PRACTICE, UI_CHAMP_PRACTICE, 1, 0, 0))
     return 0;
   gmPlayerSetChampionshipRunning(1);

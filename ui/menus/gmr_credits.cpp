@@ -137,7 +137,7 @@ int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
   switch (message) {
     case GMP_INIT_DIALOG:
       gmrScreenHeader(d, UI_TEXT_CREDITS_TITLE, UI_CREDITS_HEADER, UI_DEFAULT_ACTION_CAPTION, UI_CREDITS_ACTION,
-                      UI_TEXT_CREDITS_BACK, UI_CREDITS_BACK);
+                      UI_TEXT_MAIN_MENU_TITLE, UI_CREDITS_BACK);
       gmrCreditsStart();
       gmrLogoStart(&g.logo);
       return 1;

@@ -351,7 +351,7 @@ int32_t gmrScrMainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
       slideShow(d);
       return 1;
     case GMP_DRAW_ITEM: gmrLogoMessage(&g_show.logo, message); return 1;
-    case GM_MSG_ACQUIRE_DRAW: gmrDrawCornerCaption(UI_TEXT_MAIN_MENU_CORNER); return 1;
+    case GM_MSG_ACQUIRE_DRAW: gmrDrawCornerCaption(DROVAK_TEXT_UNLOADING); return 1;
     case GMR_FADE_IN:
     case GMR_FADE_OUT: gmrLogoMessage(&g_show.logo, message); return 1;
     case GMP_NOTIFY:

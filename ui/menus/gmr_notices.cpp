@@ -63,8 +63,8 @@ bool makeWinNotice(gmpDIALOG* d, const gmPLAYER* profile) {
 }
 
 bool makeChampionshipWon(gmpDIALOG* d, const gmPLAYER* profile) {
-  if (!gmrScreenHeader(d, UI_TEXT_CHAMP_WON_HEADER, UI_CHAMP_WON_HEADER, UI_DEFAULT_ACTION_CAPTION,
-                       UI_CHAMP_WON_ACTION, UI_TEXT_CHAMP_WON_BACK, UI_CHAMP_WON_BACK) ||
+  if (!gmrScreenHeader(d, UI_TEXT_CHAMPIONSHIP, UI_CHAMP_WON_HEADER, UI_DEFAULT_ACTION_CAPTION,
+                       UI_CHAMP_WON_ACTION, UI_TEXT_BACK, UI_CHAMP_WON_BACK) ||
       !gmrPlayerPanelShow(d, profile, 1))
     return false;
   gmpADDRESS* preview = gmpDlgCreateItem(d, GM_CLASS_PREVIEW, UI_CHAMP_WON_PREVIEW, UI_ITEM_NOFOCUS);

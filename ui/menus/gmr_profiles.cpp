@@ -111,7 +111,7 @@ int32_t sortCaption(int32_t sort) {
   }
 }
 
-void message(gmpDIALOG* d, int32_t textId) { gmrMessageBox(d, textId, UI_TEXT_PROFILES_OK, 0, 0); }
+void message(gmpDIALOG* d, int32_t textId) { gmrMessageBox(d, textId, UI_TEXT_OK, 0, 0); }
 
 void setFocusable(gmpDIALOG* d, gmpADDRESS* a, bool on) {
   if (a) gmpDlgSetTabStop(d, a, on ? 1 : 0);
@@ -283,7 +283,7 @@ void createProfile(gmpDIALOG* d, const char* name) {
   }
   if (!gmPlayerSave(nullptr, p)) {
     vekWarning("Profiles: the new profile %s cannot be saved to %s", p->name, p->file);
-    message(d, UI_TEXT_PROFILES_NOT_SAVED);
+    message(d, UI_TEXT_PROFILE_NOT_SAVED);
     return;
   }
   g.editable = p;
@@ -459,9 +459,9 @@ bool buildNewPlayer(gmpDIALOG* d, gmpADDRESS* self) {
   gmrEditSetMaxLength(edit, UI_NEWPLAYER_NAME_MAX);
   gmrEditSetRefused(edit, UI_NEWPLAYER_REFUSED);
   gmpSetRect(ok, &UI_NEWPLAYER_OK_RECT);
-  gmrMsgBoxButtonSetCaption(ok, UI_TEXT_PROFILES_OK, 1);
+  gmrMsgBoxButtonSetCaption(ok, UI_TEXT_OK, 1);
   gmpSetRect(cancel, &UI_NEWPLAYER_CANCEL_RECT);
-  gmrMsgBoxButtonSetCaption(cancel, UI_TEXT_PROFILES_CANCEL, 0);
+  gmrMsgBoxButtonSetCaption(cancel, UI_TEXT_CANCEL, 0);
   gmpDlgSetCurItem(d, edit);
   gmpSetColor(self, UI_NEWPLAYER_SHADE);
   gmpStartFade(self, kAlphaChannel, 0, UI_NEWPLAYER_SHADE_ALPHA, UI_FADE_TIME, 0, 1);

@@ -250,7 +250,7 @@ void fadeThenClose(gmpDIALOG* d, int32_t id) {
 
 bool cashCoversFee(const gmPLAYER* profile, int32_t fee) { return profile && profile->cash >= fee; }
 
-void cashShort(gmpDIALOG* owner) { gmrMessageBox(owner, UI_TEXT_RACEENTRY_NO_CASH, UI_TEXT_RACEENTRY_OK, 0, 0); }
+void cashShort(gmpDIALOG* owner) { gmrMessageBox(owner, UI_TEXT_NO_CASH_FOR_FEE, UI_TEXT_OK, 0, 0); }
 
 // Pays and loads the track; the screens go. 0: the screen is gone.
 int32_t race(gmpDIALOG* d) {

@@ -133,7 +133,7 @@ void save(gmPLAYER* p) {
 }
 
 // A one-button notice; its result is none of the pages'.
-void notice(gmpDIALOG* d, int32_t textId) { gmrMessageBox(d, textId, UI_TEXT_SETUPCAR_OK, 0, kNoticeResult); }
+void notice(gmpDIALOG* d, int32_t textId) { gmrMessageBox(d, textId, UI_TEXT_OK, 0, kNoticeResult); }
 
 // A yes/no question whose text is made here: the box's text is set once it
 // has been pushed.
@@ -284,7 +284,7 @@ void sellCar(gmpDIALOG* d, const gmPLAYER* p, int32_t type) {
   char carMoney[kMoneyText], upgradeMoney[kMoneyText], text[kText];
   moneyText(car, carMoney);
   moneyText(upgrades, upgradeMoney);
-  gmrFormatText(text, sizeof text, UI_TEXT_SETUPCAR_SELL_QUESTION, "%s%s", carMoney, upgradeMoney);
+  gmrFormatText(text, sizeof text, UI_TEXT_FORMAT_SETUPCAR_SELL, "%s%s", carMoney, upgradeMoney);
   ask(d, text, UI_SETUPCAR_SELL);
 }
 
@@ -384,7 +384,7 @@ void buyUpgrade(gmpDIALOG* d, const gmPLAYER* p) {
   }
   char money[kMoneyText], text[kText];
   moneyText(static_cast<int64_t>(p->cash) - price, money);
-  gmrFormatText(text, sizeof text, UI_TEXT_UPGRADE_QUESTION, "%s", money);
+  gmrFormatText(text, sizeof text, UI_TEXT_FORMAT_UPGRADE_QUESTION, "%s", money);
   ask(d, text, UI_UPGRADE_BUY);
 }
 
@@ -398,7 +398,7 @@ void sellUpgrade(gmpDIALOG* d, const gmPLAYER* p) {
   if (!kKinds[g_kind].resale(type, n, &resale)) return;
   char money[kMoneyText], text[kText];
   moneyText(static_cast<int64_t>(p->cash) + resale, money);
-  gmrFormatText(text, sizeof text, UI_TEXT_UPGRADE_QUESTION, "%s", money);
+  gmrFormatText(text, sizeof text, UI_TEXT_FORMAT_UPGRADE_QUESTION, "%s", money);
   ask(d, text, UI_UPGRADE_SELL);
 }
 
@@ -545,8 +545,8 @@ constexpr gmrPAGEPROC kPages[UI_SETUPCAR_TABS] = {gmrPageCar, pageBoost, pageRes
 
 int32_t screenInit(gmpDIALOG* d, gmpADDRESS* self) {
   if (!d) return 0;
-  gmrScreenHeader(d, UI_TEXT_SETUPCAR_TITLE, UI_SETUPCAR_HEADER, UI_DEFAULT_ACTION_CAPTION, UI_SETUPCAR_ACTION,
-                  UI_TEXT_SETUPCAR_BACK, UI_SETUPCAR_BACK);
+  gmrScreenHeader(d, UI_TEXT_CAR_SETUP, UI_SETUPCAR_HEADER, UI_DEFAULT_ACTION_CAPTION, UI_SETUPCAR_ACTION,
+                  UI_TEXT_BACK, UI_SETUPCAR_BACK);
   for (int32_t i = 0; i < UI_SETUPCAR_TABS; ++i)
     gmrAddMenuButton(d, i, UI_TEXT_SETUPCAR_TAB[i], UI_SETUPCAR_TAB_CAR + i, 1, 0, 1);
   g_pages = gmrPAGES{kPages, UI_SETUPCAR_TABS, UI_SETUPCAR_TAB_CAR, UI_SETUPCAR_TAB_CAR};
@@ -579,28 +579,28 @@ void gmrShowCarPage(gmpDIALOG* dialog) {
   for (int32_t kind = 0; kind < UI_UPGRADE_KINDS; ++kind)
     kKinds[kind].texts(type, owned ? levelOf(c, kind) : 0, {}, {names[kind], UI_CAR_NAME_MAX}, {}, {});
   char text[kText], money[kMoneyText];
-  gmrFormatText(text, sizeof text, UI_TEXT_SETUPCAR_LEVELS, "%s%s%s", names[0], names[1], names[2]);
+  gmrFormatText(text, sizeof text, UI_TEXT_FORMAT_SETUPCAR_LEVELS, "%s%s%s", names[0], names[1], names[2]);
   setText(label(dialog, UI_SETUPCAR_INFO_RIGHT), text);
   gmpADDRESS* status = label(dialog, UI_SETUPCAR_STATUS);
   gmpADDRESS* price = label(dialog, UI_SETUPCAR_PRICE);
   if (owned) {
     setText(status, "");
     moneyText(gmrCarValue(p, type), money);
-    gmrFormatText(text, sizeof text, UI_TEXT_SETUPCAR_VALUE, "%s", money);
+    gmrFormatText(text, sizeof text, UI_TEXT_FORMAT_SETUPCAR_VALUE, "%s", money);
     setText(price, text);
   } else {
     int32_t cost = 0;
     const bool priced = gmrGetCarPrice(type, &cost) != 0;
     moneyText(cost, money);
     if (!priced) money[0] = '\0';
-    gmrFormatText(text, sizeof text, UI_TEXT_SETUPCAR_PRICE, "%s", money);
+    gmrFormatText(text, sizeof text, UI_TEXT_FORMAT_SETUPCAR_PRICE, "%s", money);
     setText(price, text);
     if (!priced) {
       setText(status, "");
     } else if (p->cash < cost) {
       setString(status, UI_TEXT_SETUPCAR_SHORT);
     } else {
-      gmrFormatText(text, sizeof text, UI_TEXT_SETUPCAR_CAN_BUY, "%s", money);
+      gmrFormatText(text, sizeof text, UI_TEXT_FORMAT_SETUPCAR_CAN_BUY, "%s", money);
       setText(status, text);
     }
   }

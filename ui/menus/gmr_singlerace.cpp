@@ -40,8 +40,8 @@ int32_t init(gmpDIALOG* d, bool timeTrial, vekPtrInt userData, gmpADDRESS* self)
   if (!d) return 0;
   // A control not made leaves the screen without it; a page not made
   // refuses the screen.
-  gmrScreenHeader(d, timeTrial ? UI_TEXT_TIME_TRIAL_TITLE : UI_TEXT_SINGLE_RACE_TITLE, UI_RACE_HEADER,
-                  UI_DEFAULT_ACTION_CAPTION, UI_RACE_ACTION, UI_TEXT_RACE_BACK, UI_RACE_BACK);
+  gmrScreenHeader(d, timeTrial ? UI_TEXT_TIME_TRIAL : UI_TEXT_SINGLE_RACE, UI_RACE_HEADER,
+                  UI_DEFAULT_ACTION_CAPTION, UI_RACE_ACTION, UI_TEXT_MAIN_MENU_TITLE, UI_RACE_BACK);
   for (int32_t i = 0; i < UI_RACE_TABS; ++i)
     gmrAddMenuButton(d, i, kTabCaptions[i], UI_RACE_TAB_SETUP + i, 1, 0, 1);
   gmrAddMenuButton(d, UI_RACE_CAR_SETUP_SLOT, UI_TEXT_CAR_SETUP, UI_RACE_CAR_SETUP, 1, 0, 0);
@@ -61,7 +61,7 @@ void check(gmpDIALOG* d, vekPtrInt userData, gmpADDRESS* self) {
     gmrFadeThen(d, UI_FADE_TIME, GMR_FADE_OUT, GMR_ACTION);
     return;
   }
-  if (!gmrMessageBox(d, UI_TEXT_RACE_REFUSED, UI_TEXT_RACE_REFUSED_OK, 0, UI_RACE_REFUSED_RESULT))
+  if (!gmrMessageBox(d, UI_TEXT_RACE_REFUSED, UI_TEXT_OK, 0, UI_RACE_REFUSED_RESULT))
     gmrPagesProc(&g_pages, GMR_SWITCH_PAGE, nullptr, g_checkedPage, userData, self);
 }
 

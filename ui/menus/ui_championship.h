@@ -19,6 +19,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 #include "ui/menus/ui_menus.h"
 
 #include <cstdint>
@@ -38,18 +39,6 @@ constexpr int32_t UI_CHAMP_SETUP = 1906, UI_CHAMP_RESET = 1907, UI_CHAMP_PRACTIC
 // Menu slots of the buttons (the tabs take slots 0..2).
 constexpr int32_t UI_CHAMP_SLOT_SETUP = 3, UI_CHAMP_SLOT_RESET = 4, UI_CHAMP_SLOT_PRACTICE = 6;
 
-// Texts: title and standings tab, back, the other tabs, the menu buttons.
-constexpr int32_t UI_TEXT_CHAMP_TITLE = UI_TEXT_CHAMPIONSHIP, UI_TEXT_CHAMP_BACK = 10006,
-                  UI_TEXT_CHAMP_MAP_INFO = UI_TEXT_TAB_MAP_INFO, UI_TEXT_CHAMP_STATISTICS = UI_TEXT_TAB_STATISTICS,
-                  UI_TEXT_CHAMP_SETUP = UI_TEXT_CAR_SETUP, UI_TEXT_CHAMP_RESET = 10053,
-                  UI_TEXT_CHAMP_PRACTICE = 10054;
-// Message boxes: the one button, a race choice refused, the profile not
-// saved, a practice refused, too little money, the reset question, a closed
-// track (score too low), the last track closed for want of first places.
-constexpr int32_t UI_TEXT_CHAMP_OK = UI_TEXT_OK, UI_TEXT_CHAMP_REFUSED = UI_TEXT_RACE_REFUSED,
-                  UI_TEXT_CHAMP_NOT_SAVED = UI_TEXT_PROFILE_NOT_SAVED, UI_TEXT_CHAMP_PRACTICE_REFUSED = 40916,
-                  UI_TEXT_CHAMP_NO_CASH = UI_TEXT_NO_CASH_FOR_FEE, UI_TEXT_CHAMP_RESET_QUESTION = 40927,
-                  UI_TEXT_CHAMP_LOCKED = 40928, UI_TEXT_CHAMP_LOCKED_LAST = 40929;
 // The message box results the screen acts on: rebuild the page, reset.
 constexpr int32_t UI_CHAMP_RESULT_REBUILD = 620, UI_CHAMP_RESULT_RESET = UI_CHAMP_RESET;
 // GMR_ACTION's parameters: the race entry screen, the practice race.
@@ -75,18 +64,12 @@ constexpr int32_t UI_CHAMP_TABLE = 1909, UI_CHAMP_SCROLL = 1910, UI_CHAMP_TRACK_
 // The table: columns track, opening score, fee, best place, prizes; the
 // widths until the layout's, the fifth taking what the four leave.
 constexpr int32_t UI_CHAMP_COLUMNS = 5;
+static_assert(sizeof UI_TEXT_CHAMP_HEAD / sizeof UI_TEXT_CHAMP_HEAD[0] == UI_CHAMP_COLUMNS);  // game/gm_texts.h
 inline constexpr float UI_CHAMP_WIDTHS[UI_CHAMP_COLUMNS] = {0.2f, 0.2f, 0.16f, 0.16f, 0.28f};
 constexpr uint32_t UI_CHAMP_TABLE_STYLE = 0x500000;
 constexpr float UI_CHAMP_HEADER_HEIGHT = 0.16f, UI_CHAMP_ROW_HEIGHT = 0.1f, UI_CHAMP_SCROLL_WIDTH = 0.04f;
-// Texts: the column headers, a closed track's and an unplaced track's place,
-// the place names 0..5, the track information's closed lines (score too low,
-// the last track without every first place) and its line without a place.
-inline constexpr int32_t UI_TEXT_CHAMP_HEAD[UI_CHAMP_COLUMNS] = {40900, 40901, 40902, 40903, 40904};
-constexpr int32_t UI_TEXT_CHAMP_CLOSED = 40905, UI_TEXT_CHAMP_NO_PLACE = 40906;
 constexpr int32_t UI_CHAMP_PLACES = 6;
-inline constexpr int32_t UI_TEXT_CHAMP_PLACE[UI_CHAMP_PLACES] = {40912, 40913, 40914, 40922, 40923, 40924};
-constexpr int32_t UI_TEXT_CHAMP_INFO_CLOSED = 40934, UI_TEXT_CHAMP_INFO_LAST_CLOSED = 40935,
-                  UI_TEXT_CHAMP_INFO_NO_PLACE = 40932;
+static_assert(sizeof UI_TEXT_CHAMP_PLACE / sizeof UI_TEXT_CHAMP_PLACE[0] == UI_CHAMP_PLACES);  // game/gm_texts.h
 
 // The page procedure (a gmrPAGEPROC: user data is the screen dialog).
 int32_t gmrPageChampStandings(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,

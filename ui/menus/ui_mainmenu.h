@@ -15,6 +15,7 @@
 
 #include "core/messages/gmp.h"
 #include "game/gamedata.h"
+#include "game/gm_texts.h"
 #include "ui/menus/ui_logo.h"
 #include "ui/menus/ui_menus.h"
 
@@ -24,22 +25,16 @@
 
 // The decoration: header, action button (single race) and back button (quit).
 constexpr int32_t UI_MAIN_MENU_HEADER = 1600, UI_MAIN_MENU_ACTION = 1601, UI_MAIN_MENU_BACK = 1602;
-constexpr int32_t UI_TEXT_MAIN_MENU_TITLE = 10006;
-constexpr int32_t UI_TEXT_QUIT = 10004;
 // The menu buttons.
 constexpr int32_t UI_MAIN_MENU_CHAMPIONSHIP = 1603, UI_MAIN_MENU_SINGLE = 1604, UI_MAIN_MENU_TIME_TRIAL = 1605,
                   UI_MAIN_MENU_PROFILES = 1606, UI_MAIN_MENU_OPTIONS = 1607, UI_MAIN_MENU_CREDITS = 1608,
                   UI_MAIN_MENU_DEMO = 1609, UI_MAIN_MENU_MULTIPLAYER = 1610;
-// The quit question (answered by the message box's yes and no) and the
-// result its yes reports.
-constexpr int32_t UI_TEXT_QUIT_QUESTION = 10854;
+// The result the quit question's yes reports (UI_TEXT_QUIT_QUESTION).
 constexpr int32_t UI_MAIN_MENU_QUIT = 1611;
 // The controls of the descriptor list gmrDescMain.
 constexpr int32_t UI_MAIN_MENU_SHOTS = 1612, UI_MAIN_MENU_PREVIEW = 1613, UI_MAIN_MENU_INFO_HEADER = 1614,
                   UI_MAIN_MENU_INFO = 1615;
 #define UI_MAIN_MENU_SECTION "dlgMAIN"
-// The corner caption drawn when the device is acquired.
-constexpr int32_t UI_TEXT_MAIN_MENU_CORNER = DROVAK_TEXT_UNLOADING;
 
 // A menu button: its slot in the frame's column, caption and item.
 struct gmrMAINBUTTON {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 
 #include <cstdint>
 
@@ -30,11 +31,6 @@ struct fontFONT;
 constexpr int32_t UI_MAPINFO_SHOTS = 2100, UI_MAPINFO_SHOT_ENUM = 2101, UI_MAPINFO_SHOTS_LABEL = 2102,
                   UI_MAPINFO_INFO = 2103, UI_MAPINFO_TRACK_ENUM = 2104, UI_MAPINFO_VIEW = 2105,
                   UI_MAPINFO_CLOSED = 2106, UI_MAPINFO_CHAT = 2107, UI_MAPINFO_CHAT_EDIT = 2108;
-
-// Texts: the closed track's note, the chat line's caption after the local
-// name (the host's announcement is UI_TEXT_MAPINFO_ANNOUNCE of ui/texts).
-constexpr int32_t UI_TEXT_MAPINFO_CLOSED = 41201;
-constexpr int32_t UI_TEXT_MAPINFO_CHAT_CAPTION = 42905;
 
 // The overview picture sits this far left and up of its layout rectangle.
 constexpr float UI_MAPINFO_VIEW_SHIFT_X = -0.125f, UI_MAPINFO_VIEW_SHIFT_Y = -0.16666667f;

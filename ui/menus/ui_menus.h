@@ -9,19 +9,11 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 
 #include <cstdint>
 
-// ---- texts the screens share ---------------------------------------------------
-
-// String ids of the language table that more than one screen shows: the
-// answers and back, the race screens' names (menu buttons and titles), the
-// tabs, the refused race, the failed save and the fee not covered.
-constexpr int32_t UI_TEXT_OK = 10000, UI_TEXT_CANCEL = 10001, UI_TEXT_BACK = 10003;
-constexpr int32_t UI_TEXT_SINGLE_RACE = 10014, UI_TEXT_TIME_TRIAL = 10050, UI_TEXT_CHAMPIONSHIP = 10051,
-                  UI_TEXT_CAR_SETUP = 10052;
-constexpr int32_t UI_TEXT_TAB_MAP_INFO = 10016, UI_TEXT_TAB_STATISTICS = 10017;
-constexpr int32_t UI_TEXT_RACE_REFUSED = 10883, UI_TEXT_PROFILE_NOT_SAVED = 10884, UI_TEXT_NO_CASH_FOR_FEE = 40919;
+// The texts the screens share, like every text id, are in game/gm_texts.h.
 
 // ---- screens -------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 #include "ui/menus/ui_logo.h"
 #include "ui/menus/ui_menus.h"
 
@@ -24,9 +25,6 @@ struct txmTEXTURE;
 
 // ---- credits -------------------------------------------------------------------
 
-constexpr int32_t UI_TEXT_CREDITS_FIRST = 50001;
-constexpr int32_t UI_TEXT_CREDITS_TITLE = 43800;
-constexpr int32_t UI_TEXT_CREDITS_BACK = 10006;
 constexpr int32_t UI_CREDITS_HEADER = 3600, UI_CREDITS_BACK = 3601, UI_CREDITS_ACTION = 3602;
 constexpr int32_t UI_CREDITS_LINES = 200;      // lines kept
 constexpr int32_t UI_CREDITS_LINE_CHARS = 99;  // characters a line keeps
@@ -73,7 +71,6 @@ int32_t gmrScrCredits(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
 // ---- win notice --------------------------------------------------------------
 
 constexpr int32_t UI_WIN_TITLE = 3700, UI_WIN_TEXT = 3701, UI_WIN_FACE = 3702;
-constexpr int32_t UI_TEXT_WIN_TEXT = 44851;  // the title is UI_TEXT_WIN_TITLE (ui/texts/ui_texts.h)
 inline constexpr gmpRECT UI_WIN_FACE_RECT{0.125f, 0.4083333f, 0.2875f, 0.67f};
 inline constexpr gmpRECT UI_WIN_TITLE_RECT{0.3f, 0.45f, 0.64625f, 0.5166667f};
 inline constexpr gmpRECT UI_WIN_TEXT_RECT{0.3f, 0.5333333f, 0.64625f, 0.8f};
@@ -90,8 +87,6 @@ int32_t gmrScrWinNotice(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
 
 constexpr int32_t UI_CHAMP_WON_HEADER = 3703, UI_CHAMP_WON_ACTION = 3704, UI_CHAMP_WON_BACK = 3705;
 constexpr int32_t UI_CHAMP_WON_PREVIEW = 3706, UI_CHAMP_WON_TITLE = 3707, UI_CHAMP_WON_TEXT = 3708;
-constexpr int32_t UI_TEXT_CHAMP_WON_HEADER = UI_TEXT_CHAMPIONSHIP, UI_TEXT_CHAMP_WON_BACK = UI_TEXT_BACK;
-constexpr int32_t UI_TEXT_CHAMP_WON_TEXT = 44853;  // the title is UI_TEXT_CHAMP_WON_TITLE (ui/texts/ui_texts.h)
 inline constexpr gmpRECT UI_CHAMP_WON_PREVIEW_RECT{0.36375f, 0.425f, 0.866875f, 0.9616667f};
 inline constexpr gmpRECT UI_CHAMP_WON_TITLE_RECT{0.14f, 0.4216667f, 0.6525f, 0.4766667f};
 inline constexpr gmpRECT UI_CHAMP_WON_TEXT_RECT{0.14f, 0.5666667f, 0.413125f, 0.8583333f};

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 #include "ui/menus/ui_menus.h"
 
 #include <cstdint>
@@ -31,22 +32,12 @@ constexpr int32_t UI_PROFILES_NEW = 1507, UI_PROFILES_DELETE = 1508, UI_PROFILES
 constexpr int32_t UI_PROFILES_NEW_SLOT = 0, UI_PROFILES_DELETE_SLOT = 1, UI_PROFILES_SORT_SLOT = 6,
                   UI_PROFILES_FACE_SLOT = 7;
 
-// Texts: the title, the back caption and the menu buttons'; the sort
-// button's caption per key (name, score, cash, time); the column headers.
-constexpr int32_t UI_TEXT_PROFILES_TITLE = 10022, UI_TEXT_PROFILES_BACK = 10005;
-constexpr int32_t UI_TEXT_PROFILES_NEW = 10023, UI_TEXT_PROFILES_DELETE = 10024, UI_TEXT_PROFILES_FACE = 10071;
 constexpr int32_t UI_PROFILES_SORT_KEYS = 4;
-constexpr int32_t UI_TEXT_PROFILES_SORT[UI_PROFILES_SORT_KEYS] = {10025, 10026, 10027, 10028};
+static_assert(sizeof UI_TEXT_PROFILES_SORT / sizeof UI_TEXT_PROFILES_SORT[0] ==
+              UI_PROFILES_SORT_KEYS);  // game/gm_texts.h
 constexpr int32_t UI_PROFILES_COLUMNS = 4;
-constexpr int32_t UI_TEXT_PROFILES_HEAD[UI_PROFILES_COLUMNS] = {41000, 41001, 41002, 41003};
-// The message boxes: deletion refused, the last profile, no profile chosen,
-// a name taken, no profile made, the deletion question, a profile not saved.
-constexpr int32_t UI_TEXT_PROFILES_NOT_DELETED = 41004, UI_TEXT_PROFILES_LAST = 41005,
-                  UI_TEXT_PROFILES_NONE = 41006, UI_TEXT_PROFILES_TAKEN = 41007, UI_TEXT_PROFILES_NOT_MADE = 41008,
-                  UI_TEXT_PROFILES_DELETE_QUESTION = 41009, UI_TEXT_PROFILES_NOT_SAVED = UI_TEXT_PROFILE_NOT_SAVED;
-// The box buttons' captions: OK (one-button boxes and the dialog's accept)
-// and cancel.
-constexpr int32_t UI_TEXT_PROFILES_OK = UI_TEXT_OK, UI_TEXT_PROFILES_CANCEL = UI_TEXT_CANCEL;
+static_assert(sizeof UI_TEXT_PROFILES_HEAD / sizeof UI_TEXT_PROFILES_HEAD[0] ==
+              UI_PROFILES_COLUMNS);  // game/gm_texts.h
 
 // The table.
 inline constexpr gmpRECT UI_PROFILES_TABLE_RECT{0.10625f, 0.38833332f, 0.64375f, 0.85333335f};
@@ -100,7 +91,6 @@ void gmrProfilesSetFonts(fontFONT* small, fontFONT* large);
 
 // Controls: the name field and the two buttons.
 constexpr int32_t UI_NEWPLAYER_EDIT = 1503, UI_NEWPLAYER_OK = 1511, UI_NEWPLAYER_CANCEL = 1512;
-constexpr int32_t UI_TEXT_NEWPLAYER_CAPTION = 41010;
 inline constexpr gmpRECT UI_NEWPLAYER_EDIT_RECT{0.32f, 0.44f, 0.68f, 0.47666666f};
 inline constexpr gmpRECT UI_NEWPLAYER_OK_RECT{0.32f, 0.52f, 0.48875f, 0.58f};
 inline constexpr gmpRECT UI_NEWPLAYER_CANCEL_RECT{0.51125f, 0.52f, 0.68f, 0.58f};

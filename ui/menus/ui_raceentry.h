@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 #include "ui/menus/ui_menus.h"
 
 #include <cstdint>
@@ -32,16 +33,6 @@ struct gmrCELLDRAW;
 constexpr int32_t UI_RACEENTRY_RACE = 3300, UI_RACEENTRY_BACK = 3301, UI_RACEENTRY_TABLE = 3302,
                   UI_RACEENTRY_TRACK = 3303, UI_RACEENTRY_FEE = 3304, UI_RACEENTRY_PRIZE = 3305,
                   UI_RACEENTRY_REMAINDER = 3306;
-
-// Texts: the fee, remainder, track and prize labels, the table's headers
-// (column 0, then columns 2..5), no upgrade (a level's text is
-// UI_TEXT_RACEENTRY_LEVEL of ui/texts), the cash-short notice and its button.
-constexpr int32_t UI_TEXT_RACEENTRY_FEE = 41400, UI_TEXT_RACEENTRY_REMAINDER = 41401,
-                  UI_TEXT_RACEENTRY_TRACK = 41402, UI_TEXT_RACEENTRY_PRIZE = 41403;
-constexpr int32_t UI_TEXT_RACEENTRY_HEAD_FACE = 41405;
-constexpr int32_t UI_TEXT_RACEENTRY_HEAD[4] = {41406, 41407, 41408, 41409};
-constexpr int32_t UI_TEXT_RACEENTRY_NO_LEVEL = 41411;
-constexpr int32_t UI_TEXT_RACEENTRY_NO_CASH = UI_TEXT_NO_CASH_FOR_FEE, UI_TEXT_RACEENTRY_OK = UI_TEXT_OK;
 
 // The table: face, name, car, resonator, boost, tires; the last column takes
 // what the others leave.

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_menus.h"
 #include "ui/texts/ui_texts.h"
@@ -32,10 +33,10 @@ constexpr int32_t UI_SETUPCAR_HEADER = 2000, UI_SETUPCAR_ACTION = 2001, UI_SETUP
 // UI_UPGRADE_BOOST, UI_UPGRADE_RESONATOR and UI_UPGRADE_TIRES.
 constexpr int32_t UI_SETUPCAR_TAB_CAR = 2003;
 constexpr int32_t UI_SETUPCAR_TABS = 1 + UI_UPGRADE_KINDS;
-constexpr int32_t UI_TEXT_SETUPCAR_TITLE = UI_TEXT_CAR_SETUP, UI_TEXT_SETUPCAR_BACK = UI_TEXT_BACK;
-constexpr int32_t UI_TEXT_SETUPCAR_TAB[UI_SETUPCAR_TABS] = {10059, 10057, 10058, 10056};
-// The answer button of a notice (a box with one button).
-constexpr int32_t UI_TEXT_SETUPCAR_OK = UI_TEXT_OK;
+static_assert(sizeof UI_TEXT_SETUPCAR_TAB / sizeof UI_TEXT_SETUPCAR_TAB[0] ==
+              UI_SETUPCAR_TABS);  // game/gm_texts.h
+static_assert(sizeof UI_TEXT_UPGRADE_LABEL / sizeof UI_TEXT_UPGRADE_LABEL[0] ==
+              UI_UPGRADE_KINDS);  // game/gm_texts.h
 
 // ---- car page ------------------------------------------------------------------
 
@@ -46,25 +47,9 @@ constexpr int32_t UI_SETUPCAR_CAR_ENUM = 2200, UI_SETUPCAR_INFO_LEFT = 2201, UI_
 // The car page's buttons sit in these menu slots; slots 1..4 (the upgrade
 // tabs and the skin button) serve an owned car only.
 constexpr int32_t UI_SETUPCAR_SKIN_SLOT = 4, UI_SETUPCAR_BUY_SLOT = 6, UI_SETUPCAR_SELL_SLOT = 7;
-// The captions the descriptors give the levels' and upgrades' statics.
-constexpr int32_t UI_SETUPCAR_INFO_LEFT_TEXT = 40816, UI_SETUPCAR_UPGRADES_TEXT = 40800;
 // The car enum's order of the types.
 inline constexpr int32_t UI_SETUPCAR_CAR_ORDER[3] = {0, 2, 1};
 constexpr float UI_SETUPCAR_STATUS_BLINK = 1.0f;  // seconds per phase of the status
-constexpr int32_t UI_TEXT_SETUPCAR_SKIN = 10012, UI_TEXT_SETUPCAR_BUY = 10013, UI_TEXT_SETUPCAR_SELL = 10060;
-// The status when the cash is short of a car's price, the car bought, the
-// question before selling refused, and the notice of too little money.
-constexpr int32_t UI_TEXT_SETUPCAR_SHORT = 40808, UI_TEXT_SETUPCAR_BUY_QUESTION = 40815,
-                  UI_TEXT_SETUPCAR_SELL_REFUSED = 40806, UI_TEXT_SETUPCAR_NO_MONEY = 40814;
-// Language strings used as formats (rows of the formats table,
-// ui/texts/ui_formats.cpp): the levels' names, "can buy" with the price, the
-// price of a car not owned, the value of one owned, and the sale question
-// with the car's resale and its upgrades' resale, all money as text.
-constexpr int32_t UI_TEXT_SETUPCAR_LEVELS = UI_TEXT_FORMAT_SETUPCAR_LEVELS;
-constexpr int32_t UI_TEXT_SETUPCAR_CAN_BUY = UI_TEXT_FORMAT_SETUPCAR_CAN_BUY;
-constexpr int32_t UI_TEXT_SETUPCAR_PRICE = UI_TEXT_FORMAT_SETUPCAR_PRICE;
-constexpr int32_t UI_TEXT_SETUPCAR_VALUE = UI_TEXT_FORMAT_SETUPCAR_VALUE;
-constexpr int32_t UI_TEXT_SETUPCAR_SELL_QUESTION = UI_TEXT_FORMAT_SETUPCAR_SELL;
 
 // ---- upgrade pages ---------------------------------------------------------------
 
@@ -73,17 +58,6 @@ constexpr int32_t UI_UPGRADE_BUY = 2500, UI_UPGRADE_SELL = 2501, UI_UPGRADE_SHOT
                   UI_UPGRADE_LABEL = 2504, UI_UPGRADE_INFO = 2505, UI_UPGRADE_CAR = 2506, UI_UPGRADE_STATUS = 2507,
                   UI_UPGRADE_STATUS_LINE = 2508;
 constexpr int32_t UI_UPGRADE_BUY_SLOT = 6, UI_UPGRADE_SELL_SLOT = 7;
-constexpr int32_t UI_TEXT_UPGRADE_BUY = 10010, UI_TEXT_UPGRADE_SELL = 10061;
-// The label of each kind.
-constexpr int32_t UI_TEXT_UPGRADE_LABEL[UI_UPGRADE_KINDS] = {40700, 40701, 40702};
-// The price caption; the statuses of a level beyond the next, the owned
-// level (with the resale caption) and a level below it; the notices of a
-// level already owned, too little money and a level that is not the owned one.
-constexpr int32_t UI_TEXT_UPGRADE_PRICE = 40703, UI_TEXT_UPGRADE_LATER = 40704, UI_TEXT_UPGRADE_OWNED = 40705,
-                  UI_TEXT_UPGRADE_RESALE = 40706, UI_TEXT_UPGRADE_BELOW = 40707, UI_TEXT_UPGRADE_HAVE = 40710,
-                  UI_TEXT_UPGRADE_NO_MONEY = 40712, UI_TEXT_UPGRADE_NOT_OWNED = 40713;
-// The question of a purchase or a sale, with the cash it leaves (a format).
-constexpr int32_t UI_TEXT_UPGRADE_QUESTION = UI_TEXT_FORMAT_UPGRADE_QUESTION;
 // Only the booster page's status of a level beyond the next blinks.
 constexpr float UI_UPGRADE_LATER_BLINK = 0.5f;
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 #include "ui/menus/ui_menus.h"
 
 #include <cstdint>
@@ -24,13 +25,6 @@
 struct fontFONT;
 
 // ---- screens -------------------------------------------------------------------
-
-// Titles, the back button's caption, the tabs' and the car set-up button's
-// captions; the refused choice's text and its box's button.
-constexpr int32_t UI_TEXT_SINGLE_RACE_TITLE = UI_TEXT_SINGLE_RACE, UI_TEXT_TIME_TRIAL_TITLE = UI_TEXT_TIME_TRIAL;
-constexpr int32_t UI_TEXT_RACE_BACK = 10006;
-constexpr int32_t UI_TEXT_TAB_RACE_SETUP = 10015;
-constexpr int32_t UI_TEXT_RACE_REFUSED_OK = UI_TEXT_OK;
 
 // The screens' items: header, action and back buttons, the three tabs
 // (menu slots 0..2, the page table's ids) and the car set-up button (slot 3).
@@ -69,17 +63,6 @@ constexpr int32_t UI_RACESUM_SHOT = 2400, UI_RACESUM_TRACK = 2401, UI_RACESUM_TR
                   UI_RACESUM_PREVIEW = 2406, UI_RACESUM_CAR = 2407, UI_RACESUM_CAR_NAME = 2408,
                   UI_RACESUM_CAR_INFO = 2409, UI_RACESUM_CLOSED = 2410, UI_RACESUM_GHOST = 2411,
                   UI_RACESUM_GHOST_EXPLAIN = 2412;
-// Texts: the enums' captions (laps, skill, ghost type), the skill's items (AI levels 0..3), the closed track's
-// note, the car info's upgrade labels (booster, resonator, tires) and the note of a car not owned, the ghost items
-// and their explanations (the items' values).
-constexpr int32_t UI_TEXT_RACESUM_LAPS = 41104, UI_TEXT_RACESUM_SKILL_CAPTION = 41105,
-                  UI_TEXT_RACESUM_GHOST_CAPTION = 41116;
-constexpr int32_t UI_TEXT_RACESUM_SKILL[4] = {41107, 41108, 41109, 41110};
-constexpr int32_t UI_TEXT_RACESUM_CLOSED = 41111;
-constexpr int32_t UI_TEXT_RACESUM_BOOST = 41101, UI_TEXT_RACESUM_RESONATOR = 41102, UI_TEXT_RACESUM_TIRES = 41103;
-constexpr int32_t UI_TEXT_RACESUM_NOT_OWNED = 41106;
-constexpr int32_t UI_TEXT_RACESUM_GHOST_ITEM[2] = {41112, 41113};
-constexpr int32_t UI_TEXT_RACESUM_GHOST_EXPLAIN[2] = {41114, 41115};
 // The laps' items and their order (the lap count other than these shows
 // the first); the car types in the car enum's order.
 constexpr int32_t UI_RACESUM_LAP_ITEMS = 3;

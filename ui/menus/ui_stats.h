@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 
 #include <cstdint>
 
@@ -26,15 +27,9 @@ struct gmPLAYER_RECORD;
 // championship screen runs (gmPlayerGetChampionshipRunning).
 constexpr int32_t UI_STAT_MONEY = 0, UI_STAT_BEST_LAP = 1, UI_STAT_LAPS3 = 2, UI_STAT_LAPS5 = 3, UI_STAT_LAPS7 = 4;
 constexpr int32_t UI_STAT_KINDS = 5;
-
-// Texts: the kinds' enum items and column 1 headers (by kind), the column
-// headers 0 and 2, the label, the shown-as-none texts of columns 1 and 2, the
-// closed track's note.
-constexpr int32_t UI_TEXT_STAT_ITEM[UI_STAT_KINDS] = {40615, 40607, 40608, 40609, 40610};
-constexpr int32_t UI_TEXT_STAT_VALUE_HEAD[UI_STAT_KINDS] = {40614, 40602, 40603, 40604, 40605};
-constexpr int32_t UI_TEXT_STAT_NAME_HEAD = 40601, UI_TEXT_STAT_CAR_HEAD = 40606;
-constexpr int32_t UI_TEXT_STAT_NO_VALUE = 40612, UI_TEXT_STAT_NO_CAR = 40611;
-constexpr int32_t UI_TEXT_STAT_CLOSED = 40616;
+static_assert(sizeof UI_TEXT_STAT_VALUE_HEAD / sizeof UI_TEXT_STAT_VALUE_HEAD[0] ==
+              UI_STAT_KINDS);                                                            // game/gm_texts.h
+static_assert(sizeof UI_TEXT_STAT_ITEM / sizeof UI_TEXT_STAT_ITEM[0] == UI_STAT_KINDS);  // game/gm_texts.h
 
 // The page's layout section and controls (the descriptor list gmrDescStat).
 #define UI_STAT_SECTION "dlgSTAT"

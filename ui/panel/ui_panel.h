@@ -19,6 +19,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 
 #include <cstdint>
 
@@ -86,11 +87,6 @@ void gmrSplitCarPanelDestroy(gmpDIALOG* dialog);
 // ---- player panel -----------------------------------------------------------
 
 #define UI_PLRPANEL_SECTION "dlgPLRSCOMM"
-
-// The texts: the name's prefix, the info's captions (rank, car, time) and
-// the cash line's (score, cash).
-constexpr int32_t UI_TEXT_PLRPANEL_PREFIX = 41604, UI_TEXT_PLRPANEL_RANK = 41606, UI_TEXT_PLRPANEL_CAR = 41607,
-                  UI_TEXT_PLRPANEL_TIME = 41603, UI_TEXT_PLRPANEL_SCORE = 41601, UI_TEXT_PLRPANEL_CASH = 41600;
 
 // A new panel's four controls (the items of gmrDescPlayersComm, their ids
 // moved by UI_PLRPANEL_STRIDE x its place on the stack) on the screen, at

@@ -261,7 +261,7 @@ gmpDIALOG* popMenu(gmpDIALOG* d) {
 gmpDIALOG* raceHudOf(gmpDIALOG* d) { return d && d->self && d->self->proc == g_raceHud ? d : nullptr; }
 
 void netNotice(gmpDIALOG* owner) {
-  gmrMessageBox(owner, UI_TEXT_INRACE_NET_WAIT, UI_TEXT_INRACE_QUIT, 0, UI_INRACE_NET_WAIT_RESULT);
+  gmrMessageBox(owner, GM_TEXT_SYNC_WAIT, UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
 }
 
 void resume(gmpDIALOG* d) {

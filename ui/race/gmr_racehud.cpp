@@ -13,6 +13,7 @@
 #include "core/framework/vekstr.h"
 #include "engine/sscn/sscn.h"
 #include "game/gm.h"
+#include "game/gm_texts.h"
 #include "game/settings/gm_layout.h"
 #include "ui/chat/ui_chat.h"
 #include "ui/cockpit/ui_cockpit.h"
@@ -41,18 +42,13 @@ constexpr int32_t NEXT_DEMO_MAX = 64;
 constexpr int32_t QUICK_CHAT_MAX = 64;  // a quick-chat text is up to 60 characters, read whole
 constexpr int32_t LOBBY_LOCAL = 0;
 
-// Texts of the language table.
-constexpr int32_t TEXT_SHOT_SAVED = 20217, TEXT_SHOT_FAILED = 20218;
-constexpr int32_t TEXT_OK = 10062;  // the one button of the notices, and their result
-constexpr int32_t TEXT_SESSION_KICKED = 44803, TEXT_SESSION_HOST_LEFT = 44801, TEXT_SESSION_LOST = 44802;
-constexpr int32_t TEXT_HOST_RESTARTS = 42110;
 constexpr int32_t SESSION_REASON_KICKED = 2, SESSION_REASON_HOST_LEFT = 3;
 
 // ---- state -----------------------------------------------------------------
 
 int32_t g_paused = 0;
 int32_t g_wasPaused = 0;
-// The session-lost notice is up: its close (result TEXT_OK, which the
+// The session-lost notice is up: its close (result UI_TEXT_INRACE_QUIT, which the
 // host's restart notice shares) ends the session.
 int32_t g_sessionNotice = 0;
 const INPActionMap* g_testKeys = nullptr;
@@ -122,9 +118,9 @@ void term(gmpADDRESS* self) {
 void timer() {
   if (g_paused) {
     for (int32_t p = 0; p < PLAYERS; ++p)
-      gmrCockpitShowMessage(p, UI_SIGN_PAUSE, COCKPIT_PAUSE_SECONDS, 0.0f, GM_COCKPIT_PLAIN);
+      gmrCockpitShowMessage(p, GM_COCKPIT_PAUSE, COCKPIT_PAUSE_SECONDS, 0.0f, GM_COCKPIT_PLAIN);
   } else if (g_wasPaused) {
-    for (int32_t p = 0; p < PLAYERS; ++p) gmrCockpitShowMessage(p, UI_SIGN_NONE, 0.0f, 0.0f, GM_COCKPIT_PLAIN);
+    for (int32_t p = 0; p < PLAYERS; ++p) gmrCockpitShowMessage(p, GM_COCKPIT_NONE, 0.0f, 0.0f, GM_COCKPIT_PLAIN);
   }
   g_wasPaused = g_paused;
 }
@@ -147,7 +143,7 @@ void hide(gmpDIALOG* d) {
 
 void screenshot() {
   char text[UI_CHAT_TEXT_BUFFER] = "";
-  vekGetString(vekCurTable, gmdSaveScreenshot(GM_SHOT_TGA) ? TEXT_SHOT_SAVED : TEXT_SHOT_FAILED, text,
+  vekGetString(vekCurTable, gmdSaveScreenshot(GM_SHOT_TGA) ? UI_TEXT_SHOT_SAVED : UI_TEXT_SHOT_FAILED, text,
                sizeof text);
   gmrChatPost(0, "%s", text);
 }
@@ -254,10 +250,10 @@ bool menuAction(gmpDIALOG* d, const INPActionMap* map) {
 void sessionLost(gmpDIALOG* d, const int32_t* reason) {
   popAbove(d);
   const int32_t why = reason ? *reason : 0;
-  const int32_t text = why == SESSION_REASON_KICKED      ? TEXT_SESSION_KICKED
-                       : why == SESSION_REASON_HOST_LEFT ? TEXT_SESSION_HOST_LEFT
-                                                         : TEXT_SESSION_LOST;
-  g_sessionNotice = gmrMessageBox(d, text, TEXT_OK, 0, TEXT_OK);
+  const int32_t text = why == SESSION_REASON_KICKED      ? UI_TEXT_SESSION_KICKED
+                       : why == SESSION_REASON_HOST_LEFT ? UI_TEXT_SESSION_HOST_LEFT
+                                                         : UI_TEXT_SESSION_LOST;
+  g_sessionNotice = gmrMessageBox(d, text, UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
 }
 
 void sessionClosed() {
@@ -275,7 +271,7 @@ void timed(gmpDIALOG* d, uint32_t message, const gmnRECV_REC* record, gmpADDRESS
     if (delayMs < 0) return;
     gmpSetTimer(self, message, static_cast<float>(delayMs) * UI_NET_DELAY_SECONDS, 0, 0, self, 1);
     if (gmGetGameMode() == GM_MODE_NET_CLIENT && gmpGetTopDialog() == d)
-      gmrMessageBox(d, TEXT_HOST_RESTARTS, TEXT_OK, 0, TEXT_OK);
+      gmrMessageBox(d, GM_TEXT_SYNC_WAIT, UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
     return;
   }
   // The session went meanwhile: its notice stays up and decides.
@@ -313,7 +309,8 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
       if (menuAction(d, GM_MSG_MENU_ACTIONS.read(param))) return 0;
       break;
     case GMR_MSGBOX_RESULT:
-      if (const int32_t* result = GMR_MSGBOX_RESULT.read(param); result && *result == TEXT_OK && g_sessionNotice) {
+      if (const int32_t* result = GMR_MSGBOX_RESULT.read(param);
+          result && *result == UI_TEXT_INRACE_QUIT && g_sessionNotice) {
         g_sessionNotice = 0;
         sessionClosed();
       }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 
 #include <cstdint>
 
@@ -33,21 +34,10 @@ constexpr uint32_t UI_INRACE_HEADING_ALIGN = 0x200001;
 // The layout section of the four buttons.
 #define UI_INRACE_SECTION "dlgINRACE"
 
-// Texts: the headings and captions of the rows, the texture qualities
-// (values 2, 1, 0 in this order), the reset button's caption in a time
-// trial, and the notice shown until the host's race again or back happens
-// (its button's caption and the result it reports are the quit caption).
-constexpr int32_t UI_TEXT_INRACE_VIDEO = 10030, UI_TEXT_INRACE_GAMMA = 10821, UI_TEXT_INRACE_TEXQUAL = 10154,
-                  UI_TEXT_INRACE_COCKPIT = 10031, UI_TEXT_INRACE_SHOWLIST = 10816, UI_TEXT_INRACE_SHOWMAP = 10840,
-                  UI_TEXT_INRACE_ARROW = 10817, UI_TEXT_INRACE_SOUND = 10041, UI_TEXT_INRACE_SOUNDVOL = 10950,
-                  UI_TEXT_INRACE_MUSICVOL = 10951, UI_TEXT_INRACE_JOYSTICK = 10829, UI_TEXT_INRACE_JOYSENS = 10318,
-                  UI_TEXT_INRACE_JOYDZONE = 10319;
 constexpr int32_t UI_INRACE_QUALITIES = 3;
-constexpr int32_t UI_TEXT_INRACE_QUALITY[UI_INRACE_QUALITIES] = {25, 26, 27};
+static_assert(sizeof UI_TEXT_INRACE_QUALITY / sizeof UI_TEXT_INRACE_QUALITY[0] ==
+              UI_INRACE_QUALITIES);  // game/gm_texts.h
 constexpr int32_t UI_INRACE_QUALITY_VALUE[UI_INRACE_QUALITIES] = {2, 1, 0};
-constexpr int32_t UI_TEXT_INRACE_RESTART_RUN = 42001;
-constexpr int32_t UI_TEXT_INRACE_NET_WAIT = 42110;
-constexpr int32_t UI_INRACE_NET_WAIT_RESULT = 10062;
 
 // The race-again notice's delay for every player to restart together, ms.
 constexpr int32_t UI_INRACE_AGAIN_DELAY_MS = 2000;

@@ -6,6 +6,7 @@
 #include "ui/standins/ui_standins.h"
 
 #include "game/gm.h"
+#include "game/gm_texts.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t PENDING_BACK_CAPTION = 10004;
 // Each screen's own item ids (header, action, back: the first three of its
 // screen): stand-ins stacked over each other never share an item's address.
 constexpr int32_t OPTIONS_ITEMS = 1700, MULTIPLAYER_ITEMS = 3800, NET_CREATE_ITEMS = 4000, NET_JOIN_ITEMS = 4100,
@@ -24,8 +24,7 @@ int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData, 
   gmpDIALOG* dialog = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG:
-      gmrScreenHeader(dialog, 0, firstItem, UI_DEFAULT_ACTION_CAPTION, firstItem + 1, PENDING_BACK_CAPTION,
-                      firstItem + 2);
+      gmrScreenHeader(dialog, 0, firstItem, UI_DEFAULT_ACTION_CAPTION, firstItem + 1, UI_TEXT_QUIT, firstItem + 2);
       return 1;
     case GMP_NOTIFY:
       // Closed after the fade, as every screen closes: the back button's

@@ -200,7 +200,7 @@ Places placesOn(int32_t width, int32_t height) {
               mapY = layoutNumber(UI_SECTION_MAP, UI_KEY_MAP_POS_Y[0]) / kRefH;
   p.map = {mapX * W, mapY * H, (mapX + UI_MAP_WIDTH) * W, (mapY + UI_MAP_HEIGHT) * H};
   // The pause sign in the single screen's middle, moved down by its offset.
-  const gmrCOCKPITMSG& sign = gmrCockpitMessages[UI_SIGN_PAUSE];
+  const gmrCOCKPITMSG& sign = gmrCockpitMessages[GM_COCKPIT_PAUSE];
   const float w = sign.width / kRefW, h = UI_SIGN_HEIGHT / kRefH;
   const float offset = layoutNumber(UI_SECTION_COCKPIT, UI_KEY_MSG_OFFSET_Y[0]) / kRefH;
   const float left = (1.0f - w) * 0.5f, top = (1.0f - h) * 0.5f + offset;
@@ -651,7 +651,7 @@ Probe dialProbe() {
 
 Probe pauseProbe() {
   return {"the pause picture", [](const Look& l) {
-            const demoHUD_TEXTURE& t = demoHudTexture(gmrCockpitMessages[UI_SIGN_PAUSE].texture);
+            const demoHUD_TEXTURE& t = demoHudTexture(gmrCockpitMessages[GM_COCKPIT_PAUSE].texture);
             return expectAt(l.frame, inRect(g_seen.places.pause, t.u, t.v), t.colour);
           }};
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/framework/vek.h"
+#include "game/gm_texts.h"
 
 #include <cstdint>
 
@@ -58,18 +59,13 @@ constexpr int32_t UI_CAR_NAME_MAX = 32;   // the sizes the texts are written for
 constexpr int32_t UI_CAR_TEXT_MAX = 256;  // descriptions
 constexpr int32_t UI_CAR_KEY_MAX = 8;     // "Car1"
 
-// The car's texts: name, second name, description, second description at
-// UI_TEXT_CAR + UI_TEXT_CAR_STRIDE x type + 0..3; the type's name is
-// DROVAK_TEXT_CAR_TYPE + type (game/gamedata.h).
-constexpr int32_t UI_TEXT_CAR = 40100;
 constexpr int32_t UI_TEXT_CAR_STRIDE = 4;
 
 enum : int32_t { UI_UPGRADE_BOOST = 0, UI_UPGRADE_RESONATOR = 1, UI_UPGRADE_TIRES = 2, UI_UPGRADE_KINDS = 3 };
-// The upgrades' texts, by kind: the first name (its description follows it),
-// the short name of car type 0 level 1, and the name of level 0 (no upgrade).
-constexpr int32_t UI_TEXT_UPGRADE_NAME[UI_UPGRADE_KINDS] = {40112, 40140, 40170};
-constexpr int32_t UI_TEXT_UPGRADE_SHORT[UI_UPGRADE_KINDS] = {40212, 40203, 40194};
-constexpr int32_t UI_TEXT_UPGRADE_NONE = 41800;  // + kind
+static_assert(sizeof UI_TEXT_UPGRADE_SHORT / sizeof UI_TEXT_UPGRADE_SHORT[0] ==
+              UI_UPGRADE_KINDS);  // game/gm_texts.h
+static_assert(sizeof UI_TEXT_UPGRADE_NAME / sizeof UI_TEXT_UPGRADE_NAME[0] ==
+              UI_UPGRADE_KINDS);  // game/gm_texts.h
 // The string ids of a kind's level 1..3 of car type 0..2: name, description
 // (the name's id + 1) and short name (the types count down).
 constexpr int32_t gmrUpgradeNameId(int32_t kind, int32_t type, int32_t level) {
@@ -168,36 +164,6 @@ int32_t gmrCheckFormats(vekSTRTABLE* table);
 // failed; an empty text when the table lacks the string. The buffer, or
 // null without one.
 char* gmrFormatText(char* buffer, int32_t size, int32_t id, const char* shape, ...) VEK_PRINTF(4, 5);
-
-// The chat line of a player who left a network race ("%s": the name).
-constexpr int32_t UI_TEXT_PLAYER_LEFT = 20201;
-// The profile's new records ("%s%s": the car's name, the time): a best lap,
-// a best race time.
-constexpr int32_t UI_TEXT_RECORD_LAP = 20100;
-constexpr int32_t UI_TEXT_RECORD_RACE = 20101;
-// The championship standings' lines of a track: the score that opens it and
-// its fee ("%d%s": the score, the fee as money), its three prizes
-// ("%s%s%s": sums of money), the best place reached ("%s": the place's name).
-constexpr int32_t UI_TEXT_CHAMP_PRICES = 40930, UI_TEXT_CHAMP_PRIZES = 40931, UI_TEXT_CHAMP_BEST_PLACE = 40933;
-// The car set-up screen's (ui/menus/ui_setupcar.h), money always as text:
-// the shown car's levels ("%s%s%s": booster, resonator and tires level
-// names); the status with a car's price; a car's price; an owned car's
-// value; the sale question (the car's resale, its upgrades' resale); an
-// upgrade's question (the cash it leaves).
-constexpr int32_t UI_TEXT_FORMAT_SETUPCAR_LEVELS = 40817, UI_TEXT_FORMAT_SETUPCAR_CAN_BUY = 40807,
-                  UI_TEXT_FORMAT_SETUPCAR_PRICE = 40809, UI_TEXT_FORMAT_SETUPCAR_VALUE = 40810,
-                  UI_TEXT_FORMAT_SETUPCAR_SELL = 40801, UI_TEXT_FORMAT_UPGRADE_QUESTION = 40709;
-// The titles of the win notice and the championship-won notice ("%s": the
-// profile's name).
-constexpr int32_t UI_TEXT_WIN_TITLE = 44850;
-constexpr int32_t UI_TEXT_CHAMP_WON_TITLE = 44852;
-// The race entry's upgrade level ("%i": the level).
-constexpr int32_t UI_TEXT_RACEENTRY_LEVEL = 41410;
-// The host's new track in the chat ("%s": its display name).
-constexpr int32_t UI_TEXT_MAPINFO_ANNOUNCE = 20214;
-// The finish screen's bonus rows (the hits, the whole seconds of lead) and
-// its bonus limit (the third prize as money).
-constexpr int32_t UI_TEXT_FINISH_HITS = 41314, UI_TEXT_FINISH_LEAD = 41316, UI_TEXT_FINISH_LIMIT = 41318;
 
 // ---- installer ---------------------------------------------------------------
 

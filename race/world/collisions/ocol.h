@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "core/r3dtypes.h"
+#include "game/gm_texts.h"
 
 struct carCOLL_SPHERE;
 struct cdtRESULT;
@@ -32,8 +33,6 @@ struct scnINSTANCE;
 struct scnSCENE;
 struct txmTEXTURE;
 
-// Race event: a dog bit the car ("%s" its name).
-constexpr int32_t OCOL_TEXT_DOG = 20109;
 constexpr int32_t OCOL_CHAT_RACE = 1;  // chat kind of race events
 constexpr int32_t OCOL_DOG_HEAD_SPHERE = 4;
 

@@ -18,6 +18,7 @@
 
 #include "core/r3dtypes.h"
 #include "game/gm_messages.h"
+#include "game/gm_texts.h"
 #include "race/world/collisions/ocol.h"
 
 struct gmpADDRESS;
@@ -168,13 +169,11 @@ constexpr int32_t RDCR_MAX_WHEELS = 8;
 #define RDCR_KIND_BTR "Btr"
 constexpr float RDCR_NEAR_CAMERA = 60.0f;  // horizontal: posed, drawn and heard nearer
 
-// Messages of the class: a departure (roadcarSTART) and a received
-// departure record (gmnRECV_REC of the game); the game net id it comes as.
-constexpr uint32_t GM_ROADCAR_START = 610;
-constexpr uint32_t GM_NET_ROADCAR = 1012;
+// The class's messages, a departure (GM_ROADCAR_START) and a received
+// departure record (GM_NET_ROADCAR), are in game/gm_messages.h; the game
+// net id the record comes as.
 constexpr int32_t RDCR_NET_ID = 5;
 constexpr uint32_t RDCR_NET_SEND_FLAGS = 40;
-constexpr int32_t RDCR_TEXT_PUSH = 20104;  // race event: a road car hit the car ("%s" its name)
 
 struct ProfileTrack;
 struct roadcarSTART {

@@ -467,7 +467,7 @@ int32_t _rdcApplyDeparture(const rdcDEPARTURE* d) {
     return 0;
   }
   roadcarSTART start{d->direction ? g_forward : g_back, d->startClock, g_settings.accel, g_settings.wheel};
-  return gmpSend(address, GM_ROADCAR_START, reinterpret_cast<vekPtrInt>(&start), nullptr);
+  return gmpSend(address, GM_ROADCAR_START, &start, nullptr);
 }
 
 int32_t _rdcCollectZones() {
@@ -666,7 +666,7 @@ int32_t roadcarHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, i
         _rdcLoadProfiles("");
         g_zoneCount = 0;
         return 1;
-      case GM_NET_ROADCAR: onNetRecord(reinterpret_cast<const gmnRECV_REC*>(param)); return 1;
+      case GM_NET_ROADCAR: onNetRecord(GM_NET_ROADCAR.read(param)); return 1;
       case GM_RELOAD_PARAMS: _rdcReadSettings(); return 1;
       default: return inhClassMessage(message, &result) ? result : 0;
     }
@@ -691,14 +691,14 @@ int32_t roadcarHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, i
       if (!networkRace()) _rdcSchedulerEnable();
       return 1;
     case GM_ROADCAR_START:
-      if (r) _rdcStart(r, reinterpret_cast<const roadcarSTART*>(param));
+      if (r) _rdcStart(r, GM_ROADCAR_START.read(param));
       return 1;
     case GM_RACE_RESTART: raceRestart(r); return 1;
     case GM_NET_RACE_START:
       if (networkRace()) _rdcSchedulerEnable();
       return 1;
     case GM_RELOAD_PARAMS: _rdcReadSettings(); return 1;
-    case 128: return 1;
+    case GM_FRAME_TICK2: return 1;
     default: return inhClassMessage(message, &result) ? result : 0;
   }
 }

@@ -437,7 +437,7 @@ TEST_F(DemoData, MenuTextsAndEveryIdOnceInItsTable) {
   ASSERT_NE(t, nullptr);
   for (int32_t id : {UI_TEXT_MAIN_MENU_TITLE, UI_TEXT_QUIT, UI_TEXT_QUIT_QUESTION, UI_TEXT_MSGBOX_YES,
                      UI_TEXT_MSGBOX_NO, UI_TEXT_CHOICE_YES, UI_TEXT_CHOICE_NO, UI_TEXT_CHOICE_ON,
-                     UI_TEXT_CHOICE_OFF, UI_TEXT_NOTHING_BOUND, UI_TEXT_CHAT_REFUSED, UI_TEXT_MAIN_MENU_CORNER})
+                     UI_TEXT_CHOICE_OFF, UI_TEXT_NOTHING_BOUND, UI_TEXT_CHAT_REFUSED, DROVAK_TEXT_UNLOADING})
     EXPECT_TRUE(_vekGetString(t, id)[0] && std::strcmp(_vekGetString(t, id), "???") != 0) << id;
   // The main menu's eight buttons, each captioned apart.
   for (int32_t i = 0; i < UI_MAIN_MENU_BUTTONS; ++i) {
@@ -544,9 +544,8 @@ TEST_F(DemoData, NoticeAndCreditsTexts) {
                                    "." DROVAK_LANGUAGE_EXT;
   vekSTRTABLE* t = vekLoadTable(file.c_str());
   ASSERT_NE(t, nullptr);
-  for (int32_t id :
-       {UI_TEXT_WIN_TITLE, UI_TEXT_WIN_TEXT, UI_TEXT_CHAMP_WON_TITLE, UI_TEXT_CHAMP_WON_TEXT,
-        UI_TEXT_CHAMP_WON_HEADER, UI_TEXT_CHAMP_WON_BACK, UI_TEXT_CREDITS_TITLE, UI_TEXT_CREDITS_BACK}) {
+  for (int32_t id : {UI_TEXT_WIN_TITLE, UI_TEXT_WIN_TEXT, UI_TEXT_CHAMP_WON_TITLE, UI_TEXT_CHAMP_WON_TEXT,
+                     UI_TEXT_CHAMPIONSHIP, UI_TEXT_BACK, UI_TEXT_CREDITS_TITLE, UI_TEXT_MAIN_MENU_TITLE}) {
     const std::string text = _vekGetString(t, id);
     EXPECT_TRUE(!text.empty() && text != "???") << id;
   }

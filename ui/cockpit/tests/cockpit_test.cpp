@@ -222,7 +222,7 @@ class Cockpit : public ::testing::Test {
 // The rule on a slot showing `current` asked for `next`: which one shows.
 // Priorities: pause 9, finish 5, hits 3, countdown, signal and wrong way 0.
 TEST_F(Cockpit, MessagePriorityDecidesWhichMessageASlotShows) {
-  constexpr int32_t kPause = 1, kHit = UI_SIGN_LIGHT_HIT, kCount3 = GM_COCKPIT_COUNT3,
+  constexpr int32_t kPause = 1, kHit = GM_COCKPIT_LIGHT_HIT, kCount3 = GM_COCKPIT_COUNT3,
                     kFinish = GM_COCKPIT_FINISHED;
   const struct {
     int32_t current, next, shown;
@@ -233,21 +233,21 @@ TEST_F(Cockpit, MessagePriorityDecidesWhichMessageASlotShows) {
       {kHit, kFinish, kFinish},
       {kFinish, kHit, kFinish},  // finish over hits
       {kCount3, kHit, kHit},
-      {kHit, kCount3, kHit},                       // 3 replaces 0, not back
-      {kHit, UI_SIGN_HARD_HIT, UI_SIGN_HARD_HIT},  // equal priority replaces
-      {kPause, UI_SIGN_NONE, UI_SIGN_NONE},        // -1 always clears
+      {kHit, kCount3, kHit},                             // 3 replaces 0, not back
+      {kHit, GM_COCKPIT_HARD_HIT, GM_COCKPIT_HARD_HIT},  // equal priority replaces
+      {kPause, GM_COCKPIT_NONE, GM_COCKPIT_NONE},        // -1 always clears
   };
   for (const auto& c : cases) {
-    gmrCockpitShowMessage(0, UI_SIGN_NONE, 0.0f, 0.0f, 0);
+    gmrCockpitShowMessage(0, GM_COCKPIT_NONE, 0.0f, 0.0f, 0);
     gmrCockpitShowMessage(0, c.current, 2.0f, 0.0f, GM_COCKPIT_PLAIN);
     gmrCockpitShowMessage(0, c.next, 1.0f, 0.0f, GM_COCKPIT_PLAIN);
     EXPECT_EQ(gmrCockpitSlot(0)->message, c.shown) << c.current << " then " << c.next;
     EXPECT_EQ(gmrCockpitSlot(1)->message, c.shown) << "player 0's split slot";
-    EXPECT_EQ(gmrCockpitSlot(2)->message, UI_SIGN_NONE) << "player 1's slot";
+    EXPECT_EQ(gmrCockpitSlot(2)->message, GM_COCKPIT_NONE) << "player 1's slot";
   }
   // The finish picture on the frame: its region of "msg_321_s_f", 310 of 800
   // wide and 128 of 600 high, centred.
-  gmrCockpitShowMessage(0, UI_SIGN_NONE, 0.0f, 0.0f, 0);
+  gmrCockpitShowMessage(0, GM_COCKPIT_NONE, 0.0f, 0.0f, 0);
   gmrCockpitShowMessage(0, kFinish, 2.0f, 0.0f, GM_COCKPIT_PLAIN);
   const std::vector<DrawnQuad> quads = ui.draw();
   const DrawnQuad* q = quadOf(quads, "msg_321_s_f");
@@ -262,14 +262,14 @@ TEST_F(Cockpit, MessagePriorityDecidesWhichMessageASlotShows) {
 // Asked again, the running message is not restarted: its time keeps running
 // down and it goes when it is over.
 TEST_F(Cockpit, TheSameMessageAgainIsNotRestarted) {
-  gmrCockpitShowMessage(1, UI_SIGN_LIGHT_HIT, 1.0f, 0.0f, GM_COCKPIT_PLAIN);
+  gmrCockpitShowMessage(1, GM_COCKPIT_LIGHT_HIT, 1.0f, 0.0f, GM_COCKPIT_PLAIN);
   for (int32_t i = 0; i < 4; ++i) {
     ui.frame(kFrameMs);
-    gmrCockpitShowMessage(1, UI_SIGN_LIGHT_HIT, 1.0f, 0.0f, GM_COCKPIT_PLAIN);
+    gmrCockpitShowMessage(1, GM_COCKPIT_LIGHT_HIT, 1.0f, 0.0f, GM_COCKPIT_PLAIN);
   }
   EXPECT_FLOAT_EQ(gmrCockpitSlot(2)->msgRemaining, 1.0f - 4 * kFrame);
   ui.frames(5, kFrameMs);  // 1.125 s in all: below -pause
-  EXPECT_EQ(gmrCockpitSlot(2)->message, UI_SIGN_NONE);
+  EXPECT_EQ(gmrCockpitSlot(2)->message, GM_COCKPIT_NONE);
 }
 
 // The wrong-way flag held: the cockpit asks for its message every frame.

@@ -143,16 +143,16 @@ class RaceEntry : public ::testing::Test {
 
   void makeTable() {
     std::vector<StrTabEntry> e = {
-        {uint32_t(DROVAK_TEXT_TRACK_NAME), 0, "BEACH"},      {uint32_t(DROVAK_TEXT_TRACK_MAP), 0, "BEACHMAP"},
-        {uint32_t(DROVAK_TEXT_TRACK_NAME + 9), 0, "FINAL"},  {uint32_t(DROVAK_TEXT_TRACK_MAP + 9), 0, "FINALMAP"},
-        {uint32_t(DROVAK_TEXT_AI_NAME), 0, "RUSTY"},         {uint32_t(DROVAK_TEXT_AI_NAME + 1), 0, "SANDY"},
-        {uint32_t(DROVAK_TEXT_AI_NAME + 2), 0, "BOLT"},      {uint32_t(UI_TEXT_RACEENTRY_FEE), 0, "FEE"},
-        {uint32_t(UI_TEXT_RACEENTRY_REMAINDER), 0, "LEFT"},  {uint32_t(UI_TEXT_RACEENTRY_TRACK), 0, "TRACK"},
-        {uint32_t(UI_TEXT_RACEENTRY_PRIZE), 0, "PRIZE"},     {uint32_t(UI_TEXT_RACEENTRY_HEAD_FACE), 0, "FIELD"},
-        {uint32_t(UI_TEXT_RACEENTRY_HEAD[0]), 0, "CAR"},     {uint32_t(UI_TEXT_RACEENTRY_HEAD[1]), 0, "RES"},
-        {uint32_t(UI_TEXT_RACEENTRY_HEAD[2]), 0, "BST"},     {uint32_t(UI_TEXT_RACEENTRY_HEAD[3]), 0, "TIR"},
-        {uint32_t(UI_TEXT_RACEENTRY_LEVEL), 0, "L%i"},       {uint32_t(UI_TEXT_RACEENTRY_NO_LEVEL), 0, "-"},
-        {uint32_t(UI_TEXT_RACEENTRY_NO_CASH), 0, "NO CASH"}, {uint32_t(UI_TEXT_RACEENTRY_OK), 0, "OK"},
+        {uint32_t(DROVAK_TEXT_TRACK_NAME), 0, "BEACH"},     {uint32_t(DROVAK_TEXT_TRACK_MAP), 0, "BEACHMAP"},
+        {uint32_t(DROVAK_TEXT_TRACK_NAME + 9), 0, "FINAL"}, {uint32_t(DROVAK_TEXT_TRACK_MAP + 9), 0, "FINALMAP"},
+        {uint32_t(DROVAK_TEXT_AI_NAME), 0, "RUSTY"},        {uint32_t(DROVAK_TEXT_AI_NAME + 1), 0, "SANDY"},
+        {uint32_t(DROVAK_TEXT_AI_NAME + 2), 0, "BOLT"},     {uint32_t(UI_TEXT_RACEENTRY_FEE), 0, "FEE"},
+        {uint32_t(UI_TEXT_RACEENTRY_REMAINDER), 0, "LEFT"}, {uint32_t(UI_TEXT_RACEENTRY_TRACK), 0, "TRACK"},
+        {uint32_t(UI_TEXT_RACEENTRY_PRIZE), 0, "PRIZE"},    {uint32_t(UI_TEXT_RACEENTRY_HEAD_FACE), 0, "FIELD"},
+        {uint32_t(UI_TEXT_RACEENTRY_HEAD[0]), 0, "CAR"},    {uint32_t(UI_TEXT_RACEENTRY_HEAD[1]), 0, "RES"},
+        {uint32_t(UI_TEXT_RACEENTRY_HEAD[2]), 0, "BST"},    {uint32_t(UI_TEXT_RACEENTRY_HEAD[3]), 0, "TIR"},
+        {uint32_t(UI_TEXT_RACEENTRY_LEVEL), 0, "L%i"},      {uint32_t(UI_TEXT_RACEENTRY_NO_LEVEL), 0, "-"},
+        {uint32_t(UI_TEXT_NO_CASH_FOR_FEE), 0, "NO CASH"},  {uint32_t(UI_TEXT_OK), 0, "OK"},
     };
     const char* cars[GM_CAR_COUNT] = {"BUGGY", "TRUCK", "JEEP"};
     for (int32_t type = 0; type < GM_CAR_COUNT; ++type)

@@ -164,16 +164,16 @@ class SetupCar : public ::testing::Test {
       add(gmrUpgradeNameId(UI_UPGRADE_BOOST, 0, level), names[level - 1]);
       add(gmrUpgradeNameId(UI_UPGRADE_BOOST, 0, level) + 1, "GOES");
     }
-    add(UI_TEXT_SETUPCAR_LEVELS, "%s %s %s");
-    add(UI_TEXT_SETUPCAR_PRICE, "PRICE %s");
-    add(UI_TEXT_SETUPCAR_VALUE, "VALUE %s");
-    add(UI_TEXT_SETUPCAR_CAN_BUY, "BUY %s");
+    add(UI_TEXT_FORMAT_SETUPCAR_LEVELS, "%s %s %s");
+    add(UI_TEXT_FORMAT_SETUPCAR_PRICE, "PRICE %s");
+    add(UI_TEXT_FORMAT_SETUPCAR_VALUE, "VALUE %s");
+    add(UI_TEXT_FORMAT_SETUPCAR_CAN_BUY, "BUY %s");
     add(UI_TEXT_SETUPCAR_SHORT, "SHORT");
-    add(UI_TEXT_SETUPCAR_SELL_QUESTION, "SELL %s %s?");
+    add(UI_TEXT_FORMAT_SETUPCAR_SELL, "SELL %s %s?");
     add(UI_TEXT_SETUPCAR_SELL_REFUSED, "REFUSED");
     add(UI_TEXT_SETUPCAR_NO_MONEY, "NOMONEY");
     add(UI_TEXT_SETUPCAR_BUY_QUESTION, "BUYCAR?");
-    add(UI_TEXT_UPGRADE_QUESTION, "CASH %s?");
+    add(UI_TEXT_FORMAT_UPGRADE_QUESTION, "CASH %s?");
     add(UI_TEXT_UPGRADE_HAVE, "HAVE");
     add(UI_TEXT_UPGRADE_NO_MONEY, "POOR");
     add(UI_TEXT_UPGRADE_NOT_OWNED, "NOTOWNED");
@@ -184,7 +184,7 @@ class SetupCar : public ::testing::Test {
     add(UI_TEXT_UPGRADE_BELOW, "BELOW");
     add(UI_TEXT_MSGBOX_YES, "YES");
     add(UI_TEXT_MSGBOX_NO, "NO");
-    add(UI_TEXT_SETUPCAR_OK, "OK");
+    add(UI_TEXT_OK, "OK");
     const std::vector<uint8_t> bytes = StrTabWriter::build(0x20000, "English", 0x1234567, 0x89AB, e);
     table = _vekLoadTableMemory(bytes.data(), bytes.size());
     ASSERT_TRUE(table);

@@ -139,7 +139,7 @@ class SingleRace : public ::testing::Test {
     add(UI_TEXT_RACESUM_GHOST_EXPLAIN[0], "OWN_GHOST");
     add(UI_TEXT_RACESUM_GHOST_EXPLAIN[1], "ALL_GHOSTS");
     add(UI_TEXT_RACE_REFUSED, "REFUSED");
-    add(UI_TEXT_RACE_REFUSED_OK, "OK");
+    add(UI_TEXT_OK, "OK");
     const std::vector<uint8_t> bytes = StrTabWriter::build(0x20000, "English", 0x1234567, 0x89AB, e);
     table = _vekLoadTableMemory(bytes.data(), bytes.size());
     ASSERT_TRUE(table);

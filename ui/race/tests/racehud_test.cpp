@@ -38,9 +38,9 @@ std::vector<int32_t> signs() {
   for (int32_t slot = 0; slot < UI_COCKPIT_SLOTS; ++slot) shown.push_back(gmrCockpitSlot(slot)->message);
   return shown;
 }
-const std::vector<int32_t> kPauseShown(UI_COCKPIT_SLOTS, UI_SIGN_PAUSE);
-const std::vector<int32_t> kNoneShown(UI_COCKPIT_SLOTS, UI_SIGN_NONE);
-// A sign put in every slot of players 0 and 1 (UI_SIGN_NONE clears them).
+const std::vector<int32_t> kPauseShown(UI_COCKPIT_SLOTS, GM_COCKPIT_PAUSE);
+const std::vector<int32_t> kNoneShown(UI_COCKPIT_SLOTS, GM_COCKPIT_NONE);
+// A sign put in every slot of players 0 and 1 (GM_COCKPIT_NONE clears them).
 void showSigns(int32_t sign) {
   for (int32_t player = 0; player < 2; ++player)
     gmrCockpitShowMessage(player, sign, 60.0f, 0.0f, GM_COCKPIT_PLAIN);
@@ -113,7 +113,7 @@ class RaceHud : public ::testing::Test {
     ASSERT_TRUE(vekCfgAddInt(VEKCFG_APP, nullptr, "REND_UseBkColor"));
     gmSetGameMode(GM_MODE_SINGLE);
     _gmrResetRaceHud();
-    showSigns(UI_SIGN_NONE);
+    showSigns(GM_COCKPIT_NONE);
     gmrSetMainMenu(mainMenu);
     g_registered = g_restarts = 0;
     g_host = true;
@@ -205,7 +205,7 @@ TEST_F(RaceHud, PauseShowsTheMessageEveryTickAndClearsItOnce) {
   EXPECT_EQ(g_pauses[0], 1);
   // Players 0 and 1, every tick: cleared before each of three, shown after.
   for (int32_t tick = 0; tick < 3; ++tick) {
-    showSigns(UI_SIGN_NONE);
+    showSigns(GM_COCKPIT_NONE);
     ui.frame(20);
     EXPECT_EQ(signs(), kPauseShown) << "tick " << tick;
   }
@@ -215,7 +215,7 @@ TEST_F(RaceHud, PauseShowsTheMessageEveryTickAndClearsItOnce) {
   ui.frame(20);
   EXPECT_EQ(signs(), kNoneShown);  // cleared for both players
   // Once: a sign shown after it stays over the next ticks.
-  showSigns(UI_SIGN_PAUSE);
+  showSigns(GM_COCKPIT_PAUSE);
   ui.frames(2, 20);
   EXPECT_EQ(signs(), kPauseShown);
 }
@@ -318,7 +318,7 @@ TEST_F(RaceHud, HidingKeepsThePause) {
   EXPECT_EQ(gmpGetTopDialog(), gmfGetRaceHud());
   EXPECT_EQ(gmrIsPaused(), 1);
   EXPECT_EQ(gmpIsGMPIdle(), 1) << "the race stays stopped";
-  showSigns(UI_SIGN_NONE);
+  showSigns(GM_COCKPIT_NONE);
   ui.frame(20);
   EXPECT_EQ(signs(), kPauseShown);
   keys({UI_KEY_RESUME});
