@@ -15,6 +15,7 @@
 #include "engine/r2d/r2d.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "game/raceui/gm_raceui.h"
 #include "modeldb/mod.h"
 
 #include <strings.h>
@@ -70,7 +71,6 @@ constexpr uint32_t GM_TEXT_FLAGS = 0x210001;
 constexpr uint32_t GM_WHITE = 0xFFFFFFFF;
 constexpr int32_t GM_FRAME_COLOR = -1;
 constexpr int32_t GM_FRAME_THICKNESS = 2;
-constexpr int32_t GM_CONSOLE_NUMBER = 10000;
 constexpr int32_t GM_RETURN_DONE = 5;
 constexpr int32_t GM_MAP_WORD_MAX = GM_MAP_NAME_MAX - 1;
 

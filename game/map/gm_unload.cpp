@@ -11,6 +11,7 @@
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
+#include "game/raceui/gm_raceui.h"
 
 // ---- state -----------------------------------------------------------------
 
@@ -21,7 +22,6 @@ constexpr int32_t kLastStep = 7;
 // The map's textures: made with the map's flag, not kept across maps.
 constexpr uint32_t kMapTexture = 0x80;
 constexpr uint32_t kKeptTexture = 0x18;
-constexpr int32_t kConsoleText = 10000;
 
 int32_t g_stage = 0;
 
@@ -67,7 +67,7 @@ void unloadEnd(int32_t mode) {
   switch (mode) {
     case GM_UNLOAD_CONSOLE:
       // Back to the console: no object is controlled.
-      if (gmpADDRESS* text = gmpFindAddress(GM_ADR_CONSOLE, kConsoleText)) gmpEnableAddress(text, 1);
+      if (gmpADDRESS* text = gmpFindAddress(GM_ADR_CONSOLE, GM_CONSOLE_NUMBER)) gmpEnableAddress(text, 1);
       gmpSetFocus(nullptr, GM_FOCUS_CONTROL, 0);
       break;
     case GM_UNLOAD_MAIN_MENU: gmfLevelHook(15); break;

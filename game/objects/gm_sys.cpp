@@ -13,6 +13,7 @@
 #include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
+#include "game/raceui/gm_raceui.h"
 #include "platform/win/winwindow.h"
 
 #include <iterator>
@@ -26,7 +27,6 @@ namespace {
 constexpr uint32_t RACE_FLAG_CHECK_OUTSIDE = 0x10;
 constexpr float OUTSIDE_MARGIN = 100.0f;
 constexpr int32_t MENU_INPUT = GM_INPUT_MENUS, RACE_INPUT = GM_INPUT_RACE;
-constexpr int32_t CONSOLE_NUMBER = 10000;
 constexpr uint32_t LINE_COLOR = 0xFFFFFFFFu;
 // The messages panel's alignment flags of the two statistics lines.
 constexpr uint32_t FPS_LINE_FLAGS = 0x410000, MEMORY_LINE_FLAGS = 0x110000;
@@ -83,7 +83,7 @@ void removeStrays(gmpADDRESS* self) {
     r3dMGetPos(&o->placement, &pos);
     if (!outside(box, pos)) continue;
     if (o == gmGetPlayerInst(0) || o == gmGetPlayerInst(1)) {
-      gmUI().consolePrintf(gmpFindAddress(GM_ADR_CONSOLE, CONSOLE_NUMBER),
+      gmUI().consolePrintf(gmpFindAddress(GM_ADR_CONSOLE, GM_CONSOLE_NUMBER),
                            "Run time error: active instance outside scene");
       gmfUnloadScene(GM_UNLOAD_CONSOLE);
       return;
