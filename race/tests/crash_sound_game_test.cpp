@@ -10,6 +10,7 @@
 // plays (the level's background the measure).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,10 @@ constexpr int32_t kStepMs = 20;
 constexpr int32_t kGiveUp = 3000;    // frames, should the race never start or the cars never meet
 constexpr float kResetAfter = 1.1f;  // s of racing before the reset key
 constexpr int32_t kResetHeld = 2;    // frames the reset key is held
+// The chase starts once the reset's tone (0.3 s) has played out: the mix
+// follows the wall clock, and a fast machine runs the fixed step far ahead
+// of it, so frames alone would start the chase while the tone still plays.
+constexpr std::chrono::milliseconds kResetPlayed{800};
 // Frames heard after the contact: the mix follows the clock, the game's
 // fixed step may run well ahead of it.
 constexpr int32_t kAfterHit = 150;
@@ -51,6 +56,7 @@ struct Seen {
   scnINSTANCE* target = nullptr;  // the opponent chased
   float contactTimer = -1;        // the player's car-contact timer last frame
   int32_t resetFrame = -1, hitFrame = -1;
+  std::chrono::steady_clock::time_point resetAt;
   drovak::testing::ArrowKeys keys;
 } g_seen;
 
@@ -100,11 +106,12 @@ void frame(inp8Script& keyboard) {
       if (!car->setup || car->setup->raceState != 1 || car->resetTimer < kResetAfter) return;
       keyboard.KeyDown(INP8_SC_R);
       s.resetFrame = s.frames;
+      s.resetAt = std::chrono::steady_clock::now();
       next(Phase::kReset);
       break;
     case Phase::kReset:
-      if (s.phaseFrames < kResetHeld) return;
-      keyboard.KeyUp(INP8_SC_R);
+      if (s.phaseFrames == kResetHeld) keyboard.KeyUp(INP8_SC_R);
+      if (s.phaseFrames < kResetHeld || std::chrono::steady_clock::now() - s.resetAt < kResetPlayed) return;
       s.target = nearestOpponent(positionOf(object));
       next(Phase::kChase);
       break;
