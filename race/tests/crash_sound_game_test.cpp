@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cars/car.h"
@@ -39,8 +40,9 @@ constexpr float kResetAfter = 1.1f;  // s of racing before the reset key
 constexpr int32_t kResetHeld = 2;    // frames the reset key is held
 // The chase starts once the reset's tone (0.3 s) has played out: the mix
 // follows the wall clock, and a fast machine runs the fixed step far ahead
-// of it, so frames alone would start the chase while the tone still plays.
-constexpr std::chrono::milliseconds kResetPlayed{800};
+// of it, so until then each frame takes a step's time on the clock too (the
+// opponents get no farther than at the clock's pace).
+constexpr std::chrono::milliseconds kResetPlayed{500};
 // Frames heard after the contact: the mix follows the clock, the game's
 // fixed step may run well ahead of it.
 constexpr int32_t kAfterHit = 150;
@@ -111,7 +113,11 @@ void frame(inp8Script& keyboard) {
       break;
     case Phase::kReset:
       if (s.phaseFrames == kResetHeld) keyboard.KeyUp(INP8_SC_R);
-      if (s.phaseFrames < kResetHeld || std::chrono::steady_clock::now() - s.resetAt < kResetPlayed) return;
+      if (s.phaseFrames < kResetHeld) return;
+      if (std::chrono::steady_clock::now() - s.resetAt < kResetPlayed) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        return;
+      }
       s.target = nearestOpponent(positionOf(object));
       next(Phase::kChase);
       break;
