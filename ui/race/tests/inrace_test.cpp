@@ -152,22 +152,19 @@ void setJoystickName(const char* name) {
 
 // The settings with every gate open and values away from the defaults.
 void openSettings() {
-  setSettingInt(nullptr, UI_GAMMA_CHANGES, 1);
-  setSettingInt(nullptr, "SND_Init", 1);
-  setSettingInt(nullptr, "SNDMP_Init", 1);
-  setSettingInt("Sound", "Use_Sound", 1);
-  setSettingInt("Sound", "SoundVolume", 40);
-  setSettingInt("Sound", "SoundBkVolume", 60);
-  setSettingInt("Video", "VIDEO_Gamma", 100);
-  setSettingInt("Video", "VIDEO_TexQual", 1);
-  setSettingInt("Video", "RenderQual", 1);
-  setSettingInt("Video", "SFXQual", 1);
-  setSettingInt("Cockpit", "ShowList", 1);
-  setSettingInt("Cockpit", "ShowMap", 0);
-  setSettingInt("Cockpit", "DirectArrow", 1);
-  setSettingInt("Input", "KbdJoy1", 1);
-  setSettingInt("Input", "Joy1Sens", 50);
-  setSettingInt("Input", "Joy1DZone", 30);
+  const struct {
+    const char* section;
+    const char* key;
+    int32_t value;
+  } settings[] = {
+      {nullptr, UI_GAMMA_CHANGES, 1}, {nullptr, "SND_Init", 1},      {nullptr, "SNDMP_Init", 1},
+      {"Sound", "Use_Sound", 1},      {"Sound", "SoundVolume", 40},  {"Sound", "SoundBkVolume", 60},
+      {"Video", "VIDEO_Gamma", 100},  {"Video", "VIDEO_TexQual", 1}, {"Video", "RenderQual", 1},
+      {"Video", "SFXQual", 1},        {"Cockpit", "ShowList", 1},    {"Cockpit", "ShowMap", 0},
+      {"Cockpit", "DirectArrow", 1},  {"Input", "KbdJoy1", 1},       {"Input", "Joy1Sens", 50},
+      {"Input", "Joy1DZone", 30},
+  };
+  for (const auto& s : settings) EXPECT_TRUE(setSettingInt(s.section, s.key, s.value)) << s.key;
   setJoystickName("pad");
 }
 
