@@ -98,8 +98,11 @@ void say(const char* format, ...) {
   std::fflush(stdout);
 }
 
+// The library's lines come with or without their newline.
 int logToStderr(uint32_t, const char* text) {
-  if (text) std::fputs(text, stderr);
+  if (!text) return 1;
+  const size_t n = std::strlen(text);
+  std::fprintf(stderr, n && text[n - 1] == '\n' ? "%s" : "%s\n", text);
   return 1;
 }
 int errorToStderr(const char* text) {
@@ -121,6 +124,7 @@ bool Peer::start() {
   netPEER_OPTIONS po{};
   po.ephemeralPort = o_.ephemeral ? 1 : 0;
   po.peerTimeoutMs = o_.timeoutMs;
+  po.joinTimeoutMs = o_.joinTimeoutMs;
   po.lossRate = o_.loss;
   po.delayMs = o_.delayMs;
   po.seed = o_.seed;
@@ -242,7 +246,10 @@ void Peer::event(const netEvent& e) {
       break;
     }
     case NET_EVENT_CONNECT: {
-      const uint32_t st = netSessionGetConnectSt(e.session);
+      // A failed connect has ended its session before the event is read:
+      // the handle is stale then and the state reads as an error.
+      const uint32_t st =
+          e.session == netSessionGetActive() ? netSessionGetConnectSt(e.session) : NET_CONNECT_ERROR;
       say("event connect st=%u", st);
       if (st == NET_CONNECT_ESTABLISH) {
         connected_ = true;

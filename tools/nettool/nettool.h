@@ -38,7 +38,8 @@ struct Options {
   bool hasGuid = false;
   uint8_t guid[16] = {};
   bool ephemeral = false;
-  uint32_t timeoutMs = 0;  // 0: the peer's default
+  uint32_t timeoutMs = 0;      // 0: the peer's default
+  uint32_t joinTimeoutMs = 0;  // host: how long a connection may take to join; 0: the peer's default
   float loss = 0.0f;
   uint32_t delayMs = 0;
   uint32_t seed = 1;

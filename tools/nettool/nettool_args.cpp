@@ -106,7 +106,7 @@ const char* usage() {
   return "usage: drovak-nettool host --port P [--name PLAYER] [--session NAME] [--max N] [knobs]\n"
          "       drovak-nettool find [--host H] --port P [knobs]\n"
          "       drovak-nettool join --host H --port P [--name PLAYER] [knobs]\n"
-         "knobs: --guid HEX32 --ephemeral --timeout-ms N --loss F --delay-ms N --seed N\n"
+         "knobs: --guid HEX32 --ephemeral --timeout-ms N --join-timeout-ms N --loss F --delay-ms N --seed N\n"
          "       --broadcast IPV4 --wait-ms N --retry-ms N --verbose\n"
          "then commands from standard input, one a line:\n"
          "  send <player|all> <flags> <text>   sendseq <player|all> <flags> <count> [size]\n"
@@ -183,6 +183,9 @@ bool parseOptions(int argc, const char* const* argv, Options* out, std::string* 
     } else if (opt == "--timeout-ms") {
       if (!parseU32(value, 100, 600000, &o.timeoutMs))
         return fail(error, "--timeout-ms must be a number from 100 to 600000");
+    } else if (opt == "--join-timeout-ms") {
+      if (!parseU32(value, 100, 600000, &o.joinTimeoutMs))
+        return fail(error, "--join-timeout-ms must be a number from 100 to 600000");
     } else if (opt == "--loss") {
       if (!parseFloat(value, 0.0f, 0.9f, &o.loss)) return fail(error, "--loss must be a number from 0 to 0.9");
     } else if (opt == "--delay-ms") {
