@@ -110,6 +110,14 @@ int errorToStderr(const char* text) {
   return 1;
 }
 
+// Texts from other peers shown as one word of a line: escaped, blanks too.
+std::string word(const char* text, size_t size) {
+  std::string w;
+  for (char c : escapeText(text, static_cast<uint32_t>(size)))
+    w += c == ' ' ? std::string("\\x20") : std::string(1, c);
+  return w;
+}
+
 const char* reasonOf(int32_t reason) {
   switch (reason) {
     case NET_DESTROY_KILLED: return "killed";
@@ -192,7 +200,7 @@ void Peer::readData(Player* p) {
   char name[kMaxName + 1] = {};
   uint32_t length = 0;
   if (netDataBlockGet(block, kTagName, name, sizeof name, &length) && length > 0 && name[length - 1] == 0) {
-    p->name = escapeText(name, length - 1);
+    p->name = word(name, length - 1);
     p->named = true;
   }
   uint32_t role = 0;
@@ -220,7 +228,7 @@ std::string Peer::label(const Player* p) const {
 
 void Peer::sessionLine(netSESSION* s, intptr_t latency) {
   const char* name = netSessionGetName(s);
-  say("event session name=%s players=%d/%d latency=%ld", name ? escapeText(name, std::strlen(name)).c_str() : "?",
+  say("event session name=%s players=%d/%d latency=%ld", name ? word(name, std::strlen(name)).c_str() : "?",
       netSessionGetNCurPlayers(s), netSessionGetNMaxPlayers(s), static_cast<long>(latency));
 }
 
@@ -272,7 +280,8 @@ void Peer::event(const netEvent& e) {
       readData(&p);
       const bool local = netSessionGetPlayerLocal(e.session) == p.handle;
       players_.push_back(p);
-      say("event player-create id=%s local=%d", label(&p).c_str(), local ? 1 : 0);
+      say("event player-create id=%s local=%d host=%s", label(&p).c_str(), local ? 1 : 0,
+          p.named ? (p.host ? "1" : "0") : "?");
       break;
     }
     case NET_EVENT_PLAYER_DESTROY: {
