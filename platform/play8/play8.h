@@ -134,6 +134,10 @@ constexpr uint32_t P8_CANCEL_ENUM = 0x2;
 constexpr uint32_t P8_CANCEL_SEND = 0x4;
 constexpr uint32_t P8_CANCEL_ALL = 0x7;
 
+// Close's flag: drop the connections without telling anyone (a crash, for
+// the tests of the others' side).
+constexpr uint32_t P8_CLOSE_IMMEDIATE = 0x1;
+
 // Why a player left.
 enum p8DestroyReason : uint32_t {
   P8_DESTROY_NORMAL = 1,
@@ -252,6 +256,7 @@ struct p8Stats {
   uint64_t bytesReceived;
   uint64_t datagramsSent;
   uint64_t datagramsReceived;
+  uint64_t simulatedLosses;  // received datagrams the link simulator dropped
 };
 
 // Knobs of a peer; the defaults are a player's.
@@ -261,8 +266,10 @@ struct p8PeerOptions {
   uint32_t joinTimeoutMs = 5000;           // a connection without a valid join is dropped after it
   uint32_t peerTimeoutMs = 10000;          // a silent connection is lost after it
   uint32_t enumRetryMs = 1000;             // the provider's default retry interval
-  // Link simulator, on every datagram this peer sends (tests only): a share
-  // lost, a delay added, the draws from a seeded generator.
+  // Link simulator, on every datagram this peer receives (tests only): a
+  // share lost, a delay added, the draws from a seeded generator. (ENet has a
+  // hook on received datagrams only; give every peer of a test the same
+  // knobs to load both directions.)
   float lossRate = 0.0f;
   uint32_t delayMs = 0;
   uint32_t seed = 1;
@@ -275,7 +282,8 @@ class p8Peer {
  public:
   virtual void Release() = 0;  // closes first
   virtual p8Result Initialize(void* context, p8Handler handler, uint32_t flags) = 0;
-  // Ends any session (as a leave) and stops the service thread.
+  // Ends any session (as a leave; with P8_CLOSE_IMMEDIATE without a word,
+  // so the others see the connection lost) and stops the service thread.
   virtual p8Result Close(uint32_t flags) = 0;
 
   // Providers: a list with *count entries of room; P8_ERR_BUFFERTOOSMALL
@@ -313,7 +321,8 @@ class p8Peer {
 
   // To a player (its own id loops back) or P8_ID_ALL_PLAYERS. Unguaranteed
   // sends not gone within the time-out (0: P8_SEND_DEFAULT_TIMEOUT_MS) are
-  // dropped; a guaranteed send with time-out 0 never expires.
+  // dropped; a guaranteed send with time-out 0 never expires. P8_OK once
+  // queued; SEND_COMPLETE (unless NOCOMPLETE) when ENet has taken it.
   virtual p8Result SendTo(p8Id target, const void* data, uint32_t size, uint32_t timeoutMs, p8Handle* handle,
                           uint32_t flags) = 0;
   virtual p8Result ReturnBuffer(p8Buffer buffer, uint32_t flags) = 0;
