@@ -211,6 +211,10 @@ p8Address* _netAddrDuplicate(NetSystem& sys, const p8Address* address);
 p8Address* _netAddrCreate(NetSystem& sys);
 void _netAddrRelease(NetSystem& sys, p8Address* address);
 
+// Refused (0) when the message passes the record's room or the data the
+// user data size.
+int32_t _netPoolPushRecord(NetSystem& sys, uint32_t type, const void* message, uint32_t messageLength,
+                           const void* data, uint32_t dataLength);
 int32_t _netPoolPushEvent(NetSystem& sys, uint32_t type, netSESSION* session, intptr_t a, intptr_t b);
 int32_t _netSystemSessionStart(NetSystem& sys, int32_t warn);
 int32_t _netSystemSessionEnd(NetSystem& sys, int32_t warn);
