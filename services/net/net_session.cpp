@@ -446,6 +446,9 @@ int32_t netSessionSetData(netSESSION* session, const void* data, uint32_t size) 
 
 int32_t netEnumSessionsBegin(uint32_t retryMs) {
   NetSystem& sys = netCurrent();
+  const uint32_t shown =
+      retryMs || sys.selected < 0 ? retryMs : sys.providers[sys.selected].caps.defaultEnumRetryIntervalMs;
+  vekLogPrintf(8, "--> netEnumSessionsBegin(%u)", shown);
   _netEnumCancel(sys);
   p8Address* host = _netAddrDuplicate(sys, sys.deviceAddress);
   if (!host) {
@@ -460,9 +463,6 @@ int32_t netEnumSessionsBegin(uint32_t retryMs) {
   const p8Result r = peerReady(sys) ? sys.peer->EnumHosts(desc, host, sys.deviceAddress, 0, retryMs, 0, &handle, 0)
                                     : P8_ERR_NOTINITIALIZED;
   _netAddrRelease(sys, host);
-  const uint32_t shown =
-      retryMs || sys.selected < 0 ? retryMs : sys.providers[sys.selected].caps.defaultEnumRetryIntervalMs;
-  vekLogPrintf(8, "--> netEnumSessionsBegin(%u)", shown);
   if (r != P8_OK && r != P8_PENDING) {
     vekLogPrintf(8, "    error: IDirectPlay8Peer_EnumHosts() failed");
     return 0;

@@ -177,17 +177,7 @@ class NetPeers : public ::testing::Test {
   // named on every side.
   void startSession(size_t clients, uint32_t delayMs = 0) {
     host = std::make_unique<Node>(delayMs);
-    const std::vector<uint8_t> data = block(3, "beach");
-    host->session = host->on([&] {
-      netSETUP_DATA setup{};  // no port: the peer binds a free one
-      EXPECT_EQ(netSuppProvSelect(NET_PROV_TCPIP, &setup), 1);
-      netSESSION* s = netSessionStart(4, "Race", data.data(), static_cast<uint32_t>(data.size()));
-      EXPECT_EQ(netPlayerSetData("host", nullptr, 0, 1, 0), 1);
-      return s;
-    });
-    ASSERT_NE(host->session, nullptr);
-    port = host->on([] { return netSystemGetLocalPort(); });
-    ASSERT_NE(port, 0);
+    hostStart();
     all = {host.get()};
     for (size_t i = 0; i < clients; i++) {
       clientNodes.push_back(std::make_unique<Node>(delayMs));
@@ -204,6 +194,21 @@ class NetPeers : public ::testing::Test {
       }
       return true;
     }));
+  }
+
+  // The host's session, on a port the peer chose.
+  void hostStart() {
+    const std::vector<uint8_t> data = block(3, "beach");
+    host->session = host->on([&] {
+      netSETUP_DATA setup{};  // no port: the peer binds a free one
+      EXPECT_EQ(netSuppProvSelect(NET_PROV_TCPIP, &setup), 1);
+      netSESSION* s = netSessionStart(4, "Race", data.data(), static_cast<uint32_t>(data.size()));
+      EXPECT_EQ(netPlayerSetData("host", nullptr, 0, 1, 0), 1);
+      return s;
+    });
+    ASSERT_NE(host->session, nullptr);
+    port = host->on([] { return netSystemGetLocalPort(); });
+    ASSERT_NE(port, 0);
   }
 
   std::string nameOfNode(Node* n) {
@@ -384,6 +389,26 @@ TEST_F(NetPeers, KillEndsTheVictimsSession) {
   EXPECT_EQ(destroyed.a, reinterpret_cast<intptr_t>(victim));
   EXPECT_EQ(destroyed.b, NET_DESTROY_KILLED);
   EXPECT_EQ(c1.of(NET_EVENT_PLAYER_DESTROY)[0].b, NET_DESTROY_KILLED);
+}
+
+// The host ends its session: the client's ends too (ended by the host), its
+// peer starts afresh, and it joins the host's next session.
+TEST_F(NetPeers, AClientJoinsAgainAfterTheHostEndedTheSession) {
+  startSession(1);
+  Node& c1 = *clientNodes[0];
+  EXPECT_EQ(host->on([&] { return netSessionEnd(host->session); }), 1);
+  ASSERT_TRUE(pumpUntil(all, [&] { return c1.count(NET_EVENT_TERMINATED) > 0; }));
+  const Seen ended = c1.of(NET_EVENT_TERMINATED)[0];
+  EXPECT_EQ(ended.session, c1.session);
+  EXPECT_EQ(ended.b, NET_TERM_HOST);
+  EXPECT_EQ(c1.on([] { return netSessionGetActive(); }), nullptr);
+  EXPECT_EQ(c1.on([&] { return netSessionGetConnectSt(ended.session); }), 0u);  // no longer a session
+  host->seen.clear();
+  c1.seen.clear();
+  hostStart();
+  join(c1, "c1");
+  ASSERT_TRUE(pumpUntil(all, [&] { return playerNamed(*host, "c1") && playerNamed(c1, "host"); }));
+  EXPECT_EQ(c1.on([] { return netSessionGetActive(); }), c1.session);
 }
 
 // Over a link that delays each datagram 20 ms, the probe sent to a new
