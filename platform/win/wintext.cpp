@@ -61,6 +61,17 @@ int32_t winCodePageByte(uint32_t codePoint, int32_t codePage) {
   return -1;
 }
 
+int32_t winCodePageChar(uint8_t byte, int32_t codePage) {
+  if (codePage != WIN_CP_LATIN && codePage != WIN_CP_CYRILLIC) return byte < 0x80 ? byte : -1;
+  if (byte < 0x80) return byte;
+  if (codePage == WIN_CP_LATIN) {
+    if (byte >= 0xA0) return byte;
+    return kLatinHigh[byte - 0x80] ? kLatinHigh[byte - 0x80] : -1;
+  }
+  if (byte >= 0xC0) return static_cast<int32_t>(kCyrillicFirst) + (byte - 0xC0);
+  return kCyrillicHigh[byte - 0x80] ? kCyrillicHigh[byte - 0x80] : -1;
+}
+
 uint32_t winNextCodePoint(const char** text) {
   if (!text || !*text || !**text) return 0;
   const auto* s = reinterpret_cast<const unsigned char*>(*text);

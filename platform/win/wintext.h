@@ -21,6 +21,9 @@ int32_t winGetTextCodePage();
 // The byte of a code point in a code page, -1 when it has none (control
 // characters below 32 are their own byte).
 int32_t winCodePageByte(uint32_t codePoint, int32_t codePage);
+// The code point of a byte in a code page, -1 when the byte has no
+// character there (or the page is unknown): the inverse of winCodePageByte.
+int32_t winCodePageChar(uint8_t byte, int32_t codePage);
 // The next code point of UTF-8 text, `*text` moved past it: 0 at the end,
 // WIN_NOT_UTF8 for a malformed sequence (its first byte skipped).
 constexpr uint32_t WIN_NOT_UTF8 = 0xFFFFFFFFu;

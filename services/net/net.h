@@ -103,6 +103,19 @@ constexpr uint32_t NET_SEND_GUARANTEED = 0x08;
 constexpr uint32_t NET_SEND_NONSEQUENTIAL = 0x10;
 constexpr uint32_t NET_SEND_NOLOOPBACK = 0x20;
 
+// The latency probe the library sends every player and answers itself, 12
+// bytes little-endian: the tag, the flags, the requester's send time (ms). A
+// message of exactly this size that starts with the tag never reaches the
+// game, whatever its flags.
+constexpr uint32_t NET_PROBE_TAG = '_SYN';  // bytes 4E 59 53 5F
+constexpr uint32_t NET_PROBE_SIZE = 12;
+constexpr uint32_t NET_PROBE_REQUEST = 1;
+constexpr uint32_t NET_PROBE_ANSWER = 2;
+
+// The destroy data the host sends with a player it removes (4 bytes, little-
+// endian); the removed player's session ends with NET_TERM_KILLED.
+constexpr uint32_t NET_KILL_TAG = 'KILL';
+
 // A send's target for every player.
 inline netPLAYER* const NET_PLAYER_ALL = reinterpret_cast<netPLAYER*>(static_cast<intptr_t>(-1));
 

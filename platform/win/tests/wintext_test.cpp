@@ -30,6 +30,30 @@ TEST(WinText, CodePointsBecomeCodePageBytes) {
   EXPECT_EQ(winCodePageByte(0xE9, 437), -1);
 }
 
+// Bytes back to code points: every byte that has a character in a page
+// comes back through winCodePageByte; the published holes of each page have
+// none.
+TEST(WinText, CodePageBytesBecomeCodePoints) {
+  for (int32_t page : {WIN_CP_LATIN, WIN_CP_CYRILLIC}) {
+    int32_t holes = 0;
+    for (int32_t b = 0; b < 256; b++) {
+      const int32_t c = winCodePageChar(static_cast<uint8_t>(b), page);
+      if (c < 0) {
+        holes++;
+        continue;
+      }
+      EXPECT_EQ(winCodePageByte(static_cast<uint32_t>(c), page), b) << page << " " << b;
+    }
+    EXPECT_EQ(holes, page == WIN_CP_LATIN ? 5 : 1) << page;  // 81 8D 8F 90 9D; 98
+  }
+  EXPECT_EQ(winCodePageChar(0x80, WIN_CP_LATIN), 0x20AC);
+  EXPECT_EQ(winCodePageChar(0xE9, WIN_CP_LATIN), 0xE9);
+  EXPECT_EQ(winCodePageChar(0xC0, WIN_CP_CYRILLIC), 0x0410);
+  EXPECT_EQ(winCodePageChar(0x81, WIN_CP_LATIN), -1);
+  EXPECT_EQ(winCodePageChar('A', 437), 'A');
+  EXPECT_EQ(winCodePageChar(0xE9, 437), -1);
+}
+
 TEST(WinText, Utf8IsDecodedOneCodePointAtATime) {
   const char* text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x80Z";  // A, é, €, an emoji, a stray byte, Z
   std::vector<uint32_t> got;
