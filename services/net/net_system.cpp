@@ -176,7 +176,7 @@ p8Result msgHandler(void* context, uint32_t msgId, void* msg) {
     case P8_MSG_SEND_COMPLETE:
     case P8_MSG_ASYNC_OP_COMPLETE:
     case P8_MSG_ENUM_HOSTS_QUERY: return P8_OK;
-    default: vekLogPrintf(6, "warning: NET: MGS_HANDLE: undefined msgType = 0x%x", msgId); return P8_OK;
+    default: sys.unknownMsgId.store(msgId ? msgId : ~0u); return P8_OK;
   }
 }
 
@@ -234,6 +234,8 @@ void applyRecord(NetSystem& sys, const uint8_t* entry, uint32_t length) {
 }
 
 int32_t dispatch(NetSystem& sys, uint32_t* size) {
+  if (const uint32_t id = sys.unknownMsgId.exchange(0))
+    vekLogPrintf(6, "warning: NET: MGS_HANDLE: undefined msgType = 0x%x", id == ~0u ? 0u : id);
   alignas(16) uint8_t buffer[NET_SLOT_LIMIT];
   uint32_t length = 0;
   while (poolPeek(sys.usrPool, 1, &length)) {
@@ -269,6 +271,11 @@ int32_t poolInit(NetSystem& sys) {
     vekLogPrintf(2, "    error: user pool create error (size: %d x %d = %d)", sys.poolLen,
                  static_cast<int>(sizeof(netEvent)), static_cast<int>(uint64_t{count} * sizeof(netEvent)));
     return 0;
+  }
+  // Made once while no session lives: sessions point into it.
+  if (sys.records.empty()) {
+    sys.records.assign(size_t{count} + NET_MAX_SESSIONS + 1, netSESSION{});
+    sys.nextRecord = 0;
   }
   return 1;
 }
@@ -468,6 +475,8 @@ void netSystemTerm() {
   _netProvTerm(sys);
   for (netSESSION*& s : sys.sessions)
     if (s) _netSessionEnd(sys, s);
+  sys.records.clear();
+  sys.records.shrink_to_fit();
   if (sys.peer) sys.peer->Release();
   sys.peer = nullptr;
   sys.appGuid = {};
