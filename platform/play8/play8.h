@@ -5,7 +5,7 @@
 // service thread, with no lock held, so the handler may send. Addresses are
 // small values (service provider, host name, port, GUIDs). Two peers answer
 // this interface: the ENet one (p8CreatePeer) and a scripted fake
-// (play8_fake.h) for the tests of the layers above.
+// (testing/play8fake.h) for the tests of the layers above.
 // Depends on ENet 1.3 inside the module and POSIX sockets; nothing of the
 // project.
 // Errors: calls answer a p8Result (P8_OK or a code, never an exception);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // ---- Limits ------------------------------------------------------------------
 
@@ -118,6 +119,7 @@ struct netPLAYER {
 };
 
 struct netSESSION {
+  int32_t taken;  // the record holds a session (of the table or being made)
   uint32_t slot;
   int32_t state;  // NET_SESS_ST_*
   uint32_t connectSt;
@@ -179,6 +181,9 @@ struct NetSystem {
   char broadcast[64] = {};
   // Addresses the library holds (duplicates and its own), for the tests.
   std::atomic<int32_t> addressesHeld{0};
+  // The last message id the peer's thread did not know, logged by the main
+  // thread (the log is not for other threads).
+  std::atomic<uint32_t> unknownMsgId{0};
 
   // Sessions.
   netSESSION* sessions[NET_MAX_SESSIONS] = {};
@@ -186,6 +191,12 @@ struct NetSystem {
   p8Handle enumHandle = 0;
   netSESSION* found[NET_MAX_FOUND] = {};
   p8Handle connectHandle = 0;
+  // Session records, taken in turn: an ended record is taken again only
+  // after every other, and there are more than the table and the events of
+  // "_USR" can name, so a stale handle an event still carries is never a
+  // new session's and stays refused.
+  std::vector<netSESSION> records;
+  size_t nextRecord = 0;
 
   // Providers.
   netPROVIDER providers[2] = {};
@@ -211,6 +222,10 @@ p8Address* _netAddrDuplicate(NetSystem& sys, const p8Address* address);
 p8Address* _netAddrCreate(NetSystem& sys);
 void _netAddrRelease(NetSystem& sys, p8Address* address);
 
+// Refused (0) when the message passes the record's room or the data the
+// user data size.
+int32_t _netPoolPushRecord(NetSystem& sys, uint32_t type, const void* message, uint32_t messageLength,
+                           const void* data, uint32_t dataLength);
 int32_t _netPoolPushEvent(NetSystem& sys, uint32_t type, netSESSION* session, intptr_t a, intptr_t b);
 int32_t _netSystemSessionStart(NetSystem& sys, int32_t warn);
 int32_t _netSystemSessionEnd(NetSystem& sys, int32_t warn);

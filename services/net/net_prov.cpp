@@ -118,11 +118,7 @@ int32_t _netProbeReceive(NetSystem& sys, const p8MsgReceive& msg) {
   const uint32_t sent = netGet32(msg.data + 8);
   if (flags & NET_PROBE_ANSWER) {
     const netRecProbe rec = {msg.sender, NET_PROBE_TAG, flags, sent, winTimeMs()};
-    const netRecordHeader header = {NET_REC_PROBE_ANSWER, sys.generation.load(), sizeof rec, 0};
-    uint8_t slot[sizeof header + sizeof rec];
-    std::memcpy(slot, &header, sizeof header);
-    std::memcpy(slot + sizeof header, &rec, sizeof rec);
-    poolPush(sys.netPool, 0, slot, sizeof slot);
+    _netPoolPushRecord(sys, NET_REC_PROBE_ANSWER, &rec, sizeof rec, nullptr, 0);
   } else if (flags & NET_PROBE_REQUEST) {
     uint8_t echo[NET_PROBE_SIZE];
     probeBytes(echo, NET_PROBE_ANSWER, sent);

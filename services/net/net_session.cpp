@@ -37,7 +37,21 @@ void freeSession(NetSystem& sys, netSESSION* s) {
   vekFree(s->desc);
   for (netPLAYER& p : s->players) vekFree(p.info);
   vekFree(s->received);
-  vekFree(s);
+  *s = netSESSION{};  // free again: taken in its turn
+}
+
+// The next free record after the last one taken.
+netSESSION* takeRecord(NetSystem& sys) {
+  const size_t n = sys.records.size();
+  for (size_t i = 0; i < n; i++) {
+    netSESSION& s = sys.records[(sys.nextRecord + i) % n];
+    if (s.taken) continue;
+    sys.nextRecord = (sys.nextRecord + i + 1) % n;
+    s = netSESSION{};
+    s.taken = 1;
+    return &s;
+  }
+  return nullptr;
 }
 
 // The whole UTF-16 name of a description (at most 63 units, terminated)
@@ -132,7 +146,7 @@ netSESSION* _netSessionCreate(NetSystem& sys) {
     return nullptr;
   }
   const auto user = static_cast<uint32_t>(sys.userDataSize);
-  auto* s = static_cast<netSESSION*>(vekCalloc(1, sizeof(netSESSION)));
+  netSESSION* s = takeRecord(sys);
   if (!s) {
     vekLogPrintf(2, "    error: allocation %d bytes failed", static_cast<int>(sizeof(netSESSION)));
     return nullptr;
@@ -446,6 +460,9 @@ int32_t netSessionSetData(netSESSION* session, const void* data, uint32_t size) 
 
 int32_t netEnumSessionsBegin(uint32_t retryMs) {
   NetSystem& sys = netCurrent();
+  const uint32_t shown =
+      retryMs || sys.selected < 0 ? retryMs : sys.providers[sys.selected].caps.defaultEnumRetryIntervalMs;
+  vekLogPrintf(8, "--> netEnumSessionsBegin(%u)", shown);
   _netEnumCancel(sys);
   p8Address* host = _netAddrDuplicate(sys, sys.deviceAddress);
   if (!host) {
@@ -460,9 +477,6 @@ int32_t netEnumSessionsBegin(uint32_t retryMs) {
   const p8Result r = peerReady(sys) ? sys.peer->EnumHosts(desc, host, sys.deviceAddress, 0, retryMs, 0, &handle, 0)
                                     : P8_ERR_NOTINITIALIZED;
   _netAddrRelease(sys, host);
-  const uint32_t shown =
-      retryMs || sys.selected < 0 ? retryMs : sys.providers[sys.selected].caps.defaultEnumRetryIntervalMs;
-  vekLogPrintf(8, "--> netEnumSessionsBegin(%u)", shown);
   if (r != P8_OK && r != P8_PENDING) {
     vekLogPrintf(8, "    error: IDirectPlay8Peer_EnumHosts() failed");
     return 0;

@@ -46,23 +46,9 @@ p8PeerOptions peerOptions(const netPEER_OPTIONS& o) {
   return p;
 }
 
-// Assembles a record in a local buffer (the peer's thread allocates nothing)
-// and queues it at the back of "_NET".
-int32_t pushRecord(NetSystem& sys, uint32_t type, const void* message, uint32_t messageLength, const void* data,
-                   uint32_t dataLength) {
-  if (messageLength > NET_RECORD_ROOM - sizeof(netRecordHeader)) return 0;
-  if (dataLength > static_cast<uint32_t>(sys.userDataSize) || (dataLength && !data)) return 0;
-  alignas(16) uint8_t buffer[NET_SLOT_LIMIT];
-  const netRecordHeader header = {type, sys.generation.load(), messageLength, dataLength};
-  std::memcpy(buffer, &header, sizeof header);
-  if (messageLength) std::memcpy(buffer + sizeof header, message, messageLength);
-  if (dataLength) std::memcpy(buffer + sizeof header + messageLength, data, dataLength);
-  return poolPush(sys.netPool, 0, buffer, static_cast<uint32_t>(sizeof header) + messageLength + dataLength);
-}
-
 int32_t pushValue(NetSystem& sys, uint32_t type, uint32_t value) {
   const netRecValue rec = {value};
-  return pushRecord(sys, type, &rec, sizeof rec, nullptr, 0);
+  return _netPoolPushRecord(sys, type, &rec, sizeof rec, nullptr, 0);
 }
 
 // The header and the message of a slot, when the lengths hold together.
@@ -118,7 +104,7 @@ void handleHostsResponse(NetSystem& sys, const p8MsgEnumHostsResponse* msg) {
         rec.name[i] = msg->desc->sessionName[i];
     }
     const uint32_t size = msg->desc->appData ? msg->desc->appDataSize : 0;
-    if (pushRecord(sys, NET_REC_HOST_FOUND, &rec, sizeof rec, msg->desc->appData, size)) return;
+    if (_netPoolPushRecord(sys, NET_REC_HOST_FOUND, &rec, sizeof rec, msg->desc->appData, size)) return;
   }
   _netAddrRelease(sys, sender);
   _netAddrRelease(sys, device);
@@ -152,7 +138,7 @@ p8Result msgHandler(void* context, uint32_t msgId, void* msg) {
     case P8_MSG_ENUM_HOSTS_RESPONSE:
       handleHostsResponse(sys, static_cast<const p8MsgEnumHostsResponse*>(msg));
       return P8_OK;
-    case P8_MSG_APPLICATION_DESC: pushRecord(sys, NET_REC_APP_DESC, nullptr, 0, nullptr, 0); return P8_OK;
+    case P8_MSG_APPLICATION_DESC: _netPoolPushRecord(sys, NET_REC_APP_DESC, nullptr, 0, nullptr, 0); return P8_OK;
     case P8_MSG_CONNECT_COMPLETE: {
       if (!msg) return P8_OK;
       const p8Result r = static_cast<const p8MsgConnectComplete*>(msg)->result;
@@ -175,7 +161,7 @@ p8Result msgHandler(void* context, uint32_t msgId, void* msg) {
       if (msg) {
         const auto* m = static_cast<const p8MsgDestroyPlayer*>(msg);
         const netRecDestroy rec = {m->id, destroyReason(m->reason)};
-        pushRecord(sys, NET_REC_PLAYER_DESTROY, &rec, sizeof rec, nullptr, 0);
+        _netPoolPushRecord(sys, NET_REC_PLAYER_DESTROY, &rec, sizeof rec, nullptr, 0);
       }
       return P8_OK;
     case P8_MSG_RECEIVE: {
@@ -185,12 +171,12 @@ p8Result msgHandler(void* context, uint32_t msgId, void* msg) {
       const netRecReceive rec = {m->sender, m->buffer, winTimeMs(), m->data, m->size};
       // Kept until the record is applied or dropped; a record that could not
       // be queued leaves the buffer to the peer.
-      return pushRecord(sys, NET_REC_RECEIVE, &rec, sizeof rec, nullptr, 0) ? P8_PENDING : P8_OK;
+      return _netPoolPushRecord(sys, NET_REC_RECEIVE, &rec, sizeof rec, nullptr, 0) ? P8_PENDING : P8_OK;
     }
     case P8_MSG_SEND_COMPLETE:
     case P8_MSG_ASYNC_OP_COMPLETE:
     case P8_MSG_ENUM_HOSTS_QUERY: return P8_OK;
-    default: vekLogPrintf(6, "warning: NET: MGS_HANDLE: undefined msgType = 0x%x", msgId); return P8_OK;
+    default: sys.unknownMsgId.store(msgId ? msgId : ~0u); return P8_OK;
   }
 }
 
@@ -248,6 +234,8 @@ void applyRecord(NetSystem& sys, const uint8_t* entry, uint32_t length) {
 }
 
 int32_t dispatch(NetSystem& sys, uint32_t* size) {
+  if (const uint32_t id = sys.unknownMsgId.exchange(0))
+    vekLogPrintf(6, "warning: NET: MGS_HANDLE: undefined msgType = 0x%x", id == ~0u ? 0u : id);
   alignas(16) uint8_t buffer[NET_SLOT_LIMIT];
   uint32_t length = 0;
   while (poolPeek(sys.usrPool, 1, &length)) {
@@ -283,6 +271,11 @@ int32_t poolInit(NetSystem& sys) {
     vekLogPrintf(2, "    error: user pool create error (size: %d x %d = %d)", sys.poolLen,
                  static_cast<int>(sizeof(netEvent)), static_cast<int>(uint64_t{count} * sizeof(netEvent)));
     return 0;
+  }
+  // Made once while no session lives: sessions point into it.
+  if (sys.records.empty()) {
+    sys.records.assign(size_t{count} + NET_MAX_SESSIONS + 1, netSESSION{});
+    sys.nextRecord = 0;
   }
   return 1;
 }
@@ -358,6 +351,20 @@ void _netAddrRelease(NetSystem& sys, p8Address* address) {
   if (!address) return;
   address->Release();
   sys.addressesHeld--;
+}
+
+// Assembles a record in a local buffer (the peer's thread allocates nothing)
+// and queues it at the back of "_NET", stamped with the peer's generation.
+int32_t _netPoolPushRecord(NetSystem& sys, uint32_t type, const void* message, uint32_t messageLength,
+                           const void* data, uint32_t dataLength) {
+  if (messageLength > NET_RECORD_ROOM - sizeof(netRecordHeader)) return 0;
+  if (dataLength > static_cast<uint32_t>(sys.userDataSize) || (dataLength && !data)) return 0;
+  alignas(16) uint8_t buffer[NET_SLOT_LIMIT];
+  const netRecordHeader header = {type, sys.generation.load(), messageLength, dataLength};
+  std::memcpy(buffer, &header, sizeof header);
+  if (messageLength) std::memcpy(buffer + sizeof header, message, messageLength);
+  if (dataLength) std::memcpy(buffer + sizeof header + messageLength, data, dataLength);
+  return poolPush(sys.netPool, 0, buffer, static_cast<uint32_t>(sizeof header) + messageLength + dataLength);
 }
 
 int32_t _netPoolPushEvent(NetSystem& sys, uint32_t type, netSESSION* session, intptr_t a, intptr_t b) {
@@ -468,6 +475,8 @@ void netSystemTerm() {
   _netProvTerm(sys);
   for (netSESSION*& s : sys.sessions)
     if (s) _netSessionEnd(sys, s);
+  sys.records.clear();
+  sys.records.shrink_to_fit();
   if (sys.peer) sys.peer->Release();
   sys.peer = nullptr;
   sys.appGuid = {};

@@ -189,6 +189,18 @@ TEST_F(NetFake, DispatchOnEmptyPoolsAnswersOneAtOnce) {
   EXPECT_EQ(_netPoolPopMsg(&e, sizeof e), 0);
 }
 
+// A notification the library does not know is answered on the peer's thread
+// and told in the log by the main thread's next dispatch, with no event.
+TEST_F(NetFake, AnUnknownNotificationIsLoggedByTheMainThread) {
+  start();
+  logLines().clear();
+  EXPECT_EQ(fake().deliver(0x1234, nullptr), P8_OK);
+  EXPECT_FALSE(logged("undefined msgType"));
+  uint32_t size = 0;
+  EXPECT_EQ(netSystemDispatch(&size), 1);
+  EXPECT_TRUE(logged("warning: NET: MGS_HANDLE: undefined msgType = 0x1234"));
+}
+
 // The slot is the user data size plus 512 bytes of record and may not pass
 // 8192: 7680 is the largest size that starts.
 TEST_F(NetFake, UserDataSizeAboveTheLimitFailsInit) {
@@ -853,6 +865,28 @@ TEST_F(NetFake, StaleHandlesAreRefused) {
   EXPECT_EQ(netSessionGetName(s), nullptr);
   EXPECT_EQ(netSessionEnd(nullptr), 0);
   EXPECT_TRUE(logged("error: pSession == NULL"));
+}
+
+// An ended session's handle may still sit in an event the game has not
+// popped ("_USR" holds kPoolLen); the sessions that follow
+// while it may do not take its record, so the handle keeps being refused
+// instead of reaching a new session.
+TEST_F(NetFake, AnEndedSessionsHandleIsNeverANewSessions) {
+  constexpr int kPoolLen = 8;
+  start(0, kPoolLen);
+  netSESSION* old = host();
+  netPLAYER* oldPlayer = addPlayer(7);
+  ASSERT_EQ(netSessionEnd(old), 1);
+  events();
+  for (int i = 0; i < kPoolLen + 16; i++) {
+    netSESSION* s = host("again");
+    ASSERT_NE(s, nullptr) << i;
+    EXPECT_NE(s, old) << i;
+    EXPECT_EQ(netSessionGetNMaxPlayers(old), 0) << i;
+    EXPECT_EQ(netPlayerGetLatencyMS(oldPlayer), 0) << i;
+    ASSERT_EQ(netSessionEnd(s), 1);
+    events();
+  }
 }
 
 // ---- providers ---------------------------------------------------------------------
