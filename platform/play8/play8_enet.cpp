@@ -218,6 +218,7 @@ class EnetPeer final : public p8Peer {
   // Service thread.
   void serviceLoop();
   void serviceLocked();
+  void dropStalledLocked();
   void deliver(Notice& n);
   void wake();
   uint64_t post(Notice&& n);
@@ -523,9 +524,31 @@ void EnetPeer::serviceLocked() {
   if (host_) {
     ENetEvent ev;
     for (int i = 0; i < 1024 && enet_host_service(host_, &ev, 0) > 0; i++) handleEvent(ev);
+    dropStalledLocked();
   }
   timersLocked(nowMs());
   if (host_) enet_host_flush(host_);
+}
+
+// Messages held behind a lost one count against the waiting limit; once it
+// is full ENet refuses even the resend that would release them, and the
+// connection would stall for good. Such a connection is dropped as lost
+// before the limit is reached, so both sides hear of it.
+void EnetPeer::dropStalledLocked() {
+  for (size_t i = 0; host_ && i < host_->peerCount; i++) {
+    ENetPeer* peer = &host_->peers[i];
+    if (peer->state != ENET_PEER_STATE_CONNECTED ||
+        peer->totalWaitingData + p8wire::kMaxPacket < p8wire::kMaxWaitingData)
+      continue;
+    if (peer == server_) {
+      enet_peer_disconnect_now(peer, 0);
+      onDisconnect(peer, 0);
+    } else if (peer->data) {
+      dropConn(peer);
+    } else {
+      enet_peer_disconnect_now(peer, 0);
+    }
+  }
 }
 
 void EnetPeer::deliver(Notice& n) {

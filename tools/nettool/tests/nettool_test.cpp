@@ -798,11 +798,11 @@ TEST(Nettool, GuaranteedMessagesSurviveALossyLink) {
 }
 
 // A burst above the 64 KB the peer layer lets a connection hold waiting: on
-// a lossy link the messages behind a lost one are acknowledged and held, the
-// limit fills, and the lost one's resends are then refused for good, until
-// the connection times out. Disabled until the peer layer bounds its waiting
-// data without refusing the message that would drain it.
-TEST(Nettool, DISABLED_GuaranteedBurstAboveTheWaitingLimitSurvivesALossyLink) {
+// a lossy link the messages behind a lost one are acknowledged and held
+// until the limit fills, when even the lost one's resends would be refused.
+// The connection is then dropped as lost, on both sides, instead of hanging
+// until its time-out with the session still claiming the player.
+TEST(Nettool, AGuaranteedBurstAboveTheWaitingLimitOnALossyLinkEndsAsLost) {
   Group g;
   const std::vector<std::string> knobs = {"--ephemeral", "--loss",       "0.1",  "--delay-ms",
                                           "100",         "--timeout-ms", "20000"};
@@ -821,11 +821,15 @@ TEST(Nettool, DISABLED_GuaranteedBurstAboveTheWaitingLimitSurvivesALossyLink) {
       "naming c1", kLossyWaitMs);
   constexpr uint32_t kCount = 200, kSize = 600;  // 120 KB
   g.send(host, "sendseq c1 8 " + std::to_string(kCount) + " " + std::to_string(kSize));
-  const std::vector<std::string> got = g.collect(
-      c1, [](const std::string& l) { return starts(l, "event receive ") && field(l, "name") == "host"; }, kCount,
-      "from the host", kLossyWaitMs);
-  ASSERT_EQ(got.size(), kCount);
-  for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(field(got[i], "text"), nettool::seqMessage(i, kSize));
+  // Well inside the 20 s after which the link's time-out alone would end it.
+  constexpr int kStallWaitMs = 10000;
+  g.expect(c1, exactly("event terminated reason=3"), "the session lost", kStallWaitMs);
+  g.expect(
+      host,
+      [](const std::string& l) {
+        return starts(l, "event player-destroy ") && field(l, "name") == "c1" && field(l, "reason") == "3";
+      },
+      "c1 lost", kStallWaitMs);
 }
 
 }  // namespace
