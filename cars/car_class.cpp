@@ -203,7 +203,7 @@ void raceRestart(carCAR_DATA* car) {
   carReset(car, -1);
   car->jumpLatch = 0;
   car->boost.energy = carGetBoostRating(car->gameObject);
-  car->net.savedValid = 0;
+  car->net.displayedCount = 0;
   if (car->kind == carKIND_GHOST) carRestartLap(car);
 }
 
@@ -308,12 +308,10 @@ void networkMessage(uint32_t message, vekPtrInt param, scnINSTANCE* object) {
       if (gmNet().carNetPlayerAddress(GMR_NET_PLAYER_LEFT.read(param)) == static_cast<int32_t>(object->number))
         car->net.hold = 1;
       break;
-    case CAR_MSG_NET_STATE: {
-      const gmnRECV_REC* state = CAR_MSG_NET_STATE.read(param);
-      if (car->kind == carKIND_REMOTE && car->setup && car->setup->netPlayerId == gmNet().carNetSenderId(state))
-        gmNet().carNetReceiveState(car, state);
+    case CAR_MSG_NET_STATE:
+      // Whether the sender is the car's player is the synchronisation's check.
+      if (car->kind == carKIND_REMOTE) gmNet().carNetReceiveState(car, CAR_MSG_NET_STATE.read(param));
       break;
-    }
     case CAR_MSG_NET_IMPULSE:
       if (car->kind == carKIND_PLAYER) gmNet().carNetReceiveImpulse(car, CAR_MSG_NET_IMPULSE.read(param));
       break;

@@ -3,7 +3,8 @@
 // events, wheels, paths, the blocks of the race, world, network and path
 // driver, boost, chase camera, recovery, pose).
 // Depends on the car's numbers, tuning and parts (cars/car_types.h,
-// cars/car_tuning.h, cars/car_parts.h), the rigid bodies of the math layer
+// cars/car_tuning.h, cars/car_parts.h), the network snapshot
+// (cars/car_netcodec.h), the rigid bodies of the math layer
 // and the collision records of the engine.
 // Errors: none (declarations only).
 // Ownership: the class allocates each car record at GMP_CREATE and frees it
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 
+#include "cars/car_netcodec.h"
 #include "cars/car_parts.h"
 #include "cars/car_tuning.h"
 #include "cars/car_types.h"
@@ -145,13 +147,33 @@ struct carWORLD_BLOCK {
   int32_t reserved[16];
 };
 
-// The network block of a car (remote history, send state, contact partners).
+// The network block of a car (cars/car_net.h): on the local player's car
+// its clock and send accumulator; on a network car the states received
+// (oldest first), the state shown at the end of the last step, and the
+// correction still to fade; on every car the objects whose impulses it
+// recently took or sent.
+constexpr int32_t CAR_NET_HISTORY = 50;
+constexpr int32_t CAR_NET_CONTACTS = 10;
+struct carNET_CONTACT_KEY {
+  uint32_t classId;
+  int32_t number;
+};
 struct carNET_BLOCK {
-  int32_t newState;  // cleared after each physics step
-  int32_t hold;      // the owner left the session
-  int32_t savedValid;
-  carSTATE_VEC saved;
-  int32_t reserved[64];
+  int32_t newState;  // a state was taken this frame; cleared after the frame's car steps
+  float clock;       // local car: the time stamp it sends; network car: the sender's clock as estimated here
+  float sendAccum;
+  float sendPeriod;
+  int32_t hold;         // the owner left the session: the car stays where it is
+  uint8_t lastControl;  // the control byte of the last state sent
+  int32_t displayedCount;
+  carNET_SNAPSHOT displayed;  // its time: the clock when it was shown
+  float correction[carSV_SIZE];
+  int32_t historyCount;
+  carNET_SNAPSHOT history[CAR_NET_HISTORY];
+  uint32_t newestArrival;  // ms, the local receive time of the newest record
+  int32_t contactCount;
+  float contactAge[CAR_NET_CONTACTS];
+  carNET_CONTACT_KEY contacts[CAR_NET_CONTACTS];
 };
 
 // The route state of a computer opponent. Whether it is off its path is the

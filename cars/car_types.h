@@ -95,7 +95,6 @@ struct carSETUP {
   void* face;
   char fileName[260];      // path or ghost file, empty when none
   void* netPlayer;         // lobby player handle, null for local racers
-  int32_t netPlayerId;     // sender id of this car's state messages
   int32_t profileWriting;  // the car records a path of its own
 };
 

@@ -249,7 +249,11 @@ constexpr int32_t GM_NET_ID_RACE_AGAIN = 15;
 constexpr int32_t GM_NET_ID_BACK = 18;
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_RACEAGAIN{1023};
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_BACK{1027};
-// The cars' own network messages, each the received record.
+// The cars' own network messages, each the received record: a car's state,
+// a contact impulse and a best lap, under their game net ids.
+constexpr int32_t GM_NET_ID_CAR_STATE = 0;
+constexpr int32_t GM_NET_ID_CAR_IMPULSE = 1;
+constexpr int32_t GM_NET_ID_CAR_BESTLAP = 2;
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_STATE{1009};
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_IMPULSE{1010};
 constexpr gmpMSG<> GM_NET_RACE_START{1015};

@@ -1,5 +1,5 @@
-// The network table: starts as the network game's stand-ins and takes the
-// entries installed over them.
+// The network table: starts as the network game's stand-ins and the game's
+// answers without the cars, and takes the entries installed over them.
 // Depends on the stand-ins of game/standins/network.cpp and the framework's
 // error channel.
 #include "game/gm_local.h"
@@ -8,10 +8,31 @@
 
 namespace {
 
+// The game without the cars (its own tests): no car registers, sends or
+// receives anything, no lobby record or sender names a car.
+void noCar(carCAR_DATA*) {}
+int32_t noCarOfRecord(const gmRaceNet_PLAYER*) { return -1; }
+int32_t noCarOfSender(const gmnRECV_REC*) { return -1; }
+void noCarMessage(carCAR_DATA*, const gmnRECV_REC*) {}
+void noCarImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV*, const r3dV*) {}
+void noCarStep(carCAR_DATA*, float) {}
+
 gmNETSERVICES netStandIns() {
   gmNETSERVICES table{};
   table.version = GM_NET_VERSION;
   _gmNetStandIns(table);
+  table.carNetRegister = noCar;
+  table.carNetUnregister = noCar;
+  table.carNetPlayerAddress = noCarOfRecord;
+  table.carNetSenderId = noCarOfSender;
+  table.carNetReceiveState = noCarMessage;
+  table.carNetReceiveImpulse = noCarMessage;
+  table.carNetReceiveSync = noCarMessage;
+  table.carNetSendBestLap = noCar;
+  table.carNetSendImpulse = noCarImpulse;
+  table.carNetSendState = noCarStep;
+  table.carNetRemoteStep = noCarStep;
+  table.carNetAgePartners = noCarStep;
   return table;
 }
 

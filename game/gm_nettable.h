@@ -4,7 +4,9 @@
 // packet server 'GSRV', the lobby, the cars' network synchronisation and the
 // replication of world objects. Until those modules land every entry is a
 // stand-in (game/standins/network.cpp) that answers as a game without a
-// session: nothing is sent, nobody joins, nothing is replicated.
+// session: nothing is sent, nobody joins, nothing is replicated. The cars
+// fill their own entries; without the cars the game's own answers send and
+// receive no car.
 // Depends on the message framework's address (through pointers) and the
 // vector record; the other records are only pointed at.
 // Errors: an entry reports as its module does; installing a table of
@@ -37,6 +39,19 @@ struct gmnRECV_REC {
   uint32_t time;           // ms when it arrived
 };
 
+// A game net message to send: to one player (a received record's player)
+// or to GMN_ALL_PLAYERS, with the network library's send flags
+// (NET_SEND_*) and a time-out in ms (0: the library's).
+struct gmnSEND_REQ {
+  const void* player;
+  int32_t id;
+  const void* data;
+  int32_t size;
+  uint32_t flags;
+  uint32_t timeoutMs;
+};
+inline const void* const GMN_ALL_PLAYERS = reinterpret_cast<const void*>(static_cast<intptr_t>(-1));
+
 // A replicated world object's network state (the world's own record) and
 // how it is sent.
 struct netANIMSTATE;
@@ -48,21 +63,26 @@ struct netANIMDESC {
 
 constexpr uint32_t GM_NET_VERSION = 1;
 
-// Every entry once, in the table's order: X(result, name, parameters). The
-// list makes the table's fields, its installer's takes and the stand-ins'
-// fill (a stand-in of each entry's name), and lets a test walk the entries.
+// Every entry once, in the table's order: X(result, name, parameters), in
+// groups by the module that fills them. The list makes the table's fields
+// and its installer's takes, the groups the stand-ins' and the game's
+// defaults, and the list lets a test walk the entries.
 // clang-format off
-#define GM_NET_ENTRIES(X)                                                                                     \
+#define GM_NET_ENTRIES(X) GM_NET_GAME_ENTRIES(X) GM_NET_CAR_ENTRIES(X) GM_NET_WORLD_ENTRIES(X)
+
+#define GM_NET_GAME_ENTRIES(X)                                                                               \
   /* The game network layer: whether a session runs; a game net id delivered to an address as a message    \
      (its param the gmnRECV_REC), and every registration of an address removed (null: the class's), 1/0;  \
      a game net message sent to a player (-1: every player), 1 when sent; whether a received record's      \
-     sender (gmnRECV_REC::player) hosts the session; the session ended. */                                 \
+     sender (gmnRECV_REC::player) hosts the session; the session ended; a send with its player and          \
+     time-out. */                                                                                           \
   X(int32_t, gmnIsSessionActive, ())                                                                          \
   X(int32_t, gmnRegisterMsg, (int32_t id, uint32_t message, gmpADDRESS* address))                             \
   X(int32_t, gmnUnregisterMsg, (gmpADDRESS* address))                                                         \
   X(int32_t, gmnSend, (int32_t player, int32_t id, const void* data, int32_t size, uint32_t flags))           \
   X(int32_t, gmnPlayerIsHost, (const void* player))                                                           \
   X(void, gmnSessionEnd, ())                                                                                  \
+  X(int32_t, gmnSendEx, (const gmnSEND_REQ* request))                                                         \
   /* The packet server: an address registered as a sender of its packet at a rate (sends per second). */   \
   X(int32_t, gmServerRegister, (gmpADDRESS* address, int32_t sendsPerSecond))                                 \
   /* The lobby: its data blocks, the host's wait for every player's sync, the players (1 and a copy of      \
@@ -83,11 +103,14 @@ constexpr uint32_t GM_NET_VERSION = 1;
   X(int32_t, gmRaceNet_GetMapCode, ())                                                                        \
   X(void, gmRaceNet_SetMapCode, (int32_t track))                                                              \
   X(int32_t, gmRaceNet_TermLocalPlayer, (gmPLAYER* profile))                                                  \
-  X(void, gmRaceNet_SaveSettings, ())                                                                         \
+  X(void, gmRaceNet_SaveSettings, ())
+
+#define GM_NET_CAR_ENTRIES(X)                                                                                 \
   /* The cars' synchronisation: a car's messages registered and removed, the race address number of a      \
-     lobby record that left (-1: none), the lobby player of a received car message (-1: none), a car's     \
-     received state, impulse and best lap; its best lap, a contact's impulse (other: the object that       \
-     pushed, or null) and its state sent; a network car's step and the ageing of its recent contacts. */    \
+     lobby record that left (-1: none), the race address number of a received car message's sender (-1:   \
+     none), a car's received state, impulse and best lap; its best lap, a contact's impulse (other: the    \
+     object that pushed, or null) and its state sent; a network car's step and the ageing of its recent    \
+     contacts. */                                                                                           \
   X(void, carNetRegister, (carCAR_DATA* car))                                                                 \
   X(void, carNetUnregister, (carCAR_DATA* car))                                                               \
   X(int32_t, carNetPlayerAddress, (const gmRaceNet_PLAYER* lobbyRecord))                                      \
@@ -99,7 +122,9 @@ constexpr uint32_t GM_NET_VERSION = 1;
   X(void, carNetSendImpulse, (scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular)) \
   X(void, carNetSendState, (carCAR_DATA* car, float dt))                                                      \
   X(void, carNetRemoteStep, (carCAR_DATA* car, float dt))                                                     \
-  X(void, carNetAgePartners, (carCAR_DATA* car, float dt))                                                    \
+  X(void, carNetAgePartners, (carCAR_DATA* car, float dt))
+
+#define GM_NET_WORLD_ENTRIES(X)                                                                                \
   /* The replication of world objects, run by the game's post-processor: the object's state (null: not     \
      replicated), its send description, the state's set-up, whether it runs, and a message seen. */         \
   X(netANIMSTATE*, netAnimGetState, (scnINSTANCE* object))                                                    \

@@ -564,4 +564,5 @@ void _raceTrackServices(gmRACESERVICES& services) {
   services.carGap = gapOf;
   services.carMsgShown = gmIsCarMsgShown;
   services.clock = netAnimClockGet;
+  services.setBestLap = raceSetBestLap;
 }

@@ -1,7 +1,7 @@
 // The game program's installer: the car, world and interface handlers go
-// into the game's class table, the race services into the game's race table
-// and the interface's entries into its table, before the start-up registers
-// the classes.
+// into the game's class table, the race services into the game's race table,
+// the cars' synchronisation into the network table and the interface's
+// entries into its table, before the start-up registers the classes.
 // Depends on every layer above the game manager: the cars, the race and its
 // world, the interface.
 #include "apps/drovak/drovak_app.h"
@@ -18,6 +18,7 @@
 
 void gmInstallProgramClasses() {
   carInstallClasses();
+  carNetInstall();
   raceInstall();
   acpInstall();
   ocolInstall();

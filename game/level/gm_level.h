@@ -153,6 +153,15 @@ struct gmRACESERVICES {
   int32_t (*carGap)(scnINSTANCE* car, float* gap);
   int32_t (*carMsgShown)(scnINSTANCE* car, int32_t forAI, int32_t forPlayer);
   float (*clock)();
+  // The cars' network states: the race information of a car's entry written
+  // into the GM_RACE_NET_INFO bytes of its outgoing state (bits 6-7 of the
+  // last byte left as they are), and on the host a remote car's received
+  // ones taken into its entry (1, or 0 when refused).
+  void (*netPackCarInfo)(scnINSTANCE* car, uint8_t* info);
+  int32_t (*netApplyCarInfo)(scnINSTANCE* car, const uint8_t* info);
+  // A network car's best lap from its player into its entry (1, or 0
+  // without an entry).
+  int32_t (*setBestLap)(scnINSTANCE* car, float time);
 };
 // Copies the non-null entries over the current ones.
 void gmSetRaceServices(const gmRACESERVICES& services);
@@ -177,6 +186,13 @@ void gmRaceSetResetFlag(scnINSTANCE* car);
 int32_t gmRaceGetCarGap(scnINSTANCE* car, float* gap);
 int32_t gmRaceIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer);
 float gmRaceGetClock();
+// The race information of a car's network state (gmRACESERVICES); without a
+// race: zeros written (bits 6-7 kept), nothing taken (0).
+constexpr int32_t GM_RACE_NET_INFO = 3;  // bytes
+void gmRaceNetPackCarInfo(scnINSTANCE* car, uint8_t* info);
+int32_t gmRaceNetApplyCarInfo(scnINSTANCE* car, const uint8_t* info);
+// A network car's best lap (gmRACESERVICES); without a race none is set (0).
+int32_t gmRaceSetBestLap(scnINSTANCE* car, float time);
 
 // ---- AI emulation ----
 // 'GAIE' 0 (priority 99) runs from a map's start to its end: objects register

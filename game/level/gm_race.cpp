@@ -44,6 +44,13 @@ void noResetFlag(scnINSTANCE*) {}
 int32_t noCarGap(scnINSTANCE*, float*) { return 0; }
 int32_t noCarMsg(scnINSTANCE*, int32_t, int32_t) { return 0; }
 float noClock() { return 0.0f; }
+void noCarInfoPack(scnINSTANCE*, uint8_t* info) {
+  if (!info) return;
+  info[0] = info[1] = 0;
+  info[2] &= 0xC0;
+}
+int32_t noCarInfoApply(scnINSTANCE*, const uint8_t*) { return 0; }
+int32_t noNetBestLap(scnINSTANCE*, float) { return 0; }
 int32_t bareMoney(double amount, char* buffer, int32_t size) {
   if (!buffer || size < 1) return 0;
   const int n = std::snprintf(buffer, static_cast<size_t>(size), "%.0f", amount);
@@ -77,6 +84,9 @@ gmRACESERVICES g_services = {
     .carGap = noCarGap,
     .carMsgShown = noCarMsg,
     .clock = noClock,
+    .netPackCarInfo = noCarInfoPack,
+    .netApplyCarInfo = noCarInfoApply,
+    .setBestLap = noNetBestLap,
 };
 
 int32_t create() {
@@ -163,6 +173,9 @@ void gmSetRaceServices(const gmRACESERVICES& services) {
   GM_TAKE(carGap);
   GM_TAKE(carMsgShown);
   GM_TAKE(clock);
+  GM_TAKE(netPackCarInfo);
+  GM_TAKE(netApplyCarInfo);
+  GM_TAKE(setBestLap);
 #undef GM_TAKE
 }
 
@@ -208,6 +221,14 @@ int32_t gmRaceIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer) 
 }
 
 float gmRaceGetClock() { return g_services.clock(); }
+
+void gmRaceNetPackCarInfo(scnINSTANCE* car, uint8_t* info) { g_services.netPackCarInfo(car, info); }
+
+int32_t gmRaceNetApplyCarInfo(scnINSTANCE* car, const uint8_t* info) {
+  return info ? g_services.netApplyCarInfo(car, info) : 0;
+}
+
+int32_t gmRaceSetBestLap(scnINSTANCE* car, float time) { return g_services.setBestLap(car, time); }
 
 int32_t gmRaceSendRate(int32_t bpsLevel) {
   constexpr int32_t levels = static_cast<int32_t>(sizeof kSendRates / sizeof kSendRates[0]);

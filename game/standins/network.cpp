@@ -1,8 +1,8 @@
 // Stand-ins of the network game, the network table's entries until their
-// modules land: the game network layer and packet server, the lobby, the
-// cars' network synchronisation and the replication of world objects. No
-// session runs, no player joins, no car or object is sent or received. Each
-// entry goes when its module fills it; with the last of them the file goes.
+// modules land: the game network layer and packet server, the lobby and the
+// replication of world objects. No session runs, no player joins, no object
+// is sent or received. Each entry goes when its module fills it; with the
+// last of them the file goes. (The cars' entries are the cars' own.)
 // Depends on nothing but the game's records.
 #include "game/gm_local.h"
 
@@ -16,6 +16,7 @@ int32_t gmnIsSessionActive() { return 0; }
 int32_t gmnRegisterMsg(int32_t, uint32_t, gmpADDRESS* address) { return address ? 1 : 0; }
 int32_t gmnUnregisterMsg(gmpADDRESS* address) { return address ? 1 : 0; }
 int32_t gmnSend(int32_t, int32_t, const void*, int32_t, uint32_t) { return 0; }
+int32_t gmnSendEx(const gmnSEND_REQ*) { return 0; }
 int32_t gmnPlayerIsHost(const void*) { return 0; }
 void gmnSessionEnd() {}
 int32_t gmServerRegister(gmpADDRESS*, int32_t) { return 1; }
@@ -39,20 +40,6 @@ void gmRaceNet_SetMapCode(int32_t) {}
 int32_t gmRaceNet_TermLocalPlayer(gmPLAYER*) { return 0; }
 void gmRaceNet_SaveSettings() {}
 
-// The cars' synchronisation: no car is sent or received.
-void carNetRegister(carCAR_DATA*) {}
-void carNetUnregister(carCAR_DATA*) {}
-int32_t carNetPlayerAddress(const gmRaceNet_PLAYER*) { return -1; }
-int32_t carNetSenderId(const gmnRECV_REC*) { return -1; }
-void carNetReceiveState(carCAR_DATA*, const gmnRECV_REC*) {}
-void carNetReceiveImpulse(carCAR_DATA*, const gmnRECV_REC*) {}
-void carNetReceiveSync(carCAR_DATA*, const gmnRECV_REC*) {}
-void carNetSendBestLap(carCAR_DATA*) {}
-void carNetSendImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV*, const r3dV*) {}
-void carNetSendState(carCAR_DATA*, float) {}
-void carNetRemoteStep(carCAR_DATA*, float) {}
-void carNetAgePartners(carCAR_DATA*, float) {}
-
 // Network animation: no object is replicated.
 netANIMSTATE* netAnimGetState(scnINSTANCE*) { return nullptr; }
 void netAnimGetDesc(scnINSTANCE*, netANIMDESC* out) { *out = netANIMDESC{}; }
@@ -66,6 +53,7 @@ int32_t netAnimProc(uint32_t, intptr_t, scnINSTANCE*, netANIMSTATE*) { return 1;
 
 void _gmNetStandIns(gmNETSERVICES& table) {
 #define GM_NET_STANDIN(result, name, parameters) table.name = name;
-  GM_NET_ENTRIES(GM_NET_STANDIN)
+  GM_NET_GAME_ENTRIES(GM_NET_STANDIN)
+  GM_NET_WORLD_ENTRIES(GM_NET_STANDIN)
 #undef GM_NET_STANDIN
 }

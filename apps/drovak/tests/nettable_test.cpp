@@ -1,5 +1,6 @@
 // The program's network table: after the program's installer every entry
-// the table lists is filled (by a network module or its stand-in), a table
+// the table lists is filled (by a network module or its stand-in; the cars'
+// by the cars, the game's own answers without them), a table
 // with any one entry left out is caught by name, an installed table puts in
 // the entries it has and keeps the others, and a table of another version
 // is refused.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "apps/drovak/drovak_app.h"
+#include "cars/car_net.h"
 #include "game/gm.h"
 #include "testing/framework.h"
 
@@ -48,6 +50,13 @@ class NetTable : public ::testing::Test {
 TEST_F(NetTable, TheProgramFillsEveryEntry) {
   gmInstallProgramClasses();
   EXPECT_EQ(gmNet().version, GM_NET_VERSION);
+  EXPECT_EQ(missing(gmNet()), std::vector<std::string>{});
+  // The cars' entries are the cars' own; without the installer, the game's.
+  EXPECT_EQ(gmNet().carNetSendState, &carNetSendState);
+  EXPECT_EQ(gmNet().carNetReceiveState, &carNetReceiveState);
+  EXPECT_EQ(gmNet().carNetAgePartners, &carNetAgePartners);
+  gmInstallNet(nullptr);
+  EXPECT_NE(gmNet().carNetSendState, &carNetSendState);
   EXPECT_EQ(missing(gmNet()), std::vector<std::string>{});
   // The list and the table agree: every pointer of the record is an entry.
   EXPECT_EQ(sizeof(kEntries) / sizeof(kEntries[0]),
