@@ -1,5 +1,6 @@
-// The network table: starts as the network game's stand-ins and takes the
-// entries installed over them.
+// The network table: starts as the network game's stand-ins and the game's
+// own answers for the world's replication, and takes the entries installed
+// over them.
 // Depends on the stand-ins of game/standins/network.cpp and the framework's
 // error channel.
 #include "game/gm_local.h"
@@ -8,10 +9,25 @@
 
 namespace {
 
+// Without the race's world no object is replicated; the game asks for the
+// rest only of a state it was given.
+netANIMSTATE* noAnimState(scnINSTANCE*) { return nullptr; }
+void noAnimDesc(scnINSTANCE*, netANIMDESC* out) {
+  if (out) *out = netANIMDESC{};
+}
+int32_t noAnimInit(scnINSTANCE*, netANIMSTATE*, const netANIMDESC*) { return 0; }
+int32_t noAnimActive(const netANIMSTATE*) { return 0; }
+int32_t noAnimProc(uint32_t, intptr_t, scnINSTANCE*, netANIMSTATE*) { return 1; }
+
 gmNETSERVICES netStandIns() {
   gmNETSERVICES table{};
   table.version = GM_NET_VERSION;
   _gmNetStandIns(table);
+  table.netAnimGetState = noAnimState;
+  table.netAnimGetDesc = noAnimDesc;
+  table.netAnimInit = noAnimInit;
+  table.netAnimIsActive = noAnimActive;
+  table.netAnimProc = noAnimProc;
   return table;
 }
 

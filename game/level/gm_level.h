@@ -121,8 +121,10 @@ int32_t gmRaceDefProc(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
 // a map without a race: a race clock that does not run, no countdown sound,
 // a car without a race entry, money without a currency sign.
 struct gmRACESERVICES {
-  void (*setStatPacket)(const uint8_t* data, int32_t size);  // 603's record
-  int32_t (*initTable)();                                    // the race table built again (gmRaceInitTable)
+  // A statistics item of the packet server (603 to 'RACE'), as it arrived:
+  // the race checks its sender and reads it.
+  void (*setStatPacket)(const gmSERVERITEM* item);
+  int32_t (*initTable)();  // the race table built again (gmRaceInitTable)
   // The race clock, driven by 'GSYS' 0.
   int32_t (*clockStart)();
   void (*clockStop)();
@@ -153,6 +155,12 @@ struct gmRACESERVICES {
   int32_t (*carGap)(scnINSTANCE* car, float* gap);
   int32_t (*carMsgShown)(scnINSTANCE* car, int32_t forAI, int32_t forPlayer);
   float (*clock)();
+  // The cars' network states: the race information of a car's entry written
+  // into the GM_RACE_NET_INFO bytes of its outgoing state (bits 6-7 of the
+  // last byte left as they are), and on the host a remote car's received
+  // ones taken into its entry (1, or 0 when refused).
+  void (*netPackCarInfo)(scnINSTANCE* car, uint8_t* info);
+  int32_t (*netApplyCarInfo)(scnINSTANCE* car, const uint8_t* info);
 };
 // Copies the non-null entries over the current ones.
 void gmSetRaceServices(const gmRACESERVICES& services);
@@ -177,6 +185,11 @@ void gmRaceSetResetFlag(scnINSTANCE* car);
 int32_t gmRaceGetCarGap(scnINSTANCE* car, float* gap);
 int32_t gmRaceIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer);
 float gmRaceGetClock();
+// The race information of a car's network state (gmRACESERVICES); without a
+// race: zeros written (bits 6-7 kept), nothing taken (0).
+constexpr int32_t GM_RACE_NET_INFO = 3;  // bytes
+void gmRaceNetPackCarInfo(scnINSTANCE* car, uint8_t* info);
+int32_t gmRaceNetApplyCarInfo(scnINSTANCE* car, const uint8_t* info);
 
 // ---- AI emulation ----
 // 'GAIE' 0 (priority 99) runs from a map's start to its end: objects register

@@ -14,14 +14,14 @@
 #include "engine/svc/svc.h"
 
 #include <cstdio>
-#include <cstring>
 
 // ---- state -----------------------------------------------------------------
 
 namespace {
 
-// Sends a second by bandwidth level, the cars' table of state rates.
-constexpr int32_t kSendRates[] = {4, 6, 10, 15, 25};
+// The statistics' items a second by bandwidth level: the race's standings
+// change slowly, the cars' states (their own rates) carry the motion.
+constexpr int32_t kSendRates[] = {1, 1, 2, 2, 2};
 
 const scrpSCRIPT* g_championship = nullptr;
 const scrpSCRIPT* g_aiLayouts = nullptr;
@@ -32,7 +32,7 @@ const scrpSCRIPT* g_aiLayouts = nullptr;
 void nothing() {}
 int32_t accepted() { return 1; }
 void noStep(float) {}
-void noPacket(const uint8_t*, int32_t) {}
+void noPacket(const gmSERVERITEM*) {}
 void noClockPacket(const gmSERVERITEM*) {}
 int32_t noCarInfo(scnINSTANCE*, int32_t*, float*, float*, float*, int32_t*) { return 0; }
 void noCarLap(scnINSTANCE*, int32_t) {}
@@ -44,6 +44,12 @@ void noResetFlag(scnINSTANCE*) {}
 int32_t noCarGap(scnINSTANCE*, float*) { return 0; }
 int32_t noCarMsg(scnINSTANCE*, int32_t, int32_t) { return 0; }
 float noClock() { return 0.0f; }
+void noCarInfoPack(scnINSTANCE*, uint8_t* info) {
+  if (!info) return;
+  info[0] = info[1] = 0;
+  info[2] &= 0xC0;
+}
+int32_t noCarInfoApply(scnINSTANCE*, const uint8_t*) { return 0; }
 int32_t bareMoney(double amount, char* buffer, int32_t size) {
   if (!buffer || size < 1) return 0;
   const int n = std::snprintf(buffer, static_cast<size_t>(size), "%.0f", amount);
@@ -77,6 +83,8 @@ gmRACESERVICES g_services = {
     .carGap = noCarGap,
     .carMsgShown = noCarMsg,
     .clock = noClock,
+    .netPackCarInfo = noCarInfoPack,
+    .netApplyCarInfo = noCarInfoApply,
 };
 
 int32_t create() {
@@ -128,13 +136,9 @@ void init(gmpADDRESS* self) {
     gmNet().gmServerRegister(self, gmRaceSendRate(gmNet().gmRaceNet_GetBpsLevel()));
 }
 
-// At most GM_RACE_STATS_MAX bytes of the packet server's item are taken.
+// The race reads the statistics' format and checks the sender.
 void stats(const gmSERVERITEM* item) {
-  if (!item || !item->data || item->size < 0) return;
-  uint8_t record[GM_RACE_STATS_MAX] = {};
-  const int32_t length = item->size < GM_RACE_STATS_MAX ? item->size : GM_RACE_STATS_MAX;
-  std::memcpy(record, item->data, static_cast<size_t>(length));
-  g_services.setStatPacket(record, length);
+  if (item && item->data && item->size >= 0) g_services.setStatPacket(item);
 }
 
 }  // namespace
@@ -163,6 +167,8 @@ void gmSetRaceServices(const gmRACESERVICES& services) {
   GM_TAKE(carGap);
   GM_TAKE(carMsgShown);
   GM_TAKE(clock);
+  GM_TAKE(netPackCarInfo);
+  GM_TAKE(netApplyCarInfo);
 #undef GM_TAKE
 }
 
@@ -208,6 +214,12 @@ int32_t gmRaceIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer) 
 }
 
 float gmRaceGetClock() { return g_services.clock(); }
+
+void gmRaceNetPackCarInfo(scnINSTANCE* car, uint8_t* info) { g_services.netPackCarInfo(car, info); }
+
+int32_t gmRaceNetApplyCarInfo(scnINSTANCE* car, const uint8_t* info) {
+  return info ? g_services.netApplyCarInfo(car, info) : 0;
+}
 
 int32_t gmRaceSendRate(int32_t bpsLevel) {
   constexpr int32_t levels = static_cast<int32_t>(sizeof kSendRates / sizeof kSendRates[0]);

@@ -1,7 +1,7 @@
 // Stand-ins of the network game, the network table's entries until their
-// modules land: the game network layer and packet server, the lobby, the
-// cars' network synchronisation and the replication of world objects. No
-// session runs, no player joins, no car or object is sent or received. Each
+// modules land: the game network layer and packet server, the lobby and the
+// cars' network synchronisation. No session runs, no player joins, no car or
+// item is sent or received. Each
 // entry goes when its module fills it; with the last of them the file goes.
 // Depends on nothing but the game's records.
 #include "game/gm_local.h"
@@ -19,6 +19,8 @@ int32_t gmnSend(int32_t, int32_t, const void*, int32_t, uint32_t) { return 0; }
 int32_t gmnPlayerIsHost(const void*) { return 0; }
 void gmnSessionEnd() {}
 int32_t gmServerRegister(gmpADDRESS*, int32_t) { return 1; }
+void gmServerSetNSends(gmpADDRESS*, int32_t) {}
+int32_t gmServerSend(gmpADDRESS*, int32_t, const void*, int32_t) { return 0; }
 
 // The lobby: no session, no players, the first track; nothing to write back.
 int32_t gmRaceNet_CreateDataBlocks() { return 1; }
@@ -53,19 +55,12 @@ void carNetSendState(carCAR_DATA*, float) {}
 void carNetRemoteStep(carCAR_DATA*, float) {}
 void carNetAgePartners(carCAR_DATA*, float) {}
 
-// Network animation: no object is replicated.
-netANIMSTATE* netAnimGetState(scnINSTANCE*) { return nullptr; }
-void netAnimGetDesc(scnINSTANCE*, netANIMDESC* out) { *out = netANIMDESC{}; }
-int32_t netAnimInit(scnINSTANCE*, netANIMSTATE*, const netANIMDESC*) { return 0; }
-int32_t netAnimIsActive(const netANIMSTATE*) { return 0; }
-int32_t netAnimProc(uint32_t, intptr_t, scnINSTANCE*, netANIMSTATE*) { return 1; }
-
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
 
 void _gmNetStandIns(gmNETSERVICES& table) {
 #define GM_NET_STANDIN(result, name, parameters) table.name = name;
-  GM_NET_ENTRIES(GM_NET_STANDIN)
+  GM_NET_GAME_ENTRIES(GM_NET_STANDIN)
 #undef GM_NET_STANDIN
 }

@@ -92,7 +92,7 @@ TEST_F(NetTable, ATableOfAnotherVersionIsRefused) {
   other.gmnIsSessionActive = sessionRuns;
   EXPECT_EQ(gmInstallNet(&other), 0);
   EXPECT_EQ(gmNet().gmnIsSessionActive(), 0);
-  EXPECT_TRUE(reports.error("gmInstallNet: a table of version 2, not 1"));
+  EXPECT_TRUE(reports.error("gmInstallNet: a table of version 3, not 2"));
 }
 
 }  // namespace
