@@ -218,13 +218,12 @@ int32_t netStoneSendContact(scnINSTANCE* hitter, scnINSTANCE* stone, const r3dV*
   netSTONECONTACT c{};
   c.hitter =
       hitter ? netANIMCONTACT{static_cast<int32_t>(hitter->classId), hitter->number} : netANIMCONTACT{-1, -1};
-  if (netStoneIsRecent(state, &c.hitter)) return 0;
+  if (!finite3(*point) || !finite3(*impulse) || netStoneIsRecent(state, &c.hitter)) return 0;
   netStoneRememberContact(state, &c.hitter);
   c.stoneClass = static_cast<int32_t>(stone->classId);
   c.stoneNumber = stone->number;
   c.point = *point;
   c.impulse = *impulse;
-  if (!finite3(c.point) || !finite3(c.impulse)) return 0;
   uint8_t bytes[NET_STONE_CONTACT_SIZE];
   netStoneEncodeContact(&c, bytes);
   return gmNet().gmnSend(-1, GM_NET_ID_STONE, bytes, NET_STONE_CONTACT_SIZE, kContactSend) ? 1 : 0;
