@@ -252,7 +252,8 @@ int32_t netAnimIsClient(scnINSTANCE* object) { return isClient() && netAnimGetSt
 int32_t netAnimIsReplicated(scnINSTANCE* object) { return netAnimIsServer(object) || netAnimIsClient(object); }
 
 void netAnimSetSendRate(scnINSTANCE* object, netANIMSTATE* state, int32_t rate) {
-  if (!state || state->record.sendRate == rate) return;
+  // Only a registered sender's rate can change.
+  if (!state || !state->active || state->record.sendRate == rate) return;
   state->record.sendRate = rate;
   if (object && object->address) gmNet().gmServerSetNSends(object->address, rate);
 }
