@@ -33,10 +33,13 @@ struct scnINSTANCE;
 struct txmTEXTURE;
 
 // The item of a packet-server packet that GM_SERVER_PACKET hands to the
-// address it is for: the data as the sender queued it.
+// address it is for: the data as the sender queued it, and the player whose
+// packet carried it (gmnRECV_REC::player), which receivers check is the
+// session's host.
 struct gmSERVERITEM {
   int32_t size;  // 0..255
   const uint8_t* data;
+  const void* player = nullptr;
 };
 
 // ---- System addresses ------------------------------------------------------
@@ -179,6 +182,11 @@ constexpr gmpMSG<const gmnRECV_REC> GM_NET_BURST{1011};
 // departure records (race/world/hazards/hazards.h) as the clients receive them.
 constexpr gmpMSG<const roadcarSTART> GM_ROADCAR_START{610};
 constexpr gmpMSG<const gmnRECV_REC> GM_NET_ROADCAR{1012};
+// The stones: a client's contact with a replicated stone, sent to every
+// machine (GM_NET_ID_STONE, its record in race/race.h), as each stone
+// receives it.
+constexpr int32_t GM_NET_ID_STONE = 14;
+constexpr gmpMSG<const gmnRECV_REC> GM_NET_STONE{1022};
 
 // ---- Messages: the interface -------------------------------------------------
 

@@ -1,5 +1,6 @@
 // The network table: starts as the network game's stand-ins and the game's
-// answers without the cars, and takes the entries installed over them.
+// answers without the cars and the world's replication, and takes the entries
+// installed over them.
 // Depends on the stand-ins of game/standins/network.cpp and the framework's
 // error channel.
 #include "game/gm_local.h"
@@ -16,6 +17,15 @@ int32_t noCarOfSender(const gmnRECV_REC*) { return -1; }
 void noCarMessage(carCAR_DATA*, const gmnRECV_REC*) {}
 void noCarImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV*, const r3dV*) {}
 void noCarStep(carCAR_DATA*, float) {}
+// Without the race's world no object is replicated; the game asks for the
+// rest only of a state it was given.
+netANIMSTATE* noAnimState(scnINSTANCE*) { return nullptr; }
+void noAnimDesc(scnINSTANCE*, netANIMDESC* out) {
+  if (out) *out = netANIMDESC{};
+}
+int32_t noAnimInit(scnINSTANCE*, netANIMSTATE*, const netANIMDESC*) { return 0; }
+int32_t noAnimActive(const netANIMSTATE*) { return 0; }
+int32_t noAnimProc(uint32_t, intptr_t, scnINSTANCE*, netANIMSTATE*) { return 1; }
 
 gmNETSERVICES netStandIns() {
   gmNETSERVICES table{};
@@ -33,6 +43,11 @@ gmNETSERVICES netStandIns() {
   table.carNetSendState = noCarStep;
   table.carNetRemoteStep = noCarStep;
   table.carNetAgePartners = noCarStep;
+  table.netAnimGetState = noAnimState;
+  table.netAnimGetDesc = noAnimDesc;
+  table.netAnimInit = noAnimInit;
+  table.netAnimIsActive = noAnimActive;
+  table.netAnimProc = noAnimProc;
   return table;
 }
 

@@ -2,11 +2,12 @@
 // interface make into the network game, in one versioned table the program
 // fills at start-up. Its entries are the game network layer 'GNET', the game
 // packet server 'GSRV', the lobby, the cars' network synchronisation and the
-// replication of world objects. Until those modules land every entry is a
-// stand-in (game/standins/network.cpp) that answers as a game without a
-// session: nothing is sent, nobody joins, nothing is replicated. The cars
-// fill their own entries; without the cars the game's own answers send and
-// receive no car.
+// replication of world objects. Until those modules land each entry of the
+// game's part is a stand-in (game/standins/network.cpp) that answers as a
+// game without a session: nothing is sent, nobody joins. The cars and the
+// replication (the race's world's) are calls up that fill their own entries:
+// without them the game's own answers send and receive no car and replicate
+// no object.
 // Depends on the message framework's address (through pointers) and the
 // vector record; the other records are only pointed at.
 // Errors: an entry reports as its module does; installing a table of
@@ -52,25 +53,34 @@ struct gmnSEND_REQ {
 };
 inline const void* const GMN_ALL_PLAYERS = reinterpret_cast<const void*>(static_cast<intptr_t>(-1));
 
-// A replicated world object's network state (the world's own record) and
-// how it is sent.
+// A replicated world object's network state and its class's encoder, decoder
+// and playback steps (the world's own records), and how its snapshots are
+// sent and kept: the game passes the description from netAnimGetDesc to
+// netAnimInit unread.
 struct netANIMSTATE;
+struct netANIMCODEC;
 struct netANIMDESC {
-  int32_t sendRate;
+  int32_t sendRate;      // snapshots a second
+  int32_t itemSize;      // a kept snapshot: its header and decoded state
+  int32_t receivedSize;  // a received one: its header and payload
+  int32_t depth;         // playback this many snapshots behind the newest
+  float offset;          // and this many seconds
+  const netANIMCODEC* codec;
 };
 
 // ---- the table -------------------------------------------------------------
 
-constexpr uint32_t GM_NET_VERSION = 1;
+constexpr uint32_t GM_NET_VERSION = 2;
 
 // Every entry once, in the table's order: X(result, name, parameters), in
 // groups by the module that fills them. The list makes the table's fields
-// and its installer's takes, the groups the stand-ins' and the game's
-// defaults, and the list lets a test walk the entries.
+// and its installer's takes, the game's group the stand-ins' fill (a
+// stand-in of each entry's name), the cars' and the world's the game's own
+// answers, and the list lets a test walk the entries.
 // clang-format off
 #define GM_NET_ENTRIES(X) GM_NET_GAME_ENTRIES(X) GM_NET_CAR_ENTRIES(X) GM_NET_WORLD_ENTRIES(X)
 
-#define GM_NET_GAME_ENTRIES(X)                                                                               \
+#define GM_NET_GAME_ENTRIES(X)                                                                                \
   /* The game network layer: whether a session runs; a game net id delivered to an address as a message    \
      (its param the gmnRECV_REC), and every registration of an address removed (null: the class's), 1/0;  \
      a game net message sent to a player (-1: every player), 1 when sent; whether a received record's      \
@@ -83,8 +93,12 @@ constexpr uint32_t GM_NET_VERSION = 1;
   X(int32_t, gmnPlayerIsHost, (const void* player))                                                           \
   X(void, gmnSessionEnd, ())                                                                                  \
   X(int32_t, gmnSendEx, (const gmnSEND_REQ* request))                                                         \
-  /* The packet server: an address registered as a sender of its packet at a rate (sends per second). */   \
+  /* The packet server: an address registered as a sender of its packet at a rate (sends per second; 1/0), \
+     its rate changed, and an item of 0..255 bytes queued for the clients on the host (guaranteed: sent in   \
+     the next packet whatever the rate), 1 when queued. */                                                    \
   X(int32_t, gmServerRegister, (gmpADDRESS* address, int32_t sendsPerSecond))                                 \
+  X(void, gmServerSetNSends, (gmpADDRESS* address, int32_t sendsPerSecond))                                   \
+  X(int32_t, gmServerSend, (gmpADDRESS* address, int32_t size, const void* data, int32_t guaranteed))         \
   /* The lobby: its data blocks, the host's wait for every player's sync, the players (1 and a copy of      \
      player n, or 0 and a cleared record), the timed message sent to every player, the session's           \
      bandwidth level 0..4, the session's track 0..9 (the host's choice, which the clients follow) and the  \
@@ -144,7 +158,7 @@ struct gmNETSERVICES {
 // ---- public functions ------------------------------------------------------
 
 // Puts each non-null entry over the current one (so each network module puts
-// in its own); null puts every stand-in back. 1, or 0 for a table of another
+// in its own); null puts every stand-in and the game's own answers back. 1, or 0 for a table of another
 // version, which changes nothing.
 int32_t gmInstallNet(const gmNETSERVICES* services);
 // The table in use; every entry set.

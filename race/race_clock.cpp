@@ -2,8 +2,10 @@
 // local races and the network host run it on the frame time, a network
 // client plays back the host's clock from a ring of time-stamped snapshots,
 // following it within a lag limit (jumping when far behind, holding when
-// ahead).
-// Depends on the message framework's idle state and the game mode.
+// ahead). The host's clock reaches the clients as the packet server's item
+// of 'GSYS', taken only from the session's host.
+// Depends on the message framework's idle state and addresses, the game
+// mode and the packet server (the network table).
 #include "race/race_local.h"
 
 #include "core/framework/vek.h"
@@ -16,7 +18,8 @@
 
 namespace {
 
-constexpr int32_t kClockBytes = 4;
+// Clock items a second by bandwidth level.
+constexpr int32_t kClockRates[] = {1, 2, 4, 10, 10};
 constexpr float kFollowRate = 0.1f;  // of dt a step may catch up or fall back
 constexpr float kSameTime = 1e-6f;
 
@@ -32,6 +35,8 @@ raceCLOCK g_clock{};
 // ---- internal functions ----------------------------------------------------
 
 bool isClient() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
+bool isHost() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
+bool networkRace() { return isClient() || isHost(); }
 
 float timeAt(const uint8_t* item) {
   float t = 0.0f;
@@ -146,13 +151,15 @@ int32_t netSnapRingFindInterval(const netSNAPRING* ring, int32_t* index) {
   return ring && i >= 0 && i <= ring->count - 2 ? 1 : 0;
 }
 
-// The host's sends of its clock go through the game's packet server, which
-// the race cannot reach yet; until then a host runs its clock unshared.
 int32_t netAnimClockStart() {
   netSnapRingFree(&g_clock.ring);
   g_clock = raceCLOCK{};
   if (!netSnapRingCreate(&g_clock.ring, NET_SNAP_HEADER, NET_SNAP_HEADER, 0, 0.0f)) return 0;
   g_clock.started = 1;
+  if (networkRace()) {
+    gmpADDRESS* system = gmpFindAddress(GM_ADR_SYSTEM, 0);
+    if (system) gmNet().gmServerRegister(system, netAnimClockRate(gmNet().gmRaceNet_GetBpsLevel()));
+  }
   return 1;
 }
 
@@ -169,18 +176,54 @@ void netAnimClockReset() {
 }
 
 void netAnimClockReceive(const gmSERVERITEM* packet) {
-  if (!g_clock.started || !packet || !packet->data || packet->size < kClockBytes) return;
+  if (!g_clock.started || !packet || !isClient()) return;
+  float clock = 0.0f;
+  if (!netAnimClockDecode(packet->data, packet->size, gmNet().gmnPlayerIsHost(packet->player), &clock)) {
+    vekLogPrintf(5, "race clock item dropped (%d bytes)\n", static_cast<int>(packet->size));
+    return;
+  }
   uint8_t item[NET_SNAP_HEADER] = {};
-  std::memcpy(item, packet->data, kClockBytes);
+  netAnimClockEncode(clock, item);
   netSnapRingPush(&g_clock.ring, item);
 }
 
 void netAnimClockUpdate(float dt) {
   if (!g_clock.started || gmpIsGMPIdle() || !g_clock.running) return;
-  if (isClient()) netSnapRingFollow(&g_clock.ring, dt, NET_CLOCK_LAG_LIMIT);
-  else g_clock.local += dt;
+  if (isClient()) {
+    netSnapRingFollow(&g_clock.ring, dt, NET_CLOCK_LAG_LIMIT);
+    return;
+  }
+  g_clock.local += dt;
+  if (!isHost()) return;
+  uint8_t item[NET_CLOCK_BYTES];
+  netAnimClockEncode(g_clock.local, item);
+  if (gmpADDRESS* system = gmpFindAddress(GM_ADR_SYSTEM, 0))
+    gmNet().gmServerSend(system, NET_CLOCK_BYTES, item, 0);
 }
 
 float netAnimClockGet() { return isClient() ? g_clock.ring.clock : g_clock.local; }
 
 int32_t netAnimClockIsRunning() { return g_clock.running; }
+
+void netAnimClockEncode(float clock, uint8_t* out) {
+  if (!out) return;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &clock, sizeof bits);
+  for (int32_t i = 0; i < NET_CLOCK_BYTES; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+int32_t netAnimClockDecode(const uint8_t* data, int32_t size, int32_t fromHost, float* clock) {
+  if (!data || size != NET_CLOCK_BYTES || !fromHost || !clock) return 0;
+  const uint32_t bits = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                        static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+  float t = 0.0f;
+  std::memcpy(&t, &bits, sizeof t);
+  if (!std::isfinite(t)) return 0;
+  *clock = t;
+  return 1;
+}
+
+int32_t netAnimClockRate(int32_t bpsLevel) {
+  constexpr int32_t levels = static_cast<int32_t>(sizeof kClockRates / sizeof kClockRates[0]);
+  return kClockRates[bpsLevel < 0 ? 0 : bpsLevel >= levels ? levels - 1 : bpsLevel];
+}

@@ -80,3 +80,10 @@ void _raceUpdateProgress(raceCAR_INFO* entry, float dt);
 // The table's order: finished before racing before waiting; finished ones
 // by race time (mode 10: by their last place), the others by distance.
 bool _raceEntryBefore(const raceCAR_INFO& a, const raceCAR_INFO& b, int32_t mode);
+// The table itself, for the statistics that rebuild it on a client.
+raceCAR_INFO* _raceEntries(int32_t* count);
+
+// ---- race statistics over the network ----------------------------------------
+
+// Forgets the last statistics item taken (a table built or ended).
+void _raceStatReset();

@@ -348,9 +348,15 @@ bool _raceEntryBefore(const raceCAR_INFO& a, const raceCAR_INFO& b, int32_t mode
 
 float _raceLagTime() { return g_table.lagTime; }
 
+raceCAR_INFO* _raceEntries(int32_t* count) {
+  if (count) *count = g_table.count;
+  return g_table.entries;
+}
+
 // ---- public functions ------------------------------------------------------
 
 int32_t raceInitTable() {
+  _raceStatReset();
   g_table.count = 0;
   g_table.finishCount = 0;
   g_table.startTime = kNotStarted;
@@ -378,6 +384,7 @@ int32_t raceInitTable() {
 }
 
 void raceTermTable() {
+  _raceStatReset();
   g_table.count = 0;
   g_table.startTime = kNotStarted;
   g_table.lagTime = 0.0f;
@@ -412,6 +419,7 @@ int32_t raceUpdate(float dt) {
     sortTable();
     lagRule(dt);
   }
+  if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT) raceStatSync(raceTime);
   gmUI().cockpitSetRaceList(g_table.entries, g_table.count);
   gmUI().finishSetResults(g_table.entries, g_table.count);
   for (int32_t i = 0; i < gmCameraGetCount(); ++i) updateView(raceFindEntry(gmGetPlayerInst(i)), i, dt);
@@ -565,4 +573,7 @@ void _raceTrackServices(gmRACESERVICES& services) {
   services.carMsgShown = gmIsCarMsgShown;
   services.clock = netAnimClockGet;
   services.setBestLap = raceSetBestLap;
+  services.setStatPacket = raceSetStatPacket;
+  services.netPackCarInfo = raceNetEncodeInfo;
+  services.netApplyCarInfo = raceNetDecodeInfo;
 }

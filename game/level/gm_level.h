@@ -121,8 +121,10 @@ int32_t gmRaceDefProc(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
 // a map without a race: a race clock that does not run, no countdown sound,
 // a car without a race entry, money without a currency sign.
 struct gmRACESERVICES {
-  void (*setStatPacket)(const uint8_t* data, int32_t size);  // 603's record
-  int32_t (*initTable)();                                    // the race table built again (gmRaceInitTable)
+  // A statistics item of the packet server (603 to 'RACE'), as it arrived:
+  // the race checks its sender and reads it.
+  void (*setStatPacket)(const gmSERVERITEM* item);
+  int32_t (*initTable)();  // the race table built again (gmRaceInitTable)
   // The race clock, driven by 'GSYS' 0.
   int32_t (*clockStart)();
   void (*clockStop)();

@@ -11,7 +11,6 @@
 // messages are in game/gm_messages.h.
 constexpr uint32_t GM_NET_ID_START = 9;
 constexpr int32_t GM_NET_START_DELAY_MS = 1000;
-constexpr int32_t GM_RACE_STATS_MAX = 64;  // bytes of a statistics record
 
 // The race flags the level hooks set and clear.
 constexpr uint32_t GM_RACE_FLAG_10 = 0x10;
@@ -35,7 +34,8 @@ void gmfReturnToMenus();
 // The set lap count (gmSetNLaps), whatever the mode.
 int32_t gmGetSetNLaps();
 
-// The send rate of a bandwidth level 0..4 (states a second).
+// The rate 'RACE' registers with the packet server at a bandwidth level
+// 0..4 (statistics items a second; a level outside takes the nearest).
 int32_t gmRaceSendRate(int32_t bpsLevel);
 
 // The map loader's calls the hooks make (the test face's call can replace them).

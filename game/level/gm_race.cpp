@@ -14,14 +14,14 @@
 #include "engine/svc/svc.h"
 
 #include <cstdio>
-#include <cstring>
 
 // ---- state -----------------------------------------------------------------
 
 namespace {
 
-// Sends a second by bandwidth level, the cars' table of state rates.
-constexpr int32_t kSendRates[] = {4, 6, 10, 15, 25};
+// The statistics' items a second by bandwidth level: the race's standings
+// change slowly, the cars' states (their own rates) carry the motion.
+constexpr int32_t kSendRates[] = {1, 1, 2, 2, 2};
 
 const scrpSCRIPT* g_championship = nullptr;
 const scrpSCRIPT* g_aiLayouts = nullptr;
@@ -32,7 +32,7 @@ const scrpSCRIPT* g_aiLayouts = nullptr;
 void nothing() {}
 int32_t accepted() { return 1; }
 void noStep(float) {}
-void noPacket(const uint8_t*, int32_t) {}
+void noPacket(const gmSERVERITEM*) {}
 void noClockPacket(const gmSERVERITEM*) {}
 int32_t noCarInfo(scnINSTANCE*, int32_t*, float*, float*, float*, int32_t*) { return 0; }
 void noCarLap(scnINSTANCE*, int32_t) {}
@@ -138,13 +138,9 @@ void init(gmpADDRESS* self) {
     gmNet().gmServerRegister(self, gmRaceSendRate(gmNet().gmRaceNet_GetBpsLevel()));
 }
 
-// At most GM_RACE_STATS_MAX bytes of the packet server's item are taken.
+// The race reads the statistics' format and checks the sender.
 void stats(const gmSERVERITEM* item) {
-  if (!item || !item->data || item->size < 0) return;
-  uint8_t record[GM_RACE_STATS_MAX] = {};
-  const int32_t length = item->size < GM_RACE_STATS_MAX ? item->size : GM_RACE_STATS_MAX;
-  std::memcpy(record, item->data, static_cast<size_t>(length));
-  g_services.setStatPacket(record, length);
+  if (item && item->data && item->size >= 0) g_services.setStatPacket(item);
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ int32_t netAnimPost(uint32_t message, vekPtrInt param, gmpADDRESS* self, scnINST
   netANIMSTATE* state = gmNet().netAnimGetState(object);
   if (!state) return result;
   if (message == GMP_INIT) {
+    // An object that refused its set-up is never ended: nothing to replicate.
+    if (!result) return result;
     netANIMDESC desc{};
     gmNet().netAnimGetDesc(object, &desc);
     if (!gmNet().netAnimInit(object, state, &desc)) {

@@ -1,8 +1,9 @@
 // Stand-ins of the network game, the network table's entries until their
-// modules land: the game network layer and packet server, the lobby and the
-// replication of world objects. No session runs, no player joins, no object
+// modules land: the game network layer and packet server and the lobby.
+// No session runs, no player joins, no item
 // is sent or received. Each entry goes when its module fills it; with the
-// last of them the file goes. (The cars' entries are the cars' own.)
+// last of them the file goes. (The cars' and the replication's entries are
+// their own.)
 // Depends on nothing but the game's records.
 #include "game/gm_local.h"
 
@@ -20,6 +21,8 @@ int32_t gmnSendEx(const gmnSEND_REQ*) { return 0; }
 int32_t gmnPlayerIsHost(const void*) { return 0; }
 void gmnSessionEnd() {}
 int32_t gmServerRegister(gmpADDRESS*, int32_t) { return 1; }
+void gmServerSetNSends(gmpADDRESS*, int32_t) {}
+int32_t gmServerSend(gmpADDRESS*, int32_t, const void*, int32_t) { return 0; }
 
 // The lobby: no session, no players, the first track; nothing to write back.
 int32_t gmRaceNet_CreateDataBlocks() { return 1; }
@@ -40,12 +43,6 @@ void gmRaceNet_SetMapCode(int32_t) {}
 int32_t gmRaceNet_TermLocalPlayer(gmPLAYER*) { return 0; }
 void gmRaceNet_SaveSettings() {}
 
-// Network animation: no object is replicated.
-netANIMSTATE* netAnimGetState(scnINSTANCE*) { return nullptr; }
-void netAnimGetDesc(scnINSTANCE*, netANIMDESC* out) { *out = netANIMDESC{}; }
-int32_t netAnimInit(scnINSTANCE*, netANIMSTATE*, const netANIMDESC*) { return 0; }
-int32_t netAnimIsActive(const netANIMSTATE*) { return 0; }
-int32_t netAnimProc(uint32_t, intptr_t, scnINSTANCE*, netANIMSTATE*) { return 1; }
 
 }  // namespace
 
@@ -54,6 +51,5 @@ int32_t netAnimProc(uint32_t, intptr_t, scnINSTANCE*, netANIMSTATE*) { return 1;
 void _gmNetStandIns(gmNETSERVICES& table) {
 #define GM_NET_STANDIN(result, name, parameters) table.name = name;
   GM_NET_GAME_ENTRIES(GM_NET_STANDIN)
-  GM_NET_WORLD_ENTRIES(GM_NET_STANDIN)
 #undef GM_NET_STANDIN
 }

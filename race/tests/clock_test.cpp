@@ -1,5 +1,6 @@
 // The snapshot ring (push, follow with its lag limits, find, fraction) and
-// the race clock of local races, the host and a client.
+// the race clock of local races, the host and a client: the host's clock
+// items, a client's taken only from the host.
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "race/race_local.h"
 #include "race/race_testface.h"
 #include "testing/framework.h"
+#include "testing/gnetfake.h"
 
 namespace {
 
@@ -126,23 +128,33 @@ TEST_F(Ring, FindAndFraction) {
   EXPECT_EQ(index, 2);
 }
 
+int g_hostPlayer, g_otherPlayer;  // the session's players, by their handles
+
+int32_t systemProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
+
 class Clock : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(messages.start({.parts = drovak::testing::Parts::kMessages, .messages = {16, 4, 4, 16, 0}}))
         << messages.failure();
     gmSetGameMode(GM_MODE_SINGLE);
+    net.host = &g_hostPlayer;
+    ASSERT_TRUE(net.install());
+    system = gmpCreateAddress(GM_ADR_SYSTEM, 0, 0, systemProc, 0, 0);
   }
   void TearDown() override {
     netAnimClockStop();
+    net.uninstall();
     messages.stop();
     gmSetGameMode(GM_MODE_DIRECT);
   }
   drovak::testing::Framework messages;
-  static void receive(float clock, int32_t size = 4) {
-    uint8_t data[4];
+  drovak::testing::GnetFake net;
+  gmpADDRESS* system = nullptr;
+  static void receive(float clock, int32_t size = 4, const void* from = &g_hostPlayer) {
+    uint8_t data[8] = {};
     std::memcpy(data, &clock, sizeof clock);
-    const gmSERVERITEM item{size, data};
+    const gmSERVERITEM item{size, data, from};
     netAnimClockReceive(&item);
   }
 };
@@ -174,9 +186,15 @@ TEST_F(Clock, ClientFollowsTheHostsClock) {
   ASSERT_EQ(netAnimClockStart(), 1);
   netAnimClockReset();
   receive(10.0f);
-  receive(9.0f);      // out of order
-  receive(11.0f, 3);  // too short
+  receive(9.0f);                      // out of order
+  receive(11.0f, 3);                  // too short
+  receive(11.0f, 5);                  // too long: the clock is exactly 4 bytes
+  receive(11.0f, 4, &g_otherPlayer);  // not the host's
+  receive(11.0f, 4, nullptr);
+  receive(std::numeric_limits<float>::quiet_NaN());
+  receive(std::numeric_limits<float>::infinity());
   ASSERT_EQ(_raceClockRing()->count, 1);
+  EXPECT_EQ(netSnapRingTime(_raceClockRing(), 0), 10.0f);
   // 10 s behind but within the clock's 60 s: catches up 10 % a frame.
   netAnimClockUpdate(0.1f);
   EXPECT_NEAR(netAnimClockGet(), 0.11f, 1e-5f);
@@ -187,6 +205,73 @@ TEST_F(Clock, ClientFollowsTheHostsClock) {
   // Ahead of the host: holds still only beyond 60 s.
   netAnimClockUpdate(0.1f);
   EXPECT_NEAR(netAnimClockGet(), 100.09f, 1e-4f);
+}
+
+// Outside a network race nothing is registered or sent, and an item is no
+// clock of a host's.
+TEST_F(Clock, LocalRaceNeitherRegistersNorSends) {
+  ASSERT_EQ(netAnimClockStart(), 1);
+  netAnimClockReset();
+  netAnimClockUpdate(0.5f);
+  receive(10.0f);
+  EXPECT_TRUE(net.registered.empty());
+  EXPECT_TRUE(net.items.empty());
+  EXPECT_EQ(_raceClockRing()->count, 0);
+  EXPECT_FLOAT_EQ(netAnimClockGet(), 0.5f);
+}
+
+// The host registers 'GSYS' at the clock's rate of the session's level and
+// sends its clock every frame it runs: 4 bytes, not guaranteed.
+TEST_F(Clock, HostSendsItsClockAsTheItemOfTheSystemAddress) {
+  const int32_t rates[] = {1, 2, 4, 10, 10};
+  for (int32_t level = 0; level < 5; ++level) EXPECT_EQ(netAnimClockRate(level), rates[level]) << level;
+  EXPECT_EQ(netAnimClockRate(-1), 1);
+  EXPECT_EQ(netAnimClockRate(7), 10);
+  gmSetGameMode(GM_MODE_NET_SERVER);
+  net.bpsLevel = 2;
+  ASSERT_EQ(netAnimClockStart(), 1);
+  ASSERT_EQ(net.registered.size(), 1u);
+  EXPECT_EQ(net.registered[0].address, system);
+  EXPECT_EQ(net.registered[0].rate, 4);
+  netAnimClockUpdate(0.5f);  // not running before the start
+  EXPECT_TRUE(net.items.empty());
+  netAnimClockReset();
+  netAnimClockUpdate(0.5f);
+  netAnimClockUpdate(0.75f);
+  ASSERT_EQ(net.items.size(), 2u);
+  // 1.25 s as a little-endian float: 0x3FA00000.
+  EXPECT_EQ(net.items[1].data, (std::vector<uint8_t>{0x00, 0x00, 0xA0, 0x3F}));
+  EXPECT_EQ(net.items[1].address, system);
+  EXPECT_EQ(net.items[1].guaranteed, 0);
+  // A client takes the host's item back as the same clock.
+  float clock = 0.0f;
+  EXPECT_EQ(netAnimClockDecode(net.items[1].data.data(), 4, 1, &clock), 1);
+  EXPECT_EQ(clock, 1.25f);
+  // The host takes no clock from anyone.
+  receive(100.0f);
+  EXPECT_EQ(_raceClockRing()->count, 0);
+}
+
+// The clock item read alone: exact size, from the host, finite.
+TEST_F(Clock, ClockItemsThatAreRefused) {
+  uint8_t bytes[4];
+  netAnimClockEncode(12.5f, bytes);  // 0x41480000
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{0x00, 0x00, 0x48, 0x41}));
+  const uint8_t nan[4] = {0x00, 0x00, 0xC0, 0x7F};
+  const uint8_t inf[4] = {0x00, 0x00, 0x80, 0x7F};
+  struct Case {
+    const uint8_t* data;
+    int32_t size;
+    int32_t fromHost;
+    int32_t taken;
+  };
+  const Case cases[] = {{bytes, 4, 1, 1}, {bytes, 4, 0, 0}, {bytes, 3, 1, 0},  {bytes, 0, 1, 0},
+                        {nan, 4, 1, 0},   {inf, 4, 1, 0},   {nullptr, 4, 1, 0}};
+  for (const Case& c : cases) {
+    float clock = -7.0f;
+    EXPECT_EQ(netAnimClockDecode(c.data, c.size, c.fromHost, &clock), c.taken) << c.size << " " << c.fromHost;
+    EXPECT_EQ(clock, c.taken ? 12.5f : -7.0f);
+  }
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include "apps/drovak/drovak_app.h"
 #include "cars/car_net.h"
+#include "engine/scn/scn.h"
 #include "game/gm.h"
+#include "race/race.h"
 #include "testing/framework.h"
 
 namespace {
@@ -61,6 +63,18 @@ TEST_F(NetTable, TheProgramFillsEveryEntry) {
   // The list and the table agree: every pointer of the record is an entry.
   EXPECT_EQ(sizeof(kEntries) / sizeof(kEntries[0]),
             (sizeof(gmNETSERVICES) - offsetof(gmNETSERVICES, gmnIsSessionActive)) / sizeof(void (*)()));
+  // The world's replication is the race's own; without it the game's answer
+  // is that nothing is replicated.
+  EXPECT_EQ(gmNet().netAnimGetState, &netAnimGetState);
+  EXPECT_EQ(gmNet().netAnimGetDesc, &netAnimGetDesc);
+  EXPECT_EQ(gmNet().netAnimInit, &netAnimInit);
+  EXPECT_EQ(gmNet().netAnimIsActive, &netAnimIsActive);
+  EXPECT_EQ(gmNet().netAnimProc, &netAnimProc);
+  ASSERT_EQ(gmInstallNet(nullptr), 1);
+  EXPECT_NE(gmNet().netAnimGetState, &netAnimGetState);
+  scnINSTANCE object{};
+  EXPECT_EQ(gmNet().netAnimGetState(&object), nullptr);
+  EXPECT_EQ(missing(gmNet()), std::vector<std::string>{});
 }
 
 TEST_F(NetTable, ATableWithOneEntryLeftOutIsCaughtByName) {
@@ -101,7 +115,7 @@ TEST_F(NetTable, ATableOfAnotherVersionIsRefused) {
   other.gmnIsSessionActive = sessionRuns;
   EXPECT_EQ(gmInstallNet(&other), 0);
   EXPECT_EQ(gmNet().gmnIsSessionActive(), 0);
-  EXPECT_TRUE(reports.error("gmInstallNet: a table of version 2, not 1"));
+  EXPECT_TRUE(reports.error("gmInstallNet: a table of version 3, not 2"));
 }
 
 }  // namespace

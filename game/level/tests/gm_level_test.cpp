@@ -44,6 +44,8 @@ struct Lobby {
   int32_t players = 0;
   int32_t synced = 0;  // bit per player
   std::vector<std::pair<uint32_t, int32_t>> sent;
+  int32_t bpsLevel = 0;
+  std::vector<std::pair<gmpADDRESS*, int32_t>> registered;  // with the packet server
 } g_lobby;
 
 struct Profile {
@@ -76,6 +78,11 @@ gmNETSERVICES lobbyEntries() {
   t.gmRaceNet_IsPlayerSynced = [](int32_t player) { return (g_lobby.synced >> player) & 1; };
   t.gmRaceNet_SendTimedToAll = [](uint32_t message, int32_t delayMs) {
     g_lobby.sent.emplace_back(message, delayMs);
+  };
+  t.gmRaceNet_GetBpsLevel = [] { return g_lobby.bpsLevel; };
+  t.gmServerRegister = [](gmpADDRESS* address, int32_t rate) {
+    g_lobby.registered.emplace_back(address, rate);
+    return 1;
   };
   return t;
 }
@@ -365,11 +372,38 @@ TEST_F(Level, NetworkHostStartsWhenEveryPlayerIsSynced) {
   EXPECT_TRUE(g_lobby.sent.empty());
 }
 
+// In a network race 'RACE' registers with the packet server at the
+// statistics' rate of the session's bandwidth level; in other modes not.
+TEST_F(Level, NetworkRaceRegistersTheStatisticsRate) {
+  addRaceScripts();
+  gmpADDRESS* race = createRace();
+  ASSERT_NE(race, nullptr);
+  const struct {
+    int32_t mode;
+    int32_t level;
+    int32_t rate;  // -1: not registered
+  } cases[] = {
+      {GM_MODE_NET_SERVER, 0, 1}, {GM_MODE_NET_SERVER, 2, 2}, {GM_MODE_NET_CLIENT, 4, 2}, {GM_MODE_SINGLE, 4, -1}};
+  for (const auto& c : cases) {
+    g_lobby.registered.clear();
+    g_lobby.bpsLevel = c.level;
+    gmSetGameMode(c.mode);
+    EXPECT_EQ(sendRace(GMP_INIT), 1);
+    if (c.rate < 0) {
+      EXPECT_TRUE(g_lobby.registered.empty()) << c.mode;
+      continue;
+    }
+    ASSERT_EQ(g_lobby.registered.size(), 1u) << c.mode;
+    EXPECT_EQ(g_lobby.registered[0].first, race);
+    EXPECT_EQ(g_lobby.registered[0].second, c.rate) << c.mode << " " << c.level;
+  }
+}
+
 TEST_F(Level, RaceAnswersItsMessagesOnly) {
   addRaceScripts();
   ASSERT_NE(createRace(), nullptr);
   const uint8_t bytes[80] = {};
-  const gmSERVERITEM stats{79, bytes};  // longer than a record: cut
+  const gmSERVERITEM stats{79, bytes};  // longer than a record: the race cuts it
   const struct {
     uint32_t message;
     vekPtrInt param;
@@ -382,9 +416,9 @@ TEST_F(Level, RaceAnswersItsMessagesOnly) {
                {GMP_DRAW, 0, 0},        {GM_MSG_SCRIPT_MAP, 0, 0},
                {GMP_TERM_APP, 0, 1}};
   for (const auto& c : cases) EXPECT_EQ(sendRace(c.message, c.param), c.result) << c.message;
-  EXPECT_EQ(gmRaceSendRate(0), 4);
-  EXPECT_EQ(gmRaceSendRate(4), 25);
-  EXPECT_EQ(gmRaceSendRate(9), 25);
+  // The statistics' rates, not the cars' states' (4..25 a second).
+  const int32_t rates[][2] = {{-1, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {9, 2}};
+  for (const auto& r : rates) EXPECT_EQ(gmRaceSendRate(r[0]), r[1]) << r[0];
 }
 
 // Without the race module the cars' questions on their entries hear "no race".

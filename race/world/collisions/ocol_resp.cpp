@@ -114,6 +114,17 @@ void stoneHit(scnINSTANCE* stone) {
   if (h.setHit) h.setHit(stone);
 }
 
+// A replicated stone's contact in a network race: the host notes the car,
+// a client reports what its own car did to the stone (the push it gave at
+// the contact point), unless that car touched it a moment before.
+void stoneContactNet(scnINSTANCE* carObject, const carCAR_DATA* car, scnINSTANCE* stone, const r3dV& point,
+                     const r3dV& push) {
+  const netANIMCONTACT hitter{static_cast<int32_t>(carObject->classId), carObject->number};
+  if (netAnimIsServer(stone)) netStoneRememberContact(netAnimGetState(stone), &hitter);
+  else if (car->kind != carKIND_REMOTE && netAnimIsClient(stone))
+    netStoneSendContact(carObject, stone, &point, &push);
+}
+
 // The car's common part of touching an inhabitant: contact time, path.
 void touched(carCAR_DATA* car) {
   carMarkContact(car);
@@ -233,9 +244,11 @@ int32_t ocolCarStoneResponse(scnINSTANCE* a, scnINSTANCE* b, int32_t, int32_t, c
   }
   const bool light = car->type == carTYPE_HUMMER;
   if (light) carSetMassProperties(car, OCOL_TYPE2_MASS);
+  const r3dV before = stone->momentum;
   carCONTACT c = centreContact(&car->body, stone, car->body.position, c2);
   pushOutWithStone(&c, nullptr, b);
   if (light) carSetMassProperties(car, OCOL_TYPE2_MASS);
+  if (isNetworkRace()) stoneContactNet(a, car, b, c.rb.pointA, sub(stone->momentum, before));
   return 1;
 }
 

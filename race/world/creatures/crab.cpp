@@ -154,8 +154,9 @@ void destroy(scnINSTANCE* object) {
 
 void onPacket(scnINSTANCE* object, crabRECORD* c, const gmSERVERITEM* item) {
   r3dV pos, heading;
-  if (!item || !crabDecodePacket(item->data, item->size, gmGetGameMode() == GM_MODE_NET_CLIENT, &pos, &heading))
-    return;
+  // Only the session's host moves a client's crab.
+  const int32_t fromHost = item && gmGetGameMode() == GM_MODE_NET_CLIENT && gmNet().gmnPlayerIsHost(item->player);
+  if (!item || !crabDecodePacket(item->data, item->size, fromHost, &pos, &heading)) return;
   c->walker.position = pos;
   c->walker.heading = heading;
   c->active = 1;

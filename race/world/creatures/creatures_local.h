@@ -6,6 +6,7 @@
 #include "race/world/creatures/creatures.h"
 
 #include "core/r3dtypes.h"
+#include "race/race.h"
 
 struct objINSTANCE;
 struct rendWVERTEX;
@@ -86,6 +87,7 @@ struct peopRECORD {
   peopSOLES* soles;
   float nearest;  // horizontal distance of the nearest racing car
   CharLight light;
+  netANIMSTATE net;  // its replication in a network race
 };
 
 int32_t _peopleInitAnims(scnINSTANCE* object, peopRECORD* p);

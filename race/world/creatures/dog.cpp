@@ -136,14 +136,14 @@ int32_t think(scnSCENE* scene, dogRECORD* d, float dt, walkCONTROLS* controls) {
   *controls = walkCONTROLS{};
   const int32_t status = d->tracker ? trkUpdate(d->tracker, 0, dt) : TRK_NO_CAR;
   scnINSTANCE* car = trkGetStepTarget(d->tracker);
-  if (isServer()) d->netActive = 1;
+  if (isServer()) netAnimSetIdle(&d->net, 0);
   if (status != TRK_NO_CAR && !d->out) {
     comeOut(scene, d, car);
     return 1;
   }
   if (status == TRK_NO_CAR) {
     d->out = 0;
-    if (isServer()) d->netActive = 0;
+    if (isServer()) netAnimSetIdle(&d->net, 1);
     return 0;
   }
   const carCAR_DATA* record = carOf(car);
@@ -247,6 +247,16 @@ dogRECORD* recordAt(gmpADDRESS* address) {
 }
 
 int32_t isReplica(scnINSTANCE*) { return isClient() ? 1 : 0; }
+
+netANIMSTATE* netState(scnINSTANCE* object) {
+  dogRECORD* d = recordOf(object);
+  return d ? &d->net : nullptr;
+}
+
+// The class's replication: a character played back four snapshots behind.
+const netANIMCODEC kNetCodec = {
+    WORLD_CLASS_DOG, {-1, 4, 10, 15, 25}, NET_CHAR_PAYLOAD,    NET_CHAR_STATE, NET_CHAR_DEPTH, 0.0f,
+    netState,        netCharEncodeObject, netCharDecodeObject, netCharBetween, netCharAfter};
 
 void readKey(const char* key, float scale, float* out) {
   int32_t v = 0;
@@ -378,7 +388,7 @@ int32_t _dogSetup(scnSCENE* scene, scnINSTANCE* object, dogRECORD* d) {
 void _dogStep(scnSCENE* scene, scnINSTANCE* object, dogRECORD* d, float dt) {
   if (!d->active) return;
   if (isClient()) {
-    d->out = d->netActive;
+    d->out = netAnimIsIdle(&d->net) ? 0 : 1;
   } else {
     walkCONTROLS controls;
     if (think(scene, d, dt, &controls)) walk(scene, d, controls, dt);
@@ -483,4 +493,5 @@ void dogInstall() {
   hooks.setHit = dogSetHit;
   hooks.isReplica = isReplica;
   ocolSetClass(WORLD_CLASS_DOG, &hooks);
+  netAnimSetClass(&kNetCodec);
 }

@@ -35,8 +35,8 @@ struct dogRECORD {
   TargetTracker* tracker;
   objINSTANCE* body[DOG_BODY_PARTS];
   r3dV home;
-  int32_t netActive;  // replication state: 1 active, 0 idle
-  int32_t anim;       // logical animation playing, -1 none
+  int32_t anim;      // logical animation playing, -1 none
+  netANIMSTATE net;  // its replication: idle while hidden
 };
 
 void _dogReadSettings(int32_t withAniSpeed);
@@ -63,10 +63,10 @@ struct guardRECORD {
   int32_t out;
   TargetTracker* tracker;
   float kickTimer;
-  int32_t state;  // GUARD_AIMING, GUARD_KICKING, GUARD_SHOOTING
-  int32_t netActive;
-  int32_t anim;  // logical animation playing, -1 none
-  r3dBVOL keep;  // the guard volume
+  int32_t state;     // GUARD_AIMING, GUARD_KICKING, GUARD_SHOOTING
+  int32_t anim;      // logical animation playing, -1 none
+  netANIMSTATE net;  // its replication: idle while hidden
+  r3dBVOL keep;      // the guard volume
   CharLight light;
 };
 

@@ -66,6 +66,16 @@ guardRECORD* recordAt(gmpADDRESS* address) {
   return address ? recordOf(reinterpret_cast<scnINSTANCE*>(address->userData)) : nullptr;
 }
 
+netANIMSTATE* netState(scnINSTANCE* object) {
+  guardRECORD* g = recordOf(object);
+  return g ? &g->net : nullptr;
+}
+
+// The class's replication: a character played back four snapshots behind.
+const netANIMCODEC kNetCodec = {
+    WORLD_CLASS_GUARD, {-1, 4, 10, 15, 25}, NET_CHAR_PAYLOAD,    NET_CHAR_STATE, NET_CHAR_DEPTH, 0.0f,
+    netState,          netCharEncodeObject, netCharDecodeObject, netCharBetween, netCharAfter};
+
 bool volumeOf(modOBJECT* model, const char* name, r3dBVOL* out) {
   modOBJECT* volume = model ? modFindName(model, name, MOD_VOLUME, 0) : nullptr;
   return volume && modVolToBVol(volume, out);
@@ -79,11 +89,11 @@ void shoot(scnINSTANCE* object, scnINSTANCE* car) {
 }
 
 void think(scnINSTANCE* object, guardRECORD* g, float dt) {
-  if (isServer()) g->netActive = 1;
+  if (isServer()) netAnimSetIdle(&g->net, 0);
   const int32_t status = trkUpdate(g->tracker, 0, dt);
   g->out = status != TRK_NO_CAR ? 1 : 0;
   if (!g->out) {
-    if (isServer()) g->netActive = 0;
+    if (isServer()) netAnimSetIdle(&g->net, 1);
     return;
   }
   scnINSTANCE* car = trkGetStepTarget(g->tracker);
@@ -215,7 +225,7 @@ int32_t _guardSetup(scnINSTANCE* object, guardRECORD* g) {
 void _guardStep(scnINSTANCE* object, guardRECORD* g, float dt) {
   if (!g->active) return;
   if (isClient()) {
-    g->out = g->netActive;
+    g->out = netAnimIsIdle(&g->net) ? 0 : 1;
     return;
   }
   think(object, g, dt);
@@ -271,4 +281,5 @@ void guardInstall() {
   ocolCLASSHOOKS hooks{};
   hooks.spheres = guardGetSpheres;
   ocolSetClass(WORLD_CLASS_GUARD, &hooks);
+  netAnimSetClass(&kNetCodec);
 }

@@ -42,6 +42,10 @@ constexpr float kWalkSpeed = 0.01f;      // faster is walking
 constexpr float kKnockSpeedKmh = 15.0f;  // a car faster knocks a person down
 // The animation runs every frame while a car is this near (7.5).
 constexpr float kEveryFrameReach = kActiveReach * 0.15f;
+// A person a car nearly touches is sent more often at the top bandwidth
+// levels: snapshots a second at levels 3 and 4 within this reach.
+constexpr float kNetNearReach = 2.0f;
+constexpr int32_t kNetNearRates[2] = {15, 25};
 constexpr float kKmh = 3.6f;
 constexpr float kReactHeight = 0.6f;
 constexpr float kReactClose = 0.8f;
@@ -279,16 +283,49 @@ void react(scnINSTANCE* object, peopRECORD* p, float dt) {
   }
 }
 
+// The host hands a path person to the replication at the class's rate, or
+// a higher one while a car is within reach, and marks it idle while no car
+// is near.
+void hostMarks(scnINSTANCE* object, peopRECORD* p) {
+  int32_t rate = netAnimGetSendRate(object);
+  const int32_t level = gmNet().gmRaceNet_GetBpsLevel();
+  if (p->nearest < kNetNearReach && level >= 3) rate = kNetNearRates[level >= 4 ? 1 : 0];
+  netAnimSetSendRate(object, &p->net, rate);
+  if (!p->active) netAnimSetIdle(&p->net, 1);
+}
+
+// The sound, the light and the sole prints of an active person.
+void finishStep(scnINSTANCE* object, peopRECORD* p, const r3dV& now, float dt) {
+  if (!p->active) return;
+  if (object->sound[0]) {
+    svcGet()->channelSetPosition(object->sound[0], &now, nullptr, nullptr);
+    if (p->anim == PEOP_ANIM_HURT && p->lastAnim != PEOP_ANIM_HURT) svcGet()->channelPlay(object->sound[0], 0);
+  }
+  p->lastAnim = p->anim;
+  // The light does not wait for a sound channel.
+  charLightUpdate(&p->light, object, nullptr, dt);
+  peopleStepSoles(p->soles, &object->placement, p->requests, p->pathState, dt);
+}
+
 void step(scnINSTANCE* object, peopRECORD* p, float dt) {
   if (!p->initialised) return;
+  // A client's replica is placed and animated by the host's snapshots.
+  if (netAnimIsClient(object)) {
+    p->active = netAnimIsIdle(&p->net) ? 0 : 1;
+    finishStep(object, p, posOf(object), dt);
+    return;
+  }
   // The people's time runs at the cars' tuning factor (a float of the
   // tuning); a factor that is negative or not finite leaves it as it is.
   const float factor = carGetImpulseParams()->coeffPeople;
   if (std::isfinite(factor) && factor >= 0.0f) dt *= factor;
+  const bool host = netAnimIsServer(object);
+  if (host) netAnimSetIdle(&p->net, 0);
   nearestRacer(object, &p->nearest);
   if (p->hasPath) {
     if (p->anim == PEOP_ANIM_STAND || p->anim == PEOP_ANIM_WALK || p->anim < 0) _peopleFollowPath(object, p, dt);
     p->active = p->nearest <= kActiveReach ? 1 : 0;
+    if (host) hostMarks(object, p);
   } else {
     p->active = 1;
     const walkCONTROLS none{};
@@ -315,15 +352,7 @@ void step(scnINSTANCE* object, peopRECORD* p, float dt) {
   }
   p->lastPos = now;
   p->requests = r3dVLength(&p->velocity) > kWalkSpeed ? PEOP_REQ_WALK : 0;
-  if (!p->active) return;
-  if (object->sound[0]) {
-    svcGet()->channelSetPosition(object->sound[0], &now, nullptr, nullptr);
-    if (p->anim == PEOP_ANIM_HURT && p->lastAnim != PEOP_ANIM_HURT) svcGet()->channelPlay(object->sound[0], 0);
-  }
-  p->lastAnim = p->anim;
-  // The light does not wait for a sound channel.
-  charLightUpdate(&p->light, object, nullptr, dt);
-  peopleStepSoles(p->soles, &object->placement, p->requests, p->pathState, dt);
+  finishStep(object, p, now, dt);
 }
 
 void restart(scnINSTANCE* object, peopRECORD* p) {
@@ -348,6 +377,16 @@ peopRECORD* recordAt(gmpADDRESS* address) {
                        inhRecord(reinterpret_cast<scnINSTANCE*>(address->userData), WORLD_CLASS_PEOPLE))
                  : nullptr;
 }
+
+netANIMSTATE* netState(scnINSTANCE* object) {
+  auto* p = static_cast<peopRECORD*>(inhRecord(object, WORLD_CLASS_PEOPLE));
+  return p ? &p->net : nullptr;
+}
+
+// The class's replication: a character played back four snapshots behind.
+const netANIMCODEC kNetCodec = {
+    WORLD_CLASS_PEOPLE, {-1, 4, 10, 10, 15}, NET_CHAR_PAYLOAD,    NET_CHAR_STATE, NET_CHAR_DEPTH, 0.0f,
+    netState,           netCharEncodeObject, netCharDecodeObject, netCharBetween, netCharAfter};
 
 int32_t knockDown(scnINSTANCE* object, scnINSTANCE* car, const r3dV*) {
   r3dV velocity{};
@@ -604,4 +643,5 @@ void peopleInstall() {
   hooks.spheres = spheres;
   hooks.knockDown = knockDown;
   ocolSetClass(WORLD_CLASS_PEOPLE, &hooks);
+  netAnimSetClass(&kNetCodec);
 }

@@ -8,6 +8,7 @@
 
 #include "core/r3dtypes.h"
 #include "math/dynamics/r3ddyn.h"
+#include "race/race.h"
 
 #include <string>
 
@@ -132,7 +133,6 @@ struct rdcTOWER {
   float angle;     // degrees, within +-|limit|
   float limit;     // its sign: the sweep's direction
   TargetTracker* tracker;
-  int32_t replicated;  // the host steers it: the replication state is active
 };
 
 struct rdcRECORD {
@@ -156,6 +156,7 @@ struct rdcRECORD {
   CharLight light;
   snmCHANNEL* channel;
   rdcTOWER tower;
+  netANIMSTATE net;  // the tower's replication: idle while no car is near
 };
 
 rdcRECORD* _rdcOf(const scnINSTANCE* object);  // null for anything else
@@ -206,6 +207,8 @@ float _rdcTiltDrop(float pitch);
 void _rdcTowerInit(scnINSTANCE* object, rdcRECORD* r);
 void _rdcTowerFree(rdcRECORD* r);
 void _rdcTowerUpdate(scnINSTANCE* object, rdcRECORD* r, float dt);
+// The tower's replication codec registered.
+void _rdcTowerNetInstall();
 // The tower volumes of a tower at T aiming along A (horizontal).
 void _rdcTowerVolumes(const r3dV* towerPos, const r3dV* aim, r3dBVOL* acquire, r3dBVOL* keep);
 // The angle between two snapshots' angles at fraction f.

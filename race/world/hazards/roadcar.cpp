@@ -709,4 +709,5 @@ void roadcarInstall() {
   hooks.spheres = roadcarGetSpheres;
   hooks.pushCar = roadcarPushCar;
   ocolSetClass(RDCR_CLASS_ID, &hooks);
+  _rdcTowerNetInstall();
 }

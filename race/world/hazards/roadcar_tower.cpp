@@ -142,7 +142,7 @@ void _rdcTowerUpdate(scnINSTANCE* object, rdcRECORD* r, float dt) {
   if (!t.object) return;
   if (!client()) {
     if (!t.tracker) return;
-    t.replicated = 1;
+    if (gmGetGameMode() == GM_MODE_NET_SERVER) netAnimSetIdle(&r->net, 0);
     r3dV pos, aim;
     towerFrame(object, t, &pos, &aim);
     r3dBVOL acquire, keep;
@@ -151,7 +151,7 @@ void _rdcTowerUpdate(scnINSTANCE* object, rdcRECORD* r, float dt) {
     const int32_t status = trkUpdate(t.tracker, 0, dt);
     const float vel = _rdcGetSettings()->towerVel;
     if (status == TRK_NO_CAR) {
-      t.replicated = 0;
+      if (gmGetGameMode() == GM_MODE_NET_SERVER) netAnimSetIdle(&r->net, 1);
       return;
     }
     if (status == TRK_NO_TARGET) {
@@ -181,6 +181,37 @@ void _rdcTowerUpdate(scnINSTANCE* object, rdcRECORD* r, float dt) {
   }
   pose(t);
 }
+
+namespace {
+
+// Only a road car with a tower is replicated.
+netANIMSTATE* netState(scnINSTANCE* object) {
+  rdcRECORD* r = _rdcOf(object);
+  return r && r->tower.object ? &r->net : nullptr;
+}
+
+// The angle kept as it came, once it reads as one.
+int32_t netDecode(scnINSTANCE*, const uint8_t* payload, uint8_t* out) {
+  float angle = 0.0f;
+  if (!out || !roadcarDecodeTower(payload, RDCR_TOWER_SIZE, 1, &angle)) return 0;
+  std::memcpy(out, payload, RDCR_TOWER_SIZE);
+  return 1;
+}
+
+void netBetween(scnINSTANCE* object, netANIMSTATE* state, int32_t i, float step) {
+  if (state) roadcarNetApply(object, &state->ring, i, step);
+}
+
+// After the newest snapshot the tower keeps its last angle.
+void netAfter(scnINSTANCE*, netANIMSTATE*, float) {}
+
+const netANIMCODEC kNetCodec = {
+    RDCR_CLASS_ID, {-1, 4, 10, 15, 25}, RDCR_TOWER_SIZE, RDCR_TOWER_SIZE, 0,       0.0f,
+    netState,      roadcarNetEncode,    netDecode,       netBetween,      netAfter};
+
+}  // namespace
+
+void _rdcTowerNetInstall() { netAnimSetClass(&kNetCodec); }
 
 float _rdcTowerBlend(float a0, float a1, float f) {
   if (f < 0.0f) return a0;

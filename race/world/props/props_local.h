@@ -9,6 +9,7 @@
 #include "core/r3dtypes.h"
 #include "engine/cdt/cdt.h"
 #include "math/dynamics/r3ddyn.h"
+#include "race/race.h"
 
 struct gmCAMERA;
 struct snmCHANNEL;
@@ -46,10 +47,11 @@ struct stoneRECORD {
   int32_t hit;  // a response pushed it: the next step knocks
   CharLight light;
   int32_t restFlag;     // replication: set when it falls asleep
-  int32_t replicated;   // replicated in a network race (none until replication lands)
+  int32_t replicated;   // replicated in this network race (from its set-up)
   int32_t replica;      // a network client's copy, moved by the snapshots
   int32_t guardLogged;  // the energy guard has logged for this stone
   scnINSTANCE* object;
+  netANIMSTATE net;  // its replication (stone_net.cpp)
 };
 
 // One contact of a sphere with the level, as the solver takes it.
@@ -80,6 +82,11 @@ struct stoneSOUND {
   int32_t (*isPlaying)(const snmCHANNEL* channel);
   void (*moveChannels)(scnINSTANCE* object);
 };
+
+// The replication (stone_net.cpp): the class's codec registered, and a
+// client's contact (GM_NET_STONE) taken on the host and applied.
+void _stoneNetInstall();
+void _stoneNetContact(stoneRECORD* stone, const gmnRECV_REC* message);
 
 // The body (stone_body.cpp).
 int32_t _stoneInitBody(stoneRECORD* stone);

@@ -2,7 +2,8 @@
 // noise, set-up from the object's script keys (kind, wind, body), the
 // recolouring of the kinds that have it, the draw distance, the class-wide
 // start counter, the knock sound and the character light from the last
-// contact, and the restart to the designed placement.
+// contact, the restart to the designed placement, and in a network race the
+// replication's marks and the clients' contacts.
 // Depends on the game manager (classes, settings, cameras, sound channels),
 // the engine (scene objects, textures, the renderer) and the stone's body
 // (stone_body.cpp).
@@ -117,8 +118,11 @@ int32_t timer(stoneRECORD* s) {
   if (gmpIsGMPIdle()) return 1;
   g_startCounter += gmpElapsedTime;
   if (g_startCounter < STONE_START_DELAY) return 1;
-  if (s->replicated && gmGetGameMode() == GM_MODE_NET_SERVER) s->restFlag = 0;
+  const bool host = s->replicated && gmGetGameMode() == GM_MODE_NET_SERVER;
+  if (host) s->restFlag = 0;
   _stoneStep(s, gmpElapsedTime);
+  // An asleep stone's snapshot goes once, guaranteed, and then none.
+  if (host) netAnimSetIdle(&s->net, s->restFlag);
   return 1;
 }
 
@@ -185,8 +189,11 @@ void _stoneDestroy(scnINSTANCE* object) {
 }
 
 int32_t _stoneSetup(stoneRECORD* s, gmpADDRESS* self, int32_t reset) {
-  (void)self;  // network races register the stone's contacts here once replication lands
   scnINSTANCE* object = s->object;
+  s->replicated = netAnimIsReplicated(object);
+  s->replica = netAnimIsClient(object);
+  // Every stone hears every contact; each takes its own.
+  if (self && s->replicated) gmNet().gmnRegisterMsg(GM_NET_ID_STONE, GM_NET_STONE.number, self);
   s->kind = readKind(object);
   int32_t wind = 0;
   s->wind = scnGetScriptInt(object, STONE_SECTION_FORCES, STONE_KEY_WIND, &wind) && wind ? 1 : 0;
@@ -204,7 +211,10 @@ int32_t _stoneSetup(stoneRECORD* s, gmpADDRESS* self, int32_t reset) {
   return 1;
 }
 
-void _stoneTerm(stoneRECORD* s, gmpADDRESS*) { s->initialised = 0; }
+void _stoneTerm(stoneRECORD* s, gmpADDRESS* self) {
+  if (self && s->replicated) gmNet().gmnUnregisterMsg(self);
+  s->initialised = 0;
+}
 
 int32_t _stoneRender(const gmCAMERA* camera, stoneRECORD* s) {
   if (!camera || !s->object) return 0;
@@ -265,6 +275,9 @@ int32_t stoneHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, int
     case GMP_INIT: s->saved = object->placement; return _stoneSetup(s, self, 0);
     case GMP_TERM: _stoneTerm(s, self); return 1;
     case GM_RACE_RESTART: return restart(s);
+    case GM_NET_STONE:
+      if (s->initialised) _stoneNetContact(s, GM_NET_STONE.read(param));
+      return 1;
     default: return 0;
   }
 }
@@ -277,6 +290,7 @@ void stoneInstall() {
   hooks.setHit = collisionHit;
   hooks.bodyRestored = collisionRestored;
   ocolSetClass(WORLD_CLASS_STONE, &hooks);
+  _stoneNetInstall();
 }
 
 void stoneGetSpheres(scnINSTANCE* stone, int32_t* count, BSPHERE* spheres) {

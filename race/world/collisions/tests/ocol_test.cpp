@@ -3,7 +3,8 @@
 // candidates' order, the player's car first, the demo race's wider reach,
 // the pre-checks, the object limit; the responses that reach the classes'
 // recording sinks (knocks, squashes, hits), bonuses and hit windows, the
-// stone's push by a road car and the energy guard of push-outs with stones.
+// stone's push by a road car and the energy guard of push-outs with stones;
+// in a network race the stone contacts a client's car reports.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,9 +21,11 @@
 #include "math/dynamics/r3ddyn.h"
 #include "math/r3d.h"
 #include "math/r3dvalue.h"
+#include "race/race.h"
 #include "race/world/collisions/ocol_local.h"
 #include "race/world/collisions/ocol_testface.h"
 #include "testing/framework.h"
+#include "testing/gnetfake.h"
 #include "testing/level.h"
 
 namespace {
@@ -424,6 +427,72 @@ TEST_F(OcolTest, PushOutWithAStoneNeverAddsEnergy) {
   int32_t restored = 0;
   for (const Call& c : g_calls) restored += c.what == "stoneRestored";
   EXPECT_EQ(restored, 2);
+}
+
+// In a network race a client's own car reports its hit on a replicated
+// stone: the push it gave, at the contact point, once in 0.2 s; another
+// player's car on that client reports nothing; the host notes the car among
+// the stone's recent contacts and sends nothing.
+netANIMSTATE g_stoneNet;
+TEST_F(OcolTest, NetworkRaceStoneContactsOfAClientsOwnCar) {
+  static const netANIMCODEC codec = {WORLD_CLASS_STONE,
+                                     {-1, -1, 10, 15, 25},
+                                     NET_STONE_PAYLOAD,
+                                     NET_STONE_PAYLOAD,
+                                     0,
+                                     0.0f,
+                                     [](scnINSTANCE* o) { return stoneBody(o) ? &g_stoneNet : nullptr; },
+                                     [](scnINSTANCE*, uint8_t*, int32_t) { return 0; },
+                                     nullptr,
+                                     [](scnINSTANCE*, netANIMSTATE*, int32_t, float) {},
+                                     [](scnINSTANCE*, netANIMSTATE*, float) {}};
+  static int host;
+  drovak::testing::GnetFake net;
+  net.host = &host;
+  net.bpsLevel = 2;
+  ASSERT_TRUE(net.install());
+  ASSERT_EQ(netAnimSetClass(&codec), 1);
+  g_stoneNet = netANIMSTATE{};
+  g_stoneNet.active = 1;
+  gmSetGameMode(GM_MODE_NET_CLIENT);
+  scnINSTANCE* stone = add(WORLD_CLASS_STONE, {0.5f, 0, 0});
+  stone->number = 4;
+  scnINSTANCE* mine = addCar({0, 0, 0}, carKIND_PLAYER, 2);
+  car(mine)->body.momentum = {3, 0, 0};
+  rbIntegrate(&car(mine)->body, 0.0f);
+  const r3dV before = stoneBody(stone)->momentum;
+  EXPECT_EQ(ocolCarStoneResponse(mine, stone, 0, 0, nullptr, nullptr, nullptr, nullptr), 1);
+  const r3dV after = stoneBody(stone)->momentum;
+  ASSERT_GT(after.x, before.x);
+  ASSERT_EQ(net.sent.size(), 1u);
+  EXPECT_EQ(net.sent[0].id, GM_NET_ID_STONE);
+  netSTONECONTACT c{};
+  ASSERT_EQ(netStoneDecodeContact(net.sent[0].data.data(), static_cast<int32_t>(net.sent[0].data.size()), &c), 1);
+  EXPECT_EQ(c.hitter.classId, static_cast<int32_t>(CAR_CLASS_ID));
+  EXPECT_EQ(c.hitter.number, 2);
+  EXPECT_EQ(c.stoneNumber, 4);
+  EXPECT_EQ(c.impulse.x, after.x - before.x);
+  EXPECT_EQ(c.impulse.y, after.y - before.y);
+  EXPECT_NEAR(c.point.x, 0.25f, 1e-5f);  // the centres' midpoint
+  ocolCarStoneResponse(mine, stone, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(net.sent.size(), 1u);  // the same car within 0.2 s
+  scnINSTANCE* remote = addCar({1.0f, 0, 0}, carKIND_REMOTE, 3);
+  ocolCarStoneResponse(remote, stone, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(net.sent.size(), 1u);
+  // On the host the car is noted, nothing sent.
+  gmSetGameMode(GM_MODE_NET_SERVER);
+  g_stoneNet = netANIMSTATE{};
+  g_stoneNet.active = 1;
+  ocolCarStoneResponse(remote, stone, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  const netANIMCONTACT hitter{static_cast<int32_t>(CAR_CLASS_ID), 3};
+  EXPECT_EQ(netStoneIsRecent(&g_stoneNet, &hitter), 1);
+  EXPECT_EQ(net.sent.size(), 1u);
+  // Outside a network race neither.
+  gmSetGameMode(GM_MODE_SINGLE);
+  g_stoneNet = netANIMSTATE{};
+  ocolCarStoneResponse(remote, stone, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(netStoneIsRecent(&g_stoneNet, &hitter), 0);
+  netAnimClearClass(WORLD_CLASS_STONE);
 }
 
 TEST(OcolContact, CentreContact) {

@@ -5,10 +5,12 @@
 // the attack for TimeAttack and the new chase point after it; hidden at a
 // restart; its channel's growl and the yelp after a hit; its body spheres
 // in the collisions, where running into its head posts text 20109 once in
-// 5 s; prototypes without the attack volume or a body object are refused.
+// 5 s; prototypes without the attack volume or a body object are refused;
+// in a network race the host's snapshots and a client's dog shown from them.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "race/world/creatures/tests/creature_fixture.h"
 #include "services/sound/snm.h"
 #include "testing/framework.h"
+#include "testing/gnetfake.h"
 #include "testing/level.h"
 #include "testing/scratch.h"
 #include "testing/soundrig.h"
@@ -414,6 +417,89 @@ TEST_F(Dog, TheEmulationBitesAnAICarWithinReachOnceInTwentySeconds) {
   EXPECT_EQ(g_texts[0], std::to_string(OCOL_CHAT_RACE) + ":" + std::to_string(OCOL_TEXT_DOG));
   netAnimClockStop();
   gmAIEmuProc(GMP_TERM_MAP, nullptr, 0, 0, nullptr);
+}
+
+// In a network race the host sends what its dog does, once and guaranteed
+// while it hides; a client's dog is out only while the newest snapshot says
+// so, and is shown where the host's was four snapshots before the newest.
+TEST_F(Dog, InANetworkRaceAClientsDogFollowsTheHosts) {
+  static int host, client;
+  drovak::testing::GnetFake net;
+  net.host = &host;
+  net.bpsLevel = 2;
+  ASSERT_TRUE(net.install());
+  dogInstall();  // its codec among the rest
+  const float savedStep = gmpElapsedTime;
+  gmpElapsedTime = kDt;
+  gmSetGameMode(GM_MODE_NET_SERVER);
+  dogRECORD* d = makeDog();
+  dog->address = gmpCreateAddress(WORLD_CLASS_DOG, 0, GMPA_INSTANCE, carProc, reinterpret_cast<vekPtrInt>(dog), 0);
+  netANIMDESC desc{};
+  netAnimGetDesc(dog, &desc);
+  ASSERT_EQ(netAnimGetState(dog), &d->net);
+  EXPECT_EQ(desc.sendRate, 10);
+  EXPECT_EQ(desc.receivedSize, NET_SNAP_HEADER + NET_CHAR_PAYLOAD);
+  ASSERT_EQ(netAnimInit(dog, &d->net, &desc), 1);
+  netAnimProc(GMP_INIT, 0, dog, &d->net);
+  const auto frame = [&] {
+    steps(d, 1);
+    netAnimProc(GMP_TIMER, 0, dog, &d->net);
+  };
+  frame();
+  frame();  // no car: hidden
+  std::vector<drovak::testing::GnetFake::Item> items = net.itemsOf(dog->address);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].guaranteed, 1);
+  EXPECT_EQ(items[0].data[4], NET_SNAP_IDLE);
+  addCar({10, 0, 10});
+  for (int32_t i = 0; i < 10; ++i) frame();
+  ASSERT_EQ(d->out, 1);
+  items = net.itemsOf(dog->address);
+  ASSERT_EQ(items.size(), 11u);
+  EXPECT_EQ(items.back().guaranteed, 0);
+  ASSERT_EQ(items.back().data.size(), static_cast<size_t>(NET_SNAP_HEADER + NET_CHAR_PAYLOAD));
+  netCHARSTATE last{};
+  ASSERT_EQ(netCharDecode(items.back().data.data() + NET_SNAP_HEADER, NET_CHAR_PAYLOAD, DOG_ANIMS, &last), 1);
+  EXPECT_NEAR(last.position.x, pos().x, 0.01f);
+  EXPECT_NEAR(last.position.z, pos().z, 0.01f);
+  EXPECT_EQ(last.seq, dog->seq);
+  // The client's dog, moved away and started again: hidden until a snapshot.
+  gmSetGameMode(GM_MODE_NET_CLIENT);
+  ASSERT_EQ(netAnimInit(dog, &d->net, &desc), 1);
+  const r3dV away{0.0f, 0.0f, 0.0f}, ahead{0.0f, 0.0f, 1.0f};
+  scnSetPosHeading(dog, &away, &ahead);
+  steps(d, 1);
+  EXPECT_EQ(d->out, 0);
+  const auto receive = [&](const std::vector<uint8_t>& bytes, const void* from) {
+    const gmSERVERITEM item{static_cast<int32_t>(bytes.size()), bytes.data(), from};
+    netAnimProc(GM_SERVER_PACKET, GM_SERVER_PACKET.param(&item), dog, &d->net);
+  };
+  for (const auto& item : items) {
+    receive(item.data, &client);  // not the host's: dropped
+    receive(item.data, &host);
+  }
+  ASSERT_EQ(d->net.ring.count, 11);
+  steps(d, 1);
+  EXPECT_EQ(d->out, 1);
+  const float target = netSnapRingTime(&d->net.ring, 11 - 1 - NET_CHAR_DEPTH);
+  d->net.ring.clock = target - kDt;
+  netAnimProc(GMP_TIMER, 0, dog, &d->net);
+  netCHARSTATE shown{};
+  ASSERT_EQ(netCharDecode(items[6].data.data() + NET_SNAP_HEADER, NET_CHAR_PAYLOAD, DOG_ANIMS, &shown), 1);
+  EXPECT_NEAR(pos().x, shown.position.x, 0.05f);
+  EXPECT_NEAR(pos().z, shown.position.z, 0.05f);
+  EXPECT_EQ(dog->seq, shown.seq);
+  // The host hides it again.
+  std::vector<uint8_t> hidden = items.back().data;
+  const float later = netSnapRingTime(&d->net.ring, 10) + kDt;
+  std::memcpy(hidden.data(), &later, sizeof later);
+  hidden[4] = NET_SNAP_IDLE;
+  receive(hidden, &host);
+  steps(d, 1);
+  EXPECT_EQ(d->out, 0);
+  netAnimFree(&d->net);
+  netAnimClearClass(WORLD_CLASS_DOG);
+  gmpElapsedTime = savedStep;
 }
 
 TEST_F(Dog, PrototypesWithoutTheAttackVolumeOrABodyObjectAreRefused) {

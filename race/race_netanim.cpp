@@ -1,0 +1,379 @@
+// The replication of world objects: the classes' codecs, each replicated
+// object's state from its set-up to its end, the host's snapshots through
+// the packet server, a client's ring of them played back on its own clock,
+// and the characters' codec (people, dogs, guards): placement and animation
+// sequence, mixed between snapshots and applied after the newest.
+// Depends on the snapshot ring, the message framework's frame time and idle
+// state, the scene's placement and animation, the packet server and the
+// session's host (the network table).
+#include "race/race_local.h"
+
+#include "core/framework/vek.h"
+#include "core/messages/gmp.h"
+#include "engine/scn/scn.h"
+#include "math/r3d.h"
+
+#include <cmath>
+#include <cstring>
+
+// ---- state -----------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kPosBits = 16, kSeqTimeBits = 8;
+constexpr int32_t kMaxState = 1024;  // bytes of a kept state, at most
+constexpr int32_t kMaxDepth = 9;
+constexpr float kLeastStep = 1e-6f;
+constexpr float kDefaultFade = -1.0f;  // the engine's cross-fade
+constexpr int32_t kWrap = 0;           // scnAnimate: the sequence loops
+
+const netANIMCODEC* g_classes[NET_ANIM_CLASSES] = {};
+
+// ---- internal functions ----------------------------------------------------
+
+int32_t findSlot(uint32_t classId) {
+  for (int32_t i = 0; i < NET_ANIM_CLASSES; ++i)
+    if (g_classes[i] && g_classes[i]->classId == classId) return i;
+  return -1;
+}
+
+const netANIMCODEC* codecOf(const scnINSTANCE* object) {
+  if (!object || object->magic != SCN_INST_MAGIC) return nullptr;
+  const int32_t i = findSlot(object->classId);
+  return i >= 0 ? g_classes[i] : nullptr;
+}
+
+bool isHost() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
+bool isClient() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
+
+int32_t bpsLevel() {
+  const int32_t level = gmNet().gmRaceNet_GetBpsLevel();
+  return level < 0 ? 0 : level >= NET_ANIM_LEVELS ? NET_ANIM_LEVELS - 1 : level;
+}
+
+void putF32(uint8_t* out, float f) {
+  uint32_t v = 0;
+  std::memcpy(&v, &f, sizeof v);
+  for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+float getF32(const uint8_t* in) {
+  const uint32_t v = static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+                     static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+  float f = 0.0f;
+  std::memcpy(&f, &v, sizeof f);
+  return f;
+}
+
+void ageContacts(netANIMCLOCK& record, float dt) {
+  for (int32_t i = 0; i < record.contactCount && i < NET_ANIM_CONTACTS; ++i) record.contactTimers[i] += dt;
+}
+
+// The host's frame: a snapshot of the object unless it rests and its
+// resting snapshot went out; a resting one goes guaranteed.
+void hostFrame(scnINSTANCE* object, netANIMSTATE* state, float dt) {
+  netANIMCLOCK& r = state->record;
+  if ((r.flags & NET_SNAP_IDLE) && (r.sentFlags & NET_SNAP_IDLE)) return;
+  ageContacts(r, dt);
+  r.clock += dt;
+  const netANIMCODEC* codec = state->codec;
+  uint8_t bytes[NET_SNAP_MAX];
+  putF32(bytes, r.clock);
+  bytes[4] = static_cast<uint8_t>(r.flags & NET_SNAP_FLAGS);
+  const int32_t n = codec->encode(object, bytes + NET_SNAP_HEADER, NET_SNAP_MAX - NET_SNAP_HEADER);
+  // The clients take exactly the class's size; anything else would be dropped there.
+  if (n != codec->payloadSize || !object->address) return;
+  gmNet().gmServerSend(object->address, NET_SNAP_HEADER + n, bytes, (r.flags & NET_SNAP_IDLE) ? 1 : 0);
+  r.sentFlags = r.flags;
+}
+
+// A client's frame: the playback clock follows the snapshots and the class
+// shows the object between two of them or after the newest.
+void clientFrame(scnINSTANCE* object, netANIMSTATE* state, float dt) {
+  netSNAPRING& ring = state->ring;
+  // The client's own contacts (the ones it reported) age too.
+  ageContacts(state->record, dt);
+  if (!(ring.newestFlags & NET_SNAP_IDLE)) {
+    const float step = netSnapRingFollow(&ring, dt, -1.0f);
+    int32_t i = -1;
+    if (netSnapRingFindInterval(&ring, &i)) state->codec->between(object, state, i, step);
+    else state->codec->after(object, state, step);
+  }
+  ring.newData = 0;
+}
+
+// A snapshot from the host: checked, decoded into a kept item and pushed.
+void receive(scnINSTANCE* object, netANIMSTATE* state, const gmSERVERITEM* item) {
+  const netANIMCODEC* codec = state->codec;
+  netSNAPRING& ring = state->ring;
+  float clock = 0.0f;
+  uint32_t flags = 0;
+  if (!item || !gmNet().gmnPlayerIsHost(item->player) ||
+      !netSnapReadHeader(item->data, item->size, ring.receivedSize, &clock, &flags)) {
+    vekLogPrintf(5, "snapshot of %s dropped (%d bytes)\n", object->name, item ? static_cast<int>(item->size) : 0);
+    return;
+  }
+  uint8_t kept[NET_SNAP_HEADER + kMaxState];
+  std::memcpy(kept, item->data, NET_SNAP_HEADER);
+  const uint8_t* payload = item->data + NET_SNAP_HEADER;
+  if (codec->decode) {
+    if (!codec->decode(object, payload, kept + NET_SNAP_HEADER)) {
+      vekLogPrintf(5, "snapshot of %s dropped: its state does not fit the object\n", object->name);
+      return;
+    }
+  } else {
+    std::memcpy(kept + NET_SNAP_HEADER, payload, static_cast<size_t>(codec->payloadSize));
+  }
+  if (netSnapRingPush(&ring, kept)) ring.newData = 1;
+}
+
+// Shows a character's state: its placement, its sequence when another one
+// plays, and the animation moved on by the step.
+void applyCharacter(scnINSTANCE* object, const netCHARSTATE& s, float step) {
+  if (step <= kLeastStep) return;
+  const r3dQ q{s.orientation[0], s.orientation[1], s.orientation[2], s.orientation[3]};
+  r3dM m;
+  r3dQToMatrix(&q, &m);
+  m.m[12] = s.position.x;
+  m.m[13] = s.position.y;
+  m.m[14] = s.position.z;
+  scnSetMatrix(object, &m, R3D_SET);
+  if (s.seq >= 0 && object->seq != s.seq) scnStartAnim(object, s.seq, s.seqTime, kDefaultFade);
+  scnAnimate(object, step, kWrap, nullptr);
+}
+
+bool charAt(const netSNAPRING& ring, int32_t i, netCHARSTATE* out) {
+  const uint8_t* p = netSnapRingPayload(&ring, i);
+  if (!p || ring.itemSize != NET_SNAP_HEADER + NET_CHAR_STATE) return false;
+  std::memcpy(out, p, sizeof *out);
+  return true;
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int32_t netAnimSetClass(const netANIMCODEC* codec) {
+  if (!codec || !codec->classId || !codec->state || !codec->encode || !codec->between || !codec->after) return 0;
+  if (codec->payloadSize < 0 || codec->payloadSize > NET_SNAP_MAX - NET_SNAP_HEADER || codec->stateSize < 0 ||
+      codec->stateSize > kMaxState || (!codec->decode && codec->stateSize != codec->payloadSize) ||
+      codec->depth < 0 || codec->depth > kMaxDepth || !(codec->offset > -1.0f && codec->offset < 1.0f))
+    return 0;
+  int32_t slot = findSlot(codec->classId);
+  for (int32_t i = 0; i < NET_ANIM_CLASSES && slot < 0; ++i)
+    if (!g_classes[i]) slot = i;
+  if (slot < 0) return 0;
+  g_classes[slot] = codec;
+  return 1;
+}
+
+void netAnimClearClass(uint32_t classId) {
+  const int32_t i = findSlot(classId);
+  if (i >= 0) g_classes[i] = nullptr;
+}
+
+const netANIMCODEC* netAnimGetClass(uint32_t classId) {
+  const int32_t i = findSlot(classId);
+  return i >= 0 ? g_classes[i] : nullptr;
+}
+
+int32_t netAnimGetSendRate(scnINSTANCE* object) {
+  const netANIMCODEC* codec = codecOf(object);
+  return codec ? codec->rates[bpsLevel()] : -1;
+}
+
+netANIMSTATE* netAnimGetState(scnINSTANCE* object) {
+  const netANIMCODEC* codec = codecOf(object);
+  if (!codec || codec->rates[bpsLevel()] <= 0) return nullptr;
+  return codec->state(object);
+}
+
+void netAnimGetDesc(scnINSTANCE* object, netANIMDESC* out) {
+  if (!out) return;
+  *out = netANIMDESC{};
+  const netANIMCODEC* codec = codecOf(object);
+  if (!codec) return;
+  out->sendRate = codec->rates[bpsLevel()];
+  out->itemSize = NET_SNAP_HEADER + codec->stateSize;
+  out->receivedSize = NET_SNAP_HEADER + codec->payloadSize;
+  out->depth = codec->depth;
+  out->offset = codec->offset;
+  out->codec = codec;
+}
+
+int32_t netAnimInit(scnINSTANCE*, netANIMSTATE* state, const netANIMDESC* desc) {
+  if (!state || !desc || !desc->codec) return 0;
+  // The ring's items are the codec's: a description of other sizes is refused.
+  if (desc->itemSize != NET_SNAP_HEADER + desc->codec->stateSize ||
+      desc->receivedSize != NET_SNAP_HEADER + desc->codec->payloadSize)
+    return 0;
+  netSnapRingFree(&state->ring);
+  *state = netANIMSTATE{};
+  state->record.sendRate = desc->sendRate;
+  state->record.flags = NET_SNAP_IDLE;
+  if (!netSnapRingCreate(&state->ring, desc->itemSize, desc->receivedSize, desc->depth, desc->offset)) return 0;
+  state->codec = desc->codec;
+  state->active = 1;
+  return 1;
+}
+
+int32_t netAnimIsActive(const netANIMSTATE* state) { return state && state->active ? 1 : 0; }
+
+void netAnimFree(netANIMSTATE* state) {
+  if (!state) return;
+  netSnapRingFree(&state->ring);
+  state->active = 0;
+}
+
+int32_t netAnimProc(uint32_t message, intptr_t param, scnINSTANCE* object, netANIMSTATE* state) {
+  if (!object || !state || !state->active || !state->codec) return 1;
+  switch (message) {
+    case GMP_INIT:
+      if (object->address) gmNet().gmServerRegister(object->address, state->record.sendRate);
+      break;
+    case GMP_TERM: netAnimFree(state); break;
+    case GMP_TIMER:
+      if (gmpIsGMPIdle()) break;
+      if (isHost()) hostFrame(object, state, gmpElapsedTime);
+      else if (isClient()) clientFrame(object, state, gmpElapsedTime);
+      break;
+    case GM_SERVER_PACKET:
+      if (isClient()) receive(object, state, GM_SERVER_PACKET.read(param));
+      break;
+    default: break;
+  }
+  return 1;
+}
+
+int32_t netAnimIsServer(scnINSTANCE* object) { return isHost() && netAnimGetState(object) ? 1 : 0; }
+
+int32_t netAnimIsClient(scnINSTANCE* object) { return isClient() && netAnimGetState(object) ? 1 : 0; }
+
+int32_t netAnimIsReplicated(scnINSTANCE* object) { return netAnimIsServer(object) || netAnimIsClient(object); }
+
+void netAnimSetSendRate(scnINSTANCE* object, netANIMSTATE* state, int32_t rate) {
+  // Only a registered sender's rate can change.
+  if (!state || !state->active || state->record.sendRate == rate) return;
+  state->record.sendRate = rate;
+  if (object && object->address) gmNet().gmServerSetNSends(object->address, rate);
+}
+
+void netAnimSetIdle(netANIMSTATE* state, int32_t idle) {
+  if (!state) return;
+  if (idle) state->record.flags |= NET_SNAP_IDLE;
+  else state->record.flags &= ~NET_SNAP_IDLE;
+}
+
+int32_t netAnimIsIdle(const netANIMSTATE* state) {
+  return !state || state->ring.count == 0 || (state->ring.newestFlags & NET_SNAP_IDLE) ? 1 : 0;
+}
+
+int32_t netSnapReadHeader(const uint8_t* data, int32_t size, int32_t expected, float* clock, uint32_t* flags) {
+  if (!data || expected < NET_SNAP_HEADER || size != expected) return 0;
+  const float t = getF32(data);
+  if (!std::isfinite(t) || (data[4] & ~NET_SNAP_FLAGS)) return 0;
+  if (clock) *clock = t;
+  if (flags) *flags = data[4];
+  return 1;
+}
+
+// ---- characters ----
+
+void netCharEncode(const netCHARSTATE* s, uint8_t* out) {
+  if (!s || !out) return;
+  const float p[3] = {s->position.x, s->position.y, s->position.z};
+  for (int32_t i = 0; i < 3; ++i) {
+    const uint32_t v = r3dQuantize(p[i], kPosBits, -NET_POS_RANGE, NET_POS_RANGE);
+    out[2 * i] = static_cast<uint8_t>(v);
+    out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  const r3dQ q{s->orientation[0], s->orientation[1], s->orientation[2], s->orientation[3]};
+  r3dPACKEDQUAT packed;
+  r3dPackQuat(&q, &packed);
+  r3dPackedQuatWrite(&packed, out + 6);
+  out[12] = static_cast<uint8_t>(s->seq >= 0 && s->seq < NET_SEQ_NONE ? s->seq : NET_SEQ_NONE);
+  out[13] = static_cast<uint8_t>(r3dQuantize(s->seqTime, kSeqTimeBits, 0.0f, NET_SEQ_TIME));
+}
+
+int32_t netCharDecode(const uint8_t* payload, int32_t size, int32_t seqCount, netCHARSTATE* out) {
+  if (!payload || size != NET_CHAR_PAYLOAD || !out) return 0;
+  const int32_t seq = payload[12] == NET_SEQ_NONE ? -1 : payload[12];
+  if (seq >= seqCount) return 0;
+  netCHARSTATE s{};
+  float p[3];
+  for (int32_t i = 0; i < 3; ++i) {
+    const uint32_t v = static_cast<uint32_t>(payload[2 * i]) | static_cast<uint32_t>(payload[2 * i + 1]) << 8;
+    p[i] = r3dDequantize(v, kPosBits, -NET_POS_RANGE, NET_POS_RANGE);
+  }
+  s.position = {p[0], p[1], p[2]};
+  r3dPACKEDQUAT packed;
+  r3dPackedQuatRead(payload + 6, &packed);
+  r3dQ q;
+  r3dUnpackQuat(&packed, &q);
+  if (r3dQLength(&q) < 1e-6f) q = r3dQ{1.0f, 0.0f, 0.0f, 0.0f};
+  else r3dQNormalize(&q);
+  s.orientation[0] = q.w;
+  s.orientation[1] = q.x;
+  s.orientation[2] = q.y;
+  s.orientation[3] = q.z;
+  s.seq = seq;
+  s.seqTime = r3dDequantize(payload[13], kSeqTimeBits, 0.0f, NET_SEQ_TIME);
+  *out = s;
+  return 1;
+}
+
+void netCharMix(const netCHARSTATE* a, const netCHARSTATE* b, float f, netCHARSTATE* out) {
+  if (!a || !b || !out) return;
+  r3dV d;
+  r3dVSub(&b->position, &a->position, &d);
+  if (r3dVLength(&d) >= NET_CHAR_JUMP) {
+    *out = *b;
+    return;
+  }
+  netCHARSTATE s = *b;
+  s.position = {a->position.x + f * d.x, a->position.y + f * d.y, a->position.z + f * d.z};
+  const r3dQ qa{a->orientation[0], a->orientation[1], a->orientation[2], a->orientation[3]};
+  const r3dQ qb{b->orientation[0], b->orientation[1], b->orientation[2], b->orientation[3]};
+  r3dQ q;
+  r3dQSlerp(&qa, &qb, f, &q);
+  s.orientation[0] = q.w;
+  s.orientation[1] = q.x;
+  s.orientation[2] = q.y;
+  s.orientation[3] = q.z;
+  *out = s;
+}
+
+int32_t netCharEncodeObject(scnINSTANCE* object, uint8_t* out, int32_t room) {
+  if (!object || !out || room < NET_CHAR_PAYLOAD) return 0;
+  netCHARSTATE s{};
+  r3dQ q;
+  r3dMToPosQuat(&object->placement, &s.position, &q);
+  s.orientation[0] = q.w;
+  s.orientation[1] = q.x;
+  s.orientation[2] = q.y;
+  s.orientation[3] = q.z;
+  s.seq = object->seq;
+  s.seqTime = object->time;
+  netCharEncode(&s, out);
+  return NET_CHAR_PAYLOAD;
+}
+
+int32_t netCharDecodeObject(scnINSTANCE* object, const uint8_t* payload, uint8_t* state) {
+  netCHARSTATE s;
+  if (!object || !state || !netCharDecode(payload, NET_CHAR_PAYLOAD, object->seqCount, &s)) return 0;
+  std::memcpy(state, &s, sizeof s);
+  return 1;
+}
+
+void netCharBetween(scnINSTANCE* object, netANIMSTATE* state, int32_t index, float step) {
+  netCHARSTATE a, b, mixed;
+  if (!object || !state || !charAt(state->ring, index, &a) || !charAt(state->ring, index + 1, &b)) return;
+  netCharMix(&a, &b, netSnapRingFraction(&state->ring, index, state->ring.clock), &mixed);
+  applyCharacter(object, mixed, step);
+}
+
+void netCharAfter(scnINSTANCE* object, netANIMSTATE* state, float step) {
+  netCHARSTATE newest;
+  if (!object || !state || !charAt(state->ring, state->ring.count - 1, &newest)) return;
+  applyCharacter(object, newest, step);
+}
