@@ -2,9 +2,11 @@
 // interface make into the network game, in one versioned table the program
 // fills at start-up. Its entries are the game network layer 'GNET', the game
 // packet server 'GSRV', the lobby, the cars' network synchronisation and the
-// replication of world objects. Until those modules land every entry is a
-// stand-in (game/standins/network.cpp) that answers as a game without a
-// session: nothing is sent, nobody joins, nothing is replicated.
+// replication of world objects. The network layer and the packet server are
+// the game's own (game/net/) and fill their entries from the start; until
+// the other modules land their entries are stand-ins
+// (game/standins/network.cpp) that answer as a game without a session:
+// nobody joins, nothing is replicated.
 // Depends on the message framework's address (through pointers) and the
 // vector record; the other records are only pointed at.
 // Errors: an entry reports as its module does; installing a table of
@@ -22,6 +24,7 @@
 struct carCAR_DATA;
 struct gmPLAYER;
 struct gmRaceNet_PLAYER;
+struct netSESSION;
 struct scnINSTANCE;
 
 // ---- types -----------------------------------------------------------------
@@ -36,6 +39,23 @@ struct gmnRECV_REC {
   int32_t latency;         // ms
   uint32_t time;           // ms when it arrived
 };
+
+// A game net message to send: to one player (a received record's player)
+// or to GMN_ALL_PLAYERS, with the network library's send flags
+// (NET_SEND_*) and a time-out in ms (0: the library's).
+struct gmnSEND_REQ {
+  const void* player;
+  int32_t id;
+  const void* data;
+  int32_t size;
+  uint32_t flags;
+  uint32_t timeoutMs;
+};
+inline const void* const GMN_ALL_PLAYERS = reinterpret_cast<const void*>(static_cast<intptr_t>(-1));
+
+// What the lobby hears of the network: every event the library hands the
+// game (netEventType), after its game net message was delivered.
+using gmnEVENTCB = void (*)(uint32_t type, netSESSION* session, intptr_t a, intptr_t b);
 
 // A replicated world object's network state (the world's own record) and
 // how it is sent.
@@ -63,8 +83,24 @@ constexpr uint32_t GM_NET_VERSION = 1;
   X(int32_t, gmnSend, (int32_t player, int32_t id, const void* data, int32_t size, uint32_t flags))           \
   X(int32_t, gmnPlayerIsHost, (const void* player))                                                           \
   X(void, gmnSessionEnd, ())                                                                                  \
-  /* The packet server: an address registered as a sender of its packet at a rate (sends per second). */   \
+  /* A send with its player and time-out; a game net id delivered to the class procedures of every class   \
+     under a key, and the key's registrations removed; the event callback (null: none); a session hosted   \
+     from the Network settings with its data, sessions looked for and the look cancelled, a found session  \
+     joined and the join cancelled. 1/0 each. */                                                            \
+  X(int32_t, gmnSendEx, (const gmnSEND_REQ* request))                                                         \
+  X(int32_t, gmnRegisterClassMsg, (int32_t id, uint32_t message, uint32_t classKey))                          \
+  X(int32_t, gmnUnregisterClassMsg, (uint32_t classKey))                                                      \
+  X(int32_t, gmnSetEventCallback, (gmnEVENTCB callback))                                                      \
+  X(int32_t, gmnHostSession, (const void* data, int32_t size))                                                \
+  X(int32_t, gmnFindSessions, ())                                                                             \
+  X(void, gmnFindSessionsCancel, ())                                                                          \
+  X(int32_t, gmnConnect, (netSESSION* found))                                                                 \
+  X(void, gmnConnectCancel, ())                                                                               \
+  /* The packet server: an address registered as a sender of its packet at a rate (sends per second), its  \
+     rate changed, and an item of at most 255 bytes queued (guaranteed or not) on the host, 1 when queued. */\
   X(int32_t, gmServerRegister, (gmpADDRESS* address, int32_t sendsPerSecond))                                 \
+  X(int32_t, gmServerSetNSends, (gmpADDRESS* address, int32_t sendsPerSecond))                                \
+  X(int32_t, gmServerSend, (gmpADDRESS* address, int32_t size, const void* data, int32_t guaranteed))         \
   /* The lobby: its data blocks, the host's wait for every player's sync, the players (1 and a copy of      \
      player n, or 0 and a cleared record), the timed message sent to every player, the session's           \
      bandwidth level 0..4, the session's track 0..9 (the host's choice, which the clients follow) and the  \
