@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/gm_nettable.h"
 #include "game/net/tests/fake_fixture.h"
 
 namespace {
@@ -91,6 +92,33 @@ TEST(GnetPacket, OnlyTheServerPacketAndTheTimedStartAreTheHosts) {
   for (int32_t id = -1; id <= 256; ++id)
     EXPECT_EQ(gmnIsHostOnlyId(id), id == GM_NET_ID_SERVER || id == static_cast<int32_t>(GM_NET_ID_START) ? 1 : 0)
         << id;
+}
+
+// ---- the network table ---------------------------------------------------------------
+
+// The layer's and the server's entries of the network table are their own
+// functions from the start, and again once the stand-ins are put back.
+TEST(GnetTable, TheTablesEntriesOfTheLayerAndServerAreTheirOwn) {
+  ASSERT_EQ(gmInstallNet(nullptr), 1);
+  const gmNETSERVICES& t = gmNet();
+  EXPECT_EQ(t.gmnIsSessionActive, &gmnIsSessionActive);
+  EXPECT_EQ(t.gmnRegisterMsg, &gmnRegisterMsg);
+  EXPECT_EQ(t.gmnUnregisterMsg, &gmnUnregisterMsg);
+  EXPECT_EQ(t.gmnSend, &gmnSend);
+  EXPECT_EQ(t.gmnPlayerIsHost, &gmnPlayerIsHost);
+  EXPECT_EQ(t.gmnSessionEnd, &gmnSessionEnd);
+  EXPECT_EQ(t.gmnSendEx, &gmnSendEx);
+  EXPECT_EQ(t.gmnRegisterClassMsg, &gmnRegisterClassMsg);
+  EXPECT_EQ(t.gmnUnregisterClassMsg, &gmnUnregisterClassMsg);
+  EXPECT_EQ(t.gmnSetEventCallback, &gmnSetEventCallback);
+  EXPECT_EQ(t.gmnHostSession, &gmnHostSession);
+  EXPECT_EQ(t.gmnFindSessions, &gmnFindSessions);
+  EXPECT_EQ(t.gmnFindSessionsCancel, &gmnFindSessionsCancel);
+  EXPECT_EQ(t.gmnConnect, &gmnConnect);
+  EXPECT_EQ(t.gmnConnectCancel, &gmnConnectCancel);
+  EXPECT_EQ(t.gmServerRegister, &gmServerRegister);
+  EXPECT_EQ(t.gmServerSetNSends, &gmServerSetNSends);
+  EXPECT_EQ(t.gmServerSend, &gmServerSend);
 }
 
 // ---- life ------------------------------------------------------------------------
