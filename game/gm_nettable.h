@@ -69,14 +69,15 @@ struct netANIMDESC {
 constexpr uint32_t GM_NET_VERSION = 1;
 
 // Every entry once, in the table's order: X(result, name, parameters). The
-// list makes the table's fields, its installer's takes and the stand-ins'
-// fill (a stand-in of each entry's name), and lets a test walk the entries.
+// list makes the table's fields, its installer's takes and the defaults'
+// fill (the function of each entry's name: a stand-in, or the game's own),
+// and lets a test walk the entries.
 // clang-format off
 #define GM_NET_ENTRIES(X)                                                                                     \
   /* The game network layer: whether a session runs; a game net id delivered to an address as a message    \
      (its param the gmnRECV_REC), and every registration of an address removed (null: the class's), 1/0;  \
-     a game net message sent to a player (-1: every player), 1 when sent; whether a received record's      \
-     sender (gmnRECV_REC::player) hosts the session; the session ended. */                                 \
+     a game net message sent to every player (-1; gmnSendEx names one), 1 when sent; whether a received    \
+     record's sender (gmnRECV_REC::player) hosts the session; the session ended. */                        \
   X(int32_t, gmnIsSessionActive, ())                                                                          \
   X(int32_t, gmnRegisterMsg, (int32_t id, uint32_t message, gmpADDRESS* address))                             \
   X(int32_t, gmnUnregisterMsg, (gmpADDRESS* address))                                                         \
