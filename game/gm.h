@@ -1,7 +1,8 @@
 // The game manager's face: the life of the game process (start-up, main
 // loop, shutdown), its configuration, settings, prototypes, maps, objects,
-// level, players, race interface and input, each in the face of its folder,
-// with the game's messages, the tables of calls up and the network table.
+// level, players, race interface, input and network, each in the face of its
+// folder, with the game's messages, the tables of calls up and the network
+// table.
 // Include the narrow face where one is enough.
 // Depends on the faces below, each naming its own dependencies.
 // Errors, ownership, threads: as each face states.
@@ -16,6 +17,7 @@
 #include "game/input/gm_input.h"
 #include "game/level/gm_level.h"
 #include "game/map/gm_map.h"
+#include "game/net/gm_net.h"
 #include "game/objects/gm_objects.h"
 #include "game/player/gm_player.h"
 #include "game/proto/gm_proto.h"

@@ -134,7 +134,6 @@ int gmdRegisterDefaults();
 int gmVideoRegisterDefaults();
 int gmsSoundRegisterDefaults();
 int gmInputRegisterDefaults();
-int gmnRegisterDefaults();
 
 // ---- shared library binding ------------------------------------------------
 

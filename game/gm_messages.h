@@ -164,6 +164,10 @@ constexpr gmpMSG<scnINSTANCE> GM_LAP_DONE{602};  // broadcast with the car's sce
 // An item of the packet server to the address it is for (the race's
 // statistics to 'RACE', the race clock to 'GSYS').
 constexpr gmpMSG<const gmSERVERITEM> GM_SERVER_PACKET{603};
+// The packet server's packet (GM_NET_ID_SERVER, from the host only) as a
+// client's 'GSRV' receives it: the received record.
+constexpr int32_t GM_NET_ID_SERVER = 4;
+constexpr gmpMSG<const gmnRECV_REC> GM_NET_SERVER_PACKET{1016};
 constexpr gmpMSG<acpARROW_QUERY> GM_ACP_ARROW{604};  // to 'A_CP' 0: the mini-map's question
 constexpr gmpMSG<> GM_ACP_PASSED{605};               // to 'A_CP' 0: a local player passed a checkpoint
 constexpr gmpMSG<> GM_ACP_MISSED{606};               // to 'A_CP' 0: a local player drove past the next checkpoint
@@ -245,8 +249,10 @@ constexpr gmpMSG<const gmRaceNet_PLAYER> GMR_NET_PLAYER_LEFT{1005};  // the lobb
 // the received record, whose payload is the chat record.
 constexpr int32_t GM_NET_ID_CHAT = 6;
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_CHAT{1007};
-// The timed start: the received record, whose payload begins with the delay
-// in milliseconds (little-endian); GM_NET_RACE_START is the start itself.
+// The timed start (GM_NET_ID_START, from the host only): the received
+// record, whose payload begins with the delay in milliseconds
+// (little-endian); GM_NET_RACE_START is the start itself.
+constexpr uint32_t GM_NET_ID_START = 9;
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_SYNCSTART{1008};
 // The host's timed commands to every player: race again and back to the
 // screens of the mode. With the received record (a body {delay ms, value},

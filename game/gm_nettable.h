@@ -2,12 +2,13 @@
 // interface make into the network game, in one versioned table the program
 // fills at start-up. Its entries are the game network layer 'GNET', the game
 // packet server 'GSRV', the lobby, the cars' network synchronisation and the
-// replication of world objects. Until those modules land each entry of the
-// game's part is a stand-in (game/standins/network.cpp) that answers as a
-// game without a session: nothing is sent, nobody joins. The cars and the
-// replication (the race's world's) are calls up that fill their own entries:
-// without them the game's own answers send and receive no car and replicate
-// no object.
+// replication of world objects. The network layer and the packet server are
+// the game's own (game/net/) and fill their entries from the start; the cars
+// and the replication (the race's world's) are calls up that fill their own
+// entries, and without them the game's own answers send and receive no car
+// and replicate no object; until the lobby lands its entries are stand-ins
+// (game/standins/network.cpp) that answer as a game without a session:
+// nobody joins.
 // Depends on the message framework's address (through pointers) and the
 // vector record; the other records are only pointed at.
 // Errors: an entry reports as its module does; installing a table of
@@ -25,6 +26,7 @@
 struct carCAR_DATA;
 struct gmPLAYER;
 struct gmRaceNet_PLAYER;
+struct netSESSION;
 struct scnINSTANCE;
 
 // ---- types -----------------------------------------------------------------
@@ -53,6 +55,10 @@ struct gmnSEND_REQ {
 };
 inline const void* const GMN_ALL_PLAYERS = reinterpret_cast<const void*>(static_cast<intptr_t>(-1));
 
+// What the lobby hears of the network: every event the library hands the
+// game (netEventType), after its game net message was delivered.
+using gmnEVENTCB = void (*)(uint32_t type, netSESSION* session, intptr_t a, intptr_t b);
+
 // A replicated world object's network state and its class's encoder, decoder
 // and playback steps (the world's own records), and how its snapshots are
 // sent and kept: the game passes the description from netAnimGetDesc to
@@ -73,31 +79,42 @@ struct netANIMDESC {
 constexpr uint32_t GM_NET_VERSION = 2;
 
 // Every entry once, in the table's order: X(result, name, parameters), in
-// groups by the module that fills them. The list makes the table's fields
-// and its installer's takes, the game's group the stand-ins' fill (a
-// stand-in of each entry's name), the cars' and the world's the game's own
-// answers, and the list lets a test walk the entries.
+// groups by the module that fills them. The list makes the table's fields,
+// its installer's takes and the defaults' fill (the game's group: the
+// function of each entry's name, a stand-in or the game's own; the cars' and
+// the world's: the game's own answers without them), and lets a test walk
+// the entries.
 // clang-format off
 #define GM_NET_ENTRIES(X) GM_NET_GAME_ENTRIES(X) GM_NET_CAR_ENTRIES(X) GM_NET_WORLD_ENTRIES(X)
 
 #define GM_NET_GAME_ENTRIES(X)                                                                                \
   /* The game network layer: whether a session runs; a game net id delivered to an address as a message    \
      (its param the gmnRECV_REC), and every registration of an address removed (null: the class's), 1/0;  \
-     a game net message sent to a player (-1: every player), 1 when sent; whether a received record's      \
-     sender (gmnRECV_REC::player) hosts the session; the session ended; a send with its player and          \
-     time-out. */                                                                                           \
+     a game net message sent to every player (-1; gmnSendEx names one), 1 when sent; whether a received    \
+     record's sender (gmnRECV_REC::player) hosts the session; the session ended. */                        \
   X(int32_t, gmnIsSessionActive, ())                                                                          \
   X(int32_t, gmnRegisterMsg, (int32_t id, uint32_t message, gmpADDRESS* address))                             \
   X(int32_t, gmnUnregisterMsg, (gmpADDRESS* address))                                                         \
   X(int32_t, gmnSend, (int32_t player, int32_t id, const void* data, int32_t size, uint32_t flags))           \
   X(int32_t, gmnPlayerIsHost, (const void* player))                                                           \
   X(void, gmnSessionEnd, ())                                                                                  \
+  /* A send with its player and time-out; a game net id delivered to the class procedures of every class   \
+     under a key, and the key's registrations removed; the event callback (null: none); a session hosted   \
+     from the Network settings with its data, sessions looked for and the look cancelled, a found session  \
+     joined and the join cancelled. 1/0 each. */                                                            \
   X(int32_t, gmnSendEx, (const gmnSEND_REQ* request))                                                         \
-  /* The packet server: an address registered as a sender of its packet at a rate (sends per second; 1/0), \
-     its rate changed, and an item of 0..255 bytes queued for the clients on the host (guaranteed: sent in   \
-     the next packet whatever the rate), 1 when queued. */                                                    \
+  X(int32_t, gmnRegisterClassMsg, (int32_t id, uint32_t message, uint32_t classKey))                          \
+  X(int32_t, gmnUnregisterClassMsg, (uint32_t classKey))                                                      \
+  X(int32_t, gmnSetEventCallback, (gmnEVENTCB callback))                                                      \
+  X(int32_t, gmnHostSession, (const void* data, int32_t size))                                                \
+  X(int32_t, gmnFindSessions, ())                                                                             \
+  X(void, gmnFindSessionsCancel, ())                                                                          \
+  X(int32_t, gmnConnect, (netSESSION* found))                                                                 \
+  X(void, gmnConnectCancel, ())                                                                               \
+  /* The packet server: an address registered as a sender of its packet at a rate (sends per second), its  \
+     rate changed, and an item of at most 255 bytes queued (guaranteed or not) on the host, 1 when queued. */\
   X(int32_t, gmServerRegister, (gmpADDRESS* address, int32_t sendsPerSecond))                                 \
-  X(void, gmServerSetNSends, (gmpADDRESS* address, int32_t sendsPerSecond))                                   \
+  X(int32_t, gmServerSetNSends, (gmpADDRESS* address, int32_t sendsPerSecond))                                \
   X(int32_t, gmServerSend, (gmpADDRESS* address, int32_t size, const void* data, int32_t guaranteed))         \
   /* The lobby: its data blocks, the host's wait for every player's sync, the players (1 and a copy of      \
      player n, or 0 and a cleared record), the timed message sent to every player, the session's           \

@@ -39,8 +39,10 @@ bool GnetFake::install() {
     g_fake->registered.push_back({address, rate});
     return 1;
   };
-  t.gmServerSetNSends = [](gmpADDRESS* address, int32_t rate) {
-    if (g_fake) g_fake->rateChanges.push_back({address, rate});
+  t.gmServerSetNSends = [](gmpADDRESS* address, int32_t rate) -> int32_t {
+    if (!g_fake || !address) return 0;
+    g_fake->rateChanges.push_back({address, rate});
+    return 1;
   };
   t.gmServerSend = [](gmpADDRESS* address, int32_t size, const void* data, int32_t guaranteed) {
     if (!g_fake || !address || size < 0 || size > 255 || (size > 0 && !data)) return 0;

@@ -1,8 +1,9 @@
 // The settings defaults of the game's modules in store 0: debug, video,
-// sound, input and network, registered in that order at start-up so that
-// every key a module reads exists (a missing one fails the start-up). Each
-// table belongs to its module and moves there when the module is built; the
-// settings tree registers its own table through the same helper.
+// sound and input, registered in that order at start-up (the network
+// layer's follow from game/net/) so that every key a module reads exists (a
+// missing one fails the start-up). Each table belongs to its module and
+// moves there when the module is built; the settings tree and the network
+// layer register their own tables through the same helper.
 // Depends on the settings store only.
 #include "game/config/gm_config_local.h"
 
@@ -107,15 +108,6 @@ const Default kInput[] = {
     {nullptr, "DblClick", 300},
 };
 
-const Default kNetwork[] = {
-    {nullptr, "NET_Init", 1},
-    {"Network", "curProviderId", 0},
-    {"Network", "serverName", 0, 128},
-    {"Network", "maxPlayersNum", 6},
-    {"Network", "sessionName", 0, 128, "Velmorith Race"},
-    {"Network", "portNum", 0},
-};
-
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
@@ -135,4 +127,3 @@ int gmdRegisterDefaults() { return vekCfgAddSection(VEKCFG_APP, "Debug") && regi
 int gmVideoRegisterDefaults() { return registerAll(kVideo) && registerDetail(); }
 int gmsSoundRegisterDefaults() { return registerAll(kSound); }
 int gmInputRegisterDefaults() { return registerAll(kInput); }
-int gmnRegisterDefaults() { return registerAll(kNetwork); }

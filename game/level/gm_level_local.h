@@ -7,9 +7,8 @@
 #include "game/gm_local.h"
 
 // ---- level hooks, the race address and the game's system addresses ---------
-// The GM_NET id of the timed network start; the race's and the level's
-// messages are in game/gm_messages.h.
-constexpr uint32_t GM_NET_ID_START = 9;
+// The delay of the timed network start (its GM_NET id and the race's and
+// the level's messages are in game/gm_messages.h).
 constexpr int32_t GM_NET_START_DELAY_MS = 1000;
 
 // The race flags the level hooks set and clear.

@@ -27,7 +27,7 @@ constexpr int32_t GM_SUN_VIEWS = 2;
 
 // Event 11's order up to the light effects; the '&CMD' address and 'GMSI' follow them.
 constexpr SystemAddress kFirst[] = {
-    {GM_ADR_SERVER, 99, gmIdleSystemProc, GMPA_SYSTEM},   {GM_ADR_AI_EMULATION, 99, gmAIEmuProc, GMPA_SYSTEM},
+    {GM_ADR_SERVER, 99, gmServerProc, GMPA_SYSTEM},       {GM_ADR_AI_EMULATION, 99, gmAIEmuProc, GMPA_SYSTEM},
     {GM_ADR_SYSTEM, 1, _gmSysProc, GMPA_SYSTEM},          {GM_ADR_INTERFACE, 81, gmIdleSystemProc, GMPA_SYSTEM},
     {GM_ADR_RACE, 2, _gmRaceProc, GMPA_SYSTEM},           {GM_ADR_SOUND, 80, gmsSoundProc, GMPA_SYSTEM},
     {GM_ADR_SCENE_SCRIPT, 18, gmScriptProc, GMPA_SYSTEM}, {GM_ADR_ACP, 20, gmIdleSystemProc, GMPA_SYSTEM},

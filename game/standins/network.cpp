@@ -1,28 +1,15 @@
 // Stand-ins of the network game, the network table's entries until their
-// modules land: the game network layer and packet server and the lobby.
-// No session runs, no player joins, no item
-// is sent or received. Each entry goes when its module fills it; with the
-// last of them the file goes. (The cars' and the replication's entries are
-// their own.)
+// modules land: the lobby. No player joins. Each entry goes when its module
+// fills it; with the last of them the file goes. The game's own network
+// layer and packet server (game/net/) have no stand-in: the fill below finds
+// their functions by the same names. The cars' and the replication's entries
+// are their own.
 // Depends on nothing but the game's records.
 #include "game/gm_local.h"
 
 // ---- internal functions ----------------------------------------------------
 
 namespace {
-
-// Network session and packet server: nothing is registered, no message
-// arrives, no player hosts.
-int32_t gmnIsSessionActive() { return 0; }
-int32_t gmnRegisterMsg(int32_t, uint32_t, gmpADDRESS* address) { return address ? 1 : 0; }
-int32_t gmnUnregisterMsg(gmpADDRESS* address) { return address ? 1 : 0; }
-int32_t gmnSend(int32_t, int32_t, const void*, int32_t, uint32_t) { return 0; }
-int32_t gmnSendEx(const gmnSEND_REQ*) { return 0; }
-int32_t gmnPlayerIsHost(const void*) { return 0; }
-void gmnSessionEnd() {}
-int32_t gmServerRegister(gmpADDRESS*, int32_t) { return 1; }
-void gmServerSetNSends(gmpADDRESS*, int32_t) {}
-int32_t gmServerSend(gmpADDRESS*, int32_t, const void*, int32_t) { return 0; }
 
 // The lobby: no session, no players, the first track; nothing to write back.
 int32_t gmRaceNet_CreateDataBlocks() { return 1; }
@@ -42,7 +29,6 @@ int32_t gmRaceNet_GetMapCode() { return 0; }
 void gmRaceNet_SetMapCode(int32_t) {}
 int32_t gmRaceNet_TermLocalPlayer(gmPLAYER*) { return 0; }
 void gmRaceNet_SaveSettings() {}
-
 
 }  // namespace
 

@@ -102,13 +102,14 @@ void debugModuleEnd() {
 int32_t debugDraw() { return gmpCreateAddress(GM_ADR_DEBUG, 1, GMPA_SYSTEM, _gmdDrawProc, 0, 90) ? 1 : 0; }
 void debugDrawEnd() { gmpDestroyAddress(GM_ADR_DEBUG, 1); }
 
-// The system addresses of the debug camera and the network: idle until
-// their modules answer for them.
+// The system address of the debug camera: idle until its module answers for
+// it.
 template <uint32_t classId, int32_t priority>
 int32_t systemAddress() {
   return gmpCreateAddress(classId, 0, GMPA_SYSTEM, gmIdleSystemProc, 0, priority) ? 1 : 0;
 }
-// The media services' addresses answer with their own handlers.
+// The media services' and the network's addresses answer with their own
+// handlers.
 template <uint32_t classId, int32_t priority, gmpPROC proc>
 int32_t serviceAddress() {
   return gmpCreateAddress(classId, 0, GMPA_SYSTEM, proc, 0, priority) ? 1 : 0;
@@ -277,8 +278,9 @@ constexpr gmSTAGE kStages[] = {
     {53, "_GM_INIT_SYS_ADDR_ZERO", systemAddress<GM_ADR_DEBUG_CAMERA, 80>, destroyAddress<GM_ADR_DEBUG_CAMERA>,
      553},
     {55, "_GM_INIT_SYS_ADDR_VISVOL", _gmfCreateVisVolumes, _gmfDestroyVisVolumes, 555},
-    // The framework's end destroys GM_ADR_NETWORK with the remaining addresses.
-    {56, "_GM_INIT_SYS_ADDR_NETWORK", systemAddress<GM_ADR_NETWORK, 18>, nullptr, 500},
+    // The framework's end destroys GM_ADR_NETWORK with the remaining addresses;
+    // its creation fails only when the network library does not start.
+    {56, "_GM_INIT_SYS_ADDR_NETWORK", serviceAddress<GM_ADR_NETWORK, 18, gmnNetProc>, nullptr, 500},
     {59, "_GM_INIT_SYS_ADDR_USER", event<GM_EVENT_SYS_ADDR_USER>, eventTeardown<GM_EVENT_TERM_SYS_ADDR_USER>, 559},
     {63, "_GM_INIT_DBTEX", _gmfLoadDatabaseTextures, nullptr, 563},
     {65, "_GM_INIT_INTERFACE_DSK", _gmInterfaceClassStage<GM_ADR_DESKTOP>, nullptr, 565},

@@ -180,6 +180,9 @@ uint32_t netSessionGetDataSize(netSESSION* session);
 const void* netSessionGetDataPointer(netSESSION* session);
 int32_t netSessionSetData(netSESSION* session, const void* data, uint32_t size);
 netPLAYER* netSessionGetPlayerLocal(netSESSION* session);
+// The player hosting the session, as the peer reports it (null when none is
+// known or the handle is bad).
+netPLAYER* netSessionGetPlayerHost(netSESSION* session);
 uint32_t netSessionGetRecieveDataSize(netSESSION* session);
 const void* netSessionGetRecieveDataPointer(netSESSION* session);
 

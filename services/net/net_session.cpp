@@ -587,6 +587,10 @@ netPLAYER* netSessionGetPlayerLocal(netSESSION* session) {
   return checkSession(netCurrent(), session) ? session->playerLocal : nullptr;
 }
 
+netPLAYER* netSessionGetPlayerHost(netSESSION* session) {
+  return checkSession(netCurrent(), session) ? session->playerHost : nullptr;
+}
+
 uint32_t netSessionGetRecieveDataSize(netSESSION* session) {
   return checkSession(netCurrent(), session) ? session->receivedSize : 0;
 }

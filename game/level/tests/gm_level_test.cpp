@@ -492,7 +492,7 @@ TEST_F(Level, SystemAddressesStateTheFrameBroadcastsTheyLeaveAlone) {
     int32_t number;
     Messages quiet;
   } cases[] = {
-      {'GSRV', 0, idle},
+      {'GSRV', 0, {GMP_TIMER, GMP_DRAW, GMP_TIMER_CLASS, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK3}},
       {'G_IF', 0, idle},
       {'A_CP', 0, idle},
       {'GAIE', 0, {GMP_TIMER, GMP_DRAW, GMP_TIMER_CLASS, GMP_AFTER_CAMERA_CHANGE, GMP_RENDER, GM_FRAME_TICK3}},

@@ -717,6 +717,34 @@ TEST_F(NetFake, PlayersFollowTheirRecords) {
   EXPECT_EQ(addPlayer(8), _netSessionPlayer(s, 2));
 }
 
+// The session's host is the player the peer marks as host: the local player
+// of a hosted session, a remote one of a joined session; none once it left.
+TEST_F(NetFake, TheHostPlayerIsThePeersHost) {
+  start();
+  netSESSION* s = host();
+  EXPECT_EQ(netSessionGetPlayerHost(s), netSessionGetPlayerLocal(s));
+  netPLAYER* p = addPlayer(7);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(netSessionGetPlayerHost(s), p);
+  fake().deliverDestroy(kLocalId, P8_DESTROY_NORMAL);
+  EXPECT_EQ(events().size(), 1u);
+  EXPECT_EQ(netSessionGetPlayerHost(s), nullptr);
+  EXPECT_EQ(netSessionGetPlayerHost(nullptr), nullptr);
+  EXPECT_EQ(netSessionEnd(s), 1);
+  events();
+
+  netSESSION* joined = netSessionConnectBegin(findHost(1));
+  ASSERT_NE(joined, nullptr);
+  fake().deliverConnect(P8_OK);
+  events();
+  netPLAYER* far = addPlayer(1, P8_PLAYER_HOST, "Far");
+  netPLAYER* local = addPlayer(kLocalId, P8_PLAYER_LOCAL, "Near");
+  ASSERT_NE(far, nullptr);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(netSessionGetPlayerHost(joined), far);
+  EXPECT_EQ(netSessionGetPlayerLocal(joined), local);
+}
+
 TEST_F(NetFake, DestroyReasonsAreTheGames) {
   struct Case {
     uint32_t peerReason;
