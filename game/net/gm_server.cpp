@@ -30,9 +30,9 @@ struct GmServer {
   int32_t count = 0;
   uint8_t packet[GM_SERVER_PACKET_SIZE] = {};
   int32_t used = 0;
-  int32_t guaranteed = 0;      // the packet holds a guaranteed item
-  gmpADDRESS* self = nullptr;  // while registered with the network layer
-  int32_t checksumDue = 0;     // the table changed since its checksum was logged
+  int32_t guaranteed = 0;        // the packet holds a guaranteed item
+  gmpADDRESS* self = nullptr;    // while registered with the network layer
+  int32_t checksumDue = 0;       // the table changed since its checksum was logged
   const void* sender = nullptr;  // the player of the packet being delivered
 };
 

@@ -53,28 +53,26 @@ TEST_F(NetTable, TheProgramFillsEveryEntry) {
   gmInstallProgramClasses();
   EXPECT_EQ(gmNet().version, GM_NET_VERSION);
   EXPECT_EQ(missing(gmNet()), std::vector<std::string>{});
-  // The cars' entries are the cars' own; without the installer, the game's.
+  // The cars' entries are the cars' own and the world's replication is the
+  // race's own; without the installer, the game's answers: no car is sent
+  // and nothing is replicated.
   EXPECT_EQ(gmNet().carNetSendState, &carNetSendState);
   EXPECT_EQ(gmNet().carNetReceiveState, &carNetReceiveState);
   EXPECT_EQ(gmNet().carNetAgePartners, &carNetAgePartners);
-  gmInstallNet(nullptr);
-  EXPECT_NE(gmNet().carNetSendState, &carNetSendState);
-  EXPECT_EQ(missing(gmNet()), std::vector<std::string>{});
-  // The list and the table agree: every pointer of the record is an entry.
-  EXPECT_EQ(sizeof(kEntries) / sizeof(kEntries[0]),
-            (sizeof(gmNETSERVICES) - offsetof(gmNETSERVICES, gmnIsSessionActive)) / sizeof(void (*)()));
-  // The world's replication is the race's own; without it the game's answer
-  // is that nothing is replicated.
   EXPECT_EQ(gmNet().netAnimGetState, &netAnimGetState);
   EXPECT_EQ(gmNet().netAnimGetDesc, &netAnimGetDesc);
   EXPECT_EQ(gmNet().netAnimInit, &netAnimInit);
   EXPECT_EQ(gmNet().netAnimIsActive, &netAnimIsActive);
   EXPECT_EQ(gmNet().netAnimProc, &netAnimProc);
   ASSERT_EQ(gmInstallNet(nullptr), 1);
+  EXPECT_NE(gmNet().carNetSendState, &carNetSendState);
   EXPECT_NE(gmNet().netAnimGetState, &netAnimGetState);
   scnINSTANCE object{};
   EXPECT_EQ(gmNet().netAnimGetState(&object), nullptr);
   EXPECT_EQ(missing(gmNet()), std::vector<std::string>{});
+  // The list and the table agree: every pointer of the record is an entry.
+  EXPECT_EQ(sizeof(kEntries) / sizeof(kEntries[0]),
+            (sizeof(gmNETSERVICES) - offsetof(gmNETSERVICES, gmnIsSessionActive)) / sizeof(void (*)()));
 }
 
 TEST_F(NetTable, ATableWithOneEntryLeftOutIsCaughtByName) {
