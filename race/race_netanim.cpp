@@ -6,6 +6,7 @@
 // Depends on the snapshot ring, the message framework's frame time and idle
 // state, the scene's placement and animation, the packet server and the
 // session's host (the network table).
+#include "core/le.h"
 #include "race/race_local.h"
 
 #include "core/framework/vek.h"
@@ -51,20 +52,6 @@ int32_t bpsLevel() {
   return level < 0 ? 0 : level >= NET_ANIM_LEVELS ? NET_ANIM_LEVELS - 1 : level;
 }
 
-void putF32(uint8_t* out, float f) {
-  uint32_t v = 0;
-  std::memcpy(&v, &f, sizeof v);
-  for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-float getF32(const uint8_t* in) {
-  const uint32_t v = static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-                     static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-  float f = 0.0f;
-  std::memcpy(&f, &v, sizeof f);
-  return f;
-}
-
 void ageContacts(netANIMCLOCK& record, float dt) {
   for (int32_t i = 0; i < record.contactCount && i < NET_ANIM_CONTACTS; ++i) record.contactTimers[i] += dt;
 }
@@ -78,7 +65,7 @@ void hostFrame(scnINSTANCE* object, netANIMSTATE* state, float dt) {
   r.clock += dt;
   const netANIMCODEC* codec = state->codec;
   uint8_t bytes[NET_SNAP_MAX];
-  putF32(bytes, r.clock);
+  lePutF32(bytes, r.clock);
   bytes[4] = static_cast<uint8_t>(r.flags & NET_SNAP_FLAGS);
   const int32_t n = codec->encode(object, bytes + NET_SNAP_HEADER, NET_SNAP_MAX - NET_SNAP_HEADER);
   // The clients take exactly the class's size; anything else would be dropped there.
@@ -270,7 +257,7 @@ int32_t netAnimIsIdle(const netANIMSTATE* state) {
 
 int32_t netSnapReadHeader(const uint8_t* data, int32_t size, int32_t expected, float* clock, uint32_t* flags) {
   if (!data || expected < NET_SNAP_HEADER || size != expected) return 0;
-  const float t = getF32(data);
+  const float t = leGetF32(data);
   if (!std::isfinite(t) || (data[4] & ~NET_SNAP_FLAGS)) return 0;
   if (clock) *clock = t;
   if (flags) *flags = data[4];

@@ -5,6 +5,7 @@
 // twice from the same car within a moment, with its impulse clamped.
 // Depends on the quantisers and quaternions, the lobby's players and the
 // game net messages (the network table).
+#include "core/le.h"
 #include "race/race_local.h"
 
 #include "cars/car.h"
@@ -29,27 +30,6 @@ constexpr float kLeastQuat = 0.01f;
 constexpr uint32_t kContactSend = NET_SEND_NOLOOPBACK;  // not guaranteed
 
 // ---- internal functions ----------------------------------------------------
-
-void putU32(uint8_t* out, uint32_t v) {
-  for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t getU32(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-         static_cast<uint32_t>(in[3]) << 24;
-}
-void putF32(uint8_t* out, float f) {
-  uint32_t v = 0;
-  std::memcpy(&v, &f, sizeof v);
-  putU32(out, v);
-}
-float getF32(const uint8_t* in) {
-  const uint32_t v = getU32(in);
-  float f = 0.0f;
-  std::memcpy(&f, &v, sizeof f);
-  return f;
-}
-void putI32(uint8_t* out, int32_t v) { putU32(out, static_cast<uint32_t>(v)); }
-int32_t getI32(const uint8_t* in) { return static_cast<int32_t>(getU32(in)); }
 
 bool finite3(const r3dV& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -96,7 +76,7 @@ void netStoneEncode(const float state[NET_STONE_STATE], uint8_t* out) {
   r3dPACKEDQUAT packed;
   r3dPackQuat(&q, &packed);
   r3dPackedQuatWrite(&packed, out + 6);
-  for (int32_t i = 0; i < 6; ++i) putF32(out + 12 + 4 * i, state[7 + i]);
+  for (int32_t i = 0; i < 6; ++i) lePutF32(out + 12 + 4 * i, state[7 + i]);
 }
 
 int32_t netStoneDecode(const uint8_t* payload, int32_t size, float out[NET_STONE_STATE]) {
@@ -117,7 +97,7 @@ int32_t netStoneDecode(const uint8_t* payload, int32_t size, float out[NET_STONE
   s[5] = q.y;
   s[6] = q.z;
   for (int32_t i = 0; i < 6; ++i) {
-    s[7 + i] = getF32(payload + 12 + 4 * i);
+    s[7 + i] = leGetF32(payload + 12 + 4 * i);
     if (!std::isfinite(s[7 + i])) return 0;
   }
   std::memcpy(out, s, sizeof s);
@@ -164,24 +144,24 @@ void netStoneAdd(float state[NET_STONE_STATE], const float c[NET_STONE_STATE], f
 
 void netStoneEncodeContact(const netSTONECONTACT* c, uint8_t* out) {
   if (!c || !out) return;
-  putI32(out, c->hitter.classId);
-  putI32(out + 4, c->hitter.number);
-  putI32(out + 8, c->stoneClass);
-  putI32(out + 12, c->stoneNumber);
-  putF32(out + 16, kContactMarker);
+  lePutI32(out, c->hitter.classId);
+  lePutI32(out + 4, c->hitter.number);
+  lePutI32(out + 8, c->stoneClass);
+  lePutI32(out + 12, c->stoneNumber);
+  lePutF32(out + 16, kContactMarker);
   const float v[6] = {c->point.x, c->point.y, c->point.z, c->impulse.x, c->impulse.y, c->impulse.z};
-  for (int32_t i = 0; i < 6; ++i) putF32(out + 20 + 4 * i, v[i]);
+  for (int32_t i = 0; i < 6; ++i) lePutF32(out + 20 + 4 * i, v[i]);
 }
 
 int32_t netStoneDecodeContact(const uint8_t* data, int32_t size, netSTONECONTACT* out) {
   if (!data || size != NET_STONE_CONTACT_SIZE || !out) return 0;
-  if (getF32(data + 16) != kContactMarker) return 0;
+  if (leGetF32(data + 16) != kContactMarker) return 0;
   netSTONECONTACT c{};
-  c.hitter = {getI32(data), getI32(data + 4)};
-  c.stoneClass = getI32(data + 8);
-  c.stoneNumber = getI32(data + 12);
-  c.point = {getF32(data + 20), getF32(data + 24), getF32(data + 28)};
-  c.impulse = {getF32(data + 32), getF32(data + 36), getF32(data + 40)};
+  c.hitter = {leGetI32(data), leGetI32(data + 4)};
+  c.stoneClass = leGetI32(data + 8);
+  c.stoneNumber = leGetI32(data + 12);
+  c.point = {leGetF32(data + 20), leGetF32(data + 24), leGetF32(data + 28)};
+  c.impulse = {leGetF32(data + 32), leGetF32(data + 36), leGetF32(data + 40)};
   if (!finite3(c.point) || !finite3(c.impulse)) return 0;
   *out = c;
   return 1;

@@ -6,6 +6,7 @@
 // the table as it was.
 // Depends on the referee's table, the packet server and the session's host
 // (the network table), the message framework's addresses.
+#include "core/le.h"
 #include "race/race_local.h"
 
 #include "cars/car.h"
@@ -30,27 +31,6 @@ constexpr uint32_t kInfoStateMask = 0x03, kInfoLapShift = 2, kInfoLapMask = 0x0F
 raceSTAT_PACKET g_received{};
 
 // ---- internal functions ----------------------------------------------------
-
-void putU16(uint8_t* out, uint32_t v) {
-  out[0] = static_cast<uint8_t>(v);
-  out[1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint32_t getU16(const uint8_t* in) { return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8; }
-
-void putF32(uint8_t* out, float f) {
-  uint32_t v = 0;
-  std::memcpy(&v, &f, sizeof v);
-  for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-float getF32(const uint8_t* in) {
-  const uint32_t v = static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-                     static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-  float f = 0.0f;
-  std::memcpy(&f, &v, sizeof f);
-  return f;
-}
 
 bool validState(int32_t state) { return state >= RACE_WAITING && state <= RACE_FINISHED; }
 
@@ -154,13 +134,13 @@ int32_t raceStatPack(raceSTAT_PACKET* packet, const raceCAR_INFO* entry, int32_t
   if (packet->size < 0 || packet->size + length > RACE_STAT_SIZE) return 0;
   if (kind == RACE_STAT_TIMES && (!std::isfinite(entry->raceTime) || !std::isfinite(entry->avgSpeed))) return 0;
   uint8_t* out = packet->data + packet->size;
-  putU16(out, r3dQuantize(entry->gap, kGapBits, -RACE_STAT_GAP, RACE_STAT_GAP));
+  lePut16(out, r3dQuantize(entry->gap, kGapBits, -RACE_STAT_GAP, RACE_STAT_GAP));
   out[2] =
       static_cast<uint8_t>(static_cast<uint32_t>(address) | static_cast<uint32_t>(entry->state) << kStateShift |
                            static_cast<uint32_t>(kind) << kKindShift);
   if (kind == RACE_STAT_TIMES) {
-    putF32(out + 3, entry->raceTime);
-    putF32(out + 7, entry->avgSpeed);
+    lePutF32(out + 3, entry->raceTime);
+    lePutF32(out + 7, entry->avgSpeed);
   }
   packet->size += length;
   packet->position = packet->size;
@@ -182,11 +162,11 @@ int32_t raceStatUnpack(const uint8_t* data, int32_t size, raceSTAT_RECORD* recor
     r.state = static_cast<int32_t>((bits >> kStateShift) & kStateMask);
     r.kind = static_cast<int32_t>((bits >> kKindShift) & kKindMask);
     if ((bits & kSpareBit) || !validState(r.state) || r.kind > RACE_STAT_TIMES) return -1;
-    r.gap = r3dDequantize(getU16(in), kGapBits, -RACE_STAT_GAP, RACE_STAT_GAP);
+    r.gap = r3dDequantize(leGet16(in), kGapBits, -RACE_STAT_GAP, RACE_STAT_GAP);
     if (r.kind == RACE_STAT_TIMES) {
       if (size - at < RACE_STAT_LONG) return -1;
-      r.raceTime = getF32(in + 3);
-      r.avgSpeed = getF32(in + 7);
+      r.raceTime = leGetF32(in + 3);
+      r.avgSpeed = leGetF32(in + 7);
       if (!std::isfinite(r.raceTime) || !std::isfinite(r.avgSpeed)) return -1;
       anyLong = true;
       at += RACE_STAT_LONG;
@@ -230,7 +210,7 @@ void raceStatSync(float raceTime) {
 
 void raceInfoEncode(float distInLap, int32_t state, int32_t lap, uint8_t* info) {
   if (!info) return;
-  putU16(info, r3dQuantize(distInLap, kDistBits, -RACE_NET_DIST, RACE_NET_DIST));
+  lePut16(info, r3dQuantize(distInLap, kDistBits, -RACE_NET_DIST, RACE_NET_DIST));
   const uint32_t s = validState(state) ? static_cast<uint32_t>(state) : 0u;
   const uint32_t l = static_cast<uint32_t>(lap < 0 ? 0 : lap > RACE_NET_LAPS ? RACE_NET_LAPS : lap);
   info[2] = static_cast<uint8_t>((info[2] & kInfoCarBits) | s | l << kInfoLapShift);
@@ -240,7 +220,7 @@ int32_t raceInfoDecode(const uint8_t* info, float* distInLap, int32_t* state, in
   if (!info) return 0;
   const int32_t s = static_cast<int32_t>(info[2] & kInfoStateMask);
   if (!validState(s)) return 0;
-  if (distInLap) *distInLap = r3dDequantize(getU16(info), kDistBits, -RACE_NET_DIST, RACE_NET_DIST);
+  if (distInLap) *distInLap = r3dDequantize(leGet16(info), kDistBits, -RACE_NET_DIST, RACE_NET_DIST);
   if (state) *state = s;
   if (lap) *lap = static_cast<int32_t>((info[2] >> kInfoLapShift) & kInfoLapMask);
   return 1;

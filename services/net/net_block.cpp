@@ -3,6 +3,7 @@
 // local is stored there, a received value is ignored), each 4 bytes
 // little-endian, then the items: tag, length, bytes. Blocks arrive at any
 // alignment, so every field is read and written byte by byte.
+#include "core/le.h"
 #include "services/net/net.h"
 
 #include "core/framework/vek.h"
@@ -15,22 +16,10 @@ constexpr uint32_t kHeader = 12;       // capacity, used, reference
 constexpr uint32_t kItemHeader = 8;    // tag, length
 constexpr uint32_t kMinimumSize = 21;  // a header and room for one item of 1 byte
 
-uint32_t get32(const uint8_t* p) {
-  return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void put32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 uint8_t* bytesOf(NetDataBlock* block) { return reinterpret_cast<uint8_t*>(block); }
 const uint8_t* bytesOf(const NetDataBlock* block) { return reinterpret_cast<const uint8_t*>(block); }
-uint32_t capacityOf(const uint8_t* b) { return get32(b); }
-uint32_t usedOf(const uint8_t* b) { return get32(b + 4); }
+uint32_t capacityOf(const uint8_t* b) { return leGet32(b); }
+uint32_t usedOf(const uint8_t* b) { return leGet32(b + 4); }
 
 // The item with the tag: its bytes' offset from the first item and its
 // length. Lengths are unsigned and sums 64-bit, so an item claiming more than
@@ -42,8 +31,8 @@ bool find(const uint8_t* b, int32_t tag, uint32_t* offset, uint32_t* length) {
   const uint8_t* items = b + kHeader;
   uint64_t at = 0;
   while (at + kItemHeader <= used) {
-    const uint32_t t = get32(items + at);
-    const uint32_t n = get32(items + at + 4);
+    const uint32_t t = leGet32(items + at);
+    const uint32_t n = leGet32(items + at + 4);
     if (at + kItemHeader + n > used) return false;
     if (static_cast<int32_t>(t) == tag) {
       *offset = static_cast<uint32_t>(at + kItemHeader);
@@ -61,12 +50,12 @@ NetDataBlock* netDataBlockCreate(uint32_t totalSize) {
   if (totalSize < kMinimumSize) return nullptr;
   uint8_t* b = static_cast<uint8_t*>(vekCalloc(1, totalSize));
   if (!b) return nullptr;
-  put32(b, totalSize - kHeader);
+  lePut32(b, totalSize - kHeader);
   return reinterpret_cast<NetDataBlock*>(b);
 }
 
 void netDataBlockReset(NetDataBlock* block) {
-  if (block) put32(bytesOf(block) + 4, 0);
+  if (block) lePut32(bytesOf(block) + 4, 0);
 }
 
 const void* netDataBlockGetBuffer(const NetDataBlock* block, uint32_t* size) {
@@ -80,8 +69,8 @@ NetDataBlock* netDataBlockFromBuffer(void* bytes, uint32_t size) {
   uint8_t* b = static_cast<uint8_t*>(bytes);
   const uint32_t used = usedOf(b);
   if (static_cast<uint64_t>(used) + kHeader != size) return nullptr;
-  put32(b, used);  // nothing can be added
-  put32(b + 8, 0);
+  lePut32(b, used);  // nothing can be added
+  lePut32(b + 8, 0);
   return reinterpret_cast<NetDataBlock*>(b);
 }
 
@@ -93,10 +82,10 @@ int32_t netDataBlockAdd(NetDataBlock* block, int32_t tag, const void* source, ui
   const uint32_t used = usedOf(b);
   if (static_cast<uint64_t>(used) + length + kItemHeader > capacityOf(b)) return 0;
   uint8_t* item = b + kHeader + used;
-  put32(item, static_cast<uint32_t>(tag));
-  put32(item + 4, length);
+  lePut32(item, static_cast<uint32_t>(tag));
+  lePut32(item + 4, length);
   if (length) std::memcpy(item + kItemHeader, source, length);
-  put32(b + 4, used + kItemHeader + length);
+  lePut32(b + 4, used + kItemHeader + length);
   return 1;
 }
 

@@ -8,6 +8,7 @@
 // peer (the probe echo, returned buffers); everything else is main thread.
 #pragma once
 
+#include "core/le.h"
 #include "platform/play8/play8.h"
 #include "services/net/net.h"
 #include "services/net/netpool.h"
@@ -231,18 +232,6 @@ int32_t _netSystemSessionStart(NetSystem& sys, int32_t warn);
 int32_t _netSystemSessionEnd(NetSystem& sys, int32_t warn);
 // Close and Initialize again, unless the system is terminating.
 void _netSystemResetPeer(NetSystem& sys);
-
-// Little-endian words of the wire.
-inline uint32_t netGet32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-inline void netPut32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // ---- Sessions (net_session.cpp) ------------------------------------------------------
 

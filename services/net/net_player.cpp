@@ -217,7 +217,7 @@ int32_t netPlayerKill(netPLAYER* player) {
   vekLogPrintf(8, "--> netPlayerKill(%p)", static_cast<void*>(player));
   if (!checkPlayer(sys, player)) return 0;
   uint8_t kill[4];
-  netPut32(kill, NET_KILL_TAG);
+  lePut32(kill, NET_KILL_TAG);
   if (!sys.peer || sys.peer->DestroyPeer(player->id, kill, sizeof kill, 0) != P8_OK) {
     vekLogPrintf(2, "    error: IDirectPlay8Peer_DestroyPeer() failed");
     return 0;

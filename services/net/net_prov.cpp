@@ -18,9 +18,9 @@ namespace {
 constexpr uint32_t kProbeSendFlags = P8_SEND_NONSEQUENTIAL | P8_SEND_NOCOMPLETE;
 
 void probeBytes(uint8_t out[NET_PROBE_SIZE], uint32_t flags, uint32_t timeMs) {
-  netPut32(out, NET_PROBE_TAG);
-  netPut32(out + 4, flags);
-  netPut32(out + 8, timeMs);
+  lePut32(out, NET_PROBE_TAG);
+  lePut32(out + 4, flags);
+  lePut32(out + 8, timeMs);
 }
 
 }  // namespace
@@ -113,9 +113,9 @@ void _netApplyProbeAnswer(NetSystem& sys, const netRecProbe& rec) {
 // On the peer's thread: the probe never reaches the game. The echo goes back
 // on the sender's own connection, the same 12 bytes, so it cannot amplify.
 int32_t _netProbeReceive(NetSystem& sys, const p8MsgReceive& msg) {
-  if (msg.size != NET_PROBE_SIZE || !msg.data || netGet32(msg.data) != NET_PROBE_TAG) return 0;
-  const uint32_t flags = netGet32(msg.data + 4);
-  const uint32_t sent = netGet32(msg.data + 8);
+  if (msg.size != NET_PROBE_SIZE || !msg.data || leGet32(msg.data) != NET_PROBE_TAG) return 0;
+  const uint32_t flags = leGet32(msg.data + 4);
+  const uint32_t sent = leGet32(msg.data + 8);
   if (flags & NET_PROBE_ANSWER) {
     const netRecProbe rec = {msg.sender, NET_PROBE_TAG, flags, sent, winTimeMs()};
     _netPoolPushRecord(sys, NET_REC_PROBE_ANSWER, &rec, sizeof rec, nullptr, 0);
