@@ -123,6 +123,9 @@ void carStepPiece(carCAR_DATA* car, float dt);
 void carSubStep(carCAR_DATA* car, float dt);
 void carStateDerivative(carCAR_DATA* car, float dt, carSTATE_VEC* derivative, int32_t count, carCONTACT* contacts,
                         const r3dV* linear, const r3dV* angular);
+// The derivative of a body moving freely: position by its velocity,
+// orientation by its angular velocity; every other element 0.
+void carCoastDerivative(const carCAR_DATA* car, carSTATE_VEC* d);
 void carEulerStep(carCAR_DATA* car, const carSTATE_VEC* state, float dt, carSTATE_VEC* out, carDERIVATIVE_FN fn,
                   int32_t count, carCONTACT* contacts, const r3dV* linear, const r3dV* angular);
 float carLimitStep(carCAR_DATA* car, float dt, int32_t count, carCONTACT* contacts);

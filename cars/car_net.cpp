@@ -182,18 +182,7 @@ bool interpolate(const carNET_BLOCK& n, int32_t i, float t, carSTATE_VEC* out, b
 // A network car coasts: its position follows its velocity and its
 // orientation its angular velocity; nothing else changes.
 void coastDerivative(carCAR_DATA* car, float, carSTATE_VEC* d, int32_t, carCONTACT*, const r3dV*, const r3dV*) {
-  std::memset(d, 0, sizeof *d);
-  const RigidBody& b = car->body;
-  d->v[carSV_POS] = b.velocity.x;
-  d->v[carSV_POS + 1] = b.velocity.y;
-  d->v[carSV_POS + 2] = b.velocity.z;
-  const r3dQ w{0.0f, b.angularVelocity.x, b.angularVelocity.y, b.angularVelocity.z};
-  r3dQ q;
-  r3dQMultiply(&w, &b.orientation, &q);
-  d->v[carSV_QUAT] = 0.5f * q.w;
-  d->v[carSV_QUAT + 1] = 0.5f * q.x;
-  d->v[carSV_QUAT + 2] = 0.5f * q.y;
-  d->v[carSV_QUAT + 3] = 0.5f * q.z;
+  carCoastDerivative(car, d);
 }
 
 // The state moved by h; a held car (its player left) stops where it is.

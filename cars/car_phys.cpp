@@ -385,6 +385,21 @@ void carStateDerivative(carCAR_DATA* car, float dt, carSTATE_VEC* d, int32_t cou
   d->v[carSV_ANGMOMENTUM + 2] = b.torque.z;
 }
 
+void carCoastDerivative(const carCAR_DATA* car, carSTATE_VEC* d) {
+  std::memset(d, 0, sizeof *d);
+  const RigidBody& b = car->body;
+  d->v[carSV_POS] = b.velocity.x;
+  d->v[carSV_POS + 1] = b.velocity.y;
+  d->v[carSV_POS + 2] = b.velocity.z;
+  const r3dQ w{0.0f, b.angularVelocity.x, b.angularVelocity.y, b.angularVelocity.z};
+  r3dQ q;
+  r3dQMultiply(&w, &b.orientation, &q);
+  d->v[carSV_QUAT] = 0.5f * q.w;
+  d->v[carSV_QUAT + 1] = 0.5f * q.x;
+  d->v[carSV_QUAT + 2] = 0.5f * q.y;
+  d->v[carSV_QUAT + 3] = 0.5f * q.z;
+}
+
 void carEulerStep(carCAR_DATA* car, const carSTATE_VEC* state, float dt, carSTATE_VEC* out, carDERIVATIVE_FN fn,
                   int32_t count, carCONTACT* contacts, const r3dV* linear, const r3dV* angular) {
   carSTATE_VEC d;

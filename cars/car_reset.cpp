@@ -236,18 +236,7 @@ int32_t carAnySegmentBlocked(int32_t count, const carCOLL_SPHERE* before, const 
 // its spin grows by the moment (handed in as the angular argument).
 void rollDerivative(carCAR_DATA* car, float, carSTATE_VEC* d, int32_t, carCONTACT*, const r3dV*,
                     const r3dV* moment) {
-  std::memset(d, 0, sizeof *d);
-  const RigidBody& b = car->body;
-  d->v[carSV_POS] = b.velocity.x;
-  d->v[carSV_POS + 1] = b.velocity.y;
-  d->v[carSV_POS + 2] = b.velocity.z;
-  const r3dQ w{0.0f, b.angularVelocity.x, b.angularVelocity.y, b.angularVelocity.z};
-  r3dQ q;
-  r3dQMultiply(&w, &b.orientation, &q);
-  d->v[carSV_QUAT] = 0.5f * q.w;
-  d->v[carSV_QUAT + 1] = 0.5f * q.x;
-  d->v[carSV_QUAT + 2] = 0.5f * q.y;
-  d->v[carSV_QUAT + 3] = 0.5f * q.z;
+  carCoastDerivative(car, d);
   d->v[carSV_ANGMOMENTUM] = moment->x;
   d->v[carSV_ANGMOMENTUM + 1] = moment->y;
   d->v[carSV_ANGMOMENTUM + 2] = moment->z;
