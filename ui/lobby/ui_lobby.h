@@ -169,7 +169,8 @@ void gmRaceNet_WriteLocalSettings(gmPLAYER* profile);
 // published; every address number -1. 0 for a null profile.
 int32_t gmRaceNet_InitLocalPlayer(gmPLAYER* profile);
 // The local choices written back, the name and colour copied into the
-// profile, player count 0. 0 for a null profile (the list still emptied).
+// profile (a lobby name cut from the profile's longer one leaves that),
+// player count 0. 0 for a null profile (the list still emptied).
 int32_t gmRaceNet_TermLocalPlayer(gmPLAYER* profile);
 void gmRaceNet_ResetPlayerList();  // player count 1
 // The player block rebuilt from player 0 and set as the local player's data.

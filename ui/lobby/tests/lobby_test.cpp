@@ -102,6 +102,14 @@ TEST_F(Lobby, ANameIsCutToTenInTheLobbyAndFifteenInTheProfile) {
   EXPECT_EQ(gmRaceNet_SetLocalCar(3), 0);
   EXPECT_EQ(gmRaceNet_SetLocalUpgrade(GM_RACENET_TIRES, 4), 0);
   EXPECT_EQ(gmRaceNet_GetPlayerColour(0), 9);
+  // Leaving the lobby keeps the profile's longer name; a new one goes in.
+  ASSERT_EQ(gmRaceNet_TermLocalPlayer(&profile_), 1);
+  EXPECT_STREQ(profile_.netName, "Abcdefghijklmno");
+  ASSERT_EQ(gmRaceNet_InitLocalPlayer(&profile_), 1);
+  EXPECT_STREQ(gmRaceNet_GetPlayerName(0), "Abcdefghij");
+  std::strcpy(gmRaceNet_GetPlayerPtr(0)->name, "Zed");
+  ASSERT_EQ(gmRaceNet_TermLocalPlayer(&profile_), 1);
+  EXPECT_STREQ(profile_.netName, "Zed");
 }
 
 TEST_F(Lobby, LapsAboveSevenAndTrackTenAreRefused) {
