@@ -16,16 +16,23 @@
 
 // ---- state -------------------------------------------------------------------
 
+// One machine's lobby: its state and blocks (several in a test's process).
+struct GmRaceNet {
+  gmRaceNet_STATE state{};
+  NetDataBlock* sessionBlock = nullptr;
+  NetDataBlock* playerBlock = nullptr;
+};
+
 namespace {
+
+GmRaceNet g_own;
+GmRaceNet* g_current = nullptr;
+GmRaceNet& lobby() { return g_current ? *g_current : g_own; }
 
 constexpr const char* kSection = "Multiplayer";
 constexpr const char* kNetwork = "Network";
 const char* const kEnable[] = {"enableCar1", "enableCar2", "enableCar3"};
 const char* const kMaxUpgrade[] = {"maxUpgrCar1", "maxUpgrCar2", "maxUpgrCar3"};
-
-gmRaceNet_STATE g_state;
-NetDataBlock* g_sessionBlock = nullptr;
-NetDataBlock* g_playerBlock = nullptr;
 
 // ---- internal functions ----------------------------------------------------------
 
@@ -39,25 +46,28 @@ int32_t readInt(const char* section, const char* key, int32_t fallback) {
 }
 
 void clearState() {
-  g_state = gmRaceNet_STATE{};
-  for (gmRaceNet_PLAYER& p : g_state.players) p.addrNum = -1;
+  lobby().state = gmRaceNet_STATE{};
+  for (gmRaceNet_PLAYER& p : lobby().state.players) p.addrNum = -1;
 }
 
-gmRaceNet_PLAYER* player(int32_t n) { return n >= 0 && n < g_state.count ? &g_state.players[n] : nullptr; }
+gmRaceNet_PLAYER* player(int32_t n) {
+  return n >= 0 && n < lobby().state.count ? &lobby().state.players[n] : nullptr;
+}
 
 void forgetNumbers() {
-  for (gmRaceNet_PLAYER& p : g_state.players) p.addrNum = -1;
+  for (gmRaceNet_PLAYER& p : lobby().state.players) p.addrNum = -1;
 }
 
 // The most players the list takes: the host's setting, a client's session's
 // maximum (the state of a client never reads the setting).
 int32_t listLimit() {
-  if (_gmRaceNetIsHost() && g_state.maxPlayersNum > 0)
-    return clampTo(g_state.maxPlayersNum, GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS);
+  if (_gmRaceNetIsHost() && lobby().state.maxPlayersNum > 0)
+    return clampTo(lobby().state.maxPlayersNum, GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS);
   if (netSESSION* active = netSessionGetActive())
     return clampTo(netSessionGetNMaxPlayers(active), GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS);
-  return g_state.maxPlayersNum > 0 ? clampTo(g_state.maxPlayersNum, GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS)
-                                   : GM_RACENET_MAX_PLAYERS;
+  return lobby().state.maxPlayersNum > 0
+             ? clampTo(lobby().state.maxPlayersNum, GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS)
+             : GM_RACENET_MAX_PLAYERS;
 }
 
 // The active session's block read into the state; a refused block is logged
@@ -75,7 +85,7 @@ void readSession(netSESSION* session) {
   _gmRaceNetTakeSession(block);
   const int32_t most = netSessionGetNMaxPlayers(session);
   if (!_gmRaceNetIsHost() && most > 0)
-    g_state.maxPlayersNum = clampTo(most, GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS);
+    lobby().state.maxPlayersNum = clampTo(most, GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS);
 }
 
 // A remote player's block read into its record; a refused block is logged
@@ -97,7 +107,7 @@ void readPlayer(gmRaceNet_PLAYER* p) {
 void playerCreated(netSESSION* session, netPLAYER* handle) {
   if (!handle) return;
   if (handle == netSessionGetPlayerLocal(session)) {
-    if (g_state.count > 0) g_state.players[0].player = handle;
+    if (lobby().state.count > 0) lobby().state.players[0].player = handle;
     return;
   }
   gmRaceNet_PLAYER record{};
@@ -107,37 +117,37 @@ void playerCreated(netSESSION* session, netPLAYER* handle) {
   readPlayer(&record);
   const int32_t listed = gmRaceNet_FindPlayerInListById(handle);
   if (listed >= 0) {
-    g_state.players[listed] = record;
-  } else if (g_state.count > 0 && g_state.count < listLimit()) {
-    g_state.players[g_state.count++] = record;
+    lobby().state.players[listed] = record;
+  } else if (lobby().state.count > 0 && lobby().state.count < listLimit()) {
+    lobby().state.players[lobby().state.count++] = record;
   } else {
     vekLogPrintf(3, "Lobby: player %p not listed: the list holds %d players", static_cast<void*>(handle),
-                 static_cast<int>(g_state.count));
+                 static_cast<int>(lobby().state.count));
   }
   gmpBroadcast(GMR_NET_PLAYER_JOINED, &record, 0);
 }
 
 void playerDestroyed(netSESSION* session, netPLAYER* handle) {
   if (!handle) return;
-  if (g_state.count > 0 && g_state.players[0].player == handle) {
-    g_state.players[0].player = nullptr;
+  if (lobby().state.count > 0 && lobby().state.players[0].player == handle) {
+    lobby().state.players[0].player = nullptr;
     return;
   }
   if (handle == netSessionGetPlayerLocal(session)) return;
   const int32_t i = gmRaceNet_FindPlayerInListById(handle);
   if (i <= 0) return;
-  const gmRaceNet_PLAYER left = g_state.players[i];
-  for (int32_t k = i; k + 1 < g_state.count; ++k) g_state.players[k] = g_state.players[k + 1];
-  --g_state.count;
-  g_state.players[g_state.count] = gmRaceNet_PLAYER{};
-  g_state.players[g_state.count].addrNum = -1;
+  const gmRaceNet_PLAYER left = lobby().state.players[i];
+  for (int32_t k = i; k + 1 < lobby().state.count; ++k) lobby().state.players[k] = lobby().state.players[k + 1];
+  --lobby().state.count;
+  lobby().state.players[lobby().state.count] = gmRaceNet_PLAYER{};
+  lobby().state.players[lobby().state.count].addrNum = -1;
   gmpBroadcast(GMR_NET_PLAYER_LEFT, &left, 0);
 }
 
 void playerChanged(netPLAYER* handle) {
   const int32_t i = gmRaceNet_FindPlayerInListById(handle);
   if (i < 0) return;
-  gmRaceNet_PLAYER* p = &g_state.players[i];
+  gmRaceNet_PLAYER* p = &lobby().state.players[i];
   if (p->state == GM_RACENET_REMOTE) readPlayer(p);
   gmpBroadcast(GMR_NET_PLAYER_CHANGED, p, 0);
 }
@@ -160,18 +170,18 @@ void copyName(char (&to)[GM_RACENET_NAME_SIZE], const char* text) {
 
 // ---- internal functions shared by the module ---------------------------------------
 
-gmRaceNet_STATE& _gmRaceNetState() { return g_state; }
-NetDataBlock* _gmRaceNetSessionBlock() { return g_sessionBlock; }
-NetDataBlock* _gmRaceNetPlayerBlock() { return g_playerBlock; }
+gmRaceNet_STATE& _gmRaceNetState() { return lobby().state; }
+NetDataBlock* _gmRaceNetSessionBlock() { return lobby().sessionBlock; }
+NetDataBlock* _gmRaceNetPlayerBlock() { return lobby().playerBlock; }
 bool _gmRaceNetIsHost() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
 
 // ---- public functions: life cycle --------------------------------------------------
 
 int32_t gmRaceNet_CreateDataBlocks() {
   gmRaceNet_FreeDataBlocks();
-  g_sessionBlock = netDataBlockCreate(GM_RACENET_BLOCK_SIZE);
-  g_playerBlock = netDataBlockCreate(GM_RACENET_BLOCK_SIZE);
-  if (!g_sessionBlock || !g_playerBlock) {
+  lobby().sessionBlock = netDataBlockCreate(GM_RACENET_BLOCK_SIZE);
+  lobby().playerBlock = netDataBlockCreate(GM_RACENET_BLOCK_SIZE);
+  if (!lobby().sessionBlock || !lobby().playerBlock) {
     gmRaceNet_FreeDataBlocks();
     return 0;
   }
@@ -180,39 +190,40 @@ int32_t gmRaceNet_CreateDataBlocks() {
 }
 
 void gmRaceNet_FreeDataBlocks() {
-  if (g_sessionBlock || g_playerBlock) gmNet().gmnSetEventCallback(nullptr);
-  vekFree(g_sessionBlock);
-  vekFree(g_playerBlock);
-  g_sessionBlock = g_playerBlock = nullptr;
+  if (lobby().sessionBlock || lobby().playerBlock) gmNet().gmnSetEventCallback(nullptr);
+  vekFree(lobby().sessionBlock);
+  vekFree(lobby().playerBlock);
+  lobby().sessionBlock = lobby().playerBlock = nullptr;
   clearState();
 }
 
 // ---- public functions: settings ------------------------------------------------------
 
 void gmRaceNet_ReadSettings() {
-  g_state.maxPlayersNum = clampTo(readInt(kNetwork, "maxPlayersNum", GM_RACENET_MAX_PLAYERS),
-                                  GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS);
+  lobby().state.maxPlayersNum = clampTo(readInt(kNetwork, "maxPlayersNum", GM_RACENET_MAX_PLAYERS),
+                                        GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS);
   for (int32_t t = 0; t < GM_RACENET_CAR_TYPES; ++t) {
-    g_state.carEnabled[t] = readInt(kSection, kEnable[t], 1) ? 1 : 0;
-    g_state.carMaxUpgrade[t] = clampTo(readInt(kSection, kMaxUpgrade[t], 3), 0, GM_RACENET_LEVEL_MAX);
+    lobby().state.carEnabled[t] = readInt(kSection, kEnable[t], 1) ? 1 : 0;
+    lobby().state.carMaxUpgrade[t] = clampTo(readInt(kSection, kMaxUpgrade[t], 3), 0, GM_RACENET_LEVEL_MAX);
   }
-  g_state.maxLag = readInt(kSection, "maxLag", 100);
-  if (g_state.maxLag < 0) g_state.maxLag = 0;
-  g_state.nLaps = clampTo(readInt(kSection, "nLaps", 5), 0, GM_RACENET_LAPS_MAX);
-  g_state.mapCode = clampTo(readInt(kSection, "mapCode", 0), 0, GM_RACENET_TRACKS - 1);
-  g_state.bpsLevel = clampTo(readInt(kSection, "bpsLevel", 4), 0, GM_RACENET_BPS_MAX);
-  g_state.waitSync = 0;
-  g_state.raceStarted = 0;
+  lobby().state.maxLag = readInt(kSection, "maxLag", 100);
+  if (lobby().state.maxLag < 0) lobby().state.maxLag = 0;
+  lobby().state.nLaps = clampTo(readInt(kSection, "nLaps", 5), 0, GM_RACENET_LAPS_MAX);
+  lobby().state.mapCode = clampTo(readInt(kSection, "mapCode", 0), 0, GM_RACENET_TRACKS - 1);
+  lobby().state.bpsLevel = clampTo(readInt(kSection, "bpsLevel", 4), 0, GM_RACENET_BPS_MAX);
+  lobby().state.waitSync = 0;
+  lobby().state.raceStarted = 0;
 }
 
 void gmRaceNet_WriteSettings() {
-  if (g_state.maxPlayersNum > 0) vekCfgSetInt(VEKCFG_APP, kNetwork, "maxPlayersNum", g_state.maxPlayersNum);
+  if (lobby().state.maxPlayersNum > 0)
+    vekCfgSetInt(VEKCFG_APP, kNetwork, "maxPlayersNum", lobby().state.maxPlayersNum);
   for (int32_t t = 0; t < GM_RACENET_CAR_TYPES; ++t) {
-    vekCfgSetInt(VEKCFG_APP, kSection, kEnable[t], g_state.carEnabled[t]);
-    vekCfgSetInt(VEKCFG_APP, kSection, kMaxUpgrade[t], g_state.carMaxUpgrade[t]);
+    vekCfgSetInt(VEKCFG_APP, kSection, kEnable[t], lobby().state.carEnabled[t]);
+    vekCfgSetInt(VEKCFG_APP, kSection, kMaxUpgrade[t], lobby().state.carMaxUpgrade[t]);
   }
-  vekCfgSetInt(VEKCFG_APP, kSection, "nLaps", g_state.nLaps);
-  vekCfgSetInt(VEKCFG_APP, kSection, "mapCode", g_state.mapCode);
+  vekCfgSetInt(VEKCFG_APP, kSection, "nLaps", lobby().state.nLaps);
+  vekCfgSetInt(VEKCFG_APP, kSection, "mapCode", lobby().state.mapCode);
 }
 
 void gmRaceNet_SaveSettings() { gmRaceNet_WriteSettings(); }
@@ -233,10 +244,10 @@ int32_t gmRaceNet_InitLocalPlayer(gmPLAYER* profile) {
   if (!profile) return 0;
   forgetNumbers();
   for (int32_t i = 1; i < GM_RACENET_MAX_PLAYERS; ++i) {
-    g_state.players[i] = gmRaceNet_PLAYER{};
-    g_state.players[i].addrNum = -1;
+    lobby().state.players[i] = gmRaceNet_PLAYER{};
+    lobby().state.players[i].addrNum = -1;
   }
-  gmRaceNet_PLAYER& p = g_state.players[0];
+  gmRaceNet_PLAYER& p = lobby().state.players[0];
   p = gmRaceNet_PLAYER{};
   p.state = GM_RACENET_LOCAL;
   p.car = clampTo(readInt(kSection, "car", 0), 0, GM_RACENET_CAR_TYPES - 1);
@@ -249,7 +260,7 @@ int32_t gmRaceNet_InitLocalPlayer(gmPLAYER* profile) {
   p.flags = _gmRaceNetIsHost() ? GM_RACENET_READY : 0;
   p.addrNum = -1;
   if (netSESSION* active = netSessionGetActive()) p.player = netSessionGetPlayerLocal(active);
-  g_state.count = 1;
+  lobby().state.count = 1;
   gmRaceNet_PublishLocalPlayer();
   return 1;
 }
@@ -270,25 +281,25 @@ int32_t gmRaceNet_TermLocalPlayer(gmPLAYER* profile) {
   } else if (profile) {
     done = 1;
   }
-  g_state.count = 0;
+  lobby().state.count = 0;
   forgetNumbers();
-  g_state.joinReceived = g_state.lockWait = g_state.joinSent = 0;
+  lobby().state.joinReceived = lobby().state.lockWait = lobby().state.joinSent = 0;
   return done;
 }
 
 void gmRaceNet_ResetPlayerList() {
-  if (g_state.count > 1) g_state.count = 1;
+  if (lobby().state.count > 1) lobby().state.count = 1;
   for (int32_t i = 1; i < GM_RACENET_MAX_PLAYERS; ++i) {
-    g_state.players[i] = gmRaceNet_PLAYER{};
-    g_state.players[i].addrNum = -1;
+    lobby().state.players[i] = gmRaceNet_PLAYER{};
+    lobby().state.players[i].addrNum = -1;
   }
 }
 
 int32_t gmRaceNet_PublishLocalPlayer() {
   const gmRaceNet_PLAYER* p = player(0);
-  if (!p || !g_playerBlock || !_gmRaceNetFillPlayerBlock(g_playerBlock, *p)) return 0;
+  if (!p || !lobby().playerBlock || !_gmRaceNetFillPlayerBlock(lobby().playerBlock, *p)) return 0;
   uint32_t size = 0;
-  const void* bytes = netDataBlockGetBuffer(g_playerBlock, &size);
+  const void* bytes = netDataBlockGetBuffer(lobby().playerBlock, &size);
   return netPlayerSetData(nullptr, bytes, size, 0, 1) ? 1 : 0;
 }
 
@@ -365,7 +376,7 @@ void gmRaceNet_ClearLocalLocked() { setLocalFlag(GM_RACENET_LOCKED, 0); }
 // ---- public functions: the session ------------------------------------------------------
 
 const NetDataBlock* gmRaceNet_BuildSessionBlock() {
-  return _gmRaceNetFillSessionBlock(g_sessionBlock, g_state) ? g_sessionBlock : nullptr;
+  return _gmRaceNetFillSessionBlock(lobby().sessionBlock, lobby().state) ? lobby().sessionBlock : nullptr;
 }
 
 int32_t gmRaceNet_PublishSession() {
@@ -379,22 +390,22 @@ int32_t gmRaceNet_PublishSession() {
 
 int32_t gmRaceNet_SetMapCode(int32_t track) {
   if (!inRange(track, 0, GM_RACENET_TRACKS - 1)) return 0;
-  g_state.mapCode = track;
+  lobby().state.mapCode = track;
   gmRaceNet_PublishSession();
   return 1;
 }
 
 int32_t gmRaceNet_SetNLaps(int32_t laps) {
   if (!inRange(laps, 0, GM_RACENET_LAPS_MAX)) return 0;
-  g_state.nLaps = laps;
+  lobby().state.nLaps = laps;
   gmRaceNet_PublishSession();
   return 1;
 }
 
 int32_t gmRaceNet_SetCarRule(int32_t type, int32_t enabled, int32_t maxUpgrade) {
   if (!inRange(type, 0, GM_RACENET_CAR_TYPES - 1) || !inRange(maxUpgrade, 0, GM_RACENET_LEVEL_MAX)) return 0;
-  g_state.carEnabled[type] = enabled ? 1 : 0;
-  g_state.carMaxUpgrade[type] = maxUpgrade;
+  lobby().state.carEnabled[type] = enabled ? 1 : 0;
+  lobby().state.carMaxUpgrade[type] = maxUpgrade;
   gmRaceNet_PublishSession();
   return 1;
 }
@@ -404,37 +415,37 @@ int32_t gmRaceNet_SetCarRules(const int32_t enabled[3], const int32_t maxUpgrade
   for (int32_t t = 0; t < GM_RACENET_CAR_TYPES; ++t)
     if (!inRange(maxUpgrade[t], 0, GM_RACENET_LEVEL_MAX)) return 0;
   for (int32_t t = 0; t < GM_RACENET_CAR_TYPES; ++t) {
-    g_state.carEnabled[t] = enabled[t] ? 1 : 0;
-    g_state.carMaxUpgrade[t] = maxUpgrade[t];
+    lobby().state.carEnabled[t] = enabled[t] ? 1 : 0;
+    lobby().state.carMaxUpgrade[t] = maxUpgrade[t];
   }
   gmRaceNet_PublishSession();
   return 1;
 }
 
 void gmRaceNet_SetRaceStarted(int32_t on) {
-  g_state.raceStarted = on ? 1 : 0;
+  lobby().state.raceStarted = on ? 1 : 0;
   gmRaceNet_PublishSession();
 }
 
-void gmRaceNet_SetWaitSync(int32_t on) { g_state.waitSync = on ? 1 : 0; }
+void gmRaceNet_SetWaitSync(int32_t on) { lobby().state.waitSync = on ? 1 : 0; }
 
 // ---- public functions: queries ---------------------------------------------------------------
 
-int32_t gmRaceNet_GetMapCode() { return g_state.mapCode; }
-int32_t gmRaceNet_GetNLaps() { return g_state.nLaps; }
-int32_t gmRaceNet_GetBpsLevel() { return g_state.bpsLevel; }
-int32_t gmRaceNet_GetMaxLag() { return g_state.maxLag; }
+int32_t gmRaceNet_GetMapCode() { return lobby().state.mapCode; }
+int32_t gmRaceNet_GetNLaps() { return lobby().state.nLaps; }
+int32_t gmRaceNet_GetBpsLevel() { return lobby().state.bpsLevel; }
+int32_t gmRaceNet_GetMaxLag() { return lobby().state.maxLag; }
 int32_t gmRaceNet_GetMaxPlayers() { return listLimit(); }
-int32_t gmRaceNet_GetRaceStarted() { return g_state.raceStarted; }
-int32_t gmRaceNet_GetWaitSync() { return g_state.waitSync; }
-int32_t gmRaceNet_GetNumPlayers() { return g_state.count; }
+int32_t gmRaceNet_GetRaceStarted() { return lobby().state.raceStarted; }
+int32_t gmRaceNet_GetWaitSync() { return lobby().state.waitSync; }
+int32_t gmRaceNet_GetNumPlayers() { return lobby().state.count; }
 
 int32_t gmRaceNet_IsCarEnabled(int32_t type) {
-  return inRange(type, 0, GM_RACENET_CAR_TYPES - 1) ? g_state.carEnabled[type] : 0;
+  return inRange(type, 0, GM_RACENET_CAR_TYPES - 1) ? lobby().state.carEnabled[type] : 0;
 }
 
 int32_t gmRaceNet_GetCarMaxUpgrade(int32_t type) {
-  return inRange(type, 0, GM_RACENET_CAR_TYPES - 1) ? g_state.carMaxUpgrade[type] : -1;
+  return inRange(type, 0, GM_RACENET_CAR_TYPES - 1) ? lobby().state.carMaxUpgrade[type] : -1;
 }
 
 int32_t gmRaceNet_GetPlayer(int32_t n, gmRaceNet_PLAYER* out) {
@@ -507,36 +518,36 @@ int32_t gmRaceNet_IsPlayerLocked(int32_t n) {
 
 int32_t gmRaceNet_FindPlayerInListById(const void* handle) {
   if (!handle) return -1;
-  for (int32_t i = 0; i < g_state.count; ++i)
-    if (g_state.players[i].player == handle) return i;
+  for (int32_t i = 0; i < lobby().state.count; ++i)
+    if (lobby().state.players[i].player == handle) return i;
   return -1;
 }
 
 // ---- public functions: checks --------------------------------------------------------------
 
 int32_t gmRaceNet_CheckPlayerCar(const gmRaceNet_PLAYER* p) {
-  if (!p || !inRange(p->car, 0, GM_RACENET_CAR_TYPES - 1) || !g_state.carEnabled[p->car]) return 0;
-  const int32_t most = g_state.carMaxUpgrade[p->car];
+  if (!p || !inRange(p->car, 0, GM_RACENET_CAR_TYPES - 1) || !lobby().state.carEnabled[p->car]) return 0;
+  const int32_t most = lobby().state.carMaxUpgrade[p->car];
   return p->boost <= most && p->resonator <= most && p->tires <= most ? 1 : 0;
 }
 
 int32_t gmRaceNet_CheckCars(int32_t all) {
-  if (!inRange(g_state.count, GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS)) return 0;
-  if (!all) return gmRaceNet_CheckPlayerCar(&g_state.players[0]);
-  for (int32_t i = 0; i < g_state.count; ++i) {
-    const gmRaceNet_PLAYER& p = g_state.players[i];
+  if (!inRange(lobby().state.count, GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS)) return 0;
+  if (!all) return gmRaceNet_CheckPlayerCar(&lobby().state.players[0]);
+  for (int32_t i = 0; i < lobby().state.count; ++i) {
+    const gmRaceNet_PLAYER& p = lobby().state.players[i];
     if (!(p.flags & GM_RACENET_READY) || !gmRaceNet_CheckPlayerCar(&p)) return 0;
   }
   return 1;
 }
 
 void gmRaceNet_ResetFlags() {
-  g_state.joinReceived = g_state.lockWait = g_state.joinSent = 0;
+  lobby().state.joinReceived = lobby().state.lockWait = lobby().state.joinSent = 0;
   forgetNumbers();
   if (_gmRaceNetIsHost()) {
-    g_state.raceStarted = 0;
+    lobby().state.raceStarted = 0;
     gmRaceNet_PublishSession();
-    g_state.waitSync = 0;
+    lobby().state.waitSync = 0;
     setLocalFlag(GM_RACENET_SYNCED, 0);
   } else {
     setLocalFlag(GM_RACENET_READY | GM_RACENET_SYNCED, 0);
@@ -555,18 +566,18 @@ int32_t gmRaceNet_SendTimedToAllEx(uint32_t id, int32_t baseMs, int32_t value) {
   }
   int32_t latency[GM_RACENET_MAX_PLAYERS] = {};
   int32_t highest = 0;
-  for (int32_t i = 0; i < g_state.count; ++i) {
-    auto* handle = static_cast<netPLAYER*>(g_state.players[i].player);
+  for (int32_t i = 0; i < lobby().state.count; ++i) {
+    auto* handle = static_cast<netPLAYER*>(lobby().state.players[i].player);
     latency[i] = handle ? netPlayerGetLatencyMS(handle) : 0;
     if (latency[i] > highest) highest = latency[i];
   }
   int32_t all = 1;
-  for (int32_t i = 0; i < g_state.count; ++i) {
+  for (int32_t i = 0; i < lobby().state.count; ++i) {
     uint8_t body[GM_RACENET_TIMED_SIZE];
     lePutI32(body, baseMs + highest - latency[i]);
     lePutI32(body + 4, value);
     const gmnSEND_REQ request{
-        g_state.players[i].player, static_cast<int32_t>(id), body, sizeof body, GM_RACENET_SEND_FAST, 0};
+        lobby().state.players[i].player, static_cast<int32_t>(id), body, sizeof body, GM_RACENET_SEND_FAST, 0};
     if (!gmNet().gmnSendEx(&request)) {
       vekLogPrintf(2, "Lobby: timed message %u to player %d not sent", static_cast<unsigned>(id),
                    static_cast<int>(i));
@@ -597,7 +608,7 @@ void gmRaceNet_SystemCallback(uint32_t type, netSESSION* session, intptr_t a, in
     case NET_EVENT_TERMINATED: {
       const int32_t reason = static_cast<int32_t>(b);
       if (reason != NET_TERM_LOCAL) gmpBroadcast(GMR_NET_SESSION, &reason, 0);
-      if (g_state.count > 0) gmRaceNet_ResetPlayerList();
+      if (lobby().state.count > 0) gmRaceNet_ResetPlayerList();
       return;
     }
     case NET_EVENT_PLAYER_CREATE: playerCreated(session, reinterpret_cast<netPLAYER*>(a)); return;
@@ -635,4 +646,26 @@ int32_t gmRaceNet_Install() {
   t.gmRaceNet_TermLocalPlayer = gmRaceNet_TermLocalPlayer;
   t.gmRaceNet_SaveSettings = gmRaceNet_SaveSettings;
   return gmInstallNet(&t);
+}
+
+// ---- test face -------------------------------------------------------------------------
+
+GmRaceNet* _gmRaceNetStateNew() {
+  auto* l = new GmRaceNet;
+  for (gmRaceNet_PLAYER& p : l->state.players) p.addrNum = -1;
+  return l;
+}
+
+void _gmRaceNetStateDelete(GmRaceNet* state) {
+  if (!state) return;
+  if (g_current == state) g_current = nullptr;
+  vekFree(state->sessionBlock);
+  vekFree(state->playerBlock);
+  delete state;
+}
+
+GmRaceNet* _gmRaceNetStateUse(GmRaceNet* state) {
+  GmRaceNet* previous = g_current;
+  g_current = state;
+  return previous;
 }
