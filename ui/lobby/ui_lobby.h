@@ -165,8 +165,9 @@ void gmRaceNet_WriteLocalSettings(gmPLAYER* profile);
 // ---- the local player --------------------------------------------------------
 
 // Player count 1, player 0 local with the Multiplayer choices and the
-// profile's network name and colour, ready when this machine hosts (mode 7),
-// published; every address number -1. 0 for a null profile.
+// profile's network name and colour, ready when this machine hosts (game
+// mode 7, to be set before), published; every address number -1. 0 for a
+// null profile.
 int32_t gmRaceNet_InitLocalPlayer(gmPLAYER* profile);
 // The local choices written back, the name and colour copied into the
 // profile (a lobby name cut from the profile's longer one leaves that),
@@ -211,6 +212,8 @@ int32_t gmRaceNet_GetMapCode();
 int32_t gmRaceNet_GetNLaps();
 int32_t gmRaceNet_GetBpsLevel();
 int32_t gmRaceNet_GetMaxLag();
+// The most players the list takes: the host's setting (2..6), a client's
+// session's maximum (2..6).
 int32_t gmRaceNet_GetMaxPlayers();
 int32_t gmRaceNet_GetRaceStarted();
 int32_t gmRaceNet_GetWaitSync();
