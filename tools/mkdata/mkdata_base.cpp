@@ -622,7 +622,7 @@ bool writeLanguage(const std::string& out) {
       {DROVAK_TEXT_GREETING, DROVAK_SUB_PACKED_FILES, "Packed files"},
       {DROVAK_TEXT_GREETING, DROVAK_SUB_SETTINGS, "Settings"},
       {DROVAK_TEXT_GOODBYE, 0, "Goodbye."},
-      {DROVAK_TEXT_SESSION_NAME, 0, "Drovak race"},
+      {DROVAK_TEXT_SESSION_NAME, 0, "Drovak Cup"},  // fits the session name field (10)
       {DROVAK_TEXT_UNLOADING, 0, "Please wait..."},
       {DROVAK_TEXT_CHAT1, 0, "Good luck!"},
       {DROVAK_TEXT_CHAT2, 0, "Well driven!"},

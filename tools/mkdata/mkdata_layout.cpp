@@ -119,8 +119,9 @@ const Place kPlaces[] = {
     {"dlgMAIN", "animPrevCar", previewIn(kSlideShow)},
     // The race's chat lines, over the race's left half.
     {"dlgMAIN", UI_KEY_CHAT_RACE, {20, 260, 400, 170}},
-    {"dlgMULTIPLAYER", "staticInfoHeader", {20, 92, 330, 28}},
-    {"dlgMULTIPLAYER", "staticInfo", {20, 122, 330, 70}},
+    // Multiplayer menu: as the main menu, beside its player panel.
+    {"dlgMULTIPLAYER", "staticInfoHeader", {340, 92, 195, 28}},
+    {"dlgMULTIPLAYER", "staticInfo", {340, 122, 195, 70}},
     {"dlgMULTIPLAYER", "shotListTracks", kSlideShow},
     {"dlgMULTIPLAYER", "animPrevCar", previewIn(kSlideShow)},
     // Network create, session options: a form down the column, the chosen
