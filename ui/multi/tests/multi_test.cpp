@@ -554,6 +554,35 @@ TEST_F(Multi, JoinTableShowsOnlyJoinableSessionsAndNamesAsTheyAre) {
   EXPECT_STREQ(e->name, "Open %s%n%d");
 }
 
+// A message box closed over the sessions page restarts the search while
+// sessions were listed (the list emptied), not while none were; the search
+// button does too, with the server and port typed stored first.
+TEST_F(Multi, JoinSearchRestartsAfterABoxAndFromItsButton) {
+  gmpDIALOG* d = push(gmrScrNetJoin);
+  ASSERT_EQ(net.finds, 1);
+  ASSERT_EQ(gmrMessageBox(d, UI_TEXT_NETJOIN_FAILED, UI_TEXT_OK, 0, UI_NETJOIN_NOTICE_RESULT), 1);
+  gmpPopDialog(gmpGetTopDialog(), 1, 1, 1);
+  ui.frames(kOpen, kFrameMs);
+  EXPECT_EQ(net.finds, 1) << "nothing was listed";
+  announce(handle(0), "Far", 20, sessionData(0, 3, 0, 100));
+  ASSERT_EQ(gmrMessageBox(d, UI_TEXT_NETJOIN_FAILED, UI_TEXT_OK, 0, UI_NETJOIN_NOTICE_RESULT), 1);
+  gmpPopDialog(gmpGetTopDialog(), 1, 1, 1);
+  ui.frames(kOpen, kFrameMs);
+  EXPECT_EQ(net.finds, 2);
+  EXPECT_EQ(_gmrNetJoinCount(), 0);
+  gmrEditSetText(item(d, GM_CLASS_EDIT, UI_NETJOIN_SERVER), "10.0.0.7");
+  gmrEditSetText(item(d, GM_CLASS_EDIT, UI_NETJOIN_PORT), "27240");
+  press(d, UI_NETJOIN_SEARCH);
+  EXPECT_EQ(net.finds, 3);
+  EXPECT_EQ(settingText(UI_NET_SECTION, UI_NET_SERVER_NAME), "10.0.0.7");
+  EXPECT_EQ(setting(UI_NET_SECTION, UI_NET_PORT), 27240);
+  // A port above 65535 searches nothing and keeps the port before it.
+  gmrEditSetText(item(d, GM_CLASS_EDIT, UI_NETJOIN_PORT), "65536");
+  press(d, UI_NETJOIN_SEARCH);
+  EXPECT_EQ(net.finds, 3);
+  EXPECT_EQ(setting(UI_NET_SECTION, UI_NET_PORT), 27240);
+}
+
 // The sort button steps through the keys, each with its caption, the rows
 // ordered by the key; the fifth press is back to the name.
 TEST_F(Multi, JoinSortCyclesThroughItsKeys) {
