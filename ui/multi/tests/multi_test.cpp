@@ -21,8 +21,10 @@
 #include "game/player/gm_player.h"
 #include "modeldb/pictures/pxa.h"
 #include "services/net/net.h"
+#include "services/net/net_testface.h"
 #include "testing/fontpage.h"
 #include "testing/gnetfake.h"
+#include "testing/play8fake.h"
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
 #include "ui/controls/ui_controls.h"
@@ -716,6 +718,69 @@ TEST_F(Multi, JoinServerPageShowsTheChosenSession) {
   EXPECT_EQ(editText(d, UI_NETJOIN_SERVER_NAME), "");
   EXPECT_EQ(gmrEnumGetCount(item(d, GM_CLASS_ENUM, UI_NETJOIN_CAR1)), 0);
   EXPECT_FALSE(focusable(d, UI_NETJOIN_ACTION));
+}
+
+// ---- join screen over the network layer ------------------------------------------------
+
+// The game's network layer 'GNET' on the network library's scripted peer,
+// the lobby's callback installed: a host's answer to the search reaches the
+// join screen as the lobby announces it (message 1000: the name, players,
+// latency and data the library keeps), the join connects through the layer
+// and the connect's result (message 1002) opens the lobby.
+class MultiNet : public Multi {
+ protected:
+  void SetUp() override {
+    Multi::SetUp();
+    if (HasFatalFailure()) return;
+    net.uninstall();
+    resetPlay8Fakes();
+    _netSystemSetPeerFactory(play8FakeFactory);
+    ASSERT_TRUE(gmpCreateAddress(GM_ADR_NETWORK, 0, GMPA_SYSTEM, gmnNetProc, 0, 18));
+    ASSERT_EQ(gmnIsEnabled(), 1);
+    ASSERT_EQ(gmRaceNet_CreateDataBlocks(), 1);  // its callback on the layer now
+  }
+  void TearDown() override {
+    while (gmpGetTopDialog() && gmpGetTopDialog() != ui.dialog()) gmpPopDialog(gmpGetTopDialog(), 1, 1, 0);
+    gmRaceNet_FreeDataBlocks();
+    if (gmpFindAddress(GM_ADR_NETWORK, 0)) gmpDestroyAddress(GM_ADR_NETWORK, 0);
+    netSystemTerm();
+    _netSystemSetPeerFactory(nullptr);
+    resetPlay8Fakes();
+    Multi::TearDown();
+  }
+  static Play8Fake& peer() { return *play8FakeOf(_netSystemPeer()); }
+  // One frame's pump of the layer, as the frame's class broadcast gives it.
+  static void pump() { gmpSendTo(GM_ADR_NETWORK, 0, GMP_TIMER_CLASS, 0, nullptr); }
+};
+
+TEST_F(MultiNet, AFoundSessionIsJoinedAndTheLobbyOpens) {
+  gmpDIALOG* d = push(gmrScrNetJoin);
+  ASSERT_EQ(topScreen(), gmrScrNetJoin);
+  ASSERT_TRUE(play8FakeOf(_netSystemPeer()));
+  EXPECT_EQ(peer().enumHostsCount, 1) << "the page searched through the layer";
+  p8AppDesc desc{};
+  desc.maxPlayers = 6;
+  desc.currentPlayers = 2;
+  const std::u16string name = play8Wide("Far 100%");
+  ASSERT_EQ(peer().deliverHostFound(desc, &name, sessionData(1, 5, 0, 100), 60), P8_OK);
+  pump();
+  ASSERT_EQ(_gmrNetJoinCount(), 1);
+  const gmrSESSIONINFO* e = _gmrNetJoinEntry(0);
+  EXPECT_STREQ(e->name, "Far 100%");
+  EXPECT_EQ(e->track, 1);
+  EXPECT_EQ(e->laps, 5);
+  EXPECT_EQ(e->maxPlayers, 6);
+  EXPECT_EQ(e->latency, netSessionGetLatencyMS(e->session));
+  EXPECT_EQ(rowNames(d), std::vector<std::string>{"Far 100%"});
+  ui.frame(kFrameMs);
+  press(d, UI_NETJOIN_ACTION);
+  EXPECT_EQ(peer().connectCount, 1);
+  ASSERT_TRUE(boxUp()) << "the connect's notice";
+  ASSERT_EQ(peer().deliverConnect(P8_OK), P8_OK);
+  pump();
+  EXPECT_EQ(topScreen(), gmrScrLobby) << "the notice gone, the lobby pushed at once";
+  gmpPopDialog(gmpGetTopDialog(), 1, 1, 0);
+  EXPECT_EQ(gmpGetTopDialog(), d) << "the join screen stays under the lobby";
 }
 
 }  // namespace
