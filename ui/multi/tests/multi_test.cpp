@@ -783,4 +783,22 @@ TEST_F(MultiNet, AFoundSessionIsJoinedAndTheLobbyOpens) {
   EXPECT_EQ(gmpGetTopDialog(), d) << "the join screen stays under the lobby";
 }
 
+// Host through the layer: the session started with the lobby's block as its
+// data and the player limit of the chosen level; the lobby after the fade.
+TEST_F(MultiNet, ASessionIsHostedWithTheLobbysBlockAndTheLobbyOpens) {
+  vekCfgSetInt(VEKCFG_APP, UI_NET_MULTI_SECTION, UI_NET_BPS_LEVEL, 1);
+  gmpDIALOG* d = push(gmrScrNetCreate);
+  ASSERT_EQ(topScreen(), gmrScrNetCreate);
+  press(d, UI_NETCREATE_ACTION);
+  ASSERT_EQ(peer().hostCount, 1);
+  EXPECT_EQ(peer().desc.maxPlayers, 3u) << "level 1's most";
+  gmRaceNet_SESSIONBLOCK read{};
+  ASSERT_EQ(gmRaceNet_ReadSessionBlock(peer().descData.data(), uint32_t(peer().descData.size()), &read, nullptr),
+            1);
+  EXPECT_EQ(read.present, GM_RACENET_SESSION_ITEMS);
+  EXPECT_EQ(read.bpsLevel, 1);
+  ui.frames(kOpen, kFrameMs);
+  EXPECT_EQ(topScreen(), gmrScrLobby);
+}
+
 }  // namespace
