@@ -157,7 +157,7 @@ void setFocusable(gmpDIALOG* d, int32_t id, bool on) {
   if (gmpADDRESS* a = item(d, GM_CLASS_BUTTON, id)) gmpDlgSetTabStop(d, a, on ? 1 : 0);
 }
 
-int32_t init(gmpDIALOG* d) {
+int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
   if (!d) return 0;
   // A control not made leaves the screen without it.
   gmrScreenHeader(d, UI_TEXT_MULTIPLAYER, UI_MULTI_HEADER, UI_DEFAULT_ACTION_CAPTION, UI_MULTI_ACTION,
@@ -176,6 +176,7 @@ int32_t init(gmpDIALOG* d) {
   gmrPlayerPanelLayout(d);
   // The screen has no action: Enter does nothing here.
   setFocusable(d, UI_MULTI_ACTION, false);
+  gmpDlgBroadcast(d, GMR_PAGE_FADE_IN, 0, 0, self);
   return 1;
 }
 
@@ -231,7 +232,7 @@ int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt param,
                           gmpADDRESS* self) {
   gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
-    case GMP_INIT_DIALOG: return init(d);
+    case GMP_INIT_DIALOG: return init(d, self);
     case GMP_TERM_DIALOG: term(d); return 1;
     case GMP_TIMER: slideShow(d); return 1;
     case GMP_NOTIFY: onButton(d, sender); return 1;

@@ -217,7 +217,9 @@ void storeOpts(gmpDIALOG* d) {
 // The page stored, the list emptied, a new search from the settings; a
 // refused port searches nothing.
 void search(gmpDIALOG* d) {
-  const bool port = storePort(d, UI_NETJOIN_PORT) != 0;
+  char typed[16];
+  editText(d, UI_NETJOIN_PORT, typed, sizeof typed);
+  const bool port = gmrNetPortValue(typed) >= 0;
   storeOpts(d);
   clearList();
   gmrTableClear(tableOf(d));
