@@ -158,6 +158,36 @@ constexpr int32_t UI_TEXT_QUIT = 10004;  // also the back caption of the stand-i
 // The quit question (answered by the message box's yes and no).
 constexpr int32_t UI_TEXT_QUIT_QUESTION = 10854;
 
+// ---- The interface: the multiplayer screens (ui/multi) ----------------------
+// The multiplayer menu's title and buttons (host, join, two players).
+constexpr int32_t UI_TEXT_MULTIPLAYER = 10131;
+constexpr int32_t UI_TEXT_MULTI_CREATE = 10132, UI_TEXT_MULTI_JOIN = 10133, UI_TEXT_MULTI_TWO_PLAYERS = 10130;
+// The create screen: its action, tabs and the failed host's box; the port's
+// and server's hints in their empty fields; the bandwidth level's texts (by
+// level), its items (by level), the lag limits (their texts are numbers),
+// the providers' names (by provider id), the chat colours (by colour index).
+constexpr int32_t UI_TEXT_NETCREATE_ACTION = 10063, UI_TEXT_NETCREATE_HOST_FAILED = 42418;
+inline constexpr int32_t UI_TEXT_NETCREATE_TAB[2] = {10135, 10136};
+constexpr int32_t UI_TEXT_NET_PORT_HINT = 42207, UI_TEXT_NET_SERVER_HINT = 42208;
+inline constexpr int32_t UI_TEXT_NET_BPS_INFO[5] = {42216, 42217, 42218, 42219, 42220};
+inline constexpr int32_t UI_TEXT_NET_MAX_LAG_ITEM[5] = {42221, 42222, 42223, 42224, 42225};
+inline constexpr int32_t UI_TEXT_NET_BPS_ITEM[5] = {42226, 42227, 42228, 42229, 42230};
+inline constexpr int32_t UI_TEXT_NET_PROVIDER[2] = {42509, 42510};
+inline constexpr int32_t UI_TEXT_NET_COLOUR[10] = {43102, 43103, 43104, 43105, 43106,
+                                                   43107, 43108, 43109, 43110, 43111};
+// The join screen: its action and tabs, the table's headers, the search
+// button, the sort button per key (name, players, laps, track, latency), the
+// boxes (connect failed, connecting, refused at once, latency too high), the
+// server page's car items (none, then upgrade levels 0..3).
+constexpr int32_t UI_TEXT_NETJOIN_ACTION = 10064;
+inline constexpr int32_t UI_TEXT_NETJOIN_TAB[3] = {10138, 10139, 10140};
+inline constexpr int32_t UI_TEXT_NETJOIN_HEAD[5] = {42503, 42504, 42505, 42506, 42507};
+constexpr int32_t UI_TEXT_NETJOIN_SEARCH = 42508;
+inline constexpr int32_t UI_TEXT_NETJOIN_SORT[5] = {42513, 42514, 42512, 42515, 42511};
+constexpr int32_t UI_TEXT_NETJOIN_FAILED = 42450, UI_TEXT_NETJOIN_CONNECTING = 42451,
+                  UI_TEXT_NETJOIN_REFUSED = 42452, UI_TEXT_NETJOIN_TOO_SLOW = 42453;
+inline constexpr int32_t UI_TEXT_NETJOIN_CAR_ITEM[5] = {43206, 43207, 43208, 43209, 43210};
+
 // ---- The interface: the map info page (ui/menus) ----------------------------
 // Texts: the closed track's note, the chat line's caption after the local
 // name (the host's announcement is UI_TEXT_MAPINFO_ANNOUNCE, a format).
@@ -313,3 +343,5 @@ constexpr int32_t UI_TEXT_MAPINFO_ANNOUNCE = 20214;
 // The finish screen's bonus rows (the hits, the whole seconds of lead) and
 // its bonus limit (the third prize as money).
 constexpr int32_t UI_TEXT_FINISH_HITS = 41314, UI_TEXT_FINISH_LEAD = 41316, UI_TEXT_FINISH_LIMIT = 41318;
+// The join screen's latency of the chosen session ("%d": milliseconds).
+constexpr int32_t UI_TEXT_NETJOIN_LATENCY = 42707;

@@ -59,6 +59,28 @@ bool GnetFake::install() {
     *out = g_fake->players[static_cast<size_t>(n)];
     return 1;
   };
+  t.gmnHostSession = [](const void* data, int32_t size) {
+    if (!g_fake || size < 0 || (size > 0 && !data)) return 0;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    g_fake->hosted.emplace_back(bytes, bytes + size);
+    return g_fake->hostAnswer;
+  };
+  t.gmnFindSessions = [] {
+    if (!g_fake) return 0;
+    ++g_fake->finds;
+    return g_fake->findAnswer;
+  };
+  t.gmnFindSessionsCancel = [] {
+    if (g_fake) ++g_fake->findCancels;
+  };
+  t.gmnConnect = [](netSESSION* found) {
+    if (!g_fake) return 0;
+    g_fake->connects.push_back(found);
+    return g_fake->connectAnswer;
+  };
+  t.gmnConnectCancel = [] {
+    if (g_fake) ++g_fake->connectCancels;
+  };
   g_fake = this;
   installed_ = gmInstallNet(&t) == 1;
   if (!installed_) g_fake = nullptr;

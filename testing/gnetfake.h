@@ -63,6 +63,14 @@ class GnetFake {
   };
   std::vector<Registration> netMessages;  // gmnRegisterMsg, less the unregistered
 
+  // The session's host, search and connect as the screens ask for them:
+  // each answer as set here, each call counted; the data block a host was
+  // asked with, the sessions a connect was asked for.
+  int32_t hostAnswer = 1, findAnswer = 1, connectAnswer = 1;
+  std::vector<std::vector<uint8_t>> hosted;
+  int32_t finds = 0, findCancels = 0, connectCancels = 0;
+  std::vector<netSESSION*> connects;
+
   // The packet server's delivery of an item to an address (603), from a player.
   int32_t deliverItem(gmpADDRESS* to, const std::vector<uint8_t>& data, const void* from);
   // The network layer's delivery of a game net message to every address

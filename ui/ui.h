@@ -32,6 +32,7 @@
 #include "ui/menus/ui_singlerace.h"
 #include "ui/menus/ui_stats.h"
 #include "ui/minimap/ui_minimap.h"
+#include "ui/multi/ui_multi.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/race/ui_inrace.h"
 #include "ui/race/ui_netbody.h"

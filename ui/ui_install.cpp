@@ -17,6 +17,7 @@
 #include "ui/menus/ui_menus.h"
 #include "ui/menus/ui_notices.h"
 #include "ui/minimap/ui_minimap.h"
+#include "ui/multi/ui_multi.h"
 #include "ui/race/ui_race.h"
 #include "ui/standins/ui_standins.h"
 

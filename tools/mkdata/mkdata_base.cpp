@@ -409,6 +409,77 @@ void addSharedMenuTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_NO_CASH_FOR_FEE, "You do not have enough money for the entry fee.");
 }
 
+// The multiplayer screens' texts: the menu's buttons, the create and join
+// screens' actions, tabs, hints, items and boxes, and the captions their
+// descriptor lists name (found by control id, the lists keeping the ids).
+void addMultiTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_MULTI_CREATE, "Host a race");
+  add(UI_TEXT_MULTI_JOIN, "Join a race");
+  add(UI_TEXT_MULTI_TWO_PLAYERS, "Two players");
+  add(UI_TEXT_NETCREATE_ACTION, "Host");
+  add(UI_TEXT_NETCREATE_TAB[0], "Session");
+  add(UI_TEXT_NETCREATE_TAB[1], "Player");
+  add(UI_TEXT_NETCREATE_HOST_FAILED, "The race could not be hosted.");
+  add(UI_TEXT_NET_PORT_HINT, "default");
+  add(UI_TEXT_NET_SERVER_HINT, "local network");
+  const char* const bpsInfo[5] = {"Modem 28k: two players", "Modem 56k: three players", "ISDN: six players",
+                                  "DSL: six players", "LAN: six players"};
+  const char* const bps[5] = {"28k", "56k", "ISDN", "DSL", "LAN"};
+  const char* const lags[5] = {"100", "200", "300", "500", "1000"};
+  for (int32_t i = 0; i < 5; ++i) {
+    add(UI_TEXT_NET_BPS_INFO[i], bpsInfo[i]);
+    add(UI_TEXT_NET_BPS_ITEM[i], bps[i]);
+    add(UI_TEXT_NET_MAX_LAG_ITEM[i], lags[i]);
+  }
+  add(UI_TEXT_NET_PROVIDER[0], "TCP/IP");
+  add(UI_TEXT_NET_PROVIDER[1], "Serial");
+  // Named after the player colours of the profiles (gmPlayerGetColor).
+  const char* const colours[10] = {"Red",    "Orange", "Green", "Cyan", "Olive",
+                                   "Purple", "Teal",   "Blue",  "Pink", "Yellow"};
+  for (int32_t i = 0; i < 10; ++i) add(UI_TEXT_NET_COLOUR[i], colours[i]);
+  add(UI_TEXT_NETJOIN_ACTION, "Join");
+  const char* const tabs[3] = {"Sessions", "Player", "Server"};
+  for (int32_t i = 0; i < 3; ++i) add(UI_TEXT_NETJOIN_TAB[i], tabs[i]);
+  const char* const heads[5] = {"Name", "Track", "Players", "Laps", "Ping"};
+  for (int32_t i = 0; i < 5; ++i) add(UI_TEXT_NETJOIN_HEAD[i], heads[i]);
+  add(UI_TEXT_NETJOIN_SEARCH, "Search");
+  const char* const sorts[5] = {"Sort: name", "Sort: players", "Sort: laps", "Sort: track", "Sort: ping"};
+  for (int32_t i = 0; i < 5; ++i) add(UI_TEXT_NETJOIN_SORT[i], sorts[i]);
+  add(UI_TEXT_NETJOIN_FAILED, "The connection failed.");
+  add(UI_TEXT_NETJOIN_CONNECTING, "Connecting...");
+  add(UI_TEXT_NETJOIN_REFUSED, "The race refused the connection.");
+  add(UI_TEXT_NETJOIN_TOO_SLOW, "The connection to this race is too slow.");
+  const char* const cars[5] = {"Not allowed", "No upgrades", "Up to level 1", "Up to level 2", "Up to level 3"};
+  for (int32_t i = 0; i < 5; ++i) add(UI_TEXT_NETJOIN_CAR_ITEM[i], cars[i]);
+  add(UI_TEXT_NETJOIN_LATENCY, "%d ms");
+  const struct {
+    int32_t control;
+    const char* text;
+  } captions[] = {
+      {4300, "Race name"},  {4302, "Port"},
+      {4301, "Connection"}, {4303, "Lag limit"},
+      {4305, "Players"},    {4304, "Addresses"},
+      {4310, "Line"},       {4400, "Name"},
+      {4401, "Colour"},     {4402, "Your name and colour"},
+      {4601, "Server"},     {4602, "Connection"},
+      {4604, "Port"},       {4800, "Race"},
+      {4801, "Players"},    {4802, "Most players"},
+      {4803, "Track"},      {4804, "Laps"},
+      {4805, "Ping"},       {4809, "Cars allowed"},
+  };
+  std::vector<int32_t> written;
+  for (const gmrCTRLDESC* list :
+       {gmrDescNetCreateOpts, gmrDescNetPlayerInfo, gmrDescNetJoinOpts, gmrDescNetJoinServInfo})
+    for (const gmrCTRLDESC* c = list; c->layout; ++c)
+      for (const auto& caption : captions)
+        if (c->id == caption.control && c->stringId &&
+            std::find(written.begin(), written.end(), c->stringId) == written.end()) {
+          add(c->stringId, caption.text);
+          written.push_back(c->stringId);
+        }
+}
+
 // The failure texts of the library's table: what every code of a failed
 // start-up stage (5xx, 6xx) and its sub-codes, a map (7xx) and a texture
 // (8xx) reports, and the failure report's own texts.
@@ -551,7 +622,7 @@ bool writeLanguage(const std::string& out) {
       {DROVAK_TEXT_GREETING, DROVAK_SUB_PACKED_FILES, "Packed files"},
       {DROVAK_TEXT_GREETING, DROVAK_SUB_SETTINGS, "Settings"},
       {DROVAK_TEXT_GOODBYE, 0, "Goodbye."},
-      {DROVAK_TEXT_SESSION_NAME, 0, "Drovak race"},
+      {DROVAK_TEXT_SESSION_NAME, 0, "Drovak Cup"},  // fits the session name field (10)
       {DROVAK_TEXT_UNLOADING, 0, "Please wait..."},
       {DROVAK_TEXT_CHAT1, 0, "Good luck!"},
       {DROVAK_TEXT_CHAT2, 0, "Well driven!"},
@@ -578,6 +649,7 @@ bool writeLanguage(const std::string& out) {
   addMainMenuTexts(&game);
   addPlayerPanelTexts(&game);
   addSharedMenuTexts(&game);
+  addMultiTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

@@ -119,10 +119,43 @@ const Place kPlaces[] = {
     {"dlgMAIN", "animPrevCar", previewIn(kSlideShow)},
     // The race's chat lines, over the race's left half.
     {"dlgMAIN", UI_KEY_CHAT_RACE, {20, 260, 400, 170}},
-    {"dlgMULTIPLAYER", "staticInfoHeader", {20, 92, 330, 28}},
-    {"dlgMULTIPLAYER", "staticInfo", {20, 122, 330, 70}},
+    // Multiplayer menu: as the main menu, beside its player panel.
+    {"dlgMULTIPLAYER", "staticInfoHeader", {340, 92, 195, 28}},
+    {"dlgMULTIPLAYER", "staticInfo", {340, 122, 195, 70}},
     {"dlgMULTIPLAYER", "shotListTracks", kSlideShow},
     {"dlgMULTIPLAYER", "animPrevCar", previewIn(kSlideShow)},
+    // Network create, session options: a form down the column, the chosen
+    // line's text under its choice, the local addresses under their label.
+    {"dlgNETCREATE_OPTS", "editServerName", {20, 92, 515, 30}},
+    {"dlgNETCREATE_OPTS", "enumProtocol", {20, 128, 515, 30}},
+    {"dlgNETCREATE_OPTS", "editPort", {20, 164, 515, 30}},
+    {"dlgNETCREATE_OPTS", "enumBPS", {20, 200, 515, 30}},
+    {"dlgNETCREATE_OPTS", "staticBPS", {20, 234, 515, 28}},
+    {"dlgNETCREATE_OPTS", "enumMaxPlr", {20, 268, 515, 30}},
+    {"dlgNETCREATE_OPTS", "enumMaxLag", {20, 304, 515, 30}},
+    {"dlgNETCREATE_OPTS", "editIPaddr", {20, 346, 515, 30}},
+    {"dlgNETCREATE_OPTS", "staticIPaddr", {20, 380, 515, 72}},
+    // Network player information, under the player panel.
+    {"dlgNETCREATE_PLRINFO", "staticChatOpts", {20, 232, 515, 28}},
+    {"dlgNETCREATE_PLRINFO", "editPlayerName", {20, 266, 515, 30}},
+    {"dlgNETCREATE_PLRINFO", "enumChatColor", {20, 302, 515, 30}},
+    // Network join: where to look, then the sessions found (nine rows under
+    // the header, the scroll bar beside them).
+    {"dlgNETJOIN_OPTS", "editServerName", {20, 92, 515, 30}},
+    {"dlgNETJOIN_OPTS", "enumProtocol", {20, 128, 515, 30}},
+    {"dlgNETJOIN_OPTS", "editPort", {20, 164, 515, 30}},
+    {"dlgNETJOIN_OPTS", "table", {20, 204, 485, 300}},
+    // The chosen session's information and its car rules.
+    {"dlgNETJOIN_SERVINFO", "editServerName", {20, 92, 515, 30}},
+    {"dlgNETJOIN_SERVINFO", "editNPlayers", {20, 128, 515, 30}},
+    {"dlgNETJOIN_SERVINFO", "editNMaxPlayers", {20, 164, 515, 30}},
+    {"dlgNETJOIN_SERVINFO", "editTrack", {20, 200, 515, 30}},
+    {"dlgNETJOIN_SERVINFO", "editNLaps", {20, 236, 515, 30}},
+    {"dlgNETJOIN_SERVINFO", "editLag", {20, 272, 515, 30}},
+    {"dlgNETJOIN_SERVINFO", "staticRestr", {20, 310, 515, 28}},
+    {"dlgNETJOIN_SERVINFO", "enumCar1", {20, 344, 515, 30}},
+    {"dlgNETJOIN_SERVINFO", "enumCar2", {20, 380, 515, 30}},
+    {"dlgNETJOIN_SERVINFO", "enumCar3", {20, 416, 515, 30}},
     // Race set-up: the track's column on the left, the car's on the right,
     // laps and opponents (or the ghost rows) across the bottom.
     {"dlgRACESUM", "staticTrackName", {20, 92, 250, 28}},
@@ -228,6 +261,10 @@ const Fraction kFractions[] = {
     {"dlgCHRACE", UI_KEY_TABLE_ITEM_HEIGHT, {0.14f}},
     // Face, name, car, resonator, booster; the tires the rest.
     {"dlgCHRACE", UI_KEY_TABLE_COL_WIDHT, {0.1f, 0.22f, 0.18f, 0.17f, 0.17f}},
+    {"dlgNETJOIN_OPTS", UI_KEY_TABLE_HEADER_HEIGHT, {0.1f}},  // 30 pixels of 300
+    {"dlgNETJOIN_OPTS", UI_KEY_TABLE_ITEM_HEIGHT, {0.1f}},    // nine rows
+    // Name, track, players, laps, ping; the rest unused.
+    {"dlgNETJOIN_OPTS", UI_KEY_TABLE_WIDTH, {0.3f, 0.25f, 0.15f, 0.1f, 0.12f}},
     {"dlgCHAMP", UI_KEY_TABLE_MAIN_HEAD_HEIGHT, {0.17f}},   // 29 pixels of 170
     {"dlgCHAMP", UI_KEY_TABLE_MAIN_ITEM_HEIGHT, {0.165f}},  // five rows of 28
     // Track, opening score, fee, best place; the prizes the rest.

@@ -59,7 +59,7 @@ const Road kRoads[] = {
     {UI_MAIN_MENU_ACTION, gmrScrSingleRace},         {UI_MAIN_MENU_SINGLE, gmrScrSingleRace},
     {UI_MAIN_MENU_CHAMPIONSHIP, gmrScrChampionship}, {UI_MAIN_MENU_TIME_TRIAL, gmrScrTimeTrial},
     {UI_MAIN_MENU_PROFILES, gmrScrProfiles},         {UI_MAIN_MENU_OPTIONS, gmrScrOptions},
-    {UI_MAIN_MENU_CREDITS, gmrScrCredits},           {UI_MAIN_MENU_MULTIPLAYER, gmrScrMultiplayer},
+    {UI_MAIN_MENU_CREDITS, gmrScrCredits},
 };
 
 gmrMAINSHOW g_show{0.0f, 0, 0, 0, 0, 0, {nullptr, 0.0f, UI_LOGO_HIDDEN}};
@@ -330,9 +330,15 @@ int32_t gmrMainMenuOnButton(gmpDIALOG* dialog, int32_t controlId, vekPtrInt) {
     gmrFadeThen(dialog, UI_FADE_TIME, GMR_FADE_OUT, GMR_ACTION);
     return 1;
   }
+  // The multiplayer menu sits above the menus: the installer names it in
+  // the game's interface table.
+  if (controlId == UI_MAIN_MENU_MULTIPLAYER) {
+    gmrAnimPreviewHide(preview(dialog), 1);
+    gmrOpenAfterFade(dialog, gmUI().scrMultiplayer);
+    return 1;
+  }
   for (const Road& r : kRoads) {
     if (r.id != controlId) continue;
-    if (controlId == UI_MAIN_MENU_MULTIPLAYER) gmrAnimPreviewHide(preview(dialog), 1);
     gmrOpenAfterFade(dialog, r.screen);
     return 1;
   }
@@ -408,6 +414,8 @@ int32_t gmrProfileStoreRaceChoice() {
 }
 
 const gmrMAINSHOW* gmrMainMenuShow() { return &g_show; }
+
+gmrMAINSHOW* gmrMainMenuSharedShow() { return &g_show; }
 
 void gmrMainMenuSetRandom(int (*random)()) { g_random = random; }
 

@@ -47,7 +47,7 @@ inline constexpr gmrMAINBUTTON UI_MAIN_MENU_BUTTON[UI_MAIN_MENU_BUTTONS] = {
     {0, UI_TEXT_CHAMPIONSHIP, UI_MAIN_MENU_CHAMPIONSHIP},
     {1, UI_TEXT_SINGLE_RACE, UI_MAIN_MENU_SINGLE},
     {2, UI_TEXT_TIME_TRIAL, UI_MAIN_MENU_TIME_TRIAL},
-    {3, 10131, UI_MAIN_MENU_MULTIPLAYER},
+    {3, UI_TEXT_MULTIPLAYER, UI_MAIN_MENU_MULTIPLAYER},
     {4, 10021, UI_MAIN_MENU_PROFILES},
     {5, 10044, UI_MAIN_MENU_OPTIONS},
     {6, 10019, UI_MAIN_MENU_DEMO},
@@ -77,6 +77,9 @@ struct gmrMAINSHOW {
   gmrLOGO logo;
 };
 const gmrMAINSHOW* gmrMainMenuShow();
+// The same state for the multiplayer menu, which shows the slide show by
+// its own rules and leaves it where the main menu goes on.
+gmrMAINSHOW* gmrMainMenuSharedShow();
 
 // ---- calls ---------------------------------------------------------------------
 

@@ -16,14 +16,8 @@
 // Esc) closes the screen; each with its own screen's item ids, so that they
 // stack. Pushed in the menu frame like the others.
 int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                          gmpADDRESS* self);
-// Opened over the multiplayer menu, also on the way back from a network or
-// split-screen race: hosting and joining a session, the session's lobby, the
-// two-player screen.
-int32_t gmrScrNetCreate(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                        gmpADDRESS* self);
-int32_t gmrScrNetJoin(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Opened over the multiplayer screens (ui/multi/), also on the way back from
+// a network or split-screen race: the session's lobby, the two-player screen.
 int32_t gmrScrLobby(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);

@@ -1,5 +1,5 @@
 // Contract test of the menus against the demo data the build writes: every
-// name the menu screens ask for is there (the language table's string ids
+// name the menu and multiplayer screens ask for is there (the language table's string ids
 // of the screens' titles, captions, texts and formats; the interface
 // database's textures: logo, track shots, upgrades, skins; the face
 // pictures; each layout section's keys; the demo map's scene scripts and
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,7 @@
 #include "modeldb/proc/modp.h"
 #include "testing/fontpage.h"
 #include "testing/framework.h"
+#include "testing/gnetfake.h"
 #include "testing/scratch.h"
 #include "testing/uiharness.h"
 #include "tools/mkdata/demodata.h"
@@ -58,6 +60,7 @@
 #include "ui/menus/ui_setupcar.h"
 #include "ui/menus/ui_singlerace.h"
 #include "ui/menus/ui_stats.h"
+#include "ui/multi/ui_multi.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
@@ -153,6 +156,49 @@ std::vector<int32_t> menuStringIds() {
   return ids;
 }
 
+// Every string id the multiplayer screens (ui/multi/) ask for: their titles,
+// buttons, tabs, boxes, items and hints, and their descriptor lists'
+// captions.
+std::vector<int32_t> multiStringIds() {
+  std::vector<int32_t> ids = {UI_TEXT_MULTIPLAYER,
+                              UI_TEXT_MULTI_CREATE,
+                              UI_TEXT_MULTI_JOIN,
+                              UI_TEXT_MULTI_TWO_PLAYERS,
+                              UI_TEXT_MAIN_MENU_TITLE,
+                              UI_DEFAULT_ACTION_CAPTION,
+                              UI_TEXT_NETCREATE_ACTION,
+                              UI_TEXT_NETCREATE_HOST_FAILED,
+                              UI_TEXT_NET_PORT_HINT,
+                              UI_TEXT_NET_SERVER_HINT,
+                              UI_TEXT_NETJOIN_ACTION,
+                              UI_TEXT_NETJOIN_SEARCH,
+                              UI_TEXT_NETJOIN_FAILED,
+                              UI_TEXT_NETJOIN_CONNECTING,
+                              UI_TEXT_NETJOIN_REFUSED,
+                              UI_TEXT_NETJOIN_TOO_SLOW,
+                              UI_TEXT_NETJOIN_LATENCY,
+                              UI_TEXT_INRACE_QUIT,
+                              UI_TEXT_BACK,
+                              UI_TEXT_OK,
+                              DROVAK_TEXT_SESSION_NAME};
+  const auto all = [&ids](const auto& list) { ids.insert(ids.end(), std::begin(list), std::end(list)); };
+  all(UI_TEXT_NETCREATE_TAB);
+  all(UI_TEXT_NETJOIN_TAB);
+  all(UI_TEXT_NET_BPS_INFO);
+  all(UI_TEXT_NET_MAX_LAG_ITEM);
+  all(UI_TEXT_NET_BPS_ITEM);
+  all(UI_TEXT_NET_PROVIDER);
+  all(UI_TEXT_NET_COLOUR);
+  all(UI_TEXT_NETJOIN_HEAD);
+  all(UI_TEXT_NETJOIN_SORT);
+  all(UI_TEXT_NETJOIN_CAR_ITEM);
+  for (const gmrCTRLDESC* list : {gmrDescMultiplayer, gmrDescNetCreateOpts, gmrDescNetPlayerInfo,
+                                  gmrDescNetJoinOpts, gmrDescNetJoinServInfo})
+    for (const gmrCTRLDESC* d = list; d->layout; ++d)
+      if (d->stringId > 0) ids.push_back(d->stringId);
+  return ids;
+}
+
 // Every texture a menu screen finds by name.
 std::vector<std::string> menuTextures() {
   std::vector<std::string> t = {UI_LOGO_TEXTURE,      UI_BUTTON_FACE,  UI_BUTTON_RADIO_FACE, UI_BUTTON_RACE_FACE,
@@ -240,10 +286,16 @@ TEST(MenusContract, EveryNameTheMenusNeedIsInTheDemoData) {
                                            "/" DROVAK_LANGUAGE_DEFAULT "." DROVAK_LANGUAGE_EXT)
                                         .c_str());
   ASSERT_NE(table, nullptr);
-  for (int32_t id : menuStringIds()) {
+  std::vector<int32_t> ids = menuStringIds();
+  for (int32_t id : multiStringIds()) ids.push_back(id);
+  for (int32_t id : ids) {
     const char* text = _vekGetString(table, id);
     if (!text[0] || std::strcmp(text, "???") == 0) missing.push_back("string " + std::to_string(id));
   }
+  // The lag limits' texts are their values.
+  for (int32_t id : UI_TEXT_NET_MAX_LAG_ITEM)
+    if (std::atoi(_vekGetString(table, id)) <= 0)
+      missing.push_back("a lag limit as a number: string " + std::to_string(id));
   EXPECT_EQ(gmrCheckFormats(table), 0) << "a format string takes other arguments than its callers pass";
   gmrCheckFormats(nullptr);
 
@@ -571,6 +623,30 @@ TEST_F(MenusPages, CarSetUpWithEachPage) {
     tab(d, UI_SETUPCAR_TAB_CAR + 1 + kind);
     expectOpened(("car set-up: upgrade " + std::to_string(kind)).c_str(), d, gmrScrSetupCar, {gmrDescSetDetail});
   }
+}
+
+// The multiplayer menu, and the create and join screens with each page, as
+// the menu's buttons open them (the network layer's search on the fake).
+TEST_F(MenusPages, MultiplayerCreateAndJoinWithEachPage) {
+  GnetFake net;
+  ASSERT_TRUE(net.install());
+  gmpDIALOG* menu = push(gmrScrMultiplayer);
+  expectOpened("multiplayer", menu, gmrScrMultiplayer, {gmrDescMultiplayer});
+  gmpDIALOG* create = push(gmrScrNetCreate);
+  expectOpened("create: options", create, gmrScrNetCreate, {gmrDescNetCreateOpts});
+  tab(create, UI_NETCREATE_TAB_PLAYER);
+  EXPECT_EQ(gmrNetCreateCurrentPage(), UI_NETCREATE_TAB_PLAYER);
+  expectOpened("create: player", create, gmrScrNetCreate, {gmrDescNetPlayerInfo});
+  gmpPopDialog(create, 1, 1, 0);
+  gmpDIALOG* join = push(gmrScrNetJoin);
+  expectOpened("join: sessions", join, gmrScrNetJoin, {gmrDescNetJoinOpts},
+               {{GM_CLASS_BUTTON, UI_NETJOIN_SEARCH}, {GM_CLASS_BUTTON, UI_NETJOIN_SORT}});
+  EXPECT_EQ(net.finds, 1);
+  tab(join, UI_NETJOIN_TAB_PLAYER);
+  expectOpened("join: player", join, gmrScrNetJoin, {gmrDescNetPlayerInfo});
+  tab(join, UI_NETJOIN_TAB_SERVER);
+  EXPECT_EQ(gmrNetJoinCurrentPage(), UI_NETJOIN_TAB_SERVER);
+  expectOpened("join: server", join, gmrScrNetJoin, {gmrDescNetJoinServInfo});
 }
 
 TEST_F(MenusPages, FinishScreenAndTheNotices) {

@@ -4,8 +4,9 @@
 // stand (a left press on the button, as the mouse gives it): the main menu
 // and its quit question; single race and its three pages; the car set-up
 // and its four pages; time trial; the championship's three pages, its
-// start-over question and its race entry; the profiles; the options,
-// multiplayer and credits screens; back to the main menu after each. On
+// start-over question and its race entry; the profiles; the options and
+// credits screens; the multiplayer menu, the create screen's and the join
+// screen's pages; back to the main menu after each. On
 // every screen and page, once its fades are over, the screen checks of
 // testing/screencheck.h: no text it asked for missing, no two of its
 // controls over each other; the championship's standings and the race
@@ -36,6 +37,7 @@
 #include "ui/menus/ui_raceentry.h"
 #include "ui/menus/ui_setupcar.h"
 #include "ui/menus/ui_singlerace.h"
+#include "ui/multi/ui_multi.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/ui.h"
 
@@ -224,10 +226,17 @@ std::vector<Step> road() {
   visit("", back(), up(ui.scrMainMenu));
   visit("credits", slot(7), up(gmrScrCredits));
   visit("", back(), up(ui.scrMainMenu));
-  visit("multiplayer", slot(3), [] {
-    const gmrFRAME* f = gmrFrameOf(top());
-    return f && f->shown && !f->pendingMessage && f->screen != gmUI().scrMainMenu;
-  });
+  // Multiplayer: the menu, the create screen's two pages and the join
+  // screen's sessions and player pages (its search finds nobody).
+  visit("multiplayer", slot(3), up(ui.scrMultiplayer));
+  visit("create-session", slot(0), up(ui.scrNetServer));
+  visit("create-player", slot(1),
+        [] { return screenUp(gmUI().scrNetServer) && gmrNetCreateCurrentPage() == UI_NETCREATE_TAB_PLAYER; });
+  visit("", back(), up(ui.scrMultiplayer));
+  visit("join-sessions", slot(1), up(ui.scrNetClient));
+  visit("join-player", slot(1),
+        [] { return screenUp(gmUI().scrNetClient) && gmrNetJoinCurrentPage() == UI_NETJOIN_TAB_PLAYER; });
+  visit("", back(), up(ui.scrMultiplayer));
   visit("", back(), up(ui.scrMainMenu));
   return s;
 }

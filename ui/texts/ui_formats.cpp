@@ -53,6 +53,7 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_FINISH_HITS, "d"},               // the hits of the player's car
     {UI_TEXT_FINISH_LEAD, "d"},               // the whole seconds of lead
     {UI_TEXT_FINISH_LIMIT, "s"},              // the third prize as money
+    {UI_TEXT_NETJOIN_LATENCY, "d"},           // the chosen session's latency in ms
 };
 
 constexpr const char* kFlags = "-+ #0";

@@ -93,6 +93,12 @@ class MainMenu : public ::testing::Test {
     gmrMainMenuRestart();
     gmrMainMenuSetRandom(scripted);
     g_randoms.clear();
+    // The multiplayer menu sits above the menus: the main menu opens it
+    // through the game's interface table, as the installer fills it.
+    gmUISERVICES services{};
+    services.version = GM_UI_VERSION;
+    services.scrMultiplayer = gmrScrMultiplayer;
+    ASSERT_EQ(gmInstallUI(&services), 1);
     root = gmpPushDialog(rootProc, 0, GMPD_STOPCLOSE);
     ASSERT_TRUE(root);
   }
@@ -103,6 +109,7 @@ class MainMenu : public ::testing::Test {
     while (gmpGetTopDialog() && gmpGetTopDialog() != ui.dialog()) gmpPopDialog(gmpGetTopDialog(), 1, 1, 0);
     gmrMainMenuSetRandom(nullptr);
     gmrMainMenuRestart();
+    gmInstallUI(nullptr);
     gmPlayerFreeAll();
     gmcTermScripts();
     gmSetCurTrack(trackBefore);
