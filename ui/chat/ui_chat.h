@@ -83,6 +83,11 @@ void gmrChatPost(int32_t kind, const char* format, ...) VEK_PRINTF(2, 3);
 // colour; the rest is white.
 void gmrChatPostEx(int32_t kind, int32_t prefixLength, uint32_t prefixColour, const char* format, ...)
     VEK_PRINTF(4, 5);
+// A line the local player typed, as every chat line of the network screens
+// posts it: "name>text" with the name (lobby player 0's) in that player's
+// colour, or the text alone while the name is empty. Nothing for a null or
+// empty text. The name and text are only ever arguments of "%s".
+void gmrChatPostLocal(int32_t kind, const char* text);
 // The record's text with no prefix and both colours `colour`.
 int32_t gmrChatHistoryAddLocal(const gmrCHATMSG* record, uint32_t colour, int32_t kind);
 // The record's text (at most UI_CHAT_TEXT_MAX characters) as the newest
