@@ -28,6 +28,7 @@ struct gmRaceNet_PLAYER;
 struct gmWINMOUSE;
 struct gmrCELLDRAW;
 struct modOBJECT;
+struct netSESSION;
 struct roadcarSTART;
 struct scnINSTANCE;
 struct txmTEXTURE;
@@ -275,3 +276,20 @@ constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_BESTLAP{1017};
 // The session ended under the race (parameter: the reason, 2 or 3 as the
 // network layer names them).
 constexpr gmpMSG<const int32_t> GMR_NET_SESSION{1003};
+// The lobby's messages (ui/lobby/): broadcast by its network callback, a
+// listed session's data changed (1000) and the connect's result (1002), each
+// with the session; a player joined (1004) or changed its data (1006), with
+// its lobby record. The lobby's game net messages (the join, the address
+// numbers, lock and unlock) reach the lobby screen as GMR_NET_LOBBY with the
+// received record; the screen broadcasts GMR_NET_LOCK and GMR_NET_UNLOCK.
+constexpr gmpMSG<netSESSION> GMR_NET_SESSION_FOUND{1000};
+constexpr gmpMSG<netSESSION> GMR_NET_CONNECTED{1002};
+constexpr gmpMSG<const gmRaceNet_PLAYER> GMR_NET_PLAYER_JOINED{1004};
+constexpr gmpMSG<const gmRaceNet_PLAYER> GMR_NET_PLAYER_CHANGED{1006};
+constexpr gmpMSG<const gmnRECV_REC> GMR_NET_LOBBY{1014};
+constexpr gmpMSG<> GMR_NET_LOCK{1025};
+constexpr gmpMSG<> GMR_NET_UNLOCK{1026};
+constexpr int32_t GM_NET_ID_JOIN = 7;     // no body
+constexpr int32_t GM_NET_ID_SETA = 8;     // {kind, address number}, int32 little-endian each
+constexpr int32_t GM_NET_ID_LOCK = 16;    // no body
+constexpr int32_t GM_NET_ID_UNLOCK = 17;  // no body
