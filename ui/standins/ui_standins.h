@@ -19,15 +19,10 @@ int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
 int32_t gmrScrMultiplayer(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                           gmpADDRESS* self);
 // Opened over the multiplayer menu, also on the way back from a network or
-// split-screen race: hosting and joining a session, the session's lobby, the
-// two-player screen.
+// split-screen race: hosting and joining a session, the two-player screen
+// (the lobby is ui/multi/'s).
 int32_t gmrScrNetCreate(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                         gmpADDRESS* self);
 int32_t gmrScrNetJoin(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-int32_t gmrScrLobby(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);
-// The network race's finish screen, pushed in the in-race frame over a race
-// that goes on: an empty dialog, the frame's overlay alone.
-int32_t gmrScrNetFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                        gmpADDRESS* self);
