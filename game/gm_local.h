@@ -372,8 +372,3 @@ int32_t _gmInterfaceClassStage() {
 // then any other open failure; a texture load reports no sub-code (0).
 constexpr int32_t GM_SUBCODE_OPEN = 1000;
 constexpr int32_t GM_SUBCODE_OPEN_OTHER = 1003;
-
-// ---- tables of calls up ----------------------------------------------------
-// The network table's stand-ins: the game's part, every entry but the cars' and
-// the world's replication (game/standins/network.cpp).
-void _gmNetStandIns(gmNETSERVICES& table);

@@ -1,13 +1,27 @@
-// The network table: starts as the network game's stand-ins and the game's
-// answers without the cars and the world's replication, and takes the entries
-// installed over them.
-// Depends on the stand-ins of game/standins/network.cpp and the framework's
-// error channel.
+// The network table: starts as the game's own network layer and packet
+// server and the game's answers without the lobby, the cars and the world's
+// replication, and takes the entries installed over them.
+// Depends on the game's network layer (by the entries' names) and the
+// framework's error channel.
 #include "game/gm_local.h"
 
 // ---- internal functions ----------------------------------------------------
 
 namespace {
+
+// The game without the lobby (its own tests): no session is set up, nobody
+// is listed, the first track; nothing is written back.
+int32_t noLobbyBlocks() { return 1; }
+void noLobby() {}
+int32_t noLobbyValue() { return 0; }
+void noLobbySet(int32_t) {}
+int32_t noLobbyPlayer(int32_t, gmRaceNet_PLAYER* out) {
+  if (out) *out = gmRaceNet_PLAYER{};
+  return 0;
+}
+int32_t noLobbyFlag(int32_t) { return 0; }
+void noLobbyTimed(uint32_t, int32_t) {}
+int32_t noLobbyTerm(gmPLAYER*) { return 0; }
 
 // The game without the cars (its own tests): no car registers, sends or
 // receives anything, no lobby record or sender names a car.
@@ -30,7 +44,23 @@ int32_t noAnimProc(uint32_t, intptr_t, scnINSTANCE*, netANIMSTATE*) { return 1; 
 gmNETSERVICES netStandIns() {
   gmNETSERVICES table{};
   table.version = GM_NET_VERSION;
-  _gmNetStandIns(table);
+#define GM_NET_OWN(result, name, parameters) table.name = name;
+  GM_NET_GAME_ENTRIES(GM_NET_OWN)
+#undef GM_NET_OWN
+  table.gmRaceNet_CreateDataBlocks = noLobbyBlocks;
+  table.gmRaceNet_FreeDataBlocks = noLobby;
+  table.gmRaceNet_GetWaitSync = noLobbyValue;
+  table.gmRaceNet_SetWaitSync = noLobbySet;
+  table.gmRaceNet_GetNumPlayers = noLobbyValue;
+  table.gmRaceNet_GetPlayer = noLobbyPlayer;
+  table.gmRaceNet_IsPlayerSynced = noLobbyFlag;
+  table.gmRaceNet_SetLocalSynced = noLobbySet;
+  table.gmRaceNet_SendTimedToAll = noLobbyTimed;
+  table.gmRaceNet_GetBpsLevel = noLobbyValue;
+  table.gmRaceNet_GetMapCode = noLobbyValue;
+  table.gmRaceNet_SetMapCode = noLobbySet;
+  table.gmRaceNet_TermLocalPlayer = noLobbyTerm;
+  table.gmRaceNet_SaveSettings = noLobby;
   table.carNetRegister = noCar;
   table.carNetUnregister = noCar;
   table.carNetPlayerAddress = noCarOfRecord;

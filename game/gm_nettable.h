@@ -3,12 +3,11 @@
 // fills at start-up. Its entries are the game network layer 'GNET', the game
 // packet server 'GSRV', the lobby, the cars' network synchronisation and the
 // replication of world objects. The network layer and the packet server are
-// the game's own (game/net/) and fill their entries from the start; the cars
-// and the replication (the race's world's) are calls up that fill their own
-// entries, and without them the game's own answers send and receive no car
-// and replicate no object; until the lobby lands its entries are stand-ins
-// (game/standins/network.cpp) that answer as a game without a session:
-// nobody joins.
+// the game's own (game/net/) and fill their entries from the start; the
+// lobby (the interface's, ui/lobby/), the cars and the replication (the race's
+// world's) are calls up that fill their own entries, and without them the
+// game's own answers list nobody, send and receive no car and replicate no
+// object.
 // Depends on the message framework's address (through pointers) and the
 // vector record; the other records are only pointed at.
 // Errors: an entry reports as its module does; installing a table of
@@ -81,11 +80,11 @@ constexpr uint32_t GM_NET_VERSION = 2;
 // Every entry once, in the table's order: X(result, name, parameters), in
 // groups by the module that fills them. The list makes the table's fields,
 // its installer's takes and the defaults' fill (the game's group: the
-// function of each entry's name, a stand-in or the game's own; the cars' and
-// the world's: the game's own answers without them), and lets a test walk
-// the entries.
+// function of each entry's name; the lobby's, the cars' and the world's: the
+// game's own answers without them), and lets a test walk the entries.
 // clang-format off
-#define GM_NET_ENTRIES(X) GM_NET_GAME_ENTRIES(X) GM_NET_CAR_ENTRIES(X) GM_NET_WORLD_ENTRIES(X)
+#define GM_NET_ENTRIES(X) \
+  GM_NET_GAME_ENTRIES(X) GM_NET_LOBBY_ENTRIES(X) GM_NET_CAR_ENTRIES(X) GM_NET_WORLD_ENTRIES(X)
 
 #define GM_NET_GAME_ENTRIES(X)                                                                                \
   /* The game network layer: whether a session runs; a game net id delivered to an address as a message    \
@@ -115,7 +114,9 @@ constexpr uint32_t GM_NET_VERSION = 2;
      rate changed, and an item of at most 255 bytes queued (guaranteed or not) on the host, 1 when queued. */\
   X(int32_t, gmServerRegister, (gmpADDRESS* address, int32_t sendsPerSecond))                                 \
   X(int32_t, gmServerSetNSends, (gmpADDRESS* address, int32_t sendsPerSecond))                                \
-  X(int32_t, gmServerSend, (gmpADDRESS* address, int32_t size, const void* data, int32_t guaranteed))         \
+  X(int32_t, gmServerSend, (gmpADDRESS* address, int32_t size, const void* data, int32_t guaranteed))
+
+#define GM_NET_LOBBY_ENTRIES(X)                                                                               \
   /* The lobby: its data blocks, the host's wait for every player's sync, the players (1 and a copy of      \
      player n, or 0 and a cleared record), the timed message sent to every player, the session's           \
      bandwidth level 0..4, the session's track 0..9 (the host's choice, which the clients follow) and the  \
@@ -175,7 +176,7 @@ struct gmNETSERVICES {
 // ---- public functions ------------------------------------------------------
 
 // Puts each non-null entry over the current one (so each network module puts
-// in its own); null puts every stand-in and the game's own answers back. 1, or 0 for a table of another
+// in its own); null puts the game's own functions and answers back. 1, or 0 for a table of another
 // version, which changes nothing.
 int32_t gmInstallNet(const gmNETSERVICES* services);
 // The table in use; every entry set.

@@ -19,6 +19,7 @@
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/frame/ui_interface.h"
+#include "ui/lobby/ui_lobby.h"
 #include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_logo.h"
 #include "ui/menus/ui_mainmenu.h"

@@ -1,5 +1,5 @@
 // The interface's handlers of 'G_IF' 0 and of its control classes, installed in the game's class table,
-// and its entries of the game's interface table.
+// its entries of the game's interface table and the lobby's of the network table.
 // Depends on the game manager's class and interface tables.
 #include "ui/ui.h"
 
@@ -12,6 +12,7 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/lobby/ui_lobby.h"
 #include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_menus.h"
 #include "ui/menus/ui_notices.h"
@@ -138,4 +139,5 @@ void gmrInstall() {
   services.finishSetResults = finishSetResults;
   gmInstallUI(&services);
   gmrSetMainMenu(gmrScrMainMenu);
+  gmRaceNet_Install();
 }

@@ -3,7 +3,7 @@
 // tables of calls up). The program's entry calls it, and so do the tests and
 // benchmarks that run the game in-process.
 // Every table is promised whole: each entry of the network table a network
-// module or, until it lands, its stand-in (game/standins/network.cpp); each
+// module's (the game's, the lobby's, the cars' or the world's); each
 // entry of the interface's, the world's and the cars' tables the module's
 // own, a screen not built yet the interface's stand-in (ui/standins/), none
 // left at the game's default.

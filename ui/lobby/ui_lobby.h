@@ -300,3 +300,13 @@ int32_t gmRaceNet_StartRace();
 // cleared and why in reason (when given, 128 bytes) for a block refused whole.
 int32_t gmRaceNet_ReadSessionBlock(const void* bytes, uint32_t size, gmRaceNet_SESSIONBLOCK* out, char* reason);
 int32_t gmRaceNet_ReadPlayerBlock(const void* bytes, uint32_t size, gmRaceNet_PLAYERBLOCK* out, char* reason);
+// The blocks written (every item, in the order above, values as given) into
+// a block of the network library (emptied first): 1, or 0 when one did not fit.
+int32_t gmRaceNet_WriteSessionBlock(NetDataBlock* block, const gmRaceNet_SESSIONBLOCK* values);
+int32_t gmRaceNet_WritePlayerBlock(NetDataBlock* block, const gmRaceNet_PLAYER* record);
+
+// ---- the network table ---------------------------------------------------------------
+
+// The lobby's entries put into the game's network table (the interface's
+// installer calls it at start-up): 1, or 0 when the table refused them.
+int32_t gmRaceNet_Install();

@@ -1,6 +1,6 @@
 // The program's network table: after the program's installer every entry
-// the table lists is filled (by a network module or its stand-in; the cars'
-// by the cars, the game's own answers without them), a table
+// the table lists is filled (by a network module: the lobby's by the lobby,
+// the cars' by the cars, the game's own answers without them), a table
 // with any one entry left out is caught by name, an installed table puts in
 // the entries it has and keeps the others, and a table of another version
 // is refused.
@@ -16,6 +16,7 @@
 #include "game/gm.h"
 #include "race/race.h"
 #include "testing/framework.h"
+#include "ui/lobby/ui_lobby.h"
 
 namespace {
 
@@ -64,7 +65,14 @@ TEST_F(NetTable, TheProgramFillsEveryEntry) {
   EXPECT_EQ(gmNet().netAnimInit, &netAnimInit);
   EXPECT_EQ(gmNet().netAnimIsActive, &netAnimIsActive);
   EXPECT_EQ(gmNet().netAnimProc, &netAnimProc);
+  // The lobby's entries are the lobby's own; without it nobody is listed.
+  EXPECT_EQ(gmNet().gmRaceNet_CreateDataBlocks, &gmRaceNet_CreateDataBlocks);
+  EXPECT_EQ(gmNet().gmRaceNet_GetPlayer, &gmRaceNet_GetPlayer);
+  EXPECT_EQ(gmNet().gmRaceNet_GetNumPlayers, &gmRaceNet_GetNumPlayers);
+  EXPECT_EQ(gmNet().gmRaceNet_TermLocalPlayer, &gmRaceNet_TermLocalPlayer);
   ASSERT_EQ(gmInstallNet(nullptr), 1);
+  EXPECT_NE(gmNet().gmRaceNet_GetPlayer, &gmRaceNet_GetPlayer);
+  EXPECT_EQ(gmNet().gmRaceNet_GetNumPlayers(), 0);
   EXPECT_NE(gmNet().carNetSendState, &carNetSendState);
   EXPECT_NE(gmNet().netAnimGetState, &netAnimGetState);
   scnINSTANCE object{};
