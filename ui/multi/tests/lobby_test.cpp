@@ -232,6 +232,9 @@ TEST_F(LobbyScreen, ASessionEndedShowsItsNoticeThenLeaves) {
     gmpSend(d->self, GMR_NET_SESSION, &reason, nullptr);
     ASSERT_TRUE(box());
     EXPECT_NE(box(), question);
+    // The notice closes itself, then its owner hears the answer.
+    gmpPopDialog(gmpGetTopDialog(), 1, 1, 0);
+    EXPECT_EQ(gmpGetTopDialog(), d);
     const int32_t acknowledged = UI_TEXT_INRACE_QUIT;
     gmpSend(d->self, GMR_MSGBOX_RESULT, &acknowledged, nullptr);
     EXPECT_EQ(gmrLobbyCurrentPage(), 0);
