@@ -273,8 +273,8 @@ constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_STATE{1009};
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_IMPULSE{1010};
 constexpr gmpMSG<> GM_NET_RACE_START{1015};
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_BESTLAP{1017};
-// The session ended under the race (parameter: the reason, 2 or 3 as the
-// network layer names them).
+// The session ended (parameter: the reason as the network library names it,
+// netTermReason; the lobby does not announce an end made here).
 constexpr gmpMSG<const int32_t> GMR_NET_SESSION{1003};
 // The lobby's messages (ui/lobby/): broadcast by its network callback, a
 // listed session's data changed (1000) and the connect's result (1002), each

@@ -260,8 +260,12 @@ int32_t gmRaceNet_TermLocalPlayer(gmPLAYER* profile) {
   int32_t done = 0;
   if (profile && p && p->state == GM_RACENET_LOCAL) {
     profile->netColor = p->colour;
-    std::memset(profile->netName, 0, sizeof profile->netName);
-    std::memcpy(profile->netName, p->name, GM_RACENET_NAME_CHARS);
+    // A lobby name cut from the profile's longer one leaves that one.
+    const size_t n = std::strlen(p->name);
+    if (n != GM_RACENET_NAME_CHARS || std::strncmp(profile->netName, p->name, n) != 0) {
+      std::memset(profile->netName, 0, sizeof profile->netName);
+      std::memcpy(profile->netName, p->name, n);
+    }
     done = 1;
   } else if (profile) {
     done = 1;

@@ -180,7 +180,8 @@ int32_t gmRaceNet_ReadPlayerBlock(const void* bytes, uint32_t size, gmRaceNet_PL
       why(reason, "item NAME not ended within %d characters", static_cast<int>(GM_RACENET_NAME_CHARS));
       return 0;
     }
-    std::memcpy(read.name, name, GM_RACENET_NAME_CHARS + 1);
+    // Only the text: what follows its end stays zero.
+    std::memcpy(read.name, name, std::strlen(reinterpret_cast<const char*>(name)));
     read.present |= GM_RACENET_ITEM_NAME;
   }
   *out = read;

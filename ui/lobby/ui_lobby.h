@@ -27,10 +27,9 @@
 #include "game/gm_messages.h"
 #include "game/gm_nettable.h"
 #include "game/level/gm_level.h"
+#include "services/net/net.h"
 
-struct NetDataBlock;
 struct gmPLAYER;
-struct netSESSION;
 
 // ---- limits and values -----------------------------------------------------
 
@@ -67,11 +66,11 @@ constexpr int32_t GM_RACENET_SKIN = 3;
 // The lobby's game net messages (GM_NET_ID_JOIN, _SETA, _LOCK, _UNLOCK of
 // game/gm_messages.h): SETA's body and kinds, the timed body, send flags.
 constexpr int32_t GM_RACENET_SETA_SIZE = 8;
-constexpr int32_t GM_RACENET_ADDR_SELF = 1;    // host to player i: your number is n
-constexpr int32_t GM_RACENET_ADDR_ENEMY = 2;   // a player to all: my number is n
-constexpr int32_t GM_RACENET_TIMED_SIZE = 8;   // {delay ms, value}
-constexpr uint32_t GM_RACENET_SEND_SURE = 8;   // guaranteed
-constexpr uint32_t GM_RACENET_SEND_FAST = 24;  // guaranteed, non-sequential
+constexpr int32_t GM_RACENET_ADDR_SELF = 1;                     // host to player i: your number is n
+constexpr int32_t GM_RACENET_ADDR_ENEMY = 2;                    // a player to all: my number is n
+constexpr int32_t GM_RACENET_TIMED_SIZE = 8;                    // {delay ms, value}
+constexpr uint32_t GM_RACENET_SEND_SURE = NET_SEND_GUARANTEED;  // 8
+constexpr uint32_t GM_RACENET_SEND_FAST = NET_SEND_GUARANTEED | NET_SEND_NONSEQUENTIAL;  // 24
 
 // ---- messages --------------------------------------------------------------
 // Broadcast by the callback (flags 0), all in game/gm_messages.h: a listed
@@ -170,7 +169,8 @@ void gmRaceNet_WriteLocalSettings(gmPLAYER* profile);
 // published; every address number -1. 0 for a null profile.
 int32_t gmRaceNet_InitLocalPlayer(gmPLAYER* profile);
 // The local choices written back, the name and colour copied into the
-// profile, player count 0. 0 for a null profile (the list still emptied).
+// profile (a lobby name cut from the profile's longer one leaves that),
+// player count 0. 0 for a null profile (the list still emptied).
 int32_t gmRaceNet_TermLocalPlayer(gmPLAYER* profile);
 void gmRaceNet_ResetPlayerList();  // player count 1
 // The player block rebuilt from player 0 and set as the local player's data.
@@ -241,8 +241,9 @@ int32_t gmRaceNet_CheckPlayerCar(const gmRaceNet_PLAYER* player);
 // otherwise the local player's car alone.
 int32_t gmRaceNet_CheckCars(int32_t all);
 // A client clears its ready and synchronised flags (published); the host
-// clears raceStarted (published), waitSync and its synchronised flag. The
-// start protocol's waits are cleared too.
+// clears raceStarted (published), waitSync and its synchronised flag. On
+// both the start protocol begins afresh: its waits cleared, every address
+// number -1 (a lock from the host does the same).
 void gmRaceNet_ResetFlags();
 
 // ---- timed messages ----------------------------------------------------------------

@@ -102,6 +102,14 @@ TEST_F(Lobby, ANameIsCutToTenInTheLobbyAndFifteenInTheProfile) {
   EXPECT_EQ(gmRaceNet_SetLocalCar(3), 0);
   EXPECT_EQ(gmRaceNet_SetLocalUpgrade(GM_RACENET_TIRES, 4), 0);
   EXPECT_EQ(gmRaceNet_GetPlayerColour(0), 9);
+  // Leaving the lobby keeps the profile's longer name; a new one goes in.
+  ASSERT_EQ(gmRaceNet_TermLocalPlayer(&profile_), 1);
+  EXPECT_STREQ(profile_.netName, "Abcdefghijklmno");
+  ASSERT_EQ(gmRaceNet_InitLocalPlayer(&profile_), 1);
+  EXPECT_STREQ(gmRaceNet_GetPlayerName(0), "Abcdefghij");
+  std::strcpy(gmRaceNet_GetPlayerPtr(0)->name, "Zed");
+  ASSERT_EQ(gmRaceNet_TermLocalPlayer(&profile_), 1);
+  EXPECT_STREQ(profile_.netName, "Zed");
 }
 
 TEST_F(Lobby, LapsAboveSevenAndTrackTenAreRefused) {
@@ -180,22 +188,27 @@ TEST_F(Lobby, AFullListTakesNoMoreButStillAnnounces) {
 
 struct Termination {
   p8Result result;
-  int32_t reason;  // as the library names it; -1: nothing broadcast
+  bool killTag;    // the host's removal sends its tag with the end
+  int32_t reason;  // as the library names it
 };
 
 TEST_F(Lobby, EachTerminationShrinksTheListAndAllButTheLocalEndAreAnnounced) {
   const Termination cases[] = {
-      {P8_ERR_HOSTTERMINATEDSESSION, NET_TERM_HOST},
-      {P8_ERR_CONNECTIONLOST, NET_TERM_CONNLOST},
-      {P8_ERR_GENERIC, NET_TERM_OTHER},
+      {P8_ERR_HOSTTERMINATEDSESSION, false, NET_TERM_HOST},
+      {P8_ERR_HOSTTERMINATEDSESSION, true, NET_TERM_KILLED},
+      {P8_ERR_CONNECTIONLOST, false, NET_TERM_CONNLOST},
+      {P8_ERR_GENERIC, false, NET_TERM_OTHER},
   };
   for (const Termination& c : cases) {
     broadcasts().clear();
     hostLobby({remoteRecord("Anna", 1)});
     ASSERT_EQ(gmRaceNet_GetNumPlayers(), 2);
-    fake().deliverTerminate(c.result);
+    uint8_t kill[4];
+    lePut32(kill, NET_KILL_TAG);
+    fake().deliverTerminate(c.result, c.killTag ? kill : nullptr, c.killTag ? 4 : 0);
     pump();
     EXPECT_EQ(gmRaceNet_GetNumPlayers(), 1) << c.reason;
+    EXPECT_EQ(gmRaceNet_GetPlayerHandle(0), local) << c.reason;
     ASSERT_EQ(heardCount(GMR_NET_SESSION), 1u) << c.reason;
     for (const Heard& h : broadcasts())
       if (h.message == GMR_NET_SESSION) EXPECT_EQ(h.reason, c.reason);
