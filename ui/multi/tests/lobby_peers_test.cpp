@@ -5,7 +5,8 @@
 // machine's sends to itself looped back as the library does). The host
 // kicks a player (the peer drops it; its leaving is told as a kick, the
 // name as typed); a player slow to lock holds the host's start until it
-// locks, then the numbers go out and the start button rests.
+// locks, then the numbers go out and the start button rests; a client's car
+// forbidden by the host unreadies it and takes it to the race page.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "game/gm.h"
 #include "game/net/gm_net.h"
@@ -60,6 +62,40 @@ std::vector<uint8_t> playerBytes(const gmRaceNet_PLAYER& p) {
   }
   vekFree(b);
   return out;
+}
+
+// The session a search found (the lobby's broadcast of it).
+netSESSION* g_found = nullptr;
+int32_t finderProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS*) {
+  if (message == GMR_NET_SESSION_FOUND.number) g_found = GMR_NET_SESSION_FOUND.read(param);
+  return 1;
+}
+constexpr uint32_t kFinderClass = 'TFND';
+
+std::vector<uint8_t> sessionBytes(const gmRaceNet_SESSIONBLOCK& v) {
+  NetDataBlock* b = netDataBlockCreate(GM_RACENET_BLOCK_SIZE);
+  std::vector<uint8_t> out;
+  if (b && gmRaceNet_WriteSessionBlock(b, &v)) {
+    uint32_t size = 0;
+    const auto* bytes = static_cast<const uint8_t*>(netDataBlockGetBuffer(b, &size));
+    out.assign(bytes, bytes + size);
+  }
+  vekFree(b);
+  return out;
+}
+// The host's session: track 4, 3 laps, every car allowed up to level 3.
+gmRaceNet_SESSIONBLOCK sessionValues() {
+  gmRaceNet_SESSIONBLOCK v{};
+  v.present = GM_RACENET_SESSION_ITEMS;
+  v.nLaps = 3;
+  v.mapCode = 4;
+  for (int32_t t = 0; t < GM_RACENET_CAR_TYPES; ++t) {
+    v.carEnabled[t] = 1;
+    v.carMaxUpgrade[t] = GM_RACENET_LEVEL_MAX;
+  }
+  v.bpsLevel = 2;
+  v.maxLag = 150;
+  return v;
 }
 
 class LobbyPeers : public ::testing::Test {
@@ -139,6 +175,46 @@ class LobbyPeers : public ::testing::Test {
     for (size_t i = 0; i < remotes.size(); ++i) addRemote(static_cast<p8Id>(11 + i), remotes[i]);
     fake().clearSends();
     return d;
+  }
+
+  // This machine joins the session of the values given, whose host (id 1)
+  // is ready; then the lobby opens on the race page.
+  gmpDIALOG* joinLobby(const gmRaceNet_SESSIONBLOCK& values) {
+    gmSetGameMode(GM_MODE_NET_CLIENT);
+    if (gmRaceNet_InitLocalPlayer(&profile) != 1) return nullptr;
+    if (!gmpCreateAddress(kFinderClass, 0, GMPA_ENABLED, finderProc, 0, UI_CONTROL_PRIORITY)) return nullptr;
+    vekCfgSetString(VEKCFG_APP, "Network", "serverName", "127.0.0.1");
+    vekCfgSetInt(VEKCFG_APP, "Network", "portNum", 4000);
+    if (gmnFindSessions() != 1) return nullptr;
+    p8AppDesc desc{};
+    desc.maxPlayers = 6;
+    const std::u16string name = play8Wide("Far");
+    const std::vector<uint8_t> data = sessionBytes(values);
+    g_found = nullptr;
+    fake().deliverHostFound(desc, &name, data, 30);
+    pump();
+    gmpDestroyAddress(kFinderClass, 0);
+    if (!g_found || gmnConnect(g_found) != 1) return nullptr;
+    fake().desc.maxPlayers = 6;
+    fake().descData = data;
+    fake().deliverConnect(P8_OK);
+    pump();
+    fake().players[1] =
+        FakePlayerInfo{P8_PLAYER_HOST, play8Wide("Far"), true, playerBytes(remoteRecord("Far", 1))};
+    create(1);
+    fake().players[kLocalId] = FakePlayerInfo{P8_PLAYER_LOCAL, play8Wide("Tester"), true, {}};
+    create(kLocalId);
+    gmpDIALOG* d = ui.pushScreen(gmrMenuFrameProc, gmrScrLobby);
+    ui.frames(kSettle, kFrameMs);
+    fake().clearSends();
+    return d;
+  }
+  // The host publishes new values of its session.
+  void hostPublishes(const gmRaceNet_SESSIONBLOCK& values) {
+    fake().descData = sessionBytes(values);
+    fake().deliver(P8_MSG_APPLICATION_DESC, nullptr);
+    pump();
+    ui.frames(kSettle, kFrameMs);
   }
 
   // The game net messages this machine sent since the last clear.
@@ -253,6 +329,35 @@ TEST_F(LobbyPeers, APlayerSlowToLockHoldsTheStartUntilItLocks) {
   EXPECT_EQ(countOf(GM_NET_ID_UNLOCK), 1u);
   EXPECT_FALSE(action->flags & GMPA_TABSTOP);
   EXPECT_EQ(box(), nullptr);
+}
+
+// A client gets ready from another page, which takes it to the race page;
+// the host then forbids its car: the client is not ready any more and is
+// taken to the race page again.
+TEST_F(LobbyPeers, ACarForbiddenByTheHostUnreadiesTheClientOnTheRacePage) {
+  gmpDIALOG* d = joinLobby(sessionValues());
+  ASSERT_TRUE(d);
+  ASSERT_EQ(gmRaceNet_GetNumPlayers(), 2);
+  ASSERT_EQ(gmRaceNet_SetLocalCar(2), 1);
+  gmpSend(d->self, GMP_NOTIFY, nullptr, gmrFindMenuButton(d, 2));
+  ui.frames(kSettle, kFrameMs);
+  ASSERT_EQ(gmrLobbyCurrentPage(), UI_LOBBY_TAB_CAR_SETUP);
+  gmpSend(d->self, GMP_NOTIFY, nullptr, gmpDlgFindItem(d, GM_CLASS_BUTTON, UI_LOBBY_ACTION));
+  ui.frames(kSettle, kFrameMs);
+  EXPECT_EQ(gmRaceNet_IsPlayerReady(0), 1);
+  EXPECT_EQ(gmrLobbyCurrentPage(), UI_LOBBY_TAB_RACE);
+  gmpSend(d->self, GMP_NOTIFY, nullptr, gmrFindMenuButton(d, 2));
+  ui.frames(kSettle, kFrameMs);
+  ASSERT_EQ(gmrLobbyCurrentPage(), UI_LOBBY_TAB_CAR_SETUP);
+  gmRaceNet_SESSIONBLOCK v = sessionValues();
+  v.carEnabled[2] = 0;
+  hostPublishes(v);
+  EXPECT_EQ(gmRaceNet_IsPlayerReady(0), 0);
+  EXPECT_EQ(gmrLobbyCurrentPage(), UI_LOBBY_TAB_RACE);
+  // Its ready is now refused with the notice.
+  gmpSend(d->self, GMP_NOTIFY, nullptr, gmpDlgFindItem(d, GM_CLASS_BUTTON, UI_LOBBY_ACTION));
+  EXPECT_TRUE(box());
+  EXPECT_EQ(gmRaceNet_IsPlayerReady(0), 0);
 }
 
 }  // namespace
