@@ -532,7 +532,23 @@ bool chatCreate(gmpDIALOG* d) {
       !layoutInt(UI_LOBBY_CHAT_SECTION, UI_KEY_SCROLL_WIDHT, &width))
     return false;
   placeChat(d, UI_LOBBY_CHAT_CHAT);
+  gmpADDRESS* console = item(d, GM_CLASS_CHAT, UI_LOBBY_CHAT_CHAT);
+  if (!gmrChatConsoleAttachScrollBar(console, UI_LOBBY_CHAT_SCROLL, UI_LOBBY_SCROLL_WIDTH)) return false;
+  // The bar's left edge and width: the keys over the screen's height in
+  // pixels (not its width), its height the console's.
+  gmpADDRESS* bar = item(d, GM_CLASS_SCROLLBAR, UI_LOBBY_CHAT_SCROLL);
+  const auto sh = static_cast<float>(r2dGetScreenHeight());
+  if (bar && sh > 0.0f) {
+    const gmpRECT place{left / sh, bar->rect.y0, (left + width) / sh, bar->rect.y1};
+    gmpSetRect(bar, &place);
+  }
   return true;
+}
+
+void chatDestroy(gmpDIALOG* d) {
+  gmrDestroyControls(d, gmrDescLobbyChat);
+  if (item(d, GM_CLASS_SCROLLBAR, UI_LOBBY_CHAT_SCROLL))
+    gmpDestroyAddress(GM_CLASS_SCROLLBAR, UI_LOBBY_CHAT_SCROLL);
 }
 
 void storeChat(gmpDIALOG* d) {
@@ -547,7 +563,7 @@ int32_t chatInit(gmpDIALOG* d, gmpADDRESS* self) {
   g_chatAnnounced = true;
   if (!d || !chatCreate(d)) {
     vekError("Lobby: the chat page cannot be made from %s", UI_LOBBY_CHAT_SECTION);
-    gmrDestroyControls(d, gmrDescLobbyChat);
+    chatDestroy(d);
     return 0;
   }
   const gmPLAYER* profile = gmPlayerGetCurrent();
@@ -924,7 +940,7 @@ int32_t gmrPageLobbyChat(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
     case GMP_TERM_DIALOG:
       if (host() && !g_chatAnnounced) postLocalNamed(UI_TEXT_LOBBY_NEW_COLOUR);
       storeChat(d);
-      gmrDestroyControls(d, gmrDescLobbyChat);
+      chatDestroy(d);
       return 1;
     case GMP_NOTIFY: return chatNotify(d, sender);
     case GMR_EDIT_LEAVE:

@@ -49,6 +49,7 @@ constexpr int32_t UI_LOBBY_NAME = 5400, UI_LOBBY_COLOUR = 5401, UI_LOBBY_CHAT_CH
 constexpr int32_t UI_LOBBY_RULE_CAR1 = 5500, UI_LOBBY_RULE_HEAD1 = 5503, UI_LOBBY_RULE_HEAD2 = 5504,
                   UI_LOBBY_RULES_CHAT = 5505, UI_LOBBY_RULES_EDIT = 5506;
 constexpr int32_t UI_LOBBY_BUTTON_SLOT = 7;
+constexpr float UI_LOBBY_SCROLL_WIDTH = 0.04f;  // the chat page's bar until the layout places it
 // The race page's table: car picture, name, car, booster, resonator, tires,
 // ready; the lap counts offered.
 constexpr int32_t UI_LOBBY_COLUMNS = 7;
