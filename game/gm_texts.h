@@ -302,6 +302,32 @@ constexpr int32_t UI_TEXT_INRACE_VIDEO = 10030, UI_TEXT_INRACE_GAMMA = 10821, UI
 inline constexpr int32_t UI_TEXT_INRACE_QUALITY[] = {25, 26, 27};
 constexpr int32_t UI_TEXT_INRACE_RESTART_RUN = 42001;
 
+// ---- The interface: the lobby and the network finish (ui/multi) ------------
+// The lobby's title, the client's ready caption, the back caption, the tabs
+// of the car set-up, chat and car restrictions pages and the options button;
+// the kick button; the race page's table headers (name, car, then booster,
+// resonator, tires and ready from 42911 on) and its ready and not-ready
+// cells; the car type names of the table (+ type); the levels' items (+
+// level). The colours' and the restrictions' items are the network
+// screens' (UI_TEXT_NET_COLOUR, UI_TEXT_NETJOIN_CAR_ITEM).
+constexpr int32_t UI_TEXT_LOBBY_TITLE = 10141, UI_TEXT_LOBBY_READY = 10066, UI_TEXT_LOBBY_BACK = 10068,
+                  UI_TEXT_LOBBY_OPTIONS = 10044;
+inline constexpr int32_t UI_TEXT_LOBBY_TAB[3] = {42900, 42901, 42902};
+constexpr int32_t UI_TEXT_LOBBY_KICK = 42903, UI_TEXT_LOBBY_HEAD_NAME = 42908, UI_TEXT_LOBBY_HEAD_CAR = 42909,
+                  UI_TEXT_LOBBY_HEAD_LEVELS = 42911, UI_TEXT_LOBBY_YES = 42915, UI_TEXT_LOBBY_NO = 42916;
+constexpr int32_t UI_TEXT_LOBBY_CAR_TYPE = 43007, UI_TEXT_LOBBY_LEVEL = 43003;
+// The chat page's chat caption (the others take the map info page's).
+constexpr int32_t UI_TEXT_LOBBY_CHAT_CAPTION = 43101;
+// Message boxes: kicking oneself, the leave question, a client's car not
+// allowed, a start refused (players not ready or not allowed, one player
+// alone); the session-ended notices (kicked, host left, reason 4, other).
+constexpr int32_t UI_TEXT_LOBBY_KICK_SELF = 42907, UI_TEXT_LOBBY_LEAVE = 42930, UI_TEXT_LOBBY_CAR_REFUSED = 43253,
+                  UI_TEXT_LOBBY_NOT_READY = 43251, UI_TEXT_LOBBY_ALONE = 43252;
+constexpr int32_t UI_TEXT_LOBBY_ENDED_KICKED = 20235, UI_TEXT_LOBBY_ENDED_HOST_LEFT = 20233,
+                  UI_TEXT_LOBBY_ENDED_REFUSED = 20236, UI_TEXT_LOBBY_ENDED = 20234;
+// The restrictions page's announcement (no arguments).
+constexpr int32_t UI_TEXT_LOBBY_RULES_CHANGED = 20213;
+
 // ---- The interface: shared texts and the formats (ui/texts) -----------------
 // The car's texts: name, second name, description, second description at
 // UI_TEXT_CAR + UI_TEXT_CAR_STRIDE x type + 0..3; the type's name is
@@ -345,3 +371,9 @@ constexpr int32_t UI_TEXT_MAPINFO_ANNOUNCE = 20214;
 constexpr int32_t UI_TEXT_FINISH_HITS = 41314, UI_TEXT_FINISH_LEAD = 41316, UI_TEXT_FINISH_LIMIT = 41318;
 // The join screen's latency of the chosen session ("%d": milliseconds).
 constexpr int32_t UI_TEXT_NETJOIN_LATENCY = 42707;
+// The lobby's chat lines ("%s": a player's lobby name): joined, left after a
+// kick, ready, a new car, new upgrades, a new colour (the chat page's), a
+// new name; the host's lap count ("%d").
+constexpr int32_t UI_TEXT_LOBBY_JOINED = 20200, UI_TEXT_LOBBY_KICKED = 20202, UI_TEXT_LOBBY_IS_READY = 20206,
+                  UI_TEXT_LOBBY_NEW_CAR = 20204, UI_TEXT_LOBBY_NEW_UPGRADES = 20205,
+                  UI_TEXT_LOBBY_NEW_COLOUR = 20203, UI_TEXT_LOBBY_NEW_NAME = 20216, UI_TEXT_LOBBY_LAPS = 20215;

@@ -81,6 +81,16 @@ bool GnetFake::install() {
   t.gmnConnectCancel = [] {
     if (g_fake) ++g_fake->connectCancels;
   };
+  t.gmRaceNet_SendTimedToAll = [](uint32_t id, int32_t baseMs) {
+    if (g_fake) g_fake->timed.push_back({id, baseMs});
+  };
+  t.gmRaceNet_TermLocalPlayer = [](gmPLAYER*) { return g_fake ? ++g_fake->termLocals : 0; };
+  t.gmRaceNet_SaveSettings = [] {
+    if (g_fake) ++g_fake->savedSettings;
+  };
+  t.gmnSessionEnd = [] {
+    if (g_fake) ++g_fake->sessionEnds;
+  };
   g_fake = this;
   installed_ = gmInstallNet(&t) == 1;
   if (!installed_) g_fake = nullptr;

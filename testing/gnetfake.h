@@ -70,6 +70,15 @@ class GnetFake {
   std::vector<std::vector<uint8_t>> hosted;
   int32_t finds = 0, findCancels = 0, connectCancels = 0;
   std::vector<netSESSION*> connects;
+  // The session's end as the screens ask for it: timed messages to every
+  // player (gmRaceNet_SendTimedToAll: id, base delay), the local lobby
+  // player undone, the host's settings stored, the session ended.
+  struct Timed {
+    uint32_t id;
+    int32_t baseMs;
+  };
+  std::vector<Timed> timed;
+  int32_t termLocals = 0, savedSettings = 0, sessionEnds = 0;
 
   // The packet server's delivery of an item to an address (603), from a player.
   int32_t deliverItem(gmpADDRESS* to, const std::vector<uint8_t>& data, const void* from);

@@ -18,6 +18,7 @@
 #include "ui/menus/ui_notices.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/multi/ui_multi.h"
+#include "ui/multi/ui_multi_lobby.h"
 #include "ui/race/ui_race.h"
 #include "ui/standins/ui_standins.h"
 
@@ -38,7 +39,12 @@ void drawFrame(const r2dRECT* rect, int32_t color, int32_t thickness) {
 // race entry itself.
 void profileUpdateBestLap(scnINSTANCE*, float) { gmrProfileUpdateBestLap(); }
 
-void finishSetResults(const raceCAR_INFO* table, int32_t count) { gmrFinishSetResults(count, table); }
+// A network race has a finish screen of its own.
+void finishSetResults(const raceCAR_INFO* table, int32_t count) {
+  const int32_t mode = gmGetGameMode();
+  if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT) gmrNetFinishSetResults(count, table);
+  else gmrFinishSetResults(count, table);
+}
 
 // The loading screen and the start-up picture write in the small text font,
 // as the chat and the buttons do.

@@ -480,6 +480,65 @@ void addMultiTexts(std::vector<StrTabEntry>* t) {
         }
 }
 
+// The lobby's and the network finish's texts: titles, captions, headers,
+// items, notices and the chat lines (formats of a name, or of the laps);
+// the captions their descriptor lists name, each id once (the network
+// screens' lists share some). The options button is the main menu's; the
+// colours and the car rules are the network screens'.
+void addLobbyTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const std::string& text) {
+    for (const StrTabEntry& e : *t)
+      if (e.id == static_cast<uint32_t>(id) && e.subId == 0) return;
+    t->push_back({uint32_t(id), 0, text});
+  };
+  add(UI_TEXT_LOBBY_TITLE, "Network race");
+  add(UI_TEXT_LOBBY_READY, "Ready");
+  add(UI_TEXT_LOBBY_BACK, "Leave");
+  const char* const tabs[] = {"Car", "Chat", "Cars allowed"};
+  for (int32_t i = 0; i < 3; ++i) add(UI_TEXT_LOBBY_TAB[i], tabs[i]);
+  add(UI_TEXT_LOBBY_KICK, "Kick");
+  add(UI_TEXT_LOBBY_HEAD_NAME, "Name");
+  add(UI_TEXT_LOBBY_HEAD_CAR, "Car");
+  const char* const levels[] = {"B", "R", "T", "Ready"};
+  for (int32_t i = 0; i < 4; ++i) add(UI_TEXT_LOBBY_HEAD_LEVELS + i, levels[i]);
+  add(UI_TEXT_LOBBY_YES, "Yes");
+  add(UI_TEXT_LOBBY_NO, "No");
+  for (int32_t type = 0; type < DEMO_CAR_TYPES; ++type) add(UI_TEXT_LOBBY_CAR_TYPE + type, kCarNames[type]);
+  const char* const items[] = {"None", "Level 1", "Level 2", "Level 3"};
+  for (int32_t level = 0; level < GM_PLAYER_LEVELS; ++level) add(UI_TEXT_LOBBY_LEVEL + level, items[level]);
+  add(UI_TEXT_LOBBY_CHAT_CAPTION, ":");
+  add(UI_TEXT_LOBBY_KICK_SELF, "You cannot kick yourself.");
+  add(UI_TEXT_LOBBY_LEAVE, "Leave the network race?");
+  add(UI_TEXT_LOBBY_CAR_REFUSED, "The host does not allow this car or its upgrades.");
+  add(UI_TEXT_LOBBY_NOT_READY, "Not every player is ready, or a car is not allowed.");
+  add(UI_TEXT_LOBBY_ALONE, "A race needs at least two players.");
+  add(UI_TEXT_LOBBY_ENDED_KICKED, "The host has sent you away.");
+  add(UI_TEXT_LOBBY_ENDED_HOST_LEFT, "The host has left: the session is over.");
+  add(UI_TEXT_LOBBY_ENDED_REFUSED, "The session did not take you.");
+  add(UI_TEXT_LOBBY_ENDED, "The network session has ended.");
+  add(UI_TEXT_LOBBY_RULES_CHANGED, "The host changed the cars allowed.");
+  add(UI_TEXT_LOBBY_JOINED, "%s has joined");
+  add(UI_TEXT_LOBBY_KICKED, "%s was sent away");
+  add(UI_TEXT_LOBBY_IS_READY, "%s is ready");
+  add(UI_TEXT_LOBBY_NEW_CAR, "%s chose another car");
+  add(UI_TEXT_LOBBY_NEW_UPGRADES, "%s changed the upgrades");
+  add(UI_TEXT_LOBBY_NEW_COLOUR, "%s has a new colour");
+  add(UI_TEXT_LOBBY_NEW_NAME, "Now called %s");
+  add(UI_TEXT_LOBBY_LAPS, "%d laps");
+  struct Caption {
+    int32_t id;
+    const char* text;
+  };
+  const Caption captions[] = {{42904, "Laps"},    {42906, "Track"}, {43000, "Booster"}, {43001, "Resonator"},
+                              {43002, "Tires"},   {42300, "Name"},  {43100, "Colour"},  {43211, "Car"},
+                              {43212, "Allowed"}, {43500, "Leave"}, {43501, "Menus"},   {43502, "Race again"}};
+  for (const gmrCTRLDESC* list :
+       {gmrDescLobbyRace, gmrDescLobbyCarSetup, gmrDescLobbyChat, gmrDescLobbyCarRestr, gmrDescMultiFinish})
+    for (const gmrCTRLDESC* c = list; c->layout; ++c)
+      for (const Caption& k : captions)
+        if (k.id == c->stringId) add(k.id, k.text);
+}
+
 // The failure texts of the library's table: what every code of a failed
 // start-up stage (5xx, 6xx) and its sub-codes, a map (7xx) and a texture
 // (8xx) reports, and the failure report's own texts.
@@ -650,6 +709,7 @@ bool writeLanguage(const std::string& out) {
   addPlayerPanelTexts(&game);
   addSharedMenuTexts(&game);
   addMultiTexts(&game);
+  addLobbyTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

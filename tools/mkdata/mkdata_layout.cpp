@@ -240,6 +240,44 @@ const Place kPlaces[] = {
     {"dlgFINISH", "staticBonusGainedCash", {350, 374, 150, 56}},
     {"dlgFINISH", "staticBonusCash", {510, 380, 180, 40}},
     {"dlgFINISH", "buttonAbort", {60, 524, 200, 50}},
+    // Lobby, race page: the track and laps, the players' table (six rows
+    // under its header), three chat lines and the chat line.
+    {"dlgWAITPLAYERS_RACESUM", "enumTrack", {20, 92, 515, 30}},
+    {"dlgWAITPLAYERS_RACESUM", "enumNLaps", {20, 128, 515, 30}},
+    {"dlgWAITPLAYERS_RACESUM", "table", {20, 166, 515, 210}},
+    {"dlgWAITPLAYERS_RACESUM", "chat", {20, 384, 515, 80}},
+    {"dlgWAITPLAYERS_RACESUM", "editChat", {20, 474, 515, 30}},
+    // Lobby, car set-up: the car and its levels on the left over seven chat
+    // lines, the car panel (its own section) on the right.
+    {"dlgWAITPLAYERS_CARSETUP", "enumCar", {20, 92, 250, 30}},
+    {"dlgWAITPLAYERS_CARSETUP", "enumBoost", {20, 130, 250, 30}},
+    {"dlgWAITPLAYERS_CARSETUP", "enumReson", {20, 166, 250, 30}},
+    {"dlgWAITPLAYERS_CARSETUP", "enumTires", {20, 202, 250, 30}},
+    {"dlgWAITPLAYERS_CARSETUP", "chat", {20, 244, 250, 186}},
+    {"dlgWAITPLAYERS_CARSETUP", "editChat", {20, 474, 250, 30}},
+    // Lobby, chat: name and colour, fourteen chat lines, the chat line.
+    {"dlgWAITPLAYERS_CHAT", "editName", {20, 92, 515, 30}},
+    {"dlgWAITPLAYERS_CHAT", "enumColor", {20, 128, 515, 30}},
+    {"dlgWAITPLAYERS_CHAT", "chat", {20, 166, 490, 300}},
+    {"dlgWAITPLAYERS_CHAT", "editChat", {20, 474, 515, 30}},
+    // Lobby, cars allowed: the two headings over the three cars' rows (each
+    // caption the left half, the rule the right), seven chat lines.
+    {"dlgWAITPLAYERS_CARRESTR", "staticHeader1", {20, 92, 250, 28}},
+    {"dlgWAITPLAYERS_CARRESTR", "staticHeader2", {278, 92, 257, 28}},
+    {"dlgWAITPLAYERS_CARRESTR", "enumCar1", {20, 124, 515, 30}},
+    {"dlgWAITPLAYERS_CARRESTR", "enumCar2", {20, 160, 515, 30}},
+    {"dlgWAITPLAYERS_CARRESTR", "enumCar3", {20, 196, 515, 30}},
+    {"dlgWAITPLAYERS_CARRESTR", "chat", {20, 240, 515, 170}},
+    {"dlgWAITPLAYERS_CARRESTR", "editChat", {20, 474, 515, 30}},
+    // Network finish, over the race: the results of six racers, three chat
+    // lines and the chat line inside the frame, the three buttons below.
+    {"dlgMULTI_FINISH", UI_KEY_RECT_FRAME, {40, 40, 720, 520}},
+    {"dlgMULTI_FINISH", "table", {60, 60, 680, 250}},
+    {"dlgMULTI_FINISH", "chat", {60, 318, 680, 80}},
+    {"dlgMULTI_FINISH", "edit", {60, 404, 680, 30}},
+    {"dlgMULTI_FINISH", "buttonAbort", {60, 480, 200, 50}},
+    {"dlgMULTI_FINISH", "buttonMenu", {300, 480, 200, 50}},
+    {"dlgMULTI_FINISH", "buttonAgain", {540, 480, 200, 50}},
 };
 
 // Floats of one section: a single key, or the n widths of a table's first
@@ -269,6 +307,16 @@ const Fraction kFractions[] = {
     {"dlgCHAMP", UI_KEY_TABLE_MAIN_ITEM_HEIGHT, {0.165f}},  // five rows of 28
     // Track, opening score, fee, best place; the prizes the rest.
     {"dlgCHAMP", UI_KEY_TABLE_MAIN_COL_WIDHT, {0.25f, 0.14f, 0.13f, 0.14f}},
+    // The lobby's players: a header of 27 pixels of 210 and six rows;
+    // picture, name, car, the three levels; ready the rest.
+    {"dlgWAITPLAYERS_RACESUM", UI_KEY_TABLE_HEADER_HEIGHT, {0.13f}},
+    {"dlgWAITPLAYERS_RACESUM", UI_KEY_TABLE_ITEM_HEIGHT, {0.145f}},
+    {"dlgWAITPLAYERS_RACESUM", UI_KEY_TABLE_WIDTH, {0.1f, 0.24f, 0.18f, 0.1f, 0.1f, 0.1f}},
+    // The network results: the header is a row's height, six rows fill
+    // the rest; camera, name, place, time, gap, best lap; the speed the rest.
+    {"dlgMULTI_FINISH", UI_KEY_TABLE_ITEM_HEIGHT, {0.14f}},
+    {"dlgMULTI_FINISH", UI_KEY_TABLE_WIDTH, {0.07f, 0.23f, 0.1f, 0.15f, 0.15f, 0.15f}},
+    {"dlgMULTI_FINISH", UI_KEY_SIZE_CAM_PICT, {0.04f}},
 };
 
 // ---- internal functions ----------------------------------------------------

@@ -134,6 +134,19 @@ void gmrChatPostEx(int32_t kind, int32_t prefixLength, uint32_t prefixColour, co
   if (ok) post(&record, kind, prefixLength, prefixColour);
 }
 
+void gmrChatPostLocal(int32_t kind, const char* text) {
+  if (!text || !text[0]) return;
+  gmRaceNet_PLAYER local{};
+  gmNet().gmRaceNet_GetPlayer(0, &local);
+  local.name[sizeof local.name - 1] = '\0';
+  if (!local.name[0]) {
+    gmrChatPost(kind, "%s", text);
+    return;
+  }
+  const auto prefix = static_cast<int32_t>(std::strlen(local.name)) + 1;
+  gmrChatPostEx(kind, prefix, gmPlayerGetColor(local.colour), "%s>%s", local.name, text);
+}
+
 int32_t gmrChatHistoryAddLocal(const gmrCHATMSG* record, uint32_t colour, int32_t kind) {
   return gmrChatHistoryAdd(record, 0, colour, colour, kind);
 }

@@ -11,6 +11,7 @@
 #include "engine/r2d/r2d.h"
 #include "game/gm.h"
 #include "game/gm_messages.h"
+#include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ struct gmrCHATCONSOLE {
   fontFONT* font;
   int32_t kindLimit;
   int32_t panel;
+  int32_t scrollBarId;  // the attached scroll bar's item id in the dialog; 0 none
 };
 
 // ---- state -----------------------------------------------------------------
@@ -114,6 +116,36 @@ int32_t fitRows(const gmrCHATCONSOLE* c, const gmpADDRESS* self) {
 void keepView(gmrCHATCONSOLE* c, const gmpADDRESS* self) {
   const int32_t last = std::max(0, totalRows(c) - fitRows(c, self));
   c->viewRow = std::clamp(c->viewRow, 0, last);
+}
+
+// The attached scroll bar, looked up in the console's dialog each time (it
+// goes with the dialog's items, perhaps before the console).
+gmpADDRESS* scrollBarOf(const gmrCHATCONSOLE* c, const gmpADDRESS* self) {
+  if (!c->scrollBarId || !self || !self->dialog) return nullptr;
+  return gmpDlgFindItem(self->dialog, GM_CLASS_SCROLLBAR, c->scrollBarId);
+}
+
+// The bar shows the rows held, a page of the rows that fit, and where the
+// view stands.
+void syncScrollBar(const gmrCHATCONSOLE* c, const gmpADDRESS* self) {
+  gmpADDRESS* bar = scrollBarOf(c, self);
+  if (!bar) return;
+  gmrScrollSetTotal(bar, totalRows(c));
+  gmrScrollSetPage(bar, std::max(1, fitRows(c, self)));
+  gmrScrollSetPos(bar, c->viewRow);
+}
+
+// The bar at the console's right edge, as high as the console, its width
+// kept; its arrows as the table's.
+void placeScrollBar(const gmrCHATCONSOLE* c, gmpADDRESS* self) {
+  gmpADDRESS* bar = scrollBarOf(c, self);
+  if (!bar) return;
+  const gmpRECT& r = self->rect;
+  const gmpRECT place{r.x1, r.y0, r.x1 + (bar->rect.x1 - bar->rect.x0), r.y1};
+  gmpSetRect(bar, &place);
+  const float height = (place.y1 - place.y0) * UI_TABLE_ARROW_SCREEN;
+  const float arrow = height > 0.0f ? UI_TABLE_ARROW / height : 0.5f;
+  gmrScrollSetOwner(bar, self, arrow, 1.0f - arrow);
 }
 
 void placeView(gmrCHATCONSOLE* c, const gmpADDRESS* self) {
@@ -330,6 +362,7 @@ int32_t gmrChatConsoleProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param
       if (onRaceHud(self) && gmpIsGMPIdle()) return 1;
       takeNewLines(c, self);
       if (timed(c)) expire(c, self, gmpElapsedTime);
+      syncScrollBar(c, self);
       return 1;
     case GMP_DRAW_ITEM:
     case GMR_DRAW:
@@ -347,6 +380,7 @@ int32_t gmrChatConsoleProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param
       if (!step) return 0;
       c->viewRow += *step;
       keepView(c, self);
+      syncScrollBar(c, self);
       return 1;
     }
     default: return 1;
@@ -392,6 +426,22 @@ int32_t gmrChatConsoleSetRect(gmpADDRESS* console, const gmpRECT* rect) {
     for (int32_t i = 0; i < c->count; ++i) wrap(c, &c->lines[i], px.right - px.left);
     keepView(c, console);
   }
+  placeScrollBar(c, console);
+  syncScrollBar(c, console);
+  return 1;
+}
+
+int32_t gmrChatConsoleAttachScrollBar(gmpADDRESS* console, int32_t controlId, float width) {
+  gmrCHATCONSOLE* c = recordOf(console);
+  if (!c || !console->dialog || controlId == 0 || !(width > 0.0f)) return 0;
+  gmpADDRESS* bar = gmpDlgCreateItem(console->dialog, GM_CLASS_SCROLLBAR, controlId, UI_CHAT_SCROLL_FLAGS);
+  if (!bar) return 0;
+  const gmpRECT& r = console->rect;
+  const gmpRECT place{r.x1, r.y0, r.x1 + width, r.y1};
+  gmpSetRect(bar, &place);
+  c->scrollBarId = controlId;
+  placeScrollBar(c, console);
+  syncScrollBar(c, console);
   return 1;
 }
 

@@ -83,6 +83,11 @@ void gmrChatPost(int32_t kind, const char* format, ...) VEK_PRINTF(2, 3);
 // colour; the rest is white.
 void gmrChatPostEx(int32_t kind, int32_t prefixLength, uint32_t prefixColour, const char* format, ...)
     VEK_PRINTF(4, 5);
+// A line the local player typed, as every chat line of the network screens
+// posts it: "name>text" with the name (lobby player 0's) in that player's
+// colour, or the text alone while the name is empty. Nothing for a null or
+// empty text. The name and text are only ever arguments of "%s".
+void gmrChatPostLocal(int32_t kind, const char* text);
 // The record's text with no prefix and both colours `colour`.
 int32_t gmrChatHistoryAddLocal(const gmrCHATMSG* record, uint32_t colour, int32_t kind);
 // The record's text (at most UI_CHAT_TEXT_MAX characters) as the newest
@@ -118,6 +123,15 @@ int32_t gmrChatConsoleProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param
 int32_t gmrChatConsoleSetup(gmpADDRESS* console, int32_t kindLimit, fontFONT* font, uint32_t textFlags,
                             int32_t capacity, int32_t visibleRows, uint32_t mode, float lifetime, int32_t panel);
 int32_t gmrChatConsoleSetRect(gmpADDRESS* console, const gmpRECT* rect);
+// A scroll bar (class '&VSB', the item `controlId` of the console's dialog,
+// displayed) made at the console's right edge, `width` wide and as high as
+// the console; from then on it shows the rows held, a page of those that
+// fit and the view's place, and its steps scroll the console. The console's
+// rectangle (gmrChatConsoleSetRect) takes the bar along. 0 for a
+// non-console, one without a dialog, id 0, a width not above 0 or a bar not
+// made.
+constexpr uint32_t UI_CHAT_SCROLL_FLAGS = 0x0006;
+int32_t gmrChatConsoleAttachScrollBar(gmpADDRESS* console, int32_t controlId, float width);
 int32_t gmrChatConsoleSetKindLimit(gmpADDRESS* console, int32_t limit);
 // Wrapped rows held, and rows that fit: min(height / font height rounded,
 // visible rows). 1, or 0 for a non-console or a null output.

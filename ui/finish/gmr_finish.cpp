@@ -289,35 +289,9 @@ txmTEXTURE* faceOf(scnINSTANCE* car) {
   return nullptr;
 }
 
-void setTime(int32_t row, int32_t column, float seconds) {
-  char time[kTextMax];
-  gmrTimeToText(seconds, time, sizeof time, UI_TIME_LAP);
-  gmrTableSetCellText(g.table, row, column, smallFont(), kBottomCentred, kWhite, 0, "%s", time);
-}
-
 void fillRow(int32_t row, const raceCAR_INFO& e) {
   gmrTableSetRowData(g.table, row, faceOf(e.car));
-  gmrTableSetCellText(g.table, row, 1, smallFont(), kMiddleLeft, kWhite, 0, "%s", e.car ? e.car->name : "");
-  gmrTableSetCellText(g.table, row, 2, smallFont(), kBottomCentred, kWhite, 0, "%i", static_cast<int>(row + 1));
-  setTime(row, 3, e.raceTime);
-  const float lap = std::isnan(e.bestLap) ? 0.0f : std::clamp(e.bestLap, 0.0f, UI_FINISH_LAP_MAX);
-  setTime(row, 5, lap);
-  gmrTableSetCellText(g.table, row, 6, smallFont(), kBottomCentred, kWhite, 0, "%3.2f %s",
-                      static_cast<double>(e.avgSpeed * UI_FINISH_KMH), text(UI_TEXT_FINISH_SPEED_UNIT));
-}
-
-void fillGap(int32_t row, const raceCAR_INFO& e, const raceCAR_INFO* own) {
-  if (!own) {
-    gmrTableSetCellText(g.table, row, 4, smallFont(), kBottomCentred, kWhite, 0, "%s", "");
-  } else if (&e == own) {
-    gmrTableSetCellText(g.table, row, 4, smallFont(), kBottomCentred, kWhite, 0, "%s",
-                        text(UI_TEXT_FINISH_OWN_GAP));
-  } else {
-    char time[kTextMax];
-    gmrTimeToText(std::fabs(e.raceTime - own->raceTime), time, sizeof time, UI_TIME_LAP);
-    gmrTableSetCellText(g.table, row, 4, smallFont(), kBottomCentred, kWhite, 0, "%s%s",
-                        e.raceTime > own->raceTime ? "+" : "-", time);
-  }
+  gmrFinishFillRow(g.table, row, e, smallFont());
 }
 
 void money(double amount, char* out, int32_t size) {
@@ -411,7 +385,7 @@ void fillPrize(const raceCAR_INFO* entries, int32_t count, int32_t own) {
 // ---- public functions ------------------------------------------------------
 
 void gmrFinishSetResults(int32_t count, const raceCAR_INFO* entries) {
-  // The network finish screen has its own results; it is not built yet.
+  // The network finish screen has its own results (ui/multi/).
   const int32_t mode = gmGetGameMode();
   if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT) return;
   gmrFinishFillResults(count, entries);
@@ -431,8 +405,36 @@ void gmrFinishFillResults(int32_t count, const raceCAR_INFO* entries) {
     if (player && entries[i].car == player) own = i;
   }
   if (own >= 0) gmrTableSetSel(g.table, own);
-  for (int32_t i = 0; i < count; ++i) fillGap(i, entries[i], own >= 0 ? &entries[own] : nullptr);
+  for (int32_t i = 0; i < count; ++i)
+    gmrFinishFillGap(g.table, i, entries[i], own >= 0 ? &entries[own] : nullptr, smallFont());
   if (championship()) fillPrize(entries, count, own);
+}
+
+void gmrFinishFillRow(gmpADDRESS* table, int32_t row, const raceCAR_INFO& e, fontFONT* font) {
+  gmrTableSetCellText(table, row, 1, font, kMiddleLeft, kWhite, 0, "%s", e.car ? e.car->name : "");
+  gmrTableSetCellText(table, row, 2, font, kBottomCentred, kWhite, 0, "%i", static_cast<int>(row + 1));
+  char time[kTextMax];
+  gmrTimeToText(e.raceTime, time, sizeof time, UI_TIME_LAP);
+  gmrTableSetCellText(table, row, 3, font, kBottomCentred, kWhite, 0, "%s", time);
+  const float lap = std::isnan(e.bestLap) ? 0.0f : std::clamp(e.bestLap, 0.0f, UI_FINISH_LAP_MAX);
+  gmrTimeToText(lap, time, sizeof time, UI_TIME_LAP);
+  gmrTableSetCellText(table, row, 5, font, kBottomCentred, kWhite, 0, "%s", time);
+  gmrTableSetCellText(table, row, 6, font, kBottomCentred, kWhite, 0, "%3.2f %s",
+                      static_cast<double>(e.avgSpeed * UI_FINISH_KMH), text(UI_TEXT_FINISH_SPEED_UNIT));
+}
+
+void gmrFinishFillGap(gmpADDRESS* table, int32_t row, const raceCAR_INFO& e, const raceCAR_INFO* own,
+                      fontFONT* font) {
+  if (!own) {
+    gmrTableSetCellText(table, row, 4, font, kBottomCentred, kWhite, 0, "%s", "");
+  } else if (&e == own) {
+    gmrTableSetCellText(table, row, 4, font, kBottomCentred, kWhite, 0, "%s", text(UI_TEXT_FINISH_OWN_GAP));
+  } else {
+    char time[kTextMax];
+    gmrTimeToText(std::fabs(e.raceTime - own->raceTime), time, sizeof time, UI_TIME_LAP);
+    gmrTableSetCellText(table, row, 4, font, kBottomCentred, kWhite, 0, "%s%s",
+                        e.raceTime > own->raceTime ? "+" : "-", time);
+  }
 }
 
 gmpDIALOG* gmrFinishDialog() { return g.dialog; }

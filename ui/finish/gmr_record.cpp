@@ -34,6 +34,10 @@ bool validRace(const gmPLAYER* player, const gmrRACERESULT& race) {
          race.car < GM_CAR_COUNT;
 }
 
+// Slot n of a track's race list holds the races of n laps; a race of
+// another lap count has none (the list would be overrun).
+bool hasRaceSlot(int32_t laps) { return laps >= 1 && laps < GM_PLAYER_RACE_LIST; }
+
 std::tm localNow() {
   const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm now{};
@@ -131,8 +135,7 @@ int32_t gmrRecordRace(gmPLAYER* player, const gmrRACERESULT& race, const std::tm
   if (!validRace(player, race)) return 0;
   int32_t result = UI_RECORD_WRITTEN;
   gmPLAYER_TRACK& track = player->tracks[race.track];
-  // Slot n holds the races of n laps; longer races have none.
-  if (race.laps >= 1 && race.laps < GM_PLAYER_RACE_LIST && race.raceTime < track.raceList[race.laps].time) {
+  if (hasRaceSlot(race.laps) && race.raceTime < track.raceList[race.laps].time) {
     gmrStampRecord(&track.raceList[race.laps], player, race.raceTime, race.car, now);
     result |= UI_RECORD_NEW_TIME;
   }
@@ -155,6 +158,16 @@ int32_t gmrRecordRace(gmPLAYER* player, const gmrRACERESULT& race, const std::tm
     result |= UI_RECORD_CHAMP_WON;
   }
   return result;
+}
+
+int32_t gmrRecordBestRace(gmPLAYER* player, int32_t track, int32_t laps, float raceTime, int32_t car,
+                          const std::tm& now) {
+  if (!player || track < 0 || track >= GM_TRACK_COUNT || car < 0 || car >= GM_CAR_COUNT || !hasRaceSlot(laps))
+    return 0;
+  gmPLAYER_RECORD& record = player->tracks[track].raceList[laps];
+  if (!(raceTime < record.time)) return 0;
+  gmrStampRecord(&record, player, raceTime, car, now);
+  return 1;
 }
 
 int32_t gmrProfileSaveRace(gmPLAYER* player) {
@@ -184,5 +197,15 @@ int32_t gmrProfileStoreRace() {
   const int32_t written = gmrRecordRace(player, race, localNow());
   if (!written) return 0;
   if (written & UI_RECORD_NEW_TIME) postRecord(UI_TEXT_RECORD_RACE, car, race.raceTime);
+  return gmrProfileSaveRace(player);
+}
+
+int32_t gmrProfileStoreBestRace(int32_t car) {
+  gmPLAYER* player = gmPlayerGetCurrent();
+  gmrRACERESULT race{};
+  scnINSTANCE* own = nullptr;
+  const raceCAR_INFO* entry = nullptr;
+  if (!player || !gatherRace(&race, &own, &entry) || race.demo) return 0;
+  gmrRecordBestRace(player, race.track, race.laps, race.raceTime, car, localNow());
   return gmrProfileSaveRace(player);
 }

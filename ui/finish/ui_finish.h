@@ -79,6 +79,13 @@ int32_t gmrRecordBestLap(gmPLAYER* player, const gmrRACERESULT& race, float lapT
 constexpr int32_t UI_RECORD_WRITTEN = 1, UI_RECORD_NEW_TIME = 2, UI_RECORD_CHAMP_WON = 4;
 int32_t gmrRecordRace(gmPLAYER* player, const gmrRACERESULT& race, const std::tm& now);
 
+// A network race's best race time into the track's record of its lap count
+// (the race time, car type `car`, that car's entry of the profile, now);
+// nothing is summed. 1 when it beat the record, 0 when not, for no profile,
+// a bad track or car or a lap count without a record slot (outside 1..19).
+int32_t gmrRecordBestRace(gmPLAYER* player, int32_t track, int32_t laps, float raceTime, int32_t car,
+                          const std::tm& now);
+
 // Saves the profile after a race; a failure is logged with the file's name.
 // 1, or 0 when it could not be written.
 int32_t gmrProfileSaveRace(gmPLAYER* player);
@@ -91,6 +98,12 @@ int32_t gmrProfileUpdateBestLap();
 // chat text and the save (a failure logged with the file's name). 1 when the
 // race was written and saved, else 0.
 int32_t gmrProfileStoreRace();
+
+// A network race's end (its finish screen closing): with a current
+// profile, the local car in the race table and no demo race, the local car's
+// race time into the best race of the race's lap count as car type `car`
+// (the lobby's), then the profile saved in any case. 1 when saved, else 0.
+int32_t gmrProfileStoreBestRace(int32_t car);
 
 // ---- finish screen -----------------------------------------------------------
 
@@ -144,6 +157,14 @@ void gmrFinishSetResults(int32_t count, const raceCAR_INFO* entries);
 // nothing while the finish screen is not open. Rows are added up to the
 // count and kept; rows past it go.
 void gmrFinishFillResults(int32_t count, const raceCAR_INFO* entries);
+// The results' columns 1..6 of one row, shared with the network finish
+// screen: the car's name, the place (row + 1), the race time, the best lap
+// clamped into 0..UI_FINISH_LAP_MAX, the average speed in km/h; and column
+// 4, the gap to the local player's entry `own` (its own row: text 41306;
+// none without one: empty).
+void gmrFinishFillRow(gmpADDRESS* table, int32_t row, const raceCAR_INFO& entry, fontFONT* font);
+void gmrFinishFillGap(gmpADDRESS* table, int32_t row, const raceCAR_INFO& entry, const raceCAR_INFO* own,
+                      fontFONT* font);
 // The screen's dialog while it is open, else null.
 gmpDIALOG* gmrFinishDialog();
 // The fonts the screen writes with: the game's small, large and digit fonts,

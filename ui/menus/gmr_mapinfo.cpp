@@ -203,13 +203,7 @@ int32_t chatLine(gmpDIALOG* d, gmpADDRESS* edit) {
   char text[kCaptionSize] = "";
   gmrEditGetText(edit, text, sizeof text);
   if (!text[0]) return 0;
-  const gmRaceNet_PLAYER local = localPlayer();
-  if (local.name[0]) {
-    const auto prefix = static_cast<int32_t>(std::strlen(local.name)) + 1;
-    gmrChatPostEx(0, prefix, gmPlayerGetColor(local.colour), "%s>%s", local.name, text);
-  } else {
-    gmrChatPost(0, "%s", text);
-  }
+  gmrChatPostLocal(0, text);
   gmrEditSetText(edit, "");
   (void)d;
   return 1;

@@ -17,8 +17,8 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/lobby/ui_lobby.h"
+#include "ui/multi/ui_multi_lobby.h"
 #include "ui/panel/ui_panel.h"
-#include "ui/standins/ui_standins.h"
 
 #include <cstdio>
 #include <cstdlib>

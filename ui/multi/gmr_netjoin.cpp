@@ -18,7 +18,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/lobby/ui_lobby.h"
-#include "ui/standins/ui_standins.h"
+#include "ui/multi/ui_multi_lobby.h"
 #include "ui/texts/ui_texts.h"
 
 #include <strings.h>

@@ -40,7 +40,6 @@ constexpr int32_t MUSIC_RACE = 1;
 constexpr float LAYOUT_WIDTH = 800.0f, LAYOUT_HEIGHT = 600.0f;
 constexpr int32_t NEXT_DEMO_MAX = 64;
 constexpr int32_t QUICK_CHAT_MAX = 64;  // a quick-chat text is up to 60 characters, read whole
-constexpr int32_t LOBBY_LOCAL = 0;
 
 constexpr int32_t SESSION_REASON_KICKED = 2, SESSION_REASON_HOST_LEFT = 3;
 
@@ -158,13 +157,7 @@ void quickChat(const INPActionMap* keys) {
   if (!vekCfgHasKey(VEKCFG_APP, "ChatMessages", key) ||
       !vekCfgGetString(VEKCFG_APP, "ChatMessages", key, text, sizeof text) || !text[0])
     return;
-  gmRaceNet_PLAYER local{};
-  gmNet().gmRaceNet_GetPlayer(LOBBY_LOCAL, &local);
-  char name[sizeof local.name + 1] = "";
-  std::memcpy(name, local.name, sizeof local.name);
-  name[sizeof local.name] = 0;
-  const auto prefix = static_cast<int32_t>(std::strlen(name)) + 1;
-  gmrChatPostEx(0, prefix, gmPlayerGetColor(local.colour), "%s>%s", name, text);
+  gmrChatPostLocal(0, text);
 }
 
 // What an input frame's hot keys left to do.

@@ -16,12 +16,7 @@
 // Esc) closes the screen; each with its own screen's item ids, so that they
 // stack. Pushed in the menu frame like the others.
 int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-// Opened over the multiplayer screens (ui/multi/), also on the way back from
-// a network or split-screen race: the session's lobby, the two-player screen.
-int32_t gmrScrLobby(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+// Opened over the multiplayer menu (ui/multi/), also on the way back from a
+// split-screen race.
 int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                          gmpADDRESS* self);
-// The network race's finish screen, pushed in the in-race frame over a race
-// that goes on: an empty dialog, the frame's overlay alone.
-int32_t gmrScrNetFinish(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                        gmpADDRESS* self);

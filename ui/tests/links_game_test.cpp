@@ -23,9 +23,11 @@
 #include "tools/mkdata/demodata.h"
 #include "ui/chat/ui_chat.h"
 #include "ui/console/ui_console.h"
+#include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_menus.h"
+#include "ui/multi/ui_multi_lobby.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
@@ -114,6 +116,11 @@ void menusFrame(inp8Script& keyboard) {
       return;
     }
     case 4: {
+      // The lobby asks before the session is left: yes (the first button).
+      if (const gmpDIALOG* top = gmpGetTopDialog(); top && top->self && top->self->proc == gmrMsgBoxProc) {
+        m.keys.tap(keyboard, INP8_SC_RETURN);
+        return;
+      }
       Return& r = m.returns[m.at];
       if (m.screen == r.screens.size()) {
         if (shown != gmrScrMainMenu) return;

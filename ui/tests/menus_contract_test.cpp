@@ -44,11 +44,13 @@
 #include "testing/uiharness.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
+#include "ui/chat/ui_chat.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/lobby/ui_lobby.h"
 #include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_logo.h"
 #include "ui/menus/ui_mainmenu.h"
@@ -61,6 +63,7 @@
 #include "ui/menus/ui_singlerace.h"
 #include "ui/menus/ui_stats.h"
 #include "ui/multi/ui_multi.h"
+#include "ui/multi/ui_multi_lobby.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
@@ -146,6 +149,41 @@ std::vector<int32_t> menuStringIds() {
                      UI_TEXT_PLRPANEL_SCORE, UI_TEXT_PLRPANEL_CASH})
     ids.push_back(id);
   for (int32_t i = 0; i < GM_RANK_TITLES; ++i) ids.push_back(GM_TEXT_RANK_FIRST + i);
+  // The lobby and the network finish: titles, captions, headers, items,
+  // notices, chat lines and the shared texts they show.
+  for (int32_t id : {UI_TEXT_LOBBY_TITLE,         UI_TEXT_LOBBY_READY,
+                     UI_TEXT_LOBBY_BACK,          UI_TEXT_LOBBY_OPTIONS,
+                     UI_DEFAULT_ACTION_CAPTION,   UI_TEXT_TAB_RACE_SETUP,
+                     UI_TEXT_TAB_MAP_INFO,        UI_TEXT_LOBBY_KICK,
+                     UI_TEXT_LOBBY_HEAD_NAME,     UI_TEXT_LOBBY_HEAD_CAR,
+                     UI_TEXT_LOBBY_YES,           UI_TEXT_LOBBY_NO,
+                     UI_TEXT_LOBBY_CHAT_CAPTION,  UI_TEXT_MAPINFO_CHAT_CAPTION,
+                     UI_TEXT_CHAT_REFUSED,        UI_TEXT_LOBBY_KICK_SELF,
+                     UI_TEXT_LOBBY_LEAVE,         UI_TEXT_LOBBY_CAR_REFUSED,
+                     UI_TEXT_LOBBY_NOT_READY,     UI_TEXT_LOBBY_ALONE,
+                     UI_TEXT_LOBBY_ENDED_KICKED,  UI_TEXT_LOBBY_ENDED_HOST_LEFT,
+                     UI_TEXT_LOBBY_ENDED_REFUSED, UI_TEXT_LOBBY_ENDED,
+                     UI_TEXT_LOBBY_RULES_CHANGED, UI_TEXT_LOBBY_JOINED,
+                     UI_TEXT_LOBBY_KICKED,        UI_TEXT_PLAYER_LEFT,
+                     UI_TEXT_LOBBY_IS_READY,      UI_TEXT_LOBBY_NEW_CAR,
+                     UI_TEXT_LOBBY_NEW_UPGRADES,  UI_TEXT_LOBBY_NEW_COLOUR,
+                     UI_TEXT_LOBBY_NEW_NAME,      UI_TEXT_LOBBY_LAPS,
+                     UI_TEXT_SETUPCAR_SKIN,       UI_TEXT_OK,
+                     UI_TEXT_MSGBOX_YES,          UI_TEXT_MSGBOX_NO,
+                     UI_TEXT_INRACE_QUIT,         GM_TEXT_SYNC_WAIT,
+                     UI_TEXT_FINISH_RACER,        UI_TEXT_FINISH_OWN_GAP,
+                     UI_TEXT_FINISH_SPEED_UNIT})
+    ids.push_back(id);
+  ids.insert(ids.end(), std::begin(UI_TEXT_LOBBY_TAB), std::end(UI_TEXT_LOBBY_TAB));
+  for (int32_t i = 0; i < 4; ++i) ids.push_back(UI_TEXT_LOBBY_HEAD_LEVELS + i);
+  for (int32_t i = 0; i < GM_CAR_COUNT; ++i) ids.push_back(UI_TEXT_LOBBY_CAR_TYPE + i);
+  for (int32_t i = 0; i < GM_PLAYER_LEVELS; ++i) ids.push_back(UI_TEXT_LOBBY_LEVEL + i);
+  for (int32_t colour : UI_TEXT_NET_COLOUR) ids.push_back(colour);
+  for (int32_t rule : UI_TEXT_NETJOIN_CAR_ITEM) ids.push_back(rule);
+  for (const gmrCTRLDESC* list :
+       {gmrDescLobbyRace, gmrDescLobbyCarSetup, gmrDescLobbyChat, gmrDescLobbyCarRestr, gmrDescMultiFinish})
+    for (const gmrCTRLDESC* d = list; d->layout; ++d)
+      if (d->stringId > 0) ids.push_back(d->stringId);
   // The captions of the menus' descriptor lists, the panels' and the
   // in-race menu's.
   for (const gmrCTRLDESC* list : {gmrDescMain, gmrDescMapInfo, gmrDescRaceSum, gmrDescRaceSumGhost, gmrDescStat,
@@ -460,6 +498,7 @@ const ControlClass kClasses[] = {
     {GM_CLASS_ENUM, "GMR_Enum", gmrEnumProc},
     {GM_CLASS_SLIDER, "GMR_Slider", gmrSliderProc},
     {GM_CLASS_EDIT, "GMR_Edit", gmrEditProc},
+    {GM_CLASS_CHAT, "GMR_ChatConsole", gmrChatConsoleProc},
 };
 
 class MenusPages : public ::testing::Test {
@@ -662,6 +701,59 @@ TEST_F(MenusPages, FinishScreenAndTheNotices) {
   gmpPopDialog(win, 1, 1, 0);
   expectOpened("championship won", push(gmrScrChampionshipWon), gmrScrChampionshipWon, {},
                {{GM_CLASS_STATIC, UI_CHAMP_WON_TITLE}, {GM_CLASS_STATIC, UI_CHAMP_WON_TEXT}});
+}
+
+// The network screens as a session's host and a client meet them: the
+// lobby with each of its pages (the host's kick button on the race page,
+// the skin button on the car set-up page), and the network finish over the
+// race HUD; the lobby state real, the network table's sends recorded.
+TEST_F(MenusPages, LobbyWithEachPageAndTheNetworkFinish) {
+  GnetFake net;
+  ASSERT_TRUE(net.install());
+  ASSERT_EQ(gmRaceNet_Install(), 1);
+  ASSERT_EQ(gmRaceNet_CreateDataBlocks(), 1);
+  for (int32_t mode : {GM_MODE_NET_SERVER, GM_MODE_NET_CLIENT}) {
+    SCOPED_TRACE(mode);
+    gmSetGameMode(mode);
+    ASSERT_EQ(gmRaceNet_InitLocalPlayer(profile), 1);
+    gmpDIALOG* d = push(gmrScrLobby);
+    const std::vector<Item> kick = {{GM_CLASS_BUTTON, UI_LOBBY_KICK}};
+    expectOpened("lobby: race", d, gmrScrLobby, {gmrDescLobbyRace},
+                 mode == GM_MODE_NET_SERVER ? kick : std::vector<Item>{});
+    const struct {
+      int32_t tab;
+      const char* what;
+      const gmrCTRLDESC* list;
+    } pages[] = {{UI_LOBBY_TAB_MAP_INFO, "lobby: map info", gmrDescMapInfo},
+                 {UI_LOBBY_TAB_CAR_SETUP, "lobby: car set-up", gmrDescLobbyCarSetup},
+                 {UI_LOBBY_TAB_CHAT, "lobby: chat", gmrDescLobbyChat},
+                 {UI_LOBBY_TAB_RULES, "lobby: cars allowed", gmrDescLobbyCarRestr},
+                 {UI_LOBBY_TAB_RACE, "lobby: race again", gmrDescLobbyRace}};
+    for (const auto& p : pages) {
+      tab(d, p.tab);
+      EXPECT_EQ(gmrLobbyCurrentPage(), p.tab);
+      // The map info page shows the chat instead of the pictures in a
+      // network game.
+      expectOpened(p.what, d, gmrScrLobby, {p.list}, {},
+                   p.list == gmrDescMapInfo
+                       ? std::vector<int32_t>{UI_MAPINFO_SHOTS, UI_MAPINFO_SHOT_ENUM, UI_MAPINFO_SHOTS_LABEL}
+                       : std::vector<int32_t>{});
+    }
+    gmpPopDialog(d, 1, 1, 0);
+    gmRaceNet_TermLocalPlayer(profile);
+  }
+  // The network finish as the finish script pushes it over the race HUD.
+  gmSetGameMode(GM_MODE_NET_SERVER);
+  gmpDIALOG* hud = gmpPushDialog(rootProc, 0, GM_PUSH_HUD);
+  ASSERT_TRUE(hud);
+  gmfSetRaceHud(hud);
+  gmpDIALOG* finish = gmrPushInRace(gmrScrNetFinish, GM_PUSH_LIVE_OVERLAY);
+  ui.frames(kOpenFrames, kFrameMs);
+  expectOpened("network finish", finish, gmrScrNetFinish, {gmrDescMultiFinish});
+  gmpPopDialog(finish, 1, 1, 0);
+  gmfSetRaceHud(nullptr);
+  gmpPopDialog(hud, 1, 1, 0);
+  gmRaceNet_FreeDataBlocks();
 }
 
 }  // namespace

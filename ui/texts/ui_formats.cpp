@@ -54,6 +54,15 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_FINISH_LEAD, "d"},               // the whole seconds of lead
     {UI_TEXT_FINISH_LIMIT, "s"},              // the third prize as money
     {UI_TEXT_NETJOIN_LATENCY, "d"},           // the chosen session's latency in ms
+    // The lobby's chat lines: a player's lobby name; the lap count.
+    {UI_TEXT_LOBBY_JOINED, "s"},
+    {UI_TEXT_LOBBY_KICKED, "s"},
+    {UI_TEXT_LOBBY_IS_READY, "s"},
+    {UI_TEXT_LOBBY_NEW_CAR, "s"},
+    {UI_TEXT_LOBBY_NEW_UPGRADES, "s"},
+    {UI_TEXT_LOBBY_NEW_COLOUR, "s"},
+    {UI_TEXT_LOBBY_NEW_NAME, "s"},
+    {UI_TEXT_LOBBY_LAPS, "d"},
 };
 
 constexpr const char* kFlags = "-+ #0";

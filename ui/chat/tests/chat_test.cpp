@@ -337,6 +337,43 @@ TEST_F(Chat, ListShowsTheNewestRowsScrollsAndColoursThePrefix) {
   EXPECT_EQ(glyphs().size(), 3u);
 }
 
+// An attached scroll bar stands at the console's right edge as high as it
+// and follows it when it moves; it shows where the view stands among the
+// rows held (five rows, three fit: the newest three shown, the bar at 2),
+// moves with the console's steps and, stepped itself, scrolls the console.
+TEST_F(Chat, AnAttachedScrollBarFollowsTheRowsAndScrollsTheConsole) {
+  ASSERT_TRUE(ui.addClass(GM_CLASS_SCROLLBAR, "GMR_VSrollBar", gmrVSrollBarProc, UI_CONTROL_PRIORITY));
+  gmpADDRESS* c = console(1, 0, 10, 3, UI_CHAT_PLAIN);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(gmrChatConsoleAttachScrollBar(c, 0, 0.04f), 0);
+  EXPECT_EQ(gmrChatConsoleAttachScrollBar(c, 7, 0.0f), 0);
+  EXPECT_EQ(gmrChatConsoleAttachScrollBar(ui.dialog()->self, 7, 0.04f), 0);
+  ASSERT_EQ(gmrChatConsoleAttachScrollBar(c, 7, 0.04f), 1);
+  gmpADDRESS* bar = gmpDlgFindItem(ui.dialog(), GM_CLASS_SCROLLBAR, 7);
+  ASSERT_TRUE(bar);
+  EXPECT_FLOAT_EQ(bar->rect.x0, c->rect.x1);
+  EXPECT_FLOAT_EQ(bar->rect.x1, c->rect.x1 + 0.04f);
+  EXPECT_FLOAT_EQ(bar->rect.y0, c->rect.y0);
+  EXPECT_FLOAT_EQ(bar->rect.y1, c->rect.y1);
+  for (const char* t : {"A", "B", "C", "D", "E"}) gmrChatPost(0, "%s", t);
+  ui.frame(kFrameMs);
+  EXPECT_EQ(gmrScrollGetPos(bar), 2);
+  const int32_t up = -1;
+  EXPECT_EQ(gmpSend(c, GMR_SCROLL_STEP, &up, nullptr), 1);
+  EXPECT_EQ(gmrScrollGetPos(bar), 1);
+  // The bar's own step up, as its arrow tells its owner: the first row shown.
+  EXPECT_EQ(gmpSend(c, GMR_SCROLL_STEP, &up, bar), 1);
+  EXPECT_EQ(gmrScrollGetPos(bar), 0);
+  const std::vector<DrawnQuad> g = glyphs();
+  ASSERT_EQ(g.size(), 3u);  // A, B, C
+  EXPECT_LT(g[0].rect.top, g[2].rect.top);
+  // Moved, the console takes its bar along.
+  const gmpRECT lower{0.1f, 0.5f, c->rect.x1, 0.5f + (c->rect.y1 - c->rect.y0)};
+  ASSERT_EQ(gmrChatConsoleSetRect(c, &lower), 1);
+  EXPECT_FLOAT_EQ(bar->rect.y0, 0.5f);
+  EXPECT_FLOAT_EQ(bar->rect.x0, c->rect.x1);
+}
+
 TEST_F(Chat, SetupRefusesBadSettings) {
   gmpADDRESS* c = gmpDlgCreateItem(ui.dialog(), GM_CLASS_CHAT, 1, 0);
   ASSERT_TRUE(c);

@@ -103,6 +103,39 @@ TEST_P(LapCounts, RaceTimeGoesToTheSlotOfTheLapCountOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Laps, LapCounts, ::testing::Values(3, 5, 7, 19, 20));
 
+// A network race's best race: only lap counts 1..19 have a record slot (a
+// lap count from the network outside them writes nothing, in particular
+// not past the track's list); the record takes the lobby's car type and
+// that car's entry of the profile; a slower race keeps it; nothing is summed.
+TEST(Record, ANetworkBestRaceTakesLapCountsOneToNineteenOnly) {
+  const struct {
+    int32_t laps;
+    int32_t written;
+  } cases[] = {{-1, 0}, {0, 0}, {1, 1}, {7, 1}, {19, 1}, {20, 0}, {1000, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.laps);
+    auto p = newProfile();
+    const std::string before = bytesOf(*p);
+    EXPECT_EQ(gmrRecordBestRace(p.get(), 3, c.laps, 95.5f, 1, when()), c.written);
+    if (!c.written) {
+      EXPECT_EQ(bytesOf(*p), before);
+      continue;
+    }
+    const gmPLAYER_RECORD& r = p->tracks[3].raceList[c.laps];
+    EXPECT_EQ(r.time, 95.5f);
+    EXPECT_EQ(r.car, 1);
+    EXPECT_EQ(r.carState.skin, 3);  // car 1's entry: boost 2, skin 3
+    EXPECT_EQ(r.date[2], 2025);
+    EXPECT_EQ(p->tracks[3].raceCount, 0);
+    EXPECT_EQ(gmrRecordBestRace(p.get(), 3, c.laps, 100.0f, 1, when()), 0);
+    EXPECT_EQ(p->tracks[3].raceList[c.laps].time, 95.5f);
+  }
+  auto p = newProfile();
+  EXPECT_EQ(gmrRecordBestRace(p.get(), GM_TRACK_COUNT, 5, 95.5f, 1, when()), 0);
+  EXPECT_EQ(gmrRecordBestRace(p.get(), 3, 5, 95.5f, GM_CAR_COUNT, when()), 0);
+  EXPECT_EQ(gmrRecordBestRace(nullptr, 3, 5, 95.5f, 1, when()), 0);
+}
+
 TEST(Record, ASlowerRaceKeepsTheRecordButAddsToTheSums) {
   auto p = newProfile();
   gmrRACERESULT race = singleRace(5);

@@ -27,6 +27,7 @@
 #include "testing/play8fake.h"
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
+#include "ui/chat/ui_chat.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
@@ -34,6 +35,7 @@
 #include "ui/lobby/ui_lobby.h"
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/multi/ui_multi.h"
+#include "ui/multi/ui_multi_lobby.h"
 #include "ui/multi/ui_multi_testface.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
@@ -122,6 +124,9 @@ class Multi : public ::testing::Test {
     ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), textures()))
         << ui.failure();
     ASSERT_TRUE(ui.addMenuControls()) << ui.failure();
+    // The lobby the screens open has a chat page.
+    ASSERT_TRUE(ui.addClass(GM_CLASS_CHAT, "GMR_ChatConsole", gmrChatConsoleProc, UI_CONTROL_PRIORITY));
+    gmpBroadcast(GM_MSG_134, nullptr, GMPB_PRIORITY);
     ui.layOutEveryScreen();
     ui.setClockMs(0);
     ASSERT_TRUE(ui.usePlayerFolder()) << ui.failure();
