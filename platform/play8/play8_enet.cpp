@@ -904,7 +904,7 @@ void EnetPeer::relay(Conn* conn, const Message& m, ENetPacket* packet) {
     if (out) {
       p8wire::encodeDataHeader(out->data, from, m.to, m.sendFlags);
       if (m.payloadSize) std::memcpy(out->data + p8wire::kDataHeader, m.payload, m.payloadSize);
-      const size_t command = flags == ENET_PACKET_FLAG_RELIABLE     ? sizeof(ENetProtocolSendReliable)
+      const size_t command = flags == ENET_PACKET_FLAG_RELIABLE      ? sizeof(ENetProtocolSendReliable)
                              : flags == ENET_PACKET_FLAG_UNSEQUENCED ? sizeof(ENetProtocolSendUnsequenced)
                                                                      : sizeof(ENetProtocolSendUnreliable);
       for (ENetPeer* t : targets)

@@ -691,7 +691,8 @@ TEST(Play8Stats, CountTheHostsRelaysApart) {
   p8Stats before{};
   s.h->peer->GetStats(&before);
   EXPECT_EQ(before.bytesRelayed, 0u);
-  ASSERT_EQ(send(*s.c[0], P8_ID_ALL_PLAYERS, std::string(100, 'x'), P8_SEND_GUARANTEED | P8_SEND_NOLOOPBACK), P8_OK);
+  ASSERT_EQ(send(*s.c[0], P8_ID_ALL_PLAYERS, std::string(100, 'x'), P8_SEND_GUARANTEED | P8_SEND_NOLOOPBACK),
+            P8_OK);
   ASSERT_TRUE(s.c[1]->waitCount(P8_MSG_RECEIVE, 1));
   p8Stats relayed{};
   s.h->peer->GetStats(&relayed);
