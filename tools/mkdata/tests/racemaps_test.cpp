@@ -342,8 +342,8 @@ TEST_P(RaceMap, SceneScriptsOfTheStartAndTheFinish) {
       {GM_SCRIPT_CHAMPIONSHIP_WIN, {"ShowWin", "ShowTable"}},
       // The network race: this machine synchronised, held until the timed start.
       {DEMO_SCRIPT_NET_ENTRY,
-       {"Block GMP_INIT", "CameraFollow $Active", "SetFocus $Active", "ShowSync", "Block Syncronize", "Show3",
-        "Show2", "Show1", "NetStartRace"}},
+       {"Block GMP_INIT", "CameraFollow $Active", "SetFocus $Active", "Block GMP_RENDER", "ShowSync",
+        "Block Syncronize", "Show3", "Show2", "Show1", "NetStartRace"}},
   };
   for (const Case& k : cases) {
     modOBJECT* n = modFindName(level(), k.name, MOD_SCRIPT, 0);
