@@ -34,6 +34,7 @@ netSESSION* g_found = nullptr;
 int32_t g_connect = -1;
 int32_t g_left = 0;
 bool g_terminated = false;
+int32_t g_termReason = -1;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -71,7 +72,7 @@ gmRaceNet_PLAYER* listed(const void* player) {
   return nullptr;
 }
 
-void event(uint32_t type, netSESSION* session, intptr_t a, intptr_t) {
+void event(uint32_t type, netSESSION* session, intptr_t a, intptr_t b) {
   auto* player = reinterpret_cast<netPLAYER*>(a);
   switch (type) {
     case NET_EVENT_SESSION_INFO:
@@ -81,7 +82,9 @@ void event(uint32_t type, netSESSION* session, intptr_t a, intptr_t) {
       g_connect = session && netSessionGetConnectSt(session) == NET_CONNECT_ESTABLISH ? 1 : 0;
       break;
     case NET_EVENT_TERMINATED:
+      vekLogPrintf(2, "netrace: the session ended, reason %d\n", static_cast<int>(b));
       g_terminated = true;
+      g_termReason = static_cast<int32_t>(b);
       g_players.resize(1);
       break;
     case NET_EVENT_PLAYER_CREATE:
@@ -181,6 +184,7 @@ bool lobbyInstall(const LobbyOptions& options) {
   g_connect = -1;
   g_left = 0;
   g_terminated = false;
+  g_termReason = -1;
   gmNETSERVICES t{};
   t.version = GM_NET_VERSION;
   t.gmRaceNet_CreateDataBlocks = createDataBlocks;
@@ -223,5 +227,6 @@ bool lobbyJoined() { return local().player != nullptr; }
 int32_t lobbyConnectResult() { return g_connect; }
 int32_t lobbyLeftCount() { return g_left; }
 bool lobbyTerminated() { return g_terminated; }
+int32_t lobbyTermReason() { return g_termReason; }
 
 }  // namespace netrace

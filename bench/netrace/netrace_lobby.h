@@ -50,7 +50,9 @@ bool lobbyJoined();
 int32_t lobbyConnectResult();
 // Players listed who left since the install.
 int32_t lobbyLeftCount();
-// The session ended under this machine.
+// The session ended under this machine, and the library's reason
+// (netTermReason; -1 while it runs).
 bool lobbyTerminated();
+int32_t lobbyTermReason();
 
 }  // namespace netrace

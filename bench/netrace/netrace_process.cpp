@@ -38,6 +38,7 @@ constexpr double kHostWaitsClients = 20.0;  // s the host stays for its clients 
 constexpr int32_t kNoGiveUp = 1 << 30;      // the run's bound is in seconds, not frames
 constexpr float kStep = 0.02f;
 constexpr int32_t kFramesPerSecond = 60;
+constexpr double kStagger = 0.8;  // s between the slots' leaving the start
 #define NETRACE_SERVER "127.0.0.1"
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -200,7 +201,12 @@ void Machine::Gather() {
 }
 
 void Machine::Race(inp8Script& keyboard) {
-  driver_->Frame(keyboard);
+  // Every closed-loop driver follows the road's middle: each slot leaves a
+  // little after the one before, so the field strings out instead of piling
+  // up in the first bend.
+  // Once its car is through, the player looks at the finish overlay: the
+  // driver, which would leave by Esc, drives no more.
+  if (!finished_ && (!started_ || now() >= startAt_ + kStagger * o_.slot)) driver_->Frame(keyboard);
   Look();
   if (!started_ && !driver_->events().empty()) {
     started_ = true;
@@ -284,8 +290,8 @@ void Machine::Report(const char* phase, const drovak::testing::GameRun* run) con
                finishWire_.datagrams - startWire_.datagrams, relayed);
   std::fprintf(f, "up_rate=%.1f\nrelayed_rate=%.1f\n", seconds > 0 ? up / seconds : 0.0,
                seconds > 0 ? relayed / seconds : 0.0);
-  std::fprintf(f, "players_left=%d\nclosed=%s\nfailure=%s\n", int(lobbyLeftCount()), closedWhy_.c_str(),
-               failure_.c_str());
+  std::fprintf(f, "players_left=%d\nclosed=%s\nended_reason=%d\nfailure=%s\n", int(lobbyLeftCount()),
+               closedWhy_.c_str(), int(lobbyTermReason()), failure_.c_str());
   std::fprintf(f, "cars=%zu\n", cars_.size());
   for (const CarSeen& c : cars_)
     std::fprintf(f, "car%d=%d %d %d %d %.3f\n", int(c.number), int(c.state), int(c.finishPlace), int(c.lap),
