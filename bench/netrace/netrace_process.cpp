@@ -267,9 +267,10 @@ bool Machine::EveryCarInTheRaceFinished() const {
 
 void Machine::Close(const char* why) {
   if (phase_ == Phase::kRace) Look();
-  if (finished_ || started_) {
-    if (!finished_) finishWire_ = wire();
-    if (!finished_) finishAt_ = now();
+  // A race cut short is measured to its end.
+  if (started_ && !finished_) {
+    finishWire_ = wire();
+    finishAt_ = now();
   }
   phase_ = Phase::kClosed;
   closedWhy_ = why;
