@@ -257,6 +257,10 @@ struct p8Stats {
   uint64_t datagramsSent;
   uint64_t datagramsReceived;
   uint64_t simulatedLosses;  // received datagrams the link simulator dropped
+  // Of bytesSent, the host's relays of its clients' messages: each copy's
+  // data header, payload and ENet command header (the datagrams' own
+  // headers are shared with the host's messages and not counted here).
+  uint64_t bytesRelayed;
 };
 
 // Knobs of a peer; the defaults are a player's.

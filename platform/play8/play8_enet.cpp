@@ -904,7 +904,12 @@ void EnetPeer::relay(Conn* conn, const Message& m, ENetPacket* packet) {
     if (out) {
       p8wire::encodeDataHeader(out->data, from, m.to, m.sendFlags);
       if (m.payloadSize) std::memcpy(out->data + p8wire::kDataHeader, m.payload, m.payloadSize);
-      for (ENetPeer* t : targets) enet_peer_send(t, p8wire::channelOf(m.sendFlags), out);
+      const size_t command = flags == ENET_PACKET_FLAG_RELIABLE      ? sizeof(ENetProtocolSendReliable)
+                             : flags == ENET_PACKET_FLAG_UNSEQUENCED ? sizeof(ENetProtocolSendUnsequenced)
+                                                                     : sizeof(ENetProtocolSendUnreliable);
+      for (ENetPeer* t : targets)
+        if (enet_peer_send(t, p8wire::channelOf(m.sendFlags), out) == 0)
+          statsBase_.bytesRelayed += command + out->dataLength;
       if (out->referenceCount == 0) enet_packet_destroy(out);
     }
   }

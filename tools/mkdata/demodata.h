@@ -783,6 +783,26 @@ constexpr float DEMO_COUNTDOWN_RACE = DEMO_COUNTDOWN_START + 3.0f;
 // The finish shows the finish screen at once (after the win notice for 3 s
 // in the championship's last race); its end button closes the map.
 
+// ---- The network race -----------------------------------------------------
+// DEMO_SCRIPT_NET_ENTRY, the entry of a network race on every race map: the
+// camera and the controls on the player's car, the synchronisation (this
+// machine ready; the host waits for every player, then sends the timed
+// start), held until the synchronised start, then the countdown's numbers
+// as the other entries show them and the network race's start. A network
+// race's six racers start from the track's recorded paths (PlayerPath,
+// AI1Path .. AI5Path), side by side at the start marker; the beach's stone
+// DEMO_NET_STONE and standing person (DEMO_STAND_X, DEMO_STAND_Z) lie within
+// DEMO_NET_NEAR of its start. DEMO_NETWORK_* are the user settings' Network
+// section a first start has: TCP/IP, this machine as the server to look for.
+#define DEMO_SCRIPT_NET_ENTRY "NetEntry"
+#define DEMO_NET_STONE "Stone01"
+constexpr int32_t DEMO_NET_RACERS = 6;
+constexpr float DEMO_NET_NEAR = 10.0f;
+#define DEMO_NETWORK_SECTION "Network"
+#define DEMO_NETWORK_SERVER "127.0.0.1"
+#define DEMO_NETWORK_SESSION "Drovak race"
+constexpr int32_t DEMO_NETWORK_PLAYERS = 6;
+
 // Writes the test level and its collision file into `folder`; needs the
 // framework and the data I/O library started, and DEMO_CAR_DB written first.
 bool mkdataWriteTestLevel(const char* folder);

@@ -760,6 +760,18 @@ bool writeSettings(const std::string& out) {
   vekCFGVALUE* name =
       vekCfgAddString(VEKCFG_APP, GM_SETTING_PLAYER_SECTION, GM_SETTING_PLAYER_NAME, GM_PLAYER_NAME_MAX);
   if (!name || !vekCfgSetDefault(name, DEMO_DEFAULT_PLAYER)) return fail("cannot add the player's name");
+  // The network game's settings, as the game registers them, the server
+  // to look for this machine.
+  if (!vekCfgAddSection(VEKCFG_APP, DEMO_NETWORK_SECTION)) return fail("cannot add the network section");
+  vekCFGVALUE* provider = vekCfgAddInt(VEKCFG_APP, DEMO_NETWORK_SECTION, "curProviderId");
+  vekCFGVALUE* server = vekCfgAddString(VEKCFG_APP, DEMO_NETWORK_SECTION, "serverName", 128);
+  vekCFGVALUE* players = vekCfgAddInt(VEKCFG_APP, DEMO_NETWORK_SECTION, "maxPlayersNum");
+  vekCFGVALUE* session = vekCfgAddString(VEKCFG_APP, DEMO_NETWORK_SECTION, "sessionName", 128);
+  vekCFGVALUE* port = vekCfgAddInt(VEKCFG_APP, DEMO_NETWORK_SECTION, "portNum");
+  if (!provider || !server || !players || !session || !port || !vekCfgSetDefault(provider, 0) ||
+      !vekCfgSetDefault(server, DEMO_NETWORK_SERVER) || !vekCfgSetDefault(players, DEMO_NETWORK_PLAYERS) ||
+      !vekCfgSetDefault(session, DEMO_NETWORK_SESSION) || !vekCfgSetDefault(port, 0))
+    return fail("cannot add the network settings");
   const std::string user = join(out, DEMO_USER_SETTINGS_FILE);
   if (!_veksWriteFile(VEKCFG_APP, user.c_str(), 0)) return fail("cannot write " + user);
   return true;

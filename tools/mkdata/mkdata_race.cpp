@@ -99,6 +99,25 @@ std::string countdownScript() {
   return text;
 }
 
+// The network race's entry: the synchronisation, held until the synchronised
+// start (which starts the race clocks), then the same countdown. The wait's
+// notice goes up once the map is drawn, over the race HUD that came with the
+// load: the synchronised start takes down the dialog on top.
+std::string netEntryScript() {
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "0 Block GMP_INIT\n"
+                "0 CameraFollow $Active\n"
+                "0 SetFocus $Active\n"
+                "0 Block GMP_RENDER\n"
+                "0 ShowSync\n"
+                "0 Block Syncronize\n"
+                "%g Show3\n%g Show2\n%g Show1\n%g NetStartRace\n",
+                double(DEMO_COUNTDOWN_START), double(DEMO_COUNTDOWN_START + 1), double(DEMO_COUNTDOWN_START + 2),
+                double(DEMO_COUNTDOWN_RACE));
+  return text;
+}
+
 // The scene scripts: the entries (the race's, the demo's, and the
 // championship's last track, the same countdown), a restart (the race is set
 // up already), the finish table and the championship's last win.
@@ -114,9 +133,10 @@ bool addSceneScripts(modOBJECT* level) {
   const std::string demo = "0 Block GMP_INIT\n0 EnterDemo\n0 CameraFollow $Active\n" +
                            again.substr(again.find("\n", again.find("SetFocus")) + 1);
   const std::pair<const char*, std::string> scripts[] = {
-      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {UI_ENTRY_CHAMPIONSHIP, countdown}, {GM_DEFAULT_ENTRY, countdown},
-      {GM_SCRIPT_RACE_AGAIN, again},       {DEMO_SCRIPT_DEMO_ENTRY, demo},     {GM_SCRIPT_LEVEL_FINISH, finish},
-      {GM_SCRIPT_CHAMPIONSHIP_WIN, win},
+      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {UI_ENTRY_CHAMPIONSHIP, countdown},
+      {GM_DEFAULT_ENTRY, countdown},       {GM_SCRIPT_RACE_AGAIN, again},
+      {DEMO_SCRIPT_DEMO_ENTRY, demo},      {GM_SCRIPT_LEVEL_FINISH, finish},
+      {GM_SCRIPT_CHAMPIONSHIP_WIN, win},   {DEMO_SCRIPT_NET_ENTRY, netEntryScript()},
   };
   for (const auto& [name, text] : scripts) {
     modOBJECT* node = makeScript(name, text, level);

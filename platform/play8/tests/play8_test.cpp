@@ -681,3 +681,30 @@ TEST(Play8Stats, CountTheWire) {
   EXPECT_GE(after.bytesSent, before.bytesSent + 100);
   EXPECT_GT(after.datagramsSent, before.datagramsSent);
 }
+
+// The host's relays of a client's messages are counted apart: a client's
+// 100 bytes to all reach the other client through the host (one copy: the
+// data header, the payload and an ENet command header), the host's own
+// message to a client adds nothing to them.
+TEST(Play8Stats, CountTheHostsRelaysApart) {
+  Session s(2);
+  p8Stats before{};
+  s.h->peer->GetStats(&before);
+  EXPECT_EQ(before.bytesRelayed, 0u);
+  ASSERT_EQ(send(*s.c[0], P8_ID_ALL_PLAYERS, std::string(100, 'x'), P8_SEND_GUARANTEED | P8_SEND_NOLOOPBACK),
+            P8_OK);
+  ASSERT_TRUE(s.c[1]->waitCount(P8_MSG_RECEIVE, 1));
+  p8Stats relayed{};
+  s.h->peer->GetStats(&relayed);
+  EXPECT_GE(relayed.bytesRelayed, 100u + 4u);  // the payload and at least the command's own header
+  EXPECT_LE(relayed.bytesRelayed, 100u + 40u);
+  EXPECT_LE(relayed.bytesRelayed, relayed.bytesSent);
+  ASSERT_EQ(send(*s.h, s.ids[1], std::string(100, 'y'), P8_SEND_GUARANTEED), P8_OK);
+  ASSERT_TRUE(s.c[0]->waitCount(P8_MSG_RECEIVE, 1));
+  p8Stats own{};
+  s.h->peer->GetStats(&own);
+  EXPECT_EQ(own.bytesRelayed, relayed.bytesRelayed);
+  p8Stats client{};
+  s.c[0]->peer->GetStats(&client);
+  EXPECT_EQ(client.bytesRelayed, 0u);
+}

@@ -17,6 +17,7 @@
 
 #include "core/dataio/tio.h"
 #include "core/framework/vek.h"
+#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "core/messages/scripts/scrp.h"
 #include "engine/atx/atx.h"
@@ -664,6 +665,43 @@ TEST_F(DemoLevel, NamedItemsTheEngineLooksFor) {
     EXPECT_EQ(atexParseName(a.name, &e), 1) << a.name;
     EXPECT_TRUE(e.flags & a.flag) << a.name;
   }
+}
+
+// What a network race on the beach replicates near its start: a stone and
+// the standing person, both within reach of the cars' first metres.
+TEST_F(DemoLevel, AStoneAndAPersonNearTheNetworkRacesStart) {
+  for (const char* name : {DEMO_NET_STONE, DEMO_PERSON_STANDING}) {
+    modOBJECT* inst = modFindName(level, name, MOD_INSTANCE, 0);
+    ASSERT_NE(inst, nullptr) << name;
+    const modTRS* t = modGetTRS(inst);
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_LT(std::hypot(t->pos.x - DEMO_BEACH_START_X, t->pos.z - DEMO_BEACH_START_Z), DEMO_NET_NEAR) << name;
+  }
+  EXPECT_STREQ(kDemoStones[0].name, DEMO_NET_STONE);
+}
+
+// A first start's network settings: the section the game registers, this
+// machine the server a join looks for.
+TEST_F(DemoData, UserSettingsHoldTheNetworkSection) {
+  std::ifstream in(g_out + "/" DEMO_USER_SETTINGS_FILE, std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(image.empty());
+  ASSERT_EQ(_veksReadMemory(VEKCFG_SESSION, image.data(), image.size()), 1);
+  const std::pair<const char*, int32_t> numbers[] = {
+      {"curProviderId", 0}, {"maxPlayersNum", DEMO_NETWORK_PLAYERS}, {"portNum", 0}};
+  for (const auto& [key, want] : numbers) {
+    int32_t value = -1;
+    ASSERT_EQ(vekCfgGetInt(VEKCFG_SESSION, DEMO_NETWORK_SECTION, key, &value), 1) << key;
+    EXPECT_EQ(value, want) << key;
+  }
+  const std::pair<const char*, const char*> texts[] = {{"serverName", DEMO_NETWORK_SERVER},
+                                                       {"sessionName", DEMO_NETWORK_SESSION}};
+  for (const auto& [key, want] : texts) {
+    char value[128] = "";
+    ASSERT_EQ(vekCfgGetString(VEKCFG_SESSION, DEMO_NETWORK_SECTION, key, value, sizeof value), 1) << key;
+    EXPECT_STREQ(value, want) << key;
+  }
+  EXPECT_EQ(DEMO_NETWORK_PLAYERS, DEMO_NET_RACERS);
 }
 
 TEST_F(DemoLevel, PrototypesAndTheDynamicPlacement) {

@@ -158,6 +158,31 @@ TEST_F(DemoPaths, TheSeaShoresLinesKeepOutOfTheRescuesReach) {
   EXPECT_LT(nearest, WLOD_RESCUE_REACH + 2.0f);  // along the shore all the same
 }
 
+// A network race's six racers start from the player's path and AI1's .. AI5's
+// (racer 0 the player's, racer j AIj's): side by side across the road at the
+// start marker, no two closer than a car's width.
+TEST_F(DemoPaths, TheSixNetworkRacersStartSideBySide) {
+  const size_t racers[DEMO_NET_RACERS] = {3, 0, 2, 6, 7, 8};  // in demoPathFiles' order
+  constexpr float kCarWidth = 0.35f;
+  for (int32_t map = 0; map < DEMO_RACE_MAPS; map++) {
+    const demoRACE_MAP& m = demoRaceMap(map);
+    const std::vector<std::string> files = demoPathFiles(map);
+    std::vector<r3dV> starts;
+    for (size_t k : racers) {
+      carPATH p{};
+      carPATH_FILE f{};
+      ASSERT_TRUE(load(files[k], &p, &f)) << files[k];
+      starts.push_back(posOf(p, 0));
+      carPathFree(&p);
+      EXPECT_LT(len(sub(starts.back(), V(m.startX, DEMO_PATH_HEIGHT, m.startZ))), std::stof(DEMO_RACE_WIDTH))
+          << files[k];
+    }
+    for (size_t a = 0; a < starts.size(); a++)
+      for (size_t b = a + 1; b < starts.size(); b++)
+        EXPECT_GT(len(sub(starts[a], starts[b])), kCarWidth) << files[racers[a]] << " " << files[racers[b]];
+  }
+}
+
 TEST_F(DemoPaths, TheTracksLayoutNamesThem) {
   const std::string path = g_out + "/" DEMO_SCRIPT_DIR "/" GM_SCRIPT_AI_LAYOUTS;
   std::ifstream in(path, std::ios::binary);

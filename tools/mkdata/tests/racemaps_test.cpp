@@ -340,6 +340,10 @@ TEST_P(RaceMap, SceneScriptsOfTheStartAndTheFinish) {
       {GM_SCRIPT_RACE_AGAIN, {"CameraFollow $Active", "Show3", "Show2", "Show1", "StartRace"}},
       {GM_SCRIPT_LEVEL_FINISH, {"ShowTable"}},
       {GM_SCRIPT_CHAMPIONSHIP_WIN, {"ShowWin", "ShowTable"}},
+      // The network race: this machine synchronised, held until the timed start.
+      {DEMO_SCRIPT_NET_ENTRY,
+       {"Block GMP_INIT", "CameraFollow $Active", "SetFocus $Active", "Block GMP_RENDER", "ShowSync",
+        "Block Syncronize", "Show3", "Show2", "Show1", "NetStartRace"}},
   };
   for (const Case& k : cases) {
     modOBJECT* n = modFindName(level(), k.name, MOD_SCRIPT, 0);
@@ -362,19 +366,23 @@ TEST_P(RaceMap, SceneScriptsOfTheStartAndTheFinish) {
   ASSERT_NE(demo, nullptr);
   const auto* d = reinterpret_cast<const modSCRIPT*>(demo);
   EXPECT_EQ(std::string(d->text, d->length).find("SetFocus"), std::string::npos);
-  // The countdown: a second apart, the race a second after the last number.
-  modOBJECT* entry = modFindName(level(), DEMO_SCRIPT_RACE_ENTRY, MOD_SCRIPT, 0);
-  ASSERT_NE(entry, nullptr);
-  const auto* s = reinterpret_cast<const modSCRIPT*>(entry);
-  const std::string text(s->text, s->length);
-  for (const auto& [word, time] : {std::pair<const char*, float>{"Show3", DEMO_COUNTDOWN_START},
-                                   {"Show2", DEMO_COUNTDOWN_START + 1},
-                                   {"Show1", DEMO_COUNTDOWN_START + 2},
-                                   {"StartRace", DEMO_COUNTDOWN_RACE}}) {
-    const size_t at = text.find(word);
-    ASSERT_NE(at, std::string::npos);
-    const size_t line = text.rfind('\n', at) + 1;
-    EXPECT_FLOAT_EQ(std::strtof(text.c_str() + line, nullptr), time) << word;
+  // The countdown: a second apart, the race a second after the last number
+  // (in the network race, seconds after the synchronised start).
+  for (const auto& [name, start] : {std::pair<const char*, const char*>{DEMO_SCRIPT_RACE_ENTRY, "StartRace"},
+                                    {DEMO_SCRIPT_NET_ENTRY, "NetStartRace"}}) {
+    modOBJECT* entry = modFindName(level(), name, MOD_SCRIPT, 0);
+    ASSERT_NE(entry, nullptr) << name;
+    const auto* s = reinterpret_cast<const modSCRIPT*>(entry);
+    const std::string text(s->text, s->length);
+    for (const auto& [word, time] : {std::pair<const char*, float>{"Show3", DEMO_COUNTDOWN_START},
+                                     {"Show2", DEMO_COUNTDOWN_START + 1},
+                                     {"Show1", DEMO_COUNTDOWN_START + 2},
+                                     {start, DEMO_COUNTDOWN_RACE}}) {
+      const size_t at = text.find(std::string(" ") + word + "\n");
+      ASSERT_NE(at, std::string::npos) << name << ": " << word;
+      const size_t line = text.rfind('\n', at) + 1;
+      EXPECT_FLOAT_EQ(std::strtof(text.c_str() + line, nullptr), time) << name << ": " << word;
+    }
   }
 }
 

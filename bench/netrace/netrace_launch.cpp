@@ -1,0 +1,268 @@
+// The launcher of the race harness: processes, their bound, the kill, the
+// reports and their checks.
+// Depends on POSIX processes and sockets.
+#include "bench/netrace/netrace_launch.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "bench/netrace/netrace_process.h"
+
+extern char** environ;
+
+namespace netrace {
+
+// ---- internal functions ----------------------------------------------------
+
+namespace {
+
+constexpr double kClientsAfter = 0.3;  // s between the host's start and the clients'
+constexpr double kGrace = 30.0;        // s past the machines' own bound before they are killed
+constexpr int32_t kRaceFinished = 2;   // the race table's state of a finished car
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// A free UDP port of 127.0.0.1 as the system hands one out.
+int32_t freePort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  int32_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+std::map<std::string, std::string> readReport(const std::string& path) {
+  std::map<std::string, std::string> r;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) r[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return r;
+}
+
+std::string value(const std::map<std::string, std::string>& r, const std::string& key) {
+  const auto it = r.find(key);
+  return it == r.end() ? "" : it->second;
+}
+
+// The process of a machine, its output into its folder.
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& output) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+std::string where(const RaceOutcome& outcome, size_t slot) { return outcome.folder + "/p" + std::to_string(slot); }
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+RaceOutcome launchRace(const std::string& program, const LaunchOptions& o) {
+  RaceOutcome outcome;
+  const char* tmp = std::getenv("DROVAK_TEST_TMP");
+  static int s_race = 0;
+  outcome.folder = (tmp && *tmp ? std::string(tmp) : std::filesystem::temp_directory_path().string()) +
+                   "/netrace-" + std::to_string(getpid()) + "-" + std::to_string(++s_race);
+  std::filesystem::remove_all(outcome.folder);
+  std::filesystem::create_directories(outcome.folder);
+  const int32_t port = freePort();
+  const size_t n = static_cast<size_t>(o.players);
+  outcome.machines.resize(n);
+  std::vector<pid_t> pids(n, -1);
+  for (size_t slot = 0; slot < n; ++slot) {
+    const std::string home = where(outcome, slot);
+    std::filesystem::create_directories(home);
+    char loss[32];
+    std::snprintf(loss, sizeof loss, "%g", double(o.loss));
+    const std::vector<std::string> args = {"--process",
+                                           "host=" + std::string(slot == 0 ? "1" : "0"),
+                                           "slot=" + std::to_string(slot),
+                                           "players=" + std::to_string(o.players),
+                                           "track=" + std::to_string(o.track),
+                                           "laps=" + std::to_string(o.laps),
+                                           "bps=" + std::to_string(o.bpsLevel),
+                                           "port=" + std::to_string(port),
+                                           std::string("loss=") + loss,
+                                           "delay=" + std::to_string(o.delayMs),
+                                           "seconds=" + std::to_string(o.seconds),
+                                           "home=" + home,
+                                           "report=" + home + "/report.txt"};
+    pids[slot] = spawn(program, args, home + "/output.txt");
+    if (slot == 0) std::this_thread::sleep_for(std::chrono::duration<double>(kClientsAfter));
+  }
+  const double bound = now() + o.seconds + kGrace;
+  double killAt = -1;
+  size_t running = 0;
+  for (pid_t p : pids) running += p > 0;
+  while (running > 0) {
+    for (size_t slot = 0; slot < n; ++slot) {
+      if (pids[slot] <= 0) continue;
+      int status = 0;
+      if (waitpid(pids[slot], &status, WNOHANG) == pids[slot]) {
+        outcome.machines[slot].status = status;
+        pids[slot] = -1;
+        --running;
+      }
+    }
+    // The kill: a while after the client's race started, as a crash comes.
+    if (o.kill > 0 && static_cast<size_t>(o.kill) < n && pids[size_t(o.kill)] > 0 &&
+        !outcome.machines[size_t(o.kill)].killed) {
+      const std::string victim = where(outcome, size_t(o.kill)) + "/report.txt";
+      if (killAt < 0 && value(readReport(victim), "started") == "1") killAt = now() + o.killAfter;
+      if (killAt >= 0 && now() >= killAt) {
+        kill(pids[size_t(o.kill)], SIGKILL);
+        outcome.machines[size_t(o.kill)].killed = true;
+      }
+    }
+    if (now() > bound) {
+      outcome.timedOut = true;
+      for (pid_t& p : pids)
+        if (p > 0) {
+          kill(p, SIGKILL);
+          waitpid(p, nullptr, 0);
+          p = -1;
+        }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (size_t slot = 0; slot < n; ++slot)
+    outcome.machines[slot].report = readReport(where(outcome, slot) + "/report.txt");
+  return outcome;
+}
+
+bool checkRace(const LaunchOptions& o, const RaceOutcome& outcome, std::string* why) {
+  std::ostringstream out;
+  if (outcome.timedOut) out << "the race passed its bound; ";
+  for (size_t slot = 0; slot < outcome.machines.size(); ++slot) {
+    const MachineOutcome& m = outcome.machines[slot];
+    const std::string who = "machine " + std::to_string(slot) + ": ";
+    if (static_cast<int32_t>(slot) == o.kill) {
+      if (!m.killed || !WIFSIGNALED(m.status) || WTERMSIG(m.status) != SIGKILL)
+        out << who << "not killed mid-race; ";
+      continue;
+    }
+    if (!WIFEXITED(m.status) || WEXITSTATUS(m.status) != 0) out << who << "exit status " << m.status << "; ";
+    if (value(m.report, "phase") != NETRACE_PHASE_DONE)
+      out << who << "ended in phase " << value(m.report, "phase") << "; ";
+    if (value(m.report, "finished") != "1") out << who << "did not finish; ";
+    if (value(m.report, "cars") != std::to_string(o.players)) out << who << value(m.report, "cars") << " cars; ";
+    for (int32_t car = 0; car < o.players; ++car) {
+      std::istringstream line(value(m.report, "car" + std::to_string(car)));
+      int state = -1, place = -1, lap = -1, hold = -1;
+      if (!(line >> state >> place >> lap >> hold)) {
+        out << who << "no car " << car << "; ";
+        continue;
+      }
+      if (car == o.kill) {
+        if (hold != 1) out << who << "the killed client's car " << car << " not held; ";
+        if (state == kRaceFinished) out << who << "the killed client's car " << car << " finished; ";
+      } else if (state != kRaceFinished || place < 0) {
+        out << who << "car " << car << " not finished (state " << state << "); ";
+      }
+    }
+  }
+  *why = out.str();
+  return why->empty();
+}
+
+std::string describeRace(const RaceOutcome& outcome) {
+  std::ostringstream out;
+  for (size_t slot = 0; slot < outcome.machines.size(); ++slot) {
+    const MachineOutcome& m = outcome.machines[slot];
+    const auto& r = m.report;
+    out << "machine " << slot << " (" << value(r, "role") << "): "
+        << (m.killed                ? "killed"
+            : WIFEXITED(m.status)   ? "exit " + std::to_string(WEXITSTATUS(m.status))
+            : WIFSIGNALED(m.status) ? "signal " + std::to_string(WTERMSIG(m.status))
+                                    : "?")
+        << ", phase " << value(r, "phase") << ", finished " << value(r, "finished") << " place "
+        << value(r, "place") << " in " << value(r, "race_time") << " s, upstream " << value(r, "up_rate")
+        << " B/s (relayed " << value(r, "relayed_rate") << ") over " << value(r, "up_seconds") << " s, left "
+        << value(r, "players_left") << ", cars";
+    for (size_t car = 0; car < outcome.machines.size(); ++car)
+      out << " [" << value(r, "car" + std::to_string(car)) << "]";
+    if (!value(r, "failure").empty()) out << ", failure: " << value(r, "failure");
+    out << "\n  " << where(outcome, slot) << "\n";
+  }
+  return out.str();
+}
+
+bool parseProcessArgs(int argc, char** argv, ProcessOptions* o) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    const size_t eq = a.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string k = a.substr(0, eq), v = a.substr(eq + 1);
+    const auto number = [&v] { return static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10)); };
+    if (k == "host") o->host = number() != 0;
+    else if (k == "slot") o->slot = number();
+    else if (k == "players") o->players = number();
+    else if (k == "track") o->track = number();
+    else if (k == "laps") o->laps = number();
+    else if (k == "bps") o->bpsLevel = number();
+    else if (k == "port") o->port = number();
+    else if (k == "loss") o->loss = std::strtof(v.c_str(), nullptr);
+    else if (k == "delay") o->delayMs = number();
+    else if (k == "seconds") o->seconds = number();
+    else if (k == "home") o->home = v;
+    else if (k == "report") o->report = v;
+    else return false;
+  }
+  return !o->home.empty() && !o->report.empty() && o->players >= 2 && o->players <= 6 && o->slot >= 0 &&
+         o->slot < o->players && o->port > 0 && o->port <= 65535 && o->loss >= 0.0f && o->loss < 1.0f;
+}
+
+bool parseLaunchArgs(int argc, char** argv, LaunchOptions* o) {
+  for (int i = 0; i + 1 < argc; i += 2) {
+    const std::string k = argv[i];
+    const char* v = argv[i + 1];
+    const auto number = [v] { return static_cast<int32_t>(std::strtol(v, nullptr, 10)); };
+    if (k == "--players") o->players = number();
+    else if (k == "--laps") o->laps = number();
+    else if (k == "--bps") o->bpsLevel = number();
+    else if (k == "--loss") o->loss = std::strtof(v, nullptr);
+    else if (k == "--delay") o->delayMs = number();
+    else if (k == "--kill") o->kill = number();
+    else if (k == "--seconds") o->seconds = number();
+    else return false;
+  }
+  return argc % 2 == 0 && o->players >= 2 && o->players <= 6 && o->kill < o->players && o->loss >= 0.0f &&
+         o->loss < 1.0f;
+}
+
+}  // namespace netrace

@@ -1,0 +1,64 @@
+// The race harness's launcher: a network race of n machines, each a process
+// of this program (the host first, then the clients) on 127.0.0.1 with a
+// free port, each in a folder of its own, bounded in time; optionally one
+// client killed with SIGKILL a while after its race started. It reads back
+// what each machine reported and checks it: every machine that was not
+// killed finished its race and saw every car of the race finish but the
+// killed one's, which it saw held. The benchmark and the tests run it.
+// Depends on the machine's options and report (netrace_process.h).
+// Errors: a machine that does not end within the bound is killed and the
+// race fails.
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace netrace {
+
+struct LaunchOptions {
+  int32_t players = 3;
+  int32_t laps = 1;
+  int32_t bpsLevel = 2;
+  int32_t track = 0;
+  float loss = 0.0f;
+  int32_t delayMs = 0;
+  int32_t kill = -1;       // the client killed mid-race (its slot), -1: none
+  double killAfter = 3.0;  // s after it reported its race's start
+  int32_t seconds = 90;    // each machine's bound
+};
+
+// What one machine reported (key=value), and how its process ended.
+struct MachineOutcome {
+  std::map<std::string, std::string> report;
+  int status = -1;  // waitpid's
+  bool killed = false;
+};
+
+struct RaceOutcome {
+  std::vector<MachineOutcome> machines;  // by slot
+  bool timedOut = false;
+  std::string folder;
+};
+
+// Starts the machines as `program --process ...` (the path of this
+// program) and waits for them.
+RaceOutcome launchRace(const std::string& program, const LaunchOptions& options);
+
+// The checks above; false with the reasons in *why.
+bool checkRace(const LaunchOptions& options, const RaceOutcome& outcome, std::string* why);
+
+// A line a machine: its role, how it ended, its finish and upstream.
+std::string describeRace(const RaceOutcome& outcome);
+
+// The machine's options from `--process` arguments (key=value words);
+// false for a word it does not know.
+struct ProcessOptions;
+bool parseProcessArgs(int argc, char** argv, ProcessOptions* out);
+// The launcher's from `--race` arguments (--players n, --loss f, --delay ms,
+// --kill slot, --laps n, --bps n, --seconds s).
+bool parseLaunchArgs(int argc, char** argv, LaunchOptions* out);
+
+}  // namespace netrace

@@ -1,0 +1,344 @@
+// One machine of the race harness: the frame hook's steps from the menus to
+// the race's end, and the report.
+// Depends on the game rig, the closed-loop driver, the game's network layer,
+// the race and the network library's test face (the peer's wire counters).
+#include "bench/netrace/netrace_process.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/headless_game.h"
+#include "bench/netrace/netrace_lobby.h"
+#include "cars/car.h"
+#include "core/framework/vekcfg.h"
+#include "game/gm.h"
+#include "game/gm_nettable.h"
+#include "platform/play8/play8.h"
+#include "race/race.h"
+#include "services/net/net.h"
+#include "services/net/net_testface.h"
+#include "testing/gamerig.h"
+#include "testing/racedriver.h"
+#include "tools/mkdata/demodata.h"
+#include "ui/menus/ui_menus.h"
+
+namespace netrace {
+
+// ---- types -----------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kMenuFrames = 10;         // the menus stand this long before the session
+constexpr double kSearchAgain = 3.0;        // s without a session found: the search starts over
+constexpr double kHostWaitsClients = 20.0;  // s the host stays for its clients after every finish
+constexpr int32_t kNoGiveUp = 1 << 30;      // the run's bound is in seconds, not frames
+constexpr float kStep = 0.02f;
+constexpr int32_t kFramesPerSecond = 60;
+constexpr double kStagger = 0.8;  // s between the slots' leaving the start
+#define NETRACE_SERVER "127.0.0.1"
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// This machine's wire so far: ENet's counters, 28 bytes of IP and UDP
+// headers a datagram, and of them the host's relays.
+struct Wire {
+  double bytes = 0, datagrams = 0, relayed = 0;
+};
+Wire wire() {
+  Wire w;
+  p8Stats s{};
+  if (p8Peer* peer = _netSystemPeer()) peer->GetStats(&s);
+  w.bytes = static_cast<double>(s.bytesSent) + 28.0 * static_cast<double>(s.datagramsSent);
+  w.datagrams = static_cast<double>(s.datagramsSent);
+  w.relayed = static_cast<double>(s.bytesRelayed);
+  return w;
+}
+
+// A car of the race table as last seen.
+struct CarSeen {
+  int32_t number = -1;  // its racer index, the race address number of its player
+  int32_t state = 0;
+  int32_t finishPlace = -1;
+  int32_t lap = 0;
+  int32_t hold = 0;  // its player left: the car stays where it is
+  float raceTime = 0;
+};
+
+enum class Phase { kMenus, kSession, kGather, kRace, kClosed };
+
+class Machine {
+ public:
+  explicit Machine(const ProcessOptions& o) : o_(o), name_("Racer" + std::to_string(o.slot)) {}
+
+  void Frame(inp8Script& keyboard);
+  int End(const drovak::testing::GameRun& run);
+
+ private:
+  void Menus();
+  void Session();
+  void Gather();
+  void Race(inp8Script& keyboard);
+  void Look();
+  bool EveryCarInTheRaceFinished() const;
+  void Close(const char* why);
+  void Report(const char* phase, const drovak::testing::GameRun* run = nullptr) const;
+
+  ProcessOptions o_;
+  std::string name_;
+  Phase phase_ = Phase::kMenus;
+  double t0_ = now();
+  int32_t menuFrames_ = 0;
+  bool searching_ = false, connecting_ = false;
+  double searchedAt_ = 0;
+  std::unique_ptr<drovak::testing::RaceDriver> driver_;
+  bool started_ = false, finished_ = false;
+  double startAt_ = 0, finishAt_ = 0, allFinishedAt_ = -1;
+  Wire startWire_, finishWire_;
+  int32_t place_ = -1;
+  float raceTime_ = 0;
+  std::vector<CarSeen> cars_;
+  std::string closedWhy_;
+  std::string failure_;
+};
+
+// ---- internal functions ----------------------------------------------------
+
+void Machine::Frame(inp8Script& keyboard) {
+  // A display's pace: the recording device draws nothing, and frames of no
+  // cost would run faster than the frame clock's millisecond measures.
+  if (gmGetFrameLimit() != kFramesPerSecond) gmSetFrameLimit(kFramesPerSecond);
+  if (phase_ == Phase::kClosed) return;
+  if (now() - t0_ > o_.seconds) {
+    failure_ = "the run's bound passed";
+    Close("bound");
+    return;
+  }
+  switch (phase_) {
+    case Phase::kMenus: Menus(); break;
+    case Phase::kSession: Session(); break;
+    case Phase::kGather: Gather(); break;
+    case Phase::kRace: Race(keyboard); break;
+    case Phase::kClosed: break;
+  }
+}
+
+// The main menu stands over the first start's profile: the player's
+// choices of a network game, as the create and join screens store them.
+void Machine::Menus() {
+  if (drovak::testing::gameBusy() || !gmPlayerGetCurrent() || !drovak::testing::shownScreen()) {
+    menuFrames_ = 0;
+    return;
+  }
+  if (++menuFrames_ < kMenuFrames) return;
+  vekCfgSetInt(VEKCFG_APP, "Network", "portNum", o_.port);
+  vekCfgSetString(VEKCFG_APP, "Network", "serverName", NETRACE_SERVER);
+  vekCfgSetInt(VEKCFG_APP, "Network", "maxPlayersNum", o_.players);
+  const LobbyOptions lobby{o_.slot, o_.players, o_.track, o_.bpsLevel, name_.c_str()};
+  if (!lobbyInstall(lobby)) {
+    failure_ = "the lobby's stand-in was refused";
+    Close("lobby");
+    return;
+  }
+  if (o_.host && !gmNet().gmnHostSession(nullptr, 0)) {
+    failure_ = "the session was not hosted";
+    Close("host");
+    return;
+  }
+  phase_ = Phase::kSession;
+  Report(NETRACE_PHASE_SESSION);
+}
+
+// The host waits for its own player; a client looks for the session on
+// 127.0.0.1 and joins the first it finds, again after a refusal.
+void Machine::Session() {
+  if (lobbyJoined()) {
+    phase_ = Phase::kGather;
+    return;
+  }
+  if (o_.host) return;
+  if (connecting_) {
+    if (lobbyConnectResult() == 0) {
+      connecting_ = false;
+      lobbyForgetFound();
+    }
+    return;
+  }
+  if (netSESSION* found = lobbyFoundSession()) {
+    gmNet().gmnFindSessionsCancel();
+    searching_ = false;
+    connecting_ = gmNet().gmnConnect(found) != 0;
+    if (!connecting_) lobbyForgetFound();
+    return;
+  }
+  if (searching_ && now() - searchedAt_ < kSearchAgain) return;
+  if (searching_) gmNet().gmnFindSessionsCancel();
+  searching_ = gmNet().gmnFindSessions() != 0;
+  searchedAt_ = now();
+}
+
+// Every player of the race in the session with its number: every machine
+// loads the track at the network race's entry, as the lobby's start does.
+void Machine::Gather() {
+  if (!lobbyComplete()) return;
+  gmSetGameMode(o_.host ? GM_MODE_NET_SERVER : GM_MODE_NET_CLIENT);
+  gmSetCurTrack(o_.track);
+  gmSetNLaps(o_.laps);
+  gmSetCurCar(0);
+  char map[GM_TRACK_NAME_MAX] = "";
+  gmGetTrackInfo(o_.track, nullptr, map, nullptr, nullptr, nullptr);
+  driver_ = std::make_unique<drovak::testing::RaceDriver>(kNoGiveUp, kStep);
+  if (!gmrMenusLoadRace(map, DEMO_SCRIPT_NET_ENTRY)) {
+    failure_ = "the map did not load";
+    Close("load");
+    return;
+  }
+  phase_ = Phase::kRace;
+  Report(NETRACE_PHASE_LOADING);
+}
+
+void Machine::Race(inp8Script& keyboard) {
+  // Every closed-loop driver follows the road's middle: each slot leaves a
+  // little after the one before, so the field strings out instead of piling
+  // up in the first bend.
+  // Once its car is through, the player looks at the finish overlay: the
+  // driver, which would leave by Esc, drives no more.
+  if (!finished_ && (!started_ || now() >= startAt_ + kStagger * o_.slot)) driver_->Frame(keyboard);
+  Look();
+  if (!started_ && !driver_->events().empty()) {
+    started_ = true;
+    startAt_ = now();
+    startWire_ = wire();
+    Report(NETRACE_PHASE_RACING);
+  }
+  const raceCAR_INFO* own =
+      driver_->playerCar() && !drovak::testing::gameBusy() ? raceFindEntry(driver_->playerCar()) : nullptr;
+  if (started_ && !finished_ && own && own->state == RACE_FINISHED) {
+    finished_ = true;
+    finishAt_ = now();
+    finishWire_ = wire();
+    place_ = own->finishPlace;
+    raceTime_ = own->raceTime;
+    Report(NETRACE_PHASE_FINISHED);
+  }
+  if (!finished_) return;
+  if (lobbyTerminated()) {
+    Close("the session ended");
+    return;
+  }
+  if (!EveryCarInTheRaceFinished()) return;
+  if (allFinishedAt_ < 0) allFinishedAt_ = now();
+  // The host serves its clients until they have gone.
+  if (o_.host && lobbyPlayers().size() > 1 && now() - allFinishedAt_ < kHostWaitsClients) return;
+  Close("every car in the race finished");
+}
+
+// The race table while the map is up, with each car's hold.
+void Machine::Look() {
+  if (drovak::testing::gameBusy() || !driver_->playerCar() || gmGetPlayerInst(0) != driver_->playerCar()) return;
+  int32_t count = 0;
+  const raceCAR_INFO* table = raceGetTable(&count);
+  if (!table || count <= 0) return;
+  cars_.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    const raceCAR_INFO& e = table[i];
+    CarSeen c;
+    c.number = e.car ? static_cast<int32_t>(e.car->number) : -1;
+    c.state = e.state;
+    c.finishPlace = e.finishPlace;
+    c.lap = e.lap;
+    c.raceTime = e.raceTime;
+    const carCAR_DATA* car = carOf(e.car);
+    c.hold = car ? car->net.hold : 0;
+    cars_.push_back(c);
+  }
+}
+
+// Every car finished, but those whose player left the race.
+bool Machine::EveryCarInTheRaceFinished() const {
+  if (static_cast<int32_t>(cars_.size()) != o_.players) return false;
+  for (const CarSeen& c : cars_)
+    if (c.state != RACE_FINISHED && !c.hold) return false;
+  return true;
+}
+
+void Machine::Close(const char* why) {
+  if (phase_ == Phase::kRace) Look();
+  // A race cut short is measured to its end.
+  if (started_ && !finished_) {
+    finishWire_ = wire();
+    finishAt_ = now();
+  }
+  phase_ = Phase::kClosed;
+  closedWhy_ = why;
+  drovak::testing::closeGame();
+}
+
+// key=value lines, replaced whole.
+void Machine::Report(const char* phase, const drovak::testing::GameRun* run) const {
+  const std::string tmp = o_.report + ".tmp";
+  std::FILE* f = std::fopen(tmp.c_str(), "w");
+  if (!f) return;
+  const double seconds = started_ && finishAt_ > startAt_ ? finishAt_ - startAt_ : 0.0;
+  const double up = finishWire_.bytes - startWire_.bytes, relayed = finishWire_.relayed - startWire_.relayed;
+  std::fprintf(f, "role=%s\nslot=%d\nphase=%s\n", o_.host ? "host" : "client", int(o_.slot), phase);
+  std::fprintf(f, "started=%d\nfinished=%d\nplace=%d\nrace_time=%.3f\n", int(started_), int(finished_),
+               int(place_), double(raceTime_));
+  std::fprintf(f, "up_seconds=%.3f\nup_bytes=%.0f\nup_datagrams=%.0f\nrelayed_bytes=%.0f\n", seconds, up,
+               finishWire_.datagrams - startWire_.datagrams, relayed);
+  std::fprintf(f, "up_rate=%.1f\nrelayed_rate=%.1f\n", seconds > 0 ? up / seconds : 0.0,
+               seconds > 0 ? relayed / seconds : 0.0);
+  std::fprintf(f, "players_left=%d\nclosed=%s\nended_reason=%d\nfailure=%s\n", int(lobbyLeftCount()),
+               closedWhy_.c_str(), int(lobbyTermReason()), failure_.c_str());
+  std::fprintf(f, "cars=%zu\n", cars_.size());
+  for (const CarSeen& c : cars_)
+    std::fprintf(f, "car%d=%d %d %d %d %.3f\n", int(c.number), int(c.state), int(c.finishPlace), int(c.lap),
+                 int(c.hold), double(c.raceTime));
+  if (run) std::fprintf(f, "rc=%d\nconfig=%s\n", run->rc, run->config.c_str());
+  std::fclose(f);
+  std::rename(tmp.c_str(), o_.report.c_str());
+}
+
+int Machine::End(const drovak::testing::GameRun& run) {
+  const bool ok = run.rc == 0 && finished_ && failure_.empty();
+  Report(NETRACE_PHASE_DONE, &run);
+  if (!ok) {
+    std::fprintf(stderr, "netrace %s %d: %s; %s\nsee %s\n", o_.host ? "host" : "client", int(o_.slot),
+                 failure_.empty() ? "not finished" : failure_.c_str(), driver_ ? driver_->Describe().c_str() : "",
+                 run.config.c_str());
+  }
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int runProcess(const ProcessOptions& o) {
+  // A scratch and configuration folder of this machine's own, whatever the
+  // environment names.
+  setenv("DROVAK_TEST_TMP", o.home.c_str(), 1);
+  setenv("DROVAK_CONFIG_HOME", (o.home + "/config").c_str(), 1);
+  benchHeadlessGame(o.home);
+  // The peer: the race's port the default one, any free port for a client,
+  // the link simulator's loss and delay, searches on this machine only.
+  netPEER_OPTIONS peer{};
+  peer.defaultPort = static_cast<uint16_t>(o.port);
+  peer.ephemeralPort = 1;
+  peer.lossRate = o.loss;
+  peer.delayMs = static_cast<uint32_t>(o.delayMs);
+  peer.seed = static_cast<uint32_t>(1 + o.slot);
+  peer.broadcastTarget = NETRACE_SERVER;
+  netSystemSetPeerOptions(&peer);
+  Machine machine(o);
+  drovak::testing::GameRigOptions options{"netrace", "", 20, 5, drovak::testing::GameRenderer::kRecording, ""};
+  options.developer = false;  // a player's start: the intro, the menus, the game's own pacing
+  const drovak::testing::GameRun run =
+      drovak::testing::runGame(options, [&](inp8Script& keyboard) { machine.Frame(keyboard); });
+  return machine.End(run);
+}
+
+}  // namespace netrace

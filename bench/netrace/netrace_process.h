@@ -1,0 +1,50 @@
+// One machine of the race harness: the game in this process, headless, as a
+// player starts it (the intro, then the menus over the first start's
+// profile), which then hosts a session through the game's network layer or
+// finds and joins one on 127.0.0.1, waits for every player of the race, loads
+// the track's map at "NetEntry" in network mode (the host as server, the
+// others as clients), synchronises, starts with the others, drives a closed
+// loop round the laps and stays until every car still in the race has
+// finished (the host: until the clients have gone too). It writes what it saw
+// to its report file: its phase as it goes, then its finish, its upstream
+// (ENet's counters plus 28 bytes a datagram, the host's relays apart) over
+// the race and the race table as it last saw it, with each car's hold.
+// Depends on the game rig (testing/gamerig.h), the closed-loop driver, the
+// game's network layer and race, the network library and its test face.
+// Errors: a run that does not finish within its bound closes the game and
+// says so in the report (ok 0).
+// Threads: main thread only; one run a process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace netrace {
+
+struct ProcessOptions {
+  bool host = false;
+  int32_t slot = 0;  // race address number: the host 0, clients 1..players-1
+  int32_t players = 2;
+  int32_t track = 0;  // the beach
+  int32_t laps = 1;
+  int32_t bpsLevel = 2;
+  int32_t port = 0;
+  float loss = 0.0f;  // the link simulator's, on every datagram this machine receives
+  int32_t delayMs = 0;
+  int32_t seconds = 90;  // the bound of the whole run
+  std::string home;      // this process's scratch and configuration folder
+  std::string report;    // the report file
+};
+
+// Runs the machine; the process's exit code (0: it finished its race).
+int runProcess(const ProcessOptions& options);
+
+// The report's phases, in order.
+#define NETRACE_PHASE_MENUS "menus"
+#define NETRACE_PHASE_SESSION "session"
+#define NETRACE_PHASE_LOADING "loading"
+#define NETRACE_PHASE_RACING "racing"
+#define NETRACE_PHASE_FINISHED "finished"
+#define NETRACE_PHASE_DONE "done"
+
+}  // namespace netrace
