@@ -81,7 +81,7 @@ endfunction()
 # drovak_fuzz(<name> SOURCES ... SEEDS ... LIBS ...)
 # Builds fuzz_<name> (libFuzzer, from SOURCES) and seeds_<name> (from SEEDS),
 # a program that writes the seed corpus with the project's own writers into the
-# folder it is given.
+# folder it is given; its files go through testing/seedfiles.h.
 # CTest runs a short pass over the seeds; `make fuzz` runs each target longer.
 function(drovak_fuzz name)
   if(NOT DROVAK_FUZZ)
@@ -92,7 +92,7 @@ function(drovak_fuzz name)
   target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   add_executable(seeds_${name} ${F_SEEDS})
-  target_link_libraries(seeds_${name} PRIVATE ${F_LIBS})
+  target_link_libraries(seeds_${name} PRIVATE ${F_LIBS} drovak_testing_seedfiles)
   add_dependencies(drovak_fuzz_all fuzz_${name} seeds_${name})
   set(corpus ${CMAKE_BINARY_DIR}/corpus/${name})
   add_test(NAME fuzz_${name}
