@@ -1,13 +1,12 @@
 // Writes the seed corpus of the chat record fuzzer into argv[1] with the
 // record writer: a plain line, a prefixed one, a full 59-character line, and
 // bodies one byte short and one byte long.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/win/winpath.h"
 #include "testing/chatbytes.h"
+#include "testing/seedfiles.h"
 #include "ui/chat/ui_chat.h"
 
 namespace {
@@ -29,13 +28,5 @@ int main(int argc, char** argv) {
   longer.push_back(0);
   seeds.push_back(shorter);
   seeds.push_back(longer);
-  int index = 0;
-  for (const std::vector<uint8_t>& s : seeds) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(index++);
-    if (!winWriteFileAtomic(file.c_str(), s.data(), s.size())) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

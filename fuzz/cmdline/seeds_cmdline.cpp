@@ -1,10 +1,8 @@
 // Writes the seed corpus of the command-line fuzzer into argv[1]: typical
 // start lines of the game and its tools, quoted paths, options at the end.
 #include <cstdio>
-#include <cstring>
-#include <string>
 
-#include "platform/win/winpath.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -20,13 +18,5 @@ int main(int argc, char** argv) {
       "\"a\"b\"c\" /x -X x -",
       "",
   };
-  std::string folder = argv[1];
-  bool ok = true;
-  int index = 0;
-  for (const char* line : lines) {
-    std::string path = folder + "/seed-" + std::to_string(index++);
-    ok = winWriteFileAtomic(path.c_str(), line, std::strlen(line)) && ok;
-  }
-  if (!ok) std::fprintf(stderr, "cannot write the command-line seeds\n");
-  return ok ? 0 : 1;
+  return drovak::testing::writeSeeds(argv[1], lines);
 }

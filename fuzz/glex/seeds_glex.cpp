@@ -1,8 +1,10 @@
 // Writes the seed corpus of the scene script fuzzer into argv[1]: a bare
 // entry script and scripts like those of the demo maps and the player's
 // tests, each "Fuzz", a zero byte, then "Other".
-#include <fstream>
 #include <string>
+#include <vector>
+
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
@@ -19,11 +21,7 @@ int main(int argc, char** argv) {
        "0 SetPosition \"car\" Camera \"c1\"\n0 ShowInstance All\n0 HideInstance 'OBJT' 3\n0 Dance\n",
        ""},
   };
-  int n = 0;
-  for (const auto& p : pairs) {
-    std::ofstream out(std::string(argv[1]) + "/seed-" + std::to_string(n++), std::ios::binary);
-    out << p[0] << '\0' << p[1];
-    if (!out) return 1;
-  }
-  return 0;
+  std::vector<std::string> seeds;
+  for (const auto& p : pairs) seeds.push_back(p[0] + '\0' + p[1]);
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

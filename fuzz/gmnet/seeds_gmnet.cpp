@@ -2,11 +2,10 @@
 // (bit 0: from the host) and a packet of the encoder: game messages of ids
 // 4, 5 and 9 with payloads of 0, 1 and 2 bytes, the mark that reorders the
 // table, a relay of each sub-kind, kinds 2 and 3, and broken lengths.
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "game/net/gm_net.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -40,15 +39,5 @@ int main(int argc, char** argv) {
   seeds.push_back({0, 0x10});
   seeds.push_back({0, 0x30, 5, 1});
   seeds.push_back({0, 0x20, 5, 6, 7});
-  for (size_t i = 0; i < seeds.size(); i++) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f || std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) != seeds[i].size()) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      if (f) std::fclose(f);
-      return 1;
-    }
-    std::fclose(f);
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

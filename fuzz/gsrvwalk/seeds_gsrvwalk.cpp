@@ -2,11 +2,10 @@
 // byte naming the refused id (0xFF: none), then items of the packer: the
 // race's statistics and clock items, empty items, a packet filled to 999
 // bytes, one with a one-byte tail and one whose last item runs past it.
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "game/net/gm_net.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -47,15 +46,5 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> past = packed({0xFF, {{0, {1}}, {1, {2, 3}}}});
   past.pop_back();
   seeds.push_back(past);
-  for (size_t i = 0; i < seeds.size(); i++) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f || std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) != seeds[i].size()) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      if (f) std::fclose(f);
-      return 1;
-    }
-    std::fclose(f);
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

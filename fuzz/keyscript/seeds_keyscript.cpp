@@ -1,8 +1,7 @@
 // Writes the seed corpus of the key-script fuzzer into argv[1]: the script
 // `make run` uses, keys in other cases, the limits of a wait, a word of no
 // step and an empty file name.
-#include <cstdio>
-#include <string>
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
@@ -13,14 +12,5 @@ int main(int argc, char** argv) {
       "tab fly enter",
       "shot= 0 -1 nan",
   };
-  int index = 0;
-  for (const char* script : scripts) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(index++);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f || std::fputs(script, f) < 0 || std::fclose(f) != 0) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], scripts);
 }

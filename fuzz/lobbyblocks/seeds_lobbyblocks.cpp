@@ -2,13 +2,12 @@
 // byte and a block of the lobby's writers: sessions at the ranges' ends,
 // players with names of 0, 10 and 9 characters and every flag, and one of
 // each with an item cut short.
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "core/framework/vek.h"
 #include "services/net/net.h"
+#include "testing/seedfiles.h"
 #include "ui/lobby/ui_lobby.h"
 
 namespace {
@@ -63,15 +62,5 @@ int main(int argc, char** argv) {
   cut.pop_back();
   seeds.push_back(cut);
   vekFree(b);
-  for (size_t i = 0; i < seeds.size(); i++) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f || std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) != seeds[i].size()) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      if (f) std::fclose(f);
-      return 1;
-    }
-    std::fclose(f);
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -3,11 +3,10 @@
 // bits 3-4 the id: JOIN, SETA, lock, unlock): a client's whole start in two
 // orders, the host's own, and rogue runs (a client's JOIN, numbers out of
 // range or taken, bodies of other sizes).
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "core/le.h"
+#include "testing/seedfiles.h"
 #include "ui/lobby/ui_lobby.h"
 
 namespace {
@@ -64,15 +63,5 @@ int main(int argc, char** argv) {
   add(rogue, SETA | 2, {1, 0, 0, 0, 2, 0, 0});
   add(rogue, JOIN | 1, {0});
   seeds.push_back(rogue);
-  for (size_t i = 0; i < seeds.size(); i++) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f || std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) != seeds[i].size()) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      if (f) std::fclose(f);
-      return 1;
-    }
-    std::fclose(f);
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -1,13 +1,12 @@
 // Writes the seed corpus of the data block fuzzer into argv[1]: blocks like
 // the lobby's (4-byte integers under four-character tags, a 16-byte name),
 // an empty one, and one whose last item claims more than remains.
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "core/framework/vek.h"
 #include "services/net/net.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -39,14 +38,5 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> overlong = player;
   overlong[overlong.size() - 8] = 9;  // the last item's length 4 -> 9
   const std::vector<std::vector<uint8_t>> seeds = {session, player, sent({}), overlong};
-  for (size_t i = 0; i < seeds.size(); i++) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f || std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) != seeds[i].size()) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      return 1;
-    }
-    std::fclose(f);
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -2,12 +2,11 @@
 // and answers, a message of the probe's length with another tag, data of
 // every size around the limits, strangers, hosts' answers (a long name, the
 // same host twice, no name), more records than the pool holds, and ticks.
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "fuzz/netprobe/netprobe_steps.h"
 #include "services/net/net.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -63,15 +62,5 @@ int main(int argc, char** argv) {
   addStep(seeds[6], kReceive, 3, {});
   addStep(seeds[6], kReceive, 5, {1, 2, 3});
   addStep(seeds[6], kReceive, 0, {4, 5, 6});
-  for (size_t i = 0; i < seeds.size(); i++) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f || std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) != seeds[i].size()) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      if (f) std::fclose(f);
-      return 1;
-    }
-    std::fclose(f);
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -1,10 +1,8 @@
 // Writes the seed corpus of the timed command fuzzer into argv[1]: a usual
 // delay, the limit, one past it, a negative one and a body one byte short.
-#include <cstdio>
-#include <string>
 #include <vector>
 
-#include "platform/win/winpath.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -20,13 +18,5 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> shorter = body(1000);
   shorter.pop_back();
   seeds.push_back(shorter);
-  int index = 0;
-  for (const std::vector<uint8_t>& s : seeds) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(index++);
-    if (!winWriteFileAtomic(file.c_str(), s.data(), s.size())) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -1,9 +1,8 @@
 // Writes the seed names of the path fuzzer, one file a name, into argv[1].
 #include "platform/win/winpath.h"
+#include "testing/seedfiles.h"
 
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -29,13 +28,5 @@ int main(int argc, char** argv) {
       "",
   };
   if (winMkdirs(argv[1]) != 0) return 1;
-  int index = 0;
-  for (const char* name : names) {
-    std::string file = std::string(argv[1]) + "/seed-" + std::to_string(index++);
-    if (!winWriteFileAtomic(file.c_str(), name, std::strlen(name))) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], names);
 }

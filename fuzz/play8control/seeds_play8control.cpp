@@ -1,11 +1,11 @@
 // Writes the seed corpus of the control-message fuzzer into argv[1]: one
 // message of each kind from the codec's own encoder, with names, data and
 // member lists filled.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/play8/play8_wire.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
@@ -59,16 +59,8 @@ int main(int argc, char** argv) {
   msgs[10].kind = KIND_JOIN_REQ;  // another version
   msgs[10].magic = kMagic;
   msgs[10].version = kVersion + 1;
-  for (size_t i = 0; i < msgs.size(); i++) {
-    std::vector<uint8_t> bytes = encode(msgs[i]);
-    if (i == 10) bytes.resize(7);
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      return 1;
-    }
-    std::fclose(f);
-  }
-  return 0;
+  std::vector<std::vector<uint8_t>> seeds;
+  for (const Message& m : msgs) seeds.push_back(encode(m));
+  seeds[10].resize(7);
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

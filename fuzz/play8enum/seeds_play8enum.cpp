@@ -1,10 +1,10 @@
 // Writes the seed corpus of the enumeration fuzzer into argv[1]: a query, a
 // small reply and the largest reply, from the codec's own encoders.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/play8/play8_wire.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
@@ -25,14 +25,5 @@ int main(int argc, char** argv) {
   large.desc.data.assign(P8_MAX_USER_DATA, 0x5A);
   const std::vector<std::vector<uint8_t>> seeds = {encodeEnumQuery(q), encodeEnumReply(small),
                                                    encodeEnumReply(large)};
-  for (size_t i = 0; i < seeds.size(); i++) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f || std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) != seeds[i].size()) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      return 1;
-    }
-    std::fclose(f);
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

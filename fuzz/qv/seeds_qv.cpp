@@ -11,17 +11,11 @@
 #include "modeldb/pictures/pxa.h"
 #include "platform/win/winpath.h"
 #include "testing/chunkbytes.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
 using drovak::testing::ChunkBytes;
-
-bool save(const std::string& folder, int index, const std::vector<uint8_t>& bytes) {
-  std::string file = folder + "/seed-" + std::to_string(index);
-  bool ok = winWriteFileAtomic(file.c_str(), bytes.data(), bytes.size());
-  if (!ok) std::fprintf(stderr, "cannot write %s\n", file.c_str());
-  return ok;
-}
 
 std::vector<uint8_t> written(modOBJECT* root, const modOBJECT* header, bool entryOnly) {
   std::vector<uint8_t> out;
@@ -109,8 +103,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (winMkdirs(argv[1]) != 0 || !tioInit() || !modInit()) return 1;
-  int index = 0;
-  bool ok = true;
+  std::vector<std::vector<uint8_t>> seeds;
   modOBJECT* root = everyKind();
   modOBJECT* header = modCreate(MOD_DESCR);
   modOBJECT* mesh = modCreate(MOD_EMPTY);
@@ -118,15 +111,15 @@ int main(int argc, char** argv) {
   modAddKey(mesh, "State Selected", "00000100");
   modAddKey(mesh, "ExState No box", "00000080");
   modAttach(mesh, header);
-  ok = save(argv[1], index++, written(root, header, false)) && ok;
-  ok = save(argv[1], index++, written(root->child, nullptr, true)) && ok;
+  seeds.push_back(written(root, header, false));
+  seeds.push_back(written(root->child, nullptr, true));
   modDestroy(root);
   modDestroy(header);
   modOBJECT* spline = modCreate(MOD_SPLINE);
-  ok = save(argv[1], index++, written(spline, nullptr, true)) && ok;
+  seeds.push_back(written(spline, nullptr, true));
   modDestroy(spline);
-  ok = save(argv[1], index++, handBuilt()) && ok;
+  seeds.push_back(handBuilt());
   modTerm();
   tioTerm();
-  return ok ? 0 : 1;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -3,10 +3,10 @@
 // empty one and one a byte short, each from the race's packer.
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "race/race.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -34,12 +34,5 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> cut = item(3, true);
   cut.pop_back();
   const std::vector<std::vector<uint8_t>> seeds = {item(3, false), item(RACE_STAT_RECORDS, true), {}, cut};
-  int ok = 1;
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    ok &= f && std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) == seeds[i].size();
-    if (f) std::fclose(f);
-  }
-  return ok ? 0 : 1;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -2,6 +2,7 @@
 // itself wrote, plus a few hand-edited forms it must tolerate.
 #include "platform/win/winpath.h"
 #include "platform/win/winregistry.h"
+#include "testing/seedfiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,11 +46,7 @@ int main(int argc, char** argv) {
   seeds.push_back(readAll(winRegFilePath()));
   seeds.push_back("[a]\r\nx=dword:0xFFFFFFFF\r\ny=dword:4294967296\r\n[b\n=text:%0\n");
 
-  int index = 0;
-  for (const std::string& s : seeds) {
-    std::string file = corpus + "/seed-" + std::to_string(index++);
-    if (!winWriteFileAtomic(file.c_str(), s.data(), s.size())) return 1;
-  }
+  const int written = drovak::testing::writeSeeds(corpus, seeds);
   std::filesystem::remove_all(home);
-  return 0;
+  return written;
 }

@@ -1,13 +1,12 @@
 // Writes the seed corpus of the slider text fuzzer into argv[1]: files of the
 // library's text writer (a few definitions, more than 50) and hand-written
 // ones with mixed-case keywords, directives and misplaced lines.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/dataio/tio.h"
 #include "gamelib/vekgdata.h"
-#include "platform/win/winpath.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || !tioInit()) return 2;
@@ -24,14 +23,7 @@ int main(int argc, char** argv) {
       "Values 1 2 3\nKey \"Late\"\n",
       "Key \"A\"\nValues 0x10 -2 +3\nFValues 1e3 .5\nKey\nExplain\n",
   };
-  int index = 0;
-  for (const std::string& t : texts) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(index++);
-    if (!winWriteFileAtomic(file.c_str(), t.data(), t.size())) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      return 1;
-    }
-  }
+  const int written = drovak::testing::writeSeeds(argv[1], texts);
   tioTerm(0);
-  return 0;
+  return written;
 }

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "race/race.h"
 #include "race/world/world.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -65,12 +65,5 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> cut = character(5.0f, 0, 1, 3);
   cut.pop_back();
   seeds.push_back(cut);
-  int ok = 1;
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    ok &= f && std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) == seeds[i].size();
-    if (f) std::fclose(f);
-  }
-  return ok ? 0 : 1;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

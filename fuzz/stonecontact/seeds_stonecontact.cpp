@@ -4,11 +4,11 @@
 // beyond any limit, no hitter, and a message a byte short.
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "cars/car.h"
 #include "race/race.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -35,12 +35,5 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::vector<uint8_t>> seeds = {message(1, 2, 3.0f), message(2, 2, 3.0f), message(1, 2, 1e30f),
                                                    message(1, -1, 3.0f), message(1, 2, 3.0f, true)};
-  int ok = 1;
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    ok &= f && std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) == seeds[i].size();
-    if (f) std::fclose(f);
-  }
-  return ok ? 0 : 1;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -2,10 +2,8 @@
 // drives, shares, both delimiters and quotes, copy patterns and masks, one
 // name a line as the fuzzer reads them.
 #include <cstdio>
-#include <cstring>
-#include <string>
 
-#include "platform/win/winpath.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -21,13 +19,5 @@ int main(int argc, char** argv) {
       "folder\nfirst.txt\nsecond.txt",
       "dir/sub:stream.dat\nsub\nrepl",
   };
-  std::string folder = argv[1];
-  bool ok = true;
-  int index = 0;
-  for (const char* name : names) {
-    std::string path = folder + "/seed-" + std::to_string(index++);
-    ok = winWriteFileAtomic(path.c_str(), name, std::strlen(name)) && ok;
-  }
-  if (!ok) std::fprintf(stderr, "cannot write the file-name seeds\n");
-  return ok ? 0 : 1;
+  return drovak::testing::writeSeeds(argv[1], names);
 }

@@ -2,11 +2,10 @@
 // (8-bit mono, 16-bit stereo) and hand-laid ones (an odd chunk, LIST before
 // the data, sizes past the end, a RIFF size short of the file, extensible
 // PCM).
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "services/sound/wav/wav.h"
+#include "testing/seedfiles.h"
 #include "testing/wavbytes.h"
 
 using drovak::testing::pcm16Bytes;
@@ -28,14 +27,5 @@ int main(int argc, char** argv) {
       WavBytes().chunk("fmt ", extensible).data(sixteen).bytes(),
       WavBytes().fmt(mono16).data(sixteen).riffSize(4 + 24 + 8).bytes(),  // RIFF size short of the data
   };
-  for (size_t i = 0; i < seeds.size(); i++) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f || std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) != seeds[i].size()) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      return 1;
-    }
-    std::fclose(f);
-  }
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }
