@@ -1,8 +1,9 @@
 // Writes the seed corpus of the opponent-table fuzzer into argv[1]: a track
 // with opponents, demo racers, paths and ghosts, the AI players it names,
 // and a table whose names try to leave their folders.
-#include <cstdio>
 #include <string>
+
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -30,20 +31,14 @@ std::string players(const std::string& face) {
   return text;
 }
 
-bool write(const std::string& file, const std::string& text) {
-  FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
+  using drovak::testing::writeSeedFile;
   const std::string dir = argv[1];
-  bool ok = write(dir + "/tracks",
-                  track(1, "Track1_AI", "Track1") + track(10, "Track10_AI", "Track10") + players("face"));
-  ok = write(dir + "/escape", track(2, "../../etc/passwd", "/tmp") + players("../face")) && ok;
+  bool ok = writeSeedFile(dir + "/tracks",
+                          track(1, "Track1_AI", "Track1") + track(10, "Track10_AI", "Track10") + players("face"));
+  ok = writeSeedFile(dir + "/escape", track(2, "../../etc/passwd", "/tmp") + players("../face")) && ok;
   return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "race/world/world.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -21,11 +22,8 @@ int main(int argc, char** argv) {
   b.pushFrom = {8.0f, 2.5f, -34.0f};
   uint8_t record[BMNG_NET_BURST_SIZE];
   bmngEncodeBurst(&b, record);
-  int ok = 1;
-  for (const auto& [name, size] : {std::pair{"/hit.bin", BMNG_NET_BURST_SIZE}, std::pair{"/short.bin", 47}}) {
-    FILE* f = std::fopen((dir + name).c_str(), "wb");
-    ok &= f && std::fwrite(record, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-    if (f) std::fclose(f);
-  }
+  bool ok = true;
+  for (const auto& [name, size] : {std::pair{"/hit.bin", BMNG_NET_BURST_SIZE}, std::pair{"/short.bin", 47}})
+    ok = drovak::testing::writeSeedFile(dir + name, record, static_cast<size_t>(size)) && ok;
   return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cars/car_netcodec.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -15,12 +16,8 @@ int main(int argc, char** argv) {
   const carNET_BESTLAP lap = {1, 61.25f};
   uint8_t bytes[CAR_NET_BESTLAP_SIZE];
   carNetEncodeBestLap(&lap, bytes);
-  int ok = 1;
-  for (const auto& [name, size] :
-       {std::pair{"/lap.bin", sizeof bytes}, std::pair{"/short.bin", sizeof bytes - 1}}) {
-    FILE* f = std::fopen((dir + name).c_str(), "wb");
-    ok &= f && std::fwrite(bytes, 1, size, f) == size;
-    if (f) std::fclose(f);
-  }
+  bool ok = true;
+  for (const auto& [name, size] : {std::pair{"/lap.bin", sizeof bytes}, std::pair{"/short.bin", sizeof bytes - 1}})
+    ok = drovak::testing::writeSeedFile(dir + name, bytes, size) && ok;
   return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cars/car_netcodec.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -16,13 +17,6 @@ carNET_SNAPSHOT snapshot(float time, float x, float y, float z) {
   s.state.v[carSV_POS + 2] = z;
   s.state.v[carSV_QUAT] = 1.0f;
   return s;
-}
-
-bool write(const std::string& file, const uint8_t* bytes, size_t size) {
-  FILE* f = std::fopen(file.c_str(), "wb");
-  const bool ok = f && std::fwrite(bytes, 1, size, f) == size;
-  if (f) std::fclose(f);
-  return ok;
 }
 
 }  // namespace
@@ -49,7 +43,7 @@ int main(int argc, char** argv) {
   driving.raceInfo[0] = 0x40;
   driving.raceInfo[1] = 0x92;
   driving.raceInfo[2] = 0x09;
-  int ok = 1;
+  bool ok = true;
   uint8_t bytes[CAR_NET_STATE_SIZE];
   const struct {
     const char* name;
@@ -61,7 +55,7 @@ int main(int argc, char** argv) {
                {"/short.bin", driving, CAR_NET_STATE_SIZE - 1}};
   for (const auto& seed : seeds) {
     carNetEncodeState(&seed.s, bytes);
-    ok &= write(dir + seed.name, bytes, seed.size);
+    ok = drovak::testing::writeSeedFile(dir + seed.name, bytes, seed.size) && ok;
   }
   return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "race/world/world.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -15,11 +16,8 @@ int main(int argc, char** argv) {
   const r3dV position{10.0f, 0.07f, 11.0f}, heading{0.0f, 0.0f, -1.0f};
   uint8_t packet[CRAB_PACKET_SIZE];
   crabEncodePacket(&position, &heading, packet);
-  int ok = 1;
-  for (const auto& [name, size] : {std::pair{"/crab.bin", CRAB_PACKET_SIZE}, std::pair{"/short.bin", 23}}) {
-    FILE* f = std::fopen((dir + name).c_str(), "wb");
-    ok &= f && std::fwrite(packet, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-    if (f) std::fclose(f);
-  }
+  bool ok = true;
+  for (const auto& [name, size] : {std::pair{"/crab.bin", CRAB_PACKET_SIZE}, std::pair{"/short.bin", 23}})
+    ok = drovak::testing::writeSeedFile(dir + name, packet, static_cast<size_t>(size)) && ok;
   return ok ? 0 : 1;
 }

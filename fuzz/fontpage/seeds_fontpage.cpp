@@ -10,6 +10,7 @@
 #include "core/dataio/tio.h"
 #include "fontpage_input.h"
 #include "testing/fontpage.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ bool writeSeed(const std::string& dir, const std::string& name, uint8_t cellW, u
   seed += static_cast<char>(chars.size());
   seed += chars;
   seed.append(file.begin(), file.end());
-  std::ofstream out(dir + "/" + name, std::ios::binary);
-  out.write(seed.data(), static_cast<std::streamsize>(seed.size()));
-  return static_cast<bool>(out);
+  return drovak::testing::writeSeedFile(dir + "/" + name, seed);
 }
 
 }  // namespace

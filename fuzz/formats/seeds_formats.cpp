@@ -1,9 +1,8 @@
 // Writes language strings, plain and with every kind of conversion, as the
 // seed corpus.
-#include "platform/win/winpath.h"
+#include "testing/seedfiles.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -24,7 +23,7 @@ int main(int argc, char** argv) {
   int n = 0;
   for (const char* s : seeds) {
     const std::string name = folder + "/seed" + std::to_string(n++) + ".txt";
-    ok = winWriteFileAtomic(name.c_str(), s, std::strlen(s)) && ok;
+    ok = drovak::testing::writeSeedFile(name, s) && ok;
   }
   return ok ? 0 : 1;
 }

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "testing/chunkbytes.h"
 #include "testing/gpfbytes.h"
+#include "testing/seedfiles.h"
 
 using drovak::testing::GpfTrack;
 using drovak::testing::gpfTrackBytes;
-using drovak::testing::writeBytes;
+using drovak::testing::writeSeedFile;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
   GpfTrack badIndex = car;
   badIndex.keys[1].second = 99;
   int ok = 1;
-  ok &= writeBytes(dir + "/roadcar.gpf", gpfTrackBytes(car));
-  ok &= writeBytes(dir + "/zerocam.gpf", gpfTrackBytes(cam));
-  ok &= writeBytes(dir + "/twokeys.gpf", gpfTrackBytes(two));
-  ok &= writeBytes(dir + "/badindex.gpf", gpfTrackBytes(badIndex));
+  ok &= writeSeedFile(dir + "/roadcar.gpf", gpfTrackBytes(car));
+  ok &= writeSeedFile(dir + "/zerocam.gpf", gpfTrackBytes(cam));
+  ok &= writeSeedFile(dir + "/twokeys.gpf", gpfTrackBytes(two));
+  ok &= writeSeedFile(dir + "/badindex.gpf", gpfTrackBytes(badIndex));
   std::vector<uint8_t> cut = gpfTrackBytes(car);
   cut.resize(50);
-  ok &= writeBytes(dir + "/cut.gpf", cut);
+  ok &= writeSeedFile(dir + "/cut.gpf", cut);
   return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/media/media.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
@@ -25,20 +26,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string y4m = "YUV4MPEG2 W4096 H16 F10:1 C420jpeg\nFRAME\n" + std::string(64, '\x80');
-  FILE* f = std::fopen((dir + "/seed-y4m").c_str(), "wb");
-  if (!f || std::fwrite(y4m.data(), 1, y4m.size(), f) != y4m.size()) {
-    std::fprintf(stderr, "cannot write %s/seed-y4m\n", dir.c_str());
-    return 1;
-  }
-  std::fclose(f);
+  if (!drovak::testing::writeSeedFile(dir + "/seed-y4m", y4m)) return 1;
   // Tiny odd pictures, which the scaler writes past when packed tight.
   const std::string tiny = "YUV4MPEG2 W3 H3 F10:1 C420jpeg\nFRAME\n" + std::string(9 + 4 + 4, '\x80') + "FRAME\n" +
                            std::string(9 + 4 + 4, '\x40');
-  f = std::fopen((dir + "/seed-tiny").c_str(), "wb");
-  if (!f || std::fwrite(tiny.data(), 1, tiny.size(), f) != tiny.size()) {
-    std::fprintf(stderr, "cannot write %s/seed-tiny\n", dir.c_str());
-    return 1;
-  }
-  std::fclose(f);
-  return 0;
+  return drovak::testing::writeSeedFile(dir + "/seed-tiny", tiny) ? 0 : 1;
 }

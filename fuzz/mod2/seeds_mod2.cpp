@@ -13,14 +13,16 @@
 #include "testing/chunkbytes.h"
 #include "testing/framework.h"
 #include "testing/fuzzscratch.h"
+#include "testing/seedfiles.h"
 #include "tools/mkdata/demodata.h"
 
 namespace {
 
+// No bytes: the model did not load or write, and is no seed.
 bool save(const std::string& file, const std::vector<uint8_t>& bytes) {
-  const bool ok = !bytes.empty() && winWriteFileAtomic(file.c_str(), bytes.data(), bytes.size());
-  if (!ok) std::fprintf(stderr, "cannot write %s\n", file.c_str());
-  return ok;
+  if (!bytes.empty()) return drovak::testing::writeSeedFile(file, bytes);
+  std::fprintf(stderr, "cannot write %s\n", file.c_str());
+  return false;
 }
 
 modOBJECT* load(const std::vector<uint8_t>& bytes) {

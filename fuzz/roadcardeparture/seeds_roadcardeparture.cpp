@@ -4,6 +4,7 @@
 #include <string>
 
 #include "race/world/world.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -19,13 +20,11 @@ int main(int argc, char** argv) {
   const Seed seeds[] = {{"/forward.bin", {3, 1, 12.5f}, RDCR_DEPARTURE_SIZE},
                         {"/back.bin", {0, 0, 0.0f}, RDCR_DEPARTURE_SIZE},
                         {"/short.bin", {1, 1, 1.0f}, RDCR_DEPARTURE_SIZE - 1}};
-  int ok = 1;
+  bool ok = true;
   for (const Seed& s : seeds) {
     uint8_t bytes[RDCR_DEPARTURE_SIZE];
     roadcarEncodeDeparture(&s.record, bytes);
-    FILE* f = std::fopen((dir + s.name).c_str(), "wb");
-    ok &= f && std::fwrite(bytes, 1, static_cast<size_t>(s.size), f) == static_cast<size_t>(s.size);
-    if (f) std::fclose(f);
+    ok = drovak::testing::writeSeedFile(dir + s.name, bytes, static_cast<size_t>(s.size)) && ok;
   }
   return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "race/world/world.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -21,15 +22,13 @@ int main(int argc, char** argv) {
   const Seed seeds[] = {{"/turned.bin", -12.5f, RDCR_TOWER_SIZE},
                         {"/limit.bin", 50.0f, RDCR_TOWER_SIZE},
                         {"/short.bin", 1.0f, RDCR_TOWER_SIZE - 1}};
-  int ok = 1;
+  bool ok = true;
   for (const Seed& s : seeds) {
     uint32_t bits = 0;
     std::memcpy(&bits, &s.angle, 4);
     const uint8_t bytes[RDCR_TOWER_SIZE] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
                                             static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
-    FILE* f = std::fopen((dir + s.name).c_str(), "wb");
-    ok &= f && std::fwrite(bytes, 1, static_cast<size_t>(s.size), f) == static_cast<size_t>(s.size);
-    if (f) std::fclose(f);
+    ok = drovak::testing::writeSeedFile(dir + s.name, bytes, static_cast<size_t>(s.size)) && ok;
   }
   return ok ? 0 : 1;
 }

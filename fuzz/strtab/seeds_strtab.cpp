@@ -1,5 +1,5 @@
 // Writes string tables made by the project's table writer as the seed corpus.
-#include "platform/win/winpath.h"
+#include "testing/seedfiles.h"
 #include "tools/strtab_writer.h"
 
 #include <cstdio>
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
       {1, 0, "Drovak"}, {12, 0, "Start race"}, {12, 3, "Start race (3)"}, {40, 0, ""}, {7, 1, "Quit"}};
   bool ok = true;
   auto save = [&](const char* name, const std::vector<uint8_t>& image) {
-    ok = winWriteFileAtomic((folder + "/" + name).c_str(), image.data(), image.size()) && ok;
+    ok = drovak::testing::writeSeedFile(folder + "/" + name, image) && ok;
   };
   save("subids.tbl", StrTabWriter::build(0x20000, "English", 0x12345678, 0x9E3779B9, entries));
   save("nosubids.tbl", StrTabWriter::build(0x10000, "Deutsch", 0xA5, 3, entries));

@@ -3,12 +3,12 @@
 // colour-mapped files raw and run-length, and bottom-up right-to-left rows.
 // Usage: seeds_tga <folder>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/dataio/tio.h"
 #include "modeldb/pictures/tga.h"
+#include "testing/seedfiles.h"
 #include "testing/tgabytes.h"
 
 namespace {
@@ -27,10 +27,7 @@ bool writeImage(const std::string& name, imFORMAT format) {
 }
 
 bool writeBytes(const std::string& name, const TgaFile& file) {
-  const std::vector<uint8_t> bytes = drovak::testing::tgaBytes(file);
-  std::ofstream out(name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return drovak::testing::writeSeedFile(name, drovak::testing::tgaBytes(file));
 }
 
 // A 4 x 2 file of the given type whose rows repeat values, so that

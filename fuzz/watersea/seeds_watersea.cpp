@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/seedfiles.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -53,13 +55,6 @@ void dressing(Bytes& b) {
   for (int32_t v = 0; v < 8; v++) b.insert(b.end(), {static_cast<uint8_t>(v * 4), static_cast<uint8_t>(v * 2)});
 }
 
-bool write(const std::string& path, const Bytes& b) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +62,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: seeds_watersea <folder>\n");
     return 2;
   }
+  using drovak::testing::writeSeedFile;
   const std::string dir = argv[1];
   Bytes lods{1};
   grid(lods, 1 | (1 << 1), 2, 0, 8);
@@ -82,8 +78,8 @@ int main(int argc, char** argv) {
   dressing(dressed);
   Bytes flat{0, 1 << 1, 0, 0, 1, 1, 1, 2, 3, 1, 1, 1, 1, 1, 1, 3, 0, 0, 0};
   tail(flat);
-  return write(dir + "/lods.bin", lods) && write(dir + "/seam.bin", seam) && write(dir + "/flat.bin", flat) &&
-                 write(dir + "/dressed.bin", dressed)
+  return writeSeedFile(dir + "/lods.bin", lods) && writeSeedFile(dir + "/seam.bin", seam) &&
+                 writeSeedFile(dir + "/flat.bin", flat) && writeSeedFile(dir + "/dressed.bin", dressed)
              ? 0
              : 1;
 }
