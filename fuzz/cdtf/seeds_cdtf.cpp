@@ -10,6 +10,7 @@
 #include "fuzz/cdtf/cdtf_shape.h"
 #include "game/gm.h"
 #include "testing/framework.h"
+#include "testing/seedfiles.h"
 #include "tools/mkdata/demodata.h"
 
 int main(int argc, char** argv) {
@@ -34,8 +35,8 @@ int main(int argc, char** argv) {
     ok = ok && mkdataWriteCdtf(file.c_str(), bitmaps);
     std::ifstream in(file, std::ios::binary);
     const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream(folder + "/seed-" + std::to_string(n++), std::ios::binary)
-        << std::string(reinterpret_cast<const char*>(bytes), kShapeBytes) << body;
+    const std::string seed = std::string(reinterpret_cast<const char*>(bytes), kShapeBytes) + body;
+    ok = drovak::testing::writeSeed(folder, n++, seed.data(), seed.size()) && ok;
     std::remove(file.c_str());
   }
   framework.stop();

@@ -8,14 +8,14 @@
 #include "core/dataio/tio.h"
 #include "core/r3dtypes.h"
 #include "platform/win/winpath.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
 bool save(const std::string& folder, int index, tioHANDLE* h) {
-  std::string file = folder + "/seed-" + std::to_string(index);
-  bool ok = winWriteFileAtomic(file.c_str(), tiohGetMemoryPtr(h), static_cast<size_t>(tiohGetFileSize(h)));
+  const bool ok =
+      drovak::testing::writeSeed(folder, index, tiohGetMemoryPtr(h), static_cast<size_t>(tiohGetFileSize(h)));
   tiohTermHandle(h);
-  if (!ok) std::fprintf(stderr, "cannot write %s\n", file.c_str());
   return ok;
 }
 

@@ -10,6 +10,7 @@
 #include "fuzz/tiocache/cache_fixture.h"
 #include "platform/win/winpath.h"
 #include "testing/fuzzscratch.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool saveIndex(const std::string& folder, const std::string& out, int n) {
   int size = 0;
   void* data = tiobLoadMemory((folder + "/tiocache.dat").c_str(), &size);
   if (!data) return false;
-  bool ok = winWriteFileAtomic((out + "/seed-" + std::to_string(n)).c_str(), data, static_cast<size_t>(size));
+  const bool ok = drovak::testing::writeSeed(out, n, data, static_cast<size_t>(size));
   vekFree(data);
   return ok;
 }
