@@ -100,9 +100,7 @@ void _gmFrame() {
     int32_t fixed = storeInt(&g_fixedTime, "FixedTime", 0);
     if (fixed != 0) ms = static_cast<double>(static_cast<uint32_t>(fixed));
   }
-  float step = static_cast<float>(ms * 0.001);
-  step = step < GM_STEP_MIN ? GM_STEP_MIN : step > GM_STEP_MAX ? GM_STEP_MAX : step;
-  gmpElapsedTime = step;
+  _gmpSetElapsedTime(ms, GM_STEP_MIN, GM_STEP_MAX);
   vekLogPrintf(8, "gmpCallFrame with elapsed time %.3f ms\n", ms);
   gmpCallFrame(-2, GM_STEP_MIN, GM_STEP_MAX);
   gmpBroadcastEx(GMP_TIMER_CLASS, 0, GMPB_SYSTEM | GMPB_CLASSES | GMPB_PRIORITY, nullptr, nullptr, nullptr);
