@@ -303,7 +303,8 @@ int gmpBroadcastEx(gmpMSG<T> message, std::type_identity_t<T>* record, uint32_t 
 }
 // milliseconds, or -1 for 0.1 s, or -2 to keep the step set before.
 int32_t gmpCallFrame(int32_t milliseconds, float minimum, float maximum);
-void _gmpSetElapsedTime(uint32_t milliseconds, float minimum, float maximum);
+// The step of the next gmpCallFrame(-2): milliseconds with their fraction, clamped.
+void _gmpSetElapsedTime(double milliseconds, float minimum, float maximum);
 void gmpDisablePostProc();
 
 // ---- Colour fades and rectangle moves ------------------------------------------

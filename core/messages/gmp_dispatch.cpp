@@ -453,7 +453,7 @@ int gmpKillTimer(gmpADDRESS* address, uint32_t message) {
   return 1;
 }
 
-void _gmpSetElapsedTime(uint32_t milliseconds, float minimum, float maximum) {
+void _gmpSetElapsedTime(double milliseconds, float minimum, float maximum) {
   float step = static_cast<float>(milliseconds * 0.001);
   if (step < minimum) step = minimum;
   if (step > maximum) step = maximum;

@@ -24,8 +24,11 @@ constexpr float GM_STEP_MIN = 0.0001f;  // seconds
 constexpr float GM_STEP_MAX = 0.2f;     // keeps physics stable after stalls
 constexpr uint32_t GM_PAUSED_WAIT_MS = 1000;
 
-uint32_t g_carryMs = 0;    // the next frame's step
-uint32_t g_lastEndMs = 0;  // the clock at the end of the last frame
+// The next frame's step in ms, its fraction kept: a step cut to whole
+// milliseconds would lose up to one a frame, all of a frame's time above a
+// thousand frames a second.
+double g_carryMs = 0;
+uint64_t g_lastEnd = 0;  // the high-resolution clock at the end of the last frame
 int32_t g_frameLimit = 0;
 gmLOOPHOOK g_loopHook = nullptr;
 // The settings read every frame, kept by the store's change count.
@@ -77,11 +80,11 @@ void renderFrame() {
 
 // ---- public functions ------------------------------------------------------
 
-void _gmSetFrameTiming(uint32_t carryMs, uint32_t lastEndMs) {
+void _gmSetFrameTiming(double carryMs, uint64_t lastEnd) {
   g_carryMs = carryMs;
-  g_lastEndMs = lastEndMs;
+  g_lastEnd = lastEnd;
 }
-uint32_t _gmGetFrameCarry() { return g_carryMs; }
+double _gmGetFrameCarry() { return g_carryMs; }
 void _gmSetLoopHook(gmLOOPHOOK hook) { g_loopHook = hook; }
 
 void gmSetFrameLimit(int32_t framesPerSecond) { g_frameLimit = framesPerSecond > 0 ? framesPerSecond : 0; }
@@ -91,14 +94,14 @@ double gmTimeGetTime() { return static_cast<double>(winTimeMs()); }
 
 void _gmFrame() {
   vekLogPrintf(8, "Entering to call frame\n");
-  uint32_t ms = g_carryMs;
+  double ms = g_carryMs;
   if (gmcIsDevMode()) {
     // A fixed step makes a developer's runs repeatable.
     int32_t fixed = storeInt(&g_fixedTime, "FixedTime", 0);
-    if (fixed != 0) ms = static_cast<uint32_t>(fixed);
+    if (fixed != 0) ms = static_cast<double>(static_cast<uint32_t>(fixed));
   }
   _gmpSetElapsedTime(ms, GM_STEP_MIN, GM_STEP_MAX);
-  vekLogPrintf(8, "gmpCallFrame with elapsed time %i\n", static_cast<int>(ms));
+  vekLogPrintf(8, "gmpCallFrame with elapsed time %.3f ms\n", ms);
   gmpCallFrame(-2, GM_STEP_MIN, GM_STEP_MAX);
   gmpBroadcastEx(GMP_TIMER_CLASS, 0, GMPB_SYSTEM | GMPB_CLASSES | GMPB_PRIORITY, nullptr, nullptr, nullptr);
   gmpBroadcast(GMP_TIMER, 0, GMPB_PRIORITY);
@@ -114,10 +117,12 @@ void _gmFrame() {
   renderFrame();
   // Low-pass filter: 0.51 of the measured time and 0.49 of the step just used,
   // so one slow frame does not double the next step.
-  const uint32_t now = winTimeMs();
-  const uint32_t measured = now - g_lastEndMs;
-  g_carryMs = static_cast<uint32_t>(1000.0 * (0.00051 * measured + 0.49 * static_cast<double>(gmpElapsedTime)));
-  g_lastEndMs = now;
+  // The frame is measured on the high-resolution clock: whole milliseconds
+  // would make a fast frame's step swing between 0 and 1 ms.
+  const uint64_t now = winPerfCounter();
+  const double measured = static_cast<double>(now - g_lastEnd) * 1000.0 / static_cast<double>(winPerfFrequency());
+  g_carryMs = 0.51 * measured + 490.0 * static_cast<double>(gmpElapsedTime);
+  g_lastEnd = now;
   vekLogPrintf(8, "Call frame: success\n");
 }
 

@@ -10,10 +10,11 @@
 // The loop hook (null removes it).
 void _gmSetLoopHook(gmLOOPHOOK hook);
 
-// Frame timing: the carry is the next frame's step in ms, the last end the
-// clock at the end of the previous frame (both 0 before the first frame).
-void _gmSetFrameTiming(uint32_t carryMs, uint32_t lastEndMs);
-uint32_t _gmGetFrameCarry();
+// Frame timing: the carry is the next frame's step in ms (with its fraction),
+// the last end the high-resolution clock (winPerfCounter) at the end of the
+// previous frame (both 0 before the first frame).
+void _gmSetFrameTiming(double carryMs, uint64_t lastEnd);
+double _gmGetFrameCarry();
 
 int32_t _gmStartupStage();  // the stage to run next
 void _gmdClearDebugVars();  // the switch table empty again

@@ -124,7 +124,7 @@ TEST_F(Framework, FrameBroadcastsInTheirOrder) {
   services.cameraGet = cameraAt;
   ASSERT_TRUE(svcInstall(&services));
   FakeClock clock;
-  _gmSetFrameTiming(20, winTimeMs());
+  _gmSetFrameTiming(20, winPerfCounter());
   _gmFrame();
   const intptr_t cam = reinterpret_cast<intptr_t>(&g_camera);
   const std::vector<Seen> expected = {
@@ -153,24 +153,54 @@ TEST_F(Framework, StepIsClampedAndFiltered) {
   FakeClock clock;
   const struct {
     const char* name;
-    uint32_t carry;
+    double carry;
     uint32_t frameMs;  // the time since the last frame end
     float step;
-    uint32_t nextCarry;
+    double nextCarry;
   } cases[] = {
-      {"first frame", 0, 1000, 0.0001f, 510},           // 510 + 0.049
-      {"steady", 20, 30, 0.02f, 25},                    // 15.3 + 9.8
-      {"slow frame after 20 ms", 20, 500, 0.02f, 264},  // 255 + 9.8: the next step clamps
-      {"clamped", 264, 100, 0.2f, 149},                 // 51 + 98
+      {"first frame", 0, 1000, 0.0001f, 510.049},         // 510 + 0.049
+      {"steady", 20, 30, 0.02f, 25.1},                    // 15.3 + 9.8
+      {"slow frame after 20 ms", 20, 500, 0.02f, 264.8},  // 255 + 9.8: the next step clamps
+      {"clamped", 264.8, 100, 0.2f, 149},                 // 51 + 98
       {"long stall", 5000, 0, 0.2f, 98},
+      {"a fraction of a millisecond", 0.5, 1, 0.0005f, 0.755},  // 0.51 + 0.245
   };
   for (const auto& c : cases) {
-    const uint32_t start = winTimeMs();
-    _gmSetFrameTiming(c.carry, start);
+    _gmSetFrameTiming(c.carry, winPerfCounter());
     advanceMs(c.frameMs);
     _gmFrame();
     EXPECT_FLOAT_EQ(gmpElapsedTime, c.step) << c.name;
-    EXPECT_EQ(_gmGetFrameCarry(), c.nextCarry) << c.name;
+    EXPECT_NEAR(_gmGetFrameCarry(), c.nextCarry, 1e-4) << c.name;
+  }
+}
+
+// The steps add up to the time that passed, whatever the frame rate: no
+// part of a millisecond is dropped, so a game far above a thousand frames a
+// second runs at the clock's pace too.
+TEST_F(Framework, StepsAddUpToTheTimeThatPassed) {
+  const struct {
+    const char* name;
+    uint64_t frameNs;  // every frame's cost
+  } cases[] = {
+      {"about sixty a second", 16666667},
+      {"a hundred and forty-four", 6944444},
+      {"four thousand a second", 250000},
+  };
+  for (const auto& c : cases) {
+    FakeClock clock;
+    const uint64_t frames = 2000000000ull / c.frameNs;  // two seconds of them
+    _gmSetFrameTiming(c.frameNs / 1e6, winPerfCounter());
+    double stepped = 0;
+    const uint64_t start = g_nowNs;
+    for (uint64_t i = 0; i < frames; ++i) {
+      g_nowNs += c.frameNs;
+      _gmFrame();
+      stepped += gmpElapsedTime;
+    }
+    const double passed = static_cast<double>(g_nowNs - start) / 1e9;
+    // The filter lags a frame: a frame either way, nothing that grows with
+    // the count of frames.
+    EXPECT_NEAR(stepped, passed, 0.0001 + c.frameNs / 1e9) << c.name;
   }
 }
 
@@ -434,13 +464,13 @@ TEST_F(Framework, FixedTimeReplacesTheStepInDeveloperMode) {
     } cases[] = {{40, 0.04f}, {0, 0.02f}, {500, 0.2f}};
     for (const auto& c : cases) {
       vekCfgSetInt(VEKCFG_APP, nullptr, "FixedTime", c.fixed);
-      _gmSetFrameTiming(20, winTimeMs());
+      _gmSetFrameTiming(20, winPerfCounter());
       _gmFrame();
       EXPECT_FLOAT_EQ(gmpElapsedTime, c.step) << c.fixed;
     }
   }
   // Outside developer mode the setting is not read.
-  _gmSetFrameTiming(20, winTimeMs());
+  _gmSetFrameTiming(20, winPerfCounter());
   _gmFrame();
   EXPECT_FLOAT_EQ(gmpElapsedTime, 0.02f);
 }
