@@ -120,7 +120,7 @@ case "$what" in
       left "$menu_frame" "the main menu"
       left "$race_frame" "the race"
     else
-      echo "run-game.sh: the intro (Esc skips a part), then the main menu: race from its screens; its Quit button (or Esc), then Yes, ends the game"
+      echo "run-game.sh: the intro (Esc skips a part), then the main menu: race from its screens (Multiplayer: host or join a network race); its Quit button (or Esc), then Yes, ends the game"
       run "player"
     fi
     ;;

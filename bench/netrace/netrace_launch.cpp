@@ -1,5 +1,6 @@
 // The launcher of the race harness: processes, their bound, the kill, the
-// reports and their checks.
+// reports and their checks (each machine's race address number is the one
+// the lobby's start gave it, not its slot).
 // Depends on POSIX processes and sockets.
 #include "bench/netrace/netrace_launch.h"
 
@@ -168,6 +169,20 @@ RaceOutcome launchRace(const std::string& program, const LaunchOptions& o) {
 bool checkRace(const LaunchOptions& o, const RaceOutcome& outcome, std::string* why) {
   std::ostringstream out;
   if (outcome.timedOut) out << "the race passed its bound; ";
+  // The lobby's start gave every machine a race address number of its own;
+  // the killed client's car is the one of its number.
+  int32_t killedCar = -1;
+  uint32_t numbers = 0;
+  for (size_t slot = 0; slot < outcome.machines.size(); ++slot) {
+    const std::string text = value(outcome.machines[slot].report, "number");
+    const int32_t number = text.empty() ? -1 : static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+    if (number < 0 || number >= o.players || (numbers & (1u << number))) {
+      out << "machine " << slot << ": race address number " << (text.empty() ? "none" : text) << "; ";
+      continue;
+    }
+    numbers |= 1u << number;
+    if (static_cast<int32_t>(slot) == o.kill) killedCar = number;
+  }
   for (size_t slot = 0; slot < outcome.machines.size(); ++slot) {
     const MachineOutcome& m = outcome.machines[slot];
     const std::string who = "machine " + std::to_string(slot) + ": ";
@@ -188,7 +203,7 @@ bool checkRace(const LaunchOptions& o, const RaceOutcome& outcome, std::string* 
         out << who << "no car " << car << "; ";
         continue;
       }
-      if (car == o.kill) {
+      if (o.kill >= 0 && car == killedCar) {
         if (hold != 1) out << who << "the killed client's car " << car << " not held; ";
         if (state == kRaceFinished) out << who << "the killed client's car " << car << " finished; ";
       } else if (state != kRaceFinished || place < 0) {
@@ -213,7 +228,7 @@ std::string describeRace(const RaceOutcome& outcome) {
         << ", phase " << value(r, "phase") << ", finished " << value(r, "finished") << " place "
         << value(r, "place") << " in " << value(r, "race_time") << " s, upstream " << value(r, "up_rate")
         << " B/s (relayed " << value(r, "relayed_rate") << ") over " << value(r, "up_seconds") << " s, left "
-        << value(r, "players_left") << ", cars";
+        << value(r, "players_left") << ", number " << value(r, "number") << ", cars";
     for (size_t car = 0; car < outcome.machines.size(); ++car)
       out << " [" << value(r, "car" + std::to_string(car)) << "]";
     if (!value(r, "failure").empty()) out << ", failure: " << value(r, "failure");

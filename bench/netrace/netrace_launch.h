@@ -3,8 +3,9 @@
 // free port, each in a folder of its own, bounded in time; optionally one
 // client killed with SIGKILL a while after its race started. It reads back
 // what each machine reported and checks it: every machine that was not
-// killed finished its race and saw every car of the race finish but the
-// killed one's, which it saw held. The benchmark and the tests run it.
+// killed had a race address number of its own from the lobby's start,
+// finished its race and saw every car of the race finish but the killed
+// one's, which it saw held. The benchmark and the tests run it.
 // Depends on the machine's options and report (netrace_process.h).
 // Errors: a machine that does not end within the bound is killed and the
 // race fails.

@@ -1,18 +1,16 @@
-// The harness's lobby stand-in: the list, the player data it publishes and
-// reads, the timed send and the event callback.
-// Depends on the game's network table and the network library.
+// The harness's hands on the lobby: the settings and local player, the
+// address that hears the lobby, the host's start.
+// Depends on the lobby state, the game's network table and the profiles.
 #include "bench/netrace/netrace_lobby.h"
 
-#include <cstring>
-
 #include "core/framework/vek.h"
-#include "core/framework/vekstr.h"
-#include "core/le.h"
+#include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "game/gm.h"
 #include "game/gm_messages.h"
 #include "game/gm_nettable.h"
 #include "services/net/net.h"
+#include "ui/lobby/ui_lobby.h"
 
 namespace netrace {
 
@@ -20,213 +18,168 @@ namespace netrace {
 
 namespace {
 
-// A player's data: the tag, the race address number, the flags (bit 1
-// synchronised) and the car type, little-endian words.
-constexpr uint32_t kDataTag = 'NRPD';
-constexpr uint32_t kDataSize = 16;
-constexpr int32_t kSynced = 0x2;
-constexpr uint32_t kLastTimedId = 18;  // the lobby's timed messages go no higher
+constexpr uint32_t kClass = 'NRLB';
+constexpr int32_t kPriority = 50;
 
-LobbyOptions g_options;
-std::vector<gmRaceNet_PLAYER> g_players;
-int32_t g_waitSync = 0;
-netSESSION* g_found = nullptr;
-int32_t g_connect = -1;
-int32_t g_left = 0;
-bool g_terminated = false;
-int32_t g_termReason = -1;
+struct Seat {
+  LobbyOptions options;
+  gmpADDRESS* address = nullptr;
+  netSESSION* found = nullptr;
+  int32_t connect = -1;
+  int32_t left = 0;
+  bool terminated = false;
+  int32_t termReason = -1;
+  bool startAsked = false;  // the host asked for the locks and waits for them
+  bool start = false;       // the JOIN came: the race starts on the next frame
+  int32_t refused = 0;
+};
+Seat g;
 
 // ---- internal functions ----------------------------------------------------
 
-gmRaceNet_PLAYER& local() { return g_players.front(); }
-
-void publish() {
-  uint8_t data[kDataSize];
-  lePut32(data, kDataTag);
-  lePutI32(data + 4, local().addrNum);
-  lePutI32(data + 8, local().flags);
-  lePutI32(data + 12, local().car);
-  if (!netPlayerSetData(g_options.name, data, kDataSize, 1, 1))
-    vekLogPrintf(2, "netrace: the player data not set\n");
-}
-
-// A remote player's number and flags from its data, when the data is ours.
-void readData(gmRaceNet_PLAYER& p) {
-  auto* player = static_cast<netPLAYER*>(p.player);
-  const auto* data = static_cast<const uint8_t*>(netPlayerGetDataPointer(player));
-  if (!data || netPlayerGetDataSize(player) != kDataSize || leGet32(data) != kDataTag) return;
-  const auto number = leGetI32(data + 4);
-  const auto car = leGetI32(data + 12);
-  if (number < 0 || number >= g_options.players || car < 0 || car >= GM_CAR_COUNT) {
-    vekLogPrintf(2, "netrace: a player's data out of range refused\n");
-    return;
-  }
-  p.addrNum = number;
-  p.flags = leGetI32(data + 8);
-  p.car = car;
-}
-
-gmRaceNet_PLAYER* listed(const void* player) {
-  for (gmRaceNet_PLAYER& p : g_players)
-    if (p.state == 2 && p.player == player) return &p;
-  return nullptr;
-}
-
-void event(uint32_t type, netSESSION* session, intptr_t a, intptr_t b) {
-  auto* player = reinterpret_cast<netPLAYER*>(a);
-  switch (type) {
-    case NET_EVENT_SESSION_INFO:
-      if (session && session != netSessionGetActive() && !g_found) g_found = session;
-      break;
-    case NET_EVENT_CONNECT:
-      g_connect = session && netSessionGetConnectSt(session) == NET_CONNECT_ESTABLISH ? 1 : 0;
-      break;
-    case NET_EVENT_TERMINATED:
-      vekLogPrintf(2, "netrace: the session ended, reason %d\n", static_cast<int>(b));
-      g_terminated = true;
-      g_termReason = static_cast<int32_t>(b);
-      g_players.resize(1);
-      break;
-    case NET_EVENT_PLAYER_CREATE:
-      if (session && player == netSessionGetPlayerLocal(session)) {
-        local().player = player;
-        publish();
-      } else if (player && !listed(player) && static_cast<int32_t>(g_players.size()) < GM_LOBBY_PLAYERS_MAX) {
-        gmRaceNet_PLAYER p{};
-        p.state = 2;
-        p.addrNum = -1;
-        p.player = player;
-        vekStrCopy(p.name, sizeof p.name, "remote");
-        readData(p);
-        g_players.push_back(p);
-      }
-      break;
-    case NET_EVENT_PLAYER_INFO:
-      if (gmRaceNet_PLAYER* p = listed(player)) readData(*p);
-      break;
-    case NET_EVENT_PLAYER_DESTROY:
-      if (player && player == local().player) {
-        local().player = nullptr;
-      } else if (gmRaceNet_PLAYER* p = listed(player)) {
-        gmRaceNet_PLAYER gone = *p;
-        g_players.erase(g_players.begin() + (p - g_players.data()));
-        ++g_left;
-        gmpBroadcast(GMR_NET_PLAYER_LEFT, &gone, 0);
-      }
-      break;
-    default: break;
+// The lobby screen's answer to the start protocol, but for the start, which
+// the frame does (not inside the network layer's pump).
+void act(const gmRaceNet_ANSWER& a) {
+  switch (a.action) {
+    case GM_RACENET_DO_LOCK: gmRaceNet_SetLocalLocked(); return;
+    case GM_RACENET_DO_UNLOCK: gmRaceNet_ClearLocalLocked(); return;
+    case GM_RACENET_DO_START: g.start = true; return;
+    case GM_RACENET_REFUSED: vekLogPrintf(2, "netrace: a lobby message refused: %s\n", a.reason); return;
+    case GM_RACENET_ONE_PLAYER:
+    case GM_RACENET_NOT_ALLOWED:
+      ++g.refused;
+      g.startAsked = false;
+      return;
+    default: return;
   }
 }
 
-// ---- the table's entries ---------------------------------------------------
-
-int32_t createDataBlocks() { return 1; }
-void freeDataBlocks() {}
-int32_t getWaitSync() { return g_waitSync; }
-void setWaitSync(int32_t wait) { g_waitSync = wait ? 1 : 0; }
-int32_t getNumPlayers() { return static_cast<int32_t>(g_players.size()); }
-int32_t getPlayer(int32_t n, gmRaceNet_PLAYER* out) {
-  if (!out) return 0;
-  *out = gmRaceNet_PLAYER{};
-  if (n < 0 || n >= getNumPlayers()) return 0;
-  *out = g_players[static_cast<size_t>(n)];
-  return 1;
-}
-int32_t isPlayerSynced(int32_t n) {
-  return n >= 0 && n < getNumPlayers() && (g_players[static_cast<size_t>(n)].flags & kSynced) ? 1 : 0;
-}
-void setLocalSynced(int32_t synced) {
-  local().flags = synced ? local().flags | kSynced : local().flags & ~kSynced;
-  publish();
-}
-
-// Each player gets the base delay plus the highest latency less its own, so
-// that every machine starts about together.
-void sendTimedToAll(uint32_t message, int32_t baseDelayMs) {
-  if (message > kLastTimedId) return;
-  int32_t highest = 0;
-  for (const gmRaceNet_PLAYER& p : g_players) {
-    const int32_t l = p.state == 2 ? netPlayerGetLatencyMS(static_cast<netPLAYER*>(p.player)) : 0;
-    highest = l > highest ? l : highest;
-  }
-  for (const gmRaceNet_PLAYER& p : g_players) {
-    if (!p.player) continue;
-    const int32_t l = p.state == 2 ? netPlayerGetLatencyMS(static_cast<netPLAYER*>(p.player)) : 0;
-    uint8_t body[8];
-    lePutI32(body, baseDelayMs + highest - l);
-    lePut32(body + 4, 0);
-    const gmnSEND_REQ request{
-        p.player, static_cast<int32_t>(message), body, sizeof body, NET_SEND_GUARANTEED | NET_SEND_NONSEQUENTIAL,
-        0};
-    if (!gmNet().gmnSendEx(&request)) vekLogPrintf(2, "netrace: the timed message %u not sent\n", message);
+int32_t hear(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
+  switch (message) {
+    case GMR_NET_LOBBY: {
+      gmRaceNet_ANSWER a{};
+      gmRaceNet_OnLobbyMessage(GMR_NET_LOBBY.read(param), &a);
+      act(a);
+      return 1;
+    }
+    case GMR_NET_SESSION_FOUND:
+      if (!g.found) g.found = GMR_NET_SESSION_FOUND.read(param);
+      return 1;
+    case GMR_NET_CONNECTED: {
+      netSESSION* s = GMR_NET_CONNECTED.read(param);
+      g.connect = s && netSessionGetConnectSt(s) == NET_CONNECT_ESTABLISH ? 1 : 0;
+      return 1;
+    }
+    case GMR_NET_SESSION: {
+      const int32_t* reason = GMR_NET_SESSION.read(param);
+      vekLogPrintf(2, "netrace: the session ended, reason %d\n", reason ? int(*reason) : -1);
+      g.terminated = true;
+      g.termReason = reason ? *reason : -1;
+      return 1;
+    }
+    case GMR_NET_PLAYER_LEFT: ++g.left; return 1;
+    // Nothing refused: a map's set-up asks every address.
+    default: return 1;
   }
 }
-int32_t getBpsLevel() { return g_options.bpsLevel; }
-int32_t getMapCode() { return g_options.track; }
-void setMapCode(int32_t) {}
-int32_t termLocalPlayer(gmPLAYER*) { return 0; }
-void saveSettings() {}
+
+// Every player of the race listed and ready.
+bool everyoneReady() {
+  if (gmRaceNet_GetNumPlayers() != g.options.players) return false;
+  for (int32_t i = 0; i < g.options.players; ++i)
+    if (!gmRaceNet_IsPlayerReady(i)) return false;
+  return true;
+}
 
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
 
-bool lobbyInstall(const LobbyOptions& options) {
-  g_options = options;
-  g_players.assign(1, gmRaceNet_PLAYER{});
-  gmRaceNet_PLAYER& self = local();
-  self.state = 1;
-  vekStrCopy(self.name, sizeof self.name, options.name);
-  self.addrNum = options.slot;
-  self.car = 0;
-  g_waitSync = 0;
-  g_found = nullptr;
-  g_connect = -1;
-  g_left = 0;
-  g_terminated = false;
-  g_termReason = -1;
-  gmNETSERVICES t{};
-  t.version = GM_NET_VERSION;
-  t.gmRaceNet_CreateDataBlocks = createDataBlocks;
-  t.gmRaceNet_FreeDataBlocks = freeDataBlocks;
-  t.gmRaceNet_GetWaitSync = getWaitSync;
-  t.gmRaceNet_SetWaitSync = setWaitSync;
-  t.gmRaceNet_GetNumPlayers = getNumPlayers;
-  t.gmRaceNet_GetPlayer = getPlayer;
-  t.gmRaceNet_IsPlayerSynced = isPlayerSynced;
-  t.gmRaceNet_SetLocalSynced = setLocalSynced;
-  t.gmRaceNet_SendTimedToAll = sendTimedToAll;
-  t.gmRaceNet_GetBpsLevel = getBpsLevel;
-  t.gmRaceNet_GetMapCode = getMapCode;
-  t.gmRaceNet_SetMapCode = setMapCode;
-  t.gmRaceNet_TermLocalPlayer = termLocalPlayer;
-  t.gmRaceNet_SaveSettings = saveSettings;
-  if (!gmInstallNet(&t) || !gmNet().gmnSetEventCallback(event)) return false;
-  publish();
-  return true;
-}
-
-const std::vector<gmRaceNet_PLAYER>& lobbyPlayers() { return g_players; }
-
-bool lobbyComplete() {
-  if (static_cast<int32_t>(g_players.size()) != g_options.players || !local().player) return false;
-  uint32_t seen = 0;
-  for (const gmRaceNet_PLAYER& p : g_players) {
-    if (p.addrNum < 0 || p.addrNum >= g_options.players || (seen & (1u << p.addrNum))) return false;
-    seen |= 1u << p.addrNum;
+bool lobbyOpen(const LobbyOptions& o) {
+  lobbyClose();
+  g = Seat{};
+  g.options = o;
+  // The choices the create screen stores; a client's come from the session.
+  vekCfgSetInt(VEKCFG_APP, "Network", "maxPlayersNum", o.players);
+  vekCfgSetInt(VEKCFG_APP, "Multiplayer", "mapCode", o.track);
+  vekCfgSetInt(VEKCFG_APP, "Multiplayer", "nLaps", o.laps);
+  vekCfgSetInt(VEKCFG_APP, "Multiplayer", "bpsLevel", o.bpsLevel);
+  gmSetGameMode(o.host ? GM_MODE_NET_SERVER : GM_MODE_NET_CLIENT);
+  gmPLAYER* profile = gmPlayerGetCurrent();
+  if (o.host) gmRaceNet_ReadSettings();
+  if (!profile || !gmRaceNet_InitLocalPlayer(profile) || !gmRaceNet_SetLocalName(o.name)) {
+    vekLogPrintf(2, "netrace: no lobby player\n");
+    return false;
   }
+  g.address = gmpCreateAddress(kClass, 0, GMPA_SYSTEM, hear, 0, kPriority);
+  if (!g.address) {
+    vekLogPrintf(2, "netrace: the lobby cannot be heard\n");
+    return false;
+  }
+  if (!o.host) return true;
+  uint32_t size = 0;
+  const NetDataBlock* block = gmRaceNet_BuildSessionBlock();
+  const void* data = block ? netDataBlockGetBuffer(block, &size) : nullptr;
+  return data && gmNet().gmnHostSession(data, static_cast<int32_t>(size));
+}
+
+bool lobbyEnter() {
+  // The lobby screen opens in the session: its net messages, the start
+  // protocol afresh.
+  if (!g.address || !gmRaceNet_RegisterLobbyMsgs(g.address)) {
+    vekLogPrintf(2, "netrace: the lobby's net messages cannot be registered\n");
+    return false;
+  }
+  gmRaceNet_ResetFlags();
+  // A player who joined is ready with the car of its choices.
+  if (!g.options.host) gmRaceNet_SetLocalReady(1);
   return true;
 }
 
-netSESSION* lobbyFoundSession() { return g_found; }
-void lobbyForgetFound() {
-  g_found = nullptr;
-  g_connect = -1;
+bool lobbyFrame() {
+  if (!g.address) return false;
+  if (g.start) {
+    // The lobby screen closes here: its net messages go with it.
+    g.start = false;
+    gmNet().gmnUnregisterMsg(g.address);
+    return gmRaceNet_StartRace() != 0;
+  }
+  if (!g.options.host) return false;
+  if (gmRaceNet_IsWaitingLocks()) {
+    gmRaceNet_ANSWER a{};
+    gmRaceNet_HostPoll(&a);
+    act(a);
+  } else if (!g.startAsked && everyoneReady()) {
+    gmRaceNet_ANSWER a{};
+    gmRaceNet_HostStart(&a);
+    g.startAsked = a.action == GM_RACENET_LOCKS_ASKED;
+    if (!g.startAsked) act(a);
+  }
+  return false;
 }
-bool lobbyJoined() { return local().player != nullptr; }
-int32_t lobbyConnectResult() { return g_connect; }
-int32_t lobbyLeftCount() { return g_left; }
-bool lobbyTerminated() { return g_terminated; }
-int32_t lobbyTermReason() { return g_termReason; }
+
+void lobbyClose() {
+  if (!g.address) return;
+  gmNet().gmnUnregisterMsg(g.address);
+  gmpDestroyAddress(kClass, g.address->number);
+  g.address = nullptr;
+}
+
+netSESSION* lobbyFoundSession() { return g.found; }
+void lobbyForgetFound() {
+  g.found = nullptr;
+  g.connect = -1;
+}
+int32_t lobbyConnectResult() { return g.connect; }
+bool lobbyJoined() {
+  netSESSION* active = netSessionGetActive();
+  return active && netSessionGetPlayerLocal(active) && (g.options.host || g.connect == 1);
+}
+int32_t lobbyLeftCount() { return g.left; }
+bool lobbyTerminated() { return g.terminated; }
+int32_t lobbyTermReason() { return g.termReason; }
+int32_t lobbyStartsRefused() { return g.refused; }
 
 }  // namespace netrace

@@ -23,8 +23,7 @@
 #include "services/net/net_testface.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
-#include "tools/mkdata/demodata.h"
-#include "ui/menus/ui_menus.h"
+#include "ui/lobby/ui_lobby.h"
 
 namespace netrace {
 
@@ -38,7 +37,7 @@ constexpr double kHostWaitsClients = 20.0;  // s the host stays for its clients 
 constexpr int32_t kNoGiveUp = 1 << 30;      // the run's bound is in seconds, not frames
 constexpr float kStep = 0.02f;
 constexpr int32_t kFramesPerSecond = 60;
-constexpr double kStagger = 0.8;  // s between the slots' leaving the start
+constexpr double kStagger = 0.8;  // s between the race numbers' leaving the start
 #define NETRACE_SERVER "127.0.0.1"
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -95,6 +94,7 @@ class Machine {
   bool searching_ = false, connecting_ = false;
   double searchedAt_ = 0;
   std::unique_ptr<drovak::testing::RaceDriver> driver_;
+  int32_t number_ = -1;  // the race address number the lobby's start gave
   bool started_ = false, finished_ = false;
   double startAt_ = 0, finishAt_ = 0, allFinishedAt_ = -1;
   Wire startWire_, finishWire_;
@@ -127,7 +127,8 @@ void Machine::Frame(inp8Script& keyboard) {
 }
 
 // The main menu stands over the first start's profile: the player's
-// choices of a network game, as the create and join screens store them.
+// choices of a network game, as the create and join screens store them,
+// and the lobby's local player; the host hosts with the lobby's session.
 void Machine::Menus() {
   if (drovak::testing::gameBusy() || !gmPlayerGetCurrent() || !drovak::testing::shownScreen()) {
     menuFrames_ = 0;
@@ -136,18 +137,13 @@ void Machine::Menus() {
   if (++menuFrames_ < kMenuFrames) return;
   vekCfgSetInt(VEKCFG_APP, "Network", "portNum", o_.port);
   vekCfgSetString(VEKCFG_APP, "Network", "serverName", NETRACE_SERVER);
-  vekCfgSetInt(VEKCFG_APP, "Network", "maxPlayersNum", o_.players);
-  const LobbyOptions lobby{o_.slot, o_.players, o_.track, o_.bpsLevel, name_.c_str()};
-  if (!lobbyInstall(lobby)) {
-    failure_ = "the lobby's stand-in was refused";
+  const LobbyOptions lobby{o_.host, o_.players, o_.track, o_.laps, o_.bpsLevel, name_.c_str()};
+  if (!lobbyOpen(lobby)) {
+    failure_ = o_.host ? "the session was not hosted" : "the lobby was refused";
     Close("lobby");
     return;
   }
-  if (o_.host && !gmNet().gmnHostSession(nullptr, 0)) {
-    failure_ = "the session was not hosted";
-    Close("host");
-    return;
-  }
+  driver_ = std::make_unique<drovak::testing::RaceDriver>(kNoGiveUp, kStep);
   phase_ = Phase::kSession;
   Report(NETRACE_PHASE_SESSION);
 }
@@ -156,6 +152,11 @@ void Machine::Menus() {
 // 127.0.0.1 and joins the first it finds, again after a refusal.
 void Machine::Session() {
   if (lobbyJoined()) {
+    if (!lobbyEnter()) {
+      failure_ = "the lobby's net messages were refused";
+      Close("lobby");
+      return;
+    }
     phase_ = Phase::kGather;
     return;
   }
@@ -180,33 +181,29 @@ void Machine::Session() {
   searchedAt_ = now();
 }
 
-// Every player of the race in the session with its number: every machine
-// loads the track at the network race's entry, as the lobby's start does.
+// Every player of the race in the lobby and ready: the host starts (the
+// lock, the address numbers, the JOIN) and every machine loads the track at
+// the network race's entry through the lobby's start.
 void Machine::Gather() {
-  if (!lobbyComplete()) return;
-  gmSetGameMode(o_.host ? GM_MODE_NET_SERVER : GM_MODE_NET_CLIENT);
-  gmSetCurTrack(o_.track);
-  gmSetNLaps(o_.laps);
-  gmSetCurCar(0);
-  char map[GM_TRACK_NAME_MAX] = "";
-  gmGetTrackInfo(o_.track, nullptr, map, nullptr, nullptr, nullptr);
-  driver_ = std::make_unique<drovak::testing::RaceDriver>(kNoGiveUp, kStep);
-  if (!gmrMenusLoadRace(map, DEMO_SCRIPT_NET_ENTRY)) {
-    failure_ = "the map did not load";
-    Close("load");
+  if (lobbyTerminated()) {
+    failure_ = "the session ended before the race";
+    Close("the session ended");
     return;
   }
+  if (!lobbyFrame()) return;
+  number_ = gmRaceNet_GetPlayerAddrNum(0);
   phase_ = Phase::kRace;
   Report(NETRACE_PHASE_LOADING);
 }
 
 void Machine::Race(inp8Script& keyboard) {
-  // Every closed-loop driver follows the road's middle: each slot leaves a
+  // Every closed-loop driver follows the road's middle: each car leaves a
   // little after the one before, so the field strings out instead of piling
   // up in the first bend.
   // Once its car is through, the player looks at the finish overlay: the
   // driver, which would leave by Esc, drives no more.
-  if (!finished_ && (!started_ || now() >= startAt_ + kStagger * o_.slot)) driver_->Frame(keyboard);
+  if (!finished_ && (!started_ || now() >= startAt_ + kStagger * (number_ > 0 ? number_ : 0)))
+    driver_->Frame(keyboard);
   Look();
   if (!started_ && !driver_->events().empty()) {
     started_ = true;
@@ -232,7 +229,7 @@ void Machine::Race(inp8Script& keyboard) {
   if (!EveryCarInTheRaceFinished()) return;
   if (allFinishedAt_ < 0) allFinishedAt_ = now();
   // The host serves its clients until they have gone.
-  if (o_.host && lobbyPlayers().size() > 1 && now() - allFinishedAt_ < kHostWaitsClients) return;
+  if (o_.host && gmRaceNet_GetNumPlayers() > 1 && now() - allFinishedAt_ < kHostWaitsClients) return;
   Close("every car in the race finished");
 }
 
@@ -274,6 +271,7 @@ void Machine::Close(const char* why) {
   }
   phase_ = Phase::kClosed;
   closedWhy_ = why;
+  lobbyClose();
   drovak::testing::closeGame();
 }
 
@@ -284,13 +282,15 @@ void Machine::Report(const char* phase, const drovak::testing::GameRun* run) con
   if (!f) return;
   const double seconds = started_ && finishAt_ > startAt_ ? finishAt_ - startAt_ : 0.0;
   const double up = finishWire_.bytes - startWire_.bytes, relayed = finishWire_.relayed - startWire_.relayed;
-  std::fprintf(f, "role=%s\nslot=%d\nphase=%s\n", o_.host ? "host" : "client", int(o_.slot), phase);
+  std::fprintf(f, "role=%s\nslot=%d\nnumber=%d\nphase=%s\n", o_.host ? "host" : "client", int(o_.slot),
+               int(number_), phase);
   std::fprintf(f, "started=%d\nfinished=%d\nplace=%d\nrace_time=%.3f\n", int(started_), int(finished_),
                int(place_), double(raceTime_));
   std::fprintf(f, "up_seconds=%.3f\nup_bytes=%.0f\nup_datagrams=%.0f\nrelayed_bytes=%.0f\n", seconds, up,
                finishWire_.datagrams - startWire_.datagrams, relayed);
   std::fprintf(f, "up_rate=%.1f\nrelayed_rate=%.1f\n", seconds > 0 ? up / seconds : 0.0,
                seconds > 0 ? relayed / seconds : 0.0);
+  std::fprintf(f, "starts_refused=%d\n", int(lobbyStartsRefused()));
   std::fprintf(f, "players_left=%d\nclosed=%s\nended_reason=%d\nfailure=%s\n", int(lobbyLeftCount()),
                closedWhy_.c_str(), int(lobbyTermReason()), failure_.c_str());
   std::fprintf(f, "cars=%zu\n", cars_.size());

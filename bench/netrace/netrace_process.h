@@ -1,16 +1,20 @@
 // One machine of the race harness: the game in this process, headless, as a
 // player starts it (the intro, then the menus over the first start's
-// profile), which then hosts a session through the game's network layer or
-// finds and joins one on 127.0.0.1, waits for every player of the race, loads
-// the track's map at "NetEntry" in network mode (the host as server, the
-// others as clients), synchronises, starts with the others, drives a closed
-// loop round the laps and stays until every car still in the race has
-// finished (the host: until the clients have gone too). It writes what it saw
-// to its report file: its phase as it goes, then its finish, its upstream
+// profile), which then goes through the lobby as the network screens do
+// (netrace_lobby.h): it hosts a session with the lobby's session block, or
+// finds and joins one on 127.0.0.1 and is ready; the host starts once every
+// player of the race is in and ready, and the lobby's start protocol gives
+// each machine its race address number and loads the track's map at
+// "NetEntry" on all (the host as server, the others as clients). It then
+// synchronises, starts with the others, drives a closed loop round the laps
+// and stays until every car still in the race has finished (the host: until
+// the clients have gone too). It writes what it saw to its report file: its
+// phase as it goes, its race address number, then its finish, its upstream
 // (ENet's counters plus 28 bytes a datagram, the host's relays apart) over
 // the race and the race table as it last saw it, with each car's hold.
 // Depends on the game rig (testing/gamerig.h), the closed-loop driver, the
-// game's network layer and race, the network library and its test face.
+// lobby, the game's network layer and race, the network library and its
+// test face.
 // Errors: a run that does not finish within its bound closes the game and
 // says so in the report (ok 0).
 // Threads: main thread only; one run a process.
@@ -23,7 +27,7 @@ namespace netrace {
 
 struct ProcessOptions {
   bool host = false;
-  int32_t slot = 0;  // race address number: the host 0, clients 1..players-1
+  int32_t slot = 0;  // the launch order: the host 0, clients 1..players-1 (not the race address number)
   int32_t players = 2;
   int32_t track = 0;  // the beach
   int32_t laps = 1;
