@@ -89,9 +89,9 @@ int number(const Report& r, const std::string& key) {
 }
 
 // A race start heard: the moment (s, monotonic) and the latency then (ms).
-bool startOf(const Report& r, int i, double* at, int* latency) {
+bool startOf(const Report& r, int i, double* at, int* latency, double* frame) {
   std::istringstream line(value(r, "start" + std::to_string(i)));
-  return static_cast<bool>(line >> *at >> *latency);
+  return static_cast<bool>(line >> *at >> *latency >> *frame);
 }
 
 std::string describe(const Report& r, const std::string& output) {
@@ -173,11 +173,14 @@ void checkRoad(const Outcome& o, bool dev) {
   // rig steps the game's clock a fixed 20 ms a frame at whatever frame rate
   // each process gets, so the host's delay is frames, not wall time there.
   if (dev) return;
-  double hostAt = 0, clientAt = 0;
+  // Each machine hears its start at the first frame after its delay ran
+  // out: a loaded machine's slow frame adds to the gap, up to that frame.
+  double hostAt = 0, clientAt = 0, hostFrame = 0, clientFrame = 0;
   int hostLatency = 0, clientLatency = 0;
-  ASSERT_TRUE(startOf(o.host, 0, &hostAt, &hostLatency)) << seen;
-  ASSERT_TRUE(startOf(o.client, 0, &clientAt, &clientLatency)) << seen;
-  const double allowed = kTogether + std::max(hostLatency, clientLatency) / 1000.0;
+  ASSERT_TRUE(startOf(o.host, 0, &hostAt, &hostLatency, &hostFrame)) << seen;
+  ASSERT_TRUE(startOf(o.client, 0, &clientAt, &clientLatency, &clientFrame)) << seen;
+  const double allowed =
+      kTogether + std::max(hostLatency, clientLatency) / 1000.0 + std::max(hostFrame, clientFrame);
   EXPECT_LE(std::abs(hostAt - clientAt), allowed) << seen;
 }
 

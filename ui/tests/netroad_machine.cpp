@@ -72,12 +72,16 @@ struct Options {
   bool full = false;  // on past the start: the finish overlay and race again
 };
 
-// The race starts heard, each with the highest latency to the others.
+// The race starts heard, each with the highest latency to the others and
+// the time since the frame before (the delay runs out between frames, so the
+// start is heard up to a frame late).
 struct Start {
   double at;
   int32_t latency;
+  double frame;
 };
 std::vector<Start> g_starts;
+double g_frameAt = 0;  // when the last frame's callback ran
 
 // A player's click in the middle of a control.
 void clickAt(gmpADDRESS* a) {
@@ -99,7 +103,10 @@ int32_t highestLatency() {
 int32_t hear(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GM_NET_RACE_START) g_starts.push_back({now(), highestLatency()});
+  if (message == GM_NET_RACE_START) {
+    const double at = now();
+    g_starts.push_back({at, highestLatency(), g_frameAt > 0 ? at - g_frameAt : 0});
+  }
   return 1;  // nothing refused: a map's set-up asks every address
 }
 
@@ -468,6 +475,7 @@ void Machine::Race(inp8Script& keyboard, bool keysFree) {
 }
 
 void Machine::Frame(inp8Script& keyboard) {
+  g_frameAt = now();
   if (gmGetFrameLimit() != kFramesPerSecond) gmSetFrameLimit(kFramesPerSecond);
   if (step_ == Step::kClosed) return;
   if (now() - t0_ > o_.seconds) {
@@ -494,7 +502,7 @@ void Machine::Report(const char* phase, const drovak::testing::GameRun* run) con
   std::fprintf(f, "finished=%d\nplace=%d\nfinish_rows=%d\nstarts=%zu\n", int(finished_), int(place_),
                int(finishRows_), g_starts.size());
   for (size_t i = 0; i < g_starts.size(); ++i)
-    std::fprintf(f, "start%zu=%.6f %d\n", i, g_starts[i].at, int(g_starts[i].latency));
+    std::fprintf(f, "start%zu=%.6f %d %.6f\n", i, g_starts[i].at, int(g_starts[i].latency), g_starts[i].frame);
   std::fprintf(f, "probe_problems=%zu\n", findings_.problems.size());
   for (size_t i = 0; i < findings_.problems.size(); ++i)
     std::fprintf(f, "probe%zu=%s\n", i, findings_.problems[i].c_str());
