@@ -31,6 +31,7 @@ constexpr float kLookAhead = 1.6f;           // metres along the chain
 constexpr float kBendAhead = 2.5f;           // metres: the bend that sets the speed
 constexpr float kFast = 4.0f, kSlow = 1.6f;  // target speeds, m/s
 constexpr float kDeadBand = 0.06f;           // radians of heading error left alone
+constexpr float kTurnLead = 8.0f;            // frames of the present turn the error looks ahead
 constexpr float kStuckSpeed = 0.25f;
 constexpr int32_t kStuckFrames = 60, kReverseFrames = 40;
 constexpr int32_t kCloseDelay = 50;  // frames after the map went away
@@ -220,11 +221,20 @@ void RaceDriver::Drive(inp8Script& keyboard, carCAR_DATA* car) {
   const int32_t segment = (next + checkpoints_ - 1) % checkpoints_;
   chainPos_ = Locate(pos_, segment);
   r3dV marker{0, 0, 0};
-  float end = chain_.lap;
+  // The line's chain goes on into the next lap: a car still behind it
+  // (a grid slot beside the chain, say) aims past it, not sideways at it.
+  float end = chain_.lap + kLookAhead;
   if (next != 0) raceGetCheckpoint(next, &marker, &end);
   const r3dV target = PointAt(std::min(chainPos_ + kLookAhead, end));
   const r3dV to{target.x - pos_.x, 0.0f, target.z - pos_.z};
-  const float error = flatAngle(forward, to);
+  // The keys steer full lock and the wheels lag: the error is taken as it
+  // will be a moment on at the car's present rate of turn, so a car turned
+  // far off (its keys held while it was not driven) comes back without
+  // swinging about the road.
+  const float turn = turned_ ? flatAngle(lastForward_, forward) : 0.0f;
+  lastForward_ = forward;
+  turned_ = true;
+  const float error = flatAngle(forward, to) - turn * kTurnLead;
   // The bend ahead: the chain's heading here and a little further on.
   const r3dV here = PointAt(chainPos_), ahead = PointAt(chainPos_ + kBendAhead),
              further = PointAt(chainPos_ + 2 * kBendAhead);

@@ -117,6 +117,9 @@ class RaceDriver {
   r3dV pos_{0, 0, 0};
   float speed_ = 0;
   float chainPos_ = 0;
+  // The car's heading at the last driven frame.
+  r3dV lastForward_{0, 0, 1};
+  bool turned_ = false;
 };
 
 // The other racers of a race (all but the player's car), taken once its
