@@ -4,12 +4,7 @@
 // Depends on POSIX processes and sockets.
 #include "bench/netrace/netrace_launch.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +18,7 @@
 #include <thread>
 
 #include "bench/netrace/netrace_process.h"
-
-extern char** environ;
+#include "testing/machines.h"
 
 namespace netrace {
 
@@ -32,59 +26,14 @@ namespace netrace {
 
 namespace {
 
+using drovak::testing::readMachineReport;
+using drovak::testing::reportValue;
+
 constexpr double kClientsAfter = 0.3;  // s between the host's start and the clients'
 constexpr double kGrace = 30.0;        // s past the machines' own bound before they are killed
 constexpr int32_t kRaceFinished = 2;   // the race table's state of a finished car
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-// A free UDP port of 127.0.0.1 as the system hands one out.
-int32_t freePort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  int32_t port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
-
-std::map<std::string, std::string> readReport(const std::string& path) {
-  std::map<std::string, std::string> r;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) r[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return r;
-}
-
-std::string value(const std::map<std::string, std::string>& r, const std::string& key) {
-  const auto it = r.find(key);
-  return it == r.end() ? "" : it->second;
-}
-
-// The process of a machine, its output into its folder.
-pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& output) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
 
 std::string where(const RaceOutcome& outcome, size_t slot) { return outcome.folder + "/p" + std::to_string(slot); }
 
@@ -100,7 +49,7 @@ RaceOutcome launchRace(const std::string& program, const LaunchOptions& o) {
                    "/netrace-" + std::to_string(getpid()) + "-" + std::to_string(++s_race);
   std::filesystem::remove_all(outcome.folder);
   std::filesystem::create_directories(outcome.folder);
-  const int32_t port = freePort();
+  const int32_t port = drovak::testing::freeUdpPort();
   const size_t n = static_cast<size_t>(o.players);
   outcome.machines.resize(n);
   std::vector<pid_t> pids(n, -1);
@@ -122,7 +71,7 @@ RaceOutcome launchRace(const std::string& program, const LaunchOptions& o) {
                                            "seconds=" + std::to_string(o.seconds),
                                            "home=" + home,
                                            "report=" + home + "/report.txt"};
-    pids[slot] = spawn(program, args, home + "/output.txt");
+    pids[slot] = drovak::testing::spawnLogged(program, args, home + "/output.txt");
     if (slot == 0) std::this_thread::sleep_for(std::chrono::duration<double>(kClientsAfter));
   }
   const double bound = now() + o.seconds + kGrace;
@@ -143,7 +92,7 @@ RaceOutcome launchRace(const std::string& program, const LaunchOptions& o) {
     if (o.kill > 0 && static_cast<size_t>(o.kill) < n && pids[size_t(o.kill)] > 0 &&
         !outcome.machines[size_t(o.kill)].killed) {
       const std::string victim = where(outcome, size_t(o.kill)) + "/report.txt";
-      if (killAt < 0 && value(readReport(victim), "started") == "1") killAt = now() + o.killAfter;
+      if (killAt < 0 && reportValue(readMachineReport(victim), "started") == "1") killAt = now() + o.killAfter;
       if (killAt >= 0 && now() >= killAt) {
         kill(pids[size_t(o.kill)], SIGKILL);
         outcome.machines[size_t(o.kill)].killed = true;
@@ -162,7 +111,7 @@ RaceOutcome launchRace(const std::string& program, const LaunchOptions& o) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   for (size_t slot = 0; slot < n; ++slot)
-    outcome.machines[slot].report = readReport(where(outcome, slot) + "/report.txt");
+    outcome.machines[slot].report = readMachineReport(where(outcome, slot) + "/report.txt");
   return outcome;
 }
 
@@ -174,7 +123,7 @@ bool checkRace(const LaunchOptions& o, const RaceOutcome& outcome, std::string* 
   int32_t killedCar = -1;
   uint32_t numbers = 0;
   for (size_t slot = 0; slot < outcome.machines.size(); ++slot) {
-    const std::string text = value(outcome.machines[slot].report, "number");
+    const std::string text = reportValue(outcome.machines[slot].report, "number");
     const int32_t number = text.empty() ? -1 : static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
     if (number < 0 || number >= o.players || (numbers & (1u << number))) {
       out << "machine " << slot << ": race address number " << (text.empty() ? "none" : text) << "; ";
@@ -192,12 +141,13 @@ bool checkRace(const LaunchOptions& o, const RaceOutcome& outcome, std::string* 
       continue;
     }
     if (!WIFEXITED(m.status) || WEXITSTATUS(m.status) != 0) out << who << "exit status " << m.status << "; ";
-    if (value(m.report, "phase") != NETRACE_PHASE_DONE)
-      out << who << "ended in phase " << value(m.report, "phase") << "; ";
-    if (value(m.report, "finished") != "1") out << who << "did not finish; ";
-    if (value(m.report, "cars") != std::to_string(o.players)) out << who << value(m.report, "cars") << " cars; ";
+    if (reportValue(m.report, "phase") != NETRACE_PHASE_DONE)
+      out << who << "ended in phase " << reportValue(m.report, "phase") << "; ";
+    if (reportValue(m.report, "finished") != "1") out << who << "did not finish; ";
+    if (reportValue(m.report, "cars") != std::to_string(o.players))
+      out << who << reportValue(m.report, "cars") << " cars; ";
     for (int32_t car = 0; car < o.players; ++car) {
-      std::istringstream line(value(m.report, "car" + std::to_string(car)));
+      std::istringstream line(reportValue(m.report, "car" + std::to_string(car)));
       int state = -1, place = -1, lap = -1, hold = -1;
       if (!(line >> state >> place >> lap >> hold)) {
         out << who << "no car " << car << "; ";
@@ -220,18 +170,19 @@ std::string describeRace(const RaceOutcome& outcome) {
   for (size_t slot = 0; slot < outcome.machines.size(); ++slot) {
     const MachineOutcome& m = outcome.machines[slot];
     const auto& r = m.report;
-    out << "machine " << slot << " (" << value(r, "role") << "): "
+    out << "machine " << slot << " (" << reportValue(r, "role") << "): "
         << (m.killed                ? "killed"
             : WIFEXITED(m.status)   ? "exit " + std::to_string(WEXITSTATUS(m.status))
             : WIFSIGNALED(m.status) ? "signal " + std::to_string(WTERMSIG(m.status))
                                     : "?")
-        << ", phase " << value(r, "phase") << ", finished " << value(r, "finished") << " place "
-        << value(r, "place") << " in " << value(r, "race_time") << " s, upstream " << value(r, "up_rate")
-        << " B/s (relayed " << value(r, "relayed_rate") << ") over " << value(r, "up_seconds") << " s, left "
-        << value(r, "players_left") << ", number " << value(r, "number") << ", cars";
+        << ", phase " << reportValue(r, "phase") << ", finished " << reportValue(r, "finished") << " place "
+        << reportValue(r, "place") << " in " << reportValue(r, "race_time") << " s, upstream "
+        << reportValue(r, "up_rate") << " B/s (relayed " << reportValue(r, "relayed_rate") << ") over "
+        << reportValue(r, "up_seconds") << " s, left " << reportValue(r, "players_left") << ", number "
+        << reportValue(r, "number") << ", cars";
     for (size_t car = 0; car < outcome.machines.size(); ++car)
-      out << " [" << value(r, "car" + std::to_string(car)) << "]";
-    if (!value(r, "failure").empty()) out << ", failure: " << value(r, "failure");
+      out << " [" << reportValue(r, "car" + std::to_string(car)) << "]";
+    if (!reportValue(r, "failure").empty()) out << ", failure: " << reportValue(r, "failure");
     out << "\n  " << where(outcome, slot) << "\n";
   }
   return out.str();

@@ -7,12 +7,7 @@
 // together. As a player starts them, and the same with -dev.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,9 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/machines.h"
 #include "testing/scratch.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,60 +31,17 @@ constexpr int32_t kBound = 240;    // s each machine's own bound
 constexpr double kGrace = 60.0;    // s past it before the test kills them
 constexpr double kTogether = 0.1;  // s between the starts, plus the latency
 
-using Report = std::map<std::string, std::string>;
+using Report = drovak::testing::MachineReport;
+using drovak::testing::reportValue;
 
-int32_t freePort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  int32_t port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
-
-pid_t spawn(const std::vector<std::string>& args, const std::string& output) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-Report readReport(const std::string& path) {
-  Report r;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) r[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return r;
-}
-
-std::string value(const Report& r, const std::string& key) {
-  const auto it = r.find(key);
-  return it == r.end() ? "" : it->second;
-}
 int number(const Report& r, const std::string& key) {
-  const std::string v = value(r, key);
+  const std::string v = reportValue(r, key);
   return v.empty() ? -1 : std::atoi(v.c_str());
 }
 
 // A race start heard: the moment (s, monotonic) and the latency then (ms).
 bool startOf(const Report& r, int i, double* at, int* latency, double* frame) {
-  std::istringstream line(value(r, "start" + std::to_string(i)));
+  std::istringstream line(reportValue(r, "start" + std::to_string(i)));
   return static_cast<bool>(line >> *at >> *latency >> *frame);
 }
 
@@ -111,7 +62,7 @@ struct Outcome {
 Outcome runRoad(bool dev) {
   const std::string folder = drovak::testing::scratchDir(dev ? "netroad-dev" : "netroad");
   std::filesystem::remove_all(folder);
-  const std::string port = std::to_string(freePort());
+  const std::string port = std::to_string(drovak::testing::freeUdpPort());
   Outcome o;
   pid_t pids[2] = {-1, -1};
   int* status[2] = {&o.hostStatus, &o.clientStatus};
@@ -120,11 +71,12 @@ Outcome runRoad(bool dev) {
     const std::string home = folder + "/" + roles[i];
     std::filesystem::create_directories(home);
     (i == 0 ? o.hostOut : o.clientOut) = home + "/output.txt";
-    pids[i] =
-        spawn({NETROAD_MACHINE, std::string("role=") + roles[i], "port=" + port, "home=" + home,
-               "report=" + home + "/report.txt", "seconds=" + std::to_string(kBound),
-               std::string("dev=") + (dev ? "1" : "0"), "peer=" + folder + "/" + roles[1 - i] + "/report.txt"},
-              home + "/output.txt");
+    pids[i] = drovak::testing::spawnLogged(
+        NETROAD_MACHINE,
+        {std::string("role=") + roles[i], "port=" + port, "home=" + home, "report=" + home + "/report.txt",
+         "seconds=" + std::to_string(kBound), std::string("dev=") + (dev ? "1" : "0"),
+         "peer=" + folder + "/" + roles[1 - i] + "/report.txt"},
+        home + "/output.txt");
   }
   const auto bound = std::chrono::steady_clock::now() + std::chrono::duration<double>(kBound + kGrace);
   int running = (pids[0] > 0) + (pids[1] > 0);
@@ -145,16 +97,16 @@ Outcome runRoad(bool dev) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  o.host = readReport(folder + "/host/report.txt");
-  o.client = readReport(folder + "/client/report.txt");
+  o.host = drovak::testing::readMachineReport(folder + "/host/report.txt");
+  o.client = drovak::testing::readMachineReport(folder + "/client/report.txt");
   return o;
 }
 
 void checkRoad(const Outcome& o, bool dev) {
   const std::string seen = "host:\n" + describe(o.host, o.hostOut) + "client:\n" + describe(o.client, o.clientOut);
   for (const auto* r : {&o.host, &o.client}) {
-    EXPECT_EQ(value(*r, "failure"), "") << seen;
-    EXPECT_EQ(value(*r, "phase"), "done") << seen;
+    EXPECT_EQ(reportValue(*r, "failure"), "") << seen;
+    EXPECT_EQ(reportValue(*r, "phase"), "done") << seen;
     EXPECT_GE(number(*r, "starts"), 1) << seen;
     // The lobby's fewest laps, the host's choice, on both.
     EXPECT_EQ(number(*r, "laps"), 3) << seen;
