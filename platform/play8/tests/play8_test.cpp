@@ -29,6 +29,9 @@ struct Session {
       EXPECT_EQ(join(*c.back(), *h), P8_OK);
       ids.push_back(c.back()->localId());
     }
+    // A client hears of the players who joined after it from the host, a
+    // little later: every client knows every player before a test sends.
+    for (const auto& client : c) EXPECT_TRUE(client->waitCount(P8_MSG_CREATE_PLAYER, ids.size()));
   }
   std::unique_ptr<TestPeer> h;
   std::vector<std::unique_ptr<TestPeer>> c;
