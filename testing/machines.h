@@ -25,6 +25,10 @@ int32_t freeUdpPort();
 // standard output and error both into the file `output`; its pid, or -1.
 pid_t spawnLogged(const std::string& program, const std::vector<std::string>& args, const std::string& output);
 
+// Kills every process still listed (pid > 0) with SIGKILL, reaps it and
+// marks it gone (-1): the end of a run past its bound.
+void killAndReap(std::vector<pid_t>& pids);
+
 // A process's report: "key=value" lines; a missing key reads as "".
 using MachineReport = std::map<std::string, std::string>;
 MachineReport readMachineReport(const std::string& path);

@@ -100,12 +100,7 @@ RaceOutcome launchRace(const std::string& program, const LaunchOptions& o) {
     }
     if (now() > bound) {
       outcome.timedOut = true;
-      for (pid_t& p : pids)
-        if (p > 0) {
-          kill(p, SIGKILL);
-          waitpid(p, nullptr, 0);
-          p = -1;
-        }
+      drovak::testing::killAndReap(pids);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -64,7 +64,7 @@ Outcome runRoad(bool dev) {
   std::filesystem::remove_all(folder);
   const std::string port = std::to_string(drovak::testing::freeUdpPort());
   Outcome o;
-  pid_t pids[2] = {-1, -1};
+  std::vector<pid_t> pids = {-1, -1};
   int* status[2] = {&o.hostStatus, &o.clientStatus};
   const char* roles[2] = {"host", "client"};
   for (int i = 0; i < 2; ++i) {
@@ -87,12 +87,7 @@ Outcome runRoad(bool dev) {
         --running;
       }
     if (std::chrono::steady_clock::now() > bound) {
-      for (pid_t& p : pids)
-        if (p > 0) {
-          kill(p, SIGKILL);
-          waitpid(p, nullptr, 0);
-          p = -1;
-        }
+      drovak::testing::killAndReap(pids);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

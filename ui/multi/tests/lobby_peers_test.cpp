@@ -26,6 +26,7 @@
 #include "ui/chat/ui_chat.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/lobby/tests/lobby_fixture.h"
 #include "ui/lobby/ui_lobby.h"
 #include "ui/multi/ui_multi_lobby.h"
 #include "ui/texts/ui_texts.h"
@@ -33,6 +34,11 @@
 namespace {
 
 using namespace drovak::testing;
+// The blocks' bytes and the host's session (track 4, 3 laps, every car up
+// to level 3) as the lobby's own tests write them.
+using lobby_test::playerBytes;
+using lobby_test::sessionBytes;
+using lobby_test::sessionValues;
 
 constexpr int32_t kFrameMs = 100;
 constexpr int32_t kSettle = 8;
@@ -52,18 +58,6 @@ gmRaceNet_PLAYER remoteRecord(const char* name, int32_t flags) {
   return p;
 }
 
-std::vector<uint8_t> playerBytes(const gmRaceNet_PLAYER& p) {
-  NetDataBlock* b = netDataBlockCreate(GM_RACENET_BLOCK_SIZE);
-  std::vector<uint8_t> out;
-  if (b && gmRaceNet_WritePlayerBlock(b, &p)) {
-    uint32_t size = 0;
-    const auto* bytes = static_cast<const uint8_t*>(netDataBlockGetBuffer(b, &size));
-    out.assign(bytes, bytes + size);
-  }
-  vekFree(b);
-  return out;
-}
-
 // The session a search found (the lobby's broadcast of it).
 netSESSION* g_found = nullptr;
 int32_t finderProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS*) {
@@ -71,32 +65,6 @@ int32_t finderProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gm
   return 1;
 }
 constexpr uint32_t kFinderClass = 'TFND';
-
-std::vector<uint8_t> sessionBytes(const gmRaceNet_SESSIONBLOCK& v) {
-  NetDataBlock* b = netDataBlockCreate(GM_RACENET_BLOCK_SIZE);
-  std::vector<uint8_t> out;
-  if (b && gmRaceNet_WriteSessionBlock(b, &v)) {
-    uint32_t size = 0;
-    const auto* bytes = static_cast<const uint8_t*>(netDataBlockGetBuffer(b, &size));
-    out.assign(bytes, bytes + size);
-  }
-  vekFree(b);
-  return out;
-}
-// The host's session: track 4, 3 laps, every car allowed up to level 3.
-gmRaceNet_SESSIONBLOCK sessionValues() {
-  gmRaceNet_SESSIONBLOCK v{};
-  v.present = GM_RACENET_SESSION_ITEMS;
-  v.nLaps = 3;
-  v.mapCode = 4;
-  for (int32_t t = 0; t < GM_RACENET_CAR_TYPES; ++t) {
-    v.carEnabled[t] = 1;
-    v.carMaxUpgrade[t] = GM_RACENET_LEVEL_MAX;
-  }
-  v.bpsLevel = 2;
-  v.maxLag = 150;
-  return v;
-}
 
 class LobbyPeers : public ::testing::Test {
  protected:
