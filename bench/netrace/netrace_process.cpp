@@ -34,7 +34,12 @@ namespace {
 constexpr int32_t kMenuFrames = 10;         // the menus stand this long before the session
 constexpr double kSearchAgain = 3.0;        // s without a session found: the search starts over
 constexpr double kHostWaitsClients = 20.0;  // s the host stays for its clients after every finish
-constexpr int32_t kNoGiveUp = 1 << 30;      // the run's bound is in seconds, not frames
+// A client that leaves the moment its car is through may take its finish
+// with it on a lossy link: the host holds the car, and a machine that hears
+// the leave first sees it held short of the line. A player reads the finish
+// overlay a while; so does the harness.
+constexpr double kClientLingers = 3.0;
+constexpr int32_t kNoGiveUp = 1 << 30;  // the run's bound is in seconds, not frames
 constexpr float kStep = 0.02f;
 constexpr int32_t kFramesPerSecond = 60;
 constexpr double kStagger = 0.8;  // s between the race numbers' leaving the start
@@ -230,6 +235,7 @@ void Machine::Race(inp8Script& keyboard) {
   if (allFinishedAt_ < 0) allFinishedAt_ = now();
   // The host serves its clients until they have gone.
   if (o_.host && gmRaceNet_GetNumPlayers() > 1 && now() - allFinishedAt_ < kHostWaitsClients) return;
+  if (!o_.host && now() - allFinishedAt_ < kClientLingers) return;
   Close("every car in the race finished");
 }
 
