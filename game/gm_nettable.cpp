@@ -31,6 +31,7 @@ int32_t noCarOfSender(const gmnRECV_REC*) { return -1; }
 void noCarMessage(carCAR_DATA*, const gmnRECV_REC*) {}
 void noCarImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV*, const r3dV*) {}
 void noCarStep(carCAR_DATA*, float) {}
+int32_t noCarRate(int32_t) { return 0; }
 // Without the race's world no object is replicated; the game asks for the
 // rest only of a state it was given.
 netANIMSTATE* noAnimState(scnINSTANCE*) { return nullptr; }
@@ -73,6 +74,7 @@ gmNETSERVICES netStandIns() {
   table.carNetSendState = noCarStep;
   table.carNetRemoteStep = noCarStep;
   table.carNetAgePartners = noCarStep;
+  table.carNetStateRate = noCarRate;
   table.netAnimGetState = noAnimState;
   table.netAnimGetDesc = noAnimDesc;
   table.netAnimInit = noAnimInit;

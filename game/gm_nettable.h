@@ -75,7 +75,7 @@ struct netANIMDESC {
 
 // ---- the table -------------------------------------------------------------
 
-constexpr uint32_t GM_NET_VERSION = 2;
+constexpr uint32_t GM_NET_VERSION = 3;
 
 // Every entry once, in the table's order: X(result, name, parameters), in
 // groups by the module that fills them. The list makes the table's fields,
@@ -142,7 +142,7 @@ constexpr uint32_t GM_NET_VERSION = 2;
      lobby record that left (-1: none), the race address number of a received car message's sender (-1:   \
      none), a car's received state, impulse and best lap; its best lap, a contact's impulse (other: the    \
      object that pushed, or null) and its state sent; a network car's step and the ageing of its recent    \
-     contacts. */                                                                                           \
+     contacts; the cars' state sends a second at a bandwidth level 0..4 (0 without the cars). */           \
   X(void, carNetRegister, (carCAR_DATA* car))                                                                 \
   X(void, carNetUnregister, (carCAR_DATA* car))                                                               \
   X(int32_t, carNetPlayerAddress, (const gmRaceNet_PLAYER* lobbyRecord))                                      \
@@ -154,7 +154,8 @@ constexpr uint32_t GM_NET_VERSION = 2;
   X(void, carNetSendImpulse, (scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear, const r3dV* angular)) \
   X(void, carNetSendState, (carCAR_DATA* car, float dt))                                                      \
   X(void, carNetRemoteStep, (carCAR_DATA* car, float dt))                                                     \
-  X(void, carNetAgePartners, (carCAR_DATA* car, float dt))
+  X(void, carNetAgePartners, (carCAR_DATA* car, float dt))                                                    \
+  X(int32_t, carNetStateRate, (int32_t level))
 
 #define GM_NET_WORLD_ENTRIES(X)                                                                                \
   /* The replication of world objects, run by the game's post-processor: the object's state (null: not     \

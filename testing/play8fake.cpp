@@ -348,6 +348,18 @@ void Play8Fake::GetStats(p8Stats* stats) {
   if (stats) *stats = p8Stats{};
 }
 
+p8Result Play8Fake::SetSendInterval(uint32_t ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sendIntervals.push_back(ms);
+  return ms > P8_MAX_SEND_INTERVAL_MS ? P8_ERR_INVALIDPARAM : P8_OK;
+}
+
+p8Result Play8Fake::Flush() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  flushCount++;
+  return P8_OK;
+}
+
 // ---- the factory -------------------------------------------------------------
 
 std::vector<std::unique_ptr<Play8Fake>>& play8Fakes() {

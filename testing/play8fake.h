@@ -90,6 +90,8 @@ class Play8Fake final : public p8Peer {
   std::vector<std::pair<p8Id, std::vector<uint8_t>>> destroyed;  // id, destroy data
   int32_t getInfoCount = 0;
   int32_t setDescCount = 0;
+  std::vector<uint32_t> sendIntervals;  // each SetSendInterval's value
+  int32_t flushCount = 0;
 
   // Sends and returned buffers, which the peer's thread records too.
   std::vector<FakeSend> sends() const;
@@ -137,6 +139,8 @@ class Play8Fake final : public p8Peer {
   p8Result TerminateSession(const void* data, uint32_t size, uint32_t flags) override;
   uint16_t GetLocalPort() override;
   void GetStats(p8Stats* stats) override;
+  p8Result SetSendInterval(uint32_t ms) override;
+  p8Result Flush() override;
 
  private:
   mutable std::mutex mutex_;

@@ -1,6 +1,6 @@
 // Writes the seed corpus of the control-message fuzzer into argv[1]: one
 // message of each kind from the codec's own encoder, with names, data and
-// member lists filled.
+// member lists filled, and two batches.
 #include <string>
 #include <vector>
 
@@ -59,6 +59,21 @@ int main(int argc, char** argv) {
   msgs[10].kind = KIND_JOIN_REQ;  // another version
   msgs[10].magic = kMagic;
   msgs[10].version = kVersion + 1;
+  // Batches as the peers write them: a client's to the host (items by
+  // target) and the host's to a client (items by sender), the numbers at
+  // their length changes.
+  const std::vector<uint8_t> big(200, 0x5A);
+  Message toHost;
+  toHost.kind = KIND_BATCH;
+  toHost.sendFlags = P8_SEND_NONSEQUENTIAL;
+  toHost.items = {Item{P8_ID_ALL_PLAYERS, payload, sizeof payload}, Item{1, payload, 4},
+                  Item{300, big.data(), 200}};
+  Message fromHost;
+  fromHost.kind = KIND_BATCH;
+  fromHost.sendFlags = P8_SEND_GUARANTEED;
+  fromHost.items = {Item{2, payload, sizeof payload}, Item{3, nullptr, 0}, Item{0xFFFFFFFFu, payload, 1}};
+  msgs.push_back(toHost);
+  msgs.push_back(fromHost);
   std::vector<std::vector<uint8_t>> seeds;
   for (const Message& m : msgs) seeds.push_back(encode(m));
   seeds[10].resize(7);

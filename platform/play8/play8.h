@@ -68,6 +68,7 @@ constexpr uint32_t P8_MAX_PLAYERS = 8;       // a session's limit whatever its d
 constexpr uint32_t P8_MAX_NAME = 64;         // UTF-16 units of a name, the terminating zero included
 constexpr uint32_t P8_MAX_USER_DATA = 1024;  // bytes of a message, player data or application data
 constexpr uint16_t P8_DEFAULT_PORT = 27240;  // the port an address of port 0 (or none) means
+constexpr uint32_t P8_MAX_SEND_INTERVAL_MS = 1000;
 
 // Service providers. TCP/IP is the only one on this platform; a serial
 // provider is never listed.
@@ -258,8 +259,9 @@ struct p8Stats {
   uint64_t datagramsReceived;
   uint64_t simulatedLosses;  // received datagrams the link simulator dropped
   // Of bytesSent, the host's relays of its clients' messages: each copy's
-  // data header, payload and ENet command header (the datagrams' own
-  // headers are shared with the host's messages and not counted here).
+  // item in its batch, its size and sender included (the batches' and
+  // datagrams' own headers are shared with the host's messages and not
+  // counted here).
   uint64_t bytesRelayed;
 };
 
@@ -323,10 +325,12 @@ class p8Peer {
   virtual p8Result SetPeerInfo(const p8PlayerInfo& info, uint32_t flags) = 0;
   virtual p8Result GetPeerInfo(p8Id id, p8PlayerInfo* buffer, uint32_t* size, uint32_t flags) = 0;
 
-  // To a player (its own id loops back) or P8_ID_ALL_PLAYERS. Unguaranteed
-  // sends not gone within the time-out (0: P8_SEND_DEFAULT_TIMEOUT_MS) are
-  // dropped; a guaranteed send with time-out 0 never expires. P8_OK once
-  // queued; SEND_COMPLETE (unless NOCOMPLETE) when ENet has taken it.
+  // To a player (its own id loops back) or P8_ID_ALL_PLAYERS. A message
+  // waits in its connection's queue for the next flush (see
+  // SetSendInterval). Unguaranteed sends not gone within the time-out (0:
+  // P8_SEND_DEFAULT_TIMEOUT_MS) are dropped; a guaranteed send with time-out
+  // 0 never expires. P8_OK once queued; SEND_COMPLETE (unless NOCOMPLETE)
+  // then too.
   virtual p8Result SendTo(p8Id target, const void* data, uint32_t size, uint32_t timeoutMs, p8Handle* handle,
                           uint32_t flags) = 0;
   virtual p8Result ReturnBuffer(p8Buffer buffer, uint32_t flags) = 0;
@@ -341,6 +345,15 @@ class p8Peer {
   // wire's counters.
   virtual uint16_t GetLocalPort() = 0;
   virtual void GetStats(p8Stats* stats) = 0;
+  // Not of the original set: each connection's queue leaves packed, one ENet
+  // packet a send class, at most once every `ms` (0: whenever the service
+  // thread runs, at once after a send; at most P8_MAX_SEND_INTERVAL_MS); a
+  // connection's queue also leaves before any control message on it, so
+  // guaranteed messages keep their order with joins, leaves and kills.
+  // Flush sends the queues whose interval has passed (the game's frame
+  // calls it after its sends); the service thread does so as well.
+  virtual p8Result SetSendInterval(uint32_t ms) = 0;
+  virtual p8Result Flush() = 0;
 
  protected:
   ~p8Peer() = default;

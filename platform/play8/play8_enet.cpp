@@ -3,7 +3,10 @@
 // outside the lock, services ENet and the timers under the lock, and then
 // calls the handler with no lock held, so the handler may call back in (the
 // probe's echo sends from there). Enumeration datagrams share the socket:
-// ENet's intercept callback sees every datagram first.
+// ENet's intercept callback sees every datagram first. The users' messages
+// (the host's relays too) wait in a queue for each connection and leave as
+// one batch a send class, at most once every send interval: a datagram's own
+// headers (some 50 bytes with IP and UDP) are paid once for all of them.
 // Sessions are open: anyone who reaches the port and speaks the protocol with
 // the right application and instance may join; the host checks the version,
 // the GUIDs and the player limit, and nothing else.
@@ -41,6 +44,9 @@ constexpr size_t kClientConnections = 2;
 constexpr int kServiceMs = 5;           // the longest wait on the socket: ENet's resends and our timers
 constexpr uint32_t kLeaveWaitMs = 250;  // how long Close waits for its leave to be acknowledged
 constexpr uint32_t kTickStallMs = 500;  // the link simulator's wake-ups taken as lost after it
+// A connection's queue leaves at once when it holds this much, whatever the
+// interval.
+constexpr size_t kMaxQueued = 16 * 1024;
 
 uint64_t nowMs() {
   using namespace std::chrono;
@@ -152,6 +158,28 @@ struct Notice {
 
 int interceptThunk(ENetHost* host, ENetEvent* event);
 
+// A user's message waiting for its connection's flush.
+struct Pending {
+  uint32_t id = 0;        // the batch item's id: the target to the host, the sender from it
+  uint32_t flags = 0;     // the send flags
+  uint64_t deadline = 0;  // unguaranteed: dropped when still here after it (0: never)
+  bool relayed = false;   // the host passes on a client's message
+  std::vector<uint8_t> bytes;
+};
+
+// A message's send class: the channel it takes (see p8wire::channelOf).
+uint32_t classOf(uint32_t sendFlags) {
+  if (sendFlags & P8_SEND_GUARANTEED) return P8_SEND_GUARANTEED;
+  return sendFlags & P8_SEND_NONSEQUENTIAL;
+}
+
+// One connection's queue.
+struct Link {
+  std::deque<Pending> queue;
+  size_t bytes = 0;
+  uint64_t lastFlush = 0;
+};
+
 class EnetPeer final : public p8Peer {
  public:
   explicit EnetPeer(const p8PeerOptions& options);
@@ -180,6 +208,8 @@ class EnetPeer final : public p8Peer {
   p8Result TerminateSession(const void* data, uint32_t size, uint32_t flags) override;
   uint16_t GetLocalPort() override;
   void GetStats(p8Stats* stats) override;
+  p8Result SetSendInterval(uint32_t ms) override;
+  p8Result Flush() override;
 
   int intercept(ENetHost* host);
 
@@ -196,6 +226,7 @@ class EnetPeer final : public p8Peer {
     enum State { PENDING, JOINED, REMOVED } state = PENDING;
     p8Id id = 0;
     uint64_t since = 0;  // connected (PENDING) or refused or removed (REMOVED)
+    Link link;           // what waits for this client
   };
   struct EnumOp {
     p8Handle handle = 0;
@@ -232,7 +263,7 @@ class EnetPeer final : public p8Peer {
 
   // Host side.
   void handleJoin(ENetPeer* peer, Conn* conn, const Message& m);
-  void relay(Conn* conn, const Message& m, ENetPacket* packet);
+  bool relay(Conn* conn, p8Id to, uint32_t sendFlags, const uint8_t* data, uint32_t size);
   void dropConn(ENetPeer* peer);
   void removePlayer(p8Id id, uint32_t reason);
   void sendToClients(const Message& m, p8Id except);
@@ -252,6 +283,11 @@ class EnetPeer final : public p8Peer {
   void resetSessionLocked();
   Player* findPlayer(p8Id id);
   void sendMessage(ENetPeer* peer, const Message& m);
+  Link* linkOf(ENetPeer* peer);
+  void queueItem(ENetPeer* peer, Pending&& item);
+  void flushLink(ENetPeer* peer, Link& link, uint64_t now);
+  void flushDueLocked(uint64_t now);
+  void sendBatch(ENetPeer* peer, Message& batch, size_t relayedBytes);
   void sendDatagram(const ENetAddress& to, const std::vector<uint8_t>& bytes);
   void postReceive(p8Id sender, RecvBuffer* b, uint64_t deadline);
   p8Handle newHandle();
@@ -288,6 +324,8 @@ class EnetPeer final : public p8Peer {
   p8Id hostId_ = 0;
   p8Id nextId_ = 1;
   ENetPeer* server_ = nullptr;  // a client's connection to the host
+  Link serverLink_;             // what waits for the host
+  uint32_t sendIntervalMs_ = 0;
   p8Handle connectHandle_ = 0;
   bool connectReported_ = false;
   std::vector<p8Id> expected_;  // the members a joining client waits for
@@ -395,6 +433,7 @@ void EnetPeer::resetSessionLocked() {
   localId_ = hostId_ = 0;
   nextId_ = 1;
   server_ = nullptr;
+  serverLink_ = Link();
   connectHandle_ = 0;
   connectReported_ = false;
   expected_.clear();
@@ -426,6 +465,8 @@ void EnetPeer::leaveLocked() {
       }
     }
   } else if (server_) {
+    flushLink(server_, serverLink_, nowMs());
+    enet_host_flush(host_);
     enet_peer_disconnect(server_, p8wire::kLeave);
   }
   mode_ = Mode::ENDED;
@@ -443,6 +484,12 @@ ENetHost* EnetPeer::createHost(uint16_t port, size_t connections) {
   h->maximumPacketSize = p8wire::kMaxPacket;
   h->maximumWaitingData = p8wire::kMaxWaitingData;
   h->intercept = interceptThunk;
+  // Every peer of this version compresses its datagrams (ENet keeps a
+  // datagram plain when that is shorter) and reads compressed ones.
+  if (enet_host_compress_with_range_coder(h) != 0) {
+    enet_host_destroy(h);
+    return nullptr;
+  }
   ENetAddress bound{};
   localPort_ = enet_socket_get_address(h->socket, &bound) == 0 ? bound.port : port;
   return h;
@@ -461,6 +508,7 @@ void EnetPeer::destroyHostLocked() {
   enet_host_destroy(host_);
   host_ = nullptr;
   server_ = nullptr;
+  serverLink_ = Link();
   localPort_ = 0;
 }
 
@@ -526,8 +574,12 @@ void EnetPeer::serviceLocked() {
     for (int i = 0; i < 1024 && enet_host_service(host_, &ev, 0) > 0; i++) handleEvent(ev);
     dropStalledLocked();
   }
-  timersLocked(nowMs());
-  if (host_) enet_host_flush(host_);
+  const uint64_t now = nowMs();
+  timersLocked(now);
+  if (host_) {
+    flushDueLocked(now);
+    enet_host_flush(host_);
+  }
 }
 
 // Messages held behind a lost one count against the waiting limit; once it
@@ -813,7 +865,31 @@ void EnetPeer::hostReceive(ENetPeer* peer, ENetPacket* packet) {
     return;
   }
   switch (m.kind) {
-    case p8wire::KIND_DATA: relay(conn, m, packet); return;
+    case p8wire::KIND_DATA: {
+      if (!relay(conn, m.to, m.sendFlags, m.payload, m.payloadSize)) {
+        enet_packet_destroy(packet);
+        return;
+      }
+      RecvBuffer* b = new RecvBuffer();
+      b->packet = packet;
+      b->data = m.payload;
+      b->size = m.payloadSize;
+      postReceive(conn->id, b, 0);
+      return;
+    }
+    case p8wire::KIND_BATCH:
+      // Each item as a message of its own, in order; the ones for the host
+      // copied out of the packet.
+      for (const p8wire::Item& it : m.items) {
+        if (!relay(conn, it.id, m.sendFlags, it.data, it.size)) continue;
+        RecvBuffer* b = new RecvBuffer();
+        b->copy.assign(it.data, it.data + it.size);
+        b->data = b->copy.data();
+        b->size = it.size;
+        postReceive(conn->id, b, 0);
+      }
+      enet_packet_destroy(packet);
+      return;
     case p8wire::KIND_INFO_SET: {
       enet_packet_destroy(packet);
       Player* p = findPlayer(conn->id);
@@ -884,44 +960,20 @@ void EnetPeer::handleJoin(ENetPeer* peer, Conn* conn, const Message& m) {
 }
 
 // A client's message: stamped with its connection's id whatever it claims,
-// delivered here when it is for the host or for all, passed on to the others.
-void EnetPeer::relay(Conn* conn, const Message& m, ENetPacket* packet) {
+// queued for the others it is for; true when the host is among its
+// receivers.
+bool EnetPeer::relay(Conn* conn, p8Id to, uint32_t sendFlags, const uint8_t* data, uint32_t size) {
   const p8Id from = conn->id;
-  const bool local = m.to == P8_ID_ALL_PLAYERS || m.to == localId_;
-  std::vector<ENetPeer*> targets;
-  if (m.to == P8_ID_ALL_PLAYERS) {
-    for (const Player& p : players_)
-      if (p.conn && p.id != from) targets.push_back(p.conn);
-  } else if (m.to != localId_ && m.to != from) {
-    Player* p = findPlayer(m.to);
-    if (p && p->conn) targets.push_back(p->conn);
+  for (const Player& p : players_) {
+    if (!p.conn || p.id == from || (to != P8_ID_ALL_PLAYERS && p.id != to)) continue;
+    Pending item;
+    item.id = from;
+    item.flags = sendFlags;
+    item.relayed = true;
+    item.bytes.assign(data, data + size);
+    queueItem(p.conn, std::move(item));
   }
-  if (!targets.empty()) {
-    const uint32_t flags = m.sendFlags & P8_SEND_GUARANTEED      ? ENET_PACKET_FLAG_RELIABLE
-                           : m.sendFlags & P8_SEND_NONSEQUENTIAL ? ENET_PACKET_FLAG_UNSEQUENCED
-                                                                 : 0;
-    ENetPacket* out = enet_packet_create(nullptr, p8wire::kDataHeader + m.payloadSize, flags);
-    if (out) {
-      p8wire::encodeDataHeader(out->data, from, m.to, m.sendFlags);
-      if (m.payloadSize) std::memcpy(out->data + p8wire::kDataHeader, m.payload, m.payloadSize);
-      const size_t command = flags == ENET_PACKET_FLAG_RELIABLE      ? sizeof(ENetProtocolSendReliable)
-                             : flags == ENET_PACKET_FLAG_UNSEQUENCED ? sizeof(ENetProtocolSendUnsequenced)
-                                                                     : sizeof(ENetProtocolSendUnreliable);
-      for (ENetPeer* t : targets)
-        if (enet_peer_send(t, p8wire::channelOf(m.sendFlags), out) == 0)
-          statsBase_.bytesRelayed += command + out->dataLength;
-      if (out->referenceCount == 0) enet_packet_destroy(out);
-    }
-  }
-  if (!local) {
-    enet_packet_destroy(packet);
-    return;
-  }
-  RecvBuffer* b = new RecvBuffer();
-  b->packet = packet;
-  b->data = m.payload;
-  b->size = m.payloadSize;
-  postReceive(from, b, 0);
+  return to == P8_ID_ALL_PLAYERS || to == localId_;
 }
 
 void EnetPeer::dropConn(ENetPeer* peer) {
@@ -1055,6 +1107,16 @@ void EnetPeer::clientReceive(ENetPacket* packet) {
       postReceive(m.from, b, 0);
       return;
     }
+    case p8wire::KIND_BATCH:
+      for (const p8wire::Item& it : m.items) {
+        if (!findPlayer(it.id) || it.id == localId_) continue;
+        RecvBuffer* b = new RecvBuffer();
+        b->copy.assign(it.data, it.data + it.size);
+        b->data = b->copy.data();
+        b->size = it.size;
+        postReceive(it.id, b, 0);
+      }
+      break;
     case p8wire::KIND_PLAYER_ADD:
       if (findPlayer(m.id)) break;
       {
@@ -1164,10 +1226,89 @@ EnetPeer::Player* EnetPeer::findPlayer(p8Id id) {
   return nullptr;
 }
 
+// A control message goes after what waits for its connection, so that the
+// two keep their order.
 void EnetPeer::sendMessage(ENetPeer* peer, const Message& m) {
+  if (Link* link = linkOf(peer)) flushLink(peer, *link, nowMs());
   const std::vector<uint8_t> bytes = p8wire::encode(m);
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
   if (packet && enet_peer_send(peer, p8wire::kChannelReliable, packet) < 0) enet_packet_destroy(packet);
+}
+
+Link* EnetPeer::linkOf(ENetPeer* peer) {
+  if (!peer) return nullptr;
+  if (peer == server_) return &serverLink_;
+  Conn* c = static_cast<Conn*>(peer->data);
+  return c ? &c->link : nullptr;
+}
+
+void EnetPeer::queueItem(ENetPeer* peer, Pending&& item) {
+  Link* link = linkOf(peer);
+  if (!link) return;
+  link->bytes += item.bytes.size();
+  link->queue.push_back(std::move(item));
+  if (link->bytes >= kMaxQueued) flushLink(peer, *link, nowMs());
+}
+
+// Everything queued for one connection leaves now: the expired unguaranteed
+// messages dropped, the rest packed into batches by send class in their
+// order (ENet keeps the order within a class; the classes never had one
+// between them).
+void EnetPeer::flushLink(ENetPeer* peer, Link& link, uint64_t now) {
+  if (link.queue.empty()) return;
+  link.lastFlush = now;
+  for (const uint32_t cls : {P8_SEND_GUARANTEED, P8_SEND_NONSEQUENTIAL, 0u}) {
+    Message batch;
+    batch.kind = p8wire::KIND_BATCH;
+    batch.sendFlags = cls;
+    size_t bytes = p8wire::kBatchHeader;
+    size_t relayedBytes = 0;
+    for (const Pending& p : link.queue) {
+      if (classOf(p.flags) != cls) continue;
+      if (!(p.flags & P8_SEND_GUARANTEED) && p.deadline && now > p.deadline) continue;
+      const uint32_t size = static_cast<uint32_t>(p.bytes.size());
+      const size_t add = p8wire::itemSize(p.id, size);
+      if (!batch.items.empty() &&
+          (bytes + add > p8wire::kBatchBudget || batch.items.size() == p8wire::kMaxBatchItems)) {
+        sendBatch(peer, batch, relayedBytes);
+        batch.items.clear();
+        bytes = p8wire::kBatchHeader;
+        relayedBytes = 0;
+      }
+      batch.items.push_back(p8wire::Item{p.id, p.bytes.data(), size});
+      bytes += add;
+      if (p.relayed) relayedBytes += add;
+    }
+    if (!batch.items.empty()) sendBatch(peer, batch, relayedBytes);
+  }
+  link.queue.clear();
+  link.bytes = 0;
+}
+
+void EnetPeer::sendBatch(ENetPeer* peer, Message& batch, size_t relayedBytes) {
+  const uint32_t cls = batch.sendFlags;
+  const uint32_t flags = cls & P8_SEND_GUARANTEED      ? ENET_PACKET_FLAG_RELIABLE
+                         : cls & P8_SEND_NONSEQUENTIAL ? ENET_PACKET_FLAG_UNSEQUENCED
+                                                       : 0;
+  const std::vector<uint8_t> bytes = p8wire::encode(batch);
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+  if (!packet) return;
+  if (enet_peer_send(peer, p8wire::channelOf(cls), packet) < 0) {
+    enet_packet_destroy(packet);
+    return;
+  }
+  statsBase_.bytesRelayed += relayedBytes;
+}
+
+void EnetPeer::flushDueLocked(uint64_t now) {
+  if (!host_) return;
+  const auto due = [&](const Link& l) { return !l.queue.empty() && now - l.lastFlush >= sendIntervalMs_; };
+  if (server_ && due(serverLink_)) flushLink(server_, serverLink_, now);
+  if (mode_ != Mode::HOSTING) return;
+  for (const Player& p : players_) {
+    Link* link = linkOf(p.conn);
+    if (link && due(*link)) flushLink(p.conn, *link, now);
+  }
 }
 
 void EnetPeer::sendDatagram(const ENetAddress& to, const std::vector<uint8_t>& bytes) {
@@ -1531,19 +1672,16 @@ p8Result EnetPeer::SendTo(p8Id target, const void* data, uint32_t size, uint32_t
   } else if (target != localId_ && server_) {
     to.push_back(server_);  // the host passes it on
   }
-  if (!to.empty()) {
-    const uint32_t packetFlags = guaranteed                      ? ENET_PACKET_FLAG_RELIABLE
-                                 : flags & P8_SEND_NONSEQUENTIAL ? ENET_PACKET_FLAG_UNSEQUENCED
-                                                                 : 0;
-    ENetPacket* packet = enet_packet_create(nullptr, p8wire::kDataHeader + size, packetFlags);
-    if (!packet) return P8_ERR_OUTOFMEMORY;
-    p8wire::encodeDataHeader(packet->data, localId_, target, flags);
-    if (size) std::memcpy(packet->data + p8wire::kDataHeader, bytes, size);
-    for (ENetPeer* peer : to) enet_peer_send(peer, p8wire::channelOf(flags), packet);
-    if (packet->referenceCount == 0) enet_packet_destroy(packet);
-    enet_host_flush(host_);
+  for (ENetPeer* peer : to) {
+    Pending item;
+    item.id = mode_ == Mode::HOSTING ? localId_ : target;
+    item.flags = flags;
+    item.deadline = guaranteed ? 0 : deadline;
+    item.bytes.assign(bytes, bytes + size);
+    queueItem(peer, std::move(item));
   }
-  // A send completes once ENet has taken it (or the loopback queued it).
+  if (!to.empty() && sendIntervalMs_ == 0) wake();
+  // A send completes once queued.
   const p8Handle h = newHandle();
   if (handle) *handle = h;
   if (!(flags & P8_SEND_NOCOMPLETE)) {
@@ -1639,6 +1777,24 @@ p8Result EnetPeer::TerminateSession(const void* data, uint32_t size, uint32_t) {
 uint16_t EnetPeer::GetLocalPort() {
   std::lock_guard<std::mutex> lock(mu_);
   return host_ ? localPort_ : 0;
+}
+
+p8Result EnetPeer::SetSendInterval(uint32_t ms) {
+  if (ms > P8_MAX_SEND_INTERVAL_MS) return P8_ERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!initialized_) return P8_ERR_NOTINITIALIZED;
+  sendIntervalMs_ = ms;
+  return P8_OK;
+}
+
+p8Result EnetPeer::Flush() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!initialized_) return P8_ERR_NOTINITIALIZED;
+  if (host_) {
+    flushDueLocked(nowMs());
+    enet_host_flush(host_);
+  }
+  return P8_OK;
 }
 
 void EnetPeer::GetStats(p8Stats* stats) {

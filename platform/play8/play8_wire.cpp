@@ -22,6 +22,13 @@ class Writer {
     u16(v >> 16);
   }
   void guid(const p8Guid& g) { out_.insert(out_.end(), g.b, g.b + 16); }
+  void varint(uint32_t v) {
+    while (v >= 0x80) {
+      u8((v & 0x7F) | 0x80);
+      v >>= 7;
+    }
+    u8(v);
+  }
   void raw(const uint8_t* p, size_t n) {
     if (n) out_.insert(out_.end(), p, p + n);
   }
@@ -65,6 +72,22 @@ class Reader {
   }
   void guid(p8Guid* g) {
     if (take(16)) std::memcpy(g->b, p_ + at_ - 16, 16);
+  }
+  // Unsigned LEB128 of at most 32 bits in its shortest form.
+  uint32_t varint() {
+    uint32_t v = 0;
+    for (int i = 0; i < 5; i++) {
+      const uint32_t b = u8();
+      if (!ok_) return 0;
+      if (i == 4 && b > 0x0F) break;  // past 32 bits
+      v |= (b & 0x7F) << (7 * i);
+      if (!(b & 0x80)) {
+        if (b == 0 && i > 0) break;  // a longer form than needed
+        return v;
+      }
+    }
+    ok_ = false;
+    return 0;
   }
   void name(std::u16string* s) {
     const uint32_t n = u8();
@@ -128,7 +151,48 @@ bool validReason(uint32_t reason) {
   return reason >= P8_DESTROY_NORMAL && reason <= P8_DESTROY_HOSTDESTROYEDPLAYER;
 }
 
+size_t varintSize(uint32_t v) {
+  size_t n = 1;
+  while (v >= 0x80) {
+    v >>= 7;
+    n++;
+  }
+  return n;
+}
+
+void writeBatch(Writer& w, const Message& m) {
+  const size_t n = m.items.size() < kMaxBatchItems ? m.items.size() : kMaxBatchItems;
+  w.u8(m.sendFlags & kBatchClassFlags);
+  w.u8(static_cast<uint32_t>(n));
+  for (size_t i = 0; i < n; i++) {
+    const Item& it = m.items[i];
+    const uint32_t size = it.size < P8_MAX_USER_DATA ? it.size : P8_MAX_USER_DATA;
+    w.varint(it.id);
+    w.varint(size);
+    w.raw(it.data, size);
+  }
+}
+
+bool readBatch(Reader& r, Message* m) {
+  m->sendFlags = r.u8();
+  const uint32_t n = r.u8();
+  if (!r.ok() || (m->sendFlags & ~kBatchClassFlags) || n < 1) return false;
+  m->items.reserve(n);
+  for (uint32_t i = 0; i < n; i++) {
+    Item it;
+    it.id = r.varint();
+    it.size = r.varint();
+    if (!r.ok() || it.size > P8_MAX_USER_DATA) return false;
+    it.data = r.here();
+    if (!r.take(it.size)) return false;
+    m->items.push_back(it);
+  }
+  return true;
+}
+
 }  // namespace
+
+size_t itemSize(uint32_t id, uint32_t size) { return varintSize(id) + varintSize(size) + size; }
 
 uint8_t channelOf(uint32_t sendFlags) {
   if (sendFlags & P8_SEND_GUARANTEED) return kChannelReliable;
@@ -187,6 +251,7 @@ std::vector<uint8_t> encode(const Message& m) {
       w.u32(m.reason);
       w.data(m.bytes);
       break;
+    case KIND_BATCH: writeBatch(w, m); break;
   }
   return std::move(w.bytes());
 }
@@ -245,6 +310,12 @@ bool decode(const uint8_t* bytes, size_t size, Message* out) {
       m.reason = r.u32();
       r.data(&m.bytes);
       if (m.reason != P8_DESTROY_SESSIONTERMINATED && m.reason != P8_DESTROY_HOSTDESTROYEDPLAYER) return false;
+      break;
+    case KIND_BATCH:
+      if (!readBatch(r, &m) || !r.done()) {
+        m.items.clear();
+        return false;
+      }
       break;
     default: return false;
   }

@@ -1,10 +1,10 @@
 // play8 wire: the bytes peers exchange, as pure functions (no socket, no
 // state), so that the decoders can be fuzzed and the tests can forge
 // messages. Two families: the messages of a connection (one ENet packet each,
-// a kind byte first) and the enumeration datagrams sent beside ENet on the
-// same socket. Everything is little-endian and read field by field; every
-// count and length is checked against its limit and the bytes left.
-// Depends on play8.h for the GUID record and the limits.
+// a kind byte first; the users' messages of one flush packed into a batch)
+// and the enumeration datagrams sent beside ENet on the same socket. Everything is little-endian and read field by
+// field; every count and length is checked against its limit and the bytes left. Depends on play8.h for the GUID
+// record and the limits.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,9 @@ namespace p8wire {
 // The protocol's identity: a join carries both; ENet's connect carries the
 // magic as its data word.
 constexpr uint32_t kMagic = 0x54454E50;  // "PNET"
-constexpr uint16_t kVersion = 1;
+// 2: the users' messages travel in batches, and every datagram may be
+// compressed with ENet's range coder (a raw client must set it up too).
+constexpr uint16_t kVersion = 2;
 // ENet's disconnect data word: a leave on purpose (a silent loss gives 0).
 constexpr uint32_t kLeave = 0x5641454C;  // "LEAV"
 
@@ -46,9 +48,31 @@ enum Kind : uint8_t {
   KIND_INFO_SET = 6,       // client: its new info
   KIND_INFO = 7,           // host: a player's id and info
   KIND_APP_DESC = 8,       // host: the description
-  KIND_DATA = 9,           // from, to, send flags, the user's bytes
+  KIND_DATA = 9,           // from, to, send flags, the user's bytes (read still; peers write batches)
   KIND_TERMINATE = 10,     // host: p8DestroyReason of the receiver, the host's data
+  KIND_BATCH = 11,         // the users' messages of one flush and one send class (see Item)
 };
+
+// A user's message in a batch. Its id is the other end: the target (a
+// client's batch to the host: a player or P8_ID_ALL_PLAYERS) or the sender
+// (the host's batch to a client). The data points into the decoded bytes.
+struct Item {
+  uint32_t id = 0;
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;  // at most P8_MAX_USER_DATA
+};
+
+// A batch: kind, the send class (P8_SEND_GUARANTEED or P8_SEND_NONSEQUENTIAL
+// or neither), the item count (1..kMaxBatchItems), then each item's id and
+// size as unsigned LEB128 numbers (shortest form, at most 32 bits) and its
+// bytes. A writer keeps a batch within kBatchBudget bytes unless a single
+// item is larger.
+constexpr size_t kBatchHeader = 3;
+constexpr size_t kMaxBatchItems = 255;
+constexpr size_t kBatchBudget = 1024;
+constexpr uint32_t kBatchClassFlags = P8_SEND_GUARANTEED | P8_SEND_NONSEQUENTIAL;
+// The bytes an item adds to a batch.
+size_t itemSize(uint32_t id, uint32_t size);
 
 // A player's name and data; flags P8_INFO_NAME / P8_INFO_DATA tell which are
 // present.
@@ -89,6 +113,8 @@ struct Message {
   const uint8_t* payload = nullptr;
   uint32_t payloadSize = 0;
   std::vector<uint8_t> bytes;  // TERMINATE's data
+  // BATCH: the class in sendFlags, the items in order.
+  std::vector<Item> items;
 };
 
 // The header before a DATA message's payload.
@@ -98,7 +124,9 @@ std::vector<uint8_t> encode(const Message& m);
 // Writes DATA's header (kDataHeader bytes) into out.
 void encodeDataHeader(uint8_t* out, uint32_t from, uint32_t to, uint32_t sendFlags);
 // False for anything malformed: unknown kind, short or trailing bytes, a
-// count or length over its limit, a bad magic.
+// count or length over its limit, a bad magic; for a batch also a count
+// other than the items', a size or id not in its shortest form, another
+// class bit. Nothing of a refused batch is taken.
 bool decode(const uint8_t* bytes, size_t size, Message* out);
 
 // ---- Enumeration datagrams --------------------------------------------------

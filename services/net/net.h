@@ -145,6 +145,12 @@ int32_t netSystemDispatch(uint32_t* size);
 int32_t _netPoolPopMsg(void* destination, uint32_t size);
 // Taken by the next netSystemInit; null: a player's defaults.
 void netSystemSetPeerOptions(const netPEER_OPTIONS* options);
+// The least time in ms between two departures of what waits for one
+// connection (0: as soon as the peer's thread runs; at most 1000): every
+// message sent to a connection in that time leaves in one datagram. Kept
+// across sessions; netSystemTick sends what is due. 1, or 0 for a period
+// over the limit, which changes nothing.
+int32_t netSystemSetSendPeriod(uint32_t ms);
 // The bound port of the peer (0 without one).
 uint16_t netSystemGetLocalPort();
 

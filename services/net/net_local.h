@@ -179,6 +179,7 @@ struct NetSystem {
   NetPool* usrPool = nullptr;
   // The options the next netSystemInit gives its peer.
   netPEER_OPTIONS options = {};
+  uint32_t sendPeriodMs = 0;  // every peer's, from its Initialize on
   char broadcast[64] = {};
   // Addresses the library holds (duplicates and its own), for the tests.
   std::atomic<int32_t> addressesHeld{0};

@@ -166,10 +166,26 @@ int32_t netSuppProvSelect(int32_t id, const netSETUP_DATA* setup) {
   return 1;
 }
 
+// The frame's sends (the last frame's and the probes) leave together.
 void netSystemTick() {
   NetSystem& sys = netCurrent();
   if (!sys.active) return;
   const uint32_t now = winTimeMs();
   for (netPLAYER& p : sys.active->players)
     if ((p.flags & NET_PLAYER_IN_USE) && now - p.lastProbeMs > NET_PROBE_PERIOD_MS) _netPlayerSendProbe(sys, &p);
+  if (sys.peer && sys.peerInitialised) sys.peer->Flush();
+}
+
+int32_t netSystemSetSendPeriod(uint32_t ms) {
+  NetSystem& sys = netCurrent();
+  if (ms > P8_MAX_SEND_INTERVAL_MS) {
+    vekLogPrintf(2, "    error: netSystemSetSendPeriod(%u): over %u ms", static_cast<unsigned>(ms),
+                 static_cast<unsigned>(P8_MAX_SEND_INTERVAL_MS));
+    return 0;
+  }
+  if (ms == sys.sendPeriodMs) return 1;
+  sys.sendPeriodMs = ms;
+  if (sys.peer && sys.peerInitialised && sys.peer->SetSendInterval(ms) != P8_OK)
+    vekLogPrintf(2, "    error: the peer refused a send period of %u ms", static_cast<unsigned>(ms));
+  return 1;
 }

@@ -386,6 +386,8 @@ int32_t _netSystemSessionStart(NetSystem& sys, int32_t warn) {
     return 0;
   }
   sys.peerInitialised = 1;
+  if (sys.peer->SetSendInterval(sys.sendPeriodMs) != P8_OK)
+    vekLogPrintf(2, "    error: the peer refused a send period of %u ms", static_cast<unsigned>(sys.sendPeriodMs));
   return 1;
 }
 

@@ -60,6 +60,7 @@ TEST_F(NetTable, TheProgramFillsEveryEntry) {
   EXPECT_EQ(gmNet().carNetSendState, &carNetSendState);
   EXPECT_EQ(gmNet().carNetReceiveState, &carNetReceiveState);
   EXPECT_EQ(gmNet().carNetAgePartners, &carNetAgePartners);
+  EXPECT_EQ(gmNet().carNetStateRate, &carNetStateRate);
   EXPECT_EQ(gmNet().netAnimGetState, &netAnimGetState);
   EXPECT_EQ(gmNet().netAnimGetDesc, &netAnimGetDesc);
   EXPECT_EQ(gmNet().netAnimInit, &netAnimInit);
@@ -121,7 +122,7 @@ TEST_F(NetTable, ATableOfAnotherVersionIsRefused) {
   other.gmnIsSessionActive = sessionRuns;
   EXPECT_EQ(gmInstallNet(&other), 0);
   EXPECT_EQ(gmNet().gmnIsSessionActive(), 0);
-  EXPECT_TRUE(reports.error("gmInstallNet: a table of version 3, not 2"));
+  EXPECT_TRUE(reports.error("gmInstallNet: a table of version 4, not 3"));
 }
 
 }  // namespace

@@ -537,3 +537,41 @@ TEST_F(Gnet, TheProcedureTakesItsMessagesAndDeclinesTheRest) {
 }
 
 }  // namespace
+
+// ---- the send period ---------------------------------------------------------------
+
+namespace {
+
+int32_t g_level = 0;
+int32_t levelOfTest() { return g_level; }
+int32_t rateOfTest(int32_t level) { return 4 + 10 * level; }  // not the cars' own rates
+
+}  // namespace
+
+// What the game sends waits at most half the cars' state period at the
+// session's bandwidth level: each frame gives the library 500 / rate ms
+// (whole ms, rounded down). Without the cars there is no rate and nothing
+// waits.
+TEST_F(Gnet, TheSendPeriodIsHalfTheCarsStatePeriodAtTheSessionsLevel) {
+  start();
+  host();
+  ASSERT_FALSE(fake().sendIntervals.empty());
+  EXPECT_EQ(fake().sendIntervals.back(), 0u);
+  gmNETSERVICES t{};
+  t.version = GM_NET_VERSION;
+  t.gmRaceNet_GetBpsLevel = levelOfTest;
+  t.carNetStateRate = rateOfTest;
+  ASSERT_EQ(gmInstallNet(&t), 1);
+  const struct {
+    int32_t level;
+    uint32_t periodMs;
+  } cases[] = {{0, 125}, {1, 35}, {2, 20}, {4, 11}};  // rates 4, 14, 24, 44
+  for (const auto& c : cases) {
+    g_level = c.level;
+    pump();
+    EXPECT_EQ(fake().sendIntervals.back(), c.periodMs) << c.level;
+  }
+  ASSERT_EQ(gmInstallNet(nullptr), 1);
+  pump();
+  EXPECT_EQ(fake().sendIntervals.back(), 0u);
+}

@@ -36,6 +36,7 @@ class RawClient {
   RawClient() {
     enet_initialize();
     host_ = enet_host_create(nullptr, 1, p8wire::kChannelCount, 0, 0);
+    if (host_) enet_host_compress_with_range_coder(host_);  // as the protocol's version asks
   }
   // Destroyed without a disconnect: to the host it vanishes.
   ~RawClient() {
@@ -67,9 +68,12 @@ class RawClient {
       if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
         Message m;
         if (p8wire::decode(ev.packet->data, ev.packet->dataLength, &m)) {
+          // A batch's items are kept as the messages they carry.
+          for (const p8wire::Item& it : m.items)
+            got.push_back(Got{p8wire::KIND_DATA, 0, it.id, 0, std::vector<uint8_t>(it.data, it.data + it.size)});
           Got g{m.kind, m.id, m.from, m.reason, {}};
           if (m.kind == p8wire::KIND_DATA) g.payload.assign(m.payload, m.payload + m.payloadSize);
-          got.push_back(g);
+          if (m.kind != p8wire::KIND_BATCH) got.push_back(g);
         }
         enet_packet_destroy(ev.packet);
       }
@@ -167,6 +171,56 @@ TEST(Play8Rogue, ForgedSenderIdsAreReplacedByTheConnections) {
   }));
   for (const Got& g : raw.got)
     if (g.kind == p8wire::KIND_DATA) EXPECT_EQ(g.from, c.localId());
+}
+
+// A client's batch: each item is a message of its own, stamped with the
+// connection's id and passed to those it names (an item to the sender
+// itself to nobody); a batch whose count is past its items is refused
+// whole and its sender dropped.
+TEST(Play8Rogue, AClientsBatchIsStampedAndABadOneDropsIt) {
+  TestPeer h;
+  host(h);
+  TestPeer c;
+  ASSERT_EQ(join(c, h), P8_OK);
+  RawClient raw;
+  ASSERT_TRUE(raw.connect(h.port()));
+  const uint32_t rawId = raw.join(instanceOf(h));
+  ASSERT_NE(rawId, 0u);
+  ASSERT_TRUE(c.waitFor([&](const std::vector<Event>& ev) {
+    for (const Event& e : ev)
+      if (e.msgId == P8_MSG_CREATE_PLAYER && e.id == rawId) return true;
+    return false;
+  }));
+  const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> items = {
+      {P8_ID_ALL_PLAYERS, bytesOf("b-all")},
+      {h.localId(), bytesOf("b-host")},
+      {c.localId(), bytesOf("b-client")},
+      {rawId, bytesOf("b-self")},
+  };
+  Message b;
+  b.kind = p8wire::KIND_BATCH;
+  b.sendFlags = P8_SEND_GUARANTEED;
+  for (const auto& [id, bytes] : items)
+    b.items.push_back(p8wire::Item{id, bytes.data(), static_cast<uint32_t>(bytes.size())});
+  raw.send(b);
+  EXPECT_TRUE(c.waitFor([&](const std::vector<Event>& ev) {
+    return hasReceive(ev, rawId, "b-all") && hasReceive(ev, rawId, "b-client");
+  }));
+  EXPECT_TRUE(h.waitFor([&](const std::vector<Event>& ev) {
+    return hasReceive(ev, rawId, "b-all") && hasReceive(ev, rawId, "b-host");
+  }));
+  EXPECT_FALSE(hasReceive(c.snapshot(), rawId, "b-host"));
+  EXPECT_FALSE(hasReceive(h.snapshot(), rawId, "b-client"));
+  for (TestPeer* p : {&h, &c}) EXPECT_FALSE(hasReceive(p->snapshot(), rawId, "b-self"));
+  std::vector<uint8_t> bad = p8wire::encode(b);
+  bad[2] = 5;  // the count
+  const size_t receivedBefore = c.count(P8_MSG_RECEIVE);
+  raw.sendBytes(bad);
+  EXPECT_TRUE(raw.pump([&] { return raw.disconnected; }));
+  EXPECT_TRUE(
+      h.waitFor([&](const std::vector<Event>& ev) { return hasDestroy(ev, rawId, P8_DESTROY_CONNECTIONLOST); }));
+  EXPECT_EQ(c.count(P8_MSG_RECEIVE), receivedBefore);  // nothing of the refused batch
+  stillTalking(h, c, "after the batch");
 }
 
 TEST(Play8Rogue, OversizedPacketsAreDropped) {

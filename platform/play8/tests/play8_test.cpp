@@ -673,11 +673,24 @@ TEST(Play8Teardown, ReleaseWithoutClose) {
   }
 }
 
+// Bytes no compressor shortens (ENet sends a datagram plain then), from a
+// fixed generator.
+namespace {
+std::string noise(size_t n, uint32_t seed) {
+  std::string out;
+  for (size_t i = 0; i < n; i++) {
+    seed = seed * 1664525u + 1013904223u;
+    out.push_back(static_cast<char>(seed >> 24));
+  }
+  return out;
+}
+}  // namespace
+
 TEST(Play8Stats, CountTheWire) {
   Session s(1);
   p8Stats before{};
   s.h->peer->GetStats(&before);
-  ASSERT_EQ(send(*s.h, s.ids[1], std::string(100, 'x'), P8_SEND_GUARANTEED), P8_OK);
+  ASSERT_EQ(send(*s.h, s.ids[1], noise(100, 1), P8_SEND_GUARANTEED), P8_OK);
   ASSERT_TRUE(s.c[0]->waitCount(P8_MSG_RECEIVE, 1));
   p8Stats after{};
   s.h->peer->GetStats(&after);
@@ -686,21 +699,19 @@ TEST(Play8Stats, CountTheWire) {
 }
 
 // The host's relays of a client's messages are counted apart: a client's
-// 100 bytes to all reach the other client through the host (one copy: the
-// data header, the payload and an ENet command header), the host's own
-// message to a client adds nothing to them.
+// 100 bytes to all reach the other client through the host (one copy: an
+// item of its batch, the payload with a byte of sender id and a byte of
+// size), the host's own message to a client adds nothing to them.
 TEST(Play8Stats, CountTheHostsRelaysApart) {
   Session s(2);
   p8Stats before{};
   s.h->peer->GetStats(&before);
   EXPECT_EQ(before.bytesRelayed, 0u);
-  ASSERT_EQ(send(*s.c[0], P8_ID_ALL_PLAYERS, std::string(100, 'x'), P8_SEND_GUARANTEED | P8_SEND_NOLOOPBACK),
-            P8_OK);
+  ASSERT_EQ(send(*s.c[0], P8_ID_ALL_PLAYERS, noise(100, 2), P8_SEND_GUARANTEED | P8_SEND_NOLOOPBACK), P8_OK);
   ASSERT_TRUE(s.c[1]->waitCount(P8_MSG_RECEIVE, 1));
   p8Stats relayed{};
   s.h->peer->GetStats(&relayed);
-  EXPECT_GE(relayed.bytesRelayed, 100u + 4u);  // the payload and at least the command's own header
-  EXPECT_LE(relayed.bytesRelayed, 100u + 40u);
+  EXPECT_EQ(relayed.bytesRelayed, 100u + 1u + 1u);
   EXPECT_LE(relayed.bytesRelayed, relayed.bytesSent);
   ASSERT_EQ(send(*s.h, s.ids[1], std::string(100, 'y'), P8_SEND_GUARANTEED), P8_OK);
   ASSERT_TRUE(s.c[0]->waitCount(P8_MSG_RECEIVE, 1));
@@ -710,4 +721,109 @@ TEST(Play8Stats, CountTheHostsRelaysApart) {
   p8Stats client{};
   s.c[0]->peer->GetStats(&client);
   EXPECT_EQ(client.bytesRelayed, 0u);
+}
+
+// ---- Batches -------------------------------------------------------------------
+
+// With the longest interval every message below would still wait when the
+// control message after it left; each leaves first, so that guaranteed
+// messages and joins, removals, information and kills keep their order.
+TEST(Play8Batch, ControlMessagesLeaveAfterWhatWaitsBeforeThem) {
+  Session s(2);
+  for (TestPeer* p : {s.h.get(), s.c[0].get(), s.c[1].get()})
+    ASSERT_EQ(p->peer->SetSendInterval(P8_MAX_SEND_INTERVAL_MS), P8_OK);
+  EXPECT_EQ(s.h->peer->SetSendInterval(P8_MAX_SEND_INTERVAL_MS + 1), P8_ERR_INVALIDPARAM);
+  const auto indexOf = [](const std::vector<Event>& ev, const std::function<bool(const Event&)>& is) {
+    for (size_t i = 0; i < ev.size(); i++)
+      if (is(ev[i])) return static_cast<int>(i);
+    return -1;
+  };
+  const auto received = [](const std::string& text) {
+    return [text](const Event& e) { return e.msgId == P8_MSG_RECEIVE && e.data == bytesOf(text); };
+  };
+  // A message each way starts both links' intervals: what follows waits.
+  ASSERT_EQ(send(*s.c[0], s.ids[0], "warm", P8_SEND_GUARANTEED), P8_OK);
+  ASSERT_EQ(send(*s.h, s.ids[1], "warm", P8_SEND_GUARANTEED), P8_OK);
+  ASSERT_TRUE(s.h->waitFor([&](const std::vector<Event>& ev) { return hasReceive(ev, s.ids[1], "warm"); }));
+  ASSERT_TRUE(s.c[0]->waitFor([&](const std::vector<Event>& ev) { return hasReceive(ev, s.ids[0], "warm"); }));
+  // A client's message, then its information.
+  ASSERT_EQ(send(*s.c[0], s.ids[0], "before info", P8_SEND_GUARANTEED), P8_OK);
+  p8PlayerInfo info{};
+  info.size = sizeof info;
+  info.infoFlags = P8_INFO_DATA;
+  info.data = "d";
+  info.dataSize = 1;
+  ASSERT_EQ(s.c[0]->peer->SetPeerInfo(info, 0), P8_OK);
+  const auto isInfo = [&](const Event& e) { return e.msgId == P8_MSG_PEER_INFO && e.id == s.ids[1]; };
+  ASSERT_TRUE(s.h->waitFor([&](const std::vector<Event>& ev) { return indexOf(ev, isInfo) >= 0; }));
+  std::vector<Event> ev = s.h->snapshot();
+  const int data1 = indexOf(ev, received("before info"));
+  EXPECT_GE(data1, 0);
+  EXPECT_LT(data1, indexOf(ev, isInfo));
+  // The host's message to the first client, another client's removal, a
+  // second message, the first client's own kill.
+  ASSERT_EQ(send(*s.h, s.ids[1], "before remove", P8_SEND_GUARANTEED), P8_OK);
+  ASSERT_EQ(s.h->peer->DestroyPeer(s.ids[2], "KILL", 4, 0), P8_OK);
+  ASSERT_EQ(send(*s.h, s.ids[1], "before kill", P8_SEND_GUARANTEED), P8_OK);
+  ASSERT_EQ(s.h->peer->DestroyPeer(s.ids[1], "KILL", 4, 0), P8_OK);
+  ASSERT_TRUE(s.c[0]->waitCount(P8_MSG_TERMINATE_SESSION, 1));
+  ev = s.c[0]->snapshot();
+  const int beforeRemove = indexOf(ev, received("before remove"));
+  const int removed =
+      indexOf(ev, [&](const Event& e) { return e.msgId == P8_MSG_DESTROY_PLAYER && e.id == s.ids[2]; });
+  const int beforeKill = indexOf(ev, received("before kill"));
+  const int killed = indexOf(ev, [](const Event& e) { return e.msgId == P8_MSG_TERMINATE_SESSION; });
+  EXPECT_GE(beforeRemove, 0);
+  EXPECT_LT(beforeRemove, removed);
+  EXPECT_LT(removed, beforeKill);
+  EXPECT_LT(beforeKill, killed);
+}
+
+// What is sent inside one interval leaves together: twenty messages in far
+// fewer datagrams, in order, each with its sender.
+TEST(Play8Batch, AnIntervalsMessagesLeaveTogether) {
+  Session s(1);
+  ASSERT_EQ(s.h->peer->SetSendInterval(200), P8_OK);
+  ASSERT_EQ(send(*s.h, s.ids[1], "warm", P8_SEND_GUARANTEED), P8_OK);  // the link's interval starts
+  ASSERT_TRUE(s.c[0]->waitCount(P8_MSG_RECEIVE, 1));
+  p8Stats before{};
+  s.h->peer->GetStats(&before);
+  const int n = 20;
+  for (int i = 0; i < n; i++)
+    ASSERT_EQ(send(*s.h, s.ids[1], numbered(i), i % 2 ? P8_SEND_GUARANTEED : P8_SEND_NONSEQUENTIAL), P8_OK);
+  ASSERT_TRUE(s.c[0]->waitCount(P8_MSG_RECEIVE, 1 + n));
+  p8Stats after{};
+  s.h->peer->GetStats(&after);
+  EXPECT_LE(after.datagramsSent - before.datagramsSent, 4u);
+  std::vector<Event> got = s.c[0]->all(P8_MSG_RECEIVE);
+  ASSERT_EQ(got.size(), size_t(1 + n));
+  // Each class keeps its order.
+  std::vector<std::vector<uint8_t>> odd, even;
+  for (size_t i = 1; i < got.size(); i++) {
+    EXPECT_EQ(got[i].id, s.ids[0]);
+    const int k = std::stoi(std::string(got[i].data.begin(), got[i].data.end()).substr(4));
+    (k % 2 ? odd : even).push_back(got[i].data);
+  }
+  ASSERT_EQ(odd.size(), size_t(n / 2));
+  ASSERT_EQ(even.size(), size_t(n / 2));
+  for (int i = 0; i < n / 2; i++) {
+    EXPECT_EQ(odd[i], bytesOf(numbered(2 * i + 1)));
+    EXPECT_EQ(even[i], bytesOf(numbered(2 * i)));
+  }
+}
+
+// An unguaranteed message still waiting past its time-out is dropped at the
+// flush; a guaranteed one beside it goes.
+TEST(Play8Batch, StaleUnguaranteedMessagesAreDropped) {
+  Session s(1);
+  ASSERT_EQ(s.h->peer->SetSendInterval(P8_MAX_SEND_INTERVAL_MS), P8_OK);
+  ASSERT_EQ(send(*s.h, s.ids[1], "first", P8_SEND_GUARANTEED), P8_OK);  // the next flush is an interval away
+  ASSERT_TRUE(s.c[0]->waitCount(P8_MSG_RECEIVE, 1));
+  const std::string stale = "stale";
+  ASSERT_EQ(s.h->peer->SendTo(s.ids[1], stale.data(), static_cast<uint32_t>(stale.size()), 1, nullptr,
+                              P8_SEND_NOCOMPLETE),
+            P8_OK);
+  ASSERT_EQ(send(*s.h, s.ids[1], "after", P8_SEND_GUARANTEED), P8_OK);
+  ASSERT_TRUE(s.c[0]->waitFor([&](const std::vector<Event>& ev) { return hasReceive(ev, s.ids[0], "after"); }));
+  EXPECT_FALSE(hasReceive(s.c[0]->snapshot(), s.ids[0], "stale"));
 }

@@ -289,3 +289,97 @@ TEST(Play8Wire, ChannelsByFlags) {
   EXPECT_EQ(channelOf(0), kChannelSequenced);
   EXPECT_EQ(channelOf(P8_SEND_NOLOOPBACK), kChannelSequenced);
 }
+
+// ---- Batches -------------------------------------------------------------------
+
+namespace {
+
+// A batch of the given ids and payloads (the payloads live in `store`).
+Message batchOf(uint32_t cls, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& items) {
+  Message m;
+  m.kind = KIND_BATCH;
+  m.sendFlags = cls;
+  for (const auto& [id, bytes] : items)
+    m.items.push_back(Item{id, bytes.data(), static_cast<uint32_t>(bytes.size())});
+  return m;
+}
+
+}  // namespace
+
+TEST(Play8Wire, BatchesRoundTripAtTheVarintEdges) {
+  // Ids and sizes where the numbers change length: 1, 2 and 5 bytes.
+  const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> items = {
+      {0, {}},
+      {127, std::vector<uint8_t>(127, 1)},
+      {128, std::vector<uint8_t>(128, 2)},
+      {0xFFFFFFFFu, std::vector<uint8_t>(P8_MAX_USER_DATA, 3)},
+  };
+  for (const uint32_t cls : {P8_SEND_GUARANTEED, P8_SEND_NONSEQUENTIAL, 0u}) {
+    const std::vector<uint8_t> bytes = encode(batchOf(cls, items));
+    // kind, class, count; then per item id, size and bytes.
+    size_t want = kBatchHeader;
+    for (const auto& [id, b] : items) want += itemSize(id, static_cast<uint32_t>(b.size()));
+    ASSERT_EQ(bytes.size(), want);
+    EXPECT_EQ(want, 3u + (1 + 1 + 0) + (1 + 1 + 127) + (2 + 2 + 128) + (5 + 2 + P8_MAX_USER_DATA));
+    Message m;
+    ASSERT_TRUE(decode(bytes.data(), bytes.size(), &m));
+    EXPECT_EQ(m.kind, KIND_BATCH);
+    EXPECT_EQ(m.sendFlags, cls);
+    ASSERT_EQ(m.items.size(), items.size());
+    for (size_t i = 0; i < items.size(); i++) {
+      EXPECT_EQ(m.items[i].id, items[i].first);
+      EXPECT_EQ(std::vector<uint8_t>(m.items[i].data, m.items[i].data + m.items[i].size), items[i].second);
+    }
+  }
+  // The layout, byte by byte, of a small one: 128 is 80 01 in LEB128.
+  const std::vector<uint8_t> small = encode(batchOf(P8_SEND_NONSEQUENTIAL, {{2, {0xAA}}, {128, {}}}));
+  const std::vector<uint8_t> layout = {KIND_BATCH, P8_SEND_NONSEQUENTIAL, 2, 2, 1, 0xAA, 0x80, 0x01, 0};
+  EXPECT_EQ(small, layout);
+}
+
+TEST(Play8Wire, BadBatchesAreRefused) {
+  const std::vector<uint8_t> good = encode(batchOf(P8_SEND_GUARANTEED, {{1, {7, 7}}, {2, {8}}}));
+  // {kind, class, 2, 1, 2, 7, 7, 2, 1, 8}
+  ASSERT_EQ(good.size(), 10u);
+  Message m;
+  ASSERT_TRUE(decode(good.data(), good.size(), &m));
+  auto with = [&](size_t at, uint8_t v) {
+    std::vector<uint8_t> b = good;
+    b[at] = v;
+    return b;
+  };
+  auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
+  auto plus = [&](std::vector<uint8_t> tail) {
+    std::vector<uint8_t> b = good;
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  std::vector<uint8_t> oversized = {KIND_BATCH, 0, 1, 1, 0x81, 0x08};  // size 1025
+  oversized.resize(oversized.size() + P8_MAX_USER_DATA + 1, 0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"no items", {KIND_BATCH, P8_SEND_GUARANTEED, 0}},
+      {"count past the items", with(2, 3)},
+      {"count short of the items", with(2, 1)},
+      {"a size past the end", with(8, 2)},
+      {"a class bit other than the two", with(1, P8_SEND_GUARANTEED | P8_SEND_NOLOOPBACK)},
+      {"cut in the header", cut(2)},
+      {"cut in an item", cut(9)},
+      {"a trailing byte", plus({0})},
+      {"an id in a longer form than needed", {KIND_BATCH, 0, 1, 0x81, 0x00, 0}},
+      {"an id past 32 bits", {KIND_BATCH, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F, 0}},
+      {"an id of six bytes", {KIND_BATCH, 0, 1, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0}},
+      {"a size over the user data limit", oversized},
+  };
+  for (const Case& c : cases) {
+    Message out;
+    EXPECT_FALSE(decode(c.bytes.data(), c.bytes.size(), &out)) << c.what;
+    EXPECT_TRUE(out.items.empty()) << c.what;
+  }
+  // The largest id in its five bytes is taken.
+  const std::vector<uint8_t> top = {KIND_BATCH, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0};
+  ASSERT_TRUE(decode(top.data(), top.size(), &m));
+  EXPECT_EQ(m.items[0].id, 0xFFFFFFFFu);
+}

@@ -1019,3 +1019,22 @@ TEST_F(NetFake, SystemsKeepTheirOwnState) {
 }
 
 }  // namespace
+
+// The send period reaches each peer when it starts and on each change; over
+// the limit it is refused and changes nothing. A session's tick flushes the
+// peer once, after the probes it sent.
+TEST_F(NetFake, TheSendPeriodReachesThePeerAndATickFlushes) {
+  ASSERT_EQ(netSystemSetSendPeriod(50), 1);  // before any peer: kept for it
+  start();
+  host();
+  EXPECT_EQ(fake().sendIntervals, std::vector<uint32_t>{50});
+  EXPECT_EQ(netSystemSetSendPeriod(50), 1);  // the same: not passed again
+  EXPECT_EQ(netSystemSetSendPeriod(33), 1);
+  EXPECT_EQ(netSystemSetSendPeriod(P8_MAX_SEND_INTERVAL_MS + 1), 0);
+  EXPECT_EQ(fake().sendIntervals, (std::vector<uint32_t>{50, 33}));
+  const int32_t flushes = fake().flushCount;
+  netSystemTick();
+  EXPECT_EQ(fake().flushCount, flushes + 1);
+  EXPECT_EQ(netSystemSetSendPeriod(0), 1);
+  EXPECT_EQ(fake().sendIntervals, (std::vector<uint32_t>{50, 33, 0}));
+}
