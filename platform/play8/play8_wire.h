@@ -2,9 +2,10 @@
 // state), so that the decoders can be fuzzed and the tests can forge
 // messages. Two families: the messages of a connection (one ENet packet each,
 // a kind byte first; the users' messages of one flush packed into a batch)
-// and the enumeration datagrams sent beside ENet on the same socket. Everything is little-endian and read field by
-// field; every count and length is checked against its limit and the bytes left. Depends on play8.h for the GUID
-// record and the limits.
+// and the enumeration datagrams sent beside ENet on the same socket.
+// Everything is little-endian and read field by field; every count and
+// length is checked against its limit and the bytes left.
+// Depends on play8.h for the GUID record and the limits.
 #pragma once
 
 #include <cstddef>
