@@ -243,5 +243,10 @@ void setupCommand(setupCONTEXT* ctx, winDIALOG* dialog, int32_t command);
 // The texts of a string id used as a format.
 std::string setupText(int32_t id);
 
+// Without a display, the user's actions of the scripted front end (the
+// dialog model's script lines, split by ';'); nothing with a display.
+#define SETUP_SCRIPT_ENV "DKSETUP_SCRIPT"
+
 // The whole program after the application object exists: 0 on a normal end.
+// Play prints "dksetup: started the game, pid <n>" on stdout.
 int setupMain(const VEKCommandLine* commandLine, const std::string& programFolder);

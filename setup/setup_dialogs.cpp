@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // ---- types -----------------------------------------------------------------
@@ -197,10 +198,18 @@ void launcherCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
         ctx->disabled.push_back(SETUP_ID_GRAPHICS);
       }
       break;
-    case SETUP_ID_PLAY:
-      if (spawnGame(ctx, {}) > 0) ctx->closed = true;
-      else errorBox(SETUP_TEXT_GAME_FAILED, errnoText(errno));
+    case SETUP_ID_PLAY: {
+      const int pid = spawnGame(ctx, {});
+      if (pid < 0) {
+        errorBox(SETUP_TEXT_GAME_FAILED, errnoText(errno));
+        break;
+      }
+      // Whoever started this program can follow the game it started.
+      std::printf("dksetup: started the game, pid %d\n", pid);
+      std::fflush(stdout);
+      ctx->closed = true;
       break;
+    }
     case SETUP_ID_DOCS: {
       const std::string page = ctx->installFolder + "/" SETUP_DOCS_FILE;
       if (ctx->installFolder.empty() || !winExists(page.c_str())) break;  // not found: nothing
@@ -359,6 +368,21 @@ void configCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
 
 void raised() { std::fprintf(stderr, "dksetup: asked again; this window comes to the front\n"); }
 
+// Without a display the scripted front end takes its user's actions from
+// SETUP_SCRIPT_ENV: lines split by ';' ("press 1000;...").
+void scriptFromEnvironment() {
+  const char* script = std::getenv(SETUP_SCRIPT_ENV);
+  if (!script || !winIsHeadless()) return;
+  std::string all = script;
+  for (size_t at = 0; at <= all.size();) {
+    size_t end = all.find(';', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string line = all.substr(at, end - at);
+    if (!line.empty()) winDialogPushScript(line.c_str());
+    at = end + 1;
+  }
+}
+
 // The job's dialog until a handler closes it.
 int runDialog(setupCONTEXT* ctx) {
   const setupTEMPLATE* t = setupFindTemplate(100 + ctx->state);
@@ -369,6 +393,7 @@ int runDialog(setupCONTEXT* ctx) {
     return 1;
   }
   setupCommand(ctx, d, SETUP_ID_FILL);
+  scriptFromEnvironment();
   for (int n = 0; !ctx->closed; ++n) {
     if (n >= kScriptedCommandsMax) {
       std::fprintf(stderr, "dksetup: the dialog stays open after %d commands; closing\n", n);

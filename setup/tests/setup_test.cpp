@@ -117,6 +117,7 @@ TEST(SetupInstance, SameJobRaisesTheFirstAnotherRunsBeside) {
 }
 
 TEST(SetupFolders, InstallFolderHoldsTheGame) {
+  fs::remove_all(scratchDir("folders"));
   const std::string program = scratchDir("folders/program");
   const std::string installed = scratchDir("folders/installed");
   winRegDeleteValue(SETUP_REG_KEY, SETUP_REG_INSTALL);
