@@ -13,6 +13,7 @@
 #include <vector>
 
 struct winDIALOG;
+struct winDLGTEMPLATE;
 class VEKCommandLine;
 
 // ---- Jobs and the command line ---------------------------------------------
@@ -88,6 +89,9 @@ setupGAMEFILES setupFindGameFiles();
 bool setupInstanceClaim(int32_t state, const char* name = SETUP_WINDOW_CLASS);
 // Answers waiting askers (no blocking): 1 and `raise` for the same job, else 0.
 void setupInstancePoll(int32_t state, void (*raise)());
+// Answers them from a thread of its own while a dialog runs modally, until
+// setupInstanceRelease; `raise` is called on that thread.
+void setupInstanceServe(int32_t state, void (*raise)());
 void setupInstanceRelease();
 
 // ---- Launching -----------------------------------------------------------------
@@ -194,34 +198,10 @@ enum : int32_t {
   SETUP_ID_DBLCLICK = 1032,
 };
 
-// One control of a dialog template, in dialog units.
-enum setupCTLKIND : int32_t {
-  SETUP_CTL_BUTTON,
-  SETUP_CTL_DEFBUTTON,
-  SETUP_CTL_TEXT,
-  SETUP_CTL_CENTRED,
-  SETUP_CTL_RIGHT,
-  SETUP_CTL_CHECK,
-  SETUP_CTL_COMBO,
-  SETUP_CTL_EDIT,
-  SETUP_CTL_ICON,
-  SETUP_CTL_FRAME,
-  SETUP_CTL_LINE,
-};
-struct setupCONTROL {
-  int32_t id;  // string id of its text too; 0 for frames, lines and icons
-  int32_t kind;
-  int16_t x, y, w, h;
-};
-struct setupTEMPLATE {
-  int32_t id;
-  int16_t w, h;
-  const setupCONTROL* controls;
-  int32_t count;
-};
-// The four dialogs (101 launcher, 102 graphics set-up, 103 removal, 104
-// configuration); null for another id.
-const setupTEMPLATE* setupFindTemplate(int32_t id);
+// The four dialogs as templates of the platform's dialog model (101
+// launcher, 102 graphics set-up, 103 removal, 104 configuration); null for
+// another id. Every control's text id is its own id.
+const winDLGTEMPLATE* setupFindTemplate(int32_t id);
 
 // The program's state the jobs work on.
 struct setupCONTEXT {
@@ -232,12 +212,11 @@ struct setupCONTEXT {
   std::vector<std::string> gameArgs;  // passed on to the game (-ini folder)
   int32_t waitSeconds = 600;          // the graphics set-up's wait for the game
   bool closed = false;                // a job asked to end the program
-  std::vector<int32_t> disabled;      // controls that cannot be pressed
 };
 
-// Builds the model dialog of a template (controls and their texts from the
-// current string table); the caller frees it with winDialogDestroy.
-winDIALOG* setupCreateDialog(const setupTEMPLATE& t);
+// Builds the model dialog of a template (its texts from the current string
+// table, the caption string 1); the caller frees it with winDialogDestroy.
+winDIALOG* setupCreateDialog(const winDLGTEMPLATE& t);
 // The dialog's command handler (6 fills it); sets ctx->closed to end.
 void setupCommand(setupCONTEXT* ctx, winDIALOG* dialog, int32_t command);
 // The texts of a string id used as a format.

@@ -26,66 +26,73 @@
 
 namespace {
 
-constexpr setupCONTROL kLauncher[] = {
-    {0, SETUP_CTL_FRAME, 5, 5, 30, 30},
-    {0, SETUP_CTL_ICON, 10, 10, 21, 20},
-    {SETUP_ID_PLAY, SETUP_CTL_BUTTON, 205, 10, 155, 25},
-    {SETUP_ID_INSTALL, SETUP_CTL_BUTTON, 205, 45, 155, 25},
-    {SETUP_ID_DOCS, SETUP_CTL_BUTTON, 205, 80, 155, 25},
-    {SETUP_ID_GRAPHICS, SETUP_CTL_BUTTON, 205, 115, 155, 25},
-    {SETUP_ID_EXIT, SETUP_CTL_BUTTON, 205, 150, 155, 25},
-    {SETUP_ID_BUILD, SETUP_CTL_RIGHT, 205, 185, 155, 10},
+// Templates in dialog units; every control's text is the string of its id.
+constexpr uint32_t kDef = WIN_DS_DEFAULT, kCentre = WIN_DS_CENTER, kSunken = WIN_DS_SUNKEN;
+#define SETUP_ITEM(id, kind, x, y, w, h, style) \
+  { id, kind, x, y, w, h, id, nullptr, style }
+
+constexpr winDLGITEM kLauncher[] = {
+    SETUP_ITEM(0, WIN_CTL_TEXT, 5, 5, 30, 30, kSunken),  // the icon's etched frame
+    SETUP_ITEM(0, WIN_CTL_ICON, 10, 10, 21, 20, 0),
+    SETUP_ITEM(SETUP_ID_PLAY, WIN_CTL_BUTTON, 205, 10, 155, 25, 0),
+    SETUP_ITEM(SETUP_ID_INSTALL, WIN_CTL_BUTTON, 205, 45, 155, 25, 0),
+    SETUP_ITEM(SETUP_ID_DOCS, WIN_CTL_BUTTON, 205, 80, 155, 25, 0),
+    SETUP_ITEM(SETUP_ID_GRAPHICS, WIN_CTL_BUTTON, 205, 115, 155, 25, 0),
+    SETUP_ITEM(SETUP_ID_EXIT, WIN_CTL_BUTTON, 205, 150, 155, 25, 0),
+    SETUP_ITEM(SETUP_ID_BUILD, WIN_CTL_TEXT, 205, 185, 155, 10, 0),
 };
-constexpr setupCONTROL kGraphics[] = {
-    {SETUP_ID_OK, SETUP_CTL_DEFBUTTON, 89, 64, 50, 15},
-    {SETUP_ID_CANCEL, SETUP_CTL_BUTTON, 148, 64, 50, 15},
-    {0, SETUP_CTL_ICON, 10, 10, 21, 20},
-    {SETUP_ID_GRAPHICS_TEXT, SETUP_CTL_CENTRED, 40, 5, 230, 20},
-    {SETUP_ID_GRAPHICS_NOTE, SETUP_CTL_CENTRED, 40, 35, 230, 15},
-    {0, SETUP_CTL_LINE, 5, 55, 277, 1},
+constexpr winDLGITEM kGraphics[] = {
+    SETUP_ITEM(SETUP_ID_OK, WIN_CTL_BUTTON, 89, 64, 50, 15, kDef),
+    SETUP_ITEM(SETUP_ID_CANCEL, WIN_CTL_BUTTON, 148, 64, 50, 15, 0),
+    SETUP_ITEM(0, WIN_CTL_ICON, 10, 10, 21, 20, 0),
+    SETUP_ITEM(SETUP_ID_GRAPHICS_TEXT, WIN_CTL_TEXT, 40, 5, 230, 20, kCentre),
+    SETUP_ITEM(SETUP_ID_GRAPHICS_NOTE, WIN_CTL_TEXT, 40, 35, 230, 15, kCentre),
+    SETUP_ITEM(0, WIN_CTL_LINE, 5, 55, 277, 1, 0),
 };
-constexpr setupCONTROL kRemoval[] = {
-    {SETUP_ID_OK, SETUP_CTL_DEFBUTTON, 101, 115, 50, 15},
-    {SETUP_ID_CANCEL, SETUP_CTL_BUTTON, 161, 115, 50, 15},
-    {0, SETUP_CTL_ICON, 5, 5, 21, 20},
-    {SETUP_ID_REMOVE_TITLE, SETUP_CTL_CENTRED, 40, 5, 265, 20},
-    {SETUP_ID_REMOVE_SETTINGS, SETUP_CTL_CHECK, 5, 35, 295, 10},
-    {SETUP_ID_REMOVE_PROFILES, SETUP_CTL_CHECK, 5, 50, 295, 10},
-    {SETUP_ID_REMOVE_GHOSTS, SETUP_CTL_CHECK, 5, 65, 295, 10},
-    {SETUP_ID_REMOVE_FACES, SETUP_CTL_CHECK, 5, 80, 295, 10},
-    {0, SETUP_CTL_LINE, 5, 95, 302, 1},
-    {SETUP_ID_PROGRESS, SETUP_CTL_TEXT, 7, 100, 300, 10},
+constexpr winDLGITEM kRemoval[] = {
+    SETUP_ITEM(SETUP_ID_OK, WIN_CTL_BUTTON, 101, 115, 50, 15, kDef),
+    SETUP_ITEM(SETUP_ID_CANCEL, WIN_CTL_BUTTON, 161, 115, 50, 15, 0),
+    SETUP_ITEM(0, WIN_CTL_ICON, 5, 5, 21, 20, 0),
+    SETUP_ITEM(SETUP_ID_REMOVE_TITLE, WIN_CTL_TEXT, 40, 5, 265, 20, kCentre),
+    SETUP_ITEM(SETUP_ID_REMOVE_SETTINGS, WIN_CTL_CHECK, 5, 35, 295, 10, 0),
+    SETUP_ITEM(SETUP_ID_REMOVE_PROFILES, WIN_CTL_CHECK, 5, 50, 295, 10, 0),
+    SETUP_ITEM(SETUP_ID_REMOVE_GHOSTS, WIN_CTL_CHECK, 5, 65, 295, 10, 0),
+    SETUP_ITEM(SETUP_ID_REMOVE_FACES, WIN_CTL_CHECK, 5, 80, 295, 10, 0),
+    SETUP_ITEM(0, WIN_CTL_LINE, 5, 95, 302, 1, 0),
+    SETUP_ITEM(SETUP_ID_PROGRESS, WIN_CTL_TEXT, 7, 100, 300, 10, 0),
 };
-constexpr setupCONTROL kConfig[] = {
-    {SETUP_ID_OK, SETUP_CTL_DEFBUTTON, 91, 283, 50, 15},
-    {SETUP_ID_CANCEL, SETUP_CTL_BUTTON, 150, 283, 50, 15},
-    {0, SETUP_CTL_ICON, 5, 5, 21, 20},
-    {SETUP_ID_CONFIG_TITLE, SETUP_CTL_CENTRED, 35, 5, 250, 26},
-    {0, SETUP_CTL_LINE, 5, 275, 281, 1},
-    {0, SETUP_CTL_LINE, 5, 215, 281, 1},
-    {1017, SETUP_CTL_CHECK, 5, 35, 275, 10},
-    {1018, SETUP_CTL_CHECK, 5, 50, 275, 10},
-    {1019, SETUP_CTL_CHECK, 5, 65, 275, 10},
-    {1020, SETUP_CTL_CHECK, 5, 80, 275, 10},
-    {1021, SETUP_CTL_CHECK, 5, 95, 275, 10},
-    {1022, SETUP_CTL_CHECK, 5, 110, 275, 10},
-    {1023, SETUP_CTL_CHECK, 5, 125, 275, 10},
-    {1024, SETUP_CTL_CHECK, 5, 140, 275, 10},
-    {1025, SETUP_CTL_CHECK, 5, 155, 275, 10},
-    {1026, SETUP_CTL_CHECK, 5, 170, 275, 10},
-    {1027, SETUP_CTL_CHECK, 5, 185, 275, 10},
-    {1028, SETUP_CTL_CHECK, 5, 200, 275, 10},
-    {1029, SETUP_CTL_TEXT, 5, 220, 280, 10},
-    {SETUP_ID_RATE, SETUP_CTL_COMBO, 20, 230, 120, 90},
-    {1031, SETUP_CTL_TEXT, 5, 245, 280, 10},
-    {SETUP_ID_DBLCLICK, SETUP_CTL_EDIT, 20, 255, 110, 12},
+constexpr winDLGITEM kConfig[] = {
+    SETUP_ITEM(SETUP_ID_OK, WIN_CTL_BUTTON, 91, 283, 50, 15, kDef),
+    SETUP_ITEM(SETUP_ID_CANCEL, WIN_CTL_BUTTON, 150, 283, 50, 15, 0),
+    SETUP_ITEM(0, WIN_CTL_ICON, 5, 5, 21, 20, 0),
+    SETUP_ITEM(SETUP_ID_CONFIG_TITLE, WIN_CTL_TEXT, 35, 5, 250, 26, kCentre),
+    SETUP_ITEM(0, WIN_CTL_LINE, 5, 275, 281, 1, 0),
+    SETUP_ITEM(0, WIN_CTL_LINE, 5, 215, 281, 1, 0),
+    SETUP_ITEM(1017, WIN_CTL_CHECK, 5, 35, 275, 10, 0),
+    SETUP_ITEM(1018, WIN_CTL_CHECK, 5, 50, 275, 10, 0),
+    SETUP_ITEM(1019, WIN_CTL_CHECK, 5, 65, 275, 10, 0),
+    SETUP_ITEM(1020, WIN_CTL_CHECK, 5, 80, 275, 10, 0),
+    SETUP_ITEM(1021, WIN_CTL_CHECK, 5, 95, 275, 10, 0),
+    SETUP_ITEM(1022, WIN_CTL_CHECK, 5, 110, 275, 10, 0),
+    SETUP_ITEM(1023, WIN_CTL_CHECK, 5, 125, 275, 10, 0),
+    SETUP_ITEM(1024, WIN_CTL_CHECK, 5, 140, 275, 10, 0),
+    SETUP_ITEM(1025, WIN_CTL_CHECK, 5, 155, 275, 10, 0),
+    SETUP_ITEM(1026, WIN_CTL_CHECK, 5, 170, 275, 10, 0),
+    SETUP_ITEM(1027, WIN_CTL_CHECK, 5, 185, 275, 10, 0),
+    SETUP_ITEM(1028, WIN_CTL_CHECK, 5, 200, 275, 10, 0),
+    SETUP_ITEM(1029, WIN_CTL_TEXT, 5, 220, 280, 10, 0),
+    SETUP_ITEM(SETUP_ID_RATE, WIN_CTL_COMBO, 20, 230, 120, 90, 0),
+    SETUP_ITEM(1031, WIN_CTL_TEXT, 5, 245, 280, 10, 0),
+    // The digits-only number field.
+    SETUP_ITEM(SETUP_ID_DBLCLICK, WIN_CTL_TEXT, 20, 255, 110, 12, kSunken),
 };
+#undef SETUP_ITEM
 
 template <size_t N>
-constexpr setupTEMPLATE templateOf(int32_t id, int16_t w, int16_t h, const setupCONTROL (&c)[N]) {
-  return {id, w, h, c, static_cast<int32_t>(N)};
+constexpr winDLGTEMPLATE templateOf(int id, int w, int h, const winDLGITEM (&items)[N]) {
+  return {id, "", w, h, items, static_cast<int>(N)};
 }
-constexpr setupTEMPLATE kTemplates[] = {
+constexpr winDLGTEMPLATE kTemplates[] = {
     templateOf(101, 366, 196, kLauncher),
     templateOf(102, 287, 86, kGraphics),
     templateOf(103, 312, 134, kRemoval),
@@ -93,9 +100,6 @@ constexpr setupTEMPLATE kTemplates[] = {
 };
 
 constexpr int kRates[] = {60, 70, 72, 75, 85, 100, 120};
-// A scripted run that keeps pressing buttons which leave the dialog open
-// ends after this many commands.
-constexpr int kScriptedCommandsMax = 64;
 #define SETUP_FRAMEWORK_TITLE "Vekstan Games"
 constexpr uint32_t SETUP_STARTUP_FLAGS = 264;
 
@@ -104,20 +108,6 @@ constexpr uint32_t SETUP_STARTUP_FLAGS = 264;
 winDIALOG* g_progressDialog = nullptr;  // the removal dialog while it deletes
 
 // ---- internal functions ----------------------------------------------------
-
-int winKindOf(int32_t kind) {
-  switch (kind) {
-    case SETUP_CTL_BUTTON:
-    case SETUP_CTL_DEFBUTTON: return WIN_CTL_BUTTON;
-    case SETUP_CTL_CHECK: return WIN_CTL_CHECK;
-    case SETUP_CTL_COMBO: return WIN_CTL_COMBO;
-    case SETUP_CTL_TEXT:
-    case SETUP_CTL_CENTRED:
-    case SETUP_CTL_RIGHT:
-    case SETUP_CTL_EDIT: return WIN_CTL_TEXT;
-    default: return WIN_CTL_NONE;
-  }
-}
 
 // A text of the table used as a format of one value: its first conversion
 // takes the value's text, "%%" gives '%', any other conversion stays as
@@ -150,10 +140,6 @@ std::string formatOne(const std::string& format, const std::string& value) {
 
 void errorBox(int32_t id, const std::string& value = "") {
   vekErrorBox("%s", formatOne(setupText(id), value).c_str());
-}
-
-bool isDisabled(const setupCONTEXT* ctx, int32_t id) {
-  return std::find(ctx->disabled.begin(), ctx->disabled.end(), id) != ctx->disabled.end();
 }
 
 std::vector<std::string> withArgs(const std::vector<std::string>& first, const std::vector<std::string>& rest) {
@@ -192,10 +178,10 @@ void launcherCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
     case SETUP_ID_FILL:
       winSetItemText(d, SETUP_ID_BUILD, formatOne(setupText(SETUP_TEXT_BUILD), ctx->build).c_str());
       // No installer is run on this platform; the game needs its folder.
-      ctx->disabled.push_back(SETUP_ID_INSTALL);
+      winEnableItem(d, SETUP_ID_INSTALL, 0);
       if (ctx->installFolder.empty()) {
-        ctx->disabled.push_back(SETUP_ID_PLAY);
-        ctx->disabled.push_back(SETUP_ID_GRAPHICS);
+        winEnableItem(d, SETUP_ID_PLAY, 0);
+        winEnableItem(d, SETUP_ID_GRAPHICS, 0);
       }
       break;
     case SETUP_ID_PLAY: {
@@ -383,10 +369,22 @@ void scriptFromEnvironment() {
   }
 }
 
+// The dialog's procedure: a press goes to the job's handler; the run ends
+// when the handler closes the program.
+int dialogProc(winDIALOG* d, int id, int notify, void* user) {
+  auto* ctx = static_cast<setupCONTEXT*>(user);
+  if (notify != WIN_NOTIFY_PRESS) return WIN_DLG_STAY;
+  setupCommand(ctx, d, id);
+  return ctx->closed ? id : WIN_DLG_STAY;
+}
+
+const char* tableText(int id, void*) {
+  return vekHasString(vekCurTable, static_cast<uint32_t>(id), 0) ? _vekGetString(vekCurTable, id) : nullptr;
+}
+
 // The job's dialog until a handler closes it.
 int runDialog(setupCONTEXT* ctx) {
-  const setupTEMPLATE* t = setupFindTemplate(100 + ctx->state);
-  if (ctx->state == SETUP_CONFIG) t = setupFindTemplate(104);
+  const winDLGTEMPLATE* t = setupFindTemplate(ctx->state == SETUP_CONFIG ? 104 : 100 + ctx->state);
   winDIALOG* d = t ? setupCreateDialog(*t) : nullptr;
   if (!d) {
     errorBox(SETUP_TEXT_NOT_FOUND);
@@ -394,16 +392,10 @@ int runDialog(setupCONTEXT* ctx) {
   }
   setupCommand(ctx, d, SETUP_ID_FILL);
   scriptFromEnvironment();
-  for (int n = 0; !ctx->closed; ++n) {
-    if (n >= kScriptedCommandsMax) {
-      std::fprintf(stderr, "dksetup: the dialog stays open after %d commands; closing\n", n);
-      break;
-    }
-    setupInstancePoll(ctx->state, raised);
-    const int id = winDialogRun(d);
-    if (isDisabled(ctx, id)) continue;
-    setupCommand(ctx, d, id);
-  }
+  winDialogSetProc(d, dialogProc, ctx);
+  setupInstanceServe(ctx->state, raised);
+  winDialogRun(d);
+  setupInstanceRelease();
   winDialogDestroy(d);
   return 0;
 }
@@ -412,27 +404,20 @@ int runDialog(setupCONTEXT* ctx) {
 
 // ---- public functions ------------------------------------------------------
 
-const setupTEMPLATE* setupFindTemplate(int32_t id) {
-  for (const setupTEMPLATE& t : kTemplates)
+const winDLGTEMPLATE* setupFindTemplate(int32_t id) {
+  for (const winDLGTEMPLATE& t : kTemplates)
     if (t.id == id) return &t;
   return nullptr;
 }
 
 std::string setupText(int32_t id) { return _vekGetString(vekCurTable, id); }
 
-winDIALOG* setupCreateDialog(const setupTEMPLATE& t) {
-  winDIALOG* d = winDialogCreate("");
+winDIALOG* setupCreateDialog(const winDLGTEMPLATE& t) {
+  winDIALOG* d = winDialogFromTemplate(t);
   if (!d) return nullptr;
-  for (int32_t i = 0; i < t.count; ++i) {
-    const setupCONTROL& c = t.controls[i];
-    const int kind = winKindOf(c.kind);
-    if (c.id <= 0 || kind == WIN_CTL_NONE) continue;
-    winDialogAddControl(d, c.id, kind, "");
-    if (c.kind == SETUP_CTL_DEFBUTTON) winDialogSetDefaultButton(d, c.id);
-  }
+  winDialogSetTexts(d, SETUP_TEXT_CAPTION, tableText, nullptr);
   // The launcher has no default button: Enter leaves it.
   if (t.id == 101) winDialogSetDefaultButton(d, SETUP_ID_EXIT);
-  vekSetDialogStrings(d, vekCurTable);
   if (t.id == 103)
     for (int32_t id : {SETUP_ID_REMOVE_SETTINGS, SETUP_ID_REMOVE_PROFILES, SETUP_ID_REMOVE_GHOSTS})
       winSetCheck(d, id, 1);

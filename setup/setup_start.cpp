@@ -20,9 +20,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 // ---- types -----------------------------------------------------------------
 
@@ -44,6 +46,9 @@ constexpr int kAnswerWaitMs = 2000;  // a first instance that hangs is not waite
 // ---- state -----------------------------------------------------------------
 
 int g_listen = -1;
+std::thread g_server;  // answers askers while a dialog runs modally
+std::atomic<bool> g_stop{false};
+constexpr int kServeStepMs = 100;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -234,7 +239,22 @@ void setupInstancePoll(int32_t state, void (*raise)()) {
   }
 }
 
+void setupInstanceServe(int32_t state, void (*raise)()) {
+  if (g_listen < 0 || g_server.joinable()) return;
+  g_stop = false;
+  g_server = std::thread([state, raise] {
+    while (!g_stop) {
+      pollfd p{g_listen, POLLIN, 0};
+      if (::poll(&p, 1, kServeStepMs) > 0) setupInstancePoll(state, raise);
+    }
+  });
+}
+
 void setupInstanceRelease() {
+  if (g_server.joinable()) {
+    g_stop = true;
+    g_server.join();
+  }
   if (g_listen >= 0) ::close(g_listen);
   g_listen = -1;
 }

@@ -5,6 +5,7 @@
 // program shows is in the table.
 #include "core/framework/vek.h"
 #include "core/framework/vekstr.h"
+#include "platform/win/windialog.h"
 #include "setup/setup.h"
 #include "testing/scratch.h"
 
@@ -80,10 +81,10 @@ TEST(DksetupFiles, EveryTextTheProgramShowsIsInTheTable) {
   std::vector<int32_t> ids = {1, 2, 10, 11, 600, 601, 602};
   for (int32_t id = 500; id <= 507; ++id) ids.push_back(id);
   for (int32_t d = 101; d <= 104; ++d) {
-    const setupTEMPLATE* t = setupFindTemplate(d);
+    const winDLGTEMPLATE* t = setupFindTemplate(d);
     ASSERT_NE(t, nullptr);
     for (int32_t i = 0; i < t->count; ++i)
-      if (t->controls[i].id) ids.push_back(t->controls[i].id);
+      if (t->items[i].textId) ids.push_back(t->items[i].textId);
   }
   for (int32_t id = 1000; id <= 1032; ++id) ids.push_back(id);
   for (int32_t id : ids) EXPECT_TRUE(vekHasString(table, uint32_t(id), 0)) << id;
