@@ -29,7 +29,8 @@ TEST(Dksetup, MakeSetupWithoutADisplayStartsTheGameFromTheLauncher) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   const drovak::testing::ProgramResult r = drovak::testing::runProgram(
-      "/bin/sh", {std::string(std::getenv("DROVAK_SOURCE_DIR")) + "/scripts/run-game.sh", tree, "--setup"}, scratch);
+      "/bin/sh", {std::string(std::getenv("DROVAK_SOURCE_DIR")) + "/scripts/run-game.sh", tree, "--setup"},
+      scratch);
   if (display) setenv("DISPLAY", keptDisplay.c_str(), 1);
   const std::string log = drovak::testing::readText(tree + "/config/" GM_LOG_FILE);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err << log;
