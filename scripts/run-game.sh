@@ -149,9 +149,11 @@ case "$what" in
     if [ -n "$headless" ]; then
       echo "run-game.sh: no display: the launcher's Play button is pressed by script"
       rm -f "$config/game_dbg.log"
-      said=$(DKSETUP_SCRIPT="press 1000" "$setup" -startup -ini "$config")
-      echo "$said"
-      pid=${said##*pid }
+      # Into a file: the game keeps the launcher's output open while it runs.
+      said="$config/dksetup-out.txt"
+      DKSETUP_SCRIPT="press 1000" "$setup" -startup -ini "$config" > "$said"
+      cat "$said"
+      pid=$(sed -n 's/^dksetup: started the game, pid \([0-9]*\)$/\1/p' "$said")
       case "$pid" in
         ''|*[!0-9]*) echo "run-game.sh: the launcher started no game" >&2; exit 1 ;;
       esac
@@ -161,6 +163,11 @@ case "$what" in
       done
       sleep "$menu_seconds"
       kill "$pid" 2>/dev/null || true
+      waited=0
+      while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 10 ]; do
+        sleep 1; waited=$((waited + 1))
+      done
+      kill -9 "$pid" 2>/dev/null || true
       if grep -qs "Drovak started" "$config/game_dbg.log"; then
         echo "run-game.sh: the launcher started the game (pid $pid), ended after its start-up; its log is $config/game_dbg.log"
       else

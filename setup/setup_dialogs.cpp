@@ -16,6 +16,7 @@
 #include "platform/win/winpath.h"
 
 #include <errno.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -174,6 +175,9 @@ bool readWhole(const std::string& path, std::string* out) {
 // ---- launcher (101) and graphics set-up (102) ----
 
 void launcherCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
+  // Games and viewers started from the launcher that have ended leave no zombie.
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
   switch (command) {
     case SETUP_ID_FILL:
       winSetItemText(d, SETUP_ID_BUILD, formatOne(setupText(SETUP_TEXT_BUILD), ctx->build).c_str());

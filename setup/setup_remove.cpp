@@ -8,6 +8,7 @@
 
 #include "game/config/gm_config.h"
 #include "game/player/gm_player.h"
+#include "platform/win/winpath.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -54,12 +55,6 @@ void stays(const std::string& path, std::vector<std::string>* stayed) {
   if (stayed) stayed->push_back(path);
 }
 
-void removeFile(const std::string& path, std::vector<std::string>* stayed) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return;
-  if (::unlink(path.c_str()) != 0) stays(path, stayed);
-}
-
 // The stems of a folder's profiles, before they go.
 std::vector<std::string> profileStems(const std::string& folder) {
   std::vector<std::string> stems;
@@ -81,6 +76,9 @@ void step(void (*progress)(int32_t), int32_t id) {
 void setupDeleteFiles(const std::string& folder, const char* pattern, bool recursive,
                       std::vector<std::string>* stayed, const std::vector<std::string>* withStem) {
   if (folder.empty() || !pattern) return;
+  // Folder names come from config.gm: matched without case, as the game opens them.
+  const std::string found = winResolvePath(folder.c_str());
+  if (found != folder) return setupDeleteFiles(found, pattern, recursive, stayed, withStem);
   std::vector<Entry> entries;
   if (!listOf(folder, &entries)) return;
   for (const Entry& e : entries) {
@@ -101,15 +99,15 @@ void setupDeleteFiles(const std::string& folder, const char* pattern, bool recur
 
 void setupRemoveAlways(const setupGAMEFILES& files, std::vector<std::string>* stayed) {
   for (const std::string& home : files.homes) {
-    removeFile(home + "/" GM_SETTINGS_FILE ".bak", stayed);
-    removeFile(home + "/" GM_LOG_FILE, stayed);
+    setupDeleteFiles(home, GM_SETTINGS_FILE ".bak", false, stayed);
+    setupDeleteFiles(home, GM_LOG_FILE, false, stayed);
   }
 }
 
 void setupRemoveChosen(const setupGAMEFILES& files, const setupREMOVAL& what, void (*progress)(int32_t),
                        std::vector<std::string>* stayed) {
   if (what.settings)
-    for (const std::string& home : files.homes) removeFile(home + "/" GM_SETTINGS_FILE, stayed);
+    for (const std::string& home : files.homes) setupDeleteFiles(home, GM_SETTINGS_FILE, false, stayed);
   if (what.profiles) {
     step(progress, SETUP_TEXT_PROGRESS_PROFILES);
     for (const std::string& folder : files.players) {

@@ -314,3 +314,23 @@ TEST(SetupRemoval, SilentOrderAndProgress) {
                                          SETUP_TEXT_PROGRESS_FACES}));
   EXPECT_FALSE(fs::exists(root + "/faces/g.tga"));
 }
+
+TEST(SetupRemoval, GameFilesFoundWithoutCase) {
+  const std::string root = scratchDir("removal/case");
+  fs::remove_all(root);
+  for (const char* f :
+       {"home/DROVAK.VEK.BAK", "home/Game_Dbg.Log", "home/drovak.vek", "home/Drovak.vek.old", "Players/a.scp"})
+    writeText(root + "/" + f, "x");
+  setupGAMEFILES files;
+  files.homes = {root + "/home"};
+  files.players = {root + "/players"};  // as config.gm may spell it
+  std::vector<std::string> stayed;
+  setupRemoveAlways(files, &stayed);
+  setupRemoveChosen(files, setupREMOVAL{}, nullptr, &stayed);
+  EXPECT_TRUE(stayed.empty());
+  EXPECT_FALSE(fs::exists(root + "/home/DROVAK.VEK.BAK"));
+  EXPECT_FALSE(fs::exists(root + "/home/Game_Dbg.Log"));
+  EXPECT_FALSE(fs::exists(root + "/home/drovak.vek"));
+  EXPECT_FALSE(fs::exists(root + "/Players/a.scp"));
+  EXPECT_TRUE(fs::exists(root + "/home/Drovak.vek.old"));
+}

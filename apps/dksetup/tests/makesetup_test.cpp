@@ -8,6 +8,7 @@
 #include "testing/scratch.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,14 @@ TEST(Dksetup, MakeSetupWithoutADisplayStartsTheGameFromTheLauncher) {
       scratch);
   if (display) setenv("DISPLAY", keptDisplay.c_str(), 1);
   const std::string log = drovak::testing::readText(tree + "/config/" GM_LOG_FILE);
+  // The game the launcher started is gone when the script ends.
+  const std::string said = "dksetup: started the game, pid ";
+  const size_t at = r.out.find(said);
+  const pid_t game = at == std::string::npos ? 0 : pid_t(std::atoi(r.out.c_str() + at + said.size()));
+  if (game > 0 && ::kill(game, 0) == 0) {
+    ::kill(game, SIGKILL);
+    ADD_FAILURE() << "the game " << game << " still ran";
+  }
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err << log;
   EXPECT_NE(r.out.find("dksetup: started the game, pid "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("the launcher started the game"), std::string::npos) << r.out;
