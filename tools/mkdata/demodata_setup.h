@@ -13,6 +13,8 @@
 
 // The folder below the demo data folder that holds the setup's files.
 #define DEMO_SETUP_DIR "Setup"
+// Its files: the settings file, the table and the documentation page.
+constexpr int DEMO_SETUP_FILES = 3;
 
 std::string mkdataSetupIniText();
 // The setup's English texts: every id its dialogs and boxes show.
