@@ -9,8 +9,10 @@
 
 #include "platform/win/winpath.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +84,26 @@ bool valueOf(const std::string& area, int32_t* out) {
 }
 
 std::atomic<unsigned> g_tempCounter{0};
+#define SETUP_TEMP_PREFIX ".config.gm."
+#define SETUP_TEMP_SUFFIX ".tmp"
+
+// Temporary files of writers that died before their rename (their process
+// is gone) are removed: a killed editor leaves no litter for long.
+void removeStaleTemps(const std::string& folder) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  const size_t prefix = std::strlen(SETUP_TEMP_PREFIX), suffix = std::strlen(SETUP_TEMP_SUFFIX);
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() <= prefix + suffix || name.compare(0, prefix, SETUP_TEMP_PREFIX) != 0 ||
+        name.compare(name.size() - suffix, suffix, SETUP_TEMP_SUFFIX) != 0)
+      continue;
+    const long pid = std::strtol(name.c_str() + prefix, nullptr, 10);
+    if (pid > 0 && pid != long(getpid()) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+      ::unlink((folder + "/" + name).c_str());
+  }
+  ::closedir(d);
+}
 
 }  // namespace
 
@@ -159,8 +181,9 @@ bool setupWriteScript(const std::string& path, const std::string& text, std::str
   if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
   const size_t slash = target.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-  const std::string temp = folder + "/.config.gm." + std::to_string(getpid()) + "." +
-                           std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
+  removeStaleTemps(folder);
+  const std::string temp = folder + "/" SETUP_TEMP_PREFIX + std::to_string(getpid()) + "." +
+                           std::to_string(g_tempCounter.fetch_add(1)) + SETUP_TEMP_SUFFIX;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     *why = "cannot create " + temp + ": " + std::strerror(errno);

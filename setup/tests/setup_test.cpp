@@ -244,6 +244,12 @@ TEST(SetupEditor, KilledWriterLeavesAWholeScript) {
     const std::string now = readText(path);
     EXPECT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
   }
+  // The next write clears what the killed writers left.
+  ASSERT_TRUE(setupWriteScript(path, a, &why));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"config.gm"});
 }
 
 TEST(SetupRemoval, NoLinkFollowedCaseIgnoredEachTriedOnce) {
