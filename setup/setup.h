@@ -82,7 +82,8 @@ setupGAMEFILES setupFindGameFiles();
 
 #define SETUP_WINDOW_CLASS "VEK_GAMES_DKSETUPMAINHWND"
 
-// An abstract UNIX socket named after the window class and the uid.
+// An abstract UNIX socket named after the window class and the uid (and
+// the per-user folder, which a process may be given with DROVAK_CONFIG_HOME).
 // setupInstanceClaim: asks a running instance first; true when it runs the
 // same job (it has come to the front: this one ends). Otherwise it listens
 // itself when the name is free (a second instance beside the first does not).

@@ -76,11 +76,21 @@ bool readFile(const std::string& path, std::string* out) {
   return ok;
 }
 
-// The abstract address: a leading zero byte, then the class and the uid.
+// FNV-1a of a text: a short stable tag of the per-user folder.
+uint32_t tagOf(const std::string& text) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : text) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+// The abstract address: a leading zero byte, then the class and the uid,
+// and a tag of the per-user folder (one a user, unless DROVAK_CONFIG_HOME
+// gives a process a store of its own, as each test has).
 socklen_t addressOf(const char* name, sockaddr_un* a) {
   std::memset(a, 0, sizeof *a);
   a->sun_family = AF_UNIX;
-  const int n = std::snprintf(a->sun_path + 1, sizeof a->sun_path - 1, "%s.%u", name, unsigned(getuid()));
+  const int n = std::snprintf(a->sun_path + 1, sizeof a->sun_path - 1, "%s.%u.%08x", name, unsigned(getuid()),
+                              unsigned(tagOf(winConfigHome())));
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size_t(n));
 }
 
