@@ -3,6 +3,7 @@
 // leave the program folder is never used as a table's file name.
 #include "setup/setup.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Read again from a file that holds only what was read: the same values.
   const setupINI again = setupParseIni("[" SETUP_INI_SECTION "]\n" SETUP_INI_LANGUAGE "=" + ini.language +
                                        "\n" SETUP_INI_BUILD "=" + ini.build + "\n");
-  if (ini.language.find_first_of("\r\n") == std::string::npos && !ini.language.empty() &&
-      again.language != ini.language)
-    std::abort();
+  // A value cut at its field's size may end in a blank, which a second read
+  // trims as it trims every value's ends.
+  const bool plain = !ini.language.empty() && ini.language.find_first_of("\r\n") == std::string::npos &&
+                     !std::isspace(static_cast<unsigned char>(ini.language.back()));
+  if (plain && again.language != ini.language) std::abort();
   return 0;
 }
