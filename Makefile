@@ -3,6 +3,7 @@
 #               as a player starts it (headless: a scripted road through the menus to a short race)
 #   make test   install what is missing, build with ASan+UBSan, run every test
 # Further: make run-dev (the developer race of the demo map), make level-view (the demo level),
+# make setup (the setup program's launcher, dksetup -startup: its Play button starts the game),
 # make fuzz (FUZZ_SECONDS=60 per target), make bench, make clean.
 
 JOBS          ?= $(shell nproc)
@@ -12,7 +13,7 @@ BUILD_FUZZ    ?= build/fuzz
 FUZZ_SECONDS  ?= 60
 CMAKE_GEN     := -G Ninja
 
-.PHONY: all deps test run run-dev level-view release fuzz bench clean
+.PHONY: all deps test run run-dev level-view setup release fuzz bench clean
 
 all: run
 
@@ -44,6 +45,9 @@ run-dev: release
 
 level-view: release
 	./scripts/run-game.sh $(BUILD_RUN) --level-view
+
+setup: release
+	./scripts/run-game.sh $(BUILD_RUN) --setup
 
 fuzz: deps
 	cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDROVAK_FUZZ=ON \

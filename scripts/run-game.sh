@@ -20,6 +20,10 @@
 #   run-game.sh <build> --level-view  the level view of the demo level: a
 #       window that circles it for a few seconds, or headless a few frames
 #       into demo-frame.png beside the build tree.
+#   run-game.sh <build> --setup       the setup program's launcher
+#       (dksetup -startup) on the same configuration folder; its Play button
+#       starts the game as above, without a display pressed by script, and
+#       the game it started is ended once its log shows it running.
 #   run-game.sh <build> <arguments>   the game with these arguments.
 set -e
 # The demo race map of the developer race.
@@ -47,6 +51,7 @@ what=player
 case "$1" in
   --dev) what=dev; shift ;;
   --level-view) what=levelview; shift ;;
+  --setup) what=setup; shift ;;
   "") ;;
   *) what=asked ;;
 esac
@@ -133,6 +138,45 @@ case "$what" in
     else
       echo "run-game.sh: the developer race of $demo_map; closing the window ends it"
       run "developer race" -dev -map "$demo_map"
+    fi
+    ;;
+  setup)
+    setup="$dir/apps/drovak/dksetup"
+    if [ ! -x "$setup" ]; then
+      echo "run-game.sh: $dir has no setup program; build it first (make setup)" >&2
+      exit 1
+    fi
+    if [ -n "$headless" ]; then
+      echo "run-game.sh: no display: the launcher's Play button is pressed by script"
+      rm -f "$config/game_dbg.log"
+      # Into a file: the game keeps the launcher's output open while it runs.
+      said="$config/dksetup-out.txt"
+      DKSETUP_SCRIPT="press 1000" "$setup" -startup -ini "$config" > "$said"
+      cat "$said"
+      pid=$(sed -n 's/^dksetup: started the game, pid \([0-9]*\)$/\1/p' "$said")
+      case "$pid" in
+        ''|*[!0-9]*) echo "run-game.sh: the launcher started no game" >&2; exit 1 ;;
+      esac
+      waited=0
+      while ! grep -qs "Drovak started" "$config/game_dbg.log" && [ "$waited" -lt 60 ]; do
+        sleep 1; waited=$((waited + 1))
+      done
+      sleep "$menu_seconds"
+      kill "$pid" 2>/dev/null || true
+      waited=0
+      while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 10 ]; do
+        sleep 1; waited=$((waited + 1))
+      done
+      kill -9 "$pid" 2>/dev/null || true
+      if grep -qs "Drovak started" "$config/game_dbg.log"; then
+        echo "run-game.sh: the launcher started the game (pid $pid), ended after its start-up; its log is $config/game_dbg.log"
+      else
+        echo "run-game.sh: the game the launcher started wrote no log; see $config" >&2
+        exit 1
+      fi
+    else
+      echo "run-game.sh: the setup program's launcher: Play starts the game; Exit (or Esc) closes it"
+      "$setup" -startup -ini "$config"
     fi
     ;;
   asked) run "as asked" "$@" ;;

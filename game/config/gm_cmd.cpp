@@ -196,6 +196,8 @@ int _gmcFindConfigFolder(const VEKCommandLine* commandLine) {
   return !cl || configOption(cl, &g_config) ? 1 : 0;
 }
 
+int gmcFindConfigFolder(const VEKCommandLine* commandLine) { return _gmcFindConfigFolder(commandLine); }
+
 int _gmcParseCmdLine(const VEKCommandLine* commandLine) {
   g_config = defaultConfigFolder();
   vekPrint("Default configuration path: %s", g_config.c_str());
@@ -294,12 +296,4 @@ int gmcExecFile(const char* fileName) {
   tiohTermHandle(h);
   tioSetHandle(previous);
   return ok;
-}
-
-int gmcRegisterModuleDefaults() {
-  gmdRegisterDefaults();
-  gmVideoRegisterDefaults();
-  gmsSoundRegisterDefaults();
-  gmInputRegisterDefaults();
-  return gmnRegisterDefaults();
 }

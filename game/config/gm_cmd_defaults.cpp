@@ -127,3 +127,11 @@ int gmdRegisterDefaults() { return vekCfgAddSection(VEKCFG_APP, "Debug") && regi
 int gmVideoRegisterDefaults() { return registerAll(kVideo) && registerDetail(); }
 int gmsSoundRegisterDefaults() { return registerAll(kSound); }
 int gmInputRegisterDefaults() { return registerAll(kInput); }
+
+int gmcRegisterModuleDefaults() {
+  gmdRegisterDefaults();
+  gmVideoRegisterDefaults();
+  gmsSoundRegisterDefaults();
+  gmInputRegisterDefaults();
+  return gmnRegisterDefaults();
+}

@@ -137,6 +137,22 @@ int gmcRegisterModuleDefaults();
 // folder cannot be written: $XDG_STATE_HOME/drovak (~/.local/state/drovak).
 void gmGetProgramFilesDir(char* buffer, size_t size);
 
+// ---- the game's files, for the setup program ---------------------------------
+// The setup program finds what the game keeps where the game keeps it, by
+// the game's own rules: the configuration folder, config.gm and the folders
+// it names (gmPathGet), the fallback folder of the log and the settings file.
+
+class VEKCommandLine;
+// The configuration folder of a command line as the game takes it (-ini,
+// else the default); 1, or 0 when -ini has no usable value.
+int gmcFindConfigFolder(const VEKCommandLine* commandLine);
+// The config.gm the game reads: the configuration folder's own, else the
+// data folder's; "" when neither exists. A buffer the next call overwrites.
+const char* gmcConfigScriptPath();
+// Reads that script into the path table (after gmPathInit), as the game
+// does at start-up: 1 without errors, 0 when missing or with errors.
+int gmcReadConfigScript();
+
 // ---- start-up diagnostics --------------------------------------------------
 // Dumps into the debug log at level 0: the machine and the program (uname,
 // /proc/cpuinfo, memory, displays, the program folder, the command files),

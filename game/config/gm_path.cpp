@@ -396,15 +396,28 @@ int _gmcMakeConfigPath(const char* value, char* target, size_t size) {
   return 1;
 }
 
-int _gmcReadConfigGM() {
+const char* gmcConfigScriptPath() {
+  static std::string found;
+  found.clear();
   // The configuration folder's own script wins; the data folder's names the
   // demo data when the user has none.
   for (const char* folder : {gmcConfigFolder(), gmcDataFolder()}) {
     const std::string path = std::string(folder) + "/" GM_CONFIG_GM;
     if (!folder[0] || !winExists(path.c_str())) continue;
-    vekLogPrintf(3, "Reading %s\n", path.c_str());
-    return readConfigFile(path);
+    found = path;
+    break;
   }
-  vekLogPrintf(2, "No %s in %s or %s\n", GM_CONFIG_GM, gmcConfigFolder(), gmcDataFolder());
-  return 0;
+  return found.c_str();
 }
+
+int _gmcReadConfigGM() {
+  const std::string path = gmcConfigScriptPath();
+  if (path.empty()) {
+    vekLogPrintf(2, "No %s in %s or %s\n", GM_CONFIG_GM, gmcConfigFolder(), gmcDataFolder());
+    return 0;
+  }
+  vekLogPrintf(3, "Reading %s\n", path.c_str());
+  return readConfigFile(path);
+}
+
+int gmcReadConfigScript() { return _gmcReadConfigGM(); }

@@ -3,57 +3,35 @@
 // queue is process-wide, like the user in front of the screen.
 #include "platform/win/windialog.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 
-// ---- types -----------------------------------------------------------------
-
-namespace {
-
-struct Item {
-  std::string text;
-  intptr_t data = 0;
-};
-
-struct Control {
-  int id = 0;
-  int kind = WIN_CTL_NONE;
-  std::string text;
-  int checked = 0;
-  std::vector<Item> items;
-  int selected = WIN_ITEM_ERR;
-};
-
-}  // namespace
-
-struct winDIALOG {
-  std::string caption;
-  std::vector<Control> controls;
-  int defaultButton = 1;
-};
+#include "platform/win/winbox.h"
+#include "platform/win/windialog_local.h"
 
 // ---- state -----------------------------------------------------------------
 
 namespace {
 
 std::deque<std::string> g_script;
+int g_frontEnd = WIN_FRONT_AUTO;
+
+// Template items without an id of their own are numbered from here.
+constexpr int ANONYMOUS_ID = 0x10000;
 
 // ---- internal functions ----------------------------------------------------
 
-Control* find(winDIALOG* d, int id) {
-  if (!d) return nullptr;
-  for (Control& c : d->controls)
-    if (c.id == id) return &c;
-  return nullptr;
-}
+const winDLGCONTROL* find(const winDIALOG* d, int id) { return _winDialogFind(const_cast<winDIALOG*>(d), id); }
 
-const Control* find(const winDIALOG* d, int id) { return find(const_cast<winDIALOG*>(d), id); }
+bool isList(const winDLGCONTROL* c) { return c && (c->kind == WIN_CTL_COMBO || c->kind == WIN_CTL_LIST); }
 
-bool isList(const Control* c) { return c && (c->kind == WIN_CTL_COMBO || c->kind == WIN_CTL_LIST); }
-
-bool validIndex(const Control* c, int index) {
+bool validIndex(const winDLGCONTROL* c, int index) {
   return isList(c) && index >= 0 && static_cast<size_t>(index) < c->items.size();
 }
+
+bool takesAction(const winDLGCONTROL* c) { return c && c->enabled && c->visible; }
 
 // Reads a decimal number (with sign) and the blanks after it; false when none.
 bool number(const char*& s, long* out) {
@@ -67,7 +45,7 @@ bool number(const char*& s, long* out) {
   return true;
 }
 
-// Applies one line; returns the id pressed, or 0.
+// Applies one line; returns the run's result, or WIN_DLG_STAY.
 int apply(winDIALOG* d, const std::string& line) {
   const char* s = line.c_str();
   auto word = [&](const char* w) {
@@ -77,18 +55,63 @@ int apply(winDIALOG* d, const std::string& line) {
     return true;
   };
   long id, v;
-  if (word("press")) return number(s, &id) && id > 0 ? static_cast<int>(id) : 0;
+  if (word("press")) {
+    if (!number(s, &id) || id <= 0) return WIN_DLG_STAY;
+    const winDLGCONTROL* c = find(d, static_cast<int>(id));
+    // A command without a button of its own (Esc's 2) is pressed all the same.
+    if (c && !(takesAction(c) && c->kind == WIN_CTL_BUTTON)) return WIN_DLG_STAY;
+    return _winDialogAct(d, static_cast<int>(id), WIN_NOTIFY_PRESS);
+  }
   if (word("check")) {
-    if (number(s, &id) && number(s, &v)) winSetCheck(d, static_cast<int>(id), static_cast<int>(v));
+    winDLGCONTROL* c = number(s, &id) ? _winDialogFind(d, static_cast<int>(id)) : nullptr;
+    if (takesAction(c) && c->kind == WIN_CTL_CHECK && number(s, &v) && (v ? 1 : 0) != c->checked) {
+      c->checked = v ? 1 : 0;
+      return _winDialogAct(d, c->id, WIN_NOTIFY_CHECK);
+    }
   } else if (word("select")) {
-    if (number(s, &id) && number(s, &v)) winItemSetSel(d, static_cast<int>(id), static_cast<int>(v));
+    winDLGCONTROL* c = number(s, &id) ? _winDialogFind(d, static_cast<int>(id)) : nullptr;
+    if (takesAction(c) && number(s, &v) && validIndex(c, static_cast<int>(v))) {
+      c->selected = static_cast<int>(v);
+      return _winDialogAct(d, c->id, WIN_NOTIFY_SELECT);
+    }
   } else if (word("text")) {
     if (number(s, &id)) winSetItemText(d, static_cast<int>(id), s);
   }
-  return 0;
+  return WIN_DLG_STAY;
 }
 
 }  // namespace
+
+// ---- module functions --------------------------------------------------------
+
+winDLGCONTROL* _winDialogFind(winDIALOG* d, int id) {
+  if (!d) return nullptr;
+  for (winDLGCONTROL& c : d->controls)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+int _winDialogAct(winDIALOG* d, int id, int notify) {
+  if (d->proc) return d->proc(d, id, notify, d->procUser);
+  return notify == WIN_NOTIFY_PRESS ? id : WIN_DLG_STAY;
+}
+
+int _winDialogRunScript(winDIALOG* d) {
+  while (!g_script.empty()) {
+    std::string line = std::move(g_script.front());
+    g_script.pop_front();
+    int result = apply(d, line);
+    if (result != WIN_DLG_STAY) return result;
+  }
+  // No one there: the default button, then Esc, then Esc's answer.
+  const winDLGCONTROL* def = find(d, d->defaultButton);
+  if (!def || takesAction(def)) {
+    const int result = _winDialogAct(d, d->defaultButton, WIN_NOTIFY_PRESS);
+    if (result != WIN_DLG_STAY) return result;
+  }
+  const int result = _winDialogAct(d, WIN_DLG_CANCEL, WIN_NOTIFY_PRESS);
+  return result != WIN_DLG_STAY ? result : WIN_DLG_CANCEL;
+}
 
 // ---- public functions ------------------------------------------------------
 
@@ -98,11 +121,36 @@ winDIALOG* winDialogCreate(const char* caption) {
   return d;
 }
 
+winDIALOG* winDialogFromTemplate(const winDLGTEMPLATE& t) {
+  winDIALOG* d = winDialogCreate(t.caption);
+  d->width = t.width;
+  d->height = t.height;
+  int anonymous = ANONYMOUS_ID;
+  for (int i = 0; i < t.count; ++i) {
+    const winDLGITEM& item = t.items[i];
+    const int id = item.id > 0 ? item.id : anonymous++;
+    if (!winDialogAddControl(d, id, item.kind, item.text)) {
+      winDialogDestroy(d);
+      return nullptr;
+    }
+    winDLGCONTROL* c = _winDialogFind(d, id);
+    c->x = item.x;
+    c->y = item.y;
+    c->width = item.width;
+    c->height = item.height;
+    c->textId = item.textId;
+    c->style = item.style;
+    c->visible = !(item.style & WIN_DS_HIDDEN);
+    if (item.style & WIN_DS_DEFAULT) d->defaultButton = id;
+  }
+  return d;
+}
+
 void winDialogDestroy(winDIALOG* dialog) { delete dialog; }
 
 bool winDialogAddControl(winDIALOG* d, int id, int kind, const char* text) {
-  if (!d || id < 1 || kind < WIN_CTL_TEXT || kind > WIN_CTL_LIST || find(d, id)) return false;
-  Control c;
+  if (!d || id < 1 || kind < WIN_CTL_TEXT || kind > WIN_CTL_ICON || find(d, id)) return false;
+  winDLGCONTROL c;
   c.id = id;
   c.kind = kind;
   c.text = text ? text : "";
@@ -110,15 +158,90 @@ bool winDialogAddControl(winDIALOG* d, int id, int kind, const char* text) {
   return true;
 }
 
+bool winDialogPlaceControl(winDIALOG* d, int id, int x, int y, int width, int height) {
+  winDLGCONTROL* c = _winDialogFind(d, id);
+  if (!c) return false;
+  c->x = x;
+  c->y = y;
+  c->width = width;
+  c->height = height;
+  return true;
+}
+
+bool winDialogControlRect(const winDIALOG* d, int id, int* x, int* y, int* width, int* height) {
+  const winDLGCONTROL* c = find(d, id);
+  if (!c) return false;
+  if (x) *x = c->x;
+  if (y) *y = c->y;
+  if (width) *width = c->width;
+  if (height) *height = c->height;
+  return true;
+}
+
+uint32_t winDialogControlStyle(const winDIALOG* d, int id) {
+  const winDLGCONTROL* c = find(d, id);
+  return c ? c->style : 0;
+}
+
+void winDialogSetSize(winDIALOG* d, int width, int height) {
+  if (!d) return;
+  d->width = width;
+  d->height = height;
+}
+
+void winDialogGetSize(const winDIALOG* d, int* width, int* height) {
+  if (width) *width = d ? d->width : 0;
+  if (height) *height = d ? d->height : 0;
+}
+
+void winDialogSetCodePage(winDIALOG* d, int32_t codePage) {
+  if (d) d->codePage = codePage;
+}
+
+int32_t winDialogCodePage(const winDIALOG* d) { return d ? d->codePage : WIN_CP_LATIN; }
+
+void winDialogSetTexts(winDIALOG* d, int captionId, winDLGTEXTFN lookup, void* user) {
+  if (!d || !lookup) return;
+  if (captionId)
+    if (const char* text = lookup(captionId, user)) d->caption = text;
+  for (winDLGCONTROL& c : d->controls)
+    if (c.textId)
+      if (const char* text = lookup(c.textId, user)) c.text = text;
+}
+
+bool winEnableItem(winDIALOG* d, int id, int enable) {
+  winDLGCONTROL* c = _winDialogFind(d, id);
+  if (!c) return false;
+  c->enabled = enable != 0;
+  return true;
+}
+
+int winIsItemEnabled(const winDIALOG* d, int id) {
+  const winDLGCONTROL* c = find(d, id);
+  return c && c->enabled ? 1 : 0;
+}
+
+bool winShowItem(winDIALOG* d, int id, int show) {
+  winDLGCONTROL* c = _winDialogFind(d, id);
+  if (!c) return false;
+  c->visible = show != 0;
+  return true;
+}
+
+int winIsItemVisible(const winDIALOG* d, int id) {
+  const winDLGCONTROL* c = find(d, id);
+  return c && c->visible ? 1 : 0;
+}
+
 int winDialogControlKind(const winDIALOG* d, int id) {
-  const Control* c = find(d, id);
+  const winDLGCONTROL* c = find(d, id);
   return c ? c->kind : WIN_CTL_NONE;
 }
 
 std::vector<int> winDialogControlIds(const winDIALOG* d) {
   std::vector<int> ids;
   if (d)
-    for (const Control& c : d->controls) ids.push_back(c.id);
+    for (const winDLGCONTROL& c : d->controls) ids.push_back(c.id);
   return ids;
 }
 
@@ -128,7 +251,7 @@ bool winSetItemText(winDIALOG* d, int id, const char* text) {
     d->caption = text ? text : "";
     return true;
   }
-  Control* c = find(d, id);
+  winDLGCONTROL* c = _winDialogFind(d, id);
   if (!c) return false;
   c->text = text ? text : "";
   return true;
@@ -140,62 +263,72 @@ bool winGetItemText(const winDIALOG* d, int id, std::string* out) {
     *out = d->caption;
     return true;
   }
-  const Control* c = find(d, id);
+  const winDLGCONTROL* c = find(d, id);
   if (!c) return false;
   *out = c->text;
   return true;
 }
 
 bool winSetCheck(winDIALOG* d, int id, int checked) {
-  Control* c = find(d, id);
+  winDLGCONTROL* c = _winDialogFind(d, id);
   if (!c || c->kind != WIN_CTL_CHECK) return false;
   c->checked = checked ? 1 : 0;
   return true;
 }
 
 int winGetCheck(const winDIALOG* d, int id) {
-  const Control* c = find(d, id);
+  const winDLGCONTROL* c = find(d, id);
   return c && c->kind == WIN_CTL_CHECK ? c->checked : 0;
 }
 
 int winItemAdd(winDIALOG* d, int id, const char* text) {
-  Control* c = find(d, id);
+  winDLGCONTROL* c = _winDialogFind(d, id);
   if (!isList(c)) return WIN_ITEM_ERR;
-  c->items.push_back(Item{text ? text : "", 0});
-  return static_cast<int>(c->items.size() - 1);
+  winDLGITEMSTATE item{text ? text : "", 0};
+  if (!(c->style & WIN_DS_SORTED)) {
+    c->items.push_back(std::move(item));
+    return static_cast<int>(c->items.size() - 1);
+  }
+  // A sorted list puts the item after those that do not sort after it.
+  auto at = std::upper_bound(c->items.begin(), c->items.end(), item,
+                             [](const winDLGITEMSTATE& a, const winDLGITEMSTATE& b) { return a.text < b.text; });
+  const int index = static_cast<int>(at - c->items.begin());
+  c->items.insert(at, std::move(item));
+  if (c->selected >= index) ++c->selected;
+  return index;
 }
 
 bool winItemSetData(winDIALOG* d, int id, int index, intptr_t data) {
-  Control* c = find(d, id);
+  winDLGCONTROL* c = _winDialogFind(d, id);
   if (!validIndex(c, index)) return false;
   c->items[static_cast<size_t>(index)].data = data;
   return true;
 }
 
 intptr_t winItemGetData(const winDIALOG* d, int id, int index) {
-  const Control* c = find(d, id);
+  const winDLGCONTROL* c = find(d, id);
   return validIndex(c, index) ? c->items[static_cast<size_t>(index)].data : WIN_ITEM_ERR;
 }
 
 int winItemCount(const winDIALOG* d, int id) {
-  const Control* c = find(d, id);
+  const winDLGCONTROL* c = find(d, id);
   return isList(c) ? static_cast<int>(c->items.size()) : WIN_ITEM_ERR;
 }
 
 bool winItemGetText(const winDIALOG* d, int id, int index, std::string* out) {
-  const Control* c = find(d, id);
+  const winDLGCONTROL* c = find(d, id);
   if (!out || !validIndex(c, index)) return false;
   *out = c->items[static_cast<size_t>(index)].text;
   return true;
 }
 
 int winItemGetSel(const winDIALOG* d, int id) {
-  const Control* c = find(d, id);
+  const winDLGCONTROL* c = find(d, id);
   return isList(c) ? c->selected : WIN_ITEM_ERR;
 }
 
 bool winItemSetSel(winDIALOG* d, int id, int index) {
-  Control* c = find(d, id);
+  winDLGCONTROL* c = _winDialogFind(d, id);
   if (!isList(c)) return false;
   if (index == -1) {
     c->selected = WIN_ITEM_ERR;
@@ -207,7 +340,7 @@ bool winItemSetSel(winDIALOG* d, int id, int index) {
 }
 
 void winItemReset(winDIALOG* d, int id) {
-  Control* c = find(d, id);
+  winDLGCONTROL* c = _winDialogFind(d, id);
   if (!isList(c)) return;
   c->items.clear();
   c->selected = WIN_ITEM_ERR;
@@ -215,6 +348,21 @@ void winItemReset(winDIALOG* d, int id) {
 
 void winDialogSetDefaultButton(winDIALOG* d, int id) {
   if (d) d->defaultButton = id;
+}
+
+int winDialogDefaultButton(const winDIALOG* d) { return d ? d->defaultButton : 0; }
+
+void winDialogSetProc(winDIALOG* d, winDLGPROC proc, void* user) {
+  if (!d) return;
+  d->proc = proc;
+  d->procUser = user;
+}
+
+void winDialogSetFrontEnd(int frontEnd) { g_frontEnd = frontEnd; }
+
+int winDialogFrontEnd() {
+  if (g_frontEnd != WIN_FRONT_AUTO) return g_frontEnd;
+  return winIsHeadless() || !g_script.empty() ? WIN_FRONT_SCRIPT : WIN_FRONT_IMGUI;
 }
 
 void winDialogPushScript(const char* line) {
@@ -225,11 +373,11 @@ void winDialogClearScript() { g_script.clear(); }
 
 int winDialogRun(winDIALOG* d) {
   if (!d) return WIN_ITEM_ERR;
-  while (!g_script.empty()) {
-    std::string line = std::move(g_script.front());
-    g_script.pop_front();
-    int pressed = apply(d, line);
-    if (pressed) return pressed;
+  if (winDialogFrontEnd() == WIN_FRONT_IMGUI) {
+    const int result = _winDialogRunImGui(d);
+    if (result >= 0) return result;
+    std::fprintf(stderr, "dialog \"%s\": no window to show it in, its default answer is taken\n",
+                 d->caption.c_str());
   }
-  return d->defaultButton;
+  return _winDialogRunScript(d);
 }

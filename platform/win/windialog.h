@@ -1,9 +1,14 @@
 // The dialog model: a dialog holds controls found by id (texts, buttons,
-// check boxes, combo boxes and lists whose items carry pointer-sized data).
-// The set-up dialogs fill and read it through the framework's helpers. Its
-// front end here is scripted: tests queue what a user would do, and a dialog
-// run with nothing queued presses its default button.
-// Depends on: the standard library; nothing of the project.
+// check boxes, combo boxes and lists whose items carry pointer-sized data,
+// read-only fields, lines and icons), made from a template held as data (id,
+// kind, rectangle in dialog units, text id). The set-up dialogs fill and read
+// it through the framework's helpers. Two front ends run it: the scripted one
+// (tests queue what a user would do; a run with nothing queued presses the
+// default button) and a Dear ImGui window of its own (windialog_imgui.cpp),
+// chosen by winDialogSetFrontEnd. Texts are 8-bit text of the dialog's code
+// page (wintext.h), turned into UTF-8 only where they are drawn.
+// Depends on: the standard library; the ImGui front end on SDL2, OpenGL and
+// Dear ImGui inside the module; nothing of the project.
 // Errors: false, WIN_CTL_NONE or WIN_ITEM_ERR for a missing control, a wrong
 // kind or an index out of range; nothing is logged.
 // Ownership: winDialogCreate's dialog is the caller's, freed by winDialogDestroy;
@@ -24,6 +29,46 @@ constexpr int WIN_CTL_BUTTON = 2;
 constexpr int WIN_CTL_CHECK = 3;
 constexpr int WIN_CTL_COMBO = 4;
 constexpr int WIN_CTL_LIST = 5;
+constexpr int WIN_CTL_FIELD = 6;  // read-only text field (several lines when its text has them)
+constexpr int WIN_CTL_LINE = 7;   // etched line, no text
+constexpr int WIN_CTL_ICON = 8;   // the program's icon
+
+// Style bits of a template item.
+constexpr uint32_t WIN_DS_DEFAULT = 0x1;  // the default button (Enter)
+constexpr uint32_t WIN_DS_HIDDEN = 0x2;
+constexpr uint32_t WIN_DS_CENTER = 0x4;  // text centred in its rectangle
+constexpr uint32_t WIN_DS_SORTED = 0x8;  // a list keeps its items sorted by text
+constexpr uint32_t WIN_DS_SUNKEN = 0x10;
+
+// One control of a template: rectangle in dialog units (a unit is a quarter
+// of the font's mean character width and an eighth of its height; the
+// character cell is WIN_DLG_CELL_X x WIN_DLG_CELL_Y pixels), and the string
+// id whose text replaces `text` when the dialog's texts are set (0: none).
+struct winDLGITEM {
+  int id;  // 0: a control no one asks for (a line, a label)
+  int kind;
+  int x, y, width, height;
+  int textId;
+  const char* text;
+  uint32_t style;
+};
+struct winDLGTEMPLATE {
+  int id;
+  const char* caption;
+  int width, height;  // dialog units
+  const winDLGITEM* items;
+  int count;
+};
+constexpr int WIN_DLG_CELL_X = 6;
+constexpr int WIN_DLG_CELL_Y = 13;
+// Pixels of dialog units (rounded down, as the platform's own dialogs do).
+constexpr int winDlgPixelsX(int units) { return units * WIN_DLG_CELL_X / 4; }
+constexpr int winDlgPixelsY(int units) { return units * WIN_DLG_CELL_Y / 8; }
+
+// Answer codes of a dialog (the box's IDOK and IDCANCEL): Esc and closing
+// the window press 2.
+constexpr int WIN_DLG_OK = 1;
+constexpr int WIN_DLG_CANCEL = 2;
 
 // Error value of the item operations.
 constexpr int WIN_ITEM_ERR = -1;
@@ -31,9 +76,34 @@ constexpr int WIN_ITEM_ERR = -1;
 // ---- The model -------------------------------------------------------------
 
 winDIALOG* winDialogCreate(const char* caption);
+// A dialog of a template: its controls in template order, the default
+// button's id, hidden items hidden. Null for a template item that cannot be
+// added (a repeated id, an unknown kind). Items of id 0 get ids of their own
+// above 0x10000, out of the way of string ids.
+winDIALOG* winDialogFromTemplate(const winDLGTEMPLATE& dlgTemplate);
 void winDialogDestroy(winDIALOG* dialog);
 // False for an id below 1, an id already used or an unknown kind.
 bool winDialogAddControl(winDIALOG* dialog, int id, int kind, const char* text);
+// Rectangle and style of a control (a template item's; 0 for added ones).
+bool winDialogPlaceControl(winDIALOG* dialog, int id, int x, int y, int width, int height);
+bool winDialogControlRect(const winDIALOG* dialog, int id, int* x, int* y, int* width, int* height);
+uint32_t winDialogControlStyle(const winDIALOG* dialog, int id);
+// The dialog's size in dialog units (the template's, until changed).
+void winDialogSetSize(winDIALOG* dialog, int width, int height);
+void winDialogGetSize(const winDIALOG* dialog, int* width, int* height);
+// Code page of the dialog's texts (WIN_CP_LATIN until set).
+void winDialogSetCodePage(winDIALOG* dialog, int32_t codePage);
+int32_t winDialogCodePage(const winDIALOG* dialog);
+// Replaces the text of every control with a text id (and the caption with
+// `captionId` when not 0) by the text `lookup` gives; a text it has not keeps.
+using winDLGTEXTFN = const char* (*)(int textId, void* user);
+void winDialogSetTexts(winDIALOG* dialog, int captionId, winDLGTEXTFN lookup, void* user);
+// Enabled and visible state (both on when made; hidden template items off).
+// A disabled or hidden control takes no user action.
+bool winEnableItem(winDIALOG* dialog, int id, int enable);
+int winIsItemEnabled(const winDIALOG* dialog, int id);
+bool winShowItem(winDIALOG* dialog, int id, int show);
+int winIsItemVisible(const winDIALOG* dialog, int id);
 int winDialogControlKind(const winDIALOG* dialog, int id);      // WIN_CTL_NONE when missing
 std::vector<int> winDialogControlIds(const winDIALOG* dialog);  // in the order added
 
@@ -55,14 +125,44 @@ int winItemGetSel(const winDIALOG* dialog, int id);        // WIN_ITEM_ERR when 
 bool winItemSetSel(winDIALOG* dialog, int id, int index);  // -1 clears the selection
 void winItemReset(winDIALOG* dialog, int id);
 
-// ---- Scripted front end ----------------------------------------------------
+// ---- Running a dialog ------------------------------------------------------
 
 void winDialogSetDefaultButton(winDIALOG* dialog, int id);  // 1 unless set
-// Queues one user action: "check <id> <0|1>", "select <id> <index>",
-// "text <id> <text>" or "press <id>".
+int winDialogDefaultButton(const winDIALOG* dialog);
+
+// What the user did, told to the dialog's procedure: a button pressed (Enter
+// presses the default button, Esc and closing the window press 2), a check
+// box changed, a list's selection made.
+constexpr int WIN_NOTIFY_PRESS = 0;
+constexpr int WIN_NOTIFY_CHECK = 1;
+constexpr int WIN_NOTIFY_SELECT = 2;
+// The procedure's answer that keeps the dialog open.
+constexpr int WIN_DLG_STAY = -1;
+// Answers WIN_DLG_STAY or the run's result (>= 0). Without a procedure a
+// press ends the run with the id pressed and other actions just happen.
+using winDLGPROC = int (*)(winDIALOG* dialog, int id, int notify, void* user);
+void winDialogSetProc(winDIALOG* dialog, winDLGPROC proc, void* user);
+
+// Front ends: scripted, the ImGui window, or automatic (the default): the
+// ImGui window when there is a display and nothing is queued for the script,
+// else the script (so a headless run presses the default button).
+constexpr int WIN_FRONT_AUTO = -1;
+constexpr int WIN_FRONT_SCRIPT = 0;
+constexpr int WIN_FRONT_IMGUI = 1;
+void winDialogSetFrontEnd(int frontEnd);
+int winDialogFrontEnd();  // the choice made for the next run
+
+// Queues one user action for the scripted front end: "check <id> <0|1>",
+// "select <id> <index>", "text <id> <text>" or "press <id>".
 void winDialogPushScript(const char* line);
 void winDialogClearScript();
-// Runs the dialog: applies the queued actions up to and including the next
-// press and returns the id pressed; with none queued, the default button.
-// A line that names a missing control or cannot be read is dropped.
+// Runs the dialog modally: returns the result the procedure ended it with
+// (without one, the id pressed). Scripted: applies the queued actions in
+// order until one ends the run; a line that cannot be read, names a missing
+// control (a press of an id without a control is a command: it is pressed)
+// or a disabled or hidden one is dropped; with the queue empty the
+// default button is pressed, then 2 if that does not end it, and 2 is the
+// answer if neither does. ImGui: a window of its own until the run ends; a
+// window or OpenGL context that cannot be made takes the scripted answer
+// (said on stderr). -1 for a null dialog.
 int winDialogRun(winDIALOG* dialog);

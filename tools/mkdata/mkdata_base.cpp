@@ -21,6 +21,7 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_antenna.h"
 #include "tools/mkdata/demodata_carwater.h"
+#include "tools/mkdata/demodata_setup.h"
 #include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "tools/strtab_writer.h"
@@ -936,5 +937,6 @@ bool mkdataWriteAll(const char* folder) {
   if (ok && !mkdataWriteAntenna(folder)) return false;
   // The loading screen's and the start-up's pictures.
   if (ok && !writeDesktop(out)) return false;
+  if (ok && !mkdataWriteSetup(folder)) return false;
   return ok && mkdataWritePaths(folder);
 }

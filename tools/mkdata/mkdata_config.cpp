@@ -11,6 +11,7 @@
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/demodata_media.h"
+#include "tools/mkdata/demodata_setup.h"
 #include "tools/mkdata/mkdata_local.h"
 
 #include <cstdio>
@@ -21,6 +22,16 @@
 namespace mkdata {
 
 bool writeConfig(const std::string& out) {
+  const std::string text = mkdataConfigText();
+  if (!makeFolder(join(out, DEMO_CAR_PROFILES_DIR))) return false;
+  const std::string path = join(out, GM_CONFIG_GM);
+  if (!winWriteFileAtomic(path.c_str(), text.data(), text.size())) return fail("cannot write " + path);
+  return true;
+}
+
+}  // namespace mkdata
+
+std::string mkdataConfigText() {
   static const char kText[] =
       "# Data paths of the demo set, relative to the data folder.\n"
       "Database = \"" DEMO_MODEL_DIR
@@ -58,11 +69,5 @@ bool writeConfig(const std::string& out) {
   char sky[96];
   std::snprintf(sky, sizeof sky, "Set \"REND_BkColor\" 0x%08X\nSet \"REND_UseBkColor\" 1\n",
                 static_cast<unsigned>(DEMO_COLOUR_SKY));
-  const std::string text = std::string(kText) + sky;
-  if (!makeFolder(join(out, DEMO_CAR_PROFILES_DIR))) return false;
-  const std::string path = join(out, GM_CONFIG_GM);
-  if (!winWriteFileAtomic(path.c_str(), text.data(), text.size())) return fail("cannot write " + path);
-  return true;
+  return std::string(kText) + sky;
 }
-
-}  // namespace mkdata

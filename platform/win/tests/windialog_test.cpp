@@ -89,3 +89,117 @@ TEST(DialogModel, ScriptedRunAppliesActionsUpToThePress) {
   EXPECT_EQ(winGetCheck(d.get(), 11), 0);
   EXPECT_EQ(winDialogRun(d.get()), 7);
 }
+
+namespace {
+
+const winDLGITEM ITEMS[] = {
+    {20, WIN_CTL_TEXT, 5, 5, 100, 10, 20, "label", WIN_DS_CENTER},
+    {21, WIN_CTL_COMBO, 5, 15, 100, 40, 0, nullptr, WIN_DS_SORTED},
+    {22, WIN_CTL_CHECK, 5, 30, 100, 10, 22, "tick", 0},
+    {0, WIN_CTL_LINE, 5, 45, 100, 1, 0, nullptr, 0},
+    {23, WIN_CTL_TEXT, 5, 50, 100, 10, 0, "hidden", WIN_DS_HIDDEN},
+    {9, WIN_CTL_BUTTON, 60, 60, 50, 15, 0, "Go", WIN_DS_DEFAULT},
+    {0, WIN_CTL_LINE, 5, 80, 100, 1, 0, nullptr, 0},
+};
+const winDLGTEMPLATE TEMPLATE = {7, "Caption", 120, 90, ITEMS, static_cast<int>(std::size(ITEMS))};
+
+}  // namespace
+
+TEST(DialogModel, TemplateAsData) {
+  DialogPtr d(winDialogFromTemplate(TEMPLATE), winDialogDestroy);
+  ASSERT_TRUE(d);
+  // Lines without an id get their own above the string ids, in order.
+  EXPECT_EQ(winDialogControlIds(d.get()), (std::vector<int>{20, 21, 22, 0x10000, 23, 9, 0x10001}));
+  EXPECT_EQ(winDialogDefaultButton(d.get()), 9);
+  int x, y, w, h;
+  ASSERT_TRUE(winDialogControlRect(d.get(), 22, &x, &y, &w, &h));
+  EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({5, 30, 100, 10}));
+  EXPECT_EQ(winDialogControlStyle(d.get(), 20), WIN_DS_CENTER);
+  EXPECT_EQ(winIsItemVisible(d.get(), 23), 0);
+  EXPECT_EQ(winIsItemVisible(d.get(), 22), 1);
+  winDialogGetSize(d.get(), &w, &h);
+  EXPECT_EQ(w * 1000 + h, 120090);
+  // A unit is a quarter of the 6-pixel cell across and an eighth of the 13-pixel cell down.
+  EXPECT_EQ(winDlgPixelsX(8), 12);
+  EXPECT_EQ(winDlgPixelsY(16), 26);
+
+  // A repeated id refuses the whole template.
+  const winDLGITEM twice[] = {{5, WIN_CTL_TEXT, 0, 0, 1, 1, 0, "", 0}, {5, WIN_CTL_CHECK, 0, 0, 1, 1, 0, "", 0}};
+  EXPECT_EQ(winDialogFromTemplate({8, "", 10, 10, twice, 2}), nullptr);
+}
+
+TEST(DialogModel, TextsByTextIdAndSortedLists) {
+  DialogPtr d(winDialogFromTemplate(TEMPLATE), winDialogDestroy);
+  winDialogSetTexts(
+      d.get(), 1,
+      [](int id, void*) -> const char* {
+        if (id == 1) return "Titel";
+        return id == 22 ? "Haken" : nullptr;
+      },
+      nullptr);
+  std::string text;
+  winGetItemText(d.get(), 0, &text);
+  EXPECT_EQ(text, "Titel");
+  winGetItemText(d.get(), 22, &text);
+  EXPECT_EQ(text, "Haken");
+  winGetItemText(d.get(), 20, &text);
+  EXPECT_EQ(text, "label");  // no text for id 20: kept
+
+  // A sorted list puts each item in its place and keeps the selection on its item.
+  EXPECT_EQ(winItemAdd(d.get(), 21, "m"), 0);
+  ASSERT_TRUE(winItemSetSel(d.get(), 21, 0));
+  EXPECT_EQ(winItemAdd(d.get(), 21, "z"), 1);
+  EXPECT_EQ(winItemAdd(d.get(), 21, "a"), 0);
+  EXPECT_EQ(winItemGetSel(d.get(), 21), 1);
+  winItemGetText(d.get(), 21, 1, &text);
+  EXPECT_EQ(text, "m");
+}
+
+// The procedure hears each action; disabled and hidden controls take none;
+// with nothing queued the default button, then 2, then 2 as the answer.
+TEST(DialogModel, ProcedureAndWhatAControlTakes) {
+  DialogPtr d(winDialogFromTemplate(TEMPLATE), winDialogDestroy);
+  winItemAdd(d.get(), 21, "a");
+  winItemAdd(d.get(), 21, "b");
+  std::vector<std::string> heard;
+  winDialogSetProc(
+      d.get(),
+      [](winDIALOG* dialog, int id, int notify, void* user) {
+        auto* log = static_cast<std::vector<std::string>*>(user);
+        log->push_back(std::to_string(id) + ":" + std::to_string(notify));
+        // Go ends only with the box ticked.
+        return id == 9 && winGetCheck(dialog, 22) ? 100 : WIN_DLG_STAY;
+      },
+      &heard);
+  winDialogSetFrontEnd(WIN_FRONT_SCRIPT);
+  winDialogClearScript();
+  winDialogPushScript("press 9");
+  winDialogPushScript("select 21 1");
+  winDialogPushScript("check 22 1");
+  winDialogPushScript("press 9");
+  EXPECT_EQ(winDialogRun(d.get()), 100);
+  EXPECT_EQ(heard, (std::vector<std::string>{"9:0", "21:2", "22:1", "9:0"}));
+
+  heard.clear();
+  winEnableItem(d.get(), 22, 0);
+  winDialogPushScript("check 22 0");      // disabled: dropped
+  winDialogPushScript("press 23");        // hidden and not a button: dropped
+  winDialogPushScript("check 22 1");      // no change either
+  EXPECT_EQ(winDialogRun(d.get()), 100);  // the default, the box still ticked
+  EXPECT_EQ(heard, (std::vector<std::string>{"9:0"}));
+  EXPECT_EQ(winGetCheck(d.get(), 22), 1);
+
+  heard.clear();
+  winSetCheck(d.get(), 22, 0);
+  EXPECT_EQ(winDialogRun(d.get()), WIN_DLG_CANCEL);
+  EXPECT_EQ(heard, (std::vector<std::string>{"9:0", "2:0"}));
+  winDialogSetFrontEnd(WIN_FRONT_AUTO);
+}
+
+TEST(DialogModel, AutomaticFrontEndIsTheScriptHeadless) {
+  // Tests run headless (DROVAK_HEADLESS): the script answers.
+  EXPECT_EQ(winDialogFrontEnd(), WIN_FRONT_SCRIPT);
+  winDialogSetFrontEnd(WIN_FRONT_IMGUI);
+  EXPECT_EQ(winDialogFrontEnd(), WIN_FRONT_IMGUI);
+  winDialogSetFrontEnd(WIN_FRONT_AUTO);
+}

@@ -1,0 +1,46 @@
+// Program entry of the setup program: the application object takes the
+// command line, the setup library runs the job, and its result gives the
+// exit status. Depends on the framework's application object and setup/.
+#include "core/framework/vekapp.h"
+#include "platform/win/winpath.h"
+#include "setup/setup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// ---- internal functions ----------------------------------------------------
+
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+
+// The command line as the application object takes it: blanks separate, so
+// an argument with blanks is put in quotes.
+bool commandText(int argc, char** argv, std::string* text) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strchr(a, '"')) return false;
+    const bool quote = !*a || std::strpbrk(a, " \t\r\n\v\f");
+    if (i > 1) *text += ' ';
+    *text += quote ? std::string("\"") + a + "\"" : a;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- public functions ------------------------------------------------------
+
+int main(int argc, char** argv) {
+  std::string text;
+  if (!commandText(argc, argv, &text)) {
+    std::fprintf(stderr, "dksetup: arguments cannot contain a double quote\n");
+    return EXIT_USAGE;
+  }
+  vekApp.Init(text.c_str());
+  const char* folder = vekApp.GetProgramFolder();
+  const int rc = setupMain(vekApp.GetCommandLine(), folder ? folder : winProgramDir());
+  vekApp.Term();
+  return rc;
+}

@@ -1,0 +1,49 @@
+// Internals of the dialog model shared by its front ends: the dialog record
+// and its controls, and the one place a user's action reaches the dialog's
+// procedure. Only platform/win's sources include it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win/windialog.h"
+#include "platform/win/wintext.h"
+
+struct winDLGITEMSTATE {
+  std::string text;
+  intptr_t data = 0;
+};
+
+struct winDLGCONTROL {
+  int id = 0;
+  int kind = WIN_CTL_NONE;
+  int x = 0, y = 0, width = 0, height = 0;
+  int textId = 0;
+  uint32_t style = 0;
+  bool enabled = true;
+  bool visible = true;
+  std::string text;
+  int checked = 0;
+  std::vector<winDLGITEMSTATE> items;
+  int selected = WIN_ITEM_ERR;
+};
+
+struct winDIALOG {
+  std::string caption;
+  std::vector<winDLGCONTROL> controls;
+  int defaultButton = 1;
+  int width = 0, height = 0;
+  int32_t codePage = WIN_CP_LATIN;
+  winDLGPROC proc = nullptr;
+  void* procUser = nullptr;
+};
+
+winDLGCONTROL* _winDialogFind(winDIALOG* dialog, int id);
+// A user's action on a control that takes it: the procedure's answer
+// (WIN_DLG_STAY keeps the dialog open). A check or a selection is applied
+// before the procedure hears of it.
+int _winDialogAct(winDIALOG* dialog, int id, int notify);
+// The scripted front end (windialog.cpp) and the ImGui one
+// (windialog_imgui.cpp, -1 when it has no window to show).
+int _winDialogRunScript(winDIALOG* dialog);
+int _winDialogRunImGui(winDIALOG* dialog);
