@@ -11,17 +11,23 @@
 // Both race the demo map's first track (a closed-loop driver at the keys)
 // and close a second after the start. With full=1 they go on: they stop at
 // their finish and look at the network finish overlay until it lists both
-// results; the host then presses race again, and each machine waits for the
-// second start before it closes. A system address hears
-// every race start (message 1015) and notes the moment on the monotonic
-// clock, which the processes of one machine share, with the highest latency
-// to the other players then. The report (key=value, written whole) says
-// where the road went; the test checks it.
+// results (its frame probed: the rows, the panel, the race dimmed behind);
+// the host then presses race again, which restarts the race on both (no
+// second synchronised start: the restart's countdown starts it), and both
+// race it to the finish; there the host presses back and both return to
+// the lobby, where each closes once the other is there too.
+// A system address hears every synchronised start (message 1015), restart
+// (638) and race start (601) and notes the moment on the monotonic clock,
+// which the processes of one machine share, with the highest latency to the
+// other players then. The report (key=value, written whole) says where the
+// road went; the test checks it.
 // Usage: netroad_machine role=host|client port=<n> home=<folder>
 //        report=<file> seconds=<bound> dev=0|1 [peer=<the other's report>]
-//        [full=1: on past the start to the finish overlay and race again;
-//        without it each machine closes a second into the race]
+//        [full=1: on past the start to the finish overlay, race again and
+//        back; without it each machine closes a second into the race]
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,14 +37,18 @@
 
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
+#include "engine/scn/scn.h"
 #include "game/gm.h"
 #include "platform/input8/input8.h"
 #include "race/race.h"
 #include "services/net/net.h"
+#include "testing/frameprobe.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
 #include "testing/screencheck.h"
+#include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
+#include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/lobby/ui_lobby.h"
 #include "ui/menus/ui_mainmenu.h"
@@ -53,12 +63,15 @@ using drovak::testing::MenuKeys;
 
 constexpr int32_t kSettle = 30;            // frames a screen stands before the keys
 constexpr int32_t kFinishLook = 60;        // frames the overlay lists both before the look
-constexpr int32_t kAfterSecondStart = 60;  // frames of the second race before the close
+constexpr int32_t kAfterSecondStart = 60;  // frames into a race: the close (full=0), the clocks' look
+constexpr int32_t kRaceFrameEvery = 30;    // frames between the race frames kept for the overlay's probe
 constexpr int32_t kNoGiveUp = 1 << 30;
+constexpr int32_t kRounds = 2;  // races: the first, and the one race again starts
 constexpr float kStep = 0.02f;
 constexpr int32_t kFramesPerSecond = 60;
 constexpr uint32_t kEarClass = 'NRDE';
 constexpr const char* kServer = "127.0.0.1";
+constexpr float kRefW = 800.0f, kRefH = 600.0f;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -68,20 +81,65 @@ struct Options {
   int32_t seconds = 240;
   bool dev = false;
   std::string home, report;
-  std::string peer;   // the other machine's report (the host reads it)
-  bool full = false;  // on past the start: the finish overlay and race again
+  std::string peer;   // the other machine's report
+  bool full = false;  // on past the start: the finish overlay, race again and back
 };
 
-// The race starts heard, each with the highest latency to the others and
-// the time since the frame before (the delay runs out between frames, so the
-// start is heard up to a frame late).
-struct Start {
+// A race message heard, with the highest latency to the others, the time
+// since the frame before (a timed message's delay runs out between frames,
+// so it is heard up to a frame late) and, for one the host timed, the wall
+// time the game's clock lost between the timed message's arrival and then
+// (NaN without an arrival): the game's timers count its frame steps, each at
+// most 0.2 s, so on a loaded machine a delay runs out later than its wall
+// time.
+struct Heard {
   double at;
   int32_t latency;
   double frame;
+  double lost;
 };
-std::vector<Start> g_starts;
-double g_frameAt = 0;  // when the last frame's callback ran
+std::vector<Heard> g_starts;      // the synchronised start (1015)
+std::vector<Heard> g_restarts;    // race again (638)
+std::vector<Heard> g_raceStarts;  // the countdown's go (601)
+double g_frameAt = 0;             // when the last frame's callback ran
+// The latest arrival of each message the host times (the start, race
+// again, back): the moment and the game's clock then.
+constexpr uint32_t kEarTimed = 'NRDT';  // the ear's message for them
+struct Arrival {
+  double at = -1;
+  float game = 0;
+};
+constexpr int32_t kTimedIds[] = {static_cast<int32_t>(GM_NET_ID_START), GM_NET_ID_RACE_AGAIN, GM_NET_ID_BACK};
+Arrival g_arrivals[std::size(kTimedIds)];
+
+Arrival* arrivalOf(int32_t id) {
+  for (size_t i = 0; i < std::size(kTimedIds); ++i)
+    if (kTimedIds[i] == id) return &g_arrivals[i];
+  return nullptr;
+}
+
+double lostSince(int32_t id, double at) {
+  const Arrival* a = arrivalOf(id);
+  if (!a || a->at < 0) return std::nan("");
+  return (at - a->at) - double(gmpTotalTime - a->game);
+}
+
+// Every car of the race table where it stood at the synchronised start.
+struct Place {
+  const scnINSTANCE* car;
+  r3dV at;
+};
+std::vector<Place> g_startPlaces;
+
+// The race table at the first go after a restart: how far the farthest car
+// stood from its start place, the highest lap, the cars that had finished,
+// the highest race time and the cockpit's total race time.
+struct AtGo {
+  bool taken = false;
+  int32_t cars = 0, unplaced = 0, lapMost = -1, finished = 0;
+  float farthest = -1.0f, raceTimeMost = -1.0f, total = -1.0f;
+};
+AtGo g_atGo;
 
 // A player's click in the middle of a control.
 void clickAt(gmpADDRESS* a) {
@@ -100,14 +158,70 @@ int32_t highestLatency() {
   return most;
 }
 
+r3dV placeOf(const scnINSTANCE* car) {
+  const r3dM& m = car->placement;
+  return r3dV{m.m[12], m.m[13], m.m[14]};
+}
+
+float flatDistance(const r3dV& a, const r3dV& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+void rememberStartPlaces() {
+  g_startPlaces.clear();
+  int32_t count = 0;
+  const raceCAR_INFO* entries = raceGetTable(&count);
+  for (int32_t i = 0; entries && i < count; ++i)
+    if (entries[i].car) g_startPlaces.push_back({entries[i].car, placeOf(entries[i].car)});
+}
+
+void lookAtGo() {
+  AtGo go;
+  go.taken = true;
+  go.total = gmrCockpitTotalTime();
+  int32_t count = 0;
+  const raceCAR_INFO* entries = raceGetTable(&count);
+  for (int32_t i = 0; entries && i < count; ++i) {
+    const raceCAR_INFO& e = entries[i];
+    if (!e.car) continue;
+    ++go.cars;
+    go.lapMost = std::max(go.lapMost, e.lap);
+    go.finished += e.state == RACE_FINISHED || e.finishPlace >= 0;
+    go.raceTimeMost = std::max(go.raceTimeMost, e.raceTime);
+    const auto p =
+        std::find_if(g_startPlaces.begin(), g_startPlaces.end(), [&e](const Place& s) { return s.car == e.car; });
+    if (p == g_startPlaces.end()) ++go.unplaced;
+    else go.farthest = std::max(go.farthest, flatDistance(placeOf(e.car), p->at));
+  }
+  g_atGo = go;
+}
+
 int32_t hear(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
-  if (message == GM_NET_RACE_START) {
-    const double at = now();
-    g_starts.push_back({at, highestLatency(), g_frameAt > 0 ? at - g_frameAt : 0});
+  if (message == kEarTimed) {
+    const auto* record = reinterpret_cast<const gmnRECV_REC*>(param);
+    if (Arrival* a = record ? arrivalOf(record->id) : nullptr) *a = Arrival{now(), gmpTotalTime};
+    return 1;
   }
-  return 1;  // nothing refused: a map's set-up asks every address
+  if (message != GM_NET_RACE_START && message != GM_RACE_RESTART.number && message != GM_RACE_START.number)
+    return 1;  // nothing refused: a map's set-up asks every address
+  const double at = now();
+  const int32_t timed = message == GM_NET_RACE_START        ? static_cast<int32_t>(GM_NET_ID_START)
+                        : message == GM_RACE_RESTART.number ? GM_NET_ID_RACE_AGAIN
+                                                            : -1;
+  const Heard heard{at, highestLatency(), g_frameAt > 0 ? at - g_frameAt : 0, lostSince(timed, at)};
+  if (message == GM_NET_RACE_START) {
+    if (g_starts.empty()) rememberStartPlaces();
+    g_starts.push_back(heard);
+  } else if (message == GM_RACE_RESTART.number) {
+    g_restarts.push_back(heard);
+  } else {
+    // The first go after a restart: the table as the restart left it.
+    const bool afterRestart =
+        !g_restarts.empty() && (g_raceStarts.empty() || g_raceStarts.back().at < g_restarts.back().at);
+    if (afterRestart && !g_atGo.taken) lookAtGo();
+    g_raceStarts.push_back(heard);
+  }
+  return 1;
 }
 
 enum class Step {
@@ -128,6 +242,8 @@ enum class Step {
   kFinish,
   kAgain,
   kSecond,
+  kBack,
+  kLobbyAgain,
   kClosed
 };
 
@@ -148,10 +264,27 @@ const char* stepName(Step s) {
                                       "race",
                                       "finish overlay",
                                       "race again",
-                                      "second start",
+                                      "second race",
+                                      "back",
+                                      "lobby again",
                                       "closed"};
   return names[static_cast<int>(s)];
 }
+
+// What one look at the finish overlay saw: its rows' cells, and its frame
+// against a race frame from before it: the left and right margins' mean of
+// red and green on both (the overlay dims the race behind it), and the
+// panel's flat colour where no control lies, with a margin pixel and the
+// panel picture's middle texel.
+struct Look {
+  bool taken = false;
+  int32_t rows = 0;
+  std::string cells;  // "place|name|time;" a row
+  double raceMargin = -1, overlayMargin = -1;
+  uint32_t inside = 0, outside = 0, panel = 0;
+  float raceTime = -1.0f;  // the local car's
+  float nearest = -1.0f;   // of the cars, the nearest to its start place (m)
+};
 
 class Machine {
  public:
@@ -170,10 +303,16 @@ class Machine {
   bool Type(inp8Script& keyboard, gmpDIALOG* d, int32_t editId, const std::string& text);
   void Next(Step s);
   void Fail(const std::string& why);
+  void Close();
   void Report(const char* phase, const drovak::testing::GameRun* run = nullptr) const;
   void Menus(inp8Script& keyboard);
   void Race(inp8Script& keyboard, bool keysFree);
-  bool PeerLooked() const;
+  void Racing(inp8Script& keyboard);
+  void Finish(bool keysFree);
+  void HostButton(inp8Script& keyboard, bool keysFree, int32_t id, Step peerAt);
+  void LookAtOverlay(gmpDIALOG* d);
+  void KeepRaceFrame();
+  bool PeerAt(Step s) const;
 
   Options o_;
   Step step_ = Step::kMain;
@@ -182,17 +321,27 @@ class Machine {
   int32_t typed_ = 0, tabs_ = 0, backs_ = 0, shown_ = 0, waited_ = 0;
   int32_t carBefore_ = -1, carChosen_ = -1, otherCar_ = -1, number_ = -1, laps_ = 0;
   std::unique_ptr<drovak::testing::RaceDriver> driver_;
-  bool finished_ = false, againPressed_ = false;
-  int32_t place_ = -1, finishRows_ = 0, startsAtAgain_ = 0;
+  bool finished_ = false, pressed_ = false;
+  int32_t round_ = 0, place_ = -1, finishRows_ = 0;
+  size_t goes_ = 0;                 // race starts (601) heard before this round's
+  double pressedAt_[kRounds] = {};  // the host's buttons on the overlay: again, back
+  float secondClock_ = -1.0f, secondRaceTime_ = -1.0f, secondMoved_ = -1.0f;
+  double secondElapsed_ = -1;
+  int32_t lobbyPlayers_ = -1, lobbySession_ = -1, lobbyRunning_ = -1;
+  Look looks_[kRounds];
+  gmFRAME raceFrame_;
+  int32_t raceFrames_ = 0;
   drovak::testing::ScreenFindings findings_;
   std::string failure_;
   gmpADDRESS* ear_ = nullptr;
+  bool earTimed_ = false;
 };
 
 void Machine::Next(Step s) {
   step_ = s;
   keys_.restart();
   typed_ = tabs_ = backs_ = shown_ = waited_ = 0;
+  pressed_ = false;
   Report(stepName(s));
 }
 
@@ -206,6 +355,12 @@ void Machine::Fail(const std::string& why) {
   drovak::testing::closeGame();
 }
 
+void Machine::Close() {
+  Report("done");
+  step_ = Step::kClosed;
+  drovak::testing::closeGame();
+}
+
 bool Machine::Press(inp8Script& keyboard, gmpDIALOG* d, gmpADDRESS* button) {
   if (!d || !button) {
     Fail("no such button");
@@ -215,7 +370,6 @@ bool Machine::Press(inp8Script& keyboard, gmpDIALOG* d, gmpADDRESS* button) {
   if (keys_.lost()) Fail("the focus never reached button " + std::to_string(button->number));
   return false;
 }
-
 // Tab to the field, Backspace until it is empty, then the text typed a
 // character a frame, as the window's text input hands characters to the
 // focus holder.
@@ -397,85 +551,212 @@ void Machine::Menus(inp8Script& keyboard) {
   }
 }
 
-// The other player has looked at the results too (its report says so): a
-// host does not take the overlay away from a friend still reading it.
-bool Machine::PeerLooked() const {
+// The other machine's road has come to `s` (its report says so): a host
+// does not take the overlay away from a friend still reading it, and a
+// machine in the lobby again leaves only once the other is there too.
+bool Machine::PeerAt(Step s) const {
   std::FILE* f = std::fopen(o_.peer.c_str(), "r");
   if (!f) return false;
   char line[256];
-  bool looked = false;
+  int step = -1;
   while (std::fgets(line, sizeof line, f))
-    looked =
-        looked || std::strcmp(line, "phase=race again\n") == 0 || std::strcmp(line, "phase=second start\n") == 0;
+    if (std::strncmp(line, "step=", 5) == 0) step = std::atoi(line + 5);
   std::fclose(f);
-  return looked;
+  return step >= static_cast<int>(s);
+}
+
+// A race frame every so often while no overlay is up: the last before the
+// finish is the race the overlay dims.
+void Machine::KeepRaceFrame() {
+  if (gmrNetFinishDialog() || ++raceFrames_ % kRaceFrameEvery != 0) return;
+  gmFRAME f;
+  if (gmdReadFrame(&f) && f.width > 0) raceFrame_ = std::move(f);
+}
+
+// The mean of red and green over the frame's columns left of x0 and right
+// of x1 (fractions); -1 for an empty frame.
+double marginMean(const gmFRAME& f, float x0, float x1) {
+  if (f.width <= 0 || f.height <= 0) return -1;
+  double sum = 0;
+  int64_t n = 0;
+  for (int32_t y = 0; y < f.height; ++y)
+    for (int32_t x = 0; x < f.width; ++x) {
+      const float u = (float(x) + 0.5f) / float(f.width);
+      if (u >= x0 && u <= x1) continue;
+      const uint32_t c = f.at(x, y);
+      sum += double(drovak::testing::channelOf(c, 0) + drovak::testing::channelOf(c, 1));
+      ++n;
+    }
+  return n > 0 ? sum / double(n) : -1;
+}
+
+void Machine::LookAtOverlay(gmpDIALOG* d) {
+  const std::string name = round_ == 0 ? "netfinish" : "netfinish-again";
+  drovak::testing::lookAtScreen(name, d, &findings_);
+  drovak::testing::lookAtTableRows(name, d, UI_NETFINISH_TABLE, 2, UI_NETFINISH_SECTION, UI_KEY_TABLE_ITEM_HEIGHT,
+                                   &findings_);
+  drovak::testing::saveFrameTo("DROVAK_TOUR_FRAMES", name + (o_.host ? "-host" : "-client"));
+  Look& look = looks_[round_];
+  look.taken = true;
+  gmpADDRESS* table = gmpDlgFindItem(d, GM_CLASS_TABLE, UI_NETFINISH_TABLE);
+  look.rows = gmrTableGetRowCount(table);
+  for (int32_t row = 0; row < look.rows; ++row) {
+    for (int32_t column : {2, 1, 3}) {
+      const char* t = gmrTableGetCellText(table, row, column);
+      look.cells += std::string(t ? t : "(none)") + (column == 3 ? ";" : "|");
+    }
+  }
+  if (const raceCAR_INFO* own = driver_ && driver_->playerCar() ? raceFindEntry(driver_->playerCar()) : nullptr)
+    look.raceTime = own->raceTime;
+  for (const Place& p : g_startPlaces) {
+    const float off = flatDistance(placeOf(p.car), p.at);
+    look.nearest = look.nearest < 0.0f ? off : std::min(look.nearest, off);
+  }
+  // The frame: the margins beside the panel, dimmed; the panel's flat
+  // colour between the chat's field and the buttons, in the middle.
+  float x0 = 0, y0 = 0, sx = 0, sy = 0;
+  using drovak::testing::layoutNumber;
+  gmFRAME f;
+  gmpADDRESS* edit = gmpDlgFindItem(d, GM_CLASS_EDIT, UI_NETFINISH_EDIT);
+  gmpADDRESS* abort = gmpDlgFindItem(d, GM_CLASS_MSGBOX_BUTTON, UI_NETFINISH_ABORT);
+  if (!layoutNumber(UI_NETFINISH_SECTION, "rectFrameX0", &x0) ||
+      !layoutNumber(UI_NETFINISH_SECTION, "rectFrameY0", &y0) ||
+      !layoutNumber(UI_NETFINISH_SECTION, "rectFrameSX", &sx) ||
+      !layoutNumber(UI_NETFINISH_SECTION, "rectFrameSY", &sy) || !edit || !abort) {
+    findings_.problems.push_back(name + ": no frame rectangle, field or button");
+    return;
+  }
+  if (!gmdReadFrame(&f) || f.width <= 0) {
+    findings_.problems.push_back(name + ": the frame cannot be read");
+    return;
+  }
+  const float left = x0 / kRefW, right = (x0 + sx) / kRefW;
+  look.raceMargin = marginMean(raceFrame_, left, right);
+  look.overlayMargin = marginMean(f, left, right);
+  const float gapY = (edit->rect.y1 + abort->rect.y0) * 0.5f;
+  if (abort->rect.y0 - edit->rect.y1 < 4.0f / kRefH)
+    findings_.problems.push_back(name + ": no room for the panel between the field and the buttons");
+  look.inside = drovak::testing::pixelAt(f, (left + right) * 0.5f, gapY);
+  look.outside = drovak::testing::pixelAt(f, left * 0.5f, gapY);
+  const drovak::testing::DemoPicture panel = drovak::testing::loadDemoPicture(UI_TEX_PANEL);
+  if (panel.empty()) findings_.problems.push_back(name + ": the panel picture cannot be read");
+  else look.panel = panel.atUv(0.5f, 0.5f);
+}
+
+// Racing: the driver at the keys until the local car has finished.
+void Machine::Racing(inp8Script& keyboard) {
+  if (g_raceStarts.size() <= goes_) return;  // this round's go not heard yet
+  const raceCAR_INFO* own = driver_->playerCar() ? raceFindEntry(driver_->playerCar()) : nullptr;
+  KeepRaceFrame();
+  if (round_ == 1 && ++waited_ == kAfterSecondStart) {
+    // Race again's race runs: its clocks count from its go.
+    secondElapsed_ = now() - g_raceStarts[goes_].at;
+    secondClock_ = gmrCockpitRaceClock();
+    secondRaceTime_ = own ? own->raceTime : -1.0f;
+    const auto p = std::find_if(g_startPlaces.begin(), g_startPlaces.end(),
+                                [this](const Place& s) { return s.car == driver_->playerCar(); });
+    secondMoved_ = p != g_startPlaces.end() ? flatDistance(placeOf(driver_->playerCar()), p->at) : -1.0f;
+    Report("second race running");
+  }
+  if (own && own->state == RACE_FINISHED && !finished_) {
+    finished_ = true;
+    if (round_ == 0) place_ = own->finishPlace;
+    // The driver lets go of the keys: the player looks at the overlay.
+    for (int32_t scan : {INP8_SC_UP, INP8_SC_DOWN, INP8_SC_LEFT, INP8_SC_RIGHT}) keyboard.KeyUp(scan);
+    Next(Step::kFinish);
+  }
+}
+
+// The overlay lists both results: the look, then on to the host's button.
+void Machine::Finish(bool keysFree) {
+  if (!keysFree) return;
+  gmpDIALOG* d = Overlay();
+  gmpADDRESS* table = d ? gmpDlgFindItem(d, GM_CLASS_TABLE, UI_NETFINISH_TABLE) : nullptr;
+  int32_t count = 0, done = 0;
+  const raceCAR_INFO* entries = raceGetTable(&count);
+  for (int32_t i = 0; entries && i < count; ++i) done += entries[i].state == RACE_FINISHED;
+  const bool both = table && gmrTableGetRowCount(table) == 2 && count == 2 && done == 2;
+  if (!keys_.settled(both, kFinishLook)) return;
+  if (round_ == 0) finishRows_ = gmrTableGetRowCount(table);
+  LookAtOverlay(d);
+  Next(round_ == 0 ? Step::kAgain : Step::kBack);
+}
+
+// The host presses the overlay's button once the other machine has looked
+// at its own overlay; the overlay fades out and the host's timed message goes.
+void Machine::HostButton(inp8Script& keyboard, bool keysFree, int32_t id, Step peerAt) {
+  if (!o_.host || pressed_ || !keysFree || !PeerAt(peerAt)) return;
+  gmpDIALOG* d = Overlay();
+  if (d && Press(keyboard, d, gmpDlgFindItem(d, GM_CLASS_MSGBOX_BUTTON, id))) {
+    pressed_ = true;
+    pressedAt_[round_] = now();
+    Report(stepName(step_));
+  }
 }
 
 void Machine::Race(inp8Script& keyboard, bool keysFree) {
+  if (step_ == Step::kBack) {
+    // Back: the map goes and the mode's screens come, the lobby on top.
+    HostButton(keyboard, keysFree, UI_NETFINISH_MENU, Step::kBack);
+    if (drovak::testing::gameBusy()) return;
+    if (!keys_.settled(Shown(gmUI().scrLobby) != nullptr, kSettle)) return;
+    lobbyPlayers_ = gmRaceNet_GetNumPlayers();
+    lobbySession_ = netSessionGetActive() != nullptr;
+    lobbyRunning_ = (gmRaceFlags & GM_RACE_FLAG_RUNNING) != 0;
+    Next(Step::kLobbyAgain);
+    return;
+  }
+  if (step_ == Step::kLobbyAgain) {
+    if (PeerAt(Step::kLobbyAgain)) Close();
+    return;
+  }
   if (!driver_) driver_ = std::make_unique<drovak::testing::RaceDriver>(kNoGiveUp, kStep);
   if (!finished_) driver_->Frame(keyboard);
   if (drovak::testing::gameBusy()) return;
   if (number_ < 0 && !g_starts.empty()) {
     number_ = gmRaceNet_GetPlayerAddrNum(0);
     laps_ = gmGetNLaps();
+    drovak::testing::startCountingMisses();
     Report("racing");
   }
-  const raceCAR_INFO* own = driver_->playerCar() ? raceFindEntry(driver_->playerCar()) : nullptr;
   if (step_ == Step::kRace) {
     // The road to the start only: a while of the race, then the close.
-    if (!o_.full && !g_starts.empty() && ++waited_ > kAfterSecondStart) {
-      Report("done");
-      step_ = Step::kClosed;
-      drovak::testing::closeGame();
+    if (!o_.full) {
+      if (!g_starts.empty() && ++waited_ > kAfterSecondStart) Close();
       return;
     }
-    if (!g_starts.empty() && own && own->state == RACE_FINISHED && !finished_) {
-      finished_ = true;
-      place_ = own->finishPlace;
-      // The driver lets go of the keys: the player looks at the overlay.
-      for (int32_t scan : {INP8_SC_UP, INP8_SC_DOWN, INP8_SC_LEFT, INP8_SC_RIGHT}) keyboard.KeyUp(scan);
-      Next(Step::kFinish);
-    }
+    if (!g_starts.empty()) Racing(keyboard);
     return;
   }
   if (step_ == Step::kFinish) {
-    if (!keysFree) return;
-    gmpDIALOG* d = Overlay();
-    gmpADDRESS* table = d ? gmpDlgFindItem(d, GM_CLASS_TABLE, UI_NETFINISH_TABLE) : nullptr;
-    int32_t count = 0, done = 0;
-    const raceCAR_INFO* entries = raceGetTable(&count);
-    for (int32_t i = 0; entries && i < count; ++i) done += entries[i].state == RACE_FINISHED;
-    const bool both = table && gmrTableGetRowCount(table) == 2 && count == 2 && done == 2;
-    if (!keys_.settled(both, kFinishLook)) return;
-    finishRows_ = gmrTableGetRowCount(table);
-    drovak::testing::lookAtTableRows("netfinish", d, UI_NETFINISH_TABLE, 2, UI_NETFINISH_SECTION,
-                                     UI_KEY_TABLE_ITEM_HEIGHT, &findings_);
-    startsAtAgain_ = static_cast<int32_t>(g_starts.size());
-    Next(Step::kAgain);
+    Finish(keysFree);
     return;
   }
   if (step_ == Step::kAgain) {
-    if (static_cast<int32_t>(g_starts.size()) > startsAtAgain_) {
+    // Race again: the restart heard here, the race set back to its start
+    // and the restart's countdown to come; the driver starts afresh.
+    if (!g_restarts.empty()) {
+      round_ = 1;
+      finished_ = false;
+      goes_ = g_raceStarts.size();
+      driver_.reset();
       Next(Step::kSecond);
       return;
     }
-    if (!o_.host || !keysFree || !PeerLooked()) return;
-    gmpDIALOG* d = Overlay();
-    if (!d) return;
-    // Pressed once: the overlay fades out and the host's timed message goes.
-    if (!againPressed_ && Press(keyboard, d, gmpDlgFindItem(d, GM_CLASS_MSGBOX_BUTTON, UI_NETFINISH_AGAIN)))
-      againPressed_ = true;
+    HostButton(keyboard, keysFree, UI_NETFINISH_AGAIN, Step::kAgain);
     return;
   }
-  if (step_ == Step::kSecond && ++waited_ > kAfterSecondStart) {
-    Report("done");
-    step_ = Step::kClosed;
-    drovak::testing::closeGame();
-  }
+  if (step_ == Step::kSecond) Racing(keyboard);
 }
 
 void Machine::Frame(inp8Script& keyboard) {
   g_frameAt = now();
+  // The ear hears the host's timed messages too, once a session stands.
+  if (ear_ && !earTimed_ && netSessionGetActive()) {
+    earTimed_ = true;
+    for (int32_t id : kTimedIds) earTimed_ = gmNet().gmnRegisterMsg(id, kEarTimed, ear_) && earTimed_;
+    if (!earTimed_) Fail("the timed messages cannot be heard");
+  }
   if (gmGetFrameLimit() != kFramesPerSecond) gmSetFrameLimit(kFramesPerSecond);
   if (step_ == Step::kClosed) return;
   if (now() - t0_ > o_.seconds) {
@@ -487,25 +768,59 @@ void Machine::Frame(inp8Script& keyboard) {
     return;
   }
   if (!keys_.release(keyboard) || drovak::testing::gameBusy()) return;
-  // A session that ended under the road (the other machine gone) ends it.
   Menus(keyboard);
+}
+
+// "at latency frame lost", the last "none" when no arrival was heard.
+void printHeard(std::FILE* f, const char* key, const std::vector<Heard>& heard) {
+  std::fprintf(f, "%ss=%zu\n", key, heard.size());
+  for (size_t i = 0; i < heard.size(); ++i) {
+    std::fprintf(f, "%s%zu=%.6f %d %.6f ", key, i, heard[i].at, int(heard[i].latency), heard[i].frame);
+    if (std::isnan(heard[i].lost)) std::fprintf(f, "none\n");
+    else std::fprintf(f, "%.6f\n", heard[i].lost);
+  }
 }
 
 void Machine::Report(const char* phase, const drovak::testing::GameRun* run) const {
   const std::string tmp = o_.report + ".tmp";
   std::FILE* f = std::fopen(tmp.c_str(), "w");
   if (!f) return;
-  std::fprintf(f, "role=%s\nphase=%s\nnumber=%d\nlaps=%d\n", o_.host ? "host" : "client", phase, int(number_),
-               int(laps_));
+  std::fprintf(f, "role=%s\nphase=%s\nstep=%d\nelapsed=%.1f\nnumber=%d\nlaps=%d\n", o_.host ? "host" : "client",
+               phase, static_cast<int>(step_), now() - t0_, int(number_), int(laps_));
   std::fprintf(f, "car_before=%d\ncar_chosen=%d\nother_car=%d\n", int(carBefore_), int(carChosen_),
                int(otherCar_));
-  std::fprintf(f, "finished=%d\nplace=%d\nfinish_rows=%d\nstarts=%zu\n", int(finished_), int(place_),
-               int(finishRows_), g_starts.size());
-  for (size_t i = 0; i < g_starts.size(); ++i)
-    std::fprintf(f, "start%zu=%.6f %d %.6f\n", i, g_starts[i].at, int(g_starts[i].latency), g_starts[i].frame);
+  std::fprintf(f, "finished=%d\nplace=%d\nfinish_rows=%d\n", int(finished_), int(place_), int(finishRows_));
+  printHeard(f, "start", g_starts);
+  printHeard(f, "restart", g_restarts);
+  printHeard(f, "go", g_raceStarts);
+  if (pressedAt_[0] > 0) std::fprintf(f, "pressed_again=%.6f\n", pressedAt_[0]);
+  if (pressedAt_[1] > 0) std::fprintf(f, "pressed_back=%.6f\n", pressedAt_[1]);
+  for (int32_t r = 0; r < kRounds; ++r) {
+    const Look& l = looks_[r];
+    if (!l.taken) continue;
+    std::fprintf(f, "look%d_rows=%d\nlook%d_cells=%s\nlook%d_racetime=%.3f\nlook%d_nearest=%.3f\n", int(r),
+                 int(l.rows), int(r), l.cells.c_str(), int(r), double(l.raceTime), int(r), double(l.nearest));
+    std::fprintf(f, "look%d_margins=%.2f %.2f\nlook%d_panel=%06x %06x %06x\n", int(r), l.raceMargin,
+                 l.overlayMargin, int(r), unsigned(l.inside), unsigned(l.outside), unsigned(l.panel));
+  }
+  if (g_atGo.taken)
+    std::fprintf(f,
+                 "go_cars=%d\ngo_unplaced=%d\ngo_farthest=%.3f\ngo_lap=%d\ngo_finished=%d\ngo_racetime=%.3f\n"
+                 "go_total=%.3f\n",
+                 int(g_atGo.cars), int(g_atGo.unplaced), double(g_atGo.farthest), int(g_atGo.lapMost),
+                 int(g_atGo.finished), double(g_atGo.raceTimeMost), double(g_atGo.total));
+  if (secondElapsed_ >= 0)
+    std::fprintf(f, "second_elapsed=%.3f\nsecond_clock=%.3f\nsecond_racetime=%.3f\nsecond_moved=%.3f\n",
+                 secondElapsed_, double(secondClock_), double(secondRaceTime_), double(secondMoved_));
+  if (lobbyPlayers_ >= 0)
+    std::fprintf(f, "lobby_players=%d\nlobby_session=%d\nlobby_running=%d\n", int(lobbyPlayers_),
+                 int(lobbySession_), int(lobbyRunning_));
   std::fprintf(f, "probe_problems=%zu\n", findings_.problems.size());
   for (size_t i = 0; i < findings_.problems.size(); ++i)
     std::fprintf(f, "probe%zu=%s\n", i, findings_.problems[i].c_str());
+  std::string misses;
+  for (const std::string& m : findings_.misses) misses += m + ";";
+  std::fprintf(f, "misses=%s\n", misses.c_str());
   std::fprintf(f, "failure=%s\n", failure_.c_str());
   if (run) std::fprintf(f, "rc=%d\nconfig=%s\n", run->rc, run->config.c_str());
   std::fclose(f);
@@ -513,7 +828,10 @@ void Machine::Report(const char* phase, const drovak::testing::GameRun* run) con
 }
 
 int Machine::End(const drovak::testing::GameRun& run) {
-  if (ear_) gmpDestroyAddress(kEarClass, 0);
+  if (ear_) {
+    if (earTimed_) gmNet().gmnUnregisterMsg(ear_);
+    gmpDestroyAddress(kEarClass, 0);
+  }
   Report(failure_.empty() && step_ == Step::kClosed ? "done" : "ended", &run);
   const bool ok = run.rc == 0 && failure_.empty();
   if (!ok)
