@@ -131,6 +131,11 @@ int gmcRegisterDefaults(const gmcDEFAULT* table, size_t count);
 // The module defaults gmcRegisterModuleDefaults registers, each to be
 // completed by its module.
 int gmdRegisterDefaults();
+// The debug camera's settings "ZeroSpeed" (units a second) and "ZeroAngle"
+// (degrees a second) with the section "Debug"; 0 when the section cannot be made.
+int gmZeroRegisterDefaults();
+constexpr int32_t GM_ZERO_SPEED_DEFAULT = 100;
+constexpr int32_t GM_ZERO_ANGLE_DEFAULT = 90;
 int gmVideoRegisterDefaults();
 int gmsSoundRegisterDefaults();
 int gmInputRegisterDefaults();
