@@ -257,7 +257,13 @@ int32_t _gmZeroProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
     case GMP_CREATE:
       gmpSetQuietMessages(_gmZeroProc, kZeroQuiet, static_cast<int32_t>(std::size(kZeroQuiet)));
       g_zero = Zero{};
-      return gmZeroRegisterDefaults() && zeroMap() ? 1 : 0;
+      // Settings that config.gm set already keep their values.
+      return (gmcHasSetting(nullptr, "ZeroSpeed") && gmcHasSetting(nullptr, "ZeroAngle")
+                  ? 1
+                  : gmZeroRegisterDefaults()) &&
+                     zeroMap()
+                 ? 1
+                 : 0;
     case GMP_DESTROY:
       delete g_map;
       g_map = nullptr;
