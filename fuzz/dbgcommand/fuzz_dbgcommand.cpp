@@ -12,7 +12,6 @@
 #include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "game/config/gm_config_testface.h"
-#include "game/start/gm_start_local.h"
 #include "game/start/gm_start_testface.h"
 #include "testing/framework.h"
 

@@ -130,8 +130,6 @@ constexpr int32_t GM_SHOT_PXA = 0, GM_SHOT_TGA = 2;
 int32_t gmdSaveScreenshot(int32_t mode);
 // The folder "Screenshots" of the configuration folder (made by the first shot).
 std::string gmdScreenshotFolder();
-// Tests: the numbering from 1 again.
-void _gmdResetShots();
 
 // ---- debug camera ------------------------------------------------------------
 // The debug camera's keys applied to a matrix, read from an input source

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/gm.h"
+#include "game/start/gm_start_testface.h"
 #include "modeldb/pictures/pxa.h"
 #include "modeldb/pictures/tga.h"
 #include "platform/win/winpath.h"
