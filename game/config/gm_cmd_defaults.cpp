@@ -131,7 +131,9 @@ int gmcRegisterDefaults(const gmcDEFAULT* table, size_t count) {
 }
 
 int gmdRegisterDefaults() {
-  return vekCfgAddSection(VEKCFG_APP, "Debug") && registerAll(kDebug) && registerAll(kZero) ? 1 : 0;
+  return vekCfgAddSection(VEKCFG_APP, "Debug") && registerAll(kDebug) && gmdWatchShowDebug() && registerAll(kZero)
+             ? 1
+             : 0;
 }
 int gmZeroRegisterDefaults() { return vekCfgAddSection(VEKCFG_APP, "Debug") && registerAll(kZero) ? 1 : 0; }
 int gmVideoRegisterDefaults() { return registerAll(kVideo) && registerDetail(); }

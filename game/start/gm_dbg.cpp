@@ -313,6 +313,17 @@ int32_t debugVarChanged(vekCFGVALUE* setting, int32_t operation, vekPtrInt data)
   return 0;
 }
 
+// "ShowDebug" shows or hides the shared library's debug window through its
+// optional export; a library without one (this game's) leaves it at that.
+int32_t showDebugChanged(vekCFGVALUE* setting, int32_t operation, vekPtrInt data) {
+  if (operation != VEKCFG_OP_SET || setting->type != VEKCFG_INT) return 0;
+  gmLIBLOOKUP lookup = _gmLibraryLookup();
+  using ShowWindow = void (*)(int32_t show);
+  if (auto show = reinterpret_cast<ShowWindow>(lookup ? lookup("_gmdShowWindow", 4) : nullptr))
+    show(data ? GMD_WINDOW_SHOW : GMD_WINDOW_HIDE);
+  return 0;
+}
+
 const char* lifeMessageName(uint32_t message) {
   switch (message) {
     case GMP_CREATE: return "GMP_CREATE";
@@ -471,6 +482,12 @@ void gmdKeyChar(uint32_t character) {
 void gmdClearKeySequences() { g_sequenceCount = 0; }
 
 int32_t _gmdKeySequenceCount() { return g_sequenceCount; }
+
+int gmdWatchShowDebug() {
+  vekCFGVALUE* setting = vekCfgFindValue(nullptr, "ShowDebug", 0);
+  return setting && vekCfgSetValueInfo(setting, setting->attributeA, setting->attributeB, 0, showDebugChanged) ? 1
+                                                                                                               : 0;
+}
 
 int32_t gmdAddDebugVar(const char* name, const char* keySequence, int32_t) {
   if (!gmcIsDevMode() || !name || !name[0]) return 0;

@@ -33,4 +33,4 @@ int32_t _gmdKeySequenceCount();
 int32_t _gmZeroIsFree();
 int32_t _gmZeroIsRunning();
 void _gmResetSettingsError();  // the missing-key flag down again
-void _gmdResetShots();  // the screenshots' numbering from 1 again
+void _gmdResetShots();         // the screenshots' numbering from 1 again

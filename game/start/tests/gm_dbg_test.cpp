@@ -331,6 +331,29 @@ TEST_F(Debug, AMissingKeyIsReported) {
   EXPECT_EQ(gmSettingsError(), 1);
 }
 
+// "ShowDebug" calls the shared library's optional debug window export with
+// 5 (show) or 0 (hide); without the export nothing happens.
+namespace {
+std::vector<int32_t> g_shown;
+void showWindow(int32_t show) { g_shown.push_back(show); }
+void* withWindow(const char* name, int32_t bytes) {
+  return std::string(name) == "_gmdShowWindow" && bytes == 4 ? reinterpret_cast<void*>(showWindow) : nullptr;
+}
+void* withoutExports(const char*, int32_t) { return nullptr; }
+}  // namespace
+
+TEST_F(Debug, ShowDebugAsksTheLibrarysDebugWindow) {
+  g_shown.clear();
+  gmSetLibraryLookup(withWindow);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "ShowDebug", 1);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "ShowDebug", 0);
+  gmSetLibraryLookup(withoutExports);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "ShowDebug", 1);
+  gmSetLibraryLookup(nullptr);
+  vekCfgSetInt(VEKCFG_APP, nullptr, "ShowDebug", 0);
+  EXPECT_EQ(g_shown, (std::vector<int32_t>{GMD_WINDOW_SHOW, GMD_WINDOW_HIDE}));
+}
+
 // ---- the debug camera ----------------------------------------------------------
 
 namespace {
