@@ -254,16 +254,14 @@ int32_t _gmZeroProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
   int32_t result = 0;
   if (gmpIsSystemMessage(message, sender, param, userData, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE:
+    case GMP_CREATE: {
       gmpSetQuietMessages(_gmZeroProc, kZeroQuiet, static_cast<int32_t>(std::size(kZeroQuiet)));
       g_zero = Zero{};
       // Settings that config.gm set already keep their values.
-      return (gmcHasSetting(nullptr, "ZeroSpeed") && gmcHasSetting(nullptr, "ZeroAngle")
-                  ? 1
-                  : gmZeroRegisterDefaults()) &&
-                     zeroMap()
-                 ? 1
-                 : 0;
+      const bool settings =
+          (gmcHasSetting(nullptr, "ZeroSpeed") && gmcHasSetting(nullptr, "ZeroAngle")) || gmZeroRegisterDefaults();
+      return settings && zeroMap() ? 1 : 0;
+    }
     case GMP_DESTROY:
       delete g_map;
       g_map = nullptr;
